@@ -1,0 +1,45 @@
+// Shared helpers for the GoogleTest programs: temporary directories and
+// running a program as a child with captured output.
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+namespace ztest {
+
+// A fresh directory under $TMPDIR, removed with everything in it on scope exit.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir &) = delete;
+  TempDir &operator=(const TempDir &) = delete;
+  const std::string &path() const { return path_; }
+  std::string file(const std::string &name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+struct RunResult {
+  int status = -1;       // exit code, or -1 when killed by a signal
+  int signal = 0;        // the terminating signal, 0 when it exited
+  std::string out;       // standard output
+  std::string err;       // standard error
+};
+
+// Runs argv[0] (a path) with the given arguments.  `env` entries are added to
+// (or, with an empty value, removed from) the inherited environment; `cwd` is
+// the working directory when not empty; `input` is fed to standard input.
+RunResult run(const std::vector<std::string> &argv,
+              const std::map<std::string, std::string> &env = {},
+              const std::string &cwd = "", const std::string &input = "");
+
+// Path of a helper program built from tests/<dir>/progs.
+std::string prog(const std::string &name);
+
+std::string read_file(const std::string &path);
+void write_file(const std::string &path, const std::string &text);
+bool file_exists(const std::string &path);
+
+}  // namespace ztest
