@@ -23,13 +23,20 @@ void Ymalloc_info_func(YMALLOC_INFO_FUNC func);
 int Ymalloc_quiet(int n);
 int Ymalloc_info_state(int n);
 void malloc_error(const char *text);
+// The heap's last error code (0, YMALLOC_ERR_CORRUPT or YMALLOC_ERR_NOMEM);
+// safe to read from a signal handler.
+int Ymalloc_last_error();
 int Ymalloc_check();
+// Payload bytes of an in-use block (its size less the two 8-byte tags), or -1.
 long Ymalloc_block_size(void *ptr);
 long Ymalloc_check_object(void *ptr);
 long Yvector_block_size(void *vec, long lo, long elsize);
 long getListSize(void *first, void *next_field);
 void Ymemswap(void *a, void *b, long bytes);
 
+// Vectors lo..hi addressed through a pointer offset by -lo elements; the
+// block also holds the slots between index 0 and the range, so the same lo
+// must be passed to every call on a vector.
 void *Yvector_alloc(long lo, long hi, long elsize);
 void *Yvector_calloc(long lo, long hi, long elsize);
 void *Yvector_realloc(void *vec, long lo, long hi, long elsize);

@@ -1,0 +1,129 @@
+// Hidden state of the design-database builders: the current objects, the
+// builder settings, the pools and the helpers the builder units share.  For the
+// database's own units only; callers use ystructure.h.
+#pragma once
+#include <vector>
+
+#include "ystructure.h"
+
+// Pool identifiers, in the order the pools are created.
+enum {
+  YPOOL_INST,
+  YPOOL_NET,
+  YPOOL_GPIN,
+  YPOOL_PORT,
+  YPOOL_MPIN,
+  YPOOL_KEEPOUT,
+  YPOOL_RECT,
+  YPOOL_PGEOM,
+  YPOOL_BOUN,
+  YPOOL_MNET,
+  YPOOL_MINST,
+  YPOOL_COUNT,
+};
+
+struct YSTRUCTURE_STATE {
+  YSTRUCTURE_FUNCS *hooks = nullptr;
+  YSTRUCTURE_LINEFUNC line_func = nullptr;
+  YSTRUCTURE_SIZES sizes{};
+  bool sizes_used = false;  // a pool or version array was made with them
+  int pool[YPOOL_COUNT] = {};
+  bool pools_made = false;
+
+  // Settings.
+  int net_capacity = 0;  // 0: 1000
+  int hint_insts = 0;
+  int max_class = 256;
+  char hint_ext[12] = "stat";
+  int check_ports = 0;
+  int keepout_ignore = 0;
+  int append_pins = 0;
+  int exit_on_bind = 1;
+  int one_point = 0;
+  int point_alloc = 4;
+  int eco_seen = 0;
+  void (*pin_pairs_func)(int) = nullptr;
+
+  // Libraries read before (0) and after (1) the main library.
+  std::vector<char *> libraries[2];
+  int library_model = 0;
+
+  // Current objects.
+  YMODEL *version = nullptr;   // current version
+  YMODEL *versions = nullptr;  // the model's version array
+  YMPIN *pin = nullptr;
+  YPORT *port = nullptr;
+  YPGEOM *pgeom = nullptr;
+  YSOFTPIN *softpin = nullptr;
+  YBOUN *poly = nullptr;
+  YKEEPOUT *keepout = nullptr;
+  YDELAY *delay = nullptr;
+  YINST *inst = nullptr;
+  YNET *net = nullptr;
+  YPAD *pad = nullptr;
+  YMINST *minst = nullptr;
+  YMNET *mnet_tail = nullptr;
+  YHASH *mnet_hash = nullptr;
+  YCLASSSET *classes = nullptr;
+
+  int duplicate = 0;  // 0 off, else 1 + versions started
+  bool duplicate_skip = false;  // the duplicate's extra versions are ignored
+  int *policy = nullptr;
+  YSTAT *stat = nullptr;
+
+  // Box of the last finished boundary, for the port checks.
+  double box_left = 0, box_bottom = 0, box_right = 0, box_top = 0;
+  bool box_valid = false;
+
+  // Pin and port builder state.
+  int soft_mode = 0;
+  int rect_pending = 0;
+  int first_corner = 0;
+  int pgeom_started = 0;
+};
+
+extern YSTRUCTURE_STATE Ystructure_stateG;
+
+// Pool record of the program's size for a kind.
+void *Ystructure_alloc(int pool_kind);
+long Ystructure_size(int pool_kind);
+long Ystructure_model_size();
+// Calls a hook slot when the table and the slot are set; 0 otherwise.
+int Ystructure_hook(int slot, void *a, void *b);
+// Prints "Probable line:%d.\n" when the line function gives a line.
+void Ystructure_probable_line();
+// Heap copy of a text (empty texts too); null stays null.
+char *Ystructure_strdup(const char *text);
+// The " (model:%s version:%s) " context text of the current version.
+const char *Ystructure_context();
+// Frees a polygon and its vectors.
+void Ystructure_free_boun(YBOUN *poly);
+// A new empty polygon of the initial capacity.
+YBOUN *Ystructure_new_boun();
+// Grows a pair of 1-based point vectors to hold count + 1 points.
+void Ystructure_grow_points(double **x, double **y, int count, int *capacity);
+// Reads the hints of the statistics file into the pools and the net capacity.
+void Ystructure_read_hints(const char *file);
+
+// Policy predicates, true only in duplicate mode.
+bool Ystructure_retain_boundary();
+bool Ystructure_retain_shared();
+bool Ystructure_retain_aspect();
+bool Ystructure_retain_keepouts();
+bool Ystructure_replace_keepouts();
+bool Ystructure_retain_pins();
+bool Ystructure_merge_pins();
+bool Ystructure_retain_ports();
+bool Ystructure_merge_ports();
+bool Ystructure_ports_ignore_details();  // both port bits: merge, details ignored
+bool Ystructure_retain_delay();
+bool Ystructure_replace_delay();
+// Prints the policy line.
+void Ystructure_print_policy();
+
+// Pin builders' share of the version equaliser.
+void Ystructure_equalize_versions(YMODEL *versions);
+// Releases the delay arcs of a pin.
+void Ystructure_free_delays(YMPIN *pin);
+// Releases a port list.
+void Ystructure_free_ports(YPORT *port);

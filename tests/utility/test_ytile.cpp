@@ -1,0 +1,375 @@
+// Tile planes against a brute-force colouring of a fine grid.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <random>
+#include <set>
+#include <tuple>
+#include <vector>
+
+#include "ydeck.h"
+#include "ytile.h"
+
+namespace {
+
+constexpr int N = 24;  // the painted square is [0, N) x [0, N)
+constexpr double M = YTILE_MAX;
+
+void *word(int v) { return reinterpret_cast<void *>(static_cast<intptr_t>(v)); }
+int value(const YTILE *t) { return static_cast<int>(reinterpret_cast<intptr_t>(t->data)); }
+
+using Tile = std::tuple<double, double, double, double, int>;  // x1 y1 x2 y2 data
+
+Tile tile_of(const YTILE *t) {
+  YRECT r;
+  Ytile_rect(const_cast<YTILE *>(t), &r);
+  return {r.x1, r.y1, r.x2, r.y2, value(t)};
+}
+
+// The grid colouring: cell (x, y) holds the last data painted over it.
+struct Grid {
+  int c[N][N] = {};
+  void paint(int x1, int y1, int x2, int y2, int v) {
+    for (int x = x1; x < x2; x++)
+      for (int y = y1; y < y2; y++) c[x][y] = v;
+  }
+  Grid transposed() const {
+    Grid g;
+    for (int x = 0; x < N; x++)
+      for (int y = 0; y < N; y++) g.c[y][x] = c[x][y];
+    return g;
+  }
+};
+
+// The maximal-horizontal-strip cut of the whole plane for a colouring,
+// computed directly: maximal runs per row, equal runs of consecutive rows
+// joined.  Rows and columns outside the grid are space.
+std::set<Tile> canonical(const Grid &g) {
+  std::vector<double> xs = {-M}, ys = {-M};
+  for (int i = 0; i <= N; i++) xs.push_back(i), ys.push_back(i);
+  xs.push_back(M), ys.push_back(M);
+  auto colour = [&](int i, int j) {  // compressed cell (i, j); 0 and N+1 are outside
+    return (i >= 1 && i <= N && j >= 1 && j <= N) ? g.c[i - 1][j - 1] : 0;
+  };
+  int rows = N + 2;
+  std::map<std::tuple<int, int, int>, int> open;  // (i1, i2, data) -> first row
+  std::set<Tile> out;
+  for (int j = 0; j <= rows; j++) {
+    std::set<std::tuple<int, int, int>> runs;
+    if (j < rows)
+      for (int i = 0; i < rows;) {
+        int k = i;
+        while (k + 1 < rows && colour(k + 1, j) == colour(i, j)) k++;
+        runs.insert({i, k + 1, colour(i, j)});
+        i = k + 1;
+      }
+    for (auto it = open.begin(); it != open.end();) {
+      if (!runs.count(it->first)) {
+        auto [i1, i2, v] = it->first;
+        out.insert({xs[i1], ys[it->second], xs[i2], ys[j], v});
+        it = open.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    for (auto &r : runs) open.try_emplace(r, j);
+  }
+  return out;
+}
+
+std::vector<YTILE *> walk(YTILEPLANE *p, YRECT area) {
+  std::vector<YTILE *> v;
+  for (YTILE *t = _Ytile_enumerate(p, &area, nullptr); t; t = _Ytile_enumerate(p, &area, t)) {
+    v.push_back(t);
+    if (v.size() > 100000) break;  // a looping walk fails below instead of hanging
+  }
+  return v;
+}
+
+std::set<Tile> plane_tiles(YTILEPLANE *p, bool orient = false) {
+  std::set<Tile> s;
+  for (YTILE *t : walk(p, {-M, -M, M, M})) {
+    YRECT r;
+    Ytile_rect_orient(orient ? p : nullptr, t, &r);
+    EXPECT_TRUE(s.insert({r.x1, r.y1, r.x2, r.y2, value(t)}).second) << "tile visited twice";
+  }
+  return s;
+}
+
+bool overlaps(const Tile &t, const YRECT &a) {
+  auto [x1, y1, x2, y2, v] = t;
+  return x1 < a.x2 && a.x1 < x2 && y1 < a.y2 && a.y1 < y2;
+}
+
+// The walk order the plane promises, derived from the tile set alone.
+std::vector<Tile> expected_order(const std::set<Tile> &tiles, const YRECT &a) {
+  std::vector<Tile> in;
+  for (auto &t : tiles)
+    if (overlaps(t, a)) in.push_back(t);
+  auto holds = [](const Tile &t, double x, double y) {
+    auto [x1, y1, x2, y2, v] = t;
+    return x1 <= x && x < x2 && y1 <= y && y < y2;
+  };
+  std::map<Tile, std::vector<Tile>> children;
+  std::vector<Tile> roots;
+  for (auto &t : in) {
+    double x = std::get<0>(t), y = std::max(std::get<1>(t), a.y1);
+    if (x <= a.x1) {
+      roots.push_back(t);
+      continue;
+    }
+    for (auto &u : in)
+      if (holds(u, std::nextafter(x, -1e300), y)) children[u].push_back(t);
+  }
+  auto by_top_down = [](const Tile &l, const Tile &r) { return std::get<1>(l) > std::get<1>(r); };
+  std::sort(roots.begin(), roots.end(), by_top_down);
+  for (auto &[k, v] : children) std::sort(v.begin(), v.end(), by_top_down);
+  std::vector<Tile> order;
+  std::vector<Tile> stack(roots.rbegin(), roots.rend());
+  while (!stack.empty()) {
+    Tile t = stack.back();
+    stack.pop_back();
+    order.push_back(t);
+    auto &c = children[t];
+    stack.insert(stack.end(), c.rbegin(), c.rend());
+  }
+  return order;
+}
+
+struct Painter {
+  std::mt19937 rng;
+  explicit Painter(unsigned seed) : rng(seed) {}
+  int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
+  // A random rectangle inside the grid, at least one cell wide and high.
+  std::tuple<int, int, int, int> rect() {
+    int x1 = below(N), y1 = below(N);
+    int x2 = x1 + 1 + below(std::min(8, N - x1)), y2 = y1 + 1 + below(std::min(8, N - y1));
+    return {x1, y1, x2, y2};
+  }
+};
+
+TEST(TilePlane, NewPlaneIsOneSpaceTileOverThePlane) {
+  YTILEPLANE *p = _Ytile_init(nullptr, 0, 0, 0);
+  std::set<Tile> want = {{-M, -M, M, M, 0}};
+  EXPECT_EQ(plane_tiles(p), want);
+  YTILE *t = Ytile_find(p, 5, -7);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->data, nullptr);
+  EXPECT_EQ(Ytile_find(p, M, 0), nullptr);  // the upper bound is outside
+  EXPECT_EQ(Ytile_find(nullptr, 0, 0), nullptr);
+  Ytile_free(p);
+}
+
+// Random overlapping writes (space included) against the grid: every point
+// holds the last writer's data, the tiles are exactly the canonical strips,
+// and area walks give each meeting tile once, in the stated order.
+TEST(TilePlane, RandomPaintingMatchesBruteForce) {
+  for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+    SCOPED_TRACE(seed);
+    Painter rnd(seed);
+    Grid g;
+    YTILEPLANE *p = _Ytile_init(nullptr, 0, 16, 0);
+    YTILEPLANE *q = _Ytile_init(nullptr, 0, 0, 1);  // transposed: vertical strips
+    for (int step = 1; step <= 200; step++) {
+      auto [x1, y1, x2, y2] = rnd.rect();
+      int v = rnd.below(4);  // 0 erases
+      YRECT r = {double(x1), double(y1), double(x2), double(y2)};
+      ASSERT_EQ(Ytile_add(p, &r, word(v)), 0);
+      ASSERT_EQ(Ytile_add(q, &r, word(v)), 0);
+      g.paint(x1, y1, x2, y2, v);
+      if (step % 10) continue;
+      ASSERT_EQ(plane_tiles(p), canonical(g)) << "step " << step;
+      std::set<Tile> vertical;
+      for (auto [a, b, c, d, w] : canonical(g.transposed())) vertical.insert({b, a, d, c, w});
+      ASSERT_EQ(plane_tiles(q, true), vertical) << "step " << step;
+      for (int x = 0; x < N; x++)
+        for (int y = 0; y < N; y++) {
+          ASSERT_EQ(value(Ytile_find(p, x + 0.5, y + 0.5)), g.c[x][y]) << x << "," << y;
+          ASSERT_EQ(value(Ytile_find(q, x, y)), g.c[x][y]) << x << "," << y;
+        }
+      std::set<Tile> all = plane_tiles(p);
+      for (int k = 0; k < 8; k++) {
+        auto [a1, b1, a2, b2] = rnd.rect();
+        YRECT area = {a1 - 0.5, b1 + 0.25, double(a2), b2 + 0.5};
+        std::vector<Tile> got;
+        for (YTILE *t : walk(p, area)) got.push_back(tile_of(t));
+        ASSERT_EQ(got, expected_order(all, area));
+      }
+    }
+    Ytile_free(p);
+    Ytile_free(q);
+  }
+}
+
+TEST(TilePlane, EqualDataMergesAcrossTouchingRectangles) {
+  YTILEPLANE *p = _Ytile_init(nullptr, 0, 0, 0);
+  // A comb of touching and overlapping pieces that together form one box.
+  std::vector<YRECT> parts = {{0, 0, 4, 10}, {4, 0, 10, 3}, {3, 3, 10, 10}, {2, 2, 6, 6}};
+  for (auto &r : parts) Ytile_add(p, &r, word(7));
+  int solid = 0;
+  for (YTILE *t : walk(p, {-M, -M, M, M}))
+    if (t->data) {
+      solid++;
+      EXPECT_EQ(tile_of(t), Tile(0, 0, 10, 10, 7));
+    }
+  EXPECT_EQ(solid, 1);
+  Ytile_free(p);
+}
+
+// A compare function decides which data words merge.
+TEST(TilePlane, CompareFunctionDecidesMerging) {
+  auto parity = [](void *a, void *b) -> int {
+    return (reinterpret_cast<intptr_t>(a) & 1) != (reinterpret_cast<intptr_t>(b) & 1);
+  };
+  YTILEPLANE *p = _Ytile_init(parity, 0, 0, 0);
+  YRECT a = {0, 0, 5, 5}, b = {5, 0, 10, 5}, c = {10, 0, 15, 5};
+  Ytile_add(p, &a, word(1));
+  Ytile_add(p, &b, word(3));  // same parity: merges with a
+  Ytile_add(p, &c, word(2));  // other parity: stays apart
+  YTILE *t = Ytile_find(p, 1, 1);
+  YRECT r;
+  Ytile_rect(t, &r);
+  EXPECT_EQ(r.x2, 10);
+  EXPECT_EQ(value(Ytile_find(p, 12, 1)), 2);
+  Ytile_free(p);
+}
+
+TEST(TilePlane, AreaEdgeCases) {
+  YTILEPLANE *p = _Ytile_init(nullptr, 0, 0, 0);
+  YRECT box = {0, 0, 10, 10};
+  Ytile_add(p, &box, word(1));
+  struct Case {
+    YRECT area;
+    size_t tiles;
+  } cases[] = {
+      {{0, 0, 10, 10}, 1},     // exactly the box
+      {{10, 0, 20, 10}, 1},    // touching on the right: only the space beside it
+      {{5, 5, 5, 5}, 1},       // a point: the tile it lies in
+      {{10, 10, 10, 10}, 1},   // the box's upper-right corner belongs to space
+      {{-1, -1, 11, 11}, 5},   // the box, the space strips below and above, and both sides
+      {{-2 * M, -2 * M, 2 * M, 2 * M}, 5},  // clipped to the plane
+      {{3, 3, 1, 1}, 0},       // inverted
+      {{M, 0, 2 * M, 1}, 0},   // beyond the plane
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.area.x1 << " " << c.area.y1 << " " << c.area.x2);
+    EXPECT_EQ(walk(p, c.area).size(), c.tiles);
+  }
+  EXPECT_EQ(value(walk(p, {10, 10, 10, 10})[0]), 0);
+  EXPECT_EQ(value(walk(p, {0, 0, 0, 0})[0]), 1);
+  Ytile_free(p);
+}
+
+TEST(TilePlane, BadInputIsRefused) {
+  YTILEPLANE *p = _Ytile_init(nullptr, 0, 0, 0);
+  YRECT nan_rect = {0, 0, NAN, 1}, empty = {1, 1, 1, 5}, flipped = {4, 4, 2, 2}, huge = {-1e300, 0, 1e300, 1};
+  EXPECT_NE(Ytile_add(nullptr, &empty, word(1)), 0);
+  EXPECT_NE(Ytile_add(p, nullptr, word(1)), 0);
+  EXPECT_NE(Ytile_add(p, &nan_rect, word(1)), 0);
+  EXPECT_EQ(Ytile_add(p, &empty, word(1)), 0);  // nothing to paint
+  EXPECT_EQ(Ytile_add(p, &flipped, word(2)), 0);
+  EXPECT_EQ(value(Ytile_find(p, 3, 3)), 2);
+  EXPECT_EQ(Ytile_add(p, &huge, word(3)), 0);  // clipped to the plane
+  EXPECT_EQ(value(Ytile_find(p, -M, 0.5)), 3);
+  EXPECT_EQ(plane_tiles(p).size(), 7u);  // strips: space, 3, space, three across 2, space
+  Ytile_free(p);
+}
+
+TEST(TilePlane, DeleteEmptyCopyAndLookup) {
+  Painter rnd(11);
+  Grid g;
+  YTILEPLANE *p = _Ytile_init(nullptr, 0, 0, 0);
+  for (int i = 0; i < 60; i++) {
+    auto [x1, y1, x2, y2] = rnd.rect();
+    int v = 1 + rnd.below(3);
+    YRECT r = {double(x1), double(y1), double(x2), double(y2)};
+    Ytile_add(p, &r, word(v));
+    g.paint(x1, y1, x2, y2, v);
+  }
+  YTILEPLANE *c = Ytile_copy_plane(p);
+  EXPECT_EQ(plane_tiles(c), canonical(g));
+  Ytile_build_lookup(p);
+  for (int x = 0; x < N; x++)
+    for (int y = 0; y < N; y++) ASSERT_EQ(value(Ytile_find(p, x + 0.5, y + 0.5)), g.c[x][y]);
+  // Deleting a solid tile turns exactly its area into space.
+  YTILE *t = Ytile_find(p, 0.5 + rnd.below(N), 0.5 + rnd.below(N));
+  while (!t->data) t = Ytile_find(p, 0.5 + rnd.below(N), 0.5 + rnd.below(N));
+  YRECT r;
+  Ytile_rect(t, &r);
+  YTILE *next = Ytile_delete(p, t);
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->data, nullptr);
+  g.paint(int(r.x1), int(r.y1), int(r.x2), int(r.y2), 0);
+  EXPECT_EQ(plane_tiles(p), canonical(g));
+  YRECT all = {0, 0, N, N};
+  Ytile_delete_area(p, &all);
+  EXPECT_EQ(plane_tiles(p).size(), 1u);
+  Ytile_empty(c);
+  EXPECT_EQ(plane_tiles(c).size(), 1u);
+  EXPECT_EQ(c->tiles, 1);
+  Ytile_free(p);
+  Ytile_free(c);
+}
+
+// Without merging the painted area keeps the cuts, yet every point is right.
+TEST(TilePlane, AddNoMergeKeepsDataButNotStrips) {
+  YTILEPLANE *p = _Ytile_init(nullptr, 0, 0, 0);
+  YRECT a = {0, 0, 4, 4}, b = {4, 0, 8, 4};
+  Ytile_add_no_merge(p, &a, word(1));
+  Ytile_add_no_merge(p, &b, word(1));
+  EXPECT_EQ(value(Ytile_find(p, 1, 1)), 1);
+  EXPECT_EQ(value(Ytile_find(p, 6, 1)), 1);
+  EXPECT_NE(Ytile_find(p, 1, 1), Ytile_find(p, 6, 1));
+  Ytile_free(p);
+}
+
+// Vertical lines at x = 5: the right side runs through x itself, the left
+// side through the points just left of it.
+TEST(TilePlane, WalksDownAlongAVerticalLine) {
+  YTILEPLANE *p = _Ytile_init(nullptr, 0, 0, 0);
+  YRECT left = {0, 0, 5, 3}, right1 = {5, 6, 9, 9}, right2 = {5, 2, 9, 6}, low = {0, -4, 9, 0};
+  Ytile_add(p, &left, word(1));
+  Ytile_add(p, &right1, word(2));
+  Ytile_add(p, &right2, word(3));
+  Ytile_add(p, &low, word(4));
+  std::vector<int> right_side, left_side;
+  for (YTILE *t = Ytile_find(p, 5, 8); t; t = Ytile_walk_down_on_right_of_vert_line(t, 5, -4))
+    right_side.push_back(value(t));
+  for (YTILE *t = Ytile_find(p, 4.5, 8); t; t = Ytile_walk_down_on_left_of_vert_line(t, 5, -4))
+    left_side.push_back(value(t));
+  EXPECT_EQ(right_side, (std::vector<int>{2, 3, 0, 4}));
+  EXPECT_EQ(left_side, (std::vector<int>{0, 1, 4}));
+  Ytile_free(p);
+}
+
+TEST(TilePlane, HistoryRecordsOverwrittenTiles) {
+  YTILEPLANE *p = _Ytile_init(nullptr, 0, 0, 0);
+  YDECK *deck = Ydeck_init();
+  YRECT a = {0, 0, 4, 4}, b = {2, 2, 6, 6}, c = {10, 10, 11, 11};
+  Ytile_add(p, &a, word(1));
+  Ytile_history_enable(p, deck);
+  Ytile_add(p, &b, word(2));
+  ASSERT_EQ(deck->size, 1);
+  auto *change = static_cast<YTILE_CHANGE *>(deck->top->data);
+  EXPECT_EQ(change->plane, p);
+  EXPECT_EQ(change->data, word(2));
+  double covered = 0, solid = 0;
+  for (int i = 1; i <= change->count; i++) {
+    YRECT &r = change->saved[i].rect;
+    double area = (r.x2 - r.x1) * (r.y2 - r.y1);
+    covered += area;
+    if (change->saved[i].data == word(1)) solid += area;
+  }
+  EXPECT_EQ(covered, 16);  // the whole painted square
+  EXPECT_EQ(solid, 4);     // the corner that held data 1
+  Ytile_history_disable(p);
+  Ytile_add(p, &c, word(3));
+  EXPECT_EQ(deck->size, 1);
+  EXPECT_EQ(Ytile_history_pop(p, 0), 0);
+  Ydeck_free(deck);
+  Ytile_free(p);
+}
+
+}  // namespace

@@ -1,0 +1,329 @@
+// Loose quad tree over the whole double plane.  Each entry lives in the
+// deepest cell whose half size is at least half the entry's longer side, the
+// cell that holds the entry's centre; a cell's loose box (the cell grown by
+// its half size on every side) then holds all of its entries.  Queries visit
+// the cells whose loose box meets the window.  Entries too large or too far
+// out for the root cell stay at the root, which every query visits.
+#include "yquad.h"
+
+#include <algorithm>
+#include <cmath>
+#include <queue>
+#include <unordered_map>
+#include <vector>
+
+#include "yarray.h"
+#include "ymalloc.h"
+
+namespace {
+template <class T>
+using Vec = std::vector<T, Yallocator<T>>;
+constexpr double ROOT_HALF = 35184372088832.0;  // 2^45, beyond the planes' 2^44
+constexpr int MAX_LEVEL = 40;                    // smallest cells are 64 wide
+}  // namespace
+
+struct YQUADNODE {
+  double cx, cy, h;
+  int level;
+  YQUADNODE *child[4] = {};
+  Vec<YQUADITEM *> items;
+  long subtree = 0;  // entries in this cell and below
+  YQUADNODE(double x, double y, double half, int lvl) : cx(x), cy(y), h(half), level(lvl) {}
+};
+
+struct YQUADSTATE {
+  Vec<YQUADITEM *> results;
+  size_t next = 0;
+  bool active = false;
+  Vec<YQUADITEM *> graveyard;  // deleted during the enumeration
+};
+
+static YQUADNODE *new_node(double x, double y, double h, int level) {
+  return new (YMALLOC(1, YQUADNODE)) YQUADNODE(x, y, h, level);
+}
+
+static void free_node(YQUADNODE *n) {
+  n->~YQUADNODE();
+  Ymalloc_free(n);
+}
+
+static bool meets(const YRECT &a, const YRECT &w) {
+  return a.x1 <= w.x2 && a.x2 >= w.x1 && a.y1 <= w.y2 && a.y2 >= w.y1;
+}
+
+static bool loose_meets(const YQUADNODE *n, const YRECT &w) {
+  if (n->level == 0) return true;
+  double r = 2 * n->h;
+  return n->cx - r <= w.x2 && n->cx + r >= w.x1 && n->cy - r <= w.y2 && n->cy + r >= w.y1;
+}
+
+static YRECT normal(const YRECT *r) {
+  return {std::min(r->x1, r->x2), std::min(r->y1, r->y2), std::max(r->x1, r->x2), std::max(r->y1, r->y2)};
+}
+
+// The cell an entry belongs to, with the path to it; null when create is off and a cell is missing.
+static YQUADNODE *home(YQUAD *tree, const YRECT &b, bool create, Vec<YQUADNODE *> *path) {
+  double cx = 0.5 * (b.x1 + b.x2), cy = 0.5 * (b.y1 + b.y2);
+  double half = 0.5 * std::max(b.x2 - b.x1, b.y2 - b.y1);
+  YQUADNODE *node = tree->root;
+  if (path) path->push_back(node);
+  if (!(std::fabs(cx) <= ROOT_HALF && std::fabs(cy) <= ROOT_HALF && half <= ROOT_HALF)) return node;
+  while (node->level < MAX_LEVEL) {
+    double hc = 0.5 * node->h;
+    if (half > hc) break;
+    int q = (cx >= node->cx ? 1 : 0) + (cy >= node->cy ? 2 : 0);
+    if (!node->child[q]) {
+      if (!create) return nullptr;
+      node->child[q] = new_node(node->cx + (q & 1 ? hc : -hc), node->cy + (q & 2 ? hc : -hc), hc, node->level + 1);
+    }
+    node = node->child[q];
+    if (path) path->push_back(node);
+  }
+  return node;
+}
+
+YQUAD *Yquad_init(double, double) {
+  auto *tree = YCALLOC(1, YQUAD);
+  tree->root = new_node(0.0, 0.0, ROOT_HALF, 0);
+  tree->state = new (YMALLOC(1, YQUADSTATE)) YQUADSTATE();
+  return tree;
+}
+
+YQUAD *Yquad_init(double x_low, double x_high, double, double) { return Yquad_init(x_low, x_high); }
+
+YQUADITEM *Yquad_add(YQUAD *tree, const YRECT *box, void *data) {
+  auto *item = YCALLOC(1, YQUADITEM);
+  item->box = normal(box);
+  item->data = data;
+  Vec<YQUADNODE *> path;
+  YQUADNODE *node = home(tree, item->box, true, &path);
+  node->items.push_back(item);
+  for (YQUADNODE *n : path) n->subtree++;
+  tree->count++;
+  return item;
+}
+
+template <class Visit>
+static void walk(YQUADNODE *n, const YRECT &w, Visit &visit) {
+  if (!n || n->subtree == 0 || !loose_meets(n, w)) return;
+  for (YQUADITEM *item : n->items)
+    if (meets(item->box, w)) visit(item);
+  for (YQUADNODE *c : n->child) walk(c, w, visit);
+}
+
+static void bury(YQUADSTATE *s) {
+  for (YQUADITEM *item : s->graveyard) Ymalloc_free(item);
+  s->graveyard.clear();
+  s->results.clear();
+  s->next = 0;
+  s->active = false;
+}
+
+YQUADITEM *Yquad_enumerate(YQUAD *tree, const YRECT *window, YQUADITEM *previous) {
+  YQUADSTATE *s = tree->state;
+  if (!previous) {
+    bury(s);
+    YRECT w = normal(window);
+    auto collect = [s](YQUADITEM *item) { s->results.push_back(item); };
+    walk(tree->root, w, collect);
+    s->active = true;
+  }
+  while (s->active && s->next < s->results.size()) {
+    YQUADITEM *item = s->results[s->next++];
+    if (!item->dead) return item;
+  }
+  bury(s);
+  return nullptr;
+}
+
+void Yquad_free_qenum(YQUAD *tree, YQUADITEM *) { bury(tree->state); }
+
+void Yquad_enumerate_callback(YQUAD *tree, const YRECT *window,
+                              void (*callback)(YQUADITEM *item, YRECT *box, void *context), void *context) {
+  YRECT w = normal(window);
+  // Collect first, so that a callback may change the tree.
+  Vec<YQUADITEM *> found;
+  auto collect = [&found](YQUADITEM *item) { found.push_back(item); };
+  walk(tree->root, w, collect);
+  for (YQUADITEM *item : found) callback(item, &item->box, context);
+}
+
+int Yquad_deleteItem(YQUAD *tree, const YRECT *box, void *data) {
+  YRECT b = normal(box);
+  Vec<YQUADNODE *> path;
+  YQUADNODE *node = home(tree, b, false, &path);
+  if (!node) return 0;
+  auto it = std::find_if(node->items.begin(), node->items.end(), [&](YQUADITEM *item) {
+    return item->data == data && item->box.x1 == b.x1 && item->box.y1 == b.y1 && item->box.x2 == b.x2 &&
+           item->box.y2 == b.y2;
+  });
+  if (it == node->items.end()) return 0;
+  YQUADITEM *item = *it;
+  node->items.erase(it);
+  for (YQUADNODE *n : path) n->subtree--;
+  tree->count--;
+  if (tree->state->active) {
+    item->dead = 1;
+    tree->state->graveyard.push_back(item);
+  } else {
+    Ymalloc_free(item);
+  }
+  return 1;
+}
+
+int Yquad_size(YQUAD *tree) { return tree->count; }
+
+static void prune(YQUADNODE *n) {
+  for (YQUADNODE *&c : n->child) {
+    if (!c) continue;
+    if (c->subtree == 0) {
+      prune(c);
+      free_node(c);
+      c = nullptr;
+    } else {
+      prune(c);
+    }
+  }
+}
+
+void Yquad_optimize(YQUAD *tree) { prune(tree->root); }
+
+static void free_tree(YQUADNODE *n, void (*free_fn)(void *data)) {
+  for (YQUADNODE *c : n->child)
+    if (c) free_tree(c, free_fn);
+  for (YQUADITEM *item : n->items) {
+    if (free_fn) free_fn(item->data);
+    Ymalloc_free(item);
+  }
+  free_node(n);
+}
+
+void Yquad_free(YQUAD *tree, void (*free_fn)(void *data)) {
+  if (!tree) return;
+  bury(tree->state);
+  tree->state->~YQUADSTATE();
+  Ymalloc_free(tree->state);
+  free_tree(tree->root, free_fn);
+  Ymalloc_free(tree);
+}
+
+// ---- Quad trees of caller records ----------------------------------------
+
+struct YQUADRECT_INDEX {
+  std::unordered_multimap<void *, YQUADITEM *, std::hash<void *>, std::equal_to<void *>,
+                          Yallocator<std::pair<void *const, YQUADITEM *>>>
+      items;
+  void *enum_started = nullptr;
+};
+
+YQUADRECT *Yquadrect_init(YQUADRECT_RECTFUNC rect_fn, void *client_data) {
+  auto *tree = YCALLOC(1, YQUADRECT);
+  tree->quad = Yquad_init(0.0, 0.0);
+  tree->rect_fn = rect_fn;
+  tree->client_data = client_data;
+  tree->index = new (YMALLOC(1, YQUADRECT_INDEX)) YQUADRECT_INDEX();
+  return tree;
+}
+
+void Yquadrect_add(YQUADRECT *tree, void *data) {
+  YRECT r;
+  if (tree->rect_fn) tree->rect_fn(&r, data, tree->client_data);
+  else r = *static_cast<const YRECT *>(data);
+  tree->index->items.emplace(data, Yquad_add(tree->quad, &r, data));
+}
+
+void _Yquadrect_walk(YQUADRECT *tree, const YRECT *window, double min_size, void (*visit)(void *data, void *client),
+                     void *client, void *, void *, void *, void *) {
+  Vec<YQUADITEM *> found;
+  auto collect = [&found, min_size](YQUADITEM *item) {
+    double side = std::max(item->box.x2 - item->box.x1, item->box.y2 - item->box.y1);
+    if (min_size <= 0 || side >= min_size) found.push_back(item);
+  };
+  walk(tree->quad->root, normal(window), collect);
+  for (YQUADITEM *item : found) visit(item->data, client);
+}
+
+static void drop_entry(YQUADRECT *tree, YQUADITEM *item) {
+  auto range = tree->index->items.equal_range(item->data);
+  for (auto it = range.first; it != range.second; ++it) {
+    if (it->second == item) {
+      tree->index->items.erase(it);
+      break;
+    }
+  }
+  YRECT box = item->box;
+  Yquad_deleteItem(tree->quad, &box, item->data);
+}
+
+int _Yquadrect_delete(YQUADRECT *tree, void *data) {
+  auto it = tree->index->items.find(data);
+  if (it == tree->index->items.end()) return 0;
+  drop_entry(tree, it->second);
+  return 1;
+}
+
+int _Yquadrect_delete(YQUADRECT *tree, const YRECT *rect, double, void (*free_fn)(void *data, void *context),
+                      void *context, int (*match)(void *data, void *context), void *, void *) {
+  Vec<YQUADITEM *> found;
+  auto collect = [&found](YQUADITEM *item) { found.push_back(item); };
+  walk(tree->quad->root, normal(rect), collect);
+  int n = 0;
+  for (YQUADITEM *item : found) {
+    if (match && match(item->data, context) != 0) continue;
+    void *data = item->data;
+    drop_entry(tree, item);
+    if (free_fn) free_fn(data, context);
+    n++;
+  }
+  return n;
+}
+
+void *Yquadrect_enumerate(YQUADRECT *tree, const YRECT *window, int start) {
+  auto *last = static_cast<YQUADITEM *>(tree->index->enum_started);
+  if (!start && !last) return nullptr;  // the enumeration has ended
+  YQUADITEM *item = Yquad_enumerate(tree->quad, window, start ? nullptr : last);
+  tree->index->enum_started = item;
+  return item ? item->data : nullptr;
+}
+
+static double box_distance(double lo1, double hi1, double lo2, double hi2, double x, double y) {
+  double dx = x < lo1 ? lo1 - x : x > hi1 ? x - hi1 : 0.0;
+  double dy = y < lo2 ? lo2 - y : y > hi2 ? y - hi2 : 0.0;
+  return std::hypot(dx, dy);
+}
+
+void *Yquadrect_find_closest(YQUADRECT *tree, double x, double y, void *) {
+  // Best first: cells by the distance to their loose box, entries by the distance to their rectangle.
+  struct Step {
+    double d;
+    YQUADNODE *node;
+    YQUADITEM *item;
+    bool operator>(const Step &o) const { return d > o.d; }
+  };
+  std::priority_queue<Step, Vec<Step>, std::greater<Step>> open;
+  open.push({0.0, tree->quad->root, nullptr});
+  while (!open.empty()) {
+    Step s = open.top();
+    open.pop();
+    if (s.item) return s.item->data;
+    YQUADNODE *n = s.node;
+    for (YQUADITEM *item : n->items)
+      open.push({box_distance(item->box.x1, item->box.x2, item->box.y1, item->box.y2, x, y), nullptr, item});
+    for (YQUADNODE *c : n->child) {
+      if (!c || c->subtree == 0) continue;
+      double r = 2 * c->h;
+      open.push({box_distance(c->cx - r, c->cx + r, c->cy - r, c->cy + r, x, y), c, nullptr});
+    }
+  }
+  return nullptr;
+}
+
+int Yquadrect_size(YQUADRECT *tree) { return tree->quad->count; }
+
+void Yquadrect_free(YQUADRECT *tree, void (*free_fn)(void *data), void *) {
+  if (!tree) return;
+  Yquad_free(tree->quad, free_fn);
+  tree->index->~YQUADRECT_INDEX();
+  Ymalloc_free(tree->index);
+  Ymalloc_free(tree);
+}

@@ -1,0 +1,619 @@
+// Corner-stitched tile planes: stitching, point location, painting with
+// merging into the maximal-horizontal-strip form, and the area walk.
+#include "ytile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "ydeck.h"
+#include "ymalloc.h"
+
+namespace {
+
+constexpr double kEdge = YTILE_MAX;      // the plane proper ends here
+constexpr double kFar = 2.0 * YTILE_MAX; // the boundary tiles reach out to here
+char boundary_mark;  // data word of the boundary tiles: no caller holds its address
+
+constexpr unsigned kQueued = 1;  // waiting in the normalising queue
+constexpr unsigned kDead = 2;    // merged away, recycled when the add ends
+
+inline double RIGHT(const YTILE *t) { return t->tr->x; }
+inline double TOP(const YTILE *t) { return t->rt->y; }
+inline bool is_boundary(const YTILE *t) { return t->data == &boundary_mark; }
+inline double below(double v) { return std::nextafter(v, -INFINITY); }
+inline double above(double v) { return std::nextafter(v, INFINITY); }
+
+}  // namespace
+
+struct YTILEWORK {
+  std::vector<YTILE *> queue;  // tiles that may break the canonical form
+  std::vector<YTILE *> dead;   // merged away during the current add
+  std::vector<YTILE *> area;   // scratch: the tiles under an add
+  YTILE *free_list = nullptr;  // recycled tiles, linked through lb
+  // Start tiles for point searches: a grid of buckets over the painted
+  // extent, each holding the tile last found in it.  Tile memory stays with
+  // the plane until it is freed, so an entry is always a tile record: a dead
+  // one is skipped, a reused one is a live tile elsewhere, a correct (if
+  // distant) start.
+  std::vector<YTILE *> grid;
+  YRECT box = {0, 0, 0, 0};
+  double sx = 0, sy = 0;  // bucket sizes
+  int gn = 0;             // buckets per side
+};
+
+// ---------------------------------------------------------------- tiles
+
+static YTILE *new_tile(YTILEPLANE *p, double x, double y, void *data) {
+  YTILE *t = p->work->free_list;
+  if (t)
+    p->work->free_list = t->lb;
+  else
+    t = static_cast<YTILE *>(Ymalloc_blk(p->pool, sizeof(YTILE)));
+  t->x = x;
+  t->y = y;
+  t->data = data;
+  t->mark = 0;
+  p->tiles++;
+  return t;
+}
+
+static void recycle(YTILEPLANE *p, YTILE *t) {
+  t->mark = kDead;
+  t->lb = p->work->free_list;
+  p->work->free_list = t;
+  p->tiles--;
+}
+
+// Stitches one space tile over the whole plane inside the boundary frame:
+// left and right boundary tiles span the full height, bottom and top ones
+// the plane's width.  Boundary stitches that point nowhere inside the frame
+// point at another boundary tile so that every edge walk ends by coordinates.
+static void stitch_empty(YTILEPLANE *p) {
+  YTILE *L = p->left, *B = p->bottom, *R = p->right, *T = p->top;
+  YTILE *c = new_tile(p, -kEdge, -kEdge, nullptr);
+  L->x = -kFar, L->y = -kFar;
+  B->x = -kEdge, B->y = -kFar;
+  R->x = kEdge, R->y = -kFar;
+  T->x = -kEdge, T->y = kEdge;
+  L->lb = B, L->bl = B, L->tr = T, L->rt = T;
+  B->lb = L, B->bl = L, B->tr = R, B->rt = c;
+  R->lb = B, R->bl = B, R->tr = T, R->rt = T;
+  T->lb = c, T->bl = L, T->tr = R, T->rt = R;
+  c->lb = B, c->bl = L, c->tr = R, c->rt = T;
+  p->hint = c;
+}
+
+// Splits t at x: t keeps [t->x, x), the new tile (returned) takes [x, right).
+static YTILE *split_x(YTILEPLANE *p, YTILE *t, double x) {
+  YTILE *n = new_tile(p, x, t->y, t->data);
+  n->bl = t;
+  n->tr = t->tr;
+  n->rt = t->rt;
+  YTILE *tp;
+  for (tp = t->tr; tp->bl == t; tp = tp->lb) tp->bl = n;
+  t->tr = n;
+  for (tp = t->rt; tp->x >= x; tp = tp->bl) tp->lb = n;
+  t->rt = tp;
+  for (tp = t->lb; RIGHT(tp) <= x; tp = tp->tr) {
+  }
+  n->lb = tp;
+  for (; tp->rt == t; tp = tp->tr) tp->rt = n;
+  return n;
+}
+
+// Splits t at y: t keeps [t->y, y), the new tile (returned) takes [y, top).
+static YTILE *split_y(YTILEPLANE *p, YTILE *t, double y) {
+  YTILE *n = new_tile(p, t->x, y, t->data);
+  n->lb = t;
+  n->rt = t->rt;
+  n->tr = t->tr;
+  YTILE *tp;
+  for (tp = t->rt; tp->lb == t; tp = tp->bl) tp->lb = n;
+  t->rt = n;
+  for (tp = t->tr; tp->y >= y; tp = tp->lb) tp->bl = n;
+  t->tr = tp;
+  for (tp = t->bl; TOP(tp) <= y; tp = tp->rt) {
+  }
+  n->bl = tp;
+  for (; tp->tr == t; tp = tp->rt) tp->tr = n;
+  return n;
+}
+
+static void retire(YTILEPLANE *p, YTILE *b) {
+  b->mark |= kDead;
+  p->work->dead.push_back(b);
+}
+
+// Joins b, the right neighbour of a with the same vertical extent, into a.
+static void join_x(YTILEPLANE *p, YTILE *a, YTILE *b) {
+  YTILE *tp;
+  for (tp = b->rt; tp->lb == b; tp = tp->bl) tp->lb = a;
+  for (tp = b->lb; tp->rt == b; tp = tp->tr) tp->rt = a;
+  for (tp = b->tr; tp->bl == b; tp = tp->lb) tp->bl = a;
+  a->tr = b->tr;
+  a->rt = b->rt;
+  retire(p, b);
+}
+
+// Joins b, the tile above a with the same horizontal extent, into a.
+static void join_y(YTILEPLANE *p, YTILE *a, YTILE *b) {
+  YTILE *tp;
+  for (tp = b->rt; tp->lb == b; tp = tp->bl) tp->lb = a;
+  for (tp = b->tr; tp->bl == b; tp = tp->lb) tp->bl = a;
+  for (tp = b->bl; tp->tr == b; tp = tp->rt) tp->tr = a;
+  a->rt = b->rt;
+  a->tr = b->tr;
+  retire(p, b);
+}
+
+// ---------------------------------------------------------------- merging
+
+static bool same(YTILEPLANE *p, const YTILE *n, void *data) {
+  if (is_boundary(n)) return false;
+  if (!n->data || !data) return n->data == data;
+  return p->compare ? p->compare(n->data, data) == 0 : n->data == data;
+}
+
+static void enqueue(YTILEPLANE *p, YTILE *t) {
+  if (!(t->mark & kQueued)) {
+    t->mark |= kQueued;
+    p->work->queue.push_back(t);
+  }
+}
+
+// a and b (b to the right of a) carry equal data: cut both to their common
+// vertical extent, queue the cut-off pieces and join the rest.
+static YTILE *hmerge(YTILEPLANE *p, YTILE *a, YTILE *b) {
+  double lo = std::max(a->y, b->y), hi = std::min(TOP(a), TOP(b));
+  if (b->y < lo) {
+    enqueue(p, b);
+    b = split_y(p, b, lo);
+  }
+  if (TOP(b) > hi) enqueue(p, split_y(p, b, hi));
+  if (a->y < lo) {
+    enqueue(p, a);
+    a = split_y(p, a, lo);
+  }
+  if (TOP(a) > hi) enqueue(p, split_y(p, a, hi));
+  join_x(p, a, b);
+  return a;
+}
+
+// Merges t with its neighbours until no neighbour breaks the canonical form.
+static YTILE *normalize(YTILEPLANE *p, YTILE *t) {
+  for (;;) {
+    void *d = t->data;
+    YTILE *n, *merged = nullptr;
+    for (n = t->bl; n->y < TOP(t); n = n->rt)
+      if (same(p, n, d)) {
+        merged = hmerge(p, n, t);
+        break;
+      }
+    if (!merged)
+      for (n = t->tr;; n = n->lb) {
+        if (same(p, n, d)) {
+          merged = hmerge(p, t, n);
+          break;
+        }
+        if (n->y <= t->y) break;
+      }
+    if (merged) {
+      t = merged;
+      continue;
+    }
+    n = t->rt;
+    if (n->x == t->x && RIGHT(n) == RIGHT(t) && same(p, n, d)) {
+      join_y(p, t, n);
+      continue;
+    }
+    n = t->lb;
+    if (n->x == t->x && RIGHT(n) == RIGHT(t) && same(p, n, d)) {
+      join_y(p, n, t);
+      t = n;
+      continue;
+    }
+    return t;
+  }
+}
+
+// ---------------------------------------------------------------- location
+
+YTILE *Ytile_goto_point(YTILE *t, double x, double y) {
+  if (y < t->y) {
+    do t = t->lb;
+    while (y < t->y);
+  } else {
+    while (y >= TOP(t)) t = t->rt;
+  }
+  if (x < t->x) {
+    do {
+      do t = t->bl;
+      while (x < t->x);
+      if (y < TOP(t)) break;
+      do t = t->rt;
+      while (y >= TOP(t));
+    } while (x < t->x);
+  } else {
+    while (x >= RIGHT(t)) {
+      do t = t->tr;
+      while (x >= RIGHT(t));
+      if (y >= t->y) break;
+      do t = t->lb;
+      while (y < t->y);
+    }
+  }
+  return t;
+}
+
+// The bucket of a point, or -1 outside the grid.
+static long bucket(const YTILEWORK *w, double x, double y) {
+  if (!w->gn || x < w->box.x1 || y < w->box.y1) return -1;
+  long i = static_cast<long>((x - w->box.x1) / w->sx), j = static_cast<long>((y - w->box.y1) / w->sy);
+  return i < w->gn && j < w->gn ? j * w->gn + i : -1;
+}
+
+// Point search in stored coordinates; the point lies inside the plane.
+static YTILE *locate(YTILEPLANE *p, double x, double y) {
+  YTILEWORK *w = p->work;
+  YTILE *start = p->hint;
+  long b = bucket(w, x, y);
+  if (b >= 0 && w->grid[b] && !(w->grid[b]->mark & kDead)) start = w->grid[b];
+  p->hint = Ytile_goto_point(start, x, y);
+  if (b >= 0) w->grid[b] = p->hint;
+  return p->hint;
+}
+
+// Lays the bucket grid out afresh over `box`, about `per` tiles per bucket.
+static void layout_grid(YTILEPLANE *p, const YRECT &box, double per) {
+  YTILEWORK *w = p->work;
+  w->box = box;
+  w->gn = std::clamp(static_cast<int>(std::sqrt(p->tiles / per)), 16, 4096);
+  w->sx = (box.x2 - box.x1) / w->gn;
+  w->sy = (box.y2 - box.y1) / w->gn;
+  w->grid.assign(static_cast<size_t>(w->gn) * w->gn, nullptr);
+}
+
+// Keeps the grid over the painted extent and near two tiles per bucket:
+// an area outside the grid widens it to twice the joint extent, and the
+// grid gets finer each time the tile count has quadrupled.
+static void track_grid(YTILEPLANE *p, const YRECT &a) {
+  YTILEWORK *w = p->work;
+  bool outside = !w->gn || a.x1 < w->box.x1 || a.y1 < w->box.y1 || a.x2 > w->box.x2 || a.y2 > w->box.y2;
+  if (outside) {
+    YRECT u = a;
+    if (w->gn)
+      u = {std::min(a.x1, w->box.x1), std::min(a.y1, w->box.y1), std::max(a.x2, w->box.x2),
+           std::max(a.y2, w->box.y2)};
+    double hx = std::max(u.x2 - u.x1, 1.0), hy = std::max(u.y2 - u.y1, 1.0);
+    u = {std::max(u.x1 - hx / 2, -kEdge), std::max(u.y1 - hy / 2, -kEdge), std::min(u.x2 + hx / 2, kEdge),
+         std::min(u.y2 + hy / 2, kEdge)};
+    layout_grid(p, u, 2.0);
+  } else if (w->gn < 4096 && p->tiles > 8.0 * w->gn * w->gn) {
+    layout_grid(p, w->box, 2.0);
+  }
+}
+
+static bool inside(double x, double y) {
+  return x >= -kEdge && x < kEdge && y >= -kEdge && y < kEdge;
+}
+
+YTILE *Ytile_find(YTILEPLANE *plane, double x, double y) {
+  if (!plane) return nullptr;
+  if (plane->transposed) std::swap(x, y);
+  if (!inside(x, y)) return nullptr;
+  return locate(plane, x, y);
+}
+
+// Lays the grid over the extent of the non-space tiles, about four tiles
+// per bucket, and fills every bucket.
+void Ytile_build_lookup(YTILEPLANE *plane) {
+  if (!plane) return;
+  YRECT all = {-kEdge, -kEdge, kEdge, kEdge}, box = {kEdge, kEdge, -kEdge, -kEdge}, r;
+  for (YTILE *t = _Ytile_enumerate(plane, &all, nullptr); t; t = _Ytile_enumerate(plane, &all, t)) {
+    if (!t->data) continue;
+    Ytile_rect(t, &r);
+    box = {std::min(box.x1, r.x1), std::min(box.y1, r.y1), std::max(box.x2, r.x2), std::max(box.y2, r.y2)};
+  }
+  if (box.x1 >= box.x2) return;
+  layout_grid(plane, box, 4.0);
+  YTILEWORK *w = plane->work;
+  YTILE *t = plane->hint;
+  for (int j = 0; j < w->gn; j++)
+    for (int i = 0; i < w->gn; i++) {
+      double x = std::min(box.x1 + (i + 0.5) * w->sx, below(kEdge));
+      double y = std::min(box.y1 + (j + 0.5) * w->sy, below(kEdge));
+      w->grid[static_cast<size_t>(j) * w->gn + i] = t = Ytile_goto_point(t, x, y);
+    }
+}
+
+// ---------------------------------------------------------------- area walk
+
+// Clips an area to the plane; a side of zero length grows to one unit in
+// the last place so that the area's tiles are those it lies in.
+static bool clip_area(const YTILEPLANE *p, const YRECT *in, YRECT *a) {
+  *a = *in;
+  if (p->transposed) a->x1 = in->y1, a->y1 = in->x1, a->x2 = in->y2, a->y2 = in->x2;
+  a->x1 = std::max(a->x1, -kEdge), a->y1 = std::max(a->y1, -kEdge);
+  a->x2 = std::min(a->x2, kEdge), a->y2 = std::min(a->y2, kEdge);
+  if (!(a->x1 <= a->x2 && a->y1 <= a->y2)) return false;  // also NaN
+  if (a->x1 == a->x2) a->x2 = above(a->x1);
+  if (a->y1 == a->y2) a->y2 = above(a->y1);
+  return a->x1 < kEdge && a->y1 < kEdge;
+}
+
+static YTILE *enum_next(YTILEPLANE *p, const YRECT &a, YTILE *t) {
+  if (!t) {
+    t = locate(p, a.x1, below(a.y2));
+    return TOP(t) > a.y1 ? t : nullptr;
+  }
+  // The next tile that t leads to on its right.
+  YTILE *r = t->tr;
+  if (r->x < a.x2) {
+    while (r->y >= a.y2) r = r->lb;
+    if (r->y >= t->y || t->y <= a.y1) return r;
+  }
+  // Back towards the left edge: the next tile below a tile on the way.
+  while (t->x > a.x1) {
+    if (t->y <= a.y1) return nullptr;
+    YTILE *d = t->lb, *l = t->bl;
+    if (d->y >= l->y || l->y <= a.y1) return d;
+    t = l;
+  }
+  // The next tile down the area's left edge.
+  YTILE *d = t->lb;
+  while (RIGHT(d) <= a.x1) d = d->tr;
+  return TOP(d) > a.y1 ? d : nullptr;
+}
+
+YTILE *_Ytile_enumerate(YTILEPLANE *plane, YRECT *area, YTILE *previous) {
+  YRECT a;
+  if (!plane || !area || !clip_area(plane, area, &a)) return nullptr;
+  return enum_next(plane, a, previous);
+}
+
+YTILE *Ytile_enumerate(YTILEPLANE *plane, YRECT *area, YTILE *previous, void *) {
+  return _Ytile_enumerate(plane, area, previous);
+}
+
+// Every tile inside the plane, in walk order.
+static void all_tiles(YTILEPLANE *p, std::vector<YTILE *> &out) {
+  YRECT all = {-kEdge, -kEdge, kEdge, kEdge};
+  out.clear();
+  for (YTILE *t = enum_next(p, all, nullptr); t; t = enum_next(p, all, t)) out.push_back(t);
+}
+
+// ---------------------------------------------------------------- painting
+
+static void record_history(YTILEPLANE *p, const YRECT &a, void *data) {
+  std::vector<YTILE *> &under = p->work->area;
+  under.clear();
+  for (YTILE *t = enum_next(p, a, nullptr); t; t = enum_next(p, a, t)) under.push_back(t);
+  auto *c = YCALLOC(1, YTILE_CHANGE);
+  c->saved = YVECTOR_CALLOC(1, static_cast<long>(under.size()), YTILE_SAVED);
+  c->data = data;
+  c->plane = p;
+  c->count = static_cast<int>(under.size());
+  for (int i = 0; i < c->count; i++) {
+    YTILE *t = under[i];
+    c->saved[i + 1].rect = {std::max(t->x, a.x1), std::max(t->y, a.y1), std::min(RIGHT(t), a.x2),
+                            std::min(TOP(t), a.y2)};
+    c->saved[i + 1].data = t->data;
+  }
+  Ydeck_push(p->history, c);
+}
+
+// Paints [x1, x2) x [y1, y2) (stored coordinates, inside the plane, not empty).
+static void paint(YTILEPLANE *p, const YRECT &a, void *data, bool merge) {
+  track_grid(p, a);
+  if (p->history_on && p->history) record_history(p, a, data);
+  YTILE *t, *n;
+  // Cut the tiles crossing the area's top and bottom lines...
+  if (a.y2 < kEdge)
+    for (t = locate(p, a.x1, below(a.y2));; t = t->tr) {
+      if (t->y < a.y2 && TOP(t) > a.y2) {
+        enqueue(p, t);
+        enqueue(p, split_y(p, t, a.y2));
+      }
+      if (RIGHT(t) >= a.x2) break;
+    }
+  if (a.y1 > -kEdge)
+    for (t = locate(p, a.x1, a.y1);;) {
+      if (t->y < a.y1) {
+        enqueue(p, t);
+        t = split_y(p, t, a.y1);
+        enqueue(p, t);
+      }
+      if (RIGHT(t) >= a.x2) break;
+      for (n = t->tr; n->y > a.y1; n = n->lb) {
+      }
+      t = n;
+    }
+  // ...then those crossing its left and right sides.
+  if (a.x1 > -kEdge)
+    for (t = locate(p, a.x1, below(a.y2));; t = t->lb) {
+      if (t->x < a.x1) {
+        enqueue(p, t);
+        t = split_x(p, t, a.x1);
+        enqueue(p, t);
+      }
+      if (t->y <= a.y1) break;
+    }
+  if (a.x2 < kEdge)
+    for (t = locate(p, below(a.x2), below(a.y2));;) {
+      if (RIGHT(t) > a.x2) {
+        enqueue(p, t);
+        enqueue(p, split_x(p, t, a.x2));
+      }
+      if (t->y <= a.y1) break;
+      for (n = t->lb; RIGHT(n) < a.x2; n = n->tr) {
+      }
+      t = n;
+    }
+  // Every tile under the area now lies inside it.
+  std::vector<YTILE *> &under = p->work->area;
+  under.clear();
+  for (t = enum_next(p, a, nullptr); t; t = enum_next(p, a, t)) under.push_back(t);
+  for (YTILE *u : under) {
+    u->data = data;
+    enqueue(p, u);
+  }
+  std::vector<YTILE *> &queue = p->work->queue;
+  while (!queue.empty()) {
+    t = queue.back();
+    queue.pop_back();
+    t->mark &= ~kQueued;
+    if (merge && !(t->mark & kDead)) p->hint = normalize(p, t);
+  }
+  if (!merge) p->hint = under.front();
+  for (YTILE *d : p->work->dead) recycle(p, d);
+  p->work->dead.clear();
+}
+
+static int add(YTILEPLANE *plane, YRECT *rect, void *data, bool merge) {
+  if (!plane || !rect) return 1;
+  YRECT a = *rect;
+  if (plane->transposed) a = {rect->y1, rect->x1, rect->y2, rect->x2};
+  if (std::isnan(a.x1) || std::isnan(a.y1) || std::isnan(a.x2) || std::isnan(a.y2)) return 1;
+  if (a.x1 > a.x2) std::swap(a.x1, a.x2);
+  if (a.y1 > a.y2) std::swap(a.y1, a.y2);
+  a.x1 = std::max(a.x1, -kEdge), a.y1 = std::max(a.y1, -kEdge);
+  a.x2 = std::min(a.x2, kEdge), a.y2 = std::min(a.y2, kEdge);
+  if (a.x1 < a.x2 && a.y1 < a.y2) paint(plane, a, data, merge);
+  return 0;
+}
+
+int Ytile_add(YTILEPLANE *plane, YRECT *rect, void *data) { return add(plane, rect, data, true); }
+int _Ytile_add(YTILEPLANE *plane, YRECT *rect, void *data) { return add(plane, rect, data, true); }
+int Ytile_add_no_merge(YTILEPLANE *plane, YRECT *rect, void *data) {
+  return add(plane, rect, data, false);
+}
+int Ytile_delete_area(YTILEPLANE *plane, YRECT *rect) { return add(plane, rect, nullptr, true); }
+
+YTILE *Ytile_delete(YTILEPLANE *plane, YTILE *tile) {
+  if (!plane || !tile) return nullptr;
+  YRECT r;
+  Ytile_rect(tile, &r);
+  paint(plane, r, nullptr, true);
+  return locate(plane, r.x1, r.y1);
+}
+
+// ---------------------------------------------------------------- planes
+
+YTILEPLANE *_Ytile_init(YTILE_COMPARE compare, int flag, int pool_size, int transposed) {
+  auto *p = YCALLOC(1, YTILEPLANE);
+  p->flag = static_cast<unsigned char>(flag);
+  p->transposed = transposed ? 1 : 0;
+  p->compare = compare;
+  p->pool = Ymalloc_blk_init(pool_size > 0 ? pool_size : 1024, sizeof(YTILE));
+  p->work = new YTILEWORK;
+  YTILE **frame[4] = {&p->left, &p->bottom, &p->right, &p->top};
+  for (YTILE **b : frame) {
+    *b = new_tile(p, 0, 0, &boundary_mark);
+    p->tiles--;  // boundary tiles are not counted
+  }
+  stitch_empty(p);
+  return p;
+}
+
+void Ytile_empty(YTILEPLANE *plane) {
+  if (!plane) return;
+  std::vector<YTILE *> tiles;
+  all_tiles(plane, tiles);
+  for (YTILE *t : tiles) recycle(plane, t);
+  plane->work->gn = 0;
+  plane->work->grid.clear();
+  stitch_empty(plane);
+}
+
+void Ytile_free(YTILEPLANE *plane) {
+  if (!plane) return;
+  if (plane->pool > 0) {
+    Yfree_blk_fin(plane->pool);
+  } else {
+    std::vector<YTILE *> tiles;
+    all_tiles(plane, tiles);
+    for (YTILE *t : tiles) Yfree_blk(plane->pool, t);
+    for (YTILE *t = plane->work->free_list, *next; t; t = next) {
+      next = t->lb;
+      Yfree_blk(plane->pool, t);
+    }
+    for (YTILE *b : {plane->left, plane->bottom, plane->right, plane->top}) Yfree_blk(plane->pool, b);
+  }
+  delete plane->work;
+  Ymalloc_free(plane);
+}
+
+YTILEPLANE *Ytile_copy_plane(YTILEPLANE *plane) {
+  if (!plane) return nullptr;
+  YTILEPLANE *copy = _Ytile_init(plane->compare, plane->flag, 1024, plane->transposed);
+  copy->layer = plane->layer;
+  std::vector<YTILE *> tiles;
+  all_tiles(plane, tiles);
+  YRECT r;
+  for (YTILE *t : tiles)
+    if (t->data) {
+      Ytile_rect(t, &r);
+      paint(copy, r, t->data, true);
+    }
+  return copy;
+}
+
+// ---------------------------------------------------------------- rectangles
+
+void Ytile_rect(YTILE *tile, YRECT *rect) {
+  *rect = {tile->x, tile->y, RIGHT(tile), TOP(tile)};
+}
+
+void Ytile_rect_orient(YTILEPLANE *plane, YTILE *tile, YRECT *rect) {
+  Ytile_rect(tile, rect);
+  if (plane && plane->transposed) *rect = {rect->y1, rect->x1, rect->y2, rect->x2};
+}
+
+void Ytile_rect_truncate_max(YRECT *rect) {
+  rect->x1 = std::clamp(rect->x1, -kEdge, kEdge);
+  rect->y1 = std::clamp(rect->y1, -kEdge, kEdge);
+  rect->x2 = std::clamp(rect->x2, -kEdge, kEdge);
+  rect->y2 = std::clamp(rect->y2, -kEdge, kEdge);
+}
+
+int Ytilerect_overlaps(YRECT *a, YRECT *b) {
+  return a->x1 < b->x2 && b->x1 < a->x2 && a->y1 < b->y2 && b->y1 < a->y2;
+}
+
+// Off-grid test of the routers: whole numbers within a millionth pass.
+int Ytile_check_int(double value, int) { return std::fabs(value - std::rint(value)) > 1e-6; }
+
+YTILE *Ytile_walk_down_on_right_of_vert_line(YTILE *tile, double x, double y) {
+  if (!tile || tile->y <= y || tile->y <= -kEdge) return nullptr;
+  return Ytile_goto_point(tile, x, below(tile->y));
+}
+
+YTILE *Ytile_walk_down_on_left_of_vert_line(YTILE *tile, double x, double y) {
+  if (!tile || tile->y <= y || tile->y <= -kEdge) return nullptr;
+  return Ytile_goto_point(tile, below(x), below(tile->y));
+}
+
+// ---------------------------------------------------------------- history
+
+void Ytile_history_enable(YTILEPLANE *plane, YDECK *deck) {
+  if (!plane) return;
+  plane->history = deck;
+  plane->history_on = 1;
+}
+
+void Ytile_history_disable(YTILEPLANE *plane) {
+  if (plane) plane->history_on = 0;
+}
+
+void Ytile_history_free(YTILE_CHANGE *change) {
+  if (!change) return;
+  YVECTOR_FREE(change->saved, 1);
+  Ymalloc_free(change);
+}
+
+int Ytile_history_pop(YTILEPLANE *plane, int) {
+  if (!plane || !plane->history) return 0;
+  Ytile_history_free(static_cast<YTILE_CHANGE *>(Ydeck_pop(plane->history)));
+  return plane->history->size;
+}

@@ -1,0 +1,121 @@
+// Corner-stitched tile planes.
+//
+// A plane is cut into rectangular tiles that cover it without gaps or
+// overlaps; each tile carries one data word (null: space, uncovered area).
+// Tiles are linked to their neighbours by four corner stitches, so point
+// location, area walks and neighbour walks only follow pointers.
+//
+// Canonical form: after every Ytile_add (with merging) the plane is in the
+// maximal-horizontal-strip form.  No two tiles that touch along a vertical
+// edge have equal data, and no two tiles that touch along a horizontal edge
+// with the same x extent have equal data.  So every tile is, on each
+// horizontal line through it, the whole run of its data, and runs that repeat
+// on consecutive lines are one tile.  A colouring of the plane has exactly one
+// such cut; a plane made with the transposed flag stores x and y exchanged,
+// which gives maximal vertical strips in the caller's coordinates.
+//
+// Coordinates are doubles; a tile holds the points from its lower-left corner
+// (inclusive) up to its right and top edges (exclusive).  The plane spans
+// [-2^43, 2^43) in both axes; areas beyond are clipped.
+#pragma once
+
+struct YDECK;
+
+struct YRECT {
+  double x1, y1, x2, y2;
+};
+
+// Callers read the stitches, the corner and the data word directly.
+struct YTILE {
+  YTILE *lb;     // the tile below, at the left end of the bottom edge
+  YTILE *bl;     // the tile to the left, at the bottom end of the left edge
+  YTILE *tr;     // the tile to the right, at the top end of the right edge
+  YTILE *rt;     // the tile above, at the right end of the top edge
+  double x, y;   // lower-left corner; the upper-right one is (tr->x, rt->y)
+  void *data;    // null for space
+  unsigned mark; // the plane's own bookkeeping
+};
+
+// Returns 0 when two data words are the same and their tiles may merge.
+typedef int (*YTILE_COMPARE)(void *a, void *b);
+
+struct YTILEWORK;  // the plane's scratch space (defined in ytile.cpp)
+
+struct YTILEPLANE {
+  int layer;                  // the caller's: planes are often kept per layer
+  unsigned char flag;         // a byte the callers own (set from _Ytile_init)
+  unsigned char transposed;   // 1: tiles are stored with x and y exchanged
+  unsigned char history_on;   // changes are recorded on `history` while set
+  YDECK *history;             // change records, newest on top, or null
+  YTILE *left, *bottom, *right, *top;  // the four boundary tiles, in this order
+  YTILE *hint;                // start of the next point search
+  YTILE_COMPARE compare;      // null: equal data words merge
+  int pool;                   // tile block pool
+  long tiles;                 // tiles inside the plane (boundaries not counted)
+  YTILEWORK *work;
+};
+
+// One change record of a plane's history: the tiles an add overwrote.
+struct YTILE_SAVED {
+  YRECT rect;   // in the plane's stored coordinates
+  void *data;
+};
+struct YTILE_CHANGE {
+  YTILE_SAVED *saved;  // 1-based vector of `count` entries
+  void *data;          // the data word the change painted
+  YTILEPLANE *plane;
+  int count;
+};
+
+constexpr double YTILE_MAX = 8796093022208.0;  // 2^43: the plane's half extent
+
+YTILEPLANE *_Ytile_init(YTILE_COMPARE compare, int flag, int pool_size, int transposed);
+void Ytile_free(YTILEPLANE *plane);
+void Ytile_empty(YTILEPLANE *plane);
+YTILEPLANE *Ytile_copy_plane(YTILEPLANE *plane);
+
+// Painting.  `rect` is in the caller's coordinates; data null makes space.
+// 0 on success, non-zero for no plane or a rectangle with NaN sides.
+int Ytile_add(YTILEPLANE *plane, YRECT *rect, void *data);
+int _Ytile_add(YTILEPLANE *plane, YRECT *rect, void *data);
+int Ytile_add_no_merge(YTILEPLANE *plane, YRECT *rect, void *data);
+int Ytile_delete_area(YTILEPLANE *plane, YRECT *rect);
+// Turns the tile into space; answers the tile now holding its lower-left corner.
+YTILE *Ytile_delete(YTILEPLANE *plane, YTILE *tile);
+
+// Point location (caller's coordinates); null without a plane or outside it.
+YTILE *Ytile_find(YTILEPLANE *plane, double x, double y);
+// From `start`, the tile holding the stored-coordinate point (x, y).
+YTILE *Ytile_goto_point(YTILE *start, double x, double y);
+void Ytile_build_lookup(YTILEPLANE *plane);
+
+// Area enumeration, space tiles included; previous null starts, null ends.
+// Every tile that overlaps the area (with a positive overlap; for an area of
+// zero width or height, the tiles it lies in) comes exactly once, in this
+// order: the tiles holding the area's left edge from top to bottom, each
+// followed by the tiles it leads to on its right, recursively.  A tile leads
+// to the tile on its right that holds the point just left of that tile's
+// lower-left corner, clipped to the area's bottom; a tile's right tiles come
+// from top to bottom.  The walk keeps no state: the plane must not change
+// between calls.  `state` is not used (the walk needs none).
+YTILE *_Ytile_enumerate(YTILEPLANE *plane, YRECT *area, YTILE *previous);
+YTILE *Ytile_enumerate(YTILEPLANE *plane, YRECT *area, YTILE *previous, void *state = nullptr);
+
+// Rectangles.
+void Ytile_rect(YTILE *tile, YRECT *rect);                        // stored coordinates
+void Ytile_rect_orient(YTILEPLANE *plane, YTILE *tile, YRECT *rect);  // caller's coordinates
+void Ytile_rect_truncate_max(YRECT *rect);
+int Ytilerect_overlaps(YRECT *a, YRECT *b);
+int Ytile_check_int(double value, int unused);
+
+// Walks along a vertical line at x (stored coordinates): the tile below
+// `tile` on the line's right (x itself) or left side; null when the tile
+// reaches down to y or to the bottom of the plane.
+YTILE *Ytile_walk_down_on_right_of_vert_line(YTILE *tile, double x, double y);
+YTILE *Ytile_walk_down_on_left_of_vert_line(YTILE *tile, double x, double y);
+
+// History: while enabled, every Ytile_add pushes one YTILE_CHANGE record.
+void Ytile_history_enable(YTILEPLANE *plane, YDECK *deck);
+void Ytile_history_disable(YTILEPLANE *plane);
+int Ytile_history_pop(YTILEPLANE *plane, int unused);
+void Ytile_history_free(YTILE_CHANGE *change);
