@@ -27,6 +27,7 @@ static void BM_IntervalInsertAndQuery(benchmark::State &state) {
       for (void *d = Yinterval_intersects2(t, lo, lo + 100, 1, 3, &a, &b); d; d = Yinterval_intersects2(t, lo, lo + 100, 0, 3, &a, &b)) hits++;
     }
     benchmark::DoNotOptimize(hits);
+    state.counters["results"] = benchmark::Counter(static_cast<double>(hits), benchmark::Counter::kIsIterationInvariantRate);
     Yinterval_free(t, nullptr, nullptr);
   }
   state.SetItemsProcessed(state.iterations() * n * 2);
@@ -52,6 +53,25 @@ static void BM_HeapsimpdDecreaseKey(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * n * 3);
 }
 BENCHMARK(BM_HeapsimpdDecreaseKey)->Arg(1 << 16);
+
+// The searches' open set: insert and take the least, never asking for positions.
+static void BM_HeapsimpdOpenSet(benchmark::State &state) {
+  const int n = static_cast<int>(state.range(0));
+  std::vector<int> items(static_cast<size_t>(n));
+  std::mt19937 rng(7);
+  for (auto _ : state) {
+    YHEAPSIMPD *h = Yheapsimpd_init(64, -1);
+    for (int i = 0; i < n; i++) {
+      Yheapsimpd_insert(h, static_cast<double>(rng() % 100000), &items[static_cast<size_t>(i)]);
+      if (i % 2) Yheapsimpd_deletemin(h);
+    }
+    while (Yheapsimpd_deletemin(h)) {
+    }
+    Yheapsimpd_free(h, nullptr);
+  }
+  state.SetItemsProcessed(state.iterations() * n * 2);
+}
+BENCHMARK(BM_HeapsimpdOpenSet)->Arg(1 << 20);
 
 static int by_word(const void *a, const void *b) {
   auto x = reinterpret_cast<long>(static_cast<const YDSETELEM *>(a)->data);
@@ -106,6 +126,7 @@ static void BM_QuadWindowQueries(benchmark::State &state) {
     for (YQUADITEM *it = Yquad_enumerate(q, &w, nullptr); it; it = Yquad_enumerate(q, &w, it)) hits++;
   }
   benchmark::DoNotOptimize(hits);
+  state.counters["results"] = benchmark::Counter(static_cast<double>(hits), benchmark::Counter::kIsRate);
   Yquad_free(q, nullptr);
 }
 BENCHMARK(BM_QuadWindowQueries)->Arg(1 << 20);

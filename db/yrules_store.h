@@ -39,6 +39,20 @@ void Yrules_free_entry(void *entry);
 
 // A defined layer or a via; otherwise reported and 0.
 int Yrules_check_layer(const char *name);
+// Both names tested (each failure reported); 1 when both pass.
+int Yrules_check_layers(const char *a, const char *b);
+
+// A getter's rule kind: its letter, the routine named in its message and the
+// message for a missing rule (with one or two names).
+struct YrulesKind {
+  char kind;
+  const char *routine;
+  const char *missing;
+};
+// Looks the key up; reports a missing store or rule when flag is set.
+// *no_store tells the two misses apart.
+RuleEntry *Yrules_lookup(const YrulesKind &k, const std::string &key, const char *a,
+                         const char *b, int flag, bool *no_store);
 // "No rules found in parameter file".
 void Yrules_no_rules();
 // Unknown types (-1) carry no type bits.
@@ -51,5 +65,5 @@ void Yrules_free_layers();
 void Yrules_free_vias();
 void Yrules_end_zone();  // drops a pending forbidden-zone statement
 // Keeps via and via-rule layer ids in step with renumbered layers: map[old id]
-// is the new id (0 for a deleted layer).
+// is the new id (-1 for a deleted layer).
 void Yrules_renumber_via_layers(const std::vector<int> &map);

@@ -28,7 +28,6 @@
 struct YDSET;
 struct YFIXCONS;  // fixed-placement constraint, see yfixcons.h
 struct YFIXLOC;
-struct YPAD;
 struct YFPGAINFO;
 struct YSCANPATH;
 struct YDELAYTABLE;
@@ -315,6 +314,29 @@ struct YNET {
   unsigned char by_constraint;
 };
 
+// A pad (kind 1) or pad group (kind 2), filed in pad_treeG.
+struct YPAD {
+  double x, y;
+  double pos;  // along the pad's side
+  union {
+    YINST *inst;  // a pad
+    char *name;   // a group
+  };
+  YPAD **members;  // groups: 1-based
+  short exact_orient;  // -1 none
+  short base_orient;
+  int nummembers;
+  int side;        // 0 none, 1 left, 2 top, 3 right, 4 bottom
+  int kind;
+  int membership;  // 0 free, 1 pad in a group, 2 group in a group, 3 new group
+  unsigned char order, group_value, space_given, flags;
+  int any_side;    // 1 by default
+  int left, top, right, bottom;
+  float low, high;  // side space, 0 and 1.0 by default
+};
+constexpr int YPAD_PAD = 1;
+constexpr int YPAD_GROUP = 2;
+
 // ---- Delay arcs and lookup tables ----
 struct YLUTEMPLATE {
   float *index1;  // 1-based
@@ -442,10 +464,13 @@ int Ystructure_mnet_pool();
 int Ystructure_minst_pool();
 void Ystructure_add_library(const char *name, int which);
 void Ystructure_delete_library(const char *name, int which);
-// The before (which 1) or after (2) library list: 1-based count, then names.
-const char *const *Ystructure_library_list(int which, int *count);
 int Ystructure_library_model();
-void Ystructure_set_library_model(int flag);
+// 0 on success, 1 when a library or the circuit failed.
+int Ystructure_build(const char *library, const char *circuit, YSTRUCTURE_FUNCS *hooks);
+// The native readers Ystructure_build drives (defined with the readers):
+// 0 when the file was read without a syntax error.
+int Zaze_read(const char *file, YSTRUCTURE_FUNCS *hooks);
+int Yckt_read(const char *file);
 const char *Ystructure_circuit_name(const char *name);
 void Ystructure_set_hintfile(const char *extension);
 void Ystructure_realloc_nets(int n);

@@ -19,7 +19,7 @@ namespace {
 template <class T>
 using Vec = std::vector<T, Yallocator<T>>;
 constexpr double ROOT_HALF = 35184372088832.0;  // 2^45, beyond the planes' 2^44
-constexpr int MAX_LEVEL = 40;                    // smallest cells are 64 wide
+constexpr double MIN_HALF = 512.0;  // default half size of the smallest cells
 }  // namespace
 
 struct YQUADNODE {
@@ -68,9 +68,9 @@ static YQUADNODE *home(YQUAD *tree, const YRECT &b, bool create, Vec<YQUADNODE *
   YQUADNODE *node = tree->root;
   if (path) path->push_back(node);
   if (!(std::fabs(cx) <= ROOT_HALF && std::fabs(cy) <= ROOT_HALF && half <= ROOT_HALF)) return node;
-  while (node->level < MAX_LEVEL) {
+  for (;;) {
     double hc = 0.5 * node->h;
-    if (half > hc) break;
+    if (half > hc || hc < tree->min_half) break;
     int q = (cx >= node->cx ? 1 : 0) + (cy >= node->cy ? 2 : 0);
     if (!node->child[q]) {
       if (!create) return nullptr;
@@ -82,8 +82,11 @@ static YQUADNODE *home(YQUAD *tree, const YRECT &b, bool create, Vec<YQUADNODE *
   return node;
 }
 
-YQUAD *Yquad_init(double, double) {
+YQUAD *Yquad_init(double a, double b) {
   auto *tree = YCALLOC(1, YQUAD);
+  // A positive first number below the second is a cell size (callers pass
+  // 4096 with the extent 2^44): cells stop halving there.
+  tree->min_half = a > 0 && a < b ? 0.5 * a : MIN_HALF;
   tree->root = new_node(0.0, 0.0, ROOT_HALF, 0);
   tree->state = new (YMALLOC(1, YQUADSTATE)) YQUADSTATE();
   return tree;

@@ -20,13 +20,14 @@ struct YQUADITEM {
 
 struct YQUAD {
   int count;  // number of entries
+  double min_half;  // half size of the smallest cells
   YQUADNODE *root;
   YQUADSTATE *state;
 };
 
-// The two numbers are the caller's extent hint (low and high end, or cell
-// size and extent); the tree grows over any coordinates, so they only
-// document the caller's intent.
+// The two numbers are the caller's extent (low and high end) or its cell
+// size and extent; a positive first number below the second is taken as the
+// smallest cell size.  The tree covers any coordinates whatever they say.
 YQUAD *Yquad_init(double a, double b);
 YQUAD *Yquad_init(double x_low, double x_high, double y_low, double y_high);
 YQUADITEM *Yquad_add(YQUAD *tree, const YRECT *box, void *data);

@@ -1,5 +1,7 @@
 #include "testsupport.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -107,6 +109,28 @@ RunResult run(const std::vector<std::string> &argv,
     result.signal = WTERMSIG(status);
   }
   return result;
+}
+
+std::string captured(const std::function<void()> &f) {
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  f();
+  std::string err = testing::internal::GetCapturedStderr();
+  std::string text = testing::internal::GetCapturedStdout() + err, kept;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    if (text.compare(start, 14, "Memory status ") != 0) kept += text.substr(start, end - start);
+    start = end;
+  }
+  return kept;
+}
+
+std::string stderr_of(const std::function<void()> &f) {
+  testing::internal::CaptureStderr();
+  f();
+  return testing::internal::GetCapturedStderr();
 }
 
 std::string prog(const std::string &name) { return std::string(TEST_PROGS_DIR) + "/" + name; }

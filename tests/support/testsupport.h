@@ -1,6 +1,7 @@
 // Shared helpers for the GoogleTest programs: temporary directories and
 // running a program as a child with captured output.
 #pragma once
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -37,6 +38,12 @@ RunResult run(const std::vector<std::string> &argv,
 
 // Path of a helper program built from tests/<dir>/progs.
 std::string prog(const std::string &name);
+
+// Everything printed to both standard streams while `f` ran (standard output
+// first), less the heap's "Memory status" lines.
+std::string captured(const std::function<void()> &f);
+// What `f` printed to standard error.
+std::string stderr_of(const std::function<void()> &f);
 
 std::string read_file(const std::string &path);
 void write_file(const std::string &path, const std::string &text);

@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "ymalloc.h"
+#include "testsupport.h"
 #include "yrbtree.h"
+
+using ztest::stderr_of;
 
 namespace {
 
@@ -94,11 +97,6 @@ testing::AssertionResult IsRedBlack(YRBTREE *tree, YRBTREE_COMPARE compare = by_
   return testing::AssertionSuccess();
 }
 
-std::string stderr_of(const std::function<void()> &f) {
-  testing::internal::CaptureStderr();
-  f();
-  return testing::internal::GetCapturedStderr();
-}
 
 // Every test runs with nodes from the heap and with pooled nodes.
 class RbTree : public testing::TestWithParam<bool> {

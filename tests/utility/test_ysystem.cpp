@@ -25,30 +25,13 @@
 #include "ymalloc.h"
 #include "ysystem.h"
 
+using ztest::captured;
 using ztest::read_file;
 using ztest::TempDir;
 using ztest::write_file;
 
 namespace {
 
-// Everything the library printed to either standard stream while f ran,
-// but for the heap's own status line.
-template <class F>
-std::string captured(F f) {
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  f();
-  std::string err = testing::internal::GetCapturedStderr();
-  std::string text = testing::internal::GetCapturedStdout() + err, kept;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    end = end == std::string::npos ? text.size() : end + 1;
-    if (text.compare(start, 14, "Memory status ") != 0) kept += text.substr(start, end - start);
-    start = end;
-  }
-  return kept;
-}
 
 // An argument vector over strings that outlive it.
 struct Argv {

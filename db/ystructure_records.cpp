@@ -1,0 +1,291 @@
+// The database's globals, record sizes, block pools, hook table, start-up and
+// the library lists.
+#include <cstring>
+
+#include "ymalloc.h"
+#include "ymessage.h"
+#include "ystructure_state.h"
+
+YRBTREE *model_treeG = nullptr;
+YRBTREE *inst_treeG = nullptr;
+YRBTREE *pad_treeG = nullptr;
+int numpadsG = 0;
+YINST **instarrayG = nullptr;
+int numinstsG = 0;
+YNET **netarrayG = nullptr;
+int numnetsG = 0;
+YHASH *net_hash_tableG = nullptr;
+int Ystructure_abortG = 0;
+YSTRUCTURE_ADDPT Ystructure_add_pt = nullptr;
+YFPGAINFO *fpga_infoG = nullptr;
+YRBTREE *eco_treeG = nullptr;
+YHASH *ICmodel_requiredG = nullptr;
+YDSET *ICassign_setG = nullptr;
+YHASH *net_sizesG = nullptr;
+YSCANPATH *scan_pathG = nullptr;
+
+YSTRUCTURE_STATE Ystructure_stateG;
+
+namespace {
+
+YSTRUCTURE_STATE &S = Ystructure_stateG;
+
+// Common sizes, in pool order, for the record-size table.
+long common_size(int kind) {
+  switch (kind) {
+    case YPOOL_INST: return sizeof(YINST);
+    case YPOOL_NET: return sizeof(YNET);
+    case YPOOL_GPIN: return sizeof(YGPIN);
+    case YPOOL_PORT: return sizeof(YPORT);
+    case YPOOL_MPIN: return sizeof(YMPIN);
+    case YPOOL_KEEPOUT: return sizeof(YKEEPOUT);
+    case YPOOL_RECT: return sizeof(YRECT);
+    case YPOOL_PGEOM: return sizeof(YPGEOM);
+    case YPOOL_BOUN: return sizeof(YBOUN);
+    case YPOOL_MNET: return sizeof(YMNET);
+    case YPOOL_MINST: return sizeof(YMINST);
+  }
+  return 0;
+}
+
+long registered_size(int kind) {
+  const YSTRUCTURE_SIZES &z = S.sizes;
+  switch (kind) {
+    case YPOOL_INST: return z.inst;
+    case YPOOL_NET: return z.net;
+    case YPOOL_GPIN: return z.gpin;
+    case YPOOL_PORT: return z.port;
+    case YPOOL_MPIN: return z.mpin;
+    case YPOOL_KEEPOUT: return z.keepout;
+    case YPOOL_PGEOM: return z.pgeom;
+    case YPOOL_BOUN: return z.boun;
+    case YPOOL_MNET: return z.mnet;
+    case YPOOL_MINST: return z.minst;
+  }
+  return 0;
+}
+
+int compare_model(const void *a, const void *b) {
+  return strcmp(static_cast<const YMODEL *>(a)->name, static_cast<const YMODEL *>(b)->name);
+}
+
+int compare_inst(const void *a, const void *b) {
+  return strcmp(static_cast<const YINST *>(a)->name, static_cast<const YINST *>(b)->name);
+}
+
+const char *pad_name(const YPAD *pad) {
+  if (pad->kind == YPAD_PAD) return pad->inst && pad->inst->name ? pad->inst->name : "";
+  return pad->name ? pad->name : "";
+}
+
+int compare_pad(const void *a, const void *b) {
+  const YPAD *p = static_cast<const YPAD *>(a);
+  const YPAD *q = static_cast<const YPAD *>(b);
+  if (p->kind != q->kind) return p->kind < q->kind ? -1 : 1;
+  return strcmp(pad_name(p), pad_name(q));
+}
+
+}  // namespace
+
+// ---- Record sizes ----
+
+int Ystructure_record_sizes(const YSTRUCTURE_SIZES *sizes) {
+  if (S.sizes_used) {
+    Ymessage_print(YMSG_ERROR, "Ystructure_record_sizes",
+                   "record sizes must be set before the database is started.\n");
+    return 0;
+  }
+  S.sizes = sizes ? *sizes : YSTRUCTURE_SIZES{};
+  return 1;
+}
+
+const YSTRUCTURE_SIZES *Ystructure_get_record_sizes() { return &S.sizes; }
+
+long Ystructure_size(int kind) {
+  long common = common_size(kind);
+  long size = registered_size(kind);
+  return size > common ? size : common;
+}
+
+long Ystructure_model_size() {
+  return S.sizes.model > (long)sizeof(YMODEL) ? S.sizes.model : (long)sizeof(YMODEL);
+}
+
+long Ystructure_delay_size() {
+  return S.sizes.delay > (long)sizeof(YDELAY) ? S.sizes.delay : (long)sizeof(YDELAY);
+}
+
+YMODEL *Ystructure_version(YMODEL *version, int index) {
+  if (!version) return nullptr;
+  char *first = reinterpret_cast<char *>(version) - (long)version->version * Ystructure_model_size();
+  return reinterpret_cast<YMODEL *>(first + (long)index * Ystructure_model_size());
+}
+
+void *Ystructure_alloc(int kind) {
+  S.sizes_used = true;
+  return Ycalloc_blk(S.pool[kind], Ystructure_size(kind));
+}
+
+// ---- Pools ----
+
+int Ystructure_inst_pool() { return S.pool[YPOOL_INST]; }
+int Ystructure_net_pool() { return S.pool[YPOOL_NET]; }
+int Ystructure_gpin_pool() { return S.pool[YPOOL_GPIN]; }
+int Ystructure_port_pool() { return S.pool[YPOOL_PORT]; }
+int Ystructure_mpin_pool() { return S.pool[YPOOL_MPIN]; }
+int Ystructure_keepout_pool() { return S.pool[YPOOL_KEEPOUT]; }
+int Ystructure_rect_pool() { return S.pool[YPOOL_RECT]; }
+int Ystructure_pgeom_pool() { return S.pool[YPOOL_PGEOM]; }
+int Ystructure_boun_pool() { return S.pool[YPOOL_BOUN]; }
+int Ystructure_mnet_pool() { return S.pool[YPOOL_MNET]; }
+int Ystructure_minst_pool() { return S.pool[YPOOL_MINST]; }
+
+// ---- Start-up ----
+
+void Ystructure_init(const char *file, YSTRUCTURE_FUNCS *hooks) {
+  if (!model_treeG) {
+    model_treeG = Yrbtree_init(compare_model);
+    Ystructure_model_retain_flags(nullptr);
+  }
+  if (!inst_treeG) inst_treeG = Yrbtree_init(compare_inst);
+  if (!pad_treeG) {
+    pad_treeG = Yrbtree_init(compare_pad);
+    numpadsG = 0;
+  }
+  S.hooks = hooks;
+  Ystructure_get_stat();
+  if (!S.pools_made) {
+    S.sizes_used = true;
+    for (int kind = 0; kind < YPOOL_COUNT; kind++) S.pool[kind] = Ymalloc_blk_init(0, Ystructure_size(kind));
+    numinstsG = 0;
+    instarrayG = nullptr;
+    fpga_infoG = nullptr;
+    S.pools_made = true;
+  }
+  if (file) {
+    Ystructure_read_hints(file);
+    Ymalloc_blk_incr(Yrbtree_poolid(inst_treeG), S.hint_insts);
+  }
+  if (!netarrayG) {
+    if (S.net_capacity <= 0) S.net_capacity = 1000;
+    netarrayG = YVECTOR_CALLOC(1, S.net_capacity, YNET *);
+    numnetsG = 0;
+  }
+  if (!net_hash_tableG) net_hash_tableG = Yhash_init(2L * S.net_capacity);
+}
+
+void Ystructure_realloc_nets(int n) { S.net_capacity = n; }
+
+void Ystructure_set_hintfile(const char *extension) {
+  if (!extension) return;
+  strncpy(S.hint_ext, extension, sizeof S.hint_ext - 1);
+  S.hint_ext[sizeof S.hint_ext - 1] = '\0';
+}
+
+void Ystructure_pin_pairs_func(void (*func)(int flag)) { S.pin_pairs_func = func; }
+
+// ---- Libraries ----
+
+void Ystructure_add_library(const char *name, int which) {
+  if ((which != 1 && which != 2) || !name) return;
+  S.libraries[which - 1].push_back(Ystructure_strdup(name));
+}
+
+void Ystructure_delete_library(const char *name, int which) {
+  for (int list = 0; list < 2; list++) {
+    if (!(which & (1 << list))) continue;
+    std::vector<char *> &names = S.libraries[list];
+    std::vector<char *> kept;
+    for (char *entry : names) {
+      if (!name || strcmp(entry, name) == 0)
+        Ymalloc_free(entry);
+      else
+        kept.push_back(entry);
+    }
+    names.swap(kept);
+    if (names.empty()) std::vector<char *>().swap(names);
+  }
+}
+
+int Ystructure_library_model() { return S.library_model; }
+
+// ---- Hooks, line function, current objects ----
+
+YSTRUCTURE_FUNCS *Ystructure_user_function() { return S.hooks; }
+
+int Ystructure_hook(int slot, void *a, void *b) {
+  if (!S.hooks || !S.hooks->func[slot]) return 0;
+  return S.hooks->func[slot](a, b);
+}
+
+int Ystructure_readpar_user_func() { return Ystructure_hook(YHOOK_READPAR, nullptr, nullptr); }
+
+void Ystructure_lib_func(YSTRUCTURE_LINEFUNC func) { S.line_func = func; }
+
+int Ystructure_line() { return S.line_func ? S.line_func() : 0; }
+
+void Ystructure_probable_line() {
+  int line = Ystructure_line();
+  if (line) Ymessage_print2(YMSG_ERROR, nullptr, "Probable line:%d.\n", line);
+}
+
+YMODEL *Ystructure_current_model() { return S.version; }
+YINST *Ystructure_current_inst() { return S.inst; }
+
+void Ystructure_model_setup(YMODEL *model, YMODEL *version, YMPIN *pin, YMINST *minst) {
+  S.versions = model;
+  S.version = version;
+  S.pin = pin;
+  S.minst = minst;
+}
+
+YMODEL *Ystructure_model_find(const char *name) {
+  if (!model_treeG || !name) return nullptr;
+  YMODEL key{};
+  key.name = const_cast<char *>(name);
+  return static_cast<YMODEL *>(Yrbtree_search(model_treeG, &key));
+}
+
+YINST *Ystructure_inst_find(const char *name) {
+  if (!inst_treeG || !name) return nullptr;
+  YINST key{};
+  key.name = const_cast<char *>(name);
+  return static_cast<YINST *>(Yrbtree_search(inst_treeG, &key));
+}
+
+// ---- Pin types ----
+
+int Ystructure_check_pin_type(const char *word) {
+  if (!word) return YPIN_NONE;
+  switch (word[0]) {
+    case 'B': return YPIN_BIDIRECTIONAL;
+    case 'F': return YPIN_FEED;
+    case 'G': return YPIN_GROUND;
+    case 'I': return YPIN_INPUT;
+    case 'O': return YPIN_OUTPUT;
+    case 'P': return YPIN_POWER;
+    case 'S': return word[1] == 'H' ? YPIN_SHIELD : YPIN_SPECIAL;
+    case 'U': return YPIN_UNSPECIFIED;
+  }
+  return YPIN_NONE;
+}
+
+int Ystructure_net_global_pin(YMPIN *pin) { return pin && (pin->type & 0xf) > YPIN_BIDIRECTIONAL; }
+
+// ---- Small shared helpers ----
+
+char *Ystructure_strdup(const char *text) {
+  if (!text) return nullptr;
+  long n = (long)strlen(text) + 1;
+  char *copy = static_cast<char *>(Ymalloc_malloc(n));
+  memcpy(copy, text, n);
+  return copy;
+}
+
+const char *Ystructure_context() {
+  static char text[YMSGBUF_SIZE];
+  snprintf(text, sizeof text, " (model:%s version:%s) ",
+           S.version && S.version->name ? S.version->name : "",
+           S.version && S.version->version_name ? S.version->version_name : "");
+  return text;
+}
