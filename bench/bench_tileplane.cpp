@@ -16,7 +16,10 @@
 
 namespace {
 
-constexpr int kRects = 1000000;
+#ifndef TILEPLANE_RECTS
+#define TILEPLANE_RECTS 1000000
+#endif
+constexpr int kRects = TILEPLANE_RECTS;
 constexpr double kSpan = 1000000.0;  // rectangles lie in [0, kSpan)^2
 constexpr int kMaxSide = 1000;
 

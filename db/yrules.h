@@ -215,7 +215,8 @@ const char *Yreadpar_layer_gds2(const char *name);
 int Yrules_layer_gc(int id, long gc);
 // Null starts a new order; a name appends its layer id.
 int Yrules_layer_order(const char *name);
-// The order: a 1-based vector of layer ids ending at the first 0, or null.
+// The order, or null: a 1-based vector of n slots (the ids given, 0 in slots
+// not filled) followed by a 0.
 int *Yreadpar_layer_order();
 // permutation[k], k = 1..count, is the old id that becomes id k.  1 when done.
 int Yreadpar_layer_reorder(const int *permutation, int count);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ymalloc.h"
 #include "yrbtree.h"
 #include "yrules.h"
 
@@ -15,6 +16,10 @@ extern int Yrules_stopG;
 extern int Yrules_verboseG;
 extern int Yrules_exit_on_errorG;
 
+// Frees what the store owns; null is nothing to free.
+inline void Yrules_release(void *block) {
+  if (block) Ymalloc_free(block);
+}
 // Own heap copy of a text (empty texts too); null stays null.
 char *Yrules_copy(const char *text);
 // Replaces *field with a copy of text.

@@ -26,8 +26,8 @@
 #include "ytile.h"  // YRECT: x1, y1, x2, y2
 
 struct YDSET;
-struct YFIXCONS;  // fixed-placement constraint, see yfixcons.h
-struct YFIXLOC;
+struct YFIXCONS;
+struct YPAD;
 struct YFPGAINFO;
 struct YSCANPATH;
 struct YDELAYTABLE;
@@ -179,7 +179,7 @@ struct YMPIN {
   YPORT *ports;
   YDELAY *delays;  // arcs from this pin, newest first
   YMPIN *next;
-  YMPIN *equiv;    // circular list of logically equivalent pins
+  YMPIN *equiv;  // circular list of logically equivalent pins
   char *function;
 };
 
@@ -199,8 +199,8 @@ struct YMNET {
 
 // Macro-site alternative of a version.
 struct YMSITE {
-  char **names;    // 1-based
-  int *positive;   // 1-based; 0 when the site was negated
+  char **names;   // 1-based
+  int *positive;  // 1-based; 0 when the site was negated
   int count;
   int restricted;  // orientations restricted
   int orient;      // bit n allows orientation n
@@ -247,14 +247,14 @@ struct YMODEL {
   int type;
   unsigned char height;  // 1: half height (low two bits); 0x10: double height
   unsigned char foreign_orient;
-  unsigned char align;   // low nibble alignment; 0x10 synthesised; 0x80 partition given
+  unsigned char align;  // low nibble alignment; 0x10 synthesised; 0x80 partition given
   YBOUN *boundary;
   YBOUN *shared;
   YASPECT *aspect;
-  YKEEPOUT *keepouts;   // newest first
-  YMPIN *pins;          // reading order
-  YPORT **portgroups;   // 1-based, numportgroups heads
-  YRBTREE *pintree;     // pins (and module nets) by name
+  YKEEPOUT *keepouts;  // newest first
+  YMPIN *pins;         // reading order
+  YPORT **portgroups;  // 1-based, numportgroups heads
+  YRBTREE *pintree;    // pins (and module nets) by name
   YCLASSSET *legal;
   YMSITE *msites;
   YMINST *minsts;
@@ -309,9 +309,32 @@ struct YNET {
   char *name;
   YGPIN *pins;  // newest first
   int index;
-  int flags;    // 0x2 own widths, 0x4 own spacings, further bits of the constraint store
-  unsigned char norip;
-  unsigned char by_constraint;
+  int flags;            // 0x2 own widths, 0x4 own spacings, further bits of the constraint store
+  unsigned char norip;  // set by the constraint store
+  unsigned char by_constraint;  // created by a constraint
+};
+
+// One location of a fixed-placement constraint, with a second copy of its
+// coordinates and codes that later stages change independently.
+struct YFIXLOC {
+  double x1, y1, x2, y2;
+  double cx1, cy1, cx2, cy2;
+  YFIXLOC *next;
+  unsigned char xref, yref;  // low nibble corner 1, high nibble corner 2
+  unsigned char xref_copy, yref_copy;
+  unsigned char xorigin, yorigin;  // low nibble corner 1, high nibble corner 2
+  unsigned char xorigin_copy;
+  unsigned char yorigin_copy;  // three bits per corner
+};
+constexpr int YFIX_ORIGIN_FIXED = 5;  // origin code "F": the coordinate is absolute
+
+// Fixed-placement constraint of an instance or model instance.
+struct YFIXCONS {
+  YFIXLOC *locs;  // newest first
+  int type;
+  int orient;
+  unsigned char flags;  // 0x40 valid orientations given
+  unsigned char valid_orient;
 };
 
 // A pad (kind 1) or pad group (kind 2), filed in pad_treeG.
@@ -322,15 +345,15 @@ struct YPAD {
     YINST *inst;  // a pad
     char *name;   // a group
   };
-  YPAD **members;  // groups: 1-based
+  YPAD **members;      // groups: 1-based
   short exact_orient;  // -1 none
   short base_orient;
   int nummembers;
-  int side;        // 0 none, 1 left, 2 top, 3 right, 4 bottom
+  int side;  // 0 none, 1 left, 2 top, 3 right, 4 bottom
   int kind;
   int membership;  // 0 free, 1 pad in a group, 2 group in a group, 3 new group
   unsigned char order, group_value, space_given, flags;
-  int any_side;    // 1 by default
+  int any_side;  // 1 by default
   int left, top, right, bottom;
   float low, high;  // side space, 0 and 1.0 by default
 };
@@ -448,7 +471,7 @@ extern YSCANPATH *scan_pathG;
 // Before the first Ystructure_init; 1 when taken.
 int Ystructure_record_sizes(const YSTRUCTURE_SIZES *sizes);
 const YSTRUCTURE_SIZES *Ystructure_get_record_sizes();
-// Version index of the model that version belongs to (any version record).
+// Version `index` of the model that `version` (any of its records) belongs to.
 YMODEL *Ystructure_version(YMODEL *version, int index);
 void Ystructure_init(const char *file, YSTRUCTURE_FUNCS *hooks);
 int Ystructure_inst_pool();
@@ -495,7 +518,8 @@ void Ystructure_output_stat(FILE *fp, YSTAT *stat);
 
 // ---- Replacement policy ----
 int Ystructure_model_retain_flags(const int *values);
-// The policy word of one part ("retain", "merge", "replace" or "error").
+// The policy word of one part ("retain", "merge", "replace" or "error"; for
+// instances "unique", "retain" or "replace").
 const char *Ystructure_policy_word(int part);
 enum {
   YPOLICY_ASPECT,
@@ -505,6 +529,7 @@ enum {
   YPOLICY_KEEPOUTS,
   YPOLICY_PINS,
   YPOLICY_PORTS,
+  YPOLICY_INSTANCE,
 };
 
 // ---- Models and versions ----

@@ -18,6 +18,8 @@ constexpr int PORT_RETAIN = 0x80;
 constexpr int PORT_MERGE = 0x100;
 constexpr int DELAY_RETAIN = 0x200;
 constexpr int DELAY_MERGE = 0x400;
+constexpr int INST_RETAIN = 0x800;
+constexpr int INST_REPLACE = 0x1000;
 constexpr int SHARED = 0x2000;
 constexpr int FOREIGN = 0x4000;
 constexpr int SETTABLE = 0x7ffe;  // bits 1..14
@@ -50,6 +52,9 @@ const char *Ystructure_policy_word(int part) {
     case YPOLICY_KEEPOUTS: return two(KEEPOUT_RETAIN, KEEPOUT_MERGE, "retain", "merge", "merge");
     case YPOLICY_PINS: return two(PIN_RETAIN, PIN_MERGE, "retain", "merge", "error");
     case YPOLICY_PORTS: return two(PORT_RETAIN, PORT_MERGE, "retain", "merge", "error");
+    case YPOLICY_INSTANCE:
+      if ((w & (INST_RETAIN | INST_REPLACE)) == (INST_RETAIN | INST_REPLACE)) return "replace";
+      return w & INST_RETAIN ? "retain" : "unique";
   }
   return "replace";
 }

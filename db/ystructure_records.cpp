@@ -25,6 +25,8 @@ YHASH *net_sizesG = nullptr;
 YSCANPATH *scan_pathG = nullptr;
 
 YSTRUCTURE_STATE Ystructure_stateG;
+YSTRUCTURE_SIZES Ystructure_sizesG{};
+bool Ystructure_sizes_usedG = false;
 
 namespace {
 
@@ -49,7 +51,7 @@ long common_size(int kind) {
 }
 
 long registered_size(int kind) {
-  const YSTRUCTURE_SIZES &z = S.sizes;
+  const YSTRUCTURE_SIZES &z = Ystructure_sizesG;
   switch (kind) {
     case YPOOL_INST: return z.inst;
     case YPOOL_NET: return z.net;
@@ -90,16 +92,16 @@ int compare_pad(const void *a, const void *b) {
 // ---- Record sizes ----
 
 int Ystructure_record_sizes(const YSTRUCTURE_SIZES *sizes) {
-  if (S.sizes_used) {
+  if (Ystructure_sizes_usedG) {
     Ymessage_print(YMSG_ERROR, "Ystructure_record_sizes",
                    "record sizes must be set before the database is started.\n");
     return 0;
   }
-  S.sizes = sizes ? *sizes : YSTRUCTURE_SIZES{};
+  Ystructure_sizesG = sizes ? *sizes : YSTRUCTURE_SIZES{};
   return 1;
 }
 
-const YSTRUCTURE_SIZES *Ystructure_get_record_sizes() { return &S.sizes; }
+const YSTRUCTURE_SIZES *Ystructure_get_record_sizes() { return &Ystructure_sizesG; }
 
 long Ystructure_size(int kind) {
   long common = common_size(kind);
@@ -108,21 +110,24 @@ long Ystructure_size(int kind) {
 }
 
 long Ystructure_model_size() {
-  return S.sizes.model > (long)sizeof(YMODEL) ? S.sizes.model : (long)sizeof(YMODEL);
+  return Ystructure_sizesG.model > (long)sizeof(YMODEL) ? Ystructure_sizesG.model
+                                                        : (long)sizeof(YMODEL);
 }
 
 long Ystructure_delay_size() {
-  return S.sizes.delay > (long)sizeof(YDELAY) ? S.sizes.delay : (long)sizeof(YDELAY);
+  return Ystructure_sizesG.delay > (long)sizeof(YDELAY) ? Ystructure_sizesG.delay
+                                                        : (long)sizeof(YDELAY);
 }
 
 YMODEL *Ystructure_version(YMODEL *version, int index) {
   if (!version) return nullptr;
-  char *first = reinterpret_cast<char *>(version) - (long)version->version * Ystructure_model_size();
+  char *first =
+      reinterpret_cast<char *>(version) - (long)version->version * Ystructure_model_size();
   return reinterpret_cast<YMODEL *>(first + (long)index * Ystructure_model_size());
 }
 
 void *Ystructure_alloc(int kind) {
-  S.sizes_used = true;
+  Ystructure_sizes_usedG = true;
   return Ycalloc_blk(S.pool[kind], Ystructure_size(kind));
 }
 
@@ -155,8 +160,9 @@ void Ystructure_init(const char *file, YSTRUCTURE_FUNCS *hooks) {
   S.hooks = hooks;
   Ystructure_get_stat();
   if (!S.pools_made) {
-    S.sizes_used = true;
-    for (int kind = 0; kind < YPOOL_COUNT; kind++) S.pool[kind] = Ymalloc_blk_init(0, Ystructure_size(kind));
+    Ystructure_sizes_usedG = true;
+    for (int kind = 0; kind < YPOOL_COUNT; kind++)
+      S.pool[kind] = Ymalloc_blk_init(0, Ystructure_size(kind));
     numinstsG = 0;
     instarrayG = nullptr;
     fpga_infoG = nullptr;

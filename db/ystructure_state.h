@@ -2,6 +2,7 @@
 // builder settings, the pools and the helpers the builder units share.  For the
 // database's own units only; callers use ystructure.h.
 #pragma once
+#include <unordered_set>
 #include <vector>
 
 #include "ystructure.h"
@@ -25,8 +26,6 @@ enum {
 struct YSTRUCTURE_STATE {
   YSTRUCTURE_FUNCS *hooks = nullptr;
   YSTRUCTURE_LINEFUNC line_func = nullptr;
-  YSTRUCTURE_SIZES sizes{};
-  bool sizes_used = false;  // a pool or version array was made with them
   int pool[YPOOL_COUNT] = {};
   bool pools_made = false;
 
@@ -66,7 +65,7 @@ struct YSTRUCTURE_STATE {
   YHASH *mnet_hash = nullptr;
   YCLASSSET *classes = nullptr;
 
-  int duplicate = 0;  // 0 off, else 1 + versions started
+  int duplicate = 0;            // 0 off, else 1 + versions started
   bool duplicate_skip = false;  // the duplicate's extra versions are ignored
   int *policy = nullptr;
   YSTAT *stat = nullptr;
@@ -80,14 +79,25 @@ struct YSTRUCTURE_STATE {
   int rect_pending = 0;
   int first_corner = 0;
   int pgeom_started = 0;
+  YMPIN *equiv_anchor = nullptr;
+  YPORT *group = nullptr;  // the port group being filled
+  // Pins named so far by a duplicate definition under the replace policy:
+  // they form the version's new pin list, in the order named.
+  std::unordered_set<YMPIN *> replaced;
+  YMPIN *replace_tail = nullptr;
 };
 
 extern YSTRUCTURE_STATE Ystructure_stateG;
+// Record sizes live apart from the state: constant-initialised, they may be
+// registered before any dynamic initialisation has run.
+extern YSTRUCTURE_SIZES Ystructure_sizesG;
+extern bool Ystructure_sizes_usedG;  // a pool or version array was made with them
 
 // Pool record of the program's size for a kind.
 void *Ystructure_alloc(int pool_kind);
 long Ystructure_size(int pool_kind);
 long Ystructure_model_size();
+long Ystructure_delay_size();
 // Calls a hook slot when the table and the slot are set; 0 otherwise.
 int Ystructure_hook(int slot, void *a, void *b);
 // Prints "Probable line:%d.\n" when the line function gives a line.
@@ -102,6 +112,9 @@ void Ystructure_free_boun(YBOUN *poly);
 YBOUN *Ystructure_new_boun();
 // Grows a pair of 1-based point vectors to hold count + 1 points.
 void Ystructure_grow_points(double **x, double **y, int count, int *capacity);
+// Canonical vertex order (non-zero on failure) and the polygon checker.
+int Ystructure_reorder(double *x, double *y, int count);
+bool Ystructure_polygon_ok(const YBOUN *poly, const char *context);
 // Reads the hints of the statistics file into the pools and the net capacity.
 void Ystructure_read_hints(const char *file);
 

@@ -52,8 +52,8 @@ YGRAPH *Ygraph_init(YGRAPH_COMPARE node_compare, YGRAPH_COMPARE edge_compare, YG
 }
 
 static void free_node_record(YGRAPHNODE *node) {
-  Ymalloc_free(node->adj);
-  Ymalloc_free(node->back);
+  if (node->adj) Ymalloc_free(node->adj);
+  if (node->back) Ymalloc_free(node->back);
   Ymalloc_free(node);
 }
 
@@ -67,8 +67,8 @@ void Ygraph_free(YGRAPH *graph, YGRAPH_FREE node_free, YGRAPH_FREE edge_free) {
     if (node_free) node_free(graph->nodes[i]->data);
     free_node_record(graph->nodes[i]);
   }
-  Ymalloc_free(graph->nodes);
-  Ymalloc_free(graph->edges);
+  if (graph->nodes) Ymalloc_free(graph->nodes);
+  if (graph->edges) Ymalloc_free(graph->edges);
   if (graph->required) Ydset_free(graph->required, nullptr);
   graph->index->~YGRAPH_INDEX();
   Ymalloc_free(graph->index);

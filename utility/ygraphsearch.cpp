@@ -214,7 +214,7 @@ int Ygraph_dag_shortest(YGRAPH *graph, YGRAPHNODE *source, int, YGRAPHNODE **ord
   YGRAPHNODE **walk = order ? order : own;
   reset_search(graph, source);
   if (!source || !walk) {
-    Ymalloc_free(own);
+    if (own) Ymalloc_free(own);
     return 0;
   }
   source->distance = 0.0;
@@ -236,7 +236,7 @@ int Ygraph_dag_shortest(YGRAPH *graph, YGRAPHNODE *source, int, YGRAPHNODE **ord
       }
     }
   }
-  Ymalloc_free(own);
+  if (own) Ymalloc_free(own);
   return reached;
 }
 

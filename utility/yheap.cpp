@@ -82,7 +82,7 @@ static void simp_grow(YHEAPSIMP *heap, int key) {
     else new (&buckets[k]) YHEAPSIMP_BUCKET();
   }
   for (int k = 0; k < heap->nbuckets; k++) heap->buckets[k].~YHEAPSIMP_BUCKET();
-  Ymalloc_free(heap->buckets);
+  if (heap->buckets) Ymalloc_free(heap->buckets);
   heap->buckets = buckets;
   heap->nbuckets = n;
 }

@@ -21,8 +21,8 @@ YSCAN *Yscan_init() {
 }
 
 static void unbuild(YSCAN *scan) {
-  Ymalloc_free(scan->positions);
-  Ymalloc_free(scan->weights);
+  if (scan->positions) Ymalloc_free(scan->positions);
+  if (scan->weights) Ymalloc_free(scan->weights);
   scan->positions = nullptr;
   scan->weights = nullptr;
   scan->npos = 0;

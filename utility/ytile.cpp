@@ -30,7 +30,9 @@ struct YTILEWORK {
   std::vector<YTILE *> queue;  // tiles that may break the canonical form
   std::vector<YTILE *> dead;   // merged away during the current add
   std::vector<YTILE *> area;   // scratch: the tiles under an add
-  YTILE *free_list = nullptr;  // recycled tiles, linked through lb
+  // Recycled tiles, linked through lb, reused oldest first: a dead tile
+  // keeps forwarding point searches (see retire) for as long as possible.
+  YTILE *free_head = nullptr, *free_tail = nullptr;
   // Start tiles for point searches: a grid of buckets over the painted
   // extent, each holding the tile last found in it.  Tile memory stays with
   // the plane until it is freed, so an entry is always a tile record: a dead
@@ -39,15 +41,16 @@ struct YTILEWORK {
   std::vector<YTILE *> grid;
   YRECT box = {0, 0, 0, 0};
   double sx = 0, sy = 0;  // bucket sizes
-  int gn = 0;             // buckets per side
+  int gn = 0, gm = 0;     // buckets across and up; 0: no grid
 };
 
 // ---------------------------------------------------------------- tiles
 
 static YTILE *new_tile(YTILEPLANE *p, double x, double y, void *data) {
-  YTILE *t = p->work->free_list;
-  if (t)
-    p->work->free_list = t->lb;
+  YTILEWORK *w = p->work;
+  YTILE *t = w->free_head;
+  if (t && t != w->free_tail)  // the newest stays: its lb link is not set yet
+    w->free_head = t->lb;
   else
     t = static_cast<YTILE *>(Ymalloc_blk(p->pool, sizeof(YTILE)));
   t->x = x;
@@ -59,9 +62,13 @@ static YTILE *new_tile(YTILEPLANE *p, double x, double y, void *data) {
 }
 
 static void recycle(YTILEPLANE *p, YTILE *t) {
+  YTILEWORK *w = p->work;
   t->mark = kDead;
-  t->lb = p->work->free_list;
-  p->work->free_list = t;
+  if (w->free_tail)
+    w->free_tail->lb = t;
+  else
+    w->free_head = t;
+  w->free_tail = t;
   p->tiles--;
 }
 
@@ -120,8 +127,10 @@ static YTILE *split_y(YTILEPLANE *p, YTILE *t, double y) {
   return n;
 }
 
-static void retire(YTILEPLANE *p, YTILE *b) {
+// b was joined into a: b's bl forwards point searches that start at b.
+static void retire(YTILEPLANE *p, YTILE *b, YTILE *a) {
   b->mark |= kDead;
+  b->bl = a;
   p->work->dead.push_back(b);
 }
 
@@ -133,7 +142,7 @@ static void join_x(YTILEPLANE *p, YTILE *a, YTILE *b) {
   for (tp = b->tr; tp->bl == b; tp = tp->lb) tp->bl = a;
   a->tr = b->tr;
   a->rt = b->rt;
-  retire(p, b);
+  retire(p, b, a);
 }
 
 // Joins b, the tile above a with the same horizontal extent, into a.
@@ -144,7 +153,7 @@ static void join_y(YTILEPLANE *p, YTILE *a, YTILE *b) {
   for (tp = b->bl; tp->tr == b; tp = tp->rt) tp->tr = a;
   a->rt = b->rt;
   a->tr = b->tr;
-  retire(p, b);
+  retire(p, b, a);
 }
 
 // ---------------------------------------------------------------- merging
@@ -246,11 +255,13 @@ YTILE *Ytile_goto_point(YTILE *t, double x, double y) {
   return t;
 }
 
+static YTILE *enum_next(YTILEPLANE *p, const YRECT &a, YTILE *t);
+
 // The bucket of a point, or -1 outside the grid.
 static long bucket(const YTILEWORK *w, double x, double y) {
   if (!w->gn || x < w->box.x1 || y < w->box.y1) return -1;
   long i = static_cast<long>((x - w->box.x1) / w->sx), j = static_cast<long>((y - w->box.y1) / w->sy);
-  return i < w->gn && j < w->gn ? j * w->gn + i : -1;
+  return i < w->gn && j < w->gm ? j * w->gn + i : -1;
 }
 
 // Point search in stored coordinates; the point lies inside the plane.
@@ -258,20 +269,42 @@ static YTILE *locate(YTILEPLANE *p, double x, double y) {
   YTILEWORK *w = p->work;
   YTILE *start = p->hint;
   long b = bucket(w, x, y);
-  if (b >= 0 && w->grid[b] && !(w->grid[b]->mark & kDead)) start = w->grid[b];
+  if (b >= 0 && w->grid[b]) {
+    YTILE *t = w->grid[b];
+    for (int hops = 0; t && (t->mark & kDead) && hops < 64; hops++) t = t->bl;
+    if (t && !(t->mark & kDead)) start = t;
+  }
   p->hint = Ytile_goto_point(start, x, y);
   if (b >= 0) w->grid[b] = p->hint;
   return p->hint;
 }
 
-// Lays the bucket grid out afresh over `box`, about `per` tiles per bucket.
+// Lays the bucket grid out afresh over `box`, about `per` tiles per bucket,
+// every bucket starting at the tile that holds its centre.  Strips are far
+// wider than high, so the buckets take the shape of the mean tile in the box.
 static void layout_grid(YTILEPLANE *p, const YRECT &box, double per) {
   YTILEWORK *w = p->work;
+  double sw = 0, sh = 0, n = 0;
+  YRECT r = box;
+  for (YTILE *t = enum_next(p, box, nullptr); t; t = enum_next(p, box, t), n++) {
+    sw += std::min(RIGHT(t), r.x2) - std::max(t->x, r.x1);
+    sh += std::min(TOP(t), r.y2) - std::max(t->y, r.y1);
+  }
+  double across = (box.x2 - box.x1) * n / sw, up = (box.y2 - box.y1) * n / sh;  // mean tiles per line
+  double want = std::max(p->tiles / per, 256.0), scale = std::sqrt(want / (across * up));
   w->box = box;
-  w->gn = std::clamp(static_cast<int>(std::sqrt(p->tiles / per)), 16, 4096);
+  w->gn = static_cast<int>(std::clamp(across * scale, 1.0, 8192.0));
+  w->gm = static_cast<int>(std::clamp(up * scale, 1.0, 8192.0));
   w->sx = (box.x2 - box.x1) / w->gn;
-  w->sy = (box.y2 - box.y1) / w->gn;
-  w->grid.assign(static_cast<size_t>(w->gn) * w->gn, nullptr);
+  w->sy = (box.y2 - box.y1) / w->gm;
+  w->grid.resize(static_cast<size_t>(w->gn) * w->gm);
+  YTILE *t = p->hint;
+  for (int j = 0; j < w->gm; j++)
+    for (int i = 0; i < w->gn; i++) {
+      double x = std::min(box.x1 + (i + 0.5) * w->sx, below(kEdge));
+      double y = std::min(box.y1 + (j + 0.5) * w->sy, below(kEdge));
+      w->grid[static_cast<size_t>(j) * w->gn + i] = t = Ytile_goto_point(t, x, y);
+    }
 }
 
 // Keeps the grid over the painted extent and near two tiles per bucket:
@@ -289,7 +322,7 @@ static void track_grid(YTILEPLANE *p, const YRECT &a) {
     u = {std::max(u.x1 - hx / 2, -kEdge), std::max(u.y1 - hy / 2, -kEdge), std::min(u.x2 + hx / 2, kEdge),
          std::min(u.y2 + hy / 2, kEdge)};
     layout_grid(p, u, 2.0);
-  } else if (w->gn < 4096 && p->tiles > 8.0 * w->gn * w->gn) {
+  } else if (p->tiles > 8.0 * w->gn * w->gm && w->grid.size() < (1u << 24)) {
     layout_grid(p, w->box, 2.0);
   }
 }
@@ -306,7 +339,7 @@ YTILE *Ytile_find(YTILEPLANE *plane, double x, double y) {
 }
 
 // Lays the grid over the extent of the non-space tiles, about four tiles
-// per bucket, and fills every bucket.
+// per bucket.
 void Ytile_build_lookup(YTILEPLANE *plane) {
   if (!plane) return;
   YRECT all = {-kEdge, -kEdge, kEdge, kEdge}, box = {kEdge, kEdge, -kEdge, -kEdge}, r;
@@ -317,14 +350,6 @@ void Ytile_build_lookup(YTILEPLANE *plane) {
   }
   if (box.x1 >= box.x2) return;
   layout_grid(plane, box, 4.0);
-  YTILEWORK *w = plane->work;
-  YTILE *t = plane->hint;
-  for (int j = 0; j < w->gn; j++)
-    for (int i = 0; i < w->gn; i++) {
-      double x = std::min(box.x1 + (i + 0.5) * w->sx, below(kEdge));
-      double y = std::min(box.y1 + (j + 0.5) * w->sy, below(kEdge));
-      w->grid[static_cast<size_t>(j) * w->gn + i] = t = Ytile_goto_point(t, x, y);
-    }
 }
 
 // ---------------------------------------------------------------- area walk
@@ -520,7 +545,10 @@ void Ytile_empty(YTILEPLANE *plane) {
   if (!plane) return;
   std::vector<YTILE *> tiles;
   all_tiles(plane, tiles);
-  for (YTILE *t : tiles) recycle(plane, t);
+  for (YTILE *t : tiles) {
+    t->bl = nullptr;
+    recycle(plane, t);
+  }
   plane->work->gn = 0;
   plane->work->grid.clear();
   stitch_empty(plane);
@@ -534,8 +562,8 @@ void Ytile_free(YTILEPLANE *plane) {
     std::vector<YTILE *> tiles;
     all_tiles(plane, tiles);
     for (YTILE *t : tiles) Yfree_blk(plane->pool, t);
-    for (YTILE *t = plane->work->free_list, *next; t; t = next) {
-      next = t->lb;
+    for (YTILE *t = plane->work->free_head, *next; t; t = next) {
+      next = t == plane->work->free_tail ? nullptr : t->lb;
       Yfree_blk(plane->pool, t);
     }
     for (YTILE *b : {plane->left, plane->bottom, plane->right, plane->top}) Yfree_blk(plane->pool, b);

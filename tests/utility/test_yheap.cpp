@@ -117,6 +117,21 @@ TEST(Heap, DoubleKeyHeapWithPositionsInATable) { run_decrease_key_against_refere
 TEST(Heap, DoubleKeyHeapWithPositionsAtAnOffset) { run_decrease_key_against_reference(Positions::Offset); }
 TEST(Heap, DoubleKeyHeapWithAnIndexFunction) { run_decrease_key_against_reference(Positions::Function); }
 
+TEST(Heap, PositionsFirstAskedForAfterInsertions) {
+  std::vector<Item> items(30);
+  YHEAPSIMPD *heap = Yheapsimpd_init(4, -1);
+  for (int i = 0; i < 30; i++) Yheapsimpd_insert(heap, 100.0 - i, &items[static_cast<size_t>(i)]);
+  for (int i = 0; i < 30; i++) {
+    int pos = Yheapsimpd_index(heap, &items[static_cast<size_t>(i)]);
+    ASSERT_GT(pos, 0);
+    ASSERT_EQ(heap->entries[pos].data, &items[static_cast<size_t>(i)]);
+  }
+  Yheapsimpd_modify_key(heap, Yheapsimpd_index(heap, &items[0]), -1.0);  // the largest key becomes the least
+  EXPECT_EQ(Yheapsimpd_deletemin(heap), &items[0]);
+  EXPECT_LE(Yheapsimpd_index(heap, &items[0]), 0);
+  Yheapsimpd_free(heap, nullptr);
+}
+
 TEST(Heap, EqualKeysAreOrderedByTheCompareFunction) {
   // The searches insert everything with key 0 and rely on the compare alone.
   std::vector<Item> items(50);

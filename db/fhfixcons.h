@@ -1,0 +1,54 @@
+// Fixed-placement constraints: turning a constraint (YFIXCONS with its chain
+// of YFIXLOC locations) into a position and orientation, and the orientation
+// questions of legalisation.  Positions are cell centres; an origin code
+// says which point of the cell a given coordinate names.
+#pragma once
+#include "ystructure.h"
+
+// Fix types (YFIXCONS::type).
+enum {
+  FHFIX_NONE = 0,
+  FHFIX_FIXED = 1,
+  FHFIX_INITIALLY = 2,
+  FHFIX_VALID_ORIENTS = 3,
+  FHFIX_RIGIDLY = 4,
+  FHFIX_NEIGHBORHOOD = 5,
+  FHFIX_APPROXIMATELY = 6,
+  FHFIX_NOCHECK = 7,
+  FHFIX_HARDCELL = 8,
+  FHFIX_RIGID_NEIGHBORHOOD = 9,
+};
+// Reference codes (YFIXLOC::xref / yref: low nibble first point, high second).
+enum {
+  FHREF_ABSOLUTE = 1,
+  FHREF_LEFT = 2,
+  FHREF_RIGHT = 3,
+  FHREF_BOTTOM = 4,
+  FHREF_TOP = 5,
+  FHREF_BLOCK = 6,
+};
+// Origin codes (YFIXLOC::xorigin / yorigin nibbles).
+enum {
+  FHORIGIN_CENTER = 0,
+  FHORIGIN_LEFT = 1,
+  FHORIGIN_RIGHT = 2,
+  FHORIGIN_BOTTOM = 3,
+  FHORIGIN_TOP = 4,
+  FHORIGIN_FOREIGN = 5,
+};
+// Second flag byte of an instance: its allowed set holds a mirror pair.
+constexpr int FHINST_MIRROR_PAIR = 0x40;
+
+double FHfixcons_adjust(YFIXLOC *loc, YINST *inst, double value, int origin, int horizontal);
+double FHfixcons_model_inst_adjust(YMINST *minst, double value, int origin, int horizontal);
+// The neighbourhood rectangle of a pad or macro location; 1 on error.
+int FHfixcons_neighborhood(YINST *inst, YFIXLOC *loc, YRECT *rect);
+void FHfixcons_fix_model_init(YMODEL *model, YMINST *minst);
+int FHfixcons_right_side(YINST *inst, YFIXLOC *loc);
+int FHfixcons_valid_orient(YINST *inst);
+int ICfixcons_rotations(YINST *inst);
+int FHfixcons_check_constraints(int mode);
+// The checking mode in force.
+int FHfixcons_checking();
+// 1 for the models that sit in rows (standard cells and the like).
+int FHfixcons_standard_kind(const YMODEL *model);

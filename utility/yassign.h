@@ -1,0 +1,16 @@
+// The linear assignment problem: give every row of a cost matrix its own
+// column so that the total cost is least.
+#pragma once
+
+// A rows x columns matrix of doubles, entries matrix[i][j] for i 1..rows and
+// j 1..columns, all 0.0; none for a dimension below 1.
+double **Yassign_init(int rows, int columns);
+
+// Solves the problem for rows not above columns.  Answers a 1-based vector of
+// the column assigned to each row, all distinct, that the caller releases with
+// Yvector_free(vector, 1, sizeof(int)); with total_cost given the least total
+// is stored there.  Bad dimensions or a cost that is not a finite number give
+// an error message and none.  The matrix is not changed.
+int *Yassign(double **matrix, int rows, int columns, double *total_cost = nullptr);
+
+void Yassign_free(double **matrix, int rows, int columns);
