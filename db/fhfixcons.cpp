@@ -1,10 +1,12 @@
 // Fixed-placement constraints: origin adjustment, the neighbourhoods of pads
 // and macros, the fixes of instances inside hierarchical models and the
 // allowed orientations of an instance.
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
 #include "fhfixcons.h"
+#include "ystructure_net.h"
 #include "sapad.h"
 #include "ymalloc.h"
 #include "ymessage.h"
@@ -94,6 +96,59 @@ bool is_neighborhood(const YFIXCONS *fix) {
 }
 
 }  // namespace
+
+void FHfixcons_init(YINST *inst, YFIXLOC *loc) {
+  if (Ystructure_abortG || !inst || !inst->fixcons || !loc) return;
+  YFIXCONS *fix = inst->fixcons;
+  if (fix->orient >= 0 && fix->orient <= 7) inst->orient = static_cast<unsigned char>(fix->orient);
+  if (fix->type == FHFIX_VALID_ORIENTS) {
+    FHfixcons_valid_orient(inst);
+    return;
+  }
+  if (FHfixcons_standard_kind(inst->model)) return;  // resolved against the rows
+  const char *name = inst->name ? inst->name : "";
+  // Corner c of the location as a centre, truncated; false to give up.
+  auto corner = [&](int c, double *x, double *y) {
+    const int yref = c == 0 ? low(loc->yref) : high(loc->yref);
+    const int xref = c == 0 ? low(loc->xref) : high(loc->xref);
+    if (yref == FHREF_BLOCK || xref == FHREF_BLOCK) {
+      Ymessage_print2(YMSG_ERROR, "FHfixcons_init",
+                      "This type of fix is not supported for pads and hardcells. Instance:%s\n", name);
+      Ystructure_abortG = 1;
+      return false;
+    }
+    if (!from_core(yref, c == 0 ? loc->y1 : loc->y2, false, y) ||
+        !from_core(xref, c == 0 ? loc->x1 : loc->x2, true, x))
+      return false;
+    *y = std::trunc(FHfixcons_adjust(loc, inst, *y, c == 0 ? low(loc->yorigin) : high(loc->yorigin), 0));
+    *x = std::trunc(FHfixcons_adjust(loc, inst, *x, c == 0 ? low(loc->xorigin) : high(loc->xorigin), 1));
+    return true;
+  };
+  double x, y;
+  if (!corner(0, &x, &y)) return;
+  if (is_neighborhood(fix)) {
+    double x2, y2;
+    if (Ystructure_abortG) return;
+    if (!corner(1, &x2, &y2)) {
+      if (Ystructure_abortG) return;
+      Ymessage_print2(YMSG_ERROR, "FHfixcons_init",
+                      "Improperly specified neighborhood for instance:%s\n", name);
+      Ystructure_free_fixcons(inst);
+      return;
+    }
+    // The instance stays where it is when inside, else goes to the nearer end.
+    x = std::clamp(inst->x, std::min(x, x2), std::max(x, x2));
+    y = std::clamp(inst->y, std::min(y, y2), std::max(y, y2));
+  }
+  FHfixcons_valid_orient(inst);
+  Ystructure_inst_place(inst, static_cast<int>(x), static_cast<int>(y), inst->orient);
+  if (inst->model && (inst->model->type & YMODEL_PAD)) {
+    if (YPAD *pad = _Ystructure_io(name)) {
+      pad->x = inst->x;
+      pad->y = inst->y;
+    }
+  }
+}
 
 int FHfixcons_standard_kind(const YMODEL *model) {
   return model && (model->type & ~(YMODEL_GROUP | YMODEL_VIRTUAL)) < YMODEL_HARDCELL;

@@ -39,6 +39,9 @@ enum {
 // Second flag byte of an instance: its allowed set holds a mirror pair.
 constexpr int FHINST_MIRROR_PAIR = 0x40;
 
+// Resolves one location of the instance's constraint: the fixed
+// orientation, and for pads and macros the position against the core.
+void FHfixcons_init(YINST *inst, YFIXLOC *loc);
 double FHfixcons_adjust(YFIXLOC *loc, YINST *inst, double value, int origin, int horizontal);
 double FHfixcons_model_inst_adjust(YMINST *minst, double value, int origin, int horizontal);
 // The neighbourhood rectangle of a pad or macro location; 1 on error.

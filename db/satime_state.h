@@ -29,10 +29,8 @@ struct SATIME_STATE {
   int match_capacity = 0;  // entries 0..capacity of the two match tables
   YRBTREE *paths = nullptr;
   YRBTREE *pairs = nullptr;
-  int numpaths = 0;
   // Per-net vectors of the store, 1..net_capacity.
   int net_capacity = 0;
-  unsigned short *flags2 = nullptr;
 };
 extern SATIME_STATE SAstateG;
 

@@ -139,7 +139,6 @@ void grow_vector(T *&vec, int old, int cap) {
 void SAtime_grow_net_vectors() {
   if (numnetsG <= S.net_capacity) return;
   const int old = S.net_capacity, cap = numnetsG;
-  grow_vector(S.flags2, old, cap);
   // The vectors made on first use follow once they exist.
   if (SAsymnetsG) grow_vector(SAsymnetsG, old, cap);
   if (SAmatchnetsG) grow_vector(SAmatchnetsG, old, cap);
@@ -147,9 +146,8 @@ void SAtime_grow_net_vectors() {
 }
 
 unsigned short *SAtime_net_flag_word(int n) {
-  if (!SAtime_net(n)) return nullptr;
-  SAtime_grow_net_vectors();
-  return &S.flags2[n];
+  YNET *net = SAtime_net(n);
+  return net ? &net->flags2 : nullptr;
 }
 
 int SAtime_net_by_name_or_number(const char *text) {

@@ -310,6 +310,7 @@ struct YNET {
   YGPIN *pins;  // newest first
   int index;
   int flags;            // 0x2 own widths, 0x4 own spacings, further bits of the constraint store
+  unsigned short flags2;  // the constraint store's second flag word (SANET2_*)
   unsigned char norip;  // set by the constraint store
   unsigned char by_constraint;  // created by a constraint
 };

@@ -187,7 +187,7 @@ YINST *Ystructure_inst_init(const char *name, const char *model_name, int synthe
     return inst;
   }
   Ymessage_print2(YMSG_ERROR, "Ystructure_inst_init", "instance %s is not unique line:%d\n", name,
-                  Ystructure_line());
+                  Yckt_line());
   Ystructure_abortG = 1;
   return nullptr;
 }

@@ -8,10 +8,7 @@
 #include <string>
 #include <vector>
 
-#if __has_include("ybuster.h")
 #include "ybuster.h"
-#define YSTRUCTURE_BUSTER 1
-#endif
 #include "ymalloc.h"
 #include "ymessage.h"
 #include "yrules.h"
@@ -153,27 +150,16 @@ YMPIN *placeholder(const char *name, int version) {
 
 // ---- Shared polygon helpers ----
 
-// The outside library's vertex order and polygon checker.  Until the polygon
-// cutter is part of the utility library, points keep their order and every
-// polygon is accepted.
+// Boundaries, keepouts and ports share the polygon cutter's vertex order and
+// its rectilinear check.
 int Ystructure_reorder(double *x, double *y, int count) {
-#ifdef YSTRUCTURE_BUSTER
   return Yvertices_reorder(x, y, count);
-#else
-  (void)x, (void)y, (void)count;
-  return 0;
-#endif
 }
 
 bool Ystructure_polygon_ok(const YBOUN *p, const char *context) {
-#ifdef YSTRUCTURE_BUSTER
   Ybuster_init();
   for (int i = 1; i <= p->count; i++) Ybuster_addpt(p->x[i], p->y[i]);
   return Ybuster_verify(context) != 0;
-#else
-  (void)p, (void)context;
-  return true;
-#endif
 }
 
 YBOUN *Ystructure_new_boun() {

@@ -153,8 +153,10 @@ int Ystructure_fix_type_code(const char *word);
 // constraint; *second tells which corner comes next.  0 on a bad reference.
 int Ystructure_fixloc_add(YFIXCONS *fc, int *second, double x, const char *xref, double y,
                           const char *yref);
-// 0 on a bad origin word.
+// 0 on a bad origin word (second: the corner just stored is corner 2).
 int Ystructure_fixloc_origin(YFIXCONS *fc, int second, const char *xorigin, const char *yorigin);
+// The word the last failing call above did not know.
+const char *Ystructure_fixloc_bad_word();
 void Ystructure_fixcons_free(YFIXCONS *fc);
 
 // ---- Pads and pad groups ----

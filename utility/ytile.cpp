@@ -264,15 +264,39 @@ static long bucket(const YTILEWORK *w, double x, double y) {
   return i < w->gn && j < w->gm ? j * w->gn + i : -1;
 }
 
+// A live tile from a bucket entry, following the forwards of dead tiles.
+static YTILE *live(YTILE *t) {
+  for (int hops = 0; t && (t->mark & kDead) && hops < 64; hops++) t = t->bl;
+  return t && !(t->mark & kDead) ? t : nullptr;
+}
+
+// A rough cost of walking from t to (x, y): the distance outside t, plus the
+// run to the end of t where a vertical step leaves it (lb at the left end,
+// rt at the right end), which dominates for wide strips.
+static double walk_cost(YTILE *t, double x, double y) {
+  double cost = std::max({0.0, t->x - x, x - RIGHT(t)}) + std::max({0.0, t->y - y, y - TOP(t)});
+  if (y < t->y) cost += std::max(0.0, x - t->x);
+  if (y >= TOP(t)) cost += std::max(0.0, RIGHT(t) - x);
+  return cost;
+}
+
 // Point search in stored coordinates; the point lies inside the plane.
+// The start is the cheapest of the hint and the entries of the point's
+// bucket and its four neighbours.
 static YTILE *locate(YTILEPLANE *p, double x, double y) {
   YTILEWORK *w = p->work;
   YTILE *start = p->hint;
   long b = bucket(w, x, y);
-  if (b >= 0 && w->grid[b]) {
-    YTILE *t = w->grid[b];
-    for (int hops = 0; t && (t->mark & kDead) && hops < 64; hops++) t = t->bl;
-    if (t && !(t->mark & kDead)) start = t;
+  if (b >= 0) {
+    double best = walk_cost(start, x, y);
+    long n = w->gn, size = static_cast<long>(w->grid.size());
+    for (long c : {b, b - 1, b + 1, b - n, b + n}) {
+      if (c < 0 || c >= size) continue;
+      YTILE *t = live(w->grid[c]);
+      if (!t) continue;
+      double cost = walk_cost(t, x, y);
+      if (cost < best) best = cost, start = t;
+    }
   }
   p->hint = Ytile_goto_point(start, x, y);
   if (b >= 0) w->grid[b] = p->hint;

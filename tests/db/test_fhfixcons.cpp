@@ -169,6 +169,62 @@ TEST(FHfixcons, PadNeighbourhoods) {
   }
 }
 
+TEST(FHfixcons, PadAndMacroPositionsAgainstTheCore) {
+  set_core();
+  struct Case {
+    const char *what;
+    YFIXCONS *fix;
+    double x, y;  // position afterwards (the instance starts at 50, 150)
+    bool kept;
+    const char *text;
+  };
+  const Case cases[] = {
+      {"left and bottom sides, named by the lower left corner",
+       fix(FHFIX_FIXED, 10, 20, 0, 0, FHREF_LEFT, FHREF_BOTTOM, FHORIGIN_LEFT, FHORIGIN_BOTTOM), 15,
+       30, true, ""},
+      {"right and top sides", fix(FHFIX_FIXED, 10, 20, 0, 0, FHREF_RIGHT, FHREF_TOP), 990, 780, true, ""},
+      {"absolute, truncated", fix(FHFIX_RIGIDLY, 12.7, -3.5, 0, 0, 1, 1), 12, -3, true, ""},
+      {"neighbourhood keeps an inside coordinate", fix(FHFIX_NEIGHBORHOOD, 100, 100, 200, 300, 0x11, 0x11),
+       100, 150, true, ""},
+      {"neighbourhood without its second corner", fix(FHFIX_NEIGHBORHOOD, 100, 100, 0, 0, 1, 1), 50, 150,
+       false, "Improperly specified neighborhood for instance:pd\n"},
+      {"block reference", fix(FHFIX_FIXED, 1, 3, 0, 0, 1, FHREF_BLOCK), 50, 150, true,
+       "This type of fix is not supported for pads and hardcells. Instance:pd\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    YINST inst{};
+    inst.name = const_cast<char *>("pd");
+    inst.model = pad();
+    inst.x = 50;
+    inst.y = 150;
+    inst.valid_orient = 0xff;
+    inst.fixcons = c.fix;
+    said().clear();
+    FHfixcons_init(&inst, c.fix->locs);
+    EXPECT_DOUBLE_EQ(inst.x, c.x);
+    EXPECT_DOUBLE_EQ(inst.y, c.y);
+    EXPECT_EQ(inst.fixcons != nullptr, c.kept);
+    if (*c.text) {
+      EXPECT_NE(said().find(c.text), std::string::npos) << said();
+    } else {
+      EXPECT_EQ(said(), "");
+    }
+  }
+  EXPECT_EQ(Ystructure_abortG, 1);  // a BLOCK reference aborts the build
+  Ystructure_abortG = 0;
+
+  YINST turned{};
+  turned.name = const_cast<char *>("pd2");
+  turned.model = pad();
+  turned.valid_orient = 0xff;
+  turned.fixcons = fix(FHFIX_VALID_ORIENTS, 0, 0, 0, 0, 1, 1);
+  turned.fixcons->orient = 6;
+  FHfixcons_init(&turned, turned.fixcons->locs);
+  EXPECT_EQ(turned.orient, 6);  // the fixed orientation; no position for this type
+  EXPECT_DOUBLE_EQ(turned.x, 0);
+}
+
 TEST(FHfixcons, ValidOrientations) {
   struct Case {
     int set, orient, result, after;
