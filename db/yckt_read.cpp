@@ -12,6 +12,7 @@
 #include "yckt_parse.h"
 
 extern int CKT_yydebug;
+extern int CKT_yychar;
 int CKT_yyparse(YLEX *lexer);
 
 namespace {
@@ -42,6 +43,8 @@ union LexValue {
 };
 LexValue lex_valueS;
 YLEX *lexerS = nullptr;
+int token_lineS = 0;     // line of the token read last
+int previous_lineS = 0;  // line of the token before it
 
 // The text of a number read where a name stands.  An integer keeps its
 // spelling, so that 010 and 8 stay two names; a fraction is printed "%f"
@@ -62,6 +65,8 @@ const char *number_name(YLEX *lexer, int token, double value) {
 
 int CKT_yylex(YLEX *lexer) {
   int token = Ylex_yylex(lexer);
+  previous_lineS = token_lineS;
+  token_lineS = lexer->line_number;
   if (token == INTEGER)
     CKT_yylval.s = number_name(lexer, token, lex_valueS.integer);
   else if (token == FLOAT)
@@ -80,7 +85,11 @@ void CKT_yyerror(YLEX *lexer, const char *text) {
   Ystructure_abortG = 1;
 }
 
-int Yckt_line() { return lexerS ? lexerS->line_number : 0; }
+int Yckt_line() {
+  if (!lexerS) return 0;
+  // While a look-ahead token is pending, the parser stands on the one before.
+  return CKT_yychar >= 0 ? previous_lineS : token_lineS;
+}
 
 int Yckt_read(const char *file) {
   CKT_yydebug = 0;
@@ -93,6 +102,7 @@ int Yckt_read(const char *file) {
     return 1;
   }
   lexerS = lexer;
+  token_lineS = previous_lineS = 0;
   int result = CKT_yyparse(lexer);
   Ylex_end(lexer, 1 | 2);
   lexerS = nullptr;

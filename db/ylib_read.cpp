@@ -16,6 +16,7 @@
 #include "ylib_parse.h"
 
 extern int LIB_yydebug;
+extern int LIB_yychar;
 int LIB_yyparse(YLEX *lexer);
 
 namespace {
@@ -159,6 +160,8 @@ union LexValue {
 };
 LexValue lex_valueS;
 YLEX *lexerS = nullptr;
+int token_lineS = 0;     // line of the token read last
+int previous_lineS = 0;  // line of the token before it
 int keepout_layerS = 0;  // layer of the last keepout that named one
 
 YLEX *reinit(YLEX *lexer, int keep) {
@@ -176,6 +179,8 @@ const char *Zaze_text(YLEX *lexer, const std::string &text) {
 
 int LIB_yylex(YLEX *lexer) {
   int token = Ylex_yylex(lexer);
+  previous_lineS = token_lineS;
+  token_lineS = lexer->line_number;
   LIB_yylval.v.i = 0;
   LIB_yylval.v.d = 0;
   LIB_yylval.v.s = token ? lex_valueS.text : nullptr;
@@ -206,7 +211,11 @@ void LIB_yyerror(YLEX *lexer, const char *text) {
   Ystructure_abortG = 1;
 }
 
-int Zaze_line() { return lexerS ? lexerS->line_number : 0; }
+int Zaze_line() {
+  if (!lexerS) return 0;
+  // While a look-ahead token is pending, the parser stands on the one before.
+  return LIB_yychar >= 0 ? previous_lineS : token_lineS;
+}
 
 void Zaze_keywords(int on) {
   for (int i = 0; i < kReserved; i++) reservedS[i].flags = on ? initial_flagsS[i] : 0;
@@ -247,6 +256,7 @@ int Zaze_read(const char *file, YSTRUCTURE_FUNCS *hooks) {
   if (!Ystructure_stateG.line_func) Ystructure_lib_func(Zaze_line);
   Ystructure_init(file, hooks);
   keepout_layerS = 0;
+  token_lineS = previous_lineS = 0;
   lexerS = lexer;
   int result = LIB_yyparse(lexer);
   Zaze_keywords(1);
