@@ -5,6 +5,7 @@
 
 #include "ymalloc.h"
 #include "ymessage.h"
+#include "ytrans.h"
 #include "ystructure_net.h"
 #include "ystructure_state.h"
 
@@ -379,3 +380,28 @@ void Ystructure_version_cons(const char *name, const char *version) {
 }
 
 YMODEL *Ystructure_first_version(YINST *inst) { return inst ? Ystructure_version(inst->model, 0) : nullptr; }
+
+namespace {
+
+// A model box turned by the instance's orientation and moved to its place.
+void place_box(YINST *inst, double *l, double *b, double *r, double *t) {
+  Ytranslatef2(l, b, r, t, inst->orient);
+  *l += inst->x;
+  *r += inst->x;
+  *b += inst->y;
+  *t += inst->y;
+}
+
+}  // namespace
+
+void Ystructure_inst_boundary(YINST *inst, double *left, double *bottom, double *right, double *top) {
+  if (!inst) return;
+  Ystructure_model_bound(inst->model, left, bottom, right, top);
+  place_box(inst, left, bottom, right, top);
+}
+
+void Ystructure_inst_shared_boundary(YINST *inst, double *left, double *bottom, double *right, double *top) {
+  if (!inst) return;
+  Ystructure_model_shared(inst->model, left, bottom, right, top);
+  place_box(inst, left, bottom, right, top);
+}

@@ -165,7 +165,9 @@ void Ystructure_net_hash_free() {
 void Ystructure_index_nets(int count, int compact) {
   if (!net_hash_tableG) return;
   if (compact) {
-    if (count > numnetsG) count = numnetsG;
+    // The old count, not numnetsG: the live nets behind a hole lie beyond
+    // the new count and must be swapped down too.
+    if (count > S.net_capacity) count = S.net_capacity;
     for (int i = 1; i <= count;) {
       YNET *net = netarrayG[i];
       if (net && net->name && Yhash_find(net_hash_tableG, net->name)) {

@@ -1,7 +1,6 @@
 // The netlist side of the design database: instances, nets and pin binding,
 // hierarchical models, fixed placement, pads and groups, freeways, scan
-// chains, per-net wire sizes and buffered nets; and the native library and
-// circuit readers that drive them.
+// chains; and the native library and circuit readers that drive them.
 //
 // Like the model builders these act on hidden current objects: the current
 // instance and its model, the current model pin, the current net, the current
@@ -110,6 +109,10 @@ int Ystructure_num_classes(YINST *inst);
 void Ystructure_assignment(const char *a, const char *b);
 void Ystructure_model_required(const char *name, int flag);
 void Ystructure_index_nets(int count, int compact);
+// The model's boundary (shared-boundary) box turned by the instance's
+// orientation and moved to the instance's position.
+void Ystructure_inst_boundary(YINST *inst, double *left, double *bottom, double *right, double *top);
+void Ystructure_inst_shared_boundary(YINST *inst, double *left, double *bottom, double *right, double *top);
 // Number of model pins of a version with that name (bindable ones only
 // unless all is set).
 int Ystructure_pin_count(YMODEL *version, const char *name, int all);
@@ -191,6 +194,7 @@ void SAscan_object(const char *in_inst, const char *in_pin, const char *out_inst
                    const char *out_pin);
 
 // ---- Net wire sizes and buffered nets ----
+// Mode 1 finds or creates, 2 releases, others find.
 YNETSIZE *Ystructure_net_size(int net, int mode);
 void Ystructure_net_width(double w, double w2, int layer);
 void Ystructure_net_spacing(double s, double s2, int layer);
@@ -211,6 +215,7 @@ void Ystructure_buffered_distrib_model(int net, const char *v);
 void Ystructure_buffered_use_model(int net, const char *v);
 void Ystructure_buffered_match_net(int net, const char *v);
 void Ystructure_buffered_spice_file(int net, const char *v);
+// Get or set (v >= 0 sets); answers the value.
 int Ystructure_buffered_net_critical(int net, int v);
 int Ystructure_buffered_net_reg_expr(int net, int v);
 

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "ymalloc.h"
 #include "ymessage.h"
+#include "ytile.h"
 
 namespace {
 
@@ -201,4 +204,201 @@ void Ypolygon_center_of_mass(YPOINT *centre, YPOLYGON *polygon) {
     *centre = {mx / n, my / n};
   else
     *centre = {cx / (3 * a), cy / (3 * a)};
+}
+
+// ---------------------------------------------------------------- point lists
+
+// Runs `clean` over a 1-based point list, keeping a closing copy of the
+// first point last; answers the new count.
+static int rewrite(double *x, double *y, int n, void (*clean)(std::vector<YPOINT> &, bool)) {
+  if (!x || !y || n < 1) return 0;
+  std::vector<YPOINT> p;
+  for (int i = 1; i <= n; i++) p.push_back({x[i], y[i]});
+  bool closed = p.size() > 1 && same(p.front(), p.back());
+  if (closed) p.pop_back();
+  clean(p, closed);
+  if (closed && !p.empty()) p.push_back(p.front());
+  for (size_t i = 0; i < p.size(); i++) x[i + 1] = p[i].x, y[i + 1] = p[i].y;
+  return static_cast<int>(p.size());
+}
+
+// Removes p[i] where `drop(before, at, after)` holds, wrapping round on a
+// closed list, until no point qualifies.
+template <class Drop>
+static void drop_points(std::vector<YPOINT> &p, bool closed, Drop drop) {
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (size_t i = 0; i < p.size() && p.size() > 1;) {
+      size_t m = p.size();
+      bool inner = i > 0 && i + 1 < m;
+      if (!inner && !(closed && m > 2)) {
+        i++;
+        continue;
+      }
+      const YPOINT &a = p[(i + m - 1) % m], &c = p[(i + 1) % m];
+      if (drop(a, p[i], c)) {
+        p.erase(p.begin() + static_cast<long>(i));
+        changed = true;
+      } else {
+        i++;
+      }
+    }
+  }
+}
+
+static void remove_degenerate(std::vector<YPOINT> &p, bool closed) {
+  std::vector<YPOINT> q;
+  for (const YPOINT &v : p)
+    if (q.empty() || !same(q.back(), v)) q.push_back(v);
+  while (closed && q.size() > 1 && same(q.front(), q.back())) q.pop_back();
+  p.swap(q);
+  drop_points(p, closed, [](const YPOINT &a, const YPOINT &b, const YPOINT &c) {
+    return same(a, b) || same(a, c);  // a repeat, or a spike's tip b
+  });
+}
+
+static void remove_collinear(std::vector<YPOINT> &p, bool closed) {
+  drop_points(p, closed, [](const YPOINT &a, const YPOINT &b, const YPOINT &c) {
+    double cross = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    double dot = (b.x - a.x) * (c.x - b.x) + (b.y - a.y) * (c.y - b.y);
+    return cross == 0 && dot > 0;  // b lies between a and c
+  });
+}
+
+int Yvertices_rmDegenerate(double *x, double *y, int n) { return rewrite(x, y, n, remove_degenerate); }
+int Yvertices_simplify(double *x, double *y, int n) { return rewrite(x, y, n, remove_collinear); }
+
+int Yvertices_reorder(double *x, double *y, int n, int closed) {
+  if (closed || !x || !y || n < 1 || !(x[1] == x[n] && y[1] == y[n])) return Yvertices_reorder(x, y, n);
+  // An open list whose last point happens to repeat the first: reorder the
+  // corners without it and put the repeat back.
+  int rc = Yvertices_reorder(x, y, n - 1);
+  if (!rc) x[n] = x[1], y[n] = y[1];
+  return rc;
+}
+
+// ---------------------------------------------------------------- edge checks
+
+namespace {
+struct EdgeCheck {
+  std::string context;
+  int state = 0;      // of the last edge checked
+  int previous = 0;   // of the last edge with a length
+};
+EdgeCheck edgecheckG;
+}  // namespace
+
+void Ybuster_check_rect_init(const char *context) {
+  edgecheckG.context = context ? context : "";
+  edgecheckG.state = edgecheckG.previous = 0;
+}
+
+int Ybuster_check_rect(double x1, double y1, double x2, double y2) {
+  EdgeCheck &c = edgecheckG;
+  c.state = 0;
+  const char *fault = nullptr;
+  if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
+    fault = "is not a finite edge";
+  else if (x1 == x2 && y1 != y2)
+    c.state = y2 > y1 ? 1 : 4;
+  else if (y1 == y2 && x1 != x2)
+    c.state = x2 < x1 ? 2 : 3;
+  else if (x1 != x2)
+    fault = "is neither horizontal nor vertical";
+  if (!fault && c.state && c.previous && c.state + c.previous == 5) fault = "runs back along the previous edge";
+  if (fault) {
+    c.state = 0;
+    Ymessage_print2(YMSG_ERROR, "Ybuster_check_rect", "%s: the edge (%g, %g) to (%g, %g) %s.\n",
+                    c.context.c_str(), x1, y1, x2, y2, fault);
+    return 1;
+  }
+  if (c.state) c.previous = c.state;
+  return 0;
+}
+
+int Ybuster_get_rect_state() { return edgecheckG.state; }
+
+// ---------------------------------------------------------------- polygons
+
+static long room_for(long n) {
+  long r = 1;
+  while (r < n) r *= 2;
+  return r;
+}
+
+YPOLYGON *Ypolygon_init(int n) {
+  auto *p = YCALLOC(1, YPOLYGON);
+  p->pt = YVECTOR_MALLOC(1, room_for(std::max(n, 1)), YPOINT);
+  return p;
+}
+
+void Ypolygon_addpt(YPOLYGON *polygon, double x, double y) {
+  if (!polygon) return;
+  long n = polygon->n;
+  if (n + 1 > room_for(std::max(n, 1L))) polygon->pt = YVECTOR_REALLOC(polygon->pt, 1, room_for(n + 1), YPOINT);
+  polygon->pt[++polygon->n] = {x, y};
+}
+
+void Ypolygon_load_rect(YPOLYGON *polygon, YRECT *r) {
+  if (!polygon || !r) return;
+  if (room_for(std::max(polygon->n, 1)) < 4) polygon->pt = YVECTOR_REALLOC(polygon->pt, 1, 4, YPOINT);
+  double x1 = std::min(r->x1, r->x2), x2 = std::max(r->x1, r->x2);
+  double y1 = std::min(r->y1, r->y2), y2 = std::max(r->y1, r->y2);
+  polygon->n = 4;
+  polygon->pt[1] = {x1, y1}, polygon->pt[2] = {x1, y2}, polygon->pt[3] = {x2, y2}, polygon->pt[4] = {x2, y1};
+}
+
+YPOLYGON *Ypolygon_rect(YRECT *rect) {
+  YPOLYGON *p = Ypolygon_init(4);
+  if (rect) Ypolygon_load_rect(p, rect);
+  return p;
+}
+
+void Ypolygon_free(YPOLYGON *polygon) {
+  if (!polygon) return;
+  YVECTOR_FREE(polygon->pt, 1);
+  Ymalloc_free(polygon);
+}
+
+// The x values where the polygon's edges cross the line at y, sorted: by the
+// even-odd rule the inside runs between entries 0-1, 2-3, ...
+static std::vector<double> crossings(const YPOLYGON *p, double y) {
+  std::vector<double> xs;
+  for (int i = 1; i <= p->n; i++) {
+    const YPOINT &u = p->pt[i], &v = p->pt[i % p->n + 1];
+    if ((u.y < y) != (v.y < y)) xs.push_back(u.x + (y - u.y) * (v.x - u.x) / (v.y - u.y));
+  }
+  std::sort(xs.begin(), xs.end());
+  return xs;
+}
+
+// Slabs between the y values of all vertices and edge crossings: inside a
+// slab no edges cross, so the insides overlap there if they do on its middle line.
+int Ypolygon_intersects(YPOLYGON *a, YPOLYGON *b, int) {
+  if (!a || !b || a->n < 3 || b->n < 3) return 0;
+  std::vector<double> ys;
+  for (const YPOLYGON *p : {a, b})
+    for (int i = 1; i <= p->n; i++) ys.push_back(p->pt[i].y);
+  for (int i = 1; i <= a->n; i++) {
+    const YPOINT &p1 = a->pt[i], &p2 = a->pt[i % a->n + 1];
+    for (int j = 1; j <= b->n; j++) {
+      const YPOINT &q1 = b->pt[j], &q2 = b->pt[j % b->n + 1];
+      double dx = p2.x - p1.x, dy = p2.y - p1.y, ex = q2.x - q1.x, ey = q2.y - q1.y;
+      double den = dx * ey - dy * ex;
+      if (den == 0) continue;
+      double t = ((q1.x - p1.x) * ey - (q1.y - p1.y) * ex) / den;
+      double s = ((q1.x - p1.x) * dy - (q1.y - p1.y) * dx) / den;
+      if (t > 0 && t < 1 && s > 0 && s < 1) ys.push_back(p1.y + t * dy);
+    }
+  }
+  std::sort(ys.begin(), ys.end());
+  ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+  for (size_t k = 0; k + 1 < ys.size(); k++) {
+    double mid = (ys[k] + ys[k + 1]) / 2;
+    std::vector<double> xa = crossings(a, mid), xb = crossings(b, mid);
+    for (size_t i = 0; i + 1 < xa.size(); i += 2)
+      for (size_t j = 0; j + 1 < xb.size(); j += 2)
+        if (std::min(xa[i + 1], xb[j + 1]) > std::max(xa[i], xb[j])) return 1;
+  }
+  return 0;
 }

@@ -12,6 +12,8 @@ struct YBUSTBOX {
   YPOINT pt[5];
 };
 
+struct YRECT;
+
 struct YPOLYGON {
   int n;        // point count
   YPOINT *pt;   // points 1..n
@@ -40,6 +42,43 @@ int Ybuster_pt(int i, double *x, double *y, int unused);
 // place; a closing copy of the first point stays last.  Non-zero when the
 // points do not form a rectilinear polygon.
 int Yvertices_reorder(double *x, double *y, int n);
+// The same for a list that the caller marks closed (its last point repeats
+// the first) or open (every point is a corner).
+int Yvertices_reorder(double *x, double *y, int n, int closed);
+// Point-list clean-ups in place (1-based vectors); each returns the new
+// count.  A closing copy of the first point stays last.
+// Drops repeated points and the tips of spikes (a point the outline goes
+// to and straight back from), until none is left.
+int Yvertices_rmDegenerate(double *x, double *y, int n);
+// Drops points in the middle of a straight edge (any direction).
+int Yvertices_simplify(double *x, double *y, int n);
+
+// Edge-by-edge outline checks.  Ybuster_check_rect_init names the context
+// for the messages and forgets the previous edge; Ybuster_check_rect takes
+// the edge from (x1, y1) to (x2, y2) and answers non-zero (after an error
+// naming the context) for an edge that is not horizontal or vertical or
+// that runs straight back along the previous edge.  A zero-length edge is
+// accepted and has state 0.
+void Ybuster_check_rect_init(const char *context);
+int Ybuster_check_rect(double x1, double y1, double x2, double y2);
+// The direction of the last edge checked: 1 up, 2 left, 3 right, 4 down
+// (0 for none).  In the standard (clockwise) order the outside of an edge
+// is to its left: left of an upward edge, below a leftward one.
+int Ybuster_get_rect_state();
+
+// Polygons with growable point vectors: the vector of a polygon made here
+// has room for the power of two at or above its count, so it needs no
+// field of its own; Ypolygon_addpt takes only such polygons.
+YPOLYGON *Ypolygon_init(int n);  // empty, room for n points
+void Ypolygon_addpt(YPOLYGON *polygon, double x, double y);
+// A new polygon of the rectangle's four corners in the standard order.
+YPOLYGON *Ypolygon_rect(YRECT *rect);
+// Replaces the polygon's points by the rectangle's corners.
+void Ypolygon_load_rect(YPOLYGON *polygon, YRECT *rect);
+// Non-zero when the insides (by the even-odd rule) of the two polygons
+// overlap with a positive area; touching edges or corners do not count.
+int Ypolygon_intersects(YPOLYGON *a, YPOLYGON *b, int unused);
+void Ypolygon_free(YPOLYGON *polygon);
 
 // The centre of mass of a closed polygon; the mean of its points when its
 // area is 0.

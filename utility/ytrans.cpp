@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
+
+#include "ybuster.h"
 
 int Ytrans_xflagG = 0;
 int Ytrans_yflagG = 0;
@@ -82,13 +85,62 @@ void Ytrans_hierarchy(double x, double y, YORIENT o, double sx, double sy, YORIE
   *ro = Ytrans_mult_orient(so, o);
 }
 
-static int project(double a1, double a2, double b1, double b2) {
+namespace {
+struct Boundary {
+  std::vector<double> x{0}, y{0};  // 1-based: slot 0 unused
+  size_t next = 1;
+};
+Boundary bounG;
+}  // namespace
+
+void Ytrans_boun_init() { bounG = Boundary(); }
+
+void Ytrans_boun_add(double x, double y) {
+  bounG.x.push_back(x);
+  bounG.y.push_back(y);
+}
+
+int Ytrans_boun(YORIENT orient, double x, double y, int reorder) {
+  int n = static_cast<int>(bounG.x.size()) - 1;
+  for (int i = 1; i <= n; i++) {
+    double tx, ty;
+    Ytrans_point(bounG.x[i], bounG.y[i], orient, &tx, &ty);
+    bounG.x[i] = tx + x, bounG.y[i] = ty + y;
+  }
+  if (reorder && n >= 4) Yvertices_reorder(bounG.x.data(), bounG.y.data(), n);  // unchanged when not rectilinear
+  bounG.next = 1;
+  return n;
+}
+
+int Ytrans_boun_pt(double *x, double *y) {
+  if (bounG.next >= bounG.x.size()) return 0;
+  *x = bounG.x[bounG.next], *y = bounG.y[bounG.next];
+  bounG.next++;
+  return 1;
+}
+
+static double xspaceG = 0, yspaceG = 0;
+
+void Yproject_space(double xspace, double yspace) {
+  xspaceG = xspace;
+  yspaceG = yspace;
+}
+
+static int project(double a1, double a2, double b1, double b2, double space) {
   if (a1 > a2) std::swap(a1, a2);
   if (b1 > b2) std::swap(b1, b2);
-  return a1 <= b2 && b1 <= a2;
+  double d = std::min(a2, b2) - std::max(a1, b1) + space;
+  if (d > 0) return 1;
+  if (d < 0 || std::isnan(d)) return 0;
+  // One shared point: a point interval strictly inside the other overlaps it.
+  auto within = [space](double p, double lo, double hi) { return lo - space < p && p < hi + space; };
+  if ((a1 == a2 && within(a1, b1, b2)) || (b1 == b2 && within(b1, a1, a2))) return 1;
+  return -1;
 }
-int YprojectX(double a1, double a2, double b1, double b2) { return project(a1, a2, b1, b2); }
-int YprojectY(double a1, double a2, double b1, double b2) { return project(a1, a2, b1, b2); }
+int YprojectX(double a1, double a2, double b1, double b2) { return project(a1, a2, b1, b2, xspaceG); }
+int YprojectY(double a1, double a2, double b1, double b2) { return project(a1, a2, b1, b2, yspaceG); }
+int YprojectX(const double a[4], const double b[4]) { return project(a[0], a[2], b[0], b[2], xspaceG); }
+int YprojectY(const double a[4], const double b[4]) { return project(a[1], a[3], b[1], b[3], yspaceG); }
 
 double Yproject_overlap(double a1, double a2, double b1, double b2) {
   if (a1 > a2) std::swap(a1, a2);

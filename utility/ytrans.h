@@ -27,10 +27,34 @@ YORIENT Ytrans_mult_orient(YORIENT a, YORIENT b);  // first a, then b
 void Ytrans_hierarchy(double x, double y, YORIENT o, double sx, double sy, YORIENT so, double *rx,
                       double *ry, YORIENT *ro);
 
-// Projections of extents [a1, a2] and [b1, b2] (either order): positive when
-// they overlap or touch, so a degenerate extent inside the other passes.
+// A boundary transformed point by point: Ytrans_boun_init starts an empty
+// list, Ytrans_boun_add appends a point, Ytrans_boun turns every point by the
+// orientation about the origin and moves it by (x, y); with `reorder`
+// non-zero the result is put back in the standard vertex order (a mirror
+// reverses the sense of a clockwise list) when it is a rectilinear outline.
+// It answers the point count.  Ytrans_boun_pt then gives the points one per
+// call (1), and 0 after the last one; Ytrans_boun_init starts over.
+void Ytrans_boun_init();
+void Ytrans_boun_add(double x, double y);
+int Ytrans_boun(YORIENT orient, double x, double y, int reorder);
+int Ytrans_boun_pt(double *x, double *y);
+
+// Projections of extents [a1, a2] and [b1, b2] (either order), each test
+// widened by its axis's projection space (see Yproject_space):
+//   1  the extents overlap with a positive length, or one of them is a point
+//      strictly inside the other;
+//  -1  they only meet in one point (touching ends, a point on an end);
+//   0  they are apart.
+// So "> 0" asks for a real overlap and "non-zero" for any contact.
 int YprojectX(double a1, double a2, double b1, double b2);
 int YprojectY(double a1, double a2, double b1, double b2);
+// The two-box form: boxes as x1, y1, x2, y2 (each side in either order).
+int YprojectX(const double a[4], const double b[4]);
+int YprojectY(const double a[4], const double b[4]);
+// Sets the projection space of the x and y tests: extents closer than the
+// space count as overlapping (a negative space asks for that much overlap).
+// The space stays until it is set again; 0 at the start.
+void Yproject_space(double xspace, double yspace);
 double Yproject_overlap(double a1, double a2, double b1, double b2);  // the overlap's length
 
 // The nearest integral value; halves go away from zero.

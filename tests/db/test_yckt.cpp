@@ -57,13 +57,16 @@ TEST_F(CircuitTest, BuildsLibraryAndCircuit) {
 class CircuitFileTest : public DbTest {
  protected:
   // Reads a circuit text over the cells of the basic library.
-  int read(const std::string &text) {
+  void SetUp() override {
+    DbTest::SetUp();
     static bool loaded = false;
     if (!loaded) {
       std::string lib = kNative + "basic.lib";
       EXPECT_EQ(Zaze_read(lib.c_str(), &hooks_), 0);
       loaded = true;
     }
+  }
+  int read(const std::string &text) {
     std::string path = dir_.file("c.ckt");
     ztest::write_file(path, text);
     int result = Yckt_read(path.c_str());
@@ -115,6 +118,30 @@ TEST_F(CircuitFileTest, NumbersAsNamesKeepTheirText) {
   ASSERT_NE(Ystructure_inst_find("12"), nullptr);
   EXPECT_NE(Ystructure_inst_find("instance"), nullptr);
   EXPECT_EQ(bindings("12"), "A=1.500000 B=010 Z=8");
+}
+
+TEST_F(CircuitFileTest, ModulesFillHierarchicalModels) {
+  ASSERT_EQ(read("CIRCUIT h\n_MODULE_ TOP\n_PIN_ y O\n_INSTANCE_ s1 LATE\n_INSTANCE_ s2 LATE ( y A )\n"
+                 "_ENDMODULE_\nINSTANCE h1 NAND2\nENDCIRCUIT\n"),
+            0)
+      << out_;
+  YMODEL *top = Ystructure_model_find("TOP");
+  ASSERT_NE(top->minsts, nullptr);
+  YMINST *s1 = top->minsts, *s2 = s1->next;
+  EXPECT_STREQ(s1->name, "s1");
+  EXPECT_EQ(s1->netlist, 0);  // the library's own instance
+  ASSERT_NE(s2, nullptr);
+  EXPECT_STREQ(s2->name, "s2");
+  EXPECT_EQ(s2->netlist, 1);
+  ASSERT_NE(s2->bindings, nullptr);
+  EXPECT_STREQ(s2->bindings->mnet->name, "y");
+  EXPECT_TRUE(s2->bindings->mnet->flags & YMPIN_IO);
+
+  Ystructure_abortG = 0;
+  read("CIRCUIT h2\n_MODULE_ NOSUCH\n_ENDMODULE_\nINSTANCE h2 NAND2\nENDCIRCUIT\n");
+  EXPECT_NE(out_.find("Could not find model:NOSUCH"), std::string::npos) << out_;
+  EXPECT_NE(out_.find("Please make sure models are defined"),
+            std::string::npos);
 }
 
 TEST_F(CircuitFileTest, CompressedFilesReadTheSame) {

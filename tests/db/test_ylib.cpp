@@ -3,6 +3,8 @@
 // late resolution of model instances and the syntax-error report.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "testsupport.h"
@@ -119,6 +121,17 @@ TEST_F(LibraryTest, NumbersAsNames) {
   YMODEL *m = Ystructure_model_find("1.500000");
   ASSERT_NE(m, nullptr);
   EXPECT_NE(pin_of(m, "007"), nullptr);  // the spelling is the name
+}
+
+TEST_F(LibraryTest, CompressedFilesReadTheSame) {
+  for (const char *tool : {"gzip -f", "compress -f"}) {
+    std::string model = std::string("C") + tool[0];
+    std::string path = dir_.file(model + ".lib");
+    ztest::write_file(path, "LIBRARY\nMODEL " + model + " TYPE STANDARD\nVERSION v\nENDVERSION\nENDMODEL\nENDLIBRARY\n");
+    ASSERT_EQ(std::system((std::string(tool) + " " + path).c_str()), 0);
+    ASSERT_EQ(Zaze_read(path.c_str(), &hooks_), 0) << tool << heard();
+    EXPECT_NE(Ystructure_model_find(model.c_str()), nullptr) << tool;
+  }
 }
 
 }  // namespace

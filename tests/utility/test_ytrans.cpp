@@ -107,3 +107,61 @@ TEST(Trans, GridSnapping) {
 }
 
 }  // namespace
+
+namespace {
+
+// "> 0" is a real overlap, non-zero any contact; the space widens both.
+TEST(Trans, ProjectionResultsAndSpace) {
+  struct Case {
+    double a1, a2, b1, b2, space;
+    int want;
+  } cases[] = {
+      {0, 5, 4, 9, 0, 1},   {0, 5, 5, 9, 0, -1},  {0, 4, 5, 9, 0, 0},   // overlap, touch, apart
+      {3, 3, 0, 5, 0, 1},   {0, 5, 3, 3, 0, 1},   {0, 0, 0, 5, 0, -1},  // a point inside, on an end
+      {2, 2, 2, 2, 0, -1},  {0, 4, 5, 9, 2, 1},   {0, 4, 5, 9, 1, -1},  // equal points; space bridges the gap
+      {0, 5, 4, 9, -1, -1}, {0, 5, 4, 9, -2, 0},  {9, 4, 5, 0, 0, 1},   // negative space asks for overlap
+  };
+  for (auto c : cases) {
+    Yproject_space(c.space, c.space);
+    EXPECT_EQ(YprojectX(c.a1, c.a2, c.b1, c.b2), c.want) << c.a1 << " " << c.a2 << " " << c.b1 << " " << c.b2 << " " << c.space;
+    EXPECT_EQ(YprojectY(c.a1, c.a2, c.b1, c.b2), c.want);
+  }
+  Yproject_space(3, 0);  // each axis its own space
+  EXPECT_EQ(YprojectX(0, 1, 3, 4), 1);
+  EXPECT_EQ(YprojectY(0, 1, 3, 4), 0);
+  Yproject_space(0, 0);
+  double a[4] = {0, 0, 10, 10}, b[4] = {10, 5, 20, 15};
+  EXPECT_EQ(YprojectX(a, b), -1);
+  EXPECT_EQ(YprojectY(a, b), 1);
+}
+
+TEST(Trans, BoundaryPointsTransformed) {
+  // An L outline turned by each orientation and moved: the points match the
+  // point table, and reordering gives the standard order of the result.
+  const double lx[] = {0, 0, 1, 1, 3, 3}, ly[] = {0, 2, 2, 1, 1, 0};
+  for (int o = 0; o < 8; o++) {
+    Ytrans_boun_init();
+    for (int i = 0; i < 6; i++) Ytrans_boun_add(lx[i], ly[i]);
+    ASSERT_EQ(Ytrans_boun(o, 10, 20, 0), 6);
+    for (int i = 0; i < 6; i++) {
+      double x, y, tx, ty;
+      ASSERT_EQ(Ytrans_boun_pt(&x, &y), 1);
+      Ytrans_point(lx[i], ly[i], o, &tx, &ty);
+      EXPECT_EQ(x, tx + 10) << o;
+      EXPECT_EQ(y, ty + 20) << o;
+    }
+    double x, y;
+    EXPECT_EQ(Ytrans_boun_pt(&x, &y), 0);
+    Ytrans_boun_init();
+    for (int i = 0; i < 6; i++) Ytrans_boun_add(lx[i], ly[i]);
+    Ytrans_boun(o, 10, 20, 1);
+    std::vector<double> xs{0}, ys{0};
+    while (Ytrans_boun_pt(&x, &y)) xs.push_back(x), ys.push_back(y);
+    std::vector<double> rx = xs, ry = ys;
+    ASSERT_EQ(Yvertices_reorder(rx.data(), ry.data(), 6), 0);
+    EXPECT_EQ(xs, rx) << o;
+    EXPECT_EQ(ys, ry) << o;
+  }
+}
+
+}  // namespace

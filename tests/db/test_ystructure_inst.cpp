@@ -1,0 +1,206 @@
+// The netlist builders called directly: binding, changing an instance's
+// model, compacting nets, fixed locations, pads and pad groups, freeways.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "ystructure_net.h"
+#include "ystructure_testkit.h"
+
+namespace {
+
+using dbtest::DbTest;
+
+class NetlistTest : public DbTest {
+ protected:
+  // A standard cell with pins of the given names (repeats allowed).
+  static YMODEL *cell_with(const char *name, std::initializer_list<const char *> pins, int type = YMODEL_STANDARD) {
+    cell(name, type);
+    for (const char *p : pins) {
+      Ystructure_pin_name(p, 0);
+      Ystructure_pin_type("I");
+      Ystructure_port_name(p);
+      Ystructure_port_init(2);
+      Ystructure_add_pt(10, 10);
+      Ystructure_port_layer(1);
+      Ystructure_port_end();
+      Ystructure_pin_end();
+    }
+    Ystructure_version_end();
+    Ystructure_end_model();
+    return Ystructure_model_find(name);
+  }
+  static std::string pins_of(YINST *inst) {
+    std::string text;
+    for (YGPIN *g = inst->pins; g; g = g->next)
+      text += std::string(text.empty() ? "" : " ") + g->mpin->name + "=" + netarrayG[g->net]->name;
+    return text;
+  }
+};
+
+TEST_F(NetlistTest, PositionalBindingSkipsUnconnectedPins) {
+  cell_with("XYZ", {"x", "y", "z"});
+  YINST *inst = Ystructure_inst_init("b1", "XYZ", 0);
+  ASSERT_NE(inst, nullptr);
+  for (const char *net : {"pa", "_FH_NC_", "pb"}) Ystructure_signal_pins(net);
+  EXPECT_EQ(pins_of(inst), "x=pa z=pb");
+  Ystructure_signal_pins("pc");
+  EXPECT_NE(heard().find("Not enough model pins for instance:b1"), std::string::npos);
+  EXPECT_EQ(Ystructure_abortG, 1);
+}
+
+TEST_F(NetlistTest, RemodelKeepsNetsAndFollowsPinCounts) {
+  YMODEL *from = cell_with("RM1", {"a", "b"});
+  YMODEL *same = cell_with("RM2", {"a", "b"});
+  YMODEL *more = cell_with("RM3", {"a", "a", "b"});
+  YMODEL *other = cell_with("RM4", {"q"});
+  YINST *inst = Ystructure_inst_init("r1", "RM1", 0);
+  Ystructure_signal_bind("ra", "a");
+  Ystructure_signal_bind("rb", "b");
+  EXPECT_EQ(Ystructure_remodel(inst, other), 1);
+  EXPECT_NE(heard().find("as pin:a could not be found.  Remodel aborted."), std::string::npos);
+  EXPECT_EQ(inst->model, from);
+  ASSERT_EQ(Ystructure_remodel(inst, same), 0);
+  EXPECT_EQ(pins_of(inst), "a=ra b=rb");
+  EXPECT_EQ(inst->pins->mpin, same->pins);
+  ASSERT_EQ(Ystructure_remodel(inst, more), 0);
+  EXPECT_EQ(pins_of(inst), "a=ra a=ra b=rb");
+  int on_ra = 0;
+  for (YGPIN *g = netarrayG[Ystructure_add_signal("ra")]->pins; g; g = g->netnext) on_ra++;
+  EXPECT_EQ(on_ra, 2);
+  ASSERT_EQ(Ystructure_remodel(inst, same), 0);
+  EXPECT_EQ(pins_of(inst), "a=ra b=rb");
+}
+
+TEST_F(NetlistTest, InstanceEndOrdersByTypeAndMakesPadRecords) {
+  cell_with("ZPAD", {"p"}, YMODEL_PAD);
+  cell_with("AMAC", {"m"}, YMODEL_HARDCELL);
+  cell_with("STD1", {"s"});
+  for (auto [inst, model] : {std::pair{"e1", "ZPAD"}, {"e2", "AMAC"}, {"e3", "STD1"}}) {
+    Ystructure_inst_init(inst, model, 0);
+    Ystructure_inst_end();
+  }
+  Ystructure_instance_end();
+  std::vector<std::string> kinds;
+  for (int i = 1; i <= numinstsG; i++) kinds.push_back(instarrayG[i]->model->name);
+  // Every standard cell before the first macro, every macro before the pad.
+  auto pos = [&](const char *m) { return std::find(kinds.begin(), kinds.end(), m) - kinds.begin(); };
+  EXPECT_LT(pos("STD1"), pos("AMAC"));
+  EXPECT_LT(pos("AMAC"), pos("ZPAD"));
+  ASSERT_NE(_Ystructure_io("e1"), nullptr);
+  EXPECT_EQ(_Ystructure_io("e1")->inst, Ystructure_inst_find("e1"));
+}
+
+TEST_F(NetlistTest, InstanceBoundaryFollowsOrientation) {
+  cell_with("BX", {"b"});  // 0..100 x 0..100
+  YINST *inst = Ystructure_inst_init("bx1", "BX", 0);
+  Ystructure_inst_place(inst, 1000, 2000, 3);  // turned half way round
+  double l, b, r, t;
+  Ystructure_inst_boundary(inst, &l, &b, &r, &t);
+  EXPECT_EQ(std::vector<double>({l, b, r, t}), std::vector<double>({900, 1900, 1000, 2000}));
+}
+
+TEST_F(NetlistTest, IndexNetsCompactsReleasedNets) {
+  for (const char *n : {"c1", "c2", "c3", "c4"}) Ystructure_add_signal(n);
+  int count = numnetsG;
+  // Release c1 and c3 the way the releaser does: out of the hash and the array.
+  for (const char *n : {"c1", "c3"}) {
+    int i = Ystructure_add_signal(n);
+    Yhash_delete(net_hash_tableG, n);
+    netarrayG[i] = nullptr;
+    numnetsG--;
+  }
+  Ystructure_index_nets(count, 1);
+  for (int i = 1; i <= numnetsG; i++) {
+    ASSERT_NE(netarrayG[i], nullptr) << i;
+    EXPECT_EQ(netarrayG[i]->index, i);
+    EXPECT_EQ(Ystructure_add_signal(netarrayG[i]->name), i);
+  }
+  EXPECT_EQ(numnetsG, count - 2);
+  EXPECT_GT(Ystructure_add_signal("c4"), 0);
+}
+
+TEST_F(NetlistTest, FixedLocationsAlternateCorners) {
+  cell_with("FX", {"f"});
+  YINST *inst = Ystructure_inst_init("x1", "FX", 0);
+  Ystructure_fix_init("x1");
+  Ystructure_fix_type(4);
+  EXPECT_EQ(inst->cls, -5);
+  Ystructure_fix_loc(1, "LEFT", 2, "BOTTOM");
+  Ystructure_fix_loc(3, "RIGHT", 4, "TOP");
+  Ystructure_fix_relative("R", "T");
+  Ystructure_fix_loc(5, nullptr, 6, "BLOCK");
+  Ystructure_fix_loc(7, nullptr, 8, nullptr);
+  YFIXLOC *head = inst->fixcons->locs;
+  ASSERT_NE(head, nullptr);
+  ASSERT_NE(head->next, nullptr);
+  EXPECT_EQ(head->x1, 5);
+  EXPECT_EQ(head->y2, 8);
+  EXPECT_EQ(head->yref, 0x16);
+  YFIXLOC *first = head->next;
+  EXPECT_EQ(first->xref, 0x32);
+  EXPECT_EQ(first->yref, 0x54);
+  EXPECT_EQ(first->xorigin, 0x20);
+  EXPECT_EQ(first->yorigin, 0x40);
+  Ystructure_fix_loc(1, "MIDDLE", 2, nullptr);
+  EXPECT_NE(heard().find("unknown reference:MIDDLE for instance:x1"), std::string::npos);
+  EXPECT_EQ(Ystructure_abortG, 1);
+  Ystructure_abortG = 0;
+  // An ORIENT constraint keeps only the valid orientations.
+  Ystructure_fix_init("x1");
+  Ystructure_fix_type(3);
+  Ystructure_fix_orient_init();
+  Ystructure_fix_valid_orient(2);
+  Ystructure_fix_end();
+  EXPECT_EQ(inst->fixcons, nullptr);
+  EXPECT_EQ(inst->valid_orient, 1 << 2);
+}
+
+TEST_F(NetlistTest, PadSidesAndGroups) {
+  cell_with("IOC", {"io"}, YMODEL_PAD);
+  for (const char *n : {"q1", "q2"}) Ystructure_inst_init(n, "IOC", 0);
+  Ystructure_instance_end();
+  ASSERT_NE(Ystructure_io("q1"), nullptr);
+  Ystructure_io_restrict("LB");
+  Ystructure_exact(0, 10, 0, 0, 0);
+  YPAD *q1 = _Ystructure_io("q1");
+  EXPECT_EQ(q1->side, 4);
+  EXPECT_EQ(q1->inst->orient, 0);
+  EXPECT_EQ(q1->pos, 10);
+
+  Ystructure_io("q2");
+  Ystructure_io_restrict("L");
+  Ystructure_relative(0, "C");
+  _Ystructure_relative(40, 55, "C");
+  Ystructure_endpad();
+  YPAD *q2 = _Ystructure_io("q2");
+  EXPECT_EQ(q2->x, 55);
+  EXPECT_EQ(q2->y, 55);
+  EXPECT_EQ(q2->inst->orient, 7);
+
+  ASSERT_NE(Ystructure_pg_init("grp", 1), nullptr);
+  Ystructure_io_restrict("T");
+  Ystructure_pg_add("q2", 1);
+  Ystructure_pg_add("q2", 2);
+  EXPECT_NE(heard().find("pad q2 was include in more than 1 pad group"), std::string::npos);
+  Ystructure_abortG = 0;
+  EXPECT_EQ(Ystructure_pg_delete("grp"), 1);
+  EXPECT_EQ(q2->top, 1);
+  EXPECT_EQ(q2->membership, 0);
+  EXPECT_EQ(_Ystructure_io_pg("grp"), nullptr);
+}
+
+TEST_F(NetlistTest, FreewaysAreNormalised) {
+  Ystructure_add_freeway(10, 20, 0, 5);
+  Ystructure_add_freeway(100, 5, 120, 0);
+  ASSERT_NE(fpga_infoG, nullptr);
+  std::vector<std::vector<int>> got;
+  for (void *d = Yrbtree_enumerate(fpga_infoG->freeways, 1); d; d = Yrbtree_enumerate(fpga_infoG->freeways, 0)) {
+    YFREEWAY *f = static_cast<YFREEWAY *>(d);
+    got.push_back({f->x1, f->y1, f->x2, f->y2});
+  }
+  EXPECT_EQ(got, (std::vector<std::vector<int>>{{0, 5, 10, 20}, {100, 0, 120, 5}}));
+}
+
+}  // namespace
