@@ -25,6 +25,9 @@
 #include "ystructure.h"
 #include "ystructure_net.h"
 
+#define YYSTYPE ConsValue
+#define YYSTYPE_IS_DECLARED 1
+
 static void cons_syntax_error(YLEX *lexer, const char *message, int state, int token);
 #define YYERROR_CALL(msg) cons_syntax_error(lexer, msg, yystate, yychar)
 

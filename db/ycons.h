@@ -203,8 +203,6 @@ struct ConsValue {
   int integer;       // an INTEGER as written
   const char *text;  // a name, or a number's text
 };
-#define YYSTYPE ConsValue
-#define YYSTYPE_IS_DECLARED 1
 int CONS_gyylex(YLEX *lexer);
 extern ConsValue CONS_gyylval;
 

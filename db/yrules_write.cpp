@@ -21,10 +21,6 @@
 #include "yscale.h"
 #include "ysystem.h"
 
-#ifndef ZORVEX_VERSION
-#define ZORVEX_VERSION "1.0"
-#endif
-
 namespace {
 
 struct Writer {

@@ -253,7 +253,10 @@ static void remove_degenerate(std::vector<YPOINT> &p, bool closed) {
   while (closed && q.size() > 1 && same(q.front(), q.back())) q.pop_back();
   p.swap(q);
   drop_points(p, closed, [](const YPOINT &a, const YPOINT &b, const YPOINT &c) {
-    return same(a, b) || same(a, c);  // a repeat, or a spike's tip b
+    if (same(a, b) || same(b, c)) return true;
+    double cross = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    double dot = (b.x - a.x) * (c.x - b.x) + (b.y - a.y) * (c.y - b.y);
+    return cross == 0 && dot < 0;  // the outline turns straight back at b
   });
 }
 

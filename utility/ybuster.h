@@ -47,8 +47,8 @@ int Yvertices_reorder(double *x, double *y, int n);
 int Yvertices_reorder(double *x, double *y, int n, int closed);
 // Point-list clean-ups in place (1-based vectors); each returns the new
 // count.  A closing copy of the first point stays last.
-// Drops repeated points and the tips of spikes (a point the outline goes
-// to and straight back from), until none is left.
+// Drops repeated points and the points where the outline turns straight
+// back (the tips of spikes and overshoots), until none is left.
 int Yvertices_rmDegenerate(double *x, double *y, int n);
 // Drops points in the middle of a straight edge (any direction).
 int Yvertices_simplify(double *x, double *y, int n);

@@ -28,7 +28,7 @@ YCPATH ownG = {0, nullptr, nullptr, 0};
 void load(YCPATH *r, const std::vector<Vec> &p) {
   int n = static_cast<int>(p.size());
   if (r->room < n) {
-    if (r->x) YVECTOR_FREE(r->x, 1), YVECTOR_FREE(r->y, 1);
+    if (r->room > 0) YVECTOR_FREE(r->x, 1), YVECTOR_FREE(r->y, 1);
     r->room = std::max(n, 4);
     r->x = YVECTOR_MALLOC(1, r->room, double);
     r->y = YVECTOR_MALLOC(1, r->room, double);
@@ -127,6 +127,6 @@ YCPATH *cpath_polygon(void *, double *x, double *y, int n, double h, int style) 
 
 void cpath_free(YCPATH *polygon) {
   if (!polygon) return;
-  if (polygon->x) YVECTOR_FREE(polygon->x, 1), YVECTOR_FREE(polygon->y, 1);
+  if (polygon->room > 0) YVECTOR_FREE(polygon->x, 1), YVECTOR_FREE(polygon->y, 1);
   Ymalloc_free(polygon);
 }

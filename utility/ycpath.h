@@ -6,7 +6,7 @@
 struct YCPATH {
   int n;
   double *x, *y;
-  int room;  // points the vectors hold
+  int room;  // points the library's vectors hold; 0: not the library's
 };
 
 typedef void (*YCPATH_PIECE_FUNC)(YCPATH *piece, void *data);
@@ -17,7 +17,9 @@ typedef void (*YCPATH_PIECE_FUNC)(YCPATH *piece, void *data);
 //
 // Calls `piece` with each piece (a point alone: the square around it), in
 // path order, in `work` (or the library's own record when work is null).
-// Repeated points are skipped.  Answers the number of pieces.
+// A work record whose room is too small gets new vectors of its own (room
+// set; those of a room of 0 are the caller's and are not freed).  Repeated
+// points are skipped.  Answers the number of pieces.
 int cpath_decompose(YCPATH *work, double *x, double *y, int n, double half_width, int style,
                     YCPATH_PIECE_FUNC piece, void *data);
 // The outline of the whole path, clockwise (corners of joints mitred), in

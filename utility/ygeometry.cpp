@@ -343,6 +343,8 @@ void Yunbust_init_store(YGEOMETRY *store, int layer) {
   YRECT all = {-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX}, r;
   std::vector<YTILE *> found;
   solid_tiles(plane, &all, found);
+  // Bottom up, then left to right: the areas come in the order of their lowest tile.
+  std::sort(found.begin(), found.end(), [](YTILE *a, YTILE *b) { return a->y < b->y || (a->y == b->y && a->x < b->x); });
   for (YTILE *t : found) {
     Ytile_rect(t, &r);
     Yunbust_add_rect(l.areas, r.x1, r.y1, r.x2, r.y2);
@@ -350,7 +352,7 @@ void Yunbust_init_store(YGEOMETRY *store, int layer) {
   for (YGEOM_OBJ *o = Yunbust_enum(l.areas, 1); o; o = Yunbust_enum(l.areas, 0)) o->layer = layer;
 }
 
-// Holes (outlines without rectangles) are skipped.
+// Holes (outlines without rectangles) are skipped; areas come bottom up.
 YGEOM_OBJ *Ygeometry_enum_area(YGEOMETRY *store, int layer, YRECT *window, int start) {
   if (!layer_of(store, layer)) return nullptr;
   YGEOMSTATE *s = store->state;

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "ybuster.h"
+#include "ytile.h"
 
 namespace {
 
@@ -133,6 +135,123 @@ TEST(Buster, CenterOfMass) {
   YPOLYGON flat = {2, line};
   Ypolygon_center_of_mass(&c, &flat);
   EXPECT_EQ(c.x, 2);
+}
+
+using Pts = std::vector<std::pair<double, double>>;
+
+Pts run(int (*f)(double *, double *, int), Pts in) {
+  std::vector<double> x{0}, y{0};
+  for (auto [a, b] : in) x.push_back(a), y.push_back(b);
+  int n = f(x.data(), y.data(), int(in.size()));
+  Pts out;
+  for (int i = 1; i <= n; i++) out.push_back({x[i], y[i]});
+  return out;
+}
+
+TEST(Buster, PointListCleanUps) {
+  struct Case {
+    const char *what;
+    int (*f)(double *, double *, int);
+    Pts in, out;
+  } cases[] = {
+      {"repeats", Yvertices_rmDegenerate, {{0, 0}, {0, 0}, {0, 2}, {2, 2}, {2, 2}, {2, 0}}, {{0, 0}, {0, 2}, {2, 2}, {2, 0}}},
+      {"spike", Yvertices_rmDegenerate, {{0, 0}, {0, 2}, {1, 2}, {1, 5}, {1, 2}, {2, 2}, {2, 0}},
+       {{0, 0}, {0, 2}, {1, 2}, {2, 2}, {2, 0}}},
+      {"overshoot", Yvertices_rmDegenerate, {{0, 0}, {0, 4}, {0, 2}, {2, 2}, {2, 0}}, {{0, 0}, {0, 2}, {2, 2}, {2, 0}}},
+      {"closing copy kept", Yvertices_rmDegenerate, {{0, 0}, {0, 2}, {2, 2}, {2, 0}, {0, 0}},
+       {{0, 0}, {0, 2}, {2, 2}, {2, 0}, {0, 0}}},
+      {"spike at the start of a closed list", Yvertices_rmDegenerate, {{5, 0}, {0, 0}, {0, 2}, {2, 2}, {2, 0}, {5, 0}},
+       {{0, 0}, {0, 2}, {2, 2}, {2, 0}, {0, 0}}},
+      {"open ends stay", Yvertices_simplify, {{0, 0}, {1, 0}, {2, 0}, {2, 3}}, {{0, 0}, {2, 0}, {2, 3}}},
+      {"diagonal runs", Yvertices_simplify, {{0, 0}, {1, 1}, {2, 2}, {2, 0}, {0, 0}}, {{0, 0}, {2, 2}, {2, 0}, {0, 0}}},
+      {"mid-edge of the closing edge", Yvertices_simplify, {{1, 0}, {0, 0}, {0, 2}, {2, 2}, {2, 0}, {1, 0}},
+       {{0, 0}, {0, 2}, {2, 2}, {2, 0}, {0, 0}}},
+      {"a turn back is no straight edge", Yvertices_simplify, {{0, 0}, {3, 0}, {1, 0}}, {{0, 0}, {3, 0}, {1, 0}}},
+  };
+  for (auto &c : cases) EXPECT_EQ(run(c.f, c.in), c.out) << c.what;
+  // The reorder with a closed flag: an open list keeps its repeated last point.
+  double x[] = {0, 2, 2, 0, 0, 2}, y[] = {0, 0, 2, 2, 0, 0};
+  ASSERT_EQ(Yvertices_reorder(x, y, 5, 0), 0);
+  EXPECT_EQ((Pts{{x[1], y[1]}, {x[2], y[2]}, {x[5], y[5]}}), (Pts{{0, 0}, {0, 2}, {0, 0}}));
+}
+
+TEST(Buster, EdgeChecksAndStates) {
+  struct Case {
+    Pts edges;  // consecutive corners
+    std::vector<int> states;  // per edge; -1: rejected
+  } cases[] = {
+      {{{0, 0}, {0, 5}, {5, 5}, {5, 0}, {0, 0}}, {1, 3, 4, 2}},  // clockwise square
+      {{{0, 0}, {3, 3}}, {-1}},                                  // diagonal
+      {{{0, 0}, {0, 5}, {0, 2}}, {1, -1}},                       // straight back
+      {{{0, 0}, {0, 5}, {0, 5}, {4, 5}}, {1, 0, 3}},             // a zero-length edge passes
+  };
+  for (auto &c : cases) {
+    Ybuster_check_rect_init("keepin_add");
+    for (size_t i = 0; i + 1 < c.edges.size(); i++) {
+      auto [x1, y1] = c.edges[i];
+      auto [x2, y2] = c.edges[i + 1];
+      testing::internal::CaptureStderr();
+      testing::internal::CaptureStdout();
+      int rc = Ybuster_check_rect(x1, y1, x2, y2);
+      std::string text = testing::internal::GetCapturedStderr() + testing::internal::GetCapturedStdout();
+      if (c.states[i] < 0) {
+        EXPECT_NE(rc, 0) << i;
+        EXPECT_NE(text.find("keepin_add"), std::string::npos) << text;
+        EXPECT_EQ(Ybuster_get_rect_state(), 0);
+      } else {
+        EXPECT_EQ(rc, 0) << i;
+        EXPECT_EQ(Ybuster_get_rect_state(), c.states[i]) << i;
+      }
+    }
+  }
+}
+
+// Overlap of insides against cell counts: random rectilinear shapes against
+// random rectangles, and shapes against each other.
+TEST(Buster, PolygonOverlapAgainstCells) {
+  std::mt19937 rng(7);
+  auto make = [](const std::vector<YPOINT> &pts) {
+    YPOLYGON *p = Ypolygon_init(1);  // grows
+    for (auto &v : pts) Ypolygon_addpt(p, v.x, v.y);
+    return p;
+  };
+  for (int n = 0; n < 300; n++) {
+    Shape a = random_shape(rng, n % 2), b = random_shape(rng, n % 3 == 0);
+    YPOLYGON *pa = make(a.outline), *pb = make(b.outline);
+    ASSERT_EQ(pa->n, int(a.outline.size()));
+    int x1 = int(rng() % W), y1 = int(rng() % H);
+    YRECT r = {double(x1), double(y1), double(x1 + 1 + rng() % (W - x1)), double(y1 + 1 + rng() % (H - y1))};
+    YPOLYGON *pr = Ypolygon_rect(&r);
+    bool with_b = false, with_r = false;
+    for (int x = 0; x < W; x++)
+      for (int y = 0; y < H; y++) {
+        with_b |= a.cell[x][y] && b.cell[x][y];
+        with_r |= a.cell[x][y] && x >= r.x1 && x < r.x2 && y >= r.y1 && y < r.y2;
+      }
+    EXPECT_EQ(Ypolygon_intersects(pa, pb, 0) != 0, with_b) << n;
+    EXPECT_EQ(Ypolygon_intersects(pb, pa, 0) != 0, with_b) << n;
+    EXPECT_EQ(Ypolygon_intersects(pa, pr, 0) != 0, with_r) << n;
+    Ypolygon_free(pa), Ypolygon_free(pb), Ypolygon_free(pr);
+  }
+}
+
+TEST(Buster, PolygonRecords) {
+  YRECT r = {4, 5, 1, 2};  // corners in either order
+  YPOLYGON *p = Ypolygon_rect(&r);
+  ASSERT_EQ(p->n, 4);
+  EXPECT_EQ((Pts{{p->pt[1].x, p->pt[1].y}, {p->pt[3].x, p->pt[3].y}}), (Pts{{1, 2}, {4, 5}}));
+  // Touching is no overlap; crossing diagonals are.
+  YRECT right = {4, 2, 6, 5}, far = {-YTILE_MAX, -YTILE_MAX, YTILE_MAX, 2};
+  YPOLYGON *q = Ypolygon_rect(&right), *f = Ypolygon_rect(&far);
+  EXPECT_EQ(Ypolygon_intersects(p, q, 0), 0);
+  EXPECT_EQ(Ypolygon_intersects(p, f, 0), 0);
+  YPOLYGON *tri = Ypolygon_init(3);
+  for (auto [x, y] : Pts{{0, 0}, {3, 3.5}, {0, 7}}) Ypolygon_addpt(tri, x, y);
+  EXPECT_NE(Ypolygon_intersects(p, tri, 0), 0);  // its slanted edge crosses the rectangle
+  Ypolygon_load_rect(tri, &right);  // reloads into the same record
+  EXPECT_EQ(tri->n, 4);
+  EXPECT_EQ(Ypolygon_intersects(q, tri, 0), 1);
+  for (YPOLYGON *x : {p, q, f, tri}) Ypolygon_free(x);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // Orientation transforms, projections, rounding and grid snapping.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "ybuster.h"
 #include "ytrans.h"
 
 namespace {
