@@ -4,12 +4,15 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "fhfixcons.h"
 #include "ystructure_net.h"
 #include "sapad.h"
 #include "ymalloc.h"
 #include "ymessage.h"
+#include "yrow.h"
+#include "yscale.h"
 
 namespace {
 
@@ -97,16 +100,177 @@ bool is_neighborhood(const YFIXCONS *fix) {
 
 }  // namespace
 
+namespace {
+
+int fixed_warningsG = 0;  // out-of-row warnings of this run
+
+void abort_build(const char *format, const char *name) {
+  Ymessage_print2(YMSG_ERROR, "FHfixcons_init", format, name);
+  Ystructure_abortG = 1;
+}
+
+// Rows are resolved from the working values and origin codes, which the
+// row updates rewrite; the given ones stay for the writers.
+int work_xorigin(const YFIXLOC *loc) { return loc->xorigin_copy & 0xf; }
+int work_yorigin(const YFIXLOC *loc) { return loc->yorigin_copy & 0x7; }
+
+bool valid_row(int row) { return row >= 1 && row <= numRowsG && barrayG && barrayG[row]; }
+bool vertical_row(const YBLOCK *row) { return (row->orient & YBLK_VERTICAL) != 0; }
+
+// Places the instance as its fix type says; false for a type that has no
+// place here.
+bool place_by_type(YINST *inst, int type, double x, double y) {
+  switch (type) {
+    case FHFIX_NONE:
+    case FHFIX_VALID_ORIENTS:
+      return true;
+    case FHFIX_FIXED:
+    case FHFIX_INITIALLY:
+    case FHFIX_RIGIDLY:
+    case FHFIX_APPROXIMATELY:
+    case FHFIX_NOCHECK:
+      Ystructure_inst_place(inst, static_cast<int>(x), static_cast<int>(y), inst->orient);
+      return true;
+  }
+  Ymessage_print2(YMSG_ERROR, "FHfixcons_init", "Should never get to this point.\n");
+  return false;
+}
+
+// A fixed position outside its row is reported, up to a limit per run.
+void check_in_row(YINST *inst, int type) {
+  if (!checking_modeG || numRowsG <= 0 || type == FHFIX_INITIALLY || !valid_row(inst->row)) return;
+  const YBLOCK *row = barrayG[inst->row];
+  if (inst->x >= row->left && inst->x <= row->right) return;
+  if (fixed_warningsG >= 100) return;
+  if (++fixed_warningsG == 100) {
+    Ymessage_print2(YMSG_WARNING, "FHfixcons_init", "Too many fixed warnings. Now silent.\n");
+    return;
+  }
+  char x[64], l[64], r[64];
+  Yscale_out_string(x, inst->x, 0);
+  Yscale_out_string(l, row->left, 0);
+  Yscale_out_string(r, row->right, 0);
+  Ymessage_print2(YMSG_WARNING, "FHfixcons_init", "initial position at x = %s assigned to inst %s \n", x,
+                  inst->name);
+  Ymessage_print2(YMSG_WARNING, "FHfixcons_init", "\t\tis outside its block %d (%s, %s)\n", inst->row, l, r);
+}
+
+// A location that names a row: the row gives the cross coordinate, the other
+// reference the position along it.
+void block_init(YINST *inst, YFIXLOC *loc, const char *name) {
+  const int xref = low(loc->xref), yref = low(loc->yref);
+  if (numRowsG <= 0) return abort_build("Fixed block reference for instance:%s but no rows defined\n", name);
+  if (xref == FHREF_BLOCK && yref == FHREF_BLOCK)
+    return abort_build("Both x and y directions are referenced as blocks for inst:%s\n", name);
+  const bool horizontal = yref == FHREF_BLOCK;  // the row's direction
+  const int n = static_cast<int>(horizontal ? loc->cy1 : loc->cx1);
+  if (!valid_row(n)) {
+    Ymessage_print2(YMSG_ERROR, "FHfixcons_init", "block assigned to instance <%s>\n", name);
+    Ymessage_print2(YMSG_ERROR, "FHfixcons_init", "   (block %d) is out of range as specified in\n", n);
+    Ymessage_print2(YMSG_ERROR, "FHfixcons_init", "   the constraint file - (# rows = %d)\n", numRowsG);
+    Ystructure_abortG = 1;
+    return;
+  }
+  const YBLOCK *row = barrayG[n];
+  if (horizontal == vertical_row(row)) {
+    Ymessage_print2(YMSG_ERROR, "FHfixcons_init",
+                    horizontal ? "row:%d assigned to instance <%s> is vertical not horizontal.\n"
+                               : "row:%d assigned to instance <%s> is horizontal not vertical.\n",
+                    n, name);
+    Ystructure_abortG = 1;
+    return;
+  }
+  inst->row = n;
+  FHfixcons_orient(inst, n);
+  const int ref = horizontal ? xref : yref;
+  const double value = horizontal ? loc->cx1 : loc->cy1;
+  const double lo = horizontal ? row->left : row->bottom, hi = horizontal ? row->right : row->top;
+  double along;
+  if (ref == FHREF_ABSOLUTE)
+    along = value;
+  else if (ref == (horizontal ? FHREF_LEFT : FHREF_BOTTOM))
+    along = lo + value;
+  else if (ref == (horizontal ? FHREF_RIGHT : FHREF_TOP))
+    along = hi - value;
+  else
+    return abort_build(horizontal ? "Invalid reference direction for core instance %s in horz row.\n"
+                                  : "Invalid reference direction for core instance %s in vertical row\n",
+                       name);
+  along = std::trunc(
+      FHfixcons_adjust(loc, inst, along, horizontal ? work_xorigin(loc) : work_yorigin(loc), horizontal));
+  const double x = horizontal ? along : row->cx, y = horizontal ? row->cy : along;
+  if (place_by_type(inst, inst->fixcons->type, x, y)) check_in_row(inst, inst->fixcons->type);
+}
+
+// An absolute point: the row containing it becomes the instance's row and,
+// unless the fix is only initial, the point moves onto the row's centre line.
+void point_init(YINST *inst, YFIXLOC *loc, const char *name) {
+  YFIXCONS *fix = inst->fixcons;
+  if (low(loc->xref) != FHREF_ABSOLUTE || low(loc->yref) != FHREF_ABSOLUTE)
+    return abort_build("Unknown or unsupported fixed constraint for instance:%s\n", name);
+  double x = std::trunc(FHfixcons_adjust(loc, inst, loc->cx1, work_xorigin(loc), 1));
+  double y = std::trunc(FHfixcons_adjust(loc, inst, loc->cy1, work_yorigin(loc), 0));
+  if (fix->type == FHFIX_NOCHECK || fix->type == FHFIX_HARDCELL) {
+    Ystructure_inst_place(inst, static_cast<int>(x), static_cast<int>(y), inst->orient);
+    if (fix->type == FHFIX_HARDCELL) return;
+  }
+  const int n = numRowsG > 0 && barrayG ? Yblk_find_row(x, y, 1) : 0;
+  if (!n && checking_modeG == 2) {
+    if (Ywarnctrl("ICfixcons_init"))
+      Ymessage_print2(fix->type == FHFIX_INITIALLY ? YMSG_WARNING : YMSG_ERROR, "FHfixcons_init",
+                      "instance:%s fixed position does not map to a defined row.\n", name);
+    return;
+  }
+  inst->row = n;
+  FHfixcons_orient(inst, n);
+  if (n && fix->type != FHFIX_INITIALLY) {
+    const YBLOCK *row = barrayG[n];
+    const bool vertical = vertical_row(row);
+    double &cross = vertical ? x : y;
+    const double centre = vertical ? row->cx : row->cy;
+    if (cross != centre) {
+      if (checking_modeG) {
+        char from[64], to[64];
+        Yscale_out_string(from, cross, 0);
+        Yscale_out_string(to, centre, 0);
+        Ymessage_print2(YMSG_WARNING, "FHfixcons_init", "Fix y location of core instance %s is modified from %s to %s.\n",
+                        name, from, to);
+        Ymessage_print2(YMSG_WARNING, "FHfixcons_init", "\t\tbecause it is not aligned to block %d\n", n);
+      }
+      cross = centre;
+    }
+    // The working copy now names the centre itself.
+    if (vertical) {
+      loc->cx1 = centre;
+      loc->xorigin_copy &= 0xf0;
+    } else {
+      loc->cy1 = centre;
+      loc->yorigin_copy &= 0xf8;
+    }
+  }
+  if (place_by_type(inst, fix->type, x, y)) check_in_row(inst, fix->type);
+}
+
+}  // namespace
+
 void FHfixcons_init(YINST *inst, YFIXLOC *loc) {
   if (Ystructure_abortG || !inst || !inst->fixcons || !loc) return;
+  if (numRowsG <= 0 && checking_modeG == 2) return;
   YFIXCONS *fix = inst->fixcons;
   if (fix->orient >= 0 && fix->orient <= 7) inst->orient = static_cast<unsigned char>(fix->orient);
   if (fix->type == FHFIX_VALID_ORIENTS) {
-    FHfixcons_valid_orient(inst);
+    FHfixcons_orient(inst, inst->row);
     return;
   }
-  if (FHfixcons_standard_kind(inst->model)) return;  // resolved against the rows
   const char *name = inst->name ? inst->name : "";
+  if (FHfixcons_standard_kind(inst->model)) {
+    if (is_neighborhood(fix)) return;  // resolved by the neighbourhood set-up
+    if (low(loc->xref) == FHREF_BLOCK || low(loc->yref) == FHREF_BLOCK)
+      block_init(inst, loc, name);
+    else
+      point_init(inst, loc, name);
+    return;
+  }
   // Corner c of the location as a centre, truncated; false to give up.
   auto corner = [&](int c, double *x, double *y) {
     const int yref = c == 0 ? low(loc->yref) : high(loc->yref);
@@ -277,3 +441,124 @@ int ICfixcons_rotations(YINST *inst) {
 
 int FHfixcons_check_constraints(int mode) { return checking_modeG = mode; }
 int FHfixcons_checking() { return checking_modeG; }
+
+void FHfixcons_orient(YINST *inst, int row) {
+  if (row <= 0 || !valid_row(row)) {
+    FHfixcons_valid_orient(inst);
+    return;
+  }
+  const int word = barrayG[row]->orient;
+  int first = word & ~2;  // 0/2 -> 0, 1/3 -> 1, 4/6 -> 4, 5/7 -> 5
+  if (word < 0 || word > 7) {
+    Ymessage_print2(YMSG_ERROR, "FHfixcons_orient", "Invalid block orientation:%d for row:%d\n", word, row);
+    first = inst->orient;
+  }
+  const int pair[2] = {first, first + 2};
+  const int cur = inst->orient;
+  if ((cur == pair[0] || cur == pair[1]) && (inst->valid_orient & (1 << cur))) return;
+  for (int o : pair) {
+    if (o > 7) continue;  // no such orientation
+    inst->orient = static_cast<unsigned char>(o);
+    const int answer = FHfixcons_valid_orient(inst);
+    if (answer < 0) {
+      Ymessage_print2(YMSG_ERROR, "FHfixcons_orient", "No valid orientation for instance:%s in row:%d\n",
+                      inst->name ? inst->name : "", row);
+      inst->orient = 0;
+      return;
+    }
+    if (answer == 0) return;
+  }
+}
+
+int FHfixcons_check_orient(YINST *inst, int orient, int row) {
+  if (orient < 0 || orient > 7 || !(inst->valid_orient & (1 << orient))) return 0;
+  if (FHfixcons_standard_kind(inst->model) && valid_row(row) &&
+      vertical_row(barrayG[row]) != (orient >= 4))
+    return 0;
+  const YFIXCONS *fix = inst->fixcons;
+  return !fix || fix->orient < 0 || fix->orient == orient;
+}
+
+int FHfixcons_nei_area_invalid(YINST *inst, double position, int *row) {
+  const int r = *row;
+  const YFIXCONS *fix = inst->fixcons;
+  if (!fix || !is_neighborhood(fix) || !valid_row(r)) return 0;
+  const YBLOCK *b = barrayG[r];
+  const int number = superRowsG > 0 ? b->super : r;
+  *row = number;
+  const bool vertical = vertical_row(b);
+  for (const YFIXLOC *loc = fix->locs; loc; loc = loc->next) {
+    // Rows run across the along-row axis of the rectangle.
+    const double lo = vertical ? loc->cy1 : loc->cx1, hi = vertical ? loc->cy2 : loc->cx2;
+    const double first = vertical ? loc->cx1 : loc->cy1, last = vertical ? loc->cx2 : loc->cy2;
+    if (number >= first && number <= last && position >= lo && position <= hi) return 0;
+  }
+  return 1;
+}
+
+namespace {
+
+struct RowRef {
+  YBLOCK *row;
+  int index;  // in barrayG
+};
+
+// Re-maps the BLOCK-referenced locations of one instance onto the rows that
+// now carry their initial row number; rows sorted by that number, then left end.
+void update_fixed_inst(YINST *inst, const std::vector<RowRef> &rows) {
+  if (!inst->fixcons || !FHfixcons_standard_kind(inst->model)) return;
+  for (YFIXLOC *loc = inst->fixcons->locs; loc; loc = loc->next) {
+    if (low(loc->yref) != FHREF_BLOCK) continue;
+    const int n = static_cast<int>(loc->y1);
+    const auto first = std::lower_bound(rows.begin(), rows.end(), n,
+                                        [](const RowRef &r, int k) { return r.row->user < k; });
+    auto last = first;
+    while (last != rows.end() && last->row->user == n) ++last;
+    const int xref = low(loc->xref);
+    double target = loc->x1;
+    if (xref == FHREF_LEFT || xref == FHREF_RIGHT) {
+      const YBLOCK *end = first != last ? (xref == FHREF_LEFT ? first : last - 1)->row
+                          : valid_row(n) ? barrayG[n]
+                                         : nullptr;
+      if (end) target = xref == FHREF_LEFT ? end->left + loc->x1 : end->right - loc->x1;
+    }
+    target = FHfixcons_adjust(loc, inst, target, low(loc->xorigin), 1);
+    const RowRef *best = nullptr;
+    double gap = 0;
+    for (auto r = first; r != last && xref >= FHREF_ABSOLUTE && xref <= FHREF_RIGHT; ++r) {
+      const double d = target < r->row->left    ? r->row->left - target
+                       : target > r->row->right ? target - r->row->right
+                                                : 0;
+      if (!best || d < gap) best = &*r, gap = d;
+      if (d == 0) break;
+    }
+    if (!best) {
+      Ymessage_print2(YMSG_ERROR, "FHfixcons_update_fixed_inst", "could not update fix position for %s\n",
+                      inst->name ? inst->name : "");
+      continue;
+    }
+    loc->cy1 = best->index;
+    inst->row = best->index;
+    loc->cx1 = xref == FHREF_LEFT    ? target - best->row->left
+               : xref == FHREF_RIGHT ? best->row->right - target
+                                     : target;
+    loc->xorigin_copy &= 0xf0;  // the working x names the centre
+  }
+}
+
+}  // namespace
+
+void FHfixcons_update_fixed() {
+  if (numRowsG <= 0 || !barrayG || !inst_treeG) return;
+  std::vector<RowRef> rows;
+  for (int i = 1; i <= numRowsG; ++i) {
+    barrayG[i]->first_length = barrayG[i]->length;
+    rows.push_back({barrayG[i], i});
+  }
+  std::sort(rows.begin(), rows.end(), [](const RowRef &a, const RowRef &b) {
+    return a.row->user != b.row->user ? a.row->user < b.row->user : a.row->left < b.row->left;
+  });
+  YTREEBOX *cursor = nullptr;
+  while (auto *inst = static_cast<YINST *>(Yrbtree_enumerateRE(inst_treeG, &cursor)))
+    update_fixed_inst(inst, rows);
+}

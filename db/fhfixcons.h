@@ -40,8 +40,21 @@ enum {
 constexpr int FHINST_MIRROR_PAIR = 0x40;
 
 // Resolves one location of the instance's constraint: the fixed
-// orientation, and for pads and macros the position against the core.
+// orientation and the position, against the core for pads and macros and
+// against the rows for standard cells.  Errors set Ystructure_abortG.
 void FHfixcons_init(YINST *inst, YFIXLOC *loc);
+// Gives the instance an allowed orientation fit for the row (row <= 0: any
+// allowed one).
+void FHfixcons_orient(YINST *inst, int row);
+// 1 when the instance may take the orientation in the row.
+int FHfixcons_check_orient(YINST *inst, int orient, int row);
+// 1 when no neighbourhood rectangle of the instance covers the row with the
+// position inside its along-row range; *row (in: a row of barrayG) comes
+// back as the number compared: the super row when super rows exist.
+int FHfixcons_nei_area_invalid(YINST *inst, double position, int *row);
+// After the rows changed: moves every BLOCK-referenced location of a
+// standard cell onto the current row that carries its initial row number.
+void FHfixcons_update_fixed();
 double FHfixcons_adjust(YFIXLOC *loc, YINST *inst, double value, int origin, int horizontal);
 double FHfixcons_model_inst_adjust(YMINST *minst, double value, int origin, int horizontal);
 // The neighbourhood rectangle of a pad or macro location; 1 on error.

@@ -228,6 +228,10 @@ void SAtime_net_class(int k);
 double SAtime_cap_factor(double x);
 // The net's electrical record, or none.
 SAANALOG *SAtime_analog(int net);
+// Gives net every routing layer the width (raising the technology summary's
+// largest net width), or goes back to the layer defaults.
+void SAtime_set_net_width(int net, double width);
+void SAtime_restore_default_net_width(int net);
 
 // ---- Global nets ----
 void SAtime_global_net(const char *pin, const char *inst);

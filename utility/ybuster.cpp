@@ -319,6 +319,18 @@ int Ybuster_check_rect(double x1, double y1, double x2, double y2) {
   return 0;
 }
 
+int Ybuster_check_rect(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4) {
+  edgecheckG.previous = 0;
+  if (Ybuster_check_rect(x1, y1, x2, y2)) return 1;
+  if (x3 != x2 || y3 != y2) {
+    edgecheckG.state = 0;
+    Ymessage_print2(YMSG_ERROR, "Ybuster_check_rect", "%s: the edge from (%g, %g) does not continue the edge to (%g, %g).\n",
+                    edgecheckG.context.c_str(), x3, y3, x2, y2);
+    return 1;
+  }
+  return Ybuster_check_rect(x3, y3, x4, y4);
+}
+
 int Ybuster_get_rect_state() { return edgecheckG.state; }
 
 // ---------------------------------------------------------------- polygons

@@ -61,6 +61,10 @@ int Yvertices_simplify(double *x, double *y, int n);
 // accepted and has state 0.
 void Ybuster_check_rect_init(const char *context);
 int Ybuster_check_rect(double x1, double y1, double x2, double y2);
+// One edge against the next: the edges (x1, y1)-(x2, y2) and (x3, y3)-(x4, y4)
+// checked as above, the second also rejected when it does not start where
+// the first ends; the state is the second edge's.
+int Ybuster_check_rect(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4);
 // The direction of the last edge checked: 1 up, 2 left, 3 right, 4 down
 // (0 for none).  In the standard (clockwise) order the outside of an edge
 // is to its left: left of an upward edge, below a leftward one.

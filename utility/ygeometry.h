@@ -79,8 +79,8 @@ YTILE *Ygeometry_enum_tiles(YGEOMETRY *store, int layer, YGEOM_OBJ *object, int 
 YGEOM_OBJ *Ygeometry_rectangles(YGEOMETRY *store, int layer, int start);
 // The merged areas of the layer (regions of its plane, as Yunbust_enum
 // makes them, holes left out of the outline but not of the rectangles)
-// that meet the window, touching included; client is free for the caller
-// and kept until the layer changes (start 1, then 0).
+// that meet the window, touching included, lowest first; client is free
+// for the caller and kept until the layer changes (start 1, then 0).
 YGEOM_OBJ *Ygeometry_enum_area(YGEOMETRY *store, int layer, YRECT *window, int start);
 // Builds the merged areas of a layer ahead of Ygeometry_enum_area.
 void Yunbust_init_store(YGEOMETRY *store, int layer);

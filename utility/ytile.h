@@ -119,3 +119,41 @@ void Ytile_history_enable(YTILEPLANE *plane, YDECK *deck);
 void Ytile_history_disable(YTILEPLANE *plane);
 int Ytile_history_pop(YTILEPLANE *plane, int unused);
 void Ytile_history_free(YTILE_CHANGE *change);
+
+// Largest uniform areas.  From a start tile, the maximal rectangles that
+// contain the tile and lie inside the tiles `compare` accepts as uniform
+// with it (compare(start data, other data) == 1; the start tile's own data
+// always is).  "Maximal": no side can move out without leaving the uniform
+// tiles.  One rectangle per call, written to `out` (stored coordinates) and
+// returned; bottom side lowest first, then top side lowest first; null at
+// the end.  `previous` null starts the walk, otherwise it goes on; the
+// caller keeps `state` (zeroed before first use) and the plane unchanged
+// between calls; the state's memory is released at the end of a walk.
+// The overlapping form yields only the rectangles with a positive overlap
+// with `area`.  `argument` is not used.
+struct YTILE_LUASTATE {
+  void *work;  // the library's
+};
+typedef int (*YTILE_UNIFORM)(void *a, void *b);
+YRECT *Ytile_LUA_enum(YTILE *tile, YRECT *out, YRECT *previous, YTILE_LUASTATE *state, void *argument,
+                      YTILE_UNIFORM compare);
+YRECT *Ytile_LUA_enum_overlapping(YTILE *tile, YRECT *out, YRECT *previous, YTILE_LUASTATE *state, YRECT *area,
+                                  YTILE_UNIFORM compare);
+
+// Jog areas: where a wire's outline steps at one end of one side of a tile.
+// The neighbour is the tile across that side nearest that end (topright:
+// above the top side, nearest its right end; righttop: right of the right
+// side, nearest its top end; and so on) among those inside the plane and
+// uniform with the tile by `compare` (as above).  When the neighbour reaches past the tile's end,
+// the jog area is the neighbour's part beyond it; when the tile reaches
+// past the neighbour's end, the tile's part beyond it.  Non-zero with the
+// area in `rect` (stored coordinates); 0 when the ends line up or there is
+// no such neighbour.
+int Ytile_jogarea_topright(YTILE *tile, YRECT *rect, YTILE_UNIFORM compare);
+int Ytile_jogarea_topleft(YTILE *tile, YRECT *rect, YTILE_UNIFORM compare);
+int Ytile_jogarea_bottomright(YTILE *tile, YRECT *rect, YTILE_UNIFORM compare);
+int Ytile_jogarea_bottomleft(YTILE *tile, YRECT *rect, YTILE_UNIFORM compare);
+int Ytile_jogarea_righttop(YTILE *tile, YRECT *rect, YTILE_UNIFORM compare);
+int Ytile_jogarea_rightbottom(YTILE *tile, YRECT *rect, YTILE_UNIFORM compare);
+int Ytile_jogarea_lefttop(YTILE *tile, YRECT *rect, YTILE_UNIFORM compare);
+int Ytile_jogarea_leftbottom(YTILE *tile, YRECT *rect, YTILE_UNIFORM compare);

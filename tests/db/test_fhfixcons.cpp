@@ -7,7 +7,9 @@
 #include "sapad.h"
 #include "ymalloc.h"
 #include "ymessage.h"
+#include "yrow.h"
 #include "ystring.h"
+#include "ystructure_net.h"
 
 namespace {
 
@@ -56,13 +58,49 @@ YFIXCONS *fix(int type, double x1, double y1, double x2, double y2, int xref, in
   loc->y2 = loc->cy2 = y2;
   loc->xref = loc->xref_copy = static_cast<unsigned char>(xref);
   loc->yref = loc->yref_copy = static_cast<unsigned char>(yref);
-  loc->xorigin = static_cast<unsigned char>(xorigin);
+  loc->xorigin = loc->xorigin_copy = static_cast<unsigned char>(xorigin);
   loc->yorigin = static_cast<unsigned char>(yorigin);
+  loc->yorigin_copy = static_cast<unsigned char>((yorigin & 0x7) | ((yorigin >> 4 & 0x7) << 3));
   f->locs = loc;
   return f;
 }
 
 void set_core() { SApad_core(0, 0, 1000, 800, SAPAD_CORE); }
+
+// Rows 1-3 horizontal, 10 high, from x 0 to 1000 at y 0, 10, 20; row 4
+// vertical at x 1100..1110 from y 40 to 500.  A split cuts 400..500 out of
+// row 3, which then runs as rows 3 (0..400) and 4 (500..1000).
+void rows(bool split = false) {
+  Ystructure_max_class(64);
+  Yblk_free();
+  Yblk_mask_free();
+  Yblk_init();
+  Yblk_rows(4);
+  Yblk_newrow(0, 0, 1000, 10, 0);
+  Yblk_newrow(0, 10, 1000, 20, 0);
+  Yblk_newrow(0, 20, 1000, 30, 0);
+  Yblk_newrow(1100, 40, 1110, 500, 1);
+  if (split) Yblk_mask(-1, 400, 20, 500, 30);
+  Yblk_end();
+  Yblk_mask_free();
+}
+
+// A standard cell allowed every orientation, unplaced, in no row.
+YINST core_inst(YFIXCONS *f) {
+  YINST inst{};
+  inst.name = const_cast<char *>("c");
+  inst.model = cell();
+  inst.x = inst.y = -1;
+  inst.valid_orient = 0xff;
+  inst.fixcons = f;
+  return inst;
+}
+
+int count(const std::string &text, const std::string &part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
 
 TEST(FHfixcons, AdjustTurnsANamedPointIntoTheCentre) {
   struct Case {
@@ -298,6 +336,265 @@ TEST(FHfixcons, RightSideAndCheckingMode) {
   EXPECT_EQ(FHfixcons_check_constraints(2), 2);
   EXPECT_EQ(FHfixcons_checking(), 2);
   FHfixcons_check_constraints(0);
+}
+
+TEST(FHfixcons, StandardCellsAgainstTheRows) {
+  rows();
+  ASSERT_EQ(numRowsG, 4);
+  ASSERT_EQ(barrayG[4]->orient, YBLK_VERTICAL);
+  const int B = FHREF_BLOCK, A = FHREF_ABSOLUTE;
+  struct Case {
+    const char *what;
+    YFIXCONS *fix;
+    int mode;      // checking mode
+    double x, y;   // position afterwards (-1: not placed)
+    int row, orient;
+    bool aborts;
+    const char *text;
+  };
+  const Case cases[] = {
+      {"row 2, left end plus 100, named by the left edge",
+       fix(FHFIX_FIXED, 100, 2, 0, 0, FHREF_LEFT, B, FHORIGIN_LEFT), 0, 105, 15, 2, 0, false, ""},
+      {"row 3, right end less 5, named by the right edge",
+       fix(FHFIX_RIGIDLY, 5, 3, 0, 0, FHREF_RIGHT, B, FHORIGIN_RIGHT), 0, 990, 25, 3, 0, false, ""},
+      {"row 1, absolute x truncated", fix(FHFIX_FIXED, 333.7, 1, 0, 0, A, B), 0, 333, 5, 1, 0, false, ""},
+      {"vertical row 4, bottom end plus 50, turned for the row",
+       fix(FHFIX_APPROXIMATELY, 4, 50, 0, 0, B, FHREF_BOTTOM), 0, 1105, 90, 4, 4, false, ""},
+      {"vertical row 4, top end less 60", fix(FHFIX_FIXED, 4, 60, 0, 0, B, FHREF_TOP), 0, 1105, 440, 4, 4,
+       false, ""},
+      {"row out of range", fix(FHFIX_FIXED, 1, 9, 0, 0, A, B), 0, -1, -1, 0, 0, true,
+       "block assigned to instance <c>\n   (block 9) is out of range as specified in\n"
+       "   the constraint file - (# rows = 4)\n"},
+      {"x block on a horizontal row", fix(FHFIX_FIXED, 2, 5, 0, 0, B, A), 0, -1, -1, 0, 0, true,
+       "row:2 assigned to instance <c> is horizontal not vertical.\n"},
+      {"y block on a vertical row", fix(FHFIX_FIXED, 5, 4, 0, 0, A, B), 0, -1, -1, 0, 0, true,
+       "row:4 assigned to instance <c> is vertical not horizontal.\n"},
+      {"both blocks", fix(FHFIX_FIXED, 4, 1, 0, 0, B, B), 0, -1, -1, 0, 0, true,
+       "Both x and y directions are referenced as blocks for inst:c\n"},
+      {"bottom reference along a horizontal row", fix(FHFIX_FIXED, 5, 1, 0, 0, FHREF_BOTTOM, B), 0, -1, -1,
+       1, 0, true, "Invalid reference direction for core instance c in horz row.\n"},
+      {"left reference along a vertical row", fix(FHFIX_FIXED, 4, 5, 0, 0, B, FHREF_LEFT), 0, -1, -1, 4, 4,
+       true, "Invalid reference direction for core instance c in vertical row\n"},
+      {"absolute point moves onto the row's centre line", fix(FHFIX_FIXED, 300, 7, 0, 0, A, A), 0, 300, 5, 1,
+       0, false, ""},
+      {"the move is reported while checking", fix(FHFIX_FIXED, 300, 7, 0, 0, A, A), 1, 300, 5, 1, 0, false,
+       "\t\tbecause it is not aligned to block 1\n"},
+      {"INITIALLY keeps its point", fix(FHFIX_INITIALLY, 300, 7, 0, 0, A, A), 1, 300, 7, 1, 0, false, ""},
+      {"HARDCELL is placed as given, without a row", fix(FHFIX_HARDCELL, 300, 7, 0, 0, A, A), 0, 300, 7, 0, 0,
+       false, ""},
+      {"NOCHECK is placed, then aligned", fix(FHFIX_NOCHECK, 300, 7, 0, 0, A, A), 0, 300, 5, 1, 0, false, ""},
+      {"no row at the point while reading", fix(FHFIX_FIXED, 300, 700, 0, 0, A, A), 2, -1, -1, 0, 0, false,
+       "instance:c fixed position does not map to a defined row.\n"},
+      {"a point needs absolute references", fix(FHFIX_FIXED, 300, 7, 0, 0, FHREF_LEFT, A), 0, -1, -1, 0, 0,
+       true, "Unknown or unsupported fixed constraint for instance:c\n"},
+      {"unknown type", fix(11, 300, 7, 0, 0, A, A), 0, -1, -1, 1, 0, false,
+       "Should never get to this point.\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    YINST inst = core_inst(c.fix);
+    FHfixcons_check_constraints(c.mode);
+    said().clear();
+    FHfixcons_init(&inst, c.fix->locs);
+    FHfixcons_check_constraints(0);
+    EXPECT_DOUBLE_EQ(inst.x, c.x);
+    EXPECT_DOUBLE_EQ(inst.y, c.y);
+    EXPECT_EQ(inst.row, c.row);
+    EXPECT_EQ(inst.orient, c.orient);
+    EXPECT_EQ(Ystructure_abortG, c.aborts ? 1 : 0);
+    Ystructure_abortG = 0;
+    if (*c.text) {
+      EXPECT_NE(said().find(c.text), std::string::npos) << said();
+    } else {
+      EXPECT_EQ(said(), "");
+    }
+  }
+  // The aligned point is what the working copy now says.
+  YFIXCONS *point = fix(FHFIX_FIXED, 300, 12, 0, 0, A, A, 0, FHORIGIN_BOTTOM);
+  YINST inst = core_inst(point);
+  FHfixcons_init(&inst, point->locs);
+  EXPECT_DOUBLE_EQ(inst.y, 25);  // 12 + 10 lies in row 3
+  EXPECT_DOUBLE_EQ(point->locs->cy1, 25);
+  EXPECT_EQ(point->locs->yorigin_copy & 0x7, FHORIGIN_CENTER);
+  EXPECT_DOUBLE_EQ(point->locs->y1, 12);  // the given value stays
+
+  Yblk_free();
+  YFIXCONS *block = fix(FHFIX_FIXED, 1, 1, 0, 0, A, B);
+  inst = core_inst(block);
+  said().clear();
+  FHfixcons_init(&inst, block->locs);
+  EXPECT_NE(said().find("Fixed block reference for instance:c but no rows defined\n"), std::string::npos);
+  EXPECT_EQ(Ystructure_abortG, 1);
+  Ystructure_abortG = 0;
+  FHfixcons_check_constraints(2);  // no rows while reading: nothing to do yet
+  said().clear();
+  FHfixcons_init(&inst, block->locs);
+  FHfixcons_check_constraints(0);
+  EXPECT_EQ(said(), "");
+  EXPECT_EQ(Ystructure_abortG, 0);
+}
+
+TEST(FHfixcons, OutOfRowWarningsFallSilent) {
+  rows();
+  FHfixcons_check_constraints(1);
+  said().clear();
+  for (int i = 0; i < 105; ++i) {
+    YFIXCONS *f = fix(FHFIX_FIXED, -50, 1, 0, 0, FHREF_RIGHT, FHREF_BLOCK);  // 50 past the right end
+    YINST inst = core_inst(f);
+    FHfixcons_init(&inst, f->locs);
+  }
+  FHfixcons_check_constraints(0);
+  EXPECT_EQ(count(said(), "initial position at x = "), 99);
+  EXPECT_EQ(count(said(), "\t\tis outside its block 1 ("), 99);
+  EXPECT_EQ(count(said(), "Too many fixed warnings. Now silent.\n"), 1);
+}
+
+TEST(FHfixcons, OrientationForTheRow) {
+  rows();
+  struct Case {
+    int row_word;  // -1: no row
+    int set, orient, after;
+    const char *text;
+  };
+  const Case cases[] = {
+      {-1, 0b1010, 0, 1, ""},            // no row: any allowed one
+      {0, 0xff, 2, 2, ""},               // in the pair and allowed
+      {0, 0xff, 1, 0, ""},               // the pair's first member
+      {0, 0b100, 5, 2, ""},              // first member refused, second taken
+      {0, 0b1010, 0, 1, ""},             // neither allowed: valid_orient's choice
+      {0, 0, 3, 0, "No valid orientation for instance:c in row:1\n"},
+      {1, 0xff, 0, 1, ""},
+      {7, 0xff, 4, 5, ""},               // {5, 7}
+      {6, 0b1000000, 0, 6, ""},          // {4, 6}
+      {9, 0b1000, 1, 3, "Invalid block orientation:9 for row:1\n"},  // own orientation and that + 2
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.row_word << "/" << c.set << "/" << c.orient);
+    if (c.row_word >= 0) barrayG[1]->orient = static_cast<short>(c.row_word);
+    YINST inst = core_inst(nullptr);
+    inst.valid_orient = static_cast<unsigned char>(c.set);
+    inst.orient = static_cast<unsigned char>(c.orient);
+    said().clear();
+    FHfixcons_orient(&inst, c.row_word >= 0 ? 1 : 0);
+    EXPECT_EQ(inst.orient, c.after);
+    if (*c.text) {
+      EXPECT_NE(said().find(c.text), std::string::npos) << said();
+    } else {
+      EXPECT_EQ(said(), "");
+    }
+  }
+  barrayG[1]->orient = 0;
+}
+
+TEST(FHfixcons, CheckOrientation) {
+  rows();
+  YFIXCONS *fixed = fix(FHFIX_FIXED, 0, 0, 0, 0, 1, 1);
+  fixed->orient = 2;
+  struct Case {
+    const char *what;
+    YMODEL *model;
+    YFIXCONS *fix;
+    int set, orient, row, ok;
+  };
+  const Case cases[] = {
+      {"allowed in a horizontal row", cell(), nullptr, 0xff, 2, 1, 1},
+      {"not in the set", cell(), nullptr, 0b1, 2, 1, 0},
+      {"turned in a horizontal row", cell(), nullptr, 0xff, 4, 1, 0},
+      {"turned in a vertical row", cell(), nullptr, 0xff, 6, 4, 1},
+      {"unturned in a vertical row", cell(), nullptr, 0xff, 0, 4, 0},
+      {"pads ignore the row", pad(), nullptr, 0xff, 0, 4, 1},
+      {"the fixed orientation", cell(), fixed, 0xff, 2, 1, 1},
+      {"another than the fixed one", cell(), fixed, 0xff, 0, 1, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    YINST inst = core_inst(c.fix);
+    inst.model = c.model;
+    inst.valid_orient = static_cast<unsigned char>(c.set);
+    EXPECT_EQ(FHfixcons_check_orient(&inst, c.orient, c.row), c.ok);
+  }
+}
+
+// Neighbourhood rectangles hold an along-row range and a row range.
+TEST(FHfixcons, NeighbourhoodCoverage) {
+  rows();
+  YFIXCONS *nei = fix(FHFIX_RIGID_NEIGHBORHOOD, 0, 0, 0, 0, 0x66, 0x66);
+  YFIXLOC *loc = nei->locs;
+  loc->cx1 = 100, loc->cx2 = 200, loc->cy1 = 1, loc->cy2 = 2;  // horizontal rows 1-2
+  auto *second = YCALLOC(1, YFIXLOC);
+  second->cx1 = 3, second->cx2 = 4, second->cy1 = 50, second->cy2 = 90;  // rows 3-4 by y
+  loc->next = second;
+  YFIXCONS *plain = fix(FHFIX_FIXED, 0, 0, 0, 0, 1, 1);
+  struct Case {
+    YFIXCONS *fix;
+    double position;
+    int row, invalid;
+  };
+  const Case cases[] = {
+      {nei, 150, 1, 0}, {nei, 200, 2, 0}, {nei, 250, 1, 1}, {nei, 150, 3, 1},
+      {nei, 60, 4, 0},  {nei, 95, 4, 1},  {nei, 150, 9, 0},  // a row outside the rows
+      {plain, 5000, 1, 0}, {nullptr, 5000, 1, 0},
+  };
+  for (const auto &c : cases) {
+    YINST inst = core_inst(c.fix);
+    int row = c.row;
+    EXPECT_EQ(FHfixcons_nei_area_invalid(&inst, c.position, &row), c.invalid) << c.position << "@" << c.row;
+  }
+}
+
+// Rows split after the constraints were resolved: block locations follow the
+// row number they were given.
+TEST(FHfixcons, BlockLocationsFollowSplitRows) {
+  rows(true);
+  ASSERT_EQ(numRowsG, 5);
+  ASSERT_DOUBLE_EQ(barrayG[4]->left, 500);
+  struct Case {
+    const char *what;
+    int xref;
+    double x;
+    int origin;
+    double cx, x_after;  // working x; the centre after resolving again
+    int row;
+  };
+  const Case cases[] = {
+      {"5 from the right end stays there", FHREF_RIGHT, 5, FHORIGIN_RIGHT, 10, 990, 4},
+      {"left reference in the first piece", FHREF_LEFT, 100, FHORIGIN_CENTER, 100, 100, 3},
+      {"absolute in the second piece", FHREF_ABSOLUTE, 700, FHORIGIN_LEFT, 705, 705, 4},
+      {"absolute in the cut: the nearer end", FHREF_ABSOLUTE, 480, FHORIGIN_CENTER, 480, 480, 4},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    YFIXCONS *f = fix(FHFIX_FIXED, c.x, 3, 0, 0, c.xref, FHREF_BLOCK, c.origin);
+    YINST *inst = YCALLOC(1, YINST);
+    inst->name = Ystrclone("f");
+    inst->model = cell();
+    inst->valid_orient = 0xff;
+    inst->fixcons = f;
+    Yrbtree_insert(inst_treeG, inst);
+    said().clear();
+    FHfixcons_update_fixed();
+    Yrbtree_delete(inst_treeG, inst, nullptr);
+    EXPECT_EQ(said(), "");
+    EXPECT_EQ(inst->row, c.row);
+    EXPECT_DOUBLE_EQ(f->locs->cy1, c.row);
+    EXPECT_DOUBLE_EQ(f->locs->cx1, c.cx);
+    FHfixcons_init(inst, f->locs);
+    EXPECT_DOUBLE_EQ(inst->x, c.x_after);
+    EXPECT_DOUBLE_EQ(inst->y, 25);
+    EXPECT_EQ(inst->row, c.row);
+  }
+  for (int i = 1; i <= numRowsG; ++i) EXPECT_DOUBLE_EQ(barrayG[i]->first_length, barrayG[i]->length);
+
+  YFIXCONS *lost = fix(FHFIX_FIXED, 5, 9, 0, 0, FHREF_LEFT, FHREF_BLOCK);  // no row 9 ever
+  YINST *inst = YCALLOC(1, YINST);
+  inst->name = Ystrclone("lost");
+  inst->model = cell();
+  inst->fixcons = lost;
+  Yrbtree_insert(inst_treeG, inst);
+  said().clear();
+  FHfixcons_update_fixed();
+  Yrbtree_delete(inst_treeG, inst, nullptr);
+  EXPECT_NE(said().find("could not update fix position for lost\n"), std::string::npos) << said();
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include "test_satime_fixture.h"
 #include "yscale.h"
+#include "ystructure_net.h"
+#include "ytechno.h"
 
 using satest::pin;
 using satest::Store;
@@ -150,6 +152,46 @@ TEST_F(Store, ElectricalLimitsLiveInTheNetsAnalogRecord) {
   SAtime_set_netname("zz");
   EXPECT_DOUBLE_EQ(SAtime_cap_factor(2.0), 2.0);
   SAtime_cap_function(nullptr);
+}
+
+// Two routing layers with default widths 4 and 6 (their largest net widths).
+TEST_F(Store, NetWidthsCoverEveryRoutingLayerAndRaiseTheLargest) {
+  TechSummary tech{};
+  tech.num_routing = 2;
+  tech.width2 = YVECTOR_CALLOC(1, 2, double);
+  tech.width2[1] = 4;
+  tech.width2[2] = 6;
+  techG = &tech;
+  const int n1 = net("n1"), n2 = net("n2");
+  satest::design().net(n2)->flags |= SANET_SPACING;
+  SAtime_set_net_width(n1, 5);
+  SAtime_set_net_width(n2, 3);
+  YNETSIZE *size = Ystructure_net_size(n1, 0);
+  ASSERT_NE(size, nullptr);
+  for (int layer : {1, 2}) {
+    EXPECT_DOUBLE_EQ(size->width[layer], 5);
+    EXPECT_DOUBLE_EQ(size->width2[layer], 5);
+  }
+  EXPECT_DOUBLE_EQ(tech.width2[1], 5);  // raised
+  EXPECT_DOUBLE_EQ(tech.width2[2], 6);  // already wider
+  EXPECT_TRUE(satest::design().net(n1)->flags & SANET_WIDTH);
+  SAtime_set_net_width(99, 8);  // no such net: nothing changes
+  EXPECT_DOUBLE_EQ(tech.width2[2], 6);
+
+  // Back to the defaults: the record goes unless the net keeps own spacings.
+  SAtime_restore_default_net_width(n1);
+  SAtime_restore_default_net_width(n2);
+  EXPECT_EQ(Ystructure_net_size(n1, 0), nullptr);
+  YNETSIZE *kept = Ystructure_net_size(n2, 0);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->width, nullptr);
+  EXPECT_EQ(kept->width2, nullptr);
+  EXPECT_FALSE(satest::design().net(n1)->flags & SANET_WIDTH);
+  EXPECT_FALSE(satest::design().net(n2)->flags & SANET_WIDTH);
+  EXPECT_TRUE(satest::design().net(n2)->flags & SANET_SPACING);
+  Ystructure_net_size(n2, 2);
+  techG = nullptr;
+  YVECTOR_FREE(tech.width2, 1);
 }
 
 // ---------------------------------------------------------------- common points

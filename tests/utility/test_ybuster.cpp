@@ -206,6 +206,28 @@ TEST(Buster, EdgeChecksAndStates) {
   }
 }
 
+TEST(Buster, EdgeAgainstTheNextEdge) {
+  struct Case {
+    double p[8];
+    int rc, state;
+  } cases[] = {
+      {{0, 0, 0, 5, 0, 5, 5, 5}, 0, 3},  // up, then right
+      {{0, 0, 0, 5, 0, 5, 0, 1}, 1, 0},  // straight back
+      {{0, 0, 0, 5, 1, 5, 5, 5}, 1, 0},  // a gap between the edges
+      {{0, 0, 1, 5, 1, 5, 5, 5}, 1, 0},  // a slanted first edge
+  };
+  Ybuster_check_rect_init("fence");
+  for (auto &c : cases) {
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    int rc = Ybuster_check_rect(c.p[0], c.p[1], c.p[2], c.p[3], c.p[4], c.p[5], c.p[6], c.p[7]);
+    std::string text = testing::internal::GetCapturedStderr() + testing::internal::GetCapturedStdout();
+    EXPECT_EQ(rc != 0, c.rc != 0) << c.p[4];
+    EXPECT_EQ(Ybuster_get_rect_state(), c.state);
+    EXPECT_EQ(text.find("fence") != std::string::npos, c.rc != 0) << text;
+  }
+}
+
 // Overlap of insides against cell counts: random rectilinear shapes against
 // random rectangles, and shapes against each other.
 TEST(Buster, PolygonOverlapAgainstCells) {

@@ -373,3 +373,125 @@ TEST(TilePlane, HistoryRecordsOverwrittenTiles) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr int LG = 10;
+
+// Data words 1 and 2 are one class, 3 another; space is in none.
+int same_class(void *a, void *b) {
+  auto cls = [](void *d) { return d == nullptr ? 0 : reinterpret_cast<long>(d) == 3 ? 2 : 1; };
+  return cls(a) && cls(a) == cls(b);
+}
+
+using Rects = std::vector<std::vector<double>>;
+
+// The maximal rectangles of cells that hold the start tile's rectangle,
+// found by trying every integral rectangle.
+Rects brute_areas(int data[LG][LG], const YRECT &t, const YRECT *area) {
+  void *start = reinterpret_cast<void *>(long(data[int(t.x1)][int(t.y1)]));
+  auto ok = [&](int x1, int y1, int x2, int y2) {
+    if (x1 < 0 || y1 < 0 || x2 > LG || y2 > LG) return false;
+    for (int x = x1; x < x2; x++)
+      for (int y = y1; y < y2; y++)
+        if (!same_class(start, reinterpret_cast<void *>(long(data[x][y])))) return false;
+    return true;
+  };
+  Rects out;
+  for (int x1 = 0; x1 <= t.x1; x1++)
+    for (int y1 = 0; y1 <= t.y1; y1++)
+      for (int x2 = int(t.x2); x2 <= LG; x2++)
+        for (int y2 = int(t.y2); y2 <= LG; y2++) {
+          if (!ok(x1, y1, x2, y2) || ok(x1 - 1, y1, x2, y2) || ok(x1, y1 - 1, x2, y2) || ok(x1, y1, x2 + 1, y2) ||
+              ok(x1, y1, x2, y2 + 1))
+            continue;
+          if (area && !(x1 < area->x2 && area->x1 < x2 && y1 < area->y2 && area->y1 < y2)) continue;
+          out.push_back({double(x1), double(y1), double(x2), double(y2)});
+        }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(Tile, LargestUniformAreasAgainstBruteForce) {
+  std::mt19937 rng(3);
+  for (int n = 0; n < 150; n++) {
+    SCOPED_TRACE(n);
+    int data[LG][LG];
+    YTILEPLANE *p = _Ytile_init(nullptr, 0, 0, 0);
+    for (int x = 0; x < LG; x++)
+      for (int y = 0; y < LG; y++) {
+        data[x][y] = int(rng() % 5) % 4;  // space twice as likely
+        YRECT c = {double(x), double(y), double(x + 1), double(y + 1)};
+        Ytile_add(p, &c, reinterpret_cast<void *>(long(data[x][y])));
+      }
+    YTILE *t;
+    do t = Ytile_find(p, rng() % LG + 0.5, rng() % LG + 0.5);
+    while (!t->data);
+    YRECT tr, out, window = {double(rng() % LG), double(rng() % LG), 0, 0};
+    window.x2 = window.x1 + 1 + rng() % 3, window.y2 = window.y1 + 1 + rng() % 3;
+    Ytile_rect(t, &tr);
+    for (YRECT *area : {static_cast<YRECT *>(nullptr), &window}) {
+      YTILE_LUASTATE state = {nullptr};
+      Rects got;
+      for (YRECT *r = area ? Ytile_LUA_enum_overlapping(t, &out, nullptr, &state, area, same_class)
+                           : Ytile_LUA_enum(t, &out, nullptr, &state, nullptr, same_class);
+           r; r = area ? Ytile_LUA_enum_overlapping(t, &out, r, &state, area, same_class)
+                       : Ytile_LUA_enum(t, &out, r, &state, nullptr, same_class))
+        got.push_back({r->x1, r->y1, r->x2, r->y2});
+      EXPECT_EQ(state.work, nullptr);
+      std::sort(got.begin(), got.end());
+      ASSERT_EQ(got, brute_areas(data, tr, area)) << (area ? "overlapping" : "plain");
+    }
+    Ytile_free(p);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The tile [2,8) x [2,4) (data 1) beside one neighbour; data 2 is the same
+// wire class, 3 another.
+TEST(Tile, JogAreas) {
+  using Jog = int (*)(YTILE *, YRECT *, YTILE_UNIFORM);
+  struct Case {
+    const char *what;
+    Jog f;
+    YRECT other;
+    long data;
+    std::vector<double> want;  // empty: none
+  } cases[] = {
+      {"neighbour out right", Ytile_jogarea_topright, {2, 4, 10, 6}, 2, {8, 4, 10, 6}},
+      {"tile out right", Ytile_jogarea_topright, {2, 4, 6, 6}, 2, {6, 2, 8, 4}},
+      {"ends line up", Ytile_jogarea_topright, {2, 4, 8, 6}, 2, {}},
+      {"another wire", Ytile_jogarea_topright, {2, 4, 10, 6}, 3, {}},
+      {"neighbour out left", Ytile_jogarea_topleft, {0, 4, 8, 6}, 2, {0, 4, 2, 6}},
+      {"tile out left, below", Ytile_jogarea_bottomleft, {4, 0, 8, 2}, 2, {2, 2, 4, 4}},
+      {"below, out right", Ytile_jogarea_bottomright, {2, 0, 9, 2}, 2, {8, 0, 9, 2}},
+      {"right, out top", Ytile_jogarea_righttop, {8, 2, 10, 5}, 2, {8, 4, 10, 5}},
+      {"right, out bottom", Ytile_jogarea_rightbottom, {8, 0, 10, 3}, 2, {8, 0, 10, 2}},
+      {"left, out top", Ytile_jogarea_lefttop, {0, 3, 2, 6}, 2, {0, 4, 2, 6}},
+      {"left, space at the end", Ytile_jogarea_leftbottom, {0, 3, 2, 6}, 2, {2, 2, 8, 3}},
+      {"no wire across", Ytile_jogarea_bottomright, {0, 0, 10, 2}, 3, {}},
+      {"left, out bottom", Ytile_jogarea_leftbottom, {0, 1, 2, 6}, 2, {0, 1, 2, 2}},
+      {"left, tile out top", Ytile_jogarea_lefttop, {0, 0, 2, 3}, 2, {2, 3, 8, 4}},
+  };
+  for (auto &c : cases) {
+    YTILEPLANE *p = _Ytile_init(nullptr, 0, 0, 0);
+    YRECT t = {2, 2, 8, 4};
+    Ytile_add(p, &t, reinterpret_cast<void *>(1L));
+    Ytile_add(p, &c.other, reinterpret_cast<void *>(c.data));
+    YTILE *tile = Ytile_find(p, 5, 3);
+    YRECT got;
+    int rc = c.f(tile, &got, same_class);
+    if (c.want.empty()) {
+      EXPECT_EQ(rc, 0) << c.what;
+    } else {
+      EXPECT_NE(rc, 0) << c.what;
+      EXPECT_EQ((std::vector<double>{got.x1, got.y1, got.x2, got.y2}), c.want) << c.what;
+    }
+    Ytile_free(p);
+  }
+}
+
+}  // namespace
