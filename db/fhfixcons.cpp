@@ -251,6 +251,164 @@ void point_init(YINST *inst, YFIXLOC *loc, const char *name) {
   if (place_by_type(inst, fix->type, x, y)) check_in_row(inst, fix->type);
 }
 
+// ---- Neighbourhoods of standard cells ----
+// Once set up, a neighbourhood location holds its x range in cx1..cx2 and
+// its row range (super rows when the constraint uses them) in cy1..cy2.
+
+// The rows behind a row number of a neighbourhood.
+std::vector<int> rows_of(int number, bool super) {
+  std::vector<int> out;
+  if (!super) {
+    if (valid_row(number)) out.push_back(number);
+    return out;
+  }
+  if (number < 1 || number > superRowsG || !sarrayG) return out;
+  for (int i = 0; i < sarrayG[number].count; ++i) out.push_back(sarrayG[number].rows[i]->row);
+  return out;
+}
+
+int row_number(int row, bool super) { return super ? barrayG[row]->super : row; }
+
+// The row number for an absolute corner: the row containing it, else the
+// row whose centre line is nearest on the corner's inner side, preferring
+// rows that span the corner's x.  0 when there is none.
+int corner_row(double x, double y, bool lower, bool super) {
+  if (int r = Yblk_find_row(x, y, 1)) return row_number(r, super);
+  int spanning = 0, any = 0;
+  double d_spanning = 0, d_any = 0;
+  for (int r = 1; r <= numRowsG; ++r) {
+    const YBLOCK *b = barrayG[r];
+    const double d = lower ? b->cy - y : y - b->cy;
+    if (d < 0) continue;
+    if (!any || d < d_any) any = r, d_any = d;
+    if (b->left <= x && x <= b->right && (!spanning || d < d_spanning)) spanning = r, d_spanning = d;
+  }
+  const int r = spanning ? spanning : any;
+  return r ? row_number(r, super) : 0;
+}
+
+void report_rect(const char *format, const YFIXLOC *loc, const char *name) {
+  char t[4][64];
+  Ymessage_print2(YMSG_WARNING, "neighborhood_fix_init", format, Yscale_out_string(t[0], loc->x1, 0),
+                  Yscale_out_string(t[1], loc->y1, 0), Yscale_out_string(t[2], loc->x2, 0),
+                  Yscale_out_string(t[3], loc->y2, 0), name);
+}
+
+// Resolves every location of the constraint into an x range and a row
+// range; drops the rectangles that cannot hold the cell.  False when the
+// build was aborted.
+bool neighborhood_fix_init(YINST *inst, const char *name) {
+  YFIXCONS *fix = inst->fixcons;
+  const bool super = superRowsG > 0;
+  double l = 0, b = 0, r = 0, t = 0;
+  Ystructure_model_bound(inst->model, &l, &b, &r, &t);
+  const double cell_width = inst->orient >= 4 ? t - b : r - l;
+  for (YFIXLOC **link = &fix->locs; *link;) {
+    YFIXLOC *loc = *link;
+    double x[2], row[2];
+    bool ignored = false;
+    for (int c = 0; c < 2; ++c) {
+      const int xref = c == 0 ? low(loc->xref) : high(loc->xref);
+      const int yref = c == 0 ? low(loc->yref) : high(loc->yref);
+      const double xv = c == 0 ? loc->x1 : loc->x2, yv = c == 0 ? loc->y1 : loc->y2;
+      const int xorigin = c == 0 ? low(loc->xorigin) : high(loc->xorigin);
+      const int yorigin = (loc->yorigin_copy >> (3 * c)) & 0x7;
+      double y = 0;
+      if (xref == FHREF_BLOCK || !from_core(xref, xv, true, &x[c]) ||
+          (yref != FHREF_BLOCK && !from_core(yref, yv, false, &y))) {
+        abort_build("Invalid reference direction for core instance %s\n", name);
+        return false;
+      }
+      x[c] = FHfixcons_adjust(loc, inst, x[c], xorigin, 1);
+      if (yref == FHREF_BLOCK) {
+        const int n = static_cast<int>(yv), limit = super ? superRowsG : numRowsG;
+        if (n < 1 || n > limit) {
+          Ymessage_print2(YMSG_ERROR, "FHfixcons_init", "block assigned to instance <%s>\n", name);
+          Ymessage_print2(YMSG_ERROR, "FHfixcons_init", "   (block %d) is out of range as specified in\n", n);
+          Ymessage_print2(YMSG_ERROR, "FHfixcons_init", "   the constraint file - (# rows = %d)\n", limit);
+          Ystructure_abortG = 1;
+          return false;
+        }
+        row[c] = n;
+      } else {
+        y = FHfixcons_adjust(loc, inst, y, yorigin, 0);
+        row[c] = corner_row(x[c], y, c == 0, super);
+        if (!row[c]) ignored = true;
+      }
+    }
+    if (ignored || row[0] > row[1]) {
+      report_rect("neighborhood (%s %s) (%s %s) for instance:%s outside core.  Ignored.\n", loc, name);
+    } else if (std::fabs(x[1] - x[0]) < cell_width) {
+      report_rect("neighborhood (%s %s) (%s %s) for instance:%s is smaller than cell.  Ignored.\n", loc, name);
+    } else {
+      loc->cx1 = std::min(x[0], x[1]);
+      loc->cx2 = std::max(x[0], x[1]);
+      loc->cy1 = row[0];
+      loc->cy2 = row[1];
+      loc->yref_copy = FHREF_BLOCK | FHREF_BLOCK << 4;
+      link = &loc->next;
+      continue;
+    }
+    *link = loc->next;
+    YFREE(loc);
+  }
+  fix->flags |= FHFIXCONS_NEI_SET | (super ? FHFIXCONS_SUPER_ROWS : 0);
+  return true;
+}
+
+// Puts the instance into a row of one of its rectangles: on first set-up
+// the first row that overlaps a rectangle, centred in the overlap; later the
+// place nearest to where it is.  False when no rectangle offers a place.
+bool neighborhood_place(YINST *inst, bool first) {
+  const YFIXCONS *fix = inst->fixcons;
+  const bool super = (fix->flags & FHFIXCONS_SUPER_ROWS) != 0;
+  const int own = valid_row(inst->row) ? row_number(inst->row, super) : 0;
+  bool found = false;
+  int best_row = 0;
+  double best_x = 0, best_rows = 0, best_dx = 0;
+  for (const YFIXLOC *loc = fix->locs; loc && !(first && found); loc = loc->next) {
+    for (int n = static_cast<int>(loc->cy1); n <= static_cast<int>(loc->cy2) && !(first && found); ++n) {
+      for (int r : rows_of(n, super)) {
+        const YBLOCK *b = barrayG[r];
+        const double lo = std::max(b->left, loc->cx1), hi = std::min(b->right, loc->cx2);
+        if (hi <= lo) continue;
+        const double x = first ? (lo + hi) / 2 : std::clamp(inst->x, lo, hi);
+        const double rows_away = own ? std::fabs(n - own) : 0, dx = std::fabs(x - inst->x);
+        if (!found || rows_away < best_rows || (rows_away == best_rows && dx < best_dx)) {
+          found = true;
+          best_row = r, best_x = x, best_rows = rows_away, best_dx = dx;
+        }
+        if (first) break;
+      }
+    }
+  }
+  if (!found) return false;
+  inst->row = best_row;
+  FHfixcons_orient(inst, best_row);
+  Ystructure_inst_place(inst, static_cast<int>(best_x), static_cast<int>(barrayG[best_row]->cy), inst->orient);
+  return true;
+}
+
+void neighborhood_init(YINST *inst, const char *name) {
+  YFIXCONS *fix = inst->fixcons;
+  const bool first = !(fix->flags & FHFIXCONS_NEI_SET);
+  if (first && !neighborhood_fix_init(inst, name)) return;
+  if (neighborhood_place(inst, first)) return;
+  char t[4][64] = {"", "", "", ""};
+  if (const YFIXLOC *loc = fix->locs) {
+    Yscale_out_string(t[0], loc->x1, 0);
+    Yscale_out_string(t[1], loc->y1, 0);
+    Yscale_out_string(t[2], loc->x2, 0);
+    Yscale_out_string(t[3], loc->y2, 0);
+  }
+  Ymessage_print2(YMSG_WARNING, "neighborhood_place",
+                  "No valid placement for neighborhood constraint. Instance:%s.\n", name);
+  Ymessage_print2(YMSG_WARNING, "neighborhood_place", " Constraint ignored.\n");
+  Ymessage_print2(YMSG_WARNING, "neighborhood_place", " Neighborhood given:(%s,%s) (%s,%s)\n\n", t[0], t[1],
+                  t[2], t[3]);
+  Ystructure_free_fixcons(inst);
+}
+
 }  // namespace
 
 void FHfixcons_init(YINST *inst, YFIXLOC *loc) {
@@ -264,8 +422,9 @@ void FHfixcons_init(YINST *inst, YFIXLOC *loc) {
   }
   const char *name = inst->name ? inst->name : "";
   if (FHfixcons_standard_kind(inst->model)) {
-    if (is_neighborhood(fix)) return;  // resolved by the neighbourhood set-up
-    if (low(loc->xref) == FHREF_BLOCK || low(loc->yref) == FHREF_BLOCK)
+    if (is_neighborhood(fix))
+      neighborhood_init(inst, name);
+    else if (low(loc->xref) == FHREF_BLOCK || low(loc->yref) == FHREF_BLOCK)
       block_init(inst, loc, name);
     else
       point_init(inst, loc, name);

@@ -38,6 +38,10 @@ enum {
 };
 // Second flag byte of an instance: its allowed set holds a mirror pair.
 constexpr int FHINST_MIRROR_PAIR = 0x40;
+// Bits of YFIXCONS::flags kept here: the neighbourhood is set up (its
+// locations hold x and row ranges), and its row ranges count super rows.
+constexpr int FHFIXCONS_NEI_SET = 0x01;
+constexpr int FHFIXCONS_SUPER_ROWS = 0x02;
 
 // Resolves one location of the instance's constraint: the fixed
 // orientation and the position, against the core for pads and macros and

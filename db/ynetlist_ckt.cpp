@@ -1,6 +1,7 @@
 // The circuit writer and the settings it shares with the library writer.
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "satime.h"
@@ -67,6 +68,12 @@ void mark_internal_nets() {
 bool later_pin_on_net(const YGPIN *pin) {
   for (const YGPIN *g = pin->next; g; g = g->next)
     if (g->net == pin->net) return true;
+  return false;
+}
+
+bool repeats_earlier_binding(const YINST *inst, const YGPIN *pin) {
+  for (const YGPIN *g = inst->pins; g && g != pin; g = g->next)
+    if (g->net == pin->net && g->mpin && !strcmp(g->mpin->name, pin->mpin->name)) return true;
   return false;
 }
 
@@ -304,6 +311,10 @@ void Ynetlist_write_inst(FILE *stream, YINST *inst, int write) {
     if (!net || !g->mpin) continue;
     if (dont_place(net) && !(write & YNETLIST_WR_DONT_PLACE_NETS)) continue;
     if (g->net < static_cast<int>(internalS.size()) && internalS[g->net]) continue;
+    // Two pins of one name on one net (versions with more same-named pins)
+    // would give the same text twice, which the reader reports as a
+    // multiple bind: one is enough.
+    if (repeats_earlier_binding(inst, g)) continue;
     bool shared = !(write & YNETLIST_WR_ALL_PINS) && later_pin_on_net(g);
     if (W.skip_filter) {
       if (!W.skip_filter(g, shared ? 0 : 1)) continue;
@@ -333,7 +344,9 @@ void Ynetlist_write_version(FILE *stream, YINST *inst) {
 
 // ---------------------------------------------------------------- module section
 
-void Ynetlist_write_model_hierarchy(FILE *stream, YMODEL *model, int select) {
+// Every resolved model instance is written: the records keep no hierarchy
+// or selection flags to restrict a model's section by.
+void Ynetlist_write_model_hierarchy(FILE *stream, YMODEL *model, int) {
   bool written = false;
   auto start = [&]() {
     if (!written) fprintf(stream, " %s %s\n", Keyword("_MODULE_").text, model->name);
@@ -378,17 +391,31 @@ void Ynetlist_write_model_hierarchy(FILE *stream, YMODEL *model, int select) {
     }
     if (any) fputs("\n", stream);
   }
-  (void)select;
   if (written) fprintf(stream, " %s %c%c %s %c%c\n\n", Keyword("_ENDMODULE_").text, '/', '*', model->name, '*', '/');
 }
 
 void Ynetlist_ckt_hierarchy(FILE *stream, int select, int) {
   if (!model_treeG) return;
+  std::unordered_set<YMODEL *> reached;
+  if (select & YNETLIST_SEL_MODULES_REACHED) {
+    std::vector<YMODEL *> todo;
+    auto reach = [&](YMODEL *m) {
+      if (m && reached.insert(Ynetlist_version(m, 0)).second) todo.push_back(Ynetlist_version(m, 0));
+    };
+    for (int i = 1; i <= numinstsG; i++) reach(instarrayG[i] ? instarrayG[i]->model : nullptr);
+    while (!todo.empty()) {
+      YMODEL *m = todo.back();
+      todo.pop_back();
+      for (YMINST *mi = m->minsts; mi; mi = mi->next)
+        if (!mi->unresolved) reach(mi->model);
+    }
+  }
   YGRAPH *graph = Ygraph_init(nullptr, nullptr, nullptr, 1);
   std::vector<YMODEL *> collected;
   for (void *p = Yrbtree_enumerate(model_treeG, 1); p; p = Yrbtree_enumerate(model_treeG, 0)) {
     YMODEL *model = static_cast<YMODEL *>(p);
     if (!model->minsts) continue;
+    if ((select & YNETLIST_SEL_MODULES_REACHED) && !reached.count(model)) continue;
     collected.push_back(model);
     Ygraph_nodeInsert(graph, model);
   }

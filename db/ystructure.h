@@ -217,6 +217,7 @@ struct YMBIND {
   YMNET *mnet;
   YMPIN *mpin;
   YMBIND *next;
+  char *pin_name;  // pin of a model not yet defined, resolved at the end of the library
 };
 
 struct YMINST {

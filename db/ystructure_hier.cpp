@@ -171,14 +171,26 @@ YMBIND *Ystructure_model_signal_bind(const char *net, const char *pin) {
     Ymessage_print2(YMSG_ERROR, "Ystructure_model_signal_bind", "No model instance specified.\n");
     return nullptr;
   }
+  // An instance of a model defined further on keeps the pin name until the
+  // end of the library resolves it with the model.
   YMPIN *mpin = S.minst->unresolved ? nullptr : find_pin(S.minst->model, pin);
-  if (!mpin) {
+  if (!mpin && !(S.minst->unresolved && pin)) {
     Ymessage_print2(YMSG_ERROR, "Ystructure_model_signal_bind", "Could not find model pin:%s in model:%s\n", pin,
                     model_name_of(S.minst));
     return nullptr;
   }
+  // A circuit's module section may repeat a binding the library already
+  // made: keep one.
+  for (YMBIND *old = S.minst->bindings; old; old = old->next) {
+    const bool same_pin = mpin ? old->mpin == mpin : old->pin_name && strcmp(old->pin_name, pin) == 0;
+    if (same_pin && old->mnet && old->mnet->name && strcmp(old->mnet->name, net) == 0) {
+      bindingS = old;
+      return old;
+    }
+  }
   YMBIND *b = YCALLOC(1, YMBIND);
   b->mpin = mpin;
+  if (!mpin) b->pin_name = Ystructure_strdup(pin);
   b->mnet = static_cast<YMNET *>(Yhash_find(mnet_hash(), net));
   if (!b->mnet) b->mnet = new_mnet(net, YPIN_MODULE_NET, YMPIN_NOT_BINDABLE);
   if (bindingS)
@@ -258,6 +270,32 @@ int Ystructure_inherit_model_pin(YMODEL *target, YMODEL *source, const char *pin
   return inherit(target, source, pin, 0);
 }
 
+namespace {
+
+// Binds the pins named while the instance's model was still undefined; a pin
+// the model lacks is reported as at binding time and its binding dropped.
+void resolve_bindings(YMINST *m) {
+  for (YMBIND **link = &m->bindings; *link;) {
+    YMBIND *b = *link;
+    if (b->pin_name) {
+      b->mpin = find_pin(m->model, b->pin_name);
+      if (!b->mpin)
+        Ymessage_print2(YMSG_ERROR, "Ystructure_end_library", "Could not find model pin:%s in model:%s\n",
+                        b->pin_name, m->model->name);
+      Ymalloc_free(b->pin_name);
+      b->pin_name = nullptr;
+      if (!b->mpin) {
+        *link = b->next;
+        Ymalloc_free(b);
+        continue;
+      }
+    }
+    link = &b->next;
+  }
+}
+
+}  // namespace
+
 void Ystructure_end_library() {
   if (!model_treeG) return;
   for (void *d = Yrbtree_enumerate(model_treeG, 1); d; d = Yrbtree_enumerate(model_treeG, 0)) {
@@ -283,6 +321,7 @@ void Ystructure_end_library() {
           Ymalloc_free(m->model_name);
           m->model = found;
           m->unresolved = 0;
+          resolve_bindings(m);
         }
         if (m->fixcons) FHfixcons_fix_model_init(version, m);
       }

@@ -363,8 +363,7 @@ TEST(FHfixcons, StandardCellsAgainstTheRows) {
       {"vertical row 4, top end less 60", fix(FHFIX_FIXED, 4, 60, 0, 0, B, FHREF_TOP), 0, 1105, 440, 4, 4,
        false, ""},
       {"row out of range", fix(FHFIX_FIXED, 1, 9, 0, 0, A, B), 0, -1, -1, 0, 0, true,
-       "block assigned to instance <c>\n   (block 9) is out of range as specified in\n"
-       "   the constraint file - (# rows = 4)\n"},
+       "   (block 9) is out of range as specified in\n"},
       {"x block on a horizontal row", fix(FHFIX_FIXED, 2, 5, 0, 0, B, A), 0, -1, -1, 0, 0, true,
        "row:2 assigned to instance <c> is horizontal not vertical.\n"},
       {"y block on a vertical row", fix(FHFIX_FIXED, 5, 4, 0, 0, A, B), 0, -1, -1, 0, 0, true,
@@ -595,6 +594,87 @@ TEST(FHfixcons, BlockLocationsFollowSplitRows) {
   FHfixcons_update_fixed();
   Yrbtree_delete(inst_treeG, inst, nullptr);
   EXPECT_NE(said().find("could not update fix position for lost\n"), std::string::npos) << said();
+}
+
+TEST(FHfixcons, StandardCellNeighbourhoods) {
+  rows();
+  set_core();
+  const int B = FHREF_BLOCK | FHREF_BLOCK << 4, A = FHREF_ABSOLUTE | FHREF_ABSOLUTE << 4;
+  YFIXCONS *two = fix(FHFIX_NEIGHBORHOOD, 100, 3, 105, 17, A, A);  // narrower than the cell
+  two->locs->next = fix(FHFIX_NEIGHBORHOOD, 600, 12, 800, 28, A, A)->locs;
+  struct Case {
+    const char *what;
+    YFIXCONS *fix;
+    double x, y;  // position afterwards (-1: not placed)
+    int row;
+    double cx1, cx2, cy1, cy2;  // the one rectangle kept
+    bool kept, aborts;
+    const char *text;
+  };
+  const Case cases[] = {
+      {"corners inside rows 1 and 2: centred in the first row", fix(FHFIX_NEIGHBORHOOD, 100, 3, 300, 17, A, A),
+       200, 5, 1, 100, 300, 1, 2, true, false, ""},
+      {"rows by number, x from the core's sides",
+       fix(FHFIX_RIGID_NEIGHBORHOOD, 50, 2, 50, 3, FHREF_LEFT | FHREF_RIGHT << 4, B), 500, 15, 2, 50, 950, 2,
+       3, true, false, ""},
+      {"a lower corner below the rows takes the first row above it",
+       fix(FHFIX_NEIGHBORHOOD, 100, -20, 300, 3, A, A), 200, 5, 1, 100, 300, 1, 1, true, false, ""},
+      {"a narrow rectangle is dropped, the next one used", two, 700, 15, 2, 600, 800, 2, 3, true, false,
+       "neighborhood (100 3) (105 17) for instance:c is smaller than cell.  Ignored.\n"},
+      {"above the rows", fix(FHFIX_NEIGHBORHOOD, 100, 35, 300, 45, A, A), -1, -1, 0, 0, 0, 0, 0, false, false,
+       "neighborhood (100 35) (300 45) for instance:c outside core.  Ignored.\n"},
+      {"beside the rows: no place", fix(FHFIX_NEIGHBORHOOD, 2000, 3, 2100, 17, A, A), -1, -1, 0, 0, 0, 0, 0,
+       false, false, "No valid placement for neighborhood constraint. Instance:c.\n"},
+      {"row number out of range", fix(FHFIX_NEIGHBORHOOD, 100, 1, 300, 7, A, B), -1, -1, 0, 0, 0, 0, 0, true,
+       true, "   (block 7) is out of range as specified in\n"},
+      {"x by row number", fix(FHFIX_NEIGHBORHOOD, 1, 1, 2, 2, B, B), -1, -1, 0, 0, 0, 0, 0, true, true,
+       "Invalid reference direction for core instance c\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    YINST inst = core_inst(c.fix);
+    said().clear();
+    FHfixcons_init(&inst, c.fix->locs);
+    EXPECT_DOUBLE_EQ(inst.x, c.x);
+    EXPECT_DOUBLE_EQ(inst.y, c.y);
+    EXPECT_EQ(inst.row, c.row);
+    EXPECT_EQ(inst.fixcons != nullptr, c.kept);
+    EXPECT_EQ(Ystructure_abortG, c.aborts ? 1 : 0);
+    Ystructure_abortG = 0;
+    if (*c.text) {
+      EXPECT_NE(said().find(c.text), std::string::npos) << said();
+    } else {
+      EXPECT_EQ(said(), "");
+    }
+    if (!c.kept || c.aborts) continue;
+    const YFIXLOC *loc = inst.fixcons->locs;
+    ASSERT_NE(loc, nullptr);
+    EXPECT_EQ(loc->next, nullptr);
+    EXPECT_EQ(std::vector<double>({loc->cx1, loc->cx2, loc->cy1, loc->cy2}),
+              (std::vector<double>{c.cx1, c.cx2, c.cy1, c.cy2}));
+    int row = inst.row;
+    EXPECT_EQ(FHfixcons_nei_area_invalid(&inst, inst.x, &row), 0);
+  }
+
+  // Set up once: later the instance moves to the nearest place of its range.
+  YFIXCONS *nei = fix(FHFIX_NEIGHBORHOOD, 100, 3, 300, 17, A, A);
+  YINST inst = core_inst(nei);
+  FHfixcons_init(&inst, nei->locs);
+  struct Move {
+    double x;
+    int row;
+    double x_after;
+    int row_after;
+  };
+  const Move moves[] = {{900, 2, 300, 2}, {150, 2, 150, 2}, {50, 3, 100, 2}};
+  for (const auto &m : moves) {
+    inst.x = m.x;
+    inst.row = m.row;
+    FHfixcons_init(&inst, nei->locs);
+    EXPECT_DOUBLE_EQ(inst.x, m.x_after) << m.x << "@" << m.row;
+    EXPECT_EQ(inst.row, m.row_after) << m.x << "@" << m.row;
+    EXPECT_DOUBLE_EQ(inst.y, barrayG[m.row_after]->cy);
+  }
 }
 
 }  // namespace

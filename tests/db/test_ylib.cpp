@@ -74,6 +74,21 @@ TEST_F(LibraryTest, ReadsRulesIncludesAndModels) {
   EXPECT_EQ(top->minsts->unresolved, 0);
   EXPECT_EQ(top->minsts->model, Ystructure_model_find("LATE"));
   EXPECT_TRUE(top->type & YMODEL_GROUP);
+  // Its binding, made before LATE existed, reaches LATE's pin.
+  ASSERT_NE(top->minsts->bindings, nullptr);
+  EXPECT_EQ(top->minsts->bindings->mpin, pin_of(Ystructure_model_find("LATE"), "A"));
+  EXPECT_STREQ(top->minsts->bindings->mnet->name, "x");
+  EXPECT_EQ(heard().find("Could not find model pin"), std::string::npos) << heard();
+}
+
+TEST_F(LibraryTest, PinMissingFromALaterModelIsReported) {
+  ASSERT_EQ(read("LIBRARY\nMODEL H1 TYPE HARDCELL\nVERSION v\nIOPIN n I\nINSTANCE k1 L ( n Q )\nENDVERSION\n"
+                 "ENDMODEL\nMODEL L TYPE STANDARD\nVERSION v\nBOUNDARY (0 0) (0 10) (10 10) (10 0)\n"
+                 "PIN A I PORT A (1 1) LAYER 1\nENDVERSION\nENDMODEL\nENDLIBRARY\n"),
+            0)
+      << out_;
+  EXPECT_NE(out_.find("Could not find model pin:Q in model:L"), std::string::npos) << out_;
+  EXPECT_EQ(Ystructure_model_find("H1")->minsts->bindings, nullptr);
 }
 
 TEST_F(LibraryTest, UndefinedModelInstanceIsFatal) {

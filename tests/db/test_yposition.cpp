@@ -1,0 +1,171 @@
+// Row positions: where instances sit across their rows.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "yposition.h"
+#include "yrow.h"
+#include "ystructure_net.h"
+#include "ystructure_testkit.h"
+
+namespace {
+
+using Box = std::vector<double>;
+
+class RowPosition : public dbtest::DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    Ystructure_max_class(64);
+    Yblk_free();
+    Yblk_mask_free();
+  }
+  void TearDown() override {
+    Yblk_free();
+    DbTest::TearDown();
+  }
+  // A model of the given width and height with its own alignment code.
+  static YMODEL *model(const char *name, double w, double h, int align = 0, int type = YMODEL_STANDARD) {
+    Ystructure_add_model(name, type, 0);
+    YMODEL *v = Ystructure_version_init("v0");
+    Ystructure_boundary_init();
+    Ystructure_add_pt(0, 0);
+    Ystructure_add_pt(w, h);
+    Ystructure_boundary_end();
+    v->align = (unsigned char)align;
+    return v;
+  }
+  // Rows 1 (0..12) and 2 (12..20) horizontal from x 0 to 100, row 3
+  // vertical from x 200 to 212; rows 1 and 3 take the code.
+  static void rows(int code) {
+    Yblk_init();
+    Yblk_rows(3);
+    Yblk_newrow(0, 0, 100, 12, 0);
+    Yblk_align(code);
+    Yblk_newrow(0, 12, 100, 20, 0);
+    Yblk_align(code);
+    Yblk_newrow(200, 0, 212, 100, 1);
+    Yblk_align(code);
+    Yblk_end();
+  }
+  static int row_at(double left, double bottom) {
+    for (int i = 1; i <= numRowsG; i++)
+      if (barrayG[i]->left == left && barrayG[i]->bottom == bottom) return i;
+    return 0;
+  }
+  static Box get(YINST *inst, int shared = 0) {
+    double b[4] = {0, 0, 0, 0};
+    (shared ? Yposition_get_shared : Yposition_get)(inst, &b[0], &b[1], &b[2], &b[3]);
+    return {b[0], b[1], b[2], b[3]};
+  }
+  static Box extent(YINST *inst) {
+    double b[4];
+    Ystructure_inst_boundary(inst, &b[0], &b[1], &b[2], &b[3]);
+    return {b[0], b[1], b[2], b[3]};
+  }
+  static YINST inst(YMODEL *m, double x, double y, int row, int orient = 0) {
+    YINST i{};
+    i.name = const_cast<char *>("u1");
+    i.model = m;
+    i.x = x;
+    i.y = y;
+    i.row = row;
+    i.orient = (unsigned char)orient;
+    return i;
+  }
+};
+
+TEST_F(RowPosition, AlignmentCodesPlaceAcrossTheRow) {
+  YMODEL *plain = model("C10", 4, 10);
+  YMODEL *own_top = model("C10TOP", 4, 10, YALIGN_TOP);
+  YMODEL *macro = model("M10", 4, 10, 0, YMODEL_HARDCELL);
+  // The row is 0..12 across (x 200..212 for the vertical row).  Offset and
+  // supply-pin rows have no reference line yet and centre.
+  struct Case {
+    int code;
+    double low, high;  // of the plain cell across the row
+  } cases[] = {{YBLK_ALIGN_BOTTOM, 0, 10}, {YBLK_ALIGN_TOP, 2, 12}, {YBLK_ALIGN_CENTER, 1, 11},
+               {YBLK_ALIGN_NONE, 1, 11},   {YBLK_ALIGN_OFFSET, 1, 11}, {YBLK_ALIGN_SUPPLY_PINS, 1, 11}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.code);
+    Yblk_free();
+    rows(c.code);
+    int r = row_at(0, 0), v = row_at(200, 0);
+    ASSERT_TRUE(r && v);
+    YINST a = inst(plain, 30, 50, r);
+    Box e = extent(&a);
+    EXPECT_EQ(get(&a), (Box{e[0], c.low, e[2], c.high}));
+    // Rotated into the vertical row: across is x.
+    YINST b = inst(plain, 205, 40, v, 4);
+    e = extent(&b);
+    EXPECT_EQ(get(&b), (Box{200 + c.low, e[1], 200 + c.high, e[3]}));
+    // The model's own alignment wins over the row's.
+    YINST t = inst(own_top, 30, 50, r);
+    EXPECT_EQ(get(&t)[1], 2);
+    // Cells that follow no row, or are not row cells, keep their extent.
+    YINST m = inst(macro, 30, 50, r);
+    EXPECT_EQ(get(&m), extent(&m));
+    YINST n = inst(plain, 30, 50, 0);
+    EXPECT_EQ(get(&n), extent(&n));
+  }
+}
+
+TEST_F(RowPosition, FixedCellsSpacersAndDoubleHeight) {
+  rows(YBLK_ALIGN_BOTTOM);
+  int r = row_at(0, 0);
+  YMODEL *plain = model("C10", 4, 10);
+  YMODEL *spacer = model("~FHSPACER", 4, 10, 0, YMODEL_SPACER);
+  for (int cls : {-9, -8}) {
+    YINST a = inst(plain, 30, 50, r);
+    a.cls = (short)cls;
+    EXPECT_EQ(get(&a), extent(&a)) << cls;
+    EXPECT_EQ(get(&a, 1), extent(&a)) << cls;
+  }
+  YINST s = inst(spacer, 30, 50, r);
+  EXPECT_EQ(get(&s), extent(&s));
+  // An exception pseudo instance centres whatever the row says.
+  YINST x = inst(plain, 30, 50, r);
+  x.name = const_cast<char *>("FHEXCEPT_7");
+  EXPECT_EQ(get(&x)[1], 1);
+  // Double height: rows 1 and 2 merged (0..20), centred 5..15.
+  YMODEL *tall = model("C10C", 4, 10, YALIGN_CENTER);
+  YINST d = inst(tall, 30, 50, r);
+  d.double_height = 1;
+  EXPECT_EQ(get(&d)[1], 5);
+}
+
+TEST_F(RowPosition, SharedEdgesReplaceTheFlaggedEnds) {
+  rows(YBLK_ALIGN_BOTTOM);
+  int r = row_at(0, 0);
+  YMODEL *m = model("CSH", 10, 10);
+  Ystructure_shared_boundary_init();
+  Ystructure_add_pt(1, 0);
+  Ystructure_add_pt(9, 10);
+  Ystructure_shared_boundary_end();
+  YINST a = inst(m, 30, 50, r);
+  double s[4];
+  Ystructure_inst_shared_boundary(&a, &s[0], &s[1], &s[2], &s[3]);
+  Box e = extent(&a);
+  ASSERT_NE(s[0], e[0]);
+  struct Case {
+    int flags;
+    Box want;
+  } cases[] = {{0, {e[0], 0, e[2], 10}},
+               {0x10, {s[0], 0, e[2], 10}},
+               {0x20, {e[0], 0, s[2], 10}},
+               {0x30, {s[0], 0, s[2], 10}}};
+  for (const Case &c : cases) {
+    a.edge_flags = (unsigned char)c.flags;
+    EXPECT_EQ(get(&a, 1), c.want) << c.flags;
+    EXPECT_EQ(get(&a), (Box{e[0], 0, e[2], 10})) << c.flags;
+  }
+}
+
+TEST(RowTolerance, SetAndRead) {
+  EXPECT_EQ(Yposition_tolerance(-1), 0);
+  EXPECT_EQ(Yposition_tolerance(0.5), 0.5);
+  EXPECT_EQ(Yposition_tolerance(-1), 0.5);
+  Yposition_tolerance(0);
+}
+
+}  // namespace
