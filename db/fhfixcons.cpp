@@ -1,6 +1,7 @@
-// Fixed-placement constraints: origin adjustment, the neighbourhoods of pads
-// and macros, the fixes of instances inside hierarchical models and the
-// allowed orientations of an instance.
+// Fixed-placement constraints: origin adjustment, positions of pads and
+// macros against the core and of standard cells against the rows, the
+// neighbourhoods, the fixes of instances inside hierarchical models, the
+// allowed orientations of an instance and re-mapping after rows change.
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -114,6 +115,13 @@ void abort_build(const char *format, const char *name) {
 int work_xorigin(const YFIXLOC *loc) { return loc->xorigin_copy & 0xf; }
 int work_yorigin(const YFIXLOC *loc) { return loc->yorigin_copy & 0x7; }
 
+void abort_out_of_range(const char *name, int n, int rows) {
+  Ymessage_print2(YMSG_ERROR, "FHfixcons_init", "block assigned to instance <%s>\n", name);
+  Ymessage_print2(YMSG_ERROR, "FHfixcons_init", "   (block %d) is out of range as specified in\n", n);
+  Ymessage_print2(YMSG_ERROR, "FHfixcons_init", "   the constraint file - (# rows = %d)\n", rows);
+  Ystructure_abortG = 1;
+}
+
 bool valid_row(int row) { return row >= 1 && row <= numRowsG && barrayG && barrayG[row]; }
 bool vertical_row(const YBLOCK *row) { return (row->orient & YBLK_VERTICAL) != 0; }
 
@@ -164,13 +172,7 @@ void block_init(YINST *inst, YFIXLOC *loc, const char *name) {
     return abort_build("Both x and y directions are referenced as blocks for inst:%s\n", name);
   const bool horizontal = yref == FHREF_BLOCK;  // the row's direction
   const int n = static_cast<int>(horizontal ? loc->cy1 : loc->cx1);
-  if (!valid_row(n)) {
-    Ymessage_print2(YMSG_ERROR, "FHfixcons_init", "block assigned to instance <%s>\n", name);
-    Ymessage_print2(YMSG_ERROR, "FHfixcons_init", "   (block %d) is out of range as specified in\n", n);
-    Ymessage_print2(YMSG_ERROR, "FHfixcons_init", "   the constraint file - (# rows = %d)\n", numRowsG);
-    Ystructure_abortG = 1;
-    return;
-  }
+  if (!valid_row(n)) return abort_out_of_range(name, n, numRowsG);
   const YBLOCK *row = barrayG[n];
   if (horizontal == vertical_row(row)) {
     Ymessage_print2(YMSG_ERROR, "FHfixcons_init",
@@ -323,10 +325,7 @@ bool neighborhood_fix_init(YINST *inst, const char *name) {
       if (yref == FHREF_BLOCK) {
         const int n = static_cast<int>(yv), limit = super ? superRowsG : numRowsG;
         if (n < 1 || n > limit) {
-          Ymessage_print2(YMSG_ERROR, "FHfixcons_init", "block assigned to instance <%s>\n", name);
-          Ymessage_print2(YMSG_ERROR, "FHfixcons_init", "   (block %d) is out of range as specified in\n", n);
-          Ymessage_print2(YMSG_ERROR, "FHfixcons_init", "   the constraint file - (# rows = %d)\n", limit);
-          Ystructure_abortG = 1;
+          abort_out_of_range(name, n, limit);
           return false;
         }
         row[c] = n;
@@ -665,7 +664,8 @@ struct RowRef {
 // Re-maps the BLOCK-referenced locations of one instance onto the rows that
 // now carry their initial row number; rows sorted by that number, then left end.
 void update_fixed_inst(YINST *inst, const std::vector<RowRef> &rows) {
-  if (!inst->fixcons || !FHfixcons_standard_kind(inst->model)) return;
+  // Neighbourhood locations hold ranges, not a point: they are left alone.
+  if (!inst->fixcons || !FHfixcons_standard_kind(inst->model) || is_neighborhood(inst->fixcons)) return;
   for (YFIXLOC *loc = inst->fixcons->locs; loc; loc = loc->next) {
     if (low(loc->yref) != FHREF_BLOCK) continue;
     const int n = static_cast<int>(loc->y1);

@@ -2,7 +2,6 @@
 #include "yposition.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>

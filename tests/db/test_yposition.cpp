@@ -161,6 +161,90 @@ TEST_F(RowPosition, SharedEdgesReplaceTheFlaggedEnds) {
   }
 }
 
+// Hand-made pins and ports hung on a built model.
+struct Supply {
+  std::vector<std::vector<double>> xs, ys;
+  std::vector<YPORT> ports;
+  YMPIN pin{};
+  // Rectangles x1, y1, x2, y2 as four-point ports on the layer.
+  Supply(const char *name, int type, std::vector<YRECT> rects, int layer = 1) {
+    xs.reserve(rects.size());
+    ys.reserve(rects.size());
+    ports.resize(rects.size());
+    for (size_t i = 0; i < rects.size(); i++) {
+      const YRECT &r = rects[i];
+      xs.push_back({0, r.x1, r.x1, r.x2, r.x2});
+      ys.push_back({0, r.y1, r.y2, r.y2, r.y1});
+      ports[i] = YPORT{};
+      ports[i].x = xs[i].data();
+      ports[i].y = ys[i].data();
+      ports[i].numpts = 4;
+      ports[i].layer = layer;
+      if (i) ports[i - 1].next = &ports[i];
+    }
+    pin.name = const_cast<char *>(name);
+    pin.type = (unsigned short)type;
+    pin.ports = rects.empty() ? nullptr : &ports[0];
+  }
+};
+
+TEST_F(RowPosition, RailsOfAModel) {
+  YMODEL *m = model("RAILS", 10, 10);
+  // Power: a short piece at the left edge, a taller one at the right; the
+  // taller run wins.  Ground: one rectangle, kept as it is.
+  Supply vdd("vdd", YPIN_POWER, {{0, 9, 3, 10}, {7, 7, 10, 10}});
+  Supply gnd("gnd", YPIN_GROUND, {{0, 0, 10, 1}});
+  Supply other("vdd2", YPIN_POWER, {{0, 0, 10, 10}}, 2);  // another layer
+  vdd.pin.next = &gnd.pin;
+  gnd.pin.next = &other.pin;
+  m->pins = &vdd.pin;
+  YRECT rails[2];
+  ASSERT_EQ(Yposition_find_power_pins(m, rails, 1, nullptr), 0);
+  EXPECT_EQ((Box{rails[0].x1, rails[0].y1, rails[0].x2, rails[0].y2}), (Box{7, 7, 10, 10}));
+  EXPECT_EQ((Box{rails[1].x1, rails[1].y1, rails[1].x2, rails[1].y2}), (Box{0, 0, 10, 1}));
+  // Without a ground rail on the layer the search fails.
+  EXPECT_EQ(Yposition_find_power_pins(m, rails, 2, nullptr), 1);
+  m->pins = nullptr;
+}
+
+TEST_F(RowPosition, FeedModelBestMatchingTheRow) {
+  Yblk_init();
+  Yblk_rows(1);
+  Yblk_newrow(0, 0, 100, 12, 0);
+  Yblk_end();
+  YBLOCK *row = barrayG[1];
+  struct Feed {
+    const char *name;
+    int height;
+    int ports;  // of its feed pin; -1: no feed pin
+  } feeds[] = {{"FD10", 10, 2}, {"FD13", 13, 2}, {"IC_OTC", 12, 2}, {"FDNONE", 12, -1},
+               {"FD1PORT", 30, 1}};
+  std::vector<YMPIN> pins(5);
+  YPORT ports[2] = {};
+  ports[0].next = &ports[1];
+  std::vector<YMODEL *> models;
+  for (int i = 0; i < 5; i++) {
+    YMODEL *m = model(feeds[i].name, 2, feeds[i].height, 0, YMODEL_FEED);
+    m->row_height = feeds[i].height;
+    pins[i].name = const_cast<char *>("f");
+    pins[i].type = YPIN_FEED;
+    pins[i].ports = feeds[i].ports == 2 ? &ports[0] : &ports[1];
+    if (feeds[i].ports > 0) m->pins = &pins[i];
+    models.push_back(m);
+  }
+  heard();
+  // 13 is one off the row's 12, 10 two; IC_OTC never counts.
+  EXPECT_EQ(Yposition_find_feed(row), models[1]);
+  std::string said = heard();
+  EXPECT_NE(said.find("No feed pins for feedthru model:FDNONE\n"), std::string::npos);
+  EXPECT_NE(said.find("Feed:FD1PORT has less than two ports\n"), std::string::npos);
+  EXPECT_EQ(Ystructure_abortG, 1);
+  // An exact height is taken at once.
+  models[0]->row_height = 12;
+  EXPECT_EQ(Yposition_find_feed(row), models[0]);
+  for (YMODEL *m : models) m->pins = nullptr;
+}
+
 TEST(RowTolerance, SetAndRead) {
   EXPECT_EQ(Yposition_tolerance(-1), 0);
   EXPECT_EQ(Yposition_tolerance(0.5), 0.5);
