@@ -213,26 +213,11 @@ track_layers
 
 %%
 
-/* The token names of the messages: byacc's, with the end of input called
- * "end-of-file" as this file's messages always have. */
-static const char *const *blk_token_names() {
-  static const char *names[YYMAXTOKEN + 1];
-  if (!names[0]) {
-    for (int t = 0; t <= YYMAXTOKEN; ++t) names[t] = yyname[t];
-    names[0] = "end-of-file";
-  }
-  return names;
-}
-
 static void blk_syntax_error(YLEX *lexer, const char *message, int state, int token) {
   char text[YGRAMMAR_TEXT_SIZE];
-  if (!strcmp(message, YGRAMMAR_SYNTAX_ERROR)) {
-    const char *const *names = blk_token_names();
-    message = Ygrammar_found_expected(
-        text, token >= 0 && token <= YYMAXTOKEN ? names[token] : nullptr,
-        Ygrammar_expected(state, yysindex, yyrindex, yycheck, YYTABLESIZE, YYMAXTOKEN, YYERRCODE, names), names);
-  }
+  if (!strcmp(message, YGRAMMAR_SYNTAX_ERROR)) message = YGRAMMAR_SYNTAX_TEXT(text, state, token);
   BLK_yyerror(lexer, message);
 }
 
+/* Called by the reader after each parse: the number texts are needed no longer. */
 void Yblk_parse_reset() { blk_number_namesS.clear(); blk_trackS = nullptr; }

@@ -376,17 +376,8 @@ net_option
 
 %%
 
-/* A syntax error names the offending token and the ones this state takes;
- * the end of the input is called "end-of-file" there. */
 static void cons_syntax_error(YLEX *lexer, const char *message, int state, int token) {
   char text[YGRAMMAR_TEXT_SIZE];
-  if (!strcmp(message, YGRAMMAR_SYNTAX_ERROR)) {
-    std::vector<const char *> names(yyname, yyname + YYMAXTOKEN + 1);
-    names[0] = "end-of-file";
-    message = Ygrammar_found_expected(
-        text, token >= 0 && token <= YYMAXTOKEN ? names[token] : nullptr,
-        Ygrammar_expected(state, yysindex, yyrindex, yycheck, YYTABLESIZE, YYMAXTOKEN, YYERRCODE, names.data()),
-        names.data());
-  }
+  if (!strcmp(message, YGRAMMAR_SYNTAX_ERROR)) message = YGRAMMAR_SYNTAX_TEXT(text, state, token);
   CONS_gyyerror(lexer, message);
 }

@@ -28,3 +28,23 @@ void Yblk_output_sites(FILE *stream, YBLK_SITE_FILTER filter);
 void Yblk_output_sitedef(FILE *stream, YSITEDEF *def);
 void Yblk_output_site(FILE *stream, YSITE *site);
 void Yblk_output_tracks(FILE *stream);
+
+// ---- Rows and sites from a placement ----
+extern double rowSepG;      // 0.9 x the row separation of rows derived from a placement
+extern int block_writtenG;  // set once write_blk has written
+// Option bits of write_blk.
+enum {
+  YBLK_WRITE_COMPACT = 0x2,       // merge rows on one line (compact_rows)
+  YBLK_WRITE_EXCEPTS = 0x4,       // merge them keeping the gaps as exceptions
+  YBLK_WRITE_DERIVE_ONLY = 0x8,   // derive rows from the placement, write nothing
+  YBLK_WRITE_UNFIXED = 0x20,      // derive rows even from cells not fixed
+  YBLK_WRITE_STORE_ROW = 0x40,    // store each core cell's row in the instance
+  YBLK_WRITE_LARGEST = 0x80,      // a derived row is as high as the largest cell
+  YBLK_WRITE_ROWS_ONLY = 0x100,   // write the rows only
+};
+void write_blk(FILE *stream, const char *filename, int bits);
+void convert_sites_to_rows();
+int find_block(int x, int y);
+int compact_rows();
+int add_row_excepts();
+void convert_rows_to_sites();

@@ -12,7 +12,7 @@
 
 extern int BLK_yydebug;
 extern int BLK_yychar;
-void Yblk_parse_reset();
+void Yblk_parse_reset();  // in the grammar: drops what one parse kept
 
 namespace {
 

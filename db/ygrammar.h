@@ -24,6 +24,10 @@ constexpr int YGRAMMAR_TEXT_SIZE = 8192;
 // byacc's message for a syntax error, as handed to YYERROR_CALL.
 constexpr const char *YGRAMMAR_SYNTAX_ERROR = "syntax error";
 
+// The name of token t in a syntax message: the generator's name, except that
+// the end of the input (token 0) is "end-of-file" in every reader.
+const char *Ygrammar_token_name(const char *const *names, int t);
+
 // "Found %s.\nExpected " (or "Found unknown token.\nExpected " when the
 // token has no name) and the names of the expected tokens joined by " | ",
 // cut to the room of the buffer (YGRAMMAR_TEXT_SIZE bytes).  Answers the buffer.
@@ -50,7 +54,7 @@ std::vector<int> Ygrammar_expected(int state, const Int *sindex, const Int *rind
 // The text for a generated parser, from inside its own source file.
 #define YGRAMMAR_SYNTAX_TEXT(buffer, state, token)                                               \
   Ygrammar_found_expected(                                                                       \
-      (buffer), ((token) >= 0 && (token) <= YYMAXTOKEN) ? yyname[(token)] : nullptr,           \
+      (buffer), ((token) >= 0 && (token) <= YYMAXTOKEN) ? Ygrammar_token_name(yyname, (token)) : nullptr, \
       Ygrammar_expected((state), yysindex, yyrindex, yycheck, YYTABLESIZE, YYMAXTOKEN, YYERRCODE, \
                         yyname),                                                                \
       yyname)

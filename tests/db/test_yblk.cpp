@@ -97,6 +97,18 @@ TEST_F(BlockFileTest, RowOptionsReachTheRows) {
             "ENDROWS\n");
 }
 
+TEST_F(BlockFileTest, CompressedFileReadsTheSame) {
+  ASSERT_EQ(read_blk(kNative + "rows.blk"), 0);
+  std::string plain = written(Yblk_output_rows);
+  TempDir dir;
+  std::string gz = dir.file("rows.blk.gz");
+  ASSERT_EQ(std::system(("gzip -c " + kNative + "rows.blk > " + gz).c_str()), 0);
+  Yblk_free();
+  Yblk_mask_free();
+  ASSERT_EQ(read_blk(gz), 0);
+  EXPECT_EQ(written(Yblk_output_rows), plain);
+}
+
 TEST_F(BlockFileTest, WriterLines) {
   std::string text = written([](FILE *fp) {
     Yblk_init();

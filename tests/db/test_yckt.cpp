@@ -85,6 +85,7 @@ TEST_F(CircuitFileTest, SyntaxErrorsAreReported) {
       {"CIRCUIT c1\nENDCIRCUIT\n", "line 2 near 'ENDCIRCUIT' : Found ENDCIRCUIT.\nExpected "},
       {"CIRCUIT c2\nINSTANCE INSTANCE NAND2\nENDCIRCUIT\n", "near 'INSTANCE' : Found INSTANCE."},
       {"CIRCUIT c3\nINSTANCE e3 NAND2 ( a )\nENDCIRCUIT\n", "near ')' : Found RIGHT_PAREN."},
+      {"CIRCUIT c4\nINSTANCE e4 NAND2 ( a b c )\n", "Found end-of-file.\nExpected "},
   };
   for (const Case &c : cases) {
     Ystructure_abortG = 0;
