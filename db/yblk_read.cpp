@@ -5,6 +5,7 @@
 #include "yblk.h"
 #include "yfile.h"
 #include "ylex.h"
+#include "ygrammar.h"
 #include "ymessage.h"
 #include "yscale.h"
 #include "ystructure.h"
@@ -74,12 +75,7 @@ static_assert(kReserved == 45, "the block file has 45 reserved words");
 constexpr int kStyle = YLEX_PARENS | YLEX_PARENS_SPLIT | YLEX_HASH_LINES | YLEX_C_COMMENTS | YLEX_STRINGTABLE |
                        YLEX_LOOKUP_EXACT;
 
-union LexValue {
-  int integer;
-  double number;
-  const char *text;
-};
-LexValue lex_valueS;
+YLEXVALUE lex_valueS;
 YLEX *lexerS = nullptr;
 int token_lineS = 0;     // line of the token read last
 int previous_lineS = 0;  // line of the token before it
@@ -102,9 +98,7 @@ int BLK_yylex(YLEX *lexer) {
 int BLK_yywrap() { return 1; }
 
 void BLK_yyerror(YLEX *lexer, const char *text) {
-  Ymessage_print2(YMSG_ERROR, "readblk", "problem reading %s:", lexer->filename ? lexer->filename : "");
-  Ymessage_print2(YMSG_ERROR, nullptr, "  line %d near '%s' : %s\n", lexer->line_number, yytext ? yytext : "",
-                  text);
+  Ygrammar_report("readblk", lexer->filename, lexer->line_number, yytext, text);
   Ystructure_abortG = 1;
 }
 

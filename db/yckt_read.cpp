@@ -6,6 +6,7 @@
 
 #include "yfile.h"
 #include "ylex.h"
+#include "ygrammar.h"
 #include "ymessage.h"
 #include "ystructure_net.h"
 #include "ystructure_state.h"
@@ -36,12 +37,7 @@ static_assert(kReserved == 14, "the circuit file has 14 reserved words");
 // off; every string in the string table; exact keyword comparison.
 constexpr int kStyle = YLEX_PARENS | YLEX_HASH_LINES | YLEX_C_COMMENTS | YLEX_STRINGTABLE | YLEX_LOOKUP_EXACT;
 
-union LexValue {
-  int integer;
-  double number;
-  const char *text;
-};
-LexValue lex_valueS;
+YLEXVALUE lex_valueS;
 YLEX *lexerS = nullptr;
 int token_lineS = 0;     // line of the token read last
 int previous_lineS = 0;  // line of the token before it
@@ -79,9 +75,7 @@ int CKT_yylex(YLEX *lexer) {
 int CKT_yywrap() { return 1; }
 
 void CKT_yyerror(YLEX *lexer, const char *text) {
-  Ymessage_print2(YMSG_ERROR, "readckt", "problem reading %s:", lexer->filename ? lexer->filename : "");
-  Ymessage_print2(YMSG_ERROR, nullptr, "  line %d near '%s' : %s\n", lexer->line_number, yytext ? yytext : "",
-                  text);
+  Ygrammar_report("readckt", lexer->filename, lexer->line_number, yytext, text);
   Ystructure_abortG = 1;
 }
 

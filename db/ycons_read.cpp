@@ -14,6 +14,7 @@
 #include "yhash.h"
 #include "ylex.h"
 #include "ymalloc.h"
+#include "ygrammar.h"
 #include "ymessage.h"
 #include "yprogram.h"
 #include "yrules.h"
@@ -280,12 +281,7 @@ static_assert(kReserved == 203, "the constraints file has 203 reserved words");
 // Blanks, "(" ")", "#" lines, "/* */" comments and the string table.
 constexpr int kStyle = YLEX_PARENS | YLEX_HASH_LINES | YLEX_C_COMMENTS | YLEX_STRINGTABLE;
 
-union LexValue {
-  int integer;
-  double number;
-  const char *text;
-};
-LexValue lex_valueS;
+YLEXVALUE lex_valueS;
 
 ConsReaderState *stateS = nullptr;
 unsigned presentS = 0;
@@ -365,9 +361,7 @@ void CONS_gyyerror(YLEX *lexer, const char *text) {
   Ymessage_print2(YMSG_ERROR, nullptr, "\n");
   // An error inside an included file names that file.
   const char *file = lexer && lexer->filename ? lexer->filename : file_nameS;
-  Ymessage_print2(YMSG_ERROR, "readcons", "problem reading %s:", file ? file : "");
-  Ymessage_print2(YMSG_ERROR, nullptr, "  line %d near '%s' : %s\n", lexer ? lexer->line_number : 0,
-                  yytext ? yytext : "", text);
+  Ygrammar_report("readcons", file, lexer ? lexer->line_number : 0, yytext, text);
   Ystructure_abortG = 1;
 }
 

@@ -24,6 +24,10 @@ constexpr int YGRAMMAR_TEXT_SIZE = 8192;
 // byacc's message for a syntax error, as handed to YYERROR_CALL.
 constexpr const char *YGRAMMAR_SYNTAX_ERROR = "syntax error";
 
+// The report of a reader's syntax error: "problem reading <file>:" under the
+// reader's routine name, then "  line <n> near '<token text>' : <text>".
+void Ygrammar_report(const char *routine, const char *file, int line, const char *near, const char *text);
+
 // The name of token t in a syntax message: the generator's name, except that
 // the end of the input (token 0) is "end-of-file" in every reader.
 const char *Ygrammar_token_name(const char *const *names, int t);

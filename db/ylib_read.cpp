@@ -8,6 +8,7 @@
 
 #include "yfile.h"
 #include "ylex.h"
+#include "ygrammar.h"
 #include "ymessage.h"
 #include "yreadpar.h"
 #include "yscale.h"
@@ -153,12 +154,7 @@ int initial_flagsS[kReserved];
 // off; every string in the string table; exact keyword comparison.
 constexpr int kStyle = YLEX_PARENS | YLEX_HASH_LINES | YLEX_C_COMMENTS | YLEX_STRINGTABLE | YLEX_LOOKUP_EXACT;
 
-union LexValue {
-  int integer;
-  double number;
-  const char *text;
-};
-LexValue lex_valueS;
+YLEXVALUE lex_valueS;
 YLEX *lexerS = nullptr;
 int token_lineS = 0;     // line of the token read last
 int previous_lineS = 0;  // line of the token before it
@@ -205,9 +201,7 @@ int LIB_yylex(YLEX *lexer) {
 int LIB_yywrap() { return 1; }
 
 void LIB_yyerror(YLEX *lexer, const char *text) {
-  Ymessage_print2(YMSG_ERROR, "readlib", "problem reading %s:", lexer->filename ? lexer->filename : "");
-  Ymessage_print2(YMSG_ERROR, nullptr, "  line %d near '%s' : %s\n", lexer->line_number, yytext ? yytext : "",
-                  text);
+  Ygrammar_report("readlib", lexer->filename, lexer->line_number, yytext, text);
   Ystructure_abortG = 1;
 }
 

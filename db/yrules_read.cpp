@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ylex.h"
+#include "ygrammar.h"
 #include "ymessage.h"
 #include "yreadpar.h"
 #include "yrules_read.h"
@@ -108,13 +109,7 @@ static_assert(kReserved == 77, "the RULES section has 77 reserved words");
 constexpr int kStyle = YLEX_PARENS | YLEX_DQUOTES | YLEX_HASH_LINES | YLEX_C_COMMENTS |
                        YLEX_STRINGTABLE | YLEX_LOOKUP_EXACT;
 
-// The lexer's token value: an int, a double or a text, as the token says.
-union LexValue {
-  int integer;
-  double number;
-  const char *text;
-};
-LexValue lex_valueS;
+YLEXVALUE lex_valueS;
 
 // The parse in progress.
 YLEX *lexerS = nullptr;
@@ -166,9 +161,7 @@ void Yrules_keywords(int on) {
 int RULES_yywrap() { return 1; }
 
 void RULES_yyerror(YLEX *lexer, const char *text) {
-  Ymessage_print2(YMSG_ERROR, "readrules", "problem reading %s:", lexer->filename ? lexer->filename : "");
-  Ymessage_print2(YMSG_ERROR, nullptr, "  line %d near '%s' : %s\n", lexer->line_number, yytext ? yytext : "",
-                  text);
+  Ygrammar_report("readrules", lexer->filename, lexer->line_number, yytext, text);
 }
 
 YLEX *Yrules_read(void *input, const char *filename, int starting_line) {

@@ -63,6 +63,14 @@ typedef void (*YLEX_FILTERFUNC)(YDSTRING *line);
 
 struct YLEX_INPUT;  // a saved or queued input on the deck
 
+// What the lexer stores at the caller's value word: the int of an INTEGER,
+// the double of a FLOAT and the text of any other word.
+union YLEXVALUE {
+  int integer;
+  double number;
+  const char *text;
+};
+
 // Lexer state.  Parsers read line_number and filename for their messages; a
 // token source that reads a mapping itself uses pos, end, value, the token
 // numbers and the direct flag.
