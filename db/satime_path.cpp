@@ -352,20 +352,24 @@ SAPATH *SAtime_copy_path(double lower, double upper, int attach, int kind, int l
 
 // ---------------------------------------------------------------- pin lookups
 
+namespace {
+
+// The instance of a path pin, the pseudo instances made on first use.
+YINST *path_instance(const char *inst, const char *pin, const char *routine, int report) {
+  if (YINST *record = Ystructure_inst_find(inst)) return record;
+  if (is_pseudo(inst))
+    return strcmp(inst, "FH_LOAD") == 0 ? SAtime_add_load(pin, -1, -1) : SAtime_add_source(pin, -1, -1);
+  if (report) Ymessage_print2(YMSG_ERROR, routine, "instance %s not found for path constraint\n", inst);
+  S.mode |= SAMODE_ERROR;
+  return nullptr;
+}
+
+}  // namespace
+
 YGPIN *_SAtime_ppp_to_pin(const char *inst, const char *pin, const char *port, int report) {
   if (!inst || !pin) return nullptr;
-  YINST *record = Ystructure_inst_find(inst);
-  if (!record && is_pseudo(inst))
-    record = strcmp(inst, "FH_LOAD") == 0 ? SAtime_add_load(pin, -1, -1)
-                                          : SAtime_add_source(pin, -1, -1);
-  else if (!record) {
-    if (report)
-      Ymessage_print2(YMSG_ERROR, "SAtime_ppp_to_pin", "instance %s not found for path constraint\n",
-                      inst);
-    S.mode |= SAMODE_ERROR;
-    return nullptr;
-  }
-  return pin_of(record, pin, port);
+  YINST *record = path_instance(inst, pin, "SAtime_ppp_to_pin", report);
+  return record ? pin_of(record, pin, port) : nullptr;
 }
 
 YGPIN *SAtime_ppp_to_pin(const char *inst, const char *pin, const char *port) {
@@ -374,18 +378,8 @@ YGPIN *SAtime_ppp_to_pin(const char *inst, const char *pin, const char *port) {
 
 YGPIN *_SAtime_pp_to_pin(const char *inst, const char *pin, int report) {
   if (!inst || !pin) return nullptr;
-  YINST *record = Ystructure_inst_find(inst);
-  if (!record && is_pseudo(inst))
-    record = strcmp(inst, "FH_LOAD") == 0 ? SAtime_add_load(pin, -1, -1)
-                                          : SAtime_add_source(pin, -1, -1);
-  else if (!record) {
-    if (report)
-      Ymessage_print2(YMSG_ERROR, "SAtime_pp_to_pin", "instance %s not found for path constraint\n",
-                      inst);
-    S.mode |= SAMODE_ERROR;
-    return nullptr;
-  }
-  return pin_of(record, pin, nullptr);
+  YINST *record = path_instance(inst, pin, "SAtime_pp_to_pin", report);
+  return record ? pin_of(record, pin, nullptr) : nullptr;
 }
 
 YGPIN *SAtime_pp_to_pin(const char *inst, const char *pin) { return _SAtime_pp_to_pin(inst, pin, 1); }

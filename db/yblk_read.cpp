@@ -77,15 +77,13 @@ constexpr int kStyle = YLEX_PARENS | YLEX_PARENS_SPLIT | YLEX_HASH_LINES | YLEX_
 
 YLEXVALUE lex_valueS;
 YLEX *lexerS = nullptr;
-int token_lineS = 0;     // line of the token read last
-int previous_lineS = 0;  // line of the token before it
+YGRAMMAR_LINES linesS;
 
 }  // namespace
 
 int BLK_yylex(YLEX *lexer) {
   int token = Ylex_yylex(lexer);
-  previous_lineS = token_lineS;
-  token_lineS = lexer->line_number;
+  linesS.read(lexer->line_number);
   if (token == INTEGER)
     BLK_yylval.num = lex_valueS.integer;
   else if (token == FLOAT)
@@ -104,8 +102,7 @@ void BLK_yyerror(YLEX *lexer, const char *text) {
 
 int Yblk_line() {
   if (!lexerS) return 0;
-  // While a look-ahead token is pending, the parser stands on the one before.
-  return BLK_yychar >= 0 ? previous_lineS : token_lineS;
+  return linesS.current(BLK_yychar);
 }
 
 int Yblk_read(const char *filename) {
@@ -122,7 +119,7 @@ int Yblk_read(const char *filename) {
     return 1;
   }
   lexerS = lexer;
-  token_lineS = previous_lineS = 0;
+  linesS.reset(0);
   int result = BLK_yyparse(lexer) ? 1 : 0;
   Ylex_end(lexer, 1 | 2);
   lexerS = nullptr;

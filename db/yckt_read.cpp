@@ -39,8 +39,7 @@ constexpr int kStyle = YLEX_PARENS | YLEX_HASH_LINES | YLEX_C_COMMENTS | YLEX_ST
 
 YLEXVALUE lex_valueS;
 YLEX *lexerS = nullptr;
-int token_lineS = 0;     // line of the token read last
-int previous_lineS = 0;  // line of the token before it
+YGRAMMAR_LINES linesS;
 
 // The text of a number read where a name stands.  An integer keeps its
 // spelling, so that 010 and 8 stay two names; a fraction is printed "%f"
@@ -61,8 +60,7 @@ const char *number_name(YLEX *lexer, int token, double value) {
 
 int CKT_yylex(YLEX *lexer) {
   int token = Ylex_yylex(lexer);
-  previous_lineS = token_lineS;
-  token_lineS = lexer->line_number;
+  linesS.read(lexer->line_number);
   if (token == INTEGER)
     CKT_yylval.s = number_name(lexer, token, lex_valueS.integer);
   else if (token == FLOAT)
@@ -81,8 +79,7 @@ void CKT_yyerror(YLEX *lexer, const char *text) {
 
 int Yckt_line() {
   if (!lexerS) return 0;
-  // While a look-ahead token is pending, the parser stands on the one before.
-  return CKT_yychar >= 0 ? previous_lineS : token_lineS;
+  return linesS.current(CKT_yychar);
 }
 
 int Yckt_read(const char *file) {
@@ -96,7 +93,7 @@ int Yckt_read(const char *file) {
     return 1;
   }
   lexerS = lexer;
-  token_lineS = previous_lineS = 0;
+  linesS.reset(0);
   int result = CKT_yyparse(lexer);
   Ylex_end(lexer, 1 | 2);
   lexerS = nullptr;

@@ -24,6 +24,16 @@ constexpr int YGRAMMAR_TEXT_SIZE = 8192;
 // byacc's message for a syntax error, as handed to YYERROR_CALL.
 constexpr const char *YGRAMMAR_SYNTAX_ERROR = "syntax error";
 
+// Lines of the last two tokens a reader handed its parser: while a
+// look-ahead token is pending, the parser stands on the one before it.
+struct YGRAMMAR_LINES {
+  int token = 0;     // line of the token read last
+  int previous = 0;  // line of the token before it
+  void read(int line) { previous = token, token = line; }
+  void reset(int line) { token = previous = line; }
+  int current(int lookahead) const { return lookahead >= 0 ? previous : token; }
+};
+
 // The report of a reader's syntax error: "problem reading <file>:" under the
 // reader's routine name, then "  line <n> near '<token text>' : <text>".
 void Ygrammar_report(const char *routine, const char *file, int line, const char *near, const char *text);

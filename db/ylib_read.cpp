@@ -156,8 +156,7 @@ constexpr int kStyle = YLEX_PARENS | YLEX_HASH_LINES | YLEX_C_COMMENTS | YLEX_ST
 
 YLEXVALUE lex_valueS;
 YLEX *lexerS = nullptr;
-int token_lineS = 0;     // line of the token read last
-int previous_lineS = 0;  // line of the token before it
+YGRAMMAR_LINES linesS;
 int keepout_layerS = 0;  // layer of the last keepout that named one
 
 YLEX *reinit(YLEX *lexer, int keep) {
@@ -175,8 +174,7 @@ const char *Zaze_text(YLEX *lexer, const std::string &text) {
 
 int LIB_yylex(YLEX *lexer) {
   int token = Ylex_yylex(lexer);
-  previous_lineS = token_lineS;
-  token_lineS = lexer->line_number;
+  linesS.read(lexer->line_number);
   LIB_yylval.v.i = 0;
   LIB_yylval.v.d = 0;
   LIB_yylval.v.s = token ? lex_valueS.text : nullptr;
@@ -207,8 +205,7 @@ void LIB_yyerror(YLEX *lexer, const char *text) {
 
 int Zaze_line() {
   if (!lexerS) return 0;
-  // While a look-ahead token is pending, the parser stands on the one before.
-  return LIB_yychar >= 0 ? previous_lineS : token_lineS;
+  return linesS.current(LIB_yychar);
 }
 
 void Zaze_keywords(int on) {
@@ -250,7 +247,7 @@ int Zaze_read(const char *file, YSTRUCTURE_FUNCS *hooks) {
   if (!Ystructure_stateG.line_func) Ystructure_lib_func(Zaze_line);
   Ystructure_init(file, hooks);
   keepout_layerS = 0;
-  token_lineS = previous_lineS = 0;
+  linesS.reset(0);
   lexerS = lexer;
   int result = LIB_yyparse(lexer);
   Zaze_keywords(1);

@@ -113,8 +113,7 @@ YLEXVALUE lex_valueS;
 
 // The parse in progress.
 YLEX *lexerS = nullptr;
-int token_lineS = 0;     // line of the token read last
-int previous_lineS = 0;  // line of the token before it
+YGRAMMAR_LINES linesS;
 std::vector<char *> stringsS;        // strings the lexer made for this parse
 std::deque<std::string> number_namesS;  // texts of numbers read as names
 
@@ -134,8 +133,7 @@ const char *number_name(int token, double value, const char *spelling) {
 
 int RULES_yylex(YLEX *lexer) {
   int token = Ylex_yylex(lexer);
-  previous_lineS = token_lineS;
-  token_lineS = lexer->line_number;
+  linesS.read(lexer->line_number);
   RulesValue &v = RULES_yylval;
   v = RulesValue{0.0, nullptr, nullptr};
   if (token == INTEGER || token == FLOAT) {
@@ -150,8 +148,7 @@ int RULES_yylex(YLEX *lexer) {
 
 int Yrules_line() {
   if (!lexerS) return 0;
-  // While a look-ahead token is pending, the parser stands on the one before.
-  return RULES_yychar >= 0 ? previous_lineS : token_lineS;
+  return linesS.current(RULES_yychar);
 }
 
 void Yrules_keywords(int on) {
@@ -179,7 +176,7 @@ YLEX *Yrules_read(void *input, const char *filename, int starting_line) {
   // Keywords start on even when an earlier section stopped inside a statement.
   Yrules_keywords(1);
   lexerS = lexer;
-  token_lineS = previous_lineS = lexer->line_number;
+  linesS.reset(lexer->line_number);
   Yrules_parse_delayedG = 0;
   Yrules_in_scaleG = 0;
   Yscale_line_func(Yrules_line, filename);

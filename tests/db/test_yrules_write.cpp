@@ -8,26 +8,13 @@
 #include "ylex.h"
 #include "yreadpar.h"
 #include "yrules.h"
+#include "yrules_testkit.h"
 #include "yrules_write.h"
 #include "yscale.h"
 
 namespace {
 
-std::string load(const std::string &path) {
-  Yrules_free();
-  Yrules_delayed(0);
-  Yscale_set(1.0, 0);
-  FILE *fp = fopen(path.c_str(), "r");
-  EXPECT_NE(fp, nullptr);
-  YLEX *lexer = nullptr;
-  std::string heard = ztest::captured([&] { lexer = Yrules_read(fp, path.c_str(), 0); });
-  EXPECT_NE(lexer, nullptr);
-  if (lexer) {
-    EXPECT_EQ(lexer->error, 0) << heard;
-    Ylex_end(lexer, 1 | 2);
-  }
-  return heard;
-}
+std::string load(const std::string &path) { return rulestest::load_rules(path); }
 
 struct Written {
   std::string text;   // without the banner line, which holds the time

@@ -7,6 +7,7 @@
 #include "ylex.h"
 #include "yreadpar.h"
 #include "yrules.h"
+#include "yrules_testkit.h"
 #include "yscale.h"
 #include "ytechno.h"
 
@@ -15,19 +16,7 @@ namespace {
 // Reads a RULES file into a fresh store; answers the reader's messages.
 std::string load(const std::string &path) {
   ICtechno_free();
-  Yrules_free();
-  Yrules_delayed(0);
-  Yscale_set(1.0, 0);
-  FILE *fp = fopen(path.c_str(), "r");
-  EXPECT_NE(fp, nullptr);
-  YLEX *lexer = nullptr;
-  std::string heard = ztest::captured([&] { lexer = Yrules_read(fp, path.c_str(), 0); });
-  EXPECT_NE(lexer, nullptr);
-  if (lexer) {
-    EXPECT_EQ(lexer->error, 0) << heard;
-    Ylex_end(lexer, 1 | 2);
-  }
-  return heard;
+  return rulestest::load_rules(path);
 }
 
 std::string load_text(const std::string &body) {

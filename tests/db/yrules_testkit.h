@@ -5,7 +5,10 @@
 
 #include <string>
 
+#include "testsupport.h"
+#include "ylex.h"
 #include "ymessage.h"
+#include "yreadpar.h"
 #include "yrules.h"
 #include "yscale.h"
 
@@ -17,6 +20,24 @@ inline std::string &heardG() {
 }
 
 inline void hear(const char *text, int, void *) { heardG() += text; }
+
+// Reads a RULES file into a fresh store (units back to 1); answers the
+// reader's messages.
+inline std::string load_rules(const std::string &path) {
+  Yrules_free();
+  Yrules_delayed(0);
+  Yscale_set(1.0, 0);
+  FILE *fp = fopen(path.c_str(), "r");
+  EXPECT_NE(fp, nullptr);
+  YLEX *lexer = nullptr;
+  std::string heard = ztest::captured([&] { lexer = Yrules_read(fp, path.c_str(), 0); });
+  EXPECT_NE(lexer, nullptr);
+  if (lexer) {
+    EXPECT_EQ(lexer->error, 0) << heard;
+    Ylex_end(lexer, 1 | 2);
+  }
+  return heard;
+}
 
 // Builder messages name this line.
 inline int line7() { return 7; }

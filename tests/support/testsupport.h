@@ -45,6 +45,20 @@ std::string captured(const std::function<void()> &f);
 // What `f` printed to standard error.
 std::string stderr_of(const std::function<void()> &f);
 
+// Even-odd test of a point off the edges of an outline given as 1-based
+// vectors x, y of n points (any record with those fields).
+template <class Outline>
+bool inside_outline(const Outline *o, double px, double py) {
+  bool in = false;
+  for (int i = 1; i <= o->n; i++) {
+    int j = i % o->n + 1;
+    if ((o->y[i] > py) != (o->y[j] > py) &&
+        px < o->x[i] + (py - o->y[i]) * (o->x[j] - o->x[i]) / (o->y[j] - o->y[i]))
+      in = !in;
+  }
+  return in;
+}
+
 std::string read_file(const std::string &path);
 void write_file(const std::string &path, const std::string &text);
 bool file_exists(const std::string &path);

@@ -1,6 +1,8 @@
 // Centre-line paths: pieces and outlines against the swept area on a grid.
 #include <gtest/gtest.h>
 
+#include "testsupport.h"
+
 #include <algorithm>
 #include <random>
 #include <vector>
@@ -11,16 +13,7 @@ namespace {
 
 constexpr int G = 64;
 
-bool inside(const YCPATH *o, double px, double py) {
-  bool in = false;
-  for (int i = 1; i <= o->n; i++) {
-    int j = i % o->n + 1;
-    if ((o->y[i] > py) != (o->y[j] > py) &&
-        px < o->x[i] + (py - o->y[i]) * (o->x[j] - o->x[i]) / (o->y[j] - o->y[i]))
-      in = !in;
-  }
-  return in;
-}
+bool inside(const YCPATH *o, double px, double py) { return ztest::inside_outline(o, px, py); }
 
 struct Grid {
   int count[G][G] = {};

@@ -1,6 +1,8 @@
 // The geometry store: objects cut into rectangles and the layer plane.
 #include <gtest/gtest.h>
 
+#include "testsupport.h"
+
 #include <algorithm>
 #include <random>
 #include <tuple>
@@ -93,17 +95,7 @@ TEST(Geometry, PathShapes) {
 
 constexpr int G = 12;
 
-// Even-odd inside of an outline at a point off its edges.
-bool inside(const YGEOM_OBJ *o, double px, double py) {
-  bool in = false;
-  for (int i = 1; i <= o->n; i++) {
-    int j = i % o->n + 1;
-    if ((o->y[i] > py) != (o->y[j] > py) &&
-        px < o->x[i] + (py - o->y[i]) * (o->x[j] - o->x[i]) / (o->y[j] - o->y[i]))
-      in = !in;
-  }
-  return in;
-}
+bool inside(const YGEOM_OBJ *o, double px, double py) { return ztest::inside_outline(o, px, py); }
 
 double loop_area(const YGEOM_OBJ *o) {
   double a = 0;
