@@ -16,6 +16,12 @@
 #include <vector>
 
 #include "ycons.h"
+#include "ycons_grammar.h"
+#include "ycons_net.h"
+#include "ycons_place.h"
+#include "ycons_route.h"
+#include "ycons_rows.h"
+#include "ycons_equiv.h"
 #include "ygrammar.h"
 #include "ylex.h"
 #include "ymessage.h"
@@ -30,48 +36,6 @@
 
 static void cons_syntax_error(YLEX *lexer, const char *message, int state, int token);
 #define YYERROR_CALL(msg) cons_syntax_error(lexer, msg, yystate, yychar)
-
-/* Calls a callback slot, when set, with its own user word. */
-#define CONS_SLOT(member, ...)                                                             \
-  do {                                                                                     \
-    ConsReaderState *st_ = ICreadcons_state();                                             \
-    if (st_->callbacks.member)                                                             \
-      st_->callbacks.member(                                                               \
-          st_->user[offsetof(ConsReaderCallbacks, member) / sizeof(void (*)())] __VA_OPT__(,) __VA_ARGS__); \
-  } while (0)
-
-static bool cons_applies(unsigned kind) {
-  ConsReaderState *st = ICreadcons_state();
-  return st->apply && (st->apply_mask & kind);
-}
-
-/* The stream to echo a statement of this kind to, or null. */
-static FILE *cons_echo(unsigned kind) {
-  ConsReaderState *st = ICreadcons_state();
-  return st->out && (st->echo_mask & kind) ? st->out : nullptr;
-}
-
-/* A keyword as written: with "FH" in front in context-free mode. */
-static const char *kw(const char *keyword) {
-  return Yreadpar_cf_string(keyword, ICreadcons_state()->keyword);
-}
-
-/* The stream for an option of the current NET statement, or null: options
- * are written while the echo output state is on, the header once before the
- * first of them. */
-static FILE *net_option_echo(unsigned kind) {
-  ConsReaderState *st = ICreadcons_state();
-  FILE *out = cons_echo(kind);
-  if (!out || !st->output_state) return nullptr;
-  if (st->net_header_pending) {
-    fputs(kw("NET"), out);
-    if (st->net_create) fprintf(out, " %s", kw("CREATE"));
-    fprintf(out, " %s", st->net_name);
-    if (st->net_group >= 1) fprintf(out, " GROUP %ld", (long)st->net_group);
-    st->net_header_pending = 0;
-  }
-  return out;
-}
 
 /* The NET header: NET CREATE makes its net whatever the masks say; the
  * echo and apply slots give the current net index. */
@@ -99,11 +63,6 @@ static void net_header(const char *name, int create, int group) {
       st->net_index = st->callbacks.net_apply(st->user[CONS_SLOT_NET_APPLY], name, slot_group);
     SAtime_set_netname(name);
   }
-}
-
-static void cons_only_keywords(std::initializer_list<const char *> words) {
-  ICreadcons_keywords(0);
-  for (const char *word : words) ICreadcons_keyword(word, 1);
 }
 %}
 
@@ -374,10 +333,3 @@ net_option
 		}
 	;
 
-%%
-
-static void cons_syntax_error(YLEX *lexer, const char *message, int state, int token) {
-  char text[YGRAMMAR_TEXT_SIZE];
-  if (!strcmp(message, YGRAMMAR_SYNTAX_ERROR)) message = YGRAMMAR_SYNTAX_TEXT(text, state, token);
-  CONS_gyyerror(lexer, message);
-}

@@ -1,0 +1,1 @@
+/* Constraints grammar: equivalent nets and pins, and datapaths. */

@@ -1,0 +1,1 @@
+/* Constraints grammar: net and path constraints. */

@@ -1,0 +1,1 @@
+/* Constraints grammar: pad, floorplan, placement and grouping constraints. */

@@ -1,0 +1,1 @@
+/* Constraints grammar: routing constraints: prerouting and global routes. */

@@ -1,0 +1,1 @@
+/* Constraints grammar: the row and site section. */

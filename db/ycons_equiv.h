@@ -1,0 +1,2 @@
+// Constraints file, equivalent nets and pins, and datapaths: what the grammar actions call.
+#pragma once

@@ -1,0 +1,2 @@
+// Constraints file, net and path constraints: what the grammar actions call.
+#pragma once

@@ -1,0 +1,2 @@
+// Constraints file, the row and site section: what the grammar actions call.
+#pragma once
