@@ -58,11 +58,11 @@ static void net_header(const char *name, int create, int group) {
       st->output_state = 1;
     }
   }
-  if (cons_applies(CONS_NET)) {
-    if (st->callbacks.net_apply)
-      st->net_index = st->callbacks.net_apply(st->user[CONS_SLOT_NET_APPLY], name, slot_group);
-    SAtime_set_netname(name);
-  }
+  if (cons_applies(CONS_NET) && st->callbacks.net_apply)
+    st->net_index = st->callbacks.net_apply(st->user[CONS_SLOT_NET_APPLY], name, slot_group);
+  /* Options of other applied kinds act on this net, never on the last
+   * net selected. */
+  if (st->apply) SAtime_set_netname(name);
 }
 %}
 
@@ -98,8 +98,10 @@ static void net_header(const char *name, int create, int group) {
 
 %%
 
-file	: statements
-		{ CONS_SLOT(end_of_file); }
+/* The row and site section stands before the statements; a read limited
+ * to it ends after it without reaching the end-of-file slot. */
+file	: row_section statements
+		{ if (!ICreadcons_state()->rows_only) CONS_SLOT(end_of_file); }
 	;
 
 statements

@@ -265,7 +265,7 @@ foreign_opt
 
 partition_opt
 	: /* empty */
-	| ROUTING_PARTITION real	{ Ystructure_model_routing_partition($2.d); }
+	| ROUTING_PARTITION number	{ Ystructure_model_routing_partition($2.d); }
 	;
 
 align_opt
@@ -508,7 +508,7 @@ portgroups
 
 portgroup
 	: PORTGROUP kwoff name kwon permute	{ Ystructure_port_group($3.s, $5.i); }
-	  members group_restrict_opt group_space_opt
+	  members group_restrict_opt group_space_opt group_addequiv_opt
 	;
 
 permute	: PERMUTE		{ $$.i = 1; }
@@ -531,6 +531,11 @@ group_restrict_opt
 group_space_opt
 	: /* empty */
 	| side_space
+	;
+
+group_addequiv_opt
+	: /* empty */
+	| ADDEQUIV		{ Ystructure_addequiv(); }
 	;
 
 /* ---- delays ---- */

@@ -1,7 +1,9 @@
 // The row writer: rows, site definitions, site rows and track sets as the
 // row and site section of a constraints file.
 #include <cstdio>
+#include <algorithm>
 #include <initializer_list>
+#include <vector>
 
 #include "yblk.h"
 #include "yrules.h"
@@ -27,9 +29,13 @@ const char *site_type_name(int type) {
 void Yblk_output_row(FILE *stream, int index) {
   if (index < 1 || index > numRowsG || !barrayG) return;
   const YBLOCK *b = barrayG[index];
-  fputs("ROW ", stream);
+  // A pedestal has no extent across its line.  As a ROW it would read back
+  // as a row of height 0, which stops the program, so it is written as the
+  // PEDESTAL line it came from; its direction follows from the corners.
+  bool pedestal = (b->flags & YBLK_PEDESTAL) && (b->top == b->bottom || b->right == b->left);
+  fputs(pedestal ? "PEDESTAL " : "ROW ", stream);
   lengths(stream, {b->left, b->bottom, b->right, b->top});
-  if (b->orient & YBLK_VERTICAL) fputs(" VERTICAL", stream);
+  if ((b->orient & YBLK_VERTICAL) && !pedestal) fputs(" VERTICAL", stream);
   if (b->flags & YBLK_HALF_HEIGHT) fputs(" HALF_HEIGHT", stream);
   if (b->flags & YBLK_DOUBLE_HEIGHT) fputs(" DOUBLE_HEIGHT", stream);
   if (b->orient & YBLK_MIRRORED) fputs(" MIRROR", stream);
@@ -85,13 +91,25 @@ void Yblk_output_sitedefs(FILE *stream, YBLK_SITEDEF_FILTER filter) {
     if (!filter || filter(def)) Yblk_output_sitedef(stream, def);
 }
 
+// The lists hold the newest first; they are written oldest first, in the
+// order they were read, so that reading the text back rebuilds the same
+// lists and writing them again gives the same text.
+namespace {
+template <typename T> std::vector<T *> oldest_first(T *newest) {
+  std::vector<T *> items;
+  for (T *item = newest; item; item = item->next) items.push_back(item);
+  std::reverse(items.begin(), items.end());
+  return items;
+}
+}  // namespace
+
 void Yblk_output_sites(FILE *stream, YBLK_SITE_FILTER filter) {
-  for (YSITE *site = Ysite_listG; site; site = site->next)
+  for (YSITE *site : oldest_first(Ysite_listG))
     if (!filter || filter(site)) Yblk_output_site(stream, site);
 }
 
 void Yblk_output_tracks(FILE *stream) {
-  for (const YTRACK *t = Ytrack_listG; t; t = t->next) {
+  for (const YTRACK *t : oldest_first(Ytrack_listG)) {
     fputs("TRACKS ", stream);
     lengths(stream, {t->x1, t->y1, t->x2, t->y2});
     fprintf(stream, " DO %d STEP ", t->count);

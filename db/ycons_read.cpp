@@ -10,6 +10,7 @@
 #include "sapad.h"
 #include "satime.h"
 #include "ycons.h"
+#include "ycons_route.h"
 #include "yfile.h"
 #include "yhash.h"
 #include "ylex.h"
@@ -395,10 +396,9 @@ int default_end_of_file(void *) {
 }
 }  // namespace
 
-// The routing defaults (slots 16 to 21) belong with the routing store and
-// are not installed here yet.
 ConsReaderCallbacks *ICreadcons_defaults(void *data) {
   ConsReaderCallbacks *cb = ICreadcons_callback_funcs(1);
+  cons_route_defaults(cb);  // slots 16 to 21: prerouting into the routing store
   cb->class_number = default_class;
   cb->class_end = default_class_end;
   cb->pin_ignore = default_pin_ignore;

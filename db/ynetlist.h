@@ -118,6 +118,89 @@ void Ynetlist_write_version(FILE *stream, YINST *inst);
 void Ynetlist_ckt_hierarchy(FILE *stream, int select, int write);
 void Ynetlist_write_model_hierarchy(FILE *stream, YMODEL *model, int select);
 
+// ---- Library writer ----
+// Option bits of the library writer's "select" argument, beside the type bits.
+constexpr int YNETLIST_LIB_USED_ONLY = 1 << 21;      // used and required models only
+constexpr int YNETLIST_LIB_HARD = 1 << 22;           // no soft pins, soft ports, aspect, port groups
+constexpr int YNETLIST_LIB_NO_FEED_PINS = 1 << 23;   // leave out pins of type F
+constexpr int YNETLIST_LIB_KEEP_ORIGIN = 1 << 24;    // boundaries not moved to the origin
+constexpr int YNETLIST_LIB_PLAIN_KEEPOUTS = 1 << 25; // numeric layers, plain keepout form
+constexpr int YNETLIST_LIB_NO_TEMPLATES = 1 << 26;
+constexpr int YNETLIST_LIB_INCLUDE = 1 << 27;        // a %INCLUDE <name>.iclib line
+constexpr int YNETLIST_LIB_NO_LIBRARY = 1 << 28;     // no LIBRARY / ENDLIBRARY lines
+constexpr int YNETLIST_LIB_USED_TEMPLATES = 1 << 29; // only templates of the used models
+constexpr int YNETLIST_LIB_NO_DELAYS = 1 << 30;
+constexpr int YNETLIST_LIB_VIA_PORTS = static_cast<int>(1u << 31);  // one-point ports as via squares
+// Write bits of the library writer.
+constexpr int YNETLIST_LIBWR_ALL_VERSIONS = 0x2;
+constexpr int YNETLIST_LIBWR_USED_VERSIONS = 0x4;   // the versions of used models
+constexpr int YNETLIST_LIBWR_ONE_VERSION = 0x8;     // only the version whose number is given
+constexpr int YNETLIST_LIBWR_CHECK_SOFT = 0x10;     // soft-cell ports against the boundary
+constexpr int YNETLIST_LIBWR_NO_IO = 0x20;          // no IO pins, no model instances
+constexpr int YNETLIST_LIBWR_BINDINGS = 0x40;       // model-instance bindings
+constexpr int YNETLIST_LIBWR_MARKED_MINSTS = 0x80;  // only marked model instances
+
+void Ynetlist_lib(FILE *stream, const char *library, int select, int write);
+// A keyword in the current (context-free or not) form, in one of a few
+// rotating buffers.
+const char *Ynetlist_keyword(const char *word);
+void Ynetlist_write_model(FILE *stream, YMODEL *model, int select, int write, int version);
+void Ynetlist_write_lu_template(FILE *stream, YLUTEMPLATE *templ);
+// Adds the templates of the model's delay tables (by name) to hash, made when null.
+YHASH *Ynetlist_used_lu_templates(YMODEL *model, YHASH *hash);
+const char *Ynetlist_write_variable(int kind);
+const char *Ynetlist_write_table_type(int kind);
+int Ynetlist_compare_lu_by_name(const void *a, const void *b);
+// The arcs of one pin (oldest first, so that a reread keeps their order).
+void Ynetlist_write_delays(FILE *stream, YMPIN *pin);
+
+// ---- Constraints writer ----
+// The sections are chosen by constraint kinds of ycons.h and written in this
+// order: CONS_CORE, CONS_FIXED, CONS_PAD, CONS_ECO, CONS_CLASS, CONS_GLOBAL,
+// CONS_IGNORE or CONS_NET (per-net section; CONS_ROUTING adds each net's
+// prerouting), CONS_VERSION (required models), CONS_SCANPATH, CONS_PRIORITY.
+// Filter bits:
+constexpr int YNETLIST_FIX_CORE_CELLS = 0x2;  // fixed standard, feed and spacer cells
+constexpr int YNETLIST_FIX_MACROS = 0x4;      // hard, soft, NMOS, PMOS, switch boxes, virtual regions
+constexpr int YNETLIST_FIX_PADS = 0x8;
+constexpr int YNETLIST_FIX_COVERS = 0x10;     // cover and soft cover cells
+constexpr int YNETLIST_FIX_PORTS = 0x20;
+constexpr int YNETLIST_NETS_IN_SET = 0x40;    // only nets of the net set (or routed, with CONS_ROUTING)
+constexpr int YNETLIST_ECO_MACROS = 0x80;     // change marks only of instances above the core types
+constexpr int YNETLIST_NET_SIZES = 0x100;     // per-net widths and spacings
+constexpr int YNETLIST_FIX_INITIALLY = 0x200; // also instances fixed INITIALLY
+constexpr int YNETLIST_ALL_FILTERS = 0x33e;  // every bit that adds: nothing is left out
+
+// A keyword as written: with "FH" in front in context-free mode.
+struct YNETLIST_KEYWORD {
+  char text[64];
+  explicit YNETLIST_KEYWORD(const char *word);
+};
+
+void Ynetlist_constraints(FILE *stream, unsigned sections, int filters);
+// " <keyword>" of a fix type (type 1: a single blank; unknown types: empty).
+char *Ynetlist_fixed_type(int type, char *buffer);
+// "FLEXIBLE", "FEED", "KEEPOUT" of the shape bits, blank-separated; empty for none.
+char *Ynetlist_route_attributes(int flags, char *buffer);
+const char *Ynetlist_padside(int side);
+void Ynetlist_write_fixed(FILE *stream, YINST *inst);
+void Ynetlist_write_model_fixed(FILE *stream, YMINST *minst);
+void Ynetlist_write_pads(FILE *stream);
+// Offset flags: YROUTING_WR_RELATIVE subtracts each area's origin,
+// YROUTING_WR_GLOBAL adds it.
+void Ynetlist_write_prerouting(FILE *stream, int net, int offset_flags);
+int Ynetlist_routing_exists(int net);
+// The sections one by one.
+void Ynetlist_write_core(FILE *stream);
+void Ynetlist_write_fixed_section(FILE *stream, int filters);
+void Ynetlist_write_eco(FILE *stream, int filters);
+void Ynetlist_write_classes(FILE *stream);
+void Ynetlist_write_global_nets(FILE *stream);
+void Ynetlist_write_nets(FILE *stream, unsigned sections, int filters);
+void Ynetlist_write_required_models(FILE *stream);
+void Ynetlist_write_scanpaths(FILE *stream);
+void Ynetlist_write_priorities(FILE *stream);
+
 // ---- Pin edits ----
 YINST *Ynetlist_add_to_inst(YGPIN *pin);
 YNET *Ynetlist_add_to_net(int net, YGPIN *pin);

@@ -10,6 +10,10 @@ void Yposition_get(YINST *inst, double *x1, double *y1, double *x2, double *y2);
 // The same with the model's shared edges where the instance's shared-edge
 // flags ask for them.
 void Yposition_get_shared(YINST *inst, double *x1, double *y1, double *x2, double *y2);
+// The reference line of every offset and supply-pin row, from the
+// instances of legalisation's row trees (nothing without them).  A row
+// whose reference cannot be found falls back to centre alignment.
+void Yposition_reference();
 // value >= 0 sets the alignment tolerance; answers it.
 double Yposition_tolerance(double value);
 

@@ -59,6 +59,8 @@ struct YBLOCK {
   short cls;
   short orient;
   unsigned flags;
+  double reference;  // reference line of an offset or supply-pin row (row positions)
+  double rail_gap;   // inner gap of the supply rails the reference was taken from
 };
 
 struct YSUPERROW {
@@ -92,7 +94,13 @@ struct YTRACK {
   int count;
 };
 
+// Bit of YBLOCK::flags: the reference line of the row is computed.
+constexpr unsigned YBLK_REFERENCE_VALID = 1u << 4;
+
 extern YBLOCK **barrayG;   // 1..numRowsG
+// Row legalisation's per-row instance trees (1..numRowsG, in order along
+// the row), null outside legalisation.
+extern struct YRBTREE **row_treesG;
 extern int numRowsG;
 extern YBLOCK **ubarrayG;  // the rows as given (sorted, before masks)
 extern int userRowsG;

@@ -514,6 +514,44 @@ void Ystructure_model_setup(YMODEL *model, YMODEL *version, YMPIN *pin, YMINST *
 // The timing store's graph switch, fed with the pin_pairs hint.
 void Ystructure_pin_pairs_func(void (*func)(int flag));
 
+// ---- Releasing records ----
+void Ystructure_free_bound(YBOUN *polygon);
+void Ystructure_free_rect(YRECT *rect);
+void Ystructure_free_aspect(YASPECT *record);
+// 1 when the keepout was on the version's list and is released, else 0.
+int Ystructure_free_keepout(YMODEL *version, YKEEPOUT *keepout);
+void Ystructure_free_keepouts(YKEEPOUT *list);
+void Ystructure_free_ports(YPORT *list);
+void Ystructure_free_delay_table(YDELAYTABLE *table);
+// Releases the arc's tables that have a template; the arc record stays.
+void Ystructure_free_delay(YDELAY *arc);
+void Ystructure_free_mpins(YMPIN *list);
+void Ystructure_free_model_net(YMNET *record);
+void Ystructure_free_model_nets(YMNET *list);
+void Ystructure_free_msites(YMSITE *list);
+void Ystructure_free_legal(YCLASSSET *set);
+// Every version of the model (any version may be given); shared
+// boundaries, delay arcs and model instances are kept.
+void Ystructure_free_model(YMODEL *version);
+// Unlinks the pin from its net's list and releases it (a pin not on that
+// list is left alone).
+void Ystructure_free_gpin(YGPIN *pin);
+// The caller rebuilds instarrayG (Ystructure_instance_end or Ystructure_group_fin).
+void Ystructure_free_instance(YINST *inst, int with_pins);
+// The caller compacts netarrayG (Ystructure_index_nets(old count, 1)).
+void Ystructure_free_net(int index, int with_pins);
+// Releases model_treeG and inst_treeG (not their records) and forgets them.
+void Ystructure_trees_free();
+void Ystructure_net_pool_free();
+void Ystructure_inst_pool_free();
+void Ystructure_gpin_pool_free();
+void Ystructure_port_pool_free();
+void Ystructure_mpin_pool_free();
+void Ystructure_boun_pool_free();
+void Ystructure_keepout_pool_free();
+void Ystructure_rect_pool_free();
+void Ystructure_mnet_pool_free();
+
 // ---- Statistics ----
 YSTAT *Ystructure_get_stat();
 void Ystructure_output_stat(FILE *fp, YSTAT *stat);

@@ -127,9 +127,9 @@ TEST_F(BlockFileTest, WriterLines) {
   });
   EXPECT_EQ(text,
             "ROWS 3\n"
-            "ROW 0 100 500 100 ALIGN_OFFSET 100\n"
+            "PEDESTAL 0 100 500 100 ALIGN_OFFSET 100\n"
             "ROW 0 0 10 50 VERTICAL DOUBLE_HEIGHT\n"
-            "ROW 600 0 600 40 VERTICAL\n"
+            "PEDESTAL 600 0 600 40\n"
             "MAINTAIN_FIRST_PEDESTAL\n"
             "ENDROWS\n");
 

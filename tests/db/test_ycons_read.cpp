@@ -243,8 +243,12 @@ TEST_F(ConsRead, SyntaxErrorStopsTheReadAfterWhatWasApplied) {
     std::vector<std::string> calls;
   } cases[] = {
       {"CLASS a 1\nCLUSTER c PERMUTE x ENDCLUSTER\nFALLTIME\nCLASS b 2\n",
-       "  line 3 near 'FALLTIME' : Found FALLTIME.\nExpected end-of-file | INCLUDE | CLASS | CLUSTER | NET | "
-       "PARTITION_SUPPLIES | PIN | RESERVED_LAYERS\n",
+       "  line 3 near 'FALLTIME' : Found FALLTIME.\nExpected end-of-file | INCLUDE | ARRIVAL_MIN | ARRIVAL_TIME | "
+       "ASPECT | CLASS | CLUSTER | CORE | CROSSTALK | DATAPATH | DIEAREA | DIVIDER | ECO_ADDED_CELL | "
+       "ECO_CHANGED_CELL | ECO_DELETED_CELL | EQUIV | FALSE_EDGE | FIXED | FPGA_PIN_EXTENSION | FREEWAY | GROUP | "
+       "LENGTH_MATCH | MINIMUM_PAD_SPACE | NET | NET_CAP_MATCH | NET_RES_MATCH | PAD | PADGROUP | PADRING | "
+       "PADSPACING | PAD_ALIGN | PARTITION_SUPPLIES | PATH | PATHCONSTRAINT | PIN | REQUIRED_MAX | REQUIRED_MODEL | "
+       "REQUIRED_TIME | RESERVED_LAYERS | SCANPATH | SLEWIN | SOFTGROUP | SPARECELL | SWAP_GROUP | VERSION\n",
        {"34:class a 1", "35:classend", "28:cluster c 1", "29:member x", "30:endcluster"}},
       // Only the modes are keywords after CLUSTER: ENDCLUSTER is a name there.
       {"CLASS a 1\nCLUSTER c ENDCLUSTER\n",

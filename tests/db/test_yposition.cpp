@@ -1,9 +1,12 @@
 // Row positions: where instances sit across their rows.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "yposition.h"
+#include "yrbtree.h"
 #include "yrow.h"
 #include "ystructure_net.h"
 #include "ystructure_testkit.h"
@@ -243,6 +246,190 @@ TEST_F(RowPosition, FeedModelBestMatchingTheRow) {
   models[0]->row_height = 12;
   EXPECT_EQ(Yposition_find_feed(row), models[0]);
   for (YMODEL *m : models) m->pins = nullptr;
+}
+
+int by_x(const void *a, const void *b) {
+  double xa = static_cast<const YINST *>(a)->x, xb = static_cast<const YINST *>(b)->x;
+  return xa < xb ? -1 : xa > xb;
+}
+
+// Legalisation's row trees over the given instances of one row, for the
+// span of a test.
+struct RowTrees {
+  std::vector<YRBTREE *> trees;
+  RowTrees(int row, std::vector<YINST *> insts) : trees(numRowsG + 1, nullptr) {
+    trees[row] = Yrbtree_init(by_x);
+    for (YINST *i : insts) Yrbtree_insert(trees[row], i);
+    row_treesG = trees.data();
+  }
+  ~RowTrees() {
+    row_treesG = nullptr;
+    for (YRBTREE *t : trees)
+      if (t) Yrbtree_free(t, nullptr);
+  }
+};
+
+// Cells of height 10 whose rails (ground low, power high) are hand-made.
+class SupplyRows : public RowPosition {
+ protected:
+  YMODEL *railed(const char *name, double g1, double g2, double p1, double p2) {
+    YMODEL *m = model(name, 4, 10);
+    m->row_height = 10;
+    supplies_.emplace_back(new Supply("vdd", YPIN_POWER, {{0, p1, 4, p2}}));
+    supplies_.emplace_back(new Supply("gnd", YPIN_GROUND, {{0, g1, 4, g2}}));
+    size_t n = supplies_.size();
+    supplies_[n - 2]->pin.next = &supplies_[n - 1]->pin;
+    m->pins = &supplies_[n - 2]->pin;
+    models_.push_back(m);
+    return m;
+  }
+  void TearDown() override {
+    for (YMODEL *m : models_) m->pins = nullptr;
+    RowPosition::TearDown();
+  }
+  std::vector<std::unique_ptr<Supply>> supplies_;
+  std::vector<YMODEL *> models_;
+};
+
+TEST_F(SupplyRows, ReferenceFromTheFirstTallestCellInRowOrder) {
+  // a: rails 0..1 and 9..10 (inner gap 8); b: 0..1 and 7..8 (outer span 8).
+  YMODEL *a = railed("RAILA", 0, 1, 9, 10);
+  YMODEL *b = railed("RAILB", 0, 1, 7, 8);
+  struct Case {
+    double ax, bx;     // positions along the row: the tree visits by x
+    double reference;  // from the first of the equally tall cells
+    double a_low, b_low;
+  } cases[] = {{50, 10, 1, 0, 1}, {10, 50, 2, 0, 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.ax);
+    Yblk_free();
+    rows(YBLK_ALIGN_SUPPLY_PINS);
+    int r = row_at(0, 0);
+    YINST ia = inst(a, c.ax, 50, r), ib = inst(b, c.bx, 50, r);
+    ia.name = const_cast<char *>("ia");
+    ib.name = const_cast<char *>("ib");
+    // Inserted a first either way.
+    RowTrees trees(r, {&ia, &ib});
+    Yposition_reference();
+    const YBLOCK *row = barrayG[r];
+    EXPECT_TRUE(row->flags & YBLK_REFERENCE_VALID);
+    EXPECT_EQ(row->flags & YBLK_ALIGN_MASK, YBLK_ALIGN_SUPPLY_PINS);
+    EXPECT_EQ(row->rail_gap, 8);
+    EXPECT_EQ(row->reference, c.reference);
+    // Each cell's lower rail, centred on the gap, on the reference line.
+    EXPECT_EQ(get(&ia)[1], c.a_low + c.reference - 1);
+    EXPECT_EQ(get(&ib)[1], c.b_low + c.reference - 1);
+  }
+  EXPECT_EQ(heard(), "");
+}
+
+TEST_F(SupplyRows, InconsistentRailsFallBackToCentre) {
+  YMODEL *a = railed("RAILC", 0, 1, 9, 10);
+  YMODEL *narrow = railed("RAILN", 3, 4, 6, 7);  // outer span 4 < a's gap 8
+  rows(YBLK_ALIGN_SUPPLY_PINS);
+  int r = row_at(0, 0);
+  YINST ia = inst(a, 10, 50, r), in = inst(narrow, 30, 50, r);
+  ia.name = const_cast<char *>("wide1");
+  in.name = const_cast<char *>("narrow1");
+  RowTrees trees(r, {&ia, &in});
+  Yposition_reference();
+  std::string said = heard();
+  EXPECT_NE(said.find("There is an inconsistency with power supply pins in row:" + std::to_string(r) + "."),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("Perhaps there is a conflict with insts : wide1 and narrow1"), std::string::npos) << said;
+  EXPECT_NE(said.find("Block alignment set to BLOCK_CENTER.\n"), std::string::npos) << said;
+  EXPECT_EQ(barrayG[r]->flags & YBLK_ALIGN_MASK, YBLK_ALIGN_CENTER);
+  EXPECT_EQ(barrayG[r]->reference, 0);
+  EXPECT_EQ(get(&ia)[1], 1);  // centred in 0..12
+}
+
+TEST_F(SupplyRows, CellsWithoutRailsAndCellsOutsideTheRow) {
+  YMODEL *a = railed("RAILD", 0, 1, 9, 10);
+  YMODEL *bare = model("NORAILS", 4, 10);
+  rows(YBLK_ALIGN_SUPPLY_PINS);
+  int r = row_at(0, 0);
+  YINST ia = inst(a, 10, 50, r), ibare = inst(bare, 30, 50, r);
+  ibare.name = const_cast<char *>("bare1");
+  {
+    RowTrees only_bare(r, {&ibare});
+    Yposition_reference();
+  }
+  std::string said = heard();
+  EXPECT_NE(said.find("Could not find power/gnd ports for:NORAILS\n"), std::string::npos) << said;
+  EXPECT_NE(said.find("Instance:bare1 model:NORAILS will be aligned to BLOCK_CENTER.\n"), std::string::npos);
+  EXPECT_NE(said.find("No cells in row:" + std::to_string(r) + "\n"), std::string::npos) << said;
+  EXPECT_EQ(barrayG[r]->flags & YBLK_ALIGN_MASK, YBLK_ALIGN_CENTER);
+
+  Yblk_free();
+  rows(YBLK_ALIGN_SUPPLY_PINS);
+  r = row_at(0, 0);
+  RowTrees trees(r, {&ia});
+  Yposition_reference();
+  ASSERT_EQ(barrayG[r]->reference, 2);
+  // A cell whose rails sit high would start below the row: clamped, warned.
+  YMODEL *high = railed("RAILH", 8, 9, 9.5, 10);
+  YINST ih = inst(high, 40, 50, r);
+  ih.name = const_cast<char *>("high1");
+  heard();
+  EXPECT_EQ(get(&ih)[1], 0);
+  EXPECT_NE(heard().find("Could not align instance:high1 within bounds of row:" + std::to_string(r) + "\n"),
+            std::string::npos);
+  EXPECT_EQ(get(&ih, 1)[1], 0);
+  EXPECT_EQ(heard(), "");  // the shared form clamps silently
+  // Without rails the cell centres, after a warning.
+  EXPECT_EQ(get(&ibare)[1], 1);
+  EXPECT_NE(heard().find("Block alignment defaults to BLOCK_CENTER.\n"), std::string::npos);
+}
+
+TEST_F(RowPosition, OffsetRowsTakeTheSmallestModelOffset) {
+  YMODEL *o2 = model("OFF2", 4, 8);
+  YMODEL *o3 = model("OFF3", 4, 8);
+  YMODEL *none = model("OFFNONE", 4, 8);
+  o2->offset_given = o3->offset_given = 1;
+  o2->offset = 2;
+  o3->offset = 3;
+  struct Case {
+    bool mirror, explicit_offset;
+    double reference, o3_low;
+  } cases[] = {{false, false, -2, 1}, {true, false, 14, 3}, {false, true, 5, 8}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.reference);
+    Yblk_free();
+    Yblk_init();
+    Yblk_rows(1);
+    Yblk_newrow(0, 0, 100, 12, 0);
+    Yblk_align(YBLK_ALIGN_OFFSET);
+    if (c.mirror) Yblk_mirror();
+    if (c.explicit_offset) Yblk_pedestal_offset(5);
+    Yblk_end();
+    YINST a = inst(o3, 10, 50, 1), b = inst(o2, 20, 50, 1), n = inst(none, 30, 50, 1);
+    RowTrees trees(1, {&a, &b, &n});
+    Yposition_reference();
+    EXPECT_EQ(barrayG[1]->reference, c.reference);
+    EXPECT_EQ(get(&a)[1], c.o3_low);
+    EXPECT_EQ(get(&n)[1], 2);  // no offset of its own: centred
+  }
+  // No cell with an offset: centre alignment from then on.
+  Yblk_free();
+  rows(YBLK_ALIGN_OFFSET);
+  int r = row_at(0, 0);
+  YINST n = inst(none, 30, 50, r);
+  RowTrees trees(r, {&n});
+  Yposition_reference();
+  EXPECT_NE(heard().find("No cells with offsets in row:" + std::to_string(r) + "\n"), std::string::npos);
+  EXPECT_EQ(barrayG[r]->flags & YBLK_ALIGN_MASK, YBLK_ALIGN_CENTER);
+}
+
+TEST_F(RowPosition, NoReferenceWithoutRowTrees) {
+  rows(YBLK_ALIGN_OFFSET);
+  ASSERT_EQ(row_treesG, nullptr);
+  Yposition_reference();
+  for (int i = 1; i <= numRowsG; i++) {
+    EXPECT_FALSE(barrayG[i]->flags & YBLK_REFERENCE_VALID);
+    EXPECT_EQ(barrayG[i]->flags & YBLK_ALIGN_MASK, YBLK_ALIGN_OFFSET);
+  }
+  EXPECT_EQ(heard(), "");
 }
 
 TEST(RowTolerance, SetAndRead) {

@@ -218,8 +218,8 @@ TEST_F(RowPlaceTest, SitesToRowsAndBack) {
         });
         std::exit(text == "SITEDEF macro1 TYPE PAD (30 40)\n"
                           "SITEDEF standard1 TYPE STANDARD (2 10)\n"
-                          "SITE macro1 100 100 ORIENT 0 DO 1 BY 1 STEP 30 40\n"
                           "SITE standard1 0 0 ORIENT 0 DO 50 BY 1 STEP 2 10\n"
+                          "SITE macro1 100 100 ORIENT 0 DO 1 BY 1 STEP 30 40\n"
                       ? 0
                       : 1);
       },

@@ -1,0 +1,120 @@
+#!/usr/bin/env python3
+"""Writes a large routed DEF for the DEF reading benchmark.
+
+The design uses the layer, via and cell names of the Nangate45 technology and
+library in tests/data/nangate45, so that the wiring reader finds every layer,
+via and model.  Nets are routed on the metal2/metal3 track grid as zig-zag
+paths that change layer through via2_5 at every corner, with via1_4 pin drops
+at both ends, split into NEW pieces the way routers write them.  A segment is
+a path point after the first of a wire; the file holds at least the number of
+segments asked for.  The output is the same for the same arguments.
+
+Usage: gen_big_def.py OUTPUT [--segments N] [--seed S]
+Prints "segments S nets N components C bytes B" on standard output.
+"""
+import argparse
+import random
+
+# DEF units per micron of the Nangate45 test data and its track grids.
+UNITS = 2000
+M2_X0, M2_PITCH = 190, 380  # metal2 runs vertically
+M3_Y0, M3_PITCH = 140, 280  # metal3 runs horizontally
+ROW_HEIGHT = 2800
+SITE_WIDTH = 380
+# Cells with an input and an output pin; one drives each net.
+CELLS = [("INV_X1", "A", "ZN"), ("NAND2_X1", "A1", "ZN"), ("NOR2_X1", "A1", "ZN"),
+         ("BUF_X2", "A", "Z"), ("DFF_X1", "D", "Q"), ("AOI21_X1", "A", "ZN")]
+LEGS_PER_NET = 8
+
+
+def step(rnd, at, first, pitch, die):
+    """A track 1 to 12 pitches away from at, turned back at the die's edges."""
+    move = rnd.randint(1, 12) * pitch * rnd.choice((-1, 1))
+    if not first <= at + move < die:
+        move = -move
+    return at + move
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("output")
+    parser.add_argument("--segments", type=int, default=1_000_000)
+    parser.add_argument("--seed", type=int, default=1)
+    args = parser.parse_args()
+    rnd = random.Random(args.seed)
+
+    # A fixed number of legs a net, so the segment count is known in advance.
+    nets = max(1, -(-args.segments // LEGS_PER_NET))
+    # Square die, large enough for a grid of legs and one cell in six sites.
+    cell_area = nets * SITE_WIDTH * 6 * ROW_HEIGHT
+    die = max(int((nets * LEGS_PER_NET) ** 0.5) * M2_PITCH, int((cell_area * 1.5) ** 0.5))
+    columns = max(16, die // M2_PITCH)
+    die = columns * M2_PITCH
+    rows = die // ROW_HEIGHT
+    per_row = die // (SITE_WIDTH * 6)
+
+    segments = 0
+    with open(args.output, "w") as out:
+        w = out.write
+        w("VERSION 5.3 ;\nNAMESCASESENSITIVE ON ;\nDIVIDERCHAR \"/\" ;\nBUSBITCHARS \"[]\" ;\n")
+        w("DESIGN big ;\nTECHNOLOGY nangate45 ;\nUNITS DISTANCE MICRONS %d ;\n" % UNITS)
+        w("DIEAREA ( 0 0 ) ( %d %d ) ;\n" % (die, die))
+        for r in range(rows):
+            w("ROW ROW_%d FreePDK45_38x28_10R_NP_162NW_34O 0 %d %s DO %d BY 1 STEP %d 0 ;\n"
+              % (r, r * ROW_HEIGHT, "FS" if r % 2 else "N", die // SITE_WIDTH, SITE_WIDTH))
+        w("TRACKS X %d DO %d STEP %d LAYER metal2 ;\n" % (M2_X0, columns, M2_PITCH))
+        w("TRACKS Y %d DO %d STEP %d LAYER metal3 ;\n" % (M3_Y0, die // M3_PITCH, M3_PITCH))
+
+        w("COMPONENTS %d ;\n" % nets)
+        for i in range(nets):
+            r = (i // per_row) % rows
+            w("    - u%d %s + PLACED ( %d %d ) %s ;\n" % (i, CELLS[i % len(CELLS)][0],
+              (i % per_row) * SITE_WIDTH * 6, r * ROW_HEIGHT, "FS" if r % 2 else "N"))
+        w("END COMPONENTS\n")
+
+        w("SPECIALNETS 2 ;\n")
+        for k, name in enumerate(("VDD", "VSS")):
+            w("    - %s ( * %s ) + USE %s\n      + ROUTED metal1 170 + SHAPE FOLLOWPIN ( 0 %d ) ( %d %d )\n"
+              % (name, name, "POWER" if k == 0 else "GROUND", k * ROW_HEIGHT, die, k * ROW_HEIGHT))
+            for r in range(2 + k, rows, 2):
+                w("      NEW metal1 170 + SHAPE FOLLOWPIN ( 0 %d ) ( %d * )\n" % (r * ROW_HEIGHT, die))
+            w("      ;\n")
+        w("END SPECIALNETS\n")
+
+        w("NETS %d ;\n" % nets)
+        for i in range(nets):
+            sink = (i * 7 + 1) % nets
+            w("    - n%d ( u%d %s ) ( u%d %s ) + USE SIGNAL\n"
+              % (i, i, CELLS[i % len(CELLS)][2], sink, CELLS[sink % len(CELLS)][1]))
+            x = M2_X0 + rnd.randrange(columns) * M2_PITCH
+            y = M3_Y0 + rnd.randrange(die // M3_PITCH) * M3_PITCH
+            w("      + ROUTED metal1 ( %d %d ) via1_4\n" % (x, y))
+            # Pieces of corners: metal2 vertical, via2_5, metal3 horizontal, via2_5, ...
+            left = LEGS_PER_NET
+            while left:
+                legs = min(left, rnd.randint(2, 6))
+                left -= legs
+                parts = ["      NEW metal2 ( %d %d )" % (x, y)]
+                vertical = True
+                for _ in range(legs):
+                    if vertical:
+                        y = step(rnd, y, M3_Y0, M3_PITCH, die)
+                        parts.append("( * %d )" % y)
+                    else:
+                        x = step(rnd, x, M2_X0, M2_PITCH, die)
+                        parts.append("( %d * )" % x)
+                    parts.append("via2_5")
+                    vertical = not vertical
+                    segments += 1
+                if not vertical:
+                    # Back on metal2 for the next piece.
+                    parts.pop()
+                w(" ".join(parts) + "\n")
+            w("      NEW metal1 ( %d %d ) via1_4 ;\n" % (x, y))
+        w("END NETS\nEND DESIGN\n")
+        size = out.tell()
+    print("segments %d nets %d components %d bytes %d" % (segments, nets, nets, size))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,842 @@
+/* DEF: the design, its rows, tracks, vias, components, pins, nets, special
+ * nets, groups, constraints, regions, pin properties, property definitions,
+ * fences and keepouts.  Every statement is reported through the callback
+ * record; the parser builds nothing.  Before some words the actions set the
+ * lexer's string-mode counters, so that the next words read as names: those
+ * actions stand right after the word's token, where the parser has not read
+ * ahead yet.
+ */
+%{
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+#include "ydef.h"
+#include "ygrammar.h"
+
+static void def_syntax_error(LefDefLexer *lexer, const char *message, int state, int token);
+#define YYERROR_CALL(msg) def_syntax_error(lexer, msg, yystate, yychar)
+int DEF_yylex(LefDefLexer *lexer);
+
+/* Calls a slot of the callback record, when set, with its user-data word. */
+#define DEF_CALL(slot, ...)                                                                     \
+  do {                                                                                          \
+    DefReaderCallbacks *c_ = Ydef_callbacksG;                                                   \
+    if (c_ && c_->slot)                                                                         \
+      c_->slot(c_->userdata[offsetof(DefReaderCallbacks, slot) / sizeof(void *)] __VA_OPT__(,) __VA_ARGS__); \
+  } while (0)
+
+static constexpr int kMany = 1000000000;  /* "the rest of the statement" as a name count */
+
+static void names(LefDefLexer *lexer, int name_count) { lexer->name_count = name_count; }
+static void names_numbers(LefDefLexer *lexer, int count) { lexer->name_count = lexer->number_count = count; }
+
+/* A number used as a coordinate, width, step or extension. */
+static double def_real(double raw) {
+  DefReaderCallbacks *c = Ydef_callbacksG;
+  return c && c->real ? c->real(c->userdata[YDEF_REAL], raw) : raw;
+}
+
+/* A number where a name stands, as "%f" text (tracked like the lexer's strings). */
+static char *def_number_name(LefDefLexer *lexer, double value) {
+  char text[512];
+  snprintf(text, sizeof text, "%f", value);
+  return STR_string_create(lexer->reserved, text);
+}
+
+static double def_default_extension() { return Ydef_callbacksG ? Ydef_callbacksG->extension : 0.0; }
+
+/* Every point becomes the last point, for the '*' of the next one. */
+static void def_last_point(double x, double y) {
+  if (!Ydef_callbacksG) return;
+  Ydef_callbacksG->last_x = x;
+  Ydef_callbacksG->last_y = y;
+}
+static double def_last_x() { return Ydef_callbacksG ? Ydef_callbacksG->last_x : 0.0; }
+static double def_last_y() { return Ydef_callbacksG ? Ydef_callbacksG->last_y : 0.0; }
+
+static void def_clf_width(double width) {
+  if (Ydef_callbacksG) Ydef_callbacksG->clf_width = width;
+}
+static double def_clf_width() { return Ydef_callbacksG ? Ydef_callbacksG->clf_width : -1.0; }
+
+static void def_via_reserved(LefDefLexer *lexer, int on);
+%}
+
+%parse-param { LefDefLexer *lexer }
+%lex-param { LefDefLexer *lexer }
+
+%union {
+  double num;
+  char *text;
+  int ival;
+  const char *word;
+  struct { double x, y, e; } pt;
+}
+
+%token <num> NUMBER
+%token <text> STRING QSTRING
+%token HISTORY DESIGN VIA VIAS TECH UNITS DISTANCE MICRONS RECT SITE DIE_AREA PINS DCAP
+%token MINPINS WIRECAP TRACKS GCELLGRID DO BY STEP LAYER COMPS COMP_GEN SOURCE WEIGHT
+%token FIXED COVER PLACED FOREIGN REGION REGIONS NETS MUSTJOIN ORIGINAL USE STYLE PATTERN
+%token ESTCAP ROUTED NEW SNETS WIDTH VOLTAGE SPACING N S E W FN FS FE FW GROUPS SOFT MAXX
+%token MAXY MAXHALFPERIMETER CONSTRAINTS NET PATH SUM DIFF RISEMAX RISEMIN FALLMIN FALLMAX
+%token WIREDLOGIC MAXDIST ASSERTIONS END ARRAY FLOORPLAN PROPERTY ROW PATTERNNAME DIRECTION
+%token SPECIAL INPUT OUTPUT INOUT FEEDTHRU SHAPE RING STRIPE FOLLOWPIN IOWIRE COREWIRE
+%token BLOCKWIRE FILLWIRE DRCFILL BLOCKAGEWIRE PADRING BLOCKRING UNPLACED PROPERTYDEFINITIONS
+%token VERSION BUSBITCHARS NAMESCASESENSITIVE ON OFF DIVIDERCHAR COMPONENT SNET FENCE GROUP
+%token PIN COMPONENTPIN KEEPOUT RANGE SYNTHESIZED ICNETLIST_CONTRACTED ICFEEDS_RETAINED
+%token ICCOVER_PINS FLEXIBLE CLF PINPROPERTIES REAL BEGINEXT
+
+%type <num> real
+%type <text> name pname
+%type <ival> orient place_status group_opt
+%type <word> wire_kind
+%type <pt> point path_point xy
+
+%start def_file
+
+%%
+
+def_file
+	: version_opt case_opt items end_design_opt
+	;
+
+version_opt
+	: /* empty */
+	| VERSION NUMBER ';'
+	;
+
+case_opt
+	: /* empty */
+	| NAMESCASESENSITIVE ON { ldlex_case_sensitive(lexer, 1); } ';'
+	| NAMESCASESENSITIVE OFF { ldlex_case_sensitive(lexer, 0); } ';'
+	;
+
+end_design_opt
+	: /* empty */
+	| END DESIGN		{ DEF_CALL(end_design); }
+	;
+
+/* A syntax error drops tokens until a statement can begin. */
+items
+	: /* empty */
+	| items item
+	| items error
+	;
+
+item
+	: DESIGN name ';'	{ DEF_CALL(design, $2); }
+	| TECH name ';'
+	| ARRAY name ';'
+	| FLOORPLAN name ';'
+	| HISTORY ';'
+	| UNITS DISTANCE MICRONS NUMBER ';'
+		{ DEF_CALL(units, $4); }
+	| DIVIDERCHAR QSTRING ';'
+	| BUSBITCHARS QSTRING ';'
+	| site_stmt
+	| DIE_AREA point point ';'
+		{ DEF_CALL(diearea, $2.x, $2.y, $3.x, $3.y); }
+	| DCAP NUMBER mincaps END DCAP
+	| pins_section
+	| tracks_stmt
+	| GCELLGRID name real DO NUMBER STEP real ';'
+	| row_stmt
+	| PROPERTYDEFINITIONS propdefs END PROPERTYDEFINITIONS
+	| ICNETLIST_CONTRACTED ';'
+		{ DEF_CALL(icnetlist, 1, 0); }
+	| ICNETLIST_CONTRACTED ICFEEDS_RETAINED ';'
+		{ DEF_CALL(icnetlist, 1, 1); }
+	| ICNETLIST_CONTRACTED OFF ';'
+		{ DEF_CALL(icnetlist, 0, 0); }
+	| ICCOVER_PINS ON ';'	{ DEF_CALL(iccover_pins, 1); }
+	| ICCOVER_PINS OFF ';'	{ DEF_CALL(iccover_pins, 0); }
+	| vias_section
+	| comps_section
+	| nets_section
+	| snets_section
+	| groups_section
+	| constraints_section
+	| regions_section
+	| pinprops_section
+	| fence_stmt
+	;
+
+/* ---- values ---- */
+
+real	: NUMBER		{ $$ = def_real($1); }
+	;
+
+/* A name: a number in its place reads as "%f" text, a plus sign as "+". */
+pname	: STRING
+	| NUMBER		{ $$ = def_number_name(lexer, $1); }
+	;
+
+name	: pname
+	| '+'			{ $$ = STR_string_create(lexer->reserved, "+"); }
+	;
+
+orient	: N	{ $$ = 0; }
+	| FS	{ $$ = 1; }
+	| FN	{ $$ = 2; }
+	| S	{ $$ = 3; }
+	| FE	{ $$ = 4; }
+	| FW	{ $$ = 5; }
+	| W	{ $$ = 6; }
+	| E	{ $$ = 7; }
+	;
+
+/* The two coordinates of a point in parentheses; '*' repeats the last point's. */
+xy	: real real		{ $$.x = $1; $$.y = $2; }
+	| '*' real		{ $$.x = def_last_x(); $$.y = $2; }
+	| real '*'		{ $$.x = $1; $$.y = def_last_y(); }
+	;
+
+point	: '(' xy ')'
+		{ $$ = $2; $$.e = def_default_extension(); def_last_point($$.x, $$.y); }
+	| real real
+		{ $$.x = $1; $$.y = $2; $$.e = def_default_extension(); def_last_point($$.x, $$.y); }
+	;
+
+/* A point of a wire, which may carry its extension. */
+path_point
+	: point
+	| '(' xy real ')'
+		{ $$ = $2; $$.e = $3; def_last_point($$.x, $$.y); }
+	;
+
+place_status
+	: FIXED			{ $$ = YDEF_FIXED; }
+	| COVER			{ $$ = YDEF_FIXED; }
+	| PLACED		{ $$ = YDEF_PLACED; }
+	| UNPLACED		{ $$ = YDEF_UNPLACED; }
+	;
+
+/* Property values: names, numbers and quoted strings. */
+prop_values
+	: prop_value
+	| prop_values prop_value
+	;
+
+prop_value
+	: pname
+	| QSTRING
+	;
+
+/* Options of later DEF versions (generated vias, pin ports): read and dropped. */
+other_option
+	: '+' STRING other_values
+	;
+
+other_values
+	: /* empty */
+	| other_values pname
+	;
+
+/* ---- design statements ---- */
+
+site_stmt
+	: SITE { names(lexer, 1); } name real real orient DO NUMBER BY NUMBER STEP real real ';'
+		{ DEF_CALL(site, $3, $4, $5, $6, (int)$8, (int)$10, $12, $13); }
+	;
+
+mincaps
+	: /* empty */
+	| mincaps MINPINS NUMBER WIRECAP NUMBER ';'
+	;
+
+tracks_stmt
+	: TRACKS { DEF_CALL(tracks); } name real DO NUMBER STEP real track_layers ';'
+		{ DEF_CALL(tracks_end, $3, $4, $6, $8); }
+	;
+
+track_layers
+	: /* empty */
+	| LAYER track_layer_names
+	;
+
+track_layer_names
+	: name			{ DEF_CALL(track_layer, $1); }
+	| track_layer_names name	{ DEF_CALL(track_layer, $2); }
+	;
+
+row_stmt
+	: ROW { names_numbers(lexer, 2); } name name real real orient DO NUMBER BY NUMBER STEP real real
+	  row_properties ';'
+		{ DEF_CALL(row, $4, $5, $6, $7, (int)$9, (int)$11, $13, $14); }
+	;
+
+row_properties
+	: /* empty */
+	| row_properties '+' PROPERTY { names(lexer, 100000); } prop_values { names(lexer, 0); }
+	;
+
+propdefs
+	: /* empty */
+	| propdefs propdef
+	| propdefs error
+	;
+
+propdef
+	: propdef_object { names(lexer, 1); } name propdef_type ';'
+	;
+
+propdef_object
+	: DESIGN | NET | SNET | REGION | GROUP | COMPONENT | ROW | PIN | COMPONENTPIN
+	;
+
+propdef_type
+	: REAL range_opt number_opt
+	| NUMBER range_opt number_opt
+	| STRING range_opt propdef_value_opt
+	;
+
+range_opt
+	: /* empty */
+	| RANGE NUMBER NUMBER
+	;
+
+number_opt
+	: /* empty */
+	| NUMBER
+	;
+
+propdef_value_opt
+	: number_opt
+	| QSTRING
+	;
+
+fence_stmt
+	: fence_kind ';'	{ DEF_CALL(fence_end); }
+	;
+
+fence_kind
+	: FENCE { names(lexer, 2); } name { names(lexer, 0); DEF_CALL(fence, $3, 1); } fence_points
+	| KEEPOUT { names(lexer, 2); } name { names(lexer, 0); DEF_CALL(fence, $3, 0); } fence_points
+	;
+
+fence_points
+	: /* empty */
+	| fence_points point	{ DEF_CALL(fence_point, $2.x, $2.y); }
+	;
+
+/* ---- vias ---- */
+
+vias_section
+	: VIAS NUMBER ';' vias END VIAS
+	;
+
+vias
+	: /* empty */
+	| vias via
+	| vias error
+	;
+
+via
+	: '-' { names(lexer, 1); } name { DEF_CALL(via, $3); } via_parts ';'
+		{ DEF_CALL(via_end); }
+	;
+
+via_parts
+	: /* empty */
+	| via_parts via_part
+	;
+
+via_part
+	: '+' RECT { names(lexer, 1); } name point point
+		{ DEF_CALL(via_rect, $4, $5.x, $5.y, $6.x, $6.y); }
+	| '+' PATTERNNAME { names(lexer, 1); } name
+	| other_option
+	;
+
+/* ---- components ---- */
+
+comps_section
+	: COMPS NUMBER ';' { DEF_CALL(components, $2); } components END COMPS
+		{ DEF_CALL(components_end); }
+	;
+
+components
+	: /* empty */
+	| components component
+	| components error
+	;
+
+component
+	: '-' { names(lexer, kMany); } pname pname { DEF_CALL(component, $3, $4); }
+	  component_nets { names(lexer, 0); } component_options ';'
+		{ DEF_CALL(component_end); ldlex_empty_strings(lexer); }
+	;
+
+component_nets
+	: /* empty */
+	| component_nets pname	{ DEF_CALL(component_net, $2); }
+	;
+
+component_options
+	: /* empty */
+	| component_options component_option
+	;
+
+component_option
+	: '+' COMP_GEN name name
+	| '+' SOURCE name
+	| '+' place_status point orient
+		{ DEF_CALL(component_place, $2, $3.x, $3.y, $4); }
+	| '+' WEIGHT NUMBER
+	| '+' FOREIGN name point foreign_orient
+	| '+' REGION point point
+		{ DEF_CALL(component_region, $3.x, $3.y, $4.x, $4.y); }
+	| '+' REGION pname
+	| '+' PROPERTY prop_values
+	;
+
+foreign_orient
+	: orient		{}
+	| pname			{}
+	;
+
+/* ---- pins ---- */
+
+pins_section
+	: PINS NUMBER ';' pins END PINS
+		{ DEF_CALL(pins_end); }
+	;
+
+pins
+	: /* empty */
+	| pins pin
+	| pins error
+	;
+
+pin
+	: '-' { names(lexer, 1); } name '+' NET { names(lexer, 1); } name
+		{ DEF_CALL(pin, $3, $7); }
+	  pin_options ';'
+		{ DEF_CALL(pin_end); }
+	;
+
+pin_options
+	: /* empty */
+	| pin_options pin_option
+	;
+
+pin_option
+	: '+' SPECIAL
+	| '+' DIRECTION { names(lexer, 1); } name
+		{ DEF_CALL(pin_direction, $4); }
+	| '+' USE { names(lexer, 1); } name
+		{ DEF_CALL(pin_use, $4); }
+	| '+' LAYER { names(lexer, 1); } name point point
+		{ DEF_CALL(pin_layer, $4, $5.x, $5.y, $6.x, $6.y); }
+	| '+' place_status point orient
+		{ DEF_CALL(pin_place, $2, $3.x, $3.y, $4); }
+	| other_option
+	;
+
+/* ---- nets and special nets ---- */
+
+nets_section
+	: NETS NUMBER ';' { DEF_CALL(nets, $2); } nets END NETS
+		{ DEF_CALL(nets_end); }
+	;
+
+nets
+	: /* empty */
+	| nets net
+	| nets error
+	;
+
+net
+	: net_head net_options ';'
+		{ DEF_CALL(net_end); ldlex_empty_strings(lexer); }
+	;
+
+snets_section
+	: SNETS NUMBER ';' { DEF_CALL(specialnets, $2); } snets END SNETS
+		{ DEF_CALL(specialnets_end); }
+	;
+
+snets
+	: /* empty */
+	| snets snet
+	| snets error
+	;
+
+snet
+	: net_head snet_options ';'
+		{ DEF_CALL(net_end); ldlex_empty_strings(lexer); }
+	;
+
+/* The name, then the connections, where every word up to a plus sign or a
+ * semicolon is a name. */
+net_head
+	: '-' { names_numbers(lexer, 1); lexer->nondefaultrule_flag = 1; } name group_opt
+		{ DEF_CALL(net, $3, $4); names_numbers(lexer, kMany); }
+	  connections
+		{ names_numbers(lexer, 0); lexer->nondefaultrule_flag = 0; }
+	;
+
+group_opt
+	: /* empty */		{ $$ = -1; }
+	| GROUP NUMBER		{ $$ = (int)$2; }
+	;
+
+connections
+	: /* empty */
+	| connections connection
+	;
+
+/* Inside the parentheses '*', '+' and ';' are names too. */
+connection
+	: '(' { names_numbers(lexer, 2); lexer->separator_flag = 0; } name name
+		{ lexer->separator_flag = 1; DEF_CALL(net_pin, $3, $4); }
+	  synthesized_opt ')'
+	| MUSTJOIN '(' { names(lexer, 2); } name name ')'
+		{ DEF_CALL(net_mustjoin, $4, $5); }
+	;
+
+synthesized_opt
+	: /* empty */
+	| '+' SYNTHESIZED
+	;
+
+net_options
+	: /* empty */
+	| net_options net_option
+	;
+
+net_option
+	: net_common_option
+	| '+' wire_kind pieces
+	;
+
+net_common_option
+	: '+' SOURCE name
+	| '+' ORIGINAL name
+	| '+' USE name
+	| '+' STYLE name
+	| '+' PATTERN name
+	| '+' ESTCAP NUMBER
+	| '+' WEIGHT NUMBER
+	;
+
+snet_options
+	: /* empty */
+	| snet_options snet_option
+	;
+
+snet_option
+	: net_common_option
+	| '+' WIDTH name real
+	| '+' VOLTAGE NUMBER
+	| '+' VOLTAGE NUMBER NUMBER
+	| '+' SPACING name real
+	| '+' wire_kind special_wires
+	;
+
+wire_kind
+	: FIXED			{ $$ = "FIXED"; DEF_CALL(wiring, $$); }
+	| COVER			{ $$ = "COVER"; DEF_CALL(wiring, $$); }
+	| ROUTED		{ $$ = "ROUTED"; DEF_CALL(wiring, $$); }
+	;
+
+/* A regular wire without NEW can only come first: after a wire a name is a via. */
+pieces
+	: first_piece
+	| pieces further_piece
+	;
+
+first_piece
+	: regular_wire
+	| further_piece
+	;
+
+further_piece
+	: new_wire
+	| RECT { names(lexer, 1); } name { names(lexer, 0); } point point
+		{ DEF_CALL(wire_rect, $3, $5.x, $5.y, $6.x, $6.y); }
+	| VIA { names(lexer, 1); } name { names(lexer, 0); } point
+		{ DEF_CALL(net_via, $3, $5.x, $5.y, def_default_extension()); }
+	| CLF { names(lexer, 1); def_clf_width(-1.0); } name { names(lexer, 0); } clf_attributes path_point
+		{ DEF_CALL(special_wire_start, $3, def_clf_width(), $6.x, $6.y, $6.e); }
+	  wire_tail
+		{ DEF_CALL(wire_end); }
+	;
+
+/* While a wire after NEW is read, VIA is a name (a layer may be called so). */
+new_wire
+	: NEW { def_via_reserved(lexer, 0); } regular_wire
+		{ def_via_reserved(lexer, 1); }
+	;
+
+regular_wire
+	: name path_point
+		{ DEF_CALL(wire_start, $1, $2.x, $2.y, $2.e); }
+	  wire_tail
+		{ DEF_CALL(wire_end); }
+	;
+
+wire_tail
+	: /* empty */
+	| wire_tail path_point	{ DEF_CALL(wire_point, $2.x, $2.y, $2.e); }
+	| wire_tail STRING
+		{ DefReaderCallbacks *c = Ydef_callbacksG;
+		  DEF_CALL(wire_via, $2, c->last_x, c->last_y, def_default_extension()); }
+	;
+
+clf_attributes
+	: /* empty */
+	| clf_attributes clf_attribute
+	;
+
+clf_attribute
+	: '+'
+	| '-'
+	| FLEXIBLE
+	| FEEDTHRU
+	| KEEPOUT
+	| WIDTH real		{ def_clf_width($2); }
+	;
+
+special_wires
+	: special_wire
+	| special_wires NEW { def_via_reserved(lexer, 0); } special_wire
+		{ def_via_reserved(lexer, 1); }
+	;
+
+special_wire
+	: name real shape_opt path_point
+		{ DEF_CALL(special_wire_start, $1, $2, $4.x, $4.y, $4.e); }
+	  wire_tail
+	;
+
+shape_opt
+	: /* empty */
+	| '+' SHAPE shape_type
+	;
+
+shape_type
+	: RING | STRIPE | FOLLOWPIN | IOWIRE | COREWIRE | BLOCKWIRE | FILLWIRE | DRCFILL
+	| BLOCKAGEWIRE | PADRING | BLOCKRING
+	;
+
+/* ---- groups ---- */
+
+groups_section
+	: GROUPS NUMBER ';' groups END GROUPS
+	;
+
+groups
+	: /* empty */
+	| groups group
+	| groups error
+	;
+
+group
+	: '-' pname group_members group_options ';'
+	;
+
+group_members
+	: /* empty */
+	| group_members pname
+	;
+
+group_options
+	: /* empty */
+	| group_options group_option
+	;
+
+group_option
+	: '+' SOFT soft_limits
+	| '+' REGION point point
+	| '+' REGION pname
+	| '+' PROPERTY prop_values
+	;
+
+soft_limits
+	: /* empty */
+	| soft_limits MAXX NUMBER
+	| soft_limits MAXY NUMBER
+	| soft_limits MAXHALFPERIMETER NUMBER
+	;
+
+/* ---- constraints ---- */
+
+constraints_section
+	: CONSTRAINTS NUMBER ';' { DEF_CALL(constraints); } constraints END CONSTRAINTS
+	| ASSERTIONS name ';' constraints END ASSERTIONS
+	;
+
+constraints
+	: /* empty */
+	| constraints constraint
+	| constraints error
+	;
+
+constraint
+	: '-' operand constraint_limits ';'
+		{ DEF_CALL(constraint_end); }
+	| '-' WIREDLOGIC name plus_opt MAXDIST NUMBER ';'
+		{ DEF_CALL(constraint_end); }
+	;
+
+plus_opt
+	: /* empty */
+	| '+'
+	;
+
+operand
+	: NET { names(lexer, 1); } name
+		{ DEF_CALL(operand_net, $3); }
+	| PATH { names(lexer, 10000); } name name name name
+		{ names(lexer, 0); DEF_CALL(operand_path, $3, $4, $5, $6); }
+	| SUM '(' operands ')'
+	| DIFF '(' operands ')'
+	;
+
+operands
+	: operand
+	| operands ',' operand
+	;
+
+constraint_limits
+	: /* empty */
+	| constraint_limits '+' RISEMIN NUMBER	{ DEF_CALL(risemin, $4); }
+	| constraint_limits '+' FALLMIN NUMBER	{ DEF_CALL(fallmin, $4); }
+	| constraint_limits '+' RISEMAX NUMBER	{ DEF_CALL(risemax, $4); }
+	| constraint_limits '+' FALLMAX NUMBER	{ DEF_CALL(fallmax, $4); }
+	;
+
+/* ---- regions and pin properties ---- */
+
+regions_section
+	: REGIONS NUMBER ';' regions END REGIONS
+	;
+
+regions
+	: /* empty */
+	| regions region
+	| regions error
+	;
+
+region
+	: '-' pname '(' NUMBER NUMBER ')' '(' NUMBER NUMBER ')' region_properties ';'
+	;
+
+region_properties
+	: /* empty */
+	| region_properties '+' PROPERTY { names(lexer, kMany); } prop_values { names(lexer, 0); }
+	;
+
+pinprops_section
+	: PINPROPERTIES NUMBER semicolon_opt pinprops END PINPROPERTIES
+	;
+
+semicolon_opt
+	: /* empty */
+	| ';'
+	;
+
+pinprops
+	: /* empty */
+	| pinprops pinprop
+	| pinprops error
+	;
+
+pinprop
+	: '-' { names_numbers(lexer, 2); } name name pinprop_properties ';'
+	;
+
+pinprop_properties
+	: /* empty */
+	| pinprop_properties '+' PROPERTY { names_numbers(lexer, 10000000); } prop_values
+		{ names_numbers(lexer, 0); }
+	;
+
+%%
+
+static void def_via_reserved(LefDefLexer *lexer, int on) {
+  if (on)
+    STR_add_to_stringtab(lexer->reserved, "VIA", VIA);
+  else
+    STR_delete_from_stringtab(lexer->reserved, "VIA");
+}
+
+/* After an error the statement's name positions and separators no longer
+ * apply: the lexer is put back to plain reading before the parser resumes. */
+static void def_syntax_error(LefDefLexer *lexer, const char *message, int state, int token) {
+  char text[YGRAMMAR_TEXT_SIZE];
+  if (!strcmp(message, YGRAMMAR_SYNTAX_ERROR)) message = YGRAMMAR_SYNTAX_TEXT(text, state, token);
+  DEF_yyerror(lexer, message);
+  names_numbers(lexer, 0);
+  lexer->separator_flag = 1;
+  lexer->nondefaultrule_flag = 0;
+  def_via_reserved(lexer, 1);
+}
+
+namespace {
+
+struct DefReserved {
+  const char *word;
+  int token;
+};
+
+const DefReserved kDefReserved[] = {
+    {"HISTORY", HISTORY}, {"DESIGN", DESIGN}, {"VIA", VIA}, {"VIAS", VIAS}, {"TECHNOLOGY", TECH},
+    {"UNITS", UNITS}, {"DISTANCE", DISTANCE}, {"MICRONS", MICRONS}, {"RECT", RECT}, {"SITE", SITE},
+    {"DIEAREA", DIE_AREA}, {"PINS", PINS}, {"DEFAULTCAP", DCAP}, {"MINPINS", MINPINS},
+    {"WIRECAP", WIRECAP}, {"TRACKS", TRACKS}, {"GCELLGRID", GCELLGRID}, {"DO", DO}, {"BY", BY},
+    {"STEP", STEP}, {"LAYER", LAYER}, {"COMPONENTS", COMPS}, {"GENERATOR", COMP_GEN},
+    {"SOURCE", SOURCE}, {"WEIGHT", WEIGHT}, {"FIXED", FIXED}, {"COVER", COVER}, {"PLACED", PLACED},
+    {"FOREIGN", FOREIGN}, {"REGION", REGION}, {"REGIONS", REGIONS}, {"NETS", NETS},
+    {"MUSTJOIN", MUSTJOIN}, {"ORIGINAL", ORIGINAL}, {"USE", USE}, {"STYLE", STYLE},
+    {"PATTERN", PATTERN}, {"ESTCAP", ESTCAP}, {"ROUTED", ROUTED}, {"NEW", NEW},
+    {"SPECIALNETS", SNETS}, {"WIDTH", WIDTH}, {"VOLTAGE", VOLTAGE}, {"SPACING", SPACING}, {"N", N},
+    {"S", S}, {"E", E}, {"W", W}, {"FN", FN}, {"FS", FS}, {"FE", FE}, {"FW", FW}, {"GROUPS", GROUPS},
+    {"SOFT", SOFT}, {"MAXX", MAXX}, {"MAXY", MAXY}, {"MAXHALFPERIMETER", MAXHALFPERIMETER},
+    {"CONSTRAINTS", CONSTRAINTS}, {"NET", NET}, {"PATH", PATH}, {"SUM", SUM}, {"DIFF", DIFF},
+    {"RISEMAX", RISEMAX}, {"RISEMIN", RISEMIN}, {"FALLMIN", FALLMIN}, {"FALLMAX", FALLMAX},
+    {"WIREDLOGIC", WIREDLOGIC}, {"MAXDIST", MAXDIST}, {"ASSERTIONS", ASSERTIONS}, {"END", END},
+    {"ARRAY", ARRAY}, {"FLOORPLAN", FLOORPLAN}, {"PROPERTY", PROPERTY}, {"ROW", ROW},
+    {"PATTERNNAME", PATTERNNAME}, {"DIRECTION", DIRECTION}, {"SPECIAL", SPECIAL}, {"INPUT", INPUT},
+    {"OUTPUT", OUTPUT}, {"INOUT", INOUT}, {"FEED", FEEDTHRU}, {"FEEDTHRU", FEEDTHRU},
+    {"SHAPE", SHAPE}, {"RING", RING}, {"STRIPE", STRIPE}, {"FOLLOWPIN", FOLLOWPIN},
+    {"IOWIRE", IOWIRE}, {"COREWIRE", COREWIRE}, {"BLOCKWIRE", BLOCKWIRE}, {"FILLWIRE", FILLWIRE},
+    {"DRCFILL", DRCFILL}, {"BLOCKAGEWIRE", BLOCKAGEWIRE}, {"PADRING", PADRING},
+    {"BLOCKRING", BLOCKRING}, {"UNPLACED", UNPLACED}, {"PROPERTYDEFINITIONS", PROPERTYDEFINITIONS},
+    {"VERSION", VERSION}, {"BUSBITCHARS", BUSBITCHARS}, {"NAMESCASESENSITIVE", NAMESCASESENSITIVE},
+    {"ON", ON}, {"OFF", OFF}, {"DIVIDERCHAR", DIVIDERCHAR}, {"COMPONENT", COMPONENT},
+    {"SPECIALNET", SNET}, {"FENCE", FENCE}, {"GROUP", GROUP}, {"PIN", PIN},
+    {"COMPONENTPIN", COMPONENTPIN}, {"KEEPOUT", KEEPOUT}, {"RANGE", RANGE},
+    {"SYNTHESIZED", SYNTHESIZED}, {"ICNETLIST_CONTRACTED", ICNETLIST_CONTRACTED},
+    {"ICFEEDS_RETAINED", ICFEEDS_RETAINED}, {"ICCOVER_PINS", ICCOVER_PINS}, {"FLEXIBLE", FLEXIBLE},
+    {"CLF", CLF}, {"PINPROPERTIES", PINPROPERTIES}, {"REAL", REAL},
+};
+
+LDLEX_VALUE def_valueS;
+
+}  // namespace
+
+LefDefLexer *Ydef_lexer_create(const char *filename, FILE *file) {
+  LefDefLexer *lexer = ldlex_init(filename, &def_valueS);
+  lexer->file = file;
+  for (const DefReserved &r : kDefReserved) STR_add_to_stringtab(lexer->reserved, r.word, r.token);
+  lexer->string_token = STRING;
+  lexer->qstring_token = QSTRING;
+  lexer->number_token = NUMBER;
+  lexer->raw_semicolon_token = HISTORY;
+  /* No reserved word makes BEGINEXT, so extensions are never read as raw text. */
+  lexer->raw_endext_token = BEGINEXT;
+  return lexer;
+}
+
+int DEF_yylex(LefDefLexer *lexer) {
+  int token = ldlex_yylex(lexer);
+  if (token == NUMBER)
+    DEF_yylval.num = def_valueS.number;
+  else if (token == STRING || token == QSTRING)
+    DEF_yylval.text = def_valueS.text;
+  return token;
+}

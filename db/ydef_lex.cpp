@@ -1,0 +1,389 @@
+// The LEF/DEF lexer: words read character by character, reserved words
+// without regard to case, numbers as doubles, &ALIAS text macros, '#'
+// comments, raw-text keywords and the parser-driven string mode.
+#include <cctype>
+#include <initializer_list>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "ydef.h"
+#include "ymalloc.h"
+#include "ymessage.h"
+#include "yprogram.h"
+#include "ystring.h"
+
+namespace {
+
+constexpr long kRawInitial = 2049;
+constexpr int kAliasLine = 10240;  // longest alias line: 10239 characters
+
+bool blank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Where the word that was read came from.
+enum WordSource { kNone, kPending, kFile, kFileQuoted };
+
+void pop_pending(LefDefLexer *lx) {
+  if (lx->pending_top >= 0) --lx->pending_top;
+}
+
+// Pushes a text to be read before the file; a text that does not fit is
+// dropped with a message rather than written past the stack.
+void push_pending(LefDefLexer *lx, const char *text) {
+  if (lx->pending_top + 1 >= LDLEX_PENDING_MAX) {
+    Ymessage_print2(YMSG_ERROR, "ldlex_yylex", "Texts nested more than %d deep at line %d, text \"%s\" ignored.\n",
+                    LDLEX_PENDING_MAX, lx->line, text);
+    return;
+  }
+  ++lx->pending_top;
+  lx->pending[lx->pending_top] = text;
+  lx->pending_pos[lx->pending_top] = text;
+}
+
+// Stores one more character of a word; characters past the token buffer are dropped.
+void put_char(LefDefLexer *lx, int *n, int c, bool *cut) {
+  if (*n < LDLEX_TOKEN_SIZE - 1)
+    lx->token[(*n)++] = (char)c;
+  else
+    *cut = true;
+}
+
+void report_cut(LefDefLexer *lx) {
+  Ymessage_print2(YMSG_WARNING, nullptr, "Word longer than %d characters at line %d cut to %.20s...\n",
+                  LDLEX_TOKEN_SIZE - 1, lx->line, lx->token);
+}
+
+// The next word of the top pending text; *top tells which text it came from.
+// A text is popped only when a later read finds it exhausted, so an alias
+// that ends in itself still nests, and stops at the stack's depth.
+WordSource read_pending_word(LefDefLexer *lx, int *top) {
+  while (lx->pending_top >= 0) {
+    const char *p = lx->pending_pos[lx->pending_top];
+    while (*p && blank((unsigned char)*p)) ++p;
+    if (!*p) {
+      pop_pending(lx);
+      continue;
+    }
+    int n = 0;
+    bool cut = false;
+    for (; *p && !blank((unsigned char)*p); ++p) put_char(lx, &n, *p, &cut);
+    lx->token[n] = '\0';
+    lx->pending_pos[lx->pending_top] = p;
+    *top = lx->pending_top;
+    if (cut) report_cut(lx);
+    return kPending;
+  }
+  return kNone;
+}
+
+// Pops the exhausted texts on top of the stack.
+void pop_exhausted(LefDefLexer *lx) {
+  while (lx->pending_top >= 0) {
+    const char *p = lx->pending_pos[lx->pending_top];
+    while (*p && blank((unsigned char)*p)) ++p;
+    if (*p) return;
+    pop_pending(lx);
+  }
+}
+
+WordSource read_file_word(LefDefLexer *lx) {
+  if (!lx->file) return kNone;
+  int c;
+  while ((c = getc(lx->file)) != EOF && blank(c))
+    if (c == '\n') ++lx->line;
+  if (c == EOF) return kNone;
+  int n = 0;
+  bool cut = false;
+  if (c == '"') {
+    put_char(lx, &n, c, &cut);
+    int previous = 0;
+    while ((c = getc(lx->file)) != EOF && !(c == '"' && previous != '\\')) {
+      if (c == '\n') ++lx->line;
+      put_char(lx, &n, c, &cut);
+      previous = c;
+    }
+    lx->token[n] = '\0';
+    if (cut) report_cut(lx);
+    return kFileQuoted;
+  }
+  for (; c != EOF && !blank(c); c = getc(lx->file))
+    put_char(lx, &n, lx->case_mode == 0 ? tolower(c) : c, &cut);
+  if (c != EOF) ungetc(c, lx->file);
+  lx->token[n] = '\0';
+  if (cut) report_cut(lx);
+  return kFile;
+}
+
+WordSource read_word(LefDefLexer *lx, int *top) {
+  WordSource source = read_pending_word(lx, top);
+  return source != kNone ? source : read_file_word(lx);
+}
+
+WordSource read_word(LefDefLexer *lx) {
+  int top;
+  return read_word(lx, &top);
+}
+
+// A comment runs to the end of its line: of the file, or of the pending text
+// that holds it.
+void skip_line(LefDefLexer *lx, WordSource source, int top) {
+  if (source == kPending) {
+    const char *p = lx->pending_pos[top];
+    while (*p && *p != '\n') ++p;
+    lx->pending_pos[top] = p;
+    return;
+  }
+  if (!lx->file) return;
+  int c;
+  while ((c = getc(lx->file)) != EOF && c != '\n') {
+  }
+  if (c == '\n') ++lx->line;
+}
+
+// One more character of raw text; the buffer doubles (plus the terminator) when full.
+void raw_put(LefDefLexer *lx, long *n, int c) {
+  if (*n + 1 >= lx->raw_size) {
+    long size = lx->raw_size * 2 + 1;
+    lx->raw = YREALLOC(lx->raw, size, char);
+    lx->raw_size = size;
+  }
+  lx->raw[(*n)++] = (char)c;
+  lx->raw[*n] = '\0';
+}
+
+// Raw text up to a ';' that follows white space (or comes first), the ';' left unread.
+void read_raw_to_semicolon(LefDefLexer *lx) {
+  long n = 0;
+  lx->raw[0] = '\0';
+  int previous = ' ';
+  int c;
+  while ((c = getc(lx->file)) != EOF) {
+    if (c == ';' && (previous == ' ' || previous == '\t' || previous == '\n')) {
+      ungetc(c, lx->file);
+      break;
+    }
+    if (c == '\n') ++lx->line;
+    raw_put(lx, &n, c);
+    previous = c;
+  }
+}
+
+// Raw text up to and including the marker ENDEXT in any case.
+void read_raw_to_endext(LefDefLexer *lx) {
+  long n = 0;
+  lx->raw[0] = '\0';
+  int c;
+  while ((c = getc(lx->file)) != EOF) {
+    if (c == '\n') ++lx->line;
+    raw_put(lx, &n, c);
+    if (n >= 6 && !Ystricmp(lx->raw + n - 6, "ENDEXT")) break;
+  }
+}
+
+const char *find_nocase(const char *text, const char *word) { return Ystrisub(text, word); }
+
+// &ALIAS name = text &ENDALIAS: the text is the rest of the line and whole
+// lines up to the marker.
+void store_alias(LefDefLexer *lx) {
+  if (!lx->aliases) lx->aliases = STR_make_stringtab(1, "&alias", lx->case_mode == 1, 1);
+  std::string name, text;
+  if (read_word(lx) != kNone) name = lx->token;
+  if (read_word(lx) != kNone && strcmp(lx->token, "=") != 0)
+    Ymessage_print2(YMSG_ERROR, "ld_lex_store_alias", "Expecting '=' on line:%s\n", lx->token);
+  bool ended = false;
+  int c;
+  while (lx->file && (c = getc(lx->file)) != EOF) {
+    text += (char)c;
+    if (c == '\n') {
+      ++lx->line;
+      break;
+    }
+  }
+  for (;;) {
+    if (const char *end = find_nocase(text.c_str(), "&ENDALIAS")) {
+      text.resize(end - text.c_str());
+      ended = true;
+      break;
+    }
+    char line[kAliasLine];
+    if (!lx->file || !fgets(line, sizeof line, lx->file)) break;
+    ++lx->line;
+    text += line;
+  }
+  if (!ended) {
+    Ymessage_print2(YMSG_ERROR, "ldlex_store_alias", "End of file in &ALIAS");
+    Yprogram_exit(1);
+  }
+  // The table holds ints: the value is the index of the text in the lexer's list.
+  if (lx->alias_count == lx->alias_capacity) {
+    lx->alias_capacity = lx->alias_capacity ? 2 * lx->alias_capacity : 8;
+    lx->alias_texts = YREALLOC(lx->alias_texts, lx->alias_capacity, char *);
+  }
+  char *copy = STR_string_create(lx->aliases, text.c_str());
+  lx->alias_texts[lx->alias_count] = copy ? copy : STR_string_create(lx->aliases, " ");
+  STR_add_to_stringtab(lx->aliases, name.c_str(), lx->alias_count++);
+}
+
+// A word that reads as a number: NUMBER when numbers are not names.
+bool number_word(const char *w) {
+  return isdigit((unsigned char)w[0]) || w[0] == '.' || (w[0] == '-' && w[1]);
+}
+
+bool convert_number(const char *w, double *value) {
+  char *end;
+  double d = strtod(w, &end);
+  if (*end == '\0') {
+    *value = d;
+    return true;
+  }
+  long l = strtol(w, &end, 10);
+  if (*end == '\0') {
+    *value = (double)l;
+    return true;
+  }
+  return false;
+}
+
+int string_token(LefDefLexer *lx) {
+  lx->value->text = STR_string_create(lx->reserved, lx->token);
+  return lx->string_token;
+}
+
+// Only the sign of a counter is ever asked, so it stops at -1.
+void count_down(int *counter) {
+  if (*counter >= 0) --*counter;
+}
+
+int reserved_or_string(LefDefLexer *lx) {
+  long need = (long)strlen(lx->token) + 1;
+  if (need > lx->upper_size) {
+    lx->upper = YREALLOC(lx->upper, need, char);
+    lx->upper_size = need;
+  }
+  Ystrucpy(lx->upper, lx->token);
+  int code;
+  if (!STR_present_in_stringtab(lx->reserved, lx->upper, &code)) return string_token(lx);
+  if (code == lx->raw_semicolon_token && code != -1) {
+    read_raw_to_semicolon(lx);
+    lx->value->text = lx->raw;
+  } else if (code == lx->raw_endext_token && code != -1) {
+    read_raw_to_endext(lx);
+    lx->value->text = lx->raw;
+  }
+  return code;
+}
+
+int punctuation(LefDefLexer *lx) {
+  const char *w = lx->token;
+  if (!strcmp(w, ">=")) return lx->ge_token;
+  if (!strcmp(w, "<=")) return lx->le_token;
+  if (!strcmp(w, "<>")) return lx->ne_token;
+  if (w[0] == ';' && w[1]) {
+    // ";END": the semicolon now, the rest as the next word.
+    size_t n = strlen(w + 1);
+    if (n >= (size_t)LDLEX_SIDE_SIZE) {
+      Ymessage_print2(YMSG_WARNING, nullptr, "Word after ';' at line %d longer than %d characters, cut.\n",
+                      lx->line, LDLEX_SIDE_SIZE - 1);
+      n = LDLEX_SIDE_SIZE - 1;
+    }
+    // The side buffer may hold the text this word came from: it is exhausted
+    // (a remainder is one word) and goes first.
+    pop_exhausted(lx);
+    memcpy(lx->side, w + 1, n);
+    lx->side[n] = '\0';
+    push_pending(lx, lx->side);
+    return ';';
+  }
+  if (w[1]) Ymessage_print2(YMSG_WARNING, nullptr, "Odd punctuation at line %d, token %s, Token ignored.\n", lx->line, w);
+  return (unsigned char)w[0];
+}
+
+}  // namespace
+
+LefDefLexer *ldlex_init(const char *filename, LDLEX_VALUE *value) {
+  LefDefLexer *lx = YCALLOC(1, LefDefLexer);
+  lx->filename = Ystrclone(filename);
+  lx->pending_top = -1;
+  lx->reserved = STR_make_stringtab(1, "reserve word table", 1, 1);
+  lx->raw_size = kRawInitial;
+  lx->raw = YCALLOC(lx->raw_size, char);
+  lx->string_token = lx->qstring_token = lx->number_token = -1;
+  lx->raw_semicolon_token = lx->raw_endext_token = -1;
+  lx->ge_token = lx->le_token = lx->ne_token = -1;
+  lx->nondefaultrule_token = -1;
+  lx->comment_char = '#';
+  lx->case_mode = 1;
+  lx->separator_flag = 1;
+  lx->value = value;
+  return lx;
+}
+
+int ldlex_yylex(LefDefLexer *lx) {
+  for (;;) {
+    int top = -1;
+    WordSource source = read_word(lx, &top);
+    if (source == kNone) return 0;
+    const char *w = lx->token;
+    if (w[0] == lx->comment_char) {
+      skip_line(lx, source, top);
+      continue;
+    }
+    if (w[0] == '&' && find_nocase(w, "&ALIAS")) {
+      store_alias(lx);
+      continue;
+    }
+    int alias;
+    if (w[0] == '&' && lx->aliases && STR_present_in_stringtab(lx->aliases, w, &alias)) {
+      push_pending(lx, lx->alias_texts[alias]);
+      continue;
+    }
+    if (w[0] == '"') {
+      lx->value->text = STR_string_create(lx->reserved, w);
+      return lx->qstring_token;
+    }
+    count_down(&lx->name_count);
+    count_down(&lx->number_count);
+    if (number_word(w)) {
+      double value;
+      if (lx->number_count < 0 && convert_number(w, &value)) {
+        lx->value->number = value;
+        return lx->number_token;
+      }
+      return string_token(lx);
+    }
+    if (lx->name_count >= 0) {
+      if (!w[1] && (w[0] == '(' || w[0] == ')')) return w[0];
+      if (lx->separator_flag && !w[1]) {
+        if (w[0] == '*') return '*';
+        if (w[0] == '+' || w[0] == ';') {
+          lx->name_count = lx->number_count = 0;
+          return w[0];
+        }
+      }
+      if (lx->nondefaultrule_flag && !strcmp(w, "NONDEFAULTRULE")) return lx->nondefaultrule_token;
+      return string_token(lx);
+    }
+    if (isalpha((unsigned char)w[0]) || w[0] == '&') return reserved_or_string(lx);
+    return punctuation(lx);
+  }
+}
+
+int ldlex_case_sensitive(LefDefLexer *lx, int mode) {
+  if (mode >= 0) lx->case_mode = mode;
+  return lx->case_mode;
+}
+
+void ldlex_release_string(LefDefLexer *lx, char *text) { STR_release_string(lx->reserved, text); }
+
+void ldlex_free_string(LefDefLexer *lx, char *text) { STR_free_string(lx->reserved, text); }
+
+void ldlex_empty_strings(LefDefLexer *lx) { STR_empty_stringtable(lx->reserved); }
+
+void ldlex_free(LefDefLexer *lx) {
+  if (!lx) return;
+  STR_free_stringtab(lx->reserved);
+  STR_free_stringtab(lx->aliases);
+  for (void *p : {(void *)lx->raw, (void *)lx->alias_texts, (void *)lx->upper, (void *)lx->filename})
+    if (p) YFREE(p);
+  YFREE(lx);
+}

@@ -1,0 +1,269 @@
+// Routing store: net groups and the objects of a group.
+#include <string>
+
+#include "satime.h"
+#include "yhash.h"
+#include "ymalloc.h"
+#include "ymessage.h"
+#include "ystring.h"
+#include "ystructure.h"
+#include "ystructure_net.h"
+#include "yrules.h"
+#include "yrouting.h"
+
+namespace {
+
+RoutingStoreState &S = Yrouting_storeG;
+
+bool is_via(const RoutingObject *object) { return (object->flags & 3) == YROUTING_VIA; }
+
+// The group's last object: from the table, else by walking its list (the
+// table is restarted by Yrouting_group_init and freed by the cleanup).
+void append(RoutingGroup *group, RoutingObject *object) {
+  if (!S.last) S.last = Yhash_init_pointer(64);
+  int found = 0;
+  auto *last = static_cast<RoutingObject *>(_Yhash_find(S.last, group, &found));
+  if (!found || !last) {
+    last = group->objects;
+    while (last && last->next) last = last->next;
+  }
+  if (last) last->next = object;
+  else group->objects = object;
+  Yhash_delete(S.last, group);
+  Yhash_insert(S.last, group, object);
+  S.object = object;
+}
+
+RoutingGroup *new_group(int net, int number, int fixed) {
+  RoutingGroup *group = YCALLOC(1, RoutingGroup);
+  group->net = static_cast<unsigned>(net) & 0x7fffffffu;
+  group->fixed = fixed ? 1 : 0;
+  group->group = number;
+  return group;
+}
+
+void forget_object(RoutingObject *object) {
+  if (S.object == object) S.object = nullptr;
+  if (S.wire == object) S.wire = nullptr;
+}
+
+void free_object(RoutingObject *object) {
+  forget_object(object);
+  if (is_via(object)) {
+    if (object->via.name) YFREE(object->via.name);
+  } else {
+    if (object->wire.x) YVECTOR_FREE(object->wire.x, 1);
+    if (object->wire.y) YVECTOR_FREE(object->wire.y, 1);
+  }
+  YFREE(object);
+}
+
+// A group for a net the design does not have yet, kept by name.
+RoutingGroup *deferred_group(const char *net, int number, int fixed) {
+  RoutingArea *area = YroutingG;
+  if (!area->deferred) area->deferred = Yhash_init(numnetsG > 100 ? numnetsG : 100);
+  auto *group = static_cast<RoutingGroup *>(Yhash_find(area->deferred, net));
+  if (!group) {
+    group = new_group(0, number, fixed);
+    group->name = Ystrclone(net);
+    Yhash_insert(area->deferred, net, group);
+  }
+  return group;
+}
+
+RoutingObject *wire_target(RoutingObject *wire) {
+  if (!wire) wire = S.wire;
+  return wire && !is_via(wire) ? wire : nullptr;
+}
+
+void add_point(RoutingWire &w, double x, double y) {
+  // Grow by doubling: a new vector at counts 0, 1, 2, 4, 8, ...
+  int n = w.count + 1;
+  if ((n & (n - 1)) == 0) {
+    w.x = YVECTOR_REALLOC(w.x, 1, 2 * n, double);
+    w.y = YVECTOR_REALLOC(w.y, 1, 2 * n, double);
+  }
+  w.x[n] = x;
+  w.y[n] = y;
+  w.count = n;
+}
+
+int set_rect(RoutingObject *wire, double x1, double y1, double x2, double y2, int shape) {
+  if (!(wire = wire_target(wire))) return 0;
+  wire->wire.count = 0;
+  add_point(wire->wire, x1, y1);
+  add_point(wire->wire, x2, y2);
+  wire->flags = static_cast<unsigned char>(shape);
+  return 1;
+}
+
+RoutingObject *add_via(const char *name, double x, double y, int orient, int shape) {
+  if (!S.group) return nullptr;
+  RoutingObject *via = YCALLOC(1, RoutingObject);
+  via->flags = static_cast<unsigned char>(shape);
+  via->via.x = x;
+  via->via.y = y;
+  via->via.orient = orient;
+  via->via.name = Ystrclone(name);
+  append(S.group, via);
+  return via;
+}
+
+}  // namespace
+
+RoutingGroup *Yrouting_net_group(const char *net, int number, int fixed) {
+  S.group = nullptr;
+  S.object = S.wire = nullptr;
+  RoutingArea *area = YroutingG;
+  if (!area || !net) return nullptr;
+  int index;
+  if (S.indexed) {
+    index = SAtime_net_index(net);
+    if (!index) {
+      std::string grouped = std::string(net) + ":" + std::to_string(number);
+      index = SAtime_net_index(grouped.c_str());
+      if (index) {
+        S.nogroups = 1;
+      } else if (SAtime_is_global_net(net, nullptr, nullptr)) {
+        index = Ystructure_add_signal(net);
+      } else if (S.defer) {
+        S.group = deferred_group(net, number, fixed);
+        return S.group;
+      } else if (!S.create) {
+        Ymessage_print2(YMSG_ERROR, "Yrouting_net_group", "bad net:%s\n", net);
+        return nullptr;
+      } else {
+        index = Ystructure_add_signal(net);
+      }
+    }
+  } else {
+    index = Ystructure_add_signal(net);
+  }
+  if (index <= 0) return nullptr;
+
+  if (index > area->num_nets) {
+    int size = area->num_nets ? 2 * area->num_nets : 1;
+    if (size < index) size = index;
+    area->nets = YVECTOR_REALLOC(area->nets, 1, size, RoutingGroup *);
+    for (int i = area->num_nets + 1; i <= size; ++i) area->nets[i] = nullptr;
+    area->num_nets = size;
+  }
+  RoutingGroup *group = area->nets[index];
+  while (group && (group->group != number || group->fixed != (fixed ? 1u : 0u))) group = group->next;
+  if (!group) {
+    group = new_group(index, number, fixed);
+    group->next = area->nets[index];
+    area->nets[index] = group;
+  }
+  S.group = group;
+  return group;
+}
+
+void Yrouting_group_init(RoutingGroup *group, RoutingObject *object) {
+  if (S.last) Yhash_empty(S.last);
+  else S.last = Yhash_init_pointer(64);
+  if (group) Yhash_insert(S.last, group, object);
+}
+
+void Yrouting_group_cleanup() {
+  if (S.last) Yhash_free(S.last);
+  S.last = nullptr;
+}
+
+void Yrouting_free_group(RoutingGroup *group) {
+  if (!group) return;
+  if (S.group == group) S.group = nullptr;
+  if (S.last) Yhash_delete(S.last, group);
+  while (RoutingObject *object = group->objects) {
+    group->objects = object->next;
+    free_object(object);
+  }
+  if (group->name) YFREE(group->name);
+  YFREE(group);
+}
+
+void Yrouting_free_obj(RoutingObject *object) {
+  if (!object) return;
+  // An object that is some group's last one leaves the table with it.
+  if (S.last) {
+    YHASHENTRY *cursor = nullptr;
+    RoutingGroup *group = nullptr;
+    while (void *last = Yhash_enumeratekRE(S.last, &group, &cursor))
+      if (last == object) {
+        Yhash_delete(S.last, group);
+        break;
+      }
+  }
+  free_object(object);
+}
+
+RoutingObject *Yrouting_wire_addto_group(RoutingGroup *group, int layer, int shape) {
+  if (!group) return nullptr;
+  RoutingObject *wire = YCALLOC(1, RoutingObject);
+  wire->flags = static_cast<unsigned char>(shape);
+  wire->wire.width = -1.0;
+  wire->wire.layer = layer;
+  append(group, wire);
+  S.wire = wire;
+  return wire;
+}
+
+RoutingObject *Yrouting_wire_init(const char *layer, int shape) {
+  if (!S.group) return nullptr;
+  return Yrouting_wire_addto_group(S.group, layer ? Yreadpar_layer2id(layer) : 0, shape);
+}
+
+int Yrouting_wire_width(RoutingObject *wire, double width) {
+  if (!(wire = wire_target(wire))) return 0;
+  wire->wire.width = width;
+  return 1;
+}
+
+int Yrouting_wire_layer(RoutingObject *wire, const char *layer) {
+  if (!(wire = wire_target(wire))) return 0;
+  wire->wire.layer = layer ? Yreadpar_layer2id(layer) : 0;
+  return 1;
+}
+
+int Yrouting_wire_pt(RoutingObject *wire, double x, double y, int mode) {
+  if (!(wire = wire_target(wire))) return 0;
+  RoutingWire &w = wire->wire;
+  if ((mode == 1 || mode == 2) && w.count == 0) {
+    Ymessage_print2(YMSG_ERROR, "Yrouting_wire_pt", mode == 1 ? "Invalid y point.\n" : "Invalid x point.\n");
+    return 0;
+  }
+  switch (mode) {
+    case 3: add_point(w, x, y); return 1;
+    case 1: add_point(w, x, w.y[w.count]); return 1;
+    case 2: add_point(w, w.x[w.count], y); return 1;
+    default: return 0;
+  }
+}
+
+int Yrouting_wire_rect(RoutingObject *wire, double x1, double y1, double x2, double y2) {
+  return set_rect(wire, x1, y1, x2, y2, YROUTING_RECT);
+}
+
+int Yrouting_wire_feed_rect(RoutingObject *wire, double x1, double y1, double x2, double y2) {
+  return set_rect(wire, x1, y1, x2, y2, YROUTING_FEED);
+}
+
+int Yrouting_wire_keepout(RoutingObject *wire, double x1, double y1, double x2, double y2) {
+  return set_rect(wire, x1, y1, x2, y2, YROUTING_KEEPOUT);
+}
+
+RoutingObject *Yrouting_via(const char *name, double x, double y, int orient) {
+  return add_via(name, x, y, orient, YROUTING_VIA);
+}
+
+RoutingObject *Yrouting_via_array(const char *name, double x, double y, int orient, int columns,
+                                  int rows) {
+  RoutingObject *via = add_via(name, x, y, orient, YROUTING_VIA_ARRAY);
+  if (via) {
+    via->via.columns = columns;
+    via->via.rows = rows;
+  }
+  return via;
+}
+
+RoutingObject *Yrouting_object() { return S.object; }
