@@ -47,10 +47,11 @@ static char *def_number_name(LefDefLexer *lexer, double value) {
 static double def_default_extension() { return Ydef_callbacksG ? Ydef_callbacksG->extension : 0.0; }
 
 /* Every point becomes the last point, for the '*' of the next one. */
-static void def_last_point(double x, double y) {
+static void def_last_point(double x, double y, double extension) {
   if (!Ydef_callbacksG) return;
   Ydef_callbacksG->last_x = x;
   Ydef_callbacksG->last_y = y;
+  Ydef_callbacksG->last_extension = extension;
 }
 static double def_last_x() { return Ydef_callbacksG ? Ydef_callbacksG->last_x : 0.0; }
 static double def_last_y() { return Ydef_callbacksG ? Ydef_callbacksG->last_y : 0.0; }
@@ -194,16 +195,16 @@ xy	: real real		{ $$.x = $1; $$.y = $2; }
 	;
 
 point	: '(' xy ')'
-		{ $$ = $2; $$.e = def_default_extension(); def_last_point($$.x, $$.y); }
+		{ $$ = $2; $$.e = def_default_extension(); def_last_point($$.x, $$.y, $$.e); }
 	| real real
-		{ $$.x = $1; $$.y = $2; $$.e = def_default_extension(); def_last_point($$.x, $$.y); }
+		{ $$.x = $1; $$.y = $2; $$.e = def_default_extension(); def_last_point($$.x, $$.y, $$.e); }
 	;
 
 /* A point of a wire, which may carry its extension. */
 path_point
 	: point
 	| '(' xy real ')'
-		{ $$ = $2; $$.e = $3; def_last_point($$.x, $$.y); }
+		{ $$ = $2; $$.e = $3; def_last_point($$.x, $$.y, $$.e); }
 	;
 
 place_status
@@ -583,7 +584,7 @@ wire_tail
 	| wire_tail path_point	{ DEF_CALL(wire_point, $2.x, $2.y, $2.e); }
 	| wire_tail STRING
 		{ DefReaderCallbacks *c = Ydef_callbacksG;
-		  DEF_CALL(wire_via, $2, c->last_x, c->last_y, def_default_extension()); }
+		  DEF_CALL(wire_via, $2, c->last_x, c->last_y, c->last_extension); }
 	;
 
 clf_attributes

@@ -242,6 +242,7 @@ int compare_tpin(const void *a, const void *b) {
 
 void SAtime_start_path() {
   discard_current();  // only one path can be under construction
+  S.filed = nullptr;
   S.path = new_path();
   S.mode &= ~SAMODE_ERROR;
 }
@@ -323,24 +324,28 @@ SAPATH *SAtime_end_path(double lower, double upper, int attach, int kind, int li
   Yrbtree_insert(path_tree(), path);
   S.path = nullptr;
   S.element = nullptr;
+  S.filed = path;
   return path;
 }
 
+// The copy is of the path under construction, or, once it has been filed,
+// of the filed path (a rise path is filed before its fall copy is made).
 SAPATH *SAtime_copy_path(double lower, double upper, int attach, int kind, int limit) {
-  if (!S.path) return nullptr;
+  const SAPATH *source = S.path ? S.path : S.filed;
+  if (!source) return nullptr;
   SAPATH *copy = new_path();
   set_fields(copy, lower, upper, attach, kind, limit, true);
-  if (S.path->flags & SAPATH_BYNAMES) {
+  if (source->flags & SAPATH_BYNAMES) {
     copy->flags = 1;
     SAPPNAMES **tail = &copy->pinpairs;
-    for (const SAPPNAMES *p = S.path->pinpairs; p; p = p->next) {
+    for (const SAPPNAMES *p = source->pinpairs; p; p = p->next) {
       *tail = YMALLOC(1, SAPPNAMES);
       **tail = SAPPNAMES{p->drv_inst, p->drv_pin, p->load_inst, p->load_pin, nullptr};
       tail = &(*tail)->next;
     }
   } else {
     SAPATHNODE **tail = &copy->nodes;
-    for (const SAPATHNODE *e = S.path->nodes; e; e = e->next) {
+    for (const SAPATHNODE *e = source->nodes; e; e = e->next) {
       *tail = new_node(e->driver, e->load, e->net);
       (*tail)->weight = e->weight;
       tail = &(*tail)->next;

@@ -14,6 +14,7 @@ struct SATIME_STATE {
   int net = 0;              // current net; -1 while a deferred pin-pair path is built
   char *netname = nullptr;  // owned copy of the last name selected
   SAPATH *path = nullptr;   // under construction
+  SAPATH *filed = nullptr;  // the path just filed, until the next start: what a copy copies
   SAPATHNODE *element = nullptr;  // its most recent element
   int mode = 0;
   int budget = 0;           // path elements the path array may hold (0 nets, -1 no limit)

@@ -76,15 +76,10 @@ struct TimedPath {
 };
 TimedPath timedS;
 
-void free_path(void *path) { SAtime_free_pathinfo(static_cast<SAPATH *>(path)); }
-
-// A rise path with a fall copy over the same pins.  The copy is taken
-// first because filing a path closes the current one; it is taken back when
-// the path itself is refused.
+// A rise path with a fall copy over the same pins; a refused rise path
+// gets no copy.
 void store_rise_and_fall(double lr, double ur, double lf, double uf, int m, int l) {
-  SAPATH *copy = SAtime_copy_path(lf, uf, m, SAPATH_FALL, l);
-  if (!SAtime_end_path(lr, ur, m, SAPATH_RISE, l) && copy)
-    Yrbtree_deleteItem(SAtime_path_tree(), copy, free_path);
+  if (SAtime_end_path(lr, ur, m, SAPATH_RISE, l)) SAtime_copy_path(lf, uf, m, SAPATH_FALL, l);
 }
 
 // Rise and fall bounds far apart (more than 20% of the larger) are kept

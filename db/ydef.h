@@ -59,8 +59,7 @@ struct LefDefLexer {
   int line;                    // newlines read so far (readers print it plus 1)
   char token[LDLEX_TOKEN_SIZE];
   char side[LDLEX_SIDE_SIZE];
-  const char *pending[LDLEX_PENDING_MAX];  // read word by word before the file
-  const char *pending_pos[LDLEX_PENDING_MAX];
+  const char *pending[LDLEX_PENDING_MAX];  // read word by word before the file: next positions
   int pending_top;             // -1: none
   StringTable *reserved;       // "reserve word table": upper-case words -> token codes
   StringTable *aliases;        // "&alias", made at the first &ALIAS
@@ -87,6 +86,7 @@ struct LefDefLexer {
   LDLEX_VALUE *value;          // the parser's value slot
 };
 
+// The value slot must live as long as the lexer.
 LefDefLexer *ldlex_init(const char *filename, LDLEX_VALUE *value);
 int ldlex_yylex(LefDefLexer *lexer);  // 0 at the end of the input
 int ldlex_case_sensitive(LefDefLexer *lexer, int mode);  // mode < 0 only reads it
@@ -173,6 +173,7 @@ struct DefReaderCallbacks {
   // The reader's own state.
   double clf_width;      // -1.0 without WIDTH
   double last_x, last_y;  // for '*' coordinates
+  double last_extension;  // for a via after the point
   double extension;      // default point extension
   LefDefLexer *lexer;
 };

@@ -21,7 +21,7 @@ constexpr int kAliasLine = 10240;  // longest alias line: 10239 characters
 bool blank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // Where the word that was read came from.
-enum WordSource { kNone, kPending, kFile, kFileQuoted };
+enum WordSource { kNone, kPending, kFile };
 
 void pop_pending(LefDefLexer *lx) {
   if (lx->pending_top >= 0) --lx->pending_top;
@@ -37,7 +37,6 @@ void push_pending(LefDefLexer *lx, const char *text) {
   }
   ++lx->pending_top;
   lx->pending[lx->pending_top] = text;
-  lx->pending_pos[lx->pending_top] = text;
 }
 
 // Stores one more character of a word; characters past the token buffer are dropped.
@@ -58,7 +57,7 @@ void report_cut(LefDefLexer *lx) {
 // that ends in itself still nests, and stops at the stack's depth.
 WordSource read_pending_word(LefDefLexer *lx, int *top) {
   while (lx->pending_top >= 0) {
-    const char *p = lx->pending_pos[lx->pending_top];
+    const char *p = lx->pending[lx->pending_top];
     while (*p && blank((unsigned char)*p)) ++p;
     if (!*p) {
       pop_pending(lx);
@@ -68,7 +67,7 @@ WordSource read_pending_word(LefDefLexer *lx, int *top) {
     bool cut = false;
     for (; *p && !blank((unsigned char)*p); ++p) put_char(lx, &n, *p, &cut);
     lx->token[n] = '\0';
-    lx->pending_pos[lx->pending_top] = p;
+    lx->pending[lx->pending_top] = p;
     *top = lx->pending_top;
     if (cut) report_cut(lx);
     return kPending;
@@ -79,7 +78,7 @@ WordSource read_pending_word(LefDefLexer *lx, int *top) {
 // Pops the exhausted texts on top of the stack.
 void pop_exhausted(LefDefLexer *lx) {
   while (lx->pending_top >= 0) {
-    const char *p = lx->pending_pos[lx->pending_top];
+    const char *p = lx->pending[lx->pending_top];
     while (*p && blank((unsigned char)*p)) ++p;
     if (*p) return;
     pop_pending(lx);
@@ -104,7 +103,7 @@ WordSource read_file_word(LefDefLexer *lx) {
     }
     lx->token[n] = '\0';
     if (cut) report_cut(lx);
-    return kFileQuoted;
+    return kFile;
   }
   for (; c != EOF && !blank(c); c = getc(lx->file))
     put_char(lx, &n, lx->case_mode == 0 ? tolower(c) : c, &cut);
@@ -128,9 +127,9 @@ WordSource read_word(LefDefLexer *lx) {
 // that holds it.
 void skip_line(LefDefLexer *lx, WordSource source, int top) {
   if (source == kPending) {
-    const char *p = lx->pending_pos[top];
+    const char *p = lx->pending[top];
     while (*p && *p != '\n') ++p;
-    lx->pending_pos[top] = p;
+    lx->pending[top] = p;
     return;
   }
   if (!lx->file) return;
@@ -180,8 +179,6 @@ void read_raw_to_endext(LefDefLexer *lx) {
   }
 }
 
-const char *find_nocase(const char *text, const char *word) { return Ystrisub(text, word); }
-
 // &ALIAS name = text &ENDALIAS: the text is the rest of the line and whole
 // lines up to the marker.
 void store_alias(LefDefLexer *lx) {
@@ -200,7 +197,7 @@ void store_alias(LefDefLexer *lx) {
     }
   }
   for (;;) {
-    if (const char *end = find_nocase(text.c_str(), "&ENDALIAS")) {
+    if (const char *end = Ystrisub(text.c_str(), "&ENDALIAS")) {
       text.resize(end - text.c_str());
       ended = true;
       break;
@@ -219,8 +216,7 @@ void store_alias(LefDefLexer *lx) {
     lx->alias_capacity = lx->alias_capacity ? 2 * lx->alias_capacity : 8;
     lx->alias_texts = YREALLOC(lx->alias_texts, lx->alias_capacity, char *);
   }
-  char *copy = STR_string_create(lx->aliases, text.c_str());
-  lx->alias_texts[lx->alias_count] = copy ? copy : STR_string_create(lx->aliases, " ");
+  lx->alias_texts[lx->alias_count] = STR_string_create(lx->aliases, text.c_str());  // null: empty
   STR_add_to_stringtab(lx->aliases, name.c_str(), lx->alias_count++);
 }
 
@@ -328,13 +324,13 @@ int ldlex_yylex(LefDefLexer *lx) {
       skip_line(lx, source, top);
       continue;
     }
-    if (w[0] == '&' && find_nocase(w, "&ALIAS")) {
+    if (w[0] == '&' && Ystrisub(w, "&ALIAS")) {
       store_alias(lx);
       continue;
     }
     int alias;
     if (w[0] == '&' && lx->aliases && STR_present_in_stringtab(lx->aliases, w, &alias)) {
-      push_pending(lx, lx->alias_texts[alias]);
+      if (lx->alias_texts[alias]) push_pending(lx, lx->alias_texts[alias]);
       continue;
     }
     if (w[0] == '"') {

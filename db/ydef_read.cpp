@@ -47,7 +47,7 @@ int Ydef_read(const char *filename, int flags, int report) {
   DefReaderCallbacks *callbacks = Ydef_read_callback_funcs(0);
   callbacks->extension = (flags & YDEF_NO_EXTENSION) ? -1.0 : 0.0;
   callbacks->clf_width = -1.0;
-  callbacks->last_x = callbacks->last_y = 0.0;
+  callbacks->last_x = callbacks->last_y = callbacks->last_extension = 0.0;
   lexerS = Ydef_lexer_create(filename, file);
   callbacks->lexer = lexerS;
   if (callbacks->start) callbacks->start(callbacks->userdata[YDEF_START]);

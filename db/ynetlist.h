@@ -151,8 +151,9 @@ YHASH *Ynetlist_used_lu_templates(YMODEL *model, YHASH *hash);
 const char *Ynetlist_write_variable(int kind);
 const char *Ynetlist_write_table_type(int kind);
 int Ynetlist_compare_lu_by_name(const void *a, const void *b);
-// The arcs of one pin (oldest first, so that a reread keeps their order).
-void Ynetlist_write_delays(FILE *stream, YMPIN *pin);
+// The arcs of one pin (oldest first, so that a reread keeps their order),
+// leaving out arcs to pins the option bits leave out.
+void Ynetlist_write_delays(FILE *stream, YMPIN *pin, int select);
 
 // ---- Constraints writer ----
 // The sections are chosen by constraint kinds of ycons.h and written in this

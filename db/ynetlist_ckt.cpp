@@ -427,7 +427,8 @@ void Ynetlist_ckt_hierarchy(FILE *stream, int select, int) {
     }
   YDECK *order = Ygraph_dfs(graph, nullptr);
   std::vector<YMODEL *> sequence;
-  for (void *n; (n = Ydeck_dequeue(order));) sequence.push_back(static_cast<YMODEL *>(static_cast<YGRAPHNODE *>(n)->data));
+  // Popping gives every contained model before its containers.
+  for (void *n; (n = Ydeck_pop(order));) sequence.push_back(static_cast<YMODEL *>(static_cast<YGRAPHNODE *>(n)->data));
   Ydeck_free(order);
   Ygraph_free(graph, nullptr, nullptr);
   for (YMODEL *model : sequence) Ynetlist_write_model_hierarchy(stream, model, select);

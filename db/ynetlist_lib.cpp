@@ -472,7 +472,7 @@ void write_version(FILE *stream, YMODEL *v, int select, int write) {
   if (!b.hard()) port_groups(b);
   if (!(select & YNETLIST_LIB_NO_DELAYS))
     for (YMPIN *pin = v->pins; pin; pin = pin->next)
-      if (pin_written(b, pin)) Ynetlist_write_delays(stream, pin);
+      if (pin_written(b, pin)) Ynetlist_write_delays(stream, pin, select);
   if (!(write & YNETLIST_LIBWR_NO_IO)) model_instances(b);
   fprintf(stream, "  %s\n", K("ENDVERSION"));
 }

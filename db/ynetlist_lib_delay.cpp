@@ -197,9 +197,12 @@ YHASH *Ynetlist_used_lu_templates(YMODEL *model, YHASH *hash) {
   return hash;
 }
 
-void Ynetlist_write_delays(FILE *stream, YMPIN *pin) {
+void Ynetlist_write_delays(FILE *stream, YMPIN *pin, int select) {
   std::vector<const YDELAY *> arcs;
-  for (const YDELAY *arc = pin ? pin->delays : nullptr; arc; arc = arc->next)
-    if (arc->to && !(arc->to->flags & YMPIN_PLACEHOLDER)) arcs.push_back(arc);
+  for (const YDELAY *arc = pin ? pin->delays : nullptr; arc; arc = arc->next) {
+    if (!arc->to || (arc->to->flags & YMPIN_PLACEHOLDER)) continue;
+    if ((select & YNETLIST_LIB_NO_FEED_PINS) && (arc->to->type & 0xf) == YPIN_FEED) continue;
+    arcs.push_back(arc);
+  }
   for (auto it = arcs.rbegin(); it != arcs.rend(); ++it) write_arc(stream, pin, *it);
 }

@@ -56,13 +56,23 @@ TEST_F(Paths, BoundsConvertByKind) {
     EXPECT_DOUBLE_EQ(copy->upper, 40);
     EXPECT_EQ(elements(copy), elements(path));
     EXPECT_EQ(SAtime_current_path(), nullptr);
+    // After filing, a copy is of the filed path (a rise path, then its fall copy).
+    SAPATH *after = SAtime_copy_path(2, 20, 0, kind, 0);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(elements(after), elements(path));
   }
+  // A new path forgets the filed one: nothing to copy before it has elements.
+  SAtime_start_path();
+  SAPATH *empty = SAtime_copy_path(1, 10, 0, 3, 0);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->nodes, nullptr);
+  SAtime_end_path(0, 0, 0, 0, 0);
   // The tree holds paths ordered by kind.
   std::vector<int> order;
   for (void *d = Yrbtree_enumerate(SAtime_path_tree(), 1); d; d = Yrbtree_enumerate(SAtime_path_tree(), 0))
     order.push_back(static_cast<SAPATH *>(d)->kind);
   EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
-  EXPECT_EQ(order.size(), 20u);
+  EXPECT_EQ(order.size(), 31u);  // each kind, its two copies, and the empty copy
 }
 
 TEST_F(Paths, EmptyOrInvalidPathsAreNotFiled) {

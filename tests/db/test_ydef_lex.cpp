@@ -10,6 +10,7 @@
 
 #include "testsupport.h"
 #include "ydef.h"
+#include "ymalloc.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ Lexed lex(const std::string &text, const Hook &hook = nullptr, int case_mode = 1
   out.line = lx->line;
   fclose(lx->file);
   ldlex_free(lx);
+  EXPECT_EQ(Ymalloc_check(), 1);  // nothing written past a buffer
   return out;
 }
 

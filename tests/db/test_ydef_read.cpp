@@ -136,6 +136,7 @@ class DefReadTest : public ::testing::Test {
   void TearDown() override {
     for (char *text : record.kept) Ymalloc_free(text);
     recordS = nullptr;
+    EXPECT_EQ(Ymalloc_check(), 1);  // the heap's tags are intact
   }
 
   // Reads a file with every slot recording; answers the result, keeps the messages.
@@ -316,6 +317,17 @@ TEST_F(DefReadTest, DamagedStatementsAreReportedAndTheReadGoesOn) {
   EXPECT_EQ(calls(YDEF_END_DESIGN), 1);
 }
 
+TEST_F(DefReadTest, ALostSectionHeadSkipsToTheNextSection) {
+  std::string text = ztest::read_file(kIspd);
+  text.replace(text.find("COMPONENTS 22 ;"), 15, "COMPONENTS 22");
+  EXPECT_EQ(read_text(text), 1);
+  EXPECT_EQ(count_matches(messages, "problem"), 1) << messages;
+  EXPECT_EQ(calls(YDEF_COMPONENT), 0);
+  EXPECT_EQ(calls(YDEF_PINS_END), 1);
+  EXPECT_EQ(calls(YDEF_NET), 11);
+  EXPECT_EQ(calls(YDEF_END_DESIGN), 1);
+}
+
 TEST_F(DefReadTest, FileThatCannotBeOpened) {
   EXPECT_EQ(read(dir.file("missing.def")), -1);
   EXPECT_NE(messages.find("missing.def"), std::string::npos) << messages;
@@ -335,11 +347,11 @@ const DefCase kCases[] = {
      "NETS 1 ;\n- n1 ( a b ) + ROUTED M1 ( 10 20 ) ( * 30 ) ( 40 * ) ( 50 * 7 ) v12 ;\nEND NETS\n",
      0,
      {"20 1", "21 n1 -1", "23 a b", "25 ROUTED", "29 M1 10 20 0", "26 10 30 0", "26 40 30 0", "26 50 30 7",
-      "28 v12 50 30 0", "30", "22", "31"}},
+      "28 v12 50 30 7", "30", "22", "31"}},
     {"flag 1 makes the default extension -1",
-     "NETS 1 ;\n- n1 + ROUTED M1 ( 10 20 ) ( * 30 ) ( 50 * 7 ) v12 VIA v2 ( 1 1 ) ;\nEND NETS\n",
+     "NETS 1 ;\n- n1 + ROUTED M1 ( 10 20 ) ( * 30 ) v12 ( 50 * 7 ) VIA v2 ( 1 1 ) ;\nEND NETS\n",
      YDEF_NO_EXTENSION,
-     {"20 1", "21 n1 -1", "25 ROUTED", "29 M1 10 20 -1", "26 10 30 -1", "26 50 30 7", "28 v12 50 30 -1", "30",
+     {"20 1", "21 n1 -1", "25 ROUTED", "29 M1 10 20 -1", "26 10 30 -1", "28 v12 10 30 -1", "26 50 30 7", "30",
       "44 v2 1 1 -1", "22", "31"}},
     {"connection words are names: numbers, '*', keywords",
      "NETS 1 ;\n- n2 GROUP 3 ( 12 * ) ( * VDD ) ( PIN clk + SYNTHESIZED ) MUSTJOIN ( c p ) ;\nEND NETS\n",

@@ -181,6 +181,25 @@ TEST_F(CircuitWriterTest, ModuleSectionWritesBindingsAsNetPin) {
             "");
 }
 
+// A module is written after the modules it contains, whatever the names:
+// OUTER holds TOP, so TOP comes first although OUTER sorts first.
+TEST_F(CircuitWriterTest, ModuleSectionWritesContainedModulesFirst) {
+  std::string lib = dir_.file("outer.lib");
+  ztest::write_file(lib,
+                    "LIBRARY\nMODEL OUTER TYPE HARDCELL\nVERSION v0\n"
+                    "BOUNDARY (0 0) (0 200) (200 200) (200 0)\nIOPIN z I\nINSTANCE t1 TOP ( z x )\n"
+                    "ENDVERSION\nENDMODEL\nENDLIBRARY\n");
+  auto contained_first = [&] {
+    if (Zaze_read(lib.c_str(), &hooks_) != 0) return 2;
+    std::string text = written([](FILE *fp) { Ynetlist_ckt_hierarchy(fp, YNETLIST_SEL_MODULES, 0); });
+    size_t top = text.find(" _MODULE_ TOP\n");
+    size_t outer = text.find(" _MODULE_ OUTER\n");
+    return top != std::string::npos && outer != std::string::npos && top < outer ? 0 : 1;
+  };
+  // The extra model stays in the library: read it in a child of its own.
+  EXPECT_EXIT(std::exit(contained_first()), ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(CircuitWriterTest, SelectionAndKeywords) {
   YMODEL probe{};
   char name[16] = "C1_COVER", buffer[64];

@@ -347,6 +347,7 @@ TEST_F(LibraryWriterTest, OptionBitsLeaveOutParts) {
   } cases[] = {
       {"OPTS", YNETLIST_LIB_HARD, 0, "ASPECT"},
       {"OPTS", YNETLIST_LIB_NO_FEED_PINS, 0, "PIN F"},
+      {"OPTS", YNETLIST_LIB_NO_FEED_PINS, 0, "DELAY A F"},  // no arc to a pin left out
       {"OPTS", YNETLIST_LIB_NO_DELAYS, 0, "DELAY"},
       {"OPTTOP", 0, YNETLIST_LIBWR_NO_IO, "IOPIN"},
       {"OPTTOP", 0, YNETLIST_LIBWR_NO_IO, "INSTANCE"},
