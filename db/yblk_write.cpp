@@ -12,12 +12,6 @@
 
 namespace {
 
-// Lengths in user units; a blank after all but the last of a run.
-void lengths(FILE *stream, std::initializer_list<double> values) {
-  int left = (int)values.size();
-  for (double v : values) Yscale_out_fp(stream, v, --left ? YSCALE_BLANK_AFTER : 0);
-}
-
 const char *site_type_name(int type) {
   if (type == 128) return "HARDCELL";
   if (type == 8192) return "PAD";
@@ -34,7 +28,7 @@ void Yblk_output_row(FILE *stream, int index) {
   // PEDESTAL line it came from; its direction follows from the corners.
   bool pedestal = (b->flags & YBLK_PEDESTAL) && (b->top == b->bottom || b->right == b->left);
   fputs(pedestal ? "PEDESTAL " : "ROW ", stream);
-  lengths(stream, {b->left, b->bottom, b->right, b->top});
+  Yscale_out_run(stream, {b->left, b->bottom, b->right, b->top});
   if ((b->orient & YBLK_VERTICAL) && !pedestal) fputs(" VERTICAL", stream);
   if (b->flags & YBLK_HALF_HEIGHT) fputs(" HALF_HEIGHT", stream);
   if (b->flags & YBLK_DOUBLE_HEIGHT) fputs(" DOUBLE_HEIGHT", stream);
@@ -53,7 +47,7 @@ void Yblk_output_row(FILE *stream, int index) {
   }
   for (const YBLKEXCEPT *e = b->except; e; e = e->next) {
     fputs(" EXCEPT ", stream);
-    lengths(stream, {e->low, e->high});
+    Yscale_out_run(stream, {e->low, e->high});
   }
   if (b->flags & YBLK_LENGTH_FIXED) fputs(" LEN_FIXED", stream);
   if (b->flags & YBLK_IGNORE_LENGTH) fputs(" IGNORE_LENGTH", stream);
@@ -74,15 +68,15 @@ void Yblk_output_rows(FILE *stream) {
 
 void Yblk_output_sitedef(FILE *stream, YSITEDEF *def) {
   fprintf(stream, "SITEDEF %s TYPE %s (", def->name, site_type_name(def->type));
-  lengths(stream, {def->width, def->height});
+  Yscale_out_run(stream, {def->width, def->height});
   fputs(")\n", stream);
 }
 
 void Yblk_output_site(FILE *stream, YSITE *site) {
   fprintf(stream, "SITE %s ", site->def ? site->def->name : "");
-  lengths(stream, {site->x, site->y});
+  Yscale_out_run(stream, {site->x, site->y});
   fprintf(stream, " ORIENT %d DO %d BY %d STEP ", site->orient, site->count_x, site->count_y);
-  lengths(stream, {site->step_x, site->step_y});
+  Yscale_out_run(stream, {site->step_x, site->step_y});
   fputc('\n', stream);
 }
 
@@ -111,9 +105,9 @@ void Yblk_output_sites(FILE *stream, YBLK_SITE_FILTER filter) {
 void Yblk_output_tracks(FILE *stream) {
   for (const YTRACK *t : oldest_first(Ytrack_listG)) {
     fputs("TRACKS ", stream);
-    lengths(stream, {t->x1, t->y1, t->x2, t->y2});
+    Yscale_out_run(stream, {t->x1, t->y1, t->x2, t->y2});
     fprintf(stream, " DO %d STEP ", t->count);
-    lengths(stream, {t->step});
+    Yscale_out_run(stream, {t->step});
     fputs(" LAYER", stream);
     int n = t->layers ? t->layers[0] : 0;
     for (int i = 1; i <= n; ++i) fprintf(stream, " %d", t->layers[i]);

@@ -22,10 +22,12 @@ void lengths(FILE *out, int flags, std::initializer_list<double> values) {
   for (double v : values) Yscale_out_fp(out, v, flags);
 }
 
-// Lengths separated by single blanks.
-void spaced(FILE *out, std::initializer_list<double> values) {
-  int left = (int)values.size();
-  for (double v : values) Yscale_out_fp(out, v, --left ? YSCALE_BLANK_AFTER : 0);
+// One number of a keyword's list: the keyword goes before the first.
+void echo_list_item(const char *keyword, int value, int first) {
+  if (FILE *out = echoed()) {
+    if (first) fprintf(out, " %s", kw(keyword));
+    fprintf(out, " %d", value);
+  }
 }
 
 }  // namespace
@@ -105,19 +107,14 @@ void cons_sitedef_size(double width, double height) {
   if (applied()) Yblk_sitedef_boundary(width, height);
   if (FILE *out = echoed()) {
     fputs(" (", out);
-    spaced(out, {width, height});
+    Yscale_out_run(out, {width, height});
     fputc(')', out);
   }
 }
 
 void cons_sitedef_orient(int code, int first) {
   if (applied()) Yblk_sitedef_orient(code);
-  FILE *out = echoed();
-  if (!out || code < 0) return;
-  if (first)
-    fprintf(out, " %s %d", kw("ORIENT"), code);
-  else
-    fprintf(out, " %d", code);
+  if (code >= 0) echo_list_item("ORIENT", code, first);
 }
 
 void cons_sitedef_end() {
@@ -129,12 +126,12 @@ void cons_site(const char *name, double x, double y, int orient, int count_x, in
   if (applied()) Yblk_site(name, x, y, orient, count_x, count_y, step_x, step_y);
   if (FILE *out = echoed()) {
     fprintf(out, "%s %s ", kw("SITE"), name);
-    spaced(out, {x, y});
+    Yscale_out_run(out, {x, y});
     fprintf(out, " %s %d", kw("ORIENT"), orient);
     fprintf(out, " %s %d", kw("DO"), count_x);
     fprintf(out, " %s %d", kw("BY"), count_y);
     fprintf(out, " %s ", kw("STEP"));
-    spaced(out, {step_x, step_y});
+    Yscale_out_run(out, {step_x, step_y});
     fputc('\n', out);
   }
 }
@@ -143,20 +140,15 @@ void cons_tracks(double x1, double y1, double x2, double y2, int count, double s
   if (applied()) Yblk_track_data(Yblk_track_init(), x1, y1, x2, y2, count, step);
   if (FILE *out = echoed()) {
     fprintf(out, "%s ", kw("TRACKS"));
-    spaced(out, {x1, y1, x2, y2});
+    Yscale_out_run(out, {x1, y1, x2, y2});
     fprintf(out, " %s %d STEP ", kw("DO"), count);
-    spaced(out, {step});
+    Yscale_out_run(out, {step});
   }
 }
 
 void cons_track_layer(int id, int first) {
   if (applied()) Yblk_track_layer(id);
-  FILE *out = echoed();
-  if (!out) return;
-  if (first)
-    fprintf(out, " %s %d", kw("LAYER"), id);
-  else
-    fprintf(out, " %d", id);
+  echo_list_item("LAYER", id, first);
 }
 
 void cons_tracks_end() {

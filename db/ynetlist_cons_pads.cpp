@@ -98,7 +98,7 @@ void write_pad(FILE *stream, const YPAD *p) {
   pad_box(inst, box);
   if (p->flags & kPadExact) {
     fprintf(stream, " %s ", YNETLIST_KEYWORD("EXACT").text);
-    for (int k = 0; k < 4; k++) Yscale_out_fp(stream, box[k], k < 3 ? YSCALE_BLANK_AFTER : 0);
+    Yscale_out_run(stream, {box[0], box[1], box[2], box[3]});
   }
   int side = first_side(p);
   if ((p->flags & kPadRelative) && side >= 1 && side <= 4) {

@@ -69,6 +69,33 @@ void write_time(FILE *stream, int kind, double value) {
   fprintf(stream, " %s = %4.4e\n", K(Ynetlist_write_table_type(kind)), value / delay_factor());
 }
 
+// The rise (edge 0) or fall (edge 1) part of an arc: its delay table in
+// slot 1 + edge with the transition table in slot 3 + edge, a hold or
+// recovery time of that slot, or the scalar form.
+void write_edge(FILE *stream, const YDELAY *arc, int edge, const int *kind, bool scalar) {
+  const int slot = 1 + edge;
+  const int delay = edge ? YTABLE_FALLTIME : YTABLE_RISETIME;
+  const int transition = edge ? YTABLE_FALL_TRANSITION : YTABLE_RISE_TRANSITION;
+  const YDELAYTABLE *table = arc->table[edge], *transitions = arc->table[edge + 2];
+  const double time = edge ? arc->fall : arc->rise, variance = edge ? arc->fallvar : arc->risevar;
+  if (kind[slot] == delay && (table || (kind[slot + 2] == transition && transitions))) {
+    fputs("\n", stream);
+    write_table(stream, table, delay);
+    if (kind[slot + 2] == transition) write_table(stream, transitions, transition);
+  } else if (kind[slot] == 5 + 2 * edge || kind[slot] == 6 + 2 * edge) {
+    if (table)
+      write_table(stream, table, kind[slot]);
+    else
+      write_time(stream, kind[slot], time);
+  } else if (scalar) {
+    if (time >= 0) {
+      fprintf(stream, "%s%s = %4.4e", edge ? "\t\t" : " ", K(edge ? "FALLTIME" : "RISETIME"), time / delay_factor());
+      if (variance >= 0) fprintf(stream, " %s = %4.4e", K("RESISTANCE"), variance / resistance_factor());
+    }
+    fputs("\n", stream);
+  }
+}
+
 // A setup or hold time keeps its value in the rise, fall or variance field
 // of its slot, so the scalar rise and fall forms (which read those fields)
 // are written only for arcs without such times: otherwise they would repeat
@@ -87,40 +114,8 @@ void write_arc(FILE *stream, const YMPIN *pin, const YDELAY *arc) {
   fprintf(stream, "  %s %s %s", K("DELAY"), pin->name, arc->to->name);
   if (arc->unate >= 1 && arc->unate <= 4) fputs(unate[arc->unate], stream);
 
-  // Rise part: slot 1 with its transition table in slot 3.
-  if (kind[1] == YTABLE_RISETIME && (arc->table[0] || (kind[3] == YTABLE_RISE_TRANSITION && arc->table[2]))) {
-    fputs("\n", stream);
-    write_table(stream, arc->table[0], YTABLE_RISETIME);
-    if (kind[3] == YTABLE_RISE_TRANSITION) write_table(stream, arc->table[2], YTABLE_RISE_TRANSITION);
-  } else if (kind[1] == 5 || kind[1] == 6) {
-    if (arc->table[0])
-      write_table(stream, arc->table[0], kind[1]);
-    else
-      write_time(stream, kind[1], arc->rise);
-  } else if (scalar) {
-    if (arc->rise >= 0) {
-      fprintf(stream, " %s = %4.4e", K("RISETIME"), arc->rise / delay_factor());
-      if (arc->risevar >= 0) fprintf(stream, " %s = %4.4e", K("RESISTANCE"), arc->risevar / resistance_factor());
-    }
-    fputs("\n", stream);
-  }
-  // Fall part: slot 2 with its transition table in slot 4.
-  if (kind[2] == YTABLE_FALLTIME && (arc->table[1] || (kind[4] == YTABLE_FALL_TRANSITION && arc->table[3]))) {
-    fputs("\n", stream);
-    write_table(stream, arc->table[1], YTABLE_FALLTIME);
-    if (kind[4] == YTABLE_FALL_TRANSITION) write_table(stream, arc->table[3], YTABLE_FALL_TRANSITION);
-  } else if (kind[2] == 7 || kind[2] == 8) {
-    if (arc->table[1])
-      write_table(stream, arc->table[1], kind[2]);
-    else
-      write_time(stream, kind[2], arc->fall);
-  } else if (scalar) {
-    if (arc->fall >= 0) {
-      fprintf(stream, "\t\t%s = %4.4e", K("FALLTIME"), arc->fall / delay_factor());
-      if (arc->fallvar >= 0) fprintf(stream, " %s = %4.4e", K("RESISTANCE"), arc->fallvar / resistance_factor());
-    }
-    fputs("\n", stream);
-  }
+  write_edge(stream, arc, 0, kind, scalar);
+  write_edge(stream, arc, 1, kind, scalar);
   // Setup times: slots 3 and 4.
   if (kind[3] == 9 || kind[3] == 10) {
     if (arc->table[2])

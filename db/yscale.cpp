@@ -219,6 +219,11 @@ int Yscale_out_fp(FILE *stream, double x, int flags) {
   return form;
 }
 
+void Yscale_out_run(FILE *stream, std::initializer_list<double> values) {
+  int left = (int)values.size();
+  for (double v : values) Yscale_out_fp(stream, v, --left ? YSCALE_BLANK_AFTER : 0);
+}
+
 char *Yscale_out_string(char *buffer, double x, int flags) {
   format_user(buffer, x / scaleS, powerS, flags);
   return buffer;

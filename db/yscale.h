@@ -6,6 +6,7 @@
 // epsilon, the electrical scale factors and the timing corner.
 #pragma once
 #include <cstdio>
+#include <initializer_list>
 
 // Electrical factors of the technology (SCALE RESISTANCE / CAPACITANCE /
 // DELAY / PRECISION).  Yrules_init sets them to 1.0 (precision -1.0); the end
@@ -98,6 +99,8 @@ int Yscale_integer(double x, int *out);
 // the longest form ("%4.6e" of a large value plus blanks): 64 bytes do.
 int Yscale_out_fp(FILE *stream, double x, int flags);
 char *Yscale_out_string(char *buffer, double x, int flags);
+// Several lengths separated by single blanks.
+void Yscale_out_run(FILE *stream, std::initializer_list<double> values);
 char *Yscale_out_area(char *buffer, double x, int flags);
 
 // Epsilon, for making comparisons strict.

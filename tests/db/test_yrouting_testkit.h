@@ -72,16 +72,8 @@ class RoutingTest : public dbtest::DbTest {
     Ystructure_add_pt(-50, -20);
     Ystructure_add_pt(50, 20);
     Ystructure_boundary_end();
-    for (const char *pin : {"A", "Z"}) {
-      Ystructure_pin_name(pin, 0);
-      Ystructure_pin_type(pin[0] == 'A' ? "I" : "O");
-      Ystructure_port_name(pin);
-      Ystructure_port_init(2);
-      Ystructure_add_pt(10, 10);
-      Ystructure_port_layer(1);
-      Ystructure_port_end();
-      Ystructure_pin_end();
-    }
+    pin_with_port("A", "I");
+    pin_with_port("Z", "O");
     Ystructure_version_end();
     Ystructure_end_model();
     YINST *u1 = Ystructure_inst_init("u1", "INV", 0);

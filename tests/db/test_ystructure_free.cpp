@@ -17,22 +17,6 @@ const std::string kData = std::string(TEST_DATA_DIR) + "/";
 
 class ReleaseTest : public DbTest {
  protected:
-  static YMODEL *cell_with(const char *name, std::initializer_list<const char *> pins) {
-    cell(name);
-    for (const char *p : pins) {
-      Ystructure_pin_name(p, 0);
-      Ystructure_pin_type("I");
-      Ystructure_port_name(p);
-      Ystructure_port_init(2);
-      Ystructure_add_pt(10, 10);
-      Ystructure_port_layer(1);
-      Ystructure_port_end();
-      Ystructure_pin_end();
-    }
-    Ystructure_version_end();
-    Ystructure_end_model();
-    return Ystructure_model_find(name);
-  }
   static YKEEPOUT *keepout(double x) {
     YKEEPOUT *k = Ystructure_keepout_init(1);
     Ystructure_add_pt(x, 0);

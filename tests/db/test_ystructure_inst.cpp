@@ -14,23 +14,6 @@ using dbtest::DbTest;
 
 class NetlistTest : public DbTest {
  protected:
-  // A standard cell with pins of the given names (repeats allowed).
-  static YMODEL *cell_with(const char *name, std::initializer_list<const char *> pins, int type = YMODEL_STANDARD) {
-    cell(name, type);
-    for (const char *p : pins) {
-      Ystructure_pin_name(p, 0);
-      Ystructure_pin_type("I");
-      Ystructure_port_name(p);
-      Ystructure_port_init(2);
-      Ystructure_add_pt(10, 10);
-      Ystructure_port_layer(1);
-      Ystructure_port_end();
-      Ystructure_pin_end();
-    }
-    Ystructure_version_end();
-    Ystructure_end_model();
-    return Ystructure_model_find(name);
-  }
   static std::string pins_of(YINST *inst) {
     std::string text;
     for (YGPIN *g = inst->pins; g; g = g->next)

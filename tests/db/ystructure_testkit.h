@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,26 @@ class DbTest : public ::testing::Test {
     Ystructure_add_pt(100, 100);
     Ystructure_boundary_end();
     return v;
+  }
+  // A pin of the open version with one one-point port at (10, 10) on layer 1.
+  static void pin_with_port(const char *name, const char *type) {
+    Ystructure_pin_name(name, 0);
+    Ystructure_pin_type(type);
+    Ystructure_port_name(name);
+    Ystructure_port_init(2);
+    Ystructure_add_pt(10, 10);
+    Ystructure_port_layer(1);
+    Ystructure_port_end();
+    Ystructure_pin_end();
+  }
+  // A finished cell (see cell) with such input pins (repeats allowed).
+  static YMODEL *cell_with(const char *name, std::initializer_list<const char *> pins,
+                           int type = YMODEL_STANDARD) {
+    cell(name, type);
+    for (const char *p : pins) pin_with_port(p, "I");
+    Ystructure_version_end();
+    Ystructure_end_model();
+    return Ystructure_model_find(name);
   }
   YSTRUCTURE_FUNCS hooks_{};
 };
