@@ -20,7 +20,7 @@ statement
 /* A counted integer: an INTEGER as written, a FLOAT in internal units. */
 place_count
 	: INTEGER		{ $$.integer = $1.integer; $$.num = $1.integer; }
-	| FLOAT			{ $$.integer = static_cast<int>(Yscale_in($1.num)); $$.num = $$.integer; }
+	| FLOAT			{ $$.integer = Yscale_to_int(Yscale_in($1.num)); $$.num = $$.integer; }
 	;
 
 /* ---- PAD name parts [ENDPAD]: the parts come in one of four orders ---- */

@@ -144,5 +144,5 @@ groute_side
 /* A counted integer: a FLOAT is a length, truncated. */
 route_count
 	: INTEGER		{ $$.integer = $1.integer; }
-	| FLOAT			{ $$.integer = static_cast<int>(Yscale_in($1.num)); }
+	| FLOAT			{ $$.integer = Yscale_to_int(Yscale_in($1.num)); }
 	;

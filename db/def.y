@@ -10,9 +10,11 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 #include "ydef.h"
 #include "ygrammar.h"
+#include "yscale.h"
 
 static void def_syntax_error(LefDefLexer *lexer, const char *message, int state, int token);
 #define YYERROR_CALL(msg) def_syntax_error(lexer, msg, yystate, yychar)
@@ -62,6 +64,41 @@ static void def_clf_width(double width) {
 static double def_clf_width() { return Ydef_callbacksG ? Ydef_callbacksG->clf_width : -1.0; }
 
 static void def_via_reserved(LefDefLexer *lexer, int on);
+
+/* The routing file's pieces go to their own slots when these are set (with
+ * the words plain DEF has not), else to the plain slots. */
+#define DEF_HAS(slot) (Ydef_callbacksG && Ydef_callbacksG->slot)
+
+static void def_net_rect(char *layer, int attributes, double x1, double y1, double x2, double y2) {
+  if (DEF_HAS(wire_rect_attr)) DEF_CALL(wire_rect_attr, layer, attributes, x1, y1, x2, y2);
+  else DEF_CALL(wire_rect, layer, x1, y1, x2, y2);
+}
+
+static void def_net_via(char *via, double x, double y, int orient, int columns, int rows) {
+  double extension = def_default_extension();
+  if (DEF_HAS(net_via_array)) DEF_CALL(net_via_array, via, x, y, extension, orient, columns, rows);
+  else DEF_CALL(net_via, via, x, y, extension);
+}
+
+static void def_clf_start(char *name, int attributes, double x, double y, double extension) {
+  if (DEF_HAS(clf_wire_start)) DEF_CALL(clf_wire_start, name, attributes, def_clf_width(), x, y, extension);
+  else DEF_CALL(special_wire_start, name, def_clf_width(), x, y, extension);
+}
+
+/* ORIENT is no DEF keyword: after a via's point it arrives as a name, with
+ * an orientation code 0 to 7.  Answers 0 after reporting anything else. */
+static int def_via_orient(LefDefLexer *lexer, const char *word, double code, int *orient) {
+  if (strcasecmp(word, "ORIENT")) {
+    def_syntax_error(lexer, "Expected ORIENT or the end of the via", 0, 0);
+    return 0;
+  }
+  if (code < 0 || code > 7 || code != (int)code) {
+    def_syntax_error(lexer, "A via's ORIENT is a code from 0 to 7", 0, 0);
+    return 0;
+  }
+  *orient = (int)code;
+  return 1;
+}
 %}
 
 %parse-param { LefDefLexer *lexer }
@@ -73,6 +110,7 @@ static void def_via_reserved(LefDefLexer *lexer, int on);
   int ival;
   const char *word;
   struct { double x, y, e; } pt;
+  struct { int orient, columns, rows; } via;
 }
 
 %token <num> NUMBER
@@ -91,7 +129,9 @@ static void def_via_reserved(LefDefLexer *lexer, int on);
 
 %type <num> real
 %type <text> name pname
-%type <ival> orient place_status group_opt
+%type <ival> orient place_status group_opt route_words route_word clf_attributes clf_attribute
+%type <ival> via_orient
+%type <via> via_placement via_array
 %type <word> wire_kind
 %type <pt> point path_point xy
 
@@ -239,7 +279,7 @@ other_values
 
 site_stmt
 	: SITE { names(lexer, 1); } name real real orient DO NUMBER BY NUMBER STEP real real ';'
-		{ DEF_CALL(site, $3, $4, $5, $6, (int)$8, (int)$10, $12, $13); }
+		{ DEF_CALL(site, $3, $4, $5, $6, Yscale_to_int($8), Yscale_to_int($10), $12, $13); }
 	;
 
 mincaps
@@ -265,7 +305,7 @@ track_layer_names
 row_stmt
 	: ROW { names_numbers(lexer, 2); } name name real real orient DO NUMBER BY NUMBER STEP real real
 	  row_properties ';'
-		{ DEF_CALL(row, $4, $5, $6, $7, (int)$9, (int)$11, $13, $14); }
+		{ DEF_CALL(row, $4, $5, $6, $7, Yscale_to_int($9), Yscale_to_int($11), $13, $14); }
 	;
 
 row_properties
@@ -481,7 +521,7 @@ net_head
 
 group_opt
 	: /* empty */		{ $$ = -1; }
-	| GROUP NUMBER		{ $$ = (int)$2; }
+	| GROUP NUMBER		{ $$ = Yscale_to_int($2); }
 	;
 
 connections
@@ -556,14 +596,42 @@ first_piece
 
 further_piece
 	: new_wire
-	| RECT { names(lexer, 1); } name { names(lexer, 0); } point point
-		{ DEF_CALL(wire_rect, $3, $5.x, $5.y, $6.x, $6.y); }
-	| VIA { names(lexer, 1); } name { names(lexer, 0); } point
-		{ DEF_CALL(net_via, $3, $5.x, $5.y, def_default_extension()); }
+	| RECT { names(lexer, 1); } name { names(lexer, 0); } route_words point point
+		{ def_net_rect($3, $5, $6.x, $6.y, $7.x, $7.y); }
+	| VIA { names(lexer, 1); } name { names(lexer, 0); } point via_placement
+		{ def_net_via($3, $5.x, $5.y, $6.orient, $6.columns, $6.rows); }
 	| CLF { names(lexer, 1); def_clf_width(-1.0); } name { names(lexer, 0); } clf_attributes path_point
-		{ DEF_CALL(special_wire_start, $3, def_clf_width(), $6.x, $6.y, $6.e); }
+		{ def_clf_start($3, $5, $6.x, $6.y, $6.e); }
 	  wire_tail
 		{ DEF_CALL(wire_end); }
+	;
+
+/* The routing file's via array and orientation code. */
+via_placement
+	: /* empty */		{ $$.orient = $$.columns = $$.rows = 0; }
+	| via_array
+	| via_orient		{ $$.columns = $$.rows = 0; $$.orient = $1; }
+	| via_array via_orient	{ $$ = $1; $$.orient = $2; }
+	;
+
+via_array
+	: ARRAY NUMBER NUMBER	{ $$.orient = 0; $$.columns = Yscale_to_int($2); $$.rows = Yscale_to_int($3); }
+	;
+
+via_orient
+	: STRING NUMBER		{ if (!def_via_orient(lexer, $1, $2, &$$)) YYERROR; }
+	;
+
+/* Attribute words of a net RECT or a CLF wire. */
+route_words
+	: /* empty */		{ $$ = 0; }
+	| route_words route_word	{ $$ = $1 | $2; }
+	;
+
+route_word
+	: FEEDTHRU		{ $$ = YDEF_ATTR_FEED; }
+	| KEEPOUT		{ $$ = YDEF_ATTR_KEEPOUT; }
+	| FLEXIBLE		{ $$ = YDEF_ATTR_FLEXIBLE; }
 	;
 
 /* While a wire after NEW is read, VIA is a name (a layer may be called so). */
@@ -588,17 +656,15 @@ wire_tail
 	;
 
 clf_attributes
-	: /* empty */
-	| clf_attributes clf_attribute
+	: /* empty */		{ $$ = 0; }
+	| clf_attributes clf_attribute	{ $$ = $1 | $2; }
 	;
 
 clf_attribute
-	: '+'
-	| '-'
-	| FLEXIBLE
-	| FEEDTHRU
-	| KEEPOUT
-	| WIDTH real		{ def_clf_width($2); }
+	: '+'			{ $$ = YDEF_ATTR_EXTENDED; }
+	| '-'			{ $$ = 0; }
+	| route_word
+	| WIDTH real		{ def_clf_width($2); $$ = 0; }
 	;
 
 special_wires

@@ -1,6 +1,7 @@
 // The cluster file: a first line that is ignored, then per cluster a header
 // "FHCLUSTER <name> <count>" and count member lines whose first word names
 // a member.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -74,13 +75,9 @@ YRBTREE *Ycluster_read(FILE *fp, int by_cluster) {
       give_up();
     }
     char *name = copy(header[1]);
-    YCLUSTER *cluster = nullptr;
-    if (by_cluster) {
-      cluster = YCALLOC(1, YCLUSTER);
-      cluster->name = name;
-      cluster->count = count;
-      cluster->members = YCALLOC(count > 0 ? count : 1, char *);
-    }
+    // The count is the file's word: members are collected as their lines
+    // are read, so that a damaged count cannot size an allocation.
+    std::vector<char *> members;
     for (int i = 0; i < count; i++) {
       if (!fgets(line.data(), kLineSize, fp)) {
         Ymessage_print2(YMSG_ERROR, routine, "Cluster file is corrupt.\n");
@@ -88,20 +85,25 @@ YRBTREE *Ycluster_read(FILE *fp, int by_cluster) {
       }
       number++;
       std::vector<char *> words = words_of(line.data());
-      if (words.empty()) continue;
       if (by_cluster) {
-        cluster->members[i] = copy(words[0]);
-      } else {
+        members.push_back(words.empty() ? nullptr : copy(words[0]));
+      } else if (!words.empty()) {
         YCLUSTER_MEMBER *member = YCALLOC(1, YCLUSTER_MEMBER);
         member->member = copy(words[0]);
         member->cluster = copy(name);
         Yrbtree_insert(tree, member);
       }
     }
-    if (by_cluster)
+    if (by_cluster) {
+      YCLUSTER *cluster = YCALLOC(1, YCLUSTER);
+      cluster->name = name;
+      cluster->count = count;
+      cluster->members = YCALLOC(count > 0 ? count : 1, char *);
+      std::copy(members.begin(), members.end(), cluster->members);
       Yrbtree_insert(tree, cluster);
-    else
+    } else {
       Ymalloc_free(name);
+    }
   }
   return tree;
 }

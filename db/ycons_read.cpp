@@ -10,6 +10,7 @@
 #include "sapad.h"
 #include "satime.h"
 #include "ycons.h"
+#include "ycons_grammar.h"
 #include "ycons_route.h"
 #include "yfile.h"
 #include "yhash.h"
@@ -329,7 +330,7 @@ int CONS_gyylex(YLEX *lexer) {
     v.text = number_name(token);
   } else if (token == FLOAT) {
     v.num = lex_valueS.number;
-    v.integer = static_cast<int>(lex_valueS.number);
+    v.integer = Yscale_to_int(lex_valueS.number);  // the integer view of a float
     v.text = number_name(token);
   } else if (token) {
     v.text = lex_valueS.text;  // a keyword's own word, or a name in the string table

@@ -116,15 +116,9 @@ int cons_default_rect(void *, const char *layer, double x1, double y1, double x2
   }
   RoutingObject *rect = Yrouting_wire_init(st->routing_layer, YROUTING_RECT);
   if (!rect) return 0;
-  // A FEED or KEEPOUT rectangle is the store's feed or keepout rectangle,
-  // so that what the routing file writes of them reads back the same.
-  const int marks = bits & (YROUTING_FEED | YROUTING_KEEPOUT);
-  if (marks == YROUTING_FEED) Yrouting_wire_feed_rect(rect, x1, y1, x2, y2);
-  else if (marks == YROUTING_KEEPOUT) Yrouting_wire_keepout(rect, x1, y1, x2, y2);
-  else Yrouting_wire_rect(rect, x1, y1, x2, y2);
-  // The other attribute bits stay on the object.
-  const bool marked = marks == YROUTING_FEED || marks == YROUTING_KEEPOUT;
-  rect->flags |= static_cast<unsigned char>(bits & (marked ? YROUTING_FLEXIBLE : YROUTING_ATTRIBUTES));
+  // FEED and KEEPOUT make the store's feed and keepout rectangles, so that
+  // what the routing file writes of them reads back the same.
+  Yrouting_wire_marked_rect(rect, x1, y1, x2, y2, bits);
   return 0;
 }
 

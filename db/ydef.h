@@ -58,7 +58,7 @@ struct LefDefLexer {
   char *filename;              // heap copy
   int line;                    // newlines read so far (readers print it plus 1)
   char token[LDLEX_TOKEN_SIZE];
-  char side[LDLEX_SIDE_SIZE];
+  char side[LDLEX_PENDING_MAX][LDLEX_SIDE_SIZE];  // one per pending slot: a split-off remainder
   const char *pending[LDLEX_PENDING_MAX];  // read word by word before the file: next positions
   int pending_top;             // -1: none
   StringTable *reserved;       // "reserve word table": upper-case words -> token codes
@@ -100,7 +100,17 @@ void ldlex_free(LefDefLexer *lexer);
 // Placement status codes of slots 19 and 47.
 enum { YDEF_UNPLACED = 0, YDEF_PLACED = 2, YDEF_FIXED = 4 };
 
-constexpr int YDEF_SLOTS = 57;
+constexpr int YDEF_SLOTS = 60;
+
+// Attribute words of a net RECT or CLF wire (slots 57 and 59), with the
+// values of the routing store's shape bits: '+' of a CLF wire, FEED (or
+// FEEDTHRU), KEEPOUT and FLEXIBLE.
+enum {
+  YDEF_ATTR_EXTENDED = 0x04,
+  YDEF_ATTR_FEED = 0x08,
+  YDEF_ATTR_KEEPOUT = 0x10,
+  YDEF_ATTR_FLEXIBLE = 0x20,
+};
 
 // The callback slots, in slot order.  Every callback gets its slot's user-data
 // word first.  Names are the lexer's tracked strings, freed after each
@@ -167,6 +177,16 @@ struct DefReaderCallbacks {
   void (*fence_end)(void *user);                                        // 54
   void (*icnetlist)(void *user, int contracted, int feeds_retained);    // 55
   void (*iccover_pins)(void *user, int on);                             // 56
+  // The routing file's own words.  Each slot below, when set, gets the pieces
+  // of the plain slot named after its number, with those words; when it is
+  // empty, the plain slot gets the pieces without them.
+  void (*wire_rect_attr)(void *user, char *layer, int attributes, double x1, double y1,
+                         double x2, double y2);                         // 57 for 27
+  // columns and rows are 0 without ARRAY; orient 0 without ORIENT.
+  void (*net_via_array)(void *user, char *via, double x, double y, double extension,
+                        int orient, int columns, int rows);             // 58 for 44
+  void (*clf_wire_start)(void *user, char *layer, int attributes, double width, double x,
+                         double y, double extension);                   // 59 for 32 (CLF wires)
 
   void *userdata[YDEF_SLOTS];  // word i belongs to slot i
 
@@ -189,7 +209,8 @@ enum {
   YDEF_CONSTRAINTS, YDEF_CONSTRAINT_END, YDEF_OPERAND_NET, YDEF_OPERAND_PATH, YDEF_RISEMIN,
   YDEF_FALLMIN, YDEF_RISEMAX, YDEF_FALLMAX, YDEF_REAL, YDEF_NET_VIA, YDEF_PIN, YDEF_PIN_LAYER,
   YDEF_PIN_PLACE, YDEF_PIN_DIRECTION, YDEF_PIN_USE, YDEF_PIN_END, YDEF_PINS_END, YDEF_FENCE,
-  YDEF_FENCE_POINT, YDEF_FENCE_END, YDEF_ICNETLIST, YDEF_ICCOVER_PINS,
+  YDEF_FENCE_POINT, YDEF_FENCE_END, YDEF_ICNETLIST, YDEF_ICCOVER_PINS, YDEF_WIRE_RECT_ATTR,
+  YDEF_NET_VIA_ARRAY, YDEF_CLF_WIRE_START,
 };
 
 // Flag bits of Ydef_read.

@@ -282,12 +282,17 @@ int punctuation(LefDefLexer *lx) {
                       lx->line, LDLEX_SIDE_SIZE - 1);
       n = LDLEX_SIDE_SIZE - 1;
     }
-    // The side buffer may hold the text this word came from: it is exhausted
-    // (a remainder is one word) and goes first.
+    // Each pending slot has its own side buffer, so the remainder never
+    // overwrites a text still being read below it.
     pop_exhausted(lx);
-    memcpy(lx->side, w + 1, n);
-    lx->side[n] = '\0';
-    push_pending(lx, lx->side);
+    int slot = lx->pending_top + 1;
+    if (slot >= LDLEX_PENDING_MAX) {
+      push_pending(lx, w + 1);  // reports the nesting and drops the remainder
+      return ';';
+    }
+    memcpy(lx->side[slot], w + 1, n);
+    lx->side[slot][n] = '\0';
+    push_pending(lx, lx->side[slot]);
     return ';';
   }
   if (w[1]) Ymessage_print2(YMSG_WARNING, nullptr, "Odd punctuation at line %d, token %s, Token ignored.\n", lx->line, w);

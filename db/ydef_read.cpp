@@ -7,10 +7,10 @@
 #include "ymalloc.h"
 #include "ymessage.h"
 
-// Slot i's user-data word is word 57 + i of the record: the slots must be
-// pointer-sized and packed for that.
+// Slot i's user-data word is word YDEF_SLOTS + i of the record: the slots
+// must be pointer-sized and packed for that.
 static_assert(offsetof(DefReaderCallbacks, userdata) == YDEF_SLOTS * sizeof(void *));
-static_assert(offsetof(DefReaderCallbacks, iccover_pins) == YDEF_ICCOVER_PINS * sizeof(void *));
+static_assert(offsetof(DefReaderCallbacks, clf_wire_start) == YDEF_CLF_WIRE_START * sizeof(void *));
 
 DefReaderCallbacks *Ydef_callbacksG = nullptr;
 

@@ -29,33 +29,50 @@ void net_head(FILE *stream, const YNET *net) {
 
 double default_spacing(const char *layer) { return Yreadpar_spacing(layer, layer); }
 
-// One WIDTH (or SPACING) statement: one value when every layer agrees,
-// else one option per routing layer that differs from the layer's default.
-void write_sizes(FILE *stream, const YNET *net, const double *values, const char *keyword,
+// A size, with its second length when that differs: a reread of one length
+// takes it for both.
+void write_size(FILE *stream, double first, double second, int flags) {
+  if (std::fabs(second - first) >= 1e-5) {
+    Yscale_out_fp(stream, first, YSCALE_BLANK_AFTER);
+    first = second;
+  }
+  Yscale_out_fp(stream, first, flags);
+}
+
+// One WIDTH (or SPACING) statement: one size when every layer agrees, else
+// one option per routing layer that differs from the layer's default.
+void write_sizes(FILE *stream, const YNET *net, const double *values, const double *values2, const char *keyword,
                  double (*default_value)(const char *)) {
   if (!values) return;
+  if (!values2) values2 = values;
   int layers = std::max(Yreadpar_numlayers(), 1);
   bool uniform = true;
-  for (int id = 2; id <= layers && uniform; id++) uniform = std::fabs(values[id] - values[1]) < 1e-5;
-  char text[64];
+  for (int id = 2; id <= layers && uniform; id++)
+    uniform = std::fabs(values[id] - values[1]) < 1e-5 && std::fabs(values2[id] - values2[1]) < 1e-5;
   YNETLIST_KEYWORD word(keyword);
   if (uniform) {
     net_head(stream, net);
-    fprintf(stream, " %s %s", word.text, Yscale_out_string(text, values[1], YSCALE_NEWLINE));
+    fprintf(stream, " %s ", word.text);
+    write_size(stream, values[1], values2[1], YSCALE_NEWLINE);
     return;
   }
   std::vector<int> differing;
   for (int id = 1; id <= layers; id++) {
     if (!(Yreadpar_id2type(id) & YLAYER_ROUTING)) continue;
     const char *name = Yreadpar_id2layer(id);
-    if (name && std::fabs(values[id] - default_value(name)) >= 1e-5) differing.push_back(id);
+    if (!name) continue;
+    double fallback = default_value(name);
+    if (std::fabs(values[id] - fallback) >= 1e-5 || std::fabs(values2[id] - fallback) >= 1e-5)
+      differing.push_back(id);
   }
   // A header without options would not read back.
   if (differing.empty()) return;
   net_head(stream, net);
-  for (int id : differing)
-    fprintf(stream, " %s %s %s %s\n", word.text, Yscale_out_string(text, values[id], 0),
-            YNETLIST_KEYWORD("LAYER").text, Yreadpar_id2layer(id));
+  for (int id : differing) {
+    fprintf(stream, " %s ", word.text);
+    write_size(stream, values[id], values2[id], 0);
+    fprintf(stream, " %s %s\n", YNETLIST_KEYWORD("LAYER").text, Yreadpar_id2layer(id));
+  }
 }
 
 void write_ignored_pins(FILE *stream) {
@@ -114,8 +131,8 @@ void Ynetlist_write_nets(FILE *stream, unsigned sections, int filters) {
     if (routing) Ynetlist_write_prerouting(stream, i, YROUTING_WR_GLOBAL);
     YNETSIZE *size = (filters & YNETLIST_NET_SIZES) ? Ystructure_net_size(i, 0) : nullptr;
     if (!size) continue;
-    if (net->flags & SANET_WIDTH) write_sizes(stream, net, size->width, "WIDTH", Yreadpar_width);
-    if (net->flags & SANET_SPACING) write_sizes(stream, net, size->spacing, "SPACING", default_spacing);
+    if (net->flags & SANET_WIDTH) write_sizes(stream, net, size->width, size->width2, "WIDTH", Yreadpar_width);
+    if (net->flags & SANET_SPACING) write_sizes(stream, net, size->spacing, size->spacing2, "SPACING", default_spacing);
   }
   write_ignored_pins(stream);
 }

@@ -23,6 +23,8 @@ namespace {
 constexpr int kPadExact = 0x01;
 constexpr int kPadPlacement = 0x01 | 0x04 | 0x10 | 0x20 | 0x40;
 constexpr int kPadRelative = 0x40;
+constexpr int kPadOriginLow = 0x10;  // RELATIVE ... CELL_ORIGIN B or L
+constexpr int kPadOrigin = 0x10 | 0x20;
 
 bool restricted(const YPAD *p) { return !p->any_side; }
 
@@ -35,14 +37,14 @@ std::string side_letters(const YPAD *p) {
   return letters;
 }
 
-// The first allowed side in the order left, top, right, bottom; the pad's
-// side when none is restricted.
+// The first allowed side in the order left, top, right, bottom; 0 when the
+// pad is not restricted.
 int first_side(const YPAD *p) {
   if (p->left) return 1;
   if (p->top) return 2;
   if (p->right) return 3;
   if (p->bottom) return 4;
-  return p->side;
+  return 0;
 }
 
 // A boundary point of the pad instance turned by its orientation and moved
@@ -60,8 +62,11 @@ void turn(double px, double py, double x, double y, int orient, double *tx, doub
   }
 }
 
-// Box {left, bottom, right, top} of the placed pad instance; its position
-// alone when its model has no boundary.
+// Box {left, bottom, right, top} of the placed pad instance, centred on
+// its position: the reader takes a box's centre as the pad's position, so a
+// boundary not centred on its model's origin would otherwise move the pad on
+// a reread.
+// Its position alone when its model has no boundary.
 void pad_box(const YINST *inst, double box[4]) {
   box[0] = box[2] = inst->x;
   box[1] = box[3] = inst->y;
@@ -75,6 +80,8 @@ void pad_box(const YINST *inst, double box[4]) {
     if (i == 1 || x > box[2]) box[2] = x;
     if (i == 1 || y > box[3]) box[3] = y;
   }
+  double dx = inst->x - (box[0] + box[2]) / 2, dy = inst->y - (box[1] + box[3]) / 2;
+  box[0] += dx, box[2] += dx, box[1] += dy, box[3] += dy;
 }
 
 const char *member_name(const YPAD *p) {
@@ -82,33 +89,87 @@ const char *member_name(const YPAD *p) {
   return p->inst && p->inst->name ? p->inst->name : "";
 }
 
+void write_restrict(FILE *stream, const YPAD *p) {
+  if (!restricted(p)) return;
+  fprintf(stream, "%s %s ", YNETLIST_KEYWORD("RESTRICT").text, YNETLIST_KEYWORD("SIDE").text);
+  fputs(side_letters(p).c_str(), stream);
+}
+
+void write_sidespace(FILE *stream, const YPAD *p) {
+  fprintf(stream, " %s %f %f ", YNETLIST_KEYWORD("SIDESPACE").text, p->low, p->high);
+}
+
+void write_orients(FILE *stream, int orient, int base_orient) {
+  if (orient >= 0) fprintf(stream, " %s %d ", YNETLIST_KEYWORD("ORIENT").text, orient);
+  if (base_orient > 0) fprintf(stream, " %s %d ", YNETLIST_KEYWORD("BASE_ORIENT").text, base_orient);
+}
+
+// RELATIVE and the position along the side, given as where the reader
+// started from before its CELL_ORIGIN shift (half the pad's depth, taken as
+// the reader takes it), so that a reread keeps position and origin both.
+void write_relative(FILE *stream, const YPAD *p, int side) {
+  const YINST *inst = p->inst;
+  bool vertical = side == 1 || side == 3;
+  double along = vertical ? inst->y : inst->x;
+  const char *origin = nullptr;
+  if ((p->flags & kPadOrigin) && inst->model) {
+    double half = (p->base_orient > 3 ? inst->model->extent[0] : inst->model->extent[1]) / 2.0;
+    bool low = p->flags & kPadOriginLow;
+    along -= low ? half : -half;
+    origin = low ? (vertical ? "B" : "L") : (vertical ? "T" : "R");
+  }
+  fprintf(stream, " %s ", YNETLIST_KEYWORD("RELATIVE").text);
+  Yscale_out_fp(stream, along, origin ? 0 : YSCALE_BLANK_AFTER);
+  if (origin) fprintf(stream, " %s %s ", YNETLIST_KEYWORD("CELL_ORIGIN").text, origin);
+}
+
+// A pad in the part orders the grammar takes. A side space does not go with
+// EXACT or RELATIVE in one statement, nor EXACT with RELATIVE: each gets a
+// statement of its own (the parts of several statements on one pad add up),
+// the orientations going into the last, as EXACT and RELATIVE reset them.
 void write_pad(FILE *stream, const YPAD *p) {
   const YINST *inst = p->inst;
   if (!inst) return;
   // A side space alone is a constraint too: leaving such a pad out would
   // lose it on a reread.
   if (!restricted(p) && !(p->flags & kPadPlacement) && p->base_orient <= 0 && !p->space_given) return;
-  fprintf(stream, "%s %s ", YNETLIST_KEYWORD("PAD").text, inst->name);
-  if (restricted(p)) {
-    fprintf(stream, "%s %s ", YNETLIST_KEYWORD("RESTRICT").text, YNETLIST_KEYWORD("SIDE").text);
-    fputs(side_letters(p).c_str(), stream);
-  }
-  if (p->space_given) fprintf(stream, " %s %f %f ", YNETLIST_KEYWORD("SIDESPACE").text, p->low, p->high);
-  double box[4];
-  pad_box(inst, box);
-  if (p->flags & kPadExact) {
-    fprintf(stream, " %s ", YNETLIST_KEYWORD("EXACT").text);
-    Yscale_out_run(stream, {box[0], box[1], box[2], box[3]});
-  }
+  YNETLIST_KEYWORD pad("PAD"), endpad("ENDPAD");
+  bool exact = p->flags & kPadExact;
+  // The grammar takes RELATIVE only with a side restriction.
   int side = first_side(p);
-  if ((p->flags & kPadRelative) && side >= 1 && side <= 4) {
-    fprintf(stream, " %s ", YNETLIST_KEYWORD("RELATIVE").text);
-    double centre = side == 1 || side == 3 ? (box[1] + box[3]) / 2 : (box[0] + box[2]) / 2;
-    Yscale_out_fp(stream, centre, YSCALE_BLANK_AFTER);
+  bool relative = (p->flags & kPadRelative) && side;
+  auto begin = [&] { fprintf(stream, "%s %s ", pad.text, inst->name); };
+  auto end = [&] { fprintf(stream, " %s\n", endpad.text); };
+  if (p->space_given && (exact || relative)) {
+    begin();
+    write_sidespace(stream, p);
+    end();
   }
-  if (p->exact_orient >= 0) fprintf(stream, " %s %d ", YNETLIST_KEYWORD("ORIENT").text, p->exact_orient);
-  if (p->base_orient > 0) fprintf(stream, " %s %d ", YNETLIST_KEYWORD("BASE_ORIENT").text, p->base_orient);
-  fprintf(stream, " %s\n", YNETLIST_KEYWORD("ENDPAD").text);
+  if (exact) {
+    begin();
+    write_restrict(stream, p);
+    fprintf(stream, " %s ", YNETLIST_KEYWORD("EXACT").text);
+    double box[4];
+    pad_box(inst, box);
+    Yscale_out_run(stream, {box[0], box[1], box[2], box[3]});
+    // Without a side the grammar asks for the orientation: the instance's
+    // own, which is what the pad has.
+    if (!relative)
+      write_orients(stream, p->exact_orient >= 0 || restricted(p) ? p->exact_orient : inst->orient, p->base_orient);
+    end();
+  }
+  if (exact && !relative) return;
+  begin();
+  write_restrict(stream, p);
+  if (relative) {
+    write_relative(stream, p, side);
+  } else if (p->space_given || (p->exact_orient >= 0 && !restricted(p))) {
+    // ORIENT needs a RESTRICT or SIDESPACE before it: the pad's side space
+    // (its defaults when none was given) stands in.
+    write_sidespace(stream, p);
+  }
+  write_orients(stream, p->exact_orient, p->base_orient);
+  end();
 }
 
 void write_group(FILE *stream, const YPAD *g) {
@@ -120,10 +181,7 @@ void write_group(FILE *stream, const YPAD *g) {
     fprintf(stream, "\t%s", member_name(m));
     fprintf(stream, " %s\n", YNETLIST_KEYWORD(m->order ? "FIXED" : "NONFIXED").text);
   }
-  if (restricted(g)) {
-    fprintf(stream, "%s %s ", YNETLIST_KEYWORD("RESTRICT").text, YNETLIST_KEYWORD("SIDE").text);
-    fputs(side_letters(g).c_str(), stream);
-  }
+  write_restrict(stream, g);
   fputs("\n", stream);
   if (g->space_given) fprintf(stream, "%s %f %f\n", YNETLIST_KEYWORD("SIDESPACE").text, g->low, g->high);
   fputs("\n", stream);

@@ -83,10 +83,19 @@ void write_via(FILE *stream, const RoutingObject *o, Offset off) {
     fputs("\n", stream);
 }
 
+// The kind an object is written as: feed and keepout rectangles carry only
+// their attribute bit, and are written as rectangles with their attribute
+// words, as the routing grammar reads them.
+int object_kind(const RoutingObject *o) {
+  int shape = o->flags & YROUTING_SHAPE_MASK;
+  if ((shape & 0x3) == 0 && (shape & (YROUTING_FEED | YROUTING_KEEPOUT))) return YROUTING_RECT;
+  return shape & 0x3;
+}
+
 // Whether the object can be written; unknown kinds are reported.
 bool writable(const RoutingObject *o, const char **layer) {
   int shape = o->flags & YROUTING_SHAPE_MASK;
-  switch (shape & 0x3) {
+  switch (object_kind(o)) {
     case YROUTING_WIRE:
       *layer = Yreadpar_id2layer(o->wire.layer);
       return *layer && o->wire.count >= 1;
@@ -135,7 +144,7 @@ void Ynetlist_write_prerouting(FILE *stream, int net, int offset_flags) {
         if (!writable(o, &layer)) continue;
         if (!headed || headed->group != g->group || headed->fixed != g->fixed) write_header(stream, record, g);
         headed = g;
-        switch (o->flags & 0x3) {
+        switch (object_kind(o)) {
           case YROUTING_WIRE: write_wire(stream, o, layer, off); break;
           case YROUTING_RECT: write_rect(stream, o, layer, off); break;
           default: write_via(stream, o, off); break;

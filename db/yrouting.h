@@ -146,6 +146,10 @@ int Yrouting_wire_pt(RoutingObject *wire, double x, double y, int mode);
 int Yrouting_wire_rect(RoutingObject *wire, double x1, double y1, double x2, double y2);
 int Yrouting_wire_feed_rect(RoutingObject *wire, double x1, double y1, double x2, double y2);
 int Yrouting_wire_keepout(RoutingObject *wire, double x1, double y1, double x2, double y2);
+// A rectangle as the routing files write it, with its attribute bits: FEED
+// alone makes a feed rectangle, KEEPOUT alone a keepout, anything else a
+// plain rectangle; the other attribute bits stay on the object.
+int Yrouting_wire_marked_rect(RoutingObject *wire, double x1, double y1, double x2, double y2, int bits);
 // Add to the current group; null without one.
 RoutingObject *Yrouting_via(const char *name, double x, double y, int orient);
 RoutingObject *Yrouting_via_array(const char *name, double x, double y, int orient, int columns,

@@ -252,6 +252,14 @@ int Yrouting_wire_keepout(RoutingObject *wire, double x1, double y1, double x2, 
   return set_rect(wire, x1, y1, x2, y2, YROUTING_KEEPOUT);
 }
 
+int Yrouting_wire_marked_rect(RoutingObject *wire, double x1, double y1, double x2, double y2, int bits) {
+  const int marks = bits & (YROUTING_FEED | YROUTING_KEEPOUT);
+  const bool marked = marks == YROUTING_FEED || marks == YROUTING_KEEPOUT;
+  if (!(wire = wire_target(wire)) || !set_rect(wire, x1, y1, x2, y2, marked ? marks : YROUTING_RECT)) return 0;
+  wire->flags |= static_cast<unsigned char>(bits & (marked ? YROUTING_FLEXIBLE : YROUTING_ATTRIBUTES));
+  return 1;
+}
+
 RoutingObject *Yrouting_via(const char *name, double x, double y, int orient) {
   return add_via(name, x, y, orient, YROUTING_VIA);
 }

@@ -18,10 +18,21 @@ struct Output {
   FILE *file;
   int net;
   int flags;
-  double ox, oy;  // written coordinates are relative to this offset
-  int first;      // DEF form: the next segment is the net's first
+  double ox, oy;       // written coordinates are relative to this offset
+  int first;           // nothing of the net written yet: the header comes first
+  const char *header;
+  int first_segment;   // DEF form: the next segment is the net's first
 
   bool def() const { return flags & YROUTING_WR_DEF; }
+
+  // Called once an object is sure to be written: a header with nothing
+  // after it would leave the wiring statement empty.
+  void start() {
+    if (!first) return;
+    if (header) fputs(header, file);
+    first = 0;
+    first_segment = 1;
+  }
 
   double at_x(double x) const { return snap(x - ox); }
   double at_y(double y) const { return snap(y - oy); }
@@ -29,8 +40,9 @@ struct Output {
 
   // "\t%s" for the first DEF segment, "\tNEW %s" for the later ones.
   void begin_segment(const char *layer) {
-    fprintf(file, first ? "\t%s" : "\tNEW %s", layer);
-    first = 0;
+    start();
+    fprintf(file, first_segment ? "\t%s" : "\tNEW %s", layer);
+    first_segment = 0;
   }
 };
 
@@ -67,10 +79,12 @@ void write_points(const Output &out, const RoutingWire &w, int count, const char
 
 void output_wire(Output &out, const RoutingObject *object) {
   const RoutingWire &w = object->wire;
+  if (w.count < 1) return;  // no geometry, and no statement can hold it
   const char *layer = layer_name(w.layer);
   if (out.def()) {
     out.begin_segment(layer);
   } else {
+    out.start();
     fprintf(out.file, "\tCLF %s %s", layer, object->flags & YROUTING_EXTENSION ? "+" : "-");
     if (object->flags & YROUTING_ATTRIBUTES) {
       char words[64];
@@ -122,6 +136,7 @@ void write_corners(FILE *file, double x1, double y1, double x2, double y2, const
 void output_rect(Output &out, const RoutingObject *object) {
   double c[4];
   if (!rect_corners(out, object->wire, "output_wire_rect", c)) return;
+  out.start();
   fprintf(out.file, "\tRECT %s", layer_name(object->wire.layer));
   if (object->flags & YROUTING_ATTRIBUTES) {
     char words[64];
@@ -208,6 +223,7 @@ void output_via(Output &out, const RoutingObject *object) {
     fprintf(out.file, "0 ) %s\n", v.name);
     return;
   }
+  out.start();
   fprintf(out.file, "\tVIA %s ( ", v.name);
   Yscale_out_fp(out.file, out.at_x(v.x), YSCALE_BLANK_AFTER);
   Yscale_out_fp(out.file, out.at_y(v.y), YSCALE_BLANK_AFTER);
@@ -222,22 +238,17 @@ void output_via(Output &out, const RoutingObject *object) {
 int Yrouting_output_objects(FILE *file, int net, RoutingGroup *group, int flags, double offset_x,
                             double offset_y, int first, const char *header) {
   if (!file || !group) return first;
-  Output out{file, net, flags, offset_x, offset_y, first};
+  Output out{file, net, flags, offset_x, offset_y, first, header, 0};
   for (const RoutingObject *object = group->objects; object; object = object->next) {
     const int shape = object->flags & YROUTING_SHAPE_MASK;
     // A feed or keepout rectangle is written as a RECT with its attribute
-    // word in the routing file, which the constraints grammar reads back;
-    // DEF wiring has no form for it.
+    // word in the routing file, which the constraints and the DEF wiring
+    // readers read back; plain DEF wiring has no form for it.
     const bool marked_rect = !out.def() && (shape & 3) == 0 && (shape & (YROUTING_FEED | YROUTING_KEEPOUT));
     const int kind = marked_rect ? YROUTING_RECT : shape & 3;
     if (kind == 0) {
       Ymessage_print2(YMSG_ERROR, "Yrouting_write", "Unknown object type:%d\n", shape);
       continue;
-    }
-    if (first) {
-      if (header) fputs(header, file);
-      first = 0;
-      out.first = 1;
     }
     switch (kind) {
       case YROUTING_WIRE: output_wire(out, object); break;
@@ -245,5 +256,5 @@ int Yrouting_output_objects(FILE *file, int net, RoutingGroup *group, int flags,
       default: output_via(out, object); break;
     }
   }
-  return first;
+  return out.first;
 }

@@ -97,6 +97,15 @@ std::string composed_name(int net, const RoutingGroup *group) {
   return name;
 }
 
+// A net's groups oldest first.  The list holds the newest at its head; a
+// routing file read back makes the groups in the order they are written,
+// so this order writes the same file again.
+std::vector<RoutingGroup *> groups_oldest_first(const RoutingArea *area, int net) {
+  std::vector<RoutingGroup *> groups;
+  for (RoutingGroup *group = area->nets[net]; group; group = group->next) groups.push_back(group);
+  return {groups.rbegin(), groups.rend()};
+}
+
 int covered_nets(const RoutingArea *area) { return area->num_nets < numnetsG ? area->num_nets : numnetsG; }
 
 // "( inst pin ) " per connection, without duplicates and pseudo cells.
@@ -128,7 +137,7 @@ void write_nets(const Writer &w) {
     int position = static_cast<int>(areas.size());
     areas.push_back(area);
     for (int net = 1; net <= covered_nets(area); ++net)
-      for (const RoutingGroup *group = area->nets[net]; group; group = group->next) {
+      for (const RoutingGroup *group : groups_oldest_first(area, net)) {
         std::string name = composed_name(net, group);
         auto [entry, is_new] = filed.try_emplace(name);
         if (is_new) order.push_back(name);
@@ -143,7 +152,7 @@ void write_nets(const Writer &w) {
     std::set<int> nets;
     for (auto [net, position] : entries) nets.insert(net);
     write_connections(w, nets);
-    int first = 1;
+    int first = 1, written_fixed = -1;
     for (auto [net, position] : entries) {
       const RoutingArea *area = areas[position];
       double ox = 0, oy = 0;
@@ -154,10 +163,17 @@ void write_nets(const Writer &w) {
         ox = -area->origin_x;
         oy = -area->origin_y;
       }
-      for (RoutingGroup *group = area->nets[net]; group; group = group->next)
-        if (composed_name(net, group) == name)
-          first = Yrouting_output_objects(w.file, net, group, w.flags & YROUTING_WR_SNAP, ox, oy,
-                                          first, "  + ROUTED\n");
+      // FIXED wiring keeps its keyword, so that reading the file back marks
+      // the group fixed again; a change of kind starts a new wiring part.
+      for (RoutingGroup *group : groups_oldest_first(area, net)) {
+        if (composed_name(net, group) != name) continue;
+        const int fixed = group->fixed;
+        if (written_fixed >= 0 && fixed != written_fixed) first = 1;
+        const int before = first;
+        first = Yrouting_output_objects(w.file, net, group, w.flags & YROUTING_WR_SNAP, ox, oy, first,
+                                        fixed ? "  + FIXED\n" : "  + ROUTED\n");
+        if (before && !first) written_fixed = fixed;
+      }
     }
     fputs(" ;\n", w.file);
     if (w.flags & YROUTING_WR_FIRST) break;

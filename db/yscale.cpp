@@ -394,3 +394,10 @@ double Yreadpar_time(const char *text) {
   if (n == 3) return atof(parts[cornerS + 1].c_str());
   return 0.0;
 }
+
+int Yscale_to_int(double x) {
+  if (x != x) return 0;
+  if (x >= kIntMax) return 2147483647;
+  if (x <= -kIntMax - 1) return -2147483647 - 1;
+  return static_cast<int>(x);
+}

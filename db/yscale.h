@@ -93,6 +93,9 @@ double Yscale_round_to_mgrid(double x, int mode);
 // 1 when x is integral within 0.01 (out gets the nearest integer, or the
 // nearer 32-bit bound and 0 for values outside that range).
 int Yscale_integer(double x, int *out);
+// A number as an int for a count or a code read from a file: NaN gives 0 and
+// values beyond the int range the nearer bound (converting them is undefined).
+int Yscale_to_int(double x);
 
 // Conversion out: internal units printed in user units.  Yscale_out_fp
 // answers 0 when it printed the integer form, else 1.  The buffers must hold

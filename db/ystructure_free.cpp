@@ -80,6 +80,25 @@ void forget_current_model(YMODEL *first, long bytes) {
   }
 }
 
+// The pad tree is ordered by the names of the pads' instances: a released
+// instance's pad record must leave it before the name goes.  A record that
+// a pad group lists stays with the group, without an instance.
+void forget_pad(YINST *inst) {
+  if (!pad_treeG) return;
+  YPAD key{};
+  key.kind = YPAD_PAD;
+  key.inst = inst;
+  YPAD *pad = static_cast<YPAD *>(Yrbtree_search(pad_treeG, &key));
+  if (!pad || pad->inst != inst) return;
+  Yrbtree_deleteItem(pad_treeG, pad, nullptr);
+  if (numpadsG > 0) numpadsG--;
+  if (S.pad == pad) S.pad = nullptr;
+  if (pad->membership)
+    pad->inst = nullptr;
+  else
+    Ymalloc_free(pad);
+}
+
 // The kinds with a releaser of their own.  Port geometry and model
 // instances have none: model instances outlive the models that held them.
 constexpr int kReleasable[] = {YPOOL_INST, YPOOL_NET, YPOOL_GPIN, YPOOL_PORT, YPOOL_MPIN,
@@ -226,6 +245,7 @@ void Ystructure_free_model(YMODEL *version) {
 
 void Ystructure_free_gpin(YGPIN *pin) {
   if (!pin || !unlink_from_net(pin)) return;
+  Ystructure_forget_gpin(pin);
   Yfree_blk(S.pool[YPOOL_GPIN], pin);
 }
 
@@ -235,10 +255,12 @@ void Ystructure_free_instance(YINST *inst, int with_pins) {
     while (YGPIN *pin = inst->pins) {
       inst->pins = pin->next;
       unlink_from_net(pin);
+      Ystructure_forget_gpin(pin);
       Yfree_blk(S.pool[YPOOL_GPIN], pin);
     }
   }
   Ystructure_free_fixcons(inst);
+  forget_pad(inst);
   if (inst_treeG) Yrbtree_delete(inst_treeG, inst, nullptr);
   if (S.inst == inst) S.inst = nullptr;
   release(inst->name);
@@ -253,6 +275,7 @@ void Ystructure_free_net(int index, int with_pins) {
   while (YGPIN *pin = with_pins ? net->pins : nullptr) {
     net->pins = pin->netnext;
     unlink_from_inst(pin);
+    Ystructure_forget_gpin(pin);
     Yfree_blk(S.pool[YPOOL_GPIN], pin);
   }
   release(net->name);

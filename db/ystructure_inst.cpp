@@ -43,7 +43,7 @@ void release_pins(YINST *inst) {
   for (YGPIN *g = inst->pins, *next; g; g = next) {
     next = g->next;
     unlink_from_net(g);
-    if (g == last_gpinS) last_gpinS = nullptr;
+    Ystructure_forget_gpin(g);
     Yfree_blk(S.pool[YPOOL_GPIN], g);
   }
   inst->pins = nullptr;
@@ -205,6 +205,10 @@ void Ystructure_inst_place(YINST *inst, int x, int y, int orientation) {
   inst->orient = (unsigned char)orientation;
 }
 
+void Ystructure_forget_gpin(const YGPIN *pin) {
+  if (pin == last_gpinS) last_gpinS = nullptr;
+}
+
 void Ystructure_sigbind_setup(YINST *inst, YMODEL *model) {
   S.inst = inst;
   S.versions = model;
@@ -349,7 +353,7 @@ int Ystructure_remodel(YINST *inst, YMODEL *model) {
     while (g && !strcmp(g->mpin->name, name)) {
       YGPIN *next = g->next;
       unlink_from_net(g);
-      if (g == last_gpinS) last_gpinS = nullptr;
+      Ystructure_forget_gpin(g);
       Yfree_blk(S.pool[YPOOL_GPIN], g);
       prev->next = next;
       g = next;

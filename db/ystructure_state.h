@@ -140,3 +140,5 @@ void Ystructure_equalize_versions(YMODEL *versions);
 void Ystructure_free_delays(YMPIN *pin);
 // Releases a port list.
 void Ystructure_free_ports(YPORT *port);
+// An instance pin is being released: the binders must not link behind it.
+void Ystructure_forget_gpin(const YGPIN *pin);

@@ -246,26 +246,38 @@ void on_wire_via(void *user, char *via, double x, double y, double extension) {
   via_pending(s, x, y, extension);
 }
 
-void on_net_via(void *user, char *via, double x, double y, double extension) {
+// The reader's attribute bits are the store's shape bits.
+static_assert(int(YDEF_ATTR_EXTENDED) == YROUTING_EXTENSION && int(YDEF_ATTR_FEED) == YROUTING_FEED &&
+              int(YDEF_ATTR_KEEPOUT) == YROUTING_KEEPOUT &&
+              int(YDEF_ATTR_FLEXIBLE) == YROUTING_FLEXIBLE);
+
+// VIA name pt [ARRAY columns rows] [ORIENT code].
+void on_net_via(void *user, char *via, double x, double y, double extension, int orient,
+                int columns, int rows) {
   WiringState *s = state_of(user);
-  Yrouting_via(via, x, y, 0);
+  if (columns > 0 && rows > 0) Yrouting_via_array(via, x, y, orient, columns, rows);
+  else Yrouting_via(via, x, y, orient);
   s->layer = 0;
   via_pending(s, x, y, extension);
 }
 
-void on_wire_rect(void *user, char *layer, double x1, double y1, double x2, double y2) {
+// RECT layer [FEED | KEEPOUT | FLEXIBLE ...] pt pt.  A FEED or KEEPOUT
+// rectangle is the store's feed or keepout rectangle; other attribute bits
+// stay on the object, so that the routing file reads back as written.
+void on_wire_rect(void *user, char *layer, int attributes, double x1, double y1, double x2,
+                  double y2) {
   WiringState *s = state_of(user);
   s->pending = 0;
   s->wire = nullptr;
-  if (RoutingObject *rect = Yrouting_wire_init(layer, YROUTING_RECT))
-    Yrouting_wire_rect(rect, x1, y1, x2, y2);
+  RoutingObject *rect = Yrouting_wire_init(layer, YROUTING_RECT);
+  if (!rect) return;
+  Yrouting_wire_marked_rect(rect, x1, y1, x2, y2, attributes);
 }
 
-void on_special_wire_start(void *user, char *layer, double width, double x, double y,
-                           double extension) {
-  WiringState *s = state_of(user);
+// A wire that starts with its first point; it is the current wire.
+void start_wire(WiringState *s, const char *layer, int shape, double width, double x, double y) {
   s->pending = 0;
-  s->wire = Yrouting_wire_init(layer, shape_for(extension));
+  s->wire = Yrouting_wire_init(layer, shape);
   if (s->wire) {
     Yrouting_wire_width(s->wire, width);
     Yrouting_wire_pt(s->wire, x, y, 3);
@@ -273,6 +285,19 @@ void on_special_wire_start(void *user, char *layer, double width, double x, doub
   } else {
     s->layer = Yreadpar_layer2id(layer);
   }
+}
+
+void on_special_wire_start(void *user, char *layer, double width, double x, double y,
+                           double extension) {
+  start_wire(state_of(user), layer, shape_for(extension), width, x, y);
+}
+
+// CLF layer [+|-] [attribute words] [WIDTH w] pt: the sign of the routing
+// file or the point's extension makes the wire extended.
+void on_clf_wire_start(void *user, char *layer, int attributes, double width, double x, double y,
+                       double extension) {
+  int shape = (attributes & YDEF_ATTR_EXTENDED) ? YROUTING_WIRE_EXT : shape_for(extension);
+  start_wire(state_of(user), layer, shape | (attributes & YROUTING_ATTRIBUTES), width, x, y);
 }
 
 }  // namespace
@@ -313,15 +338,17 @@ int Ywiring_read(const char *filename, int, int flags) {
   cb->net = on_net;
   cb->wiring = on_wiring;
   cb->wire_point = on_wire_point;
-  cb->wire_rect = on_wire_rect;
+  cb->wire_rect_attr = on_wire_rect;
   cb->wire_via = on_wire_via;
   cb->wire_start = on_wire_start;
   cb->special_wire_start = on_special_wire_start;
+  cb->clf_wire_start = on_clf_wire_start;
   cb->real = on_real;
-  cb->net_via = on_net_via;
+  cb->net_via_array = on_net_via;
   for (int slot : {YDEF_UNITS, YDEF_COMPONENTS_END, YDEF_COMPONENT, YDEF_COMPONENT_PLACE, YDEF_NET,
-                   YDEF_WIRING, YDEF_WIRE_POINT, YDEF_WIRE_RECT, YDEF_WIRE_VIA, YDEF_WIRE_START,
-                   YDEF_SPECIAL_WIRE_START, YDEF_REAL, YDEF_NET_VIA})
+                   YDEF_WIRING, YDEF_WIRE_POINT, YDEF_WIRE_RECT_ATTR, YDEF_WIRE_VIA,
+                   YDEF_WIRE_START, YDEF_SPECIAL_WIRE_START, YDEF_CLF_WIRE_START, YDEF_REAL,
+                   YDEF_NET_VIA_ARRAY})
     cb->userdata[slot] = &state;
 
   Yrouting_net_create((flags & YWIRING_CREATE_NETS) ? 1 : 0);

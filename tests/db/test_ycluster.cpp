@@ -41,6 +41,8 @@ TEST(ClusterFile, BrokenFilesEndTheProgram) {
     const char *text, *message;
   } cases[] = {
       {"head\nFHCLUSTER a 2\nm1\n", "Cluster file is corrupt.\n"},
+      // A damaged count is found out by the missing lines, not by the allocation it asks for.
+      {"head\nFHCLUSTER a 2147483647\nm1\n", "Cluster file is corrupt.\n"},
       {"head\nfhcluster a 1\nm1\n", "Incorrect syntax on line:2.\n"},
       {"head\nFHCLUSTER a 1\nm1\nFHCLUSTER b 1 x\nm2\n", "Incorrect syntax on line:4.\n"},
       {"head\nFHCLUSTER a 1x\nm1\n", "Incorrect syntax on line:2.\n"},

@@ -15,6 +15,7 @@
 #include "test_satime_fixture.h"
 #include "testsupport.h"
 #include "ycons.h"
+#include "ycons_testkit.h"
 #include "ydeck.h"
 #include "yreadpar.h"
 #include "yrules.h"
@@ -454,6 +455,34 @@ TEST_F(ConsNet, NetAndTimingStatementsFillTheStore) {
       "SLEWIN 1.000e-01\n";
   EXPECT_EQ(echoed, expected);
   EXPECT_EQ(echo_of(echoed), expected);
+}
+
+// What the constraints writer makes of the fixtures reads back to the same
+// text. Of the NET options it writes the placement and routing flags,
+// widths, spacings, global nets and priorities; paths and the timing
+// statements are not its part.
+TEST_F(ConsNet, WrittenFixturesReadBackTheSame) {
+  if (const char *in = constest::child_input()) {
+    ASSERT_EQ(read(in, CONS_ALL_KINDS), 0) << messages();
+    constest::child_write();
+    return;
+  }
+  struct Case {
+    const char *fixture, *text;
+  } cases[] = {
+      {"net_options.con",
+       "NET n1 GLOBAL VDD u1\nNET n1 DO_NOT_PLACE\nNET n1 DO_NOT_GLOBAL_ROUTE\nNET n1 DO_NOT_DETAIL_ROUTE\n"
+       "NET n2 WIDTH 2.50 LAYER m2\nNET n2 SPACING 1 1.50\nNET n1 PRIORITY 5 NORIPUP\n"},
+      {"net_paths.con", ""},
+      {"net_statements.con", ""},
+  };
+  for (const Case &c : cases) {
+    constest::RoundTrip r = constest::round_trip(fixture(c.fixture), dir);
+    ASSERT_EQ(r.first.status, 0) << c.fixture << "\n" << r.first.out;
+    EXPECT_EQ(r.text, c.text) << c.fixture;
+    ASSERT_EQ(r.second.status, 0) << c.fixture << "\n" << r.second.out;
+    EXPECT_EQ(r.again, r.text) << c.fixture;
+  }
 }
 
 // ---------------------------------------------------------------- bad input

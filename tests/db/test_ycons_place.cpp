@@ -14,6 +14,7 @@
 #include "yhash.h"
 #include "yreadpar.h"
 #include "ystructure_net.h"
+#include "ycons_testkit.h"
 #include "ystructure_testkit.h"
 
 namespace {
@@ -455,6 +456,49 @@ TEST_F(ConsPlace, FixedSlotDecidesEchoAndApply) {
   EXPECT_EQ(r.echo, "FIXED u8 (3 4) \n");
   EXPECT_EQ(describe_fix("u9"), "valid - unfixed");
   EXPECT_EQ(describe_fix("u8"), "valid - type 1 orient -1 (300 400 0 0 ref 01 01 origin 00 00)");
+}
+
+// What the constraints writer makes of the fixtures reads back to the same
+// text; the writer leaves out the statements it has no section for (groups,
+// freeways, FPGA extents, spare cells, versions, marks of absent instances).
+TEST_F(ConsPlace, WrittenFixturesReadBackTheSame) {
+  if (const char *in = constest::child_input()) {
+    Reading r = read_path(in, CONS_APPLY, CONS_ALL_KINDS, 0);
+    ASSERT_EQ(r.result, 0) << r.messages;
+    constest::child_write();
+    return;
+  }
+  struct {
+    const char *fixture, *text;
+  } rows[] = {
+      // Boxes and relative positions are centred on the pads' positions,
+      // whatever their boundaries; pa6 has no constraint to write.
+      {"place_pad.con",
+       "CORE 0 0 100 200\nPADRING -10 -10 110 210\nDIEAREA -20 -20 120 220\nASPECT 1.5\nPADSPACING ABUT\n"
+       "MINIMUM_PAD_SPACE 2.50\nPAD_ALIGN CENTER\n"
+       "PAD pa1 RESTRICT SIDE LB SIDESPACE 0.250000 0.750000  ORIENT 6  BASE_ORIENT 1  ENDPAD\n"
+       "PAD pa2  EXACT 9.50 19.50 10.50 20.50 ORIENT 3  ENDPAD\n"
+       "PAD pa3 RESTRICT SIDE T EXACT 1.50 2.75 2.50 3.75 ENDPAD\n"
+       "PAD pa4 RESTRICT SIDE L RELATIVE 12.50 CELL_ORIGIN B  ORIENT 7  ENDPAD\n"
+       "PAD pa5 RESTRICT SIDE R RELATIVE 6  BASE_ORIENT 2  ENDPAD\n"
+       "PADGROUP left PERMUTE\n\tpa1 FIXED\n\tpa6 NONFIXED\nRESTRICT SIDE L\nSIDESPACE 0.500000 0.500000\n\n"
+       "PADGROUP all NOPERMUTE\n\tleft NONFIXED\n\tpa2 FIXED\n\n\n"},
+      {"place_group.con",
+       "FIXED u1   (100 200)\n\n"
+       "FIXED u2  RIGIDLY (1.50 BLOCK 3) CELL_ORIGIN L B (BLOCK 200 7 FROM TOP)\n ORIENT 2 VALID_ORIENTS 0 2\n"
+       "FIXED u3  NOCHECK (5 FROM RIGHT 6 FROM BOTTOM)\n\n"
+       "FIXED u4 VALID_ORIENTS 0 2\n"
+       "ECO_ADDED_CELL u5\nECO_CHANGED_CELL u6\n"
+       "REQUIRED_MODEL GROUP\n"
+       "SCANPATH u1 A u3 Z\n  ( u1 Z u2 A )\n  ( u2 Z u3 A )\n"},
+  };
+  for (auto &row : rows) {
+    constest::RoundTrip r = constest::round_trip(fixture(row.fixture), dir_);
+    ASSERT_EQ(r.first.status, 0) << row.fixture << "\n" << r.first.out;
+    EXPECT_EQ(r.text, row.text) << row.fixture;
+    ASSERT_EQ(r.second.status, 0) << row.fixture << "\n" << r.second.out;
+    EXPECT_EQ(r.again, r.text) << row.fixture;
+  }
 }
 
 TEST_F(ConsPlace, ContextFreeEchoPrefixesEveryKeyword) {

@@ -12,6 +12,7 @@
 #include "satime.h"
 #include "test_yrouting_testkit.h"
 #include "ycons.h"
+#include "ycons_testkit.h"
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -212,6 +213,33 @@ TEST_F(ConsRouteTest, RoutingFileObjectsReadBack) {
   read(path);
   ASSERT_STREQ(YroutingG->name, "round");
   EXPECT_EQ(objects(group_of("n2", 0, 0)), first);
+}
+
+// The prerouting the constraints writer makes of the fixture reads back to
+// the same text, feed and keepout rectangles included; global routes are
+// not its part.
+TEST_F(ConsRouteTest, WrittenPreroutingReadsBackTheSame) {
+  if (const char *in = constest::child_input()) {
+    read(in);
+    constest::child_write();
+    return;
+  }
+  constest::RoundTrip r = constest::round_trip(copy("chip.con"), dir_);
+  ASSERT_EQ(r.first.status, 0) << r.first.out;
+  EXPECT_EQ(r.text,
+            "NET n1 ROUTING\n"
+            "  RECT m1 (0 0) (10 20)\n"
+            "  RECT m1 (5 5) (6 6)\n"
+            "  CLF m2 - WIDTH 0 (100 50) (100 200) (300 200)\n"
+            "  CLF m1 + (0 0) (10 0)\n"
+            "  VIA via12 (10 0)\n"
+            "  VIA via12 (10 0) ARRAY 2 3 ORIENT 4\n"
+            "  VIA via12 (20 0) ORIENT 2\n"
+            "NET n2 GROUP 2 FIXED_ROUTING\n"
+            "  RECT m1 FEED (0 0) (4 4)\n"
+            "  RECT m1 FLEXIBLE KEEPOUT (0 0) (4 4)\n");
+  ASSERT_EQ(r.second.status, 0) << r.second.out;
+  EXPECT_EQ(r.again, r.text);
 }
 
 TEST_F(ConsRouteTest, ManyObjectsKeepTheNetName) {

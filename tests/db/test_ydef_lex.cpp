@@ -142,6 +142,11 @@ TEST(LdlexTest, AliasesExpandToTheirText) {
   EXPECT_EQ(nested.tokens, (Tokens{"N:1", "N:2", "N:3", "N:9"}));
   EXPECT_EQ(nested.line, 7);
 
+  // A semicolon glued to a word inside an alias text, and another outside
+  // it: each remainder keeps its own text.
+  EXPECT_EQ(lex("&ALIAS &&g = x ;Yvalue after &ENDALIAS\nfirst ;&&g last").tokens,
+            (Tokens{"S:first", "C:;", "S:x", "C:;", "S:Yvalue", "S:after", "S:last"}));
+
   Lexed bad = lex("&ALIAS &&q : x &ENDALIAS\n&&q");
   EXPECT_NE(bad.messages.find("Expecting '=' on line::"), std::string::npos) << bad.messages;
   EXPECT_EQ(bad.tokens, (Tokens{"S:x"}));

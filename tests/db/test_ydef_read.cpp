@@ -374,6 +374,12 @@ const DefCase kCases[] = {
      0,
      {"20 2", "21 c -1", "25 FIXED", "32 clf1 3 1 1 0", "26 2 1 0", "30", "22", "21 d -1", "25 COVER",
       "32 clf2 -1 1 1 0", "30", "22", "31"}},
+    {"the routing file's words reach the plain slots without their extras",
+     "NETS 1 ;\n- r + ROUTED RECT M2 FEED KEEPOUT ( 0 0 ) ( 4 4 ) VIA v1 ( 1 2 ) ARRAY 2 3 ORIENT 4\n"
+     "  VIA v2 3 4 ORIENT 1 CLF c1 + FEED WIDTH 2 ( 5 5 ) ;\nEND NETS\n",
+     0,
+     {"20 1", "21 r -1", "25 ROUTED", "27 M2 0 0 4 4", "44 v1 1 2 0", "44 v2 3 4 0", "32 c1 2 5 5 0", "30",
+      "22", "31"}},
     {"special wires, shapes and options",
      "SPECIALNETS 1 ;\n- VSS ( * VSS ) + USE GROUND + ROUTED metal1 340 + SHAPE FOLLOWPIN ( 0 0 ) ( 100 0 )\n"
      "  NEW VIA 200 ( 5 5 ) v1 + WIDTH metal1 100 + VOLTAGE 1 + SPACING metal1 5 ;\nEND SPECIALNETS\n",
@@ -422,6 +428,51 @@ TEST_F(DefReadTest, StatementsReachTheirSlotsInOrder) {
     EXPECT_EQ(record.lines.front(), "0") << c.what;
     EXPECT_EQ(lines, c.lines) << c.what;
     EXPECT_EQ(record.bad_user, 0) << c.what;
+  }
+}
+
+TEST_F(DefReadTest, RoutingFileWordsReachTheirOwnSlots) {
+  DefReaderCallbacks *c = Ydef_read_callback_funcs(1);
+  install_all(c);
+  c->wire_rect_attr = rec<YDEF_WIRE_RECT_ATTR>;
+  c->net_via_array = rec<YDEF_NET_VIA_ARRAY>;
+  c->clf_wire_start = rec<YDEF_CLF_WIRE_START>;
+  std::string path = dir.file("rte.def");
+  ztest::write_file(path,
+                    "NETS 1 ;\n- r + ROUTED RECT M2 FEED KEEPOUT ( 0 0 ) ( 4 4 ) RECT M1 ( 0 0 ) ( * 3 )\n"
+                    "  RECT M3 FLEXIBLE FEEDTHRU 1 1 2 2 VIA v1 ( 1 2 ) ARRAY 2 3 ORIENT 4 VIA v2 3 4 orient 7\n"
+                    "  VIA v3 ( 5 6 ) ARRAY 4 1 VIA v4 ( 7 8 ) CLF c1 + FEED WIDTH 2 ( 5 5 ) ( 9 * )\n"
+                    "  CLF c2 - KEEPOUT FLEXIBLE ( 1 1 3 ) ;\nEND NETS\n");
+  ztest::captured([&] { EXPECT_EQ(Ydef_read(path.c_str(), 0, 1), 0); });
+  std::vector<std::string> expected = {
+      "0", "20 1", "21 r -1", "25 ROUTED", "57 M2 24 0 0 4 4", "57 M1 0 0 0 0 3", "57 M3 40 1 1 2 2",
+      "58 v1 1 2 0 4 2 3", "58 v2 3 4 0 7 0 0", "58 v3 5 6 0 0 4 1", "58 v4 7 8 0 0 0 0", "59 c1 12 2 5 5 0",
+      "26 9 5 0", "30", "59 c2 48 -1 1 1 3", "30", "22", "31"};
+  EXPECT_EQ(record.lines, expected);
+  EXPECT_EQ(record.bad_user, 0);
+}
+
+TEST_F(DefReadTest, BadViaWordsAreReportedAndTheNextNetIsRead) {
+  struct Case {
+    const char *piece;
+    const char *message;
+  } cases[] = {
+      {"VIA v1 ( 1 2 ) SIDEWAYS 3", "Expected ORIENT or the end of the via"},
+      {"VIA v1 ( 1 2 ) ORIENT 8", "A via's ORIENT is a code from 0 to 7"},
+      {"VIA v1 ( 1 2 ) ORIENT 2.5", "A via's ORIENT is a code from 0 to 7"},
+      {"VIA v1 ( 1 2 ) ORIENT 4 ARRAY 2 3", "Found ARRAY"},
+      {"VIA v1 ( 1 2 ) ARRAY 2", "Found ';'"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.piece);
+    record = Record();
+    EXPECT_EQ(read_text(std::string("NETS 2 ;\n- a + ROUTED ") + c.piece +
+                        " ;\n- b + ROUTED VIA v9 ( 0 0 ) ;\nEND NETS\n"),
+              1);
+    EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
+    EXPECT_EQ(count_matches(messages, "problem"), 1) << messages;
+    EXPECT_EQ(of(YDEF_NET_VIA).back(), "44 v9 0 0 0");
+    EXPECT_EQ(calls(YDEF_NETS_END), 1);
   }
 }
 

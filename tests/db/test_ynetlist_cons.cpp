@@ -175,6 +175,17 @@ class ConsWriterTest : public DbTest {
   }
   static YINST *inst(const char *name) { return Ystructure_inst_find(name); }
   static int net(const char *name) { return SAtime_net_index(name); }
+  static void unpad(const char *name) {
+    YPAD *p = _Ystructure_io(name);
+    p->any_side = 1;
+    p->left = p->top = p->right = p->bottom = 0;
+    p->flags = p->space_given = 0;
+    p->low = 0;
+    p->high = 1;
+    p->exact_orient = -1;
+    p->base_orient = 0;
+    p->side = 0;
+  }
   static void unfix(YINST *i) {
     Ystructure_free_fixcons(i);
     i->flags &= ~0x20;
@@ -296,12 +307,12 @@ TEST_F(ConsWriterTest, FixedSectionSelectsByModelType) {
 }
 
 TEST_F(ConsWriterTest, PadBoxTurnsByOrientation) {
-  // An off-centre boundary tells the eight turns apart.
+  // An off-centre boundary: the box has the turned size, centred on the
+  // pad's position (the reader takes its centre for the position).
   YBOUN *b = inst("p3")->model->boundary;
   for (int i = 1; i <= b->count; i++) b->x[i] += 500, b->y[i] += 1000;
-  const char *boxes[8] = {"110 40 120 60", "110 20 120 40", "100 40 110 60", "100 20 110 40",
-                          "90 30 110 40",  "110 40 130 50", "90 40 110 50",  "110 30 130 40"};
-  YPAD *p3 = _Ystructure_io("p3");
+  const char *boxes[8] = {"105 30 115 50", "105 30 115 50", "105 30 115 50", "105 30 115 50",
+                          "100 35 120 45", "100 35 120 45", "100 35 120 45", "100 35 120 45"};
   for (int o = 0; o < 8; o++) {
     Ystructure_io("p3");
     Ystructure_exact(0, 11000, 4000, 0, 0);
@@ -310,8 +321,62 @@ TEST_F(ConsWriterTest, PadBoxTurnsByOrientation) {
               std::string("PAD p3  EXACT ") + boxes[o] + " ORIENT " + std::to_string(o) + "  ENDPAD\n");
   }
   for (int i = 1; i <= b->count; i++) b->x[i] -= 500, b->y[i] -= 1000;
-  p3->flags = 0;
-  p3->exact_orient = -1;
+  unpad("p3");
+}
+
+// Pads whose parts the grammar does not take in one statement, or not
+// without an orientation: what is written reads back to the same text.
+TEST_F(ConsWriterTest, PadFormsReadBack) {
+  struct Case {
+    std::function<void()> make;  // on pad p3, made current
+    const char *text;
+  } cases[] = {
+      {[] { Ystructure_exact(0, 11000, 4000, 0, 0); },  // no side: the instance's orientation
+       "PAD p3  EXACT 105 30 115 50 ORIENT 0  ENDPAD\n"},
+      {[] {
+         Ystructure_io_sidespace(0.25, 0.5);
+         Ystructure_exact(1, 10000, 3000, 12000, 5000);
+         Ystructure_exact_orient(6);
+       },
+       "PAD p3  SIDESPACE 0.250000 0.500000  ENDPAD\nPAD p3  EXACT 100 35 120 45 ORIENT 6  ENDPAD\n"},
+      {[] {
+         Ystructure_io_restrict("BT");
+         Ystructure_io_sidespace(0.5, 0.5);
+         Ystructure_relative(4500, "R");
+         Ystructure_exact_orient(1);
+         Ystructure_base_orient(2);
+       },
+       "PAD p3  SIDESPACE 0.500000 0.500000  ENDPAD\n"
+       "PAD p3 RESTRICT SIDE TB RELATIVE 45 CELL_ORIGIN R  ORIENT 1  BASE_ORIENT 2  ENDPAD\n"},
+      {[] {  // EXACT, then RELATIVE: both kept
+         Ystructure_io_restrict("L");
+         Ystructure_exact(0, 0, 2000, 0, 0);
+         Ystructure_relative(3000, nullptr);
+         Ystructure_endpad();
+       },
+       "PAD p3 RESTRICT SIDE L EXACT 20 25 40 35 ENDPAD\nPAD p3 RESTRICT SIDE L RELATIVE 30  ENDPAD\n"},
+      {[] {  // an orientation needs a side or a side space before it
+         Ystructure_exact_orient(2);
+         Ystructure_base_orient(1);
+       },
+       "PAD p3  SIDESPACE 0.000000 1.000000  ORIENT 2  BASE_ORIENT 1  ENDPAD\n"},
+  };
+  for (const Case &c : cases) {
+    unpad("p3");
+    inst("p3")->orient = 0;
+    Ystructure_io("p3");
+    c.make();
+    std::string text = written(Ynetlist_write_pads);
+    EXPECT_EQ(text, c.text);
+    TempDir dir;
+    ztest::write_file(dir.file("in.con"), text);
+    auto again = ztest::run({ztest::prog("cons_roundtrip"), kLib, kCkt, dir.file("in.con"), dir.file("o1.con"),
+                             std::to_string(CONS_PAD)});
+    ASSERT_EQ(again.status, 0) << again.out;
+    EXPECT_EQ(ztest::read_file(dir.file("o1.con")), text);
+  }
+  EXPECT_EQ(heard(), "");
+  unpad("p3");
 }
 
 TEST_F(ConsWriterTest, PadsAndGroups) {
@@ -342,13 +407,7 @@ TEST_F(ConsWriterTest, PadsAndGroups) {
             "PADGROUP z_inner PERMUTE\n\tp3 FIXED\n\tp4 NONFIXED\n\n\n"
             "PADGROUP a_outer NOPERMUTE\n\tz_inner NONFIXED\nRESTRICT SIDE TB\nSIDESPACE 0.200000 0.800000\n\n");
   Ystructure_pg_delete("a_outer");
-  for (const char *n : {"p1", "p2", "p4"}) {
-    YPAD *p = _Ystructure_io(n);
-    p->any_side = 1;
-    p->left = p->top = p->right = p->bottom = 0;
-    p->flags = p->space_given = 0;
-    p->base_orient = 0;
-  }
+  for (const char *n : {"p1", "p2", "p4"}) unpad(n);
   EXPECT_EQ(written(Ynetlist_write_pads), "");
 }
 
@@ -414,7 +473,7 @@ TEST_F(ConsWriterTest, NetFlagsSizesAndTheNetSet) {
   Ystructure_net_width(40, 40, 0);
   SAtime_set_netname("n3");
   Ystructure_net_width(50, 50, metal1);
-  Ystructure_net_spacing(60, 60, metal2);
+  Ystructure_net_spacing(60, 80, metal2);  // a second length is written too
   SAtime_set_netname("n4");  // every layer at its default: nothing to write
   Ystructure_net_width(30, 30, metal2);
   heard();
@@ -422,7 +481,7 @@ TEST_F(ConsWriterTest, NetFlagsSizesAndTheNetSet) {
             "NET n1 DO_NOT_PLACE\nNET n1 DO_NOT_DETAIL_ROUTE\nNET n2 DO_NOT_GLOBAL_ROUTE\n");
   EXPECT_EQ(written([](FILE *fp) { Ynetlist_constraints(fp, CONS_IGNORE, YNETLIST_NET_SIZES); }),
             "NET n1 DO_NOT_PLACE\nNET n1 DO_NOT_DETAIL_ROUTE\nNET n2 DO_NOT_GLOBAL_ROUTE\nNET n2 WIDTH 0.40\n"
-            "NET n3 WIDTH 0.50 LAYER metal1\nNET n3 SPACING 0.60 LAYER metal2\n");
+            "NET n3 WIDTH 0.50 LAYER metal1\nNET n3 SPACING 0.60 0.80 LAYER metal2\n");
 
   // Only nets of the net set; with the routing section also routed nets.
   Ynetlist_netset_init();
@@ -442,7 +501,7 @@ TEST_F(ConsWriterTest, NetFlagsSizesAndTheNetSet) {
   netarrayG[n2]->by_constraint = 1;
   EXPECT_EQ(written([](FILE *fp) { Ynetlist_constraints(fp, CONS_NET, YNETLIST_NET_SIZES); }),
             "NET n1 DO_NOT_PLACE\nNET n1 DO_NOT_DETAIL_ROUTE\nNET CREATE n2 DO_NOT_GLOBAL_ROUTE\n"
-            "NET CREATE n2 WIDTH 0.40\nNET n3 WIDTH 0.50 LAYER metal1\nNET n3 SPACING 0.60 LAYER metal2\n");
+            "NET CREATE n2 WIDTH 0.40\nNET n3 WIDTH 0.50 LAYER metal1\nNET n3 SPACING 0.60 0.80 LAYER metal2\n");
   netarrayG[n2]->by_constraint = 0;
   for (int n : {n1, n2, n3, n4}) {
     netarrayG[n]->flags = 0;
@@ -464,7 +523,10 @@ TEST_F(ConsWriterTest, Prerouting) {
   Yrouting_via_array("via12", 0, 0, 1, 2, 3);
   Yrouting_via("nosuchvia", 0, 0, 0);  // not in the technology: left out
   Yrouting_wire_init("metal1", YROUTING_WIRE);
-  Yrouting_wire_feed_rect(nullptr, 0, 0, 10, 10);
+  Yrouting_wire_feed_rect(nullptr, 0, 0, 10, 10);  // a rectangle with its attribute word
+  RoutingObject *odd = Yrouting_wire_init("metal1", YROUTING_WIRE);
+  Yrouting_wire_pt(odd, 0, 0, 3);
+  odd->flags = YROUTING_FLEXIBLE;  // no shape: reported and left out
   Yrouting_net_group("n1", 2, 1);  // another group: its own header
   Yrouting_via("via12", 100, 200, 0);
   heard();
@@ -474,9 +536,10 @@ TEST_F(ConsWriterTest, Prerouting) {
             " (79 -2) (89 -2) (99 -2) (109 -2)\n"
             "  RECT metal2 FLEXIBLE (0 0) (2 2)\n"
             "  VIA via12 (-1 -2) ARRAY 2 3 ORIENT 1\n"
+            "  RECT metal1 FEED (-1 -2) (-0.90 -1.90)\n"
             "NET n1 GROUP 2 FIXED_ROUTING\n"
             "  VIA via12 (0 0)\n");
-  EXPECT_NE(heard().find("Unknown object type:8\n"), std::string::npos);
+  EXPECT_NE(heard().find("Unknown object type:32\n"), std::string::npos);
   std::string global = written([&](FILE *fp) { Ynetlist_write_prerouting(fp, n1, YROUTING_WR_GLOBAL); });
   EXPECT_NE(global.find("  VIA via12 (2 4)\n"), std::string::npos) << global;
   std::string plain = written([&](FILE *fp) { Ynetlist_write_prerouting(fp, n1, 0); });

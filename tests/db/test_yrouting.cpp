@@ -385,6 +385,37 @@ TEST_F(OutputTest, DefSegments) {
               Not(HasSubstr("x")));
 }
 
+TEST_F(OutputTest, TheHeaderComesOnlyBeforeAWrittenObject) {
+  // Objects that write nothing: a wiring statement holding only the header
+  // could not be read back.
+  Yrouting_via("nosuch", 0, 0, 0);
+  Yrouting_wire_init("m1", YROUTING_RECT);  // no corners
+  Yrouting_wire_init("m1", YROUTING_WIRE);  // no points
+  struct Case {
+    int flags;
+    const char *with_via;
+  } cases[] = {{0, "  + ROUTED\n\tVIA via12 ( 5 5 )\n"},
+               {YROUTING_WR_DEF, "  + ROUTED\n\tm1 4 ( 5 5 0 ) via12\n"}};
+  auto output = [&](int flags, int *first) {
+    return written(
+        [&](FILE *f) { *first = Yrouting_output_objects(f, 1, group_, flags, 0, 0, 1, "  + ROUTED\n"); });
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.flags);
+    int first = -1;
+    EXPECT_EQ(output(c.flags, &first), "");
+    EXPECT_EQ(first, 1);
+  }
+  heard();
+  Yrouting_via("via12", 5, 5, 0);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.flags);
+    int first = -1;
+    EXPECT_EQ(output(c.flags, &first), c.with_via);
+    EXPECT_EQ(first, 0);
+  }
+}
+
 // ---------------------------------------------------------------- routing file
 
 class WriteTest : public RoutingTest {
@@ -436,18 +467,19 @@ TEST_F(WriteTest, TheWholeStore) {
             "      ( u2 Z ) \n"
             "  + ROUTED\n"
             "\tVIA via12 ( 0 0 )\n"
+            "  + FIXED\n"  // n2 of area chip_top is FIXED wiring
             "\tRECT m2 ( 0 0 ) ( 100 200 )\n"
             " ;\n"
-            // A net's newest group comes first, and with it its name.
-            " - n1:2\n"
-            "      ( u2 A ) ( u1 Z ) \n"
-            "  + ROUTED\n"
-            "\tVIA via12 ( 100 100 )\n"
-            " ;\n"
+            // A net's groups come oldest first, and with them their names.
             " - n1\n"
             "      ( u2 A ) ( u1 Z ) \n"
             "  + ROUTED\n"
             "\tCLF m1 - ( 0 0 ) ( * 100 ) ( 200 * )\n"
+            " ;\n"
+            " - n1:2\n"
+            "      ( u2 A ) ( u1 Z ) \n"
+            "  + ROUTED\n"
+            "\tVIA via12 ( 100 100 )\n"
             " ;\n"
             "END NETS\n"
             "END DESIGN\n");

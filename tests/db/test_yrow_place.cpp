@@ -34,8 +34,9 @@ class Placement {
     for (size_t i = 0; i < cells.size(); ++i) {
       const Cell &c = cells[i];
       names_.push_back("u" + std::to_string(i + 1));
-      points_[i] = {0, c.w, c.w, 0, 0, 0, c.h, c.h};
-      bounds_[i] = YBOUN{&points_[i][0], &points_[i][4], 4, 4};
+      // Point vectors are 1-based: slot 0 of each is unused.
+      points_[i] = {0, 0, c.w, c.w, 0, 0, 0, 0, c.h, c.h};
+      bounds_[i] = YBOUN{&points_[i][0], &points_[i][5], 4, 4};
       models_[i] = YMODEL{};
       models_[i].name = const_cast<char *>("cell");
       models_[i].type = 1;

@@ -162,6 +162,51 @@ TEST_F(ReleaseTest, NetsInstancesAndTheirPins) {
   EXPECT_NE(Yhash_find(net_hash_tableG, "rc"), nullptr);
 }
 
+// Pins bound after a release must not be linked behind a released pin,
+// whichever releaser freed it, even when the records come back at the same
+// addresses.
+TEST_F(ReleaseTest, BindingAfterReleaseStartsAFreshPinList) {
+  cell_with("NI2", {"a", "b"});
+  auto bound_instance = [](const char *name) {
+    YINST *inst = Ystructure_inst_init(name, "NI2", 0);
+    Ystructure_signal_bind("na", "a");
+    Ystructure_signal_bind("nb", "b");
+    return inst;
+  };
+  auto pin_count = [](const YINST *inst) {
+    int n = 0;
+    for (const YGPIN *g = inst->pins; g && n < 10; g = g->next) n++;
+    return n;
+  };
+  Ystructure_free_instance(bound_instance("gone1"), 1);
+  YINST *kept = bound_instance("kept1");
+  EXPECT_EQ(pin_count(kept), 2);
+  // The same through the net releaser.
+  YINST *other = bound_instance("gone2");
+  Ystructure_free_net(net_index("nb"), 1);
+  YGPIN *a_pin = other->pins;
+  other->pins = nullptr;  // the caller's part: out of the instance
+  Ystructure_free_gpin(a_pin);
+  Ystructure_signal_bind("nc", "b");  // still the current instance
+  EXPECT_EQ(pin_count(other), 1);
+}
+
+// The pad tree is ordered by instance names: a released pad instance's
+// record leaves it, and the tree still finds and rebuilds the others.
+TEST_F(ReleaseTest, ReleasedPadInstanceLeavesThePadTree) {
+  cell_with("PADC", {"p"}, YMODEL_PAD);
+  for (const char *name : {"pad_a", "pad_b", "pad_c"}) Ystructure_inst_init(name, "PADC", 0);
+  Ystructure_instance_end();
+  ASSERT_NE(_Ystructure_io("pad_b"), nullptr);
+  Ystructure_free_instance(Ystructure_inst_find("pad_b"), 1);
+  EXPECT_EQ(_Ystructure_io("pad_b"), nullptr);
+  Ystructure_instance_end();
+  EXPECT_NE(_Ystructure_io("pad_a"), nullptr);
+  EXPECT_NE(_Ystructure_io("pad_c"), nullptr);
+  EXPECT_EQ(_Ystructure_io("pad_b"), nullptr);
+  EXPECT_EQ(numpadsG, 2);
+}
+
 // The whole database released and built again in one process.
 TEST(ReleaseAndRebuild, SameDatabaseAgain) {
   for (const char *design : {"native/basic", "nangate45/gcd_nangate45"}) {
@@ -174,6 +219,9 @@ TEST(ReleaseAndRebuild, SameDatabaseAgain) {
 }
 
 TEST(ReleaseAndRebuild, NoInvalidAccessUnderValgrind) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "valgrind cannot run a program built with the address sanitizer";
+#endif
   const char *valgrind = "/usr/bin/valgrind";
   if (access(valgrind, X_OK) != 0) GTEST_SKIP() << "valgrind is not installed";
   auto r = ztest::run({valgrind, "--error-exitcode=9", "--leak-check=no", "-q", ztest::prog("ystructure_rebuild"),

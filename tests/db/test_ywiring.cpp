@@ -1,6 +1,7 @@
 // The DEF wiring reader over the Nangate45 library and rules: gcd's routing
-// into the routing store and back through the routing file, and small DEF
-// texts for placement, rows, net names, layer changes at vias and refused nets.
+// and every kind of store object into the routing store and back through the
+// routing file, and small DEF texts for syntax errors, placement, rows, net
+// names, layer changes at vias and refused nets.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -154,6 +155,64 @@ TEST_F(WiringTest, GcdRoutingLoadsAndRoundTripsThroughTheRoutingFile) {
   EXPECT_NE(t1.find("\tCLF metal3 - ( 52630 55580 ) ( 53770 * )\n"), std::string::npos);
   EXPECT_NE(t1.find("\tVIA via1_7 ( 53770 55580 )\n"), std::string::npos);
   EXPECT_NE(t1.find("  - _672_ DFF_X2 + PLACED ( 50540 56000 ) FS ;\n"), std::string::npos);
+}
+
+TEST_F(WiringTest, EveryKindOfObjectRoundTripsThroughTheRoutingFile) {
+  Yrouting_init("chip", YROUTING_AREA_UNDETERMINED, 0);
+  Yrouting_frame(0, 0, 5000, 5000);
+  ASSERT_NE(Yrouting_net_group("_000_", 0, 0), nullptr);
+  RoutingObject *wire = Yrouting_wire_init("metal2", YROUTING_WIRE_EXT | YROUTING_FLEXIBLE);
+  Yrouting_wire_width(wire, 14);
+  for (auto [x, y] : {std::pair{100, 200}, {100, 900}, {700, 900}}) Yrouting_wire_pt(wire, x, y, 3);
+  Yrouting_wire_rect(Yrouting_wire_init("metal1", YROUTING_RECT), 30, 40, 10, 20);
+  Yrouting_wire_feed_rect(Yrouting_wire_init("metal3", YROUTING_RECT), 50, 60, 70, 80);
+  Yrouting_wire_keepout(Yrouting_wire_init("metal3", YROUTING_RECT), 0, 0, 500, 500);
+  Yrouting_via("via1_4", 100, 200, 0);
+  Yrouting_via_array("via2_5", 700, 900, 4, 2, 3);
+  ASSERT_NE(Yrouting_net_group("_000_", 2, 0), nullptr);
+  wire = Yrouting_wire_init("metal3", YROUTING_WIRE);
+  for (auto [x, y] : {std::pair{5, 5}, {5, 50}}) Yrouting_wire_pt(wire, x, y, 3);
+  Yrouting_via("via2_5", 5, 50, 6);
+  ASSERT_NE(Yrouting_net_group("_001_", 0, 0), nullptr);
+  RoutingObject *rect = Yrouting_wire_init("metal4", YROUTING_RECT);
+  Yrouting_wire_feed_rect(rect, 0, 0, 20, 20);
+  rect->flags |= YROUTING_FLEXIBLE;
+  Yrouting_via_array("via1_4", 10, 10, 0, 3, 1);
+  ASSERT_NE(Yrouting_net_group("_001_", 0, 1), nullptr);  // FIXED wiring of the same net
+  wire = Yrouting_wire_init("metal2", YROUTING_WIRE);
+  for (auto [x, y] : {std::pair{0, 0}, {0, 30}}) Yrouting_wire_pt(wire, x, y, 3);
+
+  std::string o1 = dir_.file("o1.rte"), o2 = dir_.file("o2.rte");
+  Yrouting_write(o1.c_str(), 2000, 0);
+  std::string t1 = ztest::read_file(o1);
+  for (const char *line : {"\tCLF metal2 + FLEXIBLE WIDTH 140 ( 1000 2000 ) ( * 9000 ) ( 7000 * )\n",
+                           "\tRECT metal1 ( 100 200 ) ( 300 400 )\n",
+                           "\tRECT metal3 FEED ( 500 600 ) ( 700 800 )\n",
+                           "\tRECT metal3 KEEPOUT ( 0 0 ) ( 5000 5000 )\n",
+                           "\tVIA via1_4 ( 1000 2000 )\n",
+                           "\tVIA via2_5 ( 7000 9000 ) ARRAY 2 3 ORIENT 4\n",
+                           " - _000_:2\n",
+                           "\tCLF metal3 - ( 50 50 ) ( * 500 )\n",
+                           "\tVIA via2_5 ( 50 500 ) ORIENT 6\n",
+                           "\tRECT metal4 FLEXIBLE FEED ( 0 0 ) ( 200 200 )\n",
+                           "\tVIA via1_4 ( 100 100 ) ARRAY 3 1\n  + FIXED\n\tCLF metal2 - ( 0 0 ) ( * 300 )\n"})
+    EXPECT_NE(t1.find(line), std::string::npos) << line;
+  Yrouting_delete_areas(nullptr);
+  ASSERT_EQ(Ywiring_read(o1.c_str(), 0, 0), 0) << heard();
+  EXPECT_EQ(heard(), "");
+  Yrouting_write(o2.c_str(), 2000, 0);
+  EXPECT_EQ(ztest::read_file(o2), t1);
+}
+
+TEST_F(WiringTest, RecoveredSyntaxErrorsFailTheRead) {
+  ASSERT_EQ(read_text("DESIGN chip ;\nUNITS DISTANCE MICRONS 2000 ;\nNETS 2 ;\n"
+                      "- _000_ + ROUTED VIA via1_4 ( 0 0 ) ORIENT 9 ;\n"
+                      "- _001_ + ROUTED metal2 ( 0 0 ) ( 0 1000 ) ;\nEND NETS\n",
+                      0),
+            1);
+  EXPECT_NE(heard().find("problem reading file"), std::string::npos);
+  // The read went on with the next net.
+  EXPECT_EQ(store()["_001_"], std::vector<std::string>{"W2 metal2 0,0 0,100"});
 }
 
 TEST_F(WiringTest, ComponentsArePlacedCreatedOrSkipped) {

@@ -38,6 +38,13 @@ void crashed() {
 }
 }  // namespace
 
+// A true invalid access, which a build with the undefined-behaviour
+// checker must let through to the signal handlers.
+__attribute__((no_sanitize("undefined"))) void write_nowhere() {
+  volatile int *nowhere = nullptr;
+  *nowhere = 1;
+}
+
 int main(int argc, char **argv) {
   if (argc < 2) return 2;
   rlimit none{0, 0};
@@ -48,8 +55,7 @@ int main(int argc, char **argv) {
   Yprogram_init("prog_signal", "1.0", "today", 0);
   Ycleanup_init("prog_signal", crashed, core);
   if (what == "segv") {
-    volatile int *nowhere = nullptr;
-    *nowhere = 1;
+    write_nowhere();
   } else if (what == "term") {
     kill(getpid(), SIGTERM);
   } else if (what == "fpe") {
