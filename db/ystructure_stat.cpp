@@ -31,7 +31,7 @@ YSTAT *Ystructure_get_stat() {
 
 const char *Ystructure_circuit_name(const char *name) {
   YSTAT *st = Ystructure_get_stat();
-  Ymalloc_free(st->design);
+  if (st->design) Ymalloc_free(st->design);  // a null is reported as a fault
   st->design = Ystructure_strdup(name);
   return st->design;
 }
