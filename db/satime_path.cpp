@@ -273,27 +273,24 @@ void SAtime_add_pp_to_path(const char *drv_inst, const char *drv_pin, const char
     return;
   }
   SAPATHNODE *node = push_node(nullptr, nullptr, 0);
-  YGPIN *driver = SAtime_pp_to_pin(drv_inst, drv_pin);
-  if (!driver) {
-    Ymessage_print2(YMSG_ERROR, "SAtime_add_pinpair_to_path",
-                    "Could not find driver pin pair (%s %s)\n", drv_inst ? drv_inst : "",
-                    drv_pin ? drv_pin : "");
-    S.mode |= SAMODE_ERROR;
-    S.net = 0;
-    return;
-  }
+  // A pin that cannot be found invalidates the path.
+  auto find = [](const char *role, const char *inst, const char *pin) {
+    YGPIN *found = SAtime_pp_to_pin(inst, pin);
+    if (!found) {
+      Ymessage_print2(YMSG_ERROR, "SAtime_add_pinpair_to_path", "Could not find %s pin pair (%s %s)\n", role,
+                      inst ? inst : "", pin ? pin : "");
+      S.mode |= SAMODE_ERROR;
+      S.net = 0;
+    }
+    return found;
+  };
+  YGPIN *driver = find("driver", drv_inst, drv_pin);
+  if (!driver) return;
   node->driver = driver;
   node->net = driver->net;
   SAtime_set_netidx(driver->net);
-  YGPIN *load = SAtime_pp_to_pin(load_inst, load_pin);
-  if (!load) {
-    Ymessage_print2(YMSG_ERROR, "SAtime_add_pinpair_to_path",
-                    "Could not find load pin pair (%s %s)\n", load_inst ? load_inst : "",
-                    load_pin ? load_pin : "");
-    S.mode |= SAMODE_ERROR;
-    S.net = 0;
-    return;
-  }
+  YGPIN *load = find("load", load_inst, load_pin);
+  if (!load) return;
   node->load = load;
   node->net = load->net;
 }

@@ -1,10 +1,9 @@
 // The row writer: rows, site definitions, site rows and track sets as the
 // row and site section of a constraints file.
 #include <cstdio>
-#include <algorithm>
 #include <initializer_list>
-#include <vector>
 
+#include "yarray.h"
 #include "yblk.h"
 #include "yrules.h"
 #include "yscale.h"
@@ -86,24 +85,15 @@ void Yblk_output_sitedefs(FILE *stream, YBLK_SITEDEF_FILTER filter) {
 }
 
 // The lists hold the newest first; they are written oldest first, in the
-// order they were read, so that reading the text back rebuilds the same
-// lists and writing them again gives the same text.
-namespace {
-template <typename T> std::vector<T *> oldest_first(T *newest) {
-  std::vector<T *> items;
-  for (T *item = newest; item; item = item->next) items.push_back(item);
-  std::reverse(items.begin(), items.end());
-  return items;
-}
-}  // namespace
+// order they were read, so that writing them again gives the same text.
 
 void Yblk_output_sites(FILE *stream, YBLK_SITE_FILTER filter) {
-  for (YSITE *site : oldest_first(Ysite_listG))
+  for (YSITE *site : Ylist_oldest_first(Ysite_listG))
     if (!filter || filter(site)) Yblk_output_site(stream, site);
 }
 
 void Yblk_output_tracks(FILE *stream) {
-  for (const YTRACK *t : oldest_first(Ytrack_listG)) {
+  for (const YTRACK *t : Ylist_oldest_first(Ytrack_listG)) {
     fputs("TRACKS ", stream);
     Yscale_out_run(stream, {t->x1, t->y1, t->x2, t->y2});
     fprintf(stream, " DO %d STEP ", t->count);

@@ -2,9 +2,9 @@
 // hold instance or design-wide data (chip outline, change marks, classes,
 // required models, scan paths).
 #include <cstdint>
-#include <vector>
 
 #include "sapad.h"
+#include "yarray.h"
 #include "ycons.h"
 #include "ymessage.h"
 #include "ynetlist.h"
@@ -115,10 +115,7 @@ void Ynetlist_write_required_models(FILE *stream) {
 void Ynetlist_write_scanpaths(FILE *stream) {
   // The chains are kept newest first; writing them oldest first lets a reread
   // keep their order.
-  std::vector<YSCANPATH *> chains;
-  for (YSCANPATH *p = scan_pathG; p; p = p->next) chains.push_back(p);
-  for (auto it = chains.rbegin(); it != chains.rend(); ++it) {
-    YSCANPATH *p = *it;
+  for (YSCANPATH *p : Ylist_oldest_first(scan_pathG)) {
     if (!p->start || !p->start->inst || !p->start->mpin) {
       Ymessage_print2(YMSG_ERROR, "netlist_write_scanpath", "No scan start pin defined.\n");
       continue;

@@ -1,9 +1,9 @@
 // The fixed-placement lines of the constraints writer, for instances and,
 // inside a library version, for model instances.
 #include <cmath>
-#include <vector>
 
 #include "fhfixcons.h"
+#include "yarray.h"
 #include "ynetlist.h"
 #include "yscale.h"
 
@@ -74,10 +74,7 @@ void write_corner(FILE *stream, double x, double y, int xref, int yref, int xori
 // Every location, one per line, in the order they were given: the list is
 // kept newest first, and a reread rebuilds it the same way.
 void write_locations(FILE *stream, const YFIXCONS *fc) {
-  std::vector<const YFIXLOC *> locs;
-  for (const YFIXLOC *loc = fc->locs; loc; loc = loc->next) locs.push_back(loc);
-  for (auto it = locs.rbegin(); it != locs.rend(); ++it) {
-    const YFIXLOC *loc = *it;
+  for (const YFIXLOC *loc : Ylist_oldest_first<const YFIXLOC>(fc->locs)) {
     if (loc->xref & 0x0f)
       write_corner(stream, loc->x1, loc->y1, loc->xref & 0x0f, loc->yref & 0x0f, loc->xorigin & 0x0f,
                    loc->yorigin & 0x0f);

@@ -2,8 +2,8 @@
 // vias from the routing store, as NET ... ROUTING statements.
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
+#include "yarray.h"
 #include "ymessage.h"
 #include "ynetlist.h"
 #include "yrouting.h"
@@ -134,12 +134,9 @@ void Ynetlist_write_prerouting(FILE *stream, int net, int offset_flags) {
     else if (offset_flags & YROUTING_WR_GLOBAL)
       off = {a->origin_x, a->origin_y};
     // Groups are kept newest first; oldest first, a reread keeps their order.
-    std::vector<const RoutingGroup *> groups;
-    for (const RoutingGroup *g = a->nets[net]; g; g = g->next) groups.push_back(g);
     const RoutingGroup *headed = nullptr;
-    for (auto it = groups.rbegin(); it != groups.rend(); ++it)
-      for (const RoutingObject *o = (*it)->objects; o; o = o->next) {
-        const RoutingGroup *g = *it;
+    for (const RoutingGroup *g : Ylist_oldest_first<const RoutingGroup>(a->nets[net]))
+      for (const RoutingObject *o = g->objects; o; o = o->next) {
         const char *layer = nullptr;
         if (!writable(o, &layer)) continue;
         if (!headed || headed->group != g->group || headed->fixed != g->fixed) write_header(stream, record, g);

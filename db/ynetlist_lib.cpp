@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "yarray.h"
 #include "ybuster.h"
 #include "ydeck.h"
 #include "ygraph.h"
@@ -109,9 +110,8 @@ void classes(const Body &b) {
 
 void keepouts(const Body &b) {
   bool plain = b.select & YNETLIST_LIB_PLAIN_KEEPOUTS;
-  std::vector<const YKEEPOUT *> list;  // newest first: written in reading order
-  for (const YKEEPOUT *k = b.v->keepouts; k; k = k->next) list.insert(list.begin(), k);
-  for (const YKEEPOUT *k : list) {
+  // Kept newest first: written in reading order.
+  for (const YKEEPOUT *k : Ylist_oldest_first<const YKEEPOUT>(b.v->keepouts)) {
     bool polygon = k->flags & YKEEPOUT_POLYGON;
     std::vector<double> x{0}, y{0};
     if (polygon && k->poly) {

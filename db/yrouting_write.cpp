@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "yarray.h"
 #include "ydef.h"
 #include "yfile.h"
 #include "ymessage.h"
@@ -97,15 +98,6 @@ std::string composed_name(int net, const RoutingGroup *group) {
   return name;
 }
 
-// A net's groups oldest first.  The list holds the newest at its head; a
-// routing file read back makes the groups in the order they are written,
-// so this order writes the same file again.
-std::vector<RoutingGroup *> groups_oldest_first(const RoutingArea *area, int net) {
-  std::vector<RoutingGroup *> groups;
-  for (RoutingGroup *group = area->nets[net]; group; group = group->next) groups.push_back(group);
-  return {groups.rbegin(), groups.rend()};
-}
-
 int covered_nets(const RoutingArea *area) { return area->num_nets < numnetsG ? area->num_nets : numnetsG; }
 
 // "( inst pin ) " per connection, without duplicates and pseudo cells.
@@ -137,7 +129,7 @@ void write_nets(const Writer &w) {
     int position = static_cast<int>(areas.size());
     areas.push_back(area);
     for (int net = 1; net <= covered_nets(area); ++net)
-      for (const RoutingGroup *group : groups_oldest_first(area, net)) {
+      for (const RoutingGroup *group : Ylist_oldest_first(area->nets[net])) {
         std::string name = composed_name(net, group);
         auto [entry, is_new] = filed.try_emplace(name);
         if (is_new) order.push_back(name);
@@ -165,7 +157,7 @@ void write_nets(const Writer &w) {
       }
       // FIXED wiring keeps its keyword, so that reading the file back marks
       // the group fixed again; a change of kind starts a new wiring part.
-      for (RoutingGroup *group : groups_oldest_first(area, net)) {
+      for (RoutingGroup *group : Ylist_oldest_first(area->nets[net])) {
         if (composed_name(net, group) != name) continue;
         const int fixed = group->fixed;
         if (written_fixed >= 0 && fixed != written_fixed) first = 1;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <vector>
 
 #include "ymalloc.h"
 
@@ -69,6 +70,16 @@ void Ylist_push(YLIST *list, void *item);     // at the front
 void Ylist_enqueue(YLIST *list, void *item);  // at the end
 void Ylist_clear(YLIST *list);                // frees every item through free_fn
 void Ylist_free(YLIST *list);
+
+// The records of a chain linked through `next` and kept newest first, in
+// the order they were made: what a writer walks so that reading its text
+// back rebuilds the same chain.
+template <class T>
+std::vector<T *> Ylist_oldest_first(T *newest) {
+  std::vector<T *> items;
+  for (T *item = newest; item; item = item->next) items.push_back(item);
+  return {items.rbegin(), items.rend()};
+}
 
 // ---- Integer sets over lo..hi -------------------------------------------
 struct YSET {

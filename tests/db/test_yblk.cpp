@@ -21,14 +21,7 @@ using ztest::TempDir;
 const std::string kNative = std::string(TEST_DATA_DIR) + "/native/";
 
 // What a writer put on a stream.
-std::string written(const std::function<void(FILE *)> &writer) {
-  TempDir dir;
-  std::string path = dir.file("out");
-  FILE *fp = fopen(path.c_str(), "w");
-  writer(fp);
-  fclose(fp);
-  return ztest::read_file(path);
-}
+using ztest::written;
 
 // Reads a block file; answers the status and the messages.
 int read_blk(const std::string &path, std::string *messages = nullptr) {

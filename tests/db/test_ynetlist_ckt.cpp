@@ -16,6 +16,7 @@ namespace {
 
 using dbtest::DbTest;
 using ztest::TempDir;
+using ztest::written;
 
 const std::string kData = std::string(TEST_DATA_DIR) + "/";
 
@@ -93,15 +94,6 @@ class CircuitWriterTest : public DbTest {
     ztest::write_file(path, text);
     ASSERT_EQ(Yckt_read(path.c_str()), 0) << heard();
     heard();
-  }
-  // What a write call printed into a file.
-  template <class F>
-  std::string written(F f) {
-    std::string path = dir_.file("w.ckt");
-    FILE *fp = fopen(path.c_str(), "w");
-    f(fp);
-    fclose(fp);
-    return ztest::read_file(path);
   }
   TempDir dir_;
 };

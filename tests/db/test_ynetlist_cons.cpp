@@ -25,6 +25,7 @@ namespace {
 
 using dbtest::DbTest;
 using ztest::TempDir;
+using ztest::written;
 
 const std::string kData = std::string(TEST_DATA_DIR) + "/cons/";
 const std::string kLib = kData + "writer_design.lib";
@@ -161,17 +162,6 @@ class ConsWriterTest : public DbTest {
       loaded = true;
     }
     heard();
-  }
-  // What f printed into a stream.
-  static std::string written(const std::function<void(FILE *)> &f) {
-    char *text = nullptr;
-    size_t size = 0;
-    FILE *fp = open_memstream(&text, &size);
-    f(fp);
-    fclose(fp);
-    std::string s(text, size);
-    free(text);
-    return s;
   }
   static YINST *inst(const char *name) { return Ystructure_inst_find(name); }
   static int net(const char *name) { return SAtime_net_index(name); }

@@ -16,6 +16,7 @@ namespace {
 
 using dbtest::DbTest;
 using ztest::TempDir;
+using ztest::written;
 
 const std::string kData = std::string(TEST_DATA_DIR) + "/";
 
@@ -147,14 +148,6 @@ class LibraryWriterTest : public DbTest {
     int result = Zaze_read(path.c_str(), &hooks_);
     said_ = heard();
     return result;
-  }
-  template <class F>
-  std::string written(F f) {
-    std::string path = dir_.file("out.lib");
-    FILE *fp = fopen(path.c_str(), "w");
-    f(fp);
-    fclose(fp);
-    return ztest::read_file(path);
   }
   std::string entry(const char *model, int select = YNETLIST_SEL_ALL_TYPES,
                     int write = YNETLIST_LIBWR_ALL_VERSIONS, int version = 0) {

@@ -92,18 +92,7 @@ class RoutingTest : public dbtest::DbTest {
     Ystructure_add_signal("clk:3");
   }
 
-  // What f wrote to a stream.
-  template <class F>
-  static std::string written(F f) {
-    char *text = nullptr;
-    size_t size = 0;
-    FILE *stream = open_memstream(&text, &size);
-    f(stream);
-    fclose(stream);
-    std::string out(text, size);
-    free(text);
-    return out;
-  }
+  static std::string written(const std::function<void(FILE *)> &f) { return ztest::written(f); }
 
   // The routing-file lines of a group's objects.
   static std::string objects(RoutingGroup *group, int flags = 0, double ox = 0, double oy = 0) {

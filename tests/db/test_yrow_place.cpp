@@ -69,14 +69,7 @@ class Placement {
   YFIXCONS fixed_{};
 };
 
-std::string written(const std::function<void(FILE *)> &writer) {
-  ztest::TempDir dir;
-  std::string path = dir.file("out");
-  FILE *fp = fopen(path.c_str(), "w");
-  writer(fp);
-  fclose(fp);
-  return ztest::read_file(path);
-}
+using ztest::written;
 
 class RowPlaceTest : public ::testing::Test {
  protected:

@@ -16,12 +16,7 @@ class DbStat : public DbTest {
   }
   // The body written for a record, without its time stamp line.
   static std::string written(YSTAT *st) {
-    ztest::TempDir dir;
-    std::string path = dir.file("d.stat");
-    FILE *fp = fopen(path.c_str(), "w");
-    Ystructure_output_stat(fp, st);
-    fclose(fp);
-    std::string text = ztest::read_file(path);
+    std::string text = ztest::written([st](FILE *fp) { Ystructure_output_stat(fp, st); });
     EXPECT_TRUE(std::regex_search(text, std::regex("^TIMESTAMP:[^\n]+\n"))) << text;
     return text.substr(text.find('\n') + 1);
   }

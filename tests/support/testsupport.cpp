@@ -135,6 +135,17 @@ std::string stderr_of(const std::function<void()> &f) {
 
 std::string prog(const std::string &name) { return std::string(TEST_PROGS_DIR) + "/" + name; }
 
+std::string written(const std::function<void(std::FILE *)> &writer) {
+  char *text = nullptr;
+  size_t size = 0;
+  std::FILE *stream = open_memstream(&text, &size);
+  writer(stream);
+  std::fclose(stream);
+  std::string out(text, size);
+  std::free(text);
+  return out;
+}
+
 std::string read_file(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;

@@ -1,6 +1,7 @@
 // Shared helpers for the GoogleTest programs: temporary directories and
 // running a program as a child with captured output.
 #pragma once
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -60,6 +61,8 @@ bool inside_outline(const Outline *o, double px, double py) {
 }
 
 std::string read_file(const std::string &path);
+// What a writer printed into the stream it was handed.
+std::string written(const std::function<void(std::FILE *)> &writer);
 void write_file(const std::string &path, const std::string &text);
 bool file_exists(const std::string &path);
 
