@@ -36,15 +36,6 @@ int compare_model_name(const void *a, const void *b) {
   return strcmp(static_cast<const YMODEL *>(a)->name, static_cast<const YMODEL *>(b)->name);
 }
 
-// A keyword in the current (context-free or not) form.
-struct Keyword {
-  char text[64];
-  explicit Keyword(const char *word) {
-    char buffer[64];
-    snprintf(text, sizeof text, "%s", Yreadpar_cf_string(word, buffer));
-  }
-};
-
 YNET *net_at(int net) { return netarrayG && net >= 1 && net <= numnetsG ? netarrayG[net] : nullptr; }
 
 bool dont_place(const YNET *net) { return net->flags & SANET_IGNORE_PLACE; }
@@ -131,7 +122,7 @@ YNETLIST_FOREIGN Ynetlist_model_foreign(YNETLIST_FOREIGN fn) {
 void Ynetlist_foreign_default(FILE *stream, YMODEL *version) {
   if (!version || !version->foreign || !*version->foreign) return;
   char x[64], y[64];
-  fprintf(stream, "    %s %s ", Keyword("FOREIGN").text, version->foreign);
+  fprintf(stream, "    %s %s ", YNETLIST_KEYWORD("FOREIGN").text, version->foreign);
   fprintf(stream, "%s %s ", Yscale_out_string(x, version->foreign_x, 0),
           Yscale_out_string(y, version->foreign_y, 0));
   fprintf(stream, "%d\n", version->foreign_orient);
@@ -184,6 +175,11 @@ void Ynetlist_free() {
 }
 
 // ---------------------------------------------------------------- shared pieces
+
+YNETLIST_KEYWORD::YNETLIST_KEYWORD(const char *word) {
+  char buffer[64];
+  snprintf(text, sizeof text, "%s", Yreadpar_cf_string(word, buffer));
+}
 
 void Ynetlist_banner(FILE *stream) {
   const char *program = Yprogram_getName();
@@ -299,9 +295,9 @@ int Ynetlist_check_inst_output(YINST *inst, int select, YNETLIST_INSTFILTER filt
 }
 
 void Ynetlist_write_inst(FILE *stream, YINST *inst, int write) {
-  fprintf(stream, " %s %s %s", Keyword("INSTANCE").text, inst->name, inst->model->name);
+  fprintf(stream, " %s %s %s", YNETLIST_KEYWORD("INSTANCE").text, inst->name, inst->model->name);
   if (inst->flags2 & 0x04)
-    fprintf(stream, " %s\n", Keyword("_ICSYNTH_").text);
+    fprintf(stream, " %s\n", YNETLIST_KEYWORD("_ICSYNTH_").text);
   else
     fputs("\n", stream);
   fputs(" ", stream);
@@ -338,7 +334,7 @@ void Ynetlist_write_inst(FILE *stream, YINST *inst, int write) {
 
 void Ynetlist_write_version(FILE *stream, YINST *inst) {
   if (!inst || !inst->model || inst->model->numversions < 2) return;
-  fprintf(stream, " %s %s %s\n", Keyword("VERSION").text, inst->name,
+  fprintf(stream, " %s %s %s\n", YNETLIST_KEYWORD("VERSION").text, inst->name,
           inst->model->version_name ? inst->model->version_name : "");
 }
 
@@ -349,7 +345,7 @@ void Ynetlist_write_version(FILE *stream, YINST *inst) {
 void Ynetlist_write_model_hierarchy(FILE *stream, YMODEL *model, int) {
   bool written = false;
   auto start = [&]() {
-    if (!written) fprintf(stream, " %s %s\n", Keyword("_MODULE_").text, model->name);
+    if (!written) fprintf(stream, " %s %s\n", YNETLIST_KEYWORD("_MODULE_").text, model->name);
     written = true;
   };
   char type[16];
@@ -357,13 +353,13 @@ void Ynetlist_write_model_hierarchy(FILE *stream, YMODEL *model, int) {
     YMPIN *as_pin = reinterpret_cast<YMPIN *>(m);
     if (!(m->flags & YMPIN_IO) || (m->type & 0xf) == 11) continue;
     start();
-    fprintf(stream, "    %s %s", Keyword("_PIN_").text, m->name);
+    fprintf(stream, "    %s %s", YNETLIST_KEYWORD("_PIN_").text, m->name);
     fprintf(stream, " %s\n", Ynetlist_mpin_type(as_pin, type));
   }
   for (YMINST *mi = model->minsts; mi; mi = mi->next) {
     if (mi->unresolved || !mi->model) continue;
     start();
-    fprintf(stream, "    %s %s %s\n", Keyword("_INSTANCE_").text, mi->name, mi->model->name);
+    fprintf(stream, "    %s %s %s\n", YNETLIST_KEYWORD("_INSTANCE_").text, mi->name, mi->model->name);
     int column = 6;
     bool any = false;
     for (YMBIND *b = mi->bindings; b; b = b->next) {
@@ -391,7 +387,7 @@ void Ynetlist_write_model_hierarchy(FILE *stream, YMODEL *model, int) {
     }
     if (any) fputs("\n", stream);
   }
-  if (written) fprintf(stream, " %s %c%c %s %c%c\n\n", Keyword("_ENDMODULE_").text, '/', '*', model->name, '*', '/');
+  if (written) fprintf(stream, " %s %c%c %s %c%c\n\n", YNETLIST_KEYWORD("_ENDMODULE_").text, '/', '*', model->name, '*', '/');
 }
 
 void Ynetlist_ckt_hierarchy(FILE *stream, int select, int) {
@@ -440,7 +436,7 @@ void Ynetlist_ckt(FILE *stream, const char *circuit, int select, int write, int 
   Ynetlist_free();
   ICused_model_treeG = Yrbtree_init(compare_model_name);
   Ynetlist_banner(stream);
-  if (circuit) fprintf(stream, "%s %s\n", Keyword("CIRCUIT").text, circuit);
+  if (circuit) fprintf(stream, "%s %s\n", YNETLIST_KEYWORD("CIRCUIT").text, circuit);
 
   internalS.clear();
   if (!(write & YNETLIST_WR_KEEP_INTERNAL)) mark_internal_nets();
@@ -461,7 +457,7 @@ void Ynetlist_ckt(FILE *stream, const char *circuit, int select, int write, int 
     }
 
   if (ICassign_setG) {
-    Keyword assign("_ICASSIGN_");
+    YNETLIST_KEYWORD assign("_ICASSIGN_");
     std::vector<char *> reps;
     for (void *r = Ydset_enumerate_parents(ICassign_setG, 1); r; r = Ydset_enumerate_parents(ICassign_setG, 0))
       reps.push_back(static_cast<char *>(r));
@@ -475,5 +471,5 @@ void Ynetlist_ckt(FILE *stream, const char *circuit, int select, int write, int 
     }
   }
   internalS.clear();
-  if (end) fprintf(stream, "\n\n%s\n", Keyword("ENDCIRCUIT").text);
+  if (end) fprintf(stream, "\n\n%s\n", YNETLIST_KEYWORD("ENDCIRCUIT").text);
 }

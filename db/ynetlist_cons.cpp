@@ -12,11 +12,6 @@
 #include "yscale.h"
 #include "ystructure_net.h"
 
-YNETLIST_KEYWORD::YNETLIST_KEYWORD(const char *word) {
-  char buffer[64];
-  snprintf(text, sizeof text, "%s", Yreadpar_cf_string(word, buffer));
-}
-
 void Ynetlist_constraints(FILE *stream, unsigned sections, int filters) {
   if (!stream) return;
   if (sections & CONS_CORE) Ynetlist_write_core(stream);

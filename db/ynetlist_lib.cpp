@@ -22,7 +22,8 @@ namespace {
 
 YNETLIST_SETTINGS &W = Ynetlist_settingsG;
 
-const char *K(const char *word) { return Ynetlist_keyword(word); }
+// A keyword as written (context-free or not).
+using K = YNETLIST_KEYWORD;
 
 int base_type(const YMODEL *m) { return m->type & ~(YMODEL_GROUP | YMODEL_VIRTUAL); }
 
@@ -88,10 +89,10 @@ void sites(const Body &b) {
     for (int j = 1; j <= g->count; j++) {
       fputs(j > 1 ? "   * " : gi ? "   + " : "   ", b.s);
       if (!g->positive[j]) fputs("! ", b.s);
-      fprintf(b.s, "%s %s\n", K("SITE"), g->names[j]);
+      fprintf(b.s, "%s %s\n", K("SITE").text, g->names[j]);
     }
     if (g->restricted) {
-      fprintf(b.s, "    RESTRICT %s", K("ORIENT"));
+      fprintf(b.s, "    RESTRICT %s", K("ORIENT").text);
       for (int o = 0; o < 8; o++)
         if (g->orient & (1 << o)) fprintf(b.s, " %d", o);
       fputs("\n", b.s);
@@ -105,7 +106,7 @@ void classes(const Body &b) {
   int limit = Ystructure_max_class(0);
   for (int n = 0; n <= limit; n++)
     if (Ystructure_classset_has(b.v->legal, n)) list += " " + std::to_string(n);
-  if (!list.empty()) fprintf(b.s, "    %s%s\n", K("CLASS"), list.c_str());
+  if (!list.empty()) fprintf(b.s, "    %s%s\n", K("CLASS").text, list.c_str());
 }
 
 void keepouts(const Body &b) {
@@ -128,13 +129,13 @@ void keepouts(const Body &b) {
       }
     }
     if (plain)
-      fprintf(b.s, "    %s %s %d\n     %s", K("KEEPOUT"), K("LAYER"), k->layer, K("BOUNDARY"));
+      fprintf(b.s, "    %s %s %d\n     %s", K("KEEPOUT").text, K("LAYER").text, k->layer, K("BOUNDARY").text);
     else if (k->flags & YKEEPOUT_SQUAREFLUSH)
-      fprintf(b.s, "    %s %s %s", K("WIRE"), K("SQUAREFLUSH"), K("BOUNDARY"));
+      fprintf(b.s, "    %s %s %s", K("WIRE").text, K("SQUAREFLUSH").text, K("BOUNDARY").text);
     else if (k->flags & YKEEPOUT_WIRE)
-      fprintf(b.s, "    %s %s", K("WIRE"), K("BOUNDARY"));
+      fprintf(b.s, "    %s %s", K("WIRE").text, K("BOUNDARY").text);
     else
-      fprintf(b.s, "    %s %s", K("KEEPOUT"), K("BOUNDARY"));
+      fprintf(b.s, "    %s %s", K("KEEPOUT").text, K("BOUNDARY").text);
     if (polygon) {
       outline(b, x.data(), y.data(), static_cast<int>(x.size()) - 1);
     } else if (k->rect) {
@@ -143,7 +144,7 @@ void keepouts(const Body &b) {
       fputs(" ", b.s);
       point(b, k->rect->x2, k->rect->y2);
     }
-    if (!plain) fprintf(b.s, "%s %s %s", polygon ? "\n    " : "", K("LAYER"), layer_name(k->layer, false).c_str());
+    if (!plain) fprintf(b.s, "%s %s %s", polygon ? "\n    " : "", K("LAYER").text, layer_name(k->layer, false).c_str());
     fputs("\n", b.s);
   }
 }
@@ -173,14 +174,14 @@ void port_geometry(const Body &b, const YPORT *p, int count) {
     double w, h;
     if (via_square(p->layer, &w, &h)) {
       // Two bare corners are no contour the reader takes: a BOUNDARY is.
-      fprintf(b.s, "\n      %s ", K("BOUNDARY"));
+      fprintf(b.s, "\n      %s ", K("BOUNDARY").text);
       point(b, p->x[1] - w, p->y[1] - h);
       fputs(" ", b.s);
       point(b, p->x[1] + w, p->y[1] + h);
       return;
     }
   }
-  if (count > 1) fprintf(b.s, "\n      %s ", K("BOUNDARY"));
+  if (count > 1) fprintf(b.s, "\n      %s ", K("BOUNDARY").text);
   if (count == 0) {
     fputs("(0 0)\n", b.s);
   } else if (is_rectangle(p->x, p->y, count)) {
@@ -202,16 +203,16 @@ void secondary_geometry(const Body &b, const YPORT *p) {
     std::string layer = layer_name(g->layer, numeric);
     if (g->kind == 1) {
       for (int i = 1; i <= g->count; i++) {
-        fprintf(b.s, "      %s ", K("RECT"));
+        fprintf(b.s, "      %s ", K("RECT").text);
         point(b, g->rect[i].x1, g->rect[i].y1);
         fputs(" ", b.s);
         point(b, g->rect[i].x2, g->rect[i].y2);
-        fprintf(b.s, " %s %s\n", K("LAYER"), layer.c_str());
+        fprintf(b.s, " %s %s\n", K("LAYER").text, layer.c_str());
       }
     } else if (g->count > 0) {
-      fprintf(b.s, "      %s", K("BOUNDARY"));
+      fprintf(b.s, "      %s", K("BOUNDARY").text);
       outline(b, g->x, g->y, g->count);
-      fprintf(b.s, " %s %s\n", K("LAYER"), layer.c_str());
+      fprintf(b.s, " %s %s\n", K("LAYER").text, layer.c_str());
     }
   }
 }
@@ -224,46 +225,46 @@ void port_attributes(const Body &b, YPORT *p, bool soft) {
     fputs(text.c_str(), b.s);
   };
   char n1[64], n2[64];
-  if (p->flags & YPORT_UNEQUIV) item(K("UNEQUIV"));
-  if (p->flags & YPORT_OPTIONAL) item(std::string(" ") + K("OPTIONAL"));
-  if (p->flags & YPORT_INSULATOR) item(std::string(" ") + K("INSULATOR"));
-  if (p->flags & YPORT_GENERATE) item(std::string(" ") + K("_ICGENERATE_"));
+  if (p->flags & YPORT_UNEQUIV) item(K("UNEQUIV").text);
+  if (p->flags & YPORT_OPTIONAL) item(std::string(" ") + K("OPTIONAL").text);
+  if (p->flags & YPORT_INSULATOR) item(std::string(" ") + K("INSULATOR").text);
+  if (p->flags & YPORT_GENERATE) item(std::string(" ") + K("_ICGENERATE_").text);
   if (W.antenna && W.antenna(nullptr, p)) {
     item("");
     W.antenna(b.s, p);
   }
-  if (p->gate_area != 0) item(std::string(" ") + K("GATE_AREA") + " " + Yscale_out_area(n1, p->gate_area, 0));
+  if (p->gate_area != 0) item(std::string(" ") + K("GATE_AREA").text + " " + Yscale_out_area(n1, p->gate_area, 0));
   if (p->diff_area != 0)
-    item(std::string(" ") + K("DIFFUSION_AREA") + " " + Yscale_out_area(n1, p->diff_area, 0));
+    item(std::string(" ") + K("DIFFUSION_AREA").text + " " + Yscale_out_area(n1, p->diff_area, 0));
   if (p->res_hl != 0 || p->res_lh != 0) {
     snprintf(n1, sizeof n1, "%4.2e", p->res_hl / resistance_factor());
     snprintf(n2, sizeof n2, "%4.2e", p->res_lh / resistance_factor());
     if (strcmp(n1, n2))
-      item(std::string(" ") + K("RESISTANCE") + " HIGHLOW " + n1 + " " + K("RESISTANCE") + " LOWHIGH " + n2);
+      item(std::string(" ") + K("RESISTANCE").text + " HIGHLOW " + n1 + " " + K("RESISTANCE").text + " LOWHIGH " + n2);
     else
-      item(std::string(" ") + K("RESISTANCE") + " " + n1);
+      item(std::string(" ") + K("RESISTANCE").text + " " + n1);
   }
   if (p->cap > 0) {
     snprintf(n1, sizeof n1, "%4.2e", p->cap / cap_factor());
-    item(std::string(" ") + K("CAPACITANCE") + " " + n1);
+    item(std::string(" ") + K("CAPACITANCE").text + " " + n1);
   }
   if (p->current != 0) {
     snprintf(n1, sizeof n1, "%4.2e", p->current);
-    item(std::string(" ") + K("CURRENT") + " " + n1);
+    item(std::string(" ") + K("CURRENT").text + " " + n1);
   }
   if (soft && p->softpin) {
     const YSOFTPIN *sp = p->softpin;
     if (sp->sides && sp->sides[0] > 0) {
-      std::string text = std::string(" ") + K("RESTRICT") + " " + K("SIDE");
+      std::string text = std::string(" ") + K("RESTRICT").text + " " + K("SIDE").text;
       for (int i = 1; i <= sp->sides[0]; i++) text += " " + std::to_string(sp->sides[i]);
       item(text);
     }
     if (sp->space_given) {
       snprintf(n1, sizeof n1, "%4.2e", sp->low);
       snprintf(n2, sizeof n2, "%4.2e", sp->high);
-      item(std::string(" ") + K("SIDESPACE") + " " + n1 + " " + n2);
+      item(std::string(" ") + K("SIDESPACE").text + " " + n1 + " " + n2);
     }
-    if (sp->addequiv & 0xf) item(std::string(" ") + K("ADDEQUIV"));
+    if (sp->addequiv & 0xf) item(std::string(" ") + K("ADDEQUIV").text);
   }
   if (started) fputs("\n", b.s);
 }
@@ -286,23 +287,23 @@ void port(const Body &b, const YMPIN *pin, YPORT *p) {
   bool geometry = true;
   if (sp && !b.hard()) {
     if (sp->kind == YPORTKIND_SOFT) {
-      fprintf(b.s, "     %s %s ", K("SOFTPORT"), p->name);
+      fprintf(b.s, "     %s %s ", K("SOFTPORT").text, p->name);
       geometry = false;
     } else if (sp->kind == YPORTKIND_PORT) {
-      fprintf(b.s, "     %s %s ", K("PORT"), p->name);
+      fprintf(b.s, "     %s %s ", K("PORT").text, p->name);
     } else {
       return;  // group heads are written as port groups
     }
   } else if (sp) {
-    fprintf(b.s, "     %s %s ", K("PORT"), p->name);
+    fprintf(b.s, "     %s %s ", K("PORT").text, p->name);
     if (sp->kind != YPORTKIND_PORT) count = std::min(count, 1);
   } else {
     const char *kind = p->conductor ? "CONDUCTOR" : (p->flags & YPORT_KEEPOUT) ? "KEEPOUT" : p->cover ? "COVERPORT" : "PORT";
-    fprintf(b.s, "     %s %s ", K(kind), p->name);
+    fprintf(b.s, "     %s %s ", K(kind).text, p->name);
   }
   if (geometry) port_geometry(b, p, count);
   check_soft_port(b, pin, p);
-  fprintf(b.s, " %s %s\n", K("LAYER"), layer_name(p->layer, b.select & YNETLIST_LIB_PLAIN_KEEPOUTS).c_str());
+  fprintf(b.s, " %s %s\n", K("LAYER").text, layer_name(p->layer, b.select & YNETLIST_LIB_PLAIN_KEEPOUTS).c_str());
   if (geometry) secondary_geometry(b, p);
   port_attributes(b, p, sp && !b.hard());
 }
@@ -318,22 +319,22 @@ void pins(const Body &b) {
   char word[32], attributes[64];
   for (YMPIN *pin = b.v->pins; pin; pin = pin->next) {
     if (!pin_written(b, pin)) continue;
-    fprintf(b.s, "    %s %s ", K(soft ? "SOFTPIN" : "PIN"), pin->name);
+    fprintf(b.s, "    %s %s ", K(soft ? "SOFTPIN" : "PIN").text, pin->name);
     fputs(Ynetlist_mpin_type(pin, word), b.s);
     if (Ynetlist_mpin_attributes(pin, attributes)) fprintf(b.s, " %s", attributes);
     double sum = 0;
     int ports = 0;
     for (const YPORT *p = pin->ports; p; p = p->next, ports++) sum += p->cap;
-    if (ports && sum != 0) fprintf(b.s, " %s %4.2e", K("CAPACITANCE"), sum / ports / cap_factor());
+    if (ports && sum != 0) fprintf(b.s, " %s %4.2e", K("CAPACITANCE").text, sum / ports / cap_factor());
     fputs("\n", b.s);
     if (!pin->ports) {
       Ymessage_print2(YMSG_WARNING, "write_version", "Pin:%s of model:%s does not have port information.\n",
                       pin->name, b.v->name);
       Ymessage_print2(YMSG_WARNING, nullptr, "Converted to SOFTPORT.\n");
-      fprintf(b.s, "     %s %s\n %s %d\n", K("SOFTPORT"), pin->name, K("LAYER"), 0);
+      fprintf(b.s, "     %s %s\n %s %d\n", K("SOFTPORT").text, pin->name, K("LAYER").text, 0);
     }
     for (YPORT *p = pin->ports; p; p = p->next) port(b, pin, p);
-    if (pin->function) fprintf(b.s, "     %s %s\n", K("FUNCTION"), pin->function);
+    if (pin->function) fprintf(b.s, "     %s %s\n", K("FUNCTION").text, pin->function);
   }
 }
 
@@ -344,7 +345,7 @@ void io_pins(const Body &b) {
     bool is_pin = false;
     for (const YMPIN *p = b.v->pins; p && !is_pin; p = p->next) is_pin = !strcmp(p->name, m->name);
     if (is_pin) continue;
-    fprintf(b.s, "    %s %s", K("IOPIN"), m->name);
+    fprintf(b.s, "    %s %s", K("IOPIN").text, m->name);
     fprintf(b.s, " %s\n", Ynetlist_mpin_type(reinterpret_cast<YMPIN *>(m), word));
   }
 }
@@ -367,7 +368,7 @@ void port_groups(const Body &b) {
       Ymessage_print2(YMSG_ERROR, routine, "Soft port children data is missing for portgroup:%s\n", name);
       continue;
     }
-    fprintf(b.s, "    %s %s %s\n", K("PORTGROUP"), name, K(sp->permute ? "PERMUTE" : "NOPERMUTE"));
+    fprintf(b.s, "    %s %s %s\n", K("PORTGROUP").text, name, K(sp->permute ? "PERMUTE" : "NOPERMUTE").text);
     for (int k = 1; k <= sp->nummembers; k++) {
       const YPORT *member = sp->members[k];
       if (!member) {
@@ -379,15 +380,15 @@ void port_groups(const Body &b) {
                         k);
         continue;
       }
-      fprintf(b.s, "     %s %s\n", member->name, K(member->softpin->fixed ? "FIXED" : "NONFIXED"));
+      fprintf(b.s, "     %s %s\n", member->name, K(member->softpin->fixed ? "FIXED" : "NONFIXED").text);
     }
     if (sp->sides && sp->sides[0] > 0) {
-      fprintf(b.s, "\t %s %s", K("RESTRICT"), K("SIDE"));
+      fprintf(b.s, "\t %s %s", K("RESTRICT").text, K("SIDE").text);
       for (int s = 1; s <= sp->sides[0]; s++) fprintf(b.s, " %d", sp->sides[s]);
       fputs("\n", b.s);
     }
-    if (sp->space_given) fprintf(b.s, "\t %s %4.2e %4.2e\n", K("SIDESPACE"), sp->low, sp->high);
-    if (sp->addequiv & 0xf) fprintf(b.s, "\t %s\n", K("ADDEQUIV"));
+    if (sp->space_given) fprintf(b.s, "\t %s %4.2e %4.2e\n", K("SIDESPACE").text, sp->low, sp->high);
+    if (sp->addequiv & 0xf) fprintf(b.s, "\t %s\n", K("ADDEQUIV").text);
   }
 }
 
@@ -399,7 +400,7 @@ void model_instances(const Body &b) {
   for (YMINST *mi = b.v->minsts; mi; mi = mi->next) {
     const char *model = mi->unresolved ? mi->model_name : mi->model ? mi->model->name : nullptr;
     if (!model) continue;
-    fprintf(b.s, "    %s %s %s\n", K("INSTANCE"), mi->name, model);
+    fprintf(b.s, "    %s %s %s\n", K("INSTANCE").text, mi->name, model);
     if (mi->fixcons) Ynetlist_write_model_fixed(b.s, mi);
     if (!(b.write & YNETLIST_LIBWR_BINDINGS)) continue;
     int column = 6;
@@ -430,32 +431,32 @@ void write_version(FILE *stream, YMODEL *v, int select, int write) {
     b.dx = -*std::min_element(p->x + 1, p->x + 1 + p->count);
     b.dy = -*std::min_element(p->y + 1, p->y + 1 + p->count);
   }
-  fprintf(stream, "  %s %s\n", K("VERSION"), v->version_name ? v->version_name : "");
+  fprintf(stream, "  %s %s\n", K("VERSION").text, v->version_name ? v->version_name : "");
   if ((v->height & 3) == 1)
-    fprintf(stream, "   %s\n", K("HALF_HEIGHT"));
+    fprintf(stream, "   %s\n", K("HALF_HEIGHT").text);
   else if (v->height & 0x10)
-    fprintf(stream, "   %s\n", K("DOUBLE_HEIGHT"));
+    fprintf(stream, "   %s\n", K("DOUBLE_HEIGHT").text);
   sites(b);
   classes(b);
   if (W.foreign) W.foreign(stream, v);
   if (v->align & YMODEL_PARTITION)
-    fprintf(stream, "    %s %s\n", K("ROUTING_PARTITION"), length(v->partition).c_str());
+    fprintf(stream, "    %s %s\n", K("ROUTING_PARTITION").text, length(v->partition).c_str());
   static const char *const align[] = {nullptr, "ALIGN_CENTER", "ALIGN_BOTTOM", "ALIGN_TOP", "ALIGN_OFFSET",
                                       "ALIGN_SUPPLY_PINS"};
   int code = v->align & 0xf;
-  if (code >= 1 && code <= 5) fprintf(stream, "    %s\n", K(align[code]));
+  if (code >= 1 && code <= 5) fprintf(stream, "    %s\n", K(align[code]).text);
   if (v->boundary) {
-    fprintf(stream, "    %s", K("BOUNDARY"));
+    fprintf(stream, "    %s", K("BOUNDARY").text);
     outline(b, v->boundary->x, v->boundary->y, v->boundary->count);
     fputs("\n", stream);
   }
   if (v->shared) {
-    fprintf(stream, "    %s", K("SHAREDBOUNDARY"));
+    fprintf(stream, "    %s", K("SHAREDBOUNDARY").text);
     outline(b, v->shared->x, v->shared->y, v->shared->count);
     fputs("\n", stream);
   }
   if (v->aspect && !b.hard())
-    fprintf(stream, "    %s %4.2e %4.2e\n", K("ASPECT"), static_cast<float>(v->aspect->r1),
+    fprintf(stream, "    %s %4.2e %4.2e\n", K("ASPECT").text, static_cast<float>(v->aspect->r1),
             static_cast<float>(v->aspect->r2));
   keepouts(b);
   std::string orients;
@@ -466,7 +467,7 @@ void write_version(FILE *stream, YMODEL *v, int select, int write) {
     else
       all = false;
   }
-  if (!all && !orients.empty()) fprintf(stream, "    %s%s\n", K("ORIENT"), orients.c_str());
+  if (!all && !orients.empty()) fprintf(stream, "    %s%s\n", K("ORIENT").text, orients.c_str());
   if (!(write & YNETLIST_LIBWR_NO_IO)) io_pins(b);
   pins(b);
   if (!b.hard()) port_groups(b);
@@ -474,7 +475,7 @@ void write_version(FILE *stream, YMODEL *v, int select, int write) {
     for (YMPIN *pin = v->pins; pin; pin = pin->next)
       if (pin_written(b, pin)) Ynetlist_write_delays(stream, pin, select);
   if (!(write & YNETLIST_LIBWR_NO_IO)) model_instances(b);
-  fprintf(stream, "  %s\n", K("ENDVERSION"));
+  fprintf(stream, "  %s\n", K("ENDVERSION").text);
 }
 
 bool is_used(YMODEL *first) { return ICused_model_treeG && Yrbtree_search(ICused_model_treeG, first); }
@@ -533,13 +534,6 @@ void write_templates(FILE *stream, int select) {
 
 }  // namespace
 
-const char *Ynetlist_keyword(const char *word) {
-  static char buffers[8][64];
-  static int next = 0;
-  char *buffer = buffers[next++ % 8];
-  return Yreadpar_cf_string(word, buffer);
-}
-
 // Without any of the version bits every version is written: a model entry
 // needs one.  A model none of whose versions is chosen is left out whole.
 void Ynetlist_write_model(FILE *stream, YMODEL *model, int select, int write, int version) {
@@ -562,7 +556,7 @@ void Ynetlist_write_model(FILE *stream, YMODEL *model, int select, int write, in
   if (first->type & YMODEL_GROUP) fputs(cf ? " CFGROUP" : " GROUP", stream);
   if (first->type & YMODEL_VIRTUAL) fputs(cf ? " CFVIRTUAL" : " VIRTUAL", stream);
   if (first->align & YMODEL_SYNTHESISED)
-    fprintf(stream, " %s\n", K("_ICSYNTH_"));
+    fprintf(stream, " %s\n", K("_ICSYNTH_").text);
   else
     fputs("\n", stream);
   for (YMODEL *v : versions) write_version(stream, v, select, write);
@@ -574,7 +568,7 @@ void Ynetlist_lib(FILE *stream, const char *library, int select, int write) {
   if (used_only && !ICused_model_treeG) return;
   Ynetlist_banner(stream);
   bool frame = library && !(select & YNETLIST_LIB_NO_LIBRARY);
-  if (frame) fprintf(stream, "%s\n\n", K("LIBRARY"));
+  if (frame) fprintf(stream, "%s\n\n", K("LIBRARY").text);
   if (library && (select & YNETLIST_LIB_INCLUDE)) fprintf(stream, "%%INCLUDE %s.iclib\n", library);
   if (used_only && ICmodel_requiredG) {
     void *key = nullptr;
@@ -592,5 +586,5 @@ void Ynetlist_lib(FILE *stream, const char *library, int select, int write) {
   }
   if (nested) models = containment_order(models);
   for (YMODEL *m : models) Ynetlist_write_model(stream, m, select, write, 0);
-  if (frame) fprintf(stream, "%s\n", K("ENDLIBRARY"));
+  if (frame) fprintf(stream, "%s\n", K("ENDLIBRARY").text);
 }

@@ -11,7 +11,8 @@
 
 namespace {
 
-const char *K(const char *word) { return Ynetlist_keyword(word); }
+// A keyword as written (context-free or not).
+using K = YNETLIST_KEYWORD;
 
 // The factor the builders multiply scalar delays and their resistances by.
 double delay_factor() { return Ystructure_value_scale(YTABLE_RISETIME); }
@@ -35,7 +36,7 @@ bool same_index(const float *a, int na, const float *b, int nb) {
 void write_table(FILE *stream, const YDELAYTABLE *t, int kind) {
   if (!t || !t->templ || !t->matrix) return;
   const YLUTEMPLATE *tp = t->templ;
-  fprintf(stream, "   %s %s =\n", K(Ynetlist_write_table_type(kind)), tp->name);
+  fprintf(stream, "   %s %s =\n", K(Ynetlist_write_table_type(kind)).text, tp->name);
   const float *index[2] = {t->index1, t->index2};
   const int count[2] = {t->count1, t->count2};
   const float *own[2] = {tp->index1, tp->index2};
@@ -44,19 +45,19 @@ void write_table(FILE *stream, const YDELAYTABLE *t, int kind) {
   const char *word[2] = {"INDEX_1", "INDEX_2"};
   for (int i = 0; i < 2; i++) {
     if (!index[i] || count[i] < 1 || same_index(index[i], count[i], own[i], own_count[i])) continue;
-    fprintf(stream, "    %s (", K(word[i]));
+    fprintf(stream, "    %s (", K(word[i]).text);
     write_numbers(stream, index[i], count[i], Ystructure_index_scale(var[i]));
     fputs(")\n", stream);
   }
   const YDELAYMATRIX *m = t->matrix;
   double scale = Ystructure_value_scale(kind);
   if (m->rows == 1) {
-    fprintf(stream, "    %s (", K("VALUES"));
+    fprintf(stream, "    %s (", K("VALUES").text);
     write_numbers(stream, m->v[1], m->cols, scale);
     fputs(")\n", stream);
     return;
   }
-  fprintf(stream, "    %s (\n", K("VALUES"));
+  fprintf(stream, "    %s (\n", K("VALUES").text);
   for (int r = 1; r <= m->rows; r++) {
     fputs("     (", stream);
     write_numbers(stream, m->v[r], m->cols, scale);
@@ -66,7 +67,7 @@ void write_table(FILE *stream, const YDELAYTABLE *t, int kind) {
 }
 
 void write_time(FILE *stream, int kind, double value) {
-  fprintf(stream, " %s = %4.4e\n", K(Ynetlist_write_table_type(kind)), value / delay_factor());
+  fprintf(stream, " %s = %4.4e\n", K(Ynetlist_write_table_type(kind)).text, value / delay_factor());
 }
 
 // The rise (edge 0) or fall (edge 1) part of an arc: its delay table in
@@ -89,8 +90,8 @@ void write_edge(FILE *stream, const YDELAY *arc, int edge, const int *kind, bool
       write_time(stream, kind[slot], time);
   } else if (scalar) {
     if (time >= 0) {
-      fprintf(stream, "%s%s = %4.4e", edge ? "\t\t" : " ", K(edge ? "FALLTIME" : "RISETIME"), time / delay_factor());
-      if (variance >= 0) fprintf(stream, " %s = %4.4e", K("RESISTANCE"), variance / resistance_factor());
+      fprintf(stream, "%s%s = %4.4e", edge ? "\t\t" : " ", K(edge ? "FALLTIME" : "RISETIME").text, time / delay_factor());
+      if (variance >= 0) fprintf(stream, " %s = %4.4e", K("RESISTANCE").text, variance / resistance_factor());
     }
     fputs("\n", stream);
   }
@@ -111,7 +112,7 @@ void write_arc(FILE *stream, const YMPIN *pin, const YDELAY *arc) {
   }
   bool scalar = !checks && !tables;
   if (scalar && arc->rise < 0 && arc->fall < 0) return;  // nothing the reader could take
-  fprintf(stream, "  %s %s %s", K("DELAY"), pin->name, arc->to->name);
+  fprintf(stream, "  %s %s %s", K("DELAY").text, pin->name, arc->to->name);
   if (arc->unate >= 1 && arc->unate <= 4) fputs(unate[arc->unate], stream);
 
   write_edge(stream, arc, 0, kind, scalar);
@@ -164,20 +165,20 @@ int Ynetlist_compare_lu_by_name(const void *a, const void *b) {
 
 void Ynetlist_write_lu_template(FILE *stream, YLUTEMPLATE *t) {
   if (!t) return;
-  fprintf(stream, " %s %s\n", K("TEMPLATE"), t->name);
-  fprintf(stream, "  %s", K("VARIABLES"));
+  fprintf(stream, " %s %s\n", K("TEMPLATE").text, t->name);
+  fprintf(stream, "  %s", K("VARIABLES").text);
   if (t->var1) fprintf(stream, " %s", Ynetlist_write_variable(t->var1));
   if (t->var2) fprintf(stream, " %s", Ynetlist_write_variable(t->var2));
   fputs("\n", stream);
-  fprintf(stream, "  %s (", K("INDEX_1"));
+  fprintf(stream, "  %s (", K("INDEX_1").text);
   write_numbers(stream, t->index1, t->count1, Ystructure_index_scale(t->var1));
   fputs(")\n", stream);
   if (t->count2 > 0) {
-    fprintf(stream, "  %s (", K("INDEX_2"));
+    fprintf(stream, "  %s (", K("INDEX_2").text);
     write_numbers(stream, t->index2, t->count2, Ystructure_index_scale(t->var2));
     fputs(")\n", stream);
   }
-  fprintf(stream, " %s\n\n", K("ENDTEMPLATE"));
+  fprintf(stream, " %s\n\n", K("ENDTEMPLATE").text);
 }
 
 YHASH *Ynetlist_used_lu_templates(YMODEL *model, YHASH *hash) {
