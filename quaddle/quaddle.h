@@ -1,0 +1,84 @@
+// quaddle: the Tcl object commands over the design database of the program
+// that loads the library.
+//
+// The library creates no command by itself.  A program creates the commands
+// it wants, under names of its choice, with the handlers below and null
+// client data, registers the coordinate and area value types with
+// Coordinate_Init, and may hang extensions of its own on a command with the
+// registration calls.  Every database function and global the handlers use
+// is the loading program's: the library links nothing but the C and C++
+// run-time libraries.
+//
+// A handler reports a refusal through the message channel at error level
+// under the command's name and returns TCL_ERROR with the interpreter's
+// result untouched; a word the interpreter itself cannot convert leaves the
+// conversion's message in the result.
+#pragma once
+#include <tcl.h>
+
+#include "ystructure.h"
+
+// ---- Handlers ----
+extern "C" {
+int ICmodel_objfunc(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int ICbase_adjust_objfunc(ClientData clientData, Tcl_Interp *interp, int objc,
+                          Tcl_Obj *const objv[]);
+}
+
+// ---- Registration of program extensions ----
+// A handler that takes plain string words.
+typedef int (*IC_STRING_HANDLER)(ClientData clientData, Tcl_Interp *interp, int argc,
+                                 const char *argv[]);
+// Calls handler(extension, interp, 2, {"icregister", "register_extension"}),
+// which stores the extension in the command's extension slot.
+int ICregister_extensionObj(Tcl_Interp *interp, Tcl_ObjCmdProc *handler, Tcl_ObjCmdProc *extension);
+int ICregister_extension(IC_STRING_HANDLER handler, IC_STRING_HANDLER extension);
+// The same with "extend_function": the extend-function slot of icmodel.
+int ICregister_extendSubCmdObj(Tcl_Interp *interp, Tcl_ObjCmdProc *handler, Tcl_ObjCmdProc *function);
+int ICregister_extendSubCmd(IC_STRING_HANDLER handler, IC_STRING_HANDLER function);
+
+// ---- Shared functions ----
+// 1 when a word from index 1 on is exactly "-help" or "--help".
+int ICbase_help(int count, Tcl_Obj *const words[]);
+// 1 when the word differs from table[index] (the lookup took an abbreviation).
+int ICbase_notExactMatch(Tcl_Obj *word, const char *const table[], int index);
+// text without its first and last character, in buffer (answered).
+char *ICbase_adjust_tcl_name(const char *text, char *buffer);
+// The instance named by word 2: a name, a name in one extra pair of braces,
+// or an index 1..numinstsG.  With report set a miss is reported.
+YINST *ICinstance_find_objinst(int count, Tcl_Obj *const words[], int report);
+// "%.4f" for 0 and 0.0001..100000, else "%.3e"; answers buffer.
+char *ICbase_template_format(char *buffer, double value);
+// rect (x1, y1, x2, y2 about the model origin) turned by the orientation and
+// moved to (x, y), into out.
+void ICbase_global_port_rect(const YRECT *rect, double x, double y, int orientation, YRECT *out);
+// The lowest x and y of the model's boundary points (0, 0 without one).
+void ICbase_calc_model_offset(YMODEL *model, double *xmin, double *ymin);
+// The 1-based row containing the point (borders included), else the nearest
+// one, 0 without rows.
+int ICbase_find_row(double x, double y);
+// The interpreter's result, made unshared so that it can be built on.
+Tcl_Obj *ICbase_result(Tcl_Interp *interp);
+
+// ---- Coordinate and area values ----
+// Values of type "coordinate" hold a length and values of type "icarea" an
+// area, each as one double in internal units; their text is in user units.
+extern Tcl_ObjType icCoordinateType;
+extern Tcl_ObjType icAreaType;
+extern "C" int Coordinate_Init(Tcl_Interp *interp);
+Tcl_Obj *Tcl_NewCoordinateObj(double value);
+Tcl_Obj *Tcl_DbNewCoordinateObj(double value, const char *file, int line);
+void Tcl_SetCoordinateObj(Tcl_Obj *obj, double value);
+int Tcl_GetCoordinateFromObj(Tcl_Interp *interp, Tcl_Obj *obj, double *result);
+Tcl_Obj *Tcl_NewAreaObj(double value);
+Tcl_Obj *Tcl_DbNewAreaObj(double value, const char *file, int line);
+void Tcl_SetAreaObj(Tcl_Obj *obj, double value);
+int Tcl_GetAreaFromObj(Tcl_Interp *interp, Tcl_Obj *obj, double *result);
+
+// ---- Model command services ----
+// The model named by objv[index] (also inside one extra pair of braces).
+YMODEL *ICmodel_find_objmodel(int objc, Tcl_Obj *const objv[], int index, int report);
+// Bounding box of the rectangles of every port of a pin / of every pin of a
+// version; 1 and rect filled when there was one, else 0.
+int ICmodel_get_port_bbox(YMPIN *pin, YRECT *rect);
+int ICmodel_get_pin_bbox(YMODEL *model, YRECT *rect);

@@ -1,0 +1,116 @@
+// icdbsh: a Tcl shell over the design database for script tests.  It holds
+// the database core, creates quaddle's commands the way an engine program
+// does, and adds a few commands of its own for loading designs, setting the
+// scale and trying the extension mechanism.
+//
+//   icdbsh [script [args ...]]
+//
+// Messages of the message channel go to the interpreter's standard output,
+// so that a transcript shows them in order with what the script prints.
+//
+// Shell commands:
+//   icdb_load <library> [<circuit>]  reads native files (0 on success)
+//   icdb_scale <internal units per user unit>
+//   icdb_extension                   hangs a test extension on icmodel
+//   icdb_extend                      registers a test extend function
+//   t <command ...>                  runs a command and prints its code and result
+#include <tcl.h>
+
+#include <cstring>
+#include <string>
+
+#include "quaddle.h"
+#include "ymessage.h"
+#include "yscale.h"
+#include "ystructure.h"
+
+namespace {
+
+YSTRUCTURE_FUNCS hooksG{};
+
+void to_stdout(const char *text, int, void *) {
+  if (Tcl_Channel out = Tcl_GetStdChannel(TCL_STDOUT)) Tcl_WriteChars(out, text, -1);
+}
+
+int load_cmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+  if (objc != 2 && objc != 3) {
+    Tcl_WrongNumArgs(interp, 1, objv, "library ?circuit?");
+    return TCL_ERROR;
+  }
+  int r = Ystructure_build(Tcl_GetString(objv[1]), objc == 3 ? Tcl_GetString(objv[2]) : nullptr, &hooksG);
+  Tcl_SetObjResult(interp, Tcl_NewIntObj(r));
+  return TCL_OK;
+}
+
+int scale_cmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+  double scale;
+  if (objc != 2) {
+    Tcl_WrongNumArgs(interp, 1, objv, "scale");
+    return TCL_ERROR;
+  }
+  if (Tcl_GetDoubleFromObj(interp, objv[1], &scale) != TCL_OK) return TCL_ERROR;
+  Yscale_set(scale, -1);
+  return TCL_OK;
+}
+
+// The extension a program would hang on icmodel: it prints its usage line
+// when asked (word count 0) and answers the subcommand "hello".
+int test_extension(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+  if (objc == 0) {
+    Ymessage_print3(YMSG_ERROR | YMSG_NOMARGIN, nullptr, "icmodel hello <words>");
+    return TCL_ERROR;
+  }
+  Tcl_ResetResult(interp);
+  if (strcmp(Tcl_GetString(objv[1]), "hello") != 0) {
+    Tcl_AppendResult(interp, "extension does not know: ", Tcl_GetString(objv[1]), nullptr);
+    return TCL_ERROR;
+  }
+  Tcl_Obj *words = Tcl_NewListObj(objc - 2, objv + 2);
+  Tcl_SetObjResult(interp, Tcl_ObjPrintf("hello from the extension: %s", Tcl_GetString(words)));
+  Tcl_DecrRefCount(words);
+  return TCL_OK;
+}
+
+int test_extend(ClientData, Tcl_Interp *, int objc, Tcl_Obj *const objv[]) {
+  Tcl_Obj *words = Tcl_NewListObj(objc, objv);
+  Ymessage_print2(YMSG_PLAIN, nullptr, "extend function: %s\n", Tcl_GetString(words));
+  Tcl_DecrRefCount(words);
+  return TCL_OK;
+}
+
+int extension_cmd(ClientData, Tcl_Interp *interp, int, Tcl_Obj *const[]) {
+  return ICregister_extensionObj(interp, ICmodel_objfunc, test_extension);
+}
+
+int extend_cmd(ClientData, Tcl_Interp *interp, int, Tcl_Obj *const[]) {
+  return ICregister_extendSubCmdObj(interp, ICmodel_objfunc, test_extend);
+}
+
+const char kTranscriptProc[] = R"(
+proc t {args} {
+  puts "% $args"
+  set code [catch {uplevel 1 $args} result]
+  puts "=> $code {$result}"
+}
+)";
+
+int app_init(Tcl_Interp *interp) {
+  if (Tcl_Init(interp) != TCL_OK) return TCL_ERROR;
+  Ymessage_func(to_stdout, YMSGHOOK_OTHER, nullptr, 0);
+  Ystructure_init(nullptr, &hooksG);
+  Coordinate_Init(interp);
+  Tcl_CreateObjCommand(interp, "icmodel", ICmodel_objfunc, nullptr, nullptr);
+  Tcl_CreateObjCommand(interp, "icadjust", ICbase_adjust_objfunc, nullptr, nullptr);
+  Tcl_CreateObjCommand(interp, "icdb_load", load_cmd, nullptr, nullptr);
+  Tcl_CreateObjCommand(interp, "icdb_scale", scale_cmd, nullptr, nullptr);
+  Tcl_CreateObjCommand(interp, "icdb_extension", extension_cmd, nullptr, nullptr);
+  Tcl_CreateObjCommand(interp, "icdb_extend", extend_cmd, nullptr, nullptr);
+  return Tcl_Eval(interp, kTranscriptProc);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  Tcl_Main(argc, argv, app_init);
+  return 0;
+}
