@@ -64,9 +64,10 @@ int format_user(char *buffer, double b, int power, int flags) {
     double away = b < 0 ? b - 0.009999 : b + 0.009999;
     double n = std::trunc(away);
     // Within 0.001 of an integer, or with no decimals to show: the integer.
-    // With more than three decimals the tolerance shrinks to half the last
-    // decimal, so that a value such as 0.0005 is not printed as 0.
-    double tolerance = power > 3 ? 0.5 * std::pow(10.0, -power) : 0.001;
+    // With three decimals or more the tolerance shrinks to half the last
+    // decimal, so that a value such as 0.0005 is not printed as 0, nor 0.999
+    // (one unit of the last decimal below 1) as 1.
+    double tolerance = power >= 3 ? 0.5 * std::pow(10.0, -power) : 0.001;
     if (std::fabs(b - n) < tolerance || scaleS == 1.0 || power == 0)
       p += sprintf(p, "%d", static_cast<int>(nearest(b)));
     else {

@@ -139,7 +139,7 @@ int alignment(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
         break;
       }
     if (!found) return ICmodel_fail("unknown alignment:%s\n", word);
-    Ystructure_sigbind_setup(nullptr, model);
+    Ystructure_model_setup(model, model, nullptr, nullptr);
     Ystructure_model_alignment(found->code);
   }
   Tcl_SetStringObj(ICbase_result(interp), alignment_name(model->align & 0xf), -1);
