@@ -249,17 +249,31 @@ int register_extension(ClientData clientData, Tcl_Interp *, int, Tcl_Obj *const[
   return register_slot(clientData, &extensionG);
 }
 
-int free_sub(ClientData, Tcl_Interp *, int objc, Tcl_Obj *const objv[]) {
+int free_sub(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   if (int r = not_enough(objc, 3, "free")) return r;
   YMODEL *model = model_arg(objc, objv);
   if (!model) return TCL_ERROR;
-  // An instance of any version of the model keeps it: freeing would leave
-  // the instance pointing at released records.
+  // An instance of any version of the model keeps it, and so does a model
+  // instance inside another model: freeing would leave either pointing at
+  // released records.
   for (int i = 1; i <= numinstsG; i++) {
     YINST *inst = instarrayG[i];
     if (inst && inst->model && inst->model->name == model->name)
       return ICmodel_fail("Instance:%s uses model:%s.  Cannot free.\n", inst->name, model->name);
   }
+  for (void *d = Yrbtree_enumerate(model_treeG, 1); d; d = Yrbtree_enumerate(model_treeG, 0)) {
+    YMODEL *other = static_cast<YMODEL *>(d);
+    for (int v = 0; v < other->numversions; v++)
+      for (YMINST *mi = Ystructure_version(other, v)->minsts; mi; mi = mi->next)
+        if (!mi->unresolved && mi->model && mi->model->name == model->name)
+          return ICmodel_fail("Instance:%s uses model:%s.  Cannot free.\n", mi->name, model->name);
+  }
+  ICmodel_forget_pin_objects(interp, [model](const YMPIN *pin) {
+    for (int v = 0; v < model->numversions; v++)
+      for (const YMPIN *p = Ystructure_version(model, v)->pins; p; p = p->next)
+        if (p == pin) return true;
+    return false;
+  });
   Ystructure_free_model(model);
   return TCL_OK;
 }

@@ -1,6 +1,7 @@
 // The parts of the model command that its source files share: the error
 // report, offsets, layer words, point lists and the subcommand handlers.
 #pragma once
+#include <functional>
 #include <vector>
 
 #include "quaddle.h"
@@ -51,6 +52,10 @@ inline void ICmodel_append(Tcl_Obj *list, const char *text) {
 
 // First pin of that name in the pin list of a version.
 YMPIN *ICmodel_first_pin(YMODEL *model, const char *name);
+
+// Deletes the pin object commands bound to the pins that `doomed` names,
+// before those pins are released.
+void ICmodel_forget_pin_objects(Tcl_Interp *interp, const std::function<bool(const YMPIN *)> &doomed);
 
 // ---- Subcommands ----
 // Pins, ports and delay arcs.

@@ -19,6 +19,8 @@
 namespace {
 
 int pin_objectsG = 0;
+// The pin object commands made so far, with their pins.
+std::vector<std::pair<std::string, YMPIN *>> pin_object_listG;
 
 constexpr int kModifiers = YMODEL_GROUP | YMODEL_VIRTUAL;
 
@@ -386,6 +388,7 @@ int delete_pin(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
       }
     }
   if (model->pintree) Yrbtree_deleteItem(model->pintree, pin, nullptr);
+  ICmodel_forget_pin_objects(interp, [pin](const YMPIN *p) { return p == pin; });
   pin->next = nullptr;
   Ystructure_free_mpins(pin);
   Tcl_SetBooleanObj(ICbase_result(interp), 1);
@@ -504,6 +507,21 @@ int pin_area(Tcl_Interp *interp, YMODEL *model, ICOFFSET offset, int objc, Tcl_O
 }
 
 }  // namespace
+
+void ICmodel_forget_pin_objects(Tcl_Interp *interp, const std::function<bool(const YMPIN *)> &doomed) {
+  std::vector<std::pair<std::string, YMPIN *>> kept;
+  for (auto &[name, pin] : pin_object_listG) {
+    Tcl_CmdInfo info;
+    // A command freed by its script, or replaced by another of that name,
+    // is no longer bound to the pin.
+    if (!Tcl_GetCommandInfo(interp, name.c_str(), &info) || info.objClientData != pin) continue;
+    if (doomed(pin))
+      Tcl_DeleteCommand(interp, name.c_str());
+    else
+      kept.emplace_back(name, pin);
+  }
+  pin_object_listG.swap(kept);
+}
 
 int ICmodel_get_port_bbox(YMPIN *pin, YRECT *rect) {
   ICRECTS *buffer = ICrects_init(16, nullptr);
@@ -772,6 +790,7 @@ int ICmodel_pobject(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const obj
     if (find_port(p, text(objv[5]))) {
       std::string name = "icmodel#" + std::to_string(++pin_objectsG);
       Tcl_CreateObjCommand(interp, name.c_str(), ICmodel_objfunc, p, nullptr);
+      pin_object_listG.emplace_back(name, p);
       Tcl_SetStringObj(ICbase_result(interp), name.c_str(), -1);
       return TCL_OK;
     }

@@ -54,3 +54,10 @@ t icmodel delete port AND2 B B2
 t icmodel delete pin AND2 NOPE
 t icmodel delete pin AND2 VDD
 t icmodel pinnames AND2
+# A pin object goes with its pin, and with its model.
+t icmodel pobject create AND2 Z Z
+t icmodel delete pin AND2 Z
+t icmodel#3 pin AND2 Z
+t icmodel pobject create DFF Q Q
+t icmodel free DFF
+t icmodel#4 pin DFF Q
