@@ -30,7 +30,7 @@ foreach call {
   {delays} {delays NOSUCH}
   {delete pin} {delete pin AND2} {delete pin NOSUCH A} {delete port AND2 A}
   {delete port AND2 A NOPORT} {delete keepout AND2 metal1} {delete keepout AND2 metal9 {0 0 1 1}}
-  {delete widget AND2 A}
+  {delete widget AND2 A} {delete pin AND2 A}
   {diffusion_area AND2} {diffusion_area AND2 NOPE} {diffusion_area NOSUCH A}
   {diffusion_area AND2 A big}
   {double_height} {double_height NOSUCH}

@@ -58,6 +58,8 @@ t icmodel pinnames AND2
 t icmodel pobject create AND2 Z Z
 t icmodel delete pin AND2 Z
 t icmodel#3 pin AND2 Z
+# The arcs that ended at the pin went with it.
+t icmodel delays AND2
 t icmodel pobject create DFF Q Q
 t icmodel free DFF
 t icmodel#4 pin DFF Q
