@@ -207,16 +207,24 @@ int create(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   return TCL_OK;
 }
 
-int double_height(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
-  if (int r = not_enough(objc, 3, "double_height")) return r;
+// A flag of the model read, or set from a boolean in objv[3]: setting
+// clears `mask` in the field and then sets `bits` when on.
+int model_flag(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[], const char *word,
+               unsigned char YMODEL::*field, unsigned char mask, unsigned char bits) {
+  if (int r = not_enough(objc, 3, word)) return r;
   YMODEL *model = model_arg(objc, objv);
   if (!model) return TCL_ERROR;
   int on;
   bool given;
   if (optional_boolean(interp, objc, objv, &on, &given) != TCL_OK) return TCL_ERROR;
-  if (given) model->height = static_cast<unsigned char>((model->height & 0x0f) | (on ? 0x10 : 0));
-  set_boolean(interp, (model->height & 0xf0) != 0);
+  if (given) model->*field = static_cast<unsigned char>((model->*field & ~mask) | (on ? bits : 0));
+  set_boolean(interp, (model->*field & mask) != 0);
   return TCL_OK;
+}
+
+// The double-height field is the high nibble of the height byte.
+int double_height(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+  return model_flag(interp, objc, objv, "double_height", &YMODEL::height, 0xf0, 0x10);
 }
 
 int end(ClientData, Tcl_Interp *, int objc, Tcl_Obj *const objv[]) {
@@ -459,18 +467,8 @@ int rowbased(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
 }
 
 int synthesized(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
-  if (int r = not_enough(objc, 3, "synthesized")) return r;
-  YMODEL *model = model_arg(objc, objv);
-  if (!model) return TCL_ERROR;
-  int on;
-  bool given;
-  if (optional_boolean(interp, objc, objv, &on, &given) != TCL_OK) return TCL_ERROR;
-  if (given) {
-    if (on) model->align |= YMODEL_SYNTHESISED;
-    else model->align &= static_cast<unsigned char>(~YMODEL_SYNTHESISED);
-  }
-  set_boolean(interp, (model->align & YMODEL_SYNTHESISED) != 0);
-  return TCL_OK;
+  return model_flag(interp, objc, objv, "synthesized", &YMODEL::align, YMODEL_SYNTHESISED,
+                    YMODEL_SYNTHESISED);
 }
 
 int type(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {

@@ -38,6 +38,16 @@ int no_pin(const char *pin, const char *model) {
   return ICmodel_fail("Did not find pin:%s in model:%s\n", pin, model);
 }
 
+// The model of objv[2] and its first pin named by objv[3], each reported
+// when missing.
+YMPIN *pin_arg(int objc, Tcl_Obj *const objv[], YMODEL **model) {
+  *model = ICmodel_find_objmodel(objc, objv, 2, 1);
+  if (!*model) return nullptr;
+  YMPIN *pin = ICmodel_first_pin(*model, text(objv[3]));
+  if (!pin) no_pin(text(objv[3]), text(objv[2]));
+  return pin;
+}
+
 bool is_named(const YMPIN *pin, const char *name) { return pin->name && !strcmp(pin->name, name); }
 
 YPORT *find_port(const YMPIN *pin, const char *name) {
@@ -314,10 +324,9 @@ int edit_table(Tcl_Interp *interp, YDELAY *arc, const TableKind &kind, int row, 
 int pin_option_area(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[], const char *word,
                     float YPORT::*field) {
   if (objc < 4) return ICmodel_fail("Not enough arguments to the %s subcommand.\n", word);
-  YMODEL *model = ICmodel_find_objmodel(objc, objv, 2, 1);
-  if (!model) return TCL_ERROR;
-  YMPIN *pin = ICmodel_first_pin(model, text(objv[3]));
-  if (!pin) return no_pin(text(objv[3]), text(objv[2]));
+  YMODEL *model;
+  YMPIN *pin = pin_arg(objc, objv, &model);
+  if (!pin) return TCL_ERROR;
   if (objc > 4) {
     double value;
     if (Tcl_GetDoubleFromObj(interp, objv[4], &value) != TCL_OK) return TCL_ERROR;
@@ -676,10 +685,9 @@ int ICmodel_pin(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *co
 
 int ICmodel_pinattribute(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   if (objc < 4) return ICmodel_fail("Not enough arguments to the pinattribute subcommand.\n");
-  YMODEL *model = ICmodel_find_objmodel(objc, objv, 2, 1);
-  if (!model) return TCL_ERROR;
-  YMPIN *pin = ICmodel_first_pin(model, text(objv[3]));
-  if (!pin) return no_pin(text(objv[3]), text(objv[2]));
+  YMODEL *model;
+  YMPIN *pin = pin_arg(objc, objv, &model);
+  if (!pin) return TCL_ERROR;
   struct Attribute {
     const char *word;
     int bit;
@@ -844,10 +852,9 @@ int ICmodel_rename_pin(ClientData, Tcl_Interp *, int objc, Tcl_Obj *const objv[]
 
 int ICmodel_softpin(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   if (objc < 4) return ICmodel_fail("Not enough arguments to the softpin subcommand.\n");
-  YMODEL *model = ICmodel_find_objmodel(objc, objv, 2, 1);
-  if (!model) return TCL_ERROR;
-  YMPIN *pin = ICmodel_first_pin(model, text(objv[3]));
-  if (!pin) return no_pin(text(objv[3]), text(objv[2]));
+  YMODEL *model;
+  YMPIN *pin = pin_arg(objc, objv, &model);
+  if (!pin) return TCL_ERROR;
   if (!pin->ports) return ICmodel_fail("No port associated with pin:%s\n", pin->name);
   for (YPORT *p = pin->ports; p; p = p->next)
     if (!p->softpin) {
