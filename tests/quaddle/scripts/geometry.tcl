@@ -53,6 +53,15 @@ t icmodel sboundary _icadded_model1 {10 10 12 11}
 t icmodel sboundary _icadded_model1 -foreign
 t icmodel create
 t icmodel boundary _icadded_model2 -nooffset {5 5 6 6}
+# A model without a boundary has no shared boundary; a boundary given to it
+# is read without an offset.
+t icmodel boundary BARE
+t icmodel bbox BARE
+t icmodel sboundary BARE
+t icmodel pins BARE
+t icmodel boundary BARE {1 1 3 4}
+t icmodel pins BARE
+t icmodel sboundary BARE {1 1 2 2}
 # A composite array copies the boundary and the keepouts, not the pins.
 t icmodel composite_array RAM 2 1 RAM2
 t icmodel keepouts RAM2
