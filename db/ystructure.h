@@ -233,6 +233,7 @@ struct YMINST {
   unsigned char unresolved;
   unsigned char library;
   unsigned char netlist;
+  unsigned char orient;  // orientation code 0..7 inside the model
 };
 
 // One version of a model.  The versions of a model lie contiguously (step
