@@ -666,6 +666,7 @@ minst_rest
 	| minst_positions
 	| minst_pairs
 	| minst_fixed		{ Ystructure_model_fix_end(nullptr); }
+	| minst_pairs minst_fixed	{ Ystructure_model_fix_end(nullptr); }
 	;
 
 minst_positions
