@@ -517,7 +517,7 @@ TEST_F(WriteTest, NamesWithGroupSuffixes) {
   Yrouting_init("chip", 0, 0);
   Yrouting_net_group("clk", 3, 0);  // the design net is clk:3
   Yrouting_via("via12", 0, 0, 0);
-  EXPECT_THAT(write(0), HasSubstr("NETS 1 ;\n - clk\n"));
+  EXPECT_THAT(write(0), HasSubstr("NETS 1 ;\n - clk:3\n"));
   EXPECT_EQ(Yrouting_write(dir_.file("x.rte").c_str(), 0, 0), 0);
   EXPECT_THAT(heard(), HasSubstr("Invalid DEF units"));
 }
