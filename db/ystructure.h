@@ -578,6 +578,8 @@ YMODEL *Ystructure_add_model(const char *name, int type, int synthesised);
 int Ystructure_invalid_model_type(int type);
 YMODEL *Ystructure_version_init(const char *name);
 void Ystructure_version_end();
+// The current version's extents become the width and height of its bounding box.
+void Ystructure_version_extent();
 void Ystructure_end_model();
 void Ystructure_half_height();
 void Ystructure_double_height();
