@@ -11,7 +11,7 @@
 int ICtable_hunt(const float *v, int n, double x, int hint) {
   if (n < 1) return 0;
   const bool ascending = v[n] > v[1];
-  auto after = [&](int j) { return (x >= v[j]) == ascending; };  // x at or past v[j]
+  auto after = [&](int j) { return ascending ? x >= v[j] : x <= v[j]; };  // x at or past v[j]
   int lo = hint, hi;
   if (lo <= 0 || lo > n) {
     lo = 0;

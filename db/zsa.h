@@ -85,6 +85,7 @@ struct ZSASTATE {
   YHEAPSIMP *rank_heap;
   YHEAPSIMPD *slack_heap;
   std::vector<YGPIN *> driver;  // per net: its last output or bidirectional pin
+  int initialised;  // times were initialised once: misplaced user times are reported before
 };
 extern ZSASTATE *zsa_stateG;
 

@@ -19,8 +19,6 @@ ZSASTATE *zsa_stateG = nullptr;
 
 namespace {
 
-bool first_initS = true;  // misplaced user times are reported once per process
-
 void *make_node(YGPIN *pin) {
   auto *n = YCALLOC(1, ZSANODE);
   n->pin = pin;
@@ -465,8 +463,8 @@ void zsa_time_init(int corner, int warn, int reset_slews) {
   }
   if (warn)
     for (int i = 1; i <= s->graph->num_edges; ++i) *edge_data(s->graph->edges[i]) = ZSAEDGE{};
-  apply_user_times(s, first_initS);
-  first_initS = false;
+  apply_user_times(s, !s->initialised);
+  s->initialised = 1;
   if (SAclocksG)
     for (void *d = Yhash_enumerate(SAclocksG, 1); d; d = Yhash_enumerate(SAclocksG, 0))
       if (YGRAPHNODE *v = zsa_pin_node(static_cast<SACLOCK *>(d)->pin)) zsa_node(v)->marks |= ZSA_CLOCK;
