@@ -265,7 +265,7 @@ void BM_ZsaGraphAndAnalysis(benchmark::State &state) {
   for (auto _ : state) {
     zsa_create_state();
     zsa_time_init(1, 1, 1);
-    zsa_set_net_loads(1, 0);
+    zsa_loads(1, 0);
     zsa_forward();
     zsa_backward();
     benchmark::DoNotOptimize(zsa_slack_heap(1));

@@ -40,12 +40,14 @@ struct Builder {
   YGRAPH *g;
   SATIME_NODEMAKER node_maker;
   SATIME_EDGEMAKER edge_maker;
+  bool rebuild;  // edges that exist already are not made again
 
   YGRAPHNODE *node(YGPIN *pin) {
     if (YGRAPHNODE *n = SAtime_pin_node(g, pin)) return n;
     return Ygraph_nodeInsert(g, node_maker(pin));
   }
   void edge(YGRAPHNODE *tail, YGRAPHNODE *head, double weight) {
+    if (rebuild && Ygraph_edgeFindByNodes(g, tail, head)) return;
     Ygraph_edgeInsertByNodes(g, edge_maker(), weight, tail, head);
   }
 
@@ -275,7 +277,7 @@ YGRAPH *_SAtime_graph(const char *, SATIME_NODECMP compare, SATIME_NODEMAKER nod
                       YDSET **io_groups, int net) {
   const bool one = net > 0;
   if (one && (!existing || net > numnetsG || !netarrayG[net])) return existing;
-  Builder b{one ? existing : Ygraph_init(compare, nullptr, nullptr, 1), node_maker, edge_maker};
+  Builder b{one ? existing : Ygraph_init(compare, nullptr, nullptr, 1), node_maker, edge_maker, one};
   const int first = one ? net : 1, last = one ? net : numnetsG;
   if (!one)
     for (int n = 1; n <= numnetsG; ++n)
@@ -287,7 +289,7 @@ YGRAPH *_SAtime_graph(const char *, SATIME_NODECMP compare, SATIME_NODEMAKER nod
   b.sources(one ? net : 0);
   b.loads(one ? net : 0);
   b.false_edges();
-  if (!one && (Ymessage_get_mode() & 0x7) == YMSGMODE_VERBOSE)
+  if (!one && (Ymessage_get_mode() & 0xf) == YMSGMODE_VERBOSE)
     Ymessage_print2(YMSG_PLAIN, nullptr, "The timing graph has %d node and %d edges\n", b.g->num_nodes,
                     b.g->num_edges);
   YDSET *sets = nullptr;

@@ -108,6 +108,16 @@ void zsa_free_state();
 // Steps of an analysis, for the budgeting and the reports.
 ZSASTATE *zsa_create_state();
 void zsa_time_init(int corner, int warn, int reset_slews);
+// The per-net load step the engine runs (zsa_net_loads unless a program
+// installs its own, such as zsa_set_net_loads).
+typedef void (*ZSA_LOADS)(int reset, int extras);
+extern ZSA_LOADS zsa_load_stepG;
+void zsa_loads(int reset, int extras);
+// Loads from the gate capacitance and the extra capacitance.
+void zsa_net_loads(int reset, int extras);
+// The global router's step: the wire capacitance of the net's current
+// lengths joins the load; nets without tables get resistance times
+// capacitance as their wire delay.
 void zsa_set_net_loads(int reset, int extras);
 void zsa_forward();
 void zsa_backward();

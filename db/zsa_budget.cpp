@@ -207,7 +207,7 @@ void zsa_execute(int mode) {
   if (!s) return;
   if (mode == 1) {
     zsa_time_init(1, 1, 1);
-    zsa_set_net_loads(1, 0);
+    zsa_loads(1, 0);
     zsa_forward();
     zsa_backward();
     YGRAPHNODE *least = zsa_slack_heap(1);
@@ -221,7 +221,7 @@ void zsa_execute(int mode) {
     return;
   }
   zsa_time_init(1, 0, 1);
-  zsa_set_net_loads(1, 1);
+  zsa_loads(1, 1);
   zsa_forward();
   zsa_backward();
   zsa_slack_heap(0);

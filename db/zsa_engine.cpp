@@ -11,6 +11,7 @@
 #include "yheap.h"
 #include "ymalloc.h"
 #include "ymessage.h"
+#include "yrules.h"
 #include "yscale.h"
 #include "ystructure.h"
 #include "zsa.h"
@@ -470,17 +471,50 @@ void zsa_time_init(int corner, int warn, int reset_slews) {
       if (YGRAPHNODE *v = zsa_pin_node(static_cast<SACLOCK *>(d)->pin)) zsa_node(v)->marks |= ZSA_CLOCK;
 }
 
+namespace {
+// Whether the first arc of any pin of the net has a delay table.
+bool net_has_tables(int n) {
+  for (YGPIN *p = netarrayG[n] ? netarrayG[n]->pins : nullptr; p; p = p->netnext)
+    if (p->mpin && p->mpin->delays && (p->mpin->delays->table[0] || p->mpin->delays->table[1])) return true;
+  return false;
+}
+}  // namespace
+
+ZSA_LOADS zsa_load_stepG = zsa_net_loads;
+
+void zsa_loads(int reset, int extras) {
+  if (zsa_stateG) zsa_load_stepG(reset, extras);
+}
+
+void zsa_net_loads(int reset, int extras) {
+  ZSASTATE *s = zsa_stateG;
+  if (!s) return;
+  for (int n = 1; n <= s->nets; ++n) {
+    const size_t k = static_cast<size_t>(n);
+    if (reset) s->budget[k] = 0;
+    const double extra = extras && s->extra ? s->extra[n] : 0;
+    s->load[k] = net_has_tables(n) || s->table_mode ? SAtime_gate_cap(n) + extra : extra;
+  }
+}
+
 void zsa_set_net_loads(int reset, int extras) {
   ZSASTATE *s = zsa_stateG;
   if (!s) return;
   for (int n = 1; n <= s->nets; ++n) {
     const size_t k = static_cast<size_t>(n);
     if (reset) s->budget[k] = 0;
-    bool tables = false;
-    for (YGPIN *p = netarrayG[n] ? netarrayG[n]->pins : nullptr; p && !tables; p = p->netnext)
-      if (p->mpin && p->mpin->delays) tables = p->mpin->delays->table[0] || p->mpin->delays->table[1];
-    const double extra = extras && s->extra ? s->extra[n] : 0;
-    s->load[k] = tables || s->table_mode ? SAtime_gate_cap(n) + extra : extra;
+    double c = SAtime_gate_cap(n);
+    if (extras)
+      if (const SANETTIME *t = SAtime_net_time(n))
+        c += SAvertical_path_weightG * t->yfactor * t->ylen + SAhorizontal_path_weightG * t->xfactor * t->xlen;
+    if (net_has_tables(n) || s->table_mode) {
+      s->load[k] = c;
+      continue;
+    }
+    double r = 0;
+    for (YGPIN *p = netarrayG[n]->pins; p; p = p->netnext)
+      for (YPORT *port = p->mpin ? p->mpin->ports : nullptr; port; port = port->next) r = std::max<double>(r, port->res_lh);
+    s->wire_delay[k] = c * (r > 0 ? r : s->max_res);
   }
 }
 
@@ -566,7 +600,7 @@ void zsa_timing_analysis(const double *extra, int zero_length, int corner) {
   if (!s) return;
   zsa_time_init(corner, zero_length != 0, 1);
   if (!zero_length) s->extra = extra;
-  zsa_set_net_loads(1, zero_length == 0);
+  zsa_loads(1, zero_length == 0);
   zsa_forward();
   double latest = -ZSA_UNSET;
   for (int i = 1; i <= s->graph->num_nodes; ++i) {

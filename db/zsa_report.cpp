@@ -249,7 +249,7 @@ YGRAPHNODE *least_node() {
 // Re-times corner 1; answers the node of least slack.
 YGRAPHNODE *retime(int extras) {
   zsa_time_init(1, 0, 1);
-  zsa_set_net_loads(1, extras);
+  zsa_loads(1, extras);
   zsa_forward();
   zsa_backward();
   return zsa_slack_heap(1);

@@ -191,4 +191,23 @@ TEST_F(Graph, NoConstraintsMeansNoGraphAndNoPaths) {
   EXPECT_EQ(SAtimingcostG, 0);
 }
 
+TEST_F(Graph, NetIndexWithinAGroup) {
+  two_path_design();  // nets n1 (1) and n2 (2)
+  net_group_tableG = Yhash_init_integer(4);
+  net_group_tableG->flags &= ~YHASH_UNIQUE;  // a group holds several nets
+  auto key = [](int g) { return reinterpret_cast<void *>(static_cast<intptr_t>(g)); };
+  Yhash_insert(net_group_tableG, key(2), netarrayG[1]);
+  Yhash_insert(net_group_tableG, key(2), netarrayG[2]);
+  ASSERT_NE(Yhash_find(net_group_tableG, key(2)), nullptr);
+  EXPECT_EQ(ICnet_index("n2", 2), 2);
+  EXPECT_EQ(ICnet_index("n1", 2), 1);
+  EXPECT_EQ(ICnet_index("n1", 3), 0) << "not in that group";
+  EXPECT_EQ(ICnet_index("n2", 0), 2);
+  EXPECT_EQ(ICnet_index("nosuch", -1), 0);
+  SAtime_set_netname("n2");
+  EXPECT_EQ(ICnet_index(nullptr, 2), 2) << "the current net";
+  Yhash_free(net_group_tableG);
+  net_group_tableG = nullptr;
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 // The zero-slack engine: a full analysis and its report, user pin times,
 // the budgets and their length constraints, and the SDF pieces.
+#include <functional>
+
 #include "ictable.h"
 #include "sapad.h"
 #include "satime_timing_testkit.h"
@@ -209,6 +211,101 @@ TEST_F(Engine, SdfDelaysOfACellWithTwoArcs) {
   EXPECT_EQ(written->size(), 2u);
   EXPECT_EQ(sdf_delays(&written).find("CELL"), std::string::npos) << "one header per cell";
   delete written;
+}
+
+std::string captured_stream(const std::function<void(FILE *)> &write) {
+  char *text = nullptr;
+  size_t size = 0;
+  FILE *fp = open_memstream(&text, &size);
+  write(fp);
+  fclose(fp);
+  std::string out(text, size);
+  free(text);
+  return out;
+}
+
+TEST_F(Engine, SdfChecksOfAFlipFlop) {
+  tk::library();
+  YMODEL *dff = tk::D().models["DFF"];
+  YDELAY *check = tk::arc(dff, "CK", "D", 1, 0, 0);
+  check->kind12 = 0x75;  // hold rise on the rising edge, hold fall
+  check->kind34 = 0xb9;  // setup rise on the rising edge, setup fall
+  check->table[0] = tk::table(ICTABLE_CONSTRAINED_TRANSITION, 0, {0, 1}, {}, {0.3f, 0.3f});
+  check->table[2] = tk::table(ICTABLE_CONSTRAINED_TRANSITION, 0, {0, 1}, {}, {0.5f, 0.5f});
+  tk::inst("u1", "BUF");
+  tk::inst("f1", "DFF");
+  bind("u1", "A", "in");
+  bind("u1", "Z", "d");
+  bind("f1", "D", "d");
+  bind("f1", "CK", "clk");
+  bind("f1", "Q", "q");
+  Ystructure_circuit_name("flop");
+  SAtime_arrival_minG = 0;
+  SAtime_required_maxG = 20;
+  zsa_general_init();
+  EXPECT_TRUE(node("f1", "D")->marks & ZSA_SEQUENTIAL);
+  zsa_timing_analysis(nullptr, 0, -1);
+  zsa_timing_analysis(nullptr, 0, 1);
+  ASSERT_NE(zsa_setup_hold_node(tk::gpin("f1", "D")), nullptr);
+  int open = 0;
+  EXPECT_EQ(captured_stream([&](FILE *fp) {
+              open = zsa_output_sdf_flop_data(fp, tk::gpin("f1", "D"), 1, 1, 0, nullptr, nullptr);
+            }),
+            "  (CELL (CELLTYPE \"DFF\")\n    (INSTANCE f1)\n    (TIMINGCHECK\n"
+            "      (HOLD D (posedge CK) ( 0.3: :0.3 ))\n      (SETUP D (posedge CK) ( 0.5: :0.5 ))\n");
+  EXPECT_EQ(open, 1);
+  EXPECT_EQ(captured_stream([&](FILE *fp) { zsa_output_sdf_flop_data(fp, tk::gpin("f1", "D"), 2, 0, 1, nullptr, nullptr); }),
+            "      (HOLD D (posedge CK) ( 0.6: :0.6 ))\n      (SETUP D (posedge CK) ( 1: :1 ))\n");
+  EXPECT_EQ(captured_stream([&](FILE *fp) { zsa_output_sdf_flop_data(fp, tk::gpin("u1", "A"), 1, 1, 0, nullptr, nullptr); }),
+            "") << "a pin without checks";
+}
+
+TEST_F(Engine, AnInfeasibleReportIsCheckedAgainWithoutWires) {
+  table_chain();
+  SAtime_required_maxG = 5;
+  zsa_general_init();
+  zsa_report();
+  const std::string m = tk::captured();
+  EXPECT_NE(m.find("Overconstrainted timing.  Checking feasiblity with 0 length wires.\n"), std::string::npos);
+  EXPECT_NE(m.find("Additional ZSA timimg graph will be dumped:budget.zs0\n\n"), std::string::npos);
+  EXPECT_NE(m.find("with 0 length wires.\n"), std::string::npos);
+  const std::string final_form = tk::read_file("budget.zsa"), initial = tk::read_file("budget.zs0");
+  EXPECT_NE(final_form.find("negative slack or timing paths which are not satisfied"), std::string::npos);
+  EXPECT_NE(initial.find("This is the initial unsolved timing graph"), std::string::npos);
+  EXPECT_NE(initial.find("negative slack even with all wire lengths = 0"), std::string::npos);
+  // The offending path runs from the input to the output, then its arrival trace.
+  const size_t at = initial.find("\nAn offending path with negative slack:\n");
+  ASSERT_NE(at, std::string::npos);
+  const std::string trace = initial.substr(at);
+  EXPECT_NE(trace.find("pin:u1 model:A"), std::string::npos);
+  EXPECT_NE(trace.find("pin:u5 model:Z"), std::string::npos);
+  EXPECT_NE(trace.find("Trace of arrival time:\n"), std::string::npos);
+}
+
+TEST_F(Engine, QueriesAndPartialRebuilds) {
+  chain();
+  SAtime_arrival_minG = 0;
+  SAtime_required_maxG = 20;
+  zsa_general_init();
+  zsa_timing_analysis(nullptr, 0, 1);
+  double ar, rs, af, fs;
+  EXPECT_EQ(zsa_node_info(zsa_timing_graph(), tk::gpin("u3", "Z"), &ar, &rs, &af, &fs), 0);
+  EXPECT_DOUBLE_EQ(ar, 5);
+  EXPECT_DOUBLE_EQ(zsa_edge_time(tk::gpin("u3", "Z")), 2);
+  double ir, ifl, orr, ofl;
+  zsa_node_slew(zsa_timing_graph(), tk::gpin("u1", "Z"), tk::gpin("u3", "Z"), &ir, &ifl, &orr, &ofl);
+  EXPECT_EQ(ir + ifl + orr + ofl, 4) << "no edge from u1:Z: every slew stays 1.0";
+  YGPIN unknown{};
+  EXPECT_EQ(zsa_node_info(zsa_timing_graph(), &unknown, &ar, &rs, &af, &fs), 1);
+  EXPECT_NE(tk::captured().find("Couldn't find pin:( ) in timing graph.\n"), std::string::npos);
+  const std::string trace = captured_stream([](FILE *fp) { zsa_timing_trace(tk::gpin("u1", "A"), tk::gpin("u5", "Z"), fp); });
+  EXPECT_EQ(trace.rfind("\nThe minimum slack path:\n", 0), 0u) << trace;
+  EXPECT_NE(trace.find("pin:u5 model:Z"), std::string::npos);
+  const int edges = zsa_timing_graph()->num_edges;
+  zsa_delete_timing_edges(3);  // n2: u2:Z to u3:A and u6:A
+  EXPECT_EQ(zsa_timing_graph()->num_edges, edges - 2);
+  zsa_rebuild_graph(3);
+  EXPECT_EQ(zsa_timing_graph()->num_edges, edges);
 }
 
 }  // namespace
