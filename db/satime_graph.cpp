@@ -95,11 +95,20 @@ struct Builder {
     return nullptr;
   }
 
+  // The pseudo pins of a tree whose nets are valid (and the one net when given).
+  template <class Fn>
+  static void pseudo_pins(YRBTREE *tree, int only, Fn fn) {
+    if (!tree) return;
+    for (void *d = Yrbtree_enumerate(tree, 1); d; d = Yrbtree_enumerate(tree, 0)) {
+      auto *p = static_cast<YGPIN *>(d);
+      if (p->net >= 1 && p->net <= numnetsG && (!only || p->net == only)) fn(p);
+    }
+  }
+
+  // An external driver feeds the port pin whose cell has an arc into it,
+  // taking over that pin's arcs, or else every sink of its net.
   void sources(int only) {
-    if (!SAtime_sourcesG) return;
-    for (void *d = Yrbtree_enumerate(SAtime_sourcesG, 1); d; d = Yrbtree_enumerate(SAtime_sourcesG, 0)) {
-      auto *src = static_cast<YGPIN *>(d);
-      if (src->net < 1 || src->net > numnetsG || (only && src->net != only)) continue;
+    pseudo_pins(SAtime_sourcesG, only, [this](YGPIN *src) {
       YGRAPHNODE *s = node(src);
       YGPIN *port = nullptr;
       YMPIN *from = nullptr;
@@ -108,22 +117,19 @@ struct Builder {
       if (port) {
         src->mpin->delays = from->delays;
         edge(s, node(port), 0);
-        continue;
+        return;
       }
       for (YGPIN *p = netarrayG[src->net]->pins; p; p = p->netnext)
         if (SAtime_is_sink(p)) edge(s, node(p), 0);
-    }
+    });
   }
 
   void loads(int only) {
-    if (!SAtime_loadsG) return;
-    for (void *d = Yrbtree_enumerate(SAtime_loadsG, 1); d; d = Yrbtree_enumerate(SAtime_loadsG, 0)) {
-      auto *load = static_cast<YGPIN *>(d);
-      if (load->net < 1 || load->net > numnetsG || (only && load->net != only)) continue;
+    pseudo_pins(SAtime_loadsG, only, [this](YGPIN *load) {
       YGRAPHNODE *l = node(load);
       for (YGPIN *p = netarrayG[load->net]->pins; p; p = p->netnext)
         if (SAtime_is_driver(p)) edge(node(p), l, 0);
-    }
+    });
   }
 
   void false_edges() {

@@ -134,6 +134,8 @@ bool zsa_real_driver(const YGPIN *pin);  // output or bidirectional on a real in
 double zsa_net_delay(int net);           // wire delay plus budget
 bool zsa_delay_arc(const YDELAY *arc);
 bool zsa_check_arc(const YDELAY *arc);
+// The check values of the arc's groups at the current corner, into rec.
+void zsa_check_groups(const YDELAY *arc, const ZSANODE *ref, const ZSANODE *con, ZSACHECK *rec);
 const char *zsa_design();
 
 // ---- Budgets ----

@@ -189,47 +189,33 @@ void pull_required(YGRAPHEDGE *e, double rr, double rf) {
   }
 }
 
+// User times onto their nodes; a time on a pin inside the graph (required
+// times on pins with edges out, the others on pins with edges in) is reported.
 void apply_user_times(ZSASTATE *s, bool report) {
-  auto name = [](YGPIN *p, const char *&inst, const char *&pin) {
-    inst = p->inst ? p->inst->name : "";
-    pin = p->mpin ? p->mpin->name : "";
-  };
-  const char *inst, *pin;
-  for (auto &[p, value] : s->user_required) {
-    YGRAPHNODE *v = zsa_pin_node(p);
-    if (!v) continue;
-    if (report && v->nadj > 0) {
-      name(p, inst, pin);
-      Ymessage_print2(YMSG_WARNING, "timing_init", "Required time furnished for intermediate pin:(%s %s)\n", inst, pin);
-    }
-    times(v).req_rise = times(v).req_fall = value;
-  }
-  for (auto &[p, value] : s->user_arrival) {
-    YGRAPHNODE *v = zsa_pin_node(p);
-    if (!v) continue;
-    if (report && v->nback > 0) {
-      name(p, inst, pin);
-      Ymessage_print2(YMSG_WARNING, "timing_init", "Arrival time furnished for intermediate pin:(%s %s)\n", inst, pin);
-    }
-    times(v).arr_rise = times(v).arr_fall = value;
-  }
+  using Field = double ZSATIMES::*;
   const struct {
-    std::unordered_map<YGPIN *, double> *slews;
+    std::unordered_map<YGPIN *, double> *values;
     const char *text;
-    double ZSATIMES::*field;
-  } slews[] = {{&s->user_rise_slew, "Input rise transition value furnished for intermediate pin:(%s %s)\n",
-                &ZSATIMES::rise_slew},
-               {&s->user_fall_slew, "Input fall transition value furnished for intermediate pin:(%s %s)\n",
-                &ZSATIMES::fall_slew}};
-  for (const auto &kind : slews)
-    for (auto &[p, value] : *kind.slews) {
+    Field first, second;
+    bool outgoing;
+  } kinds[] = {
+      {&s->user_required, "Required time furnished for intermediate pin:(%s %s)\n", &ZSATIMES::req_rise,
+       &ZSATIMES::req_fall, true},
+      {&s->user_arrival, "Arrival time furnished for intermediate pin:(%s %s)\n", &ZSATIMES::arr_rise,
+       &ZSATIMES::arr_fall, false},
+      {&s->user_rise_slew, "Input rise transition value furnished for intermediate pin:(%s %s)\n",
+       &ZSATIMES::rise_slew, &ZSATIMES::rise_slew, false},
+      {&s->user_fall_slew, "Input fall transition value furnished for intermediate pin:(%s %s)\n",
+       &ZSATIMES::fall_slew, &ZSATIMES::fall_slew, false},
+  };
+  for (const auto &kind : kinds)
+    for (auto &[p, value] : *kind.values) {
       YGRAPHNODE *v = zsa_pin_node(p);
       if (!v) continue;
-      if (report && v->nback > 0) {
-        name(p, inst, pin);
-        Ymessage_print2(YMSG_WARNING, "timing_init", kind.text, inst, pin);
-      }
-      times(v).*kind.field = value;
+      if (report && (kind.outgoing ? v->nadj : v->nback) > 0)
+        Ymessage_print2(YMSG_WARNING, "timing_init", kind.text, p->inst ? p->inst->name : "",
+                        p->mpin ? p->mpin->name : "");
+      times(v).*kind.first = times(v).*kind.second = value;
     }
 }
 
@@ -240,7 +226,6 @@ double default_slew() {
 
 // The timing-check values of every check arc at its constrained pin.
 void check_values(ZSASTATE *s) {
-  const int c = s->corner + 1;
   for (YGRAPHNODE **pv = s->order; pv && *pv; ++pv) {
     YGRAPHNODE *u = *pv;
     ZSANODE *ref = zsa_node(u);
@@ -260,14 +245,7 @@ void check_values(ZSASTATE *s) {
           rec->next = list;
           list = rec;
         }
-        for (int g = 0; g < 4; ++g) {
-          const int kind = nibble(arc, g);
-          if (kind < 5 || kind > 12) continue;
-          rec->kinds[g] = static_cast<unsigned char>(kind);
-          const double ref_slew = kind % 2 == 0 ? ref->times->fall_slew : ref->times->rise_slew;
-          short h1 = 0, h2 = 0;
-          rec->value[g][c] = ICtable_calc_delay(arc->table[g], con->times->rise_slew, ref_slew, &h1, &h2);
-        }
+        zsa_check_groups(arc, ref, con, rec);
       }
     }
   }
@@ -287,6 +265,19 @@ bool zsa_check_arc(const YDELAY *arc) {
     if (k >= 5 && k <= 12) return true;
   }
   return false;
+}
+
+void zsa_check_groups(const YDELAY *arc, const ZSANODE *ref, const ZSANODE *con, ZSACHECK *rec) {
+  const int c = zsa_stateG->corner + 1;
+  for (int g = 0; g < 4; ++g) {
+    const int kind = nibble(arc, g);
+    if (kind < 5 || kind > 12) continue;
+    rec->kinds[g] = static_cast<unsigned char>(kind);
+    // The falling reference edge for the negative-edge kinds.
+    const double ref_slew = kind % 2 == 0 ? ref->times->fall_slew : ref->times->rise_slew;
+    short h1 = 0, h2 = 0;
+    rec->value[g][c] = ICtable_calc_delay(arc->table[g], con->times->rise_slew, ref_slew, &h1, &h2);
+  }
 }
 
 bool zsa_delay_arc(const YDELAY *arc) { return (arc->kind12 & 0xf) == 1 && !zsa_check_arc(arc); }

@@ -140,7 +140,6 @@ int zsa_setup_hold_time(YGRAPHNODE *node, double, int kind, ZSACHECK *record, do
                         double *out_fall_slew) {
   if (!zsa_stateG || !node || !record) return 0;
   ZSANODE *con = zsa_node(node);
-  const int c = corner_index(zsa_stateG->corner);
   for (int j = 1; j <= node->nback; ++j) {
     ZSANODE *ref = zsa_node(node->back[j]->node1);
     if (ref->pin->inst != con->pin->inst || !ref->pin->mpin) continue;
@@ -148,13 +147,7 @@ int zsa_setup_hold_time(YGRAPHNODE *node, double, int kind, ZSACHECK *record, do
       if (arc->to != con->pin->mpin || !zsa_check_arc(arc)) continue;
       const int kinds[4] = {arc->kind12 & 0xf, arc->kind12 >> 4, arc->kind34 & 0xf, arc->kind34 >> 4};
       if (kind && std::find(kinds, kinds + 4, kind) == kinds + 4) continue;
-      for (int g = 0; g < 4; ++g) {
-        if (kinds[g] < 5 || kinds[g] > 12) continue;
-        record->kinds[g] = static_cast<unsigned char>(kinds[g]);
-        const double ref_slew = kinds[g] % 2 == 0 ? ref->times->fall_slew : ref->times->rise_slew;
-        short h1 = 0, h2 = 0;
-        record->value[g][c] = ICtable_calc_delay(arc->table[g], con->times->rise_slew, ref_slew, &h1, &h2);
-      }
+      zsa_check_groups(arc, ref, con, record);
     }
   }
   if (out_rise_slew) *out_rise_slew = con->times->rise_slew;

@@ -210,4 +210,38 @@ TEST_F(Graph, NetIndexWithinAGroup) {
   net_group_tableG = nullptr;
 }
 
+TEST_F(Graph, ExternalDriversAndLoadsJoinTheGraphAndFalseEdgesLeaveIt) {
+  tk::library();
+  tk::inst("u1", "INV");
+  tk::inst("u2", "BUF");
+  bind("u1", "Z", "n1");
+  bind("u2", "A", "n1");
+  bind("u2", "Z", "n2");
+  pin_pair("FH_SOURCE", "n1", "FH_LOAD", "n2", 10, 1);
+  SAtime_build_graph(1);
+  SAtime_init_structures("ext");
+  YGRAPH *g = SAtime_timing_graph();
+  ASSERT_NE(g, nullptr);
+  YGPIN *src = FHfind_tpin("FH_SOURCE", "n1"), *load = FHfind_tpin("FH_LOAD", "n2");
+  ASSERT_NE(src, nullptr);
+  ASSERT_NE(load, nullptr);
+  auto edge = [](YGPIN *a, YGPIN *b) {
+    YGRAPH *graph = SAtime_timing_graph();
+    return Ygraph_edgeFindByNodes(graph, SAtime_pin_node(graph, a), SAtime_pin_node(graph, b)) != nullptr;
+  };
+  EXPECT_TRUE(edge(src, tk::gpin("u2", "A")));
+  EXPECT_TRUE(edge(tk::gpin("u2", "Z"), load));
+  SAtime_initialize();
+  const std::vector<SAPATH *> critical = paths_of_kind(SAPATH_CRITICAL);
+  ASSERT_EQ(critical.size(), 1u);
+  EXPECT_EQ(critical[0]->nodes->load, load);
+  EXPECT_EQ(critical[0]->nodes->next->driver, src);
+  // A false edge leaves the graph at the next build.
+  EXPECT_TRUE(edge(tk::gpin("u2", "A"), tk::gpin("u2", "Z")));
+  SAtime_false_edge("u2", "A", "u2", "Z");
+  SAtime_graph("ext");
+  EXPECT_FALSE(edge(tk::gpin("u2", "A"), tk::gpin("u2", "Z")));
+  EXPECT_TRUE(edge(src, tk::gpin("u2", "A")));
+}
+
 }  // namespace
