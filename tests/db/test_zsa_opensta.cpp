@@ -1,17 +1,15 @@
 // Outside check against OpenSTA: a few gates with table delays, written as
-// Verilog with a Liberty file of the same tables, timed by the engine and by
-// `sta` at zero wire load; their arrivals, slews and slacks agree.  The SDF
-// pieces of the engine, framed, are read back by `sta` and time the same.
+// the suite's native library and circuit files and as Verilog with a Liberty
+// file of the same tables, timed by the engine (after the native readers) and
+// by `sta` at zero wire load; their arrivals, slews and slacks agree.  The
+// SDF pieces of the engine, framed, are read back by `sta` and time the same.
 #include <cmath>
 #include <cstdio>
 #include <regex>
 
-#include "ictable.h"
 #include "satime_timing_testkit.h"
 
 namespace {
-
-using tk::bind;
 
 const std::vector<float> SLEWS = {0.05f, 0.2f, 0.5f}, CAPS = {0.001f, 0.01f, 0.05f};
 
@@ -27,22 +25,57 @@ const Tables BUF_TABLES = {{0.2f, 0.3f, 0.6f, 0.25f, 0.35f, 0.7f, 0.3f, 0.42f, 0
                            {0.06f, 0.11f, 0.32f, 0.08f, 0.13f, 0.35f, 0.11f, 0.16f, 0.42f},
                            {0.05f, 0.09f, 0.27f, 0.07f, 0.11f, 0.3f, 0.1f, 0.14f, 0.37f}};
 
-YDELAYTABLE *table(const std::vector<float> &values) {
-  return tk::table(ICTABLE_INPUT_TRANSITION, ICTABLE_OUTPUT_CAP, SLEWS, CAPS, values);
+struct Cell {
+  const char *name, *sense, *unate, *function;
+  const Tables &tables;
+  float in_cap;
+};
+const Cell CELLS[] = {{"INV", "negative_unate", "NOT", "!A", INV_TABLES, 0.002f},
+                      {"BUF", "positive_unate", "POS", "A", BUF_TABLES, 0.003f}};
+
+// in1 -> u1 INV -n1-> u2 BUF -n2-> u3 INV -> out1, and n1 -> u4 INV -> out2.
+const struct {
+  const char *inst, *cell, *in, *out;
+} GATES[] = {{"u1", "INV", "in1", "n1"}, {"u2", "BUF", "n1", "n2"}, {"u3", "INV", "n2", "out1"}, {"u4", "INV", "n1", "out2"}};
+
+std::string native_values(const std::vector<float> &v) {
+  std::string out = "VALUES (";
+  for (size_t r = 0; r < 3; ++r) {
+    out += " (";
+    for (size_t c = 0; c < 3; ++c) out += " " + std::to_string(v[r * 3 + c]);
+    out += " )";
+  }
+  return out + " )";
 }
 
-// The arc's tables are kept by input edge: for an inverting arc the output's
-// rise comes from the "fall" slot.
-void cell(const char *name, int unate, const Tables &t, float in_cap) {
-  YMODEL *m = tk::model(name);
-  tk::pin(m, "A", YPIN_INPUT, in_cap);
-  tk::pin(m, "Z", YPIN_OUTPUT, 0, 1);
-  YDELAY *a = tk::arc(m, "A", "Z", unate, 0, 0, 1, 1);
-  const bool inverting = unate == 3;
-  a->table[0] = table(inverting ? t.fall : t.rise);
-  a->table[1] = table(inverting ? t.rise : t.fall);
-  a->table[2] = table(inverting ? t.fall_slew : t.rise_slew);
-  a->table[3] = table(inverting ? t.rise_slew : t.fall_slew);
+// The native library keeps an arc's tables by input edge: for an inverting
+// arc the output's rise is its "fall" table.
+void write_native_files() {
+  FILE *lib = fopen("top.lib", "w");
+  fputs("RULES\nLAYER metal1 0 0 HORIZONTAL METAL\nENDRULES\nLIBRARY\n"
+        "TEMPLATE t2 VARIABLES INPUT_NET_TRANSITION TOTAL_OUTPUT_NET_CAPACITANCE\n"
+        "  INDEX_1 ( 0.05 0.2 0.5 ) INDEX_2 ( 0.001 0.01 0.05 ) ENDTEMPLATE\n",
+        lib);
+  for (const Cell &c : CELLS) {
+    const bool inverting = strcmp(c.unate, "NOT") == 0;
+    const Tables &t = c.tables;
+    fprintf(lib,
+            "MODEL %s TYPE STANDARD\nVERSION v0\nBOUNDARY (0 0) (0 10) (10 10) (10 0)\n"
+            "PIN A I CAPACITANCE %g PORT A (1 1) LAYER metal1\nPIN Z O PORT Z (2 2) LAYER metal1\n"
+            "DELAY A Z %s\n  RISETIME t2 = %s\n  FALLTIME t2 = %s\n  RISE_TRANSITION t2 = %s\n"
+            "  FALL_TRANSITION t2 = %s\nENDVERSION\nENDMODEL\n",
+            c.name, c.in_cap, c.unate, native_values(inverting ? t.fall : t.rise).c_str(),
+            native_values(inverting ? t.rise : t.fall).c_str(),
+            native_values(inverting ? t.fall_slew : t.rise_slew).c_str(),
+            native_values(inverting ? t.rise_slew : t.fall_slew).c_str());
+  }
+  fputs("ENDLIBRARY\n", lib);
+  fclose(lib);
+  FILE *ckt = fopen("top.ckt", "w");
+  fputs("CIRCUIT top\n", ckt);
+  for (const auto &g : GATES) fprintf(ckt, "INSTANCE %s %s ( %s A ) ( %s Z )\n", g.inst, g.cell, g.in, g.out);
+  fputs("ENDCIRCUIT\n", ckt);
+  fclose(ckt);
 }
 
 std::string values(const std::vector<float> &v) {
@@ -75,36 +108,32 @@ void write_peer_files() {
         "  lu_table_template (t2) { variable_1 : input_net_transition; variable_2 : total_output_net_capacitance;\n"
         "    index_1 (\"0.05, 0.2, 0.5\"); index_2 (\"0.001, 0.01, 0.05\"); }\n",
         lib);
-  fputs(liberty_cell("INV", "negative_unate", "!A", INV_TABLES, 0.002f).c_str(), lib);
-  fputs(liberty_cell("BUF", "positive_unate", "A", BUF_TABLES, 0.003f).c_str(), lib);
+  for (const Cell &c : CELLS) fputs(liberty_cell(c.name, c.sense, c.function, c.tables, c.in_cap).c_str(), lib);
   fputs("}\n", lib);
   fclose(lib);
   FILE *v = fopen("top.v", "w");
-  fputs("module top (in1, out1, out2);\n  input in1; output out1, out2; wire n1, n2;\n"
-        "  INV u1 (.A(in1), .Z(n1));\n  BUF u2 (.A(n1), .Z(n2));\n  INV u3 (.A(n2), .Z(out1));\n"
-        "  INV u4 (.A(n1), .Z(out2));\nendmodule\n",
-        v);
+  fputs("module top (in1, out1, out2);\n  input in1; output out1, out2; wire n1, n2;\n", v);
+  for (const auto &g : GATES) fprintf(v, "  %s %s (.A(%s), .Z(%s));\n", g.cell, g.inst, g.in, g.out);
+  fputs("endmodule\n", v);
   fclose(v);
 }
 
-// in1 -> u1 INV -n1-> u2 BUF -n2-> u3 INV -> out1, and n1 -> u4 INV -> out2.
+// The design through the native readers.
 void design() {
-  cell("INV", 3, INV_TABLES, 0.002f);
-  cell("BUF", 1, BUF_TABLES, 0.003f);
-  for (const char *i : {"u1", "u3", "u4"}) tk::inst(i, "INV");
-  tk::inst("u2", "BUF");
-  bind("u1", "A", "in1");
-  bind("u1", "Z", "n1");
-  bind("u2", "A", "n1");
-  bind("u4", "A", "n1");
-  bind("u2", "Z", "n2");
-  bind("u3", "A", "n2");
-  bind("u3", "Z", "out1");
-  bind("u4", "Z", "out2");
+  write_native_files();
+  static YSTRUCTURE_FUNCS hooks{};
+  ASSERT_EQ(Ystructure_build("top.lib", "top.ckt", &hooks), 0) << tk::captured();
+  ASSERT_EQ(numinstsG, 4);
   Ystructure_circuit_name("top");
   Yscale_slewinG = 0.1;
   SAtime_arrival_minG = 0;
   SAtime_required_maxG = 10;
+}
+
+YGPIN *output(const char *inst) {
+  for (YGPIN *g = Ystructure_inst_find(inst)->pins; g; g = g->next)
+    if (strcmp(g->mpin->name, "Z") == 0) return g;
+  return nullptr;
 }
 
 std::string run_sta(const std::string &script) {
@@ -160,7 +189,7 @@ class OpenSta : public tk::InTempDir {
     write_peer_files();
     zsa_general_init();
     ASSERT_NE(zsa_stateG, nullptr);
-    for (const char *i : {"u3", "u4"}) zsa_process_pin(zsa_stateG, tk::gpin(i, "Z"), 10, 1, 0);
+    for (const char *i : {"u3", "u4"}) zsa_process_pin(zsa_stateG, output(i), 10, 1, 0);
   }
   void expect_agreement(const Peer &peer) {
     ASSERT_EQ(peer.pins.size(), 8u) << "u1/Z to u4/Z, each edge";
@@ -168,14 +197,14 @@ class OpenSta : public tk::InTempDir {
       SCOPED_TRACE(key);
       const std::string inst = key.substr(0, key.find('.'));
       const bool rise = key.back() == '^';
-      const ZSATIMES &t = *zsa_node(zsa_pin_node(tk::gpin(inst.c_str(), "Z")))->times;
+      const ZSATIMES &t = *zsa_node(zsa_pin_node(output(inst.c_str())))->times;
       EXPECT_NEAR(rise ? t.rise_slew : t.fall_slew, value.first, 2e-5);
       EXPECT_NEAR(rise ? t.arr_rise : t.arr_fall, value.second, 2e-5);
     }
     ASSERT_EQ(peer.slacks.size(), 4u);
     const char *outs[] = {"u3", "u3", "u4", "u4"};
     for (int k = 0; k < 4; ++k) {
-      const ZSANODE *n = zsa_node(zsa_pin_node(tk::gpin(outs[k], "Z")));
+      const ZSANODE *n = zsa_node(zsa_pin_node(output(outs[k])));
       EXPECT_NEAR(k % 2 ? n->fall_slack : n->rise_slack, peer.slacks[static_cast<size_t>(k)], 2e-5) << k;
     }
   }
@@ -192,7 +221,7 @@ TEST_F(OpenSta, SdfPiecesAreReadBackAndTimeTheSame) {
   FILE *fp = fopen("top.sdf", "w");
   fputs("(DELAYFILE\n  (SDFVERSION \"3.0\")\n  (DESIGN \"top\")\n  (TIMESCALE 1ns)\n", fp);
   for (const char *i : {"u1", "u2", "u3", "u4"}) {
-    ZSA_WRITTEN *written = zsa_output_sdf_delay_data(fp, tk::gpin(i, "Z"), 1, nullptr, nullptr, nullptr);
+    ZSA_WRITTEN *written = zsa_output_sdf_delay_data(fp, output(i), 1, nullptr, nullptr, nullptr);
     ASSERT_NE(written, nullptr) << i;
     fputs("      )\n    )\n  )\n", fp);
     delete written;
@@ -207,7 +236,7 @@ TEST_F(OpenSta, SdfPiecesAreReadBackAndTimeTheSame) {
   ASSERT_EQ(peer.pins.size(), 8u) << out;
   for (const auto &[key, value] : peer.pins) {
     const bool rise = key.back() == '^';
-    const ZSATIMES &t = *zsa_node(zsa_pin_node(tk::gpin(key.substr(0, key.find('.')).c_str(), "Z")))->times;
+    const ZSATIMES &t = *zsa_node(zsa_pin_node(output(key.substr(0, key.find('.')).c_str())))->times;
     EXPECT_NEAR(rise ? t.arr_rise : t.arr_fall, value.second, 2e-5) << key;
   }
 }
