@@ -308,4 +308,32 @@ TEST_F(Engine, QueriesAndPartialRebuilds) {
   EXPECT_EQ(zsa_timing_graph()->num_edges, edges);
 }
 
+TEST_F(Engine, PortsOfOneNetFormAGroupTimedByItsRepresentative) {
+  tk::library();
+  YMODEL *port = tk::model("ICPORTINPUT", YMODEL_PORT);
+  tk::pin(port, "P", YPIN_OUTPUT);
+  tk::inst("io1", "ICPORTINPUT");
+  tk::inst("io2", "ICPORTINPUT");
+  tk::inst("u1", "BUF");
+  bind("io1", "P", "in");
+  bind("io2", "P", "in");
+  bind("u1", "A", "in");
+  bind("u1", "Z", "out");
+  Ystructure_circuit_name("io");
+  SAtime_arrival_minG = 0;
+  SAtime_required_maxG = 20;
+  zsa_general_init();
+  ZSANODE *rep = node("io1", "P"), *member = node("io2", "P");
+  EXPECT_TRUE(rep->iomember && member->iomember);
+  EXPECT_FALSE(rep->excluded);
+  EXPECT_TRUE(member->excluded);
+  YGRAPHNODE *v = zsa_pin_node(tk::gpin("io2", "P"));
+  EXPECT_EQ(v->nadj + v->nback, 0) << "the member's edges are gone";
+  EXPECT_EQ(zsa_pin_node(tk::gpin("io1", "P"))->nadj, 1);
+  zsa_process_pin(zsa_stateG, tk::gpin("io1", "P"), 1.5, 0, 0);
+  zsa_timing_analysis(nullptr, 0, 1);
+  EXPECT_DOUBLE_EQ(member->times->arr_rise, 1.5);
+  EXPECT_DOUBLE_EQ(node("u1", "Z")->times->arr_rise, 3.5);
+}
+
 }  // namespace
