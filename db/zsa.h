@@ -10,9 +10,11 @@
 
 #include "satime_graph.h"
 
+struct YDELAY;
 struct YDSET;
 struct YHEAPSIMP;
 struct YHEAPSIMPD;
+struct Tcl_Interp;
 
 // Times of a node at one corner; unset arrivals are -ZSA_UNSET, unset
 // required times +ZSA_UNSET.
@@ -149,6 +151,12 @@ void zsa_write_report(int initial, int infeasible);
 // Appends the path of least slack through the node to <design>.<extension>
 // (stream none) or writes it to the stream.
 void zsa_path_trace(YGRAPHNODE *start, int infeasible, const char *extension, FILE *stream);
+// The pairs {{pin's instance, pin}, {end point's instance, pin}} of the
+// sequential end points the pin reaches, as one list appended to the result.
+void zsa_mark_sequential_endpoints(Tcl_Interp *interp, YGRAPH *graph, YGPIN *pin);
+// One list {instance, pin [, net]} per graph input (or output that is no
+// sequential end point) appended to the result; answers the engine's graph.
+YGRAPH *zsa_dump_ios(Tcl_Interp *interp, int inputs, int with_net);
 YGRAPH_MLONGEST *zsa_trace_timing_path(YGRAPH *graph, YGPIN *from, YGPIN *to, int k);
 void zsa_timing_trace(YGPIN *from, YGPIN *to, FILE *stream);
 int zsa_node_info(YGRAPH *graph, YGPIN *pin, double *arr_rise, double *rise_slew, double *arr_fall,

@@ -2,6 +2,8 @@
 // the budgets and their length constraints, and the SDF pieces.
 #include <functional>
 
+#include <tcl.h>
+
 #include "ictable.h"
 #include "sapad.h"
 #include "satime_timing_testkit.h"
@@ -224,7 +226,8 @@ std::string captured_stream(const std::function<void(FILE *)> &write) {
   return out;
 }
 
-TEST_F(Engine, SdfChecksOfAFlipFlop) {
+// in -> u1 BUF -d-> f1 DFF (CK on clk) -> q, with a hold and a setup check CK -> D.
+void flop_design() {
   tk::library();
   YMODEL *dff = tk::D().models["DFF"];
   YDELAY *check = tk::arc(dff, "CK", "D", 1, 0, 0);
@@ -242,6 +245,10 @@ TEST_F(Engine, SdfChecksOfAFlipFlop) {
   Ystructure_circuit_name("flop");
   SAtime_arrival_minG = 0;
   SAtime_required_maxG = 20;
+}
+
+TEST_F(Engine, SdfChecksOfAFlipFlop) {
+  flop_design();
   zsa_general_init();
   EXPECT_TRUE(node("f1", "D")->marks & ZSA_SEQUENTIAL);
   zsa_timing_analysis(nullptr, 0, -1);
@@ -334,6 +341,21 @@ TEST_F(Engine, PortsOfOneNetFormAGroupTimedByItsRepresentative) {
   zsa_timing_analysis(nullptr, 0, 1);
   EXPECT_DOUBLE_EQ(member->times->arr_rise, 1.5);
   EXPECT_DOUBLE_EQ(node("u1", "Z")->times->arr_rise, 3.5);
+}
+
+TEST_F(Engine, QueriesIntoTheInterpreter) {
+  flop_design();
+  zsa_general_init();
+  Tcl_Interp *interp = Tcl_CreateInterp();
+  zsa_mark_sequential_endpoints(interp, zsa_timing_graph(), tk::gpin("u1", "A"));
+  EXPECT_STREQ(Tcl_GetStringResult(interp), "{{{u1 A} {f1 D}}}");
+  Tcl_ResetResult(interp);
+  zsa_dump_ios(interp, 1, 1);
+  EXPECT_STREQ(Tcl_GetStringResult(interp), "{u1 A in} {f1 CK clk}");
+  Tcl_ResetResult(interp);
+  EXPECT_EQ(zsa_dump_ios(interp, 0, 0), zsa_timing_graph());
+  EXPECT_STREQ(Tcl_GetStringResult(interp), "{f1 Q}") << "D is a sequential end point";
+  Tcl_DeleteInterp(interp);
 }
 
 }  // namespace
