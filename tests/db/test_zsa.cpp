@@ -14,20 +14,26 @@ namespace {
 
 using tk::bind;
 
+// Instances u1, u2, ... of the models in a string: in -> u1 -n1-> u2 ... -> out.
+void string_of(std::initializer_list<const char *> models) {
+  int i = 0;
+  for (const char *m : models) tk::inst(("u" + std::to_string(++i)).c_str(), m);
+  bind("u1", "A", "in");
+  for (int k = 1; k < i; ++k) {
+    const std::string net = "n" + std::to_string(k);
+    bind(("u" + std::to_string(k)).c_str(), "Z", net.c_str());
+    bind(("u" + std::to_string(k + 1)).c_str(), "A", net.c_str());
+  }
+  bind(("u" + std::to_string(i)).c_str(), "Z", "out");
+}
+
 // in -> u1 BUF -n1-> u2 INV -n2-> u3 BUF -n3-> u4 INV -n4-> u5 BUF -> out,
 // and a side branch u2 -n2-> u6 BUF -> side.
 void chain() {
   tk::library();
-  const char *models[] = {"BUF", "INV", "BUF", "INV", "BUF", "BUF"};
-  for (int i = 1; i <= 6; ++i) tk::inst(("u" + std::to_string(i)).c_str(), models[i - 1]);
-  bind("u1", "A", "in");
-  for (int i = 1; i <= 4; ++i) {
-    const std::string net = "n" + std::to_string(i);
-    bind(("u" + std::to_string(i)).c_str(), "Z", net.c_str());
-    bind(("u" + std::to_string(i + 1)).c_str(), "A", net.c_str());
-  }
+  string_of({"BUF", "INV", "BUF", "INV", "BUF"});
+  tk::inst("u6", "BUF");
   bind("u6", "A", "n2");
-  bind("u5", "Z", "out");
   bind("u6", "Z", "side");
   Ystructure_circuit_name("chain");
 }
@@ -102,14 +108,7 @@ void table_chain() {
   YDELAY *a = tk::arc(buf, "A", "Z", 1, 1, 1, 1, 1);
   a->table[0] = a->table[1] = tk::table(ICTABLE_OUTPUT_CAP, 0, {0, 1}, {}, {1, 2});
   a->table[2] = a->table[3] = tk::table(ICTABLE_OUTPUT_CAP, 0, {0, 1}, {}, {0.1f, 0.1f});
-  for (int i = 1; i <= 5; ++i) tk::inst(("u" + std::to_string(i)).c_str(), "BUF");
-  bind("u1", "A", "in");
-  for (int i = 1; i <= 4; ++i) {
-    const std::string net = "n" + std::to_string(i);
-    bind(("u" + std::to_string(i)).c_str(), "Z", net.c_str());
-    bind(("u" + std::to_string(i + 1)).c_str(), "A", net.c_str());
-  }
-  bind("u5", "Z", "out");
+  string_of({"BUF", "BUF", "BUF", "BUF", "BUF"});
   Ystructure_circuit_name("budget");
   SAperdimG[0] = SAperdimG[1] = 100;
   SApadringG[0] = SApadringG[2] = 0;

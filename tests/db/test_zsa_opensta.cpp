@@ -38,15 +38,19 @@ const struct {
   const char *inst, *cell, *in, *out;
 } GATES[] = {{"u1", "INV", "in1", "n1"}, {"u2", "BUF", "n1", "n2"}, {"u3", "INV", "n2", "out1"}, {"u4", "INV", "n1", "out2"}};
 
-std::string native_values(const std::vector<float> &v) {
-  std::string out = "VALUES (";
+// A 3x3 table row by row: the native form "( ( a b c ) ... )", or Liberty's
+// "\"a, b, c\", ...".
+std::string rows(const std::vector<float> &v, bool liberty) {
+  std::string out = liberty ? "" : "VALUES (";
   for (size_t r = 0; r < 3; ++r) {
-    out += " (";
-    for (size_t c = 0; c < 3; ++c) out += " " + std::to_string(v[r * 3 + c]);
-    out += " )";
+    out += liberty ? (r ? ", \"" : "\"") : " (";
+    for (size_t c = 0; c < 3; ++c) out += (liberty ? (c ? ", " : "") : " ") + std::to_string(v[r * 3 + c]);
+    out += liberty ? "\"" : " )";
   }
-  return out + " )";
+  return liberty ? out : out + " )";
 }
+std::string native_values(const std::vector<float> &v) { return rows(v, false); }
+std::string values(const std::vector<float> &v) { return rows(v, true); }
 
 // The native library keeps an arc's tables by input edge: for an inverting
 // arc the output's rise is its "fall" table.
@@ -76,16 +80,6 @@ void write_native_files() {
   for (const auto &g : GATES) fprintf(ckt, "INSTANCE %s %s ( %s A ) ( %s Z )\n", g.inst, g.cell, g.in, g.out);
   fputs("ENDCIRCUIT\n", ckt);
   fclose(ckt);
-}
-
-std::string values(const std::vector<float> &v) {
-  std::string out;
-  for (size_t r = 0; r < 3; ++r) {
-    out += r ? ", \"" : "\"";
-    for (size_t c = 0; c < 3; ++c) out += (c ? ", " : "") + std::to_string(v[r * 3 + c]);
-    out += "\"";
-  }
-  return out;
 }
 
 std::string liberty_cell(const char *name, const char *sense, const char *function, const Tables &t, float cap) {
