@@ -21,6 +21,14 @@
 // ---- Handlers ----
 extern "C" {
 int ICmodel_objfunc(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int ICnet_objfunc(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int ICvia_objfunc(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int ICgrid_objfunc(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int ICmessage_objfunc(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int ICpid_objfunc(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int ICrecord_objfunc(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int ICmemory_objfunc(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int ICversion_objfunc(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 int ICbase_adjust_objfunc(ClientData clientData, Tcl_Interp *interp, int objc,
                           Tcl_Obj *const objv[]);
 }
@@ -82,3 +90,14 @@ YMODEL *ICmodel_find_objmodel(int objc, Tcl_Obj *const objv[], int index, int re
 // version; 1 and rect filled when there was one, else 0.
 int ICmodel_get_port_bbox(YMPIN *pin, YRECT *rect);
 int ICmodel_get_pin_bbox(YMODEL *model, YRECT *rect);
+
+// ---- Reports and words shared by the commands ----
+// Prints the message under the routine at error level; answers TCL_ERROR.
+int ICbase_fail(const char *routine, const char *format, ...) __attribute__((format(printf, 2, 3)));
+// The leading decimal number of a text (0 when it begins with none).
+long ICbase_leading_number(const char *text);
+
+// ---- Net command services ----
+// The index of the net a word names: a name, a list {name group}, or an
+// index 1..numnetsG; 0 when none (reported under "icnet" when asked).
+int ICnet_tcl_parse(Tcl_Interp *interp, Tcl_Obj *word, int report);

@@ -13,6 +13,9 @@
 //   icdb_scale <internal units per user unit>
 //   icdb_extension                   hangs a test extension on icmodel
 //   icdb_extend                      registers a test extend function
+//   icdb_techno                      builds the technology summary from the rules
+//   icdb_wiring <def>                reads DEF routing into the routing store
+//   icdb_net_extension [<word>]      hangs a test extension on icnet answering <word>
 //   t <command ...>                  runs a command and prints its code and result
 #include <tcl.h>
 
@@ -23,6 +26,8 @@
 #include "ymessage.h"
 #include "yscale.h"
 #include "ystructure.h"
+#include "ytechno.h"
+#include "ywiring.h"
 
 namespace {
 
@@ -86,6 +91,38 @@ int extend_cmd(ClientData, Tcl_Interp *interp, int, Tcl_Obj *const[]) {
   return ICregister_extendSubCmdObj(interp, ICmodel_objfunc, test_extend);
 }
 
+int techno_cmd(ClientData, Tcl_Interp *interp, int, Tcl_Obj *const[]) {
+  Tcl_SetObjResult(interp, Tcl_NewBooleanObj(ICtechno_init(sizeof(TechSummary), 0) != nullptr));
+  return TCL_OK;
+}
+
+int wiring_cmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+  if (objc != 2) {
+    Tcl_WrongNumArgs(interp, 1, objv, "def");
+    return TCL_ERROR;
+  }
+  Tcl_SetObjResult(interp, Tcl_NewIntObj(Ywiring_read(Tcl_GetString(objv[1]), 0, 0)));
+  return TCL_OK;
+}
+
+// The extension a program would hang on icnet: it answers the one word it
+// was given and leaves every other word to the command (answer 2).
+std::string net_wordG;
+int net_extension(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+  if (objc == 0) {
+    Ymessage_print3(YMSG_ERROR | YMSG_NOMARGIN, nullptr, "icnet %s : the test extension", net_wordG.c_str());
+    return TCL_ERROR;
+  }
+  if (net_wordG.empty() || net_wordG != Tcl_GetString(objv[1])) return 2;
+  Tcl_SetObjResult(interp, Tcl_NewStringObj("handled by the extension", -1));
+  return TCL_OK;
+}
+
+int net_extension_cmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+  net_wordG = objc > 1 ? Tcl_GetString(objv[1]) : "";
+  return ICregister_extensionObj(interp, ICnet_objfunc, net_extension);
+}
+
 const char kTranscriptProc[] = R"(
 proc t {args} {
   puts "% $args"
@@ -105,6 +142,10 @@ int app_init(Tcl_Interp *interp) {
   Tcl_CreateObjCommand(interp, "icdb_scale", scale_cmd, nullptr, nullptr);
   Tcl_CreateObjCommand(interp, "icdb_extension", extension_cmd, nullptr, nullptr);
   Tcl_CreateObjCommand(interp, "icdb_extend", extend_cmd, nullptr, nullptr);
+  Tcl_CreateObjCommand(interp, "icnet", ICnet_objfunc, nullptr, nullptr);
+  Tcl_CreateObjCommand(interp, "icdb_techno", techno_cmd, nullptr, nullptr);
+  Tcl_CreateObjCommand(interp, "icdb_wiring", wiring_cmd, nullptr, nullptr);
+  Tcl_CreateObjCommand(interp, "icdb_net_extension", net_extension_cmd, nullptr, nullptr);
   return Tcl_Eval(interp, kTranscriptProc);
 }
 
