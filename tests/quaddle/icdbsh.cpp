@@ -143,6 +143,8 @@ int app_init(Tcl_Interp *interp) {
   Tcl_CreateObjCommand(interp, "icdb_extension", extension_cmd, nullptr, nullptr);
   Tcl_CreateObjCommand(interp, "icdb_extend", extend_cmd, nullptr, nullptr);
   Tcl_CreateObjCommand(interp, "icnet", ICnet_objfunc, nullptr, nullptr);
+  Tcl_CreateObjCommand(interp, "icvia", ICvia_objfunc, nullptr, nullptr);
+  Tcl_CreateObjCommand(interp, "icvias", ICvia_objfunc, nullptr, nullptr);
   Tcl_CreateObjCommand(interp, "icdb_techno", techno_cmd, nullptr, nullptr);
   Tcl_CreateObjCommand(interp, "icdb_wiring", wiring_cmd, nullptr, nullptr);
   Tcl_CreateObjCommand(interp, "icdb_net_extension", net_extension_cmd, nullptr, nullptr);
