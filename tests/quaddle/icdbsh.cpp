@@ -13,6 +13,10 @@
 //   icdb_scale <internal units per user unit>
 //   icdb_extension                   hangs a test extension on icmodel
 //   icdb_extend                      registers a test extend function
+//   icdb_rows <block file>           reads rows (0 on success)
+//   icdb_inst <name> [<x> <y>]       reads or sets an instance's centre
+//   icdb_row <n>                     a row's extent and centre
+//   icdb_origin [<x> <y>]            sets the current routing area's origin; lists the origins
 //   icdb_techno                      builds the technology summary from the rules
 //   icdb_wiring <def>                reads DEF routing into the routing store
 //   icdb_net_extension [<word>]      hangs a test extension on icnet answering <word>
@@ -20,12 +24,16 @@
 #include <tcl.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "quaddle.h"
+#include "yblk.h"
 #include "ymessage.h"
 #include "yscale.h"
 #include "ystructure.h"
+#include "yrouting.h"
+#include "yrow.h"
 #include "ytechno.h"
 #include "ywiring.h"
 
@@ -91,6 +99,61 @@ int extend_cmd(ClientData, Tcl_Interp *interp, int, Tcl_Obj *const[]) {
   return ICregister_extendSubCmdObj(interp, ICmodel_objfunc, test_extend);
 }
 
+int rows_cmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+  if (objc != 2) {
+    Tcl_WrongNumArgs(interp, 1, objv, "file");
+    return TCL_ERROR;
+  }
+  Tcl_SetObjResult(interp, Tcl_NewIntObj(Yblk_read(Tcl_GetString(objv[1]))));
+  return TCL_OK;
+}
+
+void append_coordinates(Tcl_Obj *list, std::initializer_list<double> values) {
+  for (double v : values) Tcl_ListObjAppendElement(nullptr, list, Tcl_NewCoordinateObj(v));
+}
+
+int inst_cmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+  YINST *inst = objc == 2 || objc == 4 ? Ystructure_inst_find(Tcl_GetString(objv[1])) : nullptr;
+  if (!inst) {
+    Tcl_WrongNumArgs(interp, 1, objv, "instance ?x y?");
+    return TCL_ERROR;
+  }
+  if (objc == 4 && (Tcl_GetCoordinateFromObj(interp, objv[2], &inst->x) != TCL_OK ||
+                    Tcl_GetCoordinateFromObj(interp, objv[3], &inst->y) != TCL_OK))
+    return TCL_ERROR;
+  Tcl_Obj *result = Tcl_NewListObj(0, nullptr);
+  append_coordinates(result, {inst->x, inst->y});
+  Tcl_SetObjResult(interp, result);
+  return TCL_OK;
+}
+
+int row_cmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+  int n;
+  if (objc != 2 || Tcl_GetIntFromObj(interp, objv[1], &n) != TCL_OK || n < 1 || n > numRowsG) {
+    Tcl_WrongNumArgs(interp, 1, objv, "row");
+    return TCL_ERROR;
+  }
+  const YBLOCK *r = barrayG[n];
+  Tcl_Obj *result = Tcl_NewListObj(0, nullptr);
+  append_coordinates(result, {r->left, r->bottom, r->right, r->top, r->cx, r->cy});
+  Tcl_SetObjResult(interp, result);
+  return TCL_OK;
+}
+
+int origin_cmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+  double x, y;
+  if (objc == 3) {
+    if (Tcl_GetCoordinateFromObj(interp, objv[1], &x) != TCL_OK ||
+        Tcl_GetCoordinateFromObj(interp, objv[2], &y) != TCL_OK)
+      return TCL_ERROR;
+    Yrouting_origin(x, y, YROUTING_ORIGIN_PROGRAM);
+  }
+  Tcl_Obj *result = Tcl_NewListObj(0, nullptr);
+  for (const RoutingArea *a = YroutingG; a; a = a->next) append_coordinates(result, {a->origin_x, a->origin_y});
+  Tcl_SetObjResult(interp, result);
+  return TCL_OK;
+}
+
 int techno_cmd(ClientData, Tcl_Interp *interp, int, Tcl_Obj *const[]) {
   Tcl_SetObjResult(interp, Tcl_NewBooleanObj(ICtechno_init(sizeof(TechSummary), 0) != nullptr));
   return TCL_OK;
@@ -145,6 +208,11 @@ int app_init(Tcl_Interp *interp) {
   Tcl_CreateObjCommand(interp, "icnet", ICnet_objfunc, nullptr, nullptr);
   Tcl_CreateObjCommand(interp, "icvia", ICvia_objfunc, nullptr, nullptr);
   Tcl_CreateObjCommand(interp, "icvias", ICvia_objfunc, nullptr, nullptr);
+  Tcl_CreateObjCommand(interp, "icgrid", ICgrid_objfunc, nullptr, nullptr);
+  Tcl_CreateObjCommand(interp, "icdb_rows", rows_cmd, nullptr, nullptr);
+  Tcl_CreateObjCommand(interp, "icdb_inst", inst_cmd, nullptr, nullptr);
+  Tcl_CreateObjCommand(interp, "icdb_row", row_cmd, nullptr, nullptr);
+  Tcl_CreateObjCommand(interp, "icdb_origin", origin_cmd, nullptr, nullptr);
   Tcl_CreateObjCommand(interp, "icdb_techno", techno_cmd, nullptr, nullptr);
   Tcl_CreateObjCommand(interp, "icdb_wiring", wiring_cmd, nullptr, nullptr);
   Tcl_CreateObjCommand(interp, "icdb_net_extension", net_extension_cmd, nullptr, nullptr);
