@@ -210,6 +210,10 @@ int app_init(Tcl_Interp *interp) {
   Tcl_CreateObjCommand(interp, "icvias", ICvia_objfunc, nullptr, nullptr);
   Tcl_CreateObjCommand(interp, "icgrid", ICgrid_objfunc, nullptr, nullptr);
   Tcl_CreateObjCommand(interp, "icdb_rows", rows_cmd, nullptr, nullptr);
+  Tcl_CreateObjCommand(interp, "icmessage", ICmessage_objfunc, nullptr, nullptr);
+  Tcl_CreateObjCommand(interp, "icpid", ICpid_objfunc, nullptr, nullptr);
+  Tcl_CreateObjCommand(interp, "icrecord", ICrecord_objfunc, nullptr, nullptr);
+  Tcl_CreateObjCommand(interp, "icmemory", ICmemory_objfunc, nullptr, nullptr);
   Tcl_CreateObjCommand(interp, "icdb_inst", inst_cmd, nullptr, nullptr);
   Tcl_CreateObjCommand(interp, "icdb_row", row_cmd, nullptr, nullptr);
   Tcl_CreateObjCommand(interp, "icdb_origin", origin_cmd, nullptr, nullptr);
