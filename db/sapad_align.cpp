@@ -190,29 +190,6 @@ void uniform(const std::vector<YPAD *> &pads, int side, double lo, double hi, do
   }
 }
 
-void push(const std::vector<YPAD *> &pads, int side, double lo, double hi) {
-  double cursor = SApad_grid() ? SApad_snap(pads.front(), side, lo, SAPAD_SNAP_UP) : lo;
-  for (YPAD *p : pads) {
-    const double floor_at = std::max(cursor, p->range_lo);
-    if (p->pos - p->width / 2 < floor_at) {
-      double pos = floor_at + p->width / 2;
-      if (SApad_grid()) pos = SApad_snap(p, side, pos, SAPAD_SNAP_UP);
-      set_pos(p, pos);
-    }
-    cursor = p->pos + p->width / 2 + SAmin_pad_spacingG;
-  }
-  double limit = hi;
-  for (auto it = pads.rbegin(); it != pads.rend(); ++it) {
-    YPAD *p = *it;
-    const double top = std::min(limit, p->range_hi);
-    if (!(p->pos + p->width / 2 > top)) break;
-    double pos = top - p->width / 2;
-    if (SApad_grid()) pos = SApad_snap(p, side, pos, SAPAD_SNAP_DOWN);
-    set_pos(p, pos);
-    limit = p->pos - p->width / 2 - SAmin_pad_spacingG;
-  }
-}
-
 // Pushes the pads before index `at` back so that each ends one spacing
 // before its successor.
 void fix_pad_overlap(const std::vector<YPAD *> &pads, size_t at) {
@@ -224,7 +201,40 @@ void fix_pad_overlap(const std::vector<YPAD *> &pads, size_t at) {
       Ymessage_print2(YMSG_ERROR, "fix_pad_overlap", "Exact constraints cannot be satisfied for pad:%s\n", SApad_name(p));
       return;
     }
-    set_pos(p, end - p->width / 2);
+    double pos = end - p->width / 2;
+    if (SApad_grid()) pos = SApad_snap(p, p->side, pos, SAPAD_SNAP_DOWN);
+    set_pos(p, pos);
+  }
+}
+
+void push(const std::vector<YPAD *> &pads, int side, double lo, double hi) {
+  double cursor = SApad_grid() ? SApad_snap(pads.front(), side, lo, SAPAD_SNAP_UP) : lo;
+  for (size_t i = 0; i < pads.size(); ++i) {
+    YPAD *p = pads[i];
+    if (SApad_fixed_place(p)) {  // stays; the pads before give way, the next go after it
+      set_pos(p, SApad_horizontal(side) ? p->x : p->y);
+      fix_pad_overlap(pads, i);
+      cursor = p->pos + p->width / 2 + SAmin_pad_spacingG;
+      continue;
+    }
+    const double floor_at = std::max(cursor, p->range_lo);
+    if (p->pos - p->width / 2 < floor_at) {
+      double pos = floor_at + p->width / 2;
+      if (SApad_grid()) pos = SApad_snap(p, side, pos, SAPAD_SNAP_UP);
+      set_pos(p, pos);
+    }
+    cursor = p->pos + p->width / 2 + SAmin_pad_spacingG;
+  }
+  double limit = hi;
+  for (auto it = pads.rbegin(); it != pads.rend(); ++it) {
+    YPAD *p = *it;
+    if (SApad_fixed_place(p)) break;
+    const double top = std::min(limit, p->range_hi);
+    if (!(p->pos + p->width / 2 > top)) break;
+    double pos = top - p->width / 2;
+    if (SApad_grid()) pos = SApad_snap(p, side, pos, SAPAD_SNAP_DOWN);
+    set_pos(p, pos);
+    limit = p->pos - p->width / 2 - SAmin_pad_spacingG;
   }
 }
 

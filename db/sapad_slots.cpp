@@ -161,8 +161,19 @@ int pad_linear_assignment(const std::vector<YPAD *> &pads, int side, const std::
 
 int SApad_slot_assignment(int side, int first, int last, int mode) {
   if (first < 1 || last < first) return 1;
-  std::vector<YPAD *> pads(SAplacearrayG + first, SAplacearrayG + last + 1);
-  const std::vector<double> slots = side_slots(pads, side);
+  // Placed and exact pads keep their places: the others take slots clear
+  // of them.
+  std::vector<YPAD *> pads, kept;
+  for (int i = first; i <= last; ++i) (SApad_fixed_place(SAplacearrayG[i]) ? kept : pads).push_back(SAplacearrayG[i]);
+  if (pads.empty()) return 0;
+  std::vector<double> slots = side_slots(pads, side);
+  double widest = 0;
+  for (const YPAD *p : pads) widest = std::max(widest, p->width);
+  for (const YPAD *k : kept) {
+    const double at = SApad_horizontal(side) ? k->x : k->y, clear = widest / 2 + k->width / 2 + SAmin_pad_spacingG;
+    slots.erase(std::remove_if(slots.begin(), slots.end(), [&](double s) { return std::fabs(s - at) < clear; }),
+                slots.end());
+  }
   bool dynamic = SApad_modeG & SAPAD_ORDER_BY_POSITION;
   for (const YPAD *p : pads) dynamic |= (p->flags & SAPAD_DP) != 0;
   return dynamic ? pad_dynamic_program(pads, side, slots, mode) : pad_linear_assignment(pads, side, slots, mode);
