@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fhunlap.h"
+#include "sapad_testkit.h"
 #include "yscale.h"
 #include "ystructure.h"
 
@@ -8,18 +9,7 @@ namespace {
 
 // A model with boundary (-10, -5)..(10, 5) and foreign origin (3, 1).
 YMODEL *model() {
-  static YSTRUCTURE_FUNCS hooks{};
-  Ystructure_init(nullptr, &hooks);
-  if (YMODEL *m = Ystructure_model_find("M")) return m;
-  Ystructure_add_model("M", YMODEL_STANDARD, 0);
-  Ystructure_version_init("M");
-  Ystructure_boundary_init();
-  Ystructure_boundary_add(-10, -5);
-  Ystructure_boundary_add(10, 5);
-  Ystructure_boundary_end();
-  Ystructure_version_end();
-  Ystructure_end_model();
-  YMODEL *m = Ystructure_model_find("M");
+  YMODEL *m = padtest::model("M", 20, 10, YMODEL_STANDARD);
   m->foreign_x = 3;
   m->foreign_y = 1;
   return m;
