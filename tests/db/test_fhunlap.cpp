@@ -1,0 +1,107 @@
+// Row legalisation on small rows: left_justify, compact, allow_space,
+// macros and double-height cells, shared boundaries, fixed cells.
+#include "unlap_testkit.h"
+
+namespace {
+
+using unlaptest::Unlap;
+
+TEST_F(Unlap, LeftJustifyAbutsFromTheRowStartOnTheSiteGrid) {
+  rows({{0, 0, 1000, 10, 0}});
+  FHunlap_grid_init(5, 0, 5, 0);
+  const double widths[] = {10, 15, 20, 12, 10};
+  const double at[] = {300, 305, 290, 500, 301};  // overlapping, out of order
+  std::vector<YINST *> cells;
+  for (int k = 0; k < 5; ++k) cells.push_back(cell(widths[k], at[k], 1));
+  EXPECT_EQ(FHunlap(0), 0);
+  EXPECT_EQ(heard(), "");
+  // Tree order: 290 (20), 300 (10), 301 (10), 305 (15), 500 (12).
+  EXPECT_DOUBLE_EQ(lo(cells[2]), 0);
+  EXPECT_DOUBLE_EQ(lo(cells[0]), 20);
+  EXPECT_DOUBLE_EQ(lo(cells[4]), 30);
+  EXPECT_DOUBLE_EQ(lo(cells[1]), 40);
+  EXPECT_DOUBLE_EQ(lo(cells[3]), 55);  // 40 + 15, on the grid
+}
+
+TEST_F(Unlap, CompactCentresTheBlockOnTheWeightedCentre) {
+  rows({{0, 0, 1000, 10, 0}});
+  YINST *a = cell(10, 100, 1), *b = cell(30, 400, 1), *c = cell(20, 401, 1);
+  FHunlap_modeG = FHUNLAP_COMPACT;
+  FHunlap(0);
+  // Weighted centre (10*100 + 30*400 + 20*401) / 60 = 350.33; block of 60.
+  EXPECT_DOUBLE_EQ(lo(a), 320);
+  EXPECT_DOUBLE_EQ(lo(b), 330);
+  EXPECT_DOUBLE_EQ(lo(c), 360);
+}
+
+TEST_F(Unlap, NoRowsTouchesNothing) {
+  rows({});
+  YINST *a = cell(10, 5, 0);
+  EXPECT_EQ(FHunlap(0), 0);
+  EXPECT_DOUBLE_EQ(a->x, 5);
+}
+
+TEST_F(Unlap, OffModeAndModeNames) {
+  rows({{0, 0, 1000, 10, 0}});
+  YINST *a = cell(10, 500, 1);
+  FHunlap_modeG = FHUNLAP_OFF;
+  FHunlap(0);
+  EXPECT_DOUBLE_EQ(a->x, 500);
+  EXPECT_STREQ(FHunlap_mode(), "off");
+  FHunlap_modeG = FHUNLAP_LEFT_JUSTIFY | FHUNLAP_ALLOW_SPACE;
+  EXPECT_STREQ(FHunlap_mode(), "allow_space");
+  EXPECT_NE(heard().find("Invalid overlap mode.\n"), std::string::npos);
+  FHunlap_modeG = 0;
+  EXPECT_STREQ(FHunlap_mode(), "unknown");
+}
+
+TEST_F(Unlap, CellWithoutARowIsReportedAndLeft) {
+  rows({{0, 0, 1000, 10, 0}});
+  YINST *a = cell(10, 500, 0);
+  FHunlap(0);
+  EXPECT_NE(heard().find("Instance:" + std::string(a->name) + " does not have a block assignment.\n\n"),
+            std::string::npos);
+  EXPECT_DOUBLE_EQ(a->x, 500);
+}
+
+// A macro over two rows blocks its span in both; allow_space moves the
+// cells off it, keeping them near where they were.
+TEST_F(Unlap, AllowSpaceAvoidsAMacro) {
+  rows({{0, 0, 1000, 10, 0}, {0, 10, 1000, 20, 0}});
+  YINST *m = cell(100, 450, 1, 20, YMODEL_HARDCELL);
+  m->cls = FHKIND_HARDCELL;
+  m->y = 10;  // covers both rows, x 400..500
+  YINST *a = cell(20, 420, 1), *b = cell(20, 300, 2), *c = cell(20, 495, 2);
+  FHunlap_modeG = FHUNLAP_ALLOW_SPACE;
+  FHunlap(0);
+  EXPECT_DOUBLE_EQ(lo(a), 500);  // pushed right past the macro
+  EXPECT_DOUBLE_EQ(lo(b), 290);  // free: stays
+  EXPECT_DOUBLE_EQ(lo(c), 500);
+  EXPECT_DOUBLE_EQ(m->x, 450);
+}
+
+// A double-height cell blocks its span in the row above.
+TEST_F(Unlap, DoubleHeightBlocksTheNextRow) {
+  rows({{0, 0, 1000, 10, 0}, {0, 10, 1000, 20, 0}});
+  YINST *d = cell(30, 100, 1, 20);
+  d->double_height = 1;
+  YINST *a = cell(20, 105, 2);
+  FHunlap_modeG = FHUNLAP_ALLOW_SPACE;
+  FHunlap(0);
+  EXPECT_DOUBLE_EQ(lo(d), 85);
+  EXPECT_DOUBLE_EQ(lo(a), 115);  // past the double-height cell's span 85..115
+}
+
+// Rigidly fixed cells stay; the others fill the free spans around them.
+TEST_F(Unlap, RigidCellsAreObstacles) {
+  rows({{0, 0, 1000, 10, 0}});
+  YINST *f = rigid(40, 60, 1);  // 40..80
+  YINST *a = cell(30, 10, 1), *b = cell(30, 20, 1), *c = cell(30, 30, 1);
+  EXPECT_EQ(FHunlap(4), 1);
+  EXPECT_DOUBLE_EQ(f->x, 60);
+  EXPECT_DOUBLE_EQ(lo(a), 0);
+  EXPECT_DOUBLE_EQ(lo(b), 80);
+  EXPECT_DOUBLE_EQ(lo(c), 110);
+}
+
+}  // namespace
