@@ -180,3 +180,9 @@ void unlap_release_neighbourhoods(UNLAPINFO *info);
 // Whether a cell sticks out of its row's ends (gate-array repair).
 int unlap_cells_outside(UNLAPINFO *info, int row);
 
+// ---- The icunlap command ----
+struct Tcl_Interp;
+typedef void *ClientData;
+int unlap_func(ClientData client, Tcl_Interp *interp, int argc, const char *argv[]);
+// Creates "icunlap" in the interpreter; 0 when done.
+int FHunlap_create_command(Tcl_Interp *interp);
