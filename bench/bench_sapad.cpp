@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sapad.h"
+#include "ymalloc.h"
 #include "ymessage.h"
 #include "ystructure.h"
 #include "ystructure_net.h"
@@ -101,6 +102,7 @@ struct Quiet {
 
 void place_ring(benchmark::State &state, bool slots) {
   Ymessage_mode(YMSGMODE_SILENT);
+  Ymalloc_quiet(1);
   Ring ring(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     state.PauseTiming();
