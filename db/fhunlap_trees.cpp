@@ -49,10 +49,24 @@ double whole_hi(double v) { return std::trunc(v > 0 ? v + 0.99 : v); }
 
 bool has_shared(const YINST *inst) { return inst->model && inst->model->shared; }
 
-void file_in_row(UNLAPINFO *info, YINST *inst, int row) {
+// Instances waiting to be filed, per row with their keys: filed in key
+// order (stable), each tree is built along its right edge, which keeps
+// the instances it compares against in the cache.
+std::vector<std::vector<std::pair<double, YINST *>>> pendingG;
+
+void file_in_row(UNLAPINFO *, YINST *inst, int row) {
   ++num_in_rowG[row];
-  Yrbtree_insert(info->trees[row], inst);
+  pendingG[row].emplace_back(FHunlap_along(inst, barrayG[row]), inst);
   if (has_shared(inst)) barrayG[row]->flags |= FHROW_SHARED;
+}
+
+void file_pending(UNLAPINFO *info) {
+  for (int row = 1; row < static_cast<int>(pendingG.size()); ++row) {
+    auto &list = pendingG[row];
+    std::stable_sort(list.begin(), list.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &entry : list) Yrbtree_insert(info->trees[row], entry.second);
+  }
+  pendingG.clear();
 }
 
 // The rectangles of the instance's oriented boundary.
@@ -278,6 +292,7 @@ UNLAPINFO *FHunlap_build_row_trees(int flags) {
     row_treesG[i] = Yrbtree_init(FHunlap_vertical(barrayG[i]) ? compare_y : compare_x);
     barrayG[i]->flags &= ~FHROW_SHARED;
   }
+  pendingG.assign(numRowsG + 1, {});
   for (int i = 1; i <= numstdG && instarrayG; ++i) {
     YINST *inst = instarrayG[i];
     if (!inst) continue;
@@ -317,6 +332,7 @@ UNLAPINFO *FHunlap_build_row_trees(int flags) {
                         feed->name ? feed->name : "");
     }
   }
+  file_pending(info);
   return info;
 }
 
