@@ -104,4 +104,62 @@ TEST_F(Unlap, RigidCellsAreObstacles) {
   EXPECT_DOUBLE_EQ(lo(c), 110);
 }
 
+// A macro that covers only part of a row's height counts in the row but
+// does not block it, unless the blockage allowance says it covers enough.
+TEST_F(Unlap, PartlyCoveredRowsAreNotBlocked) {
+  for (double allowance : {0.0, 0.5}) {
+    SCOPED_TRACE(allowance);
+    insts_.clear();
+    rows({{0, 0, 1000, 10, 0}, {0, 10, 1000, 20, 0}});
+    FHunlap_row_blockageG = allowance;
+    YINST *m = cell(100, 450, 1, 14, YMODEL_HARDCELL);  // y 3..17: 7 of each row's 10
+    m->cls = FHKIND_HARDCELL;
+    m->y = 10;
+    UNLAPINFO *info = FHunlap_build_row_trees(0);
+    for (int row = 1; row <= 2; ++row) {
+      EXPECT_EQ(num_in_rowG[row], 1);
+      const auto spans = FHunlap_spans(info->blocked ? info->blocked[row] : nullptr);
+      EXPECT_EQ(spans.size(), allowance > 0 ? 1u : 0u);
+    }
+    FHunlap_free_info(info);
+    FHunlap_free_row_trees();
+  }
+}
+
+// With snapshots a run that moves a cell sets the sticky changed bit; one
+// that moves nothing does not.
+TEST_F(Unlap, SnapshotsNoteChangedRows) {
+  rows({{0, 0, 1000, 10, 0}});
+  cell(10, 5, 1);
+  FHunlap(0x800);
+  EXPECT_FALSE(FHunlap_modeG & FHUNLAP_CHANGED);
+  cell(10, 7, 1);
+  FHunlap(0x800);
+  EXPECT_TRUE(FHunlap_modeG & FHUNLAP_CHANGED);
+}
+
+// Spacer names count on past the names that are taken.
+TEST_F(Unlap, SpacerNamesSkipTakenOnes) {
+  rows({{0, 0, 1000, 10, 0}, {0, 10, 1000, 20, 0}, {0, 20, 1000, 30, 0}, {0, 30, 1000, 40, 0}});
+  YMODEL *spacer = padtest::model("SPC5", 5, 10, YMODEL_SPACER);
+  static YSTRUCTURE_FUNCS hooks{};
+  Ystructure_init(nullptr, &hooks);
+  for (const char *name : {"S4:0", "S4:1"}) {
+    Ystructure_inst_init(name, "SPC5", 0);
+    Ystructure_inst_end();
+  }
+  int count = 0;
+  YINST *s = FHunlap_add_spacer(nullptr, spacer, 4, &count, 100, FHFIX_RIGIDLY);
+  EXPECT_STREQ(s->name, "S4:2");
+  EXPECT_EQ(count, 3);
+  EXPECT_DOUBLE_EQ(s->x, 102);  // left + 5/2 by integer halving
+  EXPECT_DOUBLE_EQ(s->y, barrayG[4]->cy);
+  EXPECT_EQ(s->cls, FHKIND_RIGIDLY);
+  ASSERT_NE(s->fixcons, nullptr);
+  EXPECT_EQ(s->fixcons->locs->yref, FHREF_BLOCK);
+  EXPECT_DOUBLE_EQ(s->fixcons->locs->y1, 4);
+  EXPECT_TRUE(unlap_is_spacer(s));
+  EXPECT_EQ(Ystructure_inst_find("S4:2"), s);
+}
+
 }  // namespace
