@@ -164,6 +164,19 @@ void *FHunlap_span_mark();
 // The spans of a set, in order.
 std::vector<std::pair<double, double>> FHunlap_spans(YINTERVAL *set);
 int FHunlap_double_height(const YINST *inst);
+// The instances of a row tree, in order.
+std::vector<YINST *> FHunlap_row_cells(YRBTREE *tree);
+// A value snapped up or down on the site grid.
+double FHunlap_snap_up(double value);
+double FHunlap_snap_down(double value);
+// Gate-array design: rows are bounded (rmodeG bit 0x8).
+int FHunlap_gate_array();
+// Box edges widened to whole units.
+double FHunlap_whole_lo(double value);
+double FHunlap_whole_hi(double value);
+// The instance's oriented shared box along the row, relative to its
+// centre; 0 without a shared boundary.
+int FHunlap_shared_span(YINST *inst, const YBLOCK *row, double *lo, double *hi);
 int unlap_is_spacer(const YINST *inst);
 void FHunlap_resort_row(UNLAPINFO *info, int row);
 

@@ -26,24 +26,6 @@ constexpr double kEps = 0.00001;
 
 using Spans = std::vector<std::pair<double, double>>;
 
-std::vector<YINST *> row_cells(YRBTREE *tree) {
-  std::vector<YINST *> cells;
-  YTREEBOX *cursor = nullptr;
-  while (YINST *inst = static_cast<YINST *>(Yrbtree_enumerateRE(tree, &cursor))) cells.push_back(inst);
-  return cells;
-}
-
-double snap_up(double v) {
-  FHunlap_grid_up(&v);
-  return v;
-}
-double snap_down(double v) {
-  FHunlap_grid_down(&v);
-  return v;
-}
-
-bool gate_array() { return (rmodeG & 0x8) != 0; }
-
 bool is_fixed(const YINST *inst) {
   return inst->cls < FHKIND_APPROXIMATELY && inst->cls != FHKIND_HARDCELL && inst->cls != FHKIND_NOCHECK;
 }
@@ -88,29 +70,19 @@ double width_of(YINST *inst, const YBLOCK *row) { return FHunlap_rel_hi(inst, ro
 double low_edge(YINST *inst, const YBLOCK *row) { return FHunlap_along(inst, row) + FHunlap_rel_lo(inst, row); }
 void place_low(YINST *inst, const YBLOCK *row, double lo) { FHunlap_set_along(inst, row, lo - FHunlap_rel_lo(inst, row)); }
 
-bool shared_box(YINST *inst, const YBLOCK *row, double *lo, double *hi) {
-  if (!inst->model || !inst->model->shared) return false;
-  double l = 0, b = 0, r = 0, t = 0;
-  Ystructure_model_shared(inst->model, &l, &b, &r, &t);
-  Ytranslatef2(&l, &b, &r, &t, inst->orient);
-  *lo = FHunlap_vertical(row) ? b : l;
-  *hi = FHunlap_vertical(row) ? t : r;
-  return true;
-}
-
 // Fits a cell with a shared boundary against a placed neighbour whose
 // shared edge ends where a shared free span starts; true when placed.
 bool fit_shared(YINST *inst, int row, const Spans &shared_free, const std::vector<YINST *> &placed, Spans *placed_set,
                 Spans *shared_set, double *out) {
   const YBLOCK *r = barrayG[row];
   double slo, shi;
-  if (!shared_box(inst, r, &slo, &shi)) return false;
+  if (!FHunlap_shared_span(inst, r, &slo, &shi)) return false;
   for (const auto &span : shared_free) {
-    const double s = snap_up(span.first);
+    const double s = FHunlap_snap_up(span.first);
     if (span.second - s < shi - slo) continue;
     for (YINST *p : placed) {
       double plo, phi;
-      if (!shared_box(p, r, &plo, &phi) || std::fabs(FHunlap_along(p, r) + phi - s) >= kEps) continue;
+      if (!FHunlap_shared_span(p, r, &plo, &phi) || std::fabs(FHunlap_along(p, r) + phi - s) >= kEps) continue;
       const bool p_inset_right = phi < FHunlap_rel_hi(p, r) - kEps;
       bool ok = p_inset_right && slo > FHunlap_rel_lo(inst, r) + kEps;
       if (!ok && p_inset_right && (FHunlap_modeG & FHUNLAP_SHARED)) {
@@ -118,11 +90,11 @@ bool fit_shared(YINST *inst, int row, const Spans &shared_free, const std::vecto
         if (FHfixcons_check_orient(inst, turned, row)) {
           const int was = inst->orient;
           inst->orient = static_cast<unsigned char>(turned);
-          shared_box(inst, r, &slo, &shi);
+          FHunlap_shared_span(inst, r, &slo, &shi);
           ok = slo > FHunlap_rel_lo(inst, r) + kEps;
           if (!ok) {
             inst->orient = static_cast<unsigned char>(was);
-            shared_box(inst, r, &slo, &shi);
+            FHunlap_shared_span(inst, r, &slo, &shi);
           }
         }
       }
@@ -154,12 +126,12 @@ int FHunlap_restore_fix_placement(UNLAPINFO *info, int row, int flags, double, d
   // First walk: marks and the packed width.
   double total = 0;
   bool right_mark = false, left_mark = !left_obstacles.empty(), nei_mark = false;
-  for (YINST *inst : row_cells(tree)) {
+  for (YINST *inst : FHunlap_row_cells(tree)) {
     if ((flags & 0x10) && unlap_is_spacer(inst)) {
       Yrbtree_deleteItem(tree, inst, nullptr);
       continue;
     }
-    if (!gate_array()) {
+    if (!FHunlap_gate_array()) {
       double l = 0, b = 0, rr = 0, t = 0;
       Ystructure_model_bound(inst->model, &l, &b, &rr, &t);
       const double w = width_of(inst, r), h = vertical ? rr - l : t - b;
@@ -175,7 +147,7 @@ int FHunlap_restore_fix_placement(UNLAPINFO *info, int row, int flags, double, d
   if (!right_mark && !left_mark && !nei_mark) return result;
   const double saved_hi = FHunlap_row_hi(r);
   double &upper = vertical ? r->top : r->right;
-  if (right_mark && !gate_array())
+  if (right_mark && !FHunlap_gate_array())
     upper = row_lo + total;
   else
     right_mark = false;
@@ -185,7 +157,7 @@ int FHunlap_restore_fix_placement(UNLAPINFO *info, int row, int flags, double, d
   double left_limit = row_lo, right_front = 0;
   bool resort = false, have_front = false;
   std::vector<YINST *> double_height;
-  for (YINST *inst : row_cells(tree)) {
+  for (YINST *inst : FHunlap_row_cells(tree)) {
     if (inst->cls == FHKIND_HARDCELL || inst->cls == FHKIND_NOCHECK) continue;
     if (FHunlap_double_height(inst)) {
       if (!(r->flags & YBLK_DOUBLE_HEIGHT)) continue;
@@ -226,7 +198,7 @@ int FHunlap_restore_fix_placement(UNLAPINFO *info, int row, int flags, double, d
   for (const auto &s : left_obstacles) Yinterval_insert2(blocked, s.first, s.second, FHunlap_span_mark());
   right_obstacles = merge(right_obstacles);
   std::vector<YINST *> right_tree;
-  double cursor = snap_up(row_lo);
+  double cursor = FHunlap_snap_up(row_lo);
   *out = cursor;
   Spans placed_set, shared_set;
   std::vector<YINST *> placed;
@@ -239,7 +211,7 @@ int FHunlap_restore_fix_placement(UNLAPINFO *info, int row, int flags, double, d
   Spans frees = free_spans(), shared_frees = shared_free();
 
   // Third walk: the cells into the free spans, left to right.
-  const std::vector<YINST *> cells = row_cells(tree);
+  const std::vector<YINST *> cells = FHunlap_row_cells(tree);
   size_t stop = cells.size();
   for (size_t i = 0; i < cells.size(); ++i) {
     YINST *inst = cells[i];
@@ -261,14 +233,14 @@ int FHunlap_restore_fix_placement(UNLAPINFO *info, int row, int flags, double, d
       for (size_t k = 0; k < frees.size(); ++k) {
         const auto span = frees[k];
         if ((FHunlap_modeG & FHUNLAP_ORDERED) && span.second < cursor) continue;
-        const double s = snap_up((FHunlap_modeG & FHUNLAP_ORDERED) ? std::max(span.first, cursor) : span.first);
+        const double s = FHunlap_snap_up((FHunlap_modeG & FHUNLAP_ORDERED) ? std::max(span.first, cursor) : span.first);
         if (span.second - s < w - kEps) continue;
         place_low(inst, r, s);
         cursor = s + w;
         placed_set.emplace_back(s, cursor);
         *out = cursor;
         double slo, shi;
-        if (shared_row && shared_box(inst, r, &slo, &shi)) {
+        if (shared_row && FHunlap_shared_span(inst, r, &slo, &shi)) {
           const double c = FHunlap_along(inst, r);
           shared_set.emplace_back(c + slo, c + shi);
         }
@@ -296,7 +268,7 @@ int FHunlap_restore_fix_placement(UNLAPINFO *info, int row, int flags, double, d
       if (!(is_fixed(inst) && right_side(inst)) && inst->cls != FHKIND_RIGIDLY && inst->cls != FHKIND_HARDCELL) {
         const double w = width_of(inst, r);
         place_low(inst, r, cursor);
-        cursor = snap_up(cursor + w);
+        cursor = FHunlap_snap_up(cursor + w);
       }
       right_tree.push_back(inst);
     }
@@ -304,14 +276,14 @@ int FHunlap_restore_fix_placement(UNLAPINFO *info, int row, int flags, double, d
       const double pa = FHunlap_along(a, r), pb = FHunlap_along(b, r);
       return std::fabs(pa - pb) >= kEps && pa > pb;
     });
-    double second = snap_down(FHunlap_row_hi(r));
+    double second = FHunlap_snap_down(FHunlap_row_hi(r));
     bool moved = false;
     for (YINST *inst : right_tree) {
       if (inst->cls == FHKIND_RIGIDLY || inst->cls == FHKIND_HARDCELL) continue;
       const double w = width_of(inst, r);
       double hi = second;
       for (auto it = right_obstacles.rbegin(); it != right_obstacles.rend(); ++it)
-        if (it->first <= second && hi > it->first) hi = snap_down(std::min(hi, it->first));
+        if (it->first <= second && hi > it->first) hi = FHunlap_snap_down(std::min(hi, it->first));
       place_low(inst, r, hi - w);
       second = hi - w;
       moved = true;
@@ -379,10 +351,10 @@ void FHunlap_add_rigid_row_spacers(int row) {
   Ystructure_model_bound(model, &l, &b, &rr, &t);
   const double w = rr - l;
   if (!(w > 0)) return;
-  double cursor = snap_up(r->left);
+  double cursor = FHunlap_snap_up(r->left);
   int count = 0;
   std::vector<YINST *> spacers;
-  for (YINST *inst : row_cells(row_treesG[row])) {
+  for (YINST *inst : FHunlap_row_cells(row_treesG[row])) {
     const double lo = inst->x + FHunlap_inst_lo(inst, 1), hi = inst->x + FHunlap_inst_hi(inst, 1);
     if (inst->cls == FHKIND_RIGIDLY && lo >= r->left && hi <= r->right) {
       while (cursor + w <= lo + kEps) {
@@ -390,7 +362,7 @@ void FHunlap_add_rigid_row_spacers(int row) {
         cursor += w;
       }
     }
-    cursor = snap_up(hi);
+    cursor = FHunlap_snap_up(hi);
   }
   for (YINST *s : spacers) Yrbtree_insert(row_treesG[row], s);
   Yrbtree_resort(row_treesG[row]);

@@ -21,13 +21,6 @@ namespace {
 constexpr double kNone = 2251799813685248.0;  // 2^51: no rectangle
 using Spans = std::vector<std::pair<double, double>>;
 
-std::vector<YINST *> row_cells(YRBTREE *tree) {
-  std::vector<YINST *> cells;
-  YTREEBOX *cursor = nullptr;
-  while (YINST *inst = static_cast<YINST *>(Yrbtree_enumerateRE(tree, &cursor))) cells.push_back(inst);
-  return cells;
-}
-
 bool rigid_neighborhood(const YINST *inst) {
   return inst->cls == FHKIND_NEIGHBORHOOD && inst->fixcons && inst->fixcons->type == FHFIX_RIGID_NEIGHBORHOOD;
 }
@@ -97,7 +90,7 @@ double span_hi(YINST *inst, const YBLOCK *r) { return FHunlap_along(inst, r) + F
 }  // namespace
 
 void unlap_check_neighbourhoods(UNLAPINFO *info, int row) {
-  for (YINST *inst : row_cells(info->trees[row])) {
+  for (YINST *inst : FHunlap_row_cells(info->trees[row])) {
     if (!rigid_neighborhood(inst)) continue;
     int number = row;
     if (!FHfixcons_nei_area_invalid(inst, FHunlap_along(inst, barrayG[row]), &number)) continue;
@@ -120,7 +113,7 @@ void unlap_replace_neighbourhoods(UNLAPINFO *info) {
   std::vector<Spans> blocked(numRowsG + 1);
   for (int row = 1; row <= numRowsG; ++row) {
     const YBLOCK *r = barrayG[row];
-    for (YINST *inst : row_cells(info->trees[row])) {
+    for (YINST *inst : FHunlap_row_cells(info->trees[row])) {
       if (rigid_neighborhood(inst) && !Yhash_find(info->nei_table, inst)) {
         inst->cls = FHKIND_RIGIDLY;
         Yhash_insert(info->nei_table, inst, inst);
@@ -187,9 +180,7 @@ namespace {
 
 char kFree, kTaken, kDouble;  // occupancy marks
 
-double whole_lo(double v) { return std::trunc(v > 0 ? v : v - 0.99); }
-double whole_hi(double v) { return std::trunc(v > 0 ? v + 0.99 : v); }
-YRECT widened(double l, double b, double r, double t) { return YRECT{whole_lo(l), whole_lo(b), whole_hi(r), whole_hi(t)}; }
+YRECT widened(double l, double b, double r, double t) { return YRECT{FHunlap_whole_lo(l), FHunlap_whole_lo(b), FHunlap_whole_hi(r), FHunlap_whole_hi(t)}; }
 
 struct Repair {
   UNLAPINFO *info;
@@ -299,7 +290,7 @@ bool place_in_space(Repair &rep, YINST *inst) {
 int replace_wide_inst(Repair &rep, YINST *inst, int row) {
   const YBLOCK *r = barrayG[row];
   const double w = FHunlap_inst_hi(inst, 1) - FHunlap_inst_lo(inst, 1);
-  std::vector<YINST *> cells = row_cells(rep.info->trees[row]);
+  std::vector<YINST *> cells = FHunlap_row_cells(rep.info->trees[row]);
   std::vector<YINST *> run;
   double run_right = 0;
   for (auto it = cells.rbegin(); it != cells.rend(); ++it) {
@@ -374,7 +365,7 @@ void fix_cells_outside_blocks(UNLAPINFO *info) {
     if (inst->row >= 1 && inst->row <= numRowsG && !sticks_out(info, inst)) rep.occupy(inst);
   }
   for (int row = 1; row <= numRowsG; ++row)
-    for (YINST *inst : row_cells(info->trees[row]))
+    for (YINST *inst : FHunlap_row_cells(info->trees[row]))
       if (sticks_out(info, inst) && std::find(spacers.begin(), spacers.end(), inst) == spacers.end()) rep.push(inst);
   while (!rep.heap.empty()) {
     YINST *inst = rep.pop();

@@ -21,41 +21,13 @@ namespace {
 
 constexpr double kEps = 0.00001;
 
-std::vector<YINST *> row_cells(UNLAPINFO *info, int row) {
-  std::vector<YINST *> cells;
-  YTREEBOX *cursor = nullptr;
-  while (YINST *inst = static_cast<YINST *>(Yrbtree_enumerateRE(info->trees[row], &cursor))) cells.push_back(inst);
-  return cells;
-}
-
-double snap_up(double v) {
-  FHunlap_grid_up(&v);
-  return v;
-}
-double snap_down(double v) {
-  FHunlap_grid_down(&v);
-  return v;
-}
-
-bool gate_array() { return (rmodeG & 0x8) != 0; }
+std::vector<YINST *> row_cells(UNLAPINFO *info, int row) { return FHunlap_row_cells(info->trees[row]); }
 
 struct Snapshot {
   YINST *inst;
   double x, y;
   int orient;
 };
-
-// The oriented shared box of the instance relative to its centre, along
-// the row; false without a shared boundary.
-bool shared_span(YINST *inst, const YBLOCK *row, double *lo, double *hi) {
-  if (!inst->model || !inst->model->shared) return false;
-  double l = 0, b = 0, r = 0, t = 0;
-  Ystructure_model_shared(inst->model, &l, &b, &r, &t);
-  Ytranslatef2(&l, &b, &r, &t, inst->orient);
-  *lo = FHunlap_vertical(row) ? b : l;
-  *hi = FHunlap_vertical(row) ? t : r;
-  return true;
-}
 
 void set_cross(YINST *inst, const YBLOCK *row) {
   double x1, y1, x2, y2;
@@ -132,14 +104,14 @@ double unlap_compact_start(UNLAPINFO *info, int row) {
     moment += (hi - lo) * (lo + hi) / 2;
   }
   if (!(total > 0)) return FHunlap_row_lo(r);
-  const double start = snap_up(std::floor(moment / total - total / 2));
+  const double start = FHunlap_snap_up(std::floor(moment / total - total / 2));
   return std::max(start, FHunlap_row_lo(r));
 }
 
 // Places the cell with its lower edge at the cursor and moves the cursor past it.
 void pack_cell(UNLAPINFO *info, YINST *inst, int row, double *cursor, int flags, bool snap) {
   const YBLOCK *r = barrayG[row];
-  if (snap) *cursor = snap_up(*cursor);
+  if (snap) *cursor = FHunlap_snap_up(*cursor);
   const double start = *cursor, lo = FHunlap_rel_lo(inst, r), hi = FHunlap_rel_hi(inst, r);
   FHunlap_set_along(inst, r, start - lo);
   if (info->num_zones) unlap_zone_shift(info, inst, row, cursor);
@@ -164,7 +136,7 @@ void alternate_orientations(const std::vector<YINST *> &cells) {
 int unlap_pack_row(UNLAPINFO *info, int row, double start, int flags) {
   const YBLOCK *r = barrayG[row];
   double cursor = start, out = 0;
-  const double limit = gate_array() ? FHunlap_row_hi(r) : 1073741823.0;
+  const double limit = FHunlap_gate_array() ? FHunlap_row_hi(r) : 1073741823.0;
   if (FHunlap_restore_fix_placement(info, row, flags, start, limit, &out)) return 1;
   std::vector<YINST *> cells = row_cells(info, row);
   // A macro filed in the row stays where it is.
@@ -180,7 +152,7 @@ int unlap_pack_row(UNLAPINFO *info, int row, double start, int flags) {
   YINST *previous = nullptr;
   for (YINST *inst : cells) {
     double slo, shi;
-    if (vertical || !shared_span(inst, r, &slo, &shi)) {
+    if (vertical || !FHunlap_shared_span(inst, r, &slo, &shi)) {
       pack_cell(info, inst, row, &boundary, flags, !vertical);
       shared = boundary;
       previous = inst;
@@ -225,33 +197,33 @@ YINTERVAL *next_blocked(UNLAPINFO *info, int row) {
 
 void unlap_pass_right(UNLAPINFO *info, int row, YINTERVAL *blocked, int flags) {
   const YBLOCK *r = barrayG[row];
-  double cursor = snap_up(r->left);
+  double cursor = FHunlap_snap_up(r->left);
   for (YINST *inst : row_cells(info, row)) {
     if (inst->cls == FHKIND_HARDCELL || ((flags & 4) && inst->cls == FHKIND_RIGIDLY)) continue;
     const double lo = FHunlap_inst_lo(inst, 1), w = FHunlap_inst_hi(inst, 1) - lo;
-    double s = snap_up(std::max(inst->x + lo, cursor)), edge;
+    double s = FHunlap_snap_up(std::max(inst->x + lo, cursor)), edge;
     YINTERVAL *above = FHunlap_double_height(inst) ? next_blocked(info, row) : nullptr;
     while (overlaps_blocked(blocked, s, s + w, cursor, true, &edge) || overlaps_blocked(above, s, s + w, cursor, true, &edge))
-      s = snap_up(edge);
+      s = FHunlap_snap_up(edge);
     inst->x = s - lo;
-    cursor = snap_up(s + w);
+    cursor = FHunlap_snap_up(s + w);
   }
 }
 
 void unlap_pass_left(UNLAPINFO *info, int row, YINTERVAL *blocked, int flags) {
   const YBLOCK *r = barrayG[row];
-  double cursor = snap_down(r->right);
+  double cursor = FHunlap_snap_down(r->right);
   std::vector<YINST *> cells = row_cells(info, row);
   for (auto it = cells.rbegin(); it != cells.rend(); ++it) {
     YINST *inst = *it;
     if (inst->cls == FHKIND_HARDCELL || ((flags & 4) && inst->cls == FHKIND_RIGIDLY)) continue;
     const double lo = FHunlap_inst_lo(inst, 1), w = FHunlap_inst_hi(inst, 1) - lo;
-    double e = snap_down(std::min(inst->x + lo + w, cursor)), edge;
+    double e = FHunlap_snap_down(std::min(inst->x + lo + w, cursor)), edge;
     YINTERVAL *above = FHunlap_double_height(inst) ? next_blocked(info, row) : nullptr;
     while (overlaps_blocked(blocked, e - w, e, cursor, false, &edge) || overlaps_blocked(above, e - w, e, cursor, false, &edge))
-      e = snap_down(edge);
+      e = FHunlap_snap_down(edge);
     inst->x = e - w - lo;
-    cursor = snap_down(e - w);
+    cursor = FHunlap_snap_down(e - w);
   }
 }
 
@@ -362,7 +334,7 @@ int FHunlap(int flags) {
         result = 1;
         if (!(flags & 1)) preload_for_fixed_cells();
       }
-      if (gate_array() && unlap_cells_outside(info, row)) outside = true;
+      if (FHunlap_gate_array() && unlap_cells_outside(info, row)) outside = true;
     }
   };
   all_rows(false);
@@ -371,7 +343,7 @@ int FHunlap(int flags) {
     all_rows(true);
     unlap_release_neighbourhoods(info);
   }
-  if (gate_array() && outside) fix_cells_outside_blocks(info);
+  if (FHunlap_gate_array() && outside) fix_cells_outside_blocks(info);
   if (!(flags & 0x4000))
     for (int row = 1; row <= numRowsG; ++row) barrayG[row]->flags &= ~YBLK_REFERENCE_VALID;
   FHunlap_free_info(info);

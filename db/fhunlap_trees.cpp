@@ -42,11 +42,6 @@ int compare_y(const void *a, const void *b) {
   return compare_keys(static_cast<const YINST *>(a)->y, static_cast<const YINST *>(b)->y);
 }
 
-bool gate_array() { return (rmodeG & 0x8) != 0; }
-
-double whole_lo(double v) { return std::trunc(v > 0 ? v : v - 0.99); }
-double whole_hi(double v) { return std::trunc(v > 0 ? v + 0.99 : v); }
-
 bool has_shared(const YINST *inst) { return inst->model && inst->model->shared; }
 
 // Instances waiting to be filed, per row with their keys: filed in key
@@ -153,6 +148,36 @@ void FHunlap_set_along(YINST *inst, const YBLOCK *row, double centre) {
   (FHunlap_vertical(row) ? inst->y : inst->x) = centre;
 }
 
+int FHunlap_gate_array() { return (rmodeG & 0x8) != 0; }
+double FHunlap_whole_lo(double v) { return std::trunc(v > 0 ? v : v - 0.99); }
+double FHunlap_whole_hi(double v) { return std::trunc(v > 0 ? v + 0.99 : v); }
+
+double FHunlap_snap_up(double v) {
+  FHunlap_grid_up(&v);
+  return v;
+}
+double FHunlap_snap_down(double v) {
+  FHunlap_grid_down(&v);
+  return v;
+}
+
+std::vector<YINST *> FHunlap_row_cells(YRBTREE *tree) {
+  std::vector<YINST *> cells;
+  YTREEBOX *cursor = nullptr;
+  while (YINST *inst = static_cast<YINST *>(Yrbtree_enumerateRE(tree, &cursor))) cells.push_back(inst);
+  return cells;
+}
+
+int FHunlap_shared_span(YINST *inst, const YBLOCK *row, double *lo, double *hi) {
+  if (!inst->model || !inst->model->shared) return 0;
+  double l = 0, b = 0, r = 0, t = 0;
+  Ystructure_model_shared(inst->model, &l, &b, &r, &t);
+  Ytranslatef2(&l, &b, &r, &t, inst->orient);
+  *lo = FHunlap_vertical(row) ? b : l;
+  *hi = FHunlap_vertical(row) ? t : r;
+  return 1;
+}
+
 int FHunlap_double_height(const YINST *inst) { return (inst->flags & FHINST_DOUBLE_HEIGHT) || inst->double_height; }
 int unlap_is_spacer(const YINST *inst) { return (inst->flags2 & FHINST_SPACER) != 0; }
 
@@ -199,10 +224,10 @@ YTILEPLANE *FHunlap_build_row_plane(UNLAPINFO *info, YTILEPLANE *plane) {
     plane = _Ytile_init(nullptr, 0, 0, 0);
     for (int i = 1; i <= numRowsG; ++i) {
       YBLOCK *row = barrayG[i];
-      YRECT box{whole_lo(row->left), whole_lo(row->bottom), whole_hi(row->right), whole_hi(row->top)};
+      YRECT box{FHunlap_whole_lo(row->left), FHunlap_whole_lo(row->bottom), FHunlap_whole_hi(row->right), FHunlap_whole_hi(row->top)};
       // Past the upper end cells still hit the row, unless rows are bounded.
       // The margin is added, so that rows at negative coordinates reach on too.
-      if (!gate_array()) (FHunlap_vertical(row) ? box.y2 : box.x2) += 100 * std::max(1.0, row->length);
+      if (!FHunlap_gate_array()) (FHunlap_vertical(row) ? box.y2 : box.x2) += 100 * std::max(1.0, row->length);
       Ytile_add(plane, &box, row);
     }
   }
