@@ -1,6 +1,8 @@
 // Row legalisation on small rows: left_justify, compact, allow_space,
 // macros and double-height cells, shared boundaries, fixed cells.
 #include "unlap_testkit.h"
+#include "yinterval.h"
+#include "ytechno.h"
 
 namespace {
 
@@ -160,6 +162,50 @@ TEST_F(Unlap, SpacerNamesSkipTakenOnes) {
   EXPECT_DOUBLE_EQ(s->fixcons->locs->y1, 4);
   EXPECT_TRUE(unlap_is_spacer(s));
   EXPECT_EQ(Ystructure_inst_find("S4:2"), s);
+}
+
+// A keepout gap in a forbidden zone moves the cell on until the gap is
+// allowed: keepouts 1 inside cells 12 wide leave a gap of 2 in the zone
+// [1, 4], so the cell moves by 4 - 2 + the manufacturing grid 1.
+TEST_F(Unlap, ForbiddenZonesShiftCells) {
+  static YSTRUCTURE_FUNCS hooks{};
+  Ystructure_init(nullptr, &hooks);
+  if (!Ystructure_model_find("KO12")) {
+    Ystructure_add_model("KO12", YMODEL_STANDARD, 0);
+    Ystructure_version_init("KO12");
+    Ystructure_boundary_init();
+    Ystructure_boundary_add(-6, -5);
+    Ystructure_boundary_add(6, 5);
+    Ystructure_boundary_end();
+    Ystructure_keepout_init(0);
+    Ystructure_keepout_add(-5, -5);
+    Ystructure_keepout_add(5, 5);
+    Ystructure_keepout_end(1);
+    Ystructure_version_end();
+    Ystructure_end_model();
+  }
+  TechZone zone{};
+  zone.upper_index = zone.lower_index = 1;
+  zone.max_upper = 10;
+  zone.zones = Yinterval_init(nullptr, nullptr);
+  Yinterval_insert2(zone.zones, 1, 4, &zone);
+  TechZone *zones[2] = {nullptr, &zone};
+  int layer_of_index[2] = {0, 1};
+  TechSummary tech{};
+  tech.num_layers = 1;
+  tech.mgrid = 1;
+  tech.zones = zones;
+  tech.layer_of_index = layer_of_index;
+  techG = &tech;
+  rows({{0, 0, 1000, 10, 0}});
+  YINST *a = cell(12, 10, 1), *b = cell(12, 30, 1), *c = cell(12, 50, 1);
+  for (YINST *i : {a, b, c}) i->model = Ystructure_model_find("KO12");
+  FHunlap(0);
+  techG = nullptr;
+  Yinterval_free(zone.zones, nullptr, nullptr);
+  EXPECT_DOUBLE_EQ(lo(a), 0);
+  EXPECT_DOUBLE_EQ(lo(b), 15);
+  EXPECT_DOUBLE_EQ(lo(c), 30);
 }
 
 }  // namespace

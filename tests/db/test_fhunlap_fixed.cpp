@@ -144,4 +144,21 @@ TEST_F(Unlap, BadInputKeepsEveryCell) {
   EXPECT_EQ(filed.count(c), 1u);
 }
 
+// A wide cell that fits in no free space takes the place of a run of
+// narrower cells in its row; they find room elsewhere.
+TEST_F(Unlap, GateArrayWideCellSwapsWithARunOfNarrowCells) {
+  rows({{0, 0, 100, 10, 0}, {0, 10, 100, 20, 0}});
+  rmodeG = 0x8;
+  YINST *a = cell(30, 15, 1), *b = cell(30, 45, 1);
+  YINST *wide = cell(55, 87.5, 1);  // 60..115: out of its row
+  for (double x : {10.0, 30.0, 50.0}) cell(20, x, 2);  // 40 free in row 2: too little
+  FHunlap(0);
+  EXPECT_EQ(wide->row, 1);
+  EXPECT_DOUBLE_EQ(lo(wide), 0);
+  const auto l = check(xs(), 0, true);
+  EXPECT_EQ(l.overlaps, 0);
+  EXPECT_EQ(l.outside, 0);
+  EXPECT_NE(a->row, b->row);  // one found room in each row
+}
+
 }  // namespace
