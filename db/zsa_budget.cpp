@@ -15,9 +15,6 @@
 #include "ystructure.h"
 #include "zsa.h"
 
-// The pad placement sets the usable side lengths; until it has run they are 0.
-__attribute__((weak)) double SAperdimG[2] = {0, 0};
-
 namespace {
 
 ZSATIMES &times_of(YGRAPHNODE *v) { return *zsa_node(v)->times; }
