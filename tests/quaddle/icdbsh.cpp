@@ -214,6 +214,7 @@ int app_init(Tcl_Interp *interp) {
   Tcl_CreateObjCommand(interp, "icpid", ICpid_objfunc, nullptr, nullptr);
   Tcl_CreateObjCommand(interp, "icrecord", ICrecord_objfunc, nullptr, nullptr);
   Tcl_CreateObjCommand(interp, "icmemory", ICmemory_objfunc, nullptr, nullptr);
+  Tcl_CreateObjCommand(interp, "ictools_version", ICversion_objfunc, nullptr, nullptr);
   Tcl_CreateObjCommand(interp, "icdb_inst", inst_cmd, nullptr, nullptr);
   Tcl_CreateObjCommand(interp, "icdb_row", row_cmd, nullptr, nullptr);
   Tcl_CreateObjCommand(interp, "icdb_origin", origin_cmd, nullptr, nullptr);

@@ -71,3 +71,7 @@ t icmemory mess
 t icmemory bogus
 t icmemory
 t icmemory -help
+# The version text.
+t ictools_version
+t ictools_version extra words
+t ictools_version -help
