@@ -1,0 +1,40 @@
+// Runs the drawing-window demo program on a test X server.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "testsupport.h"
+#include "xvfb.h"
+
+namespace ztest {
+
+inline const std::string TEST_ICDIR = std::string(TEST_SOURCE_DIR) + "/pictrel/icdir";
+
+// One X server per test; a test skips (with the reason) only when no
+// server can be started at all.
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    xvfb_ = std::make_unique<Xvfb>();
+    if (xvfb_->display().empty()) GTEST_SKIP() << "no X display: Xvfb could not be started";
+  }
+  // The demo with the test install root, a fresh home directory and every
+  // symbol bound at load time; `env` adds to or overrides that.
+  RunResult demo(std::map<std::string, std::string> env) {
+    env.emplace("DISPLAY", xvfb_->display());
+    env.emplace("ICDIR", TEST_ICDIR);
+    env.emplace("HOME", home_.path());
+    env.emplace("LD_BIND_NOW", "1");
+    env.emplace("DEMO_SCRIPT", "test.tcl");
+    return run({prog("pictrel_demo")}, env, dir_.path());
+  }
+  std::string display() const { return xvfb_->display(); }
+
+  TempDir home_, dir_;
+  std::unique_ptr<Xvfb> xvfb_;
+};
+
+}  // namespace ztest

@@ -1,0 +1,76 @@
+// Printing through the "zorvex" canvas item: the PostScript text and what
+// ghostscript renders from it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "demo.h"
+
+using ztest::RunResult;
+
+namespace {
+
+using PictrelPostscript = ztest::WindowTest;
+
+// The code and result of the demo's DEMO_EVAL script.
+std::string answer(const RunResult &r) {
+  size_t at = r.out.find("eval ");
+  return at == std::string::npos ? "failed: " + r.out + r.err : r.out.substr(at + 5);
+}
+
+TEST_F(PictrelPostscript, FilledRectangleWithoutBorderIsPathColourAndFill) {
+  RunResult r = demo({{"DEMO_DRAW", "psrect"},
+                      {"DEMO_EVAL", "list [icpostscript install -scale 1] [icpostscript install] [.c postscript]"}});
+  std::string text = answer(r);
+  // The first install answers the item's id, the second nothing.
+  EXPECT_EQ(text.substr(0, 6), "0 2 {}") << text;
+  EXPECT_NE(text.find("40 40 moveto 120 0 rlineto 0 120 rlineto -120 0 rlineto closepath\n"
+                      "1.000 0.000 0.000 setrgbcolor AdjustColor\nfill\ngrestore"),
+            std::string::npos)
+      << text;
+}
+
+TEST_F(PictrelPostscript, GhostscriptRendersTheDrawing) {
+  std::string ps = dir_.file("out.ps"), png = dir_.file("out.ppm");
+  // The canvas at the page's lower left corner, one point per pixel.
+  RunResult r = demo({{"DEMO_EVAL", "icpostscript install -scale 1; .c postscript -file " + ps +
+                                        " -pagex 0 -pagey 0 -pageanchor sw -pagewidth 500p"}});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  RunResult gs = ztest::run({"/usr/bin/gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=ppmraw", "-r72",
+                             "-g500x400", "-sOutputFile=" + png, ps});
+  ASSERT_EQ(gs.status, 0) << gs.out << gs.err;
+  ztest::Screenshot page;
+  page.load(png);
+  ASSERT_TRUE(page.ok());
+  // PostScript x = x * 40 and y = y * 40 from the bottom, as on the screen.
+  EXPECT_EQ(page.pixel(100, 300), "255,0,0");
+  EXPECT_EQ(page.pixel(300, 120), "0,0,255");
+  EXPECT_EQ(page.pixel(200, 300), "255,255,255");  // paper: the background is not printed
+}
+
+TEST_F(PictrelPostscript, PrintAreaAndCommandErrors) {
+  struct Case {
+    const char *command;
+    const char *expected;
+  };
+  const Case cases[] = {
+      {"icpostscript printarea {0 0 10 20}", "0 1 {0.000000 0.000000 10.000000 20.000000}"},
+      {"icpostscript printarea {0 0 10 20}; icpostscript clear; icpostscript printarea",
+       "0 0 {0.000000 0.000000 10.000000 20.000000}"},
+      {"icpostscript printarea {0 0 10}", "1 "},
+      {"icpostscript install -scale", "1 "},
+      {"icpostscript -help", "1 "},
+      {"icpostscript bogus", "0 "},
+  };
+  for (const Case &c : cases) {
+    RunResult r = demo({{"DEMO_EVAL", std::string("demo_setwindow 0 0 10000 10000 1000 0; ") + c.command}});
+    EXPECT_EQ(answer(r).substr(0, strlen(c.expected)), c.expected) << c.command << "\n" << r.out;
+  }
+  RunResult r = demo({{"DEMO_EVAL", "icpostscript printarea {0 0 10}"}});
+  EXPECT_NE(r.err.find("Improperly specified print rectangle."), std::string::npos) << r.err;
+  r = demo({{"DEMO_EVAL", "icpostscript install -scale"}});
+  EXPECT_NE(r.err.find("Not enough arguments to the -scale option."), std::string::npos) << r.err;
+}
+
+}  // namespace
