@@ -2,6 +2,7 @@
 // and what the screen shows.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "demo.h"
@@ -126,6 +127,28 @@ TEST_F(PictrelWindow, ScriptsWithoutCanvasOrWithoutFile) {
     EXPECT_EQ(r.status, 0) << c.script << r.err;
     EXPECT_NE(r.out.find(c.expected), std::string::npos) << c.script << "\n" << r.out;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PictrelWindow, InstalledWindowScriptsOpenTheWindow) {
+  // An install root whose scripts are the ones the build installs.
+  std::string icdir = dir_.file("icdir");
+  std::filesystem::create_directories(icdir);
+  std::filesystem::create_directory_symlink(std::string(TEST_SOURCE_DIR) + "/../pictrel/tcl", icdir + "/tcl");
+  for (const char *script : {"wirlex.tcl", "plarrow.tcl", "translate.tcl", "kiboedit.tcl", "cadenzo.tcl"}) {
+    RunResult r = demo({{"ICDIR", icdir}, {"DEMO_SCRIPT", script},
+                        {"DEMO_EVAL", "list [wm title .] [.bar.status cget -text] [demo_redraws]"}});
+    std::string program = std::string(script).substr(0, std::string(script).find('.'));
+    EXPECT_NE(r.out.find("init 1 open 1\n"), std::string::npos) << script << "\n" << r.out << r.err;
+    EXPECT_NE(r.out.find("eval 0 " + program + " Running 1"), std::string::npos) << script << "\n" << r.out;
+  }
+  // A zero span is refused with its message in the transcript.
+  RunResult r = demo({{"ICDIR", icdir}, {"DEMO_SCRIPT", "wirlex.tcl"},
+                      {"DEMO_EVAL", "demo_setwindow 0 0 0 10 1 0; .transcript get 1.0 end-1c"}});
+  EXPECT_NE(r.out.find("eval 0 # ERROR: xspan is zero. Aborting zoom...\n% "), std::string::npos) << r.out;
 }
 
 }  // namespace
