@@ -363,15 +363,26 @@ int ICinitGraphics(int argc, char **argv, const char *script, ICREDRAWFUNC redra
   return 1;
 }
 
+namespace {
+
+// Hands the window back and releases the font before the display goes.
+void release_display(ICgraphicsState *state) {
+  XSynchronize(state->display, True);
+  XSync(state->display, True);
+  ICserviceEvents(TCL_DONT_WAIT);
+  if (state->font) XFreeFont(state->display, state->font);
+  state->font = nullptr;
+  state->font_id = 0;
+}
+
+}  // namespace
+
 void ICcloseGraphics() {
   ICgraphicsState *state = ICgraphicsState_get();
   if (!state->window_open) return;
   if (state->display_open) {
-    XSynchronize(state->display, True);
-    XSync(state->display, True);
-    ICserviceEvents(TCL_DONT_WAIT);
-    if (state->font) XFreeFont(state->display, state->font);
-    state->font = nullptr;
+    // The connection is Tk's: Tk closes it when the process ends.
+    release_display(state);
     state->display_open = 0;
     state->display = nullptr;
   }
@@ -381,11 +392,6 @@ void ICcloseGraphics() {
 int ICgraphics_close_temporarily(Tcl_Interp *interp) {
   ICgraphicsState *state = ICgraphicsState_get();
   if (!state->display_open) return 0;
-  XSynchronize(state->display, True);
-  XSync(state->display, True);
-  ICserviceEvents(TCL_DONT_WAIT);
-  if (state->font) XFreeFont(state->display, state->font);
-  state->font = nullptr;
-  state->font_id = 0;
+  release_display(state);
   return Tcl_EvalEx(interp, "destroy .", -1, 0);
 }

@@ -229,6 +229,22 @@ void PSdrawLine(double x1, double y1, double x2, double y2, int color, const cha
   emit("stroke\n");
 }
 
+namespace {
+
+// The rest of a rectangle or polygon once its path is written: filled
+// (with `fill` or the stipple) and outlined, or only stroked.
+void emit_shape(const ICgraphicsState *s, int color, int filled, const char *fill, void (*path)(),
+                const char *style) {
+  if (filled) {
+    emit_filled(s, color, fill, path, style);
+    return;
+  }
+  emit_line_style(style);
+  if (emit_color(s, color)) emit("stroke\n");
+}
+
+}  // namespace
+
 void PSdrawRect(double x1, double y1, double x2, double y2, int color, const char *) {
   const ICgraphicsState *s = ICgraphicsState_get();
   if (PSinfo_get()->prepass || !(color = shape_color(s, color))) return;
@@ -237,24 +253,14 @@ void PSdrawRect(double x1, double y1, double x2, double y2, int color, const cha
   rectG[2] = ps_x(s, x2);
   rectG[3] = ps_y(s, y2);
   rect_path();
-  if (s->rectangle_fill) {
-    emit_filled(s, color, "fill\n", rect_path, LINE_STYLE);
-    return;
-  }
-  emit_line_style(LINE_STYLE);
-  if (emit_color(s, color)) emit("stroke\n");
+  emit_shape(s, color, s->rectangle_fill, "fill\n", rect_path, LINE_STYLE);
 }
 
 void PSdrawArb(int color, const char *) {
   const ICgraphicsState *s = ICgraphicsState_get();
   if (PSinfo_get()->prepass || !(color = shape_color(s, color))) return;
   PSarb_path();
-  if (s->polygon_fill) {
-    emit_filled(s, color, "eofill\n", PSarb_path, POLYGON_STYLE);
-    return;
-  }
-  emit_line_style(POLYGON_STYLE);
-  if (emit_color(s, color)) emit("stroke\n");
+  emit_shape(s, color, s->polygon_fill, "eofill\n", PSarb_path, POLYGON_STYLE);
 }
 
 void PSdrawString(double, double, int, const char *) {}
