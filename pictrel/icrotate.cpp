@@ -90,8 +90,9 @@ void ICdrawRotString(int x, int y, int orientation, GC gc, const char *text) {
   Pixmap text_map = XCreatePixmap(display, s->drawing_window, width, height, 1);
   XGCValues values;
   values.foreground = 0;
+  values.background = 0;
   values.font = s->font_id;
-  GC bitmap_gc = XCreateGC(display, text_map, GCForeground | GCFont, &values);
+  GC bitmap_gc = XCreateGC(display, text_map, GCForeground | GCBackground | GCFont, &values);
   XFillRectangle(display, text_map, bitmap_gc, 0, 0, width, height);
   XSetForeground(display, bitmap_gc, 1);
   XDrawString(display, text_map, bitmap_gc, 0, ascent, text, length);

@@ -121,6 +121,10 @@ void _ICzoom(double x1, double y1, double x2, double y2) {
     s->full[2] = cx + w;
     s->full[3] = cy + h;
     zoom_to(s, s->full[0], s->full[1], s->full[2], s->full[3]);
+    // The full view is the new full window from now on.
+    s->saved_x_offset = s->x_offset;
+    s->saved_y_offset = s->y_offset;
+    s->saved_scale = s->scale;
     return;
   }
   zoom_to(s, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));

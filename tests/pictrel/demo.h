@@ -32,6 +32,20 @@ class WindowTest : public ::testing::Test {
     return run({prog("pictrel_demo")}, env, dir_.path());
   }
   std::string display() const { return xvfb_->display(); }
+  // Runs the demo and takes a screenshot while its window is open.
+  Screenshot shot(std::map<std::string, std::string> env, RunResult *result = nullptr) {
+    std::string path = dir_.file("shot.ppm");
+    std::string eval = "exec import -window root -depth 8 ppm:" + path;
+    if (env.count("DEMO_EVAL")) eval += "; " + env["DEMO_EVAL"];
+    env["DEMO_EVAL"] = eval;
+    RunResult r = demo(env);
+    if (result) *result = r;
+    Screenshot screen;
+    screen.load(path);
+    return screen;
+  }
+  // X resources of the class "zorvex", read from ~/.Xdefaults.
+  void resources(const std::string &lines) { write_file(home_.file(".Xdefaults"), lines); }
 
   TempDir home_, dir_;
   std::unique_ptr<Xvfb> xvfb_;

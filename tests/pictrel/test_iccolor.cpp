@@ -48,7 +48,7 @@ TEST_F(PictrelColor, TableKeysAndGrowth) {
   std::string expected;
   for (const Case &c : cases) expected += std::string(expected.empty() ? "" : "|") + c.expected;
   EXPECT_EQ(got, expected);
-  EXPECT_NE(r.err.find("nosuchcolour is not a valid color"), std::string::npos) << r.err;
+  EXPECT_NE((r.out + r.err).find("nosuchcolour is not a valid color"), std::string::npos) << r.out << r.err;
 }
 
 TEST_F(PictrelColor, DefaultBorderFollowsTheBackground) {

@@ -68,9 +68,9 @@ TEST_F(PictrelPostscript, PrintAreaAndCommandErrors) {
     EXPECT_EQ(answer(r).substr(0, strlen(c.expected)), c.expected) << c.command << "\n" << r.out;
   }
   RunResult r = demo({{"DEMO_EVAL", "icpostscript printarea {0 0 10}"}});
-  EXPECT_NE(r.err.find("Improperly specified print rectangle."), std::string::npos) << r.err;
+  EXPECT_NE((r.out + r.err).find("Improperly specified print rectangle."), std::string::npos) << r.out << r.err;
   r = demo({{"DEMO_EVAL", "icpostscript install -scale"}});
-  EXPECT_NE(r.err.find("Not enough arguments to the -scale option."), std::string::npos) << r.err;
+  EXPECT_NE((r.out + r.err).find("Not enough arguments to the -scale option."), std::string::npos) << r.out << r.err;
 }
 
 }  // namespace

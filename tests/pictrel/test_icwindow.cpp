@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "demo.h"
 
@@ -83,15 +84,13 @@ TEST(PictrelStartup, MissingScriptNamesTheInstalledPath) {
 using PictrelWindow = ztest::WindowTest;
 
 TEST_F(PictrelWindow, FilledRectanglesShowAtTheTransformedPixels) {
-  std::string shot = dir_.file("shot.ppm");
-  RunResult r = demo({{"DEMO_EVAL", "exec import -window root -depth 8 ppm:" + shot + "; list [demo_redraws] [.status cget -text]"}});
+  RunResult r;
+  ztest::Screenshot screen = shot({{"DEMO_EVAL", "list [demo_redraws] [.status cget -text]"}}, &r);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("init 1 open 1"), std::string::npos) << r.out;
   // A 10 x 10 world window on a 500 x 400 canvas: the smaller ratio.
   EXPECT_NE(r.out.find("scale 40\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("eval 0 1 Running"), std::string::npos) << r.out;
-  ztest::Screenshot screen;
-  screen.load(shot);
   ASSERT_TRUE(screen.ok());
   // window x = (x + 0) * 40, window y = 400 - y * 40
   EXPECT_EQ(screen.pixel(100, 300), "255,0,0");   // red (1,1)-(4,4): x 40..160, y 240..360
@@ -101,6 +100,86 @@ TEST_F(PictrelWindow, FilledRectanglesShowAtTheTransformedPixels) {
   EXPECT_EQ(screen.pixel(40, 240), "255,255,255");  // outlined in the default border colour (white on black)
   EXPECT_EQ(screen.pixel(200, 300), "0,0,0");     // between them: the background
   EXPECT_EQ(screen.pixel(450, 50), "0,0,0");      // the empty band right of x = 400
+}
+
+TEST_F(PictrelWindow, PolygonsCirclesTrapezoidsAndTurnedText) {
+  ztest::Screenshot screen = shot({{"DEMO_DRAW", "shapes"}});
+  ASSERT_TRUE(screen.ok());
+  EXPECT_EQ(screen.pixel(100, 130), "0,128,0");    // triangle (1,6) (4,6) (2.5,9)
+  EXPECT_EQ(screen.pixel(100, 30), "0,0,0");       // above its tip
+  EXPECT_EQ(screen.pixel(300, 300), "255,255,0");  // circle at (7.5,2.5), radius 1.5
+  EXPECT_EQ(screen.pixel(245, 245), "0,0,0");      // the corner of its box
+  EXPECT_EQ(screen.pixel(100, 380), "255,0,255");  // trapezoid: y 0.25..0.75
+  EXPECT_EQ(screen.pixel(25, 372), "0,0,0");       // outside its slanted left edge
+  // Text at (8,8), window (320,80): turned a quarter (orientation 6) it
+  // stands upright above the point; orientation 0 runs along the baseline.
+  std::vector<int> upright = screen.bbox_of("0,255,255", 250, 0, 400, 200);
+  EXPECT_GT(upright[3] - upright[1], 2 * (upright[2] - upright[0])) << upright[0] << " " << upright[2];
+  EXPECT_LE(upright[3], 80);
+  ztest::Screenshot plain = shot({{"DEMO_DRAW", "shapes"}, {"DEMO_ORIENT", "0"}});
+  std::vector<int> along = plain.bbox_of("0,255,255", 250, 0, 500, 200);
+  EXPECT_GT(along[2] - along[0], 2 * (along[3] - along[1]));
+  EXPECT_GE(along[0], 320);
+}
+
+TEST_F(PictrelWindow, ViewZoomPanAndPolygonPoints) {
+  struct Case {
+    const char *call;
+    const char *expected;  // scale, offsets, current and full window, full view
+  };
+  const Case cases[] = {
+      {"demo_view", "40 -0 -0 {0 0 10 10} {0 0 10 10} 1"},
+      {"demo_zoom 2 2 6 4", "125 -2 -2 {2 2 6 5} {0 0 10 10} 0"},
+      {"demo_fullview", "40 -0 -0 {0 0 10 10} {0 0 10 10} 1"},
+      {"demo_zoom 6 4 2 2", "20 6 7 {-6 -7 19 13} {-6 -7 14 13} 0"},  // backwards: twice the full window
+      {"demo_zoom_factor 0.5", "40 -0.25 2 {0.25 -2 12.25 8} {-6 -7 14 13} 0"},
+      {"demo_translate 5 5 12", "40 1 0 {-1 0 11 10} {-6 -7 14 13} 0"},  // (5,5) to the centre
+      {"demo_fullview", "20 6 7 {-6 -7 14 13} {-6 -7 14 13} 1"},
+      {"demo_zoom 4 2 1 5", "133.333 -1 -2 {1 2 4 5} {-6 -7 14 13} 0"},  // only x backwards: reordered
+      {"demo_setwindow 3 3 3 8 1 0", "133.333 -1 -2 {1 2 4 5} {-6 -7 14 13} 0"},  // zero span: unchanged
+  };
+  std::string script = "list";
+  for (const Case &c : cases) script += std::string(" [") + c.call + "; demo_view]";
+  // Repeated points are stored once; the closing point is stored.
+  script += " [demo_arb 1 1 1 1 2 1 2 2 1 1]";
+  RunResult r = demo({{"DEMO_EVAL", "join [" + script + "] |"}});
+  std::string expected = "eval 0 ";
+  for (const Case &c : cases) expected += std::string(c.expected) + "|";
+  EXPECT_NE(r.out.find(expected + "4\n"), std::string::npos) << r.out;
+}
+
+TEST_F(PictrelWindow, ResourcesOfTheDisplay) {
+  struct Case {
+    const char *resources;
+    const char *line, *rectangle, *edge;  // colours at (200,200), (100,300) and (40,300)
+  };
+  // Background white: the default border colour is black.
+  const Case cases[] = {
+      {"", "255,0,0", "255,0,0", "0,0,0"},
+      {"zorvex.bw: on\n", "0,0,0", "255,0,0", "0,0,0"},  // monochrome: lines in black
+      {"zorvex.bw: on\nzorvex.reverse: on\n", "0,0,0", "0,0,0", "0,0,0"},
+      {"zorvex.rectangle_fill: off\n", "255,0,0", "255,255,255", "255,0,0"},
+  };
+  for (const Case &c : cases) {
+    resources(c.resources);
+    ztest::Screenshot screen = shot({{"DEMO_DRAW", "mono"}, {"DEMO_BACKGROUND", "white"}});
+    ASSERT_TRUE(screen.ok()) << c.resources;
+    EXPECT_EQ(screen.pixel(200, 200), c.line) << c.resources;
+    EXPECT_EQ(screen.pixel(100, 300), c.rectangle) << c.resources;
+    EXPECT_EQ(screen.pixel(40, 300), c.edge) << c.resources;
+  }
+}
+
+TEST_F(PictrelWindow, CanvasThatNeverAppearsEndsTheWaitAfterTheTimeout) {
+  // A timeout of 12 attempts: ten without waiting, the eleventh waits a
+  // second, the twelfth gives up.
+  resources("zorvex.timeout: 12\n");
+  RunResult r = demo({{"DEMO_SCRIPT", "unmapped.tcl"}});
+  EXPECT_NE(r.out.find("init 0 open 0"), std::string::npos) << r.out << r.err;
+  std::string text = r.out + r.err;
+  EXPECT_NE(text.find("waiting for graphics until timeout=12 seconds...\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("timeout=11 seconds"), std::string::npos) << text;
+  EXPECT_NE((r.out + r.err).find("Cannot find window for symbolic name:.hidden"), std::string::npos) << r.out << r.err;
 }
 
 TEST_F(PictrelWindow, ColourOutOfRangeIsReportedAndNotDrawn) {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -68,6 +69,16 @@ class Screenshot {
     size_t at = (static_cast<size_t>(y) * width_ + x) * 3;
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return "outside";
     return std::to_string(data_[at]) + "," + std::to_string(data_[at + 1]) + "," + std::to_string(data_[at + 2]);
+  }
+
+  // The smallest box {x1, y1, x2, y2} holding every pixel of the colour
+  // "r,g,b" in the region; x1 > x2 when there is none.
+  std::vector<int> bbox_of(const std::string &rgb, int x1, int y1, int x2, int y2) const {
+    std::vector<int> box = {x2 + 1, y2 + 1, x1 - 1, y1 - 1};
+    for (int y = y1; y <= y2; y++)
+      for (int x = x1; x <= x2; x++)
+        if (pixel(x, y) == rgb) box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x), std::max(box[3], y)};
+    return box;
   }
 
   // Reads a binary PPM (P6) with 8-bit samples.

@@ -4,7 +4,10 @@
 //   DEMO_BACKGROUND  the background colour name
 //   DEMO_DRAW        "rects" (default): red (1,1)-(4,4) and blue (6,5)-(9,9);
 //                    "psrect": one red rectangle (1,1)-(4,4) with border colour 0;
-//                    "badcolor": lines in the colours 0 and one above the count
+//                    "badcolor": lines in the colours 0 and one above the count;
+//                    "shapes": a green triangle, a filled yellow circle, a magenta
+//                    trapezoid and cyan text turned by DEMO_ORIENT (default 6);
+//                    "mono": a red line (1,5)-(9,5) and a red rectangle (1,1)-(4,4)
 //   DEMO_EVAL        a Tcl script run after start-up; its code and result are printed
 // It prints "init <result> open <window open>" and, with a window,
 // "scale <pixels per world unit>".  Commands for the scripts:
@@ -14,6 +17,9 @@
 //   demo_stipple_path name
 //   demo_redraws                how often the redraw ran
 //   demo_setwindow x1 y1 x2 y2 user-scale precision
+//   demo_view                   scale, offsets, current and full window, full view
+//   demo_zoom x1 y1 x2 y2, demo_zoom_factor f, demo_fullview, demo_translate x y flags
+//   demo_arb x y ...            builds a polygon and answers its stored point count
 #include <unistd.h>
 
 #include <cstdio>
@@ -42,6 +48,20 @@ void redraw(double *) {
   } else if (draw && strcmp(draw, "badcolor") == 0) {
     _ICdrawLine(1, 1, 4, 4, 0, nullptr);
     _ICdrawLine(1, 1, 4, 4, ICcolor_number() + 1, nullptr);
+  } else if (draw && strcmp(draw, "shapes") == 0) {
+    ICarb_init();
+    ICarb_addpt(1, 6);
+    ICarb_addpt(4, 6);
+    ICarb_addpt(2.5, 9);
+    _ICdrawArb(7, nullptr);
+    ICdrawCircle(7.5, 2.5, 1.5, 6, 1);
+    double trapezoid[6] = {0.5, 0.25, 3.5, 0.75, 1.5, 4.5};
+    ICdrawTrap(trapezoid, 8, 0, nullptr);
+    const char *orient = getenv("DEMO_ORIENT");
+    _ICdrawStringOrient(8, 8, orient ? atoi(orient) : 6, 9, "ZORVEX");
+  } else if (draw && strcmp(draw, "mono") == 0) {
+    _ICdrawLine(1, 5, 9, 5, 4, nullptr);
+    _ICdrawRect(1, 1, 4, 4, 4, nullptr);
   } else {
     _ICdrawRect(1, 1, 4, 4, 4, nullptr);
     _ICdrawRect(6, 5, 9, 9, 5, nullptr);
@@ -90,6 +110,44 @@ int setwindow(ClientData, Tcl_Interp *, int argc, const char **argv) {
   return TCL_OK;
 }
 
+int view(ClientData, Tcl_Interp *interp, int, const char **) {
+  ICgraphicsState *s = ICgraphicsState_get();
+  Tcl_SetObjResult(interp, Tcl_ObjPrintf("%g %g %g {%g %g %g %g} {%g %g %g %g} %d", s->scale, s->x_offset,
+                                         s->y_offset, s->current[0], s->current[1], s->current[2], s->current[3],
+                                         s->full[0], s->full[1], s->full[2], s->full[3], s->full_view));
+  return TCL_OK;
+}
+
+int zoom(ClientData, Tcl_Interp *, int argc, const char **argv) {
+  if (argc != 5) return TCL_ERROR;
+  _ICzoom(atof(argv[1]), atof(argv[2]), atof(argv[3]), atof(argv[4]));
+  return TCL_OK;
+}
+
+int zoom_factor(ClientData, Tcl_Interp *, int argc, const char **argv) {
+  if (argc != 2) return TCL_ERROR;
+  _ICzoom_factor(atof(argv[1]));
+  return TCL_OK;
+}
+
+int fullview(ClientData, Tcl_Interp *, int, const char **) {
+  ICfullView();
+  return TCL_OK;
+}
+
+int translate(ClientData, Tcl_Interp *, int argc, const char **argv) {
+  if (argc != 4) return TCL_ERROR;
+  ICtranslate(atof(argv[1]), atof(argv[2]), atoi(argv[3]));
+  return TCL_OK;
+}
+
+int arb(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
+  ICarb_init();
+  for (int i = 1; i + 1 < argc; i += 2) ICarb_addpt(atof(argv[i]), atof(argv[i + 1]));
+  Tcl_SetObjResult(interp, Tcl_NewIntObj(ICgraphicsState_get()->point_count));
+  return TCL_OK;
+}
+
 void hook(Tcl_Interp *interp) {
   if (const char *background = getenv("DEMO_BACKGROUND"))
     ICgraphicsState_get()->background_name = Ystrclone(background);
@@ -99,6 +157,12 @@ void hook(Tcl_Interp *interp) {
   Tcl_CreateCommand(interp, "demo_stipple_path", stipple_path, nullptr, nullptr);
   Tcl_CreateCommand(interp, "demo_redraws", redraws, nullptr, nullptr);
   Tcl_CreateCommand(interp, "demo_setwindow", setwindow, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "demo_view", view, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "demo_zoom", zoom, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "demo_zoom_factor", zoom_factor, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "demo_fullview", fullview, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "demo_translate", translate, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "demo_arb", arb, nullptr, nullptr);
 }
 
 }  // namespace
@@ -106,7 +170,8 @@ void hook(Tcl_Interp *interp) {
 int main(int argc, char **argv) {
   setvbuf(stdout, nullptr, _IOLBF, 0);
   Yprogram_init("pictrel_demo", "1", "", 0);
-  Ymessage_func(Ymessage_stdout_msg, YMSGHOOK_TERMINAL, nullptr, 0);
+  // Messages to standard output, as the programs have them.
+  Ymessage_func(Ymessage_stdout_msg, YMSGHOOK_STREAM, nullptr, 0);
   Tcl_Interp *interp = Tcl_CreateInterp();
   int ok = ICinitGraphics(argc, argv, getenv("DEMO_SCRIPT"), redraw, interp, hook, 0, 0);
   ICgraphicsState *s = ICgraphicsState_get();
