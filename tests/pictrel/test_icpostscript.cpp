@@ -31,22 +31,53 @@ TEST_F(PictrelPostscript, FilledRectangleWithoutBorderIsPathColourAndFill) {
       << text;
 }
 
-TEST_F(PictrelPostscript, GhostscriptRendersTheDrawing) {
-  std::string ps = dir_.file("out.ps"), png = dir_.file("out.ppm");
-  // The canvas at the page's lower left corner, one point per pixel.
-  RunResult r = demo({{"DEMO_EVAL", "icpostscript install -scale 1; .c postscript -file " + ps +
-                                        " -pagex 0 -pagey 0 -pageanchor sw -pagewidth 500p"}});
-  ASSERT_EQ(r.status, 0) << r.out << r.err;
-  RunResult gs = ztest::run({"/usr/bin/gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=ppmraw", "-r72",
-                             "-g500x400", "-sOutputFile=" + png, ps});
-  ASSERT_EQ(gs.status, 0) << gs.out << gs.err;
-  ztest::Screenshot page;
-  page.load(png);
+class PictrelPrint : public ztest::WindowTest {
+ protected:
+  // Prints the demo's drawing and renders the page with ghostscript: the
+  // canvas at the page's lower left corner, one point per pixel.
+  ztest::Screenshot print(const char *draw) {
+    std::string ps = dir_.file("out.ps"), page = dir_.file("out.ppm");
+    RunResult r = demo({{"DEMO_DRAW", draw},
+                        {"DEMO_EVAL", "icpostscript install -scale 1; .c postscript -file " + ps +
+                                          " -pagex 0 -pagey 0 -pageanchor sw -pagewidth 500p"}});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    RunResult gs = ztest::run({"/usr/bin/gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=ppmraw", "-r72",
+                               "-g500x400", "-sOutputFile=" + page, ps});
+    EXPECT_EQ(gs.status, 0) << gs.out << gs.err;
+    ztest::Screenshot image;
+    image.load(page);
+    return image;
+  }
+};
+
+TEST_F(PictrelPrint, GhostscriptRendersTheDrawing) {
+  ztest::Screenshot page = print("rects");
   ASSERT_TRUE(page.ok());
   // PostScript x = x * 40 and y = y * 40 from the bottom, as on the screen.
   EXPECT_EQ(page.pixel(100, 300), "255,0,0");
   EXPECT_EQ(page.pixel(300, 120), "0,0,255");
   EXPECT_EQ(page.pixel(200, 300), "255,255,255");  // paper: the background is not printed
+  ztest::Screenshot shapes = print("shapes");
+  ASSERT_TRUE(shapes.ok());
+  EXPECT_EQ(shapes.pixel(100, 130), "0,128,0");    // the triangle, filled even-odd
+  EXPECT_EQ(shapes.pixel(100, 380), "255,0,255");  // the trapezoid
+  EXPECT_EQ(shapes.pixel(100, 30), "255,255,255");
+}
+
+TEST_F(PictrelPostscript, StippledRectangleIsClippedAndStippled) {
+  RunResult r = demo({{"DEMO_DRAW", "stipple"}, {"DEMO_EVAL", "icpostscript install; .c postscript"}});
+  std::string text = answer(r);
+  size_t path = text.find("40 40 moveto 120 0 rlineto 0 120 rlineto -120 0 rlineto closepath\n"
+                          "1.000 0.000 0.000 setrgbcolor AdjustColor\nclip ");
+  ASSERT_NE(path, std::string::npos) << text;
+  size_t fill = text.find("StippleFill", path);
+  ASSERT_NE(fill, std::string::npos) << text;
+  // Then the outline in the border colour (white on the black background).
+  EXPECT_NE(text.find("grestore gsave\n40 40 moveto", fill), std::string::npos) << text;
+  EXPECT_NE(text.find("1 setlinewidth 0 setlinejoin 0 setlinecap\n1.000 1.000 1.000 setrgbcolor AdjustColor\nstroke\n",
+                      fill),
+            std::string::npos)
+      << text;
 }
 
 TEST_F(PictrelPostscript, PrintAreaAndCommandErrors) {

@@ -7,6 +7,7 @@
 //                    "badcolor": lines in the colours 0 and one above the count;
 //                    "shapes": a green triangle, a filled yellow circle, a magenta
 //                    trapezoid and cyan text turned by DEMO_ORIENT (default 6);
+//                    "stipple": a red rectangle (1,1)-(4,4) stippled with gray50;
 //                    "mono": a red line (1,5)-(9,5) and a red rectangle (1,1)-(4,4)
 //   DEMO_EVAL        a Tcl script run after start-up; its code and result are printed
 // It prints "init <result> open <window open>" and, with a window,
@@ -59,6 +60,8 @@ void redraw(double *) {
     ICdrawTrap(trapezoid, 8, 0, nullptr);
     const char *orient = getenv("DEMO_ORIENT");
     _ICdrawStringOrient(8, 8, orient ? atoi(orient) : 6, 9, "ZORVEX");
+  } else if (draw && strcmp(draw, "stipple") == 0) {
+    _ICdrawRect(1, 1, 4, 4, ICcolor_add("red", "gray50", 0, 1), nullptr);
   } else if (draw && strcmp(draw, "mono") == 0) {
     _ICdrawLine(1, 5, 9, 5, 4, nullptr);
     _ICdrawRect(1, 1, 4, 4, 4, nullptr);
