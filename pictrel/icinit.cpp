@@ -141,7 +141,9 @@ void read_resources(ICgraphicsState *state, int *logo) {
   if (*logo && resource_is(display, "logo", "off")) *logo = 0;
 }
 
-enum CanvasWait { CANVAS_FAILED, CANVAS_FOUND, CANVAS_NONE };
+// CANVAS_NONE: no drawing window; CANVAS_CONSOLE: no GUI script and no
+// canvas entry, so the program is driven from its console.
+enum CanvasWait { CANVAS_FAILED, CANVAS_FOUND, CANVAS_NONE, CANVAS_CONSOLE };
 
 // Waits until the canvas named by icsymbolicNameG(iccanvas) has its X window.
 CanvasWait wait_for_canvas(ICgraphicsState *state) {
@@ -153,7 +155,7 @@ CanvasWait wait_for_canvas(ICgraphicsState *state) {
     if (Tcl_EvalEx(interp, "set icsymbolicNameG(iccanvas)\n", -1, 0) != TCL_OK) {
       if (state->no_script) {
         state->display_open = state->window_open = 1;
-        return CANVAS_NONE;
+        return CANVAS_CONSOLE;
       }
       Ymessage_syserr(2, "ICinitGraphics", "%s", Tcl_GetStringResult(interp));
       return CANVAS_FAILED;
@@ -315,6 +317,9 @@ int ICinitGraphics(int argc, char **argv, const char *script, ICREDRAWFUNC redra
   switch (wait_for_canvas(state)) {
     case CANVAS_FAILED:
       return fail();
+    case CANVAS_CONSOLE:
+      if (stdin_interpreterG) ICtcl_stdin(interp, nullptr, 0);
+      [[fallthrough]];
     case CANVAS_NONE:
       Tk_XBusy(0);
       return 1;
@@ -322,6 +327,8 @@ int ICinitGraphics(int argc, char **argv, const char *script, ICREDRAWFUNC redra
       break;
   }
   state->handed_window = Tk_WindowId(state->main_window);
+  menu_input(0);
+  if (stdin_interpreterG) ICtcl_stdin(interp, nullptr, 0);
   if (state->parasite) {
     Tk_update(interp);
     TkWmParasiteConfigNotify(state->main_window);
@@ -360,6 +367,7 @@ int ICinitGraphics(int argc, char **argv, const char *script, ICREDRAWFUNC redra
   if (Tcl_Channel out = Tcl_GetStdChannel(TCL_STDOUT)) Tcl_Flush(out);
   TkinstallUserExit(ICexit_hook);
   if (ICsource_graphics_ini(interp)) ICserviceEvents(TCL_DONT_WAIT);
+  if (state->terminal || stdin_interpreterG) ICtcl_stdinPrompt(interp, 0);
   return 1;
 }
 
@@ -369,6 +377,7 @@ namespace {
 void release_display(ICgraphicsState *state) {
   XSynchronize(state->display, True);
   XSync(state->display, True);
+  ICsaveState();
   ICserviceEvents(TCL_DONT_WAIT);
   if (state->font) XFreeFont(state->display, state->font);
   state->font = nullptr;

@@ -31,6 +31,10 @@ int ICcolor_check(int color, const char *routine);
 // 1 between ICframe_begin and ICflushFrame on the screen.
 int ICframe_in_progress();
 
+// Empties the command entry (the variable icinputG); a failure is reported
+// under `routine`.
+void ICclear_command_entry(Tcl_Interp *interp, const char *routine);
+
 // Window coordinates of world points under the current transform.
 inline double ICwindow_x(const ICgraphicsState *s, double x) { return (x + s->x_offset) * s->scale; }
 inline double ICwindow_height(const ICgraphicsState *s, double y) { return (y + s->y_offset) * s->scale; }

@@ -213,6 +213,26 @@ int ICeval_words(Tcl_Interp *interp, std::initializer_list<const char *> words) 
   return ICeval_words(interp, std::span<const char *const>(words.begin(), words.size()));
 }
 
+std::vector<Tk_Window> Tk_WindowChildren(Tcl_Interp *interp, Tk_Window window) {
+  std::vector<Tk_Window> children;
+  if (ICeval_words(interp, {"winfo", "children", Tk_PathName(window)}) != TCL_OK) {
+    Tcl_ResetResult(interp);
+    return children;
+  }
+  Tcl_Obj *list = Tcl_GetObjResult(interp);
+  Tcl_IncrRefCount(list);
+  Tcl_Obj **names;
+  int n = 0;
+  Tcl_ListObjGetElements(nullptr, list, &n, &names);
+  for (int i = 0; i < n; i++)
+    if (Tk_Window child = Tk_NameToWindow(interp, Tcl_GetString(names[i]), window)) children.push_back(child);
+  Tcl_DecrRefCount(list);
+  Tcl_ResetResult(interp);
+  return children;
+}
+
+void Tk_UnmapParasite(Tk_Window child) { Tk_UnmapWindow(child); }
+
 void TkinstallUserExit(Tcl_ExitProc *func) { Tcl_CreateExitHandler(func, nullptr); }
 
 int Tk_update(Tcl_Interp *interp) { return Tcl_EvalEx(interp, "update", -1, TCL_EVAL_GLOBAL); }

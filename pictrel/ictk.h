@@ -9,6 +9,7 @@
 
 #include <initializer_list>
 #include <span>
+#include <vector>
 
 struct ICCANVAS;
 // Called whenever the canvas redisplays: `drawable` is where the canvas
@@ -48,6 +49,11 @@ void Tk_ParasiteRestore(Tk_Window main);
 // created.  The record lives until the canvas is destroyed.
 ICCANVAS *Tk_CanvasDispFunc(Tcl_Interp *interp, Tk_Window canvas, ICCANVASDISPLAYFUNC func);
 void Tk_CanvasScrollbarFunc(ICCANVAS *canvas, ICCANVASSCROLLFUNC func);
+// The child windows of a window, in stacking order.
+std::vector<Tk_Window> Tk_WindowChildren(Tcl_Interp *interp, Tk_Window window);
+// Unmaps an embedded child window.
+void Tk_UnmapParasite(Tk_Window child);
+
 // Schedules the canvas's redisplay.
 void Tk_CanvasDispUpdate(ICCANVAS *canvas);
 // Runs the canvas widget command with the words after the first ("canvas").

@@ -11,6 +11,8 @@
 #include <tk.h>
 #include <X11/Xlib.h>
 
+#include <cstdio>
+
 struct YHASH;
 struct ICCANVAS;
 struct YPOINT;
@@ -256,3 +258,40 @@ int icredraw(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[
 int ICset_status(int value);
 void Tk_transcript(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void ICmessage(const char *text);
+
+// Picking, prompting and handing the window over.  The picks answer 0 for
+// a picked or typed point, non-zero when the wait was aborted, 1 without a
+// drawing canvas.
+void ICwindow_to_world(double *x, double *y);
+void ICworld_to_window(double x, double y, short *wx, short *wy);
+int ICGetPt(double *x, double *y);
+int ICmoveRect(double *x1, double *y1, double *x2, double *y2, double rx, double ry);
+int ICpickRect(int color, double ax, double ay, double *x, double *y);
+char *ICgetString(const char *prompt);
+int ICinterupt();
+void ICcheckMouse(int flag);
+void menu_input(int flag);
+int set_edit_focus();
+Window ICsaveState();
+void ICrestoreState();
+
+// The recording evaluator and the commands that feed it.
+int IC_RecordAndEval(Tcl_Interp *interp, const char *command, int flags);
+int ickey_func(ClientData data, Tcl_Interp *interp, int argc, const char **argv);
+int icrecord(ClientData data, Tcl_Interp *interp, int argc, const char **argv);
+int icselection(ClientData data, Tcl_Interp *interp, int argc, const char **argv);
+// Room of a typed line (the pick's and the prompt's line buffers).
+constexpr int IC_LINE_SIZE = 1024;
+
+// Console input: commands read from standard input.
+enum {
+  IC_STDIN_ECHO = 1,         // each complete command is printed
+  IC_STDIN_EXIT_AT_END = 2,  // end of input ends the program
+  IC_STDIN_RAW = 4,          // results are printed with printf
+};
+void ICtcl_stdin(Tcl_Interp *interp, FILE *copy, int options);
+int ICtcl_stdinExists();
+void ICtcl_stdinDelete(Tcl_Interp *interp);
+void ICtcl_stdinPrompt(Tcl_Interp *interp, int partial);
+int ICtcl_socket_present(Tcl_Interp *interp);
+int ICcheck_wait_state(Tcl_Interp *interp);

@@ -13,6 +13,14 @@ namespace ztest {
 
 inline const std::string TEST_ICDIR = std::string(TEST_SOURCE_DIR) + "/pictrel/icdir";
 
+// The code and result of the demo's DEMO_EVAL script, as "<code> <result>".
+inline std::string eval_answer(const RunResult &r) {
+  size_t at = r.out.find("eval ");
+  if (at == std::string::npos) return "failed: " + r.out + r.err;
+  size_t end = r.out.find("\n\npictrel_demo terminated", at);
+  return r.out.substr(at + 5, end == std::string::npos ? std::string::npos : end - at - 5);
+}
+
 // One X server per test; a test skips (with the reason) only when no
 // server can be started at all.
 class WindowTest : public ::testing::Test {

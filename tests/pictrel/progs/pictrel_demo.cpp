@@ -21,6 +21,14 @@
 //   demo_view                   scale, offsets, current and full window, full view
 //   demo_zoom x1 y1 x2 y2, demo_zoom_factor f, demo_fullview, demo_translate x y flags
 //   demo_arb x y ...            builds a polygon and answers its stored point count
+//   demo_getpt, demo_pickrect ax ay, demo_moverect x1 y1 x2 y2 rx ry
+//                               a pick: its result and the point (or the box)
+//   demo_getstring prompt       the typed line, or <null>
+//   demo_abort                  aborts the pick that waits
+//   demo_event_mask path        the events this program selects on a window
+//   demo_transcript text        writes the text to the transcript
+//   demo_interrupt              ICinterupt's answer
+// With DEMO_LOG the commands are logged to that file.
 #include <unistd.h>
 
 #include <cstdio>
@@ -32,6 +40,7 @@
 #include "ymessage.h"
 #include "yprogram.h"
 #include "ystring.h"
+#include "ytcllog.h"
 
 namespace {
 
@@ -151,6 +160,62 @@ int arb(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
   return TCL_OK;
 }
 
+int getpt(ClientData, Tcl_Interp *interp, int, const char **) {
+  double x, y;
+  int code = ICGetPt(&x, &y);
+  Tcl_SetObjResult(interp, Tcl_ObjPrintf("%d %g %g", code, x, y));
+  return TCL_OK;
+}
+
+int pickrect(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
+  if (argc != 3) return TCL_ERROR;
+  double x, y;
+  int code = ICpickRect(0, atof(argv[1]), atof(argv[2]), &x, &y);
+  Tcl_SetObjResult(interp, Tcl_ObjPrintf("%d %g %g", code, x, y));
+  return TCL_OK;
+}
+
+int moverect(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
+  if (argc != 7) return TCL_ERROR;
+  double x1 = atof(argv[1]), y1 = atof(argv[2]), x2 = atof(argv[3]), y2 = atof(argv[4]);
+  int code = ICmoveRect(&x1, &y1, &x2, &y2, atof(argv[5]), atof(argv[6]));
+  Tcl_SetObjResult(interp, Tcl_ObjPrintf("%d %g %g %g %g", code, x1, y1, x2, y2));
+  return TCL_OK;
+}
+
+int getstring(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
+  if (argc != 2) return TCL_ERROR;
+  const char *line = ICgetString(argv[1]);
+  Tcl_SetResult(interp, const_cast<char *>(line ? line : "<null>"), TCL_VOLATILE);
+  return TCL_OK;
+}
+
+int abort_pick(ClientData, Tcl_Interp *, int, const char **) {
+  ICgraphicsState_get()->pick_result = 1;
+  return TCL_OK;
+}
+
+int event_mask(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
+  if (argc != 2) return TCL_ERROR;
+  Tk_Window window = Tk_NameToWindow(interp, argv[1], Tk_MainWindow(interp));
+  if (!window) return TCL_ERROR;
+  XWindowAttributes attributes;
+  XGetWindowAttributes(Tk_Display(window), Tk_WindowId(window), &attributes);
+  Tcl_SetObjResult(interp, Tcl_ObjPrintf("0x%lX", attributes.your_event_mask));
+  return TCL_OK;
+}
+
+int transcript(ClientData, Tcl_Interp *, int argc, const char **argv) {
+  if (argc != 2) return TCL_ERROR;
+  Tk_transcript("%s", argv[1]);
+  return TCL_OK;
+}
+
+int interrupt(ClientData, Tcl_Interp *interp, int, const char **) {
+  Tcl_SetObjResult(interp, Tcl_NewIntObj(ICinterupt()));
+  return TCL_OK;
+}
+
 void hook(Tcl_Interp *interp) {
   if (const char *background = getenv("DEMO_BACKGROUND"))
     ICgraphicsState_get()->background_name = Ystrclone(background);
@@ -166,6 +231,14 @@ void hook(Tcl_Interp *interp) {
   Tcl_CreateCommand(interp, "demo_fullview", fullview, nullptr, nullptr);
   Tcl_CreateCommand(interp, "demo_translate", translate, nullptr, nullptr);
   Tcl_CreateCommand(interp, "demo_arb", arb, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "demo_getpt", getpt, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "demo_pickrect", pickrect, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "demo_moverect", moverect, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "demo_getstring", getstring, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "demo_abort", abort_pick, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "demo_event_mask", event_mask, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "demo_transcript", transcript, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "demo_interrupt", interrupt, nullptr, nullptr);
 }
 
 }  // namespace
@@ -175,6 +248,7 @@ int main(int argc, char **argv) {
   Yprogram_init("pictrel_demo", "1", "", 0);
   // Messages to standard output, as the programs have them.
   Ymessage_func(Ymessage_stdout_msg, YMSGHOOK_STREAM, nullptr, 0);
+  if (const char *log = getenv("DEMO_LOG")) Ytcllog_init(log, 0, 0);
   Tcl_Interp *interp = Tcl_CreateInterp();
   int ok = ICinitGraphics(argc, argv, getenv("DEMO_SCRIPT"), redraw, interp, hook, 0, 0);
   ICgraphicsState *s = ICgraphicsState_get();
