@@ -371,6 +371,41 @@ int ICinitGraphics(int argc, char **argv, const char *script, ICREDRAWFUNC redra
   return 1;
 }
 
+Tcl_Interp *ICinitKiboGraphics(Display *display, Window parent, int argc, char **argv) {
+  ICgraphicsState_get();
+  Tk_ParasiteDisplay(display);
+  if (parent) Tk_ParasiteWindow(parent);
+  Tcl_FindExecutable(argc > 0 ? argv[0] : nullptr);
+  Tcl_Interp *interp = Tcl_CreateInterp();
+  Tcl_CreateCommand(interp, "icwin", icwin, nullptr, nullptr);
+  const char *display_name = getenv("DISPLAY");
+  if (!display_name) {
+    Ymessage_print(YMSG_ERROR, "FHinitKiboGraphics", "Could not get DISPLAY environment variable.\n");
+    Yprogram_exit(1);
+  }
+  ICarg_vars(interp, argc, argv, display_name);
+  Tcl_SetVar(interp, "tcl_interactive", isatty(0) ? "1" : "0", TCL_GLOBAL_ONLY);
+  // Tk's event source needs no switch: there is no Xt loop to serve.
+  for (auto init : {Tcl_Init, Tk_InitParasite, Blt_BgexecInit, Tix_Init}) {
+    if (init(interp) != TCL_OK && *Tcl_GetStringResult(interp)) {
+      Ymessage_print2(YMSG_ERROR, "FHinitKiboGraphics", "%s\n", Tcl_GetStringResult(interp));
+      return nullptr;
+    }
+  }
+  Tk_Window main = Tk_MainWindow(interp);
+  if (!main) return nullptr;
+  auto settle = [interp, main] {
+    Tk_update(interp);
+    XSync(Tk_Display(main), False);
+    XFlush(Tk_Display(main));
+  };
+  settle();
+  Tcl_CreateCommand(interp, "icprogram", icprogram, nullptr, nullptr);
+  Yprogram_setName("REVa");
+  if (ICsource_graphics_ini(interp)) settle();
+  return interp;
+}
+
 namespace {
 
 // Hands the window back and releases the font before the display goes.

@@ -1,5 +1,6 @@
 // The drawing state record, access to the graphics interpreter and the
 // event pump.
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -163,14 +164,13 @@ char *ICsymbolic_name(const char *entry, const char *routine) {
 }
 
 std::string ICuser_directory() {
-  Tcl_Interp *interp = ICgraphicsState_get()->interp;
-  if (!interp) return "";
-  Tcl_DString buffer;
-  const char *home = Tcl_TranslateFileName(interp, "~/", &buffer);
-  std::string path = home ? home : "";
-  if (home) Tcl_DStringFree(&buffer);
-  Tcl_ResetResult(interp);
-  if (path.empty()) return path;
+  const char *home = getenv("HOME");
+  if (!home || !*home) {
+    const passwd *user = getpwuid(getuid());
+    home = user ? user->pw_dir : nullptr;
+  }
+  if (!home || !*home) return "";
+  std::string path = home;
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path + "/.zorvex";
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 
 #include "icinternal.h"
 #include "ictk.h"
@@ -138,6 +139,34 @@ void _ICzoom_factor(double factor) {
   zoom_to(s, cx - factor * w / 2, cy - factor * h / 2, cx + factor * w / 2, cy + factor * h / 2);
 }
 
+namespace {
+
+void show_point(const ICgraphicsState *s, double x, double y) {
+  char text[128];
+  snprintf(text, sizeof text, "(%.0f %.0f)", x / s->user_scale, y / s->user_scale);
+  ICmessage(text);
+}
+
+}  // namespace
+
+void ICzoom() {
+  ICgraphicsState *s = ICgraphicsState_get();
+  ICmessage("[zoom]:Pick or enter first point of bounding box.");
+  ICmessage("Use the escape key to abort the zoom:");
+  double x1, y1, x2, y2;
+  if (ICGetPt(&x1, &y1)) {
+    ICmessage("[zoom]:aborting zoom");
+    return;
+  }
+  show_point(s, x1, y1);
+  if (ICpickRect(0, x1, y1, &x2, &y2)) {
+    ICmessage("[zoom]:aborting zoom");
+    return;
+  }
+  show_point(s, x2, y2);
+  _ICzoom(x1, y1, x2, y2);
+}
+
 void ICfullView() {
   ICgraphicsState *s = ICgraphicsState_get();
   if (s->full_view) return;
@@ -155,7 +184,7 @@ void ICfullView() {
   ICforceRedraw();
 }
 
-void ICtranslate(double x, double y, int flags) {
+void ICtranslate(const char *prompt, double x, double y, int flags) {
   ICgraphicsState *s = ICgraphicsState_get();
   if (s->full_view) {
     save_full_view(s);
@@ -163,6 +192,18 @@ void ICtranslate(double x, double y, int flags) {
   }
   double old_x = s->x_offset, old_y = s->y_offset;
   bool set_x = flags & IC_TRANSLATE_SET_X, set_y = flags & IC_TRANSLATE_SET_Y;
+  if (prompt) {
+    ICmessage(prompt);
+    if (ICGetPt(&x, &y)) {
+      ICmessage("[TRANSLATE]:aborting translate");
+      return;
+    }
+    char text[128];
+    snprintf(text, sizeof text, "new center is (%.*f %.*f)", s->precision, x / s->user_scale, s->precision,
+             y / s->user_scale);
+    ICmessage(text);
+    set_x = set_y = true;
+  }
   if (set_x) s->x_offset = -x;
   if (flags & IC_TRANSLATE_SUB_X) s->x_offset -= x;
   if (set_y) s->y_offset = -y;

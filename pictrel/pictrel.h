@@ -148,7 +148,9 @@ void ICsetwindow(double x1, double y1, double x2, double y2, double user_scale, 
 void _ICzoom(double x1, double y1, double x2, double y2);
 void _ICzoom_factor(double factor);
 void ICfullView();
-void ICtranslate(double x, double y, int flags);
+void ICzoom();
+// With a prompt the point is picked (or typed); without one x and y are used.
+void ICtranslate(const char *prompt, double x, double y, int flags);
 void ICwindow_from_origin(double x1, double y1, double scale);
 double ICmin_feature();
 void ICframe_begin();
@@ -253,6 +255,18 @@ int ICisFullView(double *window);
 int ICx_error_handler(Display *display, XErrorEvent *error);
 void ICexit_hook(ClientData data);
 int icredraw(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int icscrollbar(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int icfullview(ClientData data, Tcl_Interp *interp, int argc, const char **argv);
+int ictranslate(ClientData data, Tcl_Interp *interp, int argc, const char **argv);
+int iczoom(ClientData data, Tcl_Interp *interp, int argc, const char **argv);
+int icwin(ClientData data, Tcl_Interp *interp, int argc, const char **argv);
+int iclogo(ClientData data, Tcl_Interp *interp, int argc, const char **argv);
+int ictools_version(ClientData data, Tcl_Interp *interp, int argc, const char **argv);
+int icready(ClientData data, Tcl_Interp *interp, int argc, const char **argv);
+int icprogram(ClientData data, Tcl_Interp *interp, int argc, const char **argv);
+// Copies the text with a backslash before every "$"; answers the end of
+// `out`, which holds twice the text's length plus one.
+char *Tcl_adj_name(const char *text, char *out);
 
 // Status button, transcript and transcript messages.
 int ICset_status(int value);

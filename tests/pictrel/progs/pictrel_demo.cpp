@@ -28,7 +28,10 @@
 //   demo_event_mask path        the events this program selects on a window
 //   demo_transcript text        writes the text to the transcript
 //   demo_interrupt              ICinterupt's answer
-// With DEMO_LOG the commands are logged to that file.
+//   demo_xerror                 asks the X server for something that fails
+// With DEMO_LOG the commands are logged to that file.  With DEMO_KIBO the
+// program starts through ICinitKiboGraphics (no drawing window) and runs
+// DEMO_EVAL in the interpreter that answers.
 #include <unistd.h>
 
 #include <cstdio>
@@ -149,7 +152,7 @@ int fullview(ClientData, Tcl_Interp *, int, const char **) {
 
 int translate(ClientData, Tcl_Interp *, int argc, const char **argv) {
   if (argc != 4) return TCL_ERROR;
-  ICtranslate(atof(argv[1]), atof(argv[2]), atoi(argv[3]));
+  ICtranslate(nullptr, atof(argv[1]), atof(argv[2]), atoi(argv[3]));
   return TCL_OK;
 }
 
@@ -216,6 +219,13 @@ int interrupt(ClientData, Tcl_Interp *interp, int, const char **) {
   return TCL_OK;
 }
 
+int xerror(ClientData, Tcl_Interp *interp, int, const char **) {
+  Display *display = Tk_Display(Tk_MainWindow(interp));
+  XFreePixmap(display, 0x3fffff);
+  XSync(display, False);
+  return TCL_OK;
+}
+
 void hook(Tcl_Interp *interp) {
   if (const char *background = getenv("DEMO_BACKGROUND"))
     ICgraphicsState_get()->background_name = Ystrclone(background);
@@ -239,6 +249,7 @@ void hook(Tcl_Interp *interp) {
   Tcl_CreateCommand(interp, "demo_event_mask", event_mask, nullptr, nullptr);
   Tcl_CreateCommand(interp, "demo_transcript", transcript, nullptr, nullptr);
   Tcl_CreateCommand(interp, "demo_interrupt", interrupt, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "demo_xerror", xerror, nullptr, nullptr);
 }
 
 }  // namespace
@@ -249,6 +260,15 @@ int main(int argc, char **argv) {
   // Messages to standard output, as the programs have them.
   Ymessage_func(Ymessage_stdout_msg, YMSGHOOK_STREAM, nullptr, 0);
   if (const char *log = getenv("DEMO_LOG")) Ytcllog_init(log, 0, 0);
+  if (getenv("DEMO_KIBO")) {
+    Tcl_Interp *kibo = ICinitKiboGraphics(XOpenDisplay(nullptr), 0, argc, argv);
+    printf("kibo %d\n", kibo != nullptr);
+    if (kibo && getenv("DEMO_EVAL")) {
+      int code = Tcl_EvalEx(kibo, getenv("DEMO_EVAL"), -1, TCL_EVAL_GLOBAL);
+      printf("eval %d %s\n", code, Tcl_GetStringResult(kibo));
+    }
+    Yprogram_exit(0);
+  }
   Tcl_Interp *interp = Tcl_CreateInterp();
   int ok = ICinitGraphics(argc, argv, getenv("DEMO_SCRIPT"), redraw, interp, hook, 0, 0);
   ICgraphicsState *s = ICgraphicsState_get();

@@ -15,8 +15,9 @@ menubutton .menu.view -text View
 pack .menu.file .menu.view -side left
 entry .cmd -textvariable icinputG
 bind .cmd <Return> {ickey $icinputG}
-text .t -height 3
-pack .c .bar .menu .cmd .t -side top -fill x
+text .t -height 3 -width 40
+pack .c -side top -anchor w
+pack .bar .menu .cmd .t -side top -fill x
 array set icsymbolicNameG {
     iccanvas .c icstatus .bar.status icpause .bar.pause icposition .bar.position icbuttonr .bar.lcmd
     icmenu .menu iccommand .cmd ictranscript .t icmemory FHNONE
