@@ -36,15 +36,15 @@ std::string color_key(const char *name, const char *stipple, int attribute) {
   return key;
 }
 
-// Grows the five per-colour arrays to 0..capacity.
-void grow_colors(ICgraphicsState *s, int capacity) {
+// Grows the five per-colour arrays from `entries` entries to 0..capacity.
+void grow_colors(ICgraphicsState *s, int entries, int capacity) {
   long n = capacity + 1;
   s->color_gc = YREALLOC(s->color_gc, n, GC);
   s->color_enabled = YREALLOC(s->color_enabled, n, int);
   s->color_value = YREALLOC(s->color_value, n, XColor *);
   s->color_attribute = YREALLOC(s->color_attribute, n, int);
   s->color_stipple = YREALLOC(s->color_stipple, n, char *);
-  for (int i = s->color_capacity + 1; i <= capacity; i++) {
+  for (int i = entries; i <= capacity; i++) {
     s->color_gc[i] = nullptr;
     s->color_enabled[i] = 0;
     s->color_value[i] = nullptr;
@@ -123,8 +123,7 @@ std::vector<std::string> ICstipple_candidates(const char *name, bool bare) {
 void initcolors(Tk_Window canvas) {
   ICgraphicsState *s = ICgraphicsState_get();
   s->color_count = 0;
-  s->color_capacity = 0;
-  grow_colors(s, 0);
+  grow_colors(s, 0, 0);  // one entry, index 0
   s->color_capacity = 1;
   if (!s->background_name) s->background_name = Ystrclone("black");
   s->canvas_window = canvas;
@@ -176,7 +175,7 @@ int ICcolor_add(const char *name, const char *stipple, int attribute, int create
   Pixmap bitmap = has_stipple(stipple) ? ICfind_stipple(stipple, true) : 0;
   int n = s->color_count + 1;
   s->color_count = n;
-  if (n >= s->color_capacity) grow_colors(s, 2 * s->color_capacity);
+  if (n >= s->color_capacity) grow_colors(s, n, 2 * s->color_capacity);
   Yhash_insert(s->color_table, key.c_str(), reinterpret_cast<void *>(static_cast<intptr_t>(n)));
   s->color_gc[n] = color_gc(s, color->pixel, bitmap);
   s->color_enabled[n] = 1;

@@ -2,9 +2,11 @@
 #include "icinternal.h"
 
 void ICregister_commands(Tcl_Interp *interp, ICREDRAWFUNC redraw) {
+  Tcl_CreateCommand(interp, "icdialog", icdialog, nullptr, nullptr);
   Tcl_CreateCommand(interp, "icfullview", icfullview, nullptr, nullptr);
   Tcl_CreateCommand(interp, "ickey", ickey_func, nullptr, nullptr);
   Tcl_CreateCommand(interp, "iclogo", iclogo, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "icmenu", icmenu, nullptr, nullptr);
   Tcl_CreateCommand(interp, "icprogram", icprogram, nullptr, nullptr);
   Tcl_DeleteCommand(interp, "icrecord");
   Tcl_CreateCommand(interp, "icrecord", icrecord, nullptr, nullptr);

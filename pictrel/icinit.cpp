@@ -343,6 +343,7 @@ int ICinitGraphics(int argc, char **argv, const char *script, ICREDRAWFUNC redra
   ICsetMode(IC_MODE_SCREEN);
   state->degree_to_radian = acos(0.0) / 90.0;
 
+  initialize_mem_use();
   state->pause_widget = widget_name("icpause");
   state->status_widget = widget_name("icstatus");
   if (state->status_widget) ICset_status(2);

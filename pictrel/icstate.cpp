@@ -11,6 +11,7 @@
 #include "yhash.h"
 #include "ymalloc.h"
 #include "ymessage.h"
+#include "yrbtree.h"
 #include "ystring.h"
 
 namespace {
@@ -46,6 +47,9 @@ void ICgraphicsState_free() {
   ICrelease(state->position_widget);
   ICrelease(state->buttonr_widget);
   ICrelease(state->transcript);
+  if (state->memory_button) Ymalloc_info_func(nullptr);
+  ICrelease(reinterpret_cast<char *&>(state->memory_button));
+  if (state->dialog_tree) Yrbtree_free(static_cast<YRBTREE *>(state->dialog_tree));
   if (state->color_table) Yhash_free(state->color_table);
   if (state->color_stipple)
     for (int i = 0; i <= state->color_count; i++) ICrelease(state->color_stipple[i]);

@@ -106,19 +106,19 @@ void adopt_parent_size(Tk_Window main) {
 
 }  // namespace
 
-void Tk_XBusy(int on) {
+int Tk_XBusy(int on) {
+  if (on < 0) return busyG;
   busyG = on != 0;
   ICgraphicsState *state = ICgraphicsState_get();
-  if (!state->interp || !state->main_window) return;
+  if (!state->interp || !state->main_window) return busyG;
   if (busyG) {
     Tk_Cursor cursor = Tk_GetCursor(state->interp, state->main_window, "watch");
     if (cursor) Tk_DefineCursor(state->main_window, cursor);
   } else {
     Tk_UndefineCursor(state->main_window);
   }
+  return busyG;
 }
-
-int Tk_XBusyState() { return busyG; }
 
 void Tk_ParasiteWindow(Window parent) { parasite_windowG = parent; }
 
@@ -232,6 +232,16 @@ std::vector<Tk_Window> Tk_WindowChildren(Tcl_Interp *interp, Tk_Window window) {
 }
 
 void Tk_UnmapParasite(Tk_Window child) { Tk_UnmapWindow(child); }
+
+void Tk_DisplayButtonText(Tcl_Interp *interp, const char *button, const char *text) {
+  if (ICeval_words(interp, {button, "configure", "-text", text}) != TCL_OK) Tcl_ResetResult(interp);
+}
+
+void Tk_DisplayButton(Tcl_Interp *interp, const char *button) {
+  // The button redraws at the next idle moment; the request goes out now.
+  if (Tk_Window window = Tk_NameToWindow(interp, button, Tk_MainWindow(interp))) XFlush(Tk_Display(window));
+  Tcl_ResetResult(interp);
+}
 
 void TkinstallUserExit(Tcl_ExitProc *func) { Tcl_CreateExitHandler(func, nullptr); }
 

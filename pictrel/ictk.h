@@ -31,9 +31,9 @@ struct ICCANVAS {
 // The scrollbar hook runs at the next redisplay.
 constexpr int ICCANVAS_UPDATE_SCROLLBARS = 0x20;
 
-// Busy indicator: 1 on (the watch cursor on the main window), 0 off.
-void Tk_XBusy(int on);
-int Tk_XBusyState();
+// Busy indicator: 1 on (the watch cursor on the main window), 0 off, -1
+// only asks; answers whether it is on.
+int Tk_XBusy(int on);
 
 // Embedding: the main window is built inside the given X window, on the
 // given display, by Tk_InitParasite (which then runs Tk_Init).
@@ -53,6 +53,11 @@ void Tk_CanvasScrollbarFunc(ICCANVAS *canvas, ICCANVASSCROLLFUNC func);
 std::vector<Tk_Window> Tk_WindowChildren(Tcl_Interp *interp, Tk_Window window);
 // Unmaps an embedded child window.
 void Tk_UnmapParasite(Tk_Window child);
+
+// A button's text set without running a script, and its redisplay (the
+// button is named by its path).
+void Tk_DisplayButtonText(Tcl_Interp *interp, const char *button, const char *text);
+void Tk_DisplayButton(Tcl_Interp *interp, const char *button);
 
 // Schedules the canvas's redisplay.
 void Tk_CanvasDispUpdate(ICCANVAS *canvas);

@@ -326,8 +326,9 @@ int icprogram(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
   if (word == "inuse") {
     long bytes = Ymalloc_use();
     if (argc > 2) {
-      bool mega = bytes >= 10L * (1L << 20);
-      Tcl_SetObjResult(interp, Tcl_ObjPrintf("%4ld%cB", mega ? bytes >> 20 : bytes >> 10, mega ? 'M' : 'K'));
+      char text[32];
+      ICmemory_text(bytes, text);
+      Tcl_SetResult(interp, text, TCL_VOLATILE);
     } else {
       Tcl_SetObjResult(interp, Tcl_ObjPrintf("%ldb", bytes));
     }

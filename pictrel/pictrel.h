@@ -268,8 +268,37 @@ int icprogram(ClientData data, Tcl_Interp *interp, int argc, const char **argv);
 // `out`, which holds twice the text's length plus one.
 char *Tcl_adj_name(const char *text, char *out);
 
-// Status button, transcript and transcript messages.
+// Status and pause buttons, menus, the memory display, dialogs and the
+// answer to an abort request.
 int ICset_status(int value);
+int ICset_pause(int kind);
+void ICmenuEnable();
+void ICmenuDisable();
+int icmenu(ClientData data, Tcl_Interp *interp, int argc, const char **argv);
+void initialize_mem_use();
+// "%4ld%cB": megabytes from 10 MiB on, else kilobytes; `text` holds 32 bytes.
+void ICmemory_text(long bytes, char *text);
+struct ICdialogRecord;
+typedef int (*ICDIALOGCHANGE)(ICdialogRecord *dialog, int entry);
+struct ICdialogEntry {
+  const char *name;  // the Tcl variable; null ends the entries
+  char *value;       // the caller's buffer
+  int size;          // its capacity: longer values are cut
+  int changed;
+};
+struct ICdialogRecord {
+  const char *name;  // ".name": the dialog window; the script is tcl/name.tcl
+  ICDIALOGCHANGE change;
+  int answer;        // 0 open, 1 accepted, -1 cancelled
+  ICdialogEntry *entries;
+};
+ICdialogRecord *FHdialog(ICdialogRecord *dialog, const char *name, ICDIALOGCHANGE change);
+int icdialog(ClientData data, Tcl_Interp *interp, int argc, const char **argv);
+// Answers 76 (go on), 77 (end everything) or 0 (graphics closed).
+int ICabort_graphics(int code);
+// Interrupt signals reach ICabort_graphics from the event loop.
+void ICinterrupt_watch();
+// Transcript.
 void Tk_transcript(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void ICmessage(const char *text);
 

@@ -29,6 +29,12 @@
 //   demo_transcript text        writes the text to the transcript
 //   demo_interrupt              ICinterupt's answer
 //   demo_xerror                 asks the X server for something that fails
+//   demo_dialog [name]          runs the dialog .testdialog (entries dialog_name,
+//                               first "first", and dialog_size) and answers its
+//                               answer, the values, their changed flags and the
+//                               entries the change callback saw
+//   demo_status v, demo_pause k ICset_status and ICset_pause
+// An interrupt signal asks the exit question of the install root.
 // With DEMO_LOG the commands are logged to that file.  With DEMO_KIBO the
 // program starts through ICinitKiboGraphics (no drawing window) and runs
 // DEMO_EVAL in the interpreter that answers.
@@ -226,6 +232,36 @@ int xerror(ClientData, Tcl_Interp *interp, int, const char **) {
   return TCL_OK;
 }
 
+std::string changesG;
+
+int changed(ICdialogRecord *, int entry) {
+  changesG += std::to_string(entry);
+  return 1;
+}
+
+int dialog(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
+  static char name[8] = "first", size[16] = "";
+  static ICdialogEntry entries[] = {{"dialog_name", name, sizeof name, 0}, {"dialog_size", size, sizeof size, 0},
+                                    {nullptr, nullptr, 0, 0}};
+  static ICdialogRecord record = {nullptr, nullptr, 0, entries};
+  ICdialogRecord *answer = FHdialog(&record, argc > 1 ? argv[1] : ".testdialog", changed);
+  Tcl_SetObjResult(interp, Tcl_ObjPrintf("%d %s %d {%s} %d {%s} %s", answer ? 1 : 0, name, entries[0].changed, size,
+                                         entries[1].changed, changesG.c_str(), record.answer == -1 ? "cancelled" : "-"));
+  return TCL_OK;
+}
+
+int status(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
+  if (argc != 2) return TCL_ERROR;
+  Tcl_SetObjResult(interp, Tcl_NewIntObj(ICset_status(atoi(argv[1]))));
+  return TCL_OK;
+}
+
+int pause_button(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
+  if (argc != 2) return TCL_ERROR;
+  Tcl_SetObjResult(interp, Tcl_NewIntObj(ICset_pause(atoi(argv[1]))));
+  return TCL_OK;
+}
+
 void hook(Tcl_Interp *interp) {
   if (const char *background = getenv("DEMO_BACKGROUND"))
     ICgraphicsState_get()->background_name = Ystrclone(background);
@@ -250,6 +286,9 @@ void hook(Tcl_Interp *interp) {
   Tcl_CreateCommand(interp, "demo_transcript", transcript, nullptr, nullptr);
   Tcl_CreateCommand(interp, "demo_interrupt", interrupt, nullptr, nullptr);
   Tcl_CreateCommand(interp, "demo_xerror", xerror, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "demo_dialog", dialog, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "demo_status", status, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "demo_pause", pause_button, nullptr, nullptr);
 }
 
 }  // namespace
@@ -273,6 +312,7 @@ int main(int argc, char **argv) {
   int ok = ICinitGraphics(argc, argv, getenv("DEMO_SCRIPT"), redraw, interp, hook, 0, 0);
   ICgraphicsState *s = ICgraphicsState_get();
   printf("init %d open %d\n", ok, s->window_open);
+  ICinterrupt_watch();
   if (ok && s->frame) {
     ICsetwindow(0, 0, 10, 10, 1, 0);
     printf("scale %g\n", s->scale);

@@ -8,7 +8,8 @@ button .bar.status -text Idle
 button .bar.pause -text Pause
 label .bar.position
 label .bar.lcmd -text LCmd:
-pack .bar.status .bar.pause .bar.position .bar.lcmd -side left
+button .bar.memory
+pack .bar.status .bar.pause .bar.position .bar.lcmd .bar.memory -side left
 frame .menu
 menubutton .menu.file -text File
 menubutton .menu.view -text View
@@ -20,5 +21,5 @@ pack .c -side top -anchor w
 pack .bar .menu .cmd .t -side top -fill x
 array set icsymbolicNameG {
     iccanvas .c icstatus .bar.status icpause .bar.pause icposition .bar.position icbuttonr .bar.lcmd
-    icmenu .menu iccommand .cmd ictranscript .t icmemory FHNONE
+    icmenu .menu iccommand .cmd ictranscript .t icmemory .bar.memory
 }
