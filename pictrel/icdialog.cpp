@@ -67,7 +67,7 @@ ICdialogRecord *FHdialog(ICdialogRecord *dialog, const char *name, ICDIALOGCHANG
 }
 
 int icdialog(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
-  if (argc == 2 && strcmp(argv[1], "-help") == 0) {
+  if (ICis_help(argc, argv)) {
     Ymessage_print(YMSG_ERROR, "icdialog", "Internal command.  This deprecated routine is used to create some dialog boxes\n");
     return TCL_ERROR;
   }

@@ -35,6 +35,15 @@ int ICframe_in_progress();
 // under `routine`.
 void ICclear_command_entry(Tcl_Interp *interp, const char *routine);
 
+// The help convention: a string command whose only argument is "-help";
+// an object command with "-help" or "--help" anywhere.
+bool ICis_help(int argc, const char **argv);
+bool ICis_help(int objc, Tcl_Obj *const objv[]);
+
+// Recomputes the scrollbars' visible fractions from the current and the full
+// window (each side left alone when the full window has no extent there).
+void ICscroll_fractions(ICgraphicsState *s);
+
 // Window coordinates of world points under the current transform.
 inline double ICwindow_x(const ICgraphicsState *s, double x) { return (x + s->x_offset) * s->scale; }
 inline double ICwindow_height(const ICgraphicsState *s, double y) { return (y + s->y_offset) * s->scale; }

@@ -267,7 +267,7 @@ void PSdrawString(double, double, int, const char *) {}
 
 int icpostscript(ClientData data, Tcl_Interp *interp, int argc, const char **argv) {
   auto *canvas = static_cast<ICCANVAS *>(data);
-  if (argc == 2 && strcmp(argv[1], "-help") == 0) {
+  if (ICis_help(argc, argv)) {
     Ymessage_print(YMSG_ERROR, "icpostscript", "Internal command to support Postscript printing.\n");
     return TCL_ERROR;
   }

@@ -24,8 +24,6 @@ void show_last_command(ICgraphicsState *s, Tcl_Interp *interp, const char *text)
     Ymessage_print2(YMSG_ERROR, "IC_recordAndEval", "%s\n", Tcl_GetStringResult(interp));
 }
 
-bool help_asked(int argc, const char **argv) { return argc == 2 && strcmp(argv[1], "-help") == 0; }
-
 // Writes a text and a newline to the command log.
 void log_line(const char *text) {
   Ytcllog_message_func(text, 0, nullptr);
@@ -47,7 +45,7 @@ void ICclear_command_entry(Tcl_Interp *interp, const char *routine) {
 }
 
 int ickey_func(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
-  if (help_asked(argc, argv)) {
+  if (ICis_help(argc, argv)) {
     Ymessage_print(YMSG_ERROR, "ickey", "Internal command to manipulate command line.\n");
     return TCL_ERROR;
   }
@@ -79,7 +77,7 @@ int ickey_func(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
 
 int icrecord(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
   ICgraphicsState *s = ICgraphicsState_get();
-  if (help_asked(argc, argv)) {
+  if (ICis_help(argc, argv)) {
     Ymessage_print3(YMSG_ERROR, "icrecord", "%s",
                     "icrecord [-always] [-noexec] [--]: records a command in the history mechanism and executes the "
                     "command.  The -always option records the command in the the tcl log file.  The -noexec option "
@@ -153,7 +151,7 @@ int icrecord(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
 }
 
 int icselection(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
-  if (help_asked(argc, argv)) {
+  if (ICis_help(argc, argv)) {
     Ymessage_print(YMSG_ERROR, "icselection",
                    "Internal command.  This routine is used to get selections from the command line\n");
     return TCL_ERROR;

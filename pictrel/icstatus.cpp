@@ -123,7 +123,7 @@ void ICmenuEnable() { menu_input(1); }
 void ICmenuDisable() { menu_input(0); }
 
 int icmenu(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
-  if (argc == 2 && strcmp(argv[1], "-help") == 0) {
+  if (ICis_help(argc, argv)) {
     Ymessage_print(YMSG_ERROR, "icmenu", "Internal command to manipulate menus.\n");
     return TCL_ERROR;
   }

@@ -96,18 +96,22 @@ void ICsetwindow(double x1, double y1, double x2, double y2, double user_scale, 
   s->x_last = s->y_last = 1;
   if (!s->full_view) {
     ICwindow_from_origin(x1, y1, s->scale);
-    double fw = s->full[2] - s->full[0], fh = s->full[3] - s->full[1];
-    if (fw > 0) {
-      s->x_first = std::max(0.0, (s->current[0] - s->full[0]) / fw);
-      s->x_last = std::min(1.0, (s->current[2] - s->full[0]) / fw);
-    }
-    if (fh > 0) {
-      s->y_first = std::max(0.0, (s->full[3] - s->current[3]) / fh);
-      s->y_last = std::min(1.0, (s->full[3] - s->current[1]) / fh);
-    }
+    ICscroll_fractions(s);
   }
   update_scrollbars(s);
   s->full_view = 1;
+}
+
+void ICscroll_fractions(ICgraphicsState *s) {
+  double w = s->full[2] - s->full[0], h = s->full[3] - s->full[1];
+  if (w > 0) {
+    s->x_first = std::max(0.0, (s->current[0] - s->full[0]) / w);
+    s->x_last = std::min(1.0, (s->current[2] - s->full[0]) / w);
+  }
+  if (h > 0) {
+    s->y_first = std::max(0.0, (s->full[3] - s->current[3]) / h);
+    s->y_last = std::min(1.0, (s->full[3] - s->current[1]) / h);
+  }
 }
 
 void _ICzoom(double x1, double y1, double x2, double y2) {

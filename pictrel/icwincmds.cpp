@@ -21,8 +21,6 @@ namespace {
 double x_stepG = 0.5, y_stepG = 0.5;     // icscrollbar's scroll steps
 long saved_maskG = 0, saved_parent_maskG = 0;  // masks saved by "icwin ... off"
 
-bool help_asked(int argc, const char **argv) { return argc == 2 && strcmp(argv[1], "-help") == 0; }
-
 // Prints the help lines of a command under its routine name.
 void help(const char *routine, std::initializer_list<const char *> lines) {
   for (const char *line : lines) Ymessage_print(YMSG_ERROR, routine, line);
@@ -67,14 +65,7 @@ void scroll_view(ICgraphicsState *s, bool horizontal, int objc, Tcl_Obj *const o
     if (horizontal && w > 0) ICtranslate(nullptr, w * n * x_stepG, 0, IC_TRANSLATE_SUB_X | IC_TRANSLATE_PLAIN);
     if (!horizontal && h > 0) ICtranslate(nullptr, 0, h * n * y_stepG, IC_TRANSLATE_ADD_Y | IC_TRANSLATE_PLAIN);
   }
-  if (W > 0) {
-    s->x_first = std::max(0.0, (s->current[0] - s->full[0]) / W);
-    s->x_last = std::min(1.0, (s->current[2] - s->full[0]) / W);
-  }
-  if (H > 0) {
-    s->y_first = std::max(0.0, (s->full[3] - s->current[3]) / H);
-    s->y_last = std::min(1.0, (s->full[3] - s->current[1]) / H);
-  }
+  ICscroll_fractions(s);
   if (s->canvas) {
     s->canvas->flags |= ICCANVAS_UPDATE_SCROLLBARS;
     Tk_CanvasDispUpdate(s->canvas);
@@ -119,7 +110,7 @@ bool is_number(const char *text, double *value) {
 }  // namespace
 
 int icfullview(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
-  if (help_asked(argc, argv)) {
+  if (ICis_help(argc, argv)) {
     help("icfullview", {"icfullview : returns the graphics to full view.\n",
                         "icfullview -current : returns the current coordinates of window.\n"});
     return TCL_ERROR;
@@ -136,12 +127,9 @@ int icfullview(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
 }
 
 int icscrollbar(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
-  for (int i = 1; i < objc; i++) {
-    const char *word = Tcl_GetString(objv[i]);
-    if (strcmp(word, "-help") == 0 || strcmp(word, "--help") == 0) {
-      Ymessage_print(YMSG_ERROR, "icscrollbar", "Internal command. Implements Tk scrollbar function for graphics window.\n");
-      return TCL_ERROR;
-    }
+  if (ICis_help(objc, objv)) {
+    Ymessage_print(YMSG_ERROR, "icscrollbar", "Internal command. Implements Tk scrollbar function for graphics window.\n");
+    return TCL_ERROR;
   }
   Tcl_ResetResult(interp);
   if (objc < 2) return TCL_OK;
@@ -162,7 +150,7 @@ int icscrollbar(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 }
 
 int ictranslate(ClientData, Tcl_Interp *, int argc, const char **argv) {
-  if (help_asked(argc, argv)) {
+  if (ICis_help(argc, argv)) {
     help("ictranslate", {"Wrong # of args!\n"});
     for (const char *line : {"ictranslate - translate to the center of the screen.\n",
                              "ictranslate <x> <y> - translate center to specified points.\n",
@@ -198,7 +186,7 @@ int ictranslate(ClientData, Tcl_Interp *, int argc, const char **argv) {
 }
 
 int iczoom(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
-  if (help_asked(argc, argv)) {
+  if (ICis_help(argc, argv)) {
     help("iczoom", {"Help:\n"});
     for (const char *line :
          {"iczoom fit [x1 y1 x2 y2] : set graphics viewing window to fit a bounding box.\n",
@@ -282,7 +270,7 @@ int iclogo(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
 }
 
 int ictools_version(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
-  if (help_asked(argc, argv)) {
+  if (ICis_help(argc, argv)) {
     help("ictools_version", {"Returns the current version of the program.\n"});
     return TCL_ERROR;
   }
@@ -291,7 +279,7 @@ int ictools_version(ClientData, Tcl_Interp *interp, int argc, const char **argv)
 }
 
 int icready(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
-  if (help_asked(argc, argv)) {
+  if (ICis_help(argc, argv)) {
     help("icready", {"Internal command used to signal graphics initialization is complete.\n"});
     return TCL_ERROR;
   }
@@ -300,7 +288,7 @@ int icready(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
 }
 
 int icprogram(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
-  if (help_asked(argc, argv)) {
+  if (ICis_help(argc, argv)) {
     help("icprogram", {"Returns the name of the current program.\n"});
     return TCL_ERROR;
   }

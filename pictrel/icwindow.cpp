@@ -59,16 +59,26 @@ void ICexit_hook(ClientData) {
   ICgraphicsState_free();
 }
 
-int icredraw(ClientData data, Tcl_Interp *, int objc, Tcl_Obj *const objv[]) {
-  ICgraphicsState *s = ICgraphicsState_get();
+bool ICis_help(int argc, const char **argv) { return argc == 2 && strcmp(argv[1], "-help") == 0; }
+
+bool ICis_help(int objc, Tcl_Obj *const objv[]) {
   for (int i = 1; i < objc; i++) {
     const char *word = Tcl_GetString(objv[i]);
-    if (strcmp(word, "-help") == 0 || strcmp(word, "--help") == 0) {
-      Ymessage_print(YMSG_ERROR, "icredraw", "Redraws the graphics window.\n");
-      Ymessage_print(YMSG_ERROR, "icredraw -force", "Forces redraw of the graphics window.\n");
-      Ymessage_print(YMSG_ERROR, "icredraw -delay", "Delay redraw.\n");
-      return TCL_ERROR;
-    }
+    if (strcmp(word, "-help") == 0 || strcmp(word, "--help") == 0) return true;
+  }
+  return false;
+}
+
+int icredraw(ClientData data, Tcl_Interp *, int objc, Tcl_Obj *const objv[]) {
+  ICgraphicsState *s = ICgraphicsState_get();
+  if (ICis_help(objc, objv)) {
+    Ymessage_print(YMSG_ERROR, "icredraw", "Redraws the graphics window.\n");
+    Ymessage_print(YMSG_ERROR, "icredraw -force", "Forces redraw of the graphics window.\n");
+    Ymessage_print(YMSG_ERROR, "icredraw -delay", "Delay redraw.\n");
+    return TCL_ERROR;
+  }
+  for (int i = 1; i < objc; i++) {
+    const char *word = Tcl_GetString(objv[i]);
     if (strcmp(word, "-force") == 0) s->scripted_redraw = 0;
     if (strcmp(word, "-delay") == 0) s->scripted_redraw = 1;
   }

@@ -21,6 +21,13 @@ inline std::string eval_answer(const RunResult &r) {
   return r.out.substr(at + 5, end == std::string::npos ? std::string::npos : end - at - 5);
 }
 
+// A script that runs the calls in turn and joins their answers with "|".
+inline std::string joined(std::initializer_list<const char *> calls) {
+  std::string script = "join [list";
+  for (const char *call : calls) script += std::string(" [") + call + "]";
+  return script + "] |";
+}
+
 // One X server per test; a test skips (with the reason) only when no
 // server can be started at all.
 class WindowTest : public ::testing::Test {
@@ -52,11 +59,26 @@ class WindowTest : public ::testing::Test {
     screen.load(path);
     return screen;
   }
+  // Runs `script` as DEMO_EVAL in a window of the GUI script; answers its
+  // code and result (eval_answer) and keeps the run in last_.
+  std::string eval(const std::string &script, const char *gui = "full.tcl",
+                   std::map<std::string, std::string> env = {}) {
+    env["DEMO_SCRIPT"] = gui;
+    env["DEMO_EVAL"] = script;
+    last_ = demo(env);
+    return eval_answer(last_);
+  }
+  // The environment of a demo run that the test starts itself.
+  std::map<std::string, std::string> demo_env(const std::string &script) const {
+    return {{"DISPLAY", xvfb_->display()}, {"ICDIR", TEST_ICDIR}, {"HOME", home_.path()},
+            {"DEMO_SCRIPT", "test.tcl"}, {"DEMO_EVAL", script}};
+  }
   // X resources of the class "zorvex", read from ~/.Xdefaults.
   void resources(const std::string &lines) { write_file(home_.file(".Xdefaults"), lines); }
 
   TempDir home_, dir_;
   std::unique_ptr<Xvfb> xvfb_;
+  RunResult last_;
 };
 
 }  // namespace ztest

@@ -13,14 +13,6 @@ namespace {
 
 using PictrelColor = ztest::WindowTest;
 
-// The answer of the demo's DEMO_EVAL script.
-std::string answer(const RunResult &r) {
-  size_t at = r.out.find("eval 0 ");
-  if (at == std::string::npos) return "failed: " + r.out + r.err;
-  size_t end = r.out.find('\n', at);
-  return r.out.substr(at + 7, end - at - 7);
-}
-
 TEST_F(PictrelColor, TableKeysAndGrowth) {
   struct Case {
     const char *call;
@@ -44,9 +36,9 @@ TEST_F(PictrelColor, TableKeysAndGrowth) {
   std::string script = "list";
   for (const Case &c : cases) script += std::string(" [") + c.call + "]";
   RunResult r = demo({{"DEMO_EVAL", "join [" + script + "] |"}});
-  std::string got = answer(r);
-  std::string expected;
-  for (const Case &c : cases) expected += std::string(expected.empty() ? "" : "|") + c.expected;
+  std::string got = ztest::eval_answer(r);
+  std::string expected = "0 ";
+  for (const Case &c : cases) expected += std::string(expected.size() == 2 ? "" : "|") + c.expected;
   EXPECT_EQ(got, expected);
   EXPECT_NE((r.out + r.err).find("nosuchcolour is not a valid color"), std::string::npos) << r.out << r.err;
 }
@@ -54,7 +46,7 @@ TEST_F(PictrelColor, TableKeysAndGrowth) {
 TEST_F(PictrelColor, DefaultBorderFollowsTheBackground) {
   for (auto [background, expected] : {std::pair{"white", "20 32 2 2"}, std::pair{"black", "20 32 1 1"}}) {
     RunResult r = demo({{"DEMO_BACKGROUND", background}, {"DEMO_EVAL", "demo_colors"}});
-    EXPECT_EQ(answer(r), expected) << background;
+    EXPECT_EQ(ztest::eval_answer(r), std::string("0 ") + expected) << background;
   }
 }
 
@@ -73,7 +65,7 @@ TEST_F(PictrelColor, StippleSearchOrder) {
       "/tcl/stipple/hatch} {lappend r [demo_stipple_path hatch]; file delete $f}; "
       "lappend r [demo_stipple_path hatch] [demo_stipple_path @x.bmp] [demo_stipple_path /p/x.bmp]; join $r |";
   RunResult r = demo({{"ICDIR", icdir}, {"DEMO_EVAL", script}});
-  EXPECT_EQ(answer(r), "@" + user + "/hatch.bmp|@" + user + "/hatch|@" + icdir + "/tcl/stipple/hatch.bmp|@" + icdir +
+  EXPECT_EQ(ztest::eval_answer(r), "0 @" + user + "/hatch.bmp|@" + user + "/hatch|@" + icdir + "/tcl/stipple/hatch.bmp|@" + icdir +
                            "/tcl/stipple/hatch|hatch|@x.bmp|@/p/x.bmp");
 }
 

@@ -15,11 +15,7 @@ namespace {
 using PictrelConsole = ztest::WindowTest;
 
 TEST_F(PictrelConsole, PipedCommandsRunAndTheProgramOutlivesTheEndOfInput) {
-  std::map<std::string, std::string> env = {{"DISPLAY", display()},
-                                            {"ICDIR", ztest::TEST_ICDIR},
-                                            {"HOME", home_.path()},
-                                            {"DEMO_SCRIPT", "test.tcl"},
-                                            {"DEMO_EVAL", "after 800 {set ::done 1}; vwait ::done; history"}};
+  auto env = demo_env("after 800 {set ::done 1}; vwait ::done; history");
   std::string input =
       "puts [expr 1+1]\n"
       "proc seven {} {\n"  // open brace: waits for the next line
@@ -40,11 +36,7 @@ TEST_F(PictrelConsole, PipedCommandsRunAndTheProgramOutlivesTheEndOfInput) {
 }
 
 TEST_F(PictrelConsole, EndOfInputInsideACommandDropsItAndStopsReading) {
-  std::map<std::string, std::string> env = {{"DISPLAY", display()},
-                                            {"ICDIR", ztest::TEST_ICDIR},
-                                            {"HOME", home_.path()},
-                                            {"DEMO_SCRIPT", "test.tcl"},
-                                            {"DEMO_EVAL", "after 500 {set ::done 1}; vwait ::done; info exists unfinished"}};
+  auto env = demo_env("after 500 {set ::done 1}; vwait ::done; info exists unfinished");
   RunResult r = ztest::run({ztest::prog("pictrel_demo"), "-i"}, env, dir_.path(), "set unfinished {\n");
   EXPECT_NE(r.out.find("the command is dropped"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("eval 0 0"), std::string::npos) << r.out;

@@ -12,12 +12,7 @@ namespace {
 
 class PictrelPick : public ztest::WindowTest {
  protected:
-  // Runs `script` in the full test window; answers its code and result.
-  std::string pick(const std::string &script, const char *gui = "full.tcl") {
-    last_ = demo({{"DEMO_SCRIPT", gui}, {"DEMO_EVAL", script}});
-    return ztest::eval_answer(last_);
-  }
-  RunResult last_;
+  std::string pick(const std::string &script, const char *gui = "full.tcl") { return eval(script, gui); }
 };
 
 // After every pick: the normal ickey handler ("-help" is an error there,

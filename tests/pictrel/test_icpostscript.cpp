@@ -13,16 +13,10 @@ namespace {
 
 using PictrelPostscript = ztest::WindowTest;
 
-// The code and result of the demo's DEMO_EVAL script.
-std::string answer(const RunResult &r) {
-  size_t at = r.out.find("eval ");
-  return at == std::string::npos ? "failed: " + r.out + r.err : r.out.substr(at + 5);
-}
-
 TEST_F(PictrelPostscript, FilledRectangleWithoutBorderIsPathColourAndFill) {
   RunResult r = demo({{"DEMO_DRAW", "psrect"},
                       {"DEMO_EVAL", "list [icpostscript install -scale 1] [icpostscript install] [.c postscript]"}});
-  std::string text = answer(r);
+  std::string text = ztest::eval_answer(r);
   // The first install answers the item's id, the second nothing.
   EXPECT_EQ(text.substr(0, 6), "0 2 {}") << text;
   EXPECT_NE(text.find("40 40 moveto 120 0 rlineto 0 120 rlineto -120 0 rlineto closepath\n"
@@ -66,7 +60,7 @@ TEST_F(PictrelPrint, GhostscriptRendersTheDrawing) {
 
 TEST_F(PictrelPostscript, StippledRectangleIsClippedAndStippled) {
   RunResult r = demo({{"DEMO_DRAW", "stipple"}, {"DEMO_EVAL", "icpostscript install; .c postscript"}});
-  std::string text = answer(r);
+  std::string text = ztest::eval_answer(r);
   size_t path = text.find("40 40 moveto 120 0 rlineto 0 120 rlineto -120 0 rlineto closepath\n"
                           "1.000 0.000 0.000 setrgbcolor AdjustColor\nclip ");
   ASSERT_NE(path, std::string::npos) << text;
@@ -96,7 +90,7 @@ TEST_F(PictrelPostscript, PrintAreaAndCommandErrors) {
   };
   for (const Case &c : cases) {
     RunResult r = demo({{"DEMO_EVAL", std::string("demo_setwindow 0 0 10000 10000 1000 0; ") + c.command}});
-    EXPECT_EQ(answer(r).substr(0, strlen(c.expected)), c.expected) << c.command << "\n" << r.out;
+    EXPECT_EQ(ztest::eval_answer(r).substr(0, strlen(c.expected)), c.expected) << c.command << "\n" << r.out;
   }
   RunResult r = demo({{"DEMO_EVAL", "icpostscript printarea {0 0 10}"}});
   EXPECT_NE((r.out + r.err).find("Improperly specified print rectangle."), std::string::npos) << r.out << r.err;

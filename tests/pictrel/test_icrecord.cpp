@@ -13,11 +13,9 @@ namespace {
 class PictrelRecord : public ztest::WindowTest {
  protected:
   std::string eval(const std::string &script, const char *gui = "full.tcl") {
-    last_ = demo({{"DEMO_SCRIPT", gui}, {"DEMO_EVAL", script}, {"DEMO_LOG", dir_.file("commands.log")}});
-    return ztest::eval_answer(last_);
+    return WindowTest::eval(script, gui, {{"DEMO_LOG", dir_.file("commands.log")}});
   }
   std::string log() const { return ztest::read_file(dir_.file("commands.log")); }
-  RunResult last_;
 };
 
 TEST_F(PictrelRecord, LabelLengthBounds) {

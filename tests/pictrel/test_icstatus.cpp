@@ -11,23 +11,8 @@ using ztest::RunResult;
 
 namespace {
 
-class PictrelStatus : public ztest::WindowTest {
- protected:
-  std::string eval(const std::string &script, const char *gui = "full.tcl",
-                   std::map<std::string, std::string> env = {}) {
-    env["DEMO_SCRIPT"] = gui;
-    env["DEMO_EVAL"] = script;
-    last_ = demo(env);
-    return ztest::eval_answer(last_);
-  }
-  RunResult last_;
-};
-
-std::string joined(std::initializer_list<const char *> calls) {
-  std::string script = "join [list";
-  for (const char *call : calls) script += std::string(" [") + call + "]";
-  return script + "] |";
-}
+using PictrelStatus = ztest::WindowTest;
+using ztest::joined;
 
 TEST_F(PictrelStatus, StatusAndPauseButtons) {
   EXPECT_EQ(eval(joined({"demo_status -1", "demo_status 5", ".bar.status cget -text", "demo_status -1",

@@ -12,21 +12,8 @@ using ztest::RunResult;
 
 namespace {
 
-class PictrelCommands : public ztest::WindowTest {
- protected:
-  std::string eval(const std::string &script, const char *gui = "full.tcl") {
-    last_ = demo({{"DEMO_SCRIPT", gui}, {"DEMO_EVAL", script}});
-    return ztest::eval_answer(last_);
-  }
-  RunResult last_;
-};
-
-// Answers of the script joined by "|"; each call sees what the earlier ones left.
-std::string joined(std::initializer_list<const char *> calls) {
-  std::string script = "join [list";
-  for (const char *call : calls) script += std::string(" [") + call + "]";
-  return script + "] |";
-}
+using PictrelCommands = ztest::WindowTest;
+using ztest::joined;
 
 TEST_F(PictrelCommands, ZoomIsRecordedAndExecuted) {
   EXPECT_EQ(eval(joined({"iczoom in; demo_view", "iczoom out; demo_view", "iczoom in 2; demo_view",
