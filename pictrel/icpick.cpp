@@ -97,12 +97,16 @@ class PickOwnership {
       : canvas_(canvas), mask_(mask), handler_(handler), pick_(pick) {
     Tcl_Interp *interp = ICgraphicsState_get()->interp;
     Tk_CreateEventHandler(canvas, mask, handler, pick);
+    Tk_CreateEventHandler(canvas, StructureNotifyMask, canvas_destroyed, this);
     Tcl_CreateCommand(interp, "ickey", ickey2_func, pick->line, nullptr);
     menu_input(0);
   }
   ~PickOwnership() {
     Tcl_Interp *interp = ICgraphicsState_get()->interp;
-    Tk_DeleteEventHandler(canvas_, mask_, handler_, pick_);
+    if (canvas_) {
+      Tk_DeleteEventHandler(canvas_, mask_, handler_, pick_);
+      Tk_DeleteEventHandler(canvas_, StructureNotifyMask, canvas_destroyed, this);
+    }
     menu_input(1);
     Tcl_CreateCommand(interp, "ickey", ickey_func, nullptr, nullptr);
   }
@@ -110,6 +114,14 @@ class PickOwnership {
   PickOwnership &operator=(const PickOwnership &) = delete;
 
  private:
+  // A canvas destroyed while the pick waits aborts the pick; its handlers
+  // go with it.
+  static void canvas_destroyed(ClientData data, XEvent *event) {
+    if (event->type != DestroyNotify) return;
+    static_cast<PickOwnership *>(data)->canvas_ = nullptr;
+    ICgraphicsState_get()->pick_result = 1;
+  }
+
   Tk_Window canvas_;
   unsigned long mask_;
   Tk_EventProc *handler_;

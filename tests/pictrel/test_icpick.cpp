@@ -45,11 +45,10 @@ TEST_F(PictrelPick, AbortedOrImpossiblePicksGiveTheirHandlersBack) {
             "0 1 0xE98000 1 0xE9807F");
   // No drawing canvas: 1 at once, nothing replaced.
   EXPECT_EQ(pick("list [lindex [demo_getpt] 0] [catch {ickey -help}]", "nocanvas.tcl"), "0 1 1");
-  // An error inside the wait: a command typed into the entry fails while
-  // the pick waits; the wait goes on, and a click ends it.
-  EXPECT_EQ(pick(std::string("after 200 {catch {error boom}}; after 300 {") + DURING +
-                 "exec xdotool mousemove 300 100 click 1 &}; list [demo_getpt] $::during" + RESTORED),
-            "0 {0 7.5 7.5} 0xE98000 1 0xE9807F");
+  // The canvas destroyed under the wait: the pick fails.
+  EXPECT_EQ(pick(std::string("after 300 {") + DURING + "destroy .c}; list [lindex [demo_getpt] 0] $::during" +
+                 RESTORED),
+            "0 1 0xE98000 1 0xE9807F");
 }
 
 TEST_F(PictrelPick, BoxesFromAnAnchorAndMovedBoxes) {

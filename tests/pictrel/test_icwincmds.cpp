@@ -101,6 +101,31 @@ TEST_F(PictrelCommands, PlainStartupInsideAHandedOverWindow) {
   EXPECT_NE(r.out.find("kibo 1\neval 0 REVa 1 icwin\n"), std::string::npos) << r.out << r.err;
 }
 
+TEST_F(PictrelCommands, WaitStateNeedsAnInteractiveInterpreter) {
+  struct Case {
+    const char *script, *answer, *message;
+  };
+  const Case cases[] = {
+      {"demo_wait_state", "0", "Since it doesn't look like you have an interactive Tcl interpreter"},
+      {"demo_console; demo_wait_state", "1", "A stdin Tcl interpreter was detected"},
+      {"set server_infoG(main) 1; demo_wait_state", "1", "A remote server socket was detected"},
+      {"set server_infoG(main) 1; demo_console; demo_wait_state", "1",
+       "Both remote socket and stdin interpreters were detected"},
+  };
+  for (const Case &c : cases) {
+    RunResult r = demo({{"DEMO_KIBO", "1"}, {"DEMO_EVAL", c.script}});
+    EXPECT_NE(r.out.find(std::string("eval 0 ") + c.answer + "\n"), std::string::npos) << c.script << r.out;
+    // Wrapped: the text is found with its line breaks taken out.
+    std::string text = r.out + r.err;
+    std::string flat;
+    for (char ch : text) flat += ch == '\n' ? ' ' : ch;
+    std::string squeezed;
+    for (char ch : flat)
+      if (!(ch == ' ' && !squeezed.empty() && squeezed.back() == ' ')) squeezed += ch;
+    EXPECT_NE(squeezed.find(c.message), std::string::npos) << c.script << "\n" << text;
+  }
+}
+
 TEST(PictrelNames, DollarsAreEscaped) {
   char out[64];
   EXPECT_EQ(Tcl_adj_name("a$b$$", out) - out, 8);

@@ -37,7 +37,9 @@
 // An interrupt signal asks the exit question of the install root.
 // With DEMO_LOG the commands are logged to that file.  With DEMO_KIBO the
 // program starts through ICinitKiboGraphics (no drawing window) and runs
-// DEMO_EVAL in the interpreter that answers.
+// DEMO_EVAL in the interpreter that answers, which also has
+//   demo_wait_state             ICcheck_wait_state's answer
+//   demo_console                installs the console reader
 #include <unistd.h>
 
 #include <cstdio>
@@ -262,6 +264,16 @@ int pause_button(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
   return TCL_OK;
 }
 
+int wait_state(ClientData, Tcl_Interp *interp, int, const char **) {
+  Tcl_SetObjResult(interp, Tcl_NewIntObj(ICcheck_wait_state(interp)));
+  return TCL_OK;
+}
+
+int console(ClientData, Tcl_Interp *interp, int, const char **) {
+  ICtcl_stdin(interp, nullptr, 0);
+  return TCL_OK;
+}
+
 void hook(Tcl_Interp *interp) {
   if (const char *background = getenv("DEMO_BACKGROUND"))
     ICgraphicsState_get()->background_name = Ystrclone(background);
@@ -303,6 +315,8 @@ int main(int argc, char **argv) {
     Tcl_Interp *kibo = ICinitKiboGraphics(XOpenDisplay(nullptr), 0, argc, argv);
     printf("kibo %d\n", kibo != nullptr);
     if (kibo && getenv("DEMO_EVAL")) {
+      Tcl_CreateCommand(kibo, "demo_wait_state", wait_state, nullptr, nullptr);
+      Tcl_CreateCommand(kibo, "demo_console", console, nullptr, nullptr);
       int code = Tcl_EvalEx(kibo, getenv("DEMO_EVAL"), -1, TCL_EVAL_GLOBAL);
       printf("eval %d %s\n", code, Tcl_GetStringResult(kibo));
     }
