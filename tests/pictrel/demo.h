@@ -47,12 +47,12 @@ class WindowTest : public ::testing::Test {
     return run({prog("pictrel_demo")}, env, dir_.path());
   }
   std::string display() const { return xvfb_->display(); }
-  // Runs the demo and takes a screenshot while its window is open.
+  // Runs the demo and takes a screenshot while its window is open, after
+  // its DEMO_EVAL script (whose result stays the answer).
   Screenshot shot(std::map<std::string, std::string> env, RunResult *result = nullptr) {
     std::string path = dir_.file("shot.ppm");
-    std::string eval = "exec import -window root -depth 8 ppm:" + path;
-    if (env.count("DEMO_EVAL")) eval += "; " + env["DEMO_EVAL"];
-    env["DEMO_EVAL"] = eval;
+    env["DEMO_EVAL"] = "set ::answer [eval {" + env["DEMO_EVAL"] + "}]; exec import -window root -depth 8 ppm:" +
+                       path + "; set ::answer";
     RunResult r = demo(env);
     if (result) *result = r;
     Screenshot screen;

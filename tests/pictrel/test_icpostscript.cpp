@@ -74,6 +74,26 @@ TEST_F(PictrelPostscript, StippledRectangleIsClippedAndStippled) {
       << text;
 }
 
+TEST_F(PictrelPostscript, PrintAreaScalesThePrintAndIsOutlinedOnTheScreen) {
+  // The print area (0,0)-(5,5): 500 pixels over 5 units, scale 100.
+  RunResult r = demo({{"DEMO_DRAW", "psrect"},
+                      {"DEMO_EVAL", "icpostscript install; icpostscript printarea {0 0 5 5}; "
+                                    "set before [demo_redraws]; set ps [.c postscript]; "
+                                    "list [expr {[demo_redraws] - $before}] $ps"}});
+  std::string text = ztest::eval_answer(r);
+  // The redraw runs for the prepass too, which writes nothing.
+  EXPECT_EQ(text.substr(0, 4), "0 2 ") << text;
+  EXPECT_NE(text.find("100 100 moveto 300 0 rlineto 0 300 rlineto -300 0 rlineto closepath\n"), std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("40 40 moveto"), std::string::npos) << text;
+  // On the screen the area is outlined in blue (colour 5) until cleared.
+  ztest::Screenshot outlined = shot({{"DEMO_EVAL", "icpostscript printarea {0 0 5 5}; icredraw; update"}});
+  EXPECT_EQ(outlined.pixel(200, 300), "0,0,255");
+  ztest::Screenshot cleared = shot({{"DEMO_EVAL", "icpostscript printarea {0 0 5 5}; icredraw; icpostscript clear; "
+                                                  "icredraw; update"}});
+  EXPECT_EQ(cleared.pixel(200, 300), "0,0,0");
+}
+
 TEST_F(PictrelPostscript, PrintAreaAndCommandErrors) {
   struct Case {
     const char *command;
