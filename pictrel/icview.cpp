@@ -10,6 +10,7 @@
 #include "icinternal.h"
 #include "ictk.h"
 #include "ymessage.h"
+#include "yprogram.h"
 
 ICLINEFUNC _ICdrawLine = nullptr;
 ICLINEFUNC _ICdrawRect = nullptr;
@@ -252,11 +253,7 @@ void ICframe_begin() {
   ICset_status(5);
   ICserviceEvents(TCL_DONT_WAIT);
   XDefineCursor(s->display, s->drawing_window, s->busy_cursor);
-  // Without SA_RESTART, as the refresh has always been armed.
-  struct sigaction action = {};
-  action.sa_handler = ICframe_alarm;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGALRM, &action, nullptr);
+  Ysignal(SIGALRM, ICframe_alarm);
   alarm(1);
   s->frame_refresh_due = 0;
   XFillRectangle(s->display, s->frame, s->background_gc, 0, 0, s->width, s->height);
@@ -288,7 +285,7 @@ void ICflushFrame() {
   Tk_CanvasDispUpdate(s->canvas);
   XDefineCursor(s->display, s->drawing_window, s->normal_cursor);
   ICserviceEvents(TCL_DONT_WAIT);
-  signal(SIGALRM, SIG_DFL);
+  Ysignal(SIGALRM, nullptr);
   alarm(0);
   s->flushed_width = s->width;
   s->flushed_height = s->height;

@@ -224,6 +224,13 @@ TEST_F(PictrelWindow, InstalledWindowScriptsOpenTheWindow) {
     EXPECT_NE(r.out.find("init 1 open 1\n"), std::string::npos) << script << "\n" << r.out << r.err;
     EXPECT_NE(r.out.find("eval 0 " + program + " Running 1"), std::string::npos) << script << "\n" << r.out;
   }
+  // A new canvas size shows the full window again, redrawn through the
+  // script's redraw queue.
+  RunResult resized = demo({{"ICDIR", icdir}, {"DEMO_SCRIPT", "wirlex.tcl"},
+                            {"DEMO_EVAL", "set before [demo_redraws]; .c configure -width 300 -height 300; "
+                                          "after 300 {set ::done 1}; vwait ::done; "
+                                          "list [lindex [demo_view] 0] [expr {[demo_redraws] > $before}]"}});
+  EXPECT_NE(resized.out.find("eval 0 30 1\n"), std::string::npos) << resized.out << resized.err;
   // A zero span is refused with its message in the transcript.
   RunResult r = demo({{"ICDIR", icdir}, {"DEMO_SCRIPT", "wirlex.tcl"},
                       {"DEMO_EVAL", "demo_setwindow 0 0 0 10 1 0; .transcript get 1.0 end-1c"}});
