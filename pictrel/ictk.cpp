@@ -92,15 +92,14 @@ void free_canvas_record(ClientData data, XEvent *event) {
   delete canvas;
 }
 
-// Sets the main window to the size of the window it is embedded in.
+// Asks for the size of the window the main window is embedded in (the
+// GUI script's geometry management has the last word).
 void adopt_parent_size(Tk_Window main) {
   if (!parasite_windowG || !main) return;
   Window root;
   int x, y;
   unsigned width, height, border, depth;
-  if (!XGetGeometry(Tk_Display(main), parasite_windowG, &root, &x, &y, &width, &height, &border,
-                    &depth))
-    return;
+  if (!XGetGeometry(Tk_Display(main), parasite_windowG, &root, &x, &y, &width, &height, &border, &depth)) return;
   Tk_GeometryRequest(main, static_cast<int>(width), static_cast<int>(height));
 }
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <X11/Xlib.h>
+
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -180,6 +183,24 @@ TEST_F(PictrelWindow, CanvasThatNeverAppearsEndsTheWaitAfterTheTimeout) {
   EXPECT_NE(text.find("waiting for graphics until timeout=12 seconds...\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("timeout=11 seconds"), std::string::npos) << text;
   EXPECT_NE((r.out + r.err).find("Cannot find window for symbolic name:.hidden"), std::string::npos) << r.out << r.err;
+}
+
+TEST_F(PictrelWindow, WindowBuiltInsideAParentWindow) {
+  // The parent program's window: a plain X window of another client.
+  Display *connection = XOpenDisplay(display().c_str());
+  ASSERT_NE(connection, nullptr);
+  Window parent = XCreateSimpleWindow(connection, DefaultRootWindow(connection), 0, 0, 520, 460, 0, 0, 0);
+  XMapWindow(connection, parent);
+  XSync(connection, False);
+  char id[32];
+  snprintf(id, sizeof id, "0x%lx", parent);
+  RunResult r = demo({{"DEMO_PARENT", id},
+                      {"DEMO_EVAL", std::string("list [demo_redraws] [exec xwininfo -children -id ") + id + "]"}});
+  XCloseDisplay(connection);
+  EXPECT_NE(r.out.find("init 1 open 1\nscale 40\n"), std::string::npos) << r.out << r.err;
+  EXPECT_NE(r.out.find("eval 0 1 "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("1 child:"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"pictrel_demo\""), std::string::npos) << r.out;
 }
 
 TEST_F(PictrelWindow, ColourOutOfRangeIsReportedAndNotDrawn) {

@@ -10,6 +10,7 @@
 //                    "stipple": a red rectangle (1,1)-(4,4) stippled with gray50;
 //                    "mono": a red line (1,5)-(9,5) and a red rectangle (1,1)-(4,4)
 //   DEMO_EVAL        a Tcl script run after start-up; its code and result are printed
+//   DEMO_PARENT      an X window id (hex) the window is built inside
 // It prints "init <result> open <window open>" and, with a window,
 // "scale <pixels per world unit>".  Commands for the scripts:
 //   demo_color_add name stipple attribute create
@@ -323,7 +324,9 @@ int main(int argc, char **argv) {
     Yprogram_exit(0);
   }
   Tcl_Interp *interp = Tcl_CreateInterp();
-  int ok = ICinitGraphics(argc, argv, getenv("DEMO_SCRIPT"), redraw, interp, hook, 0, 0);
+  const char *parent = getenv("DEMO_PARENT");
+  int ok = ICinitGraphics(argc, argv, getenv("DEMO_SCRIPT"), redraw, interp, hook,
+                          parent ? strtoul(parent, nullptr, 16) : 0, 0);
   ICgraphicsState *s = ICgraphicsState_get();
   printf("init %d open %d\n", ok, s->window_open);
   ICinterrupt_watch();
