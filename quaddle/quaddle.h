@@ -29,6 +29,7 @@ int ICpid_objfunc(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *
 int ICrecord_objfunc(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 int ICmemory_objfunc(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 int ICversion_objfunc(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int ICeditobj_objfunc(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 int ICbase_adjust_objfunc(ClientData clientData, Tcl_Interp *interp, int objc,
                           Tcl_Obj *const objv[]);
 }
@@ -101,3 +102,8 @@ long ICbase_leading_number(const char *text);
 // The index of the net a word names: a name, a list {name group}, or an
 // index 1..numnetsG; 0 when none (reported under "icnet" when asked).
 int ICnet_tcl_parse(Tcl_Interp *interp, Tcl_Obj *word, int report);
+
+// ---- Temporary drawing objects ----
+// Draws every temporary object; `visible` holds a flag per layer id (null:
+// every layer counts as visible).  Programs call it at the end of a redraw.
+void ICedit_obj_draw(int *visible);

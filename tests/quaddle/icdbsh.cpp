@@ -17,6 +17,10 @@
 //   icdb_inst <name> [<x> <y>]       reads or sets an instance's centre
 //   icdb_row <n>                     a row's extent and centre
 //   icdb_origin [<x> <y>]            sets the current routing area's origin; lists the origins
+//   icdb_record_draw                 draws into a recording back end from now on;
+//                                    layer n is drawn in colour 20 + n
+//   icdb_draw [<layer id> ...]       runs the end-of-redraw drawing (only the layers
+//                                    given visible) and lists the recorded calls
 //   icdb_techno                      builds the technology summary from the rules
 //   icdb_wiring <def>                reads DEF routing into the routing store
 //   icdb_net_extension [<word>]      hangs a test extension on icnet answering <word>
@@ -26,8 +30,12 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
+#include "pictrel.h"
 #include "quaddle.h"
+#include "ybuster.h"
+#include "yrules.h"
 #include "yblk.h"
 #include "ymessage.h"
 #include "yscale.h"
@@ -154,6 +162,62 @@ int origin_cmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) 
   return TCL_OK;
 }
 
+// The recording back end: every primitive call as a list element.
+Tcl_Obj *recordedG = nullptr;
+
+void record(Tcl_Obj *call) {
+  if (!recordedG) {
+    recordedG = Tcl_NewListObj(0, nullptr);
+    Tcl_IncrRefCount(recordedG);
+  }
+  Tcl_ListObjAppendElement(nullptr, recordedG, call);
+}
+
+Tcl_Obj *call_of(const char *name, std::initializer_list<double> values, int color) {
+  Tcl_Obj *call = Tcl_NewListObj(0, nullptr);
+  Tcl_ListObjAppendElement(nullptr, call, Tcl_NewStringObj(name, -1));
+  append_coordinates(call, values);
+  Tcl_ListObjAppendElement(nullptr, call, Tcl_NewIntObj(color));
+  return call;
+}
+
+void record_line(double x1, double y1, double x2, double y2, int color, const char *) {
+  record(call_of("line", {x1, y1, x2, y2}, color));
+}
+void record_rect(double x1, double y1, double x2, double y2, int color, const char *) {
+  record(call_of("rect", {x1, y1, x2, y2}, color));
+}
+// Polygons are built in the printed form, through the buster.
+void record_arb(int color, const char *) {
+  Tcl_Obj *call = call_of("arb", {}, color);
+  double x, y;
+  for (int i = 1; Ybuster_pt(i, &x, &y, 0); i++) append_coordinates(call, {x, y});
+  record(call);
+}
+
+int record_draw_cmd(ClientData, Tcl_Interp *, int, Tcl_Obj *const[]) {
+  ICgraphicsState_get()->mode = IC_MODE_POSTSCRIPT;
+  _ICdrawLine = record_line;
+  _ICdrawRect = record_rect;
+  _ICdrawArb = record_arb;
+  for (int id = 1; id <= Yreadpar_numlayers(); id++) Yrules_layer_gc(id, 20 + id);
+  return TCL_OK;
+}
+
+int draw_cmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+  std::vector<int> visible(Yreadpar_numlayers() + 1, 0);
+  for (int i = 1; i < objc; i++) {
+    int id;
+    if (Tcl_GetIntFromObj(interp, objv[i], &id) != TCL_OK) return TCL_ERROR;
+    if (id >= 0 && id < static_cast<int>(visible.size())) visible[id] = 1;
+  }
+  ICedit_obj_draw(objc > 1 ? visible.data() : nullptr);
+  Tcl_SetObjResult(interp, recordedG ? recordedG : Tcl_NewObj());
+  if (recordedG) Tcl_DecrRefCount(recordedG);
+  recordedG = nullptr;
+  return TCL_OK;
+}
+
 int techno_cmd(ClientData, Tcl_Interp *interp, int, Tcl_Obj *const[]) {
   Tcl_SetObjResult(interp, Tcl_NewBooleanObj(ICtechno_init(sizeof(TechSummary), 0) != nullptr));
   return TCL_OK;
@@ -218,6 +282,9 @@ int app_init(Tcl_Interp *interp) {
   Tcl_CreateObjCommand(interp, "icdb_inst", inst_cmd, nullptr, nullptr);
   Tcl_CreateObjCommand(interp, "icdb_row", row_cmd, nullptr, nullptr);
   Tcl_CreateObjCommand(interp, "icdb_origin", origin_cmd, nullptr, nullptr);
+  Tcl_CreateObjCommand(interp, "iceditobj", ICeditobj_objfunc, nullptr, nullptr);
+  Tcl_CreateObjCommand(interp, "icdb_record_draw", record_draw_cmd, nullptr, nullptr);
+  Tcl_CreateObjCommand(interp, "icdb_draw", draw_cmd, nullptr, nullptr);
   Tcl_CreateObjCommand(interp, "icdb_techno", techno_cmd, nullptr, nullptr);
   Tcl_CreateObjCommand(interp, "icdb_wiring", wiring_cmd, nullptr, nullptr);
   Tcl_CreateObjCommand(interp, "icdb_net_extension", net_extension_cmd, nullptr, nullptr);
