@@ -21,11 +21,15 @@
 //                                    layer n is drawn in colour 20 + n
 //   icdb_draw [<layer id> ...]       runs the end-of-redraw drawing (only the layers
 //                                    given visible) and lists the recorded calls
+//   icdb_window <gui script> x1 y1 x2 y2  opens the drawing window on that world
+//                                    window; its redraw draws the temporary objects
+//   icdb_redraw                      redraws the window and serves its events
 //   icdb_techno                      builds the technology summary from the rules
 //   icdb_wiring <def>                reads DEF routing into the routing store
 //   icdb_net_extension [<word>]      hangs a test extension on icnet answering <word>
 //   t <command ...>                  runs a command and prints its code and result
 #include <tcl.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <initializer_list>
@@ -218,6 +222,39 @@ int draw_cmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   return TCL_OK;
 }
 
+void window_redraw(double *) {
+  ICstartFrame();
+  ICedit_obj_draw(nullptr);
+  ICflushFrame();
+}
+
+int redraw_cmd(ClientData, Tcl_Interp *, int, Tcl_Obj *const[]) {
+  ICforceRedraw();
+  for (int i = 0; i < 10; i++) {
+    ICserviceEvents(TCL_DONT_WAIT);
+    usleep(20000);
+  }
+  return TCL_OK;
+}
+
+int window_cmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+  double w[4];
+  if (objc != 6) {
+    Tcl_WrongNumArgs(interp, 1, objv, "script x1 y1 x2 y2");
+    return TCL_ERROR;
+  }
+  for (int i = 0; i < 4; i++)
+    if (Tcl_GetCoordinateFromObj(interp, objv[i + 2], &w[i]) != TCL_OK) return TCL_ERROR;
+  char *argv[] = {const_cast<char *>("icdbsh"), nullptr};
+  int ok = ICinitGraphics(1, argv, Tcl_GetString(objv[1]), window_redraw, interp, nullptr, 0, 0);
+  if (ok && ICgraphicsState_get()->frame) {
+    ICsetwindow(w[0], w[1], w[2], w[3], 1, 0);
+    redraw_cmd(nullptr, interp, 0, nullptr);
+  }
+  Tcl_SetObjResult(interp, Tcl_NewBooleanObj(ok && ICgraphicsState_get()->window_open));
+  return TCL_OK;
+}
+
 int techno_cmd(ClientData, Tcl_Interp *interp, int, Tcl_Obj *const[]) {
   Tcl_SetObjResult(interp, Tcl_NewBooleanObj(ICtechno_init(sizeof(TechSummary), 0) != nullptr));
   return TCL_OK;
@@ -285,6 +322,8 @@ int app_init(Tcl_Interp *interp) {
   Tcl_CreateObjCommand(interp, "iceditobj", ICeditobj_objfunc, nullptr, nullptr);
   Tcl_CreateObjCommand(interp, "icdb_record_draw", record_draw_cmd, nullptr, nullptr);
   Tcl_CreateObjCommand(interp, "icdb_draw", draw_cmd, nullptr, nullptr);
+  Tcl_CreateObjCommand(interp, "icdb_window", window_cmd, nullptr, nullptr);
+  Tcl_CreateObjCommand(interp, "icdb_redraw", redraw_cmd, nullptr, nullptr);
   Tcl_CreateObjCommand(interp, "icdb_techno", techno_cmd, nullptr, nullptr);
   Tcl_CreateObjCommand(interp, "icdb_wiring", wiring_cmd, nullptr, nullptr);
   Tcl_CreateObjCommand(interp, "icdb_net_extension", net_extension_cmd, nullptr, nullptr);
