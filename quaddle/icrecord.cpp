@@ -2,6 +2,7 @@
 // command log, evaluated at global level unless asked not to.
 #include <cstring>
 
+#include "pictrel.h"
 #include "quaddle.h"
 #include "ymessage.h"
 #include "ytcllog.h"
@@ -35,7 +36,7 @@ int ICrecord_objfunc(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const ob
   Ytcllog_command();
   Ytcllog_message_func(command, 0, nullptr);
   Ytcllog_message_func("\n", 0, nullptr);
-  int code = Tcl_RecordAndEval(interp, command, flags);
+  int code = IC_RecordAndEval(interp, command, flags);
   Tcl_DecrRefCount(words);
   const char *result = Tcl_GetStringResult(interp);
   if (*result) {

@@ -107,3 +107,13 @@ int ICnet_tcl_parse(Tcl_Interp *interp, Tcl_Obj *word, int report);
 // Draws every temporary object; `visible` holds a flag per layer id (null:
 // every layer counts as visible).  Programs call it at the end of a redraw.
 void ICedit_obj_draw(int *visible);
+
+// ---- Instance editing ----
+// Creates the string command iceditcell with no instance selected.
+void ICeditCellInit(Tcl_Interp *interp);
+// Makes callback the program's callback for picking, telling, moves and
+// updates (it gets the selection as client data); answers it.
+Tcl_CmdProc *ICeditCell_func(Tcl_CmdProc *callback);
+// Selects the instance (its index in instarrayG) and opens the editing
+// dialog of the program's Tcl library.
+void ICeditCell(int index, YINST *inst);

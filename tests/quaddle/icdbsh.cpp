@@ -24,6 +24,8 @@
 //   icdb_window <gui script> x1 y1 x2 y2  opens the drawing window on that world
 //                                    window; its redraw draws the temporary objects
 //   icdb_redraw                      redraws the window and serves its events
+//   icdb_editcell <index> [<name>]   starts the editing of an instance (name: of another)
+//   icdb_editcell_callback           installs a test callback for iceditcell
 //   icdb_techno                      builds the technology summary from the rules
 //   icdb_wiring <def>                reads DEF routing into the routing store
 //   icdb_net_extension [<word>]      hangs a test extension on icnet answering <word>
@@ -31,6 +33,7 @@
 #include <tcl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -44,10 +47,14 @@
 #include "ymessage.h"
 #include "yscale.h"
 #include "ystructure.h"
+#include "ystructure_net.h"
 #include "yrouting.h"
 #include "yrow.h"
 #include "ytechno.h"
 #include "ywiring.h"
+
+// The shell's whole display: nothing to draw, the call is reported.
+void draw_the_data(int flag) { Ymessage_print2(YMSG_PLAIN, nullptr, "draw_the_data %d\n", flag); }
 
 namespace {
 
@@ -255,6 +262,44 @@ int window_cmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) 
   return TCL_OK;
 }
 
+// The editing callback a program would install: it answers tell with the
+// index of the first instance whose box holds the point (user units), pick
+// with instance 1, and reports every other call.
+int editcell_callback(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
+  std::string words;
+  for (int i = 0; i < argc; i++) words += std::string(" ") + argv[i];
+  Ymessage_print2(YMSG_PLAIN, nullptr, "callback:%s\n", words.c_str());
+  if (!strcmp(argv[1], "tell") && argc >= 4) {
+    double x = Yscale_in(atof(argv[2])), y = Yscale_in(atof(argv[3]));
+    for (int i = 1; i <= numinstsG; i++) {
+      double l, b, r, t;
+      Ystructure_inst_boundary(instarrayG[i], &l, &b, &r, &t);
+      if (l <= x && x <= r && b <= y && y <= t) {
+        Tcl_SetObjResult(interp, Tcl_NewIntObj(i));
+        return TCL_OK;
+      }
+    }
+    Tcl_SetObjResult(interp, Tcl_NewIntObj(0));
+  } else if (!strcmp(argv[1], "pick")) {
+    Tcl_SetObjResult(interp, Tcl_NewIntObj(1));
+  }
+  return TCL_OK;
+}
+
+int editcell_callback_cmd(ClientData, Tcl_Interp *, int, Tcl_Obj *const[]) {
+  ICeditCell_func(editcell_callback);
+  return TCL_OK;
+}
+
+int editcell_cmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+  int index;
+  if (objc < 2 || Tcl_GetIntFromObj(interp, objv[1], &index) != TCL_OK) return TCL_ERROR;
+  YINST *inst = objc > 2 ? Ystructure_inst_find(Tcl_GetString(objv[2]))
+                         : (index >= 1 && index <= numinstsG ? instarrayG[index] : nullptr);
+  ICeditCell(index, inst);
+  return TCL_OK;
+}
+
 int techno_cmd(ClientData, Tcl_Interp *interp, int, Tcl_Obj *const[]) {
   Tcl_SetObjResult(interp, Tcl_NewBooleanObj(ICtechno_init(sizeof(TechSummary), 0) != nullptr));
   return TCL_OK;
@@ -324,6 +369,10 @@ int app_init(Tcl_Interp *interp) {
   Tcl_CreateObjCommand(interp, "icdb_draw", draw_cmd, nullptr, nullptr);
   Tcl_CreateObjCommand(interp, "icdb_window", window_cmd, nullptr, nullptr);
   Tcl_CreateObjCommand(interp, "icdb_redraw", redraw_cmd, nullptr, nullptr);
+  ICsetInterpreter(interp);
+  ICeditCellInit(interp);
+  Tcl_CreateObjCommand(interp, "icdb_editcell", editcell_cmd, nullptr, nullptr);
+  Tcl_CreateObjCommand(interp, "icdb_editcell_callback", editcell_callback_cmd, nullptr, nullptr);
   Tcl_CreateObjCommand(interp, "icdb_techno", techno_cmd, nullptr, nullptr);
   Tcl_CreateObjCommand(interp, "icdb_wiring", wiring_cmd, nullptr, nullptr);
   Tcl_CreateObjCommand(interp, "icdb_net_extension", net_extension_cmd, nullptr, nullptr);
