@@ -139,20 +139,27 @@ void set_points(EditObject *o, const std::vector<double> &v) {
   }
 }
 
-int add_arb(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
-  if (objc < 4) return fail("wrong number of arguments to arb command.\n");
+// arb and path (a width above 0): the options from word `first`, the layer
+// word, then the point list just before the options.
+int add_points(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[], int first, double width) {
   Options opt;
   int layer;
   std::vector<double> v;
-  if (read_options(interp, objc, objv, 4, &opt) != TCL_OK || read_layer(objv[2], opt.gds, &layer) != TCL_OK ||
-      read_coordinates(interp, objv[3], -1, nullptr, &v) != TCL_OK)
+  if (read_options(interp, objc, objv, first, &opt) != TCL_OK || read_layer(objv[2], opt.gds, &layer) != TCL_OK ||
+      read_coordinates(interp, objv[first - 1], -1, nullptr, &v) != TCL_OK)
     return TCL_ERROR;
   auto *o = new EditObject;
-  o->kind = ARB;
+  o->kind = width > 0 ? (opt.flush ? PATHFLUSH : PATH) : ARB;
   o->layer = layer;
+  o->width = width;
   set_points(o, v);
   add_object(o, opt);
   return TCL_OK;
+}
+
+int add_arb(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+  if (objc < 4) return fail("wrong number of arguments to arb command.\n");
+  return add_points(interp, objc, objv, 4, 0);
 }
 
 int add_path(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
@@ -160,19 +167,7 @@ int add_path(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   double width;
   if (Tcl_GetCoordinateFromObj(interp, objv[3], &width) != TCL_OK) return TCL_ERROR;
   if (!(width > 0)) return fail("width must be positive: %s\n", text(objv[3]));
-  Options opt;
-  int layer;
-  std::vector<double> v;
-  if (read_options(interp, objc, objv, 5, &opt) != TCL_OK || read_layer(objv[2], opt.gds, &layer) != TCL_OK ||
-      read_coordinates(interp, objv[4], -1, nullptr, &v) != TCL_OK)
-    return TCL_ERROR;
-  auto *o = new EditObject;
-  o->kind = opt.flush ? PATHFLUSH : PATH;
-  o->layer = layer;
-  o->width = width;
-  set_points(o, v);
-  add_object(o, opt);
-  return TCL_OK;
+  return add_points(interp, objc, objv, 5, width);
 }
 
 int add_via(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
