@@ -83,7 +83,7 @@ YINST *ICinstance_find_objinst(int count, Tcl_Obj *const words[], int report) {
   }
   if (!inst) {
     long n = atol(text);
-    if (n >= 1 && n <= numinstsG && instarrayG) inst = instarrayG[n];
+    if (n >= 1 && n <= ICinstance_array_count()) inst = instarrayG[n];
   }
   if (!inst && report)
     Ymessage_print2(YMSG_ERROR, "ICinstance_find_objinst", "Could not find instance:%s\n", text);
@@ -139,6 +139,30 @@ int ICbase_find_row(double x, double y) {
     }
   }
   return best;
+}
+
+int ICinstance_array_count() {
+  if (!instarrayG) return 0;
+  return numinstsG < instarray_countG ? numinstsG : instarray_countG;
+}
+
+int ICbase_verror(const char *routine, const char *format, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  int n = vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string text(static_cast<size_t>(n > 0 ? n : 0) + 1, '\0');
+  vsnprintf(text.data(), text.size(), format, args);
+  Ymessage_print(YMSG_ERROR, routine, text.c_str());
+  return TCL_ERROR;
+}
+
+int ICbase_error(const char *routine, const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  ICbase_verror(routine, format, args);
+  va_end(args);
+  return TCL_ERROR;
 }
 
 Tcl_Obj *ICbase_result(Tcl_Interp *interp) {

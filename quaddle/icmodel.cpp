@@ -110,12 +110,6 @@ void set_boolean(Tcl_Interp *interp, bool value) {
   Tcl_SetBooleanObj(ICbase_result(interp), value);
 }
 
-// A builder call from a script must not leave the database refusing the
-// builders that follow: the abort flag is the builders' own business.
-struct BuilderCall {
-  int saved = Ystructure_abortG;
-  ~BuilderCall() { Ystructure_abortG = saved; }
-};
 
 // Reads an optional boolean in objv[3] into *value; TCL_OK when there was
 // none or it converted.
@@ -157,7 +151,7 @@ int class_sub(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
       if (Tcl_GetIntFromObj(interp, objv[i], &n) != TCL_OK) return TCL_ERROR;
       classes.push_back(n);
     }
-    BuilderCall call;
+    ICBUILDER_CALL call;
     Ystructure_free_legal(model->legal);
     model->legal = nullptr;
     Ystructure_model_setup(model, model, nullptr, nullptr);
@@ -190,7 +184,7 @@ int create(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
     version = text(objv[3]);
     if (Ystructure_model_find(name.c_str())) return ICmodel_fail("Model already exists:%s\n", name.c_str());
   }
-  BuilderCall call;
+  ICBUILDER_CALL call;
   Ystructure_add_model(name.c_str(), YMODEL_STANDARD, 1);
   Ystructure_version_init(version.c_str());
   Ystructure_boundary_init();
@@ -231,7 +225,7 @@ int end(ClientData, Tcl_Interp *, int objc, Tcl_Obj *const objv[]) {
   if (objc != 3) return ICmodel_fail("Wrong number of arguments to the end subcommand.\n");
   YMODEL *model = ICmodel_find_objmodel(objc, objv, 2, 0);
   if (!model) return ICmodel_fail("Model:%s not found.\n", text(objv[2]));
-  BuilderCall call;
+  ICBUILDER_CALL call;
   for (int i = 0; i < model->numversions; i++) {
     Ystructure_model_setup(model, Ystructure_version(model, i), nullptr, nullptr);
     Ystructure_version_end();
@@ -714,13 +708,8 @@ const char *const kHelp[] = {
 int ICmodel_fail(const char *format, ...) {
   va_list args;
   va_start(args, format);
-  int n = vsnprintf(nullptr, 0, format, args);
+  ICbase_verror("icmodel", format, args);
   va_end(args);
-  std::string text(static_cast<size_t>(n > 0 ? n : 0) + 1, '\0');
-  va_start(args, format);
-  vsnprintf(text.data(), text.size(), format, args);
-  va_end(args);
-  Ymessage_print(YMSG_ERROR, "icmodel", text.c_str());
   return TCL_ERROR;
 }
 

@@ -16,6 +16,8 @@
 #pragma once
 #include <tcl.h>
 
+#include <cstdarg>
+
 #include "ystructure.h"
 
 // ---- Handlers ----
@@ -23,6 +25,11 @@ extern "C" {
 int ICmodel_objfunc(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 int ICbase_adjust_objfunc(ClientData clientData, Tcl_Interp *interp, int objc,
                           Tcl_Obj *const objv[]);
+int ICinstance_objfunc(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int ICinstfix_objfunc(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int ICrow_objfunc(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int ICpad_objfunc(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int ICpadgroup_objfunc(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 }
 
 // ---- Registration of program extensions ----
@@ -59,6 +66,25 @@ void ICbase_calc_model_offset(YMODEL *model, double *xmin, double *ymin);
 int ICbase_find_row(double x, double y);
 // The interpreter's result, made unshared so that it can be built on.
 Tcl_Obj *ICbase_result(Tcl_Interp *interp);
+// Prints the message at error level under the routine; answers TCL_ERROR.
+int ICbase_error(const char *routine, const char *format, ...) __attribute__((format(printf, 2, 3)));
+int ICbase_verror(const char *routine, const char *format, va_list args);
+// A builder call from a script must not leave the database refusing the
+// builders that follow: the abort flag is the builders' own business.
+struct ICBUILDER_CALL {
+  int saved = Ystructure_abortG;
+  ~ICBUILDER_CALL() { Ystructure_abortG = saved; }
+};
+// The entries 1..n of instarrayG that hold instances: after instances were
+// added or deleted without a rebuild the array is shorter than numinstsG.
+int ICinstance_array_count();
+
+// ---- Rows ----
+// The instance named `text`, else the pseudo instance of row number `text`
+// (null when there is none; misses reported with `report`).
+YINST *ICrow_find_instance(const char *text, int report);
+// Each row's extent becomes the box of the instances placed in it.
+void ICrow_calc_bounds();
 
 // ---- Coordinate and area values ----
 // Values of type "coordinate" hold a length and values of type "icarea" an
