@@ -12,6 +12,7 @@
 #include <string>
 
 #include "ydef.h"
+#include "ymalloc.h"
 #include "ymessage.h"
 #include "yrouting.h"
 #include "ystructure.h"
@@ -86,7 +87,23 @@ void count_store(long *wires, long *segments, long *vias) {
         }
 }
 
+// The resident set size now, in bytes.
+long rss_bytes() {
+  long kb = 0;
+  if (FILE *f = fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (fgets(line, sizeof line, f))
+      if (sscanf(line, "VmRSS: %ld", &kb) == 1) break;
+    fclose(f);
+  }
+  return kb * 1024;
+}
+
 // The wiring reader into the routing store, creating the nets and instances.
+// Besides time and peak memory: the data memory of the read (resident size
+// after less before, nets and instances included, as a layout viewer's
+// figure for the same file) and the heap bytes the store itself holds
+// (freed when it is deleted), each per stored object (wire or via).
 void BM_WiringRead(benchmark::State &state) {
   const BigDef &def = big_def();
   if (!def.bytes) return state.SkipWithError("gen_big_def.py failed");
@@ -96,17 +113,25 @@ void BM_WiringRead(benchmark::State &state) {
   std::string lib = (kSourceDir / "../tests/data/nangate45/nangate45.lib").string();
   if (Ystructure_build(lib.c_str(), nullptr, &hooks)) return state.SkipWithError("library read failed");
   int errors = Ymessage_get_errorcount();
+  const long rss_before = rss_bytes();
   for (auto _ : state) {
     if (Ywiring_read(def.path.c_str(), 0, YWIRING_CREATE_NETS) != 0) state.SkipWithError("wiring read failed");
   }
+  const long rss_after = rss_bytes();
   long wires = 0, segments = 0, vias = 0;
   count_store(&wires, &segments, &vias);
   if (segments < kSegments || Ymessage_get_errorcount() != errors)
     state.SkipWithError("the store misses wiring or the read reported errors");
   report(state, def.bytes);
+  const double objects = static_cast<double>(wires + vias);
+  const long heap_with_store = Ymalloc_use();
+  Yrouting_delete_areas(nullptr);
   state.counters["wires"] = static_cast<double>(wires);
   state.counters["segments"] = static_cast<double>(segments);
   state.counters["vias"] = static_cast<double>(vias);
+  state.counters["data_MB"] = static_cast<double>(rss_after - rss_before) / 1e6;
+  state.counters["data_B_per_object"] = static_cast<double>(rss_after - rss_before) / objects;
+  state.counters["store_B_per_object"] = static_cast<double>(heap_with_store - Ymalloc_use()) / objects;
 }
 // One read: the store keeps what it read.
 BENCHMARK(BM_WiringRead)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -250,7 +250,9 @@ void point_init(YINST *inst, YFIXLOC *loc, const char *name) {
       loc->yorigin_copy &= 0xf8;
     }
   }
-  if (place_by_type(inst, fix->type, x, y)) check_in_row(inst, fix->type);
+  // NOCHECK was placed at its given point above: the row gives it only its
+  // row and orientation.
+  if (fix->type == FHFIX_NOCHECK || place_by_type(inst, fix->type, x, y)) check_in_row(inst, fix->type);
 }
 
 // ---- Neighbourhoods of standard cells ----
@@ -481,10 +483,11 @@ double FHfixcons_adjust(YFIXLOC *, YINST *inst, double value, int origin, int ho
                 "FHfixcons_adjust");
 }
 
-// Model instances carry no orientation of their own: they sit unturned.
+// A model instance whose model is not resolved yet has no size and no
+// place: it answers 0.
 double FHfixcons_model_inst_adjust(YMINST *minst, double value, int origin, int horizontal) {
-  const YMODEL *model = minst && !minst->unresolved ? minst->model : nullptr;
-  return adjust(model, 0, value, origin, horizontal, "FHfixcons_model_inst_adjust");
+  if (!minst || minst->unresolved) return 0;
+  return adjust(minst->model, minst->orient, value, origin, horizontal, "FHfixcons_model_inst_adjust");
 }
 
 int FHfixcons_neighborhood(YINST *inst, YFIXLOC *loc, YRECT *rect) {
@@ -519,6 +522,7 @@ void FHfixcons_fix_model_init(YMODEL *model, YMINST *minst) {
   const char *name = minst->name ? minst->name : "";
   const bool nei = is_neighborhood(fix);
   const int corners = nei ? 2 : 1;
+  if (fix->orient >= 0 && fix->orient <= 7) minst->orient = static_cast<unsigned char>(fix->orient);
   double point[2][2];  // [corner][axis]
   for (int c = 0; c < corners; ++c) {
     for (int axis = 0; axis < 2; ++axis) {

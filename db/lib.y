@@ -193,7 +193,7 @@ versions
 version	: VERSION kwoff name kwon	{ Ystructure_version_init($3.s); }
 	  height_opt sites_opt classes_opt foreign_opt partition_opt align_opt boundary_opt
 	  shared_opt aspect_opt keepouts orient_opt pins lequivs portgroups delays minsts
-	  ENDVERSION			{ Ystructure_version_end(); }
+	  ENDVERSION			{ Ystructure_version_extent(); Ystructure_version_end(); }
 	;
 
 height_opt
@@ -666,6 +666,7 @@ minst_rest
 	| minst_positions
 	| minst_pairs
 	| minst_fixed		{ Ystructure_model_fix_end(nullptr); }
+	| minst_pairs minst_fixed	{ Ystructure_model_fix_end(nullptr); }
 	;
 
 minst_positions

@@ -30,8 +30,9 @@ void SApad_core(double left, double bottom, double right, double top, int which)
       Ymessage_print2(YMSG_ERROR, "SApad_core", "Unsupported mode:%d\n", which);
       return;
   }
-  // A reversed rectangle is reported but kept: the caller sees what it gave.
-  if (right < left || top < bottom)
+  // A reversed or empty rectangle is reported but kept: the caller sees
+  // what it gave.
+  if (right <= left || top <= bottom)
     Ymessage_print2(YMSG_ERROR, "SApad_core", "Invalid core specified:(%4.2f,%4.2f) (%4.2f,%4.2f)\n",
                     left, bottom, right, top);
   rect[0] = left;

@@ -392,7 +392,8 @@ void port_groups(const Body &b) {
   }
 }
 
-// The reader takes a model-instance binding as (net pin).
+// The reader takes a model-instance binding as (net pin), and the bindings
+// before the fixed placement: after a location a "(" could open either.
 void model_instances(const Body &b) {
   // The records carry no mark for a model instance: with write bit 0x80
   // no instance counts as marked.
@@ -401,11 +402,10 @@ void model_instances(const Body &b) {
     const char *model = mi->unresolved ? mi->model_name : mi->model ? mi->model->name : nullptr;
     if (!model) continue;
     fprintf(b.s, "    %s %s %s\n", K("INSTANCE").text, mi->name, model);
-    if (mi->fixcons) Ynetlist_write_model_fixed(b.s, mi);
-    if (!(b.write & YNETLIST_LIBWR_BINDINGS)) continue;
     int column = 6;
     bool any = false;
-    for (const YMBIND *bind = mi->bindings; bind; bind = bind->next) {
+    for (const YMBIND *bind = (b.write & YNETLIST_LIBWR_BINDINGS) ? mi->bindings : nullptr; bind;
+         bind = bind->next) {
       const char *pin = bind->mpin ? bind->mpin->name : bind->pin_name;
       if (!bind->mnet || !pin) continue;
       if (!any) {
@@ -421,6 +421,7 @@ void model_instances(const Body &b) {
       any = true;
     }
     if (any) fputs("\n", b.s);
+    if (mi->fixcons) Ynetlist_write_model_fixed(b.s, mi);
   }
 }
 

@@ -63,7 +63,7 @@ struct RoutingWire {
 struct RoutingVia {
   double x, y;
   int orient;   // orientation code 0..7
-  char *name;   // own copy
+  char *name;   // the store's one copy of the name, shared by every via of that name
   int columns;  // via array only, in the via's unrotated frame
   int rows;
 };
@@ -173,6 +173,7 @@ struct RoutingStoreState {
   RoutingObject *object = nullptr;    // current object
   RoutingObject *wire = nullptr;      // current wire
   YHASH *last = nullptr;              // group -> its last object, for appending in order
+  YHASH *via_names = nullptr;         // via name -> its one copy, until the last area goes
   int indexed = 0;      // groups found by design net index (the area was made with nets)
   int create = 0;       // nets missing from the design are created
   int defer = 0;        // nets missing from the design are kept by name

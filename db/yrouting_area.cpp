@@ -115,11 +115,16 @@ void Yrouting_delete_areas(RoutingArea *area) {
   if (area) {
     unlink_area(area);
     free_area(area);
-    return;
+  } else {
+    while (RoutingArea *head = YroutingG) {
+      YroutingG = head->next;
+      free_area(head);
+    }
   }
-  while (RoutingArea *head = YroutingG) {
-    YroutingG = head->next;
-    free_area(head);
+  // No via is left to name: the shared via names go too.
+  if (!YroutingG && Yrouting_storeG.via_names) {
+    Yhash_free_strings(Yrouting_storeG.via_names);
+    Yrouting_storeG.via_names = nullptr;
   }
 }
 

@@ -49,9 +49,7 @@ void forget_object(RoutingObject *object) {
 
 void free_object(RoutingObject *object) {
   forget_object(object);
-  if (is_via(object)) {
-    if (object->via.name) YFREE(object->via.name);
-  } else {
+  if (!is_via(object)) {
     if (object->wire.x) YVECTOR_FREE(object->wire.x, 1);
     if (object->wire.y) YVECTOR_FREE(object->wire.y, 1);
   }
@@ -77,11 +75,13 @@ RoutingObject *wire_target(RoutingObject *wire) {
 }
 
 void add_point(RoutingWire &w, double x, double y) {
-  // Grow by doubling: a new vector at counts 0, 1, 2, 4, 8, ...
+  // Room for 2 points first (most wires have two), then doubling: the
+  // vectors grow when the 1st, 3rd, 5th, 9th, ... point arrives.
   int n = w.count + 1;
-  if ((n & (n - 1)) == 0) {
-    w.x = YVECTOR_REALLOC(w.x, 1, 2 * n, double);
-    w.y = YVECTOR_REALLOC(w.y, 1, 2 * n, double);
+  if (n == 1 || (n > 2 && ((n - 1) & (n - 2)) == 0)) {
+    const int room = n == 1 ? 2 : 2 * (n - 1);
+    w.x = YVECTOR_REALLOC(w.x, 1, room, double);
+    w.y = YVECTOR_REALLOC(w.y, 1, room, double);
   }
   w.x[n] = x;
   w.y[n] = y;
@@ -97,6 +97,15 @@ int set_rect(RoutingObject *wire, double x1, double y1, double x2, double y2, in
   return 1;
 }
 
+// Every via of one name shares the store's copy of it.
+char *via_name(const char *name) {
+  if (!name) return nullptr;
+  if (!S.via_names) S.via_names = Yhash_init(64);
+  auto *copy = static_cast<char *>(Yhash_find(S.via_names, name));
+  if (!copy) Yhash_insert(S.via_names, name, copy = Ystrclone(name));
+  return copy;
+}
+
 RoutingObject *add_via(const char *name, double x, double y, int orient, int shape) {
   if (!S.group) return nullptr;
   RoutingObject *via = YCALLOC(1, RoutingObject);
@@ -104,7 +113,7 @@ RoutingObject *add_via(const char *name, double x, double y, int orient, int sha
   via->via.x = x;
   via->via.y = y;
   via->via.orient = orient;
-  via->via.name = Ystrclone(name);
+  via->via.name = via_name(name);
   append(S.group, via);
   return via;
 }

@@ -86,15 +86,12 @@ void write_components(const Writer &w) {
   fputs("END COMPONENTS\n", w.file);
 }
 
-// The name a group is written under.
+// The name a group is written under.  In no-groups mode the net's name
+// already carries the group suffix and is written whole: reading it back
+// splits it and finds the same net again.
 std::string composed_name(int net, const RoutingGroup *group) {
   std::string name = netarrayG[net]->name ? netarrayG[net]->name : "";
-  if (Yrouting_storeG.nogroups) {
-    size_t colon = name.rfind(':');
-    if (colon != std::string::npos) name.erase(colon);
-  } else if (group->group) {
-    name += ":" + std::to_string(group->group);
-  }
+  if (!Yrouting_storeG.nogroups && group->group) name += ":" + std::to_string(group->group);
   return name;
 }
 

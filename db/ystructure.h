@@ -233,6 +233,7 @@ struct YMINST {
   unsigned char unresolved;
   unsigned char library;
   unsigned char netlist;
+  unsigned char orient;  // orientation code 0..7 inside the model
 };
 
 // One version of a model.  The versions of a model lie contiguously (step
@@ -580,6 +581,8 @@ YMODEL *Ystructure_add_model(const char *name, int type, int synthesised);
 int Ystructure_invalid_model_type(int type);
 YMODEL *Ystructure_version_init(const char *name);
 void Ystructure_version_end();
+// The current version's extents become the width and height of its bounding box.
+void Ystructure_version_extent();
 void Ystructure_end_model();
 void Ystructure_half_height();
 void Ystructure_double_height();

@@ -12,6 +12,7 @@
 #include "ymalloc.h"
 #include "ymessage.h"
 #include "yrules.h"
+#include "yscale.h"
 #include "ystructure_state.h"
 
 namespace {
@@ -292,6 +293,14 @@ YMODEL *Ystructure_version_init(const char *name) {
   v->pintree = Yrbtree_init(compare_pin);
   release_mnet_hash();
   return v;
+}
+
+void Ystructure_version_extent() {
+  if (!S.version) return;
+  double l = 0, b = 0, r = 0, t = 0;
+  Ystructure_model_bound(S.version, &l, &b, &r, &t);
+  S.version->extent[0] = Yscale_to_int(r - l);
+  S.version->extent[1] = Yscale_to_int(t - b);
 }
 
 void Ystructure_version_end() {

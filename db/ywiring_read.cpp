@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "satime.h"
 #include "ydef.h"
 #include "ymessage.h"
 #include "yrouting.h"
@@ -31,6 +32,7 @@ struct WiringState {
   YINST *inst;             // the current component's instance, null when none
   std::string net;         // the current net's name (own copy: it is split in place)
   int group;               // its GROUP number, -1 without one
+  int wired;               // the current net has had wiring
   double px, py;           // the pending point
   int pending;
   int layer;               // current layer id, 0 when none
@@ -158,6 +160,7 @@ void on_net(void *user, char *name, int group) {
   WiringState *s = state_of(user);
   s->net = name ? name : "";
   s->group = group;
+  s->wired = 0;
 }
 
 // The name of the DEF file without its directory and extension.
@@ -177,6 +180,7 @@ void on_wiring(void *user, const char *word) {
     Yrouting_init(stem.c_str(), YROUTING_AREA_UNDETERMINED, 0);
   }
   int fixed = word && !strcasecmp(word, "FIXED");
+  s->wired = 1;
   s->pending = 0;
   s->wire = nullptr;
   if (s->group > 0) {
@@ -187,6 +191,17 @@ void on_wiring(void *user, const char *word) {
   char *base = nullptr;
   int index = Ywiring_net_name(name.data(), &base);
   Yrouting_net_group(base, index, fixed);
+}
+
+// A design net listed without wiring gets an empty group, as the routing
+// file lists one; a net the design lacks is neither made nor reported.
+void on_net_end(void *user) {
+  WiringState *s = state_of(user);
+  if (s->wired) return;
+  std::string name = s->net;
+  char *base = nullptr;
+  Ywiring_net_name(name.data(), &base);
+  if (SAtime_net_index(s->net.c_str()) || SAtime_net_index(base)) on_wiring(user, nullptr);
 }
 
 void on_wire_start(void *user, char *layer, double x, double y, double extension) {
@@ -337,6 +352,7 @@ int Ywiring_read(const char *filename, int, int flags) {
   cb->component_place = on_component_place;
   cb->net = on_net;
   cb->wiring = on_wiring;
+  cb->net_end = on_net_end;
   cb->wire_point = on_wire_point;
   cb->wire_rect_attr = on_wire_rect;
   cb->wire_via = on_wire_via;
@@ -346,7 +362,7 @@ int Ywiring_read(const char *filename, int, int flags) {
   cb->real = on_real;
   cb->net_via_array = on_net_via;
   for (int slot : {YDEF_UNITS, YDEF_COMPONENTS_END, YDEF_COMPONENT, YDEF_COMPONENT_PLACE, YDEF_NET,
-                   YDEF_WIRING, YDEF_WIRE_POINT, YDEF_WIRE_RECT_ATTR, YDEF_WIRE_VIA,
+                   YDEF_NET_END, YDEF_WIRING, YDEF_WIRE_POINT, YDEF_WIRE_RECT_ATTR, YDEF_WIRE_VIA,
                    YDEF_WIRE_START, YDEF_SPECIAL_WIRE_START, YDEF_CLF_WIRE_START, YDEF_REAL,
                    YDEF_NET_VIA_ARRAY})
     cb->userdata[slot] = &state;

@@ -595,7 +595,7 @@ int arg_Char(YARGDESC *e, const char *text, int) {
     c = text[0];
     ok = true;
   } else if (text && text[0] == '^' && isalpha(static_cast<unsigned char>(text[1])) && !text[2]) {
-    c = static_cast<char>(toupper(static_cast<unsigned char>(text[1])) ^ 0x40);
+    c = static_cast<char>(text[1] ^ 0x40);  // ^C is 3; ^c is '#'
     ok = true;
   } else if (text && text[0] == '\\' && text[1]) {
     char *end;

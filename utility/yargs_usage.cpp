@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "yargs.h"
 #include "ymessage.h"
 #include "yprogram.h"
@@ -36,6 +38,36 @@ int fhargcntl_bits() {
   static const char letters[] = "nqsTvolkdp";
   static const int values[] = {1, 1, 1, 2, 2, 4, 8, 8, 16, 32};
   return Yarg_control_words(text, 0, letters, values);
+}
+
+// Writes the text to standard error a screen at a time: after each screen
+// less one line "--More--" waits for a line from the terminal, and an
+// answer beginning with q drops the rest.
+void page_out(const std::string &text, int rows) {
+  FILE *tty = fopen("/dev/tty", "r");
+  if (!tty) {
+    fputs(text.c_str(), stderr);
+    return;
+  }
+  const int screen = std::max(rows - 1, 1);
+  int lines = 0;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    end = end == std::string::npos ? text.size() : end + 1;
+    if (lines == screen) {
+      fputs("--More--", stderr);
+      fflush(stderr);
+      char answer[64];
+      bool quit = !fgets(answer, sizeof answer, tty) || answer[0] == 'q' || answer[0] == 'Q';
+      fputs("\r        \r", stderr);
+      if (quit) break;
+      lines = 0;
+    }
+    fwrite(text.data() + at, 1, end - at, stderr);
+    ++lines;
+    at = end;
+  }
+  fclose(tty);
 }
 
 }  // namespace
@@ -69,6 +101,11 @@ void Yunix_usage(YARGDESC *table, int bits) {
     bits |= (Yarg_end_of(table)->flags & YPARSE_KEYWORDS_ONLY) ? YUSAGE_KEYWORDS : YUSAGE_LETTERS;
   int rows = 24, width = 80;
   Ywinsize(2, &rows, &width);
+  // The text is gathered first so that it can be paged.
+  char *gathered = nullptr;
+  size_t gathered_size = 0;
+  FILE *stream = open_memstream(&gathered, &gathered_size);
+  if (!stream) stream = stderr;
 
   const char *progname = Yprogram_getName();
   std::string prog = progname ? progname : "";
@@ -88,23 +125,32 @@ void Yunix_usage(YARGDESC *table, int bits) {
     column += 1 + s.size();
   }
   out += "\n";
-  fputs(out.c_str(), stderr);
+  fputs(out.c_str(), stream);
 
   if ((bits & YUSAGE_DESCRIPTION) && table->option == 0 && table != Yarg_first(table) && table->descriptor) {
-    fputs("Description:\n", stderr);
-    Ystr_print_column(stderr, width, 8, "", 0, table->descriptor, 0);
-    fputs("\n", stderr);
+    fputs("Description:\n", stream);
+    Ystr_print_column(stream, width, 8, "", 0, table->descriptor, 0);
+    fputs("\n", stream);
   }
   if (bits & YUSAGE_VERBOSE) {
-    fputs("Options/Arguments:\n", stderr);
+    fputs("Options/Arguments:\n", stream);
     size_t widest = 0;
     for (YARGDESC *e : entries) widest = std::max(widest, synopsis(e, bits).size());
     for (YARGDESC *e : entries) {
       long length = 0;
       const char *help = e->descriptor ? Ystr_word_rest(e->descriptor, &length) : nullptr;
-      Ystr_print_column(stderr, width, 8, synopsis(e, bits).c_str(), static_cast<int>(widest + 2),
+      Ystr_print_column(stream, width, 8, synopsis(e, bits).c_str(), static_cast<int>(widest + 2),
                         help ? help : "", help ? length : 0);
     }
+  }
+  if (stream != stderr) {
+    fclose(stream);
+    std::string text(gathered, gathered_size);
+    free(gathered);
+    if ((bits & YUSAGE_PAGED) && isatty(STDERR_FILENO))
+      page_out(text, rows);
+    else
+      fputs(text.c_str(), stderr);
   }
   fflush(stderr);
 }

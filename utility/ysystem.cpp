@@ -63,6 +63,8 @@ int Ysystem(const char *program, int fatal, const char *command, YSYSTEM_FUNC ca
     // interrupted the run) is handed on as it is.
     return WEXITSTATUS(status);
   }
+  // Signals answer negated, so that a child killed by signal 15 is told
+  // apart from one that exited with 15.
   int sig;
   if (WIFSTOPPED(status)) {
     sig = WSTOPSIG(status);
@@ -74,7 +76,7 @@ int Ysystem(const char *program, int fatal, const char *command, YSYSTEM_FUNC ca
   }
   if (callback) callback(sig);
   if (fatal) Yprogram_exit(1);
-  return sig ? sig : -1;
+  return sig ? -sig : -1;
 }
 
 // ---------------------------------------------------------------------------

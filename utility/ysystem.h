@@ -32,6 +32,8 @@ int YprocessKill(int pid);
 
 // Shell commands and files.
 typedef void (*YSYSTEM_FUNC)(int signal);
+// The child's exit code (0 for success); a child stopped or killed by a
+// signal gives the negated signal number (the callback gets it as it is).
 int Ysystem(const char *program, int fatal, const char *command, YSYSTEM_FUNC callback);
 int YcopyFile(const char *from, const char *to);
 int Yrm_files(const char *path);

@@ -155,6 +155,13 @@ TEST(FHfixcons, ModelInstanceFixes) {
        16, 21, true, ""},
       {"neighbourhood without its second corner", fix(FHFIX_RIGID_NEIGHBORHOOD, 10, 10, 0, 0, 1, 1),
        -1, -1, false, "Improperly specified neighborhood for model instance:mi\n"},
+      {"turned by its fixed orientation: width and height swap",
+       [] {
+         YFIXCONS *f = fix(FHFIX_FIXED, 100, 50, 0, 0, 1, 1, FHORIGIN_RIGHT, FHORIGIN_TOP);
+         f->orient = 4;
+         return f;
+       }(),
+       90, 45, true, ""},
       {"no constraint", nullptr, -1, -1, false, ""},
   };
   for (const auto &c : cases) {
@@ -174,6 +181,33 @@ TEST(FHfixcons, ModelInstanceFixes) {
     } else {
       EXPECT_EQ(said(), "");
     }
+  }
+}
+
+// Inside a model the instance's own orientation turns its cell; one whose
+// model is not resolved is not placed and answers 0.
+TEST(FHfixcons, ModelInstanceAdjustUsesItsOrientation) {
+  struct Case {
+    int orient, origin, horizontal;
+    bool unresolved;
+    double expected;
+  } cases[] = {
+      {0, FHORIGIN_RIGHT, 1, false, 95},     // width 10 at x 100
+      {4, FHORIGIN_RIGHT, 1, false, 90},     // turned: width 20
+      {4, FHORIGIN_TOP, 0, false, 95},       // turned: height 10
+      {2, FHORIGIN_FOREIGN, 1, false, 94},   // - w - fx + w/2
+      {0, FHORIGIN_RIGHT, 1, true, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.orient << "/" << c.origin << (c.unresolved ? " unresolved" : ""));
+    YMINST minst{};
+    if (c.unresolved)
+      minst.model_name = const_cast<char *>("CELL");
+    else
+      minst.model = cell();
+    minst.unresolved = c.unresolved;
+    minst.orient = static_cast<unsigned char>(c.orient);
+    EXPECT_DOUBLE_EQ(FHfixcons_model_inst_adjust(&minst, 100, c.origin, c.horizontal), c.expected);
   }
 }
 
@@ -381,7 +415,10 @@ TEST(FHfixcons, StandardCellsAgainstTheRows) {
       {"INITIALLY keeps its point", fix(FHFIX_INITIALLY, 300, 7, 0, 0, A, A), 1, 300, 7, 1, 0, false, ""},
       {"HARDCELL is placed as given, without a row", fix(FHFIX_HARDCELL, 300, 7, 0, 0, A, A), 0, 300, 7, 0, 0,
        false, ""},
-      {"NOCHECK is placed, then aligned", fix(FHFIX_NOCHECK, 300, 7, 0, 0, A, A), 0, 300, 5, 1, 0, false, ""},
+      {"NOCHECK keeps its point and takes the row", fix(FHFIX_NOCHECK, 300, 7, 0, 0, A, A), 0, 300, 7, 1, 0, false,
+       ""},
+      {"NOCHECK in a named row is placed there",
+       fix(FHFIX_NOCHECK, 100, 2, 0, 0, FHREF_LEFT, B, FHORIGIN_LEFT), 0, 105, 15, 2, 0, false, ""},
       {"no row at the point while reading", fix(FHFIX_FIXED, 300, 700, 0, 0, A, A), 2, -1, -1, 0, 0, false,
        "instance:c fixed position does not map to a defined row.\n"},
       {"a point needs absolute references", fix(FHFIX_FIXED, 300, 7, 0, 0, FHREF_LEFT, A), 0, -1, -1, 0, 0,

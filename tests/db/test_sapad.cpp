@@ -51,7 +51,8 @@ TEST(SApadSettings, RectanglesSetTheirModeBits) {
       {1, 2, 3, 4, SAPAD_CORE, SAcoreG, SAPAD_CORE_GIVEN, ""},
       {0, 0, 50, 60, SAPAD_RING, SApadringG, SAPAD_RING_GIVEN, ""},
       {-5, -5, 70, 80, SAPAD_DIE, SAdieG, SAPAD_DIE_GIVEN, ""},
-      {3, 3, 3, 3, SAPAD_CORE, SAcoreG, SAPAD_CORE_GIVEN, ""},  // degenerate but not reversed
+      {3, 3, 3, 3, SAPAD_CORE, SAcoreG, SAPAD_CORE_GIVEN, "Invalid core specified:(3.00,3.00) (3.00,3.00)\n"},
+      {0, 0, 10, 0, SAPAD_DIE, SAdieG, SAPAD_DIE_GIVEN, "Invalid core specified:(0.00,0.00) (10.00,0.00)\n"},
       {5, 0, 1, 10, SAPAD_CORE, SAcoreG, SAPAD_CORE_GIVEN,
        "Invalid core specified:(5.00,0.00) (1.00,10.00)\n"},
       {0, 9, 1, 2, SAPAD_RING, SApadringG, SAPAD_RING_GIVEN,

@@ -335,6 +335,7 @@ TEST_F(ConsWriterTest, PadFormsReadBack) {
          Ystructure_relative(4500, "R");
          Ystructure_exact_orient(1);
          Ystructure_base_orient(2);
+         Ystructure_endpad();  // the CELL_ORIGIN shift, as the reader makes it
        },
        "PAD p3  SIDESPACE 0.500000 0.500000  ENDPAD\n"
        "PAD p3 RESTRICT SIDE TB RELATIVE 45 CELL_ORIGIN R  ORIENT 1  BASE_ORIENT 2  ENDPAD\n"},

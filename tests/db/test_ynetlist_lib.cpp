@@ -356,6 +356,35 @@ TEST_F(LibraryWriterTest, OptionBitsLeaveOutParts) {
   }
 }
 
+// A model instance with both bindings and a fixed placement is written in a
+// form the reader takes, and read back into the same instance.
+TEST_F(LibraryWriterTest, ModelInstanceWithBindingsAndFixedPlacementReadsBack) {
+  ASSERT_EQ(read("LIBRARY\nMODEL FXLEAF TYPE STANDARD\nVERSION v0\nBOUNDARY (0 0) (10 10)\n"
+                 "PIN A I PORT A (1 1) LAYER metal1\nENDVERSION\nENDMODEL\n"
+                 "MODEL FXTOP TYPE HARDCELL\nVERSION v0\nBOUNDARY (0 0) (100 100)\nIOPIN x I\n"
+                 "INSTANCE f1 FXLEAF ( x A ) FIXED ( 20 30 ) ORIENT 2\nENDVERSION\nENDMODEL\n"),
+            0)
+      << said_;
+  auto shape = [](const char *model) {
+    const YMINST *mi = Ystructure_model_find(model)->minsts;
+    std::string text;
+    for (const YMBIND *b = mi ? mi->bindings : nullptr; b; b = b->next)
+      text += std::string("(") + b->mnet->name + " " + (b->mpin ? b->mpin->name : b->pin_name) + ") ";
+    if (mi && mi->fixcons)
+      text += "fixed " + std::to_string(mi->fixcons->orient) + " at " + std::to_string(mi->x) + " " +
+              std::to_string(mi->y);
+    return text;
+  };
+  const std::string before = shape("FXTOP");
+  ASSERT_EQ(before, "(x A) fixed 2 at " + std::to_string(20.0) + " " + std::to_string(30.0));
+  std::string text = entry("FXTOP", YNETLIST_SEL_ALL_TYPES, YNETLIST_LIBWR_ALL_VERSIONS | YNETLIST_LIBWR_BINDINGS);
+  EXPECT_NE(text.find("INSTANCE f1 FXLEAF\n      (x A)\n     FIXED"), std::string::npos) << text;
+  Ystructure_free_model(Ystructure_model_find("FXTOP"));
+  ASSERT_EQ(read("LIBRARY\n" + text), 0) << said_ << text;
+  EXPECT_EQ(said_.find("ERROR"), std::string::npos) << said_;
+  EXPECT_EQ(shape("FXTOP"), before);
+}
+
 TEST(LibraryKeywords, VariablesAndTableKinds) {
   const char *variables[] = {"unknown_variable",
                              "INPUT_NET_TRANSITION",

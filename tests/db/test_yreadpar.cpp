@@ -44,7 +44,9 @@ const char *kParFile =
     "ENDRULES\n"
     "   *indented : x\n"           // 22
     "\n"
-    "plain line\n";                // 24
+    "plain line\n"                 // 24
+    "*mode a b off\n"              // 25: the last word decides
+    "*mode off b\n";               // 26
 
 // The lines program `id` is handed, as "<line>|<words>|<on>|<all>", read in
 // a fresh process (selection marks last for the life of a process).
@@ -92,15 +94,16 @@ TEST(ReadPar, LinesPerProgram) {
   EXPECT_THAT(lines_for(file, 5, &messages),
               ElementsAre("7|scale 1000|1|1", "8|key1 a b|1|0", "9|key2 c|1|0", "12|key5 f|1|0",
                           "14|flag off|0|1", "15|other on|1|1", "16|bare|1|1", "18|ratio a:b|1|1",
-                          "22|indented x|1|1"));
+                          "22|indented x|1|1", "25|mode a b off|0|1", "26|mode off b|1|1"));
   EXPECT_THAT(messages, HasSubstr("ERROR[Yreadpar_next]:Trouble parsing line:13 :\n\tULMA*key*more : g\n"));
   EXPECT_THAT(messages, HasSubstr("Trouble parsing line:24 :\n\tplain line\n"));
   EXPECT_THAT(lines_for(file, 6),
               ElementsAre("7|scale 1000|1|1", "11|key4 e|1|0", "14|flag off|0|1", "15|other on|1|1",
-                          "16|bare|1|1", "18|ratio a:b|1|1", "22|indented x|1|1"));
+                          "16|bare|1|1", "18|ratio a:b|1|1", "22|indented x|1|1", "25|mode a b off|0|1",
+                          "26|mode off b|1|1"));
   // All programs: every coded line, whatever its code.
   std::vector<std::string> all = lines_for(file, -1);
-  ASSERT_EQ(all.size(), 11u);
+  ASSERT_EQ(all.size(), 13u);
   EXPECT_EQ(all[3], "10|key3 d|1|0");
 }
 

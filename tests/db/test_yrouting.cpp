@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "satime.h"
+#include "ymalloc.h"
 #include "test_yrouting_testkit.h"
 #include "yrow.h"
 
@@ -224,6 +225,29 @@ TEST_F(RoutingTest, WirePointModes) {
   RoutingObject *via = Yrouting_via("via12", 0, 0, 0);
   EXPECT_EQ(Yrouting_wire_pt(via, 1, 1, 3), 0);
   EXPECT_EQ(Yrouting_wire_rect(via, 0, 0, 1, 1), 0);
+}
+
+// Stored objects hold no more than they need: every via of a name shares
+// one copy of it, and a wire of two points has room for two.
+TEST_F(RoutingTest, ViasShareTheirNameAndWiresTakeWhatTheyHold) {
+  Yrouting_init("chip", 0, 0);
+  Yrouting_net_group("n1", 0, 0);
+  std::string name = "via12";
+  RoutingObject *a = Yrouting_via(name.c_str(), 0, 0, 0);
+  name[4] = '3';
+  RoutingObject *c = Yrouting_via(name.c_str(), 1, 1, 0);
+  name[4] = '2';
+  Yrouting_net_group("n2", 0, 0);
+  RoutingObject *b = Yrouting_via_array(name.c_str(), 2, 2, 0, 2, 2);
+  EXPECT_STREQ(a->via.name, "via12");
+  EXPECT_STREQ(c->via.name, "via13");
+  EXPECT_EQ(a->via.name, b->via.name);
+
+  RoutingObject *w = Yrouting_wire_init("m1", YROUTING_WIRE);
+  Yrouting_wire_pt(w, 0, 0, 3);
+  Yrouting_wire_pt(w, 0, 10, 3);
+  EXPECT_LT(Yvector_block_size(w->wire.x, 1, sizeof(double)), 4 * static_cast<long>(sizeof(double)));
+  EXPECT_LT(Yvector_block_size(w->wire.y, 1, sizeof(double)), 4 * static_cast<long>(sizeof(double)));
 }
 
 // ---------------------------------------------------------------- via arrays
@@ -517,7 +541,7 @@ TEST_F(WriteTest, NamesWithGroupSuffixes) {
   Yrouting_init("chip", 0, 0);
   Yrouting_net_group("clk", 3, 0);  // the design net is clk:3
   Yrouting_via("via12", 0, 0, 0);
-  EXPECT_THAT(write(0), HasSubstr("NETS 1 ;\n - clk\n"));
+  EXPECT_THAT(write(0), HasSubstr("NETS 1 ;\n - clk:3\n"));
   EXPECT_EQ(Yrouting_write(dir_.file("x.rte").c_str(), 0, 0), 0);
   EXPECT_THAT(heard(), HasSubstr("Invalid DEF units"));
 }

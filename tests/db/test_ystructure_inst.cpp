@@ -56,6 +56,77 @@ TEST_F(NetlistTest, RemodelKeepsNetsAndFollowsPinCounts) {
   EXPECT_EQ(pins_of(inst), "a=ra b=rb");
 }
 
+// Binding by physical pin: each instance pin chooses the pin's port of that
+// name, and only a pin with that chosen port counts as bound already.
+TEST_F(NetlistTest, PhysicalBindingChoosesPorts) {
+  cell("PHY");
+  Ystructure_pin_name("a", 0);
+  for (const char *port : {"p1", "p2"}) {
+    Ystructure_port_name(port);
+    Ystructure_port_init(YPORTKIND_PORT);
+    Ystructure_add_pt(10, 10);
+    Ystructure_port_end();
+  }
+  Ystructure_version_end();
+  Ystructure_end_model();
+  YINST *inst = Ystructure_inst_init("ph", "PHY", 0);
+  ASSERT_NE(inst, nullptr);
+  auto port_of = [](YGPIN *g) { return std::string(g && g->port ? g->port->name : "(none)"); };
+  EXPECT_EQ(port_of(Ystructure_physical_bind("n1", "a", "p1")), "p1");
+  EXPECT_EQ(Ystructure_physical_bind("n1", "a", "p1"), nullptr);
+  EXPECT_NE(heard().find("multiple binds for signal triplet(n1:a:p1) for instance:ph.\n\tignoring binding.\n\n"),
+            std::string::npos);
+  EXPECT_EQ(port_of(Ystructure_physical_bind("n1", "a", "p2")), "p2");
+  EXPECT_EQ(port_of(Ystructure_physical_bind("n1", "a", "zz")), "(none)") << "the pin has no such port";
+  // Bound by name, the pin has no chosen port: a triplet never matches it.
+  ASSERT_NE(Ystructure_signal_bind("n2", "a"), nullptr);
+  EXPECT_EQ(port_of(Ystructure_physical_bind("n2", "a", "p1")), "p1");
+  EXPECT_EQ(pins_of(inst), "a=n1 a=n1 a=n1 a=n2 a=n2");
+  EXPECT_EQ(Ystructure_physical_bind("n1", "nosuch", "p1"), nullptr);
+  EXPECT_EQ(Ystructure_abortG, 1) << "a missing pin always aborts a physical binding";
+}
+
+// Versions whose pin lists were not equalised (as a foreign reader may leave
+// them): an instance of the first version gets as many instance pins as the
+// other version has pins of the name, counted as each binder counts.
+TEST_F(NetlistTest, BindingEqualisesPinsAcrossVersions) {
+  cell("EQV");
+  for (const char *p : {"a", "c"}) pin_with_port(p, "I");
+  Ystructure_version_end();
+  Ystructure_version_init("v1");
+  for (const char *p : {"a", "a", "a", "c", "c", "c"}) pin_with_port(p, "I");
+  Ystructure_current_model()->pins->next->next->flags |= YMPIN_NOT_BINDABLE;  // the third a
+  Ystructure_version_end();
+  heard();
+
+  YINST *positional = Ystructure_inst_init("e1", "EQV", 0);
+  Ystructure_signal_pins("n1");  // a: up to the two bindable pins of v1
+  Ystructure_signal_pins("n2");  // c: up to three
+  EXPECT_EQ(pins_of(positional), "a=n1 a=n1 c=n2 c=n2 c=n2");
+
+  YINST *by_name = Ystructure_inst_init("e2", "EQV", 0);
+  Ystructure_signal_bind("n1", "a");  // 2 - 1 - 1: none more
+  Ystructure_signal_bind("n2", "c");  // 3 - 1 - 1: one more
+  EXPECT_EQ(pins_of(by_name), "a=n1 c=n2 c=n2");
+
+  YINST *physical = Ystructure_inst_init("e3", "EQV", 0);
+  YGPIN *last = Ystructure_physical_bind("n1", "a", "a");  // every pin counts: 3 - 1 - 1
+  EXPECT_EQ(pins_of(physical), "a=n1 a=n1");
+  ASSERT_NE(last, nullptr);
+  EXPECT_STREQ(last->port->name, "a");
+  EXPECT_EQ(Ystructure_abortG, 0);
+
+  // Changing the model keeps one instance pin per pin of the new model: the
+  // run of instance pins is counted, not the old model's pins, which the
+  // extra pins outnumber.
+  YMODEL *single = cell_with("EQ1", {"a", "c"});
+  ASSERT_EQ(Ystructure_remodel(positional, single), 0);
+  EXPECT_EQ(pins_of(positional), "a=n1 c=n2");
+  int on_n2 = 0;
+  for (YGPIN *g = netarrayG[Ystructure_add_signal("n2")]->pins; g; g = g->netnext) on_n2 += g->inst == positional;
+  EXPECT_EQ(on_n2, 1) << "the released pins left their net";
+}
+
 TEST_F(NetlistTest, InstanceEndOrdersByTypeAndMakesPadRecords) {
   cell_with("ZPAD", {"p"}, YMODEL_PAD);
   cell_with("AMAC", {"m"}, YMODEL_HARDCELL);

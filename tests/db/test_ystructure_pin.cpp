@@ -1,5 +1,7 @@
 // Model pins and ports: points, rectangles, secondary geometry, one-point
 // ports, the port-position check, electrical values, soft pins and groups.
+#include <algorithm>
+
 #include "yrules.h"
 #include "ystructure_testkit.h"
 
@@ -54,12 +56,23 @@ TEST_F(DbPin, PinsLinkInOrderAndTakeTypes) {
   global.type = YPIN_BIDIRECTIONAL | YPIN_HIGHWAY;
   EXPECT_FALSE(Ystructure_net_global_pin(&global));
 
-  // Logical equivalence rings.
+  // Logical equivalence rings: two pins, then three, each ring closed.
   Ystructure_pin_lequiv("a", 1);
   Ystructure_pin_lequiv("b", 0);
-  YMPIN *a = v->pins, *b = a->next;
+  YMPIN *a = v->pins, *b = a->next, *c = b->next;
   EXPECT_EQ(a->equiv, b);
   EXPECT_EQ(b->equiv, a);
+  a->equiv = b->equiv = nullptr;
+  Ystructure_pin_lequiv("a", 1);
+  Ystructure_pin_lequiv("b", 0);
+  Ystructure_pin_lequiv("c", 0);
+  std::vector<YMPIN *> ring{a};
+  for (YMPIN *p = a->equiv; p && p != a && ring.size() < 4; p = p->equiv) ring.push_back(p);
+  std::sort(ring.begin(), ring.end());
+  std::vector<YMPIN *> all{a, b, c};
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(ring, all);
+  EXPECT_EQ(c->equiv ? c->equiv->equiv->equiv : nullptr, c) << "the ring closes";
   Ystructure_pin_lequiv("nope", 0);
   EXPECT_NE(heard().find("Could not find modelpin:nope for logical equivalence\n"),
             std::string::npos);
@@ -143,6 +156,20 @@ TEST_F(DbPin, RectanglesBecomePointsThenSecondaryGeometry) {
   // Setup walks to the wanted port and its last secondary geometry.
   Ystructure_port_setup(Ystructure_current_pin(), p, 0);
   EXPECT_EQ(Ystructure_current_port(), p);
+
+  // A polygon secondary geometry is finished as its port is: two corners
+  // become the rectangle's four points.
+  YPORT *q = Ystructure_port_name("b");
+  Ystructure_add_pt(0, 0);
+  Ystructure_add_pt(5, 5);
+  YPGEOM *poly = Ystructure_port_secondary();
+  ASSERT_NE(poly, nullptr);
+  Ystructure_add_pt(7, 1);
+  Ystructure_add_pt(9, 3);
+  Ystructure_port_end();
+  EXPECT_EQ(points(q->x, q->y, q->numpts), (Points{{0, 0}, {0, 5}, {5, 5}, {5, 0}}));
+  EXPECT_EQ(poly->kind, 0);
+  EXPECT_EQ(points(poly->x, poly->y, poly->count), (Points{{7, 1}, {7, 3}, {9, 3}, {9, 1}}));
 }
 
 TEST_F(DbPin, OddPortPointCountIsReported) {
@@ -228,6 +255,18 @@ TEST_F(DbPin, ElectricalValuesAndFlags) {
   Ystructure_port_insulator(0);
   Ystructure_port_no_change();
   EXPECT_EQ(p->flags, YPORT_UNEQUIV | YPORT_GENERATE | YPORT_NO_CHANGE);
+
+  // The port kind sets the conductor and keepout-port flags.
+  struct Kind {
+    int kind;
+    int conductor, flags;
+  } kinds[] = {{YPORTKIND_PORT, 0, 0}, {YPORTKIND_CONDUCTOR, 1, 0}, {YPORTKIND_KEEPOUT, 0, 0x10}};
+  for (const Kind &k : kinds) {
+    YPORT *port = Ystructure_port_name("pk");
+    Ystructure_port_init(k.kind);
+    EXPECT_EQ(port->conductor, k.conductor) << k.kind;
+    EXPECT_EQ(port->flags, k.flags) << k.kind;
+  }
 }
 
 TEST_F(DbPin, SoftPortsAndPortGroups) {
@@ -265,7 +304,17 @@ TEST_F(DbPin, SoftPortsAndPortGroups) {
   Ystructure_portg_add("nowhere", 0);
   EXPECT_NE(heard().find("cannot find port <nowhere> for port group <g1>\n"), std::string::npos);
   EXPECT_EQ(Ystructure_abortG, 0);
-  Ystructure_port_group("g2", 0);
+  // A group added to a group takes role 2, and only once.
+  YPORT *g2 = Ystructure_port_group("g2", 0);
+  Ystructure_portg_add("g1", 0);
+  EXPECT_EQ(g->softpin->role, 2);
+  ASSERT_EQ(g2->softpin->nummembers, 1);
+  EXPECT_EQ(g2->softpin->members[1], g);
+  Ystructure_port_group("g3", 0);
+  Ystructure_portg_add("g1", 0);
+  EXPECT_NE(heard().find("port group g1 was included in more than 1 port group\n"), std::string::npos);
+  EXPECT_EQ(Ystructure_abortG, 1);
+  Ystructure_abortG = 0;
   Ystructure_portg_add("pa", 0);
   EXPECT_NE(heard().find("port pa was included in more than 1 port group\n"), std::string::npos);
   EXPECT_EQ(Ystructure_abortG, 1);

@@ -127,12 +127,16 @@ TEST_F(WiringTest, GcdRoutingLoadsAndRoundTripsThroughTheRoutingFile) {
                                 "V via2_5 5263,5558",
                                 "V via1_4 5263,5754",
                             }));
-  long vias = 0, wires = 0;
-  for (auto &[name, objects] : first)
+  long vias = 0, wires = 0, routed = 0;
+  for (auto &[name, objects] : first) {
     for (auto &o : objects) (o[0] == 'V' ? vias : wires)++;
-  // Every routed net (the special nets VDD and VSS are no design nets), every
-  // via and every wire of two or more points.
-  EXPECT_EQ(first.size(), 463u);
+    routed += !objects.empty();
+  }
+  // Every design net listed (the special nets VDD and VSS are none), the
+  // unrouted ones with empty groups; every via and every wire of two or
+  // more points.
+  EXPECT_EQ(first.size(), 497u);
+  EXPECT_EQ(routed, 463);
   EXPECT_EQ(vias, 2438);
   EXPECT_EQ(wires, 2308);
 
@@ -202,6 +206,40 @@ TEST_F(WiringTest, EveryKindOfObjectRoundTripsThroughTheRoutingFile) {
   EXPECT_EQ(heard(), "");
   Yrouting_write(o2.c_str(), 2000, 0);
   EXPECT_EQ(ztest::read_file(o2), t1);
+}
+
+// A group without objects, and a design net whose name carries a group
+// suffix (no-groups mode), come back from the routing file as they were.
+TEST_F(WiringTest, EmptyGroupsAndSuffixedNamesRoundTripThroughTheRoutingFile) {
+  Ystructure_add_signal("xdata:4");
+  Yrouting_init("chip", YROUTING_AREA_UNDETERMINED, 0);
+  Yrouting_frame(0, 0, 5000, 5000);
+  ASSERT_NE(Yrouting_net_group("xdata", 4, 0), nullptr);
+  ASSERT_EQ(Yrouting_net_nogroups(-1), 1);
+  RoutingObject *wire = Yrouting_wire_init("metal2", YROUTING_WIRE);
+  for (auto [x, y] : {std::pair{0, 0}, {0, 30}}) Yrouting_wire_pt(wire, x, y, 3);
+  ASSERT_NE(Yrouting_net_group("_002_", 0, 0), nullptr);  // no objects
+  const auto before = store();
+  ASSERT_EQ(before.count("_002_"), 1u);
+
+  std::string o1 = dir_.file("o1.rte"), o2 = dir_.file("o2.rte");
+  Yrouting_write(o1.c_str(), 2000, 0);
+  std::string t1 = ztest::read_file(o1);
+  EXPECT_NE(t1.find(" - xdata:4\n"), std::string::npos) << t1;
+  EXPECT_NE(t1.find(" - _002_\n"), std::string::npos) << t1;
+  Yrouting_delete_areas(nullptr);
+  Yrouting_net_nogroups(0);
+  ASSERT_EQ(Ywiring_read(o1.c_str(), 0, 0), 0) << heard();
+  EXPECT_EQ(heard(), "");
+  EXPECT_EQ(store(), before);
+  Yrouting_write(o2.c_str(), 2000, 0);
+  EXPECT_EQ(ztest::read_file(o2), t1);
+
+  // An unwired net the design lacks makes nothing and says nothing.
+  Yrouting_delete_areas(nullptr);
+  ASSERT_EQ(read_text("DESIGN chip ;\nUNITS DISTANCE MICRONS 2000 ;\nNETS 1 ;\n- nosuchnet ;\nEND NETS\n", 0), 0);
+  EXPECT_EQ(heard(), "");
+  EXPECT_TRUE(store().empty());
 }
 
 TEST_F(WiringTest, RecoveredSyntaxErrorsFailTheRead) {

@@ -4,8 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -216,16 +218,25 @@ TEST(ArgsRouterTable, ProgramDefaultArguments) {
   EXPECT_NE(ignored.out.find("rc=0 "), std::string::npos);
 }
 
-// Runs args_router on a new terminal, answering each prompt with a line.
+// Runs args_router on a new terminal of the given rows (0: the default),
+// with the environment settings given, answering each prompt (a text from
+// `prompt` up to `prompt_end`) with a line.
+struct Terminal {
+  std::map<std::string, std::string> env{{"PARSECNTL", "prompt"}};
+  std::string prompt = "Enter ", prompt_end = ": ";
+  unsigned short rows = 0;
+};
 std::string run_on_terminal(const std::vector<std::string> &args, const std::vector<std::string> &answers,
-                            int *status) {
+                            int *status, const Terminal &term = {}) {
   int master;
-  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  winsize size{term.rows, 80, 0, 0};
+  pid_t pid = forkpty(&master, nullptr, nullptr, term.rows ? &size : nullptr);
   if (pid < 0) return "forkpty failed";
   if (pid == 0) {
-    setenv("PARSECNTL", "prompt", 1);
+    unsetenv("PARSECNTL");
     unsetenv("FHARGCNTL");
     unsetenv("WIRLEX_ARGS");
+    for (const auto &[name, value] : term.env) setenv(name.c_str(), value.c_str(), 1);
     std::vector<std::string> words{ztest::prog("args_router")};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char *> argv;
@@ -244,8 +255,9 @@ std::string run_on_terminal(const std::vector<std::string> &args, const std::vec
     if (n <= 0) break;
     seen.append(buf, static_cast<size_t>(n));
     // Answer each new prompt once.
-    for (size_t at = seen.find("Enter "), count = 0; at != std::string::npos; at = seen.find("Enter ", at + 1)) {
-      if (seen.find(": ", at) == std::string::npos) break;
+    for (size_t at = seen.find(term.prompt), count = 0; at != std::string::npos;
+         at = seen.find(term.prompt, at + 1)) {
+      if (seen.find(term.prompt_end, at + term.prompt.size()) == std::string::npos) break;
       if (++count > prompts && answered < answers.size()) {
         std::string line = answers[answered++] + "\n";
         if (write(master, line.data(), line.size()) < 0) break;
@@ -275,6 +287,36 @@ TEST(ArgsPrompt, MissingRequiredArgumentIsAskedForOnATerminal) {
   EXPECT_EQ(piped.status, 1);
   EXPECT_EQ(piped.err.find("Enter"), std::string::npos);
   EXPECT_NE(piped.err.find("circuit required"), std::string::npos);
+}
+
+// FHARGCNTL's p pages the usage on a terminal: a screen less one line, then
+// "--More--"; an empty answer shows the next screen, q drops the rest.
+TEST(ArgsPrompt, PagedUsageWaitsAfterEachScreen) {
+  Terminal term;
+  term.env = {{"FHARGCNTL", "verbose,descr,paged"}, {"PARSECNTL", ""}};
+  term.prompt = "--More--";
+  term.prompt_end = "";
+  term.rows = 6;
+  int status = 0;
+  std::string out = run_on_terminal({"-x"}, std::vector<std::string>(20, ""), &status, term);
+  size_t more = out.find("--More--");
+  ASSERT_NE(more, std::string::npos) << out;
+  const std::string first = out.substr(0, more);
+  const size_t usage = first.find("Usage: Wirlex");
+  ASSERT_NE(usage, std::string::npos) << out;
+  EXPECT_EQ(std::count(first.begin() + usage, first.end(), '\n'), 5) << out;
+  EXPECT_NE(out.find("<circuit>      design name"), std::string::npos) << out;
+  EXPECT_NE(out.find("rc=1"), std::string::npos) << out;
+
+  out = run_on_terminal({"-x"}, {"q"}, &status, term);
+  EXPECT_NE(out.find("--More--"), std::string::npos) << out;
+  EXPECT_EQ(out.find("design name"), std::string::npos) << out;
+  EXPECT_NE(out.find("rc=1"), std::string::npos) << out;
+
+  // Not on a terminal: the whole text, no pause.
+  ztest::RunResult piped = ztest::run({ztest::prog("args_router"), "-x"}, term.env);
+  EXPECT_EQ(piped.err.find("--More--"), std::string::npos);
+  EXPECT_NE(piped.err.find("design name"), std::string::npos) << piped.err;
 }
 
 // A flow-manager-like table: a list option and a positional vector.
@@ -372,6 +414,7 @@ TEST(ArgsConverters, ValuesAndTheirErrors) {
   } cases[] = {
       {YARG_CHAR, &c, "x", 1, 'x', nullptr},
       {YARG_CHAR, &c, "^C", 1, 3, nullptr},
+      {YARG_CHAR, &c, "^a", 1, 'a' ^ 0x40, nullptr},  // the letter as given
       {YARG_CHAR, &c, "\\101", 1, 'A', nullptr},
       {YARG_CHAR, &c, "ab", 0, 0, "ERROR[arg_Char]:invalid character argument 'ab' for value"},
       {YARG_CHAR, &c, "\\9", 0, 0, "invalid character argument"},

@@ -179,10 +179,13 @@ TEST_P(RbTree, ClosestSearches) {
     EXPECT_EQ(key_of(got), c.want);
     EXPECT_EQ(tree->searchCursor->data, got) << "the search cursor is the answer";
   }
-  // Mode 3 on a tie: the path node wins, so the answer is one of the two.
-  Rec tie{25, -1};
-  int tied = key_of(Yrbtree_search_closest(tree, &tie, YRBTREE_NEAREST));
-  EXPECT_TRUE(tied == 20 || tied == 30);
+  // Mode 3 on a tie: the path node (what another mode answers) wins over
+  // its equally near neighbour.
+  for (int k : {15, 25}) {
+    Rec tie{k, -1};
+    void *path = Yrbtree_search_closest(tree, &tie, 0);
+    EXPECT_EQ(Yrbtree_search_closest(tree, &tie, YRBTREE_NEAREST), path) << k;
+  }
 
   // Mode 4 finds the very data word among the equal elements.
   EXPECT_EQ(Yrbtree_search_closest(tree, second20, YRBTREE_ITEM), second20);

@@ -277,7 +277,8 @@ TEST(System, ExitCodesAndSignals) {
       {"exit 0", 0, nullptr},
       {"exit 3", 3, nullptr},  // a failure stays a failure
       {"exit 77", 77, nullptr},
-      {"kill -TERM $$", SIGTERM, "Program p is terminated by signal 15 \n"},
+      {"exit 15", 15, nullptr},  // told apart from signal 15
+      {"kill -TERM $$", -SIGTERM, "Program p is terminated by signal 15 \n"},
       {"echo a | grep -q b", 1, nullptr},
   };
   for (const auto &c : cases) {
@@ -287,12 +288,26 @@ TEST(System, ExitCodesAndSignals) {
     EXPECT_EQ(rc, c.expect) << c.command;
     if (c.message) {
       EXPECT_NE(out.find(c.message), std::string::npos) << out;
-      EXPECT_EQ(signal_seen, c.expect);
+      EXPECT_EQ(signal_seen, -c.expect);
     } else {
       EXPECT_EQ(out, "");
       EXPECT_EQ(signal_seen, 0);
     }
   }
+  // A stopped child answers as a signal too; the test then ends it.
+  TempDir dir;
+  const std::string pidfile = dir.file("pid");
+  signal_seen = 0;
+  int rc = 0;
+  std::string out = captured([&] {
+    rc = Ysystem("p", 0, ("echo $$ > " + pidfile + "; kill -STOP $$").c_str(), [](int sig) { signal_seen = sig; });
+  });
+  EXPECT_EQ(rc, -SIGSTOP);
+  EXPECT_EQ(signal_seen, SIGSTOP);
+  EXPECT_NE(out.find("Program p is stopped by signal " + std::to_string(SIGSTOP) + "\n"), std::string::npos) << out;
+  pid_t stopped = static_cast<pid_t>(std::stol(read_file(pidfile)));
+  kill(stopped, SIGKILL);
+  waitpid(stopped, nullptr, 0);
 }
 
 TEST(System, FatalFlagEndsOnSignal) {
