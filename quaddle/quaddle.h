@@ -79,6 +79,9 @@ struct ICBUILDER_CALL {
 // added or deleted without a rebuild the array is shorter than numinstsG.
 int ICinstance_array_count();
 
+// The library's version text: "v", a dotted release number and a tag.
+extern const char ICversion_textG[];
+
 // ---- Rows ----
 // The instance named `text`, else the pseudo instance of row number `text`
 // (null when there is none; misses reported with `report`).

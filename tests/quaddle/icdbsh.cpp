@@ -190,6 +190,8 @@ int app_init(Tcl_Interp *interp) {
   for (const char *name : {"icfix_instance", "icfix_inst", "icfixinst"})
     Tcl_CreateObjCommand(interp, name, ICinstfix_objfunc, nullptr, nullptr);
   Tcl_CreateObjCommand(interp, "icrow", ICrow_objfunc, nullptr, nullptr);
+  Tcl_CreateObjCommand(interp, "icpad", ICpad_objfunc, nullptr, nullptr);
+  Tcl_CreateObjCommand(interp, "icpadgroup", ICpadgroup_objfunc, nullptr, nullptr);
   Tcl_CreateObjCommand(interp, "icdb_rows", read_cmd, reinterpret_cast<ClientData>(Yblk_read), nullptr);
   Tcl_CreateObjCommand(interp, "icdb_cons", read_cmd, reinterpret_cast<ClientData>(read_cons), nullptr);
   Tcl_CreateObjCommand(interp, "icdb_mirror", mirror_cmd, nullptr, nullptr);
