@@ -344,17 +344,6 @@ int set(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv
   return extensionG ? extensionG(clientData, interp, objc, objv) : TCL_OK;
 }
 
-// Runs a subcommand on {command, word, further words}.
-int run_as(ClientData clientData, Tcl_Interp *interp, Tcl_ObjCmdProc *sub, const char *word, int objc,
-           Tcl_Obj *const objv[]) {
-  std::vector<Tcl_Obj *> words(objv, objv + objc);
-  words[1] = Tcl_NewStringObj(word, -1);
-  Tcl_IncrRefCount(words[1]);
-  int code = sub(clientData, interp, objc, words.data());
-  Tcl_DecrRefCount(words[1]);
-  return code;
-}
-
 int placed(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   YINST *inst = instance_arg(objc, objv);
   if (!inst) return TCL_ERROR;
@@ -365,7 +354,7 @@ int placed(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const o
     inst->fixcons = old;
     inst->cls = static_cast<short>(Ystructure_inst_class(inst));
   };
-  int code = run_as(clientData, interp, set, "set", objc, objv);
+  int code = ICbase_call_as(set, "set", clientData, interp, objc, objv);
   if (code != TCL_OK) {
     restore();
     return code;
@@ -418,8 +407,7 @@ int type_sub(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
 }
 
 int register_extension(ClientData clientData, Tcl_Interp *, int, Tcl_Obj *const[]) {
-  extensionG = reinterpret_cast<Tcl_ObjCmdProc *>(clientData);
-  return TCL_OK;
+  return ICbase_register_slot(clientData, &extensionG);
 }
 
 struct SubCommand {
@@ -459,16 +447,9 @@ const char *const kHelp[] = {
 }  // namespace
 
 int ICinstfix_objfunc(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
-  if (objc < 2 || ICbase_help(objc, objv)) {
-    Ymessage_print2(YMSG_ERROR, kRoutine, "Wrong # of args!\n");
-    for (const char *line : kHelp) Ymessage_print3(YMSG_ERROR | YMSG_NOMARGIN, nullptr, "%s", line);
-    if (extensionG) extensionG(clientData, interp, 0, objv);
-    return TCL_ERROR;
-  }
+  static const ICCOMMAND kCommand = {kRoutine, kHelp, std::size(kHelp), kSubCommands, sizeof(SubCommand), &extensionG};
   int index;
-  if (Tcl_GetIndexFromObjStruct(extensionG ? nullptr : interp, objv[1], kSubCommands, sizeof(SubCommand),
-                                "option", 0, &index) != TCL_OK)
-    return extensionG ? extensionG(clientData, interp, objc, objv) : TCL_ERROR;
+  if (int code = ICbase_dispatch(kCommand, clientData, interp, objc, objv, &index); code >= 0) return code;
   const SubCommand &sub = kSubCommands[index];
   if (sub.run != register_extension && !instarrayG) return fail("No instance information available.\n");
   return sub.run(clientData, interp, objc, objv);

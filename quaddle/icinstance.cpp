@@ -506,17 +506,11 @@ int valid_orients(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[
 int fix(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   // The fixed-constraint command sees its own subcommand word, whatever
   // abbreviation of fix was typed here.
-  std::vector<Tcl_Obj *> words(objv, objv + objc);
-  words[1] = Tcl_NewStringObj("fix", -1);
-  Tcl_IncrRefCount(words[1]);
-  int code = ICinstfix_objfunc(clientData, interp, objc, words.data());
-  Tcl_DecrRefCount(words[1]);
-  return code;
+  return ICbase_call_as(ICinstfix_objfunc, "fix", clientData, interp, objc, objv);
 }
 
 int register_extension(ClientData clientData, Tcl_Interp *, int, Tcl_Obj *const[]) {
-  extensionG = reinterpret_cast<Tcl_ObjCmdProc *>(clientData);
-  return TCL_OK;
+  return ICbase_register_slot(clientData, &extensionG);
 }
 
 // ---- Table ----
@@ -578,6 +572,7 @@ const SubCommand kSubCommands[] = {
 
 // Usage lines begin in the first column, their descriptions with blanks.
 const char *const kHelp[] = {
+    "Basic icinstance commands:",
     "icinstance add <model_name> [instanceName]",
     "        Add a new instance to the design.",
     "        Instance name is optional. Returns instance name.",
@@ -684,17 +679,9 @@ int ICinstance_fail(const char *format, ...) {
 bool ICinstance_row_based(const YMODEL *model) { return model && base_type(model) <= YMODEL_FPGA; }
 
 int ICinstance_objfunc(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
-  if (objc < 2 || ICbase_help(objc, objv)) {
-    Ymessage_print2(YMSG_ERROR, kRoutine, "Wrong # of args!\n");
-    Ymessage_print3(YMSG_ERROR | YMSG_NOMARGIN, nullptr, "Basic icinstance commands:");
-    for (const char *line : kHelp) Ymessage_print3(YMSG_ERROR | YMSG_NOMARGIN, nullptr, "%s", line);
-    if (extensionG) extensionG(clientData, interp, 0, objv);
-    return TCL_ERROR;
-  }
+  static const ICCOMMAND kCommand = {kRoutine, kHelp, std::size(kHelp), kSubCommands, sizeof(SubCommand), &extensionG};
   int index;
-  if (Tcl_GetIndexFromObjStruct(extensionG ? nullptr : interp, objv[1], kSubCommands, sizeof(SubCommand),
-                                "option", 0, &index) != TCL_OK)
-    return extensionG ? extensionG(clientData, interp, objc, objv) : TCL_ERROR;
+  if (int code = ICbase_dispatch(kCommand, clientData, interp, objc, objv, &index); code >= 0) return code;
   const SubCommand &sub = kSubCommands[index];
   if (sub.needs_array && !instarrayG) return ICinstance_fail("No instance information available.\n");
   int need = sub.run == ICinstance_binding && typed(objv[1], "bind") ? 5 : sub.min_words;

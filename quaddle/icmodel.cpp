@@ -240,15 +240,11 @@ int exists(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   return TCL_OK;
 }
 
-int register_slot(ClientData clientData, Tcl_ObjCmdProc **slot) {
-  *slot = reinterpret_cast<Tcl_ObjCmdProc *>(clientData);
-  return TCL_OK;
-}
 int extend_function(ClientData clientData, Tcl_Interp *, int, Tcl_Obj *const[]) {
-  return register_slot(clientData, &extendG);
+  return ICbase_register_slot(clientData, &extendG);
 }
 int register_extension(ClientData clientData, Tcl_Interp *, int, Tcl_Obj *const[]) {
-  return register_slot(clientData, &extensionG);
+  return ICbase_register_slot(clientData, &extensionG);
 }
 
 int free_sub(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
@@ -824,16 +820,9 @@ YMODEL *ICmodel_find_objmodel(int objc, Tcl_Obj *const objv[], int index, int re
 }
 
 int ICmodel_objfunc(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
-  if (objc < 2 || ICbase_help(objc, objv)) {
-    Ymessage_print2(YMSG_ERROR, "icmodel", "Wrong # of args!\n");
-    for (const char *line : kHelp) Ymessage_print3(YMSG_ERROR | YMSG_NOMARGIN, nullptr, "%s", line);
-    if (extensionG) extensionG(clientData, interp, 0, objv);
-    return TCL_ERROR;
-  }
+  static const ICCOMMAND kCommand = {"icmodel", kHelp, std::size(kHelp), kSubCommands, sizeof(SubCommand), &extensionG};
   int index;
-  if (Tcl_GetIndexFromObjStruct(extensionG ? nullptr : interp, objv[1], kSubCommands,
-                                sizeof(SubCommand), "option", 0, &index) != TCL_OK)
-    return extensionG ? extensionG(clientData, interp, objc, objv) : TCL_ERROR;
+  if (int code = ICbase_dispatch(kCommand, clientData, interp, objc, objv, &index); code >= 0) return code;
   const SubCommand &sub = kSubCommands[index];
   if (sub.needs_models && !model_treeG) return ICmodel_fail("No model information available.\n");
   return sub.run(clientData, interp, objc, objv);

@@ -499,13 +499,9 @@ void ICpad_apply_sides(YPAD *pad, const char *word, const char *routine) {
 }
 
 int ICpad_objfunc(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
-  if (objc < 2 || ICbase_help(objc, objv)) {
-    for (const char *line : kHelp) Ymessage_print3(YMSG_ERROR | YMSG_NOMARGIN, nullptr, "%s", line);
-    return TCL_ERROR;
-  }
+  static const ICCOMMAND kCommand = {nullptr, kHelp, std::size(kHelp), kSubCommands, sizeof(SubCommand), nullptr};
   int index;
-  if (Tcl_GetIndexFromObjStruct(interp, objv[1], kSubCommands, sizeof(SubCommand), "option", 0, &index) != TCL_OK)
-    return TCL_ERROR;
+  if (int code = ICbase_dispatch(kCommand, nullptr, interp, objc, objv, &index); code >= 0) return code;
   if (!pad_treeG || Yrbtree_size(pad_treeG) == 0) return fail("No pads found in design.\n");
   const SubCommand &sub = kSubCommands[index];
   if (sub.on_tree) return sub.on_tree(interp, objc, objv);

@@ -170,8 +170,7 @@ int vertical_sub(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]
 }
 
 int register_extension(ClientData clientData, Tcl_Interp *, int, Tcl_Obj *const[]) {
-  extensionG = reinterpret_cast<Tcl_ObjCmdProc *>(clientData);
-  return TCL_OK;
+  return ICbase_register_slot(clientData, &extensionG);
 }
 
 struct SubCommand {
@@ -244,15 +243,8 @@ void ICrow_calc_bounds() {
 }
 
 int ICrow_objfunc(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
-  if (objc < 2 || ICbase_help(objc, objv)) {
-    Ymessage_print2(YMSG_ERROR, kRoutine, "Wrong # of args!\n");
-    for (const char *line : kHelp) Ymessage_print3(YMSG_ERROR | YMSG_NOMARGIN, nullptr, line, kRoutine);
-    if (extensionG) extensionG(clientData, interp, 0, objv);
-    return TCL_ERROR;
-  }
+  static const ICCOMMAND kCommand = {kRoutine, kHelp, std::size(kHelp), kSubCommands, sizeof(SubCommand), &extensionG};
   int index;
-  if (Tcl_GetIndexFromObjStruct(extensionG ? nullptr : interp, objv[1], kSubCommands, sizeof(SubCommand),
-                                "option", 0, &index) != TCL_OK)
-    return extensionG ? extensionG(clientData, interp, objc, objv) : TCL_ERROR;
+  if (int code = ICbase_dispatch(kCommand, clientData, interp, objc, objv, &index); code >= 0) return code;
   return kSubCommands[index].run(clientData, interp, objc, objv);
 }

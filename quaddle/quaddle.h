@@ -17,6 +17,8 @@
 #include <tcl.h>
 
 #include <cstdarg>
+#include <cstddef>
+#include <iterator>
 
 #include "ystructure.h"
 
@@ -45,6 +47,27 @@ int ICregister_extendSubCmdObj(Tcl_Interp *interp, Tcl_ObjCmdProc *handler, Tcl_
 int ICregister_extendSubCmd(IC_STRING_HANDLER handler, IC_STRING_HANDLER function);
 
 // ---- Shared functions ----
+// What the first steps of a handler need to know of its command.
+struct ICCOMMAND {
+  const char *routine;       // of "Wrong # of args!"; null: the usage goes without it
+  const char *const *usage;  // the usage lines, each a format taking the routine
+  size_t lines;
+  const void *table;  // the subcommands: structs of `size` bytes, each beginning with
+  size_t size;        // its word, the last word null
+  Tcl_ObjCmdProc *const *extension;  // the extension slot, null for none
+};
+// With fewer than two words or a help word prints the usage (then the
+// extension's, called with no words) and answers TCL_ERROR.  Otherwise looks
+// word 1 up: a miss goes to the extension, whose answer is the command's,
+// or fails with the lookup's message.  -1 with *index set when the
+// subcommand is to run, else the code the handler returns.
+int ICbase_dispatch(const ICCOMMAND &command, ClientData clientData, Tcl_Interp *interp, int objc,
+                    Tcl_Obj *const objv[], int *index);
+// Stores the client data of a registration call in a command's slot.
+int ICbase_register_slot(ClientData clientData, Tcl_ObjCmdProc **slot);
+// Runs a handler on the same words with `word` in place of word 1.
+int ICbase_call_as(Tcl_ObjCmdProc *handler, const char *word, ClientData clientData, Tcl_Interp *interp,
+                   int objc, Tcl_Obj *const objv[]);
 // 1 when a word from index 1 on is exactly "-help" or "--help".
 int ICbase_help(int count, Tcl_Obj *const words[]);
 // 1 when the word differs from table[index] (the lookup took an abbreviation).
