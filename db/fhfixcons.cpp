@@ -660,39 +660,45 @@ int FHfixcons_nei_area_invalid(YINST *inst, double position, int *row) {
 
 namespace {
 
-struct RowRef {
-  YBLOCK *row;
-  int index;  // in barrayG
-};
+// Rows by initial row number, then left end.
+int compare_initial_row(const void *a, const void *b) {
+  const YBLOCK *p = static_cast<const YBLOCK *>(a), *q = static_cast<const YBLOCK *>(b);
+  if (p->user != q->user) return p->user < q->user ? -1 : 1;
+  return p->left < q->left ? -1 : p->left > q->left ? 1 : 0;
+}
 
-// Re-maps the BLOCK-referenced locations of one instance onto the rows that
-// now carry their initial row number; rows sorted by that number, then left end.
-void update_fixed_inst(YINST *inst, const std::vector<RowRef> &rows) {
+}  // namespace
+
+void FHfixcons_update_fixed_inst(YINST *inst, YRBTREE *rows) {
   // Neighbourhood locations hold ranges, not a point: they are left alone.
-  if (!inst->fixcons || !FHfixcons_standard_kind(inst->model) || is_neighborhood(inst->fixcons)) return;
+  if (!inst || !rows || !inst->fixcons || !FHfixcons_standard_kind(inst->model) || is_neighborhood(inst->fixcons))
+    return;
   for (YFIXLOC *loc = inst->fixcons->locs; loc; loc = loc->next) {
     if (low(loc->yref) != FHREF_BLOCK) continue;
     const int n = static_cast<int>(loc->y1);
-    const auto first = std::lower_bound(rows.begin(), rows.end(), n,
-                                        [](const RowRef &r, int k) { return r.row->user < k; });
-    auto last = first;
-    while (last != rows.end() && last->row->user == n) ++last;
+    // The rows that carry the initial number n, left to right.
+    YBLOCK from{}, to{};
+    from.user = to.user = n;
+    from.left = -HUGE_VAL;
+    to.left = HUGE_VAL;
+    std::vector<YBLOCK *> same;
+    for (void *d = Yrbtree_interval(rows, &from, &to, 1); d; d = Yrbtree_interval(rows, &from, &to, 0))
+      same.push_back(static_cast<YBLOCK *>(d));
     const int xref = low(loc->xref);
     double target = loc->x1;
     if (xref == FHREF_LEFT || xref == FHREF_RIGHT) {
-      const YBLOCK *end = first != last ? (xref == FHREF_LEFT ? first : last - 1)->row
-                          : valid_row(n) ? barrayG[n]
-                                         : nullptr;
+      const YBLOCK *end = !same.empty() ? (xref == FHREF_LEFT ? same.front() : same.back())
+                          : valid_row(n)  ? barrayG[n]
+                                          : nullptr;
       if (end) target = xref == FHREF_LEFT ? end->left + loc->x1 : end->right - loc->x1;
     }
     target = FHfixcons_adjust(loc, inst, target, low(loc->xorigin), 1);
-    const RowRef *best = nullptr;
+    const YBLOCK *best = nullptr;
     double gap = 0;
-    for (auto r = first; r != last && xref >= FHREF_ABSOLUTE && xref <= FHREF_RIGHT; ++r) {
-      const double d = target < r->row->left    ? r->row->left - target
-                       : target > r->row->right ? target - r->row->right
-                                                : 0;
-      if (!best || d < gap) best = &*r, gap = d;
+    for (const YBLOCK *r : same) {
+      if (xref < FHREF_ABSOLUTE || xref > FHREF_RIGHT) break;
+      const double d = target < r->left ? r->left - target : target > r->right ? target - r->right : 0;
+      if (!best || d < gap) best = r, gap = d;
       if (d == 0) break;
     }
     if (!best) {
@@ -700,28 +706,24 @@ void update_fixed_inst(YINST *inst, const std::vector<RowRef> &rows) {
                       inst->name ? inst->name : "");
       continue;
     }
-    loc->cy1 = best->index;
-    inst->row = best->index;
-    loc->cx1 = xref == FHREF_LEFT    ? target - best->row->left
-               : xref == FHREF_RIGHT ? best->row->right - target
+    loc->cy1 = best->row;
+    inst->row = best->row;
+    loc->cx1 = xref == FHREF_LEFT    ? target - best->left
+               : xref == FHREF_RIGHT ? best->right - target
                                      : target;
     loc->xorigin_copy &= 0xf0;  // the working x names the centre
   }
 }
 
-}  // namespace
-
 void FHfixcons_update_fixed() {
   if (numRowsG <= 0 || !barrayG || !inst_treeG) return;
-  std::vector<RowRef> rows;
+  YRBTREE *rows = Yrbtree_init(compare_initial_row);
   for (int i = 1; i <= numRowsG; ++i) {
     barrayG[i]->first_length = barrayG[i]->length;
-    rows.push_back({barrayG[i], i});
+    Yrbtree_insert(rows, barrayG[i]);
   }
-  std::sort(rows.begin(), rows.end(), [](const RowRef &a, const RowRef &b) {
-    return a.row->user != b.row->user ? a.row->user < b.row->user : a.row->left < b.row->left;
-  });
   YTREEBOX *cursor = nullptr;
   while (auto *inst = static_cast<YINST *>(Yrbtree_enumerateRE(inst_treeG, &cursor)))
-    update_fixed_inst(inst, rows);
+    FHfixcons_update_fixed_inst(inst, rows);
+  Yrbtree_free(rows);
 }

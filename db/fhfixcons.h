@@ -59,6 +59,9 @@ int FHfixcons_nei_area_invalid(YINST *inst, double position, int *row);
 // After the rows changed: moves every BLOCK-referenced location of a
 // standard cell onto the current row that carries its initial row number.
 void FHfixcons_update_fixed();
+// The step of it for one instance; rows holds every row of barrayG ordered
+// by initial row number (YBLOCK::user), then by left end.
+void FHfixcons_update_fixed_inst(YINST *inst, YRBTREE *rows);
 double FHfixcons_adjust(YFIXLOC *loc, YINST *inst, double value, int origin, int horizontal);
 double FHfixcons_model_inst_adjust(YMINST *minst, double value, int origin, int horizontal);
 // The neighbourhood rectangle of a pad or macro location; 1 on error.

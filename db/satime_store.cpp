@@ -187,7 +187,7 @@ int SAtime_bad_net(const char *name) {
 
 int SAtime_set_netname(const char *name) {
   char *copy = name ? Ystrclone(name) : nullptr;
-  YFREE(S.netname);
+  if (S.netname) YFREE(S.netname);
   S.netname = copy;
   S.net = SAtime_net_index(name ? name : "");
   if (S.net) return S.net;
@@ -201,7 +201,7 @@ void SAtime_set_netidx(int n) {
     return;
   }
   char *copy = Ystrclone(net->name);
-  YFREE(S.netname);
+  if (S.netname) YFREE(S.netname);
   S.netname = copy;
   S.net = n;
 }

@@ -9,6 +9,7 @@
 
 #include "sapad.h"
 #include "satime.h"
+#include "satime_graph.h"
 #include "ycons.h"
 #include "ycons_grammar.h"
 #include "ycons_route.h"
@@ -504,8 +505,7 @@ int ICreadcons(const char *path, int flags, unsigned applymask, FILE *out, unsig
     Yscale_line_func(nullptr, nullptr);
   }
   if (first_read) {
-    // The timing structures are built from the path constraints by the
-    // timing graph, which does not exist yet; the pads' check does.
+    SAtime_init_structures(Ystructure_get_stat()->design);
     Ystructure_exact_check();
     first_read_doneS = true;
   }

@@ -359,6 +359,10 @@ struct YPAD {
   int any_side;  // 1 by default
   int left, top, right, bottom;
   float low, high;  // side space, 0 and 1.0 by default
+  // Pad placement's working values.
+  double width;               // along the side
+  double range_lo, range_hi;  // the side space as positions along the side
+  int ipos;                   // integer position along the side
 };
 constexpr int YPAD_PAD = 1;
 constexpr int YPAD_GROUP = 2;
