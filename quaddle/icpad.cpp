@@ -76,7 +76,7 @@ const char *last_side(const YPAD *pad) {
 int orientation(Tcl_Interp *interp, Tcl_Obj *word, int low, const YPAD *pad, int *orient) {
   if (Tcl_GetIntFromObj(interp, word, orient) != TCL_OK) return TCL_ERROR;
   if (*orient < low || *orient > 7)
-    return fail("Orientation out of bounds:%d for pad:%s\n", *orient, ICpad_name(pad));
+    return fail("Orientation out of bounds:%d for pad:%s\n", *orient, SApad_name(pad));
   return TCL_OK;
 }
 
@@ -86,15 +86,15 @@ int switches(Tcl_Interp *interp, int first, int objc, Tcl_Obj *const objv[], YPA
   for (int i = first; i < objc; i += 2) {
     const char *w = text(objv[i]);
     if (!strncmp(w, "-or", 3)) {
-      if (i + 1 >= objc) return fail("Not enough arguments to the -orient switch for pad:%s.\n", ICpad_name(pad));
+      if (i + 1 >= objc) return fail("Not enough arguments to the -orient switch for pad:%s.\n", SApad_name(pad));
       int o;
       if (orientation(interp, objv[i + 1], low_orient, pad, &o) != TCL_OK) return TCL_ERROR;
       pad->exact_orient = static_cast<short>(o);
     } else if (!strncmp(w, "-si", 3)) {
-      if (i + 1 >= objc) return fail("Not enough arguments to the -side switch for pad:%s.\n", ICpad_name(pad));
+      if (i + 1 >= objc) return fail("Not enough arguments to the -side switch for pad:%s.\n", SApad_name(pad));
       ICpad_apply_sides(pad, text(objv[i + 1]), kRoutine);
     } else {
-      return fail("Unknown argument to %s %s:%s for pad:%s\n", kRoutine, sub, w, ICpad_name(pad));
+      return fail("Unknown argument to %s %s:%s for pad:%s\n", kRoutine, sub, w, SApad_name(pad));
     }
   }
   return TCL_OK;
@@ -145,8 +145,8 @@ int exact_sub(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[], YPAD *pad) {
     if (pad->any_side && (pad->exact_orient < 0 || pad->exact_orient > 7))
       return fail("Either pad side must be set or orientation constraint must be supplied for exact constraint "
                   "for pad:%s.\n",
-                  ICpad_name(pad));
-    if (side_count(pad) != 1) return fail("Only one pad side may be set for exact constraint for pad:%s.\n", ICpad_name(pad));
+                  SApad_name(pad));
+    if (side_count(pad) != 1) return fail("Only one pad side may be set for exact constraint for pad:%s.\n", SApad_name(pad));
     pad->flags = static_cast<unsigned char>((pad->flags | 0x01 | 0x04) & ~0x08);
     if (pad->kind == YPAD_PAD && pad->inst) {
       pad->inst->x = pad->x;
@@ -163,8 +163,8 @@ int exact_sub(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[], YPAD *pad) {
 int relative(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[], YPAD *pad) {
   if (objc >= 5 && switches(interp, 4, objc, objv, pad, "relative", -0x7fff) != TCL_OK) return TCL_ERROR;
   if (objc >= 4) {
-    if (pad->any_side) return fail("Pad side must be set for relative constraint for pad:%s.\n", ICpad_name(pad));
-    if (side_count(pad) != 1) return fail("Only one pad side may be set for relative constraint. Pad:%s\n", ICpad_name(pad));
+    if (pad->any_side) return fail("Pad side must be set for relative constraint for pad:%s.\n", SApad_name(pad));
+    if (side_count(pad) != 1) return fail("Only one pad side may be set for relative constraint. Pad:%s\n", SApad_name(pad));
     double v;
     if (Tcl_GetCoordinateFromObj(interp, objv[3], &v) != TCL_OK) return TCL_ERROR;
     bool along_y = pad->left || pad->right;
@@ -181,7 +181,7 @@ int relative(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[], YPAD *pad) {
 }
 
 int find_side(Tcl_Interp *, int, Tcl_Obj *const[], YPAD *pad) {
-  const char *name = ICpad_name(pad);
+  const char *name = SApad_name(pad);
   if (!Ystructure_inst_find(name)) return fail("Could not find instance:%s\n", name);
   const double left = SApadringG[0], right = SApadringG[1], bottom = SApadringG[2], top = SApadringG[3];
   const double x = pad->x, y = pad->y;
@@ -214,15 +214,15 @@ const YPAD *group_of(const YPAD *pad) {
 
 int info(Tcl_Interp *interp, int, Tcl_Obj *const[], YPAD *pad) {
   Tcl_Obj *result = ICbase_result(interp);
-  append(result, "-name " + ICpad_element(ICpad_name(pad)));
+  append(result, "-name " + ICpad_element(SApad_name(pad)));
   Tcl_Obj *children = Tcl_NewListObj(0, nullptr);
   Tcl_IncrRefCount(children);
-  for (int i = 1; pad->kind == YPAD_GROUP && i <= pad->nummembers; i++) append(children, ICpad_name(pad->members[i]));
+  for (int i = 1; pad->kind == YPAD_GROUP && i <= pad->nummembers; i++) append(children, SApad_name(pad->members[i]));
   append(result, "-children " + ICpad_element(Tcl_GetString(children)));
   Tcl_DecrRefCount(children);
   append(result, exact(pad) ? "-exact 1 " + length_text(pad->x) + " " + length_text(pad->y) : "-exact 0");
   const YPAD *group = (pad->flags & ICPAD_MEMBER) ? group_of(pad) : nullptr;
-  append(result, group ? "-groupmember " + std::string(ICpad_name(group)) : "-groupmember 0");
+  append(result, group ? "-groupmember " + std::string(SApad_name(group)) : "-groupmember 0");
   append(result, format("-orient %d", pad->exact_orient));
   append(result, format("-base_orient %d", pad->base_orient));
   bool along_y = pad->side == 1 || pad->side == 3 || (!pad->side && (pad->left || pad->right));
@@ -280,7 +280,7 @@ int sidespace(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[], YPAD *pad) {
 int get(Tcl_Interp *interp, int, Tcl_Obj *const[]) {
   Tcl_Obj *result = ICbase_result(interp);
   for (void *d = Yrbtree_enumerate(pad_treeG, 1); d; d = Yrbtree_enumerate(pad_treeG, 0))
-    append(result, ICpad_name(static_cast<YPAD *>(d)));
+    append(result, SApad_name(static_cast<YPAD *>(d)));
   return TCL_OK;
 }
 
@@ -467,11 +467,6 @@ YPAD *ICpad_find(const char *name) {
   return pad ? pad : _Ystructure_io_pg(name);
 }
 
-const char *ICpad_name(const YPAD *pad) {
-  if (pad->kind == YPAD_GROUP) return pad->name ? pad->name : "";
-  return pad->inst && pad->inst->name ? pad->inst->name : "";
-}
-
 std::string ICpad_element(const std::string &text) {
   Tcl_Obj *item = Tcl_NewStringObj(text.c_str(), -1);
   Tcl_Obj *list = Tcl_NewListObj(1, &item);
@@ -493,7 +488,7 @@ void ICpad_apply_sides(YPAD *pad, const char *word, const char *routine) {
       case 'L': pad->left = 1; break;
       case 'R': pad->right = 1; break;
       case 'T': pad->top = 1; break;
-      default: Ymessage_print2(YMSG_ERROR, routine, "Unknown pad side:%c for pad:%s\n", *c, ICpad_name(pad));
+      default: Ymessage_print2(YMSG_ERROR, routine, "Unknown pad side:%c for pad:%s\n", *c, SApad_name(pad));
     }
   }
 }

@@ -11,8 +11,6 @@ constexpr int ICPAD_MEMBER = 0x80;  // listed by a group
 
 // A pad by the name of its instance, else a pad group of that name.
 YPAD *ICpad_find(const char *name);
-// The name of a pad (its instance) or group.
-const char *ICpad_name(const YPAD *pad);
 // The text in list-element form.
 std::string ICpad_element(const std::string &text);
 // Applies a side word: "all" (any case) allows any side, otherwise each of

@@ -108,7 +108,7 @@ int get(Tcl_Interp *interp, int, Tcl_Obj *const[]) {
   Tcl_Obj *result = ICbase_result(interp);
   for (void *d = Yrbtree_enumerate(pad_treeG, 1); d; d = Yrbtree_enumerate(pad_treeG, 0))
     if (static_cast<YPAD *>(d)->kind == YPAD_GROUP)
-      Tcl_ListObjAppendElement(nullptr, result, Tcl_NewStringObj(ICpad_name(static_cast<YPAD *>(d)), -1));
+      Tcl_ListObjAppendElement(nullptr, result, Tcl_NewStringObj(SApad_name(static_cast<YPAD *>(d)), -1));
   return TCL_OK;
 }
 
@@ -117,7 +117,7 @@ int list(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   const YPAD *group = _Ystructure_io_pg(text(objv[2]));
   Tcl_Obj *result = ICbase_result(interp);
   for (int i = 1; group && i <= group->nummembers; i++)
-    Tcl_ListObjAppendElement(nullptr, result, Tcl_NewStringObj(ICpad_name(group->members[i]), -1));
+    Tcl_ListObjAppendElement(nullptr, result, Tcl_NewStringObj(SApad_name(group->members[i]), -1));
   return TCL_OK;
 }
 
