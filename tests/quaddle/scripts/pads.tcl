@@ -132,9 +132,10 @@ t icpad dumpconstraints
 t icpad dumpconstraints nodir/pads.con
 show pads.con
 # Saving over a file keeps the old one under the next free backup name,
-# and what else the old file said.
+# and what else the old file said; its outline and pads come from the
+# design.
 set f [open pads.con a]
-puts $f "MINIMUM_PAD_SPACE 2.5"
+puts $f "REQUIRED_MODEL INV\nFIXED m1 (30 40)"
 close $f
 set f [open pads.con:1 w]
 puts $f "# an older backup"
