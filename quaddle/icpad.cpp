@@ -384,6 +384,9 @@ int update(Tcl_Interp *, int, Tcl_Obj *const[]) {
   }
   Yrbtree_empty(pad_treeG);
   for (YPAD *g : groups) {
+    // A member whose instance was deleted is held by its group alone.
+    for (int i = 1; i <= g->nummembers; i++)
+      if (g->members[i]->kind == YPAD_PAD && !g->members[i]->inst) Ymalloc_free(g->members[i]);
     YVECTOR_FREE(g->members, 1);
     Ymalloc_free(g->name);
     Ymalloc_free(g);
@@ -407,6 +410,7 @@ int update(Tcl_Interp *, int, Tcl_Obj *const[]) {
     Yrbtree_insert(pad_treeG, pad);
   }
   for (auto &[inst, pad] : records) Ymalloc_free(pad);
+  Ystructure_pad_setup(nullptr);  // the builders' current pad may be gone
   return TCL_OK;
 }
 
