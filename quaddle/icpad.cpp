@@ -61,6 +61,14 @@ bool exact(const YPAD *pad) { return pad->flags & ICPAD_EXACT; }
 
 int side_count(const YPAD *pad) { return pad->any_side + pad->left + pad->top + pad->right + pad->bottom; }
 
+// A pad held to one side stands on it, as the constraints reader has it.
+void take_allowed_side(YPAD *pad) {
+  if (pad->left) pad->side = 1;
+  if (pad->top) pad->side = 2;
+  if (pad->right) pad->side = 3;
+  if (pad->bottom) pad->side = 4;
+}
+
 // The letter of the last allowed side in the order all, L, T, R, B.
 const char *last_side(const YPAD *pad) {
   const char *letter = "";
@@ -148,6 +156,7 @@ int exact_sub(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[], YPAD *pad) {
                   SApad_name(pad));
     if (side_count(pad) != 1) return fail("Only one pad side may be set for exact constraint for pad:%s.\n", SApad_name(pad));
     pad->flags = static_cast<unsigned char>((pad->flags | 0x01 | 0x04) & ~0x08);
+    take_allowed_side(pad);
     if (pad->kind == YPAD_PAD && pad->inst) {
       pad->inst->x = pad->x;
       pad->inst->y = pad->y;
@@ -167,6 +176,7 @@ int relative(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[], YPAD *pad) {
     if (side_count(pad) != 1) return fail("Only one pad side may be set for relative constraint. Pad:%s\n", SApad_name(pad));
     double v;
     if (Tcl_GetCoordinateFromObj(interp, objv[3], &v) != TCL_OK) return TCL_ERROR;
+    take_allowed_side(pad);
     bool along_y = pad->left || pad->right;
     (along_y ? pad->y : pad->x) = v;
     // The position is a constraint of its own, of the pad's centre, as the

@@ -19,6 +19,7 @@
 //   icdb_row_pseudo <row> <index>    makes instance <index> the row's pseudo instance
 //   icdb_row_except <row> <low> <high>  blocks an interval of a row (internal units)
 //   icdb_instance_extension          hangs a test extension on icinstance and icfix_instance
+//   icdb_place_pads                  places the pads around the core (status of the placement)
 //   t <command ...>                  runs a command and prints its code and result
 #include <tcl.h>
 
@@ -26,6 +27,7 @@
 #include <string>
 
 #include "quaddle.h"
+#include "sapad.h"
 #include "yblk.h"
 #include "ycons.h"
 #include "ymessage.h"
@@ -106,6 +108,12 @@ int row_except_cmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv
       Tcl_GetDoubleFromObj(interp, objv[3], &high) != TCL_OK)
     return TCL_ERROR;
   Yblk_except(row, low, high);
+  return TCL_OK;
+}
+
+int place_pads_cmd(ClientData, Tcl_Interp *interp, int, Tcl_Obj *const[]) {
+  SApad_init(nullptr, SApad_pin_hook());
+  Tcl_SetObjResult(interp, Tcl_NewIntObj(SApad_place(0)));
   return TCL_OK;
 }
 
@@ -198,6 +206,7 @@ int app_init(Tcl_Interp *interp) {
   Tcl_CreateObjCommand(interp, "icdb_row_pseudo", row_pseudo_cmd, nullptr, nullptr);
   Tcl_CreateObjCommand(interp, "icdb_row_except", row_except_cmd, nullptr, nullptr);
   Tcl_CreateObjCommand(interp, "icdb_instance_extension", instance_extension_cmd, nullptr, nullptr);
+  Tcl_CreateObjCommand(interp, "icdb_place_pads", place_pads_cmd, nullptr, nullptr);
   Tcl_CreateObjCommand(interp, "icdb_load", load_cmd, nullptr, nullptr);
   Tcl_CreateObjCommand(interp, "icdb_scale", scale_cmd, nullptr, nullptr);
   Tcl_CreateObjCommand(interp, "icdb_extension", extension_cmd, nullptr, nullptr);

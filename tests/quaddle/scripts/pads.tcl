@@ -178,6 +178,14 @@ t icpad exists q2
 t icpad exists p2
 t icpad currentside q2
 t icinstance rename q2 p2
+# Pad placement keeps the positions the commands gave: an exact pad where
+# it is, a relative one at its place along its side.
+icpad exact p1 -off
+t icpad exact p1 -15 30 -side L
+t icpad relative p2 70
+t icdb_place_pads
+t icinstance placed p1
+t icinstance placed p2
 # update rebuilds the pad tree from the instances: settings stay, groups go.
 t icpad update
 t icpad get
