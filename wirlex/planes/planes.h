@@ -80,6 +80,8 @@ TILEDATA *tiledata(int flags, int layer, int net);
 YHASH *tiledata_table();  // the interning table, for statistics
 int tile_create(int kind, int layer, YRECT *rect, int net, int flags);
 int tile_fast_create(int kind, int layer, YRECT *rect, int net, int flags);
+// Bulk loading with merging: the same tiles as tile_create of each rectangle.
+int tile_create_many(int kind, int layer, const YRECT *rects, long count, int net, int flags);
 YTILE *tile_create_get(int kind, int layer, YRECT *rect, int net, int flags);
 int tile_create_back(int mode, int kind, int layer, YRECT *rect, int net, int flags, int ignore);
 void tile_send_back(YTILEPLANE *plane, int ignored, YRECT *rect, int ignored2, int marker);

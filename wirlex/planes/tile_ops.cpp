@@ -122,6 +122,16 @@ int tile_fast_create(int kind, int layer, YRECT *rect, int net, int flags) {
   return Ytile_add_no_merge(plane, &r, record_or_space(flags, layer, net));
 }
 
+int tile_create_many(int kind, int layer, const YRECT *rects, long count, int net, int flags) {
+  YTILEPLANE *plane = tile_plane(kind, layer);
+  if (!plane) return 1;
+  void *record = record_or_space(flags, layer, net);
+  if (kind != PLANE_VTEMP && kind != PLANE_VTEMP2) return Ytile_add_many(plane, rects, count, record);
+  std::vector<YRECT> swapped(static_cast<size_t>(std::max(count, 0L)));
+  for (long i = 0; i < count; i++) select_plane(kind, layer, &rects[i], &swapped[static_cast<size_t>(i)]);
+  return Ytile_add_many(plane, swapped.data(), count, record);
+}
+
 YTILE *tile_create_get(int kind, int layer, YRECT *rect, int net, int flags) {
   tile_create(kind, layer, rect, net, flags);
   if (!flags) return nullptr;

@@ -2,6 +2,7 @@
 // finding and deleting tiles and vias.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "router_seams.h"
@@ -306,6 +307,35 @@ TEST_F(Tiles, ViasBecomeTilesOnTheirThreeLayers) {
   _create_via(PLANE_REAL, t->up_vias[1][2], x, y, 9, 1);
   EXPECT_EQ(data_at(PLANE_REAL, 4, x, y), tiledata(0x21, 4, 9));
   EXPECT_EQ(data_at(PLANE_REAL, 1, x, y), tiledata(0x20, 1, 9));
+}
+
+// Bulk loading paints in its own order; the tiles come out the same.
+TEST_F(Tiles, BulkLoadingGivesTheSameTiles) {
+  std::vector<YRECT> rects;
+  unsigned seed = 12345;
+  auto next = [&seed](int n) { return static_cast<double>((seed = seed * 1103515245u + 12345u) >> 16) / 65536.0 * n; };
+  for (int i = 0; i < 3000; i++) {
+    double x = std::floor(next(20000)), y = std::floor(next(20000));
+    rects.push_back(R(x, y, x + 1 + std::floor(next(300)), y + 1 + std::floor(next(300))));
+  }
+  for (int kind : {PLANE_TEMP, PLANE_VTEMP, PLANE_CONTOUR}) {
+    SCOPED_TRACE(kind);
+    int layer = 2;  // M2: its contour plane is transposed
+    for (YRECT &r : rects) tile_create(kind, layer, &r, 5, 0x10);
+    auto one_by_one = solid(tile_plane(kind, layer));
+    Ytile_empty(tile_plane(kind, layer));
+    EXPECT_EQ(tile_create_many(kind, layer, rects.data(), static_cast<long>(rects.size()), 5, 0x10), 0);
+    auto bulk = solid(tile_plane(kind, layer));
+    ASSERT_EQ(bulk.size(), one_by_one.size());
+    for (size_t i = 0; i < bulk.size(); i++) {
+      EXPECT_EQ(bulk[i].data, one_by_one[i].data);
+      EXPECT_EQ(bulk[i].rect.x1, one_by_one[i].rect.x1);
+      EXPECT_EQ(bulk[i].rect.y1, one_by_one[i].rect.y1);
+      EXPECT_EQ(bulk[i].rect.x2, one_by_one[i].rect.x2);
+      EXPECT_EQ(bulk[i].rect.y2, one_by_one[i].rect.y2);
+    }
+  }
+  EXPECT_NE(tile_create_many(3, 1, rects.data(), 1, 5, 0x10), 0);
 }
 
 class Nets : public Tiles {
