@@ -56,5 +56,7 @@ int Ytile_add_many(YTILEPLANE *plane, const YRECT *rects, long count, void *data
     YRECT r = rects[i];
     if (int s = Ytile_add(plane, &r, data); s && !status) status = s;
   }
+  // The searches that follow start from a grid laid out over the new tiles.
+  if (count > 0) Ytile_build_lookup(plane);
   return status;
 }
