@@ -168,4 +168,18 @@ TEST(Readpar, KeysDefaultsAndFailures) {
   }
 }
 
+// Tile flags keep a via's ordinal in four bits: a seventeenth up via of a
+// layer is refused instead of spilling into the metal bit.
+TEST(Readpar, AtMostSixteenUpViasPerLayer) {
+  std::string vias;
+  for (int i = 1; i <= 17; i++)
+    vias += "VIA v" + std::to_string(i) + " M1 M2 DEFAULT GEOMETRY\n  RECT V1 -0.1 -0.1 0.1 0.1\n"
+            "  RECT M1 -0.15 -0.1 0.15 0.1\n  RECT M2 -0.1 -0.15 0.1 0.15\n";
+  Outcome r = readpar(kRules + vias + "ENDRULES\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("Layer:M1 has more than 16 up vias; via:v17 is not used.\n"));
+  EXPECT_THAT(r.out, HasSubstr("via 16 v16 1-2 cut 3 ordinal 15 "));
+  EXPECT_THAT(r.out, Not(HasSubstr(" v17\n")));
+}
+
 }  // namespace

@@ -49,6 +49,9 @@ TEST_F(Tech, RoutingLayersComeFirst) {
   EXPECT_EQ(t->neg_max_pitch, -1.0 * um);
   EXPECT_EQ(t->big_cost, 100 * um);
   EXPECT_EQ(t->spacing2[2], 0.8 * um);  // raised by the wide-wire rules
+  // The gap between M2's first two width rows, taken once the table exists.
+  EXPECT_EQ(t->wide_width_gap[2], 5 * um - (1 * um - 1) - 1);
+  EXPECT_EQ(t->wide_samenet_spacing[2], 0.2 * um);
   EXPECT_EQ(t->min_area[2], 0.2 * um * um);
   EXPECT_EQ(t->cut_between[1][2], 4);
   EXPECT_EQ(t->cut_between[3][2], 5);
