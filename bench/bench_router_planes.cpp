@@ -81,8 +81,12 @@ void build_bulk() {
   bulk_builtG = true;
 }
 
+// A fresh plane: an emptied one hands out its recycled tiles in the order
+// they were freed, scattered over memory, which would slow the next build.
 void empty_plane() {
-  Ytile_empty(plane());
+  Ytile_free(rtilesG[kLayer]);
+  rtilesG[kLayer] = _Ytile_init(nullptr, 0, 20, 0);
+  rtilesG[kLayer]->layer = kLayer;
   bulk_builtG = false;
 }
 
