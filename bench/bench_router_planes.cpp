@@ -17,14 +17,13 @@
 #include <vector>
 
 #include "../tests/wirlex/planes/router_seams.h"
-#include "ymalloc.h"
+#include "random_rects.h"
 #include "yrules.h"
 
 namespace {
 
 constexpr int kRects = 1000000;
 constexpr double kSpan = 1000000.0;
-constexpr int kMaxSide = 1000;
 constexpr int kLayer = 1;
 
 // One routing layer and its planes.
@@ -32,7 +31,7 @@ void setup() {
   static bool done = false;
   if (done) return;
   done = true;
-  Ymalloc_quiet(1);
+  Ymalloc_quiet(1);  // no heap status lines between the figures
   Yrules_init();
   Yrules_layer("M1", nullptr, nullptr, nullptr, 0, 0, "HORIZONTAL", "METAL");
   init_routing_layers(1, 1)->direction[1] = 1;
@@ -40,17 +39,8 @@ void setup() {
 }
 
 // The random set of bench_tileplane: overlapping rectangles.
-const std::vector<YRECT> &random_rects() {
-  static std::vector<YRECT> v = [] {
-    std::mt19937_64 rng(20261215);
-    std::uniform_int_distribution<int> pos(0, int(kSpan) - kMaxSide - 1), side(1, kMaxSide);
-    std::vector<YRECT> out(kRects);
-    for (YRECT &r : out) {
-      r.x1 = pos(rng), r.y1 = pos(rng);
-      r.x2 = r.x1 + side(rng), r.y2 = r.y1 + side(rng);
-    }
-    return out;
-  }();
+const std::vector<YRECT> &random_set() {
+  static std::vector<YRECT> v = random_rects(kRects);
   return v;
 }
 
@@ -76,7 +66,7 @@ YTILEPLANE *plane() { return tile_plane(PLANE_REAL, kLayer); }
 bool bulk_builtG = false;  // the plane holds the random set
 
 void build_bulk() {
-  const auto &v = random_rects();
+  const auto &v = random_set();
   tile_create_many(PLANE_REAL, kLayer, v.data(), static_cast<long>(v.size()), 1, TD_METAL);
   bulk_builtG = true;
 }
@@ -91,26 +81,8 @@ void empty_plane() {
 }
 
 void dump(double seconds) {
-  const char *dir = std::getenv("ROUTER_PLANES_DUMP");
-  if (!dir) return;
-  std::string d = dir;
-  if (FILE *f = std::fopen((d + "/rects.txt").c_str(), "w")) {
-    for (const YRECT &r : random_rects()) std::fprintf(f, "%.0f %.0f %.0f %.0f\n", r.x1, r.y1, r.x2, r.y2);
-    std::fclose(f);
-  }
-  YRECT all = {-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX}, r;
-  double area = 0;
-  long solid = 0;
-  for (YTILE *t = Ytile_enumerate(plane(), &all, nullptr); t; t = Ytile_enumerate(plane(), &all, t))
-    if (t->data) {
-      Ytile_rect(t, &r);
-      area += (r.x2 - r.x1) * (r.y2 - r.y1);
-      solid++;
-    }
-  if (FILE *f = std::fopen((d + "/plane.txt").c_str(), "w")) {
-    std::fprintf(f, "%.0f %ld %.3f\n", area, solid, seconds);
-    std::fclose(f);
-  }
+  if (const char *dir = std::getenv("ROUTER_PLANES_DUMP"))
+    dump_rects_and_plane(dir, random_set(), plane(), std::to_string(seconds));
 }
 
 // The first state.range(0) rectangles of a set, one call each.
@@ -127,13 +99,13 @@ void create(benchmark::State &state, const std::vector<YRECT> &rects, int (*make
   state.SetItemsProcessed(state.iterations() * n);
 }
 
-void BM_CreateRandom_PerCall(benchmark::State &state) { create(state, random_rects(), tile_create); }
+void BM_CreateRandom_PerCall(benchmark::State &state) { create(state, random_set(), tile_create); }
 void BM_CreateDisjoint_Merge(benchmark::State &state) { create(state, disjoint_rects(), tile_create); }
 void BM_CreateDisjoint_NoMerge(benchmark::State &state) { create(state, disjoint_rects(), tile_fast_create); }
 
 void BM_CreateRandom_Bulk(benchmark::State &state) {
   setup();
-  random_rects();
+  random_set();
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     build_bulk();

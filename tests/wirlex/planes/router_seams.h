@@ -10,6 +10,7 @@
 namespace seams {
 inline int hcost_inits = 0;
 inline std::string background = "white";
+inline int reverse = 0;
 inline bool gengrid = false;
 inline double gengrid_args[5];
 inline double padgrid_args[4];
@@ -20,7 +21,10 @@ const char *ICcolors_background(const char *name) {
   if (name) seams::background = name;
   return seams::background.c_str();
 }
-int ICcolors_reverse(int) { return seams::background == "black"; }
+int ICcolors_reverse(int value) {
+  if (value >= 0) seams::reverse = value;
+  return seams::reverse;
+}
 void FHunlap_gengrid_init(double xs, double xo, double ys, double yo, int reference) {
   seams::gengrid = true;
   double *a = seams::gengrid_args;

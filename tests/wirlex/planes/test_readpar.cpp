@@ -150,12 +150,12 @@ TEST(Readpar, KeysDefaultsAndFailures) {
       {"values and switches",
        ok + "ULMA*dominator_threshold : 200000\nULMA*row_separation : 2\nULMA*random_seed : 77\nULMA*assign : stol\n"
             "ULMA*contract_feeds off\nULMA*fast_expand\nULMA*region_type : VIRTUAL_CHANNEL\nULMA*route_script : r.tcl\n"
-            "ULMA*target_density : 40\nULMA*density : 3\nULMA*minimum_pad_space : 1.5\n",
+            "ULMA*target_density : 40\nULMA*density : 3\nULMA*minimum_pad_space : 1.5\nULMA*background : black\n",
        "", 0,
        {"dominator_threshold         : 2\n", "row_separation              : 2.00\n", "random_seed                 : 77\n",
         "contract_feeds              : off\n", "fast_expand                 : on\n", "region_type                 : virtual_channel\n",
         "route_script                : r.tcl\n", "target_density              : 40\n", "density                     : 3\n",
-        "minimum_pad_space           : 1.50000\n"},
+        "minimum_pad_space           : 1.50000\n", "background black\n"},
        {}, {}},
   };
   for (const Case &c : cases) {

@@ -38,6 +38,7 @@ void dump() {
   std::printf("umode %#x vmode %#x emode %#x rmode %#x\n", umodeG, vmodeG, emodeG, rmodeG);
   std::printf("padspace %.0f %.0f %.0f %.0f prune %d wait %s\n", SAcore_to_padspaceG[0], SAcore_to_padspaceG[1],
               SAcore_to_padspaceG[2], SAcore_to_padspaceG[3], SApad_pruneG, wait_markerG ? wait_markerG : "-");
+  std::printf("background %s\n", seams::background.c_str());
 }
 
 }  // namespace
