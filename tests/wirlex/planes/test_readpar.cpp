@@ -168,6 +168,22 @@ TEST(Readpar, KeysDefaultsAndFailures) {
   }
 }
 
+// Without a rule section the processing waits for the rules, and runs when
+// their section ends.
+TEST(Readpar, ProcessingWaitsForDelayedRules) {
+  ztest::TempDir dir;
+  ztest::write_file(dir.file("d.par"), "ULMA*via_cost : 4\n");
+  ztest::write_file(dir.file("rules.txt"), kRules + kVia + "ENDRULES\n");
+  ztest::RunResult r = ztest::run({ztest::prog("wirlex_readpar"), "d", "rules", "rules.txt"}, {}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string out = without_heap_lines(r.out);
+  size_t delayed = out.find("rules delayed: 1\n"), report = out.find("Options specified:\n");
+  ASSERT_NE(delayed, std::string::npos) << out;
+  ASSERT_NE(report, std::string::npos) << out;
+  EXPECT_LT(delayed, report);
+  EXPECT_NE(out.find("via_cost                    : 4\n"), std::string::npos);
+}
+
 // Tile flags keep a via's ordinal in four bits: a seventeenth up via of a
 // layer is refused instead of spilling into the metal bit.
 TEST(Readpar, AtMostSixteenUpViasPerLayer) {

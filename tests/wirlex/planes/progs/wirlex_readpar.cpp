@@ -1,11 +1,13 @@
 // Runs the router's parameter reader on <design>.par in the working
 // directory and, with "dump", prints the technology record it built, one
-// fact a line, for the tests to compare.
+// fact a line, for the tests to compare.  With "rules <file>" the rules
+// arrive later, from that file, as they do from a library file.
 #include <cstdio>
 #include <cstring>
 
 #include "../router_seams.h"
-#include "yscale.h"
+#include "yreadpar.h"
+#include "yrules.h"
 
 namespace {
 
@@ -50,6 +52,11 @@ int main(int argc, char **argv) {
   }
   cktNameG = argv[1];
   readpar();
+  if (argc > 3 && !std::strcmp(argv[2], "rules")) {
+    std::printf("rules delayed: %d\n", Yrules_delayed(-1));
+    std::fflush(stdout);
+    if (FILE *f = std::fopen(argv[3], "r")) Yrules_read(f, argv[3], 0);
+  }
   std::fflush(stdout);
   if (argc > 2 && !std::strcmp(argv[2], "dump")) dump();
   return 0;
