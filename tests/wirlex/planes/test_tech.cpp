@@ -6,6 +6,7 @@
 
 #include "router_seams.h"
 #include "tech3_fixture.h"
+#include "yinterval.h"
 #include "yrules.h"
 
 using ::testing::HasSubstr;
@@ -81,6 +82,20 @@ TEST_F(Tech, ViaRecordsAndLists) {
   EXPECT_EQ(via_costG, 4 * um);
   EXPECT_EQ(bend_costG, 3 * um);
   EXPECT_EQ(t->smallest_cut[4]->x2, 0.1 * um);
+}
+
+TEST_F(Tech, ZonesAndViaRules) {
+  RouterTech *t = router_tech();
+  ASSERT_NE(t->forbidden_zones, nullptr);
+  ZoneSet *z = t->forbidden_zones[2];
+  ASSERT_NE(z, nullptr);
+  EXPECT_EQ(z->higher, 2);
+  EXPECT_EQ(z->lower, 1);
+  EXPECT_EQ(z->largest, 8 * um);
+  EXPECT_EQ(Yinterval_size(z->zones), 2);
+  ASSERT_NE(t->via_rules, nullptr);
+  ASSERT_NE(t->via_rules[4], nullptr);
+  EXPECT_STREQ(t->via_rules[4]->name, "Via12Array");
 }
 
 TEST_F(Tech, ViaTypeByCutAndOrdinal) {
