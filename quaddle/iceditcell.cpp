@@ -143,7 +143,7 @@ int orient(ClientData clientData, Tcl_Interp *interp, int argc, const char **arg
   if (argc == 3) {
     int code = atoi(argv[2]);
     if (code < 0 || code > 7)
-      return ICbase_fail(kCommand, "Invalid orientation:%d for instance:%s\n", code, inst->name);
+      return ICbase_error(kCommand, "Invalid orientation:%d for instance:%s\n", code, inst->name);
     inst->orient = static_cast<unsigned char>(code);
     if (ICedit_callbackG) return call_back(clientData, interp, 3, argv);
   }
@@ -236,7 +236,7 @@ int command(ClientData clientData, Tcl_Interp *interp, int argc, const char **ar
     return TCL_OK;
   }
   if (word == "tell" || (word == "pick" && argc == 2)) {
-    if (!ICedit_callbackG) return ICbase_fail(kCommand, "user callback not supplied.  Please report.\n");
+    if (!ICedit_callbackG) return ICbase_error(kCommand, "user callback not supplied.  Please report.\n");
     return call_back(clientData, interp, word == "pick" ? 2 : argc, argv);
   }
   if (word == "active") {

@@ -52,7 +52,7 @@ EditState *edit_state(int line_width) {
 
 template <class... A>
 int fail(const char *format, A... args) {
-  return ICbase_fail("iceditobj", format, args...);
+  return ICbase_error("iceditobj", format, args...);
 }
 
 const char *text(Tcl_Obj *obj) { return Tcl_GetString(obj); }

@@ -18,7 +18,7 @@ Tcl_ObjCmdProc *extensionG = nullptr;
 
 template <class... A>
 int fail(const char *format, A... args) {
-  return ICbase_fail("icgrid", format, args...);
+  return ICbase_error("icgrid", format, args...);
 }
 
 // Snapping of one axis by mode: closest, up, down.
@@ -125,8 +125,7 @@ int ICgrid_objfunc(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj 
   const Mode *mode = &kModes[0];
   switch (sub) {
     case REGISTER_EXTENSION:
-      extensionG = reinterpret_cast<Tcl_ObjCmdProc *>(clientData);
-      return TCL_OK;
+      return ICbase_register_slot(clientData, &extensionG);
     case DEFINE:
       return define(interp, objc, objv);
     case ROUTING:

@@ -14,7 +14,7 @@ int ICmemory_objfunc(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const ob
                     "message function.\n");
     return TCL_ERROR;
   }
-  if (objc < 2) return ICbase_fail("icmemory", "Not enough arguments to the icmemory command.\n");
+  if (objc < 2) return ICbase_error("icmemory", "Not enough arguments to the icmemory command.\n");
   int sub;
   if (Tcl_GetIndexFromObj(interp, objv[1], kSubCommands, "option", 0, &sub) != TCL_OK) return TCL_ERROR;
   if (objc > 2) {

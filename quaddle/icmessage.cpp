@@ -13,7 +13,7 @@ namespace {
 
 template <class... A>
 int fail(const char *format, A... args) {
-  return ICbase_fail("icmessage", format, args...);
+  return ICbase_error("icmessage", format, args...);
 }
 
 struct ModeName {

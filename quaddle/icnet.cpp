@@ -39,7 +39,7 @@ const char *text(Tcl_Obj *obj) { return Tcl_GetString(obj); }
 
 template <class... A>
 int fail(const char *format, A... args) {
-  return ICbase_fail("icnet", format, args...);
+  return ICbase_error("icnet", format, args...);
 }
 
 int wrong_number(Tcl_Obj *const objv[]) {
@@ -616,11 +616,9 @@ int ICnet_objfunc(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *
       Tcl_SetIntObj(ICbase_result(interp), numnetsG);
       return TCL_OK;
     case REGISTER_EXTENSION:
-      extensionG = reinterpret_cast<Tcl_ObjCmdProc *>(clientData);
-      return TCL_OK;
+      return ICbase_register_slot(clientData, &extensionG);
     case EXTEND_FUNCTION:
-      extendG = reinterpret_cast<Tcl_ObjCmdProc *>(clientData);
-      return TCL_OK;
+      return ICbase_register_slot(clientData, &extendG);
     default:
       break;
   }

@@ -19,7 +19,7 @@ const char *text(Tcl_Obj *obj) { return Tcl_GetString(obj); }
 
 template <class... A>
 int fail(const char *format, A... args) {
-  return ICbase_fail(kRoutine, format, args...);
+  return ICbase_error(kRoutine, format, args...);
 }
 
 bool option(const char *word, const char *name) { return !strncmp(word, name, 4); }
@@ -303,7 +303,7 @@ int ICnet_routing_text(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
     else net = ICnet_tcl_parse(interp, objv[i], 0);
   }
   if (net < 1 || net > numnetsG)
-    return ICbase_fail("icnet", "Net index is out of bounds or not specified:%d\n", net);
+    return ICbase_error("icnet", "Net index is out of bounds or not specified:%d\n", net);
   s.result = ICbase_result(interp);
   for (const RoutingArea *area = YroutingG; area; area = area->next) {
     int size = area->num_nets < numnetsG ? area->num_nets : numnetsG;

@@ -20,7 +20,7 @@ int ICpid_objfunc(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[
   int sub;
   if (Tcl_GetIndexFromObj(interp, objv[1], kSubCommands, "option", 0, &sub) != TCL_OK) return TCL_ERROR;
   if (objc < 3)
-    return ICbase_fail("icpid", sub == EXISTS ? "Not enough arguments to %s exists command.\n"
+    return ICbase_error("icpid", sub == EXISTS ? "Not enough arguments to %s exists command.\n"
                                               : "Not enough arguments to %s kill command.\n",
                        "icpid");
   int pid;
@@ -29,7 +29,7 @@ int ICpid_objfunc(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[
   // the user and other negative ids as process groups: only single
   // processes are killed.
   if (sub == KILL && pid <= 0)
-    return ICbase_fail("icpid", "Not a single process id:%d (0 and negative ids name process groups).\n", pid);
+    return ICbase_error("icpid", "Not a single process id:%d (0 and negative ids name process groups).\n", pid);
   bool done = sub == EXISTS ? YprocessExists(pid) : YprocessKill(pid);
   Tcl_SetBooleanObj(ICbase_result(interp), done);
   return TCL_OK;

@@ -30,7 +30,7 @@ const char *text(Tcl_Obj *obj) { return Tcl_GetString(obj); }
 
 template <class... A>
 int fail(const char *format, A... args) {
-  return ICbase_fail("icvia", format, args...);
+  return ICbase_error("icvia", format, args...);
 }
 
 void append(Tcl_Obj *list, Tcl_Obj *element) { Tcl_ListObjAppendElement(nullptr, list, element); }
@@ -415,8 +415,7 @@ int ICvia_objfunc(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *
   if (Tcl_GetIndexFromObj(interp, objv[1], kSubCommands, "option", 0, &sub) != TCL_OK) return TCL_ERROR;
   Tcl_ResetResult(interp);
   if (sub == REGISTER_EXTENSION) {
-    extensionG = reinterpret_cast<Tcl_ObjCmdProc *>(clientData);
-    return TCL_OK;
+    return ICbase_register_slot(clientData, &extensionG);
   }
   return run(interp, objc, objv, sub);
 }
