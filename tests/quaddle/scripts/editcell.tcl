@@ -42,6 +42,16 @@ t iceditcell orient 7
 t iceditcell orient
 t iceditcell boundary
 t iceditcell orient 0
+# A fixed instance stays where it is; an initial position does not fix it.
+t icfix_instance set i1 FIXED 1.5 0.45 ORIENT 0
+t iceditcell fixed
+t iceditcell delta-x 1
+t iceditcell x
+t icfix_instance set i1 INITIALLY 1.5 0.45
+t iceditcell fixed
+t iceditcell delta-x 1
+t iceditcell x
+t icfix_instance delete i1
 # Lower-left mode: positions are the oriented boundary's lower-left corner.
 t iceditcell center off
 t iceditcell macro-x 100
