@@ -483,12 +483,7 @@ const char *const kHelp[] = {
     "icnet width <netname> layer <layerid|layerName> <width> : sets layer of net to given width.",
 };
 
-int help(ClientData clientData, Tcl_Interp *interp, Tcl_Obj *const objv[]) {
-  Ymessage_print2(YMSG_ERROR, "icnet", "Wrong # of args!\n");
-  for (const char *line : kHelp) Ymessage_print3(YMSG_ERROR | YMSG_NOMARGIN, nullptr, "%s", line);
-  if (extensionG) extensionG(clientData, interp, 0, objv);
-  return TCL_ERROR;
-}
+const ICCOMMAND kCommand = {"icnet", kHelp, std::size(kHelp), kSubCommands, sizeof(kSubCommands[0]), &extensionG};
 
 int run(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[], int sub) {
   switch (sub) {
@@ -598,14 +593,9 @@ int ICnet_call_extend(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_O
 }
 
 int ICnet_objfunc(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
-  if (objc < 2 || ICbase_help(objc, objv)) return help(clientData, interp, objv);
-  if (extensionG) {
-    int r = extensionG(clientData, interp, objc, objv);
-    if (r != kNotHandled) return r;
-  }
   int sub;
-  if (Tcl_GetIndexFromObj(interp, objv[1], kSubCommands, "option", 0, &sub) != TCL_OK) return TCL_ERROR;
-  Tcl_ResetResult(interp);
+  int code = ICbase_dispatch_extension_first(kCommand, kNotHandled, clientData, interp, objc, objv, &sub);
+  if (code >= 0) return code;
   switch (sub) {
     case EXISTS:
       if (objc != 3) return wrong_number(objv);

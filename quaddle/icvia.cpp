@@ -401,21 +401,10 @@ int run(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[], int sub) {
 }  // namespace
 
 int ICvia_objfunc(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
-  if (objc < 2 || ICbase_help(objc, objv)) {
-    Ymessage_print2(YMSG_ERROR, "icvia", "Wrong # of args!\n");
-    for (const char *line : kHelp) Ymessage_print3(YMSG_ERROR | YMSG_NOMARGIN, nullptr, "%s", line);
-    if (extensionG) extensionG(clientData, interp, 0, objv);
-    return TCL_ERROR;
-  }
-  if (extensionG) {
-    int r = extensionG(clientData, interp, objc, objv);
-    if (r != kNotHandled) return r;
-  }
+  static const ICCOMMAND command = {"icvia", kHelp, std::size(kHelp), kSubCommands, sizeof(kSubCommands[0]), &extensionG};
   int sub;
-  if (Tcl_GetIndexFromObj(interp, objv[1], kSubCommands, "option", 0, &sub) != TCL_OK) return TCL_ERROR;
-  Tcl_ResetResult(interp);
-  if (sub == REGISTER_EXTENSION) {
-    return ICbase_register_slot(clientData, &extensionG);
-  }
+  int code = ICbase_dispatch_extension_first(command, kNotHandled, clientData, interp, objc, objv, &sub);
+  if (code >= 0) return code;
+  if (sub == REGISTER_EXTENSION) return ICbase_register_slot(clientData, &extensionG);
   return run(interp, objc, objv, sub);
 }

@@ -72,6 +72,11 @@ struct ICCOMMAND {
 // subcommand is to run, else the code the handler returns.
 int ICbase_dispatch(const ICCOMMAND &command, ClientData clientData, Tcl_Interp *interp, int objc,
                     Tcl_Obj *const objv[], int *index);
+// The same for a command that asks its extension before its own table: an
+// extension answer other than `not_handled` is the command's, and a word the
+// table does not know fails with the lookup's message.
+int ICbase_dispatch_extension_first(const ICCOMMAND &command, int not_handled, ClientData clientData,
+                                    Tcl_Interp *interp, int objc, Tcl_Obj *const objv[], int *index);
 // Stores the client data of a registration call in a command's slot.
 int ICbase_register_slot(ClientData clientData, Tcl_ObjCmdProc **slot);
 // Runs a handler on the same words with `word` in place of word 1.
