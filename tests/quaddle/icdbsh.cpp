@@ -35,6 +35,8 @@
 //   icdb_techno                      builds the technology summary from the rules
 //   icdb_wiring <def>                reads DEF routing into the routing store
 //   icdb_net_extension [<word>]      hangs a test extension on icnet answering <word>
+//   icdb_via_extension [<word>]      the same on icvia
+//   icdb_visible [<layer id> ...]    the layers the window's redraw shows (none: all)
 //   t <command ...>                  runs a command and prints its code and result
 #include <tcl.h>
 #include <unistd.h>
@@ -311,9 +313,21 @@ int draw_cmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   return TCL_OK;
 }
 
+std::vector<int> visibleG;  // per layer id; empty: every layer shows
+
+int visible_cmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+  visibleG.assign(objc > 1 ? Yreadpar_numlayers() + 1 : 0, 0);
+  for (int i = 1; i < objc; i++) {
+    int id;
+    if (Tcl_GetIntFromObj(interp, objv[i], &id) != TCL_OK) return TCL_ERROR;
+    if (id >= 0 && id < static_cast<int>(visibleG.size())) visibleG[id] = 1;
+  }
+  return TCL_OK;
+}
+
 void window_redraw(double *) {
   ICstartFrame();
-  ICedit_obj_draw(nullptr);
+  ICedit_obj_draw(visibleG.empty() ? nullptr : visibleG.data());
   ICflushFrame();
 }
 
@@ -396,22 +410,39 @@ int wiring_cmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) 
   return TCL_OK;
 }
 
-// The extension a program would hang on icnet: it answers the one word it
-// was given and leaves every other word to the command (answer 2).
-std::string net_wordG;
-int net_extension(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+// The extensions a program would hang on icnet and icvia: each answers the
+// one word it was given and leaves every other word to the command, with
+// the answer that command takes for "not handled" (2 and 4).
+struct TestExtension {
+  const char *command;
+  int not_handled;
+  std::string word;
+};
+TestExtension netExtensionG{"icnet", 2, ""}, viaExtensionG{"icvia", 4, ""};
+
+int answer_word(TestExtension &e, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   if (objc == 0) {
-    Ymessage_print3(YMSG_ERROR | YMSG_NOMARGIN, nullptr, "icnet %s : the test extension", net_wordG.c_str());
+    Ymessage_print3(YMSG_ERROR | YMSG_NOMARGIN, nullptr, "%s %s : the test extension", e.command, e.word.c_str());
     return TCL_ERROR;
   }
-  if (net_wordG.empty() || net_wordG != Tcl_GetString(objv[1])) return 2;
+  if (e.word.empty() || e.word != Tcl_GetString(objv[1])) return e.not_handled;
   Tcl_SetObjResult(interp, Tcl_NewStringObj("handled by the extension", -1));
   return TCL_OK;
 }
+int net_extension(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+  return answer_word(netExtensionG, interp, objc, objv);
+}
+int via_extension(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+  return answer_word(viaExtensionG, interp, objc, objv);
+}
 
 int net_extension_cmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
-  net_wordG = objc > 1 ? Tcl_GetString(objv[1]) : "";
+  netExtensionG.word = objc > 1 ? Tcl_GetString(objv[1]) : "";
   return ICregister_extensionObj(interp, ICnet_objfunc, net_extension);
+}
+int via_extension_cmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+  viaExtensionG.word = objc > 1 ? Tcl_GetString(objv[1]) : "";
+  return ICregister_extensionObj(interp, ICvia_objfunc, via_extension);
 }
 
 const char kTranscriptProc[] = R"(
@@ -470,6 +501,8 @@ int app_init(Tcl_Interp *interp) {
   Tcl_CreateObjCommand(interp, "icdb_techno", techno_cmd, nullptr, nullptr);
   Tcl_CreateObjCommand(interp, "icdb_wiring", wiring_cmd, nullptr, nullptr);
   Tcl_CreateObjCommand(interp, "icdb_net_extension", net_extension_cmd, nullptr, nullptr);
+  Tcl_CreateObjCommand(interp, "icdb_via_extension", via_extension_cmd, nullptr, nullptr);
+  Tcl_CreateObjCommand(interp, "icdb_visible", visible_cmd, nullptr, nullptr);
   return Tcl_Eval(interp, kTranscriptProc);
 }
 

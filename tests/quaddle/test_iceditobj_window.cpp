@@ -1,6 +1,7 @@
 // Temporary drawing objects drawn in a real drawing window on a test X
-// server: a filled rectangle and a box in the drawing colour, checked at
-// known pixels of a screenshot, and a cleared object gone.
+// server: a filled rectangle and a box in the drawing colour, which shows
+// them also on layers flagged invisible, checked at known pixels of a
+// screenshot, and a cleared object gone.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -22,6 +23,7 @@ TEST(EditObjectWindow, ObjectsAppearInTheDrawingWindow) {
   std::ofstream(dir.file("draw.tcl")) << "cd $env(ZORVEX_TEST_DATA)/quaddle\n"
                                          "icdb_load nets.lib\n"
                                          "icdb_techno\n"
+                                         "icdb_visible 0\n"
                                          "puts \"window [icdb_window test.tcl 0 0 10 10]\"\n"
                                          "puts \"color [iceditobj color red]\"\n"
                                          "iceditobj rect metal1 {1 1 4 4}\n"

@@ -79,4 +79,9 @@ t icvias add_no_geom viay metal1
 t icvias extract_wire_extension
 t icvias delete
 t icvias bogus
+# An extension is asked first; it answers 4 for the words it leaves.
+t icdb_via_extension number
+t icvias number
+t icvias routing_layers viax
+t icvias bogus
 t icvia
