@@ -81,6 +81,15 @@ void oriented_box(const YINST *inst, double *left, double *bottom, double *right
 // Fix types INITIALLY (2) and VALID_ORIENTS (3) do not fix an instance here.
 bool fixing(const YFIXCONS *fc) { return fc && fc->type != 2 && fc->type != 3; }
 
+// A selected instance that has since been deleted is no selection.
+bool still_there(const YINST *inst) {
+  YTREEBOX *cursor = nullptr;
+  for (void *d = inst_treeG ? Yrbtree_enumerateRE(inst_treeG, &cursor) : nullptr; d;
+       d = Yrbtree_enumerateRE(inst_treeG, &cursor))
+    if (d == inst) return true;
+  return false;
+}
+
 int call_back(ClientData clientData, Tcl_Interp *interp, int argc, const char **argv) {
   return ICedit_callbackG(clientData, interp, argc, argv);
 }
@@ -89,11 +98,11 @@ int find_active(Tcl_Interp *interp, const char *word) {
   YINST *inst = Ystructure_inst_find(word);
   int index = 0;
   if (inst) {
-    for (int i = 1; i <= numinstsG && instarrayG && !index; i++)
+    for (int i = 1, n = ICinstance_array_count(); i <= n && !index; i++)
       if (instarrayG[i] == inst) index = i;
   } else {
     long n = ICbase_leading_number(word);
-    if (n >= 1 && n <= numinstsG && instarrayG && instarrayG[n]) {
+    if (n >= 1 && n <= ICinstance_array_count() && instarrayG[n]) {
       index = static_cast<int>(n);
       inst = instarrayG[n];
     }
@@ -244,7 +253,7 @@ int command(ClientData clientData, Tcl_Interp *interp, int argc, const char **ar
     append(interp, std::to_string(ICedit_selectionG.index));
     return TCL_OK;
   }
-  if (!clientData) {
+  if (!clientData || !still_there(ICedit_selectionG.inst)) {
     append(interp, "ERROR: no instance is picked.\n");
     return TCL_ERROR;
   }

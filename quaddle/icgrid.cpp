@@ -42,7 +42,7 @@ int mode_arg(Tcl_Obj *word, const Mode **mode) {
 }
 
 void snap_cells(const Mode &m) {
-  for (int i = 1; i <= numinstsG && instarrayG; i++) {
+  for (int i = 1, n = ICinstance_array_count(); i <= n; i++) {
     YINST *inst = instarrayG[i];
     if (!inst) continue;
     double left, bottom, right, top;

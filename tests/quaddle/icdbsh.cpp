@@ -367,7 +367,7 @@ int editcell_callback(ClientData, Tcl_Interp *interp, int argc, const char **arg
   Ymessage_print2(YMSG_PLAIN, nullptr, "callback:%s\n", words.c_str());
   if (!strcmp(argv[1], "tell") && argc >= 4) {
     double x = Yscale_in(atof(argv[2])), y = Yscale_in(atof(argv[3]));
-    for (int i = 1; i <= numinstsG; i++) {
+    for (int i = 1; i <= ICinstance_array_count(); i++) {
       double l, b, r, t;
       Ystructure_inst_boundary(instarrayG[i], &l, &b, &r, &t);
       if (l <= x && x <= r && b <= y && y <= t) {
@@ -391,7 +391,7 @@ int editcell_cmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]
   int index;
   if (objc < 2 || Tcl_GetIntFromObj(interp, objv[1], &index) != TCL_OK) return TCL_ERROR;
   YINST *inst = objc > 2 ? Ystructure_inst_find(Tcl_GetString(objv[2]))
-                         : (index >= 1 && index <= numinstsG ? instarrayG[index] : nullptr);
+                         : (index >= 1 && index <= ICinstance_array_count() ? instarrayG[index] : nullptr);
   ICeditCell(index, inst);
   return TCL_OK;
 }

@@ -81,6 +81,9 @@ namespace eval iceditinst { proc edit_inst {} { puts "edit_inst of [iceditcell n
 t icdb_editcell 3
 t iceditcell name
 t icdb_editcell 0
+# The selected instance deleted: no instance is picked any more.
+t icinstance delete i3
+t iceditcell name
 namespace eval iceditinst { proc edit_inst {} { error "dialog failed" } }
 t icdb_editcell 1
 t iceditcell
