@@ -462,6 +462,9 @@ extern YRBTREE *pad_treeG;
 extern int numpadsG;
 extern YINST **instarrayG;
 extern int numinstsG;
+// Entries of instarrayG as it was last built: numinstsG runs ahead of it
+// while instances are added without a rebuild.
+extern int instarray_countG;
 extern YNET **netarrayG;
 extern int numnetsG;
 extern YHASH *net_hash_tableG;

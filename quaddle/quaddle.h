@@ -16,6 +16,10 @@
 #pragma once
 #include <tcl.h>
 
+#include <cstdarg>
+#include <cstddef>
+#include <iterator>
+
 #include "ystructure.h"
 
 // ---- Handlers ----
@@ -23,6 +27,11 @@ extern "C" {
 int ICmodel_objfunc(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 int ICbase_adjust_objfunc(ClientData clientData, Tcl_Interp *interp, int objc,
                           Tcl_Obj *const objv[]);
+int ICinstance_objfunc(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int ICinstfix_objfunc(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int ICrow_objfunc(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int ICpad_objfunc(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int ICpadgroup_objfunc(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 }
 
 // ---- Registration of program extensions ----
@@ -38,6 +47,27 @@ int ICregister_extendSubCmdObj(Tcl_Interp *interp, Tcl_ObjCmdProc *handler, Tcl_
 int ICregister_extendSubCmd(IC_STRING_HANDLER handler, IC_STRING_HANDLER function);
 
 // ---- Shared functions ----
+// What the first steps of a handler need to know of its command.
+struct ICCOMMAND {
+  const char *routine;       // of "Wrong # of args!"; null: the usage goes without it
+  const char *const *usage;  // the usage lines, each a format taking the routine
+  size_t lines;
+  const void *table;  // the subcommands: structs of `size` bytes, each beginning with
+  size_t size;        // its word, the last word null
+  Tcl_ObjCmdProc *const *extension;  // the extension slot, null for none
+};
+// With fewer than two words or a help word prints the usage (then the
+// extension's, called with no words) and answers TCL_ERROR.  Otherwise looks
+// word 1 up: a miss goes to the extension, whose answer is the command's,
+// or fails with the lookup's message.  -1 with *index set when the
+// subcommand is to run, else the code the handler returns.
+int ICbase_dispatch(const ICCOMMAND &command, ClientData clientData, Tcl_Interp *interp, int objc,
+                    Tcl_Obj *const objv[], int *index);
+// Stores the client data of a registration call in a command's slot.
+int ICbase_register_slot(ClientData clientData, Tcl_ObjCmdProc **slot);
+// Runs a handler on the same words with `word` in place of word 1.
+int ICbase_call_as(Tcl_ObjCmdProc *handler, const char *word, ClientData clientData, Tcl_Interp *interp,
+                   int objc, Tcl_Obj *const objv[]);
 // 1 when a word from index 1 on is exactly "-help" or "--help".
 int ICbase_help(int count, Tcl_Obj *const words[]);
 // 1 when the word differs from table[index] (the lookup took an abbreviation).
@@ -59,6 +89,28 @@ void ICbase_calc_model_offset(YMODEL *model, double *xmin, double *ymin);
 int ICbase_find_row(double x, double y);
 // The interpreter's result, made unshared so that it can be built on.
 Tcl_Obj *ICbase_result(Tcl_Interp *interp);
+// Prints the message at error level under the routine; answers TCL_ERROR.
+int ICbase_error(const char *routine, const char *format, ...) __attribute__((format(printf, 2, 3)));
+int ICbase_verror(const char *routine, const char *format, va_list args);
+// A builder call from a script must not leave the database refusing the
+// builders that follow: the abort flag is the builders' own business.
+struct ICBUILDER_CALL {
+  int saved = Ystructure_abortG;
+  ~ICBUILDER_CALL() { Ystructure_abortG = saved; }
+};
+// The entries 1..n of instarrayG that hold instances: after instances were
+// added or deleted without a rebuild the array is shorter than numinstsG.
+int ICinstance_array_count();
+
+// The library's version text: "v", a dotted release number and a tag.
+extern const char ICversion_textG[];
+
+// ---- Rows ----
+// The instance named `text`, else the pseudo instance of row number `text`
+// (null when there is none; misses reported with `report`).
+YINST *ICrow_find_instance(const char *text, int report);
+// Each row's extent becomes the box of the instances placed in it.
+void ICrow_calc_bounds();
 
 // ---- Coordinate and area values ----
 // Values of type "coordinate" hold a length and values of type "icarea" an

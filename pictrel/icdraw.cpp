@@ -1,0 +1,238 @@
+// The screen primitives: everything is drawn on the frame pixmap.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "icinternal.h"
+#include "ybuster.h"
+#include "ymalloc.h"
+#include "ytrans.h"
+
+namespace {
+
+constexpr double POLYGON_BOX_LIMIT = 2251799813685248.0;  // 2^51
+
+ICgraphicsState *refreshed_state() {
+  ICgraphicsState *s = ICgraphicsState_get();
+  if (s->frame_refresh_due) ICdraw_frame_update();
+  return s;
+}
+
+// The refresh check, the colour check and the enabled flag of a primitive.
+ICgraphicsState *drawable_state(int color, const char *routine) {
+  ICgraphicsState *s = refreshed_state();
+  if (!ICcolor_check(color, routine) || !s->color_enabled[color] || !s->frame) return nullptr;
+  return s;
+}
+
+int clamp16(double v) { return static_cast<int>(std::clamp(trunc(v), -32768.0, 32767.0)); }
+
+// The ends of a line span against 0..limit: skipped when the span misses the
+// window; the smaller end below 0 becomes -1, the larger above the limit
+// becomes the limit.
+bool clamp_span(double a, double b, int limit, int *ia, int *ib) {
+  double lo = std::min(a, b), hi = std::max(a, b);
+  if (std::min(hi, static_cast<double>(limit)) - std::max(lo, 0.0) < 0) return false;
+  auto lower = [](double v) { return v < 0 ? -1 : static_cast<int>(v); };
+  auto upper = [limit](double v) { return v > limit ? limit : static_cast<int>(v); };
+  *ia = a <= b ? lower(a) : upper(a);
+  *ib = a <= b ? upper(b) : lower(b);
+  return true;
+}
+
+bool outside_current(const ICgraphicsState *s, double x1, double y1, double x2, double y2) {
+  return !s->full_view && (!YprojectX(x1, x2, s->current[0], s->current[2]) ||
+                           !YprojectY(y1, y2, s->current[1], s->current[3]));
+}
+
+void draw_text(ICgraphicsState *s, GC gc, int x, int y, const char *text) {
+  XDrawImageString(s->display, s->frame, gc, x, y, text, static_cast<int>(strlen(text)));
+}
+
+int text_width(const ICgraphicsState *s, const char *text) {
+  return s->font ? XTextWidth(s->font, text, static_cast<int>(strlen(text))) : 0;
+}
+
+GC outline_gc(const ICgraphicsState *s, int color, int fill) {
+  return fill && s->border_color ? s->color_gc[s->border_color] : s->color_gc[color];
+}
+
+void ensure_points(ICgraphicsState *s, int needed) {
+  if (needed < s->point_capacity) return;
+  s->point_capacity += 12;
+  s->points = YREALLOC(s->points, s->point_capacity, XPoint);
+}
+
+}  // namespace
+
+void drawDLine(double x1, double y1, double x2, double y2, int color, const char *label) {
+  ICgraphicsState *s = drawable_state(color, "drawDLine");
+  if (!s) return;
+  if (!s->color_display) color = 2;
+  if (outside_current(s, x1, y1, x2, y2)) return;
+  double sx1 = ICwindow_x(s, x1), sx2 = ICwindow_x(s, x2);
+  double sy1 = ICwindow_height(s, y1), sy2 = ICwindow_height(s, y2);
+  int ix1, ix2, iy1, iy2;
+  if (!clamp_span(sx1, sx2, s->width, &ix1, &ix2) || !clamp_span(sy1, sy2, s->height, &iy1, &iy2)) return;
+  GC gc = s->color_gc[color];
+  XDrawLine(s->display, s->frame, gc, ix1, s->height - iy1, ix2, s->height - iy2);
+  if (label && *label)
+    draw_text(s, gc, static_cast<int>((sx1 + sx2) / 2), (2 * s->height - iy1 - iy2) / 2, label);
+}
+
+void drawDRect(double x1, double y1, double x2, double y2, int color, const char *label) {
+  ICgraphicsState *s = drawable_state(color, "drawDRect");
+  if (!s) return;
+  if (!s->color_display && s->reverse) color = 2;
+  double p1 = ICwindow_x(s, x1), p2 = ICwindow_x(s, x2);
+  if (std::min(static_cast<double>(s->width), p2) - std::max(p1, 0.0) < 0) return;
+  double q1 = ICwindow_height(s, y1), q2 = ICwindow_height(s, y2);
+  if (std::min(q2, static_cast<double>(s->height)) - std::max(q1, 0.0) < 0) return;
+  int left = clamp16(p1), right = clamp16(p2);
+  int bottom = clamp16(s->height - q1), top = clamp16(s->height - q2);
+  int width = right == left ? 1 : right - left;
+  int height = bottom == top ? 1 : bottom - top;
+  GC gc = s->color_gc[color];
+  if (s->rectangle_fill) XFillRectangle(s->display, s->frame, gc, left, top, width, height);
+  XDrawRectangle(s->display, s->frame, outline_gc(s, color, s->rectangle_fill), left, top, width, height);
+  if (label && *label) draw_text(s, gc, (left + right - text_width(s, label)) >> 1, (bottom + top) / 2, label);
+}
+
+void drawDString(double x, double y, int color, const char *text) {
+  ICgraphicsState *s = drawable_state(color, "drawDString");
+  if (!s || outside_current(s, x, y, x, y) || !text || !*text) return;
+  draw_text(s, s->color_gc[color], static_cast<int>(ICwindow_x(s, x)),
+            s->height - static_cast<int>(ICwindow_height(s, y)), text);
+}
+
+void drawDStringOrient(double x, double y, int orientation, int color, const char *text) {
+  ICgraphicsState *s = drawable_state(color, "drawDStringOrient");
+  if (!s || outside_current(s, x, y, x, y) || !text || !*text) return;
+  ICdrawRotString(static_cast<int>(ICwindow_x(s, x)), s->height - static_cast<int>(ICwindow_height(s, y)),
+                  orientation, s->color_gc[color], text);
+}
+
+void ICarb_init() {
+  ICgraphicsState *s = refreshed_state();
+  if (s->mode == IC_MODE_POSTSCRIPT) {
+    Ybuster_init();
+    return;
+  }
+  if (!s->points) {
+    s->point_capacity = 12;
+    s->points = YMALLOC(s->point_capacity, XPoint);
+  }
+  s->points[0] = {-32768, -32768};
+  s->point_count = 0;
+  if (!s->full_view) {
+    s->polygon_box[0] = s->polygon_box[1] = POLYGON_BOX_LIMIT;
+    s->polygon_box[2] = s->polygon_box[3] = -POLYGON_BOX_LIMIT;
+  }
+}
+
+void ICarb_addpt(double x, double y) {
+  ICgraphicsState *s = refreshed_state();
+  if (s->mode == IC_MODE_POSTSCRIPT) {
+    Ybuster_addpt(x, y);
+    return;
+  }
+  if (!s->full_view) {
+    s->polygon_box[0] = std::min(s->polygon_box[0], x);
+    s->polygon_box[1] = std::min(s->polygon_box[1], y);
+    s->polygon_box[2] = std::max(s->polygon_box[2], x);
+    s->polygon_box[3] = std::max(s->polygon_box[3], y);
+  }
+  XPoint point = {static_cast<short>(clamp16(ICwindow_x(s, x))),
+                    static_cast<short>(clamp16(s->height - ICwindow_height(s, y)))};
+  const XPoint &last = s->points[s->point_count];
+  if (point.x == last.x && point.y == last.y) return;
+  ensure_points(s, s->point_count + 2);
+  s->points[++s->point_count] = point;
+}
+
+void drawDArb(int color, const char *label) {
+  ICgraphicsState *s = drawable_state(color, "drawDArb");
+  if (!s || s->point_count < 1) return;
+  XPoint first = s->points[1], last = s->points[s->point_count];
+  if (first.x != last.x || first.y != last.y) {
+    ensure_points(s, s->point_count + 2);
+    s->points[++s->point_count] = first;
+  }
+  const double *box = s->polygon_box;
+  if (!s->full_view && (std::max(box[0], s->current[0]) > std::min(box[2], s->current[2]) ||
+                        std::max(box[1], s->current[1]) > std::min(box[3], s->current[3])))
+    return;
+  XPoint *points = s->points + 1;
+  GC gc = s->color_gc[color];
+  if (s->polygon_fill) XFillPolygon(s->display, s->frame, gc, points, s->point_count, Complex, CoordModeOrigin);
+  if (label && *label) {
+    if (s->centre_capacity < s->point_count + 1) {
+      s->centre_capacity = s->point_count + 1;
+      s->centre = YREALLOC(s->centre, s->centre_capacity, YPOINT);
+    }
+    for (int i = 1; i <= s->point_count; i++) s->centre[i] = {double(s->points[i].x), double(s->points[i].y)};
+    YPOLYGON polygon = {s->point_count, s->centre};
+    YPOINT centre;
+    Ypolygon_center_of_mass(&centre, &polygon);
+    draw_text(s, gc, static_cast<int>(trunc(centre.x)) - text_width(s, label), static_cast<int>(trunc(centre.y)),
+              label);
+  }
+  XDrawLines(s->display, s->frame, outline_gc(s, color, s->polygon_fill), points, s->point_count,
+             CoordModeOrigin);
+}
+
+namespace {
+
+// A trapezoid as a polygon of four corners, drawn through the back end with
+// the fill and border of `border` (< 0: the current settings).
+void draw_trapezoid(const double corners[8], int color, int border, const char *label) {
+  ICgraphicsState *s = ICgraphicsState_get();
+  int fill = s->polygon_fill, border_color = s->border_color;
+  if (border >= 0) {
+    s->polygon_fill = 1;
+    if (border > 0) s->border_color = border;
+  }
+  ICarb_init();
+  for (int i = 0; i < 8; i += 2) ICarb_addpt(corners[i], corners[i + 1]);
+  _ICdrawArb(color, label);
+  s->polygon_fill = fill;
+  s->border_color = border_color;
+}
+
+}  // namespace
+
+void ICdrawTrap(double *t, int color, int border, const char *label) {
+  const double corners[8] = {t[0], t[1], t[4], t[3], t[2], t[3], t[5], t[1]};
+  draw_trapezoid(corners, color, border, label);
+}
+
+void ICdrawRotTrap(double *t, int color, int border, const char *label) {
+  const double corners[8] = {t[1], t[0], t[1], t[5], t[3], t[2], t[3], t[4]};
+  draw_trapezoid(corners, color, border, label);
+}
+
+void ICdrawArc(double x1, double y1, double x2, double y2, int angle1, int angle2, int color, int fill) {
+  ICgraphicsState *s = drawable_state(color, "ICdrawArc");
+  if (!s) return;
+  int p1 = static_cast<int>(ICwindow_x(s, x1)), p2 = static_cast<int>(ICwindow_x(s, x2));
+  if (std::min(p2, s->width) < std::max(p1, 0)) return;
+  int q1 = static_cast<int>(ICwindow_height(s, y1)), q2 = static_cast<int>(ICwindow_height(s, y2));
+  if (std::min(q2, s->height) < std::max(q1, 0)) return;
+  int left = p1 < 0 ? -1 : p1, bottom = q1 < 0 ? -1 : q1;
+  int right = std::min(p2, s->width), top = std::min(q2, s->height);
+  auto arc = fill ? XFillArc : XDrawArc;
+  arc(s->display, s->frame, s->color_gc[color], left, s->height - top, right - left, top - bottom, angle1, angle2);
+}
+
+void ICdrawCircle(double x, double y, double r, int color, int fill) {
+  ICdrawArc(x - r, y - r, x + r, y + r, 0, 23040, color, fill);
+}
+
+void IChighLightRect(double x1, double y1, double x2, double y2) {
+  ICgraphicsState *s = ICgraphicsState_get();
+  if (!s->frame) return;
+  int left = static_cast<int>(ICwindow_x(s, x1));
+  int low = static_cast<int>(ICwindow_height(s, y1)), high = static_cast<int>(ICwindow_height(s, y2));
+  XFillRectangle(s->display, s->frame, s->color_gc[0], left, s->height - high,
+                 static_cast<int>(ICwindow_x(s, x2)) - left, high - low);
+}

@@ -1,0 +1,112 @@
+// An X server of its own for the window tests: Xvfb picks a free display
+// number itself (-displayfd), so parallel tests never share one.
+#pragma once
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "testsupport.h"
+
+namespace ztest {
+
+class Xvfb {
+ public:
+  Xvfb() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      std::string fd = std::to_string(fds[1]);
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 2);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+             static_cast<char *>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) display_ = ":" + number;
+  }
+  ~Xvfb() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  Xvfb(const Xvfb &) = delete;
+  Xvfb &operator=(const Xvfb &) = delete;
+  // Empty when no server could be started.
+  const std::string &display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// An RGB screenshot of the whole screen (ImageMagick's import).
+class Screenshot {
+ public:
+  Screenshot(const std::string &display, const std::string &path) {
+    RunResult r = run({"/usr/bin/import", "-display", display, "-window", "root", "-depth", "8", "ppm:" + path});
+    if (r.status == 0) load(path);
+  }
+  bool ok() const { return width_ > 0; }
+  // "r,g,b" of a pixel.
+  std::string pixel(int x, int y) const {
+    size_t at = (static_cast<size_t>(y) * width_ + x) * 3;
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return "outside";
+    return std::to_string(data_[at]) + "," + std::to_string(data_[at + 1]) + "," + std::to_string(data_[at + 2]);
+  }
+
+  // The smallest box {x1, y1, x2, y2} holding every pixel of the colour
+  // "r,g,b" in the region; x1 > x2 when there is none.
+  std::vector<int> bbox_of(const std::string &rgb, int x1, int y1, int x2, int y2) const {
+    std::vector<int> box = {x2 + 1, y2 + 1, x1 - 1, y1 - 1};
+    for (int y = y1; y <= y2; y++)
+      for (int x = x1; x <= x2; x++)
+        if (pixel(x, y) == rgb) box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x), std::max(box[3], y)};
+    return box;
+  }
+
+  // Reads a binary PPM (P6) with 8-bit samples.
+  void load(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maxval = 0;
+    in >> magic;
+    auto number = [&in](int &n) {
+      while (in >> std::ws && in.peek() == '#') in.ignore(1 << 20, '\n');
+      in >> n;
+    };
+    number(width_);
+    number(height_);
+    number(maxval);
+    in.get();
+    if (magic != "P6" || maxval != 255) {
+      width_ = 0;
+      return;
+    }
+    data_.resize(static_cast<size_t>(width_) * height_ * 3);
+    in.read(reinterpret_cast<char *>(data_.data()), static_cast<std::streamsize>(data_.size()));
+  }
+  Screenshot() = default;
+
+ private:
+  int width_ = 0, height_ = 0;
+  std::vector<unsigned char> data_;
+};
+
+}  // namespace ztest
