@@ -2,6 +2,7 @@
 #include "icinternal.h"
 
 void ICregister_commands(Tcl_Interp *interp, ICREDRAWFUNC redraw) {
+  Tcl_CreateCommand(interp, "iccolors", iccolors, nullptr, nullptr);
   Tcl_CreateCommand(interp, "icdialog", icdialog, nullptr, nullptr);
   Tcl_CreateCommand(interp, "icfullview", icfullview, nullptr, nullptr);
   Tcl_CreateCommand(interp, "ickey", ickey_func, nullptr, nullptr);

@@ -6,6 +6,9 @@
 #include "pictrel.h"
 #include "ymalloc.h"
 
+// Puts the 3-D camera back to the plain top view, without a redraw.
+void IC3Dreset();
+
 // Registers the window commands in their fixed order.
 void ICregister_commands(Tcl_Interp *interp, ICREDRAWFUNC redraw);
 

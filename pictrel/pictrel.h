@@ -358,3 +358,11 @@ void IC3Dperspective(double x, double y, double z, double *u, double *v);
 void _IC3DdrawAxis(int flag);
 void IC3DsetCamera();
 void IC3DdrawCube(double x1, double y1, double z1, double x2, double y2, double z2, int color, const char *label);
+
+// Colours and line attributes from Tcl and for the programs.
+int iccolors(ClientData data, Tcl_Interp *interp, int argc, const char **argv);
+int ICcolors_reverse(int value);                 // value >= 0 sets the flag; answers it
+const char *ICcolors_background(const char *name);  // before the window opens
+int ICcolor_state(int id, int value);            // value 0 or 1 sets the enabled flag
+int ICcolor_line_width(int id, int width);       // width >= 0 sets it; -1 for a bad id
+int ICcolor_line_style(int id, int style);
