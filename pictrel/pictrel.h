@@ -366,3 +366,12 @@ const char *ICcolors_background(const char *name);  // before the window opens
 int ICcolor_state(int id, int value);            // value 0 or 1 sets the enabled flag
 int ICcolor_line_width(int id, int width);       // width >= 0 sets it; -1 for a bad id
 int ICcolor_line_style(int id, int style);
+
+// Point, box, typed-line, coordinate and text commands.
+int icposition(ClientData data, Tcl_Interp *interp, int argc, const char **argv);
+int ictell_point(ClientData data, Tcl_Interp *interp, int argc, const char **argv);
+int icpickpt(ClientData data, Tcl_Interp *interp, int argc, const char **argv);
+int icpickbox(ClientData data, Tcl_Interp *interp, int argc, const char **argv);
+int icquery(ClientData data, Tcl_Interp *interp, int argc, const char **argv);
+int icnroff(ClientData data, Tcl_Interp *interp, int argc, const char **argv);
+int icmessage(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);

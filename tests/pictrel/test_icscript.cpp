@@ -5,6 +5,7 @@
 
 #include "pictrel.h"
 #include "testsupport.h"
+#include "ymessage.h"
 
 namespace {
 
@@ -14,6 +15,8 @@ class ScriptCommands : public ::testing::Test {
     interp_ = Tcl_CreateInterp();
     Tcl_CreateCommand(interp_, "iclex", iclex, nullptr, nullptr);
     Tcl_CreateObjCommand(interp_, "icmangle", icmangle, nullptr, nullptr);
+    Tcl_CreateCommand(interp_, "icnroff", icnroff, nullptr, nullptr);
+    Tcl_CreateObjCommand(interp_, "icmessage", icmessage, nullptr, nullptr);
   }
   void TearDown() override {
     eval("iclex -end");
@@ -138,6 +141,59 @@ TEST_F(ScriptCommands, MangleRoundTrips) {
   EXPECT_NE(printed_.find("icmangle encode <string> [salt] : returns simple encoded string"), std::string::npos);
   EXPECT_EQ(eval("icmangle -h abc"), "0 ");
   EXPECT_EQ(eval("icmangle scramble abc"), "1 bad option \"scramble\": must be decode or encode");
+}
+
+TEST_F(ScriptCommands, NroffRuns) {
+  struct Case {
+    const char *text, *expected;
+  };
+  const Case cases[] = {
+      {"a\ba b", "{{a} ic_bold} {{ b} ic_normal} "},
+      {"a\bab", "{{a} ic_bold} {{b} ic_normal} "},
+      {"plain", "{{plain} ic_normal} "},
+      {"", "{{} ic_normal} "},
+      {"x\bx\bx", "{{x} ic_bold} {{} ic_normal} "},  // repeated bold counts once
+      {"see _\bu_\bs here", "{{see } ic_normal} {{us} ic_underline} {{ here} ic_normal} "},
+      {"b\bbo\bo_\bu", "{{bo} ic_bold} {{u} ic_underline} {{} ic_normal} "},  // a change of kind
+      {"ab\bcd", "{{a} ic_normal} {{d} ic_normal} "},  // two different characters: skipped
+      {"{\b{ }", "{\\{ ic_bold} {\\ \\} ic_normal} "},  // unbalanced braces: quoted
+  };
+  for (const Case &c : cases) {
+    Tcl_SetVar(interp_, "text", c.text, 0);
+    EXPECT_EQ(eval("icnroff [subst -nocommands -novariables $text]"), std::string("0 ") + c.expected) << c.text;
+  }
+  EXPECT_EQ(eval("icnroff a b"), "1 ERROR[icnroff]: syntax - icnroff <string>\n");
+}
+
+TEST_F(ScriptCommands, MessagesAndModes) {
+  const int errors = Ymessage_get_errorcount();
+  EXPECT_EQ(eval("icmessage errmsg null hello"), "0 ");
+  EXPECT_EQ(printed_, "hello");
+  EXPECT_EQ(Ymessage_get_errorcount(), errors);
+  EXPECT_EQ(eval("icmessage errmsg myproc hello"), "0 ");
+  EXPECT_NE(printed_.find("ERROR[myproc]:"), std::string::npos) << printed_;
+  EXPECT_NE(printed_.find("hello"), std::string::npos) << printed_;
+  EXPECT_EQ(Ymessage_get_errorcount(), errors + 1);
+  EXPECT_EQ(eval("icmessage WARNMSG null careful"), "0 ");
+  EXPECT_EQ(printed_, "careful");
+  EXPECT_EQ(eval("icmessage mode"), "0 normal");
+  EXPECT_EQ(eval("icmessage mode silent"), "0 silent");
+  EXPECT_EQ(eval("icmessage Mode"), "0 silent");
+  EXPECT_EQ(eval("icmessage mode NORMAL"), "0 normal");
+  EXPECT_EQ(eval("icmessage mode loud"), "1 ");
+  EXPECT_NE(printed_.find("unknown mode:loud"), std::string::npos) << printed_;
+  EXPECT_EQ(eval("icmessage"), "0 ");
+  EXPECT_NE(printed_.find("the string \"null\"."), std::string::npos)
+      << printed_;
+  // A channel registered receives the later messages, until unregistered.
+  const std::string log = dir_.file("messages.log");
+  EXPECT_EQ(eval("set ch [open " + log + " w]; fconfigure $ch -buffering none; icmessage register $ch"), "0 ");
+  eval("icmessage msg null logged");
+  EXPECT_EQ(eval("icmessage unregister $ch"), "0 ");
+  eval("icmessage msg null dropped; close $ch");
+  EXPECT_EQ(ztest::read_file(log), "logged");
+  EXPECT_EQ(eval("icmessage register nosuchchannel").substr(0, 2), "1 ");
+  EXPECT_NE(printed_.find("Could not find channel:nosuchchannel"), std::string::npos) << printed_;
 }
 
 }  // namespace
