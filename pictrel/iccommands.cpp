@@ -11,6 +11,7 @@ void ICregister_commands(Tcl_Interp *interp, ICREDRAWFUNC redraw) {
   Tcl_CreateObjCommand(interp, "icmessage", icmessage, nullptr, nullptr);
   Tcl_CreateCommand(interp, "icnroff", icnroff, nullptr, nullptr);
   Tcl_CreateCommand(interp, "icpickbox", icpickbox, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "icpickpath", icpickpath, ICpickpath_record(), nullptr);
   Tcl_CreateCommand(interp, "icpickpt", icpickpt, nullptr, nullptr);
   Tcl_CreateCommand(interp, "icpick_point", icpickpt, nullptr, nullptr);
   Tcl_CreateCommand(interp, "icposition", icposition, nullptr, nullptr);

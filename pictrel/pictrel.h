@@ -375,3 +375,7 @@ int icpickbox(ClientData data, Tcl_Interp *interp, int argc, const char **argv);
 int icquery(ClientData data, Tcl_Interp *interp, int argc, const char **argv);
 int icnroff(ClientData data, Tcl_Interp *interp, int argc, const char **argv);
 int icmessage(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+
+// Paths and boundaries picked with the mouse; the record keeps the settings.
+int icpickpath(ClientData data, Tcl_Interp *interp, int argc, const char **argv);
+ClientData ICpickpath_record();
