@@ -151,17 +151,6 @@ void redraw(ICgraphicsState *s, const XPoint *to, bool preview) {
   XCopyArea(s->display, s->overlay, s->drawing_window, s->color_gc[1], 0, 0, s->width, s->height, 0, 0);
 }
 
-void show_position(ICgraphicsState *s, int wx, int wy) {
-  if (!s->position_widget || !s->interp) return;
-  const PathPoint p = point_at(wx, wy);
-  char label[128];
-  snprintf(label, sizeof label, "X:%-8.*f Y:%-8.*f", s->precision, p.x / s->user_scale, s->precision,
-           p.y / s->user_scale);
-  const std::string script = std::string(s->position_widget) + " configure -text {" + label + "}\n";
-  Tcl_Eval(s->interp, script.c_str());
-  Tcl_ResetResult(s->interp);
-}
-
 // The closing of the figure after a double click at (px, py).
 void close_figure(int px, int py) {
   const PathPoint first = GpathS.points.front(), last = GpathS.points.back();
@@ -296,7 +285,9 @@ int icpickpath(ClientData data, Tcl_Interp *interp, int argc, const char **argv)
       constrain(mx, my, last.wx, last.wy);
       const XPoint to{static_cast<short>(mx), static_cast<short>(my)};
       redraw(s, &to, GpathS.autoclose);
-      show_position(s, mx, my);
+      const PathPoint at = point_at(mx, my);
+      if (s->interp) ICshow_position(s->interp, at.x, at.y);
+      if (s->interp) Tcl_ResetResult(s->interp);
       XFlush(s->display);
       continue;
     }

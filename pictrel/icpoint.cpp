@@ -50,17 +50,23 @@ void help_icposition() {
 
 }  // namespace
 
+int ICshow_position(Tcl_Interp *interp, double x, double y) {
+  const ICgraphicsState *s = ICgraphicsState_get();
+  if (!s->position_widget) return TCL_OK;
+  char label[128];
+  snprintf(label, sizeof label, "X:%-8.*f Y:%-8.*f", s->precision, x / s->user_scale, s->precision,
+           y / s->user_scale);
+  const std::string script = std::string(s->position_widget) + " configure -text {" + label + "}\n";
+  return Tcl_Eval(interp, script.c_str());
+}
+
 int icposition(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
   ICgraphicsState *s = ICgraphicsState_get();
   if (argc == 3) {
     if (!s->position_widget || !s->scale) return TCL_OK;
     double x, y;
     window_to_design(s, atoi(argv[1]), atoi(argv[2]), &x, &y);
-    char label[128];
-    snprintf(label, sizeof label, "X:%-8.*f Y:%-8.*f", s->precision, x / s->user_scale, s->precision,
-             y / s->user_scale);
-    const std::string script = std::string(s->position_widget) + " configure -text {" + label + "}\n";
-    if (Tcl_Eval(interp, script.c_str()) != TCL_OK) {
+    if (ICshow_position(interp, x, y) != TCL_OK) {
       Ymessage_print2(YMSG_ERROR, "icposition", "%s\n", Tcl_GetStringResult(interp));
       return TCL_ERROR;
     }
