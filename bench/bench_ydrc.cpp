@@ -1,6 +1,8 @@
-// Filing and sorting violations as a router's check does: 10^5 violations
-// over a die, a fifth of them found twice, into a store with its quad tree,
-// then sorted by kind and place.
+// Filing and sorting violations as a router's check does: 10^5 violations,
+// a fifth of them found twice, into a store with its quad tree, then sorted
+// by kind and place.  The argument is the spacing of the violations: 1000
+// spreads them over a die of 10^6 units square, 10 packs them into 10^4 by
+// 10^3 units, where many share the quad tree's smallest cells.
 #include <benchmark/benchmark.h>
 
 #include "ydrc.h"
@@ -9,10 +11,11 @@ namespace {
 
 drc_layer layersG[] = {{nullptr, 1}, {nullptr, 2}, {nullptr, 3}};
 
-void file_violations(drc_database *store, int n) {
+// Violations `spacing` units apart in x (ten times that in y).
+void file_violations(drc_database *store, int n, double spacing) {
   for (int k = 0; k < n; ++k) {
     const int place = k % (n - n / 5);  // the last fifth repeats earlier places
-    const double x = (place * 7919 % 1000) * 10.0, y = (place / 1000) * 10.0;
+    const double x = (place * 7919 % 1000) * spacing, y = (place / 1000) * spacing * 10;
     drc_violation *v = verify_drc_database_vio(store);
     v->code = place % 24;
     v->layer1 = &layersG[place % 3];
@@ -25,10 +28,10 @@ void file_violations(drc_database *store, int n) {
 
 void BM_file_and_sort(benchmark::State &state) {
   emodeG = EMODE_DRC_QUADTREE;
-  const int n = static_cast<int>(state.range(0));
+  const int n = 100000;
   for (auto _ : state) {
     drc_database *store = verify_drc_database_init();
-    file_violations(store, n);
+    file_violations(store, n, static_cast<double>(state.range(0)));
     verify_drc_database_sort(store, 1);
     benchmark::DoNotOptimize(verify_drc_database_size(store));
     state.PauseTiming();
@@ -36,15 +39,14 @@ void BM_file_and_sort(benchmark::State &state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_file_and_sort)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_file_and_sort)->Arg(1000)->Arg(10)->Unit(benchmark::kMillisecond);
 
 void BM_sort_only(benchmark::State &state) {
   emodeG = EMODE_DRC_QUADTREE;
-  const int n = static_cast<int>(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
     drc_database *store = verify_drc_database_init();
-    file_violations(store, n);
+    file_violations(store, 100000, 1000);
     state.ResumeTiming();
     verify_drc_database_sort(store, 1);
     state.PauseTiming();
@@ -52,6 +54,6 @@ void BM_sort_only(benchmark::State &state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_sort_only)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_sort_only)->Unit(benchmark::kMillisecond);
 
 }  // namespace
