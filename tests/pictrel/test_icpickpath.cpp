@@ -34,6 +34,27 @@ TEST_F(Icpickpath, ManhattanBoundaryClosedWithElbows) {
       << last_.out;
 }
 
+TEST_F(Icpickpath, ManhattanPathClosedWithElbows) {
+  EXPECT_EQ(eval(std::string(kWindow) + clicks({{100, 300}, {260, 140}, {300, 100}}) +
+                 "icpickpath path 0.2 -manhattan -autoclose"),
+            "0 2.5 2.5 2.5 6.5 7.5 6.5 5.0 6.5 5.0 2.5 2.5 2.5")
+      << last_.out;
+}
+
+// The last drawing of the pick stays in the window: a path 0.5 wide (ten
+// pixels each side) with extended ends, outlined in red.
+TEST_F(Icpickpath, PathOutlineOnTheScreen) {
+  ztest::RunResult r;
+  ztest::Screenshot screen =
+      shot({{"DEMO_SCRIPT", "full.tcl"}, {"DEMO_DRAW", "cube"},  // nothing red of its own
+            {"DEMO_EVAL", std::string(kWindow) + clicks({{100, 300}, {300, 300}}) + "icpickpath path 0.5 -color red"}},
+           &r);
+  ASSERT_TRUE(screen.ok()) << r.out << r.err;
+  EXPECT_EQ(ztest::eval_answer(r), "0 2.5 2.5 7.5 2.5");
+  EXPECT_EQ(screen.bbox_of("255,0,0", 0, 0, 639, 395), (std::vector<int>{90, 290, 310, 310}));
+  EXPECT_NE(screen.pixel(200, 300), "255,0,0");  // not filled
+}
+
 TEST_F(Icpickpath, DoubleClickEndsWithoutAddingItsPoint) {
   EXPECT_EQ(eval(std::string(kWindow) + clicks({{100, 300}, {200, 200}}) + "icpickpath path 0.2 -45"),
             "0 2.5 2.5 5.0 5.0")
