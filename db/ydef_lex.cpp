@@ -274,6 +274,8 @@ int punctuation(LefDefLexer *lx) {
   if (!strcmp(w, ">=")) return lx->ge_token;
   if (!strcmp(w, "<=")) return lx->le_token;
   if (!strcmp(w, "<>")) return lx->ne_token;
+  // In LEF only ';', '(' and ')' are punctuation: "-", "_x" or "\\" are names.
+  if (lx->punctuation_names && w[0] != ';' && (w[1] || (w[0] != '(' && w[0] != ')'))) return string_token(lx);
   if (w[0] == ';' && w[1]) {
     // ";END": the semicolon now, the rest as the next word.
     size_t n = strlen(w + 1);
