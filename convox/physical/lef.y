@@ -809,6 +809,10 @@ LDLEX_VALUE lef_valueS;
 
 }  // namespace
 
+const char *lef_token_name(int token) {
+  return token >= 0 && token <= YYMAXTOKEN ? Ygrammar_token_name(yyname, token) : nullptr;
+}
+
 LefDefLexer *Ylef_lexer_create(const char *filename, FILE *file) {
   LefDefLexer *lexer = ldlex_init(filename, &lef_valueS);
   lexer->file = file;

@@ -111,6 +111,10 @@ void LEF_yyerror(LefDefLexer *lexer, const char *text);
 int LEF_yywrap();
 // A lexer on an open LEF file, with the LEF keywords and token codes.
 LefDefLexer *Ylef_lexer_create(const char *filename, FILE *file);
+int LEF_yylex(LefDefLexer *lexer);
+// The name of a LEF token in syntax messages (the keyword, STRING, NUMBER,
+// QSTRING, "';'", ...), null for a code outside the grammar.
+const char *lef_token_name(int token);
 
 // ---------------------------------------------------------------- technology actions
 
