@@ -173,7 +173,10 @@ void lef_start_pin(const char *name) {
 }
 
 void lef_pin_type(const char *text) {
-  if (lefG && (lefG->pin_name_type == YPIN_POWER || lefG->pin_name_type == YPIN_GROUND)) return;
+  if (!lefG || lefG->pin_name_type == YPIN_POWER || lefG->pin_name_type == YPIN_GROUND) return;
+  // USE SIGNAL, CLOCK or ANALOG says nothing of the direction: it leaves the
+  // type a DIRECTION gave (libraries write DIRECTION first).
+  if (!strcmp(text, "UNKNOWN") && lefG->pin && (lefG->pin->type & 0xf) > YPIN_UNSPECIFIED) return;
   Ystructure_pin_type(text);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ class LefTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Yrules_free();
+    Yrules_init();
     Yscale_set(1.0, 0);
     bmodeG = BMODE_TECHNOLOGY | BMODE_SITES | BMODE_MACROS | BMODE_QUIET;
     umodeG = 0;
@@ -37,6 +39,15 @@ class LefTest : public ::testing::Test {
   }
   std::string read_file(const std::string &path) {
     return ztest::captured([&] { result_ = read_lef(path.c_str()); });
+  }
+
+  // The via-generation rule of that name, null when none was filed.
+  static ViaRuleRec *viarule(const char *name) {
+    int id1, id2;
+    char kind;
+    for (void *r = Yreadpar_design_rules(&id1, &id2, &kind, 1); kind; r = Yreadpar_design_rules(&id1, &id2, &kind, 0))
+      if (kind == 'G' && !strcmp(static_cast<ViaRuleRec *>(r)->name, name)) return static_cast<ViaRuleRec *>(r);
+    return nullptr;
   }
 
   // Internal units of a length in microns.
