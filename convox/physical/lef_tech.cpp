@@ -69,17 +69,29 @@ void merge_layer(const char *name, int id) {
     Ymessage_print2(YMSG_ERROR, "lef_end_layer", "layer:%s type:%s is not valid\n", name, s->type);
 }
 
+// A layer rule: built on a new layer, overwritten or built on an existing one.
+void layer_rule(const char *name, bool existing, int code, int (*build)(const char *, double), double value) {
+  if (existing)
+    Yrules_modify_layer(name, code, &value);
+  else
+    build(name, value);
+}
+
+int same_layer_spacing(const char *name, double value) { return Yrules_spacing(name, name, value); }
+
 // The rules of the layer just read, in their fixed order.
-void file_layer_rules(const char *name) {
+void file_layer_rules(const char *name, bool existing) {
   LefReaderState *s = lefG;
-  if (s->width != 0) Yrules_width(name, s->width);
-  if (s->spacing != 0) Yrules_spacing(name, name, s->spacing);
-  if (s->pitch != 0) Yrules_pitch(name, s->pitch);
-  if (s->offset >= 0) Yrules_offset(name, s->offset);
-  if (s->thickness >= 0) Yrules_thickness(name, s->thickness);
-  if (s->min_area > 0) Yrules_minarea(name, s->min_area);
-  if (s->antenna_area_ratio > 0) Yrules_antenna_area_ratio(name, s->antenna_area_ratio);
-  if (s->antenna_cumarea_ratio > 0) Yrules_antenna_cumarea_ratio(name, s->antenna_cumarea_ratio);
+  if (s->width != 0) layer_rule(name, existing, YLAYER_MOD_WIDTH, Yrules_width, s->width);
+  if (s->spacing != 0) layer_rule(name, existing, YLAYER_MOD_SPACING, same_layer_spacing, s->spacing);
+  if (s->pitch != 0) layer_rule(name, existing, YLAYER_MOD_PITCH, Yrules_pitch, s->pitch);
+  if (s->offset >= 0) layer_rule(name, existing, YLAYER_MOD_OFFSET, Yrules_offset, s->offset);
+  if (s->thickness >= 0) layer_rule(name, existing, YLAYER_MOD_THICKNESS, Yrules_thickness, s->thickness);
+  if (s->min_area > 0) layer_rule(name, existing, YLAYER_MOD_MINAREA, Yrules_minarea, s->min_area);
+  if (s->antenna_area_ratio > 0)
+    layer_rule(name, existing, YLAYER_MOD_ANTENNA_AREA, Yrules_antenna_area_ratio, s->antenna_area_ratio);
+  if (s->antenna_cumarea_ratio > 0)
+    layer_rule(name, existing, YLAYER_MOD_ANTENNA_CUMAREA, Yrules_antenna_cumarea_ratio, s->antenna_cumarea_ratio);
   for (LefSpacingEntry *e = s->enclosed_areas; e; e = e->next) Yrules_minenclosedarea(name, e->value, e->other);
   free_entries(&s->enclosed_areas);
   for (LefSpacingEntry *e = s->cut_spacings; e; e = e->next)
@@ -207,7 +219,7 @@ void end_layer(char *name) {
       free_ranges();
       return;
     }
-    file_layer_rules(name);
+    file_layer_rules(name, true);
     return;
   }
   if (const char *target = alias_find(ALIAS_LAYER, name)) {
@@ -222,7 +234,8 @@ void end_layer(char *name) {
     return;
   }
   int id = _Yreadpar_layer2id(name, 0);
-  if (id < 1) {
+  bool existing = id >= 1;
+  if (!existing) {
     Yrules_layer(name, nullptr, "DEFAULT_COLOR", "DEFAULT", s->resistance, s->capacitance, s->direction, s->type);
   } else if (!(umodeG & UMODE_MERGE_LAYERS)) {
     Ymessage_print2(YMSG_WARNING, "lef_end_layer", "Layer %s already defined.  Ignored.\n", name);
@@ -231,7 +244,7 @@ void end_layer(char *name) {
   } else {
     merge_layer(name, id);
   }
-  file_layer_rules(name);
+  file_layer_rules(name, existing);
 }
 
 // ---------------------------------------------------------------- vias
