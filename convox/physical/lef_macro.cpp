@@ -95,7 +95,10 @@ void lef_model_type(int bits) {
   if (bits && lefG && lefG->version) lefG->version->type = bits;
 }
 
+// The first SYMMETRY of a macro narrows the database's default (every
+// orientation) to N; each statement then adds its orientations.
 void lef_model_orient(int symmetry) {
+  Ystructure_orient_init(0);
   if (symmetry & 1) Ystructure_orient(1);
   if (symmetry & 2) Ystructure_orient(2);
   if (symmetry & 4)
