@@ -7,7 +7,8 @@
  * stand right after the keyword, where the parser has not read ahead yet.
  * A statement that begins with a word that is no keyword (the later
  * dialects' ENCLOSURE, SPACINGTABLE, ...) is read up to its ';' and has no
- * effect, as are PROPERTY statements.
+ * effect, as are PROPERTY statements; only a layer's SPACINGTABLE gives its
+ * minimum spacing.
  */
 %{
 #include <cstring>
@@ -255,7 +256,18 @@ layer_option
 	| ANTENNAMODEL oxide ';'
 	| MINIMUMCUT length WIDTH length ';'
 	| property
-	| ignored
+	| STRING { names(lexer, kMany); if (tech()) lef_layer_statement($1); } layer_words ';'
+	;
+
+/* The words of a later dialect's layer statement: SPACINGTABLE gives the
+ * layer's minimum spacing. */
+layer_words
+	: /* empty */
+	| layer_words STRING			{ if (tech()) lef_layer_word($2, 0, 0); }
+	| layer_words NUMBER			{ if (tech()) lef_layer_word(nullptr, $2, 1); }
+	| layer_words QSTRING
+	| layer_words '('
+	| layer_words ')'
 	;
 
 layer_kind

@@ -211,6 +211,33 @@ void lef_cut_spacing(const char *second, double spacing) {
 
 void lef_layer_enclosedarea(double area, double width) { push_entry(&lef_init()->enclosed_areas, area, width); }
 
+namespace {
+
+// Where a SPACINGTABLE statement stands: 0 before its first WIDTH, 1 before
+// that width, 2 before the first spacing, 3 after it; -1 another statement.
+int tableS = -1;
+
+}  // namespace
+
+void lef_layer_statement(const char *word) { tableS = Ystricmp(word, "SPACINGTABLE") ? -1 : 0; }
+
+void lef_layer_word(const char *word, double number, int is_number) {
+  if (tableS < 0 || tableS == 3) return;
+  if (!is_number) {
+    if (tableS == 0 && !Ystricmp(word, "WIDTH")) tableS = 1;
+    return;
+  }
+  if (tableS == 1) {
+    tableS = 2;
+    return;
+  }
+  if (tableS != 2) return;
+  tableS = 3;
+  LefReaderState *s = lef_init();
+  double spacing = lef_scale_data(number);
+  s->spacing = std::fabs(s->spacing) < 1e-5 ? spacing : std::min(s->spacing, spacing);
+}
+
 void end_layer(char *name) {
   LefReaderState *s = lef_init();
   if (!s->type) {

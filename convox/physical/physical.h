@@ -144,6 +144,10 @@ void lef_layer_spacing(double spacing, double low, double high);  // low < 0: a 
 void lef_layer_spacing_threshold(double spacing, double length);
 void lef_cut_spacing(const char *second, double spacing);
 void lef_layer_enclosedarea(double area, double width);
+// A layer statement of a later dialect, word by word: a SPACINGTABLE's
+// first spacing (at width and run length 0) is the layer's minimum spacing.
+void lef_layer_statement(const char *word);
+void lef_layer_word(const char *word, double number, int is_number);
 void end_layer(char *name);
 
 // The via builder, also used by the DEF and router-file readers.

@@ -61,7 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
         // A length threshold is a range of its own; the spacing stays.
         SpacingCase{"SPACING 0.3 ;\nSPACING 0.5 LENGTHTHRESHOLD 1.5 ;\n", 300, {{500, 500, 1500}}},
         // A later dialect's spacing form is read and has no effect.
-        SpacingCase{"SPACING 0.3 ;\nSPACING 0.09 ENDOFLINE 0.09 WITHIN 0.025 ;\n", 300, {}}));
+        SpacingCase{"SPACING 0.3 ;\nSPACING 0.09 ENDOFLINE 0.09 WITHIN 0.025 ;\n", 300, {}},
+        // A spacing table's first entry is the minimum spacing.
+        SpacingCase{"SPACINGTABLE PARALLELRUNLENGTH 0 1\n  WIDTH 0 0.25 0.4\n  WIDTH 1 0.4 0.6 ;\n", 250, {}},
+        SpacingCase{"SPACING 0.2 ;\nSPACINGTABLE PARALLELRUNLENGTH 0\n  WIDTH 0 0.25 ;\n", 200, {}}));
 
 TEST_F(LefTest, UntypedAndRepeatedLayers) {
   // Without any TYPE in the file an untyped LAYER only updates an existing layer.
