@@ -5,6 +5,8 @@
 // the next statement and the reader's results.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -151,6 +153,27 @@ TEST_F(LefTest, ResultsOfTheRead) {
   EXPECT_EQ(read_file(dir_.file("none.lef")).find("none.lef") != std::string::npos, true);
   EXPECT_EQ(result_, -1);
   EXPECT_EQ(lefG, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The tokenizer's names are freed at every macro's END and at the end of the
+// read: whatever the stores kept must be their own, which the memory checker
+// sees when the names are printed afterwards.
+TEST(LefNames, KeptNamesOutliveTheTokenizer) {
+  std::string two = std::string(TEST_DATA_DIR) + "/lef/tech_and_cells.lef";
+  std::vector<std::string> argv = {ztest::prog("lef_names"), two};
+  bool checked = access("/usr/bin/valgrind", X_OK) == 0;
+  if (checked) argv.insert(argv.begin(), {"/usr/bin/valgrind", "-q", "--error-exitcode=9", "--leak-check=no"});
+  ztest::RunResult r = ztest::run(argv);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  for (const char *line : {"layer cut12\n", "via via12\n", "site core\n", "model INV 1 INV\n", "  site core\n",
+                           "  pin A port A_1\n", "  pin VDD! port VDD!_1\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+  if (!checked) GTEST_SKIP() << "valgrind is not installed: names printed without a memory check";
 }
 
 }  // namespace
