@@ -10,7 +10,6 @@
 #include "ydef.h"
 #include "ymalloc.h"
 #include "ymessage.h"
-#include "yprogram.h"
 #include "ystring.h"
 
 namespace {
@@ -208,8 +207,11 @@ void store_alias(LefDefLexer *lx) {
     text += line;
   }
   if (!ended) {
+    // The file ends inside the alias: reported, and the input ends here
+    // (a bad file must not end the program).
     Ymessage_print2(YMSG_ERROR, "ldlex_store_alias", "End of file in &ALIAS");
-    Yprogram_exit(1);
+    ++lx->errors;
+    return;
   }
   // The table holds ints: the value is the index of the text in the lexer's list.
   if (lx->alias_count == lx->alias_capacity) {

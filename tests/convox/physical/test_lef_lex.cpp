@@ -72,7 +72,9 @@ INSTANTIATE_TEST_SUITE_P(
         LexCase{"HISTORY a;b c ; VIA", 0, "HISTORY ';' VIA"},
         LexCase{"BEGINEXT \"x\" ; anything ENDEXT PIN", 0, "BEGINEXT PIN"},
         // An alias stands for its text wherever its name appears later.
-        LexCase{"&ALIAS &w = WIDTH 0.5 &ENDALIAS\n&w ;", 0, "WIDTH NUMBER:0.5 ';'"}));
+        LexCase{"&ALIAS &w = WIDTH 0.5 &ENDALIAS\n&w ;", 0, "WIDTH NUMBER:0.5 ';'"},
+        // An alias the file ends in ends the input (with a message), not the program.
+        LexCase{"A &ALIAS &w = B\nC", 0, "STRING:A"}));
 
 // The reserved words accepted by no statement are still keywords.
 TEST(LefLexKeywords, ReservedWordsAreKeywords) {
