@@ -840,6 +840,8 @@ LefDefLexer *Ylef_lexer_create(const char *filename, FILE *file) {
 
 int LEF_yylex(LefDefLexer *lexer) {
   int token = ldlex_yylex(lexer);
+  // A word that is no text (it starts with a NUL byte) is skipped.
+  while (token == STRING && !lef_valueS.text) token = ldlex_yylex(lexer);
   if (token == NUMBER)
     LEF_yylval.num = lef_valueS.number;
   else if (token == STRING || token == QSTRING)

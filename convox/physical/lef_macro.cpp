@@ -2,6 +2,7 @@
 // models with their type, orientations, origin, foreign cell, boundary and
 // macro sites; pins with one port holding all their shapes; delay arcs.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -38,6 +39,14 @@ struct TimingState {
   std::string unate;
 };
 TimingState timingS;
+
+// A size in whole units, truncated toward zero; sizes beyond the int range
+// stand at its ends.
+int whole_units(double value) {
+  if (value >= INT_MAX) return INT_MAX;
+  if (value <= INT_MIN) return INT_MIN;
+  return value == value ? (int)value : 0;
+}
 
 int store_layers() { return std::max(Yreadpar_numlayers(), 1); }
 
@@ -121,8 +130,8 @@ void Add_Boundary_To_Model_Version(double width, double height) {
   Ystructure_boundary_add(width, 0);
   Ystructure_boundary_end();
   if (lefG && lefG->version) {
-    lefG->version->extent[0] = (int)width;
-    lefG->version->extent[1] = (int)height;
+    lefG->version->extent[0] = whole_units(width);
+    lefG->version->extent[1] = whole_units(height);
   }
 }
 
