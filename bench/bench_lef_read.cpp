@@ -67,13 +67,7 @@ struct BigLef {
 
 // An empty rule store and design.
 void fresh_design() {
-  if (model_treeG) {
-    std::vector<YMODEL *> models;
-    for (void *m = Yrbtree_enumerate(model_treeG, 1); m; m = Yrbtree_enumerate(model_treeG, 0))
-      models.push_back(static_cast<YMODEL *>(m));
-    Ystructure_trees_free();
-    for (YMODEL *m : models) Ystructure_free_model(m);
-  }
+  Ystructure_free_models();
   Yrules_free();
   Yscale_set(1.0, 0);
   Start_Scale();

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "physical.h"
 #include "ymessage.h"
@@ -20,13 +19,7 @@ void discard(const char *, int, void *) {}
 
 // The design of the previous input goes.
 void fresh_design() {
-  if (model_treeG) {
-    std::vector<YMODEL *> models;
-    for (void *m = Yrbtree_enumerate(model_treeG, 1); m; m = Yrbtree_enumerate(model_treeG, 0))
-      models.push_back(static_cast<YMODEL *>(m));
-    Ystructure_trees_free();
-    for (YMODEL *m : models) Ystructure_free_model(m);
-  }
+  Ystructure_free_models();
   Ystructure_abortG = 0;
   Yrules_free();
   Yscale_set(1.0, 0);

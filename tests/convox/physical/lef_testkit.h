@@ -22,13 +22,7 @@ class LefTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // A new design: the models of an earlier test go.
-    if (model_treeG) {
-      std::vector<YMODEL *> models;
-      for (void *m = Yrbtree_enumerate(model_treeG, 1); m; m = Yrbtree_enumerate(model_treeG, 0))
-        models.push_back(static_cast<YMODEL *>(m));
-      Ystructure_trees_free();
-      for (YMODEL *m : models) Ystructure_free_model(m);
-    }
+    Ystructure_free_models();
     Ystructure_abortG = 0;
     Yrules_free();
     Yrules_init();
