@@ -209,8 +209,11 @@ void store_alias(LefDefLexer *lx) {
   if (!ended) {
     // The file ends inside the alias: reported, and the input ends here
     // (a bad file must not end the program).
+    // Nothing more is read: neither the file nor any pending text.
     Ymessage_print2(YMSG_ERROR, "ldlex_store_alias", "End of file in &ALIAS");
     ++lx->errors;
+    lx->file = nullptr;
+    lx->pending_top = -1;
     return;
   }
   // The table holds ints: the value is the index of the text in the lexer's list.
