@@ -10,6 +10,8 @@
 #include "ytile.h"
 #include "ytrans.h"
 #include "verify.h"
+#include "fhunlap.h"
+#include "sapad.h"
 
 struct YHASH;
 struct YINTERVAL;
@@ -322,14 +324,9 @@ const char *compact_dir_name();
 
 // ---------------------------------------------------------------- neighbours
 
-// Provided by the other parts of the program: the maze router's heuristic,
-// the drawing layer's colours, the placement and pad grids and the pad
-// settings.
+// Provided by the other parts of the program: the maze router's heuristic
+// and the drawing layer's colour command.  The placement and pad grids and
+// the pad settings come from the core (fhunlap.h, sapad.h).
 void hcost_init();
 const char *ICcolors_background(const char *name);
 int ICcolors_reverse(int value);
-void FHunlap_gengrid_init(double xstep, double xorigin, double ystep, double yorigin, int reference);
-void *FHunlap_gengrid_data();
-void SApad_grid_init(double xstep, double xorigin, double ystep, double yorigin);
-extern double SAcore_to_padspaceG[4];  // left, right, bottom, top
-extern int SApad_pruneG;
