@@ -19,16 +19,14 @@ inline std::string heard;  // everything printed while the design was read
 inline std::unique_ptr<ztest::TempDir> dir;
 inline void hear(const char *text, int, void *) { heard += text; }
 
-// Copies <data>/<name>.<ext> for the given extensions as d.<ext> (the
-// parameter file from par) and reads the design; before() runs after the
-// parameters are read.
+// Copies each file as d.<extension> (the parameter file from par) and reads
+// the design; before() runs after the parameters are read.
 template <class F>
-void load(const std::string &data, const std::string &name, const std::string &par,
-          const std::vector<std::string> &extensions, F before) {
+void load(const std::string &par, const std::vector<std::pair<std::string, std::string>> &files, F before) {
   dir = std::make_unique<ztest::TempDir>();
   ztest::write_file(dir->file("d.par"), ztest::read_file(par));
-  for (const std::string &e : extensions)
-    ztest::write_file(dir->file("d." + e), ztest::read_file(data + "/" + name + "." + e));
+  for (const auto &[path, extension] : files)
+    ztest::write_file(dir->file("d." + extension), ztest::read_file(path));
   if (chdir(dir->path().c_str()) != 0) return;
   cktNameG = const_cast<char *>("d");
   Ymessage_func(hear, YMSGHOOK_OTHER, nullptr, 0);

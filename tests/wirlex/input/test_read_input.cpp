@@ -24,8 +24,9 @@ class ReadInput : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (fixture::dir) return;
-    fixture::load(kData + "/input", "d", kData + "/tech3.par", {"lib", "ckt", "pl1", "con"},
-                  [] { emodeG |= 0x1; });  // report_pin_errors
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const char *e : {"lib", "ckt", "pl1", "con"}) files.emplace_back(kData + "/input/d." + e, e);
+    fixture::load(kData + "/tech3.par", files, [] { emodeG |= 0x1; });  // report_pin_errors
   }
   static YINST *inst(const char *name) { return Ystructure_inst_find(name); }
   static TILEDATA *at(int layer, double x, double y) {
