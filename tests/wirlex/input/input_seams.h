@@ -1,28 +1,19 @@
-// Stand-ins for the router's pin subsystem, the maze router's area keepins,
-// the row command and the drawing layer that the design input calls.  Each
-// test program includes this once; the calls are recorded for the tests.
+// Stand-ins for the router's pin subsystem, the maze router's area keepins
+// and the row command that the design input calls, beside those of the
+// router database.  Each test program includes this once; the calls are
+// recorded for the tests.
 #pragma once
 #include <string>
 #include <vector>
 
+#include "../planes/router_seams.h"
 #include "input.h"
 
 namespace seams {
-inline int hcost_inits = 0, keepins = 0, max_keepins = 0, rearranged = 0, prerouting_pins = 0;
-inline std::string background = "white";
-inline int reverse = 0;
+inline int keepins = 0, max_keepins = 0, rearranged = 0, prerouting_pins = 0;
 inline std::vector<int> prerouting_nets;
 }  // namespace seams
 
-void hcost_init() { seams::hcost_inits++; }
-const char *ICcolors_background(const char *name) {
-  if (name) seams::background = name;
-  return seams::background.c_str();
-}
-int ICcolors_reverse(int value) {
-  if (value >= 0) seams::reverse = value;
-  return seams::reverse;
-}
 const char *full_netname(int net) {
   return net >= 1 && net <= numnetsG ? netarrayG[net]->name : "obstacle";
 }
