@@ -7,6 +7,7 @@
 
 #include "design_fixture.h"
 #include "input_seams.h"
+#include "ybuster.h"
 #include "yfile.h"
 #include "satime.h"
 #include "yrbtree.h"
@@ -223,4 +224,31 @@ TEST(Orientation, SwapPairsAndTheirInverse) {
   }
   EXPECT_EQ(swap_orient(8), 0);
   EXPECT_EQ(swap_orient(-1), 0);
+}
+
+TEST(BoundaryFilter, TextBecomesARectangleOrNothing) {
+  YPOLYGON *saved = boundary_filterG;
+  struct Case {
+    const char *text;
+    int points;  // 0: no filter
+  } cases[] = {{"{0 0 100 inf}", 4}, {"1 2 3", 0}, {"0 0 10 0 10 10 0 10", 4}, {"0 0 5 5 9", 4}};
+  for (const Case &c : cases) {
+    boundary_filterG = nullptr;
+    filter_boun_stringG = const_cast<char *>(c.text);
+    std::string out = ztest::captured([] { build_boundary_filter(); });
+    if (!c.points) {
+      EXPECT_EQ(boundary_filterG, nullptr) << c.text;
+      EXPECT_NE(out.find("Wrong number of arguments to the filter string.\n"), std::string::npos) << out;
+      continue;
+    }
+    ASSERT_NE(boundary_filterG, nullptr) << c.text;
+    EXPECT_EQ(boundary_filterG->n, c.points) << c.text;
+  }
+  filter_boun_stringG = const_cast<char *>("{0 0 100 inf}");
+  build_boundary_filter();
+  double top = -1;
+  for (int i = 1; i <= boundary_filterG->n; i++) top = std::max(top, boundary_filterG->pt[i].y);
+  EXPECT_EQ(top, 8796093022208.0);
+  filter_boun_stringG = nullptr;
+  boundary_filterG = saved;
 }
