@@ -98,6 +98,8 @@ int determine_row_orient(YINST *inst);
 int swap_orient(int o);
 void transpose_fixed_and_rows();
 int output_cover_pins(int value);
+// Redraws an instance that has been given a new position or orientation.
+void update_cell_info(YINST *inst, double old_x, double old_y, int old_orient, int force, int clear);
 // A model point of an instance in chip coordinates.
 void inst_point(const YINST *inst, double px, double py, double *x, double *y);
 
@@ -207,5 +209,10 @@ void preprocess_virtual_region(YINST *region, YINST **top, YINST **bottom);
 YGPIN *pin_create_global(const char *name);
 YINST *pin_pseudo_inst();
 void create_prerouting_pins(int net, YHASH *tiles, Tcl_Interp *interp);
+// The router's window and the grid router.
+void graphics_remove_inst(YINST *inst);
+void graphics_add_inst(YINST *inst);
+void grAddInstToGrid(YINST *inst);
+extern int routerG;  // the routing engine in use (1: the contour router)
 // The row command's row pseudo instances.
 YINST *ICrow_find_instance(const char *text, int report);

@@ -1,10 +1,14 @@
 // Row orientation from the supply pins, the transposition of the rows and
 // fixed-placement constraints for a vertical region, and the cover-pin
 // output switch.
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "input.h"
 #include "yrow.h"
+#include "yscale.h"
+#include "ystructure_net.h"
 
 namespace {
 
@@ -106,4 +110,88 @@ int output_cover_pins(int value) {
   if (value >= 1) vmodeG |= 0x40;
   if (value == 0) vmodeG &= ~0x40;
   return vmodeG & 0x40;
+}
+
+namespace {
+
+// The box of an instance's boundary, pin shapes and keepouts at its place.
+YRECT cell_extent(YINST *inst) {
+  YRECT e;
+  Ystructure_inst_boundary(inst, &e.x1, &e.y1, &e.x2, &e.y2);
+  auto grow = [&e](const YRECT &r) {
+    e = {std::min(e.x1, r.x1), std::min(e.y1, r.y1), std::max(e.x2, r.x2), std::max(e.y2, r.y2)};
+  };
+  bool cover = output_cover_pins(-1) != 0;
+  for (YMPIN *pin = inst->model->pins; pin; pin = pin->next)
+    for (YPORT *port = pin->ports; port; port = port->next) {
+      if ((port->flags & YPORT_KEEPOUT) || (port->cover && !cover)) continue;
+      for (int i = 1; i <= port->numpts; i++) {
+        double x, y;
+        inst_point(inst, port->x[i], port->y[i], &x, &y);
+        grow({x, y, x, y});
+      }
+      for (YPGEOM *g = port->pgeom; g; g = g->next)
+        for (int i = 1; i <= g->count; i++) {
+          if (g->kind == 0) {
+            double x, y;
+            inst_point(inst, g->x[i], g->y[i], &x, &y);
+            grow({x, y, x, y});
+          } else {
+            YRECT r = g->rect[i];
+            Ytranslatef2(&r.x1, &r.y1, &r.x2, &r.y2, inst->orient);
+            grow({r.x1 + inst->x, r.y1 + inst->y, r.x2 + inst->x, r.y2 + inst->y});
+          }
+        }
+    }
+  for (YKEEPOUT *k = inst->model->keepouts; k; k = k->next) {
+    if (k->flags & YKEEPOUT_POLYGON) {
+      for (int i = 1; k->poly && i <= k->poly->count; i++) {
+        double x, y;
+        inst_point(inst, k->poly->x[i], k->poly->y[i], &x, &y);
+        grow({x, y, x, y});
+      }
+    } else if (k->rect) {
+      YRECT r = *k->rect;
+      Ytranslatef2(&r.x1, &r.y1, &r.x2, &r.y2, inst->orient);
+      grow({r.x1 + inst->x, r.y1 + inst->y, r.x2 + inst->x, r.y2 + inst->y});
+    }
+  }
+  return e;
+}
+
+// Paints space over the area without recording it for undo.
+void clear_unrecorded(YTILEPLANE *plane, YRECT *area) {
+  unsigned char on = plane->history_on;
+  plane->history_on = 0;
+  Ytile_add(plane, area, nullptr);
+  plane->history_on = on;
+}
+
+}  // namespace
+
+void update_cell_info(YINST *inst, double old_x, double old_y, int old_orient, int force, int clear) {
+  constexpr double kTol = 0.00001;
+  if (!force && std::fabs(inst->x - old_x) < kTol && std::fabs(inst->y - old_y) < kTol && inst->orient == old_orient)
+    return;
+  double x1, y1, x2, y2;
+  Ystructure_inst_boundary(inst, &x1, &y1, &x2, &y2);
+  double x = inst->x + (Yscale_remove_epsilon(x1) - x1), y = inst->y + (Yscale_remove_epsilon(y1) - y1);
+  int orient = inst->orient;
+  inst->x = old_x, inst->y = old_y;
+  inst->orient = static_cast<unsigned char>(old_orient);
+  YRECT old = cell_extent(inst);
+  graphics_remove_inst(inst);
+  if (clear && base_model_type(inst->model) != YMODEL_COVERCELL)
+    for (int i = 1; i <= router_tech()->nlayers; i++) {
+      YRECT r = old;
+      if (tile_plane(PLANE_REAL, i)->transposed) r = {old.y1, old.x1, old.y2, old.x2};
+      clear_unrecorded(rtilesG[i], &r);
+      clear_unrecorded(wiresG[i], &r);
+    }
+  inst->x = x, inst->y = y;
+  inst->orient = static_cast<unsigned char>(orient);
+  add_inst_to_database(PLANE_REAL, inst, 0, 0);
+  graphics_add_inst(inst);
+  if (routerG != 1) grAddInstToGrid(inst);
+  vmodeG |= 0x40000000;
 }

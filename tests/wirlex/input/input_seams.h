@@ -12,7 +12,13 @@
 namespace seams {
 inline int keepins = 0, max_keepins = 0, rearranged = 0, prerouting_pins = 0;
 inline std::vector<int> prerouting_nets;
+inline int drawn = 0, removed = 0, gridded = 0;
 }  // namespace seams
+
+int routerG = 1;
+void graphics_remove_inst(YINST *) { seams::removed++; }
+void graphics_add_inst(YINST *) { seams::drawn++; }
+void grAddInstToGrid(YINST *) { seams::gridded++; }
 
 const char *full_netname(int net) {
   return net >= 1 && net <= numnetsG ? netarrayG[net]->name : "obstacle";

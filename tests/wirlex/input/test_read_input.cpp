@@ -252,3 +252,23 @@ TEST(BoundaryFilter, TextBecomesARectangleOrNothing) {
   filter_boun_stringG = nullptr;
   boundary_filterG = saved;
 }
+
+// Last: it moves a cell of the shared design.
+TEST_F(ReadInput, MovedCellIsRedrawnAtItsNewPlace) {
+  YINST *u3 = Ystructure_inst_find("u3");
+  int drawn = seams::drawn;
+  update_cell_info(u3, u3->x, u3->y, u3->orient, 0, 1);
+  EXPECT_EQ(seams::drawn, drawn);  // in place: nothing to do
+  int c = SAtime_net_index("c");
+  ASSERT_EQ(at(1, U(5.6), U(2))->net, c);  // u3's output Z
+  double x = u3->x, y = u3->y;
+  u3->x += U(20);
+  update_cell_info(u3, x, y, u3->orient, 0, 1);
+  EXPECT_EQ(seams::drawn, drawn + 1);
+  EXPECT_EQ(seams::removed, 1);
+  EXPECT_EQ(at(1, U(5.6), U(2)), nullptr);  // the old place is cleared
+  TILEDATA *moved = at(1, U(25.6), U(2));
+  ASSERT_NE(moved, nullptr);
+  EXPECT_EQ(moved->net, c);
+  EXPECT_TRUE(vmodeG & 0x40000000);
+}
