@@ -315,6 +315,8 @@ struct YNET {
   unsigned short flags2;  // the constraint store's second flag word (SANET2_*)
   unsigned char norip;  // set by the constraint store
   unsigned char by_constraint;  // created by a constraint
+  unsigned char display;  // 0x4 draw the net, 0x8 the net may be created
+  int group;              // group number of a net routed in pieces, 0 for none
 };
 
 // One location of a fixed-placement constraint, with a second copy of its

@@ -91,6 +91,20 @@ int ICbase_dispatch(const ICCOMMAND &command, ClientData clientData, Tcl_Interp 
   return -1;
 }
 
+int ICbase_dispatch_extension_first(const ICCOMMAND &command, int not_handled, ClientData clientData,
+                                    Tcl_Interp *interp, int objc, Tcl_Obj *const objv[], int *index) {
+  if (objc < 2 || ICbase_help(objc, objv)) return ICbase_dispatch(command, clientData, interp, objc, objv, index);
+  if (Tcl_ObjCmdProc *extension = command.extension ? *command.extension : nullptr) {
+    int code = extension(clientData, interp, objc, objv);
+    if (code != not_handled) return code;
+  }
+  if (Tcl_GetIndexFromObjStruct(interp, objv[1], command.table, static_cast<int>(command.size), "option", 0,
+                                index) != TCL_OK)
+    return TCL_ERROR;
+  Tcl_ResetResult(interp);
+  return -1;
+}
+
 int ICbase_notExactMatch(Tcl_Obj *word, const char *const table[], int index) {
   return strcmp(Tcl_GetString(word), table[index]) != 0;
 }
@@ -224,3 +238,5 @@ int ICbase_adjust_objfunc(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *con
   if (buffer != local) Ymalloc_free(buffer);
   return TCL_OK;
 }
+
+long ICbase_leading_number(const char *text) { return strtol(text, nullptr, 10); }

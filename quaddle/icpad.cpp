@@ -474,8 +474,6 @@ const char *const kHelp[] = {
 
 }  // namespace
 
-const char ICversion_textG[] = "v1.0.0-dev";
-
 YPAD *ICpad_find(const char *name) {
   YPAD *pad = _Ystructure_io(name);
   return pad ? pad : _Ystructure_io_pg(name);

@@ -25,6 +25,15 @@
 // ---- Handlers ----
 extern "C" {
 int ICmodel_objfunc(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int ICnet_objfunc(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int ICvia_objfunc(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int ICgrid_objfunc(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int ICmessage_objfunc(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int ICpid_objfunc(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int ICrecord_objfunc(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int ICmemory_objfunc(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int ICversion_objfunc(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int ICeditobj_objfunc(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 int ICbase_adjust_objfunc(ClientData clientData, Tcl_Interp *interp, int objc,
                           Tcl_Obj *const objv[]);
 int ICinstance_objfunc(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
@@ -63,6 +72,11 @@ struct ICCOMMAND {
 // subcommand is to run, else the code the handler returns.
 int ICbase_dispatch(const ICCOMMAND &command, ClientData clientData, Tcl_Interp *interp, int objc,
                     Tcl_Obj *const objv[], int *index);
+// The same for a command that asks its extension before its own table: an
+// extension answer other than `not_handled` is the command's, and a word the
+// table does not know fails with the lookup's message.
+int ICbase_dispatch_extension_first(const ICCOMMAND &command, int not_handled, ClientData clientData,
+                                    Tcl_Interp *interp, int objc, Tcl_Obj *const objv[], int *index);
 // Stores the client data of a registration call in a command's slot.
 int ICbase_register_slot(ClientData clientData, Tcl_ObjCmdProc **slot);
 // Runs a handler on the same words with `word` in place of word 1.
@@ -134,3 +148,27 @@ YMODEL *ICmodel_find_objmodel(int objc, Tcl_Obj *const objv[], int index, int re
 // version; 1 and rect filled when there was one, else 0.
 int ICmodel_get_port_bbox(YMPIN *pin, YRECT *rect);
 int ICmodel_get_pin_bbox(YMODEL *model, YRECT *rect);
+
+// ---- Words shared by the commands ----
+// The leading decimal number of a text (0 when it begins with none).
+long ICbase_leading_number(const char *text);
+
+// ---- Net command services ----
+// The index of the net a word names: a name, a list {name group}, or an
+// index 1..numnetsG; 0 when none (reported under "icnet" when asked).
+int ICnet_tcl_parse(Tcl_Interp *interp, Tcl_Obj *word, int report);
+
+// ---- Temporary drawing objects ----
+// Draws every temporary object; `visible` holds a flag per layer id (null:
+// every layer counts as visible).  Programs call it at the end of a redraw.
+void ICedit_obj_draw(int *visible);
+
+// ---- Instance editing ----
+// Creates the string command iceditcell with no instance selected.
+void ICeditCellInit(Tcl_Interp *interp);
+// Makes callback the program's callback for picking, telling, moves and
+// updates (it gets the selection as client data); answers it.
+Tcl_CmdProc *ICeditCell_func(Tcl_CmdProc *callback);
+// Selects the instance (its index in instarrayG) and opens the editing
+// dialog of the program's Tcl library.
+void ICeditCell(int index, YINST *inst);
