@@ -1,0 +1,284 @@
+// The placement file <design>.pl1: one line per placed instance with its
+// model, version, outline, orientation and row (pads: their side).
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "safe_file.h"
+#include "sapad.h"
+#include "shell.h"
+#include "yarray.h"
+#include "yfile.h"
+#include "ymessage.h"
+#include "yscale.h"
+#include "ystructure_net.h"
+#include "ytrans.h"
+
+namespace {
+
+constexpr double kTolerance = 0.00001;
+
+// The instance's outline: the model's box turned about the origin, centred
+// on the instance.
+void outline(YINST *inst, double *l, double *b, double *r, double *t) {
+  Ystructure_model_bound(inst->model, l, b, r, t);
+  Ytranslatef2(l, b, r, t, static_cast<YORIENT>(inst->orient));
+  double w = std::fabs(*r - *l), h = std::fabs(*t - *b);
+  *l = inst->x - w / 2;
+  *r = inst->x + w / 2;
+  *b = inst->y - h / 2;
+  *t = inst->y + h / 2;
+}
+
+int base_type(const YMODEL *model) { return model->type & ~(YMODEL_GROUP | YMODEL_VIRTUAL); }
+
+// The last word: the row of a row cell, minus the side of a pad, else 0.
+int row_word(YINST *inst) {
+  int type = base_type(inst->model);
+  if (type <= 64) return inst->row;
+  if (!(type & YMODEL_PAD)) return 0;
+  YPAD *pad = Ystructure_io(inst->name);
+  if (!pad) {
+    Ymessage_print2(YMSG_ERROR, "write_placement", "Couldn't find %s in pad tree.\n", inst->name);
+    Ymessage_print(YMSG_ERROR, nullptr, "\tData will be in error.\n\n");
+    return 0;
+  }
+  static const int kSideWord[] = {0, -1, -4, -2, -3};  // left, top, right, bottom
+  if (pad->side < 1 || pad->side > 4) {
+    Ymessage_print2(YMSG_ERROR, "write_placement", "Unknown padside for inst:%s\n", inst->name);
+    return 0;
+  }
+  return kSideWord[pad->side];
+}
+
+bool close(double a, double b) { return std::fabs(a - b) < kTolerance; }
+int order(double a, double b) { return close(a, b) ? 0 : (a < b ? -1 : 1); }
+
+int orientation_group(const YINST *inst) { return inst->orient >= 4 ? 1 : 0; }
+
+int compare_position(const void *pa, const void *pb) {
+  YINST *a = *static_cast<YINST *const *>(pa), *b = *static_cast<YINST *const *>(pb);
+  if (int g = orientation_group(a) - orientation_group(b)) return g;
+  double al, ab, ar, at, bl, bb, br, bt;
+  outline(a, &al, &ab, &ar, &at);
+  outline(b, &bl, &bb, &br, &bt);
+  if (orientation_group(a) == 0) return order(ab, bb) ? order(ab, bb) : order(al, bl);
+  return order(al, bl) ? order(al, bl) : order(ab, bb);
+}
+
+int compare_rows(const void *pa, const void *pb) {
+  YINST *a = *static_cast<YINST *const *>(pa), *b = *static_cast<YINST *const *>(pb);
+  if (int g = orientation_group(a) - orientation_group(b)) return g;
+  if (a->row != b->row) return a->row < b->row ? -1 : 1;
+  return orientation_group(a) == 0 ? order(a->x, b->x) : order(a->y, b->y);
+}
+
+void write_line(FILE *fp, YINST *inst, YHASH *substitutes) {
+  if (strncmp(inst->name, "FHEXCEPT", 8) == 0) return;
+  const char *model = inst->model->name;
+  if (substitutes)
+    if (auto *other = static_cast<const char *>(Yhash_find(substitutes, const_cast<char *>(model)))) model = other;
+  double l, b, r, t;
+  outline(inst, &l, &b, &r, &t);
+  fprintf(fp, "%s %s %s ", inst->name, model, inst->model->version_name ? inst->model->version_name : "");
+  Yscale_out_fp(fp, l, 0);
+  Yscale_out_fp(fp, b, 2);
+  Yscale_out_fp(fp, r, 2);
+  Yscale_out_fp(fp, t, 2);
+  fprintf(fp, " %d %d\n", inst->orient, row_word(inst));
+}
+
+}  // namespace
+
+int read_placement(const char *path, int add_missing, Tcl_Interp *interp) {
+  FILE *in = Yfile_open(path, "Zr", YFILE_REPORT);
+  if (!in) return 1;
+  double left = INT_MAX, right = INT_MIN, bottom = INT_MAX, top = INT_MIN;
+  int line_number = 0, used = 0, created = 0;
+  std::string line;
+  char chunk[1024];
+  while (fgets(chunk, sizeof chunk, in)) {
+    line += chunk;
+    if (line.back() != '\n' && !feof(in)) continue;
+    line_number++;
+    std::vector<std::string> words;
+    for (size_t at = line.find_first_not_of(" \t\r\n"); at != std::string::npos;) {
+      size_t end = line.find_first_of(" \t\r\n", at);
+      words.push_back(line.substr(at, end - at));
+      at = end == std::string::npos ? end : line.find_first_not_of(" \t\r\n", end);
+    }
+    line.clear();
+    if (words.empty()) continue;
+    size_t n = words.size();
+    if (n < 7 || n > 9) {
+      Ymessage_print2(YMSG_ERROR, "read_placement", "Syntax error on line:%d\n", line_number);
+      continue;
+    }
+    YINST *inst = Ystructure_inst_find(words[0].c_str());
+    YMODEL *model = nullptr;
+    if (n >= 8) {
+      model = Ystructure_model_find(words[1].c_str());
+      if (!model) {
+        if (strncmp(words[1].c_str(), "FHEXCEPT", 8) != 0)
+          Ymessage_print2(YMSG_ERROR, "read_placement", "model:%s not in model information\n", words[1].c_str());
+        continue;
+      }
+    }
+    if (!inst) {
+      if (!model || !add_missing) continue;  // a seven-word line cannot make an instance
+      Ystructure_inst_init(words[0].c_str(), words[1].c_str(), 1);
+      Ystructure_inst_end();
+      inst = Ystructure_inst_find(words[0].c_str());
+      if (!inst) {
+        Ymessage_print2(YMSG_ERROR, "read_placement", "could not add instance:%s\n", words[0].c_str());
+        continue;
+      }
+      created = 1;
+    }
+    if (n == 9) Ystructure_version_cons(words[0].c_str(), words[2].c_str());
+    double v[4];
+    for (int k = 0; k < 4; k++) v[k] = Yscale_in(atof(words[n - 6 + k].c_str()));
+    left = std::min(left, v[0]);
+    bottom = std::min(bottom, v[1]);
+    right = std::max(right, v[2]);
+    top = std::max(top, v[3]);
+    inst->x = zorvex_rint((v[0] + v[2]) / 2);
+    inst->y = zorvex_rint((v[1] + v[3]) / 2);
+    inst->orient = static_cast<unsigned char>(atoi(words[n - 2].c_str()));
+    inst->row = static_cast<short>(atoi(words[n - 1].c_str()));
+    used++;
+    if (interp) Tcl_AppendElement(interp, words[0].c_str());
+  }
+  fclose(in);
+  if (used) {
+    // Each edge 0.99 away from zero, then truncated.
+    auto widen = [](double v) { return std::trunc(v > 0 ? v + 0.99 : v - 0.99); };
+    SAcoreG[0] = widen(left);
+    SAcoreG[1] = widen(right);
+    SAcoreG[2] = widen(bottom);
+    SAcoreG[3] = widen(top);
+    SApad_modeG |= 0x1;
+  } else {
+    // No usable line: the core is left as it was.
+    Ymessage_print2(YMSG_WARNING, "read_placement", "No instance placed from %s.\n", path);
+  }
+  if (created) Ystructure_instance_end();
+  Ymessage_print2(YMSG_PLAIN, "read_placement", "%s read.\n", path);
+  return 0;
+}
+
+int write_placement(const char *path, const char **names, int sort, YHASH *substitutes) {
+  if (!names && (sort < 0 || sort > 2)) {
+    Ymessage_print(YMSG_ERROR, "write_placement", "Invalid sort method.\n");
+    return 1;
+  }
+  SafeFile file;
+  FILE *fp = safe_open(file, path, "icwrite_placement");
+  if (!fp) return 1;
+  if (names) {
+    for (const char **name = names; *name; name++) {
+      YINST *inst = Ystructure_inst_find(*name);
+      if (!inst) {
+        Ymessage_print2(YMSG_ERROR, "icwrite_placement", "Couldn;t find instance:%s\n", *name);
+        continue;
+      }
+      write_line(fp, inst, substitutes);
+    }
+  } else {
+    std::vector<YINST *> insts(instarrayG ? instarrayG + 1 : nullptr, instarrayG ? instarrayG + 1 + numinstsG : nullptr);
+    if (sort && !insts.empty())
+      Yquicksort(insts.data(), static_cast<long>(insts.size()), sizeof(YINST *), sort == 1 ? compare_position : compare_rows);
+    for (YINST *inst : insts) write_line(fp, inst, substitutes);
+  }
+  if (safe_close(file, "icwrite_placement")) return 1;
+  Ymessage_print2(YMSG_PLAIN, "icwrite_placement", "%s written.\n\n", path);
+  return 0;
+}
+
+int icread_placement_cmd(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
+  if (argc == 2 && strcmp(argv[1], "-help") == 0) {
+    const char *lines[] = {"Wrong # of args!\n", "icread_placement <filename> [-ignore_extra_cells] [-list]\n",
+                           "If -ignore_extra_cells is specified, instances which are not\n", "in the .ckt file are ignored.\n",
+                           "If -list is specified this routine returns a list of instances in the placement file.\n"};
+    usage_lines("icread_placement", lines, 5);
+    Ymessage_print2(YMSG_ERROR, nullptr, "Default file: %s\n", default_file("pl1"));
+    return TCL_ERROR;
+  }
+  std::string file = default_file("pl1");
+  int add_missing = 1, list = 0;
+  for (int i = 1; i < argc; i++) {
+    if (strncmp(argv[i], "-igno", 5) == 0) add_missing = 0;
+    else if (strcmp(argv[i], "-list") == 0) list = 1;
+    else file = argv[i];
+  }
+  Tcl_ResetResult(interp);
+  if (read_placement(file.c_str(), add_missing, list ? interp : nullptr)) return TCL_ERROR;
+  return TCL_OK;
+}
+
+int icwrite_placement_cmd(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
+  auto fail = [](const char *text) {
+    Ymessage_print(YMSG_ERROR, "icwrite_placement", text);
+    return TCL_ERROR;
+  };
+  if (argc == 1 || (argc == 2 && strcmp(argv[1], "-help") == 0)) {
+    const char *lines[] = {
+        "Wrong # of args!",
+        "icwrite_placement [-order {list}] [-sort_by_pos] [-sort_by_rows] [-substitute {struct_old1 struct_new1 "
+        "struct_old2 struct_new2...}] <filename>",
+        "The file name must be given. There is no default. The optional -order allows the user to specify output "
+        "order.  Note that only instances in the list will be output. The two optional sorted options allow the "
+        "output of row based cells to be sorted by xy position (-sort_by_pos ) or sorted by row than position in the "
+        "row (-sort_by_rows).  The default is the order found in the netlist."};
+    usage_wrapped("icwrite_placement", lines, 3);
+    return TCL_ERROR;
+  }
+  const char *file = nullptr;
+  int sort = 0;
+  const char **order = nullptr;
+  int order_count = 0;
+  YHASH *substitutes = nullptr;
+  const char **pairs = nullptr;
+  // The split lists and the substitution table go on every way out.
+  struct Release {
+    const char ***order, ***pairs;
+    YHASH **substitutes;
+    ~Release() {
+      if (*order) Tcl_Free(reinterpret_cast<char *>(*order));
+      if (*pairs) Tcl_Free(reinterpret_cast<char *>(*pairs));
+      if (*substitutes) Yhash_free(*substitutes, nullptr, nullptr);
+    }
+  } release{&order, &pairs, &substitutes};
+  for (int i = 1; i < argc; i++) {
+    const char *word = argv[i];
+    if (strcmp(word, "-order") == 0) {
+      if (i + 1 >= argc) return fail("Missing argument to -order option\n");
+      if (Tcl_SplitList(interp, argv[++i], &order_count, &order) != TCL_OK || order_count == 0)
+        return fail("Incorrectly supplied list for -order option.\n");
+    } else if (strcasecmp(word, "-sort_by_rows") == 0) {
+      sort = 2;
+    } else if (strncasecmp(word, "-sort", 5) == 0) {
+      sort = 1;
+    } else if (strncmp(word, "-sub", 4) == 0) {
+      if (i + 1 >= argc) return fail("Missing argument to -substitute option\n");
+      int count;
+      if (Tcl_SplitList(interp, argv[++i], &count, &pairs) != TCL_OK || count == 0)
+        return fail("Incorrectly supplied list for -substitute option.\n");
+      if (count % 2) return fail("Number of substitute models must be even.\n");
+      if (!substitutes) substitutes = Yhash_init(2 * count + 1);
+      for (int k = 0; k < count; k += 2) Yhash_insert(substitutes, const_cast<char *>(pairs[k]), const_cast<char *>(pairs[k + 1]));
+    } else {
+      file = word;
+    }
+  }
+  if (!file) return fail("No output filename specified.\n");
+  std::vector<const char *> names;
+  if (order) {
+    names.assign(order, order + order_count);
+    names.push_back(nullptr);
+  }
+  Tcl_ResetResult(interp);
+  return write_placement(file, order ? names.data() : nullptr, sort, substitutes) ? TCL_ERROR : TCL_OK;
+}

@@ -1,0 +1,19 @@
+// Files written under a temporary name in their own folder and renamed over
+// the real name only when every byte was written, so that a failed write
+// never leaves half a file and an earlier file stays whole.
+#pragma once
+#include <cstdio>
+#include <string>
+
+struct SafeFile {
+  FILE *fp = nullptr;
+  std::string path;  // the real name
+  std::string temp;  // the name written to
+  ~SafeFile();       // an unfinished file is removed
+};
+// Opens the temporary file; with append the earlier file's text is copied
+// into it first.  Null after an error message of the routine.
+FILE *safe_open(SafeFile &file, const char *path, const char *routine, bool append = false);
+// Flushes, checks, closes and renames; 0 on success, else 1 after an error
+// message, with the temporary file removed.
+int safe_close(SafeFile &file, const char *routine);
