@@ -57,8 +57,8 @@ YARGDESC optionsG[] = {
     {'Q', 0, 0, {YARG_SBOOL}, &quiet_mallocG, "quiet_malloc {quiet alloc mode on          (off)}"},
     {'d', 0, 0, {YARG_STR}, &do_fileG, "do {do file name               (none)}"},
     {'v', 0, 0, {YARG_SBOOL}, &verboseG, "verbose {verbose mode on            (off)}"},
-    {' ', 0, 0x3, {YARG_STR}, &designG, "circuit (design name)"},
-    {'a', 0, 0x42, {YARG_STR}, &script_wordsG, "args    {do file script arguments   (none)}"},
+    {' ', 0, YARG_POSITIONAL, {YARG_STR}, &designG, "circuit (design name)"},
+    {'a', 0, YARG_VECTOR, {YARG_STR}, &script_wordsG, "args    {do file script arguments   (none)}"},
     Yarg_end(),
 };
 
@@ -81,6 +81,12 @@ void source_init_script(Tcl_Interp *interp, const char *icdir) {
   Ymessage_syserr(0, "main", "%s", Tcl_GetStringResult(interp));
   if (Tcl_Eval(interp, "set errorInfo\n") == TCL_OK && *Tcl_GetStringResult(interp))
     fprintf(stderr, "stack trace:%s\n", Tcl_GetStringResult(interp));
+}
+
+// Output of the program and of Tcl's puts stays in order through a pipe,
+// and what Tcl holds is written before the program ends.
+void flush_tcl_output(int) {
+  if (Tcl_Channel out = Tcl_GetStdChannel(TCL_STDOUT)) Tcl_Flush(out);
 }
 
 }  // namespace
@@ -156,6 +162,9 @@ int main(int argc, char **argv) {
   // 9. The interpreter.
   Tcl_FindExecutable(argv[0]);
   Tcl_Interp *interp = Tcl_CreateInterp();
+  setvbuf(stdout, nullptr, _IOLBF, 0);
+  if (Tcl_Channel out = Tcl_GetStdChannel(TCL_STDOUT)) Tcl_SetChannelOption(nullptr, out, "-buffering", "line");
+  Yprogram_exitFunction(flush_tcl_output);
   interpreterG = interp;
   ICsetInterpreter(interp);
   if (Tcl_Init(interp) != TCL_OK) Ymessage_print(YMSG_ERROR, "main", "Couldn't start Tcl package.\n");
