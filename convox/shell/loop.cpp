@@ -1,6 +1,7 @@
 // Command registration with the "fh" aliases, the do-file runner, the wait
 // loop, the instance filter, the log window after a failed script and the
 // library writer's FOREIGN lines.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -59,16 +60,11 @@ void process_do_file(Tcl_Interp *interp, const char *path) {
   FILE *log = command_logG;
   if (graphics_startedG) ICset_status(2);
   int line_number = 0, terminated = 0;
-  std::string line;
-  char chunk[1024];
+  std::string text;
   // Lines of any length: a long line is never cut into two commands.
-  while (fgets(chunk, sizeof chunk, in)) {
-    line += chunk;
-    if (line.back() != '\n' && !feof(in)) continue;
+  while (read_whole_line(in, text)) {
     line_number++;
-    size_t end = line.find_first_of("\n\r");
-    std::string text = line.substr(0, end);
-    line.clear();
+    text.resize(std::min(text.size(), text.find('\r')));
     if (text.empty()) continue;
     pending += text;
     pending += "\n";
@@ -156,6 +152,19 @@ void write_foreign_line(FILE *file, YMODEL *model) {
   Yscale_out_fp(file, model->foreign_y, 4);
   if (odd) Yscale_set(scale, power);
   fprintf(file, "%d\n", model->foreign_orient);
+}
+
+bool read_whole_line(FILE *in, std::string &line) {
+  line.clear();
+  char chunk[1024];
+  while (fgets(chunk, sizeof chunk, in)) {
+    line += chunk;
+    if (line.back() == '\n') {
+      line.pop_back();
+      return true;
+    }
+  }
+  return !line.empty();
 }
 
 void usage_lines(const char *routine, const char *const *lines, int count) {

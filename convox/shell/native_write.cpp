@@ -149,7 +149,6 @@ int write_lib(const char *path, int flags, YRBTREE *models) {
   LibFilter filter{models, used};
   Ynetlist_model_filter(lib_model_filter, &filter);
   Ynetlist_antenna_func(antenna_writer);
-  add_feedthru("icfeed1", 0, 1, 0, nullptr);
   int select = YNETLIST_SEL_ALL_TYPES;
   if (flags & LIB_OLD) select |= YNETLIST_LIB_PLAIN_KEEPOUTS;
   if (used) select |= YNETLIST_LIB_USED_ONLY;
@@ -568,5 +567,3 @@ void register_native_writers(Tcl_Interp *interp) {
   create_cmd(interp, "icwrite_lib", write_lib_cmd, nullptr, nullptr);
   create_cmd(interp, "icwrite_par", write_par_cmd, nullptr, nullptr);
 }
-
-int add_feedthru(const char *, int, int, int, int *) { return 0; }

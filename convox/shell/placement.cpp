@@ -98,10 +98,7 @@ int read_placement(const char *path, int add_missing, Tcl_Interp *interp) {
   double left = INT_MAX, right = INT_MIN, bottom = INT_MAX, top = INT_MIN;
   int line_number = 0, used = 0, created = 0;
   std::string line;
-  char chunk[1024];
-  while (fgets(chunk, sizeof chunk, in)) {
-    line += chunk;
-    if (line.back() != '\n' && !feof(in)) continue;
+  while (read_whole_line(in, line)) {
     line_number++;
     std::vector<std::string> words;
     for (size_t at = line.find_first_not_of(" \t\r\n"); at != std::string::npos;) {
@@ -109,7 +106,6 @@ int read_placement(const char *path, int add_missing, Tcl_Interp *interp) {
       words.push_back(line.substr(at, end - at));
       at = end == std::string::npos ? end : line.find_first_not_of(" \t\r\n", end);
     }
-    line.clear();
     if (words.empty()) continue;
     size_t n = words.size();
     if (n < 7 || n > 9) {

@@ -5,6 +5,7 @@
 #include <tcl.h>
 
 #include <cstdio>
+#include <string>
 
 #include "yhash.h"
 #include "yrbtree.h"
@@ -87,9 +88,12 @@ int write_lib(const char *path, int flags, YRBTREE *models);
 int write_ckt(const char *path, int flags);
 int write_con(const char *path, int flags);
 int write_par(const char *path, int rules, int pseudo_vias);
-int add_feedthru(const char *name, int use_existing, int with_pins, int layer, int *layer_mask);
 void determine_referenced_models(int cover, int nodummy, int clear);
 int is_not_global(YGPIN *pin, int value);
+
+// The next line of a file, of any length, without its line end; false at
+// the end of the file.
+bool read_whole_line(FILE *in, std::string &line);
 
 // ---- Usage printing shared by the commands ----
 // Lines as errors: the first under the routine, the others without one.
