@@ -182,3 +182,20 @@ TEST_F(ConvoxTest, WritesIntoFoldersThatCannotTakeTheFileFail) {
   auto left = ztest::run({"/bin/sh", "-c", "ls -a . ro"}, {}, dir.path());
   EXPECT_THAT(left.out, Not(HasSubstr(".tmp")));
 }
+
+TEST_F(ConvoxTest, ForeignOriginAtTheCentreWithAnOddCoordinateGetsTwoMoreDecimals) {
+  ztest::write_file(dir.file("f.lib"),
+                    "LIBRARY\nMODEL ODD TYPE STANDARD\nVERSION v0\nFOREIGN fodd 0.003 0.002 2\n"
+                    "BOUNDARY (0 0) (0 0.1) (0.05 0.1) (0.05 0)\nENDVERSION\nENDMODEL\n"
+                    "MODEL EVEN TYPE STANDARD\nVERSION v0\nFOREIGN feven 0.004 0.002 0\n"
+                    "BOUNDARY (0 0) (0 0.1) (0.05 0.1) (0.05 0)\nENDVERSION\nENDMODEL\n"
+                    "MODEL PLAIN TYPE STANDARD\nVERSION v0\n"
+                    "BOUNDARY (0 0) (0 0.1) (0.05 0.1) (0.05 0)\nENDVERSION\nENDMODEL\nENDLIBRARY\n");
+  auto r = script("icread_lib f.lib\nicwrite_lib boundary.lib\nicmode foreign center\nicwrite_lib center.lib\n", "f");
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string boundary = file("boundary.lib"), center = file("center.lib");
+  EXPECT_THAT(boundary, HasSubstr("    FOREIGN fodd 0.003 0.002 2\n"));
+  EXPECT_THAT(center, HasSubstr("    FOREIGN fodd 0.00300 0.00200 2\n"));
+  EXPECT_THAT(center, HasSubstr("    FOREIGN feven 0.004 0.002 0\n"));
+  EXPECT_EQ(lines_with(center, "FOREIGN").size(), 2u);  // a model without a foreign name gets none
+}
