@@ -93,6 +93,8 @@ void flush_tcl_output(int) {
 
 int main(int argc, char **argv) {
   char name[256];
+  // Lines reach a pipe in the order they were printed, beside Tcl's output.
+  setvbuf(stdout, nullptr, _IOLBF, 0);
   // 1. Program record, clean-up handlers, heap.
   const char *program = Yprogram_simplify_name(argv[0], name);
   Ycleanup_init(program, nullptr, 0);
@@ -162,7 +164,6 @@ int main(int argc, char **argv) {
   // 9. The interpreter.
   Tcl_FindExecutable(argv[0]);
   Tcl_Interp *interp = Tcl_CreateInterp();
-  setvbuf(stdout, nullptr, _IOLBF, 0);
   if (Tcl_Channel out = Tcl_GetStdChannel(TCL_STDOUT)) Tcl_SetChannelOption(nullptr, out, "-buffering", "line");
   Yprogram_exitFunction(flush_tcl_output);
   interpreterG = interp;
