@@ -11,6 +11,7 @@
 #include "yprogram.h"
 #include "yscale.h"
 #include "ytrans.h"
+#include "ysafefile.h"
 #include "ytcllog.h"
 
 namespace {
@@ -62,7 +63,7 @@ void process_do_file(Tcl_Interp *interp, const char *path) {
   int line_number = 0, terminated = 0;
   std::string text;
   // Lines of any length: a long line is never cut into two commands.
-  while (read_whole_line(in, text)) {
+  while (Yfile_read_line(in, text)) {
     line_number++;
     text.resize(std::min(text.size(), text.find('\r')));
     if (text.empty()) continue;
@@ -152,19 +153,6 @@ void write_foreign_line(FILE *file, YMODEL *model) {
   Yscale_out_fp(file, model->foreign_y, 4);
   if (odd) Yscale_set(scale, power);
   fprintf(file, "%d\n", model->foreign_orient);
-}
-
-bool read_whole_line(FILE *in, std::string &line) {
-  line.clear();
-  char chunk[1024];
-  while (fgets(chunk, sizeof chunk, in)) {
-    line += chunk;
-    if (line.back() == '\n') {
-      line.pop_back();
-      return true;
-    }
-  }
-  return !line.empty();
 }
 
 void usage_lines(const char *routine, const char *const *lines, int count) {

@@ -1,10 +1,10 @@
 // The writers of the suite's own design files: library, circuit,
 // constraints, block and parameter files, and all of them at once.  Every
-// file goes through a temporary name in its folder (safe_file.h).
+// file goes through a temporary name in its folder (ysafefile.h).
 #include <cstring>
 #include <string>
 
-#include "safe_file.h"
+#include "ysafefile.h"
 #include "satime.h"
 #include "shell.h"
 #include "yblk.h"
@@ -153,8 +153,8 @@ int write_lib(const char *path, int flags, YRBTREE *models) {
   if (flags & LIB_OLD) select |= YNETLIST_LIB_PLAIN_KEEPOUTS;
   if (used) select |= YNETLIST_LIB_USED_ONLY;
   int write = YNETLIST_LIBWR_ALL_VERSIONS | YNETLIST_LIBWR_BINDINGS;
-  SafeFile file;
-  FILE *fp = safe_open(file, path, "icwrite_lib");
+  YSAFEFILE file;
+  FILE *fp = Ysafe_open(file, path, "icwrite_lib");
   if (!fp) {
     Ynetlist_model_filter(nullptr, nullptr);
     return 1;
@@ -163,7 +163,7 @@ int write_lib(const char *path, int flags, YRBTREE *models) {
   std::string design = cktNameG;
   Ynetlist_lib(fp, design.c_str(), select, write);
   Ynetlist_model_filter(nullptr, nullptr);
-  if (safe_close(file, "icwrite_lib")) return 1;
+  if (Ysafe_close(file, "icwrite_lib")) return 1;
   Ymessage_print2(YMSG_PLAIN, "icwrite_lib", "%s written.\n", path);
   return 0;
 }
@@ -173,8 +173,8 @@ int write_ckt(const char *path, int flags) {
     Ymessage_print(YMSG_ERROR, "icwrite_ckt", "No valid instance information.  Aborted.\n");
     return 1;
   }
-  SafeFile file;
-  FILE *fp = safe_open(file, path, "icwrite_ckt");
+  YSAFEFILE file;
+  FILE *fp = Ysafe_open(file, path, "icwrite_ckt");
   if (!fp) return 1;
   Ynetlist_netset_init();
   // Pins of global and implicit nets are left out unless they are explicit.
@@ -189,7 +189,7 @@ int write_ckt(const char *path, int flags) {
   Ynetlist_ckt(fp, cktNameG, select, 0, 1, filter);
   Ynetlist_skip_filter(previous);
   Ynetlist_netset_free();
-  if (safe_close(file, "write_ckt")) return 1;
+  if (Ysafe_close(file, "write_ckt")) return 1;
   Ymessage_print2(YMSG_PLAIN, "write_ckt", "%s written.\n", path);
   return 0;
 }
@@ -199,8 +199,8 @@ int write_con(const char *path, int flags) {
     Ymessage_print(YMSG_ERROR, "icwrite_con", "No valid instance information.  Aborted.\n");
     return 1;
   }
-  SafeFile file;
-  FILE *fp = safe_open(file, path, "write_con", flags & CON_APPEND);
+  YSAFEFILE file;
+  FILE *fp = Ysafe_open(file, path, "write_con", flags & CON_APPEND);
   if (!fp) return 1;
   if ((flags & CON_ROWS) && !(flags & CON_NOTPLACED) && barrayG)
     write_blk(fp, path, flags & (CON_COMPACT | CON_EXCEPTS | CON_DETERMINE | CON_INST_ROWS | CON_NOSITES));
@@ -216,14 +216,14 @@ int write_con(const char *path, int flags) {
     if (flags & CON_IGNORE_ROUTING) sections &= ~CONS_ROUTING;
     Ynetlist_constraints(fp, sections, filters);
   }
-  if (safe_close(file, "write_con")) return 1;
+  if (Ysafe_close(file, "write_con")) return 1;
   Ymessage_print2(YMSG_PLAIN, "write_con", "%s written.\n", path);
   return 0;
 }
 
 int write_par(const char *path, int rules, int pseudo_vias) {
-  SafeFile file;
-  FILE *fp = safe_open(file, path, "write_par");
+  YSAFEFILE file;
+  FILE *fp = Ysafe_open(file, path, "write_par");
   if (!fp) return 1;
   // While the precision was never set by the user it is written as 0.
   double precision = Yscale_precisionG;
@@ -238,7 +238,7 @@ int write_par(const char *path, int rules, int pseudo_vias) {
       for (int i = 0; i < line->count; i++) fprintf(fp, " %s", line->words[i]);
       fputc('\n', fp);
     }
-  if (safe_close(file, "write_par")) return 1;
+  if (Ysafe_close(file, "write_par")) return 1;
   Ymessage_print2(YMSG_PLAIN, "write_par", "%s written.\n", path);
   return 0;
 }
@@ -440,11 +440,11 @@ int write_blk_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
     write_blk(nullptr, file.c_str(), flags);
     return TCL_OK;
   }
-  SafeFile out;
-  FILE *fp = safe_open(out, file.c_str(), "icwrite_blk");
+  YSAFEFILE out;
+  FILE *fp = Ysafe_open(out, file.c_str(), "icwrite_blk");
   if (!fp) return TCL_ERROR;
   write_blk(fp, file.c_str(), flags);
-  return done(safe_close(out, "icwrite_blk"));
+  return done(Ysafe_close(out, "icwrite_blk"));
 }
 
 int write_par_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
@@ -542,11 +542,11 @@ int write_ic_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
   Tcl_ResetResult(interp);
   int failed = 0;
   if (!(con & CON_ROWS)) {
-    SafeFile out;
+    YSAFEFILE out;
     std::string blk = design + ".blk";
-    if (FILE *fp = safe_open(out, blk.c_str(), "icwrite_ic")) {
+    if (FILE *fp = Ysafe_open(out, blk.c_str(), "icwrite_ic")) {
       write_blk(fp, blk.c_str(), 0);
-      failed |= safe_close(out, "icwrite_ic");
+      failed |= Ysafe_close(out, "icwrite_ic");
     } else
       failed = 1;
   }

@@ -81,19 +81,12 @@ int readpar(const char *path);
 int readlib(const char *path);
 int readckt(const char *path);
 int readcons(const char *path, int flags, int filter, FILE *out);
-int read_placement(const char *path, int add_missing, Tcl_Interp *interp);
-// 0 when written.
-int write_placement(const char *path, const char **names, int sort, YHASH *substitutes);
 int write_lib(const char *path, int flags, YRBTREE *models);
 int write_ckt(const char *path, int flags);
 int write_con(const char *path, int flags);
 int write_par(const char *path, int rules, int pseudo_vias);
 void determine_referenced_models(int cover, int nodummy, int clear);
 int is_not_global(YGPIN *pin, int value);
-
-// The next line of a file, of any length, without its line end; false at
-// the end of the file.
-bool read_whole_line(FILE *in, std::string &line);
 
 // ---- Usage printing shared by the commands ----
 // Lines as errors: the first under the routine, the others without one.

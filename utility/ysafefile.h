@@ -5,15 +5,19 @@
 #include <cstdio>
 #include <string>
 
-struct SafeFile {
+struct YSAFEFILE {
   FILE *fp = nullptr;
   std::string path;  // the real name
   std::string temp;  // the name written to
-  ~SafeFile();       // an unfinished file is removed
+  ~YSAFEFILE();       // an unfinished file is removed
 };
 // Opens the temporary file; with append the earlier file's text is copied
 // into it first.  Null after an error message of the routine.
-FILE *safe_open(SafeFile &file, const char *path, const char *routine, bool append = false);
+FILE *Ysafe_open(YSAFEFILE &file, const char *path, const char *routine, bool append = false);
 // Flushes, checks, closes and renames; 0 on success, else 1 after an error
 // message, with the temporary file removed.
-int safe_close(SafeFile &file, const char *routine);
+int Ysafe_close(YSAFEFILE &file, const char *routine);
+
+// The next line of a file, of any length, without its line end; false at
+// the end of the file.
+bool Yfile_read_line(FILE *in, std::string &line);

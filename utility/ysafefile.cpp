@@ -1,5 +1,5 @@
 // Writing files through a temporary name and a rename.
-#include "safe_file.h"
+#include "ysafefile.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,12 +10,12 @@
 
 #include "ymessage.h"
 
-SafeFile::~SafeFile() {
+YSAFEFILE::~YSAFEFILE() {
   if (fp) fclose(fp);
   if (!temp.empty()) unlink(temp.c_str());
 }
 
-FILE *safe_open(SafeFile &file, const char *path, const char *routine, bool append) {
+FILE *Ysafe_open(YSAFEFILE &file, const char *path, const char *routine, bool append) {
   file.path = path;
   file.temp = file.path + ".tmpXXXXXX";
   int fd = mkstemp(file.temp.data());
@@ -46,7 +46,7 @@ FILE *safe_open(SafeFile &file, const char *path, const char *routine, bool appe
   return file.fp;
 }
 
-int safe_close(SafeFile &file, const char *routine) {
+int Ysafe_close(YSAFEFILE &file, const char *routine) {
   if (!file.fp) return 1;
   int failed = fflush(file.fp) != 0 || ferror(file.fp);
   int error = errno;
@@ -60,4 +60,17 @@ int safe_close(SafeFile &file, const char *routine) {
   }
   file.temp.clear();
   return 0;
+}
+
+bool Yfile_read_line(FILE *in, std::string &line) {
+  line.clear();
+  char chunk[1024];
+  while (fgets(chunk, sizeof chunk, in)) {
+    line += chunk;
+    if (line.back() == '\n') {
+      line.pop_back();
+      return true;
+    }
+  }
+  return !line.empty();
 }
