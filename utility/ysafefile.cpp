@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -63,14 +64,13 @@ int Ysafe_close(YSAFEFILE &file, const char *routine) {
 }
 
 bool Yfile_read_line(FILE *in, std::string &line) {
-  line.clear();
-  char chunk[1024];
-  while (fgets(chunk, sizeof chunk, in)) {
-    line += chunk;
-    if (line.back() == '\n') {
-      line.pop_back();
-      return true;
-    }
-  }
-  return !line.empty();
+  // getline keeps bytes after a NUL and has no length limit.
+  char *buffer = nullptr;
+  size_t room = 0;
+  ssize_t n = getline(&buffer, &room, in);
+  line.assign(buffer ? buffer : "", n > 0 ? static_cast<size_t>(n) : 0);
+  free(buffer);
+  if (n < 0) return false;
+  if (!line.empty() && line.back() == '\n') line.pop_back();
+  return true;
 }
