@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "ymalloc.h"
+#include "random_rects.h"
 #include "ytile.h"
 
 namespace {
@@ -22,22 +22,11 @@ namespace {
 #endif
 constexpr int kRects = TILEPLANE_RECTS;
 constexpr double kSpan = 1000000.0;  // rectangles lie in [0, kSpan)^2
-constexpr int kMaxSide = 1000;
 
 void *const kSolid = reinterpret_cast<void *>(1);
 
 const std::vector<YRECT> &rects() {
-  static std::vector<YRECT> v = [] {
-    Ymalloc_quiet(1);  // no heap status lines between the figures
-    std::mt19937_64 rng(20261215);
-    std::uniform_int_distribution<int> pos(0, int(kSpan) - kMaxSide - 1), side(1, kMaxSide);
-    std::vector<YRECT> out(kRects);
-    for (YRECT &r : out) {
-      r.x1 = pos(rng), r.y1 = pos(rng);
-      r.x2 = r.x1 + side(rng), r.y2 = r.y1 + side(rng);
-    }
-    return out;
-  }();
+  static std::vector<YRECT> v = random_rects(kRects);
   return v;
 }
 
@@ -53,26 +42,7 @@ YTILEPLANE *shared_plane() {
 }
 
 void dump(YTILEPLANE *p) {
-  const char *dir = std::getenv("TILEPLANE_DUMP");
-  if (!dir) return;
-  std::string d = dir;
-  if (FILE *f = std::fopen((d + "/rects.txt").c_str(), "w")) {
-    for (const YRECT &r : rects()) std::fprintf(f, "%.0f %.0f %.0f %.0f\n", r.x1, r.y1, r.x2, r.y2);
-    std::fclose(f);
-  }
-  YRECT all = {-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX}, r;
-  double area = 0;
-  long solid = 0;
-  for (YTILE *t = _Ytile_enumerate(p, &all, nullptr); t; t = _Ytile_enumerate(p, &all, t))
-    if (t->data) {
-      Ytile_rect(t, &r);
-      area += (r.x2 - r.x1) * (r.y2 - r.y1);
-      solid++;
-    }
-  if (FILE *f = std::fopen((d + "/plane.txt").c_str(), "w")) {
-    std::fprintf(f, "%.0f %ld\n", area, solid);
-    std::fclose(f);
-  }
+  if (const char *dir = std::getenv("TILEPLANE_DUMP")) dump_rects_and_plane(dir, rects(), p);
 }
 
 void BM_Insert(benchmark::State &state) {

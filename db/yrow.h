@@ -61,6 +61,7 @@ struct YBLOCK {
   unsigned flags;
   double reference;  // reference line of an offset or supply-pin row (row positions)
   double rail_gap;   // inner gap of the supply rails the reference was taken from
+  int pseudo_inst;   // index in instarrayG of the row's pseudo instance, 0 for none
 };
 
 struct YSUPERROW {
@@ -96,6 +97,8 @@ struct YTRACK {
 
 // Bit of YBLOCK::flags: the reference line of the row is computed.
 constexpr unsigned YBLK_REFERENCE_VALID = 1u << 4;
+// Bit of YBLOCK::flags: the extent is the box of the instances in the row.
+constexpr unsigned YBLK_BOUNDS_COMPUTED = 1u << 7;
 
 extern YBLOCK **barrayG;   // 1..numRowsG
 // Row legalisation's per-row instance trees (1..numRowsG, in order along

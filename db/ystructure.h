@@ -315,6 +315,8 @@ struct YNET {
   unsigned short flags2;  // the constraint store's second flag word (SANET2_*)
   unsigned char norip;  // set by the constraint store
   unsigned char by_constraint;  // created by a constraint
+  unsigned char display;  // 0x4 draw the net, 0x8 the net may be created
+  int group;              // group number of a net routed in pieces, 0 for none
 };
 
 // One location of a fixed-placement constraint, with a second copy of its
@@ -462,6 +464,9 @@ extern YRBTREE *pad_treeG;
 extern int numpadsG;
 extern YINST **instarrayG;
 extern int numinstsG;
+// Entries of instarrayG as it was last built: numinstsG runs ahead of it
+// while instances are added without a rebuild.
+extern int instarray_countG;
 extern YNET **netarrayG;
 extern int numnetsG;
 extern YHASH *net_hash_tableG;

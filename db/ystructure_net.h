@@ -180,6 +180,8 @@ YPAD *Ystructure_pg_init(const char *name, int value);
 void Ystructure_pg_add(const char *name, int order);
 int Ystructure_pg_delete(const char *name);
 void _Ystructure_pg_delete(YPAD *group, int flag);
+// Makes a pad or pad group the current pad of the pad builders.
+void Ystructure_pad_setup(YPAD *pad);
 
 // ---- Placement groups, freeways, scan chains ----
 void Ystructure_group_install(YGROUP_OPS *ops, void *client);

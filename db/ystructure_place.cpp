@@ -371,6 +371,8 @@ void Ystructure_exact_orient(int o) {
   if (S.pad->inst) S.pad->inst->orient = (unsigned char)o;
 }
 
+void Ystructure_pad_setup(YPAD *pad) { S.pad = pad; }
+
 void Ystructure_base_orient(int o) {
   if (S.pad) S.pad->base_orient = (short)o;
 }

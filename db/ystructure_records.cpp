@@ -12,6 +12,7 @@ YRBTREE *pad_treeG = nullptr;
 int numpadsG = 0;
 YINST **instarrayG = nullptr;
 int numinstsG = 0;
+int instarray_countG = 0;
 YNET **netarrayG = nullptr;
 int numnetsG = 0;
 YHASH *net_hash_tableG = nullptr;
@@ -165,6 +166,7 @@ void Ystructure_init(const char *file, YSTRUCTURE_FUNCS *hooks) {
       S.pool[kind] = Ymalloc_blk_init(0, Ystructure_size(kind));
     numinstsG = 0;
     instarrayG = nullptr;
+    instarray_countG = 0;
     fpga_infoG = nullptr;
     S.pools_made = true;
   }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "quaddle.h"
 #include "ymalloc.h"
@@ -51,12 +52,57 @@ int ICregister_extendSubCmd(IC_STRING_HANDLER handler, IC_STRING_HANDLER functio
   return register_string(handler, reinterpret_cast<void *>(function), "extend_function");
 }
 
+int ICbase_register_slot(ClientData clientData, Tcl_ObjCmdProc **slot) {
+  *slot = reinterpret_cast<Tcl_ObjCmdProc *>(clientData);
+  return TCL_OK;
+}
+
+int ICbase_call_as(Tcl_ObjCmdProc *handler, const char *word, ClientData clientData, Tcl_Interp *interp,
+                   int objc, Tcl_Obj *const objv[]) {
+  std::vector<Tcl_Obj *> words(objv, objv + objc);
+  words[1] = Tcl_NewStringObj(word, -1);
+  Tcl_IncrRefCount(words[1]);
+  int code = handler(clientData, interp, objc, words.data());
+  Tcl_DecrRefCount(words[1]);
+  return code;
+}
+
 int ICbase_help(int count, Tcl_Obj *const words[]) {
   for (int i = 1; i < count; i++) {
     const char *w = Tcl_GetString(words[i]);
     if (!strcmp(w, "-help") || !strcmp(w, "--help")) return 1;
   }
   return 0;
+}
+
+int ICbase_dispatch(const ICCOMMAND &command, ClientData clientData, Tcl_Interp *interp, int objc,
+                    Tcl_Obj *const objv[], int *index) {
+  Tcl_ObjCmdProc *extension = command.extension ? *command.extension : nullptr;
+  if (objc < 2 || ICbase_help(objc, objv)) {
+    if (command.routine) Ymessage_print2(YMSG_ERROR, command.routine, "Wrong # of args!\n");
+    for (size_t i = 0; i < command.lines; i++)
+      Ymessage_print3(YMSG_ERROR | YMSG_NOMARGIN, nullptr, command.usage[i], command.routine);
+    if (extension) extension(clientData, interp, 0, objv);
+    return TCL_ERROR;
+  }
+  if (Tcl_GetIndexFromObjStruct(extension ? nullptr : interp, objv[1], command.table, static_cast<int>(command.size),
+                                "option", 0, index) != TCL_OK)
+    return extension ? extension(clientData, interp, objc, objv) : TCL_ERROR;
+  return -1;
+}
+
+int ICbase_dispatch_extension_first(const ICCOMMAND &command, int not_handled, ClientData clientData,
+                                    Tcl_Interp *interp, int objc, Tcl_Obj *const objv[], int *index) {
+  if (objc < 2 || ICbase_help(objc, objv)) return ICbase_dispatch(command, clientData, interp, objc, objv, index);
+  if (Tcl_ObjCmdProc *extension = command.extension ? *command.extension : nullptr) {
+    int code = extension(clientData, interp, objc, objv);
+    if (code != not_handled) return code;
+  }
+  if (Tcl_GetIndexFromObjStruct(interp, objv[1], command.table, static_cast<int>(command.size), "option", 0,
+                                index) != TCL_OK)
+    return TCL_ERROR;
+  Tcl_ResetResult(interp);
+  return -1;
 }
 
 int ICbase_notExactMatch(Tcl_Obj *word, const char *const table[], int index) {
@@ -83,7 +129,7 @@ YINST *ICinstance_find_objinst(int count, Tcl_Obj *const words[], int report) {
   }
   if (!inst) {
     long n = atol(text);
-    if (n >= 1 && n <= numinstsG && instarrayG) inst = instarrayG[n];
+    if (n >= 1 && n <= ICinstance_array_count()) inst = instarrayG[n];
   }
   if (!inst && report)
     Ymessage_print2(YMSG_ERROR, "ICinstance_find_objinst", "Could not find instance:%s\n", text);
@@ -141,6 +187,30 @@ int ICbase_find_row(double x, double y) {
   return best;
 }
 
+int ICinstance_array_count() {
+  if (!instarrayG) return 0;
+  return numinstsG < instarray_countG ? numinstsG : instarray_countG;
+}
+
+int ICbase_verror(const char *routine, const char *format, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  int n = vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string text(static_cast<size_t>(n > 0 ? n : 0) + 1, '\0');
+  vsnprintf(text.data(), text.size(), format, args);
+  Ymessage_print(YMSG_ERROR, routine, text.c_str());
+  return TCL_ERROR;
+}
+
+int ICbase_error(const char *routine, const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  ICbase_verror(routine, format, args);
+  va_end(args);
+  return TCL_ERROR;
+}
+
 Tcl_Obj *ICbase_result(Tcl_Interp *interp) {
   Tcl_Obj *result = Tcl_GetObjResult(interp);
   if (Tcl_IsShared(result)) {
@@ -168,3 +238,5 @@ int ICbase_adjust_objfunc(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *con
   if (buffer != local) Ymalloc_free(buffer);
   return TCL_OK;
 }
+
+long ICbase_leading_number(const char *text) { return strtol(text, nullptr, 10); }

@@ -110,12 +110,6 @@ void set_boolean(Tcl_Interp *interp, bool value) {
   Tcl_SetBooleanObj(ICbase_result(interp), value);
 }
 
-// A builder call from a script must not leave the database refusing the
-// builders that follow: the abort flag is the builders' own business.
-struct BuilderCall {
-  int saved = Ystructure_abortG;
-  ~BuilderCall() { Ystructure_abortG = saved; }
-};
 
 // Reads an optional boolean in objv[3] into *value; TCL_OK when there was
 // none or it converted.
@@ -157,7 +151,7 @@ int class_sub(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
       if (Tcl_GetIntFromObj(interp, objv[i], &n) != TCL_OK) return TCL_ERROR;
       classes.push_back(n);
     }
-    BuilderCall call;
+    ICBUILDER_CALL call;
     Ystructure_free_legal(model->legal);
     model->legal = nullptr;
     Ystructure_model_setup(model, model, nullptr, nullptr);
@@ -190,7 +184,7 @@ int create(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
     version = text(objv[3]);
     if (Ystructure_model_find(name.c_str())) return ICmodel_fail("Model already exists:%s\n", name.c_str());
   }
-  BuilderCall call;
+  ICBUILDER_CALL call;
   Ystructure_add_model(name.c_str(), YMODEL_STANDARD, 1);
   Ystructure_version_init(version.c_str());
   Ystructure_boundary_init();
@@ -231,7 +225,7 @@ int end(ClientData, Tcl_Interp *, int objc, Tcl_Obj *const objv[]) {
   if (objc != 3) return ICmodel_fail("Wrong number of arguments to the end subcommand.\n");
   YMODEL *model = ICmodel_find_objmodel(objc, objv, 2, 0);
   if (!model) return ICmodel_fail("Model:%s not found.\n", text(objv[2]));
-  BuilderCall call;
+  ICBUILDER_CALL call;
   for (int i = 0; i < model->numversions; i++) {
     Ystructure_model_setup(model, Ystructure_version(model, i), nullptr, nullptr);
     Ystructure_version_end();
@@ -246,15 +240,11 @@ int exists(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   return TCL_OK;
 }
 
-int register_slot(ClientData clientData, Tcl_ObjCmdProc **slot) {
-  *slot = reinterpret_cast<Tcl_ObjCmdProc *>(clientData);
-  return TCL_OK;
-}
 int extend_function(ClientData clientData, Tcl_Interp *, int, Tcl_Obj *const[]) {
-  return register_slot(clientData, &extendG);
+  return ICbase_register_slot(clientData, &extendG);
 }
 int register_extension(ClientData clientData, Tcl_Interp *, int, Tcl_Obj *const[]) {
-  return register_slot(clientData, &extensionG);
+  return ICbase_register_slot(clientData, &extensionG);
 }
 
 int free_sub(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
@@ -714,13 +704,8 @@ const char *const kHelp[] = {
 int ICmodel_fail(const char *format, ...) {
   va_list args;
   va_start(args, format);
-  int n = vsnprintf(nullptr, 0, format, args);
+  ICbase_verror("icmodel", format, args);
   va_end(args);
-  std::string text(static_cast<size_t>(n > 0 ? n : 0) + 1, '\0');
-  va_start(args, format);
-  vsnprintf(text.data(), text.size(), format, args);
-  va_end(args);
-  Ymessage_print(YMSG_ERROR, "icmodel", text.c_str());
   return TCL_ERROR;
 }
 
@@ -835,16 +820,9 @@ YMODEL *ICmodel_find_objmodel(int objc, Tcl_Obj *const objv[], int index, int re
 }
 
 int ICmodel_objfunc(ClientData clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
-  if (objc < 2 || ICbase_help(objc, objv)) {
-    Ymessage_print2(YMSG_ERROR, "icmodel", "Wrong # of args!\n");
-    for (const char *line : kHelp) Ymessage_print3(YMSG_ERROR | YMSG_NOMARGIN, nullptr, "%s", line);
-    if (extensionG) extensionG(clientData, interp, 0, objv);
-    return TCL_ERROR;
-  }
+  static const ICCOMMAND kCommand = {"icmodel", kHelp, std::size(kHelp), kSubCommands, sizeof(SubCommand), &extensionG};
   int index;
-  if (Tcl_GetIndexFromObjStruct(extensionG ? nullptr : interp, objv[1], kSubCommands,
-                                sizeof(SubCommand), "option", 0, &index) != TCL_OK)
-    return extensionG ? extensionG(clientData, interp, objc, objv) : TCL_ERROR;
+  if (int code = ICbase_dispatch(kCommand, clientData, interp, objc, objv, &index); code >= 0) return code;
   const SubCommand &sub = kSubCommands[index];
   if (sub.needs_models && !model_treeG) return ICmodel_fail("No model information available.\n");
   return sub.run(clientData, interp, objc, objv);

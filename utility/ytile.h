@@ -79,6 +79,10 @@ YTILEPLANE *Ytile_copy_plane(YTILEPLANE *plane);
 int Ytile_add(YTILEPLANE *plane, YRECT *rect, void *data);
 int _Ytile_add(YTILEPLANE *plane, YRECT *rect, void *data);
 int Ytile_add_no_merge(YTILEPLANE *plane, YRECT *rect, void *data);
+// Paints `count` rectangles with one data word, as Ytile_add one by one
+// would, in an order that keeps the searches short (far faster for large
+// unordered sets).  0, or the first failure's status.
+int Ytile_add_many(YTILEPLANE *plane, const YRECT *rects, long count, void *data);
 int Ytile_delete_area(YTILEPLANE *plane, YRECT *rect);
 // Turns the tile into space; answers the tile now holding its lower-left corner.
 YTILE *Ytile_delete(YTILEPLANE *plane, YTILE *tile);

@@ -1,0 +1,332 @@
+// The detail router's database: its technology record, the tile planes of
+// every layer with their interned tile data, the via records and spacing
+// rules derived from the design rules, and the router's parameters.
+//
+// Layer index: the routing layers 1..nrouting first, then the cut layers,
+// then every other layer of the rules (up to nlayers).  Lengths are
+// database units held in doubles; vectors are 1-based.
+#pragma once
+#include "ytechno.h"
+#include "ytile.h"
+#include "ytrans.h"
+#include "verify.h"
+#include "fhunlap.h"
+#include "sapad.h"
+
+struct YHASH;
+struct YINTERVAL;
+struct YSET;
+struct ViaRuleRec;
+
+// ---------------------------------------------------------------- tile data
+
+// The data word of every tile of the router's planes.  Records are interned:
+// equal (net, flags, layer) triples are one record, so pointer equality is
+// data equality and equal neighbours merge.
+struct TILEDATA {
+  int net;               // 0: no net (obstacles, keepouts, insulators)
+  unsigned short flags;  // TD_* bits
+  unsigned short layer;
+};
+
+// Flag word bits.
+constexpr int TD_METAL = 0x10;
+constexpr int TD_VIA = 0x20;  // low four bits: via ordinal or pattern position
+constexpr int TD_OBS = 0x40;
+constexpr int TD_INSULATOR = 0x50;
+constexpr int TD_KEEPIN = 0x80;
+constexpr int TD_PIN = 0x100;
+constexpr int TD_FEED = 0x200;
+constexpr int TD_RIPUP = 0x400;
+constexpr int TD_CORRECTED = 0x800;
+constexpr int TD_UNDERSIZED = 0x1000;
+constexpr int TD_NONCORECELL = 0x2000;
+constexpr int TD_FAT_WIRE = 0x4000;
+constexpr int TD_NO_JOG = 0x8000;
+constexpr int TD_ROUTING = 0x30;
+constexpr int TD_BLOCKS_BEHIND = 0x1c0;
+
+// Plane kinds, selected by one bit.
+enum {
+  PLANE_REAL = 1,
+  PLANE_REALROUTE = 2,
+  PLANE_CONTOUR = 4,
+  PLANE_LAZY = 8,
+  PLANE_TEMP = 16,
+  PLANE_TEMP2 = 32,
+  PLANE_VTEMP = 64,
+  PLANE_VTEMP2 = 128,
+  PLANE_VERIFY = 256,
+  PLANE_WIRES = 512,
+  PLANE_SPARE = 1024,
+};
+
+// Plane vectors (1..nlayers; "contour" and "lazy" only 1..nrouting).
+extern YTILEPLANE **rtilesG, **ntilesG, **ctilesG, **ltilesG, **tmp_tilesG, **tmp2_tilesG,
+    **vtmp_tilesG, **vtmp2_tilesG, **verify_planesG, **wiresG, **otiles1G;
+extern YTILEPLANE **gtilesG;     // 1..nrouting: conflict areas of the global detail router
+extern YTILEPLANE **lazy_bounG;  // 1..nlayers
+extern unsigned *lazy_layersG;   // nlayers / 32 + 1 words
+
+// A tile's rectangle and data word, kept by the batched deletions.
+struct SavedTile {
+  YRECT rect;
+  TILEDATA *data;
+};
+extern SavedTile *save_tileG;  // 0-based, capacity save_tile_allocG
+extern int save_tile_allocG;
+
+void initialize_tile_database();
+YTILEPLANE *tile_plane(int kind, int layer);
+TILEDATA *tiledata(int flags, int layer, int net);
+YHASH *tiledata_table();  // the interning table, for statistics
+int tile_create(int kind, int layer, YRECT *rect, int net, int flags);
+int tile_fast_create(int kind, int layer, YRECT *rect, int net, int flags);
+// Bulk loading with merging: the same tiles as tile_create of each rectangle.
+int tile_create_many(int kind, int layer, const YRECT *rects, long count, int net, int flags);
+YTILE *tile_create_get(int kind, int layer, YRECT *rect, int net, int flags);
+int tile_create_back(int mode, int kind, int layer, YRECT *rect, int net, int flags, int ignore);
+void tile_send_back(YTILEPLANE *plane, int ignored, YRECT *rect, int ignored2, int marker);
+YTILE *tile_get(int kind, int layer, YRECT *rect, TILEDATA *data);
+YTILE *tile_get_equiv(int kind, int layer, YRECT *rect, int net);
+YTILE *tile_get_best(int kind, int layer, YRECT *rect, TILEDATA *data);
+void tile_delete_area(int kind, int layer, YRECT *rect, int net, int flags, int mode);
+int tile_delete_area_bounds(int kind, int layer, YRECT *rect, int net, int flags, YTILEPLANE **planes);
+void tile_delete_routing(YTILEPLANE *plane, YRECT *rect, int mask, int net);
+struct RouterVia;
+void create_via(int kind, int layer_a, int layer_b, double x, double y, int net);
+void _create_via(int kind, RouterVia *via, double x, double y, int net, int behind);
+int epstile_create(int kind, int layer, YRECT *rect, int net, int flags);
+int epstile_create_back(int kind, int layer, YRECT *rect, int net, int flags, int ignore);
+int equivalent_net(int net_a, int net_b);
+
+// Wire uniformity test of the wide-wire areas: 1 when both data words are
+// clear (space, obstacles, keepins, rip-up and no-jog tiles) or both wire.
+int fat_tile_cmp(void *a, void *b);
+extern int routing_netG;  // the net being routed, 0 when none
+
+// ---------------------------------------------------------------- technology
+
+// A rectangle relative to a via's origin.
+struct ViaRectangle {
+  double x1, y1, x2, y2;
+};
+
+// RouterVia::flags bits.
+constexpr int RVIA_X_CENTRED = 0x1;
+constexpr int RVIA_Y_CENTRED = 0x2;
+constexpr int RVIA_PARANOID = 0x08;
+constexpr int RVIA_NOT_DEFAULT = 0x30;  // the two-bit field: 1 = not default
+constexpr int RVIA_TOP_OF_STACK = 0x40;
+constexpr int RVIA_PATTERN = 0x80;
+
+struct RouterVia {
+  ViaRectangle lower_rect, cut_rect, upper_rect;
+  ViaRectangle lower_encl, upper_encl;  // metal minus cut, side by side
+  int lower, upper;  // routing indices
+  int cut;           // cut layer index
+  int index;         // 1..nvias
+  int up_pos;        // position in the lower layer's up list
+  short ordinal;     // up-list position from 0, or the pattern position from 1
+  unsigned char flags2;  // 0x1: not the default via
+  unsigned char flags;   // RVIA_*
+  char *name;
+  double cost;
+  double x_grid_offset, y_grid_offset;
+  double x_shift, y_shift;
+  YTILEPLANE *planes[3];
+};
+
+// A via of the rules that is not a default via.
+inline bool via_not_default(const RouterVia *v) { return (v->flags & RVIA_NOT_DEFAULT) != 0; }
+
+// The spacing table of one routing layer.
+struct LayerSpacing {
+  int layer;
+  int rows;     // below 2: one row
+  int columns;  // below 2: one column
+  double spacing;
+  double vertical_spacing;
+  double *row_high;     // 1..rows
+  double *row_width;    // 1..rows, ascending
+  double *run_lengths;  // 1..columns, ascending
+  double **table;       // [row][column]; null without a width table
+};
+
+// One filed spacing rule.
+enum { RULE_SAMENET = 0, RULE_CUT = 1, RULE_EDGE = 2, RULE_INTERLAYER = 3 };
+constexpr int SRULE_PINS_ONLY = 0x2;
+
+struct SpacingRule {
+  int other;
+  int layer;
+  int kind;
+  unsigned char stack;
+  unsigned char samenet;
+  unsigned char top_of_stack_only;
+  unsigned char flags;
+  double values[4];
+  YHASH *paranoid;
+  SpacingRule *next;
+  SpacingRule *next_cut;
+};
+
+// A wide-wire range of a routing layer.
+struct WideRule {
+  double spacing;
+  double low;
+  double high;  // 2^51 or more: no upper bound
+  WideRule *next;
+};
+
+// The forbidden zones of a pair of layers.
+struct ZoneSet {
+  int higher;
+  int lower;
+  double largest;
+  YINTERVAL *zones;  // [low, high], data = the lower layer index
+  ZoneSet *next;
+};
+
+// The router's technology record.  It begins with the database's summary,
+// which the design-database code reads through techG (the router's record is
+// the one techG points at); width[], width2[], half_width[], spacing[],
+// spacing2[], pitch[], direction[] (here by layer index), cut_via_count[] and
+// mgrid are the summary's fields.
+struct RouterTech : TechSummary {
+  int nrouting;
+  int nvertical, nhorizontal;
+  int nlayers;
+  int nvias;
+  int top_of_stack_vias;
+  double eps;  // 1.0, subtracted from bloats
+  int *layer_index;   // rule id -> index
+  int *layer_id;      // index -> rule id
+  int *layer_type;    // by index
+  int **cut_between;  // [routing][routing] -> cut index
+  RouterVia ***cut_vias;  // per cut index, 1..cut_via_count
+  int *horizontal_layers, *vertical_pos, *vertical_layers, *horizontal_pos;
+  double *alt_width, *alt_width_vert, *alt_half_width, *alt_half_width_vert;
+  double *fixed_spacing, *fixed_spacing_vert;
+  double *width_vert, *half_width_vert;
+  LayerSpacing **spacing_rec;
+  int *half_width_off_grid, *no_direction;
+  int *alt_width_on, *fixed_spacing_on;
+  int restricted_horizontal_count, restricted_vertical_count;
+  int *up_via_count, *down_via_count;
+  int cut_keepouts_known;
+  int *cut_has_keepouts;
+  RouterVia ***up_vias, ***down_vias;
+  SpacingRule **interlayer_rules;
+  YSET *layer_set;
+  YGRID via_grid;
+  void **scratch;  // per routing layer, zeroed; used by other engines
+  // Filled from the design rules.
+  int *assignable;
+  int *hori_only_layers, *hori_only_pos, hori_only_count;
+  int *other_layers, *other_pos, other_count;
+  double max_pitch, big_cost, neg_max_pitch;
+  double *layer_cost;
+  double *min_jog, *min_area, *wire_extension;
+  void **min_enclosed_area;
+  int has_wire_extension;
+  double *antenna_area_ratio, *antenna_cumarea_ratio;
+  RouterVia **vias;  // 1..nvias
+  ViaRectangle **smallest_cut;  // per cut index
+  int pattern_via_count;
+  RouterVia **pattern_vias;
+  int poly_cut;
+  int via_array;  // 1 when every routing layer has the same non-zero alt_width_on
+  // Spacing rules.
+  SpacingRule **samenet_rules, **samenet_self, **diffnet_rules, **edge_rules, **cut_rules;
+  WideRule **wide_rules;
+  ZoneSet **forbidden_zones;
+  ViaRuleRec **via_rules;
+  int has_stack_rules;
+  double *wide_samenet_spacing, *wide_width_gap;
+};
+
+// The router's view of techG.
+inline RouterTech *router_tech() { return static_cast<RouterTech *>(techG); }
+
+RouterTech *init_routing_layers(int nrouting, int nlayers);
+double special_net_width(int net, int layer);
+double special_net_width_vert(int net, int layer);
+double special_net_spacing(int net, int layer);
+double special_net_spacing_vert(int net, int layer);
+double common_spacing(int layer, int net, int flags);
+double *spacing_table_rect(YRECT *rect, int layer, int net, double *out, int flags);
+void spacing_table_tp(YTILEPLANE *plane, YTILE *tile, YRECT *rect_out, int layer, int net, double *out,
+                      int flags);
+double spacing_table_lookup(int layer, double width, double length);
+double spacing_table_raw_lookup(int layer, int row, int column);
+double spacing_table_raw_width_index(int layer, int row);
+double spacing_table_max_width_index(int layer);
+void spacing_max_rect(double *out, double x, double y);
+int binary_search(const double *values, int n, double x);
+double via_w2(int layer_a, int layer_b, int ignored, int flags);
+double multi_via_w2(int layer_a, int layer_b, int ignored, int flags);
+double max_via_w2(int layer, int with_width, int flags);
+ViaRectangle *max_via_cut2(int cut, ViaRectangle *out);
+int via_layer_below(int layer);
+int via_keepouts_exist(int layer_a, int layer_b);
+int via_oversized(int layer_a, int layer_b);
+int set_restricted(int layer, int direction);
+
+// Via queries.
+RouterVia *via_type(int layer, int flags, int fallback);
+void *paranoid_via_rule(RouterVia *via1, RouterVia *via2);
+
+// Steps of the technology build (run by process_readpar).
+void build_routing_layers();   // layers and validated vias
+void build_via_lists();        // costs, up and down lists, default vias
+void build_spacing_rules();    // rule walk, spacing tables and the rule listings
+void finish_routing_layers();  // half widths and the values after the rules
+void check_via_layers();       // ends the program when a via names a layer the rules lack
+// Spacing-rule workers.
+void add_wide_rule(int layer, int other, void *entries);
+void add_edge_rule(int cut, int other, double value);
+void build_spacing_table(int layer);
+int minarea_rules();
+SpacingRule *find_pair_rule(int layer, int other, int kind);
+
+// ---------------------------------------------------------------- parameters
+
+// Mode words of the router.
+extern int rmodeG, umodeG, vmodeG, emodeG;
+
+struct ReadparState {
+  double xgrid, ygrid, xoffset, yoffset;
+  int alignment;  // 0 center, 1 lowerleft, 2 foreign_origin
+  int error;
+  int found;
+  unsigned int seed;
+  unsigned char given;  // 1 xgrid, 2 xoffset, 4 ygrid, 8 yoffset, 0x10 alignment
+};
+extern ReadparState *readparG;
+
+extern char *cktNameG;  // the design name
+extern double bend_costG, via_costG, search_cost_factorG, hcost_factorG, attractor_costG;
+extern double row_sepG, dominator_thresholdG;
+extern float simplify_obstacle_factorG;
+extern int traditionalG, max_RR_levelG, max_unc_levelG, target_densityG, expansion_limitG;
+extern int via_expand_limitG, processor_limitG, compact_dirG, densityG, layer_assignment_sortG;
+extern int graphicsG, verify_tilesG;
+extern char *script_fileG, *wait_markerG;
+
+void readpar();
+void init_parameters();
+void read_scale();
+void readparam(int program);
+void par_value_error(const char *key, int line);
+int process_readpar();
+const char *compact_dir_name();
+
+// ---------------------------------------------------------------- neighbours
+
+// Provided by the other parts of the program: the maze router's heuristic
+// and the drawing layer's colour command.  The placement and pad grids and
+// the pad settings come from the core (fhunlap.h, sapad.h).
+void hcost_init();
+const char *ICcolors_background(const char *name);
+int ICcolors_reverse(int value);

@@ -1,0 +1,330 @@
+// Tile operations on the router's planes: creating (merging, without
+// merging, behind existing tiles, epsilon-cleaned), finding, deleting by
+// area, net and flag class, and vias as tiles.
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "planes.h"
+#include "ymalloc.h"
+#include "yrules.h"
+#include "yscale.h"
+
+extern YTILEPLANE *scratch_planeG;
+SavedTile *save_tileG;
+int save_tile_allocG;
+
+namespace {
+
+constexpr double kTiny = 0.00001;
+void *const kMarker = reinterpret_cast<void *>(1);
+
+// The plane of a kind and the rectangle as that plane takes it: the
+// exchanged kinds get x and y swapped.
+YTILEPLANE *select_plane(int kind, int layer, const YRECT *in, YRECT *out) {
+  *out = *in;
+  if (kind == PLANE_VTEMP || kind == PLANE_VTEMP2) *out = {in->y1, in->x1, in->y2, in->x2};
+  return tile_plane(kind, layer);
+}
+
+TILEDATA *data_of(YTILE *t) { return static_cast<TILEDATA *>(t->data); }
+
+TILEDATA *record_or_space(int flags, int layer, int net) {
+  return flags ? tiledata(flags, layer, net) : nullptr;
+}
+
+using TilePredicate = std::function<bool(TILEDATA *)>;
+
+// The first non-space tile in the area that the predicate accepts.
+YTILE *first_match(YTILEPLANE *plane, YRECT *area, const TilePredicate &accept) {
+  for (YTILE *t = Ytile_enumerate(plane, area, nullptr); t; t = Ytile_enumerate(plane, area, t))
+    if (t->data && accept(data_of(t))) return t;
+  return nullptr;
+}
+
+void save_tile(int n, const YRECT &rect, TILEDATA *data) {
+  if (n >= save_tile_allocG) {
+    int capacity = save_tile_allocG ? 2 * save_tile_allocG : 1;
+    while (capacity <= n) capacity *= 2;
+    auto *grown = YCALLOC(capacity, SavedTile);
+    for (int i = 0; i < save_tile_allocG; i++) grown[i] = save_tileG[i];
+    if (save_tileG) Ymalloc_free(save_tileG);
+    save_tileG = grown;
+    save_tile_allocG = capacity;
+  }
+  save_tileG[n] = {rect, data};
+}
+
+// Deletes the matching tiles overlapping the area, whole tiles, restarting
+// the walk after each deletion.  After `batch_after` deletions (0: never)
+// the remaining matches are collected in one walk (at most `limit` of them,
+// 0: no limit) and deleted by their centre points; a full batch resumes
+// the one-by-one loop.
+void delete_matching(YTILEPLANE *plane, YRECT *area, const TilePredicate &accept, int batch_after, int limit) {
+  for (int count = 0;;) {
+    YTILE *t = first_match(plane, area, accept);
+    if (!t) return;
+    Ytile_delete(plane, t);
+    if (!batch_after || ++count < batch_after) continue;
+    int n = 0;
+    YRECT r;
+    for (t = Ytile_enumerate(plane, area, nullptr); t && !(limit && n >= limit); t = Ytile_enumerate(plane, area, t))
+      if (t->data && accept(data_of(t))) {
+        Ytile_rect_orient(plane, t, &r);
+        save_tile(n++, r, data_of(t));
+      }
+    for (int i = 0; i < n; i++) {
+      const YRECT &s = save_tileG[i].rect;
+      YTILE *at = Ytile_find(plane, (s.x1 + s.x2) / 2, (s.y1 + s.y2) / 2);
+      if (at && at->data == save_tileG[i].data) Ytile_delete(plane, at);
+    }
+    if (!(limit && n >= limit)) return;
+    count = 0;
+  }
+}
+
+// A via part placed at (x, y): only the corner is snapped, the size stays exact.
+YRECT place_part(const ViaRectangle &r, double x, double y) {
+  double x1 = Yscale_remove_epsilon(x + r.x1), y1 = Yscale_remove_epsilon(y + r.y1);
+  return {x1, y1, x1 + (r.x2 - r.x1), y1 + (r.y2 - r.y1)};
+}
+
+void create_part(int kind, int layer, YRECT rect, int net, int flags, int behind) {
+  if (behind)
+    epstile_create_back(kind, layer, &rect, net, flags, TD_METAL);
+  else
+    epstile_create(kind, layer, &rect, net, flags);
+}
+
+// Snaps the four sides in place; false when the result is degenerate.
+bool snap_rect(YRECT *rect) {
+  rect->x1 = Yscale_remove_epsilon(rect->x1);
+  rect->y1 = Yscale_remove_epsilon(rect->y1);
+  rect->x2 = Yscale_remove_epsilon(rect->x2);
+  rect->y2 = Yscale_remove_epsilon(rect->y2);
+  return rect->x2 - rect->x1 >= kTiny && rect->y2 - rect->y1 >= kTiny;
+}
+
+}  // namespace
+
+int tile_create(int kind, int layer, YRECT *rect, int net, int flags) {
+  YRECT r;
+  YTILEPLANE *plane = select_plane(kind, layer, rect, &r);
+  return Ytile_add(plane, &r, record_or_space(flags, layer, net));
+}
+
+int tile_fast_create(int kind, int layer, YRECT *rect, int net, int flags) {
+  YRECT r;
+  YTILEPLANE *plane = select_plane(kind, layer, rect, &r);
+  return Ytile_add_no_merge(plane, &r, record_or_space(flags, layer, net));
+}
+
+int tile_create_many(int kind, int layer, const YRECT *rects, long count, int net, int flags) {
+  YTILEPLANE *plane = tile_plane(kind, layer);
+  if (!plane) return 1;
+  void *record = record_or_space(flags, layer, net);
+  if (kind != PLANE_VTEMP && kind != PLANE_VTEMP2) return Ytile_add_many(plane, rects, count, record);
+  std::vector<YRECT> swapped(static_cast<size_t>(std::max(count, 0L)));
+  for (long i = 0; i < count; i++) select_plane(kind, layer, &rects[i], &swapped[static_cast<size_t>(i)]);
+  return Ytile_add_many(plane, swapped.data(), count, record);
+}
+
+YTILE *tile_create_get(int kind, int layer, YRECT *rect, int net, int flags) {
+  tile_create(kind, layer, rect, net, flags);
+  if (!flags) return nullptr;
+  YRECT r;
+  YTILEPLANE *plane = select_plane(kind, layer, rect, &r);
+  TILEDATA *d = tiledata(flags, layer, net);
+  return first_match(plane, &r, [d](TILEDATA *t) { return t == d; });
+}
+
+int tile_create_back(int mode, int kind, int layer, YRECT *rect, int net, int flags, int ignore) {
+  YRECT r, tr;
+  YTILEPLANE *plane = select_plane(kind, layer, rect, &r);
+  if (!plane) return 0;
+  TILEDATA *record = record_or_space(flags, layer, net);
+  Ytile_add(scratch_planeG, &r, kMarker);
+  for (YTILE *t = Ytile_enumerate(plane, &r, nullptr); t; t = Ytile_enumerate(plane, &r, t)) {
+    TILEDATA *d = data_of(t);
+    if (!d || (d->flags & ignore)) continue;
+    bool blocks = (mode & 0x1) || d->net == net || (d->flags & TD_BLOCKS_BEHIND) ||
+                  ((mode & 0x2) && (umodeG & 0x800) && equivalent_net(d->net, net));
+    if (!blocks) continue;
+    Ytile_rect_orient(plane, t, &tr);
+    Ytile_add(scratch_planeG, &tr, nullptr);
+  }
+  int added = 0;
+  std::vector<YRECT> free_parts;
+  for (YTILE *t = Ytile_enumerate(scratch_planeG, &r, nullptr); t; t = Ytile_enumerate(scratch_planeG, &r, t))
+    if (t->data) {
+      Ytile_rect(t, &tr);
+      free_parts.push_back(tr);
+    }
+  for (YRECT &part : free_parts) {
+    Ytile_add(plane, &part, record);
+    added = 1;
+  }
+  Ytile_empty(scratch_planeG);
+  return added;
+}
+
+void tile_send_back(YTILEPLANE *plane, int, YRECT *rect, int, int marker) {
+  if (!plane) return;
+  void *word = marker ? kMarker : nullptr;
+  bool occupied = false;
+  YRECT tr;
+  for (YTILE *t = Ytile_enumerate(plane, rect, nullptr); t; t = Ytile_enumerate(plane, rect, t)) {
+    if (!t->data) continue;
+    if (!occupied) Ytile_add(scratch_planeG, rect, kMarker);
+    occupied = true;
+    Ytile_rect_orient(plane, t, &tr);
+    Ytile_add(scratch_planeG, &tr, nullptr);
+  }
+  if (!occupied) {
+    Ytile_add(plane, rect, word);
+    return;
+  }
+  std::vector<YRECT> free_parts;
+  for (YTILE *t = Ytile_enumerate(scratch_planeG, rect, nullptr); t; t = Ytile_enumerate(scratch_planeG, rect, t))
+    if (t->data) {
+      Ytile_rect(t, &tr);
+      free_parts.push_back(tr);
+    }
+  for (YRECT &part : free_parts) Ytile_add(plane, &part, word);
+  Ytile_empty(scratch_planeG);
+}
+
+YTILE *tile_get(int kind, int layer, YRECT *rect, TILEDATA *data) {
+  YRECT r;
+  YTILEPLANE *plane = select_plane(kind, layer, rect, &r);
+  if (!plane || !data) return nullptr;
+  return first_match(plane, &r, [data](TILEDATA *d) { return d->net == data->net; });
+}
+
+YTILE *tile_get_equiv(int kind, int layer, YRECT *rect, int net) {
+  YRECT r;
+  YTILEPLANE *plane = select_plane(kind, layer, rect, &r);
+  if (!plane) return nullptr;
+  return first_match(plane, &r, [net](TILEDATA *d) {
+    return d->net != 0 && (d->net == net || ((umodeG & 0x800) && equivalent_net(d->net, net)));
+  });
+}
+
+YTILE *tile_get_best(int kind, int layer, YRECT *rect, TILEDATA *data) {
+  YRECT r;
+  YTILEPLANE *plane = select_plane(kind, layer, rect, &r);
+  if (!plane || !data) return nullptr;
+  // Tiles that only touch the rectangle count too: walk a slightly larger area.
+  YRECT walk = {r.x1 - kTiny, r.y1 - kTiny, r.x2 + kTiny, r.y2 + kTiny}, tr;
+  double best = -YTILE_MAX;
+  YTILE *found = nullptr;
+  for (YTILE *t = Ytile_enumerate(plane, &walk, nullptr); t; t = Ytile_enumerate(plane, &walk, t)) {
+    if (!t->data || data_of(t)->net != data->net) continue;
+    Ytile_rect_orient(plane, t, &tr);
+    double w = std::min(tr.x2, r.x2) - std::max(tr.x1, r.x1);
+    if (w < 0) continue;
+    double h = std::min(tr.y2, r.y2) - std::max(tr.y1, r.y1);
+    if (h < 0) continue;
+    double score = std::fabs(w) < kTiny ? h : w * h;
+    if (score > best) best = score, found = t;
+  }
+  return found;
+}
+
+void tile_delete_area(int kind, int layer, YRECT *rect, int net, int flags, int mode) {
+  YRECT r;
+  YTILEPLANE *plane = select_plane(kind, layer, rect, &r);
+  if (!plane || !flags) return;
+  if (flags == -1)
+    delete_matching(plane, &r, [net](TILEDATA *d) { return net == -1 ? d->net != 0 : d->net == net; }, 40, 0);
+  else if (net != -1) {
+    TILEDATA *record = tiledata(flags, layer, net);
+    delete_matching(plane, &r, [record](TILEDATA *d) { return d == record; }, 0, 0);
+  } else if (mode)
+    delete_matching(plane, &r, [flags](TILEDATA *d) { return (d->flags & flags) != 0; }, 40, 0x80000);
+  else
+    delete_matching(plane, &r, [flags](TILEDATA *d) { return d->flags == flags; }, 0, 0);
+}
+
+int tile_delete_area_bounds(int kind, int layer, YRECT *rect, int net, int flags, YTILEPLANE **planes) {
+  YRECT r, tr;
+  YTILEPLANE *plane = select_plane(kind, layer, rect, &r);
+  if (!plane || !planes) return 0;
+  unsigned char option = plane->flag;
+  plane->flag = 0;
+  TILEDATA *record = flags == -1 || net == -1 ? nullptr : tiledata(flags, layer, net);
+  auto accept = [&](TILEDATA *d) {
+    if (flags == -1) return (net == -1 ? d->net != 0 : d->net == net) && !(d->flags & TD_OBS);
+    if (net == -1) return d->flags == flags;
+    return d == record;
+  };
+  bool matched = false;
+  for (YTILE *t = Ytile_enumerate(plane, &r, nullptr); t; t = Ytile_enumerate(plane, &r, t)) {
+    if (!t->data || !accept(data_of(t))) continue;
+    if (!planes[layer]) {
+      planes[layer] = _Ytile_init(nullptr, 0, 20, 0);
+      planes[layer]->layer = layer;
+    }
+    Ytile_rect_orient(plane, t, &tr);
+    Ytile_add(planes[layer], &tr, kMarker);
+    matched = true;
+  }
+  if (matched) {
+    std::vector<YRECT> cleared;
+    for (YTILE *t = Ytile_enumerate(planes[layer], &r, nullptr); t; t = Ytile_enumerate(planes[layer], &r, t))
+      if (t->data) {
+        Ytile_rect(t, &tr);
+        cleared.push_back(tr);
+      }
+    for (YRECT &c : cleared) Ytile_add(plane, &c, nullptr);
+  }
+  plane->flag = option;
+  return matched ? 1 : 0;
+}
+
+void tile_delete_routing(YTILEPLANE *plane, YRECT *rect, int mask, int net) {
+  if (!plane) return;
+  delete_matching(
+      plane, rect,
+      [mask, net](TILEDATA *d) { return (net == 0 || d->net == net) && ((d->flags & TD_ROUTING) || (d->flags & mask)); },
+      3, 0);
+}
+
+int epstile_create(int kind, int layer, YRECT *rect, int net, int flags) {
+  if (!snap_rect(rect)) return 0;
+  return tile_create(kind, layer, rect, net, flags);
+}
+
+int epstile_create_back(int kind, int layer, YRECT *rect, int net, int flags, int ignore) {
+  if (!snap_rect(rect)) return 0;
+  return tile_create_back(0, kind, layer, rect, net, flags, ignore);
+}
+
+void _create_via(int kind, RouterVia *via, double x, double y, int net, int behind) {
+  if (!via) return;
+  create_part(kind, via->lower, place_part(via->lower_rect, x, y), net, TD_VIA, behind);
+  create_part(kind, via->upper, place_part(via->upper_rect, x, y), net, TD_VIA, behind);
+  RouterTech *t = router_tech();
+  if (via->flags & RVIA_PATTERN) {
+    ViaRectangle part;
+    for (const char *name = Yreadpar_via_geometry(via->name, &part.x1, &part.y1, &part.x2, &part.y2, 1); name;
+         name = Yreadpar_via_geometry(via->name, &part.x1, &part.y1, &part.x2, &part.y2, 0)) {
+      int id = Yreadpar_layer2id(name);
+      if (id < 1 || id > t->nlayers) continue;
+      int layer = t->layer_index[id];
+      int flags = (t->layer_type[layer] & YLAYER_CUT) ? ((TD_VIA + via->ordinal) | TD_UNDERSIZED) : TD_VIA;
+      create_part(kind, layer, place_part(part, x, y), net, flags, behind);
+    }
+    return;
+  }
+  YRECT cut = place_part(via->cut_rect, x, y);
+  epstile_create(kind, via->cut, &cut, net, TD_VIA + via->ordinal);
+}
+
+void create_via(int kind, int layer_a, int layer_b, double x, double y, int net) {
+  RouterTech *t = router_tech();
+  int lower = std::min(layer_a, layer_b);
+  if (!t || lower < 1 || lower > t->nrouting || t->up_via_count[lower] < 1) return;
+  _create_via(kind, t->up_vias[lower][1], x, y, net, 0);
+}
