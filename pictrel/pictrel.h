@@ -232,8 +232,6 @@ int icpostscript(ClientData data, Tcl_Interp *interp, int argc, const char **arg
 void initcolors(Tk_Window canvas);
 int ICcolor_add(const char *name, const char *stipple, int attribute, int create);
 int ICcolor_add_stipple(int index, const char *stipple);
-// Sets the line width of a colour when width >= 0; answers the previous one.
-int ICcolor_line_width(int color, int width);
 int ICcolor_number();
 int ICcolor_numstd();
 const char *ICcolor_std(int index);
