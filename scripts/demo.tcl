@@ -1,7 +1,8 @@
 # The translator's part of scripts/demo: read gcd, write it, read it back.
 
 proc statistics {label} {
-  puts [format "%-34s %4d models, %5d instances" $label [icmodel number] $::icnum_instances]
+  puts [format "%-26s %4d models, %5d instances, %5d nets" $label [icmodel number] $::icnum_instances \
+            [icnet number]]
 }
 
 # The files of a design without the writers' banner line, which holds the time.
@@ -32,6 +33,7 @@ icfree_lib
 icfree_par
 icread_ic written/gcd
 statistics "written/gcd read again:"
+puts "(the circuit writer leaves out the nets of a single pin, which connect nothing)"
 
 puts "\n=== writing it once more into again/ and comparing"
 file mkdir again

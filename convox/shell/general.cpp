@@ -470,8 +470,10 @@ void register_general_commands(Tcl_Interp *interp) {
   create_cmd(interp, "ichelp", help_cmd, nullptr, nullptr);
   create_cmd(interp, "ichierarchy_divider", hierarchy_divider_cmd, nullptr, nullptr);
   create_cmd(interp, "iclaunch", launch_cmd, nullptr, nullptr);
+  create_objcmd(interp, "icmemory", ICmemory_objfunc, nullptr, nullptr);
+  create_objcmd(interp, "icmessage", ICmessage_objfunc, nullptr, nullptr);
   create_cmd(interp, "icmode", mode_cmd, nullptr, nullptr);
-  create_cmd(interp, "icrecord", icrecord, nullptr, nullptr);
+  create_objcmd(interp, "icrecord", ICrecord_objfunc, nullptr, nullptr);
   create_cmd(interp, "icscript_args", script_args_cmd, nullptr, nullptr);
   create_cmd(interp, "icsep_char", sep_char_cmd, nullptr, nullptr);
   create_cmd(interp, "icstatus", status_cmd, nullptr, nullptr);

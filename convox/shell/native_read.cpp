@@ -549,11 +549,15 @@ void register_native_writers(Tcl_Interp *interp);
 int Zorvex_Init(Tcl_Interp *interp) {
   // The registration order of the package; commands that other parts of the
   // suite supply join in their places when they are built.
+  create_objcmd(interp, "icfix_inst", ICinstfix_objfunc, nullptr, nullptr);
+  create_objcmd(interp, "icfix_instance", ICinstfix_objfunc, nullptr, nullptr);
   create_cmd(interp, "icfree_con", free_con_cmd, nullptr, nullptr);
   create_cmd(interp, "icfree_ckt", free_ckt_cmd, nullptr, nullptr);
   create_cmd(interp, "icfree_lib", free_lib_cmd, nullptr, nullptr);
   create_cmd(interp, "icfree_par", free_par_cmd, nullptr, nullptr);
+  create_objcmd(interp, "icinstance", ICinstance_objfunc, nullptr, nullptr);
   create_objcmd(interp, "icmodel", ICmodel_objfunc, nullptr, nullptr);
+  create_objcmd(interp, "icnet", ICnet_objfunc, nullptr, nullptr);
   create_cmd(interp, "icread_blk", read_blk_cmd, nullptr, nullptr);
   create_cmd(interp, "icread_ckt", read_ckt_cmd, nullptr, nullptr);
   create_cmd(interp, "icread_con", read_con_cmd, nullptr, nullptr);
@@ -561,6 +565,8 @@ int Zorvex_Init(Tcl_Interp *interp) {
   create_cmd(interp, "icread_lib", read_lib_cmd, nullptr, nullptr);
   create_cmd(interp, "icread_par", read_par_cmd, nullptr, nullptr);
   create_cmd(interp, "icread_placement", icread_placement_cmd, nullptr, nullptr);
+  create_objcmd(interp, "icvia", ICvia_objfunc, nullptr, nullptr);
+  create_objcmd(interp, "icvias", ICvia_objfunc, nullptr, nullptr);
   register_native_writers(interp);
   create_cmd(interp, "icwrite_placement", icwrite_placement_cmd, nullptr, nullptr);
   // The instance count, read-only: a script that set it would send the
