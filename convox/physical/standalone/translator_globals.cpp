@@ -1,5 +1,6 @@
 // The translator's mode words, design name and database hook table, which
-// its start-up sets up and its commands change.
+// convox's start-up defines.  Tests and benchmarks that link the readers
+// without the program get them here, with the start values the readers expect.
 #include "physical.h"
 
 unsigned int bmodeG = BMODE_TECHNOLOGY | BMODE_SITES | BMODE_MACROS;

@@ -1,0 +1,175 @@
+// Command registration with the "fh" aliases, the do-file runner, the wait
+// loop, the instance filter, the log window after a failed script and the
+// library writer's FOREIGN lines.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "pictrel.h"
+#include "shell.h"
+#include "ymessage.h"
+#include "yprogram.h"
+#include "yscale.h"
+#include "ytrans.h"
+#include "ysafefile.h"
+#include "ytcllog.h"
+
+namespace {
+
+// "fh" and the name after "ic", or empty when the name gets no alias.
+std::string alias_of(const char *name) {
+  if (!backwards_compatG || strncmp(name, "ic", 2) != 0) return {};
+  return std::string("fh") + (name + 2);
+}
+
+const char *global_var(Tcl_Interp *interp, const char *name) {
+  return Tcl_GetVar(interp, name, TCL_GLOBAL_ONLY);
+}
+
+}  // namespace
+
+Tcl_Command create_cmd(Tcl_Interp *interp, const char *name, Tcl_CmdProc *proc,
+                       ClientData data, Tcl_CmdDeleteProc *deleteProc) {
+  Tcl_Command token = Tcl_CreateCommand(interp, name, proc, data, deleteProc);
+  if (std::string alias = alias_of(name); !alias.empty())
+    Tcl_CreateCommand(interp, alias.c_str(), proc, data, deleteProc);
+  return token;
+}
+
+Tcl_Command create_objcmd(Tcl_Interp *interp, const char *name, Tcl_ObjCmdProc *proc,
+                          ClientData data, Tcl_CmdDeleteProc *deleteProc) {
+  Tcl_Command token = Tcl_CreateObjCommand(interp, name, proc, data, deleteProc);
+  if (std::string alias = alias_of(name); !alias.empty())
+    Tcl_CreateObjCommand(interp, alias.c_str(), proc, data, deleteProc);
+  return token;
+}
+
+void run_wait_loop() {
+  wait_loopG = 1;
+  while (wait_loopG) Tcl_DoOneEvent(TCL_ALL_EVENTS);
+}
+
+void process_do_file(Tcl_Interp *interp, const char *path) {
+  std::string pending;
+  Tcl_ResetResult(interp);
+  if (!path) return;
+  FILE *in = fopen(path, "r");
+  if (!in) {
+    Ymessage_print2(YMSG_ERROR, "process_do_file", "problem reading do file:%s\n", path);
+    return;
+  }
+  FILE *log = command_logG;
+  if (graphics_startedG) ICset_status(2);
+  int line_number = 0, terminated = 0;
+  std::string text;
+  // Lines of any length: a long line is never cut into two commands.
+  while (Yfile_read_line(in, text)) {
+    line_number++;
+    text.resize(std::min(text.size(), text.find('\r')));
+    if (text.empty()) continue;
+    pending += text;
+    pending += "\n";
+    if (!Tcl_CommandComplete(pending.c_str())) continue;
+    if (log) fprintf(log, "%s\n", pending.c_str());
+    int code = IC_RecordAndEval(interp, pending.c_str(), TCL_EVAL_GLOBAL);
+    pending.clear();
+    if (code == TCL_OK) {
+      const char *result = Tcl_GetStringResult(interp);
+      if (log && *result) fprintf(log, "# %s\n", result);
+      if (log) fflush(log);
+      Tcl_ResetResult(interp);
+      continue;
+    }
+    std::string message = Ymessage_print2(YMSG_ERROR | YMSG_BUILD, "process_do_file",
+                                          "do file:%s [line:%d]\n", path, line_number);
+    std::string result = Tcl_GetStringResult(interp);
+    message += result.empty() ? "stack trace:" : " :\n" + result + "\nstack trace:";
+    const char *info = global_var(interp, "errorInfo");
+    message += info ? info : "none available";
+    Ymessage_print2(YMSG_ERROR, nullptr, "%s\n", message.c_str());
+    if (error_log_windowG) show_log_file(interp, message.c_str());
+    if (exit_on_errorG) {
+      fclose(in);
+      Ytcllog_exit();
+      Yprogram_exit(0);
+    }
+    terminated = 1;
+    break;
+  }
+  fclose(in);
+  if (terminated && exit_on_incompleteG) show_log_file(interp, "Script was terminated due to errors.");
+  if (graphics_startedG) ICset_status(0);
+}
+
+int eval_filter_func(YINST *inst) {
+  Tcl_Interp *interp = interpreterG;
+  if (!inst_filter_funcG || !interp) return 1;
+  // The procedure and the name as two words: names with brackets, blanks or
+  // dollar signs are never substituted.
+  Tcl_Obj *words[2] = {Tcl_NewStringObj(inst_filter_funcG, -1), Tcl_NewStringObj(inst->name, -1)};
+  for (Tcl_Obj *w : words) Tcl_IncrRefCount(w);
+  int code = Tcl_EvalObjv(interp, 2, words, TCL_EVAL_GLOBAL);
+  for (Tcl_Obj *w : words) Tcl_DecrRefCount(w);
+  std::string result = Tcl_GetStringResult(interp);
+  Tcl_ResetResult(interp);
+  if (code != TCL_OK) {
+    Ymessage_print2(YMSG_ERROR, "inst_filter_func", "%s", result.c_str());
+    return 1;
+  }
+  if (result.empty()) {
+    Ymessage_print(YMSG_ERROR, "inst_filter_func", "No result returned.\n");
+    return 1;
+  }
+  if (result == "0") return 0;
+  if (result != "1") Ymessage_print2(YMSG_ERROR, "inst_filter_func", "Unexpected output:%s\n", result.c_str());
+  return 1;
+}
+
+void show_log_file(Tcl_Interp *interp, const char *text) {
+  static int shown = 0;
+  if (graphics_startedG || shown) return;
+  shown = 1;
+  Ymessage_print2(YMSG_ERROR, "main", "%s\nOpening log file to determine the problem...\n", text);
+  const char *log = Ylog_pathname();
+  Tcl_Obj *words[2] = {Tcl_NewStringObj("::iclogfile::readfile", -1),
+                       Tcl_NewStringObj(log ? log : "unknown", -1)};
+  for (Tcl_Obj *w : words) Tcl_IncrRefCount(w);
+  if (Tcl_EvalObjv(interp, 2, words, TCL_EVAL_GLOBAL) != TCL_OK)
+    Ymessage_print2(YMSG_ERROR, "main", "%s\n", Tcl_GetStringResult(interp));
+  for (Tcl_Obj *w : words) Tcl_DecrRefCount(w);
+  Tcl_ResetResult(interp);
+}
+
+void write_foreign_line(FILE *file, YMODEL *model) {
+  if (!model->foreign || !*model->foreign) return;
+  fprintf(file, "    FOREIGN %s ", model->foreign);
+  bool odd = (bmodeG & BMODE_FOREIGN_CENTER) &&
+             ((static_cast<long>(zorvex_rint(model->foreign_x)) % 2) != 0 ||
+              (static_cast<long>(zorvex_rint(model->foreign_y)) % 2) != 0);
+  double scale = Yscale_get();
+  int power = Yscale_power();
+  if (odd) Yscale_set(scale / Yscale_modifier(-1), power + 2);
+  Yscale_out_fp(file, model->foreign_x, 4);
+  Yscale_out_fp(file, model->foreign_y, 4);
+  if (odd) Yscale_set(scale, power);
+  fprintf(file, "%d\n", model->foreign_orient);
+}
+
+void usage_lines(const char *routine, const char *const *lines, int count) {
+  for (int i = 0; i < count; i++)
+    Ymessage_print2(YMSG_ERROR, i == 0 ? routine : nullptr, "%s", lines[i]);
+}
+
+void usage_wrapped(const char *routine, const char *const *lines, int count) {
+  int margin = Ymessage_margin(0), indent = Ymessage_indent(4);
+  for (int i = 0; i < count; i++)
+    Ymessage_print3(YMSG_ERROR, i == 0 ? routine : nullptr, "%s", lines[i]);
+  Ymessage_margin(margin);
+  Ymessage_indent(indent);
+}
+
+const char *default_file(const char *extension) {
+  static std::string name;
+  name = std::string(cktNameG ? cktNameG : "test") + "." + extension;
+  return name.c_str();
+}

@@ -1,0 +1,97 @@
+// The translator's shell: its settings, the command registration pair, the
+// do-file runner and wait loop, the general commands and the package of the
+// suite's own design files (readers, placement file, writers).
+#pragma once
+#include <tcl.h>
+
+#include <cstdio>
+#include <string>
+
+#include "yhash.h"
+#include "yrbtree.h"
+#include "ystructure.h"
+
+// ---- Settings owned by the start-up ----
+extern unsigned int bmodeG;  // behaviour bits, numbered from 0
+extern unsigned int umodeG;  // user-mode bits, numbered from 0
+extern int input_formatG;
+extern int check_portsG;
+extern int subchipG;
+extern int compactG;
+extern double stairstepG;
+extern char *index_formatG;  // bus-bit suffix format, "[%d]"
+extern char *cktNameG;       // the design name, base of every default file name
+extern Tcl_Interp *interpreterG;
+extern int wait_loopG;       // 1 while an event loop runs
+extern FILE *command_logG;      // the command log <design>.tdid, or null
+extern int exit_on_errorG;       // icexit_on_error
+extern int exit_on_incompleteG;  // icexit_on_incomplete
+extern int error_log_windowG;    // icexit_on_error graphics
+extern int backwards_compatG;    // -B: "fh" aliases
+extern int tty_modeG;            // -i
+extern int graphics_startedG;    // -g
+extern int kiboeditG;            // -E
+extern char *inst_filter_funcG;  // procedure named by icinst_filter_func
+extern int key_caseG, str_caseG; // iccase: 0 sensitive, 1 insensitive, 2 lower, 3 upper
+extern int script_argcG;         // -a words
+extern char **script_argvG;
+extern YRBTREE *par_treeG;       // the parameter lines of the last .par read
+extern YSTRUCTURE_FUNCS *init_functionG;  // hooks for the foreign-format readers
+extern YHASH *dummy_cellsG;      // empty models made for referenced cells
+
+// Bits of bmodeG and umodeG named here.
+constexpr unsigned int BMODE_START = ~((1u << 19) | (1u << 28) | (1u << 29));
+constexpr unsigned int BMODE_PRECISION_UNSET = 1u << 26;
+constexpr unsigned int BMODE_GLOBAL_EXPLICIT = 1u << 27;
+constexpr unsigned int BMODE_FOREIGN_CENTER = 1u << 28;
+constexpr unsigned int UMODE_START = 1u << 24;
+constexpr unsigned int UMODE_ALLOW_DUMMY = 1u << 0;
+
+constexpr const char *CONVOX_VERSION = "d2.0.0edu40d";
+
+// ---- Registration ----
+// Tcl_CreateCommand / Tcl_CreateObjCommand; with -B a name beginning "ic"
+// also answers as "fh" and the rest of the name.
+Tcl_Command create_cmd(Tcl_Interp *interp, const char *name, Tcl_CmdProc *proc,
+                       ClientData data, Tcl_CmdDeleteProc *deleteProc);
+Tcl_Command create_objcmd(Tcl_Interp *interp, const char *name, Tcl_ObjCmdProc *proc,
+                          ClientData data, Tcl_CmdDeleteProc *deleteProc);
+
+// ---- Loop, do files, hooks ----
+void process_do_file(Tcl_Interp *interp, const char *path);
+// Runs event loops until wait_loopG is cleared.
+void run_wait_loop();
+int eval_filter_func(YINST *inst);
+void show_log_file(Tcl_Interp *interp, const char *text);
+void write_foreign_line(FILE *file, YMODEL *model);
+// Opens the window (-g, icgraphics 1); 0 when it is open.
+int open_graphics(Tcl_Interp *interp, int argc, char **argv);
+
+// ---- Packages ----
+// The general commands (exit, help, the settings): 38 names in their order.
+void register_general_commands(Tcl_Interp *interp);
+int Zorvex_Init(Tcl_Interp *interp);
+int ForeignFormat_Init(Tcl_Interp *interp);
+char *check_case(char *text, int keyword);
+
+// ---- Native files ----
+void init_fh(int, int);
+void process_technology(int require_vias);
+int readpar(const char *path);
+int readlib(const char *path);
+int readckt(const char *path);
+int readcons(const char *path, int flags, int filter, FILE *out);
+int write_lib(const char *path, int flags, YRBTREE *models);
+int write_ckt(const char *path, int flags);
+int write_con(const char *path, int flags);
+int write_par(const char *path, int rules, int pseudo_vias);
+void determine_referenced_models(int cover, int nodummy, int clear);
+int is_not_global(YGPIN *pin, int value);
+
+// ---- Usage printing shared by the commands ----
+// Lines as errors: the first under the routine, the others without one.
+void usage_lines(const char *routine, const char *const *lines, int count);
+// The same through the wrapping printer (margin 0, indent 4).
+void usage_wrapped(const char *routine, const char *const *lines, int count);
+// "<design>.<ext>" in a string that lives until the next call.
+const char *default_file(const char *extension);
