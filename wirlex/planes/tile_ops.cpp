@@ -61,13 +61,11 @@ void save_tile(int n, const YRECT &rect, TILEDATA *data) {
 // the remaining matches are collected in one walk (at most `limit` of them,
 // 0: no limit) and deleted by their centre points; a full batch resumes
 // the one-by-one loop.
-int delete_matching(YTILEPLANE *plane, YRECT *area, const TilePredicate &accept, int batch_after, int limit) {
-  int deleted = 0;
+void delete_matching(YTILEPLANE *plane, YRECT *area, const TilePredicate &accept, int batch_after, int limit) {
   for (int count = 0;;) {
     YTILE *t = first_match(plane, area, accept);
-    if (!t) return deleted;
+    if (!t) return;
     Ytile_delete(plane, t);
-    deleted++;
     if (!batch_after || ++count < batch_after) continue;
     int n = 0;
     YRECT r;
@@ -79,9 +77,9 @@ int delete_matching(YTILEPLANE *plane, YRECT *area, const TilePredicate &accept,
     for (int i = 0; i < n; i++) {
       const YRECT &s = save_tileG[i].rect;
       YTILE *at = Ytile_find(plane, (s.x1 + s.x2) / 2, (s.y1 + s.y2) / 2);
-      if (at && at->data == save_tileG[i].data) Ytile_delete(plane, at), deleted++;
+      if (at && at->data == save_tileG[i].data) Ytile_delete(plane, at);
     }
-    if (!(limit && n >= limit)) return deleted;
+    if (!(limit && n >= limit)) return;
     count = 0;
   }
 }

@@ -78,7 +78,8 @@ void initialize_tile_database() {
   for (int i = 1; i <= nrouting; i++) gtilesG[i] = new_plane(i, 0);
   lazy_layersG = YCALLOC(n / 32 + 1, unsigned);
   scratch_planeG = new_plane(0, 0);
-  make_intern_table(std::max(1000L, 6L * numnetsG));
+  // Records made before keep their identity: the table is made only once.
+  if (!internG) make_intern_table(std::max(1000L, 6L * numnetsG));
 }
 
 YTILEPLANE *tile_plane(int kind, int layer) {
