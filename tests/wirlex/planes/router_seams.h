@@ -37,3 +37,9 @@ void SApad_grid_init(double xs, double xo, double ys, double yo) {
 }
 double SAcore_to_padspaceG[4];
 int SApad_pruneG;
+
+// The router pins: the calls are counted.
+namespace seams {
+inline int restore_net_pins_calls = 0;
+}
+void restore_net_pins(int, int, void *) { seams::restore_net_pins_calls++; }
