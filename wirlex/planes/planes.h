@@ -406,6 +406,10 @@ struct CNTRGOAL {
   unsigned short layer;
   YTILE *tile;
 };
+// Epsilon tiles of the net about to be routed, from its tiles in the
+// temporary planes; `keep` leaves them in the second temporary planes.
+void create_epsilon_src_targets(int net, int second, int keep);
+
 int check_tile_access(YTILE *tile);
 const char *tell_tile_type(unsigned flags);
 int compare_goals(void *a, void *b);
@@ -426,3 +430,7 @@ extern double SAcore_to_padspaceG[4];  // left, right, bottom, top
 extern int SApad_pruneG;
 // The router pins of a net back in the planes (mode 6: real and contour).
 void restore_net_pins(int net, int mode, void *planes);
+// The lazy router's vias: dropped before a net's epsilon tiles are made, and
+// offered each piece the tiles are made from.
+void lazy_via_cleanup(int all);
+void lazy_process_vias(YRECT *piece, TILEDATA *data, double *spacing, int net);

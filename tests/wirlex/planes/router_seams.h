@@ -43,3 +43,10 @@ namespace seams {
 inline int restore_net_pins_calls = 0;
 }
 void restore_net_pins(int, int, void *) { seams::restore_net_pins_calls++; }
+
+// The lazy router's vias: the calls are counted.
+namespace seams {
+inline int lazy_cleanups = 0, lazy_pieces = 0;
+}
+void lazy_via_cleanup(int) { seams::lazy_cleanups++; }
+void lazy_process_vias(YRECT *, TILEDATA *, double *, int) { seams::lazy_pieces++; }

@@ -515,3 +515,74 @@ TEST_F(PlaneServices, GoalOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- epsilon tiles
+
+class EpsilonTiles : public PlaneServices {
+ protected:
+  void TearDown() override {
+    RouterTech *t = router_tech();
+    t->alt_width_on[1] = 0;
+    rmodeG &= ~0x100000;
+    PlaneServices::TearDown();
+  }
+  static void temp(YRECT r, int net, int flags) { tile_create(PLANE_TEMP, 1, &r, net, flags); }
+};
+
+TEST_F(EpsilonTiles, APinOneWireWideGivesItsCentreLine) {
+  temp(R(0, 0, 100000, 20000), 3, TD_PIN);  // M1 wires are 20000 wide
+  create_epsilon_src_targets(3, 1, 1);
+  EXPECT_EQ(routing_netG, 3);
+  EXPECT_TRUE(solid(tmp_tilesG[1]).empty());
+  EXPECT_TRUE(solid(ctilesG[1]).empty());
+  const std::vector<Solid> centre = {Solid(9999, 9999, 90001, 10001, tiledata(TD_PIN, 1, 3))};
+  EXPECT_EQ(solid(tmp2_tilesG[1]), centre);
+  Ytile_empty(tmp2_tilesG[1]);
+  temp(R(0, 0, 100000, 20000), 3, TD_PIN);
+  create_epsilon_src_targets(3, 1, 0);
+  EXPECT_TRUE(solid(tmp2_tilesG[1]).empty());
+  EXPECT_EQ(solid(ctilesG[1]), centre);
+}
+
+TEST_F(EpsilonTiles, UndersizedPiecesNeedUndersizedRouting) {
+  RouterTech *t = router_tech();
+  t->alt_width_on[1] = 1;
+  double saved[2] = {t->alt_width[1], t->alt_width_vert[1]};
+  t->alt_width[1] = t->alt_width_vert[1] = 30000;  // the net's wire is wider than the layer's
+  struct Case {
+    YRECT piece;
+    int flags;
+    bool undersized_routing;
+    std::vector<Solid> want;
+  } cases[] = {
+      {R(0, 0, 25001, 25001), TD_PIN | TD_UNDERSIZED, true,
+       {Solid(12499, 12499, 12501, 12501, tiledata(TD_PIN | TD_UNDERSIZED, 1, 3))}},
+      {R(0, 0, 25001, 25001), TD_PIN | TD_UNDERSIZED, false, {}},
+      {R(0, 0, 25001, 25001), TD_PIN, true, {}},
+      {R(0, 0, 15000, 25000), TD_PIN | TD_UNDERSIZED, true, {}},  // below the layer's width
+  };
+  for (const Case &c : cases) {
+    if (c.undersized_routing) rmodeG |= 0x100000;
+    temp(c.piece, 3, c.flags);
+    create_epsilon_src_targets(3, 1, 1);
+    EXPECT_EQ(solid(tmp2_tilesG[1]), c.want);
+    Ytile_empty(tmp2_tilesG[1]);
+    rmodeG &= ~0x100000;
+  }
+  t->alt_width[1] = saved[0], t->alt_width_vert[1] = saved[1];
+}
+
+TEST_F(EpsilonTiles, KeepinsInsulatorsAndNetZeroGiveNothing) {
+  temp(R(0, 0, 100000, 40000), 3, TD_KEEPIN);
+  temp(R(0, 50000, 100000, 90000), 3, TD_INSULATOR);
+  temp(R(0, 100000, 100000, 140000), 0, TD_PIN);
+  create_epsilon_src_targets(3, 1, 1);
+  EXPECT_TRUE(solid(tmp2_tilesG[1]).empty());
+  std::string out = ztest::captured([] { create_epsilon_src_targets(0, 1, 0); });
+  EXPECT_NE(out.find("Net is 0.  Please report."), std::string::npos) << out;
+  EXPECT_EQ(routing_netG, 3);  // unchanged
+}
+
+}  // namespace
