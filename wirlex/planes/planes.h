@@ -406,6 +406,10 @@ struct CNTRGOAL {
   unsigned short layer;
   YTILE *tile;
 };
+// 1 when some position of `area` on the via grid takes the via.
+int point_via_check(void *node, YRECT *area, int net, int layer, RouterVia *via, int w1, int w2, int w3, int w4,
+                    int w5);
+
 // Epsilon tiles of the net about to be routed, from its tiles in the
 // temporary planes; `keep` leaves them in the second temporary planes.
 void create_epsilon_src_targets(int net, int second, int keep);
@@ -434,3 +438,8 @@ void restore_net_pins(int net, int mode, void *planes);
 // offered each piece the tiles are made from.
 void lazy_via_cleanup(int all);
 void lazy_process_vias(YRECT *piece, TILEDATA *data, double *spacing, int net);
+// The layer of a search node of the lazy router, and its own via rules at
+// the point `box`.
+int lazy_node_layer(void *node);
+int lazy_via_test_rules(void *node, YRECT *area, int net, int layer, RouterVia *via, int w1, int w2, int w3, int w4,
+                        int w5, YRECT *box);

@@ -586,3 +586,42 @@ TEST_F(EpsilonTiles, KeepinsInsulatorsAndNetZeroGiveNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- point vias
+
+class PointVias : public PlaneServices {
+ protected:
+  void SetUp() override { seams::via_rule_points.clear(); }
+  int check(YRECT area) {
+    RouterTech *t = router_tech();
+    RouterVia *via = t->up_vias[1][1];
+    int node = 1;
+    return point_via_check(&node, &area, 3, 2, via, 0, 0, 0, 0, 0);
+  }
+};
+
+TEST_F(PointVias, CandidatesFollowTheAreasShape) {
+  RouterTech *t = router_tech();
+  double p = std::max(t->pitch[1], t->pitch[2]);
+  EXPECT_EQ(check(R(0, 0, p / 2, p / 2)), 1);
+  ASSERT_EQ(seams::via_rule_points.size(), 1u);  // the snapped centre only
+  EXPECT_EQ(seams::via_rule_points[0].x1, Yscale_remove_epsilon(p / 4));
+  seams::via_rule_points.clear();
+  EXPECT_EQ(check(R(0, 0, 10 * p, p / 2)), 1);
+  EXPECT_EQ(seams::via_rule_points.size(), 11u);  // each grid line in x
+  for (const YRECT &b : seams::via_rule_points) EXPECT_EQ(b.y1, Yscale_remove_epsilon(p / 4));
+}
+
+TEST_F(PointVias, OtherNetsBlockAndTheNetsPinsDoNot) {
+  RouterTech *t = router_tech();
+  double p = std::max(t->pitch[1], t->pitch[2]);
+  YRECT area = R(0, 0, p / 2, p / 2), under = R(-p, -p, 2 * p, 2 * p);
+  tile_create(PLANE_REAL, 1, &under, 3, TD_PIN);
+  EXPECT_EQ(check(area), 1);
+  tile_create(PLANE_REAL, 1, &under, 4, TD_PIN);
+  EXPECT_EQ(check(area), 0);
+}
+
+}  // namespace
