@@ -13,6 +13,7 @@
 
 #include "../tests/wirlex/planes/gcd_planes.h"
 #include "../tests/wirlex/planes/router_seams.h"
+#include "../tests/wirlex/planes/service_seams.h"
 #include "ymalloc.h"
 
 namespace {

@@ -419,6 +419,19 @@ const char *tell_tile_type(unsigned flags);
 int compare_goals(void *a, void *b);
 int compare_cntr_goals(void *a, void *b);
 
+// Provided by the router pins and the lazy router.
+// The router pins of a net back in the planes (mode 6: real and contour).
+void restore_net_pins(int net, int mode, void *planes);
+// The lazy router's vias: dropped before a net's epsilon tiles are made, and
+// offered each piece the tiles are made from.
+void lazy_via_cleanup(int all);
+void lazy_process_vias(YRECT *piece, TILEDATA *data, double *spacing, int net);
+// The layer of a search node of the lazy router, and its own via rules at
+// the point `box`.
+int lazy_node_layer(void *node);
+int lazy_via_test_rules(void *node, YRECT *area, int net, int layer, RouterVia *via, int w1, int w2, int w3, int w4,
+                        int w5, YRECT *box);
+
 // ---------------------------------------------------------------- neighbours
 
 // Provided by the other parts of the program: the maze router's heuristic,
@@ -432,14 +445,3 @@ void *FHunlap_gengrid_data();
 void SApad_grid_init(double xstep, double xorigin, double ystep, double yorigin);
 extern double SAcore_to_padspaceG[4];  // left, right, bottom, top
 extern int SApad_pruneG;
-// The router pins of a net back in the planes (mode 6: real and contour).
-void restore_net_pins(int net, int mode, void *planes);
-// The lazy router's vias: dropped before a net's epsilon tiles are made, and
-// offered each piece the tiles are made from.
-void lazy_via_cleanup(int all);
-void lazy_process_vias(YRECT *piece, TILEDATA *data, double *spacing, int net);
-// The layer of a search node of the lazy router, and its own via rules at
-// the point `box`.
-int lazy_node_layer(void *node);
-int lazy_via_test_rules(void *node, YRECT *area, int net, int layer, RouterVia *via, int w1, int w2, int w3, int w4,
-                        int w5, YRECT *box);

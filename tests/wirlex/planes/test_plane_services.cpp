@@ -9,6 +9,7 @@
 
 #include "gcd_planes.h"
 #include "router_seams.h"
+#include "service_seams.h"
 #include "tech3_fixture.h"
 #include "yquad.h"
 #include "yscale.h"
