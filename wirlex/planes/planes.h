@@ -322,6 +322,118 @@ void par_value_error(const char *key, int line);
 int process_readpar();
 const char *compact_dir_name();
 
+// ---------------------------------------------------------------- plane services
+
+// The wide-wire store: per routing layer the uniform pin and wire areas that
+// need more than the layer's ordinary spacing.
+struct FatEntry {
+  YRECT rect;  // caller coordinates
+  TILEDATA *data;
+};
+struct YQUADRECT;
+struct FatStore {
+  YQUADRECT **pins;   // 1..nrouting, null entries until used
+  YQUADRECT **wires;  // 1..nrouting
+  int pin_pool, wire_pool;
+};
+extern FatStore *fatG;           // null while empty
+extern YHASH *fat_insulatorsG;   // wide-area entries the contour bloat skips
+// The caller's state of fat_tile_enum2: mode 0x1 overlapping form (with
+// `area`), 0x2 pin test, else 0x4 metal test, else the wire test.
+struct FatEnumContext {
+  YTILE_LUASTATE state;
+  YRECT area;
+  int mode;
+  int whole;  // the tile itself was answered; the next call ends
+};
+int fat_pin_cmp(void *a, void *b);
+int fat_metal_cmp(void *a, void *b);
+void fat_pin_lua();
+YHASH *fat_tile_process(YTILE *tile, YHASH *collection, int collect);
+FatEntry *fatwire_tile_add(YRECT *rect, TILEDATA *data);
+void free_fat_data(int pins, int wires);
+// Removes the wire areas of `net` on `layer` with exactly this rectangle.
+int fat_single_tile_delete(int net, int layer, YRECT *rect);
+// Areas in the tile's plane coordinates (stored, as the library gives them).
+YRECT *fat_tile_enum2(YTILE *tile, YRECT *out, YRECT *previous, FatEnumContext *context);
+
+// Undo levels of the contour router and the route save list.
+extern int routerG;  // 1: the contour router
+extern int (*backtrace_setG)();
+extern void (*backtrace_restoreG)(int);
+extern void (*backtrace_flushG)(int);
+extern void (*backtrace_disableG)();
+extern void (*backtrace_enableG)();
+int backtrace_set();
+void backtrace_restore(int level);
+void backtrace_flush(int level);
+void backtrace_disable();
+void backtrace_enable();
+void backtrace(int level, int apply);
+int backtrace_level();  // -1 while no level is open
+void fat_add_history(YRECT *rect, int layer, int net, int deleted);
+struct RouteList {
+  int capacity;
+  int count;
+  SavedTile *entries;  // 1..count
+};
+RouteList *realroute_set(RouteList *list);
+void realroute_restore(RouteList *list);
+void realroute_flush(RouteList *list);
+void realroute_free(RouteList *list);
+void realroute_clean(int net);
+
+// Contours.
+struct YQUAD;
+extern YQUAD **pin_requiredG;  // 1..nrouting: required pin areas (box, TILEDATA *)
+int net_contour_state(int net);  // 2: the net's contours are built
+void set_net_contour_state(int net, int state);
+void convert_to_contours(YRECT *area);
+void convert_single_contour(YRECT *rect, int layer, int net);
+void interlayer_bloat(SpacingRule *rule, int source, int target, YRECT *area);
+void _tile_bloat(YTILE *tile, TILEDATA *data, YRECT *rect);
+void tile_bloat(YTILE *tile, YRECT *rect);
+void bloat_net_bf(int net);
+void clean_real_route();
+
+// Tile access, flag names and goal order.
+struct GOAL {  // a goal of the maze search
+  unsigned short layer;
+  int zero;
+  YTILE *tile;
+  YRECT rect;
+  TILEDATA *data;
+};
+struct CNTRGOAL {
+  unsigned short layer;
+  YTILE *tile;
+};
+// 1 when some position of `area` on the via grid takes the via.
+int point_via_check(void *node, YRECT *area, int net, int layer, RouterVia *via, int w1, int w2, int w3, int w4,
+                    int w5);
+
+// Epsilon tiles of the net about to be routed, from its tiles in the
+// temporary planes; `keep` leaves them in the second temporary planes.
+void create_epsilon_src_targets(int net, int second, int keep);
+
+int check_tile_access(YTILE *tile);
+const char *tell_tile_type(unsigned flags);
+int compare_goals(void *a, void *b);
+int compare_cntr_goals(void *a, void *b);
+
+// Provided by the router pins and the lazy router.
+// The router pins of a net back in the planes (mode 6: real and contour).
+void restore_net_pins(int net, int mode, void *planes);
+// The lazy router's vias: dropped before a net's epsilon tiles are made, and
+// offered each piece the tiles are made from.
+void lazy_via_cleanup(int all);
+void lazy_process_vias(YRECT *piece, TILEDATA *data, double *spacing, int net);
+// The layer of a search node of the lazy router, and its own via rules at
+// the point `box`.
+int lazy_node_layer(void *node);
+int lazy_via_test_rules(void *node, YRECT *area, int net, int layer, RouterVia *via, int w1, int w2, int w3, int w4,
+                        int w5, YRECT *box);
+
 // ---------------------------------------------------------------- neighbours
 
 // Provided by the other parts of the program: the maze router's heuristic

@@ -356,7 +356,10 @@ void build_spacing_table(int layer) {
     t->spacing2[layer] = std::max(t->spacing2[layer], r.spacing);
     s->table[i] = YVECTOR_CALLOC(1, s->columns, double);
     for (int c = 1; c <= s->columns; c++) s->table[i][c] = r.spacing;
-    if (r.threshold_base) s->table[i][1] = threshold->spacing;
+    if (r.threshold_base) {
+      s->table[i][1] = threshold->spacing;
+      t->spacing2[layer] = std::max(t->spacing2[layer], threshold->spacing);
+    }
   }
 }
 

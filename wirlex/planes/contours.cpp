@@ -1,0 +1,298 @@
+// Contour planes: every shape of a routing layer grown by half the width of
+// the wire being routed plus the spacing the shape demands (less eps), so
+// that the maze search may put a wire's centre line anywhere in their space.
+#include <algorithm>
+#include <vector>
+
+#include "planes.h"
+#include "yquad.h"
+#include "ystructure.h"
+
+YQUAD **pin_requiredG;
+
+namespace {
+
+std::vector<unsigned short> contour_stateG;  // by net index
+
+const YRECT kEverywhere = {-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX};
+
+bool obstacle_like(int flags) { return (flags & 0xff & (TD_OBS | TD_KEEPIN)) != 0; }
+
+bool own_widths(int net) {
+  return net >= 1 && net <= numnetsG && netarrayG && netarrayG[net] && (netarrayG[net]->flags & 0x2);
+}
+
+int net_or_zero(int net) { return net >= 1 && net <= numnetsG ? net : 0; }
+
+// The layer's default half widths: the alternate ones while they are on.
+void default_half_widths(int layer, double *hw, double *vw) {
+  RouterTech *t = router_tech();
+  bool alt = t->alt_width_on && t->alt_width_on[layer];
+  *hw = alt ? t->alt_half_width[layer] : t->half_width[layer];
+  *vw = alt ? t->alt_half_width_vert[layer] : t->half_width_vert[layer];
+}
+
+// The half widths of a net's wire on a layer: its own when `own` holds.
+void half_widths(int layer, int net, bool own, double *hw, double *vw) {
+  if (own) {
+    *hw = special_net_width(net, layer) / 2;
+    *vw = special_net_width_vert(net, layer) / 2;
+  } else {
+    default_half_widths(layer, hw, vw);
+  }
+}
+
+void grow(YRECT *r, double left, double bottom, double right, double top) {
+  r->x1 -= left, r->y1 -= bottom, r->x2 += right, r->y2 += top;
+}
+
+// Grows a wire-like shape by the half widths and its side spacings; the
+// spacings come from the tile's widest uniform area when a tile is given.
+void grow_wire(YRECT *r, int layer, int net, double hw, double vw, YTILE *tile) {
+  double s[4];
+  if (tile)
+    spacing_table_tp(rtilesG[layer], tile, nullptr, layer, net, s, 1);
+  else
+    spacing_table_rect(r, layer, net, s, 1);
+  grow(r, hw + s[0], vw + s[1], hw + s[2], vw + s[3]);
+}
+
+// The bloat rule; obstacle-like shapes grow by the margins (hw - eps, vw - eps)
+// given, or by the layer defaults less eps without them.
+void bloat_shape(YRECT *r, TILEDATA *d, const double *obstacle_margins, YTILE *tile) {
+  int layer = d->layer;
+  double hw, vw;
+  if (obstacle_like(d->flags)) {
+    if (obstacle_margins) {
+      grow(r, obstacle_margins[0], obstacle_margins[1], obstacle_margins[0], obstacle_margins[1]);
+    } else {
+      default_half_widths(layer, &hw, &vw);
+      double eps = router_tech()->eps;
+      grow(r, hw - eps, vw - eps, hw - eps, vw - eps);
+    }
+    return;
+  }
+  int net = net_or_zero(d->net);
+  half_widths(layer, net, own_widths(net) && net == routing_netG, &hw, &vw);
+  grow_wire(r, layer, net, hw, vw, tile);
+}
+
+double contour_margin(int layer) {
+  RouterTech *t = router_tech();
+  return (2 * t->spacing2[layer] + t->width2[layer]) * 0.5;
+}
+
+YRECT grown_by(const YRECT &r, double m) { return {r.x1 - m, r.y1 - m, r.x2 + m, r.y2 + m}; }
+
+// The real tiles of a layer overlapping an area, as rectangles with data, so
+// that the contour plane may change while they are bloated.
+std::vector<SavedTile> real_tiles(int layer, const YRECT &area) {
+  std::vector<SavedTile> out;
+  YTILEPLANE *p = rtilesG[layer];
+  YRECT a = area;
+  for (YTILE *t = Ytile_enumerate(p, &a, nullptr); t; t = Ytile_enumerate(p, &a, t)) {
+    if (!t->data) continue;
+    SavedTile s;
+    Ytile_rect_orient(p, t, &s.rect);
+    s.data = static_cast<TILEDATA *>(t->data);
+    out.push_back(s);
+  }
+  return out;
+}
+
+void interlayer_rules(int layer, const YRECT &area) {
+  for (SpacingRule *r = router_tech()->interlayer_rules[layer]; r; r = r->next) {
+    YRECT a = area;
+    interlayer_bloat(r, r->other, layer, &a);
+  }
+}
+
+struct FatContext {
+  int layer, net, behind, kind;
+};
+
+void fat_bloat(void *entry_data, void *context) {
+  auto *e = static_cast<FatEntry *>(entry_data);
+  auto *c = static_cast<FatContext *>(context);
+  if (fat_insulatorsG && Yhash_find(fat_insulatorsG, e)) return;
+  TILEDATA *d = e->data;
+  int layer = d->layer, net = net_or_zero(d->net), flags = d->flags;
+  if (c->kind != 2 && (flags & TD_PIN)) flags = TD_METAL;
+  double hw, vw;
+  if (c->net && own_widths(c->net))
+    half_widths(layer, c->net, true, &hw, &vw);
+  else
+    half_widths(layer, net, own_widths(net) && net == routing_netG, &hw, &vw);
+  YRECT r = e->rect;
+  grow_wire(&r, layer, net, hw, vw, nullptr);
+  if (c->behind)
+    tile_create_back(1, PLANE_CONTOUR, layer, &r, d->net, flags | TD_FAT_WIRE, 0);
+  else
+    tile_create(PLANE_CONTOUR, layer, &r, d->net, flags);
+}
+
+// Bloats the wire areas and then the pin areas of a layer inside an area.
+void fat_areas(int layer, int net, const YRECT &area) {
+  if (!fatG) return;
+  FatContext wires = {layer, net, 0, 8}, pins = {layer, net, 0, 2};
+  if (fatG->wires && fatG->wires[layer]) _Yquadrect_walk(fatG->wires[layer], &area, 0, fat_bloat, &wires);
+  if (fatG->pins && fatG->pins[layer]) _Yquadrect_walk(fatG->pins[layer], &area, 0, fat_bloat, &pins);
+}
+
+void required_pins(int layer, const YRECT &area) {
+  if (!pin_requiredG || !pin_requiredG[layer]) return;
+  auto fill = [](YQUADITEM *item, YRECT *, void *) {
+    auto *d = static_cast<TILEDATA *>(item->data);
+    YRECT r = item->box;
+    tile_create_back(1, PLANE_CONTOUR, d->layer, &r, d->net, d->flags, 0);
+  };
+  Yquad_enumerate_callback(pin_requiredG[layer], &area, fill, nullptr);
+}
+
+// Contour tiles under the global detail router's conflict areas are marked.
+void mark_conflicts(int layer, const YRECT &area) {
+  if (!gtilesG || !gtilesG[layer]) return;
+  YTILEPLANE *g = gtilesG[layer], *c = ctilesG[layer];
+  std::vector<SavedTile> marks;
+  YRECT a = area;
+  for (YTILE *gt = Ytile_enumerate(g, &a, nullptr); gt; gt = Ytile_enumerate(g, &a, gt)) {
+    if (!gt->data) continue;
+    YRECT gr;
+    Ytile_rect_orient(g, gt, &gr);
+    for (YTILE *k = Ytile_enumerate(c, &gr, nullptr); k; k = Ytile_enumerate(c, &gr, k)) {
+      auto *d = static_cast<TILEDATA *>(k->data);
+      if (!d || d->flags == TD_KEEPIN || (d->flags & (TD_VIA | TD_OBS))) continue;
+      YRECT kr;
+      Ytile_rect_orient(c, k, &kr);
+      YRECT x = {std::max(kr.x1, gr.x1), std::max(kr.y1, gr.y1), std::min(kr.x2, gr.x2), std::min(kr.y2, gr.y2)};
+      if (x.x2 > x.x1 && x.y2 > x.y1) marks.push_back({x, d});
+    }
+  }
+  for (SavedTile &m : marks)
+    tile_create(PLANE_CONTOUR, layer, &m.rect, m.data->net, (m.data->flags & TD_PIN) ? 0x101 : 0x11);
+}
+
+}  // namespace
+
+int net_contour_state(int net) {
+  return net >= 0 && net < static_cast<int>(contour_stateG.size()) ? contour_stateG[net] : 0;
+}
+
+void set_net_contour_state(int net, int state) {
+  if (net < 0 || net > numnetsG) return;
+  if (static_cast<int>(contour_stateG.size()) <= numnetsG) contour_stateG.resize(numnetsG + 1);
+  contour_stateG[net] = static_cast<unsigned short>(state);
+}
+
+void _tile_bloat(YTILE *tile, TILEDATA *data, YRECT *rect) {
+  if (data) bloat_shape(rect, data, nullptr, tile);
+}
+
+void tile_bloat(YTILE *tile, YRECT *rect) {
+  auto *d = static_cast<TILEDATA *>(tile->data);
+  if (!d) return;
+  Ytile_rect_orient(rtilesG[d->layer], tile, rect);
+  _tile_bloat(tile, d, rect);
+}
+
+void interlayer_bloat(SpacingRule *rule, int source, int target, YRECT *area) {
+  RouterTech *t = router_tech();
+  if (target > t->nrouting || (rule->flags & SRULE_PINS_ONLY) || source < 1 || source > t->nlayers) return;
+  double hw, vw;
+  default_half_widths(target, &hw, &vw);
+  double mx = rule->values[0] + hw - t->eps, my = rule->values[1] + vw - t->eps;
+  for (SavedTile &s : real_tiles(source, *area)) {
+    grow(&s.rect, mx, my, mx, my);
+    tile_create(PLANE_CONTOUR, target, &s.rect, 0, TD_OBS);
+  }
+}
+
+void convert_to_contours(YRECT *area) {
+  if (routerG != 1) return;
+  RouterTech *t = router_tech();
+  if (vmodeG & 0x40000000) fat_pin_lua();
+  YRECT given = area ? *area : kEverywhere;
+  if (!area) {
+    umodeG |= 0x100000;
+    for (int n = 1; n <= numnetsG; n++) set_net_contour_state(n, 2);
+    free_fat_data(0, 1);
+  }
+  bool two_passes = (rmodeG & 0x200000) != 0;
+  for (int l = 1; l <= t->nrouting; l++) {
+    YRECT a = grown_by(given, contour_margin(l));
+    Ytile_delete_area(ctilesG[l], &a);
+    interlayer_rules(l, a);
+    for (int pass = 0; pass < (two_passes ? 2 : 1); pass++) {
+      YTILEPLANE *p = rtilesG[l];
+      std::vector<std::pair<YTILE *, TILEDATA *>> tiles;
+      for (YTILE *tile = Ytile_enumerate(p, &a, nullptr); tile; tile = Ytile_enumerate(p, &a, tile)) {
+        auto *d = static_cast<TILEDATA *>(tile->data);
+        if (!d || (two_passes && (pass == 0) != (d->flags <= 0x3f))) continue;
+        tiles.emplace_back(tile, d);
+      }
+      // The real plane does not change here, so its tiles stay valid.
+      for (auto [tile, d] : tiles) {
+        YRECT r;
+        Ytile_rect_orient(p, tile, &r);
+        bloat_shape(&r, d, nullptr, nullptr);
+        if (!obstacle_like(d->flags) && !(d->flags & TD_RIPUP)) fat_tile_process(tile, nullptr, 0);
+        tile_create(PLANE_CONTOUR, l, &r, d->net, d->flags);
+      }
+    }
+  }
+  if (fatG)
+    for (int l = 1; l <= t->nrouting; l++) fat_areas(l, 0, given);
+  if (rmodeG & 0x200000)
+    for (int l = 1; l <= t->nrouting; l++) mark_conflicts(l, grown_by(given, contour_margin(l)));
+  if (pin_requiredG)
+    for (int l = 1; l <= t->nrouting; l++) required_pins(l, grown_by(given, contour_margin(l)));
+}
+
+void convert_single_contour(YRECT *rect, int layer, int net) {
+  RouterTech *t = router_tech();
+  if (routerG != 1 || layer < 1 || layer > t->nrouting) return;
+  double m = contour_margin(layer);
+  YRECT a1 = grown_by(*rect, m), a2 = grown_by(*rect, 2 * m);
+  double hw, vw;
+  half_widths(layer, net, net && own_widths(net), &hw, &vw);
+  const double margins[2] = {hw - t->eps, vw - t->eps};
+  Ytile_delete_area(ctilesG[layer], &a1);
+  interlayer_rules(layer, a2);
+  std::vector<SavedTile> tiles = real_tiles(layer, a2);
+  for (int pass = 0; pass < 2; pass++)
+    for (SavedTile &s : tiles) {
+      bool first = s.data->flags <= 0x3f || (s.data->flags & TD_PIN);
+      bool second = s.data->flags > 0x3f;
+      if (pass == 0 ? !first : !second) continue;
+      YRECT r = s.rect;
+      bloat_shape(&r, s.data, margins, nullptr);
+      tile_create(PLANE_CONTOUR, layer, &r, s.data->net, s.data->flags);
+    }
+  fat_areas(layer, net, a2);
+  required_pins(layer, a2);
+}
+
+void bloat_net_bf(int net) {
+  RouterTech *t = router_tech();
+  routing_netG = 0;
+  set_net_contour_state(net, 2);
+  for (int l = 1; l <= t->nrouting; l++) {
+    interlayer_rules(l, kEverywhere);
+    YTILEPLANE *p = rtilesG[l];
+    std::vector<SavedTile> grown;
+    YRECT all = kEverywhere;
+    for (YTILE *tile = Ytile_enumerate(p, &all, nullptr); tile; tile = Ytile_enumerate(p, &all, tile)) {
+      auto *d = static_cast<TILEDATA *>(tile->data);
+      if (!d || d->net != net) continue;
+      SavedTile s = {{}, d};
+      tile_bloat(tile, &s.rect);
+      grown.push_back(s);
+    }
+    for (SavedTile &s : grown) tile_create(PLANE_CONTOUR, l, &s.rect, net, s.data->flags);
+  }
+}
+
+void clean_real_route() {
+  if (umodeG & 0x100) return;
+  for (int l = 1; l <= router_tech()->nlayers; l++) Ytile_empty(ntilesG[l]);
+}

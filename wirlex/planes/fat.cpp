@@ -1,0 +1,177 @@
+// The wide-wire store: per routing layer the uniform pin and wire areas
+// whose spacing exceeds the layer's ordinary spacing, kept in rectangle quad
+// trees so that the contour builder can bloat them again with the larger
+// spacing.
+#include <algorithm>
+
+#include "planes.h"
+#include "yhash.h"
+#include "ymalloc.h"
+#include "yquad.h"
+#include "ystructure.h"
+
+FatStore *fatG;
+YHASH *fat_insulatorsG;
+
+namespace {
+
+void entry_rect(YRECT *out, void *data, void *) { *out = static_cast<FatEntry *>(data)->rect; }
+
+YQUADRECT **routing_trees() { return YVECTOR_CALLOC(1, router_tech()->nrouting, YQUADRECT *); }
+
+// The store's part for pins or wires, made on first use.
+YQUADRECT *fat_tree(bool pins, int layer) {
+  if (!fatG) fatG = YCALLOC(1, FatStore);
+  YQUADRECT **&trees = pins ? fatG->pins : fatG->wires;
+  int &pool = pins ? fatG->pin_pool : fatG->wire_pool;
+  if (!trees) {
+    trees = routing_trees();
+    pool = Ymalloc_blk_init(0, sizeof(FatEntry));
+  }
+  if (!trees[layer]) trees[layer] = Yquadrect_init(entry_rect, nullptr);
+  return trees[layer];
+}
+
+FatEntry *fat_add(bool pins, const YRECT &rect, TILEDATA *data) {
+  YQUADRECT *tree = fat_tree(pins, data->layer);
+  auto *e = static_cast<FatEntry *>(Ymalloc_blk(pins ? fatG->pin_pool : fatG->wire_pool, sizeof(FatEntry)));
+  e->rect = rect;
+  e->data = data;
+  Yquadrect_add(tree, e);
+  return e;
+}
+
+void free_part(YQUADRECT **&trees, int &pool) {
+  if (!trees) return;
+  for (int l = 1; l <= router_tech()->nrouting; l++)
+    if (trees[l]) Yquadrect_free(trees[l]);
+  YVECTOR_FREE(trees, 1);
+  trees = nullptr;
+  Yfree_blk_fin(pool);
+  pool = 0;
+}
+
+// A side of the area's spacing beyond the ordinary spacing of its direction.
+bool wider_than_ordinary(YRECT *r, int layer, int net) {
+  double sx = common_spacing(layer, 0, 0), sy = common_spacing(layer, 0, 0x10), s[4];
+  spacing_table_rect(r, layer, net, s, 0);
+  return s[0] > sx || s[1] > sy || s[2] > sx || s[3] > sy;
+}
+
+bool routed_net(TILEDATA *d) { return d && routing_netG && d->net == routing_netG; }
+
+// Caller coordinates of an area the library gave in stored coordinates.
+YRECT oriented(YTILEPLANE *plane, const YRECT &r) {
+  return plane && plane->transposed ? YRECT{r.y1, r.x1, r.y2, r.x2} : r;
+}
+
+}  // namespace
+
+int fat_pin_cmp(void *a, void *b) {
+  if (a == b) return 1;
+  auto *da = static_cast<TILEDATA *>(a), *db = static_cast<TILEDATA *>(b);
+  bool insulators = !routed_net(da) && !routed_net(db);
+  auto pin = [insulators](TILEDATA *d) {
+    if (!d) return false;
+    return (d->flags & TD_PIN) || (insulators && (d->flags & TD_INSULATOR) == TD_INSULATOR);
+  };
+  return pin(da) == pin(db);
+}
+
+int fat_metal_cmp(void *a, void *b) {
+  if (a == b) return 1;
+  auto metal = [](void *p) { return p && (static_cast<TILEDATA *>(p)->flags & TD_ROUTING); };
+  return metal(a) == metal(b);
+}
+
+void fat_pin_lua() {
+  if (fatG) free_fat_data(1, 1);
+  RouterTech *t = router_tech();
+  YRECT all = {-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX};
+  for (int l = 1; l <= t->nrouting; l++) {
+    YTILEPLANE *plane = rtilesG[l];
+    for (YTILE *tile = Ytile_enumerate(plane, &all, nullptr); tile; tile = Ytile_enumerate(plane, &all, tile)) {
+      auto *d = static_cast<TILEDATA *>(tile->data);
+      if (!d || !(d->flags & TD_PIN)) continue;
+      YTILE_LUASTATE state = {nullptr};
+      YRECT area, *r = nullptr;
+      while ((r = Ytile_LUA_enum(tile, &area, r, &state, nullptr, fat_pin_cmp))) {
+        YRECT a = oriented(plane, *r);
+        if (wider_than_ordinary(&a, l, d->net)) fat_add(true, a, tiledata(d->flags, l, d->net));
+      }
+    }
+  }
+  vmodeG &= ~0x40000000;
+}
+
+FatEntry *fatwire_tile_add(YRECT *rect, TILEDATA *data) { return fat_add(false, *rect, data); }
+
+YHASH *fat_tile_process(YTILE *tile, YHASH *collection, int collect) {
+  auto *d = static_cast<TILEDATA *>(tile->data);
+  if (!d) return collection;
+  int layer = d->layer;
+  YTILEPLANE *plane = rtilesG[layer];
+  YTILE_LUASTATE state = {nullptr};
+  YRECT area, *r = nullptr;
+  while ((r = Ytile_LUA_enum(tile, &area, r, &state, nullptr, fat_tile_cmp))) {
+    YRECT a = oriented(plane, *r);
+    if (!wider_than_ordinary(&a, layer, d->net)) continue;
+    FatEntry *e = fatwire_tile_add(&a, d);
+    fat_add_history(&a, layer, d->net, 0);
+    if (collect) {
+      if (!collection) collection = Yhash_init_pointer(4);
+      Yhash_insert(collection, e, e);
+    }
+  }
+  return collection;
+}
+
+void free_fat_data(int pins, int wires) {
+  if (!fatG) return;
+  if (pins) free_part(fatG->pins, fatG->pin_pool);
+  if (wires) free_part(fatG->wires, fatG->wire_pool);
+  if (!fatG->pins && !fatG->wires) {
+    YFREE(fatG);
+    fatG = nullptr;
+  }
+}
+
+int fat_single_tile_delete(int net, int layer, YRECT *rect) {
+  if (!fatG || !fatG->wires || layer < 1 || layer > router_tech()->nrouting || !fatG->wires[layer]) return 0;
+  struct Match {
+    int net;
+    YRECT rect;
+  } m = {net, *rect};
+  auto match = [](void *data, void *context) {
+    auto *e = static_cast<FatEntry *>(data);
+    auto *c = static_cast<Match *>(context);
+    bool same = e->data->net == c->net && e->rect.x1 == c->rect.x1 && e->rect.y1 == c->rect.y1 &&
+                e->rect.x2 == c->rect.x2 && e->rect.y2 == c->rect.y2;
+    return same ? 0 : 1;
+  };
+  auto release = [](void *data, void *) { Yfree_blk(fatG->wire_pool, data); };
+  return _Yquadrect_delete(fatG->wires[layer], rect, 0, release, &m, match);
+}
+
+YRECT *fat_tile_enum2(YTILE *tile, YRECT *out, YRECT *previous, FatEnumContext *context) {
+  auto *d = static_cast<TILEDATA *>(tile->data);
+  if (d && (d->flags & 0x6c0)) {
+    if (previous) return nullptr;
+    Ytile_rect(tile, out);
+    return out;
+  }
+  if (context->whole) {  // the tile itself came last
+    context->whole = 0;
+    return nullptr;
+  }
+  YTILE_UNIFORM test = (context->mode & 0x2) ? fat_pin_cmp : (context->mode & 0x4) ? fat_metal_cmp : fat_tile_cmp;
+  if (context->mode & 0x1)
+    return Ytile_LUA_enum_overlapping(tile, out, previous, &context->state, &context->area, test);
+  YRECT *r = Ytile_LUA_enum(tile, out, previous, &context->state, nullptr, test);
+  if (!r && !previous) {
+    Ytile_rect(tile, out);
+    context->whole = 1;
+    return out;
+  }
+  return r;
+}
