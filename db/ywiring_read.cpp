@@ -94,6 +94,11 @@ void on_component(void *user, char *name, char *model_name) {
   s->skip = 0;
   s->row = 0;
   s->inst = nullptr;
+  if (!name || !model_name) {
+    Ymessage_print2(YMSG_ERROR, "wiring_instance", "Component without a name or a model near line %d ignored.\n",
+                    def_line());
+    return;
+  }
   if (instarrayG) {
     if (YINST *inst = Ystructure_inst_find(name)) {
       Ystructure_sigbind_setup(inst, inst->model);
