@@ -28,7 +28,6 @@ void *const kSolid = reinterpret_cast<void *>(1);
 
 const std::vector<YRECT> &rects() {
   static std::vector<YRECT> v = [] {
-    Ymalloc_quiet(1);  // no heap status lines between the figures
     std::mt19937_64 rng(20261215);
     std::uniform_int_distribution<int> pos(0, int(kSpan) - kMaxSide - 1), side(1, kMaxSide);
     std::vector<YRECT> out(kRects);

@@ -27,9 +27,11 @@ std::string dirS;
 
 // Blocks allocated during the read and not freed: an open-addressing table
 // that the allocator hooks fill without allocating.  A slot is in use while
-// its generation is the current one; a null pointer there is a removed entry.
+// its generation is the current one; 0 there is a removed entry.  Addresses
+// are kept inverted, so that the table does not make the blocks reachable
+// for the leak check.
 struct Slot {
-  const volatile void *block;
+  uintptr_t inverted;
   unsigned generation;
 };
 constexpr size_t kSlotBits = 20;
@@ -46,16 +48,16 @@ size_t home_of(const volatile void *p) {
 void on_malloc(const volatile void *p, size_t) {
   if (!recordingS || filledS >= kSlots / 2) return;
   size_t i = home_of(p);
-  while (slotsS[i].generation == generationS && slotsS[i].block) i = (i + 1) & (kSlots - 1);
-  slotsS[i] = {p, generationS};
+  while (slotsS[i].generation == generationS && slotsS[i].inverted) i = (i + 1) & (kSlots - 1);
+  slotsS[i] = {~reinterpret_cast<uintptr_t>(p), generationS};
   filledS++;
 }
 
 void on_free(const volatile void *p) {
   if (!recordingS) return;
   for (size_t i = home_of(p); slotsS[i].generation == generationS; i = (i + 1) & (kSlots - 1))
-    if (slotsS[i].block == p) {
-      slotsS[i].block = nullptr;
+    if (slotsS[i].inverted == ~reinterpret_cast<uintptr_t>(p)) {
+      slotsS[i].inverted = 0;
       return;
     }
 }
@@ -123,7 +125,8 @@ void end_read(bool exited) {
   recordingS = false;
   if (!exited) return;
   for (const Slot &slot : slotsS)
-    if (slot.generation == generationS && slot.block) __lsan_ignore_object(const_cast<const void *>(slot.block));
+    if (slot.generation == generationS && slot.inverted)
+      __lsan_ignore_object(reinterpret_cast<const void *>(~slot.inverted));
   for (int fd : open_descriptors())
     if (!baselineS.count(fd)) close(fd);
 }
