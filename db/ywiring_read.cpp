@@ -156,7 +156,9 @@ void on_component_place(void *user, int, double x, double y, YORIENT orient) {
 }
 
 void on_components_end(void *user) {
-  if (state_of(user)->created) Ystructure_instance_end();
+  WiringState *s = state_of(user);
+  if (s->created) Ystructure_instance_end();
+  s->created = 0;
 }
 
 void on_net(void *user, char *name, int group) {
@@ -357,5 +359,9 @@ int Ywiring_read(const char *filename, int, int flags) {
     cb->userdata[slot] = &state;
 
   Yrouting_net_create((flags & YWIRING_CREATE_NETS) ? 1 : 0);
-  return Ydef_read(filename, 0, 1);
+  int result = Ydef_read(filename, 0, 1);
+  // A read that stopped inside COMPONENTS still files what it created, so
+  // that the instance array holds every instance counted.
+  if (state.created) Ystructure_instance_end();
+  return result;
 }

@@ -1,6 +1,7 @@
 // The routing file: read into the routing store by the wiring reader and
 // written back with Yrouting_write, as the translator does; the first byte
-// holds the writer's flags and the no-groups mode.
+// holds the writer's flags and the no-groups mode.  Instances the reader
+// creates stay (the design store has no full reset).
 #include "fuzz_design.h"
 #include "fuzz_support.h"
 #include "yblk.h"
@@ -17,9 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   Yblk_free();
   Yrouting_net_create(1);
   Yrouting_net_nogroups(data[0] & 1);
+  // Written also after a failed read: what the read left must be sound.
   fuzz::guarded([&] {
-    if (Ywiring_read(path.c_str(), 0, YWIRING_CREATE_NETS) == 0)
-      Yrouting_write((path + ".out").c_str(), 1000, flags);
+    Ywiring_read(path.c_str(), 0, YWIRING_CREATE_NETS);
+    Yrouting_write((path + ".out").c_str(), 1000, flags);
   });
   Ystructure_abortG = 0;
   return 0;
