@@ -7,6 +7,7 @@
 #include "yblk.h"
 #include "yrouting.h"
 #include "ystructure.h"
+#include "ystructure_net.h"
 #include "ywiring.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -19,10 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   Yrouting_net_create(1);
   Yrouting_net_nogroups(data[0] & 1);
   // Written also after a failed read: what the read left must be sound.
-  fuzz::guarded([&] {
+  bool exited = fuzz::guarded([&] {
     Ywiring_read(path.c_str(), 0, YWIRING_CREATE_NETS);
     Yrouting_write((path + ".out").c_str(), 1000, flags);
   });
+  // A read that ended the program inside COMPONENTS filed none of what it created.
+  if (exited) Ystructure_instance_end();
   Ystructure_abortG = 0;
   return 0;
 }

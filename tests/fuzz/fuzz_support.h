@@ -30,9 +30,10 @@ std::string input_text(const uint8_t *data, size_t size);
 void begin_read();
 void end_read(bool exited);
 
-// Runs the read; an Exit ends it.
+// Runs the read; an Exit ends it.  True when it did: what the read left
+// half done is then the target's to put right (the program would have ended).
 template <class Read>
-void guarded(Read read) {
+bool guarded(Read read) {
   begin_read();
   bool exited = false;
   try {
@@ -41,6 +42,7 @@ void guarded(Read read) {
     exited = true;
   }
   end_read(exited);
+  return exited;
 }
 
 }  // namespace fuzz

@@ -6,6 +6,7 @@
 #include "yblk.h"
 #include "yrouting.h"
 #include "ystructure.h"
+#include "ystructure_net.h"
 #include "ywiring.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -17,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   Yblk_free();
   Yrouting_net_create(0);
   Yrouting_net_nogroups(0);
-  fuzz::guarded([&] { Ywiring_read(path.c_str(), 0, flags); });
+  // A read that ended the program inside COMPONENTS filed none of what it created.
+  if (fuzz::guarded([&] { Ywiring_read(path.c_str(), 0, flags); })) Ystructure_instance_end();
   Ystructure_abortG = 0;
   return 0;
 }
