@@ -54,7 +54,8 @@ int yblk_row_compare(const YBLOCK *a, const YBLOCK *b) {
   if (vertical(a) != vertical(b)) return vertical(a) ? 1 : -1;
   double a1 = vertical(a) ? a->left : a->bottom, b1 = vertical(b) ? b->left : b->bottom;
   if (std::fabs(a1 - b1) >= 1e-5) return a1 < b1 ? -1 : 1;
-  long d = (long)(vertical(a) ? a->cy - b->cy : a->cx - b->cx);
+  // Truncated as a whole number, without a conversion that huge values overflow.
+  double d = std::trunc(vertical(a) ? a->cy - b->cy : a->cx - b->cx);
   return d < 0 ? -1 : d > 0 ? 1 : 0;
 }
 
@@ -122,7 +123,7 @@ YBLOCK *copy_row(const YBLOCK *b) {
 
 void refile(YBLOCK *b) {
   b->cx = (b->left + b->right) / 2;
-  b->length = b->first_length = (double)(long)(b->right - b->left);
+  b->length = b->first_length = std::trunc(b->right - b->left);
 }
 
 void free_rows(YBLOCK **&rows, int count) {
