@@ -27,7 +27,6 @@ struct Names {
   std::vector<const char *> shuffled;  // lookup order
   Names() {
     Ymalloc_blk_enable(1);
-    Ymalloc_quiet(1);  // no heap status lines between the results
     text.reserve(kNames);
     for (long i = 0; i < kNames; ++i) text.push_back("net[" + std::to_string(i) + "]");
     for (auto &s : text) inOrder.push_back(s.c_str());

@@ -26,7 +26,6 @@ void load_technology() {
   static bool done = false;
   if (done) return;
   done = true;
-  Ymalloc_quiet(1);
   char dir[] = "/tmp/bench_contoursXXXXXX";
   if (!mkdtemp(dir)) std::abort();
   std::string par = std::string(dir) + "/d.par";

@@ -89,7 +89,6 @@ struct Design {
 
 void legalise(benchmark::State &state, int mode) {
   Ymessage_mode(YMSGMODE_SILENT);
-  Ymalloc_quiet(1);
   Design design(static_cast<int>(state.range(0)));
   FHunlap_grid_init(5, 0, 5, 0);
   for (auto _ : state) {

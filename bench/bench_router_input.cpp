@@ -79,7 +79,6 @@ void BM_ReadPlacedDesign(benchmark::State &state) {
   static TempDir dir;
   generate(std::string(TEST_DATA_DIR) + "/nangate45", dir);
   if (chdir(dir.path.c_str()) != 0) return;
-  Ymalloc_quiet(1);
   Ymessage_func(silent, YMSGHOOK_OTHER, nullptr, 0);
   cktNameG = const_cast<char *>("d");
   router_record_sizes();

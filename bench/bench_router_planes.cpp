@@ -31,7 +31,6 @@ void setup() {
   static bool done = false;
   if (done) return;
   done = true;
-  Ymalloc_quiet(1);  // no heap status lines between the figures
   Yrules_init();
   Yrules_layer("M1", nullptr, nullptr, nullptr, 0, 0, "HORIZONTAL", "METAL");
   init_routing_layers(1, 1)->direction[1] = 1;

@@ -102,7 +102,6 @@ struct Quiet {
 
 void place_ring(benchmark::State &state, bool slots) {
   Ymessage_mode(YMSGMODE_SILENT);
-  Ymalloc_quiet(1);
   Ring ring(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     state.PauseTiming();

@@ -67,7 +67,6 @@ void *glibc_alloc(long n) { return malloc(n); }
 void glibc_free(void *p) { free(p); }
 
 void BM_MixedYmalloc(benchmark::State &state) {
-  Ymalloc_quiet(1);
   run_mixed<Ymalloc_malloc, Ymalloc_free>(state);
 }
 void BM_MixedGlibc(benchmark::State &state) { run_mixed<glibc_alloc, glibc_free>(state); }
@@ -90,7 +89,6 @@ const std::vector<int> &release_order() {
 }
 
 void BM_RecordsPool(benchmark::State &state) {
-  Ymalloc_quiet(1);
   Ymalloc_blk_enable(1);
   int id = Ymalloc_blk_init(kRecords, kRecord);
   std::vector<void *> recs(kRecords);
@@ -115,7 +113,6 @@ void run_records(benchmark::State &state) {
 }
 
 void BM_RecordsYmalloc(benchmark::State &state) {
-  Ymalloc_quiet(1);
   run_records<Ymalloc_malloc, Ymalloc_free>(state);
 }
 void BM_RecordsGlibc(benchmark::State &state) { run_records<glibc_alloc, glibc_free>(state); }

@@ -166,7 +166,6 @@ void build(const Netlist &n) {
   const int nets = n.primary + static_cast<int>(n.cell.size());
   Ystructure_realloc_nets(nets + 10);
   static YSTRUCTURE_FUNCS hooks{};
-  Ymalloc_quiet(1);
   Ymessage_mode(YMSGMODE_SILENT);  // the figures only
   Ystructure_init(nullptr, &hooks);
   make_cells();

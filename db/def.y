@@ -824,12 +824,7 @@ pinprop_properties
 
 %%
 
-static void def_via_reserved(LefDefLexer *lexer, int on) {
-  if (on)
-    STR_add_to_stringtab(lexer->reserved, "VIA", VIA);
-  else
-    STR_delete_from_stringtab(lexer->reserved, "VIA");
-}
+static void def_via_reserved(LefDefLexer *lexer, int on) { lexer->name_word_off = !on; }
 
 /* After an error the statement's name positions and separators no longer
  * apply: the lexer is put back to plain reading before the parser resumes. */
@@ -894,6 +889,7 @@ LefDefLexer *Ydef_lexer_create(const char *filename, FILE *file) {
   lexer->qstring_token = QSTRING;
   lexer->number_token = NUMBER;
   lexer->raw_semicolon_token = HISTORY;
+  lexer->name_word_token = VIA;
   /* No reserved word makes BEGINEXT, so extensions are never read as raw text. */
   lexer->raw_endext_token = BEGINEXT;
   return lexer;

@@ -229,6 +229,7 @@ SAMATCHSET *SAtime_match_nets_tolerance(double tolerance) {
   SAtime_grow_net_vectors();
   if (!SAmatchnetsG) SAmatchnetsG = YVECTOR_CALLOC(1, S.net_capacity, SAMATCHSET *);
   YARRAY *m = set->members;
+  bool bound = false;
   for (int i = 1; i <= m->count; ++i) {
     auto *obj = static_cast<YMATCHOBJ *>(m->elements[i]);
     int n = obj->kind == 1 ? obj->net : obj->pin->net;
@@ -243,7 +244,13 @@ SAMATCHSET *SAtime_match_nets_tolerance(double tolerance) {
     }
     SAmatchnetsG[n] = set;
     net->flags |= SANET_MATCHED;
+    bound = true;
   }
   S.matchset = nullptr;
+  // A set that no net took is held by nothing.
+  if (!bound) {
+    free_matchset(set);
+    return nullptr;
+  }
   return set;
 }

@@ -12,6 +12,7 @@
 #include "satime.h"
 #include "ycons.h"
 #include "ycons_grammar.h"
+#include "ylex.h"
 #include "ymalloc.h"
 #include "ymessage.h"
 #include "yrbtree.h"
@@ -215,17 +216,21 @@ void FHdatapath_foldrows(int rows) {
 
 // The cursor is bounded by the vectors as allocated: rows beyond bits x
 // rows per bit (all rows when there are no bits yet) are reported and
-// dropped.
-void FHdatapath_bitplacement(int row, int first) {
+// dropped.  most_rows bounds the allocation by what can still be read.
+void FHdatapath_bitplacement(int row, int first, long most_rows) {
   DatapathRec *dp = datapath_currentS;
   if (!dp) return;
   if (first) {
     free_bitplacement(dp);
     dp->rows_per_bit = dp->numbits > 0 ? std::max(1, dp->foldrows / dp->numbits) : 1;
+    // Slots that no row can reach are not allocated, whatever FOLDROWS
+    // says: the rows that can follow fill fewer bits, or part of the first.
+    if (most_rows < dp->rows_per_bit) dp->rows_per_bit = static_cast<int>(std::max(1L, most_rows));
+    long reachable = most_rows / dp->rows_per_bit + (most_rows % dp->rows_per_bit != 0);
     if (dp->numbits > 0) {
-      dp->placement_bits = dp->numbits;
-      dp->bitplacement = YVECTOR_MALLOC(1, dp->numbits, int *);
-      for (int bit = 1; bit <= dp->numbits; ++bit)
+      dp->placement_bits = static_cast<int>(std::min<long>(dp->numbits, reachable));
+      dp->bitplacement = YVECTOR_MALLOC(1, dp->placement_bits, int *);
+      for (int bit = 1; bit <= dp->placement_bits; ++bit)
         dp->bitplacement[bit] = YVECTOR_CALLOC(1, dp->rows_per_bit, int);
     }
     dp->place_bit = 1;
@@ -278,7 +283,9 @@ void cons_datapath_inst(const char *name, int first) {
 }
 
 void cons_datapath_row(int row, int first) {
-  if (cons_applies(CONS_DATAPATH)) FHdatapath_bitplacement(row, first);
+  // Each row is a number and a blank at least.
+  if (cons_applies(CONS_DATAPATH))
+    FHdatapath_bitplacement(row, first, first ? Ylex_records_left(ICreadcons_state()->lexer, 2) + 1 : LONG_MAX);
   if (FILE *out = cons_echo(CONS_DATAPATH)) fprintf(out, "\t%d\n", row);
 }
 

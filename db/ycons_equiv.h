@@ -1,6 +1,7 @@
 // Constraints file, equivalent nets and pins, and datapaths: the stores
 // (equiv_treeG, FHdatapathG) and what the grammar actions call.
 #pragma once
+#include <climits>
 #include <cstdio>
 
 struct YGPIN;
@@ -82,7 +83,8 @@ void FHdatapath_start_stage(const char *name);
 void FHdatapath_stage_inst(const char *name, int flag);
 void FHdatapath_stage_end();
 void FHdatapath_foldrows(int rows);
-void FHdatapath_bitplacement(int row, int first);
+// most_rows: the rows that can follow at most (what is left of the file).
+void FHdatapath_bitplacement(int row, int first, long most_rows = LONG_MAX);
 void FHdatapath_monitor();
 void FHdatapath_fixed_stages();
 void FHdatapath_start_slice(const char *name);

@@ -85,7 +85,17 @@ struct LefDefLexer {
   char *upper;                 // scratch upper-case copy
   long upper_size;
   LDLEX_VALUE *value;          // the parser's value slot
+  // A reserved word read as a name while name_word_off is set (the DEF
+  // reader's VIA after NEW); -1 none.
+  int name_word_token;
+  int name_word_off;
+  int alias_budget;            // alias expansions left inside one use of an alias
+  int not_text;                // a NUL byte was read: the input ends there
 };
+
+// Alias texts that use aliases expand at most this many times inside one
+// use of an alias (a text that uses itself more than once would take for ever).
+constexpr int LDLEX_ALIAS_EXPANSIONS = 100000;
 
 // The value slot must live as long as the lexer.
 LefDefLexer *ldlex_init(const char *filename, LDLEX_VALUE *value);

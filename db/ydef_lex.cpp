@@ -15,7 +15,6 @@
 namespace {
 
 constexpr long kRawInitial = 2049;
-constexpr int kAliasLine = 10240;  // longest alias line: 10239 characters
 
 bool blank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -84,10 +83,23 @@ void pop_exhausted(LefDefLexer *lx) {
   }
 }
 
+// A NUL byte ends the input: such a file is no text (a NUL read as a word
+// would be an empty name).
+int file_char(LefDefLexer *lx) {
+  if (lx->not_text) return EOF;
+  int c = getc(lx->file);
+  if (c != '\0') return c;
+  Ymessage_print2(YMSG_ERROR, "ldlex_yylex", "NUL byte at line %d of %s: not a text file; the rest is not read.\n",
+                  lx->line + 1, lx->filename ? lx->filename : "");
+  lx->not_text = 1;
+  ++lx->errors;
+  return EOF;
+}
+
 WordSource read_file_word(LefDefLexer *lx) {
   if (!lx->file) return kNone;
   int c;
-  while ((c = getc(lx->file)) != EOF && blank(c))
+  while ((c = file_char(lx)) != EOF && blank(c))
     if (c == '\n') ++lx->line;
   if (c == EOF) return kNone;
   int n = 0;
@@ -95,7 +107,7 @@ WordSource read_file_word(LefDefLexer *lx) {
   if (c == '"') {
     put_char(lx, &n, c, &cut);
     int previous = 0;
-    while ((c = getc(lx->file)) != EOF && !(c == '"' && previous != '\\')) {
+    while ((c = file_char(lx)) != EOF && !(c == '"' && previous != '\\')) {
       if (c == '\n') ++lx->line;
       put_char(lx, &n, c, &cut);
       previous = c;
@@ -104,7 +116,7 @@ WordSource read_file_word(LefDefLexer *lx) {
     if (cut) report_cut(lx);
     return kFile;
   }
-  for (; c != EOF && !blank(c); c = getc(lx->file))
+  for (; c != EOF && !blank(c); c = file_char(lx))
     put_char(lx, &n, lx->case_mode == 0 ? tolower(c) : c, &cut);
   if (c != EOF) ungetc(c, lx->file);
   lx->token[n] = '\0';
@@ -133,7 +145,7 @@ void skip_line(LefDefLexer *lx, WordSource source, int top) {
   }
   if (!lx->file) return;
   int c;
-  while ((c = getc(lx->file)) != EOF && c != '\n') {
+  while ((c = file_char(lx)) != EOF && c != '\n') {
   }
   if (c == '\n') ++lx->line;
 }
@@ -155,7 +167,7 @@ void read_raw_to_semicolon(LefDefLexer *lx) {
   lx->raw[0] = '\0';
   int previous = ' ';
   int c;
-  while ((c = getc(lx->file)) != EOF) {
+  while ((c = file_char(lx)) != EOF) {
     if (c == ';' && (previous == ' ' || previous == '\t' || previous == '\n')) {
       ungetc(c, lx->file);
       break;
@@ -171,7 +183,7 @@ void read_raw_to_endext(LefDefLexer *lx) {
   long n = 0;
   lx->raw[0] = '\0';
   int c;
-  while ((c = getc(lx->file)) != EOF) {
+  while ((c = file_char(lx)) != EOF) {
     if (c == '\n') ++lx->line;
     raw_put(lx, &n, c);
     if (n >= 6 && !Ystricmp(lx->raw + n - 6, "ENDEXT")) break;
@@ -186,25 +198,22 @@ void store_alias(LefDefLexer *lx) {
   if (read_word(lx) != kNone) name = lx->token;
   if (read_word(lx) != kNone && strcmp(lx->token, "=") != 0)
     Ymessage_print2(YMSG_ERROR, "ld_lex_store_alias", "Expecting '=' on line:%s\n", lx->token);
+  // The rest of this line, then whole lines up to the one with the marker.
   bool ended = false;
-  int c;
-  while (lx->file && (c = getc(lx->file)) != EOF) {
-    text += (char)c;
-    if (c == '\n') {
-      ++lx->line;
-      break;
+  for (bool more = lx->file != nullptr; more;) {
+    int c;
+    while ((c = file_char(lx)) != EOF) {
+      text += (char)c;
+      if (c == '\n') {
+        ++lx->line;
+        break;
+      }
     }
-  }
-  for (;;) {
     if (const char *end = Ystrisub(text.c_str(), "&ENDALIAS")) {
       text.resize(end - text.c_str());
       ended = true;
-      break;
     }
-    char line[kAliasLine];
-    if (!lx->file || !fgets(line, sizeof line, lx->file)) break;
-    ++lx->line;
-    text += line;
+    more = !ended && c != EOF;
   }
   if (!ended) {
     // The file ends inside the alias: reported, and the input ends here
@@ -264,6 +273,7 @@ int reserved_or_string(LefDefLexer *lx) {
   Ystrucpy(lx->upper, lx->token);
   int code;
   if (!STR_present_in_stringtab(lx->reserved, lx->upper, &code)) return string_token(lx);
+  if (code == lx->name_word_token && lx->name_word_off) return string_token(lx);
   if (code == lx->raw_semicolon_token && code != -1) {
     read_raw_to_semicolon(lx);
     lx->value->text = lx->raw;
@@ -319,6 +329,8 @@ LefDefLexer *ldlex_init(const char *filename, LDLEX_VALUE *value) {
   lx->raw_semicolon_token = lx->raw_endext_token = -1;
   lx->ge_token = lx->le_token = lx->ne_token = -1;
   lx->nondefaultrule_token = -1;
+  lx->name_word_token = -1;
+  lx->alias_budget = LDLEX_ALIAS_EXPANSIONS;
   lx->comment_char = '#';
   lx->case_mode = 1;
   lx->separator_flag = 1;
@@ -331,6 +343,7 @@ int ldlex_yylex(LefDefLexer *lx) {
     int top = -1;
     WordSource source = read_word(lx, &top);
     if (source == kNone) return 0;
+    if (source == kFile) lx->alias_budget = LDLEX_ALIAS_EXPANSIONS;  // a use of an alias begins here
     const char *w = lx->token;
     if (w[0] == lx->comment_char) {
       skip_line(lx, source, top);
@@ -342,6 +355,12 @@ int ldlex_yylex(LefDefLexer *lx) {
     }
     int alias;
     if (w[0] == '&' && lx->aliases && STR_present_in_stringtab(lx->aliases, w, &alias)) {
+      if (source == kPending && --lx->alias_budget < 0) {
+        if (lx->alias_budget == -1)
+          Ymessage_print2(YMSG_ERROR, "ldlex_yylex", "Aliases expand more than %d times in one use at line %d: %s and the"
+                          " aliases after it in that use are not expanded.\n", LDLEX_ALIAS_EXPANSIONS, lx->line + 1, w);
+        continue;
+      }
       if (lx->alias_texts[alias]) push_pending(lx, lx->alias_texts[alias]);
       continue;
     }

@@ -44,6 +44,15 @@ int Ydef_read(const char *filename, int flags, int report) {
     free_callbacks();
     return -1;
   }
+  // An empty file holds no design: a failure, not a design read well.
+  int first = getc(file);
+  if (first == EOF) {
+    Ymessage_print2(YMSG_ERROR, "readdef", "file %c%s%c is empty.\n", '"', filename, '"');
+    Yfile_close(file);
+    free_callbacks();
+    return 1;
+  }
+  ungetc(first, file);
   DefReaderCallbacks *callbacks = Ydef_read_callback_funcs(0);
   callbacks->extension = (flags & YDEF_NO_EXTENSION) ? -1.0 : 0.0;
   callbacks->clf_width = -1.0;

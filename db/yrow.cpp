@@ -26,6 +26,9 @@ namespace {
 
 int currentG = 0;       // the row the per-row builders change
 int slotsG = 0;         // rows with a record in barrayG
+// Rows the ROWS statement announced.  Records are made as the rows are read
+// (numRowsG counts those), never for a count alone.
+int declaredG = 0;
 int poolG = 0;          // YBLOCK records
 int class_limitG = 0;
 bool limit_readG = false;
@@ -51,7 +54,8 @@ int yblk_row_compare(const YBLOCK *a, const YBLOCK *b) {
   if (vertical(a) != vertical(b)) return vertical(a) ? 1 : -1;
   double a1 = vertical(a) ? a->left : a->bottom, b1 = vertical(b) ? b->left : b->bottom;
   if (std::fabs(a1 - b1) >= 1e-5) return a1 < b1 ? -1 : 1;
-  long d = (long)(vertical(a) ? a->cy - b->cy : a->cx - b->cx);
+  // Truncated as a whole number, without a conversion that huge values overflow.
+  double d = std::trunc(vertical(a) ? a->cy - b->cy : a->cx - b->cx);
   return d < 0 ? -1 : d > 0 ? 1 : 0;
 }
 
@@ -62,7 +66,7 @@ void sort_rows(YBLOCK **rows, int n) {
 
 void count_message(const char *format, int found) {
   Ymessage_print2(YMSG_ERROR, "readblock", "wrong number of rows specified!\n");
-  Ymessage_print2(YMSG_ERROR, nullptr, format, numRowsG, found);
+  Ymessage_print2(YMSG_ERROR, nullptr, format, declaredG, found);
   Yprogram_exit(1);
 }
 
@@ -77,13 +81,20 @@ int check_class(int n) {
 
 int class_words() { return class_limitG / 32 + 1; }
 
-void free_row(YBLOCK *b) {
+// Frees what a row record owns (its exceptions, supply and alternative classes).
+void free_row_lists(YBLOCK *b) {
   while (YBLKEXCEPT *e = b->except) {
     b->except = e->next;
     Ymalloc_free(e);
   }
   if (b->supply) Ymalloc_free(b->supply);
   if (b->altclass) Ymalloc_free(b->altclass);
+  b->supply = nullptr;
+  b->altclass = nullptr;
+}
+
+void free_row(YBLOCK *b) {
+  free_row_lists(b);
   Yfree_blk(poolG, b);
 }
 
@@ -112,7 +123,7 @@ YBLOCK *copy_row(const YBLOCK *b) {
 
 void refile(YBLOCK *b) {
   b->cx = (b->left + b->right) / 2;
-  b->length = b->first_length = (double)(long)(b->right - b->left);
+  b->length = b->first_length = std::trunc(b->right - b->left);
 }
 
 void free_rows(YBLOCK **&rows, int count) {
@@ -295,11 +306,21 @@ void adopt_pieces() {
   ubarrayG = nullptr;
 }
 
+// Gives row n a record; the pointer array grows by doubling.
+void ensure_slot(int n) {
+  if (n <= slotsG) return;
+  bool fresh = !barrayG;
+  barrayG = YVECTOR_GROW(barrayG, 0, n, YBLOCK *);
+  if (fresh) barrayG[0] = nullptr;
+  while (slotsG < n) barrayG[++slotsG] = new_record();
+}
+
 }  // namespace
 
 void Yblk_init() {
   adopt_pieces();
   numRowsG = 0;
+  declaredG = 0;
   currentG = 0;
   halfheightG = 0;
   total_row_lengthG = 0.0;
@@ -317,18 +338,13 @@ void Yblk_rows(int n) {
     return;
   }
   if (!poolG) Yblk_init();
-  numRowsG = n;
-  if (n > slotsG) {
-    barrayG = static_cast<YBLOCK **>(barrayG ? Ymalloc_realloc(barrayG, (long)(n + 1) * sizeof(YBLOCK *))
-                                             : Ymalloc_calloc(n + 1, sizeof(YBLOCK *)));
-    barrayG[0] = nullptr;
-    for (int i = slotsG + 1; i <= n; i++) barrayG[i] = new_record();
-    slotsG = n;
-  }
+  declaredG = n;
 }
 
 YBLOCK *Yblk_newrow(double x1, double y1, double x2, double y2, int vert) {
-  if (++currentG > numRowsG) count_message("\t%d specified vs %d found.\n\n\n", currentG);
+  if (++currentG > declaredG) count_message("\t%d specified vs %d found.\n\n\n", currentG);
+  ensure_slot(currentG);
+  if (currentG > numRowsG) numRowsG = currentG;
   double length = vert ? y2 - y1 : x2 - x1;
   double height = vert ? x2 - x1 : y2 - y1;
   total_row_lengthG += length;
@@ -343,6 +359,7 @@ YBLOCK *Yblk_newrow(double x1, double y1, double x2, double y2, int vert) {
     Yprogram_exit(1);
   }
   YBLOCK *b = barrayG[currentG];
+  free_row_lists(b);  // a record kept from an earlier read (one that failed, say)
   *b = YBLOCK{};
   b->row = b->user = b->super = currentG;
   b->left = x1;
@@ -539,7 +556,7 @@ int Yblk_mask_exceptions(int v) {
 }
 
 void Yblk_end() {
-  if (currentG != numRowsG) count_message("\t%d specified vs %d found\n\n\n", currentG);
+  if (currentG != declaredG) count_message("\t%d specified vs %d found\n\n\n", currentG);
   adopt_pieces();
   ubarrayG = barrayG;
   userRowsG = numRowsG;
@@ -561,7 +578,7 @@ int Yblk_delete_row(int row) {
   adopt_pieces();
   std::swap(barrayG[row], barrayG[numRowsG]);
   numRowsG--;
-  currentG = numRowsG;
+  currentG = declaredG = numRowsG;
   Yblk_end();
   return 1;
 }
@@ -572,7 +589,7 @@ void Yblk_free() {
   free_super();
   slotsG = 0;
   userRowsG = 0;
-  numRowsG = 0;
+  numRowsG = declaredG = 0;
   currentG = 0;
   halfheightG = 0;
   total_row_lengthG = 0.0;

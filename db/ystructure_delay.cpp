@@ -17,6 +17,10 @@ YSTRUCTURE_STATE &S = Ystructure_stateG;
 // The lookup context, created by the first template.
 struct LUCONTEXT {
   YHASH *templates;
+  // Templates a later definition of their name replaced: tables made
+  // before it still point to them.
+  YLUTEMPLATE **replaced;  // 1-based
+  int replaced_count;
   YLUTEMPLATE *templ;
   int mode;
   YDELAYTABLE *table;
@@ -71,7 +75,7 @@ void set_slot_kind(YDELAY *arc, int slot, int kind) {
 
 void append_value(float **vector, int *count, float value) {
   ++*count;
-  *vector = *vector ? YVECTOR_REALLOC(*vector, 1, *count, float) : YVECTOR_MALLOC(1, 1, float);
+  *vector = YVECTOR_GROW(*vector, 1, *count, float);
   (*vector)[*count] = value;
 }
 
@@ -290,7 +294,11 @@ void Ystructure_lu_init(const char *name) {
   YLUTEMPLATE *t = YCALLOC(1, YLUTEMPLATE);
   t->name = Ystructure_strdup(name ? name : "");
   // A later definition of a name is the one found; tables keep the earlier one.
-  Yhash_delete(luG->templates, t->name);
+  if (auto *earlier = static_cast<YLUTEMPLATE *>(Yhash_find(luG->templates, t->name))) {
+    luG->replaced = YVECTOR_GROW(luG->replaced, 1, ++luG->replaced_count, YLUTEMPLATE *);
+    luG->replaced[luG->replaced_count] = earlier;
+    Yhash_delete(luG->templates, t->name);
+  }
   Yhash_insert(luG->templates, t->name, t);
   luG->templ = t;
 }
@@ -336,6 +344,10 @@ void Ystructure_table_type(const char *template_name, int kind) {
   if (!t) {
     Ymessage_print2(YMSG_ERROR, routine, "Could not find timing template:%s\n",
                     template_name ? template_name : "");
+    // The values that follow belong to no table (not to the one before).
+    luG->templ = nullptr;
+    luG->mode = kind;
+    luG->table = nullptr;
     return;
   }
   luG->templ = t;

@@ -181,7 +181,7 @@ void Ystructure_free_boun(YBOUN *p) {
 
 void Ystructure_grow_points(double **x, double **y, int count, int *capacity) {
   if (*x && count < *capacity) return;
-  int n = (*x ? *capacity : 0) + 4;
+  int n = *x && *capacity > 2 ? 2 * *capacity : 4;
   if (n < count + 1) n = count + 1;
   *x = *x ? YVECTOR_REALLOC(*x, 1, n, double) : YVECTOR_MALLOC(1, n, double);
   *y = *y ? YVECTOR_REALLOC(*y, 1, n, double) : YVECTOR_MALLOC(1, n, double);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <unordered_map>
@@ -26,6 +27,28 @@ inline YTILEMAP_TILE *RT(YTILEMAP_TILE *t) { return t + t->above; }
 inline double RIGHT(YTILEMAP_TILE *t) { return TR(t)->x; }
 inline double TOP(YTILEMAP_TILE *t) { return RT(t)->y; }
 inline double below(double v) { return std::nextafter(v, -INFINITY); }
+
+// A file whose stitches are in range can still lead a walk round for ever:
+// every step of a walk over a map counts against a budget from its size.
+struct WalkOverrun {};
+long stepsS = LONG_MAX;
+inline YTILEMAP_TILE *step(YTILEMAP_TILE *t) {
+  if (--stepsS < 0) throw WalkOverrun{};
+  return t;
+}
+
+// Runs a walk over the map within its budget; null after a report when the
+// stitches went round.
+template <class Walk>
+YTILEMAP_TILE *bounded(TileMap *map, const char *routine, Walk walk) {
+  stepsS = 8 * map->count + 64;
+  try {
+    return walk();
+  } catch (const WalkOverrun &) {
+    Ymessage_print2(YMSG_ERROR, routine, "File %s is not a tile map: its stitches go round.\n", map->name);
+    return nullptr;
+  }
+}
 inline double above(double v) { return std::nextafter(v, INFINITY); }
 
 bool fail_write(FILE *fp, const char *name) {
@@ -156,39 +179,48 @@ void Ytilemap_free(TileMap *map) {
 
 void Ytilemap_rect(YTILEMAP_TILE *t, YRECT *rect) { *rect = {t->x, t->y, RIGHT(t), TOP(t)}; }
 
-YTILEMAP_TILE *Ytilemap_gotoPoint(YTILEMAP_TILE *t, YPOINT *point) {
+namespace {
+
+YTILEMAP_TILE *goto_point(YTILEMAP_TILE *t, YPOINT *point) {
   double x = point->x, y = point->y;
   if (!t || !(x >= -kEdge && x < kEdge && y >= -kEdge && y < kEdge)) return nullptr;
   if (y < t->y) {
-    do t = LB(t);
+    do t = step(LB(t));
     while (y < t->y);
   } else {
-    while (y >= TOP(t)) t = RT(t);
+    while (y >= TOP(t)) t = step(RT(t));
   }
   if (x < t->x) {
     do {
-      do t = BL(t);
+      do t = step(BL(t));
       while (x < t->x);
       if (y < TOP(t)) break;
-      do t = RT(t);
+      do t = step(RT(t));
       while (y >= TOP(t));
     } while (x < t->x);
   } else {
     while (x >= RIGHT(t)) {
-      do t = TR(t);
+      do t = step(TR(t));
       while (x >= RIGHT(t));
       if (y >= t->y) break;
-      do t = LB(t);
+      do t = step(LB(t));
       while (y < t->y);
     }
   }
   return t;
 }
 
+}  // namespace
+
+YTILEMAP_TILE *Ytilemap_gotoPoint(YTILEMAP_TILE *t, YPOINT *point) {
+  stepsS = LONG_MAX;
+  return goto_point(t, point);
+}
+
 YTILEMAP_TILE *Ytilemap_find(TileMap *map, double x, double y) {
   if (!map || !map->map) return nullptr;
   YPOINT p = {x, y};
-  YTILEMAP_TILE *t = Ytilemap_gotoPoint(map->start, &p);
+  YTILEMAP_TILE *t = bounded(map, "Ytilemap_find", [&] { return goto_point(map->start, &p); });
   if (t) map->start = t;
   return t;
 }
@@ -206,37 +238,41 @@ YTILEMAP_TILE *Ytilemap_enumerate(TileMap *map, YRECT *area, YTILEMAP_TILE *t) {
   if (a.x1 == a.x2) a.x2 = above(a.x1);
   if (a.y1 == a.y2) a.y2 = above(a.y1);
   if (a.x1 >= kEdge || a.y1 >= kEdge) return nullptr;
-  YTILEMAP_TILE *next = nullptr;
-  if (!t) {
-    YPOINT p = {a.x1, below(a.y2)};
-    t = Ytilemap_gotoPoint(map->start, &p);
-    next = TOP(t) > a.y1 ? t : nullptr;
-  } else {
-    YTILEMAP_TILE *r = TR(t);
-    if (r->x < a.x2) {
-      while (r->y >= a.y2) r = LB(r);
-      if (r->y >= t->y || t->y <= a.y1) next = r;
-    }
-    if (!next) {
-      bool over = false;
-      while (!next && !over && t->x > a.x1) {
-        if (t->y <= a.y1) {
-          over = true;
-          break;
+  YTILEMAP_TILE *next = bounded(map, "Ytilemap_enumerate", [&]() -> YTILEMAP_TILE * {
+    YTILEMAP_TILE *found = nullptr;
+    if (!t) {
+      YPOINT p = {a.x1, below(a.y2)};
+      t = goto_point(map->start, &p);
+      if (!t) return nullptr;
+      found = TOP(t) > a.y1 ? t : nullptr;
+    } else {
+      YTILEMAP_TILE *r = TR(t);
+      if (r->x < a.x2) {
+        while (r->y >= a.y2) r = step(LB(r));
+        if (r->y >= t->y || t->y <= a.y1) found = r;
+      }
+      if (!found) {
+        bool over = false;
+        while (!found && !over && t->x > a.x1) {
+          if (t->y <= a.y1) {
+            over = true;
+            break;
+          }
+          YTILEMAP_TILE *d = LB(t), *l = BL(t);
+          if (d->y >= l->y || l->y <= a.y1)
+            found = d;
+          else
+            t = step(l);
         }
-        YTILEMAP_TILE *d = LB(t), *l = BL(t);
-        if (d->y >= l->y || l->y <= a.y1)
-          next = d;
-        else
-          t = l;
-      }
-      if (!next && !over) {
-        YTILEMAP_TILE *d = LB(t);
-        while (RIGHT(d) <= a.x1) d = TR(d);
-        if (TOP(d) > a.y1) next = d;
+        if (!found && !over) {
+          YTILEMAP_TILE *d = LB(t);
+          while (RIGHT(d) <= a.x1) d = step(TR(d));
+          if (TOP(d) > a.y1) found = d;
+        }
       }
     }
-  }
+    return found;
+  });
   if (next) map->start = next;
   return next;
 }

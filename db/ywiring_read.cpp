@@ -96,6 +96,11 @@ void on_component(void *user, char *name, char *model_name) {
   s->skip = 0;
   s->row = 0;
   s->inst = nullptr;
+  if (!name || !model_name) {
+    Ymessage_print2(YMSG_ERROR, "wiring_instance", "Component without a name or a model near line %d ignored.\n",
+                    def_line());
+    return;
+  }
   if (instarrayG) {
     if (YINST *inst = Ystructure_inst_find(name)) {
       Ystructure_sigbind_setup(inst, inst->model);
@@ -153,7 +158,9 @@ void on_component_place(void *user, int, double x, double y, YORIENT orient) {
 }
 
 void on_components_end(void *user) {
-  if (state_of(user)->created) Ystructure_instance_end();
+  WiringState *s = state_of(user);
+  if (s->created) Ystructure_instance_end();
+  s->created = 0;
 }
 
 void on_net(void *user, char *name, int group) {
@@ -368,5 +375,9 @@ int Ywiring_read(const char *filename, int, int flags) {
     cb->userdata[slot] = &state;
 
   Yrouting_net_create((flags & YWIRING_CREATE_NETS) ? 1 : 0);
-  return Ydef_read(filename, 0, 1);
+  int result = Ydef_read(filename, 0, 1);
+  // A read that stopped inside COMPONENTS still files what it created, so
+  // that the instance array holds every instance counted.
+  if (state.created) Ystructure_instance_end();
+  return result;
 }

@@ -6,6 +6,12 @@
 // padded to 32 bytes so that blocks start 16-byte aligned, and a chunk
 // together with the heap's two 8-byte tags fills whole 512-byte units.  A
 // card (block address, next card) is 16 bytes.
+//
+// In the sanitizer build every block is followed by a poisoned red zone, and
+// blocks not handed out are poisoned, so that overflows inside a chunk and
+// uses of freed blocks are reported too.
+#include <sanitizer/asan_interface.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -34,6 +40,11 @@ constexpr long UNIT = 512;
 constexpr long MIN_COUNT = 8;
 constexpr long TABLE_GROWTH = 4000;
 constexpr long MAX_BLOCK = 0x7fffffff;
+#ifdef ZORVEX_SANITIZE
+constexpr long RED_ZONE = 16;
+#else
+constexpr long RED_ZONE = 0;
+#endif
 
 }  // namespace
 
@@ -57,6 +68,9 @@ int blk_first_freeG = -1;
 int blk_enabledG;
 
 inline char *blocks_of(YBLKCHUNK *c) { return reinterpret_cast<char *>(c) + CHUNK_HEAD; }
+
+// Distance between the blocks of a pool: the block and its red zone.
+inline long stride_of(const YBLKPOOL &p) { return p.size + RED_ZONE; }
 
 // Heap bytes of a chunk for n blocks of s bytes: with the heap's tags a whole
 // number of 512-byte units.
@@ -167,17 +181,22 @@ void *Ymalloc_blk(int id, long size) {
     p->free_list = card->next;
     card->next = p->spare_cards;
     p->spare_cards = card;
+    ASAN_UNPOISON_MEMORY_REGION(card->block, p->size);
     return card->block;
   }
   YBLKCHUNK *c = p->chunks;
+  long stride = stride_of(*p);
   if (!c || c->used == c->capacity) {
-    c = make_chunk(p->count, p->size);
+    c = make_chunk(p->count, stride);
     if (!c) return nullptr;
+    ASAN_POISON_MEMORY_REGION(blocks_of(c), c->capacity * stride);
     c->next = p->chunks;
     p->chunks = c;
     if (p->reset) p->count = 0;
   }
-  return blocks_of(c) + c->used++ * static_cast<long>(p->size);
+  char *block = blocks_of(c) + c->used++ * stride;
+  ASAN_UNPOISON_MEMORY_REGION(block, p->size);
+  return block;
 }
 
 void *Ycalloc_blk(int id, long size) {
@@ -200,6 +219,7 @@ void Yfree_blk(int id, void *block) {
   card->block = block;
   card->next = p->free_list;
   p->free_list = card;
+  ASAN_POISON_MEMORY_REGION(block, p->size);
 }
 
 int Yfree_blk_fin(int id) {
@@ -250,7 +270,7 @@ void *Ymalloc_blk_enumerate(int id, YBLKCURSOR *cursor) {
     cursor->index = -1;  // stays at the end
     return nullptr;
   }
-  return blocks_of(c) + cursor->index++ * static_cast<long>(p->size);
+  return blocks_of(c) + cursor->index++ * stride_of(*p);
 }
 
 // ---------------------------------------------------------------------------
@@ -299,13 +319,14 @@ void compact_in_place(YBLKPOOL &p, YHASH *set) {
   for (YBLKCHUNK **link = &p.chunks; *link;) {
     YBLKCHUNK *c = *link;
     char *b = blocks_of(c);
+    long stride = stride_of(p);
     bool empty = c->used == c->capacity;
-    for (long i = 0; empty && i < c->used; ++i) empty = Yhash_find(set, b + i * p.size) != nullptr;
+    for (long i = 0; empty && i < c->used; ++i) empty = Yhash_find(set, b + i * stride) != nullptr;
     if (!empty) {
       link = &c->next;
       continue;
     }
-    for (long i = 0; i < c->used; ++i) Yhash_delete(set, b + i * p.size);
+    for (long i = 0; i < c->used; ++i) Yhash_delete(set, b + i * stride);
     *link = c->next;
     Ymalloc_free(c);
     freed = true;
@@ -338,11 +359,11 @@ void logic_error(const char *routine) { Ymessage_print(YMSG_ERROR, routine, "Log
 
 YHASH *compact_moving(YBLKPOOL &p, YHASH *set) {
   Slots slots;
-  slots.size = p.size;
+  slots.size = stride_of(p);
   std::vector<YBLKCHUNK *> untouched;
   for (YBLKCHUNK *c = p.chunks; c; c = c->next) {
     bool listed = c == p.chunks && c->used < c->capacity;
-    for (long i = 0; !listed && i < c->used; ++i) listed = Yhash_find(set, blocks_of(c) + i * p.size) != nullptr;
+    for (long i = 0; !listed && i < c->used; ++i) listed = Yhash_find(set, blocks_of(c) + i * slots.size) != nullptr;
     if (listed)
       slots.add(c);
     else
@@ -357,7 +378,9 @@ YHASH *compact_moving(YBLKPOOL &p, YHASH *set) {
     while (back >= 0 && is_free(back)) --back;
     if (front >= back) break;
     char *from = slots.address(back), *to = slots.address(front);
+    ASAN_UNPOISON_MEMORY_REGION(to, p.size);
     memcpy(to, from, p.size);
+    ASAN_POISON_MEMORY_REGION(from, p.size);
     if (!moves) moves = Yhash_init_pointer(64);
     Yhash_insert(moves, from, to);
     if (slots.handed_out(front) && !Yhash_delete(set, to)) logic_error("blk_move");
@@ -375,7 +398,7 @@ YHASH *compact_moving(YBLKPOOL &p, YHASH *set) {
     if (keep < 0) keep = 0;
     const char *routine = keep > 0 ? "blk_set_index" : "blk_free_pool_spaces";
     for (long i = keep; i < c->used; ++i)
-      if (!Yhash_delete(set, blocks_of(c) + i * p.size)) logic_error(routine);
+      if (!Yhash_delete(set, blocks_of(c) + i * slots.size)) logic_error(routine);
     if (keep > 0) {
       c->used = keep;
       slots.chunks[kept_chunks++] = c;

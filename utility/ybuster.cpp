@@ -25,23 +25,40 @@ Buster busterG;
 
 bool same(const YPOINT &a, const YPOINT &b) { return a.x == b.x && a.y == b.y; }
 
+// Removes p[i] where `drop(before, at, after)` holds, wrapping round on a
+// closed list, until no point qualifies.  One pass with a stack: a point
+// stays while it does not qualify between the last point kept and the next
+// one; then the points at the seam of a closed list are looked at again.
+template <class Drop>
+void drop_points(std::vector<YPOINT> &p, bool closed, Drop drop) {
+  std::vector<YPOINT> kept;
+  kept.reserve(p.size());
+  for (const YPOINT &v : p) {
+    while (kept.size() >= 2 && drop(kept[kept.size() - 2], kept.back(), v)) kept.pop_back();
+    kept.push_back(v);
+  }
+  size_t first = 0;  // kept[first..] is the list
+  while (closed && kept.size() - first > 2) {
+    size_t m = kept.size();
+    if (drop(kept[m - 2], kept[m - 1], kept[first]))
+      kept.pop_back();
+    else if (drop(kept[m - 1], kept[first], kept[first + 1]))
+      first++;
+    else
+      break;
+  }
+  p.assign(kept.begin() + static_cast<long>(first), kept.end());
+}
+
 // Drops repeats (the closing copy included) and points inside straight edges.
 void simplify(std::vector<YPOINT> &p) {
   std::vector<YPOINT> q;
   for (const YPOINT &v : p)
     if (q.empty() || !same(q.back(), v)) q.push_back(v);
   while (q.size() > 1 && same(q.front(), q.back())) q.pop_back();
-  bool changed = true;
-  while (changed && q.size() > 2) {
-    changed = false;
-    for (size_t i = 0; i < q.size() && q.size() > 2; i++) {
-      const YPOINT &a = q[(i + q.size() - 1) % q.size()], &b = q[i], &c = q[(i + 1) % q.size()];
-      if ((a.x == b.x && b.x == c.x) || (a.y == b.y && b.y == c.y)) {
-        q.erase(q.begin() + static_cast<long>(i));
-        changed = true;
-      }
-    }
-  }
+  drop_points(q, true, [](const YPOINT &a, const YPOINT &b, const YPOINT &c) {
+    return (a.x == b.x && b.x == c.x) || (a.y == b.y && b.y == c.y);
+  });
   p.swap(q);
 }
 
@@ -220,30 +237,6 @@ static int rewrite(double *x, double *y, int n, void (*clean)(std::vector<YPOINT
   if (closed && !p.empty()) p.push_back(p.front());
   for (size_t i = 0; i < p.size(); i++) x[i + 1] = p[i].x, y[i + 1] = p[i].y;
   return static_cast<int>(p.size());
-}
-
-// Removes p[i] where `drop(before, at, after)` holds, wrapping round on a
-// closed list, until no point qualifies.
-template <class Drop>
-static void drop_points(std::vector<YPOINT> &p, bool closed, Drop drop) {
-  for (bool changed = true; changed;) {
-    changed = false;
-    for (size_t i = 0; i < p.size() && p.size() > 1;) {
-      size_t m = p.size();
-      bool inner = i > 0 && i + 1 < m;
-      if (!inner && !(closed && m > 2)) {
-        i++;
-        continue;
-      }
-      const YPOINT &a = p[(i + m - 1) % m], &c = p[(i + 1) % m];
-      if (drop(a, p[i], c)) {
-        p.erase(p.begin() + static_cast<long>(i));
-        changed = true;
-      } else {
-        i++;
-      }
-    }
-  }
 }
 
 static void remove_degenerate(std::vector<YPOINT> &p, bool closed) {

@@ -336,6 +336,14 @@ FILE *Yfile_open(const char *path, const char *mode, int flags) {
   if (!path || !mode) return nullptr;
   if (mode[0] != 'Z') {
     FILE *fp = fopen(path, mode);
+    struct stat st;
+    if (fp && mode[0] == 'r' && fstat(fileno(fp), &st) == 0 && S_ISDIR(st.st_mode)) {
+      // A directory opens for reading and reads as an empty file: always said.
+      fclose(fp);
+      Ymessage_print2(YMSG_ERROR, "Yfile_open", "%s is a directory, not a file.\n", Yfile_msg_path(path));
+      if (fatal) Yprogram_exit(1);
+      return nullptr;
+    }
     if (!fp && (flags & (YFILE_FATAL | YFILE_REPORT))) {
       Ymessage_syserr(fatal, "Yfile_open", "could not open file %s for %s.\n", Yfile_msg_path(path),
                       mode[0] == 'r' ? "reading" : "writing");

@@ -2,6 +2,8 @@
 // tokens, the reserved-word lookup and the string table.
 #include "ylex.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -347,6 +349,14 @@ bool open_file(YLEX *lex, const char *path, int report) {
   return true;
 }
 
+// Ends the input at a NUL byte: such a file is no text.
+bool not_text(YLEX *lex) {
+  Ymessage_print2(YMSG_ERROR, "Ylex", "NUL byte on line %d of %s: not a text file; the rest is not read.\n",
+                  lex->line_number + 1, lex->filename ? lex->filename : "the input");
+  lex->broken = 1;
+  return false;
+}
+
 // Reads one line of the current input into the line buffer; false at its end.
 bool read_line(YLEX *lex) {
   YDSTRING *ds = lex->line;
@@ -362,15 +372,21 @@ bool read_line(YLEX *lex) {
         Ymessage_dstring_setlength(ds, len);
       }
       char *at = ds->text + ds->length;
-      if (!fgets(at, static_cast<int>(std::min<long>(ds->capacity - ds->length, INT_MAX)), lex->stream)) break;
-      ds->length += static_cast<long>(strlen(at));
+      long space = std::min<long>(ds->capacity - ds->length, INT_MAX);
+      if (!fgets(at, static_cast<int>(space), lex->stream)) break;
+      long got = static_cast<long>(strlen(at));
+      ds->length += got;
       if (ds->length && ds->text[ds->length - 1] == '\n') break;
+      // fgets stops at a newline, at the end of the file or with the buffer
+      // full: a shorter piece ended at a NUL byte.
+      if (got < space - 1 && !feof(lex->stream)) return not_text(lex);
     }
     if (!ds->length) return false;
   } else {
     if (!lex->pos || lex->pos >= lex->end) return false;
     char *nl = static_cast<char *>(memchr(lex->pos, '\n', lex->end - lex->pos));
     char *stop = nl ? nl : lex->end;
+    if (memchr(lex->pos, '\0', stop - lex->pos)) return not_text(lex);
     Ymessage_dstring_append(ds, lex->pos, stop - lex->pos);
     lex->pos = nl ? nl + 1 : lex->end;
   }
@@ -383,10 +399,19 @@ bool read_line(YLEX *lex) {
 // With resume, an including file whose line still has words continues there.
 bool next_line(YLEX *lex, bool resume) {
   for (;;) {
+    if (lex->broken) return false;
     if (lex->reopen && !Ylex_open_input(lex)) {
       // Could not reopen: this input is over.
     } else if (read_line(lex)) {
       return true;
+    }
+    if (lex->broken) return false;
+    if (lex->in_comment) {
+      Ymessage_print2(YMSG_ERROR, "Ylex", "Comment begun on line %d of %s is not ended.\n", lex->in_comment,
+                      lex->filename ? lex->filename : "the input");
+      lex->in_comment = 0;
+      lex->broken = 1;
+      return false;
     }
     if (lex->filter) lex->filter(nullptr);
     if (!lex->deck || !Ydeck_size(lex->deck)) return false;
@@ -417,39 +442,39 @@ void separate_colons(YLEX *lex) {
   int n = 0;
   for (int i = 0; i < lex->nwords; ++i) {
     char *w = lex->words[i];
-    if (starts_quote(lex, w[0])) {
-      char q = w[0];
-      char *close = strchr(w + 1, q);
-      while (!close && i + 1 < lex->nwords) {
+    // A quote that begins a word, or what is left of one after a colon,
+    // keeps its string whole, as the token reader takes it.
+    while (w) {
+      char *c;
+      if (starts_quote(lex, w[0])) {
+        char q = w[0];
+        char *close = strchr(w + 1, q);
+        while (!close && i + 1 < lex->nwords) {
+          lex->words2[n++] = w;
+          w = lex->words[++i];
+          close = strchr(w, q);
+        }
+        if (!close) {
+          Ymessage_print2(YMSG_ERROR, "ylex_separate_colons", "quote mismatch on line:%d\n", lex->line_number);
+          lex->words2[n++] = w;
+          w = nullptr;
+          break;
+        }
+        // The part after the closing quote is split like any word.
+        c = strchr(close + 1, ':');
+        if (!c) break;
+        *c = '\0';
         lex->words2[n++] = w;
-        w = lex->words[++i];
-        close = strchr(w, q);
+      } else {
+        c = strchr(w, ':');
+        if (!c) break;
+        *c = '\0';
+        if (c > w) lex->words2[n++] = w;
       }
-      if (!close) {
-        Ymessage_print2(YMSG_ERROR, "ylex_separate_colons", "quote mismatch on line:%d\n", lex->line_number);
-        lex->words2[n++] = w;
-        continue;
-      }
-      // The part after the closing quote is split like any word.
-      char *c = strchr(close + 1, ':');
-      if (!c) {
-        lex->words2[n++] = w;
-        continue;
-      }
-      *c = '\0';
-      lex->words2[n++] = w;
       lex->words2[n++] = const_cast<char *>(lex->colon_text);
       w = c + 1;
     }
-    for (;;) {
-      char *c = strchr(w, ':');
-      if (!c) break;
-      *c = '\0';
-      if (c > w) lex->words2[n++] = w;
-      lex->words2[n++] = const_cast<char *>(lex->colon_text);
-      w = c + 1;
-    }
-    if (*w) lex->words2[n++] = w;
+    if (w && *w) lex->words2[n++] = w;
   }
   std::swap(lex->words, lex->words2);
   std::swap(lex->word_capacity, lex->words2_capacity);
@@ -512,7 +537,8 @@ int quoted_token(YLEX *lex) {
   char *start = lex->words[lex->word_index];
   char q = start[0];
   char *close = strchr(start + 1, q);
-  while (!close && lex->words_left > 1) {
+  // A colon word stands for a colon cut out of the line: the string ends before it.
+  while (!close && lex->words_left > 1 && lex->words[lex->word_index + 1] != lex->colon_text) {
     char *w = lex->words[lex->word_index];
     char *e = w + strlen(w);
     *e = ' ';
@@ -759,7 +785,10 @@ int Ylex_lookup(YLEX *lex, const char *word) {
       }
       key = f;
     }
-    if (YRESERVED *e = find_reserved(lex, key)) {
+    // The words INTEGER and FLOAT only name the number tokens: as words
+    // they are strings, never numbers without a value.
+    YRESERVED *e = find_reserved(lex, key);
+    if (e && e->token != lex->integer_token && e->token != lex->float_token) {
       set_value_ptr(lex, e->name);
       if (e->flags & YLEX_RESERVED_TOKEN) return e->token;
     }
@@ -771,6 +800,12 @@ int Ylex_yylex(YLEX *lex) {
   for (;;) {
     if (lex->words_left <= 0) {
       if (!next_line(lex, true)) {
+        if (lex->broken == 1) {
+          lex->broken = 2;
+          yytext = const_cast<char *>("");
+          set_value_ptr(lex, "");
+          return YLEX_ERROR_TOKEN;
+        }
         yytext = nullptr;
         return 0;
       }
@@ -788,7 +823,7 @@ int Ylex_yylex(YLEX *lex) {
         continue;
       }
       if (w[0] == '/' && w[1] == '*' && !w[2]) {
-        lex->in_comment = 1;
+        lex->in_comment = lex->line_number;  // for the message when it is not ended
         consume_word(lex);
         continue;
       }
@@ -816,11 +851,34 @@ int Ylex_yylex(YLEX *lex) {
   }
 }
 
+long Ylex_records_left(YLEX *lex, long min_bytes) {
+  if (!lex || min_bytes < 1 || (lex->deck && Ydeck_size(lex->deck))) return LONG_MAX;
+  long left;
+  if (lex->input_type == YLEX_STREAM) {
+    struct stat st;
+    int fd = lex->stream ? fileno(lex->stream) : -1;
+    long at = fd >= 0 ? ftell(lex->stream) : -1;
+    if (at < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return LONG_MAX;
+    left = static_cast<long>(st.st_size) - at;
+  } else {
+    if (!lex->pos || !lex->end) return LONG_MAX;
+    left = lex->end - lex->pos;
+  }
+  if (lex->line) left += lex->line->length;
+  return left / min_bytes;
+}
+
 // ---- Include files -------------------------------------------------------------
 
 int Ylex_nested_file(YLEX *lex, const char *path, int flags) {
   if (lex->input_type == YLEX_BUFFER) {
     Ymessage_print2(YMSG_ERROR, "Ylex_nested_file", "Include file is not supported for buffer option\n");
+    return 0;
+  }
+  if (lex->deck && Ydeck_size(lex->deck) >= YLEX_INCLUDE_DEPTH) {
+    Ymessage_print2(YMSG_ERROR, "Ylex_nested_file", "Include files nested deeper than %d: %s not included.\n",
+                    YLEX_INCLUDE_DEPTH, path ? path : "");
+    lex->broken = 1;
     return 0;
   }
   YLEX_INPUT *current = save_input(lex);
@@ -918,6 +976,7 @@ void Ylex_rewind(YLEX *lex) {
     lex->pos = lex->start;
   lex->line_number = 0;
   lex->in_comment = 0;
+  lex->broken = 0;
   clear_words(lex);
 }
 

@@ -126,7 +126,14 @@ struct YLEX {
   long tokcap;
   char *foldbuf;              // case-folded copy of a word for lookup modes 2 and 3
   long foldcap;
+  // Set when the input cannot be read on (a NUL byte, a comment left open at
+  // the end of a file, include files nested too deep): the lexer has said
+  // why, answers YLEX_ERROR_TOKEN once and then the end of all input.
+  int broken;
 };
+
+// The grammars' error token: a parser takes it as a syntax error.
+constexpr int YLEX_ERROR_TOKEN = 256;
 
 // Text of the current token.
 extern char *yytext;
@@ -141,9 +148,17 @@ int Ylex_openflags(YLEX *lexer, int flags);  // sets them when non-zero; answers
 int Ylex_yylex(YLEX *lexer);                 // 0 at the end of all input
 int Ylex_lookup(YLEX *lexer, const char *word);
 int Ylex_genstring(YLEX *lexer, int n);  // n < 0 only reads the count
+// How many records of at least min_bytes each the rest of the input can
+// still hold (the current line and what follows it); LONG_MAX when that
+// cannot be known (a pipe, a compressed file, include files).  A count read
+// from a file sizes nothing beyond it.
+long Ylex_records_left(YLEX *lexer, long min_bytes);
 
 // Include files.  Flags: 1 read it now (else after everything else), 2 report
-// an open failure, 4 open it only when its turn comes.  1 when included.
+// an open failure, 4 open it only when its turn comes.  1 when included; 0
+// also for files nested deeper than YLEX_INCLUDE_DEPTH (a file that includes
+// itself), which breaks the input.
+constexpr int YLEX_INCLUDE_DEPTH = 64;
 int Ylex_nested_file(YLEX *lexer, const char *path, int flags);
 int Ylex_adjust_nested_file(YLEX *lexer, const char *name, const char *including_path);
 int Ylex_open_input(YLEX *lexer);

@@ -20,8 +20,12 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#ifdef ZORVEX_SANITIZE
+#include <sanitizer/allocator_interface.h>
+#endif
 
 #include "ymessage.h"
 #include "yprogram.h"
@@ -33,9 +37,6 @@ constexpr long ALIGN = 16;          // payload alignment and size granularity
 constexpr long MIN_BLOCK = 32;      // two tags and two links
 constexpr long GUARD = 32;          // region guard block
 constexpr long REGION_OVERHEAD = TAG + GUARD + TAG;
-constexpr long MIN_REGION = 261632;
-constexpr long MAP_MIN = 2097152;   // smallest new mapping
-constexpr long MB_THRESHOLD = 0xa00000;
 constexpr long MAX_REQUEST = LONG_MAX / 4;
 constexpr int NCLASS = 16;
 constexpr int MSG_INNER = 0x08;     // raised where a hook may be allocating
@@ -79,8 +80,6 @@ struct Heap {
 Heap heapG;
 
 inline long &tag_at(char *p) { return *reinterpret_cast<long *>(p); }
-inline Block *block_of(void *payload) { return reinterpret_cast<Block *>(static_cast<char *>(payload) - TAG); }
-inline char *payload_of(Block *b) { return reinterpret_cast<char *>(b) + TAG; }
 inline long &trailer(Block *b, long size) { return tag_at(reinterpret_cast<char *>(b) + size - TAG); }
 inline Block *at(char *p) { return reinterpret_cast<Block *>(p); }
 
@@ -89,6 +88,58 @@ inline int size_class(long s) {
   int k = 63 - __builtin_clzl(static_cast<unsigned long>(s)) - 5;
   return k < NCLASS - 1 ? k : NCLASS - 1;
 }
+
+void raise_corrupt() {
+  heapG.error = YMALLOC_ERR_CORRUPT;
+  errno = YMALLOC_ERR_CORRUPT;
+  raise(SIGUSR1);
+}
+
+void no_memory(long bytes, long need) {
+  heapG.error = YMALLOC_ERR_NOMEM;
+  char text[128];
+  snprintf(text, sizeof text, "Last requested size:%ld bytes required size:%ld bytes\n", bytes, need);
+  malloc_error(text);
+}
+
+#ifdef ZORVEX_SANITIZE
+// The sanitizer build hands out blocks of the system allocator, so that the
+// address sanitizer sees every overflow and every use after free; in use and
+// peak count the payloads, allocated only grows.
+void *heapNew(long bytes, bool &nomem) {
+  Heap &h = heapG;
+  void *p = bytes > MAX_REQUEST ? nullptr : malloc(bytes);
+  if (!p) {
+    no_memory(bytes, bytes);
+    nomem = true;
+    return nullptr;
+  }
+  long size = static_cast<long>(__sanitizer_get_allocated_size(p));
+  h.in_use += size;
+  h.allocated += size;
+  if (h.in_use > h.peak) h.peak = h.in_use;
+  return p;
+}
+
+void release(void *ptr, const char *routine, const char *nil_text) {
+  if (!ptr) {
+    Ymessage_print(YMSG_WARNING | MSG_INNER, routine, nil_text);
+    return;
+  }
+  if (__sanitizer_get_ownership(ptr)) heapG.in_use -= static_cast<long>(__sanitizer_get_allocated_size(ptr));
+  free(ptr);  // a pointer the allocator does not own is the sanitizer's report
+}
+
+long block_size(void *ptr) {
+  return ptr && __sanitizer_get_ownership(ptr) ? static_cast<long>(__sanitizer_get_allocated_size(ptr)) : -1;
+}
+#else
+constexpr long MIN_REGION = 261632;
+constexpr long MAP_MIN = 2097152;   // smallest new mapping
+constexpr long MB_THRESHOLD = 0xa00000;
+
+inline Block *block_of(void *payload) { return reinterpret_cast<Block *>(static_cast<char *>(payload) - TAG); }
+inline char *payload_of(Block *b) { return reinterpret_cast<char *>(b) + TAG; }
 
 inline void set_tags(Block *b, long t) {
   b->tag = t;
@@ -128,12 +179,6 @@ void unlink_block(Block *b) {
 inline bool in_use_tags(Block *b) {
   long t = b->tag;
   return t < 0 && -t >= MIN_BLOCK && -t <= heapG.allocated && (-t & (ALIGN - 1)) == 0 && trailer(b, -t) == t;
-}
-
-void raise_corrupt() {
-  heapG.error = YMALLOC_ERR_CORRUPT;
-  errno = YMALLOC_ERR_CORRUPT;
-  raise(SIGUSR1);
 }
 
 void compose_status() {
@@ -250,13 +295,6 @@ bool heap_init() {
   return true;
 }
 
-void no_memory(long bytes, long need) {
-  heapG.error = YMALLOC_ERR_NOMEM;
-  char text[128];
-  snprintf(text, sizeof text, "Last requested size:%ld bytes required size:%ld bytes\n", bytes, need);
-  malloc_error(text);
-}
-
 // Finds a free block of at least `need` bytes: a bounded walk of its own
 // class, then the head of the next non-empty higher class.
 Block *find_block(long need, bool &corrupt) {
@@ -330,16 +368,6 @@ void *heapNew(long bytes, bool &nomem) {
   return payload_of(b);
 }
 
-void *allocate(long bytes) {
-  bool nomem = false;
-  void *p = heapNew(bytes, nomem);
-  if (nomem) {
-    Ymessage_print(YMSG_ERROR | MSG_INNER, nullptr, "FATAL!  Must exit.\n");
-    Yprogram_exit(1);
-  }
-  return p;
-}
-
 void release(void *ptr, const char *routine, const char *nil_text) {
   Heap &h = heapG;
   if (!ptr) {
@@ -374,6 +402,23 @@ void release(void *ptr, const char *routine, const char *nil_text) {
   file_block(b, size);
 }
 
+long block_size(void *ptr) {
+  if (!ptr || (reinterpret_cast<uintptr_t>(ptr) & (ALIGN - 1)) != 0) return -1;
+  Block *b = block_of(ptr);
+  return in_use_tags(b) ? -b->tag - 2 * TAG : -1;
+}
+#endif
+
+void *allocate(long bytes) {
+  bool nomem = false;
+  void *p = heapNew(bytes, nomem);
+  if (nomem) {
+    Ymessage_print(YMSG_ERROR | MSG_INNER, nullptr, "FATAL!  Must exit.\n");
+    Yprogram_exit(1);
+  }
+  return p;
+}
+
 }  // namespace
 
 void *Ymalloc_malloc(long bytes) {
@@ -399,13 +444,12 @@ void *Ymalloc_calloc(long count, long size) {
 void *Ymalloc_realloc(void *ptr, long bytes) {
   void *fresh = Ymalloc_malloc(bytes);
   if (!ptr || !fresh) return fresh;
-  Block *old = block_of(ptr);
-  if (!in_use_tags(old)) {
+  long keep = block_size(ptr);
+  if (keep < 0) {
     release(fresh, "malloc_free", nullptr);
     raise_corrupt();
     return nullptr;
   }
-  long keep = -old->tag - 2 * TAG;
   memcpy(fresh, ptr, keep < bytes ? keep : bytes);
   release(ptr, "malloc_free", nullptr);
   return fresh;
@@ -538,11 +582,7 @@ int Ymalloc_check() {
   return 0;
 }
 
-long Ymalloc_block_size(void *ptr) {
-  if (!ptr || (reinterpret_cast<uintptr_t>(ptr) & (ALIGN - 1)) != 0) return -1;
-  Block *b = block_of(ptr);
-  return in_use_tags(b) ? -b->tag - 2 * TAG : -1;
-}
+long Ymalloc_block_size(void *ptr) { return block_size(ptr); }
 
 long Ymalloc_check_object(void *ptr) {
   long size = Ymalloc_block_size(ptr);

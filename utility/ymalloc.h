@@ -41,6 +41,11 @@ void *Yvector_alloc(long lo, long hi, long elsize);
 void *Yvector_calloc(long lo, long hi, long elsize);
 void *Yvector_realloc(void *vec, long lo, long hi, long elsize);
 void Yvector_free(void *vec, long lo, long elsize);
+// The vector made able to hold lo..hi: when its block is too small, it moves
+// to one with room for twice as many elements (a null vector is allocated),
+// so that a vector filled one element at a time grows in amortised constant
+// time.
+void *Yvector_grow(void *vec, long lo, long hi, long elsize);
 
 // Typed conveniences over the heap and vectors.
 #define YMALLOC(n, type) ((type *)Ymalloc_malloc((long)(n) * (long)sizeof(type)))
@@ -51,6 +56,7 @@ void Yvector_free(void *vec, long lo, long elsize);
 #define YVECTOR_CALLOC(lo, hi, type) ((type *)Yvector_calloc((lo), (hi), (long)sizeof(type)))
 #define YVECTOR_REALLOC(v, lo, hi, type) ((type *)Yvector_realloc((v), (lo), (hi), (long)sizeof(type)))
 #define YVECTOR_FREE(v, lo) Yvector_free((v), (lo), (long)sizeof(*(v)))
+#define YVECTOR_GROW(v, lo, hi, type) ((type *)Yvector_grow((v), (lo), (hi), (long)sizeof(type)))
 
 // Block pools.  An identifier <= 0 means "no pool": every call then uses the heap.
 struct YBLKCURSOR {

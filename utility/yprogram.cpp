@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include "ymessage.h"
@@ -84,6 +85,14 @@ void Yprogram_exit(int code) {
 
   if (!(errors == 0 && Ymessage_get_mode() == YMSGMODE_SILENT)) Ymessage_mode(YMSGMODE_VERBOSE);
 
+  // An exit function may abandon the exit by throwing (a harness that reads
+  // many inputs in one process does); the next exit then runs in full.
+  struct Abandon {
+    ProgramRecord &p;
+    ~Abandon() {
+      if (std::uncaught_exceptions()) p.exiting = false;
+    }
+  } abandon{p};
   if (p.exit_func) p.exit_func(value);
 
   const char *name = Yprogram_getName();

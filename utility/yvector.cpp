@@ -59,6 +59,14 @@ void Yvector_free(void *vec, long lo, long elsize) {
   if (vec) Ymalloc_free(block_of(vec, lo, elsize));
 }
 
+void *Yvector_grow(void *vec, long lo, long hi, long elsize) {
+  if (!range_ok(lo, hi, "Yvector_grow")) return nullptr;
+  long room = vec ? Yvector_block_size(vec, lo, elsize) / elsize : 0;
+  if (room > hi - lo) return vec;
+  long want = hi - lo + 1 > 2 * room ? hi - lo + 1 : 2 * room;
+  return Yvector_realloc(vec, lo, lo + want - 1, elsize);
+}
+
 long Yvector_block_size(void *vec, long lo, long elsize) {
   if (!vec) return -1;
   long size = Ymalloc_block_size(block_of(vec, lo, elsize));

@@ -159,8 +159,10 @@ TEST_F(DbDelay, TableErrors) {
     void (*call)();
     const char *message;
   } cases[] = {
-      {[] { Ystructure_table_type("nosuch", 1); }, "Could not find timing template:nosuch\n"},
       {[] { Ystructure_table_index(3), Ystructure_table_add(1); }, "Invalid vindex:3\n"},
+      {[] { Ystructure_table_type("nosuch", 1); }, "Could not find timing template:nosuch\n"},
+      // What follows an unknown template belongs to no table.
+      {[] { Ystructure_table_index(1), Ystructure_table_add(1); }, "Delay table not allocated.\n"},
       {[] { Ystructure_table_type("tt", 13); }, "Unknown table type.\n"},
       {[] { Ystructure_lu_variable(1, "SIDEWAYS"); }, "Unknown template variable:SIDEWAYS\n"},
   };
