@@ -50,6 +50,19 @@ void lift_abutted_top_row() {
   regionTG += lift;
 }
 
+// Grows one side's extents with the pin tiles, keepouts and unused pins of a
+// row instance, drawing nothing.
+void measure_row(YINST *inst, int top) {
+  if (!inst) return;
+  for (YGPIN *g = inst->pins; g; g = g->next) {
+    auto *p = static_cast<RouterGpin *>(g);
+    for (int i = 1; i <= p->ntiles; i++)
+      if (p->tiles[i].data) update_layer_extent(&p->tiles[i].rect, p->tiles[i].data->layer, top);
+  }
+  add_keepouts(PLANE_REAL, inst, 0, 0);
+  add_unused_mpins(PLANE_REAL, inst, 0, 0, nullptr, nullptr);
+}
+
 }  // namespace
 
 void update_layer_extent(YRECT *rect, int layer, int top) {
@@ -186,4 +199,11 @@ void build_routing_database(Tcl_Interp *interp) {
   fill_routing_planes(interp);
   mark_cut_layer_keepouts();
   for (int i = 1; i <= n; i++) Ytile_build_lookup(rtilesG[i]);
+}
+
+void recompute_boundary() {
+  if ((umodeG & 0x8) || !layer_extent_topG) return;
+  empty_extents();
+  measure_row(top_row_instG, 1);
+  measure_row(bot_row_instG, 0);
 }

@@ -152,6 +152,11 @@ int calc_density(int recompute, double height);
 double max_top_row_height();
 double max_bot_row_height();
 void mark_cut_layer_keepouts();
+// The extents again from the two row instances, after a row has moved.
+void recompute_boundary();
+double find_min_row_spacing(int force, int verbose);  // 0 when no rule exists
+struct YINTERVAL;
+YINTERVAL *find_illegal_spacing();  // open intervals of forbidden row spacings
 
 // ---------------------------------------------------------------- finishing
 

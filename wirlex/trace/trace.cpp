@@ -3,7 +3,11 @@
 // metal tile are settled at once.
 #include "trace.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
+
+#include "ystructure_net.h"
 
 #include "ymessage.h"
 #include "yhash.h"
@@ -53,12 +57,13 @@ const char *layer_name(int layer) {
   return n ? n : "";
 }
 
-void report_short(int other, int net, const YRECT &v, int vlayer, const YRECT &t, int tlayer) {
+void report_short(const char *routine, int other, int net, const YRECT &v, int vlayer, const YRECT &t,
+                  int tlayer) {
   if (!verify_tilesG || (report_netG && other != report_netG && net != report_netG)) return;
   if (!Ywarnctrl("wirlex/trace_mtetal_fast")) return;
   char b[4][64];
   auto s = [&b](int i, double x) { return Yscale_out_string(b[i], x, 0); };
-  Ymessage_print2(YMSG_ERROR, "trace_metal_fast", "Detected a short between nets %s (%d) and %s (%d)\n",
+  Ymessage_print2(YMSG_ERROR, routine, "Detected a short between nets %s (%d) and %s (%d)\n",
                   full_netname(other), other, full_netname(net), net);
   Ymessage_print2(YMSG_ERROR, nullptr, "           position:(%s,%s) (%s %s) layer:%s\n", s(0, v.x1), s(1, v.y1),
                   s(2, v.x2), s(3, v.y2), layer_name(vlayer));
@@ -119,7 +124,7 @@ void expand_metal(Tracer &c, YTILE *t, int layer) {
       }
       int vnet = data(v)->net;
       if (vnet != c.net && (vnet == 0 || !equivalent(vnet, c.net))) {
-        report_short(vnet, c.net, rect_of(cp, v), cut, tr, layer);
+        report_short("trace_metal_fast", vnet, c.net, rect_of(cp, v), cut, tr, layer);
         continue;
       }
       if (vnet != c.net && c.strict) continue;
@@ -166,6 +171,132 @@ void expand_via(Tracer &c, YTILE *v, int cut) {
 
 int layer_of(YTILE *t) { return data(t)->layer; }
 
+// ------------------------------------------------------------ the recursive tracer
+
+struct Walker {
+  YTILEPLANE **planes;
+  YHASH *result;
+  int net;
+};
+
+bool own_widths(int net) {
+  YNETSIZE *size = net >= 1 && net <= numnetsG ? Ystructure_net_size(net, 0) : nullptr;
+  return size && size->width;
+}
+
+double wire_width(int net, int layer) {
+  if (net == routing_netG && own_widths(net)) return special_net_width(net, layer);
+  return T()->alt_width_on[layer] ? T()->alt_width[layer] : T()->width[layer];
+}
+
+// True when the x overlap of f and n is too narrow to carry a wire of f's layer.
+bool narrow_connection(Walker &w, YTILE *f, YTILE *n) {
+  int layer = layer_of(f);
+  YRECT fr = rect_of(w.planes[layer], f), nr = rect_of(w.planes[layer], n);
+  double d = std::min(fr.x2, nr.x2) - std::max(fr.x1, nr.x1);
+  return d <= 0 || wire_width(data(f)->net, layer) > d;
+}
+
+void via_walk(Walker &w, YTILE *t);
+
+// Neighbour walk of t, reached from `from` (a rip-up marker's predecessor) or
+// from nowhere.
+void neighbour_walk(Walker &w, YTILE *t, YTILE *from) {
+  if (!ripup_marker(t)) add(w.result, t);
+  std::vector<YTILE *> found;
+  each_neighbour(w.planes[layer_of(t)], t, [&](YTILE *n) {
+    if (walkable(n) && !has(w.result, n)) found.push_back(n);
+  });
+  for (YTILE *n : found) {
+    if (has(w.result, n)) continue;
+    if (ripup_marker(n)) {
+      if (n == from || ripup_marker(t)) continue;
+      neighbour_walk(w, n, t);
+    } else if (data(n)->net == w.net && (!from || !narrow_connection(w, from, n))) {
+      neighbour_walk(w, n, nullptr);
+    } else {
+      continue;
+    }
+    via_walk(w, n);
+  }
+}
+
+// The via record of cut tile v going from layer l towards the other layer.
+RouterVia *via_record(int l, YTILE *v, bool up) {
+  RouterTech *t = T();
+  int count = up ? t->up_via_count[l] : t->down_via_count[l];
+  RouterVia **list = up ? t->up_vias[l] : t->down_vias[l];
+  if (count < 1 || !list) return nullptr;
+  if (count < 2) return list[1];
+  for (int i = 1; i <= count; i++)
+    if (list[i]->ordinal == (data(v)->flags & 0xf)) return list[i];
+  if (Ywarnctrl("wirlex/oversized_via"))
+    Ymessage_print2(YMSG_ERROR, "trace_via", up ? "Can't distinguish up oversized via.\n"
+                                                : "Can't distinguish down oversized via.\n");
+  return list[1];
+}
+
+void via_walk_to(Walker &w, YTILE *t, int layer, int other) {
+  RouterTech *tech = T();
+  if (other < 1 || other > tech->nrouting) return;
+  int cut = tech->cut_between[layer][other];
+  if (cut < 1) return;
+  bool up = other > layer;
+  YTILEPLANE *cp = w.planes[cut], *op = w.planes[other];
+  YRECT tr = rect_of(w.planes[layer], t);
+  std::vector<YTILE *> cuts;
+  for (YTILE *v = Ytile_enumerate(cp, &tr, nullptr); v; v = Ytile_enumerate(cp, &tr, v))
+    if (walkable(v)) cuts.push_back(v);
+  for (YTILE *v : cuts) {
+    if (!(data(v)->flags & TD_VIA)) {
+      Ymessage_print(YMSG_ERROR, "trace_via", "Unexpected tile type in via plane\n");
+      continue;
+    }
+    if (has(w.result, v)) continue;
+    YRECT vr = rect_of(cp, v);
+    YTILE *above = nullptr;
+    for (YTILE *m = Ytile_enumerate(op, &vr, nullptr); m && !above; m = Ytile_enumerate(op, &vr, m))
+      if (m->data) above = m;
+    if (!above) continue;
+    if (own_widths(w.net)) {  // wide via arrays: every cut under both pieces of metal
+      YRECT ar = rect_of(op, above);
+      YRECT both{std::max(tr.x1, ar.x1), std::max(tr.y1, ar.y1), std::min(tr.x2, ar.x2), std::min(tr.y2, ar.y2)};
+      for (YTILE *c = Ytile_enumerate(cp, &both, nullptr); c; c = Ytile_enumerate(cp, &both, c))
+        if (c->data && (data(c)->flags & TD_VIA)) add(w.result, c);
+    }
+    add(w.result, v);
+    RouterVia *via = via_record(layer, v, up);
+    YRECT sr = vr;
+    if (via && (umodeG & 0x200)) {
+      const ViaRectangle &e = up ? via->upper_encl : via->lower_encl;
+      sr = {vr.x1 + e.x1, vr.y1 + e.y1, vr.x2 + e.x2, vr.y2 + e.y2};
+    }
+    std::vector<YTILE *> metal;
+    for (YTILE *m = Ytile_enumerate(op, &sr, nullptr); m; m = Ytile_enumerate(op, &sr, m))
+      if (m->data && data(m)->flags != TD_KEEPIN) metal.push_back(m);
+    for (YTILE *m : metal) {
+      TILEDATA *md = data(m);
+      if (ripup_marker(m) || md->net == w.net) {
+        if (has(w.result, m)) continue;
+        neighbour_walk(w, m, nullptr);
+        via_walk(w, m);
+        continue;
+      }
+      if (!verify_tilesG) continue;
+      if (md->flags == TD_PIN && md->net == 0 && !(umodeG & 0x1000)) continue;
+      if (md->net != 0 && equivalent(md->net, w.net)) continue;
+      if (!up && cut == tech->poly_cut && md->net == 0 && (md->flags & TD_OBS)) continue;
+      report_short("trace_via", md->net, w.net, rect_of(op, m), other, vr, cut);
+    }
+  }
+}
+
+void via_walk(Walker &w, YTILE *t) {
+  int layer = layer_of(t);
+  via_walk_to(w, t, layer, layer + 1);
+  via_walk_to(w, t, layer, layer - 1);
+}
+
 }  // namespace
 
 YHASH *trace_net(YTILEPLANE **planes, YTILE *start, YTILE **targets, void *, int net, int size, int flags) {
@@ -196,5 +327,20 @@ YHASH *trace_net(YTILEPLANE **planes, YTILE *start, YTILE **targets, void *, int
   Yhash_free(c.visited);
   Yhash_free(c.routing);
   Yhash_free(c.vias);
+  return result;
+}
+
+YHASH *trace_net_recursive(YTILEPLANE **planes, YTILE *start, YTILE **targets, void *, int net, int size,
+                           int flags) {
+  YHASH *result = Yhash_init_pointer(size < 1 ? 1000 : size);
+  if (!start || !start->data || (flags & 0x4)) return result;
+  Walker w{planes, result, net};
+  auto walk = [&w](YTILE *t) {
+    if (!t || !t->data) return;
+    neighbour_walk(w, t, nullptr);
+    if (layer_of(t) <= T()->nrouting) via_walk(w, t);
+  };
+  walk(start);
+  for (YTILE **t = targets; t && *t; t++) walk(*t);
   return result;
 }

@@ -11,3 +11,8 @@ extern int report_netG;  // while verifying: only shorts that involve this net a
 // flags 0x1: enter tiles of other nets; 0x2: every tile entered goes into
 // the result; 0x4: the result holds only start.  The caller frees the hash.
 YHASH *trace_net(YTILEPLANE **planes, YTILE *start, YTILE **targets, void *ignored, int net, int size, int flags);
+// The older recursive tracer: a rip-up marker is crossed where the pieces on
+// either side overlap it in x by at least a wire width.  flags 0x4 gives an
+// empty result.  The caller frees the hash.
+YHASH *trace_net_recursive(YTILEPLANE **planes, YTILE *start, YTILE **targets, void *ignored, int net, int size,
+                           int flags);

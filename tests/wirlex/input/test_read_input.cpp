@@ -9,6 +9,7 @@
 #include "input_seams.h"
 #include "ybuster.h"
 #include "yfile.h"
+#include "yinterval.h"
 #include "satime.h"
 #include "yrbtree.h"
 #include "yrules.h"
@@ -212,6 +213,58 @@ TEST_F(ReadInput, ChannelGeometryOfTheRows) {
   EXPECT_EQ(find_inst_spacing(inst("u1"), inst("m1")), -1);  // m1 has no row
   EXPECT_EQ(narrowest_layerG, 1);
   EXPECT_EQ(row_height_topG[1], U(4.2));
+}
+
+// The row-to-row rules: the spacing is cached until forced; the forbidden
+// spacings come from the ROW range rules only and are read once.
+TEST_F(ReadInput, RowSpacingRules) {
+  std::string out = ztest::captured([] { EXPECT_EQ(find_min_row_spacing(1, 1), 0); });
+  EXPECT_NE(out.find("Found rows to be in normal configuration.\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Looking for ROW-ROW spacing rule...none defined.\n"), std::string::npos) << out;
+  ASSERT_TRUE(Yrules_spacing("ROW", "ROW", U(1.5)));
+  ASSERT_TRUE(Yrules_spacing_range("ROW", "ROW", 0, U(2), U(3)));
+  EXPECT_EQ(find_min_row_spacing(0, 0), 0);  // cached
+  EXPECT_EQ(find_min_row_spacing(1, 0), U(1.5));
+  // Without supply pins the orientation is unknown: said whatever verbose is.
+  YINST *saved = bot_row_instG;
+  bot_row_instG = inst("m1");
+  out = ztest::captured([] { EXPECT_EQ(find_min_row_spacing(1, 0), U(1.5)); });
+  bot_row_instG = saved;
+  EXPECT_NE(out.find("Can not determine row orientation since power/gnd ports are not defined.\n"),
+            std::string::npos) << out;
+  EXPECT_NE(out.find("Looking for ROW-ROW spacing rule...found.\n"), std::string::npos) << out;
+
+  YINTERVAL *tree = find_illegal_spacing();
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(Yinterval_size(tree), 1);  // the M2 range rule is no row rule
+  double lo, hi, u = router_tech()->eps;
+  EXPECT_EQ(Yinterval_enumerate2(tree, 1, &lo, &hi), reinterpret_cast<void *>(-1L));
+  EXPECT_EQ(lo, U(2) + u);
+  EXPECT_EQ(hi, U(3) - u);
+  EXPECT_EQ(find_illegal_spacing(), tree);
+}
+
+// Measuring the rows again gives the top side the routing-layer extents the
+// fill found; in core-processing mode nothing is measured.
+TEST_F(ReadInput, RecomputedBoundaryMatchesTheFill) {
+  int n = router_tech()->nlayers;
+  std::vector<YRECT> filled(layer_extent_topG + 1, layer_extent_topG + n + 1);
+  auto clobber = [n] {
+    for (int i = 1; i <= n; i++) layer_extent_topG[i] = {1, 1, 2, 2};
+  };
+  clobber();
+  umodeG |= 0x8;
+  recompute_boundary();
+  umodeG &= ~0x8;
+  EXPECT_EQ(layer_extent_topG[1].x1, 1);
+  recompute_boundary();
+  for (int i = 1; i <= router_tech()->nrouting; i++) {
+    EXPECT_EQ(layer_extent_topG[i].x1, filled[i - 1].x1) << i;
+    EXPECT_EQ(layer_extent_topG[i].y1, filled[i - 1].y1) << i;
+    EXPECT_EQ(layer_extent_topG[i].x2, filled[i - 1].x2) << i;
+    EXPECT_EQ(layer_extent_topG[i].y2, filled[i - 1].y2) << i;
+  }
+  EXPECT_LT(layer_extent_topG[1].x1, layer_extent_topG[1].x2);  // the row has metal-1 shapes
 }
 
 }  // namespace

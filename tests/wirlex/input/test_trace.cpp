@@ -26,6 +26,12 @@ class Trace : public ::testing::Test {
     Yhash_free(h);
     return n;
   }
+  static long traced_recursive(YTILE *start, int net, int flags) {
+    YHASH *h = trace_net_recursive(rtilesG, start, nullptr, nullptr, net, 0, flags);
+    long n = h->num_entries;
+    Yhash_free(h);
+    return n;
+  }
   static int cut12() { return router_tech()->cut_between[1][2]; }
 };
 
@@ -63,6 +69,44 @@ TEST_F(Trace, ShortsAreReportedWhileVerifying) {
   report_netG = 7;
   out = ztest::captured([&] { traced(a, 5, 0); });
   EXPECT_EQ(out.find("Detected a short"), std::string::npos) << out;
+}
+
+// A rip-up marker between two pieces of the net: the fast tracer stops at
+// it; the recursive one crosses it where the pieces overlap by a wire width.
+TEST_F(Trace, RipupMarkerIsCrossedOnlyByTheRecursiveTracer) {
+  double w = router_tech()->width[1];
+  ASSERT_GT(w, 0);
+  double wide = 20 * w;
+  YTILE *a = make(1, {0, 0, wide, 2 * w}, 5, TD_METAL);
+  make(1, {0, 2 * w, wide, 4 * w}, 0, TD_RIPUP);
+  make(1, {0, 4 * w, wide, 6 * w}, 5, TD_METAL);
+  EXPECT_EQ(traced(a, 5, 0), 1);
+  EXPECT_EQ(traced_recursive(a, 5, 0), 2);  // the marker itself is not a result tile
+  EXPECT_EQ(traced_recursive(a, 5, 0x4), 0);
+  EXPECT_EQ(traced_recursive(nullptr, 5, 0), 0);
+  // Pieces overlapping across a marker by less than a wire width stay apart.
+  make(1, {10 * wide, 0, 10 * wide + w / 2, 2 * w}, 5, TD_METAL);
+  YTILE *b = make(1, {10 * wide + w / 2, 0, 11 * wide, 2 * w}, 0, TD_RIPUP);
+  ASSERT_NE(b, nullptr);
+  YTILE *c = make(1, {10 * wide, 2 * w, 10 * wide + w / 2, 4 * w}, 0, TD_RIPUP);
+  ASSERT_NE(c, nullptr);
+  make(1, {10 * wide + w, 4 * w, 11 * wide, 6 * w}, 5, TD_METAL);
+  YTILE *narrow = make(1, {10 * wide, 4 * w, 10 * wide + w / 2, 6 * w}, 5, TD_METAL);
+  EXPECT_EQ(traced_recursive(narrow, 5, 0), 1);
+}
+
+TEST_F(Trace, RecursiveTracerClimbsThroughCutsAndReportsShorts) {
+  YTILE *a = make(1, {0, 0, 1000, 1000}, 5, TD_METAL);
+  make(cut12(), {400, 400, 600, 600}, 5, TD_VIA);
+  make(2, {300, 300, 700, 3000}, 5, TD_METAL);
+  EXPECT_EQ(traced_recursive(a, 5, 0), 3);
+  make(cut12(), {4400, 400, 4600, 600}, 5, TD_VIA);
+  YTILE *b = make(1, {4000, 0, 5000, 1000}, 5, TD_METAL);
+  make(2, {4300, 300, 4700, 3000}, 6, TD_METAL);
+  verify_tilesG = 1;
+  std::string out = ztest::captured([&] { EXPECT_EQ(traced_recursive(b, 5, 0), 2); });
+  EXPECT_NE(out.find("Detected a short between nets"), std::string::npos) << out;
+  EXPECT_NE(out.find("trace_via"), std::string::npos) << out;
 }
 
 }  // namespace
