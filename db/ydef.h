@@ -80,6 +80,7 @@ struct LefDefLexer {
   int number_count;            //   and numbers are names too
   int nondefaultrule_flag;
   int separator_flag;          // '*', '+', ';' are separators in string mode
+  int punctuation_names;       // LEF: a word of other characters is a name, not punctuation
   int errors;                  // syntax errors the reader reported
   char *upper;                 // scratch upper-case copy
   long upper_size;
@@ -94,6 +95,10 @@ void ldlex_release_string(LefDefLexer *lexer, char *text);
 void ldlex_free_string(LefDefLexer *lexer, char *text);
 void ldlex_empty_strings(LefDefLexer *lexer);
 void ldlex_free(LefDefLexer *lexer);
+// A reader's syntax error, counted: the first of a file as "problem reading
+// file "<name>":" and " line <n> near '<token>' : <text>", later ones as
+// "problem:line <n> near '<token>' : <text>", under the reader's routine name.
+void ldlex_syntax_error(LefDefLexer *lexer, const char *routine, const char *text);
 
 // ---------------------------------------------------------------- DEF reader
 

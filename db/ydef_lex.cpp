@@ -10,7 +10,6 @@
 #include "ydef.h"
 #include "ymalloc.h"
 #include "ymessage.h"
-#include "yprogram.h"
 #include "ystring.h"
 
 namespace {
@@ -208,8 +207,14 @@ void store_alias(LefDefLexer *lx) {
     text += line;
   }
   if (!ended) {
+    // The file ends inside the alias: reported, and the input ends here
+    // (a bad file must not end the program).
+    // Nothing more is read: neither the file nor any pending text.
     Ymessage_print2(YMSG_ERROR, "ldlex_store_alias", "End of file in &ALIAS");
-    Yprogram_exit(1);
+    ++lx->errors;
+    lx->file = nullptr;
+    lx->pending_top = -1;
+    return;
   }
   // The table holds ints: the value is the index of the text in the lexer's list.
   if (lx->alias_count == lx->alias_capacity) {
@@ -274,6 +279,8 @@ int punctuation(LefDefLexer *lx) {
   if (!strcmp(w, ">=")) return lx->ge_token;
   if (!strcmp(w, "<=")) return lx->le_token;
   if (!strcmp(w, "<>")) return lx->ne_token;
+  // In LEF only ';', '(' and ')' are punctuation: "-", "_x" or "\\" are names.
+  if (lx->punctuation_names && w[0] != ';' && (w[1] || (w[0] != '(' && w[0] != ')'))) return string_token(lx);
   if (w[0] == ';' && w[1]) {
     // ";END": the semicolon now, the rest as the next word.
     size_t n = strlen(w + 1);

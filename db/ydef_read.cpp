@@ -77,15 +77,17 @@ const char *Ydef_orient(int code) {
   return "N";
 }
 
-void DEF_yyerror(LefDefLexer *lexer, const char *text) {
+void ldlex_syntax_error(LefDefLexer *lexer, const char *routine, const char *text) {
   if (lexer->errors++ == 0) {
-    Ymessage_print2(YMSG_ERROR, "readdef", "problem reading file %c%s%c:", '"',
+    Ymessage_print2(YMSG_ERROR, routine, "problem reading file %c%s%c:", '"',
                     lexer->filename ? lexer->filename : "", '"');
     Ymessage_print2(YMSG_ERROR, nullptr, " line %d near '%s' : %s\n", lexer->line + 1, lexer->token, text);
   } else {
-    Ymessage_print2(YMSG_ERROR, "readdef", "problem:line %d near '%s' : %s\n", lexer->line + 1, lexer->token,
+    Ymessage_print2(YMSG_ERROR, routine, "problem:line %d near '%s' : %s\n", lexer->line + 1, lexer->token,
                     text);
   }
 }
+
+void DEF_yyerror(LefDefLexer *lexer, const char *text) { ldlex_syntax_error(lexer, "readdef", text); }
 
 int DEF_yywrap() { return 1; }

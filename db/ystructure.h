@@ -552,6 +552,9 @@ void Ystructure_free_instance(YINST *inst, int with_pins);
 void Ystructure_free_net(int index, int with_pins);
 // Releases model_treeG and inst_treeG (not their records) and forgets them.
 void Ystructure_trees_free();
+// Releases every model with its versions and forgets both trees (a new
+// design starts with the next Ystructure_init).
+void Ystructure_free_models();
 void Ystructure_net_pool_free();
 void Ystructure_inst_pool_free();
 void Ystructure_gpin_pool_free();

@@ -5,6 +5,7 @@
 // and Yfree_blk(0, ...) hands a record to the general heap, where records
 // made while there was no pool came from.
 #include <cstring>
+#include <vector>
 
 #include "ymalloc.h"
 #include "ystructure_net.h"
@@ -292,6 +293,15 @@ void Ystructure_trees_free() {
   if (inst_treeG) Yrbtree_free(inst_treeG, nullptr);
   model_treeG = nullptr;
   inst_treeG = nullptr;
+}
+
+void Ystructure_free_models() {
+  if (!model_treeG) return;
+  std::vector<YMODEL *> models;
+  for (void *m = Yrbtree_enumerate(model_treeG, 1); m; m = Yrbtree_enumerate(model_treeG, 0))
+    models.push_back(static_cast<YMODEL *>(m));
+  Ystructure_trees_free();
+  for (YMODEL *m : models) Ystructure_free_model(m);
 }
 
 void Ystructure_net_pool_free() { pool_free(YPOOL_NET); }

@@ -396,7 +396,7 @@ YMODEL *Ystructure_orient(int o) {
 
 void Ystructure_foreign(const char *name, double x, double y, int orientation) {
   if (!S.version) return;
-  Ymalloc_free(S.version->foreign);
+  if (S.version->foreign) Ymalloc_free(S.version->foreign);
   S.version->foreign = Ystructure_strdup(name);
   S.version->foreign_x = x;
   S.version->foreign_y = y;

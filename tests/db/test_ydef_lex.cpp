@@ -199,8 +199,10 @@ TEST(LdlexTest, FatalCases) {
   TempDir dir;
   std::string path = dir.file("alias.def");
   ztest::write_file(path, "A &ALIAS &&x = 1\n2\n");
+  // An &ALIAS without its end is reported and ends the input, not the program.
   ztest::RunResult alias = ztest::run({ztest::prog("ydef_lex_exit"), "alias", path});
-  EXPECT_EQ(alias.status, 1);
+  EXPECT_EQ(alias.status, 0);
+  EXPECT_NE(alias.out.find("end of input"), std::string::npos);
   EXPECT_NE((alias.out + alias.err).find("End of file in &ALIAS"), std::string::npos) << alias.out << alias.err;
 
   ztest::RunResult longest = ztest::run({ztest::prog("ydef_lex_exit"), "long"});

@@ -1,6 +1,7 @@
 // Runs the LEF/DEF lexer or string tables into one of their fatal cases:
 // ydef_lex_exit alias <file> reads every token of the file (an &ALIAS without
-// its end); ydef_lex_exit long adds a name longer than a text block.
+// its end, which ends the input); ydef_lex_exit long adds a name longer than
+// a text block.
 #include <cstdio>
 #include <cstring>
 #include <string>

@@ -1,0 +1,216 @@
+// The translator's physical formats: the LEF reader (statements, technology,
+// sites and macros), its via builder that the DEF and router-file readers
+// share, and the layer and pin alias table.
+#pragma once
+
+#include "ydef.h"
+#include "ystructure.h"
+
+struct YINTERVAL;
+struct YGEOMETRY;
+struct YTILEPLANE;
+
+// ---------------------------------------------------------------- translator state
+// Owned by the translator's start-up; the commands set the mode bits before
+// every read.
+
+extern unsigned int bmodeG;             // section and option bits of the current command
+extern unsigned int umodeG;             // the user's lasting option bits
+extern char *cktNameG;                  // the design name
+extern YSTRUCTURE_FUNCS *init_functionG;  // the translator's hooks for Ystructure_init
+
+// bmodeG bits the LEF reader reads.
+constexpr unsigned BMODE_TECHNOLOGY = 0x1;  // UNITS, LAYER, VIA, VIARULE, SPACING take effect
+constexpr unsigned BMODE_SITES = 0x2;       // SITE takes effect
+constexpr unsigned BMODE_MACROS = 0x4;      // MACRO takes effect
+constexpr unsigned BMODE_QUIET = 0x2000;    // no per-macro progress message
+constexpr unsigned BMODE_SWAP = 0x80000;    // x and y exchanged
+// umodeG bits.
+constexpr unsigned UMODE_NO_SCALING = 0x10;        // DATABASE MICRONS leaves the grid alone
+constexpr unsigned UMODE_MERGE_LAYERS = 0x100000;  // a repeated LAYER updates the layer
+
+// ---------------------------------------------------------------- aliases
+
+enum { ALIAS_LAYER = 1, ALIAS_PIN = 2 };
+
+struct AliasEntry {
+  int kind;
+  char *alias;   // own copy
+  char *target;  // own copy
+};
+
+void alias_add(int kind, const char *alias, const char *target);
+const char *alias_find(int kind, const char *name);      // target or null
+const char *alias_exists(int kind, const char *target);  // first alias of that target or null
+// A layer name as the readers use it: its alias target, else the name itself.
+const char *alias_layer(const char *name);
+
+// ---------------------------------------------------------------- LEF reader state
+
+struct LefSpacingEntry {  // a cut spacing to a second layer, or an enclosed area
+  double value;           // spacing, or area
+  double other;           // second layer id, or width (-1 when none)
+  LefSpacingEntry *next;  // newest first
+};
+
+struct LefReaderState {
+  LefDefLexer *tokenizer;
+  int geometry_layer;       // layer of the last LAYER inside VIA, PORT or OBS
+  int port_number;          // used in the port name of the current pin
+  YRECT *via_landing;       // per layer id, made by the obstruction step
+  YINTERVAL *ranges;        // SPACING ... RANGE rules of the current layer
+  double resistance;        // per square
+  double capacitance;       // per square
+  double edge_capacitance;  // -1 unset
+  double width, pitch;
+  double offset;            // -1 unset
+  double spacing;
+  double thickness;         // -1 unset
+  double wire_extension;
+  double cap_scale;         // divisor of capacitance values (1e12)
+  double res_scale;         // divisor of resistance values (1.0)
+  double origin_x, origin_y;  // ORIGIN of the macro
+  double via_resistance;    // -1 unset
+  double path_width;
+  double min_area;          // -1 unset
+  double length_threshold, threshold_spacing;  // -1 unset
+  double antenna_area_ratio, antenna_cumarea_ratio;
+  LefSpacingEntry *enclosed_areas;
+  LefSpacingEntry *cut_spacings;
+  const char *direction;    // "horizontal", "vertical" or null
+  const char *type;         // "ROUTING", "BASE", "VIRTUAL", "CUT" or null
+  YTILEPLANE **via_shapes;  // 1-based by layer id
+  int via_layers;
+  int via_default, via_topofstackonly;
+  int pin_name_type;        // 5 power, 6 ground, else the pin's type
+  YMPIN *pin;
+  double pin_resistance, pin_capacitance, antenna_size, antenna_gate_area, antenna_diff_area;
+  YMODEL *version;          // the macro being read
+};
+
+extern LefReaderState *lefG;
+extern int found_min_featureG;  // MANUFACTURINGGRID or MINFEATURE set the grid in this read
+extern YGEOMETRY *geomG;        // PORT and OBS shapes of the macro being read
+
+// ---------------------------------------------------------------- reading
+
+// 0 when the end of the file was reached, 1 when the parse was abandoned,
+// -1 when the file cannot be opened.
+int read_lef(const char *filename);
+// Prepares the rule store and the design database before a read.
+void Start_Scale();
+LefReaderState *lef_init();
+void lef_end();
+void lef_free();
+int lef_line();
+void lef_set_line_func(int (*func)());
+
+// The generated parser and its companions.
+int LEF_yyparse(LefDefLexer *lexer);
+void LEF_yyerror(LefDefLexer *lexer, const char *text);
+int LEF_yywrap();
+// A lexer on an open LEF file, with the LEF keywords and token codes.
+LefDefLexer *Ylef_lexer_create(const char *filename, FILE *file);
+int LEF_yylex(LefDefLexer *lexer);
+// The name of a LEF token in syntax messages (the keyword, STRING, NUMBER,
+// QSTRING, "';'", ...), null for a code outside the grammar.
+const char *lef_token_name(int token);
+
+// ---------------------------------------------------------------- technology actions
+
+void lef_add_cap_scale(double value);
+void lef_add_res_scale(double value);
+void Add_Delay_To_Scale(double value);
+void lef_scale_distance(double value);
+void lef_min_feature(double a, double b);
+double lef_scale_data(double value);
+double lef_scale_area_data(double value);
+
+void start_layer(const char *name);
+void lef_layer_pitch(double value);
+void lef_layer_width(double value);
+void lef_layer_offset(double value);
+void lef_layer_thickness(double value);
+void lef_wire_extension(double value);
+void lef_layer_min_area(double value);
+void lef_layer_resistance(double value);
+void lef_layer_capacitance(double value);
+void lef_edge_capacitance(double value);
+void lef_antenna_area_ratio(double value);
+void lef_antenna_cumarea_ratio(double value);
+void layer_type(const char *text);
+void lef_layer_direction(const char *text);
+void lef_layer_spacing(double spacing, double low, double high);  // low < 0: a plain SPACING
+void lef_layer_spacing_threshold(double spacing, double length);
+void lef_cut_spacing(const char *second, double spacing);
+void lef_layer_enclosedarea(double area, double width);
+// A layer statement of a later dialect, word by word: a SPACINGTABLE's
+// first spacing (at width and run length 0) is the layer's minimum spacing.
+void lef_layer_statement(const char *word);
+void lef_layer_word(const char *word, double number, int is_number);
+void end_layer(char *name);
+
+// The via builder, also used by the DEF and router-file readers.
+void lef_start_via();
+void lef_via_default();
+void lef_via_topofstackonly();
+void lef_via_resistance(double value);
+void lef_via_layer(const char *name);
+void lef_via_rect(double x1, double y1, double x2, double y2);
+void lef_end_via(const char *name);
+
+void lef_start_viarule_generate(const char *name);
+void lef_viarule_layername(const char *name);
+void lef_viarule_direction(int direction);  // 1 horizontal, 2 vertical
+void lef_viarule_range(double min, double max);
+void lef_viarule_overhang(double value);
+void lef_viarule_metal_overhang(double value);
+void lef_viarule_cut_rect(double x1, double y1, double x2, double y2);
+void lef_viarule_cut_spacing(double x, double y);
+void lef_viarule_end(const char *name);
+
+void lef_same_net_rules(const char *layer1, const char *layer2, double spacing, int stack);
+
+// ---------------------------------------------------------------- site and macro actions
+
+void lef_start_site(char *name);
+void lef_site_class(const char *type);
+void lef_site_size(double width, double height);
+
+void start_new_model(char *name);
+void lef_model_type(int bits);  // 0: unchanged
+void lef_model_orient(int symmetry);  // bits 1 X, 2 Y, 4 R90
+void lef_origin(double x, double y);
+void lef_foreign(const char *name, double x, double y, int orientation);
+void Add_Boundary_To_Model_Version(double width, double height);
+void add_model_site(char *name);
+void add_model_ssite(char *name, double x, double y, double x_count, double y_count, double x_step,
+                     double y_step);
+void lef_add_model();
+
+void lef_start_pin(const char *name);
+int cadence_pin_type(const char *name, int set);
+void lef_pin_type(const char *text);
+void lef_pin_capacitance(double value);
+void lef_pin_resistance(double value);
+void lef_antenna(double value);
+void lef_antenna_gate_area(double value);
+void lef_antenna_diffusion_area(double value);
+void lef_foreign_pin(const char *name);
+void lef_process_pin();
+
+void lef_geom_layer(const char *name);
+void lef_geom_width(double width);
+void lef_geom_start(int kind);  // YGEOM_PATH, YGEOM_RECT or YGEOM_POLYGON
+void lef_geom_point(double x, double y);
+void lef_geom_end();
+void lef_start_obs();
+void lef_via_port(YGEOMETRY *store, double x, double y, const char *via);
+int lef_check_points(YGEOMETRY *store);
+
+void lef_start_timing();
+void Save_Delay_Pin_Pair(const char *name, int to);
+void Save_Delay_Type(int rise);
+void Save_Max_Delay_Time(double intrinsic, double variable);
+void Save_Delay_Unate(const char *text);
+void Build_Delay();
