@@ -1,0 +1,60 @@
+// Shared set-up of the DEF reader tests: the LEF fixture's fresh design with
+// no rows, tracks, die or routing left from an earlier test, and DEF texts
+// read with the messages captured.
+#pragma once
+#include <map>
+#include <string>
+
+#include "lef_testkit.h"
+#include "sapad.h"
+#include "yrouting.h"
+#include "yrow.h"
+
+namespace deftest {
+
+class DefTest : public leftest::LefTest {
+ protected:
+  void SetUp() override {
+    LefTest::SetUp();
+    Yrouting_delete_areas(nullptr);
+    Yblk_free();
+    Yblk_mask_free();
+    Yblk_init();
+    // The site rows, track sets and instances of an earlier test stay
+    // allocated, unreachable.
+    Ysite_listG = nullptr;
+    Ytrack_listG = nullptr;
+    numinstsG = 0;
+    instarrayG = nullptr;
+    for (double &d : SAdieG) d = 0;
+    comp_net_flagG = 0;
+    bmodeG &= ~(BMODE_MULTIPLE | BMODE_SWAP);
+    umodeG = UMODE_ROUTED_FIXED;
+  }
+
+  std::string read_def_text(const std::string &text, const std::string &name = "x.def") {
+    std::string path = dir_.file(name);
+    std::ofstream(path) << text;
+    return read_def_file(path);
+  }
+  std::string read_def_file(const std::string &path) {
+    return ztest::captured([&] { def_result_ = read_def(path.c_str(), 0); });
+  }
+
+  // The routing store's objects per layer name ("via" for vias).
+  static std::map<std::string, int> routing_objects() {
+    std::map<std::string, int> count;
+    for (RoutingArea *a = YroutingG; a; a = a->next)
+      for (int n = 1; n <= a->num_nets; ++n)
+        for (RoutingGroup *g = a->nets[n]; g; g = g->next)
+          for (RoutingObject *o = g->objects; o; o = o->next)
+            ++count[(o->flags & YROUTING_SHAPE_MASK) == YROUTING_VIA ? "via"
+                    : o->wire.layer > 0                              ? Yreadpar_id2layer(o->wire.layer)
+                                                                     : "none"];
+    return count;
+  }
+
+  int def_result_ = -2;
+};
+
+}  // namespace deftest
