@@ -26,12 +26,14 @@ void def_wiring(void *user, const char *word) {
     Yrouting_init(name.c_str(), -2, 0);
   }
   if (!s->net_name) return;
-  if (s->special_nets && net_hash_tableG && SAtime_net_index(s->net_name) <= 0) Ystructure_add_signal(s->net_name);
   std::string copy = s->net_name;
   char *base = nullptr;
   int group = Ywiring_net_name(copy.data(), &base);
+  if (!base) base = copy.data();
+  // The net of a group (VDD of VDD:2) is the one created.
+  if (s->special_nets && net_hash_tableG && SAtime_net_index(base) <= 0) Ystructure_add_signal(base);
   int fixed = std::string_view(word) == "FIXED" || (umodeG & UMODE_ROUTED_FIXED);
-  Yrouting_net_group(base ? base : copy.c_str(), group, fixed);
+  Yrouting_net_group(base, group, fixed);
 }
 
 // A wire on the layer (or its alias) in the current group, from its first point.
