@@ -4,6 +4,7 @@
 // rest of the file is read.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "def_testkit.h"
@@ -235,6 +236,23 @@ END CONSTRAINTS
 TEST_F(DefRead, MissingFileIsMinusOne) {
   read_def_file(dir_.file("none.def"));
   EXPECT_EQ(def_result_, -1);
+}
+
+// The fuzzing seeds and kept findings, over the same library as the target.
+TEST_F(DefRead, FuzzSeedsAndFindingsAreRead) {
+  int files = 0;
+  for (const char *dir : {"corpus/def", "reproducers/def"}) {
+    std::string path = std::string(TEST_SOURCE_DIR) + "/fuzz/" + dir;
+    if (!std::filesystem::exists(path)) continue;
+    for (const auto &entry : std::filesystem::directory_iterator(path)) {
+      DefTest::SetUp();
+      read(kCells);
+      read_def_file(entry.path().string());
+      EXPECT_TRUE(def_result_ == 0 || def_result_ == 1) << entry.path();
+      ++files;
+    }
+  }
+  EXPECT_GE(files, 4);
 }
 
 }  // namespace
