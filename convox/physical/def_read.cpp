@@ -327,7 +327,52 @@ int read_def(const char *filename, int squareplus) {
   return result;
 }
 
-// End of design: the site rows become rows.
+namespace {
+
+// Kind of a site row: 1 a horizontal row, 2 a vertical column, 0 anything else.
+int site_kind(const YSITE *site) {
+  if (site->count_x > 1 && site->count_y == 1) return 1;
+  if (site->count_x == 1 && site->count_y > 1) return 2;
+  return 0;
+}
+
+bool track_has_layer(const YTRACK *track, int id) {
+  for (int i = 1; track->layers && i <= track->layers[0]; ++i)
+    if (track->layers[i] == id) return true;
+  return false;
+}
+
+// A routing layer without an offset rule takes the distance of its first
+// crossing track from the first core row, modulo its pitch.
+void track_offsets() {
+  const YSITE *core = nullptr;
+  for (const YSITE *site = Ysite_listG; site && !core; site = site->next)
+    if (site->def && site->def->type == 2 && site_kind(site) == 1) core = site;
+  for (int id = 1; id <= Yreadpar_numlayers(); ++id) {
+    if (!(Yreadpar_id2type(id) & YLAYER_ROUTING)) continue;
+    const char *layer = Yreadpar_id2layer(id);
+    int direction = Yreadpar_layer_direction(layer);
+    double pitch = Yreadpar_pitch(layer);
+    for (const YTRACK *track = Ytrack_listG; track; track = track->next) {
+      if (!track_has_layer(track, id)) continue;
+      bool across = direction == 1 ? track->y1 == track->y2 : direction == 2 && track->x1 == track->x2;
+      if (!across) continue;
+      if (!core) break;
+      double t = direction == 1 ? track->y1 : track->x1;
+      double r = direction == 1 ? core->y : core->x;
+      if (_Yreadpar_offset(layer, 0) == -1 && pitch > 0) {
+        double d = std::fabs(t - r);
+        Yrules_offset(layer, d - pitch * std::trunc(d / pitch));
+      }
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+// End of design: track offsets, then the site rows become rows.
 void read_def_end(DefReadState *) {
+  if (Ytrack_listG && Ysite_listG) track_offsets();
   if (Ysite_listG) convert_sites_to_rows();
 }

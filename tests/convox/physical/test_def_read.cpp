@@ -112,6 +112,18 @@ END COMPONENTS
   EXPECT_EQ(numRowsG, 1);
 }
 
+TEST_F(DefRead, TracksGiveOffsetsFromTheFirstCoreRow) {
+  // metal1 is horizontal with pitch 0.6, metal2 vertical with pitch 0.7.
+  std::string out = design(R"(TRACKS Y 3500 DO 10 STEP 600 LAYER metal1 ;
+TRACKS X 100 DO 10 STEP 700 LAYER metal2 ;
+)");
+  ASSERT_EQ(def_result_, 0) << out;
+  EXPECT_NEAR(Yreadpar_offset("metal1"), um(3.5) - 5 * um(0.6), 1e-9);
+  EXPECT_NEAR(Yreadpar_offset("metal2"), um(0.1), 1e-9);
+  EXPECT_EQ(_Yreadpar_offset("metal3", 0), -1);
+  ASSERT_NE(Ytrack_listG, nullptr);
+}
+
 TEST_F(DefRead, NetsBindNamedPinsAndSkipTheRest) {
   std::string out = design(R"(COMPONENTS 2 ;
 - u1 INV + PLACED ( 0 0 ) N ;
