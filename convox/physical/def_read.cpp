@@ -28,7 +28,7 @@ bool swapped() { return (bmodeG & BMODE_SWAP) != 0; }
 
 void def_design(void *user, char *name) {
   DefReadState *s = state_of(user);
-  s->design_name = name;
+  if (name) s->design_name = name;
   s->scale = Yscale_get() / 100.0;
   comp_net_flagG = 0;
   Yrules_scale("delay", 1e-12);
@@ -42,6 +42,7 @@ double def_real(void *user, double raw) { return raw * state_of(user)->scale; }
 
 void def_site_row(void *, char *site, double x, double y, YORIENT orient, int nx, int ny, double dx,
                   double dy) {
+  if (!site) return;
   if (swapped())
     Yblk_site(site, y, x, orient, ny, nx, dy, dx);
   else
@@ -66,7 +67,7 @@ void def_diearea(void *, double x1, double y1, double x2, double y2) {
 void def_tracks(void *user) { state_of(user)->track = Yblk_track_init(); }
 
 void def_track_layer(void *user, char *layer) {
-  if (!state_of(user)->track) return;
+  if (!state_of(user)->track || !layer) return;
   Yblk_track_layer(Yreadpar_layer2id(alias_layer(layer)));
 }
 
@@ -87,11 +88,11 @@ void def_via(void *user, char *name) {
   DefReadState *s = state_of(user);
   lef_init();
   lef_start_via();
-  s->via_name = name;
+  s->via_name = name ? name : "";
 }
 
 void def_via_rect(void *, char *layer, double x1, double y1, double x2, double y2) {
-  if (!lefG) return;
+  if (!lefG || !layer) return;
   lef_via_layer(layer);
   lef_via_rect(x1, y1, x2, y2);
 }
@@ -115,6 +116,8 @@ void def_component(void *user, char *instance, char *model) {
   DefReadState *s = state_of(user);
   // One unknown macro stops only its own entry.
   Ystructure_abortG = 0;
+  s->instance = nullptr;
+  if (!instance || !model) return;
   YINST *inst = Ystructure_inst_find(instance);
   if (inst && instarrayG) {
     Ystructure_sigbind_setup(inst, inst->model);
@@ -131,7 +134,7 @@ void def_component(void *user, char *instance, char *model) {
 void def_component_net(void *user, char *net) {
   comp_net_flagG = 1;
   DefReadState *s = state_of(user);
-  if (!s->instance) return;
+  if (!s->instance || !net) return;
   Ystructure_signal_pins(net);
 }
 
@@ -195,7 +198,7 @@ bool all_digits(std::string_view text) {
 
 void add_net(void *user, char *component, char *pin) {
   DefReadState *s = state_of(user);
-  if (comp_net_flagG || !s->net_name) return;
+  if (comp_net_flagG || !s->net_name || !component || !pin) return;
   std::string_view inst_name(component), pin_name(pin);
   if (inst_name == "*" || inst_name == "PIN") return;
   if (pin_name[0] == 'J' && all_digits(pin_name.substr(1))) return;
@@ -227,6 +230,7 @@ void clear_delays(DefReadState *s) {
 
 void add_path_constraints(void *user, char *comp1, char *pin1, char *comp2, char *pin2) {
   DefReadState *s = state_of(user);
+  if (!comp1 || !pin1 || !comp2 || !pin2) return;
   SAtime_start_path();
   SAtime_defer_path(0);
   clear_delays(s);

@@ -25,7 +25,7 @@ void def_wiring(void *user, const char *word) {
     if (size_t dot = name.rfind('.'); dot != std::string::npos) name.erase(dot);
     Yrouting_init(name.c_str(), -2, 0);
   }
-  if (!s->net_name) return;
+  if (!s->net_name || !word) return;
   std::string copy = s->net_name;
   char *base = nullptr;
   int group = Ywiring_net_name(copy.data(), &base);
@@ -74,6 +74,7 @@ const char *def_change_layer(const char *via, int layer) {
 
 void def_path_via(void *user, char *via, double x, double y, double extension) {
   DefReadState *s = state_of(user);
+  if (!via) return;
   double vx = x, vy = y;
   swap_point(vx, vy);
   if (!Yrouting_via(via, vx, vy, 0)) return;
@@ -82,6 +83,7 @@ void def_path_via(void *user, char *via, double x, double y, double extension) {
 }
 
 void def_net_via(void *, char *via, double x, double y, double) {
+  if (!via) return;
   swap_point(x, y);
   Yrouting_via(via, x, y, 0);
 }
