@@ -325,6 +325,7 @@ int read_def(const char *filename, int squareplus) {
   cb->fallmax = def_delay<3>, user[YDEF_FALLMAX] = &state;
   cb->real = def_real, user[YDEF_REAL] = &state;
   def_routing_callbacks(cb, &state);
+  def_pin_callbacks(cb, &state);
   int result = Ydef_read(filename, squareplus ? YDEF_NO_EXTENSION : 0, 1);
   // A parse abandoned inside an entry leaves its own copies behind.
   if (lefG && !state.via_name.empty()) lef_free();

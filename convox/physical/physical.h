@@ -238,6 +238,11 @@ struct DefReadState {
   YTRACK *track;           // the track set being read
   unsigned char sections;  // 0x10: instances were created in this COMPONENTS section
   YINST *instance;         // the component being read
+  // The PINS entry being read.
+  std::string pin_name, pin_net;
+  int pin_orient, pin_status, pin_layer, pin_direction;
+  double pin_x, pin_y, pin_rect[4];
+  int pin_placed, direction_given, layer_given;
 };
 
 extern int comp_net_flagG;  // COMPONENTS gave positional net lists (until the next DESIGN)
@@ -248,5 +253,7 @@ int read_def(const char *filename, int squareplus);
 void model_bbox(YMODEL *model, double *left, double *bottom, double *right, double *top, int orient);
 void set_boundary(double left, double bottom, double right, double top);
 void read_def_end(DefReadState *state);
+// The PINS slots of the callback record.
+void def_pin_callbacks(DefReaderCallbacks *callbacks, DefReadState *state);
 // The wiring slots of the callback record.
 void def_routing_callbacks(DefReaderCallbacks *callbacks, DefReadState *state);

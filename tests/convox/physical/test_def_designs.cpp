@@ -46,7 +46,7 @@ struct Placement {
 struct Stated {
   double units = 100;
   double die[4] = {0, 0, 0, 0};
-  int rows = 0, components = 0, nets = 0, routed_nets = 0;
+  int rows = 0, components = 0, pins = 0, nets = 0, routed_nets = 0;
   std::map<std::string, Placement> placed;
 };
 
@@ -62,6 +62,7 @@ Stated scan(const std::string &path) {
     for (int i = 0; i < 4; ++i) s.die[i] = std::stod(m[i + 1]);
   if (std::regex_search(all, m, std::regex(R"(\nCOMPONENTS (\d+))"))) s.components = std::stoi(m[1]);
   if (std::regex_search(all, m, std::regex(R"(\nNETS (\d+))"))) s.nets = std::stoi(m[1]);
+  if (std::regex_search(all, m, std::regex(R"(\nPINS (\d+))"))) s.pins = std::stoi(m[1]);
   std::regex row(R"(\nROW )");
   s.rows = (int)std::distance(std::sregex_iterator(all.begin(), all.end(), row), std::sregex_iterator());
   std::regex comp(R"(- (\S+) (\S+)\s*(?:\+ SOURCE \S+\s*)?\+ (?:PLACED|FIXED) \( (-?\d+) (-?\d+) \) (\w+))");
@@ -107,7 +108,8 @@ TEST_P(DefDesigns, ReadAsTheFileStates) {
   EXPECT_EQ(numRowsG, s.rows);
 
   ASSERT_EQ((int)s.placed.size(), s.components);
-  ASSERT_EQ(numinstsG, s.components);
+  // Every pin (each has a direction and a layer) is a pseudo pad instance.
+  ASSERT_EQ(numinstsG, s.components + s.pins);
   int wrong = 0;
   for (const auto &[name, p] : s.placed) {
     YINST *inst = Ystructure_inst_find(name.c_str());

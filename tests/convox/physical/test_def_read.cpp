@@ -124,6 +124,42 @@ TRACKS X 100 DO 10 STEP 700 LAYER metal2 ;
   ASSERT_NE(Ytrack_listG, nullptr);
 }
 
+TEST_F(DefRead, PinsBecomePseudoPads) {
+  std::string out = design(R"(COMPONENTS 1 ;
+- u1 INV + PLACED ( 0 0 ) N ;
+END COMPONENTS
+PINS 4 ;
+- a + NET n1 + DIRECTION INPUT + LAYER metal2 ( -50 0 ) ( 50 100 ) + FIXED ( 1000 0 ) S ;
+- INV + NET n1 + DIRECTION OUTPUT + USE GROUND + LAYER metal1 ( 0 0 ) ( 10 10 ) ;
+- f + NET n1 + DIRECTION FEEDTHRU + LAYER metal1 ( 0 0 ) ( 10 10 ) ;
+- nolayer + NET n1 + DIRECTION INPUT ;
+END PINS
+NETS 1 ;
+- n1 ( u1 A ) ( PIN a ) ;
+END NETS
+)");
+  EXPECT_NE(out.find("Unknown pin type on line:"), std::string::npos) << out;
+  YINST *a = Ystructure_inst_find("a");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->model->type, YMODEL_PAD);
+  ASSERT_NE(a->fixcons, nullptr);
+  // The rectangle's centre (0, 50) turned by S.
+  ASSERT_NE(a->fixcons->locs, nullptr);
+  EXPECT_DOUBLE_EQ(a->fixcons->locs->x1, um(1.0));
+  EXPECT_DOUBLE_EQ(a->fixcons->locs->y1, -um(0.05));
+  ASSERT_NE(pin("a", "port"), nullptr);
+  EXPECT_EQ(pin("a", "port")->net, SAtime_net_index("n1"));
+  EXPECT_EQ(pin("a", "port")->mpin->type & 0xf, YPIN_INPUT);
+  // A model INV exists: the pin's model and instance take the first free ".n".
+  YINST *inv = Ystructure_inst_find("INV");
+  ASSERT_NE(inv, nullptr);
+  EXPECT_STREQ(inv->model->name, "INV.1");
+  EXPECT_EQ(inv->fixcons, nullptr);
+  EXPECT_EQ(pin("INV", "port")->mpin->type & 0xf, YPIN_INPUT);
+  EXPECT_EQ(Ystructure_inst_find("f"), nullptr);
+  EXPECT_EQ(Ystructure_inst_find("nolayer"), nullptr);
+}
+
 TEST_F(DefRead, NetsBindNamedPinsAndSkipTheRest) {
   std::string out = design(R"(COMPONENTS 2 ;
 - u1 INV + PLACED ( 0 0 ) N ;
