@@ -5,10 +5,8 @@
 #include <map>
 #include <string>
 
+#include "def_fresh.h"
 #include "lef_testkit.h"
-#include "sapad.h"
-#include "yrouting.h"
-#include "yrow.h"
 
 namespace deftest {
 
@@ -16,18 +14,7 @@ class DefTest : public leftest::LefTest {
  protected:
   void SetUp() override {
     LefTest::SetUp();
-    Yrouting_delete_areas(nullptr);
-    Yblk_free();
-    Yblk_mask_free();
-    Yblk_init();
-    // The site rows, track sets and instances of an earlier test stay
-    // allocated, unreachable.
-    Ysite_listG = nullptr;
-    Ytrack_listG = nullptr;
-    numinstsG = 0;
-    instarrayG = nullptr;
-    for (double &d : SAdieG) d = 0;
-    comp_net_flagG = 0;
+    def_fresh_design();
     bmodeG &= ~(BMODE_MULTIPLE | BMODE_SWAP);
     umodeG = UMODE_ROUTED_FIXED;
   }

@@ -14,56 +14,14 @@ namespace {
 
 using deftest::DefTest;
 
-const std::string kCells = leftest::kTech + R"(VIA VIA12 DEFAULT
-  LAYER metal1 ;
-    RECT -0.1 -0.1 0.1 0.1 ;
-  LAYER cut1 ;
-    RECT -0.05 -0.05 0.05 0.05 ;
-  LAYER metal2 ;
-    RECT -0.1 -0.1 0.1 0.1 ;
-END VIA12
-SITE core
-  CLASS CORE ;
-  SIZE 0.1 BY 0.8 ;
-END core
-MACRO INV
-  CLASS CORE ;
-  SIZE 0.3 BY 0.8 ;
-  SITE core ;
-  PIN A
-    DIRECTION INPUT ;
-    PORT
-      LAYER metal1 ;
-        RECT 0 0 0.1 0.1 ;
-    END
-  END A
-  PIN Z
-    DIRECTION OUTPUT ;
-    PORT
-      LAYER metal1 ;
-        RECT 0.2 0 0.3 0.1 ;
-    END
-  END Z
-END INV
-MACRO IOPAD
-  CLASS PAD ;
-  SIZE 50 BY 80 ;
-  PIN P
-    DIRECTION INOUT ;
-    PORT
-      LAYER metal2 ;
-        RECT 0 0 1 1 ;
-    END
-  END P
-END IOPAD
-END LIBRARY
-)";
+// Three metals with a via, a core site, an inverter and a pad.
+const std::string kCells = std::string(TEST_DATA_DIR) + "/def/cells.lef";
 
 class DefRead : public DefTest {
  protected:
   void SetUp() override {
     DefTest::SetUp();
-    read(kCells);
+    read_file(kCells);
     ASSERT_EQ(result_, 0);
   }
   // A design of 1000 units per micron around the given sections.
@@ -294,7 +252,7 @@ TEST_F(DefRead, FuzzSeedsAndFindingsAreRead) {
     if (!std::filesystem::exists(path)) continue;
     for (const auto &entry : std::filesystem::directory_iterator(path)) {
       DefTest::SetUp();
-      read(kCells);
+      read_file(kCells);
       read_def_file(entry.path().string());
       EXPECT_TRUE(def_result_ == 0 || def_result_ == 1) << entry.path();
       ++files;
