@@ -342,6 +342,7 @@ int ICinitGraphics(int argc, char **argv, const char *script, ICREDRAWFUNC redra
   state->display_open = state->window_open = 1;
   ICsetMode(IC_MODE_SCREEN);
   state->degree_to_radian = acos(0.0) / 90.0;
+  IC3Dreset();
 
   initialize_mem_use();
   state->pause_widget = widget_name("icpause");

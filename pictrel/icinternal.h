@@ -6,6 +6,13 @@
 #include "pictrel.h"
 #include "ymalloc.h"
 
+// Puts the 3-D camera back to the plain top view, without a redraw.
+void IC3Dreset();
+
+// Shows "X:... Y:..." of a world point in user units on the position
+// widget (nothing without one); the script's code.
+int ICshow_position(Tcl_Interp *interp, double x, double y);
+
 // Registers the window commands in their fixed order.
 void ICregister_commands(Tcl_Interp *interp, ICREDRAWFUNC redraw);
 

@@ -232,8 +232,6 @@ int icpostscript(ClientData data, Tcl_Interp *interp, int argc, const char **arg
 void initcolors(Tk_Window canvas);
 int ICcolor_add(const char *name, const char *stipple, int attribute, int create);
 int ICcolor_add_stipple(int index, const char *stipple);
-// Sets the line width of a colour when width >= 0; answers the previous one.
-int ICcolor_line_width(int color, int width);
 int ICcolor_number();
 int ICcolor_numstd();
 const char *ICcolor_std(int index);
@@ -340,3 +338,44 @@ void ICtcl_stdinDelete(Tcl_Interp *interp);
 void ICtcl_stdinPrompt(Tcl_Interp *interp, int partial);
 int ICtcl_socket_present(Tcl_Interp *interp);
 int ICcheck_wait_state(Tcl_Interp *interp);
+
+// Script commands that need no window: the lexer command and the string
+// scrambler.  The programs that offer them register them themselves.
+int iclex(ClientData data, Tcl_Interp *interp, int argc, const char **argv);
+int IClex_strip_comments(Tcl_Interp *interp, const char *filename, int flags);
+int icmangle(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+
+// Spanning trees drawn in the window (the tree itself: ymst.h).
+void Ymst_draw();
+
+// The 3-D view: a camera maps 3-D points to world points.
+void IC3Dcamera(double azimuth, double elevation, double distance);
+void IC3DperspectiveOn();
+void IC3DperspectiveOff();
+void IC3Dnormal_view();
+void IC3Dupdate_matrix();
+void IC3Dperspective(double x, double y, double z, double *u, double *v);
+void _IC3DdrawAxis(int flag);
+void IC3DsetCamera();
+void IC3DdrawCube(double x1, double y1, double z1, double x2, double y2, double z2, int color, const char *label);
+
+// Colours and line attributes from Tcl and for the programs.
+int iccolors(ClientData data, Tcl_Interp *interp, int argc, const char **argv);
+int ICcolors_reverse(int value);                 // value >= 0 sets the flag; answers it
+const char *ICcolors_background(const char *name);  // before the window opens
+int ICcolor_state(int id, int value);            // value 0 or 1 sets the enabled flag
+int ICcolor_line_width(int id, int width);       // width >= 0 sets it; -1 for a bad id
+int ICcolor_line_style(int id, int style);
+
+// Point, box, typed-line, coordinate and text commands.
+int icposition(ClientData data, Tcl_Interp *interp, int argc, const char **argv);
+int ictell_point(ClientData data, Tcl_Interp *interp, int argc, const char **argv);
+int icpickpt(ClientData data, Tcl_Interp *interp, int argc, const char **argv);
+int icpickbox(ClientData data, Tcl_Interp *interp, int argc, const char **argv);
+int icquery(ClientData data, Tcl_Interp *interp, int argc, const char **argv);
+int icnroff(ClientData data, Tcl_Interp *interp, int argc, const char **argv);
+int icmessage(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+
+// Paths and boundaries picked with the mouse; the record keeps the settings.
+int icpickpath(ClientData data, Tcl_Interp *interp, int argc, const char **argv);
+ClientData ICpickpath_record();

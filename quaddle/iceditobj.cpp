@@ -285,7 +285,8 @@ void draw_piece(YCPATH *piece, void *data) {
 }
 
 void draw_lines(const EditObject *o, int c) {
-  int previous = ICcolor_line_width(c, o->line_width);
+  int previous = ICcolor_line_width(c, -1);
+  ICcolor_line_width(c, o->line_width);
   if (o->kind == BOX) {
     _ICdrawLine(o->x1, o->y1, o->x2, o->y1, c, nullptr);
     _ICdrawLine(o->x2, o->y1, o->x2, o->y2, c, nullptr);

@@ -2,13 +2,15 @@
 """Turns the Nangate45 cell LEF into a native library and the components and
 nets of a DEF into a native circuit.
 
-  nangate45_to_native.py RULES.par CELLS.lef DESIGN.def OUT.lib OUT.ckt
+  nangate45_to_native.py RULES.par CELLS.lef DESIGN.def OUT.lib OUT.ckt [OUT.pl1]
 
 The library starts with the RULES section of RULES.par (so that layer names
 resolve and coordinates in microns scale to internal units); every MACRO
 becomes a model with its size as boundary, its obstructions as keepouts and
 its pins with their rectangles as ports.  The circuit binds every component
-pin by name; connections to the design's own pins are left out.
+pin by name; connections to the design's own pins are left out.  The
+placement (when asked for) gives every placed component its box in microns,
+its orientation code and its row, counted from the lowest row of the DEF.
 """
 import re
 import sys
@@ -123,16 +125,36 @@ def write_circuit(deff, out):
     out.write("ENDCIRCUIT\n")
 
 
+ORIENTS = {"N": 0, "FS": 1, "FN": 2, "S": 3}
+
+
+def write_placement(lef, deff, out):
+    sizes = {name: size for name, _, size, _, _ in lef_macros(lef)}
+    dbu = float(re.search(r"^UNITS DISTANCE MICRONS (\d+)", deff, re.M).group(1))
+    rows = sorted({int(y) for y in re.findall(r"^ROW \S+ \S+ -?\d+ (-?\d+)", deff, re.M)})
+    comps = re.findall(r"^\s*-\s+(\S+)\s+(\S+).*?\+ (?:PLACED|FIXED) \( (-?\d+) (-?\d+) \) (\S+)",
+                       section(deff, "COMPONENTS"), re.M)
+    for name, model, x, y, orient in comps:
+        w, h = sizes[model]
+        x, y = int(x) / dbu, int(y) / dbu
+        row = rows.index(int(y * dbu)) + 1 if int(y * dbu) in rows else 0
+        out.write("%s %s %s %s %s %s %d %d\n" % (name, model, fmt(x), fmt(y), fmt(x + w), fmt(y + h),
+                                                ORIENTS.get(orient, 0), row))
+
+
 def main(argv):
-    if len(argv) != 6:
+    if len(argv) not in (6, 7):
         sys.exit(__doc__)
-    par, lef, deff, lib_out, ckt_out = argv[1:]
+    par, lef, deff, lib_out, ckt_out = argv[1:6]
     rules = open(par).read()
     rules = rules[rules.index("RULES"):rules.index("ENDRULES") + len("ENDRULES")]
     with open(lib_out, "w") as out:
         write_library(rules, open(lef).read(), out)
     with open(ckt_out, "w") as out:
         write_circuit(open(deff).read(), out)
+    if len(argv) == 7:
+        with open(argv[6], "w") as out:
+            write_placement(open(lef).read(), open(deff).read(), out)
 
 
 if __name__ == "__main__":

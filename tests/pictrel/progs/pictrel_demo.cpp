@@ -9,6 +9,8 @@
 //                    trapezoid and cyan text turned by DEMO_ORIENT (default 6);
 //                    "stipple": a red rectangle (1,1)-(4,4) stippled with gray50;
 //                    "mono": a red line (1,5)-(9,5) and a red rectangle (1,1)-(4,4)
+//                    "mst": the spanning tree of (1,1) (9,1) (9,8) in DEMO_MST_COLOR (default 4)
+//                    "cube": the box (1,1,0)-(4,4,3) in yellow under the current camera
 //   DEMO_EVAL        a Tcl script run after start-up; its code and result are printed
 //   DEMO_PARENT      an X window id (hex) the window is built inside
 // It prints "init <result> open <window open>" and, with a window,
@@ -35,6 +37,8 @@
 //                               answer, the values, their changed flags and the
 //                               entries the change callback saw
 //   demo_status v, demo_pause k ICset_status and ICset_pause
+//   demo_3d normal | camera az el d | perspective 0|1 | point x y z
+//                               the 3-D camera; "point" answers the projection
 // An interrupt signal asks the exit question of the install root.
 // With DEMO_LOG the commands are logged to that file.  With DEMO_KIBO the
 // program starts through ICinitKiboGraphics (no drawing window) and runs
@@ -47,11 +51,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "pictrel.h"
 #include "ymessage.h"
 #include "yprogram.h"
 #include "ystring.h"
+#include "ymst.h"
 #include "ytcllog.h"
 
 namespace {
@@ -86,6 +92,14 @@ void redraw(double *) {
   } else if (draw && strcmp(draw, "mono") == 0) {
     _ICdrawLine(1, 5, 9, 5, 4, nullptr);
     _ICdrawRect(1, 1, 4, 4, 4, nullptr);
+  } else if (draw && strcmp(draw, "mst") == 0) {
+    Ymst_init(2);
+    for (auto [x, y] : {std::pair{1.0, 1.0}, std::pair{9.0, 1.0}, std::pair{9.0, 8.0}}) Ymst_addpt(x, y);
+    if (const char *c = getenv("DEMO_MST_COLOR")) Ymst_color(atoi(c));
+    Ymst_draw();
+    Ymst_free();
+  } else if (draw && strcmp(draw, "cube") == 0) {
+    IC3DdrawCube(1, 1, 0, 4, 4, 3, 6, "box");
   } else {
     _ICdrawRect(1, 1, 4, 4, 4, nullptr);
     _ICdrawRect(6, 5, 9, 9, 5, nullptr);
@@ -270,6 +284,23 @@ int wait_state(ClientData, Tcl_Interp *interp, int, const char **) {
   return TCL_OK;
 }
 
+int camera(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
+  if (argc >= 2 && strcmp(argv[1], "normal") == 0) {
+    IC3Dnormal_view();
+  } else if (argc == 5 && strcmp(argv[1], "camera") == 0) {
+    IC3Dcamera(atof(argv[2]), atof(argv[3]), atof(argv[4]));
+  } else if (argc == 3 && strcmp(argv[1], "perspective") == 0) {
+    atoi(argv[2]) ? IC3DperspectiveOn() : IC3DperspectiveOff();
+  } else if (argc == 5 && strcmp(argv[1], "point") == 0) {
+    double u, v;
+    IC3Dperspective(atof(argv[2]), atof(argv[3]), atof(argv[4]), &u, &v);
+    Tcl_SetObjResult(interp, Tcl_ObjPrintf("%.6g %.6g", u, v));
+  } else {
+    return TCL_ERROR;
+  }
+  return TCL_OK;
+}
+
 int console(ClientData, Tcl_Interp *interp, int, const char **) {
   ICtcl_stdin(interp, nullptr, 0);
   return TCL_OK;
@@ -302,6 +333,7 @@ void hook(Tcl_Interp *interp) {
   Tcl_CreateCommand(interp, "demo_dialog", dialog, nullptr, nullptr);
   Tcl_CreateCommand(interp, "demo_status", status, nullptr, nullptr);
   Tcl_CreateCommand(interp, "demo_pause", pause_button, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "demo_3d", camera, nullptr, nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,218 @@
+// The detail router's design input: reading a placed design (library,
+// circuit, placement and constraints files) into the database, merging
+// cover models, finishing the records for routing and drawing every
+// instance, its pins and keepouts and the prerouting into the real planes;
+// the channel geometry (layer extents, row heights, cut line) kept on the
+// way.
+#pragma once
+#include <tcl.h>
+
+#include "planes.h"
+#include "ystructure.h"
+
+struct YBOUN;
+struct YPOLYGON;
+struct YRBTREE;
+
+// ---------------------------------------------------------------- records
+
+// A pin-tile record: a rectangle of a pin and the data of the tile it was
+// drawn as.
+struct PinTile {
+  YRECT rect;
+  TILEDATA *data;
+};
+
+// The router's instance pin.
+struct RouterGpin : YGPIN {
+  PinTile *tiles;  // 1-based, ntiles entries
+  int ntiles;
+  int ntiles2;  // raised with ntiles; walked by match_cut_vias
+  unsigned *cover_bits;  // bit i of word i / 32: tile i comes from a cover port
+  unsigned char rflags1;  // 0x8 made for a global pin, 0x10 unequivalent pin
+  unsigned char rflags2;  // 0x10 equivalence mark, 0x80 never drawn
+};
+
+// The router's instance.
+struct RouterInst : YINST {
+  int index;          // in instarrayG
+  unsigned char rflags;  // INST_ENTERED
+  YRBTREE *unused_pins;  // model pins without an instance pin
+};
+constexpr int INST_ENTERED = 0x10;
+constexpr int INST_PSEUDO = 0x80;  // in YINST::flags2: the router's pseudo instances
+
+// The router's net.
+struct RouterNet : YNET {
+  int group;              // piece of a net routed in several groups; 0 none
+  int mega;               // index of its mega net
+  int npins;
+  void *set_elem;         // its element of equiv_net_setG
+  unsigned char rflags;   // NET_ROUTE, NET_SHARED_NAME
+  unsigned char rflags2;  // NET_UNEQUIV_PIN
+  unsigned char kind;     // low nibble 1: touches a non-standard cell; high nibble 1: insulator pins
+};
+constexpr int NET_ROUTE = 0x1;
+constexpr int NET_SHARED_NAME = 0x10;
+constexpr int NET_UNEQUIV_PIN = 0x20;
+
+inline RouterGpin *rpin(YGPIN *p) { return static_cast<RouterGpin *>(p); }
+inline RouterInst *rinst(YINST *i) { return static_cast<RouterInst *>(i); }
+inline RouterNet *rnet(YNET *n) { return static_cast<RouterNet *>(n); }
+inline RouterNet *rnet(int i) { return static_cast<RouterNet *>(netarrayG[i]); }
+
+// Registers the router's record sizes with the database (before it starts).
+void router_record_sizes();
+// Real instances are those without the pseudo bit.
+inline bool real_instance(const YINST *i) { return !(i->flags2 & INST_PSEUDO); }
+// Model type without the GROUP and VIRTUAL modifiers.
+inline int base_model_type(const YMODEL *m) { return m->type & ~0x300000; }
+
+// ---------------------------------------------------------------- reading
+
+extern double SAcoreG[4];  // left, right, bottom, top
+extern YINST *top_row_instG, *bot_row_instG;
+extern double cut_lineG;
+extern char *filter_boun_stringG;
+extern YPOLYGON *boundary_filterG;
+
+char *read_input(const char *design, Tcl_Interp *interp);
+void rebuild_database();
+void read_placement(const char *file);
+void group_net_names();
+int same_net_group(int a, int b);
+void build_boundary_filter();
+void filter_to_boundary();
+// The database hooks of the library and circuit readers.
+YSTRUCTURE_FUNCS *router_build_hooks();
+
+// ---------------------------------------------------------------- cover models
+
+void Ystructure_merge_cover_models();
+int Ystructure_merge_cover_model(YMODEL *model, int i);
+void Ystructure_merge_cover_version(YMODEL *version, YMODEL *cover);
+
+// ---------------------------------------------------------------- rows and cells
+
+int determine_row_orient(YINST *inst);
+int swap_orient(int o);
+void transpose_fixed_and_rows();
+int output_cover_pins(int value);
+// Redraws an instance that has been given a new position or orientation.
+void update_cell_info(YINST *inst, double old_x, double old_y, int old_orient, int force, int clear);
+// A model point of an instance in chip coordinates.
+void inst_point(const YINST *inst, double px, double py, double *x, double *y);
+
+// ---------------------------------------------------------------- instances
+
+extern int dsn_violationsG;  // input spacing violations reported so far
+
+void add_insts_to_database(int planes, int existing, int derive);
+void add_inst_to_database(int planes, YINST *inst, int existing, int derive);
+void create_pin_tiles(int planes, YINST *inst, YGPIN *pin, YRBTREE *tree, int derive);
+void add_rect_to_db(YINST *inst, YGPIN *pin, YPORT *port, YRECT *rect, int layer_id, int planes,
+                    YRBTREE *tree, int top, int derive);
+PinTile *add_pin_tile(YGPIN *pin, YPORT *port, YRECT *rect, int index);
+int check_dsn_rule(YRBTREE *tree, YRECT *rect, int index, int net);
+YRBTREE *dsn_report_tree();
+void free_dsn_report_tree(YRBTREE *tree);
+int add_keepouts(int planes, YINST *inst, int draw, int derive);
+void create_diffnet_bloat(int planes, int layer, YRECT *rect, int net);
+int add_to_save_tiles(YRECT *rect, TILEDATA *data, int count);
+typedef void (*UNUSED_PIN_FUNC)(YGPIN *pin, YRECT *rect, int layer, YINST *inst, YMPIN *mpin, YPORT *port);
+void add_unused_mpins(int planes, YINST *inst, int draw, int derive, UNUSED_PIN_FUNC callback, YGPIN *pin);
+void add_unused_pin_tiles(int planes, YINST *inst, YMPIN *mpin, int draw, int derive, UNUSED_PIN_FUNC callback,
+                          YGPIN *pin);
+void add_derived_keepouts(YRECT *rect, int index, YINST *inst, int draw);
+int build_unused_pin_tree(YINST *inst, int pool);
+int global_pin_net(YINST *inst, YMPIN *mpin);
+const char *router_layer_name(int index);
+// 1 (and nothing changed) when the snapped rectangle is degenerate.
+int remove_rect_epsilon(YRECT *rect);
+
+// ---------------------------------------------------------------- plane filling
+
+extern YRECT *layer_extent_topG, *layer_extent_botG;  // 1..nlayers
+extern double *row_height_topG, *row_height_botG;     // 1..nrouting
+extern int narrowest_layerG;
+
+void build_routing_database(Tcl_Interp *interp);
+void fill_routing_planes(Tcl_Interp *interp);
+void update_layer_extent(YRECT *rect, int layer, int top);
+void get_boundary(int layer, YRECT *out, int top);
+int top_row_position(double *x1, double *y1, double *x2, double *y2);
+int bot_row_position(double *x1, double *y1, double *x2, double *y2);
+double recalc_cut_line();
+void compact_channel_insts(YINST *a, YINST *b);
+void set_compact_insts(int top, int bottom);
+int channel_less_solution();
+double find_inst_spacing(YINST *a, YINST *b);
+double calc_track_width();
+int calc_density(int recompute, double height);
+double max_top_row_height();
+double max_bot_row_height();
+void mark_cut_layer_keepouts();
+
+// ---------------------------------------------------------------- finishing
+
+extern YDSET *equiv_net_setG;
+extern int *mega_netarrayG;  // 1-based net indices, nummegaG entries
+extern int nummegaG;
+extern double regionLG, regionRG, regionBG, regionTG;
+extern void **target_arrayG, **area_arrayG;
+extern int target_sizeG, area_sizeG;
+
+struct GrState;
+void cleanup_build(GrState *state);
+int add_new_instances(void *, void *);
+void alloc_target_arrays();
+int unequiv_pin(YGPIN *pin);
+
+// ---------------------------------------------------------------- prerouting and guides
+
+// The state of the global-routing guide hooks while the constraints are read.
+struct GrState {
+  char *net_name;
+  int spare;
+  int net;
+  int row;
+  int group;
+  int layer;
+  int position_given;
+  int layer_given;
+  double position[4];
+  YGPIN *otc_pin;
+  YRBTREE *ports;
+  YHASH *pins;    // pin -> group
+  YHASH *groups;  // group numbers of the current net
+  YHASH *group_nets;  // group -> net record
+};
+struct OtcPosition {
+  double x, y;
+  int row;
+};
+extern YHASH *otc_posG;
+
+void install_guide_hooks(GrState *state);
+int add_prerouting_to_database(Tcl_Interp *interp);
+
+// ---------------------------------------------------------------- neighbours
+
+// Router pins and keepins (the pin subsystem) and the maze router's area
+// keepins.
+const char *full_netname(int net);
+void rearrange_tiles(YGPIN *pin);
+void determine_equivalent_tiles(YGPIN *pin);
+void add_keepins();
+void add_max_keepins();
+void preprocess_virtual_region(YINST *region, YINST **top, YINST **bottom);
+YGPIN *pin_create_global(const char *name);
+YINST *pin_pseudo_inst();
+void create_prerouting_pins(int net, YHASH *tiles, Tcl_Interp *interp);
+// The router's window and the grid router.
+void graphics_remove_inst(YINST *inst);
+void graphics_add_inst(YINST *inst);
+void grAddInstToGrid(YINST *inst);
+extern int routerG;  // the routing engine in use (1: the contour router)
+// The row command's row pseudo instances.
+YINST *ICrow_find_instance(const char *text, int report);
