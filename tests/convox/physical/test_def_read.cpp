@@ -118,6 +118,31 @@ END NETS
   EXPECT_EQ(Ystructure_inst_find("nolayer"), nullptr);
 }
 
+TEST_F(DefRead, SwapExchangesCoordinatesCountsAndTrackDirections) {
+  bmodeG |= BMODE_SWAP;
+  std::string out = read_def_text(R"(DESIGN chip ;
+UNITS DISTANCE MICRONS 1000 ;
+DIEAREA ( 0 0 ) ( 20000 30000 ) ;
+TRACKS X 100 DO 10 STEP 700 LAYER metal2 ;
+SITE core 1000 2000 N DO 10 BY 1 STEP 5 0 ;
+)",
+                                  "swap.def");
+  ASSERT_EQ(def_result_, 0) << out;
+  EXPECT_EQ(SAdieG[1], um(30.0));
+  EXPECT_EQ(SAdieG[3], um(20.0));
+  ASSERT_NE(Ysite_listG, nullptr);
+  EXPECT_DOUBLE_EQ(Ysite_listG->x, um(2.0));
+  EXPECT_DOUBLE_EQ(Ysite_listG->y, um(1.0));
+  EXPECT_EQ(Ysite_listG->count_x, 1);
+  EXPECT_EQ(Ysite_listG->count_y, 10);
+  EXPECT_DOUBLE_EQ(Ysite_listG->step_x, 0);
+  EXPECT_DOUBLE_EQ(Ysite_listG->step_y, um(0.005));
+  // An X track set runs horizontally.
+  ASSERT_NE(Ytrack_listG, nullptr);
+  EXPECT_EQ(Ytrack_listG->y1, Ytrack_listG->y2);
+  EXPECT_DOUBLE_EQ(Ytrack_listG->y1, um(0.1));
+}
+
 TEST_F(DefRead, NetsBindNamedPinsAndSkipTheRest) {
   std::string out = design(R"(COMPONENTS 2 ;
 - u1 INV + PLACED ( 0 0 ) N ;
