@@ -3,12 +3,15 @@
 // share, and the layer and pin alias table.
 #pragma once
 
+#include <string>
+
 #include "ydef.h"
 #include "ystructure.h"
 
 struct YINTERVAL;
 struct YGEOMETRY;
 struct YTILEPLANE;
+struct YTRACK;
 
 // ---------------------------------------------------------------- translator state
 // Owned by the translator's start-up; the commands set the mode bits before
@@ -214,3 +217,43 @@ void Save_Delay_Type(int rise);
 void Save_Max_Delay_Time(double intrinsic, double variable);
 void Save_Delay_Unate(const char *text);
 void Build_Delay();
+
+// ---------------------------------------------------------------- DEF reader
+
+// bmodeG and umodeG bits the DEF reader reads.
+constexpr unsigned BMODE_MULTIPLE = 0x40000;          // more DEF files follow: no end processing
+constexpr unsigned UMODE_ROUTED_FIXED = 0x400000;     // ROUTED wiring is fixed
+
+// The state shared by the actions of one read_def call.
+struct DefReadState {
+  char *net_name;          // current NETS or SPECIALNETS entry (the parser's string)
+  std::string design_name;
+  std::string via_name;    // the current VIAS entry, empty outside one
+  int layer_id;            // layer of the current wire
+  int placed_pads;         // pad instances placed by COMPONENTS
+  int special_nets;        // set by the SPECIALNETS header
+  double scale;            // internal units per DEF database unit
+  double delay[4];         // RISEMIN, FALLMIN, RISEMAX, FALLMAX of the current rule
+  int delay_given[4];
+  YTRACK *track;           // the track set being read
+  unsigned char sections;  // 0x10: instances were created in this COMPONENTS section
+  YINST *instance;         // the component being read
+  // The PINS entry being read.
+  std::string pin_name, pin_net;
+  int pin_orient, pin_status, pin_layer, pin_direction;
+  double pin_x, pin_y, pin_rect[4];
+  int pin_placed, direction_given, layer_given;
+};
+
+extern int comp_net_flagG;  // COMPONENTS gave positional net lists (until the next DESIGN)
+
+// 0 when read, non-zero after a parse failure, -1 when the file cannot be opened.
+int read_def(const char *filename, int squareplus);
+// The model's boundary box in that orientation; stored as the current boundary box.
+void model_bbox(YMODEL *model, double *left, double *bottom, double *right, double *top, int orient);
+void set_boundary(double left, double bottom, double right, double top);
+void read_def_end(DefReadState *state);
+// The PINS slots of the callback record.
+void def_pin_callbacks(DefReaderCallbacks *callbacks, DefReadState *state);
+// The wiring slots of the callback record.
+void def_routing_callbacks(DefReaderCallbacks *callbacks, DefReadState *state);

@@ -1,0 +1,59 @@
+// The translator reading a design as a user gives it: the Nangate45 LEF
+// files, then a generated routed DEF of 10^6 wire segments (gen_big_def.py)
+// with its components, nets and wiring.  One read per run into a fresh
+// design; MB/s of the DEF and the counts kept.
+#include <benchmark/benchmark.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "physical.h"
+#include "ymessage.h"
+#include "yrouting.h"
+#include "yrules.h"
+#include "yscale.h"
+
+namespace {
+
+const std::filesystem::path kSourceDir = std::filesystem::path(__FILE__).parent_path();
+
+void quiet(const char *, int, void *) {}
+
+void BM_LefDefRead(benchmark::State &state) {
+  char templ[] = "/tmp/bench_lef_def_read.XXXXXX";
+  if (!mkdtemp(templ)) return state.SkipWithError("no temporary directory");
+  std::string dir = templ, def = dir + "/big.def";
+  std::string cmd = "python3 '" + (kSourceDir / "gen_big_def.py").string() + "' '" + def + "' > /dev/null";
+  struct stat st {};
+  if (std::system(cmd.c_str()) != 0 || stat(def.c_str(), &st) != 0) return state.SkipWithError("gen_big_def.py failed");
+  Ymessage_func(quiet, YMSGHOOK_OTHER, nullptr, 0);
+  Ymessage_mode(YMSGMODE_MUTE);
+  bmodeG = BMODE_TECHNOLOGY | BMODE_SITES | BMODE_MACROS | BMODE_QUIET;
+  umodeG = UMODE_ROUTED_FIXED;
+  const std::string lefs = BENCH_DATA_DIR "/nangate45/";
+  int result = 0;
+  for (auto _ : state) {
+    Yscale_set(1.0, 0);
+    Start_Scale();
+    result |= read_lef((lefs + "Nangate45_tech.lef").c_str());
+    result |= read_lef((lefs + "Nangate45_stdcell.lef").c_str());
+    result |= read_def(def.c_str(), 0);
+  }
+  if (result) state.SkipWithError("the read failed");
+  long objects = 0;
+  for (RoutingArea *a = YroutingG; a; a = a->next)
+    for (int n = 1; n <= a->num_nets; ++n)
+      for (RoutingGroup *g = a->nets[n]; g; g = g->next)
+        for (RoutingObject *o = g->objects; o; o = o->next) ++objects;
+  state.SetBytesProcessed(static_cast<int64_t>(st.st_size));
+  state.counters["def_MB"] = static_cast<double>(st.st_size) / 1e6;
+  state.counters["instances"] = numinstsG;
+  state.counters["routing_objects"] = static_cast<double>(objects);
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+BENCHMARK(BM_LefDefRead)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,155 @@
+// DEF PINS as I/O pseudo instances: a pad model with the one pin "port" over
+// the pin's rectangle, and an instance of it bound to the pin's net and
+// fixed where the pin is placed.
+#include <strings.h>
+
+#include <string>
+
+#include "fhfixcons.h"
+#include "physical.h"
+#include "ymessage.h"
+#include "yrules.h"
+#include "ystructure_net.h"
+
+namespace {
+
+DefReadState *state_of(void *user) { return static_cast<DefReadState *>(user); }
+
+void def_pin(void *user, char *pin, char *net) {
+  DefReadState *s = state_of(user);
+  s->pin_name = pin ? pin : "";
+  s->pin_net = net ? net : "";
+  s->pin_placed = s->direction_given = s->layer_given = 0;
+}
+
+void def_pin_layer(void *user, char *layer, double x1, double y1, double x2, double y2) {
+  DefReadState *s = state_of(user);
+  if (!layer) return;
+  s->pin_layer = Yreadpar_layer2id(layer);
+  s->pin_rect[0] = x1, s->pin_rect[1] = y1, s->pin_rect[2] = x2, s->pin_rect[3] = y2;
+  s->layer_given = 1;
+}
+
+void def_pin_place(void *user, int status, double x, double y, YORIENT orient) {
+  DefReadState *s = state_of(user);
+  s->pin_status = status, s->pin_x = x, s->pin_y = y, s->pin_orient = orient & 7;
+  s->pin_placed = 1;
+}
+
+void def_pin_direction(void *user, char *word) {
+  DefReadState *s = state_of(user);
+  static const char *kWords[] = {"INPUT", "OUTPUT", "INOUT"};
+  for (int i = 0; word && i < 3; ++i)
+    if (!strcasecmp(word, kWords[i])) {
+      s->pin_direction = YPIN_INPUT + i;
+      s->direction_given = 1;
+      return;
+    }
+  Ymessage_print2(YMSG_ERROR, "def_pin_direction", "Unknown pin type on line:%d\n", def_line());
+}
+
+void def_pin_use(void *user, char *word) {
+  DefReadState *s = state_of(user);
+  if (word && (!strcasecmp(word, "POWER") || !strcasecmp(word, "GROUND"))) {
+    s->pin_direction = YPIN_INPUT;
+    s->direction_given = 1;
+  }
+}
+
+// The name, or the name with the first free ".n".
+template <typename Exists>
+std::string free_name(const std::string &name, Exists exists) {
+  if (!exists(name.c_str())) return name;
+  for (int n = 1;; ++n) {
+    std::string candidate = name + "." + std::to_string(n);
+    if (!exists(candidate.c_str())) return candidate;
+  }
+}
+
+void make_pin_model(const DefReadState *s, const std::string &name) {
+  const double *r = s->pin_rect;
+  Ystructure_add_model(name.c_str(), YMODEL_PAD, 1);
+  Ystructure_version_init("v1");
+  Ystructure_boundary_init();
+  Ystructure_boundary_add(r[0], r[1]);
+  Ystructure_boundary_add(r[0], r[3]);
+  Ystructure_boundary_add(r[2], r[3]);
+  Ystructure_boundary_add(r[2], r[1]);
+  Ystructure_boundary_end();
+  Ystructure_pin_name("port", 0);
+  static const char *kTypes[] = {"I", "O", "B"};
+  Ystructure_pin_type(kTypes[s->pin_direction - YPIN_INPUT]);
+  Ystructure_port_name("p1");
+  Ystructure_port_init(YPORTKIND_PORT);
+  Ystructure_port_rect(1);
+  Ystructure_port_add_rect(r[0], r[1]);
+  Ystructure_port_add_rect(r[2], r[3]);
+  Ystructure_port_rect_end();
+  Ystructure_port_layer(s->pin_layer);
+  Ystructure_port_end();
+  Ystructure_pin_end();
+  Ystructure_version_end();
+  Ystructure_end_model();
+}
+
+void def_end_pin(void *user) {
+  DefReadState *s = state_of(user);
+  if (!s->direction_given || !s->layer_given || s->pin_name.empty()) return;
+  Ystructure_abortG = 0;
+  std::string model = free_name(s->pin_name, [](const char *n) { return Ystructure_model_find(n) != nullptr; });
+  std::string inst_name = free_name(s->pin_name, [](const char *n) { return Ystructure_inst_find(n) != nullptr; });
+  make_pin_model(s, model);
+  double x = 0, y = 0;
+  if (s->pin_placed) {
+    double xc = (s->pin_rect[0] + s->pin_rect[2]) / 2, yc = (s->pin_rect[1] + s->pin_rect[3]) / 2;
+    Ytrans_point(xc, yc, s->pin_orient, &x, &y);
+    x += s->pin_x, y += s->pin_y;
+  }
+  Ystructure_inst_init(inst_name.c_str(), model.c_str(), 0);
+  YINST *inst = Ystructure_inst_find(inst_name.c_str());
+  if (!inst) {
+    Ymessage_print2(YMSG_ERROR, "def_end_pin", "Can't find instance:%s\n", inst_name.c_str());
+    return;
+  }
+  ICfixcons_rotations(inst);
+  s->sections |= 0x01;
+  Ystructure_sigbind_setup(inst, inst->model);
+  if (!s->pin_net.empty()) Ystructure_signal_bind(s->pin_net.c_str(), "port");
+  if (s->pin_placed) {
+    inst->x = x, inst->y = y, inst->orient = (unsigned char)s->pin_orient;
+    s->placed_pads++;
+    Ystructure_fix_init(inst->name);
+    Ystructure_fix_type(s->pin_status);
+    Ystructure_fix_loc(x, nullptr, y, nullptr);
+    Ystructure_fix_relative("L", "B");
+    Ystructure_fix_orient(s->pin_orient);
+    Ystructure_fix_end();
+  }
+  Ystructure_inst_end();
+}
+
+void def_pins_end(void *user) {
+  DefReadState *s = state_of(user);
+  if (!(s->sections & 0x0f)) return;
+  s->sections &= ~0x0f;
+  Ystructure_instance_end();
+  for (int i = 1; i <= numinstsG; ++i) {
+    YINST *inst = instarrayG[i];
+    if (!inst || !inst->fixcons || !inst->fixcons->locs) continue;
+    ICfixcons_rotations(inst);
+    FHfixcons_init(inst, inst->fixcons->locs);
+  }
+}
+
+}  // namespace
+
+void def_pin_callbacks(DefReaderCallbacks *cb, DefReadState *state) {
+  void **user = cb->userdata;
+  cb->pin = def_pin, user[YDEF_PIN] = state;
+  cb->pin_layer = def_pin_layer, user[YDEF_PIN_LAYER] = state;
+  cb->pin_place = def_pin_place, user[YDEF_PIN_PLACE] = state;
+  cb->pin_direction = def_pin_direction, user[YDEF_PIN_DIRECTION] = state;
+  cb->pin_use = def_pin_use, user[YDEF_PIN_USE] = state;
+  cb->pin_end = def_end_pin, user[YDEF_PIN_END] = state;
+  cb->pins_end = def_pins_end, user[YDEF_PINS_END] = state;
+}

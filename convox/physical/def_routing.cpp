@@ -1,0 +1,110 @@
+// The wiring of DEF NETS and SPECIALNETS into the routing store: one area per
+// reading, a net group per net, wire paths and vias.
+#include <string>
+
+#include "physical.h"
+#include "satime.h"
+#include "ymessage.h"
+#include "yrouting.h"
+#include "yrules.h"
+#include "ystructure_net.h"
+#include "ywiring.h"
+
+namespace {
+
+DefReadState *state_of(void *user) { return static_cast<DefReadState *>(user); }
+
+void swap_point(double &x, double &y) {
+  if (bmodeG & BMODE_SWAP) std::swap(x, y);
+}
+
+void def_wiring(void *user, const char *word) {
+  DefReadState *s = state_of(user);
+  if (!YroutingG) {
+    std::string name = Ydef_filename() ? Ydef_filename() : "";
+    if (size_t dot = name.rfind('.'); dot != std::string::npos) name.erase(dot);
+    Yrouting_init(name.c_str(), -2, 0);
+  }
+  if (!s->net_name || !word) return;
+  std::string copy = s->net_name;
+  char *base = nullptr;
+  int group = Ywiring_net_name(copy.data(), &base);
+  if (!base) base = copy.data();
+  // The net of a group (VDD of VDD:2) is the one created.
+  if (s->special_nets && net_hash_tableG && SAtime_net_index(base) <= 0) Ystructure_add_signal(base);
+  int fixed = std::string_view(word) == "FIXED" || (umodeG & UMODE_ROUTED_FIXED);
+  Yrouting_net_group(base, group, fixed);
+}
+
+// A wire on the layer (or its alias) in the current group, from its first point.
+RoutingObject *start_wire(DefReadState *s, const char *layer, double x, double y, double extension) {
+  swap_point(x, y);
+  const char *name = layer ? alias_layer(layer) : nullptr;
+  RoutingObject *wire = Yrouting_wire_init(name, extension != 0 ? 6 : 2);
+  s->layer_id = name ? Yreadpar_layer2id(name) : 0;
+  if (wire) Yrouting_wire_pt(wire, x, y, 3);
+  return wire;
+}
+
+void def_wire_start(void *user, char *layer, double x, double y, double extension) {
+  start_wire(state_of(user), layer, x, y, extension);
+}
+
+void def_special_wire_start(void *user, char *layer, double width, double x, double y, double extension) {
+  if (RoutingObject *wire = start_wire(state_of(user), layer, x, y, extension)) Yrouting_wire_width(wire, width);
+}
+
+void def_wire_point(void *, double x, double y, double) {
+  swap_point(x, y);
+  Yrouting_wire_pt(nullptr, x, y, 3);
+}
+
+// The via's other layer than the current one, null when there is none.
+const char *def_change_layer(const char *via, int layer) {
+  int l1 = 0, l2 = 0;
+  if (!_Yreadpar_vianame2layers(via, &l1, &l2, 0)) {
+    if (def_line()) Ymessage_print2(YMSG_ERROR, nullptr, "around line : %d\n", def_line());
+    return nullptr;
+  }
+  if (layer == l1) return Yreadpar_id2layer(l2);
+  if (layer == l2) return Yreadpar_id2layer(l1);
+  Ymessage_print2(YMSG_ERROR, "def_change_layer", "Incorrect def layer for via:%s on layer:%d\n", via, layer);
+  return nullptr;
+}
+
+void def_path_via(void *user, char *via, double x, double y, double extension) {
+  DefReadState *s = state_of(user);
+  if (!via) return;
+  double vx = x, vy = y;
+  swap_point(vx, vy);
+  if (!Yrouting_via(via, vx, vy, 0)) return;
+  const char *other = def_change_layer(via, s->layer_id);
+  start_wire(s, other, x, y, extension);
+}
+
+void def_net_via(void *, char *via, double x, double y, double) {
+  if (!via) return;
+  swap_point(x, y);
+  Yrouting_via(via, x, y, 0);
+}
+
+void def_specialnets(void *user, double n) {
+  state_of(user)->special_nets = 1;
+  Ymessage_print2(YMSG_PLAIN, nullptr, "%d special nets\n", (int)n);
+}
+
+void def_specialnets_end(void *user) { state_of(user)->special_nets = 1; }
+
+}  // namespace
+
+void def_routing_callbacks(DefReaderCallbacks *cb, DefReadState *state) {
+  void **user = cb->userdata;
+  cb->wiring = def_wiring, user[YDEF_WIRING] = state;
+  cb->wire_point = def_wire_point;
+  cb->wire_via = def_path_via, user[YDEF_WIRE_VIA] = state;
+  cb->wire_start = def_wire_start, user[YDEF_WIRE_START] = state;
+  cb->special_wire_start = def_special_wire_start, user[YDEF_SPECIAL_WIRE_START] = state;
+  cb->specialnets = def_specialnets, user[YDEF_SPECIALNETS] = state;
+  cb->specialnets_end = def_specialnets_end, user[YDEF_SPECIALNETS_END] = state;
+  cb->net_via = def_net_via;
+}

@@ -1,0 +1,21 @@
+// A new design for the next DEF read: no rows, site rows, track sets, die,
+// routing or instances of an earlier read.  What the stores keep no handle
+// to stays allocated, unreachable.
+#pragma once
+#include "physical.h"
+#include "sapad.h"
+#include "yrouting.h"
+#include "yrow.h"
+
+inline void def_fresh_design() {
+  Yrouting_delete_areas(nullptr);
+  Yblk_free();
+  Yblk_mask_free();
+  Yblk_init();
+  Ysite_listG = nullptr;
+  Ytrack_listG = nullptr;
+  numinstsG = 0;
+  instarrayG = nullptr;
+  for (double &d : SAdieG) d = 0;
+  comp_net_flagG = 0;
+}
