@@ -272,7 +272,7 @@ TEST_F(DefRead, MissingFileIsMinusOne) {
 // The fuzzing seeds and kept findings, over the same library as the target.
 TEST_F(DefRead, FuzzSeedsAndFindingsAreRead) {
   int files = 0;
-  for (const char *dir : {"corpus/def", "reproducers/def"}) {
+  for (const char *dir : {"corpus/def_design", "reproducers/def_design"}) {
     std::string path = std::string(TEST_SOURCE_DIR) + "/fuzz/" + dir;
     if (!std::filesystem::exists(path)) continue;
     for (const auto &entry : std::filesystem::directory_iterator(path)) {

@@ -1,4 +1,4 @@
-// libFuzzer target of the DEF reader: each input is read as a DEF file into
+// libFuzzer target of the translator's DEF reader: each input is read as a DEF file into
 // a fresh design over the DEF tests' library (built with -DDEF_LIBRARY=its
 // path unless run from the source tree; messages discarded).
 #include <sys/mman.h>
