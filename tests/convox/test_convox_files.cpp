@@ -139,7 +139,9 @@ TEST_F(ConvoxTest, PlacementRoundTripKeepsPositionsOrientationsAndRows) {
     words >> orient >> row;
     int group = orient >= 4;
     ASSERT_GE(group, last_orient) << line;
-    if (group == last_orient) ASSERT_GE(row, last_row) << line;
+    if (group == last_orient) {
+      ASSERT_GE(row, last_row) << line;
+    }
     last_orient = group;
     last_row = group == last_orient ? row : 0;
   }
@@ -178,7 +180,9 @@ TEST_F(ConvoxTest, WritesIntoFoldersThatCannotTakeTheFileFail) {
   EXPECT_THAT(r.err, HasSubstr("ERROR[icwrite_ckt]:Could not open nowhere/x.ckt for writing"));
   EXPECT_THAT(r.err, HasSubstr("ERROR[write_ckt]:Could not write taken.ckt: Is a directory\n"));
   // A superuser writes into a read-only folder; anyone else is refused.
-  if (geteuid() != 0) EXPECT_THAT(r.out, HasSubstr("readonly:1\n"));
+  if (geteuid() != 0) {
+    EXPECT_THAT(r.out, HasSubstr("readonly:1\n"));
+  }
   auto left = ztest::run({"/bin/sh", "-c", "ls -a . ro"}, {}, dir.path());
   EXPECT_THAT(left.out, Not(HasSubstr(".tmp")));
 }
