@@ -19,11 +19,11 @@ std::string user_text(const char *format, std::initializer_list<double> world) {
   char piece[96];
   const char *f = format;
   for (double w : world) {
-    const char *spec = strstr(f, "%.*f");
-    out.append(f, spec - f);
+    const char *directive = strstr(f, "%.*f");
+    out.append(f, directive - f);
     snprintf(piece, sizeof piece, "%.*f", s->precision, w / s->user_scale);
     out += piece;
-    f = spec + 4;
+    f = directive + 4;
   }
   return out + f;
 }

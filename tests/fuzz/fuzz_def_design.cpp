@@ -26,12 +26,7 @@ void discard(const char *, int, void *) {}
 
 // The design of the previous input goes.
 void fresh_design() {
-  Ystructure_free_models();
-  Ystructure_abortG = 0;
-  Yrules_free();
-  Yscale_set(1.0, 0);
-  Start_Scale();
-  Yrules_init();
+  lef_fresh_technology();
   def_fresh_design();
   read_lef(kLibrary);
 }

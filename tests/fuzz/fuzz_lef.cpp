@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "def_fresh.h"
 #include "physical.h"
 #include "ymessage.h"
 #include "yrules.h"
@@ -19,12 +20,7 @@ void discard(const char *, int, void *) {}
 
 // The design of the previous input goes.
 void fresh_design() {
-  Ystructure_free_models();
-  Ystructure_abortG = 0;
-  Yrules_free();
-  Yscale_set(1.0, 0);
-  Start_Scale();
-  Yrules_init();
+  lef_fresh_technology();
 }
 
 }  // namespace

@@ -6,6 +6,18 @@
 #include "sapad.h"
 #include "yrouting.h"
 #include "yrow.h"
+#include "yrules.h"
+#include "yscale.h"
+
+// No models, rules or scale of an earlier LEF read.
+inline void lef_fresh_technology() {
+  Ystructure_free_models();
+  Ystructure_abortG = 0;
+  Yrules_free();
+  Yscale_set(1.0, 0);
+  Start_Scale();
+  Yrules_init();
+}
 
 inline void def_fresh_design() {
   Yrouting_delete_areas(nullptr);
