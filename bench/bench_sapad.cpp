@@ -15,23 +15,11 @@
 #include "ymessage.h"
 #include "ystructure.h"
 #include "ystructure_net.h"
+#include "../tests/db/sapad_models.h"
 
 namespace {
 
-YMODEL *model(const char *name, double w, double h, int type) {
-  static YSTRUCTURE_FUNCS hooks{};
-  Ystructure_init(nullptr, &hooks);
-  if (YMODEL *m = Ystructure_model_find(name)) return m;
-  Ystructure_add_model(name, type, 0);
-  Ystructure_version_init(name);
-  Ystructure_boundary_init();
-  Ystructure_boundary_add(-w / 2, -h / 2);
-  Ystructure_boundary_add(w / 2, h / 2);
-  Ystructure_boundary_end();
-  Ystructure_version_end();
-  Ystructure_end_model();
-  return Ystructure_model_find(name);
-}
+using padmodels::model;
 
 void pin_at_instance(YGPIN *pin, double *x, double *y, int move, int) {
   if (!move) *x = pin->inst->x, *y = pin->inst->y;

@@ -14,30 +14,17 @@
 #include "yrandom.h"
 #include "ystructure.h"
 #include "ystructure_net.h"
+#include "sapad_models.h"
 
 namespace padtest {
+
+using padmodels::model;
 
 inline std::string &heardG() {
   static std::string text;
   return text;
 }
 inline void hear(const char *text, int, void *) { heardG() += text; }
-
-// A pad model: width w along its side, height h across it, centred.
-inline YMODEL *model(const char *name, double w, double h, int type = YMODEL_PAD) {
-  static YSTRUCTURE_FUNCS hooks{};
-  Ystructure_init(nullptr, &hooks);
-  if (YMODEL *m = Ystructure_model_find(name)) return m;
-  Ystructure_add_model(name, type, 0);
-  Ystructure_version_init(name);
-  Ystructure_boundary_init();
-  Ystructure_boundary_add(-w / 2, -h / 2);
-  Ystructure_boundary_add(w / 2, h / 2);
-  Ystructure_boundary_end();
-  Ystructure_version_end();
-  Ystructure_end_model();
-  return Ystructure_model_find(name);
-}
 
 // Pins lie at their instance's position.
 inline void pin_at_instance(YGPIN *pin, double *x, double *y, int move, int) {
