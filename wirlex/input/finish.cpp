@@ -279,3 +279,16 @@ void alloc_target_arrays() {
   target_arrayG = static_cast<void **>(Ymalloc_calloc(largest + 1, sizeof(void *)));
   area_arrayG = static_cast<void **>(Ymalloc_calloc(largest + 1, sizeof(void *)));
 }
+
+void target_array_append(void ***array, int *size, int *count, void *entry) {
+  if (!*array || *count + 1 > *size) {
+    int capacity = std::max(2 * *size, *count + 1);
+    auto **grown = static_cast<void **>(Ymalloc_calloc(capacity + 1, sizeof(void *)));
+    for (int i = 0; *array && i < *count; i++) grown[i] = (*array)[i];
+    Ymalloc_free(*array);
+    *array = grown;
+    *size = capacity;
+  }
+  (*array)[(*count)++] = entry;
+  (*array)[*count] = nullptr;
+}

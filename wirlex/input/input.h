@@ -181,6 +181,10 @@ struct GrState;
 void cleanup_build(GrState *state);
 int add_new_instances(void *, void *);
 void alloc_target_arrays();
+// Appends an entry to one of the two arrays (target_arrayG or area_arrayG,
+// with its size) holding `count` entries, and ends them with a null; the
+// array doubles when full.
+void target_array_append(void ***array, int *size, int *count, void *entry);
 int unequiv_pin(YGPIN *pin);
 // A net's own widths (spacings), read by layer id, by routing index from now
 // on; the technology's largest widths (spacings) follow.

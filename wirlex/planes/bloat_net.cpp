@@ -1,7 +1,6 @@
 // Committing a routed net: its route, traced from its pins in the realroute
 // planes, goes into the real planes behind what is there, and its contours,
 // interlayer bloats and wide areas into the contour planes.
-#include <algorithm>
 #include <vector>
 
 #include "channel.h"
@@ -9,7 +8,6 @@
 #include "trace.h"
 #include "yarray.h"
 #include "yhash.h"
-#include "ymalloc.h"
 #include "ymessage.h"
 
 namespace {
@@ -18,42 +16,23 @@ RouterTech *T() { return router_tech(); }
 
 SpacingRule *interlayer_list(int layer) { return T()->interlayer_rules ? T()->interlayer_rules[layer] : nullptr; }
 
-// Room in the target vector for `count` entries and the null that ends
-// them; the vector doubles when full.
-void reserve_targets(int count) {
-  if (target_arrayG && count <= target_sizeG) return;
-  int capacity = std::max(2 * target_sizeG, count);
-  auto **grown = static_cast<void **>(Ymalloc_calloc(capacity + 1, sizeof(void *)));
-  for (int i = 0; i < target_sizeG && target_arrayG; i++) grown[i] = target_arrayG[i];
-  Ymalloc_free(target_arrayG);
-  target_arrayG = grown;
-  target_sizeG = capacity;
-}
-
-void append_target(int *count, YTILE *tile) {
-  reserve_targets(*count + 1);
-  target_arrayG[(*count)++] = tile;
-  target_arrayG[*count] = nullptr;
-}
-
 // The pins' tiles and the tiles of their further rectangles, in the planes
-// of the kind given; a rectangle without a tile adds a null entry, which
-// ends the list for the trace.
-void collect_targets(int net, int kind) {
-  reserve_targets(0);
-  target_arrayG[0] = nullptr;
+// of the kind given, into the target array; a rectangle without a tile adds
+// a null entry, which ends the list for the trace.  Returns the count.
+int collect_targets(int net, int kind) {
   int count = 0;
   for (YGPIN *g = netarrayG[net]->pins; g; g = g->netnext) {
     int layer = 0;
-    if (YTILE *tile = find_tile(g, &layer)) append_target(&count, tile);
+    if (YTILE *tile = find_tile(g, &layer)) target_array_append(&target_arrayG, &target_sizeG, &count, tile);
     RouterGpin *p = rpin(g);
     for (int i = 2; i <= p->ntiles; i++) {
       PinTile &r = p->tiles[i];
       if (!r.data) continue;
       YRECT rect = r.rect;
-      append_target(&count, tile_get(kind, r.data->layer, &rect, r.data));
+      target_array_append(&target_arrayG, &target_sizeG, &count, tile_get(kind, r.data->layer, &rect, r.data));
     }
   }
+  return count;
 }
 
 void grow(YRECT *r, double x, double y) { r->x1 -= x, r->y1 -= y, r->x2 += x, r->y2 += y; }
@@ -98,8 +77,8 @@ void bloat_net(int net, int history_off, int finish) {
     if (suspend) backtrace_enable();
     return;
   }
-  collect_targets(net, kind);
-  YHASH *traced = trace_net(planes, start, reinterpret_cast<YTILE **>(target_arrayG), nullptr, net, 0, 0);
+  YTILE **targets = collect_targets(net, kind) ? reinterpret_cast<YTILE **>(target_arrayG) : nullptr;
+  YHASH *traced = trace_net(planes, start, targets, nullptr, net, 0, 0);
   Yset_empty(t->layer_set);
   if (rmodeG & 0x100000) restore_net_pins(net, 6, nullptr);
   // The traced tiles as rectangles, so that the planes may change below.

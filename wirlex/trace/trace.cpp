@@ -9,7 +9,7 @@
 
 #include "ystructure_net.h"
 
-#include "ymalloc.h"
+#include "input.h"
 #include "ymessage.h"
 #include "yhash.h"
 #include "yscale.h"
@@ -18,9 +18,6 @@
 int report_netG = 0;
 // The router pins' full net names (the pin subsystem).
 const char *full_netname(int net);
-// The maze router's area array, sized by the design input.
-extern void **area_arrayG;
-extern int area_sizeG;
 
 namespace {
 
@@ -364,19 +361,6 @@ YTILE *temp_copy(YTILEPLANE **planes, YTILE *t) {
   return tile_get(PLANE_TEMP, layer_of(t), &r, data(t));
 }
 
-void append_area_target(int *count, YTILE *t) {
-  if (*count + 1 > area_sizeG || !area_arrayG) {
-    int capacity = std::max(2 * area_sizeG, *count + 1);
-    auto **grown = static_cast<void **>(Ymalloc_calloc(capacity + 1, sizeof(void *)));
-    for (int i = 0; i < *count; i++) grown[i] = area_arrayG[i];
-    Ymalloc_free(area_arrayG);
-    area_arrayG = grown;
-    area_sizeG = capacity;
-  }
-  area_arrayG[(*count)++] = t;
-  area_arrayG[*count] = nullptr;
-}
-
 }  // namespace
 
 YHASH *trace_net_area(YTILE *start, YTILE **targets, int net, YRECT *area, YHASH *tiles, int flags) {
@@ -411,7 +395,7 @@ YHASH *trace_net_area(YTILE *start, YTILE **targets, int net, YRECT *area, YHASH
   if (YTILE *copy = temp_copy(planes, start)) {
     int count = 0;
     for (YTILE **g = targets; g && *g; g++)
-      if (YTILE *c = temp_copy(planes, *g)) append_area_target(&count, c);
+      if (YTILE *c = temp_copy(planes, *g)) target_array_append(&area_arrayG, &area_sizeG, &count, c);
     YHASH *traced = trace_net(tmp_tilesG, copy, count ? reinterpret_cast<YTILE **>(area_arrayG) : nullptr, nullptr,
                               net, static_cast<int>(tiles->num_entries), 0);
     for (void *d = Yhash_enumeratek(traced, &key, 1); d; d = Yhash_enumeratek(traced, &key, 0)) {
