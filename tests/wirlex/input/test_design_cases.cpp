@@ -82,9 +82,11 @@ TEST_F(DesignCases, PortAntennaSizeIsKept) {
 TEST_F(DesignCases, TileTypeNamesOfTheCell) {
   std::set<std::string> names;
   YRECT window{U(0), U(0), U(4), U(4)};
-  for (int layer = 1; layer <= router_tech()->nlayers; layer++)
-    for (YTILE *t = Ytile_enumerate(rtilesG[layer], &window, nullptr); t; t = Ytile_enumerate(rtilesG[layer], &window, t))
+  for (int layer = 1; layer <= router_tech()->nlayers; layer++) {
+    YTILEPLANE *p = rtilesG[layer];
+    for (YTILE *t = Ytile_enumerate(p, &window, nullptr); t; t = Ytile_enumerate(p, &window, t))
       if (t->data) names.insert(tell_tile_type(static_cast<TILEDATA *>(t->data)->flags));
+  }
   EXPECT_EQ(names, (std::set<std::string>{"PIN ", "INSULATOR ", "OBS ", "PIN ALTVIA1"}));
 }
 
