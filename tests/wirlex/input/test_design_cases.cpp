@@ -177,8 +177,7 @@ TEST_F(DesignCases, ANetWhosePinHasNoTileIsNotCommitted) {
 }
 
 // A keepin that ends at a pin's left edge gets a 2 eps square beside it on
-// each layer where it lies, one per pin tile; a pin with no keepin beside it
-// gets none.
+// each layer where it lies; a layer without the keepin gets none.
 TEST_F(DesignCases, DegenerateRouteGuardsBesideKeepins) {
   RouterTech *t = router_tech();
   for (int l = 1; l <= t->nrouting; l++) Ytile_empty(ctilesG[l]);
@@ -204,7 +203,14 @@ TEST_F(DesignCases, DegenerateRouteGuardsBesideKeepins) {
     EXPECT_EQ(r.x2 - r.x1, 2 * u);
     EXPECT_EQ(r.y2 - r.y1, 2 * u);
   }
-  EXPECT_EQ(Ytile_find(ctilesG[1], U(10.2) + u, cy)->data, nullptr);  // x2's pin
+  EXPECT_EQ(Ytile_find(ctilesG[1], U(10.2) + u, cy)->data, nullptr);  // none beside x2's pin
+  // Pins marked never to be restored get none.
+  YRECT square{U(0.2), cy - u, U(0.2) + 2 * u, cy + u};
+  tile_create(PLANE_CONTOUR, 1, &square, 0, 0);
+  for (YGPIN *g = netarrayG[n]->pins; g; g = g->netnext) rpin(g)->rflags2 |= 0x04;
+  prevent_degenerate_routing(n);
+  for (YGPIN *g = netarrayG[n]->pins; g; g = g->netnext) rpin(g)->rflags2 &= static_cast<unsigned char>(~0x04);
+  EXPECT_EQ(Ytile_find(ctilesG[1], U(0.2) + u, cy)->data, nullptr);
 }
 
 TEST(ChannelNodes, AllocationGrowsOrReusesFreeSlots) {
