@@ -61,6 +61,16 @@ void write_routing_layer(FILE *f, int id, const char *name) {
   fprintf(f, "END %s\n\n", name);
 }
 
+bool has_cut(const char *via) {
+  double x1, y1, x2, y2;
+  for (const char *layer = Yreadpar_via_geometry(via, &x1, &y1, &x2, &y2, 1); layer;
+       layer = Yreadpar_via_geometry(via, &x1, &y1, &x2, &y2, 0)) {
+    int id = _Yreadpar_layer2id(layer, 0);
+    if (id > 0 && (Yreadpar_id2type(id) & YLAYER_CUT)) return true;
+  }
+  return false;
+}
+
 void write_technology(FILE *f) {
   for (int id = 1; id <= Yreadpar_numlayers(); ++id) {
     const char *name = Yreadpar_id2layer(id);
@@ -73,10 +83,13 @@ void write_technology(FILE *f) {
     else if (type & YLAYER_CUT)
       fprintf(f, "LAYER %s\n    TYPE CUT ;\nEND %s\n\n", name, name);
   }
+  // A via without a cut of its own gets a cut layer of its name.  One with a
+  // cut layer gets none: readers take a layer and a via of one name as a
+  // clash and drop the via.
   int vias = Yreadpar_numvias();
   for (int id = 1; id <= vias; ++id) {
     const char *via = Yreadpar_viaId2name(id);
-    if (_Yreadpar_layer2id(via, 0) <= 0) fprintf(f, "LAYER %s\n    TYPE CUT ; \nEND %s\n\n", via, via);
+    if (_Yreadpar_layer2id(via, 0) <= 0 && !has_cut(via)) fprintf(f, "LAYER %s\n    TYPE CUT ; \nEND %s\n\n", via, via);
   }
   for (int id = 1; id <= vias; ++id) {
     const char *via = Yreadpar_viaId2name(id);
