@@ -34,6 +34,19 @@ bool is_def_pin(const YINST *inst) {
 
 void length(FILE *f, double v) { Yscale_out_fp(f, v, 0); }
 
+// "( x1 y1 ) ( x2 y2 )"
+void corners(FILE *f, double x1, double y1, double x2, double y2) {
+  fputs("( ", f);
+  length(f, x1);
+  fputs(" ", f);
+  length(f, y1);
+  fputs(" ) ( ", f);
+  length(f, x2);
+  fputs(" ", f);
+  length(f, y2);
+  fputs(" )", f);
+}
+
 // The instance pin of that model-pin name (case ignored), null when none.
 YGPIN *instance_pin(YINST *inst, const char *name) {
   for (YGPIN *pin = inst->pins; pin; pin = pin->next)
@@ -58,15 +71,9 @@ bool write_die(FILE *f) {
     return false;
   }
   if (!(SApad_modeG & SAPAD_DIE_GIVEN)) SAdieG[0] = l, SAdieG[1] = r, SAdieG[2] = b, SAdieG[3] = t;
-  fputs("   DIEAREA ( ", f);
-  length(f, l);
-  fputs(" ", f);
-  length(f, b);
-  fputs(" ) ( ", f);
-  length(f, r);
-  fputs(" ", f);
-  length(f, t);
-  fputs(" ) ; \n", f);
+  fputs("   DIEAREA ", f);
+  corners(f, l, b, r, t);
+  fputs(" ; \n", f);
   return true;
 }
 
@@ -222,15 +229,9 @@ void write_vias(FILE *f) {
     double x1, y1, x2, y2;
     for (const char *layer = Yreadpar_via_geometry(via, &x1, &y1, &x2, &y2, 1); layer;
          layer = Yreadpar_via_geometry(via, &x1, &y1, &x2, &y2, 0)) {
-      fprintf(f, "     + RECT %s ( ", layer);
-      length(f, x1);
-      fputs(" ", f);
-      length(f, y1);
-      fputs(" ) ( ", f);
-      length(f, x2);
-      fputs(" ", f);
-      length(f, y2);
-      fputs(" )\n", f);
+      fprintf(f, "     + RECT %s ", layer);
+      corners(f, x1, y1, x2, y2);
+      fputs("\n", f);
     }
     fputs(";\n", f);
   }
@@ -316,15 +317,9 @@ void write_pin(FILE *f, YINST *inst) {
     y1 = std::min(y1, port->y[i]), y2 = std::max(y2, port->y[i]);
   }
   fprintf(f, "- %s + NET %s + DIRECTION %s + USE %s\n", inst->name, netarrayG[pin->net]->name, direction, use);
-  fprintf(f, "  + LAYER %s ( ", layer);
-  length(f, x1);
-  fputs(" ", f);
-  length(f, y1);
-  fputs(" ) ( ", f);
-  length(f, x2);
-  fputs(" ", f);
-  length(f, y2);
-  fputs(" )\n  + PLACED ( ", f);
+  fprintf(f, "  + LAYER %s ", layer);
+  corners(f, x1, y1, x2, y2);
+  fputs("\n  + PLACED ( ", f);
   length(f, inst->x);
   fputs(" ", f);
   length(f, inst->y);
