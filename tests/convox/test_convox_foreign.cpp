@@ -68,6 +68,64 @@ TEST_F(ConvoxForeign, WrittenDefReadsBackInAFreshRunToTheSameDesign) {
   EXPECT_THAT(b, Not(HasSubstr("NONE")));
 }
 
+TEST_F(ConvoxForeign, LefLibraryThroughTheCommand) {
+  ztest::run({"/bin/cp", data("lef/tech_and_cells.lef"), dir.file("tech_and_cells.lef")});
+  ztest::write_file(dir.file("bad.lef"), "VERSION 5.3 ;\nLAYER metal1\n  TYPE ROUTING ;\n  WIDTH ;\nEND metal1\n"
+                                          "LAYER metal2\n  TYPE ROUTING ;\n  WIDTH 0.2 ;\nEND metal2\n");
+  auto r = script("icread_lef tech_and_cells.lef\n"
+                  "puts \"pins:[icmodel pintype INV A] [icmodel pintype INV VDD!] vias:[icvia get]\"\n"
+                  "puts \"ports:[icmodel pin INV A ports]\"\n"
+                  "puts \"code:[catch {icread_lef bad.lef}]\"\n",
+                  "demo");
+  EXPECT_THAT(r.out, HasSubstr("[icread_lef]:tech_and_cells.lef read.\n"));
+  EXPECT_THAT(r.out, HasSubstr("pins:I PWR vias:via12\n"));
+  EXPECT_THAT(r.out, HasSubstr("{PORT A_1 BOUNDARY {0.100 1 0.500 1.400} EQUIV LAYER metal1 "));
+  // One bad statement is reported with its line; the rest of the file is read.
+  EXPECT_THAT(r.err, HasSubstr("ERROR[readlef]:problem reading file \"bad.lef\": line 4 near ';' : Found ';'.\n"));
+  EXPECT_THAT(r.out, HasSubstr("[icread_lef]:bad.lef read.\ncode:0\n"));
+}
+
+TEST_F(ConvoxForeign, DefDesignThroughTheCommand) {
+  ztest::write_file(dir.file("a.def"), R"(VERSION 5.5 ;
+DESIGN chip ;
+UNITS DISTANCE MICRONS 1000 ;
+DIEAREA ( 0 0 ) ( 20000 20000 ) ;
+ROW r0 core 0 0 N DO 100 BY 1 STEP 100 0 ;
+COMPONENTS 2 ;
+- u1 INV + PLACED ( 1000 0 ) N ;
+- u2 INV + FIXED ( 300 0 ) N ;
+END COMPONENTS
+PINS 1 ;
+- in + NET n1 + DIRECTION INPUT + LAYER metal2 ( -50 0 ) ( 50 100 ) + FIXED ( 1000 0 ) S ;
+END PINS
+NETS 1 ;
+- n1 ( u1 A ) ( u2 Z ) ( PIN in )
+  + ROUTED metal1 ( 0 0 ) ( 100 * ) VIA12 ( * 200 ) ;
+END NETS
+SPECIALNETS 1 ;
+- VDD ( u1 A ) + ROUTED metal1 200 ( 0 700 ) ( 2000 700 ) ;
+END SPECIALNETS
+END DESIGN
+)");
+  auto r = script("icread_lef " + data("def/cells.lef") + "\nicread_def a.def\n"
+                  "puts \"pad:[icinstance model in]\"\n"
+                  "icwrite_def -routing -sections {comp pins nets} w.def\n",
+                  "chip");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("    components:2\n"));
+  EXPECT_THAT(r.out, HasSubstr("    nets:1\n"));
+  EXPECT_THAT(r.out, HasSubstr("1 special nets\n"));
+  EXPECT_THAT(r.out, HasSubstr("[icread_def]:a.def read.\npad:in\n"));
+  std::string w = file("w.def");
+  EXPECT_THAT(w, HasSubstr("COMPONENTS 2 ;\n  - u2 INV + FIXED ( 300 0 ) N ;\n  - u1 INV + FIXED ( 1000 0 ) N ;\n"));
+  // The pin's shape turned by S: its centre (0, 50) at (1000, -50).
+  EXPECT_THAT(w, HasSubstr("- in + NET n1 + DIRECTION INPUT + USE SIGNAL\n  + LAYER metal2 ( -50 -50 ) ( 50 50 )\n"
+                           "  + PLACED ( 1000 -50 ) S ;\n"));
+  EXPECT_THAT(w, HasSubstr("   - n1\n      ( PIN in ) ( u1 A ) ( u2 Z ) \n   + ROUTED\tmetal1 200 ( 0 0 0 ) ( 100 * 0 )\n"
+                           "\tNEW metal1 200 ( 100 0 0 ) VIA12\n\tNEW metal2 250 ( 100 0 0 ) ( * 200 0 )\n ;\n"));
+  EXPECT_THAT(w, HasSubstr("   - VDD\n      ( u1 A ) \n   + ROUTED\tmetal1 200 ( 0 700 0 ) ( 2000 * 0 )\n ;\n"));
+}
+
 TEST_F(ConvoxForeign, DefSectionsAndUnitsAsAsked) {
   script(read_design(kGcdLefs, data("nangate45/gcd_nangate45.def")) +
          "icwrite_def -sections {pins nets} -units 2000 pn.def\n"
