@@ -216,6 +216,7 @@ TEST_F(ConvoxForeign, LefModelsOptionWritesTheNamedMacros) {
 TEST_F(ConvoxForeign, CrossReferencesFromFilesCommandsAndAFilter) {
   ztest::write_file(dir.file("names.xref"), "foo bar\nfoo baz\none two three\n\tnet_a   top/net_a \n");
   auto r = script(
+      "puts \"before:[iccrossref delete foo] [iccrossref dump]\"\n"
       "iccrossref names.xref\n"
       "puts \"foo:[iccrossref xref foo] net_a:[iccrossref xref net_a] other:[iccrossref xref other]\"\n"
       "iccrossref add foo qux\n"
@@ -232,6 +233,8 @@ TEST_F(ConvoxForeign, CrossReferencesFromFilesCommandsAndAFilter) {
       "for {set i 0} {$i < 12} {incr i} { iccrossref xref bad }\n"
       "puts \"missing:[catch {iccrossref -filter nosuchproc}]\"\n",
       "demo");
+  // Before any table: a deletion answers 1 and the dump nothing.
+  EXPECT_THAT(r.out, HasSubstr("before:1 \n"));
   EXPECT_THAT(r.out, HasSubstr("[read_crossref]:names.xref read.\n"));
   EXPECT_THAT(r.out, HasSubstr("foo:bar net_a:top/net_a other:\n"));
   EXPECT_THAT(r.out, HasSubstr("kept:bar\n"));

@@ -200,6 +200,18 @@ TEST_F(LefWrite, LibraryIsWrittenAsItsExactText) {
   EXPECT_NE(messages_.find("WARNING[output_matching_site]:No site matches model:RAM.\n"), std::string::npos);
 }
 
+TEST_F(LefWrite, PolygonModeKeepsThePolygon) {
+  read(kLibrary);
+  bmodeG |= BMODE_LEF_POLYGONS;
+  std::string text = write();
+  bmodeG &= ~BMODE_LEF_POLYGONS;
+  // The points in the store's order: from the lowest left corner clockwise.
+  EXPECT_NE(text.find("      LAYER  metal1 ;\n        POLYGON 0.500 0.100 0.500 0.400 0.600 0.400 0.600 1.500 0.700 1.500 "
+                      "0.700 0.100 ;\n      LAYER  metal2 ;\n        POLYGON 0.500 2 0.500 2.200 0.700 2.200 0.700 2 ;\n"),
+            std::string::npos)
+      << text;
+}
+
 TEST_F(LefWrite, UsedModelsWithoutANetlistWriteEveryMacro) {
   read(kLibrary);
   ASSERT_EQ(ICused_model_treeG, nullptr);
