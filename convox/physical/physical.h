@@ -21,6 +21,8 @@ extern unsigned int bmodeG;             // section and option bits of the curren
 extern unsigned int umodeG;             // the user's lasting option bits
 extern char *cktNameG;                  // the design name
 extern YSTRUCTURE_FUNCS *init_functionG;  // the translator's hooks for Ystructure_init
+// The user's instance filter: 0 leaves the instance out of what is written.
+int eval_filter_func(YINST *inst);
 
 // bmodeG bits the LEF reader reads.
 constexpr unsigned BMODE_TECHNOLOGY = 0x1;  // UNITS, LAYER, VIA, VIARULE, SPACING take effect
@@ -218,6 +220,49 @@ void Save_Max_Delay_Time(double intrinsic, double variable);
 void Save_Delay_Unate(const char *text);
 void Build_Delay();
 
+// ---------------------------------------------------------------- writers
+
+// bmodeG bits the writers read.
+constexpr unsigned BMODE_LEF_POLYGONS = 0x800;       // LEF ports of more than three points as POLYGON
+constexpr unsigned BMODE_ROUTING = 0x400;            // DEF: every net in SPECIALNETS with its wiring
+constexpr unsigned BMODE_ALL_FIXED = 0x4000;         // DEF: every component FIXED
+constexpr unsigned BMODE_GATE_ARRAY = 0x8000;        // LEF ARRAY of the site rows; DEF ROW lines only
+constexpr unsigned BMODE_FOREIGN_CENTRE = 0x10000000;  // LEF FOREIGN points at the model's centre
+constexpr unsigned BMODE_SUBCHIP = 0x80000000;       // DEF: pad instances become PINS
+
+// DEF section bits of write_def.
+enum {
+  DEF_SITES = 1, DEF_GCELL = 2, DEF_TRACKS = 4, DEF_VIAS = 8, DEF_COMPONENTS = 16, DEF_PINS = 32,
+  DEF_NETS = 64, DEF_ALL_SECTIONS = 127,
+};
+
+struct RoutingGroup;
+// 0 when written, 1 on failure (nothing is left at the path then).
+int write_def(const char *filename, double units, int sections);
+// The net's pin shapes and the group's vias and rectangles, on tile planes
+// per layer: each rectangle object is stretched over the metal that already
+// covers the stretched area, and rectangles that repeat one or lie inside
+// another on their layer leave the group.  (ox, oy) is the area's origin.
+void def_prepare_rects(RoutingGroup *group, int net, double ox, double oy);
+// 0 when written, 1 on failure.  used_only restricts the macros to the used
+// models; models (may be null) is a pointer-keyed table of the models to write.
+int write_lef(const char *filename, int used_only, YHASH *models);
+
+// ---------------------------------------------------------------- cross-references
+
+struct Tcl_Interp;
+// 0, or 1 when the file cannot be opened.
+int read_crossref(const char *filename);
+void crossref_add_string(const char *name, const char *xref);
+int crossref_delete_string(const char *name);
+// The cross-reference of a name: the table's, the filter procedure's or the
+// name itself (found 0).  The filter's answer lives in the interpreter's
+// result: copy it before the next Tcl call.
+const char *crossref_string(const char *name, int *found);
+int crossref_tcl_proc(Tcl_Interp *interp, const char *procedure);
+int crossref_tcl_substitute(int index, int count, const char **words);
+int crossref_dump(Tcl_Interp *interp);
+
 // ---------------------------------------------------------------- DEF reader
 
 // bmodeG and umodeG bits the DEF reader reads.
@@ -257,3 +302,17 @@ void read_def_end(DefReadState *state);
 void def_pin_callbacks(DefReaderCallbacks *callbacks, DefReadState *state);
 // The wiring slots of the callback record.
 void def_routing_callbacks(DefReaderCallbacks *callbacks, DefReadState *state);
+
+// ---------------------------------------------------------------- die area
+
+struct YSITE;
+// The die the writers state when the design gives none: the pad planner's
+// die when it holds one, else the box of every placed instance (names
+// beginning "FHEXCEPT" left out) and every site row, in internal units.
+// Answers 1, or 0 for the empty box (left = bottom = 2147483647,
+// right = top = -2147483648), which no writer should write as a die.
+int determine_die_area(double *left, double *bottom, double *right, double *top);
+// A site row's origin and far corner (origin + step x DO, origin + step x BY);
+// answers its kind: 1 a horizontal row (DO > 1, BY 1), 2 a vertical column
+// (DO 1, BY > 1), 0 anything else.
+int find_site_span(const YSITE *site, double *x, double *y, double *x_end, double *y_end);
