@@ -16,7 +16,8 @@ inline std::vector<int> prerouting_nets;
 inline int drawn = 0, removed = 0, gridded = 0;
 }  // namespace seams
 
-int routerG = 1;
+// Weak: a test program that links the router database's undo levels gets theirs.
+__attribute__((weak)) int routerG = 1;
 void graphics_remove_inst(YINST *) { seams::removed++; }
 void graphics_add_inst(YINST *) { seams::drawn++; }
 void grAddInstToGrid(YINST *) { seams::gridded++; }
