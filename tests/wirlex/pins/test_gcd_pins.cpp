@@ -13,16 +13,11 @@ void preprocess_global_net(int) {}
 
 namespace {
 
-const std::string kData = std::string(TEST_DATA_DIR) + "/nangate45/";
-
 class GcdPins : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (fixture::dir) return;
-    fixture::load(kData + "nangate45.par",
-                  {{kData + "nangate45.lib", "lib"}, {kData + "gcd_nangate45.ckt", "ckt"},
-                   {kData + "gcd_nangate45.pl1", "pl1"}},
-                  [] {});
+    fixture::load_gcd();
     rmodeG |= 0x20000000;  // no pin assignment, as the router starts
     fixture::heard.clear();
     Ymessage_func(fixture::hear, YMSGHOOK_OTHER, nullptr, 0);
