@@ -6,6 +6,7 @@
 //   s:  c1.B                    one pin
 //   g:  c2.B c3.B c1.VDD        made global by the tests; VDD a supply pin
 //   h:  h1.I c4.A               a macro pin and a row-cell pin
+//   w:  h2.I h3.I               macro pins only
 #pragma once
 #include <gtest/gtest.h>
 
@@ -44,9 +45,11 @@ inline void load() {
       "INSTANCE c3 C ( n3 A ) ( g B )\n"
       "INSTANCE c4 C ( h A )\n"
       "INSTANCE h1 H ( h I )\n"
+      "INSTANCE h2 H ( w I )\n"
+      "INSTANCE h3 H ( w I )\n"
       "ENDCIRCUIT\n";
   std::string pl1 =
-      "c1 0 0 2 4 0 1\nc2 4 0 6 4 0 1\nc3 8 0 10 4 0 1\nc4 12 0 14 4 0 1\nh1 20 0 26 6 0 0\n";
+      "c1 0 0 2 4 0 1\nc2 4 0 6 4 0 1\nc3 8 0 10 4 0 1\nc4 12 0 14 4 0 1\nh1 20 0 26 6 0 0\nh2 30 0 36 6 0 0\nh3 40 0 46 6 0 0\n";
   ztest::write_file(src.file("d.lib"), lib);
   ztest::write_file(src.file("d.ckt"), ckt);
   ztest::write_file(src.file("d.pl1"), pl1);

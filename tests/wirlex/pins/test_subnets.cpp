@@ -110,8 +110,8 @@ TEST_F(Subnets, ChainsOfEveryKindOfNet) {
   EXPECT_EQ(rnet(net("s"))->npins, 1);
   EXPECT_TRUE(rpin(pin("c1.VDD"))->rflags1 & RPIN_SUPPLY);
   EXPECT_FALSE(rpin(pin("c2.B"))->rflags1 & RPIN_SUPPLY);
-  EXPECT_EQ(numpinsG, 3 + 3 + 2);
-  EXPECT_EQ(numsubnetsG, 2 + 2 + 1);
+  EXPECT_EQ(numpinsG, 3 + 3 + 2 + 2);
+  EXPECT_EQ(numsubnetsG, 2 + 2 + 1 + 1);
   EXPECT_EQ(min_subnetsG, numsubnetsG);
   EXPECT_EQ(fixture::count("subnet problems"), 0) << fixture::heard;
 }
@@ -177,14 +177,44 @@ TEST_F(Subnets, RowCellPinsCountOnlyThroughAnAssignedVirtualPin) {
   EXPECT_EQ(rnet(n3)->npins, 1);
   EXPECT_EQ(rnet(h)->npins, 1);
   EXPECT_EQ(rnet(g)->npins, 3);
-  EXPECT_EQ(numpinsG, 3);
+  EXPECT_EQ(rnet(net("w"))->npins, 2);
+  EXPECT_EQ(numpinsG, 5);
   EXPECT_EQ(rnet(n3)->nsubnets, 0);
-  // Without the global bit nothing is left with two router pins.
+  // Without the global bit no net of c1 is left with two router pins.
   netarrayG[g]->flags &= ~NETF_GLOBAL;
+  drop_vpins();
   YGPIN **before = garrayG;
-  EXPECT_EQ(add_pins_to_array(nullptr), 1);
+  EXPECT_EQ(add_pins_to_array(Ystructure_inst_find("c1")), 1);
   EXPECT_EQ(garrayG, before);
-  EXPECT_EQ(numpinsG, 3);
+  EXPECT_EQ(numpinsG, 5);
+}
+
+TEST_F(Subnets, ASwitchboxLeavesTheNetsOnlyItTouchesInactive) {
+  YMODEL *h = Ystructure_inst_find("h1")->model;
+  int type = h->type;
+  h->type = YMODEL_SWITCHBOX;
+  ASSERT_EQ(add_pins_to_array(nullptr), 0);
+  h->type = type;
+  EXPECT_EQ(rnet(net("w"))->npins, 0);
+  EXPECT_EQ(rnet(net("w"))->nsubnets, 0);
+  EXPECT_EQ(rnet(net("h"))->npins, 2);  // it also reaches c4
+  EXPECT_EQ(rnet(net("n3"))->npins, 3);
+}
+
+TEST_F(Subnets, PinsWithoutAccessAreReported) {
+  // A virtual-channel design: macro pins without a virtual pin.
+  rmodeG = (rmodeG & ~kAssignmentOff) | 0x4000;
+  RouterGpin *h3 = rpin(pin("h3.I"));
+  int tiles = h3->ntiles2;
+  h3->ntiles = h3->ntiles2 = 0;
+  ASSERT_EQ(add_pins_to_array(nullptr), 0);
+  rmodeG &= ~0x4000;
+  h3->ntiles = h3->ntiles2 = tiles;
+  EXPECT_EQ(fixture::count("Could not assign global pin:(h2:I)\n"), 1) << fixture::heard;
+  EXPECT_EQ(fixture::count("Could not assign global pin:(h3:I)\n"), 1);
+  EXPECT_EQ(fixture::count("ERROR[add_pins_to_array]:No tiles for pin:(h3 I).\n"), 1) << fixture::heard;
+  EXPECT_EQ(fixture::count(").\nPerhaps the pins aren't on routing layers.\n\n"), 1) << fixture::heard;
+  EXPECT_EQ(router_pin(pin("h3.I"))->left, 0);
 }
 
 TEST_F(Subnets, AnInstanceActivatesOnlyItsNets) {
