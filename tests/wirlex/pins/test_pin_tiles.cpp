@@ -212,6 +212,16 @@ TEST_F(RestorePin, ModesPutTilesIntoTheirPlanes) {
   }
 }
 
+// An obstruction tile of a pin grows into the contours as a pin tile would.
+TEST_F(RestorePin, ObstructionTilesGrowByTheirOwnBloat) {
+  TestPin p(400, {{1, 0, 0, 0.4, 0.4}}, TD_OBS);
+  restore_pin(p.get(), 0x4, nullptr);
+  auto found = tiles_in(ctilesG[1], area);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_TRUE(same(std::get<0>(found[0]), grow(p.tiles[1].rect, U(0.3) - router_tech()->eps)));
+  EXPECT_EQ(std::get<1>(found[0]), TD_OBS);
+}
+
 TEST_F(RestorePin, PinsMarkedNeverRestoredAreLeftAlone) {
   for (int bit : {0x04, 0x80}) {
     TestPin p(400, {{1, 0, 0, 0.4, 0.4}});
