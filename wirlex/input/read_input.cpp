@@ -96,6 +96,13 @@ int init_pin(void *version_word, void *pin_word) {
   return 0;
 }
 
+// The antenna size of a port, which the database keeps no field for.
+int store_port_antenna(void *, void *record_word) {
+  auto *record = static_cast<YPORT_ANTENNA *>(record_word);
+  if (record && record->port) rport(record->port)->antenna = record->value;
+  return 0;
+}
+
 // ---- net groups
 
 // The number after a name's last ':' (0 when none, or not a number).
@@ -146,6 +153,7 @@ YSTRUCTURE_FUNCS *router_build_hooks() {
   hooks.func[YHOOK_VERSION_END] = center_model_version;
   hooks.func[YHOOK_KEEPOUT_END] = check_keepouts;
   hooks.func[YHOOK_PIN_END] = init_pin;
+  hooks.func[YHOOK_PORT_ANTENNA] = store_port_antenna;
   return &hooks;
 }
 

@@ -1,6 +1,8 @@
-// Stand-ins for the router pins that the design input calls, beside those
-// of design_seams.h.  Each test program includes this once.
+// Stand-ins for the router pins and the plane services that the design
+// input calls, beside those of design_seams.h.  Each test program includes
+// this once.
 #pragma once
+#include "../planes/service_seams.h"
 #include "design_seams.h"
 
 namespace seams {
