@@ -13,6 +13,7 @@
 struct YBOUN;
 struct YPOLYGON;
 struct YRBTREE;
+struct ROUTERPIN;
 
 // ---------------------------------------------------------------- records
 
@@ -31,6 +32,11 @@ struct RouterGpin : YGPIN {
   unsigned *cover_bits;  // bit i of word i / 32: tile i comes from a cover port
   unsigned char rflags1;  // 0x8 made for a global pin, 0x10 unequivalent pin
   unsigned char rflags2;  // 0x10 equivalence mark, 0x80 never drawn
+  // Router pin fields (wirlex/pins).
+  int ngroups;            // electrically distinct tile groups, 0 when fewer than two
+  ROUTERPIN *router;      // the routing record, null until the pin is a router pin
+  unsigned char base_layer;  // routing layer of the access tile
+  unsigned char vertical;    // position of the first vertical graph layer at or above it
 };
 
 // The router's instance.
@@ -52,6 +58,11 @@ struct RouterNet : YNET {
   unsigned char rflags2;  // NET_UNEQUIV_PIN
   unsigned char kind;     // low nibble 1: touches a non-standard cell; high nibble 1: insulator pins
   unsigned short contour_state;  // 0 before routing, 1 route segments added, 2 contours built
+  // Router pin fields (wirlex/pins); npins is the router pin count after a build.
+  double xmin, xmax, ymin, ymax;  // the box of the net's pins
+  double xspan;
+  int nsubnets;
+  int *subnets;  // 1..nsubnets: subnet indices
 };
 constexpr int NET_ROUTE = 0x1;
 constexpr int NET_SHARED_NAME = 0x10;
@@ -225,7 +236,7 @@ int add_prerouting_to_database(Tcl_Interp *interp);
 // keepins.
 const char *full_netname(int net);
 void rearrange_tiles(YGPIN *pin);
-void determine_equivalent_tiles(YGPIN *pin);
+int determine_equivalent_tiles(YGPIN *pin);
 void add_keepins();
 void add_max_keepins();
 void preprocess_virtual_region(YINST *region, YINST **top, YINST **bottom);

@@ -200,6 +200,7 @@ struct RouterTech : TechSummary {
   int nvias;
   int top_of_stack_vias;
   double eps;  // 1.0, subtracted from bloats
+  double pin_margin;  // 4 via half-widths of layer 1, set with the router pins
   int *layer_index;   // rule id -> index
   int *layer_id;      // index -> rule id
   int *layer_type;    // by index
