@@ -67,7 +67,9 @@ TEST_F(GcdPins, EveryNetGetsItsChainOfSubnets) {
     ASSERT_TRUE(g->rflags2 & RPIN_EQUIV_DONE);
     ASSERT_GT(g->ntiles, 0);
     EXPECT_LE(g->tiles[1].data->layer, router_tech()->nrouting);
-    if (i > 1) ASSERT_LE(garrayG[i - 1]->net, garrayG[i]->net);
+    if (i > 1) {
+      ASSERT_LE(garrayG[i - 1]->net, garrayG[i]->net);
+    }
   }
 }
 

@@ -268,7 +268,9 @@ TEST_F(RestorePin, CoverTilesComeBackAsMetalOnlyWhereTheNetCoversThem) {
     output_cover_pins(saved ? 1 : 0);
     auto found = tiles_in(tmp_tilesG[1], area);
     ASSERT_EQ(found.size(), c.flags ? 1u : 0u);
-    if (c.flags) EXPECT_EQ(std::get<1>(found[0]), c.flags);
+    if (c.flags) {
+      EXPECT_EQ(std::get<1>(found[0]), c.flags);
+    }
   }
 }
 

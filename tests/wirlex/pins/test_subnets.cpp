@@ -343,7 +343,9 @@ TEST_F(PinOrder, InconsistentInputKeepsNetAndSupplyOrder) {
     for (size_t i = 1; i < n; i++) {
       YGPIN *p = sorted[i - 1], *q = sorted[i];
       ASSERT_LE(p->net, q->net);
-      if (p->net == q->net && net_global(p->net)) ASSERT_LE(supply_pin(p), supply_pin(q));
+      if (p->net == q->net && net_global(p->net)) {
+        ASSERT_LE(supply_pin(p), supply_pin(q));
+      }
     }
   }
 }
