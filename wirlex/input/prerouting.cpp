@@ -39,7 +39,7 @@ bool valid_net(int n) { return n >= 1 && n <= numnetsG; }
 int gr_net_lookup(void *u, const char *name, int group) {
   GrState *s = gr(u);
   s->net = name ? SAtime_net_index(name) : 0;
-  Ymalloc_free(s->net_name);
+  if (s->net_name) Ymalloc_free(s->net_name);
   s->net_name = name ? Ystrclone(name) : nullptr;
   s->group = group;
   ICreadcons_output_state(0);
