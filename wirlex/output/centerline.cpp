@@ -397,7 +397,10 @@ void half_widths(int net, int layer, double *hx, double *hy) {
   } else {
     *hx = t->half_width[layer], *hy = t->half_width_vert[layer];
   }
-  *hx -= t->mgrid, *hy -= t->mgrid;
+  // What is left is a strip of twice the grid; without a manufacturing
+  // grid, of two internal units.
+  double grid = t->mgrid > 0 ? t->mgrid : 1;
+  *hx -= grid, *hy -= grid;
 }
 
 double wire_width(int net, int layer) {

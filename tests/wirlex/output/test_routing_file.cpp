@@ -1,0 +1,140 @@
+// The routing file and centerline wiring of the router program's fixture
+// (tests/data/wirlex/program: three cells, a macro and the prerouted net c),
+// with keep areas added, against golden files; the centerline form is also
+// read by KLayout with the fixture's LEF.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+
+#include "../input/design_fixture.h"
+#include "driver.h"
+#include "keepin.h"
+#include "output.h"
+#include "trace.h"
+#include "yhash.h"
+#include "yscale.h"
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// The row command's rows and the drawing layer's colours (the database
+// commands and the drawing layer are not linked here).
+YINST *ICrow_find_instance(const char *text, int) { return Ystructure_inst_find((std::string("ICR") + text).c_str()); }
+const char *ICcolors_background(const char *) { return "white"; }
+int ICcolors_reverse(int) { return 0; }
+
+namespace {
+
+const std::string kData = std::string(TEST_DATA_DIR) + "/wirlex/program/";
+
+double U(double microns) { return Yscale_in(microns); }
+
+int net_named(const char *name) {
+  for (int i = 1; i <= numnetsG; i++)
+    if (strcmp(netarrayG[i]->name, name) == 0) return i;
+  return 0;
+}
+
+class RoutingFile : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (fixture::dir) return;
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const char *e : {"lib", "ckt", "pl1", "con"}) files.emplace_back(kData + "chip." + e, e);
+    fixture::load(kData + "chip.par", files, [] {});
+    cktNameG = const_cast<char *>("chip");
+    // A fence round the cells on every layer, a keepout on M2 and an
+    // L-shaped keepout on M1.
+    double fx[] = {0, U(-1), U(17)}, fy[] = {0, U(-9), U(5)};
+    keepin_add(fx, fy, 2, 0, KEEPIN_FENCE);
+    double kx[] = {0, U(12), U(12), U(14), U(14)}, ky[] = {0, U(1), U(3), U(3), U(1)};
+    keepin_add(kx, ky, 4, 2, KEEPIN_KEEPOUT);
+    double lx[] = {0, U(0), U(0), U(1), U(1), U(2), U(2)}, ly[] = {0, U(-6), U(-4), U(-4), U(-5), U(-5), U(-6)};
+    keepin_add(lx, ly, 6, 1, KEEPIN_KEEPOUT);
+  }
+  static std::string write(int options, YHASH *nets = nullptr) {
+    std::string path = fixture::dir->file("out.rte");
+    EXPECT_EQ(output_routing(path.c_str(), options, nets), 0);
+    return ztest::read_file(path);
+  }
+};
+
+TEST_F(RoutingFile, PlainFormMatchesTheGoldenFile) {
+  std::string text = write(OUTPUT_DEFAULT);
+  EXPECT_EQ(text, ztest::read_file(kData + "chip.rte")) << text;
+}
+
+TEST_F(RoutingFile, CenterlineFormMatchesTheGoldenFile) {
+  std::string text = write(OUTPUT_DEFAULT | OUTPUT_CENTERLINE);
+  EXPECT_EQ(text, ztest::read_file(kData + "chip_centerline.rte")) << text;
+}
+
+TEST_F(RoutingFile, WritingTwiceGivesTheSameFile) {
+  // The writer restores the scale and leaves the planes as they were.
+  std::string first = write(OUTPUT_DEFAULT);
+  double scale = Yscale_get();
+  EXPECT_EQ(write(OUTPUT_DEFAULT), first);
+  EXPECT_EQ(Yscale_get(), scale);
+}
+
+TEST_F(RoutingFile, NetTableSelectsOrLeavesOutNets) {
+  YHASH *table = Yhash_init_pointer(4);
+  YNET *c = netarrayG[net_named("c")];
+  Yhash_insert(table, c, c);
+  std::string only = write(OUTPUT_DEFAULT, table);
+  std::string without = write(OUTPUT_DEFAULT | OUTPUT_EXCLUDE, table);
+  Yhash_free(table);
+  EXPECT_THAT(only, HasSubstr("NETS 1 ;\n - c\n"));
+  EXPECT_THAT(without, Not(HasSubstr(" - c\n")));
+  EXPECT_THAT(without, HasSubstr(" - b\n"));
+  EXPECT_THAT(write(OUTPUT_DEFAULT & ~OUTPUT_KEEPOUTS), Not(HasSubstr("KEEPOUT")));
+}
+
+TEST_F(RoutingFile, AFileThatCannotBeOpenedIsReportedAndTheRunGoesOn) {
+  std::string said = ztest::captured([] { EXPECT_EQ(output_routing("/no/such/dir/x.rte", OUTPUT_DEFAULT, nullptr), 1); });
+  EXPECT_THAT(said, HasSubstr("ERROR"));
+}
+
+TEST_F(RoutingFile, OrientationWords) {
+  const char *words[] = {"N", "FS", "FN", "S", "FE", "FW", "W", "E"};
+  for (int code = 0; code < 8; code++) EXPECT_STREQ(fh2def_orient(code), words[code]);
+  std::string said = ztest::captured([] { EXPECT_STREQ(fh2def_orient(8), "N"); });
+  EXPECT_THAT(said, HasSubstr("ERROR[fh2def_orient]:Unknown zorvex orientation:8\n"));
+}
+
+// KLayout reads the centerline form as DEF, with the three private
+// statements and the keep areas left out, on the fixture's LEF.
+TEST_F(RoutingFile, CenterlineFormLoadsInKLayout) {
+  if (system("command -v klayout >/dev/null 2>&1") != 0) GTEST_SKIP() << "klayout is not installed";
+  std::istringstream in(write(OUTPUT_DEFAULT | OUTPUT_CENTERLINE));
+  std::string def;
+  for (std::string line; std::getline(in, line);)
+    if (line.find("ICNETLIST_CONTRACTED") == std::string::npos && line.find("ICCOVER_PINS") == std::string::npos &&
+        line.find("FENCE") == std::string::npos && line.find("KEEPOUT") == std::string::npos)
+      def += line + "\n";
+  ztest::TempDir dir;
+  ztest::write_file(dir.file("chip.def"), def);
+  ztest::write_file(dir.file("count.py"),
+                    "import pya\n"
+                    "opt = pya.LoadLayoutOptions()\n"
+                    "opt.lefdef_config.lef_files = ['" + std::string(TEST_DATA_DIR) + "/wirlex/tech3.lef', '" +
+                        kData + "chip_cells.lef']\n"
+                    "ly = pya.Layout()\n"
+                    "ly.read('" + dir.file("chip.def") + "', opt)\n"
+                    "top = ly.top_cell()\n"
+                    "print('instances', top.child_instances())\n"
+                    "for li in ly.layer_indexes():\n"
+                    "  n = top.shapes(li).size()\n"
+                    "  if n: print(ly.get_info(li).name, n)\n");
+  ztest::RunResult r = ztest::run({"/usr/bin/env", "klayout", "-b", "-r", dir.file("count.py")}, {}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("instances 4"));
+  // The wires of net c: one path on M1, two segments on M2.
+  EXPECT_THAT(r.out, HasSubstr("M1 1\n"));
+  EXPECT_THAT(r.out, HasSubstr("M2 2\n"));
+}
+
+}  // namespace
