@@ -106,6 +106,29 @@ TEST_F(WirlexProgram, WithoutAScriptTheBuiltInScriptRuns) {
   EXPECT_THAT(r.err, HasSubstr("icroute: no routing engine is available in this version"));
 }
 
+TEST_F(WirlexProgram, AScriptThatCannotBeReadLeavesTheBuiltInScript) {
+  auto r = wirlex({"-n", "-d", "nosuch.tcl", "chip"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr("ERROR[read_input]:Trouble reading script file:nosuch.tcl\n"));
+  EXPECT_EQ(script_lines(file("chip.ddid")), "icvirtual_channel -top pin -bottom pin\nicroute\nicoutput\nupdate\n");
+}
+
+TEST_F(WirlexProgram, GcdLoads) {
+  // gcd on the Nangate45 cells in the suite's own files; the library
+  // without the rules, which the parameter file holds.
+  std::string data = std::string(TEST_DATA_DIR) + "/nangate45/";
+  ztest::run({"/bin/cp", data + "nangate45.par", dir.file("gcd.par")});
+  ztest::run({"/bin/cp", data + "gcd_nangate45.ckt", dir.file("gcd.ckt")});
+  ztest::run({"/bin/cp", data + "gcd_nangate45.pl1", dir.file("gcd.pl1")});
+  std::string lib = ztest::read_file(data + "nangate45.lib");
+  size_t from = lib.find("RULES"), to = lib.find("ENDRULES");
+  ztest::write_file(dir.file("gcd.lib"), lib.substr(0, from) + lib.substr(lib.find('\n', to) + 1));
+  auto r = script("puts \"[icinstance number] [icrouter]\"\n", "gcd");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("\n734 contour\n"));
+  EXPECT_THAT(r.out, HasSubstr("terminated normally with no errors and 0 warning[s]"));
+}
+
 TEST_F(WirlexProgram, RouterModeAndSwitches) {
   auto r = script(
       "puts [icrouter]\n"
