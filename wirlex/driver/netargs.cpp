@@ -41,6 +41,13 @@ YTILEPLANE **object_planes(Tcl_Interp *interp, const char *routine, const char *
   return static_cast<YTILEPLANE **>(info.clientData);
 }
 
+// A subcommand given with the wrong number of words: the message, false.
+bool arity(int argc, int want, const char *name, const char *format) {
+  if (argc == want) return true;
+  Ymessage_print2(YMSG_ERROR, name, format, name);
+  return false;
+}
+
 void usage(const char *name) {
   Ymessage_print(YMSG_ERROR, name, "Wrong # of args!\n");
   Ymessage_print2(YMSG_ERROR, nullptr, "%s dump - list routing objects\n", name);
@@ -62,10 +69,7 @@ int routing_object_func(ClientData, Tcl_Interp *interp, int argc, const char *ar
   int nlayers = router_tech()->nlayers;
   YRECT all{-kPlane, -kPlane, kPlane, kPlane};
   if (strcmp(argv[1], "-=") == 0) {
-    if (argc != 3) {
-      Ymessage_print2(YMSG_ERROR, name, "Wrong # of args to the %s -= command!\n", name);
-      return TCL_ERROR;
-    }
+    if (!arity(argc, 3, name, "Wrong # of args to the %s -= command!\n")) return TCL_ERROR;
     YTILEPLANE **other = object_planes(interp, name, argv[2]);
     YTILEPLANE **planes = other ? object_planes(interp, name, name) : nullptr;
     if (!planes) return TCL_ERROR;
@@ -84,10 +88,7 @@ int routing_object_func(ClientData, Tcl_Interp *interp, int argc, const char *ar
     return TCL_OK;
   }
   if (strcmp(argv[1], "free") == 0) {
-    if (argc != 2) {
-      Ymessage_print2(YMSG_ERROR, name, "Wrong # of args to the %s free!\n", name);
-      return TCL_ERROR;
-    }
+    if (!arity(argc, 2, name, "Wrong # of args to the %s free!\n")) return TCL_ERROR;
     YTILEPLANE **planes = object_planes(interp, name, name);
     if (!planes) return TCL_ERROR;
     for (int l = 1; l <= nlayers; l++)
@@ -98,10 +99,7 @@ int routing_object_func(ClientData, Tcl_Interp *interp, int argc, const char *ar
     return TCL_OK;
   }
   if (strcmp(argv[1], "dump") == 0) {
-    if (argc != 2) {
-      Ymessage_print2(YMSG_ERROR, name, "Wrong # of args to the %s dump!\n", name);
-      return TCL_ERROR;
-    }
+    if (!arity(argc, 2, name, "Wrong # of args to the %s dump!\n")) return TCL_ERROR;
     YTILEPLANE **planes = object_planes(interp, name, name);
     if (!planes) return TCL_ERROR;
     Tcl_ResetResult(interp);

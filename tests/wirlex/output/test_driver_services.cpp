@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "../input/design_fixture.h"
+#include "program_fixture.h"
 #include "driver.h"
 #include "keepin.h"
 #include "sapad.h"
@@ -17,23 +17,17 @@
 
 using ::testing::HasSubstr;
 
-YINST *ICrow_find_instance(const char *text, int) { return Ystructure_inst_find((std::string("ICR") + text).c_str()); }
-const char *ICcolors_background(const char *) { return "white"; }
-int ICcolors_reverse(int) { return 0; }
-
 namespace {
 
-const std::string kData = std::string(TEST_DATA_DIR) + "/wirlex/program/";
-double U(double microns) { return Yscale_in(microns); }
+using program_fixture::net_named;
+using program_fixture::U;
 Tcl_Interp *interp;
 
 class Driver : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (fixture::dir) return;
-    std::vector<std::pair<std::string, std::string>> files;
-    for (const char *e : {"lib", "ckt", "pl1", "con"}) files.emplace_back(kData + "chip." + e, e);
-    fixture::load(kData + "chip.par", files, [] {});
+    program_fixture::load();
     interp = Tcl_CreateInterp();
   }
   void TearDown() override { remove_keepins(nullptr); }
@@ -42,12 +36,6 @@ class Driver : public ::testing::Test {
     return t ? static_cast<TILEDATA *>(t->data) : nullptr;
   }
 };
-
-int net_named(const char *name) {
-  for (int i = 1; i <= numnetsG; i++)
-    if (strcmp(netarrayG[i]->name, name) == 0) return i;
-  return 0;
-}
 
 TEST_F(Driver, LengthsInTracks) {
   // Pitches 0.5, 0.6 and 1 (all three layers have a direction).

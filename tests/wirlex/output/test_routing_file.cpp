@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "../input/design_fixture.h"
+#include "program_fixture.h"
 #include "driver.h"
 #include "keepin.h"
 #include "output.h"
@@ -20,32 +20,18 @@
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-// The row command's rows and the drawing layer's colours (the database
-// commands and the drawing layer are not linked here).
-YINST *ICrow_find_instance(const char *text, int) { return Ystructure_inst_find((std::string("ICR") + text).c_str()); }
-const char *ICcolors_background(const char *) { return "white"; }
-int ICcolors_reverse(int) { return 0; }
-
 namespace {
 
-const std::string kData = std::string(TEST_DATA_DIR) + "/wirlex/program/";
+using program_fixture::kData;
+using program_fixture::net_named;
+using program_fixture::U;
 
-double U(double microns) { return Yscale_in(microns); }
-
-int net_named(const char *name) {
-  for (int i = 1; i <= numnetsG; i++)
-    if (strcmp(netarrayG[i]->name, name) == 0) return i;
-  return 0;
-}
 
 class RoutingFile : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (fixture::dir) return;
-    std::vector<std::pair<std::string, std::string>> files;
-    for (const char *e : {"lib", "ckt", "pl1", "con"}) files.emplace_back(kData + "chip." + e, e);
-    fixture::load(kData + "chip.par", files, [] {});
-    cktNameG = const_cast<char *>("chip");
+    program_fixture::load();
     // A fence round the cells on every layer, a keepout on M2 and an
     // L-shaped keepout on M1.
     double fx[] = {0, U(-1), U(17)}, fy[] = {0, U(-9), U(5)};
