@@ -180,7 +180,8 @@ int main(int argc, char **argv) {
   bbox_pruneG = -2.0;
   routerG = bind_router_engine(1);
   // 5-7. Options and the parameter file's heap setting.
-  if (Yparseargs(argv, optionsG) != 0) Yprogram_exit(1);
+  // The usage asked for (-h, -H) ends the run as done; bad options as failed.
+  if (int parsed = Yparseargs(argv, optionsG); parsed != 0) Yprogram_exit(parsed == 8 ? 0 : 1);
   cktNameG = designG;
   if (YfileExists((std::string(designG) + ".par").c_str())) Yreadpar_quiet_malloc(designG);
   if (memdebugG) Ymalloc_debug(1);

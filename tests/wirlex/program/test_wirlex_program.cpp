@@ -184,6 +184,16 @@ TEST_F(WirlexProgram, StartUpErrorsEndTheRunWithOne) {
   }
 }
 
+TEST_F(WirlexProgram, UsageListsTheVisibleOptions) {
+  auto r = wirlex({"-h"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_THAT(r.err, HasSubstr("This program is used to detail route channels."));
+  EXPECT_THAT(r.err, HasSubstr("-d|-do <do>              do file name               (none)"));
+  EXPECT_THAT(r.err, HasSubstr("<circuit>                design name"));
+  EXPECT_THAT(r.err, Not(HasSubstr("asynch")));  // hidden
+  EXPECT_THAT(r.err, Not(HasSubstr("-P|")));
+}
+
 TEST_F(WirlexProgram, QuietAndVerboseModes) {
   ztest::write_file(dir.file("s.tcl"), "puts ok\n");
   struct Case {
