@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -182,6 +184,18 @@ TEST_F(WirlexProgram, StartUpErrorsEndTheRunWithOne) {
     EXPECT_EQ(r.status, 1) << c.args[1] << r.out << r.err;
     EXPECT_THAT(r.err, HasSubstr(c.message)) << c.args[1];
   }
+}
+
+TEST_F(WirlexProgram, TheWatcherDeletesThePidFileWhenTheRouterEnds) {
+  ztest::write_file(dir.file("pid.77"), "77\n");
+  ztest::write_file(dir.file("s.tcl"), "puts ok\n");
+  auto r = wirlex({"-n", "-s", "77", "-d", "s.tcl", "chip"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("\tMonitoring wirlex process id\n"));
+  EXPECT_THAT(r.out, HasSubstr("Monitoring process: "));
+  // The watcher looks once a second.
+  for (int i = 0; i < 50 && exists("pid.77"); i++) usleep(100000);
+  EXPECT_FALSE(exists("pid.77"));
 }
 
 TEST_F(WirlexProgram, UsageListsTheVisibleOptions) {
