@@ -1,6 +1,7 @@
 // The router's script loop: each line logged as read, lines joined into
 // complete commands, each evaluated and its failure reported.
 #include <cstring>
+#include <string>
 
 #include "driver.h"
 #include "pictrel.h"
@@ -23,10 +24,9 @@ void report_failure(Tcl_Interp *interp) {
 }  // namespace
 
 void run_script(Tcl_Interp *interp, char *text, bool from_file, FILE *log) {
-  static char builtin[sizeof "icvirtual_channel -top pin -bottom pin\nicroute\nicoutput\nupdate\n"];
+  std::string builtin = kDefaultScript;  // split in place like a file's text
   if (!text) {
-    strcpy(builtin, kDefaultScript);
-    text = builtin;
+    text = builtin.data();
     from_file = false;
   }
   SCRIPTSTATE state{};
