@@ -125,6 +125,51 @@ TEST_F(RoutingFile, CenterlineOfAStaircaseIsOnePath) {
             "\t ( * 15000  )\n");
 }
 
+TEST_F(RoutingFile, AVerticalRegionIsWrittenYFirst) {
+  rmodeG |= RMODE_VERTICAL_REGION;
+  std::string text = write(OUTPUT_DEFAULT);
+  rmodeG &= ~RMODE_VERTICAL_REGION;
+  EXPECT_THAT(text, HasSubstr("  - u2 INV + PLACED ( 0 2000 ) W ;\n"));  // FS after the row flip
+  EXPECT_THAT(text, HasSubstr("\tRECT M1 ( 1900 5800 ) ( 2100 8600 )\n"));
+  EXPECT_THAT(text, HasSubstr("  KEEPOUT M2 ( 1000 12000 ) ( 3000 14000 ) ;\n"));
+}
+
+// The net command's report asks for the centerlines of a net's traced
+// routing as Tcl elements.
+YHASH *traced_routing(YNET *, int net, YHASH **, int) {
+  YHASH *group = Yhash_init_pointer(16);
+  YRECT all{-1e12, -1e12, 1e12, 1e12};
+  for (int l = 1; l <= router_tech()->nlayers; l++)
+    for (YTILE *t = Ytile_enumerate(rtilesG[l], &all, nullptr); t; t = Ytile_enumerate(rtilesG[l], &all, t))
+      if (t->data && static_cast<TILEDATA *>(t->data)->net == net) Yhash_insert(group, t, t);
+  YHASH *groups = Yhash_init_pointer(4);
+  Yhash_insert(groups, group, group);
+  return groups;
+}
+
+TEST_F(RoutingFile, CenterlinesAsTclElements) {
+  auto saved = trace_net_routesG;
+  trace_net_routesG = traced_routing;
+  Tcl_Interp *interp = Tcl_CreateInterp();
+  int c = net_named("c");
+  centerline_trace(interp, c, nullptr, CENTERLINE_TCL_SHORT_VIAS);
+  std::string short_form = Tcl_GetStringResult(interp);
+  Tcl_ResetResult(interp);
+  centerline_trace(interp, c, nullptr, 0);
+  std::string shapes = Tcl_GetStringResult(interp);
+  trace_net_routesG = saved;
+  Tcl_DeleteInterp(interp);
+  EXPECT_THAT(short_form, HasSubstr("{8.50000 2 VIANAME via12}"));
+  EXPECT_THAT(short_form, HasSubstr("{8.50000 -1 VIANAME via23}"));
+  EXPECT_THAT(short_form, HasSubstr("{5.80000 2 8.35000 2 WIDTH 0.20000 M1 METAL}"));
+  // Without the short form a via is its three shapes: an oblong pad as the
+  // centre line of its long side inset by half its width, a square cut as
+  // its centre.
+  EXPECT_THAT(shapes, HasSubstr("{8.45000 2 8.55000 2 WIDTH 0.20000 M1 VIA}"));
+  EXPECT_THAT(shapes, HasSubstr("{8.50000 2 WIDTH 0.20000 V1 VIA}"));
+  EXPECT_THAT(shapes, Not(HasSubstr("VIANAME")));
+}
+
 // KLayout reads the centerline form as DEF, with the three private
 // statements and the keep areas left out, on the fixture's LEF.
 TEST_F(RoutingFile, CenterlineFormLoadsInKLayout) {
