@@ -71,7 +71,7 @@ std::string transcript_name(const char *design, int slave, const char *host, int
 // The script being run, for icscript.
 struct SCRIPTSTATE {
   char *text;
-  char **lines;  // 1-based
+  char **lines;  // 0-based
   int current;   // 0-based index of the line being run
   int count;
 };
