@@ -13,7 +13,6 @@
 #include "pins.h"
 #include "ymessage.h"
 
-void preprocess_global_net(int) {}
 
 namespace router_pins_bench {
 

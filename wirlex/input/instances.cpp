@@ -269,8 +269,8 @@ void match_cut_vias(YGPIN *gpin) {
 
 void create_pin_tiles(int planes, YINST *inst, YGPIN *gpin, YRBTREE *tree, int derive) {
   RouterGpin *p = rpin(gpin);
-  Ymalloc_free(p->tiles);
-  Ymalloc_free(p->cover_bits);
+  if (p->tiles) Ymalloc_free(p->tiles);
+  if (p->cover_bits) Ymalloc_free(p->cover_bits);
   p->tiles = nullptr, p->cover_bits = nullptr;
   p->ntiles = p->ntiles2 = 0;
   int top = inst == top_row_instG;

@@ -379,8 +379,11 @@ char *read_input(const char *design, Tcl_Interp *interp) {
       std::string up = std::string("../") + base;
       if ((fp = Yfile_open(up.c_str(), "r", 0))) script_fileG = Ystrclone(up.c_str());
     }
-    if (!fp) fp = Yfile_open(script_fileG, "r", YFILE_FATAL | YFILE_REPORT);
-    if (!fp) return nullptr;
+    // A script that cannot be read leaves the built-in one to run.
+    if (!fp) {
+      Ymessage_print2(YMSG_ERROR, "read_input", "Trouble reading script file:%s\n", script_fileG);
+      return nullptr;
+    }
   }
   long size = Yfile_size(script_fileG);
   if (size < 0) size = 0;

@@ -9,7 +9,6 @@
 #include "yrbtree.h"
 #include "ymalloc.h"
 
-void preprocess_global_net(int) {}
 
 namespace {
 
