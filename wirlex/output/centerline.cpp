@@ -9,6 +9,7 @@
 #include "driver.h"
 #include "input.h"
 #include "output.h"
+#include "pins.h"
 #include "yhash.h"
 #include "ymessage.h"
 #include "yscale.h"
@@ -363,7 +364,7 @@ void centerline_cut_pins(int net, int options) {
   bool covers = (vmodeG & VMODE_COVER_PINS_OUT) != 0;
   for (YGPIN *pin = netarrayG[net]->pins; pin; pin = pin->netnext) {
     RouterGpin *p = rpin(pin);
-    if (p->rflags2 & PIN_TAKEN_OUT) continue;
+    if (p->rflags2 & RPIN_TAKEN_OUT) continue;
     for (int k = 1; k <= p->ntiles; k++) {
       PinTile &pt = p->tiles[k];
       if (!pt.data) continue;

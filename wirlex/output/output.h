@@ -20,13 +20,6 @@ constexpr int OUTPUT_EXCLUDE = 0x20;
 constexpr int OUTPUT_MAGIC = 0x40;
 constexpr int OUTPUT_DEFAULT = 0x15;
 
-// The router's fields of an instance pin that the writers read (in
-// RouterGpin::rflags1 and rflags2).
-constexpr int PIN_FEED = 0x80;     // rflags1: a feedthrough pin
-constexpr int PIN_CREATED = 0x01;  // rflags2: made by the router
-constexpr int PIN_TAKEN_OUT = 0x04;  // rflags2: taken out of the net's routing
-constexpr int NET_INACTIVE = 0x20;   // YNET::flags
-
 // Writes the routing file; `nets` (keys: net records) selects the nets, or
 // with OUTPUT_EXCLUDE the nets left out; null: every net.  0 when written,
 // 1 when the file could not be opened (reported; nothing else changes).

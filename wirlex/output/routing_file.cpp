@@ -54,7 +54,7 @@ bool written_instance(YINST *inst) {
 bool output_net_selected(int n, int options, YHASH *table) {
   YNET *net = netarrayG[n];
   if (rnet(n)->npins <= 1 && !(rmodeG & RMODE_MODEL_PREROUTE)) return false;
-  if (net->flags & NET_INACTIVE) return false;
+  if (net->flags & NETF_INACTIVE) return false;
   if (table) {
     bool listed = Yhash_find(table, net) != nullptr;
     if (listed == ((options & OUTPUT_EXCLUDE) != 0)) return false;
@@ -62,7 +62,7 @@ bool output_net_selected(int n, int options, YHASH *table) {
   if (rmodeG & RMODE_NO_NETS_OUT) return false;
   if (rmodeG & RMODE_MODEL_PREROUTE) {
     YGPIN *first = net->pins;
-    if (first && (rpin(first)->rflags1 & PIN_FEED) && !(rpin(first)->rflags2 & 0x80)) return false;
+    if (first && (rpin(first)->rflags1 & RPIN_FEED) && !(rpin(first)->rflags1 & RPIN_PLACED)) return false;
   }
   return true;
 }
@@ -135,7 +135,7 @@ void output_strip_pin_shapes(YHASH *&set, int net, bool magic, std::vector<int> 
   bool painted = false;
   for (YGPIN *g = netarrayG[net]->pins; g; g = g->netnext) {
     RouterGpin *p = rpin(g);
-    if ((p->rflags1 & PIN_FEED) || (g->mpin && (g->mpin->type & 0xf) == 8) || (p->rflags2 & PIN_CREATED) ||
+    if ((p->rflags1 & RPIN_FEED) || (g->mpin && (g->mpin->type & 0xf) == 8) || (p->rflags2 & RPIN_CREATED) ||
         (g->inst && g->inst->model && (g->inst->model->type & YMODEL_VIRTUAL)))
       continue;
     if (!painted) {

@@ -64,8 +64,15 @@ struct SUBNET {
 constexpr int RPIN_TOP = 0x1;       // on the top side of the cut line
 constexpr int RPIN_PLACED = 0x2;    // in garrayG
 constexpr int RPIN_SUPPLY = 0x8;    // supply pin of a global net: opens no subnet
+constexpr int RPIN_UNEQUIV = 0x10;  // its tiles are not all one conductor
+constexpr int RPIN_REORDERED = 0x20;  // with RPIN_UNEQUIV: only tile 1 is the pin's own
+constexpr int RPIN_NOT_CONNECTION = 0x40;  // not a connection point
+constexpr int RPIN_FEED = 0x80;     // feedthrough pin
 // Second flags byte (RouterGpin::rflags2).
+constexpr int RPIN_CREATED = 0x01;     // made by the pin commands
+constexpr int RPIN_TAKEN_OUT = 0x04;   // taken out of the net's routing (contraction, dangling pins)
 constexpr int RPIN_EQUIV_DONE = 0x10;  // equivalent tiles determined
+constexpr int RPIN_PORT_INITIAL = 0x80;  // virtual port placed initially: never restored
 
 // Net flag word bits read here.
 constexpr int NETF_OWN_WIDTH = 0x02;
@@ -94,6 +101,17 @@ extern int numsubnetsG, min_subnetsG;
 // design (null) or for the nets of one instance; 1 (nothing built) when no
 // net has two router pins, else 0.
 int add_pins_to_array(YINST *instance);
+// The pin-assignment driver: prepares the pins (a cell being prerouted, or
+// null for the design), builds the router pins and subnets and sets the
+// default net-box margin; the work is done once per process, again for
+// every call while a cell is prerouted.
+void virtual_pin_assignment(YINST *instance);
+int vpins_assigned();  // 1 once the driver has completed
+// Its steps from the pin-assignment services: the undersize-pin check, the
+// barrier along a two-row channel's cut line, the real planes rebuilt.
+void pin_width_check();
+void add_cut_line_barrier();
+void reset_real_planes();
 // The order of garrayG: net, non-supply before supply pins of a global
 // net, then by virtual-pin position.  Not a strict weak order.
 int compare_router_pins(const void *a, const void *b);

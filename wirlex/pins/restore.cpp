@@ -87,7 +87,7 @@ int restored_flags(const RouterGpin *g, int i, int limit, bool covered, int extr
   if (i > limit) return stored;
   if (cut_layer(layer)) return (stored & TD_VIA) ? stored : TD_VIA;
   if (covered) return (stored & TD_VIA) ? TD_VIA : TD_METAL;
-  if (g->rflags1 & 0x80) return stored;
+  if (g->rflags1 & RPIN_FEED) return stored;
   return (stored & ~TD_FEED) | extra;
 }
 
@@ -132,9 +132,9 @@ YRBTREE *goal_tree(YTILE *tile, int layer) {
 
 void restore_pin(YGPIN *pin, int mode, void *planes) {
   RouterGpin *g = rpin(pin);
-  if (g->rflags2 & (0x04 | 0x80)) return;
+  if (g->rflags2 & (RPIN_TAKEN_OUT | RPIN_PORT_INITIAL)) return;
   int extra = region_flags(pin);
-  int limit = (g->rflags1 & 0x30) == 0x30 ? 1 : g->ntiles2;
+  int limit = (g->rflags1 & (RPIN_UNEQUIV | RPIN_REORDERED)) == (RPIN_UNEQUIV | RPIN_REORDERED) ? 1 : g->ntiles2;
   int net = pin->net;
   RouterTech *t = T();
   auto **caller_planes = static_cast<YTILEPLANE **>(planes);
@@ -144,7 +144,7 @@ void restore_pin(YGPIN *pin, int mode, void *planes) {
     int layer = pt.data->layer, stored = pt.data->flags;
     YRECT rect = pt.rect;
     if (net == routing_netG && (stored & TD_INSULATOR) == TD_INSULATOR && fatG) collect_fat_insulators(rect, layer);
-    if ((g->rflags1 & 0x40) && (mode & 0x10) && !cut_layer(layer)) continue;
+    if ((g->rflags1 & RPIN_NOT_CONNECTION) && (mode & 0x10) && !cut_layer(layer)) continue;
     bool covered = false;
     if (marked(g, i) && !output_cover_pins(-1)) {
       if (!covered_by_own_metal(rect, layer, net)) continue;

@@ -54,6 +54,11 @@ class WirlexProgram : public ::testing::Test {
     return lines;
   }
   bool exists(const std::string &name) { return ztest::file_exists(dir.file(name)); }
+  static int occurrences(const std::string &text, const std::string &what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+    return n;
+  }
 };
 
 TEST_F(WirlexProgram, StartsReadsTheDesignAndRunsTheScript) {
@@ -125,9 +130,18 @@ TEST_F(WirlexProgram, GcdLoads) {
   std::string lib = ztest::read_file(data + "nangate45.lib");
   size_t from = lib.find("RULES"), to = lib.find("ENDRULES");
   ztest::write_file(dir.file("gcd.lib"), lib.substr(0, from) + lib.substr(lib.find('\n', to) + 1));
-  auto r = script("puts \"[icinstance number] [icrouter]\"\n", "gcd");
+  // The probe runs the pin-assignment driver twice: the work and its note
+  // come once.  Every net of two pins or more has its chain of subnets.
+  auto r = script("puts \"[icinstance number] [icrouter]\"\nload " WIRLEX_PROBE
+                  " Subnetprobe\nputs [probe_subnets]\nputs [probe_subnets]\n",
+                  "gcd");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_THAT(r.out, HasSubstr("\n734 contour\n"));
+  const std::string built = "nets 409 pins 1206 subnets 797 unchained {}\n";
+  EXPECT_THAT(r.out, HasSubstr(built + built));
+  std::string transcript = file("gcd.out");
+  EXPECT_EQ(occurrences(transcript, "Net routing constrained"), 1) << transcript;
+  EXPECT_THAT(transcript, HasSubstr("\n\nNet routing constrained to be within bounding of the net's pins expanded by 15\n"));
   EXPECT_THAT(r.out, HasSubstr("terminated normally with no errors and 0 warning[s]"));
 }
 
