@@ -1,6 +1,6 @@
 // The driver's services on the router program's fixture: lengths in tracks,
-// net words, routing objects, the engine slots, and the keep areas in the
-// planes.
+// net words, routing objects, the engine slots, the pin-assignment driver
+// and the keep areas in the planes.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include "program_fixture.h"
 #include "driver.h"
 #include "keepin.h"
+#include "pins.h"
 #include "sapad.h"
 #include "satime_graph.h"
 #include "yhash.h"
@@ -140,6 +141,40 @@ TEST_F(Driver, ANetsOwnRouterModeIsInstalledAndRestored) {
   EXPECT_EQ(routerG, 1);
   Yhash_free(router_htableG);
   router_htableG = nullptr;
+}
+
+TEST_F(Driver, PinAssignmentBuildsTheSubnetsOnceWithTheDefaultMargin) {
+  ASSERT_EQ(vpins_assigned(), 0);
+  ASSERT_EQ(bbox_pruneG, -2.0);  // as the router starts: no margin chosen
+  rmodeG |= RMODE_START;         // and no virtual pins
+  fixture::heard.clear();
+  Ymessage_func(fixture::hear, YMSGHOOK_OTHER, nullptr, 0);
+  virtual_pin_assignment(nullptr);
+  EXPECT_EQ(vpins_assigned(), 1);
+  // 15 tracks of the largest pitch (M3, 1 micron); every net box is its
+  // pins' box widened by it.
+  EXPECT_DOUBLE_EQ(bbox_pruneG, U(15));
+  int b = net_named("b");
+  YRECT box = {1e300, 1e300, -1e300, -1e300};
+  for (YGPIN *p = netarrayG[b]->pins; p; p = p->netnext) {
+    YRECT r;
+    find_gpin_boundary(p, &r);
+    box = {std::min(box.x1, r.x1), std::min(box.y1, r.y1), std::max(box.x2, r.x2), std::max(box.y2, r.y2)};
+  }
+  EXPECT_DOUBLE_EQ(rnet(b)->xmin, box.x1 - U(15));
+  EXPECT_DOUBLE_EQ(rnet(b)->ymax, box.y2 + U(15));
+  ASSERT_EQ(rnet(b)->nsubnets, 1);
+  EXPECT_EQ(subnetsG[rnet(b)->subnets[1]]->net, b);
+  // The second call does nothing: no margin chosen again, no second note.
+  bbox_pruneG = -2.0;
+  int subnets = numsubnetsG;
+  virtual_pin_assignment(nullptr);
+  EXPECT_EQ(bbox_pruneG, -2.0);
+  EXPECT_EQ(numsubnetsG, subnets);
+  Ymessage_func_delete(fixture::hear);
+  EXPECT_EQ(fixture::count("Net routing constrained to be within bounding of the net's pins expanded by 15"), 1)
+      << fixture::heard;
+  bbox_pruneG = U(15);
 }
 
 TEST_F(Driver, CanonicalDesignNames) {
