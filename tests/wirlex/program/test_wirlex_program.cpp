@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,62 @@ TEST_F(WirlexProgram, WithoutAScriptTheBuiltInScriptRuns) {
   EXPECT_EQ(script_lines(file("chip.ddid")), "icvirtual_channel -top pin -bottom pin\nicroute\nicoutput\nupdate\n");
   EXPECT_THAT(r.err, HasSubstr("invalid command name \"icvirtual_channel\""));
   EXPECT_THAT(r.err, HasSubstr("icroute: no routing engine is available in this version"));
+}
+
+TEST_F(WirlexProgram, TheParameterFilesScriptRunsUnlessTheCommandLineGivesOne) {
+  ztest::write_file(dir.file("chip.par"), file("chip.par") + "*route_script : p.tcl\n");
+  ztest::write_file(dir.file("p.tcl"), "puts fromparam\n");
+  auto r = wirlex({"-n", "chip"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("\nfromparam\n"));
+  EXPECT_EQ(script_lines(file("chip.ddid")), "puts fromparam\n");
+  auto d = script("puts fromdo\n");
+  EXPECT_EQ(d.status, 0) << d.out << d.err;
+  EXPECT_THAT(d.out, HasSubstr("\n\n[main]:command line script overrides script:p.tcl\n"));
+  EXPECT_THAT(d.out, HasSubstr("\nfromdo\n"));
+  EXPECT_THAT(d.out, Not(HasSubstr("fromparam")));
+  // Each run appends its records to the design log.
+  std::string log = file("chip.log");
+  EXPECT_EQ(occurrences(log, "wirlex started..."), 2) << log;
+  EXPECT_EQ(occurrences(log, "terminated normally"), 2) << log;
+}
+
+TEST_F(WirlexProgram, SwitchesInForceAreListed) {
+  ztest::write_file(dir.file("s.tcl"), "puts ok\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string before, after;  // the lines around the script line
+  } cases[] = {
+      {{"-G", "10x10", "-S"}, "", ""},  // accepted, nothing reads them
+      {{"-f", "-W", "mk"}, "\tFull repaint mechanism on\n\tMarker given: mk\n", ""},
+      {{"-M"}, "\tMemory debug on\n", ""},
+      {{"-F", "0 0 1000 1000"}, "", "\tFilter boundary defined:0 0 1000 1000\n"},
+  };
+  for (const Case &c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-n", "-d", "s.tcl", "chip"});
+    auto r = wirlex(args);
+    EXPECT_EQ(r.status, 0) << c.args[0] << r.out << r.err;
+    EXPECT_THAT(r.out, HasSubstr("\n\nwirlex switches:\n" + c.before + "\tUsing script file:s.tcl\n" + c.after +
+                                 "\tGraphics mode off\n"))
+        << c.args[0];
+    EXPECT_THAT(r.out, HasSubstr("ok\n")) << c.args[0];
+  }
+}
+
+TEST_F(WirlexProgram, ASlaveNamesItsTranscriptAfterItsHostAndIndex) {
+  ztest::write_file(dir.file("s.tcl"), "puts ok\n");
+  auto r = wirlex({"-n", "-m", "master", "-p", "4000", "-O", "2", "-d", "s.tcl", "chip"});
+  EXPECT_EQ(r.status, 1);  // parallel runs are not in this version
+  EXPECT_THAT(r.out, HasSubstr(" master:master (4000)\n\tLoad balancing off.\n\tProcessor #3.\n"));
+  EXPECT_THAT(r.err, HasSubstr("Parallel routing is not available in this version.\n"));
+  std::vector<std::string> transcripts;
+  for (const auto &entry : std::filesystem::directory_iterator(dir.path())) {
+    std::string name = entry.path().filename();
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".out") == 0) transcripts.push_back(name);
+  }
+  ASSERT_EQ(transcripts.size(), 1u);
+  EXPECT_THAT(transcripts[0], ::testing::MatchesRegex("chip@.+_2\\.out"));
 }
 
 TEST_F(WirlexProgram, AScriptThatCannotBeReadLeavesTheBuiltInScript) {
