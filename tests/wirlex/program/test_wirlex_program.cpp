@@ -153,6 +153,11 @@ TEST_F(WirlexProgram, SwitchesInForceAreListed) {
         << c.args[0];
     EXPECT_THAT(r.out, HasSubstr("ok\n")) << c.args[0];
   }
+  // -I names the install root when ICDIR is not set: its start-up script runs.
+  ztest::write_file(dir.file("s.tcl"), "puts [info procs icroute]\n");
+  auto i = wirlex({"-I", icdir, "-n", "-d", "s.tcl", "chip"}, false);
+  EXPECT_EQ(i.status, 0) << i.out << i.err;
+  EXPECT_THAT(i.out, HasSubstr("\nicroute\n"));
 }
 
 TEST_F(WirlexProgram, ASlaveNamesItsTranscriptAfterItsHostAndIndex) {
