@@ -146,6 +146,7 @@ void add_model_ssite(char *name, double, double, double, double y_count, double,
 }
 
 void lef_add_model() {
+  lef_process_keepouts();
   Ystructure_version_end();
   Ystructure_end_model();
   if (geomG) empty_store();
