@@ -216,6 +216,7 @@ void lef_geom_start(int kind);  // YGEOM_PATH, YGEOM_RECT or YGEOM_POLYGON
 void lef_geom_point(double x, double y);
 void lef_geom_end();
 void lef_start_obs();
+void lef_free_shapes();  // both shape stores, at the end of a read
 void lef_via_port(YGEOMETRY *store, double x, double y, const char *via);
 int lef_check_points(YGEOMETRY *store);
 

@@ -211,4 +211,23 @@ TEST_F(LefObstruction, ShapesConnectedToAPinMoveIntoItsPort) {
   EXPECT_EQ(tilesG, nullptr);
 }
 
+TEST_F(LefObstruction, ObstructionsBeforeAndBetweenPinsAreKept) {
+  read(kTech + macro("  OBS\n    LAYER metal1 ;\n      RECT 0 0 1 1 ;\n  END\n" + pin("A", "DIRECTION INPUT", "2 2 3 3") +
+                     "  OBS\n    LAYER metal2 ;\n      RECT 0 0 1 1 ;\n  END\n" + pin("B", "DIRECTION INPUT", "4 4 5 5")) +
+       "MACRO N\n  SIZE 1 BY 1 ;\nEND N\n");
+  ASSERT_EQ(result_, 0);
+  std::vector<Keepout> k = keepouts();
+  ASSERT_EQ(k.size(), 2u);
+  EXPECT_EQ(k[0].layer, "metal1");
+  EXPECT_EQ(k[1].layer, "metal2");
+  // The pins keep only their own shapes.
+  for (YMPIN *p = Ystructure_model_find("M")->pins; p; p = p->next) {
+    ASSERT_NE(p->ports, nullptr);
+    EXPECT_EQ(p->ports->pgeom, nullptr) << p->name;
+    EXPECT_EQ(p->ports->numpts, 4) << p->name;
+  }
+  // The next macro starts without them.
+  EXPECT_EQ(Ystructure_model_find("N")->keepouts, nullptr);
+}
+
 }  // namespace
