@@ -140,7 +140,8 @@ void lef_move_wire_to_pin(YPORT *port, YMPIN *pin, Connection &set, double ox, d
 void lef_detect_wire_pins(double ox, double oy) {
   YMODEL *version = lefG ? lefG->version : nullptr;
   if (!version || !geomG) return;
-  if (!techG) ICtechno_init(sizeof(TechSummary), 0);
+  // The summary of this technology (one of an earlier read has other layers).
+  if (!techG || techG->num_layers != Yreadpar_numlayers()) ICtechno_init(sizeof(TechSummary), 0);
   double epsilon = Yscale_epsilon_modifier(0);
   Yscale_epsilon_modifier(1.0 / Yscale_effective_epsilon());
 
