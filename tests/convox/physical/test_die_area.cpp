@@ -26,8 +26,7 @@ class DieArea : public DefTest {
     DefTest::TearDown();
   }
   void design(const std::string &body) {
-    std::string out = read_def_text("VERSION 5.5 ;\nDESIGN chip ;\nUNITS DISTANCE MICRONS 1000 ;\n" + body +
-                                    "END DESIGN\n");
+    std::string out = read_design(body);
     ASSERT_EQ(def_result_, 0) << out;
   }
   int die() { return determine_die_area(&box_[0], &box_[1], &box_[2], &box_[3]); }

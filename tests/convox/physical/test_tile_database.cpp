@@ -213,14 +213,10 @@ TEST_F(TileDatabase, TransposedModeExchangesXAndY) {
 }
 
 TEST_F(TileDatabase, EveryPlacedInstanceGivesItsPorts) {
-  std::string out = read_def_text(R"(VERSION 5.5 ;
-DESIGN chip ;
-UNITS DISTANCE MICRONS 1000 ;
-COMPONENTS 2 ;
+  std::string out = read_design(R"(COMPONENTS 2 ;
 - u1 INV + PLACED ( 0 0 ) N ;
 - u2 INV + PLACED ( 1000 0 ) FN ;
 END COMPONENTS
-END DESIGN
 )");
   ASSERT_EQ(def_result_, 0) << out;
   convert_to_tiledata(nullptr, 0, 0, 0, 0, 0);
@@ -235,16 +231,12 @@ END DESIGN
 }
 
 TEST_F(TileDatabase, RoutingBecomesOwnerlessMetal) {
-  std::string out = read_def_text(R"(VERSION 5.5 ;
-DESIGN chip ;
-UNITS DISTANCE MICRONS 1000 ;
-COMPONENTS 1 ;
+  std::string out = read_design(R"(COMPONENTS 1 ;
 - u1 INV + PLACED ( 0 0 ) N ;
 END COMPONENTS
 NETS 1 ;
 - n1 ( u1 A ) + ROUTED metal1 ( 0 0 ) ( 1000 0 ) VIA12 ;
 END NETS
-END DESIGN
 )");
   ASSERT_EQ(def_result_, 0) << out;
   ASSERT_NE(Yrouting_net_group("n1", 0, 1), nullptr);
