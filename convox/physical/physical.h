@@ -33,6 +33,13 @@ constexpr unsigned BMODE_SWAP = 0x80000;    // x and y exchanged
 // umodeG bits.
 constexpr unsigned UMODE_NO_SCALING = 0x10;        // DATABASE MICRONS leaves the grid alone
 constexpr unsigned UMODE_MERGE_LAYERS = 0x100000;  // a repeated LAYER updates the layer
+// umodeG bits of the obstruction conversion at the end of a macro (icread_lef
+// -model_obs keepout: neither bit; bloated: UMODE_OBS_MODEL; wire: both).
+constexpr unsigned UMODE_OBS_MODEL = 0x20;
+constexpr unsigned UMODE_OBS_WIRE = 0x40;
+constexpr unsigned UMODE_OBS_MODES = UMODE_OBS_MODEL | UMODE_OBS_WIRE;
+constexpr unsigned UMODE_REMOVE_PIN_OBS = 0x200000;           // holes around pins (-remove_pin_obs)
+constexpr unsigned UMODE_WIRES_TOUCHING_PINS = 0x10000000;    // obstructions touching pins join them (-wires_touching_pins)
 
 // ---------------------------------------------------------------- aliases
 
@@ -91,6 +98,7 @@ struct LefReaderState {
   YMPIN *pin;
   double pin_resistance, pin_capacitance, antenna_size, antenna_gate_area, antenna_diff_area;
   YMODEL *version;          // the macro being read
+  int via_landing_layers;   // layers of via_landing (0 until it is built)
 };
 
 extern LefReaderState *lefG;
@@ -210,8 +218,27 @@ void lef_geom_start(int kind);  // YGEOM_PATH, YGEOM_RECT or YGEOM_POLYGON
 void lef_geom_point(double x, double y);
 void lef_geom_end();
 void lef_start_obs();
+void lef_free_shapes();  // both shape stores, at the end of a read
 void lef_via_port(YGEOMETRY *store, double x, double y, const char *via);
 int lef_check_points(YGEOMETRY *store);
+
+// ---------------------------------------------------------------- obstructions
+// At the END of a macro the obstruction shapes of geomG become keepouts of
+// the model version, by the mode of umodeG: keepout mode gives flag 1
+// (YKEEPOUT_POLYGON: routing may touch), wire mode flag 3 (also
+// YKEEPOUT_WIRE: the router keeps its spacing), bloated mode keepouts of
+// routing layers grown by the layer's spacing with holes over narrow pins.
+// Every keepout is shifted by the macro origin truncated to whole units.
+void lef_process_keepouts();
+// Obstruction areas connected to a pin shape move into that pin's port.
+void lef_detect_wire_pins(double ox, double oy);
+// Obstruction parts within width + spacing of a pin shape that they touch are cut away.
+void lef_blast_holes_in_keepouts();
+// Snaps a rectangle off the whole-unit grid to the epsilon grid (in place); 1 when it is empty.
+int lef_rect_empty(YRECT *rect);
+// The landing rectangle of a layer over the DEFAULT vias (over all vias when
+// none is DEFAULT), relative to the via origin; (0, 0, 0, 0) when no via touches it.
+YRECT lef_layer_via_pad(int layer);
 
 void lef_start_timing();
 void Save_Delay_Pin_Pair(const char *name, int to);
