@@ -1,6 +1,6 @@
 // Stand-ins for the areas of the router that are still to come: the maze
-// and fast routers, the grid router, the lazy router, rip-up, the router
-// pins and pin objects, the virtual region and the router's window.  The
+// and fast routers, the grid router, the lazy router, rip-up, the pin
+// objects, the virtual region and the router's window.  The
 // routing engines report that they are not there; the services the design
 // input and the routing-file writer call leave the planes as they are.
 // Each goes when its area lands.
