@@ -13,6 +13,7 @@
 #include "driver.h"
 #include "keepin.h"
 #include "output.h"
+#include "pins.h"
 #include "trace.h"
 #include "yhash.h"
 #include "yscale.h"
@@ -56,6 +57,16 @@ TEST_F(RoutingFile, PlainFormMatchesTheGoldenFile) {
 TEST_F(RoutingFile, CenterlineFormMatchesTheGoldenFile) {
   std::string text = write(OUTPUT_DEFAULT | OUTPUT_CENTERLINE);
   EXPECT_EQ(text, ztest::read_file(kData + "chip_centerline.rte")) << text;
+}
+
+TEST_F(RoutingFile, TheRouterPinsBuiltFirstChangeNothing) {
+  // As the output command runs it: the pins assigned (none here, as the
+  // router starts) and the router pins and subnets built before the write.
+  rmodeG |= RMODE_START;
+  virtual_pin_assignment(nullptr);
+  ASSERT_GT(numsubnetsG, 0);
+  EXPECT_EQ(write(OUTPUT_DEFAULT), ztest::read_file(kData + "chip.rte"));
+  EXPECT_EQ(write(OUTPUT_DEFAULT | OUTPUT_CENTERLINE), ztest::read_file(kData + "chip_centerline.rte"));
 }
 
 TEST_F(RoutingFile, WritingTwiceGivesTheSameFile) {
