@@ -43,7 +43,8 @@ void virtual_pin_assignment(YINST *instance) {
   // Row-cell pins reach a channel or a prerouted cell's centre line only
   // through virtual pins.
   if ((rmodeG & (kVirtualChannel | kModelPrerouting)) && !(rmodeG & kAssignmentOff))
-    Ymessage_print2(YMSG_ERROR, "virtual_pin_assignment", "Virtual pin assignment of %s is not available in this version.\n",
+    Ymessage_print2(YMSG_ERROR, "virtual_pin_assignment",
+                    "Virtual pin assignment of %s is not available in this version.\n",
                     instance ? instance->name : "the channel");
   add_cut_line_barrier();
   add_pins_to_array(nullptr);

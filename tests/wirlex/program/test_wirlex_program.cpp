@@ -203,7 +203,8 @@ TEST_F(WirlexProgram, GcdLoads) {
   EXPECT_THAT(r.out, HasSubstr(built + built));
   std::string transcript = file("gcd.out");
   EXPECT_EQ(occurrences(transcript, "Net routing constrained"), 1) << transcript;
-  EXPECT_THAT(transcript, HasSubstr("\n\nNet routing constrained to be within bounding of the net's pins expanded by 15\n"));
+  EXPECT_THAT(transcript,
+              HasSubstr("\n\nNet routing constrained to be within bounding of the net's pins expanded by 15\n"));
   EXPECT_THAT(r.out, HasSubstr("terminated normally with no errors and 0 warning[s]"));
 }
 
