@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../planes/router_seams.h"
+#include "../planes/service_seams.h"
 #include "input.h"
 
 namespace seams {
@@ -15,7 +16,6 @@ inline std::vector<int> prerouting_nets;
 inline int drawn = 0, removed = 0, gridded = 0;
 }  // namespace seams
 
-int routerG = 1;
 void graphics_remove_inst(YINST *) { seams::removed++; }
 void graphics_add_inst(YINST *) { seams::drawn++; }
 void grAddInstToGrid(YINST *) { seams::gridded++; }
