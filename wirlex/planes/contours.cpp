@@ -101,7 +101,8 @@ std::vector<SavedTile> real_tiles(int layer, const YRECT &area) {
 }
 
 void interlayer_rules(int layer, const YRECT &area) {
-  for (SpacingRule *r = router_tech()->interlayer_rules[layer]; r; r = r->next) {
+  SpacingRule **rules = router_tech()->interlayer_rules;  // null while the rules have none
+  for (SpacingRule *r = rules ? rules[layer] : nullptr; r; r = r->next) {
     YRECT a = area;
     interlayer_bloat(r, r->other, layer, &a);
   }
