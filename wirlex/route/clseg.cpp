@@ -23,30 +23,6 @@ bool alternate(int layer) {
   return t->alt_width_on && t->alt_width_on[layer];
 }
 
-// The net's full wire widths on a layer (x, y).
-void net_widths(int net, int layer, double *w, double *wv) {
-  RouterTech *t = router_tech();
-  if (own_width(net)) {
-    *w = special_net_width(net, layer), *wv = special_net_width_vert(net, layer);
-  } else if (alternate(layer)) {
-    *w = t->alt_width[layer], *wv = t->alt_width_vert[layer];
-  } else {
-    *w = t->width[layer], *wv = t->width_vert[layer];
-  }
-}
-
-// The net's half widths on a layer (x, y).
-void half_widths(int net, int layer, double *hw, double *hv) {
-  RouterTech *t = router_tech();
-  if (own_width(net)) {
-    *hw = special_net_width(net, layer) * 0.5, *hv = special_net_width_vert(net, layer) * 0.5;
-  } else if (alternate(layer)) {
-    *hw = t->alt_half_width[layer], *hv = t->alt_half_width_vert[layer];
-  } else {
-    *hw = t->half_width[layer], *hv = t->half_width_vert[layer];
-  }
-}
-
 // The via's metal rectangle on a layer; null when the via lacks the layer.
 const ViaRectangle *metal_on(const RouterVia *via, int layer) {
   if (layer == via->lower) return &via->lower_rect;
@@ -132,6 +108,30 @@ double net_width(int net, int layer) {
 
 }  // namespace
 
+// The net's full wire widths on a layer (x, y).
+void net_wire_widths(int net, int layer, double *w, double *wv) {
+  RouterTech *t = router_tech();
+  if (own_width(net)) {
+    *w = special_net_width(net, layer), *wv = special_net_width_vert(net, layer);
+  } else if (alternate(layer)) {
+    *w = t->alt_width[layer], *wv = t->alt_width_vert[layer];
+  } else {
+    *w = t->width[layer], *wv = t->width_vert[layer];
+  }
+}
+
+// The net's half widths on a layer (x, y).
+void net_half_widths(int net, int layer, double *hw, double *hv) {
+  RouterTech *t = router_tech();
+  if (own_width(net)) {
+    *hw = special_net_width(net, layer) * 0.5, *hv = special_net_width_vert(net, layer) * 0.5;
+  } else if (alternate(layer)) {
+    *hw = t->alt_half_width[layer], *hv = t->alt_half_width_vert[layer];
+  } else {
+    *hw = t->half_width[layer], *hv = t->half_width_vert[layer];
+  }
+}
+
 int via_array_positions(const RouterVia *via, int net, double c, int axis, double hm, double *out, int max) {
   RouterTech *t = router_tech();
   const ViaRectangle &k = via->cut_rect;
@@ -213,7 +213,7 @@ void place_via(int kind, CLSEG *s, int net) {
   for (SpacingRule *r = t->cut_rules ? t->cut_rules[via->cut] : nullptr; r; r = r->next_cut) {
     if (r->other < 1 || r->other > t->nrouting) continue;
     double hw, hv;
-    half_widths(net, r->other, &hw, &hv);
+    net_half_widths(net, r->other, &hw, &hv);
     YRECT o = {x + via->cut_rect.x1 - (r->values[0] + hw - t->eps), y + via->cut_rect.y1 - (r->values[1] + hv - t->eps),
                x + via->cut_rect.x2 + (r->values[0] + hw - t->eps), y + via->cut_rect.y2 + (r->values[1] + hv - t->eps)};
     tile_create(PLANE_CONTOUR, r->other, &o, 0, TD_OBS);
@@ -224,7 +224,7 @@ void place_via(int kind, CLSEG *s, int net) {
 
 double net_half_width(int net, int layer) {
   double hw, hv;
-  half_widths(net, layer, &hw, &hv);
+  net_half_widths(net, layer, &hw, &hv);
   return hw;
 }
 
@@ -283,7 +283,7 @@ void fit_via_area(const CLSEG *s, int net, int layer, YRECT *area, int axes) {
   const ViaRectangle *m = metal_on(s->via, layer);
   if (!m) return;
   double h[2];
-  half_widths(net, layer, &h[0], &h[1]);
+  net_half_widths(net, layer, &h[0], &h[1]);
   for (int axis = 0; axis < 2; axis++) {
     if (!(axes & (1 << axis))) continue;
     if (s->state2 & (axis ? CL_FIXED_Y : CL_FIXED_X)) lo_ref(*area, axis) = hi_ref(*area, axis) = axis ? s->via_y : s->via_x;
@@ -309,8 +309,8 @@ void adjust_via_area(const CLSEG *s, int net, int layer, YRECT *area) {
   RouterTech *t = router_tech();
   double w[2], h[2];
   if (own_width(net) || alternate(layer)) {
-    net_widths(net, layer, &w[0], &w[1]);
-    half_widths(net, layer, &h[0], &h[1]);
+    net_wire_widths(net, layer, &w[0], &w[1]);
+    net_half_widths(net, layer, &h[0], &h[1]);
   } else {
     w[0] = w[1] = t->width[layer];
     h[0] = t->half_width[layer], h[1] = t->half_width_vert[layer];
@@ -336,7 +336,7 @@ YINTERVAL *allowed_position_tree(const CLSEG *s, int net, int layer, int axis) {
   const ViaRectangle *m = metal_on(s->via, layer);
   if (!m) return tree;
   double hw, hv;
-  half_widths(net, layer, &hw, &hv);
+  net_half_widths(net, layer, &hw, &hv);
   double h = axis ? hv : hw, v = axis ? s->via_y : s->via_x;
   double lo = mlo(*m, axis), hi = mhi(*m, axis);
   YRECT placed = {m->x1, m->y1, m->x2, m->y2};

@@ -45,6 +45,8 @@ struct RouteNeighbours {
   // `groups` receives a vector of hashes (tile -> tile) the caller frees
   // with Ymalloc_free and Yhash_free; answers the group count.
   int (*trace_net_routes)(int net, YHASH ***groups);
+  // Narrows a net's traced tiles (tile -> tile) to those of the area.
+  void (*trace_net_area)(YTILE *first, YTILE **targets, int net, YRECT *area, YHASH *traced, int flags);
   YTILEPLANE **(*illegal_planes)();  // per routing layer, or null
   YTILEPLANE *(*cost_areas)();
   void (*free_path)(void *path);
@@ -128,7 +130,10 @@ void fit_via_area(const CLSEG *segment, int net, int layer, YRECT *area, int axe
 void adjust_via_area(const CLSEG *segment, int net, int layer, YRECT *area);
 // The allowed via-centre positions on one axis (0 x, 1 y).
 YINTERVAL *allowed_position_tree(const CLSEG *segment, int net, int layer, int axis);
-// The half width of a net's wire on a layer (own, alternate or default).
+// A net's wire widths and half widths on a layer (x, y): its own, the
+// alternate ones while they are on, else the layer's.
+void net_wire_widths(int net, int layer, double *w, double *wv);
+void net_half_widths(int net, int layer, double *hw, double *hv);
 double net_half_width(int net, int layer);
 // The columns (axis 0) or rows (axis 1) of a wide net's via array around c.
 int via_array_positions(const RouterVia *via, int net, double c, int axis, double hm, double *out, int max);
