@@ -50,6 +50,8 @@ struct RouteNeighbours {
   YTILEPLANE **(*illegal_planes)();  // per routing layer, or null
   YTILEPLANE *(*cost_areas)();
   void (*free_path)(void *path);
+  // The contours: a committed net bloated into the contour planes.
+  void (*bloat_net)(int net, int a, int b);
   // Verification and the channel router.
   void (*verify_keepouts)();
   void (*drc_database_clean)();
