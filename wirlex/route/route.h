@@ -7,6 +7,8 @@
 #include "planes.h"
 
 struct YHASH;
+struct YRBTREE;
+struct CLSEG;
 struct YINTERVAL;
 struct SASYMNET;
 
@@ -49,7 +51,9 @@ struct RouteNeighbours {
   void (*trace_net_area)(YTILE *first, YTILE **targets, int net, YRECT *area, YHASH *traced, int flags);
   YTILEPLANE **(*illegal_planes)();  // per routing layer, or null
   YTILEPLANE *(*cost_areas)();
-  void (*free_path)(void *path);
+  // The maze search from source to target goals (trees of GOAL records),
+  // answered as the path's centerline segments, or null.
+  CLSEG *(*mz_search)(int net, YRBTREE *sources, YRBTREE *targets, int flags);
   // The contours: a committed net bloated into the contour planes.
   void (*bloat_net)(int net, int a, int b);
   // Verification and the channel router.
