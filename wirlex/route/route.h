@@ -24,6 +24,23 @@ struct RoutePin {
   int extra;
 };
 
+// A node of the maze search's path, as the centerline pass reads it: the
+// stretch of free space on one layer, or a via node between two layers.
+constexpr int CLNODE_VIA = 0x1, CLNODE_STACK = 0x2, CLNODE_SECOND_VIA = 0x4;
+struct ClPathNode {
+  ClPathNode *next;
+  YTILE *tile;  // the contour tile
+  int layer;
+  YRECT area;       // the search area
+  YRECT via_area;   // a via node's area
+  YRECT via_area2;  // its second via rectangle (CLNODE_SECOND_VIA)
+  RouterVia *via;
+  int search_value;
+  int search_flags;  // NO_JOG 0x8000 / 0x8004, PIN 0x100
+  double xlo, xhi, ylo, yhi;  // the node's own coordinate ranges
+  unsigned char kind;         // CLNODE_*
+};
+
 // What the other areas of the router give this one, as replaceable slots.
 // A null slot is skipped.  The pin slots have defaults built on the
 // instance pins of the design input (route_neighbours_default); the router
@@ -54,6 +71,8 @@ struct RouteNeighbours {
   // The maze search from source to target goals (trees of GOAL records),
   // answered as the path's centerline segments, or null.
   CLSEG *(*mz_search)(int net, YRBTREE *sources, YRBTREE *targets, int flags);
+  // Narrows an area to the edge it shares with a path end node's tile.
+  void (*find_common_edge)(const ClPathNode *node, YRECT *area);
   // The contours: a committed net bloated into the contour planes.
   void (*bloat_net)(int net, int a, int b);
   // Verification and the channel router.
@@ -143,6 +162,15 @@ void net_half_widths(int net, int layer, double *hw, double *hv);
 double net_half_width(int net, int layer);
 // The columns (axis 0) or rows (axis 1) of a wide net's via array around c.
 int via_array_positions(const RouterVia *via, int net, double c, int axis, double hm, double *out, int max);
+
+// The centerline path of a maze path (its first segment), or null.
+CLSEG *determine_centerline_path(const ClPathNode *path, int net);
+// Workers of the passes: the shape of a segment from its coordinates and its
+// neighbours on the layer; the via centre on one axis (0 x, 1 y) from the
+// neighbours n1 and n2 (or null) that leave the via area, with the via's
+// metal rectangle m on n1's layer and the net's half width h there.
+void clf_shape(CLSEG *segment);
+double via_centre_on_axis(const CLSEG *n1, const CLSEG *n2, const YRECT &area, const ViaRectangle &m, double h, int axis);
 
 // ---------------------------------------------------------------- snapshots
 
