@@ -228,6 +228,15 @@ double net_half_width(int net, int layer) {
   return hw;
 }
 
+int update_via_array_switch() {
+  RouterTech *t = router_tech();
+  int first = t->alt_width_on && t->nrouting >= 1 ? t->alt_width_on[1] : 0;
+  bool same = first != 0;
+  for (int layer = 2; same && layer <= t->nrouting; layer++) same = t->alt_width_on[layer] == first;
+  t->via_array = same ? 1 : 0;
+  return t->via_array;
+}
+
 CLSEG *clseg_new() { return YCALLOC(1, CLSEG); }
 
 void free_clpath(CLSEG *path) {

@@ -81,7 +81,6 @@ struct RouteNeighbours {
   void (*contract_netlist)(int feeds);
   int (*notch_check_dsn_rule)(int layer, YRECT *rect, int net);  // 1 clear, 0 violation
   void (*repaint_compaction)();
-  void (*node_allocate)(int n);
   // The grid router (router modes other than 1).
   void (*gr_restore_init)();
   void (*gr_restore_free)(int all);
@@ -160,6 +159,10 @@ YINTERVAL *allowed_position_tree(const CLSEG *segment, int net, int layer, int a
 void net_wire_widths(int net, int layer, double *w, double *wv);
 void net_half_widths(int net, int layer, double *hw, double *hv);
 double net_half_width(int net, int layer);
+// The via-array switch of the technology, set after the routing layers'
+// alt_width_on change: 1 when every routing layer has the same non-zero
+// value, else 0.  Answers the switch.
+int update_via_array_switch();
 // The columns (axis 0) or rows (axis 1) of a wide net's via array around c.
 int via_array_positions(const RouterVia *via, int net, double c, int axis, double hm, double *out, int max);
 

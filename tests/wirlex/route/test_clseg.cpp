@@ -130,6 +130,21 @@ TEST_F(Clseg, ViaArrayTakesTheOffsetArrangementWhenItHoldsMoreCuts) {
   EXPECT_DOUBLE_EQ(cols[1], U(10));
 }
 
+TEST_F(Clseg, ViaArraySwitchNeedsTheSameAlternateWidthOnEveryLayer) {
+  RouterTech *t = router_tech();
+  std::vector<int> saved(t->alt_width_on + 1, t->alt_width_on + t->nrouting + 1);
+  struct Case {
+    std::vector<int> on;
+    int want;
+  } cases[] = {{{1, 1, 1}, 1}, {{1, 0, 1}, 0}, {{0, 0, 0}, 0}, {{2, 2, 1}, 0}};
+  for (const Case &c : cases) {
+    for (int l = 1; l <= 3; l++) t->alt_width_on[l] = c.on[static_cast<size_t>(l - 1)];
+    EXPECT_EQ(update_via_array_switch(), c.want);
+  }
+  for (int l = 1; l <= t->nrouting; l++) t->alt_width_on[l] = saved[static_cast<size_t>(l - 1)];
+  update_via_array_switch();
+}
+
 TEST_F(Clseg, ViaAreaRulesAndAllowedPositions) {
   CLSEG *s = segment(0, 0, U(10), 0, 3);
   YRECT area = {1, 2, 3, 4};
