@@ -198,6 +198,22 @@ TEST_F(Restore, ComponentPlacementIsTheLowerLeftCorner) {
   EXPECT_GE(u4->orient, 4);
 }
 
+TEST_F(Restore, TruncatedFilesAreReportedAndReadAsFarAsTheyGo) {
+  const std::string full =
+      "VERSION 5.7 ;\nDESIGN d ;\nUNITS DISTANCE MICRONS 1000 ;\nCOMPONENTS 1 ;\n- nosuch INV + PLACED ( 0 0 ) N ;\n"
+      "END COMPONENTS\nNETS 2 ;\n- c + ROUTED M1 ( 1170000 0 ) ( 1172000 0 ) via12 ( * 3000 ) via23 NEW M3 ( 1 2 ) "
+      "RECT M2 ( 1 1 ) ( 5 5 ) VIA via12 ( 7 7 ) ;\n- a:3 + ROUTED M2 ( 0 0 ) ( 0 10 ) ;\nEND NETS\n"
+      "KEEPOUT M1 ( 0 0 ) ( 10 10 ) ;\nFENCE all ( 0 0 ) ( 5 0 ) ( 5 5 ) ( 0 5 ) ;\nEND DESIGN\n";
+  std::string path = fixture::dir->file("cut.rte");
+  for (size_t n = 0; n < full.size(); n += 5) {
+    ztest::write_file(path, full.substr(0, n));
+    ztest::captured([&] { restore_routing(path.c_str(), n % 2); });
+  }
+  ztest::write_file(path, full);
+  std::string out = ztest::captured([&] { EXPECT_EQ(restore_routing(path.c_str(), 0), 0); });
+  EXPECT_EQ(restore_routing(fixture::dir->file("missing.rte").c_str(), 0), -1);
+}
+
 TEST_F(Restore, UnconnectedRoutingIsDeletedAndConnectedRoutingKept) {
   // Net b's pin A of u1: a wire from it stays, a floating wire of b goes, and
   // so does the wire of e, a net of one pin.
