@@ -5,8 +5,8 @@
 
 #include <set>
 
-#include "../input/design_fixture.h"
 #include "route_seams.h"
+#include "small_design.h"
 #include "satime.h"
 #include "yquad.h"
 #include "yrbtree.h"
@@ -14,7 +14,6 @@
 
 namespace {
 
-const std::string kData = std::string(TEST_DATA_DIR) + "/wirlex";
 double U(double microns) { return Yscale_in(microns); }
 
 struct Search {
@@ -43,12 +42,7 @@ CLSEG *search(int net, YRBTREE *sources, YRBTREE *targets, int flags) {
 
 class Required : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (fixture::dir) return;
-    std::vector<std::pair<std::string, std::string>> files;
-    for (const char *e : {"lib", "ckt", "pl1", "con"}) files.emplace_back(kData + "/input/d." + e, e);
-    fixture::load(kData + "/tech3.par", files, [] {});
-  }
+  static void SetUpTestSuite() { load_small_design(); }
   void SetUp() override {
     route_neighbours_default();
     route_neighboursG.mz_search = search;

@@ -4,24 +4,18 @@
 // component placements and the removal of unconnected routing.
 #include <gtest/gtest.h>
 
-#include "../input/design_fixture.h"
 #include "route_seams.h"
+#include "small_design.h"
 #include "satime.h"
 #include "yscale.h"
 #include "ystructure_net.h"
 
 namespace {
 
-const std::string kData = std::string(TEST_DATA_DIR) + "/wirlex";
 
 class Restore : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (fixture::dir) return;
-    std::vector<std::pair<std::string, std::string>> files;
-    for (const char *e : {"lib", "ckt", "pl1", "con"}) files.emplace_back(kData + "/input/d." + e, e);
-    fixture::load(kData + "/tech3.par", files, [] {});
-  }
+  static void SetUpTestSuite() { load_small_design(); }
   void SetUp() override {
     route_neighbours_default();
     route_neighboursG.add_keepin = seams::file_keepin;

@@ -3,14 +3,13 @@
 // the brute-force rip-up.
 #include <gtest/gtest.h>
 
-#include "../input/design_fixture.h"
 #include "route_seams.h"
+#include "small_design.h"
 #include "satime.h"
 #include "yscale.h"
 
 namespace {
 
-const std::string kData = std::string(TEST_DATA_DIR) + "/wirlex";
 double U(double microns) { return Yscale_in(microns); }
 
 YTILEPLANE *cost_planeS;
@@ -18,12 +17,7 @@ YTILEPLANE *cost_plane() { return cost_planeS; }
 
 class Ripup : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (fixture::dir) return;
-    std::vector<std::pair<std::string, std::string>> files;
-    for (const char *e : {"lib", "ckt", "pl1", "con"}) files.emplace_back(kData + "/input/d." + e, e);
-    fixture::load(kData + "/tech3.par", files, [] {});
-  }
+  static void SetUpTestSuite() { load_small_design(); }
   void SetUp() override { route_neighbours_default(); }
   static TILEDATA *at(int kind, int layer, double x, double y) {
     YTILE *t = Ytile_find(tile_plane(kind, layer), x, y);

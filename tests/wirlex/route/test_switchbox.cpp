@@ -2,25 +2,19 @@
 // as switchboxes) and the mirrored routes of symmetrical net pairs.
 #include <gtest/gtest.h>
 
-#include "../input/design_fixture.h"
 #include "route_seams.h"
+#include "small_design.h"
 #include "satime.h"
 #include "ymalloc.h"
 #include "yscale.h"
 
 namespace {
 
-const std::string kData = std::string(TEST_DATA_DIR) + "/wirlex";
 double U(double microns) { return Yscale_in(microns); }
 
 class Switchbox : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (fixture::dir) return;
-    std::vector<std::pair<std::string, std::string>> files;
-    for (const char *e : {"lib", "ckt", "pl1", "con"}) files.emplace_back(kData + "/input/d." + e, e);
-    fixture::load(kData + "/tech3.par", files, [] {});
-  }
+  static void SetUpTestSuite() { load_small_design(); }
   void SetUp() override { route_neighbours_default(); }
   static TILEDATA *at(int layer, double x, double y) {
     YTILE *t = rtilesG[layer] ? Ytile_find(rtilesG[layer], x, y) : nullptr;
