@@ -11,6 +11,7 @@
 #include "ymalloc.h"
 #include "ymessage.h"
 #include "yquad.h"
+#include "yrbtree.h"
 
 int (*ripup_netG)(int, int, int, int, int, YRECT *) = ripup_net;
 
@@ -366,6 +367,25 @@ void repaint_net(int net, int mode, YRECT *area) {
         tile_create(PLANE_CONTOUR, layer, &r, 0, s.flags);
       }
   }
+}
+
+void preroute_process_tiles(YRBTREE *sources, YRBTREE *targets, int net) {
+  std::vector<GOAL *> goals;
+  if (auto *first = static_cast<GOAL *>(Yrbtree_enumerate(sources, 1))) goals.push_back(first);
+  for (void *g = Yrbtree_enumerate(targets, 1); g; g = Yrbtree_enumerate(targets, 0)) goals.push_back(static_cast<GOAL *>(g));
+  Ripup r{net, net, 1, 0x18, nullptr, nullptr, PLANE_REAL, RepaintTree{}, {}};
+  rippedS = net;
+  for (GOAL *g : goals) {
+    if (!g->tile || !routing_layer(g->layer)) continue;
+    YRECT rect = rect_of(PLANE_REAL, g->layer, g->tile);
+    tile_create(PLANE_TEMP, g->layer, &rect, net, TD_METAL);
+  }
+  for (GOAL *g : goals)
+    if (g->tile) calc_repaint(r, g->tile);
+  for (const Deletion &d : r.deletions) delete_tile_contour(d, 1, net);
+  create_epsilon_src_targets(net, 1, 0);
+  for (const Repaint &rec : r.tree) repaint_one(rec, net, false, 0x18);
+  set_net_repaint_type(net, 1);
 }
 
 void ripup_brute_force(int net) {

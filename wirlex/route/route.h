@@ -185,6 +185,9 @@ void routing_discard(YTILEPLANE **snapshot);
 
 int ripup_net(int net, int routing_net, int rip_mode, int repaint_type, int flags, YRECT *area);
 void repaint_net(int net, int mode, YRECT *area);
+// Prerouted source and target goals (trees of GOAL records) made routable:
+// copied into the temporary planes and their surroundings repainted.
+void preroute_process_tiles(YRBTREE *sources, YRBTREE *targets, int net);
 void ripup_brute_force(int net);
 extern int (*ripup_netG)(int, int, int, int, int, YRECT *);
 

@@ -6,6 +6,7 @@
 #include "route_seams.h"
 #include "small_design.h"
 #include "satime.h"
+#include "yrbtree.h"
 #include "yscale.h"
 
 namespace {
@@ -92,6 +93,24 @@ TEST_F(Ripup, RepaintLaysCostAreaStripsEpsWideInsideTheArea) {
   out = ztest::captured([&] { repaint_net(b, 3, nullptr); });
   EXPECT_NE(out.find("Unexpected sizing."), std::string::npos) << out;
   Ytile_free(cost_planeS);
+}
+
+TEST_F(Ripup, PreroutedGoalsBecomeTheNetsEpsilonTiles) {
+  double x, y;
+  int c = route("u3", "Z", &x, &y);
+  YRECT near = {x - U(0.35), y - U(0.01), x - U(0.25), y + U(0.01)};
+  YTILE *wire = tile_get(PLANE_REAL, 1, &near, tiledata(TD_METAL, 1, c));
+  ASSERT_NE(wire, nullptr);
+  YRBTREE *sources = Yrbtree_init(), *targets = Yrbtree_init();
+  GOAL target = {1, 0, wire, {}, static_cast<TILEDATA *>(wire->data)};
+  Yrbtree_insert(targets, &target);
+  int cleanups = seams::lazy_cleanups;
+  preroute_process_tiles(sources, targets, c);
+  EXPECT_EQ(net_repaint_type(c), 1);
+  EXPECT_GT(seams::lazy_cleanups, cleanups);  // the epsilon tiles were made
+  ASSERT_NE(at(PLANE_REAL, 1, x - U(0.3), y), nullptr);  // the wire itself is laid again
+  Yrbtree_free(sources);
+  Yrbtree_free(targets);
 }
 
 TEST_F(Ripup, BruteForceRemovesEveryTileOfTheNet) {
