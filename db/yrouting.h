@@ -48,6 +48,10 @@ enum {
   YROUTING_WR_DEF = 0x20,      // DEF wiring form (Yrouting_output_objects)
   YROUTING_WR_ROWS = 0x80,     // write the rows
   YROUTING_WR_SNAP = 0x800,    // snap coordinates with Yscale_remove_epsilon
+  // With YROUTING_WR_DEF: the special-wiring form, where every wire carries
+  // its width (the layer's when it has none of its own) and an extended
+  // wire gives half of it as the extension of each point.
+  YROUTING_WR_SPECIAL = 0x1000,
 };
 
 // Wire path, rectangle, feed or keepout rectangle.

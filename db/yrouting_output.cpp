@@ -80,6 +80,9 @@ void write_points(const Output &out, const RoutingWire &w, int count, const char
 void output_wire(Output &out, const RoutingObject *object) {
   const RoutingWire &w = object->wire;
   if (w.count < 1) return;  // no geometry, and no statement can hold it
+  // A wire left without a layer by a reading error has no special form, and
+  // a single point draws no segment (the DEF readers leave one after a via).
+  if (out.def() && (out.flags & YROUTING_WR_SPECIAL) && (w.layer < 1 || w.count < 2)) return;
   const char *layer = layer_name(w.layer);
   if (out.def()) {
     out.begin_segment(layer);
@@ -92,13 +95,22 @@ void output_wire(Output &out, const RoutingObject *object) {
     }
   }
   int count = 20;
+  const bool extended = object->flags & YROUTING_EXTENSION;
+  if (out.def() && (out.flags & YROUTING_WR_SPECIAL)) {
+    const double width = w.width != -1.0 ? w.width : Yreadpar_width(layer);
+    char text[64], close[72];
+    fprintf(out.file, " %s", Yscale_out_string(text, width, 0));
+    snprintf(close, sizeof close, " %s )", extended ? Yscale_out_string(text, width / 2, 0) : "0");
+    write_points(out, w, count, close);
+    return;
+  }
   if (w.width != -1.0) {
     char width[64], text[80];
     snprintf(text, sizeof text, " WIDTH %s", Yscale_out_string(width, w.width, 0));
     fputs(text, out.file);
     count = static_cast<int>(strlen(text));
   }
-  const char *close = !out.def() || (object->flags & YROUTING_EXTENSION) ? " )" : " 0 )";
+  const char *close = !out.def() || extended ? " )" : " 0 )";
   write_points(out, w, count, close);
 }
 

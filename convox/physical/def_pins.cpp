@@ -121,7 +121,9 @@ void def_end_pin(void *user) {
     Ystructure_fix_init(inst->name);
     Ystructure_fix_type(s->pin_status);
     Ystructure_fix_loc(x, nullptr, y, nullptr);
-    Ystructure_fix_relative("L", "B");
+    // (x, y) is the pin's centre: taken as its lower-left corner the pin
+    // would move by half its size when the constraint is resolved.
+    Ystructure_fix_relative("C", "C");
     Ystructure_fix_orient(s->pin_orient);
     Ystructure_fix_end();
   }

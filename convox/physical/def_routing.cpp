@@ -51,6 +51,8 @@ void def_wire_start(void *user, char *layer, double x, double y, double extensio
 }
 
 void def_special_wire_start(void *user, char *layer, double width, double x, double y, double extension) {
+  // Special wiring without an extension ends flush, whatever regular wiring does.
+  if (extension == -1.0) extension = 0;
   if (RoutingObject *wire = start_wire(state_of(user), layer, x, y, extension)) Yrouting_wire_width(wire, width);
 }
 

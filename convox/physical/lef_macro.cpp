@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "physical.h"
@@ -51,6 +52,18 @@ int whole_units(double value) {
 int store_layers() { return std::max(Yreadpar_numlayers(), 1); }
 
 void empty_store() { geomG = Ygeometry_start(geomG, store_layers(), 0); }
+
+// The obstruction shapes of the macro are kept in a store of their own, so
+// that a PIN after an OBS does not empty them: geomG is that store from OBS
+// to the next PIN, and at the macro's END; the other store waits here.
+YGEOMETRY *waitingS = nullptr;
+bool obstructionsS = false;  // geomG holds the obstructions
+
+void use_obstructions(bool on) {
+  if (on == obstructionsS || !waitingS) return;
+  std::swap(geomG, waitingS);
+  obstructionsS = on;
+}
 
 const char *model_name() { return lefG && lefG->version && lefG->version->name ? lefG->version->name : ""; }
 
@@ -97,7 +110,11 @@ void start_new_model(char *name) {
   s->version = Ystructure_version_init("1");
   // Every macro has its own origin: one without ORIGIN sits at (0, 0).
   s->origin_x = s->origin_y = 0;
+  use_obstructions(true);
   empty_store();
+  use_obstructions(false);
+  empty_store();
+  if (!waitingS) waitingS = Ygeometry_start(nullptr, store_layers(), 0);
 }
 
 void lef_model_type(int bits) {
@@ -146,9 +163,12 @@ void add_model_ssite(char *name, double, double, double, double y_count, double,
 }
 
 void lef_add_model() {
+  use_obstructions(true);
+  lef_process_keepouts();
   Ystructure_version_end();
   Ystructure_end_model();
   if (geomG) empty_store();
+  use_obstructions(false);
   if (lefG && lefG->tokenizer) ldlex_empty_strings(lefG->tokenizer);
 }
 
@@ -181,6 +201,7 @@ void lef_start_pin(const char *name) {
   s->pin_name_type = cadence_pin_type(name, 1);
   s->port_number = 1;
   s->pin_resistance = s->pin_capacitance = s->antenna_size = s->antenna_gate_area = s->antenna_diff_area = 0;
+  use_obstructions(false);
   empty_store();
 }
 
@@ -324,8 +345,14 @@ void lef_geom_end() {
     Ymessage_print2(YMSG_ERROR, "lef_geom_problem", "current model:%s around line:%d\n", model_name(), lef_line());
 }
 
-void lef_start_obs() {
-  if (geomG) empty_store();
+// A second OBS of the macro adds to the first.
+void lef_start_obs() { use_obstructions(true); }
+
+void lef_free_shapes() {
+  use_obstructions(false);
+  for (YGEOMETRY *store : {geomG, waitingS})
+    if (store) Ygeometry_free(store);
+  geomG = waitingS = nullptr;
 }
 
 void lef_via_port(YGEOMETRY *store, double x, double y, const char *via) {

@@ -72,10 +72,7 @@ int read_lef(const char *filename) {
   lef_set_line_func(lef_line);
   int result = LEF_yyparse(state->tokenizer);
   lef_set_line_func(Yrules_line);
-  if (geomG) {
-    Ygeometry_free(geomG);
-    geomG = nullptr;
-  }
+  lef_free_shapes();
   ldlex_free(state->tokenizer);
   state->tokenizer = nullptr;
   Yfile_close(file);

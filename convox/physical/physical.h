@@ -21,6 +21,8 @@ extern unsigned int bmodeG;             // section and option bits of the curren
 extern unsigned int umodeG;             // the user's lasting option bits
 extern char *cktNameG;                  // the design name
 extern YSTRUCTURE_FUNCS *init_functionG;  // the translator's hooks for Ystructure_init
+// The user's instance filter: 0 leaves the instance out of what is written.
+int eval_filter_func(YINST *inst);
 
 // bmodeG bits the LEF reader reads.
 constexpr unsigned BMODE_TECHNOLOGY = 0x1;  // UNITS, LAYER, VIA, VIARULE, SPACING take effect
@@ -31,6 +33,13 @@ constexpr unsigned BMODE_SWAP = 0x80000;    // x and y exchanged
 // umodeG bits.
 constexpr unsigned UMODE_NO_SCALING = 0x10;        // DATABASE MICRONS leaves the grid alone
 constexpr unsigned UMODE_MERGE_LAYERS = 0x100000;  // a repeated LAYER updates the layer
+// umodeG bits of the obstruction conversion at the end of a macro (icread_lef
+// -model_obs keepout: neither bit; bloated: UMODE_OBS_MODEL; wire: both).
+constexpr unsigned UMODE_OBS_MODEL = 0x20;
+constexpr unsigned UMODE_OBS_WIRE = 0x40;
+constexpr unsigned UMODE_OBS_MODES = UMODE_OBS_MODEL | UMODE_OBS_WIRE;
+constexpr unsigned UMODE_REMOVE_PIN_OBS = 0x200000;           // holes around pins (-remove_pin_obs)
+constexpr unsigned UMODE_WIRES_TOUCHING_PINS = 0x10000000;    // obstructions touching pins join them (-wires_touching_pins)
 
 // ---------------------------------------------------------------- aliases
 
@@ -89,6 +98,7 @@ struct LefReaderState {
   YMPIN *pin;
   double pin_resistance, pin_capacitance, antenna_size, antenna_gate_area, antenna_diff_area;
   YMODEL *version;          // the macro being read
+  int via_landing_layers;   // layers of via_landing (0 until it is built)
 };
 
 extern LefReaderState *lefG;
@@ -208,8 +218,27 @@ void lef_geom_start(int kind);  // YGEOM_PATH, YGEOM_RECT or YGEOM_POLYGON
 void lef_geom_point(double x, double y);
 void lef_geom_end();
 void lef_start_obs();
+void lef_free_shapes();  // both shape stores, at the end of a read
 void lef_via_port(YGEOMETRY *store, double x, double y, const char *via);
 int lef_check_points(YGEOMETRY *store);
+
+// ---------------------------------------------------------------- obstructions
+// At the END of a macro the obstruction shapes of geomG become keepouts of
+// the model version, by the mode of umodeG: keepout mode gives flag 1
+// (YKEEPOUT_POLYGON: routing may touch), wire mode flag 3 (also
+// YKEEPOUT_WIRE: the router keeps its spacing), bloated mode keepouts of
+// routing layers grown by the layer's spacing with holes over narrow pins.
+// Every keepout is shifted by the macro origin truncated to whole units.
+void lef_process_keepouts();
+// Obstruction areas connected to a pin shape move into that pin's port.
+void lef_detect_wire_pins(double ox, double oy);
+// Obstruction parts within width + spacing of a pin shape that they touch are cut away.
+void lef_blast_holes_in_keepouts();
+// Snaps a rectangle off the whole-unit grid to the epsilon grid (in place); 1 when it is empty.
+int lef_rect_empty(YRECT *rect);
+// The landing rectangle of a layer over the DEFAULT vias (over all vias when
+// none is DEFAULT), relative to the via origin; (0, 0, 0, 0) when no via touches it.
+YRECT lef_layer_via_pad(int layer);
 
 void lef_start_timing();
 void Save_Delay_Pin_Pair(const char *name, int to);
@@ -217,6 +246,49 @@ void Save_Delay_Type(int rise);
 void Save_Max_Delay_Time(double intrinsic, double variable);
 void Save_Delay_Unate(const char *text);
 void Build_Delay();
+
+// ---------------------------------------------------------------- writers
+
+// bmodeG bits the writers read.
+constexpr unsigned BMODE_LEF_POLYGONS = 0x800;       // LEF ports of more than three points as POLYGON
+constexpr unsigned BMODE_ROUTING = 0x400;            // DEF: every net in SPECIALNETS with its wiring
+constexpr unsigned BMODE_ALL_FIXED = 0x4000;         // DEF: every component FIXED
+constexpr unsigned BMODE_GATE_ARRAY = 0x8000;        // LEF ARRAY of the site rows; DEF ROW lines only
+constexpr unsigned BMODE_FOREIGN_CENTRE = 0x10000000;  // LEF FOREIGN points at the model's centre
+constexpr unsigned BMODE_SUBCHIP = 0x80000000;       // DEF: pad instances become PINS
+
+// DEF section bits of write_def.
+enum {
+  DEF_SITES = 1, DEF_GCELL = 2, DEF_TRACKS = 4, DEF_VIAS = 8, DEF_COMPONENTS = 16, DEF_PINS = 32,
+  DEF_NETS = 64, DEF_ALL_SECTIONS = 127,
+};
+
+struct RoutingGroup;
+// 0 when written, 1 on failure (nothing is left at the path then).
+int write_def(const char *filename, double units, int sections);
+// The net's pin shapes and the group's vias and rectangles, on tile planes
+// per layer: each rectangle object is stretched over the metal that already
+// covers the stretched area, and rectangles that repeat one or lie inside
+// another on their layer leave the group.  (ox, oy) is the area's origin.
+void def_prepare_rects(RoutingGroup *group, int net, double ox, double oy);
+// 0 when written, 1 on failure.  used_only restricts the macros to the used
+// models; models (may be null) is a pointer-keyed table of the models to write.
+int write_lef(const char *filename, int used_only, YHASH *models);
+
+// ---------------------------------------------------------------- cross-references
+
+struct Tcl_Interp;
+// 0, or 1 when the file cannot be opened.
+int read_crossref(const char *filename);
+void crossref_add_string(const char *name, const char *xref);
+int crossref_delete_string(const char *name);
+// The cross-reference of a name: the table's, the filter procedure's or the
+// name itself (found 0).  The filter's answer lives in the interpreter's
+// result: copy it before the next Tcl call.
+const char *crossref_string(const char *name, int *found);
+int crossref_tcl_proc(Tcl_Interp *interp, const char *procedure);
+int crossref_tcl_substitute(int index, int count, const char **words);
+int crossref_dump(Tcl_Interp *interp);
 
 // ---------------------------------------------------------------- DEF reader
 
@@ -257,3 +329,17 @@ void read_def_end(DefReadState *state);
 void def_pin_callbacks(DefReaderCallbacks *callbacks, DefReadState *state);
 // The wiring slots of the callback record.
 void def_routing_callbacks(DefReaderCallbacks *callbacks, DefReadState *state);
+
+// ---------------------------------------------------------------- die area
+
+struct YSITE;
+// The die the writers state when the design gives none: the pad planner's
+// die when it holds one, else the box of every placed instance (names
+// beginning "FHEXCEPT" left out) and every site row, in internal units.
+// Answers 1, or 0 for the empty box (left = bottom = 2147483647,
+// right = top = -2147483648), which no writer should write as a die.
+int determine_die_area(double *left, double *bottom, double *right, double *top);
+// A site row's origin and far corner (origin + step x DO, origin + step x BY);
+// answers its kind: 1 a horizontal row (DO > 1, BY 1), 2 a vertical column
+// (DO 1, BY > 1), 0 anything else.
+int find_site_span(const YSITE *site, double *x, double *y, double *x_end, double *y_end);

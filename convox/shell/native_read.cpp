@@ -561,6 +561,8 @@ int Zorvex_Init(Tcl_Interp *interp) {
   create_cmd(interp, "icread_blk", read_blk_cmd, nullptr, nullptr);
   create_cmd(interp, "icread_ckt", read_ckt_cmd, nullptr, nullptr);
   create_cmd(interp, "icread_con", read_con_cmd, nullptr, nullptr);
+  create_cmd(interp, "iccrossref", crossref_cmd, nullptr, nullptr);
+  create_cmd(interp, "icread_crossref", crossref_cmd, nullptr, nullptr);
   create_objcmd(interp, "icread_ic", read_ic_cmd, nullptr, nullptr);
   create_cmd(interp, "icread_lib", read_lib_cmd, nullptr, nullptr);
   create_cmd(interp, "icread_par", read_par_cmd, nullptr, nullptr);
@@ -574,5 +576,3 @@ int Zorvex_Init(Tcl_Interp *interp) {
   Tcl_LinkVar(interp, "icnum_instances", reinterpret_cast<char *>(&numinstsG), TCL_LINK_INT | TCL_LINK_READ_ONLY);
   return TCL_OK;
 }
-
-int ForeignFormat_Init(Tcl_Interp *) { return TCL_OK; }

@@ -72,6 +72,8 @@ int open_graphics(Tcl_Interp *interp, int argc, char **argv);
 void register_general_commands(Tcl_Interp *interp);
 int Zorvex_Init(Tcl_Interp *interp);
 int ForeignFormat_Init(Tcl_Interp *interp);
+// iccrossref and icread_crossref: the name cross-reference table.
+int crossref_cmd(ClientData, Tcl_Interp *interp, int argc, const char **argv);
 char *check_case(char *text, int keyword);
 
 // ---- Native files ----

@@ -125,7 +125,35 @@ void finish_instance(YINST *inst, int pool) {
   build_unused_pin_tree(inst, pool);
 }
 
+// The two size vectors of one kind, read by layer id, become vectors by
+// routing index; the technology's largest value of each routing layer is
+// raised to the net's.  The vectors keep room for every layer id, since the
+// database's own writers still index them that way.
+void remap_sizes(int net, double *YNETSIZE::*first, double *YNETSIZE::*second, double *TechSummary::*largest) {
+  YNETSIZE *size = Ystructure_net_size(net, 0);
+  if (!size) return;
+  RouterTech *t = T();
+  const int ids = Yreadpar_numlayers(), length = std::max({t->nrouting, ids, 1});
+  for (double *YNETSIZE::*kind : {first, second}) {
+    double *by_id = size->*kind;
+    if (!by_id) continue;
+    double *by_index = YVECTOR_CALLOC(1, length, double);
+    for (int i = 1; i <= t->nrouting; i++) {
+      int id = t->layer_id[i];
+      by_index[i] = id >= 1 && id <= ids ? by_id[id] : 0;
+      if (by_index[i] > (t->*largest)[i]) (t->*largest)[i] = by_index[i];
+    }
+    YVECTOR_FREE(by_id, 1);
+    size->*kind = by_index;
+  }
+}
+
 }  // namespace
+
+void remap_net_widths(int net) { remap_sizes(net, &YNETSIZE::width, &YNETSIZE::width2, &TechSummary::width2); }
+void remap_net_spacings(int net) {
+  remap_sizes(net, &YNETSIZE::spacing, &YNETSIZE::spacing2, &TechSummary::spacing2);
+}
 
 int unequiv_pin(YGPIN *pin) {
   for (YPORT *p = pin->mpin->ports; p; p = p->next)
@@ -158,6 +186,8 @@ void cleanup_build(GrState *state) {
     RouterNet *net = rnet(i);
     net->index = i;
     net->set_elem = _Ydset_find(equiv_net_setG, word(i));
+    if (net->flags & 0x2) remap_net_widths(i);
+    if (net->flags & 0x4) remap_net_spacings(i);
     net->rflags = static_cast<unsigned char>((net->rflags & ~NET_ROUTE) | ((net->flags & 0x20) ? 0 : NET_ROUTE));
     net->npins = 0;
     for (YGPIN *g = net->pins; g; g = g->netnext) {
@@ -248,4 +278,17 @@ void alloc_target_arrays() {
   target_sizeG = area_sizeG = largest;
   target_arrayG = static_cast<void **>(Ymalloc_calloc(largest + 1, sizeof(void *)));
   area_arrayG = static_cast<void **>(Ymalloc_calloc(largest + 1, sizeof(void *)));
+}
+
+void target_array_append(void ***array, int *size, int *count, void *entry) {
+  if (!*array || *count + 1 > *size) {
+    int capacity = std::max(2 * *size, *count + 1);
+    auto **grown = static_cast<void **>(Ymalloc_calloc(capacity + 1, sizeof(void *)));
+    for (int i = 0; *array && i < *count; i++) grown[i] = (*array)[i];
+    Ymalloc_free(*array);
+    *array = grown;
+    *size = capacity;
+  }
+  (*array)[(*count)++] = entry;
+  (*array)[*count] = nullptr;
 }

@@ -13,6 +13,7 @@
 struct YBOUN;
 struct YPOLYGON;
 struct YRBTREE;
+struct ROUTERPIN;
 
 // ---------------------------------------------------------------- records
 
@@ -31,6 +32,11 @@ struct RouterGpin : YGPIN {
   unsigned *cover_bits;  // bit i of word i / 32: tile i comes from a cover port
   unsigned char rflags1;  // 0x8 made for a global pin, 0x10 unequivalent pin
   unsigned char rflags2;  // 0x10 equivalence mark, 0x80 never drawn
+  // Router pin fields (wirlex/pins).
+  int ngroups;            // electrically distinct tile groups, 0 when fewer than two
+  ROUTERPIN *router;      // the routing record, null until the pin is a router pin
+  unsigned char base_layer;  // routing layer of the access tile
+  unsigned char vertical;    // position of the first vertical graph layer at or above it
 };
 
 // The router's instance.
@@ -51,12 +57,24 @@ struct RouterNet : YNET {
   unsigned char rflags;   // NET_ROUTE, NET_SHARED_NAME
   unsigned char rflags2;  // NET_UNEQUIV_PIN
   unsigned char kind;     // low nibble 1: touches a non-standard cell; high nibble 1: insulator pins
+  unsigned short contour_state;  // 0 before routing, 1 route segments added, 2 contours built
+  // Router pin fields (wirlex/pins); npins is the router pin count after a build.
+  double xmin, xmax, ymin, ymax;  // the box of the net's pins
+  double xspan;
+  int nsubnets;
+  int *subnets;  // 1..nsubnets: subnet indices
 };
 constexpr int NET_ROUTE = 0x1;
 constexpr int NET_SHARED_NAME = 0x10;
 constexpr int NET_UNEQUIV_PIN = 0x20;
 
+// The router's port.
+struct RouterPort : YPORT {
+  double antenna;  // antenna size (area), from the library's ANTENNASIZE
+};
+
 inline RouterGpin *rpin(YGPIN *p) { return static_cast<RouterGpin *>(p); }
+inline RouterPort *rport(YPORT *p) { return static_cast<RouterPort *>(p); }
 inline RouterInst *rinst(YINST *i) { return static_cast<RouterInst *>(i); }
 inline RouterNet *rnet(YNET *n) { return static_cast<RouterNet *>(n); }
 inline RouterNet *rnet(int i) { return static_cast<RouterNet *>(netarrayG[i]); }
@@ -113,6 +131,9 @@ void create_pin_tiles(int planes, YINST *inst, YGPIN *pin, YRBTREE *tree, int de
 void add_rect_to_db(YINST *inst, YGPIN *pin, YPORT *port, YRECT *rect, int layer_id, int planes,
                     YRBTREE *tree, int top, int derive);
 PinTile *add_pin_tile(YGPIN *pin, YPORT *port, YRECT *rect, int index);
+// A pin's cut shapes that one of several vias of their cut fits, with metal
+// under both its layers, are marked as that via.
+void match_cut_vias(YGPIN *pin);
 int check_dsn_rule(YRBTREE *tree, YRECT *rect, int index, int net);
 YRBTREE *dsn_report_tree();
 void free_dsn_report_tree(YRBTREE *tree);
@@ -171,7 +192,15 @@ struct GrState;
 void cleanup_build(GrState *state);
 int add_new_instances(void *, void *);
 void alloc_target_arrays();
+// Appends an entry to one of the two arrays (target_arrayG or area_arrayG,
+// with its size) holding `count` entries, and ends them with a null; the
+// array doubles when full.
+void target_array_append(void ***array, int *size, int *count, void *entry);
 int unequiv_pin(YGPIN *pin);
+// A net's own widths (spacings), read by layer id, by routing index from now
+// on; the technology's largest widths (spacings) follow.
+void remap_net_widths(int net);
+void remap_net_spacings(int net);
 
 // ---------------------------------------------------------------- prerouting and guides
 
@@ -207,7 +236,7 @@ int add_prerouting_to_database(Tcl_Interp *interp);
 // keepins.
 const char *full_netname(int net);
 void rearrange_tiles(YGPIN *pin);
-void determine_equivalent_tiles(YGPIN *pin);
+int determine_equivalent_tiles(YGPIN *pin);
 void add_keepins();
 void add_max_keepins();
 void preprocess_virtual_region(YINST *region, YINST **top, YINST **bottom);

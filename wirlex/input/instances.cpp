@@ -227,10 +227,50 @@ void add_rect_to_db(YINST *inst, YGPIN *pin, YPORT *port, YRECT *in, int id, int
   if (derive && T()->interlayer_rules) add_derived_keepouts(&rect, index, inst, 1);
 }
 
+namespace {
+
+// True when every real tile of the layer under the via rectangle, placed at
+// (x, y), carries metal: no space, keepin or obstacle.
+bool metal_under(int layer, const ViaRectangle &v, double x, double y) {
+  YTILEPLANE *plane = rtilesG[layer];
+  YRECT area{x + v.x1, y + v.y1, x + v.x2, y + v.y2};
+  for (YTILE *t = Ytile_enumerate(plane, &area, nullptr); t; t = Ytile_enumerate(plane, &area, t)) {
+    auto *d = static_cast<TILEDATA *>(t->data);
+    if (!d || (d->flags & (TD_KEEPIN | TD_OBS))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void match_cut_vias(YGPIN *gpin) {
+  RouterGpin *p = rpin(gpin);
+  for (int i = 1; i <= p->ntiles2; i++) {
+    PinTile &record = p->tiles[i];
+    int cut = record.data ? record.data->layer : 0;
+    if (!above_routing(cut) || !(record.data->flags & TD_VIA) || T()->cut_via_count[cut] < 2) continue;
+    const YRECT &r = record.rect;
+    double x = (r.x1 + r.x2) / 2, y = (r.y1 + r.y2) / 2;
+    for (int k = 1; k <= T()->cut_via_count[cut]; k++) {
+      RouterVia *via = T()->cut_vias[cut][k];
+      const ViaRectangle &c = via->cut_rect;
+      if (std::fabs((c.x2 - c.x1) - (r.x2 - r.x1)) >= kTol || std::fabs((c.y2 - c.y1) - (r.y2 - r.y1)) >= kTol)
+        continue;
+      if (via->ordinal == 0 || !metal_under(via->lower, via->lower_rect, x, y) ||
+          !metal_under(via->upper, via->upper_rect, x, y))
+        continue;
+      YRECT rect = r;
+      if (YTILE *t = tile_create_get(PLANE_REAL, cut, &rect, gpin->net, (TD_VIA + via->ordinal) | TD_PIN))
+        record.data = static_cast<TILEDATA *>(t->data);
+      break;
+    }
+  }
+}
+
 void create_pin_tiles(int planes, YINST *inst, YGPIN *gpin, YRBTREE *tree, int derive) {
   RouterGpin *p = rpin(gpin);
-  Ymalloc_free(p->tiles);
-  Ymalloc_free(p->cover_bits);
+  if (p->tiles) Ymalloc_free(p->tiles);
+  if (p->cover_bits) Ymalloc_free(p->cover_bits);
   p->tiles = nullptr, p->cover_bits = nullptr;
   p->ntiles = p->ntiles2 = 0;
   int top = inst == top_row_instG;
@@ -254,6 +294,7 @@ void create_pin_tiles(int planes, YINST *inst, YGPIN *gpin, YRBTREE *tree, int d
     }
   }
   rearrange_tiles(gpin);
+  match_cut_vias(gpin);
   if (!(netarrayG && gpin->net >= 1 && gpin->net <= numnetsG && (netarrayG[gpin->net]->flags & 0x400)))
     p->rflags2 &= static_cast<unsigned char>(~0x10);
   determine_equivalent_tiles(gpin);

@@ -39,7 +39,7 @@ bool valid_net(int n) { return n >= 1 && n <= numnetsG; }
 int gr_net_lookup(void *u, const char *name, int group) {
   GrState *s = gr(u);
   s->net = name ? SAtime_net_index(name) : 0;
-  Ymalloc_free(s->net_name);
+  if (s->net_name) Ymalloc_free(s->net_name);
   s->net_name = name ? Ystrclone(name) : nullptr;
   s->group = group;
   ICreadcons_output_state(0);
@@ -414,6 +414,10 @@ int prerouting_via(void *u, const char *name, double x, double y, int, int, int)
     if (T()->vias[i]->name && strcmp(T()->vias[i]->name, name) == 0) via = T()->vias[i];
   if (!via) return 0;
   x = Yscale_remove_epsilon(x), y = Yscale_remove_epsilon(y);
+  // The point is the via's origin; its rectangles are kept about the cut's
+  // centre, which lies the origin offset away.
+  if (via->flags & RVIA_X_CENTRED) x += via->x_shift;
+  if (via->flags & RVIA_Y_CENTRED) y += via->y_shift;
   auto place = [&](const ViaRectangle &v, int layer, int flags) {
     YRECT r{x + v.x1, y + v.y1, x + v.x2, y + v.y2};
     tile_create_back(2, PLANE_REAL, layer, &r, s->net, flags, 0);

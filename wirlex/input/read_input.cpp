@@ -96,6 +96,13 @@ int init_pin(void *version_word, void *pin_word) {
   return 0;
 }
 
+// The antenna size of a port, which the database keeps no field for.
+int store_port_antenna(void *, void *record_word) {
+  auto *record = static_cast<YPORT_ANTENNA *>(record_word);
+  if (record && record->port) rport(record->port)->antenna = record->value;
+  return 0;
+}
+
 // ---- net groups
 
 // The number after a name's last ':' (0 when none, or not a number).
@@ -146,6 +153,7 @@ YSTRUCTURE_FUNCS *router_build_hooks() {
   hooks.func[YHOOK_VERSION_END] = center_model_version;
   hooks.func[YHOOK_KEEPOUT_END] = check_keepouts;
   hooks.func[YHOOK_PIN_END] = init_pin;
+  hooks.func[YHOOK_PORT_ANTENNA] = store_port_antenna;
   return &hooks;
 }
 
@@ -371,8 +379,11 @@ char *read_input(const char *design, Tcl_Interp *interp) {
       std::string up = std::string("../") + base;
       if ((fp = Yfile_open(up.c_str(), "r", 0))) script_fileG = Ystrclone(up.c_str());
     }
-    if (!fp) fp = Yfile_open(script_fileG, "r", YFILE_FATAL | YFILE_REPORT);
-    if (!fp) return nullptr;
+    // A script that cannot be read leaves the built-in one to run.
+    if (!fp) {
+      Ymessage_print2(YMSG_ERROR, "read_input", "Trouble reading script file:%s\n", script_fileG);
+      return nullptr;
+    }
   }
   long size = Yfile_size(script_fileG);
   if (size < 0) size = 0;

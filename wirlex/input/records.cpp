@@ -7,5 +7,6 @@ void router_record_sizes() {
   sizes.inst = sizeof(RouterInst);
   sizes.net = sizeof(RouterNet);
   sizes.gpin = sizeof(RouterGpin);
+  sizes.port = sizeof(RouterPort);
   Ystructure_record_sizes(&sizes);
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "input.h"
 #include "planes.h"
 #include "yquad.h"
 #include "ystructure.h"
@@ -12,15 +13,13 @@ YQUAD **pin_requiredG;
 
 namespace {
 
-std::vector<unsigned short> contour_stateG;  // by net index
-
 const YRECT kEverywhere = {-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX};
 
 bool obstacle_like(int flags) { return (flags & 0xff & (TD_OBS | TD_KEEPIN)) != 0; }
 
-bool own_widths(int net) {
-  return net >= 1 && net <= numnetsG && netarrayG && netarrayG[net] && (netarrayG[net]->flags & 0x2);
-}
+bool valid_net(int net) { return net >= 1 && net <= numnetsG && netarrayG && netarrayG[net]; }
+
+bool own_widths(int net) { return valid_net(net) && (netarrayG[net]->flags & 0x2); }
 
 int net_or_zero(int net) { return net >= 1 && net <= numnetsG ? net : 0; }
 
@@ -101,7 +100,7 @@ std::vector<SavedTile> real_tiles(int layer, const YRECT &area) {
 }
 
 void interlayer_rules(int layer, const YRECT &area) {
-  SpacingRule **rules = router_tech()->interlayer_rules;  // null while the rules have none
+  SpacingRule **rules = router_tech()->interlayer_rules;  // none without interlayer rules
   for (SpacingRule *r = rules ? rules[layer] : nullptr; r; r = r->next) {
     YRECT a = area;
     interlayer_bloat(r, r->other, layer, &a);
@@ -131,6 +130,15 @@ void fat_bloat(void *entry_data, void *context) {
   else
     tile_create(PLANE_CONTOUR, layer, &r, d->net, flags);
 }
+
+}  // namespace
+
+void fat_area_bloat(FatEntry *entry, int net, int behind, int kind) {
+  FatContext c = {entry->data->layer, net, behind, kind};
+  fat_bloat(entry, &c);
+}
+
+namespace {
 
 // Bloats the wire areas and then the pin areas of a layer inside an area.
 void fat_areas(int layer, int net, const YRECT &area) {
@@ -175,14 +183,10 @@ void mark_conflicts(int layer, const YRECT &area) {
 
 }  // namespace
 
-int net_contour_state(int net) {
-  return net >= 0 && net < static_cast<int>(contour_stateG.size()) ? contour_stateG[net] : 0;
-}
+int net_contour_state(int net) { return valid_net(net) ? rnet(net)->contour_state : 0; }
 
 void set_net_contour_state(int net, int state) {
-  if (net < 0 || net > numnetsG) return;
-  if (static_cast<int>(contour_stateG.size()) <= numnetsG) contour_stateG.resize(numnetsG + 1);
-  contour_stateG[net] = static_cast<unsigned short>(state);
+  if (valid_net(net)) rnet(net)->contour_state = static_cast<unsigned short>(state);
 }
 
 void _tile_bloat(YTILE *tile, TILEDATA *data, YRECT *rect) {

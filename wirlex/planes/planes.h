@@ -200,6 +200,7 @@ struct RouterTech : TechSummary {
   int nvias;
   int top_of_stack_vias;
   double eps;  // 1.0, subtracted from bloats
+  double pin_margin;  // 4 via half-widths of layer 1, set with the router pins
   int *layer_index;   // rule id -> index
   int *layer_id;      // index -> rule id
   int *layer_type;    // by index
@@ -394,6 +395,14 @@ void interlayer_bloat(SpacingRule *rule, int source, int target, YRECT *area);
 void _tile_bloat(YTILE *tile, TILEDATA *data, YRECT *rect);
 void tile_bloat(YTILE *tile, YRECT *rect);
 void bloat_net_bf(int net);
+// Commits the net's route from the realroute planes (the real ones in full
+// repaint mode) into the real and contour planes; `history_off` suspends
+// undo recording meanwhile, `finish` empties the realroute planes touched.
+void bloat_net(int net, int history_off, int finish);
+// The wide-area bloat of one entry of the wide-area store into the contour
+// plane: `net` (0 none) selects own widths, `behind` fills only free space,
+// `kind` 2 for pin areas, 8 for wire areas.
+void fat_area_bloat(FatEntry *entry, int net, int behind, int kind);
 void clean_real_route();
 
 // Tile access, flag names and goal order.
@@ -417,6 +426,9 @@ int point_via_check(void *node, YRECT *area, int net, int layer, RouterVia *via,
 void create_epsilon_src_targets(int net, int second, int keep);
 
 int check_tile_access(YTILE *tile);
+// Obstruction squares (2 eps wide) in the contour planes just right of the
+// keepins left of each of the net's pin tiles.
+void prevent_degenerate_routing(int net);
 const char *tell_tile_type(unsigned flags);
 int compare_goals(void *a, void *b);
 int compare_cntr_goals(void *a, void *b);
@@ -424,6 +436,10 @@ int compare_cntr_goals(void *a, void *b);
 // Provided by the router pins and the lazy router.
 // The router pins of a net back in the planes (mode 6: real and contour).
 void restore_net_pins(int net, int mode, void *planes);
+// The pin's tile in the realroute planes (the real ones in full repaint
+// mode), its layer written to `layer`; null when it has none.
+struct YGPIN;
+YTILE *find_tile(YGPIN *pin, int *layer);
 // The lazy router's vias: dropped before a net's epsilon tiles are made, and
 // offered each piece the tiles are made from.
 void lazy_via_cleanup(int all);

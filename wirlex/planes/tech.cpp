@@ -27,13 +27,14 @@ bool out_of_bounds(int layer, const char *routine) {
 
 bool valid_net(int net) { return net >= 1 && net <= numnetsG && netarrayG && netarrayG[net]; }
 
-// The net's own value on a layer from one of its size vectors, or none.
+// The net's own value on a routing layer from one of its size vectors, or
+// none.  The vectors are by routing index once the design input has
+// remapped them (remap_net_widths, remap_net_spacings).
 const double *own_value(int net, int layer, double *YNETSIZE::*field) {
   if (!valid_net(net)) return nullptr;
   YNETSIZE *size = Ystructure_net_size(net, 0);
-  int id = router_tech()->layer_id[layer];
-  if (!size || !(size->*field) || id < 1) return nullptr;
-  return &(size->*field)[id];
+  if (!size || !(size->*field)) return nullptr;
+  return &(size->*field)[layer];
 }
 
 double own_or(int net, int layer, double *YNETSIZE::*field, double fallback) {

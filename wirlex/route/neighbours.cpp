@@ -1,6 +1,7 @@
 // The slots through which the routing area reaches the router pins, the
-// maze router, the verifier and the grid router, with the defaults built
-// on the instance pins of the design input; and the nets' repaint types.
+// keep-ins, the maze router, the verifier and the grid router, with the
+// defaults built on the instance pins of the design input; and the nets'
+// repaint types.
 #include <vector>
 
 #include "route.h"

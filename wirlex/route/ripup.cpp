@@ -13,8 +13,6 @@
 #include "yquad.h"
 #include "yrbtree.h"
 
-int (*ripup_netG)(int, int, int, int, int, YRECT *) = ripup_net;
-
 namespace {
 
 // A tile to delete, with the data it had.
@@ -211,7 +209,8 @@ void append_pin_tiles(int kind, const RoutePin &p, int last, std::vector<YTILE *
 
 }  // namespace
 
-int ripup_net(int net, int routing, int rip_mode, int type, int flags, YRECT *area) {
+int ripup_net(int net, int routing, int rip_mode, int type, int flags, void *area_word) {
+  auto *area = static_cast<YRECT *>(area_word);
   set_net_repaint_type(net, type);
   RouterNet *n = net >= 1 && net <= numnetsG ? rnet(net) : nullptr;
   if (!n) return 1;

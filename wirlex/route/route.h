@@ -42,9 +42,10 @@ struct ClPathNode {
 };
 
 // What the other areas of the router give this one, as replaceable slots.
-// A null slot is skipped.  The pin slots have defaults built on the
-// instance pins of the design input (route_neighbours_default); the router
-// pins replace them.
+// A null slot is skipped.  The defaults (route_neighbours_default) work on
+// the instance pins of the design input; route_neighbours_program binds the
+// program's router pins, keep-ins, contour bloat and area tracer; the
+// engines still to come fill the rest.
 struct RouteNeighbours {
   // Router pins and keep-ins.
   int (*net_pins)(int net, RoutePin *out, int max);  // pins of a net, at most max; the count
@@ -91,6 +92,9 @@ struct RouteNeighbours {
 extern RouteNeighbours route_neighboursG;
 // Every slot back to its default (the pin slots) or null.
 void route_neighbours_default();
+// Binds the slots of the router pins, keep-ins, contour bloat and area
+// tracer to the program's own (called when the contour engine is bound).
+void route_neighbours_program();
 
 // The repaint type a net was last ripped up with (set by rip-up and by the
 // centerline writer).
@@ -183,13 +187,13 @@ void routing_discard(YTILEPLANE **snapshot);
 
 // ---------------------------------------------------------------- rip-up and repaint
 
-int ripup_net(int net, int routing_net, int rip_mode, int repaint_type, int flags, YRECT *area);
+// area: a YRECT, or null (the engine slot ripup_netG of the driver binds it).
+int ripup_net(int net, int routing_net, int rip_mode, int repaint_type, int flags, void *area);
 void repaint_net(int net, int mode, YRECT *area);
 // Prerouted source and target goals (trees of GOAL records) made routable:
 // copied into the temporary planes and their surroundings repainted.
 void preroute_process_tiles(YRBTREE *sources, YRBTREE *targets, int net);
 void ripup_brute_force(int net);
-extern int (*ripup_netG)(int, int, int, int, int, YRECT *);
 
 // ---------------------------------------------------------------- switchboxes and symmetric routes
 

@@ -9,6 +9,7 @@
 
 #include "ystructure_net.h"
 
+#include "input.h"
 #include "ymessage.h"
 #include "yhash.h"
 #include "yscale.h"
@@ -297,7 +298,118 @@ void via_walk(Walker &w, YTILE *t) {
   via_walk_to(w, t, layer, layer - 1);
 }
 
+// ------------------------------------------------------------ the area cut
+
+// Every tile of the temp plane overlapping the area that the test accepts,
+// deleted one at a time; their rectangles and data are handed to `removed`.
+template <class Accept, class Removed>
+void delete_temp(int layer, const YRECT &area, Accept accept, Removed removed) {
+  YTILEPLANE *plane = tmp_tilesG[layer];
+  for (;;) {
+    YRECT a = area;
+    YTILE *hit = nullptr;
+    for (YTILE *t = Ytile_enumerate(plane, &a, nullptr); t && !hit; t = Ytile_enumerate(plane, &a, t))
+      if (t->data && accept(data(t))) hit = t;
+    if (!hit) return;
+    removed(rect_of(plane, hit), data(hit));
+    Ytile_delete(plane, hit);
+  }
+}
+
+YRECT placed(const ViaRectangle &v, double x, double y) { return {x + v.x1, y + v.y1, x + v.x2, y + v.y2}; }
+
+// The via's tiles around the centre (x, y): its lower metal, its cut, its
+// upper metal.
+void remove_via(RouterVia *via, double x, double y) {
+  auto is_via = [](TILEDATA *d) { return (d->flags & TD_VIA) != 0; };
+  auto nothing = [](const YRECT &, TILEDATA *) {};
+  delete_temp(via->lower, placed(via->lower_rect, x, y), is_via, nothing);
+  delete_temp(via->cut, placed(via->cut_rect, x, y), is_via, nothing);
+  delete_temp(via->upper, placed(via->upper_rect, x, y), is_via, nothing);
+}
+
+RouterVia *first_via(int cut) {
+  return cut >= 1 && T()->cut_via_count[cut] >= 1 ? T()->cut_vias[cut][1] : nullptr;
+}
+
+// The via metal `r` of the net on routing layer `layer`: every via of the
+// net whose cut lies under it, above or below, is removed around the cut's
+// centre.
+void remove_vias_of_metal(const YRECT &r, int layer, int net) {
+  for (int other : {layer + 1, layer - 1}) {
+    if (other < 1 || other > T()->nrouting) continue;
+    int cut = T()->cut_between[layer][other];
+    RouterVia *via = first_via(cut);
+    if (!via) continue;
+    ViaRectangle u = {0, 0, 0, 0};
+    for (int k = 1; k <= T()->cut_via_count[cut]; k++)
+      for (const ViaRectangle &e : {T()->cut_vias[cut][k]->lower_encl, T()->cut_vias[cut][k]->upper_encl})
+        u = {std::min(u.x1, e.x1), std::min(u.y1, e.y1), std::max(u.x2, e.x2), std::max(u.y2, e.y2)};
+    YRECT search{r.x1 + u.x1, r.y1 + u.y1, r.x2 + u.x2, r.y2 + u.y2};
+    std::vector<YRECT> cuts;
+    YTILEPLANE *cp = tmp_tilesG[cut];
+    for (YTILE *c = Ytile_enumerate(cp, &search, nullptr); c; c = Ytile_enumerate(cp, &search, c))
+      if (c->data && data(c)->net == net && (data(c)->flags & TD_VIA)) cuts.push_back(rect_of(cp, c));
+    for (const YRECT &c : cuts) remove_via(via, (c.x1 + c.x2) / 2, (c.y1 + c.y2) / 2);
+  }
+}
+
+// The copy in the temp planes of a tile of the net's planes.
+YTILE *temp_copy(YTILEPLANE **planes, YTILE *t) {
+  if (!t || !t->data) return nullptr;
+  YRECT r = rect_of(planes[layer_of(t)], t);
+  return tile_get(PLANE_TEMP, layer_of(t), &r, data(t));
+}
+
 }  // namespace
+
+YHASH *trace_net_area(YTILE *start, YTILE **targets, int net, YRECT *area, YHASH *tiles, int flags) {
+  RouterTech *t = T();
+  YTILEPLANE **planes = (flags & 0x10) || (umodeG & 0x100) ? rtilesG : ntilesG;
+  std::vector<YTILE *> members;
+  void *key = nullptr;
+  for (void *d = Yhash_enumeratek(tiles, &key, 1); d; d = Yhash_enumeratek(tiles, &key, 0))
+    members.push_back(static_cast<YTILE *>(key));
+  for (YTILE *m : members) {
+    if (!m->data) continue;
+    TILEDATA *d = data(m);
+    YRECT r = rect_of(planes[d->layer], m);
+    if (d->flags & TD_PIN)
+      tile_create(PLANE_TEMP, d->layer, &r, d->net, d->flags);
+    else
+      tile_create_back(1, PLANE_TEMP, d->layer, &r, d->net, d->flags, (d->flags & TD_VIA) ? TD_METAL : 0);
+  }
+  std::vector<SavedTile> cut_away;
+  for (int l = 1; l <= t->nlayers; l++)
+    delete_temp(l, *area, [](TILEDATA *d) { return !(d->flags & TD_PIN); }, [&cut_away](const YRECT &r, TILEDATA *d) {
+      if (d->flags & TD_VIA) cut_away.push_back({r, d});
+    });
+  for (const SavedTile &s : cut_away) {
+    int layer = s.data->layer;
+    if (layer > t->nrouting) {
+      if (RouterVia *via = first_via(layer)) remove_via(via, (s.rect.x1 + s.rect.x2) / 2, (s.rect.y1 + s.rect.y2) / 2);
+    } else {
+      remove_vias_of_metal(s.rect, layer, s.data->net);
+    }
+  }
+  if (YTILE *copy = temp_copy(planes, start)) {
+    int count = 0;
+    for (YTILE **g = targets; g && *g; g++)
+      if (YTILE *c = temp_copy(planes, *g)) target_array_append(&area_arrayG, &area_sizeG, &count, c);
+    YHASH *traced = trace_net(tmp_tilesG, copy, count ? reinterpret_cast<YTILE **>(area_arrayG) : nullptr, nullptr,
+                              net, static_cast<int>(tiles->num_entries), 0);
+    for (void *d = Yhash_enumeratek(traced, &key, 1); d; d = Yhash_enumeratek(traced, &key, 0)) {
+      auto *c = static_cast<YTILE *>(key);
+      int layer = layer_of(c);
+      YRECT r = rect_of(tmp_tilesG[layer], c);
+      for (YTILE *m = Ytile_enumerate(planes[layer], &r, nullptr); m; m = Ytile_enumerate(planes[layer], &r, m))
+        Yhash_delete(tiles, m);
+    }
+    Yhash_free(traced);
+  }
+  for (int l = 1; l <= t->nlayers; l++) Ytile_empty(tmp_tilesG[l]);
+  return tiles;
+}
 
 YHASH *trace_net(YTILEPLANE **planes, YTILE *start, YTILE **targets, void *, int net, int size, int flags) {
   YHASH *result = Yhash_init_pointer(size < 1 ? 1000 : size);

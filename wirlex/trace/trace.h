@@ -16,3 +16,9 @@ YHASH *trace_net(YTILEPLANE **planes, YTILE *start, YTILE **targets, void *ignor
 // empty result.  The caller frees the hash.
 YHASH *trace_net_recursive(YTILEPLANE **planes, YTILE *start, YTILE **targets, void *ignored, int net, int size,
                            int flags);
+// Takes out of `tiles` (a net's tiles, keyed by tile) every tile that stays
+// connected to start or a target when everything inside `area` is cut away;
+// what is left was cut off.  flags 0x10: the tiles lie in the real planes,
+// else in the realroute planes (the real ones in full repaint mode).  Uses
+// and empties the temp planes.
+YHASH *trace_net_area(YTILE *start, YTILE **targets, int net, YRECT *area, YHASH *tiles, int flags);

@@ -12,3 +12,6 @@ YSTRUCTURE_FUNCS translator_hooksS;
 }
 
 YSTRUCTURE_FUNCS *init_functionG = &translator_hooksS;
+
+// No interpreter, so no user filter: every instance is written.
+int eval_filter_func(YINST *) { return 1; }

@@ -41,6 +41,11 @@ class DefTest : public leftest::LefTest {
     return count;
   }
 
+  // A design of 1000 units per micron around the given sections, read.
+  std::string read_design(const std::string &body) {
+    return read_def_text("VERSION 5.5 ;\nDESIGN chip ;\nUNITS DISTANCE MICRONS 1000 ;\n" + body + "END DESIGN\n");
+  }
+
   int def_result_ = -2;
 };
 

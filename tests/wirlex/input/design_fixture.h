@@ -38,6 +38,14 @@ void load(const std::string &par, const std::vector<std::pair<std::string, std::
   Ymessage_func_delete(hear);
 }
 
+// gcd on the Nangate45 cells, in native form (tests/data/nangate45).
+inline void load_gcd() {
+  const std::string data = std::string(TEST_DATA_DIR) + "/nangate45/";
+  load(data + "nangate45.par",
+       {{data + "nangate45.lib", "lib"}, {data + "gcd_nangate45.ckt", "ckt"}, {data + "gcd_nangate45.pl1", "pl1"}},
+       [] {});
+}
+
 // How often a text occurs in what was printed.
 inline int count(const std::string &text) {
   int n = 0;

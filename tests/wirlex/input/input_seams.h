@@ -1,39 +1,16 @@
-// Stand-ins for the router's pin subsystem, the maze router's area keepins
-// and the row command that the design input calls, beside those of the
-// router database.  Each test program includes this once; the calls are
-// recorded for the tests.
+// Stand-ins for the router pins and the plane services that the design
+// input calls, beside those of design_seams.h.  Each test program includes
+// this once.
 #pragma once
-#include <string>
-#include <vector>
-
-#include "../planes/router_seams.h"
 #include "../planes/service_seams.h"
-#include "input.h"
+#include "design_seams.h"
 
 namespace seams {
-inline int keepins = 0, max_keepins = 0, rearranged = 0, prerouting_pins = 0;
-inline std::vector<int> prerouting_nets;
-inline int drawn = 0, removed = 0, gridded = 0;
+inline int rearranged = 0;
 }  // namespace seams
-
-void graphics_remove_inst(YINST *) { seams::removed++; }
-void graphics_add_inst(YINST *) { seams::drawn++; }
-void grAddInstToGrid(YINST *) { seams::gridded++; }
 
 const char *full_netname(int net) {
   return net >= 1 && net <= numnetsG ? netarrayG[net]->name : "obstacle";
 }
 void rearrange_tiles(YGPIN *) { seams::rearranged++; }
-void determine_equivalent_tiles(YGPIN *) {}
-void add_keepins() { seams::keepins++; }
-void add_max_keepins() { seams::max_keepins++; }
-void preprocess_virtual_region(YINST *, YINST **, YINST **) {}
-YGPIN *pin_create_global(const char *) { return nullptr; }
-YINST *pin_pseudo_inst() { return nullptr; }
-void create_prerouting_pins(int net, YHASH *, Tcl_Interp *) {
-  seams::prerouting_pins++;
-  seams::prerouting_nets.push_back(net);
-}
-YINST *ICrow_find_instance(const char *text, int) {
-  return Ystructure_inst_find((std::string("ICR") + text).c_str());
-}
+int determine_equivalent_tiles(YGPIN *) { return 0; }

@@ -14,10 +14,7 @@ class GcdInput : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (fixture::dir) return;
-    fixture::load(kData + "nangate45.par",
-                  {{kData + "nangate45.lib", "lib"}, {kData + "gcd_nangate45.ckt", "ckt"},
-                   {kData + "gcd_nangate45.pl1", "pl1"}},
-                  [] {});
+    fixture::load_gcd();
   }
 };
 

@@ -6,6 +6,7 @@
 #include "input_seams.h"
 #include "trace.h"
 #include "yhash.h"
+#include "yscale.h"
 
 namespace {
 
@@ -107,6 +108,90 @@ TEST_F(Trace, RecursiveTracerClimbsThroughCutsAndReportsShorts) {
   std::string out = ztest::captured([&] { EXPECT_EQ(traced_recursive(b, 5, 0), 2); });
   EXPECT_NE(out.find("Detected a short between nets"), std::string::npos) << out;
   EXPECT_NE(out.find("trace_via"), std::string::npos) << out;
+}
+
+double U(double microns) { return Yscale_in(microns); }
+
+// A route from metal 1 through a via up to metal 2; cutting an area away
+// leaves the tiles that lose their connection to the start.
+class AreaCut : public Trace {
+ protected:
+  void SetUp() override {
+    Trace::SetUp();
+    // Microns: the wire ends under the via's metal, which splits it.
+    make(1, {U(0), U(0), U(3), U(0.2)}, 5, TD_METAL);
+    create_via(PLANE_REAL, 1, 2, U(3), U(0.1), 5);
+    make(2, {U(2.9), U(0.25), U(3.1), U(3)}, 5, TD_METAL);
+    wire1_ = Ytile_find(rtilesG[1], U(0.1), U(0.1));
+  }
+  // The net's tiles after the cut, as (layer, rectangle) in the real planes.
+  std::vector<std::pair<int, YRECT>> cut(YRECT area, YTILE *start = nullptr) {
+    if (!start) start = wire1_;
+    YHASH *tiles = trace_net(rtilesG, wire1_, nullptr, nullptr, 5, 0, 0);
+    total_ = tiles->num_entries;
+    EXPECT_EQ(trace_net_area(start, nullptr, 5, &area, tiles, 0x10), tiles);
+    std::vector<std::pair<int, YRECT>> left;
+    void *key = nullptr;
+    for (void *d = Yhash_enumeratek(tiles, &key, 1); d; d = Yhash_enumeratek(tiles, &key, 0)) {
+      auto *t = static_cast<YTILE *>(key);
+      int layer = static_cast<TILEDATA *>(t->data)->layer;
+      YRECT r;
+      Ytile_rect_orient(rtilesG[layer], t, &r);
+      left.emplace_back(layer, r);
+    }
+    Yhash_free(tiles);
+    for (int l = 1; l <= router_tech()->nlayers; l++) {
+      YRECT all = {-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX};
+      for (YTILE *t = Ytile_enumerate(tmp_tilesG[l], &all, nullptr); t; t = Ytile_enumerate(tmp_tilesG[l], &all, t))
+        EXPECT_EQ(t->data, nullptr) << "temp plane " << l << " left filled";
+    }
+    return left;
+  }
+  YTILE *wire1_ = nullptr;
+  long total_ = 0;
+};
+
+bool holds(const std::vector<std::pair<int, YRECT>> &tiles, int layer, double x, double y) {
+  for (const auto &[l, r] : tiles)
+    if (l == layer && r.x1 <= x && x <= r.x2 && r.y1 <= y && y <= r.y2) return true;
+  return false;
+}
+
+TEST_F(AreaCut, CuttingTheViaLeavesEverythingBeyondIt) {
+  auto left = cut({U(2.9), U(0), U(3.1), U(0.2)});
+  EXPECT_EQ(total_, 5);  // wire, via metal, cut, via metal, wire
+  EXPECT_EQ(static_cast<long>(left.size()), total_ - 1);
+  EXPECT_FALSE(holds(left, 1, U(0.1), U(0.1)));
+  EXPECT_TRUE(holds(left, 2, U(3), U(2)));
+  EXPECT_TRUE(holds(left, cut12(), U(3), U(0.1)));
+}
+
+// An area that holds only the via's lower metal takes the whole via away:
+// from the upper wire nothing is reached.
+TEST_F(AreaCut, CuttingAViaMetalTakesTheWholeVia) {
+  auto left = cut({U(3.12), U(0), U(3.14), U(0.2)}, Ytile_find(rtilesG[2], U(3), U(2)));
+  EXPECT_EQ(static_cast<long>(left.size()), total_ - 1);
+  EXPECT_FALSE(holds(left, 2, U(3), U(2)));
+  EXPECT_TRUE(holds(left, 2, U(3), U(0.1)));  // the via's upper metal
+}
+
+TEST_F(AreaCut, CuttingAWireLeavesOnlyItsWholeTile) {
+  // Tiles are cut whole: the upper wire goes, though the area holds a slice.
+  auto left = cut({U(2.9), U(1.5), U(3.1), U(1.6)});
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_TRUE(holds(left, 2, U(3), U(2)));
+}
+
+TEST_F(AreaCut, AnAreaBesideTheRouteCutsNothingOff) {
+  EXPECT_TRUE(cut({U(10), U(10), U(11), U(11)}).empty());
+  // Without its start in the tiles nothing is traced and every tile stays.
+  YHASH *tiles = Yhash_init_pointer(4);
+  YTILE *wire2 = Ytile_find(rtilesG[2], U(3), U(2));
+  Yhash_insert(tiles, wire2, wire2);
+  YRECT area{U(10), U(10), U(11), U(11)};
+  trace_net_area(wire1_, nullptr, 5, &area, tiles, 0x10);
+  EXPECT_EQ(tiles->num_entries, 1);
+  Yhash_free(tiles);
 }
 
 }  // namespace

@@ -1,0 +1,368 @@
+// The foreign-format command package: one command per reader or writer of
+// another tool's format.  Each handler parses its words, sets the switches
+// of the mode words, calls its one worker and reports the outcome.  The
+// LEF and DEF commands are here; the other formats join in their places of
+// the registration order as their readers and writers are built.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "physical.h"
+#include "shell.h"
+#include "ymessage.h"
+
+namespace {
+
+using Argv = const char **;
+
+constexpr unsigned bit(int n) { return 1u << n; }
+bool prefix(const char *word, const char *option, size_t n) { return strncmp(word, option, n) == 0; }
+bool string_help(int argc, Argv argv) { return argc >= 2 && strcmp(argv[1], "-help") == 0; }
+
+template <size_t N>
+int usage(const char *routine, const char *const (&lines)[N], const char *extension) {
+  usage_lines(routine, lines, N);
+  Ymessage_print2(YMSG_ERROR, nullptr, "Default file: %s\n", default_file(extension));
+  return TCL_ERROR;
+}
+
+// ---------------------------------------------------------------- icread_lef
+
+int lef_usage() {
+  static const char *const lines[] = {
+      "Wrong # of args!\n",
+      "icread_lef [-tech] [-site] [-macro] [-quiet] [-swap]  [-model_obs {keepout|wire|bloated}] [-remove_pin_obs] "
+      "[-merge_layers]  [-noscale] [-wires_touching_pins] [<filename>|-help]\n",
+      " -tech reads the technology section.\n",
+      " -site reads the site definitions.\n",
+      " -macro reads the macro definitions.\n",
+      "The default is to read all three sections.\n",
+      " -verbose reports every macro read.\n",
+      " -swap exchanges x and y.\n",
+      " -merge_layers merges the layer information of later occurrences (otherwise it is kept from the first "
+      "occurrence only).\n",
+      " -noscale ignores the database units of the file (the default).\n",
+      " -scale takes the database units of the file.\n",
+      " -model_obs {keepout|wire|bloated}: obstructions on routing layers become keepouts: plain keepouts, keepouts "
+      "treated as wires, or keepouts grown by the layer spacing.\n",
+      " -nokeepout_bloat (the default): keepouts may be touched or abutted.\n",
+      " -remove_pin_obs cuts holes into obstructions around pins.\n",
+      " -wires_touching_pins makes obstructions that touch a pin part of the pin.\n",
+  };
+  return usage("icread_lef", lines, "lef");
+}
+
+int read_lef_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
+  if (string_help(argc, argv)) return lef_usage();
+  bmodeG &= ~bit(19);
+  umodeG &= ~(bit(4) | bit(5) | bit(6) | bit(20) | bit(21));
+  umodeG |= bit(4);
+  for (int i = 1; i < argc; ++i)
+    if (prefix(argv[i], "-tech", 5) || prefix(argv[i], "-site", 5) || prefix(argv[i], "-macr", 5))
+      bmodeG &= ~(bit(0) | bit(1) | bit(2));
+  const char *file = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    const char *w = argv[i];
+    if (prefix(w, "-tech", 5)) bmodeG |= bit(0);
+    else if (prefix(w, "-site", 5)) bmodeG |= bit(1);
+    else if (prefix(w, "-macr", 5)) bmodeG |= bit(2);
+    else if (prefix(w, "-merg", 5)) umodeG |= bit(20);
+    else if (prefix(w, "-v", 2)) bmodeG &= ~bit(13);
+    else if (prefix(w, "-mod", 4)) {
+      if (++i >= argc) {
+        Ymessage_print(YMSG_ERROR, "icread_lef", "Not enough arguments to the -model_obs option.\n");
+        return TCL_ERROR;
+      }
+      if (prefix(argv[i], "keep", 4)) umodeG &= ~(bit(5) | bit(6));
+      else if (!strcmp(argv[i], "wire")) umodeG |= bit(5) | bit(6);
+      else if (prefix(argv[i], "bloa", 4)) umodeG = (umodeG | bit(5)) & ~bit(6);
+      else {
+        Ymessage_print2(YMSG_ERROR, "icread_lef", "Unknown -model_obs option : %s\n", argv[i]);
+        return TCL_ERROR;
+      }
+    } else if (prefix(w, "-nos", 4)) umodeG |= bit(4);
+    else if (prefix(w, "-rem", 4)) umodeG |= bit(21);
+    else if (prefix(w, "-sca", 4)) umodeG &= ~bit(4);
+    else if (prefix(w, "-swap", 5)) bmodeG |= bit(19);
+    else if (prefix(w, "-wire", 5)) umodeG |= bit(28);
+    else file = w;
+  }
+  Ymessage_print(YMSG_PLAIN, "icread_lef", "Options:");
+  const char *obs = !(umodeG & bit(5)) ? " -model_obs keepout" : (umodeG & bit(6)) ? " -model_obs wire" : " -model_obs bloated";
+  std::string line = std::string(obs) + ((umodeG & bit(4)) ? " -noscale" : " -scale");
+  if (umodeG & bit(20)) line += " -merge_layers";
+  if (umodeG & bit(28)) line += " -wires_touching_pins";
+  if (umodeG & bit(21)) line += " -remove_pin_obs";
+  if (bmodeG & bit(19)) line += " -swap";
+  if (!(bmodeG & bit(13))) line += " -verbose";
+  Ymessage_print2(YMSG_PLAIN, nullptr, "%s\n", line.c_str());
+  if (!file) file = default_file("lef");
+  std::string name = file;
+  Start_Scale();
+  Tcl_ResetResult(interp);
+  if (read_lef(name.c_str())) return TCL_ERROR;
+  Ymessage_print2(YMSG_PLAIN, "icread_lef", "%s read.\n", name.c_str());
+  return TCL_OK;
+}
+
+// ---------------------------------------------------------------- icwrite_lef
+
+int write_lef_usage() {
+  static const char *const lines[] = {
+      "Wrong # of args!\n",
+      "icwrite_lef [-help] [-tech] [-site] [-macro] [-gate_array] [filename]\n",
+      " -tech outputs the technology section.\n",
+      " -site outputs the site definitions.\n",
+      " -macro outputs the macro definitions.\n",
+      " -gate_array outputs the sites in GATE_ENSEMBLE format\n",
+      "The default is to output all three sections.\n",
+      "The default format is CELL3 format.\n",
+  };
+  return usage("icwrite_lef", lines, "lef");
+}
+
+int write_lef_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
+  if (string_help(argc, argv)) return write_lef_usage();
+  bmodeG &= ~bit(11);
+  bmodeG |= bit(0) | bit(1) | bit(2) | bit(15);
+  for (int i = 1; i < argc; ++i)
+    for (const char *o : {"-tech", "-site", "-macr", "-comp", "-gate"})
+      if (prefix(argv[i], o, 5)) bmodeG &= ~(bit(0) | bit(1) | bit(2) | bit(11) | bit(15));
+  const char *file = nullptr;
+  int used = 0;
+  YHASH *models = nullptr;
+  struct Release {
+    YHASH *&set;
+    ~Release() {
+      if (set) Yhash_free(set);
+    }
+  } release{models};
+  for (int i = 1; i < argc; ++i) {
+    const char *w = argv[i];
+    if (prefix(w, "-tech", 5)) bmodeG |= bit(0);
+    else if (prefix(w, "-site", 5)) bmodeG |= bit(1);
+    else if (prefix(w, "-macr", 5)) bmodeG |= bit(2);
+    else if (prefix(w, "-comp", 5)) bmodeG |= bit(11);
+    else if (prefix(w, "-gate", 5)) bmodeG |= bit(15);
+    else if (prefix(w, "-use", 4)) used = 1;
+    else if (prefix(w, "-mod", 4)) {
+      if (++i >= argc) {
+        Ymessage_print(YMSG_ERROR, "icwrite_lef", "Not enough arguments to -models option.\n");
+        return TCL_ERROR;
+      }
+      int count = 0;
+      const char **names = nullptr;
+      if (Tcl_SplitList(interp, argv[i], &count, &names) != TCL_OK) return TCL_ERROR;
+      if (!models) models = Yhash_init_pointer(64);
+      for (int n = 0; n < count; ++n) {
+        if (YMODEL *m = Ystructure_model_find(names[n])) Yhash_insert(models, m, m);
+        else Ymessage_print2(YMSG_ERROR, "icwrite_lef", "model:%s not found.  Ignored.\n", names[n]);
+      }
+      Tcl_Free(reinterpret_cast<char *>(names));
+    } else file = w;
+  }
+  std::string name = file ? file : default_file("lef");
+  Tcl_ResetResult(interp);
+  return write_lef(name.c_str(), used, models) ? TCL_ERROR : TCL_OK;
+}
+
+// ---------------------------------------------------------------- icread_def
+
+int read_def_usage() {
+  static const char *const lines[] = {
+      "Wrong # of args!",
+      "icread_def [-multiple] [-swap] [-relative_pads] [-ordered_pads] [-unordered_pads] [-exact_pads_only] "
+      "[-orient_hints] [-no_orient_hints] [-no_pad_extract] [-routed_as_ripup] [-routed_as_fixed] [-squareplus] "
+      "[<filename>] [-help]",
+      "The -routed_as_fixed will interpret ROUTED data as fixed.",
+      "The -routed_as_ripup will interpret ROUTED data as CAN_BE_RIPPED_UP.",
+      "The -multiple option tells reader that more def will follow",
+      "The -squareplus option interprets DEF routing as square plus instead of the default square flush when no "
+      "extension is present.",
+  };
+  std::vector<const char *> all(std::begin(lines), std::end(lines));
+  std::string last = std::string("Default file: ") + default_file("def") + "\n";
+  all.push_back(last.c_str());
+  usage_wrapped("icread_def", all.data(), (int)all.size());
+  return TCL_ERROR;
+}
+
+int read_def_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
+  if (string_help(argc, argv)) return read_def_usage();
+  umodeG &= ~(bit(15) | bit(16) | bit(17) | bit(18));
+  umodeG |= bit(19) | bit(22);
+  if (argc > 1) bmodeG &= ~(bit(18) | bit(19));
+  const char *file = nullptr;
+  int squareplus = 0;
+  for (int i = 1; i < argc; ++i) {
+    const char *w = argv[i];
+    if (prefix(w, "-multi", 6)) bmodeG |= bit(18);
+    else if (prefix(w, "-swap", 5)) bmodeG |= bit(19);
+    else if (prefix(w, "-rela", 5)) umodeG |= bit(17) | bit(18);
+    else if (prefix(w, "-orde", 5)) umodeG &= ~(bit(17) | bit(18));
+    else if (prefix(w, "-unor", 5)) umodeG = (umodeG & ~bit(17)) | bit(18);
+    else if (prefix(w, "-exac", 5)) umodeG |= bit(16);
+    else if (prefix(w, "-orie", 5)) umodeG |= bit(19);
+    else if (prefix(w, "-no_o", 5)) umodeG &= ~bit(19);
+    else if (prefix(w, "-no_p", 5)) umodeG |= bit(15);
+    else if (prefix(w, "-routed_as_rip", 14)) umodeG &= ~bit(22);
+    else if (prefix(w, "-routed_as_fix", 14)) umodeG |= bit(22);
+    else if (!strcmp(w, "-squareplus")) squareplus = 1;
+    else file = w;
+  }
+  Tcl_ResetResult(interp);
+  if (!model_treeG || Yrbtree_size(model_treeG) == 0) {
+    Ymessage_print(YMSG_ERROR, "read_def", "read_lef must preceed read_def.  Aborted.\n");
+    return TCL_ERROR;
+  }
+  std::string name = file ? file : default_file("def");
+  if (read_def(name.c_str(), squareplus)) return TCL_ERROR;
+  Ymessage_print2(YMSG_PLAIN, "icread_def", "%s read.\n", name.c_str());
+  return TCL_OK;
+}
+
+// ---------------------------------------------------------------- icwrite_def
+
+int write_def_usage() {
+  static const char *const lines[] = {
+      "Wrong # of args!\n",
+      "icwrite_def [-help] [-units <float>] [-subchip] [-toplevel] [-routing] [-placed] [-gate_array] "
+      "[-sections {list of sections}] [filename]\n",
+      " -routing writes the routing: every net goes to SPECIALNETS with its wiring.\n",
+      " -placed keeps placed components PLACED (by default every component is FIXED).\n",
+      " -gate_array writes only ROW statements for the sites.\n",
+      " -subchip writes pad instances as PINS; -toplevel writes them as components.\n",
+      " -units gives the DEF database units per micron.  Default:1000\n",
+      " -sections limits the output to the sections listed: sites gcell tracks vias components pins nets.\n",
+      "By default the routing is not written and the placement is fixed.\n",
+  };
+  return usage("icwrite_def", lines, "def");
+}
+
+int write_def_cmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+  for (int i = 1; i < objc; ++i) {
+    const char *w = Tcl_GetString(objv[i]);
+    if (!strcmp(w, "-help") || !strcmp(w, "--help")) return write_def_usage();
+  }
+  bmodeG &= ~(bit(10) | bit(14) | bit(15));
+  bmodeG |= bit(14);
+  const char *file = nullptr;
+  double units = 1000.0;
+  int sections = -1;
+  for (int i = 1; i < objc; ++i) {
+    const char *w = Tcl_GetString(objv[i]);
+    if (prefix(w, "-rout", 5)) bmodeG |= bit(10);
+    else if (prefix(w, "-plac", 5)) bmodeG &= ~bit(14);
+    else if (prefix(w, "-gate", 5)) bmodeG |= bit(15);
+    else if (prefix(w, "-topl", 5)) bmodeG &= ~bit(31);
+    else if (prefix(w, "-subc", 5)) bmodeG |= bit(31);
+    else if (!strcmp(w, "-units")) {
+      if (++i >= objc) {
+        Ymessage_print(YMSG_ERROR, "icwrite_def", "Missing argument to -units option.\n");
+        return TCL_ERROR;
+      }
+      if (Tcl_GetDoubleFromObj(interp, objv[i], &units) != TCL_OK) return TCL_ERROR;
+      if (units <= 0) {
+        Ymessage_print2(YMSG_ERROR, "icwrite_def", "Invalid def units:%s\n", Tcl_GetString(objv[i]));
+        return TCL_ERROR;
+      }
+    } else if (prefix(w, "-sec", 4)) {
+      if (++i >= objc) {
+        Ymessage_print(YMSG_ERROR, "icwrite_def", "Missing argument to -sections option.\n");
+        return TCL_ERROR;
+      }
+      int count = 0;
+      Tcl_Obj **elements = nullptr;
+      if (Tcl_ListObjGetElements(interp, objv[i], &count, &elements) != TCL_OK) {
+        Tcl_ResetResult(interp);
+        Ymessage_print(YMSG_ERROR, "icwrite_def", "Incorrect format for section list.\n");
+        return TCL_ERROR;
+      }
+      static const struct {
+        const char *word;
+        int bit;
+      } kSections[] = {{"sites", DEF_SITES}, {"gcell", DEF_GCELL}, {"tracks", DEF_TRACKS}, {"vias", DEF_VIAS},
+                       {"components", DEF_COMPONENTS}, {"pins", DEF_PINS}, {"nets", DEF_NETS}};
+      sections = 0;
+      for (int n = 0; n < count; ++n) {
+        const char *e = Tcl_GetString(elements[n]);
+        int found = 0;
+        for (const auto &s : kSections)
+          if (prefix(e, s.word, 4)) found = s.bit;
+        if (!found) {
+          Ymessage_print2(YMSG_ERROR, "icwrite_def", "unknown section: %s\n", e);
+          return TCL_ERROR;
+        }
+        sections |= found;
+      }
+    } else file = w;
+  }
+  std::string name = file ? file : default_file("def");
+  Tcl_ResetResult(interp);
+  return write_def(name.c_str(), units, sections < 0 ? DEF_ALL_SECTIONS : sections) ? TCL_ERROR : TCL_OK;
+}
+
+// ---------------------------------------------------------------- iccrossref
+
+int crossref_usage() {
+  static const char *const lines[] = {
+      "Wrong # of args!\n",
+      "iccrossref [<filename>|-help]\n",
+      "iccrossref -filter <tcl_procedure_name>\n",
+      "iccrossref add <string> <xref>\n",
+      "iccrossref delete <string>\n",
+      "iccrossref dump\n",
+      "iccrossref xref <string>\n",
+  };
+  return usage("icread_crossref", lines, "xref");
+}
+
+}  // namespace
+
+int crossref_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
+  if (string_help(argc, argv)) return crossref_usage();
+  Tcl_ResetResult(interp);
+  if (argc == 1) return read_crossref(default_file("xref")) ? TCL_ERROR : TCL_OK;
+  const char *sub = argv[1];
+  if (!strcmp(sub, "add")) {
+    if (argc != 4) {
+      Ymessage_print2(YMSG_ERROR, "iccrossref", "Not enough arguments to the %s add command.\n", "iccrossref");
+      return TCL_ERROR;
+    }
+    crossref_add_string(argv[2], argv[3]);
+    return TCL_OK;
+  }
+  if (!strcmp(sub, "delete") || !strcmp(sub, "xref")) {
+    if (argc != 3) {
+      Ymessage_print2(YMSG_ERROR, "iccrossref", "Wrong number of arguments to the to the %s %s command.\n",
+                      "iccrossref", sub);
+      return TCL_ERROR;
+    }
+    if (sub[0] == 'd') {
+      Tcl_SetResult(interp, const_cast<char *>(crossref_delete_string(argv[2]) ? "1" : "0"), TCL_STATIC);
+      return TCL_OK;
+    }
+    int found = 0;
+    const char *text = crossref_string(argv[2], &found);
+    std::string answer = text ? text : "";  // a filter's answer lives in the result
+    Tcl_ResetResult(interp);
+    if (found) Tcl_SetResult(interp, answer.data(), TCL_VOLATILE);
+    return TCL_OK;
+  }
+  if (!strcmp(sub, "dump")) return crossref_dump(interp) ? TCL_ERROR : TCL_OK;
+  for (int i = 1; i < argc - 1; ++i) {
+    if (prefix(argv[i], "-filt", 5)) return crossref_tcl_proc(interp, argv[argc - 1]) ? TCL_ERROR : TCL_OK;
+    if (prefix(argv[i], "-subs", 5)) return crossref_tcl_substitute(i + 1, argc, argv) ? TCL_ERROR : TCL_OK;
+  }
+  return read_crossref(argv[argc - 1]) ? TCL_ERROR : TCL_OK;
+}
+
+int ForeignFormat_Init(Tcl_Interp *interp) {
+  // The registration order of the package; the commands of the formats
+  // still to come join in their places.
+  create_cmd(interp, "icread_def", read_def_cmd, nullptr, nullptr);
+  create_cmd(interp, "icread_lef", read_lef_cmd, nullptr, nullptr);
+  create_objcmd(interp, "icwrite_def", write_def_cmd, nullptr, nullptr);
+  create_cmd(interp, "icwrite_lef", write_lef_cmd, nullptr, nullptr);
+  return TCL_OK;
+}

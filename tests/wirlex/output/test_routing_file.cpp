@@ -1,0 +1,208 @@
+// The routing file and centerline wiring of the router program's fixture
+// (tests/data/wirlex/program: three cells, a macro and the prerouted net c),
+// with keep areas added, against golden files; the centerline form is also
+// read by KLayout with the fixture's LEF.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+
+#include "program_fixture.h"
+#include "driver.h"
+#include "keepin.h"
+#include "output.h"
+#include "trace.h"
+#include "yhash.h"
+#include "yscale.h"
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+using program_fixture::kData;
+using program_fixture::net_named;
+using program_fixture::U;
+
+
+class RoutingFile : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (fixture::dir) return;
+    program_fixture::load();
+    // A fence round the cells on every layer, a keepout on M2 and an
+    // L-shaped keepout on M1.
+    double fx[] = {0, U(-1), U(17)}, fy[] = {0, U(-9), U(5)};
+    keepin_add(fx, fy, 2, 0, KEEPIN_FENCE);
+    double kx[] = {0, U(12), U(12), U(14), U(14)}, ky[] = {0, U(1), U(3), U(3), U(1)};
+    keepin_add(kx, ky, 4, 2, KEEPIN_KEEPOUT);
+    double lx[] = {0, U(0), U(0), U(1), U(1), U(2), U(2)}, ly[] = {0, U(-6), U(-4), U(-4), U(-5), U(-5), U(-6)};
+    keepin_add(lx, ly, 6, 1, KEEPIN_KEEPOUT);
+  }
+  static std::string write(int options, YHASH *nets = nullptr) {
+    std::string path = fixture::dir->file("out.rte");
+    EXPECT_EQ(output_routing(path.c_str(), options, nets), 0);
+    return ztest::read_file(path);
+  }
+};
+
+TEST_F(RoutingFile, PlainFormMatchesTheGoldenFile) {
+  std::string text = write(OUTPUT_DEFAULT);
+  EXPECT_EQ(text, ztest::read_file(kData + "chip.rte")) << text;
+}
+
+TEST_F(RoutingFile, CenterlineFormMatchesTheGoldenFile) {
+  std::string text = write(OUTPUT_DEFAULT | OUTPUT_CENTERLINE);
+  EXPECT_EQ(text, ztest::read_file(kData + "chip_centerline.rte")) << text;
+}
+
+TEST_F(RoutingFile, WritingTwiceGivesTheSameFile) {
+  // The writer restores the scale and leaves the planes as they were.
+  std::string first = write(OUTPUT_DEFAULT);
+  double scale = Yscale_get();
+  EXPECT_EQ(write(OUTPUT_DEFAULT), first);
+  EXPECT_EQ(Yscale_get(), scale);
+}
+
+TEST_F(RoutingFile, NetTableSelectsOrLeavesOutNets) {
+  YHASH *table = Yhash_init_pointer(4);
+  YNET *c = netarrayG[net_named("c")];
+  Yhash_insert(table, c, c);
+  std::string only = write(OUTPUT_DEFAULT, table);
+  std::string without = write(OUTPUT_DEFAULT | OUTPUT_EXCLUDE, table);
+  Yhash_free(table);
+  EXPECT_THAT(only, HasSubstr("NETS 1 ;\n - c\n"));
+  EXPECT_THAT(without, Not(HasSubstr(" - c\n")));
+  EXPECT_THAT(without, HasSubstr(" - b\n"));
+  EXPECT_THAT(write(OUTPUT_DEFAULT & ~OUTPUT_KEEPOUTS), Not(HasSubstr("KEEPOUT")));
+}
+
+TEST_F(RoutingFile, AFileThatCannotBeOpenedIsReportedAndTheRunGoesOn) {
+  std::string said = ztest::captured([] { EXPECT_EQ(output_routing("/no/such/dir/x.rte", OUTPUT_DEFAULT, nullptr), 1); });
+  EXPECT_THAT(said, HasSubstr("ERROR"));
+}
+
+TEST_F(RoutingFile, OrientationWords) {
+  const char *words[] = {"N", "FS", "FN", "S", "FE", "FW", "W", "E"};
+  for (int code = 0; code < 8; code++) EXPECT_STREQ(fh2def_orient(code), words[code]);
+  std::string said = ztest::captured([] { EXPECT_STREQ(fh2def_orient(8), "N"); });
+  EXPECT_THAT(said, HasSubstr("ERROR[fh2def_orient]:Unknown zorvex orientation:8\n"));
+}
+
+// A staircase on M3: one path of alternating horizontal and vertical
+// pieces, the repeated coordinate starred, wrapped after 60 characters.
+TEST_F(RoutingFile, CenterlineOfAStaircaseIsOnePath) {
+  int net = net_named("d");
+  double h = U(0.2);
+  for (int i = 0; i < 5; i++) {
+    YRECT across{U(20 + i) - h, U(10 + i) - h, U(21 + i) + h, U(10 + i) + h};
+    YRECT up{U(21 + i) - h, U(10 + i) - h, U(21 + i) + h, U(11 + i) + h};
+    tile_create(PLANE_REAL, 3, &across, net, TD_METAL);
+    tile_create(PLANE_REAL, 3, &up, net, TD_METAL);
+  }
+  YHASH *set = Yhash_init_pointer(16);
+  YRECT all{-1e12, -1e12, 1e12, 1e12};
+  for (YTILE *t = Ytile_enumerate(rtilesG[3], &all, nullptr); t; t = Ytile_enumerate(rtilesG[3], &all, t))
+    if (t->data && static_cast<TILEDATA *>(t->data)->net == net) Yhash_insert(set, t, t);
+  std::string text = ztest::written([&](FILE *fp) {
+    double scale = Yscale_get(), modifier = Yscale_modifier(-1);
+    int power = Yscale_power();
+    Yscale_set(scale / 100 / 1000 / modifier, 0);
+    centerline_trace(fp, net, set, 0);
+    Yscale_set(scale / modifier, power);
+  });
+  Yhash_free(set);
+  for (int i = 0; i < 5; i++) {
+    YRECT box{U(20 + i) - h, U(10 + i) - h, U(21 + i) + h, U(11 + i) + h};
+    tile_delete_area(PLANE_REAL, 3, &box, net, TD_METAL, 0);
+  }
+  EXPECT_EQ(text,
+            "  + ROUTED\n"
+            "\tM3 ( 20000 10000 ) ( 21000 *  ) ( * 11000  ) ( 22000 *  ) ( * 12000  )\n"
+            "\t ( 23000 *  ) ( * 13000  ) ( 24000 *  ) ( * 14000  ) ( 25000 *  )\n"
+            "\t ( * 15000  )\n");
+}
+
+TEST_F(RoutingFile, AVerticalRegionIsWrittenYFirst) {
+  rmodeG |= RMODE_VERTICAL_REGION;
+  std::string text = write(OUTPUT_DEFAULT);
+  rmodeG &= ~RMODE_VERTICAL_REGION;
+  EXPECT_THAT(text, HasSubstr("  - u2 INV + PLACED ( 0 2000 ) W ;\n"));  // FS after the row flip
+  EXPECT_THAT(text, HasSubstr("\tRECT M1 ( 1900 5800 ) ( 2100 8600 )\n"));
+  EXPECT_THAT(text, HasSubstr("  KEEPOUT M2 ( 1000 12000 ) ( 3000 14000 ) ;\n"));
+}
+
+// The net command's report asks for the centerlines of a net's traced
+// routing as Tcl elements.
+YHASH *traced_routing(YNET *, int net, YHASH **, int) {
+  YHASH *group = Yhash_init_pointer(16);
+  YRECT all{-1e12, -1e12, 1e12, 1e12};
+  for (int l = 1; l <= router_tech()->nlayers; l++)
+    for (YTILE *t = Ytile_enumerate(rtilesG[l], &all, nullptr); t; t = Ytile_enumerate(rtilesG[l], &all, t))
+      if (t->data && static_cast<TILEDATA *>(t->data)->net == net) Yhash_insert(group, t, t);
+  YHASH *groups = Yhash_init_pointer(4);
+  Yhash_insert(groups, group, group);
+  return groups;
+}
+
+TEST_F(RoutingFile, CenterlinesAsTclElements) {
+  auto saved = trace_net_routesG;
+  trace_net_routesG = traced_routing;
+  Tcl_Interp *interp = Tcl_CreateInterp();
+  int c = net_named("c");
+  centerline_trace(interp, c, nullptr, CENTERLINE_TCL_SHORT_VIAS);
+  std::string short_form = Tcl_GetStringResult(interp);
+  Tcl_ResetResult(interp);
+  centerline_trace(interp, c, nullptr, 0);
+  std::string shapes = Tcl_GetStringResult(interp);
+  trace_net_routesG = saved;
+  Tcl_DeleteInterp(interp);
+  EXPECT_THAT(short_form, HasSubstr("{8.50000 2 VIANAME via12}"));
+  EXPECT_THAT(short_form, HasSubstr("{8.50000 -1 VIANAME via23}"));
+  EXPECT_THAT(short_form, HasSubstr("{5.80000 2 8.35000 2 WIDTH 0.20000 M1 METAL}"));
+  // Without the short form a via is its three shapes: an oblong pad as the
+  // centre line of its long side inset by half its width, a square cut as
+  // its centre.
+  EXPECT_THAT(shapes, HasSubstr("{8.45000 2 8.55000 2 WIDTH 0.20000 M1 VIA}"));
+  EXPECT_THAT(shapes, HasSubstr("{8.50000 2 WIDTH 0.20000 V1 VIA}"));
+  EXPECT_THAT(shapes, Not(HasSubstr("VIANAME")));
+}
+
+// KLayout reads the centerline form as DEF, with the three private
+// statements and the keep areas left out, on the fixture's LEF.
+TEST_F(RoutingFile, CenterlineFormLoadsInKLayout) {
+  if (system("command -v klayout >/dev/null 2>&1") != 0) GTEST_SKIP() << "klayout is not installed";
+  std::istringstream in(write(OUTPUT_DEFAULT | OUTPUT_CENTERLINE));
+  std::string def;
+  for (std::string line; std::getline(in, line);)
+    if (line.find("ICNETLIST_CONTRACTED") == std::string::npos && line.find("ICCOVER_PINS") == std::string::npos &&
+        line.find("FENCE") == std::string::npos && line.find("KEEPOUT") == std::string::npos)
+      def += line + "\n";
+  ztest::TempDir dir;
+  ztest::write_file(dir.file("chip.def"), def);
+  ztest::write_file(dir.file("count.py"),
+                    "import pya\n"
+                    "opt = pya.LoadLayoutOptions()\n"
+                    "opt.lefdef_config.lef_files = ['" + std::string(TEST_DATA_DIR) + "/wirlex/tech3.lef', '" +
+                        kData + "chip_cells.lef']\n"
+                    "ly = pya.Layout()\n"
+                    "ly.read('" + dir.file("chip.def") + "', opt)\n"
+                    "top = ly.top_cell()\n"
+                    "print('instances', top.child_instances())\n"
+                    "for li in ly.layer_indexes():\n"
+                    "  n = top.shapes(li).size()\n"
+                    "  if n: print(ly.get_info(li).name, n)\n");
+  ztest::RunResult r = ztest::run({"/usr/bin/env", "klayout", "-b", "-r", dir.file("count.py")}, {}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  // The four components (KLayout places a via it knows as a further
+  // instance) and the wires of net c: one path on M1, three on M2.
+  int instances = 0;
+  sscanf(r.out.c_str(), "instances %d", &instances);
+  EXPECT_GE(instances, 4) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("M1 1\n"));
+  EXPECT_THAT(r.out, HasSubstr("M2 3\n"));
+}
+
+}  // namespace

@@ -1,0 +1,245 @@
+// The detail router run as a program in a temporary folder holding the
+// fixture design (tests/data/wirlex/program) and an install root with the
+// router's start-up script.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "testsupport.h"
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+const std::string kData = std::string(TEST_DATA_DIR) + "/wirlex/program/";
+
+class WirlexProgram : public ::testing::Test {
+ protected:
+  ztest::TempDir dir;
+  std::string icdir = dir.file("icdir");
+
+  void SetUp() override {
+    ztest::run({"/bin/mkdir", "-p", icdir + "/tcl/routing"});
+    ztest::run({"/bin/cp", WIRLEX_INIT_TCL, icdir + "/tcl/routing/init.tcl"});
+    add_design("chip");
+  }
+  void add_design(const std::string &name) {
+    for (const char *e : {"par", "lib", "ckt", "pl1", "con"})
+      ztest::run({"/bin/cp", kData + "chip." + e, dir.file(name + "." + e)});
+  }
+  ztest::RunResult wirlex(const std::vector<std::string> &args, bool with_icdir = true) {
+    std::vector<std::string> argv{WIRLEX};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return ztest::run(argv, {{"ICDIR", with_icdir ? icdir : ""}}, dir.path());
+  }
+  // The script s.tcl run headless on the design.
+  ztest::RunResult script(const std::string &text, const std::string &design = "chip") {
+    ztest::write_file(dir.file("s.tcl"), text);
+    return wirlex({"-n", "-d", "s.tcl", design});
+  }
+  std::string file(const std::string &name) { return ztest::read_file(dir.file(name)); }
+  // The command log without the messages it keeps as comments.
+  static std::string script_lines(const std::string &log) {
+    std::string lines;
+    for (size_t at = 0, end; at < log.size(); at = end + 1) {
+      end = log.find('\n', at);
+      if (end == std::string::npos) end = log.size();
+      if (log.compare(at, 1, "#") != 0) lines += log.substr(at, end - at) + "\n";
+    }
+    return lines;
+  }
+  bool exists(const std::string &name) { return ztest::file_exists(dir.file(name)); }
+};
+
+TEST_F(WirlexProgram, StartsReadsTheDesignAndRunsTheScript) {
+  auto r = script("puts hello\nputs [icrouter]\n");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("\nRow-Based Detail Router\n"));
+  EXPECT_THAT(r.out, HasSubstr("wirlex version:d2.0.0edu40d"));
+  EXPECT_THAT(r.out, HasSubstr("\n\nwirlex switches:\n\tUsing script file:s.tcl\n\tGraphics mode off\n"));
+  EXPECT_THAT(r.out, HasSubstr("no syntax errors in netlist description.\n"));
+  EXPECT_THAT(r.out, HasSubstr("hello\ncontour\n"));
+  EXPECT_THAT(r.out, HasSubstr("terminated normally"));
+  // The transcript opens after the switches; the design log holds the
+  // start and exit records.
+  EXPECT_THAT(file("chip.out"), Not(HasSubstr("wirlex switches:")));
+  EXPECT_THAT(file("chip.out"), HasSubstr("[read_placement]:chip.pl1 read.\n"));
+  EXPECT_THAT(file("chip.log"), HasSubstr("wirlex started..."));
+  EXPECT_THAT(file("chip.log"), HasSubstr("Row-Based Detail Router"));
+  EXPECT_THAT(file("chip.log"), HasSubstr("terminated normally"));
+}
+
+TEST_F(WirlexProgram, CommandLogGetsEveryScriptLineAsRead) {
+  // A braced command over three lines is one command; the blank line inside
+  // it and the one between commands are not lines of the script.
+  auto r = script("set x 1\n\nif {$x} {\n\n  puts yes\n}\nputs done\n");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("yes\ndone\n"));
+  EXPECT_EQ(script_lines(file("chip.ddid")), "set x 1\nif {$x} {\n  puts yes\n}\nputs done\n");
+}
+
+TEST_F(WirlexProgram, FailingCommandsAreReportedAndTheScriptGoesOn) {
+  auto r = script("proc p {} { nosuch }\np\nerror {}\nputs after\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr("ERROR[main]:invalid command name \"nosuch\"\n"));
+  EXPECT_THAT(r.err, HasSubstr("stack trace:invalid command name \"nosuch\"\n    while executing"));
+  EXPECT_THAT(r.out, HasSubstr("after\n"));
+  EXPECT_THAT(r.out, HasSubstr("terminated abnormally with 1 error[s]"));  // the empty result prints nothing
+}
+
+TEST_F(WirlexProgram, AnIncompleteLastCommandIsAnError) {
+  auto r = script("puts first\nforeach x {1 2} {\n  puts $x\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.out, HasSubstr("first\n"));
+  EXPECT_THAT(r.out, Not(HasSubstr("\n1\n")));
+  EXPECT_THAT(r.err, HasSubstr("ERROR[main]:Incomplete command at the end of the script:\nforeach x {1 2} {\n"));
+}
+
+TEST_F(WirlexProgram, WithoutAScriptTheBuiltInScriptRuns) {
+  auto r = wirlex({"-n", "chip"});
+  EXPECT_EQ(r.status, 1);  // its routing commands are not all there yet
+  EXPECT_EQ(script_lines(file("chip.ddid")), "icvirtual_channel -top pin -bottom pin\nicroute\nicoutput\nupdate\n");
+  EXPECT_THAT(r.err, HasSubstr("invalid command name \"icvirtual_channel\""));
+  EXPECT_THAT(r.err, HasSubstr("icroute: no routing engine is available in this version"));
+}
+
+TEST_F(WirlexProgram, AScriptThatCannotBeReadLeavesTheBuiltInScript) {
+  auto r = wirlex({"-n", "-d", "nosuch.tcl", "chip"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr("ERROR[read_input]:Trouble reading script file:nosuch.tcl\n"));
+  EXPECT_EQ(script_lines(file("chip.ddid")), "icvirtual_channel -top pin -bottom pin\nicroute\nicoutput\nupdate\n");
+}
+
+TEST_F(WirlexProgram, GcdLoads) {
+  // gcd on the Nangate45 cells in the suite's own files; the library
+  // without the rules, which the parameter file holds.
+  std::string data = std::string(TEST_DATA_DIR) + "/nangate45/";
+  ztest::run({"/bin/cp", data + "nangate45.par", dir.file("gcd.par")});
+  ztest::run({"/bin/cp", data + "gcd_nangate45.ckt", dir.file("gcd.ckt")});
+  ztest::run({"/bin/cp", data + "gcd_nangate45.pl1", dir.file("gcd.pl1")});
+  std::string lib = ztest::read_file(data + "nangate45.lib");
+  size_t from = lib.find("RULES"), to = lib.find("ENDRULES");
+  ztest::write_file(dir.file("gcd.lib"), lib.substr(0, from) + lib.substr(lib.find('\n', to) + 1));
+  auto r = script("puts \"[icinstance number] [icrouter]\"\n", "gcd");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("\n734 contour\n"));
+  EXPECT_THAT(r.out, HasSubstr("terminated normally with no errors and 0 warning[s]"));
+}
+
+TEST_F(WirlexProgram, RouterModeAndSwitches) {
+  auto r = script(
+      "puts [icrouter]\n"
+      "puts [icrouter SEMIgridless]\n"
+      "puts [icrouter gridx]\n"
+      "puts [icrouter automatic]\n"
+      "puts [icrouter cont]\n"
+      "puts [icrouter verbose on]\n"
+      "puts [icrouter verbose]\n"
+      "puts [icrouter verbose off on]\n"
+      "puts [icrouter fast_expand]\n"
+      "puts [icrouter fat_anything on]\n"
+      "puts [icrouter via_obs_are_wires 0]\n"
+      "puts [icrouter logmode]\n"
+      "puts [icrouter logmode verbose]\n"
+      "puts [icrouter logmode normal]\n"
+      "puts [icrouter a b]\n"
+      "puts [catch {icrouter verbose maybe} m]:$m\n");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("contour\nsemigridless\ngridded\nautomatic\ncontour\n1\n1\n1\n"));
+  EXPECT_THAT(r.out, HasSubstr("\n1\n0\n1\n0\nnormal\nverbose\nnormal\ncontour\n"));
+  EXPECT_THAT(r.out, HasSubstr("1:expected boolean value but got \"maybe\""));
+}
+
+TEST_F(WirlexProgram, RouterRefusals) {
+  auto r = script("catch {icrouter foo}\ncatch {icrouter verbos}\ncatch {icrouter logmode loud}\ncatch {icrouter -help}\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr("ERROR[icrouter]:Unknown maze routing algorithm:foo\n"));
+  // "verbos" is no switch but an unknown mode word.
+  EXPECT_THAT(r.err, HasSubstr("ERROR[icrouter]:Unknown maze routing algorithm:verbos\n"));
+  EXPECT_THAT(r.err, HasSubstr("ERROR[icrouter]:Unknown log mode: loud\n"));
+  EXPECT_THAT(r.err, HasSubstr("icrouter [contour|gridded|semigridless|automatic]"));
+  EXPECT_THAT(r.err, HasSubstr("interprets via keepouts as wires."));
+}
+
+TEST_F(WirlexProgram, StartUpErrorsEndTheRunWithOne) {
+  struct Case {
+    std::vector<std::string> args;
+    bool icdir;
+    std::string message;
+  } cases[] = {
+      {{"-n", "chip"}, false, "ERROR[main]:Could not get Zorvex environment variable.\n"},
+      {{"-n", "-m", "host", "chip"}, true, "ERROR[main]:Missing master or port\n"},
+      {{"-n", "-p", "4000", "chip"}, true, "ERROR[main]:Missing master or port\n"},
+      {{"-n", "-P", "chip"}, true, "Parallel routing is not available in this version.\n"},
+      {{"-n", "-Z", "chip"}, true, ""},
+      {{"-n"}, true, ""},
+  };
+  for (const Case &c : cases) {
+    auto r = wirlex(c.args, c.icdir);
+    EXPECT_EQ(r.status, 1) << c.args[1] << r.out << r.err;
+    EXPECT_THAT(r.err, HasSubstr(c.message)) << c.args[1];
+  }
+}
+
+TEST_F(WirlexProgram, TheWatcherDeletesThePidFileWhenTheRouterEnds) {
+  ztest::write_file(dir.file("pid.77"), "77\n");
+  ztest::write_file(dir.file("s.tcl"), "puts ok\n");
+  auto r = wirlex({"-n", "-s", "77", "-d", "s.tcl", "chip"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("\tMonitoring wirlex process id\n"));
+  EXPECT_THAT(r.out, HasSubstr("Monitoring process: "));
+  // The watcher looks once a second.
+  for (int i = 0; i < 50 && exists("pid.77"); i++) usleep(100000);
+  EXPECT_FALSE(exists("pid.77"));
+}
+
+TEST_F(WirlexProgram, UsageListsTheVisibleOptions) {
+  auto r = wirlex({"-h"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_THAT(r.err, HasSubstr("This program is used to detail route channels."));
+  EXPECT_THAT(r.err, HasSubstr("-d|-do <do>              do file name               (none)"));
+  EXPECT_THAT(r.err, HasSubstr("<circuit>                design name"));
+  EXPECT_THAT(r.err, Not(HasSubstr("asynch")));  // hidden
+  EXPECT_THAT(r.err, Not(HasSubstr("-P|")));
+}
+
+TEST_F(WirlexProgram, QuietAndVerboseModes) {
+  ztest::write_file(dir.file("s.tcl"), "puts ok\n");
+  struct Case {
+    std::vector<std::string> args;
+    bool switches_on_terminal, messages_in_transcript;
+  } cases[] = {
+      {{"-q"}, false, true},
+      {{"-q", "-q"}, false, false},
+      {{"-v", "-q"}, true, true},
+  };
+  for (const Case &c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-n", "-d", "s.tcl", "chip"});
+    auto r = wirlex(args);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("wirlex switches:") != std::string::npos, c.switches_on_terminal) << c.args.size();
+    EXPECT_EQ(file("chip.out").find("no syntax errors in netlist") != std::string::npos, c.messages_in_transcript)
+        << c.args.size();
+    EXPECT_THAT(r.out, HasSubstr("ok\n"));
+  }
+  auto v = wirlex({"-v", "-n", "-d", "s.tcl", "chip"});
+  EXPECT_THAT(v.out, HasSubstr("\tVerbose mode on\n"));
+}
+
+TEST_F(WirlexProgram, MessageLimitsComeFromTheCanonicalDesignName) {
+  add_design("chip_12");
+  auto r = script("puts ok\n", "chip_12");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(exists("chip_12.out"));
+  EXPECT_TRUE(exists("chip_12.ddid"));
+  EXPECT_TRUE(exists("chip.wlog"));
+  EXPECT_FALSE(exists("chip_12.wlog"));
+}
+
+}  // namespace

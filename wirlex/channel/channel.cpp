@@ -1,0 +1,44 @@
+// The channel router's services that the router database calls.
+#include "channel.h"
+
+#include "planes.h"
+#include "ymalloc.h"
+#include "ystructure.h"
+
+CGRAPHNODE **nodesG = nullptr;
+int numnodesG = 0;
+int top_nodeG = 0, bottom_nodeG = 0;
+
+namespace {
+int nodes_madeG = 0;  // records ever made; only grows
+}
+
+double net_width(int net, int layer) {
+  if (net >= 1 && net <= numnetsG && netarrayG[net] && (netarrayG[net]->flags & 0x2))
+    return special_net_width(net, layer);
+  return router_tech()->width[layer];
+}
+
+// Channel compaction is the only user of blocking tiles, and it does not run
+// in this build: there is never an active track to re-block.
+void repaint_compaction() {}
+
+int node_allocate(int count) {
+  if (count <= nodes_madeG) {
+    for (int i = 3; i <= nodes_madeG; i++)
+      if (nodesG[i]->kind == -1) return i;
+    return -1;
+  }
+  if (!nodesG) {
+    nodesG = YVECTOR_CALLOC(1, count, CGRAPHNODE *);
+    top_nodeG = 1, bottom_nodeG = 2;
+  } else {
+    nodesG = YVECTOR_REALLOC(nodesG, 1, count, CGRAPHNODE *);
+  }
+  for (int i = nodes_madeG + 1; i <= count; i++) {
+    nodesG[i] = YCALLOC(1, CGRAPHNODE);
+    nodesG[i]->index = i;
+  }
+  nodes_madeG = count;
+  return count;
+}

@@ -1,0 +1,24 @@
+// The channel router's services to the router database: the wire width of
+// a net on a layer, the re-blocking of the channel after a repaint, and the
+// node store of the channel constraint graph.
+#pragma once
+
+// A net's wire width on a routing layer: its own width when it has one,
+// else the layer's.
+double net_width(int net, int layer);
+// Re-creates the channel's blocking tiles after a repaint.
+void repaint_compaction();
+
+// A node of the channel constraint graph.
+struct CGRAPHNODE {
+  int kind;   // 0 subnet, 1 fixed to the top, 2 fixed to the bottom, 4 top, 8 bottom, -1 free slot
+  int index;  // its own index in nodesG
+};
+extern CGRAPHNODE **nodesG;  // 1..numnodesG
+extern int numnodesG;
+extern int top_nodeG, bottom_nodeG;
+// Room for `count` nodes: when that is more than were ever made, the vector
+// grows to it (made on the first call, with the top and bottom nodes 1 and
+// 2) and `count` is returned; otherwise the lowest free slot from 3 up, or
+// -1.  numnodesG is the callers'.
+int node_allocate(int count);

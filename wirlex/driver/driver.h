@@ -1,0 +1,146 @@
+// The router's driver: the program-wide settings of start-up, the script
+// loop, the routing-engine slots with the icrouter command, lengths given in
+// tracks, net arguments and routing objects, and the command set.
+#pragma once
+#include <tcl.h>
+
+#include <cstdio>
+#include <string>
+
+#include "planes.h"
+
+struct YHASH;
+struct YGPIN;
+struct YNET;
+struct YTIMER;
+
+// ---------------------------------------------------------------- mode words
+
+// Start-up values (the other bits of the words belong to the commands that
+// set them).
+constexpr unsigned EMODE_START = 0xfaeff5fe;
+constexpr int RMODE_DEBUG = 0x1;
+constexpr int RMODE_VERBOSE = 0x2;
+constexpr int RMODE_GRAPHICS = 0x4;
+constexpr int RMODE_WAIT_AT_END = 0x400;
+constexpr int RMODE_SWITCHBOX_PREROUTE = 0x1000;
+constexpr int RMODE_START = 0x20002270;
+constexpr int RMODE_VIRTUAL_CHANNEL = 0x4000;
+constexpr int RMODE_MODEL_PREROUTE = 0x8000;
+constexpr int RMODE_VERTICAL_REGION = 0x40000;
+constexpr int RMODE_NO_NETS_OUT = 0x80000;
+constexpr int RMODE_MASTER = 0x1000000;
+constexpr int RMODE_SLAVE = 0x2000000;
+constexpr int RMODE_BALANCING = 0x4000000;
+constexpr int VMODE_COVER_PINS_OUT = 0x40;
+constexpr int VMODE_FAST_EXPAND = 0x1000;
+constexpr int VMODE_VIA_OBS_WIRES = 0x40000;
+constexpr int VMODE_SCRIPT_RUNNING = 0x80000;
+constexpr int VMODE_SIMPLIFIED = 0x1000000;
+constexpr int VMODE_FAT_WIRE = 0x8000000;
+constexpr int VMODE_CLEAR_AT_START = 0x20000000;
+constexpr int VMODE_START = 0x42600000;
+constexpr int UMODE_FULL_REPAINT = 0x100;
+constexpr int UMODE_CONTRACTED = 0x8000;
+constexpr int UMODE_CHANGED = 0x200000;
+constexpr int UMODE_START = 0x8400000;
+constexpr int UMODE_VERBOSE_ROUTING = 0x8000000;
+constexpr int UMODE_GRID_IN_USE = 0x10000000;
+constexpr int UMODE_FEEDS_RETAINED = 0x20000000;
+
+extern double bbox_pruneG;  // margin of a net's search box; negative: no box
+// The grid router's flood settings.
+extern int flood_max_backtrackG, flood_auto_startG;
+extern double flood_thresholdG, flood_toleranceG;
+extern Tcl_Interp *router_interpG;  // null until start-up creates it
+
+// ---------------------------------------------------------------- start-up services
+
+// The design name cut at its last underscore when the rest is "_entire" or
+// a run of digits; written into `buffer`, which is returned.
+char *cannonical_design_name(char *buffer);
+// Evaluates a forwarded command; TCL_OK without an interpreter.
+int interpret_slave_tcl(const char *command);
+void print_run_statistics();
+// Watches the router's process and deletes "pid.<pid>" when it is gone.
+void start_spy(int pid);
+// The transcript name of a run: "<design>.out", for a slave
+// "<design>@<host>_<index>.out" (index 0 or more) or "<design>@<host>.out".
+std::string transcript_name(const char *design, int slave, const char *host, int index);
+
+// The script being run, for icscript.
+struct SCRIPTSTATE {
+  char *text;
+  char **lines;  // 0-based
+  int current;   // 0-based index of the line being run
+  int count;
+};
+extern const char *const kDefaultScript;
+// Runs the script text line by line (the built-in script when null),
+// logging each line to `log`.  `from_file` says the text is the caller's
+// heap block, released at the end.
+void run_script(Tcl_Interp *interp, char *text, bool from_file, FILE *log);
+
+// ---------------------------------------------------------------- engines
+
+// The ten slots through which every routing, tracing, undo and rip-up call
+// goes; the backtrace slots are kept with the undo levels (planes.h).
+extern int (*net_routeG)(int net, YGPIN *source, YGPIN *target);
+extern int (*net_unconnected_pinsG)(int net, int use_equivalents);
+extern YHASH *(*trace_net_routesG)(YNET *net, int index, YHASH **out, int use_equivalents);
+extern int (*global_detail_routerG)(int max_attempts, int keep_conflicts);
+extern int (*ripup_netG)(int net, int other, int mode, int one, int flags, void *none);
+
+// Binds the slots for a router mode (1 contour, 2 gridded, 3 semigridless,
+// 4 automatic; any other value: contour) and returns it.
+int bind_router_engine(int mode);
+// A net's own router mode around its routing.
+extern YHASH *router_htableG;  // net index -> mode, or null
+int install_router(int net);
+void install_default_router();
+const char *router_mode_name(int mode);
+int icrouter_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+
+// The engines behind the slots (the contour engine's routing, the grid
+// router) and the rest of the routing services the driver calls.
+int net_route(int net, YGPIN *source, YGPIN *target);
+int net_unconnected_pins(int net, int use_equivalents);
+YHASH *trace_net_routes(YNET *net, int index, YHASH **out, int use_equivalents);
+int global_detail_router(int max_attempts, int keep_conflicts);
+int ripup_net(int net, int other, int mode, int one, int flags, void *none);
+int grNetRoute(int net, YGPIN *source, YGPIN *target);
+int grNetUnconnectedPins(int net, int use_equivalents);
+YHASH *grTraceNetRoutes(YNET *net, int index, YHASH **out, int use_equivalents);
+int grBackTraceSet();
+void grBackTraceRestore(int level);
+void grBackTraceFlush(int level);
+void grBackTraceDisable();
+void grBackTraceEnable();
+int grGlobalDetailRouter(int max_attempts, int keep_conflicts);
+int grRipupNet(int net, int other, int mode, int one, int flags, void *none);
+void grRestoreGriddedNet(int net);
+// The planes the checks run on (the real planes) and the routing planes
+// prepared once with the keepins.
+YTILEPLANE **verification_database(int mode);
+void tiledata_routing_init(int force, int with_keepins);
+
+// ---------------------------------------------------------------- lengths and nets
+
+// The largest pitch of the routing layers that have a direction; 0 for none.
+double max_track_pitch();
+// "<n>t": n tracks of max_track_pitch, kept fractional; otherwise a length
+// in user units, in internal units.
+double parse_track_length(const char *text);
+
+// A net word, {name} or {name group}, as a net index; 0 when none (a word
+// that is no list leaves the list error in the result).
+int tcl_parse_net(Tcl_Interp *interp, const char *text);
+// The routing-object commands "icnet#<n>:<serial>": the client data is a
+// 1-based vector of planes, one per layer.
+int routing_object_func(ClientData data, Tcl_Interp *interp, int argc, const char *argv[]);
+
+// ---------------------------------------------------------------- commands
+
+// Registers the router's commands on the interpreter (icscript and
+// icmessage come later in start-up).
+void register_router_commands(Tcl_Interp *interp);

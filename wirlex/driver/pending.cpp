@@ -1,0 +1,76 @@
+// Stand-ins for the areas of the router that are still to come: the maze
+// and fast routers, the grid router, the lazy router, rip-up, the router
+// pins and pin objects, the virtual region and the router's window.  The
+// routing engines report that they are not there; the services the design
+// input and the routing-file writer call leave the planes as they are.
+// Each goes when its area lands.
+#include <cstring>
+
+#include "driver.h"
+#include "input.h"
+#include "keepin.h"
+#include "yhash.h"
+#include "ymessage.h"
+
+namespace {
+
+int missing(const char *routine, const char *engine) {
+  Ymessage_print2(YMSG_ERROR, routine, "The %s is not available in this version.\n", engine);
+  return 0;
+}
+constexpr const char *kMaze = "contour maze router";
+constexpr const char *kGrid = "grid router";
+
+}  // namespace
+
+// ---- The contour engine's routing (maze and fast routers) ----
+int net_route(int, YGPIN *, YGPIN *) { return missing("net_route", kMaze); }
+int net_unconnected_pins(int, int) { return missing("net_unconnected_pins", kMaze); }
+YHASH *trace_net_routes(YNET *, int, YHASH **, int) {
+  missing("trace_net_routes", kMaze);
+  return nullptr;
+}
+int global_detail_router(int, int) { return missing("global_detail_router", kMaze); }
+void hcost_init() {}
+void add_max_keepins() {}
+void tiledata_routing_init(int force, int with_keepins) {
+  static bool done = false;
+  if (done && force != 1) return;
+  done = true;
+  if (with_keepins && !keepins_added(-1)) add_keepins();
+}
+
+// ---- The grid router ----
+int grNetRoute(int, YGPIN *, YGPIN *) { return missing("grNetRoute", kGrid); }
+int grNetUnconnectedPins(int, int) { return missing("grNetUnconnectedPins", kGrid); }
+YHASH *grTraceNetRoutes(YNET *, int, YHASH **, int) {
+  missing("grTraceNetRoutes", kGrid);
+  return nullptr;
+}
+int grBackTraceSet() { return missing("grBackTraceSet", kGrid) - 1; }
+void grBackTraceRestore(int) { missing("grBackTraceRestore", kGrid); }
+void grBackTraceFlush(int) {}
+void grBackTraceDisable() {}
+void grBackTraceEnable() {}
+int grGlobalDetailRouter(int, int) { return missing("grGlobalDetailRouter", kGrid); }
+int grRipupNet(int, int, int, int, int, void *) { return missing("grRipupNet", kGrid); }
+void grRestoreGriddedNet(int) {}
+void grAddInstToGrid(YINST *) {}
+
+// ---- The lazy router's vias ----
+void lazy_via_cleanup(int) {}
+void lazy_process_vias(YRECT *, TILEDATA *, double *, int) {}
+int lazy_node_layer(void *node) { return *static_cast<int *>(node); }
+int lazy_via_test_rules(void *, YRECT *, int, int, RouterVia *, int, int, int, int, int, YRECT *) { return 1; }
+
+// ---- Pin objects and the virtual region ----
+YGPIN *pin_create_global(const char *) { return nullptr; }
+YINST *pin_pseudo_inst() { return nullptr; }
+void create_prerouting_pins(int, YHASH *, Tcl_Interp *) {}
+void preprocess_virtual_region(YINST *, YINST **, YINST **) {}
+
+// ---- Verification and the router's window ----
+YTILEPLANE **verification_database(int) { return rtilesG; }
+void graphics_remove_inst(YINST *) {}
+void graphics_add_inst(YINST *) {}
+
