@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../wirlex/input/input_seams.h"
+#include "fuzz_router.h"
 #include "fuzz_support.h"
 #include "route.h"
 #include "ymessage.h"
@@ -19,30 +20,15 @@ namespace {
 
 std::vector<YTILEPLANE *> readS;  // the real planes as read, by layer
 
-std::string read_data(const char *name) {
-  std::string path = std::string(TEST_DATA_DIR) + "/wirlex/" + name, text;
-  FILE *fp = fopen(path.c_str(), "r");
-  if (!fp) abort();
-  char buffer[4096];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, fp)) > 0;) text.append(buffer, n);
-  fclose(fp);
-  return text;
-}
-
-void write_data(const char *name, const std::string &text) {
-  FILE *fp = fopen(name, "w");
-  if (!fp || fwrite(text.data(), 1, text.size(), fp) != text.size()) abort();
-  fclose(fp);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   fuzz::start();
   char here[4096], dir[] = "/tmp/fuzz_restoreXXXXXX";
   if (!getcwd(here, sizeof here) || !mkdtemp(dir) || chdir(dir) != 0) abort();
-  write_data("d.par", read_data("tech3.par"));
-  for (const char *e : {"lib", "ckt", "pl1", "con"}) write_data((std::string("d.") + e).c_str(), read_data((std::string("input/d.") + e).c_str()));
+  fuzz::write_router_file("d.par", fuzz::router_data("tech3.par"));
+  for (const char *e : {"lib", "ckt", "pl1", "con"})
+    fuzz::write_router_file((std::string("d.") + e).c_str(), fuzz::router_data((std::string("input/d.") + e).c_str()));
   cktNameG = const_cast<char *>("d");
   router_record_sizes();
   readpar();
