@@ -7,38 +7,19 @@
 #include <string>
 
 #include "../wirlex/input/input_seams.h"
+#include "fuzz_router.h"
 #include "fuzz_support.h"
 #include "input.h"
 #include "ymessage.h"
-
-namespace {
-
-std::string read_data(const char *name) {
-  std::string path = std::string(TEST_DATA_DIR) + "/wirlex/" + name, text;
-  FILE *fp = fopen(path.c_str(), "r");
-  if (!fp) abort();
-  char buffer[4096];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, fp)) > 0;) text.append(buffer, n);
-  fclose(fp);
-  return text;
-}
-
-void write_data(const char *name, const std::string &text) {
-  FILE *fp = fopen(name, "w");
-  if (!fp || fwrite(text.data(), 1, text.size(), fp) != text.size()) abort();
-  fclose(fp);
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   fuzz::start();
   // The parameter reader reads d.par in the current directory.
   char here[4096], dir[] = "/tmp/fuzz_router_placementXXXXXX";
   if (!getcwd(here, sizeof here) || !mkdtemp(dir) || chdir(dir) != 0) abort();
-  write_data("d.par", read_data("tech3.par"));
-  write_data("d.lib", read_data("input/d.lib"));
-  write_data("d.ckt", read_data("input/d.ckt"));
+  fuzz::write_router_file("d.par", fuzz::router_data("tech3.par"));
+  fuzz::write_router_file("d.lib", fuzz::router_data("input/d.lib"));
+  fuzz::write_router_file("d.ckt", fuzz::router_data("input/d.ckt"));
   cktNameG = const_cast<char *>("d");
   router_record_sizes();
   readpar();

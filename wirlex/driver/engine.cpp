@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "driver.h"
+#include "route.h"
 #include "yhash.h"
 #include "ymalloc.h"
 #include "ymessage.h"
@@ -54,6 +55,7 @@ int bind_router_engine(int mode) {
     backtrace_enableG = backtrace_enable;
     global_detail_routerG = global_detail_router;
     ripup_netG = ripup_net;
+    route_neighbours_program();
   }
   return mode;
 }

@@ -40,9 +40,6 @@ void tiledata_routing_init(int force, int with_keepins) {
   if (with_keepins && !keepins_added(-1)) add_keepins();
 }
 
-// ---- Rip-up: the written net's routing stays in the real planes ----
-int ripup_net(int, int, int, int, int, void *) { return 1; }
-
 // ---- The grid router ----
 int grNetRoute(int, YGPIN *, YGPIN *) { return missing("grNetRoute", kGrid); }
 int grNetUnconnectedPins(int, int) { return missing("grNetUnconnectedPins", kGrid); }

@@ -1,0 +1,124 @@
+// Rip-up and repaint on the small three-metal design: a net marked
+// 'ripup off', the repaint of a sized net with its cost-area strips, and
+// the brute-force rip-up.
+#include <gtest/gtest.h>
+
+#include "route_seams.h"
+#include "small_design.h"
+#include "satime.h"
+#include "yrbtree.h"
+#include "yscale.h"
+
+namespace {
+
+double U(double microns) { return Yscale_in(microns); }
+
+YTILEPLANE *cost_planeS;
+YTILEPLANE *cost_plane() { return cost_planeS; }
+
+class Ripup : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { load_small_design(); }
+  void SetUp() override { route_neighbours_default(); }
+  static TILEDATA *at(int kind, int layer, double x, double y) {
+    YTILE *t = Ytile_find(tile_plane(kind, layer), x, y);
+    return t ? static_cast<TILEDATA *>(t->data) : nullptr;
+  }
+  // A wire from the centre of an instance pin 5 microns to the left; the
+  // pin's net.
+  static int route(const char *inst, const char *name, double *x, double *y) {
+    YINST *u = Ystructure_inst_find(inst);
+    YGPIN *a = nullptr;
+    for (YGPIN *g = u->pins; g; g = g->next)
+      if (std::string(g->mpin->name) == name) a = g;
+    const YRECT &pin = rpin(a)->tiles[1].rect;
+    *x = (pin.x1 + pin.x2) / 2, *y = (pin.y1 + pin.y2) / 2;
+    YRECT wire = {*x - U(5), *y - U(0.1), *x, *y + U(0.1)};
+    tile_create_back(2, PLANE_REAL, 1, &wire, a->net, TD_METAL, 0);
+    return a->net;
+  }
+};
+
+TEST_F(Ripup, RipupOffNetIsOnlyRippedUpWithARepaintType) {
+  double x, y;
+  int b = route("u1", "A", &x, &y);
+  rnet(b)->rflags |= NET_RIPUP_OFF;
+  EXPECT_EQ(ripup_net(b, b, 0, 0, 0x18, nullptr), 1);
+  ASSERT_NE(at(PLANE_REAL, 1, x - U(3), y), nullptr);
+  // A repaint type rips it up and lays its own tiles again (a repaint).
+  EXPECT_EQ(ripup_net(b, b, 0, 1, 0x18, nullptr), 0);
+  EXPECT_EQ(net_repaint_type(b), 1);
+  ASSERT_NE(at(PLANE_REAL, 1, x - U(3), y), nullptr);
+  rnet(b)->rflags &= ~NET_RIPUP_OFF;
+  // The pin stays.
+  ASSERT_NE(at(PLANE_REAL, 1, x, y), nullptr);
+  EXPECT_TRUE(at(PLANE_REAL, 1, x, y)->flags & TD_PIN);
+}
+
+TEST_F(Ripup, RipupRemovesTheRoutingAndKeepsThePins) {
+  double x, y;
+  int c = route("u3", "Z", &x, &y);
+  ASSERT_NE(at(PLANE_REAL, 1, x - U(0.3), y), nullptr);
+  EXPECT_EQ(at(PLANE_REAL, 1, x - U(0.3), y)->flags, TD_METAL);
+  EXPECT_EQ(ripup_net(c, c, 0, 0, 0x18, nullptr), 0);
+  EXPECT_EQ(at(PLANE_REAL, 1, x - U(0.3), y), nullptr);
+  ASSERT_NE(at(PLANE_REAL, 1, x, y), nullptr);
+  EXPECT_EQ(at(PLANE_REAL, 1, x, y)->net, c);
+}
+
+TEST_F(Ripup, ANetWithoutAPinTileIsNotRippedUp) {
+  int e = SAtime_net_index("zz_no_such_net");
+  EXPECT_EQ(ripup_net(e, e, 0, 0, 0x18, nullptr), 1);
+}
+
+TEST_F(Ripup, RepaintLaysCostAreaStripsEpsWideInsideTheArea) {
+  double x, y;
+  int b = route("u1", "A", &x, &y);
+  cost_planeS = _Ytile_init(nullptr, 0, 20, 0);
+  YRECT cost = {U(200), U(200), U(210), U(205)};
+  Ytile_add(cost_planeS, &cost, reinterpret_cast<void *>(1));
+  route_neighboursG.cost_areas = cost_plane;
+  std::string out = ztest::captured([&] { repaint_net(b, 2, nullptr); });
+  double eps = router_tech()->eps;
+  for (int layer = 1; layer <= router_tech()->nrouting; layer++) {
+    TILEDATA *top = at(PLANE_CONTOUR, layer, U(205), U(205) - eps / 2);
+    TILEDATA *left = at(PLANE_CONTOUR, layer, U(200) + eps / 2, U(202));
+    ASSERT_NE(top, nullptr) << layer;
+    ASSERT_NE(left, nullptr) << layer;
+    EXPECT_EQ(top->flags, TD_RIPUP);
+    EXPECT_EQ(left->flags, TD_RIPUP | 0x1);
+    EXPECT_EQ(at(PLANE_CONTOUR, layer, U(205), U(205) - 2 * eps), nullptr) << layer;
+    EXPECT_EQ(at(PLANE_CONTOUR, layer, U(205), U(205) + eps / 2), nullptr) << layer;
+  }
+  out = ztest::captured([&] { repaint_net(b, 3, nullptr); });
+  EXPECT_NE(out.find("Unexpected sizing."), std::string::npos) << out;
+  Ytile_free(cost_planeS);
+}
+
+TEST_F(Ripup, PreroutedGoalsBecomeTheNetsEpsilonTiles) {
+  double x, y;
+  int c = route("u3", "Z", &x, &y);
+  YRECT near = {x - U(0.35), y - U(0.01), x - U(0.25), y + U(0.01)};
+  YTILE *wire = tile_get(PLANE_REAL, 1, &near, tiledata(TD_METAL, 1, c));
+  ASSERT_NE(wire, nullptr);
+  YRBTREE *sources = Yrbtree_init(), *targets = Yrbtree_init();
+  GOAL target = {1, 0, wire, {}, static_cast<TILEDATA *>(wire->data)};
+  Yrbtree_insert(targets, &target);
+  int cleanups = seams::lazy_cleanups;
+  preroute_process_tiles(sources, targets, c);
+  EXPECT_EQ(net_repaint_type(c), 1);
+  EXPECT_GT(seams::lazy_cleanups, cleanups);  // the epsilon tiles were made
+  ASSERT_NE(at(PLANE_REAL, 1, x - U(0.3), y), nullptr);  // the wire itself is laid again
+  Yrbtree_free(sources);
+  Yrbtree_free(targets);
+}
+
+TEST_F(Ripup, BruteForceRemovesEveryTileOfTheNet) {
+  double x, y;
+  int b = route("u1", "A", &x, &y);
+  ripup_brute_force(b);
+  EXPECT_EQ(at(PLANE_REAL, 1, x - U(3), y), nullptr);
+  EXPECT_EQ(at(PLANE_REAL, 1, x, y), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// Switchbox plane sets on the small three-metal design (its INV cells taken
+// as switchboxes) and the mirrored routes of symmetrical net pairs.
+#include <gtest/gtest.h>
+
+#include "route_seams.h"
+#include "small_design.h"
+#include "satime.h"
+#include "ymalloc.h"
+#include "yscale.h"
+
+namespace {
+
+double U(double microns) { return Yscale_in(microns); }
+
+class Switchbox : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { load_small_design(); }
+  void SetUp() override { route_neighbours_default(); }
+  static TILEDATA *at(int layer, double x, double y) {
+    YTILE *t = rtilesG[layer] ? Ytile_find(rtilesG[layer], x, y) : nullptr;
+    return t ? static_cast<TILEDATA *>(t->data) : nullptr;
+  }
+  static long tiles(int layer) {
+    long n = 0;
+    YRECT all = {-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX};
+    for (YTILE *t = Ytile_enumerate(rtilesG[layer], &all, nullptr); t; t = Ytile_enumerate(rtilesG[layer], &all, t))
+      if (t->data) n++;
+    return n;
+  }
+};
+
+TEST_F(Switchbox, RoutedSwitchboxesComeBackInOneSetOfPlanesUnderTheirBaseNets) {
+  YINST *u1 = Ystructure_inst_find("u1"), *u3 = Ystructure_inst_find("u3");
+  ASSERT_NE(u1, nullptr);
+  ASSERT_NE(u3, nullptr);
+  int saved_type = u1->model->type;
+  u1->model->type = YMODEL_SWITCHBOX;  // every INV instance is a switchbox now
+  switchbox_init();
+  // The pieces of net a (a:1 and a:2 read as two groups of "a") and net d.
+  int a1 = 0, a2 = 0;
+  for (int i = 1; i <= numnetsG; i++)
+    if (std::string(netarrayG[i]->name) == "a") (a1 ? a2 : a1) = i;
+  ASSERT_NE(a2, 0);
+  int d = SAtime_net_index("d");
+  struct Routed {
+    YINST *inst;
+    int net;
+    YRECT wire;
+  } routed[] = {{u1, a2, {U(300), U(300), U(301), U(301)}}, {u3, d, {U(310), U(300), U(311), U(301)}}};
+  for (const Routed &r : routed) {
+    ASSERT_EQ(switchbox_prep(r.inst), 0);
+    EXPECT_EQ(switchbox_inst(), r.inst);
+    // Only the switchbox's own pins are in the planes.
+    for (int i = 1; i <= numinstsG; i++)
+      if (instarrayG[i] != r.inst && rpin(instarrayG[i]->pins) && rpin(instarrayG[i]->pins)->ntiles) {
+        const YRECT &p = rpin(instarrayG[i]->pins)->tiles[1].rect;
+        TILEDATA *t = at(rpin(instarrayG[i]->pins)->tiles[1].data->layer, (p.x1 + p.x2) / 2, (p.y1 + p.y2) / 2);
+        if (t) EXPECT_EQ(t->flags & TD_PIN, 0) << instarrayG[i]->name;
+      }
+    YRECT w = r.wire;
+    tile_create(PLANE_REAL, 2, &w, r.net, TD_METAL);
+    switchbox_save(r.inst);
+    EXPECT_EQ(switchbox_inst(), nullptr);
+  }
+  switchbox_restore(0);
+  ASSERT_NE(at(2, U(300.5), U(300.5)), nullptr);
+  EXPECT_EQ(at(2, U(300.5), U(300.5))->net, a1);  // the piece under its base net
+  ASSERT_NE(at(2, U(310.5), U(300.5)), nullptr);
+  EXPECT_EQ(at(2, U(310.5), U(300.5))->net, d);  // a net that is no piece keeps its own
+  // The switchboxes' pins came back as metal.
+  const PinTile &pin = rpin(u1->pins)->tiles[1];
+  TILEDATA *p = at(pin.data->layer, (pin.rect.x1 + pin.rect.x2) / 2, (pin.rect.y1 + pin.rect.y2) / 2);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->flags, TD_METAL);
+  // Restoring after one named switchbox leaves the planes empty.
+  switchbox_restore(1);
+  for (int layer = 1; layer <= router_tech()->nlayers; layer++) EXPECT_EQ(tiles(layer), 0) << layer;
+  u1->model->type = saved_type;
+}
+
+TEST(Symmetry, PointsAreMirroredAboutVerticalAndHorizontalAxesOnly) {
+  struct Case {
+    double x1, y1, x2, y2, want_x, want_y;
+  } cases[] = {{5, 0, 5, 10, 8, 3}, {0, 4, 10, 4, 2, 5}, {0, 0, 10, 10, 2, 3}};
+  for (const Case &c : cases) {
+    SASYMNET r{};
+    r.x1 = c.x1, r.y1 = c.y1, r.x2 = c.x2, r.y2 = c.y2;
+    CLSEG *s = clseg_new();
+    s->x1 = s->x2 = 2, s->y1 = s->y2 = 3;
+    s->state = CL_VIA;
+    s->via_area = {1, 2, 2, 4};
+    CLSEG *copy = clone_path(s);
+    symmetrically_mirror_path(copy, &r);
+    EXPECT_EQ(copy->x1, c.want_x);
+    EXPECT_EQ(copy->y1, c.want_y);
+    EXPECT_LE(copy->via_area.x1, copy->via_area.x2);
+    EXPECT_LE(copy->via_area.y1, copy->via_area.y2);
+    EXPECT_EQ(s->x1, 2);  // the original is untouched
+    free_clpath(s);
+    free_clpath(copy);
+  }
+}
+
+TEST_F(Switchbox, SymmetricRouteOfThePartnerNet) {
+  int b = SAtime_net_index("b"), c = SAtime_net_index("c"), e = SAtime_net_index("e");
+  SASYMNET **saved = SAsymnetsG;
+  std::vector<SASYMNET *> table(static_cast<size_t>(numnetsG) + 1, nullptr);
+  SAsymnetsG = table.data();
+  SASYMNET r{};
+  r.lower = b, r.higher = c, r.x1 = r.x2 = U(400), r.y1 = 0, r.y2 = U(10);
+  table[static_cast<size_t>(b)] = table[static_cast<size_t>(c)] = table[static_cast<size_t>(e)] = &r;
+  int partner = 0;
+  EXPECT_EQ(symmetry_net(b, &partner), &r);
+  EXPECT_EQ(partner, c);
+  std::string out = ztest::captured([&] { EXPECT_EQ(symmetry_net(e, &partner), nullptr); });
+  EXPECT_NE(out.find("multiple symmetric constraints not supported yet. Net:"), std::string::npos) << out;
+  CLSEG *s = clseg_new();
+  s->x1 = U(390), s->x2 = U(395), s->y1 = s->y2 = U(5), s->shape = 3, s->layer = 1;
+  CLSEG *conflict = nullptr;
+  CLSEG *mirrored = construct_symmetric_route(s, b, &conflict);
+  ASSERT_NE(mirrored, nullptr);
+  EXPECT_EQ(conflict, nullptr);
+  EXPECT_EQ(mirrored->x1, U(410));
+  EXPECT_EQ(add_symmetrical_segments(mirrored, b), 0);
+  umodeG |= 0x100;  // full repaint: the real planes
+  CLSEG *again = clone_path(s);
+  EXPECT_EQ(add_symmetrical_segments(symmetrically_mirror_path(again, &r), b), 0);
+  umodeG &= ~0x100;
+  ASSERT_NE(at(1, U(407), U(5)), nullptr);
+  EXPECT_EQ(at(1, U(407), U(5))->net, c);
+  out = ztest::captured([&] { EXPECT_EQ(add_symmetrical_segments(s, SAtime_net_index("d")), 1); });
+  EXPECT_NE(out.find("No symmetrical information for net:"), std::string::npos) << out;
+  free_clpath(s);
+  SAsymnetsG = saved;
+}
+
+}  // namespace

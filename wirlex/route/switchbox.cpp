@@ -1,0 +1,242 @@
+// Switchboxes routed one at a time in real planes that hold only their own
+// pins, the routed plane sets put aside and copied back under the nets'
+// base nets; and the mirrored route of the partner of a symmetrical net pair.
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "route.h"
+#include "satime.h"
+#include "ymessage.h"
+#include "yrules.h"
+
+namespace {
+
+constexpr double kTol = 0.00001;
+
+YINST *currentS;
+bool initialisedS;
+int firstS;                                   // instance index of the first switchbox
+std::vector<std::vector<YTILEPLANE *>> savedS;  // by instance index - firstS; 1..layers
+
+bool is_switchbox(const YINST *inst) { return inst && inst->model && base_model_type(inst->model) == YMODEL_SWITCHBOX; }
+
+int layers() { return Yreadpar_numlayers(); }
+
+// Empties a plane with its history off, or makes it.
+void fresh(YTILEPLANE **&vector, int layer) {
+  if (!vector) return;
+  if (vector[layer]) {
+    Ytile_history_disable(vector[layer]);
+    Ytile_empty(vector[layer]);
+  } else {
+    vector[layer] = _Ytile_init(nullptr, 0, 0, 0);
+  }
+}
+
+// The base net of every net name: the net of the name with the lowest group
+// number (pieces share their base name once the input has grouped them).
+std::unordered_map<std::string, int> base_nets() {
+  std::unordered_map<std::string, int> base;
+  for (int i = 1; i <= numnetsG; i++) {
+    if (!netarrayG[i] || !netarrayG[i]->name) continue;
+    auto [it, fresh] = base.emplace(netarrayG[i]->name, i);
+    if (!fresh && netarrayG[i]->group < netarrayG[it->second]->group) it->second = i;
+  }
+  return base;
+}
+
+// The net a piece net's tiles go back to: the base of a name "base:k", else
+// the base of its own name; -1 drops the tile (an invalid net).
+int base_net(const std::unordered_map<std::string, int> &base, int net) {
+  if (net == 0) return 0;
+  if (net < 1 || net > numnetsG || !netarrayG[net] || !netarrayG[net]->name) return -1;
+  std::string name = netarrayG[net]->name;
+  size_t colon = name.rfind(':');
+  auto it = base.find(colon == std::string::npos ? name : name.substr(0, colon));
+  return it == base.end() ? net : it->second;
+}
+
+void copy_back(const std::vector<YTILEPLANE *> &set, const std::unordered_map<std::string, int> &base) {
+  YRECT all = {-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX};
+  for (int layer = 1; layer < static_cast<int>(set.size()); layer++) {
+    YTILEPLANE *saved = set[static_cast<size_t>(layer)];
+    if (!saved || !rtilesG[layer]) continue;
+    Ytile_history_disable(saved);
+    Ytile_history_disable(rtilesG[layer]);
+    std::vector<std::pair<YRECT, TILEDATA *>> tiles;
+    for (YTILE *t = Ytile_enumerate(saved, &all, nullptr); t; t = Ytile_enumerate(saved, &all, t)) {
+      auto *d = static_cast<TILEDATA *>(t->data);
+      if (!d || d->flags == TD_KEEPIN) continue;
+      YRECT r;
+      Ytile_rect_orient(saved, t, &r);
+      tiles.emplace_back(r, d);
+    }
+    for (auto &[r, d] : tiles) {
+      int net = base_net(base, d->net);
+      if (net < 0) continue;
+      tile_create(PLANE_REAL, layer, &r, net, (d->flags & TD_PIN) ? TD_METAL : d->flags);
+    }
+  }
+}
+
+void free_set(std::vector<YTILEPLANE *> &set) {
+  for (YTILEPLANE *p : set)
+    if (p) Ytile_free(p);
+  set.clear();
+}
+
+// Mirrors a point about the record's axis (vertical or horizontal only).
+void mirror(const SASYMNET *r, double *x, double *y) {
+  bool vertical = std::fabs(r->x1 - r->x2) < kTol && std::fabs(r->y1 - r->y2) >= kTol;
+  bool horizontal = std::fabs(r->y1 - r->y2) < kTol && std::fabs(r->x1 - r->x2) >= kTol;
+  if (vertical) *x = 2 * r->x1 - *x;
+  if (horizontal) *y = 2 * r->y1 - *y;
+}
+
+}  // namespace
+
+void switchbox_init() {
+  if (initialisedS) return;
+  initialisedS = true;
+  int count = 0;
+  firstS = 0;
+  for (int i = 1; i <= numinstsG; i++)
+    if (is_switchbox(instarrayG[i])) {
+      if (!firstS) firstS = i;
+      count++;
+    }
+  savedS.assign(static_cast<size_t>(count), {});
+}
+
+int switchbox_prep(YINST *inst) {
+  currentS = inst;
+  RouterTech *t = router_tech();
+  for (int layer = 1; layer <= layers() && layer <= t->nlayers; layer++) {
+    fresh(rtilesG, layer);
+    fresh(wiresG, layer);
+    if (layer <= t->nrouting) fresh(ctilesG, layer);
+  }
+  if (route_neighboursG.add_pins_to_array && route_neighboursG.add_pins_to_array(inst)) return 1;
+  if (inst) add_inst_to_database(PLANE_REAL, inst, 1, 0);
+  if (route_neighboursG.clean_tmp_database) route_neighboursG.clean_tmp_database(16);
+  return 0;
+}
+
+void switchbox_save(YINST *inst) {
+  int at = inst ? rinst(inst)->index - firstS : -1;
+  // A switchbox beyond the counted range widens the saved sets.
+  if (at >= static_cast<int>(savedS.size())) savedS.resize(static_cast<size_t>(at) + 1);
+  RouterTech *t = router_tech();
+  if (at >= 0) {
+    std::vector<YTILEPLANE *> &set = savedS[static_cast<size_t>(at)];
+    free_set(set);
+    set.assign(static_cast<size_t>(t->nlayers) + 1, nullptr);
+    for (int layer = 1; layer <= t->nlayers; layer++) {
+      set[static_cast<size_t>(layer)] = rtilesG[layer];
+      rtilesG[layer] = nullptr;
+    }
+  }
+  currentS = nullptr;
+}
+
+YINST *switchbox_inst() { return currentS; }
+
+void switchbox_restore(int single) {
+  switchbox_prep(nullptr);
+  if (single) return;
+  auto base = base_nets();
+  for (std::vector<YTILEPLANE *> &set : savedS) copy_back(set, base);
+  if (route_neighboursG.tiledata_routing_init) route_neighboursG.tiledata_routing_init(1, 1);
+}
+
+SASYMNET *symmetry_net(int net, int *partner) {
+  if (!SAsymnetsG || net < 1 || net > numnetsG) return nullptr;
+  SASYMNET *r = SAsymnetsG[net];
+  if (!r || !partner) return r;
+  if (r->lower == net) {
+    *partner = r->higher;
+  } else if (r->higher == net) {
+    *partner = r->lower;
+  } else {
+    Ymessage_print2(YMSG_ERROR, "symmetry_net", "multiple symmetric constraints not supported yet. Net:%d\n", net);
+    return nullptr;
+  }
+  return r;
+}
+
+CLSEG *clone_path(const CLSEG *path) {
+  CLSEG *head = nullptr, *tail = nullptr;
+  for (const CLSEG *s = path; s; s = s->next) {
+    CLSEG *c = clseg_new();
+    *c = *s;
+    c->xtree = c->ytree = nullptr;  // the trees stay with the original
+    c->next = nullptr;
+    c->prev = tail;
+    if (tail)
+      tail->next = c;
+    else
+      head = c;
+    tail = c;
+  }
+  return head;
+}
+
+CLSEG *symmetrically_mirror_path(CLSEG *path, const SASYMNET *r) {
+  for (CLSEG *s = path; s; s = s->next) {
+    mirror(r, &s->x1, &s->y1);
+    mirror(r, &s->x2, &s->y2);
+    if (!(s->state & CL_VIA)) continue;
+    mirror(r, &s->via_x, &s->via_y);
+    mirror(r, &s->via_area.x1, &s->via_area.y1);
+    mirror(r, &s->via_area.x2, &s->via_area.y2);
+    if (s->via_area.x1 > s->via_area.x2) std::swap(s->via_area.x1, s->via_area.x2);
+    if (s->via_area.y1 > s->via_area.y2) std::swap(s->via_area.y1, s->via_area.y2);
+  }
+  return path;
+}
+
+CLSEG *construct_symmetric_route(CLSEG *path, int net, CLSEG **conflict) {
+  if (conflict) *conflict = nullptr;
+  int partner = 0;
+  SASYMNET *r = symmetry_net(net, &partner);
+  if (!r) {
+    Ymessage_print2(YMSG_ERROR, "construct_symmetric_route", "No symmetrical information for net:%d\n", net);
+    return nullptr;
+  }
+  CLSEG *mirrored = symmetrically_mirror_path(clone_path(path), r);
+  bool conflicts = false;
+  for (CLSEG *s = mirrored; s; s = s->next) {
+    YRECT shapes[2];
+    int count = clf_tile_dimensions(s, &shapes[0], &shapes[1]);
+    double h = net_half_width(net, s->layer);
+    for (int i = 0; i < count; i++) {
+      YRECT g = {shapes[i].x1 - h, shapes[i].y1 - h, shapes[i].x2 + h, shapes[i].y2 + h};
+      if (route_neighboursG.notch_check_dsn_rule && !route_neighboursG.notch_check_dsn_rule(s->layer, &g, partner)) {
+        s->state |= CL_OVER_NET;
+        conflicts = true;
+      }
+    }
+  }
+  for (CLSEG *s = mirrored; s; s = s->next)
+    if ((s->state & CL_VIA) && !(s->state2 & CL_COPY)) {
+      double x, y;
+      calc_via_placement(s, &x, &y, 3);
+    }
+  if (conflicts && conflict) *conflict = mirrored;
+  return mirrored;
+}
+
+int add_symmetrical_segments(CLSEG *path, int net) {
+  int partner = 0;
+  if (!symmetry_net(net, &partner)) {
+    Ymessage_print2(YMSG_ERROR, "add_symmetrical_segments", "No symmetrical information for net:%d\n", net);
+    return 1;
+  }
+  if (!path) return 1;
+  int result = add_centerline_segments((umodeG & 0x100) ? PLANE_REAL : PLANE_REALROUTE, path, partner, 0);
+  if (route_neighboursG.bloat_net) route_neighboursG.bloat_net(partner, 0, 0);
+  return result;
+}
