@@ -54,10 +54,11 @@ TEST_F(Clseg, RectanglesOfStraightAndLSegments) {
     EXPECT_EQ(std::vector<double>({a.x1, a.y1, a.x2, a.y2}),
               std::vector<double>({c.first.x1, c.first.y1, c.first.x2, c.first.y2}))
         << c.shape;
-    if (c.count == 2)
+    if (c.count == 2) {
       EXPECT_EQ(std::vector<double>({b.x1, b.y1, b.x2, b.y2}),
                 std::vector<double>({c.second.x1, c.second.y1, c.second.x2, c.second.y2}))
           << c.shape;
+    }
     free_clpath(s);
   }
 }

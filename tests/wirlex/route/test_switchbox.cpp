@@ -55,7 +55,9 @@ TEST_F(Switchbox, RoutedSwitchboxesComeBackInOneSetOfPlanesUnderTheirBaseNets) {
       if (instarrayG[i] != r.inst && rpin(instarrayG[i]->pins) && rpin(instarrayG[i]->pins)->ntiles) {
         const YRECT &p = rpin(instarrayG[i]->pins)->tiles[1].rect;
         TILEDATA *t = at(rpin(instarrayG[i]->pins)->tiles[1].data->layer, (p.x1 + p.x2) / 2, (p.y1 + p.y2) / 2);
-        if (t) EXPECT_EQ(t->flags & TD_PIN, 0) << instarrayG[i]->name;
+        if (t) {
+          EXPECT_EQ(t->flags & TD_PIN, 0) << instarrayG[i]->name;
+        }
       }
     YRECT w = r.wire;
     tile_create(PLANE_REAL, 2, &w, r.net, TD_METAL);
