@@ -6,8 +6,6 @@
 
 #include "ytrans.h"
 
-struct YHASH;
-
 // ---------------------------------------------------------------- string tables
 
 // Text room of a copying table's block (a name with its terminator must fit).
@@ -16,13 +14,18 @@ struct YHASH;
 constexpr int STR_BLOCK_TEXT = 16364;
 
 struct STR_BLOCK;
+struct STR_SLOT;
 
 struct StringTable {
   int alloc_mode;        // 1: names are copied into the text blocks; 0: the caller's pointer is kept
   int case_exact;        // 0: names compare ignoring case
   char *label;           // heap copy
-  YHASH *names;          // name -> int value (stored in the data word)
-  YHASH *tracked;        // strings made by STR_string_create, or null without tracking
+  // name -> int value: open addressing over a power-of-two number of slots
+  STR_SLOT *slots;
+  long slot_count, slots_used;  // used: names and the marks of deleted ones
+  int tracking;          // STR_string_create tracks its strings
+  char **tracked;        // the strings tracked, in the order made
+  long tracked_count, tracked_capacity;
   STR_BLOCK *blocks;     // newest first
   int free_bytes;        // room left in the newest block
   char *next_free;       // next free byte of the newest block
@@ -91,6 +94,9 @@ struct LefDefLexer {
   int name_word_off;
   int alias_budget;            // alias expansions left inside one use of an alias
   int not_text;                // a NUL byte was read: the input ends there
+  // The file is read a block at a time: the block and its unread part.
+  char *block;
+  const char *block_at, *block_end;
 };
 
 // Alias texts that use aliases expand at most this many times inside one

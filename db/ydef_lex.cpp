@@ -1,6 +1,8 @@
-// The LEF/DEF lexer: words read character by character, reserved words
-// without regard to case, numbers as doubles, &ALIAS text macros, '#'
+// The LEF/DEF lexer: words read from the file a block at a time, reserved
+// words without regard to case, numbers as doubles, &ALIAS text macros, '#'
 // comments, raw-text keywords and the parser-driven string mode.
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <initializer_list>
 #include <cstdlib>
@@ -15,8 +17,16 @@
 namespace {
 
 constexpr long kRawInitial = 2049;
+constexpr size_t kBlockSize = 1 << 16;
 
 bool blank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The bytes that end an unquoted word of the file: white space and NUL.
+constexpr std::array<bool, 256> kWordEnd = [] {
+  std::array<bool, 256> end{};
+  for (int c : {' ', '\t', '\r', '\n', '\0'}) end[c] = true;
+  return end;
+}();
 
 // Where the word that was read came from.
 enum WordSource { kNone, kPending, kFile };
@@ -83,11 +93,25 @@ void pop_exhausted(LefDefLexer *lx) {
   }
 }
 
+// The next block of the file; false at its end.
+bool refill(LefDefLexer *lx) {
+  if (!lx->file) return false;
+  if (!lx->block) lx->block = YMALLOC(kBlockSize, char);
+  size_t n = fread(lx->block, 1, kBlockSize, lx->file);
+  lx->block_at = lx->block;
+  lx->block_end = lx->block + n;
+  return n > 0;
+}
+
+// The character just read is read again (there always is one in the block).
+void unread_char(LefDefLexer *lx) { --lx->block_at; }
+
 // A NUL byte ends the input: such a file is no text (a NUL read as a word
 // would be an empty name).
-int file_char(LefDefLexer *lx) {
+inline int file_char(LefDefLexer *lx) {
   if (lx->not_text) return EOF;
-  int c = getc(lx->file);
+  if (lx->block_at == lx->block_end && !refill(lx)) return EOF;
+  int c = (unsigned char)*lx->block_at++;
   if (c != '\0') return c;
   Ymessage_print2(YMSG_ERROR, "ldlex_yylex", "NUL byte at line %d of %s: not a text file; the rest is not read.\n",
                   lx->line + 1, lx->filename ? lx->filename : "");
@@ -116,9 +140,24 @@ WordSource read_file_word(LefDefLexer *lx) {
     if (cut) report_cut(lx);
     return kFile;
   }
-  for (; c != EOF && !blank(c); c = file_char(lx))
-    put_char(lx, &n, lx->case_mode == 0 ? tolower(c) : c, &cut);
-  if (c != EOF) ungetc(c, lx->file);
+  // The word's bytes in the block are taken at once, block after block.
+  unread_char(lx);
+  do {
+    const char *from = lx->block_at, *to = from;
+    while (to < lx->block_end && !kWordEnd[(unsigned char)*to]) ++to;
+    long length = to - from, room = LDLEX_TOKEN_SIZE - 1 - n, take = std::min(length, room);
+    if (length > room) cut = true;
+    if (lx->case_mode == 0)
+      std::transform(from, from + take, lx->token + n, [](char k) { return (char)tolower((unsigned char)k); });
+    else
+      memcpy(lx->token + n, from, take);
+    n += (int)take;
+    lx->block_at = to;
+    if (to < lx->block_end) {
+      if (!*to) file_char(lx);  // a NUL: reported, and the input ends
+      break;
+    }
+  } while (refill(lx));
   lx->token[n] = '\0';
   if (cut) report_cut(lx);
   return kFile;
@@ -169,7 +208,7 @@ void read_raw_to_semicolon(LefDefLexer *lx) {
   int c;
   while ((c = file_char(lx)) != EOF) {
     if (c == ';' && (previous == ' ' || previous == '\t' || previous == '\n')) {
-      ungetc(c, lx->file);
+      unread_char(lx);
       break;
     }
     if (c == '\n') ++lx->line;
@@ -239,7 +278,28 @@ bool number_word(const char *w) {
   return isdigit((unsigned char)w[0]) || w[0] == '.' || (w[0] == '-' && w[1]);
 }
 
+// [-]digits[.digits] of at most 15 digits in all: the digits as an integer
+// and the power of ten to divide by are exact doubles, so their quotient is
+// the correctly rounded value, as strtod gives it.
+bool convert_plain_decimal(const char *w, double *value) {
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const char *p = w;
+  bool negative = *p == '-';
+  if (negative) ++p;
+  long long digits = 0;
+  int count = 0, fraction = 0;
+  for (; *p >= '0' && *p <= '9'; ++p, ++count) digits = digits * 10 + (*p - '0');
+  if (*p == '.')
+    for (++p; *p >= '0' && *p <= '9'; ++p, ++count, ++fraction) digits = digits * 10 + (*p - '0');
+  if (*p || count == 0 || count > 15) return false;
+  double d = (double)digits / kPowers[fraction];
+  *value = negative ? -d : d;
+  return true;
+}
+
 bool convert_number(const char *w, double *value) {
+  if (convert_plain_decimal(w, value)) return true;
   char *end;
   double d = strtod(w, &end);
   if (*end == '\0') {
@@ -286,9 +346,11 @@ int reserved_or_string(LefDefLexer *lx) {
 
 int punctuation(LefDefLexer *lx) {
   const char *w = lx->token;
-  if (!strcmp(w, ">=")) return lx->ge_token;
-  if (!strcmp(w, "<=")) return lx->le_token;
-  if (!strcmp(w, "<>")) return lx->ne_token;
+  if (w[1] && !w[2]) {
+    if (!strcmp(w, ">=")) return lx->ge_token;
+    if (!strcmp(w, "<=")) return lx->le_token;
+    if (!strcmp(w, "<>")) return lx->ne_token;
+  }
   // In LEF only ';', '(' and ')' are punctuation: "-", "_x" or "\\" are names.
   if (lx->punctuation_names && w[0] != ';' && (w[1] || (w[0] != '(' && w[0] != ')'))) return string_token(lx);
   if (w[0] == ';' && w[1]) {
@@ -410,7 +472,8 @@ void ldlex_free(LefDefLexer *lx) {
   if (!lx) return;
   STR_free_stringtab(lx->reserved);
   STR_free_stringtab(lx->aliases);
-  for (void *p : {(void *)lx->raw, (void *)lx->alias_texts, (void *)lx->upper, (void *)lx->filename})
+  for (void *p : {(void *)lx->raw, (void *)lx->alias_texts, (void *)lx->upper, (void *)lx->filename,
+                  (void *)lx->block})
     if (p) YFREE(p);
   YFREE(lx);
 }
