@@ -120,11 +120,22 @@ inline int file_char(LefDefLexer *lx) {
   return EOF;
 }
 
+// Passes over white space, counting the lines.
+void skip_blanks(LefDefLexer *lx) {
+  do {
+    const char *at = lx->block_at, *end = lx->block_end;
+    int lines = 0;
+    for (; at < end && blank(*at); ++at) lines += *at == '\n';
+    lx->line += lines;
+    lx->block_at = at;
+    if (at < end) return;
+  } while (refill(lx));
+}
+
 WordSource read_file_word(LefDefLexer *lx) {
-  if (!lx->file) return kNone;
-  int c;
-  while ((c = file_char(lx)) != EOF && blank(c))
-    if (c == '\n') ++lx->line;
+  if (!lx->file || lx->not_text) return kNone;
+  skip_blanks(lx);
+  int c = file_char(lx);
   if (c == EOF) return kNone;
   int n = 0;
   bool cut = false;

@@ -21,16 +21,16 @@ bool is_via(const RoutingObject *object) { return (object->flags & 3) == YROUTIN
 // table is restarted by Yrouting_group_init and freed by the cleanup).
 void append(RoutingGroup *group, RoutingObject *object) {
   if (!S.last) S.last = Yhash_init_pointer(64);
-  int found = 0;
-  auto *last = static_cast<RoutingObject *>(_Yhash_find(S.last, group, &found));
-  if (!found || !last) {
+  void **known = Yhash_find_data(S.last, group);
+  auto *last = known ? static_cast<RoutingObject *>(*known) : nullptr;
+  if (!last) {
     last = group->objects;
     while (last && last->next) last = last->next;
   }
   if (last) last->next = object;
   else group->objects = object;
-  Yhash_delete(S.last, group);
-  Yhash_insert(S.last, group, object);
+  if (known) *known = object;
+  else Yhash_insert(S.last, group, object);
   S.object = object;
 }
 

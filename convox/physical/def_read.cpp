@@ -118,8 +118,8 @@ void def_component(void *user, char *instance, char *model) {
   Ystructure_abortG = 0;
   s->instance = nullptr;
   if (!instance || !model) return;
-  YINST *inst = Ystructure_inst_find(instance);
-  if (inst && instarrayG) {
+  YINST *inst = instarrayG ? Ystructure_inst_find(instance) : nullptr;
+  if (inst) {
     Ystructure_sigbind_setup(inst, inst->model);
     s->instance = inst;
     return;
@@ -162,7 +162,7 @@ void def_component_place(void *user, int status, double x, double y, YORIENT ori
     inst->row = row;
   }
   if (status == YDEF_UNPLACED) return;
-  Ystructure_fix_init(inst->name);
+  Ystructure_fix_init(inst);
   Ystructure_fix_type(status);
   if (row > 0)
     Ystructure_fix_loc(x, nullptr, row, "BLOCK");
