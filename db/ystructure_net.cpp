@@ -1,8 +1,10 @@
 // Nets by name and index, the end of instance input (the index arrays and
 // the pad records), net assignments, ECO marks, instance classes and
 // required models.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "ydset.h"
 #include "ymalloc.h"
@@ -29,19 +31,37 @@ int compare_type_name(const void *a, const void *b) {
   return strcmp(p->name, q->name);
 }
 
-// Rebuilds instarrayG from the tree ordered by model type; the instance field
-// of every instance pin is made right.  Answers whether one had to be.
+// The tree's instances ordered by model type, then name.
+std::vector<YINST *> by_type_name() {
+  std::vector<YINST *> order;
+  order.reserve(Yrbtree_size(inst_treeG));
+  for (void *d = Yrbtree_enumerate(inst_treeG, 1); d; d = Yrbtree_enumerate(inst_treeG, 0))
+    order.push_back(static_cast<YINST *>(d));
+  std::stable_sort(order.begin(), order.end(),
+                   [](const YINST *a, const YINST *b) { return compare_type_name(a, b) < 0; });
+  return order;
+}
+
+// Rebuilds instarrayG from the instances ordered by model type; the instance
+// field of every instance pin is made right.  Answers whether one had to be.
 bool rebuild_instarray(int entries, bool report) {
-  YRBTREE_COMPARE by_name = Yrbtree_get_compare_func(inst_treeG, nullptr);
-  Yrbtree_resort(inst_treeG, compare_type_name);
+  std::vector<YINST *> order = by_type_name();
+  auto equal = [](const YINST *a, const YINST *b) { return compare_type_name(a, b) == 0; };
+  if (std::adjacent_find(order.begin(), order.end(), equal) != order.end()) {
+    // Of instances equal in that order the tree keeps one: re-sorted by it
+    // and back, it drops the others.
+    YRBTREE_COMPARE by_name = Yrbtree_get_compare_func(inst_treeG, nullptr);
+    Yrbtree_resort(inst_treeG, compare_type_name);
+    Yrbtree_resort(inst_treeG, by_name);
+    order = by_type_name();
+  }
   if (instarrayG) YVECTOR_FREE(instarrayG, 1);
   instarrayG = entries > 0 ? YVECTOR_CALLOC(1, entries, YINST *) : nullptr;
   instarray_countG = entries > 0 ? entries : 0;
   if (entries <= 0) Ymessage_print2(YMSG_WARNING, "instance_end", "No instances found.\n");
   bool bogus = false;
   int i = 0;
-  for (void *d = Yrbtree_enumerate(inst_treeG, 1); d; d = Yrbtree_enumerate(inst_treeG, 0)) {
-    YINST *inst = static_cast<YINST *>(d);
+  for (YINST *inst : order) {
     if (++i <= entries) instarrayG[i] = inst;
     for (YGPIN *g = inst->pins; g; g = g->next) {
       if (g->inst == inst) continue;
@@ -50,7 +70,6 @@ bool rebuild_instarray(int entries, bool report) {
       g->inst = inst;
     }
   }
-  Yrbtree_resort(inst_treeG, by_name);
   return bogus;
 }
 
