@@ -174,8 +174,12 @@ void def_component_place(void *user, int status, double x, double y, YORIENT ori
 }
 
 void def_component_end(void *user) {
-  if (state_of(user)->instance) Ystructure_inst_end();
-  state_of(user)->instance = nullptr;
+  DefReadState *s = state_of(user);
+  if (s->instance) {
+    Ystructure_inst_end();
+    s->instances.emplace(s->instance->name, s->instance);
+  }
+  s->instance = nullptr;
 }
 
 void def_components_end(void *user) {
@@ -203,7 +207,8 @@ void add_net(void *user, char *component, char *pin) {
   if (inst_name == "*" || inst_name == "PIN") return;
   if (pin_name[0] == 'J' && all_digits(pin_name.substr(1))) return;
   if (pin_name.find('!') != std::string_view::npos) return;
-  YINST *inst = Ystructure_inst_find(component);
+  auto known = s->instances.find(inst_name);
+  YINST *inst = known != s->instances.end() ? known->second : Ystructure_inst_find(component);
   if (!inst) {
     if (inst_name.size() > 1 && inst_name[0] == 'I' && (inst_name[1] == 'H' || inst_name[1] == 'V') &&
         all_digits(inst_name.substr(2)))

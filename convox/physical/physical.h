@@ -4,6 +4,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "ydef.h"
 #include "ystructure.h"
@@ -238,6 +240,8 @@ struct DefReadState {
   YTRACK *track;           // the track set being read
   unsigned char sections;  // 0x10: instances were created in this COMPONENTS section
   YINST *instance;         // the component being read
+  // This read's components by name (their own names), for the net pins.
+  std::unordered_map<std::string_view, YINST *> instances;
   // The PINS entry being read.
   std::string pin_name, pin_net;
   int pin_orient, pin_status, pin_layer, pin_direction;
