@@ -85,8 +85,6 @@ struct LefDefLexer {
   int separator_flag;          // '*', '+', ';' are separators in string mode
   int punctuation_names;       // LEF: a word of other characters is a name, not punctuation
   int errors;                  // syntax errors the reader reported
-  char *upper;                 // scratch upper-case copy
-  long upper_size;
   LDLEX_VALUE *value;          // the parser's value slot
   // A reserved word read as a name while name_word_off is set (the DEF
   // reader's VIA after NEW); -1 none.

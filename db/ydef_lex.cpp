@@ -336,14 +336,10 @@ void count_down(int *counter) {
 }
 
 int reserved_or_string(LefDefLexer *lx) {
-  long need = (long)strlen(lx->token) + 1;
-  if (need > lx->upper_size) {
-    lx->upper = YREALLOC(lx->upper, need, char);
-    lx->upper_size = need;
-  }
-  Ystrucpy(lx->upper, lx->token);
+  char upper[LDLEX_TOKEN_SIZE];  // the token fits the token buffer
+  Ystrucpy(upper, lx->token);
   int code;
-  if (!STR_present_in_stringtab(lx->reserved, lx->upper, &code)) return string_token(lx);
+  if (!STR_present_in_stringtab(lx->reserved, upper, &code)) return string_token(lx);
   if (code == lx->name_word_token && lx->name_word_off) return string_token(lx);
   if (code == lx->raw_semicolon_token && code != -1) {
     read_raw_to_semicolon(lx);
@@ -483,7 +479,7 @@ void ldlex_free(LefDefLexer *lx) {
   if (!lx) return;
   STR_free_stringtab(lx->reserved);
   STR_free_stringtab(lx->aliases);
-  for (void *p : {(void *)lx->raw, (void *)lx->alias_texts, (void *)lx->upper, (void *)lx->filename,
+  for (void *p : {(void *)lx->raw, (void *)lx->alias_texts, (void *)lx->filename,
                   (void *)lx->block})
     if (p) YFREE(p);
   YFREE(lx);

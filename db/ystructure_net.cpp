@@ -162,7 +162,9 @@ int Ystructure_add_signal(const char *name) {
 
 YNET *_Ystructure_add_signal(const char *name, int index) {
   if (index > S.net_capacity) {
-    int capacity = (numnetsG > index ? numnetsG : index) + 1000;
+    // Half as much again (at least 1000 more), so that filling it costs linear time.
+    int needed = numnetsG > index ? numnetsG : index;
+    int capacity = needed + std::max(1000, needed / 2);
     netarrayG = YVECTOR_REALLOC(netarrayG, 1, capacity, YNET *);
     for (int i = S.net_capacity + 1; i <= capacity; i++) netarrayG[i] = nullptr;
     S.net_capacity = capacity;
