@@ -12,6 +12,9 @@
 // The block is a link and this room; on a 64-bit build the link is 8 bytes,
 // so a block takes 16372 bytes rather than 16368.
 constexpr int STR_BLOCK_TEXT = 16364;
+// Tracked strings of up to 16 x this many bytes take blocks of a multiple of
+// 16 bytes, which an emptying keeps for the strings made next.
+constexpr int STR_SPARE_CLASSES = 8;
 
 struct STR_BLOCK;
 struct STR_SLOT;
@@ -26,6 +29,8 @@ struct StringTable {
   int tracking;          // STR_string_create tracks its strings
   char **tracked;        // the strings tracked, in the order made
   long tracked_count, tracked_capacity;
+  char *spare[STR_SPARE_CLASSES];      // blocks of 16 (k + 1) bytes, each holding the next
+  int spare_count[STR_SPARE_CLASSES];
   STR_BLOCK *blocks;     // newest first
   int free_bytes;        // room left in the newest block
   char *next_free;       // next free byte of the newest block

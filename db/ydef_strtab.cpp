@@ -102,9 +102,46 @@ char *block_copy(StringTable *table, const char *name) {
   return copy;
 }
 
+constexpr int kSpareMax = 1024;  // blocks kept of each size class
+
+// The size class of a text of n bytes with its terminator, -1 past the classes.
+int spare_class(size_t n) { return n <= 16u * STR_SPARE_CLASSES ? (int)((n - 1) / 16) : -1; }
+
+// A block for a tracked text of n bytes: a kept one of its class, else a new one.
+char *tracked_block(StringTable *table, size_t n) {
+  int k = spare_class(n);
+  if (k < 0) return (char *)Ymalloc_malloc((long)n);
+  char *block = table->spare[k];
+  if (!block) return (char *)Ymalloc_malloc(16L * (k + 1));
+  memcpy(&table->spare[k], block, sizeof block);
+  --table->spare_count[k];
+  return block;
+}
+
+// Frees the tracked strings, keeping blocks for the next ones.  A block goes
+// to the class of its text's length now: a caller may have shortened the
+// text, never lengthened it, so the block is at least that class's size.
 void free_tracked(StringTable *table) {
-  for (long i = 0; i < table->tracked_count; ++i) YFREE(table->tracked[i]);
+  for (long i = 0; i < table->tracked_count; ++i) {
+    char *text = table->tracked[i];
+    int k = spare_class(strlen(text) + 1);
+    if (k >= 0 && table->spare_count[k] < kSpareMax) {
+      memcpy(text, &table->spare[k], sizeof text);
+      table->spare[k] = text;
+      ++table->spare_count[k];
+    } else {
+      YFREE(text);
+    }
+  }
   table->tracked_count = 0;
+}
+
+void free_spares(StringTable *table) {
+  for (char *&block : table->spare)
+    while (char *next = block) {
+      memcpy(&block, next, sizeof block);
+      YFREE(next);
+    }
 }
 
 // Takes the string off the tracked list; strings are mostly released soon
@@ -159,8 +196,10 @@ void STR_delete_from_stringtab(StringTable *table, const char *name) {
 }
 
 char *STR_string_create(StringTable *table, const char *text) {
-  char *copy = Ystrclone(text);
-  if (!copy || !table->tracking) return copy;
+  if (!table->tracking || !text || !*text) return Ystrclone(text);
+  size_t n = strlen(text) + 1;
+  char *copy = tracked_block(table, n);
+  memcpy(copy, text, n);
   if (table->tracked_count == table->tracked_capacity) {
     table->tracked_capacity = table->tracked_capacity ? 2 * table->tracked_capacity : 64;
     table->tracked = YREALLOC(table->tracked, table->tracked_capacity, char *);
@@ -206,6 +245,7 @@ void STR_free_stringtab(StringTable *table) {
   for (StringTable *&slot : registryS)
     if (slot == table) slot = nullptr;
   free_tracked(table);
+  free_spares(table);
   if (table->tracked) YFREE(table->tracked);
   YFREE(table->slots);
   while (STR_BLOCK *block = table->blocks) {

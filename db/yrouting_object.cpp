@@ -17,6 +17,11 @@ RoutingStoreState &S = Yrouting_storeG;
 
 bool is_via(const RoutingObject *object) { return (object->flags & 3) == YROUTING_VIA; }
 
+// Group -> last object; chains kept short, as a read appends to every net's group.
+YHASH *new_last_table() {
+  return Yhash_init_with_parms(YHASH_CMP_EQUAL, YHASH_HASH_ADDRESS, 64, 1, 2.0, YHASH_UNIQUE | YHASH_POW2);
+}
+
 void forget_tail() {
   S.tail_group = nullptr;
   S.tail_slot = nullptr;
@@ -26,7 +31,7 @@ void forget_tail() {
 // table is restarted by Yrouting_group_init and freed by the cleanup).  A
 // reader appends to one group many times in a row: its table word is kept.
 void append(RoutingGroup *group, RoutingObject *object) {
-  if (!S.last) S.last = Yhash_init_pointer(64);
+  if (!S.last) S.last = new_last_table();
   void **known = group == S.tail_group ? S.tail_slot : Yhash_find_data(S.last, group);
   auto *last = known ? static_cast<RoutingObject *>(*known) : nullptr;
   if (!last) {
@@ -183,7 +188,7 @@ RoutingGroup *Yrouting_net_group(const char *net, int number, int fixed) {
 void Yrouting_group_init(RoutingGroup *group, RoutingObject *object) {
   forget_tail();
   if (S.last) Yhash_empty(S.last);
-  else S.last = Yhash_init_pointer(64);
+  else S.last = new_last_table();
   if (group) Yhash_insert(S.last, group, object);
 }
 

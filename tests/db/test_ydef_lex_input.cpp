@@ -8,6 +8,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testsupport.h"
@@ -161,6 +162,30 @@ TEST(StringTableTest, ReleasedStringsOfAnyAgeSurviveTheEmptying) {
   for (char *k : kept) YFREE(k);
   STR_free_stringtab(t);
   EXPECT_EQ(Ymalloc_check(), 1);
+}
+
+// Emptied strings' blocks serve the next strings, shortened texts included,
+// and strings of every length keep their text.
+TEST(StringTableTest, BlocksOfEmptiedStringsServeTheNextOnes) {
+  StringTable *t = STR_make_stringtab(0, "tracked", 1, 1);
+  for (int round = 0; round < 3; ++round) {
+    std::vector<std::pair<char *, std::string>> made;
+    // 43 texts of 112 to 127 bytes, then texts of many lengths: the short
+    // ones' blocks are kept last.
+    for (size_t i = 0; i < 86; ++i) {
+      size_t n = i < 43 ? 127 - i % 16 : 1 + 7 * (i - 43);
+      std::string text(n, (char)('a' + n % 26));
+      made.emplace_back(STR_string_create(t, text.c_str()), text);
+    }
+    for (auto &[copy, text] : made) {
+      EXPECT_EQ(std::string(copy), text);
+      EXPECT_GE(Ymalloc_block_size(copy), (long)text.size() + 1) << round;
+    }
+    made[20].first[3] = '\0';  // a caller cuts a text short in place
+    STR_empty_stringtable(t);
+    EXPECT_EQ(Ymalloc_check(), 1);
+  }
+  STR_free_stringtab(t);
 }
 
 }  // namespace
