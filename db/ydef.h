@@ -39,6 +39,11 @@ struct StringTable {
 StringTable *STR_make_stringtab(int alloc_mode, const char *label, int case_exact, int tracking);
 void STR_add_to_stringtab(StringTable *table, const char *name, int value);
 int STR_present_in_stringtab(StringTable *table, const char *name, int *value);
+// The tables hash names with FNV-1a, a case-blind table over lower-case letters;
+// a caller that has the hash of a name asks with it.
+constexpr unsigned long STR_HASH_START = 14695981039346656037ul;
+constexpr unsigned long STR_hash_step(unsigned long hash, unsigned char c) { return (hash ^ c) * 1099511628211ul; }
+int STR_present_hashed(StringTable *table, const char *name, unsigned long hash, int *value);
 void STR_delete_from_stringtab(StringTable *table, const char *name);
 char *STR_string_create(StringTable *table, const char *text);  // null for an empty text
 // Lower-cases a native library or circuit keyword in place, then copies and tracks it.

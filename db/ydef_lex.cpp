@@ -1,7 +1,6 @@
 // The LEF/DEF lexer: words read from the file a block at a time, reserved
 // words without regard to case, numbers as doubles, &ALIAS text macros, '#'
 // comments, raw-text keywords and the parser-driven string mode.
-#include <algorithm>
 #include <array>
 #include <cctype>
 #include <initializer_list>
@@ -21,12 +20,15 @@ constexpr size_t kBlockSize = 1 << 16;
 
 bool blank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// The bytes that end an unquoted word of the file: white space and NUL.
-constexpr std::array<bool, 256> kWordEnd = [] {
-  std::array<bool, 256> end{};
-  for (int c : {' ', '\t', '\r', '\n', '\0'}) end[c] = true;
-  return end;
-}();
+// Byte tables of white space, and of the bytes that end an unquoted word
+// of the file (white space and NUL).
+constexpr std::array<bool, 256> byte_set(std::initializer_list<int> bytes) {
+  std::array<bool, 256> set{};
+  for (int c : bytes) set[c] = true;
+  return set;
+}
+constexpr std::array<bool, 256> kBlank = byte_set({' ', '\t', '\r', '\n'});
+constexpr std::array<bool, 256> kWordEnd = byte_set({' ', '\t', '\r', '\n', '\0'});
 
 // Where the word that was read came from.
 enum WordSource { kNone, kPending, kFile };
@@ -125,7 +127,7 @@ void skip_blanks(LefDefLexer *lx) {
   do {
     const char *at = lx->block_at, *end = lx->block_end;
     int lines = 0;
-    for (; at < end && blank(*at); ++at) lines += *at == '\n';
+    for (; at < end && kBlank[(unsigned char)*at]; ++at) lines += *at == '\n';
     lx->line += lines;
     lx->block_at = at;
     if (at < end) return;
@@ -137,9 +139,9 @@ WordSource read_file_word(LefDefLexer *lx) {
   skip_blanks(lx);
   int c = file_char(lx);
   if (c == EOF) return kNone;
-  int n = 0;
   bool cut = false;
   if (c == '"') {
+    int n = 0;
     put_char(lx, &n, c, &cut);
     int previous = 0;
     while ((c = file_char(lx)) != EOF && !(c == '"' && previous != '\\')) {
@@ -151,25 +153,26 @@ WordSource read_file_word(LefDefLexer *lx) {
     if (cut) report_cut(lx);
     return kFile;
   }
-  // The word's bytes in the block are taken at once, block after block.
+  // The word is copied straight from the block, block after block.
   unread_char(lx);
+  char *out = lx->token, *const last = lx->token + LDLEX_TOKEN_SIZE - 1;
+  const bool lower = lx->case_mode == 0;
   do {
-    const char *from = lx->block_at, *to = from;
-    while (to < lx->block_end && !kWordEnd[(unsigned char)*to]) ++to;
-    long length = to - from, room = LDLEX_TOKEN_SIZE - 1 - n, take = std::min(length, room);
-    if (length > room) cut = true;
-    if (lx->case_mode == 0)
-      std::transform(from, from + take, lx->token + n, [](char k) { return (char)tolower((unsigned char)k); });
-    else
-      memcpy(lx->token + n, from, take);
-    n += (int)take;
-    lx->block_at = to;
-    if (to < lx->block_end) {
-      if (!*to) file_char(lx);  // a NUL: reported, and the input ends
+    const char *at = lx->block_at, *const end = lx->block_end;
+    for (; at < end && !kWordEnd[(unsigned char)*at]; ++at) {
+      if (out == last) {
+        cut = true;
+        continue;
+      }
+      *out++ = lower ? (char)tolower((unsigned char)*at) : *at;
+    }
+    lx->block_at = at;
+    if (at < end) {
+      if (!*at) file_char(lx);  // a NUL: reported, and the input ends
       break;
     }
   } while (refill(lx));
-  lx->token[n] = '\0';
+  *out = '\0';
   if (cut) report_cut(lx);
   return kFile;
 }
@@ -304,7 +307,7 @@ bool convert_plain_decimal(const char *w, double *value) {
   if (*p == '.')
     for (++p; *p >= '0' && *p <= '9'; ++p, ++count, ++fraction) digits = digits * 10 + (*p - '0');
   if (*p || count == 0 || count > 15) return false;
-  double d = (double)digits / kPowers[fraction];
+  double d = fraction ? (double)digits / kPowers[fraction] : (double)digits;
   *value = negative ? -d : d;
   return true;
 }
@@ -336,10 +339,20 @@ void count_down(int *counter) {
 }
 
 int reserved_or_string(LefDefLexer *lx) {
-  char upper[LDLEX_TOKEN_SIZE];  // the token fits the token buffer
-  Ystrucpy(upper, lx->token);
+  // The upper-case word and its hash in one pass (the token fits the buffer);
+  // the hash is the table's own when the table minds case, as it is made.
+  char upper[LDLEX_TOKEN_SIZE];
+  unsigned long hash = STR_HASH_START;
+  char *u = upper;
+  for (const char *t = lx->token; *t; ++t, ++u) {
+    *u = *t >= 'a' && *t <= 'z' ? (char)(*t - 'a' + 'A') : *t;
+    hash = STR_hash_step(hash, (unsigned char)*u);
+  }
+  *u = '\0';
   int code;
-  if (!STR_present_in_stringtab(lx->reserved, upper, &code)) return string_token(lx);
+  int found = lx->reserved->case_exact ? STR_present_hashed(lx->reserved, upper, hash, &code)
+                                       : STR_present_in_stringtab(lx->reserved, upper, &code);
+  if (!found) return string_token(lx);
   if (code == lx->name_word_token && lx->name_word_off) return string_token(lx);
   if (code == lx->raw_semicolon_token && code != -1) {
     read_raw_to_semicolon(lx);

@@ -32,11 +32,11 @@ const char *const kDeleted = &kDeletedMark;
 
 // FNV-1a over the name, its letters folded to lower case when case does not count.
 unsigned long hash_name(const StringTable *table, const char *name) {
-  unsigned long h = 14695981039346656037ul;
+  unsigned long h = STR_HASH_START;
   for (const char *s = name; *s; ++s) {
     unsigned char c = (unsigned char)*s;
     if (!table->case_exact && c >= 'A' && c <= 'Z') c = (unsigned char)(c - 'A' + 'a');
-    h = (h ^ c) * 1099511628211ul;
+    h = STR_hash_step(h, c);
   }
   return h;
 }
@@ -186,7 +186,11 @@ void STR_add_to_stringtab(StringTable *table, const char *name, int value) {
 }
 
 int STR_present_in_stringtab(StringTable *table, const char *name, int *value) {
-  const STR_SLOT *slot = find_slot(table, name, hash_name(table, name));
+  return STR_present_hashed(table, name, hash_name(table, name), value);
+}
+
+int STR_present_hashed(StringTable *table, const char *name, unsigned long hash, int *value) {
+  const STR_SLOT *slot = find_slot(table, name, hash);
   if (slot && value) *value = slot->value;
   return slot ? 1 : 0;
 }
