@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "ydset.h"
@@ -31,14 +32,23 @@ int compare_type_name(const void *a, const void *b) {
   return strcmp(p->name, q->name);
 }
 
-// The tree's instances ordered by model type, then name.
+// The tree's instances ordered by model type, then name.  The tree keeps
+// name order, so mostly a stable sort by type alone does.
 std::vector<YINST *> by_type_name() {
-  std::vector<YINST *> order;
-  order.reserve(Yrbtree_size(inst_treeG));
+  std::vector<std::pair<unsigned, YINST *>> typed;
+  typed.reserve(Yrbtree_size(inst_treeG));
   for (void *d = Yrbtree_enumerate(inst_treeG, 1); d; d = Yrbtree_enumerate(inst_treeG, 0))
-    order.push_back(static_cast<YINST *>(d));
-  std::stable_sort(order.begin(), order.end(),
-                   [](const YINST *a, const YINST *b) { return compare_type_name(a, b) < 0; });
+    typed.emplace_back(kind_of(static_cast<YINST *>(d)), static_cast<YINST *>(d));
+  using Typed = std::pair<unsigned, YINST *>;
+  auto name_before = [](const Typed &a, const Typed &b) { return strcmp(a.second->name, b.second->name) < 0; };
+  if (std::is_sorted(typed.begin(), typed.end(), name_before))
+    std::stable_sort(typed.begin(), typed.end(), [](const Typed &a, const Typed &b) { return a.first < b.first; });
+  else
+    std::stable_sort(typed.begin(), typed.end(),
+                     [](const Typed &a, const Typed &b) { return compare_type_name(a.second, b.second) < 0; });
+  std::vector<YINST *> order;
+  order.reserve(typed.size());
+  for (const Typed &t : typed) order.push_back(t.second);
   return order;
 }
 
