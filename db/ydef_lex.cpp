@@ -303,10 +303,16 @@ bool convert_plain_decimal(const char *w, double *value) {
   if (negative) ++p;
   long long digits = 0;
   int count = 0, fraction = 0;
-  for (; *p >= '0' && *p <= '9'; ++p, ++count) digits = digits * 10 + (*p - '0');
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    if (++count > 15) return false;
+    digits = digits * 10 + (*p - '0');
+  }
   if (*p == '.')
-    for (++p; *p >= '0' && *p <= '9'; ++p, ++count, ++fraction) digits = digits * 10 + (*p - '0');
-  if (*p || count == 0 || count > 15) return false;
+    for (++p; *p >= '0' && *p <= '9'; ++p, ++fraction) {
+      if (++count > 15) return false;
+      digits = digits * 10 + (*p - '0');
+    }
+  if (*p || count == 0) return false;
   double d = fraction ? (double)digits / kPowers[fraction] : (double)digits;
   *value = negative ? -d : d;
   return true;

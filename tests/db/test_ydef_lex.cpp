@@ -335,7 +335,7 @@ TEST(LexerBlockTest, LongWordCutAcrossBlocksAndNulEndsInput) {
 TEST(LexerNumberTest, EqualsStrtodBitForBit) {
   std::vector<std::string> words = {"0", "-0", "0.1", "-0.1", ".5", "-.25", "5.", "123456789012345",
                                     "0.000000000000001", "99999.9999999999", "1234567890123456",
-                                    "12345678901234567890", "1e3", "-2.5E-3", "0x10"};
+                                    "12345678901234567890", "21111111111111111111111111.5", "1e3", "-2.5E-3", "0x10"};
   std::mt19937_64 random(7);
   for (int i = 0; i < 3000; ++i) {
     std::string w = random() % 2 ? "-" : "";
