@@ -105,6 +105,7 @@ struct LefDefLexer {
   // The file is read a block at a time: the block and its unread part.
   char *block;
   const char *block_at, *block_end;
+  bool letter[256];            // isalpha of each byte, in the locale of ldlex_init
 };
 
 // Alias texts that use aliases expand at most this many times inside one

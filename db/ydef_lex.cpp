@@ -423,6 +423,7 @@ LefDefLexer *ldlex_init(const char *filename, LDLEX_VALUE *value) {
   lx->case_mode = 1;
   lx->separator_flag = 1;
   lx->value = value;
+  for (int c = 0; c < 256; ++c) lx->letter[c] = isalpha(c) != 0;
   return lx;
 }
 
@@ -478,7 +479,7 @@ int ldlex_yylex(LefDefLexer *lx) {
       if (lx->nondefaultrule_flag && !strcmp(w, "NONDEFAULTRULE")) return lx->nondefaultrule_token;
       return string_token(lx);
     }
-    if (isalpha((unsigned char)w[0]) || w[0] == '&') return reserved_or_string(lx);
+    if (lx->letter[(unsigned char)w[0]] || w[0] == '&') return reserved_or_string(lx);
     return punctuation(lx);
   }
 }
