@@ -1,7 +1,9 @@
 // The translator reading a design as a user gives it: the Nangate45 LEF
-// files, then a generated routed DEF of 10^6 wire segments (gen_big_def.py)
-// with its components, nets and wiring.  One read per run into a fresh
-// design; MB/s of the DEF and the counts kept.
+// files, then a generated DEF (gen_big_def.py): a placed design of 10^5
+// components and nets, and a routed one of 10^6 wire segments with its
+// components, nets and wiring.  One read per case into a fresh design; MB/s
+// of the DEF and the counts kept.  bench/lef_def_read_klayout times KLayout
+// on the same files.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
@@ -9,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "def_fresh.h"
 #include "physical.h"
 #include "ymessage.h"
 #include "yrouting.h"
@@ -21,11 +24,22 @@ const std::filesystem::path kSourceDir = std::filesystem::path(__FILE__).parent_
 
 void quiet(const char *, int, void *) {}
 
-void BM_LefDefRead(benchmark::State &state) {
+long routing_objects() {
+  long objects = 0;
+  for (RoutingArea *a = YroutingG; a; a = a->next)
+    for (int n = 1; n <= a->num_nets; ++n)
+      for (RoutingGroup *g = a->nets[n]; g; g = g->next)
+        for (RoutingObject *o = g->objects; o; o = o->next) ++objects;
+  return objects;
+}
+
+// options: the generator's, which say the design.
+void BM_LefDefRead(benchmark::State &state, const char *options) {
   char templ[] = "/tmp/bench_lef_def_read.XXXXXX";
   if (!mkdtemp(templ)) return state.SkipWithError("no temporary directory");
   std::string dir = templ, def = dir + "/big.def";
-  std::string cmd = "python3 '" + (kSourceDir / "gen_big_def.py").string() + "' '" + def + "' > /dev/null";
+  std::string cmd =
+      "python3 '" + (kSourceDir / "gen_big_def.py").string() + "' '" + def + "' " + options + " > /dev/null";
   struct stat st {};
   if (std::system(cmd.c_str()) != 0 || stat(def.c_str(), &st) != 0) return state.SkipWithError("gen_big_def.py failed");
   Ymessage_func(quiet, YMSGHOOK_OTHER, nullptr, 0);
@@ -35,25 +49,29 @@ void BM_LefDefRead(benchmark::State &state) {
   const std::string lefs = BENCH_DATA_DIR "/nangate45/";
   int result = 0;
   for (auto _ : state) {
-    Yscale_set(1.0, 0);
-    Start_Scale();
+    state.PauseTiming();
+    lef_fresh_technology();
+    def_fresh_design();
+    state.ResumeTiming();
     result |= read_lef((lefs + "Nangate45_tech.lef").c_str());
     result |= read_lef((lefs + "Nangate45_stdcell.lef").c_str());
     result |= read_def(def.c_str(), 0);
   }
   if (result) state.SkipWithError("the read failed");
-  long objects = 0;
-  for (RoutingArea *a = YroutingG; a; a = a->next)
-    for (int n = 1; n <= a->num_nets; ++n)
-      for (RoutingGroup *g = a->nets[n]; g; g = g->next)
-        for (RoutingObject *o = g->objects; o; o = o->next) ++objects;
   state.SetBytesProcessed(static_cast<int64_t>(st.st_size));
   state.counters["def_MB"] = static_cast<double>(st.st_size) / 1e6;
   state.counters["instances"] = numinstsG;
-  state.counters["routing_objects"] = static_cast<double>(objects);
+  state.counters["routing_objects"] = static_cast<double>(routing_objects());
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
 }
-BENCHMARK(BM_LefDefRead)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_LefDefRead, placed, "--placed 100000")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_LefDefRead, routed, "--segments 1000000")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -7,9 +7,11 @@ via and model.  Nets are routed on the metal2/metal3 track grid as zig-zag
 paths that change layer through via2_5 at every corner, with via1_4 pin drops
 at both ends, split into NEW pieces the way routers write them.  A segment is
 a path point after the first of a wire; the file holds at least the number of
-segments asked for.  The output is the same for the same arguments.
+segments asked for.  With --placed N the design is placed only: N components
+and N nets of two pins each, without wiring.  The output is the same for the
+same arguments.
 
-Usage: gen_big_def.py OUTPUT [--segments N] [--seed S]
+Usage: gen_big_def.py OUTPUT [--segments N | --placed N] [--seed S]
 Prints "segments S nets N components C bytes B" on standard output.
 """
 import argparse
@@ -39,12 +41,13 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("output")
     parser.add_argument("--segments", type=int, default=1_000_000)
+    parser.add_argument("--placed", type=int, metavar="N")
     parser.add_argument("--seed", type=int, default=1)
     args = parser.parse_args()
     rnd = random.Random(args.seed)
 
     # A fixed number of legs a net, so the segment count is known in advance.
-    nets = max(1, -(-args.segments // LEGS_PER_NET))
+    nets = args.placed if args.placed else max(1, -(-args.segments // LEGS_PER_NET))
     # Square die, large enough for a grid of legs and one cell in six sites.
     cell_area = nets * SITE_WIDTH * 6 * ROW_HEIGHT
     die = max(int((nets * LEGS_PER_NET) ** 0.5) * M2_PITCH, int((cell_area * 1.5) ** 0.5))
@@ -84,8 +87,10 @@ def main():
         w("NETS %d ;\n" % nets)
         for i in range(nets):
             sink = (i * 7 + 1) % nets
-            w("    - n%d ( u%d %s ) ( u%d %s ) + USE SIGNAL\n"
-              % (i, i, CELLS[i % len(CELLS)][2], sink, CELLS[sink % len(CELLS)][1]))
+            w("    - n%d ( u%d %s ) ( u%d %s ) + USE SIGNAL%s\n"
+              % (i, i, CELLS[i % len(CELLS)][2], sink, CELLS[sink % len(CELLS)][1], " ;" if args.placed else ""))
+            if args.placed:
+                continue
             x = M2_X0 + rnd.randrange(columns) * M2_PITCH
             y = M3_Y0 + rnd.randrange(die // M3_PITCH) * M3_PITCH
             w("      + ROUTED metal1 ( %d %d ) via1_4\n" % (x, y))

@@ -6,23 +6,31 @@
 
 #include "ytrans.h"
 
-struct YHASH;
-
 // ---------------------------------------------------------------- string tables
 
 // Text room of a copying table's block (a name with its terminator must fit).
 // The block is a link and this room; on a 64-bit build the link is 8 bytes,
 // so a block takes 16372 bytes rather than 16368.
 constexpr int STR_BLOCK_TEXT = 16364;
+// Tracked strings of up to 16 x this many bytes take blocks of a multiple of
+// 16 bytes, which an emptying keeps for the strings made next.
+constexpr int STR_SPARE_CLASSES = 8;
 
 struct STR_BLOCK;
+struct STR_SLOT;
 
 struct StringTable {
   int alloc_mode;        // 1: names are copied into the text blocks; 0: the caller's pointer is kept
   int case_exact;        // 0: names compare ignoring case
   char *label;           // heap copy
-  YHASH *names;          // name -> int value (stored in the data word)
-  YHASH *tracked;        // strings made by STR_string_create, or null without tracking
+  // name -> int value: open addressing over a power-of-two number of slots
+  STR_SLOT *slots;
+  long slot_count, slots_used;  // used: names and the marks of deleted ones
+  int tracking;          // STR_string_create tracks its strings
+  char **tracked;        // the strings tracked, in the order made
+  long tracked_count, tracked_capacity;
+  char *spare[STR_SPARE_CLASSES];      // blocks of 16 (k + 1) bytes, each holding the next
+  int spare_count[STR_SPARE_CLASSES];
   STR_BLOCK *blocks;     // newest first
   int free_bytes;        // room left in the newest block
   char *next_free;       // next free byte of the newest block
@@ -31,6 +39,11 @@ struct StringTable {
 StringTable *STR_make_stringtab(int alloc_mode, const char *label, int case_exact, int tracking);
 void STR_add_to_stringtab(StringTable *table, const char *name, int value);
 int STR_present_in_stringtab(StringTable *table, const char *name, int *value);
+// The tables hash names with FNV-1a, a case-blind table over lower-case letters;
+// a caller that has the hash of a name asks with it.
+constexpr unsigned long STR_HASH_START = 14695981039346656037ul;
+constexpr unsigned long STR_hash_step(unsigned long hash, unsigned char c) { return (hash ^ c) * 1099511628211ul; }
+int STR_present_hashed(StringTable *table, const char *name, unsigned long hash, int *value);
 void STR_delete_from_stringtab(StringTable *table, const char *name);
 char *STR_string_create(StringTable *table, const char *text);  // null for an empty text
 // Lower-cases a native library or circuit keyword in place, then copies and tracks it.
@@ -82,8 +95,6 @@ struct LefDefLexer {
   int separator_flag;          // '*', '+', ';' are separators in string mode
   int punctuation_names;       // LEF: a word of other characters is a name, not punctuation
   int errors;                  // syntax errors the reader reported
-  char *upper;                 // scratch upper-case copy
-  long upper_size;
   LDLEX_VALUE *value;          // the parser's value slot
   // A reserved word read as a name while name_word_off is set (the DEF
   // reader's VIA after NEW); -1 none.
@@ -91,6 +102,10 @@ struct LefDefLexer {
   int name_word_off;
   int alias_budget;            // alias expansions left inside one use of an alias
   int not_text;                // a NUL byte was read: the input ends there
+  // The file is read a block at a time: the block and its unread part.
+  char *block;
+  const char *block_at, *block_end;
+  bool letter[256];            // isalpha of each byte, in the locale of ldlex_init
 };
 
 // Alias texts that use aliases expand at most this many times inside one

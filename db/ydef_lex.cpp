@@ -1,6 +1,7 @@
-// The LEF/DEF lexer: words read character by character, reserved words
-// without regard to case, numbers as doubles, &ALIAS text macros, '#'
+// The LEF/DEF lexer: words read from the file a block at a time, reserved
+// words without regard to case, numbers as doubles, &ALIAS text macros, '#'
 // comments, raw-text keywords and the parser-driven string mode.
+#include <array>
 #include <cctype>
 #include <initializer_list>
 #include <cstdlib>
@@ -15,8 +16,19 @@
 namespace {
 
 constexpr long kRawInitial = 2049;
+constexpr size_t kBlockSize = 1 << 16;
 
 bool blank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Byte tables of white space, and of the bytes that end an unquoted word
+// of the file (white space and NUL).
+constexpr std::array<bool, 256> byte_set(std::initializer_list<int> bytes) {
+  std::array<bool, 256> set{};
+  for (int c : bytes) set[c] = true;
+  return set;
+}
+constexpr std::array<bool, 256> kBlank = byte_set({' ', '\t', '\r', '\n'});
+constexpr std::array<bool, 256> kWordEnd = byte_set({' ', '\t', '\r', '\n', '\0'});
 
 // Where the word that was read came from.
 enum WordSource { kNone, kPending, kFile };
@@ -83,11 +95,25 @@ void pop_exhausted(LefDefLexer *lx) {
   }
 }
 
+// The next block of the file; false at its end.
+bool refill(LefDefLexer *lx) {
+  if (!lx->file) return false;
+  if (!lx->block) lx->block = YMALLOC(kBlockSize, char);
+  size_t n = fread(lx->block, 1, kBlockSize, lx->file);
+  lx->block_at = lx->block;
+  lx->block_end = lx->block + n;
+  return n > 0;
+}
+
+// The character just read is read again (there always is one in the block).
+void unread_char(LefDefLexer *lx) { --lx->block_at; }
+
 // A NUL byte ends the input: such a file is no text (a NUL read as a word
 // would be an empty name).
-int file_char(LefDefLexer *lx) {
+inline int file_char(LefDefLexer *lx) {
   if (lx->not_text) return EOF;
-  int c = getc(lx->file);
+  if (lx->block_at == lx->block_end && !refill(lx)) return EOF;
+  int c = (unsigned char)*lx->block_at++;
   if (c != '\0') return c;
   Ymessage_print2(YMSG_ERROR, "ldlex_yylex", "NUL byte at line %d of %s: not a text file; the rest is not read.\n",
                   lx->line + 1, lx->filename ? lx->filename : "");
@@ -96,15 +122,26 @@ int file_char(LefDefLexer *lx) {
   return EOF;
 }
 
+// Passes over white space, counting the lines.
+void skip_blanks(LefDefLexer *lx) {
+  do {
+    const char *at = lx->block_at, *end = lx->block_end;
+    int lines = 0;
+    for (; at < end && kBlank[(unsigned char)*at]; ++at) lines += *at == '\n';
+    lx->line += lines;
+    lx->block_at = at;
+    if (at < end) return;
+  } while (refill(lx));
+}
+
 WordSource read_file_word(LefDefLexer *lx) {
-  if (!lx->file) return kNone;
-  int c;
-  while ((c = file_char(lx)) != EOF && blank(c))
-    if (c == '\n') ++lx->line;
+  if (!lx->file || lx->not_text) return kNone;
+  skip_blanks(lx);
+  int c = file_char(lx);
   if (c == EOF) return kNone;
-  int n = 0;
   bool cut = false;
   if (c == '"') {
+    int n = 0;
     put_char(lx, &n, c, &cut);
     int previous = 0;
     while ((c = file_char(lx)) != EOF && !(c == '"' && previous != '\\')) {
@@ -116,10 +153,26 @@ WordSource read_file_word(LefDefLexer *lx) {
     if (cut) report_cut(lx);
     return kFile;
   }
-  for (; c != EOF && !blank(c); c = file_char(lx))
-    put_char(lx, &n, lx->case_mode == 0 ? tolower(c) : c, &cut);
-  if (c != EOF) ungetc(c, lx->file);
-  lx->token[n] = '\0';
+  // The word is copied straight from the block, block after block.
+  unread_char(lx);
+  char *out = lx->token, *const last = lx->token + LDLEX_TOKEN_SIZE - 1;
+  const bool lower = lx->case_mode == 0;
+  do {
+    const char *at = lx->block_at, *const end = lx->block_end;
+    for (; at < end && !kWordEnd[(unsigned char)*at]; ++at) {
+      if (out == last) {
+        cut = true;
+        continue;
+      }
+      *out++ = lower ? (char)tolower((unsigned char)*at) : *at;
+    }
+    lx->block_at = at;
+    if (at < end) {
+      if (!*at) file_char(lx);  // a NUL: reported, and the input ends
+      break;
+    }
+  } while (refill(lx));
+  *out = '\0';
   if (cut) report_cut(lx);
   return kFile;
 }
@@ -169,7 +222,7 @@ void read_raw_to_semicolon(LefDefLexer *lx) {
   int c;
   while ((c = file_char(lx)) != EOF) {
     if (c == ';' && (previous == ' ' || previous == '\t' || previous == '\n')) {
-      ungetc(c, lx->file);
+      unread_char(lx);
       break;
     }
     if (c == '\n') ++lx->line;
@@ -239,7 +292,34 @@ bool number_word(const char *w) {
   return isdigit((unsigned char)w[0]) || w[0] == '.' || (w[0] == '-' && w[1]);
 }
 
+// [-]digits[.digits] of at most 15 digits in all: the digits as an integer
+// and the power of ten to divide by are exact doubles, so their quotient is
+// the correctly rounded value, as strtod gives it.
+bool convert_plain_decimal(const char *w, double *value) {
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const char *p = w;
+  bool negative = *p == '-';
+  if (negative) ++p;
+  long long digits = 0;
+  int count = 0, fraction = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    if (++count > 15) return false;
+    digits = digits * 10 + (*p - '0');
+  }
+  if (*p == '.')
+    for (++p; *p >= '0' && *p <= '9'; ++p, ++fraction) {
+      if (++count > 15) return false;
+      digits = digits * 10 + (*p - '0');
+    }
+  if (*p || count == 0) return false;
+  double d = fraction ? (double)digits / kPowers[fraction] : (double)digits;
+  *value = negative ? -d : d;
+  return true;
+}
+
 bool convert_number(const char *w, double *value) {
+  if (convert_plain_decimal(w, value)) return true;
   char *end;
   double d = strtod(w, &end);
   if (*end == '\0') {
@@ -265,14 +345,20 @@ void count_down(int *counter) {
 }
 
 int reserved_or_string(LefDefLexer *lx) {
-  long need = (long)strlen(lx->token) + 1;
-  if (need > lx->upper_size) {
-    lx->upper = YREALLOC(lx->upper, need, char);
-    lx->upper_size = need;
+  // The upper-case word and its hash in one pass (the token fits the buffer);
+  // the hash is the table's own when the table minds case, as it is made.
+  char upper[LDLEX_TOKEN_SIZE];
+  unsigned long hash = STR_HASH_START;
+  char *u = upper;
+  for (const char *t = lx->token; *t; ++t, ++u) {
+    *u = *t >= 'a' && *t <= 'z' ? (char)(*t - 'a' + 'A') : *t;
+    hash = STR_hash_step(hash, (unsigned char)*u);
   }
-  Ystrucpy(lx->upper, lx->token);
+  *u = '\0';
   int code;
-  if (!STR_present_in_stringtab(lx->reserved, lx->upper, &code)) return string_token(lx);
+  int found = lx->reserved->case_exact ? STR_present_hashed(lx->reserved, upper, hash, &code)
+                                       : STR_present_in_stringtab(lx->reserved, upper, &code);
+  if (!found) return string_token(lx);
   if (code == lx->name_word_token && lx->name_word_off) return string_token(lx);
   if (code == lx->raw_semicolon_token && code != -1) {
     read_raw_to_semicolon(lx);
@@ -286,9 +372,11 @@ int reserved_or_string(LefDefLexer *lx) {
 
 int punctuation(LefDefLexer *lx) {
   const char *w = lx->token;
-  if (!strcmp(w, ">=")) return lx->ge_token;
-  if (!strcmp(w, "<=")) return lx->le_token;
-  if (!strcmp(w, "<>")) return lx->ne_token;
+  if (w[1] && !w[2]) {
+    if (!strcmp(w, ">=")) return lx->ge_token;
+    if (!strcmp(w, "<=")) return lx->le_token;
+    if (!strcmp(w, "<>")) return lx->ne_token;
+  }
   // In LEF only ';', '(' and ')' are punctuation: "-", "_x" or "\\" are names.
   if (lx->punctuation_names && w[0] != ';' && (w[1] || (w[0] != '(' && w[0] != ')'))) return string_token(lx);
   if (w[0] == ';' && w[1]) {
@@ -335,6 +423,7 @@ LefDefLexer *ldlex_init(const char *filename, LDLEX_VALUE *value) {
   lx->case_mode = 1;
   lx->separator_flag = 1;
   lx->value = value;
+  for (int c = 0; c < 256; ++c) lx->letter[c] = isalpha(c) != 0;
   return lx;
 }
 
@@ -390,7 +479,7 @@ int ldlex_yylex(LefDefLexer *lx) {
       if (lx->nondefaultrule_flag && !strcmp(w, "NONDEFAULTRULE")) return lx->nondefaultrule_token;
       return string_token(lx);
     }
-    if (isalpha((unsigned char)w[0]) || w[0] == '&') return reserved_or_string(lx);
+    if (lx->letter[(unsigned char)w[0]] || w[0] == '&') return reserved_or_string(lx);
     return punctuation(lx);
   }
 }
@@ -410,7 +499,8 @@ void ldlex_free(LefDefLexer *lx) {
   if (!lx) return;
   STR_free_stringtab(lx->reserved);
   STR_free_stringtab(lx->aliases);
-  for (void *p : {(void *)lx->raw, (void *)lx->alias_texts, (void *)lx->upper, (void *)lx->filename})
+  for (void *p : {(void *)lx->raw, (void *)lx->alias_texts, (void *)lx->filename,
+                  (void *)lx->block})
     if (p) YFREE(p);
   YFREE(lx);
 }

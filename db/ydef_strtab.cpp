@@ -1,13 +1,10 @@
 // Interned string tables: a name -> int map that may copy its names into its
 // own text blocks, and an optional set of tracked heap strings released or
 // freed together.
-#include <cctype>
-#include <cstdint>
 #include <cstring>
 #include <string_view>
 
 #include "ydef.h"
-#include "yhash.h"
 #include "ymalloc.h"
 #include "ymessage.h"
 #include "yprogram.h"
@@ -18,25 +15,71 @@ struct STR_BLOCK {
   char text[STR_BLOCK_TEXT];
 };
 
+struct STR_SLOT {
+  const char *name;  // null: free; kDeleted: a deleted name (the probe goes on)
+  unsigned long hash;
+  int value;
+};
+
 namespace {
 
 constexpr int kRegistrySize = 10;
 StringTable *registryS[kRegistrySize];
 
-long hash_exact(YHASH *, const void *key) {
-  unsigned long h = 0;
-  for (const char *s = (const char *)key; *s; ++s) h = h * 9 + (unsigned char)*s;
-  return (long)(h & 0x7fffffffL);
+constexpr long kFirstSlots = 64;
+const char kDeletedMark = 0;
+const char *const kDeleted = &kDeletedMark;
+
+// FNV-1a over the name, its letters folded to lower case when case does not count.
+unsigned long hash_name(const StringTable *table, const char *name) {
+  unsigned long h = STR_HASH_START;
+  for (const char *s = name; *s; ++s) {
+    unsigned char c = (unsigned char)*s;
+    if (!table->case_exact && c >= 'A' && c <= 'Z') c = (unsigned char)(c - 'A' + 'a');
+    h = STR_hash_step(h, c);
+  }
+  return h;
 }
 
-long hash_nocase(YHASH *, const void *key) {
-  unsigned long h = 0;
-  for (const char *s = (const char *)key; *s; ++s) h = h * 9 + (unsigned char)tolower((unsigned char)*s);
-  return (long)(h & 0x7fffffffL);
+bool same_name(const StringTable *table, const char *a, const char *b) {
+  return table->case_exact ? strcmp(a, b) == 0 : Ystricmp(a, b) == 0;
 }
 
-int compare_exact(const void *a, const void *b) { return strcmp((const char *)a, (const char *)b); }
-int compare_nocase(const void *a, const void *b) { return Ystricmp((const char *)a, (const char *)b); }
+// The slot that holds the name, or null.
+STR_SLOT *find_slot(const StringTable *table, const char *name, unsigned long hash) {
+  const long mask = table->slot_count - 1;
+  for (long i = (long)(hash & mask);; i = (i + 1) & mask) {
+    STR_SLOT *slot = &table->slots[i];
+    if (!slot->name) return nullptr;
+    if (slot->name != kDeleted && slot->hash == hash && same_name(table, slot->name, name)) return slot;
+  }
+}
+
+// A free slot for a name not in the table.
+STR_SLOT *free_slot(StringTable *table, unsigned long hash) {
+  const long mask = table->slot_count - 1;
+  long i = (long)(hash & mask);
+  while (table->slots[i].name) i = (i + 1) & mask;
+  return &table->slots[i];
+}
+
+// Room for one more name: at most three slots in four are used, marks included.
+void make_room(StringTable *table) {
+  if (4 * (table->slots_used + 1) <= 3 * table->slot_count) return;
+  long names = 0;
+  for (long i = 0; i < table->slot_count; ++i)
+    if (table->slots[i].name && table->slots[i].name != kDeleted) ++names;
+  long count = kFirstSlots;
+  while (4 * (names + 1) > 3 * count / 2) count *= 2;
+  STR_SLOT *old = table->slots;
+  long old_count = table->slot_count;
+  table->slots = YCALLOC(count, STR_SLOT);
+  table->slot_count = count;
+  table->slots_used = names;
+  for (long i = 0; i < old_count; ++i)
+    if (old[i].name && old[i].name != kDeleted) *free_slot(table, old[i].hash) = old[i];
+  YFREE(old);
+}
 
 // A copy of the name in the table's text blocks.
 char *block_copy(StringTable *table, const char *name) {
@@ -59,11 +102,56 @@ char *block_copy(StringTable *table, const char *name) {
   return copy;
 }
 
-void free_tracked(YHASH *tracked) {
-  void *key;
-  for (void *data = Yhash_enumeratek(tracked, &key, 1); data; data = Yhash_enumeratek(tracked, &key, 0))
-    YFREE(key);
-  Yhash_empty(tracked);
+constexpr int kSpareMax = 1024;  // blocks kept of each size class
+
+// The size class of a text of n bytes with its terminator, -1 past the classes.
+int spare_class(size_t n) { return n <= 16u * STR_SPARE_CLASSES ? (int)((n - 1) / 16) : -1; }
+
+// A block for a tracked text of n bytes: a kept one of its class, else a new one.
+char *tracked_block(StringTable *table, size_t n) {
+  int k = spare_class(n);
+  if (k < 0) return (char *)Ymalloc_malloc((long)n);
+  char *block = table->spare[k];
+  if (!block) return (char *)Ymalloc_malloc(16L * (k + 1));
+  memcpy(&table->spare[k], block, sizeof block);
+  --table->spare_count[k];
+  return block;
+}
+
+// Frees the tracked strings, keeping blocks for the next ones.  A block goes
+// to the class of its text's length now: a caller may have shortened the
+// text, never lengthened it, so the block is at least that class's size.
+void free_tracked(StringTable *table) {
+  for (long i = 0; i < table->tracked_count; ++i) {
+    char *text = table->tracked[i];
+    int k = spare_class(strlen(text) + 1);
+    if (k >= 0 && table->spare_count[k] < kSpareMax) {
+      memcpy(text, &table->spare[k], sizeof text);
+      table->spare[k] = text;
+      ++table->spare_count[k];
+    } else {
+      YFREE(text);
+    }
+  }
+  table->tracked_count = 0;
+}
+
+void free_spares(StringTable *table) {
+  for (char *&block : table->spare)
+    while (char *next = block) {
+      memcpy(&block, next, sizeof block);
+      YFREE(next);
+    }
+}
+
+// Takes the string off the tracked list; strings are mostly released soon
+// after they are made, so the search starts at the newest.
+void untrack(StringTable *table, char *text) {
+  for (long i = table->tracked_count - 1; i >= 0; --i)
+    if (table->tracked[i] == text) {
+      table->tracked[i] = table->tracked[--table->tracked_count];
+      return;
+    }
 }
 
 }  // namespace
@@ -74,9 +162,9 @@ StringTable *STR_make_stringtab(int alloc_mode, const char *label, int case_exac
   table->case_exact = case_exact;
   table->label = Ystrclone(label ? label : "");
   if (label && *label && !table->label) Yprogram_exit(1);
-  table->names = case_exact ? Yhash_init_with_parms(compare_exact, hash_exact, 64, 4, 2.0, YHASH_UNIQUE)
-                            : Yhash_init_with_parms(compare_nocase, hash_nocase, 64, 4, 2.0, YHASH_UNIQUE);
-  table->tracked = tracking ? Yhash_init_pointer(64) : nullptr;
+  table->slots = YCALLOC(kFirstSlots, STR_SLOT);
+  table->slot_count = kFirstSlots;
+  table->tracking = tracking;
   for (StringTable *&slot : registryS)
     if (!slot) {
       slot = table;
@@ -86,23 +174,41 @@ StringTable *STR_make_stringtab(int alloc_mode, const char *label, int case_exac
 }
 
 void STR_add_to_stringtab(StringTable *table, const char *name, int value) {
-  Yhash_delete(table->names, name);
+  const unsigned long hash = hash_name(table, name);
   const char *key = table->alloc_mode == 1 ? block_copy(table, name) : name;
-  Yhash_insert(table->names, key, (void *)(intptr_t)value);
+  STR_SLOT *slot = find_slot(table, name, hash);
+  if (!slot) {
+    make_room(table);
+    slot = free_slot(table, hash);
+    ++table->slots_used;
+  }
+  *slot = STR_SLOT{key, hash, value};
 }
 
 int STR_present_in_stringtab(StringTable *table, const char *name, int *value) {
-  int found = 0;
-  void *data = _Yhash_find(table->names, name, &found);
-  if (found && value) *value = (int)(intptr_t)data;
-  return found ? 1 : 0;
+  return STR_present_hashed(table, name, hash_name(table, name), value);
 }
 
-void STR_delete_from_stringtab(StringTable *table, const char *name) { Yhash_delete(table->names, name); }
+int STR_present_hashed(StringTable *table, const char *name, unsigned long hash, int *value) {
+  const STR_SLOT *slot = find_slot(table, name, hash);
+  if (slot && value) *value = slot->value;
+  return slot ? 1 : 0;
+}
+
+void STR_delete_from_stringtab(StringTable *table, const char *name) {
+  if (STR_SLOT *slot = find_slot(table, name, hash_name(table, name))) slot->name = kDeleted;
+}
 
 char *STR_string_create(StringTable *table, const char *text) {
-  char *copy = Ystrclone(text);
-  if (copy && table->tracked) Yhash_insert(table->tracked, copy, copy);
+  if (!table->tracking || !text || !*text) return Ystrclone(text);
+  size_t n = strlen(text) + 1;
+  char *copy = tracked_block(table, n);
+  memcpy(copy, text, n);
+  if (table->tracked_count == table->tracked_capacity) {
+    table->tracked_capacity = table->tracked_capacity ? 2 * table->tracked_capacity : 64;
+    table->tracked = YREALLOC(table->tracked, table->tracked_capacity, char *);
+  }
+  table->tracked[table->tracked_count++] = copy;
   return copy;
 }
 
@@ -125,28 +231,27 @@ char *STR_check_fh_strings(StringTable *table, char *text) {
 }
 
 void STR_release_string(StringTable *table, char *text) {
-  if (table->tracked && text) Yhash_delete(table->tracked, text);
+  if (text) untrack(table, text);
 }
 
 void STR_free_string(StringTable *table, char *text) {
   if (!text) return;
-  if (table->tracked) Yhash_delete(table->tracked, text);
+  untrack(table, text);
   YFREE(text);
 }
 
 void STR_empty_stringtable(StringTable *table) {
-  if (table->tracked) free_tracked(table->tracked);
+  free_tracked(table);
 }
 
 void STR_free_stringtab(StringTable *table) {
   if (!table) return;
   for (StringTable *&slot : registryS)
     if (slot == table) slot = nullptr;
-  if (table->tracked) {
-    free_tracked(table->tracked);
-    Yhash_free(table->tracked);
-  }
-  Yhash_free(table->names);
+  free_tracked(table);
+  free_spares(table);
+  if (table->tracked) YFREE(table->tracked);
+  YFREE(table->slots);
   while (STR_BLOCK *block = table->blocks) {
     table->blocks = block->next;
     YFREE(block);

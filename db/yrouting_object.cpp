@@ -17,20 +17,37 @@ RoutingStoreState &S = Yrouting_storeG;
 
 bool is_via(const RoutingObject *object) { return (object->flags & 3) == YROUTING_VIA; }
 
+// Group -> last object; chains kept short, as a read appends to every net's group.
+YHASH *new_last_table() {
+  return Yhash_init_with_parms(YHASH_CMP_EQUAL, YHASH_HASH_ADDRESS, 64, 1, 2.0, YHASH_UNIQUE | YHASH_POW2);
+}
+
+void forget_tail() {
+  S.tail_group = nullptr;
+  S.tail_slot = nullptr;
+}
+
 // The group's last object: from the table, else by walking its list (the
-// table is restarted by Yrouting_group_init and freed by the cleanup).
+// table is restarted by Yrouting_group_init and freed by the cleanup).  A
+// reader appends to one group many times in a row: its table word is kept.
 void append(RoutingGroup *group, RoutingObject *object) {
-  if (!S.last) S.last = Yhash_init_pointer(64);
-  int found = 0;
-  auto *last = static_cast<RoutingObject *>(_Yhash_find(S.last, group, &found));
-  if (!found || !last) {
+  if (!S.last) S.last = new_last_table();
+  void **known = group == S.tail_group ? S.tail_slot : Yhash_find_data(S.last, group);
+  auto *last = known ? static_cast<RoutingObject *>(*known) : nullptr;
+  if (!last) {
     last = group->objects;
     while (last && last->next) last = last->next;
   }
   if (last) last->next = object;
   else group->objects = object;
-  Yhash_delete(S.last, group);
-  Yhash_insert(S.last, group, object);
+  if (known) {
+    *known = object;
+  } else {
+    Yhash_insert(S.last, group, object);
+    known = Yhash_find_data(S.last, group);
+  }
+  S.tail_group = group;
+  S.tail_slot = known;
   S.object = object;
 }
 
@@ -169,12 +186,14 @@ RoutingGroup *Yrouting_net_group(const char *net, int number, int fixed) {
 }
 
 void Yrouting_group_init(RoutingGroup *group, RoutingObject *object) {
+  forget_tail();
   if (S.last) Yhash_empty(S.last);
-  else S.last = Yhash_init_pointer(64);
+  else S.last = new_last_table();
   if (group) Yhash_insert(S.last, group, object);
 }
 
 void Yrouting_group_cleanup() {
+  forget_tail();
   if (S.last) Yhash_free(S.last);
   S.last = nullptr;
 }
@@ -182,6 +201,7 @@ void Yrouting_group_cleanup() {
 void Yrouting_free_group(RoutingGroup *group) {
   if (!group) return;
   if (S.group == group) S.group = nullptr;
+  forget_tail();
   if (S.last) Yhash_delete(S.last, group);
   while (RoutingObject *object = group->objects) {
     group->objects = object->next;
@@ -194,6 +214,7 @@ void Yrouting_free_group(RoutingGroup *group) {
 void Yrouting_free_obj(RoutingObject *object) {
   if (!object) return;
   // An object that is some group's last one leaves the table with it.
+  forget_tail();
   if (S.last) {
     YHASHENTRY *cursor = nullptr;
     RoutingGroup *group = nullptr;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "ymalloc.h"
 #include "ymessage.h"
@@ -28,6 +29,12 @@ int delayedG = 0;
 YRULES_LINEFUNC line_funcG = Yrules_line;
 YRULES_USERFUNC user_funcG = nullptr;
 RuleEntry *walk_currentG = nullptr;  // entry last returned by the store walk
+
+// What Yrules_find answered for each key (null too) since the tree last
+// changed: a reader asks the same few layer and via keys for every wire.
+// Cleared when it grows past its bound, so that odd names cannot fill memory.
+std::unordered_map<std::string, RuleEntry *> foundG;
+constexpr size_t kFoundMax = 4096;
 
 int compare_keys(const void *a, const void *b) {
   return strcmp(static_cast<const RuleEntry *>(a)->key, static_cast<const RuleEntry *>(b)->key);
@@ -217,14 +224,21 @@ std::string Yrules_key2(const char *a, const char *b, char kind) {
   return Yrules_key2_ordered(a, b, kind);
 }
 
+void Yrules_tree_changed() { foundG.clear(); }
+
 RuleEntry *Yrules_find(const std::string &key) {
   if (!Yrules_treeG) return nullptr;
+  if (auto it = foundG.find(key); it != foundG.end()) return it->second;
   RuleEntry probe{};
   probe.key = const_cast<char *>(key.c_str());
-  return static_cast<RuleEntry *>(Yrbtree_search(Yrules_treeG, &probe));
+  auto *e = static_cast<RuleEntry *>(Yrbtree_search(Yrules_treeG, &probe));
+  if (foundG.size() >= kFoundMax) foundG.clear();
+  foundG.emplace(key, e);
+  return e;
 }
 
 RuleEntry *Yrules_insert(const std::string &key) {
+  Yrules_tree_changed();
   RuleEntry *e = YCALLOC(1, RuleEntry);
   e->key = Yrules_copy(key.c_str());
   Yrbtree_insert(Yrules_treeG, e);
@@ -302,6 +316,7 @@ void Yrules_free_entry(void *data) {
 
 void Yrules_delete_entry(RuleEntry *entry) {
   if (entry == walk_currentG) walk_currentG = nullptr;
+  Yrules_tree_changed();
   Yrbtree_deleteItem(Yrules_treeG, entry, Yrules_free_entry);
 }
 
@@ -374,6 +389,7 @@ void Yrules_free() {
   Yrules_free_layers();
   if (Yrules_treeG) Yrbtree_free(Yrules_treeG, Yrules_free_entry);
   Yrules_treeG = nullptr;
+  Yrules_tree_changed();
 }
 
 int Yrules_exist() { return Yrules_treeG != nullptr; }
@@ -674,5 +690,6 @@ int Yreadpar_delete_current_rule() {
   // Only while the walk still stands on the entry it returned.
   if (!walk_currentG || Yrules_treeG->enumerateCursor->data != walk_currentG) return 0;
   walk_currentG = nullptr;
+  Yrules_tree_changed();
   return Yrbtree_deleteCurrentEnumerate(Yrules_treeG, Yrules_free_entry) ? 1 : 0;
 }

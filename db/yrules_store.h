@@ -31,6 +31,8 @@ std::string Yrules_key2(const char *a, const char *b, char kind);
 std::string Yrules_key2_ordered(const char *first, const char *second, char kind);
 
 RuleEntry *Yrules_find(const std::string &key);
+// Every change of the tree's entries calls it: Yrules_find remembers its answers.
+void Yrules_tree_changed();
 // Inserts a new zero-valued entry under the key.
 RuleEntry *Yrules_insert(const std::string &key);
 // Inserts unless the key exists and the kind keeps one entry only; a refusal

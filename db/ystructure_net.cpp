@@ -1,8 +1,11 @@
 // Nets by name and index, the end of instance input (the index arrays and
 // the pad records), net assignments, ECO marks, instance classes and
 // required models.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "ydset.h"
 #include "ymalloc.h"
@@ -29,19 +32,46 @@ int compare_type_name(const void *a, const void *b) {
   return strcmp(p->name, q->name);
 }
 
-// Rebuilds instarrayG from the tree ordered by model type; the instance field
-// of every instance pin is made right.  Answers whether one had to be.
+// The tree's instances ordered by model type, then name.  The tree keeps
+// name order, so mostly a stable sort by type alone does.
+std::vector<YINST *> by_type_name() {
+  std::vector<std::pair<unsigned, YINST *>> typed;
+  typed.reserve(Yrbtree_size(inst_treeG));
+  for (void *d = Yrbtree_enumerate(inst_treeG, 1); d; d = Yrbtree_enumerate(inst_treeG, 0))
+    typed.emplace_back(kind_of(static_cast<YINST *>(d)), static_cast<YINST *>(d));
+  using Typed = std::pair<unsigned, YINST *>;
+  auto name_before = [](const Typed &a, const Typed &b) { return strcmp(a.second->name, b.second->name) < 0; };
+  if (std::is_sorted(typed.begin(), typed.end(), name_before))
+    std::stable_sort(typed.begin(), typed.end(), [](const Typed &a, const Typed &b) { return a.first < b.first; });
+  else
+    std::stable_sort(typed.begin(), typed.end(),
+                     [](const Typed &a, const Typed &b) { return compare_type_name(a.second, b.second) < 0; });
+  std::vector<YINST *> order;
+  order.reserve(typed.size());
+  for (const Typed &t : typed) order.push_back(t.second);
+  return order;
+}
+
+// Rebuilds instarrayG from the instances ordered by model type; the instance
+// field of every instance pin is made right.  Answers whether one had to be.
 bool rebuild_instarray(int entries, bool report) {
-  YRBTREE_COMPARE by_name = Yrbtree_get_compare_func(inst_treeG, nullptr);
-  Yrbtree_resort(inst_treeG, compare_type_name);
+  std::vector<YINST *> order = by_type_name();
+  auto equal = [](const YINST *a, const YINST *b) { return compare_type_name(a, b) == 0; };
+  if (std::adjacent_find(order.begin(), order.end(), equal) != order.end()) {
+    // Of instances equal in that order the tree keeps one: re-sorted by it
+    // and back, it drops the others.
+    YRBTREE_COMPARE by_name = Yrbtree_get_compare_func(inst_treeG, nullptr);
+    Yrbtree_resort(inst_treeG, compare_type_name);
+    Yrbtree_resort(inst_treeG, by_name);
+    order = by_type_name();
+  }
   if (instarrayG) YVECTOR_FREE(instarrayG, 1);
   instarrayG = entries > 0 ? YVECTOR_CALLOC(1, entries, YINST *) : nullptr;
   instarray_countG = entries > 0 ? entries : 0;
   if (entries <= 0) Ymessage_print2(YMSG_WARNING, "instance_end", "No instances found.\n");
   bool bogus = false;
   int i = 0;
-  for (void *d = Yrbtree_enumerate(inst_treeG, 1); d; d = Yrbtree_enumerate(inst_treeG, 0)) {
-    YINST *inst = static_cast<YINST *>(d);
+  for (YINST *inst : order) {
     if (++i <= entries) instarrayG[i] = inst;
     for (YGPIN *g = inst->pins; g; g = g->next) {
       if (g->inst == inst) continue;
@@ -50,7 +80,6 @@ bool rebuild_instarray(int entries, bool report) {
       g->inst = inst;
     }
   }
-  Yrbtree_resort(inst_treeG, by_name);
   return bogus;
 }
 
@@ -143,7 +172,9 @@ int Ystructure_add_signal(const char *name) {
 
 YNET *_Ystructure_add_signal(const char *name, int index) {
   if (index > S.net_capacity) {
-    int capacity = (numnetsG > index ? numnetsG : index) + 1000;
+    // Half as much again (at least 1000 more), so that filling it costs linear time.
+    int needed = numnetsG > index ? numnetsG : index;
+    int capacity = needed + std::max(1000, needed / 2);
     netarrayG = YVECTOR_REALLOC(netarrayG, 1, capacity, YNET *);
     for (int i = S.net_capacity + 1; i <= capacity; i++) netarrayG[i] = nullptr;
     S.net_capacity = capacity;

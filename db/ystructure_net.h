@@ -139,6 +139,7 @@ void Ystructure_free_model_fixcons(YMINST *minst);
 
 // ---- Fixed placement ----
 YINST *Ystructure_fix_init(const char *name);
+YINST *Ystructure_fix_init(YINST *inst);  // the same for an instance at hand
 YFIXCONS *_Ystructure_fix_init(YINST *inst);
 void Ystructure_fix_type(int type);
 int Ystructure_inst_class(YINST *inst);

@@ -180,12 +180,17 @@ void Ystructure_fixcons_free(YFIXCONS *fc) {
 
 YINST *Ystructure_fix_init(const char *name) {
   YINST *inst = Ystructure_inst_find(name);
-  S.inst = inst;
   if (!inst) {
+    S.inst = nullptr;
     Ymessage_print2(YMSG_ERROR, "Ystructure_fix_init", "instance %s not found in netlist\n", name ? name : "");
     Ystructure_abortG = 1;
     return nullptr;
   }
+  return Ystructure_fix_init(inst);
+}
+
+YINST *Ystructure_fix_init(YINST *inst) {
+  S.inst = inst;
   _Ystructure_fix_init(inst);
   return inst;
 }

@@ -179,7 +179,10 @@ void Ystructure_init(const char *file, YSTRUCTURE_FUNCS *hooks) {
     netarrayG = YVECTOR_CALLOC(1, S.net_capacity, YNET *);
     numnetsG = 0;
   }
-  if (!net_hash_tableG) net_hash_tableG = Yhash_init(2L * S.net_capacity);
+  if (!net_hash_tableG) {
+    net_hash_tableG = Yhash_init(2L * S.net_capacity);
+    Yhash_depth(net_hash_tableG, 1);  // short chains: every net pin of a read looks its net up
+  }
 }
 
 void Ystructure_realloc_nets(int n) { S.net_capacity = n; }

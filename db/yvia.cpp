@@ -331,6 +331,7 @@ int Yreadpar_delete_via(const char *name) {
     for (void *d = Yrbtree_interval(Yrules_treeG, &probe, &probe, 1); d;
          d = Yrbtree_interval(Yrules_treeG, &probe, &probe, 0))
       if (strcmp(static_cast<RuleEntry *>(d)->text, name) == 0) {
+        Yrules_tree_changed();
         Yrbtree_deleteCurrentInterval(Yrules_treeG, Yrules_free_entry);
         break;
       }

@@ -341,6 +341,11 @@ void *_Yhash_find(YHASH *t, const void *key, int *found) {
   return e ? e->data : nullptr;
 }
 
+void **Yhash_find_data(YHASH *t, const void *key) {
+  YHASHENTRY *e = find_entry(t, key);
+  return e ? &e->data : nullptr;
+}
+
 void *Yhash_find_again(YHASH *t, const void *key) {
   YHASHENTRY *e = find_again_entry(t, key);
   return e ? e->data : nullptr;

@@ -72,6 +72,8 @@ void *Yhash_add(YHASH *table, const void *key, YHASH_CREATE_FUNC create, void *a
                 int *is_new);
 
 void *Yhash_find(YHASH *table, const void *key);
+// The data word of the key's entry, to be read or replaced; null when the key is absent.
+void **Yhash_find_data(YHASH *table, const void *key);
 void *_Yhash_find(YHASH *table, const void *key, int *found);
 void *Yhash_find_again(YHASH *table, const void *key);
 void *_Yhash_find_again(YHASH *table, const void *key, int *found);

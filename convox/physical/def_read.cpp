@@ -1,6 +1,7 @@
 // The translator's DEF reader: the core parser's callback record filled with
 // the actions that turn DEF statements into the design database (site rows,
 // tracks, the die, vias, instances, net bindings, path constraints).
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -25,6 +26,36 @@ double boundaryS[4];  // the current boundary box: left, bottom, right, top
 DefReadState *state_of(void *user) { return static_cast<DefReadState *>(user); }
 
 bool swapped() { return (bmodeG & BMODE_SWAP) != 0; }
+
+// The slot of the read's component of that name, or the free slot where it goes.
+std::pair<size_t, YINST *> *instance_slot(DefReadState *s, std::string_view name, size_t hash) {
+  const size_t mask = s->instances.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    auto &slot = s->instances[i];
+    if (!slot.second || (slot.first == hash && name == slot.second->name)) return &slot;
+  }
+}
+
+YINST *read_instance(DefReadState *s, std::string_view name) {
+  if (s->instances.empty()) return nullptr;
+  return instance_slot(s, name, std::hash<std::string_view>{}(name))->second;
+}
+
+// Files a component; the first of a name stays.  The table is at most half full.
+void add_read_instance(DefReadState *s, YINST *inst) {
+  if (!inst->name) return;
+  if (2 * (s->instance_count + 1) > s->instances.size()) {
+    std::vector<std::pair<size_t, YINST *>> old(std::max<size_t>(64, 2 * s->instances.size()));
+    old.swap(s->instances);
+    for (const auto &slot : old)
+      if (slot.second) *instance_slot(s, slot.second->name, slot.first) = slot;
+  }
+  const size_t hash = std::hash<std::string_view>{}(inst->name);
+  auto *slot = instance_slot(s, inst->name, hash);
+  if (slot->second) return;
+  *slot = {hash, inst};
+  ++s->instance_count;
+}
 
 void def_design(void *user, char *name) {
   DefReadState *s = state_of(user);
@@ -118,8 +149,8 @@ void def_component(void *user, char *instance, char *model) {
   Ystructure_abortG = 0;
   s->instance = nullptr;
   if (!instance || !model) return;
-  YINST *inst = Ystructure_inst_find(instance);
-  if (inst && instarrayG) {
+  YINST *inst = instarrayG ? Ystructure_inst_find(instance) : nullptr;
+  if (inst) {
     Ystructure_sigbind_setup(inst, inst->model);
     s->instance = inst;
     return;
@@ -162,7 +193,7 @@ void def_component_place(void *user, int status, double x, double y, YORIENT ori
     inst->row = row;
   }
   if (status == YDEF_UNPLACED) return;
-  Ystructure_fix_init(inst->name);
+  Ystructure_fix_init(inst);
   Ystructure_fix_type(status);
   if (row > 0)
     Ystructure_fix_loc(x, nullptr, row, "BLOCK");
@@ -174,8 +205,12 @@ void def_component_place(void *user, int status, double x, double y, YORIENT ori
 }
 
 void def_component_end(void *user) {
-  if (state_of(user)->instance) Ystructure_inst_end();
-  state_of(user)->instance = nullptr;
+  DefReadState *s = state_of(user);
+  if (s->instance) {
+    Ystructure_inst_end();
+    add_read_instance(s, s->instance);
+  }
+  s->instance = nullptr;
 }
 
 void def_components_end(void *user) {
@@ -203,7 +238,8 @@ void add_net(void *user, char *component, char *pin) {
   if (inst_name == "*" || inst_name == "PIN") return;
   if (pin_name[0] == 'J' && all_digits(pin_name.substr(1))) return;
   if (pin_name.find('!') != std::string_view::npos) return;
-  YINST *inst = Ystructure_inst_find(component);
+  YINST *inst = read_instance(s, inst_name);
+  if (!inst) inst = Ystructure_inst_find(component);
   if (!inst) {
     if (inst_name.size() > 1 && inst_name[0] == 'I' && (inst_name[1] == 'H' || inst_name[1] == 'V') &&
         all_digits(inst_name.substr(2)))

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "ydef.h"
 #include "ystructure.h"
@@ -310,6 +313,10 @@ struct DefReadState {
   YTRACK *track;           // the track set being read
   unsigned char sections;  // 0x10: instances were created in this COMPONENTS section
   YINST *instance;         // the component being read
+  // This read's components by name, for the net pins: open addressing over a
+  // power-of-two table of (hash of the name, instance), the instances' own names.
+  std::vector<std::pair<size_t, YINST *>> instances;
+  size_t instance_count;
   // The PINS entry being read.
   std::string pin_name, pin_net;
   int pin_orient, pin_status, pin_layer, pin_direction;
