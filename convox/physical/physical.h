@@ -12,6 +12,7 @@ struct YINTERVAL;
 struct YGEOMETRY;
 struct YTILEPLANE;
 struct YTRACK;
+struct RoutingObject;
 
 // ---------------------------------------------------------------- translator state
 // Owned by the translator's start-up; the commands set the mode bits before
@@ -230,6 +231,7 @@ struct DefReadState {
   std::string design_name;
   std::string via_name;    // the current VIAS entry, empty outside one
   int layer_id;            // layer of the current wire
+  RoutingObject *wire;     // the wire the path's next points go to, null when none
   int placed_pads;         // pad instances placed by COMPONENTS
   int special_nets;        // set by the SPECIALNETS header
   double scale;            // internal units per DEF database unit
