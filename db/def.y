@@ -183,6 +183,18 @@ static void def_other_option(LefDefLexer *lexer, char *word, bool in_via) {
   optionWordsS.clear();
 }
 
+/* A pin's first + PORT is read as the pin's shape and place; the later
+ * ports of the pin are passed over. */
+static int pinPortsS;
+
+static void def_pin_option(LefDefLexer *lexer, char *word) {
+  if (!word || strcasecmp(word, "PORT") || !optionWordsS.empty()) {
+    def_other_option(lexer, word, false);
+  } else if (++pinPortsS > 1) {
+    def_passed_over(lexer, "+ PORT after a pin's first");
+  }
+}
+
 /* Sections of the format that are not read here are passed over to their
  * END and name (a null name: a statement, to its ';'). */
 static void def_skip_statement(LefDefLexer *lexer, const char *section);
@@ -605,7 +617,7 @@ pins
 
 pin
 	: '-' { names(lexer, 1); } name '+' NET { names(lexer, 1); } name
-		{ DEF_CALL(pin, $3, $7); }
+		{ pinPortsS = 0; DEF_CALL(pin, $3, $7); }
 	  pin_options ';'
 		{ DEF_CALL(pin_end); }
 	;
@@ -622,11 +634,12 @@ pin_option
 	| '+' USE { names(lexer, 1); } name
 		{ DEF_CALL(pin_use, $4); }
 	| '+' LAYER { names(lexer, 1); } name point point
-		{ DEF_CALL(pin_layer, $4, $5.x, $5.y, $6.x, $6.y); }
+		{ if (pinPortsS < 2) DEF_CALL(pin_layer, $4, $5.x, $5.y, $6.x, $6.y); }
 	| '+' place_status point orient
-		{ DEF_CALL(pin_place, $2, $3.x, $3.y, $4); }
+		{ if (pinPortsS < 2) DEF_CALL(pin_place, $2, $3.x, $3.y, $4); }
 	| '+' UNPLACED
-	| other_option
+	| '+' STRING { names_numbers(lexer, kMany); } option_words
+		{ def_pin_option(lexer, $2); }
 	;
 
 /* ---- nets and special nets ---- */

@@ -72,7 +72,7 @@ TEST_F(DefDialect, NamesThatSpellKeywordsAreNames) {
 TEST_F(DefDialect, LaterSectionsAndOptionsArePassedOverWithOneWarningEach) {
   std::string out = read_fixture("passed_over.def");
   for (const char *what : {"DIEAREA polygon", "NONDEFAULTRULES", "+ TYPE", "+ HALO", "BLOCKAGES", "+ MASK",
-                           "+ NONDEFAULTRULE", "+ FIXEDBUMP", "FILLS", "SCANCHAINS"}) {
+                           "+ NONDEFAULTRULE", "+ FIXEDBUMP", "FILLS", "SCANCHAINS", "+ PORT after a pin's first"}) {
     std::string warning = std::string("WARNING[readdef]:") + what + " (first at line ";
     size_t at = out.find(warning);
     EXPECT_NE(at, std::string::npos) << what << "\n" << out;
@@ -86,6 +86,12 @@ TEST_F(DefDialect, LaterSectionsAndOptionsArePassedOverWithOneWarningEach) {
     ASSERT_NE(Ystructure_inst_find(name), nullptr) << name;
     EXPECT_NE(Ystructure_inst_find(name)->fixcons, nullptr) << name;
   }
+  // A pin's first port is its shape and place.
+  YINST *pin = Ystructure_inst_find("a");
+  ASSERT_NE(pin, nullptr);
+  ASSERT_NE(pin->fixcons, nullptr);
+  EXPECT_DOUBLE_EQ(pin->fixcons->locs->x1, um(1.0));
+  EXPECT_DOUBLE_EQ(pin->fixcons->locs->y1, um(0.05));
   ASSERT_EQ(objects("VDD", YROUTING_WIRE).size(), 1u);
   EXPECT_DOUBLE_EQ(objects("VDD", YROUTING_WIRE)[0]->wire.width, um(0.4));
   EXPECT_EQ(objects("n1", YROUTING_WIRE).size(), 1u);
