@@ -11,6 +11,7 @@
 #include "yblk.h"
 #include "ymalloc.h"
 #include "ymessage.h"
+#include "yrbtree.h"
 #include "yrow.h"
 #include "yrules.h"
 #include "yscale.h"
@@ -287,6 +288,12 @@ void model_bbox(YMODEL *model, double *left, double *bottom, double *right, doub
 
 
 int read_def(const char *filename, int squareplus) {
+  // The layers, sites and macros come from LEF: without them every
+  // statement would only give messages.
+  if (Yreadpar_numlayers() <= 0 && (!model_treeG || Yrbtree_size(model_treeG) == 0)) {
+    Ymessage_print2(YMSG_ERROR, "read_def", "read_lef must preceed read_def.  Aborted.\n");
+    return 1;
+  }
   DefReaderCallbacks *cb = Ydef_read_callback_funcs(1);
   DefReadState state{};
   void **user = cb->userdata;

@@ -249,7 +249,8 @@ struct DefReadState {
 
 extern int comp_net_flagG;  // COMPONENTS gave positional net lists (until the next DESIGN)
 
-// 0 when read, non-zero after a parse failure, -1 when the file cannot be opened.
+// 0 when read, non-zero after a parse failure or before any LEF (no layers
+// and no models), -1 when the file cannot be opened.
 int read_def(const char *filename, int squareplus);
 // The model's boundary box in that orientation; stored as the current boundary box.
 void model_bbox(YMODEL *model, double *left, double *bottom, double *right, double *top, int orient);
