@@ -22,6 +22,8 @@ int comp_net_flagG = 0;
 namespace {
 
 double boundaryS[4];  // the current boundary box: left, bottom, right, top
+// Pads placed by the files read with -multiple, for the end of the last one.
+int earlier_placed_padsS = 0;
 
 DefReadState *state_of(void *user) { return static_cast<DefReadState *>(user); }
 
@@ -334,19 +336,13 @@ int read_def(const char *filename, int squareplus) {
   def_routing_callbacks(cb, &state);
   def_pin_callbacks(cb, &state);
   int result = Ydef_read(filename, squareplus ? YDEF_NO_EXTENSION : 0, 1);
+  if (bmodeG & BMODE_MULTIPLE) earlier_placed_padsS += state.placed_pads;
   // A parse abandoned inside an entry leaves its own copies behind.
   if (lefG && !state.via_name.empty()) lef_free();
   return result;
 }
 
 namespace {
-
-// Kind of a site row: 1 a horizontal row, 2 a vertical column, 0 anything else.
-int site_kind(const YSITE *site) {
-  if (site->count_x > 1 && site->count_y == 1) return 1;
-  if (site->count_x == 1 && site->count_y > 1) return 2;
-  return 0;
-}
 
 bool track_has_layer(const YTRACK *track, int id) {
   for (int i = 1; track->layers && i <= track->layers[0]; ++i)
@@ -359,7 +355,8 @@ bool track_has_layer(const YTRACK *track, int id) {
 void track_offsets() {
   const YSITE *core = nullptr;
   for (const YSITE *site = Ysite_listG; site && !core; site = site->next)
-    if (site->def && site->def->type == 2 && site_kind(site) == 1) core = site;
+    if (double x, y, xe, ye; site->def && site->def->type == 2 && find_site_span(site, &x, &y, &xe, &ye) == 1)
+      core = site;
   for (int id = 1; id <= Yreadpar_numlayers(); ++id) {
     if (!(Yreadpar_id2type(id) & YLAYER_ROUTING)) continue;
     const char *layer = Yreadpar_id2layer(id);
@@ -383,8 +380,13 @@ void track_offsets() {
 
 }  // namespace
 
-// End of design: track offsets, then the site rows become rows.
-void read_def_end(DefReadState *) {
+// End of design: track offsets, the site rows become rows, cover cells,
+// the pads' sides.
+void read_def_end(DefReadState *state) {
+  state->placed_pads += earlier_placed_padsS;
+  earlier_placed_padsS = 0;
   if (Ytrack_listG && Ysite_listG) track_offsets();
   if (Ysite_listG) convert_sites_to_rows();
+  def_cover_cells();
+  def_pad_sides(state);
 }

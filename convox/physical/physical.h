@@ -12,6 +12,7 @@ struct YINTERVAL;
 struct YGEOMETRY;
 struct YTILEPLANE;
 struct YTRACK;
+struct YSITE;
 struct RoutingObject;
 
 // ---------------------------------------------------------------- translator state
@@ -224,6 +225,9 @@ void Build_Delay();
 // bmodeG and umodeG bits the DEF reader reads.
 constexpr unsigned BMODE_MULTIPLE = 0x40000;          // more DEF files follow: no end processing
 constexpr unsigned UMODE_ROUTED_FIXED = 0x400000;     // ROUTED wiring is fixed
+constexpr unsigned UMODE_COVER_SPACING = 0x20;        // cover keepouts widened by their layer's spacing
+constexpr unsigned UMODE_NO_PAD_EXTRACT = 0x8000;     // pads lose their DEF constraints, no sides
+constexpr unsigned UMODE_EXACT_PADS = 0x10000;        // pads keep their exact DEF positions
 
 // The state shared by the actions of one read_def call.
 struct DefReadState {
@@ -256,6 +260,20 @@ int read_def(const char *filename, int squareplus);
 void model_bbox(YMODEL *model, double *left, double *bottom, double *right, double *top, int orient);
 void set_boundary(double left, double bottom, double right, double top);
 void read_def_end(DefReadState *state);
+// A pad model of one version "v1" whose boundary is the rectangle given
+// (x1, y1, x2, y2), with one pin of one rectangular port on the layer.
+void make_pad_model(const char *name, const double boundary[4], const char *pin, const char *type,
+                    const char *port, const double rect[4], int layer);
+// The origin and far corner of a site row (origin plus step times count);
+// 1 for a horizontal row (DO above 1, BY 1), 2 a vertical column (DO 1, BY
+// above 1), 0 anything else.
+int find_site_span(const YSITE *site, double *x, double *y, double *x_end, double *y_end);
+// The end of the design after END DESIGN: cover cells, then the pads' sides.
+void def_cover_cells();
+void def_pad_sides(const DefReadState *state);
+// Covered obstruction layers: the keepouts of cover cells on them mask the rows.
+void cover_obs_add(int layer);
+int cover_obs_member(int layer);
 // The PINS slots of the callback record.
 void def_pin_callbacks(DefReaderCallbacks *callbacks, DefReadState *state);
 // The wiring slots of the callback record.
