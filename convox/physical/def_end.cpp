@@ -251,6 +251,15 @@ struct SideOrients {
   }
 };
 
+// The pad instances that have a pad record, in instance order.
+std::vector<Listed> pads_with_records() {
+  std::vector<Listed> pads;
+  for (int i = 1; i <= numinstsG; ++i)
+    if (YINST *inst = instarrayG[i]; is_pad(inst))
+      if (YPAD *pad = _Ystructure_io(inst->name)) pads.push_back({inst, pad});
+  return pads;
+}
+
 // Pads that are inconsistent with every side keep their exact positions,
 // and so does every other pad.
 void exact_positions(const std::vector<Listed> &left_over) {
@@ -266,14 +275,10 @@ void exact_positions(const std::vector<Listed> &left_over) {
   Ymessage_print2(YMSG_WARNING, nullptr, "Now using exact pin positions.\n");
   Ymessage_print2(YMSG_WARNING, nullptr, "Some flexibility will be lost.\n");
   Ymessage_print2(YMSG_WARNING, nullptr, "Alternatively, you can manually add constraint to the .con file.\n\n");
-  for (int i = 1; i <= numinstsG; ++i) {
-    YINST *inst = instarrayG[i];
-    if (!is_pad(inst)) continue;
-    YPAD *pad = _Ystructure_io(inst->name);
-    if (!pad) continue;
-    pad->flags |= 0x01;
-    pad->x = inst->x, pad->y = inst->y;
-    pad->exact_orient = inst->orient;
+  for (const Listed &p : pads_with_records()) {
+    p.pad->flags |= 0x01;
+    p.pad->x = p.inst->x, p.pad->y = p.inst->y;
+    p.pad->exact_orient = p.inst->orient;
   }
 }
 
@@ -298,13 +303,9 @@ void alternate_method(const DefReadState *state) {
   if (state->placed_pads != pads)
     Ymessage_print2(YMSG_WARNING, "read_def_end", "Not all pads have been fixed.  Calculation may be in error.\n");
   std::vector<Listed> listed;
-  for (int i = 1; i <= numinstsG; ++i) {
-    YINST *inst = instarrayG[i];
-    if (!is_pad(inst)) continue;
-    YPAD *pad = _Ystructure_io(inst->name);
-    if (!pad) continue;
-    pad->x = inst->x, pad->y = inst->y;
-    if (!(pad->flags & 0x01)) listed.push_back({inst, pad});
+  for (const Listed &p : pads_with_records()) {
+    p.pad->x = p.inst->x, p.pad->y = p.inst->y;
+    if (!(p.pad->flags & 0x01)) listed.push_back(p);
   }
   // Without a core no pad lies beside a side.
   SideOrients orients[5];  // by side code
@@ -359,15 +360,10 @@ void alternate_method(const DefReadState *state) {
     return;
   }
   // Pad groups per side, along each side in order.
-  std::vector<Listed> all;
-  for (int i = 1; i <= numinstsG; ++i) {
-    YINST *inst = instarrayG[i];
-    if (!is_pad(inst)) continue;
-    YPAD *pad = _Ystructure_io(inst->name);
-    if (!pad) continue;
-    pad->flags &= ~0x01;
-    Ystructure_free_fixcons(inst);
-    all.push_back({inst, pad});
+  std::vector<Listed> all = pads_with_records();
+  for (const Listed &p : all) {
+    p.pad->flags &= ~0x01;
+    Ystructure_free_fixcons(p.inst);
   }
   std::stable_sort(all.begin(), all.end(), [](const Listed &a, const Listed &b) {
     if (a.pad->side != b.pad->side) return a.pad->side < b.pad->side;

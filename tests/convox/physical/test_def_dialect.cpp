@@ -23,9 +23,9 @@ class DefDialect : public DefTest {
     read_file(data("keywords.lef"));
     ASSERT_EQ(result_, 0);
   }
-  std::string read_fixture(const std::string &name) {
-    std::string out = read_def_file(data(name));
-    EXPECT_EQ(def_result_, 0) << out;
+  // A fixture that reads without an error.
+  std::string read_clean(const std::string &name) {
+    std::string out = read_fixture(name);
     EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
     return out;
   }
@@ -43,7 +43,7 @@ class DefDialect : public DefTest {
 };
 
 TEST_F(DefDialect, NamesThatSpellKeywordsAreNames) {
-  read_fixture("keyword_names.def");
+  read_clean("keyword_names.def");
   ASSERT_NE(Ystructure_inst_find("u1"), nullptr);
   EXPECT_NE(Ystructure_inst_find("u1")->fixcons, nullptr);
   // The generated via over the cut layer called via: its metals around the
@@ -70,7 +70,7 @@ TEST_F(DefDialect, NamesThatSpellKeywordsAreNames) {
 }
 
 TEST_F(DefDialect, LaterSectionsAndOptionsArePassedOverWithOneWarningEach) {
-  std::string out = read_fixture("passed_over.def");
+  std::string out = read_clean("passed_over.def");
   for (const char *what : {"DIEAREA polygon", "NONDEFAULTRULES", "+ TYPE", "+ HALO", "BLOCKAGES", "+ MASK",
                            "+ NONDEFAULTRULE", "+ FIXEDBUMP", "FILLS", "SCANCHAINS", "+ PORT after a pin's first"}) {
     std::string warning = std::string("WARNING[readdef]:") + what + " (first at line ";
@@ -99,7 +99,7 @@ TEST_F(DefDialect, LaterSectionsAndOptionsArePassedOverWithOneWarningEach) {
 }
 
 TEST_F(DefDialect, UnplacedWithoutAPointIsUnplaced) {
-  read_fixture("unplaced.def");
+  read_clean("unplaced.def");
   for (const char *name : {"u1", "u2"}) {
     YINST *inst = Ystructure_inst_find(name);
     ASSERT_NE(inst, nullptr) << name;
@@ -114,7 +114,7 @@ TEST_F(DefDialect, UnplacedWithoutAPointIsUnplaced) {
 }
 
 TEST_F(DefDialect, RectPatchesAreRectanglesOfTheNet) {
-  read_fixture("rect_patches.def");
+  read_clean("rect_patches.def");
   auto rects = objects("n1", YROUTING_RECT);
   ASSERT_EQ(rects.size(), 2u);
   EXPECT_STREQ(Yreadpar_id2layer(rects[0]->wire.layer), "met1");

@@ -25,11 +25,6 @@ class DefEnd : public DefTest {
     // As the translator does at start-up: models centred on their origin.
     Ystructure_center_models(nullptr);
   }
-  std::string read_fixture(const std::string &name) {
-    std::string out = read_def_file(data(name));
-    EXPECT_EQ(def_result_, 0) << out;
-    return out;
-  }
   static YPAD *pad(const char *name) { return _Ystructure_io(name); }
   static int count(const std::string &text, const std::string &what) {
     int n = 0;
