@@ -111,7 +111,7 @@ void def_via_end(void *user) {
 }
 
 void def_components(void *, double n) {
-  Ymessage_print2(YMSG_PLAIN, nullptr, "    components:%d\n", (int)n);
+  Ymessage_print2(YMSG_PLAIN, nullptr, "    components:%d\n", Yscale_to_int(n));
   convert_sites_to_rows();
 }
 
@@ -161,7 +161,7 @@ void def_component_place(void *user, int status, double x, double y, YORIENT ori
   }
   int row = 0;
   if (type <= 64) {
-    row = find_block((int)x, (int)inst->y);
+    row = find_block(Yscale_to_int(x), Yscale_to_int(inst->y));
     inst->row = row;
   }
   if (status == YDEF_UNPLACED) return;
@@ -187,7 +187,7 @@ void def_components_end(void *user) {
   s->sections &= ~0x10;
 }
 
-void def_nets(void *, double n) { Ymessage_print2(YMSG_PLAIN, nullptr, "    nets:%d\n", (int)n); }
+void def_nets(void *, double n) { Ymessage_print2(YMSG_PLAIN, nullptr, "    nets:%d\n", Yscale_to_int(n)); }
 
 void def_net(void *user, char *name, int) { state_of(user)->net_name = name; }
 

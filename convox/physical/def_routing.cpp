@@ -8,6 +8,7 @@
 #include "ymessage.h"
 #include "yrouting.h"
 #include "yrules.h"
+#include "yscale.h"
 #include "ystructure_net.h"
 #include "ywiring.h"
 
@@ -108,7 +109,7 @@ void def_net_via(void *, char *via, double x, double y, double) {
 
 void def_specialnets(void *user, double n) {
   state_of(user)->special_nets = 1;
-  Ymessage_print2(YMSG_PLAIN, nullptr, "%d special nets\n", (int)n);
+  Ymessage_print2(YMSG_PLAIN, nullptr, "%d special nets\n", Yscale_to_int(n));
 }
 
 void def_specialnets_end(void *user) { state_of(user)->special_nets = 1; }
