@@ -43,9 +43,18 @@ void def_units(void *user, double microns) {
 
 double def_real(void *user, double raw) { return raw * state_of(user)->scale; }
 
+// Coordinates the tile planes hold: [-2^43, 2^43).
+bool in_range(double v) { return v >= -8796093022208.0 && v < 8796093022208.0; }
+
 void def_site_row(void *, char *site, double x, double y, YORIENT orient, int nx, int ny, double dx,
                   double dy) {
   if (!site) return;
+  // A row out there would have no height left in doubles.
+  if (!in_range(x) || !in_range(y) || !in_range(x + dx * nx) || !in_range(y + dy * ny)) {
+    Ymessage_print2(YMSG_ERROR, "read_def", "Site row of site:%s beyond the coordinate range (around line:%d); not read.\n",
+                    site, def_line());
+    return;
+  }
   if (swapped())
     Yblk_site(site, y, x, orient, ny, nx, dy, dx);
   else
