@@ -9,11 +9,16 @@
 %{
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <set>
+#include <string>
 #include <strings.h>
+#include <vector>
 
 #include "ydef.h"
 #include "ygrammar.h"
+#include "ymessage.h"
 #include "yscale.h"
 
 static void def_syntax_error(LefDefLexer *lexer, const char *message, int state, int token);
@@ -64,6 +69,135 @@ static void def_clf_width(double width) {
 static double def_clf_width() { return Ydef_callbacksG ? Ydef_callbacksG->clf_width : -1.0; }
 
 static void def_via_reserved(LefDefLexer *lexer, int on);
+
+/* What a file holds beyond the statements read here is passed over, with
+ * one warning for each kind of statement or option in a file. */
+static std::set<std::string> passedOverS;
+
+static void def_passed_over(LefDefLexer *lexer, const std::string &what) {
+  if (passedOverS.insert(what).second)
+    Ymessage_print2(YMSG_WARNING, "readdef", "%s (first at line %d) is not read; passed over.\n", what.c_str(),
+                    lexer->line + 1);
+}
+
+/* The words of an option read in name mode (every word a name), up to the
+ * next plus sign or semicolon. */
+static std::vector<std::string> optionWordsS;
+
+static void def_option_word(LefDefLexer *lexer, char *word) {
+  optionWordsS.emplace_back(word ? word : "");
+  if (word) ldlex_free_string(lexer, word);
+}
+
+/* The parameters of a via the file generates from a via rule (VIARULE,
+ * CUTSIZE, LAYERS, CUTSPACING, ENCLOSURE, ROWCOL, ORIGIN, OFFSET). */
+struct GeneratedVia {
+  bool given;
+  std::string layer[3];  /* bottom metal, cut, top metal */
+  double cut[2], spacing[2], enclosure[4], origin[2], offset[4];
+  int rows, columns;
+};
+static GeneratedVia viaS;
+
+static void def_via_start() { viaS = GeneratedVia{false, {}, {0, 0}, {0, 0}, {0, 0, 0, 0}, {0, 0}, {0, 0, 0, 0}, 1, 1}; }
+
+/* The option's words as n numbers, scaled when they are lengths. */
+static bool def_option_numbers(double *values, size_t n, bool lengths) {
+  if (optionWordsS.size() != n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    char *end;
+    double v = strtod(optionWordsS[i].c_str(), &end);
+    if (end == optionWordsS[i].c_str() || *end) return false;
+    values[i] = lengths ? def_real(v) : v;
+  }
+  return true;
+}
+
+/* A via option of the generated form; false when the word is none of them. */
+static bool def_generated_via_option(LefDefLexer *lexer, const char *word) {
+  struct Numbers {
+    const char *word;
+    double *values;
+    size_t n;
+  };
+  const Numbers kNumbers[] = {{"CUTSIZE", viaS.cut, 2}, {"CUTSPACING", viaS.spacing, 2},
+                              {"ENCLOSURE", viaS.enclosure, 4}, {"ORIGIN", viaS.origin, 2},
+                              {"OFFSET", viaS.offset, 4}};
+  bool ok = true;
+  if (!strcasecmp(word, "VIARULE")) {
+    ok = optionWordsS.size() == 1;
+  } else if (!strcasecmp(word, "LAYERS")) {
+    ok = optionWordsS.size() == 3;
+    for (size_t i = 0; ok && i < 3; ++i) viaS.layer[i] = optionWordsS[i];
+  } else if (!strcasecmp(word, "ROWCOL")) {
+    double rc[2];
+    ok = def_option_numbers(rc, 2, false) && rc[0] >= 1 && rc[1] >= 1 && rc[0] <= 10000 && rc[1] <= 10000;
+    if (ok) viaS.rows = (int)rc[0], viaS.columns = (int)rc[1];
+  } else {
+    const Numbers *found = nullptr;
+    for (const Numbers &n : kNumbers)
+      if (!strcasecmp(word, n.word)) found = &n;
+    if (!found) return false;
+    ok = def_option_numbers(found->values, found->n, true);
+  }
+  if (ok) {
+    viaS.given = true;
+  } else {
+    std::string text = std::string("Bad values of the via's + ") + word;
+    def_syntax_error(lexer, text.c_str(), 0, 0);
+  }
+  return true;
+}
+
+/* A generated via as the rectangles of its three layers: the cut array
+ * centred on the origin, each metal around it by its enclosure, moved by its
+ * offset, the whole moved by the via's origin. */
+static void def_generated_via_rects(LefDefLexer *lexer) {
+  if (!viaS.given) return;
+  if (viaS.layer[0].empty() || viaS.cut[0] <= 0 || viaS.cut[1] <= 0) {
+    def_syntax_error(lexer, "A generated via needs + LAYERS and + CUTSIZE", 0, 0);
+    return;
+  }
+  const GeneratedVia &v = viaS;
+  double w = v.columns * v.cut[0] + (v.columns - 1) * v.spacing[0];
+  double h = v.rows * v.cut[1] + (v.rows - 1) * v.spacing[1];
+  double ox = v.origin[0], oy = v.origin[1];
+  auto rect = [&](const std::string &layer, double x1, double y1, double x2, double y2) {
+    DEF_CALL(via_rect, STR_string_create(lexer->reserved, layer.c_str()), ox + x1, oy + y1, ox + x2, oy + y2);
+  };
+  for (int m = 0; m < 2; ++m) {
+    const double *e = v.enclosure + 2 * m, *o = v.offset + 2 * m;
+    rect(v.layer[2 * m], o[0] - w / 2 - e[0], o[1] - h / 2 - e[1], o[0] + w / 2 + e[0], o[1] + h / 2 + e[1]);
+  }
+  for (int r = 0; r < v.rows; ++r)
+    for (int c = 0; c < v.columns; ++c) {
+      double x = -w / 2 + c * (v.cut[0] + v.spacing[0]), y = -h / 2 + r * (v.cut[1] + v.spacing[1]);
+      rect(v.layer[1], x, y, x + v.cut[0], y + v.cut[1]);
+    }
+}
+
+/* An option outside the dialect; inside a via, the generated form is read. */
+static void def_other_option(LefDefLexer *lexer, char *word, bool in_via) {
+  if (!word) return;
+  if (!(in_via && def_generated_via_option(lexer, word))) def_passed_over(lexer, std::string("+ ") + word);
+  optionWordsS.clear();
+}
+
+/* A pin's first + PORT is read as the pin's shape and place; the later
+ * ports of the pin are passed over. */
+static int pinPortsS;
+
+static void def_pin_option(LefDefLexer *lexer, char *word) {
+  if (!word || strcasecmp(word, "PORT") || !optionWordsS.empty()) {
+    def_other_option(lexer, word, false);
+  } else if (++pinPortsS > 1) {
+    def_passed_over(lexer, "+ PORT after a pin's first");
+  }
+}
+
+/* Sections of the format that are not read here are passed over to their
+ * END and name (a null name: a statement, to its ';'). */
+static void def_skip_statement(LefDefLexer *lexer, const char *section);
 
 /* The routing file's pieces go to their own slots when these are set (with
  * the words plain DEF has not), else to the plain slots. */
@@ -126,13 +260,15 @@ static int def_via_orient(LefDefLexer *lexer, const char *word, double code, int
 %token VERSION BUSBITCHARS NAMESCASESENSITIVE ON OFF DIVIDERCHAR COMPONENT SNET FENCE GROUP
 %token PIN COMPONENTPIN KEEPOUT RANGE SYNTHESIZED ICNETLIST_CONTRACTED ICFEEDS_RETAINED
 %token ICCOVER_PINS FLEXIBLE CLF PINPROPERTIES REAL BEGINEXT
+/* Sections and statements of later versions, passed over. */
+%token BLOCKAGES FILLS NONDEFAULTRULES SCANCHAINS SLOTS STYLES COMPONENTMASKSHIFT
 
 %type <num> real
 %type <text> name pname
 %type <ival> orient place_status group_opt route_words route_word clf_attributes clf_attribute
 %type <ival> via_orient
 %type <via> via_placement via_array
-%type <word> wire_kind
+%type <word> wire_kind passed_section
 %type <pt> point path_point xy
 
 %start def_file
@@ -140,7 +276,7 @@ static int def_via_orient(LefDefLexer *lexer, const char *word, double code, int
 %%
 
 def_file
-	: version_opt case_opt items end_design_opt
+	: { passedOverS.clear(); } version_opt case_opt items end_design_opt
 	;
 
 version_opt
@@ -167,10 +303,11 @@ items
 	;
 
 item
-	: DESIGN name ';'	{ DEF_CALL(design, $2); }
-	| TECH name ';'
-	| ARRAY name ';'
-	| FLOORPLAN name ';'
+	: DESIGN { names(lexer, 1); } name ';'	{ DEF_CALL(design, $3); }
+	| TECH { names(lexer, 1); } name ';'
+	| ARRAY { names(lexer, 1); } name ';'
+	| FLOORPLAN { names(lexer, 1); } name ';'
+	| passed_section	{ def_skip_statement(lexer, $1); }
 	| HISTORY ';'
 	| UNITS DISTANCE MICRONS NUMBER ';'
 		{ DEF_CALL(units, $4); }
@@ -179,6 +316,8 @@ item
 	| site_stmt
 	| DIE_AREA point point ';'
 		{ DEF_CALL(diearea, $2.x, $2.y, $3.x, $3.y); }
+	| DIE_AREA point point point fence_points ';'
+		{ def_passed_over(lexer, "DIEAREA polygon"); }
 	| DCAP NUMBER mincaps END DCAP
 	| pins_section
 	| tracks_stmt
@@ -202,6 +341,16 @@ item
 	| regions_section
 	| pinprops_section
 	| fence_stmt
+	;
+
+passed_section
+	: BLOCKAGES		{ $$ = "BLOCKAGES"; }
+	| FILLS			{ $$ = "FILLS"; }
+	| NONDEFAULTRULES	{ $$ = "NONDEFAULTRULES"; }
+	| SCANCHAINS		{ $$ = "SCANCHAINS"; }
+	| SLOTS			{ $$ = "SLOTS"; }
+	| STYLES		{ $$ = "STYLES"; }
+	| COMPONENTMASKSHIFT	{ $$ = nullptr; }
 	;
 
 /* ---- values ---- */
@@ -265,14 +414,20 @@ prop_value
 	| QSTRING
 	;
 
-/* Options of later DEF versions (generated vias, pin ports): read and dropped. */
+/* Options of later DEF versions: their words up to the next plus sign or
+ * semicolon are names, passed over (the generated form of a via is read). */
 other_option
-	: '+' STRING other_values
+	: '+' STRING { names_numbers(lexer, kMany); } option_words
+		{ def_other_option(lexer, $2, false); }
 	;
 
-other_values
+option_words
 	: /* empty */
-	| other_values pname
+	| option_words STRING	{ def_option_word(lexer, $2); }
+	| option_words QSTRING	{ def_option_word(lexer, $2); }
+	| option_words '('
+	| option_words ')'
+	| option_words '*'
 	;
 
 /* ---- design statements ---- */
@@ -375,8 +530,8 @@ vias
 	;
 
 via
-	: '-' { names(lexer, 1); } name { DEF_CALL(via, $3); } via_parts ';'
-		{ DEF_CALL(via_end); }
+	: '-' { names(lexer, 1); } name { def_via_start(); DEF_CALL(via, $3); } via_parts ';'
+		{ def_generated_via_rects(lexer); DEF_CALL(via_end); }
 	;
 
 via_parts
@@ -388,7 +543,10 @@ via_part
 	: '+' RECT { names(lexer, 1); } name point point
 		{ DEF_CALL(via_rect, $4, $5.x, $5.y, $6.x, $6.y); }
 	| '+' PATTERNNAME { names(lexer, 1); } name
-	| other_option
+	| '+' STRING { names_numbers(lexer, kMany); } option_words
+		{ def_other_option(lexer, $2, true); }
+	| '+' PATTERN { names_numbers(lexer, kMany); } option_words
+		{ optionWordsS.clear(); def_passed_over(lexer, "+ PATTERN of a generated via"); }
 	;
 
 /* ---- components ---- */
@@ -425,12 +583,18 @@ component_option
 	| '+' SOURCE name
 	| '+' place_status point orient
 		{ DEF_CALL(component_place, $2, $3.x, $3.y, $4); }
+	| '+' UNPLACED
 	| '+' WEIGHT NUMBER
 	| '+' FOREIGN name point foreign_orient
-	| '+' REGION point point
-		{ DEF_CALL(component_region, $3.x, $3.y, $4.x, $4.y); }
-	| '+' REGION pname
+	| '+' REGION { names(lexer, 1); } component_region
 	| '+' PROPERTY prop_values
+	| other_option
+	;
+
+/* A region by its corners or by its name (which may spell a keyword). */
+component_region
+	: point point		{ DEF_CALL(component_region, $1.x, $1.y, $2.x, $2.y); }
+	| pname
 	;
 
 foreign_orient
@@ -453,7 +617,7 @@ pins
 
 pin
 	: '-' { names(lexer, 1); } name '+' NET { names(lexer, 1); } name
-		{ DEF_CALL(pin, $3, $7); }
+		{ pinPortsS = 0; DEF_CALL(pin, $3, $7); }
 	  pin_options ';'
 		{ DEF_CALL(pin_end); }
 	;
@@ -470,10 +634,12 @@ pin_option
 	| '+' USE { names(lexer, 1); } name
 		{ DEF_CALL(pin_use, $4); }
 	| '+' LAYER { names(lexer, 1); } name point point
-		{ DEF_CALL(pin_layer, $4, $5.x, $5.y, $6.x, $6.y); }
+		{ if (pinPortsS < 2) DEF_CALL(pin_layer, $4, $5.x, $5.y, $6.x, $6.y); }
 	| '+' place_status point orient
-		{ DEF_CALL(pin_place, $2, $3.x, $3.y, $4); }
-	| other_option
+		{ if (pinPortsS < 2) DEF_CALL(pin_place, $2, $3.x, $3.y, $4); }
+	| '+' UNPLACED
+	| '+' STRING { names_numbers(lexer, kMany); } option_words
+		{ def_pin_option(lexer, $2); }
 	;
 
 /* ---- nets and special nets ---- */
@@ -551,6 +717,7 @@ net_options
 net_option
 	: net_common_option
 	| '+' wire_kind pieces
+	| other_option
 	;
 
 net_common_option
@@ -575,6 +742,7 @@ snet_option
 	| '+' VOLTAGE NUMBER NUMBER
 	| '+' SPACING name real
 	| '+' wire_kind special_wires
+	| other_option
 	;
 
 wire_kind
@@ -598,6 +766,8 @@ further_piece
 	: new_wire
 	| RECT { names(lexer, 1); } name { names(lexer, 0); } route_words point point
 		{ def_net_rect($3, $5, $6.x, $6.y, $7.x, $7.y); }
+	| RECT '(' real real real real ')'
+		{ def_net_rect(nullptr, 0, def_last_x() + $3, def_last_y() + $4, def_last_x() + $5, def_last_y() + $6); }
 	| VIA { names(lexer, 1); } name { names(lexer, 0); } point via_placement
 		{ def_net_via($3, $5.x, $5.y, $6.orient, $6.columns, $6.rows); }
 	| CLF { names(lexer, 1); def_clf_width(-1.0); } name { names(lexer, 0); } clf_attributes path_point
@@ -674,14 +844,16 @@ special_wires
 	;
 
 special_wire
-	: name real shape_opt path_point
+	: name real special_wire_options path_point
 		{ DEF_CALL(special_wire_start, $1, $2, $4.x, $4.y, $4.e); }
 	  wire_tail
 	;
 
-shape_opt
+special_wire_options
 	: /* empty */
-	| '+' SHAPE shape_type
+	| special_wire_options '+' SHAPE shape_type
+	| special_wire_options '+' STYLE NUMBER	{ def_passed_over(lexer, "+ STYLE of a special wire"); }
+	| special_wire_options '+' STRING NUMBER	{ def_passed_over(lexer, std::string("+ ") + ($3 ? $3 : "")); }
 	;
 
 shape_type
@@ -702,7 +874,7 @@ groups
 	;
 
 group
-	: '-' pname group_members group_options ';'
+	: '-' { names(lexer, kMany); } pname group_members { names(lexer, 0); } group_options ';'
 	;
 
 group_members
@@ -717,9 +889,14 @@ group_options
 
 group_option
 	: '+' SOFT soft_limits
-	| '+' REGION point point
-	| '+' REGION pname
+	| '+' REGION { names(lexer, 1); } group_region
 	| '+' PROPERTY prop_values
+	| other_option
+	;
+
+group_region
+	: point point
+	| pname
 	;
 
 soft_limits
@@ -788,13 +965,24 @@ regions
 	| regions error
 	;
 
+/* A region of one or more rectangles. */
 region
-	: '-' pname '(' NUMBER NUMBER ')' '(' NUMBER NUMBER ')' region_properties ';'
+	: '-' { names(lexer, 1); } pname region_rects region_properties ';'
+	;
+
+region_rects
+	: region_rect
+	| region_rects region_rect
+	;
+
+region_rect
+	: '(' NUMBER NUMBER ')' '(' NUMBER NUMBER ')'
 	;
 
 region_properties
 	: /* empty */
 	| region_properties '+' PROPERTY { names(lexer, kMany); } prop_values { names(lexer, 0); }
+	| region_properties other_option
 	;
 
 pinprops_section
@@ -825,6 +1013,28 @@ pinprop_properties
 %%
 
 static void def_via_reserved(LefDefLexer *lexer, int on) { lexer->name_word_off = !on; }
+
+static void def_skip_statement(LefDefLexer *lexer, const char *section) {
+  def_passed_over(lexer, section ? section : "COMPONENTMASKSHIFT");
+  /* Every word a name, the separators too, until the end is found. */
+  lexer->separator_flag = 0;
+  bool after_end = false;
+  for (int token; (token = (names_numbers(lexer, kMany), DEF_yylex(lexer))) != 0;) {
+    if (token != STRING) continue;
+    char *text = DEF_yylval.text;
+    bool done;
+    if (section) {
+      done = after_end && text && !strcasecmp(text, section);
+      after_end = text && !strcasecmp(text, "END");
+    } else {
+      done = text && !strcmp(text, ";");
+    }
+    if (text) ldlex_free_string(lexer, text);
+    if (done) break;
+  }
+  names_numbers(lexer, 0);
+  lexer->separator_flag = 1;
+}
 
 /* After an error the statement's name positions and separators no longer
  * apply: the lexer is put back to plain reading before the parser resumes. */
@@ -875,6 +1085,9 @@ const DefReserved kDefReserved[] = {
     {"SYNTHESIZED", SYNTHESIZED}, {"ICNETLIST_CONTRACTED", ICNETLIST_CONTRACTED},
     {"ICFEEDS_RETAINED", ICFEEDS_RETAINED}, {"ICCOVER_PINS", ICCOVER_PINS}, {"FLEXIBLE", FLEXIBLE},
     {"CLF", CLF}, {"PINPROPERTIES", PINPROPERTIES}, {"REAL", REAL},
+    {"BLOCKAGES", BLOCKAGES}, {"FILLS", FILLS}, {"NONDEFAULTRULES", NONDEFAULTRULES},
+    {"SCANCHAINS", SCANCHAINS}, {"SLOTS", SLOTS}, {"STYLES", STYLES},
+    {"COMPONENTMASKSHIFT", COMPONENTMASKSHIFT},
 };
 
 LDLEX_VALUE def_valueS;

@@ -137,7 +137,7 @@ bool place_by_type(YINST *inst, int type, double x, double y) {
     case FHFIX_RIGIDLY:
     case FHFIX_APPROXIMATELY:
     case FHFIX_NOCHECK:
-      Ystructure_inst_place(inst, static_cast<int>(x), static_cast<int>(y), inst->orient);
+      Ystructure_inst_place(inst, Yscale_to_int(x), Yscale_to_int(y), inst->orient);
       return true;
   }
   Ymessage_print2(YMSG_ERROR, "FHfixcons_init", "Should never get to this point.\n");
@@ -213,7 +213,7 @@ void point_init(YINST *inst, YFIXLOC *loc, const char *name) {
   double x = std::trunc(FHfixcons_adjust(loc, inst, loc->cx1, work_xorigin(loc), 1));
   double y = std::trunc(FHfixcons_adjust(loc, inst, loc->cy1, work_yorigin(loc), 0));
   if (fix->type == FHFIX_NOCHECK || fix->type == FHFIX_HARDCELL) {
-    Ystructure_inst_place(inst, static_cast<int>(x), static_cast<int>(y), inst->orient);
+    Ystructure_inst_place(inst, Yscale_to_int(x), Yscale_to_int(y), inst->orient);
     if (fix->type == FHFIX_HARDCELL) return;
   }
   const int n = numRowsG > 0 && barrayG ? Yblk_find_row(x, y, 1) : 0;
@@ -386,7 +386,7 @@ bool neighborhood_place(YINST *inst, bool first) {
   if (!found) return false;
   inst->row = best_row;
   FHfixcons_orient(inst, best_row);
-  Ystructure_inst_place(inst, static_cast<int>(best_x), static_cast<int>(barrayG[best_row]->cy), inst->orient);
+  Ystructure_inst_place(inst, Yscale_to_int(best_x), Yscale_to_int(barrayG[best_row]->cy), inst->orient);
   return true;
 }
 
@@ -465,7 +465,7 @@ void FHfixcons_init(YINST *inst, YFIXLOC *loc) {
     y = std::clamp(inst->y, std::min(y, y2), std::max(y, y2));
   }
   FHfixcons_valid_orient(inst);
-  Ystructure_inst_place(inst, static_cast<int>(x), static_cast<int>(y), inst->orient);
+  Ystructure_inst_place(inst, Yscale_to_int(x), Yscale_to_int(y), inst->orient);
   if (inst->model && (inst->model->type & YMODEL_PAD)) {
     if (YPAD *pad = _Ystructure_io(name)) {
       pad->x = inst->x;

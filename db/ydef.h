@@ -176,6 +176,7 @@ struct DefReaderCallbacks {
   void (*net_mustjoin)(void *user, char *component, char *pin);         // 24
   void (*wiring)(void *user, const char *word);                         // 25 "FIXED" "COVER" "ROUTED"
   void (*wire_point)(void *user, double x, double y, double extension);  // 26
+  // A null layer: a path's RECT patch, on the layer of the wire it follows.
   void (*wire_rect)(void *user, char *layer, double x1, double y1, double x2, double y2);  // 27
   void (*wire_via)(void *user, char *via, double x, double y, double extension);  // 28
   void (*wire_start)(void *user, char *layer, double x, double y, double extension);  // 29

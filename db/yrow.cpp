@@ -60,7 +60,7 @@ int yblk_row_compare(const YBLOCK *a, const YBLOCK *b) {
 }
 
 void sort_rows(YBLOCK **rows, int n) {
-  if (!rows || n < 1) return;  // no rows read
+  if (!rows || n < 2) return;  // no rows read, or one: nothing to order
   std::stable_sort(rows + 1, rows + n + 1,
                    [](const YBLOCK *a, const YBLOCK *b) { return yblk_row_compare(a, b) < 0; });
 }

@@ -203,10 +203,11 @@ void convert_sites_to_rows() {
   Yblk_rows(count);
   for (const YSITE *s = Ysite_listG; s; s = s->next) {
     if (!qualifies(s)) continue;
-    double x1 = (int)s->x, y1 = (int)s->y;
-    double y2 = (int)(y1 + s->def->height);
+    // Whole units, truncated (sites from a file may lie beyond the int range).
+    double x1 = std::trunc(s->x), y1 = std::trunc(s->y);
+    double y2 = std::trunc(y1 + s->def->height);
     // The row ends where its last site does.
-    double x2 = (int)(s->x + (s->count_x - 1) * s->step_x + s->def->width);
+    double x2 = std::trunc(s->x + (s->count_x - 1) * s->step_x + s->def->width);
     Yblk_newrow(x1, y1, x2, y2, 0);
     if (s->orient == 1 || s->orient == 3) Yblk_mirror();
   }

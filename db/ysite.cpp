@@ -5,6 +5,7 @@
 #include "ymessage.h"
 #include "yrbtree.h"
 #include "yrow.h"
+#include "yscale.h"
 
 YSITE *Ysite_listG = nullptr;
 YTRACK *Ytrack_listG = nullptr;
@@ -115,6 +116,6 @@ void Yblk_track_data(YTRACK *track, double x1, double y1, double x2, double y2, 
   track->y1 = y1;
   track->x2 = x2;
   track->y2 = y2;
-  track->count = (int)count;
+  track->count = Yscale_to_int(count);  // a count from a file may lie beyond the int range
   track->step = step;
 }

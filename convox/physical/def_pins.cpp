@@ -66,39 +66,15 @@ std::string free_name(const std::string &name, Exists exists) {
   }
 }
 
-void make_pin_model(const DefReadState *s, const std::string &name) {
-  const double *r = s->pin_rect;
-  Ystructure_add_model(name.c_str(), YMODEL_PAD, 1);
-  Ystructure_version_init("v1");
-  Ystructure_boundary_init();
-  Ystructure_boundary_add(r[0], r[1]);
-  Ystructure_boundary_add(r[0], r[3]);
-  Ystructure_boundary_add(r[2], r[3]);
-  Ystructure_boundary_add(r[2], r[1]);
-  Ystructure_boundary_end();
-  Ystructure_pin_name("port", 0);
-  static const char *kTypes[] = {"I", "O", "B"};
-  Ystructure_pin_type(kTypes[s->pin_direction - YPIN_INPUT]);
-  Ystructure_port_name("p1");
-  Ystructure_port_init(YPORTKIND_PORT);
-  Ystructure_port_rect(1);
-  Ystructure_port_add_rect(r[0], r[1]);
-  Ystructure_port_add_rect(r[2], r[3]);
-  Ystructure_port_rect_end();
-  Ystructure_port_layer(s->pin_layer);
-  Ystructure_port_end();
-  Ystructure_pin_end();
-  Ystructure_version_end();
-  Ystructure_end_model();
-}
-
 void def_end_pin(void *user) {
   DefReadState *s = state_of(user);
   if (!s->direction_given || !s->layer_given || s->pin_name.empty()) return;
   Ystructure_abortG = 0;
   std::string model = free_name(s->pin_name, [](const char *n) { return Ystructure_model_find(n) != nullptr; });
   std::string inst_name = free_name(s->pin_name, [](const char *n) { return Ystructure_inst_find(n) != nullptr; });
-  make_pin_model(s, model);
+  static const char *kTypes[] = {"I", "O", "B"};
+  make_pad_model(model.c_str(), s->pin_rect, "port", kTypes[s->pin_direction - YPIN_INPUT], "p1", s->pin_rect,
+                 s->pin_layer);
   double x = 0, y = 0;
   if (s->pin_placed) {
     double xc = (s->pin_rect[0] + s->pin_rect[2]) / 2, yc = (s->pin_rect[1] + s->pin_rect[3]) / 2;
@@ -144,6 +120,32 @@ void def_pins_end(void *user) {
 }
 
 }  // namespace
+
+void make_pad_model(const char *name, const double boundary[4], const char *pin, const char *type,
+                    const char *port, const double rect[4], int layer) {
+  const double *b = boundary;
+  Ystructure_add_model(name, YMODEL_PAD, 1);
+  Ystructure_version_init("v1");
+  Ystructure_boundary_init();
+  Ystructure_boundary_add(b[0], b[1]);
+  Ystructure_boundary_add(b[0], b[3]);
+  Ystructure_boundary_add(b[2], b[3]);
+  Ystructure_boundary_add(b[2], b[1]);
+  Ystructure_boundary_end();
+  Ystructure_pin_name(pin, 0);
+  Ystructure_pin_type(type);
+  Ystructure_port_name(port);
+  Ystructure_port_init(YPORTKIND_PORT);
+  Ystructure_port_rect(1);
+  Ystructure_port_add_rect(rect[0], rect[1]);
+  Ystructure_port_add_rect(rect[2], rect[3]);
+  Ystructure_port_rect_end();
+  Ystructure_port_layer(layer);
+  Ystructure_port_end();
+  Ystructure_pin_end();
+  Ystructure_version_end();
+  Ystructure_end_model();
+}
 
 void def_pin_callbacks(DefReaderCallbacks *cb, DefReadState *state) {
   void **user = cb->userdata;

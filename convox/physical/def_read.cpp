@@ -12,6 +12,7 @@
 #include "yblk.h"
 #include "ymalloc.h"
 #include "ymessage.h"
+#include "yrbtree.h"
 #include "yrow.h"
 #include "yrules.h"
 #include "yscale.h"
@@ -22,6 +23,8 @@ int comp_net_flagG = 0;
 namespace {
 
 double boundaryS[4];  // the current boundary box: left, bottom, right, top
+// Pads placed by the files read with -multiple, for the end of the last one.
+int earlier_placed_padsS = 0;
 
 DefReadState *state_of(void *user) { return static_cast<DefReadState *>(user); }
 
@@ -71,9 +74,18 @@ void def_units(void *user, double microns) {
 
 double def_real(void *user, double raw) { return raw * state_of(user)->scale; }
 
+// Coordinates the tile planes hold: [-2^43, 2^43).
+bool in_range(double v) { return v >= -8796093022208.0 && v < 8796093022208.0; }
+
 void def_site_row(void *, char *site, double x, double y, YORIENT orient, int nx, int ny, double dx,
                   double dy) {
   if (!site) return;
+  // A row out there would have no height left in doubles.
+  if (!in_range(x) || !in_range(y) || !in_range(x + dx * nx) || !in_range(y + dy * ny)) {
+    Ymessage_print2(YMSG_ERROR, "read_def", "Site row of site:%s beyond the coordinate range (around line:%d); not read.\n",
+                    site, def_line());
+    return;
+  }
   if (swapped())
     Yblk_site(site, y, x, orient, ny, nx, dy, dx);
   else
@@ -139,7 +151,7 @@ void def_via_end(void *user) {
 }
 
 void def_components(void *, double n) {
-  Ymessage_print2(YMSG_PLAIN, nullptr, "    components:%d\n", (int)n);
+  Ymessage_print2(YMSG_PLAIN, nullptr, "    components:%d\n", Yscale_to_int(n));
   convert_sites_to_rows();
 }
 
@@ -189,7 +201,7 @@ void def_component_place(void *user, int status, double x, double y, YORIENT ori
   }
   int row = 0;
   if (type <= 64) {
-    row = find_block((int)x, (int)inst->y);
+    row = find_block(Yscale_to_int(x), Yscale_to_int(inst->y));
     inst->row = row;
   }
   if (status == YDEF_UNPLACED) return;
@@ -219,7 +231,7 @@ void def_components_end(void *user) {
   s->sections &= ~0x10;
 }
 
-void def_nets(void *, double n) { Ymessage_print2(YMSG_PLAIN, nullptr, "    nets:%d\n", (int)n); }
+void def_nets(void *, double n) { Ymessage_print2(YMSG_PLAIN, nullptr, "    nets:%d\n", Yscale_to_int(n)); }
 
 void def_net(void *user, char *name, int) { state_of(user)->net_name = name; }
 
@@ -323,6 +335,12 @@ void model_bbox(YMODEL *model, double *left, double *bottom, double *right, doub
 
 
 int read_def(const char *filename, int squareplus) {
+  // The layers, sites and macros come from LEF: without them every
+  // statement would only give messages.
+  if (Yreadpar_numlayers() <= 0 && (!model_treeG || Yrbtree_size(model_treeG) == 0)) {
+    Ymessage_print2(YMSG_ERROR, "read_def", "read_lef must preceed read_def.  Aborted.\n");
+    return 1;
+  }
   DefReaderCallbacks *cb = Ydef_read_callback_funcs(1);
   DefReadState state{};
   void **user = cb->userdata;
@@ -363,19 +381,13 @@ int read_def(const char *filename, int squareplus) {
   def_routing_callbacks(cb, &state);
   def_pin_callbacks(cb, &state);
   int result = Ydef_read(filename, squareplus ? YDEF_NO_EXTENSION : 0, 1);
+  if (bmodeG & BMODE_MULTIPLE) earlier_placed_padsS += state.placed_pads;
   // A parse abandoned inside an entry leaves its own copies behind.
   if (lefG && !state.via_name.empty()) lef_free();
   return result;
 }
 
 namespace {
-
-// Kind of a site row: 1 a horizontal row, 2 a vertical column, 0 anything else.
-int site_kind(const YSITE *site) {
-  if (site->count_x > 1 && site->count_y == 1) return 1;
-  if (site->count_x == 1 && site->count_y > 1) return 2;
-  return 0;
-}
 
 bool track_has_layer(const YTRACK *track, int id) {
   for (int i = 1; track->layers && i <= track->layers[0]; ++i)
@@ -388,7 +400,8 @@ bool track_has_layer(const YTRACK *track, int id) {
 void track_offsets() {
   const YSITE *core = nullptr;
   for (const YSITE *site = Ysite_listG; site && !core; site = site->next)
-    if (site->def && site->def->type == 2 && site_kind(site) == 1) core = site;
+    if (double x, y, xe, ye; site->def && site->def->type == 2 && find_site_span(site, &x, &y, &xe, &ye) == 1)
+      core = site;
   for (int id = 1; id <= Yreadpar_numlayers(); ++id) {
     if (!(Yreadpar_id2type(id) & YLAYER_ROUTING)) continue;
     const char *layer = Yreadpar_id2layer(id);
@@ -412,8 +425,13 @@ void track_offsets() {
 
 }  // namespace
 
-// End of design: track offsets, then the site rows become rows.
-void read_def_end(DefReadState *) {
+// End of design: track offsets, the site rows become rows, cover cells,
+// the pads' sides.
+void read_def_end(DefReadState *state) {
+  state->placed_pads += earlier_placed_padsS;
+  earlier_placed_padsS = 0;
   if (Ytrack_listG && Ysite_listG) track_offsets();
   if (Ysite_listG) convert_sites_to_rows();
+  def_cover_cells();
+  def_pad_sides(state);
 }

@@ -1,5 +1,6 @@
 // The wiring of DEF NETS and SPECIALNETS into the routing store: one area per
 // reading, a net group per net, wire paths and vias.
+#include <algorithm>
 #include <string>
 
 #include "physical.h"
@@ -7,6 +8,7 @@
 #include "ymessage.h"
 #include "yrouting.h"
 #include "yrules.h"
+#include "yscale.h"
 #include "ystructure_net.h"
 #include "ywiring.h"
 
@@ -20,6 +22,7 @@ void swap_point(double &x, double &y) {
 
 void def_wiring(void *user, const char *word) {
   DefReadState *s = state_of(user);
+  s->wire = nullptr;
   if (!YroutingG) {
     std::string name = Ydef_filename() ? Ydef_filename() : "";
     if (size_t dot = name.rfind('.'); dot != std::string::npos) name.erase(dot);
@@ -43,6 +46,7 @@ RoutingObject *start_wire(DefReadState *s, const char *layer, double x, double y
   RoutingObject *wire = Yrouting_wire_init(name, extension != 0 ? 6 : 2);
   s->layer_id = name ? Yreadpar_layer2id(name) : 0;
   if (wire) Yrouting_wire_pt(wire, x, y, 3);
+  s->wire = wire;
   return wire;
 }
 
@@ -56,9 +60,24 @@ void def_special_wire_start(void *user, char *layer, double width, double x, dou
   if (RoutingObject *wire = start_wire(state_of(user), layer, x, y, extension)) Yrouting_wire_width(wire, width);
 }
 
-void def_wire_point(void *, double x, double y, double) {
+void def_wire_point(void *user, double x, double y, double) {
+  DefReadState *s = state_of(user);
+  if (!s->wire) return;
   swap_point(x, y);
-  Yrouting_wire_pt(nullptr, x, y, 3);
+  Yrouting_wire_pt(s->wire, x, y, 3);
+}
+
+// A rectangle of metal of the net: on its layer, or on the current wire's
+// layer when it is a patch of the path (no layer named).  The path's later
+// points still go to its wire.
+void def_wire_rect(void *user, char *layer, double x1, double y1, double x2, double y2) {
+  DefReadState *s = state_of(user);
+  const char *name = layer ? alias_layer(layer) : s->layer_id > 0 ? Yreadpar_id2layer(s->layer_id) : nullptr;
+  if (!name) return;
+  swap_point(x1, y1);
+  swap_point(x2, y2);
+  if (RoutingObject *rect = Yrouting_wire_init(name, YROUTING_RECT))
+    Yrouting_wire_rect(rect, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
 }
 
 // The via's other layer than the current one, null when there is none.
@@ -92,7 +111,7 @@ void def_net_via(void *, char *via, double x, double y, double) {
 
 void def_specialnets(void *user, double n) {
   state_of(user)->special_nets = 1;
-  Ymessage_print2(YMSG_PLAIN, nullptr, "%d special nets\n", (int)n);
+  Ymessage_print2(YMSG_PLAIN, nullptr, "%d special nets\n", Yscale_to_int(n));
 }
 
 void def_specialnets_end(void *user) { state_of(user)->special_nets = 1; }
@@ -102,7 +121,8 @@ void def_specialnets_end(void *user) { state_of(user)->special_nets = 1; }
 void def_routing_callbacks(DefReaderCallbacks *cb, DefReadState *state) {
   void **user = cb->userdata;
   cb->wiring = def_wiring, user[YDEF_WIRING] = state;
-  cb->wire_point = def_wire_point;
+  cb->wire_point = def_wire_point, user[YDEF_WIRE_POINT] = state;
+  cb->wire_rect = def_wire_rect, user[YDEF_WIRE_RECT] = state;
   cb->wire_via = def_path_via, user[YDEF_WIRE_VIA] = state;
   cb->wire_start = def_wire_start, user[YDEF_WIRE_START] = state;
   cb->special_wire_start = def_special_wire_start, user[YDEF_SPECIAL_WIRE_START] = state;

@@ -15,6 +15,8 @@ struct YINTERVAL;
 struct YGEOMETRY;
 struct YTILEPLANE;
 struct YTRACK;
+struct YSITE;
+struct RoutingObject;
 
 // ---------------------------------------------------------------- translator state
 // Owned by the translator's start-up; the commands set the mode bits before
@@ -298,6 +300,9 @@ int crossref_dump(Tcl_Interp *interp);
 // bmodeG and umodeG bits the DEF reader reads.
 constexpr unsigned BMODE_MULTIPLE = 0x40000;          // more DEF files follow: no end processing
 constexpr unsigned UMODE_ROUTED_FIXED = 0x400000;     // ROUTED wiring is fixed
+constexpr unsigned UMODE_COVER_SPACING = 0x20;        // cover keepouts widened by their layer's spacing
+constexpr unsigned UMODE_NO_PAD_EXTRACT = 0x8000;     // pads lose their DEF constraints, no sides
+constexpr unsigned UMODE_EXACT_PADS = 0x10000;        // pads keep their exact DEF positions
 
 // The state shared by the actions of one read_def call.
 struct DefReadState {
@@ -305,6 +310,7 @@ struct DefReadState {
   std::string design_name;
   std::string via_name;    // the current VIAS entry, empty outside one
   int layer_id;            // layer of the current wire
+  RoutingObject *wire;     // the wire the path's next points go to, null when none
   int placed_pads;         // pad instances placed by COMPONENTS
   int special_nets;        // set by the SPECIALNETS header
   double scale;            // internal units per DEF database unit
@@ -326,12 +332,23 @@ struct DefReadState {
 
 extern int comp_net_flagG;  // COMPONENTS gave positional net lists (until the next DESIGN)
 
-// 0 when read, non-zero after a parse failure, -1 when the file cannot be opened.
+// 0 when read, non-zero after a parse failure or before any LEF (no layers
+// and no models), -1 when the file cannot be opened.
 int read_def(const char *filename, int squareplus);
 // The model's boundary box in that orientation; stored as the current boundary box.
 void model_bbox(YMODEL *model, double *left, double *bottom, double *right, double *top, int orient);
 void set_boundary(double left, double bottom, double right, double top);
 void read_def_end(DefReadState *state);
+// A pad model of one version "v1" whose boundary is the rectangle given
+// (x1, y1, x2, y2), with one pin of one rectangular port on the layer.
+void make_pad_model(const char *name, const double boundary[4], const char *pin, const char *type,
+                    const char *port, const double rect[4], int layer);
+// The end of the design after END DESIGN: cover cells, then the pads' sides.
+void def_cover_cells();
+void def_pad_sides(const DefReadState *state);
+// Covered obstruction layers: the keepouts of cover cells on them mask the rows.
+void cover_obs_add(int layer);
+int cover_obs_member(int layer);
 // The PINS slots of the callback record.
 void def_pin_callbacks(DefReaderCallbacks *callbacks, DefReadState *state);
 // The wiring slots of the callback record.

@@ -257,8 +257,10 @@ TEST_F(DefReadTest, GcdReachesEverySlotOfItsStatements) {
   EXPECT_EQ(calls(YDEF_SPECIALNETS_END), 1);
   EXPECT_EQ(calls(YDEF_END_DESIGN), 1);
 
+  // The three generated vias of 1 by 3 cuts come as two metal and three cut rectangles each.
+  EXPECT_EQ(calls(YDEF_VIA_RECT), 3 * 5);
   // Statements the design does not have leave their slots silent.
-  for (int slot : {YDEF_SITE, YDEF_VIA_RECT, YDEF_COMPONENT_NET, YDEF_COMPONENT_REGION, YDEF_NET_MUSTJOIN,
+  for (int slot : {YDEF_SITE, YDEF_COMPONENT_NET, YDEF_COMPONENT_REGION, YDEF_NET_MUSTJOIN,
                    YDEF_WIRE_RECT, YDEF_NET_VIA, YDEF_CONSTRAINTS, YDEF_FENCE, YDEF_ICNETLIST})
     EXPECT_EQ(calls(slot), 0) << "slot " << slot;
 }

@@ -28,6 +28,13 @@ class DefTest : public leftest::LefTest {
     return ztest::captured([&] { def_result_ = read_def(path.c_str(), 0); });
   }
 
+  // A fixture of tests/data/def, which must read.
+  std::string read_fixture(const std::string &name) {
+    std::string out = read_def_file(std::string(TEST_DATA_DIR) + "/def/" + name);
+    EXPECT_EQ(def_result_, 0) << out;
+    return out;
+  }
+
   // The routing store's objects per layer name ("via" for vias).
   static std::map<std::string, int> routing_objects() {
     std::map<std::string, int> count;

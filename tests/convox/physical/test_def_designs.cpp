@@ -133,6 +133,8 @@ TEST_P(DefDesigns, ReadAsTheFileStates) {
   if (d.routed) {
     auto objects = routing_objects();
     EXPECT_GT(objects["via"], 0);
+    // The file's own generated vias are known to its wiring: no wire without a layer.
+    EXPECT_EQ(objects["none"], 0);
     EXPECT_GT(objects["metal1"] + objects["metal2"], 0);
     ASSERT_NE(YroutingG, nullptr);
     EXPECT_EQ(std::string(YroutingG->name), d.def.substr(0, d.def.rfind('.')));

@@ -245,6 +245,15 @@ END DESIGN
   EXPECT_DOUBLE_EQ(Ystructure_inst_find("u3")->x, um(6.0) + um(0.15));
 }
 
+// Without a LEF file there are no layers, sites or macros to read a DEF over.
+TEST_F(DefTest, DefBeforeAnyLefIsRefused) {
+  std::string out = read_def_file(std::string(TEST_DATA_DIR) + "/nangate45/gcd_nangate45.def");
+  EXPECT_EQ(def_result_, 1);
+  EXPECT_EQ(out, "ERROR[read_def]:read_lef must preceed read_def.  Aborted.\n");
+  EXPECT_EQ(numinstsG, 0);
+  EXPECT_EQ(YroutingG, nullptr);
+}
+
 TEST_F(DefRead, PathConstraintsNeedEqualRiseAndFall) {
   std::string out = design(R"(COMPONENTS 2 ;
 - u1 INV + PLACED ( 0 0 ) N ;
