@@ -25,6 +25,12 @@ namespace {
 
 constexpr double kTol = 0.00001;
 
+// A keep-in or keep-out region of the file that passed its checks.
+struct FiledRegion {
+  std::vector<double> xs, ys;
+  int layer, kind;
+};
+
 // The state of one restore; every installed slot's user word points to it.
 struct RestoreState {
   int net = 0;
@@ -38,6 +44,7 @@ struct RestoreState {
   std::unordered_map<std::string, struct ViaEntry> vias;
   YINST *inst = nullptr;
   int planes = PLANE_REAL;
+  std::vector<FiledRegion> regions;  // filed once the file is read
 };
 
 // A via of the file: its router record (null when the rules lack one) and
@@ -160,10 +167,19 @@ void on_component_place(void *user, int, double x, double y, YORIENT orient) {
   Ystructure_model_bound(inst->model, &l, &b, &r, &t);
   double w = r - l, h = t - b;
   if (orient >= 4 && orient <= 7) std::swap(w, h);
+  double old_x = inst->x, old_y = inst->y;
+  int old_orient = inst->orient;
   inst->x = Yscale_remove_epsilon(x) + w / 2;
   inst->y = Yscale_remove_epsilon(y) + h / 2;
   inst->orient = static_cast<unsigned char>(orient);
-  update_cell_info(inst, inst->x, inst->y, orient, 1, 0);
+  // The real planes are not emptied before a restore: a cell the file puts
+  // elsewhere is cleared from its old place, or its pins and obstructions
+  // would stay there; one already in place is redrawn where it is.
+  bool moved = std::fabs(inst->x - old_x) >= kTol || std::fabs(inst->y - old_y) >= kTol || inst->orient != old_orient;
+  if (moved)
+    update_cell_info(inst, old_x, old_y, old_orient, 1, 1);
+  else
+    update_cell_info(inst, inst->x, inst->y, orient, 1, 0);
 }
 
 void on_components_end(void *) {
@@ -303,8 +319,7 @@ void on_fence_end(void *user) {
     bool good = true;
     for (int i = 0; i < n && good; i++)
       good = !Ybuster_check_rect(s->xs[i], s->ys[i], s->xs[(i + 1) % n], s->ys[(i + 1) % n]);
-    if (good && route_neighboursG.add_keepin)
-      route_neighboursG.add_keepin(s->xs.data(), s->ys.data(), n, s->layer & 0xffff, s->fence ? 0 : 1);
+    if (good) s->regions.push_back({s->xs, s->ys, s->layer & 0xffff, s->fence ? 0 : 1});
   }
   s->xs.clear(), s->ys.clear();
   s->layer = 0;
@@ -379,6 +394,12 @@ int restore_routing(const char *file, int ignore_keepouts) {
   if (route_neighboursG.remove_keepins) route_neighboursG.remove_keepins();
   int result = Ydef_read(file, 0, 1);
   const RouteNeighbours &n = route_neighboursG;
+  // Each record goes to the head of the keep-in list: filed last to first,
+  // the list keeps the file's order, so that the routing file written from
+  // it lists the regions as the restored file did.
+  if (n.add_keepin)
+    for (auto r = state.regions.rbegin(); r != state.regions.rend(); ++r)
+      n.add_keepin(r->xs.data(), r->ys.data(), static_cast<int>(r->xs.size()), r->layer, r->kind);
   add_max_keepins();
   add_keepins();
   if (n.virtual_pin_assignment) n.virtual_pin_assignment();

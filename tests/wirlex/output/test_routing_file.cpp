@@ -33,14 +33,7 @@ class RoutingFile : public ::testing::Test {
   static void SetUpTestSuite() {
     if (fixture::dir) return;
     program_fixture::load();
-    // A fence round the cells on every layer, a keepout on M2 and an
-    // L-shaped keepout on M1.
-    double fx[] = {0, U(-1), U(17)}, fy[] = {0, U(-9), U(5)};
-    keepin_add(fx, fy, 2, 0, KEEPIN_FENCE);
-    double kx[] = {0, U(12), U(12), U(14), U(14)}, ky[] = {0, U(1), U(3), U(3), U(1)};
-    keepin_add(kx, ky, 4, 2, KEEPIN_KEEPOUT);
-    double lx[] = {0, U(0), U(0), U(1), U(1), U(2), U(2)}, ly[] = {0, U(-6), U(-4), U(-4), U(-5), U(-5), U(-6)};
-    keepin_add(lx, ly, 6, 1, KEEPIN_KEEPOUT);
+    program_fixture::add_keep_areas();
   }
   static std::string write(int options, YHASH *nets = nullptr) {
     std::string path = fixture::dir->file("out.rte");
