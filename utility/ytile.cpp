@@ -342,11 +342,13 @@ static void layout_grid(YTILEPLANE *p, const YRECT &box, double per) {
     }
 }
 
-// Keeps the grid over the painted extent and near two tiles per bucket:
+// Keeps the grid over the painted extent and near two tiles per bucket
+// (once the plane has a few dozen tiles):
 // an area outside the grid widens it to twice the joint extent, and the
 // grid gets finer each time the tile count has quadrupled.
 static void track_grid(YTILEPLANE *p, const YRECT &a) {
   YTILEWORK *w = p->work;
+  if (!w->gn && p->tiles < 64) return;  // the hint alone serves a small plane
   bool outside = !w->gn || a.x1 < w->box.x1 || a.y1 < w->box.y1 || a.x2 > w->box.x2 || a.y2 > w->box.y2;
   if (outside) {
     YRECT u = a;
