@@ -257,6 +257,17 @@ YTILE *Ytile_goto_point(YTILE *t, double x, double y) {
 
 static YTILE *enum_next(YTILEPLANE *p, const YRECT &a, YTILE *t);
 
+// From a tile holding (x, y') with y' >= y, the tile holding (x, y): down
+// the line at x one tile boundary at a time, so that the walk never strays
+// far to the left as a search through wide strips of space would.
+static YTILE *down_line(YTILE *t, double x, double y) {
+  while (y < t->y) {
+    t = t->lb;
+    while (RIGHT(t) <= x) t = t->tr;
+  }
+  return t;
+}
+
 // The bucket of a point, or -1 outside the grid.
 static long bucket(const YTILEWORK *w, double x, double y) {
   if (!w->gn || x < w->box.x1 || y < w->box.y1) return -1;
@@ -331,11 +342,13 @@ static void layout_grid(YTILEPLANE *p, const YRECT &box, double per) {
     }
 }
 
-// Keeps the grid over the painted extent and near two tiles per bucket:
+// Keeps the grid over the painted extent and near two tiles per bucket
+// (once the plane has a few dozen tiles):
 // an area outside the grid widens it to twice the joint extent, and the
 // grid gets finer each time the tile count has quadrupled.
 static void track_grid(YTILEPLANE *p, const YRECT &a) {
   YTILEWORK *w = p->work;
+  if (!w->gn && p->tiles < 64) return;  // the hint alone serves a small plane
   bool outside = !w->gn || a.x1 < w->box.x1 || a.y1 < w->box.y1 || a.x2 > w->box.x2 || a.y2 > w->box.y2;
   if (outside) {
     YRECT u = a;
@@ -457,9 +470,12 @@ static void paint(YTILEPLANE *p, const YRECT &a, void *data, bool merge) {
   track_grid(p, a);
   if (p->history_on && p->history) record_history(p, a, data);
   YTILE *t, *n;
+  // The first search finds the tile at the area's top left corner; the
+  // later ones start from it, since the cuts only split tiles.
+  YTILE *corner = locate(p, a.x1, below(a.y2));
   // Cut the tiles crossing the area's top and bottom lines...
   if (a.y2 < kEdge)
-    for (t = locate(p, a.x1, below(a.y2));; t = t->tr) {
+    for (t = corner;; t = t->tr) {
       if (t->y < a.y2 && TOP(t) > a.y2) {
         enqueue(p, t);
         enqueue(p, split_y(p, t, a.y2));
@@ -467,7 +483,7 @@ static void paint(YTILEPLANE *p, const YRECT &a, void *data, bool merge) {
       if (RIGHT(t) >= a.x2) break;
     }
   if (a.y1 > -kEdge)
-    for (t = locate(p, a.x1, a.y1);;) {
+    for (t = down_line(corner, a.x1, a.y1);;) {
       if (t->y < a.y1) {
         enqueue(p, t);
         t = split_y(p, t, a.y1);
@@ -480,7 +496,7 @@ static void paint(YTILEPLANE *p, const YRECT &a, void *data, bool merge) {
     }
   // ...then those crossing its left and right sides.
   if (a.x1 > -kEdge)
-    for (t = locate(p, a.x1, below(a.y2));; t = t->lb) {
+    for (t = Ytile_goto_point(corner, a.x1, below(a.y2));; t = t->lb) {
       if (t->x < a.x1) {
         enqueue(p, t);
         t = split_x(p, t, a.x1);
@@ -489,7 +505,7 @@ static void paint(YTILEPLANE *p, const YRECT &a, void *data, bool merge) {
       if (t->y <= a.y1) break;
     }
   if (a.x2 < kEdge)
-    for (t = locate(p, below(a.x2), below(a.y2));;) {
+    for (t = Ytile_goto_point(corner, below(a.x2), below(a.y2));;) {
       if (RIGHT(t) > a.x2) {
         enqueue(p, t);
         enqueue(p, split_x(p, t, a.x2));
@@ -502,7 +518,7 @@ static void paint(YTILEPLANE *p, const YRECT &a, void *data, bool merge) {
   // Every tile under the area now lies inside it.
   std::vector<YTILE *> &under = p->work->area;
   under.clear();
-  for (t = enum_next(p, a, nullptr); t; t = enum_next(p, a, t)) under.push_back(t);
+  for (t = Ytile_goto_point(corner, a.x1, below(a.y2)); t; t = enum_next(p, a, t)) under.push_back(t);
   for (YTILE *u : under) {
     u->data = data;
     enqueue(p, u);
