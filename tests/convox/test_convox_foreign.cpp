@@ -261,9 +261,11 @@ TEST_F(ConvoxForeign, KlayoutReadsTheWrittenGcdAsTheOriginal) {
   EXPECT_THAT(report, HasSubstr("instances 734 734\n"));
   EXPECT_THAT(report, HasSubstr("placement same\n"));
   EXPECT_THAT(report, HasSubstr("bbox (0,0;32740,32740) (0,0;32740,32740)\n"));
-  // The cells' shapes, the pins and the wiring of the top layers agree; the
-  // layers below carry the power vias the DEF reader does not build.
-  for (const char *layer : {"metal1", "metal4", "via4", "via5", "metal5.PIN", "metal6.PIN"})
+  // Cells, pins, wiring and the generated power vias agree.  Metal5 and
+  // metal6 hold wires whose far end has an extension of its own, which the
+  // routing store, keeping one end style per wire, does not carry.
+  for (const char *layer : {"metal1", "metal2", "metal3", "metal4", "via1", "via2", "via3", "via4", "via5",
+                            "metal5.PIN", "metal6.PIN"})
     EXPECT_THAT(report, HasSubstr(std::string("layer ") + layer + " xor 0\n")) << report;
 }
 
