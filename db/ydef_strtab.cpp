@@ -113,7 +113,7 @@ char *tracked_block(StringTable *table, size_t n) {
   if (k < 0) return (char *)Ymalloc_malloc((long)n);
   char *block = table->spare[k];
   if (!block) return (char *)Ymalloc_malloc(16L * (k + 1));
-  memcpy(&table->spare[k], block, sizeof block);
+  memcpy(&table->spare[k], block, sizeof(void *));  // the next kept block's address
   --table->spare_count[k];
   return block;
 }
@@ -126,7 +126,7 @@ void free_tracked(StringTable *table) {
     char *text = table->tracked[i];
     int k = spare_class(strlen(text) + 1);
     if (k >= 0 && table->spare_count[k] < kSpareMax) {
-      memcpy(text, &table->spare[k], sizeof text);
+      memcpy(text, &table->spare[k], sizeof(void *));  // link the block to the kept ones
       table->spare[k] = text;
       ++table->spare_count[k];
     } else {
