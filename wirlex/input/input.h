@@ -232,11 +232,8 @@ int add_prerouting_to_database(Tcl_Interp *interp);
 
 // ---------------------------------------------------------------- neighbours
 
-// Router pins and keepins (the pin subsystem) and the maze router's area
-// keepins.
-const char *full_netname(int net);
-void rearrange_tiles(YGPIN *pin);
-int determine_equivalent_tiles(YGPIN *pin);
+// Keepins (the pin subsystem; the router pins' own functions are in pins.h)
+// and the maze router's area keepins.
 void add_keepins();
 void add_max_keepins();
 void preprocess_virtual_region(YINST *region, YINST **top, YINST **bottom);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "input.h"
+#include "pins.h"
 #include "ymalloc.h"
 #include "ymessage.h"
 #include "yrbtree.h"

@@ -5,6 +5,7 @@
 
 #include "channel.h"
 #include "input.h"
+#include "pins.h"
 #include "trace.h"
 #include "yarray.h"
 #include "yhash.h"

@@ -433,13 +433,7 @@ const char *tell_tile_type(unsigned flags);
 int compare_goals(void *a, void *b);
 int compare_cntr_goals(void *a, void *b);
 
-// Provided by the router pins and the lazy router.
-// The router pins of a net back in the planes (mode 6: real and contour).
-void restore_net_pins(int net, int mode, void *planes);
-// The pin's tile in the realroute planes (the real ones in full repaint
-// mode), its layer written to `layer`; null when it has none.
-struct YGPIN;
-YTILE *find_tile(YGPIN *pin, int *layer);
+// Provided by the lazy router (the router pins' functions are in pins.h).
 // The lazy router's vias: dropped before a net's epsilon tiles are made, and
 // offered each piece the tiles are made from.
 void lazy_via_cleanup(int all);

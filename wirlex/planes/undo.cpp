@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "planes.h"
+#include "pins.h"
 #include "ydeck.h"
 #include "ymalloc.h"
 #include "ymessage.h"

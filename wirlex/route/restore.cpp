@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "pins.h"
 #include "route.h"
 #include "satime.h"
 #include "satime_graph.h"

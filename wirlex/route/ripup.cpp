@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "pins.h"
 #include "route.h"
 #include "trace.h"
 #include "yhash.h"

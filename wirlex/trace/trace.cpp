@@ -10,14 +10,13 @@
 #include "ystructure_net.h"
 
 #include "input.h"
+#include "pins.h"
 #include "ymessage.h"
 #include "yhash.h"
 #include "yscale.h"
 #include "yrules.h"
 
 int report_netG = 0;
-// The router pins' full net names (the pin subsystem).
-const char *full_netname(int net);
 
 namespace {
 
