@@ -2,6 +2,7 @@
 // reader: Ydef_read parses a DEF file and reports every statement through a
 // table of optional callbacks (an empty slot drops its statement).
 #pragma once
+#include <cstdint>
 #include <cstdio>
 
 #include "ytrans.h"
@@ -36,7 +37,7 @@ struct StringTable {
   char *next_free;       // next free byte of the newest block
   // Bit min(n, 63) of entry c: the table was given a name of n bytes that
   // begins with byte c (in either case when case does not count).
-  unsigned long first_lengths[256];
+  uint64_t first_lengths[256];
 };
 
 StringTable *STR_make_stringtab(int alloc_mode, const char *label, int case_exact, int tracking);

@@ -177,7 +177,7 @@ StringTable *STR_make_stringtab(int alloc_mode, const char *label, int case_exac
 void STR_add_to_stringtab(StringTable *table, const char *name, int value) {
   const unsigned long hash = hash_name(table, name);
   const size_t n = strlen(name);
-  const unsigned long length_bit = 1ul << (n < 63 ? n : 63);
+  const uint64_t length_bit = uint64_t{1} << (n < 63 ? n : 63);
   const unsigned char first = (unsigned char)name[0];
   table->first_lengths[first] |= length_bit;
   if (!table->case_exact) {
