@@ -1,4 +1,6 @@
 // Routing store: net groups and the objects of a group.
+#include <algorithm>
+#include <bit>
 #include <string>
 
 #include "satime.h"
@@ -10,6 +12,7 @@
 #include "ystructure_net.h"
 #include "yrules.h"
 #include "yrouting.h"
+#include "yrouting_pool.h"
 
 namespace {
 
@@ -64,13 +67,20 @@ void forget_object(RoutingObject *object) {
   if (S.wire == object) S.wire = nullptr;
 }
 
+// The room of a wire's points: 2 until it holds more, then the power of two
+// at or above its count (see add_point).
+int point_room(int count) { return count <= 2 ? 2 : static_cast<int>(std::bit_ceil(static_cast<unsigned>(count))); }
+
+// x and y share one pool block, x first; both vectors are 1-based.
+void free_points(RoutingWire &w) {
+  if (w.x) Yrouting_pool_free_points(w.x + 1, point_room(w.count));
+  w.x = w.y = nullptr;
+}
+
 void free_object(RoutingObject *object) {
   forget_object(object);
-  if (!is_via(object)) {
-    if (object->wire.x) YVECTOR_FREE(object->wire.x, 1);
-    if (object->wire.y) YVECTOR_FREE(object->wire.y, 1);
-  }
-  YFREE(object);
+  if (!is_via(object)) free_points(object->wire);
+  Yrouting_pool_free_object(object);
 }
 
 // A group for a net the design does not have yet, kept by name.
@@ -97,8 +107,14 @@ void add_point(RoutingWire &w, double x, double y) {
   int n = w.count + 1;
   if (n == 1 || (n > 2 && ((n - 1) & (n - 2)) == 0)) {
     const int room = n == 1 ? 2 : 2 * (n - 1);
-    w.x = YVECTOR_REALLOC(w.x, 1, room, double);
-    w.y = YVECTOR_REALLOC(w.y, 1, room, double);
+    double *block = Yrouting_pool_points(room);
+    if (n > 1) {
+      std::copy_n(w.x + 1, n - 1, block);
+      std::copy_n(w.y + 1, n - 1, block + room);
+    }
+    free_points(w);
+    w.x = block - 1;
+    w.y = block + room - 1;
   }
   w.x[n] = x;
   w.y[n] = y;
@@ -107,6 +123,7 @@ void add_point(RoutingWire &w, double x, double y) {
 
 int set_rect(RoutingObject *wire, double x1, double y1, double x2, double y2, int shape) {
   if (!(wire = wire_target(wire))) return 0;
+  free_points(wire->wire);
   wire->wire.count = 0;
   add_point(wire->wire, x1, y1);
   add_point(wire->wire, x2, y2);
@@ -125,7 +142,7 @@ char *via_name(const char *name) {
 
 RoutingObject *add_via(const char *name, double x, double y, int orient, int shape) {
   if (!S.group) return nullptr;
-  RoutingObject *via = YCALLOC(1, RoutingObject);
+  RoutingObject *via = Yrouting_pool_object();
   via->flags = static_cast<unsigned char>(shape);
   via->via.x = x;
   via->via.y = y;
@@ -229,7 +246,7 @@ void Yrouting_free_obj(RoutingObject *object) {
 
 RoutingObject *Yrouting_wire_addto_group(RoutingGroup *group, int layer, int shape) {
   if (!group) return nullptr;
-  RoutingObject *wire = YCALLOC(1, RoutingObject);
+  RoutingObject *wire = Yrouting_pool_object();
   wire->flags = static_cast<unsigned char>(shape);
   wire->wire.width = -1.0;
   wire->wire.layer = layer;
