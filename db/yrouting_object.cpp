@@ -1,7 +1,10 @@
 // Routing store: net groups and the objects of a group.
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "satime.h"
 #include "yhash.h"
@@ -20,37 +23,80 @@ RoutingStoreState &S = Yrouting_storeG;
 
 bool is_via(const RoutingObject *object) { return (object->flags & 3) == YROUTING_VIA; }
 
-// Group -> last object; chains kept short, as a read appends to every net's group.
-YHASH *new_last_table() {
-  return Yhash_init_with_parms(YHASH_CMP_EQUAL, YHASH_HASH_ADDRESS, 64, 1, 2.0, YHASH_UNIQUE | YHASH_POW2);
-}
+// Group -> its last object, for appending in order: open addressing with
+// linear probing over a power-of-two table at most half full, so that a read
+// appending to every net's group in turn finds each in one probe.  Emptied
+// by Yrouting_group_init, freed by the cleanup.
+struct LastTable {
+  std::vector<std::pair<RoutingGroup *, RoutingObject *>> slots;
+  size_t used = 0;
+  RoutingGroup *tail_group = nullptr;  // the group appended to last, and its
+  RoutingObject **tail = nullptr;      //   entry's word (forgotten whenever entries may move)
 
-void forget_tail() {
-  S.tail_group = nullptr;
-  S.tail_slot = nullptr;
-}
+  size_t home(const RoutingGroup *group) const {
+    return (reinterpret_cast<uintptr_t>(group) >> 4) * 0x9e3779b97f4a7c15ull >> (64 - std::countr_zero(slots.size()));
+  }
+  size_t probe(const RoutingGroup *group) const {
+    size_t mask = slots.size() - 1, i = home(group);
+    while (slots[i].first && slots[i].first != group) i = (i + 1) & mask;
+    return i;
+  }
+  // The group's word, made (null) when it has none.
+  RoutingObject *&entry(RoutingGroup *group) {
+    if (2 * (used + 1) > slots.size()) {
+      std::vector<std::pair<RoutingGroup *, RoutingObject *>> old(std::max<size_t>(64, 2 * slots.size()));
+      old.swap(slots);
+      for (const auto &slot : old)
+        if (slot.first) slots[probe(slot.first)] = slot;
+      tail_group = nullptr;
+    }
+    auto &slot = slots[probe(group)];
+    if (!slot.first) slot = {group, nullptr}, ++used;
+    return slot.second;
+  }
+  void erase_at(size_t i) {
+    // Backward shift: the entries after the hole that may sit in it move up.
+    const size_t mask = slots.size() - 1;
+    for (size_t j = (i + 1) & mask; slots[j].first; j = (j + 1) & mask) {
+      const size_t h = home(slots[j].first);
+      if (((j - h) & mask) >= ((j - i) & mask)) {
+        slots[i] = slots[j];
+        i = j;
+      }
+    }
+    slots[i] = {nullptr, nullptr};
+    --used;
+    tail_group = nullptr;
+  }
+  void erase(const RoutingGroup *group) {
+    if (slots.empty()) return;
+    if (size_t i = probe(group); slots[i].first) erase_at(i);
+  }
+  // The entry whose last object that is, if any.
+  void erase_object(const RoutingObject *object) {
+    for (size_t i = 0; i < slots.size(); ++i)
+      if (slots[i].first && slots[i].second == object) return erase_at(i);
+  }
+  void clear() { *this = LastTable{}; }
+};
+
+LastTable lastS;
 
 // The group's last object: from the table, else by walking its list (the
 // table is restarted by Yrouting_group_init and freed by the cleanup).  A
 // reader appends to one group many times in a row: its table word is kept.
 void append(RoutingGroup *group, RoutingObject *object) {
-  if (!S.last) S.last = new_last_table();
-  void **known = group == S.tail_group ? S.tail_slot : Yhash_find_data(S.last, group);
-  auto *last = known ? static_cast<RoutingObject *>(*known) : nullptr;
+  RoutingObject **known = group == lastS.tail_group ? lastS.tail : &lastS.entry(group);
+  RoutingObject *last = *known;
   if (!last) {
     last = group->objects;
     while (last && last->next) last = last->next;
   }
   if (last) last->next = object;
   else group->objects = object;
-  if (known) {
-    *known = object;
-  } else {
-    Yhash_insert(S.last, group, object);
-    known = Yhash_find_data(S.last, group);
-  }
-  S.tail_group = group;
-  S.tail_slot = known;
+  *known = object;
+  lastS.tail_group = group;
+  lastS.tail = known;
   S.object = object;
 }
 
@@ -203,23 +249,16 @@ RoutingGroup *Yrouting_net_group(const char *net, int number, int fixed) {
 }
 
 void Yrouting_group_init(RoutingGroup *group, RoutingObject *object) {
-  forget_tail();
-  if (S.last) Yhash_empty(S.last);
-  else S.last = new_last_table();
-  if (group) Yhash_insert(S.last, group, object);
+  lastS.clear();
+  if (group) lastS.entry(group) = object;
 }
 
-void Yrouting_group_cleanup() {
-  forget_tail();
-  if (S.last) Yhash_free(S.last);
-  S.last = nullptr;
-}
+void Yrouting_group_cleanup() { lastS.clear(); }
 
 void Yrouting_free_group(RoutingGroup *group) {
   if (!group) return;
   if (S.group == group) S.group = nullptr;
-  forget_tail();
-  if (S.last) Yhash_delete(S.last, group);
+  lastS.erase(group);
   while (RoutingObject *object = group->objects) {
     group->objects = object->next;
     free_object(object);
@@ -231,16 +270,7 @@ void Yrouting_free_group(RoutingGroup *group) {
 void Yrouting_free_obj(RoutingObject *object) {
   if (!object) return;
   // An object that is some group's last one leaves the table with it.
-  forget_tail();
-  if (S.last) {
-    YHASHENTRY *cursor = nullptr;
-    RoutingGroup *group = nullptr;
-    while (void *last = Yhash_enumeratekRE(S.last, &group, &cursor))
-      if (last == object) {
-        Yhash_delete(S.last, group);
-        break;
-      }
-  }
+  lastS.erase_object(object);
   free_object(object);
 }
 

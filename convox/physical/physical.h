@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -311,6 +312,14 @@ struct DefReadState {
   std::string via_name;    // the current VIAS entry, empty outside one
   int layer_id;            // layer of the current wire
   RoutingObject *wire;     // the wire the path's next points go to, null when none
+  // The wiring's layer names (as written, before their aliases) and via
+  // names, each looked up once a read: the layer's id, the via's two layers.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+  std::unordered_map<std::string, int, NameHash, std::equal_to<>> wire_layers;
+  std::unordered_map<std::string, std::pair<int, int>, NameHash, std::equal_to<>> wire_vias;
   int placed_pads;         // pad instances placed by COMPONENTS
   int special_nets;        // set by the SPECIALNETS header
   double scale;            // internal units per DEF database unit
