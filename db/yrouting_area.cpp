@@ -124,10 +124,9 @@ void Yrouting_delete_areas(RoutingArea *area) {
   }
   // No via is left to name: the shared via names go too, and no object is
   // left in the store's chunks.
-  if (!YroutingG) Yrouting_pool_release();
-  if (!YroutingG && Yrouting_storeG.via_names) {
-    Yhash_free_strings(Yrouting_storeG.via_names);
-    Yrouting_storeG.via_names = nullptr;
+  if (!YroutingG) {
+    Yrouting_free_via_names();
+    Yrouting_pool_release();
   }
 }
 

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -177,12 +179,20 @@ int set_rect(RoutingObject *wire, double x1, double y1, double x2, double y2, in
   return 1;
 }
 
+// The copies of the via names used last: routing names few vias, mostly the
+// same ones in turn, and these are compared before the table is asked.
+char *recent_viasS[4];
+
 // Every via of one name shares the store's copy of it.
 char *via_name(const char *name) {
   if (!name) return nullptr;
+  for (char *copy : recent_viasS)
+    if (copy && !strcmp(copy, name)) return copy;
   if (!S.via_names) S.via_names = Yhash_init(64);
   auto *copy = static_cast<char *>(Yhash_find(S.via_names, name));
   if (!copy) Yhash_insert(S.via_names, name, copy = Ystrclone(name));
+  std::copy_backward(recent_viasS, recent_viasS + 3, recent_viasS + 4);
+  recent_viasS[0] = copy;
   return copy;
 }
 
@@ -352,3 +362,9 @@ RoutingObject *Yrouting_via_array(const char *name, double x, double y, int orie
 }
 
 RoutingObject *Yrouting_object() { return S.object; }
+
+void Yrouting_free_via_names() {
+  std::fill(std::begin(recent_viasS), std::end(recent_viasS), nullptr);
+  if (S.via_names) Yhash_free_strings(S.via_names);
+  S.via_names = nullptr;
+}

@@ -46,16 +46,15 @@ RoutingObject *start_wire(DefReadState *s, const char *layer, double x, double y
   swap_point(x, y);
   const int shape = extension != 0 ? 6 : 2;
   RoutingObject *wire;
-  auto known = layer ? s->wire_layers.find(std::string_view(layer)) : s->wire_layers.end();
-  if (known != s->wire_layers.end()) {
+  if (const int *known = layer ? s->wire_layers.find(layer) : nullptr) {
     // A layer found before: Yrouting_wire_init without its name lookup.
-    s->layer_id = known->second;
+    s->layer_id = *known;
     wire = Yrouting_storeG.group ? Yrouting_wire_addto_group(Yrouting_storeG.group, s->layer_id, shape) : nullptr;
   } else {
     const char *name = layer ? alias_layer(layer) : nullptr;
     wire = Yrouting_wire_init(name, shape);
     s->layer_id = name ? Yreadpar_layer2id(name) : 0;
-    if (s->layer_id > 0) s->wire_layers.emplace(layer, s->layer_id);
+    if (s->layer_id > 0) s->wire_layers.add(layer, s->layer_id);
   }
   if (wire) Yrouting_wire_pt(wire, x, y, 3);
   s->wire = wire;
@@ -95,10 +94,10 @@ void def_wire_rect(void *user, char *layer, double x1, double y1, double x2, dou
 // The via's other layer than the current one, null when there is none.
 const char *def_change_layer(DefReadState *s, const char *via, int layer) {
   int l1 = 0, l2 = 0;
-  if (auto known = s->wire_vias.find(std::string_view(via)); known != s->wire_vias.end()) {
-    std::tie(l1, l2) = known->second;
+  if (const auto *known = s->wire_vias.find(via)) {
+    std::tie(l1, l2) = *known;
   } else if (_Yreadpar_vianame2layers(via, &l1, &l2, 0)) {
-    s->wire_vias.emplace(via, std::make_pair(l1, l2));
+    s->wire_vias.add(via, {l1, l2});
   } else {
     if (def_line()) Ymessage_print2(YMSG_ERROR, nullptr, "around line : %d\n", def_line());
     return nullptr;
