@@ -89,6 +89,8 @@ struct RoutingGroup {
   unsigned int net : 31;    // design net index
   unsigned int fixed : 1;   // FIXED wiring
   int group;                // group number
+  RoutingObject *last;      // the store's own: the last object appended, while
+  unsigned long last_epoch; //   last_epoch is the store's (else the list is walked)
 };
 
 struct RoutingArea {

@@ -1,12 +1,9 @@
 // Routing store: net groups and the objects of a group.
 #include <algorithm>
 #include <bit>
-#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "satime.h"
 #include "yhash.h"
@@ -25,80 +22,23 @@ RoutingStoreState &S = Yrouting_storeG;
 
 bool is_via(const RoutingObject *object) { return (object->flags & 3) == YROUTING_VIA; }
 
-// Group -> its last object, for appending in order: open addressing with
-// linear probing over a power-of-two table at most half full, so that a read
-// appending to every net's group in turn finds each in one probe.  Emptied
-// by Yrouting_group_init, freed by the cleanup.
-struct LastTable {
-  std::vector<std::pair<RoutingGroup *, RoutingObject *>> slots;
-  size_t used = 0;
-  RoutingGroup *tail_group = nullptr;  // the group appended to last, and its
-  RoutingObject **tail = nullptr;      //   entry's word (forgotten whenever entries may move)
+// A group's own record of its last object holds while its epoch is this
+// one; Yrouting_group_init, the cleanup and every freed object start a new
+// epoch, after which a group's first append finds its end by walking.
+unsigned long epochS = 1;
 
-  size_t home(const RoutingGroup *group) const {
-    return (reinterpret_cast<uintptr_t>(group) >> 4) * 0x9e3779b97f4a7c15ull >> (64 - std::countr_zero(slots.size()));
-  }
-  size_t probe(const RoutingGroup *group) const {
-    size_t mask = slots.size() - 1, i = home(group);
-    while (slots[i].first && slots[i].first != group) i = (i + 1) & mask;
-    return i;
-  }
-  // The group's word, made (null) when it has none.
-  RoutingObject *&entry(RoutingGroup *group) {
-    if (2 * (used + 1) > slots.size()) {
-      std::vector<std::pair<RoutingGroup *, RoutingObject *>> old(std::max<size_t>(64, 2 * slots.size()));
-      old.swap(slots);
-      for (const auto &slot : old)
-        if (slot.first) slots[probe(slot.first)] = slot;
-      tail_group = nullptr;
-    }
-    auto &slot = slots[probe(group)];
-    if (!slot.first) slot = {group, nullptr}, ++used;
-    return slot.second;
-  }
-  void erase_at(size_t i) {
-    // Backward shift: the entries after the hole that may sit in it move up.
-    const size_t mask = slots.size() - 1;
-    for (size_t j = (i + 1) & mask; slots[j].first; j = (j + 1) & mask) {
-      const size_t h = home(slots[j].first);
-      if (((j - h) & mask) >= ((j - i) & mask)) {
-        slots[i] = slots[j];
-        i = j;
-      }
-    }
-    slots[i] = {nullptr, nullptr};
-    --used;
-    tail_group = nullptr;
-  }
-  void erase(const RoutingGroup *group) {
-    if (slots.empty()) return;
-    if (size_t i = probe(group); slots[i].first) erase_at(i);
-  }
-  // The entry whose last object that is, if any.
-  void erase_object(const RoutingObject *object) {
-    for (size_t i = 0; i < slots.size(); ++i)
-      if (slots[i].first && slots[i].second == object) return erase_at(i);
-  }
-  void clear() { *this = LastTable{}; }
-};
-
-LastTable lastS;
-
-// The group's last object: from the table, else by walking its list (the
-// table is restarted by Yrouting_group_init and freed by the cleanup).  A
-// reader appends to one group many times in a row: its table word is kept.
+// A reader appends to one group many times in a row and to every net's group
+// in turn: the group's record spares both the walk and a table.
 void append(RoutingGroup *group, RoutingObject *object) {
-  RoutingObject **known = group == lastS.tail_group ? lastS.tail : &lastS.entry(group);
-  RoutingObject *last = *known;
+  RoutingObject *last = group->last_epoch == epochS ? group->last : nullptr;
   if (!last) {
     last = group->objects;
     while (last && last->next) last = last->next;
   }
   if (last) last->next = object;
   else group->objects = object;
-  *known = object;
-  lastS.tail_group = group;
-  lastS.tail = known;
+  group->last = object;
+  group->last_epoch = epochS;
   S.object = object;
 }
 
@@ -259,16 +199,18 @@ RoutingGroup *Yrouting_net_group(const char *net, int number, int fixed) {
 }
 
 void Yrouting_group_init(RoutingGroup *group, RoutingObject *object) {
-  lastS.clear();
-  if (group) lastS.entry(group) = object;
+  ++epochS;
+  if (group) {
+    group->last = object;
+    group->last_epoch = epochS;
+  }
 }
 
-void Yrouting_group_cleanup() { lastS.clear(); }
+void Yrouting_group_cleanup() { ++epochS; }
 
 void Yrouting_free_group(RoutingGroup *group) {
   if (!group) return;
   if (S.group == group) S.group = nullptr;
-  lastS.erase(group);
   while (RoutingObject *object = group->objects) {
     group->objects = object->next;
     free_object(object);
@@ -279,8 +221,8 @@ void Yrouting_free_group(RoutingGroup *group) {
 
 void Yrouting_free_obj(RoutingObject *object) {
   if (!object) return;
-  // An object that is some group's last one leaves the table with it.
-  lastS.erase_object(object);
+  // The object may be some group's last one.
+  ++epochS;
   free_object(object);
 }
 
