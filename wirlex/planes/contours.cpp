@@ -225,7 +225,12 @@ void convert_to_contours(YRECT *area) {
   bool two_passes = (rmodeG & 0x200000) != 0;
   for (int l = 1; l <= t->nrouting; l++) {
     YRECT a = grown_by(given, contour_margin(l));
-    Ytile_delete_area(ctilesG[l], &a);
+    // Clearing the whole plane is emptying it, far cheaper than painting
+    // space over every tile (unless its changes are being recorded).
+    if (!area && !ctilesG[l]->history_on)
+      Ytile_empty(ctilesG[l]);
+    else
+      Ytile_delete_area(ctilesG[l], &a);
     interlayer_rules(l, a);
     for (int pass = 0; pass < (two_passes ? 2 : 1); pass++) {
       YTILEPLANE *p = rtilesG[l];

@@ -259,6 +259,9 @@ double common_spacing(int layer, int net, int flags);
 double *spacing_table_rect(YRECT *rect, int layer, int net, double *out, int flags);
 void spacing_table_tp(YTILEPLANE *plane, YTILE *tile, YRECT *rect_out, int layer, int net, double *out,
                       int flags);
+// True when no rectangle whose narrower side is at most `width` gets a
+// spacing above the layer's ordinary one from spacing_table_rect.
+bool spacing_ordinary_up_to(int layer, int net, double width);
 double spacing_table_lookup(int layer, double width, double length);
 double spacing_table_raw_lookup(int layer, int row, int column);
 double spacing_table_raw_width_index(int layer, int row);
