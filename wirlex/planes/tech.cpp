@@ -209,9 +209,10 @@ double *spacing_table_rect(YRECT *rect, int layer, int net, double *out, int fla
 }
 
 // The interval hunt never answers a row past the last one whose lower width
-// it reaches, and on rows without gaps it reports nothing; so when none of
-// those rows holds a spacing above the ordinary one, no rectangle that
-// narrow gets more than the ordinary spacing from spacing_table_rect.
+// it reaches, and it only complains of a width between two rows; so when no
+// such gap lies below `width` and none of the rows reached holds a spacing
+// above the ordinary one, no rectangle that narrow gets more than the
+// ordinary spacing from spacing_table_rect.
 bool spacing_ordinary_up_to(int layer, int net, double width) {
   if (!routing_layer(layer)) return false;
   LayerSpacing *s = router_tech()->spacing_rec[layer];
@@ -226,7 +227,7 @@ bool spacing_ordinary_up_to(int layer, int net, double width) {
     const double *lo = s->row_width, *hi = s->row_high;
     if (!lo || !hi) return false;
     for (int r = 1; r <= s->rows; r++)
-      if (lo[r] > hi[r] || (r < s->rows && (lo[r] > lo[r + 1] || hi[r] < lo[r + 1]))) return false;
+      if (lo[r] > hi[r] || (r < s->rows && (lo[r] > lo[r + 1] || (hi[r] < lo[r + 1] && hi[r] < width)))) return false;
     while (last < s->rows && lo[last + 1] <= width) last++;
   }
   for (int r = 1; r <= last; r++)
