@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "planes.h"
@@ -106,11 +107,82 @@ bool snap_rect(YRECT *rect) {
   return rect->x2 - rect->x1 >= kTiny && rect->y2 - rect->y1 >= kTiny;
 }
 
+// Paints the rectangle (in the plane's terms) with the record wherever the
+// plane holds no tile that keeps it behind; 1 when anything was painted.
+int paint_behind(YTILEPLANE *plane, YRECT &r, TILEDATA *record, int mode, int net, int ignore) {
+  YRECT tr;
+  bool blocked = false;
+  for (YTILE *t = Ytile_enumerate(plane, &r, nullptr); t; t = Ytile_enumerate(plane, &r, t)) {
+    TILEDATA *d = data_of(t);
+    if (!d || (d->flags & ignore)) continue;
+    bool blocks = (mode & 0x1) || d->net == net || (d->flags & TD_BLOCKS_BEHIND) ||
+                  ((mode & 0x2) && (umodeG & 0x800) && equivalent_net(d->net, net));
+    if (!blocks) continue;
+    if (!blocked) Ytile_add(scratch_planeG, &r, kMarker);
+    blocked = true;
+    Ytile_rect_orient(plane, t, &tr);
+    Ytile_add(scratch_planeG, &tr, nullptr);
+  }
+  // Nothing in the way of a proper rectangle: the free part is all of it.
+  if (!blocked && r.x1 < r.x2 && r.y1 < r.y2) {
+    Ytile_add(plane, &r, record);
+    return 1;
+  }
+  if (!blocked) Ytile_add(scratch_planeG, &r, kMarker);
+  int added = 0;
+  std::vector<YRECT> free_parts;
+  for (YTILE *t = Ytile_enumerate(scratch_planeG, &r, nullptr); t; t = Ytile_enumerate(scratch_planeG, &r, t))
+    if (t->data) {
+      Ytile_rect(t, &tr);
+      free_parts.push_back(tr);
+    }
+  for (YRECT &part : free_parts) {
+    Ytile_add(plane, &part, record);
+    added = 1;
+  }
+  Ytile_empty(scratch_planeG);
+  return added;
+}
+
+// A paint held back by an open batch: behind others when `behind`.
+struct QueuedPaint {
+  YTILEPLANE *plane;
+  YRECT rect;  // in the plane's terms
+  TILEDATA *record;
+  bool behind;
+  int mode, net, ignore;
+};
+std::vector<QueuedPaint> *batchG;  // the open batch, or null
+
 }  // namespace
+
+void tile_batch_open() {
+  if (!batchG) batchG = new std::vector<QueuedPaint>;
+}
+
+// Each plane's paints keep their order, so every plane ends as if they had
+// been made one by one; a plane at a time keeps its tiles in the cache.
+void tile_batch_close() {
+  if (!batchG) return;
+  std::unique_ptr<std::vector<QueuedPaint>> batch(batchG);
+  batchG = nullptr;
+  std::stable_sort(batch->begin(), batch->end(),
+                   [](const QueuedPaint &a, const QueuedPaint &b) { return std::less<>()(a.plane, b.plane); });
+  for (QueuedPaint &q : *batch) {
+    if (q.behind)
+      paint_behind(q.plane, q.rect, q.record, q.mode, q.net, q.ignore);
+    else
+      Ytile_add(q.plane, &q.rect, q.record);
+  }
+}
 
 int tile_create(int kind, int layer, YRECT *rect, int net, int flags) {
   YRECT r;
   YTILEPLANE *plane = select_plane(kind, layer, rect, &r);
+  if (batchG && plane) {
+    batchG->push_back({plane, r, record_or_space(flags, layer, net), false, 0, 0, 0});
+    return 0;
+  }
   return Ytile_add(plane, &r, record_or_space(flags, layer, net));
 }
 
@@ -140,33 +212,15 @@ YTILE *tile_create_get(int kind, int layer, YRECT *rect, int net, int flags) {
 }
 
 int tile_create_back(int mode, int kind, int layer, YRECT *rect, int net, int flags, int ignore) {
-  YRECT r, tr;
+  YRECT r;
   YTILEPLANE *plane = select_plane(kind, layer, rect, &r);
   if (!plane) return 0;
   TILEDATA *record = record_or_space(flags, layer, net);
-  Ytile_add(scratch_planeG, &r, kMarker);
-  for (YTILE *t = Ytile_enumerate(plane, &r, nullptr); t; t = Ytile_enumerate(plane, &r, t)) {
-    TILEDATA *d = data_of(t);
-    if (!d || (d->flags & ignore)) continue;
-    bool blocks = (mode & 0x1) || d->net == net || (d->flags & TD_BLOCKS_BEHIND) ||
-                  ((mode & 0x2) && (umodeG & 0x800) && equivalent_net(d->net, net));
-    if (!blocks) continue;
-    Ytile_rect_orient(plane, t, &tr);
-    Ytile_add(scratch_planeG, &tr, nullptr);
+  if (batchG) {
+    batchG->push_back({plane, r, record, true, mode, net, ignore});
+    return 0;
   }
-  int added = 0;
-  std::vector<YRECT> free_parts;
-  for (YTILE *t = Ytile_enumerate(scratch_planeG, &r, nullptr); t; t = Ytile_enumerate(scratch_planeG, &r, t))
-    if (t->data) {
-      Ytile_rect(t, &tr);
-      free_parts.push_back(tr);
-    }
-  for (YRECT &part : free_parts) {
-    Ytile_add(plane, &part, record);
-    added = 1;
-  }
-  Ytile_empty(scratch_planeG);
-  return added;
+  return paint_behind(plane, r, record, mode, net, ignore);
 }
 
 void tile_send_back(YTILEPLANE *plane, int, YRECT *rect, int, int marker) {
