@@ -146,41 +146,52 @@ int paint_behind(YTILEPLANE *plane, YRECT &r, TILEDATA *record, int mode, int ne
 
 // A paint held back by an open batch: behind others when `behind`.
 struct QueuedPaint {
-  YTILEPLANE *plane;
   YRECT rect;  // in the plane's terms
   TILEDATA *record;
   bool behind;
   int mode, net, ignore;
 };
-std::vector<QueuedPaint> *batchG;  // the open batch, or null
+// The open batch, or null: each plane's paints in their order.
+using PlanePaints = std::vector<std::pair<YTILEPLANE *, std::vector<QueuedPaint>>>;
+PlanePaints *batchG;
+size_t batch_lastG;  // the batch's entry of the plane painted last
+
+void queue_paint(YTILEPLANE *plane, const QueuedPaint &paint) {
+  PlanePaints &b = *batchG;
+  if (batch_lastG >= b.size() || b[batch_lastG].first != plane) {
+    batch_lastG = 0;
+    while (batch_lastG < b.size() && b[batch_lastG].first != plane) batch_lastG++;
+    if (batch_lastG == b.size()) b.emplace_back(plane, std::vector<QueuedPaint>());
+  }
+  b[batch_lastG].second.push_back(paint);
+}
 
 }  // namespace
 
 void tile_batch_open() {
-  if (!batchG) batchG = new std::vector<QueuedPaint>;
+  if (!batchG) batchG = new PlanePaints;
 }
 
 // Each plane's paints keep their order, so every plane ends as if they had
 // been made one by one; a plane at a time keeps its tiles in the cache.
 void tile_batch_close() {
   if (!batchG) return;
-  std::unique_ptr<std::vector<QueuedPaint>> batch(batchG);
+  std::unique_ptr<PlanePaints> batch(batchG);
   batchG = nullptr;
-  std::stable_sort(batch->begin(), batch->end(),
-                   [](const QueuedPaint &a, const QueuedPaint &b) { return std::less<>()(a.plane, b.plane); });
-  for (QueuedPaint &q : *batch) {
-    if (q.behind)
-      paint_behind(q.plane, q.rect, q.record, q.mode, q.net, q.ignore);
-    else
-      Ytile_add(q.plane, &q.rect, q.record);
-  }
+  for (auto &[plane, paints] : *batch)
+    for (QueuedPaint &q : paints) {
+      if (q.behind)
+        paint_behind(plane, q.rect, q.record, q.mode, q.net, q.ignore);
+      else
+        Ytile_add(plane, &q.rect, q.record);
+    }
 }
 
 int tile_create(int kind, int layer, YRECT *rect, int net, int flags) {
   YRECT r;
   YTILEPLANE *plane = select_plane(kind, layer, rect, &r);
   if (batchG && plane) {
-    batchG->push_back({plane, r, record_or_space(flags, layer, net), false, 0, 0, 0});
+    queue_paint(plane, {r, record_or_space(flags, layer, net), false, 0, 0, 0});
     return 0;
   }
   return Ytile_add(plane, &r, record_or_space(flags, layer, net));
@@ -217,7 +228,7 @@ int tile_create_back(int mode, int kind, int layer, YRECT *rect, int net, int fl
   if (!plane) return 0;
   TILEDATA *record = record_or_space(flags, layer, net);
   if (batchG) {
-    batchG->push_back({plane, r, record, true, mode, net, ignore});
+    queue_paint(plane, {r, record, true, mode, net, ignore});
     return 0;
   }
   return paint_behind(plane, r, record, mode, net, ignore);
