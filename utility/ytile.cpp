@@ -467,7 +467,7 @@ static void record_history(YTILEPLANE *p, const YRECT &a, void *data) {
 
 // Paints [x1, x2) x [y1, y2) (stored coordinates, inside the plane, not empty).
 static void paint(YTILEPLANE *p, const YRECT &a, void *data, bool merge) {
-  track_grid(p, a);
+  if (data) track_grid(p, a);
   if (p->history_on && p->history) record_history(p, a, data);
   YTILE *t, *n;
   // The first search finds the tile at the area's top left corner; the
