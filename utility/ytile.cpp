@@ -30,9 +30,9 @@ struct YTILEWORK {
   std::vector<YTILE *> queue;  // tiles that may break the canonical form
   std::vector<YTILE *> dead;   // merged away during the current add
   std::vector<YTILE *> area;   // scratch: the tiles under an add
-  // Recycled tiles, linked through lb, reused oldest first: a dead tile
-  // keeps forwarding point searches (see retire) for as long as possible.
-  YTILE *free_head = nullptr, *free_tail = nullptr;
+  // Recycled tiles, linked through lb, reused newest first: their memory
+  // is the likeliest to be in the cache.
+  YTILE *free_head = nullptr;
   // Start tiles for point searches: a grid of buckets over the painted
   // extent, each holding the tile last found in it.  Tile memory stays with
   // the plane until it is freed, so an entry is always a tile record: a dead
@@ -49,7 +49,7 @@ struct YTILEWORK {
 static YTILE *new_tile(YTILEPLANE *p, double x, double y, void *data) {
   YTILEWORK *w = p->work;
   YTILE *t = w->free_head;
-  if (t && t != w->free_tail)  // the newest stays: its lb link is not set yet
+  if (t)
     w->free_head = t->lb;
   else
     t = static_cast<YTILE *>(Ymalloc_blk(p->pool, sizeof(YTILE)));
@@ -64,11 +64,8 @@ static YTILE *new_tile(YTILEPLANE *p, double x, double y, void *data) {
 static void recycle(YTILEPLANE *p, YTILE *t) {
   YTILEWORK *w = p->work;
   t->mark = kDead;
-  if (w->free_tail)
-    w->free_tail->lb = t;
-  else
-    w->free_head = t;
-  w->free_tail = t;
+  t->lb = w->free_head;
+  w->free_head = t;
   p->tiles--;
 }
 
@@ -283,12 +280,13 @@ static YTILE *live(YTILE *t) {
 
 // A rough cost of walking from t to (x, y): the distance outside t, plus the
 // run to the end of t where a vertical step leaves it (lb at the left end,
-// rt at the right end), which dominates for wide strips.
-static double walk_cost(YTILE *t, double x, double y) {
-  double cost = std::max({0.0, t->x - x, x - RIGHT(t)}) + std::max({0.0, t->y - y, y - TOP(t)});
-  if (y < t->y) cost += std::max(0.0, x - t->x);
-  if (y >= TOP(t)) cost += std::max(0.0, RIGHT(t) - x);
-  return cost;
+// rt at the right end), which dominates for wide strips; in bucket sides,
+// since the buckets have the shape of the mean tile.
+static double walk_cost(const YTILEWORK *w, YTILE *t, double x, double y) {
+  double dx = std::max({0.0, t->x - x, x - RIGHT(t)}), dy = std::max({0.0, t->y - y, y - TOP(t)});
+  if (y < t->y) dx += std::max(0.0, x - t->x);
+  if (y >= TOP(t)) dx += std::max(0.0, RIGHT(t) - x);
+  return dx / w->sx + dy / w->sy;
 }
 
 // Point search in stored coordinates; the point lies inside the plane.
@@ -299,13 +297,13 @@ static YTILE *locate(YTILEPLANE *p, double x, double y) {
   YTILE *start = p->hint;
   long b = bucket(w, x, y);
   if (b >= 0) {
-    double best = walk_cost(start, x, y);
+    double best = walk_cost(w, start, x, y);
     long n = w->gn, size = static_cast<long>(w->grid.size());
     for (long c : {b, b - 1, b + 1, b - n, b + n}) {
       if (c < 0 || c >= size) continue;
       YTILE *t = live(w->grid[c]);
       if (!t) continue;
-      double cost = walk_cost(t, x, y);
+      double cost = walk_cost(w, t, x, y);
       if (cost < best) best = cost, start = t;
     }
   }
@@ -342,7 +340,7 @@ static void layout_grid(YTILEPLANE *p, const YRECT &box, double per) {
     }
 }
 
-// Keeps the grid over the painted extent and near two tiles per bucket
+// Keeps the grid over the extent painted with data and near two tiles per bucket
 // (once the plane has a few dozen tiles):
 // an area outside the grid widens it to twice the joint extent, and the
 // grid gets finer each time the tile count has quadrupled.
@@ -603,7 +601,7 @@ void Ytile_free(YTILEPLANE *plane) {
     all_tiles(plane, tiles);
     for (YTILE *t : tiles) Yfree_blk(plane->pool, t);
     for (YTILE *t = plane->work->free_head, *next; t; t = next) {
-      next = t == plane->work->free_tail ? nullptr : t->lb;
+      next = t->lb;
       Yfree_blk(plane->pool, t);
     }
     for (YTILE *b : {plane->left, plane->bottom, plane->right, plane->top}) Yfree_blk(plane->pool, b);
