@@ -63,27 +63,32 @@ YRECT reach(YTILE *start, YTILE_UNIFORM compare) {
   // Each step passes the nearest tile edge of the line just outside, while
   // all tiles on that line are uniform.
   double lo = r.y1, hi = r.y2, le = r.x1, ri = r.x2;
+  // Each line's walk starts from the first tile of the line before.
+  YTILE *first = start;
   for (bool go = true; go && lo > -YTILE_MAX;) {
     double next = -INFINITY;
-    for (t = Ytile_goto_point(start, r.x1, std::nextafter(lo, -INFINITY));; t = Ytile_goto_point(t, RIGHT(t), t->y)) {
+    for (t = first = Ytile_goto_point(first, r.x1, std::nextafter(lo, -INFINITY));;
+         t = Ytile_goto_point(t, RIGHT(t), t->y)) {
       if (!uniform(start, t, compare)) go = false;
       next = std::max(next, t->y);
       if (RIGHT(t) >= r.x2) break;
     }
     if (go) lo = next;
   }
+  first = start;
   for (bool go = true; go && hi < YTILE_MAX;) {
     double next = INFINITY;
-    for (t = Ytile_goto_point(start, r.x1, hi);; t = Ytile_goto_point(t, RIGHT(t), hi)) {
+    for (t = first = Ytile_goto_point(first, r.x1, hi);; t = Ytile_goto_point(t, RIGHT(t), hi)) {
       if (!uniform(start, t, compare)) go = false;
       next = std::min(next, TOP(t));
       if (RIGHT(t) >= r.x2) break;
     }
     if (go) hi = next;
   }
+  first = start;
   for (bool go = true; go && le > -YTILE_MAX;) {
     double next = -INFINITY;
-    for (t = Ytile_goto_point(start, std::nextafter(le, -INFINITY), std::nextafter(r.y2, -INFINITY));;
+    for (t = first = Ytile_goto_point(first, std::nextafter(le, -INFINITY), std::nextafter(r.y2, -INFINITY));;
          t = Ytile_goto_point(t, std::nextafter(le, -INFINITY), std::nextafter(t->y, -INFINITY))) {
       if (!uniform(start, t, compare)) go = false;
       next = std::max(next, t->x);
@@ -91,9 +96,10 @@ YRECT reach(YTILE *start, YTILE_UNIFORM compare) {
     }
     if (go) le = next;
   }
+  first = start;
   for (bool go = true; go && ri < YTILE_MAX;) {
     double next = INFINITY;
-    for (t = Ytile_goto_point(start, ri, std::nextafter(r.y2, -INFINITY));;
+    for (t = first = Ytile_goto_point(first, ri, std::nextafter(r.y2, -INFINITY));;
          t = Ytile_goto_point(t, ri, std::nextafter(t->y, -INFINITY))) {
       if (!uniform(start, t, compare)) go = false;
       next = std::min(next, RIGHT(t));
