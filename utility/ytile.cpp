@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "ydeck.h"
@@ -15,6 +16,9 @@ constexpr double kEdge = YTILE_MAX;      // the plane proper ends here
 constexpr double kFar = 2.0 * YTILE_MAX; // the boundary tiles reach out to here
 char boundary_mark;  // data word of the boundary tiles: no caller holds its address
 
+constexpr long kMaxBlock = 8192;  // tiles
+constexpr std::align_val_t kLine{64};
+static_assert(sizeof(YTILE) == 64, "a tile fills one cache line");
 constexpr unsigned kQueued = 1;  // waiting in the normalising queue
 constexpr unsigned kDead = 2;    // merged away, recycled when the add ends
 
@@ -39,6 +43,8 @@ struct YTILEWORK {
   // one is skipped, a reused one is a live tile elsewhere, a correct (if
   // distant) start.
   std::vector<YTILE *> grid;
+  std::vector<YTILE *> blocks;  // tile memory, freed with the plane
+  long block_size = 0, block_left = 0;
   YRECT box = {0, 0, 0, 0};
   double sx = 0, sy = 0;  // bucket sizes
   int gn = 0, gm = 0;     // buckets across and up; 0: no grid
@@ -46,13 +52,25 @@ struct YTILEWORK {
 
 // ---------------------------------------------------------------- tiles
 
+// Tile memory comes in blocks aligned to the cache line, one tile a line;
+// each block twice the size of the one before, up to a limit.
+static YTILE *fresh_tile(YTILEPLANE *p) {
+  YTILEWORK *w = p->work;
+  if (w->block_left == 0) {
+    long n = w->blocks.empty() ? std::max(p->pool, 16) : std::min(2 * w->block_size, kMaxBlock);
+    w->blocks.push_back(static_cast<YTILE *>(::operator new(n * sizeof(YTILE), kLine)));
+    w->block_size = w->block_left = n;
+  }
+  return w->blocks.back() + (w->block_size - w->block_left--);
+}
+
 static YTILE *new_tile(YTILEPLANE *p, double x, double y, void *data) {
   YTILEWORK *w = p->work;
   YTILE *t = w->free_head;
   if (t)
     w->free_head = t->lb;
   else
-    t = static_cast<YTILE *>(Ymalloc_blk(p->pool, sizeof(YTILE)));
+    t = fresh_tile(p);
   t->x = x;
   t->y = y;
   t->data = data;
@@ -296,8 +314,8 @@ static YTILE *locate(YTILEPLANE *p, double x, double y) {
   YTILEWORK *w = p->work;
   YTILE *start = p->hint;
   long b = bucket(w, x, y);
-  if (b >= 0) {
-    double best = walk_cost(w, start, x, y);
+  double best;
+  if (b >= 0 && (best = walk_cost(w, start, x, y)) >= 1) {
     long n = w->gn, size = static_cast<long>(w->grid.size());
     for (long c : {b, b - 1, b + 1, b - n, b + n}) {
       if (c < 0 || c >= size) continue;
@@ -568,7 +586,7 @@ YTILEPLANE *_Ytile_init(YTILE_COMPARE compare, int flag, int pool_size, int tran
   p->flag = static_cast<unsigned char>(flag);
   p->transposed = transposed ? 1 : 0;
   p->compare = compare;
-  p->pool = Ymalloc_blk_init(pool_size > 0 ? pool_size : 1024, sizeof(YTILE));
+  p->pool = pool_size;
   p->work = new YTILEWORK;
   YTILE **frame[4] = {&p->left, &p->bottom, &p->right, &p->top};
   for (YTILE **b : frame) {
@@ -594,18 +612,7 @@ void Ytile_empty(YTILEPLANE *plane) {
 
 void Ytile_free(YTILEPLANE *plane) {
   if (!plane) return;
-  if (plane->pool > 0) {
-    Yfree_blk_fin(plane->pool);
-  } else {
-    std::vector<YTILE *> tiles;
-    all_tiles(plane, tiles);
-    for (YTILE *t : tiles) Yfree_blk(plane->pool, t);
-    for (YTILE *t = plane->work->free_head, *next; t; t = next) {
-      next = t->lb;
-      Yfree_blk(plane->pool, t);
-    }
-    for (YTILE *b : {plane->left, plane->bottom, plane->right, plane->top}) Yfree_blk(plane->pool, b);
-  }
+  for (YTILE *b : plane->work->blocks) ::operator delete(b, kLine);
   delete plane->work;
   Ymalloc_free(plane);
 }
