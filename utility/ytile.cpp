@@ -19,6 +19,7 @@ char boundary_mark;  // data word of the boundary tiles: no caller holds its add
 constexpr long kMaxBlock = 8192;  // tiles
 constexpr std::align_val_t kLine{64};
 static_assert(sizeof(YTILE) == 64, "a tile fills one cache line");
+constexpr YRECT kNothing = {kEdge, kEdge, -kEdge, -kEdge};  // joins to the other side
 constexpr unsigned kQueued = 1;  // waiting in the normalising queue
 constexpr unsigned kDead = 2;    // merged away, recycled when the add ends
 
@@ -46,6 +47,7 @@ struct YTILEWORK {
   std::vector<YTILE *> blocks;  // tile memory, freed with the plane
   long block_size = 0, block_left = 0;
   YRECT box = {0, 0, 0, 0};
+  YRECT painted = kNothing;  // the areas painted with data, joined
   double sx = 0, sy = 0;  // bucket sizes
   int gn = 0, gm = 0;     // buckets across and up; 0: no grid
 };
@@ -308,21 +310,27 @@ static double walk_cost(const YTILEWORK *w, YTILE *t, double x, double y) {
 }
 
 // Point search in stored coordinates; the point lies inside the plane.
-// The start is the cheapest of the hint and the entries of the point's
-// bucket and its four neighbours.
+// The start is the hint when it lies within a bucket of the point, else the
+// cheapest of the hint and the entries of the point's bucket and its four
+// neighbours; outside the grid, of the hint and the plane's top left and
+// bottom right tiles (where the walks over the whole plane begin and end).
 static YTILE *locate(YTILEPLANE *p, double x, double y) {
   YTILEWORK *w = p->work;
   YTILE *start = p->hint;
-  long b = bucket(w, x, y);
   double best;
-  if (b >= 0 && (best = walk_cost(w, start, x, y)) >= 1) {
-    long n = w->gn, size = static_cast<long>(w->grid.size());
-    for (long c : {b, b - 1, b + 1, b - n, b + n}) {
-      if (c < 0 || c >= size) continue;
-      YTILE *t = live(w->grid[c]);
-      if (!t) continue;
-      double cost = walk_cost(w, t, x, y);
+  long b = bucket(w, x, y);
+  if (w->gn && (best = walk_cost(w, start, x, y)) >= 1) {
+    auto consider = [&](YTILE *t) {
+      double cost = t ? walk_cost(w, t, x, y) : best;
       if (cost < best) best = cost, start = t;
+    };
+    if (b < 0) {
+      consider(p->top->lb);
+      consider(p->bottom->rt);
+    } else {
+      long n = w->gn, size = static_cast<long>(w->grid.size());
+      for (long c : {b, b - 1, b + 1, b - n, b + n})
+        if (c >= 0 && c < size) consider(live(w->grid[c]));
     }
   }
   p->hint = Ytile_goto_point(start, x, y);
@@ -358,23 +366,22 @@ static void layout_grid(YTILEPLANE *p, const YRECT &box, double per) {
     }
 }
 
-// Keeps the grid over the extent painted with data and near two tiles per bucket
-// (once the plane has a few dozen tiles):
-// an area outside the grid widens it to twice the joint extent, and the
-// grid gets finer each time the tile count has quadrupled.
+// Keeps the grid over the extent painted with data and near two tiles per
+// bucket (once the plane has a few dozen tiles): an area outside the grid
+// lays it out again over twice that extent (in each direction, so that the
+// box never grows on its own margins), and the grid gets finer each time
+// the tile count has quadrupled.
 static void track_grid(YTILEPLANE *p, const YRECT &a) {
   YTILEWORK *w = p->work;
+  YRECT &u = w->painted;
+  u = {std::min(a.x1, u.x1), std::min(a.y1, u.y1), std::max(a.x2, u.x2), std::max(a.y2, u.y2)};
   if (!w->gn && p->tiles < 64) return;  // the hint alone serves a small plane
   bool outside = !w->gn || a.x1 < w->box.x1 || a.y1 < w->box.y1 || a.x2 > w->box.x2 || a.y2 > w->box.y2;
   if (outside) {
-    YRECT u = a;
-    if (w->gn)
-      u = {std::min(a.x1, w->box.x1), std::min(a.y1, w->box.y1), std::max(a.x2, w->box.x2),
-           std::max(a.y2, w->box.y2)};
     double hx = std::max(u.x2 - u.x1, 1.0), hy = std::max(u.y2 - u.y1, 1.0);
-    u = {std::max(u.x1 - hx / 2, -kEdge), std::max(u.y1 - hy / 2, -kEdge), std::min(u.x2 + hx / 2, kEdge),
-         std::min(u.y2 + hy / 2, kEdge)};
-    layout_grid(p, u, 2.0);
+    YRECT box = {std::max(u.x1 - hx / 2, -kEdge), std::max(u.y1 - hy / 2, -kEdge), std::min(u.x2 + hx / 2, kEdge),
+                 std::min(u.y2 + hy / 2, kEdge)};
+    layout_grid(p, box, 2.0);
   } else if (p->tiles > 8.0 * w->gn * w->gm && w->grid.size() < (1u << 24)) {
     layout_grid(p, w->box, 2.0);
   }
@@ -402,6 +409,7 @@ void Ytile_build_lookup(YTILEPLANE *plane) {
     box = {std::min(box.x1, r.x1), std::min(box.y1, r.y1), std::max(box.x2, r.x2), std::max(box.y2, r.y2)};
   }
   if (box.x1 >= box.x2) return;
+  plane->work->painted = box;
   layout_grid(plane, box, 4.0);
 }
 
@@ -607,6 +615,7 @@ void Ytile_empty(YTILEPLANE *plane) {
   }
   plane->work->gn = 0;
   plane->work->grid.clear();
+  plane->work->painted = kNothing;
   stitch_empty(plane);
 }
 
