@@ -3,6 +3,8 @@
 #include "ytile.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <new>
 #include <vector>
@@ -26,8 +28,14 @@ constexpr unsigned kDead = 2;    // merged away, recycled when the add ends
 inline double RIGHT(const YTILE *t) { return t->tr->x; }
 inline double TOP(const YTILE *t) { return t->rt->y; }
 inline bool is_boundary(const YTILE *t) { return t->data == &boundary_mark; }
-inline double below(double v) { return std::nextafter(v, -INFINITY); }
-inline double above(double v) { return std::nextafter(v, INFINITY); }
+// The neighbouring doubles, stepped on the bits for finite non-zero values
+// (the common case, inlined); the rest as std::nextafter has them.
+inline double below(double v) {
+  if (v > 0 && v < INFINITY) return std::bit_cast<double>(std::bit_cast<uint64_t>(v) - 1);
+  if (v < 0 && v > -INFINITY) return std::bit_cast<double>(std::bit_cast<uint64_t>(v) + 1);
+  return std::nextafter(v, -INFINITY);
+}
+inline double above(double v) { return -below(-v); }
 
 }  // namespace
 

@@ -3,7 +3,6 @@
 // is widened as far as the grid allows.
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 #include <vector>
 
 #include "ytile.h"
@@ -31,15 +30,22 @@ bool overlaps(YTILE *t, const YRECT &b) {
   return t->x < b.x2 && RIGHT(t) > b.x1 && t->y < b.y2 && TOP(t) > b.y1;
 }
 
+// A bit of the tiles' mark word that only this walk sets, and clears again
+// before it returns: the plane does not change meanwhile.
+constexpr unsigned kSeen = 1u << 31;
+
 // The tiles with a positive overlap with b (inside the plane), found from t
 // through the stitches of its sides.
 void tiles_in(YTILE *t, const YRECT &b, std::vector<YTILE *> &out) {
-  std::unordered_set<YTILE *> seen = {t};
   out = {t};
+  t->mark |= kSeen;
   for (size_t i = 0; i < out.size(); i++) {
     YTILE *c = out[i], *n;
     auto visit = [&](YTILE *m) {
-      if (inside_plane(m) && overlaps(m, b) && seen.insert(m).second) out.push_back(m);
+      if (!(m->mark & kSeen) && inside_plane(m) && overlaps(m, b)) {
+        m->mark |= kSeen;
+        out.push_back(m);
+      }
     };
     for (n = c->rt;; n = n->bl) {  // above
       visit(n);
@@ -52,6 +58,7 @@ void tiles_in(YTILE *t, const YRECT &b, std::vector<YTILE *> &out) {
     for (n = c->lb; n->x < RIGHT(c); n = n->tr) visit(n);  // below
     for (n = c->bl; n->y < TOP(c); n = n->rt) visit(n);    // left
   }
+  for (YTILE *m : out) m->mark &= ~kSeen;
 }
 
 // How far the uniform tiles reach from the tile's sides: down and up over
