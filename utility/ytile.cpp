@@ -497,10 +497,28 @@ static void record_history(YTILEPLANE *p, const YRECT &a, void *data) {
   Ydeck_push(p->history, c);
 }
 
+// Recycles every tile inside the plane and stitches one space tile over it.
+static void restitch(YTILEPLANE *p) {
+  std::vector<YTILE *> &tiles = p->work->area;
+  all_tiles(p, tiles);
+  for (YTILE *t : tiles) {
+    t->bl = nullptr;  // ends the forwards of dead tiles
+    recycle(p, t);
+  }
+  stitch_empty(p);
+}
+
 // Paints [x1, x2) x [y1, y2) (stored coordinates, inside the plane, not empty).
 static void paint(YTILEPLANE *p, const YRECT &a, void *data, bool merge) {
   if (data) track_grid(p, a);
   if (p->history_on && p->history) record_history(p, a, data);
+  if (merge && a.x1 <= -kEdge && a.y1 <= -kEdge && a.x2 >= kEdge && a.y2 >= kEdge) {
+    // The whole plane: one tile, without merging every tile into it.
+    restitch(p);
+    p->hint->data = data;
+    std::fill(p->work->grid.begin(), p->work->grid.end(), p->hint);
+    return;
+  }
   YTILE *t, *n;
   // The first search finds the tile at the area's top left corner; the
   // later ones start from it, since the cuts only split tiles.
@@ -615,16 +633,10 @@ YTILEPLANE *_Ytile_init(YTILE_COMPARE compare, int flag, int pool_size, int tran
 
 void Ytile_empty(YTILEPLANE *plane) {
   if (!plane) return;
-  std::vector<YTILE *> tiles;
-  all_tiles(plane, tiles);
-  for (YTILE *t : tiles) {
-    t->bl = nullptr;
-    recycle(plane, t);
-  }
+  restitch(plane);
   plane->work->gn = 0;
   plane->work->grid.clear();
   plane->work->painted = kNothing;
-  stitch_empty(plane);
 }
 
 void Ytile_free(YTILEPLANE *plane) {

@@ -372,6 +372,54 @@ TEST(TilePlane, HistoryRecordsOverwrittenTiles) {
   Ytile_free(p);
 }
 
+// Painting the whole plane (as before a rebuild) leaves one tile, records
+// what it overwrote, and leaves every later search and paint right: the
+// plane has a search grid by then, whose entries must not keep the old
+// tiles.  Without merging the cuts stay.
+TEST(TilePlane, PaintingTheWholePlane) {
+  Painter rnd(5);
+  YTILEPLANE *p = _Ytile_init(nullptr, 0, 0, 0), *q = _Ytile_init(nullptr, 0, 0, 0);
+  for (int i = 0; i < 150; i++) {
+    auto [x1, y1, x2, y2] = rnd.rect();
+    YRECT r = {double(x1), double(y1), double(x2), double(y2)};
+    Ytile_add(p, &r, word(1 + rnd.below(3)));
+    Ytile_add(q, &r, word(1 + rnd.below(3)));
+  }
+  long before = static_cast<long>(plane_tiles(p).size());
+  ASSERT_GT(before, 64);
+  YDECK *deck = Ydeck_init();
+  Ytile_history_enable(p, deck);
+  YRECT all = {-2 * M, -2 * M, 2 * M, 2 * M};
+  ASSERT_EQ(Ytile_add(p, &all, word(9)), 0);
+  ASSERT_EQ(deck->size, 1);
+  EXPECT_EQ(static_cast<YTILE_CHANGE *>(deck->top->data)->count, before);
+  Ytile_history_disable(p);
+  std::set<Tile> one = {{-M, -M, M, M, 9}};
+  EXPECT_EQ(plane_tiles(p), one);
+  EXPECT_EQ(p->tiles, 1);
+  Grid g;
+  for (int x = 0; x < N; x++)
+    for (int y = 0; y < N; y++) ASSERT_EQ(value(Ytile_find(p, x + 0.5, y + 0.5)), 9);
+  Ytile_delete_area(p, &all);
+  for (int i = 0; i < 100; i++) {
+    auto [x1, y1, x2, y2] = rnd.rect();
+    int v = 1 + rnd.below(3);
+    YRECT r = {double(x1), double(y1), double(x2), double(y2)};
+    Ytile_add(p, &r, word(v));
+    g.paint(x1, y1, x2, y2, v);
+  }
+  EXPECT_EQ(plane_tiles(p), canonical(g));
+  for (int x = 0; x < N; x++)
+    for (int y = 0; y < N; y++) ASSERT_EQ(value(Ytile_find(p, x + 0.5, y + 0.5)), g.c[x][y]);
+  size_t cuts = plane_tiles(q).size();
+  Ytile_add_no_merge(q, &all, word(4));
+  EXPECT_EQ(plane_tiles(q).size(), cuts);
+  EXPECT_EQ(value(Ytile_find(q, 3.5, 3.5)), 4);
+  Ydeck_free(deck);
+  Ytile_free(p);
+  Ytile_free(q);
+}
+
 }  // namespace
 
 namespace {
