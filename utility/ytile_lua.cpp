@@ -37,7 +37,7 @@ constexpr unsigned kSeen = 1u << 31;
 // The tiles with a positive overlap with b (inside the plane), found from t
 // through the stitches of its sides.
 void tiles_in(YTILE *t, const YRECT &b, std::vector<YTILE *> &out) {
-  out = {t};
+  out.assign(1, t);
   t->mark |= kSeen;
   for (size_t i = 0; i < out.size(); i++) {
     YTILE *c = out[i], *n;
@@ -120,9 +120,13 @@ YRECT reach(YTILE *start, YTILE_UNIFORM compare) {
 void find_areas(YTILE *start, YTILE_UNIFORM compare, const YRECT *area, std::vector<YRECT> &out) {
   YRECT r, box = reach(start, compare);
   Ytile_rect(start, &r);
-  std::vector<YTILE *> ts;
+  // Scratch kept from call to call: most walks are small and many.
+  static std::vector<YTILE *> ts;
+  static std::vector<double> xs, ys;
+  static std::vector<char> ok;
   tiles_in(start, box, ts);
-  std::vector<double> xs = {box.x1, box.x2}, ys = {box.y1, box.y2};
+  xs.assign({box.x1, box.x2});
+  ys.assign({box.y1, box.y2});
   for (YTILE *t : ts) {
     for (double x : {t->x, RIGHT(t)})
       if (x > box.x1 && x < box.x2) xs.push_back(x);
@@ -134,7 +138,7 @@ void find_areas(YTILE *start, YTILE_UNIFORM compare, const YRECT *area, std::vec
     v->erase(std::unique(v->begin(), v->end()), v->end());
   }
   long nx = static_cast<long>(xs.size()) - 1, ny = static_cast<long>(ys.size()) - 1;
-  std::vector<char> ok(nx * ny, 0);  // cell (i, j) lies in a uniform tile
+  ok.assign(nx * ny, 0);  // cell (i, j) lies in a uniform tile
   for (YTILE *t : ts) {
     if (!uniform(start, t, compare)) continue;
     long i1 = std::lower_bound(xs.begin(), xs.end(), std::max(t->x, box.x1)) - xs.begin();
