@@ -308,12 +308,14 @@ static YTILE *live(YTILE *t) {
 
 // A rough cost of walking from t to (x, y): the distance outside t, plus the
 // run to the end of t where a vertical step leaves it (lb at the left end,
-// rt at the right end), which dominates for wide strips; in bucket sides,
-// since the buckets have the shape of the mean tile.
+// rt at the right end), which dominates for wide strips; that run is
+// counted inside the grid's box only, as beyond it the plane holds few
+// tiles.  In bucket sides, since the buckets have the shape of the mean
+// tile.
 static double walk_cost(const YTILEWORK *w, YTILE *t, double x, double y) {
   double dx = std::max({0.0, t->x - x, x - RIGHT(t)}), dy = std::max({0.0, t->y - y, y - TOP(t)});
-  if (y < t->y) dx += std::max(0.0, x - t->x);
-  if (y >= TOP(t)) dx += std::max(0.0, RIGHT(t) - x);
+  if (y < t->y) dx += std::max(0.0, x - std::max(t->x, w->box.x1));
+  if (y >= TOP(t)) dx += std::max(0.0, std::min(RIGHT(t), w->box.x2) - x);
   return dx / w->sx + dy / w->sy;
 }
 
