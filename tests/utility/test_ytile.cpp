@@ -150,6 +150,17 @@ struct Painter {
   }
 };
 
+// Paints `count` random rectangles of data 1 to 3 on the plane and the grid.
+void paint_random(YTILEPLANE *p, Grid &g, Painter &rnd, int count) {
+  for (int i = 0; i < count; i++) {
+    auto [x1, y1, x2, y2] = rnd.rect();
+    int v = 1 + rnd.below(3);
+    YRECT r = {double(x1), double(y1), double(x2), double(y2)};
+    Ytile_add(p, &r, word(v));
+    g.paint(x1, y1, x2, y2, v);
+  }
+}
+
 TEST(TilePlane, NewPlaneIsOneSpaceTileOverThePlane) {
   YTILEPLANE *p = _Ytile_init(nullptr, 0, 0, 0);
   std::set<Tile> want = {{-M, -M, M, M, 0}};
@@ -281,13 +292,7 @@ TEST(TilePlane, DeleteEmptyCopyAndLookup) {
   Painter rnd(11);
   Grid g;
   YTILEPLANE *p = _Ytile_init(nullptr, 0, 0, 0);
-  for (int i = 0; i < 60; i++) {
-    auto [x1, y1, x2, y2] = rnd.rect();
-    int v = 1 + rnd.below(3);
-    YRECT r = {double(x1), double(y1), double(x2), double(y2)};
-    Ytile_add(p, &r, word(v));
-    g.paint(x1, y1, x2, y2, v);
-  }
+  paint_random(p, g, rnd, 60);
   YTILEPLANE *c = Ytile_copy_plane(p);
   EXPECT_EQ(plane_tiles(c), canonical(g));
   Ytile_build_lookup(p);
@@ -401,13 +406,7 @@ TEST(TilePlane, PaintingTheWholePlane) {
   for (int x = 0; x < N; x++)
     for (int y = 0; y < N; y++) ASSERT_EQ(value(Ytile_find(p, x + 0.5, y + 0.5)), 9);
   Ytile_delete_area(p, &all);
-  for (int i = 0; i < 100; i++) {
-    auto [x1, y1, x2, y2] = rnd.rect();
-    int v = 1 + rnd.below(3);
-    YRECT r = {double(x1), double(y1), double(x2), double(y2)};
-    Ytile_add(p, &r, word(v));
-    g.paint(x1, y1, x2, y2, v);
-  }
+  paint_random(p, g, rnd, 100);
   EXPECT_EQ(plane_tiles(p), canonical(g));
   for (int x = 0; x < N; x++)
     for (int y = 0; y < N; y++) ASSERT_EQ(value(Ytile_find(p, x + 0.5, y + 0.5)), g.c[x][y]);
