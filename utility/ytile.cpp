@@ -77,9 +77,11 @@ static YTILE *fresh_tile(YTILEPLANE *p) {
 static YTILE *new_tile(YTILEPLANE *p, double x, double y, void *data) {
   YTILEWORK *w = p->work;
   YTILE *t = w->free_head;
-  if (t)
-    w->free_head = t->lb;
-  else
+  if (t) {
+    // The next one is fetched now, as a long list (after a plane was
+    // cleared) has long left the cache.
+    if ((w->free_head = t->lb)) __builtin_prefetch(w->free_head, 1);
+  } else
     t = fresh_tile(p);
   t->x = x;
   t->y = y;
