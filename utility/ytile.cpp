@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cmath>
 #include <new>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "ydeck.h"
@@ -52,8 +54,12 @@ struct YTILEWORK {
   // one is skipped, a reused one is a live tile elsewhere, a correct (if
   // distant) start.
   std::vector<YTILE *> grid;
-  std::vector<YTILE *> blocks;  // tile memory, freed with the plane
-  long block_size = 0, block_left = 0;
+  // Tile memory, freed with the plane: blocks of (first tile, tiles), taken
+  // in turn; the blocks from `next_block` on are not in use yet.
+  std::vector<std::pair<YTILE *, long>> blocks;
+  size_t next_block = 0;
+  YTILE *fresh = nullptr;  // the next unused tile of the current block
+  long block_left = 0;
   YRECT box = {0, 0, 0, 0};
   YRECT painted = kNothing;  // the areas painted with data, joined
   double sx = 0, sy = 0;  // bucket sizes
@@ -67,11 +73,25 @@ struct YTILEWORK {
 static YTILE *fresh_tile(YTILEPLANE *p) {
   YTILEWORK *w = p->work;
   if (w->block_left == 0) {
-    long n = w->blocks.empty() ? std::max(p->pool, 16) : std::min(2 * w->block_size, kMaxBlock);
-    w->blocks.push_back(static_cast<YTILE *>(::operator new(n * sizeof(YTILE), kLine)));
-    w->block_size = w->block_left = n;
+    if (w->next_block == w->blocks.size()) {
+      long n = w->blocks.empty() ? std::max(p->pool, 16) : std::min(2 * w->blocks.back().second, kMaxBlock);
+      w->blocks.push_back({static_cast<YTILE *>(::operator new(n * sizeof(YTILE), kLine)), n});
+    }
+    std::tie(w->fresh, w->block_left) = w->blocks[w->next_block++];
   }
-  return w->blocks.back() + (w->block_size - w->block_left--);
+  w->block_left--;
+  return w->fresh++;
+}
+
+// Drops every tile but the four boundary tiles (the first of the first
+// block), so that new tiles come in memory order again.
+static void drop_tiles(YTILEPLANE *p) {
+  YTILEWORK *w = p->work;
+  w->free_head = nullptr;
+  w->next_block = 1;
+  w->fresh = w->blocks[0].first + 4;
+  w->block_left = w->blocks[0].second - 4;
+  p->tiles = 0;
 }
 
 static YTILE *new_tile(YTILEPLANE *p, double x, double y, void *data) {
@@ -501,14 +521,9 @@ static void record_history(YTILEPLANE *p, const YRECT &a, void *data) {
   Ydeck_push(p->history, c);
 }
 
-// Recycles every tile inside the plane and stitches one space tile over it.
+// Drops every tile inside the plane and stitches one space tile over it.
 static void restitch(YTILEPLANE *p) {
-  std::vector<YTILE *> &tiles = p->work->area;
-  all_tiles(p, tiles);
-  for (YTILE *t : tiles) {
-    t->bl = nullptr;  // ends the forwards of dead tiles
-    recycle(p, t);
-  }
+  drop_tiles(p);
   stitch_empty(p);
 }
 
@@ -645,7 +660,7 @@ void Ytile_empty(YTILEPLANE *plane) {
 
 void Ytile_free(YTILEPLANE *plane) {
   if (!plane) return;
-  for (YTILE *b : plane->work->blocks) ::operator delete(b, kLine);
+  for (auto [b, n] : plane->work->blocks) ::operator delete(b, kLine);
   delete plane->work;
   Ymalloc_free(plane);
 }
