@@ -3,7 +3,12 @@
 #include "ytile.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
+#include <new>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "ydeck.h"
@@ -15,14 +20,24 @@ constexpr double kEdge = YTILE_MAX;      // the plane proper ends here
 constexpr double kFar = 2.0 * YTILE_MAX; // the boundary tiles reach out to here
 char boundary_mark;  // data word of the boundary tiles: no caller holds its address
 
+constexpr long kMaxBlock = 8192;  // tiles
+constexpr std::align_val_t kLine{64};
+static_assert(sizeof(YTILE) == 64, "a tile fills one cache line");
+constexpr YRECT kNothing = {kEdge, kEdge, -kEdge, -kEdge};  // joins to the other side
 constexpr unsigned kQueued = 1;  // waiting in the normalising queue
 constexpr unsigned kDead = 2;    // merged away, recycled when the add ends
 
 inline double RIGHT(const YTILE *t) { return t->tr->x; }
 inline double TOP(const YTILE *t) { return t->rt->y; }
 inline bool is_boundary(const YTILE *t) { return t->data == &boundary_mark; }
-inline double below(double v) { return std::nextafter(v, -INFINITY); }
-inline double above(double v) { return std::nextafter(v, INFINITY); }
+// The neighbouring doubles, stepped on the bits for finite non-zero values
+// (the common case, inlined); the rest as std::nextafter has them.
+inline double below(double v) {
+  if (v > 0 && v < INFINITY) return std::bit_cast<double>(std::bit_cast<uint64_t>(v) - 1);
+  if (v < 0 && v > -INFINITY) return std::bit_cast<double>(std::bit_cast<uint64_t>(v) + 1);
+  return std::nextafter(v, -INFINITY);
+}
+inline double above(double v) { return -below(-v); }
 
 }  // namespace
 
@@ -30,29 +45,64 @@ struct YTILEWORK {
   std::vector<YTILE *> queue;  // tiles that may break the canonical form
   std::vector<YTILE *> dead;   // merged away during the current add
   std::vector<YTILE *> area;   // scratch: the tiles under an add
-  // Recycled tiles, linked through lb, reused oldest first: a dead tile
-  // keeps forwarding point searches (see retire) for as long as possible.
-  YTILE *free_head = nullptr, *free_tail = nullptr;
+  // Recycled tiles, linked through lb, reused newest first: their memory
+  // is the likeliest to be in the cache.
+  YTILE *free_head = nullptr;
   // Start tiles for point searches: a grid of buckets over the painted
   // extent, each holding the tile last found in it.  Tile memory stays with
   // the plane until it is freed, so an entry is always a tile record: a dead
   // one is skipped, a reused one is a live tile elsewhere, a correct (if
   // distant) start.
   std::vector<YTILE *> grid;
+  // Tile memory, freed with the plane: blocks of (first tile, tiles), taken
+  // in turn; the blocks from `next_block` on are not in use yet.
+  std::vector<std::pair<YTILE *, long>> blocks;
+  size_t next_block = 0;
+  YTILE *fresh = nullptr;  // the next unused tile of the current block
+  long block_left = 0;
   YRECT box = {0, 0, 0, 0};
+  YRECT painted = kNothing;  // the areas painted with data, joined
   double sx = 0, sy = 0;  // bucket sizes
   int gn = 0, gm = 0;     // buckets across and up; 0: no grid
 };
 
 // ---------------------------------------------------------------- tiles
 
+// Tile memory comes in blocks aligned to the cache line, one tile a line;
+// each block twice the size of the one before, up to a limit.
+static YTILE *fresh_tile(YTILEPLANE *p) {
+  YTILEWORK *w = p->work;
+  if (w->block_left == 0) {
+    if (w->next_block == w->blocks.size()) {
+      long n = w->blocks.empty() ? std::max(p->pool, 16) : std::min(2 * w->blocks.back().second, kMaxBlock);
+      w->blocks.push_back({static_cast<YTILE *>(::operator new(n * sizeof(YTILE), kLine)), n});
+    }
+    std::tie(w->fresh, w->block_left) = w->blocks[w->next_block++];
+  }
+  w->block_left--;
+  return w->fresh++;
+}
+
+// Drops every tile but the four boundary tiles (the first of the first
+// block), so that new tiles come in memory order again.
+static void drop_tiles(YTILEPLANE *p) {
+  YTILEWORK *w = p->work;
+  w->free_head = nullptr;
+  w->next_block = 1;
+  w->fresh = w->blocks[0].first + 4;
+  w->block_left = w->blocks[0].second - 4;
+  p->tiles = 0;
+}
+
 static YTILE *new_tile(YTILEPLANE *p, double x, double y, void *data) {
   YTILEWORK *w = p->work;
   YTILE *t = w->free_head;
-  if (t && t != w->free_tail)  // the newest stays: its lb link is not set yet
-    w->free_head = t->lb;
-  else
-    t = static_cast<YTILE *>(Ymalloc_blk(p->pool, sizeof(YTILE)));
+  if (t) {
+    // The next one is fetched now, as a long list (after a plane was
+    // cleared) has long left the cache.
+    if ((w->free_head = t->lb)) __builtin_prefetch(w->free_head, 1);
+  } else
+    t = fresh_tile(p);
   t->x = x;
   t->y = y;
   t->data = data;
@@ -64,11 +114,8 @@ static YTILE *new_tile(YTILEPLANE *p, double x, double y, void *data) {
 static void recycle(YTILEPLANE *p, YTILE *t) {
   YTILEWORK *w = p->work;
   t->mark = kDead;
-  if (w->free_tail)
-    w->free_tail->lb = t;
-  else
-    w->free_head = t;
-  w->free_tail = t;
+  t->lb = w->free_head;
+  w->free_head = t;
   p->tiles--;
 }
 
@@ -283,30 +330,39 @@ static YTILE *live(YTILE *t) {
 
 // A rough cost of walking from t to (x, y): the distance outside t, plus the
 // run to the end of t where a vertical step leaves it (lb at the left end,
-// rt at the right end), which dominates for wide strips.
-static double walk_cost(YTILE *t, double x, double y) {
-  double cost = std::max({0.0, t->x - x, x - RIGHT(t)}) + std::max({0.0, t->y - y, y - TOP(t)});
-  if (y < t->y) cost += std::max(0.0, x - t->x);
-  if (y >= TOP(t)) cost += std::max(0.0, RIGHT(t) - x);
-  return cost;
+// rt at the right end), which dominates for wide strips; that run is
+// counted inside the grid's box only, as beyond it the plane holds few
+// tiles.  In bucket sides, since the buckets have the shape of the mean
+// tile.
+static double walk_cost(const YTILEWORK *w, YTILE *t, double x, double y) {
+  double dx = std::max({0.0, t->x - x, x - RIGHT(t)}), dy = std::max({0.0, t->y - y, y - TOP(t)});
+  if (y < t->y) dx += std::max(0.0, x - std::max(t->x, w->box.x1));
+  if (y >= TOP(t)) dx += std::max(0.0, std::min(RIGHT(t), w->box.x2) - x);
+  return dx / w->sx + dy / w->sy;
 }
 
 // Point search in stored coordinates; the point lies inside the plane.
-// The start is the cheapest of the hint and the entries of the point's
-// bucket and its four neighbours.
+// The start is the hint when it lies within a bucket of the point, else the
+// cheapest of the hint and the entries of the point's bucket and its four
+// neighbours; outside the grid, of the hint and the plane's top left and
+// bottom right tiles (where the walks over the whole plane begin and end).
 static YTILE *locate(YTILEPLANE *p, double x, double y) {
   YTILEWORK *w = p->work;
   YTILE *start = p->hint;
+  double best;
   long b = bucket(w, x, y);
-  if (b >= 0) {
-    double best = walk_cost(start, x, y);
-    long n = w->gn, size = static_cast<long>(w->grid.size());
-    for (long c : {b, b - 1, b + 1, b - n, b + n}) {
-      if (c < 0 || c >= size) continue;
-      YTILE *t = live(w->grid[c]);
-      if (!t) continue;
-      double cost = walk_cost(t, x, y);
+  if (w->gn && (best = walk_cost(w, start, x, y)) >= 1) {
+    auto consider = [&](YTILE *t) {
+      double cost = t ? walk_cost(w, t, x, y) : best;
       if (cost < best) best = cost, start = t;
+    };
+    if (b < 0) {
+      consider(p->top->lb);
+      consider(p->bottom->rt);
+    } else {
+      long n = w->gn, size = static_cast<long>(w->grid.size());
+      for (long c : {b, b - 1, b + 1, b - n, b + n})
+        if (c >= 0 && c < size) consider(live(w->grid[c]));
     }
   }
   p->hint = Ytile_goto_point(start, x, y);
@@ -342,23 +398,22 @@ static void layout_grid(YTILEPLANE *p, const YRECT &box, double per) {
     }
 }
 
-// Keeps the grid over the painted extent and near two tiles per bucket
-// (once the plane has a few dozen tiles):
-// an area outside the grid widens it to twice the joint extent, and the
-// grid gets finer each time the tile count has quadrupled.
+// Keeps the grid over the extent painted with data and near two tiles per
+// bucket (once the plane has a few dozen tiles): an area outside the grid
+// lays it out again over twice that extent (in each direction, so that the
+// box never grows on its own margins), and the grid gets finer each time
+// the tile count has quadrupled.
 static void track_grid(YTILEPLANE *p, const YRECT &a) {
   YTILEWORK *w = p->work;
+  YRECT &u = w->painted;
+  u = {std::min(a.x1, u.x1), std::min(a.y1, u.y1), std::max(a.x2, u.x2), std::max(a.y2, u.y2)};
   if (!w->gn && p->tiles < 64) return;  // the hint alone serves a small plane
   bool outside = !w->gn || a.x1 < w->box.x1 || a.y1 < w->box.y1 || a.x2 > w->box.x2 || a.y2 > w->box.y2;
   if (outside) {
-    YRECT u = a;
-    if (w->gn)
-      u = {std::min(a.x1, w->box.x1), std::min(a.y1, w->box.y1), std::max(a.x2, w->box.x2),
-           std::max(a.y2, w->box.y2)};
     double hx = std::max(u.x2 - u.x1, 1.0), hy = std::max(u.y2 - u.y1, 1.0);
-    u = {std::max(u.x1 - hx / 2, -kEdge), std::max(u.y1 - hy / 2, -kEdge), std::min(u.x2 + hx / 2, kEdge),
-         std::min(u.y2 + hy / 2, kEdge)};
-    layout_grid(p, u, 2.0);
+    YRECT box = {std::max(u.x1 - hx / 2, -kEdge), std::max(u.y1 - hy / 2, -kEdge), std::min(u.x2 + hx / 2, kEdge),
+                 std::min(u.y2 + hy / 2, kEdge)};
+    layout_grid(p, box, 2.0);
   } else if (p->tiles > 8.0 * w->gn * w->gm && w->grid.size() < (1u << 24)) {
     layout_grid(p, w->box, 2.0);
   }
@@ -386,6 +441,7 @@ void Ytile_build_lookup(YTILEPLANE *plane) {
     box = {std::min(box.x1, r.x1), std::min(box.y1, r.y1), std::max(box.x2, r.x2), std::max(box.y2, r.y2)};
   }
   if (box.x1 >= box.x2) return;
+  plane->work->painted = box;
   layout_grid(plane, box, 4.0);
 }
 
@@ -465,10 +521,23 @@ static void record_history(YTILEPLANE *p, const YRECT &a, void *data) {
   Ydeck_push(p->history, c);
 }
 
+// Drops every tile inside the plane and stitches one space tile over it.
+static void restitch(YTILEPLANE *p) {
+  drop_tiles(p);
+  stitch_empty(p);
+}
+
 // Paints [x1, x2) x [y1, y2) (stored coordinates, inside the plane, not empty).
 static void paint(YTILEPLANE *p, const YRECT &a, void *data, bool merge) {
-  track_grid(p, a);
+  if (data) track_grid(p, a);
   if (p->history_on && p->history) record_history(p, a, data);
+  if (merge && a.x1 <= -kEdge && a.y1 <= -kEdge && a.x2 >= kEdge && a.y2 >= kEdge) {
+    // The whole plane: one tile, without merging every tile into it.
+    restitch(p);
+    p->hint->data = data;
+    std::fill(p->work->grid.begin(), p->work->grid.end(), p->hint);
+    return;
+  }
   YTILE *t, *n;
   // The first search finds the tile at the area's top left corner; the
   // later ones start from it, since the cuts only split tiles.
@@ -570,7 +639,7 @@ YTILEPLANE *_Ytile_init(YTILE_COMPARE compare, int flag, int pool_size, int tran
   p->flag = static_cast<unsigned char>(flag);
   p->transposed = transposed ? 1 : 0;
   p->compare = compare;
-  p->pool = Ymalloc_blk_init(pool_size > 0 ? pool_size : 1024, sizeof(YTILE));
+  p->pool = pool_size;
   p->work = new YTILEWORK;
   YTILE **frame[4] = {&p->left, &p->bottom, &p->right, &p->top};
   for (YTILE **b : frame) {
@@ -583,31 +652,15 @@ YTILEPLANE *_Ytile_init(YTILE_COMPARE compare, int flag, int pool_size, int tran
 
 void Ytile_empty(YTILEPLANE *plane) {
   if (!plane) return;
-  std::vector<YTILE *> tiles;
-  all_tiles(plane, tiles);
-  for (YTILE *t : tiles) {
-    t->bl = nullptr;
-    recycle(plane, t);
-  }
+  restitch(plane);
   plane->work->gn = 0;
   plane->work->grid.clear();
-  stitch_empty(plane);
+  plane->work->painted = kNothing;
 }
 
 void Ytile_free(YTILEPLANE *plane) {
   if (!plane) return;
-  if (plane->pool > 0) {
-    Yfree_blk_fin(plane->pool);
-  } else {
-    std::vector<YTILE *> tiles;
-    all_tiles(plane, tiles);
-    for (YTILE *t : tiles) Yfree_blk(plane->pool, t);
-    for (YTILE *t = plane->work->free_head, *next; t; t = next) {
-      next = t == plane->work->free_tail ? nullptr : t->lb;
-      Yfree_blk(plane->pool, t);
-    }
-    for (YTILE *b : {plane->left, plane->bottom, plane->right, plane->top}) Yfree_blk(plane->pool, b);
-  }
+  for (auto [b, n] : plane->work->blocks) ::operator delete(b, kLine);
   delete plane->work;
   Ymalloc_free(plane);
 }

@@ -50,7 +50,7 @@ struct YTILEPLANE {
   YTILE *left, *bottom, *right, *top;  // the four boundary tiles, in this order
   YTILE *hint;                // start of the next point search
   YTILE_COMPARE compare;      // null: equal data words merge
-  int pool;                   // tile block pool
+  int pool;                   // tiles in the first block of tile memory
   long tiles;                 // tiles inside the plane (boundaries not counted)
   YTILEWORK *work;
 };

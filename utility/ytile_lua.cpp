@@ -3,7 +3,6 @@
 // is widened as far as the grid allows.
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 #include <vector>
 
 #include "ytile.h"
@@ -31,15 +30,22 @@ bool overlaps(YTILE *t, const YRECT &b) {
   return t->x < b.x2 && RIGHT(t) > b.x1 && t->y < b.y2 && TOP(t) > b.y1;
 }
 
+// A bit of the tiles' mark word that only this walk sets, and clears again
+// before it returns: the plane does not change meanwhile.
+constexpr unsigned kSeen = 1u << 31;
+
 // The tiles with a positive overlap with b (inside the plane), found from t
 // through the stitches of its sides.
 void tiles_in(YTILE *t, const YRECT &b, std::vector<YTILE *> &out) {
-  std::unordered_set<YTILE *> seen = {t};
-  out = {t};
+  out.assign(1, t);
+  t->mark |= kSeen;
   for (size_t i = 0; i < out.size(); i++) {
     YTILE *c = out[i], *n;
     auto visit = [&](YTILE *m) {
-      if (inside_plane(m) && overlaps(m, b) && seen.insert(m).second) out.push_back(m);
+      if (!(m->mark & kSeen) && inside_plane(m) && overlaps(m, b)) {
+        m->mark |= kSeen;
+        out.push_back(m);
+      }
     };
     for (n = c->rt;; n = n->bl) {  // above
       visit(n);
@@ -52,6 +58,7 @@ void tiles_in(YTILE *t, const YRECT &b, std::vector<YTILE *> &out) {
     for (n = c->lb; n->x < RIGHT(c); n = n->tr) visit(n);  // below
     for (n = c->bl; n->y < TOP(c); n = n->rt) visit(n);    // left
   }
+  for (YTILE *m : out) m->mark &= ~kSeen;
 }
 
 // How far the uniform tiles reach from the tile's sides: down and up over
@@ -63,27 +70,32 @@ YRECT reach(YTILE *start, YTILE_UNIFORM compare) {
   // Each step passes the nearest tile edge of the line just outside, while
   // all tiles on that line are uniform.
   double lo = r.y1, hi = r.y2, le = r.x1, ri = r.x2;
+  // Each line's walk starts from the first tile of the line before.
+  YTILE *first = start;
   for (bool go = true; go && lo > -YTILE_MAX;) {
     double next = -INFINITY;
-    for (t = Ytile_goto_point(start, r.x1, std::nextafter(lo, -INFINITY));; t = Ytile_goto_point(t, RIGHT(t), t->y)) {
+    for (t = first = Ytile_goto_point(first, r.x1, std::nextafter(lo, -INFINITY));;
+         t = Ytile_goto_point(t, RIGHT(t), t->y)) {
       if (!uniform(start, t, compare)) go = false;
       next = std::max(next, t->y);
       if (RIGHT(t) >= r.x2) break;
     }
     if (go) lo = next;
   }
+  first = start;
   for (bool go = true; go && hi < YTILE_MAX;) {
     double next = INFINITY;
-    for (t = Ytile_goto_point(start, r.x1, hi);; t = Ytile_goto_point(t, RIGHT(t), hi)) {
+    for (t = first = Ytile_goto_point(first, r.x1, hi);; t = Ytile_goto_point(t, RIGHT(t), hi)) {
       if (!uniform(start, t, compare)) go = false;
       next = std::min(next, TOP(t));
       if (RIGHT(t) >= r.x2) break;
     }
     if (go) hi = next;
   }
+  first = start;
   for (bool go = true; go && le > -YTILE_MAX;) {
     double next = -INFINITY;
-    for (t = Ytile_goto_point(start, std::nextafter(le, -INFINITY), std::nextafter(r.y2, -INFINITY));;
+    for (t = first = Ytile_goto_point(first, std::nextafter(le, -INFINITY), std::nextafter(r.y2, -INFINITY));;
          t = Ytile_goto_point(t, std::nextafter(le, -INFINITY), std::nextafter(t->y, -INFINITY))) {
       if (!uniform(start, t, compare)) go = false;
       next = std::max(next, t->x);
@@ -91,9 +103,10 @@ YRECT reach(YTILE *start, YTILE_UNIFORM compare) {
     }
     if (go) le = next;
   }
+  first = start;
   for (bool go = true; go && ri < YTILE_MAX;) {
     double next = INFINITY;
-    for (t = Ytile_goto_point(start, ri, std::nextafter(r.y2, -INFINITY));;
+    for (t = first = Ytile_goto_point(first, ri, std::nextafter(r.y2, -INFINITY));;
          t = Ytile_goto_point(t, ri, std::nextafter(t->y, -INFINITY))) {
       if (!uniform(start, t, compare)) go = false;
       next = std::min(next, RIGHT(t));
@@ -107,9 +120,13 @@ YRECT reach(YTILE *start, YTILE_UNIFORM compare) {
 void find_areas(YTILE *start, YTILE_UNIFORM compare, const YRECT *area, std::vector<YRECT> &out) {
   YRECT r, box = reach(start, compare);
   Ytile_rect(start, &r);
-  std::vector<YTILE *> ts;
+  // Scratch kept from call to call: most walks are small and many.
+  static std::vector<YTILE *> ts;
+  static std::vector<double> xs, ys;
+  static std::vector<char> ok;
   tiles_in(start, box, ts);
-  std::vector<double> xs = {box.x1, box.x2}, ys = {box.y1, box.y2};
+  xs.assign({box.x1, box.x2});
+  ys.assign({box.y1, box.y2});
   for (YTILE *t : ts) {
     for (double x : {t->x, RIGHT(t)})
       if (x > box.x1 && x < box.x2) xs.push_back(x);
@@ -121,7 +138,7 @@ void find_areas(YTILE *start, YTILE_UNIFORM compare, const YRECT *area, std::vec
     v->erase(std::unique(v->begin(), v->end()), v->end());
   }
   long nx = static_cast<long>(xs.size()) - 1, ny = static_cast<long>(ys.size()) - 1;
-  std::vector<char> ok(nx * ny, 0);  // cell (i, j) lies in a uniform tile
+  ok.assign(nx * ny, 0);  // cell (i, j) lies in a uniform tile
   for (YTILE *t : ts) {
     if (!uniform(start, t, compare)) continue;
     long i1 = std::lower_bound(xs.begin(), xs.end(), std::max(t->x, box.x1)) - xs.begin();

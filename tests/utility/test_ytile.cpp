@@ -150,6 +150,17 @@ struct Painter {
   }
 };
 
+// Paints `count` random rectangles of data 1 to 3 on the plane and the grid.
+void paint_random(YTILEPLANE *p, Grid &g, Painter &rnd, int count) {
+  for (int i = 0; i < count; i++) {
+    auto [x1, y1, x2, y2] = rnd.rect();
+    int v = 1 + rnd.below(3);
+    YRECT r = {double(x1), double(y1), double(x2), double(y2)};
+    Ytile_add(p, &r, word(v));
+    g.paint(x1, y1, x2, y2, v);
+  }
+}
+
 TEST(TilePlane, NewPlaneIsOneSpaceTileOverThePlane) {
   YTILEPLANE *p = _Ytile_init(nullptr, 0, 0, 0);
   std::set<Tile> want = {{-M, -M, M, M, 0}};
@@ -281,13 +292,7 @@ TEST(TilePlane, DeleteEmptyCopyAndLookup) {
   Painter rnd(11);
   Grid g;
   YTILEPLANE *p = _Ytile_init(nullptr, 0, 0, 0);
-  for (int i = 0; i < 60; i++) {
-    auto [x1, y1, x2, y2] = rnd.rect();
-    int v = 1 + rnd.below(3);
-    YRECT r = {double(x1), double(y1), double(x2), double(y2)};
-    Ytile_add(p, &r, word(v));
-    g.paint(x1, y1, x2, y2, v);
-  }
+  paint_random(p, g, rnd, 60);
   YTILEPLANE *c = Ytile_copy_plane(p);
   EXPECT_EQ(plane_tiles(c), canonical(g));
   Ytile_build_lookup(p);
@@ -370,6 +375,48 @@ TEST(TilePlane, HistoryRecordsOverwrittenTiles) {
   EXPECT_EQ(Ytile_history_pop(p, 0), 0);
   Ydeck_free(deck);
   Ytile_free(p);
+}
+
+// Painting the whole plane (as before a rebuild) leaves one tile, records
+// what it overwrote, and leaves every later search and paint right: the
+// plane has a search grid by then, whose entries must not keep the old
+// tiles.  Without merging the cuts stay.
+TEST(TilePlane, PaintingTheWholePlane) {
+  Painter rnd(5);
+  YTILEPLANE *p = _Ytile_init(nullptr, 0, 0, 0), *q = _Ytile_init(nullptr, 0, 0, 0);
+  for (int i = 0; i < 150; i++) {
+    auto [x1, y1, x2, y2] = rnd.rect();
+    YRECT r = {double(x1), double(y1), double(x2), double(y2)};
+    Ytile_add(p, &r, word(1 + rnd.below(3)));
+    Ytile_add(q, &r, word(1 + rnd.below(3)));
+  }
+  long before = static_cast<long>(plane_tiles(p).size());
+  ASSERT_GT(before, 64);
+  YDECK *deck = Ydeck_init();
+  Ytile_history_enable(p, deck);
+  YRECT all = {-2 * M, -2 * M, 2 * M, 2 * M};
+  ASSERT_EQ(Ytile_add(p, &all, word(9)), 0);
+  ASSERT_EQ(deck->size, 1);
+  EXPECT_EQ(static_cast<YTILE_CHANGE *>(deck->top->data)->count, before);
+  Ytile_history_disable(p);
+  std::set<Tile> one = {{-M, -M, M, M, 9}};
+  EXPECT_EQ(plane_tiles(p), one);
+  EXPECT_EQ(p->tiles, 1);
+  Grid g;
+  for (int x = 0; x < N; x++)
+    for (int y = 0; y < N; y++) ASSERT_EQ(value(Ytile_find(p, x + 0.5, y + 0.5)), 9);
+  Ytile_delete_area(p, &all);
+  paint_random(p, g, rnd, 100);
+  EXPECT_EQ(plane_tiles(p), canonical(g));
+  for (int x = 0; x < N; x++)
+    for (int y = 0; y < N; y++) ASSERT_EQ(value(Ytile_find(p, x + 0.5, y + 0.5)), g.c[x][y]);
+  size_t cuts = plane_tiles(q).size();
+  Ytile_add_no_merge(q, &all, word(4));
+  EXPECT_EQ(plane_tiles(q).size(), cuts);
+  EXPECT_EQ(value(Ytile_find(q, 3.5, 3.5)), 4);
+  Ydeck_free(deck);
+  Ytile_free(p);
+  Ytile_free(q);
 }
 
 }  // namespace
