@@ -163,22 +163,7 @@ YINST *Ystructure_inst_init(const char *name, const char *model_name, int synthe
   S.versions = model;
   S.pin = nullptr;
   YINST *inst = Ystructure_inst_find(name);
-  if (!inst) {
-    S.duplicate = 0;
-    inst = static_cast<YINST *>(Ystructure_alloc(YPOOL_INST));
-    inst->name = Ystructure_strdup(name);
-    inst->model = model;
-    if (synthesised) inst->flags2 |= 0x04;
-    count_instance(model);
-    Yrbtree_insert(inst_treeG, inst);
-    numinstsG++;
-    if (model->legal) {
-      inst->classes = model->legal;
-      inst->cls = 1;
-    }
-    S.inst = inst;
-    return inst;
-  }
+  if (!inst) return Ystructure_inst_new(name, model, synthesised);
   S.duplicate = 1;
   S.inst = inst;
   const char *policy = Ystructure_policy_word(YPOLICY_INSTANCE);
@@ -191,6 +176,25 @@ YINST *Ystructure_inst_init(const char *name, const char *model_name, int synthe
                   Yckt_line());
   Ystructure_abortG = 1;
   return nullptr;
+}
+
+YINST *Ystructure_inst_new(const char *name, YMODEL *model, int synthesised) {
+  S.versions = model;
+  S.pin = nullptr;
+  S.duplicate = 0;
+  YINST *inst = static_cast<YINST *>(Ystructure_alloc(YPOOL_INST));
+  inst->name = Ystructure_strdup(name);
+  inst->model = model;
+  if (synthesised) inst->flags2 |= 0x04;
+  count_instance(model);
+  Yrbtree_insert(inst_treeG, inst);
+  numinstsG++;
+  if (model->legal) {
+    inst->classes = model->legal;
+    inst->cls = 1;
+  }
+  S.inst = inst;
+  return inst;
 }
 
 void Ystructure_inst_end() {

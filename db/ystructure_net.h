@@ -80,6 +80,9 @@ struct YGROUP_OPS {
 
 // ---- Instances and binding ----
 YINST *Ystructure_inst_init(const char *name, const char *model_name, int synthesised);
+// A new instance of the model, for a caller that knows no instance has that
+// name: what Ystructure_inst_init does for a name it does not find.
+YINST *Ystructure_inst_new(const char *name, YMODEL *model, int synthesised);
 void Ystructure_inst_end();
 void Ystructure_instance_end();
 void Ystructure_inst_place(YINST *inst, int x, int y, int orientation);

@@ -3,8 +3,10 @@
 // share, and the layer and pin alias table.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -304,6 +306,38 @@ constexpr unsigned UMODE_COVER_SPACING = 0x20;        // cover keepouts widened 
 constexpr unsigned UMODE_NO_PAD_EXTRACT = 0x8000;     // pads lose their DEF constraints, no sides
 constexpr unsigned UMODE_EXACT_PADS = 0x10000;        // pads keep their exact DEF positions
 
+// The components of one DEF read by name, for its net pins.  Open
+// addressing over a power-of-two table at most half full; each name and its
+// instance are copied one after another into one block of records, so that
+// a look-up touches the table and one record and not the instances.
+struct DefComponents {
+  struct Slot {
+    uint32_t hash;    // low bits of the name's hash
+    uint32_t record;  // 1 + index of the record's first word in records; 0: a free slot
+  };
+  std::vector<Slot> slots;
+  // Records of 8-byte words: the instance, then the name and a NUL, padded.
+  std::vector<uint64_t> records;
+  size_t count = 0;
+  bool complete = true;  // false once a component could not be filed
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+  // The models the components named, by name.
+  std::unordered_map<std::string, YMODEL *, NameHash, std::equal_to<>> models;
+};
+// The component of that name: the table's, else the design's while the
+// table does not hold every instance; null when none.
+YINST *def_component_find(DefComponents &table, const char *name);
+// The instance of a COMPONENTS entry, filed under its name (the first of a
+// name stays): with reuse an instance of the design of that name (existed
+// set), else a new one of the model as Ystructure_inst_init makes it.
+YINST *def_component_instance(DefComponents &table, const char *name, const char *model_name, bool reuse,
+                              bool *existed);
+// Room for that many components without growing.
+void def_components_reserve(DefComponents &table, size_t count);
+
 // The state shared by the actions of one read_def call.
 struct DefReadState {
   char *net_name;          // current NETS or SPECIALNETS entry (the parser's string)
@@ -319,10 +353,7 @@ struct DefReadState {
   YTRACK *track;           // the track set being read
   unsigned char sections;  // 0x10: instances were created in this COMPONENTS section
   YINST *instance;         // the component being read
-  // This read's components by name, for the net pins: open addressing over a
-  // power-of-two table of (hash of the name, instance), the instances' own names.
-  std::vector<std::pair<size_t, YINST *>> instances;
-  size_t instance_count;
+  DefComponents components;  // this read's components by name
   // The PINS entry being read.
   std::string pin_name, pin_net;
   int pin_orient, pin_status, pin_layer, pin_direction;
