@@ -122,8 +122,10 @@ void def_via_end(void *user) {
 
 void def_components(void *user, double n) {
   Ymessage_print2(YMSG_PLAIN, nullptr, "    components:%d\n", Yscale_to_int(n));
-  if (n > 0) def_components_reserve(state_of(user)->components, static_cast<size_t>(std::min(n, 1e9)));
+  DefComponents &components = state_of(user)->components;
+  if (n > 0) def_components_reserve(components, static_cast<size_t>(std::min(n, 1e9)));
   convert_sites_to_rows();
+  Yrow_bands_make(&components.rows);
 }
 
 void def_component(void *user, char *instance, char *model) {
@@ -171,7 +173,7 @@ void def_component_place(void *user, int status, double x, double y, YORIENT ori
   }
   int row = 0;
   if (type <= 64) {
-    row = find_block(Yscale_to_int(x), Yscale_to_int(inst->y));
+    row = Yrow_bands_find(&s->components.rows, Yscale_to_int(x), Yscale_to_int(inst->y));
     inst->row = row;
   }
   if (status == YDEF_UNPLACED) return;

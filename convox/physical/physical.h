@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "yblk.h"
 #include "ydef.h"
 #include "ystructure.h"
 
@@ -320,6 +321,7 @@ struct DefComponents {
   std::vector<uint64_t> records;
   size_t count = 0;
   bool complete = true;  // false once a component could not be filed
+  YROWBANDS rows;        // the rows, for the placed components of a COMPONENTS section
   struct NameHash {
     using is_transparent = void;
     size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
