@@ -245,6 +245,11 @@ void Ystructure_index_nets(int count, int compact) {
 void Ystructure_instance_end() {
   if (!inst_treeG) return;
   rebuild_instarray(entries_wanted(), true);
+  Ystructure_instance_end_kept();
+}
+
+void Ystructure_instance_end_kept() {
+  if (!inst_treeG) return;
   rebuild_pads();
   for (int i = 1; i <= numnetsG; i++)
     if (netarrayG[i]) netarrayG[i]->index = i;

@@ -131,3 +131,15 @@ void def_components_reserve(DefComponents &table, size_t count) {
   make_room(table, count);
   table.records.reserve(table.records.size() + 3 * count);
 }
+
+void def_instances_end(DefComponents &table) {
+  auto &settled = table.settled;
+  const bool same = inst_treeG && settled.array && settled.array == instarrayG && settled.count == numinstsG &&
+                    settled.size == Yrbtree_size(inst_treeG) && settled.last == inst_treeG->lastInsert;
+  if (same)
+    Ystructure_instance_end_kept();
+  else
+    Ystructure_instance_end();
+  if (!inst_treeG) return;
+  settled = {Yrbtree_size(inst_treeG), inst_treeG->lastInsert, numinstsG, instarrayG};
+}

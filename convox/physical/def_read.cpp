@@ -196,7 +196,7 @@ void def_component_end(void *user) {
 
 void def_components_end(void *user) {
   DefReadState *s = state_of(user);
-  if (s->sections & 0x10) Ystructure_instance_end();
+  if (s->sections & 0x10) def_instances_end(s->components);
   s->sections &= ~0x10;
 }
 
@@ -229,6 +229,8 @@ void add_net(void *user, char *component, char *pin) {
     return;
   }
   if ((inst->model->type & ~(YMODEL_GROUP | YMODEL_VIRTUAL)) == YMODEL_FEED) return;
+  // The binding walks the instance's pins after looking the net up: ask for them now.
+  if (inst->pins) __builtin_prefetch(inst->pins);
   Ystructure_abortG = 0;
   Ystructure_sigbind_setup(inst, inst->model);
   Ystructure_signal_bind(s->net_name, pin);
@@ -236,7 +238,7 @@ void add_net(void *user, char *component, char *pin) {
 
 void def_mustjoin_net(void *, char *, char *) { Ymessage_print2(YMSG_ERROR, "def_mustjoin_net", "Fixme\n"); }
 
-void def_nets_end(void *) { Ystructure_instance_end(); }
+void def_nets_end(void *user) { def_instances_end(state_of(user)->components); }
 
 void def_constraints(void *) { SAtime_init_nets(); }
 
@@ -336,7 +338,7 @@ int read_def(const char *filename, int squareplus) {
   cb->net_end = def_net_end, user[YDEF_NET_END] = &state;
   cb->net_pin = add_net, user[YDEF_NET_PIN] = &state;
   cb->net_mustjoin = def_mustjoin_net;
-  cb->nets_end = def_nets_end;
+  cb->nets_end = def_nets_end, user[YDEF_NETS_END] = &state;
   cb->constraints = def_constraints;
   cb->constraint_end = def_delay_end, user[YDEF_CONSTRAINT_END] = &state;
   cb->operand_net = def_delay_net, user[YDEF_OPERAND_NET] = &state;

@@ -322,6 +322,13 @@ struct DefComponents {
   size_t count = 0;
   bool complete = true;  // false once a component could not be filed
   YROWBANDS rows;        // the rows, for the placed components of a COMPONENTS section
+  // The instances as this read's last end of instance input left them.
+  struct {
+    long size = -1;  // of the instance tree
+    const YTREEBOX *last = nullptr;
+    int count = 0;  // numinstsG
+    YINST **array = nullptr;
+  } settled;
   struct NameHash {
     using is_transparent = void;
     size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
@@ -339,6 +346,9 @@ YINST *def_component_instance(DefComponents &table, const char *name, const char
                               bool *existed);
 // Room for that many components without growing.
 void def_components_reserve(DefComponents &table, size_t count);
+// The end of instance input after a section of the read: the instance array
+// is rebuilt unless no instance came since the read last ended it.
+void def_instances_end(DefComponents &table);
 
 // The state shared by the actions of one read_def call.
 struct DefReadState {
