@@ -61,6 +61,14 @@ std::vector<int> ids_of(YRBTREE *tree) {
 
 int key_of(void *p) { return p ? ((Rec *)p)->key : -1; }
 
+// Removes that very record from the multimap standing for a tree.
+bool erase_record(std::multimap<int, Rec *> &model, Rec *r) {
+  auto [lo, hi] = model.equal_range(r->key);
+  for (auto it = lo; it != hi; ++it)
+    if (it->second == r) return model.erase(it), true;
+  return false;
+}
+
 // Independent check of the red-black rules, the links and the order;
 // returns the black height or -1.
 int black_height(const YTREEBOX *x, const YTREEBOX *nil, const YTREEBOX *parent, long *count,
@@ -580,12 +588,7 @@ TEST_P(RbTree, MatchesMultimapUnderRandomOperations) {
     const int key_range = seed % 2 ? 50 : 2000;  // many duplicates, or few
     YRBTREE *tree = Yrbtree_init(by_key);
     std::multimap<int, Rec *> model;
-    auto model_erase = [&](Rec *r) {
-      auto [lo, hi] = model.equal_range(r->key);
-      for (auto it = lo; it != hi; ++it)
-        if (it->second == r) return model.erase(it), true;
-      return false;
-    };
+    auto model_erase = [&](Rec *r) { return erase_record(model, r); };
     auto model_ids = [&] {
       std::vector<int> ids;
       for (auto &[k, r] : model) ids.push_back(r->id);
@@ -679,12 +682,7 @@ TEST_P(RbTree, InsertsInRunsMatchMultimap) {
     std::mt19937 rng(seed);
     YRBTREE *tree = Yrbtree_init(by_key);
     std::multimap<int, Rec *> model;
-    auto model_erase = [&](Rec *r) {
-      auto [lo, hi] = model.equal_range(r->key);
-      for (auto it = lo; it != hi; ++it)
-        if (it->second == r) return model.erase(it), true;
-      return false;
-    };
+    auto model_erase = [&](Rec *r) { return erase_record(model, r); };
     int key = 0;
     Rec *last = nullptr;
     for (int step = 0; step < 4000; ++step) {
