@@ -50,8 +50,8 @@ size_t slots_for(size_t count) {
 
 // Room for that many more names: the table at most half full.
 void make_room(DefComponents &table, size_t more) {
+  if (2 * (table.count + more) <= table.slots.size()) return;
   size_t size = slots_for(table.count + more);
-  if (size <= table.slots.size()) return;
   std::vector<Slot> old(size);
   old.swap(table.slots);
   const size_t mask = size - 1;
