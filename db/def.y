@@ -23,7 +23,8 @@
 
 static void def_syntax_error(LefDefLexer *lexer, const char *message, int state, int token);
 #define YYERROR_CALL(msg) def_syntax_error(lexer, msg, yystate, yychar)
-int DEF_yylex(LefDefLexer *lexer);
+union YYSTYPE;
+int DEF_yylex(YYSTYPE *value, LefDefLexer *lexer);
 
 /* Calls a slot of the callback record, when set, with its user-data word. */
 #define DEF_CALL(slot, ...)                                                                     \
@@ -62,6 +63,29 @@ static void def_last_point(double x, double y, double extension) {
 }
 static double def_last_x() { return Ydef_callbacksG ? Ydef_callbacksG->last_x : 0.0; }
 static double def_last_y() { return Ydef_callbacksG ? Ydef_callbacksG->last_y : 0.0; }
+
+/* The points of the statement being read.  The points of a rule come one
+ * after the other, far fewer than the ring holds, so an index stays valid
+ * until its rule is reduced. */
+struct DefPoint {
+  double x, y, e;
+};
+static constexpr unsigned kPointRing = 64;
+static DefPoint pointsS[kPointRing];
+static unsigned pointNextS;
+
+static unsigned def_point(double x, double y) {
+  unsigned index = pointNextS++ % kPointRing;
+  pointsS[index] = DefPoint{x, y, 0.0};
+  return index;
+}
+static DefPoint &def_pt(unsigned index) { return pointsS[index % kPointRing]; }
+
+/* The via array and orientation code after a net via's point (one at a time). */
+struct DefViaPlacement {
+  int orient, columns, rows;
+};
+static DefViaPlacement viaPlacementS;
 
 static void def_clf_width(double width) {
   if (Ydef_callbacksG) Ydef_callbacksG->clf_width = width;
@@ -235,16 +259,20 @@ static int def_via_orient(LefDefLexer *lexer, const char *word, double code, int
 }
 %}
 
+/* The parser's stack and values are its own locals, which the compiler keeps
+ * in registers. */
+%pure-parser
 %parse-param { LefDefLexer *lexer }
 %lex-param { LefDefLexer *lexer }
 
+/* Eight bytes, copied on every shift and reduction: a point is an index
+ * into the ring of points. */
 %union {
   double num;
   char *text;
   int ival;
   const char *word;
-  struct { double x, y, e; } pt;
-  struct { int orient, columns, rows; } via;
+  unsigned pt;
 }
 
 %token <num> NUMBER
@@ -267,7 +295,6 @@ static int def_via_orient(LefDefLexer *lexer, const char *word, double code, int
 %type <text> name pname
 %type <ival> orient place_status group_opt route_words route_word clf_attributes clf_attribute
 %type <ival> via_orient
-%type <via> via_placement via_array
 %type <word> wire_kind passed_section
 %type <pt> point path_point xy
 
@@ -315,7 +342,7 @@ item
 	| BUSBITCHARS QSTRING ';'
 	| site_stmt
 	| DIE_AREA point point ';'
-		{ DEF_CALL(diearea, $2.x, $2.y, $3.x, $3.y); }
+		{ DEF_CALL(diearea, def_pt($2).x, def_pt($2).y, def_pt($3).x, def_pt($3).y); }
 	| DIE_AREA point point point fence_points ';'
 		{ def_passed_over(lexer, "DIEAREA polygon"); }
 	| DCAP NUMBER mincaps END DCAP
@@ -378,22 +405,22 @@ orient	: N	{ $$ = 0; }
 	;
 
 /* The two coordinates of a point in parentheses; '*' repeats the last point's. */
-xy	: real real		{ $$.x = $1; $$.y = $2; }
-	| '*' real		{ $$.x = def_last_x(); $$.y = $2; }
-	| real '*'		{ $$.x = $1; $$.y = def_last_y(); }
+xy	: real real		{ $$ = def_point($1, $2); }
+	| '*' real		{ $$ = def_point(def_last_x(), $2); }
+	| real '*'		{ $$ = def_point($1, def_last_y()); }
 	;
 
 point	: '(' xy ')'
-		{ $$ = $2; $$.e = def_default_extension(); def_last_point($$.x, $$.y, $$.e); }
+		{ $$ = $2; DefPoint &p = def_pt($$); p.e = def_default_extension(); def_last_point(p.x, p.y, p.e); }
 	| real real
-		{ $$.x = $1; $$.y = $2; $$.e = def_default_extension(); def_last_point($$.x, $$.y, $$.e); }
+		{ $$ = def_point($1, $2); DefPoint &p = def_pt($$); p.e = def_default_extension(); def_last_point(p.x, p.y, p.e); }
 	;
 
 /* A point of a wire, which may carry its extension. */
 path_point
 	: point
 	| '(' xy real ')'
-		{ $$ = $2; $$.e = $3; def_last_point($$.x, $$.y, $$.e); }
+		{ $$ = $2; DefPoint &p = def_pt($$); p.e = $3; def_last_point(p.x, p.y, p.e); }
 	;
 
 place_status
@@ -514,7 +541,7 @@ fence_kind
 
 fence_points
 	: /* empty */
-	| fence_points point	{ DEF_CALL(fence_point, $2.x, $2.y); }
+	| fence_points point	{ DEF_CALL(fence_point, def_pt($2).x, def_pt($2).y); }
 	;
 
 /* ---- vias ---- */
@@ -541,7 +568,7 @@ via_parts
 
 via_part
 	: '+' RECT { names(lexer, 1); } name point point
-		{ DEF_CALL(via_rect, $4, $5.x, $5.y, $6.x, $6.y); }
+		{ DEF_CALL(via_rect, $4, def_pt($5).x, def_pt($5).y, def_pt($6).x, def_pt($6).y); }
 	| '+' PATTERNNAME { names(lexer, 1); } name
 	| '+' STRING { names_numbers(lexer, kMany); } option_words
 		{ def_other_option(lexer, $2, true); }
@@ -582,7 +609,7 @@ component_option
 	: '+' COMP_GEN name name
 	| '+' SOURCE name
 	| '+' place_status point orient
-		{ DEF_CALL(component_place, $2, $3.x, $3.y, $4); }
+		{ DEF_CALL(component_place, $2, def_pt($3).x, def_pt($3).y, $4); }
 	| '+' UNPLACED
 	| '+' WEIGHT NUMBER
 	| '+' FOREIGN name point foreign_orient
@@ -593,7 +620,7 @@ component_option
 
 /* A region by its corners or by its name (which may spell a keyword). */
 component_region
-	: point point		{ DEF_CALL(component_region, $1.x, $1.y, $2.x, $2.y); }
+	: point point		{ DEF_CALL(component_region, def_pt($1).x, def_pt($1).y, def_pt($2).x, def_pt($2).y); }
 	| pname
 	;
 
@@ -634,9 +661,9 @@ pin_option
 	| '+' USE { names(lexer, 1); } name
 		{ DEF_CALL(pin_use, $4); }
 	| '+' LAYER { names(lexer, 1); } name point point
-		{ if (pinPortsS < 2) DEF_CALL(pin_layer, $4, $5.x, $5.y, $6.x, $6.y); }
+		{ if (pinPortsS < 2) DEF_CALL(pin_layer, $4, def_pt($5).x, def_pt($5).y, def_pt($6).x, def_pt($6).y); }
 	| '+' place_status point orient
-		{ if (pinPortsS < 2) DEF_CALL(pin_place, $2, $3.x, $3.y, $4); }
+		{ if (pinPortsS < 2) DEF_CALL(pin_place, $2, def_pt($3).x, def_pt($3).y, $4); }
 	| '+' UNPLACED
 	| '+' STRING { names_numbers(lexer, kMany); } option_words
 		{ def_pin_option(lexer, $2); }
@@ -765,27 +792,27 @@ first_piece
 further_piece
 	: new_wire
 	| RECT { names(lexer, 1); } name { names(lexer, 0); } route_words point point
-		{ def_net_rect($3, $5, $6.x, $6.y, $7.x, $7.y); }
+		{ def_net_rect($3, $5, def_pt($6).x, def_pt($6).y, def_pt($7).x, def_pt($7).y); }
 	| RECT '(' real real real real ')'
 		{ def_net_rect(nullptr, 0, def_last_x() + $3, def_last_y() + $4, def_last_x() + $5, def_last_y() + $6); }
 	| VIA { names(lexer, 1); } name { names(lexer, 0); } point via_placement
-		{ def_net_via($3, $5.x, $5.y, $6.orient, $6.columns, $6.rows); }
+		{ const DefViaPlacement &v = viaPlacementS; def_net_via($3, def_pt($5).x, def_pt($5).y, v.orient, v.columns, v.rows); }
 	| CLF { names(lexer, 1); def_clf_width(-1.0); } name { names(lexer, 0); } clf_attributes path_point
-		{ def_clf_start($3, $5, $6.x, $6.y, $6.e); }
+		{ def_clf_start($3, $5, def_pt($6).x, def_pt($6).y, def_pt($6).e); }
 	  wire_tail
 		{ DEF_CALL(wire_end); }
 	;
 
 /* The routing file's via array and orientation code. */
 via_placement
-	: /* empty */		{ $$.orient = $$.columns = $$.rows = 0; }
+	: /* empty */		{ viaPlacementS = DefViaPlacement{0, 0, 0}; }
 	| via_array
-	| via_orient		{ $$.columns = $$.rows = 0; $$.orient = $1; }
-	| via_array via_orient	{ $$ = $1; $$.orient = $2; }
+	| via_orient		{ viaPlacementS = DefViaPlacement{$1, 0, 0}; }
+	| via_array via_orient	{ viaPlacementS.orient = $2; }
 	;
 
 via_array
-	: ARRAY NUMBER NUMBER	{ $$.orient = 0; $$.columns = Yscale_to_int($2); $$.rows = Yscale_to_int($3); }
+	: ARRAY NUMBER NUMBER	{ viaPlacementS = DefViaPlacement{0, Yscale_to_int($2), Yscale_to_int($3)}; }
 	;
 
 via_orient
@@ -812,14 +839,14 @@ new_wire
 
 regular_wire
 	: name path_point
-		{ DEF_CALL(wire_start, $1, $2.x, $2.y, $2.e); }
+		{ DEF_CALL(wire_start, $1, def_pt($2).x, def_pt($2).y, def_pt($2).e); }
 	  wire_tail
 		{ DEF_CALL(wire_end); }
 	;
 
 wire_tail
 	: /* empty */
-	| wire_tail path_point	{ DEF_CALL(wire_point, $2.x, $2.y, $2.e); }
+	| wire_tail path_point	{ DEF_CALL(wire_point, def_pt($2).x, def_pt($2).y, def_pt($2).e); }
 	| wire_tail STRING
 		{ DefReaderCallbacks *c = Ydef_callbacksG;
 		  DEF_CALL(wire_via, $2, c->last_x, c->last_y, c->last_extension); }
@@ -845,7 +872,7 @@ special_wires
 
 special_wire
 	: name real special_wire_options path_point
-		{ DEF_CALL(special_wire_start, $1, $2, $4.x, $4.y, $4.e); }
+		{ DEF_CALL(special_wire_start, $1, $2, def_pt($4).x, def_pt($4).y, def_pt($4).e); }
 	  wire_tail
 	;
 
@@ -1019,9 +1046,10 @@ static void def_skip_statement(LefDefLexer *lexer, const char *section) {
   /* Every word a name, the separators too, until the end is found. */
   lexer->separator_flag = 0;
   bool after_end = false;
-  for (int token; (token = (names_numbers(lexer, kMany), DEF_yylex(lexer))) != 0;) {
+  YYSTYPE value;
+  for (int token; (token = (names_numbers(lexer, kMany), DEF_yylex(&value, lexer))) != 0;) {
     if (token != STRING) continue;
-    char *text = DEF_yylval.text;
+    char *text = value.text;
     bool done;
     if (section) {
       done = after_end && text && !strcasecmp(text, section);
@@ -1108,11 +1136,11 @@ LefDefLexer *Ydef_lexer_create(const char *filename, FILE *file) {
   return lexer;
 }
 
-int DEF_yylex(LefDefLexer *lexer) {
+int DEF_yylex(YYSTYPE *value, LefDefLexer *lexer) {
   int token = ldlex_yylex(lexer);
   if (token == NUMBER)
-    DEF_yylval.num = def_valueS.number;
+    value->num = def_valueS.number;
   else if (token == STRING || token == QSTRING)
-    DEF_yylval.text = def_valueS.text;
+    value->text = def_valueS.text;
   return token;
 }

@@ -2,6 +2,7 @@
 // reader: Ydef_read parses a DEF file and reports every statement through a
 // table of optional callbacks (an empty slot drops its statement).
 #pragma once
+#include <cstdint>
 #include <cstdio>
 
 #include "ytrans.h"
@@ -34,6 +35,9 @@ struct StringTable {
   STR_BLOCK *blocks;     // newest first
   int free_bytes;        // room left in the newest block
   char *next_free;       // next free byte of the newest block
+  // Bit min(n, 63) of entry c: the table was given a name of n bytes that
+  // begins with byte c (in either case when case does not count).
+  uint64_t first_lengths[256];
 };
 
 StringTable *STR_make_stringtab(int alloc_mode, const char *label, int case_exact, int tracking);
@@ -44,8 +48,14 @@ int STR_present_in_stringtab(StringTable *table, const char *name, int *value);
 constexpr unsigned long STR_HASH_START = 14695981039346656037ul;
 constexpr unsigned long STR_hash_step(unsigned long hash, unsigned char c) { return (hash ^ c) * 1099511628211ul; }
 int STR_present_hashed(StringTable *table, const char *name, unsigned long hash, int *value);
+// False when the table holds no name of n bytes that begins with byte c: a
+// lookup a caller can leave out.
+inline bool STR_may_hold(const StringTable *table, unsigned char c, size_t n) {
+  return (table->first_lengths[c] >> (n < 63 ? n : 63)) & 1;
+}
 void STR_delete_from_stringtab(StringTable *table, const char *name);
 char *STR_string_create(StringTable *table, const char *text);  // null for an empty text
+char *STR_string_create_length(StringTable *table, const char *text, size_t n);  // n: strlen(text)
 // Lower-cases a native library or circuit keyword in place, then copies and tracks it.
 char *STR_check_fh_strings(StringTable *table, char *text);
 void STR_release_string(StringTable *table, char *text);  // the caller now owns it

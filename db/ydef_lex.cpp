@@ -17,6 +17,8 @@ namespace {
 
 constexpr long kRawInitial = 2049;
 constexpr size_t kBlockSize = 1 << 16;
+// Room past a block's end: a short word is copied 16 bytes at a time.
+constexpr size_t kBlockSlack = 16;
 
 bool blank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -98,7 +100,7 @@ void pop_exhausted(LefDefLexer *lx) {
 // The next block of the file; false at its end.
 bool refill(LefDefLexer *lx) {
   if (!lx->file) return false;
-  if (!lx->block) lx->block = YMALLOC(kBlockSize, char);
+  if (!lx->block) lx->block = YMALLOC(kBlockSize + kBlockSlack, char);
   size_t n = fread(lx->block, 1, kBlockSize, lx->file);
   lx->block_at = lx->block;
   lx->block_end = lx->block + n;
@@ -175,6 +177,37 @@ WordSource read_file_word(LefDefLexer *lx) {
   *out = '\0';
   if (cut) report_cut(lx);
   return kFile;
+}
+
+// The next word of the file when no pending text comes first and the word
+// lies wholly inside the block, before the token buffer is full: copied in
+// one go, its length answered.  Else -1, with the blanks before the word
+// passed over, for read_word to read it (across blocks, a quoted word, a
+// NUL, an overlong word).
+long block_word(LefDefLexer *lx) {
+  if (lx->pending_top >= 0 || !lx->file || lx->not_text) return -1;
+  const char *at = lx->block_at, *const end = lx->block_end;
+  int lines = 0;
+  for (; at < end && kBlank[(unsigned char)*at]; ++at) lines += *at == '\n';
+  lx->line += lines;
+  lx->block_at = at;
+  if (at == end || *at == '"') return -1;
+  const char *const word = at;
+  const char *const limit = end - word < LDLEX_TOKEN_SIZE ? end : word + LDLEX_TOKEN_SIZE - 1;
+  while (at < limit && !kWordEnd[(unsigned char)*at]) ++at;
+  if (at == limit || *at == '\0') return -1;
+  const long n = at - word;
+  char *const out = lx->token;
+  if (lx->case_mode == 0) {
+    for (long i = 0; i < n; ++i) out[i] = (char)tolower((unsigned char)word[i]);
+  } else if (n <= 16) {
+    memcpy(out, word, 16);  // a fixed size, inside the block's room; the byte past the word is overwritten below
+  } else {
+    memcpy(out, word, n);
+  }
+  out[n] = '\0';
+  lx->block_at = at;
+  return n;
 }
 
 WordSource read_word(LefDefLexer *lx, int *top) {
@@ -334,8 +367,9 @@ bool convert_number(const char *w, double *value) {
   return false;
 }
 
-int string_token(LefDefLexer *lx) {
-  lx->value->text = STR_string_create(lx->reserved, lx->token);
+// The token as a name; length is its strlen.
+int string_token(LefDefLexer *lx, size_t length) {
+  lx->value->text = STR_string_create_length(lx->reserved, lx->token, length);
   return lx->string_token;
 }
 
@@ -344,7 +378,10 @@ void count_down(int *counter) {
   if (*counter >= 0) --*counter;
 }
 
-int reserved_or_string(LefDefLexer *lx) {
+int reserved_or_string(LefDefLexer *lx, size_t length) {
+  const unsigned char first = (unsigned char)lx->token[0];
+  if (!STR_may_hold(lx->reserved, first >= 'a' && first <= 'z' ? first - 'a' + 'A' : first, length))
+    return string_token(lx, length);
   // The upper-case word and its hash in one pass (the token fits the buffer);
   // the hash is the table's own when the table minds case, as it is made.
   char upper[LDLEX_TOKEN_SIZE];
@@ -358,8 +395,7 @@ int reserved_or_string(LefDefLexer *lx) {
   int code;
   int found = lx->reserved->case_exact ? STR_present_hashed(lx->reserved, upper, hash, &code)
                                        : STR_present_in_stringtab(lx->reserved, upper, &code);
-  if (!found) return string_token(lx);
-  if (code == lx->name_word_token && lx->name_word_off) return string_token(lx);
+  if (!found || (code == lx->name_word_token && lx->name_word_off)) return string_token(lx, length);
   if (code == lx->raw_semicolon_token && code != -1) {
     read_raw_to_semicolon(lx);
     lx->value->text = lx->raw;
@@ -370,7 +406,7 @@ int reserved_or_string(LefDefLexer *lx) {
   return code;
 }
 
-int punctuation(LefDefLexer *lx) {
+int punctuation(LefDefLexer *lx, size_t length) {
   const char *w = lx->token;
   if (w[1] && !w[2]) {
     if (!strcmp(w, ">=")) return lx->ge_token;
@@ -378,7 +414,7 @@ int punctuation(LefDefLexer *lx) {
     if (!strcmp(w, "<>")) return lx->ne_token;
   }
   // In LEF only ';', '(' and ')' are punctuation: "-", "_x" or "\\" are names.
-  if (lx->punctuation_names && w[0] != ';' && (w[1] || (w[0] != '(' && w[0] != ')'))) return string_token(lx);
+  if (lx->punctuation_names && w[0] != ';' && (w[1] || (w[0] != '(' && w[0] != ')'))) return string_token(lx, length);
   if (w[0] == ';' && w[1]) {
     // ";END": the semicolon now, the rest as the next word.
     size_t n = strlen(w + 1);
@@ -430,10 +466,12 @@ LefDefLexer *ldlex_init(const char *filename, LDLEX_VALUE *value) {
 int ldlex_yylex(LefDefLexer *lx) {
   for (;;) {
     int top = -1;
-    WordSource source = read_word(lx, &top);
+    long length = block_word(lx);
+    WordSource source = length >= 0 ? kFile : read_word(lx, &top);
     if (source == kNone) return 0;
     if (source == kFile) lx->alias_budget = LDLEX_ALIAS_EXPANSIONS;  // a use of an alias begins here
     const char *w = lx->token;
+    if (length < 0) length = (long)strlen(w);
     if (w[0] == lx->comment_char) {
       skip_line(lx, source, top);
       continue;
@@ -454,7 +492,7 @@ int ldlex_yylex(LefDefLexer *lx) {
       continue;
     }
     if (w[0] == '"') {
-      lx->value->text = STR_string_create(lx->reserved, w);
+      lx->value->text = STR_string_create_length(lx->reserved, w, length);
       return lx->qstring_token;
     }
     count_down(&lx->name_count);
@@ -465,7 +503,7 @@ int ldlex_yylex(LefDefLexer *lx) {
         lx->value->number = value;
         return lx->number_token;
       }
-      return string_token(lx);
+      return string_token(lx, length);
     }
     if (lx->name_count >= 0) {
       if (!w[1] && (w[0] == '(' || w[0] == ')')) return w[0];
@@ -477,10 +515,10 @@ int ldlex_yylex(LefDefLexer *lx) {
         }
       }
       if (lx->nondefaultrule_flag && !strcmp(w, "NONDEFAULTRULE")) return lx->nondefaultrule_token;
-      return string_token(lx);
+      return string_token(lx, length);
     }
-    if (lx->letter[(unsigned char)w[0]] || w[0] == '&') return reserved_or_string(lx);
-    return punctuation(lx);
+    if (lx->letter[(unsigned char)w[0]] || w[0] == '&') return reserved_or_string(lx, length);
+    return punctuation(lx, length);
   }
 }
 

@@ -1,6 +1,7 @@
 // Interned string tables: a name -> int map that may copy its names into its
 // own text blocks, and an optional set of tracked heap strings released or
 // freed together.
+#include <cctype>
 #include <cstring>
 #include <string_view>
 
@@ -175,6 +176,14 @@ StringTable *STR_make_stringtab(int alloc_mode, const char *label, int case_exac
 
 void STR_add_to_stringtab(StringTable *table, const char *name, int value) {
   const unsigned long hash = hash_name(table, name);
+  const size_t n = strlen(name);
+  const uint64_t length_bit = uint64_t{1} << (n < 63 ? n : 63);
+  const unsigned char first = (unsigned char)name[0];
+  table->first_lengths[first] |= length_bit;
+  if (!table->case_exact) {
+    table->first_lengths[(unsigned char)tolower(first)] |= length_bit;
+    table->first_lengths[(unsigned char)toupper(first)] |= length_bit;
+  }
   const char *key = table->alloc_mode == 1 ? block_copy(table, name) : name;
   STR_SLOT *slot = find_slot(table, name, hash);
   if (!slot) {
@@ -200,8 +209,12 @@ void STR_delete_from_stringtab(StringTable *table, const char *name) {
 }
 
 char *STR_string_create(StringTable *table, const char *text) {
+  return STR_string_create_length(table, text, text ? strlen(text) : 0);
+}
+
+char *STR_string_create_length(StringTable *table, const char *text, size_t length) {
   if (!table->tracking || !text || !*text) return Ystrclone(text);
-  size_t n = strlen(text) + 1;
+  size_t n = length + 1;
   char *copy = tracked_block(table, n);
   memcpy(copy, text, n);
   if (table->tracked_count == table->tracked_capacity) {

@@ -89,6 +89,8 @@ struct RoutingGroup {
   unsigned int net : 31;    // design net index
   unsigned int fixed : 1;   // FIXED wiring
   int group;                // group number
+  RoutingObject *last;      // the store's own: the last object appended, while
+  unsigned long last_epoch; //   last_epoch is the store's (else the list is walked)
 };
 
 struct RoutingArea {
@@ -176,9 +178,6 @@ struct RoutingStoreState {
   RoutingGroup *group = nullptr;      // current net group
   RoutingObject *object = nullptr;    // current object
   RoutingObject *wire = nullptr;      // current wire
-  YHASH *last = nullptr;              // group -> its last object, for appending in order
-  RoutingGroup *tail_group = nullptr; // the group appended to last, and its data word in
-  void **tail_slot = nullptr;         //   `last` (forgotten whenever an entry may go)
   YHASH *via_names = nullptr;         // via name -> its one copy, until the last area goes
   int indexed = 0;      // groups found by design net index (the area was made with nets)
   int create = 0;       // nets missing from the design are created

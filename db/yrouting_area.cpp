@@ -10,6 +10,7 @@
 #include "ystring.h"
 #include "ystructure.h"
 #include "yrouting.h"
+#include "yrouting_pool.h"
 
 RoutingArea *YroutingG = nullptr;
 RoutingStoreState Yrouting_storeG;
@@ -121,10 +122,11 @@ void Yrouting_delete_areas(RoutingArea *area) {
       free_area(head);
     }
   }
-  // No via is left to name: the shared via names go too.
-  if (!YroutingG && Yrouting_storeG.via_names) {
-    Yhash_free_strings(Yrouting_storeG.via_names);
-    Yrouting_storeG.via_names = nullptr;
+  // No via is left to name: the shared via names go too, and no object is
+  // left in the store's chunks.
+  if (!YroutingG) {
+    Yrouting_free_via_names();
+    Yrouting_pool_release();
   }
 }
 

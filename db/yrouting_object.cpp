@@ -1,4 +1,8 @@
 // Routing store: net groups and the objects of a group.
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <iterator>
 #include <string>
 
 #include "satime.h"
@@ -10,6 +14,7 @@
 #include "ystructure_net.h"
 #include "yrules.h"
 #include "yrouting.h"
+#include "yrouting_pool.h"
 
 namespace {
 
@@ -17,37 +22,23 @@ RoutingStoreState &S = Yrouting_storeG;
 
 bool is_via(const RoutingObject *object) { return (object->flags & 3) == YROUTING_VIA; }
 
-// Group -> last object; chains kept short, as a read appends to every net's group.
-YHASH *new_last_table() {
-  return Yhash_init_with_parms(YHASH_CMP_EQUAL, YHASH_HASH_ADDRESS, 64, 1, 2.0, YHASH_UNIQUE | YHASH_POW2);
-}
+// A group's own record of its last object holds while its epoch is this
+// one; Yrouting_group_init, the cleanup and every freed object start a new
+// epoch, after which a group's first append finds its end by walking.
+unsigned long epochS = 1;
 
-void forget_tail() {
-  S.tail_group = nullptr;
-  S.tail_slot = nullptr;
-}
-
-// The group's last object: from the table, else by walking its list (the
-// table is restarted by Yrouting_group_init and freed by the cleanup).  A
-// reader appends to one group many times in a row: its table word is kept.
+// A reader appends to one group many times in a row and to every net's group
+// in turn: the group's record spares both the walk and a table.
 void append(RoutingGroup *group, RoutingObject *object) {
-  if (!S.last) S.last = new_last_table();
-  void **known = group == S.tail_group ? S.tail_slot : Yhash_find_data(S.last, group);
-  auto *last = known ? static_cast<RoutingObject *>(*known) : nullptr;
+  RoutingObject *last = group->last_epoch == epochS ? group->last : nullptr;
   if (!last) {
     last = group->objects;
     while (last && last->next) last = last->next;
   }
   if (last) last->next = object;
   else group->objects = object;
-  if (known) {
-    *known = object;
-  } else {
-    Yhash_insert(S.last, group, object);
-    known = Yhash_find_data(S.last, group);
-  }
-  S.tail_group = group;
-  S.tail_slot = known;
+  group->last = object;
+  group->last_epoch = epochS;
   S.object = object;
 }
 
@@ -64,13 +55,20 @@ void forget_object(RoutingObject *object) {
   if (S.wire == object) S.wire = nullptr;
 }
 
+// The room of a wire's points: 2 until it holds more, then the power of two
+// at or above its count (see add_point).
+int point_room(int count) { return count <= 2 ? 2 : static_cast<int>(std::bit_ceil(static_cast<unsigned>(count))); }
+
+// x and y share one pool block, x first; both vectors are 1-based.
+void free_points(RoutingWire &w) {
+  if (w.x) Yrouting_pool_free_points(w.x + 1, point_room(w.count));
+  w.x = w.y = nullptr;
+}
+
 void free_object(RoutingObject *object) {
   forget_object(object);
-  if (!is_via(object)) {
-    if (object->wire.x) YVECTOR_FREE(object->wire.x, 1);
-    if (object->wire.y) YVECTOR_FREE(object->wire.y, 1);
-  }
-  YFREE(object);
+  if (!is_via(object)) free_points(object->wire);
+  Yrouting_pool_free_object(object);
 }
 
 // A group for a net the design does not have yet, kept by name.
@@ -97,8 +95,14 @@ void add_point(RoutingWire &w, double x, double y) {
   int n = w.count + 1;
   if (n == 1 || (n > 2 && ((n - 1) & (n - 2)) == 0)) {
     const int room = n == 1 ? 2 : 2 * (n - 1);
-    w.x = YVECTOR_REALLOC(w.x, 1, room, double);
-    w.y = YVECTOR_REALLOC(w.y, 1, room, double);
+    double *block = Yrouting_pool_points(room);
+    if (n > 1) {
+      std::copy_n(w.x + 1, n - 1, block);
+      std::copy_n(w.y + 1, n - 1, block + room);
+    }
+    free_points(w);
+    w.x = block - 1;
+    w.y = block + room - 1;
   }
   w.x[n] = x;
   w.y[n] = y;
@@ -107,6 +111,7 @@ void add_point(RoutingWire &w, double x, double y) {
 
 int set_rect(RoutingObject *wire, double x1, double y1, double x2, double y2, int shape) {
   if (!(wire = wire_target(wire))) return 0;
+  free_points(wire->wire);
   wire->wire.count = 0;
   add_point(wire->wire, x1, y1);
   add_point(wire->wire, x2, y2);
@@ -114,18 +119,26 @@ int set_rect(RoutingObject *wire, double x1, double y1, double x2, double y2, in
   return 1;
 }
 
+// The copies of the via names used last: routing names few vias, mostly the
+// same ones in turn, and these are compared before the table is asked.
+char *recent_viasS[4];
+
 // Every via of one name shares the store's copy of it.
 char *via_name(const char *name) {
   if (!name) return nullptr;
+  for (char *copy : recent_viasS)
+    if (copy && !strcmp(copy, name)) return copy;
   if (!S.via_names) S.via_names = Yhash_init(64);
   auto *copy = static_cast<char *>(Yhash_find(S.via_names, name));
   if (!copy) Yhash_insert(S.via_names, name, copy = Ystrclone(name));
+  std::copy_backward(recent_viasS, recent_viasS + 3, recent_viasS + 4);
+  recent_viasS[0] = copy;
   return copy;
 }
 
 RoutingObject *add_via(const char *name, double x, double y, int orient, int shape) {
   if (!S.group) return nullptr;
-  RoutingObject *via = YCALLOC(1, RoutingObject);
+  RoutingObject *via = Yrouting_pool_object();
   via->flags = static_cast<unsigned char>(shape);
   via->via.x = x;
   via->via.y = y;
@@ -186,23 +199,18 @@ RoutingGroup *Yrouting_net_group(const char *net, int number, int fixed) {
 }
 
 void Yrouting_group_init(RoutingGroup *group, RoutingObject *object) {
-  forget_tail();
-  if (S.last) Yhash_empty(S.last);
-  else S.last = new_last_table();
-  if (group) Yhash_insert(S.last, group, object);
+  ++epochS;
+  if (group) {
+    group->last = object;
+    group->last_epoch = epochS;
+  }
 }
 
-void Yrouting_group_cleanup() {
-  forget_tail();
-  if (S.last) Yhash_free(S.last);
-  S.last = nullptr;
-}
+void Yrouting_group_cleanup() { ++epochS; }
 
 void Yrouting_free_group(RoutingGroup *group) {
   if (!group) return;
   if (S.group == group) S.group = nullptr;
-  forget_tail();
-  if (S.last) Yhash_delete(S.last, group);
   while (RoutingObject *object = group->objects) {
     group->objects = object->next;
     free_object(object);
@@ -213,23 +221,14 @@ void Yrouting_free_group(RoutingGroup *group) {
 
 void Yrouting_free_obj(RoutingObject *object) {
   if (!object) return;
-  // An object that is some group's last one leaves the table with it.
-  forget_tail();
-  if (S.last) {
-    YHASHENTRY *cursor = nullptr;
-    RoutingGroup *group = nullptr;
-    while (void *last = Yhash_enumeratekRE(S.last, &group, &cursor))
-      if (last == object) {
-        Yhash_delete(S.last, group);
-        break;
-      }
-  }
+  // The object may be some group's last one.
+  ++epochS;
   free_object(object);
 }
 
 RoutingObject *Yrouting_wire_addto_group(RoutingGroup *group, int layer, int shape) {
   if (!group) return nullptr;
-  RoutingObject *wire = YCALLOC(1, RoutingObject);
+  RoutingObject *wire = Yrouting_pool_object();
   wire->flags = static_cast<unsigned char>(shape);
   wire->wire.width = -1.0;
   wire->wire.layer = layer;
@@ -305,3 +304,9 @@ RoutingObject *Yrouting_via_array(const char *name, double x, double y, int orie
 }
 
 RoutingObject *Yrouting_object() { return S.object; }
+
+void Yrouting_free_via_names() {
+  std::fill(std::begin(recent_viasS), std::end(recent_viasS), nullptr);
+  if (S.via_names) Yhash_free_strings(S.via_names);
+  S.via_names = nullptr;
+}

@@ -84,10 +84,9 @@ void file(DefComponents &table, Slot *slot, uint32_t hash, YINST *inst) {
 }
 
 YMODEL *model_of(DefComponents &table, const char *name) {
-  auto found = table.models.find(std::string_view(name));
-  if (found != table.models.end()) return found->second;
+  if (YMODEL *const *found = table.models.find(name)) return *found;
   YMODEL *model = Ystructure_model_find(name);
-  if (model) table.models.emplace(name, model);
+  if (model) table.models.add(name, model);
   return model;
 }
 

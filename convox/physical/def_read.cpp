@@ -116,6 +116,7 @@ void def_via_end(void *user) {
   int old = Yreadpar_exit_on_error(0);
   lef_end_via(s->via_name.c_str());
   Yreadpar_exit_on_error(old);
+  s->wire_vias.clear();  // the via may have been known with other layers
   lef_free();
   s->via_name.clear();
 }

@@ -2,6 +2,8 @@
 // reading, a net group per net, wire paths and vias.
 #include <algorithm>
 #include <string>
+#include <string_view>
+#include <tuple>
 
 #include "physical.h"
 #include "satime.h"
@@ -42,9 +44,18 @@ void def_wiring(void *user, const char *word) {
 // A wire on the layer (or its alias) in the current group, from its first point.
 RoutingObject *start_wire(DefReadState *s, const char *layer, double x, double y, double extension) {
   swap_point(x, y);
-  const char *name = layer ? alias_layer(layer) : nullptr;
-  RoutingObject *wire = Yrouting_wire_init(name, extension != 0 ? 6 : 2);
-  s->layer_id = name ? Yreadpar_layer2id(name) : 0;
+  const int shape = extension != 0 ? 6 : 2;
+  RoutingObject *wire;
+  if (const int *known = layer ? s->wire_layers.find(layer) : nullptr) {
+    // A layer found before: Yrouting_wire_init without its name lookup.
+    s->layer_id = *known;
+    wire = Yrouting_storeG.group ? Yrouting_wire_addto_group(Yrouting_storeG.group, s->layer_id, shape) : nullptr;
+  } else {
+    const char *name = layer ? alias_layer(layer) : nullptr;
+    wire = Yrouting_wire_init(name, shape);
+    s->layer_id = name ? Yreadpar_layer2id(name) : 0;
+    if (s->layer_id > 0) s->wire_layers.add(layer, s->layer_id);
+  }
   if (wire) Yrouting_wire_pt(wire, x, y, 3);
   s->wire = wire;
   return wire;
@@ -81,9 +92,13 @@ void def_wire_rect(void *user, char *layer, double x1, double y1, double x2, dou
 }
 
 // The via's other layer than the current one, null when there is none.
-const char *def_change_layer(const char *via, int layer) {
+const char *def_change_layer(DefReadState *s, const char *via, int layer) {
   int l1 = 0, l2 = 0;
-  if (!_Yreadpar_vianame2layers(via, &l1, &l2, 0)) {
+  if (const auto *known = s->wire_vias.find(via)) {
+    std::tie(l1, l2) = *known;
+  } else if (_Yreadpar_vianame2layers(via, &l1, &l2, 0)) {
+    s->wire_vias.add(via, {l1, l2});
+  } else {
     if (def_line()) Ymessage_print2(YMSG_ERROR, nullptr, "around line : %d\n", def_line());
     return nullptr;
   }
@@ -99,7 +114,7 @@ void def_path_via(void *user, char *via, double x, double y, double extension) {
   double vx = x, vy = y;
   swap_point(vx, vy);
   if (!Yrouting_via(via, vx, vy, 0)) return;
-  const char *other = def_change_layer(via, s->layer_id);
+  const char *other = def_change_layer(s, via, s->layer_id);
   start_wire(s, other, x, y, extension);
 }
 

@@ -3,7 +3,9 @@
 // share, and the layer and pin alias table.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -307,6 +309,34 @@ constexpr unsigned UMODE_COVER_SPACING = 0x20;        // cover keepouts widened 
 constexpr unsigned UMODE_NO_PAD_EXTRACT = 0x8000;     // pads lose their DEF constraints, no sides
 constexpr unsigned UMODE_EXACT_PADS = 0x10000;        // pads keep their exact DEF positions
 
+// Names the DEF wiring looks up once a read (layers, vias) with what was
+// found.  A read names few of them, mostly the same ones in turn: the last
+// few found are compared before the table is asked.
+template <class V>
+struct DefNameCache {
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+  std::unordered_map<std::string, V, Hash, std::equal_to<>> names;
+  std::pair<const std::string, V> *recent[4] = {};
+
+  const V *find(const char *name) {
+    for (auto *entry : recent)
+      if (entry && !strcmp(entry->first.c_str(), name)) return &entry->second;
+    auto found = names.find(std::string_view(name));
+    if (found == names.end()) return nullptr;
+    remember(&*found);
+    return &found->second;
+  }
+  void add(const char *name, V value) { remember(&*names.emplace(name, value).first); }
+  void clear() { *this = DefNameCache{}; }
+  void remember(std::pair<const std::string, V> *entry) {
+    std::copy_backward(recent, recent + 3, recent + 4);
+    recent[0] = entry;
+  }
+};
+
 // The components of one DEF read by name, for its net pins.  Open
 // addressing over a power-of-two table at most half full; each name and its
 // instance are copied one after another into one block of records, so that
@@ -329,12 +359,7 @@ struct DefComponents {
     int count = 0;  // numinstsG
     YINST **array = nullptr;
   } settled;
-  struct NameHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
-  };
-  // The models the components named, by name.
-  std::unordered_map<std::string, YMODEL *, NameHash, std::equal_to<>> models;
+  DefNameCache<YMODEL *> models;  // the models the components named
 };
 // The component of that name: the table's, else the design's while the
 // table does not hold every instance; null when none.
@@ -357,6 +382,10 @@ struct DefReadState {
   std::string via_name;    // the current VIAS entry, empty outside one
   int layer_id;            // layer of the current wire
   RoutingObject *wire;     // the wire the path's next points go to, null when none
+  // The wiring's layer names (as written, before their aliases) and via
+  // names, each looked up once a read: the layer's id, the via's two layers.
+  DefNameCache<int> wire_layers;
+  DefNameCache<std::pair<int, int>> wire_vias;
   int placed_pads;         // pad instances placed by COMPONENTS
   int special_nets;        // set by the SPECIALNETS header
   double scale;            // internal units per DEF database unit

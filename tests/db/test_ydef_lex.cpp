@@ -4,6 +4,7 @@
 // lookups, copies, tracked strings and their kept blocks.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -245,6 +246,31 @@ TEST(StringTableTest, LookupsReplacementsAndCase) {
   for (int i = 0; i < 3000; ++i) STR_add_to_stringtab(exact, (std::string(20, 'n') + std::to_string(i)).c_str(), i);
   EXPECT_EQ(STR_present_in_stringtab(exact, (std::string(20, 'n') + "2999").c_str(), &value), 1);
   EXPECT_EQ(value, 2999);
+  STR_free_stringtab(exact);
+  STR_free_stringtab(nocase);
+}
+
+// The lexer looks up only words whose first byte and length some name of the
+// table has: every name, of any length and either case where case does not
+// count, must pass that test.
+TEST(StringTableTest, FirstByteAndLengthFilterPassesEveryName) {
+  StringTable *exact = STR_make_stringtab(1, "exact", 1, 0);
+  StringTable *nocase = STR_make_stringtab(1, "nocase", 0, 0);
+  const std::string names[] = {"N", "Route", std::string(62, 'L'), std::string(63, 'M'), std::string(200, 'P')};
+  for (const std::string &n : names) {
+    STR_add_to_stringtab(exact, n.c_str(), 1);
+    STR_add_to_stringtab(nocase, n.c_str(), 1);
+  }
+  for (const std::string &n : names) {
+    const unsigned char first = (unsigned char)n[0], lower = (unsigned char)tolower(first);
+    EXPECT_TRUE(STR_may_hold(exact, first, n.size())) << n;
+    EXPECT_TRUE(STR_may_hold(nocase, first, n.size())) << n;
+    EXPECT_TRUE(STR_may_hold(nocase, lower, n.size())) << n;
+    EXPECT_FALSE(STR_may_hold(exact, lower, n.size())) << n;
+  }
+  EXPECT_FALSE(STR_may_hold(exact, 'R', 4));
+  EXPECT_FALSE(STR_may_hold(exact, 'X', 5));
+  EXPECT_TRUE(STR_may_hold(exact, 'P', 64));  // every length from 63 on shares a bit
   STR_free_stringtab(exact);
   STR_free_stringtab(nocase);
 }

@@ -181,6 +181,16 @@ void mark_conflicts(int layer, const YRECT &area) {
     tile_create(PLANE_CONTOUR, layer, &m.rect, m.data->net, (m.data->flags & TD_PIN) ? 0x101 : 0x11);
 }
 
+// Clearing a whole plane: a new one in its place is far cheaper than
+// painting space over every tile, and its tiles are laid out in memory in the
+// order they are made, where reused ones end up scattered.
+void renew_plane(YTILEPLANE *&plane) {
+  YTILEPLANE *fresh = _Ytile_init(plane->compare, plane->flag, 1024, plane->transposed);
+  fresh->layer = plane->layer;
+  Ytile_free(plane);
+  plane = fresh;
+}
+
 }  // namespace
 
 int net_contour_state(int net) { return valid_net(net) ? rnet(net)->contour_state : 0; }
@@ -225,7 +235,10 @@ void convert_to_contours(YRECT *area) {
   bool two_passes = (rmodeG & 0x200000) != 0;
   for (int l = 1; l <= t->nrouting; l++) {
     YRECT a = grown_by(given, contour_margin(l));
-    Ytile_delete_area(ctilesG[l], &a);
+    if (!area && !ctilesG[l]->history_on)
+      renew_plane(ctilesG[l]);
+    else
+      Ytile_delete_area(ctilesG[l], &a);
     interlayer_rules(l, a);
     for (int pass = 0; pass < (two_passes ? 2 : 1); pass++) {
       YTILEPLANE *p = rtilesG[l];

@@ -3,6 +3,7 @@
 // trees so that the contour builder can bloat them again with the larger
 // spacing.
 #include <algorithm>
+#include <cmath>
 
 #include "planes.h"
 #include "yhash.h"
@@ -106,10 +107,43 @@ void fat_pin_lua() {
 
 FatEntry *fatwire_tile_add(YRECT *rect, TILEDATA *data) { return fat_add(false, *rect, data); }
 
+namespace {
+
+// A bound on the narrower side of every uniform area that holds the tile:
+// such an area only reaches past a side where every tile along that side is
+// uniform with the tile, so where neither of two opposite sides lets it
+// through, the tile's own extent across them bounds it.
+double uniform_width_bound(YTILE *tile, YTILE_UNIFORM compare) {
+  auto uniform = [&](YTILE *n) {
+    bool inside = n->x >= -YTILE_MAX && n->x < YTILE_MAX && n->y >= -YTILE_MAX && n->y < YTILE_MAX;
+    return inside && (n->data == tile->data || compare(tile->data, n->data) == 1);
+  };
+  double right = tile->tr->x, top = tile->rt->y;
+  bool open_top = true, open_right = true, open_bottom = true, open_left = true;
+  for (YTILE *n = tile->rt;; n = n->bl) {
+    open_top = open_top && uniform(n);
+    if (n->x <= tile->x) break;
+  }
+  for (YTILE *n = tile->tr;; n = n->lb) {
+    open_right = open_right && uniform(n);
+    if (n->y <= tile->y) break;
+  }
+  for (YTILE *n = tile->lb; n->x < right; n = n->tr) open_bottom = open_bottom && uniform(n);
+  for (YTILE *n = tile->bl; n->y < top; n = n->rt) open_left = open_left && uniform(n);
+  double bound = INFINITY;
+  if (!open_left && !open_right) bound = right - tile->x;
+  if (!open_bottom && !open_top) bound = std::min(bound, top - tile->y);
+  return bound;
+}
+
+}  // namespace
+
 YHASH *fat_tile_process(YTILE *tile, YHASH *collection, int collect) {
   auto *d = static_cast<TILEDATA *>(tile->data);
   if (!d) return collection;
   int layer = d->layer;
+  // Most wires are too narrow for any of their areas to be wide.
+  if (spacing_ordinary_up_to(layer, d->net, uniform_width_bound(tile, fat_tile_cmp))) return collection;
   YTILEPLANE *plane = rtilesG[layer];
   YTILE_LUASTATE state = {nullptr};
   YRECT area, *r = nullptr;

@@ -86,6 +86,12 @@ int tile_fast_create(int kind, int layer, YRECT *rect, int net, int flags);
 int tile_create_many(int kind, int layer, const YRECT *rects, long count, int net, int flags);
 YTILE *tile_create_get(int kind, int layer, YRECT *rect, int net, int flags);
 int tile_create_back(int mode, int kind, int layer, YRECT *rect, int net, int flags, int ignore);
+// A batch holds back the paints of tile_create and tile_create_back (and of
+// the epsilon and via forms made of them), which then answer 0, until it is
+// closed: each plane then gets its paints in their order.  While it is open
+// nothing else may read or change the planes it paints.
+void tile_batch_open();
+void tile_batch_close();
 void tile_send_back(YTILEPLANE *plane, int ignored, YRECT *rect, int ignored2, int marker);
 YTILE *tile_get(int kind, int layer, YRECT *rect, TILEDATA *data);
 YTILE *tile_get_equiv(int kind, int layer, YRECT *rect, int net);
@@ -259,6 +265,9 @@ double common_spacing(int layer, int net, int flags);
 double *spacing_table_rect(YRECT *rect, int layer, int net, double *out, int flags);
 void spacing_table_tp(YTILEPLANE *plane, YTILE *tile, YRECT *rect_out, int layer, int net, double *out,
                       int flags);
+// True when no rectangle whose narrower side is at most `width` gets a
+// spacing above the layer's ordinary one from spacing_table_rect.
+bool spacing_ordinary_up_to(int layer, int net, double width);
 double spacing_table_lookup(int layer, double width, double length);
 double spacing_table_raw_lookup(int layer, int row, int column);
 double spacing_table_raw_width_index(int layer, int row);

@@ -208,6 +208,34 @@ double *spacing_table_rect(YRECT *rect, int layer, int net, double *out, int fla
   return out;
 }
 
+// The interval hunt never answers a row past the last one whose lower width
+// it reaches, and it only complains of a width between two rows; so when no
+// such gap lies below `width` and none of the rows reached holds a spacing
+// above the ordinary one, no rectangle that narrow gets more than the
+// ordinary spacing from spacing_table_rect.
+bool spacing_ordinary_up_to(int layer, int net, double width) {
+  if (!routing_layer(layer)) return false;
+  LayerSpacing *s = router_tech()->spacing_rec[layer];
+  double ordinary_x = common_spacing(layer, 0, 0), ordinary_y = common_spacing(layer, 0, 0x10), v;
+  bool forced = forced_spacing(layer, net, 0, &v);
+  if (forced || !s || !s->table) {
+    if (!forced) v = s ? s->spacing : 0;
+    return v <= ordinary_x && v <= ordinary_y;
+  }
+  int last = 1;
+  if (s->rows >= 2) {
+    const double *lo = s->row_width, *hi = s->row_high;
+    if (!lo || !hi) return false;
+    for (int r = 1; r <= s->rows; r++)
+      if (lo[r] > hi[r] || (r < s->rows && (lo[r] > lo[r + 1] || (hi[r] < lo[r + 1] && hi[r] < width)))) return false;
+    while (last < s->rows && lo[last + 1] <= width) last++;
+  }
+  for (int r = 1; r <= last; r++)
+    for (int c = 1; c <= std::max(s->columns, 1); c++)
+      if (!(s->table[r][c] <= std::min(ordinary_x, ordinary_y))) return false;
+  return true;
+}
+
 // The tile's wire is measured over its widest uniform area.  A transposed
 // plane holds its areas with x and y exchanged, so they are turned back
 // into the caller's coordinates before they are measured.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "planes.h"
@@ -106,11 +107,93 @@ bool snap_rect(YRECT *rect) {
   return rect->x2 - rect->x1 >= kTiny && rect->y2 - rect->y1 >= kTiny;
 }
 
+// Paints the rectangle (in the plane's terms) with the record wherever the
+// plane holds no tile that keeps it behind; 1 when anything was painted.
+int paint_behind(YTILEPLANE *plane, YRECT &r, TILEDATA *record, int mode, int net, int ignore) {
+  YRECT tr;
+  bool blocked = false;
+  for (YTILE *t = Ytile_enumerate(plane, &r, nullptr); t; t = Ytile_enumerate(plane, &r, t)) {
+    TILEDATA *d = data_of(t);
+    if (!d || (d->flags & ignore)) continue;
+    bool blocks = (mode & 0x1) || d->net == net || (d->flags & TD_BLOCKS_BEHIND) ||
+                  ((mode & 0x2) && (umodeG & 0x800) && equivalent_net(d->net, net));
+    if (!blocks) continue;
+    if (!blocked) Ytile_add(scratch_planeG, &r, kMarker);
+    blocked = true;
+    Ytile_rect_orient(plane, t, &tr);
+    Ytile_add(scratch_planeG, &tr, nullptr);
+  }
+  // Nothing in the way of a proper rectangle: the free part is all of it.
+  if (!blocked && r.x1 < r.x2 && r.y1 < r.y2) {
+    Ytile_add(plane, &r, record);
+    return 1;
+  }
+  if (!blocked) Ytile_add(scratch_planeG, &r, kMarker);
+  int added = 0;
+  std::vector<YRECT> free_parts;
+  for (YTILE *t = Ytile_enumerate(scratch_planeG, &r, nullptr); t; t = Ytile_enumerate(scratch_planeG, &r, t))
+    if (t->data) {
+      Ytile_rect(t, &tr);
+      free_parts.push_back(tr);
+    }
+  for (YRECT &part : free_parts) {
+    Ytile_add(plane, &part, record);
+    added = 1;
+  }
+  Ytile_empty(scratch_planeG);
+  return added;
+}
+
+// A paint held back by an open batch: behind others when `behind`.
+struct QueuedPaint {
+  YRECT rect;  // in the plane's terms
+  TILEDATA *record;
+  bool behind;
+  int mode, net, ignore;
+};
+// The open batch, or null: each plane's paints in their order.
+using PlanePaints = std::vector<std::pair<YTILEPLANE *, std::vector<QueuedPaint>>>;
+PlanePaints *batchG;
+size_t batch_lastG;  // the batch's entry of the plane painted last
+
+void queue_paint(YTILEPLANE *plane, const QueuedPaint &paint) {
+  PlanePaints &b = *batchG;
+  if (batch_lastG >= b.size() || b[batch_lastG].first != plane) {
+    batch_lastG = 0;
+    while (batch_lastG < b.size() && b[batch_lastG].first != plane) batch_lastG++;
+    if (batch_lastG == b.size()) b.emplace_back(plane, std::vector<QueuedPaint>());
+  }
+  b[batch_lastG].second.push_back(paint);
+}
+
 }  // namespace
+
+void tile_batch_open() {
+  if (!batchG) batchG = new PlanePaints;
+}
+
+// Each plane's paints keep their order, so every plane ends as if they had
+// been made one by one; a plane at a time keeps its tiles in the cache.
+void tile_batch_close() {
+  if (!batchG) return;
+  std::unique_ptr<PlanePaints> batch(batchG);
+  batchG = nullptr;
+  for (auto &[plane, paints] : *batch)
+    for (QueuedPaint &q : paints) {
+      if (q.behind)
+        paint_behind(plane, q.rect, q.record, q.mode, q.net, q.ignore);
+      else
+        Ytile_add(plane, &q.rect, q.record);
+    }
+}
 
 int tile_create(int kind, int layer, YRECT *rect, int net, int flags) {
   YRECT r;
   YTILEPLANE *plane = select_plane(kind, layer, rect, &r);
+  if (batchG && plane) {
+    queue_paint(plane, {r, record_or_space(flags, layer, net), false, 0, 0, 0});
+    return 0;
+  }
   return Ytile_add(plane, &r, record_or_space(flags, layer, net));
 }
 
@@ -140,33 +223,15 @@ YTILE *tile_create_get(int kind, int layer, YRECT *rect, int net, int flags) {
 }
 
 int tile_create_back(int mode, int kind, int layer, YRECT *rect, int net, int flags, int ignore) {
-  YRECT r, tr;
+  YRECT r;
   YTILEPLANE *plane = select_plane(kind, layer, rect, &r);
   if (!plane) return 0;
   TILEDATA *record = record_or_space(flags, layer, net);
-  Ytile_add(scratch_planeG, &r, kMarker);
-  for (YTILE *t = Ytile_enumerate(plane, &r, nullptr); t; t = Ytile_enumerate(plane, &r, t)) {
-    TILEDATA *d = data_of(t);
-    if (!d || (d->flags & ignore)) continue;
-    bool blocks = (mode & 0x1) || d->net == net || (d->flags & TD_BLOCKS_BEHIND) ||
-                  ((mode & 0x2) && (umodeG & 0x800) && equivalent_net(d->net, net));
-    if (!blocks) continue;
-    Ytile_rect_orient(plane, t, &tr);
-    Ytile_add(scratch_planeG, &tr, nullptr);
+  if (batchG) {
+    queue_paint(plane, {r, record, true, mode, net, ignore});
+    return 0;
   }
-  int added = 0;
-  std::vector<YRECT> free_parts;
-  for (YTILE *t = Ytile_enumerate(scratch_planeG, &r, nullptr); t; t = Ytile_enumerate(scratch_planeG, &r, t))
-    if (t->data) {
-      Ytile_rect(t, &tr);
-      free_parts.push_back(tr);
-    }
-  for (YRECT &part : free_parts) {
-    Ytile_add(plane, &part, record);
-    added = 1;
-  }
-  Ytile_empty(scratch_planeG);
-  return added;
+  return paint_behind(plane, r, record, mode, net, ignore);
 }
 
 void tile_send_back(YTILEPLANE *plane, int, YRECT *rect, int, int marker) {

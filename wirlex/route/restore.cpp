@@ -135,9 +135,18 @@ int checked_layer(const char *name, const char *routine) {
   return layer;
 }
 
+// The nets' wiring is painted in one batch, a plane at a time, which is far
+// faster than painting the planes in turn; the batch closes before anything
+// else of the file touches the planes.  The global router's slots may look
+// at the planes while they paint, so its restore paints as it reads.
+void open_wiring_batch() {
+  if (routerG == 1) tile_batch_open();
+}
+
 // ---- slots
 
 void on_design(void *user, char *) {
+  tile_batch_close();
   RestoreState *s = state_of(user);
   s->factor = Yscale_in(1) / 1000.0;
   RouterTech *t = router_tech();
@@ -156,12 +165,14 @@ void on_units(void *user, double microns) {
 double on_real(void *user, double raw) { return zorvex_rint(state_of(user)->factor * raw); }
 
 void on_component(void *user, char *name, char *) {
+  tile_batch_close();
   RestoreState *s = state_of(user);
   s->inst = Ystructure_inst_find(name);
   if (s->inst) Ystructure_sigbind_setup(s->inst, s->inst->model);
 }
 
 void on_component_place(void *user, int, double x, double y, YORIENT orient) {
+  tile_batch_close();
   YINST *inst = state_of(user)->inst;
   if (!inst) return;
   double l, b, r, t;
@@ -184,6 +195,7 @@ void on_component_place(void *user, int, double x, double y, YORIENT orient) {
 }
 
 void on_components_end(void *) {
+  tile_batch_close();
   if (routerG != 1 && route_neighboursG.gr_restore_init) route_neighboursG.gr_restore_init();
 }
 
@@ -212,6 +224,7 @@ int approximate_net(RestoreState *s, const char *name) {
 }
 
 void on_net(void *user, char *name, int group) {
+  open_wiring_batch();
   RestoreState *s = state_of(user);
   s->net = ICnet_index(name, group);
   if (!s->net) s->net = approximate_net(s, name);
@@ -327,6 +340,7 @@ void on_fence_end(void *user) {
 }
 
 void on_icnetlist(void *, int contracted, int feeds) {
+  tile_batch_close();
   bool netlist = (umodeG & 0x8000) != 0, netlist_feeds = (umodeG & 0x20000000) != 0;
   const char *routine = "routing_contract";
   if (contracted && !netlist) {
@@ -342,7 +356,10 @@ void on_icnetlist(void *, int contracted, int feeds) {
   }
 }
 
-void on_iccover_pins(void *, int on) { output_cover_pins(on ? 1 : 0); }
+void on_iccover_pins(void *, int on) {
+  tile_batch_close();
+  output_cover_pins(on ? 1 : 0);
+}
 
 void install(DefReaderCallbacks *c, RestoreState *s) {
   c->design = on_design;
@@ -394,6 +411,7 @@ int restore_routing(const char *file, int ignore_keepouts) {
   install(Ydef_read_callback_funcs(1), &state);
   if (route_neighboursG.remove_keepins) route_neighboursG.remove_keepins();
   int result = Ydef_read(file, 0, 1);
+  tile_batch_close();
   const RouteNeighbours &n = route_neighboursG;
   // Each record goes to the head of the keep-in list: filed last to first,
   // the list keeps the file's order, so that the routing file written from

@@ -423,6 +423,36 @@ TEST_F(PlaneServices, WideWireAreas) {
   EXPECT_EQ(fatG, nullptr);
 }
 
+// A narrow tile is part of a wide area when uniform tiles widen it through
+// a side; a wire narrow on both axes, or boxed in, has none.
+TEST_F(PlaneServices, WideAreasThroughNarrowTiles) {
+  struct Shape {
+    YRECT rect;
+    int net, flags;
+  };
+  struct Case {
+    const char *name;
+    int layer;
+    std::vector<Shape> shapes;  // the first is the tile asked about
+    bool wide;
+  } cases[] = {
+      {"lone narrow wire", 2, {{U(0, 0, 0.2, 8), 4, TD_METAL}}, false},
+      {"wire beside a block", 2, {{U(0, 0, 0.2, 3), 4, TD_METAL}, {U(0.2, 0, 1.5, 3), 5, TD_METAL}}, true},
+      {"strip under a block", 2, {{U(0, 0, 1.5, 0.2), 4, TD_METAL}, {U(0, 0.2, 1.5, 1.2), 5, TD_VIA}}, true},
+      {"wire beside an obstacle", 2, {{U(0, 0, 0.2, 3), 4, TD_METAL}, {U(0.2, 0, 1.5, 3), 0, TD_OBS}}, false},
+      {"long wire past the length threshold", 3, {{U(0, 0, 3, 0.4), 4, TD_METAL}}, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (Shape s : c.shapes) tile_create(PLANE_REAL, c.layer, &s.rect, s.net, s.flags);
+    const YRECT &first = c.shapes.front().rect;
+    fat_tile_process(Ytile_find(rtilesG[c.layer], (first.x1 + first.x2) / 2, (first.y1 + first.y2) / 2), nullptr, 0);
+    bool found = fatG && fatG->wires && fatG->wires[c.layer] && Yquadrect_size(fatG->wires[c.layer]) > 0;
+    EXPECT_EQ(found, c.wide);
+    TearDown();
+  }
+}
+
 TEST_F(PlaneServices, UniformityTests) {
   TILEDATA *metal = tiledata(TD_METAL, 1, 3), *pin = tiledata(TD_PIN, 1, 3), *obs = tiledata(TD_OBS, 1, 0);
   TILEDATA *ins = tiledata(TD_INSULATOR, 1, 7), *via = tiledata(TD_VIA, 1, 3);

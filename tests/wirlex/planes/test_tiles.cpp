@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 #include "router_seams.h"
@@ -336,6 +337,57 @@ TEST_F(Tiles, BulkLoadingGivesTheSameTiles) {
     }
   }
   EXPECT_NE(tile_create_many(3, 1, rects.data(), 1, 5, 0x10), 0);
+}
+
+// Overlapping paints over and behind, of several nets and kinds, on planes
+// of both orientations: a batch leaves the planes alone until it closes and
+// then gives every plane the tiles of painting in turn.
+TEST_F(Tiles, BatchGivesTheTilesOfPaintingInTurn) {
+  struct Paint {
+    int kind, layer;
+    YRECT rect;
+    int net, flags, behind, mode, ignore;
+  };
+  std::vector<Paint> paints;
+  unsigned seed = 777;
+  auto next = [&seed](int n) { return static_cast<int>(((seed = seed * 1103515245u + 12345u) >> 16) % n); };
+  const int kinds[] = {PLANE_TEMP, PLANE_VTEMP, PLANE_REAL}, flags[] = {0x10, 0x20, 0x40, 0x100, 0};
+  for (int i = 0; i < 2000; i++) {
+    double x = next(400), y = next(400);
+    YRECT r = R(x, y, x + 1 + next(60), y + 1 + next(60));
+    if (i % 97 == 0) std::swap(r.x1, r.x2);  // reversed sides
+    if (i % 89 == 0) r.y2 = r.y1;            // no height
+    paints.push_back({kinds[next(3)], 1 + next(2), r, 1 + next(4), flags[next(5)], next(2), next(3), next(2) * 0x40});
+  }
+  auto paint_all = [&paints] {
+    for (Paint p : paints)
+      if (p.behind)
+        tile_create_back(p.mode, p.kind, p.layer, &p.rect, p.net, p.flags, p.ignore);
+      else
+        tile_create(p.kind, p.layer, &p.rect, p.net, p.flags);
+  };
+  using Tile = std::tuple<double, double, double, double, TILEDATA *>;
+  auto planes = [&kinds] {
+    std::vector<std::vector<Tile>> out;
+    for (int kind : kinds)
+      for (int layer = 1; layer <= 2; layer++) {
+        out.emplace_back();
+        for (const Solid &s : solid(tile_plane(kind, layer)))
+          out.back().emplace_back(s.rect.x1, s.rect.y1, s.rect.x2, s.rect.y2, s.data);
+      }
+    return out;
+  };
+  umodeG |= 0x800;
+  paint_all();
+  auto in_turn = planes();
+  TearDown();
+  umodeG |= 0x800;
+  tile_batch_open();
+  paint_all();
+  for (const auto &plane : planes()) EXPECT_TRUE(plane.empty());
+  tile_batch_close();
+  EXPECT_EQ(planes(), in_turn);
+  EXPECT_TRUE(solid(tile_plane(PLANE_TEMP, 1)).size() > 100);
 }
 
 class Nets : public Tiles {
