@@ -4,6 +4,7 @@
 // file (ENDROWS, MAINTAIN_FIRST_PEDESTAL and pedestal offsets are its own).
 #pragma once
 #include <cstdio>
+#include <vector>
 
 #include "yrow.h"
 
@@ -45,6 +46,19 @@ enum {
 void write_blk(FILE *stream, const char *filename, int bits);
 void convert_sites_to_rows();
 int find_block(int x, int y);
+// The rows by band of height, made for many find_block questions while the
+// rows stay as they are: Yrow_bands_find answers as find_block does, from
+// the few rows of the point's band, and asks find_block itself when the
+// rows changed or no row of the band holds the point.
+struct YROWBANDS {
+  YBLOCK **rows = nullptr;  // barrayG and numRowsG when made; no bands when 0
+  int count = 0;
+  double low = 0, step = 1;   // band k: from low + k step to low + (k + 1) step
+  std::vector<int> start;     // band k's rows: members[start[k]] .. members[start[k + 1] - 1]
+  std::vector<int> members;   // row numbers, ascending in each band
+};
+void Yrow_bands_make(YROWBANDS *bands);
+int Yrow_bands_find(const YROWBANDS *bands, int x, int y);
 int compact_rows();
 int add_row_excepts();
 void convert_rows_to_sites();

@@ -167,12 +167,16 @@ int merge_rows(const char *routine, bool add_gaps) {
 
 }  // namespace
 
+namespace {
+
+bool holds(const YBLOCK *b, int x, int y) { return b->bottom <= y && y <= b->top && b->left <= x && x <= b->right; }
+
+}  // namespace
+
 int find_block(int x, int y) {
   if (numRowsG <= 0 || !barrayG) return 0;
-  for (int i = 1; i <= numRowsG; ++i) {
-    const YBLOCK *b = barrayG[i];
-    if (b->bottom <= y && y <= b->top && b->left <= x && x <= b->right) return i;
-  }
+  for (int i = 1; i <= numRowsG; ++i)
+    if (holds(barrayG[i], x, y)) return i;
   int best = 1;
   long best_distance = -1;
   for (int i = 1; i <= numRowsG; ++i) {
@@ -183,6 +187,73 @@ int find_block(int x, int y) {
     }
   }
   return best;
+}
+
+namespace {
+
+// Bands no finer than this many per row, and rows in no more band places
+// than this many per row, so that tall or many-band rows stay cheap.
+constexpr long kBandsPerRow = 4;
+constexpr long kPlacesPerRow = 16;
+
+long band_of(const YROWBANDS *bands, double v) { return static_cast<long>(std::floor((v - bands->low) / bands->step)); }
+
+// A row holds a point of its band: band_of grows with the height.
+template <class F>
+void each_row_band(const YROWBANDS *bands, F f) {
+  for (int i = 1; i <= numRowsG; ++i) {
+    const YBLOCK *b = barrayG[i];
+    if (b->top >= b->bottom) f(i, band_of(bands, b->bottom), band_of(bands, b->top));
+  }
+}
+
+}  // namespace
+
+void Yrow_bands_make(YROWBANDS *bands) {
+  *bands = YROWBANDS{};
+  if (numRowsG <= 0 || !barrayG) return;
+  double low = INFINITY, high = -INFINITY;
+  std::vector<double> heights;
+  for (int i = 1; i <= numRowsG; ++i) {
+    const YBLOCK *b = barrayG[i];
+    if (!std::isfinite(b->bottom) || !std::isfinite(b->top)) return;
+    if (b->top < b->bottom) continue;  // holds no point
+    low = std::min(low, b->bottom);
+    high = std::max(high, b->top);
+    if (b->top > b->bottom) heights.push_back(b->top - b->bottom);
+  }
+  if (heights.empty()) return;
+  // The middle row height, widened when the rows span far more bands than rows.
+  std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+  const double step = std::max(heights[heights.size() / 2], (high - low) / (kBandsPerRow * numRowsG + 16));
+  if (!(step > 0) || !std::isfinite(step)) return;
+  bands->low = low;
+  bands->step = step;
+  const long count = band_of(bands, high) + 1;
+  long places = 0;
+  each_row_band(bands, [&](int, long first, long last) { places += last - first + 1; });
+  if (places > kPlacesPerRow * numRowsG + count) return;
+  bands->start.assign(count + 1, 0);
+  each_row_band(bands, [&](int, long first, long last) {
+    for (long k = first; k <= last; ++k) ++bands->start[k + 1];
+  });
+  for (long k = 0; k < count; ++k) bands->start[k + 1] += bands->start[k];
+  bands->members.resize(places);
+  std::vector<int> fill(bands->start.begin(), bands->start.end() - 1);
+  each_row_band(bands, [&](int row, long first, long last) {
+    for (long k = first; k <= last; ++k) bands->members[fill[k]++] = row;
+  });
+  bands->rows = barrayG;
+  bands->count = numRowsG;
+}
+
+int Yrow_bands_find(const YROWBANDS *bands, int x, int y) {
+  if (!bands->count || bands->rows != barrayG || bands->count != numRowsG) return find_block(x, y);
+  const long k = band_of(bands, y);
+  if (k >= 0 && k + 1 < static_cast<long>(bands->start.size()))
+    for (int m = bands->start[k]; m < bands->start[k + 1]; ++m)
+      if (holds(barrayG[bands->members[m]], x, y)) return bands->members[m];
+  return find_block(x, y);
 }
 
 int compact_rows() { return numRowsG > 0 ? merge_rows("compact_rows", false) : 0; }

@@ -15,6 +15,10 @@ YSTRUCTURE_STATE &S = Ystructure_stateG;
 
 YGPIN *last_gpinS = nullptr;  // the instance pin made last
 
+// Pin names equal, the first letters compared before the call: binding
+// walks a model's pins for every connection.
+bool same_name(const char *a, const char *b) { return a[0] == b[0] && !strcmp(a, b); }
+
 int model_kind(const YMODEL *m) { return m->type & ~(YMODEL_GROUP | YMODEL_VIRTUAL); }
 
 void count_instance(const YMODEL *m) {
@@ -106,7 +110,7 @@ YGPIN *make_gpin(YMPIN *mpin, YPORT *port) {
 // port, when one is named).
 bool already_bound(const char *pin, const char *port) {
   for (YGPIN *g = S.inst->pins; g; g = g->next) {
-    if (g->net != S.net->index || strcmp(g->mpin->name, pin)) continue;
+    if (g->net != S.net->index || !same_name(g->mpin->name, pin)) continue;
     if (!port) return true;
     if (g->port && g->port->name && !strcmp(g->port->name, port)) return true;
   }
@@ -117,7 +121,7 @@ bool already_bound(const char *pin, const char *port) {
 template <class F>
 void each_pin_named(YMPIN *first, const char *name, bool bindable_only, F f) {
   for (YMPIN *p = first; p; p = p->next) {
-    if (strcmp(p->name, name)) continue;
+    if (!same_name(p->name, name)) continue;
     if (bindable_only && (p->flags & YMPIN_NOT_BINDABLE)) continue;
     f(p);
   }
@@ -139,7 +143,7 @@ YMPIN *find_bind_pin(const char *pin, const char *routine, bool inherit, bool al
 // equal names in another order than the list).
 YMPIN *first_in_list(YMODEL *version, const char *name) {
   for (YMPIN *p = version->pins; p; p = p->next)
-    if (!strcmp(p->name, name)) return p;
+    if (same_name(p->name, name)) return p;
   return nullptr;
 }
 
@@ -148,7 +152,7 @@ YMPIN *first_in_list(YMODEL *version, const char *name) {
 int Ystructure_pin_count(YMODEL *version, const char *name, int all) {
   int n = 0;
   for (YMPIN *p = version ? version->pins : nullptr; p; p = p->next)
-    if (!strcmp(p->name, name) && (all || !(p->flags & YMPIN_NOT_BINDABLE))) n++;
+    if (same_name(p->name, name) && (all || !(p->flags & YMPIN_NOT_BINDABLE))) n++;
   return n;
 }
 
@@ -163,22 +167,7 @@ YINST *Ystructure_inst_init(const char *name, const char *model_name, int synthe
   S.versions = model;
   S.pin = nullptr;
   YINST *inst = Ystructure_inst_find(name);
-  if (!inst) {
-    S.duplicate = 0;
-    inst = static_cast<YINST *>(Ystructure_alloc(YPOOL_INST));
-    inst->name = Ystructure_strdup(name);
-    inst->model = model;
-    if (synthesised) inst->flags2 |= 0x04;
-    count_instance(model);
-    Yrbtree_insert(inst_treeG, inst);
-    numinstsG++;
-    if (model->legal) {
-      inst->classes = model->legal;
-      inst->cls = 1;
-    }
-    S.inst = inst;
-    return inst;
-  }
+  if (!inst) return Ystructure_inst_new(name, model, synthesised);
   S.duplicate = 1;
   S.inst = inst;
   const char *policy = Ystructure_policy_word(YPOLICY_INSTANCE);
@@ -191,6 +180,25 @@ YINST *Ystructure_inst_init(const char *name, const char *model_name, int synthe
                   Yckt_line());
   Ystructure_abortG = 1;
   return nullptr;
+}
+
+YINST *Ystructure_inst_new(const char *name, YMODEL *model, int synthesised) {
+  S.versions = model;
+  S.pin = nullptr;
+  S.duplicate = 0;
+  YINST *inst = static_cast<YINST *>(Ystructure_alloc(YPOOL_INST));
+  inst->name = Ystructure_strdup(name);
+  inst->model = model;
+  if (synthesised) inst->flags2 |= 0x04;
+  count_instance(model);
+  Yrbtree_insert(inst_treeG, inst);
+  numinstsG++;
+  if (model->legal) {
+    inst->classes = model->legal;
+    inst->cls = 1;
+  }
+  S.inst = inst;
+  return inst;
 }
 
 void Ystructure_inst_end() {

@@ -33,19 +33,31 @@ int compare_type_name(const void *a, const void *b) {
 }
 
 // The tree's instances ordered by model type, then name.  The tree keeps
-// name order, so mostly a stable sort by type alone does.
-std::vector<YINST *> by_type_name() {
+// name order, so mostly a stable sort by type alone does.  *distinct: the
+// names were all different (then no two instances are equal in that order).
+std::vector<YINST *> by_type_name(bool *distinct) {
   std::vector<std::pair<unsigned, YINST *>> typed;
   typed.reserve(Yrbtree_size(inst_treeG));
-  for (void *d = Yrbtree_enumerate(inst_treeG, 1); d; d = Yrbtree_enumerate(inst_treeG, 0))
-    typed.emplace_back(kind_of(static_cast<YINST *>(d)), static_cast<YINST *>(d));
+  bool sorted = true;
+  *distinct = true;
+  for (void *d = Yrbtree_enumerate(inst_treeG, 1); d; d = Yrbtree_enumerate(inst_treeG, 0)) {
+    YINST *inst = static_cast<YINST *>(d);
+    if (!typed.empty() && sorted) {
+      int c = strcmp(typed.back().second->name, inst->name);
+      sorted = c <= 0;
+      *distinct = *distinct && c < 0;
+    }
+    typed.emplace_back(kind_of(inst), inst);
+  }
   using Typed = std::pair<unsigned, YINST *>;
-  auto name_before = [](const Typed &a, const Typed &b) { return strcmp(a.second->name, b.second->name) < 0; };
-  if (std::is_sorted(typed.begin(), typed.end(), name_before))
-    std::stable_sort(typed.begin(), typed.end(), [](const Typed &a, const Typed &b) { return a.first < b.first; });
-  else
+  auto type_before = [](const Typed &a, const Typed &b) { return a.first < b.first; };
+  if (!sorted) {
+    *distinct = false;
     std::stable_sort(typed.begin(), typed.end(),
                      [](const Typed &a, const Typed &b) { return compare_type_name(a.second, b.second) < 0; });
+  } else if (!std::is_sorted(typed.begin(), typed.end(), type_before)) {
+    std::stable_sort(typed.begin(), typed.end(), type_before);
+  }
   std::vector<YINST *> order;
   order.reserve(typed.size());
   for (const Typed &t : typed) order.push_back(t.second);
@@ -55,15 +67,16 @@ std::vector<YINST *> by_type_name() {
 // Rebuilds instarrayG from the instances ordered by model type; the instance
 // field of every instance pin is made right.  Answers whether one had to be.
 bool rebuild_instarray(int entries, bool report) {
-  std::vector<YINST *> order = by_type_name();
+  bool distinct;
+  std::vector<YINST *> order = by_type_name(&distinct);
   auto equal = [](const YINST *a, const YINST *b) { return compare_type_name(a, b) == 0; };
-  if (std::adjacent_find(order.begin(), order.end(), equal) != order.end()) {
+  if (!distinct && std::adjacent_find(order.begin(), order.end(), equal) != order.end()) {
     // Of instances equal in that order the tree keeps one: re-sorted by it
     // and back, it drops the others.
     YRBTREE_COMPARE by_name = Yrbtree_get_compare_func(inst_treeG, nullptr);
     Yrbtree_resort(inst_treeG, compare_type_name);
     Yrbtree_resort(inst_treeG, by_name);
-    order = by_type_name();
+    order = by_type_name(&distinct);
   }
   if (instarrayG) YVECTOR_FREE(instarrayG, 1);
   instarrayG = entries > 0 ? YVECTOR_CALLOC(1, entries, YINST *) : nullptr;
@@ -71,7 +84,13 @@ bool rebuild_instarray(int entries, bool report) {
   if (entries <= 0) Ymessage_print2(YMSG_WARNING, "instance_end", "No instances found.\n");
   bool bogus = false;
   int i = 0;
-  for (YINST *inst : order) {
+  const size_t count = order.size();
+  for (size_t n = 0; n < count; ++n) {
+    YINST *inst = order[n];
+    // The instances and their first pins lie all over the heap: ask for
+    // them some steps ahead.
+    if (n + 16 < count) __builtin_prefetch(order[n + 16]);
+    if (n + 8 < count && order[n + 8]->pins) __builtin_prefetch(order[n + 8]->pins);
     if (++i <= entries) instarrayG[i] = inst;
     for (YGPIN *g = inst->pins; g; g = g->next) {
       if (g->inst == inst) continue;
@@ -226,6 +245,11 @@ void Ystructure_index_nets(int count, int compact) {
 void Ystructure_instance_end() {
   if (!inst_treeG) return;
   rebuild_instarray(entries_wanted(), true);
+  Ystructure_instance_end_kept();
+}
+
+void Ystructure_instance_end_kept() {
+  if (!inst_treeG) return;
   rebuild_pads();
   for (int i = 1; i <= numnetsG; i++)
     if (netarrayG[i]) netarrayG[i]->index = i;

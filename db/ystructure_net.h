@@ -80,8 +80,14 @@ struct YGROUP_OPS {
 
 // ---- Instances and binding ----
 YINST *Ystructure_inst_init(const char *name, const char *model_name, int synthesised);
+// A new instance of the model, for a caller that knows no instance has that
+// name: what Ystructure_inst_init does for a name it does not find.
+YINST *Ystructure_inst_new(const char *name, YMODEL *model, int synthesised);
 void Ystructure_inst_end();
 void Ystructure_instance_end();
+// Ystructure_instance_end without rebuilding instarrayG, for a caller that
+// knows no instance came, went or changed model since the last one.
+void Ystructure_instance_end_kept();
 void Ystructure_inst_place(YINST *inst, int x, int y, int orientation);
 void Ystructure_group_fin();
 int Ystructure_add_signal(const char *name);

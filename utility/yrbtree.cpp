@@ -175,11 +175,30 @@ static void insert_fixup(YRBTREE *tree, YTREEBOX *z) {
   tree->root->color = BLACK;
 }
 
+// The place of an element that falls strictly between the node inserted last
+// and its successor: beside that node, where a descent would end, found with
+// two compares.  Elements given in order, or nearly, go there.
+static bool beside_last(const YRBTREE *tree, const void *data, YTREEBOX **parent, int *side) {
+  YTREEBOX *last = tree->lastInsert;
+  if (!last || order(tree, data, last->data) <= 0) return false;
+  YTREEBOX *next = successor(last);
+  if (next != &nilG && order(tree, data, next->data) >= 0) return false;
+  if (last->right == &nilG) {
+    *parent = last;
+    *side = 1;
+  } else {
+    *parent = next;  // the leftmost node of last's right subtree
+    *side = -1;
+  }
+  return true;
+}
+
 // Finds where a new element goes: after every element equal to it.  A unique
 // insertion is refused when an equal element exists (such an element always
 // lies on the path).
 static bool find_slot(const YRBTREE *tree, const void *data, bool unique, YTREEBOX **parent,
                       int *side) {
+  if (beside_last(tree, data, parent, side)) return true;
   YTREEBOX *y = &nilG;
   int c = 0;
   for (YTREEBOX *x = tree->root; x != &nilG;) {
@@ -204,6 +223,7 @@ static void attach(YRBTREE *tree, YTREEBOX *z, YTREEBOX *parent, int side) {
   else
     parent->right = z;
   tree->size++;
+  tree->lastInsert = z;
   insert_fixup(tree, z);
 }
 
@@ -358,6 +378,7 @@ static void remove_node(YRBTREE *tree, YTREEBOX *z, YRBTREE_FREE free_func) {
   if (tree->enumerateCursor == z) tree->enumerateCursor = step_back(z, tree->enumerateBackward);
   if (tree->intervalCursor == z) tree->intervalCursor = step_back(z, false);
   if (tree->searchCursor == z) tree->searchCursor = &nilG;
+  if (tree->lastInsert == z) tree->lastInsert = nullptr;
   retarget_stack(tree->enumerateStack, z);
   retarget_stack(tree->intervalStack, z);
   unlink_node(tree, z);
@@ -748,6 +769,7 @@ struct Visitor {
 
 static void clear_cursors(YRBTREE *tree) {
   tree->searchCursor = tree->enumerateCursor = tree->intervalCursor = &nilG;
+  tree->lastInsert = nullptr;
   tree->enumerateBackward = 0;
   Ydeck_free(tree->enumerateStack);
   Ydeck_free(tree->intervalStack);

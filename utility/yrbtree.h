@@ -46,6 +46,7 @@ struct YRBTREE {
   YDECK *intervalStack;
   char ownsPool;          // the pool was made for this tree, not borrowed
   char enumerateBackward; // the last step on the enumerate cursor was a revlist
+  YTREEBOX *lastInsert;   // the node inserted last (null when gone or unknown): where input in order goes next
 };
 
 // Creation and settings.  A null compare orders by the data words' addresses.

@@ -110,7 +110,7 @@ void def_pins_end(void *user) {
   DefReadState *s = state_of(user);
   if (!(s->sections & 0x0f)) return;
   s->sections &= ~0x0f;
-  Ystructure_instance_end();
+  def_instances_end(s->components);
   for (int i = 1; i <= numinstsG; ++i) {
     YINST *inst = instarrayG[i];
     if (!inst || !inst->fixcons || !inst->fixcons->locs) continue;

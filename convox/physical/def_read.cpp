@@ -30,36 +30,6 @@ DefReadState *state_of(void *user) { return static_cast<DefReadState *>(user); }
 
 bool swapped() { return (bmodeG & BMODE_SWAP) != 0; }
 
-// The slot of the read's component of that name, or the free slot where it goes.
-std::pair<size_t, YINST *> *instance_slot(DefReadState *s, std::string_view name, size_t hash) {
-  const size_t mask = s->instances.size() - 1;
-  for (size_t i = hash & mask;; i = (i + 1) & mask) {
-    auto &slot = s->instances[i];
-    if (!slot.second || (slot.first == hash && name == slot.second->name)) return &slot;
-  }
-}
-
-YINST *read_instance(DefReadState *s, std::string_view name) {
-  if (s->instances.empty()) return nullptr;
-  return instance_slot(s, name, std::hash<std::string_view>{}(name))->second;
-}
-
-// Files a component; the first of a name stays.  The table is at most half full.
-void add_read_instance(DefReadState *s, YINST *inst) {
-  if (!inst->name) return;
-  if (2 * (s->instance_count + 1) > s->instances.size()) {
-    std::vector<std::pair<size_t, YINST *>> old(std::max<size_t>(64, 2 * s->instances.size()));
-    old.swap(s->instances);
-    for (const auto &slot : old)
-      if (slot.second) *instance_slot(s, slot.second->name, slot.first) = slot;
-  }
-  const size_t hash = std::hash<std::string_view>{}(inst->name);
-  auto *slot = instance_slot(s, inst->name, hash);
-  if (slot->second) return;
-  *slot = {hash, inst};
-  ++s->instance_count;
-}
-
 void def_design(void *user, char *name) {
   DefReadState *s = state_of(user);
   if (name) s->design_name = name;
@@ -151,9 +121,12 @@ void def_via_end(void *user) {
   s->via_name.clear();
 }
 
-void def_components(void *, double n) {
+void def_components(void *user, double n) {
   Ymessage_print2(YMSG_PLAIN, nullptr, "    components:%d\n", Yscale_to_int(n));
+  DefComponents &components = state_of(user)->components;
+  if (n > 0) def_components_reserve(components, static_cast<size_t>(std::min(n, 1e9)));
   convert_sites_to_rows();
+  Yrow_bands_make(&components.rows);
 }
 
 void def_component(void *user, char *instance, char *model) {
@@ -162,15 +135,14 @@ void def_component(void *user, char *instance, char *model) {
   Ystructure_abortG = 0;
   s->instance = nullptr;
   if (!instance || !model) return;
-  YINST *inst = instarrayG ? Ystructure_inst_find(instance) : nullptr;
-  if (inst) {
-    Ystructure_sigbind_setup(inst, inst->model);
-    s->instance = inst;
-    return;
-  }
-  inst = Ystructure_inst_init(instance, model, 0);
+  bool existed;
+  YINST *inst = def_component_instance(s->components, instance, model, instarrayG != nullptr, &existed);
   s->instance = inst;
   if (!inst) return;
+  if (existed) {
+    Ystructure_sigbind_setup(inst, inst->model);
+    return;
+  }
   s->sections |= 0x10;
   inst->x = -2147483648.0;
 }
@@ -202,7 +174,7 @@ void def_component_place(void *user, int status, double x, double y, YORIENT ori
   }
   int row = 0;
   if (type <= 64) {
-    row = find_block(Yscale_to_int(x), Yscale_to_int(inst->y));
+    row = Yrow_bands_find(&s->components.rows, Yscale_to_int(x), Yscale_to_int(inst->y));
     inst->row = row;
   }
   if (status == YDEF_UNPLACED) return;
@@ -219,16 +191,13 @@ void def_component_place(void *user, int status, double x, double y, YORIENT ori
 
 void def_component_end(void *user) {
   DefReadState *s = state_of(user);
-  if (s->instance) {
-    Ystructure_inst_end();
-    add_read_instance(s, s->instance);
-  }
+  if (s->instance) Ystructure_inst_end();
   s->instance = nullptr;
 }
 
 void def_components_end(void *user) {
   DefReadState *s = state_of(user);
-  if (s->sections & 0x10) Ystructure_instance_end();
+  if (s->sections & 0x10) def_instances_end(s->components);
   s->sections &= ~0x10;
 }
 
@@ -251,8 +220,7 @@ void add_net(void *user, char *component, char *pin) {
   if (inst_name == "*" || inst_name == "PIN") return;
   if (pin_name[0] == 'J' && all_digits(pin_name.substr(1))) return;
   if (pin_name.find('!') != std::string_view::npos) return;
-  YINST *inst = read_instance(s, inst_name);
-  if (!inst) inst = Ystructure_inst_find(component);
+  YINST *inst = def_component_find(s->components, component);
   if (!inst) {
     if (inst_name.size() > 1 && inst_name[0] == 'I' && (inst_name[1] == 'H' || inst_name[1] == 'V') &&
         all_digits(inst_name.substr(2)))
@@ -262,6 +230,8 @@ void add_net(void *user, char *component, char *pin) {
     return;
   }
   if ((inst->model->type & ~(YMODEL_GROUP | YMODEL_VIRTUAL)) == YMODEL_FEED) return;
+  // The binding walks the instance's pins after looking the net up: ask for them now.
+  if (inst->pins) __builtin_prefetch(inst->pins);
   Ystructure_abortG = 0;
   Ystructure_sigbind_setup(inst, inst->model);
   Ystructure_signal_bind(s->net_name, pin);
@@ -269,7 +239,7 @@ void add_net(void *user, char *component, char *pin) {
 
 void def_mustjoin_net(void *, char *, char *) { Ymessage_print2(YMSG_ERROR, "def_mustjoin_net", "Fixme\n"); }
 
-void def_nets_end(void *) { Ystructure_instance_end(); }
+void def_nets_end(void *user) { def_instances_end(state_of(user)->components); }
 
 void def_constraints(void *) { SAtime_init_nets(); }
 
@@ -358,7 +328,7 @@ int read_def(const char *filename, int squareplus) {
   cb->via = def_via, user[YDEF_VIA] = &state;
   cb->via_rect = def_via_rect;
   cb->via_end = def_via_end, user[YDEF_VIA_END] = &state;
-  cb->components = def_components;
+  cb->components = def_components, user[YDEF_COMPONENTS] = &state;
   cb->component_end = def_component_end, user[YDEF_COMPONENT_END] = &state;
   cb->component_net = def_component_net, user[YDEF_COMPONENT_NET] = &state;
   cb->components_end = def_components_end, user[YDEF_COMPONENTS_END] = &state;
@@ -369,7 +339,7 @@ int read_def(const char *filename, int squareplus) {
   cb->net_end = def_net_end, user[YDEF_NET_END] = &state;
   cb->net_pin = add_net, user[YDEF_NET_PIN] = &state;
   cb->net_mustjoin = def_mustjoin_net;
-  cb->nets_end = def_nets_end;
+  cb->nets_end = def_nets_end, user[YDEF_NETS_END] = &state;
   cb->constraints = def_constraints;
   cb->constraint_end = def_delay_end, user[YDEF_CONSTRAINT_END] = &state;
   cb->operand_net = def_delay_net, user[YDEF_OPERAND_NET] = &state;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "yblk.h"
 #include "ydef.h"
 #include "ystructure.h"
 
@@ -335,6 +337,44 @@ struct DefNameCache {
   }
 };
 
+// The components of one DEF read by name, for its net pins.  Open
+// addressing over a power-of-two table at most half full; each name and its
+// instance are copied one after another into one block of records, so that
+// a look-up touches the table and one record and not the instances.
+struct DefComponents {
+  struct Slot {
+    uint32_t hash;    // low bits of the name's hash
+    uint32_t record;  // 1 + index of the record's first word in records; 0: a free slot
+  };
+  std::vector<Slot> slots;
+  // Records of 8-byte words: the instance, then the name and a NUL, padded.
+  std::vector<uint64_t> records;
+  size_t count = 0;
+  bool complete = true;  // false once a component could not be filed
+  YROWBANDS rows;        // the rows, for the placed components of a COMPONENTS section
+  // The instances as this read's last end of instance input left them.
+  struct {
+    long size = -1;  // of the instance tree
+    const YTREEBOX *last = nullptr;
+    int count = 0;  // numinstsG
+    YINST **array = nullptr;
+  } settled;
+  DefNameCache<YMODEL *> models;  // the models the components named
+};
+// The component of that name: the table's, else the design's while the
+// table does not hold every instance; null when none.
+YINST *def_component_find(DefComponents &table, const char *name);
+// The instance of a COMPONENTS entry, filed under its name (the first of a
+// name stays): with reuse an instance of the design of that name (existed
+// set), else a new one of the model as Ystructure_inst_init makes it.
+YINST *def_component_instance(DefComponents &table, const char *name, const char *model_name, bool reuse,
+                              bool *existed);
+// Room for that many components without growing.
+void def_components_reserve(DefComponents &table, size_t count);
+// The end of instance input after a section of the read: the instance array
+// is rebuilt unless no instance came since the read last ended it.
+void def_instances_end(DefComponents &table);
+
 // The state shared by the actions of one read_def call.
 struct DefReadState {
   char *net_name;          // current NETS or SPECIALNETS entry (the parser's string)
@@ -354,10 +394,7 @@ struct DefReadState {
   YTRACK *track;           // the track set being read
   unsigned char sections;  // 0x10: instances were created in this COMPONENTS section
   YINST *instance;         // the component being read
-  // This read's components by name, for the net pins: open addressing over a
-  // power-of-two table of (hash of the name, instance), the instances' own names.
-  std::vector<std::pair<size_t, YINST *>> instances;
-  size_t instance_count;
+  DefComponents components;  // this read's components by name
   // The PINS entry being read.
   std::string pin_name, pin_net;
   int pin_orient, pin_status, pin_layer, pin_direction;

@@ -61,6 +61,14 @@ std::vector<int> ids_of(YRBTREE *tree) {
 
 int key_of(void *p) { return p ? ((Rec *)p)->key : -1; }
 
+// Removes that very record from the multimap standing for a tree.
+bool erase_record(std::multimap<int, Rec *> &model, Rec *r) {
+  auto [lo, hi] = model.equal_range(r->key);
+  for (auto it = lo; it != hi; ++it)
+    if (it->second == r) return model.erase(it), true;
+  return false;
+}
+
 // Independent check of the red-black rules, the links and the order;
 // returns the black height or -1.
 int black_height(const YTREEBOX *x, const YTREEBOX *nil, const YTREEBOX *parent, long *count,
@@ -580,12 +588,7 @@ TEST_P(RbTree, MatchesMultimapUnderRandomOperations) {
     const int key_range = seed % 2 ? 50 : 2000;  // many duplicates, or few
     YRBTREE *tree = Yrbtree_init(by_key);
     std::multimap<int, Rec *> model;
-    auto model_erase = [&](Rec *r) {
-      auto [lo, hi] = model.equal_range(r->key);
-      for (auto it = lo; it != hi; ++it)
-        if (it->second == r) return model.erase(it), true;
-      return false;
-    };
+    auto model_erase = [&](Rec *r) { return erase_record(model, r); };
     auto model_ids = [&] {
       std::vector<int> ids;
       for (auto &[k, r] : model) ids.push_back(r->id);
@@ -666,6 +669,65 @@ TEST_P(RbTree, MatchesMultimapUnderRandomOperations) {
     std::vector<int> want = model_ids();
     std::reverse(want.begin(), want.end());
     EXPECT_EQ(reverse_ids, want);
+    Yrbtree_free(tree);
+  }
+}
+
+// Keys given in runs, as readers give names in file order: mostly just after
+// the element inserted last, with equal keys, jumps back, and removals of the
+// element inserted last or of its neighbour between the inserts.
+TEST_P(RbTree, InsertsInRunsMatchMultimap) {
+  for (unsigned seed : {21u, 22u, 23u}) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 rng(seed);
+    YRBTREE *tree = Yrbtree_init(by_key);
+    std::multimap<int, Rec *> model;
+    auto model_erase = [&](Rec *r) { return erase_record(model, r); };
+    int key = 0;
+    Rec *last = nullptr;
+    for (int step = 0; step < 4000; ++step) {
+      unsigned choice = rng() % 16;
+      if (choice == 0) {
+        key = (int)(rng() % 3000);  // a jump, often backwards
+      } else if (choice == 1 && last) {
+        ASSERT_EQ(Yrbtree_deleteItem(tree, last, nullptr), 1);
+        ASSERT_TRUE(model_erase(last));
+        last = nullptr;
+        continue;
+      } else if (choice == 2) {
+        Rec next{key + 1, -1};
+        if (auto *r = (Rec *)Yrbtree_search(tree, &next)) {
+          ASSERT_EQ(Yrbtree_deleteCurrentSearch(tree, nullptr), 1);
+          ASSERT_TRUE(model_erase(r));
+        }
+        continue;
+      } else if (choice == 3) {
+        Rec *r = recs.make(key);
+        const bool fresh = model.count(key) == 0;
+        ASSERT_EQ(Yrbtree_insertIfUnique(tree, r), fresh ? 1 : 0);
+        if (fresh) {
+          model.emplace(key, r);
+          last = r;
+        }
+        continue;
+      } else {
+        key += (int)(rng() % 3);  // the same key again, or a little higher
+      }
+      last = recs.make(key);
+      ASSERT_EQ(Yrbtree_insert(tree, last), 1);
+      model.emplace(key, last);
+      if (step % 200 == 0) {
+        ASSERT_TRUE(IsRedBlack(tree));
+      }
+    }
+    ASSERT_TRUE(IsRedBlack(tree));
+    std::vector<int> want;
+    for (auto &[k, r] : model) want.push_back(r->id);
+    EXPECT_EQ(ids_of(tree), want);
+    Yrbtree_resort(tree, by_key_descending);
+    Yrbtree_resort(tree, by_key);
+    EXPECT_TRUE(IsRedBlack(tree));
+    EXPECT_EQ(ids_of(tree), want) << "resorting keeps equal elements in their order";
     Yrbtree_free(tree);
   }
 }

@@ -6,9 +6,11 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "def_testkit.h"
 #include "satime.h"
+#include "ystructure_net.h"
 
 namespace {
 
@@ -167,6 +169,59 @@ END NETS
   // A net named like a keyword is a name.
   EXPECT_GT(SAtime_net_index("ROUTED"), 0);
   EXPECT_EQ(pin("u2", "Z")->net, SAtime_net_index("ROUTED"));
+}
+
+// Components are found by name for the net pins whatever their length, in
+// a later COMPONENTS section, among the pads PINS makes and in a second
+// read; the instance array NETS leaves is the one a rebuild makes.
+TEST_F(DefRead, ComponentsAreFoundByNameAcrossSectionsAndReads) {
+  std::string out = design(R"(COMPONENTS 5 ;
+- a INV + PLACED ( 0 0 ) N ;
+- abcdefg INV + PLACED ( 300 0 ) N ;
+- abcdefgh INV + PLACED ( 600 0 ) N ;
+- abcdefghijklmnopq INV + PLACED ( 900 0 ) N ;
+- a INV + PLACED ( 1200 0 ) N ;
+END COMPONENTS
+PINS 1 ;
+- p + NET n1 + DIRECTION INPUT + LAYER metal2 ( -50 0 ) ( 50 100 ) + FIXED ( 1000 0 ) S ;
+END PINS
+COMPONENTS 1 ;
+- late INV + PLACED ( 1500 0 ) N ;
+END COMPONENTS
+NETS 2 ;
+- n1 ( a A ) ( abcdefg Z ) ( PIN p ) ;
+- n2 ( abcdefgh A ) ( abcdefghijklmnopq Z ) ( late A ) ( p port ) ;
+END NETS
+)");
+  EXPECT_NE(out.find("instance a is not unique"), std::string::npos) << out;
+  EXPECT_EQ(numinstsG, 6);
+  EXPECT_DOUBLE_EQ(Ystructure_inst_find("a")->x, um(0.15));
+  EXPECT_EQ(pin("a", "A")->net, SAtime_net_index("n1"));
+  EXPECT_EQ(pin("abcdefg", "Z")->net, SAtime_net_index("n1"));
+  EXPECT_EQ(pin("abcdefgh", "A")->net, SAtime_net_index("n2"));
+  EXPECT_EQ(pin("abcdefghijklmnopq", "Z")->net, SAtime_net_index("n2"));
+  ASSERT_NE(pin("late", "A"), nullptr);
+  EXPECT_EQ(pin("late", "A")->net, SAtime_net_index("n2"));
+  ASSERT_NE(pin("p", "port"), nullptr);
+  std::vector<YINST *> kept(instarrayG + 1, instarrayG + 1 + numinstsG);
+  Ystructure_instance_end();
+  EXPECT_EQ(std::vector<YINST *>(instarrayG + 1, instarrayG + 1 + numinstsG), kept);
+
+  // A second read places the design's own instance and adds its new one.
+  out = design(R"(COMPONENTS 2 ;
+- abcdefg INV + PLACED ( 3000 0 ) N ;
+- b INV + PLACED ( 3300 0 ) N ;
+END COMPONENTS
+NETS 1 ;
+- n3 ( abcdefg A ) ( b Z ) ;
+END NETS
+)",
+               "second.def");
+  EXPECT_EQ(out.find("not unique"), std::string::npos) << out;
+  EXPECT_EQ(numinstsG, 7);
+  EXPECT_DOUBLE_EQ(Ystructure_inst_find("abcdefg")->x, um(3.0) + um(0.15));
+  EXPECT_EQ(pin("abcdefg", "A")->net, SAtime_net_index("n3"));
+  EXPECT_EQ(pin("b", "Z")->net, SAtime_net_index("n3"));
 }
 
 TEST_F(DefRead, PathThroughAViaContinuesOnTheOtherLayer) {

@@ -1,0 +1,144 @@
+// The DEF reader's table of the components of one read by name.  Net pins
+// name their components in every net: a look-up here reads the table and the
+// block of names, which stays small beside the instances themselves.  While
+// the table holds every instance of the design, a name it lacks names no
+// instance, and a new component needs no search of the instance tree.
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+#include "physical.h"
+#include "ystructure_net.h"
+
+namespace {
+
+using Slot = DefComponents::Slot;
+
+constexpr size_t kMaxRecords = UINT32_MAX - 1;  // indexes (plus one) are 32 bits
+
+uint32_t hash_of(std::string_view name) { return static_cast<uint32_t>(std::hash<std::string_view>{}(name)); }
+
+const char *record_name(const DefComponents &table, const Slot &slot) {
+  return reinterpret_cast<const char *>(&table.records[slot.record]);
+}
+
+YINST *record_inst(const DefComponents &table, const Slot &slot) {
+  YINST *inst;
+  std::memcpy(&inst, &table.records[slot.record - 1], sizeof inst);
+  return inst;
+}
+
+bool same_name(const DefComponents &table, const Slot &slot, std::string_view name) {
+  const char *held = record_name(table, slot);
+  return std::memcmp(held, name.data(), name.size()) == 0 && held[name.size()] == '\0';
+}
+
+// The slot of that name, or the free slot where it goes.
+Slot *slot_of(DefComponents &table, std::string_view name, uint32_t hash) {
+  const size_t mask = table.slots.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    Slot &slot = table.slots[i];
+    if (!slot.record || (slot.hash == hash && same_name(table, slot, name))) return &slot;
+  }
+}
+
+size_t slots_for(size_t count) {
+  size_t size = 64;
+  while (size < 2 * count) size *= 2;
+  return size;
+}
+
+// Room for that many more names: the table at most half full.
+void make_room(DefComponents &table, size_t more) {
+  if (2 * (table.count + more) <= table.slots.size()) return;
+  size_t size = slots_for(table.count + more);
+  std::vector<Slot> old(size);
+  old.swap(table.slots);
+  const size_t mask = size - 1;
+  for (const Slot &slot : old) {
+    if (!slot.record) continue;
+    size_t i = slot.hash & mask;
+    while (table.slots[i].record) i = (i + 1) & mask;
+    table.slots[i] = slot;
+  }
+}
+
+// Every instance of the design is one of the table's.
+bool knows_all(const DefComponents &table) {
+  return table.complete && inst_treeG && Yrbtree_size(inst_treeG) == static_cast<long>(table.count);
+}
+
+void file(DefComponents &table, Slot *slot, uint32_t hash, YINST *inst) {
+  std::string_view name(inst->name);
+  const size_t words = 1 + name.size() / 8 + 1;  // the instance, the name and its NUL
+  if (table.records.size() + words > kMaxRecords) {
+    table.complete = false;
+    return;
+  }
+  const size_t at = table.records.size();
+  table.records.resize(at + words);
+  std::memcpy(&table.records[at], &inst, sizeof inst);
+  std::memcpy(&table.records[at + 1], name.data(), name.size());
+  *slot = {hash, static_cast<uint32_t>(at + 1)};
+  ++table.count;
+}
+
+YMODEL *model_of(DefComponents &table, const char *name) {
+  if (YMODEL *const *found = table.models.find(name)) return *found;
+  YMODEL *model = Ystructure_model_find(name);
+  if (model) table.models.add(name, model);
+  return model;
+}
+
+}  // namespace
+
+YINST *def_component_find(DefComponents &table, const char *name) {
+  if (!table.slots.empty())
+    if (const Slot *slot = slot_of(table, name, hash_of(name)); slot->record) return record_inst(table, *slot);
+  return knows_all(table) ? nullptr : Ystructure_inst_find(name);
+}
+
+YINST *def_component_instance(DefComponents &table, const char *name, const char *model_name, bool reuse,
+                              bool *existed) {
+  *existed = false;
+  make_room(table, 1);
+  const uint32_t hash = hash_of(name);
+  Slot *slot = slot_of(table, name, hash);
+  if (slot->record) {
+    // Named before in this read: the database's rules for a repeated name.
+    if (YINST *inst = reuse ? Ystructure_inst_find(name) : nullptr) {
+      *existed = true;
+      return inst;
+    }
+    return Ystructure_inst_init(name, model_name, 0);
+  }
+  const bool all = knows_all(table);
+  YINST *inst = reuse && !all ? Ystructure_inst_find(name) : nullptr;
+  if (inst) {
+    *existed = true;
+  } else {
+    YMODEL *model = all ? model_of(table, model_name) : nullptr;
+    inst = model ? Ystructure_inst_new(name, model, 0) : Ystructure_inst_init(name, model_name, 0);
+  }
+  if (inst && inst->name) file(table, slot, hash, inst);
+  return inst;
+}
+
+void def_components_reserve(DefComponents &table, size_t count) {
+  // A count beyond reason in the file is not believed.
+  count = std::min<size_t>(count, size_t{1} << 24);
+  make_room(table, count);
+  table.records.reserve(table.records.size() + 3 * count);
+}
+
+void def_instances_end(DefComponents &table) {
+  auto &settled = table.settled;
+  const bool same = inst_treeG && settled.array && settled.array == instarrayG && settled.count == numinstsG &&
+                    settled.size == Yrbtree_size(inst_treeG) && settled.last == inst_treeG->lastInsert;
+  if (same)
+    Ystructure_instance_end_kept();
+  else
+    Ystructure_instance_end();
+  if (!inst_treeG) return;
+  settled = {Yrbtree_size(inst_treeG), inst_treeG->lastInsert, numinstsG, instarrayG};
+}
