@@ -217,6 +217,11 @@ char *system_grow(long len) {
   }
   char *mem = h.map_brk;
   h.map_brk += len;
+  // A step of the heap's growth is cut into blocks front to back and so is
+  // wholly touched soon: fault its pages in with one call rather than one
+  // trap per page.  The region of one large block is left to be faulted in
+  // as its owner touches it.  Failure (an older kernel) changes nothing.
+  if (len <= MAP_MIN) madvise(mem, len, MADV_POPULATE_WRITE);
   return mem;
 }
 
