@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ydef.h"
+#include "ydef_lex_hot.h"
 #include "ygrammar.h"
 #include "ymessage.h"
 #include "yscale.h"
@@ -24,7 +25,7 @@
 static void def_syntax_error(LefDefLexer *lexer, const char *message, int state, int token);
 #define YYERROR_CALL(msg) def_syntax_error(lexer, msg, yystate, yychar)
 union YYSTYPE;
-int DEF_yylex(YYSTYPE *value, LefDefLexer *lexer);
+[[gnu::always_inline]] static inline int DEF_yylex(YYSTYPE *value, LefDefLexer *lexer);
 
 /* Calls a slot of the callback record, when set, with its user-data word. */
 #define DEF_CALL(slot, ...)                                                                     \
@@ -1136,8 +1137,10 @@ LefDefLexer *Ydef_lexer_create(const char *filename, FILE *file) {
   return lexer;
 }
 
-int DEF_yylex(YYSTYPE *value, LefDefLexer *lexer) {
-  int token = ldlex_yylex(lexer);
+/* The hot words of wiring are read here, in the parser's loop. */
+static int DEF_yylex(YYSTYPE *value, LefDefLexer *lexer) {
+  int token = ldlex_hot_token(lexer);
+  if (token < 0) token = ldlex_yylex(lexer);
   if (token == NUMBER)
     value->num = def_valueS.number;
   else if (token == STRING || token == QSTRING)

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ydef.h"
+#include "ydef_lex_hot.h"
 #include "ymalloc.h"
 #include "ymessage.h"
 #include "ystring.h"
@@ -20,16 +21,12 @@ constexpr size_t kBlockSize = 1 << 16;
 // Room past a block's end: a short word is copied 16 bytes at a time.
 constexpr size_t kBlockSlack = 16;
 
-bool blank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// Byte tables of white space, and of the bytes that end an unquoted word
-// of the file (white space and NUL).
+// The bytes that end an unquoted word of the file (white space and NUL).
 constexpr std::array<bool, 256> byte_set(std::initializer_list<int> bytes) {
   std::array<bool, 256> set{};
   for (int c : bytes) set[c] = true;
   return set;
 }
-constexpr std::array<bool, 256> kBlank = byte_set({' ', '\t', '\r', '\n'});
 constexpr std::array<bool, 256> kWordEnd = byte_set({' ', '\t', '\r', '\n', '\0'});
 
 // Where the word that was read came from.
@@ -70,14 +67,14 @@ void report_cut(LefDefLexer *lx) {
 WordSource read_pending_word(LefDefLexer *lx, int *top) {
   while (lx->pending_top >= 0) {
     const char *p = lx->pending[lx->pending_top];
-    while (*p && blank((unsigned char)*p)) ++p;
+    while (*p && ldlex_blank((unsigned char)*p)) ++p;
     if (!*p) {
       pop_pending(lx);
       continue;
     }
     int n = 0;
     bool cut = false;
-    for (; *p && !blank((unsigned char)*p); ++p) put_char(lx, &n, *p, &cut);
+    for (; *p && !ldlex_blank((unsigned char)*p); ++p) put_char(lx, &n, *p, &cut);
     lx->token[n] = '\0';
     lx->pending[lx->pending_top] = p;
     *top = lx->pending_top;
@@ -91,7 +88,7 @@ WordSource read_pending_word(LefDefLexer *lx, int *top) {
 void pop_exhausted(LefDefLexer *lx) {
   while (lx->pending_top >= 0) {
     const char *p = lx->pending[lx->pending_top];
-    while (*p && blank((unsigned char)*p)) ++p;
+    while (*p && ldlex_blank((unsigned char)*p)) ++p;
     if (*p) return;
     pop_pending(lx);
   }
@@ -127,12 +124,8 @@ inline int file_char(LefDefLexer *lx) {
 // Passes over white space, counting the lines.
 void skip_blanks(LefDefLexer *lx) {
   do {
-    const char *at = lx->block_at, *end = lx->block_end;
-    int lines = 0;
-    for (; at < end && kBlank[(unsigned char)*at]; ++at) lines += *at == '\n';
-    lx->line += lines;
-    lx->block_at = at;
-    if (at < end) return;
+    ldlex_skip_block_blanks(lx);
+    if (lx->block_at < lx->block_end) return;
   } while (refill(lx));
 }
 
@@ -186,11 +179,8 @@ WordSource read_file_word(LefDefLexer *lx) {
 // NUL, an overlong word).
 long block_word(LefDefLexer *lx) {
   if (lx->pending_top >= 0 || !lx->file || lx->not_text) return -1;
+  ldlex_skip_block_blanks(lx);
   const char *at = lx->block_at, *const end = lx->block_end;
-  int lines = 0;
-  for (; at < end && kBlank[(unsigned char)*at]; ++at) lines += *at == '\n';
-  lx->line += lines;
-  lx->block_at = at;
   if (at == end || *at == '"') return -1;
   const char *const word = at;
   const char *const limit = end - word < LDLEX_TOKEN_SIZE ? end : word + LDLEX_TOKEN_SIZE - 1;
@@ -325,34 +315,9 @@ bool number_word(const char *w) {
   return isdigit((unsigned char)w[0]) || w[0] == '.' || (w[0] == '-' && w[1]);
 }
 
-// [-]digits[.digits] of at most 15 digits in all: the digits as an integer
-// and the power of ten to divide by are exact doubles, so their quotient is
-// the correctly rounded value, as strtod gives it.
-bool convert_plain_decimal(const char *w, double *value) {
-  static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
-                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  const char *p = w;
-  bool negative = *p == '-';
-  if (negative) ++p;
-  long long digits = 0;
-  int count = 0, fraction = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) {
-    if (++count > 15) return false;
-    digits = digits * 10 + (*p - '0');
-  }
-  if (*p == '.')
-    for (++p; *p >= '0' && *p <= '9'; ++p, ++fraction) {
-      if (++count > 15) return false;
-      digits = digits * 10 + (*p - '0');
-    }
-  if (*p || count == 0) return false;
-  double d = fraction ? (double)digits / kPowers[fraction] : (double)digits;
-  *value = negative ? -d : d;
-  return true;
-}
-
-bool convert_number(const char *w, double *value) {
-  if (convert_plain_decimal(w, value)) return true;
+// The word w of length n as a number.
+bool convert_number(const char *w, size_t n, double *value) {
+  if (ldlex_plain_decimal(w, w + n, value)) return true;
   char *end;
   double d = strtod(w, &end);
   if (*end == '\0') {
@@ -499,7 +464,7 @@ int ldlex_yylex(LefDefLexer *lx) {
     count_down(&lx->number_count);
     if (number_word(w)) {
       double value;
-      if (lx->number_count < 0 && convert_number(w, &value)) {
+      if (lx->number_count < 0 && convert_number(w, (size_t)length, &value)) {
         lx->value->number = value;
         return lx->number_token;
       }
