@@ -317,7 +317,7 @@ bool number_word(const char *w) {
 
 // The word w of length n as a number.
 bool convert_number(const char *w, size_t n, double *value) {
-  if (ldlex_plain_decimal(w, w + n, value)) return true;
+  if (ldlex_decimal_end(w, value) == w + n) return true;
   char *end;
   double d = strtod(w, &end);
   if (*end == '\0') {
@@ -344,23 +344,8 @@ void count_down(int *counter) {
 }
 
 int reserved_or_string(LefDefLexer *lx, size_t length) {
-  const unsigned char first = (unsigned char)lx->token[0];
-  if (!STR_may_hold(lx->reserved, first >= 'a' && first <= 'z' ? first - 'a' + 'A' : first, length))
-    return string_token(lx, length);
-  // The upper-case word and its hash in one pass (the token fits the buffer);
-  // the hash is the table's own when the table minds case, as it is made.
-  char upper[LDLEX_TOKEN_SIZE];
-  unsigned long hash = STR_HASH_START;
-  char *u = upper;
-  for (const char *t = lx->token; *t; ++t, ++u) {
-    *u = *t >= 'a' && *t <= 'z' ? (char)(*t - 'a' + 'A') : *t;
-    hash = STR_hash_step(hash, (unsigned char)*u);
-  }
-  *u = '\0';
   int code;
-  int found = lx->reserved->case_exact ? STR_present_hashed(lx->reserved, upper, hash, &code)
-                                       : STR_present_in_stringtab(lx->reserved, upper, &code);
-  if (!found || (code == lx->name_word_token && lx->name_word_off)) return string_token(lx, length);
+  if (!ldlex_reserved_word(lx, lx->token, length, &code)) return string_token(lx, length);
   if (code == lx->raw_semicolon_token && code != -1) {
     read_raw_to_semicolon(lx);
     lx->value->text = lx->raw;

@@ -1,5 +1,5 @@
 // The words that make most of a routed DEF file -- punctuation, plain
-// decimal numbers and names that are no reserved word -- read inline, in the parser's own loop, straight from
+// decimal numbers, reserved words and names -- read inline, in the parser's own loop, straight from
 // the lexer's block; every other word, and any word that does not lie
 // wholly inside the block, is left to ldlex_yylex.  A word read here has
 // the effects ldlex_yylex gives it: the token buffer, the line count, the
@@ -21,30 +21,50 @@ inline void ldlex_skip_block_blanks(LefDefLexer *lx) {
   lx->block_at = at;
 }
 
-// [-]digits[.digits] of at most 15 digits in all, the whole of [w, end): the
-// digits as an integer and the power of ten to divide by are exact doubles,
-// so their quotient is the correctly rounded value, as strtod gives it.
-inline bool ldlex_plain_decimal(const char *w, const char *end, double *value) {
+// The end of the [-]digits[.digits] of at most 15 digits in all that w
+// begins with, its value in *value; null when w begins with none, or with
+// more digits.  It reads at most 18 bytes.  The digits as an integer and the
+// power of ten to divide by are exact doubles, so their quotient is the
+// correctly rounded value, as strtod gives it.
+inline const char *ldlex_decimal_end(const char *w, double *value) {
   static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   const char *p = w;
-  const bool negative = p < end && *p == '-';
+  const bool negative = *p == '-';
   if (negative) ++p;
   long long digits = 0;
   int count = 0, fraction = 0;
-  for (; p < end && *p >= '0' && *p <= '9'; ++p) {
-    if (++count > 15) return false;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    if (++count > 15) return nullptr;
     digits = digits * 10 + (*p - '0');
   }
-  if (p < end && *p == '.')
-    for (++p; p < end && *p >= '0' && *p <= '9'; ++p, ++fraction) {
-      if (++count > 15) return false;
+  if (*p == '.')
+    for (++p; *p >= '0' && *p <= '9'; ++p, ++fraction) {
+      if (++count > 15) return nullptr;
       digits = digits * 10 + (*p - '0');
     }
-  if (p != end || count == 0) return false;
+  if (count == 0) return nullptr;
   double d = fraction ? (double)digits / kPowers[fraction] : (double)digits;
   *value = negative ? -d : d;
-  return true;
+  return p;
+}
+
+// Whether the word w of n bytes is a reserved word read as such, its token
+// in *code.  The table holds the words in upper case; the hash is the
+// table's own when the table minds case, as it is made.
+inline bool ldlex_reserved_word(LefDefLexer *lx, const char *w, size_t n, int *code) {
+  const unsigned char first = (unsigned char)w[0];
+  if (!STR_may_hold(lx->reserved, first >= 'a' && first <= 'z' ? first - 'a' + 'A' : first, n)) return false;
+  char upper[LDLEX_TOKEN_SIZE];  // the word fits the token buffer
+  unsigned long hash = STR_HASH_START;
+  for (size_t i = 0; i < n; ++i) {
+    upper[i] = w[i] >= 'a' && w[i] <= 'z' ? (char)(w[i] - 'a' + 'A') : w[i];
+    hash = STR_hash_step(hash, (unsigned char)upper[i]);
+  }
+  upper[n] = '\0';
+  int found = lx->reserved->case_exact ? STR_present_hashed(lx->reserved, upper, hash, code)
+                                       : STR_present_in_stringtab(lx->reserved, upper, code);
+  return found && !(*code == lx->name_word_token && lx->name_word_off);
 }
 
 // The token of the next word when it is one of the hot words (its value at
@@ -72,21 +92,29 @@ inline bool ldlex_plain_decimal(const char *w, const char *end, double *value) {
       return -1;  // a name
     }
     token = c;
+  } else if ((c >= '0' && c <= '9') || c == '-' || c == '.') {
+    if (lx->number_count > 0) return -1;  // a name
+    double value;
+    after = ldlex_decimal_end(word, &value);
+    if (!after || !ldlex_blank((unsigned char)*after)) return -1;  // no plain decimal
+    lx->value->number = value;
+    token = lx->number_token;
   } else {
     while (after < word + 17 && !ldlex_blank((unsigned char)*after) && *after) ++after;
     if (!ldlex_blank((unsigned char)*after)) return -1;
     const size_t n = after - word;
-    if ((c >= '0' && c <= '9') || c == '-' || c == '.') {
-      if (lx->number_count > 0) return -1;  // a name
-      double value;
-      if (!ldlex_plain_decimal(word, after, &value)) return -1;
-      lx->value->number = value;
-      token = lx->number_token;
-    } else if (lx->letter[c] && n <= 16 && lx->case_mode != 0) {
-      if (names_after >= 0 ? lx->nondefaultrule_flag && n == 14 && !memcmp(word, "NONDEFAULTRULE", 14)
-                           : STR_may_hold(lx->reserved, c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c, n))
-        return -1;  // the token of a reserved word
-      token = lx->string_token;
+    if (lx->letter[c] && n <= 16 && lx->case_mode != 0) {
+      int code;
+      if (names_after >= 0) {
+        if (lx->nondefaultrule_flag && n == 14 && !memcmp(word, "NONDEFAULTRULE", 14)) return -1;
+        token = lx->string_token;
+      } else if (!ldlex_reserved_word(lx, word, n, &code)) {
+        token = lx->string_token;
+      } else if (code == lx->raw_semicolon_token || code == lx->raw_endext_token) {
+        return -1;  // raw text follows
+      } else {
+        token = code;
+      }
     } else {
       return -1;
     }

@@ -42,8 +42,15 @@ unsigned long hash_name(const StringTable *table, const char *name) {
   return h;
 }
 
+// Names are short: compared in place rather than by a library call.
+bool same_exact(const char *a, const char *b) {
+  for (; *a && *a == *b; ++a, ++b) {
+  }
+  return *a == *b;
+}
+
 bool same_name(const StringTable *table, const char *a, const char *b) {
-  return table->case_exact ? strcmp(a, b) == 0 : Ystricmp(a, b) == 0;
+  return table->case_exact ? same_exact(a, b) : Ystricmp(a, b) == 0;
 }
 
 // The slot that holds the name, or null.
