@@ -110,6 +110,30 @@ char *block_copy(StringTable *table, const char *name) {
   return copy;
 }
 
+// Copies n bytes; the short texts most names are, in two overlapping moves
+// of a fixed size each rather than by a library call.
+void copy_text(char *to, const char *from, size_t n) {
+  if (n > 16) {
+    memcpy(to, from, n);
+  } else if (n >= 8) {
+    uint64_t head, tail;
+    memcpy(&head, from, 8);
+    memcpy(&tail, from + n - 8, 8);
+    memcpy(to, &head, 8);
+    memcpy(to + n - 8, &tail, 8);
+  } else if (n >= 4) {
+    uint32_t head, tail;
+    memcpy(&head, from, 4);
+    memcpy(&tail, from + n - 4, 4);
+    memcpy(to, &head, 4);
+    memcpy(to + n - 4, &tail, 4);
+  } else {
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  }
+}
+
 constexpr int kSpareMax = 1024;  // blocks kept of each size class
 
 // The size class of a text of n bytes with its terminator, -1 past the classes.
@@ -223,7 +247,7 @@ char *STR_string_create_length(StringTable *table, const char *text, size_t leng
   if (!table->tracking || !text || !*text) return Ystrclone(text);
   size_t n = length + 1;
   char *copy = tracked_block(table, n);
-  memcpy(copy, text, n);
+  copy_text(copy, text, n);
   if (table->tracked_count == table->tracked_capacity) {
     table->tracked_capacity = table->tracked_capacity ? 2 * table->tracked_capacity : 64;
     table->tracked = YREALLOC(table->tracked, table->tracked_capacity, char *);
