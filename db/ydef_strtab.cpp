@@ -110,23 +110,25 @@ char *block_copy(StringTable *table, const char *name) {
   return copy;
 }
 
-// Copies n bytes; the short texts most names are, in two overlapping moves
-// of a fixed size each rather than by a library call.
+// n bytes, sizeof(Word) <= n <= 2 sizeof(Word), as two overlapping words.
+template <class Word>
+void copy_two_words(char *to, const char *from, size_t n) {
+  Word head, tail;
+  memcpy(&head, from, sizeof head);
+  memcpy(&tail, from + n - sizeof tail, sizeof tail);
+  memcpy(to, &head, sizeof head);
+  memcpy(to + n - sizeof tail, &tail, sizeof tail);
+}
+
+// Copies n bytes; the short texts most names are, in moves of a fixed size
+// rather than by a library call.
 void copy_text(char *to, const char *from, size_t n) {
   if (n > 16) {
     memcpy(to, from, n);
   } else if (n >= 8) {
-    uint64_t head, tail;
-    memcpy(&head, from, 8);
-    memcpy(&tail, from + n - 8, 8);
-    memcpy(to, &head, 8);
-    memcpy(to + n - 8, &tail, 8);
+    copy_two_words<uint64_t>(to, from, n);
   } else if (n >= 4) {
-    uint32_t head, tail;
-    memcpy(&head, from, 4);
-    memcpy(&tail, from + n - 4, 4);
-    memcpy(to, &head, 4);
-    memcpy(to + n - 4, &tail, 4);
+    copy_two_words<uint32_t>(to, from, n);
   } else {
     to[0] = from[0];
     to[n / 2] = from[n / 2];
