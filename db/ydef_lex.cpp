@@ -190,12 +190,10 @@ long block_word(LefDefLexer *lx) {
   char *const out = lx->token;
   if (lx->case_mode == 0) {
     for (long i = 0; i < n; ++i) out[i] = (char)tolower((unsigned char)word[i]);
-  } else if (n <= 16) {
-    memcpy(out, word, 16);  // a fixed size, inside the block's room; the byte past the word is overwritten below
+    out[n] = '\0';
   } else {
-    memcpy(out, word, n);
+    ldlex_copy_block_word(out, word, (size_t)n);
   }
-  out[n] = '\0';
   lx->block_at = at;
   return n;
 }

@@ -21,6 +21,17 @@ inline void ldlex_skip_block_blanks(LefDefLexer *lx) {
   lx->block_at = at;
 }
 
+// Copies the word of n bytes at `word`, inside the lexer's block, to the
+// token buffer: a short word in one move of 16 bytes, which the block's room
+// past its end allows; the byte past the word is overwritten with the NUL.
+inline void ldlex_copy_block_word(char *token, const char *word, size_t n) {
+  if (n <= 16)
+    memcpy(token, word, 16);  // a fixed size: no library call
+  else
+    memcpy(token, word, n);
+  token[n] = '\0';
+}
+
 // The end of the [-]digits[.digits] of at most 15 digits in all that w
 // begins with, its value in *value; null when w begins with none, or with
 // more digits.  It reads at most 18 bytes.  The digits as an integer and the
@@ -120,9 +131,7 @@ inline bool ldlex_reserved_word(LefDefLexer *lx, const char *w, size_t n, int *c
     }
   }
   const size_t n = after - word;
-  memcpy(lx->token, word, 16);  // inside the block; the byte past the word is overwritten below
-  if (n > 16) lx->token[16] = word[16];
-  lx->token[n] = '\0';
+  ldlex_copy_block_word(lx->token, word, n);
   lx->block_at = after;
   lx->alias_budget = LDLEX_ALIAS_EXPANSIONS;
   lx->name_count = names_after;

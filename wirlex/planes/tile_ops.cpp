@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <memory>
 #include <vector>
 
 #include "planes.h"
@@ -166,25 +165,34 @@ void queue_paint(YTILEPLANE *plane, const QueuedPaint &paint) {
   b[batch_lastG].second.push_back(paint);
 }
 
-}  // namespace
-
-void tile_batch_open() {
-  if (!batchG) batchG = new PlanePaints;
-}
-
-// Each plane's paints keep their order, so every plane ends as if they had
-// been made one by one; a plane at a time keeps its tiles in the cache.
-void tile_batch_close() {
-  if (!batchG) return;
-  std::unique_ptr<PlanePaints> batch(batchG);
-  batchG = nullptr;
-  for (auto &[plane, paints] : *batch)
+// Makes the open batch's paints, leaving the batch open and empty.  Each
+// plane's paints keep their order, so every plane ends as if they had been
+// made one by one; a plane at a time keeps its tiles in the cache.  Whatever
+// reads or changes the planes otherwise comes after it.
+void play_batch() {
+  if (!batchG || batchG->empty()) return;
+  PlanePaints batch;
+  batch.swap(*batchG);
+  batch_lastG = 0;
+  for (auto &[plane, paints] : batch)
     for (QueuedPaint &q : paints) {
       if (q.behind)
         paint_behind(plane, q.rect, q.record, q.mode, q.net, q.ignore);
       else
         Ytile_add(plane, &q.rect, q.record);
     }
+}
+
+}  // namespace
+
+void tile_batch_open() {
+  if (!batchG) batchG = new PlanePaints;
+}
+
+void tile_batch_close() {
+  play_batch();
+  delete batchG;
+  batchG = nullptr;
 }
 
 int tile_create(int kind, int layer, YRECT *rect, int net, int flags) {
@@ -198,12 +206,14 @@ int tile_create(int kind, int layer, YRECT *rect, int net, int flags) {
 }
 
 int tile_fast_create(int kind, int layer, YRECT *rect, int net, int flags) {
+  play_batch();
   YRECT r;
   YTILEPLANE *plane = select_plane(kind, layer, rect, &r);
   return Ytile_add_no_merge(plane, &r, record_or_space(flags, layer, net));
 }
 
 int tile_create_many(int kind, int layer, const YRECT *rects, long count, int net, int flags) {
+  play_batch();
   YTILEPLANE *plane = tile_plane(kind, layer);
   if (!plane) return 1;
   void *record = record_or_space(flags, layer, net);
@@ -215,6 +225,7 @@ int tile_create_many(int kind, int layer, const YRECT *rects, long count, int ne
 
 YTILE *tile_create_get(int kind, int layer, YRECT *rect, int net, int flags) {
   tile_create(kind, layer, rect, net, flags);
+  play_batch();
   if (!flags) return nullptr;
   YRECT r;
   YTILEPLANE *plane = select_plane(kind, layer, rect, &r);
@@ -235,6 +246,7 @@ int tile_create_back(int mode, int kind, int layer, YRECT *rect, int net, int fl
 }
 
 void tile_send_back(YTILEPLANE *plane, int, YRECT *rect, int, int marker) {
+  play_batch();
   if (!plane) return;
   void *word = marker ? kMarker : nullptr;
   bool occupied = false;
@@ -261,6 +273,7 @@ void tile_send_back(YTILEPLANE *plane, int, YRECT *rect, int, int marker) {
 }
 
 YTILE *tile_get(int kind, int layer, YRECT *rect, TILEDATA *data) {
+  play_batch();
   YRECT r;
   YTILEPLANE *plane = select_plane(kind, layer, rect, &r);
   if (!plane || !data) return nullptr;
@@ -268,6 +281,7 @@ YTILE *tile_get(int kind, int layer, YRECT *rect, TILEDATA *data) {
 }
 
 YTILE *tile_get_equiv(int kind, int layer, YRECT *rect, int net) {
+  play_batch();
   YRECT r;
   YTILEPLANE *plane = select_plane(kind, layer, rect, &r);
   if (!plane) return nullptr;
@@ -277,6 +291,7 @@ YTILE *tile_get_equiv(int kind, int layer, YRECT *rect, int net) {
 }
 
 YTILE *tile_get_best(int kind, int layer, YRECT *rect, TILEDATA *data) {
+  play_batch();
   YRECT r;
   YTILEPLANE *plane = select_plane(kind, layer, rect, &r);
   if (!plane || !data) return nullptr;
@@ -298,6 +313,7 @@ YTILE *tile_get_best(int kind, int layer, YRECT *rect, TILEDATA *data) {
 }
 
 void tile_delete_area(int kind, int layer, YRECT *rect, int net, int flags, int mode) {
+  play_batch();
   YRECT r;
   YTILEPLANE *plane = select_plane(kind, layer, rect, &r);
   if (!plane || !flags) return;
@@ -313,6 +329,7 @@ void tile_delete_area(int kind, int layer, YRECT *rect, int net, int flags, int 
 }
 
 int tile_delete_area_bounds(int kind, int layer, YRECT *rect, int net, int flags, YTILEPLANE **planes) {
+  play_batch();
   YRECT r, tr;
   YTILEPLANE *plane = select_plane(kind, layer, rect, &r);
   if (!plane || !planes) return 0;
@@ -349,6 +366,7 @@ int tile_delete_area_bounds(int kind, int layer, YRECT *rect, int net, int flags
 }
 
 void tile_delete_routing(YTILEPLANE *plane, YRECT *rect, int mask, int net) {
+  play_batch();
   if (!plane) return;
   delete_matching(
       plane, rect,

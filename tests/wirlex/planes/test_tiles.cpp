@@ -390,6 +390,20 @@ TEST_F(Tiles, BatchGivesTheTilesOfPaintingInTurn) {
   EXPECT_TRUE(solid(tile_plane(PLANE_TEMP, 1)).size() > 100);
 }
 
+// While a batch is open, asking for tiles, or painting past the batch,
+// first makes the paints held back; later paints are held back again.
+TEST_F(Tiles, BatchIsPaintedBeforeThePlanesAreAsked) {
+  YRECT a = R(0, 0, 10, 10), b = R(20, 0, 30, 10), c = R(40, 0, 50, 10);
+  tile_batch_open();
+  tile_create(PLANE_REAL, 1, &a, 3, 0x10);
+  EXPECT_NE(tile_get(PLANE_REAL, 1, &a, tiledata(0x10, 1, 3)), nullptr);
+  EXPECT_NE(tile_create_get(PLANE_REAL, 1, &b, 4, 0x10), nullptr);
+  tile_create(PLANE_REAL, 1, &c, 5, 0x10);
+  EXPECT_EQ(solid(tile_plane(PLANE_REAL, 1)).size(), 2u);
+  tile_batch_close();
+  EXPECT_EQ(solid(tile_plane(PLANE_REAL, 1)).size(), 3u);
+}
+
 class Nets : public Tiles {
  protected:
   void SetUp() override {
