@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "structure.h"
 #include "ymessage.h"
-#include "ystructure_net.h"
 
 namespace {
 

@@ -11,12 +11,10 @@
 #include <filesystem>
 #include <string>
 
-#include "ydef.h"
+#include "def.h"
+#include "structure.h"
 #include "ymalloc.h"
 #include "ymessage.h"
-#include "yrouting.h"
-#include "ystructure.h"
-#include "ywiring.h"
 
 namespace {
 

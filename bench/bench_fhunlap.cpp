@@ -7,12 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "fhfixcons.h"
-#include "fhunlap.h"
+#include "legalise.h"
+#include "rows.h"
+#include "structure.h"
 #include "ymalloc.h"
 #include "ymessage.h"
-#include "yrow.h"
-#include "ystructure.h"
 
 namespace {
 

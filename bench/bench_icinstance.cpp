@@ -12,8 +12,8 @@
 #include <string>
 
 #include "quaddle.h"
+#include "structure.h"
 #include "ymessage.h"
-#include "ystructure.h"
 
 namespace {
 

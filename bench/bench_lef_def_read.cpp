@@ -11,12 +11,11 @@
 #include <filesystem>
 #include <string>
 
+#include "def.h"
 #include "def_fresh.h"
 #include "physical.h"
+#include "rules.h"
 #include "ymessage.h"
-#include "yrouting.h"
-#include "yrules.h"
-#include "yscale.h"
 
 namespace {
 

@@ -9,10 +9,8 @@
 
 #include "layout.h"
 #include "physical.h"
+#include "rules.h"
 #include "ymessage.h"
-#include "yrules.h"
-#include "yscale.h"
-#include "ytechno.h"
 
 namespace {
 

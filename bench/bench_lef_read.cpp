@@ -13,9 +13,8 @@
 #include <vector>
 
 #include "physical.h"
+#include "rules.h"
 #include "ymessage.h"
-#include "yrules.h"
-#include "yscale.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 
 #include "../tests/wirlex/planes/router_seams.h"
 #include "random_rects.h"
-#include "yrules.h"
+#include "rules.h"
 
 namespace {
 

@@ -10,12 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "sapad.h"
+#include "../tests/db/sapad_models.h"
+#include "pads.h"
+#include "structure.h"
 #include "ymalloc.h"
 #include "ymessage.h"
-#include "ystructure.h"
-#include "ystructure_net.h"
-#include "../tests/db/sapad_models.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // 10^3 units, where many share the quad tree's smallest cells.
 #include <benchmark/benchmark.h>
 
-#include "ydrc.h"
+#include "rules.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "yrules.h"
+#include "rules.h"
 
 namespace {
 

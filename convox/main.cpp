@@ -8,18 +8,17 @@
 #include <string>
 #include <unistd.h>
 
+#include "constraints.h"
+#include "native.h"
+#include "netlist.h"
 #include "pictrel.h"
 #include "quaddle.h"
+#include "rules.h"
 #include "shell.h"
 #include "yargs.h"
-#include "ycluster.h"
-#include "ycons_equiv.h"
 #include "ymalloc.h"
 #include "ymessage.h"
-#include "ynetlist.h"
 #include "yprogram.h"
-#include "yreadpar.h"
-#include "yscale.h"
 #include "ystring.h"
 #include "ytcllog.h"
 

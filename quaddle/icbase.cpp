@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "quaddle.h"
+#include "rows.h"
 #include "ymalloc.h"
 #include "ymessage.h"
-#include "yrow.h"
 #include "ytrans.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "quaddle.h"
-#include "yscale.h"
+#include "rules.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "pictrel.h"
 #include "quaddle.h"
+#include "rules.h"
 #include "ymessage.h"
-#include "yscale.h"
 #include "ytrans.h"
 
 // The program's redraw of its whole display; a program without a display

@@ -8,11 +8,9 @@
 
 #include "pictrel.h"
 #include "quaddle.h"
+#include "rules.h"
 #include "ycpath.h"
 #include "ymessage.h"
-#include "yrules.h"
-#include "yscale.h"
-#include "ytechno.h"
 
 namespace {
 

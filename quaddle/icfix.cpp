@@ -6,10 +6,10 @@
 #include <strings.h>
 #include <vector>
 
-#include "fhfixcons.h"
+#include "legalise.h"
 #include "quaddle.h"
+#include "structure.h"
 #include "ymessage.h"
-#include "ystructure_net.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "def.h"
 #include "quaddle.h"
+#include "rows.h"
+#include "structure.h"
 #include "ymessage.h"
-#include "yrouting.h"
-#include "yrow.h"
 #include "ystring.h"
-#include "ystructure_net.h"
 #include "ytrans.h"
 
 namespace {

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "icinstance.h"
-#include "ycluster.h"
+#include "native.h"
+#include "rows.h"
+#include "structure.h"
 #include "yarray.h"
 #include "ymalloc.h"
 #include "ymessage.h"
-#include "yrow.h"
-#include "ystructure_net.h"
 
 namespace {
 

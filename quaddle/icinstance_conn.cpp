@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "icinstance.h"
-#include "satime.h"
+#include "netlist.h"
+#include "rules.h"
+#include "structure.h"
+#include "timing.h"
 #include "yarray.h"
 #include "ybuster.h"
 #include "ymessage.h"
-#include "ynetlist.h"
-#include "yrules.h"
-#include "ystructure_net.h"
 #include "ytrans.h"
 
 namespace {

@@ -6,15 +6,14 @@
 #include <cstring>
 #include <string>
 
-#include "fhfixcons.h"
 #include "icmodel.h"
+#include "legalise.h"
+#include "rules.h"
+#include "structure.h"
 #include "ybuster.h"
 #include "ymalloc.h"
 #include "ymessage.h"
-#include "yrules.h"
-#include "yscale.h"
 #include "ystring.h"
-#include "ystructure_net.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "icmodel.h"
+#include "rules.h"
 #include "ybuster.h"
 #include "ygeometry.h"
 #include "ymessage.h"
-#include "yrules.h"
 
 namespace {
 

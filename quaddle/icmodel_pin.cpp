@@ -7,13 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "def.h"
 #include "icmodel.h"
+#include "netlist.h"
+#include "rules.h"
 #include "ymalloc.h"
 #include "ymessage.h"
-#include "ynetlist.h"
-#include "yrect_extract.h"
-#include "yrules.h"
-#include "yscale.h"
 #include "ystring.h"
 
 namespace {

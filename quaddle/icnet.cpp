@@ -9,15 +9,12 @@
 #include <unordered_set>
 
 #include "icnet.h"
-#include "satime.h"
-#include "satime_graph.h"
+#include "netlist.h"
+#include "rules.h"
+#include "structure.h"
+#include "timing.h"
 #include "ymessage.h"
-#include "ynetlist.h"
-#include "yrules.h"
-#include "yscale.h"
 #include "ystring.h"
-#include "ystructure_net.h"
-#include "ytechno.h"
 
 namespace {
 

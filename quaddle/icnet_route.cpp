@@ -4,11 +4,11 @@
 #include <cstring>
 #include <vector>
 
+#include "def.h"
 #include "icnet.h"
+#include "netlist.h"
+#include "rules.h"
 #include "ymessage.h"
-#include "ynetlist.h"
-#include "yrouting.h"
-#include "yrules.h"
 
 namespace {
 

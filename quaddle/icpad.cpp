@@ -10,18 +10,18 @@
 #include <unordered_map>
 #include <vector>
 
-#include "fhfixcons.h"
+#include "constraints.h"
 #include "icpad.h"
-#include "ycons.h"
+#include "legalise.h"
+#include "netlist.h"
+#include "pads.h"
+#include "rules.h"
+#include "structure.h"
 #include "yfile.h"
 #include "ymalloc.h"
 #include "ymessage.h"
-#include "ynetlist.h"
 #include "yprogram.h"
-#include "sapad.h"
-#include "yscale.h"
 #include "ysystem.h"
-#include "ystructure_net.h"
 
 namespace {
 

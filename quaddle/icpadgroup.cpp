@@ -6,9 +6,9 @@
 #include <string>
 
 #include "icpad.h"
-#include "sapad.h"
+#include "pads.h"
+#include "structure.h"
 #include "ymessage.h"
-#include "ystructure_net.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "quaddle.h"
+#include "rows.h"
+#include "structure.h"
 #include "yinterval.h"
 #include "ymessage.h"
-#include "yrow.h"
-#include "ystructure_net.h"
 
 namespace {
 

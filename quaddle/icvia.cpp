@@ -8,10 +8,9 @@
 #include <vector>
 
 #include "quaddle.h"
+#include "rules.h"
 #include "ymessage.h"
-#include "yrules.h"
 #include "ystring.h"
-#include "ytechno.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include <cstddef>
 #include <iterator>
 
-#include "ystructure.h"
+#include "structure.h"
 
 // ---- Handlers ----
 extern "C" {

@@ -11,16 +11,15 @@
 
 #include "driver.h"
 #include "input.h"
+#include "native.h"
+#include "pads.h"
 #include "pictrel.h"
 #include "quaddle.h"
-#include "sapad.h"
 #include "yargs.h"
-#include "ycluster.h"
 #include "yfile.h"
 #include "ymalloc.h"
 #include "ymessage.h"
 #include "yprogram.h"
-#include "yreadpar.h"
 #include "ysystem.h"
 #include "ytcllog.h"
 

@@ -6,7 +6,7 @@
 // instance, or from the routing store.
 #pragma once
 
-#include "ystructure.h"
+#include "structure.h"
 #include "ytile.h"
 
 // Tile kinds.

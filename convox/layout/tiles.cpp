@@ -5,11 +5,10 @@
 
 #include "layout.h"
 #include "physical.h"
+#include "rules.h"
 #include "yhash.h"
 #include "ymalloc.h"
 #include "ymessage.h"
-#include "yrules.h"
-#include "yscale.h"
 
 tile_database *tilesG = nullptr;
 TileMessageCounter offgrid_messages = {0, 0};

@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "layout.h"
+#include "rules.h"
 #include "ybuster.h"
 #include "ymessage.h"
-#include "yrules.h"
 #include "ytrans.h"
 
 namespace {

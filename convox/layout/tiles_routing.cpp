@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "def.h"
 #include "layout.h"
+#include "rules.h"
 #include "ymessage.h"
-#include "yrouting.h"
-#include "yrules.h"
 
 namespace {
 

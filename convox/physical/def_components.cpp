@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "physical.h"
-#include "ystructure_net.h"
+#include "structure.h"
 
 namespace {
 

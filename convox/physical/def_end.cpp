@@ -8,15 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "fhfixcons.h"
+#include "legalise.h"
+#include "pads.h"
 #include "physical.h"
-#include "sapad.h"
+#include "rows.h"
+#include "rules.h"
+#include "structure.h"
 #include "ybuster.h"
 #include "ymessage.h"
-#include "yrow.h"
-#include "yrules.h"
-#include "yscale.h"
-#include "ystructure_net.h"
 #include "ytile.h"
 
 namespace {

@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "fhfixcons.h"
+#include "legalise.h"
 #include "physical.h"
+#include "rules.h"
+#include "structure.h"
 #include "ymessage.h"
-#include "yrules.h"
-#include "ystructure_net.h"
 
 namespace {
 

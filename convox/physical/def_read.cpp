@@ -6,17 +6,16 @@
 #include <cstring>
 #include <string_view>
 
+#include "native.h"
+#include "pads.h"
 #include "physical.h"
-#include "sapad.h"
-#include "satime.h"
-#include "yblk.h"
+#include "rows.h"
+#include "rules.h"
+#include "structure.h"
+#include "timing.h"
 #include "ymalloc.h"
 #include "ymessage.h"
 #include "yrbtree.h"
-#include "yrow.h"
-#include "yrules.h"
-#include "yscale.h"
-#include "ystructure_net.h"
 
 int comp_net_flagG = 0;
 

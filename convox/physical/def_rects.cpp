@@ -6,12 +6,11 @@
 #include <cmath>
 #include <vector>
 
+#include "def.h"
 #include "physical.h"
+#include "rules.h"
 #include "ymessage.h"
 #include "yquad.h"
-#include "yrect_extract.h"
-#include "yrouting.h"
-#include "yrules.h"
 #include "ytile.h"
 
 namespace {

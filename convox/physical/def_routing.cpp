@@ -5,14 +5,12 @@
 #include <string_view>
 #include <tuple>
 
+#include "def.h"
 #include "physical.h"
-#include "satime.h"
+#include "rules.h"
+#include "structure.h"
+#include "timing.h"
 #include "ymessage.h"
-#include "yrouting.h"
-#include "yrules.h"
-#include "yscale.h"
-#include "ystructure_net.h"
-#include "ywiring.h"
 
 namespace {
 

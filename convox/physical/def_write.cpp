@@ -11,15 +11,14 @@
 #include <unordered_set>
 #include <vector>
 
+#include "def.h"
+#include "pads.h"
 #include "physical.h"
-#include "sapad.h"
-#include "satime.h"
+#include "rows.h"
+#include "rules.h"
+#include "timing.h"
 #include "ymessage.h"
-#include "yrouting.h"
-#include "yrow.h"
-#include "yrules.h"
 #include "ysafefile.h"
-#include "yscale.h"
 
 namespace {
 

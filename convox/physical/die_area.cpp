@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pads.h"
 #include "physical.h"
-#include "sapad.h"
-#include "yrow.h"
+#include "rows.h"
 #include "ytrans.h"
 
 int find_site_span(const YSITE *site, double *x, double *y, double *x_end, double *y_end) {

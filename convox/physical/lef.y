@@ -13,9 +13,9 @@
 %{
 #include <cstring>
 
+#include "native.h"
 #include "physical.h"
 #include "ygeometry.h"
-#include "ygrammar.h"
 
 static void lef_syntax_error(LefDefLexer *lexer, const char *message, int state, int token);
 #define YYERROR_CALL(msg) lef_syntax_error(lexer, msg, yystate, yychar)

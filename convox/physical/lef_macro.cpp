@@ -11,13 +11,11 @@
 #include <vector>
 
 #include "physical.h"
+#include "rows.h"
+#include "rules.h"
 #include "ygeometry.h"
 #include "ymessage.h"
-#include "yrow.h"
-#include "yrules.h"
-#include "yscale.h"
 #include "ystring.h"
-#include "ystructure_state.h"
 
 YGEOMETRY *geomG = nullptr;
 

@@ -8,11 +8,10 @@
 #include <vector>
 
 #include "physical.h"
+#include "rules.h"
 #include "ygeometry.h"
 #include "ymalloc.h"
 #include "ymessage.h"
-#include "yrules.h"
-#include "yscale.h"
 
 namespace {
 

@@ -9,11 +9,9 @@
 
 #include "layout.h"
 #include "physical.h"
+#include "rules.h"
 #include "ygeometry.h"
 #include "ymessage.h"
-#include "yrules.h"
-#include "yscale.h"
-#include "ytechno.h"
 
 namespace {
 

@@ -3,14 +3,14 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "native.h"
 #include "physical.h"
+#include "rules.h"
 #include "yfile.h"
 #include "ygeometry.h"
 #include "yinterval.h"
 #include "ymalloc.h"
 #include "ymessage.h"
-#include "yreadpar.h"
-#include "yrules.h"
 #include "ytile.h"
 
 LefReaderState *lefG = nullptr;

@@ -6,11 +6,10 @@
 #include <cstdio>
 
 #include "physical.h"
+#include "rules.h"
 #include "yinterval.h"
 #include "ymalloc.h"
 #include "ymessage.h"
-#include "yrules.h"
-#include "yscale.h"
 #include "ystring.h"
 #include "ytile.h"
 

@@ -9,14 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "netlist.h"
 #include "physical.h"
+#include "rows.h"
+#include "rules.h"
 #include "ybuster.h"
 #include "ymessage.h"
-#include "ynetlist.h"
-#include "yrow.h"
-#include "yrules.h"
 #include "ysafefile.h"
-#include "yscale.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "yblk.h"
-#include "ydef.h"
-#include "ystructure.h"
+#include "def.h"
+#include "native.h"
+#include "structure.h"
 
 struct YINTERVAL;
 struct YGEOMETRY;

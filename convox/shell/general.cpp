@@ -8,19 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "def.h"
+#include "native.h"
 #include "pictrel.h"
 #include "quaddle.h"
-#include "satime.h"
 #include "shell.h"
+#include "structure.h"
+#include "timing.h"
 #include "ymessage.h"
 #include "yprogram.h"
-#include "yreadpar.h"
 #include "ystats.h"
 #include "ystring.h"
-#include "ystructure_net.h"
 #include "ysystem.h"
 #include "ytcllog.h"
-#include "ywiring.h"
 
 namespace {
 

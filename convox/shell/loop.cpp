@@ -6,13 +6,13 @@
 #include <string>
 
 #include "pictrel.h"
+#include "rules.h"
 #include "shell.h"
 #include "ymessage.h"
 #include "yprogram.h"
-#include "yscale.h"
-#include "ytrans.h"
 #include "ysafefile.h"
 #include "ytcllog.h"
+#include "ytrans.h"
 
 namespace {
 

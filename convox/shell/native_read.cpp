@@ -7,22 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "fhfixcons.h"
+#include "constraints.h"
+#include "def.h"
+#include "legalise.h"
+#include "native.h"
 #include "quaddle.h"
+#include "rows.h"
+#include "rules.h"
 #include "shell.h"
-#include "yblk.h"
-#include "ycons.h"
+#include "structure.h"
 #include "yfile.h"
 #include "ymalloc.h"
 #include "ymessage.h"
-#include "yposition.h"
-#include "yreadpar.h"
-#include "yrouting.h"
-#include "yrow.h"
-#include "yrules.h"
-#include "yscale.h"
-#include "ystructure_net.h"
-#include "ytechno.h"
 
 namespace {
 

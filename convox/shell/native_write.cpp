@@ -4,18 +4,15 @@
 #include <cstring>
 #include <string>
 
-#include "ysafefile.h"
-#include "satime.h"
+#include "constraints.h"
+#include "native.h"
+#include "netlist.h"
+#include "rows.h"
+#include "rules.h"
 #include "shell.h"
-#include "yblk.h"
-#include "ycons.h"
+#include "timing.h"
 #include "ymessage.h"
-#include "ynetlist.h"
-#include "yreadpar.h"
-#include "yrow.h"
-#include "yrules_write.h"
-#include "yscale.h"
-#include "ytechno.h"
+#include "ysafefile.h"
 
 namespace {
 

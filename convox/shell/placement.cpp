@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "rows.h"
 #include "shell.h"
 #include "yhash.h"
 #include "ymessage.h"
-#include "yplacement.h"
 
 int icread_placement_cmd(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
   if (argc == 2 && strcmp(argv[1], "-help") == 0) {

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string>
 
+#include "structure.h"
 #include "yhash.h"
 #include "yrbtree.h"
-#include "ystructure.h"
 
 // ---- Settings owned by the start-up ----
 extern unsigned int bmodeG;  // behaviour bits, numbered from 0

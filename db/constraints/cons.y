@@ -15,21 +15,19 @@
 #include <cstring>
 #include <vector>
 
+#include "native.h"
+#include "rules.h"
+#include "structure.h"
+#include "timing.h"
 #include "ycons.h"
+#include "ycons_equiv.h"
 #include "ycons_grammar.h"
 #include "ycons_net.h"
 #include "ycons_place.h"
 #include "ycons_route.h"
 #include "ycons_rows.h"
-#include "ycons_equiv.h"
-#include "ygrammar.h"
 #include "ylex.h"
 #include "ymessage.h"
-#include "yreadpar.h"
-#include "yscale.h"
-#include "satime.h"
-#include "ystructure.h"
-#include "ystructure_net.h"
 
 #define YYSTYPE ConsValue
 #define YYSTYPE_IS_DECLARED 1

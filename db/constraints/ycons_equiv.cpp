@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "satime.h"
+#include "rules.h"
+#include "structure.h"
+#include "timing.h"
 #include "ycons.h"
 #include "ycons_grammar.h"
 #include "ylex.h"
 #include "ymalloc.h"
 #include "ymessage.h"
 #include "yrbtree.h"
-#include "yscale.h"
-#include "ystructure.h"
 
 YRBTREE *equiv_treeG = nullptr;
 YRBTREE *FHdatapathG = nullptr;

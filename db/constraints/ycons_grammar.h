@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "native.h"
 #include "ycons.h"
-#include "yreadpar.h"
 
 /* Calls a callback slot, when set, with its own user word. */
 #define CONS_SLOT(member, ...)                                                             \

@@ -8,15 +8,14 @@
 #include <string>
 #include <unordered_set>
 
-#include "satime.h"
+#include "rules.h"
+#include "structure.h"
+#include "timing.h"
 #include "ycons_grammar.h"
 #include "ylex.h"
 #include "ymalloc.h"
 #include "ymessage.h"
 #include "yrbtree.h"
-#include "yrules.h"
-#include "yscale.h"
-#include "ystructure_net.h"
 
 namespace {
 

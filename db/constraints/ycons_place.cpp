@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "sapad.h"
+#include "pads.h"
+#include "rules.h"
+#include "structure.h"
 #include "ycons_grammar.h"
 #include "ymessage.h"
-#include "yscale.h"
-#include "ystructure_net.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // Each call applies its part when the statement's kind is applied and echoes
 // it when the kind is echoed; lengths arrive in internal units.
 #pragma once
-#include "sapad.h"
+#include "pads.h"
 #include "ycons.h"
 
 struct YGROUP_RECORD;

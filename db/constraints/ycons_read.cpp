@@ -7,26 +7,23 @@
 #include <deque>
 #include <string>
 
-#include "sapad.h"
-#include "satime.h"
-#include "satime_graph.h"
+#include "native.h"
+#include "pads.h"
+#include "rules.h"
+#include "structure.h"
+#include "timing.h"
 #include "ycons.h"
 #include "ycons_grammar.h"
+#include "ycons_parse.h"
 #include "ycons_route.h"
 #include "yfile.h"
 #include "yhash.h"
 #include "ylex.h"
 #include "ymalloc.h"
-#include "ygrammar.h"
 #include "ymessage.h"
 #include "yprogram.h"
-#include "yrules.h"
-#include "yscale.h"
 #include "ystring.h"
-#include "ystructure.h"
-#include "ystructure_net.h"
 #include "ysystem.h"
-#include "ycons_parse.h"
 
 const ConsKindName ICreadcons_kindsG[33] = {
     {"analog", CONS_ANALOG},

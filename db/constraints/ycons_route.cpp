@@ -7,16 +7,15 @@
 #include <cstring>
 #include <string>
 
-#include "yhash.h"
+#include "def.h"
+#include "netlist.h"
+#include "rules.h"
 #include "ycons.h"
 #include "ycons_grammar.h"
 #include "ycons_route.h"
+#include "yhash.h"
 #include "ylex.h"
 #include "ymalloc.h"
-#include "ynetlist.h"
-#include "yrouting.h"
-#include "yrules.h"
-#include "yscale.h"
 #include "ystring.h"
 
 namespace {

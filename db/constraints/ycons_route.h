@@ -1,6 +1,6 @@
 // Constraints file, routing constraints: prerouting and global routes: what the grammar actions call.
 #pragma once
-#include "yrouting.h"  // shape and attribute bits of prerouting objects
+#include "def.h"
 
 struct ConsReaderCallbacks;
 

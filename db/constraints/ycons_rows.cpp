@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "rows.h"
+#include "rules.h"
 #include "ycons.h"
 #include "ycons_grammar.h"
 #include "ycons_parse.h"
-#include "yrow.h"
-#include "yscale.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // Every part is applied through the row builders (yrow.h) when the "block"
 // kind is applied and echoed when it is echoed.
 #pragma once
-#include "yrow.h"
+#include "rows.h"
 
 struct YLEX;
 

@@ -16,11 +16,11 @@
 #include <strings.h>
 #include <vector>
 
+#include "native.h"
+#include "rules.h"
 #include "ydef.h"
 #include "ydef_lex_hot.h"
-#include "ygrammar.h"
 #include "ymessage.h"
-#include "yscale.h"
 
 static void def_syntax_error(LefDefLexer *lexer, const char *message, int state, int token);
 #define YYERROR_CALL(msg) def_syntax_error(lexer, msg, yystate, yychar)

@@ -3,10 +3,9 @@
 
 #include <algorithm>
 
+#include "rules.h"
 #include "ybuster.h"
 #include "ymalloc.h"
-#include "yscale.h"
-#include "ytechno.h"
 #include "ytile.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Ports and keepouts cut into axis-parallel rectangles on layers, placed at
 // an instance position and orientation, collected in a reusable buffer.
 #pragma once
-#include "ystructure.h"
+#include "structure.h"
 #include "ytrans.h"
 
 struct ICRECT {

@@ -4,13 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "structure.h"
 #include "yhash.h"
 #include "ymalloc.h"
 #include "ymessage.h"
-#include "ystring.h"
-#include "ystructure.h"
 #include "yrouting.h"
 #include "yrouting_pool.h"
+#include "ystring.h"
 
 RoutingArea *YroutingG = nullptr;
 RoutingStoreState Yrouting_storeG;

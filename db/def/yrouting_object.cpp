@@ -5,16 +5,15 @@
 #include <iterator>
 #include <string>
 
-#include "satime.h"
+#include "rules.h"
+#include "structure.h"
+#include "timing.h"
 #include "yhash.h"
 #include "ymalloc.h"
 #include "ymessage.h"
-#include "ystring.h"
-#include "ystructure.h"
-#include "ystructure_net.h"
-#include "yrules.h"
 #include "yrouting.h"
 #include "yrouting_pool.h"
+#include "ystring.h"
 
 namespace {
 

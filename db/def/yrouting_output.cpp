@@ -3,10 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "netlist.h"
+#include "rules.h"
 #include "ymessage.h"
-#include "ynetlist.h"
-#include "yrules.h"
-#include "yscale.h"
 #include "yrouting.h"
 
 namespace {

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "yrules.h"
-#include "ytrans.h"
+#include "rules.h"
 #include "yrouting.h"
+#include "ytrans.h"
 
 namespace {
 

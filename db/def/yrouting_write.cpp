@@ -8,15 +8,15 @@
 #include <utility>
 #include <vector>
 
+#include "rows.h"
+#include "rules.h"
+#include "structure.h"
 #include "yarray.h"
 #include "ydef.h"
 #include "yfile.h"
 #include "ymessage.h"
-#include "yrow.h"
-#include "yscale.h"
-#include "ystructure.h"
-#include "ytrans.h"
 #include "yrouting.h"
+#include "ytrans.h"
 
 namespace {
 

@@ -6,14 +6,13 @@
 #include <string>
 #include <utility>
 
-#include "satime.h"
+#include "rows.h"
+#include "rules.h"
+#include "structure.h"
+#include "timing.h"
 #include "ydef.h"
 #include "ymessage.h"
 #include "yrouting.h"
-#include "yrow.h"
-#include "yrules.h"
-#include "yscale.h"
-#include "ystructure_net.h"
 #include "ytrans.h"
 #include "ywiring.h"
 

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "fhfixcons.h"
-#include "ystructure_net.h"
-#include "sapad.h"
+#include "pads.h"
+#include "rows.h"
+#include "rules.h"
+#include "structure.h"
 #include "ymalloc.h"
 #include "ymessage.h"
-#include "yrow.h"
-#include "yscale.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // questions of legalisation.  Positions are cell centres; an origin code
 // says which point of the cell a given coordinate names.
 #pragma once
-#include "ystructure.h"
+#include "structure.h"
 
 // Fix types (YFIXCONS::type).
 enum {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "ystructure.h"
+#include "structure.h"
 #include "ytrans.h"
 
 // Reference kinds of the general grid.

@@ -5,9 +5,9 @@
 
 #include "fhfixcons.h"
 #include "fhunlap.h"
+#include "structure.h"
 #include "ymessage.h"
 #include "ystring.h"
-#include "ystructure.h"
 
 namespace {
 

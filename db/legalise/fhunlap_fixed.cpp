@@ -11,14 +11,13 @@
 
 #include "fhfixcons.h"
 #include "fhunlap.h"
+#include "rows.h"
+#include "structure.h"
 #include "yinterval.h"
 #include "ymalloc.h"
 #include "ymessage.h"
-#include "yposition.h"
 #include "yrbtree.h"
-#include "yrow.h"
 #include "ystring.h"
-#include "ystructure_net.h"
 
 namespace {
 

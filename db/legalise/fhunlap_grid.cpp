@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "fhunlap.h"
-#include "yscale.h"
+#include "rules.h"
 
 namespace {
 

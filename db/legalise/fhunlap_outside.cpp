@@ -8,12 +8,12 @@
 
 #include "fhfixcons.h"
 #include "fhunlap.h"
+#include "rows.h"
+#include "structure.h"
 #include "yhash.h"
 #include "yinterval.h"
 #include "ymessage.h"
 #include "yrbtree.h"
-#include "yrow.h"
-#include "ystructure_net.h"
 #include "ytile.h"
 
 namespace {

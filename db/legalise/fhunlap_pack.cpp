@@ -8,14 +8,13 @@
 
 #include "fhfixcons.h"
 #include "fhunlap.h"
+#include "rows.h"
+#include "rules.h"
+#include "structure.h"
 #include "yhash.h"
 #include "yinterval.h"
 #include "ymessage.h"
-#include "yposition.h"
 #include "yrbtree.h"
-#include "yrow.h"
-#include "ystructure_net.h"
-#include "ytechno.h"
 
 namespace {
 

@@ -7,16 +7,15 @@
 
 #include "fhfixcons.h"
 #include "fhunlap.h"
+#include "rows.h"
+#include "rules.h"
+#include "structure.h"
 #include "ybuster.h"
 #include "yhash.h"
 #include "yinterval.h"
 #include "ymalloc.h"
 #include "ymessage.h"
-#include "yposition.h"
 #include "yrbtree.h"
-#include "yrow.h"
-#include "ystructure_net.h"
-#include "ytechno.h"
 #include "ytile.h"
 
 int FHunlap_modeG = FHUNLAP_LEFT_JUSTIFY;

@@ -7,10 +7,10 @@
 #include <deque>
 #include <string>
 
+#include "rules.h"
 #include "yblk.h"
 #include "ygrammar.h"
 #include "ylex.h"
-#include "yscale.h"
 
 static void blk_syntax_error(YLEX *lexer, const char *message, int state, int token);
 #define YYERROR_CALL(msg) blk_syntax_error(lexer, msg, yystate, yychar)

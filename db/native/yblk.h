@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "yrow.h"
+#include "rows.h"
 
 struct YLEX;
 

@@ -2,14 +2,14 @@
 // of one file into the row database.
 #include <cstdio>
 
+#include "rules.h"
+#include "structure.h"
 #include "yblk.h"
-#include "yfile.h"
-#include "ylex.h"
-#include "ygrammar.h"
-#include "ymessage.h"
-#include "yscale.h"
-#include "ystructure.h"
 #include "yblk_parse.h"
+#include "yfile.h"
+#include "ygrammar.h"
+#include "ylex.h"
+#include "ymessage.h"
 
 extern int BLK_yydebug;
 extern int BLK_yychar;

@@ -3,10 +3,9 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "rules.h"
 #include "yarray.h"
 #include "yblk.h"
-#include "yrules.h"
-#include "yscale.h"
 #include "ysystem.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdio>
 
+#include "structure.h"
 #include "yrbtree.h"
-#include "ystructure.h"
 
 // Direction code (2 input, 3 output, 4 inout) of an I/O-port pseudo cell
 // or pad/port model, 0 for any other instance.  *name (when given) gets the

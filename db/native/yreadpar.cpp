@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "rules.h"
 #include "yfile.h"
 #include "ylex.h"
 #include "ymalloc.h"
 #include "ymessage.h"
 #include "yprogram.h"
-#include "yrules.h"
 #include "ystring.h"
 
 namespace {

@@ -3,9 +3,9 @@
 %{
 #include <cstring>
 
-#include "ygrammar.h"
+#include "native.h"
+#include "structure.h"
 #include "ylex.h"
-#include "ystructure_net.h"
 
 struct YLEX;
 static void ckt_syntax_error(YLEX *lexer, const char *message, int state, int token);

@@ -13,12 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "ygrammar.h"
+#include "native.h"
+#include "rules.h"
+#include "structure.h"
 #include "ylex.h"
 #include "ymessage.h"
-#include "yreadpar.h"
-#include "yscale.h"
-#include "ystructure_net.h"
 
 static void lib_syntax_error(YLEX *lexer, const char *message, int state, int token);
 #define YYERROR_CALL(msg) lib_syntax_error(lexer, msg, yystate, yychar)

@@ -4,13 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "native.h"
+#include "structure.h"
+#include "yckt_parse.h"
 #include "yfile.h"
 #include "ylex.h"
-#include "ygrammar.h"
 #include "ymessage.h"
-#include "ystructure_net.h"
 #include "ystructure_state.h"
-#include "yckt_parse.h"
 
 extern int CKT_yydebug;
 extern int CKT_yychar;

@@ -6,15 +6,14 @@
 #include <cstring>
 #include <string>
 
+#include "native.h"
+#include "rules.h"
+#include "structure.h"
 #include "yfile.h"
 #include "ylex.h"
-#include "ygrammar.h"
-#include "ymessage.h"
-#include "yreadpar.h"
-#include "yscale.h"
-#include "ystructure_net.h"
-#include "ystructure_state.h"
 #include "ylib_parse.h"
+#include "ymessage.h"
+#include "ystructure_state.h"
 
 extern int LIB_yydebug;
 extern int LIB_yychar;

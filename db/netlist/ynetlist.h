@@ -8,8 +8,8 @@
 #pragma once
 #include <cstdio>
 
+#include "structure.h"
 #include "yrbtree.h"
-#include "ystructure.h"
 
 // ---- Selection bits of the "select" argument (by model type) ----
 constexpr int YNETLIST_SEL_STANDARD = 0x2;

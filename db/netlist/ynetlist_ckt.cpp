@@ -4,7 +4,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "satime.h"
+#include "native.h"
+#include "rules.h"
+#include "timing.h"
 #include "ydeck.h"
 #include "ydset.h"
 #include "ygraph.h"
@@ -12,8 +14,6 @@
 #include "ymessage.h"
 #include "ynetlist.h"
 #include "yprogram.h"
-#include "yreadpar.h"
-#include "yscale.h"
 #include "ysystem.h"
 
 #ifndef ZORVEX_VERSION

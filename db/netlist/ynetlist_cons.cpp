@@ -3,14 +3,14 @@
 // required models, scan paths).
 #include <cstdint>
 
-#include "sapad.h"
+#include "constraints.h"
+#include "native.h"
+#include "pads.h"
+#include "rules.h"
+#include "structure.h"
 #include "yarray.h"
-#include "ycons.h"
 #include "ymessage.h"
 #include "ynetlist.h"
-#include "yreadpar.h"
-#include "yscale.h"
-#include "ystructure_net.h"
 
 void Ynetlist_constraints(FILE *stream, unsigned sections, int filters) {
   if (!stream) return;

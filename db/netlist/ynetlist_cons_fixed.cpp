@@ -2,10 +2,10 @@
 // inside a library version, for model instances.
 #include <cmath>
 
-#include "fhfixcons.h"
+#include "legalise.h"
+#include "rules.h"
 #include "yarray.h"
 #include "ynetlist.h"
-#include "yscale.h"
 
 char *Ynetlist_fixed_type(int type, char *buffer) {
   static const char *const words[] = {"NONE",         "",          "INITIALLY",          "VALID_ORIENTS",

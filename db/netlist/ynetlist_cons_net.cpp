@@ -7,13 +7,12 @@
 #include <cstring>
 #include <vector>
 
-#include "satime.h"
-#include "ycons.h"
-#include "yrouting.h"
-#include "yrules.h"
+#include "constraints.h"
+#include "def.h"
+#include "rules.h"
+#include "structure.h"
+#include "timing.h"
 #include "ynetlist.h"
-#include "yscale.h"
-#include "ystructure_net.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 #include <string>
 #include <vector>
 
+#include "rules.h"
 #include "ydeck.h"
 #include "ygraph.h"
 #include "ynetlist.h"
-#include "yscale.h"
 
 const char *Ynetlist_padside(int side) {
   switch (side) {

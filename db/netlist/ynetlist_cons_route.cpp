@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "def.h"
+#include "rules.h"
 #include "yarray.h"
 #include "ymessage.h"
 #include "ynetlist.h"
-#include "yrouting.h"
-#include "yrules.h"
-#include "yscale.h"
 
 char *Ynetlist_route_attributes(int flags, char *buffer) {
   static const struct {

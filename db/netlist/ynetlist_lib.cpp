@@ -7,16 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "native.h"
+#include "rules.h"
 #include "yarray.h"
 #include "ybuster.h"
 #include "ydeck.h"
 #include "ygraph.h"
 #include "ymessage.h"
 #include "ynetlist.h"
-#include "yreadpar.h"
-#include "yrules.h"
-#include "yscale.h"
-#include "ytechno.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "rules.h"
 #include "yhash.h"
 #include "ynetlist.h"
-#include "yscale.h"
 
 namespace {
 

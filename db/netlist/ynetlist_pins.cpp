@@ -1,7 +1,7 @@
 // Linking and unlinking instance pins in their instance's and their net's
 // pin lists.  Removal keeps the pin's instance and net index, so a removed
 // pin can be put back.
-#include "satime.h"
+#include "timing.h"
 #include "ynetlist.h"
 
 namespace {

@@ -4,11 +4,11 @@
 #include <memory>
 #include <utility>
 
-#include "fhunlap.h"
+#include "legalise.h"
+#include "rules.h"
 #include "sapad.h"
+#include "structure.h"
 #include "ymessage.h"
-#include "yscale.h"
-#include "ystructure.h"
 #include "ytrans.h"
 
 namespace {

@@ -5,15 +5,13 @@
 #include <cmath>
 #include <vector>
 
+#include "def.h"
+#include "rules.h"
 #include "sapad.h"
-#include "yrect_extract.h"
-#include "yrules.h"
-#include "yrandom.h"
-#include "yscale.h"
+#include "structure.h"
 #include "ymalloc.h"
 #include "ymessage.h"
-#include "ystructure.h"
-#include "ystructure_net.h"
+#include "yrandom.h"
 #include "ytrans.h"
 
 double SAcore_to_padspaceG[4];

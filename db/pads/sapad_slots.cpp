@@ -8,14 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "esolve.h"
+#include "rules.h"
 #include "sapad.h"
+#include "solver.h"
+#include "structure.h"
 #include "yassign.h"
 #include "ymalloc.h"
 #include "ymessage.h"
-#include "ystructure.h"
-#include "ystructure_net.h"
-#include "ytechno.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "sapad.h"
-#include "ystructure.h"
+#include "structure.h"
 
 namespace {
 

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "sapad.h"
+#include "pads.h"
+#include "rules.h"
+#include "structure.h"
 #include "yarray.h"
 #include "yfile.h"
 #include "ymessage.h"
 #include "yplacement.h"
 #include "ysafefile.h"
-#include "yscale.h"
-#include "ystructure_net.h"
 #include "ytrans.h"
 
 namespace {

@@ -6,13 +6,13 @@
 #include <cstring>
 #include <vector>
 
+#include "def.h"
+#include "rules.h"
+#include "structure.h"
 #include "ymessage.h"
 #include "yrbtree.h"
-#include "yrect_extract.h"
 #include "yrow.h"
-#include "ytechno.h"
 #include "ytile.h"
-#include "ystructure_net.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Where an instance sits across its row: along the row its own extent,
 // across the row by the row's and its model's alignment.
 #pragma once
-#include "ystructure.h"
+#include "structure.h"
 
 struct YBLOCK;
 

@@ -6,12 +6,11 @@
 #include <cstring>
 #include <vector>
 
+#include "rules.h"
+#include "structure.h"
 #include "ymalloc.h"
 #include "ymessage.h"
 #include "yprogram.h"
-#include "yrules.h"
-#include "yscale.h"
-#include "ystructure.h"
 #include "ytrans.h"
 
 YBLOCK **barrayG = nullptr;

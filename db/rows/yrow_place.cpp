@@ -6,12 +6,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "native.h"
+#include "structure.h"
 #include "yarray.h"
-#include "yblk.h"
 #include "yfile.h"
 #include "ymessage.h"
-#include "ystructure.h"
-#include "ystructure_net.h"
 #include "ytrans.h"
 
 double rowSepG = 0.0;

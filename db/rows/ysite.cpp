@@ -1,11 +1,11 @@
 // Site definitions, site rows and routing track sets of the row database.
 #include <cstring>
 
+#include "rules.h"
 #include "ymalloc.h"
 #include "ymessage.h"
 #include "yrbtree.h"
 #include "yrow.h"
-#include "yscale.h"
 
 YSITE *Ysite_listG = nullptr;
 YTRACK *Ytrack_listG = nullptr;

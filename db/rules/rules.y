@@ -9,10 +9,9 @@
 %{
 #include <cstring>
 
-#include "ygrammar.h"
+#include "native.h"
 #include "ylex.h"
 #include "ymessage.h"
-#include "yreadpar.h"
 #include "yrules.h"
 #include "yrules_read.h"
 #include "yscale.h"

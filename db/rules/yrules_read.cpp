@@ -6,13 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "native.h"
 #include "ylex.h"
-#include "ygrammar.h"
 #include "ymessage.h"
-#include "yreadpar.h"
+#include "yrules_parse.h"
 #include "yrules_read.h"
 #include "yscale.h"
-#include "yrules_parse.h"
 
 extern int RULES_yydebug;
 extern int RULES_yychar;

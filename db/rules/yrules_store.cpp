@@ -6,10 +6,10 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "native.h"
 #include "ymalloc.h"
 #include "ymessage.h"
 #include "yprogram.h"
-#include "yreadpar.h"
 #include "yrules_store.h"
 #include "yscale.h"
 #include "ystring.h"

@@ -486,6 +486,24 @@ const YSTRUCTURE_SIZES *Ystructure_get_record_sizes();
 // Version `index` of the model that `version` (any of its records) belongs to.
 YMODEL *Ystructure_version(YMODEL *version, int index);
 void Ystructure_init(const char *file, YSTRUCTURE_FUNCS *hooks);
+
+// Pool identifiers, in the order the pools are created.
+enum {
+  YPOOL_INST,
+  YPOOL_NET,
+  YPOOL_GPIN,
+  YPOOL_PORT,
+  YPOOL_MPIN,
+  YPOOL_KEEPOUT,
+  YPOOL_RECT,
+  YPOOL_PGEOM,
+  YPOOL_BOUN,
+  YPOOL_MNET,
+  YPOOL_MINST,
+  YPOOL_COUNT,
+};
+// A zeroed record of the program's size from the pool of a kind.
+void *Ystructure_alloc(int pool_kind);
 int Ystructure_inst_pool();
 int Ystructure_net_pool();
 int Ystructure_gpin_pool();
@@ -574,6 +592,19 @@ int Ystructure_model_retain_flags(const int *values);
 // The policy word of one part ("retain", "merge", "replace" or "error"; for
 // instances "unique", "retain" or "replace").
 const char *Ystructure_policy_word(int part);
+// Policy predicates, true only in duplicate mode.
+bool Ystructure_retain_boundary();
+bool Ystructure_retain_shared();
+bool Ystructure_retain_aspect();
+bool Ystructure_retain_keepouts();
+bool Ystructure_replace_keepouts();
+bool Ystructure_retain_pins();
+bool Ystructure_merge_pins();
+bool Ystructure_retain_ports();
+bool Ystructure_merge_ports();
+bool Ystructure_ports_ignore_details();  // both port bits: merge, details ignored
+bool Ystructure_retain_delay();
+bool Ystructure_replace_delay();
 enum {
   YPOLICY_ASPECT,
   YPOLICY_BOUNDARY,

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "rules.h"
 #include "ymalloc.h"
 #include "ymessage.h"
-#include "yscale.h"
 #include "ystring.h"
 #include "ystructure_state.h"
 

@@ -4,7 +4,7 @@
 // of model instances.
 #include <cstring>
 
-#include "fhfixcons.h"
+#include "legalise.h"
 #include "ymalloc.h"
 #include "ymessage.h"
 #include "ystructure_net.h"

@@ -8,11 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "rules.h"
 #include "ybuster.h"
 #include "ymalloc.h"
 #include "ymessage.h"
-#include "yrules.h"
-#include "yscale.h"
 #include "ystructure_state.h"
 
 namespace {

@@ -5,10 +5,9 @@
 #include <string>
 #include <utility>
 
+#include "rules.h"
 #include "ymalloc.h"
 #include "ymessage.h"
-#include "yrules.h"
-#include "yscale.h"
 #include "ystring.h"
 #include "ystructure_state.h"
 

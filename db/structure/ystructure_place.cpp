@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "satime.h"
+#include "timing.h"
 #include "ymalloc.h"
 #include "ymessage.h"
 #include "ystructure_net.h"

@@ -5,10 +5,10 @@
 #include <string>
 #include <utility>
 
+#include "rules.h"
 #include "yfile.h"
 #include "ymalloc.h"
 #include "ymessage.h"
-#include "yscale.h"
 #include "ystring.h"
 #include "ystructure_state.h"
 #include "ysystem.h"

@@ -7,22 +7,6 @@
 
 #include "ystructure.h"
 
-// Pool identifiers, in the order the pools are created.
-enum {
-  YPOOL_INST,
-  YPOOL_NET,
-  YPOOL_GPIN,
-  YPOOL_PORT,
-  YPOOL_MPIN,
-  YPOOL_KEEPOUT,
-  YPOOL_RECT,
-  YPOOL_PGEOM,
-  YPOOL_BOUN,
-  YPOOL_MNET,
-  YPOOL_MINST,
-  YPOOL_COUNT,
-};
-
 struct YSTRUCTURE_STATE {
   YSTRUCTURE_FUNCS *hooks = nullptr;
   YSTRUCTURE_LINEFUNC line_func = nullptr;
@@ -93,8 +77,6 @@ extern YSTRUCTURE_STATE Ystructure_stateG;
 extern YSTRUCTURE_SIZES Ystructure_sizesG;
 extern bool Ystructure_sizes_usedG;  // a pool or version array was made with them
 
-// Pool record of the program's size for a kind.
-void *Ystructure_alloc(int pool_kind);
 long Ystructure_size(int pool_kind);
 long Ystructure_model_size();
 long Ystructure_delay_size();
@@ -118,19 +100,6 @@ bool Ystructure_polygon_ok(const YBOUN *poly, const char *context);
 // Reads the hints of the statistics file into the pools and the net capacity.
 void Ystructure_read_hints(const char *file);
 
-// Policy predicates, true only in duplicate mode.
-bool Ystructure_retain_boundary();
-bool Ystructure_retain_shared();
-bool Ystructure_retain_aspect();
-bool Ystructure_retain_keepouts();
-bool Ystructure_replace_keepouts();
-bool Ystructure_retain_pins();
-bool Ystructure_merge_pins();
-bool Ystructure_retain_ports();
-bool Ystructure_merge_ports();
-bool Ystructure_ports_ignore_details();  // both port bits: merge, details ignored
-bool Ystructure_retain_delay();
-bool Ystructure_replace_delay();
 // Prints the policy line.
 void Ystructure_print_policy();
 

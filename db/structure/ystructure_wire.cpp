@@ -3,11 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "satime.h"
+#include "rules.h"
+#include "timing.h"
 #include "ymalloc.h"
 #include "ymessage.h"
-#include "yrules.h"
-#include "yscale.h"
 #include "ystructure_net.h"
 #include "ystructure_state.h"
 

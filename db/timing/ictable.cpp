@@ -3,10 +3,10 @@
 
 #include <cmath>
 
+#include "rules.h"
 #include "satime_graph.h"
+#include "structure.h"
 #include "ymessage.h"
-#include "yscale.h"
-#include "ystructure.h"
 
 int ICtable_hunt(const float *v, int n, double x, int hint) {
   if (n < 1) return 0;

@@ -7,12 +7,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "rules.h"
 #include "satime_graph.h"
 #include "satime_state.h"
+#include "structure.h"
 #include "ymalloc.h"
 #include "ymessage.h"
-#include "yrules.h"
-#include "ystructure.h"
 
 SAPATH **SApatharrayG = nullptr;
 int SAnumpathsG = 0;

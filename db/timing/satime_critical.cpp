@@ -10,13 +10,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "rules.h"
 #include "satime_graph.h"
 #include "satime_state.h"
+#include "structure.h"
 #include "ydeck.h"
 #include "ymalloc.h"
 #include "ymessage.h"
-#include "yrules.h"
-#include "ystructure.h"
 
 YHASH *net_group_tableG = nullptr;
 

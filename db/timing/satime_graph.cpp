@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "native.h"
+#include "rules.h"
 #include "satime_graph.h"
-#include "ycluster.h"
+#include "structure.h"
 #include "ydeck.h"
 #include "ydset.h"
 #include "yfile.h"
 #include "ymalloc.h"
 #include "ymessage.h"
-#include "yrules.h"
 #include "ystring.h"
-#include "ystructure.h"
 
 namespace {
 

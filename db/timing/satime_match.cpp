@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "satime_state.h"
+#include "structure.h"
 #include "ymalloc.h"
 #include "ymessage.h"
-#include "ystructure.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "rules.h"
 #include "satime_state.h"
+#include "structure.h"
 #include "ymalloc.h"
 #include "ymessage.h"
-#include "yscale.h"
-#include "ystructure.h"
 
 namespace {
 

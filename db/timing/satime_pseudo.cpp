@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "satime_state.h"
+#include "structure.h"
 #include "ymalloc.h"
 #include "ymessage.h"
 #include "ystring.h"
-#include "ystructure.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <cstring>
 #include <vector>
 
+#include "rules.h"
 #include "satime_state.h"
+#include "structure.h"
 #include "ymalloc.h"
 #include "ymessage.h"
-#include "yscale.h"
 #include "ystring.h"
-#include "ystructure.h"
 
 SATIME_STATE SAstateG;
 

@@ -3,11 +3,10 @@
 // width per layer follows.
 #include <algorithm>
 
+#include "rules.h"
 #include "satime.h"
+#include "structure.h"
 #include "ymalloc.h"
-#include "yrules.h"
-#include "ystructure_net.h"
-#include "ytechno.h"
 
 void SAtime_set_net_width(int net, double width) {
   if (net < 1 || net > numnetsG || !netarrayG[net]) return;

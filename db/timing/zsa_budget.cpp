@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "ictable.h"
-#include "sapad.h"
+#include "pads.h"
+#include "rules.h"
+#include "structure.h"
 #include "yheap.h"
 #include "ymessage.h"
-#include "yrules.h"
-#include "ystructure.h"
 #include "zsa.h"
 
 namespace {

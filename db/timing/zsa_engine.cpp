@@ -7,13 +7,12 @@
 #include <cstring>
 
 #include "ictable.h"
+#include "rules.h"
+#include "structure.h"
 #include "ydset.h"
 #include "yheap.h"
 #include "ymalloc.h"
 #include "ymessage.h"
-#include "yrules.h"
-#include "yscale.h"
-#include "ystructure.h"
 #include "zsa.h"
 
 ZSASTATE *zsa_stateG = nullptr;

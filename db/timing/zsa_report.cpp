@@ -6,13 +6,13 @@
 #include <string>
 
 #include "ictable.h"
+#include "rules.h"
+#include "structure.h"
 #include "ydeck.h"
 #include "yfile.h"
 #include "ygraph.h"
 #include "ymessage.h"
 #include "yprinttable.h"
-#include "yscale.h"
-#include "ystructure.h"
 #include "zsa.h"
 
 namespace {

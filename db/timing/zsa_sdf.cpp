@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "ictable.h"
-#include "ystructure.h"
+#include "structure.h"
 #include "zsa.h"
 
 namespace {

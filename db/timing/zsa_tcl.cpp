@@ -2,7 +2,7 @@
 // sequential end points a pin reaches, and the graph's inputs or outputs.
 #include <tcl.h>
 
-#include "ystructure.h"
+#include "structure.h"
 #include "zsa.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Pad and cell models of a given size for the pad placement tests and the
 // pad benchmark: a centred rectangle boundary, one version.
 #pragma once
-#include "ystructure.h"
+#include "structure.h"
 
 namespace padmodels {
 

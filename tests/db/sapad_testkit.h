@@ -8,13 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "fhunlap.h"
-#include "sapad.h"
+#include "legalise.h"
+#include "pads.h"
+#include "sapad_models.h"
+#include "structure.h"
 #include "ymessage.h"
 #include "yrandom.h"
-#include "ystructure.h"
-#include "ystructure_net.h"
-#include "sapad_models.h"
 
 namespace padtest {
 

@@ -15,15 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "satime.h"
-#include "satime_graph.h"
+#include "rules.h"
+#include "structure.h"
+#include "timing.h"
 #include "ymalloc.h"
 #include "ymessage.h"
-#include "yrules.h"
-#include "yscale.h"
 #include "ystring.h"
-#include "ystructure.h"
-#include "zsa.h"
 
 namespace tk {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "esolve.h"
+#include "solver.h"
 #include "testsupport.h"
 
 namespace {

@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "fhfixcons.h"
-#include "sapad.h"
+#include "legalise.h"
+#include "pads.h"
+#include "rows.h"
+#include "structure.h"
 #include "ymalloc.h"
 #include "ymessage.h"
-#include "yrow.h"
 #include "ystring.h"
-#include "ystructure_net.h"
 
 namespace {
 

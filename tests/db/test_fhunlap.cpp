@@ -1,8 +1,8 @@
 // Row legalisation on small rows: left_justify, compact, allow_space,
 // macros and double-height cells, shared boundaries, fixed cells.
+#include "rules.h"
 #include "unlap_testkit.h"
 #include "yinterval.h"
-#include "ytechno.h"
 
 namespace {
 

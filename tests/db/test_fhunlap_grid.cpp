@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "fhunlap.h"
+#include "legalise.h"
+#include "rules.h"
 #include "sapad_testkit.h"
-#include "yscale.h"
-#include "ystructure.h"
+#include "structure.h"
 
 namespace {
 

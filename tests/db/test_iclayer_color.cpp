@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "iclayer_color.h"
-#include "yrules.h"
+#include "rules.h"
 
 namespace {
 std::map<std::string, int> tableG;  // "name:stipple" -> index

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <random>
 
-#include "ictable.h"
 #include "satime_timing_testkit.h"
+#include "timing.h"
 
 namespace {
 

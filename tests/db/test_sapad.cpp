@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "sapad.h"
+#include "pads.h"
 #include "ymessage.h"
 
 namespace {

@@ -1,8 +1,7 @@
 // Uniform spacing on a pad grid, orientations, side retention, the
 // adjust_side method and the derived minimum spacing.
+#include "rules.h"
 #include "sapad_testkit.h"
-#include "yrules.h"
-#include "yscale.h"
 #include "ymalloc.h"
 
 namespace {

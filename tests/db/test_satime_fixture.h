@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "satime.h"
+#include "structure.h"
+#include "timing.h"
 #include "ymalloc.h"
 #include "ymessage.h"
 #include "ystring.h"
-#include "ystructure.h"
 
 namespace satest {
 

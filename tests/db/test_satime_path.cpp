@@ -3,8 +3,8 @@
 #include <functional>
 #include <vector>
 
+#include "rules.h"
 #include "test_satime_fixture.h"
-#include "yscale.h"
 
 using satest::pin;
 using satest::Store;

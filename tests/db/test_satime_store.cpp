@@ -1,10 +1,9 @@
 #include <cstdint>
 #include <functional>
 
+#include "rules.h"
+#include "structure.h"
 #include "test_satime_fixture.h"
-#include "yscale.h"
-#include "ystructure_net.h"
-#include "ytechno.h"
 
 using satest::pin;
 using satest::Store;

@@ -9,10 +9,10 @@
 #include <regex>
 #include <string>
 
+#include "native.h"
+#include "rules.h"
+#include "structure.h"
 #include "testsupport.h"
-#include "yblk.h"
-#include "yscale.h"
-#include "ystructure.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "structure.h"
 #include "testsupport.h"
 #include "ydset.h"
-#include "ystructure_net.h"
 #include "ystructure_testkit.h"
 
 namespace {

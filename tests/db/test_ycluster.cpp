@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "native.h"
 #include "testsupport.h"
-#include "ycluster.h"
 #include "ystructure_testkit.h"
 
 namespace {

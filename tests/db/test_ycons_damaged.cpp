@@ -9,12 +9,12 @@
 #include <random>
 #include <string>
 
+#include "constraints.h"
+#include "netlist.h"
+#include "structure.h"
 #include "testsupport.h"
 #include "ydamage_testkit.h"
-#include "ycons.h"
-#include "ynetlist.h"
 #include "ystring.h"
-#include "ystructure.h"
 
 namespace {
 

@@ -11,14 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "constraints.h"
+#include "native.h"
+#include "rules.h"
 #include "test_satime_fixture.h"
 #include "testsupport.h"
-#include "ycons.h"
-#include "ycons_equiv.h"
 #include "ymalloc.h"
 #include "yrbtree.h"
-#include "yreadpar.h"
-#include "yscale.h"
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;

@@ -12,15 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "constraints.h"
+#include "native.h"
+#include "rules.h"
+#include "structure.h"
 #include "test_satime_fixture.h"
 #include "testsupport.h"
-#include "ycons.h"
 #include "ycons_testkit.h"
 #include "ydeck.h"
-#include "yreadpar.h"
-#include "yrules.h"
-#include "yscale.h"
-#include "ystructure_net.h"
 
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;

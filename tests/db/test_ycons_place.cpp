@@ -7,14 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "sapad.h"
+#include "constraints.h"
+#include "native.h"
+#include "pads.h"
+#include "structure.h"
 #include "testsupport.h"
-#include "ycons.h"
-#include "ycons_place.h"
-#include "yhash.h"
-#include "yreadpar.h"
-#include "ystructure_net.h"
 #include "ycons_testkit.h"
+#include "yhash.h"
 #include "ystructure_testkit.h"
 
 namespace {

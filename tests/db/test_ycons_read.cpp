@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "constraints.h"
+#include "native.h"
+#include "rules.h"
+#include "structure.h"
 #include "testsupport.h"
-#include "ycons.h"
-#include "yreadpar.h"
 #include "yhash.h"
 #include "yrules_testkit.h"
-#include "yscale.h"
-#include "ystructure.h"
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "satime.h"
+#include "constraints.h"
 #include "test_yrouting_testkit.h"
-#include "ycons.h"
+#include "timing.h"
 #include "ycons_testkit.h"
 
 using ::testing::ElementsAre;

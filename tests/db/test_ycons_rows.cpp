@@ -11,12 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "constraints.h"
+#include "native.h"
+#include "rules.h"
+#include "structure.h"
 #include "testsupport.h"
-#include "yblk.h"
-#include "ycons.h"
-#include "yreadpar.h"
-#include "yscale.h"
-#include "ystructure.h"
 
 using ::testing::HasSubstr;
 using ::testing::Not;

@@ -9,9 +9,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "def.h"
 #include "testsupport.h"
 #include "ydamage_testkit.h"
-#include "ydef.h"
 #include "ydef_touch.h"
 #include "ystring.h"
 

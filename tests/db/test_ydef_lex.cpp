@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "def.h"
 #include "testsupport.h"
-#include "ydef.h"
 #include "ymalloc.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "def.h"
 #include "testsupport.h"
-#include "ydef.h"
 #include "ymalloc.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "rules.h"
 #include "testsupport.h"
-#include "ydrc.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "rules.h"
+#include "structure.h"
 #include "testsupport.h"
-#include "yrules.h"
-#include "ystructure_net.h"
 #include "ystructure_testkit.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <regex>
 #include <string>
 
-#include "satime.h"
+#include "netlist.h"
+#include "structure.h"
 #include "testsupport.h"
-#include "ynetlist.h"
-#include "ystructure_net.h"
+#include "timing.h"
 #include "ystructure_testkit.h"
 
 namespace {

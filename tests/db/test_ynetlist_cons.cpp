@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "fhfixcons.h"
-#include "sapad.h"
-#include "satime.h"
+#include "constraints.h"
+#include "def.h"
+#include "legalise.h"
+#include "native.h"
+#include "netlist.h"
+#include "pads.h"
+#include "rules.h"
+#include "structure.h"
 #include "testsupport.h"
-#include "ycons.h"
-#include "ynetlist.h"
-#include "yreadpar.h"
-#include "yrouting.h"
-#include "yrules.h"
-#include "ystructure_net.h"
+#include "timing.h"
 #include "ystructure_testkit.h"
 
 namespace {

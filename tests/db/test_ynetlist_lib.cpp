@@ -6,11 +6,11 @@
 #include <regex>
 #include <string>
 
+#include "netlist.h"
+#include "rules.h"
+#include "structure.h"
 #include "testsupport.h"
-#include "ynetlist.h"
-#include "ystructure_net.h"
 #include "ystructure_testkit.h"
-#include "ytechno.h"
 
 namespace {
 

@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "yposition.h"
+#include "rows.h"
+#include "structure.h"
 #include "yrbtree.h"
-#include "yrow.h"
-#include "ystructure_net.h"
 #include "ystructure_testkit.h"
 
 namespace {

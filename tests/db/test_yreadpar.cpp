@@ -8,12 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "native.h"
+#include "rules.h"
 #include "testsupport.h"
 #include "ylex.h"
 #include "ymalloc.h"
-#include "yreadpar.h"
-#include "yrules.h"
-#include "yscale.h"
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;

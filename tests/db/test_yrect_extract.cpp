@@ -3,9 +3,8 @@
 
 #include <vector>
 
-#include "yrect_extract.h"
-#include "yscale.h"
-#include "ytechno.h"
+#include "def.h"
+#include "rules.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <tuple>
 #include <vector>
 
-#include "satime.h"
-#include "ymalloc.h"
+#include "rows.h"
 #include "test_yrouting_testkit.h"
-#include "yrow.h"
+#include "timing.h"
+#include "ymalloc.h"
 
 using ::testing::HasSubstr;
 using ::testing::Not;

@@ -6,12 +6,10 @@
 
 #include <string>
 
+#include "def.h"
+#include "rules.h"
+#include "structure.h"
 #include "testsupport.h"
-#include "yrouting.h"
-#include "yrules.h"
-#include "yscale.h"
-#include "ystructure.h"
-#include "ystructure_net.h"
 #include "ystructure_testkit.h"
 
 namespace routingtest {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "rows.h"
+#include "structure.h"
 #include "testsupport.h"
-#include "yrow.h"
-#include "ystructure.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "yblk.h"
+#include "native.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "native.h"
+#include "rules.h"
+#include "structure.h"
 #include "testsupport.h"
-#include "yblk.h"
-#include "yscale.h"
-#include "ystructure.h"
 
 namespace {
 

@@ -7,11 +7,10 @@
 #include <cstdio>
 #include <string>
 
+#include "native.h"
+#include "rules.h"
 #include "testsupport.h"
 #include "ylex.h"
-#include "yreadpar.h"
-#include "yrules.h"
-#include "yscale.h"
 
 using ::testing::HasSubstr;
 using ::testing::Not;

@@ -4,13 +4,11 @@
 #include <set>
 #include <string>
 
+#include "native.h"
+#include "rules.h"
 #include "testsupport.h"
 #include "ylex.h"
-#include "yreadpar.h"
-#include "yrules.h"
 #include "yrules_testkit.h"
-#include "yrules_write.h"
-#include "yscale.h"
 
 namespace {
 

@@ -6,9 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "yrules.h"
+#include "rules.h"
 #include "testsupport.h"
-#include "yscale.h"
 
 using ::testing::HasSubstr;
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "ystructure_net.h"
+#include "structure.h"
 #include "ystructure_testkit.h"
 
 namespace {

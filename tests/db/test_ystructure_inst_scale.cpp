@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "structure.h"
 #include "testsupport.h"
-#include "ystructure_net.h"
 #include "ystructure_testkit.h"
 
 namespace {

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "satime.h"
+#include "rules.h"
+#include "structure.h"
 #include "testsupport.h"
-#include "yrules.h"
-#include "ystructure_net.h"
+#include "timing.h"
 #include "ystructure_testkit.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // ports, the port-position check, electrical values, soft pins and groups.
 #include <algorithm>
 
-#include "yrules.h"
+#include "rules.h"
 #include "ystructure_testkit.h"
 
 namespace {

@@ -3,13 +3,11 @@
 
 #include <string>
 
+#include "native.h"
+#include "rules.h"
 #include "testsupport.h"
 #include "ylex.h"
-#include "yreadpar.h"
-#include "yrules.h"
 #include "yrules_testkit.h"
-#include "yscale.h"
-#include "ytechno.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <random>
 #include <vector>
 
+#include "native.h"
 #include "testsupport.h"
 #include "ytile.h"
-#include "ytilemap.h"
 
 namespace {
 

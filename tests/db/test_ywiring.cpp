@@ -9,14 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "def.h"
+#include "rows.h"
+#include "rules.h"
+#include "structure.h"
 #include "testsupport.h"
-#include "ydef.h"
-#include "yrouting.h"
-#include "yrow.h"
-#include "yrules.h"
-#include "ystructure_net.h"
 #include "ystructure_testkit.h"
-#include "ywiring.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <tcl.h>
 
-#include "ictable.h"
-#include "sapad.h"
+#include "pads.h"
 #include "satime_timing_testkit.h"
+#include "timing.h"
 
 extern double SAperdimG[2];
 

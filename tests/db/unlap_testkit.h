@@ -10,13 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "fhfixcons.h"
-#include "fhunlap.h"
+#include "legalise.h"
+#include "rows.h"
 #include "sapad_testkit.h"
+#include "structure.h"
 #include "ymalloc.h"
 #include "yrbtree.h"
-#include "yrow.h"
-#include "ystructure.h"
 
 namespace unlaptest {
 

@@ -13,9 +13,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "constraints.h"
+#include "netlist.h"
 #include "testsupport.h"
-#include "ycons.h"
-#include "ynetlist.h"
 
 namespace constest {
 

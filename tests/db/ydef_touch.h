@@ -6,7 +6,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "ydef.h"
+#include "def.h"
 
 namespace deftouch {
 

@@ -5,12 +5,11 @@
 
 #include <string>
 
+#include "native.h"
+#include "rules.h"
 #include "testsupport.h"
 #include "ylex.h"
 #include "ymessage.h"
-#include "yreadpar.h"
-#include "yrules.h"
-#include "yscale.h"
 
 namespace rulestest {
 

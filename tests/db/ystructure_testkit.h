@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "rules.h"
+#include "structure.h"
 #include "ymalloc.h"
 #include "ymessage.h"
-#include "yscale.h"
-#include "ystructure.h"
 
 namespace dbtest {
 

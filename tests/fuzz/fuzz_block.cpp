@@ -1,8 +1,8 @@
 // The block file: rows, masks, site definitions, sites and tracks; the row
 // database is emptied before every input.
 #include "fuzz_support.h"
-#include "yblk.h"
-#include "ystructure.h"
+#include "native.h"
+#include "structure.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::start();

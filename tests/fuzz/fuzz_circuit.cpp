@@ -3,7 +3,7 @@
 // replayed from its input alone.
 #include "fuzz_design.h"
 #include "fuzz_support.h"
-#include "ystructure.h"
+#include "structure.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::design();

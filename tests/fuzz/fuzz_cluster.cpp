@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "fuzz_support.h"
-#include "ycluster.h"
+#include "native.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::start();

@@ -2,13 +2,12 @@
 // The reader state, the rows and the routing store are emptied after every
 // input; what statements change in the design stays (the design store has
 // no full reset).
+#include "constraints.h"
+#include "def.h"
 #include "fuzz_design.h"
 #include "fuzz_support.h"
-#include "yblk.h"
-#include "ycons.h"
-#include "yreadpar.h"
-#include "yrouting.h"
-#include "ystructure.h"
+#include "native.h"
+#include "structure.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::design();

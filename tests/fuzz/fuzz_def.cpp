@@ -1,7 +1,7 @@
 // The core DEF reader with every callback slot set, the routing file's own
 // slots included; each text a slot gets is read to its end.
+#include "def.h"
 #include "fuzz_support.h"
-#include "ydef.h"
 #include "ydef_touch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

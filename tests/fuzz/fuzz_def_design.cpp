@@ -10,9 +10,8 @@
 #include <string>
 
 #include "def_fresh.h"
+#include "rules.h"
 #include "ymessage.h"
-#include "yrules.h"
-#include "yscale.h"
 
 namespace {
 

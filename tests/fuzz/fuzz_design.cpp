@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "ystructure.h"
+#include "structure.h"
 
 namespace fuzz {
 

@@ -10,9 +10,8 @@
 
 #include "def_fresh.h"
 #include "physical.h"
+#include "rules.h"
 #include "ymessage.h"
-#include "yrules.h"
-#include "yscale.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "def_fresh.h"
 #include "fuzz_support.h"
 #include "physical.h"
-#include "ytechno.h"
+#include "rules.h"
 
 namespace {
 

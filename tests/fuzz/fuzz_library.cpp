@@ -2,7 +2,7 @@
 // earlier inputs stay (a later input may redefine them); a finding is
 // replayed from its input alone.
 #include "fuzz_support.h"
-#include "ystructure.h"
+#include "structure.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::start();

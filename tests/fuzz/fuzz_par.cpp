@@ -1,7 +1,7 @@
 // The parameter file: its RULES section and its lines, for every program.
 #include "fuzz_support.h"
-#include "yreadpar.h"
-#include "yrules.h"
+#include "native.h"
+#include "rules.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::start();

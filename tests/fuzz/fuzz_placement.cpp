@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "rows.h"
+#include "structure.h"
 #include "ymessage.h"
-#include "yplacement.h"
-#include "ystructure.h"
 
 namespace {
 

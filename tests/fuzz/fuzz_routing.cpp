@@ -2,13 +2,11 @@
 // written back with Yrouting_write, as the translator does; the first byte
 // holds the writer's flags and the no-groups mode.  Instances the reader
 // creates stay (the design store has no full reset).
+#include "def.h"
 #include "fuzz_design.h"
 #include "fuzz_support.h"
-#include "yblk.h"
-#include "yrouting.h"
-#include "ystructure.h"
-#include "ystructure_net.h"
-#include "ywiring.h"
+#include "native.h"
+#include "structure.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::design();

@@ -2,9 +2,9 @@
 #include <cstdio>
 
 #include "fuzz_support.h"
+#include "native.h"
+#include "rules.h"
 #include "ylex.h"
-#include "yreadpar.h"
-#include "yrules.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::start();

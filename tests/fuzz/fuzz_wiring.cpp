@@ -1,13 +1,11 @@
 // The DEF wiring reader against the fixture design; the first byte holds the
 // reader's flags.  The routing store and the rows are emptied before every
 // input; instances it creates stay (the design store has no full reset).
+#include "def.h"
 #include "fuzz_design.h"
 #include "fuzz_support.h"
-#include "yblk.h"
-#include "yrouting.h"
-#include "ystructure.h"
-#include "ystructure_net.h"
-#include "ywiring.h"
+#include "native.h"
+#include "structure.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::design();

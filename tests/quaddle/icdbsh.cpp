@@ -47,22 +47,18 @@
 #include <string>
 #include <vector>
 
+#include "constraints.h"
+#include "def.h"
+#include "native.h"
+#include "pads.h"
 #include "pictrel.h"
 #include "quaddle.h"
-#include "sapad.h"
-#include "yblk.h"
+#include "rows.h"
+#include "rules.h"
+#include "structure.h"
 #include "ybuster.h"
-#include "ycons.h"
 #include "ymessage.h"
-#include "yrouting.h"
-#include "yrow.h"
-#include "yrules.h"
-#include "yscale.h"
-#include "ystructure.h"
-#include "ystructure_net.h"
-#include "ytechno.h"
 #include "ytrans.h"
-#include "ywiring.h"
 
 // The shell's whole display: nothing to draw, the call is reported.
 void draw_the_data(int flag) { Ymessage_print2(YMSG_PLAIN, nullptr, "draw_the_data %d\n", flag); }

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "quaddle.h"
+#include "rows.h"
+#include "structure.h"
 #include "ymessage.h"
-#include "yrow.h"
-#include "ystructure_net.h"
 
 namespace {
 

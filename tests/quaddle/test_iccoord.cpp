@@ -5,7 +5,7 @@
 #include <string>
 
 #include "quaddle.h"
-#include "yscale.h"
+#include "rules.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "quaddle.h"
+#include "rules.h"
 #include "ymessage.h"
-#include "yscale.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include "channel.h"
 
 #include "planes.h"
+#include "structure.h"
 #include "ymalloc.h"
-#include "ystructure.h"
 
 CGRAPHNODE **nodesG = nullptr;
 int numnodesG = 0;

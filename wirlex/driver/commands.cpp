@@ -1,7 +1,7 @@
 // The router's command set: its own commands and the object commands of the
 // database command library under the router's names.
 #include "driver.h"
-#include "fhunlap.h"
+#include "legalise.h"
 #include "quaddle.h"
 
 void register_router_commands(Tcl_Interp *interp) {

@@ -7,10 +7,10 @@
 
 #include "driver.h"
 #include "input.h"
-#include "satime_graph.h"
+#include "rules.h"
+#include "timing.h"
 #include "ymalloc.h"
 #include "ymessage.h"
-#include "yscale.h"
 
 int tcl_parse_net(Tcl_Interp *interp, const char *text) {
   int count = 0;

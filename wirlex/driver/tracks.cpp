@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "driver.h"
-#include "yscale.h"
+#include "rules.h"
 
 double max_track_pitch() {
   RouterTech *t = router_tech();

@@ -5,10 +5,10 @@
 #include <cstdio>
 
 #include "input.h"
+#include "rows.h"
+#include "structure.h"
 #include "ymalloc.h"
 #include "ymessage.h"
-#include "ystructure_net.h"
-#include "yrow.h"
 
 YRECT *layer_extent_topG = nullptr, *layer_extent_botG = nullptr;
 double *row_height_topG = nullptr, *row_height_botG = nullptr;

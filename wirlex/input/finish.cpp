@@ -8,19 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "fhfixcons.h"
+#include "constraints.h"
 #include "input.h"
-#include "sapad.h"
-#include "satime_graph.h"
-#include "ycons.h"
+#include "legalise.h"
+#include "pads.h"
+#include "rows.h"
+#include "rules.h"
+#include "structure.h"
+#include "timing.h"
 #include "ydset.h"
 #include "yhash.h"
 #include "ymalloc.h"
 #include "ymessage.h"
 #include "yrbtree.h"
-#include "yrow.h"
-#include "yrules.h"
-#include "ystructure_net.h"
 
 YDSET *equiv_net_setG = nullptr;
 int *mega_netarrayG = nullptr;

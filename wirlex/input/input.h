@@ -8,7 +8,7 @@
 #include <tcl.h>
 
 #include "planes.h"
-#include "ystructure.h"
+#include "structure.h"
 
 struct YBOUN;
 struct YPOLYGON;

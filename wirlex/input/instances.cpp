@@ -4,18 +4,16 @@
 #include <cmath>
 #include <cstring>
 
+#include "def.h"
 #include "input.h"
 #include "pins.h"
+#include "rules.h"
+#include "structure.h"
+#include "timing.h"
+#include "ybuster.h"
 #include "ymalloc.h"
 #include "ymessage.h"
 #include "yrbtree.h"
-#include "yrect_extract.h"
-#include "ybuster.h"
-#include "satime.h"
-#include "yscale.h"
-#include "ystructure_net.h"
-#include "ystructure_state.h"
-#include "yrules.h"
 #include <vector>
 
 int dsn_violationsG = 0;

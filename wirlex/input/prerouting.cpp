@@ -8,20 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "constraints.h"
 #include "input.h"
-#include "satime.h"
-#include "satime_graph.h"
-#include "ycons.h"
+#include "rules.h"
+#include "structure.h"
+#include "timing.h"
 #include "yfile.h"
 #include "yhash.h"
 #include "ymalloc.h"
 #include "ymessage.h"
 #include "yrbtree.h"
-#include "yrules.h"
-#include "yscale.h"
 #include "ystring.h"
-#include "ystructure_net.h"
-#include "ystructure_state.h"
 
 YHASH *otc_posG = nullptr;
 

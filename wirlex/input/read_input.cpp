@@ -11,20 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "constraints.h"
+#include "def.h"
 #include "input.h"
-#include "sapad.h"
-#include "satime_graph.h"
-#include "ycons.h"
+#include "pads.h"
+#include "rules.h"
+#include "structure.h"
+#include "timing.h"
+#include "ybuster.h"
 #include "yfile.h"
 #include "yhash.h"
 #include "ymalloc.h"
 #include "ymessage.h"
 #include "yprogram.h"
-#include "yrouting.h"
-#include "yscale.h"
 #include "ystring.h"
-#include "ystructure_net.h"
-#include "ybuster.h"
 
 YINST *top_row_instG = nullptr, *bot_row_instG = nullptr;
 double cut_lineG = 0;

@@ -1,9 +1,9 @@
 // The rules between the rows of a channel: the minimum row-to-row spacing
 // and the forbidden row spacings.
 #include "input.h"
-#include "ymessage.h"
+#include "rules.h"
 #include "yinterval.h"
-#include "yrules.h"
+#include "ymessage.h"
 
 namespace {
 

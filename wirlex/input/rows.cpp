@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "input.h"
-#include "yrow.h"
-#include "yscale.h"
-#include "ystructure_net.h"
+#include "rows.h"
+#include "rules.h"
+#include "structure.h"
 
 namespace {
 

@@ -6,12 +6,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "sapad.h"
+#include "pads.h"
+#include "rules.h"
 #include "ybuster.h"
 #include "ymalloc.h"
 #include "ymessage.h"
-#include "yrules.h"
-#include "yscale.h"
 #include "ystring.h"
 
 KEEPIN *keepinsG;

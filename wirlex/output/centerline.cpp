@@ -10,9 +10,9 @@
 #include "input.h"
 #include "output.h"
 #include "pins.h"
+#include "rules.h"
 #include "yhash.h"
 #include "ymessage.h"
-#include "yscale.h"
 
 namespace {
 

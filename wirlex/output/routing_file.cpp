@@ -6,20 +6,19 @@
 #include <cstring>
 #include <vector>
 
+#include "def.h"
 #include "driver.h"
 #include "input.h"
 #include "keepin.h"
 #include "output.h"
 #include "pins.h"
+#include "rows.h"
+#include "rules.h"
+#include "structure.h"
 #include "trace.h"
-#include "ydef.h"
 #include "yhash.h"
 #include "ymessage.h"
-#include "yrow.h"
-#include "yrules.h"
 #include "ysafefile.h"
-#include "yscale.h"
-#include "ystructure_net.h"
 
 namespace {
 

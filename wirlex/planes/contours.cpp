@@ -6,8 +6,8 @@
 
 #include "input.h"
 #include "planes.h"
+#include "structure.h"
 #include "yquad.h"
-#include "ystructure.h"
 
 YQUAD **pin_requiredG;
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "planes.h"
+#include "structure.h"
 #include "ymessage.h"
-#include "ystructure.h"
 
 namespace {
 

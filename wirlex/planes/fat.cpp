@@ -6,10 +6,10 @@
 #include <cmath>
 
 #include "planes.h"
+#include "structure.h"
 #include "yhash.h"
 #include "ymalloc.h"
 #include "yquad.h"
-#include "ystructure.h"
 
 FatStore *fatG;
 YHASH *fat_insulatorsG;

@@ -7,12 +7,11 @@
 #include <cstdlib>
 
 #include "planes.h"
+#include "rules.h"
 #include "yhash.h"
 #include "ymalloc.h"
 #include "ymessage.h"
 #include "yprogram.h"
-#include "yrules.h"
-#include "yscale.h"
 #include "ystring.h"
 
 namespace {

@@ -6,12 +6,12 @@
 // then every other layer of the rules (up to nlayers).  Lengths are
 // database units held in doubles; vectors are 1-based.
 #pragma once
-#include "ytechno.h"
+#include "legalise.h"
+#include "pads.h"
+#include "rules.h"
+#include "verify.h"
 #include "ytile.h"
 #include "ytrans.h"
-#include "verify.h"
-#include "fhunlap.h"
-#include "sapad.h"
 
 struct YHASH;
 struct YINTERVAL;

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "planes.h"
-#include "yscale.h"
-#include "ystructure.h"
+#include "rules.h"
+#include "structure.h"
 
 namespace {
 

@@ -7,19 +7,18 @@
 #include <cstring>
 #include <string>
 
+#include "native.h"
+#include "pads.h"
 #include "planes.h"
-#include "sapad.h"
+#include "rules.h"
+#include "structure.h"
 #include "yfile.h"
 #include "ylex.h"
 #include "ymalloc.h"
 #include "ymessage.h"
 #include "yprogram.h"
 #include "yrandom.h"
-#include "yreadpar.h"
-#include "yrules.h"
-#include "yscale.h"
 #include "ystring.h"
-#include "ystructure.h"
 
 int rmodeG, umodeG, vmodeG, emodeG;
 ReadparState *readparG;

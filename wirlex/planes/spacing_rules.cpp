@@ -10,11 +10,10 @@
 #include <vector>
 
 #include "planes.h"
+#include "rules.h"
 #include "yinterval.h"
 #include "ymalloc.h"
 #include "ymessage.h"
-#include "yrules.h"
-#include "yscale.h"
 
 namespace {
 

@@ -4,11 +4,10 @@
 #include <cmath>
 
 #include "planes.h"
+#include "structure.h"
 #include "yarray.h"
 #include "ymalloc.h"
 #include "ymessage.h"
-#include "ystructure.h"
-#include "ystructure_net.h"
 
 namespace {
 

@@ -7,9 +7,8 @@
 #include <vector>
 
 #include "planes.h"
+#include "rules.h"
 #include "ymalloc.h"
-#include "yrules.h"
-#include "yscale.h"
 
 extern YTILEPLANE *scratch_planeG;
 SavedTile *save_tileG;

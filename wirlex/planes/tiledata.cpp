@@ -2,11 +2,11 @@
 #include <algorithm>
 
 #include "planes.h"
+#include "rules.h"
+#include "structure.h"
 #include "yarray.h"
 #include "yhash.h"
 #include "ymalloc.h"
-#include "yrules.h"
-#include "ystructure.h"
 
 YTILEPLANE **rtilesG, **ntilesG, **ctilesG, **ltilesG, **tmp_tilesG, **tmp2_tilesG, **vtmp_tilesG,
     **vtmp2_tilesG, **verify_planesG, **wiresG, **otiles1G;

@@ -4,12 +4,12 @@
 // wire areas a level added or deleted) and the route save list.
 #include <vector>
 
-#include "planes.h"
 #include "pins.h"
+#include "planes.h"
+#include "structure.h"
 #include "ydeck.h"
 #include "ymalloc.h"
 #include "ymessage.h"
-#include "ystructure.h"
 
 int routerG = 1;
 int (*backtrace_setG)() = backtrace_set;

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "route.h"
+#include "rules.h"
 #include "yinterval.h"
 #include "ymessage.h"
-#include "yscale.h"
 
 namespace {
 

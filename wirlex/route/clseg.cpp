@@ -6,11 +6,10 @@
 #include <cmath>
 
 #include "route.h"
+#include "rules.h"
 #include "yinterval.h"
 #include "ymalloc.h"
 #include "ymessage.h"
-#include "yrules.h"
-#include "yscale.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "route.h"
+#include "structure.h"
 #include "ymalloc.h"
 #include "yquad.h"
 #include "yrbtree.h"
-#include "ystructure_net.h"
 
 namespace {
 

@@ -9,18 +9,16 @@
 #include <unordered_map>
 #include <vector>
 
+#include "def.h"
 #include "pins.h"
 #include "route.h"
-#include "satime.h"
-#include "satime_graph.h"
+#include "rules.h"
+#include "structure.h"
+#include "timing.h"
 #include "ybuster.h"
-#include "ydef.h"
 #include "yhash.h"
 #include "ymalloc.h"
 #include "ymessage.h"
-#include "yrules.h"
-#include "yscale.h"
-#include "ystructure_net.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "route.h"
-#include "satime.h"
+#include "rules.h"
+#include "timing.h"
 #include "ymessage.h"
-#include "yrules.h"
 
 namespace {
 

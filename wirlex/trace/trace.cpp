@@ -7,14 +7,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "ystructure_net.h"
+#include "structure.h"
 
 #include "input.h"
 #include "pins.h"
-#include "ymessage.h"
+#include "rules.h"
 #include "yhash.h"
-#include "yscale.h"
-#include "yrules.h"
+#include "ymessage.h"
 
 int report_netG = 0;
 

@@ -2,12 +2,11 @@
 // routing or instances of an earlier read.  What the stores keep no handle
 // to stays allocated, unreachable.
 #pragma once
+#include "def.h"
+#include "pads.h"
 #include "physical.h"
-#include "sapad.h"
-#include "yrouting.h"
-#include "yrow.h"
-#include "yrules.h"
-#include "yscale.h"
+#include "rows.h"
+#include "rules.h"
 
 // No models, rules or scale of an earlier LEF read.
 inline void lef_fresh_technology() {

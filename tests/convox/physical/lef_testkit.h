@@ -9,12 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "native.h"
 #include "physical.h"
+#include "rules.h"
 #include "testsupport.h"
 #include "ymalloc.h"
-#include "yreadpar.h"
-#include "yrules.h"
-#include "yscale.h"
 
 namespace leftest {
 

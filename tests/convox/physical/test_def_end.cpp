@@ -7,8 +7,8 @@
 #include <string>
 
 #include "def_testkit.h"
-#include "satime.h"
-#include "ystructure_net.h"
+#include "structure.h"
+#include "timing.h"
 
 namespace {
 

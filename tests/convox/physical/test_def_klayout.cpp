@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "def_testkit.h"
-#include "satime.h"
+#include "timing.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "def_testkit.h"
-#include "satime.h"
-#include "ystructure_net.h"
+#include "structure.h"
+#include "timing.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "def_testkit.h"
-#include "sapad.h"
-#include "satime.h"
+#include "pads.h"
+#include "timing.h"
 
 namespace {
 

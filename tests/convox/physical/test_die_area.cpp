@@ -6,7 +6,7 @@
 #include <string>
 
 #include "def_testkit.h"
-#include "sapad.h"
+#include "pads.h"
 
 namespace {
 

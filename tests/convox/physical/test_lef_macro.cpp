@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "lef_testkit.h"
-#include "yrow.h"
+#include "rows.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "layout.h"
 #include "lef_testkit.h"
-#include "ytechno.h"
+#include "rules.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "lef_testkit.h"
-#include "ynetlist.h"
+#include "netlist.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "def.h"
 #include "def_testkit.h"
 #include "layout.h"
-#include "yrouting.h"
 
 using ::testing::HasSubstr;
 using ::testing::Not;

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "netlist.h"
+#include "structure.h"
 #include "ymessage.h"
-#include "ynetlist.h"
 #include "yprogram.h"
-#include "ystructure_net.h"
 
 int main(int argc, char **argv) {
   Ymessage_mode(YMSGMODE_NORMAL | YMSGMODE_FLUSH);

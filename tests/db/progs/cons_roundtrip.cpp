@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ycons.h"
+#include "constraints.h"
+#include "netlist.h"
 #include "ymessage.h"
-#include "ynetlist.h"
 
 int main(int argc, char **argv) {
   Ymessage_mode(YMSGMODE_NORMAL | YMSGMODE_FLUSH);

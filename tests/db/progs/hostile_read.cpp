@@ -5,16 +5,13 @@
 #include <cstring>
 #include <string>
 
-#include "yblk.h"
-#include "ycluster.h"
-#include "ycons.h"
-#include "ydef.h"
+#include "constraints.h"
+#include "def.h"
+#include "native.h"
+#include "rules.h"
+#include "structure.h"
 #include "ylex.h"
 #include "ymessage.h"
-#include "yreadpar.h"
-#include "yrules.h"
-#include "ystructure.h"
-#include "ywiring.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <cstring>
 #include <vector>
 
+#include "netlist.h"
+#include "rules.h"
+#include "structure.h"
 #include "ymessage.h"
-#include "ynetlist.h"
-#include "ystructure_net.h"
-#include "ytechno.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "native.h"
 #include "ylex.h"
 #include "yprogram.h"
-#include "yreadpar.h"
 
 int main(int argc, char **argv) {
   if (argc == 4 && !strcmp(argv[1], "-par")) {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ycluster.h"
+#include "native.h"
 #include "ymessage.h"
 
 int main(int argc, char **argv) {

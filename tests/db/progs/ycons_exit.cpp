@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ycons.h"
+#include "constraints.h"
 
 int main(int argc, char **argv) {
   if (argc < 3) return 2;

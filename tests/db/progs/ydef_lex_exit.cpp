@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "ydef.h"
+#include "def.h"
 #include "ymessage.h"
 
 int main(int argc, char **argv) {

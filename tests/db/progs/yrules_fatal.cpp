@@ -3,7 +3,7 @@
 // layer while the exit-on-error flag is set).  Exits 0 when they do not.
 #include <cstring>
 
-#include "yrules.h"
+#include "rules.h"
 
 int main(int argc, char **argv) {
   if (argc < 2) return 2;

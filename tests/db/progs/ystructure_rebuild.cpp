@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "structure.h"
 #include "ymalloc.h"
 #include "ymessage.h"
-#include "ystructure_net.h"
 
 namespace {
 

@@ -12,11 +12,10 @@
 #include "channel.h"
 #include "design_fixture.h"
 #include "input_seams.h"
-#include "satime.h"
+#include "rules.h"
+#include "timing.h"
 #include "yarray.h"
 #include "yfile.h"
-#include "yrules.h"
-#include "yscale.h"
 
 // The router pins' tile lookup: the pin's first tile, of its net, in the
 // realroute planes (the real ones in full repaint mode).

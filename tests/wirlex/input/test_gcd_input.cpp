@@ -4,7 +4,7 @@
 
 #include "design_fixture.h"
 #include "input_seams.h"
-#include "yscale.h"
+#include "rules.h"
 
 namespace {
 

@@ -7,13 +7,12 @@
 
 #include "design_fixture.h"
 #include "input_seams.h"
+#include "rules.h"
+#include "timing.h"
 #include "ybuster.h"
 #include "yfile.h"
 #include "yinterval.h"
-#include "satime.h"
 #include "yrbtree.h"
-#include "yrules.h"
-#include "yscale.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include "../planes/tech3_fixture.h"
 #include "input_seams.h"
+#include "rules.h"
 #include "trace.h"
 #include "yhash.h"
-#include "yscale.h"
 
 namespace {
 

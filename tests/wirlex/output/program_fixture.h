@@ -8,7 +8,7 @@
 
 #include "../input/design_fixture.h"
 #include "keepin.h"
-#include "yscale.h"
+#include "rules.h"
 
 YINST *ICrow_find_instance(const char *text, int) { return Ystructure_inst_find((std::string("ICR") + text).c_str()); }
 const char *ICcolors_background(const char *) { return "white"; }

@@ -6,15 +6,15 @@
 
 #include <cstdint>
 
-#include "program_fixture.h"
 #include "driver.h"
 #include "keepin.h"
+#include "pads.h"
 #include "pins.h"
-#include "sapad.h"
-#include "satime_graph.h"
+#include "program_fixture.h"
+#include "rules.h"
+#include "timing.h"
 #include "yhash.h"
 #include "ymalloc.h"
-#include "yscale.h"
 
 using ::testing::HasSubstr;
 

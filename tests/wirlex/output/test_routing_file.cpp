@@ -9,14 +9,14 @@
 #include <fstream>
 #include <sstream>
 
-#include "program_fixture.h"
 #include "driver.h"
 #include "keepin.h"
 #include "output.h"
 #include "pins.h"
+#include "program_fixture.h"
+#include "rules.h"
 #include "trace.h"
 #include "yhash.h"
-#include "yscale.h"
 
 using ::testing::HasSubstr;
 using ::testing::Not;

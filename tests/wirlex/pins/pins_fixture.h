@@ -15,7 +15,7 @@
 #include "../input/design_fixture.h"
 #include "../input/design_seams.h"
 #include "pins.h"
-#include "yscale.h"
+#include "rules.h"
 
 namespace seams {
 inline int global_nets = 0;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "planes.h"
-#include "yscale.h"
+#include "rules.h"
 
 struct GcdShape {
   int layer;

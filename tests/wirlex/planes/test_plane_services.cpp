@@ -9,10 +9,10 @@
 
 #include "gcd_planes.h"
 #include "router_seams.h"
+#include "rules.h"
 #include "service_seams.h"
 #include "tech3_fixture.h"
 #include "yquad.h"
-#include "yscale.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "router_seams.h"
+#include "rules.h"
 #include "tech3_fixture.h"
 #include "yinterval.h"
-#include "yrules.h"
 
 using ::testing::HasSubstr;
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "router_seams.h"
+#include "rules.h"
+#include "structure.h"
 #include "tech3_fixture.h"
 #include "yhash.h"
-#include "yscale.h"
-#include "ystructure.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "../input/design_fixture.h"
 #include "route.h"
-#include "yscale.h"
+#include "rules.h"
 
 namespace peers {
 

@@ -7,7 +7,7 @@
 
 #include "../planes/tech3_fixture.h"
 #include "route_seams.h"
-#include "yscale.h"
+#include "rules.h"
 
 namespace {
 

@@ -8,9 +8,8 @@
 
 #include "../planes/tech3_fixture.h"
 #include "route_seams.h"
+#include "rules.h"
 #include "yinterval.h"
-#include "yrules.h"
-#include "yscale.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <set>
 
 #include "route_seams.h"
+#include "rules.h"
 #include "small_design.h"
-#include "satime.h"
+#include "timing.h"
 #include "yquad.h"
 #include "yrbtree.h"
-#include "yscale.h"
 
 namespace {
 

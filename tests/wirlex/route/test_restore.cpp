@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "route_seams.h"
+#include "rules.h"
 #include "small_design.h"
-#include "satime.h"
-#include "yscale.h"
-#include "ystructure_net.h"
+#include "structure.h"
+#include "timing.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "route_seams.h"
+#include "rules.h"
 #include "small_design.h"
-#include "satime.h"
+#include "timing.h"
 #include "ymalloc.h"
-#include "yscale.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "physical.h"
-#include "yrow.h"
-#include "yrules.h"
+#include "rows.h"
+#include "rules.h"
 
 int main(int argc, char **argv) {
   bmodeG |= BMODE_QUIET;

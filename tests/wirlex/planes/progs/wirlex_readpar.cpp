@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "../router_seams.h"
-#include "yreadpar.h"
-#include "yrules.h"
+#include "native.h"
+#include "rules.h"
 
 namespace {
 

@@ -1,0 +1,3 @@
+// The expression solver that explores a design space block by block.
+#pragma once
+#include "esolve.h"
