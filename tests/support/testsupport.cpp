@@ -133,8 +133,6 @@ std::string stderr_of(const std::function<void()> &f) {
   return testing::internal::GetCapturedStderr();
 }
 
-std::string prog(const std::string &name) { return std::string(TEST_PROGS_DIR) + "/" + name; }
-
 std::string written(const std::function<void(std::FILE *)> &writer) {
   char *text = nullptr;
   size_t size = 0;

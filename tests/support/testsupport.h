@@ -37,8 +37,11 @@ RunResult run(const std::vector<std::string> &argv,
               const std::map<std::string, std::string> &env = {},
               const std::string &cwd = "", const std::string &input = "");
 
-// Path of a helper program built from tests/<dir>/progs.
-std::string prog(const std::string &name);
+#ifdef TEST_PROGS_DIR
+// Path of a helper program built from tests/<dir>/progs (each test program
+// names its own folder, so this stays out of the shared library).
+inline std::string prog(const std::string &name) { return std::string(TEST_PROGS_DIR) + "/" + name; }
+#endif
 
 // Everything printed to both standard streams while `f` ran (standard output
 // first), less the heap's "Memory status" lines.
