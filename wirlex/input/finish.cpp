@@ -120,7 +120,7 @@ void finish_instance(YINST *inst, int pool) {
   rinst(inst)->index = 0;
   for (int i = 1; i <= numinstsG; i++)
     if (instarrayG[i] == inst) rinst(inst)->index = i;
-  inst->valid_orient = static_cast<unsigned char>(ICfixcons_rotations(inst));
+  ICfixcons_rotations(inst);  // stores the instance's valid orientations
   if (inst->fixcons) FHfixcons_init(inst, inst->fixcons->locs);
   build_unused_pin_tree(inst, pool);
 }
@@ -175,7 +175,7 @@ void cleanup_build(GrState *state) {
   for (int i = 1; i <= numinstsG; i++) {
     YINST *inst = instarrayG[i];
     if (!inst || !real_instance(inst)) continue;
-    inst->valid_orient = static_cast<unsigned char>(ICfixcons_rotations(inst));
+    ICfixcons_rotations(inst);
     rinst(inst)->index = i;
     if (inst->fixcons) FHfixcons_init(inst, inst->fixcons->locs);
   }

@@ -208,6 +208,37 @@ TEST_F(WirlexProgram, GcdLoads) {
   EXPECT_THAT(r.out, HasSubstr("terminated normally with no errors and 0 warning[s]"));
 }
 
+#ifdef CONVOX
+TEST_F(WirlexProgram, FixedCellsOfTheTranslatorsFilesKeepTheirOrientations) {
+  // The translator reads gcd as LEF and DEF and writes its native files.
+  // The 42 end caps are fixed, in N, FN, FS and S rows; the other cells are
+  // free to take any orientation their models allow.
+  ztest::run({"/bin/mkdir", "-p", icdir + "/tcl/translate"});
+  ztest::run({"/bin/cp", CONVOX_INIT_TCL, icdir + "/tcl/translate/init.tcl"});
+  std::string data = std::string(TEST_DATA_DIR) + "/nangate45/";
+  const std::string cells[] = {"PHY_EDGE_ROW_11_Left_32", "PHY_EDGE_ROW_11_Right_11", "PHY_EDGE_ROW_0_Right_0",
+                               "_348_"};
+  std::string ask;
+  for (const std::string &c : cells)
+    ask += "puts \"" + c + " [icinstance orient " + c + "] {[icinstance valid_orients " + c + "]}\"\n";
+  ztest::write_file(dir.file("t.tcl"), "icread_lef " + data + "Nangate45_tech.lef\nicread_lef " + data +
+                                           "Nangate45_stdcell.lef\nicread_def " + data + "gcd_nangate45.def\n" +
+                                           ask + "icwrite_ic gcd\n");
+  auto t = ztest::run({CONVOX, "-Q", "-d", "t.tcl", "gcd"}, {{"ICDIR", icdir}}, dir.path());
+  ASSERT_EQ(t.status, 0) << t.err;
+  ASSERT_THAT(t.out, HasSubstr("PHY_EDGE_ROW_11_Left_32 1 {1}\n"));  // FS
+  auto r = script(ask, "gcd");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.err, Not(HasSubstr("No valid orientation")));
+  // The router sees each cell as the translator had it.
+  for (const std::string &c : cells) {
+    size_t at = t.out.find(c + " ");
+    ASSERT_NE(at, std::string::npos) << c;
+    EXPECT_THAT(r.out, HasSubstr(t.out.substr(at, t.out.find('\n', at) + 1 - at))) << c;
+  }
+}
+#endif
+
 TEST_F(WirlexProgram, RouterModeAndSwitches) {
   auto r = script(
       "puts [icrouter]\n"
