@@ -146,9 +146,11 @@ void write_foreign_line(FILE *file, YMODEL *model) {
   bool odd = (bmodeG & BMODE_FOREIGN_CENTER) &&
              ((static_cast<long>(zorvex_rint(model->foreign_x)) % 2) != 0 ||
               (static_cast<long>(zorvex_rint(model->foreign_y)) % 2) != 0);
-  double scale = Yscale_get();
+  // Yscale_set applies the modifier itself: it is taken out of the scale
+  // both when the decimals are raised and when they are restored.
+  double scale = Yscale_get() / Yscale_modifier(-1);
   int power = Yscale_power();
-  if (odd) Yscale_set(scale / Yscale_modifier(-1), power + 2);
+  if (odd) Yscale_set(scale, power + 2);
   Yscale_out_fp(file, model->foreign_x, 4);
   Yscale_out_fp(file, model->foreign_y, 4);
   if (odd) Yscale_set(scale, power);

@@ -188,14 +188,16 @@ TEST_F(ConvoxTest, WritesIntoFoldersThatCannotTakeTheFileFail) {
   EXPECT_THAT(left.out, Not(HasSubstr(".tmp")));
 }
 
+// Three models: foreign origins with an odd and an even coordinate, and none.
+const char kForeignLib[] = "LIBRARY\nMODEL ODD TYPE STANDARD\nVERSION v0\nFOREIGN fodd 0.003 0.002 2\n"
+                           "BOUNDARY (0 0) (0 0.1) (0.05 0.1) (0.05 0)\nENDVERSION\nENDMODEL\n"
+                           "MODEL EVEN TYPE STANDARD\nVERSION v0\nFOREIGN feven 0.004 0.002 0\n"
+                           "BOUNDARY (0 0) (0 0.1) (0.05 0.1) (0.05 0)\nENDVERSION\nENDMODEL\n"
+                           "MODEL PLAIN TYPE STANDARD\nVERSION v0\n"
+                           "BOUNDARY (0 0) (0 0.1) (0.05 0.1) (0.05 0)\nENDVERSION\nENDMODEL\nENDLIBRARY\n";
+
 TEST_F(ConvoxTest, ForeignOriginAtTheCentreWithAnOddCoordinateGetsTwoMoreDecimals) {
-  ztest::write_file(dir.file("f.lib"),
-                    "LIBRARY\nMODEL ODD TYPE STANDARD\nVERSION v0\nFOREIGN fodd 0.003 0.002 2\n"
-                    "BOUNDARY (0 0) (0 0.1) (0.05 0.1) (0.05 0)\nENDVERSION\nENDMODEL\n"
-                    "MODEL EVEN TYPE STANDARD\nVERSION v0\nFOREIGN feven 0.004 0.002 0\n"
-                    "BOUNDARY (0 0) (0 0.1) (0.05 0.1) (0.05 0)\nENDVERSION\nENDMODEL\n"
-                    "MODEL PLAIN TYPE STANDARD\nVERSION v0\n"
-                    "BOUNDARY (0 0) (0 0.1) (0.05 0.1) (0.05 0)\nENDVERSION\nENDMODEL\nENDLIBRARY\n");
+  ztest::write_file(dir.file("f.lib"), kForeignLib);
   auto r = script("icread_lib f.lib\nicwrite_lib boundary.lib\nicmode foreign center\nicwrite_lib center.lib\n", "f");
   EXPECT_EQ(r.status, 0) << r.err;
   std::string boundary = file("boundary.lib"), center = file("center.lib");
@@ -203,4 +205,22 @@ TEST_F(ConvoxTest, ForeignOriginAtTheCentreWithAnOddCoordinateGetsTwoMoreDecimal
   EXPECT_THAT(center, HasSubstr("    FOREIGN fodd 0.00300 0.00200 2\n"));
   EXPECT_THAT(center, HasSubstr("    FOREIGN feven 0.004 0.002 0\n"));
   EXPECT_EQ(lines_with(center, "FOREIGN").size(), 2u);  // a model without a foreign name gets none
+}
+
+TEST_F(ConvoxTest, ALibraryWrittenAgainHasTheSameFigures) {
+  ztest::write_file(dir.file("f.lib"), kForeignLib);
+  auto r = script("icread_lib f.lib\nicmode foreign center\nicwrite_lib one.lib\nicwrite_lib two.lib\n"
+                  "icwrite_lib three.lib\n", "f");
+  EXPECT_EQ(r.status, 0) << r.err;
+  // The files past their first line, which states the time of writing.
+  auto body = [&](const std::string &name) {
+    std::string text = file(name);
+    return text.substr(text.find('\n') + 1);
+  };
+  std::string one = body("one.lib");
+  EXPECT_THAT(one, HasSubstr("    FOREIGN fodd 0.00300 0.00200 2\n    BOUNDARY (0 0) (0.050 0.100)\n"));
+  EXPECT_THAT(one, HasSubstr("    FOREIGN feven 0.004 0.002 0\n    BOUNDARY (0 0) (0.050 0.100)\n"));
+  EXPECT_EQ(lines_with(one, "    BOUNDARY (0 0) (0.050 0.100)").size(), 3u) << one;
+  EXPECT_EQ(body("two.lib"), one);
+  EXPECT_EQ(body("three.lib"), one);
 }
