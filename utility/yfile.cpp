@@ -287,13 +287,7 @@ FILE *open_with_tool(const char *file, bool writing, int fatal) {
   return wrap(z);
 }
 
-FILE *open_with_zlib(const char *file, bool writing) {
-  int fd = writing ? open(file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666) : open(file, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    Ymessage_print2(YMSG_ERROR, "Ztwopen", "could not open:%s for %s. Check permissions.\n", Yfile_msg_path(file),
-                    writing ? "writing" : "reading");
-    return nullptr;
-  }
+FILE *zlib_stream(int fd, const char *file, bool writing) {
   // The same strength as "gzip -9".
   gzFile gz = gzdopen(fd, writing ? "wb9" : "rb");
   if (!gz) {
@@ -310,7 +304,19 @@ FILE *open_with_zlib(const char *file, bool writing) {
   return wrap(z);
 }
 
+FILE *open_with_zlib(const char *file, bool writing) {
+  int fd = writing ? open(file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666) : open(file, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    Ymessage_print2(YMSG_ERROR, "Ztwopen", "could not open:%s for %s. Check permissions.\n", Yfile_msg_path(file),
+                    writing ? "writing" : "reading");
+    return nullptr;
+  }
+  return zlib_stream(fd, file, writing);
+}
+
 }  // namespace
+
+FILE *Yfile_gzip_writer(int fd, const char *name) { return zlib_stream(fd, name, true); }
 
 int Yfile_compress_kind(int kind) {
   if (kind != -1) compress_kindG = kind;

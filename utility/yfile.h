@@ -24,6 +24,9 @@ FILE *Yfile_open(const char *path, const char *mode, int flags);
 int Yfile_close(FILE *fp);  // 0 when the stream (and its compressor) ended well
 int Yfile_compress_kind(int kind);  // -1 only reads the kind
 FILE *Ztwopen(const char *file, const char *mode, int fatal);
+// A gzip writer over an open descriptor, which the stream then owns; null
+// after an error message naming the file.
+FILE *Yfile_gzip_writer(int fd, const char *name);
 void Yfile_echo(FILE *in, FILE *out);
 
 // Tests.

@@ -9,10 +9,13 @@ struct YSAFEFILE {
   FILE *fp = nullptr;
   std::string path;  // the real name
   std::string temp;  // the name written to
+  int sync_fd = -1;  // the temporary file, synced once the stream is closed
   ~YSAFEFILE();       // an unfinished file is removed
 };
 // Opens the temporary file; with append the earlier file's text is copied
-// into it first.  Null after an error message of the routine.
+// into it first.  A path ending in ".gz" is written compressed (gzip
+// format, through zlib); appending then copies the earlier file's bytes as
+// they are.  Null after an error message of the routine.
 FILE *Ysafe_open(YSAFEFILE &file, const char *path, const char *routine, bool append = false);
 // Flushes, checks, closes and renames; 0 on success, else 1 after an error
 // message, with the temporary file removed.

@@ -37,8 +37,17 @@ void def_design(void *user, char *name) {
   Yrules_scale("delay", 1e-12);
 }
 
+// Units beyond reason would put every coordinate of the file elsewhere:
+// nothing more of it is read.
 void def_units(void *user, double microns) {
-  if (microns > 0) state_of(user)->scale = Yscale_get() / microns;
+  if (def_units_valid(microns)) {
+    state_of(user)->scale = Yscale_get() / microns;
+    return;
+  }
+  Ymessage_print2(YMSG_ERROR, "read_def",
+                  "UNITS DISTANCE MICRONS %g on line:%d is not a whole number from %d to %d; the rest is not read.\n",
+                  microns, def_line(), DEF_UNITS_MIN, DEF_UNITS_MAX);
+  Ydef_stop_read();
 }
 
 double def_real(void *user, double raw) { return raw * state_of(user)->scale; }
@@ -143,7 +152,7 @@ void def_component(void *user, char *instance, char *model) {
     return;
   }
   s->sections |= 0x10;
-  inst->x = -2147483648.0;
+  inst->x = DEF_UNPLACED_X;
 }
 
 void def_component_net(void *user, char *net) {

@@ -238,6 +238,10 @@ void write_vias(FILE *f) {
 }
 
 void write_component(FILE *f, YINST *inst) {
+  if (def_unplaced(inst)) {
+    fprintf(f, "  - %s %s + UNPLACED ;\n", inst->name, inst->model->name);
+    return;
+  }
   double l, b, r, t;
   model_bbox(inst->model, &l, &b, &r, &t, inst->orient);
   if (r < l) l = b = 0;  // no boundary: the centre is the corner
@@ -290,49 +294,74 @@ bool pin_kind(const YINST *inst, const char **direction, const char **use) {
   return true;
 }
 
-void write_pin(FILE *f, YINST *inst) {
-  const char *direction, *use;
-  if (!pin_kind(inst, &direction, &use)) return;
+// One DEF pin as it goes out; layer null when it has no shape to give.
+struct DefPin {
+  YINST *inst;
+  const char *net, *direction, *use, *layer = nullptr;
+  double box[4] = {0, 0, 0, 0};
+};
+
+// The pin's entry, false when it cannot be written (after the message).
+bool def_pin_entry(YINST *inst, DefPin *out) {
+  *out = {inst, nullptr, nullptr, nullptr};
+  if (!pin_kind(inst, &out->direction, &out->use)) return false;
   YGPIN *pin = instance_pin(inst, "port");
   if (!pin) {
     Ymessage_print2(YMSG_ERROR, "def_pins", "Could not find pin named: %s\n", "port");
-    return;
+    return false;
   }
-  YPORT *port = pin->mpin->ports;
-  if (!port) return (void)Ymessage_print2(YMSG_ERROR, "def_pins", "No port found for pin:%s\n", inst->name);
-  if (port->layer <= 0)
-    return (void)Ymessage_print2(YMSG_ERROR, "def_pins", "Port layer unspecified for pin:%s\n", inst->name);
-  const char *layer = _Yreadpar_id2layer(port->layer, 0);
-  if (!layer) return (void)Ymessage_print2(YMSG_ERROR, "def_pins", "Layername not found for port:%s\n", inst->name);
-  if (port->numpts < 1)
-    return (void)Ymessage_print2(YMSG_ERROR, "def_pins", "Unexpected number of points (0) to port boundary:%s\n",
-                                 inst->name);
   // A pin of no net has no NET to name, and DEF requires one.
-  if (pin->net < 1 || pin->net > numnetsG)
-    return (void)Ymessage_print2(YMSG_ERROR, "def_pins", "No net for pin:%s\n", inst->name);
-  double x1 = port->x[1], y1 = port->y[1], x2 = x1, y2 = y1;
-  for (int i = 2; i <= port->numpts; ++i) {
-    x1 = std::min(x1, port->x[i]), x2 = std::max(x2, port->x[i]);
-    y1 = std::min(y1, port->y[i]), y2 = std::max(y2, port->y[i]);
+  if (pin->net < 1 || pin->net > numnetsG || !netarrayG[pin->net]) {
+    Ymessage_print2(YMSG_ERROR, "def_pins", "No net for pin:%s\n", inst->name);
+    return false;
   }
-  fprintf(f, "- %s + NET %s + DIRECTION %s + USE %s\n", inst->name, netarrayG[pin->net]->name, direction, use);
-  fprintf(f, "  + LAYER %s ", layer);
-  corners(f, x1, y1, x2, y2);
-  fputs("\n  + PLACED ( ", f);
-  length(f, inst->x);
-  fputs(" ", f);
-  length(f, inst->y);
-  fprintf(f, " ) %s ;\n", Ydef_orient(inst->orient & 7));
+  out->net = netarrayG[pin->net]->name;
+  // Without a shaped port the pin goes out with its net alone.
+  YPORT *port = pin->mpin->ports;
+  if (!port || port->layer <= 0) return true;
+  const char *layer = _Yreadpar_id2layer(port->layer, 0);
+  if (!layer) {
+    Ymessage_print2(YMSG_ERROR, "def_pins", "Layername not found for port:%s\n", inst->name);
+    return true;
+  }
+  if (port->numpts < 1) {
+    Ymessage_print2(YMSG_ERROR, "def_pins", "Unexpected number of points (0) to port boundary:%s\n", inst->name);
+    return true;
+  }
+  double *box = out->box;
+  box[0] = box[2] = port->x[1], box[1] = box[3] = port->y[1];
+  for (int i = 2; i <= port->numpts; ++i) {
+    box[0] = std::min(box[0], port->x[i]), box[2] = std::max(box[2], port->x[i]);
+    box[1] = std::min(box[1], port->y[i]), box[3] = std::max(box[3], port->y[i]);
+  }
+  out->layer = layer;
+  return true;
 }
 
+void write_pin(FILE *f, const DefPin &pin) {
+  if (!pin.layer) {
+    fprintf(f, "- %s + NET %s ;\n", pin.inst->name, pin.net);
+    return;
+  }
+  fprintf(f, "- %s + NET %s + DIRECTION %s + USE %s\n", pin.inst->name, pin.net, pin.direction, pin.use);
+  fprintf(f, "  + LAYER %s ", pin.layer);
+  corners(f, pin.box[0], pin.box[1], pin.box[2], pin.box[3]);
+  fputs("\n  + PLACED ( ", f);
+  length(f, pin.inst->x);
+  fputs(" ", f);
+  length(f, pin.inst->y);
+  fprintf(f, " ) %s ;\n", Ydef_orient(pin.inst->orient & 7));
+}
+
+// The count states the pins written: those that cannot be are left out of it.
 void write_pins(FILE *f) {
-  int count = 0;
+  std::vector<DefPin> pins;
   for (int i = 1; i <= numinstsG; ++i)
-    if (instarrayG[i] && is_def_pin(instarrayG[i])) ++count;
-  if (!count) return;
-  fprintf(f, "\nPINS %d ;\n", count);
-  for (int i = 1; i <= numinstsG; ++i)
-    if (instarrayG[i] && is_def_pin(instarrayG[i])) write_pin(f, instarrayG[i]);
+    if (DefPin pin; instarrayG[i] && is_def_pin(instarrayG[i]) && def_pin_entry(instarrayG[i], &pin))
+      pins.push_back(pin);
+  if (pins.empty()) return;
+  fprintf(f, "\nPINS %d ;\n", static_cast<int>(pins.size()));
+  for (const DefPin &pin : pins) write_pin(f, pin);
   fputs("END PINS\n", f);
 }
 
@@ -434,6 +463,11 @@ struct DefUnits {
 }  // namespace
 
 int write_def(const char *filename, double units, int sections) {
+  if (!def_units_valid(units)) {
+    Ymessage_print2(YMSG_ERROR, "write_def", "Invalid def units:%g (a whole number from %d to %d).\n", units,
+                    DEF_UNITS_MIN, DEF_UNITS_MAX);
+    return 1;
+  }
   YSAFEFILE file;
   FILE *f = Ysafe_open(file, filename, "write_def");
   if (!f) {
@@ -441,6 +475,7 @@ int write_def(const char *filename, double units, int sections) {
     return 1;
   }
   DefUnits scale(units);
+  const long unfit = Yscale_out_unfit_count();
   write_header(f, units);
   if (!instarrayG) {
     Ymessage_print2(YMSG_ERROR, "write_def", "No valid instance information.  Aborted.\n");
@@ -455,6 +490,12 @@ int write_def(const char *filename, double units, int sections) {
   if (sections & DEF_PINS) write_pins(f);
   if (sections & DEF_NETS) write_nets(f);
   fputs("END DESIGN\n", f);
+  // DEF coordinates are 32-bit integers: a file holding others is not DEF.
+  if (Yscale_out_unfit_count() != unfit) {
+    Ymessage_print2(YMSG_ERROR, "write_def",
+                    "Values do not fit 32-bit integers at %g units per micron; %s not written.\n", units, filename);
+    return 1;
+  }
   if (Ysafe_close(file, "write_def")) return 1;
   Ymessage_print2(YMSG_PLAIN, "write_def", "%s written.\n", filename);
   return 0;

@@ -36,7 +36,7 @@ int determine_die_area(double *left, double *bottom, double *right, double *top)
   int count = std::min(numinstsG, instarray_countG);
   for (int i = 1; i <= count; ++i) {
     const YINST *inst = instarrayG[i];
-    if (!inst || (inst->name && !strncmp(inst->name, "FHEXCEPT", 8))) continue;
+    if (!inst || def_unplaced(inst) || (inst->name && !strncmp(inst->name, "FHEXCEPT", 8))) continue;
     double l, b, r, t;
     Ystructure_model_bound(inst->model, &l, &b, &r, &t);
     Ytranslatef2(&l, &b, &r, &t, inst->orient);

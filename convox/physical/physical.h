@@ -273,8 +273,19 @@ enum {
   DEF_NETS = 64, DEF_ALL_SECTIONS = 127,
 };
 
+// DEF database units per micron that the writer and the reader take; the
+// writer also refuses a design whose coordinates leave 32-bit integers.
+constexpr int DEF_UNITS_MIN = 1, DEF_UNITS_MAX = 100000;
+inline bool def_units_valid(double units) {
+  return units >= DEF_UNITS_MIN && units <= DEF_UNITS_MAX && units == static_cast<int>(units);
+}
+// The x of a component the DEF reader created and no placement has reached.
+constexpr double DEF_UNPLACED_X = -2147483648.0;
+inline bool def_unplaced(const YINST *inst) { return inst->x == DEF_UNPLACED_X; }
+
 struct RoutingGroup;
-// 0 when written, 1 on failure (nothing is left at the path then).
+// 0 when written, 1 on failure (nothing is left at the path then); a name
+// ending in ".gz" is written compressed.
 int write_def(const char *filename, double units, int sections);
 // The net's pin shapes and the group's vias and rectangles, on tile planes
 // per layer: each rectangle object is stretched over the metal that already

@@ -262,7 +262,7 @@ int write_def_cmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[
         return TCL_ERROR;
       }
       if (Tcl_GetDoubleFromObj(interp, objv[i], &units) != TCL_OK) return TCL_ERROR;
-      if (units <= 0) {
+      if (!def_units_valid(units)) {
         Ymessage_print2(YMSG_ERROR, "icwrite_def", "Invalid def units:%s\n", Tcl_GetString(objv[i]));
         return TCL_ERROR;
       }

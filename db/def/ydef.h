@@ -272,6 +272,8 @@ void **Ydef_read_userdata();  // null when no record exists
 int def_line();               // current line plus one, 0 when no file is read
 const char *Ydef_filename();  // null when no file is read
 void Ydef_release_string(char *text);
+// From a callback: the rest of the file is not read, and the read fails.
+void Ydef_stop_read();
 const char *Ydef_orient(int code);
 
 // The generated parser and its companions.

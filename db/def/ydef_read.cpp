@@ -79,6 +79,12 @@ void Ydef_release_string(char *text) {
   if (lexerS) ldlex_release_string(lexerS, text);
 }
 
+void Ydef_stop_read() {
+  if (!lexerS) return;
+  lexerS->not_text = 1;  // the lexer answers the end of the input
+  ++lexerS->errors;
+}
+
 const char *Ydef_orient(int code) {
   static const char *const kWords[] = {"N", "FS", "FN", "S", "FE", "FW", "W", "E"};
   if (code >= 0 && code < 8) return kWords[code];

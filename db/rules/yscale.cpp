@@ -33,6 +33,7 @@ YSCALE_LINEFUNC line_funcS = nullptr;
 std::string line_fileS;
 bool has_line_fileS = false;
 int cornerS = 0;  // -1 min, 0 nom, 1 max
+long unfitS = 0;  // values printed outside the 32-bit integers
 
 constexpr double kIntMin = -2147483648.0;
 constexpr double kIntMax = 2147483647.0;
@@ -57,7 +58,8 @@ int format_user(char *buffer, double b, int power, int flags) {
   char *p = buffer;
   if (flags & YSCALE_BLANK_BEFORE) *p++ = ' ';
   int other_form = 0;
-  if (b <= kIntMin || b >= kIntMax) {
+  if (!(b > kIntMin && b < kIntMax)) {
+    ++unfitS;
     p += sprintf(p, "%4.6e", b);
     other_form = 1;
   } else {
@@ -229,6 +231,8 @@ char *Yscale_out_string(char *buffer, double x, int flags) {
   format_user(buffer, x / scaleS, powerS, flags);
   return buffer;
 }
+
+long Yscale_out_unfit_count() { return unfitS; }
 
 char *Yscale_out_area(char *buffer, double x, int flags) {
   format_user(buffer, x / scaleS / scaleS, 2 * powerS, flags);

@@ -105,6 +105,10 @@ char *Yscale_out_string(char *buffer, double x, int flags);
 // Several lengths separated by single blanks.
 void Yscale_out_run(FILE *stream, std::initializer_list<double> values);
 char *Yscale_out_area(char *buffer, double x, int flags);
+// How many values printed so far fell outside the 32-bit integers (or were
+// no number at all): a writer of integer formats compares the count before
+// and after its write.
+long Yscale_out_unfit_count();
 
 // Epsilon, for making comparisons strict.
 int Yscale_adjust_for_epsilon(int flag);  // 0 or more sets it; answers it

@@ -3,6 +3,7 @@
 // their routing; and the preparation of routing rectangles for DEF.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,32 @@ TEST_F(DefWrite, NoDieAndNoInstancesFailWithoutAFile) {
   EXPECT_EQ(write_result_, 1);
   EXPECT_TRUE(has(messages_, "ERROR[write_def]:No valid instance information.  Aborted.\n")) << messages_;
   EXPECT_EQ(text, "");
+}
+
+TEST_F(DefWrite, PinsAreCountedAsWrittenAndOneWithoutLayerKeepsItsNet) {
+  design(kOneCell +
+         "PINS 3 ;\n"
+         "- a + NET n1 + DIRECTION INPUT + LAYER metal2 ( -50 0 ) ( 50 100 ) + FIXED ( 1000 0 ) N ;\n"
+         "- b + NET n2 + DIRECTION OUTPUT + LAYER metal2 ( -50 0 ) ( 50 100 ) + FIXED ( 2000 0 ) N ;\n"
+         "- c + NET n3 + DIRECTION OUTPUT + LAYER metal2 ( -50 0 ) ( 50 100 ) + FIXED ( 3000 0 ) N ;\n"
+         "END PINS\n");
+  // b's port loses its layer, c's pin its net.
+  auto port_pin = [](const char *name) {
+    YGPIN *pin = Ystructure_inst_find(name)->pins;
+    while (pin && strcmp(pin->mpin->name, "port")) pin = pin->next;
+    return pin;
+  };
+  ASSERT_NE(port_pin("b"), nullptr);
+  ASSERT_NE(port_pin("c"), nullptr);
+  port_pin("b")->mpin->ports->layer = 0;
+  port_pin("c")->net = 0;
+  std::string text = write(1000, DEF_PINS);
+  EXPECT_EQ(write_result_, 0) << messages_;
+  EXPECT_TRUE(has(text, "\nPINS 2 ;\n- a + NET n1 + DIRECTION INPUT + USE SIGNAL\n"
+                        "  + LAYER metal2 ( -50 0 ) ( 50 100 )\n  + PLACED ( 1000 50 ) N ;\n"
+                        "- b + NET n2 ;\nEND PINS\n"))
+      << text;
+  EXPECT_TRUE(has(messages_, "ERROR[def_pins]:No net for pin:c\n")) << messages_;
 }
 
 // ---------------------------------------------------------------- rectangles
