@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "channel.h"
 #include "constraints.h"
 #include "input.h"
 #include "legalise.h"
@@ -16,6 +17,7 @@
 #include "rules.h"
 #include "structure.h"
 #include "timing.h"
+#include "trace.h"
 #include "ydset.h"
 #include "yhash.h"
 #include "ymalloc.h"

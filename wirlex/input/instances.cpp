@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "channel.h"
 #include "def.h"
 #include "input.h"
 #include "pins.h"
@@ -101,11 +102,6 @@ bool bust_placed(const YINST *inst, const double *x, const double *y, int n, con
 SavedTile *save_tiles() { return save_tileG; }
 
 }  // namespace
-
-const char *router_layer_name(int index) {
-  const char *name = index >= 1 && index <= T()->nlayers ? Yreadpar_id2layer(T()->layer_id[index]) : nullptr;
-  return name ? name : "";
-}
 
 int remove_rect_epsilon(YRECT *rect) {
   double x1 = Yscale_remove_epsilon(rect->x1), y1 = Yscale_remove_epsilon(rect->y1);

@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "channel.h"
 #include "constraints.h"
 #include "def.h"
 #include "input.h"
 #include "pads.h"
+#include "route.h"
 #include "rules.h"
 #include "structure.h"
 #include "timing.h"
@@ -26,8 +28,6 @@
 #include "yprogram.h"
 #include "ystring.h"
 
-YINST *top_row_instG = nullptr, *bot_row_instG = nullptr;
-double cut_lineG = 0;
 char *filter_boun_stringG = nullptr;
 YPOLYGON *boundary_filterG = nullptr;
 
@@ -340,6 +340,8 @@ void rebuild_database() {
 
 char *read_input(const char *design, Tcl_Interp *interp) {
   router_record_sizes();
+  draw_instG = add_inst_to_database;
+  redraw_instG = update_cell_info;
   SAcoreG[0] = kInf, SAcoreG[1] = -kInf, SAcoreG[2] = kInf, SAcoreG[3] = -kInf;
   numpadsG = 0;
   numinstsG = 0;

@@ -47,6 +47,8 @@ KEEPIN *keepin_find(int n, const char *const *words, int shape, int mode);
 void remove_keepins(KEEPIN *keepin);
 void add_keepins_op(int op, KEEPIN *keepin, int shape);
 void add_keepins();
+// The maze router's area keepins.
+void add_max_keepins();
 void virtual_keepin_database(KEEPIN *keepin, int op);
 // Sets the keepins-added flag when value >= 0; answers it.
 int keepins_added(int value);

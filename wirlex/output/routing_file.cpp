@@ -8,7 +8,7 @@
 
 #include "def.h"
 #include "driver.h"
-#include "input.h"
+#include "channel.h"
 #include "keepin.h"
 #include "output.h"
 #include "pins.h"

@@ -4,16 +4,11 @@
 #include <cmath>
 #include <vector>
 
+#include "channel.h"
 #include "pins.h"
 #include "yarray.h"
 #include "ymalloc.h"
 #include "ymessage.h"
-
-YGPIN **garrayG;
-int numpinsG;
-int numvpinsG;
-SUBNET **subnetsG;
-int numsubnetsG, min_subnetsG;
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "input.h"
+#include "records.h"
 #include "planes.h"
 #include "structure.h"
 #include "yquad.h"

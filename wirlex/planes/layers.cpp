@@ -450,3 +450,9 @@ void *paranoid_via_rule(RouterVia *via1, RouterVia *via2) {
   std::snprintf(key, sizeof key, "%d|%d", via1->index, via2->index);
   return Yhash_find(rule->paranoid, key);
 }
+
+const char *router_layer_name(int index) {
+  RouterTech *t = router_tech();
+  const char *name = index >= 1 && index <= t->nlayers ? Yreadpar_id2layer(t->layer_id[index]) : nullptr;
+  return name ? name : "";
+}

@@ -506,3 +506,9 @@ void readpar() {
   else
     process_readpar();
 }
+
+int output_cover_pins(int value) {
+  if (value >= 1) vmodeG |= 0x40;
+  if (value == 0) vmodeG &= ~0x40;
+  return vmodeG & 0x40;
+}

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "def.h"
+#include "keepin.h"
 #include "pins.h"
 #include "route.h"
 #include "rules.h"
@@ -186,10 +187,11 @@ void on_component_place(void *user, int, double x, double y, YORIENT orient) {
   // elsewhere is cleared from its old place, or its pins and obstructions
   // would stay there; one already in place is redrawn where it is.
   bool moved = std::fabs(inst->x - old_x) >= kTol || std::fabs(inst->y - old_y) >= kTol || inst->orient != old_orient;
+  if (!redraw_instG) return;
   if (moved)
-    update_cell_info(inst, old_x, old_y, old_orient, 1, 1);
+    redraw_instG(inst, old_x, old_y, old_orient, 1, 1);
   else
-    update_cell_info(inst, inst->x, inst->y, orient, 1, 0);
+    redraw_instG(inst, inst->x, inst->y, orient, 1, 0);
 }
 
 void on_components_end(void *) {

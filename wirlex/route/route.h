@@ -3,8 +3,8 @@
 // rip-up with the contour repaint, switchbox plane sets with symmetric
 // routes, and the required pin areas.
 #pragma once
-#include "input.h"
 #include "planes.h"
+#include "records.h"
 
 struct YHASH;
 struct YRBTREE;
@@ -90,6 +90,12 @@ struct RouteNeighbours {
   void (*gr_convert_to_grid)();
 };
 extern RouteNeighbours route_neighboursG;
+// The design input's drawing of an instance into the planes (its pins,
+// keepouts and unused pins), which the routing restore and the switchboxes
+// redraw instances with; bound by the design input when it reads a design,
+// null before.
+extern void (*draw_instG)(int planes, YINST *inst, int existing, int derive);
+extern void (*redraw_instG)(YINST *inst, double old_x, double old_y, int old_orient, int force, int clear);
 // Every slot back to its default (the pin slots) or null.
 void route_neighbours_default();
 // Binds the slots of the router pins, keep-ins, contour bloat and area
@@ -102,6 +108,13 @@ int net_repaint_type(int net);
 void set_net_repaint_type(int net, int type);
 
 constexpr int NET_RIPUP_OFF = 0x2;  // in RouterNet::rflags
+
+// ---------------------------------------------------------------- committing routes
+
+// Commits the net's route from the realroute planes (the real ones in full
+// repaint mode) into the real and contour planes; `history_off` suspends
+// undo recording meanwhile, `finish` empties the realroute planes touched.
+void bloat_net(int net, int history_off, int finish);
 
 // ---------------------------------------------------------------- restoring routing
 
@@ -194,6 +207,10 @@ void repaint_net(int net, int mode, YRECT *area);
 // copied into the temporary planes and their surroundings repainted.
 void preroute_process_tiles(YRBTREE *sources, YRBTREE *targets, int net);
 void ripup_brute_force(int net);
+// Outside full repaint mode: the realroute planes emptied, their routing
+// kept as contours, and the pins of the net (with its own widths or
+// spacings) drawn again.
+void realroute_clean(int net);
 
 // ---------------------------------------------------------------- switchboxes and symmetric routes
 

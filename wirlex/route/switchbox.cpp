@@ -120,7 +120,7 @@ int switchbox_prep(YINST *inst) {
     if (layer <= t->nrouting) fresh(ctilesG, layer);
   }
   if (route_neighboursG.add_pins_to_array && route_neighboursG.add_pins_to_array(inst)) return 1;
-  if (inst) add_inst_to_database(PLANE_REAL, inst, 1, 0);
+  if (inst && draw_instG) draw_instG(PLANE_REAL, inst, 1, 0);
   if (route_neighboursG.clean_tmp_database) route_neighboursG.clean_tmp_database(16);
   return 0;
 }

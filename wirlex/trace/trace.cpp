@@ -7,11 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "structure.h"
-
-#include "input.h"
-#include "pins.h"
+#include "records.h"
 #include "rules.h"
+#include "structure.h"
 #include "yhash.h"
 #include "ymessage.h"
 

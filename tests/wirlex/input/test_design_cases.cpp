@@ -12,6 +12,7 @@
 #include "channel.h"
 #include "design_fixture.h"
 #include "input_seams.h"
+#include "route.h"
 #include "rules.h"
 #include "timing.h"
 #include "yarray.h"

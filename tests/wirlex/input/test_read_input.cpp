@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "channel.h"
 #include "design_fixture.h"
 #include "input_seams.h"
 #include "rules.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gcd_planes.h"
+#include "route.h"
 #include "router_seams.h"
 #include "rules.h"
 #include "service_seams.h"

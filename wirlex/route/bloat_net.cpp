@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "channel.h"
-#include "input.h"
 #include "pins.h"
+#include "route.h"
 #include "trace.h"
 #include "yarray.h"
 #include "yhash.h"
