@@ -18,7 +18,7 @@ int nodes_madeG = 0;  // records ever made; only grows
 
 int row_position(YINST *inst, const char *routine, double *x1, double *y1, double *x2, double *y2) {
   if (!inst) {
-    if (!(rmodeG & 0x800)) Ymessage_print(YMSG_ERROR, routine, "Invalid data\n");
+    if (!(rmodeG & RMODE_SWITCHBOX)) Ymessage_print(YMSG_ERROR, routine, "Invalid data\n");
     return 0;
   }
   Ystructure_inst_boundary(inst, x1, y1, x2, y2);

@@ -33,7 +33,9 @@ bool empty_extent(const YRECT &r) { return r.x1 > r.x2 || r.y1 > r.y2; }
 
 // Raises the top row out of an abutting virtual channel.
 void lift_abutted_top_row() {
-  if ((rmodeG & 0x4008) != 0x4000 || !top_row_instG || !bot_row_instG) return;
+  if ((rmodeG & (RMODE_GATE_ARRAY | RMODE_VIRTUAL_CHANNEL)) != RMODE_VIRTUAL_CHANNEL || !top_row_instG ||
+      !bot_row_instG)
+    return;
   double tx1, ty1, tx2, ty2, bx1, by1, bx2, by2;
   top_row_position(&tx1, &ty1, &tx2, &ty2);
   bot_row_position(&bx1, &by1, &bx2, &by2);
@@ -187,7 +189,7 @@ void build_routing_database(Tcl_Interp *interp) {
 }
 
 void recompute_boundary() {
-  if ((umodeG & 0x8) || !layer_extent_topG) return;
+  if ((umodeG & UMODE_CORE_PROCESSING) || !layer_extent_topG) return;
   empty_extents();
   measure_row(top_row_instG, 1);
   measure_row(bot_row_instG, 0);

@@ -67,7 +67,7 @@ int check_keepouts(void *v, void *k) {
     Ystructure_free_keepout(version, keepout);
     return 0;
   }
-  if (vmodeG & 0x800) {
+  if (vmodeG & VMODE_IGNORE_NONROUTING) {
     int index = t->layer_index[keepout->layer];
     if (index < 1 || (index > t->nrouting && !(t->layer_type[index] & 0x20))) {
       Ystructure_free_keepout(version, keepout);
@@ -224,7 +224,7 @@ void read_placement(const char *file) {
           Ymessage_print2(YMSG_ERROR, "read_placment", "model:%s not in model infomration.\n", words[1]);
         continue;
       }
-      if (model->type == YMODEL_SWITCHBOX) rmodeG |= 0x800;
+      if (model->type == YMODEL_SWITCHBOX) rmodeG |= RMODE_SWITCHBOX;
     }
     if (!inst) continue;
     if (n == 9) Ystructure_version_cons(words[0], words[2]);

@@ -182,5 +182,5 @@ void update_cell_info(YINST *inst, double old_x, double old_y, int old_orient, i
   add_inst_to_database(PLANE_REAL, inst, 0, 0);
   graphics_add_inst(inst);
   if (routerG != 1) grAddInstToGrid(inst);
-  vmodeG |= 0x40000000;
+  vmodeG |= VMODE_PIN_FAT_STALE;
 }

@@ -90,7 +90,7 @@ bool check_width(RouterVia *v, ViaRectangle *r, int layer, bool last) {
   Ymessage_print2(YMSG_WARNING, nullptr, last ? " layer geometry:(%s %s) (%s %s) minimum layer width:%s\n\n"
                                               : " layer geometry:(%s %s) (%s %s) minimum layer width:%s\n",
                   m.b[0], m.b[1], m.b[2], m.b[3], width);
-  if (!(vmodeG & 0x4000000)) return true;
+  if (!(vmodeG & VMODE_UNDERSIZED_VIA_FIX)) return true;
   auto widen = [w](double &lo, double &hi) {
     if (hi - lo >= w) return;
     double c = (lo + hi) / 2;

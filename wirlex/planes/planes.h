@@ -8,6 +8,7 @@
 #pragma once
 #include "legalise.h"
 #include "pads.h"
+#include "records.h"
 #include "rules.h"
 #include "verify.h"
 #include "ytile.h"
@@ -304,8 +305,6 @@ SpacingRule *find_pair_rule(int layer, int other, int kind);
 
 // ---------------------------------------------------------------- parameters
 
-// Mode words of the router.
-extern int rmodeG, umodeG, vmodeG, emodeG;
 // Whether pin tiles from cover ports are drawn and written: switched on for
 // value >= 1, off for 0; answers the setting.
 int output_cover_pins(int value);

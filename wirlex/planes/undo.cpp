@@ -37,7 +37,7 @@ std::vector<int> level_marksG;
 std::vector<FatLog> fat_logG;
 bool fat_log_onG;
 
-bool full_repaint() { return (umodeG & 0x100) != 0; }
+bool full_repaint() { return (umodeG & UMODE_FULL_REPAINT) != 0; }
 int nlayers() { return router_tech()->nlayers; }
 
 void recording(bool on) {
@@ -72,7 +72,7 @@ void replay_fat_log(FatLog &log) {
 // Puts back the saved tiles of one change, last to first.
 void undo_change(YTILE_CHANGE *c) {
   YTILEPLANE *plane = c->plane;
-  bool contours = !(rmodeG & 0x400000) && !full_repaint();
+  bool contours = !(rmodeG & RMODE_DIRECT_CONTOURS) && !full_repaint();
   for (int i = c->count; i >= 1; i--) {
     YTILE_SAVED &s = c->saved[i];
     YRECT r = plane->transposed ? YRECT{s.rect.y1, s.rect.x1, s.rect.y2, s.rect.x2} : s.rect;
@@ -176,7 +176,7 @@ void backtrace_restore(int level) {
   } else {
     backtrace(level, 1);
   }
-  if (full_repaint() && !(rmodeG & 0x400000)) convert_to_contours(nullptr);
+  if (full_repaint() && !(rmodeG & RMODE_DIRECT_CONTOURS)) convert_to_contours(nullptr);
 }
 
 void backtrace_flush(int level) {

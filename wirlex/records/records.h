@@ -178,3 +178,78 @@ extern int numvpinsG;      // virtual pins, set by the spanning-tree and channel
 extern SUBNET **subnetsG;
 extern int numsubnetsG, min_subnetsG;
 
+// ---------------------------------------------------------------- mode words
+
+// The router's switches, one bit each; the start-up values set the bits the
+// router starts with (the other bits belong to the commands that set them).
+extern int rmodeG, umodeG, vmodeG, emodeG;
+
+constexpr int RMODE_DEBUG = 0x1;
+constexpr int RMODE_VERBOSE = 0x2;
+constexpr int RMODE_GRAPHICS = 0x4;
+constexpr int RMODE_GATE_ARRAY = 0x8;  // gate-array design style: rows are bounded
+constexpr int RMODE_BEAUTIFY_AFTER_PREROUTE = 0x20;
+constexpr int RMODE_MAZE_ROUTE = 0x40;
+constexpr int RMODE_ADD_DOGLEGS = 0x80;
+constexpr int RMODE_NO_VERTICAL_JOGS = 0x100;
+constexpr int RMODE_WAIT_AT_END = 0x400;
+constexpr int RMODE_SWITCHBOX = 0x800;  // the design holds switchboxes
+constexpr int RMODE_SWITCHBOX_PREROUTE = 0x1000;
+constexpr int RMODE_VIRTUAL_CHANNEL = 0x4000;  // the routing region is a virtual channel
+constexpr int RMODE_MODEL_PREROUTE = 0x8000;   // prerouting one library cell
+constexpr int RMODE_FIX_UNDERSIZE_PINS = 0x10000;
+constexpr int RMODE_VIRTUAL_REGION = 0x20000;  // the design holds a virtual region
+constexpr int RMODE_VERTICAL_REGION = 0x40000;
+constexpr int RMODE_NO_NETS_OUT = 0x80000;  // no nets in the routing file
+constexpr int RMODE_ROUTE_UNDERSIZE_PINS = 0x100000;
+constexpr int RMODE_GLOBAL_DETAIL = 0x200000;  // a global detail routing pass is in progress
+// The global detail routers' restore and re-route: wires and vias go
+// straight into the contour planes, the contours are not maintained.
+constexpr int RMODE_DIRECT_CONTOURS = 0x400000;
+constexpr int RMODE_RELAXED_SEARCH = 0x800000;  // otherwise forbidden shapes are tolerated
+constexpr int RMODE_MASTER = 0x1000000;
+constexpr int RMODE_SLAVE = 0x2000000;
+constexpr int RMODE_BALANCING = 0x4000000;
+constexpr int RMODE_ASSIGNMENT_OFF = 0x20000000;  // virtual-pin assignment off
+constexpr int RMODE_START = 0x20002270;
+
+constexpr int UMODE_FAST = 0x1;
+constexpr int UMODE_CORE_PROCESSING = 0x8;
+constexpr int UMODE_ALLOW_ERRORS = 0x10;  // for one command: the search may overlap other nets
+constexpr int UMODE_FULL_REPAINT = 0x100;  // routes go straight into the real planes
+constexpr int UMODE_VIA_TRACE = 0x200;     // a via's trace widens by its upper enclosure
+constexpr int UMODE_CONTRACT_FEEDS = 0x400;
+constexpr int UMODE_EQUIVALENT_NETS = 0x800;  // nets of one equivalence set count as one
+constexpr int UMODE_TRACE_NETLESS_PINS = 0x1000;  // the trace goes through pins without a net
+constexpr int UMODE_CONTRACTED = 0x8000;   // the netlist is contracted
+constexpr int UMODE_PARANOID = 0x10000;    // paranoid same-net rules
+constexpr int UMODE_PAD_PLACEMENT = 0x20000;
+constexpr int UMODE_CONTOURS_BUILT = 0x100000;  // set by every full contour rebuild
+constexpr int UMODE_CHANGED = 0x200000;  // routing changed since it was last written
+constexpr int UMODE_REQUIRED_SEARCH = 0x800000;  // with VMODE_REQUIRED_SEARCH: the search for required pin areas
+constexpr int UMODE_TRUNK_BY_PITCH = 0x4000000;  // subnet trunk width from the pitch
+constexpr int UMODE_VERBOSE_ROUTING = 0x8000000;
+constexpr int UMODE_GRID_IN_USE = 0x10000000;
+constexpr int UMODE_FEEDS_RETAINED = 0x20000000;  // contraction retained feedthroughs
+constexpr int UMODE_START = 0x8400000;
+
+constexpr int VMODE_REQUIRED_AREAS = 0x8;     // required pin areas are computed
+constexpr int VMODE_REQUIRED_PENDING = 0x10;  // required pin areas to be recomputed
+constexpr int VMODE_REQUIRED_SEARCH = 0x20;   // with UMODE_REQUIRED_SEARCH
+constexpr int VMODE_COVER_PINS_OUT = 0x40;
+constexpr int VMODE_VERTICAL_CONTOURS = 0x80;  // vertical layers' contour and lazy planes transposed
+constexpr int VMODE_IGNORE_NONROUTING = 0x800;
+constexpr int VMODE_FAST_EXPAND = 0x1000;
+constexpr int VMODE_VIA_OBS_WIRES = 0x40000;  // obstacles on via cut layers are wires
+constexpr int VMODE_SCRIPT_RUNNING = 0x80000;
+constexpr int VMODE_SIMPLIFIED = 0x1000000;
+constexpr int VMODE_UNDERSIZED_VIA_FIX = 0x4000000;
+constexpr int VMODE_FAT_WIRE = 0x8000000;
+constexpr int VMODE_MIN_JOG = 0x20000000;  // minimum-jog handling
+constexpr int VMODE_PIN_FAT_STALE = 0x40000000;  // the pin wide areas are to be rebuilt
+constexpr int VMODE_START = 0x42600000;
+
+constexpr int EMODE_REPORT_PIN_ERRORS = 0x1;
+constexpr int EMODE_EUCLIDEAN = 0x8000;  // spacing checks measure euclidean, else manhattan
+constexpr int EMODE_FAT_INSULATORS = 0x8000000;  // another net's insulator joins a wide area
+constexpr unsigned EMODE_START = 0xfaeff5fe;

@@ -183,7 +183,7 @@ void write_via_array(const RouterVia *via, double x, double y, int net) {
   double xs[64], ys[64];
   int nx = std::min(64, via_array_positions(via, net, x, 0, hm, xs, 64));
   int ny = std::min(64, via_array_positions(via, net, y, 1, hm, ys, 64));
-  int plane = (umodeG & 0x100) ? PLANE_REAL : PLANE_REALROUTE;
+  int plane = (umodeG & UMODE_FULL_REPAINT) ? PLANE_REAL : PLANE_REALROUTE;
   for (int i = 0; i < nx; i++)
     for (int j = 0; j < ny; j++) {
       YRECT r = {xs[i] + via->cut_rect.x1, ys[j] + via->cut_rect.y1, xs[i] + via->cut_rect.x2, ys[j] + via->cut_rect.y2};
@@ -208,7 +208,7 @@ void place_via(int kind, CLSEG *s, int net) {
     return;
   }
   _create_via(kind, via, x, y, net, 0);
-  if (rmodeG & 0x400000) _create_via(PLANE_CONTOUR, via, x, y, net, 0);
+  if (rmodeG & RMODE_DIRECT_CONTOURS) _create_via(PLANE_CONTOUR, via, x, y, net, 0);
   for (SpacingRule *r = t->cut_rules ? t->cut_rules[via->cut] : nullptr; r; r = r->next_cut) {
     if (r->other < 1 || r->other > t->nrouting) continue;
     double hw, hv;
@@ -271,7 +271,7 @@ int add_centerline_segments(int kind, CLSEG *path, int net, int single) {
     for (int i = 0; i < count; i++) {
       grow(&r[i], h);
       tile_create_back(0, kind, s->layer, &r[i], net, TD_METAL, 0);
-      if (rmodeG & 0x400000) tile_create(PLANE_CONTOUR, s->layer, &r[i], net, TD_METAL);
+      if (rmodeG & RMODE_DIRECT_CONTOURS) tile_create(PLANE_CONTOUR, s->layer, &r[i], net, TD_METAL);
     }
   }
   for (CLSEG *s = path; s; s = s->next)

@@ -5,7 +5,7 @@
 #include "route.h"
 
 namespace {
-bool full_repaint() { return (umodeG & 0x100) != 0; }
+bool full_repaint() { return (umodeG & UMODE_FULL_REPAINT) != 0; }
 }  // namespace
 
 void realroute_clean(int net) {

@@ -341,7 +341,7 @@ void on_fence_end(void *user) {
 
 void on_icnetlist(void *, int contracted, int feeds) {
   tile_batch_close();
-  bool netlist = (umodeG & 0x8000) != 0, netlist_feeds = (umodeG & 0x20000000) != 0;
+  bool netlist = (umodeG & UMODE_CONTRACTED) != 0, netlist_feeds = (umodeG & UMODE_FEEDS_RETAINED) != 0;
   const char *routine = "routing_contract";
   if (contracted && !netlist) {
     if (nummegaG > 0 && route_neighboursG.contract_netlist) route_neighboursG.contract_netlist(feeds);
@@ -404,7 +404,7 @@ int via_other_layer(const char *via, int layer) {
 }
 
 int restore_routing(const char *file, int ignore_keepouts) {
-  umodeG &= ~0x10000000;
+  umodeG &= ~UMODE_GRID_IN_USE;
   RestoreState state;
   state.ignore_keepouts = ignore_keepouts;
   state.planes = router_planes(routerG);

@@ -236,7 +236,7 @@ int add_symmetrical_segments(CLSEG *path, int net) {
     return 1;
   }
   if (!path) return 1;
-  int result = add_centerline_segments((umodeG & 0x100) ? PLANE_REAL : PLANE_REALROUTE, path, partner, 0);
+  int result = add_centerline_segments((umodeG & UMODE_FULL_REPAINT) ? PLANE_REAL : PLANE_REALROUTE, path, partner, 0);
   if (route_neighboursG.bloat_net) route_neighboursG.bloat_net(partner, 0, 0);
   return result;
 }

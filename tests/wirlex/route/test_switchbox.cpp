@@ -124,10 +124,10 @@ TEST_F(Switchbox, SymmetricRouteOfThePartnerNet) {
   EXPECT_EQ(conflict, nullptr);
   EXPECT_EQ(mirrored->x1, U(410));
   EXPECT_EQ(add_symmetrical_segments(mirrored, b), 0);
-  umodeG |= 0x100;  // full repaint: the real planes
+  umodeG |= UMODE_FULL_REPAINT;  // full repaint: the real planes
   CLSEG *again = clone_path(s);
   EXPECT_EQ(add_symmetrical_segments(symmetrically_mirror_path(again, &r), b), 0);
-  umodeG &= ~0x100;
+  umodeG &= ~UMODE_FULL_REPAINT;
   ASSERT_NE(at(1, U(407), U(5)), nullptr);
   EXPECT_EQ(at(1, U(407), U(5))->net, c);
   out = ztest::captured([&] { EXPECT_EQ(add_symmetrical_segments(s, SAtime_net_index("d")), 1); });
