@@ -37,7 +37,6 @@ std::vector<int> level_marksG;
 std::vector<FatLog> fat_logG;
 bool fat_log_onG;
 
-bool full_repaint() { return (umodeG & UMODE_FULL_REPAINT) != 0; }
 int nlayers() { return router_tech()->nlayers; }
 
 void recording(bool on) {

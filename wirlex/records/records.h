@@ -253,3 +253,6 @@ constexpr int EMODE_REPORT_PIN_ERRORS = 0x1;
 constexpr int EMODE_EUCLIDEAN = 0x8000;  // spacing checks measure euclidean, else manhattan
 constexpr int EMODE_FAT_INSULATORS = 0x8000000;  // another net's insulator joins a wide area
 constexpr unsigned EMODE_START = 0xfaeff5fe;
+
+// Full repaint mode: routes go straight into the real planes.
+inline bool full_repaint() { return (umodeG & UMODE_FULL_REPAINT) != 0; }

@@ -4,10 +4,6 @@
 #include "pins.h"
 #include "route.h"
 
-namespace {
-bool full_repaint() { return (umodeG & UMODE_FULL_REPAINT) != 0; }
-}  // namespace
-
 void realroute_clean(int net) {
   if (full_repaint()) return;
   RouterTech *t = router_tech();

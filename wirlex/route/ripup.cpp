@@ -45,7 +45,6 @@ using RepaintTree = std::multiset<Repaint, RepaintOrder>;
 
 TILEDATA *data_of(YTILE *t) { return static_cast<TILEDATA *>(t->data); }
 bool routing_layer(int layer) { return layer >= 1 && layer <= router_tech()->nrouting; }
-bool full_repaint() { return (umodeG & UMODE_FULL_REPAINT) != 0; }
 
 void grow(YRECT *r, double x, double y) { r->x1 -= x, r->y1 -= y, r->x2 += x, r->y2 += y; }
 void grow(YRECT *r, const double *side) { r->x1 -= side[0], r->y1 -= side[1], r->x2 += side[2], r->y2 += side[3]; }
