@@ -7,7 +7,7 @@
 #include "planes.h"
 
 // A region's outline: 1-based coordinate vectors of n points.
-struct KEEPIN_OUTLINE {
+struct KeepinOutline {
   double *x;
   double *y;
   int n;
@@ -25,7 +25,7 @@ constexpr int KEEPIN_BOTH = 2;  // add_keepins_op: either shape
 enum { KEEPIN_OP_REMOVE = 0, KEEPIN_OP_ADD = 1, KEEPIN_OP_CONTOURS = 2 };
 
 struct KEEPIN {
-  KEEPIN_OUTLINE *outline;
+  KeepinOutline *outline;
   KEEPIN *next;
   short layer;    // routing index; 0: every routing layer
   short options;  // KEEPIN_* bits

@@ -421,7 +421,7 @@ struct GOAL {  // a goal of the maze search
   YRECT rect;
   TILEDATA *data;
 };
-struct CNTRGOAL {
+struct ContourGoal {
   unsigned short layer;
   YTILE *tile;
 };

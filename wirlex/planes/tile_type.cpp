@@ -72,6 +72,6 @@ int compare_goals(void *a, void *b) {
 }
 
 int compare_cntr_goals(void *a, void *b) {
-  auto *ga = static_cast<CNTRGOAL *>(a), *gb = static_cast<CNTRGOAL *>(b);
+  auto *ga = static_cast<ContourGoal *>(a), *gb = static_cast<ContourGoal *>(b);
   return compare_corners(ga->tile, gb->tile, ga->layer, gb->layer);
 }

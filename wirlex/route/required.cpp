@@ -96,7 +96,7 @@ void add_band_targets(YRBTREE *targets, YTILEPLANE *band, int net, int layer) {
   }
 }
 
-void record_required_path(Trees *trees, CLSEG *path, int net) {
+void record_required_path(Trees *trees, ClSegment *path, int net) {
   if (add_centerline_segments(PLANE_VERIFY, path, net, 0)) return;
   RouterTech *t = router_tech();
   YRECT all = {-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX};
@@ -148,7 +148,7 @@ void required_pin_path(Trees *trees, std::set<int> *layers, int net, YGPIN *pin)
   if (route_neighboursG.mz_search) {
     umodeG |= UMODE_REQUIRED_SEARCH;
     vmodeG |= VMODE_REQUIRED_SEARCH;
-    CLSEG *path = route_neighboursG.mz_search(net, sources, targets, 0x1000);
+    ClSegment *path = route_neighboursG.mz_search(net, sources, targets, 0x1000);
     umodeG &= ~UMODE_REQUIRED_SEARCH;
     vmodeG &= ~VMODE_REQUIRED_SEARCH;
     if (path) record_required_path(trees, path, net);

@@ -541,7 +541,7 @@ TEST_F(PlaneServices, GoalOrder) {
     a.x = c.ax, a.y = c.ay, b.x = c.bx, b.y = c.by;
     ga.layer = c.la, gb.layer = c.lb;
     EXPECT_EQ(compare_goals(&ga, &gb), c.want);
-    CNTRGOAL ca = {c.la, &a}, cb = {c.lb, &b};
+    ContourGoal ca = {c.la, &a}, cb = {c.lb, &b};
     EXPECT_EQ(compare_cntr_goals(&ca, &cb), c.want);
   }
 }

@@ -25,14 +25,14 @@ struct Search {
 std::vector<Search> searchesS;
 bool answerS = true;
 
-CLSEG *search(int net, YRBTREE *sources, YRBTREE *targets, int flags) {
+ClSegment *search(int net, YRBTREE *sources, YRBTREE *targets, int flags) {
   Search s{net, Yrbtree_size(sources), Yrbtree_size(targets), {}, flags,
            ((umodeG & UMODE_REQUIRED_SEARCH) ? 1 : 0) | ((vmodeG & VMODE_REQUIRED_SEARCH) ? 2 : 0)};
   for (void *g = Yrbtree_enumerate(targets, 1); g; g = Yrbtree_enumerate(targets, 0)) s.target_layers.insert(static_cast<GOAL *>(g)->layer);
   searchesS.push_back(s);
   auto *first = static_cast<GOAL *>(Yrbtree_enumerate(sources, 1));
   if (!answerS || !first) return nullptr;
-  CLSEG *c = clseg_new();
+  ClSegment *c = clseg_new();
   c->layer = first->layer;
   c->x1 = (first->rect.x1 + first->rect.x2) / 2, c->y1 = c->y2 = (first->rect.y1 + first->rect.y2) / 2;
   c->x2 = c->x1 + U(0.5);
