@@ -36,7 +36,7 @@ inline void read_and_build(benchmark::State &state, const std::string &dir) {
     readpar();
     read_input("d", nullptr);
     load = seconds_since(start);
-    rmodeG |= 0x20000000;  // no pin assignment, as the router starts
+    rmodeG |= RMODE_ASSIGNMENT_OFF;  // no pin assignment, as the router starts
     start = std::chrono::steady_clock::now();
     add_pins_to_array(nullptr);
     build = seconds_since(start);

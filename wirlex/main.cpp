@@ -224,7 +224,7 @@ int main(int argc, char **argv) {
   // 18-21. Block memory, mode words, parameters.
   if (blockG) Ymalloc_blk_enable(1);
   rmodeG = (rmodeG & ~RMODE_SWITCHBOX_PREROUTE) | RMODE_START;
-  vmodeG = (vmodeG & ~VMODE_CLEAR_AT_START) | VMODE_START;
+  vmodeG = (vmodeG & ~VMODE_MIN_JOG) | VMODE_START;
   umodeG |= UMODE_START;
   flood_max_backtrackG = 1000000;
   flood_auto_startG = 20000;

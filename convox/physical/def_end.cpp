@@ -39,7 +39,7 @@ void mask_rows(const YINST *inst) {
   for (const YKEEPOUT *k = inst->model->keepouts; k; k = k->next) {
     if (!cover_obs_member(k->layer)) continue;
     const char *layer = Yreadpar_id2layer(k->layer);
-    double bloat = (umodeG & UMODE_COVER_SPACING) && layer ? Yreadpar_spacing(layer, layer) : 0;
+    double bloat = (umodeG & UMODE_OBS_MODEL) && layer ? Yreadpar_spacing(layer, layer) : 0;
     if (!(k->flags & YKEEPOUT_POLYGON)) {
       if (k->rect) mask(k->rect->x1, k->rect->y1, k->rect->x2, k->rect->y2, bloat);
       continue;

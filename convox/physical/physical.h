@@ -316,7 +316,6 @@ int crossref_dump(Tcl_Interp *interp);
 // bmodeG and umodeG bits the DEF reader reads.
 constexpr unsigned BMODE_MULTIPLE = 0x40000;          // more DEF files follow: no end processing
 constexpr unsigned UMODE_ROUTED_FIXED = 0x400000;     // ROUTED wiring is fixed
-constexpr unsigned UMODE_COVER_SPACING = 0x20;        // cover keepouts widened by their layer's spacing
 constexpr unsigned UMODE_NO_PAD_EXTRACT = 0x8000;     // pads lose their DEF constraints, no sides
 constexpr unsigned UMODE_EXACT_PADS = 0x10000;        // pads keep their exact DEF positions
 

@@ -15,7 +15,6 @@ namespace {
 
 using Argv = const char **;
 
-constexpr unsigned bit(int n) { return 1u << n; }
 bool prefix(const char *word, const char *option, size_t n) { return strncmp(word, option, n) == 0; }
 bool string_help(int argc, Argv argv) { return argc >= 2 && strcmp(argv[1], "-help") == 0; }
 
@@ -54,47 +53,49 @@ int lef_usage() {
 
 int read_lef_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
   if (string_help(argc, argv)) return lef_usage();
-  bmodeG &= ~bit(19);
-  umodeG &= ~(bit(4) | bit(5) | bit(6) | bit(20) | bit(21));
-  umodeG |= bit(4);
+  bmodeG &= ~BMODE_SWAP;
+  umodeG &= ~(UMODE_NO_SCALING | UMODE_OBS_MODEL | UMODE_OBS_WIRE | UMODE_MERGE_LAYERS | UMODE_REMOVE_PIN_OBS);
+  umodeG |= UMODE_NO_SCALING;
   for (int i = 1; i < argc; ++i)
     if (prefix(argv[i], "-tech", 5) || prefix(argv[i], "-site", 5) || prefix(argv[i], "-macr", 5))
-      bmodeG &= ~(bit(0) | bit(1) | bit(2));
+      bmodeG &= ~(BMODE_TECHNOLOGY | BMODE_SITES | BMODE_MACROS);
   const char *file = nullptr;
   for (int i = 1; i < argc; ++i) {
     const char *w = argv[i];
-    if (prefix(w, "-tech", 5)) bmodeG |= bit(0);
-    else if (prefix(w, "-site", 5)) bmodeG |= bit(1);
-    else if (prefix(w, "-macr", 5)) bmodeG |= bit(2);
-    else if (prefix(w, "-merg", 5)) umodeG |= bit(20);
-    else if (prefix(w, "-v", 2)) bmodeG &= ~bit(13);
+    if (prefix(w, "-tech", 5)) bmodeG |= BMODE_TECHNOLOGY;
+    else if (prefix(w, "-site", 5)) bmodeG |= BMODE_SITES;
+    else if (prefix(w, "-macr", 5)) bmodeG |= BMODE_MACROS;
+    else if (prefix(w, "-merg", 5)) umodeG |= UMODE_MERGE_LAYERS;
+    else if (prefix(w, "-v", 2)) bmodeG &= ~BMODE_QUIET;
     else if (prefix(w, "-mod", 4)) {
       if (++i >= argc) {
         Ymessage_print(YMSG_ERROR, "icread_lef", "Not enough arguments to the -model_obs option.\n");
         return TCL_ERROR;
       }
-      if (prefix(argv[i], "keep", 4)) umodeG &= ~(bit(5) | bit(6));
-      else if (!strcmp(argv[i], "wire")) umodeG |= bit(5) | bit(6);
-      else if (prefix(argv[i], "bloa", 4)) umodeG = (umodeG | bit(5)) & ~bit(6);
+      if (prefix(argv[i], "keep", 4)) umodeG &= ~(UMODE_OBS_MODEL | UMODE_OBS_WIRE);
+      else if (!strcmp(argv[i], "wire")) umodeG |= UMODE_OBS_MODEL | UMODE_OBS_WIRE;
+      else if (prefix(argv[i], "bloa", 4)) umodeG = (umodeG | UMODE_OBS_MODEL) & ~UMODE_OBS_WIRE;
       else {
         Ymessage_print2(YMSG_ERROR, "icread_lef", "Unknown -model_obs option : %s\n", argv[i]);
         return TCL_ERROR;
       }
-    } else if (prefix(w, "-nos", 4)) umodeG |= bit(4);
-    else if (prefix(w, "-rem", 4)) umodeG |= bit(21);
-    else if (prefix(w, "-sca", 4)) umodeG &= ~bit(4);
-    else if (prefix(w, "-swap", 5)) bmodeG |= bit(19);
-    else if (prefix(w, "-wire", 5)) umodeG |= bit(28);
+    } else if (prefix(w, "-nos", 4)) umodeG |= UMODE_NO_SCALING;
+    else if (prefix(w, "-rem", 4)) umodeG |= UMODE_REMOVE_PIN_OBS;
+    else if (prefix(w, "-sca", 4)) umodeG &= ~UMODE_NO_SCALING;
+    else if (prefix(w, "-swap", 5)) bmodeG |= BMODE_SWAP;
+    else if (prefix(w, "-wire", 5)) umodeG |= UMODE_WIRES_TOUCHING_PINS;
     else file = w;
   }
   Ymessage_print(YMSG_PLAIN, "icread_lef", "Options:");
-  const char *obs = !(umodeG & bit(5)) ? " -model_obs keepout" : (umodeG & bit(6)) ? " -model_obs wire" : " -model_obs bloated";
-  std::string line = std::string(obs) + ((umodeG & bit(4)) ? " -noscale" : " -scale");
-  if (umodeG & bit(20)) line += " -merge_layers";
-  if (umodeG & bit(28)) line += " -wires_touching_pins";
-  if (umodeG & bit(21)) line += " -remove_pin_obs";
-  if (bmodeG & bit(19)) line += " -swap";
-  if (!(bmodeG & bit(13))) line += " -verbose";
+  const char *obs = !(umodeG & UMODE_OBS_MODEL) ? " -model_obs keepout"
+                    : (umodeG & UMODE_OBS_WIRE) ? " -model_obs wire"
+                                                : " -model_obs bloated";
+  std::string line = std::string(obs) + ((umodeG & UMODE_NO_SCALING) ? " -noscale" : " -scale");
+  if (umodeG & UMODE_MERGE_LAYERS) line += " -merge_layers";
+  if (umodeG & UMODE_WIRES_TOUCHING_PINS) line += " -wires_touching_pins";
+  if (umodeG & UMODE_REMOVE_PIN_OBS) line += " -remove_pin_obs";
+  if (bmodeG & BMODE_SWAP) line += " -swap";
+  if (!(bmodeG & BMODE_QUIET)) line += " -verbose";
   Ymessage_print2(YMSG_PLAIN, nullptr, "%s\n", line.c_str());
   if (!file) file = default_file("lef");
   std::string name = file;
@@ -123,11 +124,12 @@ int write_lef_usage() {
 
 int write_lef_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
   if (string_help(argc, argv)) return write_lef_usage();
-  bmodeG &= ~bit(11);
-  bmodeG |= bit(0) | bit(1) | bit(2) | bit(15);
+  bmodeG &= ~BMODE_LEF_POLYGONS;
+  bmodeG |= BMODE_TECHNOLOGY | BMODE_SITES | BMODE_MACROS | BMODE_GATE_ARRAY;
   for (int i = 1; i < argc; ++i)
     for (const char *o : {"-tech", "-site", "-macr", "-comp", "-gate"})
-      if (prefix(argv[i], o, 5)) bmodeG &= ~(bit(0) | bit(1) | bit(2) | bit(11) | bit(15));
+      if (prefix(argv[i], o, 5))
+        bmodeG &= ~(BMODE_TECHNOLOGY | BMODE_SITES | BMODE_MACROS | BMODE_LEF_POLYGONS | BMODE_GATE_ARRAY);
   const char *file = nullptr;
   int used = 0;
   YHASH *models = nullptr;
@@ -139,11 +141,11 @@ int write_lef_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
   } release{models};
   for (int i = 1; i < argc; ++i) {
     const char *w = argv[i];
-    if (prefix(w, "-tech", 5)) bmodeG |= bit(0);
-    else if (prefix(w, "-site", 5)) bmodeG |= bit(1);
-    else if (prefix(w, "-macr", 5)) bmodeG |= bit(2);
-    else if (prefix(w, "-comp", 5)) bmodeG |= bit(11);
-    else if (prefix(w, "-gate", 5)) bmodeG |= bit(15);
+    if (prefix(w, "-tech", 5)) bmodeG |= BMODE_TECHNOLOGY;
+    else if (prefix(w, "-site", 5)) bmodeG |= BMODE_SITES;
+    else if (prefix(w, "-macr", 5)) bmodeG |= BMODE_MACROS;
+    else if (prefix(w, "-comp", 5)) bmodeG |= BMODE_LEF_POLYGONS;
+    else if (prefix(w, "-gate", 5)) bmodeG |= BMODE_GATE_ARRAY;
     else if (prefix(w, "-use", 4)) used = 1;
     else if (prefix(w, "-mod", 4)) {
       if (++i >= argc) {
@@ -189,24 +191,24 @@ int read_def_usage() {
 
 int read_def_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
   if (string_help(argc, argv)) return read_def_usage();
-  umodeG &= ~(bit(15) | bit(16) | bit(17) | bit(18));
-  umodeG |= bit(19) | bit(22);
-  if (argc > 1) bmodeG &= ~(bit(18) | bit(19));
+  umodeG &= ~(UMODE_NO_PAD_EXTRACT | UMODE_EXACT_PADS | UMODE_PADS_RELATIVE | UMODE_PADS_UNORDERED);
+  umodeG |= UMODE_ORIENT_HINTS | UMODE_ROUTED_FIXED;
+  if (argc > 1) bmodeG &= ~(BMODE_MULTIPLE | BMODE_SWAP);
   const char *file = nullptr;
   int squareplus = 0;
   for (int i = 1; i < argc; ++i) {
     const char *w = argv[i];
-    if (prefix(w, "-multi", 6)) bmodeG |= bit(18);
-    else if (prefix(w, "-swap", 5)) bmodeG |= bit(19);
-    else if (prefix(w, "-rela", 5)) umodeG |= bit(17) | bit(18);
-    else if (prefix(w, "-orde", 5)) umodeG &= ~(bit(17) | bit(18));
-    else if (prefix(w, "-unor", 5)) umodeG = (umodeG & ~bit(17)) | bit(18);
-    else if (prefix(w, "-exac", 5)) umodeG |= bit(16);
-    else if (prefix(w, "-orie", 5)) umodeG |= bit(19);
-    else if (prefix(w, "-no_o", 5)) umodeG &= ~bit(19);
-    else if (prefix(w, "-no_p", 5)) umodeG |= bit(15);
-    else if (prefix(w, "-routed_as_rip", 14)) umodeG &= ~bit(22);
-    else if (prefix(w, "-routed_as_fix", 14)) umodeG |= bit(22);
+    if (prefix(w, "-multi", 6)) bmodeG |= BMODE_MULTIPLE;
+    else if (prefix(w, "-swap", 5)) bmodeG |= BMODE_SWAP;
+    else if (prefix(w, "-rela", 5)) umodeG |= UMODE_PADS_RELATIVE | UMODE_PADS_UNORDERED;
+    else if (prefix(w, "-orde", 5)) umodeG &= ~(UMODE_PADS_RELATIVE | UMODE_PADS_UNORDERED);
+    else if (prefix(w, "-unor", 5)) umodeG = (umodeG & ~UMODE_PADS_RELATIVE) | UMODE_PADS_UNORDERED;
+    else if (prefix(w, "-exac", 5)) umodeG |= UMODE_EXACT_PADS;
+    else if (prefix(w, "-orie", 5)) umodeG |= UMODE_ORIENT_HINTS;
+    else if (prefix(w, "-no_o", 5)) umodeG &= ~UMODE_ORIENT_HINTS;
+    else if (prefix(w, "-no_p", 5)) umodeG |= UMODE_NO_PAD_EXTRACT;
+    else if (prefix(w, "-routed_as_rip", 14)) umodeG &= ~UMODE_ROUTED_FIXED;
+    else if (prefix(w, "-routed_as_fix", 14)) umodeG |= UMODE_ROUTED_FIXED;
     else if (!strcmp(w, "-squareplus")) squareplus = 1;
     else file = w;
   }
@@ -244,18 +246,18 @@ int write_def_cmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[
     const char *w = Tcl_GetString(objv[i]);
     if (!strcmp(w, "-help") || !strcmp(w, "--help")) return write_def_usage();
   }
-  bmodeG &= ~(bit(10) | bit(14) | bit(15));
-  bmodeG |= bit(14);
+  bmodeG &= ~(BMODE_ROUTING | BMODE_ALL_FIXED | BMODE_GATE_ARRAY);
+  bmodeG |= BMODE_ALL_FIXED;
   const char *file = nullptr;
   double units = 1000.0;
   int sections = -1;
   for (int i = 1; i < objc; ++i) {
     const char *w = Tcl_GetString(objv[i]);
-    if (prefix(w, "-rout", 5)) bmodeG |= bit(10);
-    else if (prefix(w, "-plac", 5)) bmodeG &= ~bit(14);
-    else if (prefix(w, "-gate", 5)) bmodeG |= bit(15);
-    else if (prefix(w, "-topl", 5)) bmodeG &= ~bit(31);
-    else if (prefix(w, "-subc", 5)) bmodeG |= bit(31);
+    if (prefix(w, "-rout", 5)) bmodeG |= BMODE_ROUTING;
+    else if (prefix(w, "-plac", 5)) bmodeG &= ~BMODE_ALL_FIXED;
+    else if (prefix(w, "-gate", 5)) bmodeG |= BMODE_GATE_ARRAY;
+    else if (prefix(w, "-topl", 5)) bmodeG &= ~BMODE_SUBCHIP;
+    else if (prefix(w, "-subc", 5)) bmodeG |= BMODE_SUBCHIP;
     else if (!strcmp(w, "-units")) {
       if (++i >= objc) {
         Ymessage_print(YMSG_ERROR, "icwrite_def", "Missing argument to -units option.\n");

@@ -329,15 +329,15 @@ int mode_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
   }
   if (argc == 3) {
     if (strncmp(argv[2], "boun", 4) == 0)
-      bmodeG &= ~BMODE_FOREIGN_CENTER;
+      bmodeG &= ~BMODE_FOREIGN_CENTRE;
     else if (strncmp(argv[2], "cent", 4) == 0)
-      bmodeG |= BMODE_FOREIGN_CENTER;
+      bmodeG |= BMODE_FOREIGN_CENTRE;
     else {
       Ymessage_print2(YMSG_ERROR, "icmode", "Unknown option:%s to %s %s command.\n", argv[2], "icmode", argv[1]);
       return TCL_ERROR;
     }
   }
-  set_result(interp, (bmodeG & BMODE_FOREIGN_CENTER) ? "center" : "boundary");
+  set_result(interp, (bmodeG & BMODE_FOREIGN_CENTRE) ? "center" : "boundary");
   return TCL_OK;
 }
 

@@ -143,7 +143,7 @@ void show_log_file(Tcl_Interp *interp, const char *text) {
 void write_foreign_line(FILE *file, YMODEL *model) {
   if (!model->foreign || !*model->foreign) return;
   fprintf(file, "    FOREIGN %s ", model->foreign);
-  bool odd = (bmodeG & BMODE_FOREIGN_CENTER) &&
+  bool odd = (bmodeG & BMODE_FOREIGN_CENTRE) &&
              ((static_cast<long>(zorvex_rint(model->foreign_x)) % 2) != 0 ||
               (static_cast<long>(zorvex_rint(model->foreign_y)) % 2) != 0);
   // Yscale_set applies the modifier itself: it is taken out of the scale

@@ -38,7 +38,7 @@ int version_end_hook(void *a, void *) {
   Ystructure_center_version(version, nullptr);
   if (!version->foreign || !*version->foreign) {
     Ystructure_model_bound(version, &l, &b, &r, &t);
-    bool centre = bmodeG & BMODE_FOREIGN_CENTER;
+    bool centre = bmodeG & BMODE_FOREIGN_CENTRE;
     version->foreign_x = centre ? (l + r) / 2 : l;
     version->foreign_y = centre ? (b + t) / 2 : b;
   }

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "layout.h"
+#include "physical.h"
 #include "structure.h"
 #include "yhash.h"
 #include "yrbtree.h"
@@ -39,13 +41,20 @@ extern YRBTREE *par_treeG;       // the parameter lines of the last .par read
 extern YSTRUCTURE_FUNCS *init_functionG;  // hooks for the foreign-format readers
 extern YHASH *dummy_cellsG;      // empty models made for referenced cells
 
-// Bits of bmodeG and umodeG named here.
-constexpr unsigned int BMODE_START = ~((1u << 19) | (1u << 28) | (1u << 29));
-constexpr unsigned int BMODE_PRECISION_UNSET = 1u << 26;
+// Bits of bmodeG and umodeG, one name each: the bits the LEF and DEF readers
+// and writers read are named in physical.h, the transposed tile mode in
+// layout.h, the translator's own here.
+constexpr unsigned int BMODE_PRECISION_UNSET = 1u << 26;  // the user set no timing precision
 constexpr unsigned int BMODE_GLOBAL_EXPLICIT = 1u << 27;
-constexpr unsigned int BMODE_FOREIGN_CENTER = 1u << 28;
-constexpr unsigned int UMODE_START = 1u << 24;
+constexpr unsigned int BMODE_START = ~(BMODE_SWAP | BMODE_FOREIGN_CENTRE | BMODE_TILE_TRANSPOSED);
 constexpr unsigned int UMODE_ALLOW_DUMMY = 1u << 0;
+// DEF pad order: both bits relative, neither ordered, UMODE_PADS_UNORDERED
+// alone unordered.
+constexpr unsigned int UMODE_PADS_RELATIVE = 1u << 17;
+constexpr unsigned int UMODE_PADS_UNORDERED = 1u << 18;
+constexpr unsigned int UMODE_ORIENT_HINTS = 1u << 19;  // DEF pad orientation hints
+constexpr unsigned int UMODE_PAD_CONSTRAINTS = 1u << 24;  // the external router's pad constraints are obeyed
+constexpr unsigned int UMODE_START = UMODE_PAD_CONSTRAINTS;
 
 constexpr const char *CONVOX_VERSION = "d2.0.0edu40d";
 

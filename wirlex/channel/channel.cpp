@@ -1,16 +1,37 @@
-// The channel router's services that the router database calls.
+// The channel router's services that the router database calls, and the
+// channel's two rows.
 #include "channel.h"
 
 #include "planes.h"
 #include "structure.h"
 #include "ymalloc.h"
+#include "ymessage.h"
 
+YINST *top_row_instG = nullptr, *bot_row_instG = nullptr;
+double cut_lineG = 0;
 CGRAPHNODE **nodesG = nullptr;
 int numnodesG = 0;
 int top_nodeG = 0, bottom_nodeG = 0;
 
 namespace {
 int nodes_madeG = 0;  // records ever made; only grows
+
+int row_position(YINST *inst, const char *routine, double *x1, double *y1, double *x2, double *y2) {
+  if (!inst) {
+    if (!(rmodeG & RMODE_SWITCHBOX)) Ymessage_print(YMSG_ERROR, routine, "Invalid data\n");
+    return 0;
+  }
+  Ystructure_inst_boundary(inst, x1, y1, x2, y2);
+  return 1;
+}
+}  // namespace
+
+int top_row_position(double *x1, double *y1, double *x2, double *y2) {
+  return row_position(top_row_instG, "top_row_position", x1, y1, x2, y2);
+}
+
+int bot_row_position(double *x1, double *y1, double *x2, double *y2) {
+  return row_position(bot_row_instG, "bot_row_position", x1, y1, x2, y2);
 }
 
 double net_width(int net, int layer) {

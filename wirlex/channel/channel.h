@@ -1,7 +1,19 @@
 // The channel router's services to the router database: the wire width of
-// a net on a layer, the re-blocking of the channel after a repaint, and the
-// node store of the channel constraint graph.
+// a net on a layer, the re-blocking of the channel after a repaint, the
+// node store of the channel constraint graph, and the channel's two rows
+// with the cut line between them.
 #pragma once
+
+struct YINST;
+
+// The row instances above and below the channel, and the y of the cut line
+// between them (router pins at or above it are on the top side).
+extern YINST *top_row_instG, *bot_row_instG;
+extern double cut_lineG;
+// A row instance's boundary; 0 (reported unless in switchbox mode) without
+// the row.
+int top_row_position(double *x1, double *y1, double *x2, double *y2);
+int bot_row_position(double *x1, double *y1, double *x2, double *y2);
 
 // A net's wire width on a routing layer: its own width when it has one,
 // else the layer's.

@@ -14,40 +14,6 @@ struct YGPIN;
 struct YNET;
 struct YTIMER;
 
-// ---------------------------------------------------------------- mode words
-
-// Start-up values (the other bits of the words belong to the commands that
-// set them).
-constexpr unsigned EMODE_START = 0xfaeff5fe;
-constexpr int RMODE_DEBUG = 0x1;
-constexpr int RMODE_VERBOSE = 0x2;
-constexpr int RMODE_GRAPHICS = 0x4;
-constexpr int RMODE_WAIT_AT_END = 0x400;
-constexpr int RMODE_SWITCHBOX_PREROUTE = 0x1000;
-constexpr int RMODE_START = 0x20002270;
-constexpr int RMODE_VIRTUAL_CHANNEL = 0x4000;
-constexpr int RMODE_MODEL_PREROUTE = 0x8000;
-constexpr int RMODE_VERTICAL_REGION = 0x40000;
-constexpr int RMODE_NO_NETS_OUT = 0x80000;
-constexpr int RMODE_MASTER = 0x1000000;
-constexpr int RMODE_SLAVE = 0x2000000;
-constexpr int RMODE_BALANCING = 0x4000000;
-constexpr int VMODE_COVER_PINS_OUT = 0x40;
-constexpr int VMODE_FAST_EXPAND = 0x1000;
-constexpr int VMODE_VIA_OBS_WIRES = 0x40000;
-constexpr int VMODE_SCRIPT_RUNNING = 0x80000;
-constexpr int VMODE_SIMPLIFIED = 0x1000000;
-constexpr int VMODE_FAT_WIRE = 0x8000000;
-constexpr int VMODE_CLEAR_AT_START = 0x20000000;
-constexpr int VMODE_START = 0x42600000;
-constexpr int UMODE_FULL_REPAINT = 0x100;
-constexpr int UMODE_CONTRACTED = 0x8000;
-constexpr int UMODE_CHANGED = 0x200000;
-constexpr int UMODE_START = 0x8400000;
-constexpr int UMODE_VERBOSE_ROUTING = 0x8000000;
-constexpr int UMODE_GRID_IN_USE = 0x10000000;
-constexpr int UMODE_FEEDS_RETAINED = 0x20000000;
-
 extern double bbox_pruneG;  // margin of a net's search box; negative: no box
 // The grid router's flood settings.
 extern int flood_max_backtrackG, flood_auto_startG;

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "channel.h"
 #include "input.h"
+#include "keepin.h"
 #include "rows.h"
 #include "structure.h"
 #include "ymalloc.h"
@@ -29,18 +31,11 @@ void empty_extents() {
 
 bool empty_extent(const YRECT &r) { return r.x1 > r.x2 || r.y1 > r.y2; }
 
-int row_position(YINST *inst, const char *routine, double *x1, double *y1, double *x2, double *y2) {
-  if (!inst) {
-    if (!(rmodeG & 0x800)) Ymessage_print(YMSG_ERROR, routine, "Invalid data\n");
-    return 0;
-  }
-  Ystructure_inst_boundary(inst, x1, y1, x2, y2);
-  return 1;
-}
-
 // Raises the top row out of an abutting virtual channel.
 void lift_abutted_top_row() {
-  if ((rmodeG & 0x4008) != 0x4000 || !top_row_instG || !bot_row_instG) return;
+  if ((rmodeG & (RMODE_GATE_ARRAY | RMODE_VIRTUAL_CHANNEL)) != RMODE_VIRTUAL_CHANNEL || !top_row_instG ||
+      !bot_row_instG)
+    return;
   double tx1, ty1, tx2, ty2, bx1, by1, bx2, by2;
   top_row_position(&tx1, &ty1, &tx2, &ty2);
   bot_row_position(&bx1, &by1, &bx2, &by2);
@@ -77,14 +72,6 @@ void get_boundary(int layer, YRECT *out, int top) {
   double x1, y1, x2, y2;
   if (!(top ? top_row_position(&x1, &y1, &x2, &y2) : bot_row_position(&x1, &y1, &x2, &y2))) return;
   *out = {std::min(out->x1, x1), std::min(out->y1, y1), std::max(out->x2, x2), std::max(out->y2, y2)};
-}
-
-int top_row_position(double *x1, double *y1, double *x2, double *y2) {
-  return row_position(top_row_instG, "top_row_position", x1, y1, x2, y2);
-}
-
-int bot_row_position(double *x1, double *y1, double *x2, double *y2) {
-  return row_position(bot_row_instG, "bot_row_position", x1, y1, x2, y2);
 }
 
 double recalc_cut_line() {
@@ -202,7 +189,7 @@ void build_routing_database(Tcl_Interp *interp) {
 }
 
 void recompute_boundary() {
-  if ((umodeG & 0x8) || !layer_extent_topG) return;
+  if ((umodeG & UMODE_CORE_PROCESSING) || !layer_extent_topG) return;
   empty_extents();
   measure_row(top_row_instG, 1);
   measure_row(bot_row_instG, 0);

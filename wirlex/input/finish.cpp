@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "channel.h"
 #include "constraints.h"
 #include "input.h"
 #include "legalise.h"
@@ -16,6 +17,7 @@
 #include "rules.h"
 #include "structure.h"
 #include "timing.h"
+#include "trace.h"
 #include "ydset.h"
 #include "yhash.h"
 #include "ymalloc.h"
@@ -38,13 +40,13 @@ int compare_int(const void *a, const void *b) { return unword(a) - unword(b); }
 
 // Row orientations become 0 when every row has its "ICR<n>" instance.
 void reset_row_orients() {
-  if (numRowsG < 1 && !(rmodeG & 0x4000)) return;
+  if (numRowsG < 1 && !(rmodeG & RMODE_VIRTUAL_CHANNEL)) return;
   bool all = true;
   for (int r = 1; r <= numRowsG && all; r++) {
     std::string name = "ICR" + std::to_string(r);
     all = Ystructure_inst_find(name.c_str()) != nullptr;
   }
-  if (!all && !(rmodeG & 0x4000)) return;
+  if (!all && !(rmodeG & RMODE_VIRTUAL_CHANNEL)) return;
   for (int r = 1; r <= numRowsG; r++) barrayG[r]->orient = 0;
 }
 
@@ -165,7 +167,7 @@ int unequiv_pin(YGPIN *pin) {
 }
 
 void cleanup_build(GrState *state) {
-  if (rmodeG & 0x40000) transpose_fixed_and_rows();
+  if (rmodeG & RMODE_VERTICAL_REGION) transpose_fixed_and_rows();
   reset_row_orients();
   apply_reserved_layers();
   if (state->pins) Yhash_free(state->pins);
@@ -198,7 +200,7 @@ void cleanup_build(GrState *state) {
       if (!g->port) choose_port(g);
     }
   }
-  if (!(rmodeG & 0x4000) && numnetsG > 1) {
+  if (!(rmodeG & RMODE_VIRTUAL_CHANNEL) && numnetsG > 1) {
     std::vector<int> order(numnetsG);
     for (int i = 0; i < numnetsG; i++) order[i] = i + 1;
     std::stable_sort(order.begin(), order.end(),
@@ -233,17 +235,17 @@ void cleanup_build(GrState *state) {
       rpin(inst->pins)->rflags2 |= 0x80;
     }
     rinst(inst)->rflags |= INST_ENTERED;
-    if (type == YMODEL_SWITCHBOX) rmodeG |= 0x800;
+    if (type == YMODEL_SWITCHBOX) rmodeG |= RMODE_SWITCHBOX;
     if (type == YMODEL_VIRTUALREGION) {
-      rmodeG |= 0x20000;
+      rmodeG |= RMODE_VIRTUAL_REGION;
       region = inst;
     }
   }
-  if (rmodeG & 0x20000) preprocess_virtual_region(region, &top_row_instG, &bot_row_instG);
+  if (rmodeG & RMODE_VIRTUAL_REGION) preprocess_virtual_region(region, &top_row_instG, &bot_row_instG);
   int pool = 0;
   for (int i = 1; i <= numinstsG; i++)
     if (instarrayG[i] && real_instance(instarrayG[i])) pool = build_unused_pin_tree(instarrayG[i], pool);
-  if (rmodeG & 0x4000) {
+  if (rmodeG & RMODE_VIRTUAL_CHANNEL) {
     double tx1 = 0, ty1 = 0, tx2 = 0, ty2 = 0, bx1 = 0, by1 = 0, bx2 = 0, by2 = 0;
     top_row_position(&tx1, &ty1, &tx2, &ty2);
     bot_row_position(&bx1, &by1, &bx2, &by2);
@@ -252,7 +254,7 @@ void cleanup_build(GrState *state) {
   } else {
     regionLG = SAcoreG[0], regionRG = SAcoreG[1], regionBG = SAcoreG[2], regionTG = SAcoreG[3];
   }
-  if (!(umodeG & 0x400) || (rmodeG & 0x4000)) umodeG |= 0x800;
+  if (!(umodeG & UMODE_CONTRACT_FEEDS) || (rmodeG & RMODE_VIRTUAL_CHANNEL)) umodeG |= UMODE_EQUIVALENT_NETS;
   Ystructure_user_function()->func[YHOOK_INSTANCE_END] = add_new_instances;
 }
 

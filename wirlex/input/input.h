@@ -8,89 +8,16 @@
 #include <tcl.h>
 
 #include "planes.h"
+#include "records.h"
 #include "structure.h"
 
 struct YBOUN;
 struct YPOLYGON;
 struct YRBTREE;
-struct ROUTERPIN;
-
-// ---------------------------------------------------------------- records
-
-// A pin-tile record: a rectangle of a pin and the data of the tile it was
-// drawn as.
-struct PinTile {
-  YRECT rect;
-  TILEDATA *data;
-};
-
-// The router's instance pin.
-struct RouterGpin : YGPIN {
-  PinTile *tiles;  // 1-based, ntiles entries
-  int ntiles;
-  int ntiles2;  // raised with ntiles; walked by match_cut_vias
-  unsigned *cover_bits;  // bit i of word i / 32: tile i comes from a cover port
-  unsigned char rflags1;  // 0x8 made for a global pin, 0x10 unequivalent pin
-  unsigned char rflags2;  // 0x10 equivalence mark, 0x80 never drawn
-  // Router pin fields (wirlex/pins).
-  int ngroups;            // electrically distinct tile groups, 0 when fewer than two
-  ROUTERPIN *router;      // the routing record, null until the pin is a router pin
-  unsigned char base_layer;  // routing layer of the access tile
-  unsigned char vertical;    // position of the first vertical graph layer at or above it
-};
-
-// The router's instance.
-struct RouterInst : YINST {
-  int index;          // in instarrayG
-  unsigned char rflags;  // INST_ENTERED
-  YRBTREE *unused_pins;  // model pins without an instance pin
-};
-constexpr int INST_ENTERED = 0x10;
-constexpr int INST_PSEUDO = 0x80;  // in YINST::flags2: the router's pseudo instances
-
-// The router's net.
-struct RouterNet : YNET {
-  int group;              // piece of a net routed in several groups; 0 none
-  int mega;               // index of its mega net
-  int npins;
-  void *set_elem;         // its element of equiv_net_setG
-  unsigned char rflags;   // NET_ROUTE, NET_SHARED_NAME
-  unsigned char rflags2;  // NET_UNEQUIV_PIN
-  unsigned char kind;     // low nibble 1: touches a non-standard cell; high nibble 1: insulator pins
-  unsigned short contour_state;  // 0 before routing, 1 route segments added, 2 contours built
-  // Router pin fields (wirlex/pins); npins is the router pin count after a build.
-  double xmin, xmax, ymin, ymax;  // the box of the net's pins
-  double xspan;
-  int nsubnets;
-  int *subnets;  // 1..nsubnets: subnet indices
-};
-constexpr int NET_ROUTE = 0x1;
-constexpr int NET_SHARED_NAME = 0x10;
-constexpr int NET_UNEQUIV_PIN = 0x20;
-
-// The router's port.
-struct RouterPort : YPORT {
-  double antenna;  // antenna size (area), from the library's ANTENNASIZE
-};
-
-inline RouterGpin *rpin(YGPIN *p) { return static_cast<RouterGpin *>(p); }
-inline RouterPort *rport(YPORT *p) { return static_cast<RouterPort *>(p); }
-inline RouterInst *rinst(YINST *i) { return static_cast<RouterInst *>(i); }
-inline RouterNet *rnet(YNET *n) { return static_cast<RouterNet *>(n); }
-inline RouterNet *rnet(int i) { return static_cast<RouterNet *>(netarrayG[i]); }
-
-// Registers the router's record sizes with the database (before it starts).
-void router_record_sizes();
-// Real instances are those without the pseudo bit.
-inline bool real_instance(const YINST *i) { return !(i->flags2 & INST_PSEUDO); }
-// Model type without the GROUP and VIRTUAL modifiers.
-inline int base_model_type(const YMODEL *m) { return m->type & ~0x300000; }
 
 // ---------------------------------------------------------------- reading
 
 extern double SAcoreG[4];  // left, right, bottom, top
-extern YINST *top_row_instG, *bot_row_instG;
-extern double cut_lineG;
 extern char *filter_boun_stringG;
 extern YPOLYGON *boundary_filterG;
 
@@ -113,9 +40,7 @@ void Ystructure_merge_cover_version(YMODEL *version, YMODEL *cover);
 // ---------------------------------------------------------------- rows and cells
 
 int determine_row_orient(YINST *inst);
-int swap_orient(int o);
 void transpose_fixed_and_rows();
-int output_cover_pins(int value);
 // Redraws an instance that has been given a new position or orientation.
 void update_cell_info(YINST *inst, double old_x, double old_y, int old_orient, int force, int clear);
 // A model point of an instance in chip coordinates.
@@ -147,7 +72,6 @@ void add_unused_pin_tiles(int planes, YINST *inst, YMPIN *mpin, int draw, int de
 void add_derived_keepouts(YRECT *rect, int index, YINST *inst, int draw);
 int build_unused_pin_tree(YINST *inst, int pool);
 int global_pin_net(YINST *inst, YMPIN *mpin);
-const char *router_layer_name(int index);
 // 1 (and nothing changed) when the snapped rectangle is degenerate.
 int remove_rect_epsilon(YRECT *rect);
 
@@ -161,8 +85,6 @@ void build_routing_database(Tcl_Interp *interp);
 void fill_routing_planes(Tcl_Interp *interp);
 void update_layer_extent(YRECT *rect, int layer, int top);
 void get_boundary(int layer, YRECT *out, int top);
-int top_row_position(double *x1, double *y1, double *x2, double *y2);
-int bot_row_position(double *x1, double *y1, double *x2, double *y2);
 double recalc_cut_line();
 void compact_channel_insts(YINST *a, YINST *b);
 void set_compact_insts(int top, int bottom);
@@ -181,21 +103,12 @@ YINTERVAL *find_illegal_spacing();  // open intervals of forbidden row spacings
 
 // ---------------------------------------------------------------- finishing
 
-extern YDSET *equiv_net_setG;
-extern int *mega_netarrayG;  // 1-based net indices, nummegaG entries
-extern int nummegaG;
 extern double regionLG, regionRG, regionBG, regionTG;
-extern void **target_arrayG, **area_arrayG;
-extern int target_sizeG, area_sizeG;
 
 struct GrState;
 void cleanup_build(GrState *state);
 int add_new_instances(void *, void *);
 void alloc_target_arrays();
-// Appends an entry to one of the two arrays (target_arrayG or area_arrayG,
-// with its size) holding `count` entries, and ends them with a null; the
-// array doubles when full.
-void target_array_append(void ***array, int *size, int *count, void *entry);
 int unequiv_pin(YGPIN *pin);
 // A net's own widths (spacings), read by layer id, by routing index from now
 // on; the technology's largest widths (spacings) follow.
@@ -232,10 +145,8 @@ int add_prerouting_to_database(Tcl_Interp *interp);
 
 // ---------------------------------------------------------------- neighbours
 
-// Keepins (the pin subsystem; the router pins' own functions are in pins.h)
-// and the maze router's area keepins.
-void add_keepins();
-void add_max_keepins();
+// The virtual region and the pin subsystem (the router pins' own functions
+// are in pins.h).
 void preprocess_virtual_region(YINST *region, YINST **top, YINST **bottom);
 YGPIN *pin_create_global(const char *name);
 YINST *pin_pseudo_inst();
@@ -244,6 +155,5 @@ void create_prerouting_pins(int net, YHASH *tiles, Tcl_Interp *interp);
 void graphics_remove_inst(YINST *inst);
 void graphics_add_inst(YINST *inst);
 void grAddInstToGrid(YINST *inst);
-extern int routerG;  // the routing engine in use (1: the contour router)
 // The row command's row pseudo instances.
 YINST *ICrow_find_instance(const char *text, int report);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "channel.h"
 #include "def.h"
 #include "input.h"
 #include "pins.h"
@@ -102,11 +103,6 @@ SavedTile *save_tiles() { return save_tileG; }
 
 }  // namespace
 
-const char *router_layer_name(int index) {
-  const char *name = index >= 1 && index <= T()->nlayers ? Yreadpar_id2layer(T()->layer_id[index]) : nullptr;
-  return name ? name : "";
-}
-
 int remove_rect_epsilon(YRECT *rect) {
   double x1 = Yscale_remove_epsilon(rect->x1), y1 = Yscale_remove_epsilon(rect->y1);
   double x2 = Yscale_remove_epsilon(x1 + (rect->x2 - rect->x1));
@@ -139,7 +135,7 @@ int check_dsn_rule(YRBTREE *tree, YRECT *rect, int index, int net) {
   if (!routing_layer(index)) return 0;
   double s = common_spacing(index, net, 0) - T()->eps;
   YRECT area{rect->x1 - s, rect->y1 - s, rect->x2 + s, rect->y2 + s};
-  bool vchannel = (rmodeG & 0x4000) != 0;
+  bool vchannel = (rmodeG & RMODE_VIRTUAL_CHANNEL) != 0;
   bool below = rect->y1 <= cut_lineG && rect->y2 <= cut_lineG;
   YTILEPLANE *plane = rtilesG[index];
   int found = 0;
@@ -152,8 +148,8 @@ int check_dsn_rule(YRBTREE *tree, YRECT *rect, int index, int net) {
     double dx = std::max(rect->x1, o.x1) - std::min(rect->x2, o.x2);
     double dy = std::max(rect->y1, o.y1) - std::min(rect->y2, o.y2);
     if (dx > 0 && dy > 0 && s * s <= dx * dx + dy * dy) continue;
-    if ((d->flags & TD_PIN) && !(emodeG & 0x1)) continue;
-    if ((umodeG & 0x800) && equivalent_net(d->net, net)) continue;
+    if ((d->flags & TD_PIN) && !(emodeG & EMODE_REPORT_PIN_ERRORS)) continue;
+    if ((umodeG & UMODE_EQUIVALENT_NETS) && equivalent_net(d->net, net)) continue;
     if (tree) {
       DsnKey key = net < d->net ? DsnKey{net, d->net, *rect, o} : DsnKey{d->net, net, o, *rect};
       if (Yrbtree_search(tree, &key)) continue;
@@ -208,7 +204,7 @@ void add_rect_to_db(YINST *inst, YGPIN *pin, YPORT *port, YRECT *in, int id, int
     return;
   }
   if (standard_type(inst)) update_layer_extent(&rect, index, top);
-  if (!(rmodeG & 0x800) && !(umodeG & 0x20000) && dsn_violationsG <= 99)
+  if (!(rmodeG & RMODE_SWITCHBOX) && !(umodeG & UMODE_PAD_PLACEMENT) && dsn_violationsG <= 99)
     dsn_violationsG += check_dsn_rule(tree, &rect, index, pin->net);
   if (above_routing(index) && !(layer_type(index) & 0x20)) return;
   RouterGpin *p = rpin(pin);
@@ -327,14 +323,15 @@ int add_keepouts(int planes, YINST *inst, int draw, int derive) {
         if (type & 0x20) h = TD_PIN | TD_VIA;
         if (cut) {
           tile_create(planes, P, &rect, 0, h | TD_OBS);
-          if ((vmodeG & 0x40000) && (rmodeG & 0x4000)) create_diffnet_bloat(planes, P, &rect, 0);
+          if ((vmodeG & VMODE_VIA_OBS_WIRES) && (rmodeG & RMODE_VIRTUAL_CHANNEL))
+            create_diffnet_bloat(planes, P, &rect, 0);
         } else if (draw) {
           tile_create(PLANE_WIRES, P, &rect, 0, TD_METAL);
           saved = add_to_save_tiles(&rect, tiledata(h | TD_METAL | (square ? TD_FAT_WIRE : 0), P, 0), saved);
         }
         if (derive && T()->interlayer_rules) add_derived_keepouts(&rect, P, inst, draw);
       } else if (draw) {
-        if ((vmodeG & 0x40000) && (type & 0x20)) h = TD_PIN | TD_VIA;
+        if ((vmodeG & VMODE_VIA_OBS_WIRES) && (type & 0x20)) h = TD_PIN | TD_VIA;
         tile_create(planes, P, &rect, 0, h | TD_OBS);
       }
       if (standard) update_layer_extent(&rect, P, top);
@@ -385,7 +382,7 @@ void add_unused_pin_tiles(int planes, YINST *inst, YMPIN *mpin, int draw, int de
   int type = base_model_type(inst->model);
   int x = (type <= 0x40 || (inst->model->type & YMODEL_COREMACRO)) ? 0 : TD_NONCORECELL;
   bool global = Ystructure_net_global_pin(mpin) != 0;
-  bool vchannel = (rmodeG & 0x4000) != 0;
+  bool vchannel = (rmodeG & RMODE_VIRTUAL_CHANNEL) != 0;
   int top = inst == top_row_instG;
   for (YPORT *port = mpin->ports; port; port = port->next) {
     if (port->flags & (YPORT_OPTIONAL | YPORT_KEEPOUT)) continue;

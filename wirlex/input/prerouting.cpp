@@ -318,7 +318,7 @@ int layer_index_of(const char *name) {
 int prerouting_net(void *u, const char *name, int group) {
   PreState *s = pre(u);
   if (!name) return s->net = 0;
-  s->net = ICnet_index(name, (umodeG & 0x8000) ? -1 : group);
+  s->net = ICnet_index(name, (umodeG & UMODE_CONTRACTED) ? -1 : group);
   if (!s->net) s->net = ICnet_index(name, -1);
   return s->net;
 }

@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "channel.h"
 #include "constraints.h"
 #include "def.h"
 #include "input.h"
 #include "pads.h"
+#include "route.h"
 #include "rules.h"
 #include "structure.h"
 #include "timing.h"
@@ -26,8 +28,6 @@
 #include "yprogram.h"
 #include "ystring.h"
 
-YINST *top_row_instG = nullptr, *bot_row_instG = nullptr;
-double cut_lineG = 0;
 char *filter_boun_stringG = nullptr;
 YPOLYGON *boundary_filterG = nullptr;
 
@@ -67,7 +67,7 @@ int check_keepouts(void *v, void *k) {
     Ystructure_free_keepout(version, keepout);
     return 0;
   }
-  if (vmodeG & 0x800) {
+  if (vmodeG & VMODE_IGNORE_NONROUTING) {
     int index = t->layer_index[keepout->layer];
     if (index < 1 || (index > t->nrouting && !(t->layer_type[index] & 0x20))) {
       Ystructure_free_keepout(version, keepout);
@@ -224,7 +224,7 @@ void read_placement(const char *file) {
           Ymessage_print2(YMSG_ERROR, "read_placment", "model:%s not in model infomration.\n", words[1]);
         continue;
       }
-      if (model->type == YMODEL_SWITCHBOX) rmodeG |= 0x800;
+      if (model->type == YMODEL_SWITCHBOX) rmodeG |= RMODE_SWITCHBOX;
     }
     if (!inst) continue;
     if (n == 9) Ystructure_version_cons(words[0], words[2]);
@@ -340,6 +340,8 @@ void rebuild_database() {
 
 char *read_input(const char *design, Tcl_Interp *interp) {
   router_record_sizes();
+  draw_instG = add_inst_to_database;
+  redraw_instG = update_cell_info;
   SAcoreG[0] = kInf, SAcoreG[1] = -kInf, SAcoreG[2] = kInf, SAcoreG[3] = -kInf;
   numpadsG = 0;
   numinstsG = 0;

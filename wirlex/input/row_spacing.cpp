@@ -1,5 +1,6 @@
 // The rules between the rows of a channel: the minimum row-to-row spacing
 // and the forbidden row spacings.
+#include "channel.h"
 #include "input.h"
 #include "rules.h"
 #include "yinterval.h"

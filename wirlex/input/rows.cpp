@@ -59,11 +59,6 @@ unsigned char swap_pair(unsigned char v, int shift, int mask, int (*f)(int)) {
 
 }  // namespace
 
-int swap_orient(int o) {
-  static const int partner[] = {5, 6, 7, 4, 3, 0, 1, 2};
-  return o >= 0 && o < 8 ? partner[o] : 0;
-}
-
 int determine_row_orient(YINST *inst) {
   if (!inst || !inst->model) return 0;
   double power = 0, ground = 0;
@@ -104,12 +99,6 @@ void transpose_fixed_and_rows() {
     std::swap(b->cx, b->cy);
     b->orient = static_cast<short>(swap_orient(b->orient));
   }
-}
-
-int output_cover_pins(int value) {
-  if (value >= 1) vmodeG |= 0x40;
-  if (value == 0) vmodeG &= ~0x40;
-  return vmodeG & 0x40;
 }
 
 namespace {
@@ -193,5 +182,5 @@ void update_cell_info(YINST *inst, double old_x, double old_y, int old_orient, i
   add_inst_to_database(PLANE_REAL, inst, 0, 0);
   graphics_add_inst(inst);
   if (routerG != 1) grAddInstToGrid(inst);
-  vmodeG |= 0x40000000;
+  vmodeG |= VMODE_PIN_FAT_STALE;
 }

@@ -21,8 +21,8 @@ constexpr double kTiny = 0.00001;
 constexpr double kPlane = 8796093022208.0;  // 2^43
 bool keepins_addedS = false;
 
-KEEPIN_OUTLINE *outline_new(int n) {
-  auto *o = static_cast<KEEPIN_OUTLINE *>(Ymalloc_malloc(sizeof(KEEPIN_OUTLINE)));
+KeepinOutline *outline_new(int n) {
+  auto *o = static_cast<KeepinOutline *>(Ymalloc_malloc(sizeof(KeepinOutline)));
   o->x = static_cast<double *>(Yvector_alloc(1, n, sizeof(double)));
   o->y = static_cast<double *>(Yvector_alloc(1, n, sizeof(double)));
   o->n = n;
@@ -37,7 +37,7 @@ void keepin_free(KEEPIN *k) {
 }
 
 // The edge from point i to the next one, the last closing on the first.
-void edge_points(const KEEPIN_OUTLINE *o, int i, double a[2], double b[2]) {
+void edge_points(const KeepinOutline *o, int i, double a[2], double b[2]) {
   int j = i == o->n ? 1 : i + 1;
   a[0] = o->x[i], a[1] = o->y[i];
   b[0] = o->x[j], b[1] = o->y[j];
@@ -70,7 +70,7 @@ std::vector<YRECT> keepout_rects(const KEEPIN *k) {
 // The walls of a fence's edges.
 std::vector<YRECT> fence_walls(const KEEPIN *k) {
   std::vector<YRECT> walls;
-  const KEEPIN_OUTLINE *o = k->outline;
+  const KeepinOutline *o = k->outline;
   Ybuster_check_rect_init("Keepin");
   for (int i = 1; i <= o->n; i++) {
     double a[2], b[2];
@@ -93,7 +93,7 @@ void *const kBlocked = reinterpret_cast<void *>(static_cast<intptr_t>(0x40));
 }  // namespace
 
 KEEPIN *keepin_add(double *x, double *y, int n, int layer, int shape) {
-  KEEPIN_OUTLINE *o;
+  KeepinOutline *o;
   if (n == 2) {
     o = outline_new(4);
     o->x[1] = x[1], o->y[1] = y[1];
@@ -153,7 +153,7 @@ KEEPIN *keepin_find(int n, const char *const *words, int shape, int mode) {
   double best_distance = 0;
   for (KEEPIN *k = keepinsG; k; k = k->next) {
     if (k->is_virtual || k->shape != shape || (layer && k->layer != layer)) continue;
-    const KEEPIN_OUTLINE *o = k->outline;
+    const KeepinOutline *o = k->outline;
     if (mode == 4) {
       if (values.size() > 2 * static_cast<size_t>(o->n)) continue;
       bool same = true;

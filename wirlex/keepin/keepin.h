@@ -7,7 +7,7 @@
 #include "planes.h"
 
 // A region's outline: 1-based coordinate vectors of n points.
-struct KEEPIN_OUTLINE {
+struct KeepinOutline {
   double *x;
   double *y;
   int n;
@@ -25,7 +25,7 @@ constexpr int KEEPIN_BOTH = 2;  // add_keepins_op: either shape
 enum { KEEPIN_OP_REMOVE = 0, KEEPIN_OP_ADD = 1, KEEPIN_OP_CONTOURS = 2 };
 
 struct KEEPIN {
-  KEEPIN_OUTLINE *outline;
+  KeepinOutline *outline;
   KEEPIN *next;
   short layer;    // routing index; 0: every routing layer
   short options;  // KEEPIN_* bits
@@ -47,6 +47,8 @@ KEEPIN *keepin_find(int n, const char *const *words, int shape, int mode);
 void remove_keepins(KEEPIN *keepin);
 void add_keepins_op(int op, KEEPIN *keepin, int shape);
 void add_keepins();
+// The maze router's area keepins.
+void add_max_keepins();
 void virtual_keepin_database(KEEPIN *keepin, int op);
 // Sets the keepins-added flag when value >= 0; answers it.
 int keepins_added(int value);

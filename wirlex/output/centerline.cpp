@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "driver.h"
-#include "input.h"
 #include "output.h"
 #include "pins.h"
 #include "rules.h"

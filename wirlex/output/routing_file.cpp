@@ -8,7 +8,7 @@
 
 #include "def.h"
 #include "driver.h"
-#include "input.h"
+#include "channel.h"
 #include "keepin.h"
 #include "output.h"
 #include "pins.h"
@@ -280,7 +280,7 @@ void output_keepins(FILE *fp, int options) {
     } else {
       fprintf(fp, "  %s all", kind);
     }
-    const KEEPIN_OUTLINE *o = k->outline;
+    const KeepinOutline *o = k->outline;
     bool rectangle = o->n == 4 && std::fabs(o->x[1] - o->x[2]) < kTiny && std::fabs(o->x[3] - o->x[4]) < kTiny;
     for (int i = 1; i <= o->n; i += rectangle ? 2 : 1) {
       fputs(" ( ", fp);

@@ -7,9 +7,6 @@
 
 namespace {
 
-constexpr int kVirtualChannel = 0x4000;    // rmodeG
-constexpr int kModelPrerouting = 0x8000;   // rmodeG
-constexpr int kAssignmentOff = 0x20000000;  // rmodeG
 constexpr double kMarginTracks = 15.0;
 
 int assignedS = 0;
@@ -36,13 +33,13 @@ int vpins_assigned() { return assignedS; }
 
 void virtual_pin_assignment(YINST *instance) {
   if (assignedS) {
-    if (!(rmodeG & kModelPrerouting)) return;
+    if (!(rmodeG & RMODE_MODEL_PREROUTE)) return;
     reset_real_planes();
   }
   pin_width_check();
   // Row-cell pins reach a channel or a prerouted cell's centre line only
   // through virtual pins.
-  if ((rmodeG & (kVirtualChannel | kModelPrerouting)) && !(rmodeG & kAssignmentOff))
+  if ((rmodeG & (RMODE_VIRTUAL_CHANNEL | RMODE_MODEL_PREROUTE)) && !(rmodeG & RMODE_ASSIGNMENT_OFF))
     Ymessage_print2(YMSG_ERROR, "virtual_pin_assignment",
                     "Virtual pin assignment of %s is not available in this version.\n",
                     instance ? instance->name : "the channel");

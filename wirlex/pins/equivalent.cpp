@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int kCoverPinsOut = 0x40;  // vmodeG: cover pins are output
-
 bool marked(const RouterGpin *g, int j) {
   return g->cover_bits && (g->cover_bits[(j - 1) / 32] >> ((j - 1) % 32) & 1u);
 }
@@ -31,7 +29,7 @@ void swap_tiles(RouterGpin *g, int a, int b) {
 // (then eligible by force); 0 when no tile lies on a routing layer.
 int choose_first_tile(RouterGpin *g, int n) {
   RouterTech *t = router_tech();
-  bool cover_out = vmodeG & kCoverPinsOut;
+  bool cover_out = vmodeG & VMODE_COVER_PINS_OUT;
   auto eligible = [&](int j) { return g->tiles[j].data && (cover_out || !marked(g, j)); };
   for (int j = 1; j <= n; j++)
     if (eligible(j) && routing_layer(g->tiles[j].data->layer) && (t->direction[g->tiles[j].data->layer] & 0xf) == 2)
@@ -107,7 +105,7 @@ int determine_equivalent_tiles(YGPIN *pin) {
       table[j] = t;
       file_tile(index, t, j);
     }
-    bool cover_out = vmodeG & kCoverPinsOut;
+    bool cover_out = vmodeG & VMODE_COVER_PINS_OUT;
     for (;;) {
       int j = 1;
       while (j <= n && !(table[j] && (cover_out || !marked(g, j)) && routing_layer(g->tiles[j].data->layer))) j++;

@@ -11,7 +11,6 @@ double bbox_pruneG = -2.0;
 namespace {
 
 constexpr double kEmpty = 2251799813685248.0;  // 2^51
-constexpr int kTrunkByPitch = 0x04000000;      // umodeG: trunk width from the pitch
 
 int via_width(ROUTERPIN *p, int subnet) {
   return static_cast<int>(multi_via_w2(p->layer, subnetsG[subnet]->trunk_layer, p->pin->net, 1));
@@ -43,7 +42,7 @@ void subnet_contour(SUBNET *s) {
   else
     s->xmin = a->in_left, s->xmax = b->out_right;
   int trunk = s->trunk_layer;
-  if (umodeG & kTrunkByPitch) {
+  if (umodeG & UMODE_TRUNK_BY_PITCH) {
     s->trunk_width = 2 * router_tech()->pitch[trunk];
     return;
   }

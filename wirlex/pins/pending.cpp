@@ -5,7 +5,7 @@
 #include "ymessage.h"
 
 void pin_width_check() {
-  if (rmodeG & 0x10000)
+  if (rmodeG & RMODE_FIX_UNDERSIZE_PINS)
     Ymessage_print(YMSG_WARNING, "pin_width_check", "The undersize-pin check is not available in this version.\n");
 }
 void add_cut_line_barrier() {}

@@ -7,95 +7,13 @@
 // Vectors are 1-based.  A pin's tile-mark bit of tile j is bit (j - 1) % 32
 // of word (j - 1) / 32 of RouterGpin::cover_bits.
 #pragma once
-#include "input.h"
+#include "planes.h"
+#include "records.h"
 
 struct YRBTREE;
 struct YSET;
-struct VPINPLACE;  // the slot-assignment state of a pin
-
-// ---------------------------------------------------------------- records
-
-// The assigned access position of a router pin (zero-filled when made).
-struct VIRTUALPIN {
-  double x, y;     // the access point
-  YGPIN *pin;
-  PinTile *tile;   // the access tile; a record without one is not used
-  double x1, y1, x2, y2;  // copy of the access tile's rectangle
-  int layer;
-  unsigned char assigned;     // the pin is reached at this position
-  unsigned char needs_route;  // a path from the pin to the position is to be routed
-  unsigned char x_fixed, y_fixed;
-};
-
-// The routing record of a router pin (zero-filled when made).
-struct ROUTERPIN {
-  double left, right, top, bottom;  // the access rectangle
-  double in_left, out_left, in_right, out_right;  // x-contours of the pin's vertical connections
-  double x;      // centre x of the access point
-  YGPIN *pin;    // back pointer
-  int in_subnet;   // subnet in which the pin is pin B, 0 for the first pin of its net
-  int out_subnet;  // subnet in which the pin is pin A, 0 for the last pin
-  int position;    // index in garrayG
-  int vpin_number;
-  int layer;       // routing layer of the access point
-  short no_vpin;   // 1 without a VIRTUALPIN
-  short aligned;
-  int end;         // -1 first pin of its net, 1 last, 0 between, 3 pseudo pin
-  VIRTUALPIN *vpin;
-  VPINPLACE *place;
-};
-
-// One two-pin connection of a net.
-struct SUBNET {
-  ROUTERPIN *a, *b;  // b null: a connection to a global net's structure
-  int index, net;
-  int node;         // channel-graph node
-  int trunk_layer;  // 1 when built
-  double xmin, xmax, ymin, ymax;
-  double trunk_width;
-  double length;    // in tracks
-  unsigned char state[2];  // channel state; the first: layer assigned
-  unsigned char a_right_of_b;
-  unsigned char overlap;   // the x-extents of the access rectangles overlap
-  int channel;
-};
-
-// Flags byte (RouterGpin::rflags1) of a router pin.
-constexpr int RPIN_TOP = 0x1;       // on the top side of the cut line
-constexpr int RPIN_PLACED = 0x2;    // in garrayG
-constexpr int RPIN_SUPPLY = 0x8;    // supply pin of a global net: opens no subnet
-constexpr int RPIN_UNEQUIV = 0x10;  // its tiles are not all one conductor
-constexpr int RPIN_REORDERED = 0x20;  // with RPIN_UNEQUIV: only tile 1 is the pin's own
-constexpr int RPIN_NOT_CONNECTION = 0x40;  // not a connection point
-constexpr int RPIN_FEED = 0x80;     // feedthrough pin
-// Second flags byte (RouterGpin::rflags2).
-constexpr int RPIN_CREATED = 0x01;     // made by the pin commands
-constexpr int RPIN_TAKEN_OUT = 0x04;   // taken out of the net's routing (contraction, dangling pins)
-constexpr int RPIN_EQUIV_DONE = 0x10;  // equivalent tiles determined
-constexpr int RPIN_PORT_INITIAL = 0x80;  // virtual port placed initially: never restored
-
-// Net flag word bits read here.
-constexpr int NETF_OWN_WIDTH = 0x02;
-constexpr int NETF_INACTIVE = 0x20;
-constexpr int NETF_GLOBAL = 0x400;
-
-inline ROUTERPIN *router_pin(YGPIN *p) { return rpin(p)->router; }
-inline bool net_global(int net) { return (netarrayG[net]->flags & NETF_GLOBAL) != 0; }
-// Power, ground and special pins (model pin types 5 to 7).
-inline bool supply_pin(const YGPIN *p) {
-  int type = p->mpin->type & 0xf;
-  return type >= 5 && type <= 7;
-}
 
 // ---------------------------------------------------------------- router pins and subnets
-
-extern YGPIN **garrayG;    // 1..numpinsG, in the order of compare_router_pins
-extern int numpinsG;
-extern int numvpinsG;      // virtual pins, set by the spanning-tree and channel code
-// 1..numsubnetsG.  The first min_subnetsG records are one block starting at
-// subnetsG[1]; records above it are single Ymalloc allocations.
-extern SUBNET **subnetsG;
-extern int numsubnetsG, min_subnetsG;
 
 // Builds garrayG, subnetsG and the nets' router fields, for the whole
 // design (null) or for the nets of one instance; 1 (nothing built) when no
@@ -153,9 +71,6 @@ YTILE *find_tile(YGPIN *pin, int *layer);
 // Goal trees (ordered by compare_goals) of the net's first pin and the pin
 // after it; 1 when both were built.  The goals are Ymalloc records.
 int find_source_target(int net, YRBTREE **sources, YRBTREE **targets);
-
-// A net's name for messages, "obstacle" outside 1..numnetsG.
-const char *full_netname(int net);
 
 // ---------------------------------------------------------------- neighbours
 

@@ -94,12 +94,12 @@ int restored_flags(const RouterGpin *g, int i, int limit, bool covered, int extr
 // Feed and non-core-cell flags of the pin's tiles (step 2).
 int region_flags(YGPIN *pin) {
   bool feed = (pin->mpin->type & 0xf) == 8;
-  if (rmodeG & 0x4000) {
+  if (rmodeG & RMODE_VIRTUAL_CHANNEL) {
     int x = feed ? TD_FEED : 0;
     if (pin->inst && pin->inst->model && base_model_type(pin->inst->model) > 0x40) x |= TD_NONCORECELL;
     return x;
   }
-  bool contracted = (umodeG & 0x8000) && !(umodeG & 0x20000000);
+  bool contracted = (umodeG & UMODE_CONTRACTED) && !(umodeG & UMODE_FEEDS_RETAINED);
   return feed && !contracted ? TD_FEED : 0;
 }
 
@@ -169,7 +169,7 @@ void restore_pin(YGPIN *pin, int mode, void *planes) {
     }
     if (mode & 0x20) tile_create(PLANE_TEMP, layer, &rect, net, flags);
     if (mode & 0x2) {
-      if ((mode & 0x10) && !(mode & 0x8) && !(umodeG & 0x100))
+      if ((mode & 0x10) && !(mode & 0x8) && !(umodeG & UMODE_FULL_REPAINT))
         tile_create(PLANE_REALROUTE, layer, &rect, net, flags);
       else
         tile_create(PLANE_REAL, layer, &rect, net, flags | (stored & TD_CORRECTED));
@@ -210,7 +210,7 @@ YTILE *find_gpin_tile(int plane, YGPIN *pin, int *layer) { return pin_tile(plane
 YTILE *find_gpin_equiv_tile(int plane, YGPIN *pin, int *layer) { return pin_tile(plane, pin, layer, true); }
 
 YTILE *find_tile(YGPIN *pin, int *layer) {
-  return find_gpin_tile((umodeG & 0x100) ? PLANE_REAL : PLANE_REALROUTE, pin, layer);
+  return find_gpin_tile((umodeG & UMODE_FULL_REPAINT) ? PLANE_REAL : PLANE_REALROUTE, pin, layer);
 }
 
 int find_source_target(int net, YRBTREE **sources, YRBTREE **targets) {

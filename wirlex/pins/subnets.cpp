@@ -4,23 +4,15 @@
 #include <cmath>
 #include <vector>
 
+#include "channel.h"
 #include "pins.h"
 #include "yarray.h"
 #include "ymalloc.h"
 #include "ymessage.h"
 
-YGPIN **garrayG;
-int numpinsG;
-int numvpinsG;
-SUBNET **subnetsG;
-int numsubnetsG, min_subnetsG;
-
 namespace {
 
 constexpr double kEmpty = 2251799813685248.0;  // 2^51: the start of an empty box
-constexpr int kAssignmentOff = 0x20000000;     // rmodeG: virtual-pin assignment off
-constexpr int kVirtualChannel = 0x4000;        // rmodeG
-constexpr int kModelPrerouting = 0x8000;       // rmodeG
 
 bool net_active(const RouterNet *n) { return (n->rflags & NET_ROUTE) != 0; }
 void set_active(RouterNet *n, bool on) {
@@ -35,7 +27,7 @@ bool row_cell(const YGPIN *p) { return p->inst && p->inst->model && base_model_t
 VIRTUALPIN *usable_vpin(const ROUTERPIN *r) { return r && r->vpin && r->vpin->tile ? r->vpin : nullptr; }
 
 bool counts_as_router_pin(YGPIN *p) {
-  if (!row_cell(p) || net_global(p->net) || (rmodeG & kAssignmentOff)) return true;
+  if (!row_cell(p) || net_global(p->net) || (rmodeG & RMODE_ASSIGNMENT_OFF)) return true;
   VIRTUALPIN *v = usable_vpin(router_pin(p));
   return v && v->assigned;
 }
@@ -63,7 +55,7 @@ void activate_nets(YINST *instance) {
           break;
         }
     }
-  } else if (!(rmodeG & kModelPrerouting)) {
+  } else if (!(rmodeG & RMODE_MODEL_PREROUTE)) {
     for (int i = 1; i <= numnetsG; i++)
       if (!inactive(netarrayG[i])) set_active(rnet(i), true);
   }
@@ -79,7 +71,7 @@ int count_router_pins() {
       for (YGPIN *p = net->pins; p; p = p->netnext) {
         if (ROUTERPIN *r = router_pin(p)) r->pin = p;
         bool counted = counts_as_router_pin(p);
-        if ((rmodeG & kModelPrerouting) && (counted || router_pin(p))) determine_equivalent_tiles(p);
+        if ((rmodeG & RMODE_MODEL_PREROUTE) && (counted || router_pin(p))) determine_equivalent_tiles(p);
         n += counted;
       }
     net->npins = n;
@@ -156,7 +148,7 @@ void set_access(YGPIN *p, ROUTERPIN *r) {
     r->top = v->tile->rect.y2, r->bottom = v->tile->rect.y1;
     return;
   }
-  if ((rmodeG & kVirtualChannel) && !net_global(p->net) && !(rmodeG & kAssignmentOff))
+  if ((rmodeG & RMODE_VIRTUAL_CHANNEL) && !net_global(p->net) && !(rmodeG & RMODE_ASSIGNMENT_OFF))
     Ymessage_print2(YMSG_WARNING, "add_pins_to_array", "Could not assign global pin:(%s:%s)\n", p->inst->name,
                     p->mpin->name);
   if (g->ntiles2 > 0) {
@@ -177,7 +169,7 @@ int vertical_index(YGPIN *p) {
   int base = rpin(p)->base_layer;
   for (int k = 1; k <= t->other_count; k++)
     if (t->other_layers[k] >= base) return k;
-  if (t->nrouting > 1 && row_cell(p) && !(rmodeG & kAssignmentOff)) {
+  if (t->nrouting > 1 && row_cell(p) && !(rmodeG & RMODE_ASSIGNMENT_OFF)) {
     Ymessage_print(YMSG_ERROR, "add_pins_to_array", "Unexpected base vertical layer\n");
     return 1;
   }

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "input.h"
+#include "records.h"
 #include "planes.h"
 #include "structure.h"
 #include "yquad.h"
@@ -225,14 +225,14 @@ void interlayer_bloat(SpacingRule *rule, int source, int target, YRECT *area) {
 void convert_to_contours(YRECT *area) {
   if (routerG != 1) return;
   RouterTech *t = router_tech();
-  if (vmodeG & 0x40000000) fat_pin_lua();
+  if (vmodeG & VMODE_PIN_FAT_STALE) fat_pin_lua();
   YRECT given = area ? *area : kEverywhere;
   if (!area) {
-    umodeG |= 0x100000;
+    umodeG |= UMODE_CONTOURS_BUILT;
     for (int n = 1; n <= numnetsG; n++) set_net_contour_state(n, 2);
     free_fat_data(0, 1);
   }
-  bool two_passes = (rmodeG & 0x200000) != 0;
+  bool two_passes = (rmodeG & RMODE_GLOBAL_DETAIL) != 0;
   for (int l = 1; l <= t->nrouting; l++) {
     YRECT a = grown_by(given, contour_margin(l));
     if (!area && !ctilesG[l]->history_on)
@@ -260,7 +260,7 @@ void convert_to_contours(YRECT *area) {
   }
   if (fatG)
     for (int l = 1; l <= t->nrouting; l++) fat_areas(l, 0, given);
-  if (rmodeG & 0x200000)
+  if (rmodeG & RMODE_GLOBAL_DETAIL)
     for (int l = 1; l <= t->nrouting; l++) mark_conflicts(l, grown_by(given, contour_margin(l)));
   if (pin_requiredG)
     for (int l = 1; l <= t->nrouting; l++) required_pins(l, grown_by(given, contour_margin(l)));
@@ -311,6 +311,6 @@ void bloat_net_bf(int net) {
 }
 
 void clean_real_route() {
-  if (umodeG & 0x100) return;
+  if (umodeG & UMODE_FULL_REPAINT) return;
   for (int l = 1; l <= router_tech()->nlayers; l++) Ytile_empty(ntilesG[l]);
 }

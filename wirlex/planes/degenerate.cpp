@@ -3,7 +3,8 @@
 // the keepin's edge into the pin.
 #include <vector>
 
-#include "input.h"
+#include "planes.h"
+#include "records.h"
 #include "ytrans.h"
 
 void prevent_degenerate_routing(int net) {

@@ -25,7 +25,7 @@ void net_widths(int net, int layer, double *w, double *wv) {
 // Writes one epsilon tile, with the no-jog strips around it while
 // minimum-jog handling is on.
 void write_epsilon(int kind, int layer, YRECT e, int net, int flags, const double *sp, double ex, double ey) {
-  if (vmodeG & 0x20000000) {
+  if (vmodeG & VMODE_MIN_JOG) {
     double w, wv;
     net_widths(net, layer, &w, &wv);
     YRECT v = {e.x1, e.y1 - sp[1] - wv + ey, e.x2, e.y2 + sp[3] + wv - ey};
@@ -52,7 +52,7 @@ void piece_epsilons(int layer, int net, int flags, const YRECT &p, const double 
                   flags & ~TD_UNDERSIZED, sp, 0, 0);
     return;
   }
-  if (!(flags & TD_UNDERSIZED) || !(rmodeG & 0x100000)) return;
+  if (!(flags & TD_UNDERSIZED) || !(rmodeG & RMODE_ROUTE_UNDERSIZE_PINS)) return;
   if (ex > 0 && ey > 0) {
     double cx = std::floor((p.x1 + p.x2) * 0.5), cy = std::floor((p.y1 + p.y2) * 0.5);
     write_epsilon(PLANE_TEMP2, layer, {cx - u, cy - u, cx + u, cy + u}, net, flags, sp, 0, 0);
@@ -105,7 +105,7 @@ void create_epsilon_src_targets(int net, int, int keep) {
           tiles.push_back(s);
         }
       for (SavedTile &s : tiles) {
-        if (rmodeG & 0x400000)
+        if (rmodeG & RMODE_DIRECT_CONTOURS)
           tile_create(PLANE_CONTOUR, i, &s.rect, s.data->net, s.data->flags);
         else
           tile_create_back(1, PLANE_CONTOUR, i, &s.rect, s.data->net, s.data->flags, 0);

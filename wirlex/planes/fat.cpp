@@ -102,7 +102,7 @@ void fat_pin_lua() {
       }
     }
   }
-  vmodeG &= ~0x40000000;
+  vmodeG &= ~VMODE_PIN_FAT_STALE;
 }
 
 FatEntry *fatwire_tile_add(YRECT *rect, TILEDATA *data) { return fat_add(false, *rect, data); }

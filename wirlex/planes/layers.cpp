@@ -90,7 +90,7 @@ bool check_width(RouterVia *v, ViaRectangle *r, int layer, bool last) {
   Ymessage_print2(YMSG_WARNING, nullptr, last ? " layer geometry:(%s %s) (%s %s) minimum layer width:%s\n\n"
                                               : " layer geometry:(%s %s) (%s %s) minimum layer width:%s\n",
                   m.b[0], m.b[1], m.b[2], m.b[3], width);
-  if (!(vmodeG & 0x4000000)) return true;
+  if (!(vmodeG & VMODE_UNDERSIZED_VIA_FIX)) return true;
   auto widen = [w](double &lo, double &hi) {
     if (hi - lo >= w) return;
     double c = (lo + hi) / 2;
@@ -449,4 +449,10 @@ void *paranoid_via_rule(RouterVia *via1, RouterVia *via2) {
   char key[32];
   std::snprintf(key, sizeof key, "%d|%d", via1->index, via2->index);
   return Yhash_find(rule->paranoid, key);
+}
+
+const char *router_layer_name(int index) {
+  RouterTech *t = router_tech();
+  const char *name = index >= 1 && index <= t->nlayers ? Yreadpar_id2layer(t->layer_id[index]) : nullptr;
+  return name ? name : "";
 }

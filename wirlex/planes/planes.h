@@ -8,6 +8,7 @@
 #pragma once
 #include "legalise.h"
 #include "pads.h"
+#include "records.h"
 #include "rules.h"
 #include "verify.h"
 #include "ytile.h"
@@ -257,6 +258,8 @@ struct RouterTech : TechSummary {
 inline RouterTech *router_tech() { return static_cast<RouterTech *>(techG); }
 
 RouterTech *init_routing_layers(int nrouting, int nlayers);
+// The rules' name of a layer index; "" outside 1..nlayers.
+const char *router_layer_name(int index);
 double special_net_width(int net, int layer);
 double special_net_width_vert(int net, int layer);
 double special_net_spacing(int net, int layer);
@@ -302,8 +305,9 @@ SpacingRule *find_pair_rule(int layer, int other, int kind);
 
 // ---------------------------------------------------------------- parameters
 
-// Mode words of the router.
-extern int rmodeG, umodeG, vmodeG, emodeG;
+// Whether pin tiles from cover ports are drawn and written: switched on for
+// value >= 1, off for 0; answers the setting.
+int output_cover_pins(int value);
 
 struct ReadparState {
   double xgrid, ygrid, xoffset, yoffset;
@@ -391,7 +395,6 @@ RouteList *realroute_set(RouteList *list);
 void realroute_restore(RouteList *list);
 void realroute_flush(RouteList *list);
 void realroute_free(RouteList *list);
-void realroute_clean(int net);
 
 // Contours.
 struct YQUAD;
@@ -404,10 +407,6 @@ void interlayer_bloat(SpacingRule *rule, int source, int target, YRECT *area);
 void _tile_bloat(YTILE *tile, TILEDATA *data, YRECT *rect);
 void tile_bloat(YTILE *tile, YRECT *rect);
 void bloat_net_bf(int net);
-// Commits the net's route from the realroute planes (the real ones in full
-// repaint mode) into the real and contour planes; `history_off` suspends
-// undo recording meanwhile, `finish` empties the realroute planes touched.
-void bloat_net(int net, int history_off, int finish);
 // The wide-area bloat of one entry of the wide-area store into the contour
 // plane: `net` (0 none) selects own widths, `behind` fills only free space,
 // `kind` 2 for pin areas, 8 for wire areas.
@@ -422,7 +421,7 @@ struct GOAL {  // a goal of the maze search
   YRECT rect;
   TILEDATA *data;
 };
-struct CNTRGOAL {
+struct ContourGoal {
   unsigned short layer;
   YTILE *tile;
 };

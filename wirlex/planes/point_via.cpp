@@ -26,10 +26,12 @@ bool on_snap_grid(double v, double offset) {
 }
 
 bool equivalent_pin(const TILEDATA *d, int net) {
-  return d->net == net || ((umodeG & 0x800) && equivalent_net(d->net, net));
+  return d->net == net || ((umodeG & UMODE_EQUIVALENT_NETS) && equivalent_net(d->net, net));
 }
 
-bool skipped(const TILEDATA *d) { return (rmodeG & 0x800000) && (umodeG & 0x10) && d->flags <= 0x3f; }
+bool skipped(const TILEDATA *d) {
+  return (rmodeG & RMODE_RELAXED_SEARCH) && (umodeG & UMODE_ALLOW_ERRORS) && d->flags <= 0x3f;
+}
 
 // Clear when the boxes do not overlap, or the overlap in y spans B's whole height.
 bool clear_of(const YRECT &v, const YRECT &b) {

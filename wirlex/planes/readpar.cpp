@@ -50,22 +50,22 @@ struct SwitchKey {
 const SwitchKey kSwitches[] = {
     {"graphics", 0, SET_WORD, &graphicsG, 0},
     {"traditional", 0, SET_WORD, &traditionalG, 0},
-    {"maze_route", 0, SET_BIT, &rmodeG, 0x40},
-    {"add_doglegs", 0, SET_BIT, &rmodeG, 0x80},
-    {"ignore_nonrouting", 8, SET_BIT, &vmodeG, 0x800},
-    {"graphics_wait", 0, SET_BIT, &rmodeG, 0x400},
-    {"vertical_region", 0, SET_BIT, &rmodeG, 0x40000},
-    {"fast", 0, SET_BIT, &umodeG, 0x1},
-    {"fast_expand", 0, SET_BIT, &vmodeG, 0x1000},
-    {"undersized_via_fix", 5, SET_BIT, &vmodeG, 0x4000000},
-    {"contract", 8, SET_BIT, &umodeG, 0x400},
-    {"report_p", 8, SET_BIT, &emodeG, 0x1},
+    {"maze_route", 0, SET_BIT, &rmodeG, RMODE_MAZE_ROUTE},
+    {"add_doglegs", 0, SET_BIT, &rmodeG, RMODE_ADD_DOGLEGS},
+    {"ignore_nonrouting", 8, SET_BIT, &vmodeG, VMODE_IGNORE_NONROUTING},
+    {"graphics_wait", 0, SET_BIT, &rmodeG, RMODE_WAIT_AT_END},
+    {"vertical_region", 0, SET_BIT, &rmodeG, RMODE_VERTICAL_REGION},
+    {"fast", 0, SET_BIT, &umodeG, UMODE_FAST},
+    {"fast_expand", 0, SET_BIT, &vmodeG, VMODE_FAST_EXPAND},
+    {"undersized_via_fix", 5, SET_BIT, &vmodeG, VMODE_UNDERSIZED_VIA_FIX},
+    {"contract", 8, SET_BIT, &umodeG, UMODE_CONTRACT_FEEDS},
+    {"report_p", 8, SET_BIT, &emodeG, EMODE_REPORT_PIN_ERRORS},
     {"report_e", 8, SET_WORD, &verify_tilesG, 0},
-    {"paranoid", 8, SET_BIT, &umodeG, 0x10000},
-    {"beautify_after_preroute", 0, SET_BIT, &rmodeG, 0x20},
-    {"no_vertical_jogs", 0, SET_BIT, &rmodeG, 0x100},
-    {"fix_undersize_pins", 0, SET_BIT, &rmodeG, 0x10000},
-    {"route_undersize_pins", 0, SET_BIT, &rmodeG, 0x100000},
+    {"paranoid", 8, SET_BIT, &umodeG, UMODE_PARANOID},
+    {"beautify_after_preroute", 0, SET_BIT, &rmodeG, RMODE_BEAUTIFY_AFTER_PREROUTE},
+    {"no_vertical_jogs", 0, SET_BIT, &rmodeG, RMODE_NO_VERTICAL_JOGS},
+    {"fix_undersize_pins", 0, SET_BIT, &rmodeG, RMODE_FIX_UNDERSIZE_PINS},
+    {"route_undersize_pins", 0, SET_BIT, &rmodeG, RMODE_ROUTE_UNDERSIZE_PINS},
     {"check_ports", 0, CHECK_PORTS, nullptr, 0},
     {"contiguous_pad_groups", 0, SET_BIT, &SApad_modeG, 0x8},
     {"allow_pad_overlap", 0, SET_BIT, &SApad_modeG, 0x20},
@@ -121,17 +121,17 @@ bool apply_valued(char **w, int count, int line) {
   } else if (key_is(key, "design_style")) {
     if (!one_value(key)) return true;
     if (!Ystricmp(value, "gate_array") || !Ystricmp(value, "gate_array_with_sites"))
-      rmodeG |= 0x8;
+      rmodeG |= RMODE_GATE_ARRAY;
     else if (!Ystricmp(value, "stdcell"))
-      rmodeG &= ~0x8;
+      rmodeG &= ~RMODE_GATE_ARRAY;
     else
       unknown_option("Unknown option to design_style:%s\n", value);
   } else if (key_is(key, "region_type")) {
     if (!one_value(key)) return true;
     if (!Ystricmp(value, "virtual_channel"))
-      rmodeG |= 0x4000;
+      rmodeG |= RMODE_VIRTUAL_CHANNEL;
     else if (!Ystricmp(value, "entire") || !Ystricmp(value, "pad") || !Ystricmp(value, "top"))
-      rmodeG &= ~0x4000;
+      rmodeG &= ~RMODE_VIRTUAL_CHANNEL;
     else
       unknown_option("Unknown option to region_type:%s\n", value);
   } else if (key_is(key, "route_script")) {
@@ -203,9 +203,9 @@ bool apply_valued(char **w, int count, int line) {
   } else if (!Ystrnicmp(key, "spacing", 7)) {
     if (!one_value("spacing_check")) return true;
     if (!Ystrnicmp(value, "manh", 4))
-      emodeG &= ~0x8000;
+      emodeG &= ~EMODE_EUCLIDEAN;
     else if (!Ystrnicmp(value, "eucl", 4))
-      emodeG |= 0x8000;
+      emodeG |= EMODE_EUCLIDEAN;
     else
       Ymessage_print2(YMSG_ERROR, "readparam", "Unknown option to spacing_check:%s on line:%d\n", value, line);
   } else if (key_is(key, "row_separation")) {
@@ -297,10 +297,10 @@ void report_options() {
   Ymessage_print(YMSG_PLAIN, nullptr, "Options specified:\n");
   option("allow_pad_overlap", (SApad_modeG & 0x20) != 0);
   option("background", ICcolors_reverse(-1) ? "black" : "white");
-  option("beautify_after_preroute", (rmodeG & 0x20) != 0);
+  option("beautify_after_preroute", (rmodeG & RMODE_BEAUTIFY_AFTER_PREROUTE) != 0);
   option("check_ports", Ystructure_check_ports(-1) != 0);
   option("contiguous_pad_groups", (SApad_modeG & 0x8) != 0);
-  option("contract_feeds", (umodeG & 0x400) != 0);
+  option("contract_feeds", (umodeG & UMODE_CONTRACT_FEEDS) != 0);
   const double *c = SAcore_to_padspaceG;
   std::snprintf(b, sizeof b, "%s %s %s %s", units(c[0]).c_str(), units(c[2]).c_str(), units(c[1]).c_str(),
                 units(c[3]).c_str());
@@ -317,26 +317,26 @@ void report_options() {
     option("dominator_threshold", units(dominator_thresholdG).c_str());
   }
   option("expansion_limit", expansion_limitG);
-  option("fast", (umodeG & 0x1) != 0);
-  if (vmodeG & 0x1000) option("fast_expand", true);
-  option("fix_undersize_pins", (rmodeG & 0x10000) != 0);
+  option("fast", (umodeG & UMODE_FAST) != 0);
+  if (vmodeG & VMODE_FAST_EXPAND) option("fast_expand", true);
+  option("fix_undersize_pins", (rmodeG & RMODE_FIX_UNDERSIZE_PINS) != 0);
   option("graphics", graphicsG != 0);
   option("graph_compact_dir", compact_dir_name());
   report_grid();
-  option("ignore_nonrouting", (vmodeG & 0x800) != 0);
+  option("ignore_nonrouting", (vmodeG & VMODE_IGNORE_NONROUTING) != 0);
   option("max_compaction_depth", max_RR_levelG);
   option("max_unconnected_depth", max_unc_levelG);
-  option("maze_route", (rmodeG & 0x40) != 0);
+  option("maze_route", (rmodeG & RMODE_MAZE_ROUTE) != 0);
   option("minimum_pad_space", SAmin_pad_spacingG < 0 ? std::string("calculated") : units(SAmin_pad_spacingG));
   option("pad_new_algorithm", (SApad_modeG & 0x800) != 0);
   option("pad_prune", SApad_pruneG);
-  option("paranoid_samenet_rules", (umodeG & 0x10000) != 0);
+  option("paranoid_samenet_rules", (umodeG & UMODE_PARANOID) != 0);
   Ymessage_print2(YMSG_PLAIN, nullptr, "%-28s: %u\n", "random_seed", readparG->seed);
-  option("region_type", rmodeG & 0x4000 ? "virtual_channel" : "entire");
+  option("region_type", rmodeG & RMODE_VIRTUAL_CHANNEL ? "virtual_channel" : "entire");
   option("report_errors", verify_tilesG != 0);
-  option("report_pin_errors", (emodeG & 0x1) != 0);
+  option("report_pin_errors", (emodeG & EMODE_REPORT_PIN_ERRORS) != 0);
   option("route_script", script_fileG ? script_fileG : "none");
-  option("route_undersize_pins", (rmodeG & 0x100000) != 0);
+  option("route_undersize_pins", (rmodeG & RMODE_ROUTE_UNDERSIZE_PINS) != 0);
   if (row_sepG >= 0) {
     Ymessage_print2(YMSG_PLAIN, nullptr, "%-28s: %.2f\n", "row_separation", row_sepG);
     row_sepG = Yscale_in(row_sepG);
@@ -344,14 +344,14 @@ void report_options() {
     option("row_separation", "unspecified (calculated)");
   }
   Ymessage_print2(YMSG_PLAIN, nullptr, "%-28s: %.2f (%.2f effective)\n", "scale", Yscale_get() / 100, Yscale_get());
-  option("spacing_check", emodeG & 0x8000 ? "euclidean" : "manhattan");
+  option("spacing_check", emodeG & EMODE_EUCLIDEAN ? "euclidean" : "manhattan");
   if (target_densityG > -1000)
     option("target_density", target_densityG);
   else
     option("target_density", "default (minimum_area)");
   option("traditional", traditionalG != 0);
-  option("undersized_via_fix", (vmodeG & 0x4000000) != 0);
-  option("vertical_region", (rmodeG & 0x40000) != 0);
+  option("undersized_via_fix", (vmodeG & VMODE_UNDERSIZED_VIA_FIX) != 0);
+  option("vertical_region", (rmodeG & RMODE_VERTICAL_REGION) != 0);
   if (via_costG < 0) {
     option("via_cost", "(default)");
   } else {
@@ -426,10 +426,13 @@ void init_parameters() {
   densityG = -1;
   SAchipaspectG = 1.0;
   SAmin_pad_spacingG = -1.0;
-  rmodeG &= ~(0x20 | 0x80 | 0x400 | 0x10000 | 0x40000 | 0x100000);
-  umodeG = (umodeG | 0x1) & ~0x10000;
-  emodeG |= 0x8000;
-  vmodeG = (vmodeG | 0x10 | 0x40 | 0x80 | 0x4000000) & ~0x8000000;
+  rmodeG &= ~(RMODE_BEAUTIFY_AFTER_PREROUTE | RMODE_ADD_DOGLEGS | RMODE_WAIT_AT_END | RMODE_FIX_UNDERSIZE_PINS |
+              RMODE_VERTICAL_REGION | RMODE_ROUTE_UNDERSIZE_PINS);
+  umodeG = (umodeG | UMODE_FAST) & ~UMODE_PARANOID;
+  emodeG |= EMODE_EUCLIDEAN;
+  vmodeG = (vmodeG | VMODE_REQUIRED_PENDING | VMODE_COVER_PINS_OUT | VMODE_VERTICAL_CONTOURS |
+            VMODE_UNDERSIZED_VIA_FIX) &
+           ~VMODE_FAT_WIRE;
   SApad_modeG |= 0x8;
   Ystructure_check_ports(0);
   Yscale_adjust_for_epsilon(1);
@@ -482,7 +485,7 @@ int process_readpar() {
     SApad_grid_init(xg, xo, yg, yo);
   }
   Yset_random_seed(s.seed);
-  umodeG &= ~0x10000;
+  umodeG &= ~UMODE_PARANOID;
   report_options();
   build_routing_layers();
   RouterTech *t = router_tech();
@@ -505,4 +508,10 @@ void readpar() {
     Yreadpar_install_user_func(process_readpar);
   else
     process_readpar();
+}
+
+int output_cover_pins(int value) {
+  if (value >= 1) vmodeG |= VMODE_COVER_PINS_OUT;
+  if (value == 0) vmodeG &= ~VMODE_COVER_PINS_OUT;
+  return vmodeG & VMODE_COVER_PINS_OUT;
 }

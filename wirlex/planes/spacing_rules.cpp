@@ -247,7 +247,7 @@ void list_diffnet() {
     for (int l = 1; T()->diffnet_rules && l <= T()->nlayers; l++)
       for (SpacingRule *r = T()->diffnet_rules[l]; r; r = r->next) out.line(spacing_line(r) + pins_tail(r));
   }
-  if (vmodeG & 0x40000)
+  if (vmodeG & VMODE_VIA_OBS_WIRES)
     Ymessage_print(YMSG_PLAIN, nullptr,
                    "VIA_OBS_ARE_WIRES has been enabled.\n"
                    "Obstacles on via cut layers will be interpreted as wires.\n\n");
@@ -289,8 +289,8 @@ void add_wide_rule(int layer, int other, void *entries) {
 }
 
 void add_edge_rule(int cutlayer, int other, double value) {
-  if (umodeG & 0x1) Ymessage_print2(YMSG_WARNING, "add_edge_rule", "Edge rules require fast == off for now.\n");
-  umodeG &= ~0x1;
+  if (umodeG & UMODE_FAST) Ymessage_print2(YMSG_WARNING, "add_edge_rule", "Edge rules require fast == off for now.\n");
+  umodeG &= ~UMODE_FAST;
   SpacingRule *r = new_rule(cutlayer, other, RULE_EDGE, value);
   push_head(T()->edge_rules, r);
   if (routing(cutlayer) && cut(other)) link_cut(r);
@@ -405,9 +405,9 @@ void build_spacing_rules() {
     int a = index(id1), b = index(id2);
     if (kind == 'q') {
       if (static_cast<RuleEntry *>(data)->integer)
-        vmodeG |= 0x40000;
+        vmodeG |= VMODE_VIA_OBS_WIRES;
       else
-        vmodeG &= ~0x40000;
+        vmodeG &= ~VMODE_VIA_OBS_WIRES;
       continue;
     }
     if (a < 1 || b < 1) continue;

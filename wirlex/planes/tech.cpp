@@ -398,7 +398,7 @@ int fat_tile_cmp(void *a, void *b) {
   if (a == b) return 1;
   auto *da = static_cast<TILEDATA *>(a), *db = static_cast<TILEDATA *>(b);
   auto routed = [](TILEDATA *d) { return d && routing_netG && d->net == routing_netG; };
-  bool insulators = (emodeG & 0x8000000) && !routed(da) && !routed(db);
+  bool insulators = (emodeG & EMODE_FAT_INSULATORS) && !routed(da) && !routed(db);
   auto wire = [insulators](TILEDATA *d) {
     if (!d) return false;
     if (insulators && (d->flags & TD_INSULATOR) == TD_INSULATOR) return true;

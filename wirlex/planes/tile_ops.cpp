@@ -114,7 +114,7 @@ int paint_behind(YTILEPLANE *plane, YRECT &r, TILEDATA *record, int mode, int ne
     TILEDATA *d = data_of(t);
     if (!d || (d->flags & ignore)) continue;
     bool blocks = (mode & 0x1) || d->net == net || (d->flags & TD_BLOCKS_BEHIND) ||
-                  ((mode & 0x2) && (umodeG & 0x800) && equivalent_net(d->net, net));
+                  ((mode & 0x2) && (umodeG & UMODE_EQUIVALENT_NETS) && equivalent_net(d->net, net));
     if (!blocks) continue;
     if (!blocked) Ytile_add(scratch_planeG, &r, kMarker);
     blocked = true;
@@ -285,7 +285,7 @@ YTILE *tile_get_equiv(int kind, int layer, YRECT *rect, int net) {
   YTILEPLANE *plane = select_plane(kind, layer, rect, &r);
   if (!plane) return nullptr;
   return first_match(plane, &r, [net](TILEDATA *d) {
-    return d->net != 0 && (d->net == net || ((umodeG & 0x800) && equivalent_net(d->net, net)));
+    return d->net != 0 && (d->net == net || ((umodeG & UMODE_EQUIVALENT_NETS) && equivalent_net(d->net, net)));
   });
 }
 

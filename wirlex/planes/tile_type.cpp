@@ -17,7 +17,7 @@ int compare_corners(YTILE *a, YTILE *b, unsigned short la, unsigned short lb) {
 }  // namespace
 
 int check_tile_access(YTILE *tile) {
-  if (rmodeG & 0x200000) return 1;
+  if (rmodeG & RMODE_GLOBAL_DETAIL) return 1;
   double x1 = tile->x, y1 = tile->y, x2 = tile->tr->x, y2 = tile->rt->y;
   for (YTILE *n = tile->rt; n && n->tr && n->tr->x > x1; n = n->bl)  // top side, right to left
     if (!n->data) return 1;
@@ -72,6 +72,6 @@ int compare_goals(void *a, void *b) {
 }
 
 int compare_cntr_goals(void *a, void *b) {
-  auto *ga = static_cast<CNTRGOAL *>(a), *gb = static_cast<CNTRGOAL *>(b);
+  auto *ga = static_cast<ContourGoal *>(a), *gb = static_cast<ContourGoal *>(b);
   return compare_corners(ga->tile, gb->tile, ga->layer, gb->layer);
 }

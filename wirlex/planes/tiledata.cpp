@@ -61,7 +61,7 @@ void initialize_tile_database() {
     ntilesG[i] = new_plane(i, 0);
     otiles1G[i] = new_plane(i, 0);
     if (i <= nrouting) {
-      int transposed = (t->direction[i] & 0xf) == 2 && (vmodeG & 0x80);
+      int transposed = (t->direction[i] & 0xf) == 2 && (vmodeG & VMODE_VERTICAL_CONTOURS);
       ctilesG[i] = new_plane(i, transposed);
       ltilesG[i] = new_plane(i, transposed);
     }

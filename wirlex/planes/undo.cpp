@@ -4,7 +4,6 @@
 // wire areas a level added or deleted) and the route save list.
 #include <vector>
 
-#include "pins.h"
 #include "planes.h"
 #include "structure.h"
 #include "ydeck.h"
@@ -38,7 +37,6 @@ std::vector<int> level_marksG;
 std::vector<FatLog> fat_logG;
 bool fat_log_onG;
 
-bool full_repaint() { return (umodeG & 0x100) != 0; }
 int nlayers() { return router_tech()->nlayers; }
 
 void recording(bool on) {
@@ -73,7 +71,7 @@ void replay_fat_log(FatLog &log) {
 // Puts back the saved tiles of one change, last to first.
 void undo_change(YTILE_CHANGE *c) {
   YTILEPLANE *plane = c->plane;
-  bool contours = !(rmodeG & 0x400000) && !full_repaint();
+  bool contours = !(rmodeG & RMODE_DIRECT_CONTOURS) && !full_repaint();
   for (int i = c->count; i >= 1; i--) {
     YTILE_SAVED &s = c->saved[i];
     YRECT r = plane->transposed ? YRECT{s.rect.y1, s.rect.x1, s.rect.y2, s.rect.x2} : s.rect;
@@ -177,7 +175,7 @@ void backtrace_restore(int level) {
   } else {
     backtrace(level, 1);
   }
-  if (full_repaint() && !(rmodeG & 0x400000)) convert_to_contours(nullptr);
+  if (full_repaint() && !(rmodeG & RMODE_DIRECT_CONTOURS)) convert_to_contours(nullptr);
 }
 
 void backtrace_flush(int level) {
@@ -273,29 +271,4 @@ void realroute_free(RouteList *list) {
   if (!list || full_repaint()) return;
   if (list->capacity > 0) YVECTOR_FREE(list->entries, 1);
   YFREE(list);
-}
-
-void realroute_clean(int net) {
-  if (full_repaint()) return;
-  RouterTech *t = router_tech();
-  YRECT all = {-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX};
-  for (int l = 1; l <= t->nrouting; l++) {
-    YTILEPLANE *p = ntilesG[l];
-    std::vector<YRECT> route;
-    for (YTILE *tile = Ytile_enumerate(p, &all, nullptr); tile; tile = Ytile_enumerate(p, &all, tile)) {
-      if (!tile->data) continue;
-      YRECT r;
-      Ytile_rect_orient(p, tile, &r);
-      double h = t->half_width[l];
-      route.push_back({r.x1 - h, r.y1 - h, r.x2 + h, r.y2 + h});
-    }
-    for (YRECT &r : route) convert_single_contour(&r, l, 0);
-    if (!route.empty()) Ytile_empty(p);
-  }
-  if (net >= 1 && net <= numnetsG && netarrayG[net] && (netarrayG[net]->flags & 0x6))
-    restore_net_pins(net, 6, nullptr);
-  for (int l = t->nrouting + 1; l <= t->nlayers; l++) {
-    YTILEPLANE *p = ntilesG[l];
-    if (p && p->tiles > 0) Ytile_empty(p);
-  }
 }

@@ -18,24 +18,24 @@ constexpr double kNone = 8796093022208.0;  // 2^43: none found
 constexpr int kMaxRuns = 199;
 constexpr int kQueue = 5;
 
-bool pin_seg(const CLSEG *s) { return (s->search_flags & TD_PIN) != 0; }
+bool pin_seg(const ClSegment *s) { return (s->search_flags & TD_PIN) != 0; }
 // Horizontal NO_JOG for the y pass, vertical for the x pass.
-bool no_jog(const CLSEG *s, int axis) { return (s->search_flags & 0x8004) == (axis ? 0x8000 : 0x8004); }
+bool no_jog(const ClSegment *s, int axis) { return (s->search_flags & 0x8004) == (axis ? 0x8000 : 0x8004); }
 
 double lo_of(const YRECT &r, int axis) { return axis ? r.y1 : r.x1; }
 double hi_of(const YRECT &r, int axis) { return axis ? r.y2 : r.x2; }
-double &start_of(CLSEG *s, int axis) { return axis ? s->y1 : s->x1; }
-double &end_of(CLSEG *s, int axis) { return axis ? s->y2 : s->x2; }
+double &start_of(ClSegment *s, int axis) { return axis ? s->y1 : s->x1; }
+double &end_of(ClSegment *s, int axis) { return axis ? s->y2 : s->x2; }
 
-CLSEG *copy_of(const CLSEG *s) {
-  CLSEG *c = clseg_new();
+ClSegment *copy_of(const ClSegment *s) {
+  ClSegment *c = clseg_new();
   *c = *s;
   c->xtree = c->ytree = nullptr;
   c->next = c->prev = nullptr;
   return c;
 }
 
-void insert_after(CLSEG *at, CLSEG *c) {
+void insert_after(ClSegment *at, ClSegment *c) {
   c->prev = at, c->next = at->next;
   if (at->next) at->next->prev = c;
   at->next = c;
@@ -45,7 +45,7 @@ int other_layer(const RouterVia *v, int layer) { return v ? (v->lower == layer ?
 
 // The allowed range of a segment on an axis: its area, or the allowed
 // interval meeting it nearest the preferred coordinate.
-void allowed(const CLSEG *s, int axis, double *lo, double *hi) {
+void allowed(const ClSegment *s, int axis, double *lo, double *hi) {
   *lo = lo_of(s->area, axis), *hi = hi_of(s->area, axis);
   YINTERVAL *tree = axis ? s->ytree : s->xtree;
   if (!tree) return;
@@ -60,14 +60,14 @@ void allowed(const CLSEG *s, int axis, double *lo, double *hi) {
 
 struct Group {
   double lo, hi;
-  CLSEG *first, *last;
+  ClSegment *first, *last;
   bool single;
   bool valued = false;
   double value = 0;
 };
 
 // A member's proposal inside the group's range [lo, hi].
-void propose(const CLSEG *s, int axis, double lo, double hi, double *plo, double *phi) {
+void propose(const ClSegment *s, int axis, double lo, double hi, double *plo, double *phi) {
   const auto *n = static_cast<const ClPathNode *>(s->node);
   double nlo = n ? (axis ? n->ylo : n->xlo) : lo, nhi = n ? (axis ? n->yhi : n->xhi) : hi;
   double a = std::max(lo, nlo), b = std::min(hi, nhi);
@@ -80,24 +80,24 @@ void propose(const CLSEG *s, int axis, double lo, double hi, double *plo, double
 
 void close_group(Group &g, int axis) {
   if (g.hi - g.lo < kTol) return;
-  auto average = [&](const std::vector<const CLSEG *> &members, double lo, double hi, double *alo, double *ahi) {
+  auto average = [&](const std::vector<const ClSegment *> &members, double lo, double hi, double *alo, double *ahi) {
     double sl = 0, sh = 0;
-    for (const CLSEG *m : members) {
+    for (const ClSegment *m : members) {
       double a, b;
       propose(m, axis, lo, hi, &a, &b);
       sl += a, sh += b;
     }
     *alo = sl / static_cast<double>(members.size()), *ahi = sh / static_cast<double>(members.size());
   };
-  std::vector<const CLSEG *> members;
-  for (const CLSEG *s = g.first; s; s = s->next) {
+  std::vector<const ClSegment *> members;
+  for (const ClSegment *s = g.first; s; s = s->next) {
     members.push_back(s);
     if (s == g.last) break;
   }
   double alo, ahi;
   average(members, g.lo, g.hi, &alo, &ahi);
   if (ahi - alo > 2.0) {
-    std::vector<const CLSEG *> sides;
+    std::vector<const ClSegment *> sides;
     if (g.first->prev) sides.push_back(g.first->prev);
     if (g.last->next) sides.push_back(g.last->next);
     if (!sides.empty()) average(sides, alo, ahi, &alo, &ahi);
@@ -121,15 +121,15 @@ struct GroupQueue {
 
 bool within(double v, double lo, double hi) { return v >= lo - kTol && v <= hi + kTol; }
 
-void set_all(Group &g, int axis, double v, bool keep_first_start, CLSEG *run_first) {
-  for (CLSEG *s = g.first; s; s = s->next) {
+void set_all(Group &g, int axis, double v, bool keep_first_start, ClSegment *run_first) {
+  for (ClSegment *s = g.first; s; s = s->next) {
     if (!(s == g.first && keep_first_start && s != run_first)) start_of(s, axis) = v;
     end_of(s, axis) = v;
     if (s == g.last) break;
   }
 }
 
-void resolve(Group &g1, Group &g2, int axis, CLSEG *run_first) {
+void resolve(Group &g1, Group &g2, int axis, ClSegment *run_first) {
   double c1, c2;
   double clo = std::max(g1.lo, g2.lo), chi = std::min(g1.hi, g2.hi);
   if (clo <= chi) {
@@ -139,7 +139,7 @@ void resolve(Group &g1, Group &g2, int axis, CLSEG *run_first) {
   } else {
     c1 = g1.hi, c2 = g2.lo;
   }
-  CLSEG *l = g1.last, *f = g2.first;
+  ClSegment *l = g1.last, *f = g2.first;
   if (g1.single)
     end_of(g1.first, axis) = c1;
   else
@@ -172,7 +172,7 @@ void resolve(Group &g1, Group &g2, int axis, CLSEG *run_first) {
   }
   end_of(f, axis) = c2;
   if (!g2.single)
-    for (CLSEG *s = f->next; s && s->prev != g2.last; s = s->next) start_of(s, axis) = end_of(s, axis) = c2;
+    for (ClSegment *s = f->next; s && s->prev != g2.last; s = s->next) start_of(s, axis) = end_of(s, axis) = c2;
   g2.valued = true, g2.value = c2;
   if (g1.single || g2.single) return;
   if (within(start_of(f, axis), lo_of(l->area, axis), hi_of(l->area, axis)))
@@ -184,7 +184,7 @@ void resolve(Group &g1, Group &g2, int axis, CLSEG *run_first) {
 }
 
 // One axis of one run (first..last inclusive).
-void run_pass(CLSEG *first, CLSEG *last, int axis) {
+void run_pass(ClSegment *first, ClSegment *last, int axis) {
   GroupQueue queue;
   int groups = 0;
   Group lone{};
@@ -199,7 +199,7 @@ void run_pass(CLSEG *first, CLSEG *last, int axis) {
     }
   };
   // A trailing stretch of pins and no-jog segments is a group of its own.
-  CLSEG *walk_end = last, *trail = nullptr;
+  ClSegment *walk_end = last, *trail = nullptr;
   if (pin_seg(last) && last != first && no_jog(last->prev, axis)) {
     trail = last;
     while (trail != first && (pin_seg(trail->prev) || no_jog(trail->prev, axis))) trail = trail->prev;
@@ -210,7 +210,7 @@ void run_pass(CLSEG *first, CLSEG *last, int axis) {
     g.first = g.last = first;
     allowed(first, axis, &g.lo, &g.hi);
     bool pin_run = pin_seg(first);
-    for (CLSEG *s = first->next; s && s->prev != walk_end; s = s->next) {
+    for (ClSegment *s = first->next; s && s->prev != walk_end; s = s->next) {
       double lo, hi;
       allowed(s, axis, &lo, &hi);
       lo = std::max(lo, g.lo), hi = std::min(hi, g.hi);
@@ -243,7 +243,7 @@ void run_pass(CLSEG *first, CLSEG *last, int axis) {
     Group g{};
     g.first = trail, g.last = last;
     allowed(trail, axis, &g.lo, &g.hi);
-    for (CLSEG *s = trail->next; s && s->prev != last; s = s->next) {
+    for (ClSegment *s = trail->next; s && s->prev != last; s = s->next) {
       double lo, hi;
       allowed(s, axis, &lo, &hi);
       g.lo = std::max(g.lo, lo), g.hi = std::min(g.hi, hi);
@@ -252,7 +252,7 @@ void run_pass(CLSEG *first, CLSEG *last, int axis) {
   }
   if (groups == 1) {
     double v = zorvex_rint((lone.lo + lone.hi) / 2);
-    for (CLSEG *s = first; s; s = s->next) {
+    for (ClSegment *s = first; s; s = s->next) {
       start_of(s, axis) = end_of(s, axis) = v;
       if (s == last) break;
     }
@@ -260,18 +260,18 @@ void run_pass(CLSEG *first, CLSEG *last, int axis) {
 }
 
 // The kind of a neighbour for the L choice: 12 vertical, 3 horizontal, 0 other.
-int kind_of(const CLSEG *s) {
+int kind_of(const ClSegment *s) {
   if (!s) return 0;
   int m = s->shape & 0xf;
   return m == 12 || m == 3 ? m : 0;
 }
 bool in(int m, std::initializer_list<int> set) { return std::find(set.begin(), set.end(), m) != set.end(); }
-long ylen(const CLSEG *s) { return s ? static_cast<long>(std::fabs(s->y2 - s->y1)) : 0; }
-long xlen(const CLSEG *s) { return s ? static_cast<long>(std::fabs(s->x2 - s->x1)) : 0; }
+long ylen(const ClSegment *s) { return s ? static_cast<long>(std::fabs(s->y2 - s->y1)) : 0; }
+long xlen(const ClSegment *s) { return s ? static_cast<long>(std::fabs(s->x2 - s->x1)) : 0; }
 
 }  // namespace
 
-void clf_shape(CLSEG *s) {
+void clf_shape(ClSegment *s) {
   double dx = s->x2 - s->x1, dy = s->y2 - s->y1;
   if (std::fabs(dx) < kTol) {
     s->shape = static_cast<unsigned char>((s->shape & 0xf0) | 12);
@@ -281,8 +281,8 @@ void clf_shape(CLSEG *s) {
     s->shape = static_cast<unsigned char>((s->shape & 0xf0) | 3);
     return;
   }
-  CLSEG *prev = s->prev && s->prev->layer == s->layer ? s->prev : nullptr;
-  CLSEG *next = s->next && s->next->layer == s->layer ? s->next : nullptr;
+  ClSegment *prev = s->prev && s->prev->layer == s->layer ? s->prev : nullptr;
+  ClSegment *next = s->next && s->next->layer == s->layer ? s->next : nullptr;
   int m = prev ? (prev->shape & 0xf) : 0, n = kind_of(next);
   int quadrant = (dx > 0 ? 0 : 2) + (dy > 0 ? 0 : 1);  // 0 up-up, 1 up-down, 2 down-up, 3 down-down
   static const int kDefault[4] = {6, 10, 10, 6}, kOther[4] = {9, 5, 5, 9};
@@ -334,13 +334,13 @@ namespace {
 
 // Touch flags: the sides of a segment's area that meet a neighbour's area on
 // the same layer.
-void touch_flags(CLSEG *s) {
+void touch_flags(ClSegment *s) {
   struct Side {
     double mine, theirs;
     unsigned char low, high, prev_bit, next_bit;
   };
   for (int which = 0; which < 2; which++) {
-    const CLSEG *o = which ? s->next : s->prev;
+    const ClSegment *o = which ? s->next : s->prev;
     if (!o || o->layer != s->layer) continue;
     const Side sides[4] = {{s->area.x1, o->area.x2, 1, 0x80, 0x40, 0x80},
                            {s->area.x2, o->area.x1, 2, 0x40, 0x10, 0x20},
@@ -355,27 +355,27 @@ void touch_flags(CLSEG *s) {
   if (s->search_flags & TD_NO_JOG) s->state |= CL_NO_JOG;
 }
 
-int number_runs(CLSEG *path) {
+int number_runs(ClSegment *path) {
   int run = 0;
-  for (CLSEG *s = path; s; s = s->next) {
+  for (ClSegment *s = path; s; s = s->next) {
     if (!s->prev || s->prev->layer != s->layer) run++;
     s->run = run;
   }
   return run;
 }
 
-void passes(CLSEG *path, int runs) {
-  CLSEG *s = path;
+void passes(ClSegment *path, int runs) {
+  ClSegment *s = path;
   for (int k = 1; k <= runs; k++) {
     if (!s || s->run != k) {
       Ymessage_print2(YMSG_ERROR, "determine_centerline_path", "Unexpected case. Please report\n");
       continue;
     }
-    CLSEG *first = s, *last = s;
+    ClSegment *first = s, *last = s;
     while (last->next && last->next->run == k) last = last->next;
     run_pass(first, last, 1);
     run_pass(first, last, 0);
-    for (CLSEG *t = first;; t = t->next) {
+    for (ClSegment *t = first;; t = t->next) {
       clf_shape(t);
       if (t == last) break;
     }
@@ -385,10 +385,10 @@ void passes(CLSEG *path, int runs) {
 
 // The neighbour a walk from `from` (away from `away`) reaches along its
 // layer: the first segment whose centre line leaves the via area.
-CLSEG *walk_out(CLSEG *from, const CLSEG *away, const YRECT &area) {
+ClSegment *walk_out(ClSegment *from, const ClSegment *away, const YRECT &area) {
   bool forward = !away || away == from->prev;
   int layer = from->layer;
-  for (CLSEG *s = from; s; s = forward ? s->next : s->prev) {
+  for (ClSegment *s = from; s; s = forward ? s->next : s->prev) {
     if (s->layer != layer) return nullptr;
     bool inside = within(s->x1, area.x1, area.x2) && within(s->x2, area.x1, area.x2) && within(s->y1, area.y1, area.y2) &&
                   within(s->y2, area.y1, area.y2);
@@ -399,7 +399,8 @@ CLSEG *walk_out(CLSEG *from, const CLSEG *away, const YRECT &area) {
 
 }  // namespace
 
-double via_centre_on_axis(const CLSEG *n1, const CLSEG *n2, const YRECT &area, const ViaRectangle &m, double h, int axis) {
+double via_centre_on_axis(const ClSegment *n1, const ClSegment *n2, const YRECT &area, const ViaRectangle &m, double h,
+                          int axis) {
   double lo = std::min(axis ? n1->y1 : n1->x1, axis ? n1->y2 : n1->x2);
   double hi = std::max(axis ? n1->y1 : n1->x1, axis ? n1->y2 : n1->x2);
   double a1 = lo_of(area, axis), a2 = hi_of(area, axis);
@@ -422,7 +423,7 @@ double via_centre_on_axis(const CLSEG *n1, const CLSEG *n2, const YRECT &area, c
 
 namespace {
 
-void via_centre_choice(CLSEG *v, CLSEG *n1, CLSEG *n2, int net) {
+void via_centre_choice(ClSegment *v, ClSegment *n1, ClSegment *n2, int net) {
   if (!n1 && n2) n1 = n2, n2 = nullptr;
   if (!n1 || !v->via || (n1->layer != v->via->lower && n1->layer != v->via->upper)) return;
   const ViaRectangle &m = n1->layer == v->via->lower ? v->via->lower_rect : v->via->upper_rect;
@@ -437,15 +438,16 @@ void narrow(YRECT *a, const YRECT &b) {
   if (std::max(a->y1, b.y1) <= std::min(a->y2, b.y2)) a->y1 = std::max(a->y1, b.y1), a->y2 = std::min(a->y2, b.y2);
 }
 
-void via_adjustment(CLSEG *path, int net) {
-  CLSEG *handled = nullptr;
+void via_adjustment(ClSegment *path, int net) {
+  ClSegment *handled = nullptr;
   double m = Yscale_effective_epsilon() / 2 - router_tech()->eps;
-  for (CLSEG *v = path; v; v = v->next) {
+  for (ClSegment *v = path; v; v = v->next) {
     if (!(v->state & CL_VIA) || (v->state2 & CL_COPY)) continue;
     int other = other_layer(v->via, v->layer);
-    CLSEG *o = v->prev && v->prev->layer == other ? v->prev : (v->next && v->next->layer == other ? v->next : nullptr);
+    ClSegment *o =
+        v->prev && v->prev->layer == other ? v->prev : (v->next && v->next->layer == other ? v->next : nullptr);
     if (o) {
-      for (CLSEG *n = v->next; n; n = n->next)
+      for (ClSegment *n = v->next; n; n = n->next)
         if ((n->state & CL_VIA) && !(n->state2 & CL_COPY)) {
           narrow(&v->via_area, n->via_area);
           break;
@@ -459,11 +461,11 @@ void via_adjustment(CLSEG *path, int net) {
     if (o) adjust_via_area(v, net, o->layer, &o->area);
     handled = v;
   }
-  for (CLSEG *v = path; v; v = v->next) {
+  for (ClSegment *v = path; v; v = v->next) {
     if (!(v->state & CL_VIA) || (v->state2 & CL_COPY)) continue;
     v->xtree = allowed_position_tree(v, net, v->layer, 0);
     v->ytree = allowed_position_tree(v, net, v->layer, 1);
-    for (CLSEG *c : {v->prev, v->next}) {
+    for (ClSegment *c : {v->prev, v->next}) {
       if (!c || !(c->state2 & CL_COPY)) continue;
       if (c->layer == v->layer) {
         if (const auto *node = static_cast<const ClPathNode *>(c->node)) c->area = node->area;
@@ -481,9 +483,9 @@ void via_adjustment(CLSEG *path, int net) {
   }
 }
 
-void grid_snap(CLSEG *path, int net) {
+void grid_snap(ClSegment *path, int net) {
   RouterTech *t = router_tech();
-  for (CLSEG *s = path; s; s = s->next) {
+  for (ClSegment *s = path; s; s = s->next) {
     double h = net_half_width(net, s->layer);
     bool own = net >= 1 && net <= numnetsG && netarrayG[net] && (netarrayG[net]->flags & 0x2);
     bool shifted = (own || (t->half_width_off_grid && t->half_width_off_grid[s->layer])) && off_grid(h, t->mgrid);
@@ -491,8 +493,8 @@ void grid_snap(CLSEG *path, int net) {
   }
 }
 
-CLSEG *record_of(const ClPathNode *n) {
-  CLSEG *s = clseg_new();
+ClSegment *record_of(const ClPathNode *n) {
+  ClSegment *s = clseg_new();
   s->tile = n->tile, s->layer = n->layer, s->area = n->area, s->via_area = n->via_area, s->via = n->via;
   s->search_value = n->search_value, s->search_flags = n->search_flags;
   s->node = const_cast<ClPathNode *>(n);
@@ -502,10 +504,10 @@ CLSEG *record_of(const ClPathNode *n) {
 
 }  // namespace
 
-CLSEG *determine_centerline_path(const ClPathNode *path, int net) {
+ClSegment *determine_centerline_path(const ClPathNode *path, int net) {
   if (!path) return nullptr;
-  CLSEG *head = nullptr, *tail = nullptr;
-  auto append = [&](CLSEG *s) {
+  ClSegment *head = nullptr, *tail = nullptr;
+  auto append = [&](ClSegment *s) {
     if (tail)
       insert_after(tail, s);
     else
@@ -515,7 +517,7 @@ CLSEG *determine_centerline_path(const ClPathNode *path, int net) {
   const ClPathNode *previous = nullptr;
   YRECT stack{};
   for (const ClPathNode *n = path; n; previous = n, n = n->next) {
-    CLSEG *s = record_of(n);
+    ClSegment *s = record_of(n);
     if (auto *d = static_cast<TILEDATA *>(n->tile ? n->tile->data : nullptr))
       if (d->net != net && d->flags > 15 && d->flags != TD_RIPUP) s->state |= CL_OVER_NET;
     if ((n->kind & CLNODE_VIA) && previous && (previous->kind & CLNODE_VIA)) {
@@ -530,12 +532,12 @@ CLSEG *determine_centerline_path(const ClPathNode *path, int net) {
     stack = s->via_area;
     append(s);
     if (!(s->state & CL_VIA)) continue;
-    CLSEG *c = copy_of(s);
+    ClSegment *c = copy_of(s);
     fit_via_area(s, net, s->layer, &c->area, 3);
     s->state2 |= CL_COPY;
     append(c);
     if (n->kind & CLNODE_SECOND_VIA) {
-      CLSEG *second = copy_of(c);
+      ClSegment *second = copy_of(c);
       second->via_area = n->via_area2;
       if (n->next) {
         double x = (std::max(n->via_area2.x1, n->next->via_area.x1) + std::min(n->via_area2.x2, n->next->via_area.x2)) / 2;
@@ -547,9 +549,9 @@ CLSEG *determine_centerline_path(const ClPathNode *path, int net) {
     }
   }
   // A copy of the record after each via, on that record's layer.
-  for (CLSEG *s = head; s; s = s->next) {
+  for (ClSegment *s = head; s; s = s->next) {
     if (!(s->state & CL_VIA) || !s->via || (s->state2 & CL_COPY) || !s->next) continue;
-    CLSEG *r = s->next, *c = copy_of(r);
+    ClSegment *r = s->next, *c = copy_of(r);
     c->state |= CL_VIA;
     c->state2 |= CL_COPY;
     c->via = s->via;
@@ -565,7 +567,7 @@ CLSEG *determine_centerline_path(const ClPathNode *path, int net) {
     while (last->next) last = last->next;
     if (!(last->kind & CLNODE_VIA)) route_neighboursG.find_common_edge(last, &tail->area);
   }
-  for (CLSEG *s = head; s; s = s->next) touch_flags(s);
+  for (ClSegment *s = head; s; s = s->next) touch_flags(s);
   int runs = number_runs(head);
   if (runs > kMaxRuns) {
     Ymessage_print2(YMSG_ERROR, "determine_centerline_path", "not implemented yet.\n");
@@ -574,13 +576,13 @@ CLSEG *determine_centerline_path(const ClPathNode *path, int net) {
   }
   passes(head, runs);
   bool vias = false;
-  for (CLSEG *s = head; s; s = s->next) vias = vias || ((s->state & CL_VIA) && !(s->state2 & CL_COPY));
+  for (ClSegment *s = head; s; s = s->next) vias = vias || ((s->state & CL_VIA) && !(s->state2 & CL_COPY));
   if (vias) {
     via_adjustment(head, net);
     passes(head, runs);
   }
   grid_snap(head, net);
-  for (CLSEG *s : {head, tail})
+  for (ClSegment *s : {head, tail})
     if (s->tile && s->layer >= 1 && s->layer <= router_tech()->nrouting) Ytile_rect_orient(ctilesG[s->layer], s->tile, &s->area);
   return head;
 }

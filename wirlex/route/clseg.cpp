@@ -49,11 +49,11 @@ double snap(double v, double g, int op, double bound) {
 // the stack its via area narrowed by the stacked vias that follow and their
 // neighbours' extents; a member already taken gets the coordinate of the
 // nearest segment before it that is not a via record.
-void stack_valid_range(CLSEG *s, int axis, double *lo, double *hi) {
+void stack_valid_range(ClSegment *s, int axis, double *lo, double *hi) {
   *lo = lo_of(s->via_area, axis), *hi = hi_of(s->via_area, axis);
   int done = axis ? CL_STACK_Y : CL_STACK_X;
   if (s->state2 & done) {
-    CLSEG *p = s->prev;
+    ClSegment *p = s->prev;
     while (p && (p->state & CL_VIA)) p = p->prev;
     if (!p) {
       Ymessage_print2(YMSG_ERROR, "calc_via_stack_valid_area", "unexpected case.\n");
@@ -63,9 +63,9 @@ void stack_valid_range(CLSEG *s, int axis, double *lo, double *hi) {
     return;
   }
   s->state2 |= done;
-  for (CLSEG *n = s->next; n && (n->state2 & CL_STACK) && (n->state & CL_VIA); n = n->next) {
+  for (ClSegment *n = s->next; n && (n->state2 & CL_STACK) && (n->state & CL_VIA); n = n->next) {
     *lo = std::max(*lo, lo_of(n->via_area, axis)), *hi = std::min(*hi, hi_of(n->via_area, axis));
-    for (CLSEG *side : {n->prev, n->next})
+    for (ClSegment *side : {n->prev, n->next})
       if (side && !(side->state & CL_VIA)) {
         *lo = std::max(*lo, axis ? std::min(side->y1, side->y2) : std::min(side->x1, side->x2));
         *hi = std::min(*hi, axis ? std::max(side->y1, side->y2) : std::max(side->x1, side->x2));
@@ -74,7 +74,7 @@ void stack_valid_range(CLSEG *s, int axis, double *lo, double *hi) {
   }
 }
 
-double place_on_axis(CLSEG *s, int axis) {
+double place_on_axis(ClSegment *s, int axis) {
   double &centre = axis ? s->via_y : s->via_x;
   int fixed = axis ? CL_FIXED_Y : CL_FIXED_X;
   if (s->state2 & fixed) return centre;
@@ -183,7 +183,7 @@ void write_via_array(const RouterVia *via, double x, double y, int net) {
   double xs[64], ys[64];
   int nx = std::min(64, via_array_positions(via, net, x, 0, hm, xs, 64));
   int ny = std::min(64, via_array_positions(via, net, y, 1, hm, ys, 64));
-  int plane = (umodeG & 0x100) ? PLANE_REAL : PLANE_REALROUTE;
+  int plane = (umodeG & UMODE_FULL_REPAINT) ? PLANE_REAL : PLANE_REALROUTE;
   for (int i = 0; i < nx; i++)
     for (int j = 0; j < ny; j++) {
       YRECT r = {xs[i] + via->cut_rect.x1, ys[j] + via->cut_rect.y1, xs[i] + via->cut_rect.x2, ys[j] + via->cut_rect.y2};
@@ -191,7 +191,7 @@ void write_via_array(const RouterVia *via, double x, double y, int net) {
     }
 }
 
-void place_via(int kind, CLSEG *s, int net) {
+void place_via(int kind, ClSegment *s, int net) {
   RouterTech *t = router_tech();
   RouterVia *via = s->via;
   if (!via) {
@@ -208,7 +208,7 @@ void place_via(int kind, CLSEG *s, int net) {
     return;
   }
   _create_via(kind, via, x, y, net, 0);
-  if (rmodeG & 0x400000) _create_via(PLANE_CONTOUR, via, x, y, net, 0);
+  if (rmodeG & RMODE_DIRECT_CONTOURS) _create_via(PLANE_CONTOUR, via, x, y, net, 0);
   for (SpacingRule *r = t->cut_rules ? t->cut_rules[via->cut] : nullptr; r; r = r->next_cut) {
     if (r->other < 1 || r->other > t->nrouting) continue;
     double hw, hv;
@@ -236,11 +236,11 @@ int update_via_array_switch() {
   return t->via_array;
 }
 
-CLSEG *clseg_new() { return YCALLOC(1, CLSEG); }
+ClSegment *clseg_new() { return YCALLOC(1, ClSegment); }
 
-void free_clpath(CLSEG *path) {
+void free_clpath(ClSegment *path) {
   while (path) {
-    CLSEG *next = path->next;
+    ClSegment *next = path->next;
     if (path->xtree) Yinterval_free(path->xtree, nullptr, nullptr);
     if (path->ytree) Yinterval_free(path->ytree, nullptr, nullptr);
     Ymalloc_free(path);
@@ -248,7 +248,7 @@ void free_clpath(CLSEG *path) {
   }
 }
 
-int clf_tile_dimensions(const CLSEG *s, YRECT *first, YRECT *second) {
+int clf_tile_dimensions(const ClSegment *s, YRECT *first, YRECT *second) {
   double x1 = std::min(s->x1, s->x2), x2 = std::max(s->x1, s->x2);
   double y1 = std::min(s->y1, s->y2), y2 = std::max(s->y1, s->y2);
   switch (s->shape & 0xf) {
@@ -260,32 +260,32 @@ int clf_tile_dimensions(const CLSEG *s, YRECT *first, YRECT *second) {
   }
 }
 
-int add_centerline_segments(int kind, CLSEG *path, int net, int single) {
+int add_centerline_segments(int kind, ClSegment *path, int net, int single) {
   if (!path) return 1;
   RouterNet *n = net >= 1 && net <= numnetsG ? rnet(net) : nullptr;
   set_net_repaint_type(net, n && n->npins > 2 ? 1 : (single == 0 ? 2 : 1));
-  for (CLSEG *s = path; s; s = s->next) {
+  for (ClSegment *s = path; s; s = s->next) {
     YRECT r[2];
     int count = clf_tile_dimensions(s, &r[0], &r[1]);
     double h = net_half_width(net, s->layer);
     for (int i = 0; i < count; i++) {
       grow(&r[i], h);
       tile_create_back(0, kind, s->layer, &r[i], net, TD_METAL, 0);
-      if (rmodeG & 0x400000) tile_create(PLANE_CONTOUR, s->layer, &r[i], net, TD_METAL);
+      if (rmodeG & RMODE_DIRECT_CONTOURS) tile_create(PLANE_CONTOUR, s->layer, &r[i], net, TD_METAL);
     }
   }
-  for (CLSEG *s = path; s; s = s->next)
+  for (ClSegment *s = path; s; s = s->next)
     if ((s->state & CL_VIA) && !(s->state2 & CL_COPY)) place_via(kind, s, net);
   free_clpath(path);
   return 0;
 }
 
-void calc_via_placement(CLSEG *s, double *x, double *y, int axes) {
+void calc_via_placement(ClSegment *s, double *x, double *y, int axes) {
   if (axes & 1) *x = place_on_axis(s, 0);
   if (axes & 2) *y = place_on_axis(s, 1);
 }
 
-void fit_via_area(const CLSEG *s, int net, int layer, YRECT *area, int axes) {
+void fit_via_area(const ClSegment *s, int net, int layer, YRECT *area, int axes) {
   *area = s->via_area;
   if (!s->via) return;
   const ViaRectangle *m = metal_on(s->via, layer);
@@ -303,7 +303,7 @@ void fit_via_area(const CLSEG *s, int net, int layer, YRECT *area, int axes) {
   }
 }
 
-void adjust_via_area(const CLSEG *s, int net, int layer, YRECT *area) {
+void adjust_via_area(const ClSegment *s, int net, int layer, YRECT *area) {
   if (!s->via) {
     Ymessage_print2(YMSG_ERROR, "adjust_via_area", "Via information not present.  Please report.\n");
     return;
@@ -338,7 +338,7 @@ void adjust_via_area(const CLSEG *s, int net, int layer, YRECT *area) {
   }
 }
 
-YINTERVAL *allowed_position_tree(const CLSEG *s, int net, int layer, int axis) {
+YINTERVAL *allowed_position_tree(const ClSegment *s, int net, int layer, int axis) {
   YINTERVAL *tree = Yinterval_init(nullptr, nullptr);
   if (!s->via) return tree;
   const ViaRectangle *m = metal_on(s->via, layer);
@@ -352,7 +352,7 @@ YINTERVAL *allowed_position_tree(const CLSEG *s, int net, int layer, int axis) {
   spacing_table_rect(&placed, layer, net, sp, 0);
   double sl = axis ? sp[1] : sp[0], sr = axis ? sp[3] : sp[2];
   bool as_wide = std::fabs(lo + 2 * h - hi) < kTol;
-  void *word = const_cast<CLSEG *>(s);
+  void *word = const_cast<ClSegment *>(s);
   Yinterval_insert2(tree, v, v, word);
   if (as_wide || hi >= lo + 2 * h + sr) Yinterval_insert2(tree, v + lo + h, v + lo + h, word);
   if (as_wide || lo <= hi - 2 * h - sl) Yinterval_insert2(tree, v + hi - h, v + hi - h, word);

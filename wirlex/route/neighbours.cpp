@@ -72,6 +72,8 @@ RouteNeighbours defaults() {
 }  // namespace
 
 RouteNeighbours route_neighboursG = defaults();
+void (*draw_instG)(int, YINST *, int, int) = nullptr;
+void (*redraw_instG)(YINST *, double, double, int, int, int) = nullptr;
 
 void route_neighbours_default() { route_neighboursG = defaults(); }
 

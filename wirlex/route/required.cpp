@@ -96,7 +96,7 @@ void add_band_targets(YRBTREE *targets, YTILEPLANE *band, int net, int layer) {
   }
 }
 
-void record_required_path(Trees *trees, CLSEG *path, int net) {
+void record_required_path(Trees *trees, ClSegment *path, int net) {
   if (add_centerline_segments(PLANE_VERIFY, path, net, 0)) return;
   RouterTech *t = router_tech();
   YRECT all = {-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX};
@@ -146,11 +146,11 @@ void required_pin_path(Trees *trees, std::set<int> *layers, int net, YGPIN *pin)
     add_band_targets(targets, band, net, layer);
   }
   if (route_neighboursG.mz_search) {
-    umodeG |= 0x800000;
-    vmodeG |= 0x20;
-    CLSEG *path = route_neighboursG.mz_search(net, sources, targets, 0x1000);
-    umodeG &= ~0x800000;
-    vmodeG &= ~0x20;
+    umodeG |= UMODE_REQUIRED_SEARCH;
+    vmodeG |= VMODE_REQUIRED_SEARCH;
+    ClSegment *path = route_neighboursG.mz_search(net, sources, targets, 0x1000);
+    umodeG &= ~UMODE_REQUIRED_SEARCH;
+    vmodeG &= ~VMODE_REQUIRED_SEARCH;
     if (path) record_required_path(trees, path, net);
   }
   for (int layer : banded) Ytile_empty(tmp2_tilesG[layer]);
@@ -174,7 +174,7 @@ void free_required_database() {
 
 void find_required_pin_areas() {
   free_required_database();
-  if (!(vmodeG & 0x8)) return;
+  if (!(vmodeG & VMODE_REQUIRED_AREAS)) return;
   Trees trees = nullptr;
   std::set<int> layers;
   for (int net = 1; net <= numnetsG; net++) {
@@ -184,6 +184,6 @@ void find_required_pin_areas() {
     required_net_pins(&trees, &layers, net);
   }
   pin_requiredG = optimize_required_trees(trees);
-  vmodeG &= ~0x10;
+  vmodeG &= ~VMODE_REQUIRED_PENDING;
   convert_to_contours(nullptr);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "def.h"
+#include "keepin.h"
 #include "pins.h"
 #include "route.h"
 #include "rules.h"
@@ -186,10 +187,11 @@ void on_component_place(void *user, int, double x, double y, YORIENT orient) {
   // elsewhere is cleared from its old place, or its pins and obstructions
   // would stay there; one already in place is redrawn where it is.
   bool moved = std::fabs(inst->x - old_x) >= kTol || std::fabs(inst->y - old_y) >= kTol || inst->orient != old_orient;
+  if (!redraw_instG) return;
   if (moved)
-    update_cell_info(inst, old_x, old_y, old_orient, 1, 1);
+    redraw_instG(inst, old_x, old_y, old_orient, 1, 1);
   else
-    update_cell_info(inst, inst->x, inst->y, orient, 1, 0);
+    redraw_instG(inst, inst->x, inst->y, orient, 1, 0);
 }
 
 void on_components_end(void *) {
@@ -339,7 +341,7 @@ void on_fence_end(void *user) {
 
 void on_icnetlist(void *, int contracted, int feeds) {
   tile_batch_close();
-  bool netlist = (umodeG & 0x8000) != 0, netlist_feeds = (umodeG & 0x20000000) != 0;
+  bool netlist = (umodeG & UMODE_CONTRACTED) != 0, netlist_feeds = (umodeG & UMODE_FEEDS_RETAINED) != 0;
   const char *routine = "routing_contract";
   if (contracted && !netlist) {
     if (nummegaG > 0 && route_neighboursG.contract_netlist) route_neighboursG.contract_netlist(feeds);
@@ -402,7 +404,7 @@ int via_other_layer(const char *via, int layer) {
 }
 
 int restore_routing(const char *file, int ignore_keepouts) {
-  umodeG &= ~0x10000000;
+  umodeG &= ~UMODE_GRID_IN_USE;
   RestoreState state;
   state.ignore_keepouts = ignore_keepouts;
   state.planes = router_planes(routerG);

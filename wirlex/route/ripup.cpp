@@ -45,7 +45,6 @@ using RepaintTree = std::multiset<Repaint, RepaintOrder>;
 
 TILEDATA *data_of(YTILE *t) { return static_cast<TILEDATA *>(t->data); }
 bool routing_layer(int layer) { return layer >= 1 && layer <= router_tech()->nrouting; }
-bool full_repaint() { return (umodeG & 0x100) != 0; }
 
 void grow(YRECT *r, double x, double y) { r->x1 -= x, r->y1 -= y, r->x2 += x, r->y2 += y; }
 void grow(YRECT *r, const double *side) { r->x1 -= side[0], r->y1 -= side[1], r->x2 += side[2], r->y2 += side[3]; }
@@ -311,7 +310,7 @@ int ripup_net(int net, int routing, int rip_mode, int type, int flags, void *are
 }
 
 void repaint_net(int net, int mode, YRECT *area) {
-  if (rmodeG & 0x400000) {
+  if (rmodeG & RMODE_DIRECT_CONTOURS) {
     restore_net_pins(net, 0x12, nullptr);
     restore_net_pins(net, 0x30, nullptr);
     create_epsilon_src_targets(net, 1, 0);

@@ -3,12 +3,12 @@
 // rip-up with the contour repaint, switchbox plane sets with symmetric
 // routes, and the required pin areas.
 #pragma once
-#include "input.h"
 #include "planes.h"
+#include "records.h"
 
 struct YHASH;
 struct YRBTREE;
-struct CLSEG;
+struct ClSegment;
 struct YINTERVAL;
 struct SASYMNET;
 
@@ -71,7 +71,7 @@ struct RouteNeighbours {
   YTILEPLANE *(*cost_areas)();
   // The maze search from source to target goals (trees of GOAL records),
   // answered as the path's centerline segments, or null.
-  CLSEG *(*mz_search)(int net, YRBTREE *sources, YRBTREE *targets, int flags);
+  ClSegment *(*mz_search)(int net, YRBTREE *sources, YRBTREE *targets, int flags);
   // Narrows an area to the edge it shares with a path end node's tile.
   void (*find_common_edge)(const ClPathNode *node, YRECT *area);
   // The contours: a committed net bloated into the contour planes.
@@ -90,6 +90,12 @@ struct RouteNeighbours {
   void (*gr_convert_to_grid)();
 };
 extern RouteNeighbours route_neighboursG;
+// The design input's drawing of an instance into the planes (its pins,
+// keepouts and unused pins), which the routing restore and the switchboxes
+// redraw instances with; bound by the design input when it reads a design,
+// null before.
+extern void (*draw_instG)(int planes, YINST *inst, int existing, int derive);
+extern void (*redraw_instG)(YINST *inst, double old_x, double old_y, int old_orient, int force, int clear);
 // Every slot back to its default (the pin slots) or null.
 void route_neighbours_default();
 // Binds the slots of the router pins, keep-ins, contour bloat and area
@@ -102,6 +108,13 @@ int net_repaint_type(int net);
 void set_net_repaint_type(int net, int type);
 
 constexpr int NET_RIPUP_OFF = 0x2;  // in RouterNet::rflags
+
+// ---------------------------------------------------------------- committing routes
+
+// Commits the net's route from the realroute planes (the real ones in full
+// repaint mode) into the real and contour planes; `history_off` suspends
+// undo recording meanwhile, `finish` empties the realroute planes touched.
+void bloat_net(int net, int history_off, int finish);
 
 // ---------------------------------------------------------------- restoring routing
 
@@ -128,10 +141,10 @@ constexpr int CL_STACK_X = 0x04, CL_STACK_Y = 0x08;  // state2: the stack's vali
 constexpr int CL_FIXED_X = 0x10, CL_FIXED_Y = 0x20;  // state2: the via centre is fixed
 
 // One segment of a centerline path.
-struct CLSEG {
+struct ClSegment {
   double x1, x2, y1, y2;  // start x, end x, start y, end y
   double via_x, via_y;    // via centre
-  CLSEG *next, *prev;
+  ClSegment *next, *prev;
   RouterVia *via;
   YRECT area;      // where the centre line may lie
   YRECT via_area;  // the via node's own area
@@ -145,19 +158,19 @@ struct CLSEG {
   YINTERVAL *xtree, *ytree;
 };
 
-CLSEG *clseg_new();
-void free_clpath(CLSEG *path);
+ClSegment *clseg_new();
+void free_clpath(ClSegment *path);
 // 1 (one rectangle) or 2 (an L: the vertical leg, then the horizontal one).
-int clf_tile_dimensions(const CLSEG *segment, YRECT *first, YRECT *second);
+int clf_tile_dimensions(const ClSegment *segment, YRECT *first, YRECT *second);
 // Lays the wires and vias of a path into the planes of `kind` and frees it;
 // 1 for a null path.
-int add_centerline_segments(int kind, CLSEG *path, int net, int single);
-void calc_via_placement(CLSEG *segment, double *x, double *y, int axes);
+int add_centerline_segments(int kind, ClSegment *path, int net, int single);
+void calc_via_placement(ClSegment *segment, double *x, double *y, int axes);
 // The segment's via area fitted to its via on `layer` (axes bit 1 x, bit 2 y).
-void fit_via_area(const CLSEG *segment, int net, int layer, YRECT *area, int axes);
-void adjust_via_area(const CLSEG *segment, int net, int layer, YRECT *area);
+void fit_via_area(const ClSegment *segment, int net, int layer, YRECT *area, int axes);
+void adjust_via_area(const ClSegment *segment, int net, int layer, YRECT *area);
 // The allowed via-centre positions on one axis (0 x, 1 y).
-YINTERVAL *allowed_position_tree(const CLSEG *segment, int net, int layer, int axis);
+YINTERVAL *allowed_position_tree(const ClSegment *segment, int net, int layer, int axis);
 // A net's wire widths and half widths on a layer (x, y): its own, the
 // alternate ones while they are on, else the layer's.
 void net_wire_widths(int net, int layer, double *w, double *wv);
@@ -171,13 +184,14 @@ int update_via_array_switch();
 int via_array_positions(const RouterVia *via, int net, double c, int axis, double hm, double *out, int max);
 
 // The centerline path of a maze path (its first segment), or null.
-CLSEG *determine_centerline_path(const ClPathNode *path, int net);
+ClSegment *determine_centerline_path(const ClPathNode *path, int net);
 // Workers of the passes: the shape of a segment from its coordinates and its
 // neighbours on the layer; the via centre on one axis (0 x, 1 y) from the
 // neighbours n1 and n2 (or null) that leave the via area, with the via's
 // metal rectangle m on n1's layer and the net's half width h there.
-void clf_shape(CLSEG *segment);
-double via_centre_on_axis(const CLSEG *n1, const CLSEG *n2, const YRECT &area, const ViaRectangle &m, double h, int axis);
+void clf_shape(ClSegment *segment);
+double via_centre_on_axis(const ClSegment *n1, const ClSegment *n2, const YRECT &area, const ViaRectangle &m, double h,
+                          int axis);
 
 // ---------------------------------------------------------------- snapshots
 
@@ -194,6 +208,10 @@ void repaint_net(int net, int mode, YRECT *area);
 // copied into the temporary planes and their surroundings repainted.
 void preroute_process_tiles(YRBTREE *sources, YRBTREE *targets, int net);
 void ripup_brute_force(int net);
+// Outside full repaint mode: the realroute planes emptied, their routing
+// kept as contours, and the pins of the net (with its own widths or
+// spacings) drawn again.
+void realroute_clean(int net);
 
 // ---------------------------------------------------------------- switchboxes and symmetric routes
 
@@ -203,10 +221,10 @@ void switchbox_save(YINST *inst);
 YINST *switchbox_inst();
 void switchbox_restore(int single);
 SASYMNET *symmetry_net(int net, int *partner);
-CLSEG *clone_path(const CLSEG *path);
-CLSEG *symmetrically_mirror_path(CLSEG *path, const SASYMNET *record);
-CLSEG *construct_symmetric_route(CLSEG *path, int net, CLSEG **conflict);
-int add_symmetrical_segments(CLSEG *path, int net);
+ClSegment *clone_path(const ClSegment *path);
+ClSegment *symmetrically_mirror_path(ClSegment *path, const SASYMNET *record);
+ClSegment *construct_symmetric_route(ClSegment *path, int net, ClSegment **conflict);
+int add_symmetrical_segments(ClSegment *path, int net);
 
 // ---------------------------------------------------------------- required pin areas
 

@@ -120,7 +120,7 @@ int switchbox_prep(YINST *inst) {
     if (layer <= t->nrouting) fresh(ctilesG, layer);
   }
   if (route_neighboursG.add_pins_to_array && route_neighboursG.add_pins_to_array(inst)) return 1;
-  if (inst) add_inst_to_database(PLANE_REAL, inst, 1, 0);
+  if (inst && draw_instG) draw_instG(PLANE_REAL, inst, 1, 0);
   if (route_neighboursG.clean_tmp_database) route_neighboursG.clean_tmp_database(16);
   return 0;
 }
@@ -167,10 +167,10 @@ SASYMNET *symmetry_net(int net, int *partner) {
   return r;
 }
 
-CLSEG *clone_path(const CLSEG *path) {
-  CLSEG *head = nullptr, *tail = nullptr;
-  for (const CLSEG *s = path; s; s = s->next) {
-    CLSEG *c = clseg_new();
+ClSegment *clone_path(const ClSegment *path) {
+  ClSegment *head = nullptr, *tail = nullptr;
+  for (const ClSegment *s = path; s; s = s->next) {
+    ClSegment *c = clseg_new();
     *c = *s;
     c->xtree = c->ytree = nullptr;  // the trees stay with the original
     c->next = nullptr;
@@ -184,8 +184,8 @@ CLSEG *clone_path(const CLSEG *path) {
   return head;
 }
 
-CLSEG *symmetrically_mirror_path(CLSEG *path, const SASYMNET *r) {
-  for (CLSEG *s = path; s; s = s->next) {
+ClSegment *symmetrically_mirror_path(ClSegment *path, const SASYMNET *r) {
+  for (ClSegment *s = path; s; s = s->next) {
     mirror(r, &s->x1, &s->y1);
     mirror(r, &s->x2, &s->y2);
     if (!(s->state & CL_VIA)) continue;
@@ -198,7 +198,7 @@ CLSEG *symmetrically_mirror_path(CLSEG *path, const SASYMNET *r) {
   return path;
 }
 
-CLSEG *construct_symmetric_route(CLSEG *path, int net, CLSEG **conflict) {
+ClSegment *construct_symmetric_route(ClSegment *path, int net, ClSegment **conflict) {
   if (conflict) *conflict = nullptr;
   int partner = 0;
   SASYMNET *r = symmetry_net(net, &partner);
@@ -206,9 +206,9 @@ CLSEG *construct_symmetric_route(CLSEG *path, int net, CLSEG **conflict) {
     Ymessage_print2(YMSG_ERROR, "construct_symmetric_route", "No symmetrical information for net:%d\n", net);
     return nullptr;
   }
-  CLSEG *mirrored = symmetrically_mirror_path(clone_path(path), r);
+  ClSegment *mirrored = symmetrically_mirror_path(clone_path(path), r);
   bool conflicts = false;
-  for (CLSEG *s = mirrored; s; s = s->next) {
+  for (ClSegment *s = mirrored; s; s = s->next) {
     YRECT shapes[2];
     int count = clf_tile_dimensions(s, &shapes[0], &shapes[1]);
     double h = net_half_width(net, s->layer);
@@ -220,7 +220,7 @@ CLSEG *construct_symmetric_route(CLSEG *path, int net, CLSEG **conflict) {
       }
     }
   }
-  for (CLSEG *s = mirrored; s; s = s->next)
+  for (ClSegment *s = mirrored; s; s = s->next)
     if ((s->state & CL_VIA) && !(s->state2 & CL_COPY)) {
       double x, y;
       calc_via_placement(s, &x, &y, 3);
@@ -229,14 +229,14 @@ CLSEG *construct_symmetric_route(CLSEG *path, int net, CLSEG **conflict) {
   return mirrored;
 }
 
-int add_symmetrical_segments(CLSEG *path, int net) {
+int add_symmetrical_segments(ClSegment *path, int net) {
   int partner = 0;
   if (!symmetry_net(net, &partner)) {
     Ymessage_print2(YMSG_ERROR, "add_symmetrical_segments", "No symmetrical information for net:%d\n", net);
     return 1;
   }
   if (!path) return 1;
-  int result = add_centerline_segments((umodeG & 0x100) ? PLANE_REAL : PLANE_REALROUTE, path, partner, 0);
+  int result = add_centerline_segments((umodeG & UMODE_FULL_REPAINT) ? PLANE_REAL : PLANE_REALROUTE, path, partner, 0);
   if (route_neighboursG.bloat_net) route_neighboursG.bloat_net(partner, 0, 0);
   return result;
 }

@@ -7,11 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "structure.h"
-
-#include "input.h"
-#include "pins.h"
+#include "records.h"
 #include "rules.h"
+#include "structure.h"
 #include "yhash.h"
 #include "ymessage.h"
 
@@ -23,7 +21,7 @@ RouterTech *T() { return router_tech(); }
 TILEDATA *data(YTILE *t) { return static_cast<TILEDATA *>(t->data); }
 bool walkable(YTILE *t) { return t->data && !(data(t)->flags & 0xc0); }
 bool ripup_marker(YTILE *t) { return t->data && data(t)->flags == TD_RIPUP; }
-bool equivalent(int a, int b) { return (umodeG & 0x800) && equivalent_net(a, b); }
+bool equivalent(int a, int b) { return (umodeG & UMODE_EQUIVALENT_NETS) && equivalent_net(a, b); }
 
 struct Tracer {
   YTILEPLANE **planes;
@@ -266,7 +264,7 @@ void via_walk_to(Walker &w, YTILE *t, int layer, int other) {
     add(w.result, v);
     RouterVia *via = via_record(layer, v, up);
     YRECT sr = vr;
-    if (via && (umodeG & 0x200)) {
+    if (via && (umodeG & UMODE_VIA_TRACE)) {
       const ViaRectangle &e = up ? via->upper_encl : via->lower_encl;
       sr = {vr.x1 + e.x1, vr.y1 + e.y1, vr.x2 + e.x2, vr.y2 + e.y2};
     }
@@ -282,7 +280,7 @@ void via_walk_to(Walker &w, YTILE *t, int layer, int other) {
         continue;
       }
       if (!verify_tilesG) continue;
-      if (md->flags == TD_PIN && md->net == 0 && !(umodeG & 0x1000)) continue;
+      if (md->flags == TD_PIN && md->net == 0 && !(umodeG & UMODE_TRACE_NETLESS_PINS)) continue;
       if (md->net != 0 && equivalent(md->net, w.net)) continue;
       if (!up && cut == tech->poly_cut && md->net == 0 && (md->flags & TD_OBS)) continue;
       report_short("trace_via", md->net, w.net, rect_of(op, m), other, vr, cut);
@@ -363,7 +361,7 @@ YTILE *temp_copy(YTILEPLANE **planes, YTILE *t) {
 
 YHASH *trace_net_area(YTILE *start, YTILE **targets, int net, YRECT *area, YHASH *tiles, int flags) {
   RouterTech *t = T();
-  YTILEPLANE **planes = (flags & 0x10) || (umodeG & 0x100) ? rtilesG : ntilesG;
+  YTILEPLANE **planes = (flags & 0x10) || (umodeG & UMODE_FULL_REPAINT) ? rtilesG : ntilesG;
   std::vector<YTILE *> members;
   void *key = nullptr;
   for (void *d = Yhash_enumeratek(tiles, &key, 1); d; d = Yhash_enumeratek(tiles, &key, 0))

@@ -6,6 +6,15 @@
 
 struct YHASH;
 
+// The target vectors handed to trace_net (and their sizes), made by the
+// design input for the most pin tiles of a net.
+extern void **target_arrayG, **area_arrayG;
+extern int target_sizeG, area_sizeG;
+// Appends an entry to one of the two arrays (target_arrayG or area_arrayG,
+// with its size) holding `count` entries, and ends them with a null; the
+// array doubles when full.
+void target_array_append(void ***array, int *size, int *count, void *entry);
+
 extern int report_netG;  // while verifying: only shorts that involve this net are reported
 
 // flags 0x1: enter tiles of other nets; 0x2: every tile entered goes into

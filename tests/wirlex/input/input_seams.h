@@ -9,8 +9,5 @@ namespace seams {
 inline int rearranged = 0;
 }  // namespace seams
 
-const char *full_netname(int net) {
-  return net >= 1 && net <= numnetsG ? netarrayG[net]->name : "obstacle";
-}
 void rearrange_tiles(YGPIN *) { seams::rearranged++; }
 int determine_equivalent_tiles(YGPIN *) { return 0; }

@@ -12,6 +12,7 @@
 #include "channel.h"
 #include "design_fixture.h"
 #include "input_seams.h"
+#include "route.h"
 #include "rules.h"
 #include "timing.h"
 #include "yarray.h"
@@ -24,7 +25,8 @@ YTILE *find_tile(YGPIN *pin, int *layer) {
   *layer = p->ntiles ? p->tiles[1].data->layer : 65535;
   if (*layer < 1 || *layer > router_tech()->nrouting) return nullptr;
   YRECT r = p->tiles[1].rect;
-  return tile_get((umodeG & 0x100) ? PLANE_REAL : PLANE_REALROUTE, *layer, &r, tiledata(TD_PIN, *layer, pin->net));
+  return tile_get((umodeG & UMODE_FULL_REPAINT) ? PLANE_REAL : PLANE_REALROUTE, *layer, &r,
+                  tiledata(TD_PIN, *layer, pin->net));
 }
 
 namespace {

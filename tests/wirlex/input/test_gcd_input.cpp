@@ -2,6 +2,7 @@
 // files by tests/tools/nangate45_to_native.py, read by the router.
 #include <gtest/gtest.h>
 
+#include "channel.h"
 #include "design_fixture.h"
 #include "input_seams.h"
 #include "rules.h"

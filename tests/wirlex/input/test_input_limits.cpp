@@ -40,7 +40,7 @@ class InputLimits : public ::testing::Test {
     ztest::write_file(src.file("d.pl1"), pl1);
     fixture::load(std::string(TEST_DATA_DIR) + "/wirlex/tech3.par",
                   {{src.file("d.lib"), "lib"}, {src.file("d.ckt"), "ckt"}, {src.file("d.pl1"), "pl1"}},
-                  [] { emodeG |= 0x1; });
+                  [] { emodeG |= EMODE_REPORT_PIN_ERRORS; });
   }
 };
 

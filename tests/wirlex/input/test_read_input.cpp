@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "channel.h"
 #include "design_fixture.h"
 #include "input_seams.h"
 #include "rules.h"
@@ -27,7 +28,7 @@ class ReadInput : public ::testing::Test {
     if (fixture::dir) return;
     std::vector<std::pair<std::string, std::string>> files;
     for (const char *e : {"lib", "ckt", "pl1", "con"}) files.emplace_back(kData + "/input/d." + e, e);
-    fixture::load(kData + "/tech3.par", files, [] { emodeG |= 0x1; });  // report_pin_errors
+    fixture::load(kData + "/tech3.par", files, [] { emodeG |= EMODE_REPORT_PIN_ERRORS; });  // report_pin_errors
   }
   static YINST *inst(const char *name) { return Ystructure_inst_find(name); }
   static TILEDATA *at(int layer, double x, double y) {
@@ -252,9 +253,9 @@ TEST_F(ReadInput, RecomputedBoundaryMatchesTheFill) {
     for (int i = 1; i <= n; i++) layer_extent_topG[i] = {1, 1, 2, 2};
   };
   clobber();
-  umodeG |= 0x8;
+  umodeG |= UMODE_CORE_PROCESSING;
   recompute_boundary();
-  umodeG &= ~0x8;
+  umodeG &= ~UMODE_CORE_PROCESSING;
   EXPECT_EQ(layer_extent_topG[1].x1, 1);
   recompute_boundary();
   for (int i = 1; i <= router_tech()->nrouting; i++) {
@@ -322,5 +323,5 @@ TEST_F(ReadInput, MovedCellIsRedrawnAtItsNewPlace) {
   TILEDATA *moved = at(1, U(25.6), U(2));
   ASSERT_NE(moved, nullptr);
   EXPECT_EQ(moved->net, c);
-  EXPECT_TRUE(vmodeG & 0x40000000);
+  EXPECT_TRUE(vmodeG & VMODE_PIN_FAT_STALE);
 }

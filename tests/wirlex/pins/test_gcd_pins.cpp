@@ -17,7 +17,7 @@ class GcdPins : public ::testing::Test {
   static void SetUpTestSuite() {
     if (fixture::dir) return;
     fixture::load_gcd();
-    rmodeG |= 0x20000000;  // no pin assignment, as the router starts
+    rmodeG |= RMODE_ASSIGNMENT_OFF;  // no pin assignment, as the router starts
     fixture::heard.clear();
     Ymessage_func(fixture::hear, YMSGHOOK_OTHER, nullptr, 0);
     built = add_pins_to_array(nullptr);

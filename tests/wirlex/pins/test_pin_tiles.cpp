@@ -331,9 +331,9 @@ TEST_F(RestorePin, FindingAPinsTile) {
   EXPECT_EQ(find_gpin_equiv_tile(PLANE_REAL, p.get(), &layer), t);
   // The routing view: realroute planes, the real ones under full repaint.
   EXPECT_EQ(find_tile(p.get(), &layer), nullptr);
-  umodeG |= 0x100;
+  umodeG |= UMODE_FULL_REPAINT;
   EXPECT_EQ(find_tile(p.get(), &layer), t);
-  umodeG &= ~0x100;
+  umodeG &= ~UMODE_FULL_REPAINT;
 }
 
 TEST_F(PinTiles, SourceAndTargetGoalsOfANet) {
@@ -359,7 +359,7 @@ TEST_F(PinTiles, SourceAndTargetGoalsOfANet) {
 // ---------------------------------------------------------------- contours
 
 TEST_F(PinTiles, PinAndSubnetContours) {
-  rmodeG |= 0x20000000;
+  rmodeG |= RMODE_ASSIGNMENT_OFF;
   ASSERT_EQ(add_pins_to_array(nullptr), 0);
   RouterNet *n = rnet(net("n3"));
   SUBNET *s1 = subnetsG[n->subnets[1]], *s2 = subnetsG[n->subnets[2]];
@@ -385,10 +385,10 @@ TEST_F(PinTiles, PinAndSubnetContours) {
   EXPECT_EQ(s1->xmin, left->in_left);
   EXPECT_EQ(s1->xmax, right->out_right);
   EXPECT_GT(s1->trunk_width, 0);
-  umodeG |= 0x04000000;
+  umodeG |= UMODE_TRUNK_BY_PITCH;
   subnet_contour(s1);
   EXPECT_EQ(s1->trunk_width, 2 * router_tech()->pitch[3]);
-  umodeG &= ~0x04000000;
+  umodeG &= ~UMODE_TRUNK_BY_PITCH;
 }
 
 TEST_F(PinTiles, ScratchPlanesAreEmptied) {

@@ -13,8 +13,6 @@ namespace {
 
 using namespace pins_fixture;
 
-constexpr int kAssignmentOff = 0x20000000;
-
 // A routing record with a virtual pin at x (microns) on the pin's first tile.
 void give_vpin(const char *name, double x, bool assigned = true, bool with_tile = true) {
   RouterGpin *g = rpin(pin(name));
@@ -39,7 +37,7 @@ class Subnets : public ::testing::Test {
   static void SetUpTestSuite() { load(); }
   void SetUp() override {
     netarrayG[net("g")]->flags |= NETF_GLOBAL;
-    rmodeG |= kAssignmentOff;
+    rmodeG |= RMODE_ASSIGNMENT_OFF;
     drop_vpins();
     fixture::heard.clear();
     Ymessage_func(fixture::hear, YMSGHOOK_OTHER, nullptr, 0);
@@ -167,7 +165,7 @@ TEST_F(Subnets, SubnetLengthInTracksAndPositionBytes) {
 }
 
 TEST_F(Subnets, RowCellPinsCountOnlyThroughAnAssignedVirtualPin) {
-  rmodeG &= ~kAssignmentOff;
+  rmodeG &= ~RMODE_ASSIGNMENT_OFF;
   give_vpin("c1.A", 5);                 // assigned, with its access tile: counts
   give_vpin("c2.A", 6, true, false);    // assigned without an access tile: not usable
   give_vpin("c3.A", 7, false);          // not assigned
@@ -203,12 +201,12 @@ TEST_F(Subnets, ASwitchboxLeavesTheNetsOnlyItTouchesInactive) {
 
 TEST_F(Subnets, PinsWithoutAccessAreReported) {
   // A virtual-channel design: macro pins without a virtual pin.
-  rmodeG = (rmodeG & ~kAssignmentOff) | 0x4000;
+  rmodeG = (rmodeG & ~RMODE_ASSIGNMENT_OFF) | RMODE_VIRTUAL_CHANNEL;
   RouterGpin *h3 = rpin(pin("h3.I"));
   int tiles = h3->ntiles2;
   h3->ntiles = h3->ntiles2 = 0;
   ASSERT_EQ(add_pins_to_array(nullptr), 0);
-  rmodeG &= ~0x4000;
+  rmodeG &= ~RMODE_VIRTUAL_CHANNEL;
   h3->ntiles = h3->ntiles2 = tiles;
   EXPECT_EQ(fixture::count("Could not assign global pin:(h2:I)\n"), 1) << fixture::heard;
   EXPECT_EQ(fixture::count("Could not assign global pin:(h3:I)\n"), 1);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gcd_planes.h"
+#include "route.h"
 #include "router_seams.h"
 #include "rules.h"
 #include "service_seams.h"
@@ -68,8 +69,8 @@ class PlaneServices : public ::testing::Test {
     free_fat_data(1, 1);
     for (int kind = 1; kind <= PLANE_SPARE; kind <<= 1)
       for (int l = 1; l <= router_tech()->nlayers; l++) Ytile_empty(tile_plane(kind, l));
-    umodeG &= ~0x100;
-    rmodeG &= ~0x200000;
+    umodeG &= ~UMODE_FULL_REPAINT;
+    rmodeG &= ~RMODE_GLOBAL_DETAIL;
     routing_netG = 0;
   }
 };
@@ -127,7 +128,7 @@ TEST_F(PlaneServices, RestoreGivesBackEveryTile) {
   for (bool full : {false, true}) {
     SCOPED_TRACE(full ? "full repaint" : "incremental");
     for (unsigned seed = 1; seed <= 3; seed++) {
-      if (full) umodeG |= 0x100;
+      if (full) umodeG |= UMODE_FULL_REPAINT;
       paint_gcd();
       convert_to_contours(nullptr);
       std::mt19937 rng(seed);
@@ -184,7 +185,7 @@ TEST_F(PlaneServices, AddedThenDeletedTileRestoresTheArea) {
 }
 
 TEST_F(PlaneServices, FullRepaintCopiesTheRealPlanesAtLevelZero) {
-  umodeG |= 0x100;
+  umodeG |= UMODE_FULL_REPAINT;
   YRECT a = R(0, 0, 1000, 200);
   tile_create(PLANE_REAL, 1, &a, 3, TD_METAL);
   EXPECT_EQ(backtrace_set(), 0);
@@ -288,7 +289,7 @@ TEST_F(PlaneServices, InterlayerRuleWithThePinOnlyBitAddsNothing) {
 }
 
 TEST_F(PlaneServices, ConflictAreasMarkContourMetal) {
-  rmodeG |= 0x200000;
+  rmodeG |= RMODE_GLOBAL_DETAIL;
   YRECT m = R(0, 0, 1000, 200), g = R(500, -1000, 600, 1000);
   tile_create(PLANE_REAL, 1, &m, 3, TD_METAL);
   Ytile_add(gtilesG[1], &g, reinterpret_cast<void *>(1));
@@ -412,9 +413,9 @@ TEST_F(PlaneServices, WideWireAreas) {
   EXPECT_EQ(fatG, nullptr);
   YRECT pin = U(0, 0, 2, 2);
   tile_create(PLANE_REAL, 2, &pin, 6, TD_PIN);
-  vmodeG |= 0x40000000;
+  vmodeG |= VMODE_PIN_FAT_STALE;
   convert_to_contours(nullptr);
-  EXPECT_FALSE(vmodeG & 0x40000000);
+  EXPECT_FALSE(vmodeG & VMODE_PIN_FAT_STALE);
   ASSERT_TRUE(fatG && fatG->pins && fatG->pins[2]);
   fat_tile_process(Ytile_find(rtilesG[2], 10, 10), nullptr, 0);
   free_fat_data(1, 0);
@@ -512,9 +513,9 @@ TEST_F(PlaneServices, TileAccessNeedsSpaceOnSomeSide) {
   tile_create(PLANE_TEMP, 1, &centre, 3, TD_METAL);
   YTILE *t = Ytile_find(tmp_tilesG[1], 150, 150);
   EXPECT_EQ(check_tile_access(t), 0);
-  rmodeG |= 0x200000;
+  rmodeG |= RMODE_GLOBAL_DETAIL;
   EXPECT_EQ(check_tile_access(t), 1);
-  rmodeG &= ~0x200000;
+  rmodeG &= ~RMODE_GLOBAL_DETAIL;
   for (const YRECT &r : ring) {
     YRECT hole = R(r.x1 + 120, r.y1, r.x1 + 130, r.y2);  // a gap in one side
     if (r.x2 - r.x1 < 200) hole = R(r.x1, r.y1 + 40, r.x2, r.y1 + 50);
@@ -540,7 +541,7 @@ TEST_F(PlaneServices, GoalOrder) {
     a.x = c.ax, a.y = c.ay, b.x = c.bx, b.y = c.by;
     ga.layer = c.la, gb.layer = c.lb;
     EXPECT_EQ(compare_goals(&ga, &gb), c.want);
-    CNTRGOAL ca = {c.la, &a}, cb = {c.lb, &b};
+    ContourGoal ca = {c.la, &a}, cb = {c.lb, &b};
     EXPECT_EQ(compare_cntr_goals(&ca, &cb), c.want);
   }
 }
@@ -556,7 +557,7 @@ class EpsilonTiles : public PlaneServices {
   void TearDown() override {
     RouterTech *t = router_tech();
     t->alt_width_on[1] = 0;
-    rmodeG &= ~0x100000;
+    rmodeG &= ~RMODE_ROUTE_UNDERSIZE_PINS;
     PlaneServices::TearDown();
   }
   static void temp(YRECT r, int net, int flags) { tile_create(PLANE_TEMP, 1, &r, net, flags); }
@@ -595,12 +596,12 @@ TEST_F(EpsilonTiles, UndersizedPiecesNeedUndersizedRouting) {
       {R(0, 0, 15000, 25000), TD_PIN | TD_UNDERSIZED, true, {}},  // below the layer's width
   };
   for (const Case &c : cases) {
-    if (c.undersized_routing) rmodeG |= 0x100000;
+    if (c.undersized_routing) rmodeG |= RMODE_ROUTE_UNDERSIZE_PINS;
     temp(c.piece, 3, c.flags);
     create_epsilon_src_targets(3, 1, 1);
     EXPECT_EQ(solid(tmp2_tilesG[1]), c.want);
     Ytile_empty(tmp2_tilesG[1]);
-    rmodeG &= ~0x100000;
+    rmodeG &= ~RMODE_ROUTE_UNDERSIZE_PINS;
   }
   t->alt_width[1] = saved[0], t->alt_width_vert[1] = saved[1];
 }

@@ -24,7 +24,7 @@ class Tech : public ::testing::Test {
       Ytile_empty(tile_plane(PLANE_CONTOUR, l));
     }
     routing_netG = 0;
-    emodeG &= ~0x8000000;
+    emodeG &= ~EMODE_FAT_INSULATORS;
   }
 };
 
@@ -190,7 +190,7 @@ TEST_F(Tech, WireUniformityTest) {
   EXPECT_EQ(fat_tile_cmp(obs, nullptr), 1);
   EXPECT_EQ(fat_tile_cmp(nojog, metal), 0);
   EXPECT_EQ(fat_tile_cmp(insulator, metal), 0);
-  emodeG |= 0x8000000;
+  emodeG |= EMODE_FAT_INSULATORS;
   EXPECT_EQ(fat_tile_cmp(insulator, metal), 1);
   routing_netG = 7;
   EXPECT_EQ(fat_tile_cmp(insulator, metal), 0);

@@ -44,7 +44,7 @@ class Tiles : public ::testing::Test {
   void TearDown() override {
     for (int kind = 1; kind <= PLANE_SPARE; kind <<= 1)
       for (int l = 1; l <= router_tech()->nlayers; l++) Ytile_empty(tile_plane(kind, l));
-    umodeG &= ~0x800;
+    umodeG &= ~UMODE_EQUIVALENT_NETS;
   }
   // A tile on the first scratch plane of M1.
   static void put(YRECT r, int net, int flags) { tile_create(PLANE_TEMP, 1, &r, net, flags); }
@@ -377,11 +377,11 @@ TEST_F(Tiles, BatchGivesTheTilesOfPaintingInTurn) {
       }
     return out;
   };
-  umodeG |= 0x800;
+  umodeG |= UMODE_EQUIVALENT_NETS;
   paint_all();
   auto in_turn = planes();
   TearDown();
-  umodeG |= 0x800;
+  umodeG |= UMODE_EQUIVALENT_NETS;
   tile_batch_open();
   paint_all();
   for (const auto &plane : planes()) EXPECT_TRUE(plane.empty());
@@ -439,7 +439,7 @@ TEST_F(Nets, EquivalenceIsTheSharedName) {
   EXPECT_EQ(tile_get_equiv(PLANE_TEMP, 1, &r, 1), nullptr);
   EXPECT_EQ(tile_create_back(2, PLANE_TEMP, 1, &r, 1, 0x10, 0), 1);  // equivalence off: covered
   Ytile_empty(tmp_tilesG[1]);
-  umodeG |= 0x800;
+  umodeG |= UMODE_EQUIVALENT_NETS;
   put(R(0, 0, 10, 10), 2, 0x10);
   EXPECT_NE(tile_get_equiv(PLANE_TEMP, 1, &r, 1), nullptr);
   EXPECT_EQ(tile_create_back(2, PLANE_TEMP, 1, &r, 1, 0x10, 0), 0);

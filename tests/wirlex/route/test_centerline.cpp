@@ -33,10 +33,10 @@ class Centerline : public ::testing::Test {
 
 TEST_F(Centerline, AStraightRunGetsOneCoordinateAtTheMiddleOfItsRange) {
   auto nodes = chain({{1, {0, 0, U(10), U(6)}}, {1, {U(10), 0, U(20), U(6)}}, {1, {U(20), 0, U(30), U(6)}}});
-  CLSEG *path = determine_centerline_path(nodes.data(), 0);
+  ClSegment *path = determine_centerline_path(nodes.data(), 0);
   ASSERT_NE(path, nullptr);
   int n = 0;
-  for (CLSEG *s = path; s; s = s->next, n++) {
+  for (ClSegment *s = path; s; s = s->next, n++) {
     EXPECT_EQ(s->y1, U(3));
     EXPECT_EQ(s->y2, U(3));
     EXPECT_EQ(s->run, 1);
@@ -49,7 +49,7 @@ TEST_F(Centerline, MoreThan199RunsGiveNoPath) {
   std::vector<std::pair<int, YRECT>> areas;
   for (int i = 0; i < 200; i++) areas.push_back({1 + i % 2, {i * 10.0, 0, i * 10.0 + 10, 10}});
   auto nodes = chain(areas);
-  CLSEG *path = nullptr;
+  ClSegment *path = nullptr;
   std::string out = ztest::captured([&] { path = determine_centerline_path(nodes.data(), 0); });
   EXPECT_EQ(path, nullptr);
   EXPECT_NE(out.find("not implemented yet."), std::string::npos) << out;
@@ -72,7 +72,7 @@ TEST_F(Centerline, LShapesFollowTheirNeighbours) {
       {-10, -5, 0, 0, 6},
   };
   for (const Case &c : cases) {
-    CLSEG *prev = clseg_new(), *s = clseg_new(), *next = clseg_new();
+    ClSegment *prev = clseg_new(), *s = clseg_new(), *next = clseg_new();
     prev->layer = s->layer = next->layer = 1;
     prev->shape = static_cast<unsigned char>(c.prev_shape), next->shape = static_cast<unsigned char>(c.next_shape);
     s->x2 = c.x2, s->y2 = c.y2;
@@ -80,7 +80,7 @@ TEST_F(Centerline, LShapesFollowTheirNeighbours) {
     s->next = c.next_shape ? next : nullptr;
     clf_shape(s);
     EXPECT_EQ(s->shape & 0xf, c.want) << c.x2 << " " << c.y2 << " " << c.prev_shape << " " << c.next_shape;
-    for (CLSEG *x : {prev, s, next}) x->next = nullptr, free_clpath(x);
+    for (ClSegment *x : {prev, s, next}) x->next = nullptr, free_clpath(x);
   }
 }
 
@@ -96,7 +96,7 @@ TEST_F(Centerline, ViaCentreChoiceFromTheNeighbours) {
       {0, 10, true, 7, 9, 10},   {0, 10, true, 1, 2, 0},    {0, 10, true, 12, 15, 12},
   };
   for (const Case &c : cases) {
-    CLSEG n1{}, n2{};
+    ClSegment n1{}, n2{};
     n1.x1 = c.n1lo, n1.x2 = c.n1hi, n2.x1 = c.n2lo, n2.x2 = c.n2hi;
     EXPECT_EQ(via_centre_on_axis(&n1, c.n2 ? &n2 : nullptr, area, m, 1, 0), c.want) << c.n1lo << " " << c.n2lo;
   }

@@ -23,8 +23,8 @@ class Clseg : public ::testing::Test {
       if (std::string(router_tech()->vias[i]->name) == name) return router_tech()->vias[i];
     return nullptr;
   }
-  static CLSEG *segment(double x1, double y1, double x2, double y2, int shape, int layer = 1) {
-    CLSEG *s = clseg_new();
+  static ClSegment *segment(double x1, double y1, double x2, double y2, int shape, int layer = 1) {
+    ClSegment *s = clseg_new();
     s->x1 = x1, s->y1 = y1, s->x2 = x2, s->y2 = y2;
     s->shape = static_cast<unsigned char>(shape);
     s->layer = layer;
@@ -47,7 +47,7 @@ TEST_F(Clseg, RectanglesOfStraightAndLSegments) {
       {3, 1, {0, 0, 10, 5}, {}},              {12, 1, {0, 0, 10, 5}, {}},
   };
   for (const Case &c : cases) {
-    CLSEG *s = segment(10, 5, 0, 0, c.shape);  // end before start: the extents are sorted
+    ClSegment *s = segment(10, 5, 0, 0, c.shape);  // end before start: the extents are sorted
     YRECT a{}, b{};
     ASSERT_EQ(clf_tile_dimensions(s, &a, &b), c.count) << c.shape;
     EXPECT_EQ(std::vector<double>({a.x1, a.y1, a.x2, a.y2}),
@@ -65,8 +65,8 @@ TEST_F(Clseg, RectanglesOfStraightAndLSegments) {
 TEST_F(Clseg, SegmentsBecomeMetalGrownByTheHalfWidthAndViasArePlaced) {
   EXPECT_EQ(add_centerline_segments(PLANE_REAL, nullptr, 0, 0), 1);
   // An L of shape 9 from (100, 0) to (110, 5) microns on M1, then a via to M2.
-  CLSEG *l = segment(U(100), 0, U(110), U(5), 9);
-  CLSEG *v = segment(U(110), U(5), U(110), U(5), 12);
+  ClSegment *l = segment(U(100), 0, U(110), U(5), 9);
+  ClSegment *v = segment(U(110), U(5), U(110), U(5), 12);
   v->state = CL_VIA;
   v->via = via("via12");
   v->via_x = U(110), v->via_y = U(5);
@@ -99,7 +99,7 @@ TEST_F(Clseg, ViaCentresAreSnappedToTheViaGridInsideTheValidRange) {
   };
   for (const Case &c : cases) {
     grid.x_grid_offset = c.offset;
-    CLSEG *s = segment(0, 0, 100 * e, 0, 3);
+    ClSegment *s = segment(0, 0, 100 * e, 0, 3);
     s->via = &grid;
     s->via_x = c.centre;
     s->via_area = {c.lo, 0, c.hi, 0};
@@ -146,7 +146,7 @@ TEST_F(Clseg, ViaArraySwitchNeedsTheSameAlternateWidthOnEveryLayer) {
 }
 
 TEST_F(Clseg, ViaAreaRulesAndAllowedPositions) {
-  CLSEG *s = segment(0, 0, U(10), 0, 3);
+  ClSegment *s = segment(0, 0, U(10), 0, 3);
   YRECT area = {1, 2, 3, 4};
   std::string out = ztest::captured([&] { adjust_via_area(s, 0, 1, &area); });
   EXPECT_NE(out.find("Via information not present.  Please report."), std::string::npos) << out;

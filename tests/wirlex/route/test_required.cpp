@@ -25,14 +25,14 @@ struct Search {
 std::vector<Search> searchesS;
 bool answerS = true;
 
-CLSEG *search(int net, YRBTREE *sources, YRBTREE *targets, int flags) {
+ClSegment *search(int net, YRBTREE *sources, YRBTREE *targets, int flags) {
   Search s{net, Yrbtree_size(sources), Yrbtree_size(targets), {}, flags,
-           ((umodeG & 0x800000) ? 1 : 0) | ((vmodeG & 0x20) ? 2 : 0)};
+           ((umodeG & UMODE_REQUIRED_SEARCH) ? 1 : 0) | ((vmodeG & VMODE_REQUIRED_SEARCH) ? 2 : 0)};
   for (void *g = Yrbtree_enumerate(targets, 1); g; g = Yrbtree_enumerate(targets, 0)) s.target_layers.insert(static_cast<GOAL *>(g)->layer);
   searchesS.push_back(s);
   auto *first = static_cast<GOAL *>(Yrbtree_enumerate(sources, 1));
   if (!answerS || !first) return nullptr;
-  CLSEG *c = clseg_new();
+  ClSegment *c = clseg_new();
   c->layer = first->layer;
   c->x1 = (first->rect.x1 + first->rect.x2) / 2, c->y1 = c->y2 = (first->rect.y1 + first->rect.y2) / 2;
   c->x2 = c->x1 + U(0.5);
@@ -64,9 +64,9 @@ class Required : public ::testing::Test {
 };
 
 TEST_F(Required, EveryPinOfARoutedNetIsSearchedInItsBands) {
-  vmodeG |= 0x8 | 0x10;
+  vmodeG |= VMODE_REQUIRED_AREAS | VMODE_REQUIRED_PENDING;
   ztest::captured([] { find_required_pin_areas(); });
-  EXPECT_FALSE(vmodeG & 0x10);
+  EXPECT_FALSE(vmodeG & VMODE_REQUIRED_PENDING);
   ASSERT_NE(pin_requiredG, nullptr);
   std::set<int> nets;
   long targets = 0;
@@ -79,8 +79,8 @@ TEST_F(Required, EveryPinOfARoutedNetIsSearchedInItsBands) {
     for (int layer : s.target_layers) EXPECT_NE(layer, 2) << "M2 is vertical: no band";
   }
   EXPECT_GT(targets, 0);
-  EXPECT_FALSE(umodeG & 0x800000);
-  EXPECT_FALSE(vmodeG & 0x20);
+  EXPECT_FALSE(umodeG & UMODE_REQUIRED_SEARCH);
+  EXPECT_FALSE(vmodeG & VMODE_REQUIRED_SEARCH);
   // The nets of more than one pin; d and e have one each.
   EXPECT_TRUE(nets.count(SAtime_net_index("b")));
   EXPECT_TRUE(nets.count(SAtime_net_index("c")));
@@ -90,12 +90,12 @@ TEST_F(Required, EveryPinOfARoutedNetIsSearchedInItsBands) {
 }
 
 TEST_F(Required, APinWithoutAPathAddsNothingAndDisablingFreesTheTrees) {
-  vmodeG |= 0x8;
+  vmodeG |= VMODE_REQUIRED_AREAS;
   answerS = false;
   ztest::captured([] { find_required_pin_areas(); });
   EXPECT_FALSE(searchesS.empty());
   EXPECT_EQ(entries(1) + entries(2) + entries(3), 0);
-  vmodeG &= ~0x8;
+  vmodeG &= ~VMODE_REQUIRED_AREAS;
   find_required_pin_areas();
   EXPECT_EQ(pin_requiredG, nullptr);
 }

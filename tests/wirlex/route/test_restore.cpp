@@ -169,11 +169,11 @@ TEST_F(Restore, KeepoutRegions) {
 
 TEST_F(Restore, ContractionStatementOnlyWarnsAndCoverPinsAreSwitched) {
   int saved = umodeG;
-  umodeG |= 0x8000;
+  umodeG |= UMODE_CONTRACTED;
   std::string out = restore("ICNETLIST_CONTRACTED OFF ;\nICCOVER_PINS ON ;\n");
   EXPECT_EQ(count(out, "Netlist is already contracted yet restore file is not."), 1) << out;
   EXPECT_NE(output_cover_pins(-1), 0);
-  umodeG |= 0x20000000;
+  umodeG |= UMODE_FEEDS_RETAINED;
   out = restore("ICNETLIST_CONTRACTED ;\nICCOVER_PINS OFF ;\n");
   EXPECT_EQ(count(out, "Netlist is contracted with feeds retained but"), 1) << out;
   EXPECT_EQ(output_cover_pins(-1), 0);

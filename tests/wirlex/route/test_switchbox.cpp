@@ -87,11 +87,11 @@ TEST(Symmetry, PointsAreMirroredAboutVerticalAndHorizontalAxesOnly) {
   for (const Case &c : cases) {
     SASYMNET r{};
     r.x1 = c.x1, r.y1 = c.y1, r.x2 = c.x2, r.y2 = c.y2;
-    CLSEG *s = clseg_new();
+    ClSegment *s = clseg_new();
     s->x1 = s->x2 = 2, s->y1 = s->y2 = 3;
     s->state = CL_VIA;
     s->via_area = {1, 2, 2, 4};
-    CLSEG *copy = clone_path(s);
+    ClSegment *copy = clone_path(s);
     symmetrically_mirror_path(copy, &r);
     EXPECT_EQ(copy->x1, c.want_x);
     EXPECT_EQ(copy->y1, c.want_y);
@@ -116,18 +116,18 @@ TEST_F(Switchbox, SymmetricRouteOfThePartnerNet) {
   EXPECT_EQ(partner, c);
   std::string out = ztest::captured([&] { EXPECT_EQ(symmetry_net(e, &partner), nullptr); });
   EXPECT_NE(out.find("multiple symmetric constraints not supported yet. Net:"), std::string::npos) << out;
-  CLSEG *s = clseg_new();
+  ClSegment *s = clseg_new();
   s->x1 = U(390), s->x2 = U(395), s->y1 = s->y2 = U(5), s->shape = 3, s->layer = 1;
-  CLSEG *conflict = nullptr;
-  CLSEG *mirrored = construct_symmetric_route(s, b, &conflict);
+  ClSegment *conflict = nullptr;
+  ClSegment *mirrored = construct_symmetric_route(s, b, &conflict);
   ASSERT_NE(mirrored, nullptr);
   EXPECT_EQ(conflict, nullptr);
   EXPECT_EQ(mirrored->x1, U(410));
   EXPECT_EQ(add_symmetrical_segments(mirrored, b), 0);
-  umodeG |= 0x100;  // full repaint: the real planes
-  CLSEG *again = clone_path(s);
+  umodeG |= UMODE_FULL_REPAINT;  // full repaint: the real planes
+  ClSegment *again = clone_path(s);
   EXPECT_EQ(add_symmetrical_segments(symmetrically_mirror_path(again, &r), b), 0);
-  umodeG &= ~0x100;
+  umodeG &= ~UMODE_FULL_REPAINT;
   ASSERT_NE(at(1, U(407), U(5)), nullptr);
   EXPECT_EQ(at(1, U(407), U(5))->net, c);
   out = ztest::captured([&] { EXPECT_EQ(add_symmetrical_segments(s, SAtime_net_index("d")), 1); });

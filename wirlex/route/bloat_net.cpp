@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "channel.h"
-#include "input.h"
 #include "pins.h"
+#include "route.h"
 #include "trace.h"
 #include "yarray.h"
 #include "yhash.h"
@@ -62,7 +62,7 @@ void refresh_interlayer(const SavedTile &s) {
 
 void bloat_net(int net, int history_off, int finish) {
   RouterTech *t = T();
-  const bool full = (umodeG & 0x100) != 0;
+  const bool full = (umodeG & UMODE_FULL_REPAINT) != 0;
   const bool suspend = history_off && !full;
   routing_netG = 0;
   set_net_contour_state(net, 2);
@@ -81,7 +81,7 @@ void bloat_net(int net, int history_off, int finish) {
   YTILE **targets = collect_targets(net, kind) ? reinterpret_cast<YTILE **>(target_arrayG) : nullptr;
   YHASH *traced = trace_net(planes, start, targets, nullptr, net, 0, 0);
   Yset_empty(t->layer_set);
-  if (rmodeG & 0x100000) restore_net_pins(net, 6, nullptr);
+  if (rmodeG & RMODE_ROUTE_UNDERSIZE_PINS) restore_net_pins(net, 6, nullptr);
   // The traced tiles as rectangles, so that the planes may change below.
   std::vector<std::pair<YTILE *, SavedTile>> tiles;
   void *key = nullptr;
