@@ -101,8 +101,9 @@ extern int FHunlap_modeG;
 extern double FHunlap_row_blockageG;
 extern int *num_in_rowG;  // 1..numRowsG
 extern int numstdG;       // the leading standard-cell instances of instarrayG
-// The program's mode word; bit 0x8 is gate-array design (bounded rows).
+// The program's mode word; the legaliser tests its gate-array bit.
 extern int rmodeG;
+constexpr int RMODE_GATE_ARRAY = 0x8;  // gate-array design style: rows are bounded
 // Explicit feedthroughs (instances) and the spacer model of each row
 // (1..numRowsG), kept by the programs that insert feeds; null when none.
 extern YRBTREE *explicit_fd_treeG;
@@ -169,7 +170,7 @@ std::vector<YINST *> FHunlap_row_cells(YRBTREE *tree);
 // A value snapped up or down on the site grid.
 double FHunlap_snap_up(double value);
 double FHunlap_snap_down(double value);
-// Gate-array design: rows are bounded (rmodeG bit 0x8).
+// Gate-array design: rows are bounded (RMODE_GATE_ARRAY set).
 int FHunlap_gate_array();
 // Box edges widened to whole units.
 double FHunlap_whole_lo(double value);

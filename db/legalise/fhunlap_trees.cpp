@@ -147,7 +147,7 @@ void FHunlap_set_along(YINST *inst, const YBLOCK *row, double centre) {
   (FHunlap_vertical(row) ? inst->y : inst->x) = centre;
 }
 
-int FHunlap_gate_array() { return (rmodeG & 0x8) != 0; }
+int FHunlap_gate_array() { return (rmodeG & RMODE_GATE_ARRAY) != 0; }
 double FHunlap_whole_lo(double v) { return std::trunc(v > 0 ? v : v - 0.99); }
 double FHunlap_whole_hi(double v) { return std::trunc(v > 0 ? v + 0.99 : v); }
 

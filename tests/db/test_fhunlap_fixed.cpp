@@ -106,7 +106,7 @@ TEST_F(Unlap, RigidNeighbourhoodCellsGetTheirKindBack) {
 // row space.
 TEST_F(Unlap, GateArrayCellsOutsideTheirRowMoveIntoFreeSpace) {
   rows({{0, 0, 100, 10, 0}, {0, 10, 100, 20, 0}});
-  rmodeG = 0x8;
+  rmodeG = RMODE_GATE_ARRAY;
   std::vector<YINST *> full;
   for (int k = 0; k < 6; ++k) full.push_back(cell(20, 10 + 20 * k, 1));  // 120 of 100
   FHunlap(0);
@@ -123,7 +123,7 @@ TEST_F(Unlap, GateArrayCellsOutsideTheirRowMoveIntoFreeSpace) {
 // or filed twice.
 TEST_F(Unlap, BadInputKeepsEveryCell) {
   rows({{0, 0, 100, 10, 0}, {0, 10, 100, 20, 0}});
-  rmodeG = 0x8;
+  rmodeG = RMODE_GATE_ARRAY;
   YINST *wide = cell(150, 50, 1);
   rigid(100, 50, 2);
   YINST *c = cell(20, 30, 2);
@@ -148,7 +148,7 @@ TEST_F(Unlap, BadInputKeepsEveryCell) {
 // narrower cells in its row; they find room elsewhere.
 TEST_F(Unlap, GateArrayWideCellSwapsWithARunOfNarrowCells) {
   rows({{0, 0, 100, 10, 0}, {0, 10, 100, 20, 0}});
-  rmodeG = 0x8;
+  rmodeG = RMODE_GATE_ARRAY;
   YINST *a = cell(30, 15, 1), *b = cell(30, 45, 1);
   YINST *wide = cell(55, 87.5, 1);  // 60..115: out of its row
   for (double x : {10.0, 30.0, 50.0}) cell(20, x, 2);  // 40 free in row 2: too little

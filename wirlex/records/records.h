@@ -6,6 +6,7 @@
 //
 // Vectors are 1-based.
 #pragma once
+#include "legalise.h"
 #include "structure.h"
 
 struct TILEDATA;
@@ -187,7 +188,7 @@ extern int rmodeG, umodeG, vmodeG, emodeG;
 constexpr int RMODE_DEBUG = 0x1;
 constexpr int RMODE_VERBOSE = 0x2;
 constexpr int RMODE_GRAPHICS = 0x4;
-constexpr int RMODE_GATE_ARRAY = 0x8;  // gate-array design style: rows are bounded
+// RMODE_GATE_ARRAY (0x8) stands with the legaliser, which tests it.
 constexpr int RMODE_BEAUTIFY_AFTER_PREROUTE = 0x20;
 constexpr int RMODE_MAZE_ROUTE = 0x40;
 constexpr int RMODE_ADD_DOGLEGS = 0x80;
