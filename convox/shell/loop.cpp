@@ -8,6 +8,7 @@
 #include "pictrel.h"
 #include "rules.h"
 #include "shell.h"
+#include "yfile.h"
 #include "ymessage.h"
 #include "yprogram.h"
 #include "ysafefile.h"
@@ -53,7 +54,8 @@ void process_do_file(Tcl_Interp *interp, const char *path) {
   std::string pending;
   Tcl_ResetResult(interp);
   if (!path) return;
-  FILE *in = fopen(path, "r");
+  // A directory opens for reading and reads as an empty file.
+  FILE *in = YdirectoryExists(path) ? nullptr : fopen(path, "r");
   if (!in) {
     Ymessage_print2(YMSG_ERROR, "process_do_file", "problem reading do file:%s\n", path);
     return;

@@ -46,6 +46,26 @@ TEST_F(ConvoxTest, BackwardsCompatibilityAddsFhNames) {
   EXPECT_THAT(same.out, HasSubstr("d2.0.0edu40d\n"));
 }
 
+TEST_F(ConvoxTest, StartUpReportsWhatItCannotRun) {
+  ztest::run({"/bin/mkdir", "-p", dir.file("folder.tcl")});
+  ztest::write_file(dir.file("x.tcl"), "puts ran\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"-d", "nowhere.tcl", "demo"}, "ERROR[process_do_file]:problem reading do file:nowhere.tcl\n"},
+      // A directory is no do file, just as a missing file is none.
+      {{"-d", "folder.tcl", "demo"}, "ERROR[process_do_file]:problem reading do file:folder.tcl\n"},
+      {{"-q", "-d", "x.tcl", ""}, "ERROR[main]:The circuit name is empty: give the design's name.\n"},
+  };
+  for (const Case &c : cases) {
+    auto r = convox(c.args, "puts console\n");
+    EXPECT_EQ(r.status, 1) << c.message;
+    EXPECT_THAT(r.err, HasSubstr(c.message));
+    EXPECT_THAT(r.out, Not(HasSubstr("ran\n")));
+  }
+}
+
 TEST_F(ConvoxTest, DoFileFailingOnLineThreeExitsOneAndKeepsEarlierFiles) {
   add_gcd();
   auto r = script("icread_ic gcd\nicwrite_ckt early.ckt\nno_such_command\nicwrite_ckt late.ckt\n");
