@@ -9,6 +9,7 @@
 
 #include "structure.h"
 #include "yhash.h"
+#include "ymessage.h"
 #include "yrbtree.h"
 
 // ---- Settings owned by the start-up ----
@@ -89,6 +90,13 @@ int write_con(const char *path, int flags);
 int write_par(const char *path, int rules, int pseudo_vias);
 void determine_referenced_models(int cover, int nodummy, int clear);
 int is_not_global(YGPIN *pin, int value);
+
+// Counting errors across a read: a read that counted errors failed, whatever
+// its reader answered.
+struct ErrorWatch {
+  int before = Ymessage_get_errorcount();
+  bool grew() const { return Ymessage_get_errorcount() > before; }
+};
 
 // ---- Usage printing shared by the commands ----
 // Lines as errors: the first under the routine, the others without one.
