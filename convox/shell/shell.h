@@ -52,7 +52,8 @@ constexpr const char *CONVOX_VERSION = "d2.0.0edu40d";
 
 // ---- Registration ----
 // Tcl_CreateCommand / Tcl_CreateObjCommand; with -B a name beginning "ic"
-// also answers as "fh" and the rest of the name.
+// also answers as "fh" and the rest of the name.  A command that fails
+// without a result answers the error messages it printed.
 Tcl_Command create_cmd(Tcl_Interp *interp, const char *name, Tcl_CmdProc *proc,
                        ClientData data, Tcl_CmdDeleteProc *deleteProc);
 Tcl_Command create_objcmd(Tcl_Interp *interp, const char *name, Tcl_ObjCmdProc *proc,

@@ -151,6 +151,33 @@ TEST_F(ConvoxTest, SettingsAnswer) {
   }
 }
 
+TEST_F(ConvoxTest, AFailingCommandAnswersItsMessage) {
+  // Every command, given -help or words it cannot take: a failure always
+  // carries a message (the commands that end or hold the session aside).
+  auto r = script(
+      "set silent {}\n"
+      "foreach c [info commands ic*] {\n"
+      "  if {$c in {icexit icwait iclaunch icgraphics}} continue\n"
+      "  foreach words {-help {-no_such_word no_such_a no_such_b no_such_c}} {\n"
+      "    if {[catch {$c {*}$words} msg] == 1 && $msg eq \"\"} { lappend silent \"$c $words\" }\n"
+      "  }\n"
+      "}\n"
+      "puts silent:$silent\n"
+      "catch {icread_def nowhere.def} msg\n"
+      "puts <$msg>\n"
+      "icread_lef " TEST_DATA_DIR "/lef/tech_and_cells.lef\n"
+      "catch {icread_def nowhere.def} msg\n"
+      "puts <$msg>\n"
+      "icread_def nowhere.def\n",
+      "demo");
+  EXPECT_THAT(r.out, HasSubstr("silent:\n"));
+  EXPECT_THAT(r.out, HasSubstr("<ERROR[read_def]:read_lef must preceed read_def.  Aborted.>\n"));
+  EXPECT_THAT(r.out, HasSubstr("<ERROR[Yfile_open]:could not open file nowhere.def for reading.\n:\n"
+                               "\tNo such file or directory>\n"));
+  // The do file's report holds the message.
+  EXPECT_THAT(r.err, HasSubstr("do file:run.tcl [line:14]\n :\nERROR[Yfile_open]:could not open file nowhere.def"));
+}
+
 TEST_F(ConvoxTest, ScriptArgumentsAndHelp) {
   auto r = convox({"-a", "one", "-a", "two", "-b", "demo"}, "puts <[icscript_args]>\nichelp\n");
   EXPECT_THAT(r.out, HasSubstr("<one two >"));
