@@ -116,6 +116,27 @@ TEST_F(ConvoxForeign, AReadThatReportsErrorsStopsTheDoFile) {
   }
 }
 
+TEST_F(ConvoxForeign, HugeCountsInASmallDefAllocateLittle) {
+  // Each section claims two billion entries and holds one; the read keeps
+  // within a memory limit far below what the claims would take.
+  const std::string sections[] = {
+      "COMPONENTS 2000000000 ;\n- a INV ;\nEND COMPONENTS\n",
+      "PINS 2000000000 ;\n- p + NET p ;\nEND PINS\n",
+      "NETS 2000000000 ;\n- n ( a A ) ;\nEND NETS\n",
+      "SPECIALNETS 2000000000 ;\n- s ;\nEND SPECIALNETS\n",
+  };
+  std::string def = "VERSION 5.8 ;\nDESIGN x ;\nUNITS DISTANCE MICRONS 1000 ;\n";
+  for (const std::string &section : sections) def += section;
+  ztest::write_file(dir.file("huge.def"), def + "END DESIGN\n");
+  ztest::write_file(dir.file("run.tcl"), "icread_lef " + data("lef/tech_and_cells.lef") +
+                                             "\nicread_def huge.def\nputs \"instances:$icnum_instances\"\n");
+  auto r = ztest::run({"/bin/sh", "-c", "ulimit -v 150000 && exec " + std::string(CONVOX) + " -Q -d run.tcl demo"},
+                      {{"ICDIR", icdir}}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("[icread_def]:huge.def read.\n"));
+  EXPECT_THAT(r.out, HasSubstr("instances:1\n"));
+}
+
 TEST_F(ConvoxForeign, DefDesignThroughTheCommand) {
   ztest::write_file(dir.file("a.def"), R"(VERSION 5.5 ;
 DESIGN chip ;
