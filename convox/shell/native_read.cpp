@@ -332,7 +332,8 @@ int read_ic_cmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
   }
   if (!con) return TCL_OK;
   if (exists(name + ".blk")) {
-    if (Yblk_read((name + ".blk").c_str())) return TCL_ERROR;
+    ErrorWatch errors;
+    if (Yblk_read((name + ".blk").c_str()) || errors.grew()) return TCL_ERROR;
     Ymessage_print2(YMSG_PLAIN, "icread_ic", "%s read.\n", (name + ".blk").c_str());
   }
   unsigned flags = CONS_ALL_KINDS;

@@ -92,7 +92,10 @@ TEST_F(ConvoxForeign, LefLibraryThroughTheCommand) {
 }
 
 TEST_F(ConvoxForeign, AReadThatReportsErrorsStopsTheDoFile) {
+  add_gcd();
   ztest::write_file(dir.file("bad.par"), "garbage here ;\n");
+  ztest::write_file(dir.file("bad.con"), "SLEWIN -1.0\n");
+  ztest::write_file(dir.file("bad.blk"), "SITE nosuch 0 0 ORIENT 1 DO 100 BY 1 STEP 1 10\n");
   ztest::write_file(dir.file("bad.def"), "VERSION 5.8 ;\nDESIGN x ;\nCOMPONENTS 1 ;\n- a NOSUCH ;\n"
                                           "END COMPONENTS\nEND DESIGN\n");
   const std::string cells = data("nangate45/Nangate45_stdcell.lef");
@@ -103,6 +106,8 @@ TEST_F(ConvoxForeign, AReadThatReportsErrorsStopsTheDoFile) {
       {read_lefs(kGcdLefs), "icread_def bad.def", "bad.def"},
       // Cells without their technology: every layer is unknown.
       {"", "icread_lef " + cells, cells},
+      {"icread_ic gcd\n", "icread_con bad.con", "bad.con"},
+      {"", "icread_blk bad.blk", "bad.blk"},
   };
   int n = 0;
   for (const Case &c : cases) {
