@@ -47,6 +47,8 @@ TEST_F(ConvoxTest, ReadersReportMissingFilesAndFail) {
       // A folder is no file: the read fails and the session goes on.
       {"icread_lib folder.lib", "folder.lib is a directory, not a file.\n"},
       {"icread_ckt folder.ckt", "folder.ckt is a directory, not a file.\n"},
+      {"icread_blk folder.ckt", "folder.ckt is a directory, not a file.\n"},
+      {"icread_blk nowhere.blk", "ERROR[Yfile_open]:could not open file nowhere.blk for reading.\n"},
       {"icread_con nowhere.con", "ERROR[readcons]:Could not open:nowhere.con\n"},
       {"icread_par nowhere.par", "ERROR[readpar]:Could not read nowhere.par file\n"},
       {"icread_ic -stage nowhere", "ERROR[icread_ic]:Unknown P&R stage:nowhere\n"},
