@@ -111,6 +111,11 @@ int main(int argc, char **argv) {
   index_formatG = Ystrclone("[%d]");
   // 4. Options.
   if (Yparseargs(argv, optionsG) != 0) Yprogram_exit(1);
+  // Every file of the design is named after it: an empty name names none.
+  if (designG && !*designG) {
+    Ymessage_print(YMSG_ERROR, "main", "The circuit name is empty: give the design's name.\n");
+    Yprogram_exit(1);
+  }
   script_argcG = script_wordsG.count;
   script_argvG = static_cast<char **>(script_wordsG.values);
   // 5. Memory settings of the parameter file and of the options.

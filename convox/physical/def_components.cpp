@@ -125,8 +125,9 @@ YINST *def_component_instance(DefComponents &table, const char *name, const char
 }
 
 void def_components_reserve(DefComponents &table, size_t count) {
-  // A count beyond reason in the file is not believed.
-  count = std::min<size_t>(count, size_t{1} << 24);
+  // The count is the file's word, not its entries: room for a first share
+  // only, and the table grows as the entries come.
+  count = std::min<size_t>(count, size_t{1} << 16);
   make_room(table, count);
   table.records.reserve(table.records.size() + 3 * count);
 }

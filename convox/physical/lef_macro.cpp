@@ -26,6 +26,7 @@ constexpr int kMaxPortPoints = 20;  // an object of more points is cut into rect
 // The object being read inside PORT or OBS.
 struct GeomObject {
   int kind = 0;
+  bool dropped = false;        // on a layer the technology does not define
   std::vector<YRECT> corners;  // the points as read (x1, y1 of each entry)
 };
 GeomObject objectS;
@@ -298,7 +299,11 @@ void lef_process_pin() {
 void lef_geom_layer(const char *name) {
   LefReaderState *s = lef_init();
   const char *layer = alias_layer(name);
-  s->geometry_layer = Yreadpar_layer2id(layer);
+  s->geometry_layer = _Yreadpar_layer2id(layer, 0);
+  if (s->geometry_layer < 1) {
+    lef_undefined_layer(layer);
+    s->geometry_layer = -1;
+  }
   double width = _Yreadpar_width(layer, 0);
   s->path_width = width > 0 ? width : 1.0;
 }
@@ -308,7 +313,8 @@ void lef_geom_width(double width) { lef_init()->path_width = width; }
 void lef_geom_start(int kind) {
   objectS.kind = kind;
   objectS.corners.clear();
-  if (!geomG) return;
+  objectS.dropped = lefG->geometry_layer < 0;
+  if (!geomG || objectS.dropped) return;
   Ygeometry_new_obj(geomG, kind);
   Ygeometry_layer(geomG, lefG->geometry_layer);
   if (kind == YGEOM_PATH) {
@@ -319,7 +325,7 @@ void lef_geom_start(int kind) {
 
 void lef_geom_point(double x, double y) {
   objectS.corners.push_back({x, y, 0, 0});
-  if (geomG) Ygeometry_add_pt(geomG, x, y);
+  if (geomG && !objectS.dropped) Ygeometry_add_pt(geomG, x, y);
 }
 
 int lef_check_points(YGEOMETRY *) {
@@ -334,7 +340,7 @@ int lef_check_points(YGEOMETRY *) {
 }
 
 void lef_geom_end() {
-  if (!geomG) return;
+  if (!geomG || objectS.dropped) return;
   if (objectS.kind == YGEOM_RECT && lef_check_points(geomG)) {
     Ygeometry_new_obj(geomG, 0);  // the line is dropped
     return;

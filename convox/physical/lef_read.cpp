@@ -2,6 +2,8 @@
 // error reports.
 #include <cstdlib>
 #include <initializer_list>
+#include <set>
+#include <string>
 
 #include "native.h"
 #include "physical.h"
@@ -15,6 +17,16 @@
 
 LefReaderState *lefG = nullptr;
 int found_min_featureG = 0;
+
+namespace {
+std::set<std::string> undefined_layersS;  // of the read under way
+}  // namespace
+
+void lef_undefined_layer(const char *name) {
+  if (undefined_layersS.insert(name).second)
+    Ymessage_print2(YMSG_ERROR, "read_lef", "Layer %s not defined in the given design rules; its shapes are left out.\n",
+                    name);
+}
 
 extern int LEF_yydebug;
 
@@ -68,6 +80,7 @@ int read_lef(const char *filename) {
   FILE *file = Yfile_open(filename, "Zr", YFILE_REPORT);
   if (!file) return -1;
   LefReaderState *state = lef_init();
+  undefined_layersS.clear();
   state->tokenizer = Ylef_lexer_create(filename, file);
   lef_set_line_func(lef_line);
   int result = LEF_yyparse(state->tokenizer);
@@ -77,6 +90,8 @@ int read_lef(const char *filename) {
   state->tokenizer = nullptr;
   Yfile_close(file);
   lef_free();
+  if (!result && !undefined_layersS.empty()) result = 1;
+  undefined_layersS.clear();
   return result;
 }
 

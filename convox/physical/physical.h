@@ -117,9 +117,12 @@ extern YGEOMETRY *geomG;        // PORT and OBS shapes of the macro being read
 
 // ---------------------------------------------------------------- reading
 
-// 0 when the end of the file was reached, 1 when the parse was abandoned,
-// -1 when the file cannot be opened.
+// 0 when the end of the file was reached, 1 when the parse was abandoned or
+// shapes named undefined layers, -1 when the file cannot be opened.
 int read_lef(const char *filename);
+// A layer that the technology does not define: reported once in a read,
+// which then fails.
+void lef_undefined_layer(const char *name);
 // Prepares the rule store and the design database before a read.
 void Start_Scale();
 LefReaderState *lef_init();

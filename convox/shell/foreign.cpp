@@ -101,7 +101,8 @@ int read_lef_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
   std::string name = file;
   Start_Scale();
   Tcl_ResetResult(interp);
-  if (read_lef(name.c_str())) return TCL_ERROR;
+  ErrorWatch errors;
+  if (read_lef(name.c_str()) || errors.grew()) return TCL_ERROR;
   Ymessage_print2(YMSG_PLAIN, "icread_lef", "%s read.\n", name.c_str());
   return TCL_OK;
 }
@@ -218,7 +219,8 @@ int read_def_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
     return TCL_ERROR;
   }
   std::string name = file ? file : default_file("def");
-  if (read_def(name.c_str(), squareplus)) return TCL_ERROR;
+  ErrorWatch errors;
+  if (read_def(name.c_str(), squareplus) || errors.grew()) return TCL_ERROR;
   Ymessage_print2(YMSG_PLAIN, "icread_def", "%s read.\n", name.c_str());
   return TCL_OK;
 }

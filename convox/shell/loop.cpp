@@ -8,6 +8,7 @@
 #include "pictrel.h"
 #include "rules.h"
 #include "shell.h"
+#include "yfile.h"
 #include "ymessage.h"
 #include "yprogram.h"
 #include "ysafefile.h"
@@ -26,21 +27,88 @@ const char *global_var(Tcl_Interp *interp, const char *name) {
   return Tcl_GetVar(interp, name, TCL_GLOBAL_ONLY);
 }
 
+// The error messages printed by the commands running, the outermost
+// command's first; a command's own begin where the text stood when it
+// started.  A command that fails without a result answers its messages.
+constexpr size_t kErrorTextKept = 4096;
+std::string error_textS;
+long errors_not_keptS = 0;
+int commands_runningS = 0;
+YMSGHOOK *error_hookS = nullptr;
+
+void keep_error(const char *text, int flags, void *) {
+  if ((flags & 7) != YMSG_ERROR || !text || !*text) return;
+  if (error_textS.size() < kErrorTextKept)
+    error_textS += text;
+  else
+    ++errors_not_keptS;
+}
+
+template <class Call>
+int run_command(Tcl_Interp *interp, Call call) {
+  const size_t start = error_textS.size();
+  const long not_kept = errors_not_keptS;
+  if (commands_runningS++ == 0) error_hookS = Ymessage_func(keep_error, YMSGHOOK_OTHER, nullptr, 0);
+  int code = call();
+  if (--commands_runningS == 0 && error_hookS) {
+    Ymessage_func_objDelete(error_hookS);
+    error_hookS = nullptr;
+  }
+  if (code == TCL_ERROR && error_textS.size() > start && !*Tcl_GetStringResult(interp)) {
+    std::string text = error_textS.substr(start);
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    if (long more = errors_not_keptS - not_kept; more > 0)
+      text += "\n(" + std::to_string(more) + " more error messages in the log)";
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(text.data(), static_cast<int>(text.size())));
+  }
+  error_textS.resize(start);
+  if (commands_runningS == 0) errors_not_keptS = 0;
+  return code;
+}
+
+// A registered command: its procedure and data, run through run_command.
+struct Command {
+  Tcl_CmdProc *proc;
+  Tcl_ObjCmdProc *obj_proc;
+  ClientData data;
+  Tcl_CmdDeleteProc *delete_proc;
+};
+
+int string_command(ClientData data, Tcl_Interp *interp, int argc, const char **argv) {
+  const Command *c = static_cast<Command *>(data);
+  return run_command(interp, [&] { return c->proc(c->data, interp, argc, argv); });
+}
+
+int obj_command(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+  const Command *c = static_cast<Command *>(data);
+  return run_command(interp, [&] { return c->obj_proc(c->data, interp, objc, objv); });
+}
+
+void delete_command(ClientData data) {
+  Command *c = static_cast<Command *>(data);
+  if (c->delete_proc) c->delete_proc(c->data);
+  delete c;
+}
+
 }  // namespace
 
 Tcl_Command create_cmd(Tcl_Interp *interp, const char *name, Tcl_CmdProc *proc,
                        ClientData data, Tcl_CmdDeleteProc *deleteProc) {
-  Tcl_Command token = Tcl_CreateCommand(interp, name, proc, data, deleteProc);
+  Tcl_Command token = Tcl_CreateCommand(interp, name, string_command, new Command{proc, nullptr, data, deleteProc},
+                                        delete_command);
   if (std::string alias = alias_of(name); !alias.empty())
-    Tcl_CreateCommand(interp, alias.c_str(), proc, data, deleteProc);
+    Tcl_CreateCommand(interp, alias.c_str(), string_command, new Command{proc, nullptr, data, deleteProc},
+                      delete_command);
   return token;
 }
 
 Tcl_Command create_objcmd(Tcl_Interp *interp, const char *name, Tcl_ObjCmdProc *proc,
                           ClientData data, Tcl_CmdDeleteProc *deleteProc) {
-  Tcl_Command token = Tcl_CreateObjCommand(interp, name, proc, data, deleteProc);
+  Tcl_Command token = Tcl_CreateObjCommand(interp, name, obj_command, new Command{nullptr, proc, data, deleteProc},
+                                           delete_command);
   if (std::string alias = alias_of(name); !alias.empty())
-    Tcl_CreateObjCommand(interp, alias.c_str(), proc, data, deleteProc);
+    Tcl_CreateObjCommand(interp, alias.c_str(), obj_command, new Command{nullptr, proc, data, deleteProc},
+                         delete_command);
   return token;
 }
 
@@ -53,7 +121,8 @@ void process_do_file(Tcl_Interp *interp, const char *path) {
   std::string pending;
   Tcl_ResetResult(interp);
   if (!path) return;
-  FILE *in = fopen(path, "r");
+  // A directory opens for reading and reads as an empty file.
+  FILE *in = YdirectoryExists(path) ? nullptr : fopen(path, "r");
   if (!in) {
     Ymessage_print2(YMSG_ERROR, "process_do_file", "problem reading do file:%s\n", path);
     return;

@@ -98,12 +98,6 @@ int file_usage(const char *routine, const char *syntax, const char *extension) {
   return TCL_ERROR;
 }
 
-// Counting errors across a read: a read that counted errors failed.
-struct ErrorWatch {
-  int before = Ymessage_get_errorcount();
-  bool grew() const { return Ymessage_get_errorcount() > before; }
-};
-
 int read_lib_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
   if (is_help(argc, argv) || argc > 2) return file_usage("icread_lib", "icread_lib [<filename>|-help]\n", "lib");
   Tcl_ResetResult(interp);
@@ -144,7 +138,8 @@ int read_blk_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
   const char *file = argc == 2 ? argv[1] : default_file("blk");
   std::string name = file;
   Tcl_ResetResult(interp);
-  if (Yblk_read(name.c_str())) {
+  ErrorWatch errors;
+  if (Yblk_read(name.c_str()) || errors.grew()) {
     Ymessage_print2(YMSG_ERROR, "icread_blk", "Syntax errors exist in .blk file:%s\n", name.c_str());
     return TCL_ERROR;
   }
@@ -337,7 +332,8 @@ int read_ic_cmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
   }
   if (!con) return TCL_OK;
   if (exists(name + ".blk")) {
-    if (Yblk_read((name + ".blk").c_str())) return TCL_ERROR;
+    ErrorWatch errors;
+    if (Yblk_read((name + ".blk").c_str()) || errors.grew()) return TCL_ERROR;
     Ymessage_print2(YMSG_PLAIN, "icread_ic", "%s read.\n", (name + ".blk").c_str());
   }
   unsigned flags = CONS_ALL_KINDS;
@@ -437,6 +433,7 @@ void process_technology(int require_vias) {
 }
 
 int readpar(const char *path) {
+  ErrorWatch errors;
   YLEX *handle = Yreadpar_init(path, YPROGRAM_ALL, YREADPAR_WHOLE_NAME);
   YRBTREE *tree = handle ? Yreadpar_file(handle) : nullptr;
   if (!handle) {
@@ -477,6 +474,7 @@ int readpar(const char *path) {
       Yposition_tolerance(Yscale_in(tolerance));
     }
   }
+  if (errors.grew()) return 1;
   Ymessage_print2(YMSG_PLAIN, "readpar", "%s read.\n", path);
   return 0;
 }
@@ -520,6 +518,7 @@ int readcons(const char *path, int flags, int filter, FILE *out) {
     Ymessage_print2(YMSG_ERROR, "readcons", "Could not open:%s\n", path);
     return 1;
   }
+  ErrorWatch errors;
   FHfixcons_check_constraints(2);
   unsigned bits = static_cast<unsigned>(flags);
   if (bits & CONS_ROUTING) ICreadcons_defaults(nullptr);
@@ -530,6 +529,7 @@ int readcons(const char *path, int flags, int filter, FILE *out) {
       if (YINST *inst = instarrayG[i]; inst->fixcons && inst->fixcons->locs)
         FHfixcons_init(inst, inst->fixcons->locs);
   }
+  failed = failed || errors.grew();
   if (failed)
     Ymessage_print2(YMSG_PLAIN, nullptr, "\nSyntax errors exist in file:%s.\n\n", path);
   else

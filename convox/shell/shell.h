@@ -11,6 +11,7 @@
 #include "physical.h"
 #include "structure.h"
 #include "yhash.h"
+#include "ymessage.h"
 #include "yrbtree.h"
 
 // ---- Settings owned by the start-up ----
@@ -60,7 +61,8 @@ constexpr const char *CONVOX_VERSION = "d2.0.0edu40d";
 
 // ---- Registration ----
 // Tcl_CreateCommand / Tcl_CreateObjCommand; with -B a name beginning "ic"
-// also answers as "fh" and the rest of the name.
+// also answers as "fh" and the rest of the name.  A command that fails
+// without a result answers the error messages it printed.
 Tcl_Command create_cmd(Tcl_Interp *interp, const char *name, Tcl_CmdProc *proc,
                        ClientData data, Tcl_CmdDeleteProc *deleteProc);
 Tcl_Command create_objcmd(Tcl_Interp *interp, const char *name, Tcl_ObjCmdProc *proc,
@@ -98,6 +100,13 @@ int write_con(const char *path, int flags);
 int write_par(const char *path, int rules, int pseudo_vias);
 void determine_referenced_models(int cover, int nodummy, int clear);
 int is_not_global(YGPIN *pin, int value);
+
+// Counting errors across a read: a read that counted errors failed, whatever
+// its reader answered.
+struct ErrorWatch {
+  int before = Ymessage_get_errorcount();
+  bool grew() const { return Ymessage_get_errorcount() > before; }
+};
 
 // ---- Usage printing shared by the commands ----
 // Lines as errors: the first under the routine, the others without one.

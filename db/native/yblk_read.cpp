@@ -109,7 +109,7 @@ int Yblk_read(const char *filename) {
   BLK_yydebug = 0;
   Yblk_init();
   Yscale_line_func(Yblk_line, filename);
-  FILE *fp = Yfile_open(filename, "Zr", YFILE_FATAL);
+  FILE *fp = Yfile_open(filename, "Zr", YFILE_REPORT);
   YLEX *lexer = fp ? Ylex_init(fp, YLEX_STREAM, filename, &reservedS[0], &reservedS[kReserved - 1], STRING,
                                &lex_valueS, kStyle, nullptr)
                    : nullptr;

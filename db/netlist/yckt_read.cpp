@@ -84,7 +84,7 @@ int Yckt_line() {
 
 int Yckt_read(const char *file) {
   CKT_yydebug = 0;
-  FILE *fp = Yfile_open(file, "Zr", YFILE_FATAL);
+  FILE *fp = Yfile_open(file, "Zr", YFILE_REPORT);
   if (!fp) return 1;
   YLEX *lexer = Ylex_init(fp, YLEX_STREAM, file, &reservedS[0], &reservedS[kReserved - 1], STRING, &lex_valueS,
                           kStyle, nullptr);

@@ -229,7 +229,7 @@ int Zaze_rules(YLEX *lexer) {
 
 int Zaze_read(const char *file, YSTRUCTURE_FUNCS *hooks) {
   LIB_yydebug = 0;
-  FILE *fp = Yfile_open(file, "Zr", YFILE_FATAL);
+  FILE *fp = Yfile_open(file, "Zr", YFILE_REPORT);
   if (!fp) return 1;
   Yscale_line_func(Zaze_line, file);
   if (!initial_flagsS[0])

@@ -44,12 +44,18 @@ TEST_F(ConvoxTest, ReadersReportMissingFilesAndFail) {
   } cases[] = {
       {"icread_lib nowhere.lib", "ERROR[readlib]:Could not open:nowhere.lib\n"},
       {"icread_ckt nowhere.ckt", "ERROR[readckt]:Could not open:nowhere.ckt\n"},
+      // A folder is no file: the read fails and the session goes on.
+      {"icread_lib folder.lib", "folder.lib is a directory, not a file.\n"},
+      {"icread_ckt folder.ckt", "folder.ckt is a directory, not a file.\n"},
+      {"icread_blk folder.ckt", "folder.ckt is a directory, not a file.\n"},
+      {"icread_blk nowhere.blk", "ERROR[Yfile_open]:could not open file nowhere.blk for reading.\n"},
       {"icread_con nowhere.con", "ERROR[readcons]:Could not open:nowhere.con\n"},
       {"icread_par nowhere.par", "ERROR[readpar]:Could not read nowhere.par file\n"},
       {"icread_ic -stage nowhere", "ERROR[icread_ic]:Unknown P&R stage:nowhere\n"},
       {"icwrite_ckt x.ckt", "ERROR[icwrite_ckt]:No valid instance information.  Aborted.\n"},
       {"icwrite_lib x.lib", "ERROR[icwrite_lib]:No valid model information.  Aborted.\n"},
   };
+  ztest::run({"/bin/mkdir", dir.file("folder.lib"), dir.file("folder.ckt")});
   std::string text;
   for (const Case &c : cases) text += "puts \"code:[catch {" + c.command + "}]\"\n";
   auto r = script(text, "demo");

@@ -20,12 +20,17 @@ std::string installed(const std::string &program) {
 
 const std::string kGcdLefs = data("nangate45/Nangate45_tech.lef") + " " + data("nangate45/Nangate45_stdcell.lef");
 
-// A script that reads the LEF files and a DEF file.
-std::string read_design(const std::string &lefs, const std::string &def, const std::string &options = "") {
+// A script that reads the LEF files.
+std::string read_lefs(const std::string &lefs) {
   std::string text;
   std::istringstream in(lefs);
   for (std::string lef; in >> lef;) text += "icread_lef " + lef + "\n";
-  return text + "icread_def " + options + " " + def + "\n";
+  return text;
+}
+
+// A script that reads the LEF files and a DEF file.
+std::string read_design(const std::string &lefs, const std::string &def, const std::string &options = "") {
+  return read_lefs(lefs) + "icread_def " + options + " " + def + "\n";
 }
 
 }  // namespace
@@ -80,9 +85,61 @@ TEST_F(ConvoxForeign, LefLibraryThroughTheCommand) {
   EXPECT_THAT(r.out, HasSubstr("[icread_lef]:tech_and_cells.lef read.\n"));
   EXPECT_THAT(r.out, HasSubstr("pins:I PWR vias:via12\n"));
   EXPECT_THAT(r.out, HasSubstr("{PORT A_1 BOUNDARY {0.100 1 0.500 1.400} EQUIV LAYER metal1 "));
-  // One bad statement is reported with its line; the rest of the file is read.
+  // One bad statement is reported with its line, and the read failed.
   EXPECT_THAT(r.err, HasSubstr("ERROR[readlef]:problem reading file \"bad.lef\": line 4 near ';' : Found ';'.\n"));
-  EXPECT_THAT(r.out, HasSubstr("[icread_lef]:bad.lef read.\ncode:0\n"));
+  EXPECT_THAT(r.out, HasSubstr("code:1\n"));
+  EXPECT_THAT(r.out, Not(HasSubstr("bad.lef read.")));
+}
+
+TEST_F(ConvoxForeign, AReadThatReportsErrorsStopsTheDoFile) {
+  add_gcd();
+  ztest::write_file(dir.file("bad.par"), "garbage here ;\n");
+  ztest::write_file(dir.file("bad.con"), "SLEWIN -1.0\n");
+  ztest::write_file(dir.file("bad.blk"), "SITE nosuch 0 0 ORIENT 1 DO 100 BY 1 STEP 1 10\n");
+  ztest::write_file(dir.file("bad.def"), "VERSION 5.8 ;\nDESIGN x ;\nCOMPONENTS 1 ;\n- a NOSUCH ;\n"
+                                          "END COMPONENTS\nEND DESIGN\n");
+  const std::string cells = data("nangate45/Nangate45_stdcell.lef");
+  struct Case {
+    std::string before, read, file;
+  } cases[] = {
+      {"", "icread_par bad.par", "bad.par"},
+      {read_lefs(kGcdLefs), "icread_def bad.def", "bad.def"},
+      // Cells without their technology: every layer is unknown.
+      {"", "icread_lef " + cells, cells},
+      {"icread_ic gcd\n", "icread_con bad.con", "bad.con"},
+      {"", "icread_blk bad.blk", "bad.blk"},
+  };
+  int n = 0;
+  for (const Case &c : cases) {
+    std::string design = "case" + std::to_string(n++);
+    int line = static_cast<int>(std::count(c.before.begin(), c.before.end(), '\n')) + 1;
+    auto r = script(c.before + c.read + "\nputs after\n", design);
+    EXPECT_EQ(r.status, 1) << c.read;
+    EXPECT_THAT(r.err, HasSubstr("do file:run.tcl [line:" + std::to_string(line) + "]")) << c.read;
+    EXPECT_THAT(r.out, Not(HasSubstr("after\n"))) << c.read;
+    EXPECT_THAT(file(design + ".log"), Not(HasSubstr(c.file + " read."))) << c.read;
+  }
+}
+
+TEST_F(ConvoxForeign, HugeCountsInASmallDefAllocateLittle) {
+  // Each section claims two billion entries and holds one; the read keeps
+  // within a memory limit far below what the claims would take.
+  const std::string sections[] = {
+      "COMPONENTS 2000000000 ;\n- a INV ;\nEND COMPONENTS\n",
+      "PINS 2000000000 ;\n- p + NET p ;\nEND PINS\n",
+      "NETS 2000000000 ;\n- n ( a A ) ;\nEND NETS\n",
+      "SPECIALNETS 2000000000 ;\n- s ;\nEND SPECIALNETS\n",
+  };
+  std::string def = "VERSION 5.8 ;\nDESIGN x ;\nUNITS DISTANCE MICRONS 1000 ;\n";
+  for (const std::string &section : sections) def += section;
+  ztest::write_file(dir.file("huge.def"), def + "END DESIGN\n");
+  ztest::write_file(dir.file("run.tcl"), "icread_lef " + data("lef/tech_and_cells.lef") +
+                                             "\nicread_def huge.def\nputs \"instances:$icnum_instances\"\n");
+  auto r = ztest::run({"/bin/sh", "-c", "ulimit -v 150000 && exec " + std::string(CONVOX) + " -Q -d run.tcl demo"},
+                      {{"ICDIR", icdir}}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("[icread_def]:huge.def read.\n"));
+  EXPECT_THAT(r.out, HasSubstr("instances:1\n"));
 }
 
 TEST_F(ConvoxForeign, DefDesignThroughTheCommand) {

@@ -46,6 +46,26 @@ TEST_F(ConvoxTest, BackwardsCompatibilityAddsFhNames) {
   EXPECT_THAT(same.out, HasSubstr("d2.0.0edu40d\n"));
 }
 
+TEST_F(ConvoxTest, StartUpReportsWhatItCannotRun) {
+  ztest::run({"/bin/mkdir", "-p", dir.file("folder.tcl")});
+  ztest::write_file(dir.file("x.tcl"), "puts ran\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"-d", "nowhere.tcl", "demo"}, "ERROR[process_do_file]:problem reading do file:nowhere.tcl\n"},
+      // A directory is no do file, just as a missing file is none.
+      {{"-d", "folder.tcl", "demo"}, "ERROR[process_do_file]:problem reading do file:folder.tcl\n"},
+      {{"-q", "-d", "x.tcl", ""}, "ERROR[main]:The circuit name is empty: give the design's name.\n"},
+  };
+  for (const Case &c : cases) {
+    auto r = convox(c.args, "puts console\n");
+    EXPECT_EQ(r.status, 1) << c.message;
+    EXPECT_THAT(r.err, HasSubstr(c.message));
+    EXPECT_THAT(r.out, Not(HasSubstr("ran\n")));
+  }
+}
+
 TEST_F(ConvoxTest, DoFileFailingOnLineThreeExitsOneAndKeepsEarlierFiles) {
   add_gcd();
   auto r = script("icread_ic gcd\nicwrite_ckt early.ckt\nno_such_command\nicwrite_ckt late.ckt\n");
@@ -129,6 +149,33 @@ TEST_F(ConvoxTest, SettingsAnswer) {
     EXPECT_NE(found, std::string::npos) << c.command << " should answer " << c.answer;
     if (found != std::string::npos) at = found;
   }
+}
+
+TEST_F(ConvoxTest, AFailingCommandAnswersItsMessage) {
+  // Every command, given -help or words it cannot take: a failure always
+  // carries a message (the commands that end or hold the session aside).
+  auto r = script(
+      "set silent {}\n"
+      "foreach c [info commands ic*] {\n"
+      "  if {$c in {icexit icwait iclaunch icgraphics}} continue\n"
+      "  foreach words {-help {-no_such_word no_such_a no_such_b no_such_c}} {\n"
+      "    if {[catch {$c {*}$words} msg] == 1 && $msg eq \"\"} { lappend silent \"$c $words\" }\n"
+      "  }\n"
+      "}\n"
+      "puts silent:$silent\n"
+      "catch {icread_def nowhere.def} msg\n"
+      "puts <$msg>\n"
+      "icread_lef " TEST_DATA_DIR "/lef/tech_and_cells.lef\n"
+      "catch {icread_def nowhere.def} msg\n"
+      "puts <$msg>\n"
+      "icread_def nowhere.def\n",
+      "demo");
+  EXPECT_THAT(r.out, HasSubstr("silent:\n"));
+  EXPECT_THAT(r.out, HasSubstr("<ERROR[read_def]:read_lef must preceed read_def.  Aborted.>\n"));
+  EXPECT_THAT(r.out, HasSubstr("<ERROR[Yfile_open]:could not open file nowhere.def for reading.\n:\n"
+                               "\tNo such file or directory>\n"));
+  // The do file's report holds the message.
+  EXPECT_THAT(r.err, HasSubstr("do file:run.tcl [line:14]\n :\nERROR[Yfile_open]:could not open file nowhere.def"));
 }
 
 TEST_F(ConvoxTest, ScriptArgumentsAndHelp) {

@@ -215,6 +215,9 @@ TEST_F(BlockFileTest, SyntaxErrors) {
   }
 }
 
-TEST_F(BlockFileTest, MissingFileStops) {
-  EXPECT_EXIT(Yblk_read("/nonexistent/x.blk"), ::testing::ExitedWithCode(1), "");
+TEST_F(BlockFileTest, MissingFileFailsTheRead) {
+  int status = 0;
+  std::string out = ztest::captured([&] { status = Yblk_read("/nonexistent/x.blk"); });
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(out.find("could not open file /nonexistent/x.blk for reading."), std::string::npos) << out;
 }

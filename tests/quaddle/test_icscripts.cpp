@@ -52,4 +52,28 @@ TEST_P(ScriptTest, MatchesGoldenTranscript) {
 INSTANTIATE_TEST_SUITE_P(Scripts, ScriptTest, ::testing::ValuesIn(script_names()),
                          [](const ::testing::TestParamInfo<std::string> &info) { return info.param; });
 
+// A file that cannot be read fails the load and the shell goes on.
+TEST(ShellLoad, UnreadableFilesFailTheLoadAndTheShellGoesOn) {
+  ztest::TempDir dir;
+  ztest::run({"/bin/mkdir", dir.file("folder.lib"), dir.file("folder.ckt")});
+  const std::string cells = std::string(TEST_DATA_DIR) + "/quaddle/cells.lib";
+  struct Case {
+    std::string words, message;
+  } cases[] = {
+      {"folder.lib", "folder.lib is a directory, not a file.\n"},
+      {"nowhere.lib", "could not open file nowhere.lib for reading.\n"},
+      {cells + " folder.ckt", "folder.ckt is a directory, not a file.\n"},
+  };
+  std::string script;
+  for (const Case &c : cases) script += "puts \"load:[icdb_load " + c.words + "]\"\n";
+  std::ofstream(dir.file("load.tcl")) << script << "puts after\n";
+  ztest::RunResult r = ztest::run({ICDBSH, dir.file("load.tcl")}, {}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  for (const Case &c : cases) EXPECT_NE(r.out.find(c.message), std::string::npos) << c.words << "\n" << r.out;
+  size_t failed = 0;
+  for (size_t at = r.out.find("load:1\n"); at != std::string::npos; at = r.out.find("load:1\n", at + 1)) ++failed;
+  EXPECT_EQ(failed, std::size(cases)) << r.out;
+  EXPECT_NE(r.out.find("after\n"), std::string::npos) << r.out;
+}
+
 }  // namespace

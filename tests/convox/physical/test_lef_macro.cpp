@@ -177,6 +177,31 @@ TEST_F(LefTest, SitesAndMacroSites) {
   EXPECT_STREQ(buf->msites->names[1], "io");
 }
 
+TEST_F(LefTest, UndefinedLayersAreReportedOnceAndFailTheRead) {
+  auto undefined = [](const std::string &layer) {
+    return "ERROR[read_lef]:Layer " + layer + " not defined in the given design rules; its shapes are left out.\n";
+  };
+  const std::string shapes = "      LAYER metal9 ;\n        RECT 0 0 1 1 ;\n        RECT 1 1 2 2 ;\n"
+                             "      LAYER metal1 ;\n        RECT 3 3 4 4 ;\n";
+  auto obstructed = [&](const std::string &name) { return macro(name, "  SIZE 5 BY 5 ;\n  OBS\n" + shapes + "  END\n"); };
+  std::string heard = read(kTech + macro("U", "  SIZE 5 BY 5 ;\n  PIN A\n    PORT\n" + shapes +
+                                                  "    END\n  END A\n  OBS\n" + shapes + "  END\n") + obstructed("V"));
+  EXPECT_EQ(heard, undefined("metal9"));
+  EXPECT_EQ(result_, 1);
+  // The shapes on known layers stay.
+  YMODEL *u = Ystructure_model_find("U");
+  ASSERT_TRUE(u && u->pins && u->pins->ports);
+  EXPECT_EQ(u->pins->ports->x[1], 3000);
+  // Each read reports for itself.
+  EXPECT_EQ(read(obstructed("W")), undefined("metal9"));
+  EXPECT_EQ(result_, 1);
+  // A whole cell library without its technology: one report per layer.
+  Yrules_free();
+  Yrules_init();
+  EXPECT_EQ(read_file(std::string(TEST_DATA_DIR) + "/nangate45/Nangate45_stdcell.lef"), undefined("metal1"));
+  EXPECT_EQ(result_, 1);
+}
+
 TEST_F(LefTest, SectionBitsGateTheActions) {
   bmodeG = BMODE_MACROS | BMODE_QUIET;
   read(kTech + "SITE core\n  SIZE 1 BY 1 ;\nEND core\n" + macro("M", "  SIZE 1 BY 1 ;\n"));
