@@ -110,7 +110,7 @@ int main(int argc, char **argv) {
   Ystructure_check_ports(0);
   index_formatG = Ystrclone("[%d]");
   // 4. Options.
-  if (Yparseargs(argv, optionsG) != 0) Yprogram_exit(1);
+  Yparseargs_or_exit(argv, optionsG);
   script_argcG = script_wordsG.count;
   script_argvG = static_cast<char **>(script_wordsG.values);
   // 5. Memory settings of the parameter file and of the options.

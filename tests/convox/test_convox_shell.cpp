@@ -138,6 +138,22 @@ TEST_F(ConvoxTest, ScriptArgumentsAndHelp) {
   EXPECT_THAT(r.out, HasSubstr("type the command name followed by \"-help\"\n"));
 }
 
+// The usage asked for on the command line ends the run as done; an unknown
+// option gives the usage and ends it as failed.
+TEST_F(ConvoxTest, UsageAskedForIsNoErrorAndAnUnknownOptionGivesIt) {
+  for (const char *asked : {"-help", "-H", "-?"}) {
+    SCOPED_TRACE(asked);
+    auto r = convox({asked});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_THAT(r.err + r.out, HasSubstr("Usage: convox "));
+    EXPECT_THAT(r.out, HasSubstr("terminated normally with no errors"));
+  }
+  auto r = convox({"-z", "demo"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err + r.out, HasSubstr("option -z unknown"));
+  EXPECT_THAT(r.err + r.out, HasSubstr("Usage: convox "));
+}
+
 TEST_F(ConvoxTest, HelpOfACommandIsAnError) {
   auto r = convox({"demo"}, "catch {icstatus -help}\nputs [icstatus]\n");
   EXPECT_THAT(r.err, HasSubstr("ERROR[icstatus]:Wrong # of args!\n"));
