@@ -4,7 +4,6 @@
 // around the core, as pad groups per side.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -421,7 +420,7 @@ void def_cover_cells() {
     made += cover_pads(inst);
   }
   if (made) Ystructure_instance_end();
-  fprintf(stderr, "we found %d cover cells\n", (int)covers.size());
+  Ymessage_print2(YMSG_PLAIN, nullptr, "we found %d cover cells\n", (int)covers.size());
 }
 
 void def_pad_sides(const DefReadState *state) {

@@ -9,6 +9,7 @@
 #include "def_testkit.h"
 #include "structure.h"
 #include "timing.h"
+#include "ymessage.h"
 
 namespace {
 
@@ -104,9 +105,20 @@ TEST_F(DefEnd, PadsInsideTheCoreKeepTheirExactPositions) {
   EXPECT_EQ(exact, 150);
 }
 
+std::string &channel_text() {
+  static std::string text;
+  return text;
+}
+void channel_record(const char *text, int, void *) { channel_text() += text; }
+
 TEST_F(DefEnd, CoverCellPinsBecomePads) {
   cover_obs_add(Yreadpar_layer2id("metal1"));
-  std::string out = read_fixture("cover_cells.def");
+  // The count goes through the message channel, not straight to stderr.
+  channel_text().clear();
+  Ymessage_func(channel_record, YMSGHOOK_OTHER, nullptr, 0);
+  read_fixture("cover_cells.def");
+  Ymessage_func_delete(channel_record);
+  const std::string out = channel_text();
   EXPECT_NE(out.find("we found 2 cover cells\n"), std::string::npos) << out;
   EXPECT_EQ(count(out, "ERROR[add_pad_inst]:instance:fhpad1 is not unique.\n"), 1) << out;
   const std::pair<const char *, const char *> kPads[] = {{"fhpad1", "na"}, {"fhpad2", "nb"}, {"fhpad3", "nc"}};
