@@ -53,7 +53,7 @@ TEST_F(DefEnd, PadSitesGiveEachPadItsSide) {
 
 TEST_F(DefEnd, WithoutPadSitesThePadsFormAGroupPerSide) {
   std::string out = read_fixture("pad_ring.def");
-  EXPECT_NE(out.find("WARNING[sites_available]:Did not find 4 pad sites.\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("pad sites"), std::string::npos) << out;
   EXPECT_EQ(out.find("inconsistent"), std::string::npos) << out;
   const std::pair<const char *, std::vector<std::string>> kGroups[] = {
       {"PADGRP_L", {"l1"}},
@@ -120,6 +120,7 @@ TEST_F(DefEnd, CoverCellPinsBecomePads) {
   Ymessage_func_delete(channel_record);
   const std::string out = channel_text();
   EXPECT_NE(out.find("we found 2 cover cells\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("pad sites"), std::string::npos) << out;
   EXPECT_EQ(count(out, "ERROR[add_pad_inst]:instance:fhpad1 is not unique.\n"), 1) << out;
   const std::pair<const char *, const char *> kPads[] = {{"fhpad1", "na"}, {"fhpad2", "nb"}, {"fhpad3", "nc"}};
   for (const auto &[name, net] : kPads) {
@@ -151,6 +152,15 @@ TEST_F(DefEnd, MultipleDefersTheEndToTheLastFile) {
   EXPECT_NE(out.find("we found 2 cover cells\n"), std::string::npos) << out;
   // The end of the second file gives the pads of the first their sides.
   EXPECT_EQ(pad("b1")->side, 4);
+}
+
+// Some pad site rows but not four are reported; a design without any pad
+// site row is simply placed without them.
+TEST_F(DefEnd, PadSitesOnSomeSidesOnlyAreReported) {
+  std::string text = ztest::read_file(std::string(TEST_DATA_DIR) + "/def/pad_sites.def");
+  text.erase(text.find("ROW io_top"), text.find('\n', text.find("ROW io_top")) + 1 - text.find("ROW io_top"));
+  std::string out = read_def_text(text);
+  EXPECT_NE(out.find("WARNING[sites_available]:Did not find 4 pad sites.\n"), std::string::npos) << out;
 }
 
 }  // namespace
