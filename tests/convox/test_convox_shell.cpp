@@ -136,6 +136,10 @@ TEST_F(ConvoxTest, ScriptArgumentsAndHelp) {
   EXPECT_THAT(r.out, HasSubstr("<one two >"));
   EXPECT_THAT(r.out, HasSubstr("Zorvex read commands:\n   icread_blk\n"));
   EXPECT_THAT(r.out, HasSubstr("type the command name followed by \"-help\"\n"));
+  // The commands of formats still to come are marked as such.
+  EXPECT_THAT(r.out, HasSubstr("Cadence read commands:\n   icread_lef\n   icread_def\n"));
+  EXPECT_THAT(r.out, HasSubstr("GDS2 commands:\n   icread_gds2 (not built yet)\n"));
+  EXPECT_THAT(r.out, HasSubstr("   icread_verilog (not built yet)\n"));
 }
 
 // The usage asked for on the command line ends the run as done; an unknown
@@ -147,6 +151,9 @@ TEST_F(ConvoxTest, UsageAskedForIsNoErrorAndAnUnknownOptionGivesIt) {
     EXPECT_EQ(r.status, 0);
     EXPECT_THAT(r.err + r.out, HasSubstr("Usage: convox "));
     EXPECT_THAT(r.out, HasSubstr("terminated normally with no errors"));
+    // The usage names only LEF/DEF as built, and the window as not built.
+    EXPECT_THAT(r.err + r.out, HasSubstr("not built yet"));
+    EXPECT_THAT(r.err + r.out, Not(HasSubstr("Among the languages supported are")));
   }
   auto r = convox({"-z", "demo"});
   EXPECT_EQ(r.status, 1);
