@@ -68,6 +68,7 @@ int read_lef_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
     else if (prefix(w, "-macr", 5)) bmodeG |= bit(2);
     else if (prefix(w, "-merg", 5)) umodeG |= bit(20);
     else if (prefix(w, "-v", 2)) bmodeG &= ~bit(13);
+    else if (prefix(w, "-qu", 3)) bmodeG |= bit(13);  // the syntax line names it
     else if (prefix(w, "-mod", 4)) {
       if (++i >= argc) {
         Ymessage_print(YMSG_ERROR, "icread_lef", "Not enough arguments to the -model_obs option.\n");
@@ -85,6 +86,7 @@ int read_lef_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
     else if (prefix(w, "-sca", 4)) umodeG &= ~bit(4);
     else if (prefix(w, "-swap", 5)) bmodeG |= bit(19);
     else if (prefix(w, "-wire", 5)) umodeG |= bit(28);
+    else if (unknown_option("icread_lef", w)) return lef_usage();
     else file = w;
   }
   Ymessage_print(YMSG_PLAIN, "icread_lef", "Options:");
@@ -159,7 +161,8 @@ int write_lef_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
         else Ymessage_print2(YMSG_ERROR, "icwrite_lef", "model:%s not found.  Ignored.\n", names[n]);
       }
       Tcl_Free(reinterpret_cast<char *>(names));
-    } else file = w;
+    } else if (unknown_option("icwrite_lef", w)) return write_lef_usage();
+    else file = w;
   }
   std::string name = file ? file : default_file("lef");
   Tcl_ResetResult(interp);
@@ -208,6 +211,7 @@ int read_def_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
     else if (prefix(w, "-routed_as_rip", 14)) umodeG &= ~bit(22);
     else if (prefix(w, "-routed_as_fix", 14)) umodeG |= bit(22);
     else if (!strcmp(w, "-squareplus")) squareplus = 1;
+    else if (unknown_option("icread_def", w)) return read_def_usage();
     else file = w;
   }
   Tcl_ResetResult(interp);
@@ -295,7 +299,8 @@ int write_def_cmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[
         }
         sections |= found;
       }
-    } else file = w;
+    } else if (unknown_option("icwrite_def", w)) return write_def_usage();
+    else file = w;
   }
   std::string name = file ? file : default_file("def");
   Tcl_ResetResult(interp);
