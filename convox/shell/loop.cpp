@@ -174,6 +174,11 @@ bool unknown_option(const char *routine, const char *word) {
   return true;
 }
 
+int command_usage(Tcl_CmdProc *handler, Tcl_Interp *interp, const char *name) {
+  const char *words[] = {name, "-help", nullptr};
+  return handler(nullptr, interp, 2, words);
+}
+
 const char *default_file(const char *extension) {
   static std::string name;
   name = std::string(cktNameG ? cktNameG : "test") + "." + extension;

@@ -99,5 +99,7 @@ void usage_wrapped(const char *routine, const char *const *lines, int count);
 // begins with "-": then it is an unknown option, reported under the routine
 // (the caller prints its usage).
 bool unknown_option(const char *routine, const char *word);
+// The usage of a command of words: its handler asked for "-help".
+int command_usage(Tcl_CmdProc *handler, Tcl_Interp *interp, const char *name);
 // "<design>.<ext>" in a string that lives until the next call.
 const char *default_file(const char *extension);

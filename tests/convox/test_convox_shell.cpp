@@ -161,16 +161,19 @@ TEST_F(ConvoxTest, UsageAskedForIsNoErrorAndAnUnknownOptionGivesIt) {
   EXPECT_THAT(r.err + r.out, HasSubstr("Usage: convox "));
 }
 
-// An unknown option of a LEF or DEF command is reported with the command's
-// usage; it is never taken for a file name.
+// An unknown option of a file command is reported with the command's usage;
+// it is never taken for a file name.
 TEST_F(ConvoxTest, AnUnknownOptionOfACommandGivesItsUsage) {
-  for (const char *command : {"icread_lef", "icwrite_lef", "icread_def", "icwrite_def"}) {
+  for (const char *command :
+       {"icread_lef", "icwrite_lef", "icread_def", "icwrite_def", "icread_ckt", "icread_con", "icread_placement",
+        "icwrite_lib", "icwrite_ckt", "icwrite_con", "icwrite_blk", "icwrite_par", "icwrite_ic", "icwrite_placement"}) {
     SCOPED_TRACE(command);
     auto r = script(std::string("puts <[catch {") + command + " -bogus}]>\n");
     EXPECT_THAT(r.out, HasSubstr("<1>"));
     EXPECT_THAT(r.err, HasSubstr(std::string("ERROR[") + command + "]:Unknown option:-bogus\n"));
-    EXPECT_THAT(r.err, HasSubstr(std::string(command) + " ["));
+    EXPECT_THAT(r.err, HasSubstr("Wrong # of args!"));
     EXPECT_THAT(r.err + r.out, Not(HasSubstr("-bogus for")));
+    EXPECT_THAT(r.err + r.out, Not(HasSubstr("-bogus.")));
   }
   // -quiet, which the syntax line of icread_lef names, is one of its options.
   auto r = script("catch {icread_lef -quiet}\n");
