@@ -575,6 +575,10 @@ int Yparseargs(char **argv, YARGDESC *table) {
   return 0;
 }
 
+void Yparseargs_or_exit(char **argv, YARGDESC *table) {
+  if (int parsed = Yparseargs(argv, table); parsed != 0) Yprogram_exit(parsed == 8 ? 0 : 1);
+}
+
 // ---- Converters ----------------------------------------------------------------------------
 
 int arg_Usage(YARGDESC *, const char *, int) {

@@ -126,6 +126,9 @@ int Yarg_control_words(const char *text, int bits, const char *letters, const in
 
 // 0 success, 1 errors (reported, with the usage), 8 usage printed.
 int Yparseargs(char **argv, YARGDESC *table);
+// A program's command line: the usage asked for ends the run as done
+// (status 0), errors end it as failed (status 1).
+void Yparseargs_or_exit(char **argv, YARGDESC *table);
 int Yunix_parse(char **words, YARGDESC *table);
 void Yxparse_init_args(YARGDESC *table);
 void Yxparse_usage(YARGDESC *table);

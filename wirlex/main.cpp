@@ -179,8 +179,7 @@ int main(int argc, char **argv) {
   bbox_pruneG = -2.0;
   routerG = bind_router_engine(1);
   // 5-7. Options and the parameter file's heap setting.
-  // The usage asked for (-h, -H) ends the run as done; bad options as failed.
-  if (int parsed = Yparseargs(argv, optionsG); parsed != 0) Yprogram_exit(parsed == 8 ? 0 : 1);
+  Yparseargs_or_exit(argv, optionsG);
   cktNameG = designG;
   if (YfileExists((std::string(designG) + ".par").c_str())) Yreadpar_quiet_malloc(designG);
   if (memdebugG) Ymalloc_debug(1);

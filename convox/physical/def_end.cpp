@@ -4,7 +4,6 @@
 // around the core, as pad groups per side.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -164,17 +163,21 @@ void fill_slots(Span &low, Span &high, const Span &span, bool by_x) {
 // pad matches none (every pad is still tried).
 bool sites_available() {
   Span slot[4];
+  bool any = false;
   for (const YSITE *site = Ysite_listG; site; site = site->next) {
     if (!site->def || site->def->type != YMODEL_PAD) continue;
+    any = true;
     Span span;
     span.site = site;
     int kind = find_site_span(site, &span.x1, &span.y1, &span.x2, &span.y2);
     if (kind == 2) fill_slots(slot[kLeft], slot[kRight], span, true);
     if (kind == 1) fill_slots(slot[kBottom], slot[kTop], span, false);
   }
+  // A design without pad site rows places its pads without them: only an
+  // incomplete set is worth a warning.
   for (const Span &s : slot)
     if (!s.site) {
-      Ymessage_print2(YMSG_WARNING, "sites_available", "Did not find 4 pad sites.\n");
+      if (any) Ymessage_print2(YMSG_WARNING, "sites_available", "Did not find 4 pad sites.\n");
       return false;
     }
   bool all = true;
@@ -421,7 +424,7 @@ void def_cover_cells() {
     made += cover_pads(inst);
   }
   if (made) Ystructure_instance_end();
-  fprintf(stderr, "we found %d cover cells\n", (int)covers.size());
+  Ymessage_print2(YMSG_PLAIN, nullptr, "we found %d cover cells\n", (int)covers.size());
 }
 
 void def_pad_sides(const DefReadState *state) {

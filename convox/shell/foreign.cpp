@@ -67,6 +67,7 @@ int read_lef_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
     else if (prefix(w, "-macr", 5)) bmodeG |= BMODE_MACROS;
     else if (prefix(w, "-merg", 5)) umodeG |= UMODE_MERGE_LAYERS;
     else if (prefix(w, "-v", 2)) bmodeG &= ~BMODE_QUIET;
+    else if (prefix(w, "-qu", 3)) bmodeG |= BMODE_QUIET;  // the syntax line names it
     else if (prefix(w, "-mod", 4)) {
       if (++i >= argc) {
         Ymessage_print(YMSG_ERROR, "icread_lef", "Not enough arguments to the -model_obs option.\n");
@@ -84,6 +85,7 @@ int read_lef_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
     else if (prefix(w, "-sca", 4)) umodeG &= ~UMODE_NO_SCALING;
     else if (prefix(w, "-swap", 5)) bmodeG |= BMODE_SWAP;
     else if (prefix(w, "-wire", 5)) umodeG |= UMODE_WIRES_TOUCHING_PINS;
+    else if (unknown_option("icread_lef", w)) return lef_usage();
     else file = w;
   }
   Ymessage_print(YMSG_PLAIN, "icread_lef", "Options:");
@@ -162,7 +164,8 @@ int write_lef_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
         else Ymessage_print2(YMSG_ERROR, "icwrite_lef", "model:%s not found.  Ignored.\n", names[n]);
       }
       Tcl_Free(reinterpret_cast<char *>(names));
-    } else file = w;
+    } else if (unknown_option("icwrite_lef", w)) return write_lef_usage();
+    else file = w;
   }
   std::string name = file ? file : default_file("lef");
   Tcl_ResetResult(interp);
@@ -211,6 +214,7 @@ int read_def_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
     else if (prefix(w, "-routed_as_rip", 14)) umodeG &= ~UMODE_ROUTED_FIXED;
     else if (prefix(w, "-routed_as_fix", 14)) umodeG |= UMODE_ROUTED_FIXED;
     else if (!strcmp(w, "-squareplus")) squareplus = 1;
+    else if (unknown_option("icread_def", w)) return read_def_usage();
     else file = w;
   }
   Tcl_ResetResult(interp);
@@ -299,7 +303,8 @@ int write_def_cmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[
         }
         sections |= found;
       }
-    } else file = w;
+    } else if (unknown_option("icwrite_def", w)) return write_def_usage();
+    else file = w;
   }
   std::string name = file ? file : default_file("def");
   Tcl_ResetResult(interp);

@@ -76,6 +76,8 @@ const char *const kCatalogue[][2] = {
      "icscript_args icsite_type icstatus icsubchip"},
 };
 
+// The catalogue names every command of the translator; those of formats
+// still to come are not registered and are marked as not built.
 int help_cmd(ClientData, Tcl_Interp *interp, int, Argv) {
   Ymessage_print(YMSG_PLAIN, nullptr, "In addition to the basic Tcl commands,\n");
   Ymessage_print(YMSG_PLAIN, nullptr, "The following commands are available\n");
@@ -85,7 +87,10 @@ int help_cmd(ClientData, Tcl_Interp *interp, int, Argv) {
     for (size_t start = 0; start < names.size();) {
       size_t end = names.find(' ', start);
       if (end == std::string::npos) end = names.size();
-      Ymessage_print2(YMSG_PLAIN, nullptr, "   %s\n", names.substr(start, end - start).c_str());
+      const std::string name = names.substr(start, end - start);
+      Tcl_CmdInfo info;
+      const bool built = Tcl_GetCommandInfo(interp, name.c_str(), &info) != 0;
+      Ymessage_print2(YMSG_PLAIN, nullptr, "   %s%s\n", name.c_str(), built ? "" : " (not built yet)");
       start = end + 1;
     }
   }

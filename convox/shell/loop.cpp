@@ -239,6 +239,17 @@ void usage_wrapped(const char *routine, const char *const *lines, int count) {
   Ymessage_indent(indent);
 }
 
+bool unknown_option(const char *routine, const char *word) {
+  if (word[0] != '-' || !word[1]) return false;
+  Ymessage_print2(YMSG_ERROR, routine, "Unknown option:%s\n", word);
+  return true;
+}
+
+int command_usage(Tcl_CmdProc *handler, Tcl_Interp *interp, const char *name) {
+  const char *words[] = {name, "-help", nullptr};
+  return handler(nullptr, interp, 2, words);
+}
+
 const char *default_file(const char *extension) {
   static std::string name;
   name = std::string(cktNameG ? cktNameG : "test") + "." + extension;

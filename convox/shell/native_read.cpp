@@ -122,6 +122,8 @@ int read_ckt_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
       Ymessage_margin(margin);
       Ymessage_indent(indent);
       return TCL_ERROR;
+    } else if (unknown_option("icread_ckt", argv[i])) {
+      return command_usage(read_ckt_cmd, interp, "icread_ckt");
     } else
       file = argv[i];
   }
@@ -236,6 +238,9 @@ int read_con_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
         return TCL_ERROR;
       } else
         close_out = true;
+    } else if (unknown_option("icread_con", word.c_str())) {
+      if (close_out) fclose(out);
+      return command_usage(read_con_cmd, interp, "icread_con");
     } else
       file = word;
   }

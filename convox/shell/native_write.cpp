@@ -333,6 +333,8 @@ int write_lib_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
       Tcl_Free(reinterpret_cast<char *>(names));
     } else if (prefix(w, "-pre", 4)) {
       if (i + 1 < argc) Ynetlist_precision(atoi(argv[++i]));
+    } else if (unknown_option("icwrite_lib", w)) {
+      return command_usage(write_lib_cmd, interp, "icwrite_lib");
     } else
       file = w;
   }
@@ -366,6 +368,8 @@ int write_ckt_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
     } else if (prefix(w, "-hiera", 6)) {
       flags |= CKT_HIER;
       Ymessage_print(YMSG_PLAIN, "icwrite_ckt", "Outputting hierarchy if it exists.\n");
+    } else if (unknown_option("icwrite_ckt", w)) {
+      return command_usage(write_ckt_cmd, interp, "icwrite_ckt");
     } else
       file = w;
   }
@@ -404,7 +408,9 @@ int write_con_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
     else if (prefix(w, "-only", 5)) flags |= CON_ONLY_ROWS;
     else if (prefix(w, "-notplaced", 5) || prefix(w, "-not_placed", 7)) flags |= CON_NOTPLACED;
     else if (prefix(w, "-notrouted", 5) || prefix(w, "-not_routed", 7)) flags |= CON_NOTROUTED;
-    else if (!fixed_option(w, &flags, &any_fixed)) file = w;
+    else if (fixed_option(w, &flags, &any_fixed)) continue;
+    else if (unknown_option("icwrite_con", w)) return command_usage(write_con_cmd, interp, "icwrite_con");
+    else file = w;
   }
   Tcl_ResetResult(interp);
   return done(write_con(file.c_str(), flags));
@@ -430,6 +436,7 @@ int write_blk_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
       Ymessage_print(YMSG_PLAIN, "icwrite_blk", "Determining only number of rows\n");
     } else if (prefix(w, "-add_", 5)) flags |= CON_EXCEPTS;
     else if (prefix(w, "-comp", 5)) flags |= CON_COMPACT;
+    else if (unknown_option("icwrite_blk", w)) return command_usage(write_blk_cmd, interp, "icwrite_blk");
     else file = w;
   }
   Tcl_ResetResult(interp);
@@ -464,6 +471,7 @@ int write_par_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
   for (int i = 1; i < argc; i++) {
     if (prefix(argv[i], "-norul", 6)) rules = 0;
     else if (prefix(argv[i], "-pseud", 6)) pseudo = 1;
+    else if (unknown_option("icwrite_par", argv[i])) return command_usage(write_par_cmd, interp, "icwrite_par");
     else file = argv[i];
   }
   Tcl_ResetResult(interp);
@@ -534,7 +542,9 @@ int write_ic_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
     else if (prefix(w, "-phy", 4)) lib |= LIB_PHYSICAL;
     else if (prefix(w, "-use", 4)) lib |= LIB_USED, ckt |= CKT_USED;
     else if (prefix(w, "-hie", 4)) ckt |= CKT_HIER, lib |= LIB_HIER;
-    else if (!fixed_option(w, &con, &any_fixed)) design = w;
+    else if (fixed_option(w, &con, &any_fixed)) continue;
+    else if (unknown_option("icwrite_ic", w)) return command_usage(write_ic_cmd, interp, "icwrite_ic");
+    else design = w;
   }
   Tcl_ResetResult(interp);
   int failed = 0;

@@ -22,6 +22,8 @@ int icread_placement_cmd(ClientData, Tcl_Interp *interp, int argc, const char **
   for (int i = 1; i < argc; i++) {
     if (strncmp(argv[i], "-igno", 5) == 0) add_missing = 0;
     else if (strcmp(argv[i], "-list") == 0) list = 1;
+    else if (unknown_option("icread_placement", argv[i]))
+      return command_usage(icread_placement_cmd, interp, "icread_placement");
     else file = argv[i];
   }
   Tcl_ResetResult(interp);
@@ -80,6 +82,8 @@ int icwrite_placement_cmd(ClientData, Tcl_Interp *interp, int argc, const char *
       if (count % 2) return fail("Number of substitute models must be even.\n");
       if (!substitutes) substitutes = Yhash_init(2 * count + 1);
       for (int k = 0; k < count; k += 2) Yhash_insert(substitutes, const_cast<char *>(pairs[k]), const_cast<char *>(pairs[k + 1]));
+    } else if (unknown_option("icwrite_placement", word)) {
+      return command_usage(icwrite_placement_cmd, interp, "icwrite_placement");
     } else {
       file = word;
     }

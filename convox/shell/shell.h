@@ -113,5 +113,11 @@ struct ErrorWatch {
 void usage_lines(const char *routine, const char *const *lines, int count);
 // The same through the wrapping printer (margin 0, indent 4).
 void usage_wrapped(const char *routine, const char *const *lines, int count);
+// A word that no option of the command took is a file name, unless it
+// begins with "-": then it is an unknown option, reported under the routine
+// (the caller prints its usage).
+bool unknown_option(const char *routine, const char *word);
+// The usage of a command of words: its handler asked for "-help".
+int command_usage(Tcl_CmdProc *handler, Tcl_Interp *interp, const char *name);
 // "<design>.<ext>" in a string that lives until the next call.
 const char *default_file(const char *extension);

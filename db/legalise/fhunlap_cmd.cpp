@@ -30,6 +30,10 @@ int usage(const char *name) {
 int unlap_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
   const char *name = argc > 0 ? argv[0] : "icunlap";
   if (argc < 2 || !strcmp(argv[1], "-help")) return usage(name);
+  if (argv[1][0] == '-') {
+    Ymessage_print2(YMSG_ERROR, "icunlap", "Unknown option:%s\n", argv[1]);
+    return usage(name);
+  }
   if (!strcmp(argv[1], "exec")) {
     numstdG = 0;
     for (int i = 1; i <= numinstsG && instarrayG; ++i)

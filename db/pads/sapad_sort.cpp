@@ -52,23 +52,28 @@ void reorder_around(std::vector<YPAD *> &v, Movable movable) {
 
 void reverse_if_descending(YPAD *g) {
   const int n = g->nummembers;
-  if (n > 1) {
-    double lo = 0, hi = 0;
-    for (int i = 1; i <= n; ++i) {
-      const double p = g->members[i]->pos;
-      if (i == 1 || p < lo) lo = p;
-      if (i == 1 || p > hi) hi = p;
-    }
-    double ascending = 0, descending = 0;
-    for (int i = 1; i <= n; ++i) {
-      const double k = std::round((i - 1) * (hi - lo) / (n - 1));
-      ascending += std::fabs(g->members[i]->pos - (lo + k));
-      descending += std::fabs(g->members[i]->pos - (hi - k));
-    }
-    if (descending < ascending) std::reverse(g->members + 1, g->members + n + 1);
+  if (n < 2) return;
+  double lo = 0, hi = 0;
+  for (int i = 1; i <= n; ++i) {
+    const double p = g->members[i]->pos;
+    if (i == 1 || p < lo) lo = p;
+    if (i == 1 || p > hi) hi = p;
   }
-  for (int i = 1; i <= n; ++i)
-    if (!is_pad(g->members[i])) reverse_if_descending(g->members[i]);
+  double ascending = 0, descending = 0;
+  for (int i = 1; i <= n; ++i) {
+    const double k = std::round((i - 1) * (hi - lo) / (n - 1));
+    ascending += std::fabs(g->members[i]->pos - (lo + k));
+    descending += std::fabs(g->members[i]->pos - (hi - k));
+  }
+  if (descending < ascending) std::reverse(g->members + 1, g->members + n + 1);
+}
+
+// Every ordered group of the group's tree, the group itself included, takes
+// the direction of its members.
+void fix_directions(YPAD *g) {
+  if (ordered_group(g)) reverse_if_descending(g);
+  for (int i = 1; i <= g->nummembers; ++i)
+    if (!is_pad(g->members[i])) fix_directions(g->members[i]);
 }
 
 // True when the group, a member or a subgroup (not searched below a member
@@ -151,7 +156,7 @@ void SApad_sort() {
       mark_pads(p);
   }
   for (YPAD *p : all)
-    if (!is_pad(p) && p->membership == SAPAD_TOPGROUP && ordered_group(p)) reverse_if_descending(p);
+    if (!is_pad(p) && p->membership == SAPAD_TOPGROUP) fix_directions(p);
 
   std::vector<YPAD *> order;
   for (YPAD *p : all) {

@@ -183,6 +183,48 @@ TEST_F(ConvoxTest, ScriptArgumentsAndHelp) {
   EXPECT_THAT(r.out, HasSubstr("<one two >"));
   EXPECT_THAT(r.out, HasSubstr("Zorvex read commands:\n   icread_blk\n"));
   EXPECT_THAT(r.out, HasSubstr("type the command name followed by \"-help\"\n"));
+  // The commands of formats still to come are marked as such.
+  EXPECT_THAT(r.out, HasSubstr("Cadence read commands:\n   icread_lef\n   icread_def\n"));
+  EXPECT_THAT(r.out, HasSubstr("GDS2 commands:\n   icread_gds2 (not built yet)\n"));
+  EXPECT_THAT(r.out, HasSubstr("   icread_verilog (not built yet)\n"));
+}
+
+// The usage asked for on the command line ends the run as done; an unknown
+// option gives the usage and ends it as failed.
+TEST_F(ConvoxTest, UsageAskedForIsNoErrorAndAnUnknownOptionGivesIt) {
+  for (const char *asked : {"-help", "-H", "-?"}) {
+    SCOPED_TRACE(asked);
+    auto r = convox({asked});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_THAT(r.err + r.out, HasSubstr("Usage: convox "));
+    EXPECT_THAT(r.out, HasSubstr("terminated normally with no errors"));
+    // The usage names only LEF/DEF as built, and the window as not built.
+    EXPECT_THAT(r.err + r.out, HasSubstr("not built yet"));
+    EXPECT_THAT(r.err + r.out, Not(HasSubstr("Among the languages supported are")));
+  }
+  auto r = convox({"-z", "demo"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err + r.out, HasSubstr("option -z unknown"));
+  EXPECT_THAT(r.err + r.out, HasSubstr("Usage: convox "));
+}
+
+// An unknown option of a file command is reported with the command's usage;
+// it is never taken for a file name.
+TEST_F(ConvoxTest, AnUnknownOptionOfACommandGivesItsUsage) {
+  for (const char *command :
+       {"icread_lef", "icwrite_lef", "icread_def", "icwrite_def", "icread_ckt", "icread_con", "icread_placement",
+        "icwrite_lib", "icwrite_ckt", "icwrite_con", "icwrite_blk", "icwrite_par", "icwrite_ic", "icwrite_placement"}) {
+    SCOPED_TRACE(command);
+    auto r = script(std::string("puts <[catch {") + command + " -bogus}]>\n");
+    EXPECT_THAT(r.out, HasSubstr("<1>"));
+    EXPECT_THAT(r.err, HasSubstr(std::string("ERROR[") + command + "]:Unknown option:-bogus\n"));
+    EXPECT_THAT(r.err, HasSubstr("Wrong # of args!"));
+    EXPECT_THAT(r.err + r.out, Not(HasSubstr("-bogus for")));
+    EXPECT_THAT(r.err + r.out, Not(HasSubstr("-bogus.")));
+  }
+  // -quiet, which the syntax line of icread_lef names, is one of its options.
+  auto r = script("catch {icread_lef -quiet}\n");
+  EXPECT_THAT(r.err, Not(HasSubstr("Unknown option:-quiet")));
 }
 
 TEST_F(ConvoxTest, HelpOfACommandIsAnError) {

@@ -112,6 +112,7 @@ TEST(Table, GateDelayFollowsTheUnateness) {
       // load 0.5, rise slew in 0.1, fall slew in 0.3; R = 10L + s, F = 100 + 10L + s
       {"positive without tables", 1, 1, false, 4, 6, 0.25f, 0.25f},
       {"positive", 1, 1, true, 5.1f, 105.3f, 0.7f, 1.1f},
+      {"negative unate", 2, 1, true, 105.3f, 5.1f, 1.1f, 0.7f},
       {"inverting", 3, 1, true, 105.3f, 5.1f, 1.1f, 0.7f},
       {"non-unate takes the later edge", 4, 1, true, 105.3f, 105.3f, 1.1f, 1.1f},
       {"a delay-only reading for other kinds", 1, 2, true, 5.1f, 105.3f, 0.1f, 0.3f},

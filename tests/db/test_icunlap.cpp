@@ -53,6 +53,11 @@ TEST_F(Icunlap, UsageAndUnknownWords) {
   heard();
   EXPECT_EQ(run("icunlap Exec"), (std::pair<int, std::string>{TCL_OK, ""}));
   EXPECT_EQ(heard(), "");
+  // An unknown option is no word to pass over: it gets the usage.
+  EXPECT_EQ(run("icunlap -bogus").first, TCL_ERROR);
+  const std::string unknown = heard();
+  EXPECT_NE(unknown.find("Unknown option:-bogus\n"), std::string::npos) << unknown;
+  EXPECT_NE(unknown.find("icunlap exec\n"), std::string::npos) << unknown;
 }
 
 TEST_F(Icunlap, ExecLegalisesTheRows) {

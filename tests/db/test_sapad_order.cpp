@@ -91,6 +91,22 @@ TEST_F(Order, ContiguousGroupsStayTogether) {
   EXPECT_EQ(sorted(), "f g1 g2");
 }
 
+// An ordered subgroup inside a permuting group takes the direction of its
+// members there too, contiguous groups or not.
+TEST_F(Order, AnOrderedSubgroupOfAPermutingGroupTakesTheDirectionOfItsMembers) {
+  for (bool contiguous : {false, true}) {
+    SCOPED_TRACE(contiguous ? "contiguous" : "not contiguous");
+    Yrbtree_empty(pad_treeG);
+    pads_.clear();
+    if (contiguous) SApad_modeG |= SAPAD_CONTIGUOUS_GROUPS;
+    YPAD *m1 = on("m1", SAPAD_BOTTOM, 300), *m2 = on("m2", SAPAD_BOTTOM, 200), *m3 = on("m3", SAPAD_BOTTOM, 100);
+    YPAD *inner = group("s", false, {m1, m2, m3});
+    group("g", true, {inner});
+    inner->membership = SAPAD_SUBGROUP;
+    EXPECT_EQ(sorted(), "m3 m2 m1");
+  }
+}
+
 TEST_F(Order, ByPositionOnly) {
   SApad_modeG |= SAPAD_ORDER_BY_POSITION;
   YPAD *a = on("a", SAPAD_LEFT, 0), *b = on("b", SAPAD_LEFT, 0), *c = on("c", SAPAD_TOP, 0);

@@ -82,6 +82,50 @@ TEST_F(Engine, AnalysisOfAChainMatchesHandTimesAndTheGoldenReport) {
   EXPECT_EQ(tk::read_file("chain.zsa"), tk::read_file(TEST_DATA_DIR "/timing/chain.zsa"));
 }
 
+// Inverting arcs pair the output's rise with the input's fall, going forward
+// for arrivals and backward for required times; rise and fall delays differ
+// so that a swapped pairing shows.
+TEST_F(Engine, InvertingArcsPairOppositeEdgesForArrivalsAndRequiredTimes) {
+  for (int unate : {2, 3}) {  // negative unate, and inverting of another kind
+    SCOPED_TRACE("unate " + std::to_string(unate));
+    tk::reset();
+    YMODEL *inv = tk::model("INV");
+    tk::pin(inv, "A", YPIN_INPUT, 1);
+    tk::pin(inv, "Z", YPIN_OUTPUT, 0, 1);
+    tk::arc(inv, "A", "Z", unate, 1, 3, 1, 1);  // output rise 3, output fall 1
+    YMODEL *buf = tk::model("BUF");
+    tk::pin(buf, "A", YPIN_INPUT, 1);
+    tk::pin(buf, "Z", YPIN_OUTPUT, 0, 1);
+    tk::arc(buf, "A", "Z", 1, 2, 5, 1, 1);
+    string_of({"BUF", "INV", "BUF"});
+    Ystructure_circuit_name("inverting");
+    SAtime_arrival_minG = 0;
+    SAtime_required_maxG = 20;
+    zsa_enable();
+    SAtime_zsa_times("u3", "Z", 20, 1);  // required
+    ASSERT_NE(zsa_stateG, nullptr);
+    zsa_timing_analysis(nullptr, 0, 1);
+    const struct {
+      const char *inst, *pin;
+      double arr_rise, arr_fall, req_rise, req_fall;
+    } times[] = {
+        // BUF rise 2 fall 5, then the input's fall makes the output's rise (3) and its rise the fall (1).
+        {"u1", "A", 0, 0, 12, 10},
+        {"u1", "Z", 2, 5, 14, 15},
+        {"u2", "Z", 8, 3, 18, 15},
+        {"u3", "Z", 10, 8, 20, 20},
+    };
+    for (const auto &t : times) {
+      SCOPED_TRACE(std::string(t.inst) + "." + t.pin);
+      const ZSATIMES *got = node(t.inst, t.pin)->times;
+      EXPECT_DOUBLE_EQ(got->arr_rise, t.arr_rise);
+      EXPECT_DOUBLE_EQ(got->arr_fall, t.arr_fall);
+      EXPECT_DOUBLE_EQ(got->req_rise, t.req_rise);
+      EXPECT_DOUBLE_EQ(got->req_fall, t.req_fall);
+    }
+  }
+}
+
 TEST_F(Engine, SlacksNearZeroCountAsZeroAndMisplacedTimesAreReportedOnce) {
   chain();
   SAtime_arrival_minG = 0;

@@ -28,13 +28,18 @@ TEST_F(PictrelPick, ClickedPointIsConvertedToTheWorld) {
 }
 
 TEST_F(PictrelPick, TypedPointIsAskedForAgainUntilItIsTwoNumbers) {
+  // One number, then three, are asked for again.
   std::string answer = pick(
       "demo_setwindow 0 0 10000 10000 1000 3; focus -force .cmd; "
       "after 300 {exec sh -c {xdotool type 5; xdotool key Return; sleep 0.3; "
+      "xdotool type '1, 2, 3'; xdotool key Return; sleep 0.3; "
       "xdotool type '10, 20'; xdotool key Return} &}; "
       "list [demo_getpt] [.t get 1.0 end-1c]" + std::string(RESTORED));
   EXPECT_EQ(answer.substr(0, 18), "0 {0 10000 20000} ") << answer;
-  EXPECT_NE(last_.out.find("# Invalid input - please enter again! eg. 10, 20<cr>\n% "), std::string::npos) << last_.out;
+  const std::string again = "# Invalid input - please enter again! eg. 10, 20<cr>\n% ";
+  const size_t first = last_.out.find(again);
+  ASSERT_NE(first, std::string::npos) << last_.out;
+  EXPECT_NE(last_.out.find(again, first + again.size()), std::string::npos) << last_.out;
   EXPECT_NE(answer.find("} 1 0xE9807F"), std::string::npos) << answer;
 }
 

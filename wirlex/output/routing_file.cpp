@@ -66,10 +66,12 @@ bool output_net_selected(int n, int options, YHASH *table) {
   return true;
 }
 
+bool by_mega_net() { return (umodeG & UMODE_CONTRACTED) && nummegaG > 0; }
+
 // The nets of a mega net, or the net alone.
 std::vector<std::vector<int>> net_groups(int options, YHASH *table) {
   std::vector<std::vector<int>> groups;
-  bool mega = (umodeG & UMODE_CONTRACTED) && nummegaG > 0;
+  bool mega = by_mega_net();
   if (mega) groups.resize(nummegaG);
   for (int n = 1; n <= numnetsG; n++) {
     if (!output_net_selected(n, options, table)) continue;
@@ -228,8 +230,9 @@ void empty_temp_planes(std::vector<int> &used) {
   used.clear();
 }
 
-// The nets of one group (a net, or the members of a mega net).
-void output_group(FILE *fp, const std::vector<int> &members, int options) {
+// The nets of one group (a net, or the members of a mega net).  A member of
+// a mega net without tiles of its own is left out; the NETS count holds it.
+void output_group(FILE *fp, const std::vector<int> &members, int options, bool mega) {
   bool preprocess = (options & OUTPUT_PREPROCESS) && !(options & OUTPUT_CENTERLINE);
   for (int n : members) {
     restore_net_pins(n, 2, nullptr);
@@ -245,10 +248,14 @@ void output_group(FILE *fp, const std::vector<int> &members, int options) {
     empty_temp_planes(used);
     // A net alone takes the set over; a member gets its own tiles of it.
     YHASH *set = shared;
-    if (members.size() > 1) {
+    if (mega) {
       set = Yhash_init_pointer(4);
       for (void *v = Yhash_enumerate(shared, 1); v; v = Yhash_enumerate(shared, 0))
         if (data_of(static_cast<YTILE *>(v))->net == n) Yhash_insert(set, v, v);
+      if (Yhash_get_size(set) == 0) {
+        Yhash_free(set);
+        continue;
+      }
     } else {
       shared = nullptr;
     }
@@ -432,7 +439,7 @@ int output_routing(const char *file, int options, YHASH *nets) {
     for (const auto &g : groups) selected += static_cast<long>(g.size());
     fprintf(fp, "NETS %ld ;\n", selected);
     for (const auto &g : groups)
-      if (!g.empty()) output_group(fp, g, options);
+      if (!g.empty()) output_group(fp, g, options, by_mega_net());
     fputs("END NETS\n", fp);
     output_keepins(fp, options);
     fputs("END DESIGN\n", fp);

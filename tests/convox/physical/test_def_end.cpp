@@ -9,6 +9,7 @@
 #include "def_testkit.h"
 #include "structure.h"
 #include "timing.h"
+#include "ymessage.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ TEST_F(DefEnd, PadSitesGiveEachPadItsSide) {
 
 TEST_F(DefEnd, WithoutPadSitesThePadsFormAGroupPerSide) {
   std::string out = read_fixture("pad_ring.def");
-  EXPECT_NE(out.find("WARNING[sites_available]:Did not find 4 pad sites.\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("pad sites"), std::string::npos) << out;
   EXPECT_EQ(out.find("inconsistent"), std::string::npos) << out;
   const std::pair<const char *, std::vector<std::string>> kGroups[] = {
       {"PADGRP_L", {"l1"}},
@@ -104,10 +105,22 @@ TEST_F(DefEnd, PadsInsideTheCoreKeepTheirExactPositions) {
   EXPECT_EQ(exact, 150);
 }
 
+std::string &channel_text() {
+  static std::string text;
+  return text;
+}
+void channel_record(const char *text, int, void *) { channel_text() += text; }
+
 TEST_F(DefEnd, CoverCellPinsBecomePads) {
   cover_obs_add(Yreadpar_layer2id("metal1"));
-  std::string out = read_fixture("cover_cells.def");
+  // The count goes through the message channel, not straight to stderr.
+  channel_text().clear();
+  Ymessage_func(channel_record, YMSGHOOK_OTHER, nullptr, 0);
+  read_fixture("cover_cells.def");
+  Ymessage_func_delete(channel_record);
+  const std::string out = channel_text();
   EXPECT_NE(out.find("we found 2 cover cells\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("pad sites"), std::string::npos) << out;
   EXPECT_EQ(count(out, "ERROR[add_pad_inst]:instance:fhpad1 is not unique.\n"), 1) << out;
   const std::pair<const char *, const char *> kPads[] = {{"fhpad1", "na"}, {"fhpad2", "nb"}, {"fhpad3", "nc"}};
   for (const auto &[name, net] : kPads) {
@@ -139,6 +152,15 @@ TEST_F(DefEnd, MultipleDefersTheEndToTheLastFile) {
   EXPECT_NE(out.find("we found 2 cover cells\n"), std::string::npos) << out;
   // The end of the second file gives the pads of the first their sides.
   EXPECT_EQ(pad("b1")->side, 4);
+}
+
+// Some pad site rows but not four are reported; a design without any pad
+// site row is simply placed without them.
+TEST_F(DefEnd, PadSitesOnSomeSidesOnlyAreReported) {
+  std::string text = ztest::read_file(std::string(TEST_DATA_DIR) + "/def/pad_sites.def");
+  text.erase(text.find("ROW io_top"), text.find('\n', text.find("ROW io_top")) + 1 - text.find("ROW io_top"));
+  std::string out = read_def_text(text);
+  EXPECT_NE(out.find("WARNING[sites_available]:Did not find 4 pad sites.\n"), std::string::npos) << out;
 }
 
 }  // namespace

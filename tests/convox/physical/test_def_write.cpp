@@ -149,6 +149,28 @@ TEST_F(DefWrite, PinsAreCountedAsWrittenAndOneWithoutLayerKeepsItsNet) {
 
 // ---------------------------------------------------------------- rectangles
 
+// A macro whose pin comes in two PIN blocks has two instance pins of one
+// name: the net names that pin once.  A net's pins fill lines of about 80
+// columns.
+TEST_F(DefWrite, EachPinOfANetOnceOnLinesOfAbout80Columns) {
+  const std::string twice = "  PIN A\n    DIRECTION INPUT ;\n    PORT\n      LAYER metal1 ;\n        RECT 0 0 0.1 0.1 ;\n"
+                            "    END\n  END A\n";
+  read("VERSION 5.5 ;\nMACRO TWO\n  CLASS CORE ;\n  SIZE 0.3 BY 0.8 ;\n  SITE core ;\n" + twice + twice +
+           "END TWO\nEND LIBRARY\n",
+       "two.lef");
+  Ystructure_center_models(nullptr);
+  std::string components = "COMPONENTS 11 ;\n- t1 TWO + PLACED ( 0 0 ) N ;\n", pins = "- wide ( t1 A )";
+  for (int i = 0; i < 10; ++i) {
+    components += "- u" + std::to_string(i) + " INV + PLACED ( 0 0 ) N ;\n";
+    pins += " ( u" + std::to_string(i) + " A )";
+  }
+  design(components + "END COMPONENTS\nNETS 1 ;\n" + pins + " ;\nEND NETS\n");
+  EXPECT_TRUE(has(write(1000, DEF_NETS), "   - wide\n"
+                                         "      ( t1 A ) ( u0 A ) ( u1 A ) ( u2 A ) ( u3 A ) ( u4 A ) ( u5 A ) ( u6 A ) ( u7 A ) \n"
+                                         "      ( u8 A ) ( u9 A ) \n ;\n"))
+      << ztest::read_file(dir_.file("out.def"));
+}
+
 class DefRects : public DefWrite {
  protected:
   // u1's pin A lies at 1000..1100 x 2000..2100 on metal1.

@@ -83,6 +83,32 @@ TEST_F(RoutingFile, NetTableSelectsOrLeavesOutNets) {
   EXPECT_THAT(write(OUTPUT_DEFAULT & ~OUTPUT_KEEPOUTS), Not(HasSubstr("KEEPOUT")));
 }
 
+// Over a contracted netlist the nets go by mega net: a, c and d in one, b
+// and e each in their own.  Contraction moved d's pins to its mega net, so d
+// has no tiles: it is left out of the file, though the NETS count holds it.
+TEST_F(RoutingFile, OverAContractedNetlistAMemberWithoutTilesIsLeftOut) {
+  const int a = net_named("a"), b = net_named("b"), c = net_named("c"), d = net_named("d"), e = net_named("e");
+  std::vector<int> megas(static_cast<size_t>(numnetsG) + 1);
+  for (int n = 1; n <= numnetsG; n++) megas[static_cast<size_t>(n)] = rnet(n)->mega;
+  const int umode = umodeG, count = nummegaG;
+  YGPIN *d_pins = netarrayG[d]->pins;
+  rnet(a)->mega = rnet(c)->mega = rnet(d)->mega = 1;
+  rnet(b)->mega = 2;
+  rnet(e)->mega = 3;
+  nummegaG = 3;
+  umodeG |= UMODE_CONTRACTED;
+  netarrayG[d]->pins = nullptr;
+  std::string text = write(OUTPUT_DEFAULT);
+  netarrayG[d]->pins = d_pins;
+  umodeG = umode;
+  nummegaG = count;
+  for (int n = 1; n <= numnetsG; n++) rnet(n)->mega = megas[static_cast<size_t>(n)];
+  EXPECT_THAT(text, HasSubstr("   ICNETLIST_CONTRACTED ;\n"));
+  EXPECT_THAT(text, HasSubstr("NETS 4 ;\n - a\n ;\n - c\n  + ROUTED\tRECT M2 "));
+  EXPECT_THAT(text, HasSubstr(" ;\n - b\n ;\nEND NETS\n"));
+  EXPECT_THAT(text, Not(HasSubstr(" - d\n")));
+}
+
 TEST_F(RoutingFile, AFileThatCannotBeOpenedIsReportedAndTheRunGoesOn) {
   std::string said = ztest::captured([] { EXPECT_EQ(output_routing("/no/such/dir/x.rte", OUTPUT_DEFAULT, nullptr), 1); });
   EXPECT_THAT(said, HasSubstr("ERROR"));
