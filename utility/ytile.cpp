@@ -64,6 +64,7 @@ struct YTILEWORK {
   YRECT painted = kNothing;  // the areas painted with data, joined
   double sx = 0, sy = 0;  // bucket sizes
   int gn = 0, gm = 0;     // buckets across and up; 0: no grid
+  long laid_tiles = 0;    // the plane's tiles when the grid was laid out
 };
 
 // ---------------------------------------------------------------- tiles
@@ -384,6 +385,7 @@ static void layout_grid(YTILEPLANE *p, const YRECT &box, double per) {
   double across = (box.x2 - box.x1) * n / sw, up = (box.y2 - box.y1) * n / sh;  // mean tiles per line
   double want = std::max(p->tiles / per, 256.0), scale = std::sqrt(want / (across * up));
   w->box = box;
+  w->laid_tiles = p->tiles;
   w->gn = static_cast<int>(std::clamp(across * scale, 1.0, 8192.0));
   w->gm = static_cast<int>(std::clamp(up * scale, 1.0, 8192.0));
   w->sx = (box.x2 - box.x1) / w->gn;
@@ -402,7 +404,10 @@ static void layout_grid(YTILEPLANE *p, const YRECT &box, double per) {
 // bucket (once the plane has a few dozen tiles): an area outside the grid
 // lays it out again over twice that extent (in each direction, so that the
 // box never grows on its own margins), and the grid gets finer each time
-// the tile count has quadrupled.
+// the tile count has quadrupled.  A grid held to its limit of buckets
+// along one side (a long row of tiles) has more tiles per bucket, and is
+// laid out again only once the count has quadrupled since: each layout
+// walks every tile.
 static void track_grid(YTILEPLANE *p, const YRECT &a) {
   YTILEWORK *w = p->work;
   YRECT &u = w->painted;
@@ -414,7 +419,7 @@ static void track_grid(YTILEPLANE *p, const YRECT &a) {
     YRECT box = {std::max(u.x1 - hx / 2, -kEdge), std::max(u.y1 - hy / 2, -kEdge), std::min(u.x2 + hx / 2, kEdge),
                  std::min(u.y2 + hy / 2, kEdge)};
     layout_grid(p, box, 2.0);
-  } else if (p->tiles > 8.0 * w->gn * w->gm && w->grid.size() < (1u << 24)) {
+  } else if (p->tiles > 8.0 * w->gn * w->gm && p->tiles > 4 * w->laid_tiles && w->grid.size() < (1u << 24)) {
     layout_grid(p, w->box, 2.0);
   }
 }
