@@ -248,15 +248,30 @@ static void retire(YTILEPLANE *p, YTILE *b, YTILE *a) {
   p->work->dead.push_back(b);
 }
 
-// Joins b, the right neighbour of a with the same vertical extent, into a.
-static void join_x(YTILEPLANE *p, YTILE *a, YTILE *b) {
+// Joins a and b, the right neighbour of a with the same vertical extent;
+// answers the tile that stays.  The wider one stays, so that only the
+// stitches along the narrower one's edges change (a short piece joining a
+// long strip).
+static YTILE *join_x(YTILEPLANE *p, YTILE *a, YTILE *b) {
   YTILE *tp;
+  if (RIGHT(b) - b->x > RIGHT(a) - a->x) {
+    for (tp = a->rt; tp->lb == a; tp = tp->bl) tp->lb = b;
+    for (tp = a->lb; tp->rt == a; tp = tp->tr) tp->rt = b;
+    for (tp = a->bl; tp->tr == a; tp = tp->rt) tp->tr = b;
+    b->x = a->x;
+    b->bl = a->bl;
+    b->lb = a->lb;
+    b->data = a->data;  // the left word, as when a stays (a compare may join unequal words)
+    retire(p, a, b);
+    return b;
+  }
   for (tp = b->rt; tp->lb == b; tp = tp->bl) tp->lb = a;
   for (tp = b->lb; tp->rt == b; tp = tp->tr) tp->rt = a;
   for (tp = b->tr; tp->bl == b; tp = tp->lb) tp->bl = a;
   a->tr = b->tr;
   a->rt = b->rt;
   retire(p, b, a);
+  return a;
 }
 
 // Joins b, the tile above a with the same horizontal extent, into a.
@@ -299,8 +314,7 @@ static YTILE *hmerge(YTILEPLANE *p, YTILE *a, YTILE *b) {
     a = split_y(p, a, lo);
   }
   if (TOP(a) > hi) enqueue(p, split_y(p, a, hi));
-  join_x(p, a, b);
-  return a;
+  return join_x(p, a, b);
 }
 
 // Merges t with its neighbours until no neighbour breaks the canonical form.
