@@ -1,8 +1,6 @@
 // The instance command driven by script: 10^5 instances added with given
 // names (ending the series with cleanup) and listed sorted by name and by
-// position; 10^4 added with generated names, whose search counts up from
-// the last name in use it meets and so slows with the number of names
-// already generated.  Instances per second.
+// position; 10^3 to 10^5 added with generated names.  Instances per second.
 #include <benchmark/benchmark.h>
 #include <tcl.h>
 #include <unistd.h>
@@ -79,7 +77,7 @@ void BM_AddGenerated(benchmark::State &state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_AddGenerated)->Arg(kInstances / 10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddGenerated)->RangeMultiplier(10)->Range(1000, kInstances)->Unit(benchmark::kMillisecond);
 
 void BM_ListSorted(benchmark::State &state, const char *key) {
   eval(kAddNamed.c_str());

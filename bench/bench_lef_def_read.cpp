@@ -2,11 +2,14 @@
 // files, then a generated DEF (gen_big_def.py): a placed design of 10^5
 // components and nets, and a routed one of 10^6 wire segments with its
 // components, nets and wiring.  One read per case into a fresh design; MB/s
-// of the DEF and the counts kept.  bench/lef_def_read_klayout times KLayout
+// of the DEF and the counts kept.  A round trip reads a placed DEF of 25 000
+// to 400 000 components again into the design it made, so that every
+// component names an instance of the design; microseconds per component.  bench/lef_def_read_klayout times KLayout
 // on the same files.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -69,6 +72,47 @@ BENCHMARK_CAPTURE(BM_LefDefRead, placed, "--placed 100000")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_LefDefRead, routed, "--segments 1000000")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_DefReread(benchmark::State &state) {
+  const long components = state.range(0);
+  char templ[] = "/tmp/bench_lef_def_read.XXXXXX";
+  if (!mkdtemp(templ)) return state.SkipWithError("no temporary directory");
+  std::string dir = templ, def = dir + "/placed.def";
+  std::string cmd = "python3 '" + (kSourceDir / "gen_big_def.py").string() + "' '" + def + "' --placed " +
+                    std::to_string(components) + " > /dev/null";
+  if (std::system(cmd.c_str()) != 0) return state.SkipWithError("gen_big_def.py failed");
+  Ymessage_func(quiet, YMSGHOOK_OTHER, nullptr, 0);
+  Ymessage_mode(YMSGMODE_MUTE);
+  bmodeG = BMODE_TECHNOLOGY | BMODE_SITES | BMODE_MACROS | BMODE_QUIET;
+  umodeG = UMODE_ROUTED_FIXED;
+  const std::string lefs = BENCH_DATA_DIR "/nangate45/";
+  int result = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    lef_fresh_technology();
+    def_fresh_design();
+    result |= read_lef((lefs + "Nangate45_tech.lef").c_str());
+    result |= read_lef((lefs + "Nangate45_stdcell.lef").c_str());
+    result |= read_def(def.c_str(), 0);
+    state.ResumeTiming();
+    auto start = std::chrono::steady_clock::now();
+    result |= read_def(def.c_str(), 0);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  if (result) state.SkipWithError("the read failed");
+  state.counters["instances"] = numinstsG;
+  state.counters["us_per_component"] = seconds * 1e6 / static_cast<double>(components);
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+BENCHMARK(BM_DefReread)
+    ->Arg(25000)
+    ->Arg(100000)
+    ->Arg(400000)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -1,5 +1,6 @@
 // Tile plane speed: 10^6 random rectangles painted with one data word, then
-// a whole-plane walk and 10^6 point locations (hint walk and lookup grid).
+// a whole-plane walk and 10^6 point locations (hint walk and lookup grid);
+// 10^3 to 10^6 tiles along one row painted without merging.
 //
 // With TILEPLANE_DUMP=<dir> the rectangles go to <dir>/rects.txt (x1 y1 x2 y2
 // per line) and the plane's merged area and solid tile count to
@@ -88,5 +89,28 @@ void BM_PointLocateRandom(benchmark::State &state) { locate(state, false); }
 void BM_PointLocateLookup(benchmark::State &state) { locate(state, true); }
 BENCHMARK(BM_PointLocateRandom)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PointLocateLookup)->Unit(benchmark::kMillisecond);
+
+
+// n unit tiles along one row, left to right, painted without merging (as
+// cells are loaded row by row): abutting, and one unit apart.
+void add_row(benchmark::State &state, double pitch) {
+  const long n = state.range(0);
+  for (auto _ : state) {
+    YTILEPLANE *p = _Ytile_init(nullptr, 0, 4096, 0);
+    for (long i = 0; i < n; i++) {
+      YRECT r = {i * pitch, 0, i * pitch + 1, 1};
+      Ytile_add_no_merge(p, &r, kSolid);
+    }
+    state.counters["tiles"] = double(p->tiles);
+    state.PauseTiming();
+    Ytile_free(p);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+void BM_AddNoMergeRowAbutting(benchmark::State &state) { add_row(state, 1); }
+void BM_AddNoMergeRowSpaced(benchmark::State &state) { add_row(state, 2); }
+BENCHMARK(BM_AddNoMergeRowAbutting)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddNoMergeRowSpaced)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The instance command: dispatch, usage and the subcommands that create,
 // delete, rename, remodel and list instances and read or set their
 // attributes.  Connections and geometry are in icinstance_conn.cpp.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -39,21 +40,49 @@ bool name_used(const std::string &name) { return Ystructure_inst_find(name.c_str
 
 std::string added_name(long n) { return "_icadded" + std::to_string(n); }
 
+// What the last name search learnt: the numbers from `first` up to `end`
+// (exclusive) named instances, and so did 2^0 .. `power`, while the
+// instance tree had `generation`.  No instance has left the tree since
+// while the generation stays, so those names are still in use.  Names are
+// generated one after another, so each search would otherwise count up
+// again through every name the ones before it generated.
+struct AddedNames {
+  const YRBTREE *tree = nullptr;
+  unsigned long generation = 0;
+  long first = 0, end = 0, power = 0;
+};
+AddedNames added_namesG;
+
+bool added_used(long n) {
+  const AddedNames &known = added_namesG;
+  if (n >= known.first && n < known.end) return true;
+  if (n <= known.power && (n & (n - 1)) == 0) return true;
+  return name_used(added_name(n));
+}
+
 // A free "_icadded<n>": double n until free, step back down (the step
 // halving after every free name) to a name in use, then count up.
 std::string generate_name() {
+  AddedNames &known = added_namesG;
+  if (!inst_treeG || known.tree != inst_treeG || known.generation != inst_treeG->generation) known = {};
   long n = 1;
-  while (name_used(added_name(n))) n *= 2;
+  while (added_used(n)) n *= 2;
+  known.power = std::max(known.power, n / 2);
   if (n > 1) {
     long step = n / 4 > 1 ? n / 4 : 1;
-    while (n - step >= 1 && !name_used(added_name(n - step))) {
+    while (n - step >= 1 && !added_used(n - step)) {
       n -= step;
       step = step / 2 > 1 ? step / 2 : 1;
     }
     n -= step;
     if (n < 1) n = 1;
-    while (name_used(added_name(n))) n++;
+    const long from = n;
+    if (n >= known.first && n < known.end) n = known.end;
+    while (added_used(n)) n++;
+    if (from < known.first || from > known.end) known.first = from;
+    known.end = n;
   }
+  if (inst_treeG) known.tree = inst_treeG, known.generation = inst_treeG->generation;
   return added_name(n);
 }
 

@@ -2,6 +2,8 @@
 // and cursor-safe deletion.
 #include "yrbtree.h"
 
+#include <atomic>
+
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
@@ -373,7 +375,13 @@ static void retarget_stack(YDECK *stack, YTREEBOX *z) {
 
 // Removes a node; the tree's own cursors on it move to where their walks
 // continue, so no cursor of the tree is left on a released node.
+static void new_generation(YRBTREE *tree) {
+  static std::atomic<unsigned long> last{0};
+  tree->generation = last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 static void remove_node(YRBTREE *tree, YTREEBOX *z, YRBTREE_FREE free_func) {
+  new_generation(tree);
   if (free_func) free_func(z->data);
   if (tree->enumerateCursor == z) tree->enumerateCursor = step_back(z, tree->enumerateBackward);
   if (tree->intervalCursor == z) tree->intervalCursor = step_back(z, false);
@@ -395,6 +403,7 @@ static YRBTREE *new_tree(YRBTREE_COMPARE compare, int poolid, bool owns_pool) {
   tree->poolid = poolid;
   tree->ownsPool = owns_pool && poolid > 0;
   tree->searchCursor = tree->enumerateCursor = tree->intervalCursor = &nilG;
+  new_generation(tree);
   return tree;
 }
 
@@ -425,6 +434,7 @@ static int set_client_data(YRBTREE *tree, void *client_data) {
 
 int Yrbtree_set_compare_func(YRBTREE *tree, YRBTREE_COMPARE compare, void *client_data) {
   if (null_tree(tree, "Yrbtree_set_compare_func")) return 0;
+  new_generation(tree);
   tree->compare = compare ? compare : compare_addresses;
   tree->compare_cd = nullptr;
   return set_client_data(tree, client_data);
@@ -797,6 +807,7 @@ static void release_nodes(YRBTREE *tree, const Visitor &visit, bool pool_goes) {
 }
 
 static void empty_tree(YRBTREE *tree, const Visitor &visit, bool freeing) {
+  new_generation(tree);
   release_nodes(tree, visit, tree->ownsPool);
   tree->root = &nilG;
   tree->size = 0;
@@ -833,6 +844,7 @@ void Yrbtree_free_with_arg(YRBTREE *tree, YRBTREE_FREE_ARG func, void *arg) {
 // Re-files the tree's own nodes in their old order; no node is allocated.
 void Yrbtree_resort(YRBTREE *tree, YRBTREE_COMPARE compare, YRBTREE_FREE duplicate_func) {
   if (null_tree(tree, "Yrbtree_resort")) return;
+  new_generation(tree);
   // Chain the nodes in order through their left links: a successor step
   // never reads the left link of a node already visited.
   YTREEBOX *first = minimum(tree->root), *last = &nilG;

@@ -47,6 +47,10 @@ struct YRBTREE {
   char ownsPool;          // the pool was made for this tree, not borrowed
   char enumerateBackward; // the last step on the enumerate cursor was a revlist
   YTREEBOX *lastInsert;   // the node inserted last (null when gone or unknown): where input in order goes next
+  // A new value whenever an element leaves the tree or its order may have
+  // changed, never one another tree had: while it stays, every element
+  // seen in the tree is still there.
+  unsigned long generation;
 };
 
 // Creation and settings.  A null compare orders by the data words' addresses.

@@ -64,6 +64,7 @@ struct YTILEWORK {
   YRECT painted = kNothing;  // the areas painted with data, joined
   double sx = 0, sy = 0;  // bucket sizes
   int gn = 0, gm = 0;     // buckets across and up; 0: no grid
+  long laid_tiles = 0;    // the plane's tiles when the grid was laid out
 };
 
 // ---------------------------------------------------------------- tiles
@@ -138,8 +139,26 @@ static void stitch_empty(YTILEPLANE *p) {
   p->hint = c;
 }
 
+static YTILE *locate(YTILEPLANE *p, double x, double y);
+
+// The tile under t's bottom edge at x (t->x <= x < RIGHT(t)).  The walk
+// along the edge from its left end is short but for a long strip (a rail
+// along a row of cells) cut near its right end: there the search comes
+// from the right end, past the tiles under the strip right of x, which a
+// split has to visit anyway.
+static YTILE *below_at(YTILEPLANE *p, YTILE *t, double x) {
+  YTILE *d = t->lb;
+  for (int steps = 0; RIGHT(d) <= x; steps++) {
+    if (steps == 16 && t->y > -kEdge)
+      return is_boundary(t->tr) ? locate(p, x, below(t->y)) : Ytile_goto_point(t->tr, x, below(t->y));
+    d = d->tr;
+  }
+  return d;
+}
+
 // Splits t at x: t keeps [t->x, x), the new tile (returned) takes [x, right).
 static YTILE *split_x(YTILEPLANE *p, YTILE *t, double x) {
+  YTILE *below_x = below_at(p, t, x);
   YTILE *n = new_tile(p, x, t->y, t->data);
   n->bl = t;
   n->tr = t->tr;
@@ -149,11 +168,59 @@ static YTILE *split_x(YTILEPLANE *p, YTILE *t, double x) {
   t->tr = n;
   for (tp = t->rt; tp->x >= x; tp = tp->bl) tp->lb = n;
   t->rt = tp;
-  for (tp = t->lb; RIGHT(tp) <= x; tp = tp->tr) {
-  }
-  n->lb = tp;
+  n->lb = tp = below_x;
   for (; tp->rt == t; tp = tp->tr) tp->rt = n;
   return n;
+}
+
+static void enqueue(YTILEPLANE *p, YTILE *t);
+
+// Splits t at x the other way round: the new tile (returned) takes
+// [t->x, x), t keeps [x, right).  The stitches that change are those of the
+// tiles along the new tile's edges, so near t's left end this is the
+// cheaper cut of a long strip.
+static YTILE *split_x_left(YTILEPLANE *p, YTILE *t, double x) {
+  YTILE *n = new_tile(p, t->x, t->y, t->data);
+  YTILE *tp;
+  // The left edge: its tiles now end at n; q is the first beyond t's top.
+  for (tp = t->bl; tp->tr == t; tp = tp->rt) tp->tr = n;
+  YTILE *q = tp, *up;
+  if (RIGHT(q) > n->x)
+    up = q;  // q reaches over t's top left corner
+  else
+    for (up = q->tr; up->y > TOP(t); up = up->lb) {
+    }
+  // The top edge from its left end: the tiles starting over n.
+  for (tp = up;; ) {
+    if (tp->lb == t) tp->lb = n;
+    n->rt = tp;
+    if (RIGHT(tp) >= x) break;
+    for (tp = tp->tr; tp->y > TOP(t); tp = tp->lb) {
+    }
+  }
+  // The bottom edge from its left end: the tiles ending under n.
+  n->lb = t->lb;
+  for (tp = t->lb; RIGHT(tp) <= x; tp = tp->tr) tp->rt = n;
+  t->lb = tp;
+  n->bl = t->bl;
+  n->tr = t;
+  t->bl = n;
+  t->x = x;
+  return n;
+}
+
+// Cuts t at x, the new record on the side nearer the cut; both pieces are
+// queued.
+static void cut_x(YTILEPLANE *p, YTILE *t, double x, YTILE **left, YTILE **right) {
+  enqueue(p, t);
+  if (x - t->x < RIGHT(t) - x) {
+    *right = t;
+    *left = split_x_left(p, t, x);
+  } else {
+    *left = t;
+    *right = split_x(p, t, x);
+  }
+  enqueue(p, t == *left ? *right : *left);
 }
 
 // Splits t at y: t keeps [t->y, y), the new tile (returned) takes [y, top).
@@ -181,15 +248,30 @@ static void retire(YTILEPLANE *p, YTILE *b, YTILE *a) {
   p->work->dead.push_back(b);
 }
 
-// Joins b, the right neighbour of a with the same vertical extent, into a.
-static void join_x(YTILEPLANE *p, YTILE *a, YTILE *b) {
+// Joins a and b, the right neighbour of a with the same vertical extent;
+// answers the tile that stays.  The wider one stays, so that only the
+// stitches along the narrower one's edges change (a short piece joining a
+// long strip).
+static YTILE *join_x(YTILEPLANE *p, YTILE *a, YTILE *b) {
   YTILE *tp;
+  if (RIGHT(b) - b->x > RIGHT(a) - a->x) {
+    for (tp = a->rt; tp->lb == a; tp = tp->bl) tp->lb = b;
+    for (tp = a->lb; tp->rt == a; tp = tp->tr) tp->rt = b;
+    for (tp = a->bl; tp->tr == a; tp = tp->rt) tp->tr = b;
+    b->x = a->x;
+    b->bl = a->bl;
+    b->lb = a->lb;
+    b->data = a->data;  // the left word, as when a stays (a compare may join unequal words)
+    retire(p, a, b);
+    return b;
+  }
   for (tp = b->rt; tp->lb == b; tp = tp->bl) tp->lb = a;
   for (tp = b->lb; tp->rt == b; tp = tp->tr) tp->rt = a;
   for (tp = b->tr; tp->bl == b; tp = tp->lb) tp->bl = a;
   a->tr = b->tr;
   a->rt = b->rt;
   retire(p, b, a);
+  return a;
 }
 
 // Joins b, the tile above a with the same horizontal extent, into a.
@@ -232,8 +314,7 @@ static YTILE *hmerge(YTILEPLANE *p, YTILE *a, YTILE *b) {
     a = split_y(p, a, lo);
   }
   if (TOP(a) > hi) enqueue(p, split_y(p, a, hi));
-  join_x(p, a, b);
-  return a;
+  return join_x(p, a, b);
 }
 
 // Merges t with its neighbours until no neighbour breaks the canonical form.
@@ -307,11 +388,8 @@ static YTILE *enum_next(YTILEPLANE *p, const YRECT &a, YTILE *t);
 // From a tile holding (x, y') with y' >= y, the tile holding (x, y): down
 // the line at x one tile boundary at a time, so that the walk never strays
 // far to the left as a search through wide strips of space would.
-static YTILE *down_line(YTILE *t, double x, double y) {
-  while (y < t->y) {
-    t = t->lb;
-    while (RIGHT(t) <= x) t = t->tr;
-  }
+static YTILE *down_line(YTILEPLANE *p, YTILE *t, double x, double y) {
+  while (y < t->y) t = below_at(p, t, x);
   return t;
 }
 
@@ -384,6 +462,7 @@ static void layout_grid(YTILEPLANE *p, const YRECT &box, double per) {
   double across = (box.x2 - box.x1) * n / sw, up = (box.y2 - box.y1) * n / sh;  // mean tiles per line
   double want = std::max(p->tiles / per, 256.0), scale = std::sqrt(want / (across * up));
   w->box = box;
+  w->laid_tiles = p->tiles;
   w->gn = static_cast<int>(std::clamp(across * scale, 1.0, 8192.0));
   w->gm = static_cast<int>(std::clamp(up * scale, 1.0, 8192.0));
   w->sx = (box.x2 - box.x1) / w->gn;
@@ -402,7 +481,10 @@ static void layout_grid(YTILEPLANE *p, const YRECT &box, double per) {
 // bucket (once the plane has a few dozen tiles): an area outside the grid
 // lays it out again over twice that extent (in each direction, so that the
 // box never grows on its own margins), and the grid gets finer each time
-// the tile count has quadrupled.
+// the tile count has quadrupled.  A grid held to its limit of buckets
+// along one side (a long row of tiles) has more tiles per bucket, and is
+// laid out again only once the count has quadrupled since: each layout
+// walks every tile.
 static void track_grid(YTILEPLANE *p, const YRECT &a) {
   YTILEWORK *w = p->work;
   YRECT &u = w->painted;
@@ -414,7 +496,7 @@ static void track_grid(YTILEPLANE *p, const YRECT &a) {
     YRECT box = {std::max(u.x1 - hx / 2, -kEdge), std::max(u.y1 - hy / 2, -kEdge), std::min(u.x2 + hx / 2, kEdge),
                  std::min(u.y2 + hy / 2, kEdge)};
     layout_grid(p, box, 2.0);
-  } else if (p->tiles > 8.0 * w->gn * w->gm && w->grid.size() < (1u << 24)) {
+  } else if (p->tiles > 8.0 * w->gn * w->gm && p->tiles > 4 * w->laid_tiles && w->grid.size() < (1u << 24)) {
     layout_grid(p, w->box, 2.0);
   }
 }
@@ -479,8 +561,7 @@ static YTILE *enum_next(YTILEPLANE *p, const YRECT &a, YTILE *t) {
     t = l;
   }
   // The next tile down the area's left edge.
-  YTILE *d = t->lb;
-  while (RIGHT(d) <= a.x1) d = d->tr;
+  YTILE *d = below_at(p, t, a.x1);
   return TOP(d) > a.y1 ? d : nullptr;
 }
 
@@ -528,9 +609,27 @@ static void restitch(YTILEPLANE *p) {
 }
 
 // Paints [x1, x2) x [y1, y2) (stored coordinates, inside the plane, not empty).
+// Every tile under the area holds that very data word.  Most often one tile
+// holds the whole area; the walk on from it would go along its bottom edge.
+static bool holds_already(YTILEPLANE *p, const YRECT &a, void *data) {
+  YTILE *first = enum_next(p, a, nullptr);
+  if (first && first->data == data && first->x <= a.x1 && first->y <= a.y1 && RIGHT(first) >= a.x2 &&
+      TOP(first) >= a.y2)
+    return true;
+  for (YTILE *t = first; t; t = enum_next(p, a, t))
+    if (t->data != data) return false;
+  return true;
+}
+
 static void paint(YTILEPLANE *p, const YRECT &a, void *data, bool merge) {
   if (data) track_grid(p, a);
-  if (p->history_on && p->history) record_history(p, a, data);
+  bool history = p->history_on && p->history;
+  // A merged plane has one cut per colouring: painting an area with the data
+  // word it holds all over leaves the plane as it is.  Without the shortcut
+  // the cuts and joins would walk the edges of the tiles under the area, and
+  // one of a long strip (a rail along a row of cells) has many neighbours.
+  if (merge && !history && holds_already(p, a, data)) return;
+  if (history) record_history(p, a, data);
   if (merge && a.x1 <= -kEdge && a.y1 <= -kEdge && a.x2 >= kEdge && a.y2 >= kEdge) {
     // The whole plane: one tile, without merging every tile into it.
     restitch(p);
@@ -552,7 +651,7 @@ static void paint(YTILEPLANE *p, const YRECT &a, void *data, bool merge) {
       if (RIGHT(t) >= a.x2) break;
     }
   if (a.y1 > -kEdge)
-    for (t = down_line(corner, a.x1, a.y1);;) {
+    for (t = down_line(p, corner, a.x1, a.y1);;) {
       if (t->y < a.y1) {
         enqueue(p, t);
         t = split_y(p, t, a.y1);
@@ -567,17 +666,16 @@ static void paint(YTILEPLANE *p, const YRECT &a, void *data, bool merge) {
   if (a.x1 > -kEdge)
     for (t = Ytile_goto_point(corner, a.x1, below(a.y2));; t = t->lb) {
       if (t->x < a.x1) {
-        enqueue(p, t);
-        t = split_x(p, t, a.x1);
-        enqueue(p, t);
+        YTILE *left;
+        cut_x(p, t, a.x1, &left, &t);
       }
       if (t->y <= a.y1) break;
     }
   if (a.x2 < kEdge)
     for (t = Ytile_goto_point(corner, below(a.x2), below(a.y2));;) {
       if (RIGHT(t) > a.x2) {
-        enqueue(p, t);
-        enqueue(p, split_x(p, t, a.x2));
+        YTILE *right;
+        cut_x(p, t, a.x2, &t, &right);
       }
       if (t->y <= a.y1) break;
       for (n = t->lb; RIGHT(n) < a.x2; n = n->tr) {

@@ -2,7 +2,10 @@
 // name their components in every net: a look-up here reads the table and the
 // block of names, which stays small beside the instances themselves.  While
 // the table holds every instance of the design, a name it lacks names no
-// instance, and a new component needs no search of the instance tree.
+// instance, and a new component needs no search of the instance tree.  A
+// read into a design that has instances (a placement read back, a round
+// trip) takes them all into the table once it has searched the tree a few
+// times, so that its components are found in the table too.
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -14,7 +17,10 @@ namespace {
 
 using Slot = DefComponents::Slot;
 
-constexpr size_t kMaxRecords = UINT32_MAX - 1;  // indexes (plus one) are 32 bits
+constexpr size_t kMaxRecords = (size_t{1} << 31) - 2;  // indexes (plus one) are 31 bits
+// Tree searches a read makes before it takes the design's instances in:
+// a few names cost less than filing a large design.
+constexpr long kSearchesBeforeDesign = 32;
 
 uint32_t hash_of(std::string_view name) { return static_cast<uint32_t>(std::hash<std::string_view>{}(name)); }
 
@@ -68,7 +74,7 @@ bool knows_all(const DefComponents &table) {
   return table.complete && inst_treeG && Yrbtree_size(inst_treeG) == static_cast<long>(table.count);
 }
 
-void file(DefComponents &table, Slot *slot, uint32_t hash, YINST *inst) {
+void file(DefComponents &table, Slot *slot, uint32_t hash, YINST *inst, bool named) {
   std::string_view name(inst->name);
   const size_t words = 1 + name.size() / 8 + 1;  // the instance, the name and its NUL
   if (table.records.size() + words > kMaxRecords) {
@@ -79,8 +85,29 @@ void file(DefComponents &table, Slot *slot, uint32_t hash, YINST *inst) {
   table.records.resize(at + words);
   std::memcpy(&table.records[at], &inst, sizeof inst);
   std::memcpy(&table.records[at + 1], name.data(), name.size());
-  *slot = {hash, static_cast<uint32_t>(at + 1)};
+  *slot = {hash, static_cast<uint32_t>(at + 1), named};
   ++table.count;
+}
+
+// Files every instance of the design that the table lacks, as not named by
+// this read.
+void take_in_design(DefComponents &table) {
+  make_room(table, static_cast<size_t>(Yrbtree_size(inst_treeG)));
+  YTREEBOX *cursor = nullptr;
+  while (auto *inst = static_cast<YINST *>(Yrbtree_enumerateRE(inst_treeG, &cursor))) {
+    if (!inst->name) continue;
+    const uint32_t hash = hash_of(inst->name);
+    if (Slot *slot = slot_of(table, inst->name, hash); !slot->record) file(table, slot, hash, inst, false);
+  }
+}
+
+// Counts a search of the design for a name the table lacks; the table takes
+// the design in, once, instead of the search that makes too many.  True when
+// it did.
+bool design_in_table(DefComponents &table) {
+  if (knows_all(table) || !inst_treeG || ++table.design_searches != kSearchesBeforeDesign) return false;
+  take_in_design(table);
+  return true;
 }
 
 YMODEL *model_of(DefComponents &table, const char *name) {
@@ -93,17 +120,33 @@ YMODEL *model_of(DefComponents &table, const char *name) {
 }  // namespace
 
 YINST *def_component_find(DefComponents &table, const char *name) {
+  const uint32_t hash = hash_of(name);
   if (!table.slots.empty())
-    if (const Slot *slot = slot_of(table, name, hash_of(name)); slot->record) return record_inst(table, *slot);
-  return knows_all(table) ? nullptr : Ystructure_inst_find(name);
+    if (const Slot *slot = slot_of(table, name, hash); slot->record) return record_inst(table, *slot);
+  if (knows_all(table)) return nullptr;
+  if (design_in_table(table)) {
+    const Slot *slot = slot_of(table, name, hash);
+    return slot->record ? record_inst(table, *slot) : nullptr;
+  }
+  return Ystructure_inst_find(name);
 }
 
 YINST *def_component_instance(DefComponents &table, const char *name, const char *model_name, bool reuse,
                               bool *existed) {
   *existed = false;
-  make_room(table, 1);
   const uint32_t hash = hash_of(name);
+  if (reuse && !table.slots.empty() && !slot_of(table, name, hash)->record) design_in_table(table);
+  make_room(table, 1);
   Slot *slot = slot_of(table, name, hash);
+  if (slot->record && !slot->named) {
+    // An instance of the design, met for the first time in this read.
+    slot->named = 1;
+    if (reuse) {
+      *existed = true;
+      return record_inst(table, *slot);
+    }
+    return Ystructure_inst_init(name, model_name, 0);
+  }
   if (slot->record) {
     // Named before in this read: the database's rules for a repeated name.
     if (YINST *inst = reuse ? Ystructure_inst_find(name) : nullptr) {
@@ -120,7 +163,7 @@ YINST *def_component_instance(DefComponents &table, const char *name, const char
     YMODEL *model = all ? model_of(table, model_name) : nullptr;
     inst = model ? Ystructure_inst_new(name, model, 0) : Ystructure_inst_init(name, model_name, 0);
   }
-  if (inst && inst->name) file(table, slot, hash, inst);
+  if (inst && inst->name) file(table, slot, hash, inst, true);
   return inst;
 }
 

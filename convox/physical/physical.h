@@ -356,14 +356,16 @@ struct DefNameCache {
 // a look-up touches the table and one record and not the instances.
 struct DefComponents {
   struct Slot {
-    uint32_t hash;    // low bits of the name's hash
-    uint32_t record;  // 1 + index of the record's first word in records; 0: a free slot
+    uint32_t hash;          // low bits of the name's hash
+    uint32_t record : 31;   // 1 + index of the record's first word in records; 0: a free slot
+    uint32_t named : 1;     // named by this read (else an instance of the design taken in)
   };
   std::vector<Slot> slots;
   // Records of 8-byte words: the instance, then the name and a NUL, padded.
   std::vector<uint64_t> records;
   size_t count = 0;
   bool complete = true;  // false once a component could not be filed
+  long design_searches = 0;  // searches of the instance tree for names the table lacked
   YROWBANDS rows;        // the rows, for the placed components of a COMPONENTS section
   // The instances as this read's last end of instance input left them.
   struct {

@@ -1,9 +1,11 @@
 // What scripts cannot reach of the instance command: positions closer than
-// the comparison's tolerance, and the instance array between fast
-// operations and cleanup.
+// the comparison's tolerance, the instance array between fast operations
+// and cleanup, and long series of generated names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "quaddle.h"
 #include "rules.h"
@@ -62,6 +64,50 @@ TEST_F(InstanceCommand, FastOperationsNeverExposeReleasedInstances) {
   EXPECT_EQ(eval("icinstance exists e"), "1");
   eval("icinstance cleanup");
   EXPECT_EQ(eval("icinstance get"), "c d e");
+}
+
+// Each generated name is the one the search over the names in use gives
+// (doubling, stepping back down, counting up), also after names were
+// deleted, renamed or taken by hand between generated ones.
+TEST_F(InstanceCommand, GeneratedNamesFollowTheNamesInUse) {
+  auto used = [](long n) { return Ystructure_inst_find(("_icadded" + std::to_string(n)).c_str()) != nullptr; };
+  auto expected = [&] {
+    long n = 1;
+    while (used(n)) n *= 2;
+    if (n > 1) {
+      long step = std::max(n / 4, 1L);
+      while (n - step >= 1 && !used(n - step)) {
+        n -= step;
+        step = std::max(step / 2, 1L);
+      }
+      n = std::max(n - step, 1L);
+      while (used(n)) n++;
+    }
+    return "_icadded" + std::to_string(n);
+  };
+  auto generate = [&](int count) {
+    for (int i = 0; i < count; i++) {
+      std::string want = expected();
+      ASSERT_EQ(eval("icinstance addfast INV"), want);
+    }
+    eval("icinstance cleanup");
+  };
+  generate(100);
+  const std::vector<std::string> changes = {
+      "icinstance deletefast _icadded70",
+      "icinstance deletefast _icadded99; icinstance deletefast _icadded100",
+      "icinstance renamefast _icadded96 kept96",
+      "icinstance add INV _icadded230; icinstance add INV _icadded232",
+      "icinstance deletefast _icadded64; icinstance deletefast _icadded50",
+      "icinstance remove_type STANDARD",
+  };
+  for (const std::string &change : changes) {
+    SCOPED_TRACE(change);
+    eval(change);
+    generate(40);
+  }
+  EXPECT_NE(Ystructure_inst_find("_icadded40"), nullptr);
+  EXPECT_EQ(Ystructure_inst_find("_icadded41"), nullptr);
 }
 
 }  // namespace

@@ -732,4 +732,38 @@ TEST_P(RbTree, InsertsInRunsMatchMultimap) {
   }
 }
 
+// The generation stays while elements only come and changes whenever one
+// may have left, to a value no other tree had.
+TEST(RbTreeGeneration, ChangesWhenElementsMayHaveLeft) {
+  Records recs;
+  YRBTREE *tree = Yrbtree_init(by_key);
+  YRBTREE *other = Yrbtree_init(by_key);
+  EXPECT_NE(tree->generation, other->generation);
+  for (int k : {5, 1, 9, 3}) Yrbtree_insert(tree, recs.make(k));
+  const std::vector<std::pair<const char *, std::function<void()>>> steps = {
+      {"delete", [&] { Rec key{9, 0}; EXPECT_EQ(Yrbtree_delete(tree, &key, nullptr), 1); }},
+      {"delete at the enumerate cursor",
+       [&] {
+         Yrbtree_enumerate(tree, 1);
+         EXPECT_EQ(Yrbtree_deleteCurrentEnumerate(tree, nullptr), 1);
+       }},
+      {"resort", [&] { Yrbtree_resort(tree, by_key_descending); }},
+      {"empty", [&] { Yrbtree_empty(tree); }},
+  };
+  for (const auto &[what, step] : steps) {
+    unsigned long before = tree->generation;
+    Yrbtree_insert(tree, recs.make(7));
+    EXPECT_EQ(tree->generation, before) << what;
+    step();
+    EXPECT_NE(tree->generation, before) << what;
+    EXPECT_NE(tree->generation, other->generation) << what;
+  }
+  Rec missing{42, 0};
+  unsigned long before = tree->generation;
+  EXPECT_EQ(Yrbtree_delete(tree, &missing, nullptr), 0);
+  EXPECT_EQ(tree->generation, before) << "a delete that finds nothing";
+  Yrbtree_free(tree);
+  Yrbtree_free(other);
+}
+
 }  // namespace

@@ -214,6 +214,46 @@ TEST(TilePlane, RandomPaintingMatchesBruteForce) {
   }
 }
 
+// Every stitch of every tile of the plane points at the neighbour its
+// corner names (boundary tiles aside).
+void expect_stitches(YTILEPLANE *p) {
+  auto boundary = [p](const YTILE *t) { return t == p->left || t == p->bottom || t == p->right || t == p->top; };
+  auto right = [](const YTILE *t) { return t->tr->x; };
+  auto top = [](const YTILE *t) { return t->rt->y; };
+  for (YTILE *t : walk(p, {-M, -M, M, M})) {
+    if (!boundary(t->lb)) EXPECT_TRUE(top(t->lb) == t->y && t->lb->x <= t->x && t->x < right(t->lb)) << "lb";
+    if (!boundary(t->bl)) EXPECT_TRUE(right(t->bl) == t->x && t->bl->y <= t->y && t->y < top(t->bl)) << "bl";
+    if (!boundary(t->tr)) EXPECT_TRUE(t->tr->x == right(t) && t->tr->y < top(t) && top(t) <= top(t->tr)) << "tr";
+    if (!boundary(t->rt)) EXPECT_TRUE(t->rt->y == top(t) && t->rt->x < right(t) && right(t) <= right(t->rt)) << "rt";
+  }
+}
+
+// Rows of cells painted in a scattered order, as instances come by name:
+// rails that overlap the one of the cell before, strips hundreds of tiles
+// long with their neighbours, pins of three kinds that reach up to the rails.
+TEST(TilePlane, LongRowsPaintedOutOfOrderKeepTheirStitches) {
+  constexpr int kCells = 300, kRows = 4;
+  YTILEPLANE *p = _Ytile_init(nullptr, 0, 16, 0);
+  auto rail = [](int i, int j) { return YRECT{i * 1.0, j * 10 + 9.5, i + 1.25, j * 10 + 10.5}; };
+  auto pin = [](int i, int j) { return YRECT{i + 0.25, j * 10 + 2.0 + i % 2, i + 0.5, j * 10 + 9.5}; };
+  for (int k = 0; k < kCells * kRows; k++) {
+    int cell = (k * 7919) % (kCells * kRows), i = cell % kCells, j = cell / kCells;
+    YRECT r = rail(i, j), q = pin(i, j);
+    ASSERT_EQ(Ytile_add(p, &r, word(1)), 0);
+    ASSERT_EQ(Ytile_add(p, &q, word(2 + i % 3)), 0);
+  }
+  expect_stitches(p);
+  for (int j = 0; j < kRows; j++)
+    for (int i = 0; i < kCells; i++) {
+      EXPECT_EQ(value(Ytile_find(p, i + 0.1, j * 10 + 10)), 1) << i << "," << j;
+      EXPECT_EQ(value(Ytile_find(p, i + 0.3, j * 10 + 5)), 2 + i % 3) << i << "," << j;
+      EXPECT_EQ(value(Ytile_find(p, i + 0.75, j * 10 + 5)), 0) << i << "," << j;
+    }
+  EXPECT_EQ(value(Ytile_find(p, kCells + 0.1, 10)), 1);
+  EXPECT_EQ(value(Ytile_find(p, kCells + 0.3, 10)), 0);
+  Ytile_free(p);
+}
+
 TEST(TilePlane, EqualDataMergesAcrossTouchingRectangles) {
   YTILEPLANE *p = _Ytile_init(nullptr, 0, 0, 0);
   // A comb of touching and overlapping pieces that together form one box.

@@ -224,6 +224,36 @@ END NETS
   EXPECT_EQ(pin("b", "Z")->net, SAtime_net_index("n3"));
 }
 
+// A read back into the design that made it: enough components for the
+// reader to take the design's instances in, one named twice, a new one, and
+// a net pin of an instance the read's COMPONENTS leave out.
+TEST_F(DefRead, ComponentsReadBackFindTheDesignsInstances) {
+  auto components = [](int count, int x0) {
+    std::string text;
+    for (int i = 0; i < count; i++)
+      text += "- u" + std::to_string(i) + " INV + PLACED ( " + std::to_string(x0 + 300 * i) + " 0 ) N ;\n";
+    return text;
+  };
+  design("COMPONENTS 40 ;\n" + components(40, 0) + "END COMPONENTS\n");
+  ASSERT_EQ(numinstsG, 40);
+  std::vector<YINST *> made;
+  for (int i = 0; i < 40; i++) made.push_back(Ystructure_inst_find(("u" + std::to_string(i)).c_str()));
+  std::string out = design("COMPONENTS 37 ;\n" + components(35, 6000) +
+                               "- w INV + PLACED ( 100 0 ) N ;\n- u3 INV + PLACED ( 200 0 ) N ;\nEND COMPONENTS\n"
+                               "NETS 1 ;\n- n9 ( u38 A ) ( w Z ) ( u34 A ) ;\nEND NETS\n",
+                           "back.def");
+  EXPECT_EQ(out.find("not unique"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Can't find"), std::string::npos) << out;
+  EXPECT_EQ(numinstsG, 41);
+  for (int i = 0; i < 40; i++) EXPECT_EQ(Ystructure_inst_find(("u" + std::to_string(i)).c_str()), made[i]) << i;
+  EXPECT_DOUBLE_EQ(made[34]->x, um(6.0 + 0.3 * 34) + um(0.15));
+  EXPECT_DOUBLE_EQ(made[3]->x, um(0.2) + um(0.15));
+  EXPECT_DOUBLE_EQ(made[38]->x, um(0.3 * 38) + um(0.15));
+  EXPECT_EQ(pin("u38", "A")->net, SAtime_net_index("n9"));
+  EXPECT_EQ(pin("u34", "A")->net, SAtime_net_index("n9"));
+  EXPECT_EQ(pin("w", "Z")->net, SAtime_net_index("n9"));
+}
+
 TEST_F(DefRead, PathThroughAViaContinuesOnTheOtherLayer) {
   std::string out = design(R"(COMPONENTS 2 ;
 - u1 INV + PLACED ( 0 0 ) N ;
