@@ -185,6 +185,24 @@ TEST_P(LefRoundTripLibrary, KeptStatementsComeBackAsRead) {
   EXPECT_EQ(first_difference(again_, written), "");
 }
 
+// KLayout finds the macros of the written file with the shapes of the files
+// read, layer by layer (pins, obstructions).
+TEST_P(LefRoundTripLibrary, MacroGeometryIsKLayoutsAsRead) {
+  std::string read;
+  for (const std::string &file : GetParam().files) read += (read.empty() ? "" : ",") + file;
+  round_trip(GetParam().files);
+  ztest::RunResult r =
+      ztest::run({"/usr/bin/klayout", "-b", "-rd", "first=" + read, "-rd", "second=" + dir_.file("first.lef"), "-r",
+                  std::string(TEST_SOURCE_DIR) + "/convox/physical/lef_geometry_klayout.py"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find("differ"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("missing"), std::string::npos) << r.out;
+  size_t at = r.out.find("macros ");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  int macros = atoi(r.out.c_str() + at + 7);
+  EXPECT_GT(macros, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Libraries, LefRoundTripLibrary,
     ::testing::Values(Library{"nangate45", {data("nangate45/Nangate45_tech.lef"), data("nangate45/Nangate45_stdcell.lef")}},
