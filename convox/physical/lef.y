@@ -899,7 +899,7 @@ void copy_begin(LefCopy &copy, const char *word, bool block) {
 void copy_token(LefCopy &copy, LefDefLexer *lexer, int token) {
   if (!copy.on || token <= 0) return;
   if (copy.block)  // a block's lines: its LAYER statements and those under them indented
-    copy.text += token == END ? "\n" : token == LAYER ? "\n  " : copy.text.back() == ';' ? "\n    " : " ";
+    copy.text += token == END ? "\n" : token == LAYER ? "\n  " : !copy.text.empty() && copy.text.back() == ';' ? "\n    " : " ";
   else
     copy.text += ' ';
   if (token == ';')

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,14 @@ void free_entries(LefSpacingEntry **list) {
 
 // The statements of the layer being read kept as read, filed at its END.
 std::vector<std::string> layer_textsS;
+
+// A statement of the owner (a layer, null the technology) is kept once: a
+// file read again, or a layer read again to update it, adds no copies.
+void keep_text(const char *owner, const char *text) {
+  for (const KeptText *t = Yreadpar_kept_texts(owner); t; t = t->next)
+    if (!strcmp(t->text, text)) return;
+  Yrules_kept_text(owner, text);
+}
 
 void free_ranges() {
   if (lefG->ranges) Yinterval_free(lefG->ranges, Ymalloc_free, nullptr);
@@ -66,6 +75,7 @@ void merge_layer(const char *name, int id) {
   int bits = !Ystrnicmp(s->type, "ROUT", 4) ? YLAYER_ROUTING
              : !Ystrnicmp(s->type, "CUT", 3) ? YLAYER_CUT
              : !Ystrnicmp(s->type, "BASE", 4) ? YLAYER_BASE
+             : !Ystrnicmp(s->type, "NIMPLANT", 8) ? YLAYER_NIMPLANT
                                               : 0;
   if (bits)
     Yrules_modify_idlayer(id, YLAYER_MOD_TYPE, bits);
@@ -113,7 +123,12 @@ void file_layer_rules(const char *name, bool existing) {
   }
   if (s->length_threshold >= 0 && s->threshold_spacing >= 0)
     Yrules_spacing_range(name, name, s->threshold_spacing, s->threshold_spacing, s->length_threshold);
-  for (const std::string &text : layer_textsS) Yrules_kept_text(name, text.c_str());
+  for (const std::string &text : layer_textsS) {
+    if (existing)
+      keep_text(name, text.c_str());
+    else
+      Yrules_kept_text(name, text.c_str());
+  }
   layer_textsS.clear();
 }
 
@@ -184,7 +199,7 @@ void lef_layer_type_word(const char *word) {
 }
 
 void lef_layer_text(const char *text) { layer_textsS.emplace_back(text); }
-void lef_technology_text(const char *text) { Yrules_kept_text(nullptr, text); }
+void lef_technology_text(const char *text) { keep_text(nullptr, text); }
 
 void lef_layer_direction(const char *text) {
   bool horizontal = text[0] == 'h';

@@ -185,6 +185,23 @@ TEST_P(LefRoundTripLibrary, KeptStatementsComeBackAsRead) {
   EXPECT_EQ(first_difference(again_, written), "");
 }
 
+// A technology read twice is written as when read once: the second read
+// adds no copies of the statements kept as read.
+TEST_F(LefRoundTrip, TechnologyReadTwiceIsWrittenOnce) {
+  std::string tech = data("nangate45/Nangate45_tech.lef");
+  std::string once = round_trip({tech});
+  std::string twice = round_trip({tech, tech});
+  EXPECT_NE(once.find("VIARULE"), std::string::npos);
+  EXPECT_EQ(first_difference(twice, once), "");
+}
+
+// A layer type that is no LEF type is reported; the layer is not made.
+TEST_F(LefRoundTrip, UnknownLayerTypeIsReported) {
+  std::string messages = read("VERSION 5.8 ;\nLAYER odd\n  TYPE STRANGE ;\nEND odd\n");
+  EXPECT_NE(messages.find("Unknown layer type:STRANGE on line:3"), std::string::npos) << messages;
+  EXPECT_LT(_Yreadpar_layer2id("odd", 0), 1);
+}
+
 // KLayout finds the macros of the written file with the shapes of the files
 // read, layer by layer (pins, obstructions).
 TEST_P(LefRoundTripLibrary, MacroGeometryIsKLayoutsAsRead) {
