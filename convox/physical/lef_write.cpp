@@ -1,6 +1,7 @@
 // The LEF writer: the technology's layers and vias, the site definitions
 // with an optional ARRAY of the site rows, and the models as macros with
-// their pins, ports and obstructions, as LEF 5.3 statements in user units.
+// their pins, ports and obstructions, as LEF 5.3 statements in user units;
+// the statements the stores keep as their text are written as they were read.
 #include <algorithm>
 #include <climits>
 #include <cmath>
