@@ -9,9 +9,14 @@
  * dialects' ENCLOSURE, SPACINGTABLE, ...) is read up to its ';' and has no
  * effect, as are PROPERTY statements; only a layer's SPACINGTABLE gives its
  * minimum spacing.
+ * The statements the stores have no field for (a layer's antenna rules and
+ * later-dialect statements, a pin's antenna areas, VIARULE blocks, ...) are
+ * kept as their text for the LEF writer: the lexer copies the tokens of the
+ * statement being read, and the statement's action files the copy.
  */
 %{
 #include <cstring>
+#include <string>
 
 #include "native.h"
 #include "physical.h"
@@ -27,6 +32,21 @@ static void names(LefDefLexer *lexer, int count) { lexer->name_count = count; }
 static bool tech() { return bmodeG & BMODE_TECHNOLOGY; }
 static bool sites() { return bmodeG & BMODE_SITES; }
 static bool macros() { return bmodeG & BMODE_MACROS; }
+
+/* A statement's text as read: its tokens joined by blanks, from the word
+ * that starts it up to its ';' (a statement), or up to the name after its
+ * END (a block, one statement a line). */
+struct LefCopy {
+  bool on = false;
+  bool block = false;
+  bool after_end = false;  /* a block: the END was copied, its name comes */
+  std::string text;
+};
+static LefCopy statementS, blockS;
+/* The statement just read. */
+static const char *kept() { return statementS.text.c_str(); }
+/* A statement that begins with a word that is no keyword is copied from that word on. */
+static void lef_copy_start(const char *word);
 
 struct LefPoint { double x, y; };
 /* A point as written, x and y exchanged in swap mode. */
@@ -110,7 +130,7 @@ statement
 	| OUTPUTPINANTENNASIZE NUMBER ';'
 	| INOUTPINANTENNASIZE NUMBER ';'
 	| UNITS units END UNITS
-	| MANUFACTURINGGRID NUMBER ';'	{ lef_min_feature($2, $2); }
+	| MANUFACTURINGGRID NUMBER ';'	{ lef_min_feature($2, $2); if (tech()) lef_technology_text(kept()); }
 	| MINFEATURE NUMBER NUMBER ';'	{ lef_min_feature($2, $3); }
 	| layer
 	| via
@@ -127,14 +147,14 @@ statement
 	| USEMINSPACING PIN on_off ';'
 	| BEGINEXT
 	| HISTORY ';'
-	| ignored
+	| ignored			{ if (tech()) lef_technology_text(kept()); }
 	;
 
 on_off	: ON | OFF ;
 
 /* A statement of a later dialect, or a property: no effect. */
 ignored
-	: STRING { names(lexer, kMany); } words ';'
+	: STRING { names(lexer, kMany); lef_copy_start($1); } words ';'
 	;
 
 property
@@ -214,6 +234,7 @@ layer_options
 
 layer_option
 	: TYPE layer_kind ';'			{ if (tech()) layer_type($2); }
+	| TYPE STRING ';'			{ if (tech()) lef_layer_type_word($2); }
 	| PITCH length ';'			{ if (tech()) lef_layer_pitch($2); }
 	| WIDTH length ';'			{ if (tech()) lef_layer_width($2); }
 	| OFFSET length ';'			{ if (tech()) lef_layer_offset($2); }
@@ -238,25 +259,32 @@ layer_option
 	| RESISTANCE RPERSQ NUMBER ';'		{ if (tech()) lef_layer_resistance($3); }
 	| CAPACITANCE CPERSQDIST NUMBER ';'	{ if (tech()) lef_layer_capacitance($3); }
 	| EDGECAPACITANCE NUMBER ';'		{ if (tech()) lef_edge_capacitance($2); }
-	| ANTENNAAREARATIO NUMBER ';'		{ if (tech()) lef_antenna_area_ratio($2); }
-	| ANTENNACUMAREARATIO NUMBER ';'	{ if (tech()) lef_antenna_cumarea_ratio($2); }
+	| ANTENNAAREARATIO NUMBER ';'		{ if (tech()) { lef_antenna_area_ratio($2); lef_layer_text(kept()); } }
+	| ANTENNACUMAREARATIO NUMBER ';'	{ if (tech()) { lef_antenna_cumarea_ratio($2); lef_layer_text(kept()); } }
 	| MINENCLOSEDAREA area ';'		{ if (tech()) lef_layer_enclosedarea($2, -1); }
 	| MINENCLOSEDAREA area WIDTH length ';'	{ if (tech()) lef_layer_enclosedarea($2, $4); }
 	| HEIGHT NUMBER ';'
 	| SHRINKAGE length ';'
 	| CAPMULTIPLIER NUMBER ';'
 	| CURRENTDEN NUMBER ';'
-	| ANTENNALENGTHFACTOR NUMBER ';'
-	| diff_ratio NUMBER ';'
-	| diff_ratio PWL '(' point point points ')' ';'
-	| ANTENNAAREAFACTOR NUMBER diffuse_only ';'
-	| ANTENNASIDEAREAFACTOR NUMBER diffuse_only ';'
-	| ANTENNASIDEAREARATIO NUMBER ';'
-	| ANTENNACUMSIDEAREARATIO NUMBER ';'
-	| ANTENNAMODEL oxide ';'
-	| MINIMUMCUT length WIDTH length ';'
+	| layer_antenna ';'			{ if (tech()) lef_layer_text(kept()); }
+	| MINIMUMCUT NUMBER WIDTH NUMBER { names(lexer, kMany); } words ';'
+		{ if (tech()) lef_layer_text(kept()); }
 	| property
-	| STRING { names(lexer, kMany); if (tech()) lef_layer_statement($1); } layer_words ';'
+	| STRING { names(lexer, kMany); lef_copy_start($1); if (tech()) lef_layer_statement($1); } layer_words ';'
+		{ if (tech()) lef_layer_text(kept()); }
+	;
+
+/* The antenna rules of a layer other than the two ratios. */
+layer_antenna
+	: ANTENNALENGTHFACTOR NUMBER
+	| diff_ratio NUMBER
+	| diff_ratio PWL '(' point point points ')'
+	| ANTENNAAREAFACTOR NUMBER diffuse_only
+	| ANTENNASIDEAREAFACTOR NUMBER diffuse_only
+	| ANTENNASIDEAREARATIO NUMBER
+	| ANTENNACUMSIDEAREARATIO NUMBER
+	| ANTENNAMODEL oxide
 	;
 
 /* The words of a later dialect's layer statement: SPACINGTABLE gives the
@@ -338,7 +366,8 @@ foreign_place
 
 viarule
 	: VIARULE { names(lexer, 1); } STRING { if (tech()) lef_start_viarule_generate($3); }
-	  generate viarule_items END { names(lexer, 1); } STRING { if (tech()) lef_viarule_end($9); }
+	  generate viarule_items END { names(lexer, 1); } STRING
+	  { if (tech()) { lef_viarule_end($9); lef_technology_text(blockS.text.c_str()); } }
 	;
 
 generate
@@ -405,7 +434,7 @@ site_option
 	: SIZE length BY length ';'		{ if (sites()) lef_site_size($2, $4); }
 	| CLASS PAD ';'				{ if (sites()) lef_site_class("PAD"); }
 	| CLASS CORE ';'			{ if (sites()) lef_site_class("STANDARD"); }
-	| SYMMETRY symmetries ';'
+	| SYMMETRY symmetries ';'		{ if (sites()) lef_site_symmetry($2); }
 	| property
 	| ignored
 	;
@@ -446,7 +475,7 @@ macro_option
 	| EEQ STRING ';'
 	| LEQ STRING ';'
 	| property
-	| ignored
+	| ignored				{ if (macros()) lef_macro_text(kept()); }
 	;
 
 site_ref
@@ -503,9 +532,11 @@ pin_option
 	| SCANUSE pin_scan_kind ';'		{ if (macros()) lef_pin_type($2); }
 	| CAPACITANCE NUMBER ';'		{ if (macros()) lef_pin_capacitance($2); }
 	| RESISTANCE NUMBER ';'			{ if (macros()) lef_pin_resistance($2); }
-	| ANTENNASIZE NUMBER second_layer ';'	{ if (macros()) lef_antenna($2); }
-	| ANTENNAGATEAREA NUMBER second_layer ';'	{ if (macros()) lef_antenna_gate_area($2); }
-	| ANTENNADIFFAREA NUMBER second_layer ';'	{ if (macros()) lef_antenna_diffusion_area($2); }
+	| ANTENNASIZE NUMBER second_layer ';'	{ if (macros()) { lef_antenna($2); lef_pin_text(kept()); } }
+	| ANTENNAGATEAREA NUMBER second_layer ';'
+		{ if (macros()) { lef_antenna_gate_area($2); lef_pin_text(kept()); } }
+	| ANTENNADIFFAREA NUMBER second_layer ';'
+		{ if (macros()) { lef_antenna_diffusion_area($2); lef_pin_text(kept()); } }
 	| FOREIGN { names(lexer, 1); } STRING foreign_structure ';'	{ if (macros()) lef_foreign_pin($3); }
 	| PORT geometries END
 	| LEQ STRING ';'
@@ -516,14 +547,14 @@ pin_option
 	| SHAPE RING ';'
 	| SHAPE FEEDTHRU ';'
 	| MUSTJOIN { names(lexer, 1); } STRING ';'
-	| pin_antenna NUMBER second_layer ';'
-	| pin_antenna_car NUMBER LAYER STRING ';'
-	| ANTENNAMODEL oxide ';'
+	| pin_antenna NUMBER second_layer ';'	{ if (macros()) lef_pin_text(kept()); }
+	| pin_antenna_car NUMBER LAYER STRING ';'	{ if (macros()) lef_pin_text(kept()); }
+	| ANTENNAMODEL oxide ';'		{ if (macros()) lef_pin_text(kept()); }
 	| CURRENTSOURCE ACTIVE ';'
 	| CURRENTSOURCE RESISTIVE ';'
 	| IV_TABLES STRING STRING ';'
 	| property
-	| ignored
+	| ignored				{ if (macros()) lef_pin_text(kept()); }
 	;
 
 pin_use_kind
@@ -731,6 +762,7 @@ static void lef_syntax_error(LefDefLexer *lexer, const char *message, int state,
   if (!strcmp(message, YGRAMMAR_SYNTAX_ERROR)) message = YGRAMMAR_SYNTAX_TEXT(text, state, token);
   LEF_yyerror(lexer, message);
   names(lexer, 0);
+  statementS.on = blockS.on = false;
 }
 
 namespace {
@@ -838,10 +870,63 @@ LefDefLexer *Ylef_lexer_create(const char *filename, FILE *file) {
   return lexer;
 }
 
+namespace {
+
+// The keywords that start a statement kept as read.
+bool copied_head(int token) {
+  switch (token) {
+    case ANTENNAAREAFACTOR: case ANTENNAAREARATIO: case ANTENNACUMAREARATIO: case ANTENNACUMDIFFAREARATIO:
+    case ANTENNACUMDIFFSIDEAREARATIO: case ANTENNACUMSIDEAREARATIO: case ANTENNADIFFAREA:
+    case ANTENNADIFFAREARATIO: case ANTENNADIFFSIDEAREARATIO: case ANTENNAGATEAREA: case ANTENNALENGTHFACTOR:
+    case ANTENNAMAXAREACAR: case ANTENNAMAXCUTCAR: case ANTENNAMAXSIDEAREACAR: case ANTENNAMETALAREA:
+    case ANTENNAMETALLENGTH: case ANTENNAMODEL: case ANTENNAPARTIALCUTAREA: case ANTENNAPARTIALMETALAREA:
+    case ANTENNAPARTIALMETALSIDEAREA: case ANTENNASIDEAREAFACTOR: case ANTENNASIDEAREARATIO: case ANTENNASIZE:
+    case MANUFACTURINGGRID: case MINIMUMCUT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void copy_begin(LefCopy &copy, const char *word, bool block) {
+  copy.on = true;
+  copy.block = block;
+  copy.after_end = false;
+  copy.text = word;
+}
+
+// The token just read, as written, joins the copies being made.
+void copy_token(LefCopy &copy, LefDefLexer *lexer, int token) {
+  if (!copy.on || token <= 0) return;
+  if (copy.block)  // a block's lines: its LAYER statements and those under them indented
+    copy.text += token == END ? "\n" : token == LAYER ? "\n  " : !copy.text.empty() && copy.text.back() == ';' ? "\n    " : " ";
+  else
+    copy.text += ' ';
+  if (token == ';')
+    copy.text += ';';
+  else
+    copy.text += lexer->token;
+  if (token == QSTRING) copy.text += '"';
+  if (copy.block ? copy.after_end : token == ';') copy.on = false;
+  if (copy.block && token == END) copy.after_end = true;
+}
+
+}  // namespace
+
+static void lef_copy_start(const char *word) { copy_begin(statementS, word, false); }
+
 int LEF_yylex(LefDefLexer *lexer) {
   int token = ldlex_yylex(lexer);
   // A word that is no text (it starts with a NUL byte) is skipped.
   while (token == STRING && !lef_valueS.text) token = ldlex_yylex(lexer);
+  if (copied_head(token))
+    copy_begin(statementS, lexer->token, false);
+  else
+    copy_token(statementS, lexer, token);
+  if (token == VIARULE)
+    copy_begin(blockS, lexer->token, true);
+  else
+    copy_token(blockS, lexer, token);
   if (token == NUMBER)
     LEF_yylval.num = lef_valueS.number;
   else if (token == STRING || token == QSTRING)

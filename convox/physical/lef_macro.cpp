@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,6 +40,14 @@ struct TimingState {
   std::string unate;
 };
 TimingState timingS;
+
+// The statements of each macro and of its pins kept as read, by model name:
+// the database has no field for them.
+struct KeptMacroTexts {
+  std::vector<std::string> own;
+  std::map<std::string, std::vector<std::string>> pins;
+};
+std::map<std::string, KeptMacroTexts> keptS;
 
 // A size in whole units, truncated toward zero; sizes beyond the int range
 // stand at its ends.
@@ -87,6 +96,23 @@ void add_port_object(YGEOM_OBJ *object, double ox, double oy) {
 
 }  // namespace
 
+void lef_macro_text(const char *text) {
+  if (lefG && lefG->version && lefG->version->name) keptS[lefG->version->name].own.emplace_back(text);
+}
+
+void lef_pin_text(const char *text) {
+  if (lefG && lefG->version && lefG->version->name && lefG->pin && lefG->pin->name)
+    keptS[lefG->version->name].pins[lefG->pin->name].emplace_back(text);
+}
+
+const std::vector<std::string> *lef_kept_texts(const char *model, const char *pin) {
+  auto found = keptS.find(model);
+  if (found == keptS.end()) return nullptr;
+  if (!pin) return &found->second.own;
+  auto texts = found->second.pins.find(pin);
+  return texts == found->second.pins.end() ? nullptr : &texts->second;
+}
+
 // ---------------------------------------------------------------- sites
 
 void lef_start_site(char *name) {
@@ -94,6 +120,15 @@ void lef_start_site(char *name) {
 }
 
 void lef_site_class(const char *type) { Yblk_sitedef_type(type); }
+
+// A site's SYMMETRY: N and the orientations the symmetries allow.
+void lef_site_symmetry(int symmetry) {
+  Yblk_sitedef_orient(0);
+  if (symmetry & 1) Yblk_sitedef_orient(1);
+  if (symmetry & 2) Yblk_sitedef_orient(2);
+  if (symmetry & 4)
+    for (int o : {3, 6, 7}) Yblk_sitedef_orient(o);
+}
 
 void lef_site_size(double width, double height) {
   if (bmodeG & BMODE_SWAP) std::swap(width, height);
@@ -107,6 +142,7 @@ void start_new_model(char *name) {
   if (!(bmodeG & BMODE_QUIET)) Ymessage_print2(YMSG_PLAIN, nullptr, "processing model:%s...\n", name);
   Ystructure_add_model(name, YMODEL_STANDARD, 0);
   s->version = Ystructure_version_init("1");
+  keptS.erase(name);
   // Every macro has its own origin: one without ORIGIN sits at (0, 0).
   s->origin_x = s->origin_y = 0;
   use_obstructions(true);
@@ -325,8 +361,47 @@ void lef_geom_start(int kind) {
 
 void lef_geom_point(double x, double y) {
   objectS.corners.push_back({x, y, 0, 0});
-  if (geomG && !objectS.dropped) Ygeometry_add_pt(geomG, x, y);
+  if (geomG && !objectS.dropped && objectS.kind != YGEOM_POLYGON) Ygeometry_add_pt(geomG, x, y);
 }
+
+namespace {
+
+bool same_point(const YRECT &a, const YRECT &b) { return std::fabs(a.x1 - b.x1) < 1e-5 && std::fabs(a.y1 - b.y1) < 1e-5; }
+
+// b lies on the line through a and c.
+bool collinear(const YRECT &a, const YRECT &b, const YRECT &c) {
+  double cross = (b.x1 - a.x1) * (c.y1 - b.y1) - (b.y1 - a.y1) * (c.x1 - b.x1);
+  return std::fabs(cross) < 1e-5;
+}
+
+// A polygon's outline without repeated points, a closing point equal to the
+// first, and vertices in line with their neighbours: the database takes a
+// rectilinear outline as pairs of corners, so that a vertex in the middle of
+// an edge would leave one point over.  Fewer than three corners left: the
+// points as written.
+std::vector<YRECT> polygon_outline(const std::vector<YRECT> &points) {
+  std::vector<YRECT> out;
+  for (const YRECT &p : points) {
+    if (!out.empty() && same_point(out.back(), p)) continue;
+    while (out.size() >= 2 && collinear(out[out.size() - 2], out.back(), p)) out.pop_back();
+    out.push_back(p);
+  }
+  // The seam between the last point and the first.
+  size_t first = 0;
+  while (out.size() - first >= 3) {
+    size_t last = out.size() - 1;
+    if (same_point(out[last], out[first]) || collinear(out[last - 1], out[last], out[first]))
+      out.pop_back();
+    else if (collinear(out[last], out[first], out[first + 1]))
+      ++first;
+    else
+      break;
+  }
+  if (out.size() - first < 3) return points;
+  return std::vector<YRECT>(out.begin() + (long)first, out.end());
+}
+
+}  // namespace
 
 int lef_check_points(YGEOMETRY *) {
   if (objectS.corners.size() < 2) return 0;
@@ -345,6 +420,8 @@ void lef_geom_end() {
     Ygeometry_new_obj(geomG, 0);  // the line is dropped
     return;
   }
+  if (objectS.kind == YGEOM_POLYGON)
+    for (const YRECT &p : polygon_outline(objectS.corners)) Ygeometry_add_pt(geomG, p.x1, p.y1);
   if (Ygeometry_obj_end(geomG, 1))
     Ymessage_print2(YMSG_ERROR, "lef_geom_problem", "current model:%s around line:%d\n", model_name(), lef_line());
 }

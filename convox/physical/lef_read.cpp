@@ -33,7 +33,7 @@ extern int LEF_yydebug;
 LefReaderState *lef_init() {
   if (lefG) return lefG;
   lefG = YCALLOC(1, LefReaderState);
-  lefG->cap_scale = 1e12;
+  lefG->cap_scale = LEF_CAPACITANCE_SCALE;
   lefG->res_scale = 1.0;
   lefG->via_resistance = -1.0;
   lefG->edge_capacitance = lefG->offset = lefG->thickness = lefG->min_area = -1.0;

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "physical.h"
 #include "rules.h"
@@ -28,6 +31,17 @@ void free_entries(LefSpacingEntry **list) {
     *list = entry->next;
     YFREE(entry);
   }
+}
+
+// The statements of the layer being read kept as read, filed at its END.
+std::vector<std::string> layer_textsS;
+
+// A statement of the owner (a layer, null the technology) is kept once: a
+// file read again, or a layer read again to update it, adds no copies.
+void keep_text(const char *owner, const char *text) {
+  for (const KeptText *t = Yreadpar_kept_texts(owner); t; t = t->next)
+    if (!strcmp(t->text, text)) return;
+  Yrules_kept_text(owner, text);
 }
 
 void free_ranges() {
@@ -61,6 +75,7 @@ void merge_layer(const char *name, int id) {
   int bits = !Ystrnicmp(s->type, "ROUT", 4) ? YLAYER_ROUTING
              : !Ystrnicmp(s->type, "CUT", 3) ? YLAYER_CUT
              : !Ystrnicmp(s->type, "BASE", 4) ? YLAYER_BASE
+             : !Ystrnicmp(s->type, "NIMPLANT", 8) ? YLAYER_NIMPLANT
                                               : 0;
   if (bits)
     Yrules_modify_idlayer(id, YLAYER_MOD_TYPE, bits);
@@ -108,6 +123,13 @@ void file_layer_rules(const char *name, bool existing) {
   }
   if (s->length_threshold >= 0 && s->threshold_spacing >= 0)
     Yrules_spacing_range(name, name, s->threshold_spacing, s->threshold_spacing, s->length_threshold);
+  for (const std::string &text : layer_textsS) {
+    if (existing)
+      keep_text(name, text.c_str());
+    else
+      Yrules_kept_text(name, text.c_str());
+  }
+  layer_textsS.clear();
 }
 
 }  // namespace
@@ -150,6 +172,7 @@ void start_layer(const char *) {
   s->offset = s->thickness = s->min_area = s->edge_capacitance = -1;
   s->length_threshold = s->threshold_spacing = -1;
   s->direction = nullptr;
+  layer_textsS.clear();
   free_entries(&s->enclosed_areas);
   free_entries(&s->cut_spacings);
 }
@@ -166,6 +189,17 @@ void lef_edge_capacitance(double value) { lef_init()->edge_capacitance = value /
 void lef_antenna_area_ratio(double value) { lef_init()->antenna_area_ratio = value; }
 void lef_antenna_cumarea_ratio(double value) { lef_init()->antenna_cumarea_ratio = value; }
 void layer_type(const char *text) { lef_init()->type = text; }
+
+void lef_layer_type_word(const char *word) {
+  if (!Ystricmp(word, "IMPLANT")) {
+    layer_type("NIMPLANT");
+    return;
+  }
+  Ymessage_print2(YMSG_ERROR, "lef_layer_type", "Unknown layer type:%s on line:%d\n", word, lef_line());
+}
+
+void lef_layer_text(const char *text) { layer_textsS.emplace_back(text); }
+void lef_technology_text(const char *text) { keep_text(nullptr, text); }
 
 void lef_layer_direction(const char *text) {
   bool horizontal = text[0] == 'h';

@@ -1,6 +1,7 @@
 // The LEF writer: the technology's layers and vias, the site definitions
 // with an optional ARRAY of the site rows, and the models as macros with
-// their pins, ports and obstructions, as LEF 5.3 statements in user units.
+// their pins, ports and obstructions, as LEF 5.3 statements in user units;
+// the statements the stores keep as their text are written as they were read.
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "ybuster.h"
 #include "ymessage.h"
 #include "ysafefile.h"
+#include "ystring.h"
 
 namespace {
 
@@ -27,11 +29,42 @@ std::string text(double v) {
   return Yscale_out_string(buffer, v, 0);
 }
 
+// Whether a kept statement begins with that keyword.
+bool statement_of(const char *text, const char *keyword) {
+  size_t n = strlen(keyword);
+  return !Ystrnicmp(text, keyword, (int)n) && (text[n] == ' ' || text[n] == '\n' || !text[n]);
+}
+
+// The technology's MANUFACTURINGGRID as read, null when none was read.
+const char *kept_grid() {
+  const char *grid = nullptr;
+  for (const KeptText *t = Yreadpar_kept_texts(nullptr); t; t = t->next)
+    if (statement_of(t->text, "MANUFACTURINGGRID")) grid = t->text;
+  return grid;
+}
+
+// The technology's statements kept as read: its VIARULE blocks, or all others.
+void write_technology_texts(FILE *f, bool viarules) {
+  for (const KeptText *t = Yreadpar_kept_texts(nullptr); t; t = t->next)
+    if (statement_of(t->text, "VIARULE") == viarules && !statement_of(t->text, "MANUFACTURINGGRID"))
+      fprintf(f, viarules ? "%s\n\n" : "%s\n", t->text);
+}
+
+// A grid read as MANUFACTURINGGRID is written so, after the units.
 void write_header(FILE *f) {
   fputs("VERSION 5.3 ;\n", f);
   fputs("NAMESCASESENSITIVE ON ;\n", f);
-  if (const char *grid = Yscale_manufacturing_grid(nullptr)) fprintf(f, "MINFEATURE %s %s ;\n", grid, grid);
+  const char *kept = kept_grid();
+  if (const char *grid = Yscale_manufacturing_grid(nullptr); grid && !kept)
+    fprintf(f, "MINFEATURE %s %s ;\n", grid, grid);
   fputs("UNITS\n  DATABASE MICRONS 1000 ;\nEND UNITS\n", f);
+  if (kept) fprintf(f, "%s\n", kept);
+}
+
+// The layer's statements kept as read and its END.
+void write_layer_end(FILE *f, const char *name) {
+  for (const KeptText *t = Yreadpar_kept_texts(name); t; t = t->next) fprintf(f, "    %s\n", t->text);
+  fprintf(f, "END %s\n\n", name);
 }
 
 void write_routing_layer(FILE *f, int id, const char *name) {
@@ -53,11 +86,15 @@ void write_routing_layer(FILE *f, int id, const char *name) {
   int direction = Yreadpar_idlayer_direction(id);
   if (direction == YDIR_HORIZONTAL) fputs("    DIRECTION HORIZONTAL ;\n", f);
   if (direction == YDIR_VERTICAL) fputs("    DIRECTION VERTICAL ;\n", f);
-  fprintf(f, "    CAPACITANCE CPERSQDIST %4.4e ;\n", Yreadpar_idlayer_cap(id) / Yscale_capG);
-  fprintf(f, "    RESISTANCE RPERSQ %4.4e ;\n", Yreadpar_idlayer_res(id));
+  // A layer without capacitance or resistance gets no statement of 0.  The
+  // file states no capacitance unit: its values are in picofarads, as a
+  // reader takes them without one.
+  if (double cap = Yreadpar_idlayer_cap(id); cap != 0)
+    fprintf(f, "    CAPACITANCE CPERSQDIST %4.4e ;\n", cap / Yscale_capG * LEF_CAPACITANCE_SCALE);
+  if (double res = Yreadpar_idlayer_res(id); res != 0) fprintf(f, "    RESISTANCE RPERSQ %4.4e ;\n", res);
   double edge = _Yreadpar_edge_capacitance(name, 0);
-  if (edge != -1) fprintf(f, "    EDGECAPACITANCE %4.4e ;\n", edge / Yscale_capG);
-  fprintf(f, "END %s\n\n", name);
+  if (edge != -1) fprintf(f, "    EDGECAPACITANCE %4.4e ;\n", edge / Yscale_capG * LEF_CAPACITANCE_SCALE);
+  write_layer_end(f, name);
 }
 
 bool has_cut(const char *via) {
@@ -71,16 +108,25 @@ bool has_cut(const char *via) {
 }
 
 void write_technology(FILE *f) {
+  write_technology_texts(f, false);
   for (int id = 1; id <= Yreadpar_numlayers(); ++id) {
     const char *name = Yreadpar_id2layer(id);
     int type = Yreadpar_id2type(id);
     if (!name || type < 0) continue;
-    if (type & YLAYER_ROUTING)
+    const char *kind = (type & YLAYER_ROUTING) ? nullptr
+                       : (type & kMasterslice)  ? "MASTERSLICE"
+                       : (type & YLAYER_CUT)    ? "CUT"
+                       : (type & (YLAYER_NIMPLANT | YLAYER_PIMPLANT)) ? "IMPLANT"
+                                                                       : "";
+    if (!kind) {
       write_routing_layer(f, id, name);
-    else if (type & kMasterslice)
-      fprintf(f, "LAYER %s\n    TYPE MASTERSLICE ;\nEND %s\n\n", name, name);
-    else if (type & YLAYER_CUT)
-      fprintf(f, "LAYER %s\n    TYPE CUT ;\nEND %s\n\n", name, name);
+    } else if (*kind) {
+      fprintf(f, "LAYER %s\n    TYPE %s ;\n", name, kind);
+      // Their width and spacing as read, when the file gave them.
+      if (double w = _Yreadpar_width(name, 0); w >= 0) fprintf(f, "    WIDTH %s ;\n", text(w).c_str());
+      if (double sp = _Yreadpar_spacing(name, name, 0); sp >= 0) fprintf(f, "    SPACING %s ;\n", text(sp).c_str());
+      write_layer_end(f, name);
+    }
   }
   // A via without a cut of its own gets a cut layer of its name.  One with a
   // cut layer gets none: readers take a layer and a via of one name as a
@@ -102,12 +148,29 @@ void write_technology(FILE *f) {
     }
     fprintf(f, "END %s\n\n", via);
   }
+  write_technology_texts(f, true);
+}
+
+// " X", " Y" and " R90" as the allowed orientations give them (FS, FN and W).
+std::string symmetry_words(const int *allowed) {
+  std::string words;
+  if (allowed[1]) words += " X";
+  if (allowed[2]) words += " Y";
+  if (allowed[6]) words += " R90";
+  return words;
 }
 
 void write_sites(FILE *f) {
-  for (YSITEDEF *d = Yblk_sitedef_enum(1); d; d = Yblk_sitedef_enum(0))
-    fprintf(f, "SITE %s\n  CLASS %s ;\n  SIZE %s BY %s ;\nEND %s\n\n", d->name, d->type == YMODEL_PAD ? "PAD" : "CORE",
-            text(d->width).c_str(), text(d->height).c_str(), d->name);
+  for (YSITEDEF *d = Yblk_sitedef_enum(1); d; d = Yblk_sitedef_enum(0)) {
+    fprintf(f, "SITE %s\n  CLASS %s ;\n", d->name, d->type == YMODEL_PAD ? "PAD" : "CORE");
+    // A site with orientations of its own has a SYMMETRY.
+    if (std::any_of(d->orient, d->orient + 8, [](char o) { return o != 0; })) {
+      int allowed[8];
+      std::copy(d->orient, d->orient + 8, allowed);
+      fprintf(f, "  SYMMETRY%s ;\n", symmetry_words(allowed).c_str());
+    }
+    fprintf(f, "  SIZE %s BY %s ;\nEND %s\n\n", text(d->width).c_str(), text(d->height).c_str(), d->name);
+  }
   if (!(bmodeG & BMODE_GATE_ARRAY) || !Ysite_listG) return;
   fputs("ARRAY array1\n", f);
   for (const YSITE *s = Ysite_listG; s; s = s->next)
@@ -228,18 +291,9 @@ void write_port(FILE *f, const Macro &m, const YMPIN *pin, const YPORT *port) {
   }
 }
 
-void write_pin(FILE *f, const Macro &m, const YMPIN *pin) {
-  fprintf(f, "   PIN %s\n", pin->name);
-  switch (pin->type & 0xf) {
-    case YPIN_INPUT: fputs("     DIRECTION INPUT ;\n", f); break;
-    case YPIN_OUTPUT: fputs("     DIRECTION OUTPUT ;\n", f); break;
-    case YPIN_BIDIRECTIONAL:
-    case YPIN_FEED: fputs("     DIRECTION INOUT ;\n", f); break;
-    case YPIN_POWER: fputs("     USE POWER ;\n", f); break;
-    case YPIN_GROUND: fputs("     USE GROUND ;\n", f); break;
-    default: break;
-  }
-  // The store keeps no antenna size of a port, so no ANTENNASIZE is written.
+// The antenna areas of the pin's ports, by port: the store keeps no antenna
+// size of a port, so no ANTENNASIZE is written.
+void write_port_antenna(FILE *f, const YMPIN *pin) {
   double gate = 0, diff = 0;
   int ports = 0;
   for (const YPORT *p = pin->ports; p; p = p->next) {
@@ -253,6 +307,25 @@ void write_pin(FILE *f, const Macro &m, const YMPIN *pin) {
     if (gate > 0) fprintf(f, " AntennaGateArea %s ;", Yscale_out_area(buffer, gate / ports, 0));
     if (diff > 0) fprintf(f, " AntennaDiffArea %s ;", Yscale_out_area(buffer, diff / ports, 0));
     fputs("\n", f);
+  }
+}
+
+void write_pin(FILE *f, const Macro &m, const YMPIN *pin) {
+  fprintf(f, "   PIN %s\n", pin->name);
+  switch (pin->type & 0xf) {
+    case YPIN_INPUT: fputs("     DIRECTION INPUT ;\n", f); break;
+    case YPIN_OUTPUT: fputs("     DIRECTION OUTPUT ;\n", f); break;
+    case YPIN_BIDIRECTIONAL:
+    case YPIN_FEED: fputs("     DIRECTION INOUT ;\n", f); break;
+    case YPIN_POWER: fputs("     USE POWER ;\n", f); break;
+    case YPIN_GROUND: fputs("     USE GROUND ;\n", f); break;
+    default: break;
+  }
+  // Statements read with the pin stand for its antenna areas.
+  if (const std::vector<std::string> *texts = lef_kept_texts(m.model->name, pin->name)) {
+    for (const std::string &t : *texts) fprintf(f, "     %s\n", t.c_str());
+  } else {
+    write_port_antenna(f, pin);
   }
   fputs("     PORT\n", f);
   for (const YPORT *p = pin->ports; p; p = p->next) write_port(f, m, pin, p);
@@ -322,6 +395,10 @@ void write_macro(FILE *f, YMODEL *model) {
     case YMODEL_HARDCELL: fputs("   CLASS BLOCK ;\n", f); break;
     case YMODEL_PAD: fputs("   CLASS PAD ;\n", f); break;
     case YMODEL_COVERCELL: fputs("   CLASS COVER ;\n", f); break;
+    // The core kinds the reader gives a type of their own.
+    case YMODEL_FEED: fputs("   CLASS CORE FEEDTHRU ;\n", f); break;
+    case YMODEL_SPACER: fputs("   CLASS CORE SPACER ;\n", f); break;
+    case YMODEL_ANTENNA: fputs("   CLASS CORE ANTENNACELL ;\n", f); break;
     default: break;
   }
   if (model->foreign) {
@@ -330,7 +407,12 @@ void write_macro(FILE *f, YMODEL *model) {
     fprintf(f, "   FOREIGN %s %s %s ; \n", model->foreign, text(x).c_str(), text(y).c_str());
   }
   fprintf(f, "   SIZE %s BY %s ; \n", text(w).c_str(), text(h).c_str());
+  // A model that allows fewer than every orientation has a SYMMETRY.
+  if (std::any_of(model->orient, model->orient + 8, [](int o) { return !o; }))
+    fprintf(f, "   SYMMETRY%s ;\n", symmetry_words(model->orient).c_str());
   output_matching_site(f, model, w, h);
+  if (const std::vector<std::string> *texts = lef_kept_texts(model->name, nullptr))
+    for (const std::string &t : *texts) fprintf(f, "   %s\n", t.c_str());
   for (const YMPIN *pin = model->pins; pin; pin = pin->next)
     if (!(pin->type & YPIN_LOGICALPINONLY)) write_pin(f, m, pin);
   write_obstructions(f, m);

@@ -112,6 +112,9 @@ struct LefReaderState {
 };
 
 extern LefReaderState *lefG;
+// The divisor of capacitance values of a file without UNITS CAPACITANCE:
+// values in picofarads are kept in farads.
+constexpr double LEF_CAPACITANCE_SCALE = 1e12;
 extern int found_min_featureG;  // MANUFACTURINGGRID or MINFEATURE set the grid in this read
 extern YGEOMETRY *geomG;        // PORT and OBS shapes of the macro being read
 
@@ -175,6 +178,14 @@ void lef_layer_enclosedarea(double area, double width);
 void lef_layer_statement(const char *word);
 void lef_layer_word(const char *word, double number, int is_number);
 void end_layer(char *name);
+// TYPE followed by a word that is no keyword: IMPLANT is an implant layer.
+void lef_layer_type_word(const char *word);
+// A statement of the layer being read that the rule store has no rule for,
+// as read: filed with the layer at its END.
+void lef_layer_text(const char *text);
+// A statement of the technology kept as read (MANUFACTURINGGRID, a VIARULE
+// block, a later dialect's statement).
+void lef_technology_text(const char *text);
 
 // The via builder, also used by the DEF and router-file readers.
 void lef_start_via();
@@ -202,6 +213,7 @@ void lef_same_net_rules(const char *layer1, const char *layer2, double spacing, 
 void lef_start_site(char *name);
 void lef_site_class(const char *type);
 void lef_site_size(double width, double height);
+void lef_site_symmetry(int symmetry);  // bits 1 X, 2 Y, 4 R90
 
 void start_new_model(char *name);
 void lef_model_type(int bits);  // 0: unchanged
@@ -224,6 +236,13 @@ void lef_antenna_gate_area(double value);
 void lef_antenna_diffusion_area(double value);
 void lef_foreign_pin(const char *name);
 void lef_process_pin();
+// Statements of the macro or of the pin being read that the database has
+// no field for (antenna areas, later dialects' statements), kept as read.
+void lef_macro_text(const char *text);
+void lef_pin_text(const char *text);
+// The statements kept of a macro (pin null) or of one of its pins, oldest
+// first; null when none.
+const std::vector<std::string> *lef_kept_texts(const char *model, const char *pin);
 
 void lef_geom_layer(const char *name);
 void lef_geom_width(double width);

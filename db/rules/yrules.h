@@ -373,6 +373,20 @@ int Yrules_viarule_spacing(const char *name, double x, double y);
 ViaRuleSpacing *Yreadpar_viarule_spacing(const char *name);
 ViaRuleSpacing *_Yreadpar_viarule_spacing(const char *name, int flag);
 
+// ---- Statements kept as read ----
+// Statements of a technology file that the store has no rule for (a layer's
+// SPACINGTABLE, ENCLOSURE or antenna rules, a VIARULE block, ...), kept as
+// their text so that a file written again carries them.  The owner is a
+// layer name, or null for the whole technology; the texts stay in the order
+// given.
+struct KeptText {  // "T"
+  char *text;      // own copy
+  KeptText *next;
+};
+int Yrules_kept_text(const char *owner, const char *text);
+// The owner's texts, oldest first; null when none.
+const KeptText *Yreadpar_kept_texts(const char *owner);
+
 // ---- Forbidden zones ----
 int Yrules_forbidden_zone(const char *layer1, const char *layer2);
 int Yrules_add_zone(double low, double high);

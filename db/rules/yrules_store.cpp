@@ -304,6 +304,13 @@ void Yrules_free_entry(void *data) {
     case 'L':
       Yrules_release(e->record);
       break;
+    case 'T':
+      for (KeptText *t = static_cast<KeptText *>(e->record), *next; t; t = next) {
+        next = t->next;
+        Yrules_release(t->text);
+        Yrules_release(t);
+      }
+      break;
     case 'v':
       Yrules_release(e->text);
       break;
@@ -626,6 +633,31 @@ double Yreadpar_pitch(const char *layer) {
   }
   double plain = s->value + w->value;
   return reach == 0.0 ? plain : std::max(plain, reach + s->value + w->value / 2);
+}
+
+// ---- statements kept as read ----
+
+namespace {
+// The technology's own texts stand under the blank name, as its switches do.
+std::string kept_key(const char *owner) { return Yrules_key1(owner ? owner : " ", 'T'); }
+}  // namespace
+
+int Yrules_kept_text(const char *owner, const char *text) {
+  if (!Yrules_treeG || !text || Yrules_stopG) return 0;
+  std::string key = kept_key(owner);
+  RuleEntry *e = Yrules_find(key);
+  if (!e) e = Yrules_insert(key);
+  KeptText **end = reinterpret_cast<KeptText **>(&e->record);
+  while (*end) end = &(*end)->next;
+  *end = YCALLOC(1, KeptText);
+  (*end)->text = Yrules_copy(text);
+  return 1;
+}
+
+const KeptText *Yreadpar_kept_texts(const char *owner) {
+  if (!Yrules_treeG) return nullptr;
+  RuleEntry *e = Yrules_find(kept_key(owner));
+  return e ? static_cast<const KeptText *>(e->record) : nullptr;
 }
 
 // ---- the store walk ----

@@ -81,21 +81,21 @@ END RAM
 // What the writer gives for the library, with an obstruction rectangle and
 // a four-point one added to RAM: the via without a cut gets a cut layer of
 // its name, the origin moves the pin shapes, the polygon is cut into
-// rectangles, FH_LOAD is left out and RAM finds no site of its type.
+// rectangles, FH_LOAD is left out and RAM finds no site of its type; the
+// grid stays a MANUFACTURINGGRID, and layers without capacitance or
+// resistance get no statement of them.
 const std::string kWritten = R"(VERSION 5.3 ;
 NAMESCASESENSITIVE ON ;
-MINFEATURE 5.0000e-03 5.0000e-03 ;
 UNITS
   DATABASE MICRONS 1000 ;
 END UNITS
+MANUFACTURINGGRID 0.005 ;
 LAYER metal1
     TYPE ROUTING ;
     WIDTH 0.200 ;
     SPACING 0.200 ;
     PITCH 0.560 ;
     DIRECTION HORIZONTAL ;
-    CAPACITANCE CPERSQDIST 0.0000e+00 ;
-    RESISTANCE RPERSQ 0.0000e+00 ;
 END metal1
 
 LAYER metal2
@@ -104,8 +104,6 @@ LAYER metal2
     SPACING 0.300 ;
     PITCH 0.660 ;
     DIRECTION VERTICAL ;
-    CAPACITANCE CPERSQDIST 0.0000e+00 ;
-    RESISTANCE RPERSQ 0.0000e+00 ;
 END metal2
 
 LAYER v12
