@@ -261,21 +261,23 @@ struct Stage {
   bool enabled;
 };
 
+int read_ic_usage() {
+  const char *lines[] = {"Wrong # of args!",
+                         "icread_ic [<designName>|-help] [-read_no_parameter] [-read_no_library] [-read_no_circuit] "
+                         "[-read_no_constraint] [-latest] [-earliest] [-ignore_bind_errors] [-stage {floorplan place "
+                         "global_route detail_route}]\n"};
+  usage_wrapped("icread_ic", lines, 2);
+  int margin = Ymessage_margin(0), indent = Ymessage_indent(4);
+  Ymessage_print3(YMSG_ERROR, nullptr, "Default files: %s.par", cktNameG);
+  for (const char *ext : {"lib", "ckt", "con"}) Ymessage_print3(YMSG_ERROR, nullptr, "               %s.%s", cktNameG, ext);
+  Ymessage_print3(YMSG_ERROR, nullptr, "By default all four file components are read.\n");
+  Ymessage_margin(margin);
+  Ymessage_indent(indent);
+  return TCL_ERROR;
+}
+
 int read_ic_cmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
-  if (ICbase_help(objc, objv)) {
-    const char *lines[] = {"Wrong # of args!",
-                           "icread_ic [<designName>|-help] [-read_no_parameter] [-read_no_library] [-read_no_circuit] "
-                           "[-read_no_constraint] [-latest] [-earliest] [-ignore_bind_errors] [-stage {floorplan place "
-                           "global_route detail_route}]\n"};
-    usage_wrapped("icread_ic", lines, 2);
-    int margin = Ymessage_margin(0), indent = Ymessage_indent(4);
-    Ymessage_print3(YMSG_ERROR, nullptr, "Default files: %s.par", cktNameG);
-    for (const char *ext : {"lib", "ckt", "con"}) Ymessage_print3(YMSG_ERROR, nullptr, "               %s.%s", cktNameG, ext);
-    Ymessage_print3(YMSG_ERROR, nullptr, "By default all four file components are read.\n");
-    Ymessage_margin(margin);
-    Ymessage_indent(indent);
-    return TCL_ERROR;
-  }
+  if (ICbase_help(objc, objv)) return read_ic_usage();
   Stage stages[] = {{"route/output", "detail_route", true},
                     {"groute/output", "global_route", true},
                     {"place/output", "place", true},
@@ -305,7 +307,9 @@ int read_ic_cmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
         return TCL_ERROR;
       }
       for (Stage &s : stages) s.enabled = &s == chosen;
-    } else
+    } else if (unknown_option("icread_ic", word))
+      return read_ic_usage();
+    else
       name = word;
   }
   Tcl_ResetResult(interp);

@@ -213,7 +213,8 @@ TEST_F(ConvoxTest, UsageAskedForIsNoErrorAndAnUnknownOptionGivesIt) {
 TEST_F(ConvoxTest, AnUnknownOptionOfACommandGivesItsUsage) {
   for (const char *command :
        {"icread_lef", "icwrite_lef", "icread_def", "icwrite_def", "icread_ckt", "icread_con", "icread_placement",
-        "icwrite_lib", "icwrite_ckt", "icwrite_con", "icwrite_blk", "icwrite_par", "icwrite_ic", "icwrite_placement"}) {
+        "icwrite_lib", "icwrite_ckt", "icwrite_con", "icwrite_blk", "icwrite_par", "icread_ic", "icwrite_ic",
+        "icwrite_placement"}) {
     SCOPED_TRACE(command);
     auto r = script(std::string("puts <[catch {") + command + " -bogus}]>\n");
     EXPECT_THAT(r.out, HasSubstr("<1>"));
