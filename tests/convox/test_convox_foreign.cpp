@@ -269,6 +269,49 @@ TEST_F(ConvoxForeign, KlayoutReadsTheWrittenGcdAsTheOriginal) {
     EXPECT_THAT(report, HasSubstr(std::string("layer ") + layer + " xor 0\n")) << report;
 }
 
+// The comparison itself: a design against itself matches, and each kind of
+// fault in a written copy (a cell's pin shape, the die, a wire) is reported.
+TEST_F(ConvoxForeign, KlayoutCompareReportsEachKindOfDifference) {
+  if (installed("klayout").empty()) GTEST_SKIP() << "klayout is not installed (scripts/bootstrap --peers)";
+  // KLayout reads no LEF TIMING: the library without it.
+  std::string lef = ztest::read_file(data("lef/tech_and_cells.lef"));
+  lef.erase(lef.find("  TIMING"), lef.find("END TIMING\n") + 11 - lef.find("  TIMING"));
+  const std::string def = R"(VERSION 5.5 ;
+DESIGN chip ;
+UNITS DISTANCE MICRONS 1000 ;
+DIEAREA ( 0 0 ) ( 6000 8400 ) ;
+COMPONENTS 2 ;
+- u1 INV + PLACED ( 600 0 ) N ;
+- u2 INV + PLACED ( 2400 0 ) FS ;
+END COMPONENTS
+NETS 1 ;
+- n1 ( u1 Z ) ( u2 A ) + ROUTED metal1 ( 1500 2000 ) ( 2700 * ) ;
+END NETS
+END DESIGN
+)";
+  auto edit = [](std::string text, const std::string &from, const std::string &to) {
+    return text.replace(text.find(from), from.size(), to);
+  };
+  ztest::write_file(dir.file("a.lef"), lef);
+  ztest::write_file(dir.file("a.def"), def);
+  struct Case {
+    std::string name, lef, def, report;
+  } cases[] = {
+      {"same", lef, def, "designs match\n"},
+      // Only the cells' own geometry tells this one: the placements agree.
+      {"pin", edit(lef, "RECT 0.1 1.0 0.5 1.4", "RECT 0.1 1.0 0.5 1.6"), def, "layer metal1.PIN xor 2\n"},
+      {"die", lef, edit(def, "( 6000 8400 )", "( 6000 9000 )"), "die (0,0;6000,8400) (0,0;6000,9000)\n"},
+      {"wire", lef, edit(def, "( 2700 * )", "( 2800 * )"), "layer metal1 xor 1\n"},
+  };
+  for (const Case &c : cases) {
+    ztest::write_file(dir.file(c.name + ".lef"), c.lef);
+    ztest::write_file(dir.file(c.name + ".def"), c.def);
+    std::string report = klayout_compare("a.lef", "a.def", c.name + ".lef", c.name + ".def");
+    EXPECT_THAT(report, HasSubstr(c.report)) << c.name << "\n" << report;
+    EXPECT_THAT(report, HasSubstr(c.name == "same" ? "designs match\n" : "designs differ\n")) << c.name << report;
+  }
+}
+
 TEST_F(ConvoxForeign, QrouterRoutesTheWrittenDesignAndKlayoutSeesTheSameMetal) {
   std::string qrouter = installed("qrouternullg");
   if (qrouter.empty() || installed("klayout").empty())
