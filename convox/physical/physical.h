@@ -382,6 +382,7 @@ struct DefReadState {
   std::string via_name;    // the current VIAS entry, empty outside one
   int layer_id;            // layer of the current wire
   RoutingObject *wire;     // the wire the path's next points go to, null when none
+  bool special_wire;       // the wire is special wiring (points without an extension end flush)
   // The wiring's layer names (as written, before their aliases) and via
   // names, each looked up once a read: the layer's id, the via's two layers.
   DefNameCache<int> wire_layers;

@@ -3,6 +3,8 @@
 // qrouter; the commands' options and errors; the name cross-references.
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "convox_fixture.h"
 
 using ::testing::HasSubstr;
@@ -261,12 +263,41 @@ TEST_F(ConvoxForeign, KlayoutReadsTheWrittenGcdAsTheOriginal) {
   EXPECT_THAT(report, HasSubstr("instances 734 734\n"));
   EXPECT_THAT(report, HasSubstr("placement same\n"));
   EXPECT_THAT(report, HasSubstr("bbox (0,0;32740,32740) (0,0;32740,32740)\n"));
-  // Cells, pins, wiring and the generated power vias agree.  Metal5 and
-  // metal6 hold wires whose far end has an extension of its own, which the
-  // routing store, keeping one end style per wire, does not carry.
-  for (const char *layer : {"metal1", "metal2", "metal3", "metal4", "via1", "via2", "via3", "via4", "via5",
-                            "metal5.PIN", "metal6.PIN"})
-    EXPECT_THAT(report, HasSubstr(std::string("layer ") + layer + " xor 0\n")) << report;
+  // Cells, pins, wiring (wires whose far end has an extension of its own
+  // among it) and the generated power vias agree.
+  EXPECT_THAT(report, HasSubstr("designs match\n")) << report;
+}
+
+// LEF and DEF in, the suite's own files out, read back in a fresh run and
+// out again as LEF and DEF: KLayout sees the same cells in the same places
+// and orientations, the same die, and no difference on any layer (wires
+// whose two ends extend differently, pins, cells turned by 180 degrees on
+// mirrored rows).  The DEF pins keep their places with -exact_pads_only.
+TEST_F(ConvoxForeign, DesignsGoThroughTheNativeFilesWithoutLoss) {
+  if (installed("klayout").empty()) GTEST_SKIP() << "klayout is not installed (scripts/bootstrap --peers)";
+  struct Case {
+    std::string design, lefs, def, instances;
+  } cases[] = {
+      {"gcd", kGcdLefs, data("nangate45/gcd_nangate45.def"), "instances 734 734\n"},
+      {"ispd18_sample", data("ispd18/ispd18_sample.input.lef"), data("ispd18/ispd18_sample.input.def"),
+       "instances 22 22\n"},
+  };
+  for (const Case &c : cases) {
+    auto in = script(read_design(c.lefs, c.def, "-squareplus -exact_pads_only") + "file mkdir native\n" +
+                         "icwrite_ic native/" + c.design + "\n",
+                     c.design);
+    ASSERT_EQ(in.status, 0) << c.design << in.err;
+    auto out = script("icread_ic native/" + c.design + "\nicwrite_lef -tech -site -macro out.lef\n" +
+                          "icwrite_def -routing -units 2000 out.def\n",
+                      c.design);
+    ASSERT_THAT(out.out, HasSubstr("[write_def]:out.def written.\n")) << c.design << out.err;
+    std::string lefs = c.lefs;
+    std::replace(lefs.begin(), lefs.end(), ' ', ',');
+    std::string report = klayout_compare(lefs, c.def, "out.lef", "out.def");
+    EXPECT_THAT(report, HasSubstr(c.instances)) << c.design;
+    EXPECT_THAT(report, HasSubstr("placement same\n")) << c.design << report;
+    EXPECT_THAT(report, HasSubstr("designs match\n")) << c.design << report;
+  }
 }
 
 // The comparison itself: a design against itself matches, and each kind of
