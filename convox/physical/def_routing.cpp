@@ -92,6 +92,14 @@ void def_wire_point(void *user, double x, double y, double extension) {
   Yrouting_wire_pt_ext(s->wire, x, y, point_extension(s, extension));
 }
 
+// The point after a VIRTUAL: a new wire of the same layer and width from it.
+void def_wire_jump(void *user, double x, double y, double extension) {
+  DefReadState *s = state_of(user);
+  if (!s->wire) return;
+  const double width = s->wire->wire.width;
+  start_wire(s, Yreadpar_id2layer(s->layer_id), x, y, extension, width);
+}
+
 // A rectangle of metal of the net: on its layer, or on the current wire's
 // layer when it is a patch of the path (no layer named).  The path's later
 // points still go to its wire.
@@ -151,6 +159,7 @@ void def_routing_callbacks(DefReaderCallbacks *cb, DefReadState *state) {
   void **user = cb->userdata;
   cb->wiring = def_wiring, user[YDEF_WIRING] = state;
   cb->wire_point = def_wire_point, user[YDEF_WIRE_POINT] = state;
+  cb->wire_jump = def_wire_jump, user[YDEF_WIRE_JUMP] = state;
   cb->wire_rect = def_wire_rect, user[YDEF_WIRE_RECT] = state;
   cb->wire_via = def_path_via, user[YDEF_WIRE_VIA] = state;
   cb->wire_start = def_wire_start, user[YDEF_WIRE_START] = state;

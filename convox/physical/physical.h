@@ -401,6 +401,7 @@ struct DefReadState {
   int pin_orient, pin_status, pin_layer, pin_direction;
   double pin_x, pin_y, pin_rect[4];
   int pin_placed, direction_given, layer_given;
+  int pin_line;            // the line of the pin's LAYER
 };
 
 extern int comp_net_flagG;  // COMPONENTS gave positional net lists (until the next DESIGN)

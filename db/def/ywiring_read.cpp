@@ -249,6 +249,17 @@ void on_wire_point(void *user, double x, double y, double extension) {
   if (s->wire) add_point(s, x, y, extension);
 }
 
+// The point after a VIRTUAL starts a new wire of the same layer, shape and width.
+void on_wire_jump(void *user, double x, double y, double extension) {
+  WiringState *s = state_of(user);
+  if (!s->wire) return on_wire_point(user, x, y, extension);
+  const RoutingObject *last = s->wire;
+  s->wire = Yrouting_wire_addto_group(Yrouting_storeG.group, last->wire.layer, last->flags);
+  if (!s->wire) return;
+  Yrouting_wire_width(s->wire, last->wire.width);
+  add_point(s, x, y, extension);
+}
+
 // A via ends the wire: the path goes on at the via's point on its other layer.
 void via_pending(WiringState *s, double x, double y, double extension) {
   s->px = x;
@@ -377,6 +388,7 @@ int Ywiring_read(const char *filename, int, int flags) {
   cb->wiring = on_wiring;
   cb->net_end = on_net_end;
   cb->wire_point = on_wire_point;
+  cb->wire_jump = on_wire_jump;
   cb->wire_rect_attr = on_wire_rect;
   cb->wire_via = on_wire_via;
   cb->wire_start = on_wire_start;
@@ -387,7 +399,7 @@ int Ywiring_read(const char *filename, int, int flags) {
   for (int slot : {YDEF_UNITS, YDEF_COMPONENTS_END, YDEF_COMPONENT, YDEF_COMPONENT_PLACE, YDEF_NET,
                    YDEF_NET_END, YDEF_WIRING, YDEF_WIRE_POINT, YDEF_WIRE_RECT_ATTR, YDEF_WIRE_VIA,
                    YDEF_WIRE_START, YDEF_SPECIAL_WIRE_START, YDEF_CLF_WIRE_START, YDEF_REAL,
-                   YDEF_NET_VIA_ARRAY})
+                   YDEF_NET_VIA_ARRAY, YDEF_WIRE_JUMP})
     cb->userdata[slot] = &state;
 
   Yrouting_net_create((flags & YWIRING_CREATE_NETS) ? 1 : 0);

@@ -300,6 +300,69 @@ TEST_F(ConvoxForeign, DesignsGoThroughTheNativeFilesWithoutLoss) {
   }
 }
 
+// The wiring forms of today's DEF writers, each read, written, read again
+// and written once more: the counts stay and KLayout sees the same metal in
+// the file read and in both written.
+TEST_F(ConvoxForeign, DefWiringFormsReadAndWriteBackTheSameMetal) {
+  if (installed("klayout").empty()) GTEST_SKIP() << "klayout is not installed (scripts/bootstrap --peers)";
+  const std::string head =
+      "VERSION 5.8 ;\nDESIGN chip ;\nUNITS DISTANCE MICRONS 1000 ;\nDIEAREA ( 0 0 ) ( 20000 20000 ) ;\n"
+      "COMPONENTS 1 ;\n- u1 INV + PLACED ( 1000 1000 ) N ;\nEND COMPONENTS\n";
+  const std::string special = "SPECIALNETS 1 ;\n- VDD ( u1 A ) + ROUTED ";
+  const std::string regular = "NETS 1 ;\n- n1 ( u1 A ) + ROUTED metal1 ( 0 100 ) ( 1000 * ) ";
+  struct Case {
+    std::string name, wiring;
+  } cases[] = {
+      {"rect", special + "+ RECT metal1 ( 0 0 ) ( 2000 400 ) ;\nEND SPECIALNETS\n"},
+      {"rect_shape", special + "+ SHAPE STRIPE + RECT metal1 ( 0 0 ) ( 2000 400 ) + RECT metal2 ( 0 0 ) ( 400 4000 ) "
+                               ";\nEND SPECIALNETS\n"},
+      {"polygon", special + "+ POLYGON metal2 ( 0 0 ) ( 2000 0 ) ( 2000 2000 ) ( 1000 2000 ) ( 1000 1000 ) "
+                            "( 0 * ) ;\nEND SPECIALNETS\n"},
+
+      {"via", special + "+ VIA VIA12 ( 500 500 ) + VIA VIA12 N ( 1500 500 ) ;\nEND SPECIALNETS\n"},
+      {"via_after_wire", special + "metal1 200 ( 0 500 ) ( 3000 * ) + VIA VIA12 ( 500 500 ) ;\nEND SPECIALNETS\n"},
+      {"mask", regular + "MASK 2 ( 2000 * ) MASK 1 VIA12 ( * 1500 ) ;\nEND NETS\n"},
+      {"virtual", regular + "VIRTUAL ( 3000 100 ) ( 4000 * ) ;\nEND NETS\n"},
+      {"net_rect", regular + "RECT ( -100 -100 100 300 ) ;\nEND NETS\n"},
+  };
+  ztest::run({"/bin/cp", data("def/cells.lef"), dir.file("cells.lef")});
+  const std::string counts = "puts \"counts:$icnum_instances [icnet number]\"\n";
+  for (const Case &c : cases) {
+    const std::string def = c.name + ".def", out = c.name + "_out.def", again = c.name + "_again.def";
+    ztest::write_file(dir.file(def), head + c.wiring + "END DESIGN\n");
+    auto first = script("icread_lef cells.lef\nicread_def -squareplus " + def + "\n" + counts + "icwrite_def -routing " + out + "\n",
+                        "chip");
+    auto second = script("icread_lef cells.lef\nicread_def -squareplus " + out + "\n" + counts + "icwrite_def -routing " + again +
+                             "\n",
+                         "chip");
+    EXPECT_THAT(first.err, Not(HasSubstr("ERROR"))) << c.name;
+    EXPECT_THAT(first.err, Not(HasSubstr("passed over"))) << c.name;
+    EXPECT_EQ(lines_with(first.out, "counts:"), lines_with(second.out, "counts:")) << c.name;
+    EXPECT_EQ(lines_with(first.out, "counts:").size(), 1u) << c.name << first.out;
+    for (const std::string &written : {out, again}) {
+      std::string report = klayout_compare("cells.lef", def, "cells.lef", written);
+      EXPECT_THAT(report, HasSubstr("designs match\n")) << c.name << " " << written << "\n" << report;
+    }
+  }
+}
+
+// A DEF pin whose shape has no area is reported by its name and line in the
+// file; the other pins are read.
+TEST_F(ConvoxForeign, DefPinWithoutAreaIsReportedByItsName) {
+  ztest::write_file(dir.file("a.def"),
+                    "VERSION 5.8 ;\nDESIGN chip ;\nUNITS DISTANCE MICRONS 1000 ;\nDIEAREA ( 0 0 ) ( 20000 20000 ) ;\n"
+                    "PINS 2 ;\n"
+                    "- good + NET n1 + DIRECTION INPUT + LAYER metal2 ( -50 -50 ) ( 50 50 ) + PLACED ( 5000 0 ) N ;\n"
+                    "- flat\\[0\\] + NET n1 + DIRECTION INPUT\n  + LAYER metal2 ( 0 -50 ) ( 0 50 ) + PLACED ( 100 0 ) N ;\n"
+                    "END PINS\nEND DESIGN\n");
+  auto r = script("icread_lef " + data("def/cells.lef") + "\nicread_def a.def\n"
+                  "puts \"pins:[icinstance model good] [catch {icinstance model flat\\\\\\[0\\\\\\]}]\"\n",
+                  "chip");
+  EXPECT_THAT(r.err, HasSubstr("ERROR[read_def]:Pin:flat\\[0\\] has a shape without area (around line:8); pin not read.\n"));
+  EXPECT_THAT(r.err, Not(HasSubstr("boundary")));
+  EXPECT_THAT(r.out, HasSubstr("pins:good 1\n")) << r.out << r.err;
+}
+
 // The comparison itself: a design against itself matches, and each kind of
 // fault in a written copy (a cell's pin shape, the die, a wire) is reported.
 TEST_F(ConvoxForeign, KlayoutCompareReportsEachKindOfDifference) {
