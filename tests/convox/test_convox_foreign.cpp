@@ -346,6 +346,33 @@ TEST_F(ConvoxForeign, DefWiringFormsReadAndWriteBackTheSameMetal) {
   }
 }
 
+// Masks of multiple patterning are read and not kept: a design with them
+// writes the same DEF as the one without.
+TEST_F(ConvoxForeign, DefMasksAreReadAndDropped) {
+  const std::string head =
+      "VERSION 5.8 ;\nDESIGN chip ;\nUNITS DISTANCE MICRONS 1000 ;\nDIEAREA ( 0 0 ) ( 20000 20000 ) ;\n"
+      "COMPONENTS 1 ;\n- u1 INV + PLACED ( 1000 1000 ) N ;\nEND COMPONENTS\nSPECIALNETS 1 ;\n- VDD ( u1 A ) + ROUTED ";
+  const std::string masked = head +
+                             "+ RECT metal1 + MASK 2 ( 0 0 ) ( 2000 400 ) + POLYGON metal2 + MASK 1 ( 0 0 ) ( 2000 0 ) "
+                             "( 2000 600 ) ( 0 600 ) + VIA VIA12 + MASK 3 ( 500 500 ) ;\nEND SPECIALNETS\n"
+                             "NETS 1 ;\n- n1 ( u1 A ) + ROUTED metal1 ( 0 100 ) MASK 2 ( 2000 * ) MASK 1 VIA12 ;\n"
+                             "END NETS\nEND DESIGN\n";
+  std::string plain = masked;
+  for (const char *mask : {" + MASK 2", " + MASK 1", " + MASK 3", " MASK 2", " MASK 1"})
+    plain.erase(plain.find(mask), strlen(mask));
+  ztest::write_file(dir.file("masked.def"), masked);
+  ztest::write_file(dir.file("plain.def"), plain);
+  for (const char *name : {"masked", "plain"}) {
+    auto r = script("icread_lef " + data("def/cells.lef") + "\nicread_def " + name + ".def\nicwrite_def -routing " +
+                        name + "_out.def\n",
+                    "chip");
+    EXPECT_THAT(r.err, Not(HasSubstr("ERROR"))) << name << r.err;
+    EXPECT_THAT(r.err, Not(HasSubstr("passed over"))) << name << r.err;
+  }
+  EXPECT_EQ(file("masked_out.def"), file("plain_out.def"));
+  EXPECT_THAT(file("plain_out.def"), HasSubstr("metal2 600 ( 0 300 0 ) ( 2000 * 0 )"));
+}
+
 // A DEF pin whose shape has no area is reported by its name and line in the
 // file; the other pins are read.
 TEST_F(ConvoxForeign, DefPinWithoutAreaIsReportedByItsName) {
