@@ -278,6 +278,8 @@ static void def_polygon(LefDefLexer *lexer, const std::string &layer, size_t fir
 
 /* The layer of a + POLYGON whose points follow its + MASK. */
 static std::string polygonLayerS;
+/* Inside SPECIALNETS, where + POLYGON is special wiring. */
+static bool specialNetsS;
 
 /* An option outside the dialect; inside a via, the generated form is read.
  * Special wiring's + POLYGON is read; + MASK (the mask of a multiple
@@ -286,12 +288,12 @@ static void def_other_option(LefDefLexer *lexer, char *word, bool in_via) {
   if (!word) return;
   std::string layer;
   std::swap(layer, polygonLayerS);
-  if (!in_via && !strcasecmp(word, "POLYGON") && !optionWordsS.empty()) {
+  if (specialNetsS && !strcasecmp(word, "POLYGON") && !optionWordsS.empty()) {
     if (optionWordsS.size() == 1)
       polygonLayerS = optionWordsS[0];
     else
       def_polygon(lexer, optionWordsS[0], 1);
-  } else if (!in_via && !strcasecmp(word, "MASK")) {
+  } else if (specialNetsS && !strcasecmp(word, "MASK")) {
     if (!layer.empty()) def_polygon(lexer, layer, 1);
   } else if (!(in_via && def_generated_via_option(lexer, word))) {
     def_passed_over(lexer, std::string("+ ") + word);
@@ -387,7 +389,7 @@ static int def_via_orient(LefDefLexer *lexer, const char *word, double code, int
 %%
 
 def_file
-	: { passedOverS.clear(); } version_opt case_opt items end_design_opt
+	: { passedOverS.clear(); specialNetsS = false; polygonLayerS.clear(); } version_opt case_opt items end_design_opt
 	;
 
 version_opt
@@ -772,7 +774,8 @@ net
 	;
 
 snets_section
-	: SNETS NUMBER ';' { DEF_CALL(specialnets, $2); } snets END SNETS
+	: SNETS NUMBER ';' { DEF_CALL(specialnets, $2); specialNetsS = true; } snets END SNETS
+		{ specialNetsS = false; }
 		{ DEF_CALL(specialnets_end); }
 	;
 
