@@ -11,7 +11,9 @@ puts "\n=== reading gcd as LEF and DEF"
 icread_lef Nangate45_tech.lef
 icread_lef Nangate45_stdcell.lef
 # Wires without an extension take the DEF default: half their width.
-icread_def -squareplus gcd_nangate45.def
+# The DEF pins keep their places (-exact_pads_only) instead of becoming pad
+# groups per side of the chip.
+icread_def -squareplus -exact_pads_only gcd_nangate45.def
 statistics "gcd from LEF and DEF:"
 puts "(the DEF pins are pseudo pad instances)"
 

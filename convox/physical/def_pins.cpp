@@ -3,6 +3,7 @@
 // fixed where the pin is placed.
 #include <strings.h>
 
+#include <algorithm>
 #include <string>
 
 #include "legalise.h"
@@ -26,7 +27,9 @@ void def_pin_layer(void *user, char *layer, double x1, double y1, double x2, dou
   DefReadState *s = state_of(user);
   if (!layer) return;
   s->pin_layer = Yreadpar_layer2id(layer);
-  s->pin_rect[0] = x1, s->pin_rect[1] = y1, s->pin_rect[2] = x2, s->pin_rect[3] = y2;
+  s->pin_rect[0] = std::min(x1, x2), s->pin_rect[1] = std::min(y1, y2);
+  s->pin_rect[2] = std::max(x1, x2), s->pin_rect[3] = std::max(y1, y2);
+  s->pin_line = def_line();
   s->layer_given = 1;
 }
 
@@ -69,6 +72,13 @@ std::string free_name(const std::string &name, Exists exists) {
 void def_end_pin(void *user) {
   DefReadState *s = state_of(user);
   if (!s->direction_given || !s->layer_given || s->pin_name.empty()) return;
+  // A shape without area would make a pad model without a boundary: the
+  // pin is reported as the file names it and left out.
+  if (!(s->pin_rect[0] < s->pin_rect[2] && s->pin_rect[1] < s->pin_rect[3])) {
+    Ymessage_print2(YMSG_ERROR, "read_def", "Pin:%s has a shape without area (around line:%d); pin not read.\n",
+                    s->pin_name.c_str(), s->pin_line);
+    return;
+  }
   Ystructure_abortG = 0;
   std::string model = free_name(s->pin_name, [](const char *n) { return Ystructure_model_find(n) != nullptr; });
   std::string inst_name = free_name(s->pin_name, [](const char *n) { return Ystructure_inst_find(n) != nullptr; });

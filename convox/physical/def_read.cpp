@@ -83,6 +83,9 @@ void def_diearea(void *, double x1, double y1, double x2, double y2) {
   SAdieG[1] = high_edge(x2);
   SAdieG[2] = low_edge(y1);
   SAdieG[3] = high_edge(y2);
+  // The die is the design's own: the writers and the suite's files keep it
+  // as given instead of the box of what lies in it.
+  SApad_modeG |= SAPAD_DIE_GIVEN;
 }
 
 void def_tracks(void *user) { state_of(user)->track = Yblk_track_init(); }

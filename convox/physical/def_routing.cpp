@@ -39,9 +39,19 @@ void def_wiring(void *user, const char *word) {
   Yrouting_net_group(base, group, fixed);
 }
 
-// A wire on the layer (or its alias) in the current group, from its first point.
-RoutingObject *start_wire(DefReadState *s, const char *layer, double x, double y, double extension) {
+// A point's extension as the store keeps it: one not given (-1) is half
+// the width in regular wiring read with -squareplus, and flush in special
+// wiring.
+double point_extension(const DefReadState *s, double extension) {
+  return extension == -1.0 && s->special_wire ? 0 : extension;
+}
+
+// A wire on the layer (or its alias) in the current group, from its first
+// point; width -1 leaves the layer's.
+RoutingObject *start_wire(DefReadState *s, const char *layer, double x, double y, double extension,
+                          double width = -1.0) {
   swap_point(x, y);
+  extension = point_extension(s, extension);
   const int shape = extension != 0 ? 6 : 2;
   RoutingObject *wire;
   if (const int *known = layer ? s->wire_layers.find(layer) : nullptr) {
@@ -54,26 +64,40 @@ RoutingObject *start_wire(DefReadState *s, const char *layer, double x, double y
     s->layer_id = name ? Yreadpar_layer2id(name) : 0;
     if (s->layer_id > 0) s->wire_layers.add(layer, s->layer_id);
   }
-  if (wire) Yrouting_wire_pt(wire, x, y, 3);
+  if (wire) {
+    Yrouting_wire_width(wire, width);
+    Yrouting_wire_pt_ext(wire, x, y, extension);
+  }
   s->wire = wire;
   return wire;
 }
 
 void def_wire_start(void *user, char *layer, double x, double y, double extension) {
-  start_wire(state_of(user), layer, x, y, extension);
+  DefReadState *s = state_of(user);
+  s->special_wire = false;
+  start_wire(s, layer, x, y, extension);
 }
 
 void def_special_wire_start(void *user, char *layer, double width, double x, double y, double extension) {
   // Special wiring without an extension ends flush, whatever regular wiring does.
-  if (extension == -1.0) extension = 0;
-  if (RoutingObject *wire = start_wire(state_of(user), layer, x, y, extension)) Yrouting_wire_width(wire, width);
+  DefReadState *s = state_of(user);
+  s->special_wire = true;
+  start_wire(s, layer, x, y, extension, width);
 }
 
-void def_wire_point(void *user, double x, double y, double) {
+void def_wire_point(void *user, double x, double y, double extension) {
   DefReadState *s = state_of(user);
   if (!s->wire) return;
   swap_point(x, y);
-  Yrouting_wire_pt(s->wire, x, y, 3);
+  Yrouting_wire_pt_ext(s->wire, x, y, point_extension(s, extension));
+}
+
+// The point after a VIRTUAL: a new wire of the same layer and width from it.
+void def_wire_jump(void *user, double x, double y, double extension) {
+  DefReadState *s = state_of(user);
+  if (!s->wire) return;
+  const double width = s->wire->wire.width;
+  start_wire(s, Yreadpar_id2layer(s->layer_id), x, y, extension, width);
 }
 
 // A rectangle of metal of the net: on its layer, or on the current wire's
@@ -135,6 +159,7 @@ void def_routing_callbacks(DefReaderCallbacks *cb, DefReadState *state) {
   void **user = cb->userdata;
   cb->wiring = def_wiring, user[YDEF_WIRING] = state;
   cb->wire_point = def_wire_point, user[YDEF_WIRE_POINT] = state;
+  cb->wire_jump = def_wire_jump, user[YDEF_WIRE_JUMP] = state;
   cb->wire_rect = def_wire_rect, user[YDEF_WIRE_RECT] = state;
   cb->wire_via = def_path_via, user[YDEF_WIRE_VIA] = state;
   cb->wire_start = def_wire_start, user[YDEF_WIRE_START] = state;

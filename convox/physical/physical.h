@@ -416,6 +416,7 @@ struct DefReadState {
   std::string via_name;    // the current VIAS entry, empty outside one
   int layer_id;            // layer of the current wire
   RoutingObject *wire;     // the wire the path's next points go to, null when none
+  bool special_wire;       // the wire is special wiring (points without an extension end flush)
   // The wiring's layer names (as written, before their aliases) and via
   // names, each looked up once a read: the layer's id, the via's two layers.
   DefNameCache<int> wire_layers;
@@ -434,6 +435,7 @@ struct DefReadState {
   int pin_orient, pin_status, pin_layer, pin_direction;
   double pin_x, pin_y, pin_rect[4];
   int pin_placed, direction_given, layer_given;
+  int pin_line;            // the line of the pin's LAYER
 };
 
 extern int comp_net_flagG;  // COMPONENTS gave positional net lists (until the next DESIGN)

@@ -85,6 +85,13 @@ route_wire_points
 
 route_wire_point
 	: route_point		{ cons_route_wire_point(); }
+	/* A point with its own extension. */
+	| LEFT_PAREN length length length RIGHT_PAREN
+		{ cons_route_point($2.num, $3.num); cons_route_wire_point($4.num); }
+	| LEFT_PAREN T_ASTERISK length length RIGHT_PAREN
+		{ cons_route_point(ICreadcons_state()->last_x, $3.num); cons_route_wire_point($4.num); }
+	| LEFT_PAREN length T_ASTERISK length RIGHT_PAREN
+		{ cons_route_point($2.num, ICreadcons_state()->last_y); cons_route_wire_point($4.num); }
 	;
 
 route_via_head

@@ -176,6 +176,7 @@ extern int CONS_gyynerrs;
 // The reader state: one per process, from its first use to ICreadcons_free.
 struct ConsReaderState {
   double last_x, last_y;  // last point read; "*" repeats its coordinate
+  double last_ext;        // the extension of the last wire point, -1 when it gives none
   ConsReaderCallbacks callbacks;
   void *user[CONS_SLOTS];
   unsigned echo_mask, apply_mask;

@@ -314,7 +314,10 @@ void free_pending(ConsReaderState *st) {
 }  // namespace
 
 ConsReaderState *ICreadcons_state() {
-  if (!stateS) stateS = static_cast<ConsReaderState *>(Ymalloc_calloc(1, sizeof(ConsReaderState)));
+  if (!stateS) {
+    stateS = static_cast<ConsReaderState *>(Ymalloc_calloc(1, sizeof(ConsReaderState)));
+    stateS->last_ext = -1.0;
+  }
   return stateS;
 }
 

@@ -134,7 +134,11 @@ int cons_default_wire(void *, const char *layer, double width, int end_style, in
 }
 
 int cons_default_point(void *, double x, double y) {
-  Yrouting_wire_pt(nullptr, x, y, 3);
+  const double extension = ICreadcons_state()->last_ext;
+  if (extension >= 0)
+    Yrouting_wire_pt_ext(nullptr, x, y, extension);
+  else
+    Yrouting_wire_pt(nullptr, x, y, 3);
   return 0;
 }
 
@@ -206,13 +210,16 @@ void cons_route_wire_begin(const char *layer, double width, int end_style, int b
   }
 }
 
-void cons_route_wire_point() {
+void cons_route_wire_point(double extension) {
   ConsReaderState *st = ICreadcons_state();
+  st->last_ext = extension;
   if (cons_applies(CONS_ROUTING)) CONS_SLOT(routing_point, st->last_x, st->last_y);
+  st->last_ext = -1.0;
   if (FILE *out = route_echo()) {
     fputs(" ( ", out);
     Yscale_out_fp(out, st->last_x, YSCALE_BLANK_AFTER);
     Yscale_out_fp(out, st->last_y, YSCALE_BLANK_AFTER);
+    if (extension >= 0) Yscale_out_fp(out, extension, YSCALE_BLANK_AFTER);
     fputc(')', out);
   }
 }

@@ -35,7 +35,8 @@ void cons_route_rect_begin(const char *layer, int bits);
 void cons_route_rect_end();
 // WIRE or CLF: its header, each point, its end.
 void cons_route_wire_begin(const char *layer, double width, int end_style, int bits);
-void cons_route_wire_point();
+// A wire point; extension -1 when the point gives none.
+void cons_route_wire_point(double extension = -1.0);
 void cons_route_wire_end();
 // VIA at the last point; form is a CONS_VIA_* mask.
 void cons_route_via(const char *name, int form, int orient, int columns, int rows);

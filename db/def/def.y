@@ -7,6 +7,7 @@
  * ahead yet.
  */
 %{
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <set>
 #include <string>
 #include <strings.h>
+#include <utility>
 #include <vector>
 
 #include "native.h"
@@ -34,6 +36,10 @@ union YYSTYPE;
     if (c_ && c_->slot)                                                                         \
       c_->slot(c_->userdata[offsetof(DefReaderCallbacks, slot) / sizeof(void *)] __VA_OPT__(,) __VA_ARGS__); \
   } while (0)
+
+/* The routing file's pieces go to their own slots when these are set (with
+ * the words plain DEF has not), else to the plain slots. */
+#define DEF_HAS(slot) (Ydef_callbacksG && Ydef_callbacksG->slot)
 
 static constexpr int kMany = 1000000000;  /* "the rest of the statement" as a name count */
 
@@ -94,6 +100,35 @@ static void def_clf_width(double width) {
 static double def_clf_width() { return Ydef_callbacksG ? Ydef_callbacksG->clf_width : -1.0; }
 
 static void def_via_reserved(LefDefLexer *lexer, int on);
+
+static void def_net_rect(char *layer, int attributes, double x1, double y1, double x2, double y2) {
+  if (DEF_HAS(wire_rect_attr)) DEF_CALL(wire_rect_attr, layer, attributes, x1, y1, x2, y2);
+  else DEF_CALL(wire_rect, layer, x1, y1, x2, y2);
+}
+
+/* A VIRTUAL word in a path: its next point starts a new wire there on the
+ * same layer, with nothing between. */
+static bool virtualS;
+
+static void def_tail_point(const DefPoint &p) {
+  if (virtualS && DEF_HAS(wire_jump)) DEF_CALL(wire_jump, p.x, p.y, p.e);
+  else DEF_CALL(wire_point, p.x, p.y, p.e);
+  virtualS = false;
+}
+
+/* A word after a path's point: VIRTUAL, or the via placed there. */
+static void def_tail_word(char *word) {
+  if (word && !strcasecmp(word, "VIRTUAL")) {
+    virtualS = true;
+    return;
+  }
+  DefReaderCallbacks *c = Ydef_callbacksG;
+  DEF_CALL(wire_via, word, c->last_x, c->last_y, c->last_extension);
+}
+
+/* The via of a special wiring + VIA, placed at each of its points. */
+static char *specialViaS;
+static int specialViaOrientS;
 
 /* What a file holds beyond the statements read here is passed over, with
  * one warning for each kind of statement or option in a file. */
@@ -201,10 +236,68 @@ static void def_generated_via_rects(LefDefLexer *lexer) {
     }
 }
 
-/* An option outside the dialect; inside a via, the generated form is read. */
+/* A special wiring polygon (+ POLYGON layer pt pt pt ...) as the
+ * rectangles of its horizontal bands, which cover it exactly when every
+ * edge runs along an axis.  Its words from first on are the coordinates,
+ * "*" repeating the last point's. */
+static void def_polygon(LefDefLexer *lexer, const std::string &layer, size_t first) {
+  std::vector<std::pair<double, double>> points;
+  double x = def_last_x(), y = def_last_y();
+  for (size_t i = first; i + 1 < optionWordsS.size(); i += 2) {
+    const std::string &a = optionWordsS[i], &b = optionWordsS[i + 1];
+    if (a != "*") x = def_real(strtod(a.c_str(), nullptr));
+    if (b != "*") y = def_real(strtod(b.c_str(), nullptr));
+    points.emplace_back(x, y);
+  }
+  const size_t n = points.size();
+  bool rectilinear = n >= 4 && (optionWordsS.size() - first) % 2 == 0;
+  for (size_t i = 0; rectilinear && i < n; ++i) {
+    const auto &p = points[i], &q = points[(i + 1) % n];
+    rectilinear = p.first == q.first || p.second == q.second;
+  }
+  if (!rectilinear) return def_passed_over(lexer, "+ POLYGON with an edge off the axes or too few points");
+  def_last_point(x, y, def_default_extension());
+  std::vector<double> ys;
+  for (const auto &p : points) ys.push_back(p.second);
+  std::sort(ys.begin(), ys.end());
+  ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+  for (size_t k = 0; k + 1 < ys.size(); ++k) {
+    const double middle = (ys[k] + ys[k + 1]) / 2;
+    std::vector<double> xs;  // the vertical edges crossing the band
+    for (size_t i = 0; i < n; ++i) {
+      const auto &p = points[i], &q = points[(i + 1) % n];
+      if (p.first == q.first && std::min(p.second, q.second) < middle && middle < std::max(p.second, q.second))
+        xs.push_back(p.first);
+    }
+    std::sort(xs.begin(), xs.end());
+    for (size_t j = 0; j + 1 < xs.size(); j += 2)
+      if (xs[j] < xs[j + 1])
+        def_net_rect(STR_string_create(lexer->reserved, layer.c_str()), 0, xs[j], ys[k], xs[j + 1], ys[k + 1]);
+  }
+}
+
+/* The layer of a + POLYGON whose points follow its + MASK. */
+static std::string polygonLayerS;
+/* Inside SPECIALNETS, where + POLYGON is special wiring. */
+static bool specialNetsS;
+
+/* An option outside the dialect; inside a via, the generated form is read.
+ * Special wiring's + POLYGON is read; + MASK (the mask of a multiple
+ * patterning layer) is taken and not kept. */
 static void def_other_option(LefDefLexer *lexer, char *word, bool in_via) {
   if (!word) return;
-  if (!(in_via && def_generated_via_option(lexer, word))) def_passed_over(lexer, std::string("+ ") + word);
+  std::string layer;
+  std::swap(layer, polygonLayerS);
+  if (specialNetsS && !strcasecmp(word, "POLYGON") && !optionWordsS.empty()) {
+    if (optionWordsS.size() == 1)
+      polygonLayerS = optionWordsS[0];
+    else
+      def_polygon(lexer, optionWordsS[0], 1);
+  } else if (specialNetsS && !strcasecmp(word, "MASK")) {
+    if (!layer.empty()) def_polygon(lexer, layer, 1);
+  } else if (!(in_via && def_generated_via_option(lexer, word))) {
+    def_passed_over(lexer, std::string("+ ") + word);
+  }
   optionWordsS.clear();
 }
 
@@ -224,14 +317,6 @@ static void def_pin_option(LefDefLexer *lexer, char *word) {
  * END and name (a null name: a statement, to its ';'). */
 static void def_skip_statement(LefDefLexer *lexer, const char *section);
 
-/* The routing file's pieces go to their own slots when these are set (with
- * the words plain DEF has not), else to the plain slots. */
-#define DEF_HAS(slot) (Ydef_callbacksG && Ydef_callbacksG->slot)
-
-static void def_net_rect(char *layer, int attributes, double x1, double y1, double x2, double y2) {
-  if (DEF_HAS(wire_rect_attr)) DEF_CALL(wire_rect_attr, layer, attributes, x1, y1, x2, y2);
-  else DEF_CALL(wire_rect, layer, x1, y1, x2, y2);
-}
 
 static void def_net_via(char *via, double x, double y, int orient, int columns, int rows) {
   double extension = def_default_extension();
@@ -297,14 +382,14 @@ static int def_via_orient(LefDefLexer *lexer, const char *word, double code, int
 %type <ival> orient place_status group_opt route_words route_word clf_attributes clf_attribute
 %type <ival> via_orient
 %type <word> wire_kind passed_section
-%type <pt> point path_point xy
+%type <pt> point path_point xy tail_point
 
 %start def_file
 
 %%
 
 def_file
-	: { passedOverS.clear(); } version_opt case_opt items end_design_opt
+	: { passedOverS.clear(); specialNetsS = false; polygonLayerS.clear(); } version_opt case_opt items end_design_opt
 	;
 
 version_opt
@@ -455,7 +540,7 @@ option_words
 	| option_words QSTRING	{ def_option_word(lexer, $2); }
 	| option_words '('
 	| option_words ')'
-	| option_words '*'
+	| option_words '*'	{ optionWordsS.emplace_back("*"); }
 	;
 
 /* ---- design statements ---- */
@@ -689,7 +774,8 @@ net
 	;
 
 snets_section
-	: SNETS NUMBER ';' { DEF_CALL(specialnets, $2); } snets END SNETS
+	: SNETS NUMBER ';' { DEF_CALL(specialnets, $2); specialNetsS = true; } snets END SNETS
+		{ specialNetsS = false; }
 		{ DEF_CALL(specialnets_end); }
 	;
 
@@ -701,7 +787,7 @@ snets
 
 snet
 	: net_head snet_options ';'
-		{ DEF_CALL(net_end); ldlex_empty_strings(lexer); }
+		{ polygonLayerS.clear(); DEF_CALL(net_end); ldlex_empty_strings(lexer); }
 	;
 
 /* The name, then the connections, where every word up to a plus sign or a
@@ -770,7 +856,31 @@ snet_option
 	| '+' VOLTAGE NUMBER NUMBER
 	| '+' SPACING name real
 	| '+' wire_kind special_wires
+	| '+' wire_kind
+	| '+' SHAPE shape_type
+	| '+' RECT { names(lexer, 1); } name { names(lexer, 0); } shape_mask point point
+		{ def_net_rect($4, 0, def_pt($7).x, def_pt($7).y, def_pt($8).x, def_pt($8).y); }
+	| '+' VIA { names(lexer, 1); } name { names(lexer, 0); specialViaS = $4; } shape_mask special_via_orient
+	  special_via_points
 	| other_option
+	;
+
+/* The + MASK of a special wiring shape, taken and not kept. */
+shape_mask
+	: /* empty */
+	| '+' STRING NUMBER
+		{ if (!$2 || strcasecmp($2, "MASK")) { def_syntax_error(lexer, "MASK expected", 0, 0); YYERROR; } }
+	;
+
+special_via_orient
+	: /* empty */		{ specialViaOrientS = 0; }
+	| orient		{ specialViaOrientS = $1; }
+	;
+
+special_via_points
+	: point			{ def_net_via(specialViaS, def_pt($1).x, def_pt($1).y, specialViaOrientS, 0, 0); }
+	| special_via_points point
+		{ def_net_via(specialViaS, def_pt($2).x, def_pt($2).y, specialViaOrientS, 0, 0); }
 	;
 
 wire_kind
@@ -845,12 +955,21 @@ regular_wire
 		{ DEF_CALL(wire_end); }
 	;
 
+/* After a path's first point every point stands in parentheses; MASK and
+ * its number (the mask of the next point or via) are taken and not kept. */
 wire_tail
-	: /* empty */
-	| wire_tail path_point	{ DEF_CALL(wire_point, def_pt($2).x, def_pt($2).y, def_pt($2).e); }
-	| wire_tail STRING
-		{ DefReaderCallbacks *c = Ydef_callbacksG;
-		  DEF_CALL(wire_via, $2, c->last_x, c->last_y, c->last_extension); }
+	: /* empty */		{ virtualS = false; }
+	| wire_tail tail_point	{ def_tail_point(def_pt($2)); }
+	| wire_tail STRING	{ def_tail_word($2); }
+	| wire_tail STRING NUMBER
+		{ if (!$2 || strcasecmp($2, "MASK")) { def_syntax_error(lexer, "MASK expected", 0, 0); YYERROR; } }
+	;
+
+tail_point
+	: '(' xy ')'
+		{ $$ = $2; DefPoint &p = def_pt($$); p.e = def_default_extension(); def_last_point(p.x, p.y, p.e); }
+	| '(' xy real ')'
+		{ $$ = $2; DefPoint &p = def_pt($$); p.e = $3; def_last_point(p.x, p.y, p.e); }
 	;
 
 clf_attributes
@@ -871,8 +990,9 @@ special_wires
 		{ def_via_reserved(lexer, 1); }
 	;
 
+/* The layer is no plus sign: after + ROUTED one starts the next option. */
 special_wire
-	: name real special_wire_options path_point
+	: pname real special_wire_options path_point
 		{ DEF_CALL(special_wire_start, $1, $2, def_pt($4).x, def_pt($4).y, def_pt($4).e); }
 	  wire_tail
 	;

@@ -140,7 +140,7 @@ void ldlex_syntax_error(LefDefLexer *lexer, const char *routine, const char *tex
 // Placement status codes of slots 19 and 47.
 enum { YDEF_UNPLACED = 0, YDEF_PLACED = 2, YDEF_FIXED = 4 };
 
-constexpr int YDEF_SLOTS = 60;
+constexpr int YDEF_SLOTS = 61;
 
 // Attribute words of a net RECT or CLF wire (slots 57 and 59), with the
 // values of the routing store's shape bits: '+' of a CLF wire, FEED (or
@@ -228,6 +228,9 @@ struct DefReaderCallbacks {
                         int orient, int columns, int rows);             // 58 for 44
   void (*clf_wire_start)(void *user, char *layer, int attributes, double width, double x,
                          double y, double extension);                   // 59 for 32 (CLF wires)
+  // The point after a path's VIRTUAL: a new wire on the path's layer from
+  // there; without it the point goes to slot 26.
+  void (*wire_jump)(void *user, double x, double y, double extension);  // 60
 
   void *userdata[YDEF_SLOTS];  // word i belongs to slot i
 
@@ -251,7 +254,7 @@ enum {
   YDEF_FALLMIN, YDEF_RISEMAX, YDEF_FALLMAX, YDEF_REAL, YDEF_NET_VIA, YDEF_PIN, YDEF_PIN_LAYER,
   YDEF_PIN_PLACE, YDEF_PIN_DIRECTION, YDEF_PIN_USE, YDEF_PIN_END, YDEF_PINS_END, YDEF_FENCE,
   YDEF_FENCE_POINT, YDEF_FENCE_END, YDEF_ICNETLIST, YDEF_ICCOVER_PINS, YDEF_WIRE_RECT_ATTR,
-  YDEF_NET_VIA_ARRAY, YDEF_CLF_WIRE_START,
+  YDEF_NET_VIA_ARRAY, YDEF_CLF_WIRE_START, YDEF_WIRE_JUMP,
 };
 
 // Flag bits of Ydef_read.

@@ -61,6 +61,10 @@ struct RoutingWire {
   double *x;     // 1-based, x[1..count]
   double *y;
   int layer;     // layer id
+  // Null while every point ends as the wire's shape says (flush, or half
+  // the width with YROUTING_EXTENSION); else each point's own extension,
+  // 1-based like the points, for a path whose points differ.
+  double *ext;
 };
 
 // Via or via array.
@@ -149,6 +153,12 @@ int Yrouting_wire_width(RoutingObject *wire, double width);
 int Yrouting_wire_layer(RoutingObject *wire, const char *layer);
 // mode 3 (x, y); 1 x with the previous y; 2 y with the previous x.
 int Yrouting_wire_pt(RoutingObject *wire, double x, double y, int mode);
+// A point (x, y) with its own extension: YROUTING_HALF_WIDTH or an amount.
+// The wire keeps each point's extension once one differs from its shape's.
+constexpr double YROUTING_HALF_WIDTH = -1.0;
+int Yrouting_wire_pt_ext(RoutingObject *wire, double x, double y, double extension);
+// The extension of the wire's point i (1-based).
+double Yrouting_wire_point_ext(const RoutingObject *wire, int i);
 int Yrouting_wire_rect(RoutingObject *wire, double x1, double y1, double x2, double y2);
 int Yrouting_wire_feed_rect(RoutingObject *wire, double x1, double y1, double x2, double y2);
 int Yrouting_wire_keepout(RoutingObject *wire, double x1, double y1, double x2, double y2);

@@ -1,6 +1,7 @@
 // Routing store: net groups and the objects of a group.
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -62,6 +63,8 @@ int point_room(int count) { return count <= 2 ? 2 : static_cast<int>(std::bit_ce
 void free_points(RoutingWire &w) {
   if (w.x) Yrouting_pool_free_points(w.x + 1, point_room(w.count));
   w.x = w.y = nullptr;
+  if (w.ext) YFREE(w.ext + 1);
+  w.ext = nullptr;
 }
 
 void free_object(RoutingObject *object) {
@@ -99,13 +102,27 @@ void add_point(RoutingWire &w, double x, double y) {
       std::copy_n(w.x + 1, n - 1, block);
       std::copy_n(w.y + 1, n - 1, block + room);
     }
-    free_points(w);
+    if (w.x) Yrouting_pool_free_points(w.x + 1, point_room(n - 1));
     w.x = block - 1;
     w.y = block + room - 1;
+  }
+  if (w.ext) {
+    w.ext = YREALLOC(w.ext + 1, n, double) - 1;
+    w.ext[n] = w.ext[n - 1];
   }
   w.x[n] = x;
   w.y[n] = y;
   w.count = n;
+}
+
+double half_width(const RoutingWire &w) {
+  const char *layer = w.width != -1.0 ? nullptr : _Yreadpar_id2layer(w.layer, 0);
+  return (layer ? Yreadpar_width(layer) : w.width) / 2;
+}
+
+// The extension every point of the wire has by its shape.
+double shape_extension(const RoutingObject *wire) {
+  return wire->flags & YROUTING_EXTENSION ? half_width(wire->wire) : 0;
 }
 
 int set_rect(RoutingObject *wire, double x1, double y1, double x2, double y2, int shape) {
@@ -266,6 +283,27 @@ int Yrouting_wire_pt(RoutingObject *wire, double x, double y, int mode) {
     case 2: add_point(w, w.x[w.count], y); return 1;
     default: return 0;
   }
+}
+
+double Yrouting_wire_point_ext(const RoutingObject *wire, int i) {
+  return wire->wire.ext ? wire->wire.ext[i] : shape_extension(wire);
+}
+
+int Yrouting_wire_pt_ext(RoutingObject *wire, double x, double y, double extension) {
+  if (!(wire = wire_target(wire))) return 0;
+  RoutingWire &w = wire->wire;
+  if (extension == YROUTING_HALF_WIDTH) extension = half_width(w);
+  add_point(w, x, y);
+  const int n = w.count;
+  if (!w.ext) {
+    const double own = shape_extension(wire);
+    if (std::fabs(extension - own) <= 1e-9) return 1;
+    // The first point that differs: every earlier one keeps the shape's.
+    w.ext = YMALLOC(n, double) - 1;
+    for (int i = 1; i < n; ++i) w.ext[i] = own;
+  }
+  w.ext[n] = extension;
+  return 1;
 }
 
 int Yrouting_wire_rect(RoutingObject *wire, double x1, double y1, double x2, double y2) {

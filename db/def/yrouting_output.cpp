@@ -51,8 +51,10 @@ const char *layer_name(int id) {
 }
 
 // The points of a wire, broken into lines of about 80 characters; count is
-// the width of what the line holds already.
-void write_points(const Output &out, const RoutingWire &w, int count, const char *close) {
+// the width of what the line holds already.  After each point comes its
+// extension, when the form carries one, and the closing parenthesis.
+void write_points(const Output &out, const RoutingObject *object, int count, bool extensions) {
+  const RoutingWire &w = object->wire;
   for (int i = 1; i <= w.count; ++i) {
     if (count > 80) {
       fputc('\n', out.file);
@@ -70,7 +72,8 @@ void write_points(const Output &out, const RoutingWire &w, int count, const char
       Yscale_out_fp(out.file, x, YSCALE_BLANK_BEFORE);
       Yscale_out_fp(out.file, y, YSCALE_BLANK_BEFORE);
     }
-    fputs(close, out.file);
+    if (extensions) Yscale_out_fp(out.file, Yrouting_wire_point_ext(object, i), YSCALE_BLANK_BEFORE);
+    fputs(" )", out.file);
     count += 16;
   }
   fputc('\n', out.file);
@@ -83,24 +86,25 @@ void output_wire(Output &out, const RoutingObject *object) {
   // a single point draws no segment (the DEF readers leave one after a via).
   if (out.def() && (out.flags & YROUTING_WR_SPECIAL) && (w.layer < 1 || w.count < 2)) return;
   const char *layer = layer_name(w.layer);
+  // A wire whose points end differently carries each point's extension
+  // (in the routing file as a flush wire, so that every point says its own).
+  const bool own_ends = w.ext != nullptr;
   if (out.def()) {
     out.begin_segment(layer);
   } else {
     out.start();
-    fprintf(out.file, "\tCLF %s %s", layer, object->flags & YROUTING_EXTENSION ? "+" : "-");
+    fprintf(out.file, "\tCLF %s %s", layer, object->flags & YROUTING_EXTENSION && !own_ends ? "+" : "-");
     if (object->flags & YROUTING_ATTRIBUTES) {
       char words[64];
       fprintf(out.file, " %s", Ynetlist_route_attributes(object->flags, words));
     }
   }
   int count = 20;
-  const bool extended = object->flags & YROUTING_EXTENSION;
   if (out.def() && (out.flags & YROUTING_WR_SPECIAL)) {
     const double width = w.width != -1.0 ? w.width : Yreadpar_width(layer);
-    char text[64], close[72];
+    char text[64];
     fprintf(out.file, " %s", Yscale_out_string(text, width, 0));
-    snprintf(close, sizeof close, " %s )", extended ? Yscale_out_string(text, width / 2, 0) : "0");
-    write_points(out, w, count, close);
+    write_points(out, object, count, true);
     return;
   }
   if (w.width != -1.0) {
@@ -109,8 +113,10 @@ void output_wire(Output &out, const RoutingObject *object) {
     fputs(text, out.file);
     count = static_cast<int>(strlen(text));
   }
-  const char *close = !out.def() || extended ? " )" : " 0 )";
-  write_points(out, w, count, close);
+  // Plain DEF wiring ends flush where a point says 0; the routing file's
+  // points carry their extension only when they differ.
+  const bool extended = object->flags & YROUTING_EXTENSION;
+  write_points(out, object, count, own_ends || (out.def() && !extended));
 }
 
 // The corners of a rectangle, ordered; false (with the message) when the

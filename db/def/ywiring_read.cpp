@@ -32,8 +32,9 @@ struct WiringState {
   std::string net;         // the current net's name (own copy: it is split in place)
   int group;               // its GROUP number, -1 without one
   int wired;               // the current net has had wiring
-  double px, py;           // the pending point
+  double px, py, pext;     // the pending point and its extension
   int pending;
+  bool own_ends;           // the points carry their extensions (not in a "+" wire)
   int layer;               // current layer id, 0 when none
   int shape;               // YROUTING_WIRE or YROUTING_WIRE_EXT
   RoutingObject *wire;     // current wire, null when none
@@ -42,6 +43,13 @@ struct WiringState {
 WiringState *state_of(void *user) { return static_cast<WiringState *>(user); }
 
 int shape_for(double extension) { return extension == 0 ? YROUTING_WIRE : YROUTING_WIRE_EXT; }
+
+void add_point(WiringState *s, double x, double y, double extension) {
+  if (s->own_ends)
+    Yrouting_wire_pt_ext(s->wire, x, y, extension);
+  else
+    Yrouting_wire_pt(s->wire, x, y, 3);
+}
 
 bool starts_with(const char *text, const char *prefix) {
   return text && !strncmp(text, prefix, strlen(prefix));
@@ -215,7 +223,9 @@ void on_wire_start(void *user, char *layer, double x, double y, double extension
   s->layer = Yreadpar_layer2id(layer);
   s->px = x;
   s->py = y;
+  s->pext = extension;
   s->pending = 1;
+  s->own_ends = true;
   s->wire = nullptr;
   s->shape = shape_for(extension);
 }
@@ -224,25 +234,38 @@ void set_shape(RoutingObject *object, int shape) {
   object->flags = static_cast<unsigned char>((object->flags & ~YROUTING_SHAPE_MASK) | shape);
 }
 
-void on_wire_point(void *user, double x, double y, double) {
+void on_wire_point(void *user, double x, double y, double extension) {
   WiringState *s = state_of(user);
   if (s->pending) {
     s->pending = 0;
     // Yrouting_wire_init on the current group, without going through the layer's name.
     s->wire = Yrouting_wire_addto_group(Yrouting_storeG.group, s->layer, s->shape);
     if (!s->wire) return;  // no current group: the net's wiring is dropped
-    Yrouting_wire_pt(s->wire, s->px, s->py, 3);
     set_shape(s->wire, s->shape);
+    add_point(s, s->px, s->py, s->pext);
   }
   // Without a wire the point belongs to a dropped net; the store's current
   // wire may be another net's.
-  if (s->wire) Yrouting_wire_pt(s->wire, x, y, 3);
+  if (s->wire) add_point(s, x, y, extension);
+}
+
+// The point after a VIRTUAL starts a new wire of the same layer, shape and width.
+void on_wire_jump(void *user, double x, double y, double extension) {
+  WiringState *s = state_of(user);
+  if (!s->wire) return on_wire_point(user, x, y, extension);
+  const RoutingObject *last = s->wire;
+  s->wire = Yrouting_wire_addto_group(Yrouting_storeG.group, last->wire.layer, last->flags);
+  if (!s->wire) return;
+  Yrouting_wire_width(s->wire, last->wire.width);
+  add_point(s, x, y, extension);
 }
 
 // A via ends the wire: the path goes on at the via's point on its other layer.
 void via_pending(WiringState *s, double x, double y, double extension) {
   s->px = x;
   s->py = y;
+  s->pext = extension;
+  s->own_ends = true;
   s->pending = 1;
   s->wire = nullptr;
   s->shape = shape_for(extension);
@@ -296,12 +319,14 @@ void on_wire_rect(void *user, char *layer, int attributes, double x1, double y1,
 }
 
 // A wire that starts with its first point; it is the current wire.
-void start_wire(WiringState *s, const char *layer, int shape, double width, double x, double y) {
+void start_wire(WiringState *s, const char *layer, int shape, double width, double x, double y,
+                double extension) {
   s->pending = 0;
+  s->own_ends = !(shape & YROUTING_EXTENSION) || extension != 0;
   s->wire = Yrouting_wire_init(layer, shape);
   if (s->wire) {
     Yrouting_wire_width(s->wire, width);
-    Yrouting_wire_pt(s->wire, x, y, 3);
+    add_point(s, x, y, extension);
     s->layer = s->wire->wire.layer;
   } else {
     s->layer = Yreadpar_layer2id(layer);
@@ -310,15 +335,18 @@ void start_wire(WiringState *s, const char *layer, int shape, double width, doub
 
 void on_special_wire_start(void *user, char *layer, double width, double x, double y,
                            double extension) {
-  start_wire(state_of(user), layer, shape_for(extension), width, x, y);
+  start_wire(state_of(user), layer, shape_for(extension), width, x, y, extension);
 }
 
 // CLF layer [+|-] [attribute words] [WIDTH w] pt: the sign of the routing
 // file or the point's extension makes the wire extended.
 void on_clf_wire_start(void *user, char *layer, int attributes, double width, double x, double y,
                        double extension) {
+  // A "+" wire ends by its shape at every point; a point's extension there
+  // is the reader's default, not the file's.
   int shape = (attributes & YDEF_ATTR_EXTENDED) ? YROUTING_WIRE_EXT : shape_for(extension);
-  start_wire(state_of(user), layer, shape | (attributes & YROUTING_ATTRIBUTES), width, x, y);
+  start_wire(state_of(user), layer, shape | (attributes & YROUTING_ATTRIBUTES), width, x, y,
+             (attributes & YDEF_ATTR_EXTENDED) ? 0 : extension);
 }
 
 }  // namespace
@@ -360,6 +388,7 @@ int Ywiring_read(const char *filename, int, int flags) {
   cb->wiring = on_wiring;
   cb->net_end = on_net_end;
   cb->wire_point = on_wire_point;
+  cb->wire_jump = on_wire_jump;
   cb->wire_rect_attr = on_wire_rect;
   cb->wire_via = on_wire_via;
   cb->wire_start = on_wire_start;
@@ -370,7 +399,7 @@ int Ywiring_read(const char *filename, int, int flags) {
   for (int slot : {YDEF_UNITS, YDEF_COMPONENTS_END, YDEF_COMPONENT, YDEF_COMPONENT_PLACE, YDEF_NET,
                    YDEF_NET_END, YDEF_WIRING, YDEF_WIRE_POINT, YDEF_WIRE_RECT_ATTR, YDEF_WIRE_VIA,
                    YDEF_WIRE_START, YDEF_SPECIAL_WIRE_START, YDEF_CLF_WIRE_START, YDEF_REAL,
-                   YDEF_NET_VIA_ARRAY})
+                   YDEF_NET_VIA_ARRAY, YDEF_WIRE_JUMP})
     cb->userdata[slot] = &state;
 
   Yrouting_net_create((flags & YWIRING_CREATE_NETS) ? 1 : 0);

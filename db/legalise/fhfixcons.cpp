@@ -416,7 +416,17 @@ void FHfixcons_init(YINST *inst, YFIXLOC *loc) {
   if (Ystructure_abortG || !inst || !inst->fixcons || !loc) return;
   if (numRowsG <= 0 && checking_modeG == 2) return;
   YFIXCONS *fix = inst->fixcons;
-  if (fix->orient >= 0 && fix->orient <= 7) inst->orient = static_cast<unsigned char>(fix->orient);
+  if (fix->orient >= 0 && fix->orient <= 7) {
+    inst->orient = static_cast<unsigned char>(fix->orient);
+    // The orientation given is allowed even where the model's symmetry
+    // lacks it (a cell turned by 180 degrees on a mirrored row); a fixed one
+    // is the only one.  Constraints read after the instance ended would else
+    // meet the model's set alone and turn the cell to fit its row.
+    if (fix->type == FHFIX_INITIALLY)
+      inst->valid_orient |= static_cast<unsigned char>(1 << fix->orient);
+    else
+      ICfixcons_rotations(inst);
+  }
   if (fix->type == FHFIX_VALID_ORIENTS) {
     FHfixcons_orient(inst, inst->row);
     return;

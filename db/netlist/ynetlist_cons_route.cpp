@@ -35,9 +35,13 @@ struct Offset {
   double dx, dy;
 };
 
-// " (x y)" of a point moved by the offset; answers the characters written.
-int write_point(FILE *stream, double x, double y, Offset off) {
-  char a[64], b[64];
+// " (x y)" of a point moved by the offset, " (x y e)" with an extension;
+// answers the characters written.
+int write_point(FILE *stream, double x, double y, Offset off, const double *extension = nullptr) {
+  char a[64], b[64], e[64];
+  if (extension)
+    return fprintf(stream, " (%s %s %s)", Yscale_out_string(a, x + off.dx, 0), Yscale_out_string(b, y + off.dy, 0),
+                   Yscale_out_string(e, *extension, 0));
   return fprintf(stream, " (%s %s)", Yscale_out_string(a, x + off.dx, 0), Yscale_out_string(b, y + off.dy, 0));
 }
 
@@ -45,7 +49,8 @@ void write_wire(FILE *stream, const RoutingObject *o, const char *layer, Offset 
   const RoutingWire &w = o->wire;
   char text[64];
   int column = fprintf(stream, "  CLF %s", layer);
-  column += fprintf(stream, " %s", o->flags & YROUTING_EXTENSION ? "+" : "-");
+  // A wire whose points end differently is written flush, each point with its own extension.
+  column += fprintf(stream, " %s", o->flags & YROUTING_EXTENSION && !w.ext ? "+" : "-");
   if (o->flags & YROUTING_ATTRIBUTES) column += fprintf(stream, " %s", Ynetlist_route_attributes(o->flags, text));
   if (w.width != -1.0) column += fprintf(stream, " WIDTH %s", Yscale_out_string(text, w.width, 0));
   for (int i = 1; i <= w.count; i++) {
@@ -53,7 +58,7 @@ void write_wire(FILE *stream, const RoutingObject *o, const char *layer, Offset 
       fputs("\n", stream);
       column = 0;
     }
-    column += write_point(stream, w.x[i], w.y[i], off);
+    column += write_point(stream, w.x[i], w.y[i], off, w.ext ? &w.ext[i] : nullptr);
   }
   fputs("\n", stream);
 }

@@ -3,6 +3,8 @@
 // qrouter; the commands' options and errors; the name cross-references.
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "convox_fixture.h"
 
 using ::testing::HasSubstr;
@@ -318,12 +320,174 @@ TEST_F(ConvoxForeign, KlayoutReadsTheWrittenGcdAsTheOriginal) {
   EXPECT_THAT(report, HasSubstr("instances 734 734\n"));
   EXPECT_THAT(report, HasSubstr("placement same\n"));
   EXPECT_THAT(report, HasSubstr("bbox (0,0;32740,32740) (0,0;32740,32740)\n"));
-  // Cells, pins, wiring and the generated power vias agree.  Metal5 and
-  // metal6 hold wires whose far end has an extension of its own, which the
-  // routing store, keeping one end style per wire, does not carry.
-  for (const char *layer : {"metal1", "metal2", "metal3", "metal4", "via1", "via2", "via3", "via4", "via5",
-                            "metal5.PIN", "metal6.PIN"})
-    EXPECT_THAT(report, HasSubstr(std::string("layer ") + layer + " xor 0\n")) << report;
+  // Cells, pins, wiring (wires whose far end has an extension of its own
+  // among it) and the generated power vias agree.
+  EXPECT_THAT(report, HasSubstr("designs match\n")) << report;
+}
+
+// LEF and DEF in, the suite's own files out, read back in a fresh run and
+// out again as LEF and DEF: KLayout sees the same cells in the same places
+// and orientations, the same die, and no difference on any layer (wires
+// whose two ends extend differently, pins, cells turned by 180 degrees on
+// mirrored rows).  The DEF pins keep their places with -exact_pads_only.
+TEST_F(ConvoxForeign, DesignsGoThroughTheNativeFilesWithoutLoss) {
+  if (installed("klayout").empty()) GTEST_SKIP() << "klayout is not installed (scripts/bootstrap --peers)";
+  struct Case {
+    std::string design, lefs, def, instances;
+  } cases[] = {
+      {"gcd", kGcdLefs, data("nangate45/gcd_nangate45.def"), "instances 734 734\n"},
+      {"ispd18_sample", data("ispd18/ispd18_sample.input.lef"), data("ispd18/ispd18_sample.input.def"),
+       "instances 22 22\n"},
+  };
+  for (const Case &c : cases) {
+    auto in = script(read_design(c.lefs, c.def, "-squareplus -exact_pads_only") + "file mkdir native\n" +
+                         "icwrite_ic native/" + c.design + "\n",
+                     c.design);
+    ASSERT_EQ(in.status, 0) << c.design << in.err;
+    auto out = script("icread_ic native/" + c.design + "\nicwrite_lef -tech -site -macro out.lef\n" +
+                          "icwrite_def -routing -units 2000 out.def\n",
+                      c.design);
+    ASSERT_THAT(out.out, HasSubstr("[write_def]:out.def written.\n")) << c.design << out.err;
+    std::string lefs = c.lefs;
+    std::replace(lefs.begin(), lefs.end(), ' ', ',');
+    std::string report = klayout_compare(lefs, c.def, "out.lef", "out.def");
+    EXPECT_THAT(report, HasSubstr(c.instances)) << c.design;
+    EXPECT_THAT(report, HasSubstr("placement same\n")) << c.design << report;
+    EXPECT_THAT(report, HasSubstr("designs match\n")) << c.design << report;
+  }
+}
+
+// The wiring forms of today's DEF writers, each read, written, read again
+// and written once more: the counts stay and KLayout sees the same metal in
+// the file read and in both written.
+TEST_F(ConvoxForeign, DefWiringFormsReadAndWriteBackTheSameMetal) {
+  if (installed("klayout").empty()) GTEST_SKIP() << "klayout is not installed (scripts/bootstrap --peers)";
+  const std::string head =
+      "VERSION 5.8 ;\nDESIGN chip ;\nUNITS DISTANCE MICRONS 1000 ;\nDIEAREA ( 0 0 ) ( 20000 20000 ) ;\n"
+      "COMPONENTS 1 ;\n- u1 INV + PLACED ( 1000 1000 ) N ;\nEND COMPONENTS\n";
+  const std::string special = "SPECIALNETS 1 ;\n- VDD ( u1 A ) + ROUTED ";
+  const std::string regular = "NETS 1 ;\n- n1 ( u1 A ) + ROUTED metal1 ( 0 100 ) ( 1000 * ) ";
+  struct Case {
+    std::string name, wiring;
+  } cases[] = {
+      {"rect", special + "+ RECT metal1 ( 0 0 ) ( 2000 400 ) ;\nEND SPECIALNETS\n"},
+      {"rect_shape", special + "+ SHAPE STRIPE + RECT metal1 ( 0 0 ) ( 2000 400 ) + RECT metal2 ( 0 0 ) ( 400 4000 ) "
+                               ";\nEND SPECIALNETS\n"},
+      {"polygon", special + "+ POLYGON metal2 ( 0 0 ) ( 2000 0 ) ( 2000 2000 ) ( 1000 2000 ) ( 1000 1000 ) "
+                            "( 0 * ) ;\nEND SPECIALNETS\n"},
+
+      {"via", special + "+ VIA VIA12 ( 500 500 ) + VIA VIA12 N ( 1500 500 ) ;\nEND SPECIALNETS\n"},
+      {"via_after_wire", special + "metal1 200 ( 0 500 ) ( 3000 * ) + VIA VIA12 ( 500 500 ) ;\nEND SPECIALNETS\n"},
+      {"mask", regular + "MASK 2 ( 2000 * ) MASK 1 VIA12 ( * 1500 ) ;\nEND NETS\n"},
+      {"virtual", regular + "VIRTUAL ( 3000 100 ) ( 4000 * ) ;\nEND NETS\n"},
+      {"net_rect", regular + "RECT ( -100 -100 100 300 ) ;\nEND NETS\n"},
+  };
+  ztest::run({"/bin/cp", data("def/cells.lef"), dir.file("cells.lef")});
+  const std::string counts = "puts \"counts:$icnum_instances [icnet number]\"\n";
+  for (const Case &c : cases) {
+    const std::string def = c.name + ".def", out = c.name + "_out.def", again = c.name + "_again.def";
+    ztest::write_file(dir.file(def), head + c.wiring + "END DESIGN\n");
+    auto first = script("icread_lef cells.lef\nicread_def -squareplus " + def + "\n" + counts + "icwrite_def -routing " + out + "\n",
+                        "chip");
+    auto second = script("icread_lef cells.lef\nicread_def -squareplus " + out + "\n" + counts + "icwrite_def -routing " + again +
+                             "\n",
+                         "chip");
+    EXPECT_THAT(first.err, Not(HasSubstr("ERROR"))) << c.name;
+    EXPECT_THAT(first.err, Not(HasSubstr("passed over"))) << c.name;
+    EXPECT_EQ(lines_with(first.out, "counts:"), lines_with(second.out, "counts:")) << c.name;
+    EXPECT_EQ(lines_with(first.out, "counts:").size(), 1u) << c.name << first.out;
+    for (const std::string &written : {out, again}) {
+      std::string report = klayout_compare("cells.lef", def, "cells.lef", written);
+      EXPECT_THAT(report, HasSubstr("designs match\n")) << c.name << " " << written << "\n" << report;
+    }
+  }
+}
+
+// Masks of multiple patterning are read and not kept: a design with them
+// writes the same DEF as the one without.
+TEST_F(ConvoxForeign, DefMasksAreReadAndDropped) {
+  const std::string head =
+      "VERSION 5.8 ;\nDESIGN chip ;\nUNITS DISTANCE MICRONS 1000 ;\nDIEAREA ( 0 0 ) ( 20000 20000 ) ;\n"
+      "COMPONENTS 1 ;\n- u1 INV + PLACED ( 1000 1000 ) N ;\nEND COMPONENTS\nSPECIALNETS 1 ;\n- VDD ( u1 A ) + ROUTED ";
+  const std::string masked = head +
+                             "+ RECT metal1 + MASK 2 ( 0 0 ) ( 2000 400 ) + POLYGON metal2 + MASK 1 ( 0 0 ) ( 2000 0 ) "
+                             "( 2000 600 ) ( 0 600 ) + VIA VIA12 + MASK 3 ( 500 500 ) ;\nEND SPECIALNETS\n"
+                             "NETS 1 ;\n- n1 ( u1 A ) + ROUTED metal1 ( 0 100 ) MASK 2 ( 2000 * ) MASK 1 VIA12 ;\n"
+                             "END NETS\nEND DESIGN\n";
+  std::string plain = masked;
+  for (const char *mask : {" + MASK 2", " + MASK 1", " + MASK 3", " MASK 2", " MASK 1"})
+    plain.erase(plain.find(mask), strlen(mask));
+  ztest::write_file(dir.file("masked.def"), masked);
+  ztest::write_file(dir.file("plain.def"), plain);
+  for (const char *name : {"masked", "plain"}) {
+    auto r = script("icread_lef " + data("def/cells.lef") + "\nicread_def " + name + ".def\nicwrite_def -routing " +
+                        name + "_out.def\n",
+                    "chip");
+    EXPECT_THAT(r.err, Not(HasSubstr("ERROR"))) << name << r.err;
+    EXPECT_THAT(r.err, Not(HasSubstr("passed over"))) << name << r.err;
+  }
+  EXPECT_EQ(file("masked_out.def"), file("plain_out.def"));
+  EXPECT_THAT(file("plain_out.def"), HasSubstr("metal2 600 ( 0 300 0 ) ( 2000 * 0 )"));
+}
+
+// A DEF pin whose shape has no area is reported by its name and line in the
+// file; the other pins are read.
+TEST_F(ConvoxForeign, DefPinWithoutAreaIsReportedByItsName) {
+  ztest::write_file(dir.file("a.def"),
+                    "VERSION 5.8 ;\nDESIGN chip ;\nUNITS DISTANCE MICRONS 1000 ;\nDIEAREA ( 0 0 ) ( 20000 20000 ) ;\n"
+                    "PINS 2 ;\n"
+                    "- good + NET n1 + DIRECTION INPUT + LAYER metal2 ( -50 -50 ) ( 50 50 ) + PLACED ( 5000 0 ) N ;\n"
+                    "- flat\\[0\\] + NET n1 + DIRECTION INPUT\n  + LAYER metal2 ( 0 -50 ) ( 0 50 ) + PLACED ( 100 0 ) N ;\n"
+                    "END PINS\nEND DESIGN\n");
+  auto r = script("icread_lef " + data("def/cells.lef") + "\nicread_def a.def\n"
+                  "puts \"pins:[icinstance model good] [catch {icinstance model flat\\\\\\[0\\\\\\]}]\"\n",
+                  "chip");
+  EXPECT_THAT(r.err, HasSubstr("ERROR[read_def]:Pin:flat\\[0\\] has a shape without area (around line:8); pin not read.\n"));
+  EXPECT_THAT(r.err, Not(HasSubstr("boundary")));
+  EXPECT_THAT(r.out, HasSubstr("pins:good 1\n")) << r.out << r.err;
+}
+
+// The comparison itself: a design against itself matches, and each kind of
+// fault in a written copy (a cell's pin shape, the die, a wire) is reported.
+TEST_F(ConvoxForeign, KlayoutCompareReportsEachKindOfDifference) {
+  if (installed("klayout").empty()) GTEST_SKIP() << "klayout is not installed (scripts/bootstrap --peers)";
+  // KLayout reads no LEF TIMING: the library without it.
+  std::string lef = ztest::read_file(data("lef/tech_and_cells.lef"));
+  lef.erase(lef.find("  TIMING"), lef.find("END TIMING\n") + 11 - lef.find("  TIMING"));
+  const std::string def = R"(VERSION 5.5 ;
+DESIGN chip ;
+UNITS DISTANCE MICRONS 1000 ;
+DIEAREA ( 0 0 ) ( 6000 8400 ) ;
+COMPONENTS 2 ;
+- u1 INV + PLACED ( 600 0 ) N ;
+- u2 INV + PLACED ( 2400 0 ) FS ;
+END COMPONENTS
+NETS 1 ;
+- n1 ( u1 Z ) ( u2 A ) + ROUTED metal1 ( 1500 2000 ) ( 2700 * ) ;
+END NETS
+END DESIGN
+)";
+  auto edit = [](std::string text, const std::string &from, const std::string &to) {
+    return text.replace(text.find(from), from.size(), to);
+  };
+  ztest::write_file(dir.file("a.lef"), lef);
+  ztest::write_file(dir.file("a.def"), def);
+  struct Case {
+    std::string name, lef, def, report;
+  } cases[] = {
+      {"same", lef, def, "designs match\n"},
+      // Only the cells' own geometry tells this one: the placements agree.
+      {"pin", edit(lef, "RECT 0.1 1.0 0.5 1.4", "RECT 0.1 1.0 0.5 1.6"), def, "layer metal1.PIN xor 2\n"},
+      {"die", lef, edit(def, "( 6000 8400 )", "( 6000 9000 )"), "die (0,0;6000,8400) (0,0;6000,9000)\n"},
+      {"wire", lef, edit(def, "( 2700 * )", "( 2800 * )"), "layer metal1 xor 1\n"},
+  };
+  for (const Case &c : cases) {
+    ztest::write_file(dir.file(c.name + ".lef"), c.lef);
+    ztest::write_file(dir.file(c.name + ".def"), c.def);
+    std::string report = klayout_compare("a.lef", "a.def", c.name + ".lef", c.name + ".def");
+    EXPECT_THAT(report, HasSubstr(c.report)) << c.name << "\n" << report;
+    EXPECT_THAT(report, HasSubstr(c.name == "same" ? "designs match\n" : "designs differ\n")) << c.name << report;
+  }
 }
 
 TEST_F(ConvoxForeign, QrouterRoutesTheWrittenDesignAndKlayoutSeesTheSameMetal) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -204,6 +205,61 @@ TEST_F(WiringTest, EveryKindOfObjectRoundTripsThroughTheRoutingFile) {
   EXPECT_EQ(heard(), "");
   Yrouting_write(o2.c_str(), 2000, 0);
   EXPECT_EQ(ztest::read_file(o2), t1);
+}
+
+// A wire whose points end differently keeps each point's extension through
+// the routing file, where it is written flush with every point's own; points
+// that end as the wire's shape says keep none.  A path's VIRTUAL starts a
+// new wire of its layer at the next point.
+TEST_F(WiringTest, PointExtensionsAndVirtualPointsRoundTripThroughTheRoutingFile) {
+  auto extensions = [](const RoutingObject *w) {
+    std::string text;
+    for (int i = 1; i <= w->wire.count; i++) text += " " + std::to_string(static_cast<int>(Yrouting_wire_point_ext(w, i)));
+    return text + (w->wire.ext ? " own" : "");
+  };
+  auto objects = [](const char *net) -> const RoutingObject * {
+    for (int i = 1; i <= YroutingG->num_nets; i++)
+      for (const RoutingGroup *g = YroutingG->nets[i]; g; g = g->next)
+        if (!strcmp(netarrayG[g->net]->name, net)) return g->objects;
+    return nullptr;
+  };
+  Yrouting_init("chip", YROUTING_AREA_UNDETERMINED, 0);
+  Yrouting_frame(0, 0, 5000, 5000);
+  ASSERT_NE(Yrouting_net_group("_000_", 0, 0), nullptr);
+  RoutingObject *wire = Yrouting_wire_init("metal2", YROUTING_WIRE_EXT);
+  Yrouting_wire_width(wire, 14);
+  Yrouting_wire_pt_ext(wire, 100, 200, YROUTING_HALF_WIDTH);
+  Yrouting_wire_pt_ext(wire, 100, 900, 7);
+  Yrouting_wire_pt_ext(wire, 700, 900, 0);
+  RoutingObject *plain = Yrouting_wire_init("metal3", YROUTING_WIRE);
+  Yrouting_wire_pt_ext(plain, 5, 5, 0);
+  Yrouting_wire_pt_ext(plain, 5, 50, 0);
+  EXPECT_EQ(extensions(wire), " 7 7 0 own");
+  EXPECT_EQ(extensions(plain), " 0 0");
+
+  std::string o1 = dir_.file("o1.rte"), o2 = dir_.file("o2.rte");
+  Yrouting_write(o1.c_str(), 2000, 0);
+  std::string t1 = ztest::read_file(o1);
+  EXPECT_NE(t1.find("\tCLF metal2 - WIDTH 140 ( 1000 2000 70 ) ( * 9000 70 ) ( 7000 * 0 )\n"), std::string::npos) << t1;
+  EXPECT_NE(t1.find("\tCLF metal3 - ( 50 50 ) ( * 500 )\n"), std::string::npos) << t1;
+  Yrouting_delete_areas(nullptr);
+  ASSERT_EQ(Ywiring_read(o1.c_str(), 0, 0), 0) << heard();
+  EXPECT_EQ(heard(), "");
+  Yrouting_write(o2.c_str(), 2000, 0);
+  EXPECT_EQ(ztest::read_file(o2), t1);
+  ASSERT_NE(objects("_000_"), nullptr);
+  EXPECT_EQ(extensions(objects("_000_")), " 7 7 0 own");
+
+  Yrouting_delete_areas(nullptr);
+  ASSERT_EQ(read_text("DESIGN chip ;\nNETS 1 ;\n"
+                      "- pa + ROUTED metal1 ( 0 0 ) ( 100 * ) VIRTUAL ( 300 0 ) ( 400 * 5 ) ;\n"
+                      "END NETS\n",
+                      YWIRING_CREATE_NETS),
+            0);
+  EXPECT_EQ(store(), (std::map<std::string, std::vector<std::string>>{
+                         {"pa", {"W2 metal1 0,0 200,0", "W2 metal1 600,0 800,0"}}}));
+  ASSERT_NE(objects("pa"), nullptr);
+  EXPECT_EQ(extensions(objects("pa")->next), " 0 10 own");
 }
 
 // A group without objects, and a design net whose name carries a group

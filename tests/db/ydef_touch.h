@@ -54,6 +54,7 @@ inline void install_all(DefReaderCallbacks *c) {
   c->net_mustjoin = touch;
   c->wiring = touch;
   c->wire_point = touch;
+  c->wire_jump = touch;
   c->wire_rect = touch;
   c->wire_via = touch;
   c->wire_start = touch;

@@ -4,9 +4,11 @@
 #                                -rd lefs_b=out.lef -rd def_b=b.def
 # prints "instances N M" (the placed cells, vias left out), "placement same"
 # or "placement differs K" (instances whose cell or transformation differ),
-# "bbox A B" (the box of every shape but the die outline), one line
+# "die A B" (the outline's box), "bbox A B" (the box of every shape but the
+# die outline), one line
 # "layer NAME xor K" per layer with the polygon count of the XOR of the two
-# layouts flattened, and last "designs match" when everything agrees.
+# layouts flattened (the cells' own shapes included: the macros are built
+# from their LEF geometry), and last "designs match" when everything agrees.
 import pya
 
 
@@ -15,6 +17,9 @@ def load(lefs, deffile):
     cfg = opt.lefdef_config
     cfg.lef_files = lefs.split(",")
     cfg.read_lef_with_def = False
+    # Macros from their LEF geometry (else every cell is an empty ghost and
+    # the XOR sees none of their pins and obstructions).
+    cfg.macro_resolution_mode = 1
     ly = pya.Layout()
     ly.read(deffile, opt)
     return ly
@@ -29,6 +34,14 @@ def placements(ly, vias):
             continue
         found[(name, str(inst.trans))] = found.get((name, str(inst.trans)), 0) + 1
     return found
+
+
+def die(ly):
+    box = pya.Box()
+    for li in ly.layer_indexes():
+        if ly.get_info(li).name == "OUTLINE":
+            box += ly.top_cell().bbox_per_layer(li)
+    return box
 
 
 def layers(ly):
@@ -59,8 +72,9 @@ for name in sorted(set(la) | set(lb)):
     x = (ra ^ rb).merged()
     print("layer %s xor %d" % (name, x.size()))
     bad += x.size()
+print("die %s %s" % (die(a), die(b)))
 print("bbox %s %s" % (box_a, box_b))
-if box_a != box_b:
+if box_a != box_b or die(a) != die(b):
     bad += 1
 if sum(pa.values()) != sum(pb.values()):
     bad += 1

@@ -82,9 +82,10 @@ TEST_F(DefWrite, ComponentsAreWrittenAtTheirTurnedLowerLeftCorner) {
 TEST_F(DefWrite, OnlyTheSectionsAsked) {
   design("COMPONENTS 1 ;\n- u1 INV + PLACED ( 0 0 ) N ;\nEND COMPONENTS\nNETS 1 ;\n- n1 ( u1 A ) ( u1 A ) ( u1 Z ) ;\nEND NETS\n");
   std::string text = write(1000, DEF_NETS);
+  // The die as the DEF gave it, not the box of the cell and the row.
   EXPECT_EQ(text,
             "DESIGN chip ;\n   TECHNOLOGY chip ;\n   UNITS DISTANCE MICRONS 1000 ; \n"
-            "   DIEAREA ( 0 0 ) ( 1260 800 ) ; \n"
+            "   DIEAREA ( 0 0 ) ( 20000 20000 ) ; \n"
             "\nNETS 1 ;\n   - n1\n      ( u1 A ) ( u1 Z ) \n ;\nEND NETS\nEND DESIGN\n");
 }
 
