@@ -431,7 +431,7 @@ TEST_F(ConvoxForeign, DefMasksAreReadAndDropped) {
 }
 
 // A DEF pin whose shape has no area is reported by its name and line in the
-// file; the other pins are read.
+// file, and the read fails; the other pins are read.
 TEST_F(ConvoxForeign, DefPinWithoutAreaIsReportedByItsName) {
   ztest::write_file(dir.file("a.def"),
                     "VERSION 5.8 ;\nDESIGN chip ;\nUNITS DISTANCE MICRONS 1000 ;\nDIEAREA ( 0 0 ) ( 20000 20000 ) ;\n"
@@ -439,12 +439,12 @@ TEST_F(ConvoxForeign, DefPinWithoutAreaIsReportedByItsName) {
                     "- good + NET n1 + DIRECTION INPUT + LAYER metal2 ( -50 -50 ) ( 50 50 ) + PLACED ( 5000 0 ) N ;\n"
                     "- flat\\[0\\] + NET n1 + DIRECTION INPUT\n  + LAYER metal2 ( 0 -50 ) ( 0 50 ) + PLACED ( 100 0 ) N ;\n"
                     "END PINS\nEND DESIGN\n");
-  auto r = script("icread_lef " + data("def/cells.lef") + "\nicread_def a.def\n"
+  auto r = script("icread_lef " + data("def/cells.lef") + "\nputs read:[catch {icread_def a.def}]\n"
                   "puts \"pins:[icinstance model good] [catch {icinstance model flat\\\\\\[0\\\\\\]}]\"\n",
                   "chip");
   EXPECT_THAT(r.err, HasSubstr("ERROR[read_def]:Pin:flat\\[0\\] has a shape without area (around line:8); pin not read.\n"));
   EXPECT_THAT(r.err, Not(HasSubstr("boundary")));
-  EXPECT_THAT(r.out, HasSubstr("pins:good 1\n")) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("read:1\npins:good 1\n")) << r.out << r.err;
 }
 
 // The comparison itself: a design against itself matches, and each kind of
