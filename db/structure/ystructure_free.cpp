@@ -5,6 +5,7 @@
 // and Yfree_blk(0, ...) hands a record to the general heap, where records
 // made while there was no pool came from.
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "ymalloc.h"
@@ -174,6 +175,7 @@ void Ystructure_free_delay(YDELAY *arc) {
 void Ystructure_free_mpins(YMPIN *list) {
   while (list) {
     YMPIN *next = list->next;
+    Ystructure_free_delays(list);
     Ystructure_free_ports(list->ports);
     release(list->name);
     release(list->function);
@@ -214,14 +216,15 @@ void Ystructure_free_legal(YCLASSSET *set) {
   release(set);
 }
 
-// Shared boundaries, delay arcs and model instances are not released here:
-// instance records and other models may still point at them (a model
-// instance's model, an arc's pins), and the callers that replace models
-// keep using them.  They are left to the end of the process.
+// Shared boundaries and model instances are not released here: instance
+// records and other models may still point at them (a model instance's
+// model), and the callers that replace models keep using them.  They are
+// left to the end of the process.  The delay arcs go with their pins.
 void Ystructure_free_model(YMODEL *version) {
-  if (!version || !model_treeG) return;
+  if (!version) return;
   YMODEL *first = Ystructure_version(version, 0);
-  Yrbtree_delete(model_treeG, first, nullptr);
+  // A model is released also once its tree is gone (Ystructure_free_models).
+  if (model_treeG) Yrbtree_delete(model_treeG, first, nullptr);
   int count = first->numversions > 0 ? first->numversions : 1;
   for (int i = 0; i < count; i++) {
     YMODEL *v = Ystructure_version(first, i);
@@ -296,12 +299,42 @@ void Ystructure_trees_free() {
 }
 
 void Ystructure_free_models() {
-  if (!model_treeG) return;
   std::vector<YMODEL *> models;
-  for (void *m = Yrbtree_enumerate(model_treeG, 1); m; m = Yrbtree_enumerate(model_treeG, 0))
-    models.push_back(static_cast<YMODEL *>(m));
+  if (model_treeG)
+    for (void *m = Yrbtree_enumerate(model_treeG, 1); m; m = Yrbtree_enumerate(model_treeG, 0))
+      models.push_back(static_cast<YMODEL *>(m));
   Ystructure_trees_free();
   for (YMODEL *m : models) Ystructure_free_model(m);
+  // No table is left to use a template.
+  Ystructure_free_templates();
+}
+
+void Ystructure_free_circuit() {
+  for (int n = numnetsG; n >= 1; n--) Ystructure_free_net(n, 1);
+  // Instances made since the array was last built are only in the tree.
+  std::vector<YINST *> insts;
+  std::unordered_set<YINST *> seen;
+  auto take = [&](void *inst) {
+    if (inst && seen.insert(static_cast<YINST *>(inst)).second) insts.push_back(static_cast<YINST *>(inst));
+  };
+  for (int i = 1; instarrayG && i <= numinstsG; i++) take(instarrayG[i]);
+  if (inst_treeG)
+    for (void *inst = Yrbtree_enumerate(inst_treeG, 1); inst; inst = Yrbtree_enumerate(inst_treeG, 0)) take(inst);
+  for (YINST *inst : insts) Ystructure_free_instance(inst, 1);
+  numinstsG = 0;
+  if (instarrayG) YVECTOR_FREE(instarrayG, 1);
+  instarrayG = nullptr;
+  if (inst_treeG) Yrbtree_free(inst_treeG, nullptr);
+  inst_treeG = nullptr;
+  if (pad_treeG) Yrbtree_free(pad_treeG, nullptr);
+  pad_treeG = nullptr;
+  numpadsG = 0;
+  numnetsG = 0;
+  Ystructure_realloc_nets(0);
+  Ystructure_net_hash_free();
+  Ystructure_inst_pool_free();
+  Ystructure_net_pool_free();
+  Ystructure_gpin_pool_free();
 }
 
 void Ystructure_net_pool_free() { pool_free(YPOOL_NET); }
