@@ -4,6 +4,7 @@
 // Pool records go back to their pool; once a pool is finished its id is 0,
 // and Yfree_blk(0, ...) hands a record to the general heap, where records
 // made while there was no pool came from.
+#include <algorithm>
 #include <cstring>
 #include <unordered_set>
 #include <vector>
@@ -317,13 +318,15 @@ void Ystructure_free_circuit() {
   auto take = [&](void *inst) {
     if (inst && seen.insert(static_cast<YINST *>(inst)).second) insts.push_back(static_cast<YINST *>(inst));
   };
-  for (int i = 1; instarrayG && i <= numinstsG; i++) take(instarrayG[i]);
+  // The array holds its own count of entries; the instance count may be past it.
+  for (int i = 1; instarrayG && i <= std::min(numinstsG, instarray_countG); i++) take(instarrayG[i]);
   if (inst_treeG)
     for (void *inst = Yrbtree_enumerate(inst_treeG, 1); inst; inst = Yrbtree_enumerate(inst_treeG, 0)) take(inst);
   for (YINST *inst : insts) Ystructure_free_instance(inst, 1);
   numinstsG = 0;
   if (instarrayG) YVECTOR_FREE(instarrayG, 1);
   instarrayG = nullptr;
+  instarray_countG = 0;
   if (inst_treeG) Yrbtree_free(inst_treeG, nullptr);
   inst_treeG = nullptr;
   if (pad_treeG) Yrbtree_free(pad_treeG, nullptr);
