@@ -57,7 +57,8 @@ int format_user(char *buffer, double b, int power, int flags) {
   char *p = buffer;
   if (flags & YSCALE_BLANK_BEFORE) *p++ = ' ';
   int other_form = 0;
-  if (b <= kIntMin || b >= kIntMax) {
+  // Beyond the int range, or no number at all (nan): the exponent form.
+  if (!(b > kIntMin && b < kIntMax)) {
     p += sprintf(p, "%4.6e", b);
     other_form = 1;
   } else {
