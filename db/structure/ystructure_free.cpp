@@ -83,6 +83,23 @@ void forget_current_model(YMODEL *first, long bytes) {
   }
 }
 
+// A definition that replaced a model's pins leaves the earlier pins it did
+// not name in the pin tree only: they are released with the listed ones.
+// The tree also holds the model nets that are I/O pins, released as nets.
+void free_unlisted_pins(YMODEL *version) {
+  if (!version->pintree) return;
+  std::unordered_set<const void *> listed;
+  for (YMPIN *p = version->pins; p; p = p->next) listed.insert(p);
+  for (YMNET *m = version->mnets; m; m = m->next_mnet) listed.insert(m);
+  std::vector<YMPIN *> unlisted;
+  for (void *p = Yrbtree_enumerate(version->pintree, 1); p; p = Yrbtree_enumerate(version->pintree, 0))
+    if (!listed.count(p)) unlisted.push_back(static_cast<YMPIN *>(p));
+  for (YMPIN *p : unlisted) {
+    p->next = nullptr;  // it may still lead into the list
+    Ystructure_free_mpins(p);
+  }
+}
+
 // The pad tree is ordered by the names of the pads' instances: a released
 // instance's pad record must leave it before the name goes.  A record that
 // a pad group lists stays with the group, without an instance.
@@ -232,6 +249,7 @@ void Ystructure_free_model(YMODEL *version) {
     Ystructure_free_bound(v->boundary);
     Ystructure_free_aspect(v->aspect);
     Ystructure_free_keepouts(v->keepouts);
+    free_unlisted_pins(v);
     Ystructure_free_mpins(v->pins);
     Ystructure_free_msites(v->msites);
     // A version's legal set is shared by the instances that took it.
