@@ -136,6 +136,32 @@ void pool_free(int kind) {
   S.pools_made = false;
 }
 
+// The pad tree's records, and the pads its groups list that their released
+// instances took out of it, each released once.
+void free_pads() {
+  std::vector<YPAD *> records;
+  std::unordered_set<YPAD *> seen;
+  auto take = [&](YPAD *pad) {
+    if (pad && seen.insert(pad).second) records.push_back(pad);
+  };
+  if (pad_treeG)
+    for (void *p = Yrbtree_enumerate(pad_treeG, 1); p; p = Yrbtree_enumerate(pad_treeG, 0)) take(static_cast<YPAD *>(p));
+  for (size_t i = 0; i < records.size(); i++)
+    if (records[i]->kind == YPAD_GROUP)
+      for (int m = 1; m <= records[i]->nummembers; m++) take(records[i]->members[m]);
+  if (pad_treeG) Yrbtree_free(pad_treeG, nullptr);
+  pad_treeG = nullptr;
+  numpadsG = 0;
+  S.pad = nullptr;
+  for (YPAD *pad : records) {
+    if (pad->kind == YPAD_GROUP) {
+      if (pad->members) YVECTOR_FREE(pad->members, 1);
+      release(pad->name);
+    }
+    Ymalloc_free(pad);
+  }
+}
+
 }  // namespace
 
 // ---- Model parts ----
@@ -347,9 +373,7 @@ void Ystructure_free_circuit() {
   instarray_countG = 0;
   if (inst_treeG) Yrbtree_free(inst_treeG, nullptr);
   inst_treeG = nullptr;
-  if (pad_treeG) Yrbtree_free(pad_treeG, nullptr);
-  pad_treeG = nullptr;
-  numpadsG = 0;
+  free_pads();
   numnetsG = 0;
   Ystructure_realloc_nets(0);
   Ystructure_net_hash_free();
