@@ -338,7 +338,7 @@ void free_template(void *data) {
 
 void Ystructure_free_templates() {
   if (!luG) return;
-  // The hash's keys are the templates' own names.
+  // The hash's keys are its own copies, released with its entries.
   Yhash_free(luG->templates, free_template);
   for (int i = 1; i <= luG->replaced_count; i++) free_template(luG->replaced[i]);
   if (luG->replaced) YVECTOR_FREE(luG->replaced, 1);
