@@ -354,8 +354,8 @@ TEST_F(DefRead, FuzzSeedsAndFindingsAreRead) {
 
 namespace {
 
-// Models with pins, delay arcs and shapes, sites, tracks, instances, nets
-// and wiring: once released, a second read and release leaves the heap as
+// Models with pins, delay arcs and shapes, table templates, sites, tracks,
+// instances, nets and wiring: once released, a second read and release leaves the heap as
 // the first did.
 TEST_F(DefRead, AReadDesignIsReleasedWhole) {
   const std::string lef = kCells;
@@ -369,7 +369,9 @@ TEST_F(DefRead, AReadDesignIsReleasedWhole) {
     release_design();
     read_file(lef);
     ASSERT_EQ(result_, 0);
-    // A delay arc on the inverter, as a timing library gives it.
+    // A table template and a delay arc on the inverter, as a timing library
+    // gives them.
+    Ystructure_lu_init("delay_template");
     Ystructure_model_setup(Ystructure_model_find("INV"), Ystructure_model_find("INV"), nullptr, nullptr);
     ASSERT_NE(Ystructure_delay_init("A", "Z", 1), nullptr);
     design(body);
