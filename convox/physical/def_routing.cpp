@@ -113,31 +113,46 @@ void def_wire_rect(void *user, char *layer, double x1, double y1, double x2, dou
     Yrouting_wire_rect(rect, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
 }
 
-// The via's other layer than the current one, null when there is none.
-const char *def_change_layer(DefReadState *s, const char *via, int layer) {
-  int l1 = 0, l2 = 0;
+// The via's two layers; false when no via has the name.
+bool via_layers(DefReadState *s, const char *via, int *l1, int *l2) {
   if (const auto *known = s->wire_vias.find(via)) {
-    std::tie(l1, l2) = *known;
-  } else if (_Yreadpar_vianame2layers(via, &l1, &l2, 0)) {
-    s->wire_vias.add(via, {l1, l2});
-  } else {
-    if (def_line()) Ymessage_print2(YMSG_ERROR, nullptr, "around line : %d\n", def_line());
-    return nullptr;
+    std::tie(*l1, *l2) = *known;
+    return true;
   }
-  if (layer == l1) return Yreadpar_id2layer(l2);
-  if (layer == l2) return Yreadpar_id2layer(l1);
-  Ymessage_print2(YMSG_ERROR, "def_change_layer", "Incorrect def layer for via:%s on layer:%d\n", via, layer);
-  return nullptr;
+  if (!_Yreadpar_vianame2layers(via, l1, l2, 0)) return false;
+  s->wire_vias.add(via, {*l1, *l2});
+  return true;
 }
+
+// A via of a path: the path goes on from it on its other layer.  After a via
+// the reader cannot place (no such via, or not on the path's layer) the
+// path's layer is unknown, and the rest of the path, vias too, up to its next
+// NEW is dropped rather than given a layer it may not have.
+constexpr int kPathDropped = -1;
 
 void def_path_via(void *user, char *via, double x, double y, double extension) {
   DefReadState *s = state_of(user);
-  if (!via) return;
+  if (!via || s->layer_id == kPathDropped) return;
+  const int layer = s->layer_id;
+  s->wire = nullptr;
+  s->layer_id = kPathDropped;
+  int l1 = 0, l2 = 0;
+  if (!via_layers(s, via, &l1, &l2)) {
+    Ymessage_print2(YMSG_ERROR, "def_path_via",
+                    "Unknown via:%s at line %d: it and the rest of its path up to the next NEW are dropped.\n", via,
+                    def_line());
+    return;
+  }
   double vx = x, vy = y;
   swap_point(vx, vy);
-  if (!Yrouting_via(via, vx, vy, 0)) return;
-  const char *other = def_change_layer(s, via, s->layer_id);
-  start_wire(s, other, x, y, extension);
+  if (!Yrouting_via(via, vx, vy, 0)) return;  // no net to hold it
+  if (layer != l1 && layer != l2) {
+    Ymessage_print2(YMSG_ERROR, "def_change_layer",
+                    "Incorrect def layer for via:%s on layer:%d at line %d: the rest of its path up to the next NEW is "
+                    "dropped.\n", via, layer, def_line());
+    return;
+  }
+  start_wire(s, Yreadpar_id2layer(layer == l1 ? l2 : l1), x, y, extension);
 }
 
 void def_net_via(void *, char *via, double x, double y, double) {

@@ -366,24 +366,7 @@ int free_ckt_cmd(ClientData, Tcl_Interp *interp, int argc, Argv) {
   if (argc != 1)
     return no_arg_usage("icfree_ckt", {"Wrong # of args!\n", "icfree_ckt\n", "Deletes circuit information and frees memory.\n"});
   Yrouting_delete_areas(0);
-  for (int n = numnetsG; n >= 1; n--) Ystructure_free_net(n, 1);
-  std::vector<YINST *> insts;
-  for (int i = 1; i <= numinstsG; i++) insts.push_back(instarrayG[i]);
-  for (YINST *inst : insts) Ystructure_free_instance(inst, 1);
-  numinstsG = 0;
-  if (instarrayG) YVECTOR_FREE(instarrayG, 1);
-  instarrayG = nullptr;
-  if (inst_treeG) Yrbtree_free(inst_treeG, nullptr);
-  inst_treeG = nullptr;
-  if (pad_treeG) Yrbtree_free(pad_treeG, nullptr);
-  pad_treeG = nullptr;
-  numpadsG = 0;
-  numnetsG = 0;
-  Ystructure_realloc_nets(0);
-  Ystructure_net_hash_free();
-  Ystructure_inst_pool_free();
-  Ystructure_net_pool_free();
-  Ystructure_gpin_pool_free();
+  Ystructure_free_circuit();
   Tcl_ResetResult(interp);
   return TCL_OK;
 }
@@ -399,6 +382,7 @@ int free_lib_cmd(ClientData, Tcl_Interp *interp, int argc, Argv) {
   for (YMODEL *model : models) Ystructure_free_model(model);
   if (model_treeG) Yrbtree_free(model_treeG, nullptr);
   model_treeG = nullptr;
+  Ystructure_free_templates();
   Tcl_ResetResult(interp);
   return TCL_OK;
 }

@@ -1,6 +1,7 @@
 // The writers of the suite's own design files: library, circuit,
 // constraints, block and parameter files, and all of them at once.  Every
-// file goes through a temporary name in its folder (ysafefile.h).
+// file goes through a temporary name in its folder (ysafefile.h); the files
+// of a whole design are renamed into place together.
 #include <cstring>
 #include <string>
 
@@ -56,6 +57,22 @@ int write_ckt_filter_nodummy(YINST *inst) { return !is_dummy(inst->model); }
 int write_ckt_filter_nocover(YINST *inst) { return !is_cover(inst->model); }
 int write_ckt_filter_neither(YINST *inst) { return write_ckt_filter_nodummy(inst) && write_ckt_filter_nocover(inst); }
 
+// The writers' files: their own, or one of a set that is renamed into place
+// only when every file of it was written.
+struct OutFile {
+  YSAFEFILE own;
+  YSAFEFILE &file;
+  explicit OutFile(YSAFEFILE *of_set) : file(of_set ? *of_set : own) {}
+  bool of_set() const { return &file != &own; }
+  // 0 when written (and, on its own, in place), else 1 after a message.
+  int end(const char *routine) {
+    if (of_set()) return Ysafe_finish(file, routine);
+    if (Ysafe_close(file, routine)) return 1;
+    Ymessage_print2(YMSG_PLAIN, routine, "%s written.\n", file.path.c_str());
+    return 0;
+  }
+};
+
 }  // namespace
 
 void determine_referenced_models(int cover, int nodummy, int clear) {
@@ -109,7 +126,7 @@ int is_not_global(YGPIN *pin, int value) {
   return value;
 }
 
-int write_lib(const char *path, int flags, YRBTREE *models) {
+int write_lib(const char *path, int flags, YRBTREE *models, YSAFEFILE *of_set) {
   if (!model_treeG || Yrbtree_size(model_treeG) == 0) {
     Ymessage_print(YMSG_ERROR, "icwrite_lib", "No valid model information.  Aborted.\n");
     return 1;
@@ -150,8 +167,8 @@ int write_lib(const char *path, int flags, YRBTREE *models) {
   if (flags & LIB_OLD) select |= YNETLIST_LIB_PLAIN_KEEPOUTS;
   if (used) select |= YNETLIST_LIB_USED_ONLY;
   int write = YNETLIST_LIBWR_ALL_VERSIONS | YNETLIST_LIBWR_BINDINGS;
-  YSAFEFILE file;
-  FILE *fp = Ysafe_open(file, path, "icwrite_lib");
+  OutFile out(of_set);
+  FILE *fp = Ysafe_open(out.file, path, "icwrite_lib");
   if (!fp) {
     Ynetlist_model_filter(nullptr, nullptr);
     return 1;
@@ -160,18 +177,16 @@ int write_lib(const char *path, int flags, YRBTREE *models) {
   std::string design = cktNameG;
   Ynetlist_lib(fp, design.c_str(), select, write);
   Ynetlist_model_filter(nullptr, nullptr);
-  if (Ysafe_close(file, "icwrite_lib")) return 1;
-  Ymessage_print2(YMSG_PLAIN, "icwrite_lib", "%s written.\n", path);
-  return 0;
+  return out.end("icwrite_lib");
 }
 
-int write_ckt(const char *path, int flags) {
+int write_ckt(const char *path, int flags, YSAFEFILE *of_set) {
   if (numinstsG == 0 && !(flags & CKT_HIER)) {
     Ymessage_print(YMSG_ERROR, "icwrite_ckt", "No valid instance information.  Aborted.\n");
     return 1;
   }
-  YSAFEFILE file;
-  FILE *fp = Ysafe_open(file, path, "icwrite_ckt");
+  OutFile out(of_set);
+  FILE *fp = Ysafe_open(out.file, path, "icwrite_ckt");
   if (!fp) return 1;
   Ynetlist_netset_init();
   // Pins of global and implicit nets are left out unless they are explicit.
@@ -186,18 +201,16 @@ int write_ckt(const char *path, int flags) {
   Ynetlist_ckt(fp, cktNameG, select, 0, 1, filter);
   Ynetlist_skip_filter(previous);
   Ynetlist_netset_free();
-  if (Ysafe_close(file, "write_ckt")) return 1;
-  Ymessage_print2(YMSG_PLAIN, "write_ckt", "%s written.\n", path);
-  return 0;
+  return out.end("write_ckt");
 }
 
-int write_con(const char *path, int flags) {
+int write_con(const char *path, int flags, YSAFEFILE *of_set) {
   if (numinstsG == 0) {
     Ymessage_print(YMSG_ERROR, "icwrite_con", "No valid instance information.  Aborted.\n");
     return 1;
   }
-  YSAFEFILE file;
-  FILE *fp = Ysafe_open(file, path, "write_con", flags & CON_APPEND);
+  OutFile out(of_set);
+  FILE *fp = Ysafe_open(out.file, path, "write_con", flags & CON_APPEND);
   if (!fp) return 1;
   if ((flags & CON_ROWS) && !(flags & CON_NOTPLACED) && barrayG)
     write_blk(fp, path, flags & (CON_COMPACT | CON_EXCEPTS | CON_DETERMINE | CON_INST_ROWS | CON_NOSITES));
@@ -213,14 +226,12 @@ int write_con(const char *path, int flags) {
     if (flags & CON_IGNORE_ROUTING) sections &= ~CONS_ROUTING;
     Ynetlist_constraints(fp, sections, filters);
   }
-  if (Ysafe_close(file, "write_con")) return 1;
-  Ymessage_print2(YMSG_PLAIN, "write_con", "%s written.\n", path);
-  return 0;
+  return out.end("write_con");
 }
 
-int write_par(const char *path, int rules, int pseudo_vias) {
-  YSAFEFILE file;
-  FILE *fp = Ysafe_open(file, path, "write_par");
+int write_par(const char *path, int rules, int pseudo_vias, YSAFEFILE *of_set) {
+  OutFile out(of_set);
+  FILE *fp = Ysafe_open(out.file, path, "write_par");
   if (!fp) return 1;
   // While the precision was never set by the user it is written as 0.
   double precision = Yscale_precisionG;
@@ -235,9 +246,7 @@ int write_par(const char *path, int rules, int pseudo_vias) {
       for (int i = 0; i < line->count; i++) fprintf(fp, " %s", line->words[i]);
       fputc('\n', fp);
     }
-  if (Ysafe_close(file, "write_par")) return 1;
-  Ymessage_print2(YMSG_PLAIN, "write_par", "%s written.\n", path);
-  return 0;
+  return out.end("write_par");
 }
 
 namespace {
@@ -547,21 +556,36 @@ int write_ic_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
     else design = w;
   }
   Tcl_ResetResult(interp);
+  // Every file is written under its temporary name first; the set replaces
+  // the earlier one only when all of it was written.
+  struct Part {
+    YSAFEFILE file;
+    const char *routine;
+  } blk{{}, "icwrite_ic"}, cons{{}, "write_con"}, circuit{{}, "write_ckt"}, library{{}, "icwrite_lib"},
+      par{{}, "write_par"};
   int failed = 0;
   if (!(con & CON_ROWS)) {
-    YSAFEFILE out;
-    std::string blk = design + ".blk";
-    if (FILE *fp = Ysafe_open(out, blk.c_str(), "icwrite_ic")) {
-      write_blk(fp, blk.c_str(), 0);
-      failed |= Ysafe_close(out, "icwrite_ic");
+    std::string path = design + ".blk";
+    if (FILE *fp = Ysafe_open(blk.file, path.c_str(), "icwrite_ic")) {
+      write_blk(fp, path.c_str(), 0);
+      failed |= Ysafe_finish(blk.file, "icwrite_ic");
     } else
       failed = 1;
   }
-  if (!nocons) failed |= write_con((design + ".con").c_str(), con);
-  failed |= write_ckt((design + ".ckt").c_str(), ckt);
-  failed |= write_lib((design + ".lib").c_str(), lib | (lib_rules ? LIB_RULES : 0), nullptr);
-  failed |= write_par((design + ".par").c_str(), lib_rules ? 0 : 1, 0);
-  return done(failed);
+  if (!nocons) failed |= write_con((design + ".con").c_str(), con, &cons.file);
+  failed |= write_ckt((design + ".ckt").c_str(), ckt, &circuit.file);
+  failed |= write_lib((design + ".lib").c_str(), lib | (lib_rules ? LIB_RULES : 0), nullptr, &library.file);
+  failed |= write_par((design + ".par").c_str(), lib_rules ? 0 : 1, 0, &par.file);
+  if (failed) {
+    Ymessage_print2(YMSG_ERROR, "icwrite_ic", "The files of %s were not written; none was replaced.\n", design.c_str());
+    return TCL_ERROR;
+  }
+  for (Part *part : {&blk, &cons, &circuit, &library, &par}) {
+    if (part->file.temp.empty()) continue;  // not part of this set
+    if (Ysafe_commit(part->file, part->routine)) return TCL_ERROR;
+    Ymessage_print2(YMSG_PLAIN, part->routine, "%s written.\n", part->file.path.c_str());
+  }
+  return TCL_OK;
 }
 
 }  // namespace

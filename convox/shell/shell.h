@@ -94,10 +94,13 @@ int readpar(const char *path);
 int readlib(const char *path);
 int readckt(const char *path);
 int readcons(const char *path, int flags, int filter, FILE *out);
-int write_lib(const char *path, int flags, YRBTREE *models);
-int write_ckt(const char *path, int flags);
-int write_con(const char *path, int flags);
-int write_par(const char *path, int rules, int pseudo_vias);
+struct YSAFEFILE;
+// The native writers; with a file of a set, the file is written under its
+// temporary name and left for the set's commit (ysafefile.h).
+int write_lib(const char *path, int flags, YRBTREE *models, YSAFEFILE *of_set = nullptr);
+int write_ckt(const char *path, int flags, YSAFEFILE *of_set = nullptr);
+int write_con(const char *path, int flags, YSAFEFILE *of_set = nullptr);
+int write_par(const char *path, int rules, int pseudo_vias, YSAFEFILE *of_set = nullptr);
 void determine_referenced_models(int cover, int nodummy, int clear);
 int is_not_global(YGPIN *pin, int value);
 

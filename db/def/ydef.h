@@ -110,7 +110,7 @@ struct LefDefLexer {
   // reader's VIA after NEW); -1 none.
   int name_word_token;
   int name_word_off;
-  int alias_budget;            // alias expansions left inside one use of an alias
+  long alias_budget;           // characters of alias texts the file may still expand
   int not_text;                // a NUL byte was read: the input ends there
   // The file is read a block at a time: the block and its unread part.
   char *block;
@@ -118,9 +118,10 @@ struct LefDefLexer {
   bool letter[256];            // isalpha of each byte, in the locale of ldlex_init
 };
 
-// Alias texts that use aliases expand at most this many times inside one
-// use of an alias (a text that uses itself more than once would take for ever).
-constexpr int LDLEX_ALIAS_EXPANSIONS = 100000;
+// All alias expansions of one file together read at most this many
+// characters of alias text (a text that uses itself more than once would
+// take for ever, and a short file can use such a text many times).
+constexpr long LDLEX_ALIAS_BUDGET = 1L << 22;
 
 // The value slot must live as long as the lexer.
 LefDefLexer *ldlex_init(const char *filename, LDLEX_VALUE *value);

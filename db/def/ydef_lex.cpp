@@ -402,7 +402,7 @@ LefDefLexer *ldlex_init(const char *filename, LDLEX_VALUE *value) {
   lx->ge_token = lx->le_token = lx->ne_token = -1;
   lx->nondefaultrule_token = -1;
   lx->name_word_token = -1;
-  lx->alias_budget = LDLEX_ALIAS_EXPANSIONS;
+  lx->alias_budget = LDLEX_ALIAS_BUDGET;
   lx->comment_char = '#';
   lx->case_mode = 1;
   lx->separator_flag = 1;
@@ -417,7 +417,6 @@ int ldlex_yylex(LefDefLexer *lx) {
     long length = block_word(lx);
     WordSource source = length >= 0 ? kFile : read_word(lx, &top);
     if (source == kNone) return 0;
-    if (source == kFile) lx->alias_budget = LDLEX_ALIAS_EXPANSIONS;  // a use of an alias begins here
     const char *w = lx->token;
     if (length < 0) length = (long)strlen(w);
     if (w[0] == lx->comment_char) {
@@ -430,13 +429,17 @@ int ldlex_yylex(LefDefLexer *lx) {
     }
     int alias;
     if (w[0] == '&' && lx->aliases && STR_present_in_stringtab(lx->aliases, w, &alias)) {
-      if (source == kPending && --lx->alias_budget < 0) {
-        if (lx->alias_budget == -1)
-          Ymessage_print2(YMSG_ERROR, "ldlex_yylex", "Aliases expand more than %d times in one use at line %d: %s and the"
-                          " aliases after it in that use are not expanded.\n", LDLEX_ALIAS_EXPANSIONS, lx->line + 1, w);
+      const char *text = lx->alias_texts[alias];
+      if (lx->alias_budget < 0) continue;
+      lx->alias_budget -= (text ? (long)strlen(text) : 0) + 1;
+      if (lx->alias_budget < 0) {
+        Ymessage_print2(YMSG_ERROR, "ldlex_yylex", "Aliases expand more than %ld characters in %s at line %d: %s and the"
+                        " aliases after it in the file are not expanded.\n", LDLEX_ALIAS_BUDGET, lx->filename,
+                        lx->line + 1, w);
+        ++lx->errors;
         continue;
       }
-      if (lx->alias_texts[alias]) push_pending(lx, lx->alias_texts[alias]);
+      if (text) push_pending(lx, text);
       continue;
     }
     if (w[0] == '"') {

@@ -133,7 +133,6 @@ inline bool ldlex_reserved_word(LefDefLexer *lx, const char *w, size_t n, int *c
   const size_t n = after - word;
   ldlex_copy_block_word(lx->token, word, n);
   lx->block_at = after;
-  lx->alias_budget = LDLEX_ALIAS_EXPANSIONS;
   lx->name_count = names_after;
   if (lx->number_count >= 0) --lx->number_count;
   if (separator) lx->name_count = lx->number_count = 0;

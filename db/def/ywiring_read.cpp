@@ -271,22 +271,37 @@ void via_pending(WiringState *s, double x, double y, double extension) {
   s->shape = shape_for(extension);
 }
 
+// After a via the reader cannot place (no such via, or not on the path's
+// layer) the path's layer is unknown: the rest of the path, vias too, up to
+// its next NEW is dropped rather than given a layer it may not have.
+constexpr int kPathDropped = -1;
+
+void drop_path(WiringState *s) {
+  s->pending = 0;
+  s->wire = nullptr;
+  s->layer = kPathDropped;
+}
+
 void on_wire_via(void *user, char *via, double x, double y, double extension) {
   WiringState *s = state_of(user);
   // A refused net's wiring is dropped after its one "bad net" message.
   if (!Yrouting_storeG.group) return via_pending(s, x, y, extension);
-  Yrouting_via(via, x, y, 0);
+  if (s->layer == kPathDropped) return;
   int layer1 = 0, layer2 = 0;
-  Yreadpar_vianame2layers(via, &layer1, &layer2);
-  if (layer1 == s->layer) {
-    s->layer = layer2;
-  } else if (layer2 == s->layer) {
-    s->layer = layer1;
-  } else {
-    Ymessage_print2(YMSG_ERROR, "wire_change_layer", "Incorrect def layer for via:%s on layer:%d\n",
-                    via, s->layer);
-    s->layer = 0;
+  if (!_Yreadpar_vianame2layers(via, &layer1, &layer2, 0)) {
+    Ymessage_print2(YMSG_ERROR, "wire_change_layer",
+                    "Unknown via:%s at line %d: it and the rest of its path up to the next NEW are dropped.\n", via,
+                    def_line());
+    return drop_path(s);
   }
+  Yrouting_via(via, x, y, 0);
+  if (layer1 != s->layer && layer2 != s->layer) {
+    Ymessage_print2(YMSG_ERROR, "wire_change_layer",
+                    "Incorrect def layer for via:%s on layer:%d at line %d: the rest of its path up to the next NEW is "
+                    "dropped.\n", via, s->layer, def_line());
+    return drop_path(s);
+  }
+  s->layer = layer1 == s->layer ? layer2 : layer1;
   via_pending(s, x, y, extension);
 }
 

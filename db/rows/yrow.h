@@ -162,5 +162,7 @@ YSITEDEF *Yblk_sitedef_enum(int first);
 void Yblk_site(const char *name, double x, double y, int orient, int count_x, int count_y, double step_x,
                double step_y);
 YTRACK *Yblk_track_init();
+// Releases the site rows and the track sets (Ysite_listG, Ytrack_listG).
+void Yblk_sites_free();
 void Yblk_track_layer(int id);
 void Yblk_track_data(YTRACK *track, double x1, double y1, double x2, double y2, double count, double step);

@@ -98,6 +98,18 @@ YTRACK *Yblk_track_init() {
   return Ytrack_listG = track;
 }
 
+void Yblk_sites_free() {
+  while (YSITE *site = Ysite_listG) {
+    Ysite_listG = site->next;
+    Ymalloc_free(site);
+  }
+  while (YTRACK *track = Ytrack_listG) {
+    Ytrack_listG = track->next;
+    Ymalloc_free(track->layers);
+    Ymalloc_free(track);
+  }
+}
+
 void Yblk_track_layer(int id) {
   YTRACK *track = Ytrack_listG;
   if (!track) {

@@ -58,6 +58,7 @@ int format_user(char *buffer, double b, int power, int flags) {
   char *p = buffer;
   if (flags & YSCALE_BLANK_BEFORE) *p++ = ' ';
   int other_form = 0;
+  // Beyond the int range, or no number at all (nan): the exponent form.
   if (!(b > kIntMin && b < kIntMax)) {
     ++unfitS;
     p += sprintf(p, "%4.6e", b);

@@ -558,8 +558,8 @@ void Ystructure_free_model_net(YMNET *record);
 void Ystructure_free_model_nets(YMNET *list);
 void Ystructure_free_msites(YMSITE *list);
 void Ystructure_free_legal(YCLASSSET *set);
-// Every version of the model (any version may be given); shared
-// boundaries, delay arcs and model instances are kept.
+// Every version of the model (any version may be given), with its pins'
+// delay arcs; shared boundaries and model instances are kept.
 void Ystructure_free_model(YMODEL *version);
 // Unlinks the pin from its net's list and releases it (a pin not on that
 // list is left alone).
@@ -570,9 +570,12 @@ void Ystructure_free_instance(YINST *inst, int with_pins);
 void Ystructure_free_net(int index, int with_pins);
 // Releases model_treeG and inst_treeG (not their records) and forgets them.
 void Ystructure_trees_free();
-// Releases every model with its versions and forgets both trees (a new
-// design starts with the next Ystructure_init).
+// Releases every model with its versions, and the table templates, and
+// forgets both trees (a new design starts with the next Ystructure_init).
 void Ystructure_free_models();
+// Releases every net, instance with its pins, and pad record, the instance
+// array and tree and the net table (icfree_ckt; routing is the caller's).
+void Ystructure_free_circuit();
 void Ystructure_net_pool_free();
 void Ystructure_inst_pool_free();
 void Ystructure_gpin_pool_free();
@@ -748,6 +751,8 @@ void Ystructure_lu_init(const char *name);
 void Ystructure_lu_variable(int which, const char *word);
 void _Ystructure_lu_variable(int which, int kind);
 YHASH *Ystructure_lu_table();
+// Releases every template; no table may use one any more.
+void Ystructure_free_templates();
 // The variable word of a kind (null when unknown); its inverse.
 const char *Ystructure_lu_variable_name(int kind);
 int Ystructure_lu_variable_kind(const char *word);

@@ -324,6 +324,28 @@ void _Ystructure_lu_variable(int which, int kind) {
 
 YHASH *Ystructure_lu_table() { return luG ? luG->templates : nullptr; }
 
+namespace {
+
+void free_template(void *data) {
+  auto *t = static_cast<YLUTEMPLATE *>(data);
+  if (t->index1) YVECTOR_FREE(t->index1, 1);
+  if (t->index2) YVECTOR_FREE(t->index2, 1);
+  Ymalloc_free(t->name);
+  Ymalloc_free(t);
+}
+
+}  // namespace
+
+void Ystructure_free_templates() {
+  if (!luG) return;
+  // The hash's keys are its own copies, released with its entries.
+  Yhash_free(luG->templates, free_template);
+  for (int i = 1; i <= luG->replaced_count; i++) free_template(luG->replaced[i]);
+  if (luG->replaced) YVECTOR_FREE(luG->replaced, 1);
+  Ymalloc_free(luG);
+  luG = nullptr;
+}
+
 // ---- Tables ----
 
 void Ystructure_table_type(const char *template_name, int kind) {

@@ -4,7 +4,9 @@
 // Pool records go back to their pool; once a pool is finished its id is 0,
 // and Yfree_blk(0, ...) hands a record to the general heap, where records
 // made while there was no pool came from.
+#include <algorithm>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "ymalloc.h"
@@ -81,6 +83,23 @@ void forget_current_model(YMODEL *first, long bytes) {
   }
 }
 
+// A definition that replaced a model's pins leaves the earlier pins it did
+// not name in the pin tree only: they are released with the listed ones.
+// The tree also holds the model nets that are I/O pins, released as nets.
+void free_unlisted_pins(YMODEL *version) {
+  if (!version->pintree) return;
+  std::unordered_set<const void *> listed;
+  for (YMPIN *p = version->pins; p; p = p->next) listed.insert(p);
+  for (YMNET *m = version->mnets; m; m = m->next_mnet) listed.insert(m);
+  std::vector<YMPIN *> unlisted;
+  for (void *p = Yrbtree_enumerate(version->pintree, 1); p; p = Yrbtree_enumerate(version->pintree, 0))
+    if (!listed.count(p)) unlisted.push_back(static_cast<YMPIN *>(p));
+  for (YMPIN *p : unlisted) {
+    p->next = nullptr;  // it may still lead into the list
+    Ystructure_free_mpins(p);
+  }
+}
+
 // The pad tree is ordered by the names of the pads' instances: a released
 // instance's pad record must leave it before the name goes.  A record that
 // a pad group lists stays with the group, without an instance.
@@ -115,6 +134,32 @@ void pool_free(int kind) {
   for (int k : kReleasable)
     if (S.pool[k] > 0) return;
   S.pools_made = false;
+}
+
+// The pad tree's records, and the pads its groups list that their released
+// instances took out of it, each released once.
+void free_pads() {
+  std::vector<YPAD *> records;
+  std::unordered_set<YPAD *> seen;
+  auto take = [&](YPAD *pad) {
+    if (pad && seen.insert(pad).second) records.push_back(pad);
+  };
+  if (pad_treeG)
+    for (void *p = Yrbtree_enumerate(pad_treeG, 1); p; p = Yrbtree_enumerate(pad_treeG, 0)) take(static_cast<YPAD *>(p));
+  for (size_t i = 0; i < records.size(); i++)
+    if (records[i]->kind == YPAD_GROUP)
+      for (int m = 1; m <= records[i]->nummembers; m++) take(records[i]->members[m]);
+  if (pad_treeG) Yrbtree_free(pad_treeG, nullptr);
+  pad_treeG = nullptr;
+  numpadsG = 0;
+  S.pad = nullptr;
+  for (YPAD *pad : records) {
+    if (pad->kind == YPAD_GROUP) {
+      if (pad->members) YVECTOR_FREE(pad->members, 1);
+      release(pad->name);
+    }
+    Ymalloc_free(pad);
+  }
 }
 
 }  // namespace
@@ -174,6 +219,7 @@ void Ystructure_free_delay(YDELAY *arc) {
 void Ystructure_free_mpins(YMPIN *list) {
   while (list) {
     YMPIN *next = list->next;
+    Ystructure_free_delays(list);
     Ystructure_free_ports(list->ports);
     release(list->name);
     release(list->function);
@@ -214,20 +260,22 @@ void Ystructure_free_legal(YCLASSSET *set) {
   release(set);
 }
 
-// Shared boundaries, delay arcs and model instances are not released here:
-// instance records and other models may still point at them (a model
-// instance's model, an arc's pins), and the callers that replace models
-// keep using them.  They are left to the end of the process.
+// Shared boundaries and model instances are not released here: instance
+// records and other models may still point at them (a model instance's
+// model), and the callers that replace models keep using them.  They are
+// left to the end of the process.  The delay arcs go with their pins.
 void Ystructure_free_model(YMODEL *version) {
-  if (!version || !model_treeG) return;
+  if (!version) return;
   YMODEL *first = Ystructure_version(version, 0);
-  Yrbtree_delete(model_treeG, first, nullptr);
+  // A model is released also once its tree is gone (Ystructure_free_models).
+  if (model_treeG) Yrbtree_delete(model_treeG, first, nullptr);
   int count = first->numversions > 0 ? first->numversions : 1;
   for (int i = 0; i < count; i++) {
     YMODEL *v = Ystructure_version(first, i);
     Ystructure_free_bound(v->boundary);
     Ystructure_free_aspect(v->aspect);
     Ystructure_free_keepouts(v->keepouts);
+    free_unlisted_pins(v);
     Ystructure_free_mpins(v->pins);
     Ystructure_free_msites(v->msites);
     // A version's legal set is shared by the instances that took it.
@@ -296,12 +344,42 @@ void Ystructure_trees_free() {
 }
 
 void Ystructure_free_models() {
-  if (!model_treeG) return;
   std::vector<YMODEL *> models;
-  for (void *m = Yrbtree_enumerate(model_treeG, 1); m; m = Yrbtree_enumerate(model_treeG, 0))
-    models.push_back(static_cast<YMODEL *>(m));
+  if (model_treeG)
+    for (void *m = Yrbtree_enumerate(model_treeG, 1); m; m = Yrbtree_enumerate(model_treeG, 0))
+      models.push_back(static_cast<YMODEL *>(m));
   Ystructure_trees_free();
   for (YMODEL *m : models) Ystructure_free_model(m);
+  // No table is left to use a template.
+  Ystructure_free_templates();
+}
+
+void Ystructure_free_circuit() {
+  for (int n = numnetsG; n >= 1; n--) Ystructure_free_net(n, 1);
+  // Instances made since the array was last built are only in the tree.
+  std::vector<YINST *> insts;
+  std::unordered_set<YINST *> seen;
+  auto take = [&](void *inst) {
+    if (inst && seen.insert(static_cast<YINST *>(inst)).second) insts.push_back(static_cast<YINST *>(inst));
+  };
+  // The array holds its own count of entries; the instance count may be past it.
+  for (int i = 1; instarrayG && i <= std::min(numinstsG, instarray_countG); i++) take(instarrayG[i]);
+  if (inst_treeG)
+    for (void *inst = Yrbtree_enumerate(inst_treeG, 1); inst; inst = Yrbtree_enumerate(inst_treeG, 0)) take(inst);
+  for (YINST *inst : insts) Ystructure_free_instance(inst, 1);
+  numinstsG = 0;
+  if (instarrayG) YVECTOR_FREE(instarrayG, 1);
+  instarrayG = nullptr;
+  instarray_countG = 0;
+  if (inst_treeG) Yrbtree_free(inst_treeG, nullptr);
+  inst_treeG = nullptr;
+  free_pads();
+  numnetsG = 0;
+  Ystructure_realloc_nets(0);
+  Ystructure_net_hash_free();
+  Ystructure_inst_pool_free();
+  Ystructure_net_pool_free();
+  Ystructure_gpin_pool_free();
 }
 
 void Ystructure_net_pool_free() { pool_free(YPOOL_NET); }

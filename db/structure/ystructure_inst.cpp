@@ -183,6 +183,7 @@ YINST *Ystructure_inst_init(const char *name, const char *model_name, int synthe
 }
 
 YINST *Ystructure_inst_new(const char *name, YMODEL *model, int synthesised) {
+  if (!inst_treeG) Ystructure_init(nullptr, S.hooks);  // the circuit was released
   S.versions = model;
   S.pin = nullptr;
   S.duplicate = 0;

@@ -2,6 +2,8 @@
 // constraints filters, the placement file, and writes that fail.
 #include <sys/stat.h>
 
+#include <csignal>
+
 #include "convox_fixture.h"
 
 using ::testing::HasSubstr;
@@ -171,6 +173,46 @@ TEST_F(ConvoxTest, AFailingWriteLeavesTheEarlierFileWhole) {
   // No temporary file is left behind.
   auto left = ztest::run({"/bin/sh", "-c", "ls", dir.path()}, {}, dir.path());
   EXPECT_THAT(left.out, Not(HasSubstr(".tmp")));
+}
+
+TEST_F(ConvoxTest, AFailingDesignWriteKeepsTheWholeEarlierSet) {
+  add_gcd();
+  ztest::run({"/bin/mkdir", dir.file("out")});
+  const char *exts[] = {".con", ".ckt", ".lib", ".par"};
+  for (const char *ext : exts) ztest::write_file(dir.file(std::string("out/gcd") + ext), std::string("old") + ext);
+  // Files may not grow beyond 64 KB (128 blocks of the shell's ulimit): the
+  // library fails, the smaller files were written.
+  ztest::write_file(dir.file("run.tcl"),
+                    "icread_ic gcd\nicexit_on_error off\nputs \"code:[catch {icwrite_ic out/gcd}]\"\n");
+  auto limited = [&](const std::string &trap) {
+    return ztest::run({"/bin/sh", "-c", "ulimit -c 0; ulimit -f 128; " + trap + "exec \"$0\" -Q -d run.tcl gcd", CONVOX},
+                      {{"ICDIR", icdir}}, dir.path());
+  };
+  auto r = limited("trap '' XFSZ; ");
+  EXPECT_THAT(r.out, HasSubstr("code:1\n"));
+  EXPECT_THAT(r.err, HasSubstr("ERROR[icwrite_lib]:Could not write out/gcd.lib: File too large\n"));
+  EXPECT_THAT(r.err, HasSubstr("ERROR[icwrite_ic]:The files of out/gcd were not written; none was replaced.\n"));
+  EXPECT_THAT(r.out, Not(HasSubstr("written.")));
+  for (const char *ext : exts) EXPECT_EQ(file(std::string("out/gcd") + ext), std::string("old") + ext) << ext;
+  auto listing = [&] { return ztest::run({"/bin/sh", "-c", "ls -a out"}, {}, dir.path()).out; };
+  EXPECT_THAT(listing(), Not(HasSubstr(".tmp")));
+
+  // Killed in the middle of the library, the writer leaves its temporary
+  // file; the next write of the set removes it, but not one that a running
+  // writer still holds.
+  auto killed = limited("");
+  EXPECT_EQ(killed.signal, SIGXFSZ);
+  ASSERT_THAT(listing(), HasSubstr("gcd.lib.tmp"));
+  ztest::write_file(dir.file("out/gcd.par.tmpLive01"), "");
+  ztest::write_file(dir.file("out/gcd.par.tmp.keep"), "");  // not a temporary's name
+  ztest::write_file(dir.file("run.tcl"), "icread_ic gcd\nicwrite_ic out/gcd\n");
+  auto again = ztest::run({"/usr/bin/flock", "out/gcd.par.tmpLive01", CONVOX, "-Q", "-d", "run.tcl", "gcd"},
+                          {{"ICDIR", icdir}}, dir.path());
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_THAT(again.out, HasSubstr("out/gcd.lib written.\n"));
+  auto left = lines_with(listing(), ".tmp");
+  EXPECT_EQ(left, (std::vector<std::string>{"gcd.par.tmp.keep", "gcd.par.tmpLive01"}));
+  EXPECT_NE(file("out/gcd.lib"), "old.lib");
 }
 
 TEST_F(ConvoxTest, WritesIntoFoldersThatCannotTakeTheFileFail) {

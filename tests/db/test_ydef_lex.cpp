@@ -170,6 +170,25 @@ TEST(LdlexTest, AliasNestingStopsAtTheStackDepth) {
   }
 }
 
+TEST(LdlexTest, AliasExpansionIsBoundedForTheWholeFile) {
+  // Each use of a branching alias, or of a long one, stays small; a short
+  // file with many uses of it would still expand for ever.
+  std::string branching = "&ALIAS &&a = &&a &&a &&a &ENDALIAS\n", text_words;
+  for (int i = 0; i < 480; ++i) branching += "&&a ";
+  for (int i = 0; i < 2000; ++i) text_words += "w ";
+  std::string long_text = "&ALIAS &&t = " + text_words + "&ENDALIAS\n";
+  for (int i = 0; i < 5000; ++i) long_text += "&&t\n";
+  for (const std::string &text : {branching, long_text}) {
+    Lexed l = lex(text + "\nEND");
+    EXPECT_EQ(l.tokens.back(), "K:END");
+    EXPECT_LT(l.tokens.size(), 2100000u);  // a word and its space or more each
+    size_t at = l.messages.find("Aliases expand more than 4194304 characters in ");
+    ASSERT_NE(at, std::string::npos) << l.messages.substr(0, 500);
+    EXPECT_EQ(l.messages.find("Aliases expand", at + 1), std::string::npos);  // once per file
+    EXPECT_NE(l.messages.find("in.def at line "), std::string::npos);
+  }
+}
+
 TEST(LdlexTest, RawTextRunsToASemicolonAfterWhiteSpace) {
   Lexed h = lex("HISTORY a;b\n c ; END");
   EXPECT_EQ(h.tokens, (Tokens{"K:HISTORY", "C:;", "K:END"}));

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -144,7 +145,7 @@ TEST(Scale, NumberForms) {
       {1000, 3, 2000, 0, "2"}, {1000, 3, 1999.5, 0, "2"}, {1000, 0, 1500, 0, "2"},
       {1000, 3, 1500, 2 | 4 | 8, " 1.500 \n"},               {1, 0, 7, 2, " 7"},
       {1, 0, 3e9, 0, "3.000000e+09"}, {1, 0, -2147483648.0, 4, "-2.147484e+09 "},
-      {200, 3, 7, 0, "0.035"},
+      {200, 3, 7, 0, "0.035"},    {1, 0, std::nan(""), 0, " nan"},
   };
   for (const Case &c : cases) {
     Yscale_set(c.scale, c.power);

@@ -425,22 +425,29 @@ TEST_F(WiringTest, NetGroupsComeFromTheNameOrFromGroup) {
 TEST_F(WiringTest, PathsChangeLayerAtViasAndKeepTheirShape) {
   int metal3 = Yreadpar_layer2id("metal3");
   // No UNITS: a DEF unit is scale / 100 = 2 internal units.
-  ASSERT_EQ(read_text("DESIGN chip ;\nNETS 2 ;\n"
+  // After a via off the path's layer, or one of no known name, the path's
+  // layer is unknown: its rest, vias too, waits for the next NEW.
+  ASSERT_EQ(read_text("DESIGN chip ;\nNETS 3 ;\n"
                       "- pa + ROUTED metal1 ( 0 0 ) via1_4 ( * 100 ) ( 50 * )\n"
                       "  NEW metal2 ( 0 0 50 ) ( 10 0 )\n"
                       "  NEW metal3 ( 5 5 ) via1_4 ( 5 20 )\n"
                       "  RECT metal4 ( 0 0 ) ( 10 20 ) ;\n"
                       "- pb + ROUTED metal4 ( 0 0 ) VIA via2_5 ( 7 8 ) ;\n"
+                      "- pc + ROUTED metal1 ( 0 0 ) ( 10 * ) nosuch ( * 100 ) via1_4 ( 50 * )\n"
+                      "  NEW metal2 ( 1 1 ) ( 1 9 ) ;\n"
                       "END NETS\n",
                       YWIRING_CREATE_NETS),
             0);
-  EXPECT_EQ(heard(), "ERROR[wire_change_layer]:Incorrect def layer for via:via1_4 on layer:" +
-                         std::to_string(metal3) + "\n");
+  EXPECT_EQ(heard(), "ERROR[wire_change_layer]:Incorrect def layer for via:via1_4 on layer:" + std::to_string(metal3) +
+                         " at line 5: the rest of its path up to the next NEW is dropped.\n"
+                         "ERROR[wire_change_layer]:Unknown via:nosuch at line 8: it and the rest of its path up to "
+                         "the next NEW are dropped.\n");
   EXPECT_EQ(store(), (std::map<std::string, std::vector<std::string>>{
                          {"pa",
                           {"V via1_4 0,0", "W2 metal2 0,0 0,200 100,200", "W6 metal2 0,0 20,0",
-                           "V via1_4 10,10", "W2 - 10,10 10,40", "R metal4 0,0 20,40"}},
+                           "V via1_4 10,10", "R metal4 0,0 20,40"}},
                          {"pb", {"V via2_5 14,16"}},
+                         {"pc", {"W2 metal1 0,0 20,0", "W2 metal2 2,2 2,18"}},
                      }));
 }
 

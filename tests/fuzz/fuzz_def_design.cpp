@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "def_fresh.h"
@@ -23,10 +24,10 @@ const char kLibrary[] = DEF_LIBRARY;
 
 void discard(const char *, int, void *) {}
 
-// The design of the previous input goes.
+// The design of the previous input goes, the circuit before the models it uses.
 void fresh_design() {
-  lef_fresh_technology();
   def_fresh_design();
+  lef_fresh_technology();
   read_lef(kLibrary);
 }
 
@@ -40,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Ymessage_mode(YMSGMODE_MUTE);
     bmodeG = BMODE_TECHNOLOGY | BMODE_SITES | BMODE_MACROS | BMODE_QUIET;
     umodeG = UMODE_ROUTED_FIXED;
+    atexit(release_design);
     fd = memfd_create("def", 0);
     path = "/proc/self/fd/" + std::to_string(fd);
   }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "def_fresh.h"
@@ -31,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Ymessage_func(discard, YMSGHOOK_OTHER, nullptr, 0);
     Ymessage_mode(YMSGMODE_MUTE);
     bmodeG = BMODE_TECHNOLOGY | BMODE_SITES | BMODE_MACROS | BMODE_QUIET;
+    atexit(release_design);
     fd = memfd_create("lef", 0);
     path = "/proc/self/fd/" + std::to_string(fd);
   }

@@ -1,6 +1,5 @@
 // A new design for the next DEF read: no rows, site rows, track sets, die,
-// routing or instances of an earlier read.  What the stores keep no handle
-// to stays allocated, unreachable.
+// routing or instances of an earlier read, all of them released.
 #pragma once
 #include "def.h"
 #include "pads.h"
@@ -23,10 +22,17 @@ inline void def_fresh_design() {
   Yblk_free();
   Yblk_mask_free();
   Yblk_init();
-  Ysite_listG = nullptr;
-  Ytrack_listG = nullptr;
-  numinstsG = 0;
-  instarrayG = nullptr;
+  Yblk_sites_free();
+  Ystructure_free_circuit();
   for (double &d : SAdieG) d = 0;
   comp_net_flagG = 0;
+}
+
+// Everything a read left, released.  Registered with atexit by a program
+// that checks for leaks: the rule store's arrays are static objects, gone
+// before the check at the end of the program would see what they hold.
+inline void release_design() {
+  def_fresh_design();
+  lef_fresh_technology();
+  Yrules_free();
 }

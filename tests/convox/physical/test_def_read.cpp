@@ -381,3 +381,39 @@ TEST_F(DefRead, FuzzSeedsAndFindingsAreRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// Models with pins, delay arcs and shapes, table templates, sites, tracks,
+// instances, nets and wiring: once released, a second read and release leaves the heap as
+// the first did.
+TEST_F(DefRead, AReadDesignIsReleasedWhole) {
+  const std::string lef = kCells;
+  const std::string body = "TRACKS X 50 DO 100 STEP 200 LAYER metal2 ;\n"
+                           "SITE core 0 800 FS DO 10 BY 1 STEP 100 0 ;\n"
+                           "COMPONENTS 2 ;\n- u1 INV + PLACED ( 0 0 ) N ;\n- u2 INV + PLACED ( 300 0 ) N ;\n"
+                           "END COMPONENTS\nNETS 1 ;\n- n1 ( u1 Z ) ( u2 A )\n"
+                           "  + ROUTED metal1 ( 0 0 ) ( 100 * ) VIA12 ( * 200 ) ;\nEND NETS\n";
+  long used[3];
+  for (long &use : used) {
+    release_design();
+    read_file(lef);
+    ASSERT_EQ(result_, 0);
+    // A table template and a delay arc on the inverter, as a timing library
+    // gives them.
+    Ystructure_lu_init("delay_template");
+    Ystructure_model_setup(Ystructure_model_find("INV"), Ystructure_model_find("INV"), nullptr, nullptr);
+    ASSERT_NE(Ystructure_delay_init("A", "Z", 1), nullptr);
+    design(body);
+    ASSERT_EQ(def_result_, 0);
+    EXPECT_GT(numinstsG, 0);
+    ASSERT_NE(Ysite_listG, nullptr);
+    ASSERT_NE(Ytrack_listG, nullptr);
+    release_design();
+    use = Ymalloc_use();
+  }
+  EXPECT_EQ(used[1], used[0]);
+  EXPECT_EQ(used[2], used[1]);
+}
+
+}  // namespace

@@ -103,6 +103,32 @@ TEST_F(DefWrite, RoutingModeWritesEveryNetAsSpecialWiring) {
   EXPECT_FALSE(has(text, "\nNETS"));
 }
 
+TEST_F(DefWrite, AViaThePathCannotTakeDropsTheRestOfThePathWithItsLine) {
+  // An unknown via, and a known one off the path's layer: the layer after
+  // either is unknown, so the path goes on only at its next NEW.
+  std::string read = read_def_text("VERSION 5.5 ;\nDESIGN chip ;\nUNITS DISTANCE MICRONS 1000 ;\n"
+                                   "DIEAREA ( 0 0 ) ( 20000 20000 ) ;\n" + kOneCell +
+                                   "NETS 1 ;\n- n1 ( u1 A ) ( u1 Z )\n"
+                                   "  + ROUTED metal1 ( 50 50 ) ( 250 * ) NOVIA ( * 600 ) VIA12 ( 400 * )\n"
+                                   "  NEW metal3 ( 100 100 ) ( 100 300 ) VIA12 ( 300 * )\n"
+                                   "  NEW metal2 ( 250 50 ) ( * 600 ) ;\nEND NETS\nEND DESIGN\n");
+  EXPECT_TRUE(has(read, "ERROR[def_path_via]:Unknown via:NOVIA at line 10: it and the rest of its path up to the "
+                        "next NEW are dropped.\n"))
+      << read;
+  EXPECT_TRUE(has(read, "ERROR[def_change_layer]:Incorrect def layer for via:VIA12 on layer:6 at line 11: the rest "
+                        "of its path up to the next NEW is dropped.\n"))
+      << read;
+  EXPECT_EQ(routing_objects(), (std::map<std::string, int>{{"metal1", 1}, {"metal2", 1}, {"metal3", 1}, {"via", 1}}));
+  bmodeG |= BMODE_ROUTING;
+  std::string text = write(1000, DEF_NETS);
+  EXPECT_TRUE(has(text, "   + ROUTED\tmetal1 200 ( 50 50 0 ) ( 250 * 0 )\n"
+                        "\tNEW metal3 300 ( 100 100 0 ) ( * 300 0 )\n"
+                        "\tNEW metal1 200 ( 100 300 0 ) VIA12\n"
+                        "\tNEW metal2 250 ( 250 50 0 ) ( * 600 0 )\n ;\n"))
+      << text;
+  EXPECT_FALSE(has(messages_, "ERROR")) << messages_;
+}
+
 TEST_F(DefWrite, TracksOfOtherThanOneDirectionAreReported) {
   design("TRACKS X 100 DO 10 STEP 700 LAYER metal2 ;\n" + kOneCell);
   YTRACK *t = Yblk_track_init();
