@@ -397,6 +397,7 @@ TEST_F(DefRead, AReadDesignIsReleasedWhole) {
   long used[3];
   for (long &use : used) {
     release_design();
+    lef_fresh_technology();  // the rules ready for the next read
     read_file(lef);
     ASSERT_EQ(result_, 0);
     // A table template and a delay arc on the inverter, as a timing library
