@@ -468,11 +468,14 @@ static void layout_grid(YTILEPLANE *p, const YRECT &box, double per) {
   w->sx = (box.x2 - box.x1) / w->gn;
   w->sy = (box.y2 - box.y1) / w->gm;
   w->grid.resize(static_cast<size_t>(w->gn) * w->gm);
+  // Each line of buckets starts from the first bucket of the line below
+  // (one step up), not from the far end of that line (a walk across it).
   YTILE *t = p->hint;
   for (int j = 0; j < w->gm; j++)
     for (int i = 0; i < w->gn; i++) {
       double x = std::min(box.x1 + (i + 0.5) * w->sx, below(kEdge));
       double y = std::min(box.y1 + (j + 0.5) * w->sy, below(kEdge));
+      if (i == 0 && j > 0) t = w->grid[static_cast<size_t>(j - 1) * w->gn];
       w->grid[static_cast<size_t>(j) * w->gn + i] = t = Ytile_goto_point(t, x, y);
     }
 }
@@ -525,6 +528,19 @@ void Ytile_build_lookup(YTILEPLANE *plane) {
   if (box.x1 >= box.x2) return;
   plane->work->painted = box;
   layout_grid(plane, box, 4.0);
+}
+
+void Ytile_expect_area(YTILEPLANE *plane, const YRECT *area) {
+  if (!plane || !area) return;
+  YRECT a = *area;
+  if (plane->transposed) a = {area->y1, area->x1, area->y2, area->x2};
+  if (!(a.x1 < a.x2 && a.y1 < a.y2)) return;  // also NaN
+  a = {std::max(a.x1, -kEdge), std::max(a.y1, -kEdge), std::min(a.x2, kEdge), std::min(a.y2, kEdge)};
+  YTILEWORK *w = plane->work;
+  YRECT &u = w->painted;
+  u = {std::min(a.x1, u.x1), std::min(a.y1, u.y1), std::max(a.x2, u.x2), std::max(a.y2, u.y2)};
+  // A grid that does not cover the area is laid out again at the next paint.
+  if (w->gn && (u.x1 < w->box.x1 || u.y1 < w->box.y1 || u.x2 > w->box.x2 || u.y2 > w->box.y2)) w->gn = 0;
 }
 
 // ---------------------------------------------------------------- area walk
