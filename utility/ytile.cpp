@@ -144,8 +144,7 @@ static YTILE *locate(YTILEPLANE *p, double x, double y);
 // The tile under t's bottom edge at x (t->x <= x < RIGHT(t)).  The walk
 // along the edge from its left end is short but for a long strip (a rail
 // along a row of cells) cut near its right end: there the search comes
-// from the right end, past the tiles under the strip right of x, which a
-// split has to visit anyway.
+// from the right end, past the tiles under the strip right of x.
 static YTILE *below_at(YTILEPLANE *p, YTILE *t, double x) {
   YTILE *d = t->lb;
   for (int steps = 0; RIGHT(d) <= x; steps++) {
@@ -158,7 +157,16 @@ static YTILE *below_at(YTILEPLANE *p, YTILE *t, double x) {
 
 // Splits t at x: t keeps [t->x, x), the new tile (returned) takes [x, right).
 static YTILE *split_x(YTILEPLANE *p, YTILE *t, double x) {
-  YTILE *below_x = below_at(p, t, x);
+  // The tile under the bottom edge at x, when a few steps from the left end
+  // reach it; else the edge is walked from its right end (a long strip cut
+  // near that end), once, stitching the tiles on the way.
+  YTILE *d = t->lb;
+  for (int steps = 0; RIGHT(d) <= x && steps < 16; steps++) d = d->tr;
+  bool from_right = RIGHT(d) <= x;
+  if (from_right) {
+    double r = below(RIGHT(t)), y = below(t->y);
+    d = is_boundary(t->tr) ? locate(p, r, y) : Ytile_goto_point(t->tr, r, y);
+  }
   YTILE *n = new_tile(p, x, t->y, t->data);
   n->bl = t;
   n->tr = t->tr;
@@ -168,8 +176,20 @@ static YTILE *split_x(YTILEPLANE *p, YTILE *t, double x) {
   t->tr = n;
   for (tp = t->rt; tp->x >= x; tp = tp->bl) tp->lb = n;
   t->rt = tp;
-  n->lb = tp = below_x;
-  for (; tp->rt == t; tp = tp->tr) tp->rt = n;
+  if (!from_right) {
+    n->lb = tp = d;
+    for (; tp->rt == t; tp = tp->tr) tp->rt = n;
+    return n;
+  }
+  // Right to left along the edge: the next tile holds the point left of
+  // this one's left end, just under the edge.
+  for (tp = d;;) {
+    if (tp->rt == t) tp->rt = n;
+    if (tp->x <= x) break;
+    for (tp = tp->bl; TOP(tp) < t->y; tp = tp->rt) {
+    }
+  }
+  n->lb = tp;
   return n;
 }
 
