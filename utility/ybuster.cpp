@@ -31,8 +31,8 @@ bool same(const YPOINT &a, const YPOINT &b) { return a.x == b.x && a.y == b.y; }
 // one; then the points at the seam of a closed list are looked at again.
 template <class Drop>
 void drop_points(std::vector<YPOINT> &p, bool closed, Drop drop) {
-  std::vector<YPOINT> kept;
-  kept.reserve(p.size());
+  static std::vector<YPOINT> kept;  // kept between calls for its memory
+  kept.clear();
   for (const YPOINT &v : p) {
     while (kept.size() >= 2 && drop(kept[kept.size() - 2], kept.back(), v)) kept.pop_back();
     kept.push_back(v);
@@ -52,7 +52,8 @@ void drop_points(std::vector<YPOINT> &p, bool closed, Drop drop) {
 
 // Drops repeats (the closing copy included) and points inside straight edges.
 void simplify(std::vector<YPOINT> &p) {
-  std::vector<YPOINT> q;
+  static std::vector<YPOINT> q;  // swapped with p: the two keep their memory
+  q.clear();
   for (const YPOINT &v : p)
     if (q.empty() || !same(q.back(), v)) q.push_back(v);
   while (q.size() > 1 && same(q.front(), q.back())) q.pop_back();
@@ -96,7 +97,10 @@ void cut(Buster &b) {
   b.next = 0;
   b.cut = true;
   const std::vector<YPOINT> &p = b.pts;
-  std::vector<double> ys;
+  // Scratch lists kept between calls for their memory.
+  static std::vector<double> ys, xs;
+  static std::vector<std::pair<double, double>> runs;
+  ys.clear();
   for (const YPOINT &v : p) ys.push_back(v.y);
   std::sort(ys.begin(), ys.end());
   ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
@@ -108,10 +112,10 @@ void cut(Buster &b) {
     b.boxes.push_back(box);
   };
   for (size_t s = 0; s + 1 <= ys.size(); s++) {
-    std::vector<std::pair<double, double>> runs;
+    runs.clear();
     if (s + 1 < ys.size()) {
       double mid = (ys[s] + ys[s + 1]) / 2;
-      std::vector<double> xs;
+      xs.clear();
       for (size_t i = 0; i < p.size(); i++) {
         const YPOINT &u = p[i], &v = p[(i + 1) % p.size()];
         if (u.x == v.x && std::min(u.y, v.y) < mid && mid < std::max(u.y, v.y)) xs.push_back(u.x);
@@ -152,7 +156,8 @@ void Ybuster_reorder() {
 }
 
 int Ybuster_verify(const char *context) {
-  std::vector<YPOINT> p = busterG.pts;
+  static std::vector<YPOINT> p;  // kept between calls for its memory
+  p = busterG.pts;
   simplify(p);
   if (rectilinear(p)) return 1;
   Ymessage_print2(YMSG_ERROR, "Ybuster_verify", "%s: the points do not form a rectilinear polygon.\n",
@@ -168,11 +173,10 @@ int Ybuster_verify_pts(double *x, double *y, int n, const char *context) {
 
 YBUSTBOX *Ybuster() {
   if (!busterG.cut) {
-    std::vector<YPOINT> p = busterG.pts;
-    simplify(p);
-    if (!rectilinear(p)) return nullptr;
-    Buster b;
-    b.pts = p;
+    static Buster b;  // kept between calls for its memory
+    b.pts = busterG.pts;
+    simplify(b.pts);
+    if (!rectilinear(b.pts)) return nullptr;
     cut(b);
     busterG.boxes.swap(b.boxes);
     busterG.next = 0;

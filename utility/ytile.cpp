@@ -144,8 +144,7 @@ static YTILE *locate(YTILEPLANE *p, double x, double y);
 // The tile under t's bottom edge at x (t->x <= x < RIGHT(t)).  The walk
 // along the edge from its left end is short but for a long strip (a rail
 // along a row of cells) cut near its right end: there the search comes
-// from the right end, past the tiles under the strip right of x, which a
-// split has to visit anyway.
+// from the right end, past the tiles under the strip right of x.
 static YTILE *below_at(YTILEPLANE *p, YTILE *t, double x) {
   YTILE *d = t->lb;
   for (int steps = 0; RIGHT(d) <= x; steps++) {
@@ -158,7 +157,16 @@ static YTILE *below_at(YTILEPLANE *p, YTILE *t, double x) {
 
 // Splits t at x: t keeps [t->x, x), the new tile (returned) takes [x, right).
 static YTILE *split_x(YTILEPLANE *p, YTILE *t, double x) {
-  YTILE *below_x = below_at(p, t, x);
+  // The tile under the bottom edge at x, when a few steps from the left end
+  // reach it; else the edge is walked from its right end (a long strip cut
+  // near that end), once, stitching the tiles on the way.
+  YTILE *d = t->lb;
+  for (int steps = 0; RIGHT(d) <= x && steps < 16; steps++) d = d->tr;
+  bool from_right = RIGHT(d) <= x;
+  if (from_right) {
+    double r = below(RIGHT(t)), y = below(t->y);
+    d = is_boundary(t->tr) ? locate(p, r, y) : Ytile_goto_point(t->tr, r, y);
+  }
   YTILE *n = new_tile(p, x, t->y, t->data);
   n->bl = t;
   n->tr = t->tr;
@@ -168,8 +176,20 @@ static YTILE *split_x(YTILEPLANE *p, YTILE *t, double x) {
   t->tr = n;
   for (tp = t->rt; tp->x >= x; tp = tp->bl) tp->lb = n;
   t->rt = tp;
-  n->lb = tp = below_x;
-  for (; tp->rt == t; tp = tp->tr) tp->rt = n;
+  if (!from_right) {
+    n->lb = tp = d;
+    for (; tp->rt == t; tp = tp->tr) tp->rt = n;
+    return n;
+  }
+  // Right to left along the edge: the next tile holds the point left of
+  // this one's left end, just under the edge.
+  for (tp = d;;) {
+    if (tp->rt == t) tp->rt = n;
+    if (tp->x <= x) break;
+    for (tp = tp->bl; TOP(tp) < t->y; tp = tp->rt) {
+    }
+  }
+  n->lb = tp;
   return n;
 }
 
@@ -468,11 +488,14 @@ static void layout_grid(YTILEPLANE *p, const YRECT &box, double per) {
   w->sx = (box.x2 - box.x1) / w->gn;
   w->sy = (box.y2 - box.y1) / w->gm;
   w->grid.resize(static_cast<size_t>(w->gn) * w->gm);
+  // Each line of buckets starts from the first bucket of the line below
+  // (one step up), not from the far end of that line (a walk across it).
   YTILE *t = p->hint;
   for (int j = 0; j < w->gm; j++)
     for (int i = 0; i < w->gn; i++) {
       double x = std::min(box.x1 + (i + 0.5) * w->sx, below(kEdge));
       double y = std::min(box.y1 + (j + 0.5) * w->sy, below(kEdge));
+      if (i == 0 && j > 0) t = w->grid[static_cast<size_t>(j - 1) * w->gn];
       w->grid[static_cast<size_t>(j) * w->gn + i] = t = Ytile_goto_point(t, x, y);
     }
 }
@@ -525,6 +548,19 @@ void Ytile_build_lookup(YTILEPLANE *plane) {
   if (box.x1 >= box.x2) return;
   plane->work->painted = box;
   layout_grid(plane, box, 4.0);
+}
+
+void Ytile_expect_area(YTILEPLANE *plane, const YRECT *area) {
+  if (!plane || !area) return;
+  YRECT a = *area;
+  if (plane->transposed) a = {area->y1, area->x1, area->y2, area->x2};
+  if (!(a.x1 < a.x2 && a.y1 < a.y2)) return;  // also NaN
+  a = {std::max(a.x1, -kEdge), std::max(a.y1, -kEdge), std::min(a.x2, kEdge), std::min(a.y2, kEdge)};
+  YTILEWORK *w = plane->work;
+  YRECT &u = w->painted;
+  u = {std::min(a.x1, u.x1), std::min(a.y1, u.y1), std::max(a.x2, u.x2), std::max(a.y2, u.y2)};
+  // A grid that does not cover the area is laid out again at the next paint.
+  if (w->gn && (u.x1 < w->box.x1 || u.y1 < w->box.y1 || u.x2 > w->box.x2 || u.y2 > w->box.y2)) w->gn = 0;
 }
 
 // ---------------------------------------------------------------- area walk

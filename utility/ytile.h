@@ -92,6 +92,11 @@ YTILE *Ytile_find(YTILEPLANE *plane, double x, double y);
 // From `start`, the tile holding the stored-coordinate point (x, y).
 YTILE *Ytile_goto_point(YTILE *start, double x, double y);
 void Ytile_build_lookup(YTILEPLANE *plane);
+// The area (caller's coordinates) about to be painted piece by piece: the
+// point-search grid covers it from the first paint on instead of being laid
+// out again each time the painted extent grows.  Answers nothing; the tiles
+// stay as they are.
+void Ytile_expect_area(YTILEPLANE *plane, const YRECT *area);
 
 // Area enumeration, space tiles included; previous null starts, null ends.
 // Every tile that overlaps the area (with a positive overlap; for an area of

@@ -175,7 +175,8 @@ TEST(TilePlane, NewPlaneIsOneSpaceTileOverThePlane) {
 
 // Random overlapping writes (space included) against the grid: every point
 // holds the last writer's data, the tiles are exactly the canonical strips,
-// and area walks give each meeting tile once, in the stated order.
+// and area walks give each meeting tile once, in the stated order.  A plane
+// told of the area to come (a part first, the whole grid later) ends the same.
 TEST(TilePlane, RandomPaintingMatchesBruteForce) {
   for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
     SCOPED_TRACE(seed);
@@ -183,22 +184,29 @@ TEST(TilePlane, RandomPaintingMatchesBruteForce) {
     Grid g;
     YTILEPLANE *p = _Ytile_init(nullptr, 0, 16, 0);
     YTILEPLANE *q = _Ytile_init(nullptr, 0, 0, 1);  // transposed: vertical strips
+    YTILEPLANE *e = _Ytile_init(nullptr, 0, 0, 1);
+    YRECT part = {0, 0, N / 2.0, N / 3.0}, whole = {0, 0, double(N), double(N)};
+    Ytile_expect_area(e, &part);
     for (int step = 1; step <= 200; step++) {
+      if (step == 100) Ytile_expect_area(e, &whole);
       auto [x1, y1, x2, y2] = rnd.rect();
       int v = rnd.below(4);  // 0 erases
       YRECT r = {double(x1), double(y1), double(x2), double(y2)};
       ASSERT_EQ(Ytile_add(p, &r, word(v)), 0);
       ASSERT_EQ(Ytile_add(q, &r, word(v)), 0);
+      ASSERT_EQ(Ytile_add(e, &r, word(v)), 0);
       g.paint(x1, y1, x2, y2, v);
       if (step % 10) continue;
       ASSERT_EQ(plane_tiles(p), canonical(g)) << "step " << step;
       std::set<Tile> vertical;
       for (auto [a, b, c, d, w] : canonical(g.transposed())) vertical.insert({b, a, d, c, w});
       ASSERT_EQ(plane_tiles(q, true), vertical) << "step " << step;
+      ASSERT_EQ(plane_tiles(e, true), vertical) << "step " << step;
       for (int x = 0; x < N; x++)
         for (int y = 0; y < N; y++) {
           ASSERT_EQ(value(Ytile_find(p, x + 0.5, y + 0.5)), g.c[x][y]) << x << "," << y;
           ASSERT_EQ(value(Ytile_find(q, x, y)), g.c[x][y]) << x << "," << y;
+          ASSERT_EQ(value(Ytile_find(e, x, y)), g.c[x][y]) << x << "," << y;
         }
       std::set<Tile> all = plane_tiles(p);
       for (int k = 0; k < 8; k++) {
@@ -211,6 +219,7 @@ TEST(TilePlane, RandomPaintingMatchesBruteForce) {
     }
     Ytile_free(p);
     Ytile_free(q);
+    Ytile_free(e);
   }
 }
 

@@ -1,6 +1,7 @@
 // Instances into the real planes: pin tiles of the connected pins, tiles of
 // the unused model pins, keepouts as obstacles, wires and keepins, and the
 // spacing check of the input pins against what is already drawn.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -517,12 +518,37 @@ void add_inst_to_database(int planes, YINST *inst, int existing, int derive) {
   free_dsn_report_tree(tree);
 }
 
-void add_insts_to_database(int planes, int existing, int derive) {
+namespace {
+
+bool drawn_instance(const YINST *inst) {
+  if (!inst || !inst->model) return false;
+  if (!real_instance(inst) && strcmp(inst->name, "ICPSEUDOxxx1") != 0) return false;
+  return inst->model->type != YMODEL_SWITCHBOX;
+}
+
+// The planes learn the extent of the instances before they are drawn, so
+// that their point searches need not be set up again and again as the
+// drawing spreads.
+void expect_instances(int planes) {
+  YRECT box{YTILE_MAX, YTILE_MAX, -YTILE_MAX, -YTILE_MAX};
   for (int i = 1; i <= numinstsG; i++) {
     YINST *inst = instarrayG[i];
-    if (!inst || !inst->model) continue;
-    if (!real_instance(inst) && strcmp(inst->name, "ICPSEUDOxxx1") != 0) continue;
-    if (inst->model->type == YMODEL_SWITCHBOX) continue;
+    if (!drawn_instance(inst)) continue;
+    double l, b, r, t;
+    Ystructure_inst_boundary(inst, &l, &b, &r, &t);
+    box = {std::min({box.x1, l, r}), std::min({box.y1, b, t}), std::max({box.x2, l, r}), std::max({box.y2, b, t})};
+  }
+  if (planes == PLANE_VTEMP || planes == PLANE_VTEMP2) box = {box.y1, box.x1, box.y2, box.x2};
+  for (int i = 1; i <= T()->nlayers; i++) Ytile_expect_area(tile_plane(planes, i), &box);
+}
+
+}  // namespace
+
+void add_insts_to_database(int planes, int existing, int derive) {
+  expect_instances(planes);
+  for (int i = 1; i <= numinstsG; i++) {
+    YINST *inst = instarrayG[i];
+    if (!drawn_instance(inst)) continue;
     rinst(inst)->index = i;
     add_inst_to_database(planes, inst, existing, derive);
   }
