@@ -192,7 +192,7 @@ YINST *Ystructure_inst_new(const char *name, YMODEL *model, int synthesised) {
   inst->model = model;
   if (synthesised) inst->flags2 |= 0x04;
   count_instance(model);
-  Yrbtree_insert(inst_treeG, inst);
+  if (Yrbtree_insert(inst_treeG, inst)) Ystructure_inst_indexed(inst);
   numinstsG++;
   if (model->legal) {
     inst->classes = model->legal;

@@ -1,6 +1,8 @@
 // The database's globals, record sizes, block pools, hook table, start-up and
 // the library lists.
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "ymalloc.h"
 #include "ymessage.h"
@@ -257,12 +259,46 @@ YMODEL *Ystructure_model_find(const char *name) {
   return static_cast<YMODEL *>(Yrbtree_search(model_treeG, &key));
 }
 
+namespace {
+
+// Instances by name, beside the tree that keeps their order for walks.  The
+// index holds only instances seen in the tree under its present generation,
+// so all of them are still there; once it is as large as the tree it holds
+// every one (and no two share a name), and a name it lacks is in none.
+// Until then the tree answers, as it does for instances others put in it.
+struct InstIndex {
+  const YRBTREE *tree = nullptr;
+  unsigned long generation = 0;
+  std::unordered_map<std::string_view, YINST *> by_name;
+};
+InstIndex inst_index;
+
+std::unordered_map<std::string_view, YINST *> &current_inst_index() {
+  if (inst_index.tree != inst_treeG || inst_index.generation != inst_treeG->generation) {
+    inst_index.by_name.clear();
+    inst_index.tree = inst_treeG;
+    inst_index.generation = inst_treeG->generation;
+  }
+  return inst_index.by_name;
+}
+
+}  // namespace
+
 YINST *Ystructure_inst_find(const char *name) {
   if (!inst_treeG || !name) return nullptr;
+  auto &by_name = current_inst_index();
+  if (by_name.size() == static_cast<size_t>(Yrbtree_size(inst_treeG))) {
+    auto it = by_name.find(name);
+    return it == by_name.end() ? nullptr : it->second;
+  }
   YINST key{};
   key.name = const_cast<char *>(name);
-  return static_cast<YINST *>(Yrbtree_search(inst_treeG, &key));
+  auto *inst = static_cast<YINST *>(Yrbtree_search(inst_treeG, &key));
+  if (inst) by_name.try_emplace(inst->name, inst);
+  return inst;
 }
+
+void Ystructure_inst_indexed(YINST *inst) { current_inst_index().try_emplace(inst->name, inst); }
 
 // ---- Pin types ----
 

@@ -99,6 +99,8 @@ int Ystructure_reorder(double *x, double *y, int count);
 bool Ystructure_polygon_ok(const YBOUN *poly, const char *context);
 // Reads the hints of the statistics file into the pools and the net capacity.
 void Ystructure_read_hints(const char *file);
+// Tells the name index of an instance just put in the instance tree.
+void Ystructure_inst_indexed(YINST *inst);
 
 // Prints the policy line.
 void Ystructure_print_policy();
