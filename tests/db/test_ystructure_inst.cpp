@@ -146,6 +146,33 @@ TEST_F(NetlistTest, InstanceEndOrdersByTypeAndMakesPadRecords) {
   EXPECT_EQ(_Ystructure_io("e1")->inst, Ystructure_inst_find("e1"));
 }
 
+// Lookups by name follow instances that others put in, take out of or
+// rename in the instance tree directly.
+TEST_F(NetlistTest, NameLookupFollowsTheTreeChangedBehindIt) {
+  cell_with("LK", {"k"});
+  YINST *a1 = Ystructure_inst_init("a1", "LK", 0);
+  YINST *a2 = Ystructure_inst_init("a2", "LK", 0);
+  ASSERT_EQ(Ystructure_inst_find("a1"), a1);
+  EXPECT_EQ(Ystructure_inst_find("zz"), nullptr);
+  YINST outside{};
+  outside.name = const_cast<char *>("b1");
+  Yrbtree_insert(inst_treeG, &outside);
+  EXPECT_EQ(Ystructure_inst_find("b1"), &outside);
+  Yrbtree_delete(inst_treeG, a1, nullptr);
+  EXPECT_EQ(Ystructure_inst_find("a1"), nullptr);
+  EXPECT_EQ(Ystructure_inst_find("a2"), a2);
+  Yrbtree_delete(inst_treeG, a2, nullptr);
+  a2->name = const_cast<char *>("c2");
+  Yrbtree_insert(inst_treeG, a2);
+  EXPECT_EQ(Ystructure_inst_find("a2"), nullptr);
+  EXPECT_EQ(Ystructure_inst_find("c2"), a2);
+  YINST *a3 = Ystructure_inst_init("a3", "LK", 0);
+  EXPECT_EQ(Ystructure_inst_find("a3"), a3);
+  Yrbtree_delete(inst_treeG, &outside, nullptr);
+  EXPECT_EQ(Ystructure_inst_find("b1"), nullptr);
+  Yrbtree_delete(inst_treeG, a2, nullptr);
+}
+
 TEST_F(NetlistTest, InstanceBoundaryFollowsOrientation) {
   cell_with("BX", {"b"});  // 0..100 x 0..100
   YINST *inst = Ystructure_inst_init("bx1", "BX", 0);
