@@ -535,11 +535,16 @@ YTILE *Ytile_find(YTILEPLANE *plane, double x, double y) {
   return locate(plane, x, y);
 }
 
-// Lays the grid over the extent of the non-space tiles, about four tiles
-// per bucket.
+// Lays the grid over the extent painted with data (that of the non-space
+// tiles when the plane knows of no painting), about four tiles per bucket.
 void Ytile_build_lookup(YTILEPLANE *plane) {
   if (!plane) return;
-  YRECT all = {-kEdge, -kEdge, kEdge, kEdge}, box = {kEdge, kEdge, -kEdge, -kEdge}, r;
+  const YRECT &painted = plane->work->painted;
+  if (painted.x1 < painted.x2 && painted.y1 < painted.y2) {
+    layout_grid(plane, painted, 4.0);
+    return;
+  }
+  YRECT all = {-kEdge, -kEdge, kEdge, kEdge}, box = kNothing, r;
   for (YTILE *t = _Ytile_enumerate(plane, &all, nullptr); t; t = _Ytile_enumerate(plane, &all, t)) {
     if (!t->data) continue;
     Ytile_rect(t, &r);
