@@ -1,8 +1,11 @@
 // The database's globals, record sizes, block pools, hook table, start-up and
 // the library lists.
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "ymalloc.h"
 #include "ymessage.h"
@@ -266,39 +269,69 @@ namespace {
 // so all of them are still there; once it is as large as the tree it holds
 // every one (and no two share a name), and a name it lacks is in none.
 // Until then the tree answers, as it does for instances others put in it.
+// An open table of (name hash, instance), at most half full: a lookup
+// touches a slot or two and the name it matches.
 struct InstIndex {
   const YRBTREE *tree = nullptr;
   unsigned long generation = 0;
-  std::unordered_map<std::string_view, YINST *> by_name;
+  std::vector<std::pair<size_t, YINST *>> slots;
+  size_t count = 0;
+
+  size_t hash(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  // The slot holding the name, or the empty one where it would go.
+  std::pair<size_t, YINST *> &slot(size_t h, std::string_view name) {
+    size_t mask = slots.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+      auto &s = slots[i];
+      if (!s.second || (s.first == h && name == s.second->name)) return s;
+    }
+  }
+  YINST *find(std::string_view name) { return slots.empty() ? nullptr : slot(hash(name), name).second; }
+  void add(YINST *inst) {
+    if (2 * (count + 1) > slots.size()) {
+      std::vector<std::pair<size_t, YINST *>> old(std::max<size_t>(16, 2 * slots.size()));
+      old.swap(slots);
+      for (auto &s : old)
+        if (s.second) {
+          size_t mask = slots.size() - 1, i = s.first & mask;
+          while (slots[i].second) i = (i + 1) & mask;
+          slots[i] = s;
+        }
+    }
+    size_t h = hash(inst->name);
+    auto &s = slot(h, inst->name);
+    if (s.second) return;  // a name met before: the first one seen stays
+    s = {h, inst};
+    count++;
+  }
 };
 InstIndex inst_index;
 
-std::unordered_map<std::string_view, YINST *> &current_inst_index() {
+InstIndex &current_inst_index() {
   if (inst_index.tree != inst_treeG || inst_index.generation != inst_treeG->generation) {
-    inst_index.by_name.clear();
+    // Released, not cleared: the next change costs no walk over a large table.
+    std::vector<std::pair<size_t, YINST *>>().swap(inst_index.slots);
+    inst_index.count = 0;
     inst_index.tree = inst_treeG;
     inst_index.generation = inst_treeG->generation;
   }
-  return inst_index.by_name;
+  return inst_index;
 }
 
 }  // namespace
 
 YINST *Ystructure_inst_find(const char *name) {
   if (!inst_treeG || !name) return nullptr;
-  auto &by_name = current_inst_index();
-  if (by_name.size() == static_cast<size_t>(Yrbtree_size(inst_treeG))) {
-    auto it = by_name.find(name);
-    return it == by_name.end() ? nullptr : it->second;
-  }
+  InstIndex &index = current_inst_index();
+  if (index.count == static_cast<size_t>(Yrbtree_size(inst_treeG))) return index.find(name);
   YINST key{};
   key.name = const_cast<char *>(name);
   auto *inst = static_cast<YINST *>(Yrbtree_search(inst_treeG, &key));
-  if (inst) by_name.try_emplace(inst->name, inst);
+  if (inst) index.add(inst);
   return inst;
 }
 
-void Ystructure_inst_indexed(YINST *inst) { current_inst_index().try_emplace(inst->name, inst); }
+void Ystructure_inst_indexed(YINST *inst) { current_inst_index().add(inst); }
 
 // ---- Pin types ----
 
