@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
+#include <sstream>
 
 #include "convox_fixture.h"
 
@@ -354,6 +356,15 @@ TEST_F(ConvoxForeign, DesignsGoThroughTheNativeFilesWithoutLoss) {
     EXPECT_THAT(report, HasSubstr(c.instances)) << c.design;
     EXPECT_THAT(report, HasSubstr("placement same\n")) << c.design << report;
     EXPECT_THAT(report, HasSubstr("designs match\n")) << c.design << report;
+    // Escaped names come out byte for byte.
+    auto escaped = [](const std::string &text) {
+      std::set<std::string> names;
+      std::istringstream words(text);
+      for (std::string w; words >> w;)
+        if (w.find('\\') != std::string::npos) names.insert(w);
+      return names;
+    };
+    EXPECT_EQ(escaped(file("out.def")), escaped(ztest::read_file(c.def))) << c.design;
   }
 }
 
