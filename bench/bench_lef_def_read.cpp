@@ -35,28 +35,48 @@ long routing_objects() {
   return objects;
 }
 
-// options: the generator's, which say the design.
-void BM_LefDefRead(benchmark::State &state, const char *options) {
+// Generates a design into a fresh temporary folder (dir) and mutes the
+// readers; the DEF's path, or empty once the state was told why.
+std::string generated_def(benchmark::State &state, const std::string &options, std::string &dir) {
   char templ[] = "/tmp/bench_lef_def_read.XXXXXX";
-  if (!mkdtemp(templ)) return state.SkipWithError("no temporary directory");
-  std::string dir = templ, def = dir + "/big.def";
+  if (!mkdtemp(templ)) {
+    state.SkipWithError("no temporary directory");
+    return {};
+  }
+  dir = templ;
+  std::string def = dir + "/design.def";
   std::string cmd =
       "python3 '" + (kSourceDir / "gen_big_def.py").string() + "' '" + def + "' " + options + " > /dev/null";
-  struct stat st {};
-  if (std::system(cmd.c_str()) != 0 || stat(def.c_str(), &st) != 0) return state.SkipWithError("gen_big_def.py failed");
+  if (std::system(cmd.c_str()) != 0) {
+    state.SkipWithError("gen_big_def.py failed");
+    return {};
+  }
   Ymessage_func(quiet, YMSGHOOK_OTHER, nullptr, 0);
   Ymessage_mode(YMSGMODE_MUTE);
   bmodeG = BMODE_TECHNOLOGY | BMODE_SITES | BMODE_MACROS | BMODE_QUIET;
   umodeG = UMODE_ROUTED_FIXED;
+  return def;
+}
+
+// The technology and the cells the generated designs use; non-zero on failure.
+int read_library() {
   const std::string lefs = BENCH_DATA_DIR "/nangate45/";
+  return read_lef((lefs + "Nangate45_tech.lef").c_str()) | read_lef((lefs + "Nangate45_stdcell.lef").c_str());
+}
+
+// options: the generator's, which say the design.
+void BM_LefDefRead(benchmark::State &state, const char *options) {
+  std::string dir, def = generated_def(state, options, dir);
+  struct stat st {};
+  if (def.empty()) return;
+  if (stat(def.c_str(), &st) != 0) return state.SkipWithError("no generated design");
   int result = 0;
   for (auto _ : state) {
     state.PauseTiming();
     lef_fresh_technology();
     def_fresh_design();
     state.ResumeTiming();
-    result |= read_lef((lefs + "Nangate45_tech.lef").c_str());
-    result |= read_lef((lefs + "Nangate45_stdcell.lef").c_str());
+    result |= read_library();
     result |= read_def(def.c_str(), 0);
   }
   if (result) state.SkipWithError("the read failed");
@@ -78,25 +98,15 @@ BENCHMARK_CAPTURE(BM_LefDefRead, routed, "--segments 1000000")
 
 void BM_DefReread(benchmark::State &state) {
   const long components = state.range(0);
-  char templ[] = "/tmp/bench_lef_def_read.XXXXXX";
-  if (!mkdtemp(templ)) return state.SkipWithError("no temporary directory");
-  std::string dir = templ, def = dir + "/placed.def";
-  std::string cmd = "python3 '" + (kSourceDir / "gen_big_def.py").string() + "' '" + def + "' --placed " +
-                    std::to_string(components) + " > /dev/null";
-  if (std::system(cmd.c_str()) != 0) return state.SkipWithError("gen_big_def.py failed");
-  Ymessage_func(quiet, YMSGHOOK_OTHER, nullptr, 0);
-  Ymessage_mode(YMSGMODE_MUTE);
-  bmodeG = BMODE_TECHNOLOGY | BMODE_SITES | BMODE_MACROS | BMODE_QUIET;
-  umodeG = UMODE_ROUTED_FIXED;
-  const std::string lefs = BENCH_DATA_DIR "/nangate45/";
+  std::string dir, def = generated_def(state, "--placed " + std::to_string(components), dir);
+  if (def.empty()) return;
   int result = 0;
   double seconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
     lef_fresh_technology();
     def_fresh_design();
-    result |= read_lef((lefs + "Nangate45_tech.lef").c_str());
-    result |= read_lef((lefs + "Nangate45_stdcell.lef").c_str());
+    result |= read_library();
     result |= read_def(def.c_str(), 0);
     state.ResumeTiming();
     auto start = std::chrono::steady_clock::now();
