@@ -239,6 +239,14 @@ void usage_wrapped(const char *routine, const char *const *lines, int count) {
   Ymessage_indent(indent);
 }
 
+void usage_default_files(std::initializer_list<const char *> extensions) {
+  const char *lead = "Default files: ";
+  for (const char *ext : extensions) {
+    Ymessage_print3(YMSG_ERROR, nullptr, "%s%s.%s", lead, cktNameG, ext);
+    lead = "               ";
+  }
+}
+
 bool unknown_option(const char *routine, const char *word) {
   if (word[0] != '-' || !word[1]) return false;
   Ymessage_print2(YMSG_ERROR, routine, "Unknown option:%s\n", word);

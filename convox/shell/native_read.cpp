@@ -268,8 +268,7 @@ int read_ic_usage() {
                          "global_route detail_route}]\n"};
   usage_wrapped("icread_ic", lines, 2);
   int margin = Ymessage_margin(0), indent = Ymessage_indent(4);
-  Ymessage_print3(YMSG_ERROR, nullptr, "Default files: %s.par", cktNameG);
-  for (const char *ext : {"lib", "ckt", "con"}) Ymessage_print3(YMSG_ERROR, nullptr, "               %s.%s", cktNameG, ext);
+  usage_default_files({"par", "lib", "ckt", "con"});
   Ymessage_print3(YMSG_ERROR, nullptr, "By default all four file components are read.\n");
   Ymessage_margin(margin);
   Ymessage_indent(indent);

@@ -496,8 +496,7 @@ int write_ic_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
         "[<designName>|-help]"};
     usage_wrapped("icwrite_ic", lines, 2);
     int margin = Ymessage_margin(0), indent = Ymessage_indent(4);
-    Ymessage_print3(YMSG_ERROR, nullptr, "Default files: %s.con", cktNameG);
-    for (const char *ext : {"ckt", "lib", "par"}) Ymessage_print3(YMSG_ERROR, nullptr, "               %s.%s", cktNameG, ext);
+    usage_default_files({"con", "ckt", "lib", "par"});
     const char *texts[] = {
         "The -allow_dummy option permits dummy models to exist in the library description.  Normally, dummy models "
         "are not permitted.",

@@ -5,6 +5,7 @@
 #include <tcl.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 #include "layout.h"
@@ -116,6 +117,8 @@ struct ErrorWatch {
 void usage_lines(const char *routine, const char *const *lines, int count);
 // The same through the wrapping printer (margin 0, indent 4).
 void usage_wrapped(const char *routine, const char *const *lines, int count);
+// The "Default files:" lines of a usage: the design's name with each extension.
+void usage_default_files(std::initializer_list<const char *> extensions);
 // A word that no option of the command took is a file name, unless it
 // begins with "-": then it is an unknown option, reported under the routine
 // (the caller prints its usage).
