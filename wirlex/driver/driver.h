@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "maze.h"
 #include "planes.h"
 
 struct YHASH;
@@ -15,9 +16,6 @@ struct YNET;
 struct YTIMER;
 
 extern double bbox_pruneG;  // margin of a net's search box; negative: no box
-// The grid router's flood settings.
-extern int flood_max_backtrackG, flood_auto_startG;
-extern double flood_thresholdG, flood_toleranceG;
 extern Tcl_Interp *router_interpG;  // null until start-up creates it
 
 // ---------------------------------------------------------------- start-up services
@@ -51,9 +49,10 @@ void run_script(Tcl_Interp *interp, char *text, bool from_file, FILE *log);
 
 // The ten slots through which every routing, tracing, undo and rip-up call
 // goes; the backtrace slots are kept with the undo levels (planes.h).
-extern int (*net_routeG)(int net, YGPIN *source, YGPIN *target);
+extern int (*net_routeG)(int net, int ripup_level, RouteList *undo, unsigned *banned, ILLEGAL *illegal, int commit,
+                         unsigned route_flags, YGPIN *source, YGPIN *trunk_target);
 extern int (*net_unconnected_pinsG)(int net, int use_equivalents);
-extern YHASH *(*trace_net_routesG)(YNET *net, int index, YHASH **out, int use_equivalents);
+extern YHASH *(*trace_net_routesG)(YNET *net, int index, int *missing, int trace_flags);
 extern int (*global_detail_routerG)(int max_attempts, int keep_conflicts);
 extern int (*ripup_netG)(int net, int other, int mode, int one, int flags, void *none);
 
@@ -67,16 +66,14 @@ void install_default_router();
 const char *router_mode_name(int mode);
 int icrouter_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
 
-// The engines behind the slots (the contour engine's routing, the grid
+// The engines behind the slots (the contour engine's in maze.h, the grid
 // router) and the rest of the routing services the driver calls.
-int net_route(int net, YGPIN *source, YGPIN *target);
-int net_unconnected_pins(int net, int use_equivalents);
-YHASH *trace_net_routes(YNET *net, int index, YHASH **out, int use_equivalents);
 int global_detail_router(int max_attempts, int keep_conflicts);
 int ripup_net(int net, int other, int mode, int one, int flags, void *none);
-int grNetRoute(int net, YGPIN *source, YGPIN *target);
+int grNetRoute(int net, int ripup_level, RouteList *undo, unsigned *banned, ILLEGAL *illegal, int commit,
+               unsigned route_flags, YGPIN *source, YGPIN *trunk_target);
 int grNetUnconnectedPins(int net, int use_equivalents);
-YHASH *grTraceNetRoutes(YNET *net, int index, YHASH **out, int use_equivalents);
+YHASH *grTraceNetRoutes(YNET *net, int index, int *missing, int trace_flags);
 int grBackTraceSet();
 void grBackTraceRestore(int level);
 void grBackTraceFlush(int level);

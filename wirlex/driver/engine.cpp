@@ -10,9 +10,9 @@
 #include "ymessage.h"
 #include "ystring.h"
 
-int (*net_routeG)(int, YGPIN *, YGPIN *) = net_route;
+int (*net_routeG)(int, int, RouteList *, unsigned *, ILLEGAL *, int, unsigned, YGPIN *, YGPIN *) = net_route;
 int (*net_unconnected_pinsG)(int, int) = net_unconnected_pins;
-YHASH *(*trace_net_routesG)(YNET *, int, YHASH **, int) = trace_net_routes;
+YHASH *(*trace_net_routesG)(YNET *, int, int *, int) = trace_net_routes;
 int (*global_detail_routerG)(int, int) = global_detail_router;
 int (*ripup_netG)(int, int, int, int, int, void *) = ripup_net;
 YHASH *router_htableG;

@@ -23,16 +23,8 @@ constexpr const char *kGrid = "grid router";
 
 }  // namespace
 
-// ---- The contour engine's routing (maze and fast routers) ----
-int net_route(int, YGPIN *, YGPIN *) { return missing("net_route", kMaze); }
-int net_unconnected_pins(int, int) { return missing("net_unconnected_pins", kMaze); }
-YHASH *trace_net_routes(YNET *, int, YHASH **, int) {
-  missing("trace_net_routes", kMaze);
-  return nullptr;
-}
+// ---- The contour engine's global detail and fast routers ----
 int global_detail_router(int, int) { return missing("global_detail_router", kMaze); }
-void hcost_init() {}
-void add_max_keepins() {}
 void tiledata_routing_init(int force, int with_keepins) {
   static bool done = false;
   if (done && force != 1) return;
@@ -41,9 +33,11 @@ void tiledata_routing_init(int force, int with_keepins) {
 }
 
 // ---- The grid router ----
-int grNetRoute(int, YGPIN *, YGPIN *) { return missing("grNetRoute", kGrid); }
+int grNetRoute(int, int, RouteList *, unsigned *, ILLEGAL *, int, unsigned, YGPIN *, YGPIN *) {
+  return missing("grNetRoute", kGrid);
+}
 int grNetUnconnectedPins(int, int) { return missing("grNetUnconnectedPins", kGrid); }
-YHASH *grTraceNetRoutes(YNET *, int, YHASH **, int) {
+YHASH *grTraceNetRoutes(YNET *, int, int *, int) {
   missing("grTraceNetRoutes", kGrid);
   return nullptr;
 }

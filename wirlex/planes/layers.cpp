@@ -250,7 +250,7 @@ void read_layer_rules(RouterTech *t, int index, int id) {
   t->spacing[index] = t->spacing2[index] = s->spacing;
   t->pitch[index] = Yreadpar_pitch(name);
   t->max_pitch = std::max(t->max_pitch, t->pitch[index]);
-  t->layer_cost[index] = (d & YDIR_MINIMAL) ? 100.0 : 2.0;
+  t->wrongway_cost[index] = (d & YDIR_MINIMAL) ? 100.0 : 2.0;
   int r = t->nrouting;
   auto store = [r](double *&v, int i, double value) {
     if (!v) v = vec<double>(r);

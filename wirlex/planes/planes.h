@@ -233,8 +233,29 @@ struct RouterTech : TechSummary {
   int *assignable;
   int *hori_only_layers, *hori_only_pos, hori_only_count;
   int *other_layers, *other_pos, other_count;
-  double max_pitch, big_cost, neg_max_pitch;
-  double *layer_cost;
+  double max_pitch, big_cost, neg_max_pitch;  // max_pitch is the cost unit
+  // The search's per-layer costs and limits (1..nrouting): multipliers of
+  // wrong-way runs (100 on minimal layers) and of every run (0); the active
+  // path, x and y limit vectors (null until set; negative: none) and jumper
+  // limits, with the counts of layers that have one; disabled layers.
+  double *wrongway_cost, *layer_cost;
+  double *path_limit, *x_limit, *y_limit;
+  int path_limit_count, x_limit_count, y_limit_count;
+  int *jumper_limit;
+  int jumper_limit_count;
+  int *layer_disabled;
+  double required_cost;          // crossing another net's pin-level tile
+  double pin_wrongway_distance;  // negative: none
+  int tries;                     // tries per rip-up level, 5
+  int via_orientation;           // the via orientation passes are in force
+  int lazy;                      // the lazy via switch
+  double *pair_via_cost;         // 1..nrouting-1: cheapest via joining layer i and i+1; 2^43 none
+  // Clearances a wire of a layer keeps from the shapes of another layer.
+  struct Clearance {
+    int layer;
+    double cx, cy;
+    Clearance *next;
+  } **clearances;  // 1..nrouting, null lists
   double *min_jog, *min_area, *wire_extension;
   void **min_enclosed_area;
   int has_wire_extension;
@@ -416,8 +437,8 @@ void clean_real_route();
 // Tile access, flag names and goal order.
 struct GOAL {  // a goal of the maze search
   unsigned short layer;
-  int zero;
-  YTILE *tile;
+  YTILE *contour;  // its contour tile, null until the search starts
+  YTILE *tile;     // the real tile it was made from
   YRECT rect;
   TILEDATA *data;
 };

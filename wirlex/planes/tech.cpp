@@ -109,13 +109,18 @@ RouterTech *init_routing_layers(int nrouting, int nlayers) {
   for (int i = 1; i <= r; i++) t->cut_between[i] = vec<int>(r);
   for (double **v : {&t->width, &t->width2, &t->half_width, &t->spacing, &t->spacing2, &t->pitch, &t->alt_width,
                      &t->alt_width_vert, &t->alt_half_width, &t->alt_half_width_vert, &t->fixed_spacing,
-                     &t->fixed_spacing_vert, &t->width_vert, &t->half_width_vert, &t->layer_cost})
+                     &t->fixed_spacing_vert, &t->width_vert, &t->half_width_vert, &t->wrongway_cost, &t->layer_cost})
     *v = vec<double>(r);
   for (int **v : {&t->horizontal_layers, &t->vertical_pos, &t->vertical_layers, &t->horizontal_pos,
                   &t->half_width_off_grid, &t->no_direction, &t->alt_width_on, &t->fixed_spacing_on,
                   &t->up_via_count, &t->down_via_count, &t->assignable, &t->hori_only_layers, &t->hori_only_pos,
-                  &t->other_layers, &t->other_pos})
+                  &t->other_layers, &t->other_pos, &t->layer_disabled})
     *v = vec<int>(r);
+  t->pair_via_cost = vec<double>(std::max(r - 1, 1));
+  for (int i = 1; i < r; i++) t->pair_via_cost[i] = 8796093022208.0;
+  t->clearances = vec<RouterTech::Clearance *>(r);
+  t->tries = 5;
+  t->pin_wrongway_distance = -1.0;
   t->spacing_rec = vec<LayerSpacing *>(r);
   t->up_vias = vec<RouterVia **>(r);
   t->down_vias = vec<RouterVia **>(r);

@@ -63,6 +63,19 @@ struct RouterNet : YNET {
   double xspan;
   int nsubnets;
   int *subnets;  // 1..nsubnets: subnet indices
+  // The maze router's record of the net.
+  double length;            // span, for the routing order and the rip-up costs
+  int successes, failures;  // reroutes after a rip-up
+  double priority;          // rerouting order after a rip-up
+  unsigned char rerouted;   // rerouted after a rip-up
+  struct RouteSegment *segments;  // routed piece by piece when present
+};
+// A piece of a net routed with its own width and via costs.
+struct RouteSegment {
+  double width;     // 0 or less: the default width
+  double via_cost;  // multiplier; 0 or less: the default via costs
+  YGPIN *source, *target;
+  RouteSegment *next;
 };
 constexpr int NET_ROUTE = 0x1;
 constexpr int NET_SHARED_NAME = 0x10;
@@ -217,23 +230,32 @@ constexpr int RMODE_START = 0x20002270;
 constexpr int UMODE_FAST = 0x1;
 constexpr int UMODE_CORE_PROCESSING = 0x8;
 constexpr int UMODE_ALLOW_ERRORS = 0x10;  // for one command: the search may overlap other nets
+constexpr int UMODE_VIA_ORIENTATION = 0x20;  // via orientation passes for this try
 constexpr int UMODE_FULL_REPAINT = 0x100;  // routes go straight into the real planes
 constexpr int UMODE_VIA_TRACE = 0x200;     // a via's trace widens by its upper enclosure
 constexpr int UMODE_CONTRACT_FEEDS = 0x400;
 constexpr int UMODE_EQUIVALENT_NETS = 0x800;  // nets of one equivalence set count as one
 constexpr int UMODE_TRACE_NETLESS_PINS = 0x1000;  // the trace goes through pins without a net
+constexpr int UMODE_QUIET_PASSES = 0x2000;  // skip illegal grid points, no pass-limit errors
+constexpr int UMODE_VIA_COSTS_DIFFER = 0x4000;
 constexpr int UMODE_CONTRACTED = 0x8000;   // the netlist is contracted
 constexpr int UMODE_PARANOID = 0x10000;    // paranoid same-net rules
 constexpr int UMODE_PAD_PLACEMENT = 0x20000;
+constexpr int UMODE_ROUTE_TIMER = 0x40000;
+constexpr int UMODE_TIMER_EXPIRED = 0x80000;
 constexpr int UMODE_CONTOURS_BUILT = 0x100000;  // set by every full contour rebuild
 constexpr int UMODE_CHANGED = 0x200000;  // routing changed since it was last written
 constexpr int UMODE_REQUIRED_SEARCH = 0x800000;  // with VMODE_REQUIRED_SEARCH: the search for required pin areas
+constexpr int UMODE_ONE_CONNECTION = 0x1000000;  // one connection per net route
+constexpr int UMODE_MULTIPIN_SMALLEST = 0x2000000;  // the source group with fewest tiles
 constexpr int UMODE_TRUNK_BY_PITCH = 0x4000000;  // subnet trunk width from the pitch
 constexpr int UMODE_VERBOSE_ROUTING = 0x8000000;
 constexpr int UMODE_GRID_IN_USE = 0x10000000;
 constexpr int UMODE_FEEDS_RETAINED = 0x20000000;  // contraction retained feedthroughs
 constexpr int UMODE_START = 0x8400000;
 
+constexpr int VMODE_ALLOW_ERRORS = 0x1;       // a failed search is retried relaxed
+constexpr int VMODE_CROSS_OBSTACLES = 0x3;    // both bits: the relaxed search crosses obstacles
 constexpr int VMODE_REQUIRED_AREAS = 0x8;     // required pin areas are computed
 constexpr int VMODE_REQUIRED_PENDING = 0x10;  // required pin areas to be recomputed
 constexpr int VMODE_REQUIRED_SEARCH = 0x20;   // with UMODE_REQUIRED_SEARCH
@@ -241,8 +263,11 @@ constexpr int VMODE_COVER_PINS_OUT = 0x40;
 constexpr int VMODE_VERTICAL_CONTOURS = 0x80;  // vertical layers' contour and lazy planes transposed
 constexpr int VMODE_IGNORE_NONROUTING = 0x800;
 constexpr int VMODE_FAST_EXPAND = 0x1000;
+constexpr int VMODE_EQUIV_PIN_TILES = 0x4000;  // tracing takes equivalent pin tiles
 constexpr int VMODE_VIA_OBS_WIRES = 0x40000;  // obstacles on via cut layers are wires
 constexpr int VMODE_SCRIPT_RUNNING = 0x80000;
+constexpr int VMODE_PREFILTER = 0x200000;    // via targets already reached are skipped
+constexpr int VMODE_RELAXED_RETRY = 0x800000;  // no-jog and undersized tiles usable while crossing
 constexpr int VMODE_SIMPLIFIED = 0x1000000;
 constexpr int VMODE_UNDERSIZED_VIA_FIX = 0x4000000;
 constexpr int VMODE_FAT_WIRE = 0x8000000;

@@ -166,7 +166,7 @@ TEST_F(RoutingFile, AVerticalRegionIsWrittenYFirst) {
 
 // The net command's report asks for the centerlines of a net's traced
 // routing as Tcl elements.
-YHASH *traced_routing(YNET *, int net, YHASH **, int) {
+YHASH *traced_routing(YNET *, int net, int *, int) {
   YHASH *group = Yhash_init_pointer(16);
   YRECT all{-1e12, -1e12, 1e12, 1e12};
   for (int l = 1; l <= router_tech()->nlayers; l++)

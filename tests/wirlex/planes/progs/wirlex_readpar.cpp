@@ -19,7 +19,7 @@ void dump() {
     std::printf("layer %d id %d type %#x direction %d", i, t->layer_id[i], t->layer_type[i], t->direction[i]);
     if (i <= t->nrouting)
       std::printf(" width %.0f pitch %.0f spacing %.0f spacing2 %.0f half %.0f cost %.0f", t->width[i], t->pitch[i],
-                  t->spacing[i], t->spacing2[i], t->half_width[i], t->layer_cost[i]);
+                  t->spacing[i], t->spacing2[i], t->half_width[i], t->wrongway_cost[i]);
     std::printf("\n");
   }
   for (int i = 1; i <= t->nvias; i++) {

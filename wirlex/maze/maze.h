@@ -1,0 +1,199 @@
+// The contour maze router: a best-first search over the free-space tiles of
+// the contour planes.  A net's routed groups become source and target goals;
+// the search steps from tile to neighbouring tile on one layer or through a
+// via to the layer above or below, costs every step, estimates the rest from
+// the closest goal, and the path found is committed into the real planes.
+//
+// The files of this folder: goals.cpp (goals and the net's groups),
+// net_route.cpp (routing one net pass by pass), search.cpp (the search and
+// its open set), route.cpp (one pass with its tries), cost.cpp and
+// candidates.cpp (step costs and the tests of neighbour tiles), hcost.cpp
+// (the closest-goal estimate), via.cpp (via expansion and the via rules).
+#pragma once
+#include "planes.h"
+#include "records.h"
+#include "route.h"
+
+struct YHASH;
+struct YRBTREE;
+struct YHEAPSIMPD;
+struct YDECK;
+struct YGPIN;
+struct YNET;
+
+constexpr double MAZE_INF = 8796093022208.0;  // 2^43: unreachable, missing, the planes' outer limit
+constexpr double MAZE_EPS = 0.00001;          // closer values are equal
+
+// ---------------------------------------------------------------- settings
+
+// The search's settings (the router's start-up and cost command set them;
+// costs are kept multiplied by the cost unit, the technology's max_pitch).
+extern double stack_costG;         // per stacked via closer than two pitches
+extern int ripup_cost_functionG;   // 0..3
+extern int multi_ripup_in_progressG;
+extern int route_timerG;           // milliseconds, with UMODE_ROUTE_TIMER
+// Flooding: the threshold is -1.0 when off, 0.0 when on, raised by the
+// tolerance up to the backtrack limit.
+extern int flood_max_backtrackG, flood_auto_startG;
+extern double flood_thresholdG, flood_toleranceG;
+extern void *global_routeG;        // the running global detail router, or null
+extern YTILEPLANE *cost_areasG;    // areas with their own costs, or null
+
+// ---------------------------------------------------------------- records
+
+// Areas a net must keep out of on its next try, per routing layer (tiles
+// with data word 1); the record in force is painted into the contours of
+// the net being routed.
+struct ILLEGAL {
+  YTILEPLANE **planes;  // 1..nrouting, null entries until used; may be null
+};
+extern ILLEGAL *illegalG;
+
+// The context of one pass of a net.
+constexpr unsigned ROUTE_GLOBAL = 0x1;         // groute instead of route
+constexpr unsigned ROUTE_BLOAT_FLAG = 0x2;     // handed to the final bloat of the net
+constexpr unsigned ROUTE_TRUNK = 0x10;         // route from the source pin to the trunk target
+constexpr unsigned ROUTE_TRUNK_ONCE = 0x20;    // trunk routing ends after one connection
+constexpr unsigned ROUTE_NO_ACCESS = 0x1000;   // no pin-access checks, no bounded pre-search
+constexpr unsigned ROUTE_CROSSINGS = 0x2000;   // other nets' routes may be crossed
+struct MAZECTX {
+  double flood_threshold;
+  YRBTREE *sources, *targets;  // GOAL trees, unique, ordered by compare_goals
+  YHEAPSIMPD *open;
+  YHEAPSIMPD *deferred;        // nodes held back by flooding; null until needed
+  unsigned *banned;            // bit set of nets not to rip up (word n / 32, bit n % 32); may be null
+  ILLEGAL *illegal;
+  unsigned route_flags;
+  int net;
+  RouteList *undo;             // when set: the routing state is recorded before a rip-up
+  int backtracks;              // flood-threshold raises in the current search
+};
+
+// Directions of a node's entry.
+constexpr int DIR_NORTH = 0, DIR_SOUTH = 1;  // across a horizontal edge
+constexpr int DIR_EAST = 2, DIR_WEST = 3;    // across a vertical edge
+constexpr int DIR_VIA_UP = 4, DIR_VIA_DOWN = 5, DIR_START = 7;
+
+// EXPAND::flags.
+constexpr int EXP_CLASS = 0xf;            // crossing class of the tile
+constexpr int EXP_CLASS_RIPUP = 8;        // another net's tile, to be ripped up
+constexpr int EXP_UNEXPANDED = 0x10;
+constexpr int EXP_PIN = 0x20;
+constexpr int EXP_VIA_MOVED = 0x40;       // via_offsets valid
+constexpr int EXP_SPLIT = 0x80;           // a part of a neighbour split by clearance rules
+constexpr int EXP_ARRIVAL = 0x300;        // 0 same layer, 0x100 through a via
+constexpr int EXP_BY_VIA = 0x100;
+constexpr int EXP_GOAL_SIDE = 0x800;      // goal-side layer-change mark
+constexpr int EXP_MINAREA = 0x1000;       // minimum-area shortfall at a start tile
+constexpr int EXP_STACK_OK = 0x4000;      // stacked via legal
+constexpr int EXP_HOP = 0x8000;           // entered by hopping over a rip-up tile
+
+// One expansion node: a path that has entered a contour tile through a box.
+struct EXPAND {
+  double g;         // path cost from the start
+  double crossing;  // cost of crossing the tile towards the closest goal
+  double h;         // estimate of the rest, weighted
+  double f;         // g + crossing + h
+  double *acc_x, *acc_y;  // 1..nrouting: lengths run per layer, only while limits are in force
+  EXPAND *parent;         // null for a start node
+  EXPAND *ring;           // next node made on the same tile
+  YTILE *tile;            // the contour tile
+  YRECT entry;            // where the path enters the tile
+  YRECT closest;          // the part of the tile facing the closest goal
+  YRECT via_box;          // where the via into this node may be centred
+  double via_offsets[4];  // narrowing of the parent's via box
+  int created;            // the search's expansion count at creation
+  int direction;          // DIR_*
+  YRECT rect;             // the tile's rectangle in true coordinates
+  RouterVia *via;         // the via entered through, or null
+  int type;               // kind bits of the tile's data
+  int bends;
+  int layer;
+  int goal_layer;
+  int heap_slot;
+  unsigned short flags;   // EXP_*
+  unsigned char blocks[2];  // per via layer: high nibble no moves across horizontal edges, low across vertical
+};
+
+// The state of the search in progress, shared by its parts.
+struct MazeSearch {
+  MAZECTX *ctx;
+  YHASH *visited;   // contour tile -> first node of its ring (owns the nodes)
+  YHASH *targets;   // contour tile -> target GOAL
+  int expansions;
+  int accumulator_pool;  // block pool of the per-layer accumulators, <= 0 none
+};
+extern MazeSearch mz_searchG;
+
+// ---------------------------------------------------------------- goals and nets (goals.cpp, net_route.cpp)
+
+GOAL *new_goal(YTILE *tile);
+void free_goal(GOAL *goal);
+YTILE *find_source_tile(YRBTREE *goals);
+int net_route(int net, int ripup_level, RouteList *undo, unsigned *banned, ILLEGAL *illegal, int commit,
+              unsigned route_flags, YGPIN *source, YGPIN *trunk_target);
+YHASH *trace_net_routes(YNET *net, int index, int *missing, int trace_flags);
+int net_unconnected_pins(int net, int trace_flags);
+void add_max_keepins();
+int sort_by_span(const void *a, const void *b, void *options);
+
+// ---------------------------------------------------------------- the search (search.cpp, route.cpp)
+
+int route(MAZECTX *ctx, int ripup_level, int commit, int *ripped);
+int groute(MAZECTX *ctx, int commit);
+ClSegment *mz_search(MAZECTX *ctx, YHEAPSIMPD *open, int ripup_level);
+YHEAPSIMPD *new_open_set();
+void free_open_set(YHEAPSIMPD *open);
+EXPAND *new_expand(YTILE *tile, EXPAND *parent, int layer, int direction);
+void free_path(ClSegment *path);
+int *prioritize_subnets(YRBTREE *ripups, int *count);
+int compare_prioritize(const void *a, const void *b);
+int compare_subnets(void *a, void *b);
+// Files a costed node under its tile: 0 (the node freed) when the tile holds
+// a node of the same arrival kind whose f is not above the node's, else 1
+// with the node linked into the tile's ring.
+int mz_file_node(EXPAND *node);
+// True when `tile` already holds a node whose f is not above `f`.
+bool mz_tile_dominates(YTILE *tile, double f);
+void mz_open_insert(MAZECTX *ctx, EXPAND *node);
+
+// ---------------------------------------------------------------- costs and candidates (cost.cpp, candidates.cpp)
+
+double calc_layer_cost(int layer, double dx, double dy);
+int find_tile_type(YTILE *tile);
+int find_expandtile_type(EXPAND *node);
+void find_common_edge(EXPAND *node, YRECT *box);
+int expand_mcr(double x1, double y1, double x2, double y2);
+// The crossing class of a tile's data for the net of the search.
+int tile_crossing_class(MAZECTX *ctx, TILEDATA *data);
+// Costs a made node: g (0 when a limit refuses it), then h, the crossing
+// cost and f, inside the cost area of its tile.  0 when refused.
+int expand_cost_node(MAZECTX *ctx, EXPAND *node);
+// The in-layer test of neighbour `tile` of node `parent`: the plain node, or
+// null; split parts go into `deck` when one is given.
+EXPAND *expand_candidate(MAZECTX *ctx, EXPAND *parent, YTILE *tile, int layer, int direction, YDECK *deck);
+// The hop over a rip-up tile; its nodes go into the deck.
+void process_ripup_tile(MAZECTX *ctx, EXPAND *parent, YTILE *ripup, int direction, YDECK *deck);
+
+// ---------------------------------------------------------------- closest-goal estimate (hcost.cpp)
+
+void hcost_init();
+void hcost_init_targets(YRBTREE *goals);
+double calc_route_hcost(EXPAND *node, YHASH *visited, bool reuse);
+GOAL *find_closest_goal(EXPAND *node, YRECT *box, YRECT *second, double *distance);
+struct YKDTREE;
+double closest_goal_distance(YKDTREE *samples, YRECT *box);
+double goal_gap_distance(GOAL *goal, YRECT *box);
+
+// ---------------------------------------------------------------- vias (via.cpp)
+
+// Expands node `parent` through the vias to layer `to_layer`.
+void via_expander(MAZECTX *ctx, EXPAND *parent, int to_layer);
+int check_oversize_via(EXPAND *node, YRECT *overlap, int net, int target_layer, RouterVia *via, double *offsets,
+                       YDECK *deck, int crossing_class, YTILE *target, int mode);
+int via_length_limits(YRECT *entry, YRECT *region, double run_x, double run_y, int layer);
+bool samenet_expansion_check(int net, EXPAND *node, int cut, YRECT *region, double *offsets, int target_layer,
+                             YRECT *target_box, RouterVia *via, int stack);
+struct SpacingRule;
+bool diffnet_stack_check(SpacingRule *rule, YRECT *region, double *offsets, RouterVia *via);
+void check_illegal_via(ClSegment *piece, int net);
