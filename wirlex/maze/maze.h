@@ -149,6 +149,12 @@ void free_path(ClSegment *path);
 int *prioritize_subnets(YRBTREE *ripups, int *count);
 int compare_prioritize(const void *a, const void *b);
 int compare_subnets(void *a, void *b);
+// An entry of the rip-up set: the part of a net's routing to rip up and the
+// tile data through which the net was found (its net is the key).
+struct RIPUPAREA {
+  YRECT area;
+  TILEDATA *data;
+};
 // Files a costed node under its tile: 0 (the node freed) when the tile holds
 // a node of the same arrival kind whose f is not above the node's, else 1
 // with the node linked into the tile's ring.
@@ -156,6 +162,10 @@ int mz_file_node(EXPAND *node);
 // True when `tile` already holds a node whose f is not above `f`.
 bool mz_tile_dominates(YTILE *tile, double f);
 void mz_open_insert(MAZECTX *ctx, EXPAND *node);
+// The next node of the search, or null: nodes whose estimate lies above a
+// positive flood threshold are held back in the deferred set, which takes
+// the open set's place when that runs dry.
+EXPAND *mz_pop_node(MAZECTX *ctx);
 
 // ---------------------------------------------------------------- costs and candidates (cost.cpp, candidates.cpp)
 
