@@ -166,6 +166,14 @@ void mz_open_insert(MAZECTX *ctx, EXPAND *node);
 // positive flood threshold are held back in the deferred set, which takes
 // the open set's place when that runs dry.
 EXPAND *mz_pop_node(MAZECTX *ctx);
+// What the last search made: its nodes, and the heap bytes it held when its
+// expansion ended (visited table with the rings, open sets, target table,
+// goal index), for the benchmarks.
+struct MazeStatistics {
+  long nodes;
+  long bytes;
+};
+extern MazeStatistics mz_statisticsG;
 
 // ---------------------------------------------------------------- costs and candidates (cost.cpp, candidates.cpp)
 

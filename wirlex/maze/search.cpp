@@ -23,6 +23,7 @@
 
 ILLEGAL *illegalG;
 MazeSearch mz_searchG;
+MazeStatistics mz_statisticsG;
 
 namespace {
 
@@ -351,8 +352,11 @@ bool mz_limit_search(MAZECTX *ctx) {
 }  // namespace
 
 ClSegment *mz_search(MAZECTX *ctx, YHEAPSIMPD *open, int ripup_level) {
+  const long heap_at_start = Ymalloc_use();
+  mz_statisticsG = {};
   if (!(ctx->route_flags & (ROUTE_NO_ACCESS | ROUTE_CROSSINGS)) && !mz_limit_search(ctx)) return nullptr;
   SearchState state(ctx);
+  mz_statisticsG.nodes = 0;
   ctx->flood_threshold = flood_thresholdG;
   ctx->open = open;
   ctx->deferred = nullptr;
@@ -386,6 +390,7 @@ ClSegment *mz_search(MAZECTX *ctx, YHEAPSIMPD *open, int ripup_level) {
       if (reached || sets_empty(ctx)) break;
     }
   }
+  mz_statisticsG.bytes = Ymalloc_use() - heap_at_start;
   ClSegment *path = reached ? centerline_path(reached, ctx->net) : nullptr;
   release_sets(ctx, open);
   if (path) {
@@ -433,6 +438,7 @@ void free_open_set(YHEAPSIMPD *open) {
 
 EXPAND *new_expand(YTILE *tile, EXPAND *parent, int layer, int direction) {
   EXPAND *e = YCALLOC(1, EXPAND);
+  mz_statisticsG.nodes++;
   e->flags = EXP_UNEXPANDED;
   e->parent = parent;
   e->tile = tile;
