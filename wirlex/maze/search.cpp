@@ -338,6 +338,7 @@ bool mz_limit_search(MAZECTX *ctx) {
     }
     Ytile_free(region);
     release_sets(ctx, open);
+    if (umodeG & UMODE_FAST) lazy_via_cleanup(1);
     if (!escaped && verbose_reports())
       Ymessage_print2(YMSG_IMMEDIATE, "mz_limit_search", "expansion limit F count:%d net:%d\n", mz_searchG.expansions,
                       ctx->net);
@@ -393,6 +394,7 @@ ClSegment *mz_search(MAZECTX *ctx, YHEAPSIMPD *open, int ripup_level) {
   mz_statisticsG.bytes = Ymalloc_use() - heap_at_start;
   ClSegment *path = reached ? centerline_path(reached, ctx->net) : nullptr;
   release_sets(ctx, open);
+  if (umodeG & UMODE_FAST) lazy_via_cleanup(0);
   if (path) {
     if (verbose_reports()) {
       int level = ripup_level;

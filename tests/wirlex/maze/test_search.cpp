@@ -248,12 +248,22 @@ TEST_F(Search, OpenSetOrdersByCostThenBendsWithoutBendCostThenEstimate) {
   }
 }
 
-TEST_F(Search, FindsAPathAcrossFreeSpace) {
+TEST_F(Search, FindsAPathAcrossFreeSpaceAndReportsItsExpansions) {
   two_pins();
+  umodeG |= UMODE_VERBOSE_ROUTING;
+  int mode = Ymessage_mode(YMSGMODE_VERBOSE);
   ClSegment *path = search();
+  Ymessage_mode(mode);
   ASSERT_NE(path, nullptr) << output_;
   for (ClSegment *s = path; s; s = s->next) EXPECT_EQ(s->layer, 1);
   free_path(path);
+  EXPECT_NE(output_.find("expansion S level:0 count:" + std::to_string(mz_searchG.expansions) + " net:1\n"),
+            std::string::npos)
+      << output_;
+  umodeG &= ~UMODE_VERBOSE_ROUTING;
+  EXPECT_NE(path = search(), nullptr);
+  free_path(path);
+  EXPECT_EQ(output_.find("expansion"), std::string::npos) << output_;
 }
 
 TEST_F(Search, GoesThroughTheOneGapOfAWallAndNeverThroughTheWall) {
