@@ -426,6 +426,92 @@ TEST_F(Search, EveryModeBitASearchSetsIsRestoredOnEveryExit) {
   }
 }
 
+TEST_F(Search, FailedSearchesAreRetriedRelaxedAndWithDesignErrorsOnlyWhenAllowed) {
+  struct Case {
+    int level;
+    bool relaxed_retry;  // VMODE_ALLOW_ERRORS
+    bool errors_on;      // UMODE_ALLOW_ERRORS already set
+    int searches;
+  } cases[] = {
+      {0, false, false, 1}, {0, true, false, 2},  // no design-error search at level 0
+      {1, false, false, 2}, {1, true, false, 3},
+      {1, true, true, 2},   // errors already allowed: no search of its own
+  };
+  scene_walled_target();
+  umodeG |= UMODE_VERBOSE_ROUTING;
+  int mode = Ymessage_mode(YMSGMODE_VERBOSE);
+  for (const Case &c : cases) {
+    vmodeG = c.relaxed_retry ? (vmodeG | VMODE_ALLOW_ERRORS) : (vmodeG & ~VMODE_ALLOW_ERRORS);
+    umodeG = c.errors_on ? (umodeG | UMODE_ALLOW_ERRORS) : (umodeG & ~UMODE_ALLOW_ERRORS);
+    int ripped = 0, result = -1;
+    output_ = ztest::captured([&] { result = route(&ctx_, c.level, 0, &ripped); });
+    EXPECT_EQ(result, 0);
+    int searches = 0;
+    for (size_t at = output_.find("expansion F level:" + std::to_string(c.level)); at != std::string::npos;
+         at = output_.find("expansion F level:", at + 1))
+      searches++;
+    EXPECT_EQ(searches, c.searches) << c.level << c.relaxed_retry << c.errors_on << output_;
+  }
+  Ymessage_mode(mode);
+  EXPECT_EQ(rnet(1)->failures, 5);
+  EXPECT_EQ(rnet(1)->successes, 0);
+}
+
+TEST_F(Search, GlobalPassRetriesRelaxedAndRestoresItsBits) {
+  for (bool walled : {false, true}) {
+    for (int l = 1; l <= 2; l++)
+      for (YTILEPLANE **v : {rtilesG, ntilesG, ctilesG}) Ytile_empty(v[l]);
+    empty_goals();
+    walled ? scene_walled_target() : scene_free();
+    const int r = rmodeG, u = umodeG;
+    ctx_.route_flags = ROUTE_GLOBAL;
+    int result = -1;
+    output_ = ztest::captured([&] { result = groute(&ctx_, 0); });
+    EXPECT_EQ(result, walled ? 0 : 1) << output_;
+    EXPECT_EQ(rmodeG, r);
+    EXPECT_EQ(umodeG, u);
+    EXPECT_EQ(ctx_.route_flags, ROUTE_GLOBAL);
+  }
+}
+
+TEST_F(Search, RipupPriorityPutsOftenFailingNetsAndLongShareFirst) {
+  struct Entry {
+    int net;
+    double width, height;  // of the area to rip up
+    double length;
+    int failures, successes;
+  };
+  // priority = failures / max(1, failures + successes) + 0.5 * share
+  const Entry entries[] = {
+      {1, U(2), U(1), U(100), 0, 3},  // 0.5 * 0.02 = 0.01
+      {2, U(10), U(1), U(100), 1, 1},  // 0.5 + 0.05
+      {3, U(10), U(1), 0, 0, 0},      // no length: share 0.5 -> 0.25
+  };
+  YRBTREE *set = Yrbtree_init([](const void *a, const void *b) {
+    return static_cast<const RIPUPAREA *>(a)->data->net - static_cast<const RIPUPAREA *>(b)->data->net;
+  });
+  std::vector<RIPUPAREA> areas(3);
+  for (int i = 0; i < 3; i++) {
+    const Entry &e = entries[i];
+    RouterNet *n = rnet(e.net);
+    n->length = e.length, n->failures = e.failures, n->successes = e.successes;
+    areas[static_cast<size_t>(i)] = {{0, 0, e.width, e.height}, tiledata(TD_METAL, 1, e.net)};
+    Yrbtree_insert(set, &areas[static_cast<size_t>(i)]);
+  }
+  int count = 0;
+  int *order = prioritize_subnets(set, &count);
+  ASSERT_EQ(count, 3);
+  EXPECT_EQ(std::vector<int>(order + 1, order + 4), (std::vector<int>{2, 3, 1}));
+  EXPECT_NEAR(rnet(2)->priority, 0.55, 1e-9);
+  EXPECT_NEAR(rnet(3)->priority, 0.25, 1e-9);
+  EXPECT_NEAR(rnet(1)->priority, 0.01, 1e-9);
+  YVECTOR_FREE(order, 1);
+  Yrbtree_empty(set, nullptr);
+  EXPECT_EQ(prioritize_subnets(set, &count), nullptr);
+  EXPECT_EQ(count, 0);
+  Yrbtree_free(set, nullptr);
+}
+
 TEST_F(Search, RouteCommitsATwoPinNetIntoTheRealRoutePlane) {
   router_tech()->layer_disabled[2] = 1;
   two_pins();
