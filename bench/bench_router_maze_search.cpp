@@ -104,7 +104,8 @@ struct Square {
       for (YTILEPLANE **v : {rtilesG, ntilesG, ctilesG}) Ytile_empty(v[l]);
       t->layer_disabled[l] = l > layers;
       if (l > layers) continue;
-      YRECT frame[4] = {{-p, -p, side + p, 0}, {-p, side, side + p, side + p}, {-p, 0, 0, side}, {side, 0, side + p, side}};
+      YRECT frame[4] = {
+          {-p, -p, side + p, 0}, {-p, side, side + p, side + p}, {-p, 0, 0, side}, {side, 0, side + p, side}};
       for (YRECT &r : frame) tile_create(PLANE_CONTOUR, l, &r, 0, TD_OBS);
     }
     nets[1].index = 1;

@@ -150,8 +150,10 @@ void prepare_goals(MAZECTX *ctx, YRBTREE *tree, bool sources) {
       free_goal(goal);
       continue;
     }
-    if (sources && !real->data) Ymessage_print2(YMSG_ERROR, "create_start_node", "Rtile source data on net:%d is NULL.\n", ctx->net);
-    if (!sources && !goal->contour->data) Ymessage_print2(YMSG_ERROR, "create_start_node", "Htile target data is NULL.\n");
+    if (sources && !real->data)
+      Ymessage_print2(YMSG_ERROR, "create_start_node", "Rtile source data on net:%d is NULL.\n", ctx->net);
+    if (!sources && !goal->contour->data)
+      Ymessage_print2(YMSG_ERROR, "create_start_node", "Htile target data is NULL.\n");
     kept.push_back(goal);
   }
   // The tree is filled again: contour tiles changed since the last search

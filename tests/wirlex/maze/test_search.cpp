@@ -198,7 +198,9 @@ class Search : public ::testing::Test {
       for (double c : {static_cast<double>(s->layer), s->x1, s->y1, s->x2, s->y2}) v.push_back(c);
     return v;
   }
-  bool warned_limit() const { return output_.find("Reached expansion limit without finding a route.") != std::string::npos; }
+  bool warned_limit() const {
+    return output_.find("Reached expansion limit without finding a route.") != std::string::npos;
+  }
 
   MAZECTX ctx_{};
   std::string output_;
@@ -276,7 +278,8 @@ TEST_F(Search, GoesThroughTheOneGapOfAWallAndNeverThroughTheWall) {
   EXPECT_FALSE(crosses_wall(path));
   bool through_gap = false;
   for (ClSegment *s = path; s; s = s->next)
-    through_gap |= std::min(s->x1, s->x2) <= U(15) && std::max(s->x1, s->x2) >= U(16) && s->y1 >= U(12) && s->y1 <= U(13);
+    through_gap |=
+        std::min(s->x1, s->x2) <= U(15) && std::max(s->x1, s->x2) >= U(16) && s->y1 >= U(12) && s->y1 <= U(13);
   EXPECT_TRUE(through_gap);
   free_path(path);
 }
