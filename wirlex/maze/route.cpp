@@ -121,8 +121,10 @@ int route(MAZECTX *ctx, int ripup_level, int commit, int *ripped) {
       routed = true;
     }
     if (failed && (ctx->undo || symmetric)) {
-      if (undo_level >= 0 && backtrace_restoreG) backtrace_restoreG(undo_level);
+      const int level = std::max(undo_level, 0);
+      if (backtrace_restoreG) backtrace_restoreG(level);
       realroute_restore(record);
+      if (level == 0 && backtrace_disableG) backtrace_disableG();
     }
     if (umodeG & UMODE_ROUTE_TIMER) route_timer_update();
     if (umodeG & UMODE_TIMER_EXPIRED) attempt = tries + 1;
