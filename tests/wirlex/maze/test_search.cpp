@@ -291,6 +291,18 @@ TEST_F(Search, WalledOffTargetGivesNoPath) {
   EXPECT_GT(mz_searchG.expansions, 0);
 }
 
+TEST_F(Search, FailedSearchReportsTheSideWithoutPinAccess) {
+  two_pins();
+  ring(1, 30, 0, 31, 1);  // obstacles all round the target pin
+  umodeG |= UMODE_VERBOSE_ROUTING;
+  EXPECT_EQ(search(), nullptr);
+  EXPECT_NE(output_.find("No pin access for target on net:1."), std::string::npos) << output_;
+  EXPECT_EQ(output_.find("No pin access for source"), std::string::npos) << output_;
+  umodeG &= ~UMODE_VERBOSE_ROUTING;
+  EXPECT_EQ(search(), nullptr);
+  EXPECT_EQ(output_.find("No pin access"), std::string::npos) << output_;
+}
+
 TEST_F(Search, WalledInSourceFailsInThePreSearchWithoutTheFullLoop) {
   two_pins();
   ring(1, -0.5, -0.5, 1.5, 1.5);  // within three track units of the source
