@@ -166,6 +166,10 @@ void mz_open_insert(MAZECTX *ctx, EXPAND *node);
 // positive flood threshold are held back in the deferred set, which takes
 // the open set's place when that runs dry.
 EXPAND *mz_pop_node(MAZECTX *ctx);
+// The moves of a node to the tiles that share an edge with its tile on its
+// layer, costed and filed; direction codes are in true coordinates also in
+// planes stored with x and y exchanged.
+void neighbor_expander(MAZECTX *ctx, EXPAND *node);
 // What the last search made: its nodes, and the heap bytes it held when its
 // expansion ended (visited table with the rings, open sets, target table,
 // goal index), for the benchmarks.

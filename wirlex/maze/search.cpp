@@ -217,49 +217,6 @@ bool boundary_tile(const YTILEPLANE *plane, const YTILE *t) {
   return t == plane->left || t == plane->right || t == plane->bottom || t == plane->top;
 }
 
-// The in-layer moves of a node to the tiles that share an edge with its
-// tile.  Direction codes are in true coordinates also in planes stored
-// with x and y exchanged.
-void neighbor_expander(MAZECTX *ctx, EXPAND *node) {
-  RouterTech *t = router_tech();
-  const int layer = node->layer;
-  unsigned char blocks = 0;
-  if (t->via_orientation && (node->flags & EXP_BY_VIA) && node->via) {
-    if (layer == node->via->lower)
-      blocks = node->blocks[0];
-    else if (layer == node->via->upper)
-      blocks = node->blocks[1];
-    else
-      Ymessage_print2(YMSG_ERROR, "neighbor_expander", "Via search error.\n");
-  }
-  YTILEPLANE *plane = tile_plane(PLANE_CONTOUR, layer);
-  const bool swapped = plane->transposed != 0;
-  YTILE *tile = node->tile;
-  const double x1 = tile->x, y1 = tile->y, x2 = tile->tr->x, y2 = tile->rt->y;
-  YDECK *deck = Ydeck_init();
-  auto visit = [&](YTILE *n, int direction) {
-    if (find_tile_type(n) & TD_RIPUP)
-      process_ripup_tile(ctx, node, n, direction, deck);
-    else if (EXPAND *c = expand_candidate(ctx, node, n, layer, direction, deck))
-      offer(ctx, c);
-    while (void *d = Ydeck_pop(deck)) offer(ctx, static_cast<EXPAND *>(d));
-  };
-  // Moves across true vertical edges are east and west, across horizontal
-  // ones north and south.
-  auto blocked = [&](int direction) { return direction >= DIR_EAST ? (blocks & 0x0f) != 0 : (blocks & 0xf0) != 0; };
-  const int left = swapped ? DIR_SOUTH : DIR_WEST, right = swapped ? DIR_NORTH : DIR_EAST;
-  const int below = swapped ? DIR_WEST : DIR_SOUTH, above = swapped ? DIR_EAST : DIR_NORTH;
-  if (!blocked(left) && !boundary_tile(plane, tile->bl))  // left side, upwards
-    for (YTILE *n = tile->bl; n && n->y < y2; n = n->rt) visit(n, left);
-  if (!blocked(right) && !boundary_tile(plane, tile->tr))  // right side, downwards
-    for (YTILE *n = tile->tr; n && n->rt && n->rt->y > y1; n = n->lb) visit(n, right);
-  if (!blocked(below) && !boundary_tile(plane, tile->lb))  // bottom side, rightwards
-    for (YTILE *n = tile->lb; n && n->x < x2; n = n->tr) visit(n, below);
-  if (!blocked(above) && !boundary_tile(plane, tile->rt))  // top side, leftwards
-    for (YTILE *n = tile->rt; n && n->tr && n->tr->x > x1; n = n->bl) visit(n, above);
-  Ydeck_free(deck, nullptr);
-}
-
 void expand_node(MAZECTX *ctx, EXPAND *node) {
   const int layer = node->layer;
   if (layer_disabled(layer)) return;
@@ -353,6 +310,46 @@ bool mz_limit_search(MAZECTX *ctx) {
 }
 
 }  // namespace
+
+void neighbor_expander(MAZECTX *ctx, EXPAND *node) {
+  RouterTech *t = router_tech();
+  const int layer = node->layer;
+  unsigned char blocks = 0;
+  if (t->via_orientation && (node->flags & EXP_BY_VIA) && node->via) {
+    if (layer == node->via->lower)
+      blocks = node->blocks[0];
+    else if (layer == node->via->upper)
+      blocks = node->blocks[1];
+    else
+      Ymessage_print2(YMSG_ERROR, "neighbor_expander", "Via search error.\n");
+  }
+  YTILEPLANE *plane = tile_plane(PLANE_CONTOUR, layer);
+  const bool swapped = plane->transposed != 0;
+  YTILE *tile = node->tile;
+  const double x1 = tile->x, y1 = tile->y, x2 = tile->tr->x, y2 = tile->rt->y;
+  YDECK *deck = Ydeck_init();
+  auto visit = [&](YTILE *n, int direction) {
+    if (find_tile_type(n) & TD_RIPUP)
+      process_ripup_tile(ctx, node, n, direction, deck);
+    else if (EXPAND *c = expand_candidate(ctx, node, n, layer, direction, deck))
+      offer(ctx, c);
+    while (void *d = Ydeck_pop(deck)) offer(ctx, static_cast<EXPAND *>(d));
+  };
+  // Moves across true vertical edges are east and west, across horizontal
+  // ones north and south.
+  auto blocked = [&](int direction) { return direction >= DIR_EAST ? (blocks & 0x0f) != 0 : (blocks & 0xf0) != 0; };
+  const int left = swapped ? DIR_SOUTH : DIR_WEST, right = swapped ? DIR_NORTH : DIR_EAST;
+  const int below = swapped ? DIR_WEST : DIR_SOUTH, above = swapped ? DIR_EAST : DIR_NORTH;
+  if (!blocked(left) && !boundary_tile(plane, tile->bl))  // left side, upwards
+    for (YTILE *n = tile->bl; n && n->y < y2; n = n->rt) visit(n, left);
+  if (!blocked(right) && !boundary_tile(plane, tile->tr))  // right side, downwards
+    for (YTILE *n = tile->tr; n && n->rt && n->rt->y > y1; n = n->lb) visit(n, right);
+  if (!blocked(below) && !boundary_tile(plane, tile->lb))  // bottom side, rightwards
+    for (YTILE *n = tile->lb; n && n->x < x2; n = n->tr) visit(n, below);
+  if (!blocked(above) && !boundary_tile(plane, tile->rt))  // top side, leftwards
+    for (YTILE *n = tile->rt; n && n->tr && n->tr->x > x1; n = n->bl) visit(n, above);
+  Ydeck_free(deck, nullptr);
+}
 
 ClSegment *mz_search(MAZECTX *ctx, YHEAPSIMPD *open, int ripup_level) {
   const long heap_at_start = Ymalloc_use();

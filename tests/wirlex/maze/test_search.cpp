@@ -15,6 +15,7 @@
 #include "maze.h"
 #include "rules.h"
 #include "testsupport.h"
+#include "yhash.h"
 #include "yheap.h"
 #include "ymalloc.h"
 #include "ymessage.h"
@@ -405,6 +406,39 @@ TEST_F(Search, SwappedPlaneGivesPathsAroundItsWalls) {
   EXPECT_FALSE(crosses_wall(path));
   for (ClSegment *s = path; s; s = s->next) EXPECT_EQ(s->layer, 2);
   free_path(path);
+}
+
+TEST_F(Search, NeighbourMovesGetTheirDirectionInTrueCoordinates) {
+  // A pin in free space: its four neighbours lie on its four sides, on the
+  // plain layer 1 and on layer 2, whose plane is stored with x and y exchanged.
+  for (int layer : {1, 2}) {
+    YRECT p = R(10, 10, 11, 11);
+    pin(ctx_.sources, layer, p);
+    YTILE *tile = Ytile_find(tile_plane(PLANE_CONTOUR, layer), U(10.5), U(10.5));
+    ASSERT_NE(tile, nullptr);
+    mz_searchG.visited = Yhash_init_pointer(16);
+    mz_searchG.targets = Yhash_init_pointer(16);
+    ctx_.open = new_open_set();
+    EXPAND *start = new_expand(tile, nullptr, layer, DIR_START);
+    neighbor_expander(&ctx_, start);
+    std::vector<int> directions;
+    while (auto *n = static_cast<EXPAND *>(Yheapsimpd_deletemin(ctx_.open))) {
+      const YRECT &r = n->rect;
+      int side = r.y1 >= p.y2 ? DIR_NORTH : r.y2 <= p.y1 ? DIR_SOUTH : r.x1 >= p.x2 ? DIR_EAST : DIR_WEST;
+      EXPECT_EQ(n->direction, side) << "layer " << layer;
+      EXPECT_EQ(n->parent, start);
+      directions.push_back(n->direction);
+      Ymalloc_free(n);
+    }
+    std::sort(directions.begin(), directions.end());
+    EXPECT_EQ(directions, (std::vector<int>{DIR_NORTH, DIR_SOUTH, DIR_EAST, DIR_WEST})) << "layer " << layer;
+    Ymalloc_free(start);
+    free_open_set(ctx_.open);
+    ctx_.open = nullptr;
+    Yhash_free(mz_searchG.visited, nullptr, nullptr);
+    Yhash_free(mz_searchG.targets, nullptr, nullptr);
+    mz_searchG.visited = mz_searchG.targets = nullptr;
+  }
 }
 
 TEST_F(Search, EveryModeBitASearchSetsIsRestoredOnEveryExit) {
