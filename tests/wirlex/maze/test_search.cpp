@@ -408,30 +408,56 @@ TEST_F(Search, SwappedPlaneGivesPathsAroundItsWalls) {
   free_path(path);
 }
 
-TEST_F(Search, NeighbourMovesGetTheirDirectionInTrueCoordinates) {
+TEST_F(Search, NeighbourMovesGetTheirDirectionInTrueCoordinatesAndObeyViaBlocks) {
   // A pin in free space: its four neighbours lie on its four sides, on the
-  // plain layer 1 and on layer 2, whose plane is stored with x and y exchanged.
-  for (int layer : {1, 2}) {
-    YRECT p = R(10, 10, 11, 11);
-    pin(ctx_.sources, layer, p);
-    YTILE *tile = Ytile_find(tile_plane(PLANE_CONTOUR, layer), U(10.5), U(10.5));
+  // plain layer 1 and on layer 2, whose plane is stored with x and y
+  // exchanged.  A node entered through a via may have the moves across
+  // vertical edges (low nibble) or horizontal edges (high nibble) blocked.
+  struct Case {
+    int layer;
+    unsigned char blocks;
+    std::vector<int> directions;  // in code order
+  } cases[] = {
+      {1, 0x00, {DIR_NORTH, DIR_SOUTH, DIR_EAST, DIR_WEST}},
+      {2, 0x00, {DIR_NORTH, DIR_SOUTH, DIR_EAST, DIR_WEST}},
+      {1, 0x0f, {DIR_NORTH, DIR_SOUTH}},
+      {1, 0xf0, {DIR_EAST, DIR_WEST}},
+      {2, 0x01, {DIR_NORTH, DIR_SOUTH}},
+      {2, 0x10, {DIR_EAST, DIR_WEST}},
+  };
+  RouterTech *t = router_tech();
+  ASSERT_GE(t->nvias, 1);
+  RouterVia *via = t->vias[1];
+  ASSERT_EQ(via->lower, 1);
+  ASSERT_EQ(via->upper, 2);
+  const YRECT p = R(10, 10, 11, 11);
+  for (int layer : {1, 2}) pin(ctx_.sources, layer, p);
+  for (const Case &c : cases) {
+    YTILE *tile = Ytile_find(tile_plane(PLANE_CONTOUR, c.layer), U(10.5), U(10.5));
     ASSERT_NE(tile, nullptr);
     mz_searchG.visited = Yhash_init_pointer(16);
     mz_searchG.targets = Yhash_init_pointer(16);
     ctx_.open = new_open_set();
-    EXPAND *start = new_expand(tile, nullptr, layer, DIR_START);
+    EXPAND *start = new_expand(tile, nullptr, c.layer, DIR_START);
+    t->via_orientation = c.blocks != 0;
+    if (c.blocks) {
+      start->flags |= EXP_BY_VIA;
+      start->via = via;
+      start->blocks[c.layer == via->lower ? 0 : 1] = c.blocks;
+    }
     neighbor_expander(&ctx_, start);
+    t->via_orientation = 0;
     std::vector<int> directions;
     while (auto *n = static_cast<EXPAND *>(Yheapsimpd_deletemin(ctx_.open))) {
       const YRECT &r = n->rect;
       int side = r.y1 >= p.y2 ? DIR_NORTH : r.y2 <= p.y1 ? DIR_SOUTH : r.x1 >= p.x2 ? DIR_EAST : DIR_WEST;
-      EXPECT_EQ(n->direction, side) << "layer " << layer;
+      EXPECT_EQ(n->direction, side) << "layer " << c.layer;
       EXPECT_EQ(n->parent, start);
       directions.push_back(n->direction);
       Ymalloc_free(n);
     }
     std::sort(directions.begin(), directions.end());
-    EXPECT_EQ(directions, (std::vector<int>{DIR_NORTH, DIR_SOUTH, DIR_EAST, DIR_WEST})) << "layer " << layer;
+    EXPECT_EQ(directions, c.directions) << "layer " << c.layer << " blocks " << int(c.blocks);
     Ymalloc_free(start);
     free_open_set(ctx_.open);
     ctx_.open = nullptr;
