@@ -366,6 +366,23 @@ TEST_F(Candidates, ClearanceSplit) {
       EXPECT_DOUBLE_EQ(m->entry.y2, std::min(m->rect.y2, c.parent.y2));
     }
   }
+  // Moving up into T the pieces are columns that span T's height.
+  Ytile_empty(other);
+  YRECT s = {1400, 400, 1600, 600};
+  Ytile_add(other, &s, tiledata(TD_METAL, 2, 2));
+  EXPAND *from_below = node(1, DIR_NORTH, {1000, -1000, 2000, 0});
+  EXPECT_EQ(expand_candidate(&ctx, from_below, tile, 1, DIR_NORTH, deck), nullptr);
+  std::vector<EXPAND *> columns = dealt();
+  ASSERT_EQ(columns.size(), 2u);
+  double gx = 10 - t->eps;
+  EXPECT_DOUBLE_EQ(columns[0]->rect.x2, 1400 - gx);
+  EXPECT_DOUBLE_EQ(columns[1]->rect.x1, 1600 + gx);
+  for (EXPAND *m : columns) {
+    EXPECT_EQ(m->rect.y1, 0);
+    EXPECT_EQ(m->rect.y2, 1000);
+    EXPECT_EQ(m->entry.y1, 0);
+    EXPECT_EQ(m->entry.y2, 0);
+  }
   // A via of the path on the rule's cut blocks its cut grown by the clearance.
   Ytile_empty(other);
   RouterVia via{};
