@@ -176,7 +176,7 @@ double mz_ripup_cost(const RouterNet *routed, double area) {
 int mz_path_cost(MAZECTX *ctx, EXPAND *n, double *g_out) {
   RouterTech *t = router_tech();
   EXPAND *p = n->parent;
-  bool limits = maze_limits_in_force();
+  bool limits = mz_limits_in_force();
   if (!p) {
     if (n->acc_x && n->acc_y)
       for (int l = 1; l <= t->nrouting; l++) n->acc_x[l] = n->acc_y[l] = 0.0;

@@ -197,7 +197,7 @@ void cost_area_leave(COSTAREA *area);
 // A node entered through a via (any arrival kind but the same layer).
 inline bool mz_by_via(const EXPAND *n) { return (n->flags & EXP_ARRIVAL) != 0; }
 // True while path, x or y limits are in force (some layer has one).
-inline bool maze_limits_in_force() {
+inline bool mz_limits_in_force() {
   RouterTech *t = router_tech();
   return (t->path_limit && t->path_limit_count > 0) || (t->x_limit && t->x_limit_count > 0) ||
          (t->y_limit && t->y_limit_count > 0);
