@@ -31,18 +31,23 @@ bool narrow(double &lo, double &hi, const YRECT &r, int axis) {
   return lo - hi < MAZE_EPS;
 }
 
-// A start node was entered by no move, so it keeps every direction.
-bool same_move(const EXPAND *n, int direction) { return n->direction == direction || n->direction == DIR_START; }
-
 bool vertical_no_jog(int kind) { return (kind & 0x4) != 0; }
+// A move along a no-jog corridor of this kind.
+bool along(int kind, int direction) {
+  return vertical_no_jog(kind) ? direction == DIR_NORTH || direction == DIR_SOUTH
+                               : direction == DIR_EAST || direction == DIR_WEST;
+}
+// Node n on a no-jog tile goes on straight: a start node was entered by no
+// move, so any move along its corridor is straight on.
+bool same_move(const EXPAND *n, int direction) {
+  return n->direction == direction || (n->direction == DIR_START && along(n->type, direction));
+}
 
 // A no-jog pin tile T: only moves along the corridor, and the path that
 // runs along the corridor must stay within it.
 bool no_jog_pin_admits(const EXPAND *p, const YRECT &t, int kind, int direction) {
   bool vertical = vertical_no_jog(kind);
-  bool along = vertical ? direction == DIR_NORTH || direction == DIR_SOUTH
-                        : direction == DIR_EAST || direction == DIR_WEST;
-  if (!along) return false;
+  if (!along(kind, direction)) return false;
   int axis = vertical ? 0 : 1;
   double lo = low(t, axis), hi = high(t, axis);
   for (const EXPAND *a = p; a; a = a->parent) {

@@ -177,6 +177,9 @@ TEST_F(Candidates, NoJogCorridors) {
   } cases[] = {
       {"off a corridor, turning", 0, false, H, DIR_EAST, {-100, 0, 0, 100}, -1, {}, DIR_NORTH, false},
       {"off a corridor, straight", 0, false, H, DIR_EAST, {-100, 0, 0, 100}, -1, {}, DIR_EAST, true},
+      {"from a start on a corridor, along", 0, false, H, DIR_START, {-100, 0, 0, 100}, -1, {}, DIR_WEST, true},
+      {"from a start on a corridor, across", 0, false, H, DIR_START, {-100, 0, 0, 100}, -1, {}, DIR_SOUTH, false},
+      {"from a start on a vertical corridor", 0, false, V, DIR_START, {-100, 0, 0, 100}, -1, {}, DIR_SOUTH, true},
       {"corridor pin across", H | TD_PIN, false, 0, DIR_EAST, {-100, 0, 0, 100}, -1, {}, DIR_NORTH, false},
       {"corridor pin along", H | TD_PIN, false, 0, DIR_EAST, {-100, 0, 0, 100}, -1, {}, DIR_EAST, true},
       {"vertical corridor pin along", V | TD_PIN, false, 0, DIR_NORTH, {0, -100, 100, 0}, -1, {}, DIR_NORTH, true},
@@ -184,6 +187,8 @@ TEST_F(Candidates, NoJogCorridors) {
       {"corridor touching", H | TD_PIN, false, H, DIR_EAST, {-100, 100, 0, 150}, -1, {}, DIR_EAST, true},
       {"corridor beside", H | TD_PIN, false, H, DIR_EAST, {-100, 120, 0, 150}, -1, {}, DIR_EAST, false},
       {"corridor entered the other way", H | TD_PIN, false, H, DIR_WEST, {-100, 0, 0, 100}, -1, {}, DIR_EAST, false},
+      {"corridor pin from a start on a corridor", H | TD_PIN, false, H, DIR_START, {-100, 0, 0, 100}, -1, {},
+       DIR_EAST, true},
       {"corridor of the other orientation", H | TD_PIN, false, V, DIR_EAST, {-100, 0, 0, 100}, -1, {}, DIR_EAST,
        false},
       {"corridors narrowing to nothing", H | TD_PIN, false, H, DIR_EAST, {-100, 50, 0, 150}, H, {-200, 120, -100, 200},

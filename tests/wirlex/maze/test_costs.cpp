@@ -233,6 +233,28 @@ TEST_F(Costs, HopOverARipupStripAddsTwoWidthsAndTheDearerOfViaAndBend) {
   }
 }
 
+// A short wrong-way run onto a pin pays its length but no wrong-way cost.
+TEST_F(Costs, ShortRunOntoAPinIsNotWrongWay) {
+  RouterTech *t = router_tech();
+  struct Case {
+    double distance, run;
+    bool pin;
+    double g;
+  } cases[] = {
+      {50, 20, true, 20},           // exempt
+      {50, 60, true, 60 + 2 * 60},  // too long
+      {50, 20, false, 20 + 2 * 20},
+      {-1, 20, true, 20 + 2 * 20},  // no distance set
+  };
+  for (const Case &c : cases) {
+    t->pin_wrongway_distance = c.distance;
+    EXPAND *p = node(1, DIR_NORTH, {0, 0, 10, 100}, nullptr, YRECT{0, 0, 10, 0});
+    EXPAND *m = node(1, DIR_NORTH, {0, 100, 10, 200}, p, YRECT{0, c.run, 10, c.run});
+    if (c.pin) m->flags |= EXP_PIN;
+    EXPECT_EQ(g_of(m), c.g) << c.distance << " " << c.run << " " << c.pin;
+  }
+}
+
 TEST_F(Costs, RipupCostFunctionsUseIntegerDivisions) {
   struct Case {
     int function;
