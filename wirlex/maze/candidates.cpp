@@ -124,6 +124,7 @@ EXPAND *clearance_split(MAZECTX *ctx, EXPAND *p, YTILE *tile, const YRECT &t, in
   bool along_y = direction == DIR_NORTH || direction == DIR_SOUTH;
   YTILEPLANE *blocked = nullptr;
   auto block = [&](YRECT r) {
+    if (r.x1 >= t.x2 || r.x2 <= t.x1 || r.y1 >= t.y2 || r.y2 <= t.y1) return;  // leaves T whole
     if (!blocked) blocked = _Ytile_init(nullptr, 0, 64, along_y);
     Ytile_add(blocked, &r, &blocked_mark);
   };
