@@ -119,8 +119,11 @@ void hcost_init_targets(YRBTREE *goals) {
     if (!h->sample_trees[l]) h->sample_trees[l] = Ykdtree_init(hint);
     add_samples(h->sample_trees[l], r, goal, s);
   }
-  for (int l = Yset_enumerate(h->goal_layers, 1); l; l = Yset_enumerate(h->goal_layers, 0))
+  // Point location in a plane of many goals walks far without a lookup grid.
+  for (int l = Yset_enumerate(h->goal_layers, 1); l; l = Yset_enumerate(h->goal_layers, 0)) {
     Ykdtree_build_tree(h->sample_trees[l], 1);
+    Ytile_build_lookup(h->goal_planes[l]);
+  }
 }
 
 double goal_gap_distance(GOAL *goal, YRECT *box) { return gap(goal_rect(goal), *box); }
