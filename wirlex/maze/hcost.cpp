@@ -80,9 +80,22 @@ void add_samples(YKDTREE *tree, const YRECT &r, GOAL *goal, double s) {
   if (!wide && !tall) Ykdtree_add_point(tree, xc, yc, goal);
 }
 
+// Frees the index record (a new technology may have another layer count).
+void free_targets(HCOST_TARGETS *h) {
+  for (int l = 1; l <= h->layers; l++) {
+    Ytile_free(h->goal_planes[l]);
+    Ykdtree_free(h->sample_trees[l], nullptr);
+  }
+  YVECTOR_FREE(h->goal_planes, 1);
+  YVECTOR_FREE(h->sample_trees, 1);
+  Yset_free(h->goal_layers);
+  Ymalloc_free(h);
+}
+
 }  // namespace
 
 void hcost_init() {
+  if (hcost_targetsG) free_targets(hcost_targetsG);
   int layers = router_tech()->nlayers;
   auto *h = YCALLOC(1, HCOST_TARGETS);
   h->layers = layers;
@@ -97,6 +110,7 @@ void hcost_init() {
 }
 
 void hcost_init_targets(YRBTREE *goals) {
+  if (!hcost_targetsG) hcost_init();
   HCOST_TARGETS *h = hcost_targetsG;
   h->goals = goals;
   int count = goals ? Yrbtree_size(goals) : 0;

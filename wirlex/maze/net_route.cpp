@@ -41,7 +41,6 @@ struct SegmentState {
   bool saved = false, done = false;
   double via_cost = 0;
   std::vector<double> via_costs;  // 1..nvias
-  int repaint_flags = 0;
   int size_flags = 0;
   std::vector<double> sizes[4];  // width, spacing, width2, spacing2 (empty: none)
 
@@ -54,14 +53,13 @@ struct SegmentState {
     else
       SAtime_restore_default_net_width(net);
   }
-  void save(int n, int flags, const RouteSegment *first) {
+  void save(int n, const RouteSegment *first) {
     RouterTech *t = router_tech();
     net = n;
     saved = true;
     via_cost = via_costG;
     via_costs.assign(static_cast<size_t>(t->nvias) + 1, 0.0);
     for (int v = 1; v <= t->nvias; v++) via_costs[static_cast<size_t>(v)] = t->vias[v]->cost;
-    repaint_flags = flags;
     size_flags = netarrayG[net]->flags & (SANET_WIDTH | SANET_SPACING);
     if (YNETSIZE *s = Ystructure_net_size(net, 0)) {
       double *v[4] = {s->width, s->spacing, s->width2, s->spacing2};
@@ -112,7 +110,8 @@ struct SegmentState {
   }
 };
 
-void empty_goals(YRBTREE *tree) { Yrbtree_empty(tree, reinterpret_cast<void (*)(void *)>(free_goal)); }
+void free_goal_item(void *goal) { free_goal(static_cast<GOAL *>(goal)); }
+void empty_goals(YRBTREE *tree) { Yrbtree_empty(tree, free_goal_item); }
 
 void add_goals(YRBTREE *tree, YHASH *group) {
   for (void *v = Yhash_enumerate(group, 1); v; v = Yhash_enumerate(group, 0))
@@ -204,7 +203,7 @@ int net_route(int net, int ripup_level, RouteList *undo, unsigned *banned, ILLEG
 
   SegmentState state;
   RouteSegment *segment = n->segments;
-  if (segment) state.save(net, 0x400, segment);
+  if (segment) state.save(net, segment);
   const bool lazy = !t->lazy && (n->flags & (SANET_WIDTH | SANET_SPACING));
   if (lazy) lazy_init_net(net);
   int repaint = lazy ? 0x449 : 0x409;

@@ -326,8 +326,14 @@ TEST(Goals, NewGoalRefusesTilesWithoutDataAboveTheRoutingLayersOrDisabled) {
   EXPECT_EQ(g->data, tile->data);
   EXPECT_DOUBLE_EQ(g->rect.x1, r.x1);
   EXPECT_DOUBLE_EQ(g->rect.y2, r.y2);
-  free_goal(g);
   EXPECT_EQ(find_source_tile(nullptr), nullptr);
+  YRBTREE *tree = Yrbtree_init(
+      [](const void *a, const void *b) { return compare_goals(const_cast<void *>(a), const_cast<void *>(b)); });
+  EXPECT_EQ(find_source_tile(tree), nullptr);
+  Yrbtree_insert(tree, g);
+  EXPECT_EQ(find_source_tile(tree), tile);
+  Yrbtree_free(tree, nullptr);
+  free_goal(g);
   YRECT wide{U(340), U(340), U(360), U(360)};
   for (int l : {2, t->nrouting + 1}) Ytile_add(rtilesG[l], &wide, nullptr);
 }
