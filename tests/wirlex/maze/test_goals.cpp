@@ -125,6 +125,16 @@ TEST_F(NetRoute, PinsJoinedByMetalNeedNoSearch) {
   EXPECT_EQ(net_unconnected_pins(net, 0), 0);
 }
 
+// Pins of two layers with the same lower-left corner and no via between
+// them are two groups, not one.
+TEST_F(NetRoute, PinsOfTwoLayersAtOneCornerAreTwoGroups) {
+  pin(1, 110, 110);
+  pin(2, 110, 110);
+  EXPECT_EQ(net_unconnected_pins(net, 0), 1);
+  EXPECT_EQ(route(), 0);
+  EXPECT_EQ(logS.calls, 1);
+}
+
 TEST_F(NetRoute, TwoGroupsAreCountedAndTheSmallerIsTheSource) {
   pin(1, 110, 110);
   pin(1, 130, 110);
