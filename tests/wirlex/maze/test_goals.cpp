@@ -11,6 +11,7 @@
 #include "keepin.h"
 #include "maze.h"
 #include "satime.h"
+#include "ydeck.h"
 #include "yhash.h"
 #include "ymalloc.h"
 #include "yrbtree.h"
@@ -374,6 +375,46 @@ TEST(Goals, MaxKeepinsCloseTheAreaInTheRealAndContourPlanes) {
         bool keepin = d && (d->flags & TD_KEEPIN) && d->net == 0;
         EXPECT_EQ(keepin, p.keepin) << p.where << " layer " << l << (planes == rtilesG ? " real" : " contour");
       }
+}
+
+// The strips are painted left, top, right, bottom on each plane: each
+// change of the planes' history covers one strip (snapped to the grid).
+TEST(Goals, MaxKeepinStripsArePaintedLeftTopRightBottom) {
+  program_fixture::load();
+  RouterTech *t = router_tech();
+  double pitch = 1;
+  for (int l = 1; l <= t->nrouting; l++) pitch = std::max(pitch, t->pitch[l]);
+  const double w = 10 * pitch, e = MAZE_INF / 2 + w;
+  const YRECT expected[4] = {{-e - w, -e, -e, e}, {-e - w, e, e + w, e + w}, {e, -e, e + w, e}, {-e - w, -e - w, e + w, -e}};
+  for (YTILEPLANE **planes : {rtilesG, ctilesG}) {
+    YDECK *deck = Ydeck_init();
+    Ytile_history_enable(planes[1], deck);
+    add_max_keepins();
+    Ytile_history_disable(planes[1]);
+    std::vector<YRECT> painted;  // oldest first
+    while (auto *c = static_cast<YTILE_CHANGE *>(Ydeck_pop(deck))) {
+      auto *d = static_cast<TILEDATA *>(c->data);
+      if (d && (d->flags & TD_KEEPIN) && c->count > 0) {
+        YRECT box = c->saved[1].rect;
+        for (int i = 2; i <= c->count; i++) {
+          box.x1 = std::min(box.x1, c->saved[i].rect.x1);
+          box.y1 = std::min(box.y1, c->saved[i].rect.y1);
+          box.x2 = std::max(box.x2, c->saved[i].rect.x2);
+          box.y2 = std::max(box.y2, c->saved[i].rect.y2);
+        }
+        painted.insert(painted.begin(), box);
+      }
+      Ytile_history_free(c);
+    }
+    Ydeck_free(deck, nullptr);
+    ASSERT_EQ(painted.size(), 4u) << (planes == rtilesG ? "real" : "contour");
+    for (int i = 0; i < 4; i++) {
+      EXPECT_NEAR(painted[i].x1, expected[i].x1, w / 4) << i;
+      EXPECT_NEAR(painted[i].y1, expected[i].y1, w / 4) << i;
+      EXPECT_NEAR(painted[i].x2, expected[i].x2, w / 4) << i;
+      EXPECT_NEAR(painted[i].y2, expected[i].y2, w / 4) << i;
+    }
+  }
 }
 
 TEST(Goals, SortBySpanPutsLongerNetsFirst) {
