@@ -217,8 +217,8 @@ int net_route(int net, int ripup_level, RouteList *undo, unsigned *banned, ILLEG
       trunk = false;
     }
   }
-  // Every exit: the goals freed, the lazy planes put back, the segment state
-  // restored.
+  // Every exit frees the goals and puts the lazy planes back (and then
+  // restores the segment state).
   auto finish = [&]() {
     empty_goals(sources);
     empty_goals(targets);
