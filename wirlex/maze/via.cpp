@@ -92,10 +92,7 @@ void mark_used(int layer) {
 void temp_paint(int layer, YRECT rect, int net, int flags) {
   if (!proper(rect)) return;
   mark_used(layer);
-  if (umodeG & UMODE_FAST)
-    tile_fast_create(PLANE_TEMP, layer, &rect, net, flags);
-  else
-    tile_create(PLANE_TEMP, layer, &rect, net, flags);
+  tile_create(PLANE_TEMP, layer, &rect, net, flags);
 }
 
 void clear_temp_planes() {
@@ -504,7 +501,9 @@ int check_oversize_via(EXPAND *node, YRECT *overlap, int net, int target_layer, 
   if (target) Ytile_rect_orient(tile_plane(PLANE_CONTOUR, z), target, &target_rect);
   int found = 0;
   double best = MAZE_INF;
+  const double given[4] = {offsets[0], offsets[1], offsets[2], offsets[3]};
   for (YRECT r : regions) {
+    std::copy(given, given + 4, offsets);  // a failed region's narrowing does not carry over
     if (node->acc_x && node->acc_y && limits_in_force(y) &&
         via_length_limits(&node->entry, &r, node->acc_x[y], node->acc_y[y], y))
       continue;
@@ -537,11 +536,10 @@ int check_oversize_via(EXPAND *node, YRECT *overlap, int net, int target_layer, 
     } else if (mode == 1) {
       bool goal = false;
       double cost = goal_cost(node, target, z, r, &goal);
-      if (!goal) {
+      if (!goal)
         Ymessage_print2(YMSG_ERROR, "check_oversize_via", "Why no goal?\n");
-        continue;
-      }
-      if (cost < best) best = cost, *overlap = r;
+      else if (cost < best)
+        best = cost, *overlap = r;
     }
     found = 1;
   }

@@ -13,6 +13,7 @@
 #include "maze.h"
 #include "pins.h"
 #include "ydeck.h"
+#include "yhash.h"
 #include "yheap.h"
 #include "ymalloc.h"
 
@@ -431,6 +432,161 @@ TEST_F(Via, NetBoxPrunesTheTargets) {
   deck = Ydeck_init();
   EXPECT_EQ(via_place_candidates(&ctx_, p, 3, deck), 0);
   Ydeck_free(deck);
+}
+
+}  // namespace
+
+namespace {
+
+// A same-net rule between the two cut layers, with spacing s in x and y.
+SpacingRule cut_rule(double s, int stack) {
+  SpacingRule r = {};
+  r.layer = via_named("via12")->cut;
+  r.other = via_named("via23")->cut;
+  r.stack = static_cast<unsigned char>(stack);
+  for (double &v : r.values) v = s;
+  return r;
+}
+
+TEST_F(Via, SameNetRuleMovesTheLastQualifyingSideOfTheViaBox) {
+  // The node entered M2 through via12 with this via box; the rule box is
+  // the box grown by 11 - 1 and covers the region, so a side must move:
+  // low x by 60, high x by 110, high y by 110 or low y by 60 (in that order).
+  struct {
+    const char *name;
+    YRECT via_box, region;
+    double offsets_in[4];
+    int result;
+    double offsets_out[4];
+  } cases[] = {
+      {"low y is the last that fits", R(0, 0, 100, 100), R(0, 0, 50, 50), {0, 0, 0, 0}, 0, {0, 60, 0, 0}},
+      {"a flat box can only move low x", R(0, 0, 100, 40), R(0, 0, 50, 40), {0, 0, 0, 0}, 0, {60, 0, 0, 0}},
+      {"an earlier move fixes the side", R(0, 0, 100, 100), R(0, 0, 50, 50), {0, 0, -5, 0}, 1, {0, 0, -5, 0}},
+  };
+  SpacingRule rule = cut_rule(11, 0);
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPAND p = {};
+    p.layer = 2, p.via = via12_, p.via_box = c.via_box, p.flags = EXP_BY_VIA;
+    double offsets[4];
+    std::copy(c.offsets_in, c.offsets_in + 4, offsets);
+    ViaRegion carved = {nullptr, c.region};
+    EXPECT_EQ(samenet_check_rules(&carved, via23_, &p, &p, &p.via_box, &c.region, nullptr, nullptr, offsets, 0, 0,
+                                  &rule, 0),
+              c.result);
+    for (int i = 0; i < 4; i++) EXPECT_EQ(offsets[i], c.offsets_out[i]) << i;
+    if (carved.plane) Ytile_free(carved.plane);
+  }
+}
+
+TEST_F(Via, SameNetRuleFailsOnAnAncestorAndLetsAStackStand) {
+  SpacingRule rule = cut_rule(11, 1);
+  EXPAND a = {}, p = {};
+  a.layer = 2, a.via = via12_, a.via_box = R(0, 0, 100, 100), a.flags = EXP_BY_VIA;
+  p.layer = 2, p.parent = &a;
+  YRECT region = R(0, 0, 50, 50);
+  double offsets[4] = {0, 0, 0, 0};
+  ViaRegion carved = {nullptr, region};
+  EXPECT_EQ(samenet_check_rules(&carved, via23_, &a, &p, &a.via_box, &region, nullptr, nullptr, offsets, 0, 0, &rule, 1),
+            1);
+  stack_vias_okG = 0;
+  EXPECT_EQ(samenet_check_rules(&carved, via23_, &a, &a, &a.via_box, &region, nullptr, nullptr, offsets, 0, 0, &rule, 1),
+            0);
+  EXPECT_EQ(stack_vias_okG, 1);
+  EXPECT_EQ(carved.plane, nullptr) << "a permitted stack carves nothing";
+  std::string out = ztest::captured([&] {
+    samenet_check_rules(&carved, nullptr, &a, &a, &a.via_box, &region, nullptr, nullptr, offsets, 0, 0, &rule, 0);
+  });
+  EXPECT_EQ(count_of(out, "Logic error.  Please report."), 1) << out;
+  EXPECT_EQ(count_of(out, "samenet_check_rules"), 1) << out;
+  if (carved.plane) Ytile_free(carved.plane);
+}
+
+TEST_F(Via, SameNetCheckWithoutAViaForTheAncestorFails) {
+  int up = t_->up_via_count[1];
+  t_->up_via_count[1] = 0;
+  EXPAND start = {}, p = {};
+  start.layer = 1, start.direction = DIR_START;
+  p.layer = 2, p.parent = &start, p.flags = EXP_BY_VIA;
+  YRECT region = R(0, 0, 50, 50);
+  double offsets[4] = {0, 0, 0, 0};
+  bool result = true;
+  std::string out = ztest::captured(
+      [&] { result = samenet_expansion_check(1, &p, via23_->cut, &region, offsets, 3, nullptr, via23_, 0); });
+  t_->up_via_count[1] = up;
+  EXPECT_FALSE(result);
+  EXPECT_TRUE(same_rect(region, R(0, 0, 50, 50)));
+  EXPECT_EQ(count_of(out, "No valid via information for layer:"), 1) << out;
+  EXPECT_EQ(count_of(out, "samenet_expansion_check"), 1) << out;
+}
+
+TEST_F(Via, ClosestGoalPlacementWithoutGoalsSaysSo) {
+  EXPAND *p = node_at(1, 0, 0);
+  YTILE *u = Ytile_find(tile_plane(PLANE_CONTOUR, 2), 0, 0);
+  YRECT b = N(0, 0, 1000, 1000);
+  double offsets[4] = {0, 0, 0, 0};
+  int result = 0;
+  std::string out = ztest::captured([&] { result = check_oversize_via(p, &b, 1, 2, via12_, offsets, nullptr, 0, u, 1); });
+  EXPECT_EQ(result, 1) << "the region passed the rules";
+  EXPECT_TRUE(same_rect(b, N(0, 0, 1000, 1000))) << "but is not chosen";
+  EXPECT_EQ(count_of(out, "Why no goal?"), 1) << out;
+}
+
+TEST_F(Via, IllegalViasOfAPathAreMarked) {
+  YRECT room = N(0, 0, 1000, 1000);
+  for (int layer : {1, 2}) {
+    YRECT wall = N(-1e5, -1e5, 1e5, 1e5);
+    tile_create(PLANE_CONTOUR, layer, &wall, 0, TD_OBS);
+    tile_create(PLANE_CONTOUR, layer, &room, 0, 0);
+  }
+  auto path_marks = [&] {
+    ClSegment *first = clseg_new(), *via = clseg_new();
+    first->next = via, via->prev = first;
+    first->layer = 1, first->tile = Ytile_find(tile_plane(PLANE_CONTOUR, 1), nm(500), nm(500)), first->area = room;
+    via->layer = 2, via->tile = Ytile_find(tile_plane(PLANE_CONTOUR, 2), nm(500), nm(500)), via->area = room;
+    via->state = CL_VIA, via->via = via12_;
+    ztest::captured([&] { check_illegal_via(first, 1); });
+    int marks[2] = {first->state, via->state};
+    free_clpath(first);
+    return std::vector<int>(marks, marks + 2);
+  };
+  EXPECT_EQ(path_marks(), (std::vector<int>{0, CL_VIA}));
+  put(1, N(-1e4, -1e4, 1e4, 1e4), 0, TD_OBS);  // the room is full of obstacle on M1
+  EXPECT_EQ(path_marks(), (std::vector<int>{0, CL_VIA | 0x30}));
+}
+
+TEST_F(Via, TargetTestRefusesTilesTheViaMayNotEnter) {
+  YRECT room = N(0, 0, 3000, 1000);
+  YRECT wall = N(-1e5, -1e5, 1e5, 1e5);
+  tile_create(PLANE_CONTOUR, 1, &wall, 0, TD_OBS);
+  tile_create(PLANE_CONTOUR, 1, &room, 0, 0);
+  // M2 over the room: a target pin of the net, another net's pin, an
+  // obstacle and free space.
+  YRECT own = N(0, 0, 500, 1000), other = N(700, 0, 1200, 1000), obstacle = N(1400, 0, 1900, 1000);
+  tile_create(PLANE_CONTOUR, 2, &own, 1, TD_PIN);
+  tile_create(PLANE_CONTOUR, 2, &other, 2, TD_PIN);
+  tile_create(PLANE_CONTOUR, 2, &obstacle, 0, TD_OBS);
+  YHASH *saved = mz_searchG.targets;
+  mz_searchG.targets = Yhash_init_pointer(16);
+  YTILE *own_tile = Ytile_find(tile_plane(PLANE_CONTOUR, 2), nm(100), nm(100));
+  Yhash_insert(mz_searchG.targets, own_tile, own_tile);
+  EXPAND *p = node_at(1, nm(100), nm(100));
+  YDECK *deck = Ydeck_init();
+  via_place_candidates(&ctx_, p, 2, deck);
+  std::vector<YRECT> entered = boxes(deck);
+  Yhash_free(mz_searchG.targets, nullptr, nullptr);
+  mz_searchG.targets = saved;
+  // The target pin, the free space between the pins, and right of the obstacle.
+  ASSERT_EQ(entered.size(), 4u);
+  EXPECT_LE(entered[0].x2, nm(500));
+  EXPECT_GE(entered[1].x1, nm(500));
+  EXPECT_LE(entered[1].x2, nm(700));
+  EXPECT_GE(entered[2].x1, nm(1200));
+  EXPECT_LE(entered[2].x2, nm(1400));
+  EXPECT_GE(entered[3].x1, nm(1900));
+  for (EXPAND *n : made_) {
+    if (n->layer == 2) EXPECT_EQ(n->tile == own_tile, (n->flags & EXP_PIN) != 0);
+  }
 }
 
 }  // namespace
