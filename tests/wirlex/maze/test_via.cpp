@@ -585,7 +585,9 @@ TEST_F(Via, TargetTestRefusesTilesTheViaMayNotEnter) {
   EXPECT_LE(entered[2].x2, nm(1400));
   EXPECT_GE(entered[3].x1, nm(1900));
   for (EXPAND *n : made_) {
-    if (n->layer == 2) EXPECT_EQ(n->tile == own_tile, (n->flags & EXP_PIN) != 0);
+    if (n->layer == 2) {
+      EXPECT_EQ(n->tile == own_tile, (n->flags & EXP_PIN) != 0);
+    }
   }
 }
 
