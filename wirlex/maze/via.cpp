@@ -358,6 +358,7 @@ bool excluded(const RouterVia *v) { return (v->flags & 0x30) != 0; }
 // One via over every target tile of the area.
 void place_over(MAZECTX *ctx, EXPAND *p, int z, const YRECT &area, RouterVia *via, bool prefilter, YDECK *deck) {
   YTILEPLANE *plane = tile_plane(PLANE_CONTOUR, z);
+  if (!plane) return;
   std::vector<YTILE *> targets;
   YRECT walk = area;
   for (YTILE *u = Ytile_enumerate(plane, &walk, nullptr); u; u = Ytile_enumerate(plane, &walk, u)) targets.push_back(u);

@@ -389,6 +389,19 @@ TEST_F(Via, OrientationPassesAddFourPlacementsPerTile) {
     EXPECT_EQ(nodes[i]->blocks[1], blocks[i / 3][1]) << i;
   }
   EXPECT_EQ(via23_->flags2 & 0x7e, 0) << "orientation bits cleared afterwards";
+  // A tile already reached is skipped by the plain placement only.
+  vmodeG |= VMODE_PREFILTER;
+  YHASH *saved_visited = mz_searchG.visited;
+  mz_searchG.visited = Yhash_init_pointer(16);
+  YTILE *reached = Ytile_find(tile_plane(PLANE_CONTOUR, 3), nm(500), nm(500));
+  Yhash_insert(mz_searchG.visited, reached, reached);
+  std::vector<EXPAND *> filtered = place();
+  Yhash_free(mz_searchG.visited, nullptr, nullptr);
+  mz_searchG.visited = saved_visited;
+  ASSERT_EQ(filtered.size(), 14u);
+  EXPECT_NE(filtered[0]->tile, reached);
+  EXPECT_NE(filtered[1]->tile, reached);
+  EXPECT_EQ(filtered[2]->tile, reached);
   via23_->flags |= 0x10;
   EXPECT_TRUE(place().empty());
   via23_->flags &= ~0x10;
