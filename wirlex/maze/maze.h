@@ -150,6 +150,8 @@ ClSegment *mz_search(MAZECTX *ctx, YHEAPSIMPD *open, int ripup_level);
 YHEAPSIMPD *new_open_set();
 void free_open_set(YHEAPSIMPD *open);
 EXPAND *new_expand(YTILE *tile, EXPAND *parent, int layer, int direction);
+// Frees a node that was never filed (with its accumulators when they are not pooled).
+void free_expand(EXPAND *node);
 void free_path(ClSegment *path);
 int *prioritize_subnets(YRBTREE *ripups, int *count);
 int compare_prioritize(const void *a, const void *b);

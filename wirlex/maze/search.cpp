@@ -52,24 +52,16 @@ int compare_nodes(void *a, void *b) {
   return 0;
 }
 
-void free_node(EXPAND *node) {
-  if (node->acc_x && mz_searchG.accumulator_pool <= 0) {
-    Ymalloc_free(node->acc_x);
-    Ymalloc_free(node->acc_y);
-  }
-  Ymalloc_free(node);
-}
-
 // Frees every node of the visited table, ring by ring, and the table.
 void free_visited(YHASH *visited) {
   for (void *d = Yhash_enumerate(visited, 1); d; d = Yhash_enumerate(visited, 0)) {
     auto *first = static_cast<EXPAND *>(d);
     for (EXPAND *n = first->ring; n != first;) {
       EXPAND *next = n->ring;
-      free_node(n);
+      free_expand(n);
       n = next;
     }
-    free_node(first);
+    free_expand(first);
   }
   Yhash_free(visited, nullptr, nullptr);
 }
@@ -207,7 +199,7 @@ bool sets_empty(const MAZECTX *ctx) { return ctx->open->count == 0 && (!ctx->def
 // Costs a candidate and files it; a refused or dominated one is freed.
 void offer(MAZECTX *ctx, EXPAND *node) {
   if (!expand_cost_node(ctx, node)) {
-    free_node(node);
+    free_expand(node);
     return;
   }
   if (mz_file_node(node)) mz_open_insert(ctx, node);
@@ -310,6 +302,14 @@ bool mz_limit_search(MAZECTX *ctx) {
 }
 
 }  // namespace
+
+void free_expand(EXPAND *node) {
+  if (node->acc_x && mz_searchG.accumulator_pool <= 0) {
+    Ymalloc_free(node->acc_x);
+    Ymalloc_free(node->acc_y);
+  }
+  Ymalloc_free(node);
+}
 
 void neighbor_expander(MAZECTX *ctx, EXPAND *node) {
   RouterTech *t = router_tech();
@@ -473,7 +473,7 @@ int mz_file_node(EXPAND *node) {
   EXPAND *n = first;
   do {
     if ((n->flags & EXP_ARRIVAL) == arrival && n->f - node->f < MAZE_EPS) {
-      free_node(node);
+      free_expand(node);
       return 0;
     }
     n = n->ring;

@@ -437,7 +437,7 @@ void via_expander(MAZECTX *ctx, EXPAND *parent, int to_layer) {
   std::vector<EXPAND *> kept;
   while (auto *node = static_cast<EXPAND *>(Ydeck_dequeue(deck))) {
     if (mz_tile_dominates(node->tile, parent->f) || !expand_cost_node(ctx, node)) {
-      YFREE(node);
+      free_expand(node);
       continue;
     }
     if (!mz_file_node(node)) continue;  // dominated on its tile, freed there
