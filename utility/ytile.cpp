@@ -675,10 +675,17 @@ static Lack survey(YTILEPLANE *p, const YRECT &a, void *data, std::vector<YRECT>
   int count = 0;
   for (YTILE *t = first; t; t = enum_next(p, a, t)) {
     if (++count > kSurveyed) return Lack::kWhole;
-    if (t->data == data)
+    if (t->data == data) {
       reaching_out = reaching_out || t->x < a.x1 || t->y < a.y1 || RIGHT(t) > a.x2 || TOP(t) > a.y2;
+      continue;
+    }
+    // A part right under the last one, as wide, joins it (the walk goes
+    // down the tiles of a column in turn).
+    YRECT part = {std::max(t->x, a.x1), std::max(t->y, a.y1), std::min(RIGHT(t), a.x2), std::min(TOP(t), a.y2)};
+    if (!parts.empty() && parts.back().x1 == part.x1 && parts.back().x2 == part.x2 && parts.back().y1 == part.y2)
+      parts.back().y1 = part.y1;
     else
-      parts.push_back({std::max(t->x, a.x1), std::max(t->y, a.y1), std::min(RIGHT(t), a.x2), std::min(TOP(t), a.y2)});
+      parts.push_back(part);
   }
   if (parts.empty()) return Lack::kNothing;
   return reaching_out ? Lack::kParts : Lack::kWhole;
