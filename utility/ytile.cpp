@@ -443,9 +443,10 @@ static double walk_cost(const YTILEWORK *w, YTILE *t, double x, double y) {
 
 // Point search in stored coordinates; the point lies inside the plane.
 // The start is the hint when it lies within a bucket of the point, else the
-// cheapest of the hint and the entries of the point's bucket and its four
-// neighbours; outside the grid, of the hint and the plane's top left and
-// bottom right tiles (where the walks over the whole plane begin and end).
+// entry of the point's bucket when that does, else the cheapest of these
+// and the entries of the four neighbouring buckets (each cost reads three
+// tiles); outside the grid, of the hint and the plane's top left and bottom
+// right tiles (where the walks over the whole plane begin and end).
 static YTILE *locate(YTILEPLANE *p, double x, double y) {
   YTILEWORK *w = p->work;
   YTILE *start = p->hint;
@@ -461,8 +462,10 @@ static YTILE *locate(YTILEPLANE *p, double x, double y) {
       consider(p->bottom->rt);
     } else {
       long n = w->gn, size = static_cast<long>(w->grid.size());
-      for (long c : {b, b - 1, b + 1, b - n, b + n})
-        if (c >= 0 && c < size) consider(live(w->grid[c]));
+      consider(live(w->grid[b]));
+      if (best >= 1)
+        for (long c : {b - 1, b + 1, b - n, b + n})
+          if (c >= 0 && c < size) consider(live(w->grid[c]));
     }
   }
   p->hint = Ytile_goto_point(start, x, y);
