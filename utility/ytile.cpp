@@ -473,18 +473,39 @@ static YTILE *locate(YTILEPLANE *p, double x, double y) {
   return p->hint;
 }
 
+// The tiles that a line across the box (*across) and a line up it (*up)
+// meet on average, from `lines` lines across, evenly spaced, instead of a
+// walk over every tile: a line across meets a tile of height h (within the
+// box) with the chance h / H, a line up one of width w with the chance
+// w / W, so each tile met counts (w / h) (H / W) towards *up.
+static void tiles_per_line(YTILEPLANE *p, const YRECT &box, int lines, double *across, double *up) {
+  double met = 0, turned = 0, W = box.x2 - box.x1, H = box.y2 - box.y1;
+  YTILE *first = p->hint;
+  for (int k = 0; k < lines; k++) {
+    double y = std::min(box.y1 + (k + 0.5) / lines * H, below(kEdge));
+    YTILE *t = first = Ytile_goto_point(first, box.x1, y);
+    for (;;) {
+      double w = std::min(RIGHT(t), box.x2) - std::max(t->x, box.x1);
+      double h = std::min(TOP(t), box.y2) - std::max(t->y, box.y1);
+      met++;
+      turned += w / h;
+      if (RIGHT(t) >= box.x2) break;
+      for (t = t->tr; t->y > y; t = t->lb) {
+      }
+    }
+  }
+  *across = met / lines;
+  *up = turned * H / W / lines;
+}
+
 // Lays the bucket grid out afresh over `box`, about `per` tiles per bucket,
 // every bucket starting at the tile that holds its centre.  Strips are far
-// wider than high, so the buckets take the shape of the mean tile in the box.
+// wider than high, so the buckets take the shape of the mean tile in the
+// box, as lines across it meet the tiles.
 static void layout_grid(YTILEPLANE *p, const YRECT &box, double per) {
   YTILEWORK *w = p->work;
-  double sw = 0, sh = 0, n = 0;
-  YRECT r = box;
-  for (YTILE *t = enum_next(p, box, nullptr); t; t = enum_next(p, box, t), n++) {
-    sw += std::min(RIGHT(t), r.x2) - std::max(t->x, r.x1);
-    sh += std::min(TOP(t), r.y2) - std::max(t->y, r.y1);
-  }
-  double across = (box.x2 - box.x1) * n / sw, up = (box.y2 - box.y1) * n / sh;  // mean tiles per line
+  double across, up;
+  tiles_per_line(p, box, 32, &across, &up);
   double want = std::max(p->tiles / per, 256.0), scale = std::sqrt(want / (across * up));
   w->box = box;
   w->laid_tiles = p->tiles;
