@@ -678,7 +678,7 @@ static void restitch(YTILEPLANE *p) {
 }
 
 // How much of an area still lacks a data word, from a walk over the tiles
-// under it (at most kSurveyed of them).
+// under it, which stops at the kSurveyed-th tile lacking it.
 enum class Lack { kNothing, kParts, kWhole };
 constexpr int kSurveyed = 16;
 
@@ -696,9 +696,9 @@ static Lack survey(YTILEPLANE *p, const YRECT &a, void *data, std::vector<YRECT>
     return Lack::kNothing;
   parts.clear();
   bool reaching_out = false;
-  int count = 0;
+  int lacking = 0;
   for (YTILE *t = first; t; t = enum_next(p, a, t)) {
-    if (++count > kSurveyed) return Lack::kWhole;
+    if (t->data != data && ++lacking >= kSurveyed) return Lack::kWhole;
     if (t->data == data) {
       reaching_out = reaching_out || t->x < a.x1 || t->y < a.y1 || RIGHT(t) > a.x2 || TOP(t) > a.y2;
       continue;

@@ -305,6 +305,26 @@ TEST(TilePlane, PaintsReachingIntoStripsOfTheirWordMatchBruteForce) {
   Ytile_free(whole);
 }
 
+// A block of one word with teeth on both sides lies in one tile per row:
+// painting the word over the block's middle, all twenty tiles of it, leaves
+// every tile as it was, records included.
+TEST(TilePlane, PaintingAWordWhereItLiesKeepsTheTiles) {
+  YTILEPLANE *p = _Ytile_init(nullptr, 0, 16, 0);
+  YRECT block = {0, 0, 10, 20};
+  Ytile_add(p, &block, word(1));
+  for (int k = 0; k < 10; k++) {
+    YRECT left = {-1, 2.0 * k, 0, 2.0 * k + 1}, right = {10, 2.0 * k + 1, 11, 2.0 * k + 2};
+    Ytile_add(p, &left, word(1));
+    Ytile_add(p, &right, word(1));
+  }
+  YRECT middle = {4, 0, 6, 20};
+  std::vector<YTILE *> before = walk(p, middle);
+  ASSERT_EQ(before.size(), 20u);
+  ASSERT_EQ(Ytile_add(p, &middle, word(1)), 0);
+  EXPECT_EQ(walk(p, middle), before);
+  Ytile_free(p);
+}
+
 TEST(TilePlane, EqualDataMergesAcrossTouchingRectangles) {
   YTILEPLANE *p = _Ytile_init(nullptr, 0, 0, 0);
   // A comb of touching and overlapping pieces that together form one box.
