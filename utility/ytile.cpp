@@ -473,13 +473,13 @@ static YTILE *locate(YTILEPLANE *p, double x, double y) {
   return p->hint;
 }
 
-// The tiles that a line across the box (*across) and a line up it (*up)
-// meet on average, from `lines` lines across, evenly spaced, instead of a
-// walk over every tile: a line across meets a tile of height h (within the
-// box) with the chance h / H, a line up one of width w with the chance
-// w / W, so each tile met counts (w / h) (H / W) towards *up.
+// The mean numbers of tiles across and up the box (its sides over the mean
+// width and height of the tiles in it), from the tiles that `lines` lines
+// across it, evenly spaced, meet, instead of a walk over every tile: a line
+// meets a tile of height h (within the box) with the chance h / H, so each
+// tile met stands for H / (lines h) tiles.
 static void tiles_per_line(YTILEPLANE *p, const YRECT &box, int lines, double *across, double *up) {
-  double met = 0, turned = 0, W = box.x2 - box.x1, H = box.y2 - box.y1;
+  double met = 0, tiles = 0, widths = 0, W = box.x2 - box.x1, H = box.y2 - box.y1;
   YTILE *first = p->hint;
   for (int k = 0; k < lines; k++) {
     double y = std::min(box.y1 + (k + 0.5) / lines * H, below(kEdge));
@@ -488,14 +488,15 @@ static void tiles_per_line(YTILEPLANE *p, const YRECT &box, int lines, double *a
       double w = std::min(RIGHT(t), box.x2) - std::max(t->x, box.x1);
       double h = std::min(TOP(t), box.y2) - std::max(t->y, box.y1);
       met++;
-      turned += w / h;
+      tiles += 1 / h;
+      widths += w / h;
       if (RIGHT(t) >= box.x2) break;
       for (t = t->tr; t->y > y; t = t->lb) {
       }
     }
   }
-  *across = met / lines;
-  *up = turned * H / W / lines;
+  *across = W * tiles / widths;
+  *up = H * tiles / met;
 }
 
 // Lays the bucket grid out afresh over `box`, about `per` tiles per bucket,
