@@ -45,6 +45,7 @@ struct YTILEWORK {
   std::vector<YTILE *> queue;  // tiles that may break the canonical form
   std::vector<YTILE *> dead;   // merged away during the current add
   std::vector<YTILE *> area;   // scratch: the tiles under an add
+  std::vector<YRECT> parts;    // scratch: the parts of an add's area lacking its word
   // Recycled tiles, linked through lb, reused newest first: their memory
   // is the likeliest to be in the cache.
   YTILE *free_head = nullptr;
@@ -143,13 +144,14 @@ static YTILE *locate(YTILEPLANE *p, double x, double y);
 
 // The tile under t's bottom edge at x (t->x <= x < RIGHT(t)).  The walk
 // along the edge from its left end is short but for a long strip (a rail
-// along a row of cells) cut near its right end: there the search comes
-// from the right end, past the tiles under the strip right of x.
+// along a row of cells): there the point search of the grid finds it,
+// without one, the search from the right end, past the tiles under the
+// strip right of x.
 static YTILE *below_at(YTILEPLANE *p, YTILE *t, double x) {
   YTILE *d = t->lb;
   for (int steps = 0; RIGHT(d) <= x; steps++) {
     if (steps == 16 && t->y > -kEdge)
-      return is_boundary(t->tr) ? locate(p, x, below(t->y)) : Ytile_goto_point(t->tr, x, below(t->y));
+      return p->work->gn || is_boundary(t->tr) ? locate(p, x, below(t->y)) : Ytile_goto_point(t->tr, x, below(t->y));
     d = d->tr;
   }
   return d;
@@ -441,9 +443,10 @@ static double walk_cost(const YTILEWORK *w, YTILE *t, double x, double y) {
 
 // Point search in stored coordinates; the point lies inside the plane.
 // The start is the hint when it lies within a bucket of the point, else the
-// cheapest of the hint and the entries of the point's bucket and its four
-// neighbours; outside the grid, of the hint and the plane's top left and
-// bottom right tiles (where the walks over the whole plane begin and end).
+// entry of the point's bucket when that does, else the cheapest of these
+// and the entries of the four neighbouring buckets (each cost reads three
+// tiles); outside the grid, of the hint and the plane's top left and bottom
+// right tiles (where the walks over the whole plane begin and end).
 static YTILE *locate(YTILEPLANE *p, double x, double y) {
   YTILEWORK *w = p->work;
   YTILE *start = p->hint;
@@ -459,8 +462,10 @@ static YTILE *locate(YTILEPLANE *p, double x, double y) {
       consider(p->bottom->rt);
     } else {
       long n = w->gn, size = static_cast<long>(w->grid.size());
-      for (long c : {b, b - 1, b + 1, b - n, b + n})
-        if (c >= 0 && c < size) consider(live(w->grid[c]));
+      consider(live(w->grid[b]));
+      if (best >= 1)
+        for (long c : {b - 1, b + 1, b - n, b + n})
+          if (c >= 0 && c < size) consider(live(w->grid[c]));
     }
   }
   p->hint = Ytile_goto_point(start, x, y);
@@ -468,18 +473,40 @@ static YTILE *locate(YTILEPLANE *p, double x, double y) {
   return p->hint;
 }
 
+// The mean numbers of tiles across and up the box (its sides over the mean
+// width and height of the tiles in it), from the tiles that `lines` lines
+// across it, evenly spaced, meet, instead of a walk over every tile: a line
+// meets a tile of height h (within the box) with the chance h / H, so each
+// tile met stands for H / (lines h) tiles.
+static void tiles_per_line(YTILEPLANE *p, const YRECT &box, int lines, double *across, double *up) {
+  double met = 0, tiles = 0, widths = 0, W = box.x2 - box.x1, H = box.y2 - box.y1;
+  YTILE *first = p->hint;
+  for (int k = 0; k < lines; k++) {
+    double y = std::min(box.y1 + (k + 0.5) / lines * H, below(kEdge));
+    YTILE *t = first = Ytile_goto_point(first, box.x1, y);
+    for (;;) {
+      double w = std::min(RIGHT(t), box.x2) - std::max(t->x, box.x1);
+      double h = std::min(TOP(t), box.y2) - std::max(t->y, box.y1);
+      met++;
+      tiles += 1 / h;
+      widths += w / h;
+      if (RIGHT(t) >= box.x2) break;
+      for (t = t->tr; t->y > y; t = t->lb) {
+      }
+    }
+  }
+  *across = W * tiles / widths;
+  *up = H * tiles / met;
+}
+
 // Lays the bucket grid out afresh over `box`, about `per` tiles per bucket,
 // every bucket starting at the tile that holds its centre.  Strips are far
-// wider than high, so the buckets take the shape of the mean tile in the box.
+// wider than high, so the buckets take the shape of the mean tile in the
+// box, as lines across it meet the tiles.
 static void layout_grid(YTILEPLANE *p, const YRECT &box, double per) {
   YTILEWORK *w = p->work;
-  double sw = 0, sh = 0, n = 0;
-  YRECT r = box;
-  for (YTILE *t = enum_next(p, box, nullptr); t; t = enum_next(p, box, t), n++) {
-    sw += std::min(RIGHT(t), r.x2) - std::max(t->x, r.x1);
-    sh += std::min(TOP(t), r.y2) - std::max(t->y, r.y1);
-  }
-  double across = (box.x2 - box.x1) * n / sw, up = (box.y2 - box.y1) * n / sh;  // mean tiles per line
+  double across, up;
+  tiles_per_line(p, box, 32, &across, &up);
   double want = std::max(p->tiles / per, 256.0), scale = std::sqrt(want / (across * up));
   w->box = box;
   w->laid_tiles = p->tiles;
@@ -601,7 +628,9 @@ static YTILE *enum_next(YTILEPLANE *p, const YRECT &a, YTILE *t) {
     if (d->y >= l->y || l->y <= a.y1) return d;
     t = l;
   }
-  // The next tile down the area's left edge.
+  // The next tile down the area's left edge, if t does not reach below the
+  // area (under a long strip the search for it is not short).
+  if (t->y <= a.y1) return nullptr;
   YTILE *d = below_at(p, t, a.x1);
   return TOP(d) > a.y1 ? d : nullptr;
 }
@@ -649,27 +678,64 @@ static void restitch(YTILEPLANE *p) {
   stitch_empty(p);
 }
 
-// Paints [x1, x2) x [y1, y2) (stored coordinates, inside the plane, not empty).
-// Every tile under the area holds that very data word.  Most often one tile
-// holds the whole area; the walk on from it would go along its bottom edge.
-static bool holds_already(YTILEPLANE *p, const YRECT &a, void *data) {
+// How much of an area still lacks a data word, from a walk over the tiles
+// under it, which stops at the kSurveyed-th tile lacking it.
+enum class Lack { kNothing, kParts, kWhole };
+constexpr int kSurveyed = 16;
+
+// kNothing when every tile under the area holds the word.  kParts, with the
+// parts lacking it in `parts`, when a tile holding it reaches out of the
+// area: painting the parts alone spares cutting that tile, and the cuts
+// and joins would walk its edges (a pin stub reaching into a rail along a
+// row of cells: the rail has a neighbour for every cell).  kWhole when the
+// area is best painted as it is.  Most often one tile holds the whole area;
+// the walk on from it would go along its bottom edge.
+static Lack survey(YTILEPLANE *p, const YRECT &a, void *data, std::vector<YRECT> &parts) {
   YTILE *first = enum_next(p, a, nullptr);
   if (first && first->data == data && first->x <= a.x1 && first->y <= a.y1 && RIGHT(first) >= a.x2 &&
       TOP(first) >= a.y2)
-    return true;
-  for (YTILE *t = first; t; t = enum_next(p, a, t))
-    if (t->data != data) return false;
-  return true;
+    return Lack::kNothing;
+  parts.clear();
+  bool reaching_out = false;
+  int lacking = 0;
+  for (YTILE *t = first; t; t = enum_next(p, a, t)) {
+    if (t->data != data && ++lacking >= kSurveyed) return Lack::kWhole;
+    if (t->data == data) {
+      reaching_out = reaching_out || t->x < a.x1 || t->y < a.y1 || RIGHT(t) > a.x2 || TOP(t) > a.y2;
+      continue;
+    }
+    // A part right under the last one, as wide, joins it (the walk goes
+    // down the tiles of a column in turn).
+    YRECT part = {std::max(t->x, a.x1), std::max(t->y, a.y1), std::min(RIGHT(t), a.x2), std::min(TOP(t), a.y2)};
+    if (!parts.empty() && parts.back().x1 == part.x1 && parts.back().x2 == part.x2 && parts.back().y1 == part.y2)
+      parts.back().y1 = part.y1;
+    else
+      parts.push_back(part);
+  }
+  if (parts.empty()) return Lack::kNothing;
+  return reaching_out ? Lack::kParts : Lack::kWhole;
 }
 
+static void paint_cut(YTILEPLANE *p, const YRECT &a, void *data, bool merge);
+
+// Paints [x1, x2) x [y1, y2) (stored coordinates, inside the plane, not empty).
 static void paint(YTILEPLANE *p, const YRECT &a, void *data, bool merge) {
   if (data) track_grid(p, a);
   bool history = p->history_on && p->history;
   // A merged plane has one cut per colouring: painting an area with the data
-  // word it holds all over leaves the plane as it is.  Without the shortcut
-  // the cuts and joins would walk the edges of the tiles under the area, and
-  // one of a long strip (a rail along a row of cells) has many neighbours.
-  if (merge && !history && holds_already(p, a, data)) return;
+  // word it holds all over leaves the plane as it is, and painting the parts
+  // that lack it gives the same plane as painting all of it.  A plane that
+  // compares its words may join unequal ones, so there the parts are not
+  // painted alone.
+  if (merge && !history) {
+    std::vector<YRECT> &parts = p->work->parts;
+    Lack lack = survey(p, a, data, parts);
+    if (lack == Lack::kNothing) return;
+    if (lack == Lack::kParts && !p->compare) {
+      for (const YRECT &part : parts) paint_cut(p, part, data, merge);
+      return;
+    }
+  }
   if (history) record_history(p, a, data);
   if (merge && a.x1 <= -kEdge && a.y1 <= -kEdge && a.x2 >= kEdge && a.y2 >= kEdge) {
     // The whole plane: one tile, without merging every tile into it.
@@ -678,6 +744,11 @@ static void paint(YTILEPLANE *p, const YRECT &a, void *data, bool merge) {
     std::fill(p->work->grid.begin(), p->work->grid.end(), p->hint);
     return;
   }
+  paint_cut(p, a, data, merge);
+}
+
+// Paints the area by cutting the tiles across its sides, then merging.
+static void paint_cut(YTILEPLANE *p, const YRECT &a, void *data, bool merge) {
   YTILE *t, *n;
   // The first search finds the tile at the area's top left corner; the
   // later ones start from it, since the cuts only split tiles.

@@ -2,6 +2,7 @@
 #include "yrect_extract.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "rules.h"
 #include "ybuster.h"
@@ -83,6 +84,34 @@ int load_cutter(const double *px, const double *py, int count, double x, double 
   return Ybuster_verify(" ");
 }
 
+// An outline of four corners (a closing copy of the first aside) whose
+// edges turn between horizontal and vertical at every corner, placed when
+// asked, is the one rectangle the cutter would answer: appended without
+// loading the cutter (most ports are single rectangles).  False, with
+// nothing appended, for any other outline, and for corners off the finite
+// values or at minus zero, which the cutter takes as it has them.
+bool append_rectangle(ICRECTS *b, const double *px, const double *py, int count, double x, double y, YORIENT o,
+                      int placed, PlaceFn place, int layer) {
+  if (count == 5 && px[5] == px[1] && py[5] == py[1]) count = 4;
+  if (count != 4) return false;
+  double qx[4], qy[4];
+  for (int i = 0; i < 4; i++) {
+    qx[i] = px[i + 1], qy[i] = py[i + 1];
+    if (placed & 1) place(px[i + 1], py[i + 1], x, y, o, &qx[i], &qy[i]);
+    for (double v : {qx[i], qy[i]})
+      if (!std::isfinite(v) || (v == 0 && std::signbit(v))) return false;
+  }
+  // Edges 0 and 2 run one way, 1 and 3 the other, none of zero length.
+  bool first_across = qy[0] == qy[1];
+  for (int i = 0; i < 4; i++) {
+    int j = (i + 1) % 4;
+    bool across = (i % 2 == 0) == first_across;
+    if (across ? (qy[i] != qy[j] || qx[i] == qx[j]) : (qx[i] != qx[j] || qy[i] == qy[j])) return false;
+  }
+  append(b, std::min(qx[0], qx[2]), std::min(qy[0], qy[2]), std::max(qx[0], qx[2]), std::max(qy[0], qy[2]), layer);
+  return true;
+}
+
 // Corner 1 lower left, 2 upper left, 4 lower right.
 void cut_into(ICRECTS *b, int layer) {
   while (YBUSTBOX *box = Ybuster()) {
@@ -162,8 +191,8 @@ int ICrects_port(ICRECTS *b, YPORT *port, double x, double y, YORIENT o, int pla
     YRECT square{cx - w, cy - w, cx + w, cy + w};
     if (!filtered_rect(b, &square, port->layer))
       append(b, square.x1, square.y1, square.x2, square.y2, port->layer);
-  } else if (port->numpts >= 4 &&
-             !filtered_polygon(b, port->x, port->y, port->numpts, port->layer) &&
+  } else if (port->numpts >= 4 && !filtered_polygon(b, port->x, port->y, port->numpts, port->layer) &&
+             !append_rectangle(b, port->x, port->y, port->numpts, x, y, o, placed, place_port_point, port->layer) &&
              load_cutter(port->x, port->y, port->numpts, x, y, o, placed, place_port_point)) {
     cut_into(b, port->layer);
   }
@@ -174,6 +203,7 @@ int ICrects_port(ICRECTS *b, YPORT *port, double x, double y, YORIENT o, int pla
         if (!filtered_rect(b, &r, g->layer)) append(b, r.x1, r.y1, r.x2, r.y2, g->layer);
       }
     } else if (g->count >= 4 && !filtered_polygon(b, g->x, g->y, g->count, g->layer) &&
+               !append_rectangle(b, g->x, g->y, g->count, x, y, o, placed, place_point, g->layer) &&
                load_cutter(g->x, g->y, g->count, x, y, o, placed, place_point)) {
       // Fewer than four points make no area: nothing is appended for them.
       cut_into(b, g->layer);

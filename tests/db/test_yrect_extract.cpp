@@ -165,6 +165,49 @@ TEST_F(RectExtract, PortPolygonsAndPoints) {
   EXPECT_EQ(boxes(buf_), (std::vector<Box>{{11, 10, 12, 11, 1}, {10, 10, 11, 11, 1}}));
 }
 
+// Four-cornered outlines, either way round, from any corner, closed or not,
+// in every orientation, placed or not, with and without the mirror flags:
+// the rectangle the cutter answers for the same outline with a corner
+// inside an edge.  Outlines that are no rectangle still give nothing.
+TEST_F(RectExtract, FourCornerOutlinesGiveTheCuttersRectangle) {
+  using Outline = std::vector<std::pair<double, double>>;
+  const std::vector<Outline> rectangles = {{{1, 2}, {1, 7}, {4, 7}, {4, 2}},
+                                           {{1, 2}, {4, 2}, {4, 7}, {1, 7}},
+                                           {{4, 7}, {4, 2}, {1, 2}, {1, 7}},
+                                           {{1, 2}, {1, 7}, {4, 7}, {4, 2}, {1, 2}},
+                                           {{0.25, -1.5}, {0.25, 3.75}, {-2.125, 3.75}, {-2.125, -1.5}}};
+  auto cut = [&](const Outline &o, double x, double y, YORIENT orient, int placed) {
+    std::vector<double> xs{0}, ys{0};
+    for (auto [px, py] : o) xs.push_back(px), ys.push_back(py);
+    YPORT p = port(xs, ys);
+    ICrects_empty(buf_);
+    ICrects_port(buf_, &p, x, y, orient, placed);
+    return boxes(buf_);
+  };
+  for (const Outline &r : rectangles) {
+    Outline split = r;
+    split.insert(split.begin() + 1, {(r[0].first + r[1].first) / 2, (r[0].second + r[1].second) / 2});
+    for (int flags = 0; flags < 4; flags++)
+      for (YORIENT o = 0; o < 8; o++)
+        for (int placed : {0, 1}) {
+          SCOPED_TRACE(testing::Message() << r[0].first << " " << flags << " " << int(o) << " " << placed);
+          Ytrans_xflagG = flags & 1, Ytrans_yflagG = flags >> 1;
+          std::vector<Box> got = cut(r, 100.5, -20, o, placed);
+          ASSERT_EQ(got.size(), 1u);
+          EXPECT_EQ(got, cut(split, 100.5, -20, o, placed));
+        }
+  }
+  Ytrans_xflagG = Ytrans_yflagG = 0;
+  const std::vector<Outline> others = {{{1, 2}, {1, 2}, {4, 7}, {4, 2}},
+                                       {{1, 2}, {1, 7}, {4, 7}, {5, 2}},
+                                       {{1, 2}, {1, 7}, {1, 9}, {4, 2}},
+                                       {{1, 2}, {1, 7}, {4, 7}, {4, 2}, {4, 1}}};
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  for (const Outline &o : others) EXPECT_TRUE(cut(o, 0, 0, 0, 1).empty()) << o[3].first;
+  testing::internal::GetCapturedStderr(), testing::internal::GetCapturedStdout();
+}
+
 int rejectPolygonsOnLayer1(ICRECTS_SHAPE *shape, int layer, void *user) {
   ++*static_cast<int *>(user);
   return !shape->is_rect && layer == 1;

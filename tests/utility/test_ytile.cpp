@@ -263,6 +263,68 @@ TEST(TilePlane, LongRowsPaintedOutOfOrderKeepTheirStitches) {
   Ytile_free(p);
 }
 
+// Stubs of the rails' word reaching into a rail and out of it on either
+// side, over pins of other words and space, painted rail row by rail row:
+// a paint that lacks its word only in part leaves the rail uncut.  A plane
+// keeping its history paints every area whole; both end in the canonical
+// strips, and walks whose left side runs down through a rail and stops at
+// its bottom give the tiles in the stated order.
+TEST(TilePlane, PaintsReachingIntoStripsOfTheirWordMatchBruteForce) {
+  YTILEPLANE *p = _Ytile_init(nullptr, 0, 16, 0), *whole = _Ytile_init(nullptr, 0, 16, 0);
+  YDECK *deck = Ydeck_init();
+  Ytile_history_enable(whole, deck);
+  Grid g;
+  auto paint = [&](int x1, int y1, int x2, int y2, int v) {
+    YRECT r = {double(x1), double(y1), double(x2), double(y2)};
+    ASSERT_EQ(Ytile_add(p, &r, word(v)), 0);
+    ASSERT_EQ(Ytile_add(whole, &r, word(v)), 0);
+    g.paint(x1, y1, x2, y2, v);
+  };
+  for (int row = 0; row < 3; row++) {
+    int y = 2 + 7 * row;
+    paint(0, y, N, y + 2, 1);
+    for (int x = row % 2; x + 1 < N; x += 3) {
+      paint(x + 1, y - 2, x + 2, y + 1, 2 + x % 2);  // pins the stubs cross
+      paint(x, y - 1 - x % 3, x + 2, y + 3 + x % 2, 1);
+      if (x % 4 == 0) paint(x, y + 2, x + 1, y + 4, 0);
+    }
+    ASSERT_EQ(plane_tiles(p), canonical(g)) << "row " << row;
+    ASSERT_EQ(plane_tiles(whole), canonical(g)) << "row " << row;
+    expect_stitches(p);
+  }
+  std::set<Tile> all = plane_tiles(p);
+  for (int x = 0; x + 3 < N; x++)
+    for (int y : {2, 9, 16}) {
+      YRECT area = {x + 0.5, double(y), x + 3.0, y + 4.5};
+      std::vector<Tile> got;
+      for (YTILE *t : walk(p, area)) got.push_back(tile_of(t));
+      ASSERT_EQ(got, expected_order(all, area)) << x << "," << y;
+    }
+  Ydeck_free(deck, [](void *c) { Ytile_history_free(static_cast<YTILE_CHANGE *>(c)); });
+  Ytile_free(p);
+  Ytile_free(whole);
+}
+
+// A block of one word with teeth on both sides lies in one tile per row:
+// painting the word over the block's middle, all twenty tiles of it, leaves
+// every tile as it was, records included.
+TEST(TilePlane, PaintingAWordWhereItLiesKeepsTheTiles) {
+  YTILEPLANE *p = _Ytile_init(nullptr, 0, 16, 0);
+  YRECT block = {0, 0, 10, 20};
+  Ytile_add(p, &block, word(1));
+  for (int k = 0; k < 10; k++) {
+    YRECT left = {-1, 2.0 * k, 0, 2.0 * k + 1}, right = {10, 2.0 * k + 1, 11, 2.0 * k + 2};
+    Ytile_add(p, &left, word(1));
+    Ytile_add(p, &right, word(1));
+  }
+  YRECT middle = {4, 0, 6, 20};
+  std::vector<YTILE *> before = walk(p, middle);
+  ASSERT_EQ(before.size(), 20u);
+  ASSERT_EQ(Ytile_add(p, &middle, word(1)), 0);
+  EXPECT_EQ(walk(p, middle), before);
+  Ytile_free(p);
+}
+
 TEST(TilePlane, EqualDataMergesAcrossTouchingRectangles) {
   YTILEPLANE *p = _Ytile_init(nullptr, 0, 0, 0);
   // A comb of touching and overlapping pieces that together form one box.

@@ -449,10 +449,13 @@ void add_derived_keepouts(YRECT *rect, int index, YINST *inst, int draw) {
 
 int build_unused_pin_tree(YINST *inst, int pool) {
   RouterInst *ri = rinst(inst);
+  static std::vector<YMPIN *> bound;  // kept between calls for its memory
+  bound.clear();
+  for (YGPIN *g = inst->pins; g; g = g->next) bound.push_back(g->mpin);
+  std::sort(bound.begin(), bound.end());
   YRBTREE *tree = Yrbtree_init();
   for (YMPIN *m = inst->model->pins; m; m = m->next)
-    if (!(m->type & YPIN_LOGICALPINONLY)) Yrbtree_insert(tree, m);
-  for (YGPIN *g = inst->pins; g; g = g->next) Yrbtree_delete(tree, g->mpin, nullptr);
+    if (!(m->type & YPIN_LOGICALPINONLY) && !std::binary_search(bound.begin(), bound.end(), m)) Yrbtree_insert(tree, m);
   if (base_model_type(inst->model) > 0x40) {
     std::vector<YMPIN *> globals;
     for (void *v = Yrbtree_enumerate(tree, 1); v; v = Yrbtree_enumerate(tree, 0)) {

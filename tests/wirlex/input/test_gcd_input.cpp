@@ -4,6 +4,7 @@
 
 #include "channel.h"
 #include "design_fixture.h"
+#include "drawing_check.h"
 #include "input_seams.h"
 #include "rules.h"
 
@@ -61,5 +62,8 @@ TEST_F(GcdInput, WindowDumpMatchesTheGoldenFile) {
   YRECT window{Yscale_in(10), Yscale_in(10), Yscale_in(12), Yscale_in(11.5)};
   EXPECT_EQ(fixture::dump_window(window), ztest::read_file(kData + "gcd_window.golden")) << fixture::dump_window(window);
 }
+
+// Draws the instances again into emptied planes: the last test.
+TEST_F(GcdInput, DrawingGivesTheTilesOfPaintingEveryAreaWhole) { drawing::expect_same_drawings(10000); }
 
 }  // namespace
