@@ -195,6 +195,20 @@ TEST_F(NetRouting, PinsOnTwoLayersAreJoinedThroughAVia) {
   EXPECT_GT(vias, 0) << picture();
 }
 
+// A net of four pins on two layers takes three passes; the later ones
+// start from goal trees that the search before ordered by contour tiles
+// (the routing's goals lie over several contour tiles).
+TEST_F(NetRouting, AFourPinNetIsJoinedInThreePasses) {
+  pin(net(0), 1, 110, 110);
+  pin(net(0), 2, 120, 125);
+  pin(net(0), 1, 150, 110);
+  pin(net(0), 2, 150, 140);
+  std::string said;
+  ASSERT_EQ(route(net(0), &said), 1) << said;
+  EXPECT_EQ(net_unconnected_pins(net(0), 0), 0) << picture();
+  EXPECT_EQ(groups(net(0)), 1) << picture();
+}
+
 // Five two-pin nets whose straight ways cross, on M1 and M2 only.
 class FiveNets : public NetRouting {
  protected:
@@ -236,6 +250,51 @@ TEST_F(FiveNets, RoutedInTurnEachIsOneGroupAndNoneTakesAnothersMetal) {
   for (const Saved &s : nets_) rnet(s.net)->pins = nullptr, rnet(s.net)->npins = 0;
   lay_out();
   EXPECT_EQ(route_all(), first);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FiveNets, AnExpansionLimitEndsTheSearchWithItsWarningAndTheNetFails) {
+  router_tech()->layer_disabled[3] = 1;
+  lay_out();
+  for (int i : {0, 1}) ASSERT_EQ(route(net(i)), 1);
+  expansion_limitG = 5;
+  std::string said;
+  EXPECT_EQ(route(net(2), &said), 0);
+  EXPECT_NE(said.find("[mz_search]:Reached expansion limit without finding a route.\n"), std::string::npos) << said;
+  EXPECT_EQ(net_unconnected_pins(net(2), 0), 1) << picture();
+}
+
+}  // namespace
+
+namespace {
+
+// A via whose cut is not the cut between its metals joins nothing: the
+// passes find the same path again and again until they run out.
+TEST_F(NetRouting, AViaOnTheWrongCutEndsThePassesWithTheLoopMessages) {
+  RouterTech *t = router_tech();
+  std::vector<int> cuts;
+  int wrong = 0;
+  for (int v = 1; v <= t->nvias; v++) {
+    cuts.push_back(t->vias[v]->cut);
+    if (t->vias[v]->lower == 2) wrong = t->vias[v]->cut;
+  }
+  ASSERT_GT(wrong, 0);
+  for (int v = 1; v <= t->nvias; v++)
+    if (t->vias[v]->lower == 1) t->vias[v]->cut = wrong;
+  pin(net(0), 1, 110, 110);
+  pin(net(0), 2, 120, 125);
+  std::string said;
+  int result = route(net(0), &said);
+  for (int v = 1; v <= t->nvias; v++) t->vias[v]->cut = cuts[static_cast<size_t>(v - 1)];
+  EXPECT_EQ(result, 0);
+  EXPECT_NE(said.find("Ran into an infinite loop.  Please report.\n"), std::string::npos) << said;
+  EXPECT_NE(said.find("Sometimes this occurs because of bad via definitions.\nPlease check vias to make sure cut layers "
+                      "are correct.\n\n"),
+            std::string::npos)
+      << said;
 }
 
 }  // namespace
