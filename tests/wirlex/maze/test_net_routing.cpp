@@ -74,14 +74,14 @@ class NetRouting : public ::testing::Test {
   // A pin of a net at the end of its pin list (names borrowed from a pin of
   // the design), drawn on `layer` at microns (x, y), 0.4 square, with its
   // contour: what other nets' searches see of it.
-  void pin(int net, int layer, double x, double y) {
+  void pin(int net, int layer, double x, double y, double w = 0.4, double h = 0.4) {
     auto *g = YCALLOC(1, RouterGpin);
     g->mpin = borrowed_->mpin;
     g->inst = borrowed_->inst;
     g->net = net;
     g->tiles = YVECTOR_CALLOC(1, 1, PinTile);
     g->ntiles = g->ntiles2 = 1;
-    YRECT r{U(x), U(y), U(x + 0.4), U(y + 0.4)};
+    YRECT r{U(x), U(y), U(x + w), U(y + h)};
     g->tiles[1] = {r, tiledata(TD_PIN, layer, net)};
     YGPIN **end = &rnet(net)->pins;
     while (*end) end = &(*end)->netnext;
@@ -295,6 +295,34 @@ TEST_F(NetRouting, AViaOnTheWrongCutEndsThePassesWithTheLoopMessages) {
                       "are correct.\n\n"),
             std::string::npos)
       << said;
+}
+
+}  // namespace
+namespace {
+
+// A pin of b caged by another net's bars on M1 and M2 is reached over M3;
+// caged on every layer it cannot be, and the net fails at once.
+TEST_F(NetRouting, ACagedPinIsLeftOverTheTopLayerOrNotAtAll) {
+  for (int layers : {2, 3}) {
+    clear_area();
+    for (const Saved &s : nets_) rnet(s.net)->pins = nullptr, rnet(s.net)->npins = 0;
+    for (int l = 1; l <= layers; l++) {
+      pin(net(3), l, 145, 145, 10, 1);
+      pin(net(3), l, 145, 155, 10, 1);
+      pin(net(3), l, 145, 146, 1, 9);
+      pin(net(3), l, 154, 146, 1, 9);
+    }
+    pin(net(1), 1, 150, 150);
+    pin(net(1), 1, 170, 150);
+    std::string said;
+    const bool free_above = layers < router_tech()->nrouting;
+    EXPECT_EQ(route(net(1), &said), free_above ? 1 : 0) << layers << said;
+    EXPECT_EQ(groups(net(1)), free_above ? 1 : 2) << layers << picture();
+    EXPECT_EQ(too_close(), std::vector<std::string>{}) << layers << picture();
+    bool over = false;
+    for (auto [l, r] : owned(net(1))) over |= l == 3 && r.x1 < U(155) && r.x2 > U(155);
+    EXPECT_EQ(over, free_above) << layers << picture();
+  }
 }
 
 }  // namespace
