@@ -70,6 +70,14 @@ class NetRouting : public ::testing::Test {
       if (l <= t->nrouting) Ytile_add(ctilesG[l], &area, nullptr);
     }
   }
+  // Takes every laid-out pin and all routing away.
+  void clear_pins() {
+    for (const Saved &s : nets_) {
+      realroute_clean(s.net);
+      rnet(s.net)->pins = nullptr, rnet(s.net)->npins = 0;
+    }
+    clear_area();
+  }
   int net(int i) const { return nets_[static_cast<size_t>(i)].net; }
   // A pin of a net at the end of its pin list (names borrowed from a pin of
   // the design), drawn on `layer` at microns (x, y), 0.4 square, with its
@@ -241,15 +249,23 @@ class FiveNets : public NetRouting {
   }
 };
 
+// With routes painted straight into the real planes and without (the
+// program's default).
 TEST_F(FiveNets, RoutedInTurnEachIsOneGroupAndNoneTakesAnothersMetal) {
   router_tech()->layer_disabled[3] = 1;
-  lay_out();
-  std::string first = route_all();
-  for (int i = 0; i < 5; i++) realroute_clean(net(i));
-  clear_area();
-  for (const Saved &s : nets_) rnet(s.net)->pins = nullptr, rnet(s.net)->npins = 0;
-  lay_out();
-  EXPECT_EQ(route_all(), first);
+  for (bool full : {true, false}) {
+    umodeG = full ? (umodeG | UMODE_FULL_REPAINT) : (umodeG & ~UMODE_FULL_REPAINT);
+    std::string first;
+    for (int run = 0; run < 2; run++) {
+      clear_pins();
+      lay_out();
+      std::string now = route_all();
+      if (run == 0)
+        first = now;
+      else
+        EXPECT_EQ(now, first) << full;
+    }
+  }
 }
 
 }  // namespace
@@ -304,8 +320,7 @@ namespace {
 // caged on every layer it cannot be, and the net fails at once.
 TEST_F(NetRouting, ACagedPinIsLeftOverTheTopLayerOrNotAtAll) {
   for (int layers : {2, 3}) {
-    clear_area();
-    for (const Saved &s : nets_) rnet(s.net)->pins = nullptr, rnet(s.net)->npins = 0;
+    clear_pins();
     for (int l = 1; l <= layers; l++) {
       pin(net(3), l, 145, 145, 10, 1);
       pin(net(3), l, 145, 155, 10, 1);
