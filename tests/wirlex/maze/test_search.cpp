@@ -293,6 +293,20 @@ TEST_F(Search, GoesThroughTheOneGapOfAWallAndNeverThroughTheWall) {
   free_path(path);
 }
 
+TEST_F(Search, AWallOnOneLayerIsPassedOverOnTheOtherThroughVias) {
+  two_pins();
+  ring(kAllLayers, -5, -20, 36, 20);
+  wall(1, R(15, -20, 16, 20));  // across the whole way, on M1 only
+  ClSegment *path = search();
+  ASSERT_NE(path, nullptr) << output_;
+  EXPECT_FALSE(crosses_wall(path));
+  bool over = false;
+  for (ClSegment *s = path; s; s = s->next)
+    over |= s->layer == 2 && std::min(s->x1, s->x2) <= U(15) && std::max(s->x1, s->x2) >= U(16);
+  EXPECT_TRUE(over);
+  free_path(path);
+}
+
 TEST_F(Search, WalledOffTargetGivesNoPath) {
   two_pins();
   ring(kAllLayers, 25, -5, 36, 5);  // far enough from the source for the pre-search
