@@ -99,8 +99,9 @@ class NetRouting : public ::testing::Test {
   }
   int route(int net, std::string *out = nullptr) {
     int result = 0;
+    ILLEGAL illegal{};  // no areas to keep out of yet
     std::string said =
-        ztest::captured([&] { result = net_route(net, 0, nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr); });
+        ztest::captured([&] { result = net_route(net, 0, nullptr, nullptr, &illegal, 0, 0, nullptr, nullptr); });
     if (out) *out = said;
     return result;
   }
