@@ -204,6 +204,24 @@ TEST_F(NetRouting, PinsOnTwoLayersAreJoinedThroughAVia) {
   EXPECT_GT(vias, 0) << picture();
 }
 
+// Once net_route has freed its goals the estimate's index holds none of
+// them: a closest-goal query outside a search (as the strap router makes)
+// finds no goal, with few goals (scanned) and with many (indexed).
+TEST_F(NetRouting, AfterTheNetIsRoutedTheEstimateHoldsNoneOfItsGoals) {
+  for (int pins : {2, 14}) {
+    clear_pins();
+    for (int i = 0; i < pins; i++) pin(net(0), 1 + i % 2, 110 + 7 * (i % 4), 110 + 6 * (i / 4));
+    std::string said;
+    ASSERT_EQ(route(net(0), &said), 1) << pins << said;
+    EXPECT_EQ(groups(net(0)), 1) << pins;
+    EXPAND node{};
+    node.layer = 1;
+    node.rect = node.entry = {U(120), U(120), U(121), U(121)};
+    double distance = 0;
+    EXPECT_EQ(find_closest_goal(&node, &node.rect, &node.entry, &distance), nullptr) << pins;
+  }
+}
+
 // A net of four pins on two layers takes three passes; the later ones
 // start from goal trees that the search before ordered by contour tiles
 // (the routing's goals lie over several contour tiles).

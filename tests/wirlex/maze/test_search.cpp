@@ -109,6 +109,7 @@ class Search : public ::testing::Test {
     ctx_.targets = goal_tree();
   }
   void TearDown() override {
+    for (YRBTREE *tree : {ctx_.sources, ctx_.targets}) hcost_release_targets(tree);
     Yrbtree_free(ctx_.sources, free_goal_word);
     Yrbtree_free(ctx_.targets, free_goal_word);
     std::tie(rmodeG, umodeG, vmodeG, expansion_limitG, bend_costG) = saved_;
