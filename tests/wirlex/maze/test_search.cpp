@@ -116,7 +116,9 @@ class Search : public ::testing::Test {
     netarrayG = saved_nets_, numnetsG = saved_count_;
   }
   static YRBTREE *goal_tree() {
-    YRBTREE *tree = Yrbtree_init(reinterpret_cast<YRBTREE_COMPARE>(compare_goals));
+    YRBTREE *tree = Yrbtree_init([](const void *a, const void *b) {
+      return compare_goals(const_cast<void *>(a), const_cast<void *>(b));
+    });
     Yrbtree_unique(tree, 1);
     return tree;
   }
