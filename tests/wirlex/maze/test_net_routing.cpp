@@ -58,6 +58,7 @@ class NetRouting : public ::testing::Test {
       n->segments = nullptr;
     }
     clear_area();
+    free_pins();
     RouterTech *t = router_tech();
     std::copy(saved_disabled_.begin(), saved_disabled_.end(), t->layer_disabled);
     umodeG = saved_umode_, expansion_limitG = saved_limit_;
@@ -77,6 +78,14 @@ class NetRouting : public ::testing::Test {
       rnet(s.net)->pins = nullptr, rnet(s.net)->npins = 0;
     }
     clear_area();
+    free_pins();
+  }
+  void free_pins() {
+    for (RouterGpin *g : made_) {
+      YVECTOR_FREE(g->tiles, 1);
+      Ymalloc_free(g);
+    }
+    made_.clear();
   }
   int net(int i) const { return nets_[static_cast<size_t>(i)].net; }
   // A pin of a net at the end of its pin list (names borrowed from a pin of
@@ -95,6 +104,7 @@ class NetRouting : public ::testing::Test {
     while (*end) end = &(*end)->netnext;
     *end = g;
     rnet(net)->npins++;
+    made_.push_back(g);
     restore_pin(g, 6, nullptr);
   }
   int route(int net, std::string *out = nullptr) {
@@ -177,6 +187,7 @@ class NetRouting : public ::testing::Test {
   };
   std::vector<Saved> nets_;
   YGPIN *borrowed_ = nullptr;
+  std::vector<RouterGpin *> made_;
   std::vector<int> saved_disabled_;
   int saved_umode_ = 0, saved_limit_ = 0;
 };
