@@ -298,10 +298,6 @@ TEST_F(FiveNets, RoutedInTurnEachIsOneGroupAndNoneTakesAnothersMetal) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(FiveNets, AnExpansionLimitEndsTheSearchWithItsWarningAndTheNetFails) {
   router_tech()->layer_disabled[3] = 1;
   lay_out();
@@ -312,10 +308,6 @@ TEST_F(FiveNets, AnExpansionLimitEndsTheSearchWithItsWarningAndTheNetFails) {
   EXPECT_NE(said.find("[mz_search]:Reached expansion limit without finding a route.\n"), std::string::npos) << said;
   EXPECT_EQ(net_unconnected_pins(net(2), 0), 1) << picture();
 }
-
-}  // namespace
-
-namespace {
 
 // A via whose cut is not the cut between its metals joins nothing: the
 // passes find the same path again and again until they run out.
@@ -342,9 +334,6 @@ TEST_F(NetRouting, AViaOnTheWrongCutEndsThePassesWithTheLoopMessages) {
             std::string::npos)
       << said;
 }
-
-}  // namespace
-namespace {
 
 // A pin of b caged by another net's bars on M1 and M2 is reached over M3;
 // caged on every layer it cannot be, and the net fails at once.
