@@ -298,6 +298,23 @@ TEST_F(FiveNets, RoutedInTurnEachIsOneGroupAndNoneTakesAnothersMetal) {
   }
 }
 
+// Routed into the real planes, each net is found connected by its own
+// metal when routed again: no search, nothing painted.
+TEST_F(FiveNets, RoutedAgainTheyNeedNoSearch) {
+  router_tech()->layer_disabled[3] = 1;
+  lay_out();
+  const std::string first = route_all();
+  umodeG |= UMODE_VERBOSE_ROUTING;
+  int mode = Ymessage_mode(YMSGMODE_VERBOSE);
+  for (int i = 0; i < 5; i++) {
+    std::string said;
+    EXPECT_EQ(route(net(i), &said), 1) << i << said;
+    EXPECT_EQ(said.find("expansion"), std::string::npos) << i << said;
+  }
+  Ymessage_mode(mode);
+  EXPECT_EQ(picture(), first);
+}
+
 TEST_F(FiveNets, AnExpansionLimitEndsTheSearchWithItsWarningAndTheNetFails) {
   router_tech()->layer_disabled[3] = 1;
   lay_out();
