@@ -109,18 +109,27 @@ void hcost_init() {
   hcost_targetsG = h;
 }
 
-void hcost_init_targets(YRBTREE *goals) {
-  if (!hcost_targetsG) hcost_init();
-  HCOST_TARGETS *h = hcost_targetsG;
-  h->goals = goals;
-  int count = goals ? Yrbtree_size(goals) : 0;
-  if (count <= kScanLimit) return;
+namespace {
+
+// The per-layer index emptied: no goal planes, sample trees or goal layers.
+void empty_index(HCOST_TARGETS *h) {
   for (int l = 1; l <= h->layers; l++) {
     Ytile_empty(h->goal_planes[l]);
     Ykdtree_free(h->sample_trees[l], nullptr);
     h->sample_trees[l] = nullptr;
   }
   Yset_empty(h->goal_layers);
+}
+
+}  // namespace
+
+void hcost_init_targets(YRBTREE *goals) {
+  if (!hcost_targetsG) hcost_init();
+  HCOST_TARGETS *h = hcost_targetsG;
+  h->goals = goals;
+  int count = goals ? Yrbtree_size(goals) : 0;
+  if (count <= kScanLimit) return;
+  empty_index(h);
   double s = sample_step();
   int hint = std::max(1, count / std::max(1, router_tech()->nrouting));
   for (void *v = Yrbtree_enumerate(goals, 1); v; v = Yrbtree_enumerate(goals, 0)) {
@@ -162,6 +171,13 @@ double closest_goal_distance(YKDTREE *samples, YRECT *box) {
     probe(box->x2, box->y1);
   }
   return bound;
+}
+
+void hcost_release_targets(YRBTREE *goals) {
+  HCOST_TARGETS *h = hcost_targetsG;
+  if (!h || !goals || h->goals != goals) return;
+  h->goals = nullptr;
+  empty_index(h);
 }
 
 GOAL *find_closest_goal(EXPAND *node, YRECT *box, YRECT *second, double *distance) {

@@ -259,6 +259,9 @@ extern HCOST_TARGETS *hcost_targetsG;
 
 void hcost_init();
 void hcost_init_targets(YRBTREE *goals);
+// Lets go of a goal tree about to be freed: when the index holds it, the
+// index is emptied and holds no goals.
+void hcost_release_targets(YRBTREE *goals);
 double calc_route_hcost(EXPAND *node, YHASH *visited, bool reuse);
 GOAL *find_closest_goal(EXPAND *node, YRECT *box, YRECT *second, double *distance);
 double closest_goal_distance(YKDTREE *samples, YRECT *box);

@@ -111,7 +111,14 @@ struct SegmentState {
 };
 
 void free_goal_item(void *goal) { free_goal(static_cast<GOAL *>(goal)); }
-void empty_goals(YRBTREE *tree) { Yrbtree_empty(tree, free_goal_item); }
+// Empties a goal tree for the next pass and puts the goal order back: the
+// search may have ordered the tree by the goals' contour tiles, which new
+// goals do not have yet.  The estimate's index lets go of the goals first.
+void empty_goals(YRBTREE *tree) {
+  hcost_release_targets(tree);
+  Yrbtree_empty(tree, free_goal_item);
+  Yrbtree_set_compare_func(tree, compare_goal_items, nullptr);
+}
 
 void add_goals(YRBTREE *tree, YHASH *group) {
   for (void *v = Yhash_enumerate(group, 1); v; v = Yhash_enumerate(group, 0))

@@ -108,6 +108,11 @@ bool contour_qualifies(const GOAL *goal, const TILEDATA *c, int net) {
   return !(c->flags & (TD_NO_JOG | TD_FAT_WIRE | TD_OBS));
 }
 
+// compare_cntr_goals in the form the goal trees take.
+int contour_goal_order(const void *a, const void *b) {
+  return compare_cntr_goals(const_cast<void *>(a), const_cast<void *>(b));
+}
+
 // Finds each goal's real tile again and its contour tiles; a goal over
 // several contour tiles gets a copy per further tile.  Goals without a real
 // or a contour tile are dropped.
@@ -151,7 +156,7 @@ void prepare_goals(MAZECTX *ctx, YRBTREE *tree, bool sources) {
   // The tree is filled again: contour tiles changed since the last search
   // and copies order by their contour tiles.
   Yrbtree_empty(tree, nullptr);
-  auto contour_order = reinterpret_cast<YRBTREE_COMPARE>(compare_cntr_goals);
+  YRBTREE_COMPARE contour_order = contour_goal_order;
   if (!copies.empty() && Yrbtree_get_compare_func(tree, nullptr) != contour_order)
     Yrbtree_set_compare_func(tree, contour_order, nullptr);
   for (std::vector<GOAL *> *list : {&kept, &copies})

@@ -68,6 +68,8 @@ void load_tech2() {
   if (here[0] && chdir(here) != 0) return;
 }
 
+constexpr int kAllLayers = 0;
+
 double U(double microns) { return Yscale_in(microns); }
 YRECT R(double x1, double y1, double x2, double y2) { return {U(x1), U(y1), U(x2), U(y2)}; }
 
@@ -107,13 +109,16 @@ class Search : public ::testing::Test {
     ctx_.targets = goal_tree();
   }
   void TearDown() override {
+    for (YRBTREE *tree : {ctx_.sources, ctx_.targets}) hcost_release_targets(tree);
     Yrbtree_free(ctx_.sources, free_goal_word);
     Yrbtree_free(ctx_.targets, free_goal_word);
     std::tie(rmodeG, umodeG, vmodeG, expansion_limitG, bend_costG) = saved_;
     netarrayG = saved_nets_, numnetsG = saved_count_;
   }
   static YRBTREE *goal_tree() {
-    YRBTREE *tree = Yrbtree_init(reinterpret_cast<YRBTREE_COMPARE>(compare_goals));
+    YRBTREE *tree = Yrbtree_init([](const void *a, const void *b) {
+      return compare_goals(const_cast<void *>(a), const_cast<void *>(b));
+    });
     Yrbtree_unique(tree, 1);
     return tree;
   }
@@ -130,7 +135,13 @@ class Search : public ::testing::Test {
     ASSERT_NE(goal, nullptr);
     if (!Yrbtree_insertIfUnique(side, goal)) free_goal(goal);
   }
+  // An obstacle on one layer, or on every routing layer with kAllLayers:
+  // a wall on one layer only is passed over on the other through vias.
   void wall(int layer, YRECT r) {
+    if (layer == kAllLayers) {
+      for (int l = 1; l <= router_tech()->nrouting; l++) wall(l, r);
+      return;
+    }
     tile_create(PLANE_CONTOUR, layer, &r, 0, TD_OBS);
     walls_.push_back({layer, r});
   }
@@ -149,10 +160,10 @@ class Search : public ::testing::Test {
   // Walls across the way with their gaps alternately at the top and the
   // bottom, inside a ring that closes the way round them.
   void serpentine() {
-    ring(1, -5, -20, 36, 20);
+    ring(kAllLayers, -5, -20, 36, 20);
     for (int k = 0; k < 5; k++) {
       double x = 5 + 5 * k;
-      wall(1, k % 2 ? R(x, -15, x + 1, 20) : R(x, -20, x + 1, 15));
+      wall(kAllLayers, k % 2 ? R(x, -15, x + 1, 20) : R(x, -20, x + 1, 15));
     }
   }
 
@@ -161,7 +172,7 @@ class Search : public ::testing::Test {
   void scene_free() { two_pins(); }
   void scene_walled_target() {
     two_pins();
-    ring(1, 25, -5, 36, 5);
+    ring(kAllLayers, 25, -5, 36, 5);
   }
   void scene_limit() {
     two_pins();
@@ -170,7 +181,7 @@ class Search : public ::testing::Test {
   }
   void scene_walled_source() {
     two_pins();
-    ring(1, -0.5, -0.5, 1.5, 1.5);
+    ring(kAllLayers, -0.5, -0.5, 1.5, 1.5);
   }
 
  protected:
@@ -271,9 +282,9 @@ TEST_F(Search, FindsAPathAcrossFreeSpaceAndReportsItsExpansions) {
 
 TEST_F(Search, GoesThroughTheOneGapOfAWallAndNeverThroughTheWall) {
   two_pins();
-  ring(1, -5, -20, 36, 20);
-  wall(1, R(15, -20, 16, 12));
-  wall(1, R(15, 13, 16, 20));  // the gap: 12..13
+  ring(kAllLayers, -5, -20, 36, 20);
+  wall(kAllLayers, R(15, -20, 16, 12));
+  wall(kAllLayers, R(15, 13, 16, 20));  // the gap: 12..13
   ClSegment *path = search();
   ASSERT_NE(path, nullptr) << output_;
   EXPECT_FALSE(crosses_wall(path));
@@ -285,16 +296,30 @@ TEST_F(Search, GoesThroughTheOneGapOfAWallAndNeverThroughTheWall) {
   free_path(path);
 }
 
+TEST_F(Search, AWallOnOneLayerIsPassedOverOnTheOtherThroughVias) {
+  two_pins();
+  ring(kAllLayers, -5, -20, 36, 20);
+  wall(1, R(15, -20, 16, 20));  // across the whole way, on M1 only
+  ClSegment *path = search();
+  ASSERT_NE(path, nullptr) << output_;
+  EXPECT_FALSE(crosses_wall(path));
+  bool over = false;
+  for (ClSegment *s = path; s; s = s->next)
+    over |= s->layer == 2 && std::min(s->x1, s->x2) <= U(15) && std::max(s->x1, s->x2) >= U(16);
+  EXPECT_TRUE(over);
+  free_path(path);
+}
+
 TEST_F(Search, WalledOffTargetGivesNoPath) {
   two_pins();
-  ring(1, 25, -5, 36, 5);  // far enough from the source for the pre-search
+  ring(kAllLayers, 25, -5, 36, 5);  // far enough from the source for the pre-search
   EXPECT_EQ(search(), nullptr);
   EXPECT_GT(mz_searchG.expansions, 0);
 }
 
 TEST_F(Search, FailedSearchReportsTheSideWithoutPinAccess) {
   two_pins();
-  ring(1, 30, 0, 31, 1);  // obstacles all round the target pin
+  ring(kAllLayers, 30, 0, 31, 1);  // obstacles all round the target pin on both layers
   umodeG |= UMODE_VERBOSE_ROUTING;
   EXPECT_EQ(search(), nullptr);
   EXPECT_NE(output_.find("No pin access for target on net:1."), std::string::npos) << output_;
@@ -306,7 +331,7 @@ TEST_F(Search, FailedSearchReportsTheSideWithoutPinAccess) {
 
 TEST_F(Search, WalledInSourceFailsInThePreSearchWithoutTheFullLoop) {
   two_pins();
-  ring(1, -0.5, -0.5, 1.5, 1.5);  // within three track units of the source
+  ring(kAllLayers, -0.5, -0.5, 1.5, 1.5);  // within three track units of the source
   expansion_limitG = 0;           // the full loop would stop at once with its warning
   umodeG |= UMODE_VERBOSE_ROUTING;
   int mode = Ymessage_mode(YMSGMODE_VERBOSE);
