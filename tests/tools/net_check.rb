@@ -131,7 +131,7 @@ class Parts
   end
 end
 
-lefs = $lef.split(",")
+lefs = $lef.split(",").map { |f| File.expand_path(f) }
 opt = RBA::LoadLayoutOptions.new
 cfg = opt.lefdef_config
 cfg.lef_files = lefs
