@@ -134,8 +134,13 @@ int net_route(int net, int ripup_level, RouteList *undo, unsigned *banned, ILLEG
               unsigned route_flags, YGPIN *source, YGPIN *trunk_target);
 YHASH *trace_net_routes(YNET *net, int index, int *missing, int trace_flags);
 int net_unconnected_pins(int net, int trace_flags);
-void add_max_keepins();
+// add_max_keepins (goals.cpp) is declared with the keepins (keepin.h).
 int sort_by_span(const void *a, const void *b, void *options);
+// The search of one pass of net_route: groute with ROUTE_GLOBAL, else route.
+extern int (*net_route_searchG)(MAZECTX *ctx, int ripup_level, int commit, int *ripped);
+// Via costing: sets UMODE_VIA_COSTS_DIFFER when some via's cost differs from
+// via_costG, and fills the technology's pair_via_cost (via_costing.cpp).
+void calc_via_costing();
 
 // ---------------------------------------------------------------- the search (search.cpp, route.cpp)
 
@@ -177,11 +182,25 @@ void process_ripup_tile(MAZECTX *ctx, EXPAND *parent, YTILE *ripup, int directio
 
 // ---------------------------------------------------------------- closest-goal estimate (hcost.cpp)
 
+// The goal index of the search in progress, per layer 1..layers (every
+// layer of the technology): the layers holding goals, a plane of the goals'
+// rectangles (each tile's data word its goal) and a 2-d tree of sample
+// points carrying their goals (null where a layer has none).  Rebuilt by
+// hcost_init_targets for 11 goals or more.
+struct YKDTREE;
+struct HCOST_TARGETS {
+  YSET *goal_layers;
+  YTILEPLANE **goal_planes;
+  YKDTREE **sample_trees;
+  YRBTREE *goals;  // the goal tree of the search in progress
+  int layers;
+};
+extern HCOST_TARGETS *hcost_targetsG;
+
 void hcost_init();
 void hcost_init_targets(YRBTREE *goals);
 double calc_route_hcost(EXPAND *node, YHASH *visited, bool reuse);
 GOAL *find_closest_goal(EXPAND *node, YRECT *box, YRECT *second, double *distance);
-struct YKDTREE;
 double closest_goal_distance(YKDTREE *samples, YRECT *box);
 double goal_gap_distance(GOAL *goal, YRECT *box);
 

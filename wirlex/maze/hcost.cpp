@@ -1,0 +1,223 @@
+// The closest-goal estimate: the cheapest straight rectilinear run plus the
+// layer changes from a node's box to a goal.  Up to 10 goals are scanned;
+// from 11 on the goals are indexed per layer by a plane of their rectangles
+// and a 2-d tree of sample points along their centre lines.  The tree gives
+// the gap to a real goal, an upper bound, and the plane then yields every
+// goal within it, so both ways find the same goal.
+#include <algorithm>
+#include <cmath>
+
+#include "maze.h"
+#include "yarray.h"
+#include "yhash.h"
+#include "ykdtree.h"
+#include "ymalloc.h"
+#include "yrbtree.h"
+
+HCOST_TARGETS *hcost_targetsG = nullptr;
+
+namespace {
+
+constexpr int kScanLimit = 10;  // goal counts up to this are scanned
+
+// The goal's rectangle: its contour tile's once the search has set it.
+YRECT goal_rect(const GOAL *goal) {
+  YRECT r = goal->rect;
+  if (goal->contour) Ytile_rect_orient(ctilesG[goal->layer], goal->contour, &r);
+  return r;
+}
+
+double gap(const YRECT &g, const YRECT &b) {
+  double dx = std::max(g.x1, b.x1) - std::min(g.x2, b.x2), dy = std::max(g.y1, b.y1) - std::min(g.y2, b.y2);
+  return std::max(dx, 0.0) + std::max(dy, 0.0);
+}
+
+// The cost of changing from layer a to layer b by vias.
+double layer_change_cost(int a, int b) {
+  if (a == b) return 0.0;
+  if (!(umodeG & UMODE_VIA_COSTS_DIFFER)) return via_costG * std::abs(a - b);
+  const double *pair = router_tech()->pair_via_cost;
+  double cost = 0.0;
+  for (int i = std::min(a, b); i < std::max(a, b); i++) cost += pair[i];
+  return cost;
+}
+
+double sample_step() { return 10.0 * router_tech()->pitch[1]; }
+
+// The running choice of find_closest_goal.
+struct Closest {
+  const YRECT *box, *second;
+  double best = MAZE_INF, tie = MAZE_INF;
+  GOAL *goal = nullptr;
+  void judge(GOAL *g, double layer_cost) {
+    YRECT r = goal_rect(g);
+    double cost = layer_cost + gap(r, *box);
+    if (cost < best) {
+      best = cost;
+      tie = layer_cost + gap(r, *second);
+      goal = g;
+    } else if (std::fabs(cost - best) < MAZE_EPS) {
+      double t = layer_cost + gap(r, *second);
+      if (t < tie) {
+        tie = t;
+        goal = g;
+      }
+    }
+  }
+};
+
+void add_samples(YKDTREE *tree, const YRECT &r, GOAL *goal, double s) {
+  double xc = (r.x1 + r.x2) / 2, yc = (r.y1 + r.y2) / 2;
+  bool wide = r.x2 - r.x1 > s, tall = r.y2 - r.y1 > s;
+  if (wide) {
+    for (double x = r.x1; x < r.x2; x += s) Ykdtree_add_point(tree, x, yc, goal);
+    Ykdtree_add_point(tree, r.x2, yc, goal);
+  }
+  if (tall) {
+    for (double y = r.y1; y < r.y2; y += s) Ykdtree_add_point(tree, xc, y, goal);
+    Ykdtree_add_point(tree, xc, r.y2, goal);
+  }
+  if (!wide && !tall) Ykdtree_add_point(tree, xc, yc, goal);
+}
+
+// Frees the index record (a new technology may have another layer count).
+void free_targets(HCOST_TARGETS *h) {
+  for (int l = 1; l <= h->layers; l++) {
+    Ytile_free(h->goal_planes[l]);
+    Ykdtree_free(h->sample_trees[l], nullptr);
+  }
+  YVECTOR_FREE(h->goal_planes, 1);
+  YVECTOR_FREE(h->sample_trees, 1);
+  Yset_free(h->goal_layers);
+  Ymalloc_free(h);
+}
+
+}  // namespace
+
+void hcost_init() {
+  if (hcost_targetsG) free_targets(hcost_targetsG);
+  int layers = router_tech()->nlayers;
+  auto *h = YCALLOC(1, HCOST_TARGETS);
+  h->layers = layers;
+  h->goal_layers = Yset_init(1, std::max(layers, 1));
+  h->goal_planes = YVECTOR_CALLOC(1, std::max(layers, 1), YTILEPLANE *);
+  h->sample_trees = YVECTOR_CALLOC(1, std::max(layers, 1), YKDTREE *);
+  for (int l = 1; l <= layers; l++) {
+    h->goal_planes[l] = _Ytile_init(nullptr, 0, 20, 0);
+    h->goal_planes[l]->layer = l;
+  }
+  hcost_targetsG = h;
+}
+
+void hcost_init_targets(YRBTREE *goals) {
+  if (!hcost_targetsG) hcost_init();
+  HCOST_TARGETS *h = hcost_targetsG;
+  h->goals = goals;
+  int count = goals ? Yrbtree_size(goals) : 0;
+  if (count <= kScanLimit) return;
+  for (int l = 1; l <= h->layers; l++) {
+    Ytile_empty(h->goal_planes[l]);
+    Ykdtree_free(h->sample_trees[l], nullptr);
+    h->sample_trees[l] = nullptr;
+  }
+  Yset_empty(h->goal_layers);
+  double s = sample_step();
+  int hint = std::max(1, count / std::max(1, router_tech()->nrouting));
+  for (void *v = Yrbtree_enumerate(goals, 1); v; v = Yrbtree_enumerate(goals, 0)) {
+    auto *goal = static_cast<GOAL *>(v);
+    int l = goal->layer;
+    if (l < 1 || l > h->layers) continue;
+    YRECT r = goal_rect(goal);
+    Yset_add(h->goal_layers, l);
+    Ytile_add(h->goal_planes[l], &r, goal);
+    if (!h->sample_trees[l]) h->sample_trees[l] = Ykdtree_init(hint);
+    add_samples(h->sample_trees[l], r, goal, s);
+  }
+  // Point location in a plane of many goals walks far without a lookup grid.
+  for (int l = Yset_enumerate(h->goal_layers, 1); l; l = Yset_enumerate(h->goal_layers, 0)) {
+    Ykdtree_build_tree(h->sample_trees[l], 1);
+    Ytile_build_lookup(h->goal_planes[l]);
+  }
+}
+
+double goal_gap_distance(GOAL *goal, YRECT *box) { return gap(goal_rect(goal), *box); }
+
+double closest_goal_distance(YKDTREE *samples, YRECT *box) {
+  if (!samples) return MAZE_INF;
+  double bound = MAZE_INF;
+  auto probe = [&](double x, double y) {
+    double p[2] = {x, y};
+    int n = _Ykdtree_find_closest(samples, p, 1, samples->count, 0, 0);
+    if (n >= 1) bound = std::min(bound, goal_gap_distance(static_cast<GOAL *>(samples->points[n].data), box));
+  };
+  double s = sample_step();
+  bool wide = box->x2 - box->x1 > s, tall = box->y2 - box->y1 > s;
+  probe((box->x1 + box->x2) / 2, (box->y1 + box->y2) / 2);
+  if (wide || tall) {
+    probe(box->x1, box->y1);
+    probe(box->x2, box->y2);
+  }
+  if (wide && tall) {
+    probe(box->x1, box->y2);
+    probe(box->x2, box->y1);
+  }
+  return bound;
+}
+
+GOAL *find_closest_goal(EXPAND *node, YRECT *box, YRECT *second, double *distance) {
+  HCOST_TARGETS *h = hcost_targetsG;
+  Closest c{box, second};
+  YRBTREE *goals = h ? h->goals : nullptr;
+  if (goals && Yrbtree_size(goals) <= kScanLimit) {
+    for (void *v = Yrbtree_enumerate(goals, 1); v; v = Yrbtree_enumerate(goals, 0)) {
+      auto *goal = static_cast<GOAL *>(v);
+      c.judge(goal, layer_change_cost(node->layer, goal->layer));
+    }
+  } else if (goals) {
+    double margin = router_tech()->eps;
+    for (int l = Yset_enumerate(h->goal_layers, 1); l; l = Yset_enumerate(h->goal_layers, 0)) {
+      double k = layer_change_cost(node->layer, l);
+      double r = closest_goal_distance(h->sample_trees[l], box);
+      double w = std::ceil(r) + margin;
+      YRECT area{box->x1 - w, box->y1 - w, box->x2 + w, box->y2 + w};
+      Ytile_rect_truncate_max(&area);
+      for (YTILE *t = Ytile_enumerate(h->goal_planes[l], &area, nullptr); t;
+           t = Ytile_enumerate(h->goal_planes[l], &area, t))
+        if (t->data) c.judge(static_cast<GOAL *>(t->data), k);
+    }
+  }
+  if (distance) *distance = c.best;
+  return c.goal;
+}
+
+double calc_route_hcost(EXPAND *node, YHASH *visited, bool reuse) {
+  if (reuse) {
+    auto *seen = static_cast<EXPAND *>(Yhash_find(visited, node->tile));
+    if (seen && seen != node) {
+      node->goal_layer = seen->goal_layer;
+      node->closest = seen->closest;
+      return seen->h;
+    }
+  }
+  YRECT q = reuse ? node->rect : node->entry;
+  double distance = MAZE_INF;
+  GOAL *goal = find_closest_goal(node, &q, &node->entry, &distance);
+  if (goal) {
+    node->goal_layer = goal->layer;
+    YRECT g = goal_rect(goal);
+    // The part of q facing the goal: where they overlap, else q's near edge.
+    auto face = [](double qlo, double qhi, double glo, double ghi, double &lo, double &hi) {
+      lo = std::max(qlo, glo);
+      hi = std::min(qhi, ghi);
+      if (hi < lo) {
+        if (std::fabs(lo - qlo) < MAZE_EPS)
+          hi = lo;
+        else if (std::fabs(hi - qhi) < MAZE_EPS)
+          lo = hi;
+      }
+    };
+    face(q.x1, q.x2, g.x1, g.x2, node->closest.x1, node->closest.x2);
+    face(q.y1, q.y2, g.y1, g.y2, node->closest.y1, node->closest.y2);
+  }
+  return hcost_factorG * distance;
+}
