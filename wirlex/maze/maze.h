@@ -180,6 +180,42 @@ EXPAND *expand_candidate(MAZECTX *ctx, EXPAND *parent, YTILE *tile, int layer, i
 // The hop over a rip-up tile; its nodes go into the deck.
 void process_ripup_tile(MAZECTX *ctx, EXPAND *parent, YTILE *ripup, int direction, YDECK *deck);
 
+// Crossing classes with bit 0x1 refuse the move.
+constexpr int CROSS_RIPUP_OFF = 3, CROSS_NOT_ALLOWED = 9, CROSS_BANNED = 13;
+
+// The data word of a cost-area tile: while a node whose tile centre lies in
+// the area is costed, these arrays stand in for the technology's disabled
+// layers, layer costs, wrong-way costs (1..nrouting) and directions
+// (1..nlayers, as the technology's).
+struct COSTAREA {
+  int *disabled;
+  double *layer_cost;
+  double *wrongway_cost;
+  int *direction;
+  int active;  // swapped in
+};
+// The cost area of the node's tile centre made current (null: none); and
+// the technology's arrays back.
+COSTAREA *cost_area_enter(EXPAND *node);
+void cost_area_leave(COSTAREA *area);
+
+// A node entered through a via (any arrival kind but the same layer).
+inline bool mz_by_via(const EXPAND *n) { return (n->flags & EXP_ARRIVAL) != 0; }
+// True while path, x or y limits are in force (some layer has one).
+inline bool mz_limits_in_force() {
+  RouterTech *t = router_tech();
+  return (t->path_limit && t->path_limit_count > 0) || (t->x_limit && t->x_limit_count > 0) ||
+         (t->y_limit && t->y_limit_count > 0);
+}
+// The path cost g of a made node into *g; 0 when a limit refuses the node.
+int mz_path_cost(MAZECTX *ctx, EXPAND *node, double *g);
+// 0 when a jumper limit of the node's layer or its neighbours is exceeded.
+int mz_jumper_limits_pass(EXPAND *node);
+// The cost of ripping up a tile of `area` for the net being routed.
+double mz_ripup_cost(const RouterNet *routed, double area);
+// The crossing cost of a node whose estimate and closest-point box are known.
+double mz_crossing_cost(EXPAND *node);
+
 // ---------------------------------------------------------------- closest-goal estimate (hcost.cpp)
 
 // The goal index of the search in progress, per layer 1..layers (every
