@@ -252,3 +252,22 @@ bool samenet_expansion_check(int net, EXPAND *node, int cut, YRECT *region, doub
 struct SpacingRule;
 bool diffnet_stack_check(SpacingRule *rule, YRECT *region, double *offsets, RouterVia *via);
 void check_illegal_via(ClSegment *piece, int net);
+// Set by the same-net check when a stacking rule lets the via stand on the
+// one below it.
+extern int stack_vias_okG;
+// The via candidates of node `parent` towards layer `to_layer`, placed but
+// not costed, pushed onto `deck` in the order made (the orientation passes'
+// nodes carry their direction blocks); answers how many.
+int via_place_candidates(MAZECTX *ctx, EXPAND *parent, int to_layer, YDECK *deck);
+// The region a same-net rule check carves: its plane is made on the first
+// carve and then holds `region` less what the rules took.
+struct ViaRegion {
+  YTILEPLANE *plane;
+  YRECT region;
+};
+// One same-net rule list against one shape of the path (`add` is added to
+// the shape corner by corner; with `candidate` and cut mode on, so is the
+// candidate).  1 on a hard failure, else 0; may narrow `offsets`.
+int samenet_check_rules(ViaRegion *carve, RouterVia *via, EXPAND *ancestor, EXPAND *node, const YRECT *shape,
+                        const YRECT *region, const ViaRectangle *add, const ViaRectangle *candidate, double *offsets,
+                        int cut_mode, int filter, SpacingRule *rules, int stack);

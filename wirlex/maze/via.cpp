@@ -1,0 +1,749 @@
+// Via expansion of the maze search and the via rules: a via from a node's
+// tile to the tiles of the layer above or below is placed in the temporary
+// planes, where the net's region (the overlap of the two tiles) loses every
+// via centre that the enclosures, cut rules and enclosure rules forbid; each
+// region left becomes a node.  The same-net and different-net stacking
+// checks and the length limits at a via trim such a region further.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "maze.h"
+#include "pins.h"
+#include "ydeck.h"
+#include "yhash.h"
+#include "ymalloc.h"
+#include "ymessage.h"
+#include "yquad.h"
+
+int stack_vias_okG;
+
+namespace {
+
+RouterTech *T() { return router_tech(); }
+
+TILEDATA *data_of(YTILE *t) { return static_cast<TILEDATA *>(t->data); }
+
+// Stands in for the lazy via code until it lands: no stacked via is offered.
+int are_stack_vias_possible(EXPAND *, RouterVia *, YRECT *) { return 0; }
+// Stands in for the lazy via code until it lands: no stack is checked legal.
+int check_via_stack(EXPAND *, EXPAND *) { return 0; }
+
+bool relaxed_search() { return (rmodeG & RMODE_RELAXED_SEARCH) != 0; }
+bool design_error_search() { return relaxed_search() && (umodeG & UMODE_ALLOW_ERRORS); }
+bool own_net(int tile_net, int net) {
+  return tile_net == net || ((umodeG & UMODE_EQUIVALENT_NETS) && equivalent_net(tile_net, net));
+}
+bool proper(const YRECT &r) { return r.x1 < r.x2 && r.y1 < r.y2; }
+double area_of(const YRECT &r) { return (r.x2 - r.x1) * (r.y2 - r.y1); }
+YRECT intersect(const YRECT &a, const YRECT &b) {
+  return {std::max(a.x1, b.x1), std::max(a.y1, b.y1), std::min(a.x2, b.x2), std::min(a.y2, b.y2)};
+}
+YRECT grown(const YRECT &r, double left, double bottom, double right, double top) {
+  return {r.x1 - left, r.y1 - bottom, r.x2 + right, r.y2 + top};
+}
+// The rectangle with `add` added corner by corner (low to low, high to high).
+YRECT added(const YRECT &r, const ViaRectangle &add) {
+  return {r.x1 + add.x1, r.y1 + add.y1, r.x2 + add.x2, r.y2 + add.y2};
+}
+// The via centres at which the via rectangle `v` (relative to the centre)
+// comes within (gx, gy) of `r`: each side grows by the opposite extent.
+YRECT centres_near(const YRECT &r, const ViaRectangle &v, double gx, double gy) {
+  return {r.x1 - v.x2 - gx, r.y1 - v.y2 - gy, r.x2 - v.x1 + gx, r.y2 - v.y1 + gy};
+}
+// What the rectangle `v` sweeps while its centre runs over `r`, grown by (gx, gy).
+YRECT swept(const YRECT &r, const ViaRectangle &v, double gx, double gy) {
+  return {r.x1 + v.x1 - gx, r.y1 + v.y1 - gy, r.x2 + v.x2 + gx, r.y2 + v.y2 + gy};
+}
+
+const ViaRectangle &enclosure_on(const RouterVia *via, int layer) {
+  return layer == via->lower ? via->lower_rect : via->upper_rect;
+}
+
+SpacingRule *list_of(SpacingRule **lists, int layer) {
+  return lists && layer >= 1 && layer <= T()->nlayers ? lists[layer] : nullptr;
+}
+
+YTILEPLANE *real_plane(int layer) { return tile_plane(PLANE_REAL, layer); }
+// The plane that holds the net's own routing while it is being routed.
+YTILEPLANE *route_plane(int layer) { return tile_plane(full_repaint() ? PLANE_REAL : PLANE_REALROUTE, layer); }
+
+// The tiles with data of a plane over an area, with their rectangles.
+template <class F>
+void for_tiles(YTILEPLANE *plane, YRECT area, F visit) {
+  if (!plane || !(area.x1 <= area.x2 && area.y1 <= area.y2)) return;
+  YRECT r;
+  for (YTILE *t = Ytile_enumerate(plane, &area, nullptr); t; t = Ytile_enumerate(plane, &area, t))
+    if (t->data) {
+      Ytile_rect_orient(plane, t, &r);
+      visit(t, data_of(t), r);
+    }
+}
+
+// ---------------------------------------------------------------- the temporary planes
+
+std::vector<int> tmp_usedG;  // layers whose temporary planes hold something
+
+void mark_used(int layer) {
+  if (std::find(tmp_usedG.begin(), tmp_usedG.end(), layer) == tmp_usedG.end()) tmp_usedG.push_back(layer);
+}
+
+// Paints a region of `net` (flags 0: no data) into a layer's temporary plane.
+void temp_paint(int layer, YRECT rect, int net, int flags) {
+  if (!proper(rect)) return;
+  mark_used(layer);
+  tile_create(PLANE_TEMP, layer, &rect, net, flags);
+}
+
+void clear_temp_planes() {
+  for (int layer : tmp_usedG)
+    if (YTILEPLANE *p = tile_plane(PLANE_TEMP, layer)) Ytile_empty(p);
+  tmp_usedG.clear();
+}
+
+bool net_region(const TILEDATA *d, int net) { return d && d->net == net && d->flags == TD_METAL; }
+
+// The net's regions in a layer's temporary plane within an area.
+std::vector<YRECT> regions_of(int layer, const YRECT &area, int net) {
+  std::vector<YRECT> out;
+  YTILEPLANE *plane = tile_plane(PLANE_TEMP, layer);
+  if (!plane) return out;
+  YRECT walk = area, r;
+  for (YTILE *t = Ytile_enumerate(plane, &walk, nullptr); t; t = Ytile_enumerate(plane, &walk, t))
+    if (net_region(data_of(t), net)) {
+      Ytile_rect_orient(plane, t, &r);
+      r = intersect(r, {-MAZE_INF, -MAZE_INF, MAZE_INF, MAZE_INF});
+      out.push_back(r);
+    }
+  return out;
+}
+
+// The largest piece (by area, the first on a tie) of what a carve left.
+YRECT largest_piece(YTILEPLANE *plane, YRECT area) {
+  YRECT best = {0, 0, 0, 0}, r;
+  double most = 0;
+  for (YTILE *t = Ytile_enumerate(plane, &area, nullptr); t; t = Ytile_enumerate(plane, &area, t)) {
+    if (!t->data) continue;
+    Ytile_rect(t, &r);
+    if (area_of(r) > most) most = area_of(r), best = r;
+  }
+  return best;
+}
+
+void carve(ViaRegion *c, YRECT f) {
+  if (!c->plane) {
+    c->plane = _Ytile_init(nullptr, 0, 20, 0);
+    Ytile_add(c->plane, &c->region, reinterpret_cast<void *>(1));
+  }
+  Ytile_add(c->plane, &f, nullptr);
+}
+
+// ---------------------------------------------------------------- blocking
+
+// The via centres at which the via's enclosure `e` on `layer` comes too close
+// to another net's shapes leave the net's region of the layer's temporary
+// plane (they become regions of the shape's net).
+void block_enclosure(int layer, const YRECT &b, int net, const ViaRectangle &e) {
+  RouterTech *t = T();
+  double s = common_spacing(layer, net, 0), eps = t->eps;
+  double ex = e.x2 - e.x1, ey = e.y2 - e.y1;
+  YRECT area = grown(b, 2 * s + ex, 2 * s + ey, 2 * s + ex, 2 * s + ey);
+  bool relaxed = relaxed_search(), errors = design_error_search();
+  struct Paint {
+    YRECT rect;
+    int net, flags;
+  };
+  std::vector<Paint> paints;
+  auto spaced = [&](const YRECT &r, int tile_net, int flags) {
+    double sp[4];
+    YRECT measured = r;
+    spacing_table_rect(&measured, layer, net, sp, 0);
+    paints.push_back({grown(r, sp[0] + e.x2 - eps, sp[1] + e.y2 - eps, sp[2] - e.x1 - eps, sp[3] - e.y1 - eps),
+                      tile_net, flags ? flags : TD_METAL});
+  };
+  for_tiles(real_plane(layer), area, [&](YTILE *, TILEDATA *d, const YRECT &r) {
+    if (own_net(d->net, net)) return;
+    if (errors && d->flags <= 0x3f) return;
+    if (d->flags & (TD_OBS | TD_KEEPIN))
+      paints.push_back({grown(r, e.x2 - eps, e.y2 - eps, -e.x1 - eps, -e.y1 - eps), d->net, d->flags});
+    else if (d->flags == TD_RIPUP)
+      paints.push_back({grown(r, (s + e.x2) / 2 - eps, (s + e.y2) / 2 - eps, (s - e.x1) / 2 - eps, (s - e.y1) / 2 - eps),
+                        d->net, d->flags});
+    else
+      spaced(r, d->net, d->flags);
+    if (relaxed && d->flags <= 0x3f) paints.push_back({r, 0, 0});
+  });
+  if (fatG && fatG->wires && layer <= t->nrouting && fatG->wires[layer])
+    for (void *p = Yquadrect_enumerate(fatG->wires[layer], &area, 1); p;
+         p = Yquadrect_enumerate(fatG->wires[layer], &area, 0)) {
+      auto *f = static_cast<FatEntry *>(p);
+      if (!f->data || own_net(f->data->net, net) || (errors && f->data->flags <= 0x3f)) continue;
+      spaced(f->rect, f->data->net, f->data->flags);
+    }
+  for (Paint &p : paints) temp_paint(layer, p.rect, p.net, p.flags);
+}
+
+void block_obstacle(int layer, const YRECT &r) { temp_paint(layer, r, 0, TD_OBS); }
+
+// Same-net via rules of the via's cut: the cuts of the rule's other layer
+// keep the via away; a stacking rule gives the centre of each such cut back
+// where the net's region held it before these rules.
+void block_via_rules(int y, const YRECT &b, int net, const RouterVia *via) {
+  RouterTech *t = T();
+  const ViaRectangle &c = via->cut_rect;
+  double eps = t->eps;
+  SpacingRule *rules = list_of(t->samenet_rules, via->cut);
+  YTILEPLANE *before = nullptr;
+  for (SpacingRule *r = rules; r && !before; r = r->next)
+    if (!r->top_of_stack_only && r->stack) before = Ytile_copy_plane(tile_plane(PLANE_TEMP, y));
+  for (SpacingRule *r = rules; r; r = r->next) {
+    if (r->top_of_stack_only || r->other < 1 || r->other > t->nlayers) continue;
+    double sx = r->values[0], sy = r->values[1];
+    std::vector<YRECT> cuts;
+    for_tiles(route_plane(r->other), swept(b, c, sx, sy), [&](YTILE *, TILEDATA *, const YRECT &tr) { cuts.push_back(tr); });
+    for (const YRECT &tr : cuts) {
+      block_obstacle(y, centres_near(tr, c, sx - eps, sy - eps));
+      if (!r->stack || r->other == via->cut || !before) continue;
+      double cx = (tr.x1 + tr.x2) / 2, cy = (tr.y1 + tr.y2) / 2;
+      YRECT centre = {cx - eps, cy - eps, cx + eps, cy + eps};
+      bool held = true;
+      YRECT walk = centre;
+      for (YTILE *k = Ytile_enumerate(before, &walk, nullptr); k && held; k = Ytile_enumerate(before, &walk, k))
+        held = net_region(data_of(k), net);
+      if (held) temp_paint(y, centre, net, TD_METAL);
+    }
+  }
+  if (before) Ytile_free(before);
+}
+
+// Obstacles of a cut layer that keeps them out: the via's cut may not overlap them.
+void block_cut_keepouts(int y, const YRECT &b, const RouterVia *via) {
+  RouterTech *t = T();
+  if (!t->cut_has_keepouts || !t->cut_has_keepouts[via->cut]) return;
+  const ViaRectangle &e = enclosure_on(via, y);
+  double eps = t->eps;
+  YRECT area = {b.x1 + e.x1 + eps, b.y1 + e.y1 + eps, b.x2 + e.x2 - eps, b.y2 + e.y2 - eps};
+  std::vector<YRECT> blocks;
+  for_tiles(real_plane(via->cut), area, [&](YTILE *, TILEDATA *d, const YRECT &r) {
+    if (d->flags & TD_OBS) blocks.push_back(centres_near(r, via->cut_rect, 0, 0));
+  });
+  for (const YRECT &r : blocks) block_obstacle(y, r);
+}
+
+// The cut spacing rules of the via's cut: to other layers' shapes (pins
+// spared where the rule's layer is one the via joins) and to other cuts of
+// its own layer.
+void block_cut_spacing(int y, int z, const YRECT &b, int net, const RouterVia *via) {
+  RouterTech *t = T();
+  const ViaRectangle &c = via->cut_rect;
+  double eps = t->eps;
+  double reach = std::max(common_spacing(y, net, 0), common_spacing(z, net, 0)) + std::max(t->width[y], t->width[z]);
+  std::vector<YRECT> blocks;
+  auto apply = [&](SpacingRule *r) {
+    int l = r->other;
+    if (l < 1 || l > t->nlayers) return;
+    bool pins_spared = r->flags & SRULE_PINS_ONLY, metal = l <= t->nrouting;
+    double sx = r->values[0], sy = r->values[1], d = reach + sx;
+    for_tiles(real_plane(l), swept(b, c, d, d), [&](YTILE *, TILEDATA *td, const YRECT &tr) {
+      if (pins_spared && (td->flags & TD_PIN)) return;
+      if (metal && own_net(td->net, net)) return;  // the via lands on its own net's metal
+      blocks.push_back(centres_near(tr, c, sx - eps, sy - eps));
+    });
+  };
+  for (SpacingRule *r = list_of(t->interlayer_rules, via->cut); r; r = r->next) apply(r);
+  for (SpacingRule *r = list_of(t->diffnet_rules, via->cut); r; r = r->next) apply(r);
+  for (const YRECT &r : blocks) block_obstacle(y, r);
+}
+
+// Enclosure rules of the via's cut: the shapes of the rule's layer, grown by
+// the rule, are merged into maximal strips both ways; a strip that still has
+// an inside when shrunk by twice the growth is wide metal and drops out; the
+// rest keeps the via's centres away in that layer's temporary plane.
+void block_enclosure_rules(const YRECT &b, const RouterVia *via) {
+  RouterTech *t = T();
+  const ViaRectangle &c = via->cut_rect;
+  double eps = t->eps;
+  for (SpacingRule *r = list_of(t->edge_rules, via->cut); r; r = r->next) {
+    int l = r->other;
+    YTILEPLANE *strips = tile_plane(PLANE_TEMP2, l), *vstrips = tile_plane(PLANE_VTEMP2, l);
+    if (!strips || !vstrips) continue;
+    double sx = r->values[0] - eps, sy = r->values[1] - eps;
+    double gx = 2 * (sx + c.x2) + 2 * (sx - c.x1), gy = 2 * (sy + c.y2) + 2 * (sy - c.y1);
+    std::vector<YRECT> shapes;
+    for_tiles(real_plane(l), swept(b, c, r->values[0], r->values[1]),
+              [&](YTILE *, TILEDATA *, const YRECT &tr) { shapes.push_back(centres_near(tr, c, sx, sy)); });
+    if (shapes.empty()) continue;
+    YRECT all = shapes[0];
+    for (YRECT &s : shapes) {
+      if (!proper(s)) continue;
+      tile_create(PLANE_TEMP2, l, &s, 0, TD_OBS);
+      tile_create(PLANE_VTEMP2, l, &s, 0, TD_OBS);
+      all = {std::min(all.x1, s.x1), std::min(all.y1, s.y1), std::max(all.x2, s.x2), std::max(all.y2, s.y2)};
+    }
+    std::vector<YRECT> wide;
+    YRECT tr;
+    for (YTILE *k = Ytile_enumerate(strips, &all, nullptr); k; k = Ytile_enumerate(strips, &all, k))
+      if (k->data && (Ytile_rect(k, &tr), tr.x2 - tr.x1 - gx > 0 && tr.y2 - tr.y1 - gy > 0)) wide.push_back(tr);
+    YRECT vall = {all.y1, all.x1, all.y2, all.x2};
+    for (YTILE *k = Ytile_enumerate(vstrips, &vall, nullptr); k; k = Ytile_enumerate(vstrips, &vall, k)) {
+      if (!k->data) continue;
+      Ytile_rect(k, &tr);
+      YRECT v = {tr.y1, tr.x1, tr.y2, tr.x2};
+      if (v.x2 - v.x1 - gx > 0 && v.y2 - v.y1 - gy > 0) wide.push_back(v);
+    }
+    for (YRECT &w : wide) Ytile_add(strips, &w, nullptr);
+    std::vector<YRECT> rest;
+    for (YTILE *k = Ytile_enumerate(strips, &all, nullptr); k; k = Ytile_enumerate(strips, &all, k))
+      if (k->data) rest.push_back((Ytile_rect(k, &tr), tr));
+    Ytile_empty(strips);
+    Ytile_empty(vstrips);
+    for (const YRECT &s : rest) block_obstacle(l, s);
+  }
+}
+
+bool limits_in_force(int layer) {
+  RouterTech *t = T();
+  return (t->path_limit && t->path_limit[layer] >= 0) || (t->x_limit && t->x_limit[layer] >= 0) ||
+         (t->y_limit && t->y_limit[layer] >= 0);
+}
+
+bool valid_via(const RouterVia *v, int y, int z) {
+  RouterTech *t = T();
+  return v->cut >= 1 && v->cut <= t->nlayers && (t->layer_type[v->cut] & YLAYER_CUT) &&
+         std::min(v->lower, v->upper) == std::min(y, z) && std::max(v->lower, v->upper) == std::max(y, z);
+}
+
+double gap(double a1, double a2, double b1, double b2) { return std::max(0.0, std::max(a1, b1) - std::min(a2, b2)); }
+
+// The cost of reaching the closest goal through a via centred in `r`.
+double goal_cost(EXPAND *node, YTILE *target, int z, const YRECT &r, bool *found) {
+  double c = calc_layer_cost(node->layer, gap(node->entry.x1, node->entry.x2, r.x1, r.x2),
+                             gap(node->entry.y1, node->entry.y2, r.y1, r.y2));
+  EXPAND probe = {};
+  probe.tile = target;
+  probe.layer = z;
+  probe.rect = probe.entry = probe.via_box = r;
+  probe.parent = node;
+  probe.flags = EXP_BY_VIA;
+  YRECT box;
+  double distance = 0;
+  *found = find_closest_goal(&probe, &box, nullptr, &distance) != nullptr;
+  if (!*found) return MAZE_INF;
+  return c + calc_layer_cost(z, gap(r.x1, r.x2, box.x1, box.x2), gap(r.y1, r.y2, box.y1, box.y2));
+}
+
+// The crossing class of target tile `u` on layer `z` for a via from node
+// `p`, or -1 when the via may not go there.
+int via_target_class(MAZECTX *ctx, EXPAND *p, YTILE *u, int z) {
+  YRECT r;
+  Ytile_rect_orient(tile_plane(PLANE_CONTOUR, z), u, &r);
+  if (r.x1 >= MAZE_INF || r.x2 <= -MAZE_INF || r.y1 >= MAZE_INF || r.y2 <= -MAZE_INF) return -1;
+  TILEDATA *d = data_of(u);
+  int kind = d ? d->flags : 0;
+  if (kind & (TD_UNDERSIZED | TD_FAT_WIRE)) return -1;
+  if ((kind & TD_NO_JOG) && !((vmodeG & VMODE_RELAXED_RETRY) && (ctx->route_flags & ROUTE_CROSSINGS))) return -1;
+  if (kind & TD_PIN) {
+    if (d->net != ctx->net || !mz_searchG.targets || !Yhash_find(mz_searchG.targets, u)) return -1;
+  } else if ((kind & (TD_OBS | TD_KEEPIN | TD_RIPUP)) || (T()->direction[z] & 0x20)) {
+    return -1;
+  }
+  if (kind < 0x10 && (rmodeG & RMODE_DIRECT_CONTOURS)) return -1;
+  if (p->parent && p->parent->tile == u) return -1;
+  int c = d ? tile_crossing_class(ctx, d) : 0;
+  return c & 0x1 ? -1 : c;
+}
+
+bool excluded(const RouterVia *v) { return (v->flags & 0x30) != 0; }
+
+// One via over every target tile of the area.
+void place_over(MAZECTX *ctx, EXPAND *p, int z, const YRECT &area, RouterVia *via, bool prefilter, YDECK *deck) {
+  YTILEPLANE *plane = tile_plane(PLANE_CONTOUR, z);
+  if (!plane) return;
+  std::vector<YTILE *> targets;
+  YRECT walk = area;
+  for (YTILE *u = Ytile_enumerate(plane, &walk, nullptr); u; u = Ytile_enumerate(plane, &walk, u)) targets.push_back(u);
+  for (YTILE *u : targets) {
+    int c = via_target_class(ctx, p, u, z);
+    if (c < 0) continue;
+    if (prefilter && (vmodeG & VMODE_PREFILTER) && mz_searchG.visited && Yhash_find(mz_searchG.visited, u)) continue;
+    YRECT ur;
+    Ytile_rect_orient(plane, u, &ur);
+    YRECT b = intersect(p->rect, ur);
+    double offsets[4] = {0, 0, 0, 0};
+    // Lazy via mode takes the direct placement until the lazy via code lands.
+    check_oversize_via(p, &b, ctx->net, z, via, offsets, deck, c, u, 1);
+  }
+}
+
+// The open set's order of two nodes.
+bool open_before(const EXPAND *a, const EXPAND *b) {
+  if (std::fabs(a->f - b->f) >= MAZE_EPS) return a->f < b->f;
+  if (bend_costG == 0 && a->bends != b->bends) return a->bends < b->bends;
+  return std::fabs(a->h - b->h) >= MAZE_EPS && a->h < b->h;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the expansion
+
+int via_place_candidates(MAZECTX *ctx, EXPAND *p, int z, YDECK *deck) {
+  RouterTech *t = T();
+  int y = p->layer, lower = std::min(y, z);
+  if (z < 1 || z > t->nrouting || lower < 1 || std::abs(z - y) != 1) return 0;
+  bool relaxed_retry = (vmodeG & VMODE_RELAXED_RETRY) && (ctx->route_flags & ROUTE_CROSSINGS);
+  if ((p->type & (TD_NO_JOG | TD_UNDERSIZED)) && !relaxed_retry) return 0;
+  int count = t->up_via_count[lower];
+  if (count < 1) return 0;
+  RouterVia **vias = t->up_vias[lower];
+  YRECT area = p->rect;
+  if (bbox_pruneG >= 0 && ctx->net >= 1 && ctx->net <= numnetsG) {
+    RouterNet *n = rnet(ctx->net);
+    area = intersect(area, {n->xmin, n->ymin, n->xmax, n->ymax});
+    if (area.x1 > area.x2 || area.y1 > area.y2) return 0;
+  }
+  int before = Ydeck_size(deck);
+  for (int i = 1; i <= count; i++)
+    if (!excluded(vias[i])) place_over(ctx, p, z, area, vias[i], true, deck);
+  RouterVia *via = vias[1];
+  if (count == 1 && !excluded(via) && t->via_orientation && (umodeG & UMODE_VIA_ORIENTATION)) {
+    // Each orientation of the via, with the moves its shape allows on its two layers.
+    struct Pass {
+      unsigned char bits, first, second;
+    };
+    constexpr unsigned char kNoVertical = 0x10, kNoHorizontal = 0x01;
+    const Pass passes[] = {{0x44, kNoVertical, kNoVertical},
+                           {0x02, kNoHorizontal, kNoVertical},
+                           {0x10, kNoHorizontal, kNoHorizontal},
+                           {0x04, kNoVertical, kNoHorizontal}};
+    YDECK *made = Ydeck_init();
+    for (const Pass &pass : passes) {
+      via->flags2 |= pass.bits;
+      place_over(ctx, p, z, area, via, false, made);
+      via->flags2 &= static_cast<unsigned char>(~pass.bits);
+      while (auto *node = static_cast<EXPAND *>(Ydeck_dequeue(made))) {
+        node->blocks[0] = pass.first;
+        node->blocks[1] = pass.second;
+        Ydeck_push(deck, node);
+      }
+    }
+    Ydeck_free(made);
+  }
+  return Ydeck_size(deck) - before;
+}
+
+void via_expander(MAZECTX *ctx, EXPAND *parent, int to_layer) {
+  YDECK *deck = Ydeck_init();
+  via_place_candidates(ctx, parent, to_layer, deck);
+  std::vector<EXPAND *> kept;
+  while (auto *node = static_cast<EXPAND *>(Ydeck_dequeue(deck))) {
+    if (mz_tile_dominates(node->tile, parent->f) || !expand_cost_node(ctx, node)) {
+      YFREE(node);
+      continue;
+    }
+    if (!mz_file_node(node)) continue;  // dominated on its tile, freed there
+    if (via_expand_limitG > 0)
+      kept.push_back(node);
+    else
+      mz_open_insert(ctx, node);
+  }
+  Ydeck_free(deck);
+  if (kept.empty()) return;
+  // The others stay filed under their tiles, where they still dominate.
+  std::stable_sort(kept.begin(), kept.end(), open_before);
+  size_t n = std::min(kept.size(), static_cast<size_t>(via_expand_limitG));
+  for (size_t i = 0; i < n; i++) mz_open_insert(ctx, kept[i]);
+}
+
+// ---------------------------------------------------------------- the placement
+
+int check_oversize_via(EXPAND *node, YRECT *overlap, int net, int target_layer, RouterVia *via, double *offsets,
+                       YDECK *deck, int crossing_class, YTILE *target, int mode) {
+  RouterTech *t = T();
+  int y = node->layer, z = target_layer;
+  clear_temp_planes();
+  if (y < 1 || y > t->nrouting || z < 1 || z > t->nrouting || y == z) return 0;
+  YRECT b = *overlap;
+  temp_paint(y, b, net, TD_METAL);
+  if (!via) {
+    bool up = z > y;
+    int count = up ? t->up_via_count[y] : t->down_via_count[y];
+    via = count >= 1 ? (up ? t->up_vias[y][1] : t->down_vias[y][1]) : nullptr;
+    if (!via) {
+      Ymessage_print2(YMSG_ERROR, "check_oversize_via", "No valid via information for layer:%d -> %d\n",
+                      t->layer_id[y], t->layer_id[z]);
+      clear_temp_planes();
+      return 0;
+    }
+  }
+  if (!valid_via(via, y, z)) {
+    clear_temp_planes();
+    return 0;
+  }
+  auto finish = [&](int result) {
+    if (mode == 1) clear_temp_planes();
+    return result;
+  };
+  block_enclosure(y, b, net, enclosure_on(via, y));
+  bool errors = design_error_search();
+  if (!errors) {
+    block_via_rules(y, b, net, via);
+    block_cut_keepouts(y, b, via);
+    block_cut_spacing(y, z, b, net, via);
+    block_enclosure_rules(b, via);
+  }
+  std::vector<YRECT> lifted = regions_of(y, b, net);
+  if (lifted.empty()) return finish(0);
+  mark_used(z);
+  for (YRECT &r : lifted) tile_create_back(1, PLANE_TEMP, z, &r, net, TD_METAL, 0);
+  block_enclosure(z, b, net, enclosure_on(via, z));
+  std::vector<YRECT> regions = regions_of(z, b, net);
+  SpacingRule *cut_rules = list_of(t->samenet_rules, via->cut), *z_rules = list_of(t->samenet_rules, z);
+  YRECT target_rect;
+  if (target) Ytile_rect_orient(tile_plane(PLANE_CONTOUR, z), target, &target_rect);
+  int found = 0;
+  double best = MAZE_INF;
+  const double given[4] = {offsets[0], offsets[1], offsets[2], offsets[3]};
+  for (YRECT r : regions) {
+    std::copy(given, given + 4, offsets);  // a failed region's narrowing does not carry over
+    if (node->acc_x && node->acc_y && limits_in_force(y) &&
+        via_length_limits(&node->entry, &r, node->acc_x[y], node->acc_y[y], y))
+      continue;
+    stack_vias_okG = 0;
+    int stack = are_stack_vias_possible(node, via, &r);
+    if (!errors && (cut_rules || z_rules)) {
+      YRECT *s = z_rules && target ? &target_rect : nullptr;
+      if (!samenet_expansion_check(net, node, via->cut, &r, offsets, z, s, via, stack)) continue;
+      for (SpacingRule *c = list_of(t->interlayer_rules, via->cut); c; c = c->next)
+        if (!(c->flags & SRULE_PINS_ONLY)) samenet_expansion_check(net, node, via->cut, &r, offsets, z, nullptr, via, stack);
+      for (SpacingRule *c = list_of(t->interlayer_rules, z); c; c = c->next)
+        if (!(c->flags & SRULE_PINS_ONLY) && c->other >= 1 && (t->layer_type[c->other] & YLAYER_CUT))
+          samenet_expansion_check(net, node, via->cut, &r, offsets, z, target ? &target_rect : nullptr, via, stack);
+    }
+    if (deck) {
+      EXPAND *made = new_expand(target, node, z, z > y ? DIR_VIA_UP : DIR_VIA_DOWN);
+      made->via = via;
+      made->flags |= static_cast<unsigned short>(crossing_class & EXP_CLASS);
+      made->via_box = r;
+      if (find_tile_type(target) & TD_PIN) made->flags |= EXP_PIN;
+      bool moved = offsets[0] != 0 || offsets[1] != 0 || offsets[2] != 0 || offsets[3] != 0;
+      if (moved) {
+        made->flags |= EXP_VIA_MOVED;
+        std::copy(offsets, offsets + 4, made->via_offsets);
+        std::fill(offsets, offsets + 4, 0.0);
+      } else if (stack_vias_okG && check_via_stack(made, node)) {
+        made->flags |= EXP_STACK_OK;
+      }
+      Ydeck_push(deck, made);
+    } else if (mode == 1) {
+      bool goal = false;
+      double cost = goal_cost(node, target, z, r, &goal);
+      if (!goal)
+        Ymessage_print2(YMSG_ERROR, "check_oversize_via", "Why no goal?\n");
+      else if (cost < best)
+        best = cost, *overlap = r;
+    }
+    found = 1;
+  }
+  return finish(found);
+}
+
+int via_length_limits(YRECT *entry, YRECT *region, double run_x, double run_y, int layer) {
+  RouterTech *t = T();
+  const YRECT &e = *entry;
+  YRECT &r = *region;
+  double gx = std::max(e.x1, r.x1) - std::min(e.x2, r.x2), gy = std::max(e.y1, r.y1) - std::min(e.y2, r.y2);
+  if (gx <= 0 && gy <= 0) return 0;
+  double bx = MAZE_INF, by = MAZE_INF;
+  if (t->path_limit && t->path_limit[layer] >= 0) {
+    double remaining = t->path_limit[layer] - run_x - run_y;
+    if (gx > 0 && gy > 0)
+      bx = by = std::rint(0.7 * remaining);
+    else if (gx > 0)
+      bx = remaining;
+    else
+      by = remaining;
+  }
+  if (t->x_limit && t->x_limit[layer] >= 0) bx = std::min(bx, t->x_limit[layer] - run_x);
+  if (t->y_limit && t->y_limit[layer] >= 0) by = std::min(by, t->y_limit[layer] - run_y);
+  // Cuts one axis of the region to the entry's range grown by `budget`.
+  auto cut = [](double &lo, double &hi, double e1, double e2, double budget) {
+    lo = std::max(lo, e1 - budget);
+    hi = std::min(hi, e2 + budget);
+    return lo <= hi;
+  };
+  if (gx > 0) {
+    if (!cut(r.x1, r.x2, e.x1, e.x2, bx)) return 1;
+    if (gy <= 0) cut(r.y1, r.y2, e.y1, e.y2, std::max(bx - gx, 0.0));
+  }
+  if (gy > 0) {
+    if (!cut(r.y1, r.y2, e.y1, e.y2, by)) return 1;
+    if (gx <= 0) cut(r.x1, r.x2, e.x1, e.x2, std::max(by - gy, 0.0));
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------- same-net rules
+
+int samenet_check_rules(ViaRegion *carve_into, RouterVia *via, EXPAND *ancestor, EXPAND *node, const YRECT *shape,
+                        const YRECT *region, const ViaRectangle *add, const ViaRectangle *candidate, double *offsets,
+                        int cut_mode, int filter, SpacingRule *rules, int stack) {
+  RouterTech *t = T();
+  bool down = false;
+  if (!via || !node)
+    Ymessage_print2(YMSG_ERROR, "samenet_check_rules", "Logic error.  Please report.\n");
+  else
+    down = via->lower <= node->layer && via->upper <= node->layer;
+  bool movable[4] = {true, true, true, true};  // low x, low y, high x, high y
+  for (int i = 0; i < 4; i++)
+    if (offsets[i] != 0) {
+      for (int j = 0; j < 4; j++) movable[j] = j == i;
+      break;
+    }
+  const YRECT &r = *region;
+  YRECT base = add ? added(*shape, *add) : *shape;
+  auto routing = [t](int l) { return l >= 1 && l <= t->nlayers && (t->layer_type[l] & YLAYER_ROUTING); };
+  for (SpacingRule *rule = rules; rule; rule = rule->next) {
+    if (filter && rule->layer != filter && rule->other != filter) continue;
+    if (routing(rule->layer) && routing(rule->other)) continue;
+    if (rule->top_of_stack_only) {
+      bool own_top = node && node->via && (node->via->flags & RVIA_TOP_OF_STACK);
+      bool via_top = via && (via->flags & RVIA_TOP_OF_STACK);
+      if ((down && own_top) || (!down && via_top)) continue;
+    }
+    double sx = rule->values[0], sy = rule->values[1];
+    YRECT f = base;
+    if (candidate && cut_mode)
+      f = added(f, *candidate);
+    else if (sx < 0)
+      continue;
+    f = grown(f, sx - t->eps, sy - t->eps, sx - t->eps, sy - t->eps);
+    YRECT o = intersect(f, r);
+    if (!proper(o)) continue;
+    if (rule->stack && stack && ancestor == node) {
+      stack_vias_okG = 1;
+      continue;
+    }
+    bool covers = std::fabs(o.x1 - r.x1) < MAZE_EPS && std::fabs(o.y1 - r.y1) < MAZE_EPS &&
+                  std::fabs(o.x2 - r.x2) < MAZE_EPS && std::fabs(o.y2 - r.y2) < MAZE_EPS;
+    if (covers) {
+      if (ancestor != node || !node) return 1;
+      // Move one side of the node's via box so that its rule box clears the region.
+      YRECT v = node->via_box;
+      v = {v.x1 + offsets[0], v.y1 + offsets[1], v.x2 + offsets[2], v.y2 + offsets[3]};
+      struct Move {
+        int side;
+        double amount;
+      };
+      const Move moves[] = {{0, r.x2 - f.x1}, {2, f.x2 - r.x1}, {3, f.y2 - r.y1}, {1, r.y2 - f.y1}};
+      const Move *taken = nullptr;
+      for (const Move &m : moves) {
+        bool keeps = m.side == 0 ? v.x1 + m.amount <= v.x2
+                     : m.side == 2 ? v.x2 - m.amount >= v.x1
+                     : m.side == 3 ? v.y2 - m.amount >= v.y1
+                                   : v.y1 + m.amount <= v.y2;
+        if (movable[m.side] && keeps) taken = &m;
+      }
+      if (!taken) return 1;
+      switch (taken->side) {
+        case 0: offsets[0] = std::max(offsets[0], taken->amount), f.x1 = r.x2; break;
+        case 1: offsets[1] = std::max(offsets[1], taken->amount), f.y1 = r.y2; break;
+        case 2: offsets[2] = std::min(offsets[2], -taken->amount), f.x2 = r.x1; break;
+        default: offsets[3] = std::min(offsets[3], -taken->amount), f.y2 = r.y1; break;
+      }
+    }
+    carve(carve_into, f);
+  }
+  return 0;
+}
+
+bool samenet_expansion_check(int net, EXPAND *node, int cut, YRECT *region, double *offsets, int target_layer,
+                             YRECT *target_box, RouterVia *via, int stack) {
+  RouterTech *t = T();
+  ViaRegion carved = {nullptr, *region};
+  const ViaRectangle *cut_rect = via ? &via->cut_rect : nullptr;
+  auto rules_of = [t](int layer) { return list_of(t->samenet_rules, layer); };
+  auto wire_check = [&](EXPAND *a) {
+    double hw, hv;
+    net_half_widths(net, a->layer, &hw, &hv);
+    YRECT shape = grown(a->rect, hw, hv, hw, hv);
+    return samenet_check_rules(&carved, via, a, node, &shape, region, cut_rect, nullptr, offsets, 0, cut,
+                               rules_of(a->layer), stack);
+  };
+  bool hard = false;
+  for (EXPAND *a = node; a && !hard; a = a->parent) {
+    if (!((a->flags & EXP_ARRIVAL) && a->parent)) {
+      hard = rules_of(a->layer) && wire_check(a);
+      continue;
+    }
+    RouterVia *own = a->via;
+    int from = a->parent->layer;
+    if (!own && from >= 1 && from <= t->nrouting) {
+      bool up = from < a->layer;
+      int count = up ? t->up_via_count[from] : t->down_via_count[from];
+      if (count >= 1) own = up ? t->up_vias[from][1] : t->down_vias[from][1];
+    }
+    if (!own) {
+      Ymessage_print2(YMSG_ERROR, "samenet_expansion_check", "No valid via information for layer:%d -> %d\n",
+                      t->layer_id[from], t->layer_id[a->layer]);
+      if (carved.plane) Ytile_free(carved.plane);
+      *region = carved.region;
+      return false;
+    }
+    hard = samenet_check_rules(&carved, via, a, node, &a->via_box, region, &own->cut_rect, cut_rect, offsets, 1, cut,
+                               rules_of(own->cut), stack);
+    if (hard) break;
+    wire_check(a);
+    if (target_box)
+      hard = samenet_check_rules(&carved, via, a, node, target_box, target_box, nullptr, cut_rect, offsets, 1, 0,
+                                 rules_of(target_layer), stack);
+  }
+  if (!carved.plane) return !hard;
+  YRECT piece = largest_piece(carved.plane, carved.region);
+  Ytile_free(carved.plane);
+  if (hard) {
+    *region = carved.region;
+    return false;
+  }
+  *region = piece;
+  return area_of(piece) > 0;
+}
+
+bool diffnet_stack_check(SpacingRule *rule, YRECT *region, double *, RouterVia *via) {
+  RouterTech *t = T();
+  if (!rule || !via || rule->other < 1 || rule->other > t->nlayers) return true;
+  double gx = rule->values[0] - t->eps, gy = rule->values[1] - t->eps;
+  ViaRegion carved = {nullptr, *region};
+  std::vector<YRECT> cuts;
+  for_tiles(real_plane(rule->other), swept(*region, via->cut_rect, gx, gy), [&](YTILE *, TILEDATA *, const YRECT &r) {
+    YRECT c = centres_near(r, via->cut_rect, gx, gy);
+    if (proper(intersect(c, *region))) cuts.push_back(c);
+  });
+  if (cuts.empty()) return true;
+  for (const YRECT &c : cuts) carve(&carved, c);
+  *region = largest_piece(carved.plane, carved.region);
+  Ytile_free(carved.plane);
+  return area_of(*region) > 0;
+}
+
+void check_illegal_via(ClSegment *piece, int net) {
+  ClSegment *before = nullptr;
+  for (ClSegment *p = piece; p; before = p, p = p->next) {
+    if ((p->state & 0x180) != CL_VIA || !before || !before->tile || !p->tile) continue;
+    int y = before->layer, z = p->layer;
+    YTILEPLANE *from = tile_plane(PLANE_CONTOUR, y), *to = tile_plane(PLANE_CONTOUR, z);
+    if (!from || !to || std::abs(y - z) != 1) continue;
+    EXPAND probe = {};
+    probe.tile = before->tile;
+    probe.layer = y;
+    probe.direction = DIR_START;
+    probe.ring = &probe;
+    Ytile_rect_orient(from, before->tile, &probe.rect);
+    probe.entry = before->area;
+    probe.type = find_tile_type(before->tile);
+    YRECT ur;
+    Ytile_rect_orient(to, p->tile, &ur);
+    YRECT b = intersect(probe.rect, ur);
+    double offsets[4] = {0, 0, 0, 0};
+    if (!check_oversize_via(&probe, &b, net, z, p->via, offsets, nullptr, 0, p->tile, 1)) p->state |= 0x30;
+  }
+}
