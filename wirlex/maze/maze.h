@@ -154,6 +154,12 @@ void free_path(ClSegment *path);
 int *prioritize_subnets(YRBTREE *ripups, int *count);
 int compare_prioritize(const void *a, const void *b);
 int compare_subnets(void *a, void *b);
+// An entry of the rip-up set: the part of a net's routing to rip up and the
+// tile data through which the net was found (its net is the key).
+struct RIPUPAREA {
+  YRECT area;
+  TILEDATA *data;
+};
 // Files a costed node under its tile: 0 (the node freed) when the tile holds
 // a node of the same arrival kind whose f is not above the node's, else 1
 // with the node linked into the tile's ring.
@@ -161,6 +167,22 @@ int mz_file_node(EXPAND *node);
 // True when `tile` already holds a node whose f is not above `f`.
 bool mz_tile_dominates(YTILE *tile, double f);
 void mz_open_insert(MAZECTX *ctx, EXPAND *node);
+// The next node of the search, or null: nodes whose estimate lies above a
+// positive flood threshold are held back in the deferred set, which takes
+// the open set's place when that runs dry.
+EXPAND *mz_pop_node(MAZECTX *ctx);
+// The moves of a node to the tiles that share an edge with its tile on its
+// layer, costed and filed; direction codes are in true coordinates also in
+// planes stored with x and y exchanged.
+void neighbor_expander(MAZECTX *ctx, EXPAND *node);
+// What the last search made: its nodes, and the heap bytes it held when its
+// expansion ended (visited table with the rings, open sets, target table,
+// goal index), for the benchmarks.
+struct MazeStatistics {
+  long nodes;
+  long bytes;
+};
+extern MazeStatistics mz_statisticsG;
 
 // ---------------------------------------------------------------- costs and candidates (cost.cpp, candidates.cpp)
 
