@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../output/program_fixture.h"
+#include "maze.h"
 
 namespace maze_fixture {
 
@@ -27,7 +28,16 @@ inline std::string load(const std::vector<std::string> &options = {}) {
   if (r.status != 0) ADD_FAILURE() << r.out << r.err;
   std::vector<std::pair<std::string, std::string>> files;
   for (const char *e : {"lib", "ckt", "pl1"}) files.emplace_back(source.file(std::string("d.") + e), e);
-  fixture::load(source.file("d.par"), files, [] {});
+  // The mode words and search settings the program starts with.
+  fixture::load(source.file("d.par"), files, [] {
+    rmodeG = (rmodeG & ~RMODE_SWITCHBOX_PREROUTE) | RMODE_START;
+    vmodeG = (vmodeG & ~VMODE_MIN_JOG) | VMODE_START;
+    umodeG |= UMODE_START;
+    flood_max_backtrackG = 1000000;
+    flood_auto_startG = 20000;
+    flood_thresholdG = -1.0;
+    flood_toleranceG = 15.0 * router_tech()->pitch[1];
+  });
   return source.path();
 }
 
