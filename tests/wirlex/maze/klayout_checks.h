@@ -6,6 +6,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "testsupport.h"
 
@@ -70,5 +71,37 @@ inline std::string violated(const Judged &j) {
     if (n > 0) out += rule + " " + std::to_string(n) + " ";
   return out;
 }
+
+}  // namespace judge
+
+namespace judge {
+
+#ifdef CONVOX
+// The router's routing file (centerline form) as DEF through the
+// translator: the design's LEF files and DEF first, then the routing file
+// read as DEF without the router's private statements; `out` is written
+// with the routing.  What the translator printed, empty on success.
+inline std::string routing_as_def(const std::vector<std::string> &lefs, const std::string &def,
+                                  const std::string &routing, const std::string &out) {
+  ztest::TempDir dir;
+  std::string icdir = dir.file("icdir");
+  ztest::run({"/bin/mkdir", "-p", icdir + "/tcl/translate"});
+  ztest::run({"/bin/cp", CONVOX_INIT_TCL, icdir + "/tcl/translate/init.tcl"});
+  std::istringstream in(ztest::read_file(routing));
+  std::string text;
+  for (std::string line; std::getline(in, line);)
+    if (line.find("ICNETLIST_CONTRACTED") == std::string::npos && line.find("ICCOVER_PINS") == std::string::npos &&
+        line.find("FENCE") == std::string::npos && line.find("KEEPOUT") == std::string::npos)
+      text += line + "\n";
+  ztest::write_file(dir.file("routing.def"), text);
+  std::string script;
+  for (const std::string &lef : lefs) script += "icread_lef " + lef + "\n";
+  script += "icread_def " + def + "\nicread_def routing.def\nicwrite_def -routing " + out + "\n";
+  ztest::write_file(dir.file("run.tcl"), script);
+  ztest::RunResult r = ztest::run({CONVOX, "-Q", "-d", "run.tcl", "d"}, {{"ICDIR", icdir}}, dir.path());
+  bool written = r.status == 0 && r.out.find("[write_def]:" + out + " written.") != std::string::npos;
+  return written ? "" : r.out + r.err;
+}
+#endif
 
 }  // namespace judge
