@@ -1,8 +1,9 @@
 // The brute-force judge of the maze search: the cheapest path over a
 // uniform grid of points laid on the same free space, with the search's
-// costs.  A wire may run between neighbouring points of a layer where it
-// stays out of the inside of every blocked rectangle (edges are free, as the
-// free-space tiles of the planes hold their boundaries), and change layers
+// costs.  A wire may run between neighbouring points of a layer along free
+// space (on the edge of a blocked rectangle too, as the free-space tiles of
+// the planes hold their boundaries, but not between two that touch), and
+// change layers
 // through a via at a point free on both layers (inside a via window when the
 // plane has any).  A run of length d on a layer costs d, plus the layer's
 // wrong-way multiplier times d when it runs across the layer's direction
@@ -55,11 +56,30 @@ struct Path {
   std::vector<Point> points;  // source to target
 };
 
+inline bool blocked_at(const Plane &p, int layer, double x, double y) {
+  for (const Rect &r : p.layers[layer - 1].blocked)
+    if (r.holds_inside(x, y)) return true;
+  return false;
+}
+
+// A point is free when free space lies next to it: one of the four
+// quarters round it is outside every blocked rectangle (a point where
+// blocked rectangles meet is not).
 inline bool free_at(const Plane &p, int layer, double x, double y) {
   if (!p.bounds.holds(x, y)) return false;
-  for (const Rect &r : p.layers[layer - 1].blocked)
-    if (r.holds_inside(x, y)) return false;
-  return true;
+  const double d = p.step / 4;
+  for (double dx : {-d, d})
+    for (double dy : {-d, d})
+      if (!blocked_at(p, layer, x + dx, y + dy)) return true;
+  return false;
+}
+
+// A run between neighbouring points is free when free space lies along it
+// on one side.
+inline bool free_run(const Plane &p, int layer, double x1, double y1, double x2, double y2) {
+  const double d = p.step / 4, mx = (x1 + x2) / 2, my = (y1 + y2) / 2;
+  if (y1 == y2) return !blocked_at(p, layer, mx, my - d) || !blocked_at(p, layer, mx, my + d);
+  return !blocked_at(p, layer, mx - d, my) || !blocked_at(p, layer, mx + d, my);
 }
 
 inline bool via_allowed(const Plane &p, double x, double y) {
@@ -116,7 +136,7 @@ inline Path shortest(const Plane &p, int from_layer, Rect from, int to_layer, Re
     for (int k = 0; k < 4; k++) {
       int i2 = i + di[k], j2 = j + dj[k], axis = k < 2 ? DIR_H : DIR_V;
       if (i2 < 0 || i2 >= nx || j2 < 0 || j2 >= ny || !free_at(p, l, X(i2), Y(j2))) continue;
-      if (!free_at(p, l, (X(i) + X(i2)) / 2, (Y(j) + Y(j2)) / 2)) continue;
+      if (!free_run(p, l, X(i), Y(j), X(i2), Y(j2))) continue;
       double step = s + (wrong_way(layer, axis) ? layer.wrongway * s : 0);
       if (a != 0 && a != axis) step += p.bend_cost;
       relax(at, id(l, i2, j2, axis), c + step);

@@ -35,7 +35,7 @@ double recosted(const oracle::Plane &p, const oracle::Path &path) {
     int now = a.y == b.y ? oracle::DIR_H : oracle::DIR_V;
     double d = std::abs(a.x - b.x) + std::abs(a.y - b.y);
     EXPECT_DOUBLE_EQ(d, p.step);
-    EXPECT_TRUE(oracle::free_at(p, a.layer, (a.x + b.x) / 2, (a.y + b.y) / 2));
+    EXPECT_TRUE(oracle::free_run(p, a.layer, a.x, a.y, b.x, b.y));
     c += d + (oracle::wrong_way(p.layers[a.layer - 1], now) ? 2 * d : 0) + (axis && axis != now ? p.bend_cost : 0);
     axis = now;
   }
@@ -61,6 +61,8 @@ TEST(GridOracle, CheapestPathsOfKnownPlanes) {
   oracle::Plane corridor = plane(2);
   corridor.layers[0].blocked = {{-1, -1, 5, 21}, {6, -1, 21, 21}};
   corridor.layers[1].blocked = {{-1, -1, 21, 21}};
+  oracle::Plane seam = plane(1);
+  seam.layers[0].blocked = {{9, -1, 10, 21}, {10, -1, 11, 21}};
   oracle::Plane walled_in = plane(2);
   for (auto &l : walled_in.layers) l.blocked = {{8, 8, 16, 9}, {8, 15, 16, 16}, {8, 8, 9, 16}, {15, 8, 16, 16}};
   const Case cases[] = {
@@ -73,6 +75,7 @@ TEST(GridOracle, CheapestPathsOfKnownPlanes) {
       // Both legs on layer 1 to the via at (15, 15), both on layer 2 after it.
       {"two layers joined in one place", joined, 1, at(2, 2), 2, at(2, 6), true, 13 + 39 + 3 + 7 + 9 + 39 + 3, 1, 2},
       {"wrong-way-only corridor", corridor, 1, at(5, 2), 1, at(5, 18), true, 48, 0, 0},
+      {"no way between touching walls", seam, 1, at(2, 2), 1, at(18, 2), false, 0, 0, 0},
       {"no path", walled_in, 1, at(2, 2), 2, at(12, 12), false, 0, 0, 0},
       {"a wider source and target", plane(2), 1, {0, 0, 3, 3}, 1, {10, 1, 12, 9}, true, 7, 0, 0},
   };
