@@ -1,15 +1,17 @@
 # Shorts and opens of every net of a routed DEF, as KLayout reads it with
 # its LEF files:
 #   klayout -b -r net_check.rb -rd lef=tech.lef,cells.lef -rd def=routed.def
-#           [-rd nets=a,b,...] [-rd strict=1]
+#           [-rd nets=a,b,...] [-rd alone=1] [-rd strict=1]
 # prints one line per net (only the nets named, when given):
 #   net NAME pins P parts C vias V shorts S [touches OWNER,...]
 # P counts the instance pins and design pins the net connects; C the
 # connected components of its wires, vias and pins (an open when above 1);
 # V its vias; S the other owners its shapes touch or overlap on any layer:
 # other nets' wires, vias and pins, pins of no net ("inst/pin"),
-# obstructions ("OBS:inst") and blockages ("BLK").  With strict=1 the exit
-# status is 1 when a reported net is open or shorted.
+# obstructions ("OBS:inst") and blockages ("BLK").  With alone=1 each net
+# named is judged as if it had been routed alone: the wires and vias of the
+# other nets named do not count against it (their pins do).  With strict=1
+# the exit status is 1 when a reported net is open or shorted.
 #
 # KLayout gives wires and design pins their net or pin name but not vias,
 # and instance pins only their pin name, so the connection lists and via
@@ -187,8 +189,8 @@ shapes = Hash.new { |h, k| h[k] = [] }              # layer -> [[polygon, owner]
 own = Hash.new { |h, k| h[k] = Hash.new { |g, l| g[l] = [] } } # net -> layer -> [polygon]
 pins = Hash.new { |h, k| h[k] = Hash.new { |g, p| g[p] = [] } } # net -> pin -> [[layer, polygon]]
 via_count = Hash.new(0)
-add = lambda do |layer, poly, owner, pin|
-  shapes[layer] << [poly, owner]
+add = lambda do |layer, poly, owner, pin, wiring = false|
+  shapes[layer] << [poly, owner, wiring]
   if pin && owner !~ /\//
     pins[owner][pin] << [layer, poly]
   end
@@ -207,7 +209,7 @@ layer_kind.each do |li, (base, kind)|
       add.call(base, poly, "BLK", nil)
     else
       owner = s.property("net")
-      add.call(base, poly, owner ? owner.to_s : "BLK", nil)
+      add.call(base, poly, owner ? owner.to_s : "BLK", nil, !owner.nil?)
     end
   end
 end
@@ -228,7 +230,7 @@ top.each_inst do |inst|
       cell.begin_shapes_rec(li).each do |it|
         s = it.shape
         next unless s.is_box? || s.is_path? || s.is_polygon?
-        add.call(base, s.polygon.transformed(it.trans).transformed(trans), owner, nil)
+        add.call(base, s.polygon.transformed(it.trans).transformed(trans), owner, nil, true)
       end
     end
     next
@@ -259,15 +261,16 @@ shapes.each do |layer, list|
   r = RBA::Region.new
   r.merged_semantics = false
   owners = Hash.new { |h, k| h[k] = [] }
-  list.each do |poly, owner|
+  list.each do |poly, owner, wiring|
     r.insert(poly)
-    owners[poly.to_s] << owner
+    owners[poly.to_s] << [owner, wiring]
   end
   region[layer] = r
   owners_of[layer] = owners
 end
 
 wanted = $nets ? $nets.split(",") : nets.map(&:name)
+alone = $alone == "1" ? wanted.to_h { |n| [n, true] } : {}
 failed = false
 wanted.each do |name|
   touched = {}
@@ -278,7 +281,7 @@ wanted.each do |name|
     mine = RBA::Region.new
     polys.each { |p| mine.insert(p) }
     region[layer].interacting(mine).each do |p|
-      owners_of[layer][p.to_s].each { |o| touched[o] = true if o != name }
+      owners_of[layer][p.to_s].each { |o, wiring| touched[o] = true if o != name && !(wiring && alone[o]) }
     end
     islands[layer] = mine.merged.each.map { |p| node += 1; parts.add(node); [node, RBA::Region.new(p)] }
   end

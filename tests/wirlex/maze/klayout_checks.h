@@ -31,17 +31,20 @@ struct Judged {
 };
 
 inline ztest::RunResult klayout(const std::string &script, const std::string &lefs, const std::string &def,
-                                const std::string &nets) {
+                                const std::string &nets, bool alone = false) {
   std::vector<std::string> argv = {installed("klayout"), "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/" + script,
                                    "-rd", "lef=" + lefs, "-rd", "def=" + def, "-rd", "strict=1"};
   if (!nets.empty()) argv.insert(argv.end(), {"-rd", "nets=" + nets});
+  if (alone) argv.insert(argv.end(), {"-rd", "alone=1"});
   return ztest::run(argv);
 }
 
 // Shorts and opens of the nets of `def` (all, or those named, separated by
-// commas); `lefs` are the LEF files separated by commas.
-inline Judged check_nets(const std::string &lefs, const std::string &def, const std::string &nets = "") {
-  ztest::RunResult r = klayout("net_check.rb", lefs, def, nets);
+// commas); `lefs` are the LEF files separated by commas.  With `alone` each
+// net named is judged as if routed alone (the others' wiring left out).
+inline Judged check_nets(const std::string &lefs, const std::string &def, const std::string &nets = "",
+                         bool alone = false) {
+  ztest::RunResult r = klayout("net_check.rb", lefs, def, nets, alone);
   Judged j{r.status, r.out + r.err, {}, {}};
   std::istringstream in(r.out);
   std::regex line(R"(net (\S+) pins (\d+) parts (\d+) vias (\d+) shorts (\d+)(?: touches (\S+))?)");

@@ -91,6 +91,13 @@ TEST(ToolsKlayout, PlantedFaultsAreReported) {
       EXPECT_EQ(j.status, 1) << f.what;
       // Asked about clean nets only, the check passes.
       EXPECT_EQ(judge::check_nets(kLefs, def, "_003_,VDD").status, 0) << f.what;
+      if (std::string(f.what) == "short") {
+        // Judged as routed alone, _001_ and _002_ do not see each other's
+        // wires; _164_ is not one of them.
+        judge::Judged alone = judge::check_nets(kLefs, def, "_001_,_002_", true);
+        EXPECT_EQ(alone.nets["_001_"].touches, "_164_") << alone.log;
+        EXPECT_EQ(alone.nets["_002_"].shorts, 0) << alone.log;
+      }
     } else {
       judge::Judged j = judge::check_rules(kLefs, def);
       EXPECT_EQ(judge::violated(j), f.rule_faults) << f.what << "\n" << j.log.substr(0, 2000);
