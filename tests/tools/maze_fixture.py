@@ -4,7 +4,7 @@
 NAME.def), with the same technology, cells, placement and nets.
 
   maze_fixture.py OUTDIR [--name d] [--width 30] [--height 30] [--layers 2]
-                  [--nets 5] [--pins 2] [--obstacles 0] [--seed 1]
+                  [--nets 5] [--pins 2] [--obstacles 0] [--gap 1] [--seed 1]
 
 Sizes are in microns (1000 units per micron).  The metals M1, M2, ... run
 horizontally, vertically, ... with width, spacing 0.2 and pitch 0.5; the
@@ -12,8 +12,8 @@ cut Vk joins Mk and Mk+1 through the via viaKK+1.  Every net has --pins
 terminals: instances of the 1 x 1 cell PT whose pin A is a square on M1 in
 its middle.  Net k's first terminal stands at the left side, its others
 spread to the right, so that nets cross.  --obstacles adds cells OBk of
-random size whose keep-outs cover them on every metal, placed clear of the
-terminals (the random choice is seeded).
+random size whose keep-outs cover them on every metal, placed --gap microns
+or more clear of the terminal cells (the random choice is seeded).
 """
 import argparse
 import os
@@ -46,7 +46,8 @@ def design(args):
         tries += 1
         w, h = rng.randint(2, max(2, args.width // 5)), rng.randint(2, max(2, args.height // 5))
         x, y = rng.randint(1, args.width - w - 1), rng.randint(1, args.height - h - 1)
-        clear = all(x + w + 1 < tx or tx + 2 < x or y + h + 1 < ty or ty + 2 < y for _, tx, ty, _ in terms)
+        g = args.gap
+        clear = all(x + w + g <= tx or tx + 1 + g <= x or y + h + g <= ty or ty + 1 + g <= y for _, tx, ty, _ in terms)
         apart = all(x + w < ox1 or ox2 < x or y + h < oy1 or oy2 < y for _, ox1, oy1, ox2, oy2 in obstacles)
         if clear and apart:
             obstacles.append(("ob%d" % len(obstacles), x, y, x + w, y + h))
@@ -167,6 +168,7 @@ def main():
     p.add_argument("--nets", type=int, default=5)
     p.add_argument("--pins", type=int, default=2)
     p.add_argument("--obstacles", type=int, default=0)
+    p.add_argument("--gap", type=float, default=1)
     p.add_argument("--seed", type=int, default=1)
     args = p.parse_args()
     if args.layers < 1 or args.pins < 1 or args.nets < 0 or args.width < 8 or args.height < 8:

@@ -1,7 +1,7 @@
 # Shorts and opens of every net of a routed DEF, as KLayout reads it with
 # its LEF files:
 #   klayout -b -r net_check.rb -rd lef=tech.lef,cells.lef -rd def=routed.def
-#           [-rd nets=a,b,...] [-rd alone=1] [-rd strict=1]
+#           [-rd nets=a,b,...] [-rd alone=1] [-rd detail=1] [-rd strict=1]
 # prints one line per net (only the nets named, when given):
 #   net NAME pins P parts C vias V shorts S [touches OWNER,...]
 # P counts the instance pins and design pins the net connects; C the
@@ -11,7 +11,9 @@
 # obstructions ("OBS:inst") and blockages ("BLK").  With alone=1 each net
 # named is judged as if it had been routed alone: the wires and vias of the
 # other nets named do not count against it (their pins do).  With strict=1
-# the exit status is 1 when a reported net is open or shorted.
+# the exit status is 1 when a reported net is open or shorted.  With
+# detail=1 each touch is followed by a line "touch NET OWNER LAYER X1 Y1 X2
+# Y2" (the box of the other owner's shape, in microns).
 #
 # KLayout gives wires and design pins their net or pin name but not vias,
 # and instance pins only their pin name, so the connection lists and via
@@ -274,6 +276,7 @@ alone = $alone == "1" ? wanted.to_h { |n| [n, true] } : {}
 failed = false
 wanted.each do |name|
   touched = {}
+  details = []
   parts = Parts.new
   islands = {}
   node = 0
@@ -281,7 +284,13 @@ wanted.each do |name|
     mine = RBA::Region.new
     polys.each { |p| mine.insert(p) }
     region[layer].interacting(mine).each do |p|
-      owners_of[layer][p.to_s].each { |o, wiring| touched[o] = true if o != name && !(wiring && alone[o]) }
+      owners_of[layer][p.to_s].each do |o, wiring|
+        next if o == name || (wiring && alone[o])
+        touched[o] = true
+        b = p.bbox
+        details << format("touch %s %s %s %.4f %.4f %.4f %.4f", name, o, layer, b.left * ly.dbu, b.bottom * ly.dbu,
+                          b.right * ly.dbu, b.top * ly.dbu)
+      end
     end
     islands[layer] = mine.merged.each.map { |p| node += 1; parts.add(node); [node, RBA::Region.new(p)] }
   end
@@ -309,6 +318,7 @@ wanted.each do |name|
   line = "net #{name} pins #{pins[name].size} parts #{c} vias #{via_count[name]} shorts #{s}"
   line += " touches #{touched.keys.sort.join(",")}" if s > 0
   puts line
+  puts details if $detail == "1"
 end
 $stdout.flush
 exit(1) if $strict == "1" && failed

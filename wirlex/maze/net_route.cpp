@@ -254,6 +254,11 @@ int net_route(int net, int ripup_level, RouteList *undo, unsigned *banned, ILLEG
     repaint = lazy ? 0x441 : 0x401;
     empty_goals(sources);
     empty_goals(targets);
+    // The last search may have ordered the trees by contour tiles, which
+    // the goals made below do not have yet.
+    for (YRBTREE *tree : {sources, targets})
+      if (Yrbtree_get_compare_func(tree, nullptr) != compare_goal_items)
+        Yrbtree_set_compare_func(tree, compare_goal_items, nullptr);
 
     // The pins' tiles.
     YDSET *sets = new_tile_sets();

@@ -82,8 +82,10 @@ namespace judge {
 #ifdef CONVOX
 // The router's routing file (centerline form) as DEF through the
 // translator: the design's LEF files and DEF first, then the routing file
-// read as DEF without the router's private statements; `out` is written
-// with the routing.  What the translator printed, empty on success.
+// read as DEF without the router's private statements, its wire ends
+// extended by half their width as regular DEF wiring ends (-squareplus);
+// `out` is written with the routing.  What the translator printed, empty
+// on success.
 inline std::string routing_as_def(const std::vector<std::string> &lefs, const std::string &def,
                                   const std::string &routing, const std::string &out) {
   ztest::TempDir dir;
@@ -99,7 +101,7 @@ inline std::string routing_as_def(const std::vector<std::string> &lefs, const st
   ztest::write_file(dir.file("routing.def"), text);
   std::string script;
   for (const std::string &lef : lefs) script += "icread_lef " + lef + "\n";
-  script += "icread_def " + def + "\nicread_def routing.def\nicwrite_def -routing " + out + "\n";
+  script += "icread_def " + def + "\nicread_def -squareplus routing.def\nicwrite_def -routing " + out + "\n";
   ztest::write_file(dir.file("run.tcl"), script);
   ztest::RunResult r = ztest::run({CONVOX, "-Q", "-d", "run.tcl", "d"}, {{"ICDIR", icdir}}, dir.path());
   bool written = r.status == 0 && r.out.find("[write_def]:" + out + " written.") != std::string::npos;

@@ -11,6 +11,18 @@
 
 namespace maze_fixture {
 
+// The mode words and search settings the program starts with (after the
+// parameters are read).
+inline void start_settings() {
+  rmodeG = (rmodeG & ~RMODE_SWITCHBOX_PREROUTE) | RMODE_START;
+  vmodeG = (vmodeG & ~VMODE_MIN_JOG) | VMODE_START;
+  umodeG |= UMODE_START;
+  flood_max_backtrackG = 1000000;
+  flood_auto_startG = 20000;
+  flood_thresholdG = -1.0;
+  flood_toleranceG = 15.0 * router_tech()->pitch[1];
+}
+
 inline std::string generator() { return std::string(TEST_SOURCE_DIR) + "/tools/maze_fixture.py"; }
 
 // Writes the design with the generator's options into `dir` (as d.*).
@@ -28,16 +40,7 @@ inline std::string load(const std::vector<std::string> &options = {}) {
   if (r.status != 0) ADD_FAILURE() << r.out << r.err;
   std::vector<std::pair<std::string, std::string>> files;
   for (const char *e : {"lib", "ckt", "pl1"}) files.emplace_back(source.file(std::string("d.") + e), e);
-  // The mode words and search settings the program starts with.
-  fixture::load(source.file("d.par"), files, [] {
-    rmodeG = (rmodeG & ~RMODE_SWITCHBOX_PREROUTE) | RMODE_START;
-    vmodeG = (vmodeG & ~VMODE_MIN_JOG) | VMODE_START;
-    umodeG |= UMODE_START;
-    flood_max_backtrackG = 1000000;
-    flood_auto_startG = 20000;
-    flood_thresholdG = -1.0;
-    flood_toleranceG = 15.0 * router_tech()->pitch[1];
-  });
+  fixture::load(source.file("d.par"), files, start_settings);
   return source.path();
 }
 
