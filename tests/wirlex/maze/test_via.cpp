@@ -147,6 +147,7 @@ struct PlacementCase {
   std::vector<Shape> shapes;
   int result;
   std::vector<YRECT> regions;  // sorted by low x
+  int rmode = 0, umode = 0;    // set for the case
 };
 
 // Net 1 places the via; via12 for M1 -> M2, via23 for M2 -> M3.  In
@@ -168,6 +169,17 @@ TEST_F(Via, PlacementKeepsTheRegionsTheRulesAllow) {
        {YRECT{0, nm(900), nm(1650) + 1, nm(1100)}}},
       {"another net's cut over the whole overlap", 1, 2, N(900, 950, 1100, 1050),
        {{kV1, N(900, 900, 1100, 1100), 2, TD_VIA}}, 0, {}},
+      {"the design-error search overlooks other nets' metal and cuts",
+       1,
+       2,
+       N(900, 950, 1100, 1050),
+       {{kV1, N(900, 900, 1100, 1100), 2, TD_VIA}, {1, N(900, 900, 1100, 1100), 2, TD_VIA}},
+       1,
+       {N(900, 950, 1100, 1050)},
+       RMODE_RELAXED_SEARCH,
+       UMODE_ALLOW_ERRORS},
+      {"but not obstacles", 1, 2, N(900, 950, 1100, 1050), {{1, N(0, 0, 2000, 2000), 0, TD_OBS}}, 0, {},
+       RMODE_RELAXED_SEARCH, UMODE_ALLOW_ERRORS},
       // Enclosure of V2 by M2 of 100: a thin wire of the net blocks the
       // centres within 100 + 100 of it (half the cut and the rule); wide
       // metal does not.
@@ -194,12 +206,14 @@ TEST_F(Via, PlacementKeepsTheRegionsTheRulesAllow) {
   for (const PlacementCase &c : cases) {
     SCOPED_TRACE(c.name);
     for (const Shape &s : c.shapes) put(s.layer, s.rect, s.net, s.flags);
+    rmodeG |= c.rmode, umodeG |= c.umode;
     EXPAND *p = node_at(c.from, nm(1000), nm(1000));
     YTILE *u = Ytile_find(tile_plane(PLANE_CONTOUR, c.to), nm(1000), nm(1000));
     YRECT overlap = c.overlap;
     double offsets[4] = {0, 0, 0, 0};
     YDECK *deck = Ydeck_init();
     int result = check_oversize_via(p, &overlap, 1, c.to, nullptr, offsets, deck, 0, u, 1);
+    rmodeG &= ~c.rmode, umodeG &= ~c.umode;
     EXPECT_EQ(result, c.result);
     std::vector<YRECT> got = boxes(deck);
     ASSERT_EQ(got.size(), c.regions.size());
@@ -296,6 +310,34 @@ TEST_F(Via, LengthLimitsTrimTheRegion) {
     }
   }
   t_->path_limit = saved[0], t_->x_limit = saved[1], t_->y_limit = saved[2];
+}
+
+TEST_F(Via, RegionOutOfReachOfALengthLimitGivesNoNode) {
+  std::vector<double> path(t_->nrouting + 1, -1.0), run_x(t_->nrouting + 1, 0.0), run_y(t_->nrouting + 1, 0.0);
+  double *saved = t_->path_limit;
+  t_->path_limit = path.data();
+  EXPAND *p = node_at(1, 0, 0);
+  p->entry = N(0, 0, 100, 100);
+  p->acc_x = run_x.data(), p->acc_y = run_y.data();
+  YTILE *u = Ytile_find(tile_plane(PLANE_CONTOUR, 2), 0, 0);
+  auto placed = [&](double limit, double run) {
+    path[1] = limit, run_x[1] = run;
+    YRECT b = N(1000, 0, 3000, 100);
+    double offsets[4] = {0, 0, 0, 0};
+    YDECK *deck = Ydeck_init();
+    int result = check_oversize_via(p, &b, 1, 2, via12_, offsets, deck, 0, u, 1);
+    std::vector<YRECT> got = boxes(deck);
+    EXPECT_EQ(static_cast<size_t>(result), got.size());
+    return got;
+  };
+  EXPECT_EQ(placed(-1, 0).size(), 1u);
+  std::vector<YRECT> near = placed(nm(1500), 0);
+  ASSERT_EQ(near.size(), 1u);
+  EXPECT_TRUE(same_rect(near[0], N(1000, 0, 1600, 100))) << text(near[0]);
+  EXPECT_TRUE(placed(nm(1500), nm(800)).empty()) << "what was run already counts";
+  EXPECT_TRUE(placed(nm(500), 0).empty());
+  t_->path_limit = saved;
+  p->acc_x = p->acc_y = nullptr;
 }
 
 TEST_F(Via, PairWithoutViasReportsOncePerAttempt) {
