@@ -130,9 +130,12 @@ class Search : public ::testing::Test {
     ASSERT_NE(goal, nullptr);
     if (!Yrbtree_insertIfUnique(side, goal)) free_goal(goal);
   }
-  void wall(int layer, YRECT r) {
-    tile_create(PLANE_CONTOUR, layer, &r, 0, TD_OBS);
-    walls_.push_back({layer, r});
+  // A wall through both layers, so that no via leads round it.
+  void wall(int, YRECT r) {
+    for (int layer = 1; layer <= 2; layer++) {
+      tile_create(PLANE_CONTOUR, layer, &r, 0, TD_OBS);
+      walls_.push_back({layer, r});
+    }
   }
   // A closed ring of walls around an area, one micron thick.
   void ring(int layer, double x1, double y1, double x2, double y2) {
