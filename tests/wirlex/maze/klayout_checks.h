@@ -82,7 +82,8 @@ namespace judge {
 #ifdef CONVOX
 // The router's routing file (centerline form) as DEF through the
 // translator: the design's LEF files and DEF first, then the routing file
-// read as DEF without the router's private statements, its wire ends
+// read as DEF without the router's private statements and its rows (named
+// after the router's own row sites), its wire ends
 // extended by half their width as regular DEF wiring ends (-squareplus);
 // `out` is written with the routing.  What the translator printed, empty
 // on success.
@@ -96,7 +97,8 @@ inline std::string routing_as_def(const std::vector<std::string> &lefs, const st
   std::string text;
   for (std::string line; std::getline(in, line);)
     if (line.find("ICNETLIST_CONTRACTED") == std::string::npos && line.find("ICCOVER_PINS") == std::string::npos &&
-        line.find("FENCE") == std::string::npos && line.find("KEEPOUT") == std::string::npos)
+        line.find("FENCE") == std::string::npos && line.find("KEEPOUT") == std::string::npos &&
+        line.rfind("   ROW ", 0) != 0)
       text += line + "\n";
   ztest::write_file(dir.file("routing.def"), text);
   std::string script;
