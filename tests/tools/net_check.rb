@@ -185,9 +185,11 @@ nets.each do |n|
   end
 end
 
-# Every shape on a layer with its owner; the nets' own shapes per layer,
-# their pins, via counts.
-shapes = Hash.new { |h, k| h[k] = [] }              # layer -> [[polygon, owner]]
+# Every shape on a layer with its owner (and whether it is a net's wire or
+# via); the nets' own shapes per layer, their pins, via counts.  A via the
+# DEF does not give to a net is owned by "unnamed via ...", a short of the
+# nets it touches.
+shapes = Hash.new { |h, k| h[k] = [] }              # layer -> [[polygon, owner, wiring]]
 own = Hash.new { |h, k| h[k] = Hash.new { |g, l| g[l] = [] } } # net -> layer -> [polygon]
 pins = Hash.new { |h, k| h[k] = Hash.new { |g, p| g[p] = [] } } # net -> pin -> [[layer, polygon]]
 via_count = Hash.new(0)
@@ -218,13 +220,12 @@ end
 
 via_at = Hash.new { |h, k| h[k] = [] }
 nets.each { |n| n.vias.each { |v, x, y| via_at[[v, (x * scale).round, (y * scale).round]] << n.name } }
-prefix = via_prefix
 top.each_inst do |inst|
   cell = inst.cell
   trans = inst.cplx_trans
-  if cell.name.start_with?(prefix)
+  if cell.name.start_with?(via_prefix)
     d = inst.trans.disp
-    key = [cell.name[prefix.size..], d.x, d.y]
+    key = [cell.name[via_prefix.size..], d.x, d.y]
     owner = via_at[key].shift || "unnamed via #{cell.name} at #{d.x} #{d.y}"
     via_count[owner] += 1
     layer_kind.each do |li, (base, kind)|
@@ -254,7 +255,6 @@ top.each_inst do |inst|
     end
   end
 end
-via_at.each_value { |left| left.each { |n| via_count[n] += 0 } }
 
 # Per layer: all shapes unmerged, and each polygon's owners.
 region = {}
