@@ -4,7 +4,9 @@
 // the translator writes as DEF with the design for KLayout to judge each
 // net as routed alone.  A test program includes this once.
 #pragma once
+#include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,72 @@ inline std::string without_signal_routing(const std::string &def) {
   if (from == std::string::npos || to == std::string::npos) return def;
   std::string nets = std::regex_replace(def.substr(from, to - from), std::regex(R"(\s*\+ ROUTED[^;]*)"), " ");
   return def.substr(0, from) + nets + def.substr(to);
+}
+
+// The metal of a DEF's special nets as rectangles in microns by layer
+// name: their wires (flush ends, the width the file gives) and the metal of
+// their vias, the via arrays the DEF's VIAS section makes by rule; `unknown`
+// counts the vias of other kinds, which are left out.
+struct Shape {
+  std::string layer;
+  double x1, y1, x2, y2;
+};
+using ViaShapes = std::map<std::string, std::vector<Shape>>;
+
+inline ViaShapes def_rule_vias(const std::string &def, double units) {
+  ViaShapes vias;
+  std::regex rule(R"(- (\S+) \+ VIARULE \S+ \+ CUTSIZE (\d+) (\d+)\s+\+ LAYERS (\S+) \S+ (\S+)\s+\+ CUTSPACING (\d+) (\d+)\s+\+ ENCLOSURE (\d+) (\d+) (\d+) (\d+)\s+\+ ROWCOL (\d+) (\d+))");
+  for (auto it = std::sregex_iterator(def.begin(), def.end(), rule); it != std::sregex_iterator(); ++it) {
+    const std::smatch &m = *it;
+    auto v = [&](int i) { return std::stod(m[i]) / units; };
+    double rows = v(12) * units, cols = v(13) * units;
+    double w = cols * v(2) + (cols - 1) * v(6), h = rows * v(3) + (rows - 1) * v(7);
+    vias[m[1]] = {{m[4], -w / 2 - v(8), -h / 2 - v(9), w / 2 + v(8), h / 2 + v(9)},
+                  {m[5], -w / 2 - v(10), -h / 2 - v(11), w / 2 + v(10), h / 2 + v(11)}};
+  }
+  return vias;
+}
+
+inline std::vector<Shape> special_metal(const std::string &def, int *unknown) {
+  std::vector<Shape> out;
+  double units = 1000;
+  std::smatch m;
+  if (std::regex_search(def, m, std::regex(R"(UNITS DISTANCE MICRONS (\d+))"))) units = std::stod(m[1]);
+  ViaShapes vias = def_rule_vias(def, units);
+  *unknown = 0;
+  size_t from = def.find("\nSPECIALNETS"), to = def.find("\nEND SPECIALNETS");
+  if (from == std::string::npos || to == std::string::npos) return out;
+  std::istringstream in(def.substr(from, to - from));
+  std::regex wire(R"((?:ROUTED|NEW) (\S+) (\d+)(?: \+ SHAPE \S+)? \( (\S+) (\S+) \)(?: \( (\S+) (\S+) \))?(?: (\S+))?)");
+  for (std::string line; std::getline(in, line);) {
+    if (!std::regex_search(line, m, wire)) continue;
+    double w = std::stod(m[2]) / units, x1 = std::stod(m[3]) / units, y1 = std::stod(m[4]) / units;
+    if (m[5].matched) {
+      double x2 = m[5] == "*" ? x1 * units : std::stod(m[5]), y2 = m[6] == "*" ? y1 * units : std::stod(m[6]);
+      x2 /= units, y2 /= units;
+      out.push_back({m[1], std::min(x1, x2) - (x1 == x2 ? w / 2 : 0), std::min(y1, y2) - (y1 == y2 ? w / 2 : 0),
+                     std::max(x1, x2) + (x1 == x2 ? w / 2 : 0), std::max(y1, y2) + (y1 == y2 ? w / 2 : 0)});
+    } else if (m[7].matched && vias.count(m[7])) {
+      for (const Shape &s : vias.at(m[7])) out.push_back({s.layer, x1 + s.x1, y1 + s.y1, x1 + s.x2, y1 + s.y2});
+    } else if (m[7].matched) {
+      ++*unknown;
+    }
+  }
+  return out;
+}
+
+// Paints the special nets' metal into the real planes as obstacles; the
+// rectangles painted (-1 when some via was not known).
+inline int paint_special_nets(const std::string &def) {
+  int painted = 0, unknown = 0;
+  for (const Shape &s : special_metal(def, &unknown)) {
+    int layer = layer_index_of(s.layer.c_str());
+    if (layer < 1 || layer > router_tech()->nrouting) continue;
+    YRECT r{Yscale_in(s.x1), Yscale_in(s.y1), Yscale_in(s.x2), Yscale_in(s.y2)};
+    tile_create(PLANE_REAL, layer, &r, 0, TD_OBS);
+    painted++;
+  }
+  return unknown ? -1 : painted;
 }
 
 // The statement of each net in a routing file's NETS section.
