@@ -158,7 +158,7 @@ inline Routed route_each(int shard, int shards) {
 
 #ifdef CONVOX
 // KLayout's verdict on each routed net, judged as routed alone: the nets
-// that are not one piece or touch another net's shape, pin or obstruction
+// that are not connected or touch another net's shape, pin or obstruction
 // ("name parts P touches OWNERS" lines), empty when all are clean; `vias`
 // gets the vias counted.
 inline std::string judged(const std::vector<std::string> &lefs, const std::string &def, const Routed &r, int *vias) {

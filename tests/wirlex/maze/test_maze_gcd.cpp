@@ -1,8 +1,8 @@
 // Real data: gcd on the Nangate45 cells with its signal routing stripped.
 // Each signal net is routed alone by the maze router on planes holding only
-// the cells and the supply nets; KLayout judges each as routed alone (one
-// piece, its vias counted, touching no shape, pin or obstruction of another
-// net).  The nets are split into shards, each its own test.
+// the cells and the supply nets; KLayout judges each as routed alone
+// (connected, its vias counted, touching no shape, pin or obstruction of
+// another net).  The nets are split into shards, each its own test.
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -18,13 +18,13 @@ const std::vector<std::string> kLefs = {kData + "Nangate45_tech.lef", kData + "N
 constexpr int kShards = 8;
 
 // The nets whose route, though the router finds the net connected, KLayout
-// does not find clean: written as DEF they are in two pieces, or a via pad
+// does not find clean: written as DEF they are in two parts, or a via pad
 // of theirs touches a cell's obstruction (mostly that of the cell whose pin
 // it reaches: the via placement keeps its pads off obstacles but not spaced
 // from them).  The routes depend a little on the nets routed and ripped up
 // before in the same shard.
 const std::set<std::string> kNotClean = {
-    // in two pieces
+    // in two parts
     "ctrl.state.out[2]", "dpath.a_lt_b$in0[11]",
     // touching a cell obstruction
     "_003_", "_004_", "_005_", "_010_", "_018_", "_025_", "_042_", "_061_", "_091_", "_095_", "_098_", "_125_",
@@ -55,7 +55,7 @@ class MazeGcd : public ::testing::TestWithParam<int> {
 std::string MazeGcd::unrouted_, MazeGcd::restored_;
 int MazeGcd::special_ = 0;
 
-TEST_P(MazeGcd, SignalNetsRoutedAloneAreOnePieceTouchingNoOtherNet) {
+TEST_P(MazeGcd, SignalNetsRoutedAloneAreConnectedTouchingNoOtherNet) {
   ASSERT_EQ(restored_.find("ERROR"), std::string::npos) << restored_;
   // 2 stripes, 22 rails and 66 vias of two pads each.
   ASSERT_EQ(special_, 2 + 22 + 66 * 2);

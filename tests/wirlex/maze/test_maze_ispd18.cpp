@@ -13,7 +13,7 @@ const std::string kData = std::string(TEST_DATA_DIR) + "/ispd18/";
 const std::string kLef = kData + "ispd18_sample.input.lef", kDef = kData + "ispd18_sample.input.def";
 
 #ifdef CONVOX
-TEST(MazeIspd18, EveryNetRoutedAloneIsOnePieceTouchingNoOtherNet) {
+TEST(MazeIspd18, EveryNetRoutedAloneIsConnectedTouchingNoOtherNet) {
   // The translator writes the design's native files.
   ztest::TempDir native;
   std::string icdir = native.file("icdir");

@@ -148,7 +148,7 @@ TEST_F(RouteFixture, TwoRunsWriteTheSameRoutingFiles) {
 }
 
 #ifdef CONVOX
-TEST_F(RouteFixture, KlayoutFindsEachNetOnePieceWithoutShortsOrRuleViolations) {
+TEST_F(RouteFixture, KlayoutFindsEachNetConnectedWithoutShortsOrRuleViolations) {
   if (judge::installed("klayout").empty()) GTEST_SKIP() << "klayout is not installed";
   route_all();
   written("routed.rte", OUTPUT_DEFAULT | OUTPUT_CENTERLINE);
