@@ -13,7 +13,9 @@
 # other nets named do not count against it (their pins do).  With strict=1
 # the exit status is 1 when a reported net is open or shorted.  With
 # detail=1 each touch is followed by a line "touch NET OWNER LAYER X1 Y1 X2
-# Y2" (the box of the other owner's shape, in microns).
+# Y2" (the box of the other owner's shape, in microns), and each part of an
+# open net by "part NET PINS" (or the layer and centre of its islands when
+# it holds no pin).
 #
 # KLayout gives wires and design pins their net or pin name but not vias,
 # and instance pins only their pin name, so the connection lists and via
@@ -308,11 +310,26 @@ wanted.each do |name|
     end
   end
   # The shapes of one pin are one node.
-  pins[name].each_value do |list|
+  pin_nodes = pins[name].transform_values do |list|
     found = list.flat_map { |layer, poly| find_islands.call(layer, poly) }
     found.each_cons(2) { |a, b| parts.join(a, b) }
+    found
   end
   c = parts.count
+  if $detail == "1" && c > 1
+    # Each part with the pins it holds, or where its first island lies.
+    held = Hash.new { |h, k| h[k] = [] }
+    pin_nodes.each { |pin, found| held[parts.find(found.first)] << pin unless found.empty? }
+    islands.each do |layer, list|
+      list.each do |n, r|
+        root = parts.find(n)
+        next unless held[root].empty?
+        b = r.bbox
+        held[root] << format("%s@%.4f,%.4f", layer, b.center.x * ly.dbu, b.center.y * ly.dbu)
+      end
+    end
+    held.each_value { |what| details << "part #{name} #{what.sort.join(",")}" }
+  end
   s = touched.size
   failed ||= c > 1 || s > 0
   line = "net #{name} pins #{pins[name].size} parts #{c} vias #{via_count[name]} shorts #{s}"
