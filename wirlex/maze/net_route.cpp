@@ -233,13 +233,22 @@ int net_route(int net, int ripup_level, RouteList *undo, unsigned *banned, ILLEG
     Yrbtree_free(targets, nullptr);
     lazy_restore_net();
   };
+  bool whole = segment == nullptr, first_segment = true;
   auto connected = [&]() {
     finish();
     bloat_net(net, (route_flags & ROUTE_BLOAT_FLAG) != 0, 1);
     state.restore();
+    // The net's own planes can join pins that the committed metal does not
+    // (a wire laid over another net's pin is cut by it there): only the
+    // committed route counts as connected.
+    if (whole && !(route_flags & ROUTE_GLOBAL) && !(umodeG & UMODE_ONE_CONNECTION) &&
+        net_unconnected_pins(net, 0) != 0) {
+      Ymessage_print2(YMSG_ERROR, "net_route", "Route of net:%d (%s) does not connect all its pins.\n", net,
+                      n->name ? n->name : "");
+      return 0;
+    }
     return 1;
   };
-  bool whole = segment == nullptr, first_segment = true;
   for (int k = 0; k <= passes; k++) {
     int trace_flags = 0;
     if (!whole) {
