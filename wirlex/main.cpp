@@ -222,12 +222,7 @@ int main(int argc, char **argv) {
   Ywarnctrl_init(cannonical_design_name(canonical));
   // 18-21. Block memory, mode words, parameters.
   if (blockG) Ymalloc_blk_enable(1);
-  rmodeG = (rmodeG & ~RMODE_SWITCHBOX_PREROUTE) | RMODE_START;
-  vmodeG = (vmodeG & ~VMODE_MIN_JOG) | VMODE_START;
-  umodeG |= UMODE_START;
-  flood_max_backtrackG = 1000000;
-  flood_auto_startG = 20000;
-  flood_thresholdG = -1.0;
+  start_search_settings();
   readpar();
   flood_toleranceG = 15.0 * router_tech()->pitch[1];
   // 22. The command line's script wins.

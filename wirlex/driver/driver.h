@@ -20,6 +20,11 @@ extern Tcl_Interp *router_interpG;  // null until start-up creates it
 
 // ---------------------------------------------------------------- start-up services
 
+// The mode words and search settings the router starts with, set before the
+// parameters are read (the flood tolerance follows them: 15 pitches of
+// layer 1).
+void start_search_settings();
+
 // The design name cut at its last underscore when the rest is "_entire" or
 // a run of digits; written into `buffer`, which is returned.
 char *cannonical_design_name(char *buffer);

@@ -18,6 +18,15 @@
 
 int flood_max_backtrackG, flood_auto_startG;
 double flood_thresholdG, flood_toleranceG;
+
+void start_search_settings() {
+  rmodeG = (rmodeG & ~RMODE_SWITCHBOX_PREROUTE) | RMODE_START;
+  vmodeG = (vmodeG & ~VMODE_MIN_JOG) | VMODE_START;
+  umodeG |= UMODE_START;
+  flood_max_backtrackG = 1000000;
+  flood_auto_startG = 20000;
+  flood_thresholdG = -1.0;
+}
 Tcl_Interp *router_interpG;
 
 char *cannonical_design_name(char *buffer) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../output/program_fixture.h"
+#include "driver.h"
 #include "maze.h"
 
 namespace maze_fixture {
@@ -14,12 +15,7 @@ namespace maze_fixture {
 // The mode words and search settings the program starts with (after the
 // parameters are read).
 inline void start_settings() {
-  rmodeG = (rmodeG & ~RMODE_SWITCHBOX_PREROUTE) | RMODE_START;
-  vmodeG = (vmodeG & ~VMODE_MIN_JOG) | VMODE_START;
-  umodeG |= UMODE_START;
-  flood_max_backtrackG = 1000000;
-  flood_auto_startG = 20000;
-  flood_thresholdG = -1.0;
+  start_search_settings();
   flood_toleranceG = 15.0 * router_tech()->pitch[1];
 }
 
