@@ -298,3 +298,22 @@ struct ViaRegion {
 int samenet_check_rules(ViaRegion *carve, RouterVia *via, EXPAND *ancestor, EXPAND *node, const YRECT *shape,
                         const YRECT *region, const ViaRectangle *add, const ViaRectangle *candidate, double *offsets,
                         int cut_mode, int filter, SpacingRule *rules, int stack);
+
+// ---------------------------------------------------------------- per-net restrictions and the route timer (restrict.cpp)
+
+void route_timer_install();
+void route_timer_uninstall();
+
+// ---------------------------------------------------------------- illegal contours and rip-up sets (illegal.cpp, ripup.cpp)
+
+ILLEGAL *illegal_init();
+void illegal_free(ILLEGAL *record);
+// Nets whose contours may not be crossed: bit n % 32 of word n / 32.
+unsigned *alloc_banned_nets(const unsigned *source);
+void free_banned_nets(unsigned *set);
+
+// ---------------------------------------------------------------- lazy vias (lazy.cpp)
+
+// ---------------------------------------------------------------- the maze router passes (passes.cpp)
+
+// ---------------------------------------------------------------- straps and via prerouting (strap.cpp)
