@@ -112,4 +112,31 @@ TEST_F(Passes, RoutabilityTestLeavesTheRoutingAsItWas) {
   EXPECT_FALSE(connected("n3"));
 }
 
+// Channel compaction follows the maze pass only when it left every net
+// connected; it is not there yet, and says so.
+TEST_F(Passes, CompactionAfterTheMazePassOnlyWhenNothingIsLeftUnconnected) {
+  struct Case {
+    int expansion_limit;
+    const char *said;
+    const char *not_said;
+  } cases[] = {
+      {1, "Channel compaction cannot be called with unconnected net remaining.\n", "compact_using_ripup"},
+      {-1, "compact_using_ripup is not available in this version.\n", "Channel compaction omitted."},
+  };
+  const int saved_limit = expansion_limitG, saved_levels = max_unc_levelG, saved_mode = rmodeG;
+  for (const Case &c : cases) {
+    delete_net(-1, 0);
+    expansion_limitG = c.expansion_limit;
+    max_unc_levelG = 0;
+    rmodeG |= RMODE_COMPACT_CHANNELS;
+    std::string said = ztest::captured([] { maze_router(); });
+    rmodeG = saved_mode;
+    max_unc_levelG = saved_levels;
+    expansion_limitG = saved_limit;
+    EXPECT_THAT(said, ::testing::HasSubstr(c.said));
+    EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr(c.not_said)));
+  }
+  EXPECT_TRUE(connected("n4"));
+}
+
 }  // namespace
