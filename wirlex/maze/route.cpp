@@ -25,12 +25,6 @@ class ModeBit {
   bool was_;
 };
 
-// Stand in until the per-net restrictions land: no net has any.
-void install_restrictions(int) {}
-void remove_restrictions(int) {}
-// Stands in until the route timer lands: it never runs.
-void route_timer_update() {}
-
 // Stands in until the illegal contours land: the pieces of a path that
 // cross other nets.  A path found with design errors counts every piece;
 // otherwise none is reported.
@@ -77,7 +71,7 @@ int route(MAZECTX *ctx, int ripup_level, int commit, int *ripped) {
   RouterNet *net = rnet(ctx->net);
   bool routed = false;
   for (int attempt = 0; attempt <= tries && !routed; attempt++) {
-    install_restrictions(ctx->net);
+    net_install_restrictions(ctx->net);
     crossings_allowed.set(ripup_level > 0);
     ClSegment *path = search_relaxed(ctx, ripup_level, (vmodeG & VMODE_ALLOW_ERRORS) != 0);
     bool design_errors = false;
@@ -89,7 +83,7 @@ int route(MAZECTX *ctx, int ripup_level, int commit, int *ripped) {
     }
     if (!path) {
       umodeG &= ~UMODE_VIA_ORIENTATION;
-      remove_restrictions(ctx->net);
+      net_remove_restrictions(ctx->net);
       break;
     }
     const int crossings = used_illegal_contours(path, design_errors, ripup_level);
@@ -108,7 +102,7 @@ int route(MAZECTX *ctx, int ripup_level, int commit, int *ripped) {
       failed = !ripup_crossings(ctx, path, design_errors, attempt > try_threshold);
     }
     umodeG &= ~UMODE_VIA_ORIENTATION;
-    remove_restrictions(ctx->net);
+    net_remove_restrictions(ctx->net);
     const bool symmetric = mirrored != nullptr;
     if (!failed && symmetric && add_symmetrical_segments(mirrored, ctx->net)) failed = true;
     free_path(mirrored);
@@ -145,7 +139,7 @@ int route(MAZECTX *ctx, int ripup_level, int commit, int *ripped) {
 
 int groute(MAZECTX *ctx, int commit) {
   ModeBit<unsigned> crossings_allowed(ctx->route_flags, ROUTE_CROSSINGS, true);
-  install_restrictions(ctx->net);
+  net_install_restrictions(ctx->net);
   ClSegment *path = search_relaxed(ctx, 0, true);
   bool routed = false;
   if (path) {
@@ -154,6 +148,6 @@ int groute(MAZECTX *ctx, int commit) {
     else
       routed = true;
   }
-  remove_restrictions(ctx->net);
+  net_remove_restrictions(ctx->net);
   return routed ? 1 : 0;
 }
