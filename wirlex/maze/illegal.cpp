@@ -57,7 +57,7 @@ void add_piece(YTILEPLANE *plane, const ClSegment *piece, double dx, double dy) 
 }
 
 // The part of the route around crossing piece `p` that stays on p's layer,
-// clipped to p's own box (a wire) or to its via's metal on the layer.
+// clipped to the metal of p's own box (a wire) or of its via on the layer.
 YTILEPLANE *crossing_plane(const ClSegment *p) {
   const int layer = p->layer;
   double hx, hy;
@@ -65,7 +65,9 @@ YTILEPLANE *crossing_plane(const ClSegment *p) {
   YTILEPLANE *plane = _Ytile_init(nullptr, 0, 0, 0);
   for (const ClSegment *s = p; s && s->layer == layer; s = s->next) add_piece(plane, s, hx, hy);
   for (const ClSegment *s = p->prev; s && s->layer == layer; s = s->prev) add_piece(plane, s, hx, hy);
-  YRECT end = p->area;
+  // The box where the piece's centre line may lie, as metal (a wire's box
+  // is often a line).
+  YRECT end = widened(p->area, hx, hy);
   if (p->state & CL_VIA) {
     const RouterVia *via = p->via;
     const ViaRectangle *m = !via ? nullptr : via->lower == layer ? &via->lower_rect
@@ -150,6 +152,8 @@ void illegal_update(ClSegment *path, YRBTREE *, ILLEGAL *record, int whole_path)
   }
   if (routing_netG && touched && record->planes) restore_net_pins(routing_netG, 256, record->planes);
 }
+
+bool illegal_whole_path(int attempt, int tries) { return attempt > std::max(2, static_cast<int>(tries * 0.45)); }
 
 ClSegment *used_illegal_contours(ClSegment *path, int net, int full_search, int level) {
   if (level == 0 && (vmodeG & VMODE_ALLOW_ERRORS)) return nullptr;

@@ -316,6 +316,9 @@ ILLEGAL *illegal_copy(ILLEGAL *source);
 // the crossing pieces that lie in the crossed tiles; then reopens the areas
 // around the pins of routing_netG.  The tree is not read.
 void illegal_update(ClSegment *path, YRBTREE *tree, ILLEGAL *record, int whole_path);
+// Whether try `attempt` (from 0) of `tries` per level enters its whole
+// path into the record instead of its crossings only.
+bool illegal_whole_path(int attempt, int tries);
 // Rebuilds the contours of routing_netG under the record's areas.
 void illegal_remove_obstacles(ILLEGAL *record);
 // Paints the record's areas as obstacles into the contour planes.

@@ -93,7 +93,6 @@ bool reroute_ripped(MAZECTX *ctx, int ripup_level, YRBTREE *ripups, YRBTREE *fai
 int route(MAZECTX *ctx, int ripup_level, int commit, int *ripped) {
   RouterTech *t = router_tech();
   const int tries = t->tries;
-  const int try_threshold = std::max(2, static_cast<int>(tries * 0.45));
   if (ripped) *ripped = 0;
   ModeBit<unsigned> crossings_allowed(ctx->route_flags, ROUTE_CROSSINGS, ripup_level > 0);
   ILLEGAL *const saved_illegal = illegalG;
@@ -169,7 +168,7 @@ int route(MAZECTX *ctx, int ripup_level, int commit, int *ripped) {
       }
     }
     if (crossing) {
-      illegal_update(crossing, failures, ctx->illegal, attempt > try_threshold);
+      illegal_update(crossing, failures, ctx->illegal, illegal_whole_path(attempt, tries));
       free_path(crossing);
     }
     if (failed && (ctx->undo || symmetric)) {
