@@ -362,10 +362,41 @@ void gcost_global_cost_enable(void *record);
 // ---------------------------------------------------------------- illegal contours and rip-up sets (illegal.cpp, ripup.cpp)
 
 ILLEGAL *illegal_init();
+// Restores the contours under the record's areas, frees it, and clears
+// illegalG when it was the record in force.
 void illegal_free(ILLEGAL *record);
+void illegal_union(ILLEGAL *target, ILLEGAL *source);
+ILLEGAL *illegal_copy(ILLEGAL *source);
+// Adds a found route's areas: every piece (whole path) or only the parts of
+// the crossing pieces that lie in the crossed tiles; then reopens the areas
+// around the pins of routing_netG.  The tree is not read.
+void illegal_update(ClSegment *path, YRBTREE *tree, ILLEGAL *record, int whole_path);
+// Whether try `attempt` (from 0) of `tries` per level enters its whole
+// path into the record instead of its crossings only.
+bool illegal_whole_path(int attempt, int tries);
+// Rebuilds the contours of routing_netG under the record's areas.
+void illegal_remove_obstacles(ILLEGAL *record);
+// Paints the record's areas as obstacles into the contour planes.
+void illegal_paint_obstacles(ILLEGAL *record);
+// The path when it crosses other nets (and so must rip them up), else null;
+// in the full-search retry the illegal vias are marked first and the path
+// always answered.
+ClSegment *used_illegal_contours(ClSegment *path, int net, int full_search, int level);
+int check_illegal_size(ClSegment *path);  // the crossing pieces
 // Nets whose contours may not be crossed: bit n % 32 of word n / 32.
 unsigned *alloc_banned_nets(const unsigned *source);
 void free_banned_nets(unsigned *set);
+inline void ban_net(unsigned *set, int net) { set[net / 32] |= 1u << (net % 32); }
+inline bool net_banned(const unsigned *set, int net) { return set && (set[net / 32] >> (net % 32) & 1u); }
+// A piece's flag (ClSegment::state, beside CL_OVER_NET): its via breaks the
+// via rules against other nets.
+constexpr int CL_ILLEGAL_VIA = 0x20;
+// The rip-up set: RIPUPAREA entries ordered by net.
+YRBTREE *ripup_init();
+void ripup_free(YRBTREE *set);  // the set with its entries
+// Collects the nets the path runs over into the set and rips their areas up;
+// answers 0.  The tree is not read; `attempt` is the try of the pass.
+int ripup_nets(ClSegment *path, int net, YRBTREE *set, YRBTREE *tree, int full_search, int attempt);
 
 // ---------------------------------------------------------------- lazy vias (lazy.cpp)
 
