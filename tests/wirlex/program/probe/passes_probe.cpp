@@ -78,8 +78,14 @@ int beautify_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
   static const struct {
     const char *word;
     int set, clear;
-  } kOptions[] = {{"-short", 0x80, 0},  {"-crit", 0x400, 0}, {"-incr", 0x80, 0},      {"-decr", 0, 0x80},
-                  {"-trunk", 0x20, 0},  {"-star", 0x40, 0},  {"-sortx", 0x100, 0x200}, {"-sorty", 0x200, 0x100}};
+  } kOptions[] = {{"-short", BEAUTIFY_ASCENDING, 0},
+                  {"-crit", BEAUTIFY_CRITICAL_ONLY, 0},
+                  {"-incr", BEAUTIFY_ASCENDING, 0},
+                  {"-decr", 0, BEAUTIFY_ASCENDING},
+                  {"-trunk", BEAUTIFY_TRUNK, 0},
+                  {"-star", BEAUTIFY_STAR, 0},
+                  {"-sortx", BEAUTIFY_SORTX, BEAUTIFY_SORTY},
+                  {"-sorty", BEAUTIFY_SORTY, BEAUTIFY_SORTX}};
   for (int i = 1; i < argc; i++) {
     bool known = false;
     for (const auto &o : kOptions)
