@@ -45,14 +45,14 @@ TEST_F(PassesProgram, OneNetCommandsAnswerAndTheRoutabilityTestLeavesTheRoutingA
   generate();
   std::string out = script(
       "icdelete_net -1\n"
-      "puts \"routenet [icroutenet n1] reroute [icreroute n2]\"\n"
+      "puts \"routenet [icroutenet n1] reroute [icreroute n2] level 1 [icreroute n2 1]\"\n"
       "icoutput before.rte\n"
       "puts \"routeable [icrouteable n3] [icrouteable n1]\"\n"
       "icoutput after.rte\n"
       "puts \"open [probe_unconnected]\"\n"
       "icnet priority n4 1 noripup\n"
       "puts \"ripup off [icreroute n4]\"\n");
-  EXPECT_THAT(out, HasSubstr("routenet 1 reroute 1\n"));
+  EXPECT_THAT(out, HasSubstr("routenet 1 reroute 1 level 1 1\n"));
   EXPECT_THAT(out, HasSubstr("routeable 0 0\n"));
   EXPECT_THAT(out, HasSubstr("open n0 n3 n4\n"));
   EXPECT_THAT(out, HasSubstr("Net 5 (n4) is marked as 'ripup off'.\n"));
