@@ -124,6 +124,7 @@ TEST_F(Strap, SecondStrapKeepsThePitchFromTheFirst) {
   EXPECT_TRUE(pitch_kept(built));
 }
 
+// Refusals: no via between the layers, a strap collected into a pin.
 TEST_F(Strap, NoViaBetweenTheLayersIsAnError) {
   YRECT area = {nm(10000), nm(10000), nm(12000), nm(12000)};
   int found = 1;
@@ -138,6 +139,11 @@ TEST_F(Strap, NoViaBetweenTheLayersIsAnError) {
   const int before = cuts();
   ztest::captured([&] { result = strap_router(&area, 2, 3, 1, nullptr, 0); });
   EXPECT_EQ(result, 0);
+  EXPECT_EQ(cuts(), before);
+  // A strap to become a pin is refused, and nothing is built.
+  said = ztest::captured([&] { result = strap_router(&area, 1, 2, 1, nullptr, 1); });
+  EXPECT_EQ(result, 0);
+  EXPECT_THAT(said, HasSubstr("nothing placed"));
   EXPECT_EQ(cuts(), before);
 }
 
