@@ -46,7 +46,7 @@ double sample_step() { return 10.0 * router_tech()->pitch[1]; }
 
 // The running choice of find_closest_goal.
 struct Closest {
-  const YRECT *box, *second;
+  const YRECT *box, *second;  // second breaks ties; may be null
   double best = MAZE_INF, tie = MAZE_INF;
   GOAL *goal = nullptr;
   void judge(GOAL *g, double layer_cost) {
@@ -54,9 +54,9 @@ struct Closest {
     double cost = layer_cost + gap(r, *box);
     if (cost < best) {
       best = cost;
-      tie = layer_cost + gap(r, *second);
+      tie = second ? layer_cost + gap(r, *second) : MAZE_INF;
       goal = g;
-    } else if (std::fabs(cost - best) < MAZE_EPS) {
+    } else if (second && std::fabs(cost - best) < MAZE_EPS) {
       double t = layer_cost + gap(r, *second);
       if (t < tie) {
         tie = t;

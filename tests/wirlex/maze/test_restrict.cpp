@@ -61,14 +61,17 @@ class Restrict : public ::testing::Test {
     net_remove_layer_restrictions();  // the design's disabled layers
   }
   void TearDown() override {
+    clear_tables();
+    umodeG &= ~(UMODE_ROUTE_TIMER | UMODE_TIMER_EXPIRED);
+    route_timer_uninstall();
+  }
+  static void clear_tables() {
     for (YHASH **table : {&restrict_htableG, &pathlimit_htableG, &xlimit_htableG, &ylimit_htableG, &jumper_htableG,
                           &via_htableG, &direction_htableG, &attractor_htableG})
       if (*table) {
         Yhash_free(*table, nullptr, 0);
         *table = nullptr;
       }
-    umodeG &= ~(UMODE_ROUTE_TIMER | UMODE_TIMER_EXPIRED);
-    route_timer_uninstall();
   }
   static void ripup_all() {
     for (int n = 1; n <= numnetsG; n++) {
@@ -95,31 +98,41 @@ class Restrict : public ::testing::Test {
   double *doubles(std::vector<double> v) { return doubles_.emplace_back(std::move(v)).data() - 1; }
 };
 
-// Every restriction a net can have, installed for its search and removed:
-// the technology record is as it was, the attractor list empty; a net
-// without entries changes nothing.
+// Each restriction alone and all of them, installed for a search and
+// removed: the technology record is as it was, the attractor list empty;
+// a net without entries changes nothing.
 TEST_F(Restrict, InstallAndRemoveLeaveEveryTableAsBefore) {
   RouterTech *t = router_tech();
   const int r = t->nrouting, net = maze_fixture::net_named("n0");
   ASSERT_GE(r, 2);
   ASSERT_GE(t->nvias, 1);
-  // Exclude every via for the net, the design's default bit aside.
-  std::vector<int> none(r, 0), all_vias(t->nvias, 3), both(t->nlayers, 3);
   std::vector<double> limits(r, -1.0);
   limits[0] = 5000;
-  file(restrict_htableG, net, ints({1, 0}));
-  file(pathlimit_htableG, net, doubles(limits));
-  file(xlimit_htableG, net, doubles(limits));
-  file(ylimit_htableG, net, doubles(limits));
-  file(jumper_htableG, net, ints({2, -1}));
-  file(via_htableG, net, ints(all_vias));
-  file(direction_htableG, net, ints(both));
   MazeAttractor a1{{0, 0, 10, 10}, nullptr, nullptr}, a2{{20, 20, 30, 30}, nullptr, nullptr};
-  file(attractor_htableG, net, &a1);
-  attractor_htableG->flags &= ~YHASH_UNIQUE;
-  file(attractor_htableG, net, &a2);
-
+  // Bits: layers, path, x, y, jumper, vias, attractors, direction.
+  const auto fill = [&](int tables) {
+    clear_tables();
+    if (tables & 0x01) file(restrict_htableG, net, ints({1, 0}));
+    if (tables & 0x02) file(pathlimit_htableG, net, doubles(limits));
+    if (tables & 0x04) file(xlimit_htableG, net, doubles(limits));
+    if (tables & 0x08) file(ylimit_htableG, net, doubles(limits));
+    if (tables & 0x10) file(jumper_htableG, net, ints({2, -1}));
+    if (tables & 0x20) file(via_htableG, net, ints(std::vector<int>(t->nvias, 3)));  // every via excluded
+    if (tables & 0x40) {
+      file(attractor_htableG, net, &a1);
+      attractor_htableG->flags &= ~YHASH_UNIQUE;
+      file(attractor_htableG, net, &a2);
+    }
+    if (tables & 0x80) file(direction_htableG, net, ints(std::vector<int>(t->nlayers, 3)));
+  };
   const TechState before = TechState::now();
+  for (int tables : {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80, 0xff}) {
+    fill(tables);
+    net_install_restrictions(net);
+    EXPECT_FALSE(TechState::now() == before) << tables;
+    net_remove_restrictions(net);
+    EXPECT_TRUE(TechState::now() == before) << tables;
+  }
   net_install_restrictions(net);
   EXPECT_EQ(t->layer_disabled[1], 1);
   EXPECT_EQ(t->path_limit_count, 1);
@@ -132,7 +145,6 @@ TEST_F(Restrict, InstallAndRemoveLeaveEveryTableAsBefore) {
   for (MazeAttractor *a = net_attractorsG; a; a = a->next) attractors++;
   EXPECT_EQ(attractors, 2);
   net_remove_restrictions(net);
-  EXPECT_TRUE(TechState::now() == before);
 
   const int other = maze_fixture::net_named("n1");
   net_install_restrictions(other);

@@ -13,6 +13,7 @@
 #include "maze.h"
 #include "maze_fixture.h"
 #include "pins.h"
+#include "yrbtree.h"
 
 using ::testing::HasSubstr;
 
@@ -123,6 +124,7 @@ TEST_F(Strap, SecondStrapKeepsThePitchFromTheFirst) {
   EXPECT_TRUE(pitch_kept(built));
 }
 
+// Refusals: no via between the layers, a strap collected into a pin.
 TEST_F(Strap, NoViaBetweenTheLayersIsAnError) {
   YRECT area = {nm(10000), nm(10000), nm(12000), nm(12000)};
   int found = 1;
@@ -138,6 +140,40 @@ TEST_F(Strap, NoViaBetweenTheLayersIsAnError) {
   ztest::captured([&] { result = strap_router(&area, 2, 3, 1, nullptr, 0); });
   EXPECT_EQ(result, 0);
   EXPECT_EQ(cuts(), before);
+  // A strap to become a pin is refused, and nothing is built.
+  said = ztest::captured([&] { result = strap_router(&area, 1, 2, 1, nullptr, 1); });
+  EXPECT_EQ(result, 0);
+  EXPECT_THAT(said, HasSubstr("nothing placed"));
+  EXPECT_EQ(cuts(), before);
+}
+
+// The via lifting a terminal's tile to the layer above: placed nearest the
+// other terminal (the goal) inside the tile, and built by the prerouting.
+TEST_F(Strap, PinViaGoesNearestTheGoalsInsideTheBox) {
+  YRBTREE *sources = nullptr, *targets = nullptr;
+  ASSERT_EQ(find_source_target(1, &sources, &targets), 1);
+  hcost_init_targets(targets);
+  auto *source = static_cast<GOAL *>(Yrbtree_enumerate(sources, 1));
+  ASSERT_TRUE(source && source->tile);
+  YTILE *tile = source->tile;
+  YRECT box;
+  Ytile_rect(tile, &box);
+  const double cx = (box.x1 + box.x2) / 2, cy = (box.y1 + box.y2) / 2;
+  double x = cx, y = cy;
+  EXPECT_EQ(fastroute_pin(tile, &box, &x, &y, 3), nullptr) << "not the layer above";
+  EXPECT_EQ(x, cx);
+  RouterVia *via = nullptr;
+  ztest::captured([&] { via = fastroute_pin(tile, &box, &x, &y, 2); });
+  ASSERT_EQ(via, router_tech()->up_vias[1][1]);
+  EXPECT_TRUE(x >= box.x1 && x <= box.x2 && y >= box.y1 && y <= box.y2) << x << " " << y;
+  const int before = cuts();
+  YTILE *upper = nullptr;
+  ztest::captured([&] { upper = preroute_vpin(tile, &box, cx, cy, 2); });
+  ASSERT_NE(upper, nullptr);
+  EXPECT_EQ(static_cast<TILEDATA *>(upper->data)->net, 1);
+  EXPECT_EQ(cuts(), before + 1);
+  hcost_release_targets(targets);
+  for (YRBTREE *tree : {sources, targets}) Yrbtree_free(tree, [](void *g) { free_goal(static_cast<GOAL *>(g)); });
 }
 
 }  // namespace
