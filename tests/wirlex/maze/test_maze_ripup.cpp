@@ -225,6 +225,41 @@ TEST_F(Ripup, PinTilesOfGlobalNetsAreSparedAndOneNetGetsOneEntry) {
   }
 }
 
+// A net found under a late full-search piece is entered with its area
+// extended down from the tile found through its tiles thinner than the
+// layer's width, up to the first tile that is not.
+TEST_F(Ripup, TheAreaExtendsAlongTheNetThroughThinTiles) {
+  const double w = router_tech()->width[1], y = U(125);
+  struct Tile {
+    double x1, x2, y1, y2;
+  };
+  const Tile tiles[] = {{U(120), U(130), y, y + w / 2},           // found
+                        {U(121), U(129), y - w / 2, y},           // thin, below
+                        {U(122), U(128), y - w, y - w / 2},       // thin, below that
+                        {U(123), U(127), y - 3 * w, y - w}};      // as thick as a wire: the end
+  for (const Tile &t : tiles) {
+    YRECT r{t.x1, t.y1, t.x2, t.y2};
+    tile_create(PLANE_REAL, 1, &r, b(), TD_METAL);
+  }
+  ClSegment *s = clseg_new();
+  s->layer = 1;
+  s->x1 = U(124), s->x2 = U(126), s->y1 = s->y2 = y + w / 2;  // its metal meets the found tile only
+  YRBTREE *set = ripup_init();
+  ztest::captured([&] { ripup_nets(s, a(), set, nullptr, 1, 26); });
+  ASSERT_EQ(Yrbtree_size(set), 1);
+  auto *e = static_cast<RIPUPAREA *>(Yrbtree_min(set));
+  EXPECT_EQ(e->data->net, b());
+  EXPECT_DOUBLE_EQ(e->area.y1, y - w);
+  EXPECT_DOUBLE_EQ(e->area.y2, y + w);  // the piece's own metal
+  ripup_free(set);
+  // Before the late tries such a piece enters nothing.
+  set = ripup_init();
+  ztest::captured([&] { ripup_nets(s, a(), set, nullptr, 1, 25); });
+  EXPECT_EQ(Yrbtree_size(set), 0);
+  ripup_free(set);
+  free_path(s);
+}
+
 // An illegal via whose via does not reach the piece's layer adds nothing,
 // with its error; a crossing via piece without a via keeps its areas
 // unclipped, with its error.
