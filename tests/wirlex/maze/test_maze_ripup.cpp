@@ -260,6 +260,31 @@ TEST_F(Ripup, TheAreaExtendsAlongTheNetThroughThinTiles) {
   free_path(s);
 }
 
+// Around an illegal via the nets within the layer's spacing of its metal
+// are entered; past try 3 (counted from 0) the spacing grows by try - 2.
+TEST_F(Ripup, AnIllegalViaTakesTheNetsWithinAGrowingSpacing) {
+  RouterTech *t = router_tech();
+  RouterVia *via = t->up_vias[1][1];
+  const double sx = common_spacing(1, a(), 0);
+  ASSERT_GT(sx, 0);
+  const double x = U(125), y = U(125);
+  YRECT metal{x + via->lower_rect.x2 + 1.5 * sx, y - U(1), x + via->lower_rect.x2 + 1.5 * sx + U(1), y + U(1)};
+  tile_create(PLANE_REAL, 1, &metal, b(), TD_METAL);
+  for (auto [attempt, entered] : {std::pair{3, 0}, std::pair{4, 1}}) {
+    ClSegment *s = clseg_new();
+    s->layer = 1;
+    s->via = via;
+    s->state = CL_OVER_NET | CL_ILLEGAL_VIA | CL_VIA;
+    s->x1 = s->x2 = x, s->y1 = s->y2 = y;
+    s->area = s->via_area = {x, y, x, y};
+    YRBTREE *set = ripup_init();
+    ztest::captured([&] { ripup_nets(s, a(), set, nullptr, 0, attempt); });
+    EXPECT_EQ(Yrbtree_size(set), entered) << attempt;
+    ripup_free(set);
+    free_path(s);
+  }
+}
+
 // An illegal via whose via does not reach the piece's layer adds nothing,
 // with its error; a crossing via piece without a via keeps its areas
 // unclipped, with its error.
