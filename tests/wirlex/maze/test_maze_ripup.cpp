@@ -26,7 +26,7 @@ using program_fixture::U;
 constexpr double kLow = 110, kHigh = 140;
 YRECT window() { return {U(100), U(100), U(150), U(150)}; }
 
-class Ripup : public ::testing::Test {
+class MazeRipup : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { program_fixture::load(); }
   void SetUp() override {
@@ -160,7 +160,7 @@ class Ripup : public ::testing::Test {
   std::string said_;
 };
 
-TEST_F(Ripup, ACrossingFailsAtLevelZeroAndRipsTheCrossedNetUpAtLevelOne) {
+TEST_F(MazeRipup, ACrossingFailsAtLevelZeroAndRipsTheCrossedNetUpAtLevelOne) {
   lay_out();
   const std::vector<YRECT> before = metal(b());
   ASSERT_EQ(route(a(), 0), 0) << said_;
@@ -177,7 +177,7 @@ TEST_F(Ripup, ACrossingFailsAtLevelZeroAndRipsTheCrossedNetUpAtLevelOne) {
 
 // A net marked 'ripup off' is not crossed: a fails at level 1 too and b
 // keeps its routing.
-TEST_F(Ripup, ANetMarkedRipupOffIsNeverRippedUp) {
+TEST_F(MazeRipup, ANetMarkedRipupOffIsNeverRippedUp) {
   lay_out();
   rnet(b())->rflags |= NET_RIPUP_OFF;
   const size_t before = metal(b()).size();
@@ -203,7 +203,7 @@ ClSegment *piece_over(int net, double x, double y) {
 
 // The pin tiles of a global net are never entered, those of other nets are;
 // two pieces over one net give one entry covering both.
-TEST_F(Ripup, PinTilesOfGlobalNetsAreSparedAndOneNetGetsOneEntry) {
+TEST_F(MazeRipup, PinTilesOfGlobalNetsAreSparedAndOneNetGetsOneEntry) {
   pin(b(), 120, 125);
   pin(b(), 130, 125);
   for (bool global : {true, false}) {
@@ -228,7 +228,7 @@ TEST_F(Ripup, PinTilesOfGlobalNetsAreSparedAndOneNetGetsOneEntry) {
 // A net found under a late full-search piece is entered with its area
 // extended down from the tile found through its tiles thinner than the
 // layer's width, up to the first tile that is not.
-TEST_F(Ripup, TheAreaExtendsAlongTheNetThroughThinTiles) {
+TEST_F(MazeRipup, TheAreaExtendsAlongTheNetThroughThinTiles) {
   const double w = router_tech()->width[1], y = U(125);
   struct Tile {
     double x1, x2, y1, y2;
@@ -262,7 +262,7 @@ TEST_F(Ripup, TheAreaExtendsAlongTheNetThroughThinTiles) {
 
 // Around an illegal via the nets within the layer's spacing of its metal
 // are entered; past try 3 (counted from 0) the spacing grows by try - 2.
-TEST_F(Ripup, AnIllegalViaTakesTheNetsWithinAGrowingSpacing) {
+TEST_F(MazeRipup, AnIllegalViaTakesTheNetsWithinAGrowingSpacing) {
   RouterTech *t = router_tech();
   RouterVia *via = t->up_vias[1][1];
   const double sx = common_spacing(1, a(), 0);
@@ -288,7 +288,7 @@ TEST_F(Ripup, AnIllegalViaTakesTheNetsWithinAGrowingSpacing) {
 // An illegal via whose via does not reach the piece's layer adds nothing,
 // with its error; a crossing via piece without a via keeps its areas
 // unclipped, with its error.
-TEST_F(Ripup, MalformedViaPiecesAreReported) {
+TEST_F(MazeRipup, MalformedViaPiecesAreReported) {
   RouterTech *t = router_tech();
   ASSERT_GE(t->nrouting, 3);
   ClSegment *s = clseg_new();
