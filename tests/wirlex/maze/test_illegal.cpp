@@ -61,7 +61,8 @@ TEST_F(Illegal, TheWholePathIsEnteredOncePastTheTryThreshold) {
   const std::vector<std::tuple<int, int, bool>> cases = {
       {0, 2, false}, {0, 3, true}, {5, 2, false}, {5, 3, true}, {10, 4, false}, {10, 5, true}, {20, 9, false},
       {20, 10, true}};
-  for (auto [tries, attempt, whole] : cases) EXPECT_EQ(illegal_whole_path(attempt, tries), whole) << tries << " " << attempt;
+  for (auto [tries, attempt, whole] : cases)
+    EXPECT_EQ(illegal_whole_path(attempt, tries), whole) << tries << " " << attempt;
 }
 
 // Whole path: every piece, crossing or not.  Crossings only: nothing for a

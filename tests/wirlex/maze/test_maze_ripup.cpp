@@ -26,7 +26,7 @@ using program_fixture::U;
 constexpr double kLow = 110, kHigh = 140;
 YRECT window() { return {U(100), U(100), U(150), U(150)}; }
 
-class Ripup : public ::testing::Test {
+class MazeRipup : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { program_fixture::load(); }
   void SetUp() override {
@@ -160,7 +160,7 @@ class Ripup : public ::testing::Test {
   std::string said_;
 };
 
-TEST_F(Ripup, ACrossingFailsAtLevelZeroAndRipsTheCrossedNetUpAtLevelOne) {
+TEST_F(MazeRipup, ACrossingFailsAtLevelZeroAndRipsTheCrossedNetUpAtLevelOne) {
   lay_out();
   const std::vector<YRECT> before = metal(b());
   ASSERT_EQ(route(a(), 0), 0) << said_;
@@ -177,7 +177,7 @@ TEST_F(Ripup, ACrossingFailsAtLevelZeroAndRipsTheCrossedNetUpAtLevelOne) {
 
 // A net marked 'ripup off' is not crossed: a fails at level 1 too and b
 // keeps its routing.
-TEST_F(Ripup, ANetMarkedRipupOffIsNeverRippedUp) {
+TEST_F(MazeRipup, ANetMarkedRipupOffIsNeverRippedUp) {
   lay_out();
   rnet(b())->norip = 1;
   const size_t before = metal(b()).size();
@@ -203,7 +203,7 @@ ClSegment *piece_over(int net, double x, double y) {
 
 // The pin tiles of a global net are never entered, those of other nets are;
 // two pieces over one net give one entry covering both.
-TEST_F(Ripup, PinTilesOfGlobalNetsAreSparedAndOneNetGetsOneEntry) {
+TEST_F(MazeRipup, PinTilesOfGlobalNetsAreSparedAndOneNetGetsOneEntry) {
   pin(b(), 120, 125);
   pin(b(), 130, 125);
   for (bool global : {true, false}) {
@@ -225,10 +225,70 @@ TEST_F(Ripup, PinTilesOfGlobalNetsAreSparedAndOneNetGetsOneEntry) {
   }
 }
 
+// A net found under a late full-search piece is entered with its area
+// extended down from the tile found through its tiles thinner than the
+// layer's width, up to the first tile that is not.
+TEST_F(MazeRipup, TheAreaExtendsAlongTheNetThroughThinTiles) {
+  const double w = router_tech()->width[1], y = U(125);
+  struct Tile {
+    double x1, x2, y1, y2;
+  };
+  const Tile tiles[] = {{U(120), U(130), y, y + w / 2},           // found
+                        {U(121), U(129), y - w / 2, y},           // thin, below
+                        {U(122), U(128), y - w, y - w / 2},       // thin, below that
+                        {U(123), U(127), y - 3 * w, y - w}};      // as thick as a wire: the end
+  for (const Tile &t : tiles) {
+    YRECT r{t.x1, t.y1, t.x2, t.y2};
+    tile_create(PLANE_REAL, 1, &r, b(), TD_METAL);
+  }
+  ClSegment *s = clseg_new();
+  s->layer = 1;
+  s->x1 = U(124), s->x2 = U(126), s->y1 = s->y2 = y + w / 2;  // its metal meets the found tile only
+  YRBTREE *set = ripup_init();
+  ztest::captured([&] { ripup_nets(s, a(), set, nullptr, 1, 26); });
+  ASSERT_EQ(Yrbtree_size(set), 1);
+  auto *e = static_cast<RIPUPAREA *>(Yrbtree_min(set));
+  EXPECT_EQ(e->data->net, b());
+  EXPECT_DOUBLE_EQ(e->area.y1, y - w);
+  EXPECT_DOUBLE_EQ(e->area.y2, y + w);  // the piece's own metal
+  ripup_free(set);
+  // Before the late tries such a piece enters nothing.
+  set = ripup_init();
+  ztest::captured([&] { ripup_nets(s, a(), set, nullptr, 1, 25); });
+  EXPECT_EQ(Yrbtree_size(set), 0);
+  ripup_free(set);
+  free_path(s);
+}
+
+// Around an illegal via the nets within the layer's spacing of its metal
+// are entered; past try 3 (counted from 0) the spacing grows by try - 2.
+TEST_F(MazeRipup, AnIllegalViaTakesTheNetsWithinAGrowingSpacing) {
+  RouterTech *t = router_tech();
+  RouterVia *via = t->up_vias[1][1];
+  const double sx = common_spacing(1, a(), 0);
+  ASSERT_GT(sx, 0);
+  const double x = U(125), y = U(125);
+  YRECT metal{x + via->lower_rect.x2 + 1.5 * sx, y - U(1), x + via->lower_rect.x2 + 1.5 * sx + U(1), y + U(1)};
+  tile_create(PLANE_REAL, 1, &metal, b(), TD_METAL);
+  for (auto [attempt, entered] : {std::pair{3, 0}, std::pair{4, 1}}) {
+    ClSegment *s = clseg_new();
+    s->layer = 1;
+    s->via = via;
+    s->state = CL_OVER_NET | CL_ILLEGAL_VIA | CL_VIA;
+    s->x1 = s->x2 = x, s->y1 = s->y2 = y;
+    s->area = s->via_area = {x, y, x, y};
+    YRBTREE *set = ripup_init();
+    ztest::captured([&] { ripup_nets(s, a(), set, nullptr, 0, attempt); });
+    EXPECT_EQ(Yrbtree_size(set), entered) << attempt;
+    ripup_free(set);
+    free_path(s);
+  }
+}
+
 // An illegal via whose via does not reach the piece's layer adds nothing,
 // with its error; a crossing via piece without a via keeps its areas
 // unclipped, with its error.
-TEST_F(Ripup, MalformedViaPiecesAreReported) {
+TEST_F(MazeRipup, MalformedViaPiecesAreReported) {
   RouterTech *t = router_tech();
   ASSERT_GE(t->nrouting, 3);
   ClSegment *s = clseg_new();
