@@ -24,11 +24,9 @@ int run_search(MAZECTX *ctx, int ripup_level, int commit, int *ripped) {
   return (ctx->route_flags & ROUTE_GLOBAL) ? groute(ctx, commit) : route(ctx, ripup_level, commit, ripped);
 }
 
-// Stand-ins for the lazy vias, the route timer and the pin services still
-// to come: no lazy planes, a timer that never runs out, no unequivalent
-// preprocessing, and the trunk pins as given.
-void lazy_init_net(int) {}
-void lazy_restore_net() {}
+// Stand-ins for the route timer and the pin services still to come: a
+// timer that never runs out, no unequivalent preprocessing, and the trunk
+// pins as given.
 void route_timer_tick() {}
 void unequiv_preprocess_net(int, int) {}
 void trunk_pins(RouterNet *n, YGPIN **source, YGPIN **) {
@@ -212,7 +210,7 @@ int net_route(int net, int ripup_level, RouteList *undo, unsigned *banned, ILLEG
   RouteSegment *segment = n->segments;
   if (segment) state.save(net, segment);
   const bool lazy = !t->lazy && (n->flags & (SANET_WIDTH | SANET_SPACING));
-  if (lazy) lazy_init_net(net);
+  if (lazy) lazy_init(net);
   int repaint = lazy ? 0x449 : 0x409;
   if (vmodeG & VMODE_REQUIRED_PENDING) find_required_pin_areas();
   bool trunk = (route_flags & (ROUTE_TRUNK | ROUTE_TRUNK_ONCE)) != 0;
@@ -231,7 +229,7 @@ int net_route(int net, int ripup_level, RouteList *undo, unsigned *banned, ILLEG
     empty_goals(targets);
     Yrbtree_free(sources, nullptr);
     Yrbtree_free(targets, nullptr);
-    lazy_restore_net();
+    if (lazy) lazy_restore();
   };
   bool whole = segment == nullptr, first_segment = true;
   auto connected = [&]() {
@@ -365,7 +363,7 @@ int net_route(int net, int ripup_level, RouteList *undo, unsigned *banned, ILLEG
       return 0;
     }
     if (ripped && !(route_flags & ROUTE_GLOBAL)) {
-      if (lazy) lazy_init_net(net);
+      if (lazy) lazy_init(net);
       repaint = lazy ? 0x49 : 0x9;
     }
     if (umodeG & UMODE_ROUTE_TIMER) route_timer_tick();
