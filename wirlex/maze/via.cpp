@@ -506,8 +506,11 @@ int check_oversize_via(EXPAND *node, YRECT *overlap, int net, int target_layer, 
     if (node->acc_x && node->acc_y && limits_in_force(y) &&
         via_length_limits(&node->entry, &r, node->acc_x[y], node->acc_y[y], y))
       continue;
+    // Only the lazy placement offers a via standing on the via below: here
+    // such stacks let the gcd design's vias come within the spacing of
+    // other nets' metal.
     stack_vias_okG = 0;
-    int stack = are_stack_vias_possible(node, &r);
+    const int stack = 0;
     if (!errors && (cut_rules || z_rules)) {
       YRECT *s = z_rules && target ? &target_rect : nullptr;
       if (!samenet_expansion_check(net, node, via->cut, &r, offsets, z, s, via, stack)) continue;
@@ -528,8 +531,6 @@ int check_oversize_via(EXPAND *node, YRECT *overlap, int net, int target_layer, 
         made->flags |= EXP_VIA_MOVED;
         std::copy(offsets, offsets + 4, made->via_offsets);
         std::fill(offsets, offsets + 4, 0.0);
-      } else if (stack_vias_okG && check_via_stack(made, node)) {
-        made->flags |= EXP_STACK_OK;
       }
       Ydeck_push(deck, made);
     } else if (mode == 1) {

@@ -243,7 +243,7 @@ TEST_F(LazyVias, MissingViaIsReportedWithTheLayersRuleIds) {
 }
 
 // The stacking rule between the two cuts lets via23 stand on the via12
-// that entered the node: the placement offers it as a stacked via.  (The
+// that entered the node: the lazy placement offers it as a stacked via.  (The
 // cuts' other same-net rule, without the stack permit, is set aside.)
 TEST_F(LazyVias, StackedViaIsOfferedWhereTheRulesAllow) {
   SpacingRule **lists = t_->samenet_rules;
@@ -265,7 +265,8 @@ TEST_F(LazyVias, StackedViaIsOfferedWhereTheRulesAllow) {
     YRECT overlap = N(990, 990, 1010, 1010);
     double offsets[4] = {0, 0, 0, 0};
     YDECK *deck = Ydeck_init();
-    ASSERT_EQ(check_oversize_via(p, &overlap, 1, 3, via23_, offsets, deck, 0, target(3), 1), 1);
+    ASSERT_EQ(lazy_check_oversize_via(p, &overlap, 1, 3, via23_, offsets, deck, 0, target(3), nullptr), 1);
+    lazy_via_cleanup(0);
     std::vector<EXPAND *> nodes = drain(deck);
     ASSERT_FALSE(nodes.empty());
     for (EXPAND *n : nodes) EXPECT_EQ((n->flags & EXP_STACK_OK) != 0, by_via);
