@@ -124,6 +124,11 @@ TEST_F(LazyPlanes, NetWithOwnSizesRoutesOnLazyPlanesAndKeepsItsSpacing) {
   for (int l = 1; l <= 2; l++) tile_create(PLANE_REAL, l, &wall, other, TD_METAL);
   YRECT around = {wall.x1 - Yscale_in(5), wall.y1 - Yscale_in(5), wall.x2 + Yscale_in(5), wall.y2 + Yscale_in(5)};
   convert_to_contours(&around);
+  // An obstacle across the design on M1: every route changes layers.
+  YRECT barrier = {Yscale_in(10), Yscale_in(-5), Yscale_in(10.5), Yscale_in(40)};
+  tile_create(PLANE_REAL, 1, &barrier, 0, TD_OBS);
+  YRECT beside = {barrier.x1 - Yscale_in(2), barrier.y1, barrier.x2 + Yscale_in(2), barrier.y2};
+  convert_to_contours(&beside);
   // The others first, on the shared contours, which the lazy planes never
   // replace for them.
   clear_lazy();
@@ -163,6 +168,13 @@ TEST_F(LazyPlanes, NetWithOwnSizesRoutesOnLazyPlanesAndKeepsItsSpacing) {
     }
   }
   EXPECT_GT(wires, 0);
+  // Its cuts, placed from the via verdict planes.
+  int vias = 0;
+  for (int l = t->nrouting + 1; l <= t->nlayers; l++)
+    for (const Shape &w : shapes_on(l)) vias += w.net == special;
+  EXPECT_GT(vias, 0);
+  Ytile_add(rtilesG[1], &barrier, nullptr);
+  convert_to_contours(&beside);
 }
 
 TEST_F(LazyPlanes, RestoreWithoutInitOnlyDropsTheInsulatorTable) {
