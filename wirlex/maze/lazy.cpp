@@ -129,11 +129,16 @@ void examine_layer(RouterVia *via, int layer, const YRECT &part, int net, int fl
     bool clear;
   };
   std::vector<Mark> marks;
+  std::vector<YRECT> own;  // the net's own metal, in same-net via mode
   for (YTILE *k = Ytile_enumerate(real, &near, nullptr); k; k = Ytile_enumerate(real, &near, k)) {
     auto *d = static_cast<TILEDATA *>(k->data);
-    if (!d || own_net(d->net, net)) continue;
+    if (!d) continue;
     YRECT r;
     Ytile_rect_orient(real, k, &r);
+    if (own_net(d->net, net)) {
+      if (vmodeG & VMODE_SAMENET_VIAS) own.push_back(r);
+      continue;
+    }
     double s[4] = {0, 0, 0, 0};
     if (!(d->flags & (TD_OBS | TD_KEEPIN))) spacing_from(r, layer, valid_net(d->net) ? d->net : 0, net, s);
     int value = kBlocked;
@@ -150,6 +155,24 @@ void examine_layer(RouterVia *via, int layer, const YRECT &part, int net, int fl
       spacing_from(r, layer, 0, net, s);
       marks.push_back({centres_near(r, e, s), kBlocked, {}, false});
     }
+  }
+  if (!own.empty()) {
+    // Centres near the net's own metal but off it are blocked.
+    YTILEPLANE *fringe = _Ytile_init(nullptr, 0, 20, 0);
+    for (const YRECT &r : own) {
+      double s[4] = {0, 0, 0, 0};
+      spacing_from(r, layer, net, net, s);
+      YRECT c = centres_near(r, e, s);
+      Ytile_add(fringe, &c, verdict_word(1));
+    }
+    for (YRECT r : own) Ytile_add(fringe, &r, nullptr);
+    for (YTILE *k = Ytile_enumerate(fringe, &near, nullptr); k; k = Ytile_enumerate(fringe, &near, k))
+      if (k->data) {
+        YRECT r;
+        Ytile_rect_orient(fringe, k, &r);
+        marks.push_back({r, kBlocked, {}, false});
+      }
+    Ytile_free(fringe);
   }
   // A pin or obstacle (1) is never weakened to 2 by a neighbouring wire.
   for (const Mark &m : marks) {

@@ -321,6 +321,8 @@ void lazy_init(int net);
 void lazy_restore();
 void lazy_redraw(YRECT *area, int layer, int net);
 bool lazy_planes_in_use();
+// vmodeG: a via placed near the net's own metal must sit on it.
+constexpr int VMODE_SAMENET_VIAS = 0x10000000;
 // A via position from node's layer to `target_layer` inside `area`, chosen
 // from the via's verdict plane and checked by the via rules; with a deck
 // every legal position becomes a node there, else `area` becomes the one

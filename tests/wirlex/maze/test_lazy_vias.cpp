@@ -138,6 +138,26 @@ TEST_F(LazyVias, OtherNetsRoutingMayBeOverlappedWhenAllowedButNotTheirPins) {
   }
 }
 
+// In same-net via mode a via near the net's own metal must sit on it: the
+// centres beside the metal are blocked, those over it stay free.
+TEST_F(LazyVias, SameNetViaModeBlocksCentresBesideTheNetsOwnMetal) {
+  YRECT metal = N(0, 0, 1000, 2000);
+  tile_create(PLANE_REAL, 1, &metal, 1, TD_METAL);
+  for (bool mode : {false, true}) {
+    SCOPED_TRACE(mode ? "same-net via mode" : "plain");
+    if (mode) vmodeG |= VMODE_SAMENET_VIAS;
+    EXPAND *p = node_at(1, nm(500), nm(1000));
+    YRECT area = N(0, 900, 2000, 1100);
+    double jog[4] = {0, 0, 0, 0};
+    EXPECT_EQ(lazy_check_oversize_via(p, &area, 1, 2, via12_, jog, nullptr, 0, target(2), nullptr), 1);
+    vmodeG &= ~VMODE_SAMENET_VIAS;
+    EXPECT_EQ(verdict_at(via12_, nm(500), nm(1000)), 0);
+    EXPECT_EQ(verdict_at(via12_, nm(1100), nm(1000)), mode ? 1 : 0);
+    EXPECT_EQ(verdict_at(via12_, nm(1900), nm(1000)), 0);
+    lazy_via_cleanup(0);
+  }
+}
+
 // Targets mark where a via serves them: inside a target wide enough for
 // the via (4), and in minimum-jog mode the spacing zone round it (3).  A
 // target narrower than the layer's width gets the zone but no placement.
