@@ -242,6 +242,29 @@ TEST_F(LazyVias, ViaBoxMeetingAViaBoxAlreadyMadeOnTheTileFails) {
   Yhash_free(visited);
 }
 
+// In point-via mode the positions come from the via grid, and each one
+// that passes the rules becomes a node with a point via box in the area.
+TEST_F(LazyVias, PointViaModeMakesANodeAtEachPassingGridPoint) {
+  vmodeG |= VMODE_FAST_EXPAND;
+  EXPAND *p = node_at(1, nm(1000), nm(1000));
+  YRECT area = N(0, 900, 2000, 1100);
+  double jog[4] = {0, 0, 0, 0};
+  YDECK *deck = Ydeck_init();
+  int result = lazy_check_oversize_via(p, &area, 1, 2, via12_, jog, deck, 0, target(2), nullptr);
+  vmodeG &= ~VMODE_FAST_EXPAND;
+  EXPECT_EQ(result, 1);
+  std::vector<EXPAND *> nodes = drain(deck);
+  ASSERT_FALSE(nodes.empty());
+  for (EXPAND *n : nodes) {
+    EXPECT_EQ(n->via, via12_);
+    EXPECT_EQ(n->layer, 2);
+    EXPECT_EQ(n->via_box.x1, n->via_box.x2);
+    EXPECT_EQ(n->via_box.y1, n->via_box.y2);
+    EXPECT_TRUE(n->via_box.x1 >= area.x1 && n->via_box.x1 <= area.x2 && n->via_box.y1 >= area.y1 &&
+                n->via_box.y1 <= area.y2);
+  }
+}
+
 TEST_F(LazyVias, MissingViaIsReportedWithTheLayersRuleIds) {
   int up = t_->up_via_count[1];
   t_->up_via_count[1] = 0;
