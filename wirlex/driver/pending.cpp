@@ -44,12 +44,6 @@ int grRipupNet(int, int, int, int, int, void *) { return missing("grRipupNet", k
 void grRestoreGriddedNet(int) {}
 void grAddInstToGrid(YINST *) {}
 
-// ---- The lazy router's vias ----
-void lazy_via_cleanup(int) {}
-void lazy_process_vias(YRECT *, TILEDATA *, double *, int) {}
-int lazy_node_layer(void *node) { return *static_cast<int *>(node); }
-int lazy_via_test_rules(void *, YRECT *, int, int, RouterVia *, int, int, int, int, int, YRECT *) { return 1; }
-
 // ---- Pin objects and the virtual region ----
 YGPIN *pin_create_global(const char *) { return nullptr; }
 YINST *pin_pseudo_inst() { return nullptr; }

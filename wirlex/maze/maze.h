@@ -400,6 +400,33 @@ int ripup_nets(ClSegment *path, int net, YRBTREE *set, YRBTREE *tree, int full_s
 
 // ---------------------------------------------------------------- lazy vias (lazy.cpp)
 
+// The lazy contour planes of a net with its own widths or spacings: drawn
+// from the real planes and put in place of the shared contours until
+// lazy_restore (which also drops the wide-area insulator table).
+void lazy_init(int net);
+void lazy_restore();
+void lazy_redraw(YRECT *area, int layer, int net);
+bool lazy_planes_in_use();
+// vmodeG: a via placed near the net's own metal must sit on it.
+constexpr int VMODE_SAMENET_VIAS = 0x10000000;
+// A via position from node's layer to `target_layer` inside `area`, chosen
+// from the via's verdict plane and checked by the via rules; with a deck
+// every legal position becomes a node there, else `area` becomes the one
+// nearest the node's entry.  `jog` is the via box narrowing (4 values),
+// `flags` the crossing class (bit EXP_CLASS_RIPUP: other nets' routing may
+// be overlapped), `visited` (may be null) refuses positions meeting a via
+// box already made on `tile`.  0 when none.
+int lazy_check_oversize_via(EXPAND *node, YRECT *area, int net, int target_layer, RouterVia *via, double *jog,
+                            YDECK *deck, int flags, YTILE *tile, YHASH *visited);
+// The via rules for one candidate `position` (may be narrowed); makes the
+// node when a deck and tile are given.
+int lazy_via_test_rules(EXPAND *node, YRECT *area, int net, int target_layer, RouterVia *via, double *jog, YDECK *deck,
+                        int flags, YTILE *tile, YHASH *visited, YRECT *position);
+// 1 when the node was entered through a via whose box meets `rect` (a
+// zero-width meeting counts): a via there stands on that via.
+int are_stack_vias_possible(EXPAND *node, YRECT *rect);
+int check_via_stack(EXPAND *made, EXPAND *node);
+
 // ---------------------------------------------------------------- the maze router passes (passes.cpp)
 
 // The driver's engine slots (engine.cpp), through which the passes route,

@@ -24,10 +24,8 @@ int run_search(MAZECTX *ctx, int ripup_level, int commit, int *ripped) {
   return (ctx->route_flags & ROUTE_GLOBAL) ? groute(ctx, commit) : route(ctx, ripup_level, commit, ripped);
 }
 
-// Stand-ins for the lazy vias and the pin services still to come: no lazy
-// planes, no unequivalent preprocessing, and the trunk pins as given.
-void lazy_init_net(int) {}
-void lazy_restore_net() {}
+// Stand-ins for the pin services still to come: no unequivalent
+// preprocessing, and the trunk pins as given.
 void unequiv_preprocess_net(int, int) {}
 void trunk_pins(RouterNet *n, YGPIN **source, YGPIN **) {
   if (!*source) *source = n->pins;
@@ -210,7 +208,7 @@ int net_route(int net, int ripup_level, RouteList *undo, unsigned *banned, ILLEG
   RouteSegment *segment = n->segments;
   if (segment) state.save(net, segment);
   const bool lazy = !t->lazy && (n->flags & (SANET_WIDTH | SANET_SPACING));
-  if (lazy) lazy_init_net(net);
+  if (lazy) lazy_init(net);
   int repaint = lazy ? 0x449 : 0x409;
   if (vmodeG & VMODE_REQUIRED_PENDING) find_required_pin_areas();
   bool trunk = (route_flags & (ROUTE_TRUNK | ROUTE_TRUNK_ONCE)) != 0;
@@ -229,7 +227,7 @@ int net_route(int net, int ripup_level, RouteList *undo, unsigned *banned, ILLEG
     empty_goals(targets);
     Yrbtree_free(sources, nullptr);
     Yrbtree_free(targets, nullptr);
-    lazy_restore_net();
+    if (lazy) lazy_restore();
   };
   bool whole = segment == nullptr, first_segment = true;
   auto connected = [&]() {
@@ -363,7 +361,7 @@ int net_route(int net, int ripup_level, RouteList *undo, unsigned *banned, ILLEG
       return 0;
     }
     if (ripped && !(route_flags & ROUTE_GLOBAL)) {
-      if (lazy) lazy_init_net(net);
+      if (lazy) lazy_init(net);
       repaint = lazy ? 0x49 : 0x9;
     }
     if (umodeG & UMODE_ROUTE_TIMER) route_timer_update();

@@ -24,11 +24,6 @@ RouterTech *T() { return router_tech(); }
 
 TILEDATA *data_of(YTILE *t) { return static_cast<TILEDATA *>(t->data); }
 
-// Stands in for the lazy via code until it lands: no stacked via is offered.
-int are_stack_vias_possible(EXPAND *, RouterVia *, YRECT *) { return 0; }
-// Stands in for the lazy via code until it lands: no stack is checked legal.
-int check_via_stack(EXPAND *, EXPAND *) { return 0; }
-
 bool relaxed_search() { return (rmodeG & RMODE_RELAXED_SEARCH) != 0; }
 bool design_error_search() { return relaxed_search() && (umodeG & UMODE_ALLOW_ERRORS); }
 bool own_net(int tile_net, int net) {
@@ -370,8 +365,11 @@ void place_over(MAZECTX *ctx, EXPAND *p, int z, const YRECT &area, RouterVia *vi
     Ytile_rect_orient(plane, u, &ur);
     YRECT b = intersect(p->rect, ur);
     double offsets[4] = {0, 0, 0, 0};
-    // Lazy via mode takes the direct placement until the lazy via code lands.
-    check_oversize_via(p, &b, ctx->net, z, via, offsets, deck, c, u, 1);
+    // A net on the lazy planes in lazy via mode places its vias from the verdict planes.
+    if ((umodeG & UMODE_FAST) && lazy_planes_in_use())
+      lazy_check_oversize_via(p, &b, ctx->net, z, via, offsets, deck, c, u, nullptr);
+    else
+      check_oversize_via(p, &b, ctx->net, z, via, offsets, deck, c, u, 1);
   }
 }
 
@@ -508,8 +506,11 @@ int check_oversize_via(EXPAND *node, YRECT *overlap, int net, int target_layer, 
     if (node->acc_x && node->acc_y && limits_in_force(y) &&
         via_length_limits(&node->entry, &r, node->acc_x[y], node->acc_y[y], y))
       continue;
+    // Only the lazy placement offers a via standing on the via below: here
+    // such stacks let the gcd design's vias come within the spacing of
+    // other nets' metal.
     stack_vias_okG = 0;
-    int stack = are_stack_vias_possible(node, via, &r);
+    const int stack = 0;
     if (!errors && (cut_rules || z_rules)) {
       YRECT *s = z_rules && target ? &target_rect : nullptr;
       if (!samenet_expansion_check(net, node, via->cut, &r, offsets, z, s, via, stack)) continue;
@@ -530,8 +531,6 @@ int check_oversize_via(EXPAND *node, YRECT *overlap, int net, int target_layer, 
         made->flags |= EXP_VIA_MOVED;
         std::copy(offsets, offsets + 4, made->via_offsets);
         std::fill(offsets, offsets + 4, 0.0);
-      } else if (stack_vias_okG && check_via_stack(made, node)) {
-        made->flags |= EXP_STACK_OK;
       }
       Ydeck_push(deck, made);
     } else if (mode == 1) {

@@ -66,6 +66,7 @@ enum {
 extern YTILEPLANE **rtilesG, **ntilesG, **ctilesG, **ltilesG, **tmp_tilesG, **tmp2_tilesG,
     **vtmp_tilesG, **vtmp2_tilesG, **verify_planesG, **wiresG, **otiles1G;
 extern YTILEPLANE **gtilesG;     // 1..nrouting: conflict areas of the global detail router
+extern YTILEPLANE **save_ctilesG;  // the shared contours while the lazy planes stand in for them
 extern YTILEPLANE **lazy_bounG;  // 1..nlayers
 extern unsigned *lazy_layersG;   // nlayers / 32 + 1 words
 
@@ -141,7 +142,7 @@ struct RouterVia {
   double cost;
   double x_grid_offset, y_grid_offset;
   double x_shift, y_shift;
-  YTILEPLANE *planes[3];
+  YTILEPLANE *planes[3];  // lazy placement: examined areas, verdicts, scratch
 };
 
 // A via of the rules that is not a default via.

@@ -11,6 +11,7 @@
 YTILEPLANE **rtilesG, **ntilesG, **ctilesG, **ltilesG, **tmp_tilesG, **tmp2_tilesG, **vtmp_tilesG,
     **vtmp2_tilesG, **verify_planesG, **wiresG, **otiles1G;
 YTILEPLANE **gtilesG;
+YTILEPLANE **save_ctilesG;
 YTILEPLANE **lazy_bounG;
 unsigned *lazy_layersG;
 int routing_netG;
