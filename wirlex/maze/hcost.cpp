@@ -4,8 +4,18 @@
 // and a 2-d tree of sample points along their centre lines.  The tree gives
 // the gap to a real goal, an upper bound, and the plane then yields every
 // goal within it, so both ways find the same goal.
+//
+// A plane of sparse goals is mostly space: the strips between the goals run
+// far sideways, so the walk over a bounded area meets dozens of space tiles
+// for every goal tile, each a cache miss once the plane outgrows the cache.
+// The goal tiles of each plane are therefore also kept in a tree of
+// bounding boxes, which yields the goal tiles of an area alone.  The choice
+// between goals of nearly equal cost depends on the order of the plane's
+// walk; the tree's answer serves where one goal tile of a layer comes near
+// the least cost, the plane's walk decides where several do.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "maze.h"
 #include "yarray.h"
@@ -80,6 +90,86 @@ void add_samples(YKDTREE *tree, const YRECT &r, GOAL *goal, double s) {
   if (!wide && !tall) Ykdtree_add_point(tree, xc, yc, goal);
 }
 
+// The goal tiles of one goal plane in a tree of bounding boxes: each node
+// holds a range of tiles and the box around them; a node of more than
+// kLeafTiles tiles is split at the median centre along its wider spread,
+// its lower half following it and its upper half at `upper`.
+constexpr int kLeafTiles = 8;
+struct GoalTile {
+  YRECT rect;
+  GOAL *goal;
+};
+struct GoalTileNode {
+  YRECT box;
+  int first, last;  // tiles [first, last)
+  int upper;
+};
+struct GoalTileTree {
+  std::vector<GoalTile> tiles;
+  std::vector<GoalTileNode> nodes;
+};
+std::vector<GoalTileTree> goal_tilesG;  // per layer, 1..L
+
+double centre(const GoalTile &t, int axis) { return axis ? t.rect.y1 + t.rect.y2 : t.rect.x1 + t.rect.x2; }
+
+void build_goal_tile_nodes(GoalTileTree &tree, int first, int last) {
+  int at = static_cast<int>(tree.nodes.size());
+  tree.nodes.push_back({tree.tiles[first].rect, first, last, 0});
+  YRECT &box = tree.nodes[at].box;
+  double lo[2] = {centre(tree.tiles[first], 0), centre(tree.tiles[first], 1)}, hi[2] = {lo[0], lo[1]};
+  for (int i = first + 1; i < last; i++) {
+    const YRECT &r = tree.tiles[i].rect;
+    box = {std::min(box.x1, r.x1), std::min(box.y1, r.y1), std::max(box.x2, r.x2), std::max(box.y2, r.y2)};
+    for (int axis : {0, 1}) {
+      lo[axis] = std::min(lo[axis], centre(tree.tiles[i], axis));
+      hi[axis] = std::max(hi[axis], centre(tree.tiles[i], axis));
+    }
+  }
+  if (last - first <= kLeafTiles) return;
+  int axis = hi[1] - lo[1] > hi[0] - lo[0] ? 1 : 0, middle = first + (last - first) / 2;
+  std::nth_element(tree.tiles.begin() + first, tree.tiles.begin() + middle, tree.tiles.begin() + last,
+                   [axis](const GoalTile &a, const GoalTile &b) { return centre(a, axis) < centre(b, axis); });
+  build_goal_tile_nodes(tree, first, middle);
+  tree.nodes[at].upper = static_cast<int>(tree.nodes.size());
+  build_goal_tile_nodes(tree, middle, last);
+}
+
+// The tree of the goal tiles of a plane within `extent`.
+void build_goal_tiles(GoalTileTree &tree, YTILEPLANE *plane, YRECT extent) {
+  tree.tiles.clear();
+  tree.nodes.clear();
+  for (YTILE *t = Ytile_enumerate(plane, &extent, nullptr); t; t = Ytile_enumerate(plane, &extent, t)) {
+    if (!t->data) continue;
+    tree.tiles.push_back({{}, static_cast<GOAL *>(t->data)});
+    Ytile_rect_orient(plane, t, &tree.tiles.back().rect);
+  }
+  if (!tree.tiles.empty()) build_goal_tile_nodes(tree, 0, static_cast<int>(tree.tiles.size()));
+}
+
+// Calls `visit` with the goal of every goal tile that meets the area as the
+// plane's walk over it would: with a positive overlap, and an area of no
+// width or height counts as one unit in the last place wide.
+template <typename Visit>
+void goal_tiles_in(const GoalTileTree &tree, YRECT a, Visit &&visit) {
+  if (tree.nodes.empty() || !(a.x1 <= a.x2 && a.y1 <= a.y2)) return;
+  if (a.x1 == a.x2) a.x2 = std::nextafter(a.x1, INFINITY);
+  if (a.y1 == a.y2) a.y2 = std::nextafter(a.y1, INFINITY);
+  auto meets = [&a](const YRECT &r) { return r.x1 < a.x2 && r.x2 > a.x1 && r.y1 < a.y2 && r.y2 > a.y1; };
+  int stack[64], depth = 0;
+  stack[depth++] = 0;
+  while (depth) {
+    const GoalTileNode &n = tree.nodes[stack[--depth]];
+    if (!meets(n.box)) continue;
+    if (!n.upper) {
+      for (int i = n.first; i < n.last; i++)
+        if (meets(tree.tiles[i].rect)) visit(tree.tiles[i].goal);
+      continue;
+    }
+    stack[depth++] = n.upper;
+    stack[depth++] = static_cast<int>(&n - tree.nodes.data()) + 1;
+  }
+}
+
 // Frees the index record (a new technology may have another layer count).
 void free_targets(HCOST_TARGETS *h) {
   for (int l = 1; l <= h->layers; l++) {
@@ -88,6 +178,7 @@ void free_targets(HCOST_TARGETS *h) {
   }
   YVECTOR_FREE(h->goal_planes, 1);
   YVECTOR_FREE(h->sample_trees, 1);
+  goal_tilesG.clear();
   Yset_free(h->goal_layers);
   Ymalloc_free(h);
 }
@@ -106,6 +197,7 @@ void hcost_init() {
     h->goal_planes[l] = _Ytile_init(nullptr, 0, 20, 0);
     h->goal_planes[l]->layer = l;
   }
+  goal_tilesG.assign(static_cast<size_t>(layers) + 1, GoalTileTree{});
   hcost_targetsG = h;
 }
 
@@ -117,6 +209,7 @@ void empty_index(HCOST_TARGETS *h) {
     Ytile_empty(h->goal_planes[l]);
     Ykdtree_free(h->sample_trees[l], nullptr);
     h->sample_trees[l] = nullptr;
+    goal_tilesG[l] = GoalTileTree{};
   }
   Yset_empty(h->goal_layers);
 }
@@ -132,6 +225,7 @@ void hcost_init_targets(YRBTREE *goals) {
   empty_index(h);
   double s = sample_step();
   int hint = std::max(1, count / std::max(1, router_tech()->nrouting));
+  YRECT extent{MAZE_INF, MAZE_INF, -MAZE_INF, -MAZE_INF};
   for (void *v = Yrbtree_enumerate(goals, 1); v; v = Yrbtree_enumerate(goals, 0)) {
     auto *goal = static_cast<GOAL *>(v);
     int l = goal->layer;
@@ -139,6 +233,8 @@ void hcost_init_targets(YRBTREE *goals) {
     YRECT r = goal_rect(goal);
     Yset_add(h->goal_layers, l);
     Ytile_add(h->goal_planes[l], &r, goal);
+    extent = {std::min(extent.x1, r.x1), std::min(extent.y1, r.y1), std::max(extent.x2, r.x2),
+              std::max(extent.y2, r.y2)};
     if (!h->sample_trees[l]) h->sample_trees[l] = Ykdtree_init(hint);
     add_samples(h->sample_trees[l], r, goal, s);
   }
@@ -146,6 +242,7 @@ void hcost_init_targets(YRBTREE *goals) {
   for (int l = Yset_enumerate(h->goal_layers, 1); l; l = Yset_enumerate(h->goal_layers, 0)) {
     Ykdtree_build_tree(h->sample_trees[l], 1);
     Ytile_build_lookup(h->goal_planes[l]);
+    build_goal_tiles(goal_tilesG[l], h->goal_planes[l], extent);
   }
 }
 
@@ -190,16 +287,47 @@ GOAL *find_closest_goal(EXPAND *node, YRECT *box, YRECT *second, double *distanc
       c.judge(goal, layer_change_cost(node->layer, goal->layer));
     }
   } else if (goals) {
-    double margin = router_tech()->eps;
+    // First the costs of the goal tiles within each layer's bound, and the
+    // least of them (from the starting bound, as the choice starts there).
+    // Only the tiles within MAZE_EPS of it can sway the choice, and only
+    // their order matters: judged in the plane's order, alone, they choose
+    // as the walk over every goal tile would.
+    struct Layer {
+      int layer;
+      double k;
+      YRECT area;
+      size_t first, last;
+    };
+    static std::vector<Layer> layers;
+    static std::vector<std::pair<GOAL *, double>> found;
+    layers.clear();
+    found.clear();
+    double least = MAZE_INF, margin = router_tech()->eps;
     for (int l = Yset_enumerate(h->goal_layers, 1); l; l = Yset_enumerate(h->goal_layers, 0)) {
       double k = layer_change_cost(node->layer, l);
       double r = closest_goal_distance(h->sample_trees[l], box);
       double w = std::ceil(r) + margin;
       YRECT area{box->x1 - w, box->y1 - w, box->x2 + w, box->y2 + w};
       Ytile_rect_truncate_max(&area);
-      for (YTILE *t = Ytile_enumerate(h->goal_planes[l], &area, nullptr); t;
-           t = Ytile_enumerate(h->goal_planes[l], &area, t))
-        if (t->data) c.judge(static_cast<GOAL *>(t->data), k);
+      size_t first = found.size();
+      goal_tiles_in(goal_tilesG[l], area, [&](GOAL *g) {
+        double cost = k + gap(goal_rect(g), *box);
+        if (cost < least) least = cost;
+        found.emplace_back(g, cost);
+      });
+      layers.push_back({l, k, area, first, found.size()});
+    }
+    for (const Layer &l : layers) {
+      GOAL *near = nullptr;
+      int nears = 0;
+      for (size_t i = l.first; i < l.last; i++)
+        if (std::fabs(found[i].second - least) < MAZE_EPS) near = found[i].first, nears++;
+      if (nears == 1) c.judge(near, l.k);
+      if (nears < 2) continue;
+      YRECT area = l.area;
+      YTILEPLANE *plane = h->goal_planes[l.layer];
+      for (YTILE *t = Ytile_enumerate(plane, &area, nullptr); t; t = Ytile_enumerate(plane, &area, t))
+        if (t->data) c.judge(static_cast<GOAL *>(t->data), l.k);
     }
   }
   if (distance) *distance = c.best;
