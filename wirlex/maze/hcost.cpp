@@ -8,11 +8,12 @@
 // A plane of sparse goals is mostly space: the strips between the goals run
 // far sideways, so the walk over a bounded area meets dozens of space tiles
 // for every goal tile, each a cache miss once the plane outgrows the cache.
-// The goal tiles of each plane are therefore also kept in a tree of
-// bounding boxes, which yields the goal tiles of an area alone.  The choice
-// between goals of nearly equal cost depends on the order of the plane's
-// walk; the tree's answer serves where one goal tile of a layer comes near
-// the least cost, the plane's walk decides where several do.
+// The goal tiles of all planes are therefore also kept in one tree of
+// bounding boxes, which finds the least cost over every layer at once and
+// the goal tiles that come near it.  The choice between goals of nearly
+// equal cost depends on the order of the plane's walk: the tree's answer
+// serves where one goal tile of a layer comes near the least cost, the
+// sample tree's bound and the plane's walk decide where several do.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -29,6 +30,9 @@ HCOST_TARGETS *hcost_targetsG = nullptr;
 namespace {
 
 constexpr int kScanLimit = 10;  // goal counts up to this are scanned
+// The widening margin above which the widened box surely holds a tile at
+// the bound's gap, whatever the rounding.
+constexpr double kSureMargin = 0.01;
 
 // The goal's rectangle: its contour tile's once the search has set it.
 YRECT goal_rect(const GOAL *goal) {
@@ -90,14 +94,17 @@ void add_samples(YKDTREE *tree, const YRECT &r, GOAL *goal, double s) {
   if (!wide && !tall) Ykdtree_add_point(tree, xc, yc, goal);
 }
 
-// The goal tiles of one goal plane in a tree of bounding boxes: each node
-// holds a range of tiles and the box around them; a node of more than
-// kLeafTiles tiles is split at the median centre along its wider spread,
-// its lower half following it and its upper half at `upper`.
+// The goal tiles of the goal planes in a tree of bounding boxes: a tile
+// stands for its goal, with the goal's rectangle (which holds the tile);
+// each node holds a range of tiles and the box around their rectangles; a
+// node of more than kLeafTiles tiles is split at the median centre along
+// its wider spread, its lower half following it and its upper half at
+// `upper`.  A goal split by others into several tiles is there as often.
 constexpr int kLeafTiles = 8;
 struct GoalTile {
-  YRECT rect;
-  GOAL *goal;
+  YRECT goal;
+  GOAL *data;
+  int layer;
 };
 struct GoalTileNode {
   YRECT box;
@@ -108,17 +115,17 @@ struct GoalTileTree {
   std::vector<GoalTile> tiles;
   std::vector<GoalTileNode> nodes;
 };
-std::vector<GoalTileTree> goal_tilesG;  // per layer, 1..L
+GoalTileTree goal_tilesG;
 
-double centre(const GoalTile &t, int axis) { return axis ? t.rect.y1 + t.rect.y2 : t.rect.x1 + t.rect.x2; }
+double centre(const GoalTile &t, int axis) { return axis ? t.goal.y1 + t.goal.y2 : t.goal.x1 + t.goal.x2; }
 
 void build_goal_tile_nodes(GoalTileTree &tree, int first, int last) {
   int at = static_cast<int>(tree.nodes.size());
-  tree.nodes.push_back({tree.tiles[first].rect, first, last, 0});
+  tree.nodes.push_back({tree.tiles[first].goal, first, last, 0});
   YRECT &box = tree.nodes[at].box;
   double lo[2] = {centre(tree.tiles[first], 0), centre(tree.tiles[first], 1)}, hi[2] = {lo[0], lo[1]};
   for (int i = first + 1; i < last; i++) {
-    const YRECT &r = tree.tiles[i].rect;
+    const YRECT &r = tree.tiles[i].goal;
     box = {std::min(box.x1, r.x1), std::min(box.y1, r.y1), std::max(box.x2, r.x2), std::max(box.y2, r.y2)};
     for (int axis : {0, 1}) {
       lo[axis] = std::min(lo[axis], centre(tree.tiles[i], axis));
@@ -134,39 +141,37 @@ void build_goal_tile_nodes(GoalTileTree &tree, int first, int last) {
   build_goal_tile_nodes(tree, middle, last);
 }
 
-// The tree of the goal tiles of a plane within `extent`.
-void build_goal_tiles(GoalTileTree &tree, YTILEPLANE *plane, YRECT extent) {
+// The tree of the goal tiles of the goal layers' planes within `extent`.
+void build_goal_tiles(HCOST_TARGETS *h, YRECT extent) {
+  GoalTileTree &tree = goal_tilesG;
   tree.tiles.clear();
   tree.nodes.clear();
-  for (YTILE *t = Ytile_enumerate(plane, &extent, nullptr); t; t = Ytile_enumerate(plane, &extent, t)) {
-    if (!t->data) continue;
-    tree.tiles.push_back({{}, static_cast<GOAL *>(t->data)});
-    Ytile_rect_orient(plane, t, &tree.tiles.back().rect);
+  for (int l = Yset_enumerate(h->goal_layers, 1); l; l = Yset_enumerate(h->goal_layers, 0)) {
+    YTILEPLANE *plane = h->goal_planes[l];
+    for (YTILE *t = Ytile_enumerate(plane, &extent, nullptr); t; t = Ytile_enumerate(plane, &extent, t))
+      if (t->data) tree.tiles.push_back({goal_rect(static_cast<GOAL *>(t->data)), static_cast<GOAL *>(t->data), l});
   }
   if (!tree.tiles.empty()) build_goal_tile_nodes(tree, 0, static_cast<int>(tree.tiles.size()));
 }
 
-// Calls `visit` with the goal of every goal tile that meets the area as the
-// plane's walk over it would: with a positive overlap, and an area of no
-// width or height counts as one unit in the last place wide.
-template <typename Visit>
-void goal_tiles_in(const GoalTileTree &tree, YRECT a, Visit &&visit) {
-  if (tree.nodes.empty() || !(a.x1 <= a.x2 && a.y1 <= a.y2)) return;
-  if (a.x1 == a.x2) a.x2 = std::nextafter(a.x1, INFINITY);
-  if (a.y1 == a.y2) a.y2 = std::nextafter(a.y1, INFINITY);
-  auto meets = [&a](const YRECT &r) { return r.x1 < a.x2 && r.x2 > a.x1 && r.y1 < a.y2 && r.y2 > a.y1; };
+// Calls `visit` with every goal tile of the nodes whose box `enter`
+// accepts, nearer nodes to `box` first.
+template <typename Enter, typename Visit>
+void walk_goal_tiles(const GoalTileTree &tree, const YRECT &box, Enter &&enter, Visit &&visit) {
+  if (tree.nodes.empty()) return;
   int stack[64], depth = 0;
   stack[depth++] = 0;
   while (depth) {
-    const GoalTileNode &n = tree.nodes[stack[--depth]];
-    if (!meets(n.box)) continue;
+    int at = stack[--depth];
+    const GoalTileNode &n = tree.nodes[at];
+    if (!enter(n.box)) continue;
     if (!n.upper) {
-      for (int i = n.first; i < n.last; i++)
-        if (meets(tree.tiles[i].rect)) visit(tree.tiles[i].goal);
+      for (int i = n.first; i < n.last; i++) visit(tree.tiles[i]);
       continue;
     }
-    stack[depth++] = n.upper;
-    stack[depth++] = static_cast<int>(&n - tree.nodes.data()) + 1;
+    bool lower_first = gap(tree.nodes[at + 1].box, box) <= gap(tree.nodes[n.upper].box, box);
+    stack[depth++] = lower_first ? n.upper : at + 1;
+    stack[depth++] = lower_first ? at + 1 : n.upper;
   }
 }
 
@@ -178,7 +183,7 @@ void free_targets(HCOST_TARGETS *h) {
   }
   YVECTOR_FREE(h->goal_planes, 1);
   YVECTOR_FREE(h->sample_trees, 1);
-  goal_tilesG.clear();
+  goal_tilesG = GoalTileTree{};
   Yset_free(h->goal_layers);
   Ymalloc_free(h);
 }
@@ -197,7 +202,6 @@ void hcost_init() {
     h->goal_planes[l] = _Ytile_init(nullptr, 0, 20, 0);
     h->goal_planes[l]->layer = l;
   }
-  goal_tilesG.assign(static_cast<size_t>(layers) + 1, GoalTileTree{});
   hcost_targetsG = h;
 }
 
@@ -209,8 +213,8 @@ void empty_index(HCOST_TARGETS *h) {
     Ytile_empty(h->goal_planes[l]);
     Ykdtree_free(h->sample_trees[l], nullptr);
     h->sample_trees[l] = nullptr;
-    goal_tilesG[l] = GoalTileTree{};
   }
+  goal_tilesG = GoalTileTree{};
   Yset_empty(h->goal_layers);
 }
 
@@ -242,8 +246,8 @@ void hcost_init_targets(YRBTREE *goals) {
   for (int l = Yset_enumerate(h->goal_layers, 1); l; l = Yset_enumerate(h->goal_layers, 0)) {
     Ykdtree_build_tree(h->sample_trees[l], 1);
     Ytile_build_lookup(h->goal_planes[l]);
-    build_goal_tiles(goal_tilesG[l], h->goal_planes[l], extent);
   }
+  build_goal_tiles(h, extent);
 }
 
 double goal_gap_distance(GOAL *goal, YRECT *box) { return gap(goal_rect(goal), *box); }
@@ -277,6 +281,75 @@ void hcost_release_targets(YRBTREE *goals) {
   empty_index(h);
 }
 
+namespace {
+
+// Judges the goal tiles of a goal layer that the plane's walk over the box
+// widened by the sample tree's bound meets, in the walk's order.
+void judge_within_bound(HCOST_TARGETS *h, int layer, double k, const YRECT *box, Closest &c) {
+  double w = std::ceil(closest_goal_distance(h->sample_trees[layer], const_cast<YRECT *>(box))) + router_tech()->eps;
+  YRECT area{box->x1 - w, box->y1 - w, box->x2 + w, box->y2 + w};
+  Ytile_rect_truncate_max(&area);
+  YTILEPLANE *plane = h->goal_planes[layer];
+  for (YTILE *t = Ytile_enumerate(plane, &area, nullptr); t; t = Ytile_enumerate(plane, &area, t))
+    if (t->data) c.judge(static_cast<GOAL *>(t->data), k);
+}
+
+// The choice of judge_within_bound over every goal layer, made mostly
+// without the sample trees and the planes' walks, which visit far more
+// space than goal tiles where goals are sparse.
+//
+// Only the tiles within MAZE_EPS of the least cost (from the starting
+// bound, as the choice starts there) can sway the choice, and only their
+// order matters: judged alone, in the walk's order, they choose as all
+// would.  The least gap from the box to a goal of a layer is that to one
+// of its tiles: the bound (the gap to one of its goals) is no less, so the
+// widened box holds that tile, and the layer's least cost is its goals'
+// least cost, which the tree finds.  A goal that comes within MAZE_EPS of
+// the least cost while none other does has its nearest point on a tile of
+// its own (a goal painted over it there would come as near): the tile is
+// judged, and the goal is judged alone.  Where a layer has several such
+// tiles, the plane's walk judges them in order.
+void indexed_choice(HCOST_TARGETS *h, int from, const YRECT *box, Closest &c) {
+  // The layer change costs, and the least of them for the tree's bounds.
+  static std::vector<double> k;
+  static std::vector<std::pair<int, GOAL *>> nears;
+  k.assign(static_cast<size_t>(h->layers) + 1, MAZE_INF);
+  double k_least = INFINITY;
+  for (int l = Yset_enumerate(h->goal_layers, 1); l; l = Yset_enumerate(h->goal_layers, 0))
+    k_least = std::min(k_least, k[l] = layer_change_cost(from, l));
+  auto cost = [&](const GoalTile &t) { return k[t.layer] + gap(goal_rect(t.data), *box); };
+  double least = INFINITY;
+  auto nearer = [&](const YRECT &r, double layer_cost) {
+    double c = layer_cost + gap(r, *box);
+    return c < least && c - MAZE_INF < MAZE_EPS;
+  };
+  walk_goal_tiles(
+      goal_tilesG, *box, [&](const YRECT &r) { return nearer(r, k_least); },
+      [&](const GoalTile &t) {
+        if (nearer(t.goal, k[t.layer])) least = cost(t);
+      });
+  least = std::min(least, MAZE_INF);
+  nears.clear();
+  walk_goal_tiles(
+      goal_tilesG, *box, [&](const YRECT &r) { return k_least + gap(r, *box) - least < MAZE_EPS; },
+      [&](const GoalTile &t) {
+        if (k[t.layer] + gap(t.goal, *box) - least < MAZE_EPS && std::fabs(cost(t) - least) < MAZE_EPS)
+          nears.emplace_back(t.layer, t.data);
+      });
+  for (int l = Yset_enumerate(h->goal_layers, 1); l && !nears.empty(); l = Yset_enumerate(h->goal_layers, 0)) {
+    GOAL *near = nullptr;
+    int count = 0;
+    for (auto &[layer, goal] : nears)
+      if (layer == l) near = goal, count++;
+    if (count == 1)
+      c.judge(near, k[l]);
+    else if (count > 1)
+      judge_within_bound(h, l, k[l], box, c);
+  }
+}
+
+}  // namespace
+
 GOAL *find_closest_goal(EXPAND *node, YRECT *box, YRECT *second, double *distance) {
   HCOST_TARGETS *h = hcost_targetsG;
   Closest c{box, second};
@@ -286,49 +359,11 @@ GOAL *find_closest_goal(EXPAND *node, YRECT *box, YRECT *second, double *distanc
       auto *goal = static_cast<GOAL *>(v);
       c.judge(goal, layer_change_cost(node->layer, goal->layer));
     }
+  } else if (goals && router_tech()->eps >= kSureMargin) {
+    indexed_choice(h, node->layer, box, c);
   } else if (goals) {
-    // First the costs of the goal tiles within each layer's bound, and the
-    // least of them (from the starting bound, as the choice starts there).
-    // Only the tiles within MAZE_EPS of it can sway the choice, and only
-    // their order matters: judged in the plane's order, alone, they choose
-    // as the walk over every goal tile would.
-    struct Layer {
-      int layer;
-      double k;
-      YRECT area;
-      size_t first, last;
-    };
-    static std::vector<Layer> layers;
-    static std::vector<std::pair<GOAL *, double>> found;
-    layers.clear();
-    found.clear();
-    double least = MAZE_INF, margin = router_tech()->eps;
-    for (int l = Yset_enumerate(h->goal_layers, 1); l; l = Yset_enumerate(h->goal_layers, 0)) {
-      double k = layer_change_cost(node->layer, l);
-      double r = closest_goal_distance(h->sample_trees[l], box);
-      double w = std::ceil(r) + margin;
-      YRECT area{box->x1 - w, box->y1 - w, box->x2 + w, box->y2 + w};
-      Ytile_rect_truncate_max(&area);
-      size_t first = found.size();
-      goal_tiles_in(goal_tilesG[l], area, [&](GOAL *g) {
-        double cost = k + gap(goal_rect(g), *box);
-        if (cost < least) least = cost;
-        found.emplace_back(g, cost);
-      });
-      layers.push_back({l, k, area, first, found.size()});
-    }
-    for (const Layer &l : layers) {
-      GOAL *near = nullptr;
-      int nears = 0;
-      for (size_t i = l.first; i < l.last; i++)
-        if (std::fabs(found[i].second - least) < MAZE_EPS) near = found[i].first, nears++;
-      if (nears == 1) c.judge(near, l.k);
-      if (nears < 2) continue;
-      YRECT area = l.area;
-      YTILEPLANE *plane = h->goal_planes[l.layer];
-      for (YTILE *t = Ytile_enumerate(plane, &area, nullptr); t; t = Ytile_enumerate(plane, &area, t))
-        if (t->data) c.judge(static_cast<GOAL *>(t->data), l.k);
-    }
+    for (int l = Yset_enumerate(h->goal_layers, 1); l; l = Yset_enumerate(h->goal_layers, 0))
+      judge_within_bound(h, l, layer_change_cost(node->layer, l), box, c);
   }
   if (distance) *distance = c.best;
   return c.goal;

@@ -194,9 +194,12 @@ TEST_F(Hcost, IndexChoosesAsThePlaneWalk) {
   std::vector<double> saved(t->pair_via_cost + 1, t->pair_via_cost + t->nrouting);
   long ties = 0;
   for (int round = 0; round < 60; round++) {
-    bool overlaps = round % 3 == 1, pairs = round % 2;
-    umodeG = pairs ? umodeG | UMODE_VIA_COSTS_DIFFER : umodeG & ~UMODE_VIA_COSTS_DIFFER;
+    // Cut off: every goal on the top layer, which no via reaches from below,
+    // so that every cost is 2^43 or more, and the choice starts there.
+    bool overlaps = round % 3 == 1, pairs = round % 2, cut = round % 5 == 4;
+    umodeG = pairs || cut ? umodeG | UMODE_VIA_COSTS_DIFFER : umodeG & ~UMODE_VIA_COSTS_DIFFER;
     for (int i = 1; i < t->nrouting; i++) t->pair_via_cost[i] = 100.0 * (1 + random() % 3);
+    if (cut) t->pair_via_cost[t->nrouting - 1] = MAZE_INF;
     via_costG = round % 4 == 0 ? 0.0 : 100.0;
     Goals g;
     int count = 11 + static_cast<int>(random() % 300);
@@ -209,7 +212,7 @@ TEST_F(Hcost, IndexChoosesAsThePlaneWalk) {
       if (random() % 8 == 0) x += 0.000001 * (random() % 9);  // closer than the margin
       YRECT r{x, y, x + w, y + v};
       bool free = true;  // without overlaps: no goal meets another of its layer
-      int layer = 1 + static_cast<int>(random() % t->nrouting);
+      int layer = cut ? t->nrouting : 1 + static_cast<int>(random() % t->nrouting);
       for (const GOAL &o : g.goals)
         if (o.layer == layer && r.x1 < o.rect.x2 && o.rect.x1 < r.x2 && r.y1 < o.rect.y2 && o.rect.y1 < r.y2)
           free = false;
