@@ -153,6 +153,98 @@ TEST_F(Hcost, RandomGoalSetsAgreeWithBruteForce) {
   }
 }
 
+// The index's choice made the plain way: per goal layer, the bound from the
+// sample tree, then every goal tile of the plane's walk over the widened box.
+GOAL *plane_walk_choice(int layer, YRECT box, YRECT second, double *cost) {
+  HCOST_TARGETS *h = hcost_targetsG;
+  RouterTech *t = router_tech();
+  double best = MAZE_INF, tie = MAZE_INF;
+  GOAL *chosen = nullptr;
+  for (int l = Yset_enumerate(h->goal_layers, 1); l; l = Yset_enumerate(h->goal_layers, 0)) {
+    double k = 0;
+    if (l != layer && !(umodeG & UMODE_VIA_COSTS_DIFFER)) k = via_costG * std::abs(l - layer);
+    for (int i = std::min(l, layer); l != layer && (umodeG & UMODE_VIA_COSTS_DIFFER) && i < std::max(l, layer); i++)
+      k += t->pair_via_cost[i];
+    double w = std::ceil(closest_goal_distance(h->sample_trees[l], &box)) + t->eps;
+    YRECT area{box.x1 - w, box.y1 - w, box.x2 + w, box.y2 + w};
+    Ytile_rect_truncate_max(&area);
+    YTILEPLANE *plane = h->goal_planes[l];
+    for (YTILE *tile = Ytile_enumerate(plane, &area, nullptr); tile; tile = Ytile_enumerate(plane, &area, tile)) {
+      auto *goal = static_cast<GOAL *>(tile->data);
+      if (!goal) continue;
+      double c = k + goal_gap_distance(goal, &box), s = k + goal_gap_distance(goal, &second);
+      if (c < best) {
+        best = c, tie = s, chosen = goal;
+      } else if (std::fabs(c - best) < MAZE_EPS && s < tie) {
+        tie = s, chosen = goal;
+      }
+    }
+  }
+  *cost = best;
+  return chosen;
+}
+
+// Goal sets of many near ties (corners on a grid of 100, near-equal sizes),
+// overlapping goals (split and hidden tiles) and goals differing by less
+// than the equality margin, with and without per-pair via costs: the index
+// chooses as the plane's walk over all goal tiles does.
+TEST_F(Hcost, IndexChoosesAsThePlaneWalk) {
+  std::mt19937 random(11);
+  RouterTech *t = router_tech();
+  std::vector<double> saved(t->pair_via_cost + 1, t->pair_via_cost + t->nrouting);
+  long ties = 0;
+  for (int round = 0; round < 60; round++) {
+    // Cut off: every goal on the top layer, which no via reaches from below,
+    // so that every cost is 2^43 or more, and the choice starts there.
+    bool overlaps = round % 3 == 1, pairs = round % 2, cut = round % 5 == 4;
+    umodeG = pairs || cut ? umodeG | UMODE_VIA_COSTS_DIFFER : umodeG & ~UMODE_VIA_COSTS_DIFFER;
+    for (int i = 1; i < t->nrouting; i++) t->pair_via_cost[i] = 100.0 * (1 + random() % 3);
+    if (cut) t->pair_via_cost[t->nrouting - 1] = MAZE_INF;
+    via_costG = round % 4 == 0 ? 0.0 : 100.0;
+    Goals g;
+    int count = 11 + static_cast<int>(random() % 300);
+    double span = 1000.0 * (5 + random() % 50);
+    std::uniform_int_distribution<int> cell(0, static_cast<int>(span / 100));
+    for (int i = 0; i < count; i++) {
+      double x = 100.0 * cell(random), y = 100.0 * cell(random), w = 100.0 * (1 + random() % 4),
+             v = 100.0 * (1 + random() % 4);
+      if (random() % 4 == 0) (random() % 2 ? w : v) *= 30;  // long goals: sampled along a line
+      if (random() % 8 == 0) x += 0.000001 * (random() % 9);  // closer than the margin
+      YRECT r{x, y, x + w, y + v};
+      bool free = true;  // without overlaps: no goal meets another of its layer
+      int layer = cut ? t->nrouting : 1 + static_cast<int>(random() % t->nrouting);
+      for (const GOAL &o : g.goals)
+        if (o.layer == layer && r.x1 < o.rect.x2 && o.rect.x1 < r.x2 && r.y1 < o.rect.y2 && o.rect.y1 < r.y2)
+          free = false;
+      if (free || overlaps) g.add(layer, r);
+    }
+    g.use();
+    for (int q = 0; q < 200; q++) {
+      double x = 100.0 * cell(random) - 50 * (random() % 3), y = 100.0 * cell(random);
+      double w = 100.0 * (random() % 30), v = 100.0 * (random() % 30);
+      YRECT box{x, y, x + w, y + v}, second{x, y, x + w / 2, y};
+      if (q % 5 == 0) second = box;
+      int layer = 1 + static_cast<int>(random() % t->nrouting);
+      double want = 0, got = 0;
+      GOAL *expected = plane_walk_choice(layer, box, second, &want);
+      GOAL *chosen = closest(layer, box, second, &got);
+      ASSERT_EQ(chosen, expected) << "round " << round << " query " << q;
+      ASSERT_EQ(got, want) << "round " << round << " query " << q;
+      // Count the queries where another goal of the chosen goal's layer
+      // comes within the margin.
+      double gap = expected ? goal_gap_distance(expected, &box) : 0;
+      for (const GOAL &o : g.goals)
+        if (expected && &o != expected && o.layer == expected->layer &&
+            std::fabs(goal_gap_distance(const_cast<GOAL *>(&o), &box) - gap) < MAZE_EPS) {
+          ties++;
+          break;
+        }
+    }
+  }
+  std::copy(saved.begin(), saved.end(), t->pair_via_cost + 1);
+  EXPECT_GT(ties, 1000);  // the cases exercise the ties
+}
+
 TEST_F(Hcost, EqualCostsAreDecidedByTheSecondBox) {
   for (int n : {2, 12}) {  // scan and index
     Goals g;
