@@ -261,16 +261,18 @@ void write_path(Output &out, const Path &p, int layer) {
 }
 
 // A shrunk tile wider across than a wire's middle strip (twice the grid) is
-// metal wider than the wire, as where two wires of the net run side by side.
-// A path of the routing file has no width of its own, so the region goes out
-// as paths of the wire width side by side across it, each centred on the grid
-// and the outer two at its edges; false for a wire's own strip.
+// metal wider than the wire, as where two wires of the net run side by side;
+// one narrower is a stub of a wire, as between a via pad and a pin one grid
+// step apart.  A path of the routing file has no width of its own, so the
+// region goes out as paths of the wire width side by side across it, each
+// centred on the grid and the outer two at its edges (a stub as one path at
+// its far edge); false for a wire's own strip.
 bool wide_region(Output &out, int layer, double x1, double y1, double x2, double y2, double w) {
   double g = router_tech()->mgrid > 0 ? router_tech()->mgrid : 1;
   bool horizontal = x2 - x1 > y2 - y1;
   double lo = horizontal ? y1 : x1, hi = horizontal ? y2 : x2;
-  if (hi - lo <= 2 * g + kTiny) return false;
-  for (double c = lo + g;; c = std::min(c + w, hi - g)) {
+  if (std::fabs(hi - lo - 2 * g) <= kTiny) return false;
+  for (double c = std::min(lo + g, hi);; c = std::min(c + w, hi - g)) {
     Path p;
     p.width = w;
     if (horizontal)
