@@ -6,8 +6,10 @@ nets of a DEF into a native circuit.
 
 The library starts with the RULES section of RULES.par (so that layer names
 resolve and coordinates in microns scale to internal units); every MACRO
-becomes a model with its size as boundary, its obstructions as keepouts and
-its pins with their rectangles as ports.  The circuit binds every component
+becomes a model with its size as boundary, its obstructions as wire keepouts
+(WIRE records: the router keeps its spacing from them, as a LEF obstruction
+demands, where a plain KEEPOUT may be touched) and its pins with their
+rectangles as ports.  The circuit binds every component
 pin by name; connections to the design's own pins are left out.  The
 placement (when asked for) gives every placed component its box in microns,
 its orientation code and its row, counted from the lowest row of the DEF.
@@ -81,7 +83,7 @@ def write_library(rules, lef, out):
         out.write("MODEL %s TYPE %s\nVERSION v0\n" % (name, CLASSES.get(cls, "STANDARD")))
         out.write("BOUNDARY (0 0) (0 %s) (%s %s) (%s 0)\n" % (fmt(h), fmt(w), fmt(h), fmt(w)))
         for layer, r in obs:
-            out.write("KEEPOUT LAYER %s RECT (%s %s) (%s %s)\n" % ((layer,) + tuple(map(fmt, r))))
+            out.write("WIRE LAYER %s RECT (%s %s) (%s %s)\n" % ((layer,) + tuple(map(fmt, r))))
         for pin in pins:
             if not pin["shapes"]:
                 continue

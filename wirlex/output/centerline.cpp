@@ -260,6 +260,32 @@ void write_path(Output &out, const Path &p, int layer) {
   fputs("\n", fp);
 }
 
+// A shrunk tile wider across than a wire's middle strip (twice the grid) is
+// metal wider than the wire, as where two wires of the net run side by side;
+// one narrower is a stub of a wire, as between a via pad and a pin one grid
+// step apart.  A path of the routing file has no width of its own, so the
+// region goes out as paths of the wire width side by side across it, each
+// centred on the grid and the outer two at its edges (a stub as one path at
+// its far edge); false for a wire's own strip.
+bool wide_region(Output &out, int layer, double x1, double y1, double x2, double y2, double w) {
+  double g = router_tech()->mgrid > 0 ? router_tech()->mgrid : 1;
+  bool horizontal = x2 - x1 > y2 - y1;
+  double lo = horizontal ? y1 : x1, hi = horizontal ? y2 : x2;
+  if (std::fabs(hi - lo - 2 * g) <= kTiny) return false;
+  for (double c = std::min(lo + g, hi);; c = std::min(c + w, hi - g)) {
+    Path p;
+    p.width = w;
+    if (horizontal)
+      p.add(x1, c), p.add(x2, c);
+    else
+      p.add(c, y1), p.add(c, y2);
+    verify_gridding(p, w / 2);
+    write_path(out, p, layer);
+    if (c >= hi - g - kTiny) break;
+  }
+  return true;
+}
+
 void centerline_path(Output &out, YTILE *start, int layer, double w, std::vector<YTILE *> &work) {
   work.erase(std::remove(work.begin(), work.end(), start), work.end());
   if (layer > router_tech()->nrouting) {
@@ -288,6 +314,7 @@ void centerline_path(Output &out, YTILE *start, int layer, double w, std::vector
     path.width = snap(w);
   } else {
     double x1 = snap(r.x1), y1 = snap(r.y1), x2 = snap(r.x2), y2 = snap(r.y2);
+    if (out.file && wide_region(out, layer, x1, y1, x2, y2, w)) return;
     path.width = std::min(snap(dx), snap(dy)) + w;
     if (dx > dy) {
       double ym = snap_half((y1 + y2) / 2, path.width / 2);

@@ -140,7 +140,13 @@ inline Routed route_each(int shard, int shards) {
       YHASH *only = Yhash_init_pointer(2);
       Yhash_insert(only, netarrayG[n], netarrayG[n]);
       std::string path = fixture::dir->file("net.rte");
-      EXPECT_EQ(output_routing(path.c_str(), OUTPUT_DEFAULT | OUTPUT_CENTERLINE, only), 0);
+      int written = -1;
+      std::string told = ztest::captured(
+          [&] { written = output_routing(path.c_str(), OUTPUT_DEFAULT | OUTPUT_CENTERLINE, only); });
+      EXPECT_EQ(written, 0);
+      // Every centre line written lies on the grid.
+      if (told.find("Gridding problem") != std::string::npos)
+        r.failed.push_back(plain_name(net->name) + " written: " + told.substr(0, 200));
       Yhash_free(only, nullptr, 0);
       std::string text = ztest::read_file(path);
       if (header.empty()) header = text.substr(0, text.find("\nNETS ") + 1);

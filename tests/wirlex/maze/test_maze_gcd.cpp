@@ -18,20 +18,9 @@ const std::vector<std::string> kLefs = {kData + "Nangate45_tech.lef", kData + "N
 constexpr int kShards = 8;
 
 // The nets whose route, though the router finds the net connected, KLayout
-// does not find clean: written as DEF they are in two parts, or a via pad
-// of theirs touches a cell's obstruction (mostly that of the cell whose pin
-// it reaches: the via placement keeps its pads off obstacles but not spaced
-// from them).  The routes depend a little on the nets routed and ripped up
-// before in the same shard.
-const std::set<std::string> kNotClean = {
-    // in two parts
-    "ctrl.state.out[2]", "dpath.a_lt_b$in0[11]",
-    // touching a cell obstruction
-    "_003_", "_004_", "_005_", "_010_", "_018_", "_025_", "_042_", "_061_", "_091_", "_095_", "_098_", "_125_",
-    "_190_", "_209_", "_212_", "_219_", "_227_", "_306_", "_310_", "clknet_2_0__leaf_clk", "clknet_2_1__leaf_clk",
-    "clknet_2_2__leaf_clk", "clknet_2_3__leaf_clk", "dpath.a_lt_b$in0[10]", "dpath.a_lt_b$in1[12]",
-    "dpath.a_lt_b$in1[1]", "dpath.a_lt_b$in1[5]", "net12", "net2", "net21", "net27", "net29", "net31", "net36",
-    "net4", "net48", "net50", "net57", "net6", "net62", "net87"};
+// does not find clean (the routes depend a little on the nets routed and
+// ripped up before in the same shard): none.
+const std::set<std::string> kNotClean = {};
 
 class MazeGcd : public ::testing::TestWithParam<int> {
  protected:

@@ -121,17 +121,8 @@ TEST_F(RoutingFile, OrientationWords) {
   EXPECT_THAT(said, HasSubstr("ERROR[fh2def_orient]:Unknown zorvex orientation:8\n"));
 }
 
-// A staircase on M3: one path of alternating horizontal and vertical
-// pieces, the repeated coordinate starred, wrapped after 60 characters.
-TEST_F(RoutingFile, CenterlineOfAStaircaseIsOnePath) {
-  int net = net_named("d");
-  double h = U(0.2);
-  for (int i = 0; i < 5; i++) {
-    YRECT across{U(20 + i) - h, U(10 + i) - h, U(21 + i) + h, U(10 + i) + h};
-    YRECT up{U(21 + i) - h, U(10 + i) - h, U(21 + i) + h, U(11 + i) + h};
-    tile_create(PLANE_REAL, 3, &across, net, TD_METAL);
-    tile_create(PLANE_REAL, 3, &up, net, TD_METAL);
-  }
+// The centerline wiring of a net's metal on M3 as the routing file gets it.
+std::string m3_centerlines(int net) {
   YHASH *set = Yhash_init_pointer(16);
   YRECT all{-1e12, -1e12, 1e12, 1e12};
   for (YTILE *t = Ytile_enumerate(rtilesG[3], &all, nullptr); t; t = Ytile_enumerate(rtilesG[3], &all, t))
@@ -144,6 +135,21 @@ TEST_F(RoutingFile, CenterlineOfAStaircaseIsOnePath) {
     Yscale_set(scale / modifier, power);
   });
   Yhash_free(set);
+  return text;
+}
+
+// A staircase on M3: one path of alternating horizontal and vertical
+// pieces, the repeated coordinate starred, wrapped after 60 characters.
+TEST_F(RoutingFile, CenterlineOfAStaircaseIsOnePath) {
+  int net = net_named("d");
+  double h = U(0.2);
+  for (int i = 0; i < 5; i++) {
+    YRECT across{U(20 + i) - h, U(10 + i) - h, U(21 + i) + h, U(10 + i) + h};
+    YRECT up{U(21 + i) - h, U(10 + i) - h, U(21 + i) + h, U(11 + i) + h};
+    tile_create(PLANE_REAL, 3, &across, net, TD_METAL);
+    tile_create(PLANE_REAL, 3, &up, net, TD_METAL);
+  }
+  std::string text = m3_centerlines(net);
   for (int i = 0; i < 5; i++) {
     YRECT box{U(20 + i) - h, U(10 + i) - h, U(21 + i) + h, U(11 + i) + h};
     tile_delete_area(PLANE_REAL, 3, &box, net, TD_METAL, 0);
@@ -153,6 +159,29 @@ TEST_F(RoutingFile, CenterlineOfAStaircaseIsOnePath) {
             "\tM3 ( 20000 10000 ) ( 21000 *  ) ( * 11000  ) ( 22000 *  ) ( * 12000  )\n"
             "\t ( 23000 *  ) ( * 13000  ) ( 24000 *  ) ( * 14000  ) ( 25000 *  )\n"
             "\t ( * 15000  )\n");
+}
+
+// Two wires of a net side by side, closer than a wire width, make metal
+// wider than a wire; a path of the file has the wire's width, so the metal
+// goes out as wires of that width across it (one wire through its middle
+// would leave its sides out, and off the grid).
+TEST_F(RoutingFile, MetalWiderThanAWireIsWrittenAsWiresSideBySide) {
+  int net = net_named("d");
+  double h = U(0.2);
+  struct Case {
+    double second;  // x of the second wire's centre line, beside the first at 20
+    const char *text;
+  } cases[] = {
+      {20.2, "  + ROUTED\n\tM3 ( 20000 10000 ) ( * 14000  )\n\tNEW M3 ( 20200 10000 ) ( * 14000  )\n"},
+      {21, "  + ROUTED\n\tM3 ( 20000 10000 ) ( * 14000  )\n\tNEW M3 ( 20400 10000 ) ( * 14000  )\n"
+           "\tNEW M3 ( 20800 10000 ) ( * 14000  )\n\tNEW M3 ( 21000 10000 ) ( * 14000  )\n"},
+  };
+  for (const Case &c : cases) {
+    YRECT wide{U(20) - h, U(10) - h, U(c.second) + h, U(14) + h};
+    tile_create(PLANE_REAL, 3, &wide, net, TD_METAL);
+    EXPECT_EQ(m3_centerlines(net), c.text) << c.second;
+    tile_delete_area(PLANE_REAL, 3, &wide, net, TD_METAL, 0);
+  }
 }
 
 TEST_F(RoutingFile, AVerticalRegionIsWrittenYFirst) {
