@@ -2,6 +2,7 @@
 """Judges a routed DEF with Magic and netgen:
 
   magic_check.py TECH LEF[,LEF...] DEF [--work DIR] [--no-lvs] [--strict]
+                 [--timeout SECONDS] [--flat]
 
 TECH is a Magic technology file naming the metal and cut types (for
 example bench/nangate45_magic.tech); magic_tech.py fills its rules from
@@ -17,6 +18,10 @@ NETS and SPECIALNETS).  Prints
   netgen match|mismatch      netgen's verdict on the two netlists
 and with --strict exits 1 when any of these is not clean.  The files
 Magic and netgen write stay in --work (default: a temporary folder).
+With --flat Magic checks the rules on a flattened copy of the design
+(much faster on large designs; the counts are of its flat error areas).
+Magic and netgen each get --timeout seconds (default 3000); past that the
+check says so and exits 2.
 """
 import argparse
 import os
@@ -118,6 +123,16 @@ def extracted(path):
     return out
 
 
+def bounded(argv, work, seconds):
+    """argv run in `work` with no input; exits 2 when it takes longer than `seconds`."""
+    try:
+        return subprocess.run(argv, cwd=work, capture_output=True, text=True, stdin=subprocess.DEVNULL,
+                              timeout=seconds)
+    except subprocess.TimeoutExpired:
+        print("%s timed out after %g s" % (os.path.basename(argv[0]), seconds))
+        sys.exit(2)
+
+
 def main():
     p = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     p.add_argument("tech")
@@ -126,6 +141,8 @@ def main():
     p.add_argument("--work")
     p.add_argument("--no-lvs", action="store_true")
     p.add_argument("--strict", action="store_true")
+    p.add_argument("--timeout", type=float, default=3000)
+    p.add_argument("--flat", action="store_true")
     a = p.parse_args()
     lefs = [os.path.abspath(l) for l in a.lefs.split(",")]
     def_path = os.path.abspath(a.def_path)
@@ -135,8 +152,13 @@ def main():
     subprocess.run([sys.executable, os.path.join(here, "magic_tech.py"), a.tech, tech] + lefs, check=True)
     design, comps, nets, wild, ports = def_netlist(def_path)
     script = ["lef read {%s}" % l for l in lefs] + [
-        "def read {%s}" % def_path, "load {%s}" % design, "select top cell", "drc check", "drc catchup",
-        "drc count total", 'puts "drc.why [list [drc listall why]]"']
+        "def read {%s}" % def_path, "load {%s}" % design]
+    if a.flat:
+        script += ["flatten {%s_flat}" % design, "load {%s_flat}" % design]
+    script += ["select top cell", "drc check", "drc catchup", "drc count total",
+               'puts "drc.why [list [drc listall why]]"']
+    if a.flat and not a.no_lvs:
+        script.append("load {%s}" % design)
     if not a.no_lvs:
         script += ["extract all", "ext2spice lvs", "ext2spice -o layout.spice"]
     script.append("quit -noprompt")
@@ -145,8 +167,7 @@ def main():
     magic = shutil.which("magic")
     if not magic:
         sys.exit("magic_check.py: magic is not installed")
-    r = subprocess.run([magic, "-dnull", "-noconsole", "-T", tech, "check.tcl"], cwd=work, capture_output=True,
-                       text=True, stdin=subprocess.DEVNULL, timeout=3000)
+    r = bounded([magic, "-dnull", "-noconsole", "-T", tech, "check.tcl"], work, a.timeout)
     with open(os.path.join(work, "magic.log"), "w") as f:
         f.write(r.stdout + r.stderr)
     total = re.search(r"Total DRC errors found: (\d+)", r.stdout)
@@ -191,9 +212,8 @@ def main():
         netgen = shutil.which("netgen-lvs") or shutil.which("netgen")
         if netgen:
             cells = [layout + " " + design, reference + " " + design] if top else [layout, reference]
-            r = subprocess.run([netgen, "-batch", "lvs"] + cells + [os.path.join(work, "none.tcl"),
-                                os.path.join(work, "netgen.out")], cwd=work, capture_output=True, text=True,
-                               stdin=subprocess.DEVNULL, timeout=3000)
+            r = bounded([netgen, "-batch", "lvs"] + cells + [os.path.join(work, "none.tcl"),
+                         os.path.join(work, "netgen.out")], work, a.timeout)
             with open(os.path.join(work, "netgen.log"), "w") as f:
                 f.write(r.stdout + r.stderr)
             # The last verdict is the design's (those before are its cells').
