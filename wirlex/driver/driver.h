@@ -87,10 +87,8 @@ void grBackTraceEnable();
 int grGlobalDetailRouter(int max_attempts, int keep_conflicts);
 int grRipupNet(int net, int other, int mode, int one, int flags, void *none);
 void grRestoreGriddedNet(int net);
-// The planes the checks run on (the real planes) and the routing planes
-// prepared once with the keepins.
+// The planes the checks run on (the real planes).
 YTILEPLANE **verification_database(int mode);
-void tiledata_routing_init(int force, int with_keepins);
 
 // ---------------------------------------------------------------- lengths and nets
 

@@ -15,6 +15,8 @@ int (*net_unconnected_pinsG)(int, int) = net_unconnected_pins;
 YHASH *(*trace_net_routesG)(YNET *, int, int *, int) = trace_net_routes;
 int (*global_detail_routerG)(int, int) = global_detail_router;
 int (*ripup_netG)(int, int, int, int, int, void *) = ripup_net;
+int (*install_routerG)(int) = install_router;
+void (*install_default_routerG)() = install_default_router;
 YHASH *router_htableG;
 
 namespace {

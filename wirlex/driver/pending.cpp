@@ -8,7 +8,6 @@
 
 #include "driver.h"
 #include "input.h"
-#include "keepin.h"
 #include "yhash.h"
 #include "ymessage.h"
 
@@ -25,12 +24,6 @@ constexpr const char *kGrid = "grid router";
 
 // ---- The contour engine's global detail and fast routers ----
 int global_detail_router(int, int) { return missing("global_detail_router", kMaze); }
-void tiledata_routing_init(int force, int with_keepins) {
-  static bool done = false;
-  if (done && force != 1) return;
-  done = true;
-  if (with_keepins && !keepins_added(-1)) add_keepins();
-}
 
 // ---- The grid router ----
 int grNetRoute(int, int, RouteList *, unsigned *, ILLEGAL *, int, unsigned, YGPIN *, YGPIN *) {

@@ -316,4 +316,58 @@ void free_banned_nets(unsigned *set);
 
 // ---------------------------------------------------------------- the maze router passes (passes.cpp)
 
+// The driver's engine slots (engine.cpp), through which the passes route,
+// rip up, trace and count unconnected pins with the router in force; and
+// the driver's selection of a net's own router and of the default one back.
+extern int (*net_routeG)(int net, int ripup_level, RouteList *undo, unsigned *banned, ILLEGAL *illegal, int commit,
+                         unsigned route_flags, YGPIN *source, YGPIN *trunk_target);
+extern int (*net_unconnected_pinsG)(int net, int use_equivalents);
+extern YHASH *(*trace_net_routesG)(YNET *net, int index, int *missing, int trace_flags);
+extern int (*ripup_netG)(int net, int other, int mode, int one, int flags, void *none);
+extern int (*install_routerG)(int net);
+extern void (*install_default_routerG)();
+
+// Density planes 1..nlayers made by density_route; each tile's data word
+// counts the traced net pieces covering it.
+extern YTILEPLANE **dtilesG;
+
+// The options of beautify (and the route flags it routes with).
+constexpr int BEAUTIFY_TRUNK = 0x20;
+constexpr int BEAUTIFY_STAR = 0x40;
+constexpr int BEAUTIFY_ASCENDING = 0x80;
+constexpr int BEAUTIFY_SORTX = 0x100;
+constexpr int BEAUTIFY_SORTY = 0x200;
+constexpr int BEAUTIFY_CRITICAL_ONLY = 0x400;
+
+// The pass over all nets: the clean-up after the channel prerouter and the
+// beautification when asked for, then rerouting levels over the nets with
+// unconnected pins (up to max_unc_levelG; none when it is negative), then
+// channel compaction when asked for and nothing is left unconnected.
+void maze_router();
+// The switchbox pass: the same levels up to max_RR_levelG over the nets
+// the router routes, on freshly prepared planes.
+void switchmaze_router();
+// Prepares the planes once (again when forced, or when keepins are asked
+// for and not yet added): keepins, every router pin, all contours.
+void tiledata_routing_init(int force, int with_keepins);
+// Reroutes the nets one by one in the order the options choose, critical
+// nets (ICnet_priorityG) first; answers how many routed on the first pass.
+int beautify(int depth, int options);
+// Reroutes one net at a rip-up level: net_routeG's result, 0 for a net not
+// to be ripped up.  Flags 0x8 rip the net up first; 0x4 at level 0 put the
+// old contours back on failure.
+int reroute_net(int net, int level, unsigned flags, YGPIN *source, YGPIN *trunk_target);
+// 1 when the net cannot be routed, else 0; the planes are left as they were.
+int non_routeable(int net, YGPIN *source);
+// Routes the net when needed, adds its traced routing to the density
+// planes (all on layer 1 with `one_layer`), then undoes the routing.
+int density_route(int net, int routed, int one_layer);
+// Deletes a net's routing (every net's for net < 0); with `every_piece`
+// every tile of the net in the real planes.
+void delete_net(int net, int every_piece);
+// The area of a special net; none yet: 0, nothing written.
+int calc_special_area(int net, YRECT *area);
+// Channel compaction after a complete routing.
+int compact_using_ripup(int levels, double threshold, int mode);
+
 // ---------------------------------------------------------------- straps and via prerouting (strap.cpp)

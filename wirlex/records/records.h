@@ -202,10 +202,12 @@ constexpr int RMODE_DEBUG = 0x1;
 constexpr int RMODE_VERBOSE = 0x2;
 constexpr int RMODE_GRAPHICS = 0x4;
 // RMODE_GATE_ARRAY (0x8) stands with the legaliser, which tests it.
+constexpr int RMODE_PREROUTE_CLEANUP = 0x10;  // the maze pass cleans up after the channel prerouter
 constexpr int RMODE_BEAUTIFY_AFTER_PREROUTE = 0x20;
 constexpr int RMODE_MAZE_ROUTE = 0x40;
 constexpr int RMODE_ADD_DOGLEGS = 0x80;
 constexpr int RMODE_NO_VERTICAL_JOGS = 0x100;
+constexpr int RMODE_COMPACT_CHANNELS = 0x200;  // channel compaction after the maze pass
 constexpr int RMODE_WAIT_AT_END = 0x400;
 constexpr int RMODE_SWITCHBOX = 0x800;  // the design holds switchboxes
 constexpr int RMODE_SWITCHBOX_PREROUTE = 0x1000;
@@ -225,6 +227,7 @@ constexpr int RMODE_MASTER = 0x1000000;
 constexpr int RMODE_SLAVE = 0x2000000;
 constexpr int RMODE_BALANCING = 0x4000000;
 constexpr int RMODE_ASSIGNMENT_OFF = 0x20000000;  // virtual-pin assignment off
+constexpr unsigned RMODE_KEEP_ASSIGNMENT = 0x80000000u;  // deleting a net keeps the virtual pins
 constexpr int RMODE_START = 0x20002270;
 
 constexpr int UMODE_FAST = 0x1;

@@ -214,7 +214,7 @@ int ripup_net(int net, int routing, int rip_mode, int type, int flags, void *are
   set_net_repaint_type(net, type);
   RouterNet *n = net >= 1 && net <= numnetsG ? rnet(net) : nullptr;
   if (!n) return 1;
-  if ((n->rflags & NET_RIPUP_OFF) && type == 0) return 1;
+  if (net_ripup_off(n) && type == 0) return 1;
   const RouteNeighbours &nb = route_neighboursG;
   int kind = (flags & 0x8) || full_repaint() ? PLANE_REAL : PLANE_REALROUTE;
   YTILE *first = nb.find_gpin_tile ? nb.find_gpin_tile(kind, net, 1) : nullptr;

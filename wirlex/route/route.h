@@ -107,7 +107,9 @@ void route_neighbours_program();
 int net_repaint_type(int net);
 void set_net_repaint_type(int net, int type);
 
-constexpr int NET_RIPUP_OFF = 0x2;  // in RouterNet::rflags
+// A net not to be ripped up: the one mark the net commands and the
+// constraint store set (icnet priority ... noripup, NORIPUP).
+inline bool net_ripup_off(const RouterNet *n) { return n->norip != 0; }
 
 // ---------------------------------------------------------------- committing routes
 

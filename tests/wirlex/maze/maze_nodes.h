@@ -73,7 +73,7 @@ class Fixture : public ::testing::Test {
     }
     for (int n = 1; n <= numnetsG; n++) {
       RouterNet *r = rnet(n);
-      r->rflags &= ~NET_RIPUP_OFF;
+      r->norip = 0;
       r->length = 0, r->successes = r->failures = 0;
     }
   }

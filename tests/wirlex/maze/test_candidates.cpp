@@ -59,11 +59,11 @@ TEST_F(Candidates, CrossingClassOfAnotherNetsTile) {
   for (const Case &c : cases) {
     ctx.route_flags = c.route_flags;
     if (c.relaxed) rmodeG |= RMODE_RELAXED_SEARCH, vmodeG |= VMODE_CROSS_OBSTACLES;
-    if (c.ripup_off) rnet(c.net)->rflags |= NET_RIPUP_OFF;
+    if (c.ripup_off) rnet(c.net)->norip = 1;
     TILEDATA *data = c.flags < 0 ? nullptr : tiledata(c.flags, 1, c.net);
     EXPECT_EQ(tile_crossing_class(&ctx, data), c.code) << c.what;
     rmodeG &= ~RMODE_RELAXED_SEARCH, vmodeG &= ~VMODE_CROSS_OBSTACLES;
-    if (c.ripup_off) rnet(c.net)->rflags &= ~NET_RIPUP_OFF;
+    if (c.ripup_off) rnet(c.net)->norip = 0;
   }
   ctx.banned = nullptr;
 }
@@ -114,7 +114,7 @@ TEST_F(Candidates, InLayerRefusals) {
     ctx.route_flags = c.route_flags;
     ctx.banned = c.ban ? banned : nullptr;
     rmodeG |= c.rmode, vmodeG |= c.vmode;
-    if (c.ripup_off) rnet(c.net)->rflags |= NET_RIPUP_OFF;
+    if (c.ripup_off) rnet(c.net)->norip = 1;
     if (c.target) Yhash_insert(mz_searchG.targets, tile, tile);
     if (c.pins_only_layer) t->direction[1] |= YDIR_PINS_ONLY;
     EXPAND *p = on_tile(1, DIR_EAST, 50, 50);
@@ -128,7 +128,7 @@ TEST_F(Candidates, InLayerRefusals) {
     }
     EXPECT_EQ(deck->size, 0) << c.what;
     rmodeG &= ~c.rmode, vmodeG &= ~c.vmode;
-    if (c.ripup_off) rnet(c.net)->rflags &= ~NET_RIPUP_OFF;
+    if (c.ripup_off) rnet(c.net)->norip = 0;
     Yhash_delete(mz_searchG.targets, tile);
     t->direction[1] &= ~YDIR_PINS_ONLY;
   }

@@ -42,14 +42,14 @@ class Ripup : public ::testing::Test {
 TEST_F(Ripup, RipupOffNetIsOnlyRippedUpWithARepaintType) {
   double x, y;
   int b = route("u1", "A", &x, &y);
-  rnet(b)->rflags |= NET_RIPUP_OFF;
+  rnet(b)->norip = 1;
   EXPECT_EQ(ripup_net(b, b, 0, 0, 0x18, nullptr), 1);
   ASSERT_NE(at(PLANE_REAL, 1, x - U(3), y), nullptr);
   // A repaint type rips it up and lays its own tiles again (a repaint).
   EXPECT_EQ(ripup_net(b, b, 0, 1, 0x18, nullptr), 0);
   EXPECT_EQ(net_repaint_type(b), 1);
   ASSERT_NE(at(PLANE_REAL, 1, x - U(3), y), nullptr);
-  rnet(b)->rflags &= ~NET_RIPUP_OFF;
+  rnet(b)->norip = 0;
   // The pin stays.
   ASSERT_NE(at(PLANE_REAL, 1, x, y), nullptr);
   EXPECT_TRUE(at(PLANE_REAL, 1, x, y)->flags & TD_PIN);

@@ -1,0 +1,142 @@
+// The maze router's one-net operations on the generated design: the
+// density route, deleting a net's routing, and the routability test, each
+// judged by the routing file and the nets' connections.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "driver.h"
+#include "maze.h"
+#include "maze_fixture.h"
+#include "output.h"
+#include "pins.h"
+
+namespace {
+
+class Passes : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    maze_fixture::load();
+    route_neighbours_program();
+    tiledata_routing_init(0, 1);
+  }
+  void SetUp() override {
+    delete_net(-1, 0);
+    free_density();
+  }
+  static void free_density() {
+    if (!dtilesG) return;
+    for (int l = 1; l <= router_tech()->nlayers; l++)
+      if (dtilesG[l]) Ytile_empty(dtilesG[l]);
+  }
+  static std::string written() {
+    std::string path = fixture::dir->file("passes.rte");
+    EXPECT_EQ(output_routing(path.c_str(), OUTPUT_DEFAULT, nullptr), 0);
+    return ztest::read_file(path);
+  }
+  static bool connected(const char *name) { return net_unconnected_pinsG(maze_fixture::net_named(name), 0) == 0; }
+  // The highest count of the density planes and the area counted at least once.
+  static void density(intptr_t *highest, double *area) {
+    *highest = 0;
+    *area = 0;
+    YRECT all = {-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX};
+    for (int l = 1; dtilesG && l <= router_tech()->nlayers; l++) {
+      if (!dtilesG[l]) continue;
+      for (YTILE *t = Ytile_enumerate(dtilesG[l], &all, nullptr); t; t = Ytile_enumerate(dtilesG[l], &all, t)) {
+        if (!t->data) continue;
+        YRECT r;
+        Ytile_rect(t, &r);
+        *highest = std::max(*highest, reinterpret_cast<intptr_t>(t->data));
+        *area += (r.x2 - r.x1) * (r.y2 - r.y1);
+      }
+    }
+  }
+};
+
+TEST_F(Passes, DensityRouteCountsTheRoutingAndUndoesIt) {
+  const int n1 = maze_fixture::net_named("n1");
+  std::string empty = written();
+  // An unrouted net is routed, counted and its routing undone.
+  EXPECT_EQ(density_route(n1, 0, 0), 1);
+  EXPECT_FALSE(connected("n1"));
+  EXPECT_EQ(written(), empty);
+  intptr_t highest;
+  double area;
+  density(&highest, &area);
+  EXPECT_EQ(highest, 1);
+  EXPECT_GT(area, 0);
+  // A connected net is counted without routing: its pieces counted twice now.
+  ASSERT_EQ(reroute_net(n1, 0, 0x8, nullptr, nullptr), 1);
+  std::string routed = written();
+  EXPECT_EQ(density_route(n1, 1, 0), 1);
+  EXPECT_EQ(written(), routed);
+  double again;
+  density(&highest, &again);
+  EXPECT_EQ(highest, 2);
+}
+
+TEST_F(Passes, DeletingANetLeavesTheOthersAndDeletingAllLeavesNone) {
+  for (const char *name : {"n0", "n1", "n2"})
+    ASSERT_EQ(reroute_net(maze_fixture::net_named(name), 0, 0x8, nullptr, nullptr), 1) << name;
+  delete_net(maze_fixture::net_named("n1"), 1);
+  EXPECT_FALSE(connected("n1"));
+  EXPECT_TRUE(connected("n0"));
+  EXPECT_TRUE(connected("n2"));
+  // The deleted net routes again through the space it left.
+  EXPECT_EQ(reroute_net(maze_fixture::net_named("n1"), 0, 0x8, nullptr, nullptr), 1);
+  delete_net(maze_fixture::net_named("n2"), 0);
+  EXPECT_FALSE(connected("n2"));
+  EXPECT_TRUE(connected("n1"));
+  delete_net(-1, 0);
+  for (const char *name : {"n0", "n1", "n2"}) EXPECT_FALSE(connected(name)) << name;
+}
+
+TEST_F(Passes, RoutabilityTestLeavesTheRoutingAsItWas) {
+  const int n0 = maze_fixture::net_named("n0"), n3 = maze_fixture::net_named("n3");
+  ASSERT_EQ(reroute_net(n0, 0, 0x8, nullptr, nullptr), 1);
+  std::string before = written();
+  EXPECT_EQ(non_routeable(n3, nullptr), 0);
+  EXPECT_EQ(non_routeable(n0, nullptr), 0);
+  EXPECT_EQ(written(), before);
+  EXPECT_TRUE(connected("n0"));
+  EXPECT_FALSE(connected("n3"));
+  // A net that cannot route: the search gives up at once, nothing changes.
+  const int saved = expansion_limitG;
+  expansion_limitG = 1;
+  std::string said = ztest::captured([&] { EXPECT_EQ(non_routeable(n3, nullptr), 1); });
+  expansion_limitG = saved;
+  EXPECT_THAT(said, ::testing::HasSubstr("Reached expansion limit without finding a route."));
+  EXPECT_EQ(written(), before);
+  EXPECT_FALSE(connected("n3"));
+}
+
+// Channel compaction follows the maze pass only when it left every net
+// connected; it is not there yet, and says so.
+TEST_F(Passes, CompactionAfterTheMazePassOnlyWhenNothingIsLeftUnconnected) {
+  struct Case {
+    int expansion_limit;
+    const char *said;
+    const char *not_said;
+  } cases[] = {
+      {1, "Channel compaction cannot be called with unconnected net remaining.\n", "compact_using_ripup"},
+      {-1, "compact_using_ripup is not available in this version.\n", "Channel compaction omitted."},
+  };
+  const int saved_limit = expansion_limitG, saved_levels = max_unc_levelG, saved_mode = rmodeG;
+  for (const Case &c : cases) {
+    delete_net(-1, 0);
+    expansion_limitG = c.expansion_limit;
+    max_unc_levelG = 0;
+    rmodeG |= RMODE_COMPACT_CHANNELS;
+    std::string said = ztest::captured([] { maze_router(); });
+    rmodeG = saved_mode;
+    max_unc_levelG = saved_levels;
+    expansion_limitG = saved_limit;
+    EXPECT_THAT(said, ::testing::HasSubstr(c.said));
+    EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr(c.not_said)));
+  }
+  EXPECT_TRUE(connected("n4"));
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+// The maze router's passes run inside the router program on the generated
+// design (tests/tools/maze_fixture.py), through the routing commands of the
+// probe it loads: rerouting, deleting and testing single nets, the
+// beautification pass with its critical nets, and the maze pass.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testsupport.h"
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+class PassesProgram : public ::testing::Test {
+ protected:
+  ztest::TempDir dir;
+
+  void SetUp() override {
+    std::string icdir = dir.file("icdir");
+    ztest::run({"/bin/mkdir", "-p", icdir + "/tcl/routing"});
+    ztest::run({"/bin/cp", WIRLEX_INIT_TCL, icdir + "/tcl/routing/init.tcl"});
+  }
+  void generate(const std::vector<std::string> &options = {}) {
+    std::vector<std::string> argv = {"/usr/bin/env", "python3", std::string(TEST_SOURCE_DIR) + "/tools/maze_fixture.py",
+                                     dir.path()};
+    argv.insert(argv.end(), options.begin(), options.end());
+    ztest::RunResult r = ztest::run(argv);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+  }
+  // The script run headless on the design with the probe loaded; the
+  // messages of both streams.
+  std::string script(const std::string &text) {
+    ztest::write_file(dir.file("s.tcl"), "load " PASSES_PROBE " Passesprobe\n" + text);
+    ztest::RunResult r = ztest::run({WIRLEX, "-n", "-d", "s.tcl", "d"}, {{"ICDIR", dir.file("icdir")}}, dir.path());
+    return r.out + r.err;
+  }
+  std::string file(const std::string &name) { return ztest::read_file(dir.file(name)); }
+};
+
+TEST_F(PassesProgram, OneNetCommandsAnswerAndTheRoutabilityTestLeavesTheRoutingAsItWas) {
+  generate();
+  std::string out = script(
+      "icdelete_net -1\n"
+      "puts \"routenet [icroutenet n1] reroute [icreroute n2]\"\n"
+      "icoutput before.rte\n"
+      "puts \"routeable [icrouteable n3] [icrouteable n1]\"\n"
+      "icoutput after.rte\n"
+      "puts \"open [probe_unconnected]\"\n"
+      "icnet priority n4 1 noripup\n"
+      "puts \"ripup off [icreroute n4]\"\n");
+  EXPECT_THAT(out, HasSubstr("routenet 1 reroute 1\n"));
+  EXPECT_THAT(out, HasSubstr("routeable 0 0\n"));
+  EXPECT_THAT(out, HasSubstr("open n0 n3 n4\n"));
+  EXPECT_THAT(out, HasSubstr("Net 5 (n4) is marked as 'ripup off'.\n"));
+  EXPECT_THAT(out, HasSubstr("ripup off 0\n"));
+  EXPECT_THAT(out, Not(HasSubstr("History level should be zero")));
+  ASSERT_FALSE(file("before.rte").empty());
+  EXPECT_EQ(file("before.rte"), file("after.rte"));
+}
+
+TEST_F(PassesProgram, MazePassLevelsAndBeautification) {
+  generate();
+  struct Case {
+    const char *name;
+    const char *commands;  // their last answer is printed
+    const char *answer;
+    std::vector<const char *> said;
+  };
+  const std::vector<Case> cases = {
+      {"negative depth skips the levels", "probe_maze_router -1", "5", {}},
+      {"one level connects every net", "probe_maze_router 0; probe_unconnected", "", {}},
+      {"beautify reroutes every net", "probe_maze_router 0; icbeautify 1 -sortx", "5", {}},
+      {"critical nets: bad names warned, the rest routed",
+       "probe_maze_router 0; probe_critical nosuch 99 n2; icbeautify",
+       "5",
+       {"Could not find net:nosuch.  Ignored.\n", "Net:99 is out of bounds.  Ignored.\n"}},
+      {"critical only, no known names",
+       "probe_critical nosuch other; icbeautify -crit",
+       "0",
+       {"Could not find net:nosuch.  Ignored.\n", "Could not find net:other.  Ignored.\n",
+        "No nets defined for routing.\n"}},
+  };
+  for (const Case &c : cases) {
+    std::string out = script(std::string("puts \"answer <[") + c.commands + "]>\"\n");
+    EXPECT_THAT(out, HasSubstr(std::string("answer <") + c.answer + ">\n")) << c.name << "\n" << out;
+    for (const char *s : c.said) EXPECT_THAT(out, HasSubstr(s)) << c.name;
+  }
+}
+
+TEST_F(PassesProgram, MazePassConnectsEveryNetOfALargerDesign) {
+  generate({"--nets", "8", "--pins", "3", "--obstacles", "4", "--width", "40", "--height", "40"});
+  std::string out = script("puts \"left <[probe_maze_router 1]> open <[probe_unconnected]>\"\n");
+  EXPECT_THAT(out, HasSubstr("left <0> open <>\n")) << out;
+}
+
+}  // namespace

@@ -1,0 +1,437 @@
+// The maze router's operations over the whole design and over one net: the
+// maze and switchbox passes, the beautification pass, rerouting, deleting
+// and testing one net, the density route, and the one-time preparation of
+// the planes.  Every operation on one net runs inside the same frame: the
+// net's own router, an undo level, an illegal record, the route through the
+// engine slot, then the undo level kept or restored.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "keepin.h"
+#include "maze.h"
+#include "pins.h"
+#include "sapad.h"
+#include "satime.h"
+#include "yhash.h"
+#include "ymessage.h"
+
+// The routing region, kept with the design input.
+extern double regionLG, regionRG, regionBG, regionTG;
+
+YTILEPLANE **dtilesG;
+
+namespace {
+
+constexpr YRECT kEverywhere{-MAZE_INF, -MAZE_INF, MAZE_INF, MAZE_INF};
+constexpr unsigned REROUTE_BLOAT_ON_FAILURE = 0x4;  // level 0: the old contours back on failure
+constexpr unsigned REROUTE_RIPUP_FIRST = 0x8;
+
+bool planes_preparedS = false, keepins_preparedS = false;
+
+// Channel compaction and the verifier's route checks come later.
+void not_there_yet(const char *routine) {
+  Ymessage_print2(YMSG_WARNING, routine, "%s is not available in this version.\n", routine);
+}
+
+bool special_net(int net) { return (netarrayG[net]->flags2 & 0x6) != 0; }
+bool ripup_off(int net) { return net_ripup_off(rnet(net)); }
+bool routed_by_router(int net) { return (rnet(net)->rflags & NET_ROUTE) != 0; }
+
+void clear_violations() {
+  if (route_neighboursG.drc_database_clean) route_neighboursG.drc_database_clean();
+}
+
+// One net's routing bracket.
+struct NetFrame {
+  int net = 0;
+  int level = 0;  // the undo level opened
+  ILLEGAL *illegal = nullptr;
+  int special = 0;  // the special-area result: commit flag and rip-up argument
+  YRECT area{};
+
+  explicit NetFrame(int n) : net(n) {
+    install_routerG(net);
+    level = backtrace_setG();
+    illegal = illegal_init();
+    routing_netG = net;
+    if (special_net(net)) special = calc_special_area(net, &area);
+  }
+  void *ripup_area() { return special ? &area : nullptr; }
+  void ripup() { ripup_netG(net, routing_netG, 0, 0, 0x18, ripup_area()); }
+  int route(int level_arg, unsigned *banned, unsigned flags, YGPIN *source, YGPIN *trunk) {
+    const bool timed = (umodeG & UMODE_ROUTE_TIMER) != 0;
+    if (timed) route_timer_install();
+    int result = net_routeG(net, level_arg, nullptr, banned, illegal, special, flags, source, trunk);
+    if (timed) route_timer_uninstall();
+    return result;
+  }
+  void keep(const char *routine) {
+    backtrace_flushG(0);
+    if (level != 0) Ymessage_print2(YMSG_ERROR, routine, "History level should be zero");
+  }
+  void undo() {
+    backtrace_restoreG(level);
+    realroute_clean(net);
+  }
+  // The record freed and the default router back; with `close`, undo
+  // recording closed.
+  void end(bool close) {
+    illegal_free(illegal);
+    illegal = nullptr;
+    routing_netG = 0;
+    if (close) backtrace_disableG();
+    install_default_routerG();
+  }
+};
+
+// The rerouting levels over the nets with unconnected pins (with
+// `routed_only` only those the router routes): level after level until one
+// reroutes nothing or `max_level` has run.  Answers how many nets the last
+// level run rerouted.
+int unconnected_levels(int max_level, bool routed_only) {
+  int rerouted = 0;
+  for (int level = 0; level <= max_level; level++) {
+    rerouted = 0;
+    for (int net = 1; net <= numnetsG; net++) {
+      if (routed_only && !routed_by_router(net)) continue;
+      if (!net_unconnected_pinsG(net, 0)) continue;
+      reroute_net(net, level, REROUTE_BLOAT_ON_FAILURE, nullptr, nullptr);
+      rerouted++;
+    }
+    if (!rerouted) break;
+  }
+  return rerouted;
+}
+
+// The clean-up of the nets the channel prerouter left: the verification
+// pass over what it routed.
+void cleanup_prerouter() {
+  const int verify = verify_tilesG;
+  const int repaint = umodeG & UMODE_FULL_REPAINT;
+  umodeG |= UMODE_FULL_REPAINT;
+  clear_violations();
+  umodeG = (umodeG & ~UMODE_FULL_REPAINT) | repaint;
+  backtrace_disableG();
+  not_there_yet("verify_routes");
+  verify_tilesG = verify;
+}
+
+// ---- the beautification order
+
+// Compares the boxes' lower-left corners, x first (sortx) or y first.
+int compare_corners(int a, int b, bool x_first, bool ascending) {
+  const RouterNet *na = rnet(a), *nb = rnet(b);
+  double first = x_first ? na->xmin - nb->xmin : na->ymin - nb->ymin;
+  double second = x_first ? na->ymin - nb->ymin : na->xmin - nb->xmin;
+  double d = std::fabs(first) >= MAZE_EPS ? first : std::fabs(second) >= MAZE_EPS ? second : 0.0;
+  if (d == 0.0) return 0;
+  return ((d < 0) == ascending) ? -1 : 1;
+}
+
+void sort_nets(std::vector<int> &nets, int options) {
+  int ascending = (options & BEAUTIFY_ASCENDING) != 0;
+  auto before = [&](int a, int b) {
+    if (options & BEAUTIFY_SORTX) return compare_corners(a, b, true, ascending) < 0;
+    if (options & BEAUTIFY_SORTY) return compare_corners(a, b, false, ascending) < 0;
+    return sort_by_span(&a, &b, &ascending) < 0;
+  };
+  std::stable_sort(nets.begin(), nets.end(), before);
+}
+
+// The named critical nets in the table's order, then (unless critical only)
+// the others sorted.
+std::vector<int> beautify_list(int options) {
+  std::vector<int> list, rest;
+  std::vector<char> listed(static_cast<size_t>(numnetsG) + 1, 0);
+  const bool critical = ICnet_priorityG && Yhash_get_size(ICnet_priorityG) > 0;
+  if (critical) {
+    char *name = nullptr;
+    for (void *d = Yhash_enumeratek(ICnet_priorityG, &name, 1); d; d = Yhash_enumeratek(ICnet_priorityG, &name, 0)) {
+      int net = SAtime_net_index(name);
+      if (!net) {
+        char *end = nullptr;
+        long number = std::strtol(name, &end, 10);
+        if (end == name || *end != '\0') {
+          Ymessage_print2(YMSG_WARNING, "beautify", "Could not find net:%s.  Ignored.\n", name);
+          continue;
+        }
+        if (number < 1 || number > numnetsG) {
+          Ymessage_print2(YMSG_WARNING, "beautify", "Net:%s is out of bounds.  Ignored.\n", name);
+          continue;
+        }
+        net = static_cast<int>(number);
+      }
+      if (listed[static_cast<size_t>(net)]) continue;
+      listed[static_cast<size_t>(net)] = 1;
+      list.push_back(net);
+    }
+  }
+  if (!critical || !(options & BEAUTIFY_CRITICAL_ONLY)) {
+    for (int net = 1; net <= numnetsG; net++)
+      if (!listed[static_cast<size_t>(net)]) rest.push_back(net);
+    sort_nets(rest, options);
+    list.insert(list.end(), rest.begin(), rest.end());
+  }
+  return list;
+}
+
+// One net of the beautification pass, ripped up and routed again.
+int beautify_net(int net, int level, unsigned *banned, int options) {
+  NetFrame frame(net);
+  frame.ripup();
+  int result = frame.route(level, banned, static_cast<unsigned>(options), nullptr, nullptr);
+  if (result)
+    frame.keep("beautify");
+  else
+    frame.undo();
+  frame.end(false);
+  return result;
+}
+
+// ---- the density planes
+
+void add_density(int layer, YRECT rect) {
+  if (!dtilesG) dtilesG = static_cast<YTILEPLANE **>(calloc(static_cast<size_t>(router_tech()->nlayers) + 1,
+                                                             sizeof(YTILEPLANE *)));
+  YTILEPLANE *&plane = dtilesG[layer];
+  if (!plane) plane = _Ytile_init(nullptr, 0, 20, 0);
+  struct Part {
+    YRECT rect;
+    intptr_t count;
+  };
+  std::vector<Part> parts;
+  for (YTILE *t = Ytile_enumerate(plane, &rect, nullptr); t; t = Ytile_enumerate(plane, &rect, t)) {
+    if (!t->data) continue;
+    YRECT r;
+    Ytile_rect_orient(plane, t, &r);
+    r = {std::max(r.x1, rect.x1), std::max(r.y1, rect.y1), std::min(r.x2, rect.x2), std::min(r.y2, rect.y2)};
+    if (r.x2 - r.x1 < MAZE_EPS || r.y2 - r.y1 < MAZE_EPS) continue;
+    parts.push_back({r, std::max<intptr_t>(reinterpret_cast<intptr_t>(t->data) + 1, 1)});
+  }
+  Ytile_add(plane, &rect, reinterpret_cast<void *>(intptr_t{1}));
+  for (Part &p : parts) Ytile_add(plane, &p.rect, reinterpret_cast<void *>(p.count));
+}
+
+// Every traced tile of the net added to the density planes.
+void record_density(int net, bool one_layer) {
+  YHASH *groups = trace_net_routesG(netarrayG[net], net, nullptr, 0);
+  if (!groups) return;
+  const int nrouting = router_tech()->nrouting;
+  for (void *g = Yhash_enumerate(groups, 1); g; g = Yhash_enumerate(groups, 0)) {
+    auto *tiles = static_cast<YHASH *>(g);
+    for (void *v = Yhash_enumerate(tiles, 1); v; v = Yhash_enumerate(tiles, 0)) {
+      auto *tile = static_cast<YTILE *>(v);
+      auto *data = static_cast<TILEDATA *>(tile->data);
+      if (!data || data->layer < 1 || !rtilesG[data->layer]) continue;
+      if (one_layer && data->layer > nrouting) continue;
+      YRECT r;
+      Ytile_rect_orient(rtilesG[data->layer], tile, &r);
+      add_density(one_layer ? 1 : data->layer, r);
+    }
+    Yhash_free(tiles, nullptr, 0);
+  }
+  Yhash_free(groups, nullptr, 0);
+}
+
+bool one_group(int net) {
+  YHASH *groups = trace_net_routesG(netarrayG[net], net, nullptr, 0);
+  if (!groups) return false;
+  const bool one = Yhash_get_size(groups) == 1;
+  for (void *g = Yhash_enumerate(groups, 1); g; g = Yhash_enumerate(groups, 0))
+    Yhash_free(static_cast<YHASH *>(g), nullptr, 0);
+  Yhash_free(groups, nullptr, 0);
+  return one;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- preparing the planes
+
+void tiledata_routing_init(int force, int with_keepins) {
+  if (!planes_preparedS || force || (with_keepins && !keepins_preparedS)) {
+    if (with_keepins) {
+      add_max_keepins();
+      keepins_preparedS = true;
+      if (!keepins_added(-1)) add_keepins();
+    }
+    for (int pin = 1; pin <= numpinsG; pin++) restore_pin(garrayG[pin], 2, nullptr);
+    convert_to_contours(nullptr);
+    planes_preparedS = true;
+  }
+  if (rtilesG && rtilesG[1] && rtilesG[1]->history_on) backtrace_flushG(0);
+}
+
+// ---------------------------------------------------------------- the passes
+
+void maze_router() {
+  regionLG = SAcoreG[0];
+  regionRG = SAcoreG[1];
+  regionBG = SAcoreG[2];
+  regionTG = SAcoreG[3];
+  tiledata_routing_init(0, 1);
+  if (rmodeG & RMODE_PREROUTE_CLEANUP) cleanup_prerouter();
+  if (rmodeG & RMODE_BEAUTIFY_AFTER_PREROUTE) beautify(0, 0);
+  int remaining = max_unc_levelG >= 0 ? unconnected_levels(max_unc_levelG, false) : 0;
+  if (rmodeG & RMODE_COMPACT_CHANNELS) {
+    if (remaining) {
+      Ymessage_print2(YMSG_WARNING, "maze_route", "Channel compaction cannot be called with unconnected net remaining.\n");
+      Ymessage_print2(YMSG_WARNING, nullptr, "Channel compaction omitted.\n");
+    } else {
+      compact_using_ripup(max_RR_levelG, -1.0, 0);
+    }
+  }
+}
+
+void switchmaze_router() {
+  tiledata_routing_init(1, 1);
+  virtual_pin_assignment(nullptr);
+  if (rmodeG & RMODE_SWITCHBOX_PREROUTE) cleanup_prerouter();
+  if (rmodeG & RMODE_BEAUTIFY_AFTER_PREROUTE) beautify(0, 0);
+  if (max_RR_levelG >= 0) unconnected_levels(max_RR_levelG, true);
+}
+
+int beautify(int depth, int options) {
+  tiledata_routing_init(0, 1);
+  virtual_pin_assignment(nullptr);
+  clear_violations();
+  std::vector<int> list = beautify_list(options);
+  if (list.empty()) {
+    Ymessage_print2(YMSG_WARNING, "beautify", "No nets defined for routing.\n");
+    return 0;
+  }
+  unsigned *banned = depth >= 1 ? alloc_banned_nets(nullptr) : nullptr;
+  const int multi = multi_ripup_in_progressG;
+  multi_ripup_in_progressG = 1;
+  int routed = 0;
+  for (int net : list) {
+    rnet(net)->rerouted = 0;
+    if (rnet(net)->npins < 2 || !routed_by_router(net) || ripup_off(net)) continue;
+    routed += beautify_net(net, depth, banned, options);
+  }
+  if (depth > 0)
+    for (int net : list)
+      if (rnet(net)->rerouted) beautify_net(net, 0, banned, options);
+  multi_ripup_in_progressG = multi;
+  routing_netG = 0;
+  if (banned) free_banned_nets(banned);
+  backtrace_disableG();
+  return routed;
+}
+
+int reroute_net(int net, int level, unsigned flags, YGPIN *source, YGPIN *trunk_target) {
+  if (net < 1 || net > numnetsG || !netarrayG[net]) return 0;
+  if (ripup_off(net)) {
+    Ymessage_print2(YMSG_WARNING, "reroute_net", "Net %d (%s) is marked as 'ripup off'.\n", net,
+                    netarrayG[net]->name ? netarrayG[net]->name : "");
+    return 0;
+  }
+  unsigned *banned = level >= 1 ? alloc_banned_nets(nullptr) : nullptr;
+  NetFrame frame(net);
+  if (flags & REROUTE_RIPUP_FIRST) frame.ripup();
+  int result = frame.route(level, banned, flags, source, trunk_target);
+  if (result) {
+    frame.keep("reroute_net");
+  } else if (routerG == 1 && (flags & REROUTE_BLOAT_ON_FAILURE) && level == 0) {
+    backtrace_restoreG(frame.level);
+    bloat_net(net, 1, 1);
+  } else {
+    frame.undo();
+  }
+  if (banned) free_banned_nets(banned);
+  frame.end(true);
+  return result;
+}
+
+int non_routeable(int net, YGPIN *source) {
+  if (net < 1 || net > numnetsG || !netarrayG[net]) return 1;
+  multi_ripup_in_progressG = 1;
+  NetFrame frame(net);
+  frame.ripup();
+  int result = frame.route(0, nullptr, ROUTE_NO_ACCESS, source, nullptr);
+  backtrace_restoreG(frame.level);
+  if (!result) realroute_clean(net);
+  multi_ripup_in_progressG = 0;
+  frame.end(true);
+  return result ? 0 : 1;
+}
+
+int density_route(int net, int routed, int one_layer) {
+  if (net < 1 || net > numnetsG || !netarrayG[net]) return 0;
+  clear_violations();
+  NetFrame frame(net);
+  restore_net_pins(net, 6, nullptr);
+  int result = 1;  // nothing to route
+  if (!routed && !ripup_off(net) && !one_group(net)) {
+    frame.ripup();
+    result = frame.route(0, nullptr, 0, nullptr, nullptr);
+  }
+  record_density(net, one_layer != 0);
+  backtrace_restoreG(frame.level);
+  if (!result) realroute_clean(net);
+  multi_ripup_in_progressG = 0;
+  frame.end(true);
+  return result;
+}
+
+void delete_net(int net, int every_piece) {
+  if (net > numnetsG || (net >= 0 && (net < 1 || !netarrayG[net]))) return;
+  if (routerG != 1) {
+    const int fast = vmodeG & 0x400;
+    vmodeG |= 0x400;
+    ripup_netG(net, net, 0, 0, 0, nullptr);
+    vmodeG = (vmodeG & ~0x400) | fast;
+    return;
+  }
+  const int nlayers = router_tech()->nlayers, nrouting = router_tech()->nrouting;
+  if (net < 0) {
+    for (int layer = 1; layer <= nlayers; layer++) {
+      YRECT all = kEverywhere;
+      tile_delete_area(PLANE_REAL, layer, &all, -1, -1, 0);
+    }
+    for (int n = 1; n <= numnetsG; n++)
+      if (netarrayG[n] && routed_by_router(n)) restore_net_pins(n, 6, nullptr);
+    convert_to_contours(nullptr);
+    return;
+  }
+  if (!every_piece) {
+    if (rnet(net)->npins > 1) {
+      if (!(static_cast<unsigned>(rmodeG) & RMODE_KEEP_ASSIGNMENT)) virtual_pin_assignment(nullptr);
+      YRECT area{};
+      const int special = special_net(net) ? calc_special_area(net, &area) : 0;
+      ripup_netG(net, net, 0, 0, 0x18, special ? &area : nullptr);
+      repaint_net(net, 0x19, nullptr);
+    }
+  } else {
+    std::vector<YTILEPLANE *> deleted(static_cast<size_t>(nlayers) + 1, nullptr);
+    bool any = false;
+    for (int layer = 1; layer <= nlayers; layer++) {
+      YRECT all = kEverywhere;
+      any = tile_delete_area_bounds(PLANE_REAL, layer, &all, net, -1, deleted.data()) || any;
+    }
+    if (any && routed_by_router(net)) restore_net_pins(net, 6, nullptr);
+    for (int layer = 1; layer <= nlayers; layer++) {
+      YTILEPLANE *plane = deleted[static_cast<size_t>(layer)];
+      if (!plane) continue;
+      YRECT all = kEverywhere;
+      for (YTILE *t = Ytile_enumerate(plane, &all, nullptr); t; t = Ytile_enumerate(plane, &all, t)) {
+        if (!t->data) continue;
+        YRECT r;
+        Ytile_rect_orient(plane, t, &r);
+        if (vmodeG & VMODE_FAT_WIRE) fat_single_tile_delete(net, layer, &r);
+        if (layer <= nrouting) convert_single_contour(&r, layer, net);
+      }
+      Ytile_free(plane);
+    }
+  }
+  if (routed_by_router(net)) restore_net_pins(net, 6, nullptr);
+}
+
+int calc_special_area(int, YRECT *) { return 0; }
+
+int compact_using_ripup(int, double, int) {
+  not_there_yet("compact_using_ripup");
+  return 0;
+}
