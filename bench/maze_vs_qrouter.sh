@@ -12,9 +12,12 @@
 # Magic checks the rules on the flattened design, each of its steps
 # bounded by MAGIC_TIMEOUT seconds (default 1200).  Not run by CI.
 #   bench/maze_vs_qrouter.sh [OUTDIR] [SIZES...]      (default: 1000 5000 20000)
-# The suite's side needs the router's whole-design pass, run through the
-# passes test module (tests/wirlex/program/probe/passes_probe.cpp, built as
-# build/tests/passes_probe.so); where it is missing only qrouter runs.
+# ROUTERS picks the routers (default "qrouter maze_router"); GCD=0 leaves
+# gcd out.
+# The suite's side is the router program running its maze pass through
+# the passes test module (tests/wirlex/program/probe/passes_probe.cpp,
+# built as build/tests/passes_probe.so; LEVELS rerouting levels, default
+# 1); where it is missing only qrouter runs.
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-/tmp/maze_vs_qrouter}
@@ -66,23 +69,35 @@ run_qrouter() {
   (cd "$dir" && DISPLAY=$display /usr/bin/time -v qrouter -noc -s qrouter.tcl >qrouter.log 2>time.log)
 }
 
-# The suite's whole-design pass on the native files NAME.* in DIR, written
-# back as DEF through the translator to DIR/suite.def.
+# The suite's maze pass (with LEVELS rerouting levels, default 1) on the
+# native files NAME.* in DIR, its routing written back as DEF through the
+# translator to DIR/suite.def.
 run_suite() {
   local lefs=$1 def=$2 dir=$3 name=$4 probe=$build/tests/passes_probe.so
-  local icdir=$dir/icdir wirlex
+  local icdir=$dir/icdir wirlex convox script=""
   wirlex=$(find "$build" -maxdepth 2 -type f -name wirlex -perm -u+x 2>/dev/null | head -1)
-  [[ -n $wirlex && -f $probe && -f $dir/$name.par ]] || return 1
+  convox=$(find "$build" -maxdepth 2 -type f -name convox -perm -u+x 2>/dev/null | head -1)
+  [[ -n $wirlex && -n $convox && -f $probe && -f $dir/$name.par ]] || return 1
   mkdir -p "$icdir/tcl/routing" "$icdir/tcl/translate"
   cp "$here/wirlex/routing/init.tcl" "$icdir/tcl/routing/"
   cp "$here/convox/translate/init.tcl" "$icdir/tcl/translate/"
-  printf 'load %s Passesprobe\nputs [probe_maze_router]\nicoutput -centerline %s/suite.rte\n' "$probe" "$dir" \
-    >"$dir/suite.tcl"
-  (cd "$dir" && ICDIR=$icdir /usr/bin/time -v "$wirlex" -n -d suite.tcl "$name" >suite.log 2>suite_time.log) || return 1
-  local convox script=""
-  convox=$(find "$build" -maxdepth 2 -type f -name convox -perm -u+x 2>/dev/null | head -1)
+  printf 'load %s Passesprobe\nputs "left <[probe_maze_router %s]>"\nicoutput suite.rte\n' "$probe" \
+    "${LEVELS:-1}" >"$dir/suite.tcl"
+  (cd "$dir" && ICDIR=$icdir /usr/bin/time -v "$wirlex" -n -d suite.tcl "$name" >suite.log 2>suite_time.log)
+  # The routing file read as DEF after the design: without the router's
+  # own statements, rows and components (the design has them).
+  python3 - "$dir/suite.rte" "$dir/suite_routing.def" <<'PY'
+import sys
+t = open(sys.argv[1]).read()
+a, b = t.find("COMPONENTS "), t.find("END COMPONENTS\n")
+if a >= 0 and b >= 0:
+    t = t[:a] + t[b + 15:]
+skip = ("ICNETLIST_CONTRACTED", "ICCOVER_PINS", "FENCE", "KEEPOUT")
+lines = [l for l in t.split("\n") if not l.startswith("   ROW ") and not any(k in l for k in skip)]
+open(sys.argv[2], "w").write("\n".join(lines))
+PY
   for l in ${lefs//,/ }; do script+="icread_lef $l"$'\n'; done
-  script+="icread_def $def"$'\n'"icread_def -squareplus $dir/suite.rte"$'\n'"icwrite_def -routing $dir/suite.def"$'\n'
+  script+="icread_def $def"$'\n'"icread_def -squareplus suite_routing.def"$'\n'"icwrite_def -routing suite.def"$'\n'
   printf '%s' "$script" >"$dir/suite_def.tcl"
   (cd "$dir" && ICDIR=$icdir "$convox" -Q -d suite_def.tcl d >suite_def.log 2>&1)
 }
@@ -90,10 +105,13 @@ run_suite() {
 one() {
   local design=$1 lefs=$2 def=$3 dir=$4 native=$5 count=$6
   mkdir -p "$dir/q" "$dir/s"
-  run_qrouter "$lefs" "$def" "$dir/q" "$count"
-  echo "$design qrouter $(python3 "$here/bench/routed_def_stats.py" "$dir/q/qrouter.def") $(judged "$lefs" "$dir/q/qrouter.def" "$dir/q") $(measured "$dir/q/time.log")"
+  if [[ " ${ROUTERS:-qrouter maze_router} " == *" qrouter "* ]]; then
+    run_qrouter "$lefs" "$def" "$dir/q" "$count"
+    echo "$design qrouter $(python3 "$here/bench/routed_def_stats.py" "$dir/q/qrouter.def") $(judged "$lefs" "$dir/q/qrouter.def" "$dir/q") $(measured "$dir/q/time.log")"
+  fi
+  [[ " ${ROUTERS:-qrouter maze_router} " == *" maze_router "* ]] || return 0
   if run_suite "$lefs" "$def" "$dir/s" "$native" && [[ -f $dir/s/suite.def ]]; then
-    echo "$design maze_router $(python3 "$here/bench/routed_def_stats.py" "$dir/s/suite.def") $(judged "$lefs" "$dir/s/suite.def" "$dir/s") $(measured "$dir/s/suite_time.log")"
+    echo "$design maze_router $(grep -o 'left <[0-9]*>' "$dir/s/suite.log") $(python3 "$here/bench/routed_def_stats.py" "$dir/s/suite.def") $(judged "$lefs" "$dir/s/suite.def" "$dir/s") $(measured "$dir/s/suite_time.log")"
   else
     echo "$design maze_router not available (the whole-design pass or its test module is not built)"
   fi
@@ -109,7 +127,8 @@ for n in "${sizes[@]}"; do
   one "n$n" "$dir/d.lef" "$dir/d.def" "$dir" d "$layers"
 done
 
-# gcd with its signal routing stripped.
+# gcd with its signal routing stripped (GCD=0 leaves it out).
+[[ ${GCD:-1} == 0 ]] && exit 0
 data=$here/tests/data/nangate45
 dir=$out/gcd
 mkdir -p "$dir/s"

@@ -1,21 +1,20 @@
 // Real data, the whole design: gcd with its signal routing stripped,
-// translated into the router's native files, every signal net routed into
-// the same planes (each sees the routes of those before it), the routing
-// written back as DEF by the translator, then judged by KLayout (the LEF
-// rules deck and the net check), Magic's DRC and netgen's LVS.  The nets
-// left unrouted are named.
+// translated into the router's native files, routed by the router program
+// running the maze pass (through the routing commands of the passes
+// probe), the routing written back as DEF by the translator, then judged
+// by KLayout (the LEF rules deck and the net check), Magic's DRC and
+// netgen's LVS.  The nets left unrouted are named.
 //
-// The routing here goes net by net through net_route, in the design's
-// order, with no rip-up and no second pass: the nets it cannot finish stay
-// unrouted and the judges fail.  Disabled until the whole-design passes
-// route gcd completely (ctest label "milestone"; run the program with
-// --gtest_also_run_disabled_tests).
+// The maze pass leaves some sixty of gcd's nets unconnected and the
+// judges find shorts and spacing errors: disabled until the router
+// finishes gcd cleanly (ctest label "milestone"; run the program with
+// --gtest_also_run_disabled_tests; it takes some five minutes).
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <regex>
 
 #include "magic_checks.h"
-#include "routed_alone.h"
 
 namespace {
 
@@ -24,73 +23,59 @@ const std::vector<std::string> kLefs = {kData + "Nangate45_tech.lef", kData + "N
 
 std::string lef_list() { return kLefs[0] + "," + kLefs[1]; }
 
-// The translator writes `def` (with the LEF files) as native files gcd.*
-// in `dir`; what it printed, empty on success.
-std::string translated(const std::string &dir, const std::string &def) {
-  std::string icdir = dir + "/icdir";
-  ztest::run({"/bin/mkdir", "-p", icdir + "/tcl/translate"});
-  ztest::run({"/bin/cp", CONVOX_INIT_TCL, icdir + "/tcl/translate/init.tcl"});
-  std::string script;
-  for (const std::string &lef : kLefs) script += "icread_lef " + lef + "\n";
-  script += "icread_def " + def + "\nicwrite_ic gcd\nicwrite_placement gcd.pl1\n";
-  ztest::write_file(dir + "/translate.tcl", script);
-  ztest::RunResult r = ztest::run({CONVOX, "-Q", "-d", "translate.tcl", "gcd"}, {{"ICDIR", icdir}}, dir);
-  for (const char *e : {"par", "lib", "ckt", "pl1"})
-    if (!ztest::file_exists(dir + "/gcd." + e)) return "no gcd." + std::string(e) + ":\n" + r.out + r.err;
-  return r.status == 0 ? "" : r.out + r.err;
+// The design's DEF with the routing of its NETS taken out (the supply
+// nets keep theirs).
+std::string without_signal_routing(const std::string &def) {
+  size_t from = def.find("\nNETS "), to = def.find("\nEND NETS");
+  if (from == std::string::npos || to == std::string::npos) return def;
+  std::string nets = std::regex_replace(def.substr(from, to - from), std::regex(R"(\s*\+ ROUTED[^;]*)"), " ");
+  return def.substr(0, from) + nets + def.substr(to);
 }
 
-struct Design {
-  std::vector<std::string> unrouted;  // "name (result): what the router said"
-  int tried = 0;
-};
-
-// Routes every signal net of the loaded design in turn, keeping each route.
-Design route_all() {
-  Design d;
-  for (int n = 1; n <= numnetsG; n++) {
-    RouterNet *net = rnet(n);
-    if (!(net->rflags & NET_ROUTE) || net->npins < 2 || net_global(n)) continue;
-    d.tried++;
-    ILLEGAL illegal{};
-    int result = 0;
-    std::string said =
-        ztest::captured([&] { result = net_routeG(n, 0, nullptr, nullptr, &illegal, 0, 0, nullptr, nullptr); });
-    if (result != 1 || net_unconnected_pinsG(n, 0) != 0)
-      d.unrouted.push_back(alone::plain_name(net->name) + " (" + std::to_string(result) + "): " + said.substr(0, 200));
-  }
-  return d;
+// Runs `program` with the do file `script` in `dir` (an install root
+// icdir beside it); what it printed.
+std::string run_in(const std::string &dir, const char *program, const std::string &script, const char *design) {
+  ztest::write_file(dir + "/run.tcl", script);
+  ztest::RunResult r = ztest::run({program, program == std::string(WIRLEX) ? "-n" : "-Q", "-d", "run.tcl", design},
+                                  {{"ICDIR", dir + "/icdir"}}, dir);
+  return r.out + r.err;
 }
 
 TEST(MazeGcdMilestone, DISABLED_WholeDesignIsRoutedCleanAsJudgedByKlayoutMagicAndNetgen) {
   ztest::TempDir work;
+  const std::string dir = work.path(), icdir = dir + "/icdir";
+  ztest::run({"/bin/mkdir", "-p", icdir + "/tcl/translate", icdir + "/tcl/routing"});
+  ztest::run({"/bin/cp", CONVOX_INIT_TCL, icdir + "/tcl/translate/init.tcl"});
+  ztest::run({"/bin/cp", WIRLEX_INIT_TCL, icdir + "/tcl/routing/init.tcl"});
   std::string unrouted = work.file("gcd_unrouted.def");
-  ztest::write_file(unrouted, alone::without_signal_routing(ztest::read_file(kData + "gcd_nangate45.def")));
-  ASSERT_EQ(translated(work.path(), unrouted), "");
-  fixture::load(work.file("gcd.par"),
-                {{work.file("gcd.lib"), "lib"}, {work.file("gcd.ckt"), "ckt"}, {work.file("gcd.pl1"), "pl1"}},
-                maze_fixture::start_settings);
-  route_neighbours_program();
-  std::string restored = ztest::captured([&] { restore_routing(unrouted.c_str(), 0); });
-  ASSERT_EQ(restored.find("ERROR"), std::string::npos) << restored;
-  ASSERT_GT(alone::paint_special_nets(ztest::read_file(unrouted)), 0);
-  convert_to_contours(nullptr);
+  ztest::write_file(unrouted, without_signal_routing(ztest::read_file(kData + "gcd_nangate45.def")));
 
-  Design d = route_all();
-  std::string names;
-  for (const std::string &u : d.unrouted) names += u + "\n";
-  std::cout << "routed " << d.tried - d.unrouted.size() << " of " << d.tried << " nets; unrouted:\n" << names;
-  EXPECT_EQ(names, "");
+  // The translator writes the native files gcd.*.
+  std::string said = run_in(dir, CONVOX,
+                            "icread_lef " + kLefs[0] + "\nicread_lef " + kLefs[1] + "\nicread_def " + unrouted +
+                                "\nicwrite_ic gcd\nicwrite_placement gcd.pl1\n",
+                            "gcd");
+  for (const char *e : {"par", "lib", "ckt", "pl1"}) ASSERT_TRUE(ztest::file_exists(work.file("gcd." + std::string(e)))) << said;
 
-  std::string routing = work.file("gcd.rte"), routed = work.file("gcd_routed.def");
-  ASSERT_EQ(output_routing(routing.c_str(), OUTPUT_DEFAULT | OUTPUT_CENTERLINE, nullptr), 0);
+  // The router runs the maze pass with one rerouting level.
+  said = run_in(dir, WIRLEX,
+                "load " PASSES_PROBE " Passesprobe\nputs \"left <[probe_maze_router 1]>\"\n"
+                "puts \"open <[probe_unconnected]>\"\nicoutput gcd.rte\n",
+                "gcd");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(said, m, std::regex(R"(left <(\d+)>\nopen <([^>]*)>)"))) << said.substr(0, 4000);
+  std::cout << "left unconnected " << m[1] << ": " << m[2] << "\n";
+  EXPECT_EQ(m[2], "");
+
   // The translator's native files hold the design's pins as components of
   // their own, which the design's DEF has read already.
+  std::string routing = work.file("gcd.rte"), routed = work.file("gcd_routed.def");
   std::string text = ztest::read_file(routing);
   size_t from = text.find("COMPONENTS "), to = text.find("END COMPONENTS\n");
   if (from != std::string::npos && to != std::string::npos) text.erase(from, to + 15 - from);
   ztest::write_file(routing, text);
   ASSERT_EQ(judge::routing_as_def(kLefs, unrouted, routing, routed), "");
+
   if (judge::installed("klayout").empty()) GTEST_SKIP() << "klayout is not installed";
   judge::Judged rules = judge::check_rules(lef_list(), routed);
   EXPECT_EQ(judge::violated(rules), "") << rules.log.substr(0, 4000);
