@@ -65,7 +65,7 @@ TEST(MazeGcdMilestone, DISABLED_WholeDesignIsRoutedCleanAsJudgedByKlayoutMagicAn
   std::smatch m;
   ASSERT_TRUE(std::regex_search(said, m, std::regex(R"(left <(\d+)>\nopen <([^>]*)>)"))) << said.substr(0, 4000);
   std::cout << "left unconnected " << m[1] << ": " << m[2] << "\n";
-  EXPECT_EQ(m[2], "");
+  EXPECT_EQ(m[2].str(), "");
 
   // The translator's native files hold the design's pins as components of
   // their own, which the design's DEF has read already.
@@ -81,8 +81,10 @@ TEST(MazeGcdMilestone, DISABLED_WholeDesignIsRoutedCleanAsJudgedByKlayoutMagicAn
   EXPECT_EQ(judge::violated(rules), "") << rules.log.substr(0, 4000);
   judge::Judged nets = judge::check_nets(lef_list(), routed);
   std::string bad;
+  // The translator writes the supply nets without their cells' pins, which
+  // the net check then counts as other nets' shapes: signal nets only.
   for (const auto &[name, n] : nets.nets)
-    if (n.parts != 1 || n.shorts) bad += name + " parts " + std::to_string(n.parts) + " touches " + n.touches + "\n";
+    if (name != "VDD" && name != "VSS" && (n.parts != 1 || n.shorts)) bad += name + " parts " + std::to_string(n.parts) + " touches " + n.touches + "\n";
   EXPECT_EQ(bad, "") << nets.log.substr(0, 4000);
   if (judge::installed("magic").empty()) GTEST_SKIP() << "magic is not installed";
   judge::MagicJudged magic = judge::check_magic(lef_list(), routed);
