@@ -11,7 +11,7 @@
 #          drc_klayout K drc_magic M lvs VERDICT wall T peak_kb P
 # Magic checks the rules on the flattened design, each of its steps
 # bounded by MAGIC_TIMEOUT seconds (default 1200).  Not run by CI.
-#   bench/maze_vs_qrouter.sh [OUTDIR] [SIZES...]      (default: 1000 5000 20000)
+#   bench/maze_vs_qrouter.sh [OUTDIR] [SIZES...|none]   (default: 1000 5000 20000)
 # ROUTERS picks the routers (default "qrouter maze_router"); GCD=0 leaves
 # gcd out.
 # The suite's side is the router program running its maze pass through
@@ -24,6 +24,7 @@ out=${1:-/tmp/maze_vs_qrouter}
 shift || true
 sizes=("${@:-1000 5000 20000}")
 read -r -a sizes <<<"${sizes[*]}"
+[[ ${sizes[*]} == none ]] && sizes=()
 tools=$here/tests/tools
 build=${BUILD:-$here/build}
 layers=${LAYERS:-4}
@@ -142,7 +143,7 @@ EOF
 convox=$(find "$build" -maxdepth 2 -type f -name convox -perm -u+x 2>/dev/null | head -1)
 if [[ -n $convox ]]; then
   mkdir -p "$dir/s/icdir/tcl/translate" && cp "$here/convox/translate/init.tcl" "$dir/s/icdir/tcl/translate/"
-  printf 'icread_lef %s\nicread_lef %s\nicread_def %s\nicwrite_ic gcd\n' "$data/Nangate45_tech.lef" \
+  printf 'icread_lef %s\nicread_lef %s\nicread_def %s\nicwrite_ic gcd\nicwrite_placement gcd.pl1\n' "$data/Nangate45_tech.lef" \
     "$data/Nangate45_stdcell.lef" "$dir/gcd.def" >"$dir/s/translate.tcl"
   (cd "$dir/s" && ICDIR=$dir/s/icdir "$convox" -Q -d translate.tcl gcd >translate.log 2>&1)
 fi
