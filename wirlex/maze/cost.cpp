@@ -12,18 +12,6 @@
 
 namespace {
 
-// An area that pulls the net's route: the gap from a node's entry box to it
-// is charged with attractor_costG.  The data word's layer says where it
-// applies (0: every layer).
-struct Attractor {
-  YRECT rect;
-  TILEDATA *data;
-  Attractor *next;
-};
-// Stands in for the net's attractor list until per-net restrictions exist:
-// no net has attractors.
-const Attractor *net_attractors() { return nullptr; }
-
 // Stands in for the global detail router's weight of a node until that
 // router exists.
 double groute_weight(void *, EXPAND *) { return 0.0; }
@@ -83,10 +71,11 @@ bool via_bend(const EXPAND *n) {
 
 bool touches_pin(const EXPAND *n) { return (n->flags & EXP_PIN) || (n->type & TD_PIN); }
 
-// The smallest gap from the entry box to an attractor of the node's layer.
+// The smallest gap from the entry box to an attractor of the node's layer,
+// charged with attractor_costG.
 double attractor_cost(const EXPAND *n) {
   double best = -1;
-  for (const Attractor *a = net_attractors(); a; a = a->next) {
+  for (const MazeAttractor *a = net_attractorsG; a; a = a->next) {
     if (a->data && a->data->layer && a->data->layer != n->layer) continue;
     double d = rect_gap(n->entry, a->rect);
     if (best < 0 || d < best) best = d;

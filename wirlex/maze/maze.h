@@ -10,6 +10,8 @@
 // candidates.cpp (step costs and the tests of neighbour tiles), hcost.cpp
 // (the closest-goal estimate), via.cpp (via expansion and the via rules).
 #pragma once
+#include <vector>
+
 #include "planes.h"
 #include "records.h"
 #include "route.h"
@@ -301,16 +303,100 @@ int samenet_check_rules(ViaRegion *carve, RouterVia *via, EXPAND *ancestor, EXPA
 
 // ---------------------------------------------------------------- per-net restrictions and the route timer (restrict.cpp)
 
+// Per-net tables keyed by net index, each null until a net gets an entry.
+// Vectors are 1-based: restrict (1 disables the layer), path, x and y limits
+// and jumper limits (negative: none) by routing layer; via exclusion words
+// (low two bits) by via number; directions 1..nlayers, coded as the
+// technology's.  The attractor table keeps several MazeAttractor records
+// under one key.
+extern YHASH *restrict_htableG, *pathlimit_htableG, *xlimit_htableG, *ylimit_htableG, *jumper_htableG,
+    *via_htableG, *direction_htableG, *attractor_htableG;
+// An area that pulls a net's route; the data word's layer says where it
+// applies (0: every layer).
+struct MazeAttractor {
+  YRECT rect;
+  TILEDATA *data;
+  MazeAttractor *next;
+};
+// The attractors of the net being routed, or null.
+extern MazeAttractor *net_attractorsG;
+
+// Each install puts a net's own values into the technology record for one
+// search; its remove puts the design's back.
+void net_install_layer_restrictions(const int *disabled);
+void net_remove_layer_restrictions();
+void net_install_pathlimit_restrictions(double *limits);
+void net_remove_pathlimit_restrictions();
+void net_install_xlimit_restrictions(double *limits);
+void net_remove_xlimit_restrictions();
+void net_install_ylimit_restrictions(double *limits);
+void net_remove_ylimit_restrictions();
+void net_install_jumperlimit_restrictions(int *limits);
+void net_remove_jumperlimit_restrictions();
+void net_install_via_restrictions(const int *exclusions);
+void net_remove_via_restrictions();
+void net_install_direction(int *directions);
+void net_remove_direction();
+void net_install_attractors(int net);
+void net_remove_attractors();
+// Every restriction the net has, installed (layers, path, x, y, jumper,
+// vias, attractors, direction) and removed (layers, jumper, path, x, y,
+// vias, attractors, direction).
+void net_install_restrictions(int net);
+void net_remove_restrictions(int net);
+
+// The route timer: a deadline of route_timerG milliseconds on a monotonic
+// clock, armed by install while UMODE_ROUTE_TIMER is set; update reports
+// its expiry once and sets UMODE_TIMER_EXPIRED, which stays set until
+// uninstall.
 void route_timer_install();
 void route_timer_uninstall();
+void route_timer_update();
+// The cost command's time value: a count of milliseconds, or of seconds,
+// minutes, hours or days with the suffix s, m, h or d; "inf" turns the
+// timer off.  0 when taken, 1 when refused (with a message).
+int route_timer_set(const char *value);
+// The global detail router's cost term: on with its record, off with null.
+void gcost_global_cost_enable(void *record);
 
 // ---------------------------------------------------------------- illegal contours and rip-up sets (illegal.cpp, ripup.cpp)
 
 ILLEGAL *illegal_init();
+// Restores the contours under the record's areas, frees it, and clears
+// illegalG when it was the record in force.
 void illegal_free(ILLEGAL *record);
+void illegal_union(ILLEGAL *target, ILLEGAL *source);
+ILLEGAL *illegal_copy(ILLEGAL *source);
+// Adds a found route's areas: every piece (whole path) or only the parts of
+// the crossing pieces that lie in the crossed tiles; then reopens the areas
+// around the pins of routing_netG.  The tree is not read.
+void illegal_update(ClSegment *path, YRBTREE *tree, ILLEGAL *record, int whole_path);
+// Whether try `attempt` (from 0) of `tries` per level enters its whole
+// path into the record instead of its crossings only.
+bool illegal_whole_path(int attempt, int tries);
+// Rebuilds the contours of routing_netG under the record's areas.
+void illegal_remove_obstacles(ILLEGAL *record);
+// Paints the record's areas as obstacles into the contour planes.
+void illegal_paint_obstacles(ILLEGAL *record);
+// The path when it crosses other nets (and so must rip them up), else null;
+// in the full-search retry the illegal vias are marked first and the path
+// always answered.
+ClSegment *used_illegal_contours(ClSegment *path, int net, int full_search, int level);
+int check_illegal_size(ClSegment *path);  // the crossing pieces
 // Nets whose contours may not be crossed: bit n % 32 of word n / 32.
 unsigned *alloc_banned_nets(const unsigned *source);
 void free_banned_nets(unsigned *set);
+inline void ban_net(unsigned *set, int net) { set[net / 32] |= 1u << (net % 32); }
+inline bool net_banned(const unsigned *set, int net) { return set && (set[net / 32] >> (net % 32) & 1u); }
+// A piece's flag (ClSegment::state, beside CL_OVER_NET): its via breaks the
+// via rules against other nets.
+constexpr int CL_ILLEGAL_VIA = 0x20;
+// The rip-up set: RIPUPAREA entries ordered by net.
+YRBTREE *ripup_init();
+void ripup_free(YRBTREE *set);  // the set with its entries
+// Collects the nets the path runs over into the set and rips their areas up;
+// answers 0.  The tree is not read; `attempt` is the try of the pass.
+int ripup_nets(ClSegment *path, int net, YRBTREE *set, YRBTREE *tree, int full_search, int attempt);
 
 // ---------------------------------------------------------------- lazy vias (lazy.cpp)
 
@@ -371,3 +457,24 @@ int calc_special_area(int net, YRECT *area);
 int compact_using_ripup(int levels, double threshold, int mode);
 
 // ---------------------------------------------------------------- straps and via prerouting (strap.cpp)
+
+// A via centre of a strap.
+struct StrapPoint {
+  double x, y;
+};
+// The centres of the vias filling `area` between `layer` and `other_layer`
+// (the via defaults to the first one up from the lower layer), every one
+// at the cut pitch from the others and from the net's vias already there,
+// each via's metal inside the area; *found is 1 when the rules left any
+// place.  Nothing is built.
+std::vector<StrapPoint> strap_via_points(const YRECT *area, int layer, int other_layer, int net, RouterVia *via,
+                                         int *found);
+// Builds those vias into the real planes; 1 when any place was left.
+// Collecting them into a new pin of the net (`as_pin`) is refused.
+int strap_router(const YRECT *area, int layer, int other_layer, int net, RouterVia *via, int as_pin);
+// The via from a pin's tile to `layer` (the one above) nearest the goals
+// of the search in progress, inside `box` and nearest (x, y): built, and
+// the upper layer's real tile there answered (null when none).
+YTILE *preroute_vpin(YTILE *tile, const YRECT *box, double x, double y, int layer);
+// The same place without building: (x, y) moved there, the via answered.
+RouterVia *fastroute_pin(YTILE *tile, const YRECT *box, double *x, double *y, int layer);

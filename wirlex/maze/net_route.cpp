@@ -24,12 +24,10 @@ int run_search(MAZECTX *ctx, int ripup_level, int commit, int *ripped) {
   return (ctx->route_flags & ROUTE_GLOBAL) ? groute(ctx, commit) : route(ctx, ripup_level, commit, ripped);
 }
 
-// Stand-ins for the lazy vias, the route timer and the pin services still
-// to come: no lazy planes, a timer that never runs out, no unequivalent
-// preprocessing, and the trunk pins as given.
+// Stand-ins for the lazy vias and the pin services still to come: no lazy
+// planes, no unequivalent preprocessing, and the trunk pins as given.
 void lazy_init_net(int) {}
 void lazy_restore_net() {}
-void route_timer_tick() {}
 void unequiv_preprocess_net(int, int) {}
 void trunk_pins(RouterNet *n, YGPIN **source, YGPIN **) {
   if (!*source) *source = n->pins;
@@ -368,7 +366,7 @@ int net_route(int net, int ripup_level, RouteList *undo, unsigned *banned, ILLEG
       if (lazy) lazy_init_net(net);
       repaint = lazy ? 0x49 : 0x9;
     }
-    if (umodeG & UMODE_ROUTE_TIMER) route_timer_tick();
+    if (umodeG & UMODE_ROUTE_TIMER) route_timer_update();
     if (umodeG & UMODE_TIMER_EXPIRED) {
       finish();
       state.restore();

@@ -16,6 +16,7 @@
 #include "sapad.h"
 #include "satime.h"
 #include "yhash.h"
+#include "ymalloc.h"
 #include "ymessage.h"
 
 // The routing region, kept with the design input.
@@ -194,8 +195,7 @@ int beautify_net(int net, int level, unsigned *banned, int options) {
 // ---- the density planes
 
 void add_density(int layer, YRECT rect) {
-  if (!dtilesG) dtilesG = static_cast<YTILEPLANE **>(calloc(static_cast<size_t>(router_tech()->nlayers) + 1,
-                                                             sizeof(YTILEPLANE *)));
+  if (!dtilesG) dtilesG = YCALLOC(router_tech()->nlayers + 1, YTILEPLANE *);
   YTILEPLANE *&plane = dtilesG[layer];
   if (!plane) plane = _Ytile_init(nullptr, 0, 20, 0);
   struct Part {
@@ -379,10 +379,11 @@ int density_route(int net, int routed, int one_layer) {
 void delete_net(int net, int every_piece) {
   if (net > numnetsG || (net >= 0 && (net < 1 || !netarrayG[net]))) return;
   if (routerG != 1) {
-    const int fast = vmodeG & 0x400;
+    // The grid router rips up with vmodeG 0x400 set for the deletion.
+    const int saved = vmodeG & 0x400;
     vmodeG |= 0x400;
     ripup_netG(net, net, 0, 0, 0, nullptr);
-    vmodeG = (vmodeG & ~0x400) | fast;
+    vmodeG = (vmodeG & ~0x400) | saved;
     return;
   }
   const int nlayers = router_tech()->nlayers, nrouting = router_tech()->nrouting;

@@ -4,8 +4,12 @@
 // Every mode bit a search sets for itself is put back on every way out.
 #include <algorithm>
 
+#include <cstdint>
+
 #include "maze.h"
+#include "ymalloc.h"
 #include "ymessage.h"
+#include "yrbtree.h"
 
 namespace {
 
@@ -25,25 +29,6 @@ class ModeBit {
   bool was_;
 };
 
-// Stand in until the per-net restrictions land: no net has any.
-void install_restrictions(int) {}
-void remove_restrictions(int) {}
-// Stands in until the route timer lands: it never runs.
-void route_timer_update() {}
-
-// Stands in until the illegal contours land: the pieces of a path that
-// cross other nets.  A path found with design errors counts every piece;
-// otherwise none is reported.
-int used_illegal_contours(ClSegment *path, bool design_errors, int) {
-  int pieces = 0;
-  if (design_errors)
-    for (ClSegment *s = path; s; s = s->next) pieces++;
-  return pieces;
-}
-// Stands in until rip-up lands: the crossed nets cannot be ripped up, so a
-// path that crosses them fails its try (`late`: past the try threshold,
-// when the illegal record keeps the crossed areas for good).
-bool ripup_crossings(MAZECTX *, ClSegment *, bool, bool) { return false; }
 
 // One search with an open set of its own.
 ClSegment *search(MAZECTX *ctx, int ripup_level) {
@@ -65,19 +50,51 @@ ClSegment *search_relaxed(MAZECTX *ctx, int ripup_level, bool retry) {
 
 int real_plane_kind() { return full_repaint() ? PLANE_REAL : PLANE_REALROUTE; }
 
+constexpr int kMaxOverlappedTiles = 5000;
+
+// Routes again the nets the pass ripped up, in their order, at the level
+// below, without ripping up `net`; a net that fails is entered in
+// `failures` and ends the rerouting.  True when every net routed.
+bool reroute_ripped(MAZECTX *ctx, int ripup_level, YRBTREE *ripups, YRBTREE *failures) {
+  unsigned *banned = alloc_banned_nets(ctx->banned);
+  ban_net(banned, ctx->net);
+  illegal_remove_obstacles(illegalG);
+  illegalG = nullptr;
+  ILLEGAL *illegal = illegal_init();
+  int count = 0;
+  int *order = prioritize_subnets(ripups, &count);
+  bool all = true;
+  const int saved_routing = routing_netG;
+  for (int k = 1; k <= count && all; k++) {
+    const int victim = order[k];
+    routing_netG = victim;
+    if (net_route(victim, ripup_level - 1, ctx->undo, banned, illegal, 0, ctx->route_flags, nullptr, nullptr)) {
+      rnet(victim)->rerouted = 1;
+    } else {
+      Yrbtree_insert(failures, reinterpret_cast<void *>(static_cast<intptr_t>(victim)));
+      realroute_clean(victim);
+      all = false;
+    }
+    routing_netG = saved_routing;
+  }
+  if (order) YVECTOR_FREE(order, 1);
+  illegal_free(illegal);
+  free_banned_nets(banned);
+  return all;
+}
+
 }  // namespace
 
 int route(MAZECTX *ctx, int ripup_level, int commit, int *ripped) {
   RouterTech *t = router_tech();
   const int tries = t->tries;
-  const int try_threshold = std::max(2, static_cast<int>(tries * 0.45));
   if (ripped) *ripped = 0;
   ModeBit<unsigned> crossings_allowed(ctx->route_flags, ROUTE_CROSSINGS, ripup_level > 0);
   ILLEGAL *const saved_illegal = illegalG;
   RouterNet *net = rnet(ctx->net);
   bool routed = false;
   for (int attempt = 0; attempt <= tries && !routed; attempt++) {
-    install_restrictions(ctx->net);
+    net_install_restrictions(ctx->net);
     crossings_allowed.set(ripup_level > 0);
     ClSegment *path = search_relaxed(ctx, ripup_level, (vmodeG & VMODE_ALLOW_ERRORS) != 0);
     bool design_errors = false;
@@ -89,10 +106,12 @@ int route(MAZECTX *ctx, int ripup_level, int commit, int *ripped) {
     }
     if (!path) {
       umodeG &= ~UMODE_VIA_ORIENTATION;
-      remove_restrictions(ctx->net);
+      net_remove_restrictions(ctx->net);
       break;
     }
-    const int crossings = used_illegal_contours(path, design_errors, ripup_level);
+    // The found path when it crosses other nets: it is kept to rip them up
+    // and to mark the areas it took, and the path committed is searched anew.
+    ClSegment *crossing = used_illegal_contours(path, ctx->net, design_errors, ripup_level);
     int undo_level = -1;
     RouteList *record = nullptr;
     if (ctx->undo) {
@@ -100,15 +119,33 @@ int route(MAZECTX *ctx, int ripup_level, int commit, int *ripped) {
       record = realroute_set(nullptr);
     }
     ClSegment *mirrored = nullptr, *conflict = nullptr;
-    if (!crossings && (net->flags & 0x8000)) mirrored = construct_symmetric_route(path, ctx->net, &conflict);
+    if (!crossing && (net->flags & 0x8000)) mirrored = construct_symmetric_route(path, ctx->net, &conflict);
     bool failed = conflict != nullptr;
-    if (crossings) {
+    YRBTREE *ripups = nullptr, *failures = nullptr;
+    if (crossing) {
       if (ripup_level == 0)
         Ymessage_print2(YMSG_ERROR, "route", "illegal solids found in maximum level of ripup.\n");
-      failed = !ripup_crossings(ctx, path, design_errors, attempt > try_threshold);
+      ripups = ripup_init();
+      failures = Yrbtree_init([](const void *a, const void *b) {
+        return compare_subnets(const_cast<void *>(a), const_cast<void *>(b));
+      });
+      path = nullptr;
+      if (check_illegal_size(crossing) > kMaxOverlappedTiles) {
+        Ymessage_print2(YMSG_PLAIN, nullptr, "Exceeded maximum overlapped tiles:%d\n", kMaxOverlappedTiles);
+        failed = true;
+      } else {
+        ripup_nets(crossing, ctx->net, ripups, failures, design_errors, attempt);
+        net->contour_state = 0;
+        illegalG = ctx->illegal;
+        repaint_net(ctx->net, 1, nullptr);
+        illegal_paint_obstacles(illegalG);
+        crossings_allowed.set(false);
+        path = search(ctx, ripup_level);
+        failed = path == nullptr;
+      }
     }
     umodeG &= ~UMODE_VIA_ORIENTATION;
-    remove_restrictions(ctx->net);
+    net_remove_restrictions(ctx->net);
     const bool symmetric = mirrored != nullptr;
     if (!failed && symmetric && add_symmetrical_segments(mirrored, ctx->net)) failed = true;
     free_path(mirrored);
@@ -119,6 +156,15 @@ int route(MAZECTX *ctx, int ripup_level, int commit, int *ripped) {
       failed = true;
     } else {
       routed = true;
+      if (ripups && Yrbtree_size(ripups) > 0) {
+        bloat_net(ctx->net, 0, 1);
+        if (ripped) *ripped = 1;
+        if (!reroute_ripped(ctx, ripup_level, ripups, failures)) routed = false, failed = true;
+      }
+    }
+    if (crossing) {
+      illegal_update(crossing, failures, ctx->illegal, illegal_whole_path(attempt, tries));
+      free_path(crossing);
     }
     if (failed && (ctx->undo || symmetric)) {
       const int level = std::max(undo_level, 0);
@@ -131,7 +177,10 @@ int route(MAZECTX *ctx, int ripup_level, int commit, int *ripped) {
     if (failed && attempt + 1 <= tries) {
       illegalG = ctx->illegal;
       repaint_net(ctx->net, 9, nullptr);
+      illegal_paint_obstacles(illegalG);
     }
+    ripup_free(ripups);
+    if (failures) Yrbtree_free(failures, nullptr);
     realroute_free(record);
   }
   illegalG = saved_illegal;
@@ -145,7 +194,7 @@ int route(MAZECTX *ctx, int ripup_level, int commit, int *ripped) {
 
 int groute(MAZECTX *ctx, int commit) {
   ModeBit<unsigned> crossings_allowed(ctx->route_flags, ROUTE_CROSSINGS, true);
-  install_restrictions(ctx->net);
+  net_install_restrictions(ctx->net);
   ClSegment *path = search_relaxed(ctx, 0, true);
   bool routed = false;
   if (path) {
@@ -154,6 +203,6 @@ int groute(MAZECTX *ctx, int commit) {
     else
       routed = true;
   }
-  remove_restrictions(ctx->net);
+  net_remove_restrictions(ctx->net);
   return routed ? 1 : 0;
 }

@@ -273,6 +273,11 @@ struct RouterTech : TechSummary {
   ViaRuleRec **via_rules;
   int has_stack_rules;
   double *wide_samenet_spacing, *wide_width_gap;
+  // The design's limit tables, current whenever no net's are installed;
+  // the direction table saved while a net's is current (else null).
+  double *design_path_limit, *design_x_limit, *design_y_limit;
+  int *design_jumper_limit;
+  int *saved_direction;
 };
 
 // The router's view of techG.

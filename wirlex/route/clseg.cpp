@@ -48,13 +48,14 @@ double snap(double v, double g, int op, double bound) {
 // The valid range on one axis of a via-stack member: for the first via of
 // the stack its via area narrowed by the stacked vias that follow and their
 // neighbours' extents; a member already taken gets the coordinate of the
-// nearest segment before it that is not a via record.
+// nearest segment before the stack (the walk stays inside the stack: the
+// records before it may be via records too, back to the path's start).
 void stack_valid_range(ClSegment *s, int axis, double *lo, double *hi) {
   *lo = lo_of(s->via_area, axis), *hi = hi_of(s->via_area, axis);
   int done = axis ? CL_STACK_Y : CL_STACK_X;
   if (s->state2 & done) {
     ClSegment *p = s->prev;
-    while (p && (p->state & CL_VIA)) p = p->prev;
+    while (p && (p->state & CL_VIA) && (p->state2 & CL_STACK)) p = p->prev;
     if (!p) {
       Ymessage_print2(YMSG_ERROR, "calc_via_stack_valid_area", "unexpected case.\n");
       return;

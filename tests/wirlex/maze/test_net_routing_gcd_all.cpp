@@ -50,6 +50,22 @@ TEST(GcdNetRoutingAll, ARouteCutByOtherPinsIsAFailure) {
   }
 }
 
+// _135_'s way ends in a stack of two vias after a run of via records on
+// metal3: the stack's second via is placed by the run before the stack, not
+// by the path's first piece far away, and the net routes connected.
+TEST(GcdNetRoutingAll, AViaStackAfterViaRecordsStaysOnItsRun) {
+  set_up();
+  for (const char *name : {"_047_", "_133_", "_135_"}) {
+    int net = 0;
+    for (int k = 1; k <= numnetsG && !net; k++)
+      if (std::string(netarrayG[k]->name) == name) net = k;
+    ASSERT_NE(net, 0) << name;
+    auto [result, open] = reroute(net);
+    EXPECT_EQ(result, 1) << name;
+    EXPECT_EQ(open, 0) << name;
+  }
+}
+
 // net_route says a net is connected only when its pins are one group.
 TEST(GcdNetRoutingAll, EveryNetRoutedAgainInTurnIsConnectedWhenSaidSo) {
   set_up();

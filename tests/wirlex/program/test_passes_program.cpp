@@ -97,4 +97,26 @@ TEST_F(PassesProgram, MazePassConnectsEveryNetOfALargerDesign) {
   EXPECT_THAT(out, HasSubstr("left <0> open <>\n")) << out;
 }
 
+TEST_F(PassesProgram, RouteTimerEndsLongRoutesAndRefusesNonPositiveTimes) {
+  generate({"--nets", "12", "--pins", "4", "--obstacles", "10", "--width", "80", "--height", "80"});
+  EXPECT_THAT(script("puts \"left <[probe_maze_router 0]>\"\n"), HasSubstr("left <0>\n"));
+  std::string out = script(
+      "puts \"refused <[catch {iccost time 0}]>\"\n"
+      "iccost time 1\n"
+      "puts \"left <[probe_maze_router 0]>\"\n");
+  EXPECT_THAT(out, HasSubstr("Route timer must be positive:0\n"));
+  EXPECT_THAT(out, HasSubstr("refused <1>\n"));
+  EXPECT_THAT(out, HasSubstr("The route timer has expired after 1 milliseconds.\n"));
+  EXPECT_THAT(out, Not(HasSubstr("left <0>\n")));
+}
+
+// A strap over n1's first pin (the 1 x 1 cell at 2, 8) joins it to M2.
+TEST_F(PassesProgram, StrapsFillAnAreaWithVias) {
+  generate();
+  std::string out = script("icoutput before.rte\nputs \"strap <[icstrap n1 2 8 3 9 1 2]>\"\nicoutput after.rte\n");
+  EXPECT_THAT(out, HasSubstr("strap <1>\n"));
+  EXPECT_THAT(file("before.rte"), Not(HasSubstr("RECT M2")));
+  EXPECT_THAT(file("after.rte"), HasSubstr("RECT M2"));
+}
+
 }  // namespace

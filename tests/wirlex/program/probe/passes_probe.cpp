@@ -13,6 +13,7 @@
 #include "pins.h"
 #include "satime.h"
 #include "yhash.h"
+#include "yscale.h"
 
 namespace {
 
@@ -97,6 +98,24 @@ int output_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
   return answer(interp, output_routing(argv[1], OUTPUT_DEFAULT, nullptr));
 }
 
+// iccost time <value>: the route timer; refused values end the command.
+int cost_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
+  if (argc != 3 || std::strcmp(argv[1], "time") != 0) return TCL_ERROR;
+  return route_timer_set(argv[2]) ? TCL_ERROR : TCL_OK;
+}
+
+// icstrap <net> <x1> <y1> <x2> <y2> <layer> <other layer>: the area (user
+// units) filled with vias between the two layers; answers whether any fits.
+int strap_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
+  if (argc != 8) return TCL_ERROR;
+  int net = net_word(interp, argv[1]);
+  if (!net) return TCL_ERROR;
+  YRECT area = {Yscale_in(std::atof(argv[2])), Yscale_in(std::atof(argv[3])), Yscale_in(std::atof(argv[4])),
+                Yscale_in(std::atof(argv[5]))};
+  prepare();
+  return answer(interp, strap_router(&area, std::atoi(argv[6]), std::atoi(argv[7]), net, nullptr, 0));
+}
+
 // probe_critical <name>...: the names put into the critical-net table.
 int critical_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
   if (!ICnet_priorityG) ICnet_priorityG = Yhash_init(4);
@@ -133,6 +152,8 @@ extern "C" int Passesprobe_Init(Tcl_Interp *interp) {
   Tcl_CreateCommand(interp, "icdelete_net", delete_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "icbeautify", beautify_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "icoutput", output_cmd, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "iccost", cost_cmd, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "icstrap", strap_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_critical", critical_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_maze_router", maze_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_unconnected", unconnected_cmd, nullptr, nullptr);

@@ -1,0 +1,260 @@
+// Rip-up and reroute on the router program's fixture design: in a walled
+// box on metal1 alone, net b runs from wall to wall and net a must cross
+// it.  At rip-up level 0 a fails; at level 1 b's crossed routing is ripped
+// up and b is routed again around a.  The rip-up set itself: 'ripup off'
+// nets and pin tiles of global nets are never entered, and the errors of
+// malformed illegal vias.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "../output/program_fixture.h"
+#include "maze.h"
+#include "pins.h"
+#include "yhash.h"
+#include "ymalloc.h"
+#include "ymessage.h"
+#include "yrbtree.h"
+
+namespace {
+
+using program_fixture::U;
+
+// The box's inside, in microns; the walls are 5 wide around it.
+constexpr double kLow = 110, kHigh = 140;
+YRECT window() { return {U(100), U(100), U(150), U(150)}; }
+
+class Ripup : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { program_fixture::load(); }
+  void SetUp() override {
+    RouterTech *t = router_tech();
+    saved_umode_ = umodeG, saved_limit_ = expansion_limitG, saved_tries_ = t->tries;
+    flood_max_backtrackG = 1000000;
+    flood_auto_startG = 20000;
+    flood_thresholdG = -1.0;
+    flood_toleranceG = 15.0 * t->pitch[1];
+    expansion_limitG = -1;
+    saved_disabled_.assign(t->layer_disabled, t->layer_disabled + t->nrouting + 1);
+    for (int l = 2; l <= t->nrouting; l++) t->layer_disabled[l] = 1;
+    umodeG |= UMODE_FULL_REPAINT;
+    umodeG &= ~(UMODE_QUIET_PASSES | UMODE_MULTIPIN_SMALLEST | UMODE_ONE_CONNECTION | UMODE_VERBOSE_ROUTING);
+    for (const char *name : {"a", "b"}) {
+      int net = program_fixture::net_named(name);
+      ASSERT_GT(net, 0) << name;
+      RouterNet *n = rnet(net);
+      nets_.push_back({net, n->pins, n->npins, n->flags, n->rflags, n->rerouted});
+      n->rflags |= NET_ROUTE;
+      n->norip = 0;
+      n->flags &= ~NETF_GLOBAL;
+      n->pins = nullptr, n->npins = 0, n->rerouted = 0;
+      if (!borrowed_) borrowed_ = nets_.back().pins;
+    }
+    clear_window();
+    const double w = 5;
+    for (YRECT wall : {YRECT{kLow - w, kLow - w, kLow, kHigh + w}, YRECT{kHigh, kLow - w, kHigh + w, kHigh + w},
+                       YRECT{kLow, kLow - w, kHigh, kLow}, YRECT{kLow, kHigh, kHigh, kHigh + w}}) {
+      YRECT r{U(wall.x1), U(wall.y1), U(wall.x2), U(wall.y2)};
+      tile_create(PLANE_REAL, 1, &r, 0, TD_OBS);
+    }
+    YRECT all = window();
+    convert_single_contour(&all, 1, 0);
+  }
+  void TearDown() override {
+    for (const Saved &s : nets_) {
+      RouterNet *n = rnet(s.net);
+      n->pins = s.pins, n->npins = s.npins, n->flags = s.flags, n->rflags = s.rflags, n->rerouted = s.rerouted;
+    }
+    clear_window();
+    for (RouterGpin *g : made_) {
+      YVECTOR_FREE(g->tiles, 1);
+      Ymalloc_free(g);
+    }
+    RouterTech *t = router_tech();
+    std::copy(saved_disabled_.begin(), saved_disabled_.end(), t->layer_disabled);
+    umodeG = saved_umode_, expansion_limitG = saved_limit_, t->tries = saved_tries_;
+    routing_netG = 0;
+  }
+  static void clear_window() {
+    RouterTech *t = router_tech();
+    YRECT area = window();
+    for (int l = 1; l <= t->nlayers; l++) {
+      for (YTILEPLANE **planes : {rtilesG, ntilesG}) Ytile_add(planes[l], &area, nullptr);
+      if (l <= t->nrouting) Ytile_add(ctilesG[l], &area, nullptr);
+    }
+  }
+  int a() const { return nets_[0].net; }
+  int b() const { return nets_[1].net; }
+  // A 0.4 square pin of `net` on metal1 at microns (x, y), with its contour.
+  void pin(int net, double x, double y) {
+    auto *g = YCALLOC(1, RouterGpin);
+    g->mpin = borrowed_->mpin;
+    g->inst = borrowed_->inst;
+    g->net = net;
+    g->tiles = YVECTOR_CALLOC(1, 1, PinTile);
+    g->ntiles = g->ntiles2 = 1;
+    g->tiles[1] = {{U(x), U(y), U(x + 0.4), U(y + 0.4)}, tiledata(TD_PIN, 1, net)};
+    YGPIN **end = &rnet(net)->pins;
+    while (*end) end = &(*end)->netnext;
+    *end = g;
+    rnet(net)->npins++;
+    made_.push_back(g);
+    restore_pin(g, 6, nullptr);
+  }
+  // b from the left wall to the right one, routed; a's pins below and above it.
+  void lay_out() {
+    pin(b(), kLow, 125);
+    pin(b(), kHigh - 0.4, 125);
+    ASSERT_EQ(route(b(), 0), 1) << said_;
+    pin(a(), 125, kLow + 2);
+    pin(a(), 125, kHigh - 2.4);
+  }
+  int route(int net, int level) {
+    int result = 0;
+    ILLEGAL *illegal = illegal_init();
+    routing_netG = net;
+    said_ = ztest::captured(
+        [&] { result = net_route(net, level, nullptr, nullptr, illegal, 0, 0, nullptr, nullptr); });
+    illegal_free(illegal);
+    routing_netG = 0;
+    return result;
+  }
+  // The metal1 tiles of a net in the window.
+  static std::vector<YRECT> metal(int net) {
+    std::vector<YRECT> out;
+    YRECT area = window();
+    for (YTILE *t = Ytile_enumerate(rtilesG[1], &area, nullptr); t; t = Ytile_enumerate(rtilesG[1], &area, t))
+      if (auto *d = static_cast<TILEDATA *>(t->data); d && d->net == net) {
+        YRECT r;
+        Ytile_rect(t, &r);
+        out.push_back(r);
+      }
+    return out;
+  }
+  // The pairs of tiles of a and b closer than metal1's spacing.
+  static int too_close(int one, int other) {
+    RouterTech *t = router_tech();
+    int close = 0;
+    for (const YRECT &p : metal(one))
+      for (const YRECT &q : metal(other)) {
+        double dx = std::max({0.0, p.x1 - q.x2, q.x1 - p.x2}), dy = std::max({0.0, p.y1 - q.y2, q.y1 - p.y2});
+        if (std::max(dx, dy) < t->spacing[1] - t->eps) close++;
+      }
+    return close;
+  }
+  static std::string picture() { return fixture::dump_window(window()); }
+
+  struct Saved {
+    int net;
+    YGPIN *pins;
+    int npins, flags;
+    unsigned char rflags, rerouted;
+  };
+  std::vector<Saved> nets_;
+  YGPIN *borrowed_ = nullptr;
+  std::vector<RouterGpin *> made_;
+  std::vector<int> saved_disabled_;
+  int saved_umode_ = 0, saved_limit_ = 0, saved_tries_ = 0;
+  std::string said_;
+};
+
+TEST_F(Ripup, ACrossingFailsAtLevelZeroAndRipsTheCrossedNetUpAtLevelOne) {
+  lay_out();
+  const std::vector<YRECT> before = metal(b());
+  ASSERT_EQ(route(a(), 0), 0) << said_;
+  EXPECT_EQ(net_unconnected_pins(b(), 0), 0);
+  EXPECT_EQ(rnet(b())->rerouted, 0);
+  ASSERT_EQ(route(a(), 1), 1) << said_ << picture();
+  EXPECT_EQ(net_unconnected_pins(a(), 0), 0) << picture();
+  EXPECT_EQ(net_unconnected_pins(b(), 0), 0) << picture();
+  EXPECT_EQ(rnet(b())->rerouted, 1);
+  EXPECT_EQ(rnet(a())->rerouted, 0);
+  EXPECT_EQ(too_close(a(), b()), 0) << picture();
+  EXPECT_NE(metal(b()).size(), before.size()) << picture();
+}
+
+// A net marked 'ripup off' is not crossed: a fails at level 1 too and b
+// keeps its routing.
+TEST_F(Ripup, ANetMarkedRipupOffIsNeverRippedUp) {
+  lay_out();
+  rnet(b())->norip = 1;
+  const size_t before = metal(b()).size();
+  EXPECT_EQ(route(a(), 1), 0) << said_;
+  EXPECT_EQ(metal(b()).size(), before);
+  EXPECT_EQ(net_unconnected_pins(b(), 0), 0);
+  EXPECT_EQ(rnet(b())->rerouted, 0);
+}
+
+// A piece of a's route lying over a contour tile of b, as the search
+// leaves it.
+ClSegment *piece_over(int net, double x, double y) {
+  ClSegment *s = clseg_new();
+  s->layer = 1;
+  s->tile = Ytile_find(ctilesG[1], U(x), U(y));
+  s->x1 = s->x2 = U(x);
+  s->y1 = U(y - 0.5), s->y2 = U(y + 0.5);
+  s->area = {s->x1, s->y1, s->x2, s->y2};
+  s->state = CL_OVER_NET;
+  EXPECT_EQ(static_cast<TILEDATA *>(s->tile->data)->net, net);
+  return s;
+}
+
+// The pin tiles of a global net are never entered, those of other nets are;
+// two pieces over one net give one entry covering both.
+TEST_F(Ripup, PinTilesOfGlobalNetsAreSparedAndOneNetGetsOneEntry) {
+  pin(b(), 120, 125);
+  pin(b(), 130, 125);
+  for (bool global : {true, false}) {
+    if (global) rnet(b())->flags |= NETF_GLOBAL;
+    else rnet(b())->flags &= ~NETF_GLOBAL;
+    ClSegment *first = piece_over(b(), 120.2, 125.2), *second = piece_over(b(), 130.2, 125.2);
+    first->next = second, second->prev = first;
+    YRBTREE *set = ripup_init();
+    ztest::captured([&] { EXPECT_EQ(ripup_nets(first, a(), set, nullptr, 0, 0), 0); });
+    ASSERT_EQ(Yrbtree_size(set), global ? 0 : 1) << global;
+    if (!global) {
+      auto *e = static_cast<RIPUPAREA *>(Yrbtree_min(set));
+      EXPECT_EQ(e->data->net, b());
+      EXPECT_LE(e->area.x1, U(120.2));
+      EXPECT_GE(e->area.x2, U(130.2));
+    }
+    ripup_free(set);
+    free_path(first);
+  }
+}
+
+// An illegal via whose via does not reach the piece's layer adds nothing,
+// with its error; a crossing via piece without a via keeps its areas
+// unclipped, with its error.
+TEST_F(Ripup, MalformedViaPiecesAreReported) {
+  RouterTech *t = router_tech();
+  ASSERT_GE(t->nrouting, 3);
+  ClSegment *s = clseg_new();
+  s->layer = 3;
+  s->via = t->up_vias[1][1];
+  s->state = CL_OVER_NET | CL_ILLEGAL_VIA | CL_VIA;
+  s->x1 = s->x2 = U(125), s->y1 = s->y2 = U(125);
+  s->area = s->via_area = {s->x1, s->y1, s->x2, s->y2};
+  YRBTREE *set = ripup_init();
+  std::string said = ztest::captured([&] { ripup_nets(s, a(), set, nullptr, 0, 0); });
+  EXPECT_NE(said.find("ripup_nets"), std::string::npos) << said;
+  EXPECT_NE(said.find("Unexpected layer problem."), std::string::npos) << said;
+  EXPECT_EQ(Yrbtree_size(set), 0);
+  ripup_free(set);
+
+  s->layer = 1;
+  s->via = nullptr;
+  ILLEGAL *record = illegal_init();
+  said = ztest::captured([&] { illegal_update(s, nullptr, record, 0); });
+  EXPECT_NE(said.find("illegal_build_db"), std::string::npos) << said;
+  EXPECT_NE(said.find("unexpected outcome."), std::string::npos) << said;
+  ASSERT_TRUE(record->planes && record->planes[1]);
+  YTILE *there = Ytile_find(record->planes[1], U(125), U(125));
+  EXPECT_NE(there->data, nullptr);
+  illegal_free(record);
+  free_path(s);
+}
+
+}  // namespace

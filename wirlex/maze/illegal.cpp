@@ -1,0 +1,181 @@
+// The areas a net keeps out of on its next try, per routing layer, and the
+// sets of nets that a reroute may not rip up.  The areas of a record are
+// painted as obstacles into the contours of the net being routed while the
+// record is in force, and turned back into contours when it is freed.
+#include <algorithm>
+#include <cstring>
+
+#include "maze.h"
+#include "pins.h"
+#include "ymalloc.h"
+#include "ymessage.h"
+
+namespace {
+
+void *const kArea = reinterpret_cast<void *>(1);
+YRECT everywhere() { return {-MAZE_INF, -MAZE_INF, MAZE_INF, MAZE_INF}; }
+
+int routing_layers() { return router_tech()->nrouting; }
+
+void ensure_vector(ILLEGAL *record) {
+  if (!record->planes) record->planes = YVECTOR_CALLOC(1, routing_layers(), YTILEPLANE *);
+}
+
+YTILEPLANE *plane_of(ILLEGAL *record, int layer) {
+  ensure_vector(record);
+  YTILEPLANE *&plane = record->planes[layer];
+  if (!plane) plane = _Ytile_init(nullptr, 0, 0, 0);
+  return plane;
+}
+
+YRECT widened(YRECT r, double dx, double dy) { return {r.x1 - dx, r.y1 - dy, r.x2 + dx, r.y2 + dy}; }
+
+// Calls `visit` with the rectangle of every area of a plane.
+template <class Visit>
+void each_area(YTILEPLANE *plane, Visit visit) {
+  if (!plane) return;
+  YRECT all = everywhere();
+  std::vector<YRECT> areas;
+  for (YTILE *t = Ytile_enumerate(plane, &all, nullptr); t; t = Ytile_enumerate(plane, &all, t))
+    if (t->data) {
+      YRECT r;
+      Ytile_rect(t, &r);
+      areas.push_back(r);
+    }
+  for (YRECT &r : areas) visit(r);
+}
+
+// Adds the rectangles of a piece (one, or the two legs of an L) widened by
+// (dx, dy) as areas to `plane`.
+void add_piece(YTILEPLANE *plane, const ClSegment *piece, double dx, double dy) {
+  YRECT r[2];
+  int count = clf_tile_dimensions(piece, &r[0], &r[1]);
+  for (int i = 0; i < count; i++) {
+    YRECT w = widened(r[i], dx, dy);
+    Ytile_add(plane, &w, kArea);
+  }
+}
+
+// The part of the route around crossing piece `p` that stays on p's layer,
+// clipped to the metal of p's own box (a wire) or of its via on the layer.
+YTILEPLANE *crossing_plane(const ClSegment *p) {
+  const int layer = p->layer;
+  double hx, hy;
+  net_half_widths(0, layer, &hx, &hy);
+  YTILEPLANE *plane = _Ytile_init(nullptr, 0, 0, 0);
+  for (const ClSegment *s = p; s && s->layer == layer; s = s->next) add_piece(plane, s, hx, hy);
+  for (const ClSegment *s = p->prev; s && s->layer == layer; s = s->prev) add_piece(plane, s, hx, hy);
+  // The box where the piece's centre line may lie, as metal (a wire's box
+  // is often a line).
+  YRECT end = widened(p->area, hx, hy);
+  if (p->state & CL_VIA) {
+    const RouterVia *via = p->via;
+    const ViaRectangle *m = !via ? nullptr : via->lower == layer ? &via->lower_rect
+                                         : via->upper == layer ? &via->upper_rect
+                                                               : nullptr;
+    if (!m) {
+      Ymessage_print2(YMSG_ERROR, "illegal_build_db", "unexpected outcome.");
+      return plane;
+    }
+    end = {p->via_x + m->x1, p->via_y + m->y1, p->via_x + m->x2, p->via_y + m->y2};
+  }
+  const double inf = MAZE_INF;
+  YRECT outside[4] = {{-inf, end.y2, inf, inf}, {-inf, -inf, inf, end.y1}, {-inf, end.y1, end.x1, end.y2},
+                      {end.x2, end.y1, inf, end.y2}};
+  for (YRECT &r : outside) Ytile_add(plane, &r, nullptr);
+  return plane;
+}
+
+}  // namespace
+
+ILLEGAL *illegal_init() { return new ILLEGAL{nullptr}; }
+
+void illegal_remove_obstacles(ILLEGAL *record) {
+  if (!record || !record->planes) return;
+  for (int l = 1; l <= routing_layers(); l++)
+    each_area(record->planes[l], [&](YRECT r) { convert_single_contour(&r, l, routing_netG); });
+}
+
+void illegal_paint_obstacles(ILLEGAL *record) {
+  if (!record || !record->planes) return;
+  for (int l = 1; l <= routing_layers(); l++)
+    each_area(record->planes[l], [&](YRECT r) { tile_create(PLANE_CONTOUR, l, &r, 0, TD_OBS); });
+}
+
+void illegal_free(ILLEGAL *record) {
+  if (!record) return;
+  illegal_remove_obstacles(record);
+  if (record->planes) {
+    for (int l = 1; l <= routing_layers(); l++)
+      if (record->planes[l]) Ytile_free(record->planes[l]);
+    YVECTOR_FREE(record->planes, 1);
+  }
+  if (illegalG == record) illegalG = nullptr;
+  delete record;
+}
+
+void illegal_union(ILLEGAL *target, ILLEGAL *source) {
+  for (int l = 1; l <= routing_layers(); l++) {
+    YTILEPLANE *into = plane_of(target, l);
+    if (source && source->planes) each_area(source->planes[l], [&](YRECT r) { Ytile_add(into, &r, kArea); });
+  }
+}
+
+ILLEGAL *illegal_copy(ILLEGAL *source) {
+  ILLEGAL *copy = illegal_init();
+  if (!source || !source->planes) return copy;
+  ensure_vector(copy);
+  for (int l = 1; l <= routing_layers(); l++)
+    if (source->planes[l]) copy->planes[l] = Ytile_copy_plane(source->planes[l]);
+  return copy;
+}
+
+void illegal_update(ClSegment *path, YRBTREE *, ILLEGAL *record, int whole_path) {
+  const double margin = router_tech()->eps;
+  bool touched = false;
+  for (ClSegment *s = path; s; s = s->next) {
+    double hx, hy;
+    net_half_widths(0, s->layer, &hx, &hy);
+    if (whole_path) {
+      add_piece(plane_of(record, s->layer), s, hx - margin, hy - margin);
+      touched = true;
+    } else if (s->state & CL_OVER_NET) {
+      YTILEPLANE *crossing = crossing_plane(s);
+      YTILEPLANE *into = plane_of(record, s->layer);
+      each_area(crossing, [&](YRECT r) {
+        YRECT w = widened(r, hx - margin, hy - margin);
+        Ytile_add(into, &w, kArea);
+      });
+      Ytile_free(crossing);
+      touched = true;
+    }
+  }
+  if (routing_netG && touched && record->planes) restore_net_pins(routing_netG, 256, record->planes);
+}
+
+bool illegal_whole_path(int attempt, int tries) { return attempt > std::max(2, static_cast<int>(tries * 0.45)); }
+
+ClSegment *used_illegal_contours(ClSegment *path, int net, int full_search, int level) {
+  if (level == 0 && (vmodeG & VMODE_ALLOW_ERRORS)) return nullptr;
+  if (full_search) {
+    check_illegal_via(path, net);  // walks every via piece of the path
+    return path;
+  }
+  return check_illegal_size(path) ? path : nullptr;
+}
+
+int check_illegal_size(ClSegment *path) {
+  int count = 0;
+  for (ClSegment *s = path; s; s = s->next)
+    if (s->state & CL_OVER_NET) count++;
+  return count;
+}
+
+unsigned *alloc_banned_nets(const unsigned *source) {
+  const int words = numnetsG / 32 + 1;
+  unsigned *set = new unsigned[words]();
+  if (source) std::memcpy(set, source, words * sizeof(unsigned));
+  return set;
+}
+
+void free_banned_nets(unsigned *set) { delete[] set; }
