@@ -137,7 +137,9 @@ python3 - "$data/gcd_nangate45.def" "$dir/gcd.def" <<'EOF'
 import re, sys
 t = open(sys.argv[1]).read()
 a, b = t.index("\nNETS "), t.index("\nEND NETS")
-open(sys.argv[2], "w").write(t[:a] + re.sub(r"\s*\+ ROUTED[^;]*", " ", t[a:b]) + t[b:])
+# Each net's name on a line of its own, as qrouter needs to write its routes back.
+nets = re.sub(r"^(\s*- \S+) ", r"\1\n      ", re.sub(r"\s*\+ ROUTED[^;]*", " ", t[a:b]), flags=re.M)
+open(sys.argv[2], "w").write(t[:a] + nets + t[b:])
 EOF
 # The suite reads it as the translator writes it in native files.
 convox=$(find "$build" -maxdepth 2 -type f -name convox -perm -u+x 2>/dev/null | head -1)
