@@ -5,6 +5,7 @@ NAME.def), with the same technology, cells, placement and nets.
 
   maze_fixture.py OUTDIR [--name d] [--width 30] [--height 30] [--layers 2]
                   [--nets 5] [--pins 2] [--obstacles 0] [--gap 1] [--seed 1]
+                  [--scatter SPAN]
 
 Sizes are in microns (1000 units per micron).  The metals M1, M2, ... run
 horizontally, vertically, ... with width, spacing 0.2 and pitch 0.5; the
@@ -14,6 +15,11 @@ its middle.  Net k's first terminal stands at the left side, its others
 spread to the right, so that nets cross.  --obstacles adds cells OBk of
 random size whose keep-outs cover them on every metal, placed --gap microns
 or more clear of the terminal cells (the random choice is seeded).
+With --scatter the terminals stand instead on random free sites of a
+2-micron lattice, each net's others within SPAN microns of its first (for
+large designs: give a size with room for every terminal).  The DEF has
+TRACKS along each metal's direction at the pitch, through the terminals'
+centres.
 """
 import argparse
 import os
@@ -28,9 +34,38 @@ def fmt(v):
     return ("%.4f" % v).rstrip("0").rstrip(".")
 
 
+def scattered(args, rng):
+    """Terminals on random free lattice sites, each net's within --scatter
+    of its first."""
+    xs, ys = range(1, args.width - 1, 2), range(1, args.height - 1, 2)
+    if len(xs) * len(ys) < 2 * args.nets * args.pins:
+        raise SystemExit("maze_fixture.py: %dx%d has too few sites for %d nets of %d pins"
+                         % (args.width, args.height, args.nets, args.pins))
+    used, terms = set(), []
+    reach = max(1, int(args.scatter) // 2)
+    for k in range(args.nets):
+        while True:
+            first = (rng.choice(xs), rng.choice(ys))
+            if first not in used:
+                break
+        sites = [first]
+        for _ in range(args.pins - 1):
+            for _ in range(100):
+                x = first[0] + 2 * rng.randint(-reach, reach)
+                y = first[1] + 2 * rng.randint(-reach, reach)
+                if x in xs and y in ys and (x, y) not in used and (x, y) not in sites:
+                    sites.append((x, y))
+                    break
+        used.update(sites)
+        terms += [("t%d_%d" % (k, p), x, y, "n%d" % k) for p, (x, y) in enumerate(sites)]
+    return terms
+
+
 def design(args):
     """Terminals [(name, x, y, net)] and obstacles [(name, x1, y1, x2, y2)]."""
     rng = random.Random(args.seed)
+    if args.scatter:
+        return scattered(args, rng), []
     terms = []
     rows = max(args.nets, 1)
     for k in range(args.nets):
@@ -143,6 +178,9 @@ def write_lef_def(out, args, terms, obstacles):
     with open(out + ".def", "w") as f:
         f.write('VERSION 5.8 ;\nDIVIDERCHAR "/" ;\nBUSBITCHARS "[]" ;\nDESIGN %s ;\nUNITS DISTANCE MICRONS 1000 ;\n'
                 "DIEAREA ( 0 0 ) ( %s %s ) ;\n" % (args.name, u(args.width), u(args.height)))
+        for k, m in enumerate(metals(n)):
+            axis, size = ("Y", args.height) if direction(k) == "HORIZONTAL" else ("X", args.width)
+            f.write("TRACKS %s %s DO %d STEP %s LAYER %s ;\n" % (axis, u(PITCH), int(size / PITCH) - 1, u(PITCH), m))
         f.write("COMPONENTS %d ;\n" % (len(terms) + len(obstacles)))
         for name, x, y, _ in terms:
             f.write("- %s PT + FIXED ( %s %s ) N ;\n" % (name, u(x), u(y)))
@@ -154,7 +192,7 @@ def write_lef_def(out, args, terms, obstacles):
             nets.setdefault(net, []).append(name)
         f.write("NETS %d ;\n" % len(nets))
         for net, members in nets.items():
-            f.write("- %s %s ;\n" % (net, " ".join("( %s A )" % m for m in members)))
+            f.write("- %s\n  %s\n  + USE SIGNAL ;\n" % (net, " ".join("( %s A )" % m for m in members)))
         f.write("END NETS\nEND DESIGN\n")
 
 
@@ -170,6 +208,7 @@ def main():
     p.add_argument("--obstacles", type=int, default=0)
     p.add_argument("--gap", type=float, default=1)
     p.add_argument("--seed", type=int, default=1)
+    p.add_argument("--scatter", type=float, default=0)
     args = p.parse_args()
     if args.layers < 1 or args.pins < 1 or args.nets < 0 or args.width < 8 or args.height < 8:
         p.error("need --layers and --pins of 1 or more, --nets of 0 or more and a size of 8 or more")

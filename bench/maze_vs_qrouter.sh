@@ -1,0 +1,153 @@
+#!/bin/bash
+# The whole-design maze router against qrouter on generated designs of 1k,
+# 5k and 20k two-pin nets (tests/tools/maze_fixture.py --scatter) and on
+# gcd with its signal routing stripped.  Each router gets the same LEF and
+# DEF (qrouter: as many routing layers as the suite's router is given:
+# LAYERS of the generated designs' metals, default 4, and gcd's ten);
+# both results are judged by the same checks: KLayout's LEF rules deck and
+# net check, Magic's DRC and the Magic/netgen LVS.  Prints one line per
+# design and router:
+#   DESIGN ROUTER nets N wired W wirelength L vias V open O short S
+#          drc_klayout K drc_magic M lvs VERDICT wall T peak_kb P
+# Magic checks the rules on the flattened design, each of its steps
+# bounded by MAGIC_TIMEOUT seconds (default 1200).  Not run by CI.
+#   bench/maze_vs_qrouter.sh [OUTDIR] [SIZES...|none]   (default: 1000 5000 20000)
+# ROUTERS picks the routers (default "qrouter maze_router"); GCD=0 leaves
+# gcd out.
+# The suite's side is the router program running its maze pass through
+# the passes test module (tests/wirlex/program/probe/passes_probe.cpp,
+# built as build/tests/passes_probe.so; LEVELS rerouting levels, default
+# 1); where it is missing only qrouter runs.
+set -uo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+out=${1:-/tmp/maze_vs_qrouter}
+shift || true
+sizes=("${@:-1000 5000 20000}")
+read -r -a sizes <<<"${sizes[*]}"
+[[ ${sizes[*]} == none ]] && sizes=()
+tools=$here/tests/tools
+build=${BUILD:-$here/build}
+layers=${LAYERS:-4}
+mkdir -p "$out"
+
+for p in qrouter klayout magic Xvfb; do
+  command -v $p >/dev/null || { echo "maze_vs_qrouter: $p is not installed (scripts/bootstrap --peers)"; exit 1; }
+done
+# qrouter's Tcl shell wants a display even without its window.
+display=:$((90 + RANDOM % 100))
+Xvfb $display -screen 0 640x480x16 >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null' EXIT
+sleep 1
+
+# Wall seconds and peak resident kilobytes of a finished /usr/bin/time -v log.
+measured() {
+  awk -F': ' '/Elapsed \(wall clock\)/ {n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]}
+              /Maximum resident set size/ {kb = $2} END {printf "wall %.2f peak_kb %d", s, kb}' "$1"
+}
+
+# The judges' verdicts on a routed DEF: "open O short S drc_klayout K drc_magic M lvs VERDICT".
+judged() {
+  local lefs=$1 def=$2 dir=$3
+  klayout -b -r "$tools/net_check.rb" -rd lef="$lefs" -rd def="$def" >"$dir/net_check.log" 2>&1
+  klayout -b -r "$tools/lef_rules.drc" -rd lef="$lefs" -rd def="$def" >"$dir/lef_rules.log" 2>&1
+  python3 "$tools/magic_check.py" "$here/bench/nangate45_magic.tech" "$lefs" "$def" --work "$dir/magic" --flat \
+    --timeout "${MAGIC_TIMEOUT:-1200}" >"$dir/magic.log" 2>&1
+  awk '/^net / {if ($6 != 1) o++; if ($10 > 0) s++} END {printf "open %d short %d ", o, s}' "$dir/net_check.log"
+  awk '/^rule / {k += $3} END {printf "drc_klayout %d ", k}' "$dir/lef_rules.log"
+  awk '/^drc [0-9]/ {m = $2} /^netgen / {v = $2} END {printf "drc_magic %s lvs %s", m == "" ? "?" : m, v == "" ? "?" : v}' \
+    "$dir/magic.log"
+}
+
+# qrouter on LEFS (comma separated) and DEF in DIR with LAYERS routing
+# layers (all the LEF's when empty); its routed DEF is DIR/qrouter.def.
+run_qrouter() {
+  local lefs=$1 def=$2 dir=$3 count=$4 script=""
+  for l in ${lefs//,/ }; do script+="read_lef $l"$'\n'; done
+  [[ -n $count ]] && script+="layers $count"$'\n'
+  script+="read_def $def"$'\n'"qrouter::standard_route $dir/qrouter.def false"$'\n'"quit"$'\n'
+  printf '%s' "$script" >"$dir/qrouter.tcl"
+  (cd "$dir" && DISPLAY=$display /usr/bin/time -v qrouter -noc -s qrouter.tcl >qrouter.log 2>time.log)
+}
+
+# The suite's maze pass (with LEVELS rerouting levels, default 1) on the
+# native files NAME.* in DIR, its routing written back as DEF through the
+# translator to DIR/suite.def.
+run_suite() {
+  local lefs=$1 def=$2 dir=$3 name=$4 probe=$build/tests/passes_probe.so
+  local icdir=$dir/icdir wirlex convox script=""
+  wirlex=$(find "$build" -maxdepth 2 -type f -name wirlex -perm -u+x 2>/dev/null | head -1)
+  convox=$(find "$build" -maxdepth 2 -type f -name convox -perm -u+x 2>/dev/null | head -1)
+  [[ -n $wirlex && -n $convox && -f $probe && -f $dir/$name.par ]] || return 1
+  mkdir -p "$icdir/tcl/routing" "$icdir/tcl/translate"
+  cp "$here/wirlex/routing/init.tcl" "$icdir/tcl/routing/"
+  cp "$here/convox/translate/init.tcl" "$icdir/tcl/translate/"
+  printf 'load %s Passesprobe\nputs "left <[probe_maze_router %s]>"\nicoutput suite.rte\n' "$probe" \
+    "${LEVELS:-1}" >"$dir/suite.tcl"
+  (cd "$dir" && ICDIR=$icdir /usr/bin/time -v "$wirlex" -n -d suite.tcl "$name" >suite.log 2>suite_time.log)
+  # The routing file read as DEF after the design: without the router's
+  # own statements, rows and components (the design has them).
+  python3 - "$dir/suite.rte" "$dir/suite_routing.def" <<'PY'
+import sys
+t = open(sys.argv[1]).read()
+a, b = t.find("COMPONENTS "), t.find("END COMPONENTS\n")
+if a >= 0 and b >= 0:
+    t = t[:a] + t[b + 15:]
+skip = ("ICNETLIST_CONTRACTED", "ICCOVER_PINS", "FENCE", "KEEPOUT")
+lines = [l for l in t.split("\n") if not l.startswith("   ROW ") and not any(k in l for k in skip)]
+open(sys.argv[2], "w").write("\n".join(lines))
+PY
+  for l in ${lefs//,/ }; do script+="icread_lef $l"$'\n'; done
+  script+="icread_def $def"$'\n'"icread_def -squareplus suite_routing.def"$'\n'"icwrite_def -routing suite.def"$'\n'
+  printf '%s' "$script" >"$dir/suite_def.tcl"
+  (cd "$dir" && ICDIR=$icdir "$convox" -Q -d suite_def.tcl d >suite_def.log 2>&1)
+}
+
+one() {
+  local design=$1 lefs=$2 def=$3 dir=$4 native=$5 count=$6
+  mkdir -p "$dir/q" "$dir/s"
+  if [[ " ${ROUTERS:-qrouter maze_router} " == *" qrouter "* ]]; then
+    run_qrouter "$lefs" "$def" "$dir/q" "$count"
+    echo "$design qrouter $(python3 "$here/bench/routed_def_stats.py" "$dir/q/qrouter.def") $(judged "$lefs" "$dir/q/qrouter.def" "$dir/q") $(measured "$dir/q/time.log")"
+  fi
+  [[ " ${ROUTERS:-qrouter maze_router} " == *" maze_router "* ]] || return 0
+  if run_suite "$lefs" "$def" "$dir/s" "$native" && [[ -f $dir/s/suite.def ]]; then
+    echo "$design maze_router $(grep -o 'left <[0-9]*>' "$dir/s/suite.log") $(python3 "$here/bench/routed_def_stats.py" "$dir/s/suite.def") $(judged "$lefs" "$dir/s/suite.def" "$dir/s") $(measured "$dir/s/suite_time.log")"
+  else
+    echo "$design maze_router not available (the whole-design pass or its test module is not built)"
+  fi
+}
+
+for n in "${sizes[@]}"; do
+  # Room for four sites a terminal on the 2-micron lattice.
+  side=$(python3 -c "import math; print(2 * math.ceil(math.sqrt(4 * $n)) + 4)")
+  dir=$out/n$n
+  python3 "$tools/maze_fixture.py" "$dir" --nets "$n" --layers "$layers" --width "$side" --height "$side" \
+    --scatter 20 --seed 1 || exit 1
+  mkdir -p "$dir/s" && cp "$dir"/d.{par,lib,ckt,pl1} "$dir/s/"
+  one "n$n" "$dir/d.lef" "$dir/d.def" "$dir" d "$layers"
+done
+
+# gcd with its signal routing stripped (GCD=0 leaves it out).
+[[ ${GCD:-1} == 0 ]] && exit 0
+data=$here/tests/data/nangate45
+dir=$out/gcd
+mkdir -p "$dir/s"
+python3 - "$data/gcd_nangate45.def" "$dir/gcd.def" <<'EOF'
+import re, sys
+t = open(sys.argv[1]).read()
+a, b = t.index("\nNETS "), t.index("\nEND NETS")
+# Each net's name on a line of its own, as qrouter needs to write its routes back.
+nets = re.sub(r"^(\s*- \S+) ", r"\1\n      ", re.sub(r"\s*\+ ROUTED[^;]*", " ", t[a:b]), flags=re.M)
+open(sys.argv[2], "w").write(t[:a] + nets + t[b:])
+EOF
+# The suite reads it as the translator writes it in native files.
+convox=$(find "$build" -maxdepth 2 -type f -name convox -perm -u+x 2>/dev/null | head -1)
+if [[ -n $convox ]]; then
+  mkdir -p "$dir/s/icdir/tcl/translate" && cp "$here/convox/translate/init.tcl" "$dir/s/icdir/tcl/translate/"
+  printf 'icread_lef %s\nicread_lef %s\nicread_def %s\nicwrite_ic gcd\nicwrite_placement gcd.pl1\n' "$data/Nangate45_tech.lef" \
+    "$data/Nangate45_stdcell.lef" "$dir/gcd.def" >"$dir/s/translate.tcl"
+  (cd "$dir/s" && ICDIR=$dir/s/icdir "$convox" -Q -d translate.tcl gcd >translate.log 2>&1)
+fi
+# All ten metals, as the suite's router is given them.
+one gcd "$data/Nangate45_tech.lef,$data/Nangate45_stdcell.lef" "$dir/gcd.def" "$dir" gcd ""
