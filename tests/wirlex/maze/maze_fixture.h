@@ -9,6 +9,7 @@
 #include "../output/program_fixture.h"
 #include "driver.h"
 #include "maze.h"
+#include "pins.h"
 
 namespace maze_fixture {
 
@@ -38,6 +39,26 @@ inline std::string load(const std::vector<std::string> &options = {}) {
   for (const char *e : {"lib", "ckt", "pl1"}) files.emplace_back(source.file(std::string("d.") + e), e);
   fixture::load(source.file("d.par"), files, start_settings);
   return source.path();
+}
+
+// Every net's routing removed; its pins back in the real and contour
+// planes (the rip-up takes them out of the contours too).
+inline void ripup_all() {
+  for (int n = 1; n <= numnetsG; n++) {
+    ripup_net(n, n, 0, 0, 0x18, nullptr);
+    restore_net_pins(n, 0x6, nullptr);
+  }
+}
+
+// Routes one net at rip-up level 0 with an empty illegal record; what the
+// router said goes into `said` when given.
+inline int route(int net, std::string *said = nullptr) {
+  ILLEGAL illegal{};
+  int result = 0;
+  std::string out =
+      ztest::captured([&] { result = net_routeG(net, 0, nullptr, nullptr, &illegal, 0, 0, nullptr, nullptr); });
+  if (said) *said = out;
+  return result;
 }
 
 using program_fixture::net_named;

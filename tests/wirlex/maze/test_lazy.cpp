@@ -37,20 +37,8 @@ class LazyPlanes : public ::testing::Test {
     route_neighbours_program();
     convert_to_contours(nullptr);
   }
-  void SetUp() override {
-    for (int n = 1; n <= numnetsG; n++) {
-      ripup_net(n, n, 0, 0, 0x18, nullptr);
-      restore_net_pins(n, 0x6, nullptr);
-    }
-  }
-  static int route(int net, std::string *said = nullptr) {
-    ILLEGAL illegal{};
-    int result = 0;
-    std::string out = ztest::captured(
-        [&] { result = net_routeG(net, 0, nullptr, nullptr, &illegal, 0, 0, nullptr, nullptr); });
-    if (said) *said = out;
-    return result;
-  }
+  void SetUp() override { maze_fixture::ripup_all(); }
+  static int route(int net, std::string *said = nullptr) { return maze_fixture::route(net, said); }
   // Empties the lazy planes and their marks.
   static void clear_lazy() {
     RouterTech *t = router_tech();

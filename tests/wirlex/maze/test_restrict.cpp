@@ -73,20 +73,8 @@ class Restrict : public ::testing::Test {
         *table = nullptr;
       }
   }
-  static void ripup_all() {
-    for (int n = 1; n <= numnetsG; n++) {
-      ripup_net(n, n, 0, 0, 0x18, nullptr);
-      restore_net_pins(n, 0x6, nullptr);
-    }
-  }
-  static int route(int net, std::string *said = nullptr) {
-    ILLEGAL illegal{};
-    int result = 0;
-    std::string out = ztest::captured(
-        [&] { result = net_routeG(net, 0, nullptr, nullptr, &illegal, 0, 0, nullptr, nullptr); });
-    if (said) *said = out;
-    return result;
-  }
+  static void ripup_all() { maze_fixture::ripup_all(); }
+  static int route(int net, std::string *said = nullptr) { return maze_fixture::route(net, said); }
   static void file(YHASH *&table, int net, void *entry) {
     if (!table) table = Yhash_init_integer(8);
     Yhash_insert(table, key(net), entry);

@@ -30,22 +30,8 @@ class RouteFixture : public ::testing::Test {
     convert_to_contours(nullptr);
   }
   void SetUp() override { ripup_all(); }
-  static int route(int net, std::string *said = nullptr) {
-    ILLEGAL illegal{};
-    int result = 0;
-    std::string out = ztest::captured(
-        [&] { result = net_routeG(net, 0, nullptr, nullptr, &illegal, 0, 0, nullptr, nullptr); });
-    if (said) *said = out;
-    return result;
-  }
-  // Every net's routing removed; its pins back in the real and contour
-  // planes (the rip-up takes them out of the contours too).
-  static void ripup_all() {
-    for (int n = 1; n <= numnetsG; n++) {
-      ripup_net(n, n, 0, 0, 0x18, nullptr);
-      restore_net_pins(n, 0x6, nullptr);
-    }
-  }
+  static int route(int net, std::string *said = nullptr) { return maze_fixture::route(net, said); }
+  static void ripup_all() { maze_fixture::ripup_all(); }
   static void route_all() {
     for (int n = 1; n <= numnetsG; n++) {
       std::string said;
