@@ -157,7 +157,11 @@ int route(MAZECTX *ctx, int ripup_level, int commit, int *ripped) {
     } else {
       routed = true;
       if (ripups && Yrbtree_size(ripups) > 0) {
+        // Bloating ends the routing of any net, but this net's goes on: the
+        // areas kept from its crossings must still spare its own pins.
+        const int routing = routing_netG;
         bloat_net(ctx->net, 0, 1);
+        routing_netG = routing;
         if (ripped) *ripped = 1;
         if (!reroute_ripped(ctx, ripup_level, ripups, failures)) routed = false, failed = true;
       }

@@ -187,6 +187,33 @@ TEST_F(MazeRipup, ANetMarkedRipupOffIsNeverRippedUp) {
   EXPECT_EQ(rnet(b())->rerouted, 0);
 }
 
+// a's pin just above b: a's route crosses b right at the pin.  Committing
+// the crossing route and rerouting b leave a the net being routed, so the
+// areas kept from the crossing for a's next try spare a's own pins (painted
+// as obstacles over a pin, they would leave a without a start).
+TEST_F(MazeRipup, TheAreasKeptFromACrossingSpareTheNetsOwnPins) {
+  pin(b(), kLow, 125);
+  pin(b(), kHigh - 0.4, 125);
+  ASSERT_EQ(route(b(), 0), 1) << said_;
+  pin(a(), 125, kLow + 2);
+  pin(a(), 125, 125.5);
+  ILLEGAL *illegal = illegal_init();
+  routing_netG = a();
+  int result = 0;
+  said_ = ztest::captured([&] { result = net_route(a(), 1, nullptr, nullptr, illegal, 0, 0, nullptr, nullptr); });
+  EXPECT_EQ(result, 1) << said_ << picture();
+  ASSERT_NE(illegal->planes, nullptr) << said_;
+  int covered = 0;
+  for (YGPIN *p = rnet(a())->pins; p; p = p->netnext) {
+    YRECT r = rpin(p)->tiles[1].rect;
+    for (YTILE *t = Ytile_enumerate(illegal->planes[1], &r, nullptr); t; t = Ytile_enumerate(illegal->planes[1], &r, t))
+      if (t->data) covered++;
+  }
+  EXPECT_EQ(covered, 0) << picture();
+  illegal_free(illegal);
+  routing_netG = 0;
+}
+
 // A piece of a's route lying over a contour tile of b, as the search
 // leaves it.
 ClSegment *piece_over(int net, double x, double y) {
