@@ -375,12 +375,9 @@ int net_route(int net, int ripup_level, RouteList *undo, unsigned *banned, ILLEG
       trunk = false;
       if (whole) source = trunk_target = nullptr;
     }
-    // The connection made is kept and a fresh undo level opened; the
-    // following connections keep the rip-up level the caller asked for (the
-    // undo level's number is 0 here and would forbid every crossing).
     if (!undo && !multi_ripup_in_progressG) {
       backtrace_flushG(0);
-      backtrace_setG();
+      ripup_level = backtrace_setG();
     }
   }
   realroute_clean(net);
