@@ -62,10 +62,15 @@ struct NetFrame {
   }
   void *ripup_area() { return special ? &area : nullptr; }
   void ripup() { ripup_netG(net, routing_netG, 0, 0, 0x18, ripup_area()); }
-  int route(int level_arg, unsigned *banned, unsigned flags, YGPIN *source, YGPIN *trunk) {
+  // With `undoable` every try that rips other nets up is recorded and
+  // undone when it fails, and all the net's connections are made inside
+  // this frame's undo level at the rip-up level given.
+  int route(int level_arg, unsigned *banned, unsigned flags, YGPIN *source, YGPIN *trunk, bool undoable = false) {
     const bool timed = (umodeG & UMODE_ROUTE_TIMER) != 0;
     if (timed) route_timer_install();
-    int result = net_routeG(net, level_arg, nullptr, banned, illegal, special, flags, source, trunk);
+    RouteList recording{};
+    int result =
+        net_routeG(net, level_arg, undoable ? &recording : nullptr, banned, illegal, special, flags, source, trunk);
     if (timed) route_timer_uninstall();
     return result;
   }
@@ -331,7 +336,7 @@ int reroute_net(int net, int level, unsigned flags, YGPIN *source, YGPIN *trunk_
   unsigned *banned = level >= 1 ? alloc_banned_nets(nullptr) : nullptr;
   NetFrame frame(net);
   if (flags & REROUTE_RIPUP_FIRST) frame.ripup();
-  int result = frame.route(level, banned, flags, source, trunk_target);
+  int result = frame.route(level, banned, flags, source, trunk_target, level >= 1);
   if (result) {
     frame.keep("reroute_net");
   } else if (routerG == 1 && (flags & REROUTE_BLOAT_ON_FAILURE) && level == 0) {

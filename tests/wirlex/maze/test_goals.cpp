@@ -245,6 +245,24 @@ TEST_F(NetRoute, PassesRunOutWithTheLoopMessages) {
   EXPECT_EQ(said.find("Ran into an infinite loop"), std::string::npos) << said;
 }
 
+// A net rerouted at a rip-up level searches every one of its connections
+// at that level, not only the first one.
+TEST_F(NetRoute, RerouteSearchesEveryConnectionAtItsRipupLevel) {
+  pin(1, 110, 110);
+  pin(1, 130, 110);
+  static std::vector<int> levels;
+  levels.clear();
+  net_route_searchG = [](MAZECTX *ctx, int level, int commit, int *ripped) {
+    levels.push_back(level);
+    return fake_search(ctx, level, commit, ripped);
+  };
+  logS.answer = 1;  // success that joins nothing: the passes run out
+  umodeG |= UMODE_QUIET_PASSES;
+  ztest::captured([&] { EXPECT_EQ(reroute_net(net, 1, 0, nullptr, nullptr), 0); });
+  ASSERT_GT(levels.size(), 1u);
+  EXPECT_EQ(std::count(levels.begin(), levels.end(), 1), static_cast<long>(levels.size()));
+}
+
 TEST_F(NetRoute, TrunkRoutingWithoutTargetIsReported) {
   pin(1, 110, 110);
   pin(1, 130, 110);
