@@ -36,14 +36,21 @@ std::pair<int, int> reroute(int net) {
   return {result, net_unconnected_pins(net, 0)};
 }
 
+// The nets whose reroutes in this order once left _135_ cut by other pins.
+constexpr const char *kInTurn[] = {"_047_", "_133_", "_135_"};
+
+int net_named(const char *name) {
+  for (int k = 1; k <= numnetsG; k++)
+    if (std::string(netarrayG[k]->name) == name) return k;
+  return 0;
+}
+
 // After _047_ and _133_ are routed again, _135_'s new wire runs on metal1
 // through other nets' pins, which cut it: that is a failure, not a success.
 TEST(GcdNetRoutingAll, ARouteCutByOtherPinsIsAFailure) {
   set_up();
-  for (const char *name : {"_047_", "_133_", "_135_"}) {
-    int net = 0;
-    for (int k = 1; k <= numnetsG && !net; k++)
-      if (std::string(netarrayG[k]->name) == name) net = k;
+  for (const char *name : kInTurn) {
+    const int net = net_named(name);
     ASSERT_NE(net, 0) << name;
     auto [result, open] = reroute(net);
     EXPECT_EQ(result == 1, open == 0) << name << " result " << result << " open " << open;
@@ -55,10 +62,8 @@ TEST(GcdNetRoutingAll, ARouteCutByOtherPinsIsAFailure) {
 // by the path's first piece far away, and the net routes connected.
 TEST(GcdNetRoutingAll, AViaStackAfterViaRecordsStaysOnItsRun) {
   set_up();
-  for (const char *name : {"_047_", "_133_", "_135_"}) {
-    int net = 0;
-    for (int k = 1; k <= numnetsG && !net; k++)
-      if (std::string(netarrayG[k]->name) == name) net = k;
+  for (const char *name : kInTurn) {
+    const int net = net_named(name);
     ASSERT_NE(net, 0) << name;
     auto [result, open] = reroute(net);
     EXPECT_EQ(result, 1) << name;
