@@ -125,6 +125,22 @@ void free_groups(YHASH *groups) {
   Yhash_free(groups, nullptr, 0);
 }
 
+std::vector<RoutedTile> net_routed_tiles(int net) {
+  std::vector<RoutedTile> routed;
+  YHASH *groups = trace_net_routesG(netarrayG[net], net, nullptr, 0);
+  for (void *g = groups ? Yhash_enumerate(groups, 1) : nullptr; g; g = Yhash_enumerate(groups, 0))
+    for (void *v = Yhash_enumerate(static_cast<YHASH *>(g), 1); v; v = Yhash_enumerate(static_cast<YHASH *>(g), 0)) {
+      auto *tile = static_cast<YTILE *>(v);
+      auto *data = static_cast<TILEDATA *>(tile->data);
+      if (!data || data->layer < 1 || !rtilesG[data->layer]) continue;
+      RoutedTile piece{{}, data->layer};
+      Ytile_rect_orient(rtilesG[data->layer], tile, &piece.rect);
+      routed.push_back(piece);
+    }
+  free_groups(groups);
+  return routed;
+}
+
 void print_primary_pin(YGPIN *pin) {
   if (pin && pin->mpin && pin->inst)
     Ymessage_print2(YMSG_ERROR, nullptr, "   Primary source pin: (%s %s)\n", pin->inst->name, pin->mpin->name);

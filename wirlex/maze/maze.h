@@ -136,6 +136,13 @@ int net_route(int net, int ripup_level, RouteList *undo, unsigned *banned, ILLEG
               unsigned route_flags, YGPIN *source, YGPIN *trunk_target);
 YHASH *trace_net_routes(YNET *net, int index, int *missing, int trace_flags);
 int net_unconnected_pins(int net, int trace_flags);
+// A routed tile of a net as the current router traces it: its rectangle in
+// the real plane of its layer.
+struct RoutedTile {
+  YRECT rect;
+  int layer;
+};
+std::vector<RoutedTile> net_routed_tiles(int net);
 // add_max_keepins (goals.cpp) is declared with the keepins (keepin.h).
 int sort_by_span(const void *a, const void *b, void *options);
 // The search of one pass of net_route: groute with ROUTE_GLOBAL, else route.

@@ -12,6 +12,7 @@
 
 #include "keepin.h"
 #include "maze.h"
+#include "net_groups.h"
 #include "pins.h"
 #include "sapad.h"
 #include "satime.h"
@@ -222,32 +223,15 @@ void add_density(int layer, YRECT rect) {
 
 // Every traced tile of the net added to the density planes.
 void record_density(int net, bool one_layer) {
-  YHASH *groups = trace_net_routesG(netarrayG[net], net, nullptr, 0);
-  if (!groups) return;
   const int nrouting = router_tech()->nrouting;
-  for (void *g = Yhash_enumerate(groups, 1); g; g = Yhash_enumerate(groups, 0)) {
-    auto *tiles = static_cast<YHASH *>(g);
-    for (void *v = Yhash_enumerate(tiles, 1); v; v = Yhash_enumerate(tiles, 0)) {
-      auto *tile = static_cast<YTILE *>(v);
-      auto *data = static_cast<TILEDATA *>(tile->data);
-      if (!data || data->layer < 1 || !rtilesG[data->layer]) continue;
-      if (one_layer && data->layer > nrouting) continue;
-      YRECT r;
-      Ytile_rect_orient(rtilesG[data->layer], tile, &r);
-      add_density(one_layer ? 1 : data->layer, r);
-    }
-    Yhash_free(tiles, nullptr, 0);
-  }
-  Yhash_free(groups, nullptr, 0);
+  for (const RoutedTile &piece : net_routed_tiles(net))
+    if (!one_layer || piece.layer <= nrouting) add_density(one_layer ? 1 : piece.layer, piece.rect);
 }
 
 bool one_group(int net) {
   YHASH *groups = trace_net_routesG(netarrayG[net], net, nullptr, 0);
-  if (!groups) return false;
-  const bool one = Yhash_get_size(groups) == 1;
-  for (void *g = Yhash_enumerate(groups, 1); g; g = Yhash_enumerate(groups, 0))
-    Yhash_free(static_cast<YHASH *>(g), nullptr, 0);
-  Yhash_free(groups, nullptr, 0);
+  const bool one = groups && Yhash_get_size(groups) == 1;
+  free_groups(groups);
   return one;
 }
 

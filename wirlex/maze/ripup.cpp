@@ -130,34 +130,6 @@ void collect_around_via(YRBTREE *set, const ClSegment *s, int net, int attempt) 
   }
 }
 
-// The rectangles of a net's routed tiles on the routing layers, with their
-// layers: what its shared contours must be rebuilt under after a rip-up
-// made while the lazy planes stand in for them.
-struct RoutedPiece {
-  YRECT rect;
-  int layer;
-};
-std::vector<RoutedPiece> routed_pieces(int net) {
-  std::vector<RoutedPiece> pieces;
-  YHASH *groups = trace_net_routesG(netarrayG[net], net, nullptr, 0);
-  if (!groups) return pieces;
-  const int nrouting = router_tech()->nrouting;
-  for (void *g = Yhash_enumerate(groups, 1); g; g = Yhash_enumerate(groups, 0)) {
-    auto *tiles = static_cast<YHASH *>(g);
-    for (void *v = Yhash_enumerate(tiles, 1); v; v = Yhash_enumerate(tiles, 0)) {
-      auto *tile = static_cast<YTILE *>(v);
-      auto *data = static_cast<TILEDATA *>(tile->data);
-      if (!data || data->layer < 1 || data->layer > nrouting || !rtilesG[data->layer]) continue;
-      RoutedPiece piece{{}, data->layer};
-      Ytile_rect_orient(rtilesG[data->layer], tile, &piece.rect);
-      pieces.push_back(piece);
-    }
-    Yhash_free(tiles, nullptr, 0);
-  }
-  Yhash_free(groups, nullptr, 0);
-  return pieces;
-}
-
 }  // namespace
 
 YRBTREE *ripup_init() { return Yrbtree_init(compare_ripup); }
@@ -205,13 +177,14 @@ int ripup_nets(ClSegment *path, int net, YRBTREE *set, YRBTREE *, int full_searc
     // not repainted by the rip-up: rebuild them under what it had routed.
     const bool lazy = lazy_planes_in_use() && victim >= 1 && victim <= numnetsG &&
                       !(rnet(victim)->flags & (SANET_WIDTH | SANET_SPACING));
-    const std::vector<RoutedPiece> pieces = lazy ? routed_pieces(victim) : std::vector<RoutedPiece>();
+    const std::vector<RoutedTile> pieces = lazy ? net_routed_tiles(victim) : std::vector<RoutedTile>();
     ripup_net(victim, routing_netG, 0, 2, 24, &entry->area);
     restore_net_pins(victim, 6, nullptr);
     if (lazy) {
       YTILEPLANE **lazy_planes = ctilesG;
       ctilesG = save_ctilesG;
-      for (RoutedPiece piece : pieces) convert_single_contour(&piece.rect, piece.layer, 0);
+      for (RoutedTile piece : pieces)
+        if (piece.layer <= router_tech()->nrouting) convert_single_contour(&piece.rect, piece.layer, 0);
       restore_net_pins(victim, 6, nullptr);
       ctilesG = lazy_planes;
     }

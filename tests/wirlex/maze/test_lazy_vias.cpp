@@ -23,23 +23,6 @@ YINST *ICrow_find_instance(const char *, int) { return nullptr; }
 
 namespace {
 
-// Nanometres in internal units.
-double nm(double v) { return Yscale_in(v / 1000.0); }
-YRECT N(double x1, double y1, double x2, double y2) { return {nm(x1), nm(y1), nm(x2), nm(y2)}; }
-
-RouterVia *via_named(const char *name) {
-  RouterTech *t = router_tech();
-  for (int i = 1; i <= t->nvias; i++)
-    if (!std::strcmp(t->vias[i]->name, name)) return t->vias[i];
-  return nullptr;
-}
-
-int count_of(const std::string &s, const std::string &what) {
-  int n = 0;
-  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) n++;
-  return n;
-}
-
 class LazyVias : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -26,10 +26,6 @@ YINST *ICrow_find_instance(const char *, int) { return nullptr; }
 namespace {
 
 YRECT R(double x1, double y1, double x2, double y2) { return {x1, y1, x2, y2}; }
-// Nanometres in internal units.
-double nm(double v) { return Yscale_in(v / 1000.0); }
-YRECT N(double x1, double y1, double x2, double y2) { return {nm(x1), nm(y1), nm(x2), nm(y2)}; }
-
 bool same_rect(const YRECT &a, const YRECT &b) {
   return std::abs(a.x1 - b.x1) < 1e-6 && std::abs(a.y1 - b.y1) < 1e-6 && std::abs(a.x2 - b.x2) < 1e-6 &&
          std::abs(a.y2 - b.y2) < 1e-6;
@@ -39,19 +35,6 @@ std::string text(const YRECT &r) {
   char b[128];
   std::snprintf(b, sizeof b, "(%g %g %g %g)", r.x1, r.y1, r.x2, r.y2);
   return b;
-}
-
-RouterVia *via_named(const char *name) {
-  RouterTech *t = router_tech();
-  for (int i = 1; i <= t->nvias; i++)
-    if (!std::strcmp(t->vias[i]->name, name)) return t->vias[i];
-  return nullptr;
-}
-
-int count_of(const std::string &s, const std::string &what) {
-  int n = 0;
-  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) n++;
-  return n;
 }
 
 // Layers of the shapes in the cases: the routing layers by number, the two
