@@ -145,7 +145,8 @@ EOF
 convox=$(find "$build" -maxdepth 2 -type f -name convox -perm -u+x 2>/dev/null | head -1)
 if [[ -n $convox ]]; then
   mkdir -p "$dir/s/icdir/tcl/translate" && cp "$here/convox/translate/init.tcl" "$dir/s/icdir/tcl/translate/"
-  printf 'icread_lef %s\nicread_lef %s\nicread_def %s\nicwrite_ic gcd\nicwrite_placement gcd.pl1\n' "$data/Nangate45_tech.lef" \
+  # The cells' obstructions as wires, which the router keeps its spacing from.
+  printf 'icread_lef %s\nicread_lef -model_obs wire %s\nicread_def %s\nicwrite_ic gcd\nicwrite_placement gcd.pl1\n' "$data/Nangate45_tech.lef" \
     "$data/Nangate45_stdcell.lef" "$dir/gcd.def" >"$dir/s/translate.tcl"
   (cd "$dir/s" && ICDIR=$dir/s/icdir "$convox" -Q -d translate.tcl gcd >translate.log 2>&1)
 fi

@@ -375,9 +375,12 @@ int net_route(int net, int ripup_level, RouteList *undo, unsigned *banned, ILLEG
       trunk = false;
       if (whole) source = trunk_target = nullptr;
     }
+    // Each connection's routing is kept before the next one starts.  The
+    // fresh undo level is not a rip-up level: the net's later connections
+    // may rip up as deep as its first.
     if (!undo && !multi_ripup_in_progressG) {
       backtrace_flushG(0);
-      ripup_level = backtrace_setG();
+      backtrace_setG();
     }
   }
   realroute_clean(net);

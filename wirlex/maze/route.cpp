@@ -67,6 +67,11 @@ bool reroute_ripped(MAZECTX *ctx, int ripup_level, YRBTREE *ripups, YRBTREE *fai
   const int saved_routing = routing_netG;
   for (int k = 1; k <= count && all; k++) {
     const int victim = order[k];
+    // The rip-up takes the net's own routing beside a crossing too; those
+    // pieces are joined again by the net's own later passes.  Routing the
+    // net anew from inside its own pass would clean the partial route that
+    // pass is still building.
+    if (victim == ctx->net) continue;
     routing_netG = victim;
     if (net_route(victim, ripup_level - 1, ctx->undo, banned, illegal, 0, ctx->route_flags, nullptr, nullptr)) {
       rnet(victim)->rerouted = 1;

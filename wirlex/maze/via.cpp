@@ -175,10 +175,20 @@ void block_enclosure(int layer, const YRECT &b, int net, const ViaRectangle &e) 
       if (!f->data || own_net(f->data->net, net) || (errors && f->data->flags <= 0x3f)) continue;
       spaced(f->rect, f->data->net, f->data->flags);
     }
-  for (Paint &p : paints) temp_paint(layer, p.rect, p.net, p.flags);
+  // Only the net's region inside b is read afterwards, and a paint apart
+  // from it leaves that region's tiles as they are.
+  const YRECT reach = grown(b, eps, eps, eps, eps);
+  for (Paint &p : paints)
+    if (proper(intersect(p.rect, reach))) temp_paint(layer, p.rect, p.net, p.flags);
 }
 
 void block_obstacle(int layer, const YRECT &r) { temp_paint(layer, r, 0, TD_OBS); }
+
+// A square of half side `eps` at the centre of `r`.
+YRECT centre_of(const YRECT &r, double eps) {
+  double cx = (r.x1 + r.x2) / 2, cy = (r.y1 + r.y2) / 2;
+  return {cx - eps, cy - eps, cx + eps, cy + eps};
+}
 
 // Same-net via rules of the via's cut: the cuts of the rule's other layer
 // keep the via away; a stacking rule gives the centre of each such cut back
@@ -188,27 +198,33 @@ void block_via_rules(int y, const YRECT &b, int net, const RouterVia *via) {
   const ViaRectangle &c = via->cut_rect;
   double eps = t->eps;
   SpacingRule *rules = list_of(t->samenet_rules, via->cut);
-  YTILEPLANE *before = nullptr;
-  for (SpacingRule *r = rules; r && !before; r = r->next)
-    if (!r->top_of_stack_only && r->stack) before = Ytile_copy_plane(tile_plane(PLANE_TEMP, y));
+  YTILEPLANE *temp = tile_plane(PLANE_TEMP, y);
+  // Each rule's cuts, and for a stacking rule whether the net's region held
+  // the cut's centre before any of these rules blocked it.
+  struct Cut {
+    YRECT rect;
+    bool give_back;
+  };
+  std::vector<std::pair<SpacingRule *, std::vector<Cut>>> found;
   for (SpacingRule *r = rules; r; r = r->next) {
     if (r->top_of_stack_only || r->other < 1 || r->other > t->nlayers) continue;
-    double sx = r->values[0], sy = r->values[1];
-    std::vector<YRECT> cuts;
-    for_tiles(route_plane(r->other), swept(b, c, sx, sy), [&](YTILE *, TILEDATA *, const YRECT &tr) { cuts.push_back(tr); });
-    for (const YRECT &tr : cuts) {
-      block_obstacle(y, centres_near(tr, c, sx - eps, sy - eps));
-      if (!r->stack || r->other == via->cut || !before) continue;
-      double cx = (tr.x1 + tr.x2) / 2, cy = (tr.y1 + tr.y2) / 2;
-      YRECT centre = {cx - eps, cy - eps, cx + eps, cy + eps};
-      bool held = true;
-      YRECT walk = centre;
-      for (YTILE *k = Ytile_enumerate(before, &walk, nullptr); k && held; k = Ytile_enumerate(before, &walk, k))
-        held = net_region(data_of(k), net);
-      if (held) temp_paint(y, centre, net, TD_METAL);
+    const bool stacking = r->stack && r->other != via->cut;
+    std::vector<Cut> cuts;
+    for_tiles(route_plane(r->other), swept(b, c, r->values[0], r->values[1]),
+              [&](YTILE *, TILEDATA *, const YRECT &tr) { cuts.push_back({tr, stacking}); });
+    for (Cut &cut : cuts) {
+      YRECT walk = centre_of(cut.rect, eps);
+      for (YTILE *k = cut.give_back ? Ytile_enumerate(temp, &walk, nullptr) : nullptr; k && cut.give_back;
+           k = Ytile_enumerate(temp, &walk, k))
+        cut.give_back = net_region(data_of(k), net);
     }
+    found.emplace_back(r, std::move(cuts));
   }
-  if (before) Ytile_free(before);
+  for (auto &[r, cuts] : found)
+    for (const Cut &cut : cuts) {
+      block_obstacle(y, centres_near(cut.rect, c, r->values[0] - eps, r->values[1] - eps));
+      if (cut.give_back) temp_paint(y, centre_of(cut.rect, eps), net, TD_METAL);
+    }
 }
 
 // Obstacles of a cut layer that keeps them out: the via's cut may not overlap them.

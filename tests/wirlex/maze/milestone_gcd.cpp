@@ -52,7 +52,7 @@ TEST(MazeGcdMilestone, DISABLED_WholeDesignIsRoutedCleanAsJudgedByKlayoutMagicAn
 
   // The translator writes the native files gcd.*.
   std::string said = run_in(dir, CONVOX,
-                            "icread_lef " + kLefs[0] + "\nicread_lef " + kLefs[1] + "\nicread_def " + unrouted +
+                            "icread_lef " + kLefs[0] + "\nicread_lef -model_obs wire " + kLefs[1] + "\nicread_def " + unrouted +
                                 "\nicwrite_ic gcd\nicwrite_placement gcd.pl1\n",
                             "gcd");
   for (const char *e : {"par", "lib", "ckt", "pl1"}) ASSERT_TRUE(ztest::file_exists(work.file("gcd." + std::string(e)))) << said;

@@ -175,6 +175,44 @@ TEST_F(MazeRipup, ACrossingFailsAtLevelZeroAndRipsTheCrossedNetUpAtLevelOne) {
   EXPECT_NE(metal(b()).size(), before.size()) << picture();
 }
 
+// a's first connection runs just below b, where its second one crosses b:
+// the rip-up takes a's own wire beside the crossing with b's.  a's later
+// passes join that piece again; a is not routed anew from inside its own
+// pass (which would clean the route that pass is building) and so carries
+// no rerouted mark.
+TEST_F(MazeRipup, TheNetsOwnWireBesideACrossingIsJoinedByItsOwnPasses) {
+  pin(b(), kLow, 125);
+  pin(b(), kHigh - 0.4, 125);
+  ASSERT_EQ(route(b(), 0), 1) << said_;
+  pin(a(), 122, 124.6);
+  pin(a(), 128, 124.6);
+  ASSERT_EQ(route(a(), 0), 1) << said_;
+  pin(a(), 125, kHigh - 2.4);
+  ASSERT_EQ(route(a(), 1), 1) << said_ << picture();
+  EXPECT_EQ(said_.find("infinite loop"), std::string::npos) << said_;
+  EXPECT_EQ(net_unconnected_pins(a(), 0), 0) << picture();
+  EXPECT_EQ(net_unconnected_pins(b(), 0), 0) << picture();
+  EXPECT_EQ(rnet(b())->rerouted, 1);
+  EXPECT_EQ(rnet(a())->rerouted, 0);
+  EXPECT_EQ(too_close(a(), b()), 0) << picture();
+}
+
+// a's two pins below b join first, free of b; the connection to its pin
+// above b has to cross b, and is allowed the same rip-up level as the first.
+TEST_F(MazeRipup, ALaterConnectionOfTheNetRipsUpAsDeepAsItsFirst) {
+  pin(b(), kLow, 125);
+  pin(b(), kHigh - 0.4, 125);
+  ASSERT_EQ(route(b(), 0), 1) << said_;
+  pin(a(), 122, kLow + 2);
+  pin(a(), 128, kLow + 2);
+  pin(a(), 125, kHigh - 2.4);
+  ASSERT_EQ(route(a(), 1), 1) << said_ << picture();
+  EXPECT_EQ(net_unconnected_pins(a(), 0), 0) << picture();
+  EXPECT_EQ(net_unconnected_pins(b(), 0), 0) << picture();
+  EXPECT_EQ(rnet(b())->rerouted, 1);
+  EXPECT_EQ(too_close(a(), b()), 0) << picture();
+}
+
 // A net marked 'ripup off' is not crossed: a fails at level 1 too and b
 // keeps its routing.
 TEST_F(MazeRipup, ANetMarkedRipupOffIsNeverRippedUp) {
