@@ -128,6 +128,9 @@ int read_lef(const char *filename);
 void lef_undefined_layer(const char *name);
 // Prepares the rule store and the design database before a read.
 void Start_Scale();
+// Starts the design database under the design name when it holds no nets
+// yet, so that routing read into the store finds (or creates) its nets.
+void cct_routing_init();
 LefReaderState *lef_init();
 void lef_end();
 void lef_free();

@@ -533,6 +533,9 @@ int readcons(const char *path, int flags, int filter, FILE *out) {
 int icread_placement_cmd(ClientData, Tcl_Interp *, int, const char **);
 int icwrite_placement_cmd(ClientData, Tcl_Interp *, int, const char **);
 void register_native_writers(Tcl_Interp *interp);
+// The routing and region commands, in their places of the package.
+void register_routing_readers(Tcl_Interp *interp);
+void register_routing_writer(Tcl_Interp *interp);
 
 int Zorvex_Init(Tcl_Interp *interp) {
   // The registration order of the package; commands that other parts of the
@@ -555,10 +558,12 @@ int Zorvex_Init(Tcl_Interp *interp) {
   create_cmd(interp, "icread_lib", read_lib_cmd, nullptr, nullptr);
   create_cmd(interp, "icread_par", read_par_cmd, nullptr, nullptr);
   create_cmd(interp, "icread_placement", icread_placement_cmd, nullptr, nullptr);
+  register_routing_readers(interp);
   create_objcmd(interp, "icvia", ICvia_objfunc, nullptr, nullptr);
   create_objcmd(interp, "icvias", ICvia_objfunc, nullptr, nullptr);
   register_native_writers(interp);
   create_cmd(interp, "icwrite_placement", icwrite_placement_cmd, nullptr, nullptr);
+  register_routing_writer(interp);
   // The instance count, read-only: a script that set it would send the
   // commands past the end of the instance array.
   Tcl_LinkVar(interp, "icnum_instances", reinterpret_cast<char *>(&numinstsG), TCL_LINK_INT | TCL_LINK_READ_ONLY);

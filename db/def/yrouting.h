@@ -180,7 +180,8 @@ void Yrouting_decompose_via_array(RoutingObject *object, double dx, double dy,
 // set); answers the updated first flag.
 int Yrouting_output_objects(FILE *file, int net, RoutingGroup *group, int flags, double offset_x,
                             double offset_y, int first, const char *header);
-// Writes the whole store as a routing file.  Answers 1.
+// Writes the whole store as a routing file.  Answers 1, or 0 after a message
+// (bad units, a file that cannot be opened).
 int Yrouting_write(const char *file, double units, int flags);
 
 // ---- Store state, shared by the store's own units ----

@@ -177,7 +177,7 @@ int Yrouting_write(const char *name, double units, int flags) {
     Ymessage_print2(YMSG_ERROR, "Yrouting_write", "Invalid DEF units:%g\n", units);
     return 0;
   }
-  FILE *file = Yfile_open(name, "w", YFILE_FATAL);
+  FILE *file = Yfile_open(name, "w", YFILE_REPORT);
   if (!file) return 0;
   Yrouting_def_scale(units);
   // Lengths print in DEF units while the file is written.

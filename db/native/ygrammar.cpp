@@ -6,9 +6,10 @@
 
 #include "ymessage.h"
 
-void Ygrammar_report(const char *routine, const char *file, int line, const char *near, const char *text) {
+void Ygrammar_report(const char *routine, const char *file, int line, const char *near, const char *text,
+                     int blanks) {
   Ymessage_print2(YMSG_ERROR, routine, "problem reading %s:", file ? file : "");
-  Ymessage_print2(YMSG_ERROR, nullptr, "  line %d near '%s' : %s\n", line, near ? near : "", text);
+  Ymessage_print2(YMSG_ERROR, nullptr, "%*sline %d near '%s' : %s\n", blanks, "", line, near ? near : "", text);
 }
 
 const char *Ygrammar_token_name(const char *const *names, int t) { return t == 0 ? "end-of-file" : names[t]; }

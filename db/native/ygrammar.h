@@ -35,8 +35,10 @@ struct YGRAMMAR_LINES {
 };
 
 // The report of a reader's syntax error: "problem reading <file>:" under the
-// reader's routine name, then "  line <n> near '<token text>' : <text>".
-void Ygrammar_report(const char *routine, const char *file, int line, const char *near, const char *text);
+// reader's routine name, then "  line <n> near '<token text>' : <text>"
+// (some readers indent that line by one blank only).
+void Ygrammar_report(const char *routine, const char *file, int line, const char *near, const char *text,
+                     int blanks = 2);
 
 // The name of token t in a syntax message: the generator's name, except that
 // the end of the input (token 0) is "end-of-file" in every reader.
