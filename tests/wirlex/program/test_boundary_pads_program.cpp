@@ -84,6 +84,7 @@ TEST_F(CommandTable, BoundaryRectangles) {
       {"icboundary set die {0 5 1 1}", "ERROR[iccompute_boundary]:Improperly specified y coordinates.\n=1<>\n"},
       {"icboundary set pad {0 0 a 1}", "=1<expected floating-point number but got \"a\">\n"},
       {"icboundary set pad {0 \"a 1 2}", "=1<unmatched open quote in list>\n"},
+      {"icboundary die", "=0<-0.05000 -8 16 4.25000>\n"},  // the refused areas changed nothing
       {"icboundary set die {0 0 0 5}", "=0<0 0 0 5>\n"},
       {"icboundary die", "=0<0 0 0 5>\n"},
       {"icboundary set frob {0 0 0 5}", "=0<0 -8 16 4.20000>\n"},  // option words: the stored ring
