@@ -255,7 +255,7 @@ int main(int argc, char **argv) {
   }
   // 27-28. The design and the pad hooks.
   char *script = read_input(designG, interp);
-  SApad_init(nullptr, nullptr);
+  SApad_init(pad_area_hook, pad_pin_position_hook);
   // 30-31. The command log; without graphics the message command and the
   // console reader.
   std::string ddid = std::string(designG) + ".ddid";

@@ -5,7 +5,19 @@
 #include "quaddle.h"
 
 void register_router_commands(Tcl_Interp *interp) {
-  Tcl_CreateCommand(interp, "icrouter", icrouter_func, nullptr, nullptr);
+  static const struct {
+    const char *name;
+    Tcl_CmdProc *handler;
+  } kCommands[] = {
+      {"icrouter", icrouter_func},
+      {"icadd_keepin", icadd_keepin_func},
+      {"icadd_keepout", icadd_keepout_func},
+      {"icboundary", iccompute_boundary_func},
+      {"iccompute_boundary", iccompute_boundary_func},
+      {"icplace_pads", icplace_pads_func},
+      {"icplacepads", icplace_pads_func},
+  };
+  for (const auto &c : kCommands) Tcl_CreateCommand(interp, c.name, c.handler, nullptr, nullptr);
   FHunlap_create_command(interp);
   static const struct {
     const char *name;

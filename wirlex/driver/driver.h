@@ -5,6 +5,7 @@
 #include <tcl.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 #include "maze.h"
@@ -97,6 +98,8 @@ double max_track_pitch();
 // "<n>t": n tracks of max_track_pitch, kept fractional; otherwise a length
 // in user units, in internal units.
 double parse_track_length(const char *text);
+// The lengths in user units, separated by single blanks.
+std::string user_lengths(std::initializer_list<double> values);
 
 // A net word, {name} or {name group}, as a net index; 0 when none (a word
 // that is no list leaves the list error in the result).
@@ -104,6 +107,45 @@ int tcl_parse_net(Tcl_Interp *interp, const char *text);
 // The routing-object commands "icnet#<n>:<serial>": the client data is a
 // 1-based vector of planes, one per layer.
 int routing_object_func(ClientData data, Tcl_Interp *interp, int argc, const char *argv[]);
+
+// ---------------------------------------------------------------- boundary and keep areas
+
+// Rectangles here are four doubles: left, right, bottom, top.
+void empty_box(double rect[4]);  // from +2^51 to -2^51
+void extend_box(double rect[4], const YRECT &r);
+// The routing boundary: the placed cells (all instances with
+// `all_objects`), the pins (only those of row cells without `all_objects`)
+// and, `with_routing`, every tile of the real planes but keepin walls.
+// 0, with `rect` untouched, when `recompute` is 0; else 1.
+int compute_boundary(int recompute, int with_routing, int all_objects, double rect[4]);
+int iccompute_boundary_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+int icadd_keepin_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+int icadd_keepout_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+// [inverse] [-adjust_pins] -layer <layer> x1 y1 x2 y2 ...: a new keepin
+// (kind 0) or keepout (kind 1), kept only when its outline is sound.
+int add_keep_area(int kind, Tcl_Interp *interp, int argc, const char *argv[]);
+// Adds keepouts round the wide wires of the planes (a Tcl code).
+int wide_wire_keepouts(Tcl_Interp *interp, YTILEPLANE **planes, int, int);
+
+// ---------------------------------------------------------------- pads
+
+// The hooks the pad placement asks: the core (kind 0), the pad ring (kind
+// 1: the core grown by the core-to-pad spacings) or the core with the pads
+// (kind 2); and the point at which a pad should meet an instance pin's net.
+int pad_area_hook(int kind, double *left, double *bottom, double *right, double *top, int mode);
+void pad_pin_position_hook(YGPIN *pin, double *x, double *y, int move, int mode);
+// Where a pad on `side` (1 left .. 4 bottom) meets the pin, with the tiles
+// of its net's routing that lie in the core too; `target` (x1, y1, x2, y2)
+// or null.
+void pad_pin_position(YGPIN *pin, const double *target, double *x, double *y, int side);
+// Forgets the net routing the pin hook traced (at the end of a placement).
+void pad_hook_state_free();
+// Takes the pins of pad instances out of their nets' pin lists; they come
+// back, at the head of the lists, with reattach_pad_pins.
+struct YDECK;
+YDECK *detach_pad_pins();
+void reattach_pad_pins(YDECK *deck);
+int icplace_pads_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
 
 // ---------------------------------------------------------------- commands
 

@@ -1,6 +1,6 @@
 // Stand-ins for the areas of the router that are still to come: the maze
 // and fast routers, the grid router, the lazy router, rip-up, the pin
-// objects, the virtual region and the router's window.  The
+// objects, the virtual region, the verifier and the router's window.  The
 // routing engines report that they are not there; the services the design
 // input and the routing-file writer call leave the planes as they are.
 // Each goes when its area lands.
@@ -55,3 +55,7 @@ YTILEPLANE **verification_database(int) { return rtilesG; }
 void graphics_remove_inst(YINST *) {}
 void graphics_add_inst(YINST *) {}
 
+int wide_wire_keepouts(Tcl_Interp *, YTILEPLANE **, int, int) {
+  missing("wide_wire_keepouts", "wide-wire keepout extraction");
+  return TCL_ERROR;
+}

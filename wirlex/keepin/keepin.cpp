@@ -92,7 +92,7 @@ void *const kBlocked = reinterpret_cast<void *>(static_cast<intptr_t>(0x40));
 
 }  // namespace
 
-KEEPIN *keepin_add(double *x, double *y, int n, int layer, int shape) {
+KEEPIN *keepin_add(double *x, double *y, int n, int layer, int shape, const char *context) {
   KeepinOutline *o;
   if (n == 2) {
     o = outline_new(4);
@@ -106,7 +106,7 @@ KEEPIN *keepin_add(double *x, double *y, int n, int layer, int shape) {
   }
   auto *k = static_cast<KEEPIN *>(Ymalloc_calloc(1, sizeof(KEEPIN)));
   k->outline = o;
-  Ybuster_check_rect_init("keepin_add");
+  Ybuster_check_rect_init(context);
   for (int i = 1; i <= o->n; i++) {
     double a[2], b[2];
     edge_points(o, i, a, b);

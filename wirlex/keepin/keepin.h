@@ -36,8 +36,8 @@ struct KEEPIN {
 extern KEEPIN *keepinsG;  // newest first
 
 // x and y are 1-based; two points are opposite corners of a rectangle.
-// Null when the outline checker rejects an edge.
-KEEPIN *keepin_add(double *x, double *y, int n, int layer, int shape);
+// Null when the outline checker rejects an edge (reported under `context`).
+KEEPIN *keepin_add(double *x, double *y, int n, int layer, int shape, const char *context = "keepin_add");
 double keepin_dist(double x, double y, KEEPIN *keepin);
 // words[0] a layer ("all", a name or a number), words[1..n-1] coordinates
 // in user units; mode 4 matches the points in order, any other mode takes
