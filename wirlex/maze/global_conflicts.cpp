@@ -193,7 +193,8 @@ GLOBALROUTE *global_state_new(int max_iterations, int keep_conflicts) {
   RouterTech *t = router_tech();
   s->contour_planes.assign(static_cast<size_t>(t->nlayers) + 1, nullptr);
   for (int l = 1; l <= t->nlayers; l++) {
-    s->contour_planes[static_cast<size_t>(l)] = _Ytile_init(nullptr, 0, 20, 0);
+    const int transposed = l <= t->nrouting && ctilesG && ctilesG[l] ? ctilesG[l]->transposed : 0;
+    s->contour_planes[static_cast<size_t>(l)] = _Ytile_init(nullptr, 0, 20, transposed);
     s->contour_planes[static_cast<size_t>(l)]->layer = l;
   }
   s->layer_set = Yset_init(1, std::max(t->nlayers, 1));

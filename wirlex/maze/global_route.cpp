@@ -85,6 +85,7 @@ bool ripup_pieces(GLOBALROUTE *s, int net, bool all, bool reconvert) {
     if (!p.data || !(all || piece_in_conflict(s, net, i))) continue;
     const int layer = p.data->layer;
     remove(layer, p.rect, -1);
+    // The swapped planes hold x and y exchanged.
     YTILEPLANE *swapped = vtmp_tilesG[layer];
     YRECT query{p.rect.y1, p.rect.x1, p.rect.y2, p.rect.x2};
     std::vector<YRECT> across;
@@ -92,8 +93,8 @@ bool ripup_pieces(GLOBALROUTE *s, int net, bool all, bool reconvert) {
       auto *d = static_cast<TILEDATA *>(v->data);
       if (!d || d->net != net) continue;
       YRECT r;
-      Ytile_rect_orient(swapped, v, &r);
-      across.push_back(r);
+      Ytile_rect(v, &r);
+      across.push_back({r.y1, r.x1, r.y2, r.x2});
     }
     for (const YRECT &r : across) remove(layer, r, -1);
     if (!(p.data->flags & TD_VIA) || layer > t->nrouting) continue;

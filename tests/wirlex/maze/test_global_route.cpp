@@ -149,6 +149,25 @@ TEST_F(GlobalRoute, AConflictFreeDesignPrintsNoIteration) {
   if (open.empty()) EXPECT_EQ(written(), before);
 }
 
+// The record of a net in several pieces: its first piece, reported, or
+// for a global net all of them merged.
+TEST_F(GlobalRoute, RecordsOfNetsInSeveralPiecesAreReportedOrMerged) {
+  GLOBALROUTE *s = global_state_new(1, 0);
+  const int net = maze_fixture::net_named("n0");
+  std::string said = ztest::captured([&] { EXPECT_EQ(global_record_route(s, net, "global_router_init"), 1); });
+  EXPECT_EQ(said, "ERROR[global_router_init]:Multiple components on a connected non-global net" + std::to_string(net));
+  const size_t first = s->routes[static_cast<size_t>(net)].size();
+  EXPECT_GE(first, 1u);
+  const int flags = netarrayG[net]->flags;
+  netarrayG[net]->flags |= NETF_GLOBAL;
+  said = ztest::captured([&] { global_record_route(s, net, "global_router_init"); });
+  netarrayG[net]->flags = flags;
+  EXPECT_EQ(said, "");
+  EXPECT_GT(s->routes[static_cast<size_t>(net)].size(), first);
+  EXPECT_EQ(s->bits[static_cast<size_t>(net)].size(), s->routes[static_cast<size_t>(net)].size() / 32 + 1);
+  global_state_free(s);
+}
+
 // The first conflict gets the index after the last net; a conflict of a
 // net with a conflict index takes in that conflict's nets; the vector of
 // conflicts doubles when an index passes it; an unknown member index is
