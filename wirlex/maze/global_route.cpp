@@ -59,8 +59,8 @@ bool record_existing(GLOBALROUTE *s, int net) {
 
 // Rips up a net's pieces in conflict (all of them with `all`): the net's
 // tiles under each piece and under the pieces crossing it the other way,
-// and the pads of its vias on the neighbouring layers.  False when there
-// was nothing to rip up.
+// and the pads (and cuts) of its vias on the neighbouring layers.  False
+// when there was nothing to rip up.
 bool ripup_pieces(GLOBALROUTE *s, int net, bool all, bool reconvert) {
   const std::vector<GTILE> &pieces = s->routes[at(net)];
   if (pieces.empty()) return false;
@@ -103,12 +103,13 @@ bool ripup_pieces(GLOBALROUTE *s, int net, bool all, bool reconvert) {
       const int cut = t->cut_between[std::min(layer, other)][std::max(layer, other)];
       if (cut < 1 || !rtilesG[cut]) continue;
       YRECT area = p.rect;
-      std::vector<YRECT> pads;
+      std::vector<YRECT> pads, cuts;
       for (YTILE *c = Ytile_enumerate(rtilesG[cut], &area, nullptr); c; c = Ytile_enumerate(rtilesG[cut], &area, c)) {
         auto *d = static_cast<TILEDATA *>(c->data);
         if (!d || (d->flags & TD_OBS) || !(d->flags & TD_VIA)) continue;
         YRECT cr;
         Ytile_rect_orient(rtilesG[cut], c, &cr);
+        if (d->net == net) cuts.push_back(cr);
         for (YTILE *m = Ytile_enumerate(rtilesG[other], &cr, nullptr); m; m = Ytile_enumerate(rtilesG[other], &cr, m))
           if (m->data) {
             YRECT mr;
@@ -118,6 +119,8 @@ bool ripup_pieces(GLOBALROUTE *s, int net, bool all, bool reconvert) {
           }
       }
       for (const YRECT &r : pads) remove(other, r, TD_VIA);
+      // A cut whose pad goes leaves with it.
+      for (const YRECT &r : cuts) remove(cut, r, -1);
     }
   }
   for (int layer : layers) Ytile_empty(vtmp_tilesG[layer]);
