@@ -9,15 +9,19 @@
 # design and router:
 #   DESIGN ROUTER nets N wired W wirelength L vias V open O short S
 #          drc_klayout K drc_magic M lvs VERDICT wall T peak_kb P
+# (the global router's lines add converged_in_N or failed_to_converge
+# after its count of nets left unconnected).
 # Magic checks the rules on the flattened design, each of its steps
 # bounded by MAGIC_TIMEOUT seconds (default 1200).  Not run by CI.
 #   bench/maze_vs_qrouter.sh [OUTDIR] [SIZES...|none]   (default: 1000 5000 20000)
-# ROUTERS picks the routers (default "qrouter maze_router"); GCD=0 leaves
-# gcd out.
-# The suite's side is the router program running its maze pass through
+# ROUTERS picks the routers (default "qrouter maze_router"; also
+# "global_router"); GCD=0 leaves gcd out.
+# The suite's side is the router program running its maze pass
+# (maze_router, LEVELS rerouting levels, default 1) or its global detail
+# router (global_router, at most ATTEMPTS iterations, default 10) through
 # the passes test module (tests/wirlex/program/probe/passes_probe.cpp,
-# built as build/tests/passes_probe.so; LEVELS rerouting levels, default
-# 1); where it is missing only qrouter runs.
+# built as build/tests/passes_probe.so); where it is missing only qrouter
+# runs.
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-/tmp/maze_vs_qrouter}
@@ -74,7 +78,7 @@ run_qrouter() {
 # native files NAME.* in DIR, its routing written back as DEF through the
 # translator to DIR/suite.def.
 run_suite() {
-  local lefs=$1 def=$2 dir=$3 name=$4 probe=$build/tests/passes_probe.so
+  local lefs=$1 def=$2 dir=$3 name=$4 router=$5 probe=$build/tests/passes_probe.so
   local icdir=$dir/icdir wirlex convox script=""
   wirlex=$(find "$build" -maxdepth 2 -type f -name wirlex -perm -u+x 2>/dev/null | head -1)
   convox=$(find "$build" -maxdepth 2 -type f -name convox -perm -u+x 2>/dev/null | head -1)
@@ -82,8 +86,9 @@ run_suite() {
   mkdir -p "$icdir/tcl/routing" "$icdir/tcl/translate"
   cp "$here/wirlex/routing/init.tcl" "$icdir/tcl/routing/"
   cp "$here/convox/translate/init.tcl" "$icdir/tcl/translate/"
-  printf 'load %s Passesprobe\nputs "left <[probe_maze_router %s]>"\nicoutput suite.rte\n' "$probe" \
-    "${LEVELS:-1}" >"$dir/suite.tcl"
+  local pass="probe_maze_router ${LEVELS:-1}"
+  [[ $router == global_router ]] && pass="icmaze_prerouter -max_attempts ${ATTEMPTS:-10}; llength [probe_unconnected]"
+  printf 'load %s Passesprobe\nputs "left <[%s]>"\nicoutput suite.rte\n' "$probe" "$pass" >"$dir/suite.tcl"
   (cd "$dir" && ICDIR=$icdir /usr/bin/time -v "$wirlex" -n -d suite.tcl "$name" >suite.log 2>suite_time.log)
   # The routing file read as DEF after the design: without the router's
   # own statements, rows and components (the design has them).
@@ -110,12 +115,14 @@ one() {
     run_qrouter "$lefs" "$def" "$dir/q" "$count"
     echo "$design qrouter $(python3 "$here/bench/routed_def_stats.py" "$dir/q/qrouter.def") $(judged "$lefs" "$dir/q/qrouter.def" "$dir/q") $(measured "$dir/q/time.log")"
   fi
-  [[ " ${ROUTERS:-qrouter maze_router} " == *" maze_router "* ]] || return 0
-  if run_suite "$lefs" "$def" "$dir/s" "$native" && [[ -f $dir/s/suite.def ]]; then
-    echo "$design maze_router $(grep -o 'left <[0-9]*>' "$dir/s/suite.log") $(python3 "$here/bench/routed_def_stats.py" "$dir/s/suite.def") $(judged "$lefs" "$dir/s/suite.def" "$dir/s") $(measured "$dir/s/suite_time.log")"
-  else
-    echo "$design maze_router not available (the whole-design pass or its test module is not built)"
-  fi
+  for router in maze_router global_router; do
+    [[ " ${ROUTERS:-qrouter maze_router} " == *" $router "* ]] || continue
+    if run_suite "$lefs" "$def" "$dir/s" "$native" "$router" && [[ -f $dir/s/suite.def ]]; then
+      echo "$design $router $(grep -o 'left <[0-9]*>' "$dir/s/suite.log") $(grep -ao 'converged in [0-9]*\|failed to converge' "$dir/s/suite.log" | tr ' ' _) $(python3 "$here/bench/routed_def_stats.py" "$dir/s/suite.def") $(judged "$lefs" "$dir/s/suite.def" "$dir/s") $(measured "$dir/s/suite_time.log")"
+    else
+      echo "$design $router not available (the router or its test module is not built)"
+    fi
+  done
 }
 
 for n in "${sizes[@]}"; do

@@ -1,8 +1,8 @@
-// Stand-ins for the areas of the router that are still to come: the maze
-// and fast routers, the grid router, the lazy router, rip-up, the pin
-// objects, the virtual region, the verifier and the router's window.  The
-// routing engines report that they are not there; the services the design
-// input and the routing-file writer call leave the planes as they are.
+// Stand-ins for the areas of the router that are still to come: the grid
+// router, the lazy router, rip-up, the pin objects, the virtual region, the
+// verifier and the router's window.  The routing engines report that they
+// are not there; the services the design input and the routing-file writer
+// call leave the planes as they are.
 // Each goes when its area lands.
 #include <cstring>
 
@@ -17,13 +17,9 @@ int missing(const char *routine, const char *engine) {
   Ymessage_print2(YMSG_ERROR, routine, "The %s is not available in this version.\n", engine);
   return 0;
 }
-constexpr const char *kMaze = "contour maze router";
 constexpr const char *kGrid = "grid router";
 
 }  // namespace
-
-// ---- The contour engine's global detail and fast routers ----
-int global_detail_router(int, int) { return missing("global_detail_router", kMaze); }
 
 // ---- The grid router ----
 int grNetRoute(int, int, RouteList *, unsigned *, ILLEGAL *, int, unsigned, YGPIN *, YGPIN *) {

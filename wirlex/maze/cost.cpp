@@ -12,10 +12,6 @@
 
 namespace {
 
-// Stands in for the global detail router's weight of a node until that
-// router exists.
-double groute_weight(void *, EXPAND *) { return 0.0; }
-
 // The orientation of an in-layer move: 0 vertical (codes 0, 1), 1
 // horizontal (2, 3); via and start codes have none.
 int orientation(int direction) { return direction < 4 ? direction >> 1 : -1; }

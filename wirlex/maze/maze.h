@@ -10,6 +10,8 @@
 // candidates.cpp (step costs and the tests of neighbour tiles), hcost.cpp
 // (the closest-goal estimate), via.cpp (via expansion and the via rules).
 #pragma once
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "planes.h"
@@ -512,3 +514,83 @@ int strap_router(const YRECT *area, int layer, int other_layer, int net, RouterV
 YTILE *preroute_vpin(YTILE *tile, const YRECT *box, double x, double y, int layer);
 // The same place without building: (x, y) moved there, the via answered.
 RouterVia *fastroute_pin(YTILE *tile, const YRECT *box, double *x, double *y, int layer);
+
+// ---------------------------------------------------------------- the global detail router (global_route.cpp, global_conflicts.cpp)
+
+// The contour engine's negotiating prerouter: every net is routed once with
+// overlaps allowed, then, iteration after iteration, the nets in conflict
+// are ripped up where they conflict and routed again under a cost that
+// grows with the history and the crowding of each contested area.
+
+// Rerouting flags of reroute_net.
+constexpr unsigned REROUTE_BLOAT_ON_FAILURE = 0x4;  // level 0: the old routing back on failure
+constexpr unsigned REROUTE_RIPUP_FIRST = 0x8;
+
+// One piece of a net's route: a real tile's rectangle and data.
+struct GTILE {
+  YRECT rect;
+  TILEDATA *data;
+};
+// A pair in conflict; either member may itself be a conflict index (above
+// the net count), whose nets the pair's nets then take in.
+struct GCONFLICT {
+  int low, high;
+  int index;              // net count + k
+  std::vector<int> nets;  // the plain nets involved
+};
+// The state of one run (global_routeG while the iterations run).
+struct GLOBALROUTE {
+  int last_conflict;     // starts at the net count
+  std::vector<int> order;  // net numbers by span
+  std::vector<int> keep;   // 1..nets: how often the net kept its route
+  int capacity;            // of the conflict vector, doubled when exceeded
+  int max_iterations, keep_conflicts;
+  double history_weight, presence_weight;
+  std::vector<std::vector<GTILE>> routes;    // 1..nets: the current route
+  std::vector<std::vector<GTILE>> previous;  // 1..nets: the route replaced this iteration
+  std::vector<char> has_previous, done;
+  std::vector<char> routed;                 // 1..nets: pieces in play
+  std::vector<char> ripup_off_in_conflict;  // 1..nets
+  std::vector<YTILEPLANE *> conflict_planes;  // 1..nrouting, empty until the first detection
+  std::vector<YTILEPLANE *> contour_planes;   // 1..nlayers: the corridor reroute's contours
+  YSET *layer_set;                            // layers the corridor reroute touched
+  bool tree_made;
+  std::map<std::pair<int, int>, GCONFLICT *> tree;  // by (low, high)
+  std::vector<GCONFLICT *> by_index;                // index - net count, 1..
+  std::vector<std::vector<unsigned>> bits;          // 1..nets: bit i, piece i (from 0) in conflict
+};
+
+// The negotiation cost of a search node (added while global_routeG is set).
+double groute_weight(void *state, EXPAND *node);
+// Whether a tile of net (or conflict index) a conflicts with net b while a
+// run is in progress.
+int global_router_conflict(int a, int b);
+
+// The workers of a run, for its tests.
+GLOBALROUTE *global_state_new(int max_iterations, int keep_conflicts);
+void global_state_free(GLOBALROUTE *state);
+// The conflict tile data of (a, b) on a layer, the pair filed when new.
+TILEDATA *global_conflict_data(GLOBALROUTE *state, int layer, int a, int b);
+// Conflicts found over the routed set, written into the real planes, their
+// areas moved into the history planes gtilesG.
+void global_detect_conflicts(GLOBALROUTE *state);
+// Empties the conflict tree for the next detection.
+void global_reset_conflicts(GLOBALROUTE *state);
+// The route record of a net from its traced routing: 1 when one component
+// (or merged for a global net), else reported; its conflict bits zeroed.
+int global_record_route(GLOBALROUTE *state, int net, const char *routine);
+// Deletes pieces from the real planes: the net's tiles and conflict tiles.
+void global_delete_pieces(const std::vector<GTILE> &pieces);
+// The net of an iteration's set (in net order) that keeps its route: the
+// first with the lowest keep count, which grows; 0 for fewer than two nets.
+int global_keeper(GLOBALROUTE *state, const std::vector<int> &set);
+// The weights after an iteration: history by a tenth of layer 1's pitch,
+// presence by the pitch.
+void global_raise_weights(GLOBALROUTE *state);
+// A piece's conflict bit.
+inline bool piece_in_conflict(const GLOBALROUTE *s, int net, size_t i) {
+  return (s->bits[static_cast<size_t>(net)][i / 32] >> (i % 32)) & 1u;
+}
+// Adds one to the count (a tile's data word) of every part of `rect` in a
+// counting plane; parts not counted before get 1.
+void plane_count_area(YTILEPLANE *plane, const YRECT &rect);

@@ -28,8 +28,6 @@ YTILEPLANE **dtilesG;
 namespace {
 
 constexpr YRECT kEverywhere{-MAZE_INF, -MAZE_INF, MAZE_INF, MAZE_INF};
-constexpr unsigned REROUTE_BLOAT_ON_FAILURE = 0x4;  // level 0: the old contours back on failure
-constexpr unsigned REROUTE_RIPUP_FIRST = 0x8;
 
 bool planes_preparedS = false, keepins_preparedS = false;
 
@@ -204,21 +202,7 @@ void add_density(int layer, YRECT rect) {
   if (!dtilesG) dtilesG = YCALLOC(router_tech()->nlayers + 1, YTILEPLANE *);
   YTILEPLANE *&plane = dtilesG[layer];
   if (!plane) plane = _Ytile_init(nullptr, 0, 20, 0);
-  struct Part {
-    YRECT rect;
-    intptr_t count;
-  };
-  std::vector<Part> parts;
-  for (YTILE *t = Ytile_enumerate(plane, &rect, nullptr); t; t = Ytile_enumerate(plane, &rect, t)) {
-    if (!t->data) continue;
-    YRECT r;
-    Ytile_rect_orient(plane, t, &r);
-    r = {std::max(r.x1, rect.x1), std::max(r.y1, rect.y1), std::min(r.x2, rect.x2), std::min(r.y2, rect.y2)};
-    if (r.x2 - r.x1 < MAZE_EPS || r.y2 - r.y1 < MAZE_EPS) continue;
-    parts.push_back({r, std::max<intptr_t>(reinterpret_cast<intptr_t>(t->data) + 1, 1)});
-  }
-  Ytile_add(plane, &rect, reinterpret_cast<void *>(intptr_t{1}));
-  for (Part &p : parts) Ytile_add(plane, &p.rect, reinterpret_cast<void *>(p.count));
+  plane_count_area(plane, rect);
 }
 
 // Every traced tile of the net added to the density planes.
@@ -420,6 +404,25 @@ void delete_net(int net, int every_piece) {
 }
 
 int calc_special_area(int, YRECT *) { return 0; }
+
+void plane_count_area(YTILEPLANE *plane, const YRECT &rect) {
+  struct Part {
+    YRECT rect;
+    intptr_t count;
+  };
+  std::vector<Part> parts;
+  YRECT area = rect;
+  for (YTILE *t = Ytile_enumerate(plane, &area, nullptr); t; t = Ytile_enumerate(plane, &area, t)) {
+    if (!t->data) continue;
+    YRECT r;
+    Ytile_rect_orient(plane, t, &r);
+    r = {std::max(r.x1, rect.x1), std::max(r.y1, rect.y1), std::min(r.x2, rect.x2), std::min(r.y2, rect.y2)};
+    if (r.x2 - r.x1 < MAZE_EPS || r.y2 - r.y1 < MAZE_EPS) continue;
+    parts.push_back({r, std::max<intptr_t>(reinterpret_cast<intptr_t>(t->data) + 1, 1)});
+  }
+  Ytile_add(plane, &area, reinterpret_cast<void *>(intptr_t{1}));
+  for (Part &p : parts) Ytile_add(plane, &p.rect, reinterpret_cast<void *>(p.count));
+}
 
 int compact_using_ripup(int, double, int) {
   not_there_yet("compact_using_ripup");

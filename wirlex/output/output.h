@@ -42,5 +42,3 @@ constexpr int CENTERLINE_KEEP_FULL = 0x20;
 // and via is appended to its result.  Always 0.
 int centerline_trace(void *output, int net, YHASH *tiles, int options);
 
-// Paints the shapes of `from`, shrunk by the half widths, into `to`.
-void width_process_shrink(YTILEPLANE *from, YTILEPLANE *to, double hx, double hy);

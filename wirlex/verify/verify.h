@@ -6,3 +6,8 @@
 int off_grid(double value, double grid);
 // The plane kind that holds the real routing planes (always the real kind).
 int router_planes(int engine);
+
+struct YTILEPLANE;
+// Paints the shapes of `from`, shrunk by the half widths, into `to` (which
+// is emptied first).
+void width_process_shrink(YTILEPLANE *from, YTILEPLANE *to, double hx, double hy);

@@ -296,8 +296,8 @@ TEST_F(Costs, RipupCostUsesTheRoutedNetsRecord) {
   m->tile = tile;
   m->flags |= EXP_CLASS_RIPUP;
   EXPECT_EQ(g_of(m), 10 + 30);  // sqrt(900)
-  // Under the global cost the rip-up cost is not charged.
-  int record = 0;
+  // Under the global cost (its weights 0 here) the rip-up cost is not charged.
+  GLOBALROUTE record{};
   global_routeG = &record;
   EXPECT_EQ(g_of(m), 0);
   global_routeG = nullptr;

@@ -110,6 +110,39 @@ TEST_F(PassesProgram, RouteTimerEndsLongRoutesAndRefusesNonPositiveTimes) {
   EXPECT_THAT(out, Not(HasSubstr("left <0>\n")));
 }
 
+// The global detail router: every iteration announced, the verdict last;
+// a run out of iterations names the nets it leaves in conflict and keeps
+// every net's routing; a maximum below 1 is refused for the default.
+TEST_F(PassesProgram, GlobalDetailRouterNegotiatesAndKeepsEveryNet) {
+  generate({"--nets", "12", "--pins", "4", "--obstacles", "10", "--width", "80", "--height", "80"});
+  std::string out = script(
+      "puts \"answer <[icmaze_prerouter -max_attempts 10]> open <[probe_unconnected]>\"\nicoutput r.rte\n");
+  EXPECT_THAT(out, HasSubstr("max_attempts:10 keep_conflicts:0\n"));
+  EXPECT_THAT(out, HasSubstr("Iteration:  0 conflicts:"));
+  EXPECT_THAT(out, HasSubstr("[global_route]:Routing converged in "));
+  EXPECT_THAT(out, HasSubstr("answer <1> open <>\n"));
+  EXPECT_THAT(out, Not(HasSubstr("ERROR")));
+
+  generate({"--nets", "30", "--pins", "3", "--layers", "3", "--width", "30", "--height", "30", "--scatter", "10"});
+  out = script(
+      "puts \"answer <[icmaze_prerouter -max_attempts 1 -keep_conflicts 1]> open <[probe_unconnected]>\"\n"
+      "icoutput r.rte\n");
+  EXPECT_THAT(out, HasSubstr("max_attempts:1 keep_conflicts:1\n"));
+  EXPECT_THAT(out, HasSubstr("Iteration:  1 conflicts:"));
+  EXPECT_THAT(out, Not(HasSubstr("Iteration:  2")));
+  EXPECT_THAT(out, HasSubstr("WARNING[global_route]:Routing failed to converge in 1 iterations."));
+  EXPECT_THAT(out, ::testing::ContainsRegex("Net:[0-9]+ \\(n[0-9]+\\) is left in conflict\\."));
+  EXPECT_THAT(out, HasSubstr("open <>\n"));
+  std::string routed = file("r.rte");
+  for (int k = 0; k < 30; k++)
+    EXPECT_THAT(routed, HasSubstr(" - n" + std::to_string(k) + "\n  + ROUTED")) << k;
+
+  out = script("puts \"bad <[catch {icmaze_prerouter -keep_conflicts maybe}]>\"\nicmaze_prerouter -max_attempts 0\n");
+  EXPECT_THAT(out, HasSubstr("bad <1>\n"));
+  EXPECT_THAT(out, HasSubstr("ERROR[icmaze_prerouter]:Invalid max_attempts:0\n"));
+  EXPECT_THAT(out, HasSubstr("max_attempts:200 keep_conflicts:0\n"));
+}
+
 // A strap over n1's first pin (the 1 x 1 cell at 2, 8) joins it to M2.
 TEST_F(PassesProgram, StrapsFillAnAreaWithVias) {
   generate();

@@ -13,6 +13,7 @@
 #include "pins.h"
 #include "satime.h"
 #include "yhash.h"
+#include "ymessage.h"
 #include "yscale.h"
 
 namespace {
@@ -139,6 +140,36 @@ int maze_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
   return answer(interp, open);
 }
 
+// icmaze_prerouter [-max_attempts <n>] [-keep_conflicts <boolean>]: the
+// global detail router of the engine in force.
+int maze_prerouter_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
+  int attempts = 200, keep = 0;
+  for (int i = 1; i < argc; i++) {
+    const bool max = std::strncmp(argv[i], "-max", 4) == 0, kept = std::strncmp(argv[i], "-keep", 5) == 0;
+    if (!max && !kept) {
+      Ymessage_print2(YMSG_ERROR, "icmaze_prerouter", "Unknown option:%s which is ignored.\n", argv[i]);
+      continue;
+    }
+    if (i + 1 >= argc) {
+      Ymessage_print2(YMSG_ERROR, "icmaze_prerouter",
+                      max ? "Missing argument to -max_attempts.\n" : "Missing argument to -keep_conflicts.\n");
+      continue;
+    }
+    const char *value = argv[++i];
+    if (kept) {
+      if (Tcl_GetBoolean(interp, value, &keep) != TCL_OK) return TCL_ERROR;
+      continue;
+    }
+    int n = std::atoi(value);
+    if (n < 1)
+      Ymessage_print2(YMSG_ERROR, "icmaze_prerouter", "Invalid max_attempts:%d\n", n);
+    else
+      attempts = n;
+  }
+  Ymessage_print2(YMSG_PLAIN, nullptr, "max_attempts:%d keep_conflicts:%d\n", attempts, keep);
+  return answer(interp, global_detail_routerG(attempts, keep));
+}
+
 // probe_unconnected: the names of the nets of two or more pins not connected.
 int unconnected_cmd(ClientData, Tcl_Interp *interp, int, const char *[]) {
   Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
@@ -163,5 +194,6 @@ extern "C" int Passesprobe_Init(Tcl_Interp *interp) {
   Tcl_CreateCommand(interp, "probe_critical", critical_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_maze_router", maze_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_unconnected", unconnected_cmd, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "icmaze_prerouter", maze_prerouter_cmd, nullptr, nullptr);
   return TCL_OK;
 }

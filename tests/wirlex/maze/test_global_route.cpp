@@ -1,0 +1,306 @@
+// The contour engine's global detail router on a generated design of 30
+// three-pin nets on three metals, crowded enough that the first routes
+// overlap: the run converges or names what it leaves, every net ends
+// connected or reported; and its parts on hand-made pieces: conflict
+// indices and their nets, the history of contested areas, the weights, the
+// keeper and the negotiation cost of a search node.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "driver.h"
+#include "maze.h"
+#include "maze_fixture.h"
+#include "output.h"
+#include "sapad.h"
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+class GlobalRoute : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    maze_fixture::load({"--nets", "30", "--pins", "3", "--layers", "3", "--width", "30", "--height", "30", "--scatter",
+                        "10"});
+    route_neighbours_program();
+    tiledata_routing_init(0, 1);
+  }
+  void SetUp() override {
+    delete_net(-1, 0);
+    clear_history();
+  }
+  void TearDown() override { clear_history(); }
+  static void clear_history() {
+    for (int l = 1; l <= router_tech()->nrouting; l++) Ytile_empty(gtilesG[l]);
+  }
+  static int run(int iterations, std::string *said) {
+    int result = 0;
+    *said = ztest::captured([&] { result = global_detail_router(iterations, 0); });
+    return result;
+  }
+  // The tiles of the real planes whose net is a conflict index.
+  static int conflict_tiles() {
+    int found = 0;
+    YRECT all = {-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX};
+    for (int l = 1; l <= router_tech()->nlayers; l++)
+      for (YTILE *t = Ytile_enumerate(rtilesG[l], &all, nullptr); t; t = Ytile_enumerate(rtilesG[l], &all, t))
+        if (t->data && static_cast<TILEDATA *>(t->data)->net > numnetsG) found++;
+    return found;
+  }
+  static std::vector<std::string> unconnected() {
+    std::vector<std::string> open;
+    for (int n = 1; n <= numnetsG; n++)
+      if (rnet(n)->npins > 1 && net_unconnected_pinsG(n, 0) != 0) open.push_back(netarrayG[n]->name);
+    return open;
+  }
+  // The conflicts a fresh detection finds over every net's traced routing
+  // (which it lays again as it was where it finds none).
+  static int conflicts_now() {
+    GLOBALROUTE *s = global_state_new(1, 0);
+    ztest::captured([s] {
+      for (int n = 1; n <= numnetsG; n++)
+        if (rnet(n)->npins > 1 && global_record_route(s, n, "test")) s->routed[static_cast<size_t>(n)] = 1;
+      global_detect_conflicts(s);
+    });
+    const int found = static_cast<int>(s->tree.size());
+    global_state_free(s);
+    convert_to_contours(nullptr);
+    return found;
+  }
+  // Two pieces of nets a and b on layer 1 that overlap in the middle.
+  static GLOBALROUTE *overlapping_pair(int a, int b) {
+    GLOBALROUTE *s = global_state_new(1, 0);
+    const double u = maze_fixture::U(1);
+    s->routes[static_cast<size_t>(a)] = {{{100 * u, 100 * u, 104 * u, 101 * u}, tiledata(TD_METAL, 1, a)}};
+    s->routes[static_cast<size_t>(b)] = {{{102 * u, 99 * u, 103 * u, 103 * u}, tiledata(TD_METAL, 1, b)}};
+    for (int n : {a, b}) {
+      s->bits[static_cast<size_t>(n)].assign(1, 0);
+      s->routed[static_cast<size_t>(n)] = 1;
+    }
+    return s;
+  }
+  static std::string written() {
+    std::string path = fixture::dir->file("global.rte");
+    EXPECT_EQ(output_routing(path.c_str(), OUTPUT_DEFAULT, nullptr), 0);
+    return ztest::read_file(path);
+  }
+  static intptr_t history_at(double x, double y) {
+    YTILE *t = Ytile_find(gtilesG[1], x, y);
+    return t ? reinterpret_cast<intptr_t>(t->data) : -1;
+  }
+};
+
+// Every iteration is announced, the run ends with one of its two verdicts,
+// and afterwards every net is connected, no conflict is left in the planes
+// and a fresh detection finds none among the nets the run connected.
+TEST_F(GlobalRoute, NegotiatesTheOverlapsAwayOrNamesTheNetsLeftInConflict) {
+  std::string said;
+  const int converged = run(200, &said);
+  EXPECT_THAT(said, HasSubstr("Iteration:  0 conflicts:"));
+  if (converged)
+    EXPECT_THAT(said, HasSubstr("Routing converged in "));
+  else
+    EXPECT_THAT(said, HasSubstr("Routing failed to converge in 200 iterations."));
+  EXPECT_EQ(conflict_tiles(), 0);
+  EXPECT_THAT(unconnected(), ::testing::IsEmpty()) << said;
+  EXPECT_EQ(rmodeG & RMODE_GLOBAL_DETAIL, 0);
+  EXPECT_EQ(umodeG & UMODE_ALLOW_ERRORS, 0);
+  EXPECT_EQ(global_routeG, nullptr);
+  EXPECT_EQ(multi_ripup_in_progressG, 0);
+  if (converged) EXPECT_EQ(conflicts_now(), 0);
+}
+
+// Iterations run from 0 to the maximum inclusive; a run out of iterations
+// warns with the maximum and names the nets left in conflict, whose
+// routing stays: every net ends connected or reported.
+TEST_F(GlobalRoute, IterationsRunToTheMaximumInclusiveAndTheNetsLeftAreNamed) {
+  std::string said;
+  ASSERT_EQ(run(1, &said), 0) << said;
+  EXPECT_THAT(said, HasSubstr("Iteration:  0 conflicts:"));
+  EXPECT_THAT(said, HasSubstr("Iteration:  1 conflicts:"));
+  EXPECT_THAT(said, Not(HasSubstr("Iteration:  2")));
+  EXPECT_THAT(said, HasSubstr("WARNING[global_route]:Routing failed to converge in 1 iterations."));
+  EXPECT_THAT(said, ::testing::ContainsRegex("Net:[0-9]+ \\(n[0-9]+\\) is left in conflict\\."));
+  EXPECT_EQ(conflict_tiles(), 0);
+  for (const std::string &name : unconnected())
+    EXPECT_THAT(said, HasSubstr("(" + name + ") is left unconnected.")) << name;
+}
+
+// A design routed net by net without crossings has no conflicts: the
+// loop stops at iteration 0, before any iteration line, and the routing
+// is kept.
+TEST_F(GlobalRoute, AConflictFreeDesignPrintsNoIteration) {
+  ztest::captured([] {
+    for (int n = 1; n <= numnetsG; n++) reroute_net(n, 0, REROUTE_RIPUP_FIRST, nullptr, nullptr);
+  });
+  const std::vector<std::string> open = unconnected();
+  std::string before = written();
+  ASSERT_EQ(conflicts_now(), 0);
+  std::string said;
+  ASSERT_EQ(run(200, &said), 1) << said;
+  EXPECT_THAT(said, Not(HasSubstr("Iteration:")));
+  EXPECT_THAT(said, Not(HasSubstr("converge")));
+  EXPECT_EQ(unconnected(), open);
+  if (open.empty()) EXPECT_EQ(written(), before);
+}
+
+// The record of a net in several pieces: its first piece, reported, or
+// for a global net all of them merged.
+TEST_F(GlobalRoute, RecordsOfNetsInSeveralPiecesAreReportedOrMerged) {
+  GLOBALROUTE *s = global_state_new(1, 0);
+  const int net = maze_fixture::net_named("n0");
+  std::string said = ztest::captured([&] { EXPECT_EQ(global_record_route(s, net, "global_router_init"), 1); });
+  EXPECT_EQ(said, "ERROR[global_router_init]:Multiple components on a connected non-global net" + std::to_string(net));
+  const size_t first = s->routes[static_cast<size_t>(net)].size();
+  EXPECT_GE(first, 1u);
+  const int flags = netarrayG[net]->flags;
+  netarrayG[net]->flags |= NETF_GLOBAL;
+  said = ztest::captured([&] { global_record_route(s, net, "global_router_init"); });
+  netarrayG[net]->flags = flags;
+  EXPECT_EQ(said, "");
+  EXPECT_GT(s->routes[static_cast<size_t>(net)].size(), first);
+  EXPECT_EQ(s->bits[static_cast<size_t>(net)].size(), s->routes[static_cast<size_t>(net)].size() / 32 + 1);
+  global_state_free(s);
+}
+
+// The first conflict gets the index after the last net; a conflict of a
+// net with a conflict index takes in that conflict's nets; the vector of
+// conflicts doubles when an index passes it; an unknown member index is
+// reported and adds nothing.
+TEST_F(GlobalRoute, ConflictIndicesStartAfterTheNetsAndTakeInTheirMembersNets) {
+  GLOBALROUTE *s = global_state_new(1, 0);
+  const int n = numnetsG;
+  TILEDATA *d = global_conflict_data(s, 1, 3, 2);
+  EXPECT_EQ(d->net, n + 1);
+  EXPECT_EQ(d->flags, TD_METAL);
+  EXPECT_EQ(global_conflict_data(s, 1, 2, 3), d);
+  EXPECT_EQ(global_conflict_data(s, router_tech()->nrouting + 1, 2, 3)->flags, TD_VIA);
+  TILEDATA *u = global_conflict_data(s, 1, 5, n + 1);
+  EXPECT_EQ(u->net, n + 2);
+  EXPECT_EQ(s->tree[std::make_pair(5, n + 1)]->nets, (std::vector<int>{2, 3, 5}));
+  std::string said = ztest::captured([&] { global_conflict_data(s, 1, 4, n + 7); });
+  EXPECT_EQ(said, "ERROR[global_conflict_data]:Net 1 : " + std::to_string(n + 7) + " is out of bounds.");
+  EXPECT_EQ(s->tree[std::make_pair(4, n + 7)]->nets, (std::vector<int>{4}));
+  EXPECT_EQ(s->capacity, 2 * n);
+  for (int a = 1; a <= n && s->last_conflict <= 2 * n; a++)
+    for (int b = a + 1; b <= n && s->last_conflict <= 2 * n; b++) global_conflict_data(s, 1, a, b);
+  EXPECT_EQ(s->capacity, 4 * n);
+  // Whether a tile of the first net conflicts with the second.
+  EXPECT_EQ(global_router_conflict(2, 3), 0);  // no run in progress
+  const int mode = rmodeG;
+  rmodeG |= RMODE_GLOBAL_DETAIL;
+  gcost_global_cost_enable(s);
+  EXPECT_EQ(global_router_conflict(2, 3), 1);
+  EXPECT_EQ(global_router_conflict(2, 2), 0);
+  EXPECT_EQ(global_router_conflict(n + 2, 5), 1);
+  EXPECT_EQ(global_router_conflict(n + 2, 4), 0);
+  said = ztest::captured([&] { EXPECT_EQ(global_router_conflict(s->last_conflict + 1, 2), 0); });
+  EXPECT_EQ(said, "ERROR[global_router_conflict]:index:" + std::to_string(s->last_conflict + 1) + " out of bounds.");
+  gcost_global_cost_enable(nullptr);
+  rmodeG = mode;
+  global_state_free(s);
+}
+
+// Two overlapping pieces: the overlap becomes the first conflict in the
+// real plane, both pieces are marked, and each detection after the first
+// adds one to the history count of the contested area.
+TEST_F(GlobalRoute, DetectionMarksBothPiecesAndCountsTheContestedAreaOncePerIteration) {
+  GLOBALROUTE *s = overlapping_pair(1, 2);
+  const double u = maze_fixture::U(1);
+  for (int detection = 1; detection <= 4; detection++) {
+    global_reset_conflicts(s);
+    for (int n : {1, 2}) s->bits[static_cast<size_t>(n)].assign(1, 0);
+    global_detect_conflicts(s);
+    ASSERT_FALSE(s->tree.empty());
+    EXPECT_EQ(s->tree.begin()->second->index, numnetsG + 1);
+    EXPECT_EQ(s->tree.at(std::make_pair(1, 2))->nets, (std::vector<int>{1, 2}));
+    EXPECT_TRUE(piece_in_conflict(s, 1, 0));
+    EXPECT_TRUE(piece_in_conflict(s, 2, 0));
+    YTILE *middle = Ytile_find(rtilesG[1], 102.5 * u, 100.5 * u);
+    ASSERT_NE(middle, nullptr);
+    EXPECT_EQ(static_cast<TILEDATA *>(middle->data)->net, numnetsG + 1);
+    EXPECT_EQ(history_at(102.5 * u, 100.5 * u), detection == 1 ? 0 : detection - 1) << detection;
+    EXPECT_EQ(history_at(100.5 * u, 100.5 * u), 0);  // a's own part
+    for (int n : {1, 2}) global_delete_pieces(s->routes[static_cast<size_t>(n)]);
+  }
+  EXPECT_EQ(Ytile_find(rtilesG[1], 102.5 * u, 100.5 * u)->data, nullptr);
+  global_state_free(s);
+}
+
+// The presence weight starts at a tenth of the core's width plus height and
+// grows by the pitch of layer 1 per iteration; the history weight starts at
+// 0 and grows by a tenth of that pitch.
+TEST_F(GlobalRoute, WeightsStartAndGrowByThePitch) {
+  GLOBALROUTE *s = overlapping_pair(1, 2);
+  global_detect_conflicts(s);
+  const double pitch = router_tech()->pitch[1];
+  const double presence = (SAcoreG[1] - SAcoreG[0] + SAcoreG[3] - SAcoreG[2]) / 10;
+  EXPECT_DOUBLE_EQ(s->presence_weight, presence);
+  EXPECT_DOUBLE_EQ(s->history_weight, 0);
+  global_raise_weights(s);
+  global_raise_weights(s);
+  EXPECT_DOUBLE_EQ(s->presence_weight, presence + 2 * pitch);
+  EXPECT_DOUBLE_EQ(s->history_weight, 2 * pitch / 10);
+  for (int n : {1, 2}) global_delete_pieces(s->routes[static_cast<size_t>(n)]);
+  global_state_free(s);
+}
+
+// The keeper is the first net with the lowest keep count; between the same
+// two nets the other keeps next; a single net keeps nothing.
+TEST_F(GlobalRoute, TheKeeperTakesTurns) {
+  GLOBALROUTE *s = global_state_new(1, 0);
+  struct Case {
+    std::vector<int> set;
+    int keeper;
+  } cases[] = {{{3, 7}, 3}, {{3, 7}, 7}, {{3, 7}, 3}, {{7}, 0}, {{2, 3, 7}, 2}, {{3, 7, 9}, 9}};
+  for (const Case &c : cases) EXPECT_EQ(global_keeper(s, c.set), c.keeper);
+  EXPECT_EQ(s->keep[3], 2);
+  EXPECT_EQ(s->keep[7], 1);
+  global_state_free(s);
+}
+
+// The cost of a node: the history weight times the highest count under its
+// tile, plus, for a node over another net's or a conflict's tile, the
+// presence weight times the nets in it.
+TEST_F(GlobalRoute, NodeCostCountsHistoryAndTheNetsOfTheCrossedConflict) {
+  GLOBALROUTE *s = global_state_new(1, 0);
+  s->history_weight = 10, s->presence_weight = 100;
+  const int index = global_conflict_data(s, 1, 4, 5)->net;
+  global_conflict_data(s, 1, 6, index);  // nets 4, 5, 6
+  const double u = maze_fixture::U(1);
+  YTILEPLANE *plane = _Ytile_init(nullptr, 0, 20, 0);
+  YRECT r{10 * u, 10 * u, 12 * u, 12 * u};
+  struct Case {
+    int net;
+    int flags;
+    intptr_t history;
+    double cost;
+  } cases[] = {
+      {3, 0, 0, 0},                       // own space, no history
+      {3, 0, 2, 20},                      // history only
+      {3, EXP_CLASS_RIPUP, 2, 120},       // another net's tile
+      {numnetsG + 2, EXP_CLASS_RIPUP, 3, 330},  // a conflict of three nets
+      {numnetsG + 2, 0x4, 3, 30},         // a class that does not count
+  };
+  for (const Case &c : cases) {
+    Ytile_empty(gtilesG[1]);
+    if (c.history) Ytile_add(gtilesG[1], &r, reinterpret_cast<void *>(c.history));
+    Ytile_empty(plane);
+    Ytile_add(plane, &r, tiledata(TD_METAL, 1, c.net));
+    EXPAND node{};
+    node.tile = Ytile_find(plane, 11 * u, 11 * u);
+    node.layer = 1;
+    node.rect = r;
+    node.flags = static_cast<unsigned short>(c.flags);
+    EXPECT_DOUBLE_EQ(groute_weight(s, &node), c.cost) << c.net << " " << c.flags;
+  }
+  Ytile_free(plane);
+  global_state_free(s);
+}
+
+}  // namespace

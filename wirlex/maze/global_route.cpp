@@ -1,0 +1,447 @@
+// The global detail router of the contour engine: every net routed once
+// with overlaps allowed, then the negotiation: each iteration the nets in
+// conflict, all but one keeper, have their conflicting pieces ripped up and
+// are routed again (and once more inside the corridor their new route
+// takes), until no conflict is left or the iterations run out.  Last, the
+// nets left unconnected or in conflict are rerouted without overlaps.
+#include <algorithm>
+#include <cstdint>
+#include <set>
+#include <vector>
+
+#include "maze.h"
+#include "net_groups.h"
+#include "pins.h"
+#include "ymessage.h"
+
+namespace {
+
+constexpr YRECT kEverywhere{-MAZE_INF, -MAZE_INF, MAZE_INF, MAZE_INF};
+
+bool ripup_off(int net) { return net_ripup_off(rnet(net)); }
+bool active(int net) { return (rnet(net)->rflags & NET_ROUTE) != 0; }
+bool special_net(int net) { return (netarrayG[net]->flags2 & 0x6) != 0; }
+size_t at(int net) { return static_cast<size_t>(net); }
+
+int special_area(int net, YRECT *area) { return special_net(net) ? calc_special_area(net, area) : 0; }
+
+// The pieces of one traced group of a net's routing.
+void add_group(std::vector<GTILE> &pieces, YHASH *group) {
+  for (void *v = Yhash_enumerate(group, 1); v; v = Yhash_enumerate(group, 0)) {
+    auto *tile = static_cast<YTILE *>(v);
+    auto *data = static_cast<TILEDATA *>(tile->data);
+    if (!data || data->layer < 1 || !rtilesG[data->layer]) continue;
+    GTILE piece{{}, data};
+    Ytile_rect_orient(rtilesG[data->layer], tile, &piece.rect);
+    pieces.push_back(piece);
+  }
+}
+
+void set_record(GLOBALROUTE *s, int net, std::vector<GTILE> pieces) {
+  s->bits[at(net)].assign(pieces.size() / 32 + 1, 0u);
+  s->routes[at(net)] = std::move(pieces);
+}
+
+// The route record of a net whose routing is already one piece (or that
+// is not to be ripped up): its first component; false when neither.
+bool record_existing(GLOBALROUTE *s, int net) {
+  YHASH *groups = trace_net_routesG(netarrayG[net], net, nullptr, 0);
+  const long count = groups ? Yhash_get_size(groups) : 0;
+  bool taken = count >= 1 && (count == 1 || ripup_off(net));
+  if (taken) {
+    std::vector<GTILE> pieces;
+    add_group(pieces, static_cast<YHASH *>(Yhash_enumerate(groups, 1)));
+    set_record(s, net, std::move(pieces));
+  }
+  free_groups(groups);
+  return taken;
+}
+
+// Rips up a net's pieces in conflict (all of them with `all`): the net's
+// tiles under each piece and under the pieces crossing it the other way,
+// and the pads (and cuts) of its vias on the neighbouring layers.  False
+// when there was nothing to rip up.
+bool ripup_pieces(GLOBALROUTE *s, int net, bool all, bool reconvert) {
+  const std::vector<GTILE> &pieces = s->routes[at(net)];
+  if (pieces.empty()) return false;
+  bool any = all;
+  for (size_t i = 0; i < pieces.size() && !any; i++) any = piece_in_conflict(s, net, i);
+  if (!any) return false;
+  RouterTech *t = router_tech();
+  std::set<int> layers;
+  for (const GTILE &p : pieces) {
+    if (!p.data) continue;
+    YRECT r = p.rect;
+    tile_create(PLANE_VTEMP, p.data->layer, &r, net, p.data->flags);
+    layers.insert(p.data->layer);
+  }
+  const bool convert = reconvert && (umodeG & UMODE_FAST);
+  auto remove = [&](int layer, YRECT r, int flags) {
+    tile_delete_area(PLANE_REAL, layer, &r, net, flags, 0);
+    if (convert && layer <= t->nrouting) convert_single_contour(&r, layer, net);
+  };
+  for (size_t i = 0; i < pieces.size(); i++) {
+    const GTILE &p = pieces[i];
+    if (!p.data || !(all || piece_in_conflict(s, net, i))) continue;
+    const int layer = p.data->layer;
+    remove(layer, p.rect, -1);
+    // The swapped planes hold x and y exchanged.
+    YTILEPLANE *swapped = vtmp_tilesG[layer];
+    YRECT query{p.rect.y1, p.rect.x1, p.rect.y2, p.rect.x2};
+    std::vector<YRECT> across;
+    for (YTILE *v = Ytile_enumerate(swapped, &query, nullptr); v; v = Ytile_enumerate(swapped, &query, v)) {
+      auto *d = static_cast<TILEDATA *>(v->data);
+      if (!d || d->net != net) continue;
+      YRECT r;
+      Ytile_rect(v, &r);
+      across.push_back({r.y1, r.x1, r.y2, r.x2});
+    }
+    for (const YRECT &r : across) remove(layer, r, -1);
+    if (!(p.data->flags & TD_VIA) || layer > t->nrouting) continue;
+    for (int other : {layer - 1, layer + 1}) {
+      if (other < 1 || other > t->nrouting) continue;
+      const int cut = t->cut_between[std::min(layer, other)][std::max(layer, other)];
+      if (cut < 1 || !rtilesG[cut]) continue;
+      YRECT area = p.rect;
+      std::vector<YRECT> pads, cuts;
+      for (YTILE *c = Ytile_enumerate(rtilesG[cut], &area, nullptr); c; c = Ytile_enumerate(rtilesG[cut], &area, c)) {
+        auto *d = static_cast<TILEDATA *>(c->data);
+        if (!d || (d->flags & TD_OBS) || !(d->flags & TD_VIA)) continue;
+        YRECT cr;
+        Ytile_rect_orient(rtilesG[cut], c, &cr);
+        if (d->net == net) cuts.push_back(cr);
+        for (YTILE *m = Ytile_enumerate(rtilesG[other], &cr, nullptr); m; m = Ytile_enumerate(rtilesG[other], &cr, m))
+          if (m->data) {
+            YRECT mr;
+            Ytile_rect_orient(rtilesG[other], m, &mr);
+            pads.push_back(mr);
+            break;
+          }
+      }
+      for (const YRECT &r : pads) remove(other, r, TD_VIA);
+      // A cut whose pad goes leaves with it.
+      for (const YRECT &r : cuts) remove(cut, r, -1);
+    }
+  }
+  for (int layer : layers) Ytile_empty(vtmp_tilesG[layer]);
+  return true;
+}
+
+// Routes the net again inside the corridor its route just took: the
+// route's metal, shrunk to where a wire's middle fits and cleared around
+// obstacles and keepins, is the only space the search may use.
+int corridor_reroute(GLOBALROUTE *s, int net, int *level, int special) {
+  RouterTech *t = router_tech();
+  const std::vector<RoutedTile> routed = net_routed_tiles(net);
+  YTILEPLANE **shared = ctilesG;
+  ctilesG = s->contour_planes.data();
+  Yset_empty(s->layer_set);
+  for (RoutedTile piece : routed) {
+    if (piece.layer > t->nrouting) continue;
+    tile_create(PLANE_TEMP2, piece.layer, &piece.rect, net, 0x11);
+    tile_create(PLANE_CONTOUR, piece.layer, &piece.rect, net, 0x11);
+    Yset_add(s->layer_set, piece.layer);
+  }
+  const double margin = t->eps;
+  auto half = [&](int layer, double *hx, double *hy) {
+    *hx = t->half_width[layer], *hy = t->half_width_vert[layer] > 0 ? t->half_width_vert[layer] : *hx;
+  };
+  for (int layer = Yset_enumerate(s->layer_set, 1); layer; layer = Yset_enumerate(s->layer_set, 0)) {
+    double hx, hy;
+    half(layer, &hx, &hy);
+    width_process_shrink(tmp2_tilesG[layer], ctilesG[layer], hx - margin, hy - margin);
+    Ytile_empty(tmp2_tilesG[layer]);
+  }
+  for (const RoutedTile &piece : routed) {
+    if (piece.layer > t->nrouting) continue;
+    double hx, hy;
+    half(piece.layer, &hx, &hy);
+    const double w = std::max(hx, hy) + margin;
+    YRECT around{piece.rect.x1 - w, piece.rect.y1 - w, piece.rect.x2 + w, piece.rect.y2 + w};
+    std::vector<YRECT> blocked;
+    YTILEPLANE *real = rtilesG[piece.layer];
+    for (YTILE *r = Ytile_enumerate(real, &around, nullptr); r; r = Ytile_enumerate(real, &around, r)) {
+      auto *d = static_cast<TILEDATA *>(r->data);
+      if (!d || !((d->flags & TD_OBS) || d->flags == TD_KEEPIN)) continue;
+      YRECT b;
+      Ytile_rect_orient(real, r, &b);
+      blocked.push_back({b.x1 - (hx - margin), b.y1 - (hy - margin), b.x2 + (hx - margin), b.y2 + (hy - margin)});
+    }
+    for (YRECT &b : blocked) Ytile_add(ctilesG[piece.layer], &b, nullptr);
+  }
+  rmodeG |= RMODE_DIRECT_CONTOURS;
+  backtrace_restoreG(*level);
+  *level = backtrace_setG();
+  ILLEGAL *illegal = illegal_init();
+  ripup_pieces(s, net, true, false);
+  int routed_again = net_routeG(net, 0, nullptr, nullptr, illegal, special, ROUTE_GLOBAL, nullptr, nullptr);
+  if (!routed_again) {
+    restore_net_pins(net, 2048, s->layer_set);
+    routed_again = net_routeG(net, 0, nullptr, nullptr, illegal, special, ROUTE_GLOBAL, nullptr, nullptr);
+    if (!routed_again) realroute_clean(net);
+  }
+  rmodeG &= ~RMODE_DIRECT_CONTOURS;
+  ctilesG = shared;
+  illegal_free(illegal);
+  for (int layer = Yset_enumerate(s->layer_set, 1); layer; layer = Yset_enumerate(s->layer_set, 0))
+    Ytile_empty(s->contour_planes[at(layer)]);
+  for (int layer = t->nrouting + 1; layer <= t->nlayers; layer++) Ytile_empty(s->contour_planes[at(layer)]);
+  return routed_again;
+}
+
+// One net of an iteration rerouted; its new record replaces the current
+// one, which becomes the previous record.
+void global_route_net(GLOBALROUTE *s, int net) {
+  YRECT area{};
+  const int special = special_area(net, &area);
+  int level = backtrace_setG();
+  routing_netG = net;
+  if (!ripup_pieces(s, net, false, true)) {
+    backtrace_flushG(level);
+    routing_netG = 0;
+    return;
+  }
+  convert_to_contours(nullptr);
+  if (!(umodeG & UMODE_FAST)) convert_to_contours(nullptr);
+  ILLEGAL *illegal = illegal_init();
+  const int routed = net_routeG(net, 0, nullptr, nullptr, illegal, special, ROUTE_GLOBAL, nullptr, nullptr);
+  s->done[at(net)] = 1;
+  if (!routed) {
+    Ymessage_print2(YMSG_WARNING, "global_route_net", "Net:%d failed routing.", net);
+    realroute_clean(net);
+  } else if (!corridor_reroute(s, net, &level, special)) {
+    Ymessage_print2(YMSG_WARNING, "global_route_net", "Net:%d failed rerouting.", net);
+  } else {
+    s->previous[at(net)] = std::move(s->routes[at(net)]);
+    s->has_previous[at(net)] = 1;
+    global_record_route(s, net, "global_route_net");
+  }
+  backtrace_flushG(level);
+  illegal_free(illegal);
+  routing_netG = 0;
+}
+
+void global_router_init(GLOBALROUTE *s) {
+  for (int net = 1; net <= numnetsG; net++) {
+    RouterNet *n = rnet(net);
+    s->done[at(net)] = 0;
+    if (n->npins > 1 && n->pins && record_existing(s, net)) s->routed[at(net)] = s->done[at(net)] = 1;
+  }
+  delete_net(-1, 1);
+  multi_ripup_in_progressG = 1;
+  for (int net : s->order) {
+    if (rnet(net)->npins < 2 || !active(net) || s->done[at(net)]) continue;
+    const int level = backtrace_setG();
+    ILLEGAL *illegal = illegal_init();
+    YRECT area{};
+    const int special = special_area(net, &area);
+    routing_netG = net;
+    if (!net_routeG(net, 0, nullptr, nullptr, illegal, special, ROUTE_GLOBAL, nullptr, nullptr)) realroute_clean(net);
+    routing_netG = 0;
+    s->routed[at(net)] = 1;
+    global_record_route(s, net, "global_router_init");
+    backtrace_flushG(level);
+    illegal_free(illegal);
+  }
+}
+
+// The plain nets of the conflicts in force, in net order.
+std::vector<int> nets_in_conflict(const GLOBALROUTE *s) {
+  std::set<int> nets;
+  for (const auto &[key, c] : s->tree)
+    for (int n : c->nets) nets.insert(n);
+  return {nets.begin(), nets.end()};
+}
+
+bool parallel_slave() { return (rmodeG & RMODE_SLAVE) && !(rmodeG & RMODE_MASTER); }
+
+// One iteration over the nets in conflict.
+void global_iteration(GLOBALROUTE *s) {
+  std::fill(s->done.begin(), s->done.end(), 0);
+  std::fill(s->routed.begin(), s->routed.end(), 0);
+  std::fill(s->ripup_off_in_conflict.begin(), s->ripup_off_in_conflict.end(), 0);
+  std::vector<int> set;
+  for (int net : nets_in_conflict(s)) {
+    if (ripup_off(net)) {
+      s->ripup_off_in_conflict[at(net)] = 1;
+      continue;
+    }
+    s->done[at(net)] = s->routed[at(net)] = 1;
+    set.push_back(net);
+  }
+  const int keeper = global_keeper(s, set);
+  for (int net : set) {
+    s->has_previous[at(net)] = 0;
+    if (net != keeper) global_route_net(s, net);
+  }
+  backtrace_flushG(0);
+  backtrace_disableG();
+  for (int net : set) {
+    if (s->has_previous[at(net)]) {
+      global_delete_pieces(s->previous[at(net)]);
+      s->previous[at(net)].clear();
+      s->has_previous[at(net)] = 0;
+    } else {
+      global_delete_pieces(s->routes[at(net)]);
+    }
+  }
+  for (int net = 1; net <= numnetsG; net++)
+    if (s->ripup_off_in_conflict[at(net)])
+      for (GTILE p : s->routes[at(net)])
+        if (p.data) Ytile_add(rtilesG[p.data->layer], &p.rect, p.data);
+  global_reset_conflicts(s);
+  global_detect_conflicts(s);
+  convert_to_contours(nullptr);
+  global_raise_weights(s);
+}
+
+// Conflict tiles left in the planes give way to the pieces of the nets
+// that met there, each net's laid in net order.
+void resolve_conflict_tiles(GLOBALROUTE *s, const std::vector<int> &nets) {
+  RouterTech *t = router_tech();
+  for (int layer = 1; layer <= t->nlayers; layer++) {
+    YTILEPLANE *real = rtilesG[layer];
+    std::vector<YRECT> areas;
+    YRECT all = kEverywhere;
+    for (YTILE *r = Ytile_enumerate(real, &all, nullptr); r; r = Ytile_enumerate(real, &all, r)) {
+      auto *d = static_cast<TILEDATA *>(r->data);
+      if (!d || d->net <= numnetsG) continue;
+      YRECT a;
+      Ytile_rect_orient(real, r, &a);
+      areas.push_back(a);
+    }
+    for (YRECT &a : areas) Ytile_add(real, &a, nullptr);
+    for (int net : nets)
+      for (const GTILE &p : s->routes[at(net)]) {
+        if (!p.data || p.data->layer != layer) continue;
+        for (const YRECT &a : areas) {
+          YRECT x{std::max(a.x1, p.rect.x1), std::max(a.y1, p.rect.y1), std::min(a.x2, p.rect.x2),
+                  std::min(a.y2, p.rect.y2)};
+          if (x.x2 - x.x1 > MAZE_EPS && x.y2 - x.y1 > MAZE_EPS) Ytile_add(real, &x, p.data);
+        }
+      }
+  }
+  for (int net : nets) restore_net_pins(net, 2, nullptr);
+}
+
+bool unconnected(int net) { return rnet(net)->npins > 1 && active(net) && net_unconnected_pinsG(net, 0) != 0; }
+
+// The iterations, then the conflict-free reroutes; true when the
+// conflicts were resolved.
+bool global_route(GLOBALROUTE *s) {
+  gcost_global_cost_enable(s);
+  const int verify = verify_tilesG;
+  verify_tilesG = 0;
+  umodeG |= UMODE_ALLOW_ERRORS;
+  bool converged = false;
+  // The last check follows the last iteration: a run whose last iteration
+  // removed every conflict has converged.
+  for (int r = 0; r <= s->max_iterations + 1; r++) {
+    if (s->tree.empty()) {
+      if (r > 0) Ymessage_print2(YMSG_PLAIN, "global_route", "Routing converged in %d iterations.", r);
+      converged = true;
+      break;
+    }
+    if (r > s->max_iterations) break;
+    if (!parallel_slave())
+      Ymessage_print2(YMSG_PLAIN, nullptr, "Iteration:%3d conflicts:%d", r, static_cast<int>(s->tree.size()));
+    global_iteration(s);
+  }
+  backtrace_flushG(0);
+  backtrace_disableG();
+  std::vector<int> left;
+  if (!converged) {
+    Ymessage_print2(YMSG_WARNING, "global_route", "Routing failed to converge in %d iterations.", s->max_iterations);
+    for (int net : nets_in_conflict(s)) {
+      if (ripup_off(net)) continue;
+      left.push_back(net);
+      Ymessage_print2(YMSG_WARNING, "global_route", "Net:%d (%s) is left in conflict.", net, full_netname(net));
+    }
+    resolve_conflict_tiles(s, nets_in_conflict(s));
+  }
+  umodeG &= ~UMODE_ALLOW_ERRORS;
+  convert_to_contours(nullptr);
+  gcost_global_cost_enable(nullptr);
+  std::vector<int> fix = left;
+  for (int net = 1; net <= numnetsG; net++)
+    if (unconnected(net) && std::find(left.begin(), left.end(), net) == left.end()) fix.push_back(net);
+  std::sort(fix.begin(), fix.end());
+  for (int net : fix)
+    if (!ripup_off(net)) reroute_net(net, 0, REROUTE_RIPUP_FIRST | REROUTE_BLOAT_ON_FAILURE, nullptr, nullptr);
+  for (int net = 1; net <= numnetsG; net++)
+    if (unconnected(net))
+      Ymessage_print2(YMSG_WARNING, "global_route", "Net:%d (%s) is left unconnected.", net, full_netname(net));
+  verify_tilesG = verify;
+  return converged;
+}
+
+}  // namespace
+
+int global_keeper(GLOBALROUTE *s, const std::vector<int> &set) {
+  if (set.size() < 2) return 0;
+  int keeper = set.front();
+  for (int net : set)
+    if (s->keep[at(net)] < s->keep[at(keeper)]) keeper = net;
+  s->keep[at(keeper)]++;
+  return keeper;
+}
+
+void global_raise_weights(GLOBALROUTE *s) {
+  const double pitch = router_tech()->pitch[1];
+  s->history_weight += pitch / 10;
+  s->presence_weight += pitch;
+}
+
+int global_record_route(GLOBALROUTE *s, int net, const char *routine) {
+  YHASH *groups = trace_net_routesG(netarrayG[net], net, nullptr, 0);
+  const long count = groups ? Yhash_get_size(groups) : 0;
+  std::vector<GTILE> pieces;
+  if (count == 0) {
+    Ymessage_print2(YMSG_ERROR, routine, "Tracing failure on net:%d", net);
+  } else if (net_global(net)) {
+    for (void *g = Yhash_enumerate(groups, 1); g; g = Yhash_enumerate(groups, 0)) add_group(pieces, static_cast<YHASH *>(g));
+  } else {
+    if (count > 1) Ymessage_print2(YMSG_ERROR, routine, "Multiple components on a connected non-global net%d", net);
+    add_group(pieces, static_cast<YHASH *>(Yhash_enumerate(groups, 1)));
+  }
+  free_groups(groups);
+  set_record(s, net, std::move(pieces));
+  return count >= 1;
+}
+
+void global_delete_pieces(const std::vector<GTILE> &pieces) {
+  for (const GTILE &p : pieces) {
+    if (!p.data) {
+      Ymessage_print2(YMSG_ERROR, "delete_gtile_from_real", "Unexpected space tile.");
+      continue;
+    }
+    YTILEPLANE *real = rtilesG[p.data->layer];
+    std::vector<YRECT> gone;
+    YRECT area = p.rect;
+    for (YTILE *t = Ytile_enumerate(real, &area, nullptr); t; t = Ytile_enumerate(real, &area, t)) {
+      auto *d = static_cast<TILEDATA *>(t->data);
+      if (!d || (d->net != p.data->net && d->net <= numnetsG)) continue;
+      YRECT r;
+      Ytile_rect_orient(real, t, &r);
+      r = {std::max(r.x1, area.x1), std::max(r.y1, area.y1), std::min(r.x2, area.x2), std::min(r.y2, area.y2)};
+      if (r.x2 - r.x1 > 0 && r.y2 - r.y1 > 0) gone.push_back(r);
+    }
+    for (YRECT &r : gone) Ytile_add(real, &r, nullptr);
+  }
+}
+
+int global_detail_router(int max_iterations, int keep_conflicts) {
+  tiledata_routing_init(0, 1);
+  virtual_pin_assignment(nullptr);
+  rmodeG |= RMODE_GLOBAL_DETAIL;
+  if (route_neighboursG.drc_database_clean) route_neighboursG.drc_database_clean();
+  GLOBALROUTE *s = global_state_new(max_iterations, keep_conflicts);
+  global_router_init(s);
+  global_detect_conflicts(s);
+  const bool converged = global_route(s);
+  global_state_free(s);
+  rmodeG &= ~RMODE_GLOBAL_DETAIL;
+  multi_ripup_in_progressG = 0;
+  convert_to_contours(nullptr);
+  return converged ? 1 : 0;
+}
