@@ -76,3 +76,112 @@ int find_source_target(int net, YRBTREE **sources, YRBTREE **targets);
 
 // The global-net preprocessing of the pin layer, run for each global net.
 void preprocess_global_net(int net);
+
+// ---------------------------------------------------------------- free space, slots and virtual pins
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+struct YINTERVAL;
+
+// A free x-span of a side on one vertical graph layer (pin null), or a
+// straight escape through a pin's own tile (pin set).
+struct FREESPAN {
+  double lo, hi;
+  YGPIN *pin;
+  int layer;
+};
+
+// The slot-assignment and placement state of a pin of a side.  The
+// candidates are copies: they outlive the side's free tree.
+struct VPINPLACE {
+  int order;       // index in its layer group
+  int current;     // current candidate
+  int ncand;
+  int saved_cand;
+  double saved_x, aligned_x, preferred_x;
+  double lower, upper;
+  double span_lo, span_hi;  // the current candidate's range
+  int placed;
+  FREESPAN *cand;  // 1..ncand
+};
+
+// One side of the channel (or the prerouted cell) while its pins are assigned.
+struct VPINSIDE {
+  double ycenter;            // the line virtual pins sit on
+  YINTERVAL **layer_free;    // by vertical-layer position: free x-spans (data: FREESPAN *)
+  YINTERVAL *free;           // all layers' spans, FREESPAN data
+  YGPIN **pins;              // 1..npins
+  int npins;
+  int nplaceable;
+  double x1, y1, x2, y2;     // row box, or the cell's boundary
+  YINST *inst;               // the prerouted cell, or null
+  YRBTREE *positions;
+  YSET *feeds;
+};
+
+// A slot of a side: a position one slot pitch from the next in a free span.
+struct PINSLOT {
+  double x, y;
+  FREESPAN *span;  // the merged-tree span holding it
+};
+
+// Switches of the cell prerouting read here: one free span per layer
+// (-max_area), the given centre line (-ycenter), the user grid (-grid).
+constexpr int VMODE_MAX_AREA = 0x2000;
+constexpr int VMODE_YCENTER = 0x8000;
+constexpr int RMODE_USER_GRID = 0x40000000;
+extern double preroute_ycenterG;
+extern int preroute_align_layerG;  // -pin_align: routing layer, 0 none
+extern YGPIN **preroute_pin_orderG;  // -pin_order: 1-based, null-terminated, or null
+
+// Via half-widths of a layer: largest and smallest x half-width.
+double via_half_width_max(int layer);
+double via_half_width_min(int layer);
+// FREESPAN order: lo, layer, pin, hi; 0.00001 apart compare equal.
+int compare_free_intervals(const void *a, const void *b);
+void free_interval_item(void *data);
+
+// The vtemp planes of the vertical graph layers: every obstacle and pin
+// tile grown by its spacing and stretched over its side's row (KEEPIN-only
+// tiles stay as they are), the examined pin's (may be null) own tiles
+// entered plain.  `instance` is the prerouted cell or null.
+void bloat_temp_tiles(YGPIN *pin, YINST *instance);
+YGPIN **collect_side_pins(VPINSIDE *side, int top);
+void fixed_virtual_pin(YGPIN *pin);
+void find_free_area(VPINSIDE *top_side, VPINSIDE *bottom_side);
+YINTERVAL *free_intervals(int layer, YRECT *box);
+// Merges the layer trees, gives each side pin its slot candidates (none:
+// a warning and no placement state) and sets the centre line and box.
+void init_free_space(VPINSIDE *side, int top);
+int find_pin_slots(YGPIN *pin, YINTERVAL *merged, YRECT *box, YRBTREE *candidates, int steps, int top);
+void grow_pin_rect(int net, int layer, int steps, YRECT *rect);
+int compare_pin_left(const void *a, const void *b);
+
+// The pins x slots assignment problem of a side.  Each cost is at least the
+// distance from the slot's x to the pin's x-range, plus the slot's penalty
+// unless the slot lies in one of the pin's candidate ranges; the solver
+// leans on that to split a side into blocks of neighbouring pins and to
+// prove the blocks' joint solution optimal (it joins blocks until it is).
+struct SlotProblem {
+  int npins = 0, nslots = 0;
+  std::vector<double> slot_x, penalty;  // 1..nslots
+  std::vector<double> pin_lo, pin_hi;   // 1..npins
+  // 1..npins: slot index ranges, ends included, each in ascending x.
+  std::vector<std::vector<std::pair<int, int>>> cand;
+  std::function<double(int pin, int slot)> cost;
+};
+// The slot of each pin (1-based Yvector of npins), all distinct, at least
+// total cost, stored in `total`; null (after the solver's message) when the
+// problem cannot be solved.
+int *assign_pin_slots(const SlotProblem &problem, double *total);
+
+// Cuts the side's free spans into slots, costs every pin with a placement
+// state against every slot, and puts the pins in the order of their
+// cheapest one-to-one slots, each preferring its slot's x.
+void determine_pin_order(VPINSIDE *side);
+// Creates the virtual pins of both sides (bottom may be null) and places
+// them layer by layer; then save_vpin_state.
+void place_vpins(VPINSIDE *top_side, VPINSIDE *bottom_side);
+void save_vpin_state(VPINSIDE *top_side, VPINSIDE *bottom_side);
