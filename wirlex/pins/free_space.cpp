@@ -232,8 +232,8 @@ FREESPAN *new_span(double lo, double hi, YGPIN *pin, int layer) {
   return s;
 }
 
-// The first free tile touching the edge of `r` at y (just below or at it)
-// over r's x-range that the test accepts.
+// The free tiles across the edge of `r` at height y (just below its bottom,
+// or its top) over r's x-range that the test accepts.
 template <class Accept>
 std::vector<YRECT> free_neighbours(YTILEPLANE *plane, const YRECT &r, double y, Accept accept) {
   std::vector<YRECT> out;
@@ -385,6 +385,7 @@ int find_pin_slots(YGPIN *pin, YINTERVAL *merged, YRECT *box, YRBTREE *candidate
       YTILEPLANE *plane = vtmp_tilesG[l];
       auto below = free_neighbours(plane, r, r.y1 - kTiny, [&](const YRECT &f) { return f.y1 <= box->y1 + kEqual; });
       auto above = free_neighbours(plane, r, r.y2, [&](const YRECT &f) { return f.y2 >= box->y2 - kEqual; });
+      // Several free tiles may lie across an edge: every overlapping pair escapes.
       for (const YRECT &b : below)
         for (const YRECT &a : above) {
           double slo = std::max(a.x1, b.x1), shi = std::min(a.x2, b.x2);

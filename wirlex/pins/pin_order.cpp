@@ -81,31 +81,23 @@ double gap(double v, double lo, double hi) { return v < lo ? lo - v : (v > hi ? 
 }  // namespace
 
 // A pin without placement state (no slot candidate: reported by the free
-// space) stays out of the matrix; it is reported here again and listed
-// after the pins in slot order, with no preferred position.
-void determine_pin_order(VPINSIDE *side) {
-  if (preroute_pin_orderG) {
-    int n = 0;
-    while (preroute_pin_orderG[n + 1]) n++;
-    if (n == side->npins) {
-      std::copy(preroute_pin_orderG + 1, preroute_pin_orderG + n + 1, side->pins + 1);
-      return;
-    }
-  }
+// space) stays out of the matrix; it is reported here again.
+int side_slots(VPINSIDE *side, SideSlots *out) {
   RouterTech *t = router_tech();
-  std::vector<YGPIN *> pins, left_out;
+  out->pins.assign(1, nullptr);
+  out->left_out.clear();
   for (int i = 1; i <= side->npins; i++) {
     YGPIN *p = side->pins[i];
     if (router_pin(p) && router_pin(p)->place) {
-      pins.push_back(p);
+      out->pins.push_back(p);
     } else {
-      left_out.push_back(p);
+      out->left_out.push_back(p);
       Ymessage_print2(YMSG_WARNING, "determine_pin_order", "Pin (%s %s) on net:%d has no slot candidates; it gets no slot.\n",
                       p->inst ? p->inst->name : "", p->mpin ? p->mpin->name : "", p->net);
     }
   }
   std::vector<Span> spans = side_spans(side);
-  auto npins = static_cast<long>(pins.size());
+  auto npins = static_cast<long>(out->pins.size()) - 1;
   bool wide = true;
   long counted = count_slots(spans, true);
   if (counted < npins) wide = false, counted = count_slots(spans, false);
@@ -113,12 +105,13 @@ void determine_pin_order(VPINSIDE *side) {
     Ymessage_print2(YMSG_ERROR, "determine_pin_order", "Not enough pin slots(%d) for the number of pins(%d)\n",
                     static_cast<int>(counted), static_cast<int>(npins));
     Ymessage_print(YMSG_ERROR, "determine_pin_order", "No hope of proper assignment.  Aborting...\n");
-    return;
+    return 0;
   }
-  if (npins == 0) return;
+  if (npins == 0) return 0;
 
   double ymid = (side->y1 + side->y2) / 2;
-  std::vector<PINSLOT> slots(1);
+  std::vector<PINSLOT> &slots = out->slots;
+  slots.assign(1, PINSLOT{});
   std::map<std::tuple<int, double, double>, size_t> span_index;
   for (size_t k = 0; k < spans.size(); k++) {
     Span &s = spans[k];
@@ -131,16 +124,17 @@ void determine_pin_order(VPINSIDE *side) {
   }
   int nslots = static_cast<int>(slots.size()) - 1;
   if (nslots != counted) Ymessage_print(YMSG_ERROR, "determine_pin_order", "Logic error.  Please report.\n");
-  if (nslots < npins) return;
+  if (nslots < npins) return 0;
 
-  SlotProblem problem;
+  SlotProblem &problem = out->problem;
+  problem = SlotProblem{};
   problem.npins = static_cast<int>(npins);
   problem.nslots = nslots;
   problem.slot_x.resize(static_cast<size_t>(nslots) + 1);
   problem.penalty.resize(static_cast<size_t>(nslots) + 1);
-  std::vector<int> slot_span(static_cast<size_t>(nslots) + 1);
+  out->slot_span.assign(static_cast<size_t>(nslots) + 1, 0);
   for (size_t k = 0; k < spans.size(); k++)
-    for (int j = spans[k].first; j <= spans[k].last; j++) slot_span[static_cast<size_t>(j)] = static_cast<int>(k);
+    for (int j = spans[k].first; j <= spans[k].last; j++) out->slot_span[static_cast<size_t>(j)] = static_cast<int>(k);
   for (int j = 1; j <= nslots; j++) {
     problem.slot_x[static_cast<size_t>(j)] = slots[static_cast<size_t>(j)].x;
     problem.penalty[static_cast<size_t>(j)] = t->pitch[slots[static_cast<size_t>(j)].span->layer] * nslots;
@@ -148,51 +142,66 @@ void determine_pin_order(VPINSIDE *side) {
   problem.pin_lo.resize(static_cast<size_t>(npins) + 1);
   problem.pin_hi.resize(static_cast<size_t>(npins) + 1);
   problem.cand.resize(static_cast<size_t>(npins) + 1);
-  std::vector<std::vector<const PinTile *>> tiles(static_cast<size_t>(npins) + 1);
-  std::vector<std::vector<char>> in_cand(static_cast<size_t>(npins) + 1);
+  out->tiles.assign(static_cast<size_t>(npins) + 1, {});
+  out->in_cand.assign(static_cast<size_t>(npins) + 1, {});
   for (int i = 1; i <= npins; i++) {
     auto si = static_cast<size_t>(i);
-    YGPIN *p = pins[si - 1];
-    tiles[si] = distance_tiles(p);
+    YGPIN *p = out->pins[si];
+    out->tiles[si] = distance_tiles(p);
     double lo = YTILE_MAX, hi = -YTILE_MAX;
-    for (const PinTile *pt : tiles[si]) lo = std::min(lo, pt->rect.x1), hi = std::max(hi, pt->rect.x2);
-    if (tiles[si].empty()) lo = -YTILE_MAX, hi = YTILE_MAX;
+    for (const PinTile *pt : out->tiles[si]) lo = std::min(lo, pt->rect.x1), hi = std::max(hi, pt->rect.x2);
+    if (out->tiles[si].empty()) lo = -YTILE_MAX, hi = YTILE_MAX;
     problem.pin_lo[si] = lo, problem.pin_hi[si] = hi;
-    in_cand[si].assign(spans.size(), 0);
+    out->in_cand[si].assign(spans.size(), 0);
     VPINPLACE *place = router_pin(p)->place;
     for (int c = 1; c <= place->ncand; c++) {
       const FREESPAN &f = place->cand[c];
       if (f.pin) continue;
       auto found = span_index.find(std::make_tuple(f.layer, f.lo, f.hi));
-      if (found == span_index.end() || in_cand[si][found->second]) continue;
-      in_cand[si][found->second] = 1;
+      if (found == span_index.end() || out->in_cand[si][found->second]) continue;
+      out->in_cand[si][found->second] = 1;
       const Span &s = spans[found->second];
       if (s.last >= s.first) problem.cand[si].emplace_back(s.first, s.last);
     }
   }
-  problem.cost = [&](int i, int j) {
+  problem.cost = [out, t](int i, int j) {
     auto si = static_cast<size_t>(i), sj = static_cast<size_t>(j);
-    const PINSLOT &s = slots[sj];
+    const PINSLOT &s = out->slots[sj];
     int l = s.span->layer;
     double p = t->pitch[l];
     double d = kFar;
-    for (const PinTile *pt : tiles[si])
+    for (const PinTile *pt : out->tiles[si])
       d = std::min(d, gap(s.x, pt->rect.x1, pt->rect.x2) + gap(s.y, pt->rect.y1, pt->rect.y2) +
                           p * std::abs(pt->data->layer - l));
-    return in_cand[si][static_cast<size_t>(slot_span[sj])] ? d : d + problem.penalty[sj];
+    return out->in_cand[si][static_cast<size_t>(out->slot_span[sj])] ? d : d + out->problem.penalty[sj];
   };
+  return 1;
+}
+
+void determine_pin_order(VPINSIDE *side) {
+  if (preroute_pin_orderG) {
+    int n = 0;
+    while (preroute_pin_orderG[n + 1]) n++;
+    if (n == side->npins) {
+      std::copy(preroute_pin_orderG + 1, preroute_pin_orderG + n + 1, side->pins + 1);
+      return;
+    }
+  }
+  SideSlots ss;
+  if (!side_slots(side, &ss)) return;
   double total = 0;
-  int *chosen = assign_pin_slots(problem, &total);
+  int *chosen = assign_pin_slots(ss.problem, &total);
   if (!chosen) return;
   std::vector<std::pair<int, YGPIN *>> order;
-  for (int i = 1; i <= npins; i++) {
-    YGPIN *p = pins[static_cast<size_t>(i) - 1];
-    router_pin(p)->place->preferred_x = slots[static_cast<size_t>(chosen[i])].x;
+  for (int i = 1; i <= ss.problem.npins; i++) {
+    YGPIN *p = ss.pins[static_cast<size_t>(i)];
+    router_pin(p)->place->preferred_x = ss.slots[static_cast<size_t>(chosen[i])].x;
     order.emplace_back(chosen[i], p);
   }
   Yvector_free(chosen, 1, sizeof(int));
+  // Pins without a slot go after the others.
   std::sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
   int k = 0;
   for (auto &[slot, p] : order) side->pins[++k] = p;
-  for (YGPIN *p : left_out) side->pins[++k] = p;
+  for (YGPIN *p : ss.left_out) side->pins[++k] = p;
 }

@@ -177,6 +177,19 @@ struct SlotProblem {
 // problem cannot be solved.
 int *assign_pin_slots(const SlotProblem &problem, double *total);
 
+// A side's slots (1..nslots) and its pins with a placement state
+// (1..npins) costed against them, the pins without one apart.  The
+// problem's costs read the record: it stays where it is while they are used.
+struct SideSlots {
+  std::vector<PINSLOT> slots;
+  std::vector<YGPIN *> pins, left_out;
+  std::vector<int> slot_span;  // the span (in build order) of each slot
+  std::vector<std::vector<const PinTile *>> tiles;  // the tiles each pin's distances are taken over
+  std::vector<std::vector<char>> in_cand;  // per pin, per span
+  SlotProblem problem;
+};
+// 1 with the problem made; 0 when there is none (no pin, or too few slots: reported).
+int side_slots(VPINSIDE *side, SideSlots *out);
 // Cuts the side's free spans into slots, costs every pin with a placement
 // state against every slot, and puts the pins in the order of their
 // cheapest one-to-one slots, each preferring its slot's x.
@@ -185,3 +198,19 @@ void determine_pin_order(VPINSIDE *side);
 // them layer by layer; then save_vpin_state.
 void place_vpins(VPINSIDE *top_side, VPINSIDE *bottom_side);
 void save_vpin_state(VPINSIDE *top_side, VPINSIDE *bottom_side);
+
+// Places a layer group (1-based, left to right; every pin with a placement
+// state and a virtual pin) on `layer`; answers 0.
+int compact_vpins(VPINSIDE *side, YGPIN **group, int size, int layer);
+// Push the bounds of the pin at `index` on to its right and left
+// neighbours up to the first placed pin; answer the failures.
+int push_vpins_right(YGPIN **group, int size, int index, int layer);
+int push_vpins_left(YGPIN **group, int size, int index, int layer);
+// The unplaced pin with the least non-negative slack, or null.
+YGPIN *calc_vnode_slacks(YGPIN **group, int size);
+void equal_slack_run(YGPIN **group, int size, YGPIN *pin, double slack, int *first, int *last);
+void clip_range(double x1, double x2, double lower, double upper, double *lo, double *hi);
+// Virtual pins at the pins' own tiles on both sides, when no pin needs a slot.
+void simple_assignment();
+void tile_slot_range(FREESPAN *candidate, const PinTile *tile);
+void order_layer_pins(YGPIN **group, int size, int layer, VPINSIDE *side);
