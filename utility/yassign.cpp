@@ -32,7 +32,7 @@ void Yassign_free(double **matrix, int rows, int /*columns*/) {
   Yvector_free(matrix, 1, sizeof(double *));
 }
 
-int *Yassign(double **matrix, int rows, int columns, double *total_cost) {
+int *Yassign(double **matrix, int rows, int columns, double *total_cost, double *row, double *column) {
   if (!matrix || rows < 1 || columns < rows) {
     Ymessage_print2(2, "Yassign", "cannot assign %d rows to %d columns\n", rows, columns);
     return nullptr;
@@ -100,6 +100,10 @@ int *Yassign(double **matrix, int rows, int columns, double *total_cost) {
   for (int j = 1; j <= columns; j++) {
     if (owner[j]) column_of[owner[j]] = j;
   }
+  if (row)
+    for (int i = 1; i <= rows; i++) row[i] = u[static_cast<size_t>(i)];
+  if (column)
+    for (int j = 1; j <= columns; j++) column[j] = v[static_cast<size_t>(j)];
   if (total_cost) {
     double total = 0.0;
     for (int i = 1; i <= rows; i++) total += matrix[i][column_of[i]];

@@ -119,4 +119,32 @@ TEST(Assign, BadInputIsReportedNotSolved) {
   EXPECT_GE(Ymessage_get_errorcount() - errors, 6);
 }
 
+TEST(Assign, PotentialsProveTheOptimum) {
+  std::mt19937 gen(3);
+  for (auto [rows, columns] : {std::pair{1, 1}, {4, 4}, {5, 9}, {30, 70}}) {
+    double **m = Yassign_init(rows, columns);
+    for (int i = 1; i <= rows; i++)
+      for (int j = 1; j <= columns; j++) m[i][j] = std::uniform_int_distribution<>(0, 20)(gen);
+    std::vector<double> u(rows + 1), v(columns + 1);
+    double total = 0;
+    int *col = Yassign(m, rows, columns, &total, u.data(), v.data());
+    ASSERT_NE(col, nullptr);
+    std::vector<char> used(columns + 1, 0);
+    double dual = 0;
+    for (int i = 1; i <= rows; i++) used[col[i]] = 1, dual += u[i];
+    for (int j = 1; j <= columns; j++) {
+      dual += v[j];
+      EXPECT_LE(v[j], 0.0);
+      if (!used[j]) EXPECT_EQ(v[j], 0.0);
+    }
+    for (int i = 1; i <= rows; i++) {
+      EXPECT_NEAR(m[i][col[i]] - u[i] - v[col[i]], 0.0, 1e-9);
+      for (int j = 1; j <= columns; j++) EXPECT_GE(m[i][j] - u[i] - v[j], -1e-9);
+    }
+    EXPECT_NEAR(dual, total, 1e-9 * (1 + total));
+    Yvector_free(col, 1, sizeof(int));
+    Yassign_free(m, rows, columns);
+  }
+}
+
 }  // namespace

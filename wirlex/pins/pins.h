@@ -76,3 +76,141 @@ int find_source_target(int net, YRBTREE **sources, YRBTREE **targets);
 
 // The global-net preprocessing of the pin layer, run for each global net.
 void preprocess_global_net(int net);
+
+// ---------------------------------------------------------------- free space, slots and virtual pins
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+struct YINTERVAL;
+
+// A free x-span of a side on one vertical graph layer (pin null), or a
+// straight escape through a pin's own tile (pin set).
+struct FREESPAN {
+  double lo, hi;
+  YGPIN *pin;
+  int layer;
+};
+
+// The slot-assignment and placement state of a pin of a side.  The
+// candidates are copies: they outlive the side's free tree.
+struct VPINPLACE {
+  int order;       // index in its layer group
+  int current;     // current candidate
+  int ncand;
+  int saved_cand;
+  double saved_x, aligned_x, preferred_x;
+  double lower, upper;
+  double span_lo, span_hi;  // the current candidate's range
+  int placed;
+  FREESPAN *cand;  // 1..ncand
+};
+
+// One side of the channel (or the prerouted cell) while its pins are assigned.
+struct VPINSIDE {
+  double ycenter;            // the line virtual pins sit on
+  YINTERVAL **layer_free;    // by vertical-layer position: free x-spans (data: FREESPAN *)
+  YINTERVAL *free;           // all layers' spans, FREESPAN data
+  YGPIN **pins;              // 1..npins
+  int npins;
+  int nplaceable;
+  double x1, y1, x2, y2;     // row box, or the cell's boundary
+  YINST *inst;               // the prerouted cell, or null
+  YRBTREE *positions;
+  YSET *feeds;
+};
+
+// A slot of a side: a position one slot pitch from the next in a free span.
+struct PINSLOT {
+  double x, y;
+  FREESPAN *span;  // the merged-tree span holding it
+};
+
+// Switches of the cell prerouting read here: one free span per layer
+// (-max_area), the given centre line (-ycenter), the user grid (-grid).
+constexpr int VMODE_MAX_AREA = 0x2000;
+constexpr int VMODE_YCENTER = 0x8000;
+constexpr int RMODE_USER_GRID = 0x40000000;
+extern double preroute_ycenterG;
+extern int preroute_align_layerG;  // -pin_align: routing layer, 0 none
+extern YGPIN **preroute_pin_orderG;  // -pin_order: 1-based, null-terminated, or null
+
+// Via half-widths of a layer: largest and smallest x half-width.
+double via_half_width_max(int layer);
+double via_half_width_min(int layer);
+// FREESPAN order: lo, layer, pin, hi; 0.00001 apart compare equal.
+int compare_free_intervals(const void *a, const void *b);
+void free_interval_item(void *data);
+
+// The vtemp planes of the vertical graph layers: every obstacle and pin
+// tile grown by its spacing and stretched over its side's row (KEEPIN-only
+// tiles stay as they are), the examined pin's (may be null) own tiles
+// entered plain.  `instance` is the prerouted cell or null.
+void bloat_temp_tiles(YGPIN *pin, YINST *instance);
+YGPIN **collect_side_pins(VPINSIDE *side, int top);
+void fixed_virtual_pin(YGPIN *pin);
+void find_free_area(VPINSIDE *top_side, VPINSIDE *bottom_side);
+YINTERVAL *free_intervals(int layer, YRECT *box);
+// Merges the layer trees, gives each side pin its slot candidates (none:
+// a warning and no placement state) and sets the centre line and box.
+void init_free_space(VPINSIDE *side, int top);
+int find_pin_slots(YGPIN *pin, YINTERVAL *merged, YRECT *box, YRBTREE *candidates, int steps, int top);
+void grow_pin_rect(int net, int layer, int steps, YRECT *rect);
+int compare_pin_left(const void *a, const void *b);
+
+// The pins x slots assignment problem of a side.  Each cost is at least the
+// distance from the slot's x to the pin's x-range, plus the slot's penalty
+// unless the slot lies in one of the pin's candidate ranges; the solver
+// leans on that to split a side into blocks of neighbouring pins and to
+// prove the blocks' joint solution optimal (it joins blocks until it is).
+struct SlotProblem {
+  int npins = 0, nslots = 0;
+  std::vector<double> slot_x, penalty;  // 1..nslots
+  std::vector<double> pin_lo, pin_hi;   // 1..npins
+  // 1..npins: slot index ranges, ends included, each in ascending x.
+  std::vector<std::vector<std::pair<int, int>>> cand;
+  std::function<double(int pin, int slot)> cost;
+};
+// The slot of each pin (1-based Yvector of npins), all distinct, at least
+// total cost, stored in `total`; null (after the solver's message) when the
+// problem cannot be solved.
+int *assign_pin_slots(const SlotProblem &problem, double *total);
+
+// A side's slots (1..nslots) and its pins with a placement state
+// (1..npins) costed against them, the pins without one apart.  The
+// problem's costs read the record: it stays where it is while they are used.
+struct SideSlots {
+  std::vector<PINSLOT> slots;
+  std::vector<YGPIN *> pins, left_out;
+  std::vector<int> slot_span;  // the span (in build order) of each slot
+  std::vector<std::vector<const PinTile *>> tiles;  // the tiles each pin's distances are taken over
+  std::vector<std::vector<char>> in_cand;  // per pin, per span
+  SlotProblem problem;
+};
+// 1 with the problem made; 0 when there is none (no pin, or too few slots: reported).
+int side_slots(VPINSIDE *side, SideSlots *out);
+// Cuts the side's free spans into slots, costs every pin with a placement
+// state against every slot, and puts the pins in the order of their
+// cheapest one-to-one slots, each preferring its slot's x.
+void determine_pin_order(VPINSIDE *side);
+// Creates the virtual pins of both sides (bottom may be null) and places
+// them layer by layer; then save_vpin_state.
+void place_vpins(VPINSIDE *top_side, VPINSIDE *bottom_side);
+void save_vpin_state(VPINSIDE *top_side, VPINSIDE *bottom_side);
+
+// Places a layer group (1-based, left to right; every pin with a placement
+// state and a virtual pin) on `layer`; answers 0.
+int compact_vpins(VPINSIDE *side, YGPIN **group, int size, int layer);
+// Push the bounds of the pin at `index` on to its right and left
+// neighbours up to the first placed pin; answer the failures.
+int push_vpins_right(YGPIN **group, int size, int index, int layer);
+int push_vpins_left(YGPIN **group, int size, int index, int layer);
+// The unplaced pin with the least non-negative slack, or null.
+YGPIN *calc_vnode_slacks(YGPIN **group, int size);
+void equal_slack_run(YGPIN **group, int size, YGPIN *pin, double slack, int *first, int *last);
+void clip_range(double x1, double x2, double lower, double upper, double *lo, double *hi);
+// Virtual pins at the pins' own tiles on both sides, when no pin needs a slot.
+void simple_assignment();
+void tile_slot_range(FREESPAN *candidate, const PinTile *tile);
+void order_layer_pins(YGPIN **group, int size, int layer, VPINSIDE *side);

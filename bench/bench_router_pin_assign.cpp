@@ -1,0 +1,178 @@
+// The slot assignment of a generated two-row virtual channel on the
+// three-metal rules: PINS_PER_SIDE (default 2000) M2 pins per row at
+// random gaps, net i joining pin i of both rows.  Time and memory of the
+// free space and candidates, of the pin order and of the placement, apart,
+// and of the assignment solver alone.  With FULL_REPAINT=1 the candidates
+// are also found as with a full repaint of the planes per pin and compared.
+// With DUMP=<file> the top side's cost matrix is written for the peer
+// check (bench/pin_assign_scipy_check): pins, slots, the solver's total and
+// seconds, then the matrix, row by row, as doubles.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "../tests/wirlex/input/design_seams.h"
+#include "pins.h"
+#include "router_design.h"
+#include "yinterval.h"
+#include "ymalloc.h"
+#include "ymessage.h"
+#include "yrbtree.h"
+
+namespace {
+
+void silent(const char *, int, void *) {}
+
+double since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double peak_mib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024.0;
+}
+
+int pins_per_side() {
+  const char *v = getenv("PINS_PER_SIDE");
+  return v ? atoi(v) : 2000;
+}
+
+void generate(router_design::TempDir &dir, int n) {
+  std::mt19937 gen(5);
+  std::uniform_real_distribution<> pitch(0.9, 1.7);
+  std::string lib = "LIBRARY\nMODEL ROW TYPE STANDARD\nVERSION v0\n", pins, ckt = "CIRCUIT d\n";
+  double x = 1;
+  char line[256];
+  for (int i = 1; i <= n; i++, x += pitch(gen)) {
+    snprintf(line, sizeof line, "PIN P%d I\n  PORT P%d RECT (%.2f 1) (%.2f 3) LAYER M2\n", i, i, x, x + 0.2);
+    pins += line;
+  }
+  double width = x + 1;
+  snprintf(line, sizeof line, "BOUNDARY (0 0) (0 4) (%.2f 4) (%.2f 0)\n", width, width);
+  lib += line + pins + "ENDVERSION\nENDMODEL\nENDLIBRARY\n";
+  for (const char *row : {"T", "B"}) {
+    ckt += std::string("INSTANCE ") + row + " ROW";
+    for (int i = 1; i <= n; i++) ckt += " ( n" + std::to_string(i) + " P" + std::to_string(i) + " )";
+    ckt += "\n";
+  }
+  ckt += "ENDCIRCUIT\n";
+  snprintf(line, sizeof line, "T 0 10 %.2f 14 0 1\nB 0 0 %.2f 4 0 0\n", width, width);
+  router_design::write_file(dir.file("d.lib"), lib);
+  router_design::write_file(dir.file("d.ckt"), ckt);
+  router_design::write_file(dir.file("d.pl1"), line);
+  router_design::write_file(dir.file("d.par"), router_design::read_file(std::string(TEST_DATA_DIR) + "/wirlex/tech3.par") +
+                                                   "ULMA*region_type : virtual_channel\n");
+}
+
+struct Side {
+  VPINSIDE s{};
+  Side() { s.layer_free = YVECTOR_CALLOC(1, router_tech()->nvertical, YINTERVAL *); }
+};
+
+// The top side's candidates as a full repaint per pin finds them, against the pins' own.
+bool same_as_full_repaint(VPINSIDE *side) {
+  YRBTREE *found = Yrbtree_init(compare_free_intervals);
+  Yrbtree_unique(found, 1);
+  auto release = [](void *d) {
+    if (static_cast<FREESPAN *>(d)->pin) Ymalloc_free(d);
+  };
+  YRECT box = {side->x1, side->y1, side->x2, side->y2};
+  bool same = true;
+  for (int i = 1; i <= side->npins && same; i++) {
+    YGPIN *p = side->pins[i];
+    bloat_temp_tiles(p, nullptr);
+    int n = 0;
+    for (int k = 1; k <= 11 && n == 0; k++) {
+      Yrbtree_empty(found, release);
+      n = find_pin_slots(p, side->free, &box, found, k, 1);
+    }
+    VPINPLACE *place = router_pin(p)->place;
+    same = place ? place->ncand == n : n == 0;
+    int c = 0;
+    for (void *d = Yrbtree_enumerate(found, 1); d && same; d = Yrbtree_enumerate(found, 0))
+      same = compare_free_intervals(d, &place->cand[++c]) == 0;
+  }
+  Yrbtree_empty(found, release);
+  Yrbtree_free(found);
+  return same;
+}
+
+void dump(const char *path, const SideSlots &ss, double total, double seconds) {
+  FILE *f = fopen(path, "wb");
+  if (!f) return;
+  const SlotProblem &p = ss.problem;
+  fprintf(f, "%d %d %.17g %.9g\n", p.npins, p.nslots, total, seconds);
+  std::vector<double> row(static_cast<size_t>(p.nslots));
+  for (int i = 1; i <= p.npins; i++) {
+    for (int j = 1; j <= p.nslots; j++) row[static_cast<size_t>(j) - 1] = p.cost(i, j);
+    fwrite(row.data(), sizeof(double), row.size(), f);
+  }
+  fclose(f);
+}
+
+void BM_PinAssignment(benchmark::State &state) {
+  static router_design::TempDir dir;
+  int n = pins_per_side();
+  generate(dir, n);
+  if (chdir(dir.path.c_str()) != 0) return;
+  Ymessage_func(silent, YMSGHOOK_OTHER, nullptr, 0);
+  cktNameG = const_cast<char *>("d");
+  router_record_sizes();
+  readpar();
+  read_input("d", nullptr);
+  double base = peak_mib();
+  for (auto _ : state) {
+    Side top, bottom;
+    auto start = std::chrono::steady_clock::now();
+    bloat_temp_tiles(nullptr, nullptr);
+    top.s.pins = collect_side_pins(&top.s, 1);
+    bottom.s.pins = collect_side_pins(&bottom.s, 0);
+    find_free_area(&top.s, &bottom.s);
+    init_free_space(&top.s, 1);
+    init_free_space(&bottom.s, 0);
+    state.counters["free_space_s"] = since(start);
+    state.counters["free_space_MiB"] = peak_mib() - base;
+    base = peak_mib();
+
+    if (getenv("FULL_REPAINT")) {
+      start = std::chrono::steady_clock::now();
+      state.counters["same_candidates"] = same_as_full_repaint(&top.s);
+      state.counters["full_repaint_s"] = since(start);
+    }
+
+    SideSlots ss;
+    side_slots(&top.s, &ss);
+    start = std::chrono::steady_clock::now();
+    double total = 0;
+    int *slots = assign_pin_slots(ss.problem, &total);
+    double solve = since(start);
+    Yvector_free(slots, 1, sizeof(int));
+    state.counters["assign_s"] = solve;
+    state.counters["slots"] = ss.problem.nslots;
+    state.counters["assign_total"] = total;
+    if (const char *path = getenv("DUMP")) dump(path, ss, total, solve);
+
+    start = std::chrono::steady_clock::now();
+    determine_pin_order(&top.s);
+    determine_pin_order(&bottom.s);
+    state.counters["pin_order_s"] = since(start);
+    state.counters["pin_order_MiB"] = peak_mib() - base;
+    base = peak_mib();
+
+    start = std::chrono::steady_clock::now();
+    place_vpins(&top.s, &bottom.s);
+    state.counters["placement_s"] = since(start);
+    state.counters["placement_MiB"] = peak_mib() - base;
+  }
+  state.counters["pins_per_side"] = n;
+}
+
+}  // namespace
+
+BENCHMARK(BM_PinAssignment)->Iterations(1)->Unit(benchmark::kSecond);
