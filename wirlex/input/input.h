@@ -103,8 +103,6 @@ YINTERVAL *find_illegal_spacing();  // open intervals of forbidden row spacings
 
 // ---------------------------------------------------------------- finishing
 
-extern double regionLG, regionRG, regionBG, regionTG;
-
 struct GrState;
 void cleanup_build(GrState *state);
 int add_new_instances(void *, void *);
