@@ -22,6 +22,7 @@ struct YHEAPSIMPD;
 struct YDECK;
 struct YGPIN;
 struct YNET;
+struct VPINSIDE;
 
 constexpr double MAZE_INF = 8796093022208.0;  // 2^43: unreachable, missing, the planes' outer limit
 constexpr double MAZE_EPS = 0.00001;          // closer values are equal
@@ -512,3 +513,15 @@ int strap_router(const YRECT *area, int layer, int other_layer, int net, RouterV
 YTILE *preroute_vpin(YTILE *tile, const YRECT *box, double x, double y, int layer);
 // The same place without building: (x, y) moved there, the via answered.
 RouterVia *fastroute_pin(YTILE *tile, const YRECT *box, double *x, double *y, int layer);
+
+// ---------------------------------------------------------------- pins to their virtual pins (route_pins.cpp)
+
+// Routes every pin of the side whose virtual pin has a fixed x and is not
+// reached by the pin's own tile to a pin patch at the virtual pin; 1 when
+// some route failed (a blocked pin does not count).
+int route_pins(VPINSIDE *side);
+// A prerouted cell: keepin strips around it on every routing layer.
+void add_cell_keepins(VPINSIDE *side);
+// Enters (on 1) or removes the column of the pin's virtual pin across the
+// side's box, or of every assigned virtual pin of the side for a null pin.
+void reserve_vpin_columns(VPINSIDE *side, YGPIN *pin, int on);

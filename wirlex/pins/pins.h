@@ -82,6 +82,9 @@ void preprocess_global_net(int net);
 
 // RouterGpin::rflags2: the pin sits at a pseudo position on a channel row.
 constexpr int RPIN_PSEUDO = 0x40;
+// RouterGpin::rflags1: the pin reaches the side's centre line itself and
+// needs no virtual pin.
+constexpr int RPIN_NO_VPIN = 0x4;
 // ROUTERPIN::end of a pseudo pin.
 constexpr int RPIN_END_PSEUDO = 3;
 
