@@ -55,7 +55,7 @@ YRECT vpin_patch(const VPINSIDE *side, const VIRTUALPIN *v) {
     f = area / t->width[l] / 2;
     if (t->mgrid > 0) f = std::ceil(f / t->mgrid - kTol) * t->mgrid;
   }
-  double y0 = v->y_fixed ? v->y : side->centre;
+  double y0 = v->y_fixed ? v->y : side->ycenter;
   return {v->x - w, y0 - f, v->x + w, y0 + f};
 }
 
@@ -201,9 +201,9 @@ int route_one(VPINSIDE *side, YGPIN *pin, VIRTUALPIN *v, const YRECT &patch, YRB
 }  // namespace
 
 void add_cell_keepins(VPINSIDE *side) {
-  if (!side->instance) return;
+  if (!side->inst) return;
   double x1, y1, x2, y2;
-  Ystructure_inst_boundary(side->instance, &x1, &y1, &x2, &y2);
+  Ystructure_inst_boundary(side->inst, &x1, &y1, &x2, &y2);
   for (int i = 1; i <= T()->nrouting; i++) {
     double s = common_spacing(i, 0, 32), e = 10 * s;
     YRECT strips[4] = {{x1 - e, y1 - e, x1 + s, y2 + e},
@@ -239,7 +239,7 @@ void reserve_vpin_columns(VPINSIDE *side, YGPIN *pin, int on) {
 
 int route_pins(VPINSIDE *side) {
   YRBTREE *sources = goal_tree(), *targets = goal_tree();
-  bool cell = (rmodeG & RMODE_MODEL_PREROUTE) && side->instance;
+  bool cell = (rmodeG & RMODE_MODEL_PREROUTE) && side->inst;
   if (cell) {
     Ymessage_print(YMSG_IMMEDIATE, nullptr, "\nPin port locations:\n");
     list_prerouted_positions(side);
@@ -248,7 +248,7 @@ int route_pins(VPINSIDE *side) {
   double y0f = 0;
   if (force) {
     double x1, y1, x2, y2;
-    Ystructure_inst_boundary(side->instance, &x1, &y1, &x2, &y2);
+    Ystructure_inst_boundary(side->inst, &x1, &y1, &x2, &y2);
     y0f = (y1 + y2) / 2;
   }
   SavedDirections directions;

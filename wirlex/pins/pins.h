@@ -118,14 +118,14 @@ void pin_net_half_widths(int net, int layer, int mode, double *h, double *hv);
 
 // One side of the channel or the prerouted cell while its pins get virtual pins.
 struct VPINSIDE {
-  double centre;        // y of the line the virtual pins sit on
-  YINTERVAL **free;     // per vertical-capable layer position, released once merged
-  YINTERVAL *merged;    // FREESPAN records of every layer
-  YGPIN **pins;         // 1..npins
+  double ycenter;          // the line virtual pins sit on
+  YINTERVAL **layer_free;  // by vertical-layer position: free x-spans, released once merged
+  YINTERVAL *free;         // all layers' spans
+  YGPIN **pins;            // 1..npins
   int npins;
-  int placeable;
-  double x1, y1, x2, y2;  // the row's or the cell's box
-  YINST *instance;        // the prerouted cell, or null
+  int nplaceable;
+  double x1, y1, x2, y2;   // the row's box, or the cell's boundary
+  YINST *inst;             // the prerouted cell, or null
   YRBTREE *positions;
   YSET *feeds;
 };
