@@ -10,6 +10,8 @@ struct YINST;
 // between them (router pins at or above it are on the top side).
 extern YINST *top_row_instG, *bot_row_instG;
 extern double cut_lineG;
+// The ends of the channel region (left, right) and its bottom and top.
+extern double regionLG, regionRG, regionBG, regionTG;
 // A row instance's boundary; 0 (reported unless in switchbox mode) without
 // the row.
 int top_row_position(double *x1, double *y1, double *x2, double *y2);
@@ -25,6 +27,7 @@ void repaint_compaction();
 struct CGRAPHNODE {
   int kind;   // 0 subnet, 1 fixed to the top, 2 fixed to the bottom, 4 top, 8 bottom, -1 free slot
   int index;  // its own index in nodesG
+  unsigned char flags[2];  // flags[1] 2: the subnet's pseudo pins were put back
 };
 extern CGRAPHNODE **nodesG;  // 1..numnodesG
 extern int numnodesG;

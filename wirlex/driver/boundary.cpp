@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "channel.h"
 #include "driver.h"
 #include "input.h"
 #include "pads.h"

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "driver.h"
+#include "input.h"
+#include "pins.h"
 #include "route.h"
 #include "yhash.h"
 #include "ymalloc.h"
@@ -33,6 +35,11 @@ bool grid_mode(int mode) { return mode >= 2 && mode <= 4; }
 }  // namespace
 
 int bind_router_engine(int mode) {
+  // What the pin services need of the design input and the contour engine.
+  pin_slotsG.add_insts = add_insts_to_database;
+  pin_slotsG.bloat_net = bloat_net;
+  pin_slotsG.lazy_init = lazy_init;
+  pin_slotsG.lazy_restore = lazy_restore;
   if (grid_mode(mode)) {
     net_routeG = grNetRoute;
     net_unconnected_pinsG = grNetUnconnectedPins;

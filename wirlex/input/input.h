@@ -72,8 +72,6 @@ void add_unused_pin_tiles(int planes, YINST *inst, YMPIN *mpin, int draw, int de
 void add_derived_keepouts(YRECT *rect, int index, YINST *inst, int draw);
 int build_unused_pin_tree(YINST *inst, int pool);
 int global_pin_net(YINST *inst, YMPIN *mpin);
-// 1 (and nothing changed) when the snapped rectangle is degenerate.
-int remove_rect_epsilon(YRECT *rect);
 
 // ---------------------------------------------------------------- plane filling
 
@@ -102,8 +100,6 @@ struct YINTERVAL;
 YINTERVAL *find_illegal_spacing();  // open intervals of forbidden row spacings
 
 // ---------------------------------------------------------------- finishing
-
-extern double regionLG, regionRG, regionBG, regionTG;
 
 struct GrState;
 void cleanup_build(GrState *state);

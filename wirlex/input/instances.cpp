@@ -104,14 +104,6 @@ SavedTile *save_tiles() { return save_tileG; }
 
 }  // namespace
 
-int remove_rect_epsilon(YRECT *rect) {
-  double x1 = Yscale_remove_epsilon(rect->x1), y1 = Yscale_remove_epsilon(rect->y1);
-  double x2 = Yscale_remove_epsilon(x1 + (rect->x2 - rect->x1));
-  double y2 = Yscale_remove_epsilon(y1 + (rect->y2 - rect->y1));
-  *rect = {x1, y1, x2, y2};
-  return (x2 - x1 < kTol || y2 - y1 < kTol) ? 1 : 0;
-}
-
 void inst_point(const YINST *inst, double px, double py, double *x, double *y) {
   double tx, ty;
   Ytrans_point(px, py, inst->orient, &tx, &ty);

@@ -24,6 +24,7 @@ struct YHEAPSIMPD;
 struct YDECK;
 struct YGPIN;
 struct YNET;
+struct VPINSIDE;
 
 constexpr double MAZE_INF = 8796093022208.0;  // 2^43: unreachable, missing, the planes' outer limit
 constexpr double MAZE_EPS = 0.00001;          // closer values are equal
@@ -594,3 +595,15 @@ inline bool piece_in_conflict(const GLOBALROUTE *s, int net, size_t i) {
 // Adds one to the count (a tile's data word) of every part of `rect` in a
 // counting plane; parts not counted before get 1.
 void plane_count_area(YTILEPLANE *plane, const YRECT &rect);
+
+// ---------------------------------------------------------------- pins to their virtual pins (route_pins.cpp)
+
+// Routes every pin of the side whose virtual pin has a fixed x and is not
+// reached by the pin's own tile to a pin patch at the virtual pin; 1 when
+// some route failed (a blocked pin does not count).
+int route_pins(VPINSIDE *side);
+// A prerouted cell: keepin strips around it on every routing layer.
+void add_cell_keepins(VPINSIDE *side);
+// Enters (on 1) or removes the column of the pin's virtual pin across the
+// side's box, or of every assigned virtual pin of the side for a null pin.
+void reserve_vpin_columns(VPINSIDE *side, YGPIN *pin, int on);

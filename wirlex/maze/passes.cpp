@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "channel.h"
 #include "keepin.h"
 #include "maze.h"
 #include "net_groups.h"
@@ -19,9 +20,6 @@
 #include "yhash.h"
 #include "ymalloc.h"
 #include "ymessage.h"
-
-// The routing region, kept with the design input.
-extern double regionLG, regionRG, regionBG, regionTG;
 
 YTILEPLANE **dtilesG;
 

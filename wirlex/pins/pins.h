@@ -10,6 +10,7 @@
 #include "planes.h"
 #include "records.h"
 
+struct YINTERVAL;
 struct YRBTREE;
 struct YSET;
 
@@ -214,3 +215,53 @@ void clip_range(double x1, double x2, double lower, double upper, double *lo, do
 void simple_assignment();
 void tile_slot_range(FREESPAN *candidate, const PinTile *tile);
 void order_layer_pins(YGPIN **group, int size, int layer, VPINSIDE *side);
+
+// ---------------------------------------------------------------- pseudo pins and assignment services
+
+// RouterGpin::rflags2: the pin sits at a pseudo position on a channel row.
+constexpr int RPIN_PSEUDO = 0x40;
+// RouterGpin::rflags1: the pin reaches the side's centre line itself and
+// needs no virtual pin.
+constexpr int RPIN_NO_VPIN = 0x4;
+// ROUTERPIN::end of a pseudo pin.
+constexpr int RPIN_END_PSEUDO = 3;
+
+// What these services need of the areas above the pins, bound by them at
+// start-up (bind_router_engine); a null slot is skipped.
+struct PinServiceSlots {
+  void (*add_insts)(int planes, int existing, int derive);  // the design input's instances into the planes
+  void (*bloat_net)(int net, int history_off, int finish);  // a net's routing back into the contours
+  void (*ripup_pad_nets)(YRECT *region);  // the channel router: pad nets' routing outside the region
+  void (*lazy_init)(int net);             // the maze router's lazy contour planes of a net
+  void (*lazy_restore)();
+};
+extern PinServiceSlots pin_slotsG;
+
+// A macro or pad instance: model type without GROUP and VIRTUAL above FPGA.
+bool macro_instance(const YINST *inst);
+// Moves every macro or pad pin to the nearer channel end on one of the two
+// rows' lines, and back (from the rectangle of its assignment record).
+void add_pseudo_pins();
+void remove_pseudo_pins();
+// Two router pins (YGPIN **) by the x of their assignment records, descending;
+// pins without a record last.
+int compare_assigned_positions(const void *a, const void *b);
+// The net's wire sizes on a layer (x and y extent): its own with mode 0x10
+// and own widths, the database widths while they are on, else the layer's.
+void pin_net_widths(int net, int layer, int mode, double *w, double *wv);
+void pin_net_half_widths(int net, int layer, int mode, double *h, double *hv);
+
+// One message line per pin of the side whose virtual pin has a fixed x.
+void list_prerouted_positions(VPINSIDE *side);
+
+// Undersize pins: a pin is undersize on a layer when no wire of the net's
+// size fits its merged shape there.  With the automatic fix on, the check
+// marks such tiles UNDERSIZED and adds a wire-sized PIN|CORRECTED tile at
+// the nearest free point.
+void pin_width_net_check(int net);
+// 0 when the pin is not undersize, else the routing layer to correct it on.
+int pin_tile_check(YGPIN *pin);
+// 1 when a correction tile was added.
+int pin_tile_correct(YGPIN *pin, int layer);
+int place_correction_tile(YTILEPLANE *plane, YGPIN *pin, YRECT *area, int layer, TILEDATA *data);
+void add_corrected_pin_tile(YGPIN *pin, YRECT *rect, int layer);

@@ -24,30 +24,6 @@ YRECT grown(const YRECT &r, double left, double bottom, double right, double top
   return {r.x1 - left, r.y1 - bottom, r.x2 + right, r.y2 + top};
 }
 
-// The net's wire widths on a layer: its own with mode 0x10, the alternate
-// widths while they are on, else the layer's.
-void net_widths(int net, int layer, int mode, double *w, double *wv) {
-  RouterTech *t = T();
-  if ((netarrayG[net]->flags & NETF_OWN_WIDTH) && (mode & 0x10)) {
-    *w = special_net_width(net, layer), *wv = special_net_width_vert(net, layer);
-  } else if (t->alt_width_on[layer]) {
-    *w = t->alt_width[layer], *wv = t->alt_width_vert[layer];
-  } else {
-    *w = t->width[layer], *wv = t->width_vert[layer];
-  }
-}
-
-void net_half_widths(int net, int layer, int mode, double *h, double *hv) {
-  RouterTech *t = T();
-  if ((netarrayG[net]->flags & NETF_OWN_WIDTH) && (mode & 0x10)) {
-    *h = special_net_width(net, layer) / 2, *hv = special_net_width_vert(net, layer) / 2;
-  } else if (t->alt_width_on[layer]) {
-    *h = t->alt_half_width[layer], *hv = t->alt_half_width_vert[layer];
-  } else {
-    *h = t->half_width[layer], *hv = t->half_width_vert[layer];
-  }
-}
-
 // A cover tile is re-created only where the net's own metal lies under all
 // of it (less eps on every side): then as metal.  false: skip it.
 bool covered_by_own_metal(const YRECT &rect, int layer, int net) {
@@ -130,6 +106,30 @@ YRBTREE *goal_tree(YTILE *tile, int layer) {
 
 }  // namespace
 
+// The net's wire widths on a layer: its own with mode 0x10, the alternate
+// widths while they are on, else the layer's.
+void pin_net_widths(int net, int layer, int mode, double *w, double *wv) {
+  RouterTech *t = T();
+  if ((netarrayG[net]->flags & NETF_OWN_WIDTH) && (mode & 0x10)) {
+    *w = special_net_width(net, layer), *wv = special_net_width_vert(net, layer);
+  } else if (t->alt_width_on[layer]) {
+    *w = t->alt_width[layer], *wv = t->alt_width_vert[layer];
+  } else {
+    *w = t->width[layer], *wv = t->width_vert[layer];
+  }
+}
+
+void pin_net_half_widths(int net, int layer, int mode, double *h, double *hv) {
+  RouterTech *t = T();
+  if ((netarrayG[net]->flags & NETF_OWN_WIDTH) && (mode & 0x10)) {
+    *h = special_net_width(net, layer) / 2, *hv = special_net_width_vert(net, layer) / 2;
+  } else if (t->alt_width_on[layer]) {
+    *h = t->alt_half_width[layer], *hv = t->alt_half_width_vert[layer];
+  } else {
+    *h = t->half_width[layer], *hv = t->half_width_vert[layer];
+  }
+}
+
 void restore_pin(YGPIN *pin, int mode, void *planes) {
   RouterGpin *g = rpin(pin);
   if (g->rflags2 & (RPIN_TAKEN_OUT | RPIN_PORT_INITIAL)) return;
@@ -155,7 +155,7 @@ void restore_pin(YGPIN *pin, int mode, void *planes) {
     bool pin_tile_here = (flags & TD_PIN) && routing_layer(layer);
     double w = 0, wv = 0, s[4] = {0, 0, 0, 0};
     if (routing_layer(layer)) {
-      net_widths(net, layer, mode, &w, &wv);
+      pin_net_widths(net, layer, mode, &w, &wv);
       spacing_table_rect(&rect, layer, net, s, 0);
     }
     // The contour growth per side; an obstruction tile grows the same way
@@ -191,7 +191,7 @@ void restore_pin(YGPIN *pin, int mode, void *planes) {
       if (!caller_planes[j]) continue;
       if (mode & 0x40) {
         double h, hv;
-        net_half_widths(net, j, mode, &h, &hv);
+        pin_net_half_widths(net, j, mode, &h, &hv);
         clear_unrecorded(caller_planes[j], grown(rect, h, hv, h, hv));
       }
       if (mode & 0x100) clear_unrecorded(caller_planes[j], spaced);

@@ -105,6 +105,8 @@ struct RouterVia;
 void create_via(int kind, int layer_a, int layer_b, double x, double y, int net);
 void _create_via(int kind, RouterVia *via, double x, double y, int net, int behind);
 int epstile_create(int kind, int layer, YRECT *rect, int net, int flags);
+// The rectangle snapped to the scale epsilon; 1 when it is then degenerate.
+int remove_rect_epsilon(YRECT *rect);
 int epstile_create_back(int kind, int layer, YRECT *rect, int net, int flags, int ignore);
 int equivalent_net(int net_a, int net_b);
 

@@ -410,3 +410,11 @@ void create_via(int kind, int layer_a, int layer_b, double x, double y, int net)
   if (!t || lower < 1 || lower > t->nrouting || t->up_via_count[lower] < 1) return;
   _create_via(kind, t->up_vias[lower][1], x, y, net, 0);
 }
+
+int remove_rect_epsilon(YRECT *rect) {
+  double x1 = Yscale_remove_epsilon(rect->x1), y1 = Yscale_remove_epsilon(rect->y1);
+  double x2 = Yscale_remove_epsilon(x1 + (rect->x2 - rect->x1));
+  double y2 = Yscale_remove_epsilon(y1 + (rect->y2 - rect->y1));
+  *rect = {x1, y1, x2, y2};
+  return (x2 - x1 < 0.00001 || y2 - y1 < 0.00001) ? 1 : 0;
+}

@@ -233,6 +233,7 @@ constexpr int RMODE_START = 0x20002270;
 constexpr int UMODE_FAST = 0x1;
 constexpr int UMODE_CORE_PROCESSING = 0x8;
 constexpr int UMODE_ALLOW_ERRORS = 0x10;  // for one command: the search may overlap other nets
+constexpr int UMODE_FORCE_CENTRE = 0x40;  // cell prerouting -force: a pin must cross the cell's centre line
 constexpr int UMODE_VIA_ORIENTATION = 0x20;  // via orientation passes for this try
 constexpr int UMODE_FULL_REPAINT = 0x100;  // routes go straight into the real planes
 constexpr int UMODE_VIA_TRACE = 0x200;     // a via's trace widens by its upper enclosure
