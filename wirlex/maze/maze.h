@@ -372,6 +372,10 @@ ILLEGAL *illegal_init();
 // Restores the contours under the record's areas, frees it, and clears
 // illegalG when it was the record in force.
 void illegal_free(ILLEGAL *record);
+// Frees a record whose areas were never painted into the contours.
+void illegal_discard(ILLEGAL *record);
+// The record's plane of a routing layer, made on first use.
+YTILEPLANE *illegal_plane(ILLEGAL *record, int layer);
 void illegal_union(ILLEGAL *target, ILLEGAL *source);
 ILLEGAL *illegal_copy(ILLEGAL *source);
 // Adds a found route's areas: every piece (whole path) or only the parts of
@@ -512,3 +516,7 @@ int strap_router(const YRECT *area, int layer, int other_layer, int net, RouterV
 YTILE *preroute_vpin(YTILE *tile, const YRECT *box, double x, double y, int layer);
 // The same place without building: (x, y) moved there, the via answered.
 RouterVia *fastroute_pin(YTILE *tile, const YRECT *box, double *x, double *y, int layer);
+
+// ---------------------------------------------------------------- the fast router (fast_*.cpp)
+
+#include "fast.h"
