@@ -322,6 +322,7 @@ void fast_detail_router(int max_iterations, int keep_conflicts, int) {
   if (!st) return;
   const int n = numsubnetsG;
   const bool verbose = (umodeG & UMODE_VERBOSE_ROUTING) != 0;
+  const int routing_net = routing_netG;  // every search sets its own net
   st->overlap = fastgraph_init();
   st->route_history = fastgraph_init();
   st->subnet_history = fastgraph_init();
@@ -426,4 +427,5 @@ void fast_detail_router(int max_iterations, int keep_conflicts, int) {
   if (fast_exchangeG && fast_exchangeG(&received) && received.bytes) fast_take_records(&received);
   fast_free(st);
   illegalG = nullptr;
+  routing_netG = routing_net;
 }

@@ -54,4 +54,42 @@ TEST_F(FastProgram, VerboseRunPrintsItsStagesAndWritesNoConflicts) {
   EXPECT_THAT(out, HasSubstr("Route structure is "));
 }
 
+TEST_F(FastProgram, ARoutedDesignIsAdoptedAndCompletesInTheFirstIteration) {
+  generate({"--nets", "8"});
+  std::string out = script(
+      "probe_maze_router 0\n"
+      "icfast_router -max_iterations 50\n"
+      "puts \"conflicts [probe_spacing_conflicts]\"\n"
+      "puts \"open [probe_unconnected]\"\n");
+  EXPECT_THAT(out, HasSubstr("best result completed 8 routes out of 8 at try 1.\n"));
+  EXPECT_THAT(out, Not(HasSubstr("at try 2.")));
+  EXPECT_THAT(out, Not(HasSubstr("marked as unrouteable")));
+  EXPECT_THAT(out, HasSubstr("final result completed 8 routes out of 8\n"));
+  EXPECT_THAT(out, HasSubstr("conflicts 0\n"));
+  EXPECT_THAT(out, HasSubstr("open \n"));
+}
+
+// Crowded nets around keepouts need several iterations; the solver's random
+// starts repeat with the seed.
+TEST_F(FastProgram, TheSameSeedWritesTheSameRoutingFile) {
+  generate({"--nets", "14", "--obstacles", "3"});
+  auto run = [&](const char *seed, const char *file) {
+    return script(std::string("probe_seed ") + seed +
+                  "\nicfast_router -max_iterations 50\n"
+                  "puts \"conflicts [probe_spacing_conflicts]\"\n"
+                  "puts \"open [probe_unconnected]\"\n"
+                  "icoutput " + file + "\n");
+  };
+  std::string first = run("3", "a.rte");
+  std::string second = run("3", "b.rte");
+  EXPECT_THAT(first, HasSubstr("at try 2."));
+  for (const std::string &out : {first, second}) {
+    EXPECT_THAT(out, HasSubstr("final result completed 14 routes out of 14\n"));
+    EXPECT_THAT(out, HasSubstr("conflicts 0\n"));
+    EXPECT_THAT(out, HasSubstr("open \n"));
+  }
+  ASSERT_FALSE(file("a.rte").empty());
+  EXPECT_EQ(file("a.rte"), file("b.rte"));
+}
+
 }  // namespace
