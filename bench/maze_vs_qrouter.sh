@@ -12,12 +12,14 @@
 # Magic checks the rules on the flattened design, each of its steps
 # bounded by MAGIC_TIMEOUT seconds (default 1200).  Not run by CI.
 #   bench/maze_vs_qrouter.sh [OUTDIR] [SIZES...|none]   (default: 1000 5000 20000)
-# ROUTERS picks the routers (default "qrouter maze_router"); GCD=0 leaves
-# gcd out.
+# ROUTERS picks the routers (default "qrouter maze_router"; "fast_router"
+# too); GCD=0 leaves gcd out.
 # The suite's side is the router program running its maze pass through
 # the passes test module (tests/wirlex/program/probe/passes_probe.cpp,
 # built as build/tests/passes_probe.so; LEVELS rerouting levels, default
-# 1); where it is missing only qrouter runs.
+# 1), and, as the router "fast_router", its fast router through the fast
+# test module (fast_probe.cpp; ITERATIONS, default 0: the router's own
+# limit); where they are missing only qrouter runs.
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-/tmp/maze_vs_qrouter}
@@ -70,11 +72,12 @@ run_qrouter() {
   (cd "$dir" && DISPLAY=$display /usr/bin/time -v qrouter -noc -s qrouter.tcl >qrouter.log 2>time.log)
 }
 
-# The suite's maze pass (with LEVELS rerouting levels, default 1) on the
-# native files NAME.* in DIR, its routing written back as DEF through the
-# translator to DIR/suite.def.
+# The suite's ROUTER (maze_router: the maze pass with LEVELS rerouting
+# levels, default 1; fast_router: the fast router) on the native files
+# NAME.* in DIR, its routing written back as DEF through the translator to
+# DIR/suite.def.
 run_suite() {
-  local lefs=$1 def=$2 dir=$3 name=$4 probe=$build/tests/passes_probe.so
+  local lefs=$1 def=$2 dir=$3 name=$4 router=$5 probe=$build/tests/passes_probe.so fast=$build/tests/fast_probe.so
   local icdir=$dir/icdir wirlex convox script=""
   wirlex=$(find "$build" -maxdepth 2 -type f -name wirlex -perm -u+x 2>/dev/null | head -1)
   convox=$(find "$build" -maxdepth 2 -type f -name convox -perm -u+x 2>/dev/null | head -1)
@@ -82,8 +85,14 @@ run_suite() {
   mkdir -p "$icdir/tcl/routing" "$icdir/tcl/translate"
   cp "$here/wirlex/routing/init.tcl" "$icdir/tcl/routing/"
   cp "$here/convox/translate/init.tcl" "$icdir/tcl/translate/"
-  printf 'load %s Passesprobe\nputs "left <[probe_maze_router %s]>"\nicoutput suite.rte\n' "$probe" \
-    "${LEVELS:-1}" >"$dir/suite.tcl"
+  if [[ $router == fast_router ]]; then
+    [[ -f $fast ]] || return 1
+    printf 'load %s Passesprobe\nload %s Fastprobe\nicfast_router -max_iterations %s\nputs "left <[llength [probe_unconnected]]>"\nicoutput suite.rte\n' \
+      "$probe" "$fast" "${ITERATIONS:-0}" >"$dir/suite.tcl"
+  else
+    printf 'load %s Passesprobe\nputs "left <[probe_maze_router %s]>"\nicoutput suite.rte\n' "$probe" \
+      "${LEVELS:-1}" >"$dir/suite.tcl"
+  fi
   (cd "$dir" && ICDIR=$icdir /usr/bin/time -v "$wirlex" -n -d suite.tcl "$name" >suite.log 2>suite_time.log)
   # The routing file read as DEF after the design: without the router's
   # own statements, rows and components (the design has them).
@@ -110,12 +119,15 @@ one() {
     run_qrouter "$lefs" "$def" "$dir/q" "$count"
     echo "$design qrouter $(python3 "$here/bench/routed_def_stats.py" "$dir/q/qrouter.def") $(judged "$lefs" "$dir/q/qrouter.def" "$dir/q") $(measured "$dir/q/time.log")"
   fi
-  [[ " ${ROUTERS:-qrouter maze_router} " == *" maze_router "* ]] || return 0
-  if run_suite "$lefs" "$def" "$dir/s" "$native" && [[ -f $dir/s/suite.def ]]; then
-    echo "$design maze_router $(grep -o 'left <[0-9]*>' "$dir/s/suite.log") $(python3 "$here/bench/routed_def_stats.py" "$dir/s/suite.def") $(judged "$lefs" "$dir/s/suite.def" "$dir/s") $(measured "$dir/s/suite_time.log")"
-  else
-    echo "$design maze_router not available (the whole-design pass or its test module is not built)"
-  fi
+  for router in maze_router fast_router; do
+    [[ " ${ROUTERS:-qrouter maze_router} " == *" $router "* ]] || continue
+    rm -f "$dir/s/suite.def"
+    if run_suite "$lefs" "$def" "$dir/s" "$native" $router && [[ -f $dir/s/suite.def ]]; then
+      echo "$design $router $(grep -o 'left <[0-9]*>' "$dir/s/suite.log") $(python3 "$here/bench/routed_def_stats.py" "$dir/s/suite.def") $(judged "$lefs" "$dir/s/suite.def" "$dir/s") $(measured "$dir/s/suite_time.log")"
+    else
+      echo "$design $router not available (the router or its test module is not built)"
+    fi
+  done
 }
 
 for n in "${sizes[@]}"; do

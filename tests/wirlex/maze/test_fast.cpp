@@ -147,6 +147,61 @@ TEST_F(Fast, DeletingTheLastVertexMovesNothing) {
   EXPECT_EQ(vertex(1, 1), 1);
 }
 
+TEST_F(Fast, IterationLimitsAndAnEmptyDesign) {
+  for (auto [given, limit] : {std::pair{0, 300}, {-4, 300}, {1, 1}, {57, 57}}) {
+    FASTSTATE *s = fast_init(given, 0);
+    EXPECT_EQ(s->max_iterations, limit) << given;
+    fast_free(s);
+  }
+  const int subnets = numsubnetsG;
+  numsubnetsG = 0;
+  FASTSTATE *none = reinterpret_cast<FASTSTATE *>(1);
+  std::string said = ztest::captured([&] { none = fast_init(0, 0); });
+  numsubnetsG = subnets;
+  EXPECT_EQ(none, nullptr);
+  EXPECT_NE(said.find("No subnets defined.  Must abort fast command."), std::string::npos) << said;
+}
+
+// Wires cut differently normalise to the same maximal tiles.
+TEST_F(Fast, RoutesCutDifferentlyAreTheSameAfterNormalising) {
+  add(1, {{2100, 5, 2110, 5.2, 2}, {2110, 5, 2120, 5.2, 2}, {2119.8, 5, 2120, 9, 3}});
+  add(1, {{2100, 5, 2105, 5.2, 2}, {2105, 5, 2120, 5.2, 2}, {2119.8, 5, 2120, 7, 3}, {2119.8, 7, 2120, 9, 3}});
+  add(1, {{2100, 5, 2120, 5.2, 2}, {2119.8, 5, 2120, 9.2, 3}});
+  for (int r = 1; r <= 3; r++) fast_normalize_route(st, 1, r);
+  EXPECT_EQ(*fastr_count_cell(st->routes, 1, 1), 2);
+  EXPECT_EQ(fast_same_route(st, 1, 1, 2), 1);
+  EXPECT_EQ(fast_same_route(st, 1, 1, 3), 0);
+  EXPECT_EQ(fastr_route(st->routes, 1, 1)->rects[1]->data->net, vertex(1, 1)) << "the net field holds the vertex";
+}
+
+// The prune keeps a settled subnet's chosen candidate only, as route 1;
+// the tree keeps one item per live candidate under its current number.
+TEST_F(Fast, PruningKeepsTheChosenCandidateAndReKeysTheTree) {
+  add(1, {{2100, 5, 2110, 5.2, 2}});
+  add(1, {{2100, 6, 2110, 6.2, 2}});
+  add(1, {{2100, 7, 2110, 7.2, 2}});
+  add(2, {{2100, 8, 2110, 8.2, 2}});  // vertex 4, moved by the deletions
+  const YRECT kept_box = fast_route_box(st->routes, 1, 2, nullptr);
+  st->chosen[1] = 2, st->chosen[2] = 1, st->chosen[3] = 0;
+  st->settled[1] = st->conflict_free[1] = 1;
+  std::string said = ztest::captured([&] { fast_prune_routes(st); });
+  EXPECT_EQ(said, "");
+  EXPECT_EQ(st->route_count[1], 1);
+  EXPECT_EQ(st->chosen[1], 1);
+  EXPECT_EQ(Yquad_size(st->tree), 2);
+  EXPECT_EQ(fastgraph_vertex_count(st->overlap), 2);
+  for (auto [s, r] : {std::pair{1, 1}, {2, 1}}) {
+    const int v = vertex(s, r);
+    FASTVERT *fv = fastgraph_vertex(st->overlap, v);
+    EXPECT_EQ(fv->value, s);
+    EXPECT_EQ(fv->value2, r);
+    YRECT box = fast_route_box(st->routes, s, r, nullptr);
+    EXPECT_EQ(Yquad_deleteItem(st->tree, &box, key(v)), 1) << s;
+  }
+  const YRECT now = fast_route_box(st->routes, 1, 1, nullptr);
+  EXPECT_DOUBLE_EQ(now.y1, kept_box.y1) << "the chosen candidate is the one kept";
+}
+
 // ---------------------------------------------------------------- FAST_HEAP
 
 TEST_F(Fast, HeapTiesStayAndOnlyAStrictlySmallerKeyMoves) {
