@@ -15,13 +15,14 @@
 # bounded by MAGIC_TIMEOUT seconds (default 1200).  Not run by CI.
 #   bench/maze_vs_qrouter.sh [OUTDIR] [SIZES...|none]   (default: 1000 5000 20000)
 # ROUTERS picks the routers (default "qrouter maze_router"; also
-# "global_router"); GCD=0 leaves gcd out.
+# "global_router" and "fast_router"); GCD=0 leaves gcd out.
 # The suite's side is the router program running its maze pass
 # (maze_router, LEVELS rerouting levels, default 1) or its global detail
 # router (global_router, at most ATTEMPTS iterations, default 10) through
 # the passes test module (tests/wirlex/program/probe/passes_probe.cpp,
-# built as build/tests/passes_probe.so); where it is missing only qrouter
-# runs.
+# built as build/tests/passes_probe.so), or its fast router (fast_router,
+# through the fast test module fast_probe.cpp; ITERATIONS, default 0: the
+# router's own limit); where they are missing only qrouter runs.
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-/tmp/maze_vs_qrouter}
@@ -74,11 +75,12 @@ run_qrouter() {
   (cd "$dir" && DISPLAY=$display /usr/bin/time -v qrouter -noc -s qrouter.tcl >qrouter.log 2>time.log)
 }
 
-# The suite's maze pass (with LEVELS rerouting levels, default 1) on the
-# native files NAME.* in DIR, its routing written back as DEF through the
-# translator to DIR/suite.def.
+# The suite's ROUTER (maze_router: the maze pass with LEVELS rerouting
+# levels, default 1; fast_router: the fast router) on the native files
+# NAME.* in DIR, its routing written back as DEF through the translator to
+# DIR/suite.def.
 run_suite() {
-  local lefs=$1 def=$2 dir=$3 name=$4 router=$5 probe=$build/tests/passes_probe.so
+  local lefs=$1 def=$2 dir=$3 name=$4 router=$5 probe=$build/tests/passes_probe.so fast=$build/tests/fast_probe.so
   local icdir=$dir/icdir wirlex convox script=""
   wirlex=$(find "$build" -maxdepth 2 -type f -name wirlex -perm -u+x 2>/dev/null | head -1)
   convox=$(find "$build" -maxdepth 2 -type f -name convox -perm -u+x 2>/dev/null | head -1)
@@ -86,9 +88,15 @@ run_suite() {
   mkdir -p "$icdir/tcl/routing" "$icdir/tcl/translate"
   cp "$here/wirlex/routing/init.tcl" "$icdir/tcl/routing/"
   cp "$here/convox/translate/init.tcl" "$icdir/tcl/translate/"
-  local pass="probe_maze_router ${LEVELS:-1}"
-  [[ $router == global_router ]] && pass="icmaze_prerouter -max_attempts ${ATTEMPTS:-10}; llength [probe_unconnected]"
-  printf 'load %s Passesprobe\nputs "left <[%s]>"\nicoutput suite.rte\n' "$probe" "$pass" >"$dir/suite.tcl"
+  if [[ $router == fast_router ]]; then
+    [[ -f $fast ]] || return 1
+    printf 'load %s Passesprobe\nload %s Fastprobe\nicfast_router -max_iterations %s\nputs "left <[llength [probe_unconnected]]>"\nicoutput suite.rte\n' \
+      "$probe" "$fast" "${ITERATIONS:-0}" >"$dir/suite.tcl"
+  else
+    local pass="probe_maze_router ${LEVELS:-1}"
+    [[ $router == global_router ]] && pass="icmaze_prerouter -max_attempts ${ATTEMPTS:-10}; llength [probe_unconnected]"
+    printf 'load %s Passesprobe\nputs "left <[%s]>"\nicoutput suite.rte\n' "$probe" "$pass" >"$dir/suite.tcl"
+  fi
   (cd "$dir" && ICDIR=$icdir /usr/bin/time -v "$wirlex" -n -d suite.tcl "$name" >suite.log 2>suite_time.log)
   # The routing file read as DEF after the design: without the router's
   # own statements, rows and components (the design has them).
@@ -115,8 +123,9 @@ one() {
     run_qrouter "$lefs" "$def" "$dir/q" "$count"
     echo "$design qrouter $(python3 "$here/bench/routed_def_stats.py" "$dir/q/qrouter.def") $(judged "$lefs" "$dir/q/qrouter.def" "$dir/q") $(measured "$dir/q/time.log")"
   fi
-  for router in maze_router global_router; do
+  for router in maze_router global_router fast_router; do
     [[ " ${ROUTERS:-qrouter maze_router} " == *" $router "* ]] || continue
+    rm -f "$dir/s/suite.def"
     if run_suite "$lefs" "$def" "$dir/s" "$native" "$router" && [[ -f $dir/s/suite.def ]]; then
       echo "$design $router $(grep -o 'left <[0-9]*>' "$dir/s/suite.log") $(grep -ao 'converged in [0-9]*\|failed to converge' "$dir/s/suite.log" | tr ' ' _) $(python3 "$here/bench/routed_def_stats.py" "$dir/s/suite.def") $(judged "$lefs" "$dir/s/suite.def" "$dir/s") $(measured "$dir/s/suite_time.log")"
     else

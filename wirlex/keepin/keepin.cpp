@@ -53,9 +53,19 @@ std::vector<int> entry_layers(const KEEPIN *k) {
   return layers;
 }
 
+bool selected(const KEEPIN *k, const KEEPIN *given, int shape) {
+  if (k->is_virtual) return false;
+  if (given && k != given) return false;
+  return shape == KEEPIN_BOTH || k->shape == shape;
+}
+
+void *const kBlocked = reinterpret_cast<void *>(static_cast<intptr_t>(0x40));
+
+}  // namespace
+
 // The rectangles of a keepout's outline; empty (after the cutter's report)
 // when the outline is no rectilinear polygon.
-std::vector<YRECT> keepout_rects(const KEEPIN *k) {
+std::vector<YRECT> keepin_area_rects(const KEEPIN *k) {
   std::vector<YRECT> rects;
   Ybuster_init();
   for (int i = 1; i <= k->outline->n; i++) Ybuster_addpt(k->outline->x[i], k->outline->y[i]);
@@ -68,7 +78,7 @@ std::vector<YRECT> keepout_rects(const KEEPIN *k) {
 }
 
 // The walls of a fence's edges.
-std::vector<YRECT> fence_walls(const KEEPIN *k) {
+std::vector<YRECT> keepin_fence_walls(const KEEPIN *k) {
   std::vector<YRECT> walls;
   const KeepinOutline *o = k->outline;
   Ybuster_check_rect_init("Keepin");
@@ -81,16 +91,6 @@ std::vector<YRECT> fence_walls(const KEEPIN *k) {
   }
   return walls;
 }
-
-bool selected(const KEEPIN *k, const KEEPIN *given, int shape) {
-  if (k->is_virtual) return false;
-  if (given && k != given) return false;
-  return shape == KEEPIN_BOTH || k->shape == shape;
-}
-
-void *const kBlocked = reinterpret_cast<void *>(static_cast<intptr_t>(0x40));
-
-}  // namespace
 
 KEEPIN *keepin_add(double *x, double *y, int n, int layer, int shape, const char *context) {
   KeepinOutline *o;
@@ -196,14 +196,14 @@ void add_keepins_op(int op, KEEPIN *keepin, int shape) {
     keepins_addedS = true;
     std::vector<int> layers = entry_layers(k);
     if (k->shape == KEEPIN_FENCE) {
-      for (YRECT wall : fence_walls(k))
+      for (YRECT wall : keepin_fence_walls(k))
         for (int l : layers) {
           YRECT r = wall;
           keepin_tile_op(op, l, &r, 0, TD_KEEPIN);
         }
       continue;
     }
-    std::vector<YRECT> rects = keepout_rects(k);
+    std::vector<YRECT> rects = keepin_area_rects(k);
     for (int l : layers) {
       if (l < 1 || l > t->nlayers) continue;
       if (!(k->options & KEEPIN_INVERSE)) {
@@ -317,7 +317,7 @@ void virtual_keepin_database(KEEPIN *keepin, int op) {
     return;
   }
   bool fence = keepin->shape == KEEPIN_FENCE;
-  std::vector<YRECT> rects = fence ? fence_walls(keepin) : keepout_rects(keepin);
+  std::vector<YRECT> rects = fence ? keepin_fence_walls(keepin) : keepin_area_rects(keepin);
   for (int l : entry_layers(keepin))
     for (YRECT r : rects) {
       if (fence && op == KEEPIN_OP_ADD) {

@@ -4,6 +4,8 @@
 // The list is shared by the keep-area commands, the virtual channel, the
 // routing-file reader and writer.
 #pragma once
+#include <vector>
+
 #include "planes.h"
 
 // A region's outline: 1-based coordinate vectors of n points.
@@ -53,6 +55,11 @@ void virtual_keepin_database(KEEPIN *keepin, int op);
 // Sets the keepins-added flag when value >= 0; answers it.
 int keepins_added(int value);
 
+// The rectangles of an entry's outline; empty (after the cutter's report)
+// when the outline is no rectilinear polygon.
+std::vector<YRECT> keepin_area_rects(const KEEPIN *k);
+// The walls of a fence's edges (edges the checker rejects give none).
+std::vector<YRECT> keepin_fence_walls(const KEEPIN *k);
 void keepin_tile_op(int op, int layer, YRECT *rect, int net, int flags);
 // The wall of the fence edge a-b with the outline checker's direction code;
 // 0 for a code it does not know.

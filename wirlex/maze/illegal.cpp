@@ -102,9 +102,16 @@ void illegal_paint_obstacles(ILLEGAL *record) {
     each_area(record->planes[l], [&](YRECT r) { tile_create(PLANE_CONTOUR, l, &r, 0, TD_OBS); });
 }
 
+YTILEPLANE *illegal_plane(ILLEGAL *record, int layer) { return plane_of(record, layer); }
+
 void illegal_free(ILLEGAL *record) {
   if (!record) return;
   illegal_remove_obstacles(record);
+  illegal_discard(record);
+}
+
+void illegal_discard(ILLEGAL *record) {
+  if (!record) return;
   if (record->planes) {
     for (int l = 1; l <= routing_layers(); l++)
       if (record->planes[l]) Ytile_free(record->planes[l]);

@@ -375,6 +375,10 @@ ILLEGAL *illegal_init();
 // Restores the contours under the record's areas, frees it, and clears
 // illegalG when it was the record in force.
 void illegal_free(ILLEGAL *record);
+// Frees a record whose areas were never painted into the contours.
+void illegal_discard(ILLEGAL *record);
+// The record's plane of a routing layer, made on first use.
+YTILEPLANE *illegal_plane(ILLEGAL *record, int layer);
 void illegal_union(ILLEGAL *target, ILLEGAL *source);
 ILLEGAL *illegal_copy(ILLEGAL *source);
 // Adds a found route's areas: every piece (whole path) or only the parts of
@@ -607,3 +611,7 @@ void add_cell_keepins(VPINSIDE *side);
 // Enters (on 1) or removes the column of the pin's virtual pin across the
 // side's box, or of every assigned virtual pin of the side for a null pin.
 void reserve_vpin_columns(VPINSIDE *side, YGPIN *pin, int on);
+
+// ---------------------------------------------------------------- the fast router (fast_*.cpp)
+
+#include "fast.h"

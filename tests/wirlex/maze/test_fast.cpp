@@ -1,0 +1,489 @@
+// The fast router's containers and decisions on hand-built candidates over
+// the generated design, 2.2 mm wide (wider than 2^20 internal units), with
+// three two-pin nets: the graph's dense renumbering with its route records
+// and quad-tree items, the heap's ties, the solver's prices and its seeded
+// starts, the overlap test, conflict pieces, the obstacle sets' keepin
+// clearing, and route records received from other processes.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "keepin.h"
+#include "maze_fixture.h"
+#include "yquad.h"
+#include "yrandom.h"
+
+namespace {
+
+using maze_fixture::U;
+
+void *key(int v) { return reinterpret_cast<void *>(static_cast<intptr_t>(v)); }
+
+struct Rect {
+  double x1, y1, x2, y2;  // microns
+  int layer;
+};
+
+class Fast : public ::testing::Test {
+ protected:
+  FASTSTATE *st = nullptr;
+
+  static void SetUpTestSuite() {
+    maze_fixture::load({"--width", "2200", "--height", "30", "--nets", "3", "--layers", "3"});
+    tiledata_routing_init(0, 1);
+    virtual_pin_assignment(nullptr);
+  }
+  void SetUp() override {
+    ASSERT_EQ(numsubnetsG, 3);
+    st = fast_init(0, 0);
+    st->overlap = fastgraph_init();
+    st->route_history = fastgraph_init();
+    st->subnet_history = fastgraph_init();
+    for (int i = 0; i <= numsubnetsG; i++) fastgraph_addvert(st->subnet_history, i, 0);
+    st->boundary = fast_routing_boundary();
+    st->tree = Yquad_init(st->boundary.x1, st->boundary.x2, st->boundary.y1, st->boundary.y2);
+    rebuild();
+  }
+  void TearDown() override {
+    fast_free(st);
+    illegalG = nullptr;
+  }
+  void rebuild() {
+    if (st->vertex_set) Yset_free(st->vertex_set);
+    st->vertex_set = Yset_init(1, std::max(1, fastgraph_vertex_count(st->overlap)));
+  }
+  // A candidate of subnet s from rectangles in microns, indexed; its route number.
+  int add(int s, const std::vector<Rect> &rects) {
+    const int r = fast_new_route(st, s, static_cast<int>(rects.size()));
+    const int v = fastr_route(st->routes, s, r)->vertex;
+    for (const Rect &q : rects) {
+      YRECT box = {U(q.x1), U(q.y1), U(q.x2), U(q.y2)};
+      fast_add_route_rect(st, &box, q.layer, v, s, TD_METAL);
+    }
+    Yquad_free(fast_route_tree(st, s, r), nullptr);
+    fast_index_route(st, s, r);
+    rebuild();
+    return r;
+  }
+  int vertex(int s, int r) { return fastr_route(st->routes, s, r)->vertex; }
+  void neighbours(int a, int b) {
+    Yhash_insert(st->neighbours[a], key(b), key(b));
+    Yhash_insert(st->neighbours[b], key(a), key(a));
+  }
+};
+
+// ---------------------------------------------------------------- FASTGRAPH
+
+TEST_F(Fast, GraphEdgesAreSharedByBothEndsAndIncrementsAccumulate) {
+  FASTGRAPH *g = fastgraph_init();
+  for (int i = 1; i <= 3; i++) EXPECT_EQ(fastgraph_addvert(g, i, 0), i);
+  FASTEDGE *e = fastgraph_addedge_undirected(g, 1, 2, 0.5);
+  EXPECT_EQ(fastgraph_findedge(g, 1, 2), e);
+  EXPECT_EQ(fastgraph_findedge(g, 2, 1), e);
+  EXPECT_EQ(fastgraph_findedge(g, 1, 3), nullptr);
+  fastgraph_incedge_undirected(g, 3, 2, 1.5);  // missing: made with the amount
+  fastgraph_incedge_undirected(g, 2, 3, 1.5);  // then doubled
+  ASSERT_NE(fastgraph_findedge(g, 2, 3), nullptr);
+  EXPECT_DOUBLE_EQ(fastgraph_findedge(g, 2, 3)->weight, 3.0);
+  int seen = 0;
+  for (FASTEDGE *x = fastgraph_enumerate_edges(g, 2, 1); x; x = fastgraph_enumerate_edges(g, 2, 0)) seen++;
+  EXPECT_EQ(seen, 2);
+  fastgraph_deledge_undirected(g, 1, 3);  // not there: nothing happens
+  fastgraph_deledge_undirected(g, 2, 1);
+  EXPECT_EQ(fastgraph_findedge(g, 1, 2), nullptr);
+  EXPECT_EQ(fastgraph_vertex(g, 1)->edges, nullptr);
+  EXPECT_EQ(fastgraph_sizeof(g), (12 + 16 * 3 + 24 * 1) / 1024);
+  fastgraph_free(g);
+}
+
+TEST_F(Fast, DeletingAMiddleVertexMovesTheLastIntoItsNumberWithEdgesRecordAndTreeItem) {
+  add(1, {{2100, 5, 2110, 5.2, 2}});
+  add(2, {{2100, 6, 2110, 6.2, 2}});
+  add(3, {{2100, 7, 2110, 7.2, 2}});
+  add(3, {{2100, 8, 2110, 8.2, 2}});  // vertex 4, the last
+  fastgraph_addedge_undirected(st->overlap, 4, 1, 1.0);
+  fastgraph_addedge_undirected(st->overlap, 2, 4, 2.0);
+  fastgraph_addedge_undirected(st->overlap, 2, 3, 3.0);
+  const YRECT moved_box = fast_route_box(st->routes, 3, 2, nullptr);
+  // Route 1 of subnet 3 (vertex 3) goes: route 2 moves into its slot and
+  // its vertex 4 into number 3.
+  YRECT doomed_box = fast_route_box(st->routes, 3, 1, nullptr);
+  ASSERT_TRUE(Yquad_deleteItem(st->tree, &doomed_box, key(3)));
+  st->chosen[3] = 2;
+  fastr_delroute(st->routes, st->overlap, st->route_history, st->tree, st->chosen, &st->route_count[3],
+                 st->rect_pool, 3, 1);
+  EXPECT_EQ(st->route_count[3], 1);
+  EXPECT_EQ(st->chosen[3], 1);
+  EXPECT_EQ(fastgraph_vertex_count(st->overlap), 3);
+  EXPECT_EQ(fastgraph_vertex_count(st->route_history), 3);
+  FASTVERT *v = fastgraph_vertex(st->overlap, 3);
+  EXPECT_EQ(v->value, 3);
+  EXPECT_EQ(v->value2, 1);
+  EXPECT_EQ(vertex(3, 1), 3);
+  ASSERT_NE(fastgraph_findedge(st->overlap, 3, 1), nullptr);
+  EXPECT_DOUBLE_EQ(fastgraph_findedge(st->overlap, 1, 3)->weight, 1.0);
+  EXPECT_DOUBLE_EQ(fastgraph_findedge(st->overlap, 2, 3)->weight, 2.0);
+  EXPECT_EQ(fastgraph_findedge(st->overlap, 2, 4), nullptr);
+  for (FASTEDGE *e = fastgraph_vertex(st->overlap, 2)->edges; e; e = fastedge_next(e, 2))
+    EXPECT_TRUE(fastedge_other(e, 2) == 3) << "the edge to the deleted vertex went, the moved one is renamed";
+  // Its tree item: the same box under the new number, none under the old.
+  EXPECT_EQ(Yquad_deleteItem(st->tree, &moved_box, key(4)), 0);
+  EXPECT_EQ(Yquad_deleteItem(st->tree, &moved_box, key(3)), 1);
+  EXPECT_EQ(Yquad_size(st->tree), 2);
+}
+
+TEST_F(Fast, DeletingTheLastVertexMovesNothing) {
+  add(1, {{2100, 5, 2110, 5.2, 2}});
+  add(2, {{2100, 6, 2110, 6.2, 2}});
+  fastgraph_addedge_undirected(st->overlap, 1, 2, 1.0);
+  fastgraph_deletevertex(st->overlap, st->routes, st->tree, 2);
+  EXPECT_EQ(fastgraph_vertex_count(st->overlap), 1);
+  EXPECT_EQ(fastgraph_vertex(st->overlap, 1)->edges, nullptr);
+  EXPECT_EQ(vertex(1, 1), 1);
+}
+
+TEST_F(Fast, IterationLimitsAndAnEmptyDesign) {
+  for (auto [given, limit] : {std::pair{0, 300}, {-4, 300}, {1, 1}, {57, 57}}) {
+    FASTSTATE *s = fast_init(given, 0);
+    EXPECT_EQ(s->max_iterations, limit) << given;
+    fast_free(s);
+  }
+  const int subnets = numsubnetsG;
+  numsubnetsG = 0;
+  FASTSTATE *none = reinterpret_cast<FASTSTATE *>(1);
+  std::string said = ztest::captured([&] { none = fast_init(0, 0); });
+  numsubnetsG = subnets;
+  EXPECT_EQ(none, nullptr);
+  EXPECT_NE(said.find("No subnets defined.  Must abort fast command."), std::string::npos) << said;
+}
+
+// Wires cut differently normalise to the same maximal tiles.
+TEST_F(Fast, RoutesCutDifferentlyAreTheSameAfterNormalising) {
+  add(1, {{2100, 5, 2110, 5.2, 2}, {2110, 5, 2120, 5.2, 2}, {2119.8, 5, 2120, 9, 3}});
+  add(1, {{2100, 5, 2105, 5.2, 2}, {2105, 5, 2120, 5.2, 2}, {2119.8, 5, 2120, 7, 3}, {2119.8, 7, 2120, 9, 3}});
+  add(1, {{2100, 5, 2120, 5.2, 2}, {2119.8, 5, 2120, 9.2, 3}});
+  for (int r = 1; r <= 3; r++) fast_normalize_route(st, 1, r);
+  EXPECT_EQ(*fastr_count_cell(st->routes, 1, 1), 2);
+  EXPECT_EQ(fast_same_route(st, 1, 1, 2), 1);
+  EXPECT_EQ(fast_same_route(st, 1, 1, 3), 0);
+  EXPECT_EQ(fastr_route(st->routes, 1, 1)->rects[1]->data->net, vertex(1, 1)) << "the net field holds the vertex";
+}
+
+// The prune keeps a settled subnet's chosen candidate only, as route 1;
+// the tree keeps one item per live candidate under its current number.
+TEST_F(Fast, PruningKeepsTheChosenCandidateAndReKeysTheTree) {
+  add(1, {{2100, 5, 2110, 5.2, 2}});
+  add(1, {{2100, 6, 2110, 6.2, 2}});
+  add(1, {{2100, 7, 2110, 7.2, 2}});
+  add(2, {{2100, 8, 2110, 8.2, 2}});  // vertex 4, moved by the deletions
+  const YRECT kept_box = fast_route_box(st->routes, 1, 2, nullptr);
+  st->chosen[1] = 2, st->chosen[2] = 1, st->chosen[3] = 0;
+  st->settled[1] = st->conflict_free[1] = 1;
+  std::string said = ztest::captured([&] { fast_prune_routes(st); });
+  EXPECT_EQ(said, "");
+  EXPECT_EQ(st->route_count[1], 1);
+  EXPECT_EQ(st->chosen[1], 1);
+  EXPECT_EQ(Yquad_size(st->tree), 2);
+  EXPECT_EQ(fastgraph_vertex_count(st->overlap), 2);
+  for (auto [s, r] : {std::pair{1, 1}, {2, 1}}) {
+    const int v = vertex(s, r);
+    FASTVERT *fv = fastgraph_vertex(st->overlap, v);
+    EXPECT_EQ(fv->value, s);
+    EXPECT_EQ(fv->value2, r);
+    YRECT box = fast_route_box(st->routes, s, r, nullptr);
+    EXPECT_EQ(Yquad_deleteItem(st->tree, &box, key(v)), 1) << s;
+  }
+  const YRECT now = fast_route_box(st->routes, 1, 1, nullptr);
+  EXPECT_DOUBLE_EQ(now.y1, kept_box.y1) << "the chosen candidate is the one kept";
+}
+
+// ---------------------------------------------------------------- FAST_HEAP
+
+TEST_F(Fast, HeapTiesStayAndOnlyAStrictlySmallerKeyMoves) {
+  struct Case {
+    const char *name;
+    std::vector<double> keys;  // by item, heapified
+    std::vector<std::pair<int, double>> modify;
+    int top;
+  };
+  const std::vector<Case> cases = {
+      {"all equal: heapify moves nothing", {0, 0, 0, 0}, {}, 1},
+      {"equal children: the left one wins", {0, -1, -1}, {}, 2},
+      {"a right child needs a strictly smaller key than the left", {0, -1, -2}, {}, 3},
+      {"a key equal to its parent's does not percolate", {-1, 0, 0}, {{3, -1}}, 1},
+      {"a smaller key percolates to the top", {-1, 0, 0}, {{3, -2}}, 3},
+      {"a raised key sifts down to the left on a tie", {-1, -2, -2}, {{2, 0}}, 3},
+      {"one item stays in slot 1", {5}, {{1, -3}, {1, 7}}, 1},
+  };
+  for (const Case &c : cases) {
+    FAST_HEAP *h = fast_heap_createsized(static_cast<int>(c.keys.size()));
+    for (int i = 1; i <= h->size; i++) h->key[h->position[i]] = c.keys[static_cast<size_t>(i - 1)];
+    fast_heap_heapify(h);
+    for (auto [item, k] : c.modify) fast_heap_modify(h, item, k);
+    EXPECT_EQ(h->item[1], c.top) << c.name;
+    for (int s = 2; s <= h->size; s++) EXPECT_LE(h->key[s / 2], h->key[s]) << c.name;
+    for (int i = 1; i <= h->size; i++) EXPECT_EQ(h->item[h->position[i]], i) << c.name;
+    fast_heap_free(h);
+  }
+}
+
+// ---------------------------------------------------------------- the solver
+
+class FastSolver : public Fast {
+ protected:
+  // Two routes per subnet (three for none), no geometry: the overlap edges
+  // are the test's.
+  void candidates(int per_subnet_3) {
+    for (int s = 1; s <= 3; s++)
+      for (int r = 1; r <= (s == 3 ? per_subnet_3 : 2); r++) fast_new_route(st, s, 1);
+    for (int a = 1; a <= 3; a++)
+      for (int b = a + 1; b <= 3; b++) neighbours(a, b);
+    rebuild();
+  }
+  void edge(int s, int r, int t, int q) { fastgraph_addedge_undirected(st->overlap, vertex(s, r), vertex(t, q), 1); }
+  // The smallest price over all selections.
+  double brute_minimum(double unit) {
+    double best = 1e300;
+    std::vector<int> keep(st->chosen, st->chosen + 4);
+    for (int a = 1; a <= st->route_count[1]; a++)
+      for (int b = 1; b <= st->route_count[2]; b++)
+        for (int c = 1; c <= st->route_count[3]; c++) {
+          double price = 0;
+          int sel[4] = {0, a, b, c};
+          for (int s = 1; s <= 3; s++)
+            for (int t = 1; t <= 3; t++) {
+              if (s == t) continue;
+              if (fastgraph_findedge(st->overlap, vertex(s, sel[s]), vertex(t, sel[t]))) {
+                FASTEDGE *h = fastgraph_findedge(st->subnet_history, s, t);
+                price += unit + unit * (h ? h->weight : 0);
+              }
+            }
+          best = std::min(best, price);
+        }
+    std::copy(keep.begin(), keep.end(), st->chosen);
+    return best;
+  }
+};
+
+TEST_F(FastSolver, ReachesTheKnownMinimumPrice) {
+  struct Case {
+    const char *name;
+    int routes3;
+    std::vector<std::array<int, 4>> edges;
+    double history13;  // subnet history weight between subnets 1 and 3
+    double minimum;
+  };
+  const std::vector<Case> cases = {
+      {"a triangle of first routes is taken apart", 2, {{1, 1, 2, 1}, {2, 1, 3, 1}, {1, 1, 3, 1}, {1, 2, 2, 2}}, 0, 0},
+      {"a forced conflict is paid once", 1, {{3, 1, 1, 1}, {3, 1, 1, 2}, {2, 1, 1, 1}}, 0, 2},
+      {"history makes the forced conflict dearer", 1, {{3, 1, 1, 1}, {3, 1, 1, 2}, {2, 1, 1, 1}}, 2, 6},
+  };
+  for (const Case &c : cases) {
+    TearDown();
+    SetUp();
+    candidates(c.routes3);
+    for (auto &e : c.edges) edge(e[0], e[1], e[2], e[3]);
+    if (c.history13 > 0) fastgraph_incedge_undirected(st->subnet_history, 1, 3, c.history13);
+    for (int s = 1; s <= 3; s++) st->chosen[s] = 1;
+    EXPECT_DOUBLE_EQ(brute_minimum(1.0), c.minimum) << c.name;
+    EXPECT_DOUBLE_EQ(setsolverfast(st, 1.0), c.minimum) << c.name;
+  }
+}
+
+TEST_F(FastSolver, ASeededStartRepeatsItsSelectionAndABadChoiceIsRefused) {
+  candidates(2);
+  edge(1, 1, 2, 1);
+  edge(1, 2, 2, 2);
+  edge(2, 1, 3, 2);
+  auto run = [&](unsigned seed) {
+    for (int s = 1; s <= 3; s++) st->chosen[s] = 0;
+    Yset_random_seed(seed);
+    setsolverfast(st, 1.0);
+    return std::vector<int>(st->chosen + 1, st->chosen + 4);
+  };
+  EXPECT_EQ(run(11), run(11));
+  EXPECT_EQ(run(12345), run(12345));
+  st->chosen[1] = 3;
+  std::string said = ztest::captured([&] { EXPECT_DOUBLE_EQ(setsolverfast(st, 1.0), -1.0); });
+  EXPECT_NE(said.find("Solution out of bounds"), std::string::npos) << said;
+  EXPECT_EQ(st->chosen[1], 3);
+}
+
+// ---------------------------------------------------------------- the overlap test
+
+TEST_F(Fast, OverlapEdgesComeOnlyCloserThanTheSpacingAndNearTheFarCorner) {
+  const double s = common_spacing(2, 0, 0) / U(1);  // microns
+  struct Case {
+    const char *name;
+    Rect other;
+    int type;
+  };
+  // A wire of subnet 1 near the far corner, beyond 2^20 units.
+  const Rect mine = {2150, 10, 2160, 10.2, 2};
+  const std::vector<Case> cases = {
+      {"apart by the spacing: near", {2150, 10.2 + s, 2160, 10.4 + s, 2}, 1},
+      {"closer: a conflict", {2150, 10.2 + s / 2, 2160, 10.4 + s, 2}, 2},
+      {"on another layer: nothing", {2150, 10, 2160, 10.2, 3}, 0},
+  };
+  for (const Case &c : cases) {
+    TearDown();
+    SetUp();
+    add(1, {mine});
+    add(2, {c.other});
+    YQUAD *tree = fast_route_tree(st, 1, 1);
+    double depth = -1;
+    EXPECT_EQ(determine_edge_type(st, 2, 1, tree, &depth), c.type) << c.name;
+    EXPECT_EQ(depth > 0, c.type == 2) << c.name;
+    Yquad_free(tree, nullptr);
+    std::string said = ztest::captured([&] { build_overlap_graph(st); });
+    EXPECT_EQ(fastgraph_findedge(st->overlap, 1, 2) != nullptr, c.type == 2) << c.name;
+  }
+  // The index covers the design out to its far pins, grown by the spacing.
+  double far = -MAZE_INF;
+  for (int k = 1; k <= numsubnetsG; k++) {
+    int n = 0;
+    const PinTile *tiles = fast_pin_tiles(subnetsG[k]->b->pin, &n);
+    for (int i = 1; i <= n; i++) far = std::max(far, tiles[i].rect.x2);
+  }
+  EXPECT_GE(st->boundary.x2, far + common_spacing(1, 0, 0));
+  EXPECT_GT(st->boundary.x2 - st->boundary.x1, 1048576.0);
+}
+
+TEST_F(Fast, ConflictPiecesKeepToOneLayerAndGrowVerticalWiresInWholeMode) {
+  auto fr = [](Rect r) {
+    return FASTRECT{{U(r.x1), U(r.y1), U(r.x2), U(r.y2)}, tiledata(TD_METAL, r.layer, 1)};
+  };
+  FASTPIECE piece;
+  FASTRECT a = fr({10, 10, 20, 10.2, 2}), b = fr({15, 10.3, 15.2, 20, 2}), c = fr({15, 10.3, 15.2, 20, 3});
+  conflict_piece(&piece, &a, &c, 1, 0);
+  EXPECT_FALSE(piece.found);
+  conflict_piece(&piece, &a, &b, 1, 0);
+  ASSERT_TRUE(piece.found);
+  EXPECT_GE(piece.rect.x1, b.rect.x1);
+  EXPECT_LE(piece.rect.x2, b.rect.x2);
+  EXPECT_DOUBLE_EQ(piece.rect.y1, b.rect.y1);
+  conflict_piece(&piece, &a, &b, 1, 1);
+  ASSERT_TRUE(piece.found);
+  double hx, hy;
+  net_half_widths(0, 2, &hx, &hy);
+  EXPECT_DOUBLE_EQ(piece.rect.y1, b.rect.y1 - 2 * hy);
+  EXPECT_DOUBLE_EQ(piece.rect.y2, b.rect.y2 + 2 * hy);
+  EXPECT_DOUBLE_EQ(piece.rect.x1, b.rect.x1);
+}
+
+// A malformed keepin outline is reported and left out; the rest is cleared
+// and the run goes on.
+TEST_F(Fast, AMalformedKeepinIsReportedAndSkipped) {
+  double fx[] = {0, U(100), U(100), U(120), U(120)}, fy[] = {0, U(5), U(25), U(25), U(5)};
+  KEEPIN *good = keepin_add(fx, fy, 4, 2, KEEPIN_KEEPOUT);
+  ASSERT_NE(good, nullptr);
+  // A diagonal edge: no rectilinear outline.  Put on the list by hand, as a
+  // reader that checks less would leave it.
+  auto *bad = static_cast<KEEPIN *>(Ymalloc_calloc(1, sizeof(KEEPIN)));
+  auto *o = static_cast<KeepinOutline *>(Ymalloc_calloc(1, sizeof(KeepinOutline)));
+  static double bx[] = {0, U(200), U(210), U(220)}, by[] = {0, U(5), U(15), U(5)};
+  o->x = bx, o->y = by, o->n = 3;
+  bad->outline = o, bad->layer = 2, bad->shape = KEEPIN_KEEPOUT;
+  bad->next = keepinsG;
+  keepinsG = bad;
+  ILLEGAL *set = illegal_init();
+  YRECT everywhere = {U(50), U(0), U(300), U(30)};
+  illegal_add_rect(set, &everywhere, 2, 0, 0);
+  std::string said = ztest::captured([&] { fast_clear_keepins(set, 0); });
+  EXPECT_NE(said.find("fast_clear_keepins"), std::string::npos) << said;
+  EXPECT_NE(said.find("skipped"), std::string::npos) << said;
+  EXPECT_EQ(Ytile_find(set->planes[2], U(110), U(15))->data, nullptr) << "the sound keepin is cleared";
+  EXPECT_NE(Ytile_find(set->planes[2], U(210), U(8))->data, nullptr) << "the malformed one is not";
+  illegal_discard(set);
+  keepinsG = bad->next;
+  Ymalloc_free(o);
+  Ymalloc_free(bad);
+  remove_keepins(good);
+}
+
+// ---------------------------------------------------------------- received route records
+
+std::vector<unsigned char> message(const std::vector<FASTRECORD> &records, int count_shift = 0, int extra = 0) {
+  std::vector<unsigned char> bytes(4);
+  int32_t count = static_cast<int32_t>(records.size()) + count_shift;
+  std::memcpy(bytes.data(), &count, 4);
+  for (const FASTRECORD &r : records) {
+    int32_t head[3] = {r.net, r.layer, r.flags};
+    double xy[4] = {r.x1, r.y1, r.x2, r.y2};
+    const size_t at = bytes.size();
+    bytes.resize(at + sizeof head + sizeof xy);
+    std::memcpy(bytes.data() + at, head, sizeof head);
+    std::memcpy(bytes.data() + at + sizeof head, xy, sizeof xy);
+  }
+  bytes.resize(bytes.size() + static_cast<size_t>(extra));
+  return bytes;
+}
+
+// The real plane of every layer as text.
+std::string real_planes() {
+  std::string out;
+  YRECT all = {-MAZE_INF, -MAZE_INF, MAZE_INF, MAZE_INF};
+  for (int l = 1; l <= router_tech()->nlayers; l++)
+    for (YTILE *t = Ytile_enumerate(rtilesG[l], &all, nullptr); t; t = Ytile_enumerate(rtilesG[l], &all, t)) {
+      YRECT r;
+      Ytile_rect_orient(rtilesG[l], t, &r);
+      auto *d = static_cast<TILEDATA *>(t->data);
+      out += std::to_string(l) + " " + std::to_string(r.x1) + " " + std::to_string(r.y1) + " " +
+             std::to_string(d ? d->net : -1) + "\n";
+    }
+  return out;
+}
+
+TEST_F(Fast, MalformedRouteRecordsAreRefusedAndThePlanesStayUntouched) {
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  const FASTRECORD good = {1, 2, TD_METAL, U(1000), U(10), U(1001), U(10.2)};
+  struct Case {
+    const char *name;
+    FASTRECORD bad;
+    int count_shift, extra;
+    const char *reason;
+  };
+  const std::vector<Case> cases = {
+      {"net 0", {0, 2, TD_METAL, 0, 0, 1, 1}, 0, 0, "net out of range"},
+      {"net past the last", {numnetsG + 1, 2, TD_METAL, 0, 0, 1, 1}, 0, 0, "net out of range"},
+      {"layer 0", {1, 0, TD_METAL, 0, 0, 1, 1}, 0, 0, "layer out of range"},
+      {"layer past the last", {1, router_tech()->nlayers + 1, TD_METAL, 0, 0, 1, 1}, 0, 0, "layer out of range"},
+      {"pin flags", {1, 2, TD_PIN, 0, 0, 1, 1}, 0, 0, "flags"},
+      {"obstacle flags", {1, 2, TD_OBS, 0, 0, 1, 1}, 0, 0, "flags"},
+      {"not finite", {1, 2, TD_METAL, nan, 0, 1, 1}, 0, 0, "not finite"},
+      {"infinite", {1, 2, TD_METAL, 0, 0, inf, 1}, 0, 0, "not finite"},
+      {"beyond the planes", {1, 2, TD_METAL, 0, 0, 2 * MAZE_INF, 1}, 0, 0, "outside the planes"},
+      {"empty", {1, 2, TD_METAL, 5, 5, 5, 9}, 0, 0, "empty rectangle"},
+      {"count above the bytes", good, 1, 0, "does not hold"},
+      {"bytes beyond the count", good, 0, 7, "does not hold"},
+      {"negative count", good, -3, 0, "out of range"},
+  };
+  const std::string before = real_planes();
+  for (const Case &c : cases) {
+    std::vector<unsigned char> bytes = message({good, c.bad}, c.count_shift, c.extra);
+    FASTMESSAGE m{bytes.data(), static_cast<long>(bytes.size())};
+    std::string said;
+    int status = 0;
+    said = ztest::captured([&] { status = fast_take_records(&m); });
+    EXPECT_EQ(status, 1) << c.name;
+    EXPECT_NE(said.find(c.reason), std::string::npos) << c.name << ": " << said;
+    EXPECT_EQ(real_planes(), before) << c.name;
+  }
+  FASTMESSAGE empty{nullptr, 0};
+  EXPECT_EQ(ztest::captured([&] { EXPECT_EQ(fast_take_records(&empty), 1); }).empty(), false);
+  // A sound message is taken.
+  std::vector<unsigned char> bytes = message({good});
+  FASTMESSAGE m{bytes.data(), static_cast<long>(bytes.size())};
+  EXPECT_EQ(fast_take_records(&m), 0);
+  EXPECT_NE(real_planes(), before);
+  YRECT r = {good.x1, good.y1, good.x2, good.y2};
+  tile_delete_area(PLANE_REAL, 2, &r, -1, -1, 0);
+  convert_to_contours(nullptr);
+}
+
+}  // namespace
