@@ -110,6 +110,16 @@ void add_vertex_route(ILLEGAL *set, FASTSTATE *state, int u) {
   illegal_add_route(set, state, v->value, v->value2);
 }
 
+// After a search under the grown set: the net made current again, the grown
+// set's obstacles removed and both sets freed.
+void end_search_sets(int net, ILLEGAL *raw) {
+  routing_netG = net;
+  illegal_remove_obstacles(illegalG);
+  illegal_discard(illegalG);
+  illegalG = nullptr;
+  illegal_discard(raw);
+}
+
 // One or, by layer, several searches of s under the grown set; the frame
 // shared by the strategies.
 int search_under(FASTSTATE *state, int s, ILLEGAL *raw, int clear_pins, int by_layer) {
@@ -128,11 +138,7 @@ int search_under(FASTSTATE *state, int s, ILLEGAL *raw, int clear_pins, int by_l
       result = fast_add_candidate(s, state);
     }
   }
-  routing_netG = net;
-  illegal_remove_obstacles(illegalG);
-  illegal_discard(illegalG);
-  illegalG = nullptr;
-  illegal_discard(raw);
+  end_search_sets(net, raw);
   return result;
 }
 
@@ -374,11 +380,7 @@ int fast_reroute_relaxed(FASTSTATE *state, int s, int n) {
     illegalG = illegal_relax(raw, i, n);
     illegal_union(illegalG, far);
     result = fast_add_candidate(s, state);
-    routing_netG = net;
-    illegal_remove_obstacles(illegalG);
-    illegal_discard(illegalG);
-    illegalG = nullptr;
-    illegal_discard(raw);
+    end_search_sets(net, raw);
   }
   illegal_discard(far);
   return result;

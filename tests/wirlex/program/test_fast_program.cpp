@@ -8,36 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "testsupport.h"
+#include "generated_design.h"
 
 using ::testing::HasSubstr;
 using ::testing::Not;
 
 namespace {
 
-class FastProgram : public ::testing::Test {
+class FastProgram : public GeneratedDesignProgram {
  protected:
-  ztest::TempDir dir;
-
-  void SetUp() override {
-    std::string icdir = dir.file("icdir");
-    ztest::run({"/bin/mkdir", "-p", icdir + "/tcl/routing"});
-    ztest::run({"/bin/cp", WIRLEX_INIT_TCL, icdir + "/tcl/routing/init.tcl"});
-  }
-  void generate(const std::vector<std::string> &options = {}) {
-    std::vector<std::string> argv = {"/usr/bin/env", "python3", std::string(TEST_SOURCE_DIR) + "/tools/maze_fixture.py",
-                                     dir.path()};
-    argv.insert(argv.end(), options.begin(), options.end());
-    ztest::RunResult r = ztest::run(argv);
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
-  }
-  // The script run headless with both probes loaded; both streams.
-  std::string script(const std::string &text) {
-    ztest::write_file(dir.file("s.tcl"), "load " FAST_PROBE " Fastprobe\nload " PASSES_PROBE " Passesprobe\n" + text);
-    ztest::RunResult r = ztest::run({WIRLEX, "-n", "-d", "s.tcl", "d"}, {{"ICDIR", dir.file("icdir")}}, dir.path());
-    return r.out + r.err;
-  }
-  std::string file(const std::string &name) { return ztest::read_file(dir.file(name)); }
+  FastProgram() { probes = "load " FAST_PROBE " Fastprobe\nload " PASSES_PROBE " Passesprobe\n"; }
 };
 
 TEST_F(FastProgram, VerboseRunPrintsItsStagesAndWritesNoConflicts) {

@@ -8,37 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "testsupport.h"
+#include "generated_design.h"
 
 using ::testing::HasSubstr;
 using ::testing::Not;
 
 namespace {
 
-class PassesProgram : public ::testing::Test {
+class PassesProgram : public GeneratedDesignProgram {
  protected:
-  ztest::TempDir dir;
-
-  void SetUp() override {
-    std::string icdir = dir.file("icdir");
-    ztest::run({"/bin/mkdir", "-p", icdir + "/tcl/routing"});
-    ztest::run({"/bin/cp", WIRLEX_INIT_TCL, icdir + "/tcl/routing/init.tcl"});
-  }
-  void generate(const std::vector<std::string> &options = {}) {
-    std::vector<std::string> argv = {"/usr/bin/env", "python3", std::string(TEST_SOURCE_DIR) + "/tools/maze_fixture.py",
-                                     dir.path()};
-    argv.insert(argv.end(), options.begin(), options.end());
-    ztest::RunResult r = ztest::run(argv);
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
-  }
-  // The script run headless on the design with the probe loaded; the
-  // messages of both streams.
-  std::string script(const std::string &text) {
-    ztest::write_file(dir.file("s.tcl"), "load " PASSES_PROBE " Passesprobe\n" + text);
-    ztest::RunResult r = ztest::run({WIRLEX, "-n", "-d", "s.tcl", "d"}, {{"ICDIR", dir.file("icdir")}}, dir.path());
-    return r.out + r.err;
-  }
-  std::string file(const std::string &name) { return ztest::read_file(dir.file(name)); }
+  PassesProgram() { probes = "load " PASSES_PROBE " Passesprobe\n"; }
 };
 
 TEST_F(PassesProgram, OneNetCommandsAnswerAndTheRoutabilityTestLeavesTheRoutingAsItWas) {
