@@ -2,8 +2,10 @@
 // three-metal rules: PINS_PER_SIDE (default 2000) M2 pins per row at
 // random gaps, net i joining pin i of both rows.  Time and memory of the
 // free space and candidates, of the pin order and of the placement, apart,
-// and of the assignment solver alone.  With FULL_REPAINT=1 the candidates
-// are also found as with a full repaint of the planes per pin and compared.
+// and of the assignment solver alone.  The weighted sum of the placed
+// positions, printed on standard error ("placement_sum"), shows that a faster
+// placement places the same.  With FULL_REPAINT=1 the candidates are also
+// found as with a full repaint of the planes per pin and compared.
 // With DUMP=<file> the top side's cost matrix is written for the peer
 // check (bench/pin_assign_scipy_check): pins, slots, the solver's total and
 // seconds, then the matrix, row by row, as doubles.
@@ -116,6 +118,15 @@ void dump(const char *path, const SideSlots &ss, double total, double seconds) {
   fclose(f);
 }
 
+// The sum of a side's virtual pin positions: a change in the placement's
+// speed must leave it as it was.
+double placed_sum(const VPINSIDE *side) {
+  double sum = 0;
+  for (int i = 1; i <= side->npins; i++)
+    if (const VIRTUALPIN *v = router_pin(side->pins[i])->vpin) sum += v->x * (i % 7 + 1);
+  return sum;
+}
+
 void BM_PinAssignment(benchmark::State &state) {
   static router_design::TempDir dir;
   int n = pins_per_side();
@@ -169,6 +180,7 @@ void BM_PinAssignment(benchmark::State &state) {
     place_vpins(&top.s, &bottom.s);
     state.counters["placement_s"] = since(start);
     state.counters["placement_MiB"] = peak_mib() - base;
+    fprintf(stderr, "placement_sum %.17g\n", placed_sum(&top.s) + placed_sum(&bottom.s));
   }
   state.counters["pins_per_side"] = n;
 }

@@ -207,8 +207,6 @@ int compact_vpins(VPINSIDE *side, YGPIN **group, int size, int layer);
 // neighbours up to the first placed pin; answer the failures.
 int push_vpins_right(YGPIN **group, int size, int index, int layer);
 int push_vpins_left(YGPIN **group, int size, int index, int layer);
-// The unplaced pin with the least non-negative slack, or null.
-YGPIN *calc_vnode_slacks(YGPIN **group, int size);
 void equal_slack_run(YGPIN **group, int size, YGPIN *pin, double slack, int *first, int *last);
 void clip_range(double x1, double x2, double lower, double upper, double *lo, double *hi);
 // Virtual pins at the pins' own tiles on both sides, when no pin needs a slot.

@@ -6,6 +6,8 @@
 // pins beside it.
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "channel.h"
@@ -282,22 +284,50 @@ int push_vpins_left(YGPIN **group, int size, int k, int layer) {
   return failures;
 }
 
-YGPIN *calc_vnode_slacks(YGPIN **group, int size) {
-  YGPIN *best = nullptr;
-  double least = kHuge;
-  for (int i = 1; i <= size; i++) {
-    VPINPLACE *s = place_of(group[i]);
-    if (s->placed) continue;
-    double slack = s->upper - s->lower;
-    if (slack < 0) {
-      if (!cell_prerouted() && Ywarnctrl("wirlex/calc_vnode_slacks"))
-        Ymessage_print(YMSG_ERROR, "calc_vnode_slacks", "Slack < 0.\n");
-      continue;
-    }
-    if (slack < least) least = slack, best = group[i];
+namespace {
+
+// The unplaced pins of a group by slack, least first and the first of
+// equals first; a step of the compaction moves the bounds of the placed pin
+// and of the pins its pushes reach, and only those are keyed again.
+struct SlackQueue {
+  YGPIN **group;
+  int size;
+  std::set<std::pair<double, int>> bySlack;
+  std::vector<double> key;  // by group index; NaN when not queued
+};
+
+void slack_rekey(SlackQueue &q, int i) {
+  double &key = q.key[static_cast<size_t>(i)];
+  if (!std::isnan(key)) q.bySlack.erase({key, i});
+  key = std::nan("");
+  VPINPLACE *s = place_of(q.group[i]);
+  if (s->placed) return;
+  double slack = s->upper - s->lower;
+  if (slack < 0) {
+    if (!cell_prerouted() && Ywarnctrl("wirlex/calc_vnode_slacks"))
+      Ymessage_print(YMSG_ERROR, "calc_vnode_slacks", "Slack < 0.\n");
+    return;
   }
-  return best;
+  if (slack < kHuge) q.bySlack.insert({key = slack, i});
 }
+
+// The pins a push walked: from `from` on in steps of `step` up to a placed pin.
+void slack_rekey_run(SlackQueue &q, int from, int step) {
+  for (int i = from; i >= 1 && i <= q.size && !place_of(q.group[i])->placed; i += step) slack_rekey(q, i);
+}
+
+SlackQueue slack_queue(YGPIN **group, int size) {
+  SlackQueue q{group, size, {}, std::vector<double>(static_cast<size_t>(size) + 1, std::nan(""))};
+  for (int i = 1; i <= size; i++) slack_rekey(q, i);
+  return q;
+}
+
+// The unplaced pin with the smallest non-negative slack, or null.
+YGPIN *calc_vnode_slacks(const SlackQueue &q) {
+  return q.bySlack.empty() ? nullptr : q.group[q.bySlack.begin()->second];
+}
+
+}  // namespace
 
 // The run stops at placed pins: they keep their positions.
 void equal_slack_run(YGPIN **group, int size, YGPIN *pin, double slack, int *first, int *last) {
@@ -331,13 +361,22 @@ int compact_vpins(VPINSIDE *side, YGPIN **group, int size, int layer) {
   if (preroute_align_layerG)
     for (int i = 1; i <= size; i++) align_position(side, group[i], layer);
   int passes = 0;
-  for (YGPIN *p; (p = calc_vnode_slacks(group, size)) != nullptr; passes++) {
+  SlackQueue queue = slack_queue(group, size);
+  for (YGPIN *p; (p = calc_vnode_slacks(queue)) != nullptr; passes++) {
     VPINPLACE *s = place_of(p);
     int first, last;
     equal_slack_run(group, size, p, s->upper - s->lower, &first, &last);
+    const int m = (first + last) / 2;  // the pin distribute_slack places
     distribute_slack(group, size, &first, &last);
-    if (last) failures += push_vpins_right(group, size, last, layer);
-    if (first) failures += push_vpins_left(group, size, first, layer);
+    slack_rekey(queue, m);
+    if (last) {
+      failures += push_vpins_right(group, size, last, layer);
+      slack_rekey_run(queue, last + 1, 1);
+    }
+    if (first) {
+      failures += push_vpins_left(group, size, first, layer);
+      slack_rekey_run(queue, first - 1, -1);
+    }
   }
   if (cell_prerouted() && passes == 0)
     for (int i = 1; i <= size; i++) {

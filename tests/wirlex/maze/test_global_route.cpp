@@ -112,7 +112,9 @@ TEST_F(GlobalRoute, NegotiatesTheOverlapsAwayOrNamesTheNetsLeftInConflict) {
   EXPECT_EQ(umodeG & UMODE_ALLOW_ERRORS, 0);
   EXPECT_EQ(global_routeG, nullptr);
   EXPECT_EQ(multi_ripup_in_progressG, 0);
-  if (converged) EXPECT_EQ(conflicts_now(), 0);
+  if (converged) {
+    EXPECT_EQ(conflicts_now(), 0);
+  }
 }
 
 // Iterations run from 0 to the maximum inclusive; a run out of iterations
@@ -146,7 +148,9 @@ TEST_F(GlobalRoute, AConflictFreeDesignPrintsNoIteration) {
   EXPECT_THAT(said, Not(HasSubstr("Iteration:")));
   EXPECT_THAT(said, Not(HasSubstr("converge")));
   EXPECT_EQ(unconnected(), open);
-  if (open.empty()) EXPECT_EQ(written(), before);
+  if (open.empty()) {
+    EXPECT_EQ(written(), before);
+  }
 }
 
 // The record of a net in several pieces: its first piece, reported, or

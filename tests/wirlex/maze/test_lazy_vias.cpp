@@ -163,7 +163,9 @@ TEST_F(LazyVias, TargetsMarkTheirPlacementAndSpacingZones) {
     lazy_process_vias(&c.target, tiledata(TD_PIN, 1, 1), spacing, 1);
     vmodeG &= ~VMODE_MIN_JOG;
     EXPECT_EQ(verdicts(via12_), c.verdicts);
-    if (c.verdicts.back() == 4) EXPECT_EQ(verdict_at(via12_, nm(1000), nm(1000)), 4);
+    if (c.verdicts.back() == 4) {
+      EXPECT_EQ(verdict_at(via12_, nm(1000), nm(1000)), 4);
+    }
     // The next search keeps the target marks.
     lazy_via_cleanup(1);
     EXPECT_EQ(verdicts(via12_), c.verdicts);

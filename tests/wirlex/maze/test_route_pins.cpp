@@ -187,7 +187,9 @@ TEST_F(RoutePins, MaximumExtentKeepinsOncePerProcess) {
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(v->assigned, 1);
     // The first call of the process adds them (whatever test ran first).
-    if (call == 1) EXPECT_FALSE(strip()) << "added again";
+    if (call == 1) {
+      EXPECT_FALSE(strip()) << "added again";
+    }
   }
 }
 

@@ -226,12 +226,11 @@ TEST(PinServices, ViaHalfWidths) {
 
 TEST(PinServices, AssignedPositionsDescendWithoutRecordsLast) {
   YMPIN mpin{};
-  YGPIN pins[2]{};
   RouterGpin g[2]{};
   ROUTERPIN r[2]{};
   VIRTUALPIN v[2]{};
   for (int i = 0; i < 2; i++) {
-    pins[i].mpin = &mpin;
+    g[i].mpin = &mpin;
     g[i].router = &r[i];
   }
   struct Case {
