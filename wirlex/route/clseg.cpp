@@ -47,13 +47,23 @@ double snap(double v, double g, int op, double bound) {
 
 // The valid range on one axis of a via-stack member: for the first via of
 // the stack its via area narrowed by the stacked vias that follow and their
-// neighbours' extents; a member already taken gets the coordinate of the
-// nearest segment before the stack (the walk stays inside the stack: the
-// records before it may be via records too, back to the path's start).
+// neighbours' extents; a member already taken stands on the centre an
+// earlier member of its stack was placed at.  Only when none was placed yet
+// does it take the coordinate of the nearest segment before the stack (the
+// walk stays inside the stack: the records before it may be via records
+// too, back to the path's start); that segment's centre line may still be
+// the one laid before the vias were adjusted, and a via put there leaves
+// its stack for another net's metal.
 void stack_valid_range(ClSegment *s, int axis, double *lo, double *hi) {
   *lo = lo_of(s->via_area, axis), *hi = hi_of(s->via_area, axis);
   int done = axis ? CL_STACK_Y : CL_STACK_X;
   if (s->state2 & done) {
+    const int fixed = axis ? CL_FIXED_Y : CL_FIXED_X;
+    for (ClSegment *m = s->prev; m && (m->state & CL_VIA) && (m->state2 & CL_STACK); m = m->prev)
+      if ((m->state2 & fixed) && !(m->state2 & CL_COPY)) {
+        *lo = *hi = axis ? m->via_y : m->via_x;
+        return;
+      }
     ClSegment *p = s->prev;
     while (p && (p->state & CL_VIA) && (p->state2 & CL_STACK)) p = p->prev;
     if (!p) {

@@ -1,7 +1,7 @@
 // Centerline segments as tiles on the three-metal technology: the rectangles
 // of straight and L segments, the wire and via tiles laid, the via centre
-// snapped to the via's grid inside its valid range, via arrays, and the via
-// area rules.
+// snapped to the via's grid inside its valid range, the vias of a stack on
+// one centre, via arrays, and the via area rules.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -112,6 +112,32 @@ TEST_F(Clseg, ViaCentresAreSnappedToTheViaGridInsideTheValidRange) {
     EXPECT_EQ(x, -1);
     free_clpath(s);
   }
+}
+
+// The vias of a stack share one centre: a later member stands where the
+// first was placed, not at the end of the wire before the stack, whose
+// centre line may still be the one laid before the vias were adjusted.
+TEST_F(Clseg, ALaterViaOfAStackStandsOnTheFirstOnesCentre) {
+  auto via_record = [&](const char *name, int layer, int state2) {
+    ClSegment *v = segment(U(10), U(5), U(10), U(5), 12, layer);
+    v->state = CL_VIA;
+    v->state2 = static_cast<unsigned char>(state2);
+    v->via = via(name);
+    v->via_x = U(10), v->via_y = U(5);
+    v->via_area = {U(10), U(5), U(10), U(5)};
+    return v;
+  };
+  ClSegment *before = segment(U(20), U(8), U(14), U(8), 3, 3);  // ends off the stack
+  ClSegment *first = via_record("via23", 3, CL_STACK), *copy = via_record("via23", 2, CL_STACK | CL_COPY),
+            *second = via_record("via12", 2, CL_STACK), *after = segment(U(10), U(5), U(4), U(5), 3, 1);
+  ClSegment *path[] = {before, first, copy, second, after};
+  for (int i = 0; i + 1 < 5; i++) path[i]->next = path[i + 1], path[i + 1]->prev = path[i];
+  double x = 0, y = 0;
+  calc_via_placement(first, &x, &y, 3);
+  EXPECT_EQ(std::vector<double>({x, y}), std::vector<double>({U(10), U(5)}));
+  calc_via_placement(second, &x, &y, 3);
+  EXPECT_EQ(std::vector<double>({x, y}), std::vector<double>({U(10), U(5)}));
+  free_clpath(before);
 }
 
 TEST_F(Clseg, ViaArrayTakesTheOffsetArrangementWhenItHoldsMoreCuts) {
