@@ -91,18 +91,36 @@ TEST_F(PinAssignmentProgram, PinsOnTheVerticalLayerGetVirtualPinsAtTheirOwnTiles
   EXPECT_EQ(r.status, 0) << said;
   // Every row pin reaches M2 itself: only the assignment at the pins' own
   // tiles runs, no free space is looked for, and the second call does nothing.
-  EXPECT_THAT(r.out, HasSubstr("assigned 1 subnets 4 vpins 8 own 8\nassigned 1 subnets 4 vpins 8 own 8\n")) << said;
+  EXPECT_THAT(r.out, HasSubstr("assigned 1 subnets 4 vpins 8 reached 8 own 8\nassigned 1 subnets 4 vpins 8 reached 8 own 8\n")) << said;
   EXPECT_THAT(said, Not(HasSubstr("Free top area"))) << said;
   EXPECT_THAT(said, Not(HasSubstr("Pin assignment must be performed.")));
   EXPECT_EQ(occurrences(said, kNote), 1) << said;
   EXPECT_THAT(r.out, HasSubstr("\n15 15 15 15\n")) << said;
 }
 
+TEST_F(PinAssignmentProgram, PinsOffTheVerticalLayerAreRoutedToTheirVirtualPins) {
+  // Pins A and B of both rows are M1 squares, C an M2 bar.
+  std::string lib = kRowLib;
+  for (const char *pin : {"A RECT (2 1) (2.2 3)", "B RECT (6 1) (6.2 3)"}) {
+    std::string bar = std::string(pin) + " LAYER M2";
+    std::string square = std::string(pin).substr(0, 7) + (pin[0] == 'A' ? "(2 1.9) (2.4 2.1)" : "(6 1.9) (6.4 2.1)") + " LAYER M1";
+    lib.replace(lib.find(bar), bar.size(), square);
+  }
+  design(lib.c_str(), kRowCkt, kRowPl1, kTech + "ULMA*region_type : virtual_channel\n");
+  auto r = script(kAssign + "puts [probe_assign]\n");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.err, HasSubstr("WARNING[check_need_for_assignment]:Pin (A) on net:1 (a) is not on a graph pin "
+                               "layer.\nPin assignment must be performed.\nThis shouldn't happen if cover cells have "
+                               "been generated.\n"));
+  // Every pin reaches its virtual pin (A and B through a route each).
+  EXPECT_THAT(r.out, HasSubstr("assigned 1 subnets 4 vpins 8 reached 8 own")) << r.out << r.err;
+}
+
 TEST_F(PinAssignmentProgram, WithAssignmentOffTheRouterPinsAndSubnetsAreStillBuilt) {
   design(kCellLib, kCellCkt, kCellPl1, kTech + "ULMA*region_type : virtual_channel\n");
   auto r = script(kLoad + "probe_modes 0x20000000 0\nputs [probe_assign]\n");
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_THAT(r.out, HasSubstr("assigned 1 subnets 1 vpins 0 own 0\n")) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("assigned 1 subnets 1 vpins 0 reached 0 own 0\n")) << r.out << r.err;
   EXPECT_THAT(r.out + r.err, Not(HasSubstr("Pin assignment must be performed.")));
 }
 
@@ -126,6 +144,11 @@ TEST_F(PinAssignmentProgram, TheVirtualChannelFencesTheRowsWhenThereIsNoMacro) {
                   "puts \"keepouts [expr {[llength [icadd_keepout list]] > 0}]\"\n");
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_THAT(r.out, HasSubstr("fences 3\nkeepouts 1\n")) << r.out << r.err;
+  // One pitch of M1 beyond the rows on either side.
+  auto fences = script("icvirtual_channel -top center -bottom center\nforeach f [icadd_keepin list] {puts $f}\n");
+  for (const char *layer : {"M1", "M2", "M3"})
+    EXPECT_THAT(fences.out, HasSubstr(std::string("\n") + layer + " -0.50000 0 -0.50000 14 20.50000 14 20.50000 0\n"))
+        << layer << fences.out;
 }
 
 TEST_F(PinAssignmentProgram, WithoutAChannelNothingIsConfined) {

@@ -35,22 +35,24 @@ bool own_tile(YGPIN *p, const PinTile *t) {
 }
 
 // probe_assign [instance]: the driver for the design or one cell; answers
-// "assigned <0|1> subnets <S> vpins <V> own <O>": the router pins with a
-// virtual pin, and those whose access tile is one of the pin's own.
+// "assigned <0|1> subnets <S> vpins <V> reached <R> own <O>": the router
+// pins with a virtual pin, those reached there, and those reached at one of
+// their own tiles.
 int assign_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
   YINST *inst = argc > 1 ? Ystructure_inst_find(argv[1]) : nullptr;
   if (argc > 1 && !inst) return text(interp, "no such instance"), TCL_ERROR;
   tiledata_routing_init(0, 1);
   virtual_pin_assignment(inst);
-  int vpins = 0, own = 0;
+  int vpins = 0, reached = 0, own = 0;
   for (int i = 1; i <= numpinsG; i++) {
     ROUTERPIN *r = router_pin(garrayG[i]);
     if (!r || !r->vpin) continue;
     vpins++;
+    if (r->vpin->assigned) reached++;
     if (r->vpin->assigned && own_tile(garrayG[i], r->vpin->tile)) own++;
   }
   return text(interp, "assigned " + std::to_string(vpins_assigned()) + " subnets " + std::to_string(numsubnetsG) +
-                          " vpins " + std::to_string(vpins) + " own " + std::to_string(own));
+                          " vpins " + std::to_string(vpins) + " reached " + std::to_string(reached) + " own " + std::to_string(own));
 }
 
 // probe_netbox <net name>: how far the net's box reaches past its pins'
