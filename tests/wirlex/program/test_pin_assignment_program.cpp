@@ -132,10 +132,29 @@ TEST_F(PinAssignmentProgram, ACellThatCannotBePreroutedEndsTheRunAsAFailure) {
   auto go_on = script(preroute + "puts [probe_assign c]\nputs after\n");
   EXPECT_THAT(go_on.err, HasSubstr("Unable to connect pin:A on net:")) << go_on.out << go_on.err;
   EXPECT_THAT(go_on.out, HasSubstr("\nafter\n")) << go_on.out << go_on.err;
+  EXPECT_EQ(occurrences(go_on.err, "Unable to connect pin:A on net:"), 1);
   auto r = script(kAssign + "probe_modes 0xc000 0x2\nprobe_wall c A 0.6\nputs [probe_assign c]\nputs after\n");
   EXPECT_NE(r.status, 0) << r.out << r.err;
   EXPECT_THAT(r.err, HasSubstr("ERROR[virtual_pin_assignment]:Prerouting of c failed.\n")) << r.out << r.err;
   EXPECT_THAT(r.out, Not(HasSubstr("\nafter\n")));
+}
+
+TEST_F(PinAssignmentProgram, AFailedAlignedPrerouteIsRoutedAgainAtThePlacedPositions) {
+  design(kCellLib, kCellCkt, kCellPl1, kTech);
+  auto r = script(kAssign + "probe_modes 0xc000 0\nprobe_wall c A 0.6\nprobe_align 2\nprobe_assign c\n"
+                  "puts \"align [probe_align]\"\n");
+  EXPECT_EQ(occurrences(r.err, "Unable to connect pin:A on net:"), 2) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("\nalign 0\n")) << "alignment stays off";
+}
+
+TEST_F(PinAssignmentProgram, TheExhaustiveSearchSaysItIsNotThere) {
+  design(kCellLib, kCellCkt, kCellPl1, kTech);
+  auto r = script(kAssign + "probe_modes 0x8000c000 0x2\nputs [probe_assign c]\n");
+  EXPECT_EQ(occurrences(r.err, "ERROR[preroute_enum_states]:The exhaustive search of pin positions is not available "
+                               "in this version.\n"),
+            1)
+      << r.err;
+  EXPECT_THAT(r.out, HasSubstr("assigned 1")) << "nothing routed, nothing ended";
 }
 
 TEST_F(PinAssignmentProgram, TheVirtualChannelFencesTheRowsWhenThereIsNoMacro) {

@@ -29,6 +29,13 @@ int modes_cmd(ClientData, Tcl_Interp *, int argc, const char *argv[]) {
   return TCL_OK;
 }
 
+// probe_align [<layer>]: the -pin_align layer of the library prerouting,
+// set when given; answers it.
+int align_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
+  if (argc > 1) preroute_align_layerG = std::atoi(argv[1]);
+  return text(interp, std::to_string(preroute_align_layerG));
+}
+
 bool own_tile(YGPIN *p, const PinTile *t) {
   RouterGpin *g = rpin(p);
   return t && t >= g->tiles + 1 && t <= g->tiles + g->ntiles;
@@ -102,6 +109,7 @@ int wall_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
 extern "C" int Pinprobe_Init(Tcl_Interp *interp) {
   Tcl_CreateCommand(interp, "probe_modes", modes_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_assign", assign_cmd, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "probe_align", align_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_netbox", netbox_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_wall", wall_cmd, nullptr, nullptr);
   return TCL_OK;
