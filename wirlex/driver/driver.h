@@ -157,8 +157,11 @@ extern std::vector<double> virtual_botG, virtual_topG;
 // and the replay): 0 done, 1 error.
 int virtual_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
 // Replays the command saved before pin assignment when due (pins assigned,
-// or force), then puts every virtual keepin into the planes.
+// or force), then puts every virtual keepin into the planes; while a
+// command waits for its replay, nothing.
 void add_virtual_keepins(int force);
+// The pins are assigned: a command given before is replayed with them.
+void channel_pins_assigned();
 void remove_virtual_keepins();
 void virtual_keepin_contours();
 // Cut-layer keepouts along the top row's centre line, for channel shrinking.

@@ -43,6 +43,7 @@ int bind_router_engine(int mode) {
   pin_slotsG.routing_init = tiledata_routing_init;
   pin_slotsG.route_pins = route_pins;
   pin_slotsG.add_virtual_keepins = add_virtual_keepins;
+  pin_slotsG.channel_pins_assigned = channel_pins_assigned;
   if (grid_mode(mode)) {
     net_routeG = grNetRoute;
     net_unconnected_pinsG = grNetUnconnectedPins;

@@ -505,7 +505,14 @@ void replay_channel_command(int force) {
 
 void add_virtual_keepins(int force) {
   replay_channel_command(force);
+  // Keepins made before the pins were known fence the pins off: they wait
+  // for the replay that replaces them.
+  if (!savedS.empty()) return;
   virtual_keepins_op(KEEPIN_OP_ADD);
+}
+
+void channel_pins_assigned() {
+  if (!savedS.empty()) add_virtual_keepins(0);
 }
 
 void remove_virtual_keepins() { virtual_keepins_op(KEEPIN_OP_REMOVE); }

@@ -189,4 +189,6 @@ void virtual_pin_assignment(YINST *instance) {
   add_pins_to_array(nullptr);
   default_net_box_margin();
   assignedS = 1;
+  // A virtual channel asked for before the pins were known is formed now.
+  if (pin_slotsG.channel_pins_assigned) pin_slotsG.channel_pins_assigned();
 }

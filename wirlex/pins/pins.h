@@ -251,6 +251,7 @@ struct PinServiceSlots {
   void (*routing_init)(int force, int with_keepins);  // the routing planes prepared
   int (*route_pins)(VPINSIDE *side);  // a side's pins to their virtual pins; 1 on a failure
   void (*add_virtual_keepins)(int force);  // the virtual channel's keepins into the planes
+  void (*channel_pins_assigned)();  // the virtual channel formed again with the pins known
   const char *(*eval)(const char *script, int *code);  // the window's interpreter
 };
 extern PinServiceSlots pin_slotsG;

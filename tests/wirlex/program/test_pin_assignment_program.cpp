@@ -114,6 +114,17 @@ TEST_F(PinAssignmentProgram, PinsOffTheVerticalLayerAreRoutedToTheirVirtualPins)
                                "been generated.\n"));
   // Every pin reaches its virtual pin (A and B through a route each).
   EXPECT_THAT(r.out, HasSubstr("assigned 1 subnets 4 vpins 8 reached 8 own")) << r.out << r.err;
+  // A channel asked for before: its keepins wait for the pins, so they fence
+  // none off, and it is formed again once they are assigned, the boundaries
+  // at the pins (the rows' pins end 1 micron inside them).
+  auto c = script(kAssign + "icvirtual_channel -top pin -bottom pin\nputs [probe_assign]\n"
+                  "foreach k [icadd_keepout list] {puts $k}\n");
+  EXPECT_EQ(c.status, 0) << c.out << c.err;
+  EXPECT_THAT(c.out, HasSubstr("assigned 1 subnets 4 vpins 8 reached 8 own")) << c.out << c.err;
+  for (const char *layer : {"M1", "M2", "M3"}) {
+    EXPECT_THAT(c.out, HasSubstr(std::string("\n") + layer + " -0.50000 0 -0.50000 1 20.50000 1 20.50000 0\n")) << layer;
+    EXPECT_THAT(c.out, HasSubstr(std::string("\n") + layer + " 0 13 0 14 20 14 20 13\n")) << layer;
+  }
 }
 
 TEST_F(PinAssignmentProgram, WithAssignmentOffTheRouterPinsAndSubnetsAreStillBuilt) {
