@@ -101,7 +101,6 @@ int read_ignored(Tcl_Interp *interp, const char *list, ChannelCommand *c) {
   const char **words;
   if (Tcl_SplitList(interp, list, &count, &words) != TCL_OK) return 1;
   int n = Yreadpar_numlayers(), failed = 0;
-  c->ignored.assign(static_cast<size_t>(T()->nlayers) + 1, 0);
   for (int i = 0; i < count && !failed; i++) {
     int id = _Yreadpar_layer2id(words[i], 0);
     if (id == -1) id = atoi(words[i]);
@@ -137,6 +136,7 @@ int read_options(Tcl_Interp *interp, int argc, const char *argv[], ChannelComman
     } else if (strncmp(w, "-prerouter", 4) == 0) {
       c->prerouter = true;
     } else if (strcmp(w, "-kibolib") == 0 || strcmp(w, "-nomaze") == 0) {
+      // accepted for the graph prerouter's words; nothing here
     } else if (strncmp(w, "-max", 4) == 0) {
       i++;
     } else if (strncmp(w, "-classical", 4) == 0) {

@@ -181,6 +181,24 @@ TEST_F(PinAssignmentProgram, TheVirtualChannelFencesTheRowsWhenThereIsNoMacro) {
         << layer << fences.out;
 }
 
+TEST_F(PinAssignmentProgram, AKeepoutRoundAPinLeavesThePinFree) {
+  // One M2 pin per row; the boundaries given as coordinates past the pins
+  // and M2 ignored, so the pins get no opening: the row's M2 keepout has a
+  // hole at each pin, and goes in by rectangles round it.
+  std::string lib = kRowLib;
+  lib.erase(lib.find("PIN B"), lib.find("ENDVERSION") - lib.find("PIN B"));
+  design(lib.c_str(), "CIRCUIT d\nINSTANCE T ROW ( a A )\nINSTANCE B ROW ( a A )\nENDCIRCUIT\n", kRowPl1,
+         kTech + "ULMA*region_type : virtual_channel\n");
+  auto r = script(kAssign + "probe_assign\nicvirtual_channel -top 10.5 -bottom 3.5 -ignore_layers M2\n"
+                  "foreach k [icadd_keepout list] {if {[lindex $k 0] eq {M2}} {puts $k}}\n");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  for (const char *rect : {"-0.50000 0 -0.50000 1 20.50000 1 20.50000 0", "-0.50000 1 -0.50000 3 2 3 2 1",
+                           "2.20000 1 2.20000 3 20.50000 3 20.50000 1",
+                           "-0.50000 3 -0.50000 3.50000 20.50000 3.50000 20.50000 3", "0 11 0 13 2 13 2 11"})
+    EXPECT_THAT(r.out, HasSubstr(std::string("\nM2 ") + rect + "\n")) << rect << r.out;
+  EXPECT_THAT(r.out, Not(HasSubstr("\nM2 -0.50000 0 -0.50000 3.50000 20.50000 3.50000 20.50000 0\n")));
+}
+
 TEST_F(PinAssignmentProgram, WithoutAChannelNothingIsConfined) {
   program_fixture();
   auto r = script("puts [icvirtual_channel -top pin -bottom pin]\n"
