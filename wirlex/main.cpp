@@ -14,6 +14,7 @@
 #include "native.h"
 #include "pads.h"
 #include "pictrel.h"
+#include "pins.h"
 #include "quaddle.h"
 #include "yargs.h"
 #include "yfile.h"
@@ -178,6 +179,7 @@ int main(int argc, char **argv) {
   verify_tilesG = 0;
   bbox_pruneG = -2.0;
   routerG = bind_router_engine(1);
+  pin_slotsG.eval = ICEval;
   // 5-7. Options and the parameter file's heap setting.
   Yparseargs_or_exit(argv, optionsG);
   cktNameG = designG;

@@ -44,6 +44,12 @@ double net_width(int net, int layer) {
 // in this build: there is never an active track to re-block.
 void repaint_compaction() {}
 
+int check_prerouter_row_spacing(double, int, int) {
+  Ymessage_print(YMSG_WARNING, "check_prerouter_row_spacing",
+                 "The row spacing of the channel is not checked in this version.\n");
+  return 0;
+}
+
 int node_allocate(int count) {
   if (count <= nodes_madeG) {
     for (int i = 3; i <= nodes_madeG; i++)

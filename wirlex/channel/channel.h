@@ -22,6 +22,10 @@ int bot_row_position(double *x1, double *y1, double *x2, double *y2);
 double net_width(int net, int layer);
 // Re-creates the channel's blocking tiles after a repaint.
 void repaint_compaction();
+// The channel prerouter's row spacing: a positive separation with flags 1, 1
+// sets the initial spacing; a negative one with flags 0, 0 widens a channel
+// narrower than its layers need.  Not in this version: it says so.
+int check_prerouter_row_spacing(double separation, int flag, int flag2);
 
 // A node of the channel constraint graph.
 struct CGRAPHNODE {

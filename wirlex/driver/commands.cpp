@@ -16,6 +16,7 @@ void register_router_commands(Tcl_Interp *interp) {
       {"iccompute_boundary", iccompute_boundary_func},
       {"icplace_pads", icplace_pads_func},
       {"icplacepads", icplace_pads_func},
+      {"icvirtual_channel", virtual_func},
   };
   for (const auto &c : kCommands) Tcl_CreateCommand(interp, c.name, c.handler, nullptr, nullptr);
   FHunlap_create_command(interp);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "maze.h"
 #include "planes.h"
@@ -146,6 +147,30 @@ struct YDECK;
 YDECK *detach_pad_pins();
 void reattach_pad_pins(YDECK *deck);
 int icplace_pads_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+
+// ---------------------------------------------------------------- virtual channel
+
+// The channel's bottom and top boundary per routing layer (1..nrouting),
+// zero until a command sets them.
+extern std::vector<double> virtual_botG, virtual_topG;
+// icvirtual_channel (also run without an interpreter by the channel router
+// and the replay): 0 done, 1 error.
+int virtual_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+// Replays the command saved before pin assignment when due (pins assigned,
+// or force), then puts every virtual keepin into the planes; while a
+// command waits for its replay, nothing.
+void add_virtual_keepins(int force);
+// The pins are assigned: a command given before is replayed with them.
+void channel_pins_assigned();
+void remove_virtual_keepins();
+void virtual_keepin_contours();
+// Cut-layer keepouts along the top row's centre line, for channel shrinking.
+void add_diffnet_cut_layer_keepouts();
+// Cut layers holding keepins switch on the via-keepout check.
+void mark_via_keepout_layers();
+void save_channel_command(int argc, const char *argv[]);
+void replay_channel_command(int force);
+void free_saved_channel_command();
 
 // ---------------------------------------------------------------- commands
 

@@ -40,6 +40,10 @@ int bind_router_engine(int mode) {
   pin_slotsG.bloat_net = bloat_net;
   pin_slotsG.lazy_init = lazy_init;
   pin_slotsG.lazy_restore = lazy_restore;
+  pin_slotsG.routing_init = tiledata_routing_init;
+  pin_slotsG.route_pins = route_pins;
+  pin_slotsG.add_virtual_keepins = add_virtual_keepins;
+  pin_slotsG.channel_pins_assigned = channel_pins_assigned;
   if (grid_mode(mode)) {
     net_routeG = grNetRoute;
     net_unconnected_pinsG = grNetUnconnectedPins;

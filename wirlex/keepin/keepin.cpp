@@ -182,6 +182,18 @@ void remove_keepins(KEEPIN *keepin) {
   }
 }
 
+void free_virtual_keepins() {
+  for (KEEPIN **link = &keepinsG; *link;) {
+    KEEPIN *k = *link;
+    if (k->is_virtual) {
+      *link = k->next;
+      keepin_free(k);
+    } else {
+      link = &k->next;
+    }
+  }
+}
+
 int keepins_added(int value) {
   if (value >= 0) keepins_addedS = value != 0;
   return keepins_addedS ? 1 : 0;

@@ -52,6 +52,8 @@ void add_keepins();
 // The maze router's area keepins.
 void add_max_keepins();
 void virtual_keepin_database(KEEPIN *keepin, int op);
+// Unlinks and releases every virtual entry, the planes untouched.
+void free_virtual_keepins();
 // Sets the keepins-added flag when value >= 0; answers it.
 int keepins_added(int value);
 

@@ -370,7 +370,7 @@ void delete_net(int net, int every_piece) {
   }
   if (!every_piece) {
     if (rnet(net)->npins > 1) {
-      if (!(static_cast<unsigned>(rmodeG) & RMODE_KEEP_ASSIGNMENT)) virtual_pin_assignment(nullptr);
+      if (!(static_cast<unsigned>(rmodeG) & RMODE_ENUMERATE_PINS)) virtual_pin_assignment(nullptr);
       YRECT area{};
       const int special = special_net(net) ? calc_special_area(net, &area) : 0;
       ripup_netG(net, net, 0, 0, 0x18, special ? &area : nullptr);

@@ -26,6 +26,14 @@ int add_pins_to_array(YINST *instance);
 // every call while a cell is prerouted.
 void virtual_pin_assignment(YINST *instance);
 int vpins_assigned();  // 1 once the driver has completed
+// 1 when the routing layer is one of the vertical graph layers.
+int vgraph_layer(int layer);
+// 1 when some standard-cell pin of a net that is not global has no tile on
+// a vertical graph layer (with -force, none crossing the cell's centre
+// band): the pins need virtual pins.
+int check_need_for_assignment(YINST *instance);
+// With graphics, tells the window whether channel compaction is offered.
+void compact_channel_switch(int on);
 // Its steps from the pin-assignment services: the undersize-pin check, the
 // barrier along a two-row channel's cut line, the real planes rebuilt.
 void pin_width_check();
@@ -199,6 +207,12 @@ void determine_pin_order(VPINSIDE *side);
 // them layer by layer; then save_vpin_state.
 void place_vpins(VPINSIDE *top_side, VPINSIDE *bottom_side);
 void save_vpin_state(VPINSIDE *top_side, VPINSIDE *bottom_side);
+// Every placed pin's virtual pin to its aligned (1) or saved (0) x.
+void set_vpin_positions(VPINSIDE *side, int aligned);
+// The exhaustive search of a prerouted cell's pin positions (wide: every
+// grid position between the ends of the tiles' ranges); 1 when a best
+// combination was found and routed.
+int preroute_enum_states(VPINSIDE *side, int wide);
 
 // Places a layer group (1-based, left to right; every pin with a placement
 // state and a virtual pin) on `layer`; answers 0.
@@ -232,6 +246,11 @@ struct PinServiceSlots {
   void (*ripup_pad_nets)(YRECT *region);  // the channel router: pad nets' routing outside the region
   void (*lazy_init)(int net);             // the maze router's lazy contour planes of a net
   void (*lazy_restore)();
+  void (*routing_init)(int force, int with_keepins);  // the routing planes prepared
+  int (*route_pins)(VPINSIDE *side);  // a side's pins to their virtual pins; 1 on a failure
+  void (*add_virtual_keepins)(int force);  // the virtual channel's keepins into the planes
+  void (*channel_pins_assigned)();  // the virtual channel formed again with the pins known
+  const char *(*eval)(const char *script, int *code);  // the window's interpreter
 };
 extern PinServiceSlots pin_slotsG;
 

@@ -227,10 +227,13 @@ constexpr int RMODE_MASTER = 0x1000000;
 constexpr int RMODE_SLAVE = 0x2000000;
 constexpr int RMODE_BALANCING = 0x4000000;
 constexpr int RMODE_ASSIGNMENT_OFF = 0x20000000;  // virtual-pin assignment off
-constexpr unsigned RMODE_KEEP_ASSIGNMENT = 0x80000000u;  // deleting a net keeps the virtual pins
+// Exhaustive search of pin positions in cell prerouting; deleting a net
+// then keeps the virtual pins the search chose.
+constexpr unsigned RMODE_ENUMERATE_PINS = 0x80000000u;
 constexpr int RMODE_START = 0x20002270;
 
 constexpr int UMODE_FAST = 0x1;
+constexpr int UMODE_EXIT_ON_FAIL = 0x2;  // cell prerouting -exit_on_fail: a failed cell ends the run
 constexpr int UMODE_CORE_PROCESSING = 0x8;
 constexpr int UMODE_ALLOW_ERRORS = 0x10;  // for one command: the search may overlap other nets
 constexpr int UMODE_FORCE_CENTRE = 0x40;  // cell prerouting -force: a pin must cross the cell's centre line

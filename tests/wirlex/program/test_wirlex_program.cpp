@@ -110,7 +110,8 @@ TEST_F(WirlexProgram, WithoutAScriptTheBuiltInScriptRuns) {
   auto r = wirlex({"-n", "chip"});
   EXPECT_EQ(r.status, 1);  // its routing commands are not all there yet
   EXPECT_EQ(script_lines(file("chip.ddid")), "icvirtual_channel -top pin -bottom pin\nicroute\nicoutput\nupdate\n");
-  EXPECT_THAT(r.err, HasSubstr("invalid command name \"icvirtual_channel\""));
+  EXPECT_THAT(r.err, HasSubstr("WARNING[icvirtual_channel]:No virtual channel formed: the design is not a virtual "
+                               "channel design (no region_type virtual_channel).\n"));
   EXPECT_THAT(r.err, HasSubstr("icroute: no routing engine is available in this version"));
 }
 
