@@ -10,6 +10,7 @@
 
 #include "maze.h"
 #include "planes.h"
+#include "ymessage.h"
 
 struct YHASH;
 struct YGPIN;
@@ -90,6 +91,16 @@ int grRipupNet(int net, int other, int mode, int one, int flags, void *none);
 void grRestoreGriddedNet(int net);
 // The planes the checks run on (the real planes).
 YTILEPLANE **verification_database(int mode);
+// Fills the notches between shapes of a net (0: every net) on a routing
+// layer (0: every one); a negative amount takes the layer's spacing; the
+// fifth argument is 0.
+constexpr int NOTCH_SINGLE_NETS = 0x10;    // each net by itself, not by mega net
+int notch_fill(int net, int layer, double amount, double amount2, int, int flags);
+// The window's busy (1) and idle (0) status.
+void tell_user_status(int busy);
+// "The <engine> is not available in this version." as a message of the
+// routine at `level`; 0.
+int not_available(const char *routine, const char *engine, int level = YMSG_ERROR);
 
 // ---------------------------------------------------------------- lengths and nets
 
@@ -152,3 +163,12 @@ int icplace_pads_func(ClientData, Tcl_Interp *interp, int argc, const char *argv
 // Registers the router's commands on the interpreter (icscript and
 // icmessage come later in start-up).
 void register_router_commands(Tcl_Interp *interp);
+// The routing run and output commands (icgraph_route also as
+// icgraph_router, icmaze_prerouter also as icpathfinder).
+int icgraph_route_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+int icswroute_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+int icmaze_prerouter_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+int icfast_router_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+int icbeautify_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+int ictraditional_channel_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+int icoutput_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);

@@ -211,6 +211,7 @@ constexpr int RMODE_COMPACT_CHANNELS = 0x200;  // channel compaction after the m
 constexpr int RMODE_WAIT_AT_END = 0x400;
 constexpr int RMODE_SWITCHBOX = 0x800;  // the design holds switchboxes
 constexpr int RMODE_SWITCHBOX_PREROUTE = 0x1000;
+constexpr int RMODE_SWITCHBOX_MAZE = 0x2000;
 constexpr int RMODE_VIRTUAL_CHANNEL = 0x4000;  // the routing region is a virtual channel
 constexpr int RMODE_MODEL_PREROUTE = 0x8000;   // prerouting one library cell
 constexpr int RMODE_FIX_UNDERSIZE_PINS = 0x10000;
