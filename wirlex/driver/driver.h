@@ -88,16 +88,6 @@ void grBackTraceDisable();
 void grBackTraceEnable();
 int grGlobalDetailRouter(int max_attempts, int keep_conflicts);
 int grRipupNet(int net, int other, int mode, int one, int flags, void *none);
-void grRestoreGriddedNet(int net);
-// The planes the checks run on (the real planes).
-YTILEPLANE **verification_database(int mode);
-// Fills the notches between shapes of a net (0: every net) on a routing
-// layer (0: every one); a negative amount takes the layer's spacing; the
-// fifth argument is 0.
-constexpr int NOTCH_SINGLE_NETS = 0x10;    // each net by itself, not by mega net
-int notch_fill(int net, int layer, double amount, double amount2, int, int flags);
-// The window's busy (1) and idle (0) status.
-void tell_user_status(int busy);
 // "The <engine> is not available in this version." as a message of the
 // routine at `level`; 0.
 int not_available(const char *routine, const char *engine, int level = YMSG_ERROR);

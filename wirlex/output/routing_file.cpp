@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "def.h"
-#include "driver.h"
 #include "channel.h"
 #include "keepin.h"
+#include "maze.h"
 #include "output.h"
 #include "pins.h"
 #include "rows.h"
