@@ -93,8 +93,6 @@ const char *const kSwitchboxHelp[] = {
     "A single switchbox may be routed by the use of its name\n",
 };
 
-bool is_switchbox(const YINST *inst) { return inst->model && base_model_type(inst->model) == YMODEL_SWITCHBOX; }
-
 // An instance by name, else by index 1..numinstsG; null when neither.
 YINST *find_instance(const char *word) {
   if (YINST *inst = Ystructure_inst_find(word)) return inst;

@@ -98,6 +98,9 @@ void router_record_sizes();
 inline bool real_instance(const YINST *i) { return !(i->flags2 & INST_PSEUDO); }
 // Model type without the GROUP and VIRTUAL modifiers.
 inline int base_model_type(const YMODEL *m) { return m->type & ~0x300000; }
+inline bool is_switchbox(const YINST *inst) {
+  return inst && inst->model && base_model_type(inst->model) == YMODEL_SWITCHBOX;
+}
 // The orientation that stands for `o` in the transposed (vertical-region) design.
 int swap_orient(int o);
 

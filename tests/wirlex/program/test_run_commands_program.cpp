@@ -33,7 +33,7 @@ TEST_F(RunCommandsProgram, CommandsAnswerTheirWordsAndRunTheirEngines) {
     const char *name;
     std::string script;
     std::vector<std::string> said, unsaid;
-    std::function<void()> files;  // checks of the written files, or null
+    std::function<void()> files = nullptr;  // checks of the written files, or null
   };
   const std::string route = "icmaze_prerouter\n";
   const std::vector<Case> cases = {

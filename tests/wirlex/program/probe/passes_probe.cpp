@@ -73,7 +73,7 @@ int delete_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
 }
 
 // iccost time <value>: the route timer; refused values end the command.
-int cost_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
+int cost_cmd(ClientData, Tcl_Interp *, int argc, const char *argv[]) {
   if (argc != 3 || std::strcmp(argv[1], "time") != 0) return TCL_ERROR;
   return route_timer_set(argv[2]) ? TCL_ERROR : TCL_OK;
 }
