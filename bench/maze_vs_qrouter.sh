@@ -17,12 +17,13 @@
 # ROUTERS picks the routers (default "qrouter maze_router"; also
 # "global_router" and "fast_router"); GCD=0 leaves gcd out.
 # The suite's side is the router program running its maze pass
-# (maze_router, LEVELS rerouting levels, default 1) or its global detail
-# router (global_router, at most ATTEMPTS iterations, default 10) through
-# the passes test module (tests/wirlex/program/probe/passes_probe.cpp,
-# built as build/tests/passes_probe.so), or its fast router (fast_router,
-# through the fast test module fast_probe.cpp; ITERATIONS, default 0: the
-# router's own limit); where they are missing only qrouter runs.
+# (maze_router, LEVELS rerouting levels, default 1, through the passes test
+# module tests/wirlex/program/probe/passes_probe.cpp, built as
+# build/tests/passes_probe.so, which also counts the open nets), its global
+# detail router (global_router: icmaze_prerouter, at most ATTEMPTS
+# iterations, default 10) or its fast router (fast_router: icfast_router;
+# ITERATIONS, default 0: the router's own limit; with the fast test module
+# fast_probe.cpp loaded too); where they are missing only qrouter runs.
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-/tmp/maze_vs_qrouter}

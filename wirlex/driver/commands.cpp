@@ -17,6 +17,15 @@ void register_router_commands(Tcl_Interp *interp) {
       {"icplace_pads", icplace_pads_func},
       {"icplacepads", icplace_pads_func},
       {"icvirtual_channel", virtual_func},
+      {"icgraph_route", icgraph_route_func},
+      {"icgraph_router", icgraph_route_func},
+      {"icswroute", icswroute_func},
+      {"icmaze_prerouter", icmaze_prerouter_func},
+      {"icpathfinder", icmaze_prerouter_func},
+      {"icfast_router", icfast_router_func},
+      {"icbeautify", icbeautify_func},
+      {"ictraditional_channel", ictraditional_channel_func},
+      {"icoutput", icoutput_func},
   };
   for (const auto &c : kCommands) Tcl_CreateCommand(interp, c.name, c.handler, nullptr, nullptr);
   FHunlap_create_command(interp);

@@ -11,6 +11,7 @@
 
 #include "maze.h"
 #include "planes.h"
+#include "ymessage.h"
 
 struct YHASH;
 struct YGPIN;
@@ -88,9 +89,9 @@ void grBackTraceDisable();
 void grBackTraceEnable();
 int grGlobalDetailRouter(int max_attempts, int keep_conflicts);
 int grRipupNet(int net, int other, int mode, int one, int flags, void *none);
-void grRestoreGriddedNet(int net);
-// The planes the checks run on (the real planes).
-YTILEPLANE **verification_database(int mode);
+// "The <engine> is not available in this version." as a message of the
+// routine at `level`; 0.
+int not_available(const char *routine, const char *engine, int level = YMSG_ERROR);
 
 // ---------------------------------------------------------------- lengths and nets
 
@@ -177,3 +178,12 @@ void free_saved_channel_command();
 // Registers the router's commands on the interpreter (icscript and
 // icmessage come later in start-up).
 void register_router_commands(Tcl_Interp *interp);
+// The routing run and output commands (icgraph_route also as
+// icgraph_router, icmaze_prerouter also as icpathfinder).
+int icgraph_route_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+int icswroute_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+int icmaze_prerouter_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+int icfast_router_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+int icbeautify_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+int ictraditional_channel_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+int icoutput_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);

@@ -1,5 +1,6 @@
 // The routing-engine slots, their binding to the contour or the grid back
-// end, a net's own router mode, and the icrouter command.
+// end, a net's own router mode, the icrouter command, and the message of an
+// engine that is not there.
 #include <cstdint>
 #include <cstring>
 
@@ -20,6 +21,11 @@ int (*ripup_netG)(int, int, int, int, int, void *) = ripup_net;
 int (*install_routerG)(int) = install_router;
 void (*install_default_routerG)() = install_default_router;
 YHASH *router_htableG;
+
+int not_available(const char *routine, const char *engine, int level) {
+  Ymessage_print2(level, routine, "The %s is not available in this version.\n", engine);
+  return 0;
+}
 
 namespace {
 

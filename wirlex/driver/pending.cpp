@@ -1,8 +1,8 @@
 // Stand-ins for the areas of the router that are still to come: the grid
 // router, the lazy router, rip-up, the pin objects, the virtual region, the
-// verifier and the router's window.  The routing engines report that they
-// are not there; the services the design input and the routing-file writer
-// call leave the planes as they are.
+// verifier, the notch filler and the router's window.  The routing engines
+// report that they are not there; the services the design input and the
+// routing-file writer call leave the planes as they are.
 // Each goes when its area lands.
 #include <cstring>
 
@@ -13,30 +13,26 @@
 
 namespace {
 
-int missing(const char *routine, const char *engine) {
-  Ymessage_print2(YMSG_ERROR, routine, "The %s is not available in this version.\n", engine);
-  return 0;
-}
 constexpr const char *kGrid = "grid router";
 
 }  // namespace
 
 // ---- The grid router ----
 int grNetRoute(int, int, RouteList *, unsigned *, ILLEGAL *, int, unsigned, YGPIN *, YGPIN *) {
-  return missing("grNetRoute", kGrid);
+  return not_available("grNetRoute", kGrid);
 }
-int grNetUnconnectedPins(int, int) { return missing("grNetUnconnectedPins", kGrid); }
+int grNetUnconnectedPins(int, int) { return not_available("grNetUnconnectedPins", kGrid); }
 YHASH *grTraceNetRoutes(YNET *, int, int *, int) {
-  missing("grTraceNetRoutes", kGrid);
+  not_available("grTraceNetRoutes", kGrid);
   return nullptr;
 }
-int grBackTraceSet() { return missing("grBackTraceSet", kGrid) - 1; }
-void grBackTraceRestore(int) { missing("grBackTraceRestore", kGrid); }
+int grBackTraceSet() { return not_available("grBackTraceSet", kGrid) - 1; }
+void grBackTraceRestore(int) { not_available("grBackTraceRestore", kGrid); }
 void grBackTraceFlush(int) {}
 void grBackTraceDisable() {}
 void grBackTraceEnable() {}
-int grGlobalDetailRouter(int, int) { return missing("grGlobalDetailRouter", kGrid); }
-int grRipupNet(int, int, int, int, int, void *) { return missing("grRipupNet", kGrid); }
+int grGlobalDetailRouter(int, int) { return not_available("grGlobalDetailRouter", kGrid); }
+int grRipupNet(int, int, int, int, int, void *) { return not_available("grRipupNet", kGrid); }
 void grRestoreGriddedNet(int) {}
 void grAddInstToGrid(YINST *) {}
 
@@ -49,9 +45,15 @@ void preprocess_virtual_region(YINST *, YINST **, YINST **) {}
 // ---- Verification and the router's window ----
 YTILEPLANE **verification_database(int) { return rtilesG; }
 void graphics_remove_inst(YINST *) {}
+// There is no window to show the busy and idle status in.
+void tell_user_status(int) {}
+// Output goes on without the filling: a warning, not an error.
+int notch_fill(int, int, double, double, int, int) {
+  return not_available("notch_fill", "notch filler", YMSG_WARNING);
+}
 void graphics_add_inst(YINST *) {}
 
 int wide_wire_keepouts(Tcl_Interp *, YTILEPLANE **, int, int) {
-  missing("wide_wire_keepouts", "wide-wire keepout extraction");
+  not_available("wide_wire_keepouts", "wide-wire keepout extraction");
   return TCL_ERROR;
 }

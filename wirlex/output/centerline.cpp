@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver.h"
+#include "maze.h"
 #include "output.h"
 #include "pins.h"
 #include "rules.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "def.h"
-#include "driver.h"
 #include "channel.h"
 #include "keepin.h"
+#include "maze.h"
 #include "output.h"
 #include "pins.h"
 #include "rows.h"
@@ -47,7 +47,7 @@ struct FileScale {
 bool written_instance(YINST *inst) {
   if (strcmp(inst->name, "ICPSEUDOxxx1") == 0) return false;
   if ((vmodeG & VMODE_SIMPLIFIED) && (inst->flags2 & (INST_PSEUDO | 0x04))) return false;
-  return !(inst->model && base_model_type(inst->model) == YMODEL_SWITCHBOX);
+  return !is_switchbox(inst);
 }
 
 bool output_net_selected(int n, int options, YHASH *table) {

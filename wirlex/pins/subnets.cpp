@@ -44,7 +44,7 @@ void activate_nets(YINST *instance) {
   }
   bool switchbox = false;
   for (int i = 1; i <= numinstsG && !switchbox; i++)
-    switchbox = instarrayG[i] && instarrayG[i]->model && base_model_type(instarrayG[i]->model) == YMODEL_SWITCHBOX;
+    switchbox = is_switchbox(instarrayG[i]);
   if (switchbox) {
     clear_all();
     for (int i = 1; i <= numnetsG; i++) {

@@ -98,6 +98,9 @@ void router_record_sizes();
 inline bool real_instance(const YINST *i) { return !(i->flags2 & INST_PSEUDO); }
 // Model type without the GROUP and VIRTUAL modifiers.
 inline int base_model_type(const YMODEL *m) { return m->type & ~0x300000; }
+inline bool is_switchbox(const YINST *inst) {
+  return inst && inst->model && base_model_type(inst->model) == YMODEL_SWITCHBOX;
+}
 // The orientation that stands for `o` in the transposed (vertical-region) design.
 int swap_orient(int o);
 
@@ -211,6 +214,7 @@ constexpr int RMODE_COMPACT_CHANNELS = 0x200;  // channel compaction after the m
 constexpr int RMODE_WAIT_AT_END = 0x400;
 constexpr int RMODE_SWITCHBOX = 0x800;  // the design holds switchboxes
 constexpr int RMODE_SWITCHBOX_PREROUTE = 0x1000;
+constexpr int RMODE_SWITCHBOX_MAZE = 0x2000;
 constexpr int RMODE_VIRTUAL_CHANNEL = 0x4000;  // the routing region is a virtual channel
 constexpr int RMODE_MODEL_PREROUTE = 0x8000;   // prerouting one library cell
 constexpr int RMODE_FIX_UNDERSIZE_PINS = 0x10000;

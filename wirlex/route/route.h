@@ -124,6 +124,8 @@ void bloat_net(int net, int history_off, int finish);
 // file into the planes; the DEF reader's result.
 int restore_routing(const char *file, int ignore_keepouts);
 void restore_routing_pin(int net);
+// The grid router's planes of a net painted back into the real planes.
+void grRestoreGriddedNet(int net);
 // Removes every real-plane tile that no pin of its net reaches (pins,
 // obstacles and keep-ins stay).
 void delete_unconnected_data();

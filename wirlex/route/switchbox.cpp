@@ -21,8 +21,6 @@ bool initialisedS;
 int firstS;                                   // instance index of the first switchbox
 std::vector<std::vector<YTILEPLANE *>> savedS;  // by instance index - firstS; 1..layers
 
-bool is_switchbox(const YINST *inst) { return inst && inst->model && base_model_type(inst->model) == YMODEL_SWITCHBOX; }
-
 int layers() { return Yreadpar_numlayers(); }
 
 // Empties a plane with its history off, or makes it.

@@ -1,7 +1,8 @@
 // The fast router run inside the router program on the generated design
-// (tests/tools/maze_fixture.py) through the command of the probe it loads:
-// its messages, conflict-free written routing, a design already routed,
-// and runs that repeat byte for byte with the same random seed.
+// (tests/tools/maze_fixture.py) through its command, with the seed and the
+// checks of the probe it loads: its messages, conflict-free written
+// routing, a design already routed, and runs that repeat byte for byte with
+// the same random seed.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

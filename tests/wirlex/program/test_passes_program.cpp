@@ -1,7 +1,8 @@
 // The maze router's passes run inside the router program on the generated
 // design (tests/tools/maze_fixture.py), through the routing commands of the
-// probe it loads: rerouting, deleting and testing single nets, the
-// beautification pass with its critical nets, and the maze pass.
+// probe it loads and the router's own commands: rerouting, deleting and
+// testing single nets, the beautification pass with its critical nets, the
+// maze pass and the global detail router.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -52,14 +53,14 @@ TEST_F(PassesProgram, MazePassLevelsAndBeautification) {
   const std::vector<Case> cases = {
       {"negative depth skips the levels", "probe_maze_router -1", "5", {}},
       {"one level connects every net", "probe_maze_router 0; probe_unconnected", "", {}},
-      {"beautify reroutes every net", "probe_maze_router 0; icbeautify 1 -sortx", "5", {}},
+      {"beautify reroutes every net", "probe_maze_router 0; icbeautify 1 -sortx; probe_unconnected", "", {}},
       {"critical nets: bad names warned, the rest routed",
-       "probe_maze_router 0; probe_critical nosuch 99 n2; icbeautify",
-       "5",
+       "probe_maze_router 0; probe_critical nosuch 99 n2; icbeautify; probe_unconnected",
+       "",
        {"Could not find net:nosuch.  Ignored.\n", "Net:99 is out of bounds.  Ignored.\n"}},
       {"critical only, no known names",
        "probe_critical nosuch other; icbeautify -crit",
-       "0",
+       "",
        {"Could not find net:nosuch.  Ignored.\n", "Could not find net:other.  Ignored.\n",
         "No nets defined for routing.\n"}},
   };
@@ -99,7 +100,7 @@ TEST_F(PassesProgram, GlobalDetailRouterNegotiatesAndKeepsEveryNet) {
   EXPECT_THAT(out, HasSubstr("max_attempts:10 keep_conflicts:0\n"));
   EXPECT_THAT(out, HasSubstr("Iteration:  0 conflicts:"));
   EXPECT_THAT(out, HasSubstr("[global_route]:Routing converged in "));
-  EXPECT_THAT(out, HasSubstr("answer <1> open <>\n"));
+  EXPECT_THAT(out, HasSubstr("answer <> open <>\n"));
   EXPECT_THAT(out, Not(HasSubstr("ERROR")));
 
   generate({"--nets", "30", "--pins", "3", "--layers", "3", "--width", "30", "--height", "30", "--scatter", "10"});

@@ -108,11 +108,14 @@ TEST_F(WirlexProgram, AnIncompleteLastCommandIsAnError) {
 
 TEST_F(WirlexProgram, WithoutAScriptTheBuiltInScriptRuns) {
   auto r = wirlex({"-n", "chip"});
-  EXPECT_EQ(r.status, 1);  // its routing commands are not all there yet
+  EXPECT_EQ(r.status, 0);
   EXPECT_EQ(script_lines(file("chip.ddid")), "icvirtual_channel -top pin -bottom pin\nicroute\nicoutput\nupdate\n");
   EXPECT_THAT(r.err, HasSubstr("WARNING[icvirtual_channel]:No virtual channel formed: the design is not a virtual "
                                "channel design (no region_type virtual_channel).\n"));
-  EXPECT_THAT(r.err, HasSubstr("icroute: no routing engine is available in this version"));
+  // icroute routes the design and icoutput writes it under the design's name.
+  EXPECT_THAT(r.out, HasSubstr("max_attempts:200 keep_conflicts:0\n"));
+  EXPECT_THAT(r.out, HasSubstr("[icoutput]:Outputting routing to chip.rte...\n"));
+  EXPECT_THAT(file("chip.rte"), HasSubstr("END DESIGN\n"));
 }
 
 TEST_F(WirlexProgram, TheParameterFilesScriptRunsUnlessTheCommandLineGivesOne) {

@@ -1,47 +1,17 @@
-// A probe the program tests load into a running router (Tcl's load): the
-// fast router's command in the form the router's command set will give it,
-// a seed for the library's random sequence, and a check that no two nets'
-// written routing comes closer than the spacing rules allow.  Its symbols
-// come from the router program itself.
+// A probe the program tests load into a running router (Tcl's load): a seed
+// for the library's random sequence, and a check that no two nets' routing
+// comes closer than the spacing rules allow.  Its symbols come from the
+// router program itself.
 #include <tcl.h>
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "driver.h"
-#include "output.h"
-#include "pins.h"
 #include "yrandom.h"
 
 namespace {
-
-// icfast_router [-max_iterations n] [-keep_conflicts n] [-verbose] [-maz]
-int fast_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
-  int iterations = 0, keep = 0, maze = 0;
-  bool verbose = false;
-  for (int i = 1; i < argc; i++) {
-    if (std::strcmp(argv[i], "-max_iterations") == 0 && i + 1 < argc)
-      iterations = std::atoi(argv[++i]);
-    else if (std::strcmp(argv[i], "-keep_conflicts") == 0 && i + 1 < argc)
-      keep = std::atoi(argv[++i]);
-    else if (std::strcmp(argv[i], "-verbose") == 0)
-      verbose = true;
-    else if (std::strcmp(argv[i], "-maz") == 0)
-      maze = 1;
-    else
-      return TCL_ERROR;
-  }
-  tiledata_routing_init(0, 1);
-  virtual_pin_assignment(nullptr);
-  const int saved = umodeG;
-  umodeG = verbose ? umodeG | UMODE_VERBOSE_ROUTING : umodeG & ~UMODE_VERBOSE_ROUTING;
-  fast_detail_router(iterations, keep, maze);
-  umodeG = (umodeG & ~UMODE_VERBOSE_ROUTING) | (saved & UMODE_VERBOSE_ROUTING);
-  Tcl_ResetResult(interp);
-  return TCL_OK;
-}
 
 // probe_seed <n>
 int seed_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
@@ -89,7 +59,6 @@ int conflicts_cmd(ClientData, Tcl_Interp *interp, int, const char *[]) {
 }  // namespace
 
 extern "C" int Fastprobe_Init(Tcl_Interp *interp) {
-  Tcl_CreateCommand(interp, "icfast_router", fast_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_seed", seed_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_spacing_conflicts", conflicts_cmd, nullptr, nullptr);
   return TCL_OK;

@@ -1,6 +1,7 @@
 // A probe the program tests load into a running router (Tcl's load): small
 // forms of the routing commands that call the maze router's passes the way
-// the router's own commands will, and a few questions about the nets.  Its
+// the router's own commands will, the maze pass by itself, and a few
+// questions about the nets.  Its
 // symbols come from the router program itself.
 #include <tcl.h>
 
@@ -9,7 +10,6 @@
 #include <string>
 
 #include "driver.h"
-#include "output.h"
 #include "pins.h"
 #include "satime.h"
 #include "yhash.h"
@@ -72,39 +72,6 @@ int delete_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
   return TCL_OK;
 }
 
-// icbeautify [depth] [-short|-crit|-incr|-decr|-trunk|-star|-sortx|-sorty]...:
-// answers how many nets the first pass routed.
-int beautify_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
-  int depth = 0, options = 0;
-  static const struct {
-    const char *word;
-    int set, clear;
-  } kOptions[] = {{"-short", BEAUTIFY_ASCENDING, 0},
-                  {"-crit", BEAUTIFY_CRITICAL_ONLY, 0},
-                  {"-incr", BEAUTIFY_ASCENDING, 0},
-                  {"-decr", 0, BEAUTIFY_ASCENDING},
-                  {"-trunk", BEAUTIFY_TRUNK, 0},
-                  {"-star", BEAUTIFY_STAR, 0},
-                  {"-sortx", BEAUTIFY_SORTX, BEAUTIFY_SORTY},
-                  {"-sorty", BEAUTIFY_SORTY, BEAUTIFY_SORTX}};
-  for (int i = 1; i < argc; i++) {
-    bool known = false;
-    for (const auto &o : kOptions)
-      if (std::strcmp(argv[i], o.word) == 0) {
-        options = (options | o.set) & ~o.clear;
-        known = true;
-      }
-    if (!known) depth = std::atoi(argv[i]);
-  }
-  return answer(interp, beautify(depth, options));
-}
-
-// icoutput <file>
-int output_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
-  if (argc < 2) return TCL_ERROR;
-  return answer(interp, output_routing(argv[1], OUTPUT_DEFAULT, nullptr));
-}
-
 // iccost time <value>: the route timer; refused values end the command.
 int cost_cmd(ClientData, Tcl_Interp *, int argc, const char *argv[]) {
   if (argc != 3 || std::strcmp(argv[1], "time") != 0) return TCL_ERROR;
@@ -140,36 +107,6 @@ int maze_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
   return answer(interp, open);
 }
 
-// icmaze_prerouter [-max_attempts <n>] [-keep_conflicts <boolean>]: the
-// global detail router of the engine in force.
-int maze_prerouter_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
-  int attempts = 200, keep = 0;
-  for (int i = 1; i < argc; i++) {
-    const bool max = std::strncmp(argv[i], "-max", 4) == 0, kept = std::strncmp(argv[i], "-keep", 5) == 0;
-    if (!max && !kept) {
-      Ymessage_print2(YMSG_ERROR, "icmaze_prerouter", "Unknown option:%s which is ignored.\n", argv[i]);
-      continue;
-    }
-    if (i + 1 >= argc) {
-      Ymessage_print2(YMSG_ERROR, "icmaze_prerouter",
-                      max ? "Missing argument to -max_attempts.\n" : "Missing argument to -keep_conflicts.\n");
-      continue;
-    }
-    const char *value = argv[++i];
-    if (kept) {
-      if (Tcl_GetBoolean(interp, value, &keep) != TCL_OK) return TCL_ERROR;
-      continue;
-    }
-    int n = std::atoi(value);
-    if (n < 1)
-      Ymessage_print2(YMSG_ERROR, "icmaze_prerouter", "Invalid max_attempts:%d\n", n);
-    else
-      attempts = n;
-  }
-  Ymessage_print2(YMSG_PLAIN, nullptr, "max_attempts:%d keep_conflicts:%d\n", attempts, keep);
-  return answer(interp, global_detail_routerG(attempts, keep));
-}
-
 // probe_unconnected: the names of the nets of two or more pins not connected.
 int unconnected_cmd(ClientData, Tcl_Interp *interp, int, const char *[]) {
   Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
@@ -187,13 +124,10 @@ extern "C" int Passesprobe_Init(Tcl_Interp *interp) {
   Tcl_CreateCommand(interp, "icroutenet", reroute_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "icrouteable", routeable_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "icdelete_net", delete_cmd, nullptr, nullptr);
-  Tcl_CreateCommand(interp, "icbeautify", beautify_cmd, nullptr, nullptr);
-  Tcl_CreateCommand(interp, "icoutput", output_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "iccost", cost_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "icstrap", strap_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_critical", critical_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_maze_router", maze_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_unconnected", unconnected_cmd, nullptr, nullptr);
-  Tcl_CreateCommand(interp, "icmaze_prerouter", maze_prerouter_cmd, nullptr, nullptr);
   return TCL_OK;
 }
