@@ -113,7 +113,7 @@ const char *const kMazeHelp[] = {
     "icmaze_prerouter [-keep_conflicts {0|1}]\n",
     "This routine performs maze prerouting on the design.\n",
     "The max_attempts option controls the maximum number of routing iterations.\n",
-    "The keep_conflicts option discards or keeps the conflicts after routing.\n",
+    "The keep_conflicts option is read and ignored: nets left in conflict are named.\n",
     "Defaults: max_attempts = 200 and keep_conflicts = 0\n",
 };
 
@@ -127,7 +127,7 @@ const char *const kFastHelp[] = {
     "icfast_router [-max_iterations #] [-keep_conflicts {0|1}]\n",
     "              [-quiet|-verbose]\n",
     "This routine performs maze prerouting on the design.\n",
-    "The keep_conflicts option discards or keeps the conflicts after routing.\n",
+    "The keep_conflicts option is read and ignored: nets left in conflict are named.\n",
     "Defaults: keep_conflicts = 0\n",
 };
 
