@@ -80,6 +80,11 @@ bool reroute_ripped(MAZECTX *ctx, int ripup_level, YRBTREE *ripups, YRBTREE *fai
       realroute_clean(victim);
       all = false;
     }
+    // The pieces the rip-up left stand in the real planes only, and the
+    // victim's passes made their contours its own targets; committing traces
+    // the new route alone, so those pieces are bloated back here, or the
+    // next net routes against their bare metal.
+    bloat_net_bf(victim);
     routing_netG = saved_routing;
   }
   if (order) YVECTOR_FREE(order, 1);

@@ -2,10 +2,16 @@
 // design (tests/tools/maze_fixture.py), through the routing commands of the
 // probe it loads and the router's own commands: rerouting, deleting and
 // testing single nets, the beautification pass with its critical nets, the
-// maze pass and the global detail router.
+// maze pass (on a larger design: no two nets' metal meeting after its
+// rip-ups) and the global detail router.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -75,6 +81,57 @@ TEST_F(PassesProgram, MazePassConnectsEveryNetOfALargerDesign) {
   generate({"--nets", "8", "--pins", "3", "--obstacles", "4", "--width", "40", "--height", "40"});
   std::string out = script("puts \"left <[probe_maze_router 1]> open <[probe_unconnected]>\"\n");
   EXPECT_THAT(out, HasSubstr("left <0> open <>\n")) << out;
+}
+
+// Pairs of nets whose rectangles of one layer in a routing file overlap or
+// touch: metal of two nets meeting is a short.
+std::set<std::string> touching_nets(const std::string &rte) {
+  struct Rect {
+    long x1, y1, x2, y2;
+    std::string net;
+  };
+  std::map<std::string, std::vector<Rect>> layers;
+  std::istringstream in(rte);
+  std::string line, net;
+  while (std::getline(in, line)) {
+    if (line.rfind(" - ", 0) == 0) {
+      net = line.substr(3);
+      continue;
+    }
+    char layer[64];
+    long x1, y1, x2, y2;
+    size_t at = line.find("RECT ");
+    if (at == std::string::npos ||
+        std::sscanf(line.c_str() + at, "RECT %63s ( %ld %ld ) ( %ld %ld )", layer, &x1, &y1, &x2, &y2) != 5)
+      continue;
+    layers[layer].push_back({std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2), net});
+  }
+  std::set<std::string> pairs;
+  for (auto &[layer, rects] : layers) {
+    std::sort(rects.begin(), rects.end(), [](const Rect &a, const Rect &b) { return a.x1 < b.x1; });
+    std::vector<const Rect *> active;
+    for (const Rect &r : rects) {
+      std::erase_if(active, [&](const Rect *a) { return a->x2 < r.x1; });
+      for (const Rect *a : active) {
+        bool meet = a->y1 <= r.y2 && r.y1 <= a->y2 && a->x1 <= r.x2;
+        bool edge = std::min(a->y2, r.y2) > std::max(a->y1, r.y1) || std::min(a->x2, r.x2) > std::max(a->x1, r.x1);
+        if (a->net != r.net && meet && edge) pairs.insert(layer + " " + std::min(a->net, r.net) + " " + std::max(a->net, r.net));
+      }
+      active.push_back(&r);
+    }
+  }
+  return pairs;
+}
+
+// On the generated 5000-net design the level-one pass rips nets up and
+// routes them again; no two nets' metal may meet afterwards (a via moved
+// off its stack, and the pieces a rip-up left without their contours, each
+// let one net's metal reach another's).
+TEST_F(PassesProgram, ALevelOneMazePassLeavesNoTwoNetsTouching) {
+  generate({"--nets", "5000", "--layers", "4", "--width", "288", "--height", "288", "--scatter", "20"});
+  std::string out = script("puts \"left <[probe_maze_router 1]>\"\nicoutput d.rte\n");
+  ASSERT_THAT(out, HasSubstr("left <")) << out;
+  EXPECT_EQ(touching_nets(file("d.rte")), std::set<std::string>());
 }
 
 TEST_F(PassesProgram, RouteTimerEndsLongRoutesAndRefusesNonPositiveTimes) {
