@@ -5,6 +5,7 @@
 // in the row); net a joins T.A and B.A, and so on for b, c and d.
 #pragma once
 #include "pins_fixture.h"
+#include "two_row_channel.h"
 #include "yinterval.h"
 #include "ymalloc.h"
 
@@ -15,24 +16,9 @@ using pins_fixture::U;
 inline void load() {
   if (fixture::dir) return;
   ztest::TempDir src;
-  std::string lib =
-      "LIBRARY\n"
-      "MODEL ROW TYPE STANDARD\nVERSION v0\nBOUNDARY (0 0) (0 4) (20 4) (20 0)\n"
-      "PIN A I\n  PORT A RECT (2 1) (2.2 3) LAYER M2\n"
-      "PIN B I\n  PORT B RECT (6 1) (6.2 3) LAYER M2\n"
-      "PIN C I\n  PORT C RECT (10 1) (10.2 3) LAYER M2\n"
-      "PIN D I\n  PORT D RECT (14 1) (14.2 3) LAYER M2\n"
-      "ENDVERSION\nENDMODEL\n"
-      "ENDLIBRARY\n";
-  std::string ckt =
-      "CIRCUIT d\n"
-      "INSTANCE T ROW ( a A ) ( b B ) ( c C ) ( d D )\n"
-      "INSTANCE B ROW ( a A ) ( b B ) ( c C ) ( d D )\n"
-      "ENDCIRCUIT\n";
-  std::string pl1 = "T 0 10 20 14 0 1\nB 0 0 20 4 0 0\n";
-  ztest::write_file(src.file("d.lib"), lib);
-  ztest::write_file(src.file("d.ckt"), ckt);
-  ztest::write_file(src.file("d.pl1"), pl1);
+  ztest::write_file(src.file("d.lib"), two_row_channel::kLib);
+  ztest::write_file(src.file("d.ckt"), two_row_channel::kCkt);
+  ztest::write_file(src.file("d.pl1"), two_row_channel::kPl1);
   ztest::write_file(src.file("d.par"), ztest::read_file(std::string(TEST_DATA_DIR) + "/wirlex/tech3.par") +
                                            "ULMA*region_type : virtual_channel\n");
   fixture::load(src.file("d.par"),

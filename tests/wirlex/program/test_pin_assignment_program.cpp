@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "../pins/two_row_channel.h"
 #include "testsupport.h"
 
 using ::testing::HasSubstr;
@@ -20,23 +21,9 @@ const std::string kLoad = "load " PIN_PROBE " Pinprobe\n";
 // Virtual-pin assignment on (the router starts with it off).
 const std::string kAssign = kLoad + "probe_modes 0 0 0x20000000\n";
 
-// Rows B (0 0 20 4) and T (0 10 20 14) of one model whose pins A to D are
-// M2 bars; net a joins T.A and B.A, and so on.
-const char *const kRowLib =
-    "LIBRARY\n"
-    "MODEL ROW TYPE STANDARD\nVERSION v0\nBOUNDARY (0 0) (0 4) (20 4) (20 0)\n"
-    "PIN A I\n  PORT A RECT (2 1) (2.2 3) LAYER M2\n"
-    "PIN B I\n  PORT B RECT (6 1) (6.2 3) LAYER M2\n"
-    "PIN C I\n  PORT C RECT (10 1) (10.2 3) LAYER M2\n"
-    "PIN D I\n  PORT D RECT (14 1) (14.2 3) LAYER M2\n"
-    "ENDVERSION\nENDMODEL\n"
-    "ENDLIBRARY\n";
-const char *const kRowCkt =
-    "CIRCUIT d\n"
-    "INSTANCE T ROW ( a A ) ( b B ) ( c C ) ( d D )\n"
-    "INSTANCE B ROW ( a A ) ( b B ) ( c C ) ( d D )\n"
-    "ENDCIRCUIT\n";
-const char *const kRowPl1 = "T 0 10 20 14 0 1\nB 0 0 20 4 0 0\n";
+using two_row_channel::kCkt;
+using two_row_channel::kLib;
+using two_row_channel::kPl1;
 
 // Two cells whose pins A are small M1 squares in the middle, joined by net n.
 const char *const kCellLib =
@@ -63,7 +50,7 @@ class PinAssignmentProgram : public ::testing::Test {
     ztest::write_file(dir.file("d.pl1"), pl1);
     ztest::write_file(dir.file("d.par"), par);
   }
-  void channel_design() { design(kRowLib, kRowCkt, kRowPl1, kTech + "ULMA*region_type : virtual_channel\n"); }
+  void channel_design() { design(kLib, kCkt, kPl1, kTech + "ULMA*region_type : virtual_channel\n"); }
   void program_fixture() {
     const std::string data = std::string(TEST_DATA_DIR) + "/wirlex/program/chip.";
     for (const char *e : {"par", "lib", "ckt", "pl1", "con"}) ztest::run({"/bin/cp", data + e, dir.file(std::string("d.") + e)});
@@ -100,13 +87,13 @@ TEST_F(PinAssignmentProgram, PinsOnTheVerticalLayerGetVirtualPinsAtTheirOwnTiles
 
 TEST_F(PinAssignmentProgram, PinsOffTheVerticalLayerAreRoutedToTheirVirtualPins) {
   // Pins A and B of both rows are M1 squares, C an M2 bar.
-  std::string lib = kRowLib;
+  std::string lib = kLib;
   for (const char *pin : {"A RECT (2 1) (2.2 3)", "B RECT (6 1) (6.2 3)"}) {
     std::string bar = std::string(pin) + " LAYER M2";
     std::string square = std::string(pin).substr(0, 7) + (pin[0] == 'A' ? "(2 1.9) (2.4 2.1)" : "(6 1.9) (6.4 2.1)") + " LAYER M1";
     lib.replace(lib.find(bar), bar.size(), square);
   }
-  design(lib.c_str(), kRowCkt, kRowPl1, kTech + "ULMA*region_type : virtual_channel\n");
+  design(lib.c_str(), kCkt, kPl1, kTech + "ULMA*region_type : virtual_channel\n");
   auto r = script(kAssign + "puts [probe_assign]\n");
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_THAT(r.err, HasSubstr("WARNING[check_need_for_assignment]:Pin (A) on net:1 (a) is not on a graph pin "
@@ -185,9 +172,9 @@ TEST_F(PinAssignmentProgram, AKeepoutRoundAPinLeavesThePinFree) {
   // One M2 pin per row; the boundaries given as coordinates past the pins
   // and M2 ignored, so the pins get no opening: the row's M2 keepout has a
   // hole at each pin, and goes in by rectangles round it.
-  std::string lib = kRowLib;
+  std::string lib = kLib;
   lib.erase(lib.find("PIN B"), lib.find("ENDVERSION") - lib.find("PIN B"));
-  design(lib.c_str(), "CIRCUIT d\nINSTANCE T ROW ( a A )\nINSTANCE B ROW ( a A )\nENDCIRCUIT\n", kRowPl1,
+  design(lib.c_str(), "CIRCUIT d\nINSTANCE T ROW ( a A )\nINSTANCE B ROW ( a A )\nENDCIRCUIT\n", kPl1,
          kTech + "ULMA*region_type : virtual_channel\n");
   auto r = script(kAssign + "probe_assign\nicvirtual_channel -top 10.5 -bottom 3.5 -ignore_layers M2\n"
                   "foreach k [icadd_keepout list] {if {[lindex $k 0] eq {M2}} {puts $k}}\n");
