@@ -85,9 +85,16 @@ class Unlap : public ::testing::Test {
     c->fixcons = fix;
     return c;
   }
+  // The instance array (from 1) follows the cells.  The deque keeps their
+  // addresses, so a new cell is appended; the array is rebuilt only after
+  // the cells were reset.
   void install() {
-    array_.assign(1, nullptr);
-    for (YINST &i : insts_) array_.push_back(&i);
+    if (!array_.empty() && array_.size() == insts_.size()) {
+      array_.push_back(&insts_.back());
+    } else {
+      array_.assign(1, nullptr);
+      for (YINST &i : insts_) array_.push_back(&i);
+    }
     instarrayG = array_.data();
     numinstsG = numstdG = static_cast<int>(insts_.size());
   }
