@@ -361,6 +361,11 @@ int net_route(int net, int ripup_level, RouteList *undo, unsigned *banned, ILLEG
       return 0;
     }
     if (ripped && !(route_flags & ROUTE_GLOBAL)) {
+      // A route that ripped other nets up was bloated into the real planes
+      // and left the realroute planes, which the next pass traces: the net
+      // would look unrouted and route again until its passes ran out.  Its
+      // committed metal tells whether it is done.
+      if (whole && net_unconnected_pins(net, 0) == 0) return connected();
       if (lazy) lazy_init(net);
       repaint = lazy ? 0x49 : 0x9;
     }

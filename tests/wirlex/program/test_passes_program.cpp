@@ -134,6 +134,17 @@ TEST_F(PassesProgram, ALevelOneMazePassLeavesNoTwoNetsTouching) {
   EXPECT_EQ(touching_nets(file("d.rte")), std::set<std::string>());
 }
 
+// A net whose route rips others up is committed at once, out of the planes
+// its next pass traces: the pass must see it routed rather than route it
+// again and again until it gives up.  On the generated 1000-net design six
+// nets did so.
+TEST_F(PassesProgram, ANetThatRipsOthersUpIsRoutedOnce) {
+  generate({"--nets", "1000", "--layers", "4", "--width", "132", "--height", "132", "--scatter", "20", "--seed", "1"});
+  std::string out = script("puts \"left <[probe_maze_router 1]>\"\n");
+  EXPECT_THAT(out, HasSubstr("left <0>\n"));
+  EXPECT_THAT(out, Not(HasSubstr("infinite loop")));
+}
+
 TEST_F(PassesProgram, RouteTimerEndsLongRoutesAndRefusesNonPositiveTimes) {
   generate({"--nets", "12", "--pins", "4", "--obstacles", "10", "--width", "80", "--height", "80"});
   EXPECT_THAT(script("puts \"left <[probe_maze_router 0]>\"\n"), HasSubstr("left <0>\n"));
