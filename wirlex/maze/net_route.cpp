@@ -364,8 +364,12 @@ int net_route(int net, int ripup_level, RouteList *undo, unsigned *banned, ILLEG
       // A route that ripped other nets up was bloated into the real planes
       // and left the realroute planes, which the next pass traces: the net
       // would look unrouted and route again until its passes ran out.  Its
-      // committed metal tells whether it is done.
-      if (whole && net_unconnected_pins(net, 0) == 0) return connected();
+      // committed metal tells whether it is done; it is bloated already.
+      if (whole && net_unconnected_pins(net, 0) == 0) {
+        finish();
+        state.restore();
+        return 1;
+      }
       if (lazy) lazy_init(net);
       repaint = lazy ? 0x49 : 0x9;
     }

@@ -143,6 +143,7 @@ TEST_F(PassesProgram, ANetThatRipsOthersUpIsRoutedOnce) {
   std::string out = script("puts \"left <[probe_maze_router 1]>\"\n");
   EXPECT_THAT(out, HasSubstr("left <0>\n"));
   EXPECT_THAT(out, Not(HasSubstr("infinite loop")));
+  EXPECT_THAT(out, Not(HasSubstr("Could not bloat")));
 }
 
 TEST_F(PassesProgram, RouteTimerEndsLongRoutesAndRefusesNonPositiveTimes) {
