@@ -106,6 +106,41 @@ struct SegmentState {
   }
 };
 
+// The net's committed routing that reaches its pins, drawn again into the
+// realroute planes its passes trace.  A route that ripped other nets up is
+// committed at once, and the nets rerouted after it empty those planes.
+void realroute_from_real(RouterNet *n, int net) {
+  YHASH *traced = nullptr;
+  for (YGPIN *p = n->pins; p; p = p->netnext) {
+    YTILE *start = find_gpin_tile(PLANE_REAL, p, nullptr);
+    if (!start || (traced && Yhash_find(traced, start))) continue;
+    YHASH *h = trace_net(rtilesG, start, nullptr, nullptr, net, 0, 0);
+    if (!traced) {
+      traced = h;
+    } else {
+      Yhash_merge(traced, h);
+      Yhash_free(h);
+    }
+  }
+  if (!traced) return;
+  struct Piece {
+    int layer, flags;
+    YRECT rect;
+  };
+  std::vector<Piece> pieces;
+  void *key = nullptr;
+  for (void *v = Yhash_enumeratek(traced, &key, 1); v; v = Yhash_enumeratek(traced, &key, 0)) {
+    auto *tile = static_cast<YTILE *>(key);
+    auto *data = static_cast<TILEDATA *>(tile->data);
+    if (!data || data->net != net || (data->flags & TD_PIN)) continue;
+    Piece piece{data->layer, data->flags, {}};
+    Ytile_rect_orient(rtilesG[data->layer], tile, &piece.rect);
+    pieces.push_back(piece);
+  }
+  Yhash_free(traced);
+  for (Piece &piece : pieces) tile_create(PLANE_REALROUTE, piece.layer, &piece.rect, net, piece.flags);
+}
+
 void free_goal_item(void *goal) { free_goal(static_cast<GOAL *>(goal)); }
 // Empties a goal tree for the next pass and puts the goal order back: the
 // search may have ordered the tree by the goals' contour tiles, which new
@@ -364,12 +399,14 @@ int net_route(int net, int ripup_level, RouteList *undo, unsigned *banned, ILLEG
       // A route that ripped other nets up was bloated into the real planes
       // and left the realroute planes, which the next pass traces: the net
       // would look unrouted and route again until its passes ran out.  Its
-      // committed metal tells whether it is done; it is bloated already.
+      // committed metal tells whether it is done (it is bloated already);
+      // else that metal is drawn back for the next pass.
       if (whole && net_unconnected_pins(net, 0) == 0) {
         finish();
         state.restore();
         return 1;
       }
+      if (!full) realroute_from_real(n, net);
       if (lazy) lazy_init(net);
       repaint = lazy ? 0x49 : 0x9;
     }
