@@ -1,0 +1,154 @@
+// The global router's start-up, script and statistics, run as a program.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "plarrow_run.h"
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+class PlarrowProgram : public ::testing::Test, public PlarrowRun {
+ protected:
+  // The command log without the messages it keeps as comments.
+  static std::string script_lines(const std::string &log) {
+    std::string lines;
+    for (size_t at = 0, end; at < log.size(); at = end + 1) {
+      end = log.find('\n', at);
+      if (end == std::string::npos) end = log.size();
+      if (log.compare(at, 1, "#") != 0) lines += log.substr(at, end - at) + "\n";
+    }
+    return lines;
+  }
+};
+
+TEST_F(PlarrowProgram, StartsReadsTheDesignRunsOneGlobalRouteAndPrintsTheStatistics) {
+  auto r = plarrow({"-n", "chip"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("\nRow-Based Placement and Global Routing Program\n"));
+  EXPECT_THAT(r.out, HasSubstr("plarrow version:g2.0.0edu40d"));
+  EXPECT_THAT(r.out, HasSubstr("\n\nplarrow switches:\n\tGraphics mode off\n\n"));
+  EXPECT_THAT(r.out, HasSubstr("[parser]:Library file:chip.lib...\n[parser]:Circuit file:chip.ckt...\n"));
+  EXPECT_THAT(r.out, HasSubstr("no syntax errors in physical description.\n"));
+  const char *statistics =
+      "\nStatistics:\n"
+      "Number of Standard Cells: 3\n"
+      "Number of Macros: 1 \n"
+      "Number of Pads: 0 \n"
+      "Number of Instances: 4 \n"
+      "Number of Nets: 4 \n"
+      "Number of Pins: 14 \n"
+      "Number of Implicit Feed Thrus: 6\n"
+      "Number of Feed Thrus Added: 0\n"
+      "Feed Percentage: 0.00%\n"
+      "Average Row Separation: 0.00\n";
+  EXPECT_THAT(r.out, HasSubstr(statistics));
+  // The transcript starts with the banner and holds the run; the command
+  // log holds the built-in script.
+  std::string gout = file("groute/chip.gout");
+  EXPECT_EQ(gout.rfind("\nRow-Based Placement and Global Routing Program\n", 0), 0u) << gout;
+  EXPECT_THAT(gout, HasSubstr("Options specified:\n"));
+  EXPECT_THAT(gout, HasSubstr(statistics));
+  EXPECT_THAT(file("groute/chip.gdid"), HasSubstr("\nicglobal_route\n"));
+  EXPECT_TRUE(exists("groute/output"));
+  EXPECT_THAT(file("chip.log"), HasSubstr("plarrow started..."));
+}
+
+TEST_F(PlarrowProgram, ScriptLinesAreLoggedErrorsReportedAndAnIncompleteLastCommandDropped) {
+  add_parameters("TOLK*script : s.tcl\n");
+  write("s.tcl", "puts first\nnosuch\nif {1} {\n\n  puts never\n}\nputs [icrouter verbose]\nforeach x {1 2} {\n");
+  auto r = plarrow({"-n", "chip"});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;  // one error was counted
+  EXPECT_THAT(r.out, HasSubstr("script                  : s.tcl\n"));
+  EXPECT_THAT(r.out, HasSubstr("first\n"));
+  EXPECT_THAT(r.err, HasSubstr("ERROR[main]:invalid command name \"nosuch\"\n"));
+  EXPECT_THAT(r.err, HasSubstr("stack trace:invalid command name \"nosuch\""));
+  // The empty line ends the braced command early: its error is reported
+  // and the lines after it run as commands of their own.
+  EXPECT_THAT(r.err, HasSubstr("ERROR[main]:missing close-brace\n"));
+  EXPECT_THAT(r.out, HasSubstr("first\nnever\n"));
+  EXPECT_THAT(r.err, HasSubstr("ERROR[main]:invalid command name \"}\"\n"));
+  EXPECT_THAT(r.out, HasSubstr("\n0\n"));
+  EXPECT_THAT(r.out, Not(HasSubstr("Global routing is not available")));  // the script replaces the built-in one
+  EXPECT_EQ(script_lines(file("groute/chip.gdid")),
+            "puts first\nnosuch\nif {1} {\n\n  puts never\n}\nputs [icrouter verbose]\nforeach x {1 2} {\n");
+  EXPECT_THAT(r.out, HasSubstr("Statistics:\n"));
+}
+
+TEST_F(PlarrowProgram, TheDesignsDoFileIsFoundAndNamedInTheEcho) {
+  write("chip.gdo", "puts fromgdo\n");
+  auto r = plarrow({"-n", "chip"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("script                  : chip.gdo (auto detected)\n"));
+  EXPECT_THAT(r.out, HasSubstr("\nfromgdo\n"));
+  EXPECT_THAT(file("groute/chip.gdid"), HasSubstr("puts fromgdo\n"));
+}
+
+TEST_F(PlarrowProgram, RewriteKeepsTheRouteDirectoryAndOutputIsAlwaysFresh) {
+  ASSERT_EQ(plarrow({"-n", "chip"}).status, 0);
+  write("groute/keep", "x");
+  write("groute/output/old", "x");
+  auto r = plarrow({"-n", "-r", "chip"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(exists("groute/keep"));
+  EXPECT_FALSE(exists("groute/output/old"));
+  ASSERT_EQ(plarrow({"-n", "chip"}).status, 0);
+  EXPECT_FALSE(exists("groute/keep"));  // moved aside with the old directory
+}
+
+TEST_F(PlarrowProgram, SwitchesInForceAreListed) {
+  auto r = plarrow({"-n", "-i", "-C", "-F", "-b", "-S", "7", "chip"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("\tGraphics mode off\n\tIncremental mode on\n\tBlock memory mode disabled\n"
+                               "\tRandom seed:7\n\tOutput files will be compacted to save space.\n"
+                               "\tFloorplanning mode enabled.\n\n"));
+  EXPECT_THAT(r.out, HasSubstr("random_seed             : 7\n"));
+  EXPECT_THAT(r.out, HasSubstr("detail_route            : off\n"));  // floorplan mode
+}
+
+TEST_F(PlarrowProgram, EvenPlacementStopsWhenNoRowEveningIsNeeded) {
+  write("chip.rev", "Row evening no longer necessary\n");
+  auto r = plarrow({"-n", "-e", "chip"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("[check_row_evening]:No row evening necessary.\n"));
+  EXPECT_THAT(r.out, Not(HasSubstr("Options specified:")));
+  EXPECT_TRUE(exists("groute/chip.gout2"));
+  write("chip.rev", "Row evening no longer necessary now\n");
+  auto again = plarrow({"-n", "-e", "chip"});
+  EXPECT_EQ(again.status, 0) << again.out << again.err;
+  EXPECT_THAT(again.out, HasSubstr("Statistics:\n"));
+}
+
+TEST_F(PlarrowProgram, BadCommandLineAndMissingInstallRootEndWithStatusOne) {
+  auto bad = plarrow({"-n", "-Z", "chip"});
+  EXPECT_EQ(bad.status, 1);
+  auto none = plarrow({"-n"});
+  EXPECT_EQ(none.status, 1);
+  auto noicdir = plarrow({"-n", "chip"}, false);
+  EXPECT_EQ(noicdir.status, 1);
+  EXPECT_THAT(noicdir.err, HasSubstr("ERROR[main]:ICDIR environment variable not set.\n"));
+  EXPECT_THAT(noicdir.err, HasSubstr("ERROR[main]:Could not get Zorvex environment variable.\n"));
+}
+
+TEST_F(PlarrowProgram, DriverCommandsAnswerHelpAndTheirOptions) {
+  add_parameters("TOLK*script : s.tcl\n");
+  write("s.tcl",
+        "puts [catch {icglobal_route -iterations 3}]\n"
+        "icglobal_route -ite\n"
+        "icrouter verbose on\nputs v=[icrouter verbose]\n"
+        "puts [catch {icdetail -bogus}]\n"
+        "icdetail -noglob -noexec\n"
+        "ichelp\n");
+  auto r = plarrow({"-n", "chip"});
+  EXPECT_THAT(r.err, HasSubstr("ERROR[icglobal_route]:Unknown option:3\n"));
+  EXPECT_THAT(r.out, HasSubstr("[icglobal_route]:Global routing is not available in this version.\n"));
+  EXPECT_THAT(r.out, HasSubstr("v=1\n"));
+  EXPECT_THAT(r.err, HasSubstr("ERROR[icdetail_route]:Unknown option:-bogus\n"));
+  EXPECT_THAT(r.out, HasSubstr("[icdetail_route]:Switchbox output is not available in this version.\n"));
+  EXPECT_THAT(r.out, Not(HasSubstr("detail router run")));
+  EXPECT_THAT(r.out, HasSubstr("[help]:The following commands are available in addition to\n"
+                               "the basic Tcl commands:\n   icadd_instance - add a new instance to design.\n"));
+}
+
+}  // namespace
