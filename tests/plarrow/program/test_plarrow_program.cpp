@@ -152,3 +152,56 @@ TEST_F(PlarrowProgram, DriverCommandsAnswerHelpAndTheirOptions) {
 }
 
 }  // namespace
+
+#ifdef CONVOX
+namespace {
+
+// gcd read by the translator from LEF and DEF and written as native files;
+// its library has no feedthrough cell, so one is added as the flow would.
+class PlarrowGcd : public ::testing::Test, public PlarrowRun {
+ protected:
+  void SetUp() override {
+    ztest::run({"/bin/mkdir", "-p", icdir + "/tcl/translate"});
+    ztest::run({"/bin/cp", CONVOX_INIT_TCL, icdir + "/tcl/translate/init.tcl"});
+    std::string data = std::string(TEST_DATA_DIR) + "/nangate45/";
+    write("t.tcl", "icread_lef " + data + "Nangate45_tech.lef\nicread_lef " + data + "Nangate45_stdcell.lef\n" +
+                       "icread_def " + data + "gcd_nangate45.def\nicwrite_ic gcd\n");
+    auto t = ztest::run({CONVOX, "-Q", "-d", "t.tcl", "gcd"}, {{"ICDIR", icdir}}, dir.path());
+    ASSERT_EQ(t.status, 0) << t.err;
+    std::string lib = file("gcd.lib");
+    lib.insert(lib.rfind("ENDLIBRARY"),
+               "MODEL FEEDTHRU TYPE FEED\nVERSION v0\nBOUNDARY (0 0) (0 1.4) (0.19 1.4) (0.19 0)\nPIN F F\n"
+               "  PORT F RECT (0.06 1.33) (0.13 1.4) LAYER metal2\n  PORT F RECT (0.06 0) (0.13 0.07) LAYER metal2\n"
+               "ENDVERSION\nENDMODEL\n");
+    write("gcd.lib", lib);
+  }
+};
+
+TEST_F(PlarrowGcd, LoadsWithTheDesignsCounts) {
+  // The translator's parameter file holds no line of the global router.
+  auto none = plarrow({"-n", "gcd"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_THAT(none.err, HasSubstr("ERROR[process_readpar]:No parameter files found. Must exit\n"));
+  write("gcd.par", file("gcd.par") + "TOLK*vertical_wire_weight : 1.0\n");
+  auto r = plarrow({"-n", "gcd"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.err, HasSubstr("WARNING[pinotc_init]:pin_layers not defined.\nUsing first vertical layer:metal2 "));
+  // The DEF's 734 components and 54 pins; its nets less those of one pin.
+  EXPECT_THAT(r.out, HasSubstr("Number of Standard Cells: 734\nNumber of Macros: 0 \nNumber of Pads: 54 \n"
+                               "Number of Instances: 788 \nNumber of Nets: 465 \n"));
+  EXPECT_THAT(r.err, Not(HasSubstr("ERROR")));
+}
+
+TEST_F(PlarrowGcd, WithoutAFeedCellTheRunStops) {
+  std::string lib = file("gcd.lib");
+  lib.replace(lib.find("MODEL FEEDTHRU TYPE FEED"), 24, "MODEL FEEDTHRU TYPE STANDARD");
+  write("gcd.lib", lib);
+  write("gcd.par", file("gcd.par") + "TOLK*vertical_wire_weight : 1.0\n");
+  auto r = plarrow({"-n", "gcd"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr("ERROR[cleanup_readcells]:Couldn't find a feed cell in design.\n"
+                               "This is fatal.  Please add feedcell to library.\n"));
+}
+
+}  // namespace
+#endif
