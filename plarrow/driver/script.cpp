@@ -44,6 +44,10 @@ void run_script(Tcl_Interp *interp, const char *file, FILE *log) {
     }
     return;
   }
+  if (log) {
+    fprintf(log, "# script:%s%s\n", file, script_autodetectedG ? " (auto detected)" : "");
+    fflush(log);
+  }
   YMMAP *map = Ymmap_open(file, "r", YFILE_FATAL | YFILE_REPORT);
   if (!map) Yprogram_exit(1);
   YMMAP_GETS *lines = Ymmap_gets_init(map);

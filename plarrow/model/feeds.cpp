@@ -59,7 +59,10 @@ int reserved_layer(int layer) {
 
 bool port_usable(const YPORT *port) { return !ignored_portsG.count(port); }
 
-bool is_routing_layer(int layer) { return routing_index(layer) > 0; }
+bool is_routing_layer(int layer) {
+  return layer >= 1 && layer <= Yreadpar_numlayers() && (Yreadpar_id2type(layer) & YLAYER_ROUTING) &&
+         routing_index(layer) > 0;
+}
 
 bool is_pin_layer(int layer) {
   int index = routing_index(layer);

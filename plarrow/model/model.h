@@ -27,6 +27,7 @@ struct PMODEL {
 extern std::unordered_map<const YMODEL *, PMODEL> pmodelsG;
 extern std::unordered_set<const YPORT *> ignored_portsG;  // ports not used for routing
 extern std::unordered_set<const YINST *> initialised_instsG;
+extern std::unordered_map<const YINST *, int> inst_indexG;  // position in instarrayG
 
 extern int nummacrosG, numpinsG, num_signal_pinsG, implicit_feed_countG;
 extern double total_cell_lengthG;
@@ -46,6 +47,7 @@ void readcells();
 void initialize_parser();
 void init_tile(YMODEL *version);
 void init_instance(YINST *inst);
+// Files every instance's position in instarrayG into inst_indexG.
 void instnum_update();
 int reserved_layer(int layer);
 // Links `path` into groute/output (driver service).

@@ -12,9 +12,8 @@ namespace {
 
 constexpr int kPortLimit = 15;
 constexpr int kExcluded = 0x200000;  // attribute: the pin takes no part in the port preparations
-constexpr unsigned char kInsulator = 0x2;
 
-bool plain_port(const YPORT *port) { return !(port->flags & kInsulator); }
+bool plain_port(const YPORT *port) { return !(port->flags & YPORT_INSULATOR); }
 
 const char *layer_name(int layer) {
   const char *name = layer > 0 ? Yreadpar_id2layer(layer) : nullptr;

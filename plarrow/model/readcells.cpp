@@ -23,6 +23,7 @@
 std::unordered_map<const YMODEL *, PMODEL> pmodelsG;
 std::unordered_set<const YPORT *> ignored_portsG;
 std::unordered_set<const YINST *> initialised_instsG;
+std::unordered_map<const YINST *, int> inst_indexG;
 int nummacrosG, numpinsG, num_signal_pinsG, implicit_feed_countG;
 double total_cell_lengthG;
 int fdWidthG;
@@ -165,6 +166,7 @@ void cleanup_readcells() {
   pinotc_init();
   if (rmodeG & RMODE_OVER_THE_CELL) Ystructure_check_ports(0);
   for (int i = 1; i <= numinstsG; i++) pmodel(instarrayG[i]->model).used = 1;
+  instnum_update();
   bool pins_ok = true;
   for (auto *model = static_cast<YMODEL *>(Yrbtree_enumerate(model_treeG, 1)); model;
        model = static_cast<YMODEL *>(Yrbtree_enumerate(model_treeG, 0))) {
@@ -252,8 +254,8 @@ void init_instance(YINST *inst) {
 }
 
 void instnum_update() {
-  // The array index of an instance is its position in instarrayG.
-  for (int i = 1; i <= numinstsG; i++) instarrayG[i]->row = instarrayG[i]->row;
+  inst_indexG.clear();
+  for (int i = 1; i <= numinstsG; i++) inst_indexG[instarrayG[i]] = i;
 }
 
 void readcells() {
@@ -295,7 +297,11 @@ void readcells() {
     Yprogram_exit(1);
   }
   if (FHunlap_modeG & 0x10) build_row_sites();
-  if (numstdG > 0 && numRowsG == 0) {
+  // The standard cells are counted here: the instance counts are made only
+  // by the clean-up, later.
+  int standard = 0;
+  for (int i = 1; i <= numinstsG; i++) standard += base_type(instarrayG[i]->model) <= 64;
+  if (standard > 0 && numRowsG == 0) {
     Ymessage_print(YMSG_ERROR, "main", "No rows found in .con file.\n");
     Ymessage_print(YMSG_ERROR, "main", "If site information is present, make sure the\n");
     Ymessage_print(YMSG_ERROR, "main", "design style is set to 'gate_array_with_sites'.\n");

@@ -82,7 +82,7 @@ TEST_F(PlarrowProgram, TheDesignsDoFileIsFoundAndNamedInTheEcho) {
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_THAT(r.out, HasSubstr("script                  : chip.gdo (auto detected)\n"));
   EXPECT_THAT(r.out, HasSubstr("\nfromgdo\n"));
-  EXPECT_THAT(file("groute/chip.gdid"), HasSubstr("puts fromgdo\n"));
+  EXPECT_THAT(file("groute/chip.gdid"), HasSubstr("# script:chip.gdo (auto detected)\nputs fromgdo\n"));
 }
 
 TEST_F(PlarrowProgram, RewriteKeepsTheRouteDirectoryAndOutputIsAlwaysFresh) {
