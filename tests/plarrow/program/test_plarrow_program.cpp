@@ -156,33 +156,46 @@ TEST_F(PlarrowProgram, DriverCommandsAnswerHelpAndTheirOptions) {
 #ifdef CONVOX
 namespace {
 
-// gcd read by the translator from LEF and DEF and written as native files;
-// its library has no feedthrough cell, so one is added as the flow would.
-class PlarrowGcd : public ::testing::Test, public PlarrowRun {
+// Designs read by the translator from LEF and DEF and written as native
+// files; their libraries have no feedthrough cell, so one is added as the
+// flow would, and the global router's parameter lines.
+class PlarrowTranslated : public ::testing::Test, public PlarrowRun {
  protected:
   void SetUp() override {
     ztest::run({"/bin/mkdir", "-p", icdir + "/tcl/translate"});
     ztest::run({"/bin/cp", CONVOX_INIT_TCL, icdir + "/tcl/translate/init.tcl"});
-    std::string data = std::string(TEST_DATA_DIR) + "/nangate45/";
-    write("t.tcl", "icread_lef " + data + "Nangate45_tech.lef\nicread_lef " + data + "Nangate45_stdcell.lef\n" +
-                       "icread_def " + data + "gcd_nangate45.def\nicwrite_ic gcd\n");
-    auto t = ztest::run({CONVOX, "-Q", "-d", "t.tcl", "gcd"}, {{"ICDIR", icdir}}, dir.path());
+  }
+  void translate(const std::vector<std::string> &lefs, const std::string &def, const std::string &name) {
+    std::string script;
+    for (const std::string &lef : lefs) script += "icread_lef " + std::string(TEST_DATA_DIR) + "/" + lef + "\n";
+    write("t.tcl", script + "icread_def " + TEST_DATA_DIR + "/" + def + "\nicwrite_ic " + name + "\n");
+    auto t = ztest::run({CONVOX, "-Q", "-d", "t.tcl", name}, {{"ICDIR", icdir}}, dir.path());
     ASSERT_EQ(t.status, 0) << t.err;
-    std::string lib = file("gcd.lib");
-    lib.insert(lib.rfind("ENDLIBRARY"),
-               "MODEL FEEDTHRU TYPE FEED\nVERSION v0\nBOUNDARY (0 0) (0 1.4) (0.19 1.4) (0.19 0)\nPIN F F\n"
-               "  PORT F RECT (0.06 1.33) (0.13 1.4) LAYER metal2\n  PORT F RECT (0.06 0) (0.13 0.07) LAYER metal2\n"
-               "ENDVERSION\nENDMODEL\n");
-    write("gcd.lib", lib);
+  }
+  // A feed cell of the row height with its two ports on `layer`.
+  void add_feed(const std::string &name, const std::string &height, const std::string &layer) {
+    std::string lib = file(name + ".lib");
+    lib.insert(lib.rfind("ENDLIBRARY"), "MODEL FEEDTHRU TYPE FEED\nVERSION v0\nBOUNDARY (0 0) (0 " + height +
+                                            ") (0.2 " + height + ") (0.2 0)\nPIN F F\n  PORT F RECT (0.06 0) (0.14 0.07) LAYER " +
+                                            layer + "\n  PORT F RECT (0.06 1) (0.14 1.07) LAYER " + layer +
+                                            "\nENDVERSION\nENDMODEL\n");
+    write(name + ".lib", lib);
+  }
+  void add_lines(const std::string &name, const std::string &lines) { write(name, file(name) + lines); }
+  void gcd() {
+    translate({"nangate45/Nangate45_tech.lef", "nangate45/Nangate45_stdcell.lef"}, "nangate45/gcd_nangate45.def",
+              "gcd");
+    add_feed("gcd", "1.4", "metal2");
   }
 };
 
-TEST_F(PlarrowGcd, LoadsWithTheDesignsCounts) {
+TEST_F(PlarrowTranslated, GcdLoadsWithTheDesignsCounts) {
+  gcd();
   // The translator's parameter file holds no line of the global router.
   auto none = plarrow({"-n", "gcd"});
   EXPECT_EQ(none.status, 1);
   EXPECT_THAT(none.err, HasSubstr("ERROR[process_readpar]:No parameter files found. Must exit\n"));
-  write("gcd.par", file("gcd.par") + "TOLK*vertical_wire_weight : 1.0\n");
+  add_lines("gcd.par", "TOLK*vertical_wire_weight : 1.0\n");
   auto r = plarrow({"-n", "gcd"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_THAT(r.err, HasSubstr("WARNING[pinotc_init]:pin_layers not defined.\nUsing first vertical layer:metal2 "));
@@ -192,15 +205,32 @@ TEST_F(PlarrowGcd, LoadsWithTheDesignsCounts) {
   EXPECT_THAT(r.err, Not(HasSubstr("ERROR")));
 }
 
-TEST_F(PlarrowGcd, WithoutAFeedCellTheRunStops) {
+TEST_F(PlarrowTranslated, GcdWithoutAFeedCellStops) {
+  gcd();
   std::string lib = file("gcd.lib");
   lib.replace(lib.find("MODEL FEEDTHRU TYPE FEED"), 24, "MODEL FEEDTHRU TYPE STANDARD");
   write("gcd.lib", lib);
-  write("gcd.par", file("gcd.par") + "TOLK*vertical_wire_weight : 1.0\n");
+  add_lines("gcd.par", "TOLK*vertical_wire_weight : 1.0\n");
   auto r = plarrow({"-n", "gcd"});
   EXPECT_EQ(r.status, 1);
   EXPECT_THAT(r.err, HasSubstr("ERROR[cleanup_readcells]:Couldn't find a feed cell in design.\n"
                                "This is fatal.  Please add feedcell to library.\n"));
+}
+
+TEST_F(PlarrowTranslated, TheIspdSampleLoadsWithItsPinsOnMetal1) {
+  translate({"ispd18/ispd18_sample.input.lef"}, "ispd18/ispd18_sample.input.def", "ispd");
+  add_feed("ispd", "1.71", "Metal2");
+  add_lines("ispd.par", "TOLK*vertical_wire_weight : 1.0\n");
+  // Every cell pin is on Metal1: the default pin layer (Metal2) has none.
+  auto wrong = plarrow({"-n", "ispd"});
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_THAT(wrong.err, HasSubstr("ERROR[cleanup_readcells]:No port was found to exist on the designated pin"));
+  add_lines("ispd.par", "TOLK*pin_layers : Metal1\n");
+  auto r = plarrow({"-n", "ispd"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("[pinotc_init]:Pin layers:\nlayer:Metal1 pitch:0.1900 offset:0\n"));
+  EXPECT_THAT(r.out, HasSubstr("Number of Standard Cells: 22\nNumber of Macros: 0 \nNumber of Pads: 0 \n"
+                               "Number of Instances: 22 \nNumber of Nets: 11 \n"));
 }
 
 }  // namespace
