@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "plarrow_run.h"
 
 using ::testing::HasSubstr;
@@ -95,6 +97,21 @@ TEST_F(PlarrowProgram, RewriteKeepsTheRouteDirectoryAndOutputIsAlwaysFresh) {
   EXPECT_FALSE(exists("groute/output/old"));
   ASSERT_EQ(plarrow({"-n", "chip"}).status, 0);
   EXPECT_FALSE(exists("groute/keep"));  // moved aside with the old directory
+}
+
+TEST_F(PlarrowProgram, InputsOfTheOutputDirectoriesAreReadAndLinkedIntoTheRouteOutput) {
+  ztest::run({"/bin/mkdir", "-p", dir.file("output"), dir.file("place/output")});
+  ztest::run({"/bin/cp", dir.file("chip.lib"), dir.file("output/zorvex.lib")});
+  ztest::run({"/bin/cp", dir.file("chip.ckt"), dir.file("place/output/zorvex.ckt")});
+  auto r = plarrow({"-n", "chip"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("[parser]:Library file:output/zorvex.lib...\n"
+                               "[parser]:Circuit file:place/output/zorvex.ckt...\n"));
+  char target[256] = "";
+  ssize_t n = readlink(dir.file("groute/output/zorvex.ckt").c_str(), target, sizeof target - 1);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(std::string(target, n), "../../place/output/zorvex.ckt");
+  EXPECT_TRUE(exists("groute/output/zorvex.lib"));
 }
 
 TEST_F(PlarrowProgram, SwitchesInForceAreListed) {
