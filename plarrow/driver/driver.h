@@ -52,10 +52,6 @@ extern double eco_constraint_xfactorG, drc_spacingG;
 extern float except_threshG;
 extern char *spacer_nameG, *drc_spacerG, *detail_do_fileG;
 extern int *pin_layersG, num_pin_layersG;  // layer ids, 1-based
-// The layer names of over_the_cell_feed_layer, in the order given; ids of
-// the parameter layers (-1 while the rules are still to come).
-extern char **otc_layer_namesG;
-extern int *otc_layer_idsG, num_otc_layersG;
 
 // Reads the parameters of the global router's program code from
 // <design>.par (<design>.gpar with option R when it exists), checks them

@@ -8,6 +8,7 @@
 
 #include "driver.h"
 #include "fhunlap.h"
+#include "model.h"
 #include "params.h"
 #include "rules.h"
 #include "placerows.h"
@@ -100,25 +101,23 @@ void make_compact_ports() {
 void resolve_layers() {
   ReadparRecord &p = *parG;
   for (const std::string &word : p.pin_layer_words) {
-    int id = Yreadpar_layer2id(word.c_str());
-    int n = 0;
-    if (id <= 0 && std::sscanf(word.c_str(), "%d", &n) == 1 && n >= 1 && n <= Yreadpar_numlayers()) id = n;
-    if (id > 0) {
-      num_pin_layersG++;
-      pin_layersG = static_cast<int *>(Ymalloc_realloc(pin_layersG, (num_pin_layersG + 1) * sizeof(int)));
-      pin_layersG[num_pin_layersG] = id;
+    if (int id = layer_of_word(word.c_str())) {
+      add_pin_layer(id);
     } else {
       Ymessage_print2(YMSG_ERROR, "readparam", "pin layer is unknown or out of bounds: %s\n", word.c_str());
     }
   }
-  for (int i = 1; i <= num_otc_layersG; i++) {
-    if (otc_layer_idsG[i] >= 0) continue;
-    int id = otc_layer_namesG[i] ? Yreadpar_layer2id(otc_layer_namesG[i]) : 0;
-    if (id > 0)
-      otc_layer_idsG[i] = id;
-    else
+  for (OTCLAYER &e : otc_feed_layersG) {
+    if (e.layer >= 0) continue;
+    int id = layer_of_word(e.name.c_str());
+    if (id > 0) {
+      e.layer = id;
+      e.name = Yreadpar_id2layer(id);
+      e.disabled = 0;
+    } else {
       Ymessage_print2(YMSG_ERROR, "readparam", "over_the_cell_feed_layer is unknown or out of bounds: %s\n",
-                      otc_layer_namesG[i] ? otc_layer_namesG[i] : "");
+                      e.name.c_str());
+    }
   }
 }
 
@@ -439,10 +438,9 @@ void echo_options() {
   flag("overlapping_cells       : %s\n", u & 0x80000);
   flag("over_the_cell           : %s\n", r & RMODE_OVER_THE_CELL);
   line("over_the_cell_capacity  : %d\n", otc_capacityG);
-  if (num_otc_layersG) {
+  if (!otc_feed_layersG.empty()) {
     std::string text = "over_the_cell_feed_layer:";
-    for (int i = 1; i <= num_otc_layersG; i++)
-      text += std::string(" ") + (otc_layer_idsG[i] > 0 ? Yreadpar_id2layer(otc_layer_idsG[i]) : otc_layer_namesG[i]);
+    for (const OTCLAYER &e : otc_feed_layersG) text += " " + e.name;
     line("%s\n", text.c_str());
   } else {
     plain("over_the_cell_feed_layer: default\n");

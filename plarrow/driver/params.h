@@ -50,3 +50,7 @@ extern std::vector<RadiusFactor> radius_factorsG;
 void read_radius_factor(char **words, int count, int line);
 void read_compact_ports(char **words, int count, int line);
 int global_route_requested();
+// A parameter layer by name (any case) or number; 0 when none.
+int layer_of_word(const char *word);
+// Appends a layer id to pin_layersG.
+void add_pin_layer(int id);

@@ -38,8 +38,6 @@ double eco_constraint_xfactorG, drc_spacingG;
 float except_threshG;
 char *spacer_nameG, *drc_spacerG, *detail_do_fileG;
 int *pin_layersG, num_pin_layersG;
-char **otc_layer_namesG;
-int *otc_layer_idsG, num_otc_layersG;
 ReadparRecord *parG;
 
 namespace {
@@ -172,29 +170,6 @@ bool read_double(const char *word, double *value, int *pitches = nullptr) {
 
 void unknown_value(const char *format, const char *word, const char *routine = "readpar") {
   Ymessage_print2(YMSG_ERROR, routine, format, word);
-}
-
-int layer_of_word(const char *word) {
-  int n = Yreadpar_numlayers();
-  for (int id = 1; id <= n; id++)
-    if (const char *name = Yreadpar_id2layer(id); name && !Ystricmp(name, word)) return id;
-  int v = 0;
-  if (read_int(word, &v) && v >= 1 && v <= n) return v;
-  return 0;
-}
-
-void add_otc_layer(const char *name, int id) {
-  num_otc_layersG++;
-  otc_layer_namesG = static_cast<char **>(Ymalloc_realloc(otc_layer_namesG, (num_otc_layersG + 1) * sizeof(char *)));
-  otc_layer_idsG = static_cast<int *>(Ymalloc_realloc(otc_layer_idsG, (num_otc_layersG + 1) * sizeof(int)));
-  otc_layer_namesG[num_otc_layersG] = name ? Ystrclone(name) : nullptr;
-  otc_layer_idsG[num_otc_layersG] = id;
-}
-
-void add_pin_layer(int id) {
-  num_pin_layersG++;
-  pin_layersG = static_cast<int *>(Ymalloc_realloc(pin_layersG, (num_pin_layersG + 1) * sizeof(int)));
-  pin_layersG[num_pin_layersG] = id;
 }
 
 void replace_copy(char **slot, const char *text) {
@@ -462,6 +437,21 @@ bool apply_valued(char **w, int count, int line, int on) {
 
 }  // namespace
 
+void add_pin_layer(int id) {
+  num_pin_layersG++;
+  pin_layersG = static_cast<int *>(Ymalloc_realloc(pin_layersG, (num_pin_layersG + 1) * sizeof(int)));
+  pin_layersG[num_pin_layersG] = id;
+}
+
+int layer_of_word(const char *word) {
+  int n = Yreadpar_numlayers();
+  for (int id = 1; id <= n; id++)
+    if (const char *name = Yreadpar_id2layer(id); name && !Ystricmp(name, word)) return id;
+  int v = 0;
+  if (read_int(word, &v) && v >= 1 && v <= n) return v;
+  return 0;
+}
+
 void par_value_error(const char *key, int line) {
   Ymessage_print2(YMSG_ERROR, "readpar", "The value for %s was", key);
   Ymessage_print2(YMSG_ERROR, nullptr, " not properly entered on line:%d in the .par file\n", line);
@@ -496,7 +486,8 @@ void readpar_defaults() {
   area_passesG = -1;
   drc_spacingG = 0;
   except_threshG = -1;
-  num_otc_layersG = num_pin_layersG = 0;
+  num_pin_layersG = 0;
+  otc_feed_layersG.clear();
   for (double &s : SAcore_to_padspaceG) s = -1;
   SApadspacingG = 1;
   otc_thresholdG = -1;

@@ -101,9 +101,10 @@ void pinotc_init() {
   pin_layer_flagsG.assign(n + 1, 0);
   std::vector<int> layers;  // routing indices
   for (int i = 1; i <= num_pin_layersG; i++) layers.push_back(routing_index(pin_layersG[i]));
-  if (layers.empty() && num_otc_layersG) {
+  if (layers.empty() && !otc_feed_layersG.empty()) {
     Ymessage_print(YMSG_PLAIN, "pinotc_init", "No pin layer defined. Using over the cell feed layers.\n");
-    for (int i = 1; i <= num_otc_layersG; i++) layers.push_back(routing_index(otc_layer_idsG[i]));
+    for (const OTCLAYER &e : otc_feed_layersG)
+      if (!e.disabled && !reserved_layer(e.layer)) layers.push_back(routing_index(e.layer));
   }
   if (layers.empty()) {
     for (int i = 1; i <= n && layers.empty(); i++)

@@ -3,6 +3,7 @@
 // the counts of the design, the feed and spacer models of the rows and the
 // pin layers.
 #pragma once
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -63,6 +64,20 @@ void feed_spacer_equivalences();
 bool port_usable(const YPORT *port);
 bool is_pin_layer(int layer);
 bool is_routing_layer(int layer);
+
+// Over-the-cell feed layers, in the order given.
+struct OTCLAYER {
+  std::string name;  // empty when none
+  int layer;
+  int disabled;      // no name, no layer or a reserved layer
+  int free;          // neither the used cells nor the feed cells have geometry on it
+};
+extern std::vector<OTCLAYER> otc_feed_layersG;
+OTCLAYER &add_otc_layer(const char *name, int layer);
+// The feed layers (the vertical routing layers when none is given).
+void otc_init();
+// Which feed layers the cells leave free.
+void otc_freedom();
 
 // Model pins and ports.
 void process_primary_ports(YMODEL *version);

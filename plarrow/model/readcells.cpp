@@ -163,10 +163,12 @@ void fatal_summary() {
 void cleanup_readcells() {
   if (Ystructure_abortG) Yprogram_exit(1);
   process_reserved_layers();
+  otc_init();
   pinotc_init();
   if (rmodeG & RMODE_OVER_THE_CELL) Ystructure_check_ports(0);
   for (int i = 1; i <= numinstsG; i++) pmodel(instarrayG[i]->model).used = 1;
   instnum_update();
+  if (!otc_feed_layersG.empty()) otc_freedom();
   bool pins_ok = true;
   for (auto *model = static_cast<YMODEL *>(Yrbtree_enumerate(model_treeG, 1)); model;
        model = static_cast<YMODEL *>(Yrbtree_enumerate(model_treeG, 0))) {

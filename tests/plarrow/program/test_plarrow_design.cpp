@@ -78,6 +78,14 @@ const DesignCase kCases[] = {
      1, {"Feed Percentage: N/A (no row-based cells present)\n",
          "Average Row Separation: N/A (no row-based cells present)\n"},
      {"ERROR[main]:No rows found in .con file.\nERROR[main]:If site information is present, make sure the\n"}},
+    {"a feed layer that no cell uses is free over the cells",
+     {{"chip.par", "TOLK*iterations : 3", "TOLK*over_the_cell_feed_layer : M3 M2"}},
+     0, {"[otc_init]:Over the cell layers:\nlayer : M3 pitch:1 offset:0\nlayer : M2 pitch:0.60000 offset:0\n",
+         "Over the cell feedthru layer freedom:\n  M3 : unobstructed\n  M2 : obstructed\n"}, {}},
+    {"a feed layer that only the feed cell uses",
+     {{"chip.par", "TOLK*iterations : 3", "TOLK*over_the_cell_feed_layer : M3"},
+      {"chip.lib", "(0.4 4) LAYER M2", "(0.4 4) LAYER M3"}},
+     0, {"  M3 : unobstructed but obstructed in feedthru\n"}, {}},
 };
 
 TEST_F(PlarrowDesign, BadInputIsReportedWithItsModelAndPin) {

@@ -215,7 +215,14 @@ TEST_F(PlarrowTranslated, GcdLoadsWithTheDesignsCounts) {
   add_lines("gcd.par", "TOLK*vertical_wire_weight : 1.0\n");
   auto r = plarrow({"-n", "gcd"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_THAT(r.err, HasSubstr("WARNING[pinotc_init]:pin_layers not defined.\nUsing first vertical layer:metal2 "));
+  // The vertical layers carry the feeds over the cells and the pins.
+  EXPECT_THAT(r.err, HasSubstr("WARNING[otc_init]:over_the_cell.feed_layer not defined.\n"
+                               "Using first vertical layer : metal2 pitch:0.190 offset:0\n"
+                               "Adding vertical layer      : metal4 pitch:0.280 offset:0\n"));
+  EXPECT_THAT(r.out, HasSubstr("[pinotc_init]:No pin layer defined. Using over the cell feed layers.\n"));
+  // The cells use metal1 alone; the added feed cell has its ports on metal2.
+  EXPECT_THAT(r.out, HasSubstr("Over the cell feedthru layer freedom:\n  metal2 : unobstructed but obstructed in feedthru\n"
+                               "  metal4 : unobstructed\n"));
   // The DEF's 734 components and 54 pins; its nets less those of one pin.
   EXPECT_THAT(r.out, HasSubstr("Number of Standard Cells: 734\nNumber of Macros: 0 \nNumber of Pads: 54 \n"
                                "Number of Instances: 788 \nNumber of Nets: 465 \n"));
