@@ -60,8 +60,8 @@ void readpar();
 // "The value for <key> was not properly entered on line:<n> in the .par
 // file" and the error flag.
 void par_value_error(const char *key, int line);
-// Reads one parameter line (the words, key first); used by readpar and the
-// tests.  Returns 0 when the key is none of the global router's.
+// Reads one parameter line (the words, key first, and its on/off value);
+// 0 when the key is none of the global router's.
 int readpar_line(char **words, int count, int line, int on);
 // The settings' defaults, before any line is read.
 void readpar_defaults();

@@ -276,11 +276,12 @@ int process_readpar() {
   if (p.given & PAR_CORE_TO_PAD)
     for (double &s : SAcore_to_padspaceG) s = Yscale_in(s);
   cell_blocked_layersG.assign(techG ? techG->num_routing + 1 : 1, 0);
-  if (p.keepout_layer) {
-    int id = Yreadpar_layer2id(p.keepout_layer);
-    if (id <= 0 && std::sscanf(p.keepout_layer, "%d", &id) != 1) id = -1;
+  if (!p.keepout_layer.empty()) {
+    const char *name = p.keepout_layer.c_str();
+    int id = Yreadpar_layer2id(name);
+    if (id <= 0 && std::sscanf(name, "%d", &id) != 1) id = -1;
     if (id < 0 || id > Yreadpar_numlayers())
-      Ymessage_print2(YMSG_ERROR, "instance_keepout_layer", "layer: %s out of bounds\n", p.keepout_layer);
+      Ymessage_print2(YMSG_ERROR, "instance_keepout_layer", "layer: %s out of bounds\n", name);
     else if (techG && id > 0 && techG->index_of_layer[id] > 0)
       cell_blocked_layersG[techG->index_of_layer[id]] = 1;
   }
@@ -323,6 +324,8 @@ int process_readpar() {
     std::string dfeeds = std::string(cktNameG) + ".dfeeds";
     if (YfileExists(dfeeds.c_str())) Yfile_delete(dfeeds.c_str());
   }
+  delete parG;
+  parG = nullptr;
   return 0;
 }
 
@@ -349,12 +352,13 @@ void echo_options() {
   if (user_chosen_iterationG > 0)
     line("chosen_iteration        : %d\n", user_chosen_iterationG);
   else
-    plain(user_chosen_iterationG == 0 ? "chosen_iteration        : min_area\n" : "chosen_iteration        : min_peak\n");
+    line("chosen_iteration        : %s\n", user_chosen_iterationG == 0 ? "min_area" : "min_peak");
   flag("compaction              : %s\n", r & 0x40000);
   if (compact_portsG.enabled) {
     char b[128];
     std::snprintf(b, sizeof b, " %4.2f %4.2f", compact_portsG.values[0], compact_portsG.values[1]);
-    std::string text = "compact_ports           : " + (compact_portsG.mode.empty() ? std::string("on") : compact_portsG.mode) + b;
+    std::string mode = compact_portsG.mode.empty() ? std::string("on") : compact_portsG.mode;
+    std::string text = "compact_ports           : " + mode + b;
     for (int index : compact_portsG.layers) text += std::string(" ") + Yreadpar_id2layer(techG->layer_of_index[index]);
     line("%s\n", text.c_str());
   } else {

@@ -39,7 +39,7 @@ struct ReadparRecord {
   int lines_read;
   int given;  // PAR_*
   int black_background;
-  char *keepout_layer;
+  std::string keepout_layer;
   unsigned seed;
 };
 extern ReadparRecord *parG;  // while the parameters are read

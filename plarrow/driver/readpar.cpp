@@ -280,7 +280,7 @@ bool apply_valued(char **w, int count, int line, int on) {
   } else if (key_is(key, "row_block", 9)) {
     if (one(key, read_double(value, &v))) FHunlap_row_blockageG = v / 100;
   } else if (key_is(key, "instance_keepout_layer")) {
-    if (one(key, true)) replace_copy(&p.keepout_layer, value);
+    if (one(key, true)) p.keepout_layer = value;
   } else if (key_is(key, "design_style")) {
     if (!one(key, true)) return true;
     int i = word_index(value, {"gate_array", "gate_array_with_sites", "stdcell"}, 0, true);
@@ -387,7 +387,9 @@ bool apply_valued(char **w, int count, int line, int on) {
     if (count < 2 || !read_int(value, &n)) return par_value_error(key, line), true;
     output_density_hlayersG = n;
   } else if (key_is(key, "background")) {
-    if (count >= 2) p.black_background = !std::strcmp(value, "black") ? 1 : !std::strcmp(value, "white") ? 0 : p.black_background;
+    // Another word, or the key alone, leaves the colours as they are.
+    if (count >= 2 && !std::strcmp(value, "black")) p.black_background = 1;
+    if (count >= 2 && !std::strcmp(value, "white")) p.black_background = 0;
   } else if (key_is(key, "route_only")) {
     if (on) {
       routing_loopG = 1, area_passesG = 0, gr_place_improveG = 0;
@@ -459,7 +461,7 @@ void par_value_error(const char *key, int line) {
 }
 
 void readpar_defaults() {
-  if (parG) delete parG;
+  delete parG;
   parG = new ReadparRecord{};
   parG->seed = Yrandom_seed();
   global_route_requestG = 1;

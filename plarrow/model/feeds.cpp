@@ -124,7 +124,8 @@ void pinotc_init() {
   for (int index : layers) {
     if (index < 1 || !usable_layer_flagsG[index]) continue;
     pin_layer_flagsG[index] = 1;
-    Ymessage_print2(YMSG_PLAIN, nullptr, "layer:%s pitch:%s offset:%s\n", Yreadpar_id2layer(techG->layer_of_index[index]),
+    Ymessage_print2(YMSG_PLAIN, nullptr, "layer:%s pitch:%s offset:%s\n",
+                    Yreadpar_id2layer(techG->layer_of_index[index]),
                     units(static_cast<int>(techG->pitch[index])).c_str(), "0");
   }
   Ymessage_print(YMSG_PLAIN, nullptr, "\n");

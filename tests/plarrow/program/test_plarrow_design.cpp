@@ -29,7 +29,8 @@ struct DesignCase {
 };
 
 const char kFeedPort[] = "  PORT F RECT (0.2 0) (0.4 0.2) LAYER M2\n";
-const char kFatal[] = "\n\nFATAL errors exist in input\nYou are not running graphics.\nTurn on graphics to see the problem!\n";
+const char kFatal[] =
+    "\n\nFATAL errors exist in input\nYou are not running graphics.\nTurn on graphics to see the problem!\n";
 
 const DesignCase kCases[] = {
     {"a feed pin of three ports",
@@ -64,7 +65,8 @@ const DesignCase kCases[] = {
     {"a feed model named IC_OTC is never chosen",
      {{"chip.lib", "MODEL FEED TYPE FEED", "MODEL IC_OTC TYPE FEED"}},
      1, {},
-     {"ERROR[cleanup_readcells]:Couldn't find a feed cell in design.\nThis is fatal.  Please add feedcell to library.\n"}},
+     {"ERROR[cleanup_readcells]:Couldn't find a feed cell in design.\n"
+      "This is fatal.  Please add feedcell to library.\n"}},
     {"a feed that does not fit the row is the closest fit, reported without over-the-cell routing",
      {{"chip.con", "ROW 0 10 20 14", "ROW 0 10 20 15"}, {"chip.par", "TOLK*iterations : 3", "TOLK*over_the_cell off"}},
      0, {},

@@ -192,10 +192,10 @@ class PlarrowTranslated : public ::testing::Test, public PlarrowRun {
   // A feed cell of the row height with its two ports on `layer`.
   void add_feed(const std::string &name, const std::string &height, const std::string &layer) {
     std::string lib = file(name + ".lib");
-    lib.insert(lib.rfind("ENDLIBRARY"), "MODEL FEEDTHRU TYPE FEED\nVERSION v0\nBOUNDARY (0 0) (0 " + height +
-                                            ") (0.2 " + height + ") (0.2 0)\nPIN F F\n  PORT F RECT (0.06 0) (0.14 0.07) LAYER " +
-                                            layer + "\n  PORT F RECT (0.06 1) (0.14 1.07) LAYER " + layer +
-                                            "\nENDVERSION\nENDMODEL\n");
+    std::string model = "MODEL FEEDTHRU TYPE FEED\nVERSION v0\nBOUNDARY (0 0) (0 " + height + ") (0.2 " + height +
+                        ") (0.2 0)\nPIN F F\n  PORT F RECT (0.06 0) (0.14 0.07) LAYER " + layer +
+                        "\n  PORT F RECT (0.06 1) (0.14 1.07) LAYER " + layer + "\nENDVERSION\nENDMODEL\n";
+    lib.insert(lib.rfind("ENDLIBRARY"), model);
     write(name + ".lib", lib);
   }
   void add_lines(const std::string &name, const std::string &lines) { write(name, file(name) + lines); }
@@ -221,8 +221,8 @@ TEST_F(PlarrowTranslated, GcdLoadsWithTheDesignsCounts) {
                                "Adding vertical layer      : metal4 pitch:0.280 offset:0\n"));
   EXPECT_THAT(r.out, HasSubstr("[pinotc_init]:No pin layer defined. Using over the cell feed layers.\n"));
   // The cells use metal1 alone; the added feed cell has its ports on metal2.
-  EXPECT_THAT(r.out, HasSubstr("Over the cell feedthru layer freedom:\n  metal2 : unobstructed but obstructed in feedthru\n"
-                               "  metal4 : unobstructed\n"));
+  EXPECT_THAT(r.out, HasSubstr("Over the cell feedthru layer freedom:\n"
+                               "  metal2 : unobstructed but obstructed in feedthru\n  metal4 : unobstructed\n"));
   // The DEF's 734 components and 54 pins; its nets less those of one pin.
   EXPECT_THAT(r.out, HasSubstr("Number of Standard Cells: 734\nNumber of Macros: 0 \nNumber of Pads: 54 \n"
                                "Number of Instances: 788 \nNumber of Nets: 465 \n"));
