@@ -2,7 +2,9 @@
 // other programs and the driver's own commands.
 #include <tcl.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "driver.h"
 #include "groute.h"
@@ -125,6 +127,68 @@ int icrouter_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) 
   return TCL_OK;
 }
 
+// The words icnet hands to the program first; 2 for a word it does not
+// take.
+constexpr int kNotHandled = 2;
+constexpr int kDoNotRoute = 0x10;  // of a net's flag word: the global router leaves it
+
+int icnet_extension(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+  if (objc < 2) {
+    static const char *const kUsage[] = {
+        "\nAddition Commands:\n",
+        "icnet bbox <netname> : returns the bounding box for net.\n",
+        "icnet halfperimeter <netname> : returns the half perimeter wire length for a net.\n",
+        "icnet state <netname> [1|0]: returns/sets whether a net gets globally routed.\n",
+        "icnet strlen : returns the length in characters of the longest net name.\n",
+        "icnet strlen -basename - returns the length in characters of the longest net name with groupno.\n"};
+    const char *routine = "icnet";
+    for (const char *line : kUsage) {
+      Ymessage_print3(YMSG_ERROR, routine, line);
+      routine = nullptr;
+    }
+    return TCL_ERROR;
+  }
+  const char *word = Tcl_GetString(objv[1]);
+  enum { STATE, STRINGLEN, GROUPNAMES } sub;
+  if (!std::strcmp(word, "state"))
+    sub = STATE;
+  else if (!std::strcmp(word, "stringlen"))
+    sub = STRINGLEN;
+  else if (!std::strcmp(word, "groupnames_defined"))
+    sub = GROUPNAMES;
+  else
+    return kNotHandled;
+  if (!netarrayG) {
+    Ymessage_print(YMSG_ERROR, "icnet", "No netarray information available.\n");
+    return TCL_ERROR;
+  }
+  if (sub == GROUPNAMES) {
+    Tcl_SetObjResult(interp, Tcl_NewBooleanObj(1));
+    return TCL_OK;
+  }
+  if (sub == STRINGLEN) {
+    // With a third word the names are measured up to their last ':'.
+    size_t longest = 0;
+    for (int i = 1; i <= numnetsG; i++) {
+      std::string_view name = netarrayG[i]->name;
+      if (objc == 3 && name.rfind(':') != std::string_view::npos) name = name.substr(0, name.rfind(':'));
+      longest = std::max(longest, name.size());
+    }
+    Tcl_SetObjResult(interp, Tcl_NewIntObj(static_cast<int>(longest)));
+    return TCL_OK;
+  }
+  int net = objc >= 3 ? ICnet_tcl_parse(interp, objv[2], 1) : 0;
+  if (!net) return TCL_ERROR;
+  YNET *n = netarrayG[net];
+  if (objc >= 4) {
+    int routed = 0;
+    if (Tcl_GetBooleanFromObj(interp, objv[3], &routed) != TCL_OK) return TCL_ERROR;
+    n->flags = routed ? (n->flags & ~kDoNotRoute) : (n->flags | kDoNotRoute);
+  }
+  Tcl_SetObjResult(interp, Tcl_NewBooleanObj(!(n->flags & kDoNotRoute)));
+  return TCL_OK;
+}
+
 int icplacepads_func(ClientData, Tcl_Interp *, int, const char *[]) {
   SApad_place(0);
   return TCL_OK;
@@ -153,4 +217,5 @@ void register_commands(Tcl_Interp *interp) {
   };
   for (const ObjectCommand &c : kObjects) Tcl_CreateObjCommand(interp, c.name, c.proc, nullptr, nullptr);
   for (const StringCommand &c : kStrings) Tcl_CreateCommand(interp, c.name, c.proc, nullptr, nullptr);
+  ICregister_extensionObj(interp, ICnet_objfunc, icnet_extension);
 }

@@ -51,8 +51,6 @@ void init_instance(YINST *inst);
 // Files every instance's position in instarrayG into inst_indexG.
 void instnum_update();
 int reserved_layer(int layer);
-// Links `path` into groute/output (driver service).
-int IClink_output(const char *dir, const char *path, int depth);
 
 // Feed cells, spacers and pin layers.
 void process_reserved_layers();

@@ -156,7 +156,9 @@ TEST_F(PlarrowProgram, DriverCommandsAnswerHelpAndTheirOptions) {
         "icrouter verbose on\nputs v=[icrouter verbose]\n"
         "puts [catch {icdetail -bogus}]\n"
         "icdetail -noglob -noexec\n"
-        "ichelp\n");
+        "ichelp\n"
+        "puts s=[icnet state a]/[icnet state a 0]/[icnet state a]\n"
+        "puts l=[icnet stringlen]\n");
   auto r = plarrow({"-n", "chip"});
   EXPECT_THAT(r.err, HasSubstr("ERROR[icglobal_route]:Unknown option:3\n"));
   EXPECT_THAT(r.out, HasSubstr("[icglobal_route]:Global routing is not available in this version.\n"));
@@ -164,6 +166,7 @@ TEST_F(PlarrowProgram, DriverCommandsAnswerHelpAndTheirOptions) {
   EXPECT_THAT(r.err, HasSubstr("ERROR[icdetail_route]:Unknown option:-bogus\n"));
   EXPECT_THAT(r.out, HasSubstr("[icdetail_route]:Switchbox output is not available in this version.\n"));
   EXPECT_THAT(r.out, Not(HasSubstr("detail router run")));
+  EXPECT_THAT(r.out, HasSubstr("s=1/0/0\nl=1\n"));
   EXPECT_THAT(r.out, HasSubstr("[help]:The following commands are available in addition to\n"
                                "the basic Tcl commands:\n   icadd_instance - add a new instance to design.\n"));
 }
