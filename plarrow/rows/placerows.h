@@ -1,0 +1,11 @@
+// Feedthroughs, rows and compaction, as the driver and the model call them.
+#pragma once
+
+extern double total_row_heightG;  // the summed heights of the rows
+extern int print_pinG;            // the pin-print switch
+
+// Reads and checks the placement and sets up the rows and costs.
+void findcost();
+void set_print_pin(int n);
+// Builds the site rows of a gate-array design with sites.
+void build_row_sites();

@@ -1,0 +1,264 @@
+// The global router's start-up, script and statistics, run as a program.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "plarrow_run.h"
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+class PlarrowProgram : public ::testing::Test, public PlarrowRun {
+ protected:
+  // The command log without the messages it keeps as comments.
+  static std::string script_lines(const std::string &log) {
+    std::string lines;
+    for (size_t at = 0, end; at < log.size(); at = end + 1) {
+      end = log.find('\n', at);
+      if (end == std::string::npos) end = log.size();
+      if (log.compare(at, 1, "#") != 0) lines += log.substr(at, end - at) + "\n";
+    }
+    return lines;
+  }
+};
+
+TEST_F(PlarrowProgram, StartsReadsTheDesignRunsOneGlobalRouteAndPrintsTheStatistics) {
+  auto r = plarrow({"-n", "chip"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("\nRow-Based Placement and Global Routing Program\n"));
+  EXPECT_THAT(r.out, HasSubstr("plarrow version:g2.0.0edu40d"));
+  EXPECT_THAT(r.out, HasSubstr("\n\nplarrow switches:\n\tGraphics mode off\n\n"));
+  EXPECT_THAT(r.out, HasSubstr("[parser]:Library file:chip.lib...\n[parser]:Circuit file:chip.ckt...\n"));
+  EXPECT_THAT(r.out, HasSubstr("no syntax errors in physical description.\n"));
+  const char *statistics =
+      "\nStatistics:\n"
+      "Number of Standard Cells: 3\n"
+      "Number of Macros: 1 \n"
+      "Number of Pads: 0 \n"
+      "Number of Instances: 4 \n"
+      "Number of Nets: 4 \n"
+      "Number of Pins: 14 \n"
+      "Number of Implicit Feed Thrus: 6\n"
+      "Number of Feed Thrus Added: 0\n"
+      "Feed Percentage: 0.00%\n"
+      "Average Row Separation: 0.00\n";
+  EXPECT_THAT(r.out, HasSubstr(statistics));
+  // The transcript starts with the banner and holds the run; the command
+  // log holds the built-in script.
+  std::string gout = file("groute/chip.gout");
+  EXPECT_EQ(gout.rfind("\nRow-Based Placement and Global Routing Program\n", 0), 0u) << gout;
+  EXPECT_THAT(gout, HasSubstr("Options specified:\n"));
+  EXPECT_THAT(gout, HasSubstr(statistics));
+  EXPECT_THAT(file("groute/chip.gdid"), HasSubstr("\nicglobal_route\n"));
+  EXPECT_TRUE(exists("groute/output"));
+  EXPECT_THAT(file("chip.log"), HasSubstr("plarrow started..."));
+}
+
+TEST_F(PlarrowProgram, ScriptLinesAreLoggedErrorsReportedAndAnIncompleteLastCommandDropped) {
+  add_parameters("TOLK*script : s.tcl\n");
+  write("s.tcl", "puts first\nnosuch\nif {1} {\n\n  puts never\n}\nputs [icrouter verbose]\nforeach x {1 2} {\n");
+  auto r = plarrow({"-n", "chip"});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;  // one error was counted
+  EXPECT_THAT(r.out, HasSubstr("script                  : s.tcl\n"));
+  EXPECT_THAT(r.out, HasSubstr("first\n"));
+  EXPECT_THAT(r.err, HasSubstr("ERROR[main]:invalid command name \"nosuch\"\n"));
+  EXPECT_THAT(r.err, HasSubstr("stack trace:invalid command name \"nosuch\""));
+  // The empty line ends the braced command early: its error is reported
+  // and the lines after it run as commands of their own.
+  EXPECT_THAT(r.err, HasSubstr("ERROR[main]:missing close-brace\n"));
+  EXPECT_THAT(r.out, HasSubstr("first\nnever\n"));
+  EXPECT_THAT(r.err, HasSubstr("ERROR[main]:invalid command name \"}\"\n"));
+  EXPECT_THAT(r.out, HasSubstr("\n0\n"));
+  EXPECT_THAT(r.out, Not(HasSubstr("Global routing is not available")));  // the script replaces the built-in one
+  EXPECT_EQ(script_lines(file("groute/chip.gdid")),
+            "puts first\nnosuch\nif {1} {\n\n  puts never\n}\nputs [icrouter verbose]\nforeach x {1 2} {\n");
+  EXPECT_THAT(r.out, HasSubstr("Statistics:\n"));
+}
+
+TEST_F(PlarrowProgram, TheDesignsDoFileIsFoundAndNamedInTheEcho) {
+  write("chip.gdo", "puts fromgdo\n");
+  auto r = plarrow({"-n", "chip"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("script                  : chip.gdo (auto detected)\n"));
+  EXPECT_THAT(r.out, HasSubstr("\nfromgdo\n"));
+  EXPECT_THAT(file("groute/chip.gdid"), HasSubstr("# script:chip.gdo (auto detected)\nputs fromgdo\n"));
+}
+
+TEST_F(PlarrowProgram, RewriteKeepsTheRouteDirectoryAndOutputIsAlwaysFresh) {
+  ASSERT_EQ(plarrow({"-n", "chip"}).status, 0);
+  write("groute/keep", "x");
+  write("groute/output/old", "x");
+  auto r = plarrow({"-n", "-r", "chip"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(exists("groute/keep"));
+  EXPECT_FALSE(exists("groute/output/old"));
+  ASSERT_EQ(plarrow({"-n", "chip"}).status, 0);
+  EXPECT_FALSE(exists("groute/keep"));  // moved aside with the old directory
+}
+
+TEST_F(PlarrowProgram, InputsOfTheOutputDirectoriesAreReadAndLinkedIntoTheRouteOutput) {
+  ztest::run({"/bin/mkdir", "-p", dir.file("output"), dir.file("place/output")});
+  ztest::run({"/bin/cp", dir.file("chip.lib"), dir.file("output/zorvex.lib")});
+  ztest::run({"/bin/cp", dir.file("chip.ckt"), dir.file("place/output/zorvex.ckt")});
+  auto r = plarrow({"-n", "chip"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("[parser]:Library file:output/zorvex.lib...\n"
+                               "[parser]:Circuit file:place/output/zorvex.ckt...\n"));
+  char target[256] = "";
+  ssize_t n = readlink(dir.file("groute/output/zorvex.ckt").c_str(), target, sizeof target - 1);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(std::string(target, n), "../../place/output/zorvex.ckt");
+  EXPECT_TRUE(exists("groute/output/zorvex.lib"));
+}
+
+TEST_F(PlarrowProgram, SwitchesInForceAreListed) {
+  auto r = plarrow({"-n", "-i", "-C", "-F", "-b", "-S", "7", "chip"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("\tGraphics mode off\n\tIncremental mode on\n\tBlock memory mode disabled\n"
+                               "\tRandom seed:7\n\tOutput files will be compacted to save space.\n"
+                               "\tFloorplanning mode enabled.\n\n"));
+  EXPECT_THAT(r.out, HasSubstr("random_seed             : 7\n"));
+  EXPECT_THAT(r.out, HasSubstr("detail_route            : off\n"));  // floorplan mode
+}
+
+TEST_F(PlarrowProgram, EvenPlacementStopsWhenNoRowEveningIsNeeded) {
+  write("chip.rev", "Row evening no longer necessary\n");
+  auto r = plarrow({"-n", "-e", "chip"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("[check_row_evening]:No row evening necessary.\n"));
+  EXPECT_THAT(r.out, Not(HasSubstr("Options specified:")));
+  EXPECT_TRUE(exists("groute/chip.gout2"));
+  write("chip.rev", "Row evening no longer necessary now\n");
+  auto again = plarrow({"-n", "-e", "chip"});
+  EXPECT_EQ(again.status, 0) << again.out << again.err;
+  EXPECT_THAT(again.out, HasSubstr("Statistics:\n"));
+}
+
+TEST_F(PlarrowProgram, BadCommandLineAndMissingInstallRootEndWithStatusOne) {
+  auto bad = plarrow({"-n", "-Z", "chip"});
+  EXPECT_EQ(bad.status, 1);
+  auto none = plarrow({"-n"});
+  EXPECT_EQ(none.status, 1);
+  auto noicdir = plarrow({"-n", "chip"}, false);
+  EXPECT_EQ(noicdir.status, 1);
+  EXPECT_THAT(noicdir.err, HasSubstr("ERROR[main]:ICDIR environment variable not set.\n"));
+  EXPECT_THAT(noicdir.err, HasSubstr("ERROR[main]:Could not get Zorvex environment variable.\n"));
+}
+
+TEST_F(PlarrowProgram, DriverCommandsAnswerHelpAndTheirOptions) {
+  add_parameters("TOLK*script : s.tcl\n");
+  write("s.tcl",
+        "puts [catch {icglobal_route -iterations 3}]\n"
+        "icglobal_route -ite\n"
+        "icrouter verbose on\nputs v=[icrouter verbose]\n"
+        "puts [catch {icdetail -bogus}]\n"
+        "icdetail -noglob -noexec\n"
+        "ichelp\n"
+        "puts s=[icnet state a]/[icnet state a 0]/[icnet state a]\n"
+        "puts l=[icnet stringlen]\n");
+  auto r = plarrow({"-n", "chip"});
+  EXPECT_THAT(r.err, HasSubstr("ERROR[icglobal_route]:Unknown option:3\n"));
+  EXPECT_THAT(r.out, HasSubstr("[icglobal_route]:Global routing is not available in this version.\n"));
+  EXPECT_THAT(r.out, HasSubstr("v=1\n"));
+  EXPECT_THAT(r.err, HasSubstr("ERROR[icdetail_route]:Unknown option:-bogus\n"));
+  EXPECT_THAT(r.out, HasSubstr("[icdetail_route]:Switchbox output is not available in this version.\n"));
+  EXPECT_THAT(r.out, Not(HasSubstr("detail router run")));
+  EXPECT_THAT(r.out, HasSubstr("s=1/0/0\nl=1\n"));
+  EXPECT_THAT(r.out, HasSubstr("[help]:The following commands are available in addition to\n"
+                               "the basic Tcl commands:\n   icadd_instance - add a new instance to design.\n"));
+}
+
+}  // namespace
+
+#ifdef CONVOX
+namespace {
+
+// Designs read by the translator from LEF and DEF and written as native
+// files; their libraries have no feedthrough cell, so one is added as the
+// flow would, and the global router's parameter lines.
+class PlarrowTranslated : public ::testing::Test, public PlarrowRun {
+ protected:
+  void SetUp() override {
+    ztest::run({"/bin/mkdir", "-p", icdir + "/tcl/translate"});
+    ztest::run({"/bin/cp", CONVOX_INIT_TCL, icdir + "/tcl/translate/init.tcl"});
+  }
+  void translate(const std::vector<std::string> &lefs, const std::string &def, const std::string &name) {
+    std::string script;
+    for (const std::string &lef : lefs) script += "icread_lef " + std::string(TEST_DATA_DIR) + "/" + lef + "\n";
+    write("t.tcl", script + "icread_def " + TEST_DATA_DIR + "/" + def + "\nicwrite_ic " + name + "\n");
+    auto t = ztest::run({CONVOX, "-Q", "-d", "t.tcl", name}, {{"ICDIR", icdir}}, dir.path());
+    ASSERT_EQ(t.status, 0) << t.err;
+  }
+  // A feed cell of the row height with its two ports on `layer`.
+  void add_feed(const std::string &name, const std::string &height, const std::string &layer) {
+    std::string lib = file(name + ".lib");
+    std::string model = "MODEL FEEDTHRU TYPE FEED\nVERSION v0\nBOUNDARY (0 0) (0 " + height + ") (0.2 " + height +
+                        ") (0.2 0)\nPIN F F\n  PORT F RECT (0.06 0) (0.14 0.07) LAYER " + layer +
+                        "\n  PORT F RECT (0.06 1) (0.14 1.07) LAYER " + layer + "\nENDVERSION\nENDMODEL\n";
+    lib.insert(lib.rfind("ENDLIBRARY"), model);
+    write(name + ".lib", lib);
+  }
+  void add_lines(const std::string &name, const std::string &lines) { write(name, file(name) + lines); }
+  void gcd() {
+    translate({"nangate45/Nangate45_tech.lef", "nangate45/Nangate45_stdcell.lef"}, "nangate45/gcd_nangate45.def",
+              "gcd");
+    add_feed("gcd", "1.4", "metal2");
+  }
+};
+
+TEST_F(PlarrowTranslated, GcdLoadsWithTheDesignsCounts) {
+  gcd();
+  // The translator's parameter file holds no line of the global router.
+  auto none = plarrow({"-n", "gcd"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_THAT(none.err, HasSubstr("ERROR[process_readpar]:No parameter files found. Must exit\n"));
+  add_lines("gcd.par", "TOLK*vertical_wire_weight : 1.0\n");
+  auto r = plarrow({"-n", "gcd"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  // The vertical layers carry the feeds over the cells and the pins.
+  EXPECT_THAT(r.err, HasSubstr("WARNING[otc_init]:over_the_cell.feed_layer not defined.\n"
+                               "Using first vertical layer : metal2 pitch:0.190 offset:0\n"
+                               "Adding vertical layer      : metal4 pitch:0.280 offset:0\n"));
+  EXPECT_THAT(r.out, HasSubstr("[pinotc_init]:No pin layer defined. Using over the cell feed layers.\n"));
+  // The cells use metal1 alone; the added feed cell has its ports on metal2.
+  EXPECT_THAT(r.out, HasSubstr("Over the cell feedthru layer freedom:\n"
+                               "  metal2 : unobstructed but obstructed in feedthru\n  metal4 : unobstructed\n"));
+  // The DEF's 734 components and 54 pins; its nets less those of one pin.
+  EXPECT_THAT(r.out, HasSubstr("Number of Standard Cells: 734\nNumber of Macros: 0 \nNumber of Pads: 54 \n"
+                               "Number of Instances: 788 \nNumber of Nets: 465 \n"));
+  EXPECT_THAT(r.err, Not(HasSubstr("ERROR")));
+}
+
+TEST_F(PlarrowTranslated, GcdWithoutAFeedCellStops) {
+  gcd();
+  std::string lib = file("gcd.lib");
+  lib.replace(lib.find("MODEL FEEDTHRU TYPE FEED"), 24, "MODEL FEEDTHRU TYPE STANDARD");
+  write("gcd.lib", lib);
+  add_lines("gcd.par", "TOLK*vertical_wire_weight : 1.0\n");
+  auto r = plarrow({"-n", "gcd"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr("ERROR[cleanup_readcells]:Couldn't find a feed cell in design.\n"
+                               "This is fatal.  Please add feedcell to library.\n"));
+}
+
+TEST_F(PlarrowTranslated, TheIspdSampleLoadsWithItsPinsOnMetal1) {
+  translate({"ispd18/ispd18_sample.input.lef"}, "ispd18/ispd18_sample.input.def", "ispd");
+  add_feed("ispd", "1.71", "Metal2");
+  add_lines("ispd.par", "TOLK*vertical_wire_weight : 1.0\n");
+  // Every cell pin is on Metal1: the default pin layer (Metal2) has none.
+  auto wrong = plarrow({"-n", "ispd"});
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_THAT(wrong.err, HasSubstr("ERROR[cleanup_readcells]:No port was found to exist on the designated pin"));
+  add_lines("ispd.par", "TOLK*pin_layers : Metal1\n");
+  auto r = plarrow({"-n", "ispd"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("[pinotc_init]:Pin layers:\nlayer:Metal1 pitch:0.1900 offset:0\n"));
+  EXPECT_THAT(r.out, HasSubstr("Number of Standard Cells: 22\nNumber of Macros: 0 \nNumber of Pads: 0 \n"
+                               "Number of Instances: 22 \nNumber of Nets: 11 \n"));
+}
+
+}  // namespace
+#endif
