@@ -31,7 +31,7 @@ struct ParameterCase {
   const char *what;
   const char *lines;  // added to the fixture's parameter file (its last line is 44)
   int status;  // 1 also when the run went on past a counted error
-  std::vector<const char *> out, err, not_out;
+  std::vector<const char *> out = {}, err = {}, not_out = {};
 };
 
 const ParameterCase kCases[] = {
