@@ -28,6 +28,7 @@ void register_router_commands(Tcl_Interp *interp) {
       {"icoutput", icoutput_func},
       {"icverify", verify_func},
       {"icreport_errors", icreport_errors_func},
+      {"icrestore", icrestore_func},
   };
   for (const auto &c : kCommands) Tcl_CreateCommand(interp, c.name, c.handler, nullptr, nullptr);
   FHunlap_create_command(interp);
