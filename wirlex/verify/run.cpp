@@ -38,6 +38,7 @@ int verify_bloat(YTILEPLANE **planes, drc_database *store, int net) {
   if (emodeG & EMODE_WIDTH) found |= verify_widths(planes, store, nullptr, net) != 0;
   if (emodeG & EMODE_OFFGRID) verify_grid(planes, store, 0, net);
   if (emodeG & EMODE_VIA) found |= verify_vias(planes, store, nullptr, net) != 0;
+  if (emodeG & EMODE_ANTENNA) found |= verify_antenna(planes, store, nullptr, net);
   return found;
 }
 

@@ -154,5 +154,10 @@ std::string verify_violation_text(const RouterViolation *v, int index, int total
 // interpreter hands it to the window's "icdrc_text" as its one argument.
 void verify_drc_database_info(Tcl_Interp *interp, const RouterViolation *v, int index);
 
+// The defaults given to pins without antenna figures (area units).
+extern double antenna_default_gate_areaG, antenna_default_diffusion_areaG;
+struct Tcl_Obj;
+int antenna_objfunc(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+
 int verify_func(void *, Tcl_Interp *interp, int argc, const char *argv[]);
 int icreport_errors_func(void *, Tcl_Interp *interp, int argc, const char *argv[]);

@@ -350,3 +350,126 @@ TEST_F(Commands, ReportSwitches) {
 }
 
 }  // namespace
+
+namespace {
+
+// Antenna figures on hand-made pins: a gate (input) and a driver (output)
+// of net 1, each one pin tile; ratios 10 on M1 and M2.
+class Antenna : public Verify {
+ protected:
+  void SetUp() override {
+    Verify::SetUp();
+    RouterTech *t = router_tech();
+    saved_ratio_ = t->antenna_area_ratio;
+    ratio_.assign(t->nrouting + 1, 10.0);
+    t->antenna_area_ratio = ratio_.data();
+    emodeG |= EMODE_ANTENNA;
+  }
+  void TearDown() override {
+    router_tech()->antenna_area_ratio = saved_ratio_;
+    Verify::TearDown();
+  }
+  // A pin of net 1 on M1 at r: type 1 gate, 3 driver, with its area.
+  void pin(int slot, YRECT r, int type, double area) {
+    Pin &p = pins_[slot];
+    p.port = YPORT{};
+    (type == 3 ? p.port.diff_area : p.port.gate_area) = static_cast<float>(area);
+    p.mpin = YMPIN{};
+    p.mpin.type = static_cast<unsigned short>(type);
+    p.mpin.ports = &p.port;
+    p.tile[1] = {r, tiledata(TD_PIN, M1, 1)};
+    p.gpin = RouterGpin{};
+    p.gpin.mpin = &p.mpin;
+    p.gpin.net = 1;
+    p.gpin.tiles = p.tile;
+    p.gpin.ntiles = 1;
+    p.gpin.netnext = nets_[1].pins;
+    nets_[1].pins = &p.gpin;
+    tile_create(PLANE_REAL, M1, &r, 1, TD_PIN);
+  }
+  std::vector<double> ratio_;
+  double *saved_ratio_ = nullptr;
+  struct Pin {
+    YPORT port;
+    YMPIN mpin;
+    PinTile tile[2];
+    RouterGpin gpin;
+  } pins_[2];
+};
+
+TEST_F(Antenna, Cases) {
+  const double gate = nm(100) * nm(100);  // 0.01 square microns of gate
+  struct Case {
+    const char *name;
+    double wire;      // length of the M1 wire from the gate (0.2 wide)
+    bool driver;      // a driver pin on the wire
+    bool on;
+    int filter;
+    bool global;
+    bool found;
+  };
+  const Case cases[] = {
+      // Metal 0.1x0.1 pin + wire: ratio (0.01 + 0.2 L) / 0.01.
+      {"short wire", 400, false, true, 0, false, false},
+      {"long wire", 1000, false, true, 0, false, true},
+      {"a driver on it", 1000, true, true, 0, false, false},
+      {"checking off", 1000, false, false, 0, false, false},
+      {"a global net, all nets", 1000, false, true, 0, true, false},
+      {"a global net named", 1000, false, true, 1, true, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    pin(0, N(0, 0, 100, 100), 1, gate);
+    wire(M1, N(100, 0, 100 + c.wire, 200), 1);
+    if (c.driver) pin(1, N(100 + c.wire, 0, 200 + c.wire, 100), 3, gate);
+    if (!c.on) emodeG &= ~EMODE_ANTENNA;
+    if (c.global) nets_[1].flags |= NETF_GLOBAL;
+    std::string before = dump_planes();
+    drc_database *store = verify_store_init();
+    EXPECT_EQ(verify_antenna(rtilesG, store, nullptr, c.filter), c.found ? 1 : 0);
+    EXPECT_EQ(dump_planes(), before);
+    if (c.found) {
+      ASSERT_EQ(verify_drc_database_size(store), 1);
+      auto *v = static_cast<RouterViolation *>(store->violations->elements[1]);
+      EXPECT_EQ(v->code, VIO_ANTENNA);
+      EXPECT_EQ(v->rlayer1, M1);
+      EXPECT_EQ(v->rlayer2, 1);
+      EXPECT_NEAR(v->value, (gate + nm(200) * nm(c.wire)) / gate, 1e-6);
+      EXPECT_FLOAT_EQ(v->required, 10);
+    }
+    verify_drc_database_free(store);
+    nets_[1].flags = 0;
+    TearDown();
+    SetUp();
+  }
+}
+
+// The M1 gate wire is short; an M2 wire joined through a via is long: M2
+// reports with its own metal only.
+TEST_F(Antenna, UpperLayerCountsItsOwnMetal) {
+  const double gate = nm(100) * nm(100);
+  pin(0, N(0, 0, 100, 100), 1, gate);
+  wire(M1, N(100, 0, 400, 200), 1);
+  _create_via(PLANE_REAL, via_named("via12"), nm(300), nm(100), 1, 0);
+  wire(M2, N(200, 100, 400, 2000), 1);
+  std::string out = ztest::captured([] { EXPECT_EQ(verify_antenna(rtilesG, nullptr, nullptr, 0), 1); });
+  EXPECT_EQ(count_of(out, "ERROR[verify_antenna]:net:a (1) ratio:"), 1) << out;
+  EXPECT_NE(out.find(" required:10 layer:M2\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("layer:M1\n"), std::string::npos) << out;
+}
+
+TEST_F(Commands, AntennaDefaults) {
+  Tcl_CreateObjCommand(interp_, "icantenna", antenna_objfunc, nullptr, nullptr);
+  const double saved = antenna_default_gate_areaG;
+  run("icantenna default_gate_area 0.5");
+  const double set = antenna_default_gate_areaG;
+  std::string out = ztest::captured([&] { EXPECT_EQ(run("icantenna default_gate_area -1"), ""); });
+  EXPECT_NE(out.find("Default gate area may not be negative.\n"), std::string::npos) << out;
+  EXPECT_EQ(antenna_default_gate_areaG, set);
+  run("icantenna default_gate_area 0");
+  EXPECT_EQ(antenna_default_gate_areaG, 0);
+  run("icantenna nosuch", TCL_ERROR);
+  antenna_default_gate_areaG = saved;
+}
+
+}  // namespace
