@@ -231,6 +231,11 @@ std::string verify_violation_text(const RouterViolation *v, int index, int total
     }
     case VIO_OFFGRID:
     case VIO_VIA_COVER: text = one_shape(v, n1); break;
+    case VIO_PIN_SHORT: {
+      auto *a = static_cast<const YGPIN *>(v->data1), *b = static_cast<const YGPIN *>(v->data2);
+      text = two_shapes(v, a ? a->net : 0, b ? b->net : 0, v->rlayer1);
+      break;
+    }
     case VIO_VIA_SHORT: {
       int other = static_cast<int>(reinterpret_cast<intptr_t>(v->ref));
       text = format("ERROR type: %s\nNet       : %s  (%d)\nShort     : %s  (%d)\nLayer     : %s\n", kind_text(v),

@@ -36,8 +36,10 @@ int verify_bloat(YTILEPLANE **planes, drc_database *store, int net) {
   if (emodeG & EMODE_SPACING) found |= spacing_pass(planes, store, nullptr, net, !store);
   if (emodeG & (EMODE_SAMENET | EMODE_CUTSIZE)) found |= verify_samenet_cutsizes(planes, store, nullptr, net) != 0;
   if (emodeG & EMODE_WIDTH) found |= verify_widths(planes, store, nullptr, net) != 0;
+  if (emodeG & EMODE_KEEPOUT) found |= verify_keepouts(planes, store, nullptr) != 0;
   if (emodeG & EMODE_OFFGRID) verify_grid(planes, store, 0, net);
   if (emodeG & EMODE_VIA) found |= verify_vias(planes, store, nullptr, net) != 0;
+  if (emodeG & EMODE_SHORTS) found |= verify_pin_shorts(planes, store, nullptr, net) != 0;
   if (emodeG & EMODE_ANTENNA) found |= verify_antenna(planes, store, nullptr, net);
   return found;
 }
@@ -46,6 +48,7 @@ int verify_routes(YTILEPLANE **planes, NetSet *nets, int net) {
   spacing_pass(planes, nullptr, nets, net, false);
   verify_samenet_cutsizes(planes, nullptr, nets, net);
   verify_widths(planes, nullptr, nets, net);
+  verify_pin_shorts(planes, nullptr, nets, net);
   return verify_vias(planes, nullptr, nets, net);
 }
 
@@ -174,6 +177,7 @@ int verify_func(void *, Tcl_Interp *interp, int argc, const char *argv[]) {
     NetSet nets;
     if (numnetsG > 0) {
       if (o.routes) verify_routes(planes, &nets, o.net);
+      if (o.keepouts) verify_keepouts(planes, nullptr, &nets);
       if (o.intraspace) verify_intraspace(planes, nullptr, &nets, o.net);
     }
     for (int n : nets) result += (result.empty() ? "" : " ") + std::to_string(n);

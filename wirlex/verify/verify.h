@@ -146,6 +146,9 @@ int verify_grid(YTILEPLANE **planes, drc_database *store, int ignored, int net);
 int verify_vias(YTILEPLANE **planes, drc_database *store, NetSet *nets, int net);
 int verify_samenet_cutsizes(YTILEPLANE **planes, drc_database *store, NetSet *nets, int net);
 int verify_widths(YTILEPLANE **planes, drc_database *store, NetSet *nets, int net);
+// Routing inside the instances' keepouts (their pins cut out of them).
+int verify_keepouts(YTILEPLANE **planes, drc_database *store, NetSet *nets);
+int verify_pin_shorts(YTILEPLANE **planes, drc_database *store, NetSet *nets, int net);
 int verify_antenna(YTILEPLANE **planes, drc_database *store, NetSet *nets, int net);
 
 // The text of one violation as the window shows it; index of the store's size.

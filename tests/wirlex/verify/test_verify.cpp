@@ -369,23 +369,23 @@ class Antenna : public Verify {
     router_tech()->antenna_area_ratio = saved_ratio_;
     Verify::TearDown();
   }
-  // A pin of net 1 on M1 at r: type 1 gate, 3 driver, with its area.
-  void pin(int slot, YRECT r, int type, double area) {
+  // A pin of a net on M1 at r: type 1 gate, 3 driver, with its area.
+  void pin(int slot, YRECT r, int type, double area, int net = 1) {
     Pin &p = pins_[slot];
     p.port = YPORT{};
     (type == 3 ? p.port.diff_area : p.port.gate_area) = static_cast<float>(area);
     p.mpin = YMPIN{};
     p.mpin.type = static_cast<unsigned short>(type);
     p.mpin.ports = &p.port;
-    p.tile[1] = {r, tiledata(TD_PIN, M1, 1)};
+    p.tile[1] = {r, tiledata(TD_PIN, M1, net)};
     p.gpin = RouterGpin{};
     p.gpin.mpin = &p.mpin;
-    p.gpin.net = 1;
+    p.gpin.net = net;
     p.gpin.tiles = p.tile;
     p.gpin.ntiles = 1;
-    p.gpin.netnext = nets_[1].pins;
-    nets_[1].pins = &p.gpin;
-    tile_create(PLANE_REAL, M1, &r, 1, TD_PIN);
+    p.gpin.netnext = nets_[net].pins;
+    nets_[net].pins = &p.gpin;
+    tile_create(PLANE_REAL, M1, &r, net, TD_PIN);
   }
   std::vector<double> ratio_;
   double *saved_ratio_ = nullptr;
@@ -456,6 +456,60 @@ TEST_F(Antenna, UpperLayerCountsItsOwnMetal) {
   EXPECT_EQ(count_of(out, "ERROR[verify_antenna]:net:a (1) ratio:"), 1) << out;
   EXPECT_NE(out.find(" required:10 layer:M2\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("layer:M1\n"), std::string::npos) << out;
+}
+
+// Two overlapping pins of nets a and b: one finding per pair of nets while
+// the store's reduction is on, one from each net without it.
+TEST_F(Antenna, PinShorts) {
+  pin(0, N(0, 0, 300, 300), 1, 0, 1);
+  pin(1, N(200, 0, 500, 300), 1, 0, 2);
+  std::string out = ztest::captured([] { EXPECT_EQ(verify_pin_shorts(rtilesG, nullptr, nullptr, 0), 1); });
+  EXPECT_NE(out.find("ERROR[verify_pin_shorts]:net:a (1) short to net:b (2) on layer:M1\n"), std::string::npos) << out;
+  emodeG &= ~EMODE_REDUCTION;
+  drc_database *store = verify_store_init();
+  EXPECT_EQ(verify_pin_shorts(rtilesG, store, nullptr, 0), 2);
+  auto *v = static_cast<RouterViolation *>(store->violations->elements[1]);
+  EXPECT_EQ(verify_violation_text(v, 1, 2),
+            "            1 out of 2\nERROR type: PIN SHORT VIOLATION\nNet 1     : a  (1)\nLayer     : M1\n"
+            "Position  : (0 0) (0.30000 0.30000)\nNet 2     : b  (2)\nLayer     : M1\n"
+            "Position  : (0.20000 0) (0.50000 0.30000)\n");
+  verify_drc_database_free(store);
+}
+
+// An instance with a keepout on M1 and a pin inside it: a wire across the
+// keepout is a finding, the keepout's own obstacle and metal on the pin are
+// not; the scratch planes are left empty.
+TEST_F(Antenna, Keepouts) {
+  YRECT area = N(0, 0, 1000, 1000);
+  YKEEPOUT keepout{};
+  keepout.rect = &area;
+  keepout.layer = static_cast<short>(router_tech()->layer_id[M1]);
+  YMODEL model{};
+  model.keepouts = &keepout;
+  RouterInst inst{};
+  inst.model = &model;
+  inst.name = const_cast<char *>("u1");
+  YINST *insts[2] = {nullptr, &inst};
+  YINST **saved = instarrayG;
+  const int saved_count = numinstsG;
+  instarrayG = insts, numinstsG = 1;
+  pin(0, N(100, 100, 300, 300), 1, 0, 2);
+  pins_[0].gpin.inst = &inst;
+  inst.pins = &pins_[0].gpin;
+  wire(M1, area, 0, TD_OBS);
+  wire(M1, N(100, 100, 300, 300), 2, TD_PIN);
+  wire(M1, N(100, 300, 300, 600), 2);  // off the pin, inside the keepout
+  wire(M1, N(-500, 700, 1500, 900), 1);
+  std::string before = dump_planes();
+  NetSet nets;
+  EXPECT_EQ(verify_keepouts(rtilesG, nullptr, &nets), 2);
+  EXPECT_EQ(nets, NetSet({1, 2}));
+  std::string out = ztest::captured([] { verify_keepouts(rtilesG, nullptr, nullptr); });
+  EXPECT_NE(out.find("ERROR[verify_keepouts]:Keepout layer has been corrupted at ("), std::string::npos) << out;
+  EXPECT_NE(out.find(" on layer:M1\n\tOffending geometry at (-0.50000 0.70000) (1.50000 0.90000) net:a (1)\n"), std::string::npos)
+      << out;
+  EXPECT_EQ(dump_planes(), before);
+  instarrayG = saved, numinstsG = saved_count;
 }
 
 TEST_F(Commands, AntennaDefaults) {
