@@ -1,13 +1,10 @@
 // The verifier's findings: the violation store, the net sets, the printed
 // position lines and the text of one violation as the window shows it.
-#include <tcl.h>
-
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "driver.h"
 #include "planes.h"
 #include "verify.h"
 #include "ymessage.h"
@@ -163,7 +160,8 @@ RouterViolation *verify_new_violation(drc_database *store, int kind) {
 
 void verify_store_add(drc_database *store, const YRECT *area, RouterViolation *v) {
   v->layer1 = layer_record(v->rlayer1);
-  v->layer2 = layer_record(v->rlayer2);
+  // The area kinds keep the net in their second layer word.
+  v->layer2 = v->code == VIO_MINENCLOSED || v->code == VIO_ANTENNA ? nullptr : layer_record(v->rlayer2);
   verify_drc_database_add(store, area, v);
 }
 
@@ -262,18 +260,4 @@ std::string verify_violation_text(const RouterViolation *v, int index, int total
       break;
   }
   return format("            %d out of %d\n", index, total) + text;
-}
-
-void verify_drc_database_info(Tcl_Interp *interp, const RouterViolation *v, int index) {
-  if (!interp && !router_interpG) return;
-  std::string text = verify_violation_text(v, index, verify_drc_database_size(drcG));
-  Tcl_Obj *word = Tcl_NewStringObj(text.data(), static_cast<int>(text.size()));
-  if (interp) {
-    Tcl_ListObjAppendElement(interp, Tcl_GetObjResult(interp), word);
-    return;
-  }
-  Tcl_Obj *words[2] = {Tcl_NewStringObj("icdrc_text", -1), word};
-  for (Tcl_Obj *w : words) Tcl_IncrRefCount(w);
-  Tcl_EvalObjv(router_interpG, 2, words, TCL_EVAL_GLOBAL);
-  for (Tcl_Obj *w : words) Tcl_DecrRefCount(w);
 }

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "checks.h"
-#include "driver.h"
 #include "ymessage.h"
 #include "yscale.h"
 

@@ -1,13 +1,23 @@
 // Routing that enters an instance's keepouts: the keepouts are painted into
 // the verification planes, the instances' pins cleared out of them, and
 // every shape of the planes checked under what is left.
-#include "checks.h"
 #include "input.h"
+#include "planes.h"
+#include "verify.h"
 #include "ymessage.h"
 
-using namespace verify_detail;
-
 namespace {
+
+// Calls fn(tile, rectangle) for every tile with data of the plane over the area.
+template <typename F>
+void for_data_tiles(YTILEPLANE *plane, YRECT area, F fn) {
+  for (YTILE *t = Ytile_enumerate(plane, &area, nullptr); t; t = Ytile_enumerate(plane, &area, t)) {
+    if (!t->data) continue;
+    YRECT r;
+    Ytile_rect_orient(plane, t, &r);
+    fn(t, r);
+  }
+}
 
 void empty_scratch() {
   for (int l = 1; l <= router_tech()->nlayers; l++) {
@@ -44,11 +54,11 @@ int verify_keepouts(YTILEPLANE **planes, drc_database *store, NetSet *nets) {
   paint_keepouts();
   int found = 0;
   for (int l = 1; l <= router_tech()->nlayers; l++)
-    for_tiles(verify_planesG[l], kWholePlane, [&](YTILE *k, const YRECT &kr) {
-      if (!k->data) return true;
-      for_tiles(planes[l], kr, [&](YTILE *n, const YRECT &nr) {
-        TILEDATA *d = data_of(n);
-        if (!d || d->flags == TD_KEEPIN || ((d->flags & TD_PIN) && !pin_errors()) || n->data == k->data) return true;
+    for_data_tiles(verify_planesG[l], {-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX}, [&](YTILE *k, const YRECT &kr) {
+      for_data_tiles(planes[l], kr, [&](YTILE *n, const YRECT &nr) {
+        auto *d = static_cast<TILEDATA *>(n->data);
+        if (d->flags == TD_KEEPIN || ((d->flags & TD_PIN) && !(emodeG & EMODE_PIN_ERRORS)) || n->data == k->data)
+          return;
         found++;
         verify_add_net(nets, d->net);
         if (store) {
@@ -69,9 +79,7 @@ int verify_keepouts(YTILEPLANE **planes, drc_database *store, NetSet *nets) {
           else
             Ymessage_print2(YMSG_ERROR, nullptr, "%s\n", at.c_str());
         }
-        return true;
       });
-      return true;
     });
   empty_scratch();
   return found;

@@ -1,55 +1,27 @@
-// The verifier's runs: the full check under the switches, the collection
-// of offending nets for the routers, and the commands icverify and
-// icreport_errors.
+// The verifier's commands: icverify runs the checks, icreport_errors sets
+// their switches; and the text of a shown violation handed to the window.
 #include <tcl.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
-#include "checks.h"
 #include "driver.h"
+#include "verify.h"
 #include "ymessage.h"
 
-using namespace verify_detail;
-
-YTILEPLANE **verification_database(int) { return rtilesG; }
-
-namespace {
-
-// Per-tile spacing over the routing layers.
-int spacing_pass(YTILEPLANE **planes, drc_database *store, NetSet *nets, int net, bool print) {
-  int found = 0;
-  for_data_tiles(planes, 1, router_tech()->nrouting, net, [&](int, YTILE *t, const YRECT &) {
-    if (verify_spacing(planes, store, t, print, nets)) found = 1;
-  });
-  return found;
-}
-
-}  // namespace
-
-int verify_bloat(YTILEPLANE **planes, drc_database *store, int net) {
-  if (!verify_tilesG) return 0;
-  if ((emodeG & EMODE_BLOAT) && !(umodeG & UMODE_CONTOURS_BUILT) && routerG == 1)
-    Ymessage_print2(YMSG_WARNING, "verify_bloat", "Initial bloating operation not performed.  Avoiding check...\n");
-  int found = 0;
-  if (emodeG & EMODE_SPACING) found |= spacing_pass(planes, store, nullptr, net, !store);
-  if (emodeG & (EMODE_SAMENET | EMODE_CUTSIZE)) found |= verify_samenet_cutsizes(planes, store, nullptr, net) != 0;
-  if (emodeG & EMODE_WIDTH) found |= verify_widths(planes, store, nullptr, net) != 0;
-  if (emodeG & EMODE_KEEPOUT) found |= verify_keepouts(planes, store, nullptr) != 0;
-  if (emodeG & EMODE_OFFGRID) verify_grid(planes, store, 0, net);
-  if (emodeG & EMODE_VIA) found |= verify_vias(planes, store, nullptr, net) != 0;
-  if (emodeG & EMODE_SHORTS) found |= verify_pin_shorts(planes, store, nullptr, net) != 0;
-  if (emodeG & EMODE_ANTENNA) found |= verify_antenna(planes, store, nullptr, net);
-  return found;
-}
-
-int verify_routes(YTILEPLANE **planes, NetSet *nets, int net) {
-  spacing_pass(planes, nullptr, nets, net, false);
-  verify_samenet_cutsizes(planes, nullptr, nets, net);
-  verify_widths(planes, nullptr, nets, net);
-  verify_pin_shorts(planes, nullptr, nets, net);
-  return verify_vias(planes, nullptr, nets, net);
+void verify_drc_database_info(Tcl_Interp *interp, const RouterViolation *v, int index) {
+  if (!interp && !router_interpG) return;
+  std::string text = verify_violation_text(v, index, verify_drc_database_size(drcG));
+  Tcl_Obj *word = Tcl_NewStringObj(text.data(), static_cast<int>(text.size()));
+  if (interp) {
+    Tcl_ListObjAppendElement(interp, Tcl_GetObjResult(interp), word);
+    return;
+  }
+  Tcl_Obj *words[2] = {Tcl_NewStringObj("icdrc_text", -1), word};
+  for (Tcl_Obj *w : words) Tcl_IncrRefCount(w);
+  Tcl_EvalObjv(router_interpG, 2, words, TCL_EVAL_GLOBAL);
+  for (Tcl_Obj *w : words) Tcl_DecrRefCount(w);
 }
 
 namespace {
