@@ -317,6 +317,33 @@ TEST_F(Commands, VerifyAnswers) {
   ztest::captured([&] { run("icverify -net nosuch", TCL_ERROR); });
 }
 
+// The text reaches the window's icdrc_text as one word, whatever the names
+// hold; with an interpreter it is one element of the result.
+TEST_F(Commands, ViolationTextReachesTheWindowAsOneWord) {
+  run("proc icdrc_text {text} {set ::shown $text}");
+  drcG = verify_store_init();
+  RouterViolation *v = verify_new_violation(drcG, VIO_SPACING);
+  v->x2 = v->y2 = nm(100), v->shape2 = N(0, 300, 100, 400);
+  v->data1 = tiledata(TD_METAL, M1, 3), v->data2 = tiledata(TD_METAL, M1, 4);
+  v->rlayer1 = v->rlayer2 = M1;
+  YRECT area = N(0, 100, 100, 300);
+  verify_store_add(drcG, &area, v);
+  Tcl_Interp *saved = router_interpG;
+  router_interpG = interp_;
+  verify_drc_database_info(nullptr, v, 1);
+  router_interpG = saved;
+  std::string shown = run("set ::shown");
+  EXPECT_NE(shown.find("            1 out of 1\nERROR type: WIRE SPACING VIOLATION\nNet 1     : bus[3]  (3)\n"),
+            std::string::npos)
+      << shown;
+  EXPECT_NE(shown.find("Net 2     : c{d  (4)\n"), std::string::npos) << shown;
+  Tcl_ResetResult(interp_);
+  verify_drc_database_info(interp_, v, 1);
+  int words = 0;
+  Tcl_ListObjLength(interp_, Tcl_GetObjResult(interp_), &words);
+  EXPECT_EQ(words, 1);
+}
+
 TEST_F(Commands, ReportSwitches) {
   struct Case {
     const char *script, *answer;
