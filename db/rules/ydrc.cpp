@@ -1,6 +1,7 @@
 // The design-rule violation store.
 #include "ydrc.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -79,9 +80,12 @@ int by_layer(const void *pa, const void *pb) {
 
 }  // namespace
 
-drc_database *verify_drc_database_init() {
+drc_database *verify_drc_database_init() { return verify_drc_database_init_sized(sizeof(drc_violation)); }
+
+drc_database *verify_drc_database_init_sized(int record_size) {
   auto *store = YCALLOC(1, drc_database);
-  store->pool = Ymalloc_blk_init(POOL_BLOCK, sizeof(drc_violation));
+  store->record_size = std::max<int>(record_size, sizeof(drc_violation));
+  store->pool = Ymalloc_blk_init(POOL_BLOCK, store->record_size);
   if (emodeG & EMODE_DRC_QUADTREE) store->tree = Yquadrect_init(stored_rect, nullptr);
   return store;
 }
@@ -91,7 +95,7 @@ drc_violation *verify_drc_database_vio(drc_database *store) {
     Ymessage_print(YMSG_ERROR, "verify_drc_database_vio", "DRC database not given.\n");
     return nullptr;
   }
-  return static_cast<drc_violation *>(Ycalloc_blk(store->pool, sizeof(drc_violation)));
+  return static_cast<drc_violation *>(Ycalloc_blk(store->pool, store->record_size));
 }
 
 void verify_drc_database_add(drc_database *store, const YRECT *rect, drc_violation *v) {

@@ -43,9 +43,13 @@ struct drc_database {
   int pool;               // block pool of the records
   int cursor;             // 1-based; 0 before the first, count + 1 past the last
   int sort_kind;          // 0 unsorted
+  int record_size;        // bytes per record: a checker's records may extend drc_violation
 };
 
 drc_database *verify_drc_database_init();
+// A store whose records are `record_size` bytes (at least a drc_violation),
+// for a checker whose record begins with a drc_violation.
+drc_database *verify_drc_database_init_sized(int record_size);
 drc_violation *verify_drc_database_vio(drc_database *store);  // a zeroed record
 // Files v under rect unless the quad tree holds a repeat (then v is released).
 void verify_drc_database_add(drc_database *store, const YRECT *rect, drc_violation *v);

@@ -26,6 +26,9 @@ void register_router_commands(Tcl_Interp *interp) {
       {"icbeautify", icbeautify_func},
       {"ictraditional_channel", ictraditional_channel_func},
       {"icoutput", icoutput_func},
+      {"icverify", verify_func},
+      {"icreport_errors", icreport_errors_func},
+      {"icrestore", icrestore_func},
   };
   for (const auto &c : kCommands) Tcl_CreateCommand(interp, c.name, c.handler, nullptr, nullptr);
   FHunlap_create_command(interp);
@@ -36,6 +39,7 @@ void register_router_commands(Tcl_Interp *interp) {
       {"icinstance", ICinstance_objfunc}, {"icmodel", ICmodel_objfunc},   {"icnet", ICnet_objfunc},
       {"icpad", ICpad_objfunc},           {"icpadgroup", ICpadgroup_objfunc}, {"icrow", ICrow_objfunc},
       {"icvia", ICvia_objfunc},           {"icvias", ICvia_objfunc},       {"ictools_version", ICversion_objfunc},
+      {"icantenna", antenna_objfunc},
   };
   for (const auto &c : kObjects) Tcl_CreateObjCommand(interp, c.name, c.handler, nullptr, nullptr);
 }

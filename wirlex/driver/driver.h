@@ -187,3 +187,6 @@ int icfast_router_func(ClientData, Tcl_Interp *interp, int argc, const char *arg
 int icbeautify_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
 int ictraditional_channel_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
 int icoutput_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+// Routing from a routing file (output/<design>.rte by default), or the
+// contours rebuilt (-contours) or the unconnected routing dropped (-database).
+int icrestore_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);

@@ -43,7 +43,6 @@ void create_prerouting_pins(int, YHASH *, Tcl_Interp *) {}
 void preprocess_virtual_region(YINST *, YINST **, YINST **) {}
 
 // ---- Verification and the router's window ----
-YTILEPLANE **verification_database(int) { return rtilesG; }
 void graphics_remove_inst(YINST *) {}
 // There is no window to show the busy and idle status in.
 void tell_user_status(int) {}

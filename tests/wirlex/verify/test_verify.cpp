@@ -1,0 +1,556 @@
+// The verifier on hand-painted planes of the three-metal technology: the
+// spacing, width, grid, via and cut checks, the full check's switches, the
+// error rectangle, the report texts and the two commands.
+#include <gtest/gtest.h>
+#include <tcl.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../planes/tech3_fixture.h"
+#include "driver.h"
+#include "verify.h"
+#include "ymessage.h"
+
+// The row command and the drawing layer are not linked here.
+YINST *ICrow_find_instance(const char *, int) { return nullptr; }
+const char *ICcolors_background(const char *) { return "white"; }
+int ICcolors_reverse(int) { return 0; }
+
+namespace {
+
+constexpr int M1 = 1, M2 = 2;
+
+// Every plane's tiles, for the check that a run leaves the planes alone.
+std::string dump_planes() {
+  std::string out;
+  const YRECT all{-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX};
+  for (int kind = 1; kind <= PLANE_SPARE; kind <<= 1)
+    for (int l = 1; l <= router_tech()->nlayers; l++) {
+      YTILEPLANE *p = tile_plane(kind, l);
+      if (!p) continue;
+      YRECT a = all, r;
+      for (YTILE *t = Ytile_enumerate(p, &a, nullptr); t; t = Ytile_enumerate(p, &a, t)) {
+        Ytile_rect_orient(p, t, &r);
+        out += std::to_string(kind) + ":" + std::to_string(l) + " " + std::to_string(r.x1) + " " +
+               std::to_string(r.y1) + " " + std::to_string(r.x2) + " " + std::to_string(r.y2) + " " +
+               std::to_string(reinterpret_cast<uintptr_t>(t->data)) + "\n";
+      }
+    }
+  return out;
+}
+
+class Verify : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { load_tech3(); }
+  void SetUp() override {
+    saved_ = {emodeG, umodeG, verify_tilesG};
+    saved_nets_ = netarrayG, saved_count_ = numnetsG;
+    const char *names[] = {"", "a", "b", "bus[3]", "c{d"};
+    for (int i = 1; i <= 4; i++) {
+      nets_[i] = RouterNet{};
+      nets_[i].index = i;
+      nets_[i].name = const_cast<char *>(names[i]);
+      array_[i] = &nets_[i];
+    }
+    netarrayG = array_;
+    numnetsG = 4;
+    emodeG = static_cast<int>(EMODE_START) & ~EMODE_EUCLIDEAN_CHECK;
+    verify_tilesG = 1;
+  }
+  void TearDown() override {
+    for (int kind = 1; kind <= PLANE_SPARE; kind <<= 1)
+      for (int l = 1; l <= router_tech()->nlayers; l++) Ytile_empty(tile_plane(kind, l));
+    drc_database_clean();
+    std::tie(emodeG, umodeG, verify_tilesG) = saved_;
+    netarrayG = saved_nets_, numnetsG = saved_count_;
+  }
+  static void wire(int layer, YRECT r, int net, int flags = TD_METAL) { tile_create(PLANE_REAL, layer, &r, net, flags); }
+  // The full check into a store: the kinds found, in order.
+  static std::vector<int> kinds() {
+    drc_database *store = verify_store_init();
+    verify_bloat(rtilesG, store, 0);
+    std::vector<int> out;
+    for (int i = 1; i <= verify_drc_database_size(store); i++)
+      out.push_back(static_cast<drc_violation *>(store->violations->elements[i])->code);
+    verify_drc_database_free(store);
+    return out;
+  }
+  std::tuple<int, int, int> saved_;
+  RouterNet nets_[5];
+  YNET *array_[5] = {};
+  YNET **saved_nets_ = nullptr;
+  int saved_count_ = 0;
+};
+
+// Two horizontal M1 wires of nets a and b, `gap` apart in y (0.2 wide, the
+// spacing 0.2: the check's spacings are two epsilons short of it, so a gap
+// within two epsilons of the rule passes).  Both tiles find the pair; the
+// store keeps it once.
+TEST_F(Verify, SpacingCases) {
+  const double eps = router_tech()->eps, s = nm(200);
+  struct Case {
+    const char *name;
+    double dx, gap;  // offset of b in x (corner cases), gap in y, internal units
+    bool euclidean;
+    bool found;
+  };
+  const Case cases[] = {
+      {"at the spacing", 0, s, false, false},
+      {"two epsilons short", 0, s - 2 * eps, false, false},
+      {"three epsilons short", 0, s - 3 * eps, false, true},
+      {"overlap", 0, nm(-50), false, true},
+      {"corner, manhattan", nm(1150), nm(150), false, true},
+      // 150^2 + 150^2 against the product sx * sy of the reduced spacings.
+      {"corner, euclidean clear", nm(1150), nm(150), true, false},
+      {"corner, euclidean close", nm(1130), nm(130), true, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    wire(M1, N(0, 0, 1000, 200), 1);
+    YRECT b{c.dx, nm(200) + c.gap, c.dx + nm(1000), nm(400) + c.gap};
+    wire(M1, b, 2);
+    if (c.euclidean) emodeG |= EMODE_EUCLIDEAN_CHECK;
+    std::string before = dump_planes();
+    EXPECT_EQ(kinds(), c.found ? std::vector<int>{VIO_SPACING} : std::vector<int>{});
+    EXPECT_EQ(dump_planes(), before);
+    NetSet nets;
+    verify_routes(rtilesG, &nets, 0);
+    EXPECT_EQ(nets, c.found ? NetSet({1, 2}) : NetSet());
+    emodeG &= ~EMODE_REDUCTION;  // without the store's repeat test both tiles report
+    EXPECT_EQ(kinds().size(), c.found ? 2u : 0u);
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(Verify, PrintedSpacingFinding) {
+  wire(M1, N(0, 0, 1000, 200), 1);
+  wire(M1, N(0, 300, 1000, 500), 2);
+  std::string out = ztest::captured([] { EXPECT_EQ(verify_bloat(rtilesG, nullptr, 1), 1); });
+  EXPECT_NE(out.find("ERROR[verify_spacing]:nets: a (1) & b (2) xdist:-1 ydist:0.10000 layer:M1\n"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("           position:(0,0) (1 0.20000)\n  conflict position:(0,0.30000) (1 0.50000)\n"),
+            std::string::npos)
+      << out;
+}
+
+TEST_F(Verify, TheReportSwitchStopsEveryCheck) {
+  wire(M1, N(0, 0, 1000, 200), 1);
+  wire(M1, N(0, 300, 1000, 500), 2);
+  verify_tilesG = 0;
+  EXPECT_EQ(verify_bloat(rtilesG, nullptr, 0), 0);
+}
+
+TEST_F(Verify, ErrorRectangle) {
+  struct Case {
+    YRECT a, b, want;
+  };
+  const double eps = router_tech()->eps;
+  const Case cases[] = {
+      {{0, 0, 10, 10}, {5, 5, 20, 20}, {5, 5, 10, 10}},       // overlap
+      {{0, 0, 10, 10}, {15, 0, 20, 10}, {10, 0, 15, 10}},     // the gap, put in order
+      {{0, 0, 10, 10}, {10, 0, 20, 10}, {10, 0, 10 + eps, 10}},  // touching: one epsilon wide
+  };
+  for (const Case &c : cases) {
+    YRECT r;
+    calc_error_area(&c.a, &c.b, &r);
+    EXPECT_DOUBLE_EQ(r.x1, c.want.x1);
+    EXPECT_DOUBLE_EQ(r.y1, c.want.y1);
+    EXPECT_DOUBLE_EQ(r.x2, c.want.x2);
+    EXPECT_DOUBLE_EQ(r.y2, c.want.y2);
+  }
+}
+
+TEST_F(Verify, ReportTexts) {
+  drc_database *store = verify_store_init();
+  auto make = [&](int kind) {
+    RouterViolation *v = verify_new_violation(store, kind);
+    v->x1 = nm(0), v->y1 = nm(0), v->x2 = nm(1000), v->y2 = nm(200);
+    v->shape2 = N(0, 300, 1000, 500);
+    v->data1 = tiledata(TD_METAL, M1, 1), v->data2 = tiledata(TD_METAL, M1, 3);
+    v->rlayer1 = v->rlayer2 = M1;
+    return v;
+  };
+  EXPECT_EQ(verify_violation_text(make(VIO_SPACING), 1, 2),
+            "            1 out of 2\nERROR type: WIRE SPACING VIOLATION\nNet 1     : a  (1)\nLayer     : M1\n"
+            "Position  : (0 0) (1 0.20000)\nNet 2     : bus[3]  (3)\nLayer     : M1\n"
+            "Position  : (0 0.30000) (1 0.50000)\nX distance: -1\nY distance: 0.10000\nRequired  : 0.20000\n");
+  EXPECT_EQ(verify_violation_text(make(VIO_WIDTH), 2, 2),
+            "            2 out of 2\nERROR type: WIRE WIDTH VIOLATION\nNet       : a  (1)\nLayer     : M1\n"
+            "Position  : (0 0) (1 0.20000)\nWidth     : 1\nHeight    : 0.20000\nRequired  : 0.20000\n");
+  RouterViolation *obstacle = make(VIO_OFFGRID);
+  obstacle->data1 = tiledata(TD_OBS, M1, 0);
+  EXPECT_EQ(verify_violation_text(obstacle, 1, 1),
+            "            1 out of 1\nERROR type: OFFGRID VIOLATION\nNet       : Obstacle  (0)\nLayer     : M1\n"
+            "Position  : (0 0) (1 0.20000)\n");
+  RouterViolation *intra = make(VIO_INTRASPACE);
+  intra->data1 = intra->data2 = tiledata(TD_METAL, M1, 9);
+  EXPECT_NE(verify_violation_text(intra, 1, 1).find("Net 1     : unknown  (9)\n"), std::string::npos);
+  EXPECT_EQ(verify_violation_text(make(VIO_UNIMPLEMENTED), 1, 1), "            1 out of 1\nunimplemented\n");
+  RouterViolation *antenna = make(VIO_ANTENNA);
+  antenna->rlayer2 = 1, antenna->value = 12.04, antenna->required = 10;
+  antenna->metal_area = static_cast<float>(nm(1000) * nm(200)), antenna->gate_area = static_cast<float>(nm(100) * nm(166));
+  EXPECT_EQ(verify_violation_text(antenna, 1, 1),
+            "            1 out of 1\nERROR type   : ANTENNA LAYER AREA RATIO VIOLATION\nNet          : a  (1)\n"
+            "Layer        : M1\nPosition     : (0 0) (1 0.20000)\nRouting Area : 0.2000000000\nGate Area    : 0.0166000000\n"
+            "Ratio        : 12.0\nRequired     : 10.0\n");
+  verify_drc_database_free(store);
+  static_assert(sizeof(RouterViolation::ref) == sizeof(void *));
+}
+
+TEST_F(Verify, Widths) {
+  struct Case {
+    const char *name;
+    std::vector<YRECT> wires;
+    int found;
+  };
+  const Case cases[] = {
+      {"the minimum width", {N(0, 0, 1000, 200)}, 0},
+      {"one epsilon thinner", {N(0, 0, 1000, 199)}, 1},
+      {"a tee of minimum wires", {N(0, 0, 1000, 200), N(400, 200, 600, 1000)}, 0},
+      {"a narrow neck between pads", {N(0, 0, 1000, 1000), N(1000, 400, 1300, 550), N(1300, 0, 2300, 1000)}, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (YRECT r : c.wires) wire(M1, r, 1);
+    std::string before = dump_planes();
+    std::vector<int> k = kinds();
+    EXPECT_EQ(dump_planes(), before);
+    EXPECT_EQ(static_cast<int>(k.size()), c.found);
+    for (int kind : k) EXPECT_EQ(kind, VIO_WIDTH);
+    TearDown();
+    SetUp();
+  }
+  // Two half-width wires of different nets side by side open as one shape,
+  // but are a spacing violation.
+  wire(M1, N(0, 0, 1000, 100), 1);
+  wire(M1, N(0, 100, 1000, 200), 2);
+  for (int kind : kinds()) EXPECT_EQ(kind, VIO_SPACING);
+}
+
+TEST_F(Verify, GridViasAndCuts) {
+  RouterTech *t = router_tech();
+  const double grid = t->mgrid;
+  t->mgrid = nm(5);
+  wire(M1, N(0, 0, 1000, 200), 1);
+  wire(M1, N(0, 1000, 1002, 1200), 2);  // off grid at x2
+  // The full check finds it but does not count it; the grid check does.
+  emodeG |= EMODE_OFFGRID;
+  EXPECT_EQ(verify_bloat(rtilesG, verify_store_init(), 0), 0);
+  std::string out = ztest::captured([] { EXPECT_EQ(verify_grid(rtilesG, nullptr, 0, 0), 1); });
+  EXPECT_EQ(count_of(out, "ERROR[verify_grid]:net:2 layer:M1\n"), 1) << out;
+  t->mgrid = 0;
+  EXPECT_EQ(verify_grid(rtilesG, nullptr, 0, 0), 0);
+  t->mgrid = grid;
+  emodeG &= ~EMODE_OFFGRID;
+  // A via of net 1 whose M2 metal is missing, and one whose M2 metal is net 2's.
+  RouterVia *via = via_named("via12");
+  _create_via(PLANE_REAL, via, nm(100), nm(100), 1, 0);
+  YRECT m2{nm(0), nm(-100), nm(200), nm(300)};
+  Ytile_delete_area(rtilesG[M2], &m2);
+  EXPECT_EQ(kinds(), std::vector<int>{VIO_VIA_COVER});
+  wire(M2, N(0, -100, 200, 300), 2);
+  std::vector<int> k = kinds();
+  EXPECT_NE(std::find(k.begin(), k.end(), VIO_VIA_SHORT), k.end());
+  // A cut of the wrong size.
+  YRECT cut = N(2000, 0, 2300, 200);
+  tile_create(PLANE_REAL, via->cut, &cut, 3, TD_VIA | via->ordinal);
+  k = kinds();
+  EXPECT_NE(std::find(k.begin(), k.end(), VIO_CUTSIZE), k.end());
+}
+
+// A same-net notch: a U whose gap its own metal does not fill; an L that the
+// metal fills is none.  A pair is looked at once.
+TEST_F(Verify, IntraNetSpacing) {
+  wire(M1, N(0, 0, 200, 1000), 1);
+  wire(M1, N(300, 0, 500, 1000), 1);
+  wire(M1, N(0, -200, 500, 0), 1);
+  drc_database *store = verify_store_init();
+  EXPECT_EQ(verify_intraspace(rtilesG, store, nullptr, 0), 1);
+  EXPECT_EQ(verify_drc_database_size(store), 1);
+  verify_drc_database_free(store);
+  TearDown();
+  SetUp();
+  wire(M1, N(0, 0, 1000, 200), 1);
+  wire(M1, N(0, 200, 200, 1000), 1);
+  EXPECT_EQ(verify_intraspace(rtilesG, nullptr, nullptr, 0), 0);
+}
+
+class Commands : public Verify {
+ protected:
+  void SetUp() override {
+    Verify::SetUp();
+    interp_ = Tcl_CreateInterp();
+    Tcl_CreateCommand(interp_, "icverify", verify_func, nullptr, nullptr);
+    Tcl_CreateCommand(interp_, "icreport_errors", icreport_errors_func, nullptr, nullptr);
+  }
+  void TearDown() override {
+    Tcl_DeleteInterp(interp_);
+    Verify::TearDown();
+  }
+  std::string run(const std::string &script, int code = TCL_OK) {
+    EXPECT_EQ(Tcl_Eval(interp_, script.c_str()), code) << script << ": " << Tcl_GetStringResult(interp_);
+    return Tcl_GetStringResult(interp_);
+  }
+  Tcl_Interp *interp_ = nullptr;
+};
+
+TEST_F(Commands, VerifyAnswers) {
+  EXPECT_EQ(run("icverify"), "No design rule violations were detected.");
+  wire(M1, N(0, 0, 1000, 200), 3);
+  wire(M1, N(0, 300, 1000, 500), 4);
+  verify_tilesG = 0;
+  std::string out;
+  out = ztest::captured([&] { EXPECT_EQ(run("icverify"), "ERROR:design rule violations were detected."); });
+  EXPECT_NE(out.find("nets: bus[3] (3) & c{d (4)"), std::string::npos) << out;
+  EXPECT_EQ(verify_tilesG, 0);
+  ztest::captured([&] {
+    EXPECT_EQ(run("icverify -bool"), "1");
+    EXPECT_EQ(run("icverify -quiet"), "");
+  });
+  EXPECT_EQ(run("icverify -routes -keepouts"), "3 4");
+  EXPECT_EQ(run("icverify -routes -noroutes -quiet -bool"), "1");
+  EXPECT_EQ(drcG, nullptr);
+  ztest::captured([&] { run("icverify -net nosuch", TCL_ERROR); });
+}
+
+// The text reaches the window's icdrc_text as one word, whatever the names
+// hold; with an interpreter it is one element of the result.
+TEST_F(Commands, ViolationTextReachesTheWindowAsOneWord) {
+  run("proc icdrc_text {text} {set ::shown $text}");
+  drcG = verify_store_init();
+  RouterViolation *v = verify_new_violation(drcG, VIO_SPACING);
+  v->x2 = v->y2 = nm(100), v->shape2 = N(0, 300, 100, 400);
+  v->data1 = tiledata(TD_METAL, M1, 3), v->data2 = tiledata(TD_METAL, M1, 4);
+  v->rlayer1 = v->rlayer2 = M1;
+  YRECT area = N(0, 100, 100, 300);
+  verify_store_add(drcG, &area, v);
+  Tcl_Interp *saved = router_interpG;
+  router_interpG = interp_;
+  verify_drc_database_info(nullptr, v, 1);
+  router_interpG = saved;
+  std::string shown = run("set ::shown");
+  EXPECT_NE(shown.find("            1 out of 1\nERROR type: WIRE SPACING VIOLATION\nNet 1     : bus[3]  (3)\n"),
+            std::string::npos)
+      << shown;
+  EXPECT_NE(shown.find("Net 2     : c{d  (4)\n"), std::string::npos) << shown;
+  Tcl_ResetResult(interp_);
+  verify_drc_database_info(interp_, v, 1);
+  int words = 0;
+  Tcl_ListObjLength(interp_, Tcl_GetObjResult(interp_), &words);
+  EXPECT_EQ(words, 1);
+}
+
+TEST_F(Commands, ReportSwitches) {
+  struct Case {
+    const char *script, *answer;
+    int code;
+  };
+  const Case cases[] = {
+      {"icreport_errors on", "1", TCL_OK},
+      {"icreport_errors", "1", TCL_OK},
+      {"icreport_errors off", "0", TCL_OK},
+      {"icreport_errors antenna", "0", TCL_OK},
+      {"icreport_errors antenna on extra", "1", TCL_OK},
+      {"icreport_errors GLOBAL", "1", TCL_OK},
+      {"icreport_errors minar off", "0", TCL_OK},
+      {"icreport_errors reduction", "1", TCL_OK},
+      {"icreport_errors net 2", "2", TCL_OK},
+      {"icreport_errors ALL", "", TCL_OK},
+      {"icreport_errors net", "0", TCL_OK},
+  };
+  for (const Case &c : cases) EXPECT_EQ(run(c.script, c.code), c.answer) << c.script;
+  EXPECT_TRUE(emodeG & EMODE_ANTENNA);
+  EXPECT_FALSE(emodeG & EMODE_MINAREA);
+  std::string out = ztest::captured([&] {
+    run("icreport_errors Antenna", TCL_ERROR);
+    run("icreport_errors state", TCL_ERROR);
+    run("icreport_errors net 0", TCL_ERROR);
+    run("icreport_errors width maybe", TCL_ERROR);
+  });
+  EXPECT_NE(out.find("Unknown option to icreport_errors command: Antenna\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Could not find net:0\n"), std::string::npos) << out;
+  EXPECT_TRUE(emodeG & EMODE_WIDTH);
+}
+
+}  // namespace
+
+namespace {
+
+// Antenna figures on hand-made pins: a gate (input) and a driver (output)
+// of net 1, each one pin tile; ratios 10 on M1 and M2.
+class Antenna : public Verify {
+ protected:
+  void SetUp() override {
+    Verify::SetUp();
+    RouterTech *t = router_tech();
+    saved_ratio_ = t->antenna_area_ratio;
+    ratio_.assign(t->nrouting + 1, 10.0);
+    t->antenna_area_ratio = ratio_.data();
+    emodeG |= EMODE_ANTENNA;
+  }
+  void TearDown() override {
+    router_tech()->antenna_area_ratio = saved_ratio_;
+    Verify::TearDown();
+  }
+  // A pin of a net on M1 at r: type 1 gate, 3 driver, with its area.
+  void pin(int slot, YRECT r, int type, double area, int net = 1) {
+    Pin &p = pins_[slot];
+    p.port = YPORT{};
+    (type == 3 ? p.port.diff_area : p.port.gate_area) = static_cast<float>(area);
+    p.mpin = YMPIN{};
+    p.mpin.type = static_cast<unsigned short>(type);
+    p.mpin.ports = &p.port;
+    p.tile[1] = {r, tiledata(TD_PIN, M1, net)};
+    p.gpin = RouterGpin{};
+    p.gpin.mpin = &p.mpin;
+    p.gpin.net = net;
+    p.gpin.tiles = p.tile;
+    p.gpin.ntiles = 1;
+    p.gpin.netnext = nets_[net].pins;
+    nets_[net].pins = &p.gpin;
+    tile_create(PLANE_REAL, M1, &r, net, TD_PIN);
+  }
+  std::vector<double> ratio_;
+  double *saved_ratio_ = nullptr;
+  struct Pin {
+    YPORT port;
+    YMPIN mpin;
+    PinTile tile[2];
+    RouterGpin gpin;
+  } pins_[2];
+};
+
+TEST_F(Antenna, Cases) {
+  const double gate = nm(100) * nm(100);  // 0.01 square microns of gate
+  struct Case {
+    const char *name;
+    double wire;      // length of the M1 wire from the gate (0.2 wide)
+    bool driver;      // a driver pin on the wire
+    bool on;
+    int filter;
+    bool global;
+    bool found;
+  };
+  const Case cases[] = {
+      // Metal 0.1x0.1 pin + wire: ratio (0.01 + 0.2 L) / 0.01.
+      {"short wire", 400, false, true, 0, false, false},
+      {"long wire", 1000, false, true, 0, false, true},
+      {"a driver on it", 1000, true, true, 0, false, false},
+      {"checking off", 1000, false, false, 0, false, false},
+      {"a global net, all nets", 1000, false, true, 0, true, false},
+      {"a global net named", 1000, false, true, 1, true, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    pin(0, N(0, 0, 100, 100), 1, gate);
+    wire(M1, N(100, 0, 100 + c.wire, 200), 1);
+    if (c.driver) pin(1, N(100 + c.wire, 0, 200 + c.wire, 100), 3, gate);
+    if (!c.on) emodeG &= ~EMODE_ANTENNA;
+    if (c.global) nets_[1].flags |= NETF_GLOBAL;
+    std::string before = dump_planes();
+    drc_database *store = verify_store_init();
+    EXPECT_EQ(verify_antenna(rtilesG, store, nullptr, c.filter), c.found ? 1 : 0);
+    EXPECT_EQ(dump_planes(), before);
+    if (c.found) {
+      ASSERT_EQ(verify_drc_database_size(store), 1);
+      auto *v = static_cast<RouterViolation *>(store->violations->elements[1]);
+      EXPECT_EQ(v->code, VIO_ANTENNA);
+      EXPECT_EQ(v->rlayer1, M1);
+      EXPECT_EQ(v->rlayer2, 1);
+      EXPECT_NEAR(v->value, (gate + nm(200) * nm(c.wire)) / gate, 1e-6);
+      EXPECT_FLOAT_EQ(v->required, 10);
+    }
+    verify_drc_database_free(store);
+    nets_[1].flags = 0;
+    TearDown();
+    SetUp();
+  }
+}
+
+// The M1 gate wire is short; an M2 wire joined through a via is long: M2
+// reports with its own metal only.
+TEST_F(Antenna, UpperLayerCountsItsOwnMetal) {
+  const double gate = nm(100) * nm(100);
+  pin(0, N(0, 0, 100, 100), 1, gate);
+  wire(M1, N(100, 0, 400, 200), 1);
+  _create_via(PLANE_REAL, via_named("via12"), nm(300), nm(100), 1, 0);
+  wire(M2, N(200, 100, 400, 2000), 1);
+  std::string out = ztest::captured([] { EXPECT_EQ(verify_antenna(rtilesG, nullptr, nullptr, 0), 1); });
+  EXPECT_EQ(count_of(out, "ERROR[verify_antenna]:net:a (1) ratio:"), 1) << out;
+  EXPECT_NE(out.find(" required:10 layer:M2\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("layer:M1\n"), std::string::npos) << out;
+}
+
+// Two overlapping pins of nets a and b: one finding per pair of nets while
+// the store's reduction is on, one from each net without it.
+TEST_F(Antenna, PinShorts) {
+  pin(0, N(0, 0, 300, 300), 1, 0, 1);
+  pin(1, N(200, 0, 500, 300), 1, 0, 2);
+  std::string out = ztest::captured([] { EXPECT_EQ(verify_pin_shorts(rtilesG, nullptr, nullptr, 0), 1); });
+  EXPECT_NE(out.find("ERROR[verify_pin_shorts]:net:a (1) short to net:b (2) on layer:M1\n"), std::string::npos) << out;
+  emodeG &= ~EMODE_REDUCTION;
+  drc_database *store = verify_store_init();
+  EXPECT_EQ(verify_pin_shorts(rtilesG, store, nullptr, 0), 2);
+  auto *v = static_cast<RouterViolation *>(store->violations->elements[1]);
+  EXPECT_EQ(verify_violation_text(v, 1, 2),
+            "            1 out of 2\nERROR type: PIN SHORT VIOLATION\nNet 1     : a  (1)\nLayer     : M1\n"
+            "Position  : (0 0) (0.30000 0.30000)\nNet 2     : b  (2)\nLayer     : M1\n"
+            "Position  : (0.20000 0) (0.50000 0.30000)\n");
+  verify_drc_database_free(store);
+}
+
+// An instance with a keepout on M1 and a pin inside it: a wire across the
+// keepout is a finding, the keepout's own obstacle and metal on the pin are
+// not; the scratch planes are left empty.
+TEST_F(Antenna, Keepouts) {
+  YRECT area = N(0, 0, 1000, 1000);
+  YKEEPOUT keepout{};
+  keepout.rect = &area;
+  keepout.layer = static_cast<short>(router_tech()->layer_id[M1]);
+  YMODEL model{};
+  model.keepouts = &keepout;
+  RouterInst inst{};
+  inst.model = &model;
+  inst.name = const_cast<char *>("u1");
+  YINST *insts[2] = {nullptr, &inst};
+  YINST **saved = instarrayG;
+  const int saved_count = numinstsG;
+  instarrayG = insts, numinstsG = 1;
+  pin(0, N(100, 100, 300, 300), 1, 0, 2);
+  pins_[0].gpin.inst = &inst;
+  inst.pins = &pins_[0].gpin;
+  wire(M1, area, 0, TD_OBS);
+  wire(M1, N(100, 100, 300, 300), 2, TD_PIN);
+  wire(M1, N(100, 300, 300, 600), 2);  // off the pin, inside the keepout
+  wire(M1, N(-500, 700, 1500, 900), 1);
+  std::string before = dump_planes();
+  NetSet nets;
+  EXPECT_EQ(verify_keepouts(rtilesG, nullptr, &nets), 2);
+  EXPECT_EQ(nets, NetSet({1, 2}));
+  std::string out = ztest::captured([] { verify_keepouts(rtilesG, nullptr, nullptr); });
+  EXPECT_NE(out.find("ERROR[verify_keepouts]:Keepout layer has been corrupted at ("), std::string::npos) << out;
+  EXPECT_NE(out.find(" on layer:M1\n\tOffending geometry at (-0.50000 0.70000) (1.50000 0.90000) net:a (1)\n"), std::string::npos)
+      << out;
+  EXPECT_EQ(dump_planes(), before);
+  instarrayG = saved, numinstsG = saved_count;
+}
+
+TEST_F(Commands, AntennaDefaults) {
+  Tcl_CreateObjCommand(interp_, "icantenna", antenna_objfunc, nullptr, nullptr);
+  const double saved = antenna_default_gate_areaG;
+  run("icantenna default_gate_area 0.5");
+  const double set = antenna_default_gate_areaG;
+  std::string out = ztest::captured([&] { EXPECT_EQ(run("icantenna default_gate_area -1"), ""); });
+  EXPECT_NE(out.find("Default gate area may not be negative.\n"), std::string::npos) << out;
+  EXPECT_EQ(antenna_default_gate_areaG, set);
+  run("icantenna default_gate_area 0");
+  EXPECT_EQ(antenna_default_gate_areaG, 0);
+  run("icantenna nosuch", TCL_ERROR);
+  antenna_default_gate_areaG = saved;
+}
+
+}  // namespace

@@ -1,0 +1,256 @@
+// The verifier's commands: icverify runs the checks, icreport_errors sets
+// their switches; and the text of a shown violation handed to the window.
+#include <tcl.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "driver.h"
+#include "verify.h"
+#include "ymessage.h"
+
+void verify_drc_database_info(Tcl_Interp *interp, const RouterViolation *v, int index) {
+  if (!interp && !router_interpG) return;
+  std::string text = verify_violation_text(v, index, verify_drc_database_size(drcG));
+  Tcl_Obj *word = Tcl_NewStringObj(text.data(), static_cast<int>(text.size()));
+  if (interp) {
+    Tcl_ListObjAppendElement(interp, Tcl_GetObjResult(interp), word);
+    return;
+  }
+  Tcl_Obj *words[2] = {Tcl_NewStringObj("icdrc_text", -1), word};
+  for (Tcl_Obj *w : words) Tcl_IncrRefCount(w);
+  Tcl_EvalObjv(router_interpG, 2, words, TCL_EVAL_GLOBAL);
+  for (Tcl_Obj *w : words) Tcl_DecrRefCount(w);
+}
+
+namespace {
+
+constexpr const char *kVerify = "icverify";
+
+bool option(const char *word, const char *name, size_t n) { return strncasecmp(word, name, n) == 0; }
+
+// A net word: a net name, else a decimal index in 1..numnetsG; 0 after the
+// error message.
+int net_word(Tcl_Interp *interp, const char *routine, const char *word) {
+  int net = tcl_parse_net(interp, word);
+  Tcl_ResetResult(interp);
+  if (!net) {
+    char *end = nullptr;
+    long n = strtol(word, &end, 10);
+    if (end == word || *end || n == 0) {
+      Ymessage_print2(YMSG_ERROR, routine, "Could not find net:%s\n", word);
+      return 0;
+    }
+    if (n < 1 || n > numnetsG) {
+      Ymessage_print2(YMSG_ERROR, routine, "Net index is out of bounds:%d\n", static_cast<int>(n));
+      return 0;
+    }
+    net = static_cast<int>(n);
+  }
+  return net;
+}
+
+int verify_help() {
+  static const char *const kLines[] = {
+      "Wrong # of args!\n",
+      "icverify [-routes] [-keepouts] [-unused_pins] [-net <netId>] [-display] [-bool]\n",
+      "The -routes option will return offending net ids.\n",
+      "The -keepouts option will return offending net ids.\n",
+      "The -unused_pins option will search for shorted unused pins.\n",
+      "The -display option will create objects for display.\n",
+      "The -bool option returns a Boolean status code.\n",
+      "icverify notchlist\n",
+      "  will output database entries with notchfilling errors\n",
+      "icverify clean\n",
+      "  will clean the verification database if it exists\n"};
+  for (const char *line : kLines) Ymessage_print(YMSG_ERROR, line == kLines[0] ? kVerify : nullptr, line);
+  return TCL_ERROR;
+}
+
+struct VerifyOptions {
+  bool routes = false, keepouts = false, unused = false, bool_answer = false, quiet = false, display = false;
+  bool intraspace = emodeG & EMODE_INTRASPACE, enclosed = emodeG & EMODE_MINENCLOSED, grid = emodeG & EMODE_OFFGRID;
+  int net = report_netG;
+};
+
+// The options of a run; false after a net error.
+bool read_options(Tcl_Interp *interp, int argc, const char *argv[], VerifyOptions &o) {
+  for (int i = 1; i < argc; i++) {
+    const char *w = argv[i];
+    if (w[0] != '-') continue;
+    if (option(w, "-routes", 4)) o.routes = true;
+    else if (option(w, "-noroutes", 6)) o.routes = false;
+    else if (option(w, "-keepouts", 4)) o.keepouts = true;
+    else if (option(w, "-nokeepouts", 6)) o.keepouts = false;
+    else if (option(w, "-unused_pins", 4)) o.unused = true;
+    else if (option(w, "-nounused", 6)) o.unused = false;
+    else if (option(w, "-ignore_feeds", 4) || option(w, "-noignore_feeds", 6)) continue;
+    else if (option(w, "-intraspace", 5)) o.intraspace = true;
+    else if (option(w, "-nointraspace", 7)) o.intraspace = false;
+    else if (option(w, "-minenclosedarea", 5)) o.enclosed = true;
+    else if (option(w, "-nominenclosedarea", 7)) o.enclosed = false;
+    else if (option(w, "-grid", 4)) o.grid = true;
+    else if (option(w, "-nogrid", 6)) o.grid = false;
+    else if (option(w, "-bool", 5)) o.bool_answer = true;
+    else if (option(w, "-quiet", 5)) o.quiet = true;
+    else if (strcasecmp(w, "-net") == 0) {
+      if (i + 1 >= argc) {
+        Ymessage_print2(YMSG_ERROR, kVerify, "Not enough arguments for the %s -net option.\n", kVerify);
+        continue;
+      }
+      if (!(o.net = net_word(interp, kVerify, argv[++i]))) return false;
+    } else if (option(w, "-display", 4)) {
+      if (graphicsG)
+        o.display = true;
+      else
+        Ymessage_print(YMSG_WARNING, kVerify, "The -display has no meaning in non-graphical mode.\n");
+    }
+  }
+  return true;
+}
+
+// The nets of the intra-net spacing violations of the shown store, once
+// each with their layer.
+void notch_list(Tcl_Interp *interp) {
+  std::set<std::pair<int, int>> seen;
+  for (int i = 1; i <= verify_drc_database_size(drcG); i++) {
+    auto *v = static_cast<RouterViolation *>(drcG->violations->elements[i]);
+    int net = v->data1 ? static_cast<TILEDATA *>(v->data1)->net : 0;
+    if (v->code != VIO_INTRASPACE || net < 1 || net > numnetsG) continue;
+    if (!seen.insert({net, v->rlayer1}).second) continue;
+    Tcl_AppendElement(interp, (std::to_string(net) + " " + router_layer_name(v->rlayer1)).c_str());
+  }
+}
+
+}  // namespace
+
+int verify_func(void *, Tcl_Interp *interp, int argc, const char *argv[]) {
+  if (argc > 1 && strcmp(argv[1], "-help") == 0) return verify_help();
+  if (argc == 2 && strcmp(argv[1], "notchlist") == 0) {
+    notch_list(interp);
+    return TCL_OK;
+  }
+  if (argc == 2 && strcmp(argv[1], "clean") == 0) {
+    drc_database_clean();
+    return TCL_OK;
+  }
+  tell_user_status(1);
+  VerifyOptions o;
+  if (!read_options(interp, argc, argv, o)) {
+    tell_user_status(0);
+    return TCL_ERROR;
+  }
+  const int saved = verify_tilesG;
+  verify_tilesG = 1;
+  YTILEPLANE **planes = verification_database(routerG);
+  std::string result;
+  if (o.routes || o.keepouts || o.unused) {
+    NetSet nets;
+    if (numnetsG > 0) {
+      if (o.routes) verify_routes(planes, &nets, o.net);
+      if (o.keepouts) verify_keepouts(planes, nullptr, &nets);
+      if (o.intraspace) verify_intraspace(planes, nullptr, &nets, o.net);
+    }
+    for (int n : nets) result += (result.empty() ? "" : " ") + std::to_string(n);
+  } else {
+    drc_database_clean();
+    drc_database *store = o.display ? (drcG = verify_store_init()) : nullptr;
+    int errors = verify_bloat(planes, store, o.net);
+    if (o.intraspace && verify_intraspace(planes, store, nullptr, o.net)) errors = 1;
+    if (o.grid && verify_grid(planes, store, 0, o.net)) errors = 1;
+    if (!errors) drc_database_clean();
+    if (o.bool_answer)
+      result = errors ? "1" : "0";
+    else if (!o.quiet)
+      result = errors ? "ERROR:design rule violations were detected." : "No design rule violations were detected.";
+  }
+  verify_tilesG = saved;
+  tell_user_status(0);
+  Tcl_SetResult(interp, const_cast<char *>(result.c_str()), TCL_VOLATILE);
+  return TCL_OK;
+}
+
+namespace {
+
+struct Switch {
+  const char *word;
+  size_t n;  // characters compared; 0: the whole word
+  bool any_case;
+  int bit;
+};
+
+constexpr Switch kSwitches[] = {
+    {"antenna", 3, false, EMODE_ANTENNA},     {"bloat", 3, false, EMODE_BLOAT},
+    {"cut", 3, false, EMODE_CUTSIZE},         {"diffnet", 4, false, EMODE_DIFFNET},
+    {"edge", 4, false, EMODE_EDGE},           {"forbidden", 4, false, EMODE_FORBIDDEN},
+    {"global", 3, true, EMODE_GLOBAL},        {"pin", 3, true, EMODE_PIN_ERRORS},
+    {"interlayer", 5, false, EMODE_INTERLAYER}, {"intraspace", 5, false, EMODE_INTRASPACE},
+    {"keepout", 5, false, EMODE_KEEPOUT},     {"minarea", 5, false, EMODE_MINAREA},
+    {"minenclosedarea", 5, false, EMODE_MINENCLOSED}, {"minjog", 5, false, EMODE_MINJOG},
+    {"offgrid", 5, false, EMODE_OFFGRID},     {"reduce", 3, false, EMODE_REDUCTION},
+    {"samenet", 3, false, EMODE_SAMENET},     {"short", 3, false, EMODE_SHORTS},
+    {"spacing", 3, false, EMODE_SPACING},     {"via", 0, false, EMODE_VIA},
+    {"wide", 4, false, EMODE_WIDE},           {"width", 4, false, EMODE_WIDTH},
+    {"wsamenet", 4, false, EMODE_WSAMENET},   {"unused", 3, false, EMODE_UNUSED},
+    {"euclidean", 3, true, EMODE_EUCLIDEAN_CHECK},
+};
+
+const Switch *find_switch(const char *word) {
+  for (const Switch &s : kSwitches) {
+    if (s.n == 0 ? strcmp(word, s.word) == 0
+                 : (s.any_case ? strncasecmp(word, s.word, s.n) : strncmp(word, s.word, s.n)) == 0)
+      return &s;
+  }
+  return nullptr;
+}
+
+constexpr const char *kReport = "icreport_errors";
+
+void answer(Tcl_Interp *interp, int value) { Tcl_SetObjResult(interp, Tcl_NewIntObj(value)); }
+
+}  // namespace
+
+int icreport_errors_func(void *, Tcl_Interp *interp, int argc, const char *argv[]) {
+  if (argc == 1) {
+    answer(interp, verify_tilesG);
+    return TCL_OK;
+  }
+  if (strcmp(argv[1], "-help") == 0) {
+    Ymessage_print(YMSG_ERROR, kReport, "Wrong # of args!\n");
+    return TCL_ERROR;
+  }
+  if (argc == 2) {
+    if (strncasecmp(argv[1], "all", 3) == 0) {
+      report_netG = 0;
+      return TCL_OK;
+    }
+    int on = 0;
+    if (Tcl_GetBoolean(interp, argv[1], &on) == TCL_OK) {
+      answer(interp, verify_tilesG = on);
+      return TCL_OK;
+    }
+    Tcl_ResetResult(interp);
+  }
+  if (strcmp(argv[1], "net") == 0) {
+    if (argc > 2) {
+      int net = net_word(interp, kReport, argv[2]);
+      if (!net) return TCL_ERROR;
+      report_netG = net;
+    }
+    answer(interp, report_netG);
+    return TCL_OK;
+  }
+  const Switch *s = find_switch(argv[1]);
+  if (!s) {
+    Ymessage_print2(YMSG_ERROR, kReport, "Unknown option to %s command: %s\n", kReport, argv[1]);
+    return TCL_ERROR;
+  }
+  if (argc > 2) {
+    int on = 0;
+    if (Tcl_GetBoolean(interp, argv[2], &on) != TCL_OK) return TCL_ERROR;
+    emodeG = on ? emodeG | s->bit : emodeG & ~s->bit;
+  }
+  answer(interp, (emodeG & s->bit) != 0);
+  return TCL_OK;
+}
