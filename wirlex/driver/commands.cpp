@@ -26,6 +26,16 @@ void register_router_commands(Tcl_Interp *interp) {
       {"icbeautify", icbeautify_func},
       {"ictraditional_channel", ictraditional_channel_func},
       {"icoutput", icoutput_func},
+      {"icgraphics", icgraphics_func},
+      {"icwait", icwait_func},
+      {"iccontinue", iccontinue_func},
+      {"icautosave", icautosave_func},
+      {"icdesign_name", icdesign_name_func},
+      {"icnotchfill", icnotchfill_func},
+      {"iccore_processing", iccore_processing_func},
+      {"icaggressive_wire_extension", icaggressive_wire_extension_func},
+      {"exit", icexit_func},
+      {"icexit", icexit_func},
   };
   for (const auto &c : kCommands) Tcl_CreateCommand(interp, c.name, c.handler, nullptr, nullptr);
   FHunlap_create_command(interp);
@@ -36,6 +46,8 @@ void register_router_commands(Tcl_Interp *interp) {
       {"icinstance", ICinstance_objfunc}, {"icmodel", ICmodel_objfunc},   {"icnet", ICnet_objfunc},
       {"icpad", ICpad_objfunc},           {"icpadgroup", ICpadgroup_objfunc}, {"icrow", ICrow_objfunc},
       {"icvia", ICvia_objfunc},           {"icvias", ICvia_objfunc},       {"ictools_version", ICversion_objfunc},
+      {"icredraw", icredraw_func},
   };
   for (const auto &c : kObjects) Tcl_CreateObjCommand(interp, c.name, c.handler, nullptr, nullptr);
+  ICregister_extensionObj(interp, ICnet_objfunc, ICnet_router_extension);
 }
