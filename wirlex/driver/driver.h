@@ -143,8 +143,13 @@ constexpr int kNetNotHandled = 2;
 int ICnet_router_extension(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 // The net of a net word, 0 after the net parser's message.
 int net_word(Tcl_Interp *interp, Tcl_Obj *word);
-// A layer word (a name, else a decimal layer number) as its routing index,
-// 0 for a layer that is no routing layer, -1 after the message for none.
+// A layer word (a name, else a decimal layer number) as its layer id, 0
+// for none; a layer id's routing index, 0 for a layer that is no routing
+// layer.
+int layer_word_id(const char *word);
+int layer_routing_index(int id);
+// A layer word as its routing index, 0 for a layer that is no routing
+// layer, -1 after the net command's message for none.
 int net_layer_word(const char *word);
 // The per-net restriction subcommands (objc counts icnet and the word).
 int net_layers(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);

@@ -33,19 +33,6 @@ int notch_usage() {
   return TCL_ERROR;
 }
 
-// A layer word as a layer id: a name, else a decimal number; 0 for none.
-int layer_id(const char *word) {
-  int id = _Yreadpar_layer2id(word, 0);
-  if (id < 1) id = Ystr_isa_integer(word) ? atoi(word) : 0;
-  return id;
-}
-
-// The routing index of a layer id, 0 for a layer that is no routing layer.
-int routing_index(int id) {
-  int index = router_tech()->layer_index[id];
-  return index >= 1 && index <= router_tech()->nrouting ? index : 0;
-}
-
 int notch_except(Tcl_Interp *interp, int argc, const char *argv[], int flags) {
   if (argc != 3) {
     Ymessage_print2(YMSG_ERROR, kNotch, "Incorrect arguments to %s -except command\n", kNotch);
@@ -57,14 +44,14 @@ int notch_except(Tcl_Interp *interp, int argc, const char *argv[], int flags) {
   RouterTech *t = router_tech();
   std::vector<char> fill(t->nrouting + 1, 1);
   for (int i = 0; i < count; i++) {
-    int id = layer_id(words[i]);
+    int id = layer_word_id(words[i]);
     if (id < 1 || id > t->nlayers) {
       Ymessage_print2(YMSG_ERROR, kNotch, "layer [%s] is invalid or out of bounds #layers:%d\n", words[i],
                       t->nlayers);
       Tcl_Free(reinterpret_cast<char *>(words));
       return TCL_ERROR;
     }
-    fill[routing_index(id)] = 0;  // slot 0 takes the layers that are no routing layers
+    fill[layer_routing_index(id)] = 0;  // slot 0 takes the layers that are no routing layers
   }
   Tcl_Free(reinterpret_cast<char *>(words));
   for (int l = 1; l <= t->nrouting; l++)
@@ -73,13 +60,13 @@ int notch_except(Tcl_Interp *interp, int argc, const char *argv[], int flags) {
 }
 
 int notch_layer(Tcl_Interp *interp, int argc, const char *argv[], int flags) {
-  int id = layer_id(argv[2]);
+  int id = layer_word_id(argv[2]);
   if (id < 1 || id > Yreadpar_numlayers()) {
     Tcl_AppendResult(interp, "ERROR:layer [", argv[2], "] is invalid or out of bounds #layers:",
                      std::to_string(Yreadpar_numlayers()).c_str(), "\n", nullptr);
     return TCL_ERROR;
   }
-  int layer = routing_index(id);
+  int layer = layer_routing_index(id);
   if (!layer) {
     Ymessage_print2(YMSG_ERROR, kNotch, "cannot notch fill a non-routing layer.\n");
     return TCL_OK;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "command_table.h"
+#include "generated_design.h"
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -185,6 +186,18 @@ TEST_F(CommandTable, NotchFillUsage) {
   EXPECT_THAT(r.out, HasSubstr("icnotchfill layer <layerid> [-nopin_notches] - fills gaps between routing but\n"));
 }
 
+// With an interactive input the wait serves it until iccontinue.
+TEST_F(CommandTable, WaitServesTheConsoleUntilContinue) {
+  ztest::write_file(dir.file("s.tcl"), "puts start\nicwait\nputs end\n");
+  auto r = ztest::run({WIRLEX, "-n", "-i", "-d", "s.tcl", "chip"}, {{"ICDIR", dir.file("icdir")}}, dir.path(),
+                      "puts typed\niccontinue\n");
+  EXPECT_EQ(r.status, 0) << r.out;
+  size_t start = r.out.find("start\n"), typed = r.out.find("typed\n"), end = r.out.find("end\n");
+  ASSERT_NE(end, std::string::npos) << r.out;
+  EXPECT_LT(start, typed);
+  EXPECT_LT(typed, end);
+}
+
 // exit ends the run at once, the rest of the script unread.
 TEST_F(CommandTable, ExitEndsTheRun) {
   ztest::write_file(dir.file("s.tcl"), "puts before\nexit -nosave\nputs after\n");
@@ -194,6 +207,28 @@ TEST_F(CommandTable, ExitEndsTheRun) {
   EXPECT_THAT(r.out, HasSubstr("before\n"));
   EXPECT_THAT(r.out, Not(HasSubstr("after\n")));
   EXPECT_THAT(r.out, HasSubstr("Resources:"));
+}
+
+// The generated design (nets n0..n4 on M1, M2 and M3) routed by the maze
+// pass: entries equal to the technology route as no entries do, and a net
+// kept to M1 has its whole route there.
+TEST_F(GeneratedDesignProgram, RestrictionsSteerTheRoutes) {
+  generate({"--layers", "3"});
+  const std::string route = "icmaze_prerouter\n";
+  script(route + "icoutput plain.rte\n");
+  script("foreach n {n0 n1 n2 n3 n4} {icnet layers $n {M1 M2 M3}; icnet vias $n {via12 via23}\n"
+         "  icnet direction $n {{M1 horizontal} {M2 vertical}}; icnet pathlimit $n {}}\n" +
+         route + "icoutput same.rte\n");
+  ASSERT_FALSE(file("plain.rte").empty());
+  EXPECT_EQ(file("plain.rte"), file("same.rte"));
+  script("icnet layers n0 {M1}\n" + route + "icoutput m1.rte\n");
+  std::string routed = file("m1.rte");
+  size_t from = routed.find(" - n0\n"), to = routed.find(" ;", from);
+  ASSERT_NE(from, std::string::npos) << routed;
+  std::string n0 = routed.substr(from, to - from);
+  EXPECT_THAT(n0, HasSubstr("RECT M1"));
+  EXPECT_THAT(n0, Not(HasSubstr("M2")));
+  EXPECT_THAT(n0, Not(HasSubstr("VIA")));
 }
 
 }  // namespace
