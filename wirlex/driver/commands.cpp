@@ -29,6 +29,16 @@ void register_router_commands(Tcl_Interp *interp) {
       {"icverify", verify_func},
       {"icreport_errors", icreport_errors_func},
       {"icrestore", icrestore_func},
+      {"icgraphics", icgraphics_func},
+      {"icwait", icwait_func},
+      {"iccontinue", iccontinue_func},
+      {"icautosave", icautosave_func},
+      {"icdesign_name", icdesign_name_func},
+      {"icnotchfill", icnotchfill_func},
+      {"iccore_processing", iccore_processing_func},
+      {"icaggressive_wire_extension", icaggressive_wire_extension_func},
+      {"exit", icexit_func},
+      {"icexit", icexit_func},
   };
   for (const auto &c : kCommands) Tcl_CreateCommand(interp, c.name, c.handler, nullptr, nullptr);
   FHunlap_create_command(interp);
@@ -40,6 +50,8 @@ void register_router_commands(Tcl_Interp *interp) {
       {"icpad", ICpad_objfunc},           {"icpadgroup", ICpadgroup_objfunc}, {"icrow", ICrow_objfunc},
       {"icvia", ICvia_objfunc},           {"icvias", ICvia_objfunc},       {"ictools_version", ICversion_objfunc},
       {"icantenna", antenna_objfunc},
+      {"icredraw", icredraw_func},
   };
   for (const auto &c : kObjects) Tcl_CreateObjCommand(interp, c.name, c.handler, nullptr, nullptr);
+  ICregister_extensionObj(interp, ICnet_objfunc, ICnet_router_extension);
 }

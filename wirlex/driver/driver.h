@@ -53,6 +53,31 @@ extern const char *const kDefaultScript;
 // heap block, released at the end.
 void run_script(Tcl_Interp *interp, char *text, bool from_file, FILE *log);
 
+// The run's own commands: the window switch, waiting (wait_loopG is
+// non-zero while a wait loop runs, 1 outside one), the script (client data:
+// its SCRIPTSTATE), autosave and the design name.
+extern int wait_loopG;
+// Help lines as errors, the first under the routine (null: none); TCL_ERROR.
+int print_help(const char *routine, std::initializer_list<const char *> lines);
+int icgraphics_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+int icredraw_func(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int icwait_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+int iccontinue_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+int icscript_func(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int icautosave_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+int icdesign_name_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+
+// Notch filling, the core-processing and wire-extension switches, and exit
+// (also icexit), which ends the program.
+int icnotchfill_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+int iccore_processing_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+int icaggressive_wire_extension_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+int icexit_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+// Core processing takes the pads and I/O out of the planes (init) and puts
+// them back (update).
+void core_processing_init();
+void core_processing_update();
+
 // ---------------------------------------------------------------- engines
 
 // The ten slots through which every routing, tracing, undo and rip-up call
@@ -109,6 +134,35 @@ int tcl_parse_net(Tcl_Interp *interp, const char *text);
 // The routing-object commands "icnet#<n>:<serial>": the client data is a
 // 1-based vector of planes, one per layer.
 int routing_object_func(ClientData data, Tcl_Interp *interp, int argc, const char *argv[]);
+
+// ---------------------------------------------------------------- the router's net subcommands
+
+// The net command's extension: 0 or 1 for a subcommand it ran (or a help
+// request it answered), kNetNotHandled for a word the net command answers.
+constexpr int kNetNotHandled = 2;
+int ICnet_router_extension(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+// The net of a net word, 0 after the net parser's message.
+int net_word(Tcl_Interp *interp, Tcl_Obj *word);
+// A layer word (a name, else a decimal layer number) as its layer id, 0
+// for none; a layer id's routing index, 0 for a layer that is no routing
+// layer.
+int layer_word_id(const char *word);
+int layer_routing_index(int id);
+// A layer word as its routing index, 0 for a layer that is no routing
+// layer, -1 after the net command's message for none.
+int net_layer_word(const char *word);
+// The per-net restriction subcommands (objc counts icnet and the word).
+int net_layers(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int net_vias(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int net_direction(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int net_pathlimit(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int net_xlimit(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int net_ylimit(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int net_jumperlimit(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+// Attractors and a net's own router.
+int net_attractor(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int net_star(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int net_userouter(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 
 // ---------------------------------------------------------------- boundary and keep areas
 

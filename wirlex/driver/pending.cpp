@@ -1,6 +1,7 @@
 // Stand-ins for the areas of the router that are still to come: the grid
 // router, the lazy router, rip-up, the pin objects, the virtual region, the
-// verifier, the notch filler and the router's window.  The routing engines
+// verifier, the notch and jog fillers, core processing and the router's
+// window.  The routing engines
 // report that they are not there; the services the design input and the
 // routing-file writer call leave the planes as they are.
 // Each goes when its area lands.
@@ -50,7 +51,13 @@ void tell_user_status(int) {}
 int notch_fill(int, int, double, double, int, int) {
   return not_available("notch_fill", "notch filler", YMSG_WARNING);
 }
+int jog_fill(int) { return not_available("jog_fill", "jog filler", YMSG_WARNING); }
 void graphics_add_inst(YINST *) {}
+
+// ---- Core processing of the channel compaction ----
+// The switch is kept; the planes are left as they are.
+void core_processing_init() {}
+void core_processing_update() {}
 
 int wide_wire_keepouts(Tcl_Interp *, YTILEPLANE **, int, int) {
   not_available("wide_wire_keepouts", "wide-wire keepout extraction");

@@ -29,12 +29,15 @@ void run_script(Tcl_Interp *interp, char *text, bool from_file, FILE *log) {
     text = builtin.data();
     from_file = false;
   }
+  // The state keeps the text as read: the splitting cuts it in place.
+  std::string as_read = text;
   SCRIPTSTATE state{};
-  state.text = text;
+  state.text = as_read.data();
   vmodeG |= VMODE_SCRIPT_RUNNING;
   long room = static_cast<long>(strlen(text)) + 2;
   state.lines = static_cast<char **>(Ymalloc_malloc(room * static_cast<long>(sizeof(char *))));
   Ystrparser2(text, "\n", state.lines, &state.count);
+  Tcl_CreateObjCommand(interp, "icscript", icscript_func, &state, nullptr);
   Tcl_DString pending;
   Tcl_DStringInit(&pending);
   for (state.current = 0; state.current < state.count; state.current++) {
@@ -54,6 +57,7 @@ void run_script(Tcl_Interp *interp, char *text, bool from_file, FILE *log) {
     Ymessage_print2(YMSG_ERROR, "main", "Incomplete command at the end of the script:\n%s",
                     Tcl_DStringValue(&pending));
   Tcl_DStringFree(&pending);
+  Tcl_DeleteCommand(interp, "icscript");
   if (from_file) Ymalloc_free(text);
   Ymalloc_free(state.lines);
   vmodeG &= ~VMODE_SCRIPT_RUNNING;

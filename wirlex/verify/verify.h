@@ -17,8 +17,11 @@ YTILEPLANE **verification_database(int mode);
 // Fills the notches between shapes of a net (0: every net) on a routing
 // layer (0: every one); a negative amount takes the layer's spacing; the
 // fifth argument is 0.
+constexpr int NOTCH_ROUTING_ONLY = 0x8;  // gaps between routing, not between two pins
 constexpr int NOTCH_SINGLE_NETS = 0x10;  // each net by itself, not by mega net
 int notch_fill(int net, int layer, double amount, double amount2, int, int flags);
+// Fills the short jogs of every routing layer with a minimum-jog rule.
+int jog_fill(int flags);
 // The window's busy (1) and idle (0) status.
 void tell_user_status(int busy);
 
