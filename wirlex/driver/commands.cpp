@@ -26,6 +26,7 @@ void register_router_commands(Tcl_Interp *interp) {
       {"icbeautify", icbeautify_func},
       {"ictraditional_channel", ictraditional_channel_func},
       {"icoutput", icoutput_func},
+      {"icpin", pin_func},
   };
   for (const auto &c : kCommands) Tcl_CreateCommand(interp, c.name, c.handler, nullptr, nullptr);
   FHunlap_create_command(interp);
