@@ -96,15 +96,15 @@ YGPIN *pin_new(const char *name) {
 
 void pin_release(YGPIN *pin) {
   RouterGpin *g = rpin(pin);
-  Ymalloc_free(g->tiles);
-  Ymalloc_free(g->cover_bits);
+  if (g->tiles) Ymalloc_free(g->tiles);
+  if (g->cover_bits) Ymalloc_free(g->cover_bits);
   if (g->router) {
-    Ymalloc_free(g->router->vpin);
+    if (g->router->vpin) Ymalloc_free(g->router->vpin);
     Ymalloc_free(g->router);
   }
   if (YMPIN *m = pin->mpin) {
     Ystructure_free_ports(m->ports);
-    Ymalloc_free(m->name);
+    if (m->name) Ymalloc_free(m->name);
     Yfree_blk(Ystructure_mpin_pool(), m);
   }
   Yfree_blk(Ystructure_gpin_pool(), pin);
@@ -181,7 +181,7 @@ void pin_create_add_tile(YGPIN *pin, YRECT *rect, int layer, int net, PINTILECTX
     int words = mark_words(length), old_words = n == 1 ? 0 : mark_words(old_length);
     auto *marks = static_cast<unsigned *>(Ymalloc_malloc(words * static_cast<long>(sizeof(unsigned))));
     for (int w = 0; w < words; w++) marks[w] = w < old_words && g->cover_bits ? g->cover_bits[w] : 0;
-    Ymalloc_free(g->cover_bits);
+    if (g->cover_bits) Ymalloc_free(g->cover_bits);
     g->cover_bits = marks;
   }
   g->ntiles = g->ntiles2 = n;
