@@ -13,7 +13,8 @@ points with Manhattan distances.  scipy takes a zero entry for a missing
 edge, so equal points are merged first: they join at length 0.
 
     mst_cases.py [out]                    the random sets (tests/data/wirlex/mst_cases.txt)
-    mst_cases.py --points FILE [out]      one total for the "x y" lines of FILE
+    mst_cases.py --points FILE [out]      per set k of the "k x y" lines of FILE,
+                                          a line "k total"
 """
 import argparse
 import sys
@@ -50,8 +51,13 @@ def main():
     args = parser.parse_args()
     out = open(args.out, "w") if args.out else sys.stdout
     if args.points:
-        points = np.loadtxt(args.points, ndmin=2)
-        out.write("%.6f\n" % total_length(points))
+        sets = {}
+        with open(args.points) as f:
+            for line in f:
+                k, x, y = line.split()
+                sets.setdefault(int(k), []).append((float(x), float(y)))
+        for k in sorted(sets):
+            out.write("%d %.6f\n" % (k, total_length(sets[k])))
         return
     for name, points in cases():
         out.write("case %s %d %.6f\n" % (name, len(points), total_length(points)))
