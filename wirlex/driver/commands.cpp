@@ -39,6 +39,7 @@ void register_router_commands(Tcl_Interp *interp) {
       {"icaggressive_wire_extension", icaggressive_wire_extension_func},
       {"exit", icexit_func},
       {"icexit", icexit_func},
+      {"icpin", pin_func},
   };
   for (const auto &c : kCommands) Tcl_CreateCommand(interp, c.name, c.handler, nullptr, nullptr);
   FHunlap_create_command(interp);

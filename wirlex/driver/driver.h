@@ -131,6 +131,14 @@ std::string user_lengths(std::initializer_list<double> values);
 // A net word, {name} or {name group}, as a net index; 0 when none (a word
 // that is no list leaves the list error in the result).
 int tcl_parse_net(Tcl_Interp *interp, const char *text);
+// The pin command icpin (pin objects, pin queries and edits).
+int pin_func(ClientData data, Tcl_Interp *interp, int argc, const char *argv[]);
+// A pin of the net made and committed from tile records 1..count (rectangle
+// and data); the commit's answer goes to the interpreter's result.
+int create_pins(int net, PinTile *tiles, int count, Tcl_Interp *interp);
+// One pin per connected piece of the tiles in the planes (1..routing
+// layers; a missing plane is skipped).
+int pins_from_prerouting(int net, YTILEPLANE **planes, Tcl_Interp *interp);
 // The routing-object commands "icnet#<n>:<serial>": the client data is a
 // 1-based vector of planes, one per layer.
 int routing_object_func(ClientData data, Tcl_Interp *interp, int argc, const char *argv[]);

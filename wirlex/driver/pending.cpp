@@ -1,5 +1,5 @@
 // Stand-ins for the areas of the router that are still to come: the grid
-// router, the lazy router, rip-up, the pin objects, the virtual region, the
+// router, the lazy router, rip-up, the virtual region, the rest of the
 // verifier, the notch and jog fillers, core processing and the router's
 // window.  The routing engines
 // report that they are not there; the services the design input and the
@@ -37,10 +37,7 @@ int grRipupNet(int, int, int, int, int, void *) { return not_available("grRipupN
 void grRestoreGriddedNet(int) {}
 void grAddInstToGrid(YINST *) {}
 
-// ---- Pin objects and the virtual region ----
-YGPIN *pin_create_global(const char *) { return nullptr; }
-YINST *pin_pseudo_inst() { return nullptr; }
-void create_prerouting_pins(int, YHASH *, Tcl_Interp *) {}
+// ---- The virtual region ----
 void preprocess_virtual_region(YINST *, YINST **, YINST **) {}
 
 // ---- Verification and the router's window ----

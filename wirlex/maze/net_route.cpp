@@ -24,11 +24,10 @@ int run_search(MAZECTX *ctx, int ripup_level, int commit, int *ripped) {
   return (ctx->route_flags & ROUTE_GLOBAL) ? groute(ctx, commit) : route(ctx, ripup_level, commit, ripped);
 }
 
-// Stand-ins for the pin services still to come: no unequivalent
-// preprocessing, and the trunk pins as given.
-void unequiv_preprocess_net(int, int) {}
-void trunk_pins(RouterNet *n, YGPIN **source, YGPIN **) {
-  if (!*source) *source = n->pins;
+// The trunk of the net: a given source keeps its place when no pin lies
+// apart from it.
+void trunk_pins(int net, YGPIN **source, YGPIN **target) {
+  if (YGPIN *first = trunk_route_pins(net, *source, target)) *source = first;
 }
 
 // The state a net's routing segments change, put back on every exit.
@@ -248,7 +247,7 @@ int net_route(int net, int ripup_level, RouteList *undo, unsigned *banned, ILLEG
   if (vmodeG & VMODE_REQUIRED_PENDING) find_required_pin_areas();
   bool trunk = (route_flags & (ROUTE_TRUNK | ROUTE_TRUNK_ONCE)) != 0;
   if (trunk) {
-    trunk_pins(n, &source, &trunk_target);
+    trunk_pins(net, &source, &trunk_target);
     if (!trunk_target) {
       Ymessage_print2(YMSG_ERROR, "net_route", "Could not calculate trunk target for net:%s (%d).\n",
                       n->name ? n->name : "", net);
@@ -296,7 +295,7 @@ int net_route(int net, int ripup_level, RouteList *undo, unsigned *banned, ILLEG
       }
     }
     const bool pieces = !whole;
-    if (n->rflags2 & NET_UNEQUIV_PIN) unequiv_preprocess_net(net, repaint & 0x8);
+    if (n->rflags2 & NET_UNEQUIV_PIN) unequiv_preprocess(net, repaint & 0x8);
     repaint_net(net, repaint, nullptr);
     repaint = lazy ? 0x441 : 0x401;
     empty_goals(sources);

@@ -81,6 +81,129 @@ YTILE *find_tile(YGPIN *pin, int *layer);
 // after it; 1 when both were built.  The goals are Ymalloc records.
 int find_source_target(int net, YRBTREE **sources, YRBTREE **targets);
 
+// ---------------------------------------------------------------- spanning trees over pins
+
+// One spanning-tree object per process: mst_init once, then per net
+// mst_clear, mst_add_pin for every pin and mst_create, which reports each
+// tree edge to `edge`; mst_free at the end.  Up to kMstDenseMax pins the
+// tree is Prim's over the caller's distances (a Prim-Dijkstra trade-off
+// when the trade-off function gives a weight above 0); above, the caller's
+// distance is not used: the rectilinear tree over the pins' locations
+// (RouterGpin::x, y) from the nearest pin in each of the eight octants
+// around every pin, joined by Kruskal.  The callbacks must not call the
+// object.
+constexpr int kMstDenseMax = 600;
+// Cost of joining a and b; may name the shapes that join in the two tags.
+using MstDistance = double (*)(YGPIN *a, YGPIN *b, int *tag_a, int *tag_b, void *client);
+// A tree edge: the dense method gives the pin in the tree first, the
+// sparse one a pin and its nearest neighbour.
+using MstEdge = void (*)(YGPIN *a, YGPIN *b, void *client);
+// The weight of the trade-off; may reorder pins[1..count] (pin 1 is the root).
+using MstTradeoff = double (*)(YGPIN **pins, int count);
+using MstPrint = void (*)(YGPIN *a, YGPIN *b, int tag_a, int tag_b, void *client);
+void mst_init(int capacity, MstTradeoff tradeoff);
+void mst_clear();
+void mst_add_pin(YGPIN *pin);
+void mst_create(MstDistance distance, MstEdge edge, void *client);
+// The dense method's stored distances against fresh ones, then the matrix
+// (standard error).
+void mst_print_cost(MstDistance distance, MstPrint print, void *client);
+void mst_free();
+
+// ---------------------------------------------------------------- subnets from spanning trees
+
+// Pairs the pins of every net (of one net) again along a spanning tree of
+// the net's pins, costed by the gap between their tiles and the layers
+// between them; the nets keep their number of subnets.  Global nets are
+// left alone.
+void recreate_subnets();
+void recreate_net_subnets(int net);
+// The cost of the closest routing-layer tile pair of the two pins (2^51
+// when either has none) and the pair's tile indices.
+double subnet_edge_cost(YGPIN *a, YGPIN *b, int *tile_a, int *tile_b);
+void extend_subnet_box(SUBNET *subnet, YGPIN *pin);
+// Sets the pin's location (RouterGpin::x, y); 0 when it has no
+// routing-layer tile with tile data (the location is then 0, 0).
+int pin_location(YGPIN *pin);
+
+// ---------------------------------------------------------------- trunks and unequivalent pins
+
+// The rectangle of the pin's first tile, and its tile list; null and a
+// zero rectangle when it has no tiles.
+PinTile *pin_pos(YGPIN *pin, YRECT *rect);
+// The rectilinear gap between two rectangles; 0 when they touch or overlap.
+double pin_rect_gap(const YRECT &a, const YRECT &b);
+// The box of the two pins' first tiles.
+void trunk_bounding_box(YGPIN *a, YGPIN *b, YRECT *rect);
+// The net's trunk: with both pins given, pin_a; with pin_a only, the pin
+// farthest from it; with neither, the farthest pair of the pins on the
+// box of the net's pins (of all pins when at most one is).  Sets *pin_b and
+// answers pin_a, or null (and *pin_b null) when no pin lies apart.
+YGPIN *trunk_route_pins(int net, YGPIN *pin_a, YGPIN **pin_b);
+// Puts first, in each unequivalent pin of the net, the tile whose metal
+// already reaches another pin of the net (in the real planes, or with
+// full repaint; else the route planes).
+void unequiv_preprocess(int net, int use_real_planes);
+// Exchanges tiles 1 and i (their mark bits stay).
+void swap_first_pin_tile(YGPIN *pin, int i);
+
+// ---------------------------------------------------------------- pins made at run time
+
+struct YGEOM_OBJ;
+struct RouterVia;
+
+// Made pins hang on one pseudo instance ("ICPSEUDOxxx1", a cover cell),
+// made with the first of them.
+extern YINST *pin_pseudoG;
+extern int pin_pseudo_changedG;  // set whenever a pin is made, committed or deleted
+extern int pin_object_countG;    // numbers the pin and geometry objects alike
+// The pseudo instance, or null before the first made pin.
+YINST *pin_pseudo_inst();
+YINST *pin_pseudo_instance_made();  // made when missing; null when it cannot be
+// A zeroed pin on the pseudo instance with a zeroed model pin of that name
+// (a copy), on no list, without net or tiles.
+YGPIN *pin_new(const char *name);
+YGPIN *pin_create_global(const char *name);  // pin_new, and the pseudo pins changed
+// Frees a made pin: tiles, marks, routing record, its model pin and ports.
+void pin_release(YGPIN *pin);
+// "icpin<n>" with the next object number (the buffer holds 32 bytes).
+char *pin_create_name(char *buffer);
+// The k-th pin of that model pin name on the instance, or the first of
+// that name whose model pin has the port; null when none.
+YGPIN *pin_find_pin_port(const char *inst, const char *mpin, const char *port, int k);
+// Takes the pin off its net and instance and out of the planes (keep:
+// painted back as the net's routing), and frees it when it was made here;
+// 0 when it is not on its net's pin list (nothing changes).
+int pin_delete(YGPIN *pin, int keep);
+
+// The state kept across the tiles of one pin being made.
+struct PINTILECTX {
+  int port_count;   // port pieces made on the model pin so far
+  int layer_rects;  // port rectangles since the current layer began (the caller resets it)
+  int capacity;     // of the tile vector in compact mode
+  int compact;      // every tile is also a port rectangle at once; the vector grows by doubling
+  int via_given;    // via_or_object is the RouterVia of cut tiles
+  void *via_or_object;
+  // Without a given via: the via an object recorded over a cut rectangle.
+  const RouterVia *(*find_via)(void *object, const YRECT *rect, int layer);
+};
+// Appends a pin tile: PIN on routing layers, PIN|VIA above them, with the
+// via's ordinal on a cut layer under a via.
+void pin_create_add_tile(YGPIN *pin, YRECT *rect, int layer, int net, PINTILECTX *ctx);
+// A rectangle, or a geometry object's outline, as the pin's port in the
+// model's frame; they answer the new port count.
+int pin_port_add_rect(YGPIN *pin, YRECT *rect, int count, int *layer_rects);
+int pin_port_add(YGPIN *pin, int layer_id, YGEOM_OBJ *object, int count);
+// The other pins of the net that the pin's tiles touch on a routing layer
+// are no connection points any more.
+void pin_mark_primary(YGPIN *pin);
+// The spacing violations of a rectangle on a routing layer against other
+// nets' shapes; obstacle and unused-pin overlaps are counted apart.  quiet
+// 0 prints all, 1 the conflicts only, 2 nothing; conflicts only for the
+// first `limit` violations (none for a negative limit).
+int check_pin_design_rule(int layer, YRECT *rect, int net, int quiet, int *unconnected, int *obstacles,
+                          int global_pins, int limit);
+
 // ---------------------------------------------------------------- neighbours
 
 // The global-net preprocessing of the pin layer, run for each global net.

@@ -37,6 +37,9 @@ struct RouterGpin : YGPIN {
   ROUTERPIN *router;      // the routing record, null until the pin is a router pin
   unsigned char base_layer;  // routing layer of the access tile
   unsigned char vertical;    // position of the first vertical graph layer at or above it
+  // Where the spanning tree of a large net places the pin: the centre of
+  // its first routing-layer tile with tile data (pin_location).
+  double x, y;
 };
 
 // The router's instance.
@@ -80,6 +83,7 @@ struct RouteSegment {
 constexpr int NET_ROUTE = 0x1;
 constexpr int NET_SHARED_NAME = 0x10;
 constexpr int NET_UNEQUIV_PIN = 0x20;
+constexpr int NET_UNEQUIV_PREPARED = 0x40;  // its unequivalent pins were prepared for routing
 
 // The router's port.
 struct RouterPort : YPORT {

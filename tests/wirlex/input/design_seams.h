@@ -25,9 +25,10 @@ void grAddInstToGrid(YINST *) { seams::gridded++; }
 void add_keepins() { seams::keepins++; }
 void add_max_keepins() { seams::max_keepins++; }
 void preprocess_virtual_region(YINST *, YINST **, YINST **) {}
-YGPIN *pin_create_global(const char *) { return nullptr; }
-YINST *pin_pseudo_inst() { return nullptr; }
-void create_prerouting_pins(int net, YHASH *, Tcl_Interp *) {
+// Weak: a test program that links the pin services (and the pin command) gets theirs.
+__attribute__((weak)) YGPIN *pin_create_global(const char *) { return nullptr; }
+__attribute__((weak)) YINST *pin_pseudo_inst() { return nullptr; }
+__attribute__((weak)) void create_prerouting_pins(int net, YHASH *, Tcl_Interp *) {
   seams::prerouting_pins++;
   seams::prerouting_nets.push_back(net);
 }

@@ -264,8 +264,9 @@ TEST_F(NetRoute, RerouteSearchesEveryConnectionAtItsRipupLevel) {
 }
 
 TEST_F(NetRoute, TrunkRoutingWithoutTargetIsReported) {
+  // Both pins at one place: no pin lies apart from the other.
   pin(1, 110, 110);
-  pin(1, 130, 110);
+  pin(1, 110, 110);
   std::string said;
   route(ROUTE_TRUNK, nullptr, &said);
   char expected[128];

@@ -1,13 +1,21 @@
 // The router pins of a real placed design: gcd on the Nangate45 cells in
 // native form.  Every net with two pins or more gets its chain of subnets,
-// and the tiles of its first two pins are found as source and target goals.
+// and the tiles of its first two pins are found as source and target goals;
+// the spanning trees over each net's pin centres are as short as scipy's.
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iomanip>
+#include <map>
+#include <string>
 
 #include "../input/design_fixture.h"
 #include "../input/design_seams.h"
 #include "pins.h"
 #include "yrbtree.h"
 #include "ymalloc.h"
+#include "testsupport.h"
 
 
 namespace {
@@ -89,6 +97,55 @@ TEST_F(GcdPins, SourceAndTargetTilesOfEveryNet) {
     found++;
   }
   EXPECT_GT(found, 300);
+}
+
+}  // namespace
+
+namespace {
+
+double centre_distance(YGPIN *a, YGPIN *b, int *, int *, void *) {
+  return std::fabs(rpin(a)->x - rpin(b)->x) + std::fabs(rpin(a)->y - rpin(b)->y);
+}
+void add_edge_length(YGPIN *a, YGPIN *b, void *client) {
+  *static_cast<double *>(client) += centre_distance(a, b, nullptr, nullptr, nullptr);
+}
+
+// The spanning tree over every net's pin centres has the length of scipy's
+// minimum spanning tree over the same points (tests/tools/mst_cases.py).
+TEST_F(GcdPins, SpanningTreesOverPinCentresMatchScipy) {
+  ztest::TempDir dir;
+  std::string points = dir.file("points.txt"), totals = dir.file("totals.txt");
+  std::map<int, double> ours;
+  {
+    std::ofstream out(points);
+    mst_init(4, nullptr);
+    for (int n = 1; n <= numnetsG; n++) {
+      if (!netarrayG[n]->pins || !netarrayG[n]->pins->netnext) continue;
+      mst_clear();
+      for (YGPIN *p = netarrayG[n]->pins; p; p = p->netnext) {
+        pin_location(p);
+        mst_add_pin(p);
+        out << n << " " << std::setprecision(17) << rpin(p)->x << " " << rpin(p)->y << "\n";
+      }
+      double total = 0;
+      mst_create(centre_distance, add_edge_length, &total);
+      ours[n] = total;
+    }
+    mst_free();
+  }
+  ztest::RunResult r = ztest::run(
+      {"/usr/bin/python3", std::string(TEST_SOURCE_DIR) + "/tools/mst_cases.py", "--points", points, totals});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::ifstream in(totals);
+  int n, nets = 0;
+  double expected;
+  while (in >> n >> expected) {
+    ASSERT_TRUE(ours.count(n)) << n;
+    EXPECT_NEAR(ours[n], expected, 1e-6 * std::max(1.0, expected)) << netarrayG[n]->name;
+    nets++;
+  }
+  EXPECT_EQ(nets, static_cast<int>(ours.size()));
+  EXPECT_GT(nets, 100);
 }
 
 }  // namespace
