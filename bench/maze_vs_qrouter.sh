@@ -115,6 +115,22 @@ PY
   script+="icread_def $def"$'\n'"icread_def -squareplus suite_routing.def"$'\n'"icwrite_def -routing suite.def"$'\n'
   printf '%s' "$script" >"$dir/suite_def.tcl"
   (cd "$dir" && ICDIR=$icdir "$convox" -Q -d suite_def.tcl d >suite_def.log 2>&1)
+  # The translator keeps the supply nets' wiring but not their "( * PIN )"
+  # connections to every cell: give them back from the input DEF, so the
+  # judges see the cells' supply pins on their nets.
+  [[ -f $dir/suite.def ]] && python3 - "$def" "$dir/suite.def" <<'PY'
+import re, sys
+src, out = open(sys.argv[1]).read(), sys.argv[2]
+sections = re.findall(r"^\s*SPECIALNETS\b.*?^\s*END SPECIALNETS", src, flags=re.M | re.S)
+every = {}
+for body in sections:
+    for name, conns in re.findall(r"^\s*-\s+(\S+)((?:\s*\(\s*\*\s+\S+\s*\))+)", body, flags=re.M):
+        every[name] = " ".join(re.findall(r"\(\s*\*\s+\S+\s*\)", conns))
+t = open(out).read()
+for name, conns in every.items():
+    t = re.sub(r"^(\s*-\s+" + re.escape(name) + r")[ \t]*$", lambda m: m.group(1) + " " + conns, t, count=1, flags=re.M)
+open(out, "w").write(t)
+PY
 }
 
 one() {

@@ -72,22 +72,6 @@ void set_tcl_arguments(Tcl_Interp *interp, int argc, char **argv) {
   if (display) Tcl_SetVar2(interp, "env", "DISPLAY", display, TCL_GLOBAL_ONLY);
 }
 
-// Step 15: the installation's start-up script.
-void source_init_script(Tcl_Interp *interp, const char *icdir) {
-  std::string path = std::string(icdir) + "/tcl/translate/init.tcl";
-  if (access(path.c_str(), F_OK) != 0) return;
-  if (Tcl_EvalFile(interp, path.c_str()) == TCL_OK) return;
-  Ymessage_syserr(0, "main", "%s", Tcl_GetStringResult(interp));
-  if (Tcl_Eval(interp, "set errorInfo\n") == TCL_OK && *Tcl_GetStringResult(interp))
-    fprintf(stderr, "stack trace:%s\n", Tcl_GetStringResult(interp));
-}
-
-// Output of the program and of Tcl's puts stays in order through a pipe,
-// and what Tcl holds is written before the program ends.
-void flush_tcl_output(int) {
-  if (Tcl_Channel out = Tcl_GetStdChannel(TCL_STDOUT)) Tcl_Flush(out);
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -169,7 +153,7 @@ int main(int argc, char **argv) {
   Tcl_FindExecutable(argv[0]);
   Tcl_Interp *interp = Tcl_CreateInterp();
   if (Tcl_Channel out = Tcl_GetStdChannel(TCL_STDOUT)) Tcl_SetChannelOption(nullptr, out, "-buffering", "line");
-  Yprogram_exitFunction(flush_tcl_output);
+  Yprogram_exitFunction(ICflush_tcl_stdout);
   interpreterG = interp;
   ICsetInterpreter(interp);
   if (Tcl_Init(interp) != TCL_OK) Ymessage_print(YMSG_ERROR, "main", "Couldn't start Tcl package.\n");
@@ -198,7 +182,7 @@ int main(int argc, char **argv) {
     Yprogram_exit(1);
   }
   // 15. The start-up script.
-  source_init_script(interp, icdir);
+  ICsource_install_script(interp, icdir, "tcl/translate/init.tcl", 0);
   // 16. The window.
   if (graphicsG) open_graphics(interp, argc, argv);
   // 17. The do file.

@@ -224,6 +224,20 @@ int source_script(Tcl_Interp *interp, const std::string &path, const char *routi
 
 }  // namespace
 
+// Sources <icdir>/<relative> when that file exists; a script that fails is
+// reported at `syserr_level` with its stack trace and the program goes on.
+void ICsource_install_script(Tcl_Interp *interp, const char *icdir, const char *relative, int syserr_level) {
+  std::string path = std::string(icdir) + "/" + relative;
+  if (!YfileExists(path.c_str()) || Tcl_EvalFile(interp, path.c_str()) == TCL_OK) return;
+  Ymessage_syserr(syserr_level, "main", "%s", Tcl_GetStringResult(interp));
+  print_stack_trace(interp);
+}
+
+// What Tcl holds for standard output is written before the program ends.
+void ICflush_tcl_stdout(int) {
+  if (Tcl_Channel out = Tcl_GetStdChannel(TCL_STDOUT)) Tcl_Flush(out);
+}
+
 int ICinitGraphics(int argc, char **argv, const char *script, ICREDRAWFUNC redraw, Tcl_Interp *interp,
                    ICCOMMANDHOOK hook, Window parent, int logo) {
   ICgraphicsState *state = ICgraphicsState_get();

@@ -118,6 +118,10 @@ int ICinitGraphics(int argc, char **argv, const char *script, ICREDRAWFUNC redra
                    Tcl_Interp *interp, ICCOMMANDHOOK hook, Window parent, int logo);
 Tcl_Interp *ICinitKiboGraphics(Display *display, Window parent, int argc, char **argv);
 ICgraphicsState *ICinitOverride(const char *display, const char *geometry);
+// The installation's start-up script <icdir>/<relative>, and Tcl's standard
+// output flushed (an exit function).
+void ICsource_install_script(Tcl_Interp *interp, const char *icdir, const char *relative, int syserr_level);
+void ICflush_tcl_stdout(int);
 void ICarg_vars(Tcl_Interp *interp, int argc, char **argv, const char *display);
 int ICgraphics_tty(int value);
 int ICcheckServer();

@@ -102,15 +102,7 @@ void source_init_script(Tcl_Interp *interp) {
     Ymessage_print(YMSG_ERROR, "main", "Could not get Zorvex environment variable.\n");
     Yprogram_exit(1);
   }
-  std::string path = std::string(icdir) + "/tcl/global_route/init.tcl";
-  if (!YfileExists(path.c_str()) || Tcl_EvalFile(interp, path.c_str()) == TCL_OK) return;
-  Ymessage_syserr(2, "main", "%s", Tcl_GetStringResult(interp));
-  if (Tcl_GlobalEval(interp, "set errorInfo\n") == TCL_OK && *Tcl_GetStringResult(interp))
-    fprintf(stderr, "stack trace:%s\n", Tcl_GetStringResult(interp));
-}
-
-void flush_tcl_output(int) {
-  if (Tcl_Channel out = Tcl_GetStdChannel(TCL_STDOUT)) Tcl_Flush(out);
+  ICsource_install_script(interp, icdir, "tcl/global_route/init.tcl", 2);
 }
 
 }  // namespace
@@ -186,7 +178,7 @@ int main(int argc, char **argv) {
   Tcl_Interp *interp = Tcl_CreateInterp();
   if (Tcl_Channel stdout_channel = Tcl_GetStdChannel(TCL_STDOUT))
     Tcl_SetChannelOption(nullptr, stdout_channel, "-buffering", "line");
-  Yprogram_exitFunction(flush_tcl_output);
+  Yprogram_exitFunction(ICflush_tcl_stdout);
   if (Tcl_Init(interp) != TCL_OK) Ymessage_print(YMSG_ERROR, "main", "Couldn't start Tcl package.\n");
   if (Blt_BgexecInit(interp) != TCL_OK) Ymessage_print(YMSG_ERROR, "main", "Couldn't start BLT package.\n");
   if (Coordinate_Init(interp) != TCL_OK) Ymessage_print(YMSG_ERROR, "main", "Couldn't start Coordinate package.\n");
