@@ -108,19 +108,8 @@ struct SegmentState {
 // The net's committed routing that reaches its pins, drawn again into the
 // realroute planes its passes trace.  A route that ripped other nets up is
 // committed at once, and the nets rerouted after it empty those planes.
-void realroute_from_real(RouterNet *n, int net) {
-  YHASH *traced = nullptr;
-  for (YGPIN *p = n->pins; p; p = p->netnext) {
-    YTILE *start = find_gpin_tile(PLANE_REAL, p, nullptr);
-    if (!start || (traced && Yhash_find(traced, start))) continue;
-    YHASH *h = trace_net(rtilesG, start, nullptr, nullptr, net, 0, 0);
-    if (!traced) {
-      traced = h;
-    } else {
-      Yhash_merge(traced, h);
-      Yhash_free(h);
-    }
-  }
+void realroute_from_real(int net) {
+  YHASH *traced = trace_committed_net(net);
   if (!traced) return;
   struct Piece {
     int layer, flags;
@@ -405,7 +394,7 @@ int net_route(int net, int ripup_level, RouteList *undo, unsigned *banned, ILLEG
         state.restore();
         return 1;
       }
-      if (!full) realroute_from_real(n, net);
+      if (!full) realroute_from_real(net);
       if (lazy) lazy_init(net);
       repaint = lazy ? 0x49 : 0x9;
     }

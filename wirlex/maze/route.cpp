@@ -168,9 +168,13 @@ int route(MAZECTX *ctx, int ripup_level, int commit, int *ripped) {
       routed = true;
       if (ripups && Yrbtree_size(ripups) > 0) {
         // Bloating ends the routing of any net, but this net's goes on: the
-        // areas kept from its crossings must still spare its own pins.
+        // areas kept from its crossings must still spare its own pins.  The
+        // rip-up took this net's own contours beside the crossings too, and
+        // the pieces of its earlier routing there stand in the real planes
+        // only: they are bloated back, or the nets rerouted next cross them.
         const int routing = routing_netG;
         bloat_net(ctx->net, 0, 1);
+        bloat_net_bf(ctx->net);
         routing_netG = routing;
         if (ripped) *ripped = 1;
         if (!reroute_ripped(ctx, ripup_level, ripups, failures)) routed = false, failed = true;

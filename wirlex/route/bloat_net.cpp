@@ -58,7 +58,45 @@ void refresh_interlayer(const SavedTile &s) {
   }
 }
 
+// The contours of the net's committed metal its pins reach.  The net's own
+// passes took its contours wherever they repainted, and only the route they
+// traced is bloated again: pieces of earlier routing that stand in the real
+// planes alone, joined to the new route there, would be left bare and the
+// next net would route over them.
+void bloat_committed_net(int net) {
+  YHASH *traced = trace_committed_net(net);
+  if (!traced) return;
+  std::vector<SavedTile> grown;
+  void *key = nullptr;
+  for (void *v = Yhash_enumeratek(traced, &key, 1); v; v = Yhash_enumeratek(traced, &key, 0)) {
+    auto *tile = static_cast<YTILE *>(key);
+    auto *data = static_cast<TILEDATA *>(tile->data);
+    if (!data || data->net != net || data->layer > T()->nrouting) continue;
+    SavedTile s{{}, data};
+    tile_bloat(tile, &s.rect);
+    grown.push_back(s);
+  }
+  Yhash_free(traced);
+  for (SavedTile &s : grown) tile_create(PLANE_CONTOUR, s.data->layer, &s.rect, net, s.data->flags);
+}
+
 }  // namespace
+
+YHASH *trace_committed_net(int net) {
+  YHASH *traced = nullptr;
+  for (YGPIN *p = netarrayG[net]->pins; p; p = p->netnext) {
+    YTILE *start = find_gpin_tile(PLANE_REAL, p, nullptr);
+    if (!start || (traced && Yhash_find(traced, start))) continue;
+    YHASH *h = trace_net(rtilesG, start, nullptr, nullptr, net, 0, 0);
+    if (!traced) {
+      traced = h;
+    } else {
+      Yhash_merge(traced, h);
+      Yhash_free(h);
+    }
+  }
+  return traced;
+}
 
 void bloat_net(int net, int history_off, int finish) {
   RouterTech *t = T();
@@ -113,6 +151,7 @@ void bloat_net(int net, int history_off, int finish) {
     Yhash_free(collected);
   }
   Yhash_free(traced);
+  if (!full) bloat_committed_net(net);
   if (finish) {
     if (!full)
       for (int l = Yset_enumerate(t->layer_set, 1); l > 0; l = Yset_enumerate(t->layer_set, 0)) Ytile_empty(ntilesG[l]);

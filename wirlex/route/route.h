@@ -117,6 +117,9 @@ inline bool net_ripup_off(const RouterNet *n) { return n->norip != 0; }
 // repaint mode) into the real and contour planes; `history_off` suspends
 // undo recording meanwhile, `finish` empties the realroute planes touched.
 void bloat_net(int net, int history_off, int finish);
+// The tiles of the net's committed metal in the real planes that its pins
+// reach (keys of the answer, to be freed; null when no pin has a tile).
+YHASH *trace_committed_net(int net);
 
 // ---------------------------------------------------------------- restoring routing
 

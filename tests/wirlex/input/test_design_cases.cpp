@@ -19,14 +19,18 @@
 #include "yfile.h"
 
 // The router pins' tile lookup: the pin's first tile, of its net, in the
-// realroute planes (the real ones in full repaint mode).
-YTILE *find_tile(YGPIN *pin, int *layer) {
+// planes of the kind given (for find_tile the realroute planes, the real ones
+// in full repaint mode).
+YTILE *find_gpin_tile(int plane, YGPIN *pin, int *layer) {
   RouterGpin *p = rpin(pin);
-  *layer = p->ntiles ? p->tiles[1].data->layer : 65535;
-  if (*layer < 1 || *layer > router_tech()->nrouting) return nullptr;
+  const int l = p->ntiles ? p->tiles[1].data->layer : 65535;
+  if (layer) *layer = l;
+  if (l < 1 || l > router_tech()->nrouting) return nullptr;
   YRECT r = p->tiles[1].rect;
-  return tile_get((umodeG & UMODE_FULL_REPAINT) ? PLANE_REAL : PLANE_REALROUTE, *layer, &r,
-                  tiledata(TD_PIN, *layer, pin->net));
+  return tile_get(plane, l, &r, tiledata(TD_PIN, l, pin->net));
+}
+YTILE *find_tile(YGPIN *pin, int *layer) {
+  return find_gpin_tile((umodeG & UMODE_FULL_REPAINT) ? PLANE_REAL : PLANE_REALROUTE, pin, layer);
 }
 
 namespace {
