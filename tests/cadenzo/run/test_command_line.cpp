@@ -42,6 +42,9 @@ TEST(CommandLine, LauncherSwitchesAndWordsInTheirOrder) {
   // A program path replaces the launcher and its words.
   object.path = "/bin/true";
   EXPECT_EQ(build_command_line(object, arc, &handed), (Words{"/bin/true", "chip"}));
+  // Words are not cut, however long the line they make.
+  arc.args = {std::string(5000, 'w'), "$" + std::string(3000, 'x')};
+  EXPECT_EQ(build_command_line(object, arc, &handed), (Words{"/bin/true", std::string(5000, 'w'), "chip" + std::string(3000, 'x')}));
 }
 
 TEST(CommandLine, EnvironmentReferencesExpandByTheirValuesOnly) {

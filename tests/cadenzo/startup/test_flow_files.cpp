@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "settings.h"
 #include "startup.h"
 #include "testsupport.h"
 
