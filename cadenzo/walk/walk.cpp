@@ -1,0 +1,134 @@
+// The walk: the current object, the arc chosen to leave it, the object
+// entered, run when it must be; decision objects choose the next object
+// by their program's output or by their modes.
+#include <cstdio>
+
+#include "run.h"
+#include "walk.h"
+#include "ymessage.h"
+#include "yprogram.h"
+
+namespace {
+
+int currentS;                      // the object the walk stands on
+const FlowEdge *last_decisionS;    // the arc last handed to a decision run
+
+// The user's choice among the arcs.  Without a window there is nobody to
+// ask, and the first arc is accepted as an empty answer would accept it.
+FlowEdge *get_edge_from_user(std::vector<FlowEdge> &list) { return list.empty() ? nullptr : &list.front(); }
+
+// The arc leaving a program object: its only one, or the choice among them.
+FlowEdge *leaving_arc(int object) {
+  FlowObject &o = proGraphG[object];
+  if (o.succ.empty()) return nullptr;
+  if (o.succ.size() == 1) return &o.succ.front();
+  return make_decision(object, 1);
+}
+
+// Step into the object an arc leads to; false ends the walk.
+bool enter(int object) {
+  currentS = object;
+  return object <= numobjectsG;
+}
+
+// A program object entered through the arc: run when it must; false when
+// the walk must end.
+void run_program(const FlowEdge &arc) {
+  if (!check_dependencies(arc)) return;
+  int status = executePgm(arc);
+  if (!status) return;
+  if (status == YEXIT_INTERRUPTED) Yprogram_exit(0);
+  report_problem(arc);
+  if (exit_on_errorG) {
+    Ymessage_print2(YMSG_ERROR, nullptr, "Problems executing program:%s\n", proGraphG[arc.other].name.c_str());
+    Yprogram_exit(status);
+  }
+}
+
+// A decision object entered through the arc, and what its choice leads to,
+// up to the next program object run; false when the walk ends.
+bool run_decision(const FlowEdge *arc) {
+  for (;;) {
+    FlowObject &t = proGraphG[arc->other];
+    if (t.kind != FLOW_DECISION) {
+      run_program(*arc);
+      return true;
+    }
+    int mode;
+    if (check_dependencies(*arc)) {
+      last_decisionS = arc;
+      int unmatched;
+      if (FlowEdge *chosen = executeDecision(*arc, &unmatched)) {
+        if (!enter(chosen->other)) return false;
+        arc = chosen;
+        continue;
+      }
+      mode = t.on_failure;
+    } else {
+      mode = t.on_uptodate;
+    }
+    if (mode == FLOW_MODE_EXIT || mode == 0) return false;
+    if (mode == FLOW_MODE_RESTART) {
+      if (!last_decisionS) return false;
+      arc = last_decisionS;
+      currentS = arc->other;
+      continue;
+    }
+    const FlowEdge *next = findEdge(t.number, mode, 1);
+    if (!next) {
+      Ymessage_print2(YMSG_ERROR, "auto_flow", "Object %d is not a successor of %s\n", mode, t.name.c_str());
+      return false;
+    }
+    if (!enter(mode)) return false;
+    arc = next;
+  }
+}
+
+}  // namespace
+
+void autoflow_set_object(int number) { currentS = number; }
+
+FlowEdge *make_decision(int object, int direction) {
+  auto &list = direction == 1 ? proGraphG[object].succ : proGraphG[object].pred;
+  for (FlowEdge &e : list)
+    if (!e.mark) {
+      e.mark = 1;
+      return &e;
+    }
+  return get_edge_from_user(list);
+}
+
+void report_problem(const FlowEdge &arc) {
+  printf("Trouble executing %s\n", proGraphG[arc.other].name.c_str());
+  fflush(stdout);
+  problemsG = 1;
+}
+
+void auto_flow() {
+  currentS = 0;
+  problemsG = 0;
+  last_decisionS = nullptr;
+  if (proGraphG.empty()) return;
+  if (startG) {
+    bool found = false;
+    for (int i = 1; i <= numobjectsG && !found; i++)
+      for (const FlowEdge &e : proGraphG[i].succ)
+        if (e.other > 0 && e.other <= numobjectsG && proGraphG[e.other].name == startG) {
+          currentS = i;
+          found = true;
+          break;
+        }
+    if (!found) Ymessage_print2(YMSG_ERROR, "auto_flow", "Could not find starting program %s\n", startG);
+  }
+  unmark_edges();
+  while (autoflowG) {
+    FlowObject &o = proGraphG[currentS];
+    if (!last_programsG.empty() && last_programsG.count(o.name)) {
+      Ymessage_print2(YMSG_PLAIN, "auto_flow", "Stop program criteria met after execution of %s\n", o.name.c_str());
+      return;
+    }
+    FlowEdge *arc = leaving_arc(currentS);
+    if (!arc || !enter(arc->other)) return;
+    if (!run_decision(arc)) return;
+  }
+}
