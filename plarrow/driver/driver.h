@@ -33,6 +33,7 @@ constexpr int RMODE_PROCESS_MODEL_PINS = 0x40000000;
 // Bits of umodeG.
 constexpr int UMODE_DETAIL_ROUTE = 0x4;
 constexpr int UMODE_FLOORPLAN = 0x80;
+constexpr int UMODE_OVERLAPPING_CELLS = 0x80000;  // parameter overlapping_cells: no macro overlap messages
 constexpr int UMODE_FEED_SPACER = 0x800;
 constexpr int UMODE_GENERATE_SWITCHBOXES = 0x4000;
 constexpr int UMODE_GROUTE_VERBOSE = 0x200000;

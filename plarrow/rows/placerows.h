@@ -9,3 +9,9 @@ void findcost();
 void set_print_pin(int n);
 // Builds the site rows of a gate-array design with sites.
 void build_row_sites();
+// Non-zero when the macro instance is an exception of a row (its area
+// belongs to the row).
+int check_for_except(struct YINST *inst);
+// Builds the compaction graphs of the new region plane; its result is the
+// region set-up's.
+int build_compact_graphs(int mode);

@@ -20,3 +20,8 @@ void findcost() {
 }
 
 void build_row_sites() {}
+
+// STAND-IN: row exceptions are not part of this version, so no macro is one.
+int check_for_except(YINST *) { return 0; }
+// STAND-IN: compaction is not part of this version; the regions stand as built.
+int build_compact_graphs(int) { return 1; }
