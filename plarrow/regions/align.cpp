@@ -182,12 +182,12 @@ void ICregion_remove_row_overlap() {
           continue;
         }
         if (split_x) {
-          const double mid = zorvex_rint((std::max(a->left, jb.x1) + std::min(a->right, jb.x2)) / 2);
+          const double mid = zorvex_rint((std::max(a->left, b->left) + std::min(a->right, b->right)) / 2);
           YBLOCK *low = a->left < b->left ? a : b, *high = low == a ? b : a;
           low->right = mid - 1, prow(low->row).right = int(low->right);
           high->left = mid + 1, prow(high->row).left = int(high->left);
         } else {
-          const double mid = zorvex_rint((std::max(a->bottom, jb.y1) + std::min(a->top, jb.y2)) / 2);
+          const double mid = zorvex_rint((std::max(a->bottom, b->bottom) + std::min(a->top, b->top)) / 2);
           if (a->bottom < b->bottom) {
             a->top = mid - 1, prow(a->row).top = int(a->top);
             b->bottom = mid + 1, prow(b->row).bottom = int(b->bottom);
