@@ -225,6 +225,7 @@ int setup_routing_regions() {
   region_planeG = ICregion_build(1, umodeG & UMODE_OVERLAPPING_CELLS);
   build_regions();
   build_rboxes();
+  build_rgraph();
   set_region_capacities();
   return build_compact_graphs(0);
 }

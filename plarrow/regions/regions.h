@@ -150,3 +150,73 @@ int find_grid_max(int region, int layer, int a, int lo);
 int grid_to_posl(int region, int layer, int col, int a);
 int grid_to_posh(int region, int layer, int col, int a);
 void free_changrid();
+
+// ---------------------------------------------------------------- the region graph
+
+struct YGRAPH;
+struct YGRAPHNODE;
+struct YGPIN;
+
+// One node: a region on one routing layer, or a multi node standing for
+// one pin port of the net being searched.
+struct RNODE {
+  double work;                     // the maze router's
+  double entry_x, entry_y;         // where the path found enters the node
+  double exit_x, exit_y;           // and leaves it
+  RNODE *predecessor;              // set through the graph's predecessor callback
+  RNODE *next;                     // link of a traced path
+  YGPIN *pin;                      // the current net's pin on the node
+  double box[4];                   // that pin's access box
+  int region;
+  int sequence;                    // 0 for a region node, else the multi-node slot
+  unsigned short layer;
+  unsigned short search_stamp;     // current: the node is a target of the search
+  unsigned short pin_stamp;        // current: a pin of the net sits on the node
+  unsigned char flags;             // low 4 bits the pin's port, 0x10 split
+  unsigned char spare;
+  YGRAPHNODE *gnode;               // the node in the graph, null when not in it
+};
+constexpr unsigned char RNODE_PORT = 0x0f;
+constexpr unsigned char RNODE_SPLIT = 0x10;
+
+struct RGRAPH {
+  YGRAPH *graph;
+  std::vector<RNODE> nodes;  // 1-based: layer l of region r at l + layers x (r - 1)
+  int count;
+};
+extern RGRAPH *rgraphG;
+
+// Edge codes (the second node seen from the first).
+enum { EDGE_ABOVE = 0, EDGE_BELOW = 1, EDGE_RIGHT = 2, EDGE_LEFT = 3, EDGE_LAYER = 4, EDGE_MULTI = 8 };
+// Direction codes of node_direction and of a port's access side.
+enum { DIR_ABOVE = 1, DIR_BELOW = 2, DIR_RIGHT = 3, DIR_LEFT = 4, DIR_UP_LAYER = 5, DIR_DOWN_LAYER = 6 };
+
+// A graph edit of the current net's search, undone by rgraph_restore.
+struct RESTORE {
+  YGRAPHNODE *first, *second;
+  unsigned short code;
+  unsigned short operation;  // 0 delete the edge, 1 put it back
+};
+
+RNODE *region_node(int region, int layer);
+void build_rgraph();
+void free_rgraph();
+int route_init(int mode);
+void route_finish();
+double graph_cost(const RNODE *from, const RNODE *to, double dx, double dy);
+bool mcr_valid(const RNODE *node);
+int node_direction(const RNODE *a, const RNODE *b);
+void rgraph_create_edge(RGRAPH *graph, int region, int first, int second, int kind, int code);
+// The multi-node pool: grown to at least `capacity` slots between searches.
+void rgraph_grow_pool(int capacity);
+RNODE *rgraph_create_multi_node(RGRAPH *graph, int region, int layer, YGPIN *pin, int port);
+void rgraph_create_multi_edge(RGRAPH *graph, YGRAPHNODE *first, YGRAPHNODE *second, std::vector<RESTORE> *deck);
+void rgraph_link_port_side(RGRAPH *graph, RNODE *node, int side, RNODE *multi);
+void rgraph_link_adjacent_layers(RGRAPH *graph, RNODE *multi, std::vector<RESTORE> *deck);
+void rgraph_detach_edges(RGRAPH *graph, std::vector<struct YGRAPHEDGE *> *edges, std::vector<RESTORE> *deck);
+void rgraph_new_search();
+// Undoes the current net's graph edits.
+void rgraph_restore();
+std::vector<RESTORE> &restore_deck();
+unsigned short search_stamp();
+unsigned short pin_stamp();

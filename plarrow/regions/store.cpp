@@ -144,6 +144,7 @@ void free_region(RREGION *region) {
 }
 
 void free_regions() {
+  free_rgraph();
   for (int i = 1; regionsG && i <= num_regsG; i++) free_region(regionsG[i]);
   delete[] regionsG;
   regionsG = nullptr;

@@ -22,10 +22,7 @@ class RegionFixture {
  public:
   RegionFixture() {
     // Two routing layers of pitch 4: horizontal, then vertical.
-    tech_.num_routing = 2;
-    tech_.num_layers = 2;
-    tech_.pitch = pitch_ - 1;
-    tech_.direction = direction_ - 1;
+    set_layers({1, 2});
     tech_.probe_step = 1.0;
     techG = &tech_;
     Yscale_set(1.0, 0);
@@ -48,6 +45,14 @@ class RegionFixture {
     numinstsG = numstdG = nummacrosG = 0;
     prowsG.clear();
     techG = nullptr;
+  }
+  // The routing layers' directions (1 horizontal, 2 vertical, 3 both, 0 none).
+  void set_layers(std::vector<int> directions) {
+    dirs_ = std::move(directions);
+    pitches_.assign(dirs_.size(), 4.0);
+    tech_.num_routing = tech_.num_layers = int(dirs_.size());
+    tech_.direction = dirs_.data() - 1;
+    tech_.pitch = pitches_.data() - 1;
   }
   void core(double l, double r, double b, double t) { SAcoreG[0] = l, SAcoreG[1] = r, SAcoreG[2] = b, SAcoreG[3] = t; }
   YBLOCK *row(double l, double b, double r, double t, bool vertical = false) {
@@ -116,8 +121,8 @@ class RegionFixture {
 
  private:
   TechSummary tech_{};
-  double pitch_[2] = {4, 4};
-  int direction_[2] = {1, 2};
+  std::vector<int> dirs_;
+  std::vector<double> pitches_;
   std::vector<std::unique_ptr<YBLOCK>> rows_;
   std::vector<YBLOCK *> barray_;
   std::vector<std::unique_ptr<YMODEL>> models_;
