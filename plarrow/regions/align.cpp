@@ -202,8 +202,6 @@ void ICregion_remove_row_overlap() {
   }
 }
 
-std::vector<YRECT> instance_rects(YINST *inst);
-
 int ICregion_needs_compaction(int io_mode) {
   REGIONBUILD trial{};
   trial.plane = _Ytile_init(compare_words, 0, 0, 0);

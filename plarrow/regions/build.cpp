@@ -327,6 +327,7 @@ YTILEPLANE *ICregion_build(int io_mode, int quiet) {
 
 void ICregion_build_free() {
   if (!ic_region_infoG) return;
+  if (ic_region_infoG->plane) Ytile_free(ic_region_infoG->plane);
   if (ic_region_infoG->transposed) Ytile_free(ic_region_infoG->transposed);
   delete ic_region_infoG;
   ic_region_infoG = nullptr;

@@ -108,6 +108,8 @@ RDESC *tile_tag(YTILEPLANE *plane, YTILE *tile);  // null for space and the plan
 int add_region(REGIONBUILD *build, const YRECT &rect, int type, void *object, bool both_planes = true);
 void add_channel(REGIONBUILD *build, const YRECT &rect, int type);
 bool region_overlaps(YTILEPLANE *plane, const YRECT &rect);
+// The rectangles of an instance's boundary, placed and oriented.
+std::vector<YRECT> instance_rects(YINST *inst);
 [[noreturn]] void region_fatal(const char *routine);
 YRECT tile_box(YTILE *tile);              // stored coordinates
 YRECT swap_xy(const YRECT &r);
