@@ -78,6 +78,9 @@ RREGION *widest(const std::vector<RREGION *> &list, bool vertical) {
 // topology needs plain numbering.
 bool number_row_channels() {
   bool relabel = false;
+  std::vector<const RREGION *> row_regions(numRowsG + 2, nullptr);
+  for (int i = num_regsG; i >= 1; i--)
+    if (regionsG[i]->type == REGION_ROW) row_regions[regionsG[i]->row] = regionsG[i];
   for (int i = 1; i <= num_regsG; i++) {
     RREGION *r = regionsG[i];
     if (r->type != REGION_ROW) continue;
@@ -106,10 +109,7 @@ bool number_row_channels() {
     }
     // The channel shared with the next row.
     std::vector<RREGION *> shared;
-    const RREGION *next = nullptr;
-    for (int j = 1; j <= num_regsG && !next; j++)
-      if (regionsG[j]->type == REGION_ROW && int(regionsG[j]->row) == row + 1) next = regionsG[j];
-    if (next) {
+    if (const RREGION *next = row_regions[row + 1]) {
       const std::vector<RREGION *> under_next = channel_candidates(next, vertical ? SIDE_LEFT : SIDE_BOTTOM);
       for (RREGION *n : list)
         if (std::find(under_next.begin(), under_next.end(), n) != under_next.end()) shared.push_back(n);

@@ -74,8 +74,12 @@ TEST(Regions, ATopologyWithoutSharedChannelIsRelabelled) {
   EXPECT_NE(messages.find("Relabeling regions.\n"), std::string::npos);
   for (int i = 1; i <= num_regsG; i++) {
     EXPECT_EQ(regionsG[i]->index, i);
-    if (regionsG[i]->type == REGION_ROW) EXPECT_EQ(prow(regionsG[i]->row).region, i);
-    if (regionsG[i]->type == REGION_HCHANNEL) EXPECT_EQ(regionsG[i]->flags & 1, 1);
+    if (regionsG[i]->type == REGION_ROW) {
+      EXPECT_EQ(prow(regionsG[i]->row).region, i);
+    }
+    if (regionsG[i]->type == REGION_HCHANNEL) {
+      EXPECT_EQ(regionsG[i]->flags & 1, 1);
+    }
   }
   EXPECT_EQ(table.find("Incorrect region"), std::string::npos);
 }
