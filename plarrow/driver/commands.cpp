@@ -218,4 +218,5 @@ void register_commands(Tcl_Interp *interp) {
   for (const ObjectCommand &c : kObjects) Tcl_CreateObjCommand(interp, c.name, c.proc, nullptr, nullptr);
   for (const StringCommand &c : kStrings) Tcl_CreateCommand(interp, c.name, c.proc, nullptr, nullptr);
   ICregister_extensionObj(interp, ICnet_objfunc, icnet_extension);
+  register_row_commands(interp);
 }

@@ -23,6 +23,7 @@ extern FILE *did_fileG;
 
 // Bits of rmodeG named where this program reads them.
 constexpr int RMODE_VERBOSE = 0x2;
+constexpr int RMODE_ADD_RIGID_SPACERS = 0x10;
 constexpr int RMODE_OVER_THE_CELL = 0x200;
 constexpr int RMODE_MAZE_ROUTE = 0x800;
 constexpr int RMODE_FIXED_WIDTH = 0x1000;
@@ -33,6 +34,7 @@ constexpr int RMODE_PROCESS_MODEL_PINS = 0x40000000;
 // Bits of umodeG.
 constexpr int UMODE_DETAIL_ROUTE = 0x4;
 constexpr int UMODE_FLOORPLAN = 0x80;
+constexpr int UMODE_OVERLAPPING_CELLS = 0x80000;  // parameter overlapping_cells: no macro overlap messages
 constexpr int UMODE_FEED_SPACER = 0x800;
 constexpr int UMODE_GENERATE_SWITCHBOXES = 0x4000;
 constexpr int UMODE_GROUTE_VERBOSE = 0x200000;
@@ -92,3 +94,5 @@ extern double avg_row_sepG;     // average row separation of the best iteration
 void run_script(Tcl_Interp *interp, const char *file, FILE *log);
 // Registers the program's commands.
 void register_commands(Tcl_Interp *interp);
+// The row and region commands.
+void register_row_commands(Tcl_Interp *interp);

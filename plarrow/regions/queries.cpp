@@ -1,0 +1,97 @@
+// Region queries by position: the regions at a point, the region a point
+// belongs to, the neighbour across a side, and the row of a point.
+#include <algorithm>
+#include <cmath>
+
+#include "regions.h"
+#include "yrow.h"
+#include "ytrans.h"
+
+namespace {
+
+// The one cursor of enum_regions.
+struct {
+  std::vector<int> found;
+  size_t next;
+} cursorG;
+
+RREGION *tile_region(YTILE *t) {
+  auto *r = region_planeG ? reinterpret_cast<RREGION *>(tile_tag(region_planeG, t)) : nullptr;
+  return r && r->type != REGION_BLOCKED ? r : nullptr;
+}
+
+}  // namespace
+
+int enum_regions(double x, double y, int start) {
+  if (start) {
+    cursorG.found.clear();
+    cursorG.next = 0;
+    if (region_planeG) {
+      YRECT box{x - 1, y - 1, x + 1, y + 1};
+      for (YTILE *t = _Ytile_enumerate(region_planeG, &box, nullptr); t; t = _Ytile_enumerate(region_planeG, &box, t))
+        if (RREGION *r = tile_region(t)) cursorG.found.push_back(r->index);
+    }
+  }
+  if (cursorG.next >= cursorG.found.size()) {
+    cursorG.found.clear();
+    cursorG.next = 0;
+    return 0;
+  }
+  return cursorG.found[cursorG.next++];
+}
+
+int find_region(double x, double y, int row) {
+  int first = enum_regions(x, y, 1);
+  if (!first) return 0;
+  const RREGION *f = regionsG[first];
+  if (int(f->row) == row && (row || !f->object)) {
+    while (enum_regions(x, y, 0)) {}
+    return first;
+  }
+  for (int r; (r = enum_regions(x, y, 0));)
+    if (int(regionsG[r]->row) == row) {
+      while (enum_regions(x, y, 0)) {}
+      return r;
+    }
+  return first;
+}
+
+int find_adj_region(int region, int x, int y, int side, int mode) {
+  if (region < 1 || region > num_regsG || !regionsG[region]->tile) return 0;
+  static const TileSide kSides[] = {SIDE_LEFT, SIDE_LEFT, SIDE_BOTTOM, SIDE_RIGHT, SIDE_TOP};
+  if (side < 1 || side > 4) return 0;
+  for (YTILE *t : side_tiles(region_planeG, regionsG[region]->tile, kSides[side])) {
+    const RREGION *n = tile_region(t);
+    if (!n) continue;
+    bool holds;
+    if (mode == 1)
+      holds = side == 2 || side == 4 ? n->x1 <= x && x <= n->x2 : n->y1 <= y && y <= n->y2;
+    else
+      holds = YprojectX(x, x, int(n->x1), int(n->x2)) && YprojectY(y, y, int(n->y1), int(n->y2));
+    if (holds) return n->index;
+  }
+  return 0;
+}
+
+int find_closest_row(double x, double y) {
+  if (region_planeG) {
+    for (int r = enum_regions(x, y, 1); r; r = enum_regions(x, y, 0))
+      if (regionsG[r]->type == REGION_ROW) {
+        const int row = regionsG[r]->row;
+        while (enum_regions(x, y, 0)) {}
+        return row;
+      }
+  }
+  for (int i = 1; i <= numRowsG; i++) {
+    const YBLOCK *b = barrayG[i];
+    if (b->left <= x && x <= b->right && b->bottom <= y && y <= b->top) return i;
+  }
+  int best = 0;
+  double gap = 0;
+  for (int i = 1; i <= numRowsG; i++) {
+    const YBLOCK *b = barrayG[i];
+    const double g = std::max({b->left - x, x - b->right, 0.0}) + std::max({b->bottom - y, y - b->top, 0.0});
+    if (!best || g < gap) best = i, gap = g;
+  }
+  return best;
+}

@@ -1,0 +1,224 @@
+// Routing regions: the chip inside the pad ring cut into numbered
+// rectangles of rows, channels, macros, pads and io space, each with its
+// neighbours, track capacities and region grid; the row alignment and
+// overlap removal that precede the cutting.
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "ytile.h"
+
+struct YBLOCK;
+struct YINST;
+
+// Region type codes.
+constexpr int REGION_ROW = 'R';
+constexpr int REGION_HCHANNEL = 'H';
+constexpr int REGION_VCHANNEL = 'V';
+constexpr int REGION_MACRO = 'M';
+constexpr int REGION_PAD = 'P';
+constexpr int REGION_IO = 'I';
+constexpr int REGION_BLOCKED = 'B';  // never built here; skipped where regions are walked
+constexpr int REGION_KEEPOUT = 'K';
+
+// The tag a tile of the build planes carries: one per add.
+struct RDESC {
+  int type;
+  void *object;  // the row (YBLOCK) of 'R', the instance of 'M' and 'P', else null
+};
+
+// The state of one region build, from ICregion_build to build_regions.
+struct REGIONBUILD {
+  YTILEPLANE *plane;       // the regions being cut
+  YTILEPLANE *transposed;  // every region but 'I', stored with x and y exchanged
+  std::vector<std::unique_ptr<RDESC>> tags;
+  double probe_x, probe_y;  // where the current row's tile was looked up
+  YRECT chip;               // written by build_io
+  YBLOCK *row;              // the row the channel steps work on
+  int io_mode;              // the pads are the four pad-ring strips
+  int quiet;                // no macro overlap messages
+};
+extern REGIONBUILD *ic_region_infoG;
+
+// What plarrow keeps for every row beyond the shared row record.
+struct PROW {
+  double far_end;               // right (top) end of the row as the placement was read
+  int left, bottom, right, top; // the integer box
+  int region;                   // the number of the row's region
+};
+extern std::vector<PROW> prowsG;  // 1..numRowsG
+PROW &prow(int row);
+// Sizes prowsG to the rows and sets every far end to the row's right end
+// (top end for a vertical row).
+void init_row_far_ends();
+bool row_vertical(const YBLOCK *row);
+bool row_fixed(const YBLOCK *row);
+// The row's integer box from its double box, rounded inward when the scale
+// is above 1.
+void row_integer_box(YBLOCK *row);
+
+// One routing region.
+struct RREGION {
+  int type;
+  int index;
+  double x1, y1, x2, y2;
+  unsigned row_flag : 1;
+  unsigned row : 31;  // the row number of an 'R' region, else 0
+  YTILE *tile;        // its one tile in region_planeG
+  void *object;       // the instance of 'M' and 'P' (the pad-ring strip's pseudo instance)
+  std::vector<int> grid_count;   // per routing layer, 1-based
+  int right, left, top, bottom;  // the one region on that side, 0 for none or several
+  std::vector<double> capacity;  // per routing layer, 1-based; -1.0 not given
+  std::vector<int> layer_flags;  // per routing layer, 1-based
+  double gx1, gy1, gx2, gy2;     // the box as the region graph took it
+  int flags;                     // bit 0: a row or a channel next to a row
+};
+extern RREGION **regionsG;  // 1..num_regsG
+extern int num_regsG;
+extern YTILEPLANE *region_planeG;  // tiles carry the RREGION records
+extern int pinports_validG;        // the pin-port tables are valid
+
+// The number of routing layers the regions keep values for.
+int region_layers();
+
+// Cuts the current placement into regions; returns the compaction graphs'
+// result.
+int setup_routing_regions();
+YTILEPLANE *ICregion_build(int io_mode, int quiet);
+void ICregion_build_free();
+int core_region(int index);
+void free_region(RREGION *region);
+void free_regions();
+// The build steps after the planes exist, and the numbering.
+void build_regions();
+void build_rboxes();
+
+// Row alignment and overlap removal.
+void ICregion_align_rows(double *left, double *right);
+void ICregion_remove_row_overlap();
+int ICregion_needs_compaction(int io_mode);
+
+// Io splitting and slivers (the last steps of the build).
+void split_io_regions(REGIONBUILD *build, const YRECT &chip);
+void remove_sliver_regions(REGIONBUILD *build, const YRECT &chip);
+
+// Building blocks the build steps share.
+int compare_words(void *a, void *b);
+RDESC *tile_tag(YTILEPLANE *plane, YTILE *tile);  // null for space and the plane's frame
+int add_region(REGIONBUILD *build, const YRECT &rect, int type, void *object, bool both_planes = true);
+void add_channel(REGIONBUILD *build, const YRECT &rect, int type);
+bool region_overlaps(YTILEPLANE *plane, const YRECT &rect);
+// The rectangles of an instance's boundary, placed and oriented.
+std::vector<YRECT> instance_rects(YINST *inst);
+[[noreturn]] void region_fatal(const char *routine);
+YRECT tile_box(YTILE *tile);              // stored coordinates
+YRECT swap_xy(const YRECT &r);
+double largest_pitch();
+// The tiles along one side of a tile, in the plane's walk order: bottom
+// left to right, top right to left, left bottom to top, right top to bottom.
+enum TileSide { SIDE_BOTTOM, SIDE_TOP, SIDE_LEFT, SIDE_RIGHT };
+std::vector<YTILE *> side_tiles(YTILEPLANE *plane, YTILE *tile, TileSide side);
+
+// Region capacities: the rows' values and the table icregion_capacity fills.
+void set_region_capacities();
+void set_capacity_entry(int region, int capacity);
+const int *capacity_entry(int region);  // null when none is set
+
+// Regions by position (space and blocked regions are never answered).
+// The regions whose tile meets the 2-unit box around the point, one per
+// call: start 1 begins, 0 continues the one cursor; 0 at the end.
+int enum_regions(double x, double y, int start);
+// The region at a point, preferring one of row number `row` (for 0: one
+// without object); 0 when there is none.
+int find_region(double x, double y, int row);
+// The first region along a side (1 left, 2 below, 3 right, 4 above) of a
+// region holding the coordinate (mode 1) or the point (mode 2); 0 for none.
+int find_adj_region(int region, int x, int y, int side, int mode);
+// The row of a point: a row region there, a row holding it, or the
+// nearest row; 0 without rows.
+int find_closest_row(double x, double y);
+
+// The region grid: per region and routing layer the sorted crossing
+// coordinates, entries 0..n+1 (0 and n+1 the region's low and high edge).
+struct GRIDENTRY {
+  int coord;
+  int density[4];  // the global router's
+};
+extern std::vector<std::vector<std::vector<GRIDENTRY>>> routing_gridG;  // [region][layer][0..n+1]
+void add_grid_line(int region, int x, int y, int layer);
+void setup_region_grid();
+int find_grid_min(int region, int layer, int a);
+int find_grid_max(int region, int layer, int a, int lo);
+int grid_to_posl(int region, int layer, int col, int a);
+int grid_to_posh(int region, int layer, int col, int a);
+void free_changrid();
+
+// ---------------------------------------------------------------- the region graph
+
+struct YGRAPH;
+struct YGRAPHNODE;
+struct YGPIN;
+
+// One node: a region on one routing layer, or a multi node standing for
+// one pin port of the net being searched.
+struct RNODE {
+  double work;                     // the maze router's
+  double entry_x, entry_y;         // where the path found enters the node
+  double exit_x, exit_y;           // and leaves it
+  RNODE *predecessor;              // set through the graph's predecessor callback
+  RNODE *next;                     // link of a traced path
+  YGPIN *pin;                      // the current net's pin on the node
+  double box[4];                   // that pin's access box
+  int region;
+  int sequence;                    // 0 for a region node, else the multi-node slot
+  unsigned short layer;
+  unsigned short search_stamp;     // current: the node is a target of the search
+  unsigned short pin_stamp;        // current: a pin of the net sits on the node
+  unsigned char flags;             // low 4 bits the pin's port, 0x10 split
+  unsigned char spare;
+  YGRAPHNODE *gnode;               // the node in the graph, null when not in it
+};
+constexpr unsigned char RNODE_PORT = 0x0f;
+constexpr unsigned char RNODE_SPLIT = 0x10;
+
+struct RGRAPH {
+  YGRAPH *graph;
+  std::vector<RNODE> nodes;  // 1-based: layer l of region r at l + layers x (r - 1)
+  int count;
+};
+extern RGRAPH *rgraphG;
+
+// Edge codes (the second node seen from the first).
+enum { EDGE_ABOVE = 0, EDGE_BELOW = 1, EDGE_RIGHT = 2, EDGE_LEFT = 3, EDGE_LAYER = 4, EDGE_MULTI = 8 };
+// Direction codes of node_direction and of a port's access side.
+enum { DIR_ABOVE = 1, DIR_BELOW = 2, DIR_RIGHT = 3, DIR_LEFT = 4, DIR_UP_LAYER = 5, DIR_DOWN_LAYER = 6 };
+
+// A graph edit of the current net's search, undone by rgraph_restore.
+struct RESTORE {
+  YGRAPHNODE *first, *second;
+  unsigned short code;
+  unsigned short operation;  // 0 delete the edge, 1 put it back
+};
+
+RNODE *region_node(int region, int layer);
+void build_rgraph();
+void free_rgraph();
+int route_init(int mode);
+void route_finish();
+double graph_cost(const RNODE *from, const RNODE *to, double dx, double dy);
+bool mcr_valid(const RNODE *node);
+int node_direction(const RNODE *a, const RNODE *b);
+void rgraph_create_edge(RGRAPH *graph, int region, int first, int second, int kind, int code);
+// The multi-node pool: grown to at least `capacity` slots between searches.
+void rgraph_grow_pool(int capacity);
+RNODE *rgraph_create_multi_node(RGRAPH *graph, int region, int layer, YGPIN *pin, int port);
+void rgraph_create_multi_edge(RGRAPH *graph, YGRAPHNODE *first, YGRAPHNODE *second, std::vector<RESTORE> *deck);
+void rgraph_link_port_side(RGRAPH *graph, RNODE *node, int side, RNODE *multi);
+void rgraph_link_adjacent_layers(RGRAPH *graph, RNODE *multi, std::vector<RESTORE> *deck);
+void rgraph_detach_edges(RGRAPH *graph, std::vector<struct YGRAPHEDGE *> *edges, std::vector<RESTORE> *deck);
+void rgraph_new_search();
+// Undoes the current net's graph edits.
+void rgraph_restore();
+std::vector<RESTORE> &restore_deck();
+unsigned short search_stamp();
+unsigned short pin_stamp();
