@@ -69,7 +69,8 @@ TEST_F(NetlistTest, RepeatedBindingFoundOnLongAndShortLists) {
   Ystructure_end_model();
   cell_with("NARROW", {"a", "b"});
   YINST *wide = Ystructure_inst_init("w", "WIDE", 0);
-  for (int i = 0; i < 40; i++) Ystructure_signal_bind(("n" + std::to_string(i)).c_str(), ("p" + std::to_string(i)).c_str());
+  for (int i = 0; i < 40; i++)
+    Ystructure_signal_bind(("n" + std::to_string(i)).c_str(), ("p" + std::to_string(i)).c_str());
   for (int i = 0; i < 30; i++) {
     Ystructure_inst_init(("s" + std::to_string(i)).c_str(), "NARROW", 0);
     Ystructure_signal_bind("big", "a");
@@ -82,13 +83,13 @@ TEST_F(NetlistTest, RepeatedBindingFoundOnLongAndShortLists) {
     const char *net, *pin;
     bool binds;
   } rows[] = {
-      {wide, "n7", "p7", false},        // long instance list, short net
-      {wide, "n39", "p39", false},      // bound last
-      {wide, "n0", "p0", false},        // bound first
-      {wide, "n7", "p8", true},         // another pin on the net
-      {wide, "big", "q", true},         // the net the narrow pins share, both q
-      {wide, "big", "q", false},        //   and then bound
-      {last_narrow, "big", "a", false},  // short instance list, long net
+      {wide, "n7", "p7", false},           // long instance list, short net
+      {wide, "n39", "p39", false},         // bound last
+      {wide, "n0", "p0", false},           // bound first
+      {wide, "n7", "p8", true},            // another pin on the net
+      {wide, "big", "q", true},            // the net the narrow pins share, both q
+      {wide, "big", "q", false},           //   and then bound
+      {last_narrow, "big", "a", false},    // short instance list, long net
       {last_narrow, "big", "b", true},
       {last_narrow, "n3", "a", true},
   };
