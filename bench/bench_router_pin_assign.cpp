@@ -1,8 +1,8 @@
 // The slot assignment of a generated two-row virtual channel on the
 // three-metal rules: PINS_PER_SIDE (default 2000) M2 pins per row at
-// random gaps, net i joining pin i of both rows.  Time and memory of the
-// free space and candidates, of the pin order and of the placement, apart,
-// and of the assignment solver alone.  The weighted sum of the placed
+// random gaps, net i joining pin i of both rows.  Time of reading the
+// design; time and memory of the free space and candidates, of the pin
+// order and of the placement, apart, and of the assignment solver alone.  The weighted sum of the placed
 // positions, printed on standard error ("placement_sum"), shows that a faster
 // placement places the same.  With FULL_REPAINT=1 the candidates are also
 // found as with a full repaint of the planes per pin and compared.
@@ -136,7 +136,9 @@ void BM_PinAssignment(benchmark::State &state) {
   cktNameG = const_cast<char *>("d");
   router_record_sizes();
   readpar();
+  auto read_start = std::chrono::steady_clock::now();
   read_input("d", nullptr);
+  double read_s = since(read_start);
   double base = peak_mib();
   for (auto _ : state) {
     Side top, bottom;
@@ -182,6 +184,7 @@ void BM_PinAssignment(benchmark::State &state) {
     state.counters["placement_MiB"] = peak_mib() - base;
     fprintf(stderr, "placement_sum %.17g\n", placed_sum(&top.s) + placed_sum(&bottom.s));
   }
+  state.counters["read_s"] = read_s;
   state.counters["pins_per_side"] = n;
 }
 

@@ -107,20 +107,52 @@ YGPIN *make_gpin(YMPIN *mpin, YPORT *port) {
 }
 
 // True when the instance has a pin of that name on the current net (and
-// port, when one is named).
+// port, when one is named).  Such a pin is on both the instance's list and
+// the net's: the two are walked side by side and the shorter one decides,
+// so that binding a macro of thousands of pins, or a net of thousands,
+// does not walk the long list for every connection.
 bool already_bound(const char *pin, const char *port) {
-  for (YGPIN *g = S.inst->pins; g; g = g->next) {
-    if (g->net != S.net->index || !same_name(g->mpin->name, pin)) continue;
-    if (!port) return true;
-    if (g->port && g->port->name && !strcmp(g->port->name, port)) return true;
-  }
+  auto bound = [&](const YGPIN *g) {
+    if (g->inst != S.inst || g->net != S.net->index || !same_name(g->mpin->name, pin)) return false;
+    return !port || (g->port && g->port->name && !strcmp(g->port->name, port));
+  };
+  const YGPIN *a = S.inst->pins, *b = S.net->pins;
+  for (; a && b; a = a->next, b = b->netnext)
+    if (bound(a) || bound(b)) return true;
   return false;
 }
 
-// The bindable pins of that name from the first, on the instance's version.
+// The first pin of the version's list with that name (the tree may hold
+// equal names in another order than the list).
+YMPIN *first_in_list(YMODEL *version, const char *name) {
+  for (YMPIN *p = version->pins; p; p = p->next)
+    if (same_name(p->name, name)) return p;
+  return nullptr;
+}
+
+// The version's only pin of that name, found in the name tree, when the
+// tree holds a single entry of the name and it can be bound: every
+// bindable entry of the tree is a pin of the list and every pin of the
+// list is in the tree.  Null otherwise (module nets, equal names).
+YMPIN *sole_pin_named(YMODEL *version, const char *name) {
+  if (!version || !version->pintree) return nullptr;
+  YMPIN key{};
+  key.name = const_cast<char *>(name);
+  auto *p = static_cast<YMPIN *>(Yrbtree_interval(version->pintree, &key, &key, 1));
+  if (!p || Yrbtree_interval(version->pintree, &key, &key, 0)) return nullptr;
+  return (p->flags & YMPIN_NOT_BINDABLE) || strcmp(p->name, name) ? nullptr : p;
+}
+
+// The pins of that name on the version, in list order (the bindable ones
+// only, when asked).  A model of thousands of pins is not walked for a
+// name it holds once.
 template <class F>
-void each_pin_named(YMPIN *first, const char *name, bool bindable_only, F f) {
-  for (YMPIN *p = first; p; p = p->next) {
+void each_pin_named(YMODEL *version, const char *name, bool bindable_only, F f) {
+  if (YMPIN *only = sole_pin_named(version, name)) {
+    f(only);
+    return;
+  }
+  for (YMPIN *p = first_in_list(version, name); p; p = p->next) {
     if (!same_name(p->name, name)) continue;
     if (bindable_only && (p->flags & YMPIN_NOT_BINDABLE)) continue;
     f(p);
@@ -137,14 +169,6 @@ YMPIN *find_bind_pin(const char *pin, const char *routine, bool inherit, bool al
     if (always_abort || S.exit_on_bind) Ystructure_abortG = 1;
   }
   return m;
-}
-
-// The first pin of the version's list with that name (the tree may hold
-// equal names in another order than the list).
-YMPIN *first_in_list(YMODEL *version, const char *name) {
-  for (YMPIN *p = version->pins; p; p = p->next)
-    if (same_name(p->name, name)) return p;
-  return nullptr;
 }
 
 }  // namespace
@@ -278,7 +302,7 @@ YGPIN *Ystructure_signal_bind(const char *net, const char *pin) {
   YGPIN *made = nullptr;
   YMPIN *last = nullptr;
   int bound = 0;
-  each_pin_named(first_in_list(version, pin), pin, true, [&](YMPIN *p) {
+  each_pin_named(version, pin, true, [&](YMPIN *p) {
     made = make_gpin(p, nullptr);
     last = p;
     bound++;
@@ -308,7 +332,7 @@ YGPIN *Ystructure_physical_bind(const char *net, const char *pin, const char *po
   YGPIN *made = nullptr;
   YMPIN *last = nullptr;
   int bound = 0;
-  each_pin_named(first_in_list(version, pin), pin, false, [&](YMPIN *p) {
+  each_pin_named(version, pin, false, [&](YMPIN *p) {
     made = make_gpin(p, Ystructure_port_find(p, port));
     last = p;
     bound++;

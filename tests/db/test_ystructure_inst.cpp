@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "structure.h"
@@ -54,6 +55,53 @@ TEST_F(NetlistTest, RemodelKeepsNetsAndFollowsPinCounts) {
   EXPECT_EQ(on_ra, 2);
   ASSERT_EQ(Ystructure_remodel(inst, same), 0);
   EXPECT_EQ(pins_of(inst), "a=ra b=rb");
+}
+
+// A second binding of a pin to its net is refused however long the
+// instance's pin list or the net's is; the same name on another net, or
+// the same net on another pin, binds.
+TEST_F(NetlistTest, RepeatedBindingFoundOnLongAndShortLists) {
+  cell("WIDE");
+  for (int i = 0; i < 40; i++) pin_with_port(("p" + std::to_string(i)).c_str(), "I");
+  pin_with_port("q", "I");
+  pin_with_port("q", "I");  // a name held twice
+  Ystructure_version_end();
+  Ystructure_end_model();
+  cell_with("NARROW", {"a", "b"});
+  YINST *wide = Ystructure_inst_init("w", "WIDE", 0);
+  for (int i = 0; i < 40; i++)
+    Ystructure_signal_bind(("n" + std::to_string(i)).c_str(), ("p" + std::to_string(i)).c_str());
+  for (int i = 0; i < 30; i++) {
+    Ystructure_inst_init(("s" + std::to_string(i)).c_str(), "NARROW", 0);
+    Ystructure_signal_bind("big", "a");
+  }
+  YINST *last_narrow = Ystructure_inst_init("s30", "NARROW", 0);
+  Ystructure_signal_bind("big", "a");
+  heard();
+  struct Row {
+    YINST *inst;
+    const char *net, *pin;
+    bool binds;
+  } rows[] = {
+      {wide, "n7", "p7", false},           // long instance list, short net
+      {wide, "n39", "p39", false},         // bound last
+      {wide, "n0", "p0", false},           // bound first
+      {wide, "n7", "p8", true},            // another pin on the net
+      {wide, "big", "q", true},            // the net the narrow pins share, both q
+      {wide, "big", "q", false},           //   and then bound
+      {last_narrow, "big", "a", false},    // short instance list, long net
+      {last_narrow, "big", "b", true},
+      {last_narrow, "n3", "a", true},
+  };
+  for (const Row &r : rows) {
+    Ystructure_sigbind_setup(r.inst, r.inst->model);
+    YGPIN *made = Ystructure_signal_bind(r.net, r.pin);
+    EXPECT_EQ(made != nullptr, r.binds) << r.inst->name << " " << r.net << " " << r.pin;
+    EXPECT_EQ(heard().find("multiple binds for signal pair") != std::string::npos, !r.binds) << r.net << " " << r.pin;
+  }
+  int big = Ystructure_add_signal("big"), q_on_big = 0;
+  for (YGPIN *g = wide->pins; g; g = g->next) q_on_big += !strcmp(g->mpin->name, "q") && g->net == big;
+  EXPECT_EQ(q_on_big, 2) << "both pins named q";
 }
 
 // Binding by physical pin: each instance pin chooses the pin's port of that

@@ -4,6 +4,7 @@
 // one-to-one match, and the pins listed in slot order.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -78,6 +79,12 @@ std::vector<const PinTile *> distance_tiles(YGPIN *pin) {
 
 double gap(double v, double lo, double hi) { return v < lo ? lo - v : (v > hi ? v - hi : 0.0); }
 
+// Whether slot j lies in one of the sorted, disjoint index ranges.
+bool in_ranges(const std::vector<std::pair<int, int>> &ranges, int j) {
+  auto after = std::upper_bound(ranges.begin(), ranges.end(), j, [](int x, const auto &r) { return x < r.first; });
+  return after != ranges.begin() && j <= std::prev(after)->second;
+}
+
 }  // namespace
 
 // A pin without placement state (no slot candidate: reported by the free
@@ -132,9 +139,6 @@ int side_slots(VPINSIDE *side, SideSlots *out) {
   problem.nslots = nslots;
   problem.slot_x.resize(static_cast<size_t>(nslots) + 1);
   problem.penalty.resize(static_cast<size_t>(nslots) + 1);
-  out->slot_span.assign(static_cast<size_t>(nslots) + 1, 0);
-  for (size_t k = 0; k < spans.size(); k++)
-    for (int j = spans[k].first; j <= spans[k].last; j++) out->slot_span[static_cast<size_t>(j)] = static_cast<int>(k);
   for (int j = 1; j <= nslots; j++) {
     problem.slot_x[static_cast<size_t>(j)] = slots[static_cast<size_t>(j)].x;
     problem.penalty[static_cast<size_t>(j)] = t->pitch[slots[static_cast<size_t>(j)].span->layer] * nslots;
@@ -143,7 +147,6 @@ int side_slots(VPINSIDE *side, SideSlots *out) {
   problem.pin_hi.resize(static_cast<size_t>(npins) + 1);
   problem.cand.resize(static_cast<size_t>(npins) + 1);
   out->tiles.assign(static_cast<size_t>(npins) + 1, {});
-  out->in_cand.assign(static_cast<size_t>(npins) + 1, {});
   for (int i = 1; i <= npins; i++) {
     auto si = static_cast<size_t>(i);
     YGPIN *p = out->pins[si];
@@ -152,17 +155,20 @@ int side_slots(VPINSIDE *side, SideSlots *out) {
     for (const PinTile *pt : out->tiles[si]) lo = std::min(lo, pt->rect.x1), hi = std::max(hi, pt->rect.x2);
     if (out->tiles[si].empty()) lo = -YTILE_MAX, hi = YTILE_MAX;
     problem.pin_lo[si] = lo, problem.pin_hi[si] = hi;
-    out->in_cand[si].assign(spans.size(), 0);
+    // Only the pin's own spans are listed: a side holds thousands of
+    // spans, a pin reaches a few of them.
+    std::vector<std::pair<int, int>> &ranges = problem.cand[si];
     VPINPLACE *place = router_pin(p)->place;
     for (int c = 1; c <= place->ncand; c++) {
       const FREESPAN &f = place->cand[c];
       if (f.pin) continue;
       auto found = span_index.find(std::make_tuple(f.layer, f.lo, f.hi));
-      if (found == span_index.end() || out->in_cand[si][found->second]) continue;
-      out->in_cand[si][found->second] = 1;
+      if (found == span_index.end()) continue;
       const Span &s = spans[found->second];
-      if (s.last >= s.first) problem.cand[si].emplace_back(s.first, s.last);
+      if (s.last >= s.first) ranges.emplace_back(s.first, s.last);
     }
+    std::sort(ranges.begin(), ranges.end());
+    ranges.erase(std::unique(ranges.begin(), ranges.end()), ranges.end());
   }
   problem.cost = [out, t](int i, int j) {
     auto si = static_cast<size_t>(i), sj = static_cast<size_t>(j);
@@ -173,7 +179,7 @@ int side_slots(VPINSIDE *side, SideSlots *out) {
     for (const PinTile *pt : out->tiles[si])
       d = std::min(d, gap(s.x, pt->rect.x1, pt->rect.x2) + gap(s.y, pt->rect.y1, pt->rect.y2) +
                           p * std::abs(pt->data->layer - l));
-    return out->in_cand[si][static_cast<size_t>(out->slot_span[sj])] ? d : d + out->problem.penalty[sj];
+    return in_ranges(out->problem.cand[si], j) ? d : d + out->problem.penalty[sj];
   };
   return 1;
 }

@@ -300,7 +300,8 @@ struct SlotProblem {
   int npins = 0, nslots = 0;
   std::vector<double> slot_x, penalty;  // 1..nslots
   std::vector<double> pin_lo, pin_hi;   // 1..npins
-  // 1..npins: slot index ranges, ends included, each in ascending x.
+  // 1..npins: slot index ranges, ends included, each in ascending x; a
+  // pin's ranges are disjoint and sorted.
   std::vector<std::vector<std::pair<int, int>>> cand;
   std::function<double(int pin, int slot)> cost;
 };
@@ -315,9 +316,7 @@ int *assign_pin_slots(const SlotProblem &problem, double *total);
 struct SideSlots {
   std::vector<PINSLOT> slots;
   std::vector<YGPIN *> pins, left_out;
-  std::vector<int> slot_span;  // the span (in build order) of each slot
   std::vector<std::vector<const PinTile *>> tiles;  // the tiles each pin's distances are taken over
-  std::vector<std::vector<char>> in_cand;  // per pin, per span
   SlotProblem problem;
 };
 // 1 with the problem made; 0 when there is none (no pin, or too few slots: reported).
