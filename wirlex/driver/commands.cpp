@@ -55,4 +55,5 @@ void register_router_commands(Tcl_Interp *interp) {
   };
   for (const auto &c : kObjects) Tcl_CreateObjCommand(interp, c.name, c.handler, nullptr, nullptr);
   ICregister_extensionObj(interp, ICnet_objfunc, ICnet_router_extension);
+  ICregister_extensionObj(interp, ICgrid_objfunc, ICgrid_router_extension);
 }
