@@ -99,8 +99,8 @@ int install_router(int net);
 void install_default_router();
 const char *router_mode_name(int mode);
 int icrouter_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
-// The router's words of icgrid: create, layer and list.
-int ICgrid_router_extension(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+// The router's grid command: create, layer and list.
+int icgrid_objfunc(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 
 // The engines behind the slots (the contour engine's in maze.h, the grid
 // router) and the rest of the routing services the driver calls.

@@ -1,12 +1,9 @@
-// The router's words of the icgrid command: creating the grid router's grid
-// over the routing boundary, and reading and setting each routing layer's
-// grid.  The database's own words (cells, define, routing, rows) stay with
-// the database command, which hands the rest here.
+// The router's icgrid command: creating the grid router's grid over the
+// routing boundary, and reading and setting each routing layer's grid.
 #include <cstring>
 #include <string>
 
 #include "driver.h"
-#include "quaddle.h"
 #include "yscale.h"
 
 namespace {
@@ -92,8 +89,9 @@ int list(Tcl_Interp *interp, int objc) {
 
 }  // namespace
 
-int ICgrid_router_extension(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
-  if (objc <= 1) {
+int icgrid_objfunc(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+  if (objc <= 1 || strcmp(Tcl_GetString(objv[1]), "-help") == 0) {
+    Ymessage_print2(YMSG_ERROR, kRoutine, "Help!\n");
     for (const char *line : kHelp) Ymessage_print3(YMSG_ERROR | YMSG_NOMARGIN, nullptr, line, kRoutine);
     return TCL_ERROR;
   }

@@ -188,7 +188,8 @@ int rgridBuildPlanes(const YRECT &boundary) {
                     router_layer_name(layer), p.rows, p.cols, bytes, available);
     return 0;
   }
-  if (!ginfoG) ginfoG = new GRIDINFO{};
+  rgridFree();
+  ginfoG = new GRIDINFO{};
   ginfoG->boundary = boundary;
   for (auto *v : {&ginfoG->x_step, &ginfoG->y_step, &ginfoG->half_x, &ginfoG->half_y, &ginfoG->serial_base})
     v->assign(n + 1, 0.0);
@@ -236,6 +237,7 @@ void rgridFree() {
   rgridG = nullptr;
   for (int pool : {ginfoG->rect_pool, ginfoG->via_pool, ginfoG->rect_node_pool, ginfoG->via_node_pool})
     if (pool > 0) Yfree_blk_fin(pool);
+  ginfoG->records.clear();
   delete ginfoG;
   ginfoG = nullptr;
 }

@@ -127,7 +127,7 @@ void grAddInstToGrid(YINST *inst) {
 }
 
 int rgridInit(const YRECT &area) {
-  Ymessage_print2(YMSG_PLAIN, "grid_calc_routing_boundary", "Determining routing grid...\n");
+  Ymessage_print2(YMSG_PLAIN, nullptr, "Determining routing grid...\n");
   double grow = 10 * tech()->pitch[1];
   if (!rgridBuildPlanes({area.x1 - grow, area.y1 - grow, area.x2 + grow, area.y2 + grow})) return 0;
   rgridMapObstacles();
