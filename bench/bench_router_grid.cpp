@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "../tests/wirlex/planes/router_seams.h"
 #include "grid.h"
 #include "rules.h"
 

@@ -21,8 +21,8 @@ TEST_F(GridProgram, LayerGridsAndTheGrid) {
       "puts \"list <[icgrid list]>\"\n"
       "puts \"code <[catch {icgrid create}]>\"\n"
       "puts \"bad <[catch {icgrid layer V1}]> <[catch {icgrid layer nolayer}]> <[catch {icgrid layer}]>\"\n");
-  EXPECT_THAT(out, HasSubstr("set <{M1 0.5 0 0.5 0}>"));
-  EXPECT_THAT(out, HasSubstr("list <{M1 0.5 0 0.5 0} {M2 0.5 0.25 0.5 0.25}>"));
+  EXPECT_THAT(out, HasSubstr("set <{M1 0.50000 0 0.50000 0}>"));
+  EXPECT_THAT(out, HasSubstr("list <{M1 0.50000 0 0.50000 0} {M2 0.50000 0.25000 0.50000 0.25000}>"));
   EXPECT_THAT(out, HasSubstr("Determining routing grid...\n"));
   EXPECT_THAT(out, HasSubstr("grid page size:3072\n"));
   EXPECT_THAT(out, HasSubstr("No need to invoke the complex design rule checker.  Good!\n\n"));
@@ -39,7 +39,7 @@ TEST_F(GridProgram, LayerWithoutAGridGetsTheDefaultStep) {
   std::string out = script("icrouter grid\nicgrid layer M1 {0.5 0 0.5 0}\nicgrid create\nputs \"list <[icgrid list]>\"\n");
   EXPECT_THAT(out, HasSubstr("X grid has not been specified for layer:M2 (routing layer 2)\n"));
   EXPECT_THAT(out, HasSubstr("Y grid has not been specified for layer:M2 (routing layer 2)\n"));
-  EXPECT_THAT(out, HasSubstr("{M2 50 "));  // 100 x the largest pitch, 0.5
+  EXPECT_THAT(out, HasSubstr("{M2 50 -50 50 -50}"));  // 100 x the largest pitch (0.5), moved onto the boundary
 }
 
 }  // namespace
