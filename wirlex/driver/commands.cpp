@@ -50,7 +50,7 @@ void register_router_commands(Tcl_Interp *interp) {
       {"icinstance", ICinstance_objfunc}, {"icmodel", ICmodel_objfunc},   {"icnet", ICnet_objfunc},
       {"icpad", ICpad_objfunc},           {"icpadgroup", ICpadgroup_objfunc}, {"icrow", ICrow_objfunc},
       {"icvia", ICvia_objfunc},           {"icvias", ICvia_objfunc},       {"ictools_version", ICversion_objfunc},
-      {"icantenna", antenna_objfunc},
+      {"icantenna", antenna_objfunc},    {"icgrid", icgrid_objfunc},
       {"icredraw", icredraw_func},
   };
   for (const auto &c : kObjects) Tcl_CreateObjCommand(interp, c.name, c.handler, nullptr, nullptr);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "grid.h"
 #include "maze.h"
 #include "planes.h"
 #include "ymessage.h"
@@ -98,6 +99,8 @@ int install_router(int net);
 void install_default_router();
 const char *router_mode_name(int mode);
 int icrouter_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+// The router's grid command: create, layer and list.
+int icgrid_objfunc(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 
 // The engines behind the slots (the contour engine's in maze.h, the grid
 // router) and the rest of the routing services the driver calls.
@@ -107,11 +110,6 @@ int grNetRoute(int net, int ripup_level, RouteList *undo, unsigned *banned, ILLE
                unsigned route_flags, YGPIN *source, YGPIN *trunk_target);
 int grNetUnconnectedPins(int net, int use_equivalents);
 YHASH *grTraceNetRoutes(YNET *net, int index, int *missing, int trace_flags);
-int grBackTraceSet();
-void grBackTraceRestore(int level);
-void grBackTraceFlush(int level);
-void grBackTraceDisable();
-void grBackTraceEnable();
 int grGlobalDetailRouter(int max_attempts, int keep_conflicts);
 int grRipupNet(int net, int other, int mode, int one, int flags, void *none);
 // "The <engine> is not available in this version." as a message of the

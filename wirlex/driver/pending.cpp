@@ -27,15 +27,9 @@ YHASH *grTraceNetRoutes(YNET *, int, int *, int) {
   not_available("grTraceNetRoutes", kGrid);
   return nullptr;
 }
-int grBackTraceSet() { return not_available("grBackTraceSet", kGrid) - 1; }
-void grBackTraceRestore(int) { not_available("grBackTraceRestore", kGrid); }
-void grBackTraceFlush(int) {}
-void grBackTraceDisable() {}
-void grBackTraceEnable() {}
 int grGlobalDetailRouter(int, int) { return not_available("grGlobalDetailRouter", kGrid); }
 int grRipupNet(int, int, int, int, int, void *) { return not_available("grRipupNet", kGrid); }
 void grRestoreGriddedNet(int) {}
-void grAddInstToGrid(YINST *) {}
 
 // ---- The virtual region ----
 void preprocess_virtual_region(YINST *, YINST **, YINST **) {}

@@ -231,6 +231,7 @@ struct RouterTech : TechSummary {
   SpacingRule **interlayer_rules;
   YSET *layer_set;
   YGRID via_grid;
+  YGRID *layer_grids;  // 1..nrouting: each layer's routing grid (a pitch of 0: none)
   void **scratch;  // per routing layer, zeroed; used by other engines
   // Filled from the design rules.
   int *assignable;

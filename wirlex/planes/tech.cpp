@@ -106,6 +106,7 @@ RouterTech *init_routing_layers(int nrouting, int nlayers) {
   t->cut_vias = vec<RouterVia **>(n);
   t->cut_between = vec<int *>(r);
   t->scratch = vec<void *>(r);
+  t->layer_grids = vec<YGRID>(r);
   for (int i = 1; i <= r; i++) t->cut_between[i] = vec<int>(r);
   for (double **v : {&t->width, &t->width2, &t->half_width, &t->spacing, &t->spacing2, &t->pitch, &t->alt_width,
                      &t->alt_width_vert, &t->alt_half_width, &t->alt_half_width_vert, &t->fixed_spacing,

@@ -1,0 +1,275 @@
+// The grid router's routing grid: one rectangular array of grid points per
+// routing layer, laid on the layer's routing grid, kept in pages of 16 x 16
+// points.  Each point records the obstacles and pins near it and the nets
+// that use it (three nets with their directions in the point's own flag
+// word, every net in the point's net list); gridless geometry hangs off a
+// net's record as shared rectangles and via placements.  Every change of a
+// net's occupancy made through grAddNet and grRemoveNet is journalled and
+// can be undone back to a level mark.
+//
+// The files of this folder: grid.cpp (the planes, conversions, neighbours,
+// down maps, enumeration and release), points.cpp (net lists and the bits
+// of a point), vias.cpp (grid vias and the via distance tables),
+// legality.cpp (whether a gridded step is legal for a net), setup.cpp
+// (building the grid from the design: obstacles, pin areas and ports) and
+// journal.cpp (the journal and the occupancy changes).
+//
+// Grid indices are 1-based (row 0 and column 0 exist in the page layout
+// only); lengths are internal units.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "planes.h"
+
+// ---------------------------------------------------------------- point bits
+
+// Slot bits: three slots of seven bits, slot s (1..3) at bit 7 x (s - 1).
+constexpr unsigned GRID_NORTH = 0x1;
+constexpr unsigned GRID_SOUTH = 0x2;
+constexpr unsigned GRID_EAST = 0x4;
+constexpr unsigned GRID_WEST = 0x8;
+constexpr unsigned GRID_DOWN = 0x10;
+constexpr unsigned GRID_UP = 0x20;
+constexpr unsigned GRID_GRIDLESS = 0x40;
+constexpr unsigned GRID_WIRES = 0xf;
+constexpr unsigned GRID_VIAS = 0x30;
+constexpr unsigned GRID_SLOT = 0x7f;
+// Bits of the whole point.
+constexpr unsigned GRID_VIA_BLOCKED = 0x2000000;
+constexpr unsigned GRID_OBSTACLE = 0x4000000;
+constexpr unsigned GRID_PORT = 0x8000000;
+constexpr unsigned GRID_PORT_VIA = 0x10000000;
+constexpr unsigned GRID_PIN_AREA = 0x20000000;
+constexpr unsigned GRID_PIN_CUT = 0x40000000;
+constexpr unsigned GRID_RESTORED = 0x80000000;
+
+// Directions: 0 row + 1, 1 row - 1, 2 column + 1, 3 column - 1, 4 up, 5 down.
+enum { GR_NORTH = 0, GR_SOUTH = 1, GR_EAST = 2, GR_WEST = 3, GR_UP = 4, GR_DOWN = 5, GR_TERMINAL = 7 };
+
+// ---------------------------------------------------------------- records
+
+// One grid point: twelve bytes.  The net list is a pool index (0: none).
+struct RGRIDPOINT {
+  int32_t serial;  // 1-based over the whole grid, layer by layer
+  uint32_t flags;
+  uint32_t nets;
+};
+static_assert(sizeof(RGRIDPOINT) == 12, "a grid point is three 32-bit words");
+
+constexpr int GRID_PAGE = 16;  // points per page side
+
+// One routing layer's grid.
+struct RGRID {
+  RGRIDPOINT **pages;  // 0-based, page_rows x page_cols, row-major
+  RGRIDPOINT *block;   // every page of the layer, in page order
+  int page_rows, page_cols;
+  int cols, rows;
+  double count;  // cols x rows
+};
+
+// An integer grid location and a real one.
+struct UGRL {
+  int layer, row, col;
+};
+struct RGRL {
+  int layer;
+  double x, y;
+};
+
+// A gridless via placement.
+struct GridVia {
+  double x, y;
+  RouterVia *via;
+};
+
+// A gridless rectangle of one point, sharing its rectangle with the nodes of
+// the other points it covers (linked in a ring).
+struct RGRIDRECTNODE {
+  YRECT *rect;
+  RGRIDPOINT *point;
+  RGRIDRECTNODE *next;
+  RGRIDRECTNODE *ring;
+};
+struct RGRIDVIANODE {
+  GridVia *placement;
+  RGRIDPOINT *point;
+  RGRIDVIANODE *next;
+  RGRIDVIANODE *twin;
+};
+
+// A net's record at a point: its entry word, its gridless rectangles and vias.
+struct RGRIDNET {
+  uint32_t word;  // net x 16 + via position - 1
+  RGRIDRECTNODE *rects;
+  RGRIDVIANODE *vias;
+};
+
+// The net records, addressed by 32-bit indices; addresses stay put.
+struct GridRecordPool {
+  std::vector<RGRIDNET *> chunks;
+  std::vector<uint32_t> free;
+  uint32_t used = 0;  // indices handed out, 1..used
+  RGRIDNET &operator[](uint32_t i) { return chunks[i >> 12][i & 4095]; }
+  uint32_t take();
+  void give(uint32_t i);
+  void clear();
+  long bytes() const;
+};
+
+// The net lists of the points, in one word array: a list at offset o has the
+// header word o (count in bits 0..15, capacity as a power of two in bits
+// 16..23, record bits in bits 24..31) and its entries at o + 1 .. o +
+// capacity.  An entry is an inline word (net x 16 + via position - 1) or the
+// index of a net record; entries beyond the third are always records.
+struct GridNetLists {
+  std::vector<uint32_t> words{0};
+  std::vector<uint32_t> free[32];  // released lists by capacity class
+  uint32_t take(int cap_log2);
+  void give(uint32_t at);
+  void clear();
+  long bytes() const;
+};
+
+// The grid router's information record.
+struct GRIDINFO {
+  int pin_count;
+  int first_vertical;
+  int complex_needed, asymmetric, stacked_cut;
+  std::vector<double> x_step, y_step, half_x, half_y;  // 1..nrouting
+  std::vector<double> serial_base;  // 1..nrouting: point count of the layers below
+  YRECT boundary;                   // the routing boundary the grid covers
+  GridNetLists lists;
+  GridRecordPool records;
+  int rect_pool, via_pool, rect_node_pool, via_node_pool;  // block pools
+  // Down maps: per layer (1..nrouting) the serial of the point below whose
+  // move up lands on each point of the layer, indexed from 1 by the serial
+  // less the layer's base; empty when the layer has no map.
+  std::vector<std::vector<int32_t>> down_maps;
+  std::vector<std::unordered_set<const RGRIDPOINT *>> illegal;  // per layer, empty vector when none
+  // Via distance tables, keyed by the texts "%d|%d|%s" and "%d|%s".
+  std::unordered_map<std::string, int> via_pair_steps, cut_pair_steps, via_step_max, wire_via_steps, wire_via_max,
+      complex_pairs;
+  bool has_cut_pair_table, has_via_step_table;
+};
+extern GRIDINFO *ginfoG;
+extern RGRID **rgridG;  // 1..nrouting, null without a grid
+
+// ---------------------------------------------------------------- the grid
+
+// Builds the planes over the grid's boundary, with the layer grids moved
+// onto it, the via tables and the down maps; no obstacles or ports yet.  A grid larger than the memory
+// available is refused before anything is allocated or moved: answers 0
+// with the error, 1 when the grid was built.
+int rgridBuildPlanes(const YRECT &boundary);
+// The bytes the points and page tables of a grid over the boundary would
+// take, and the layer, rows and columns of the largest layer.
+double rgridPlannedBytes(const YRECT &boundary, int *layer, int *rows, int *cols);
+void rgridFree();
+int rgridMaxCols(int layer);
+int rgridMaxRows(int layer);
+int grGridBoundary(int layer, int *col1, int *row1, int *col2, int *row2);
+RGRIDPOINT *rgridGetGrid(const UGRL *g);
+RGRIDPOINT *rgridExists(const UGRL *g);
+int rgridLegal(const UGRL *g, int verbose);
+RGRL ugrl2rgrl(const UGRL *g);
+UGRL rgrl2ugrl(RGRL r);
+UGRL rgrl2ugrl_op(RGRL r, int rounding);  // 1 up, 2 down, else nearest
+UGRL rgrid2ugrl(const RGRIDPOINT *p);
+UGRL serial2ugrl(long serial);
+int rgrid2layer(const RGRIDPOINT *p);
+UGRL *rgridLayerUp(UGRL *g);
+UGRL *rgridLayerDown(UGRL *g);
+UGRL *rgridAdjUgrl(const UGRL *source, UGRL *dest, int direction);
+RGRIDPOINT *rgrid_rect_find_grid(const YRECT *rect, int layer);
+typedef void (*RGRID_ENUM_FUNC)(RGRIDPOINT *p, long serial, const UGRL *g, void *data);
+void rgridEnumerate(RGRID_ENUM_FUNC func, void *data);
+RGRIDPOINT *rgrid_enumerate(int layer, RGRIDPOINT *previous);
+long rgridCountMarks(const int *net);
+// The layer grid of a routing layer (1..nrouting) in the technology record.
+YGRID *layer_grid(int layer);
+// Bytes the grid holds: points, page tables, net lists, records and down maps.
+double rgridBytes();
+
+// ---------------------------------------------------------------- occupancy
+
+void *rgridPointSetBits(RGRIDPOINT *p, unsigned bits, int net, void *object);
+int rgridPointClrBits(RGRIDPOINT *p, unsigned bits, int net, void *object, int propagate);
+void rgridPointRestoreBits(RGRIDPOINT *p, int net);
+int rgridPointCount(const RGRIDPOINT *p);     // net-list entries in use
+int rgridPointCapacity(const RGRIDPOINT *p);  // entries the list holds, 0 without a list
+int rgridPointGetNet(const RGRIDPOINT *p, int entry);
+unsigned rgridPointGetNetBits(const RGRIDPOINT *p, int entry);
+RGRIDNET *rgridPointGetGridless(const RGRIDPOINT *p, int entry);
+unsigned rgridPointContainsNet(const RGRIDPOINT *p, int net, RGRIDNET **record);
+int rgridPointContainsNetIndex(const RGRIDPOINT *p, int net);
+int rgridDirection(const RGRIDPOINT *p, const RGRIDPOINT *q);
+void rgridPointFree(RGRIDPOINT *p, int flag);
+// A gridless rectangle or via placement from the grid's pools.
+YRECT *grid_rect_copy(const YRECT &r);
+GridVia *grid_via_copy(const GridVia &v);
+
+// ---------------------------------------------------------------- vias
+
+void rgridPointSetVia(RGRIDPOINT *p, int entry, RouterVia *via);
+int rgridViaIndex(const RGRIDPOINT *p, int entry);
+RouterVia *rgridGetVia(RGRIDPOINT *p, const UGRL *g, int side, int *net);
+void grLayerBloat(int layer, double *x, double *y, int spacing);
+void rgridViaTablesInit();
+// A value of a via distance table; 0 when the key is absent.
+int grid_table(const std::unordered_map<std::string, int> &table, const std::string &key);
+
+// ---------------------------------------------------------------- legality
+
+// The state of the search that asks whether a step is legal.
+struct ASTARNODE {
+  UGRL loc;
+  ASTARNODE *parent;
+};
+struct ASTAR {
+  int net;
+  int ripup;       // soft conflicts are collected instead of returned
+  int skip;        // other-net, wire-via and via checks skipped
+  unsigned *banned;  // bit set over net indices, or null
+  ASTARNODE *best;   // the node being expanded
+};
+constexpr unsigned GRID_LEGAL = 0x80000000;
+constexpr unsigned GRID_HARD = 0x3f800000;
+unsigned rgridPointLegal(ASTAR *state, const UGRL *source, const UGRL *target);
+unsigned rgridOtherNetsCheck(ASTAR *state, const RGRIDPOINT *p);
+unsigned rgridWireViaCheck(ASTAR *state, const UGRL *g);
+
+// ---------------------------------------------------------------- set-up
+
+// Builds the whole grid over the routing boundary grown by ten pitches of
+// routing layer 1: planes, via tables, down maps, obstacles and pin areas,
+// the ports of the instances, and the journal.  0 when it was refused.
+int rgridInit(const YRECT &boundary);
+void rgridMapObstacles();
+void grAddInstToGrid(YINST *inst);
+void grCreateGoalPorts(YINST *inst, YGPIN *pin);
+
+// ---------------------------------------------------------------- journal
+
+struct GRIDJOURNAL;
+GRIDJOURNAL *grBackTraceInit();
+void grBackTraceFree();
+void grBackTraceEnable();
+void grBackTraceDisable();
+int grBackTraceSet();
+void grBackTraceRestore(int level);
+void grBackTraceFlush(int level);
+// Empties the journal: its entries name points of a grid about to go.
+void grBackTraceForget();
+int grBackTracePosition();
+int grBackTraceLevel();
+int grBackTraceCapacity();
+void *grAddNet(RGRIDPOINT *p, unsigned bits, int net, void *gridless, RouterVia *via);
+int grRemoveNet(RGRIDPOINT *p, unsigned bits, int net, void *gridless, RouterVia *via);
+int grRemoveEntireGrid(RGRIDPOINT *p, unsigned bits, int net);
+void grAddGridlessGrids(RGRIDPOINT *p, unsigned bits, int net, const YRECT *rect);
+void grRestoreGridlessVia(RGRIDPOINT *p, RouterVia *via, int net, double x, double y);
+int utilTouching(const YRECT *a, const YRECT *b);
