@@ -285,6 +285,9 @@ struct RouterTech : TechSummary {
 
 // The router's view of techG.
 inline RouterTech *router_tech() { return static_cast<RouterTech *>(techG); }
+// The reservation mark of a routing layer (icreserve_layer), which the
+// channel router's layer assignment reads.
+inline int &reserved_layer_mark(int index) { return router_tech()->marks[index]; }
 
 RouterTech *init_routing_layers(int nrouting, int nlayers);
 // The rules' name of a layer index; "" outside 1..nlayers.
