@@ -55,8 +55,11 @@ void register_router_commands(Tcl_Interp *interp) {
       {"icpad", ICpad_objfunc},           {"icpadgroup", ICpadgroup_objfunc}, {"icrow", ICrow_objfunc},
       {"icvia", ICvia_objfunc},           {"icvias", ICvia_objfunc},       {"ictools_version", ICversion_objfunc},
       {"icantenna", antenna_objfunc},
+      {"icstrap", icstrap_func},
       {"icredraw", icredraw_func},
   };
   for (const auto &c : kObjects) Tcl_CreateObjCommand(interp, c.name, c.handler, nullptr, nullptr);
   ICregister_extensionObj(interp, ICnet_objfunc, ICnet_router_extension);
+  ICregister_extensionObj(interp, ICrow_objfunc, ICrow_router_extension);
+  ICregister_extensionObj(interp, ICvia_objfunc, ICvia_router_extension);
 }

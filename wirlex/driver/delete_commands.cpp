@@ -3,7 +3,6 @@
 // inside a rectangle, or deletes the routing that no pin reaches.
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "driver.h"
 #include "route.h"
@@ -39,31 +38,7 @@ int delete_routing_help() {
 
 // Routing a deletion takes: tiles with data but no obstacles, insulators,
 // pins or pure keepins.
-bool deletable(const YTILE *t) {
-  auto *d = static_cast<const TILEDATA *>(t->data);
-  return d && !(d->flags & (TD_OBS | TD_PIN)) && d->flags != TD_KEEPIN;
-}
-
-// Clears the routing of the plane that overlaps the area: whole tiles, or
-// with `truncate` only their parts inside it.  The tiles are collected
-// first and cleared in one batch; answers whether anything changed.
-bool clear_area(YTILEPLANE *plane, const YRECT &area, bool truncate) {
-  std::vector<YRECT> doomed;
-  YRECT a = area;
-  for (YTILE *t = Ytile_enumerate(plane, &a, nullptr); t; t = Ytile_enumerate(plane, &a, t)) {
-    if (!deletable(t)) continue;
-    YRECT r;
-    Ytile_rect_orient(plane, t, &r);
-    if (truncate) {
-      r = {std::max(r.x1, area.x1), std::max(r.y1, area.y1), std::min(r.x2, area.x2), std::min(r.y2, area.y2)};
-      if (r.x2 <= r.x1 || r.y2 <= r.y1) continue;
-    }
-    doomed.push_back(r);
-  }
-  if (doomed.empty()) return false;
-  Ytile_add_many(plane, doomed.data(), static_cast<long>(doomed.size()), nullptr);
-  return true;
-}
+bool deletable(const TILEDATA *d) { return !(d->flags & (TD_OBS | TD_PIN)) && d->flags != TD_KEEPIN; }
 
 }  // namespace
 
@@ -149,7 +124,7 @@ int icdelete_routing_func(ClientData, Tcl_Interp *interp, int argc, const char *
     // The all-layer truncation works with the plane's own switch cleared.
     const unsigned char option = plane->flag;
     if (truncate && !layer) plane->flag = 0;
-    changed = clear_area(plane, area, truncate) || changed;
+    changed = tile_clear_area(plane, area, truncate, deletable) || changed;
     plane->flag = option;
     if (routerG != 1) grDeleteArea(0, &area, l);
   }

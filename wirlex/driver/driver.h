@@ -158,6 +158,13 @@ int routing_object_func(ClientData data, Tcl_Interp *interp, int argc, const cha
 // request it answered), kNetNotHandled for a word the net command answers.
 constexpr int kNetNotHandled = 2;
 int ICnet_router_extension(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+// The router's subcommands of icrow (row spacing and buses) and of icvia
+// and icvias (via gridding and tracing switches; 4 for a word that is not
+// theirs).
+int ICrow_router_extension(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int ICvia_router_extension(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+// icstrap area {x1 y1 x2 y2} layers <layer> <layer> net <net> [options].
+int icstrap_func(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 // The net of a net word, 0 after the net parser's message.
 int net_word(Tcl_Interp *interp, Tcl_Obj *word);
 // A layer word (a name, else a decimal layer number) as its layer id, 0

@@ -131,4 +131,46 @@ TEST_F(CommandTable, DeleteAndRestoreWords) {
   });
 }
 
+TEST_F(CommandTable, RowAndViaSubcommands) {
+  run_rows("chip", {
+      {"icrow density", "=0<-1>\n"},  // the parameters set none
+      {"icrow density 1", "ERROR[icrow]:wrong number of arguments to the density subcommand.\n=1<>\n"},
+      {"icrow initspacing 2t",
+       "WARNING[check_prerouter_row_spacing]:The row spacing of the channel is not checked in this version.\n=0<>\n"},
+      {"icrow initspacing -1", "ERROR[icrow]:spacing may not be negative.\n=1<>\n"},
+      {"icrow ground", "ERROR[icrow]:wrong number of arguments to the ground subcommand.\n=1<>\n"},
+      {"icrow power nosuch", "ERROR[icrow]:Could not find row instance:nosuch\n=1<>\n"},
+      {"icrow atminspacing 1", "ERROR[icrow]:wrong number of arguments to the atminspacing subcommand.\n=1<>\n"},
+      {"icvia grid_if_possible", "=0<0>\n"},
+      {"icvia grid_if_possible 1", "=0<1>\n"},
+      {"icvias grid_if_possible", "=0<1>\n"},
+      {"icvia grid_if_possible 1 2",
+       "ERROR[icvia]:Not enough arguments to icvias grid_if_possible command.\n=1<>\n"},
+      {"icvia trace", "ERROR[icvia]:Not enough arguments to icvias trace command.\n=1<>\n"},
+      {"icvia trace paranoid", "=0<0>\n"},
+      {"icvia trace anything 1", "=0<1>\n"},
+      {"icvia trace paranoid maybe", "=1<expected boolean value but got \"maybe\">\n"},
+      {"icvia trace paranoid", "=0<1>\n"},
+  });
+}
+
+TEST_F(CommandTable, StrapWords) {
+  run_rows("chip", {
+      {"icstrap area {0 0 1 1} layers M1 M2", "ERROR[icstrap]:Not enough arguments to icconnect area command.\n=1<>\n"},
+      {"icstrap area {0 0 1} layers M1 M2 net a",
+       "ERROR[icstrap]:wrong number of arguments in area list.\n=1<>\n"},
+      {"icstrap area {1 0 1 1} layers M1 M2 net a",
+       "ERROR[icstrap]:invalid search area - x coordinates are invalid.\n=1<>\n"},
+      {"icstrap area {0 1 1 0} layers M1 M2 net a",
+       "ERROR[icstrap]:invalid search area - y coordinates are invalid.\n=1<>\n"},
+      {"icstrap area {0 0 1 1} layers M9 M2 net a", "ERROR[icstrap]:layer:M9 is not defined.\n=1<>\n"},
+      {"icstrap area {0 0 1 1} layers M1 V1 net a", "ERROR[icstrap]:Layer:V1 is not a routing layer.\n=1<>\n"},
+      {"icstrap area {0 0 1 1} layers M1 M2 net nosuch", "ERROR[icstrap]:Could not find net:nosuch\n=1<>\n"},
+      {"icstrap area {0 0 1 1} layers M2 M2 net a",
+       "ERROR[icstrap]:two layers are identical.  No routing needed.\n=1<>\n"},
+      {"icstrap area {0 0 1 1} layers M2 M1 net a -via", "ERROR[icstrap]:Missing via name for -via option\n=1<>\n"},
+      {"icstrap area {0 0 1 1} layers M2 M1 net a -via nosuch", "ERROR[icstrap]:via:nosuch not found.\n=1<>\n"},
+  });
+}
+
 }  // namespace

@@ -65,11 +65,15 @@ TEST_F(RestoreDeleteProgram, WrittenRoutingDeletedAndRestoredIsTheSameFile) {
       "icmaze_prerouter\nicoutput -nonotch a.rte\nicdelete_net -all\nicoutput -nonotch empty.rte\n"
       "icrestore a.rte\nicoutput -nonotch b.rte\n"
       // The default file is the one icoutput writes.
-      "icoutput -nonotch\nicdelete_net -all\nicrestore\nicoutput -nonotch c.rte\n");
+      "icoutput -nonotch\nicdelete_net -all\nicrestore\nicoutput -nonotch c.rte\n"
+      // All of the die's routing, truncated, then read back.
+      "icdelete_routing -truncate -1 -1 31 31\nicoutput -nonotch cut.rte\nicrestore a.rte\nicoutput -nonotch e.rte\n");
   ASSERT_THAT(nets("a.rte"), HasSubstr("+ ROUTED")) << out;
   EXPECT_THAT(nets("empty.rte"), Not(HasSubstr("+ ROUTED"))) << out;
   EXPECT_EQ(file("a.rte"), file("b.rte")) << out;
   EXPECT_EQ(file("a.rte"), file("c.rte")) << out;
+  EXPECT_THAT(nets("cut.rte"), Not(HasSubstr("RECT"))) << out;
+  EXPECT_EQ(file("a.rte"), file("e.rte")) << out;
   EXPECT_THAT(out, HasSubstr("[icrestore]:Restoring routing from d.rte...\n"));
 }
 
