@@ -33,6 +33,7 @@ void register_router_commands(Tcl_Interp *interp) {
       {"icdelete_routing", icdelete_routing_func},
       {"icdatabase", icdatabase_func},
       {"icreserve_layer", icreserve_layer_func},
+      {"iccompact_channel", iccompact_channel_func},
       {"icgraphics", icgraphics_func},
       {"icwait", icwait_func},
       {"iccontinue", iccontinue_func},

@@ -11,8 +11,8 @@
 #include "driver.h"
 #include "pins.h"
 #include "route.h"
-#include "yrules.h"
 #include "ymessage.h"
+#include "yrules.h"
 #include "yscale.h"
 #include "ystring.h"
 
@@ -101,9 +101,10 @@ int routing_layer(const char *routine, const char *word, int id) {
 int dimension_command(Tcl_Interp *interp, int argc, const char *argv[], const Dimension &d) {
   RouterTech *t = router_tech();
   if (argc == 4) {
-    Ymessage_print2(YMSG_ERROR, kDatabase, d.width ? "Not enough arguments to %s width command.\n"
-                                                   : "Not enough arguments to %s spacing command.\n",
-                    argv[0]);
+    Ymessage_print2(
+        YMSG_ERROR, kDatabase,
+        d.width ? "Not enough arguments to %s width command.\n" : "Not enough arguments to %s spacing command.\n",
+        argv[0]);
     return TCL_ERROR;
   }
   if (argc == 3 && strcmp(argv[2], "normal") == 0) {
@@ -148,8 +149,8 @@ int database_update(Tcl_Interp *interp) {
 }
 
 int reserve_help() {
-  return print_help(kReserve,
-                    {"Wrong # of args!\n", "icreserve_layer <layerid> [on|off]\n", "icreserve_layer <layername> [on|off]\n"});
+  return print_help(kReserve, {"Wrong # of args!\n", "icreserve_layer <layerid> [on|off]\n",
+                               "icreserve_layer <layername> [on|off]\n"});
 }
 
 // A layer word of icreserve_layer: a decimal id, else a layer name in any case.

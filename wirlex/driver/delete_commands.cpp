@@ -16,10 +16,10 @@ constexpr const char *kDeleteNet = "icdelete_net";
 constexpr const char *kDeleteRouting = "icdelete_routing";
 
 int delete_net_help() {
-  return print_help(kDeleteNet, {"Wrong # of args!\n", "icdelete_net [-thorough] [-all] <net>\n",
-                                 " deletes routing associated with net.\n",
-                                 " -thorough searches all of database for net.\n",
-                                 " -all deletes all nets in the database.\n"});
+  return print_help(
+      kDeleteNet,
+      {"Wrong # of args!\n", "icdelete_net [-thorough] [-all] <net>\n", " deletes routing associated with net.\n",
+       " -thorough searches all of database for net.\n", " -all deletes all nets in the database.\n"});
 }
 
 int delete_routing_help() {

@@ -165,6 +165,8 @@ int ICrow_router_extension(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *co
 int ICvia_router_extension(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 // icstrap area {x1 y1 x2 y2} layers <layer> <layer> net <net> [options].
 int icstrap_func(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+// Compaction of the channel between rows by rerouting.
+int iccompact_channel_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
 // The net of a net word, 0 after the net parser's message.
 int net_word(Tcl_Interp *interp, Tcl_Obj *word);
 // A layer word (a name, else a decimal layer number) as its layer id, 0

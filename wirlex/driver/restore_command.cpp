@@ -105,8 +105,7 @@ struct Immediate {
 };
 
 constexpr Immediate kImmediate[] = {
-    {"-keepouts", 6, true,
-     [](Tcl_Interp *) { verify_keepouts(verification_database(routerG), nullptr, nullptr); }},
+    {"-keepouts", 6, true, [](Tcl_Interp *) { verify_keepouts(verification_database(routerG), nullptr, nullptr); }},
     {"-keepins", 6, true,
      [](Tcl_Interp *) {
        add_keepins();

@@ -5,8 +5,8 @@
 
 #include "driver.h"
 #include "quaddle.h"
-#include "yrules.h"
 #include "ymessage.h"
+#include "yrules.h"
 
 namespace {
 

@@ -128,6 +128,12 @@ TEST_F(CommandTable, DeleteAndRestoreWords) {
       // An option that acts at once ends the command: -pins is not read.
       {"icrestore -keepins -pins -net 9", "=0<>\n"},
       {"icrestore -contours", "=0<>\n"},
+      {"icrestore [string repeat x 1100]",
+       "ERROR[icrestore]:The routing file name is longer than 1023 characters.\n=1<>\n"},
+      // No option: the file's name.
+      {"icrestore -grid",
+       "[icrestore]:Restoring routing from -grid...\n"
+       "ERROR[Yfile_open]:could not open file -grid for reading.\n:\n\tNo such file or directory\n\n=1<>\n"},
   });
 }
 
@@ -151,6 +157,20 @@ TEST_F(CommandTable, RowAndViaSubcommands) {
       {"icvia trace anything 1", "=0<1>\n"},
       {"icvia trace paranoid maybe", "=1<expected boolean value but got \"maybe\">\n"},
       {"icvia trace paranoid", "=0<1>\n"},
+  });
+}
+
+TEST_F(CommandTable, CompactChannelWords) {
+  run_rows("chip", {
+      {"iccompact_channel -depth 11", "ERROR[iccompact_channel]:Improperly specified -depth value:11\n=1<>\n"},
+      {"iccompact_channel -depth", "ERROR[iccompact_channel]:Not enough argument to -depth option.\n=1<>\n"},
+      {"iccompact_channel -grid_tracks 0.0001",
+       "ERROR[iccompact_channel]:Improperly specified grid_track value:0.0001\n=1<>\n"},
+      {"iccompact_channel -insts u1", "ERROR[iccompact_channel]:Not enough arguments to -insts option.\n=1<>\n"},
+      {"iccompact_channel -insts u1 nosuch", "ERROR[iccompact_channel]:Could not find instance:nosuch\n=1<>\n"},
+      {"iccompact_channel depth", "ERROR[iccompact_channel]:Unknown option depth to iccompact_channel.\n=1<>\n"},
+      // No rows to compact between: false, with or without -force alone.
+      {"iccompact_channel -force", "[iccompact_channel]:No standard cell rows present.  Aborted.\n=0<0>\n"},
   });
 }
 
