@@ -29,6 +29,11 @@ void register_router_commands(Tcl_Interp *interp) {
       {"icverify", verify_func},
       {"icreport_errors", icreport_errors_func},
       {"icrestore", icrestore_func},
+      {"icdelete_net", icdelete_net_func},
+      {"icdelete_routing", icdelete_routing_func},
+      {"icdatabase", icdatabase_func},
+      {"icreserve_layer", icreserve_layer_func},
+      {"iccompact_channel", iccompact_channel_func},
       {"icgraphics", icgraphics_func},
       {"icwait", icwait_func},
       {"iccontinue", iccontinue_func},
@@ -51,8 +56,11 @@ void register_router_commands(Tcl_Interp *interp) {
       {"icpad", ICpad_objfunc},           {"icpadgroup", ICpadgroup_objfunc}, {"icrow", ICrow_objfunc},
       {"icvia", ICvia_objfunc},           {"icvias", ICvia_objfunc},       {"ictools_version", ICversion_objfunc},
       {"icantenna", antenna_objfunc},    {"icgrid", icgrid_objfunc},
+      {"icstrap", icstrap_func},
       {"icredraw", icredraw_func},
   };
   for (const auto &c : kObjects) Tcl_CreateObjCommand(interp, c.name, c.handler, nullptr, nullptr);
   ICregister_extensionObj(interp, ICnet_objfunc, ICnet_router_extension);
+  ICregister_extensionObj(interp, ICrow_objfunc, ICrow_router_extension);
+  ICregister_extensionObj(interp, ICvia_objfunc, ICvia_router_extension);
 }

@@ -112,6 +112,10 @@ int grNetUnconnectedPins(int net, int use_equivalents);
 YHASH *grTraceNetRoutes(YNET *net, int index, int *missing, int trace_flags);
 int grGlobalDetailRouter(int max_attempts, int keep_conflicts);
 int grRipupNet(int net, int other, int mode, int one, int flags, void *none);
+// The grid router's verification data, with the instances or without.
+void grBuildVerifyDatabase(int with_instances);
+// Frees the grid occupancy of a net (0: every net) inside the area on a layer.
+void grDeleteArea(int net, const YRECT *area, int layer);
 // "The <engine> is not available in this version." as a message of the
 // routine at `level`; 0.
 int not_available(const char *routine, const char *engine, int level = YMSG_ERROR);
@@ -129,6 +133,11 @@ std::string user_lengths(std::initializer_list<double> values);
 // A net word, {name} or {name group}, as a net index; 0 when none (a word
 // that is no list leaves the list error in the result).
 int tcl_parse_net(Tcl_Interp *interp, const char *text);
+// A net word of the commands that also take a net index: a net name, else
+// a decimal index in 1..numnetsG; 0 after "Could not find net:%s" or the
+// out-of-bounds message (its %d the index).
+int net_index_word(Tcl_Interp *interp, const char *routine, const char *word,
+                   const char *out_of_bounds = "Net index is out of bounds:%d\n");
 // The pin command icpin (pin objects, pin queries and edits).
 int pin_func(ClientData data, Tcl_Interp *interp, int argc, const char *argv[]);
 // A pin of the net made and committed from tile records 1..count (rectangle
@@ -147,6 +156,15 @@ int routing_object_func(ClientData data, Tcl_Interp *interp, int argc, const cha
 // request it answered), kNetNotHandled for a word the net command answers.
 constexpr int kNetNotHandled = 2;
 int ICnet_router_extension(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+// The router's subcommands of icrow (row spacing and buses) and of icvia
+// and icvias (via gridding and tracing switches; 4 for a word that is not
+// theirs).
+int ICrow_router_extension(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int ICvia_router_extension(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+// icstrap area {x1 y1 x2 y2} layers <layer> <layer> net <net> [options].
+int icstrap_func(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+// Compaction of the channel between rows by rerouting.
+int iccompact_channel_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
 // The net of a net word, 0 after the net parser's message.
 int net_word(Tcl_Interp *interp, Tcl_Obj *word);
 // A layer word (a name, else a decimal layer number) as its layer id, 0
@@ -247,6 +265,13 @@ int icfast_router_func(ClientData, Tcl_Interp *interp, int argc, const char *arg
 int icbeautify_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
 int ictraditional_channel_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
 int icoutput_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
-// Routing from a routing file (output/<design>.rte by default), or the
-// contours rebuilt (-contours) or the unconnected routing dropped (-database).
+// Routing from a routing file (<design>.rte by default, the file icoutput
+// writes), or one kind of content of the tile database rebuilt.
 int icrestore_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+// Deleting routing: of one net or all (icdelete_net), inside a rectangle or
+// unreached by pins (icdelete_routing).
+int icdelete_net_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+int icdelete_routing_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+// The database's wire widths and spacings, and reserved routing layers.
+int icdatabase_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+int icreserve_layer_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);

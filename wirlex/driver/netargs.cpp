@@ -23,6 +23,23 @@ int tcl_parse_net(Tcl_Interp *interp, const char *text) {
   return index;
 }
 
+int net_index_word(Tcl_Interp *interp, const char *routine, const char *word, const char *out_of_bounds) {
+  int net = tcl_parse_net(interp, word);
+  Tcl_ResetResult(interp);
+  if (net) return net;
+  char *end = nullptr;
+  long n = strtol(word, &end, 10);
+  if (end == word || *end || n == 0) {
+    Ymessage_print2(YMSG_ERROR, routine, "Could not find net:%s\n", word);
+    return 0;
+  }
+  if (n < 1 || n > numnetsG) {
+    Ymessage_print2(YMSG_ERROR, routine, out_of_bounds, static_cast<int>(n));
+    return 0;
+  }
+  return static_cast<int>(n);
+}
+
 namespace {
 
 constexpr double kPlane = 8796093022208.0;  // 2^43

@@ -29,6 +29,9 @@ YHASH *grTraceNetRoutes(YNET *, int, int *, int) {
 }
 int grGlobalDetailRouter(int, int) { return not_available("grGlobalDetailRouter", kGrid); }
 int grRipupNet(int, int, int, int, int, void *) { return not_available("grRipupNet", kGrid); }
+void grBuildVerifyDatabase(int) { not_available("grBuildVerifyDatabase", kGrid); }
+// Without the grid router there is no grid to free.
+void grDeleteArea(int, const YRECT *, int) {}
 void grRestoreGriddedNet(int) {}
 
 // ---- The virtual region ----

@@ -30,27 +30,6 @@ constexpr const char *kVerify = "icverify";
 
 bool option(const char *word, const char *name, size_t n) { return strncasecmp(word, name, n) == 0; }
 
-// A net word: a net name, else a decimal index in 1..numnetsG; 0 after the
-// error message.
-int net_word(Tcl_Interp *interp, const char *routine, const char *word) {
-  int net = tcl_parse_net(interp, word);
-  Tcl_ResetResult(interp);
-  if (!net) {
-    char *end = nullptr;
-    long n = strtol(word, &end, 10);
-    if (end == word || *end || n == 0) {
-      Ymessage_print2(YMSG_ERROR, routine, "Could not find net:%s\n", word);
-      return 0;
-    }
-    if (n < 1 || n > numnetsG) {
-      Ymessage_print2(YMSG_ERROR, routine, "Net index is out of bounds:%d\n", static_cast<int>(n));
-      return 0;
-    }
-    net = static_cast<int>(n);
-  }
-  return net;
-}
-
 int verify_help() {
   static const char *const kLines[] = {
       "Wrong # of args!\n",
@@ -99,7 +78,7 @@ bool read_options(Tcl_Interp *interp, int argc, const char *argv[], VerifyOption
         Ymessage_print2(YMSG_ERROR, kVerify, "Not enough arguments for the %s -net option.\n", kVerify);
         continue;
       }
-      if (!(o.net = net_word(interp, kVerify, argv[++i]))) return false;
+      if (!(o.net = net_index_word(interp, kVerify, argv[++i]))) return false;
     } else if (option(w, "-display", 4)) {
       if (graphicsG)
         o.display = true;
@@ -111,15 +90,19 @@ bool read_options(Tcl_Interp *interp, int argc, const char *argv[], VerifyOption
 }
 
 // The nets of the intra-net spacing violations of the shown store, once
-// each with their layer.
+// each with their layer; before contraction a net counts as its mega net,
+// named by the mega net's representative.
 void notch_list(Tcl_Interp *interp) {
+  const bool mega = !(umodeG & UMODE_CONTRACTED) && nummegaG > 0;
   std::set<std::pair<int, int>> seen;
   for (int i = 1; i <= verify_drc_database_size(drcG); i++) {
     auto *v = static_cast<RouterViolation *>(drcG->violations->elements[i]);
     int net = v->data1 ? static_cast<TILEDATA *>(v->data1)->net : 0;
     if (v->code != VIO_INTRASPACE || net < 1 || net > numnetsG) continue;
-    if (!seen.insert({net, v->rlayer1}).second) continue;
-    Tcl_AppendElement(interp, (std::to_string(net) + " " + router_layer_name(v->rlayer1)).c_str());
+    const int m = rnet(net)->mega;
+    const int shown = mega && m >= 1 && m <= nummegaG ? mega_netarrayG[m] : net;
+    if (!seen.insert({shown, v->rlayer1}).second) continue;
+    Tcl_AppendElement(interp, (std::to_string(shown) + " " + router_layer_name(v->rlayer1)).c_str());
   }
 }
 
@@ -207,6 +190,132 @@ const Switch *find_switch(const char *word) {
 
 constexpr const char *kReport = "icreport_errors";
 
+int report_help() {
+  static const char *const kLines[] = {
+      "Wrong # of args!\n",
+      "icreport_errors allnets\n",
+      "   Restore the reporting mechanism to report all net errors.\n",
+      "icreport_errors {on|off}\n",
+      "   When reporting is off, error messages are minmized\n",
+      "icreport_errors antenna\n",
+      "   Returns whether antenna errors are reported.\n",
+      "icreport_errors antenna {on|off} [cumulate]\n",
+      "   Set/resets antenna error reporting.\n",
+      "   Default: disabled.\n",
+      "   If cumulate is specified antenna method is cumulate.\n",
+      "   Otherwise, it is layers only method.\n",
+      "icreport_errors bloat\n",
+      "   Returns whether bloating errors are reported.\n",
+      "icreport_errors bloat {on|off}\n",
+      "   Set/resets bloating error reporting.\n",
+      "   Default: enabled.\n",
+      "icreport_errors euclideanchecking\n",
+      "   Returns whether space checking is euclidean (true) or manhattan (false).\n",
+      "icreport_errors euclideanchecking {on|off}\n",
+      "   Sets space checking to either manhattan or euclidean norm.\n",
+      "icreport_errors cutsize\n",
+      "   Returns whether cutsize errors are reported.\n",
+      "icreport_errors cutsize {on|off}\n",
+      "   Set/resets cutsize error reporting.\n",
+      "   Default: enabled.\n",
+      "icreport_errors edge\n",
+      "   Returns whether edge spacing errors are reported.\n",
+      "icreport_errors edge {on|off}\n",
+      "   Set/resets edge spacing error reporting.\n",
+      "   Default: enabled.\n",
+      "icreport_errors global {on|off}\n",
+      "   Set/resets error reporting involving global nets.\n",
+      "   Default: enabled.\n",
+      "icreport_errors interlayer\n",
+      "   Returns whether interlayer spacing errors are reported.\n",
+      "icreport_errors interlayer {on|off}\n",
+      "   Set/resets interlayer spacing error reporting.\n",
+      "   Default: enabled.\n",
+      "icreport_errors intraspacing\n",
+      "   Returns whether same net intra spacing errors are reported.\n",
+      "icreport_errors intraspacing {on|off}\n",
+      "   Set/resets samenet intra spacing error reporting.\n",
+      "   Default: disabled.\n",
+      "icreport_errors keepout\n",
+      "   Returns whether keepout errors are reported.\n",
+      "icreport_errors keepout {on|off}\n",
+      "   Reports keepout errors if enabled.\n",
+      "   Default: enabled.\n",
+      "icreport_errors minarea\n",
+      "   Returns whether minimum area errors are reported.\n",
+      "icreport_errors minarea {on|off}\n",
+      "   Reports minimum area errors if enabled.\n",
+      "   Default: enabled.\n",
+      "icreport_errors minjog\n",
+      "   Returns whether minimum jog errors are reported.\n",
+      "icreport_errors minjog {on|off}\n",
+      "   Reports minimum jog errors if enabled.\n",
+      "   Default: enabled.\n",
+      "icreport_errors net\n",
+      "   Returns the single net to be reported.  It returns\n",
+      "   0 if all net errors are to be reported.\n",
+      "icreport_errors net <netName>\n",
+      "   Reports errors of a single net. All other errors are ignored.\n",
+      "icreport_errors offgrid\n",
+      "   Returns whether offgrid errors are reported.\n",
+      "icreport_errors offgrid {on|off}\n",
+      "   Reports data which is off specified grid.\n",
+      "   Default: disabled.\n",
+      "icreport_errors pin_errors\n",
+      "   Returns whether pin errors are reported.\n",
+      "icreport_errors pin_errors {on|off}\n",
+      "   Reports pin to pin errors in input if enabled.\n",
+      "   Default: enabled.\n",
+      "icreport_errors reduction\n",
+      "   Returns whether redundanct errors are removed.\n",
+      "icreport_errors reduction {on|off}\n",
+      "   Redundant error algorithm is invoked if enabled.\n",
+      "   Default: disabled.\n",
+      "icreport_errors samenet\n",
+      "   Returns whether samenet errors are reported.\n",
+      "icreport_errors samenet {on|off}\n",
+      "   Reports samenet errors if enabled.\n",
+      "   Default: enabled.\n",
+      "icreport_errors shorts\n",
+      "   Returns whether pin shorts are reported.\n",
+      "icreport_errors shorts {on|off}\n",
+      "   Reports pin short errors if enabled.\n",
+      "   Default: enabled.\n",
+      "icreport_errors spacing\n",
+      "   Returns whether spacing errors are reported.\n",
+      "icreport_errors spacing {on|off}\n",
+      "   Reports spacing errors if enabled.\n",
+      "   Default: enabled.\n",
+      "icreport_errors state\n",
+      "   Returns the current reporting state.\n",
+      "icreport_errors unused\n",
+      "   Returns whether unused pin errors are reported.\n",
+      "icreport_errors unused {on|off}\n",
+      "   Set/resets unused pin error reporting.\n",
+      "   Default: enabled.\n",
+      "icreport_errors via\n",
+      "   Returns whether via errors are reported.\n",
+      "icreport_errors via {on|off}\n",
+      "   Set/resets via error reporting.\n",
+      "   Default: enabled.\n",
+      "icreport_errors wide\n",
+      "   Returns whether wide wire spacing errors are reported.\n",
+      "icreport_errors wide {on|off}\n",
+      "   Set/resets wide wire spacing error reporting.\n",
+      "   Default: enabled.\n",
+      "icreport_errors wsamenet {on|off}\n",
+      "   Set/resets wide wire samenet spacing error reporting.\n",
+      "   Default: disabled.\n",
+      "icreport_errors width\n",
+      "   Returns whether width errors are reported.\n",
+      "icreport_errors width {on|off}\n",
+      "   Set/resets width error reporting.\n",
+      "   Default: enabled.\n",
+  };
+  for (const char *line : kLines) Ymessage_print(YMSG_ERROR, line == kLines[0] ? kReport : nullptr, line);
+  return TCL_ERROR;
+}
+
 void answer(Tcl_Interp *interp, int value) { Tcl_SetObjResult(interp, Tcl_NewIntObj(value)); }
 
 }  // namespace
@@ -216,10 +325,7 @@ int icreport_errors_func(void *, Tcl_Interp *interp, int argc, const char *argv[
     answer(interp, verify_tilesG);
     return TCL_OK;
   }
-  if (strcmp(argv[1], "-help") == 0) {
-    Ymessage_print(YMSG_ERROR, kReport, "Wrong # of args!\n");
-    return TCL_ERROR;
-  }
+  if (strcmp(argv[1], "-help") == 0) return report_help();
   if (argc == 2) {
     if (strncasecmp(argv[1], "all", 3) == 0) {
       report_netG = 0;
@@ -234,7 +340,7 @@ int icreport_errors_func(void *, Tcl_Interp *interp, int argc, const char *argv[
   }
   if (strcmp(argv[1], "net") == 0) {
     if (argc > 2) {
-      int net = net_word(interp, kReport, argv[2]);
+      int net = net_index_word(interp, kReport, argv[2]);
       if (!net) return TCL_ERROR;
       report_netG = net;
     }

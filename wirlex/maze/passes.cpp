@@ -359,10 +359,8 @@ void delete_net(int net, int every_piece) {
   }
   const int nlayers = router_tech()->nlayers, nrouting = router_tech()->nrouting;
   if (net < 0) {
-    for (int layer = 1; layer <= nlayers; layer++) {
-      YRECT all = kEverywhere;
-      tile_delete_area(PLANE_REAL, layer, &all, -1, -1, 0);
-    }
+    for (int layer = 1; layer <= nlayers; layer++)
+      tile_clear_area(rtilesG[layer], kEverywhere, false, [](const TILEDATA *d) { return d->net != 0; });
     for (int n = 1; n <= numnetsG; n++)
       if (netarrayG[n] && routed_by_router(n)) restore_net_pins(n, 6, nullptr);
     convert_to_contours(nullptr);

@@ -101,6 +101,12 @@ YTILE *tile_get_best(int kind, int layer, YRECT *rect, TILEDATA *data);
 void tile_delete_area(int kind, int layer, YRECT *rect, int net, int flags, int mode);
 int tile_delete_area_bounds(int kind, int layer, YRECT *rect, int net, int flags, YTILEPLANE **planes);
 void tile_delete_routing(YTILEPLANE *plane, YRECT *rect, int mask, int net);
+// Clears the tiles `take` accepts that overlap the area: whole, or with
+// `truncate` only their parts inside it.  The tiles are collected in one
+// walk and cleared together; when they are most of the plane (and it keeps
+// no history) the plane is painted again from what stays.  Answers whether
+// anything changed.
+bool tile_clear_area(YTILEPLANE *plane, const YRECT &area, bool truncate, bool (*take)(const TILEDATA *));
 struct RouterVia;
 void create_via(int kind, int layer_a, int layer_b, double x, double y, int net);
 void _create_via(int kind, RouterVia *via, double x, double y, int net, int behind);
@@ -286,6 +292,9 @@ struct RouterTech : TechSummary {
 
 // The router's view of techG.
 inline RouterTech *router_tech() { return static_cast<RouterTech *>(techG); }
+// The reservation mark of a routing layer (icreserve_layer), which the
+// channel router's layer assignment reads.
+inline int &reserved_layer_mark(int index) { return router_tech()->marks[index]; }
 
 RouterTech *init_routing_layers(int nrouting, int nlayers);
 // The rules' name of a layer index; "" outside 1..nlayers.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "planes.h"
@@ -417,4 +418,59 @@ int remove_rect_epsilon(YRECT *rect) {
   double y2 = Yscale_remove_epsilon(y1 + (rect->y2 - rect->y1));
   *rect = {x1, y1, x2, y2};
   return (x2 - x1 < 0.00001 || y2 - y1 < 0.00001) ? 1 : 0;
+}
+
+namespace {
+
+bool overlaps(const YRECT &a, const YRECT &b) { return a.x1 < b.x2 && b.x1 < a.x2 && a.y1 < b.y2 && b.y1 < a.y2; }
+
+// The parts of r outside the area, as up to four rectangles.
+void outside_parts(const YRECT &r, const YRECT &a, std::vector<YRECT> &out) {
+  const double y1 = std::max(r.y1, a.y1), y2 = std::min(r.y2, a.y2);
+  if (r.y2 > a.y2) out.push_back({r.x1, a.y2, r.x2, r.y2});
+  if (r.y1 < a.y1) out.push_back({r.x1, r.y1, r.x2, a.y1});
+  if (r.x1 < a.x1) out.push_back({r.x1, y1, a.x1, y2});
+  if (r.x2 > a.x2) out.push_back({a.x2, y1, r.x2, y2});
+}
+
+}  // namespace
+
+bool tile_clear_area(YTILEPLANE *plane, const YRECT &area, bool truncate, bool (*take)(const TILEDATA *)) {
+  play_batch();
+  if (!plane) return false;
+  YRECT a = area;
+  std::vector<YRECT> doomed;
+  for (YTILE *t = Ytile_enumerate(plane, &a, nullptr); t; t = Ytile_enumerate(plane, &a, t)) {
+    if (!t->data || !take(data_of(t))) continue;
+    YRECT r;
+    Ytile_rect_orient(plane, t, &r);
+    if (truncate) {
+      r = {std::max(r.x1, area.x1), std::max(r.y1, area.y1), std::min(r.x2, area.x2), std::min(r.y2, area.y2)};
+      if (r.x2 <= r.x1 || r.y2 <= r.y1) continue;
+    }
+    doomed.push_back(r);
+  }
+  if (doomed.empty()) return false;
+  if ((plane->history_on && plane->history) || static_cast<long>(doomed.size()) * 4 < plane->tiles) {
+    Ytile_add_many(plane, doomed.data(), static_cast<long>(doomed.size()), nullptr);
+    return true;
+  }
+  // Most of the plane goes: it is painted again from what stays, which
+  // gives the same tiles (a colouring has one cut into maximal strips).
+  std::unordered_map<void *, std::vector<YRECT>> kept;
+  auto keep = [&kept](void *data) -> std::vector<YRECT> & { return kept[data]; };
+  YRECT all = {-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX};
+  for (YTILE *t = Ytile_enumerate(plane, &all, nullptr); t; t = Ytile_enumerate(plane, &all, t)) {
+    if (!t->data) continue;
+    YRECT r;
+    Ytile_rect_orient(plane, t, &r);
+    if (!take(data_of(t)) || !overlaps(r, area))
+      keep(t->data).push_back(r);
+    else if (truncate)
+      outside_parts(r, area, keep(t->data));
+  }
+  Ytile_empty(plane);
+  for (auto &[data, rects] : kept) Ytile_add_many(plane, rects.data(), static_cast<long>(rects.size()), data);
+  Ytile_build_lookup(plane);
+  return true;
 }

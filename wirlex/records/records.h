@@ -269,6 +269,7 @@ constexpr int UMODE_TRUNK_BY_PITCH = 0x4000000;  // subnet trunk width from the 
 constexpr int UMODE_VERBOSE_ROUTING = 0x8000000;
 constexpr int UMODE_GRID_IN_USE = 0x10000000;
 constexpr int UMODE_FEEDS_RETAINED = 0x20000000;  // contraction retained feedthroughs
+constexpr int UMODE_GRID_VIAS = 0x40000000;  // vias are put on their grid when possible
 constexpr int UMODE_START = 0x8400000;
 
 constexpr int VMODE_ALLOW_ERRORS = 0x1;       // a failed search is retried relaxed

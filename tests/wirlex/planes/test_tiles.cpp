@@ -2,6 +2,7 @@
 // finding and deleting tiles and vias.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 #include <vector>
@@ -242,6 +243,54 @@ TEST_F(Tiles, DeletingByAreaNetAndFlags) {
   YRECT corner = R(0, 0, 1, 1);
   tile_delete_area(PLANE_TEMP, 1, &corner, 7, 0x10, 0);
   EXPECT_TRUE(solid(tmp_tilesG[1]).empty());
+}
+
+// Clearing an area: a few tiles are painted over as space, most of the
+// plane is painted again from what stays; both give the plane that
+// painting each cleared part as space gives.
+TEST_F(Tiles, ClearingAnAreaByEitherRoadGivesTheSamePlane) {
+  auto fill = [] {
+    for (int i = 0; i < 30; i++) {
+      put(R(i * 20, 0, i * 20 + 30, 10), 5 + i % 3, 0x10);  // overlapping runs of three nets
+      if (i % 6 == 0) put(R(i * 20, 20 + i, i * 20 + 10, 60), 0, 0x40);
+    }
+  };
+  auto routing = [](const TILEDATA *d) { return d->net != 0; };
+  struct Case {
+    YRECT area;
+    bool truncate;
+  };
+  const Case kCases[] = {
+      {R(95, -5, 105, 5), false}, {R(95, -5, 105, 5), true},   // a few tiles
+      {R(-50, -50, 900, 900), false}, {R(30, 2, 560, 80), true},  // most of them
+  };
+  for (const Case &c : kCases) {
+    fill();
+    std::vector<YRECT> parts;
+    YRECT area = c.area;
+    for (YTILE *t = Ytile_enumerate(tmp_tilesG[1], &area, nullptr); t; t = Ytile_enumerate(tmp_tilesG[1], &area, t)) {
+      if (!t->data || !routing(static_cast<TILEDATA *>(t->data))) continue;
+      YRECT r;
+      Ytile_rect_orient(tmp_tilesG[1], t, &r);
+      if (c.truncate)
+        r = {std::max(r.x1, area.x1), std::max(r.y1, area.y1), std::min(r.x2, area.x2), std::min(r.y2, area.y2)};
+      parts.push_back(r);
+    }
+    for (YRECT &r : parts) Ytile_add(tmp_tilesG[1], &r, nullptr);
+    std::vector<Solid> expected = solid(tmp_tilesG[1]);
+    Ytile_empty(tmp_tilesG[1]);
+    fill();
+    EXPECT_TRUE(tile_clear_area(tmp_tilesG[1], c.area, c.truncate, routing));
+    std::vector<Solid> got = solid(tmp_tilesG[1]);
+    ASSERT_EQ(got.size(), expected.size()) << c.area.x1 << " " << c.truncate;
+    for (size_t i = 0; i < got.size(); i++) {
+      EXPECT_EQ(got[i].data, expected[i].data);
+      EXPECT_EQ(std::tie(got[i].rect.x1, got[i].rect.y1, got[i].rect.x2, got[i].rect.y2),
+                std::tie(expected[i].rect.x1, expected[i].rect.y1, expected[i].rect.x2, expected[i].rect.y2));
+    }
+    EXPECT_FALSE(tile_clear_area(tmp_tilesG[1], c.area, c.truncate, routing));
+    Ytile_empty(tmp_tilesG[1]);
+  }
 }
 
 TEST_F(Tiles, DeletingWithBoundsRecordsTheAreas) {

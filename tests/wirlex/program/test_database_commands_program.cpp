@@ -1,0 +1,196 @@
+// The commands that set what the router checks and builds with, in the
+// router program on the chip design (nets a..e; layers M1 V1 M2 V2 M3, the
+// metals routing layers 1 to 3): the verifier's switches, the database
+// widths and spacings, reserved layers, and the words of the restore and
+// delete commands.
+#include <gtest/gtest.h>
+
+#include "command_table.h"
+
+namespace {
+
+// What the first pin assignment of a run says.
+#define BOX_NOTE                                                                                   \
+  "\nNet routing constrained to be within bounding of the net's pins expanded by 15\ntrack pitches.  " \
+  "Use the iccost bbox command to change the bounding box or use\niccost bbox inf to remove the "      \
+  "bounding box constraint.\n\n"
+
+// Each switch of the check table by the word that reaches it (its shortest
+// prefix, in the case it is matched with), its state at start-up, and the
+// state after it is switched the other way.
+TEST_F(CommandTable, ReportSwitchesStartAsTheRouterStarts) {
+  struct Switch {
+    const char *word;
+    bool on;
+  };
+  const Switch kSwitches[] = {
+      {"ant", false}, {"blo", true},   {"cut", true},   {"diff", true},  {"edge", true},  {"forb", true},
+      {"GLO", true},  {"PIN", false},  {"inter", true}, {"intra", false}, {"keepo", true}, {"minar", true},
+      {"minen", true}, {"minjo", false}, {"offgr", false}, {"red", true}, {"sam", true},  {"sho", true},
+      {"spa", true},  {"via", true},   {"wide", true},  {"widt", true},  {"wsam", true},  {"unu", true},
+      {"EUC", true},
+  };
+  std::vector<Row> rows;
+  std::vector<std::string> lines;  // the rows' texts, kept alive
+  for (const Switch &s : kSwitches) {
+    lines.push_back(std::string("icreport_errors ") + s.word);
+    lines.push_back(std::string("icreport_errors ") + s.word + (s.on ? " off" : " on"));
+    lines.push_back(std::string("icreport_errors ") + s.word);
+  }
+  const char *on = "=0<1>\n", *off = "=0<0>\n";
+  for (size_t i = 0; i < std::size(kSwitches); i++)
+    for (int k = 0; k < 3; k++)
+      rows.push_back({lines[3 * i + k].c_str(), (k == 0) == kSwitches[i].on ? on : off});
+  run_rows("chip", rows);
+}
+
+TEST_F(CommandTable, ReportErrorWords) {
+  run_rows("chip", {
+      {"icreport_errors", "=0<0>\n"},
+      {"icreport_errors on", "=0<1>\n"},
+      {"icreport_errors", "=0<1>\n"},
+      {"icreport_errors off", "=0<0>\n"},  // a boolean, not the offgrid switch
+      {"icreport_errors net b", "=0<2>\n"},
+      {"icreport_errors ALL", "=0<>\n"},
+      {"icreport_errors net", "=0<0>\n"},
+      {"icreport_errors net 0", "ERROR[icreport_errors]:Could not find net:0\n=1<>\n"},
+      {"icreport_errors net 9", "ERROR[icreport_errors]:Net index is out of bounds:9\n=1<>\n"},
+      {"icreport_errors Antenna", "ERROR[icreport_errors]:Unknown option to icreport_errors command: Antenna\n=1<>\n"},
+      {"icreport_errors state", "ERROR[icreport_errors]:Unknown option to icreport_errors command: state\n=1<>\n"},
+      {"icreport_errors antenna on cumulate", "=0<1>\n"},
+      {"icreport_errors width maybe", "=1<expected boolean value but got \"maybe\">\n"},
+      {"icreport_errors width", "=0<1>\n"},
+  });
+}
+
+TEST_F(CommandTable, DatabaseWidthsAndSpacings) {
+  run_rows("chip", {
+      {"icdatabase width", "=0<>\n"},
+      {"icdatabase width 0.4", "=0<{M1 0.40000} {M2 0.40000} {M3 0.40000}>\n"},
+      {"icdatabase width normal", "=0<>\n"},
+      {"icdatabase sPACING x M2 0.3", "=0<{M2 0.30000}>\n"},
+      {"icdatabase spacing", "=0<{M2 0.30000}>\n"},
+      {"icdatabase spacing 0", "ERROR[icdatabase]:Invalid spacing:0\n=1<>\n"},
+      {"icdatabase spacing x M2", "ERROR[icdatabase]:Not enough arguments to icdatabase spacing command.\n=1<>\n"},
+      // The layer forms refuse what the all-layer forms refuse.
+      {"icdatabase width x M1 -1", "ERROR[icdatabase]:Invalid width:-1\n=1<>\n"},
+      {"icdatabase width x V1 0.3", "ERROR[icdatabase]:Layer is not a routing layer:2\n=1<>\n"},
+      {"icdatabase width x M9 0.3", "ERROR[icdatabase]:Layer [M9] is invalid or out of bounds\n=1<>\n"},
+      {"icdatabase width x 3 0.3", "=0<{M2 0.30000}>\n"},
+      // The rebuild stays.
+      {"icdatabase update",
+       BOX_NOTE
+       "ERROR[icdatabase]:Not all routing layers have the same database state.\n"
+       "ERROR[icdatabase]:Width layer 1:0 layer 2:1\n"
+       "ERROR[icdatabase]:Database update unsuccessful.\n=1<>\n"},
+      {"icdatabase width normal", "=0<>\n"},
+      {"icdatabase update", "=0<>\n"},
+      {"icdatabase Spacing", "ERROR[icdatabase]:Unknown option:Spacing\n=1<>\n"},
+  });
+}
+
+TEST_F(CommandTable, ReservedLayers) {
+  run_rows("chip", {
+      {"icreserve_layer m2 ON", "=0<>\n"},
+      {"icreserve_layer 3 off", "=0<>\n"},
+      {"icreserve_layer M3", "=0<>\n"},
+      {"icreserve_layer M3 maybe",
+       "ERROR[icreserve_layer]:Unknown option:maybe\n=1<ERROR:icreserve_layer:Unknown option:maybe>\n"},
+      {"icreserve_layer V1 on", "ERROR[icreserve_layer]:Layer is not a routing layer:2\n=1<>\n"},
+      {"icreserve_layer M9", "ERROR[icreserve_layer]:Layer [M9] is invalid or out of bounds\n=1<>\n"},
+      {"icreserve_layer",
+       "ERROR[icreserve_layer]:Wrong # of args!\nicreserve_layer <layerid> [on|off]\n"
+       "icreserve_layer <layername> [on|off]\n=1<>\n"},
+  });
+}
+
+// Words that are refused leave the routing as it is.
+TEST_F(CommandTable, DeleteAndRestoreWords) {
+  run_rows("chip", {
+      {"icdelete_routing 0 0 10", "ERROR[icdelete_routing]:Missing coordinate arguments.\n=1<>\n"},
+      {"icdelete_routing 0 0 10 10 -noupdate",
+       "ERROR[icdelete_routing]:Layer [-noupdate] is invalid or out of bounds\n=1<>\n"},
+      {"icdelete_routing -truncate", "ERROR[icdelete_routing]:Boundary not given for deletion.\n=1<>\n"},
+      {"icdelete_routing -noupdate -truncate 0 0 10 10 M1", "=0<>\n"},
+      {"icdelete_net", "ERROR[icdelete_net]:Wrong # of args!\nicdelete_net [-thorough] [-all] <net>\n"
+                       " deletes routing associated with net.\n -thorough searches all of database for net.\n"
+                       " -all deletes all nets in the database.\n=1<>\n"},
+      {"icdelete_net nosuch", "ERROR[icdelete_net]:Could not find net:nosuch\n=1<>\n"},
+      {"icdelete_net 9", "ERROR[icdelete_net]:Net:9 is out of bounds\n=1<>\n"},
+      {"icdelete_net -silent a", BOX_NOTE "=0<>\n"},
+      {"icrestore -net", "ERROR[icrestore]:No net name supplied to -net commands.\n"
+                         "[icrestore]:Restoring routing from chip.rte...\n"
+                         "ERROR[Yfile_open]:could not open file chip.rte for reading.\n:\n\tNo such file or directory\n\n"
+                         "=1<>\n"},
+      {"icrestore -pins -net 9", "ERROR[icrestore]:Net index is out of bounds:9\n=1<>\n"},
+      {"icrestore -unused -inst 99", "ERROR[icrestore]:Instance index is out of bounds:99\n=1<>\n"},
+      {"icrestore -pins -net a", "=0<>\n"},
+      // An option that acts at once ends the command: -pins is not read.
+      {"icrestore -keepins -pins -net 9", "=0<>\n"},
+      {"icrestore -contours", "=0<>\n"},
+      {"icrestore [string repeat x 1100]",
+       "ERROR[icrestore]:The routing file name is longer than 1023 characters.\n=1<>\n"},
+      // No option: the file's name.
+      {"icrestore -grid",
+       "[icrestore]:Restoring routing from -grid...\n"
+       "ERROR[Yfile_open]:could not open file -grid for reading.\n:\n\tNo such file or directory\n\n=1<>\n"},
+  });
+}
+
+TEST_F(CommandTable, RowAndViaSubcommands) {
+  run_rows("chip", {
+      {"icrow density", "=0<-1>\n"},  // the parameters set none
+      {"icrow density 1", "ERROR[icrow]:wrong number of arguments to the density subcommand.\n=1<>\n"},
+      {"icrow initspacing 2t",
+       "WARNING[check_prerouter_row_spacing]:The row spacing of the channel is not checked in this version.\n=0<>\n"},
+      {"icrow initspacing -1", "ERROR[icrow]:spacing may not be negative.\n=1<>\n"},
+      {"icrow ground", "ERROR[icrow]:wrong number of arguments to the ground subcommand.\n=1<>\n"},
+      {"icrow power nosuch", "ERROR[icrow]:Could not find row instance:nosuch\n=1<>\n"},
+      {"icrow atminspacing 1", "ERROR[icrow]:wrong number of arguments to the atminspacing subcommand.\n=1<>\n"},
+      {"icvia grid_if_possible", "=0<0>\n"},
+      {"icvia grid_if_possible 1", "=0<1>\n"},
+      {"icvias grid_if_possible", "=0<1>\n"},
+      {"icvia grid_if_possible 1 2",
+       "ERROR[icvia]:Not enough arguments to icvias grid_if_possible command.\n=1<>\n"},
+      {"icvia trace", "ERROR[icvia]:Not enough arguments to icvias trace command.\n=1<>\n"},
+      {"icvia trace paranoid", "=0<0>\n"},
+      {"icvia trace anything 1", "=0<1>\n"},
+      {"icvia trace paranoid maybe", "=1<expected boolean value but got \"maybe\">\n"},
+      {"icvia trace paranoid", "=0<1>\n"},
+  });
+}
+
+TEST_F(CommandTable, CompactChannelWords) {
+  run_rows("chip", {
+      {"iccompact_channel -depth 11", "ERROR[iccompact_channel]:Improperly specified -depth value:11\n=1<>\n"},
+      {"iccompact_channel -depth", "ERROR[iccompact_channel]:Not enough argument to -depth option.\n=1<>\n"},
+      {"iccompact_channel -grid_tracks 0.0001",
+       "ERROR[iccompact_channel]:Improperly specified grid_track value:0.0001\n=1<>\n"},
+      {"iccompact_channel -insts u1", "ERROR[iccompact_channel]:Not enough arguments to -insts option.\n=1<>\n"},
+      {"iccompact_channel -insts u1 nosuch", "ERROR[iccompact_channel]:Could not find instance:nosuch\n=1<>\n"},
+      {"iccompact_channel depth", "ERROR[iccompact_channel]:Unknown option depth to iccompact_channel.\n=1<>\n"},
+      // No rows to compact between: false, with or without -force alone.
+      {"iccompact_channel -force", "[iccompact_channel]:No standard cell rows present.  Aborted.\n=0<0>\n"},
+  });
+}
+
+TEST_F(CommandTable, StrapWords) {
+  run_rows("chip", {
+      {"icstrap area {0 0 1 1} layers M1 M2", "ERROR[icstrap]:Not enough arguments to icconnect area command.\n=1<>\n"},
+      {"icstrap area {0 0 1} layers M1 M2 net a",
+       "ERROR[icstrap]:wrong number of arguments in area list.\n=1<>\n"},
+      {"icstrap area {1 0 1 1} layers M1 M2 net a",
+       "ERROR[icstrap]:invalid search area - x coordinates are invalid.\n=1<>\n"},
+      {"icstrap area {0 1 1 0} layers M1 M2 net a",
+       "ERROR[icstrap]:invalid search area - y coordinates are invalid.\n=1<>\n"},
+      {"icstrap area {0 0 1 1} layers M9 M2 net a", "ERROR[icstrap]:layer:M9 is not defined.\n=1<>\n"},
+      {"icstrap area {0 0 1 1} layers M1 V1 net a", "ERROR[icstrap]:Layer:V1 is not a routing layer.\n=1<>\n"},
+      {"icstrap area {0 0 1 1} layers M1 M2 net nosuch", "ERROR[icstrap]:Could not find net:nosuch\n=1<>\n"},
+      {"icstrap area {0 0 1 1} layers M2 M2 net a",
+       "ERROR[icstrap]:two layers are identical.  No routing needed.\n=1<>\n"},
+      {"icstrap area {0 0 1 1} layers M2 M1 net a -via", "ERROR[icstrap]:Missing via name for -via option\n=1<>\n"},
+      {"icstrap area {0 0 1 1} layers M2 M1 net a -via nosuch", "ERROR[icstrap]:via:nosuch not found.\n=1<>\n"},
+  });
+}
+
+}  // namespace
