@@ -608,7 +608,7 @@ int usage() {
   Ymessage_print2(YMSG_ERROR, kRoutine, "Wrong # of args!\n");
   for (const Usage &u : kUsage) {
     Ymessage_print2(YMSG_ERROR, nullptr, u.form, kRoutine);
-    if (u.text) Ymessage_print3(YMSG_ERROR, nullptr, "%s\n", u.text);
+    if (u.text) Ymessage_print3(YMSG_ERROR, nullptr, "%s", u.text);
   }
   return TCL_ERROR;
 }

@@ -140,7 +140,7 @@ int icglobal_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) 
   if (argc < 2 || strcmp(argv[1], "-help") == 0) {
     Ymessage_print2(YMSG_ERROR, kGlobal, "Wrong # of args!\n");
     Ymessage_print2(YMSG_ERROR, nullptr, "icglobal <net> [on | off]\n");
-    Ymessage_print3(YMSG_ERROR, nullptr, "%s\n",
+    Ymessage_print3(YMSG_ERROR, nullptr, "%s",
                     " enables and disables the global net properties.  When enabled the global net acts as a "
                     "connected net, non global pins may validly connect to the closest global pin.  A global pin is "
                     "a pin which has type POWER, GROUND, or SPECIAL and belongs to a net which has been constrained "
@@ -149,7 +149,7 @@ int icglobal_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) 
                     "not required to be connected while the global property is enabled.  When disabled this "
                     "special property is not enforced, that is, all global pins must be connected.   Disabling "
                     "this global property allows the global net to be connected among themselves.");
-    Ymessage_print3(YMSG_ERROR, nullptr, "%s\n",
+    Ymessage_print3(YMSG_ERROR, nullptr, "%s",
                     "This routine returns ERROR if the net is not a global net or is not a valid net.  Otherwise "
                     "the routine returns the current state.  If the third argument is supplied, the current state "
                     "is modified.");

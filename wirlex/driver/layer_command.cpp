@@ -68,6 +68,11 @@ std::string color_of(int id) {
   return rule && *rule ? rule : "default";
 }
 
+// The drawing colours follow the rules only where there is a window.
+void refresh_color(int id) {
+  if (graphicsG) IClayer_color(id);
+}
+
 std::string stipple_of(int id) {
   const char *stipple = Yreadpar_layer_stipple(id);
   if (!stipple || !*stipple) return "none";
@@ -235,14 +240,14 @@ int layer_subcommand(Tcl_Interp *interp, int argc, const char *argv[], bool *mat
   if (strcmp(w, "color") == 0) {
     if (argc == 4) {
       Yrules_modify_idlayer(id, YLAYER_MOD_COLOR, argv[3]);
-      IClayer_color(id);
+      refresh_color(id);
     }
     answer(interp, color_of(id));
   } else if (strcmp(w, "colorstipple") == 0) {
     if (argc == 5) {
       Yrules_modify_idlayer(id, YLAYER_MOD_COLOR, argv[3]);
       Yrules_modify_idlayer(id, YLAYER_MOD_STIPPLE, argv[4]);
-      IClayer_color(id);
+      refresh_color(id);
     }
     const char *stipple = Yreadpar_layer_stipple(id);
     answer(interp, color_of(id) + " " + (stipple && *stipple ? stipple : "none"));
@@ -278,7 +283,7 @@ int layer_subcommand(Tcl_Interp *interp, int argc, const char *argv[], bool *mat
   } else {  // stipple
     if (argc == 4) {
       Yrules_modify_idlayer(id, YLAYER_MOD_STIPPLE, argv[3]);
-      IClayer_color(id);
+      refresh_color(id);
     }
     answer(interp, stipple_of(id));
   }

@@ -133,6 +133,125 @@ TEST_F(CommandTable, CostSubcommands) {
   });
 }
 
+std::string syntax() { return "=1<ERROR[iclayers]:syntax error.\n>\n"; }
+std::string no_layer(const char *word) {
+  return std::string("=1<ERROR:layer [") + word + "] is invalid or out of bounds #layers:5\n>\n";
+}
+
+// The layer subcommands in their order, whole words (or the prefixes of
+// scaling, manufacturing_grid, minpitch and resistance); a row whose words
+// do not fit is a syntax error.
+TEST_F(CommandTable, LayerSubcommands) {
+  run_rows("chip", {
+      {"iclayers number", "=0<5>\n"},
+      {"iclayers number foo", "=0<3>\n"},  // any further word: the routing layers
+      {"iclayers aliases_exist", "=0<0>\n"},
+      {"iclayers alias_type", "=0<Gds2>\n"},
+      {"iclayers aliases_type", syntax().c_str()},
+      {"iclayers alias 1", "=0<->\n"},
+      {"iclayers name 2", "=0<V1>\n"},
+      {"iclayers name 2 -routing", "=0<M2>\n"},
+      {"iclayers name 9", no_layer("9").c_str()},
+      {"iclayers name M1", no_layer("M1").c_str()},  // a number only
+      {"iclayers name", syntax().c_str()},
+      {"iclayers color M1", "=0<default>\n"},
+      {"iclayers color M1 red", "=0<red>\n"},
+      {"iclayers color 9 red", no_layer("9").c_str()},
+      {"iclayers colorstipple M2 blue gray25", "=0<blue gray25>\n"},
+      {"iclayers gc M1", "=0<0>\n"},
+      {"iclayers id M3", "=0<5>\n"},
+      {"iclayers id M3 -routing", "=0<3>\n"},
+      {"iclayers id nosuch", "ERROR[Yreadpar_layer2id]:Layer nosuch not defined in the given design rules.\n=0<-1>\n"},
+      {"iclayers scali", "=0<100000.000000>\n"},
+      {"iclayers scale", syntax().c_str()},
+      {"iclayers manuf sideways 1",
+       "ERROR[iclayers]:Unknown rounding mode to iclayers manufacturing_grid:sideways\n=1<>\n"},
+      {"iclayers minpi", "=0<0.50000>\n"},
+      {"iclayers resis M1 0.075", "=0<0.075>\n"},
+      {"iclayers resistance M1", "=0<0.075>\n"},
+      {"iclayers routing V1", "=0<0>\n"},
+      {"iclayers routing M1", "=0<1>\n"},
+      {"iclayers type V1", "=0<CUT>\n"},
+      {"iclayers type M2", "=0<METAL>\n"},
+      {"iclayers type M2 x", syntax().c_str()},
+      {"iclayers spacing M2", "=0<0.20000>\n"},
+      {"iclayers spacing M2 2", "=0<0.50000>\n"},  // inside the wide-wire range 1..5
+      {"iclayers spacing M2 9", "=0<0.20000>\n"},
+      {"iclayers spacing M1 samenet", "=0<0.20000>\n"},
+      {"iclayers spacing M1 stack", "=0<>\n"},
+      {"iclayers pitch M2", "=0<0.60000>\n"},
+      {"iclayers width M3", "=0<0.40000>\n"},
+      {"iclayers draw M1", "=0<>\n"},
+      {"iclayers ignore M1", "=0<>\n"},
+      {"iclayers state M1", "=0<0>\n"},
+      {"iclayers stipple M1 gray25", "=0<gray25>\n"},
+      {"iclayers Color M1", syntax().c_str()},
+      {"iclayer number", "=0<5>\n"},
+  });
+}
+
+// A routing layer's direction word; a layer the router does not route on
+// refuses a new direction with an error.
+TEST_F(CommandTable, LayerDirections) {
+  run_rows("chip", {
+      {"iclayers direction M1", "=0<horizontal>\n"},
+      {"iclayers direction V1", "=0<none>\n"},
+      {"iclayers direction V1 horizontal", "ERROR[iclayers]:cannot change direction of non-routing layer.\n=1<>\n"},
+      {"iclayers direction M1 {horizontal vertical}", "=0<orthogonal>\n"},
+      {"iclayers direction M1 minimal", "=0<minimal>\n"},
+      {"iccost wrongway M1", "=0<100.00>\n"},
+      {"iclayers direction M1 diagonal_decreasing", "=0<diagonal_decreasing>\n"},
+      {"iclayers direction M1 DIAG", "=0<diagonal_increasing>\n"},
+      {"iclayers direction M1 sideways", "=1<ERROR:unknown direction:sideways>\n"},
+      {"iclayers direction M1", "=0<diagonal_increasing>\n"},
+      {"iclayers direction M1 {pins_only mini}", "=0<pins_only minimal>\n"},
+      {"iclayers direction M1 [format %c 123]", "=1<unmatched open brace in list>\n"},
+      {"iclayers direction", syntax().c_str()},
+      // Vertical contours: a layer turning horizontal gets the ordinary
+      // plane back, and the contours are rebuilt.
+      {"iccost vertical_contours on", "=0<1>\n"},
+      {"iclayers direction M2 horizontal", "=0<horizontal>\n"},
+      {"iclayers direction M2 vertical", "=0<vertical>\n"},
+      {"iclayers direction M1 never", "=0<never>\n"},
+      {"iclayers direction M1 horizontal", "=0<>\n"},  // never changes
+      {"iclayers direction M1", "=0<never>\n"},
+  });
+}
+
+// The critical nets keep their first order; the no-rip-up mark is the one
+// the net command's priority reports.
+TEST_F(CommandTable, CriticalAndGlobalNets) {
+  run_rows("chip", {
+      {"iccritical", "=0<>\n"},
+      {"iccritical {a b}", "=0<a b>\n"},
+      {"iccritical {c a}", "=0<a b c>\n"},
+      {"iccritical {nosuch 99 d}",
+       "WARNING[iccritcal]:Could not find net:nosuch\nWARNING[iccritcal]:Could not find net:99\n=0<a b c d>\n"},
+      {"iccritical [format %c 123]", "=1<unmatched open brace in list>\n"},
+      {"iccritical free", "=0<>\n"},
+      {"iccritical", "=0<>\n"},
+      {"iccritical noripup a", "=0<0>\n"},
+      {"iccritical noripup a 1", "=0<1>\n"},
+      {"icnet priority a 5", "=0<5>\n"},  // a priority without NORIPUP clears the mark
+      {"iccritical noripup a", "=0<0>\n"},
+      {"icnet priority a 5 noripup", "=0<5 NORIPUP>\n"},
+      {"iccritical noripup 99999", "ERROR[iccritcal]:net out of bounds:99999\n=1<>\n"},
+      {"iccritical noripup nosuch", "WARNING[iccritcal]:Could not find net:nosuch\n=1<>\n"},
+      {"iccritical noripup a maybe", "=1<expected boolean value but got \"maybe\">\n"},
+      {"iccritical noripup a", "=0<1>\n"},
+      {"iccritical x y", "ERROR[iccritcal]:Unknown option: x\n=1<>\n"},
+      {"icglobal a", "=1<ERROR[icglobal]:Net:1 is not a global signal.\n>\n"},
+      {"icglobal a on", "=1<ERROR[icglobal]:Net:1 is not a global signal.\n>\n"},
+      {"icglobal 99", "=1<ERROR[icglobal]:Net:99 is invalid or out of bounds\n>\n"},
+      {"icglobal nosuch", "=1<ERROR[icglobal]:Could not find net:nosuch\n>\n"},
+      {"icnet global b 1; icglobal b", "=0<1>\n"},
+      {"icglobal b off", "=0<0>\n"},
+      {"icglobal b", "=0<0>\n"},  // still able to be made global
+      {"icglobal b maybe", "=1<expected boolean value but got \"maybe\">\n"},
+      {"icglobal b on", "=0<1>\n"},
+  });
+}
+
 TEST_F(CommandTable, CostUsage) {
   ztest::write_file(dir.file("s.tcl"), "puts <[catch {iccost}]>\nputs <[catch {iccost -help}]>\n");
   auto r = ztest::run({"/bin/sh", "-c", "ICDIR=icdir '" + std::string(WIRLEX) + "' -n -d s.tcl chip 2>&1"}, {},
@@ -143,7 +262,7 @@ TEST_F(CommandTable, CostUsage) {
                              "  This routine set and displays the cost multiplier for a layer\n"));
   EXPECT_THAT(out, HasSubstr("iccost ylimit <layerName> [{<limit>} | {<limit>t}]\n"));
   EXPECT_THAT(out, HasSubstr("The limit may either be specied as a"));
-  EXPECT_THAT(out, HasSubstr("<1>\n<1>\n"));
+  EXPECT_THAT(out, HasSubstr("only horizontally and vertically defined layers.\n<1>\nERROR[iccost]:Wrong # of args!\n"));
 }
 
 }  // namespace
