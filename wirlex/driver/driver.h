@@ -173,6 +173,20 @@ int net_pathlimit(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 int net_xlimit(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 int net_ylimit(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 int net_jumperlimit(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+// The attribute and query subcommands.
+int net_active_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int net_ripup_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int net_area_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int net_bbox_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int net_halfperimeter_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int net_setnumpins_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int net_numactivenets_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int net_numprimary_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int net_primary_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int net_type_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int net_stringlen_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int net_megaindex_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int net_meganame_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 // Attractors and a net's own router.
 int net_attractor(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 int net_star(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);

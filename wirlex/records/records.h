@@ -184,6 +184,8 @@ constexpr int NETF_INACTIVE = 0x20;
 constexpr int NETF_GLOBAL = 0x400;
 
 inline ROUTERPIN *router_pin(YGPIN *p) { return rpin(p)->router; }
+// A net the routers route (icnet active).
+inline bool net_active(const RouterNet *n) { return (n->rflags & NET_ROUTE) != 0; }
 inline bool net_global(int net) { return (netarrayG[net]->flags & NETF_GLOBAL) != 0; }
 // Power, ground and special pins (model pin types 5 to 7).
 inline bool supply_pin(const YGPIN *p) {
