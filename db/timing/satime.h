@@ -30,6 +30,7 @@ constexpr int SANET_NO_DETAIL = 0x20;     // do not route in detail
 constexpr int SANET_IGNORE_TIME = 0x100;  // ignore for timing
 constexpr int SANET_SAME_REGION = 0x200;  // keep in one region
 constexpr int SANET_GLOBAL = 0x400;       // global net
+constexpr int SANET_GLOBAL_CAPABLE = 0x800;  // may be made global (icglobal)
 // Second flag word of a net (SAtime_net_flag_word).
 constexpr int SANET2_NORIP = 0x4;
 constexpr int SANET2_REROUTE = 0x8;

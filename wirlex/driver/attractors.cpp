@@ -111,8 +111,7 @@ int net_star(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
     Ymessage_print2(YMSG_ERROR, "icnet", "Could not find instance specified:%s\n", inst_name);
     return TCL_ERROR;
   }
-  YGPIN *pin = inst->pins;
-  while (pin && !(pin->mpin && pin->mpin->name && strcmp(pin->mpin->name, pin_name) == 0)) pin = pin->next;
+  YGPIN *pin = find_inst_pin(inst, pin_name);
   if (!pin) {
     Ymessage_print2(YMSG_ERROR, "icnet", "Could not find instance pin:%s\n", pin_name);
     return TCL_ERROR;

@@ -45,6 +45,11 @@ void register_router_commands(Tcl_Interp *interp) {
       {"exit", icexit_func},
       {"icexit", icexit_func},
       {"icpin", pin_func},
+      {"iccost", iccost_func},
+      {"iclayers", iclayers_func},
+      {"iclayer", iclayers_func},
+      {"iccritical", iccritical_func},
+      {"icglobal", icglobal_func},
   };
   for (const auto &c : kCommands) Tcl_CreateCommand(interp, c.name, c.handler, nullptr, nullptr);
   FHunlap_create_command(interp);

@@ -175,6 +175,12 @@ int layer_routing_index(int id);
 // A layer word as its routing index, 0 for a layer that is no routing
 // layer, -1 after the net command's message for none.
 int net_layer_word(const char *word);
+// A direction word's bits (its first four letters, any case; diag... is
+// diagonal_increasing unless diagonal_d...), -1 for none; the names of the
+// bits, each after a blank ("none" for 0, "orthogonal" for both of the
+// first two).
+int direction_bits(const char *word);
+std::string direction_text(int bits);
 // The per-net restriction subcommands (objc counts icnet and the word).
 int net_layers(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 int net_vias(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
@@ -183,6 +189,20 @@ int net_pathlimit(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 int net_xlimit(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 int net_ylimit(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 int net_jumperlimit(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+// The attribute and query subcommands.
+int net_active_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int net_ripup_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int net_area_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int net_bbox_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int net_halfperimeter_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int net_setnumpins_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int net_numactivenets_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int net_numprimary_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int net_primary_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int net_type_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int net_stringlen_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int net_megaindex_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int net_meganame_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 // Attractors and a net's own router.
 int net_attractor(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 int net_star(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
@@ -250,6 +270,34 @@ void mark_via_keepout_layers();
 void save_channel_command(int argc, const char *argv[]);
 void replay_channel_command(int force);
 void free_saved_channel_command();
+
+// ---------------------------------------------------------------- costs, layers, critical and global nets
+
+// iccost: the multipliers, limits and switches the routers read.
+int iccost_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+// iclayers (also iclayer): layer queries, colours, resistance, directions.
+int iclayers_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+// A routing layer's contour plane made anew, empty, in the vertical-strip
+// form when `transposed`.
+void renew_contour_plane(int layer, int transposed);
+// A routing layer's direction changed from `old_direction` (its four low
+// bits) to `direction`: with vertical contours on, a layer that becomes or
+// stops being vertical gets a plane of the other form and the contours are
+// rebuilt.
+void update_contour_direction(int layer, int old_direction, int direction);
+// The window's drawing of a layer (layer id): on or off, and whether it is
+// drawn.
+void graphics_layer_control(int layer, int on);
+int graphics_layer_state(int layer);
+// iccritical (the critical nets and the no-rip-up mark) and icglobal.
+int iccritical_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+int icglobal_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+// The one mark of a net not to be ripped up (read by net_ripup_off), set
+// by icnet ripup and iccritical noripup.
+void set_net_ripup_off(int net, bool off);
+// The first pin of the instance whose model pin is `name`, or null.
+struct YINST;
+YGPIN *find_inst_pin(YINST *instance, const char *name);
 
 // ---------------------------------------------------------------- commands
 

@@ -165,7 +165,8 @@ namespace {
 constexpr int kHorizontal = 1, kVertical = 2, kIncreasing = 4, kDecreasing = 8, kMinimal = 16, kPinsOnly = 32,
               kNever = 64;
 
-// A direction word's bits, -1 for none: the first four characters, any case.
+}  // namespace
+
 int direction_bits(const char *word) {
   if (Ystrnicmp(word, "diag", 4) == 0) return Ystrnicmp(word, "diagonal_d", 10) == 0 ? kDecreasing : kIncreasing;
   static const struct {
@@ -193,8 +194,6 @@ std::string direction_text(int bits) {
     if (bits & o.bit) text += o.word;
   return text;
 }
-
-}  // namespace
 
 int net_direction(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   Words w;

@@ -6,6 +6,7 @@
 // routing-file writer call leave the planes as they are.
 // Each goes when its area lands.
 #include <cstring>
+#include <vector>
 
 #include "driver.h"
 #include "input.h"
@@ -47,6 +48,19 @@ int notch_fill(int, int, double, double, int, int) {
 }
 int jog_fill(int) { return not_available("jog_fill", "jog filler", YMSG_WARNING); }
 void graphics_add_inst(YINST *) {}
+// Without a window the drawing state of each layer is only remembered
+// (every layer starts drawn).
+namespace {
+std::vector<char> layer_hiddenG;
+}  // namespace
+void graphics_layer_control(int layer, int on) {
+  if (layer < 0) return;
+  if (static_cast<size_t>(layer) >= layer_hiddenG.size()) layer_hiddenG.resize(static_cast<size_t>(layer) + 1, 0);
+  layer_hiddenG[static_cast<size_t>(layer)] = !on;
+}
+int graphics_layer_state(int layer) {
+  return layer < 0 || static_cast<size_t>(layer) >= layer_hiddenG.size() || !layer_hiddenG[static_cast<size_t>(layer)];
+}
 
 // ---- Core processing of the channel compaction ----
 // The switch is kept; the planes are left as they are.

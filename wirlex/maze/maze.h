@@ -363,8 +363,8 @@ void route_timer_install();
 void route_timer_uninstall();
 void route_timer_update();
 // The cost command's time value: a count of milliseconds, or of seconds,
-// minutes, hours or days with the suffix s, m, h or d; "inf" turns the
-// timer off.  0 when taken, 1 when refused (with a message).
+// minutes, hours or days with the suffix s, m, h or d, up to the int
+// range; a word beginning "inf" turns the timer off.  0 when taken, 1 when refused (with a message).
 int route_timer_set(const char *value);
 // The global detail router's cost term: on with its record, off with null.
 void gcost_global_cost_enable(void *record);
@@ -421,8 +421,6 @@ void lazy_init(int net);
 void lazy_restore();
 void lazy_redraw(YRECT *area, int layer, int net);
 bool lazy_planes_in_use();
-// vmodeG: a via placed near the net's own metal must sit on it.
-constexpr int VMODE_SAMENET_VIAS = 0x10000000;
 // A via position from node's layer to `target_layer` inside `area`, chosen
 // from the via's verdict plane and checked by the via rules; with a deck
 // every legal position becomes a node there, else `area` becomes the one

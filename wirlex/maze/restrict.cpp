@@ -181,7 +181,7 @@ void route_timer_update() {
 
 int route_timer_set(const char *value) {
   std::string_view text = value ? value : "";
-  if (text == "inf") {
+  if (text.substr(0, 3) == "inf") {
     umodeG &= ~UMODE_ROUTE_TIMER;
     return 0;
   }

@@ -14,7 +14,6 @@ namespace {
 
 constexpr double kEmpty = 2251799813685248.0;  // 2^51: the start of an empty box
 
-bool net_active(const RouterNet *n) { return (n->rflags & NET_ROUTE) != 0; }
 void set_active(RouterNet *n, bool on) {
   n->rflags = static_cast<unsigned char>(on ? n->rflags | NET_ROUTE : n->rflags & ~NET_ROUTE);
 }

@@ -406,6 +406,7 @@ void finish_routing_layers() {
       break;
     }
   t->neg_max_pitch = -t->max_pitch;
+  t->required_cost = 100 * t->max_pitch;  // crossing another net's pin costs 100 tracks
   if (t->mgrid > 0)
     for (int l = 1; l <= r; l++) t->half_width_off_grid[l] = off_grid(t->half_width[l], t->mgrid);
   // The database summary's view of the vias and spacings.

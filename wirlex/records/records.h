@@ -184,6 +184,8 @@ constexpr int NETF_INACTIVE = 0x20;
 constexpr int NETF_GLOBAL = 0x400;
 
 inline ROUTERPIN *router_pin(YGPIN *p) { return rpin(p)->router; }
+// A net the routers route (icnet active).
+inline bool net_active(const RouterNet *n) { return (n->rflags & NET_ROUTE) != 0; }
 inline bool net_global(int net) { return (netarrayG[net]->flags & NETF_GLOBAL) != 0; }
 // Power, ground and special pins (model pin types 5 to 7).
 inline bool supply_pin(const YGPIN *p) {
@@ -270,6 +272,7 @@ constexpr int UMODE_VERBOSE_ROUTING = 0x8000000;
 constexpr int UMODE_GRID_IN_USE = 0x10000000;
 constexpr int UMODE_FEEDS_RETAINED = 0x20000000;  // contraction retained feedthroughs
 constexpr int UMODE_GRID_VIAS = 0x40000000;  // vias are put on their grid when possible
+constexpr unsigned UMODE_TARGET_PINS = 0x80000000u;  // the cost command's targetpins switch
 constexpr int UMODE_START = 0x8400000;
 
 constexpr int VMODE_ALLOW_ERRORS = 0x1;       // a failed search is retried relaxed
@@ -279,18 +282,22 @@ constexpr int VMODE_REQUIRED_PENDING = 0x10;  // required pin areas to be recomp
 constexpr int VMODE_REQUIRED_SEARCH = 0x20;   // with UMODE_REQUIRED_SEARCH
 constexpr int VMODE_COVER_PINS_OUT = 0x40;
 constexpr int VMODE_VERTICAL_CONTOURS = 0x80;  // vertical layers' contour and lazy planes transposed
+constexpr int VMODE_DEFERRED_CHECK = 0x200;    // occupancy of moves away from the target checked when popped
 constexpr int VMODE_IGNORE_NONROUTING = 0x800;
 constexpr int VMODE_FAST_EXPAND = 0x1000;
 constexpr int VMODE_EQUIV_PIN_TILES = 0x4000;  // tracing takes equivalent pin tiles
 constexpr int VMODE_VIA_OBS_WIRES = 0x40000;  // obstacles on via cut layers are wires
 constexpr int VMODE_SCRIPT_RUNNING = 0x80000;
 constexpr int VMODE_PREFILTER = 0x200000;    // via targets already reached are skipped
+constexpr int VMODE_RELAX = 0x400000;        // a failed net is retried with relaxed costs
 constexpr int VMODE_RELAXED_RETRY = 0x800000;  // no-jog and undersized tiles usable while crossing
 constexpr int VMODE_SIMPLIFIED = 0x1000000;
 constexpr int VMODE_UNDERSIZED_VIA_FIX = 0x4000000;
 constexpr int VMODE_FAT_WIRE = 0x8000000;
+constexpr int VMODE_SAMENET_VIAS = 0x10000000;  // a via placed near the net's own metal must sit on it
 constexpr int VMODE_MIN_JOG = 0x20000000;  // minimum-jog handling
 constexpr int VMODE_PIN_FAT_STALE = 0x40000000;  // the pin wide areas are to be rebuilt
+constexpr unsigned VMODE_RELAX_MINJOG = 0x80000000u;  // the relaxed retry drops the minimum-jog rules
 constexpr int VMODE_START = 0x42600000;
 
 constexpr int EMODE_REPORT_PIN_ERRORS = 0x1;

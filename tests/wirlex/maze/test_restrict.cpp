@@ -206,6 +206,7 @@ TEST_F(Restrict, TimeOptionParsesCountsAndSuffixes) {
   };
   const Case cases[] = {{"250", 0, 250, true},      {"3s", 0, 3000, true},       {"2m", 0, 120000, true},
                         {"1h", 0, 3600000, true},   {"1d", 0, 86400000, true},   {"inf", 0, 86400000, false},
+                        {"25d", 1, 86400000, false}, {"1d", 0, 86400000, true},    {"infinite", 0, 86400000, false},
                         {"0", 1, 86400000, false},  {"-4s", 1, 86400000, false}, {"5x", 1, 86400000, false},
                         {"", 1, 86400000, false},   {"30d", 1, 86400000, false}, {"7", 0, 7, true}};
   for (const Case &c : cases) {

@@ -89,6 +89,37 @@ TEST_F(CommandTable, AttractorsAndNetRouters) {
   });
 }
 
+// The attribute subcommands: a net switched off leaves the active count,
+// and icnet ripup sets the mark iccritical noripup reads.
+TEST_F(CommandTable, NetAttributes) {
+  run_rows("chip", {
+      {"icnet active a off", "=0<0>\n"},
+      {"icnet numactivenets", "=0<4>\n"},
+      {"icnet active a on", "=0<1>\n"},
+      {"icnet numactivenets", "=0<5>\n"},
+      {"icnet active", "ERROR[icnet]:Improper arguments to icnet active command.\n=1<>\n"},
+      {"icnet ripup a off", "=0<0>\n"},
+      {"iccritical noripup a", "=0<1>\n"},
+      {"iccritical noripup a 0; icnet ripup a", "=0<1>\n"},
+      {"icnet ripup", "ERROR[icnet]:Wrong number of arguments to icnet ripup command.\n=1<>\n"},
+      {"icnet area 10 10 10 20", "ERROR[icnet]:invalid search area - x coordinates are invalid.\n=1<>\n"},
+      {"icnet area 0 10 10 10", "ERROR[icnet]:invalid search area - y coordinates are invalid.\n=1<>\n"},
+      {"icnet area 0 0 1", "ERROR[icnet]:Improper arguments to icnet area command.\n=1<>\n"},
+      {"icnet area 0 0 100 100", "=0<1 2 3 4 5>\n"},
+      {"icnet setnumpins a", "=0<2>\n"},
+      {"icnet setnumpins a 7", "=0<7>\n"},
+      {"icnet setnumpins a x", "=1<expected integer but got \"x\">\n"},
+      {"icnet numprimary a", "=0<2>\n"},
+      {"icnet primary a", "=0<{u2 A} {u1 Z}>\n"},
+      {"icnet numprimary", "ERROR[icnet]:Wrong number of argument to icnet numprimary command\n=1<>\n"},
+      {"icnet type a", "=0<signal>\n"},
+      {"icnet type", "ERROR[icnet]:Not enough arguments to icnet type command.\n=1<>\n"},
+      {"icnet stringlen", "=0<1>\n"},
+      {"icnet megaindex a", "ERROR[icnet]:Mega index is out of bounds:0 [1 0]\n=1<>\n"},
+      {"icnet bbox", "ERROR[icnet]:Improper arguments to icnet bbox command.\n=1<>\n"},
+  });
+}
+
 // Which command answers a word: the router's table first (unique
 // abbreviations accepted, as tclsh8.6 accepts them), then the database's.
 TEST_F(CommandTable, NetWordTable) {
@@ -96,7 +127,7 @@ TEST_F(CommandTable, NetWordTable) {
       {"icnet l a", "=0<M1 M2 M3>\n"},
       {"icnet di a", "=0<{M1 horizontal} {M2 vertical} {M3 horizontal}>\n"},
       {"icnet us a", "=0<contour>\n"},
-      {"icnet rip a", "ERROR[icnet]:The icnet ripup subcommand is not available in this version.\n=1<>\n"},
+      {"icnet rip a", "=0<1>\n"},
       {"icnet nummega", "=0<0>\n"},
       {"icnet groupnames_defined", "=0<1>\n"},
       {"icnet groupname a", "=0<a 0>\n"},  // the database's own

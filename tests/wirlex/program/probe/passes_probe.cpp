@@ -72,12 +72,6 @@ int delete_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
   return TCL_OK;
 }
 
-// iccost time <value>: the route timer; refused values end the command.
-int cost_cmd(ClientData, Tcl_Interp *, int argc, const char *argv[]) {
-  if (argc != 3 || std::strcmp(argv[1], "time") != 0) return TCL_ERROR;
-  return route_timer_set(argv[2]) ? TCL_ERROR : TCL_OK;
-}
-
 // icstrap <net> <x1> <y1> <x2> <y2> <layer> <other layer>: the area (user
 // units) filled with vias between the two layers; answers whether any fits.
 int strap_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
@@ -124,7 +118,6 @@ extern "C" int Passesprobe_Init(Tcl_Interp *interp) {
   Tcl_CreateCommand(interp, "icroutenet", reroute_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "icrouteable", routeable_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "icdelete_net", delete_cmd, nullptr, nullptr);
-  Tcl_CreateCommand(interp, "iccost", cost_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "icstrap", strap_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_critical", critical_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_maze_router", maze_cmd, nullptr, nullptr);

@@ -1,0 +1,229 @@
+// The net command's small attribute and query subcommands: whether a net is
+// routed and may be ripped up, its box, half perimeter, pin count, primary
+// pins and kind, the nets in an area, the longest net name and the mega net
+// of a net.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "driver.h"
+#include "quaddle.h"
+#include "records.h"
+#include "route.h"
+#include "rules.h"
+#include "timing.h"
+#include "ymessage.h"
+
+namespace {
+
+constexpr const char *kRoutine = "icnet";
+
+int fail(const char *message) {
+  Ymessage_print2(YMSG_ERROR, kRoutine, "%s", message);
+  return TCL_ERROR;
+}
+
+Tcl_Obj *result(Tcl_Interp *interp) { return ICbase_result(interp); }
+
+// A primary pin is a connection point that is no virtual port placed from
+// the start.
+bool primary_pin(YGPIN *p) {
+  return !(rpin(p)->rflags1 & RPIN_NOT_CONNECTION) && !(rpin(p)->rflags2 & RPIN_PORT_INITIAL);
+}
+
+}  // namespace
+
+int net_active_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+  if (objc != 3 && objc != 4) return fail("Improper arguments to icnet active command.\n");
+  int net = net_word(interp, objv[2]);
+  if (!net) return TCL_ERROR;
+  RouterNet *n = rnet(net);
+  if (objc == 4) {
+    int on;
+    if (Tcl_GetBooleanFromObj(interp, objv[3], &on) != TCL_OK) return TCL_ERROR;
+    n->flags = on ? n->flags & ~NETF_INACTIVE : n->flags | NETF_INACTIVE;
+    n->rflags = static_cast<unsigned char>(on ? n->rflags | NET_ROUTE : n->rflags & ~NET_ROUTE);
+  }
+  Tcl_SetBooleanObj(result(interp), net_active(n));
+  return TCL_OK;
+}
+
+int net_ripup_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+  if (objc != 3 && objc != 4) {
+    Ymessage_print2(YMSG_ERROR, kRoutine, "Wrong number of arguments to %s ripup command.\n", kRoutine);
+    return TCL_ERROR;
+  }
+  int net = net_word(interp, objv[2]);
+  if (!net) return TCL_ERROR;
+  if (objc == 4) {
+    int allowed;
+    if (Tcl_GetBooleanFromObj(interp, objv[3], &allowed) != TCL_OK) return TCL_ERROR;
+    set_net_ripup_off(net, !allowed);
+  }
+  Tcl_SetBooleanObj(result(interp), !net_ripup_off(rnet(net)));
+  return TCL_OK;
+}
+
+int net_area_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+  if (objc != 6) return fail("Improper arguments to icnet area command.\n");
+  double c[4];
+  for (int i = 0; i < 4; i++)
+    if (Tcl_GetDoubleFromObj(interp, objv[2 + i], &c[i]) != TCL_OK) return TCL_ERROR;
+  if (!(c[0] < c[2])) return fail("invalid search area - x coordinates are invalid.\n");
+  if (!(c[1] < c[3])) return fail("invalid search area - y coordinates are invalid.\n");
+  YRECT area = {Yscale_in(c[0]), Yscale_in(c[1]), Yscale_in(c[2]), Yscale_in(c[3])};
+  std::vector<char> found(static_cast<size_t>(numnetsG) + 1, 0);
+  const int layers = router_tech()->nlayers;
+  for (int l = 1; l <= layers; l++) {
+    if (!rtilesG || !rtilesG[l]) continue;
+    for (YTILE *t = Ytile_enumerate(rtilesG[l], &area, nullptr); t; t = Ytile_enumerate(rtilesG[l], &area, t)) {
+      auto *d = static_cast<TILEDATA *>(t->data);
+      if (d && d->net >= 1 && d->net <= numnetsG) found[static_cast<size_t>(d->net)] = 1;
+    }
+  }
+  Tcl_Obj *list = result(interp);
+  for (int n = 1; n <= numnetsG; n++)
+    if (found[static_cast<size_t>(n)]) Tcl_ListObjAppendElement(nullptr, list, Tcl_NewIntObj(n));
+  return TCL_OK;
+}
+
+int net_bbox_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+  if (objc != 3) return fail("Improper arguments to icnet bbox command.\n");
+  int net = net_word(interp, objv[2]);
+  if (!net) return TCL_ERROR;
+  const RouterNet *n = rnet(net);
+  Tcl_SetStringObj(result(interp), user_lengths({n->xmin, n->ymin, n->xmax, n->ymax}).c_str(), -1);
+  return TCL_OK;
+}
+
+int net_halfperimeter_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+  if (objc != 3) return fail("Improper arguments to icnet halfperimeter command.\n");
+  int net = net_word(interp, objv[2]);
+  if (!net) return TCL_ERROR;
+  const RouterNet *n = rnet(net);
+  Tcl_SetObjResult(interp, Tcl_NewCoordinateObj((n->xmax - n->xmin) + (n->ymax - n->ymin)));
+  return TCL_OK;
+}
+
+int net_setnumpins_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+  if (objc != 3 && objc != 4) {
+    Ymessage_print2(YMSG_ERROR, kRoutine, "Wrong number of arguments to %s setnumpins command.\n", kRoutine);
+    return TCL_ERROR;
+  }
+  int net = net_word(interp, objv[2]);
+  if (!net) return TCL_ERROR;
+  RouterNet *n = rnet(net);
+  if (objc == 4) {
+    int count;
+    if (Tcl_GetIntFromObj(interp, objv[3], &count) != TCL_OK) return TCL_ERROR;
+    n->npins = count;
+  }
+  Tcl_SetIntObj(result(interp), n->npins);
+  return TCL_OK;
+}
+
+int net_numactivenets_command(Tcl_Interp *interp, int, Tcl_Obj *const[]) {
+  int count = 0;
+  for (int n = 1; n <= numnetsG; n++) count += net_active(rnet(n));
+  Tcl_SetIntObj(result(interp), count);
+  return TCL_OK;
+}
+
+int net_numprimary_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+  if (objc < 3) return fail("Wrong number of argument to icnet numprimary command\n");
+  int net = net_word(interp, objv[2]);
+  if (!net) return TCL_ERROR;
+  int count = 0;
+  for (YGPIN *p = netarrayG[net]->pins; p; p = p->netnext) count += primary_pin(p);
+  Tcl_SetIntObj(result(interp), count);
+  return TCL_OK;
+}
+
+int net_primary_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+  if (objc < 3) return fail("Wrong number of argument to icnet primary command\n");
+  int net = net_word(interp, objv[2]);
+  if (!net) return TCL_ERROR;
+  Tcl_Obj *list = result(interp);
+  for (YGPIN *p = netarrayG[net]->pins; p; p = p->netnext)
+    if (primary_pin(p)) {
+      std::string pair = std::string(p->inst && p->inst->name ? p->inst->name : "") + " " +
+                         (p->mpin && p->mpin->name ? p->mpin->name : "");
+      Tcl_ListObjAppendElement(nullptr, list, Tcl_NewStringObj(pair.c_str(), -1));
+    }
+  return TCL_OK;
+}
+
+// The kinds of the net's model pins: power (type 5), ground (6) and
+// special (7), in that order; signal when none.
+int net_type_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+  if (objc != 3) return fail("Not enough arguments to icnet type command.\n");
+  int net = net_word(interp, objv[2]);
+  if (!net) return TCL_ERROR;
+  bool kinds[3] = {false, false, false};
+  for (YGPIN *p = netarrayG[net]->pins; p; p = p->netnext) {
+    int type = p->mpin ? p->mpin->type & 0xf : 0;
+    if (type >= 5 && type <= 7) kinds[type - 5] = true;
+  }
+  Tcl_Obj *list = result(interp);
+  static const char *const kNames[] = {"power", "ground", "special"};
+  bool any = false;
+  for (int k = 0; k < 3; k++)
+    if (kinds[k]) {
+      Tcl_ListObjAppendElement(nullptr, list, Tcl_NewStringObj(kNames[k], -1));
+      any = true;
+    }
+  if (!any) Tcl_ListObjAppendElement(nullptr, list, Tcl_NewStringObj("signal", -1));
+  return TCL_OK;
+}
+
+// With a third word each name is measured up to its last ":".
+int net_stringlen_command(Tcl_Interp *interp, int objc, Tcl_Obj *const[]) {
+  size_t longest = 0;
+  for (int n = 1; n <= numnetsG; n++) {
+    const char *name = netarrayG[n]->name ? netarrayG[n]->name : "";
+    size_t length = strlen(name);
+    if (objc == 3)
+      if (const char *colon = strrchr(name, ':')) length = static_cast<size_t>(colon - name);
+    longest = std::max(longest, length);
+  }
+  Tcl_SetObjResult(interp, Tcl_ObjPrintf("%d", static_cast<int>(longest)));
+  return TCL_OK;
+}
+
+namespace {
+
+// The net's mega index, checked against the mega nets; 0 after the message.
+int mega_of(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[], const char *sub) {
+  if (objc < 3) {
+    Ymessage_print2(YMSG_ERROR, kRoutine, "Wrong number of argument to icnet %s command\n", sub);
+    return 0;
+  }
+  int net = net_word(interp, objv[2]);
+  if (!net) return 0;
+  int mega = rnet(net)->mega;
+  if (mega < 1 || mega > std::abs(nummegaG)) {
+    Ymessage_print2(YMSG_ERROR, kRoutine, "Mega index is out of bounds:%d [1 %d]\n", mega, nummegaG);
+    return 0;
+  }
+  return mega;
+}
+
+}  // namespace
+
+int net_megaindex_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+  int mega = mega_of(interp, objc, objv, "megaindex");
+  if (!mega) return TCL_ERROR;
+  Tcl_SetIntObj(result(interp), mega);
+  return TCL_OK;
+}
+
+int net_meganame_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+  int mega = mega_of(interp, objc, objv, "meganame");
+  if (!mega) return TCL_ERROR;
+  int representative = mega_netarrayG ? mega_netarrayG[mega] : 0;
+  const char *name = representative >= 1 && representative <= numnetsG ? netarrayG[representative]->name : "";
+  Tcl_SetStringObj(result(interp), name ? name : "", -1);
+  return TCL_OK;
+}
