@@ -14,7 +14,8 @@ void width_process_shrink(YTILEPLANE *from, YTILEPLANE *to, double dx, double dy
 
 // The planes the checks run on for a router mode (the real planes).
 YTILEPLANE **verification_database(int mode);
-// Fills the short jogs of every routing layer with a minimum-jog rule.
+// Fills the short jogs of every routing layer with a minimum-jog rule and
+// rebuilds the contours when anything was filled.
 int jog_fill(int flags);
 // The window's busy (1) and idle (0) status.
 void tell_user_status(int busy);
@@ -147,6 +148,9 @@ int verify_widths(YTILEPLANE **planes, drc_database *store, NetSet *nets, int ne
 int verify_keepouts(YTILEPLANE **planes, drc_database *store, NetSet *nets);
 int verify_pin_shorts(YTILEPLANE **planes, drc_database *store, NetSet *nets, int net);
 int verify_antenna(YTILEPLANE **planes, drc_database *store, NetSet *nets, int net);
+// Tiles with a step shorter than the layer's minimum jog (kind 23); the
+// number of layers with one.
+int verify_minjog(YTILEPLANE **planes, drc_database *store, NetSet *nets, int net);
 
 // The text of one violation as the window shows it; index of the store's size.
 std::string verify_violation_text(const RouterViolation *v, int index, int total);

@@ -1,13 +1,15 @@
-// The notch filler on hand-painted planes of the three-metal technology
-// (M1: width and spacing 0.2): gaps between shapes of one net closed, the
-// rule test of the patches and the patches of the repair passes.  The
-// tracer hands the fill every tile of a net.
+// The rule repairs on hand-painted planes of the three-metal technology
+// (M1: width and spacing 0.2): the notch filler (gaps between shapes of one
+// net closed, the rule test of the patches and the patches of the repair
+// passes; the tracer hands the fill every tile of a net) and the minimum
+// jog check and fill.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "../planes/tech3_fixture.h"
+#include "ymessage.h"
 #include "driver.h"
 #include "repair.h"
 #include "verify.h"
@@ -36,7 +38,7 @@ YHASH *every_tile(YNET *, int net, int *, int) {
   return groups;
 }
 
-class Notch : public ::testing::Test {
+class Repair : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { load_tech3(); }
   void SetUp() override {
@@ -86,7 +88,7 @@ class Notch : public ::testing::Test {
 };
 
 // Two wires end to end, `gap` apart in x; net 2 only where the case says.
-TEST_F(Notch, GapsBetweenShapesOfOneNet) {
+TEST_F(Repair, GapsBetweenShapesOfOneNet) {
   struct Case {
     const char *name;
     double gap;
@@ -135,7 +137,7 @@ TEST_F(Notch, GapsBetweenShapesOfOneNet) {
 }
 
 // Only the layer named is filled; a net given alone is filled.
-TEST_F(Notch, OneLayerAndOneNet) {
+TEST_F(Repair, OneLayerAndOneNet) {
   wire(N(0, 0, 1000, 200), 1);
   wire(N(1150, 0, 2000, 200), 1);
   wire(N(0, 1000, 1000, 1200), 2);
@@ -151,7 +153,7 @@ TEST_F(Notch, OneLayerAndOneNet) {
   EXPECT_EQ(notches(), NetSet({1}));
 }
 
-TEST_F(Notch, RuleTest) {
+TEST_F(Repair, RuleTest) {
   struct Case {
     const char *name;
     YRECT other;
@@ -182,7 +184,7 @@ TEST_F(Notch, RuleTest) {
 
 // The spacing repair bridges a gap the closing did not fill, unless the
 // patch comes too close to another net.
-TEST_F(Notch, SpacingRepairPatches) {
+TEST_F(Repair, SpacingRepairPatches) {
   EXPECT_EQ(notch_repair_spacing(0), 0);
   for (bool blocked : {false, true}) {
     SCOPED_TRACE(blocked ? "blocked" : "free");
@@ -198,13 +200,76 @@ TEST_F(Notch, SpacingRepairPatches) {
 }
 
 // A piece thinner than the width gets a full-width patch along it.
-TEST_F(Notch, WidthRepairPatches) {
+TEST_F(Repair, WidthRepairPatches) {
   wire(N(0, 0, 1000, 200), 1);
   wire(N(1000, 0, 1300, 100), 1);
   wire(N(1300, 0, 2000, 200), 1);
   EXPECT_EQ(notch_repair_widths(0), 1);
   EXPECT_EQ(net_at(1150, 150), 1);
   EXPECT_EQ(verify_widths(rtilesG, nullptr, nullptr, 0), 0);
+}
+
+// A staircase of wires 0.1 thick (below the width), each step 50 nm longer
+// than the one below (below a minimum jog of 100 nm): each pass fills the
+// space beside the steps, which leaves fewer, longer steps for the next;
+// a staircase still filling at the twentieth pass is left there.
+TEST_F(Repair, MinimumJogs) {
+  std::vector<double> jogs(static_cast<size_t>(router_tech()->nrouting) + 1);
+  router_tech()->min_jog = jogs.data();
+  struct Case {
+    int steps;
+    const char *message;
+    bool clean;
+  };
+  const Case cases[] = {
+      {0, "", true},
+      {4, "[jogfill_layer]:6 jogs filled on layer:M1 iterations:3\n", true},
+      {24, "[jogfill_layer]:156 jogs filled on layer:M1 iterations:13\n", true},
+      {44, "[jogfill_layer]:500 jogs filled on layer:M1 iterations:21\n", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.steps);
+    jogs[M1] = nm(100);
+    for (int i = 0; i <= c.steps; i++) wire(N(0, 100 * i, 1000 + 50 * i, 100 * (i + 1)), 1);
+    emodeG &= ~EMODE_MINJOG;
+    EXPECT_EQ(verify_minjog(rtilesG, nullptr, nullptr, 0), 0);
+    emodeG |= EMODE_MINJOG;
+    NetSet nets;
+    EXPECT_EQ(verify_minjog(rtilesG, nullptr, &nets, 0), c.steps ? 1 : 0);
+    EXPECT_EQ(nets, c.steps ? NetSet({1}) : NetSet());
+    std::string out = ztest::captured([] { jog_fill(0); });
+    EXPECT_EQ(out, c.message);
+    EXPECT_EQ(verify_minjog(rtilesG, nullptr, nullptr, 0), c.clean ? 0 : 1);
+    // The steps' long sides reach the width: no jog.
+    jogs[M1] = nm(40);
+    EXPECT_EQ(verify_minjog(rtilesG, nullptr, nullptr, 0), 0);
+    TearDown();
+    SetUp();
+  }
+  router_tech()->min_jog = nullptr;
+}
+
+TEST_F(Repair, PrintedJog) {
+  std::vector<double> jogs(static_cast<size_t>(router_tech()->nrouting) + 1);
+  router_tech()->min_jog = jogs.data();
+  jogs[M1] = nm(100);
+  emodeG |= EMODE_MINJOG;
+  wire(N(0, 0, 1000, 100), 1);
+  wire(N(0, 100, 1050, 200), 1);
+  emodeG &= ~EMODE_REDUCTION;  // both tiles of the step are kept
+  drc_database *store = verify_store_init();
+  EXPECT_EQ(verify_minjog(rtilesG, store, nullptr, 0), 1);
+  ASSERT_EQ(verify_drc_database_size(store), 2);
+  auto *v = static_cast<RouterViolation *>(store->violations->elements[1]);
+  EXPECT_EQ(v->code, VIO_MINJOG);
+  EXPECT_DOUBLE_EQ(v->value, nm(50));
+  verify_drc_database_free(store);
+  std::string out = ztest::captured([] { verify_minjog(rtilesG, nullptr, nullptr, 0); });
+  EXPECT_NE(out.find("ERROR[verify_minjog]:net:a (1) jog:0.05000 required:0.10000 layer:M1\n"
+                     "           position:(0,0.10000) (1.05000 0.20000)\n"),
+            std::string::npos)
+      << out;
+  router_tech()->min_jog = nullptr;
 }
 
 }  // namespace
