@@ -148,6 +148,11 @@ int verify_widths(YTILEPLANE **planes, drc_database *store, NetSet *nets, int ne
 int verify_keepouts(YTILEPLANE **planes, drc_database *store, NetSet *nets);
 int verify_pin_shorts(YTILEPLANE **planes, drc_database *store, NetSet *nets, int net);
 int verify_antenna(YTILEPLANE **planes, drc_database *store, NetSet *nets, int net);
+// Pieces of metal below the layer's minimum area (kind 14) and holes in the
+// metal below its minimum enclosed area (kind 20, over the whole layer: the
+// net is not used); the number of layers, or of layers and rules, with one.
+int verify_minarea(YTILEPLANE **planes, drc_database *store, NetSet *nets, int net);
+int verify_minenclosedarea(YTILEPLANE **planes, drc_database *store, NetSet *nets, int net);
 // Tiles with a step shorter than the layer's minimum jog (kind 23); the
 // number of layers with one.
 int verify_minjog(YTILEPLANE **planes, drc_database *store, NetSet *nets, int net);

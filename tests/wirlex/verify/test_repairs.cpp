@@ -239,10 +239,10 @@ TEST_F(Repair, MinimumJogs) {
     EXPECT_EQ(nets, c.steps ? NetSet({1}) : NetSet());
     std::string out = ztest::captured([] { jog_fill(0); });
     EXPECT_EQ(out, c.message);
-    EXPECT_EQ(verify_minjog(rtilesG, nullptr, nullptr, 0), c.clean ? 0 : 1);
-    // The steps' long sides reach the width: no jog.
+    EXPECT_EQ(verify_minjog(rtilesG, nullptr, &nets, 0), c.clean ? 0 : 1);
+    // Steps no shorter than the minimum jog: no jog.
     jogs[M1] = nm(40);
-    EXPECT_EQ(verify_minjog(rtilesG, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(verify_minjog(rtilesG, nullptr, &nets, 0), 0);
     TearDown();
     SetUp();
   }
