@@ -33,6 +33,8 @@ int verify_bloat(YTILEPLANE **planes, drc_database *store, int net) {
   if (emodeG & EMODE_VIA) found |= verify_vias(planes, store, nullptr, net) != 0;
   if (emodeG & EMODE_SHORTS) found |= verify_pin_shorts(planes, store, nullptr, net) != 0;
   if (emodeG & EMODE_ANTENNA) found |= verify_antenna(planes, store, nullptr, net);
+  if (emodeG & EMODE_MINAREA) found |= verify_minarea(planes, store, nullptr, net) != 0;
+  if (emodeG & EMODE_MINJOG) found |= verify_minjog(planes, store, nullptr, net) != 0;
   return found;
 }
 

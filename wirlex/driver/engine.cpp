@@ -7,6 +7,7 @@
 #include "driver.h"
 #include "input.h"
 #include "pins.h"
+#include "repair.h"
 #include "route.h"
 #include "yhash.h"
 #include "ymalloc.h"
@@ -75,6 +76,7 @@ int bind_router_engine(int mode) {
     global_detail_routerG = global_detail_router;
     ripup_netG = ripup_net;
     route_neighbours_program();
+    route_neighboursG.notch_check_dsn_rule = notch_check_dsn_rule;
   }
   return mode;
 }

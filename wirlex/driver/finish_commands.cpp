@@ -6,6 +6,7 @@
 
 #include "driver.h"
 #include "records.h"
+#include "repair.h"
 #include "rules.h"
 #include "verify.h"
 #include "ymessage.h"
@@ -110,7 +111,9 @@ int notch_layer(Tcl_Interp *interp, int argc, const char *argv[], int flags) {
       return TCL_ERROR;
     }
   }
-  if (net && !(umodeG & UMODE_CONTRACTED) && !(flags & NOTCH_SINGLE_NETS))
+  // The filler takes mega nets whole: the net by its mega net, where there
+  // are mega nets (without them the mega index is 0, every net).
+  if (net && nummegaG > 0 && !(umodeG & UMODE_CONTRACTED) && !(flags & NOTCH_SINGLE_NETS))
     net = static_cast<RouterNet *>(netarrayG[net])->mega;
   notch_fill(net, layer, amount, amount, 0, flags);
   return TCL_OK;

@@ -1,6 +1,6 @@
 // Stand-ins for the areas of the router that are still to come: the grid
 // router, the lazy router, rip-up, the virtual region, the rest of the
-// verifier, the notch and jog fillers, core processing and the router's
+// verifier, core processing and the router's
 // window.  The routing engines
 // report that they are not there; the services the design input and the
 // routing-file writer call leave the planes as they are.
@@ -42,11 +42,6 @@ void preprocess_virtual_region(YINST *, YINST **, YINST **) {}
 void graphics_remove_inst(YINST *) {}
 // There is no window to show the busy and idle status in.
 void tell_user_status(int) {}
-// Output goes on without the filling: a warning, not an error.
-int notch_fill(int, int, double, double, int, int) {
-  return not_available("notch_fill", "notch filler", YMSG_WARNING);
-}
-int jog_fill(int) { return not_available("jog_fill", "jog filler", YMSG_WARNING); }
 void graphics_add_inst(YINST *) {}
 // Without a window the drawing state of each layer is only remembered
 // (every layer starts drawn).

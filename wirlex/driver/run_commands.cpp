@@ -15,6 +15,7 @@
 #include "driver.h"
 #include "output.h"
 #include "pins.h"
+#include "repair.h"
 #include "yhash.h"
 #include "ymessage.h"
 #include "ystring.h"

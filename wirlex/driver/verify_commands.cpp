@@ -142,6 +142,7 @@ int verify_func(void *, Tcl_Interp *interp, int argc, const char *argv[]) {
     int errors = verify_bloat(planes, store, o.net);
     if (o.intraspace && verify_intraspace(planes, store, nullptr, o.net)) errors = 1;
     if (o.grid && verify_grid(planes, store, 0, o.net)) errors = 1;
+    if (o.enclosed && verify_minenclosedarea(planes, store, nullptr, o.net)) errors = 1;
     if (!errors) drc_database_clean();
     if (o.bool_answer)
       result = errors ? "1" : "0";

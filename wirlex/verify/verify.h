@@ -8,19 +8,14 @@ int off_grid(double value, double grid);
 int router_planes(int engine);
 
 struct YTILEPLANE;
-// Paints the shapes of `from`, shrunk by the half widths, into `to` (which
-// is emptied first).
-void width_process_shrink(YTILEPLANE *from, YTILEPLANE *to, double hx, double hy);
+// Erodes the shapes of `to` by dx in x and dy in y wherever `from` has
+// space (or tiles without a net): that space, grown, is painted into `to`.
+void width_process_shrink(YTILEPLANE *from, YTILEPLANE *to, double dx, double dy);
 
 // The planes the checks run on for a router mode (the real planes).
 YTILEPLANE **verification_database(int mode);
-// Fills the notches between shapes of a net (0: every net) on a routing
-// layer (0: every one); a negative amount takes the layer's spacing; the
-// fifth argument is 0.
-constexpr int NOTCH_ROUTING_ONLY = 0x8;  // gaps between routing, not between two pins
-constexpr int NOTCH_SINGLE_NETS = 0x10;  // each net by itself, not by mega net
-int notch_fill(int net, int layer, double amount, double amount2, int, int flags);
-// Fills the short jogs of every routing layer with a minimum-jog rule.
+// Fills the short jogs of every routing layer with a minimum-jog rule and
+// rebuilds the contours when anything was filled.
 int jog_fill(int flags);
 // The window's busy (1) and idle (0) status.
 void tell_user_status(int busy);
@@ -153,6 +148,14 @@ int verify_widths(YTILEPLANE **planes, drc_database *store, NetSet *nets, int ne
 int verify_keepouts(YTILEPLANE **planes, drc_database *store, NetSet *nets);
 int verify_pin_shorts(YTILEPLANE **planes, drc_database *store, NetSet *nets, int net);
 int verify_antenna(YTILEPLANE **planes, drc_database *store, NetSet *nets, int net);
+// Pieces of metal below the layer's minimum area (kind 14) and holes in the
+// metal below its minimum enclosed area (kind 20, over the whole layer: the
+// net is not used); the number of layers, or of layers and rules, with one.
+int verify_minarea(YTILEPLANE **planes, drc_database *store, NetSet *nets, int net);
+int verify_minenclosedarea(YTILEPLANE **planes, drc_database *store, NetSet *nets, int net);
+// Tiles with a step shorter than the layer's minimum jog (kind 23); the
+// number of layers with one.
+int verify_minjog(YTILEPLANE **planes, drc_database *store, NetSet *nets, int net);
 
 // The text of one violation as the window shows it; index of the store's size.
 std::string verify_violation_text(const RouterViolation *v, int index, int total);

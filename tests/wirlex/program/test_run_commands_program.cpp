@@ -117,9 +117,8 @@ TEST_F(RunCommandsProgram, CommandsAnswerTheirWordsAndRunTheirEngines) {
        route + code("icoutput a.rte b.rte"),
        {"[icoutput]:Notchfilling all routing layers...\nUse -nonotch option to icoutput to supress it.\n"
         "See also icnotchfill command help.\n",
-        "WARNING[notch_fill]:The notch filler is not available in this version.\n",
         "[icoutput]:Outputting routing to b.rte...\ncode <0>\n"},
-       {},
+       {"WARNING[notch_fill]"},
        [this] {
          EXPECT_FALSE(exists("a.rte"));
          EXPECT_THAT(file("b.rte"), HasSubstr(" - n4\n  + ROUTED"));

@@ -13,6 +13,7 @@
 #include "driver.h"
 #include "verify.h"
 #include "ymessage.h"
+#include "yrules.h"
 
 // The row command and the drawing layer are not linked here.
 YINST *ICrow_find_instance(const char *, int) { return nullptr; }
@@ -76,6 +77,13 @@ class Verify : public ::testing::Test {
     for (int i = 1; i <= verify_drc_database_size(store); i++)
       out.push_back(static_cast<drc_violation *>(store->violations->elements[i])->code);
     verify_drc_database_free(store);
+    return out;
+  }
+  // One "x" per finding of the kind in the full check's store.
+  static std::string kinds_of(int kind) {
+    std::string out;
+    for (int k : kinds())
+      if (k == kind) out += "x";
     return out;
   }
   std::tuple<int, int, int> saved_;
@@ -277,6 +285,88 @@ TEST_F(Verify, IntraNetSpacing) {
   wire(M1, N(0, 0, 1000, 200), 1);
   wire(M1, N(0, 200, 200, 1000), 1);
   EXPECT_EQ(verify_intraspace(rtilesG, nullptr, nullptr, 0), 0);
+}
+
+// M2's minimum area is 0.2 square microns.  A piece made of several
+// touching rectangles is measured whole; pins alone count only with pin
+// errors reported.
+TEST_F(Verify, MinimumArea) {
+  struct Case {
+    const char *name;
+    std::vector<YRECT> shapes;
+    int flags;
+    bool pin_errors;
+    int found;
+  };
+  const Case cases[] = {
+      {"a small piece", {N(0, 0, 200, 500)}, TD_METAL, false, 1},
+      {"two touching pieces", {N(0, 0, 200, 500), N(0, 500, 200, 1100)}, TD_METAL, false, 0},
+      {"two pieces apart", {N(0, 0, 200, 500), N(0, 700, 200, 1300)}, TD_METAL, false, 1},
+      {"a small pin", {N(0, 0, 200, 500)}, TD_PIN | TD_METAL, false, 0},
+      {"a small pin, pin errors on", {N(0, 0, 200, 500)}, TD_PIN | TD_METAL, true, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (YRECT r : c.shapes) wire(M2, r, 1, c.flags);
+    if (c.pin_errors) emodeG |= EMODE_PIN_ERRORS;
+    NetSet nets;
+    EXPECT_EQ(verify_minarea(rtilesG, nullptr, &nets, 0), c.found);
+    EXPECT_EQ(nets, c.found ? NetSet({1}) : NetSet());
+    EXPECT_EQ(count_of(kinds_of(VIO_MINAREA), "x"), c.found ? static_cast<int>(c.shapes.size()) : 0);
+    TearDown();
+    SetUp();
+  }
+  wire(M2, N(0, 0, 200, 500), 1);
+  std::string out = ztest::captured([] { verify_bloat(rtilesG, nullptr, 0); });
+  EXPECT_NE(out.find("ERROR[verify_minarea]:net:a (1) area:0.1000000000 required:0.2000000000 layer:M2\n"
+                     "           position:(0,0) (0.20000 0.50000)\n"),
+            std::string::npos)
+      << out;
+  emodeG &= ~EMODE_MINAREA;
+  EXPECT_EQ(verify_minarea(rtilesG, nullptr, nullptr, 0), 0);
+}
+
+// A ring of M1 metal round a hole of 0.04 square microns against rules of
+// larger and smaller areas (a rule's width does not change the area test);
+// an obstacle or the open side of a U opens the hole.
+TEST_F(Verify, MinimumEnclosedArea) {
+  struct Case {
+    const char *name;
+    double area, width;  // the rule, square microns and microns
+    bool obstacle, open;
+    int found;
+  };
+  const Case cases[] = {
+      {"a hole below the rule", 0.1, -1, false, false, 1},
+      {"a hole above the rule", 0.01, -1, false, false, 0},
+      {"a rule with a width, a hole above it", 0.01, 0.5, false, false, 0},
+      {"a rule with a width, a hole below it", 0.1, 0.5, false, false, 1},
+      {"a hole beside an obstacle", 0.1, -1, true, false, 0},
+      {"an open U", 0.1, -1, false, true, 0},
+  };
+  RouterTech *t = router_tech();
+  std::vector<void *> rules(static_cast<size_t>(t->nrouting) + 1);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EnclosedAreaEntry rule{nm(1000) * nm(1000 * c.area), c.width < 0 ? -1.0 : nm(1000 * c.width), nullptr};
+    rules[M1] = &rule;
+    t->min_enclosed_area = rules.data();
+    wire(M1, N(0, 0, 1000, 400), 1);
+    wire(M1, N(0, 400, 400, 600), 1);
+    if (!c.open) wire(M1, N(600, 400, 1000, 600), 1);
+    wire(M1, N(0, 600, 1000, 1000), 1);
+    if (c.obstacle) wire(M1, N(450, 450, 550, 550), 0, TD_OBS);
+    int found = 0;
+    std::string out = ztest::captured([&] { found = verify_minenclosedarea(rtilesG, nullptr, nullptr, 0); });
+    EXPECT_EQ(found, c.found) << out;
+    if (c.found)
+      EXPECT_NE(out.find("ERROR[verify_minenclosed]:area:0.0400000000 required:0.1000000000 layer:M1\n"
+                         "           position:(0.40000,0.40000) (0.60000 0.60000)\n"), std::string::npos)
+          << out;
+    t->min_enclosed_area = nullptr;
+    TearDown();
+    SetUp();
+  }
 }
 
 class Commands : public Verify {
