@@ -50,6 +50,17 @@ constexpr unsigned GRID_RESTORED = 0x80000000;
 // Directions: 0 row + 1, 1 row - 1, 2 column + 1, 3 column - 1, 4 up, 5 down.
 enum { GR_NORTH = 0, GR_SOUTH = 1, GR_EAST = 2, GR_WEST = 3, GR_UP = 4, GR_DOWN = 5, GR_TERMINAL = 7 };
 
+// Each wire or via bit of a slot with the direction it leads in and the bit
+// the neighbour there holds for the same step back.
+struct GridSide {
+  unsigned bit;
+  int direction;
+  unsigned opposite;
+};
+inline constexpr GridSide kGridSides[] = {{GRID_NORTH, GR_NORTH, GRID_SOUTH}, {GRID_SOUTH, GR_SOUTH, GRID_NORTH},
+                                         {GRID_EAST, GR_EAST, GRID_WEST},    {GRID_WEST, GR_WEST, GRID_EAST},
+                                         {GRID_DOWN, GR_DOWN, GRID_UP},      {GRID_UP, GR_UP, GRID_DOWN}};
+
 // ---------------------------------------------------------------- records
 
 // One grid point: twelve bytes.  The net list is a pool index (0: none).

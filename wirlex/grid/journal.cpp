@@ -110,15 +110,8 @@ void undo(const Entry &e) {
   }
   if (bits & GRID_WIRES) rgridPointSetBits(p, bits & GRID_WIRES, e.net, nullptr);
   if (bits & GRID_VIAS) rgridPointSetBits(p, bits & GRID_VIAS, e.net, e.via_record);
-  static const struct {
-    unsigned bit;
-    int direction;
-    unsigned opposite;
-  } kSides[] = {{GRID_NORTH, GR_NORTH, GRID_SOUTH}, {GRID_SOUTH, GR_SOUTH, GRID_NORTH},
-                {GRID_EAST, GR_EAST, GRID_WEST},    {GRID_WEST, GR_WEST, GRID_EAST},
-                {GRID_DOWN, GR_DOWN, GRID_UP},      {GRID_UP, GR_UP, GRID_DOWN}};
   UGRL u = rgrid2ugrl(p), v;
-  for (const auto &s : kSides)
+  for (const GridSide &s : kGridSides)
     if ((bits & s.bit) && rgridAdjUgrl(&u, &v, s.direction))
       if (RGRIDPOINT *q = rgridExists(&v))
         rgridPointSetBits(q, s.opposite, e.net, (s.opposite & GRID_VIAS) ? e.via_record : nullptr);

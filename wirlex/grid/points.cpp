@@ -369,15 +369,8 @@ int rgridPointClrBits(RGRIDPOINT *p, unsigned bits, int net, void *object, int p
   unsigned cleared = slot_bits(p, e) & bits;
   p->flags &= ~((bits & GRID_SLOT) << shift_of(e));
   if (propagate) {
-    static const struct {
-      unsigned bit;
-      int direction;
-      unsigned opposite;
-    } kSides[] = {{GRID_NORTH, GR_NORTH, GRID_SOUTH}, {GRID_SOUTH, GR_SOUTH, GRID_NORTH},
-                  {GRID_EAST, GR_EAST, GRID_WEST},    {GRID_WEST, GR_WEST, GRID_EAST},
-                  {GRID_DOWN, GR_DOWN, GRID_UP},      {GRID_UP, GR_UP, GRID_DOWN}};
     UGRL u = rgrid2ugrl(p), v;
-    for (const auto &s : kSides)
+    for (const GridSide &s : kGridSides)
       if (cleared & s.bit)
         if (rgridAdjUgrl(&u, &v, s.direction))
           if (RGRIDPOINT *q = rgridExists(&v)) rgridPointClrBits(q, s.opposite, net, nullptr, 0);
