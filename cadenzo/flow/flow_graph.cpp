@@ -88,20 +88,20 @@ void set_mode(const char *text, int *mode, const char *routine) {
   }
 }
 
-void copy_settings(FlowEdge &arc, const EdgeSpec &spec) {
-  if (spec.has_pattern) {
+void copy_settings(FlowEdge &arc, const EdgeSpec &given) {
+  if (given.has_pattern) {
     arc.has_pattern = 1;
-    arc.pattern = spec.pattern;
-    arc.match_type = spec.match_type;
+    arc.pattern = given.pattern;
+    arc.match_type = given.match_type;
     return;
   }
-  arc.lines = spec.lines;
-  arc.inputs = spec.inputs;
-  arc.outputs = spec.outputs;
-  arc.args = spec.args;
-  arc.directory = spec.directory;
-  arc.compress = spec.compress;
-  arc.force = spec.force;
+  arc.lines = given.lines;
+  arc.inputs = given.inputs;
+  arc.outputs = given.outputs;
+  arc.args = given.args;
+  arc.directory = given.directory;
+  arc.compress = given.compress;
+  arc.force = given.force;
 }
 
 }  // namespace
@@ -222,10 +222,10 @@ void start_edge(int p) {
     setErrorFlag();
     return;
   }
-  EdgeSpec spec;
-  spec.from = p;
-  spec.to = buildG.current;
-  buildG.specs.push_back(spec);
+  EdgeSpec given;
+  given.from = p;
+  given.to = buildG.current;
+  buildG.specs.push_back(given);
 }
 
 void start_decision_edge(int k) {
@@ -235,10 +235,10 @@ void start_decision_edge(int k) {
     setErrorFlag();
     return;
   }
-  EdgeSpec spec;
-  spec.from = buildG.current;
-  spec.to = k;
-  buildG.specs.push_back(spec);
+  EdgeSpec given;
+  given.from = buildG.current;
+  given.to = k;
+  buildG.specs.push_back(given);
 }
 
 void add_directory_change(const char *text) {
@@ -329,31 +329,31 @@ int process_arcs() {
     return 1;
   }
   int exit_object = numobjectsG + 1;
-  for (auto spec = buildG.specs.rbegin(); spec != buildG.specs.rend(); ++spec) {
-    int to = spec->to;
+  for (auto given = buildG.specs.rbegin(); given != buildG.specs.rend(); ++given) {
+    int to = given->to;
     if (to == FLOW_EXIT_TARGET) {
       to = exit_object;
-      if (!findEdge(spec->from, to, 1)) link_objects(spec->from, to);
+      if (!findEdge(given->from, to, 1)) link_objects(given->from, to);
     }
-    FlowEdge *succ = findEdge(spec->from, to, 1);
+    FlowEdge *succ = findEdge(given->from, to, 1);
     if (!succ) {
-      Ymessage_print2(YMSG_ERROR, "process_arcs", "Inconsistently defined edge %d -> %d \n", spec->from, to);
+      Ymessage_print2(YMSG_ERROR, "process_arcs", "Inconsistently defined edge %d -> %d \n", given->from, to);
       setErrorFlag();
       continue;
     }
-    if (spec->has_pattern && proGraphG[spec->from].kind != FLOW_DECISION) {
+    if (given->has_pattern && proGraphG[given->from].kind != FLOW_DECISION) {
       Ymessage_print(YMSG_ERROR, "process_arcs", "Logic problem.  Please report.\n");
       setErrorFlag();
       continue;
     }
-    copy_settings(*succ, *spec);
-    FlowEdge *pred = findEdge(to, spec->from, 0);
+    copy_settings(*succ, *given);
+    FlowEdge *pred = findEdge(to, given->from, 0);
     if (!pred) {
-      Ymessage_print2(YMSG_ERROR, "process_arcs", "Inconsistently defined edge %d -> %d \n", to, spec->from);
+      Ymessage_print2(YMSG_ERROR, "process_arcs", "Inconsistently defined edge %d -> %d \n", to, given->from);
       setErrorFlag();
       continue;
     }
-    copy_settings(*pred, *spec);
+    copy_settings(*pred, *given);
   }
   buildG.specs.clear();
   if (buildG.error) return 1;
