@@ -9,6 +9,19 @@ using namespace verify_detail;
 
 namespace {
 
+// A violation between a tile's shape s and a neighbour's shape r, stored
+// over the area between them.
+void store_pair(drc_database *store, int kind, const YRECT &s, const YRECT &r, TILEDATA *d, TILEDATA *e, YTILE *tile,
+                YTILE *n, int layer) {
+  RouterViolation *v = verify_new_violation(store, kind);
+  v->x1 = s.x1, v->y1 = s.y1, v->x2 = s.x2, v->y2 = s.y2;
+  v->data1 = d, v->shape2 = r, v->data2 = e, v->ref = tile, v->ref2 = n;
+  v->rlayer1 = v->rlayer2 = layer;
+  YRECT area;
+  calc_error_area(&s, &r, &area);
+  verify_store_add(store, &area, v);
+}
+
 // The shape of a tile and its spacings two epsilons short of the rule.
 void shape_and_spacings(YTILEPLANE *plane, YTILE *tile, int layer, int net, YRECT *shape, double sp[4]) {
   emodeG &= ~EMODE_FAT_INSULATORS;
@@ -64,13 +77,7 @@ YTILE *verify_spacing(YTILEPLANE **planes, drc_database *store, YTILE *tile, int
     verify_add_net(nets, d->net);
     verify_add_net(nets, e->net);
     if (store) {
-      RouterViolation *v = verify_new_violation(store, VIO_SPACING);
-      v->x1 = s.x1, v->y1 = s.y1, v->x2 = s.x2, v->y2 = s.y2;
-      v->data1 = d, v->shape2 = r, v->data2 = e, v->ref = tile, v->ref2 = n;
-      v->rlayer1 = v->rlayer2 = layer;
-      YRECT area;
-      calc_error_area(&s, &r, &area);
-      verify_store_add(store, &area, v);
+      store_pair(store, VIO_SPACING, s, r, d, e, tile, n, layer);
     } else if (print) {
       Ymessage_print2(YMSG_ERROR, "verify_spacing", "nets: %s (%d) & %s (%d) xdist:%s ydist:%s layer:%s\n",
                       full_netname(d->net), d->net, full_netname(e->net), e->net, verify_length(gx).c_str(),
@@ -172,13 +179,7 @@ int samenet_interspace(YTILE *tile, const YRECT &own, drc_database *store, NetSe
     found = 1;
     verify_add_net(nets, d->net);
     if (store) {
-      RouterViolation *v = verify_new_violation(store, VIO_INTRASPACE);
-      v->x1 = s.x1, v->y1 = s.y1, v->x2 = s.x2, v->y2 = s.y2;
-      v->data1 = d, v->shape2 = r, v->data2 = e, v->ref = tile, v->ref2 = n;
-      v->rlayer1 = v->rlayer2 = layer;
-      YRECT area;
-      calc_error_area(&s, &r, &area);
-      verify_store_add(store, &area, v);
+      store_pair(store, VIO_INTRASPACE, s, r, d, e, tile, n, layer);
     } else if (!nets) {
       Ymessage_print2(YMSG_ERROR, "verify_samenet_interspace", "nets:%s (%d) xdist:%s ydist:%s layer:%s\n",
                       full_netname(d->net), d->net, verify_length(gx).c_str(), verify_length(gy).c_str(),
