@@ -83,33 +83,90 @@ void mark_used(int layer) {
   if (std::find(tmp_usedG.begin(), tmp_usedG.end(), layer) == tmp_usedG.end()) tmp_usedG.push_back(layer);
 }
 
-// Paints a region of `net` (flags 0: no data) into a layer's temporary plane.
-void temp_paint(int layer, YRECT rect, int net, int flags) {
-  if (!proper(rect)) return;
-  mark_used(layer);
-  tile_create(PLANE_TEMP, layer, &rect, net, flags);
-}
-
 void clear_temp_planes() {
   for (int layer : tmp_usedG)
     if (YTILEPLANE *p = tile_plane(PLANE_TEMP, layer)) Ytile_empty(p);
   tmp_usedG.clear();
 }
 
-bool net_region(const TILEDATA *d, int net) { return d && d->net == net && d->flags == TD_METAL; }
+// ---------------------------------------------------------------- free via centres
 
-// The net's regions in a layer's temporary plane within an area.
-std::vector<YRECT> regions_of(int layer, const YRECT &area, int net) {
-  std::vector<YRECT> out;
-  YTILEPLANE *plane = tile_plane(PLANE_TEMP, layer);
-  if (!plane) return out;
-  YRECT walk = area, r;
-  for (YTILE *t = Ytile_enumerate(plane, &walk, nullptr); t; t = Ytile_enumerate(plane, &walk, t))
-    if (net_region(data_of(t), net)) {
-      Ytile_rect_orient(plane, t, &r);
-      r = intersect(r, {-MAZE_INF, -MAZE_INF, MAZE_INF, MAZE_INF});
-      out.push_back(r);
+// The via centres still free for the net on one layer: disjoint rectangles.
+// Blocking only ever takes centres away, but for the stacking rules' give
+// backs, so a set of rectangles does what painting a plane would, without
+// the cost of splitting its tiles.
+struct FreeCentres {
+  std::vector<YRECT> pieces;
+
+  void remove(const YRECT &cut) {
+    if (!proper(cut)) return;
+    // Pieces split by the cut leave their parts at the end, past the ones
+    // still to be looked at.
+    size_t n = pieces.size();
+    for (size_t i = 0; i < n;) {
+      YRECT r = pieces[i];
+      if (!(cut.x1 < r.x2 && r.x1 < cut.x2 && cut.y1 < r.y2 && r.y1 < cut.y2)) {
+        i++;
+        continue;
+      }
+      pieces[i] = pieces[n - 1];
+      pieces[n - 1] = pieces.back();
+      pieces.pop_back();
+      n--;
+      double y1 = std::max(r.y1, cut.y1), y2 = std::min(r.y2, cut.y2);
+      if (r.y1 < cut.y1) pieces.push_back({r.x1, r.y1, r.x2, cut.y1});
+      if (cut.y2 < r.y2) pieces.push_back({r.x1, cut.y2, r.x2, r.y2});
+      if (r.x1 < cut.x1) pieces.push_back({r.x1, y1, cut.x1, y2});
+      if (cut.x2 < r.x2) pieces.push_back({cut.x2, y1, r.x2, y2});
     }
+  }
+  void add(const YRECT &r) {
+    if (!proper(r)) return;
+    remove(r);
+    pieces.push_back(r);
+  }
+  // Whether every point of r is free.
+  bool holds(const YRECT &r) const {
+    FreeCentres rest;
+    rest.pieces.push_back(r);
+    for (const YRECT &p : pieces) {
+      rest.remove(p);
+      if (rest.pieces.empty()) return true;
+    }
+    return rest.pieces.empty();
+  }
+};
+
+// The centres free on the two layers of a via placement; a blocked area of
+// any other layer changes neither.
+struct ViaCentres {
+  int y, z;
+  FreeCentres on_y, on_z;
+  std::vector<YRECT> z_blocks;  // blocked on z before the centres reach it
+
+  void block(int layer, const YRECT &r) {
+    if (layer == y)
+      on_y.remove(r);
+    else if (layer == z && proper(r))
+      z_blocks.push_back(r);
+  }
+};
+
+// The canonical pieces of a set of rectangles within `b` (the maximal strips a
+// merged tile plane holds), in the plane's walk order.
+std::vector<YRECT> merged_within(const std::vector<YRECT> &pieces, const YRECT &b) {
+  static YTILEPLANE *merged = _Ytile_init(nullptr, 0, 20, 0);
+  int painted = 0;
+  for (YRECT r : pieces) {
+    r = intersect(r, b);
+    if (proper(r)) Ytile_add(merged, &r, reinterpret_cast<void *>(1)), painted++;
+  }
+  std::vector<YRECT> out;
+  if (!painted) return out;
+  YRECT walk = b, r;
+  for (YTILE *t = Ytile_enumerate(merged, &walk, nullptr); t; t = Ytile_enumerate(merged, &walk, t))
+    if (t->data) out.push_back((Ytile_rect(t, &r), r));
+  Ytile_empty(merged);
   return out;
 }
 
@@ -136,53 +193,38 @@ void carve(ViaRegion *c, YRECT f) {
 // ---------------------------------------------------------------- blocking
 
 // The via centres at which the via's enclosure `e` on `layer` comes too close
-// to another net's shapes leave the net's region of the layer's temporary
-// plane (they become regions of the shape's net).
-void block_enclosure(int layer, const YRECT &b, int net, const ViaRectangle &e) {
+// to another net's shapes are no longer free.
+void block_enclosure(int layer, const YRECT &b, int net, const ViaRectangle &e, FreeCentres &free) {
   RouterTech *t = T();
   double s = common_spacing(layer, net, 0), eps = t->eps;
   double ex = e.x2 - e.x1, ey = e.y2 - e.y1;
   YRECT area = grown(b, 2 * s + ex, 2 * s + ey, 2 * s + ex, 2 * s + ey);
   bool relaxed = relaxed_search(), errors = design_error_search();
-  struct Paint {
-    YRECT rect;
-    int net, flags;
-  };
-  std::vector<Paint> paints;
-  auto spaced = [&](const YRECT &r, int tile_net, int flags) {
+  auto spaced = [&](const YRECT &r) {
     double sp[4];
     YRECT measured = r;
     spacing_table_rect(&measured, layer, net, sp, 0);
-    paints.push_back({grown(r, sp[0] + e.x2 - eps, sp[1] + e.y2 - eps, sp[2] - e.x1 - eps, sp[3] - e.y1 - eps),
-                      tile_net, flags ? flags : TD_METAL});
+    free.remove(grown(r, sp[0] + e.x2 - eps, sp[1] + e.y2 - eps, sp[2] - e.x1 - eps, sp[3] - e.y1 - eps));
   };
   for_tiles(real_plane(layer), area, [&](YTILE *, TILEDATA *d, const YRECT &r) {
     if (own_net(d->net, net)) return;
     if (errors && d->flags <= 0x3f) return;
     if (d->flags & (TD_OBS | TD_KEEPIN))
-      paints.push_back({grown(r, e.x2 - eps, e.y2 - eps, -e.x1 - eps, -e.y1 - eps), d->net, d->flags});
+      free.remove(grown(r, e.x2 - eps, e.y2 - eps, -e.x1 - eps, -e.y1 - eps));
     else if (d->flags == TD_RIPUP)
-      paints.push_back({grown(r, (s + e.x2) / 2 - eps, (s + e.y2) / 2 - eps, (s - e.x1) / 2 - eps, (s - e.y1) / 2 - eps),
-                        d->net, d->flags});
+      free.remove(grown(r, (s + e.x2) / 2 - eps, (s + e.y2) / 2 - eps, (s - e.x1) / 2 - eps, (s - e.y1) / 2 - eps));
     else
-      spaced(r, d->net, d->flags);
-    if (relaxed && d->flags <= 0x3f) paints.push_back({r, 0, 0});
+      spaced(r);
+    if (relaxed && d->flags <= 0x3f) free.remove(r);
   });
   if (fatG && fatG->wires && layer <= t->nrouting && fatG->wires[layer])
     for (void *p = Yquadrect_enumerate(fatG->wires[layer], &area, 1); p;
          p = Yquadrect_enumerate(fatG->wires[layer], &area, 0)) {
       auto *f = static_cast<FatEntry *>(p);
       if (!f->data || own_net(f->data->net, net) || (errors && f->data->flags <= 0x3f)) continue;
-      spaced(f->rect, f->data->net, f->data->flags);
+      spaced(f->rect);
     }
-  // Only the net's region inside b is read afterwards, and a paint apart
-  // from it leaves that region's tiles as they are.
-  const YRECT reach = grown(b, eps, eps, eps, eps);
-  for (Paint &p : paints)
-    if (proper(intersect(p.rect, reach))) temp_paint(layer, p.rect, p.net, p.flags);
 }
-
-void block_obstacle(int layer, const YRECT &r) { temp_paint(layer, r, 0, TD_OBS); }
 
 // A square of half side `eps` at the centre of `r`.
 YRECT centre_of(const YRECT &r, double eps) {
@@ -192,15 +234,12 @@ YRECT centre_of(const YRECT &r, double eps) {
 
 // Same-net via rules of the via's cut: the cuts of the rule's other layer
 // keep the via away; a stacking rule gives the centre of each such cut back
-// where the net's region held it before these rules.
-void block_via_rules(int y, const YRECT &b, int net, const RouterVia *via) {
+// where it was free before these rules.
+void block_via_rules(const YRECT &b, const RouterVia *via, ViaCentres &c) {
   RouterTech *t = T();
-  const ViaRectangle &c = via->cut_rect;
+  const ViaRectangle &cr = via->cut_rect;
   double eps = t->eps;
   SpacingRule *rules = list_of(t->samenet_rules, via->cut);
-  YTILEPLANE *temp = tile_plane(PLANE_TEMP, y);
-  // Each rule's cuts, and for a stacking rule whether the net's region held
-  // the cut's centre before any of these rules blocked it.
   struct Cut {
     YRECT rect;
     bool give_back;
@@ -210,79 +249,71 @@ void block_via_rules(int y, const YRECT &b, int net, const RouterVia *via) {
     if (r->top_of_stack_only || r->other < 1 || r->other > t->nlayers) continue;
     const bool stacking = r->stack && r->other != via->cut;
     std::vector<Cut> cuts;
-    for_tiles(route_plane(r->other), swept(b, c, r->values[0], r->values[1]),
+    for_tiles(route_plane(r->other), swept(b, cr, r->values[0], r->values[1]),
               [&](YTILE *, TILEDATA *, const YRECT &tr) { cuts.push_back({tr, stacking}); });
-    for (Cut &cut : cuts) {
-      YRECT walk = centre_of(cut.rect, eps);
-      for (YTILE *k = cut.give_back ? Ytile_enumerate(temp, &walk, nullptr) : nullptr; k && cut.give_back;
-           k = Ytile_enumerate(temp, &walk, k))
-        cut.give_back = net_region(data_of(k), net);
-    }
+    for (Cut &cut : cuts)
+      if (cut.give_back) cut.give_back = c.on_y.holds(centre_of(cut.rect, eps));
     found.emplace_back(r, std::move(cuts));
   }
   for (auto &[r, cuts] : found)
     for (const Cut &cut : cuts) {
-      block_obstacle(y, centres_near(cut.rect, c, r->values[0] - eps, r->values[1] - eps));
-      if (cut.give_back) temp_paint(y, centre_of(cut.rect, eps), net, TD_METAL);
+      c.block(c.y, centres_near(cut.rect, cr, r->values[0] - eps, r->values[1] - eps));
+      if (cut.give_back) c.on_y.add(centre_of(cut.rect, eps));
     }
 }
 
 // Obstacles of a cut layer that keeps them out: the via's cut may not overlap them.
-void block_cut_keepouts(int y, const YRECT &b, const RouterVia *via) {
+void block_cut_keepouts(const YRECT &b, const RouterVia *via, ViaCentres &c) {
   RouterTech *t = T();
   if (!t->cut_has_keepouts || !t->cut_has_keepouts[via->cut]) return;
-  const ViaRectangle &e = enclosure_on(via, y);
+  const ViaRectangle &e = enclosure_on(via, c.y);
   double eps = t->eps;
   YRECT area = {b.x1 + e.x1 + eps, b.y1 + e.y1 + eps, b.x2 + e.x2 - eps, b.y2 + e.y2 - eps};
-  std::vector<YRECT> blocks;
   for_tiles(real_plane(via->cut), area, [&](YTILE *, TILEDATA *d, const YRECT &r) {
-    if (d->flags & TD_OBS) blocks.push_back(centres_near(r, via->cut_rect, 0, 0));
+    if (d->flags & TD_OBS) c.block(c.y, centres_near(r, via->cut_rect, 0, 0));
   });
-  for (const YRECT &r : blocks) block_obstacle(y, r);
 }
 
 // The cut spacing rules of the via's cut: to other layers' shapes (pins
 // spared where the rule's layer is one the via joins) and to other cuts of
 // its own layer.
-void block_cut_spacing(int y, int z, const YRECT &b, int net, const RouterVia *via) {
+void block_cut_spacing(const YRECT &b, int net, const RouterVia *via, ViaCentres &c) {
   RouterTech *t = T();
-  const ViaRectangle &c = via->cut_rect;
+  const ViaRectangle &cr = via->cut_rect;
   double eps = t->eps;
-  double reach = std::max(common_spacing(y, net, 0), common_spacing(z, net, 0)) + std::max(t->width[y], t->width[z]);
-  std::vector<YRECT> blocks;
+  double reach = std::max(common_spacing(c.y, net, 0), common_spacing(c.z, net, 0)) + std::max(t->width[c.y], t->width[c.z]);
   auto apply = [&](SpacingRule *r) {
     int l = r->other;
     if (l < 1 || l > t->nlayers) return;
     bool pins_spared = r->flags & SRULE_PINS_ONLY, metal = l <= t->nrouting;
     double sx = r->values[0], sy = r->values[1], d = reach + sx;
-    for_tiles(real_plane(l), swept(b, c, d, d), [&](YTILE *, TILEDATA *td, const YRECT &tr) {
+    for_tiles(real_plane(l), swept(b, cr, d, d), [&](YTILE *, TILEDATA *td, const YRECT &tr) {
       if (pins_spared && (td->flags & TD_PIN)) return;
       if (metal && own_net(td->net, net)) return;  // the via lands on its own net's metal
-      blocks.push_back(centres_near(tr, c, sx - eps, sy - eps));
+      c.block(c.y, centres_near(tr, cr, sx - eps, sy - eps));
     });
   };
   for (SpacingRule *r = list_of(t->interlayer_rules, via->cut); r; r = r->next) apply(r);
   for (SpacingRule *r = list_of(t->diffnet_rules, via->cut); r; r = r->next) apply(r);
-  for (const YRECT &r : blocks) block_obstacle(y, r);
 }
 
 // Enclosure rules of the via's cut: the shapes of the rule's layer, grown by
 // the rule, are merged into maximal strips both ways; a strip that still has
 // an inside when shrunk by twice the growth is wide metal and drops out; the
-// rest keeps the via's centres away in that layer's temporary plane.
-void block_enclosure_rules(const YRECT &b, const RouterVia *via) {
+// rest keeps the via's centres away on that layer.
+void block_enclosure_rules(const YRECT &b, const RouterVia *via, ViaCentres &c) {
   RouterTech *t = T();
-  const ViaRectangle &c = via->cut_rect;
+  const ViaRectangle &cr = via->cut_rect;
   double eps = t->eps;
   for (SpacingRule *r = list_of(t->edge_rules, via->cut); r; r = r->next) {
     int l = r->other;
     YTILEPLANE *strips = tile_plane(PLANE_TEMP2, l), *vstrips = tile_plane(PLANE_VTEMP2, l);
     if (!strips || !vstrips) continue;
     double sx = r->values[0] - eps, sy = r->values[1] - eps;
-    double gx = 2 * (sx + c.x2) + 2 * (sx - c.x1), gy = 2 * (sy + c.y2) + 2 * (sy - c.y1);
+    double gx = 2 * (sx + cr.x2) + 2 * (sx - cr.x1), gy = 2 * (sy + cr.y2) + 2 * (sy - cr.y1);
     std::vector<YRECT> shapes;
-    for_tiles(real_plane(l), swept(b, c, r->values[0], r->values[1]),
-              [&](YTILE *, TILEDATA *, const YRECT &tr) { shapes.push_back(centres_near(tr, c, sx, sy)); });
+    for_tiles(real_plane(l), swept(b, cr, r->values[0], r->values[1]),
+              [&](YTILE *, TILEDATA *, const YRECT &tr) { shapes.push_back(centres_near(tr, cr, sx, sy)); });
     if (shapes.empty()) continue;
     YRECT all = shapes[0];
     for (YRECT &s : shapes) {
@@ -308,7 +339,7 @@ void block_enclosure_rules(const YRECT &b, const RouterVia *via) {
       if (k->data) rest.push_back((Ytile_rect(k, &tr), tr));
     Ytile_empty(strips);
     Ytile_empty(vstrips);
-    for (const YRECT &s : rest) block_obstacle(l, s);
+    for (const YRECT &s : rest) c.block(l, s);
   }
 }
 
@@ -366,26 +397,48 @@ int via_target_class(MAZECTX *ctx, EXPAND *p, YTILE *u, int z) {
 
 bool excluded(const RouterVia *v) { return (v->flags & 0x30) != 0; }
 
-// One via over every target tile of the area.
-void place_over(MAZECTX *ctx, EXPAND *p, int z, const YRECT &area, RouterVia *via, bool prefilter, YDECK *deck) {
+// A tile of the layer the via goes to: its crossing class, its overlap with
+// the node's tile and whether the search has reached it already.
+struct ViaTarget {
+  YTILE *tile;
+  int crossing;
+  YRECT overlap;
+  bool reached;
+};
+
+// The tiles of z over the area that a via from the node may go to.
+std::vector<ViaTarget> via_targets(MAZECTX *ctx, EXPAND *p, int z, const YRECT &area) {
+  std::vector<ViaTarget> out;
   YTILEPLANE *plane = tile_plane(PLANE_CONTOUR, z);
-  if (!plane) return;
-  std::vector<YTILE *> targets;
+  if (!plane) return out;
+  std::vector<YTILE *> tiles;
   YRECT walk = area;
-  for (YTILE *u = Ytile_enumerate(plane, &walk, nullptr); u; u = Ytile_enumerate(plane, &walk, u)) targets.push_back(u);
-  for (YTILE *u : targets) {
+  for (YTILE *u = Ytile_enumerate(plane, &walk, nullptr); u; u = Ytile_enumerate(plane, &walk, u)) tiles.push_back(u);
+  for (YTILE *u : tiles) {
     int c = via_target_class(ctx, p, u, z);
     if (c < 0) continue;
-    if (prefilter && (vmodeG & VMODE_PREFILTER) && mz_searchG.visited && Yhash_find(mz_searchG.visited, u)) continue;
     YRECT ur;
     Ytile_rect_orient(plane, u, &ur);
-    YRECT b = intersect(p->rect, ur);
+    bool reached = (vmodeG & VMODE_PREFILTER) && mz_searchG.visited && Yhash_find(mz_searchG.visited, u);
+    out.push_back({u, c, intersect(p->rect, ur), reached});
+  }
+  return out;
+}
+
+// One via over the target tiles (with the prefilter, not those reached
+// already).
+void place_over(MAZECTX *ctx, EXPAND *p, int z, const std::vector<ViaTarget> &targets, RouterVia *via, bool prefilter,
+                YDECK *deck) {
+  // A net on the lazy planes in lazy via mode places its vias from the verdict planes.
+  const bool lazy = (umodeG & UMODE_FAST) && lazy_planes_in_use();
+  for (const ViaTarget &g : targets) {
+    if (prefilter && g.reached) continue;
+    YRECT b = g.overlap;
     double offsets[4] = {0, 0, 0, 0};
-    // A net on the lazy planes in lazy via mode places its vias from the verdict planes.
-    if ((umodeG & UMODE_FAST) && lazy_planes_in_use())
-      lazy_check_oversize_via(p, &b, ctx->net, z, via, offsets, deck, c, u, nullptr);
+    if (lazy)
+      lazy_check_oversize_via(p, &b, ctx->net, z, via, offsets, deck, g.crossing, g.tile, nullptr);
     else
-      check_oversize_via(p, &b, ctx->net, z, via, offsets, deck, c, u, 1);
+      check_oversize_via(p, &b, ctx->net, z, via, offsets, deck, g.crossing, g.tile, 1);
   }
 }
 
@@ -416,8 +469,10 @@ int via_place_candidates(MAZECTX *ctx, EXPAND *p, int z, YDECK *deck) {
     if (area.x1 > area.x2 || area.y1 > area.y2) return 0;
   }
   int before = Ydeck_size(deck);
+  const std::vector<ViaTarget> targets = via_targets(ctx, p, z, area);
+  if (targets.empty()) return 0;
   for (int i = 1; i <= count; i++)
-    if (!excluded(vias[i])) place_over(ctx, p, z, area, vias[i], true, deck);
+    if (!excluded(vias[i])) place_over(ctx, p, z, targets, vias[i], true, deck);
   RouterVia *via = vias[1];
   if (count == 1 && !excluded(via) && t->via_orientation && (umodeG & UMODE_VIA_ORIENTATION)) {
     // Each orientation of the via, with the moves its shape allows on its two layers.
@@ -432,7 +487,7 @@ int via_place_candidates(MAZECTX *ctx, EXPAND *p, int z, YDECK *deck) {
     YDECK *made = Ydeck_init();
     for (const Pass &pass : passes) {
       via->flags2 |= pass.bits;
-      place_over(ctx, p, z, area, via, false, made);
+      place_over(ctx, p, z, targets, via, false, made);
       via->flags2 &= static_cast<unsigned char>(~pass.bits);
       while (auto *node = static_cast<EXPAND *>(Ydeck_dequeue(made))) {
         node->blocks[0] = pass.first;
@@ -470,47 +525,37 @@ void via_expander(MAZECTX *ctx, EXPAND *parent, int to_layer) {
 
 // ---------------------------------------------------------------- the placement
 
-int check_oversize_via(EXPAND *node, YRECT *overlap, int net, int target_layer, RouterVia *via, double *offsets,
-                       YDECK *deck, int crossing_class, YTILE *target, int mode) {
+namespace {
+
+// The free via centres of `via` from the node's layer to `z` within `b`:
+// b, less what the enclosure and the cut rules block on the node's layer,
+// less what the enclosure blocks on z; false when none is left.
+bool via_free_regions(EXPAND *node, const YRECT &b, int net, int z, RouterVia *via, ViaCentres &c) {
+  c.y = node->layer;
+  c.z = z;
+  c.on_y.pieces.assign(1, b);
+  block_enclosure(c.y, b, net, enclosure_on(via, c.y), c.on_y);
+  if (!design_error_search()) {
+    block_via_rules(b, via, c);
+    block_cut_keepouts(b, via, c);
+    block_cut_spacing(b, net, via, c);
+    block_enclosure_rules(b, via, c);
+  }
+  if (c.on_y.pieces.empty()) return false;
+  c.on_z.pieces = c.on_y.pieces;
+  for (const YRECT &r : c.z_blocks) c.on_z.remove(r);
+  block_enclosure(z, b, net, enclosure_on(via, z), c.on_z);
+  return true;
+}
+
+// Each free region becomes a node on the target tile (with a deck), or the
+// cheapest one towards the closest goal becomes the overlap (mode 1 without
+// a deck), once the length limits and the same-net rules have had their say.
+int place_regions(EXPAND *node, std::vector<YRECT> &regions, int net, int z, RouterVia *via, double *offsets,
+                  YDECK *deck, int crossing_class, YTILE *target, YRECT *overlap, int mode) {
   RouterTech *t = T();
-  int y = node->layer, z = target_layer;
-  clear_temp_planes();
-  if (y < 1 || y > t->nrouting || z < 1 || z > t->nrouting || y == z) return 0;
-  YRECT b = *overlap;
-  temp_paint(y, b, net, TD_METAL);
-  if (!via) {
-    bool up = z > y;
-    int count = up ? t->up_via_count[y] : t->down_via_count[y];
-    via = count >= 1 ? (up ? t->up_vias[y][1] : t->down_vias[y][1]) : nullptr;
-    if (!via) {
-      Ymessage_print2(YMSG_ERROR, "check_oversize_via", "No valid via information for layer:%d -> %d\n",
-                      t->layer_id[y], t->layer_id[z]);
-      clear_temp_planes();
-      return 0;
-    }
-  }
-  if (!valid_via(via, y, z)) {
-    clear_temp_planes();
-    return 0;
-  }
-  auto finish = [&](int result) {
-    if (mode == 1) clear_temp_planes();
-    return result;
-  };
-  block_enclosure(y, b, net, enclosure_on(via, y));
+  int y = node->layer;
   bool errors = design_error_search();
-  if (!errors) {
-    block_via_rules(y, b, net, via);
-    block_cut_keepouts(y, b, via);
-    block_cut_spacing(y, z, b, net, via);
-    block_enclosure_rules(b, via);
-  }
-  std::vector<YRECT> lifted = regions_of(y, b, net);
-  if (lifted.empty()) return finish(0);
-  mark_used(z);
-  for (YRECT &r : lifted) tile_create_back(1, PLANE_TEMP, z, &r, net, TD_METAL, 0);
-  block_enclosure(z, b, net, enclosure_on(via, z));
-  std::vector<YRECT> regions = regions_of(z, b, net);
   SpacingRule *cut_rules = list_of(t->samenet_rules, via->cut), *z_rules = list_of(t->samenet_rules, z);
   YRECT target_rect;
   if (target) Ytile_rect_orient(tile_plane(PLANE_CONTOUR, z), target, &target_rect);
@@ -559,7 +604,39 @@ int check_oversize_via(EXPAND *node, YRECT *overlap, int net, int target_layer, 
     }
     found = 1;
   }
-  return finish(found);
+  return found;
+}
+
+}  // namespace
+
+int check_oversize_via(EXPAND *node, YRECT *overlap, int net, int target_layer, RouterVia *via, double *offsets,
+                       YDECK *deck, int crossing_class, YTILE *target, int mode) {
+  RouterTech *t = T();
+  int y = node->layer, z = target_layer;
+  clear_temp_planes();
+  if (y < 1 || y > t->nrouting || z < 1 || z > t->nrouting || y == z) return 0;
+  if (!via) {
+    bool up = z > y;
+    int count = up ? t->up_via_count[y] : t->down_via_count[y];
+    via = count >= 1 ? (up ? t->up_vias[y][1] : t->down_vias[y][1]) : nullptr;
+    if (!via) {
+      Ymessage_print2(YMSG_ERROR, "check_oversize_via", "No valid via information for layer:%d -> %d\n",
+                      t->layer_id[y], t->layer_id[z]);
+      return 0;
+    }
+  }
+  if (!valid_via(via, y, z)) return 0;
+  YRECT b = *overlap;
+  ViaCentres c;
+  if (!via_free_regions(node, b, net, z, via, c)) return 0;
+  std::vector<YRECT> regions = merged_within(c.on_z.pieces, b);
+  // Other modes leave the free centres in z's temporary plane, where the
+  // strap router places its vias.
+  if (mode != 1) {
+    mark_used(z);
+    for (YRECT &r : regions) tile_create(PLANE_TEMP, z, &r, net, TD_METAL);
+  }
+  return place_regions(node, regions, net, z, via, offsets, deck, crossing_class, target, overlap, mode);
 }
 
 int via_length_limits(YRECT *entry, YRECT *region, double run_x, double run_y, int layer) {
