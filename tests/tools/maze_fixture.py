@@ -5,7 +5,7 @@ NAME.def), with the same technology, cells, placement and nets.
 
   maze_fixture.py OUTDIR [--name d] [--width 30] [--height 30] [--layers 2]
                   [--nets 5] [--pins 2] [--obstacles 0] [--gap 1] [--seed 1]
-                  [--scatter SPAN]
+                  [--scatter SPAN] [--rails N]
 
 Sizes are in microns (1000 units per micron).  The metals M1, M2, ... run
 horizontally, vertically, ... with width, spacing 0.2 and pitch 0.5; the
@@ -17,9 +17,11 @@ random size whose keep-outs cover them on every metal, placed --gap microns
 or more clear of the terminal cells (the random choice is seeded).
 With --scatter the terminals stand instead on random free sites of a
 2-micron lattice, each net's others within SPAN microns of its first (for
-large designs: give a size with room for every terminal).  The DEF has
-TRACKS along each metal's direction at the pitch, through the terminals'
-centres.
+large designs: give a size with room for every terminal).  --rails adds
+a supply net VSS of N fixed horizontal rails across the design on the
+highest horizontal metal up to M3 (in NAME.con, and as DEF SPECIALNETS),
+on even lattice lines between the terminals.  The DEF has TRACKS along
+each metal's direction at the pitch, through the terminals' centres.
 """
 import argparse
 import os
@@ -89,6 +91,15 @@ def design(args):
     return terms, obstacles
 
 
+def rails(args):
+    """The supply rails [(layer, y)]."""
+    if not args.rails:
+        return []
+    layer = "M%d" % (3 if args.layers >= 3 else 1)
+    step = (args.height - 2) / (args.rails + 1)
+    return [(layer, 2 * round(step * (k + 1) / 2)) for k in range(args.rails)]
+
+
 def metals(n):
     return ["M%d" % (k + 1) for k in range(n)]
 
@@ -142,6 +153,11 @@ def write_native(out, args, terms, obstacles):
         for name, *_ in obstacles:
             f.write("INSTANCE %s %s\n" % (name, name.upper()))
         f.write("ENDCIRCUIT\n")
+    if args.rails:
+        with open(out + ".con", "w") as f:
+            f.write("NET CREATE VSS FIXED_ROUTING\n")
+            for layer, y in rails(args):
+                f.write("  CLF %s - WIDTH %s (0 %s) (%s %s)\n" % (layer, fmt(WIDTH), fmt(y), fmt(args.width), fmt(y)))
     with open(out + ".pl1", "w") as f:
         for name, x, y, _ in terms:
             f.write("%s PT %s %s %s %s 0 0\n" % (name, fmt(x), fmt(y), fmt(x + 1), fmt(y + 1)))
@@ -193,7 +209,12 @@ def write_lef_def(out, args, terms, obstacles):
         f.write("NETS %d ;\n" % len(nets))
         for net, members in nets.items():
             f.write("- %s\n  %s\n  + USE SIGNAL ;\n" % (net, " ".join("( %s A )" % m for m in members)))
-        f.write("END NETS\nEND DESIGN\n")
+        f.write("END NETS\n")
+        if args.rails:
+            wires = "\n    NEW ".join("%s %s ( 0 %s ) ( %s * )" % (layer, u(WIDTH), u(y), u(args.width))
+                                      for layer, y in rails(args))
+            f.write("SPECIALNETS 1 ;\n- VSS\n  + ROUTED %s\n  + USE GROUND ;\nEND SPECIALNETS\n" % wires)
+        f.write("END DESIGN\n")
 
 
 def main():
@@ -209,6 +230,7 @@ def main():
     p.add_argument("--gap", type=float, default=1)
     p.add_argument("--seed", type=int, default=1)
     p.add_argument("--scatter", type=float, default=0)
+    p.add_argument("--rails", type=int, default=0)
     args = p.parse_args()
     if args.layers < 1 or args.pins < 1 or args.nets < 0 or args.width < 8 or args.height < 8:
         p.error("need --layers and --pins of 1 or more, --nets of 0 or more and a size of 8 or more")

@@ -31,6 +31,9 @@ YRECT intersection(const YRECT &a, const YRECT &b) {
   return {std::max(a.x1, b.x1), std::max(a.y1, b.y1), std::min(a.x2, b.x2), std::min(a.y2, b.y2)};
 }
 
+// A shape no reroute moves: a pin, an obstacle or fixed routing.
+bool immovable(const TILEDATA *d) { return (d->flags & (TD_PIN | TD_OBS | TD_KEEPIN)) || net_fixed(d->net); }
+
 // Two nets that may share metal: the same net, or equivalent ones in
 // equivalent-net mode.
 bool same_conductor(int a, int b) {
@@ -120,7 +123,9 @@ bool add_gtile_to_real(GLOBALROUTE *s, const GTILE &piece) {
     YRECT area = intersection(m.rect, rect);
     TILEDATA *data = conflict_over(s, piece, m, area);
     if (data != m.data) Ytile_add(s->conflict_planes[static_cast<size_t>(layer)], &area, data);
-    Ytile_add(real, &area, data);
+    // Fixed routing keeps its shapes: nothing would put them back once the
+    // conflict's area is cleared.
+    Ytile_add(real, &area, net_fixed(m.data->net) ? m.data : data);
   }
   return !conflicting.empty();
 }
@@ -145,6 +150,9 @@ bool add_gtile_to_contour(GLOBALROUTE *s, const GTILE &piece) {
   bool found = false;
   for (const Met &m : tiles_under(rtilesG[layer], near)) {
     if (!m.data || m.data->net == 0 || same_conductor(m.data->net, net) || !overlaps(m.rect, near)) continue;
+    // Two pins closer than the spacing (neighbouring cells' pins) are the
+    // design's, not a conflict any reroute could resolve.
+    if (immovable(m.data) && immovable(piece.data)) continue;
     if (((m.data->flags & TD_OBS) || (piece.data->flags & TD_OBS)) && !overlaps(m.rect, piece.rect)) continue;
     YRECT other = m.rect;
     _tile_bloat(nullptr, m.data, &other);

@@ -229,6 +229,11 @@ void global_router_init(GLOBALROUTE *s) {
   }
   delete_net(-1, 1);
   multi_ripup_in_progressG = 1;
+  // Every net is routed once letting nets overlap, its vias too, as in
+  // the iterations: a net that found its pins walled in by the metal of
+  // nets routed before it would never take part in the negotiation.
+  const int allow_errors = umodeG & UMODE_ALLOW_ERRORS;
+  umodeG |= UMODE_ALLOW_ERRORS;
   for (int net : s->order) {
     if (rnet(net)->npins < 2 || !active(net) || s->done[at(net)]) continue;
     const int level = backtrace_setG();
@@ -243,6 +248,7 @@ void global_router_init(GLOBALROUTE *s) {
     backtrace_flushG(level);
     illegal_free(illegal);
   }
+  umodeG = (umodeG & ~UMODE_ALLOW_ERRORS) | allow_errors;
 }
 
 // The plain nets of the conflicts in force, in net order.
@@ -334,6 +340,12 @@ bool global_route(GLOBALROUTE *s) {
   verify_tilesG = 0;
   umodeG |= UMODE_ALLOW_ERRORS;
   bool converged = false;
+  // The iterations stop early once the fewest conflicts seen have not
+  // fallen for this many: what is left is as often the same few nets
+  // taking turns, which the conflict-free reroutes at the end resolve.
+  constexpr int kStalled = 10;
+  size_t fewest = s->tree.size();
+  int fewest_at = 0, ran = 0;
   // The last check follows the last iteration: a run whose last iteration
   // removed every conflict has converged.
   for (int r = 0; r <= s->max_iterations + 1; r++) {
@@ -342,16 +354,18 @@ bool global_route(GLOBALROUTE *s) {
       converged = true;
       break;
     }
-    if (r > s->max_iterations) break;
+    if (s->tree.size() < fewest) fewest = s->tree.size(), fewest_at = r;
+    if (r > s->max_iterations || r - fewest_at > kStalled) break;
     if (!parallel_slave())
       Ymessage_print2(YMSG_PLAIN, nullptr, "Iteration:%3d conflicts:%d", r, static_cast<int>(s->tree.size()));
     global_iteration(s);
+    ran = r;
   }
   backtrace_flushG(0);
   backtrace_disableG();
   std::vector<int> left;
   if (!converged) {
-    Ymessage_print2(YMSG_WARNING, "global_route", "Routing failed to converge in %d iterations.", s->max_iterations);
+    Ymessage_print2(YMSG_WARNING, "global_route", "Routing failed to converge in %d iterations.", ran);
     for (int net : nets_in_conflict(s)) {
       if (ripup_off(net)) continue;
       left.push_back(net);
@@ -398,11 +412,12 @@ int global_record_route(GLOBALROUTE *s, int net, const char *routine) {
   std::vector<GTILE> pieces;
   if (count == 0) {
     Ymessage_print2(YMSG_ERROR, routine, "Tracing failure on net:%d", net);
-  } else if (net_global(net)) {
-    for (void *g = Yhash_enumerate(groups, 1); g; g = Yhash_enumerate(groups, 0)) add_group(pieces, static_cast<YHASH *>(g));
   } else {
-    if (count > 1) Ymessage_print2(YMSG_ERROR, routine, "Multiple components on a connected non-global net%d", net);
-    add_group(pieces, static_cast<YHASH *>(Yhash_enumerate(groups, 1)));
+    if (count > 1 && !net_global(net))
+      Ymessage_print2(YMSG_ERROR, routine, "Multiple components on a connected non-global net%d", net);
+    // Every component is recorded: a piece left out would stay in the
+    // planes, in conflict, with nothing to rip it up.
+    for (void *g = Yhash_enumerate(groups, 1); g; g = Yhash_enumerate(groups, 0)) add_group(pieces, static_cast<YHASH *>(g));
   }
   free_groups(groups);
   set_record(s, net, std::move(pieces));

@@ -359,8 +359,13 @@ void delete_net(int net, int every_piece) {
   }
   const int nlayers = router_tech()->nlayers, nrouting = router_tech()->nrouting;
   if (net < 0) {
+    // The routing of the nets without two pins to connect stays: it is
+    // their fixed routing (the supply nets' rails and via stacks), which
+    // nothing would put back and the others' routing must keep clear of.
     for (int layer = 1; layer <= nlayers; layer++)
-      tile_clear_area(rtilesG[layer], kEverywhere, false, [](const TILEDATA *d) { return d->net != 0; });
+      tile_clear_area(rtilesG[layer], kEverywhere, false, [](const TILEDATA *d) {
+        return d->net != 0 && !net_fixed(d->net);
+      });
     for (int n = 1; n <= numnetsG; n++)
       if (netarrayG[n] && routed_by_router(n)) restore_net_pins(n, 6, nullptr);
     convert_to_contours(nullptr);

@@ -123,8 +123,12 @@ void prepare_goals(MAZECTX *ctx, YRBTREE *tree, bool sources) {
   for (GOAL *goal : goals) {
     YTILE *real = tile_get(real_kind, goal->layer, &goal->rect, goal->data);
     if (!real) {
-      Ymessage_print2(YMSG_ERROR, "create_start_node",
-                      sources ? "Routing source tile is NULL.\n" : "Routing target tile is NULL.\n");
+      // A copy made from a contour tile has no real tile of its own once
+      // the net's pieces there are ripped up; the goal it was copied from
+      // makes it again.
+      if (!goal->copied)
+        Ymessage_print2(YMSG_ERROR, "create_start_node",
+                        sources ? "Routing source tile is NULL.\n" : "Routing target tile is NULL.\n");
       free_goal(goal);
       continue;
     }
@@ -141,6 +145,7 @@ void prepare_goals(MAZECTX *ctx, YRBTREE *tree, bool sources) {
       GOAL *copy = new_goal((rmodeG & RMODE_DIRECT_CONTOURS) ? goal->contour : goal->tile);
       if (!copy) continue;
       copy->contour = c;
+      copy->copied = true;
       copies.push_back(copy);
     }
     if (!goal->contour) {

@@ -208,7 +208,9 @@ void block_enclosure(int layer, const YRECT &b, int net, const ViaRectangle &e, 
   };
   for_tiles(real_plane(layer), area, [&](YTILE *, TILEDATA *d, const YRECT &r) {
     if (own_net(d->net, net)) return;
-    if (errors && d->flags <= 0x3f) return;
+    // Other nets' metal may be crossed where the crossing can be resolved,
+    // but fixed routing never moves.
+    if (errors && d->flags <= 0x3f && !net_fixed(d->net)) return;
     if (d->flags & (TD_OBS | TD_KEEPIN))
       free.remove(grown(r, e.x2 - eps, e.y2 - eps, -e.x1 - eps, -e.y1 - eps));
     else if (d->flags == TD_RIPUP)
@@ -221,7 +223,8 @@ void block_enclosure(int layer, const YRECT &b, int net, const ViaRectangle &e, 
     for (void *p = Yquadrect_enumerate(fatG->wires[layer], &area, 1); p;
          p = Yquadrect_enumerate(fatG->wires[layer], &area, 0)) {
       auto *f = static_cast<FatEntry *>(p);
-      if (!f->data || own_net(f->data->net, net) || (errors && f->data->flags <= 0x3f)) continue;
+      if (!f->data || own_net(f->data->net, net) || (errors && f->data->flags <= 0x3f && !net_fixed(f->data->net)))
+        continue;
       spaced(f->rect);
     }
 }

@@ -266,6 +266,20 @@ void convert_to_contours(YRECT *area) {
     for (int l = 1; l <= t->nrouting; l++) required_pins(l, grown_by(given, contour_margin(l)));
 }
 
+void restore_pin_contours(int layer, const YRECT &area, int net) {
+  RouterTech *t = router_tech();
+  if (routerG != 1 || layer < 1 || layer > t->nrouting) return;
+  std::vector<SavedTile> pins;
+  for (SavedTile &s : real_tiles(layer, grown_by(area, contour_margin(layer))))
+    if ((s.data->flags & TD_PIN) && s.data->net != net) pins.push_back(s);
+  for (SavedTile &s : pins) {
+    YRECT r = s.rect;
+    bloat_shape(&r, s.data, nullptr, nullptr);
+    if (r.x1 < area.x2 && area.x1 < r.x2 && r.y1 < area.y2 && area.y1 < r.y2)
+      tile_create(PLANE_CONTOUR, layer, &r, s.data->net, s.data->flags);
+  }
+}
+
 void convert_single_contour(YRECT *rect, int layer, int net) {
   RouterTech *t = router_tech();
   if (routerG != 1 || layer < 1 || layer > t->nrouting) return;

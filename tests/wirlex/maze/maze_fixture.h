@@ -37,6 +37,8 @@ inline std::string load(const std::vector<std::string> &options = {}) {
   if (r.status != 0) ADD_FAILURE() << r.out << r.err;
   std::vector<std::pair<std::string, std::string>> files;
   for (const char *e : {"lib", "ckt", "pl1"}) files.emplace_back(source.file(std::string("d.") + e), e);
+  // The constraints with the supply rails, when asked for.
+  if (ztest::file_exists(source.file("d.con"))) files.emplace_back(source.file("d.con"), "con");
   fixture::load(source.file("d.par"), files, start_settings);
   return source.path();
 }

@@ -1,12 +1,14 @@
 // The contour engine's global detail router on a generated design of 30
-// three-pin nets on three metals, crowded enough that the first routes
-// overlap: the run converges or names what it leaves, every net ends
-// connected or reported; and its parts on hand-made pieces: conflict
+// three-pin nets on three metals with two fixed supply rails across it,
+// crowded enough that the first routes overlap: the run converges or names
+// what it leaves, every net ends connected or reported, and the rails stay
+// as they were, met by no route; and its parts on hand-made pieces: conflict
 // indices and their nets, the history of contested areas, the weights, the
 // keeper and the negotiation cost of a search node.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,7 +28,7 @@ class GlobalRoute : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     maze_fixture::load({"--nets", "30", "--pins", "3", "--layers", "3", "--width", "30", "--height", "30", "--scatter",
-                        "10"});
+                        "10", "--rails", "2"});
     route_neighbours_program();
     tiledata_routing_init(0, 1);
   }
@@ -89,6 +91,22 @@ class GlobalRoute : public ::testing::Test {
     EXPECT_EQ(output_routing(path.c_str(), OUTPUT_DEFAULT, nullptr), 0);
     return ztest::read_file(path);
   }
+  // Whether the supply rail at height y (microns) on M3 is whole and met by
+  // no other net's metal: every tile over it is the rail's.
+  static bool rail_whole(double y) {
+    const double u = maze_fixture::U(1);
+    const int vss = maze_fixture::net_named("VSS");
+    YRECT rail = {0, (y - 0.09) * u, 30 * u, (y + 0.09) * u};  // inside its edges
+    double covered = 0;
+    for (YTILE *t = Ytile_enumerate(rtilesG[3], &rail, nullptr); t; t = Ytile_enumerate(rtilesG[3], &rail, t)) {
+      auto *d = static_cast<TILEDATA *>(t->data);
+      if (!d || d->net != vss) return false;
+      YRECT r;
+      Ytile_rect(t, &r);
+      covered += (std::min(r.x2, rail.x2) - std::max(r.x1, rail.x1)) * (std::min(r.y2, rail.y2) - std::max(r.y1, rail.y1));
+    }
+    return covered > (rail.x2 - rail.x1) * (rail.y2 - rail.y1) * (1 - 1e-9);
+  }
   static intptr_t history_at(double x, double y) {
     YTILE *t = Ytile_find(gtilesG[1], x, y);
     return t ? reinterpret_cast<intptr_t>(t->data) : -1;
@@ -117,12 +135,54 @@ TEST_F(GlobalRoute, NegotiatesTheOverlapsAwayOrNamesTheNetsLeftInConflict) {
   }
 }
 
+// The rails of the supply net, which has no pins to connect, are fixed
+// routing: deleting every net's routing keeps them, and the negotiation
+// never lays another net's metal over them, its vias included.
+TEST_F(GlobalRoute, FixedRailsStayAndNoRouteMeetsThem) {
+  ASSERT_GT(maze_fixture::net_named("VSS"), 0);
+  for (double y : {10.0, 18.0}) EXPECT_TRUE(rail_whole(y)) << y;
+  std::string said;
+  EXPECT_EQ(run(200, &said), 1) << said;
+  EXPECT_THAT(unconnected(), ::testing::IsEmpty()) << said;
+  for (double y : {10.0, 18.0}) EXPECT_TRUE(rail_whole(y)) << y;
+  EXPECT_EQ(conflicts_now(), 0);
+  ztest::captured([] { delete_net(-1, 0); });
+  for (double y : {10.0, 18.0}) EXPECT_TRUE(rail_whole(y)) << y;
+}
+
 // Iterations run from 0 to the maximum inclusive; a run out of iterations
 // warns with the maximum and names the nets left in conflict, whose
-// routing stays: every net ends connected or reported.
+// routing stays: every net ends connected or reported.  (A bar of metal
+// from a pin of n0, marked 'ripup off', over the nearest pin of another
+// net keeps the conflict from going away.)
 TEST_F(GlobalRoute, IterationsRunToTheMaximumInclusiveAndTheNetsLeftAreNamed) {
+  const int fixed = maze_fixture::net_named("n0");
+  auto centre = [](YGPIN *pin, double *x, double *y) {
+    int layer = 0;
+    YTILE *t = find_gpin_tile(PLANE_REAL, pin, &layer);
+    if (!t || layer != 1) return false;
+    YRECT r;
+    Ytile_rect(t, &r);
+    *x = (r.x1 + r.x2) / 2, *y = (r.y1 + r.y2) / 2;
+    return true;
+  };
+  double fx = 0, fy = 0, best = 1e300, ox = 0, oy = 0;
+  ASSERT_TRUE(centre(netarrayG[fixed]->pins, &fx, &fy));
+  for (int n = 1; n <= numnetsG; n++) {
+    double x, y;
+    if (n != fixed && rnet(n)->npins > 1 && centre(netarrayG[n]->pins, &x, &y) &&
+        std::fabs(x - fx) + std::fabs(y - fy) < best)
+      best = std::fabs(x - fx) + std::fabs(y - fy), ox = x, oy = y;
+  }
+  const double h = maze_fixture::U(0.1);
+  YRECT across{std::min(fx, ox) - h, fy - h, std::max(fx, ox) + h, fy + h};
+  YRECT down{ox - h, std::min(fy, oy) - h, ox + h, std::max(fy, oy) + h};
+  for (YRECT *r : {&across, &down}) Ytile_add(rtilesG[1], r, tiledata(TD_METAL, 1, fixed));
+  rnet(fixed)->norip = 1;
   std::string said;
-  ASSERT_EQ(run(1, &said), 0) << said;
+  const int converged = run(1, &said);
+  rnet(fixed)->norip = 0;
+  ASSERT_EQ(converged, 0) << said;
   EXPECT_THAT(said, HasSubstr("Iteration:  0 conflicts:"));
   EXPECT_THAT(said, HasSubstr("Iteration:  1 conflicts:"));
   EXPECT_THAT(said, Not(HasSubstr("Iteration:  2")));
@@ -153,21 +213,22 @@ TEST_F(GlobalRoute, AConflictFreeDesignPrintsNoIteration) {
   }
 }
 
-// The record of a net in several pieces: its first piece, reported, or
-// for a global net all of them merged.
-TEST_F(GlobalRoute, RecordsOfNetsInSeveralPiecesAreReportedOrMerged) {
+// The record of a net in several pieces holds them all (a piece left out
+// would stay in the planes with nothing to rip it up); for a net that is
+// not global the pieces are reported.
+TEST_F(GlobalRoute, RecordsOfNetsInSeveralPiecesHoldThemAllAndAreReported) {
   GLOBALROUTE *s = global_state_new(1, 0);
   const int net = maze_fixture::net_named("n0");
   std::string said = ztest::captured([&] { EXPECT_EQ(global_record_route(s, net, "global_router_init"), 1); });
   EXPECT_EQ(said, "ERROR[global_router_init]:Multiple components on a connected non-global net" + std::to_string(net));
-  const size_t first = s->routes[static_cast<size_t>(net)].size();
-  EXPECT_GE(first, 1u);
+  const size_t pieces = s->routes[static_cast<size_t>(net)].size();
+  EXPECT_GE(pieces, static_cast<size_t>(rnet(net)->npins));  // a pin tile each at least
   const int flags = netarrayG[net]->flags;
   netarrayG[net]->flags |= NETF_GLOBAL;
   said = ztest::captured([&] { global_record_route(s, net, "global_router_init"); });
   netarrayG[net]->flags = flags;
   EXPECT_EQ(said, "");
-  EXPECT_GT(s->routes[static_cast<size_t>(net)].size(), first);
+  EXPECT_EQ(s->routes[static_cast<size_t>(net)].size(), pieces);
   EXPECT_EQ(s->bits[static_cast<size_t>(net)].size(), s->routes[static_cast<size_t>(net)].size() / 32 + 1);
   global_state_free(s);
 }

@@ -34,7 +34,7 @@ struct Goals {
     tiles.push_back(YTILE{});
     tiles.back().x = r.x1;
     tiles.back().y = r.y1;
-    goals.push_back(GOAL{static_cast<unsigned short>(layer), nullptr, &tiles.back(), r, nullptr});
+    goals.push_back(GOAL{static_cast<unsigned short>(layer), nullptr, &tiles.back(), r, nullptr, false});
     Yrbtree_insert(tree, &goals.back());
     return &goals.back();
   }

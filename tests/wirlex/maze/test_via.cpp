@@ -51,6 +51,9 @@ class Via : public ::testing::Test {
     ASSERT_TRUE(via12_ && via23_);
     saved_nets_ = netarrayG, saved_count_ = numnetsG;
     for (int i = 1; i <= 3; i++) array_[i] = &nets_[i];
+    // Nets 1 and 2 are routed; net 3 has no pins to connect: its metal is
+    // fixed routing.
+    nets_[1].npins = nets_[2].npins = 2;
     netarrayG = array_;
     numnetsG = 3;
     saved_umode_ = umodeG, saved_rmode_ = rmodeG, saved_vmode_ = vmodeG, saved_prune_ = bbox_pruneG;
@@ -162,6 +165,8 @@ TEST_F(Via, PlacementKeepsTheRegionsTheRulesAllow) {
        RMODE_RELAXED_SEARCH,
        UMODE_ALLOW_ERRORS},
       {"but not obstacles", 1, 2, N(900, 950, 1100, 1050), {{1, N(0, 0, 2000, 2000), 0, TD_OBS}}, 0, {},
+       RMODE_RELAXED_SEARCH, UMODE_ALLOW_ERRORS},
+      {"nor fixed routing", 1, 2, N(900, 950, 1100, 1050), {{1, N(0, 0, 2000, 2000), 3, TD_PIN}}, 0, {},
        RMODE_RELAXED_SEARCH, UMODE_ALLOW_ERRORS},
       // Enclosure of V2 by M2 of 100: a thin wire of the net blocks the
       // centres within 100 + 100 of it (half the cut and the rule); wide

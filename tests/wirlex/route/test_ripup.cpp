@@ -102,7 +102,7 @@ TEST_F(Ripup, PreroutedGoalsBecomeTheNetsEpsilonTiles) {
   YTILE *wire = tile_get(PLANE_REAL, 1, &near, tiledata(TD_METAL, 1, c));
   ASSERT_NE(wire, nullptr);
   YRBTREE *sources = Yrbtree_init(), *targets = Yrbtree_init();
-  GOAL target = {1, 0, wire, {}, static_cast<TILEDATA *>(wire->data)};
+  GOAL target = {1, 0, wire, {}, static_cast<TILEDATA *>(wire->data), false};
   Yrbtree_insert(targets, &target);
   int cleanups = seams::lazy_cleanups;
   preroute_process_tiles(sources, targets, c);
