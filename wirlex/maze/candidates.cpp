@@ -222,7 +222,8 @@ int tile_crossing_class(MAZECTX *ctx, TILEDATA *data) {
   if (!data || data->flags < TD_METAL || data->net == ctx->net) return 0;
   if ((rmodeG & RMODE_RELAXED_SEARCH) && (vmodeG & VMODE_CROSS_OBSTACLES) == VMODE_CROSS_OBSTACLES) return 0;
   int net = data->net;
-  if (net >= 1 && net <= numnetsG && net_ripup_off(rnet(net))) return CROSS_RIPUP_OFF;
+  // Fixed routing cannot be ripped up any more than a net marked so.
+  if (net >= 1 && net <= numnetsG && (net_ripup_off(rnet(net)) || net_fixed(net))) return CROSS_RIPUP_OFF;
   if (!(ctx->route_flags & ROUTE_CROSSINGS)) return CROSS_NOT_ALLOWED;
   if (ctx->banned && net >= 0 && (ctx->banned[net / 32] >> (net % 32) & 1)) return CROSS_BANNED;
   return EXP_CLASS_RIPUP;

@@ -266,12 +266,14 @@ void convert_to_contours(YRECT *area) {
     for (int l = 1; l <= t->nrouting; l++) required_pins(l, grown_by(given, contour_margin(l)));
 }
 
-void restore_pin_contours(int layer, const YRECT &area, int net) {
+void restore_fixed_contours(int layer, const YRECT &area, int net) {
   RouterTech *t = router_tech();
   if (routerG != 1 || layer < 1 || layer > t->nrouting) return;
   std::vector<SavedTile> pins;
-  for (SavedTile &s : real_tiles(layer, grown_by(area, contour_margin(layer))))
-    if ((s.data->flags & TD_PIN) && s.data->net != net) pins.push_back(s);
+  for (SavedTile &s : real_tiles(layer, grown_by(area, contour_margin(layer)))) {
+    const int n = s.data->net;
+    if (((s.data->flags & (TD_PIN | TD_OBS | TD_KEEPIN)) || net_fixed(n)) && (n != net || n == 0)) pins.push_back(s);
+  }
   for (SavedTile &s : pins) {
     YRECT r = s.rect;
     bloat_shape(&r, s.data, nullptr, nullptr);

@@ -442,10 +442,10 @@ int net_contour_state(int net);  // 2: the net's contours are built
 void set_net_contour_state(int net, int state);
 void convert_to_contours(YRECT *area);
 void convert_single_contour(YRECT *rect, int layer, int net);
-// The contours of the pins of nets other than `net` near `area` (a
-// contour) painted again over it: a pin cannot move, so another net's
-// contour never hides it.
-void restore_pin_contours(int layer, const YRECT &area, int net);
+// The contours of the shapes no reroute moves (pins, obstacles, fixed
+// routing) of nets other than `net` near `area` (a contour) painted again
+// over it: another net's contour never hides them.
+void restore_fixed_contours(int layer, const YRECT &area, int net);
 void interlayer_bloat(SpacingRule *rule, int source, int target, YRECT *area);
 void _tile_bloat(YTILE *tile, TILEDATA *data, YRECT *rect);
 void tile_bloat(YTILE *tile, YRECT *rect);

@@ -95,6 +95,9 @@ inline RouterPort *rport(YPORT *p) { return static_cast<RouterPort *>(p); }
 inline RouterInst *rinst(YINST *i) { return static_cast<RouterInst *>(i); }
 inline RouterNet *rnet(YNET *n) { return static_cast<RouterNet *>(n); }
 inline RouterNet *rnet(int i) { return static_cast<RouterNet *>(netarrayG[i]); }
+// A net with fewer than two pins is never routed: its shapes in the real
+// planes are fixed routing (a supply net's rails and via stacks).
+inline bool net_fixed(int net) { return net >= 1 && net <= numnetsG && rnet(net)->npins < 2; }
 
 // Registers the router's record sizes with the database (before it starts).
 void router_record_sizes();

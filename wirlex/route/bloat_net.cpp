@@ -78,7 +78,7 @@ void bloat_committed_net(int net) {
   }
   Yhash_free(traced);
   for (SavedTile &s : grown) tile_create(PLANE_CONTOUR, s.data->layer, &s.rect, net, s.data->flags);
-  for (SavedTile &s : grown) restore_pin_contours(s.data->layer, s.rect, net);
+  for (SavedTile &s : grown) restore_fixed_contours(s.data->layer, s.rect, net);
 }
 
 }  // namespace
@@ -148,7 +148,7 @@ void bloat_net(int net, int history_off, int finish) {
     tile_create(PLANE_CONTOUR, s.data->layer, &r, s.data->net, s.data->flags);
     painted.push_back({r, s.data});
   }
-  for (SavedTile &s : painted) restore_pin_contours(s.data->layer, s.rect, net);
+  for (SavedTile &s : painted) restore_fixed_contours(s.data->layer, s.rect, net);
   if (collected) {
     for (void *e = Yhash_enumerate(collected, 1); e; e = Yhash_enumerate(collected, 0))
       fat_area_bloat(static_cast<FatEntry *>(e), 0, 1, 8);

@@ -307,10 +307,11 @@ int ripup_net(int net, int routing, int rip_mode, int type, int flags, void *are
   }
   for (const Repaint &rec : r.tree) repaint_one(rec, net, own, flags);
   // Another net's contour is repainted whole: where it reaches over a third
-  // net's pin, the pin's contour comes back on top.
+  // net's pin, an obstacle or fixed routing, their contours come back on top.
   for (const Repaint &rec : r.tree)
-    if (rec.data && rec.data->net != net && !(rec.data->flags & TD_PIN) && routing_layer(rec.data->layer))
-      restore_pin_contours(rec.data->layer, rec.repaint, net);
+    if (rec.data && rec.data->net != net && !(rec.data->flags & (TD_PIN | TD_OBS | TD_KEEPIN)) &&
+        routing_layer(rec.data->layer))
+      restore_fixed_contours(rec.data->layer, rec.repaint, net);
   return 0;
 }
 

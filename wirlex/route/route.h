@@ -110,9 +110,6 @@ void set_net_repaint_type(int net, int type);
 // A net not to be ripped up: the one mark the net commands and the
 // constraint store set (icnet priority ... noripup, NORIPUP).
 inline bool net_ripup_off(const RouterNet *n) { return n->norip != 0; }
-// A net with fewer than two pins is never routed: its shapes in the real
-// planes are fixed routing (a supply net's rails and via stacks).
-inline bool net_fixed(int net) { return net >= 1 && net <= numnetsG && rnet(net)->npins < 2; }
 
 // ---------------------------------------------------------------- committing routes
 

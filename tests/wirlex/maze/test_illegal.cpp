@@ -157,16 +157,20 @@ TEST_F(Illegal, BannedNetsAreBitsTheSearchRefuses) {
   const int words = numnetsG / 32 + 1;
   for (int w = 0; w < words; w++) EXPECT_EQ(set[w], 0u);
   ASSERT_GE(numnetsG, 3);
-  ban_net(set, numnetsG);
-  EXPECT_EQ(set[numnetsG / 32], 1u << (numnetsG % 32));
+  // The two highest nets with pins to connect (a net without is fixed
+  // routing, never crossed).
+  int last = numnetsG;
+  while (last > 2 && (net_fixed(last) || net_fixed(last - 1))) last--;
+  ban_net(set, last);
+  EXPECT_EQ(set[last / 32], 1u << (last % 32));
   unsigned *copy = alloc_banned_nets(set);
   for (int w = 0; w < words; w++) EXPECT_EQ(copy[w], set[w]) << w;
   MAZECTX ctx{};
   ctx.banned = copy;
   ctx.route_flags = ROUTE_CROSSINGS;
   ctx.net = 1;
-  EXPECT_EQ(tile_crossing_class(&ctx, tiledata(TD_METAL, 1, numnetsG)), CROSS_BANNED);
-  EXPECT_EQ(tile_crossing_class(&ctx, tiledata(TD_METAL, 1, numnetsG - 1)), EXP_CLASS_RIPUP);
+  EXPECT_EQ(tile_crossing_class(&ctx, tiledata(TD_METAL, 1, last)), CROSS_BANNED);
+  EXPECT_EQ(tile_crossing_class(&ctx, tiledata(TD_METAL, 1, last - 1)), EXP_CLASS_RIPUP);
   free_banned_nets(set);
   free_banned_nets(copy);
   free_banned_nets(nullptr);

@@ -39,6 +39,27 @@ class Ripup : public ::testing::Test {
   }
 };
 
+// Another net's contour repainted over a pin gives way to the pin's: a pin
+// never moves, so no search may take the space over it for another net's.
+TEST_F(Ripup, APinsContourComesBackOverAnotherNetsContour) {
+  YINST *u = Ystructure_inst_find("u1");
+  YGPIN *a = u->pins;
+  ASSERT_NE(a, nullptr);
+  const YRECT &pin = rpin(a)->tiles[1].rect;
+  const int layer = rpin(a)->tiles[1].data->layer;
+  const double x = (pin.x1 + pin.x2) / 2, y = (pin.y1 + pin.y2) / 2;
+  const int other = a->net == 1 ? 2 : 1;
+  YRECT over = {x - U(2), y - U(2), x + U(2), y + U(2)};
+  tile_create(PLANE_CONTOUR, layer, &over, other, TD_METAL);
+  ASSERT_EQ(at(PLANE_CONTOUR, layer, x, y)->net, other);
+  restore_fixed_contours(layer, over, other);
+  TILEDATA *d = at(PLANE_CONTOUR, layer, x, y);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->net, a->net);
+  EXPECT_TRUE(d->flags & TD_PIN);
+  convert_to_contours(nullptr);
+}
+
 TEST_F(Ripup, RipupOffNetIsOnlyRippedUpWithARepaintType) {
   double x, y;
   int b = route("u1", "A", &x, &y);
