@@ -220,7 +220,7 @@ int state(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   if (!techG) return fail("No technology found.\n");
   const char *name = text(objv[2]);
   TechVia *via = nullptr;
-  for (int i = 1; i <= techG->num_vias && !via; i++)
+  for (int i = 1; techG->vias && i <= techG->num_vias && !via; i++)
     if (techG->vias[i] && !strcmp(techG->vias[i]->name, name)) via = techG->vias[i];
   if (!via) return fail("Could not find via:%s\n", name);
   if (objc == 4) {

@@ -120,6 +120,33 @@ int via_switch(Tcl_Interp *interp, int bit, Tcl_Obj *value) {
   return TCL_OK;
 }
 
+// icvias state <via> [0|1]: whether the router may use a via, after
+// setting it: an inactive via is one the design excludes from routing by
+// default, which a net's own via restrictions may still allow.
+int via_state(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+  if (objc != 3 && objc != 4) {
+    Ymessage_print(YMSG_ERROR, kVia, "Not enough arguments to icvias state command.\n");
+    return TCL_ERROR;
+  }
+  RouterTech *t = router_tech();
+  const char *name = Tcl_GetString(objv[2]);
+  RouterVia *via = nullptr;
+  for (int v = 1; t && t->vias && v <= t->nvias && !via; v++)
+    if (t->vias[v] && t->vias[v]->name && strcmp(t->vias[v]->name, name) == 0) via = t->vias[v];
+  if (!via) {
+    Ymessage_print2(YMSG_ERROR, kVia, "Could not find via:%s\n", name);
+    return TCL_ERROR;
+  }
+  if (objc == 4) {
+    int on = 0;
+    if (Tcl_GetBooleanFromObj(interp, objv[3], &on) != TCL_OK) return TCL_ERROR;
+    via->flags2 = static_cast<unsigned char>(on ? via->flags2 & ~0x1 : via->flags2 | 0x1);
+    via->flags = static_cast<unsigned char>((via->flags & ~RVIA_NOT_DEFAULT) | (on ? 0 : 0x10));
+    sync_summary_via(via);
+  }
+  Tcl_SetObjResult(interp, Tcl_NewBooleanObj(!(via->flags2 & 0x1)));
+  return TCL_OK;
+}
 }  // namespace
 
 int ICrow_router_extension(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
@@ -159,9 +186,10 @@ int ICrow_router_extension(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *co
 
 int ICvia_router_extension(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   if (objc < 2 || ICbase_help(objc, objv)) return via_help();
-  static const char *const kWords[] = {"grid_if_possible", "trace", nullptr};
+  static const char *const kWords[] = {"grid_if_possible", "trace", "state", nullptr};
   int index;
   if (Tcl_GetIndexFromObj(nullptr, objv[1], kWords, "option", 0, &index) != TCL_OK) return kViaNotHandled;
+  if (index == 2) return via_state(interp, objc, objv);
   if (index == 0) {
     if (objc > 3) {
       Ymessage_print(YMSG_ERROR, kVia, "Not enough arguments to icvias grid_if_possible command.\n");

@@ -349,6 +349,42 @@ void build_routing_layers() {
   }
   t->num_vias = t->nvias;
   if (t->nvias == 0 && nrouting >= 2) fatal_no_vias("No valid vias found and number of routing layers > 1.\n");
+  summary_vias(t);
+}
+
+void summary_vias(RouterTech *t) {
+  TechSummary *summary = t;
+  summary->vias = YVECTOR_CALLOC(1, std::max(t->nvias, 1), TechVia *);
+  auto from = [](const ViaRectangle &r, double dx, double dy) { return TechRect{r.x1 + dx, r.y1 + dy, r.x2 + dx, r.y2 + dy}; };
+  for (int i = 1; i <= t->nvias; i++) {
+    const RouterVia *v = t->vias[i];
+    auto *m = YCALLOC(1, TechVia);
+    // The router keeps a via's rectangles about its cut's centre, the
+    // summary about its origin.
+    const double dx = (v->flags & RVIA_X_CENTRED) ? v->x_shift : 0, dy = (v->flags & RVIA_Y_CENTRED) ? v->y_shift : 0;
+    m->lower = from(v->lower_rect, dx, dy);
+    m->cut = from(v->cut_rect, dx, dy);
+    m->upper = from(v->upper_rect, dx, dy);
+    m->lower_enclosure = from(v->lower_encl, dx, dy);
+    m->upper_enclosure = from(v->upper_encl, dx, dy);
+    m->lower_index = std::min(v->lower, v->upper);
+    m->upper_index = std::max(v->lower, v->upper);
+    m->cut_index = v->cut;
+    m->id = v->index;
+    m->name = v->name;
+    summary->vias[i] = m;
+    sync_summary_via(v);
+  }
+}
+
+void sync_summary_via(const RouterVia *v) {
+  TechSummary *summary = router_tech();
+  if (!summary || !summary->vias || v->index < 1 || v->index > summary->num_vias) return;
+  TechVia *m = summary->vias[v->index];
+  // The two records share the meaning of these bits: the exclusion field,
+  // top of stack only, and the not-default mark.
+  m->flags = v->flags & (RVIA_NOT_DEFAULT | RVIA_TOP_OF_STACK);
+  m->flags2 = v->flags2 & 0x1;
 }
 
 void build_via_lists() {

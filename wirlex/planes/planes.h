@@ -155,6 +155,12 @@ struct RouterVia {
 
 // A via of the rules that is not a default via.
 inline bool via_not_default(const RouterVia *v) { return (v->flags & RVIA_NOT_DEFAULT) != 0; }
+// The technology summary's via records, which the database's via commands
+// read, made from the router's vias; and one kept in step with its via's
+// flags after they change.
+struct RouterTech;
+void summary_vias(RouterTech *t);
+void sync_summary_via(const RouterVia *v);
 
 // The spacing table of one routing layer.
 struct LayerSpacing {

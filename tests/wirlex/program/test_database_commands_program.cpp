@@ -157,6 +157,17 @@ TEST_F(CommandTable, RowAndViaSubcommands) {
       {"icvia trace anything 1", "=0<1>\n"},
       {"icvia trace paranoid maybe", "=1<expected boolean value but got \"maybe\">\n"},
       {"icvia trace paranoid", "=0<1>\n"},
+      // The via table of the technology summary, which the router's vias
+      // fill; a via made inactive is no longer the pair's default, and
+      // via12_bar is no default either.
+      {"icvias available M1 M2", "=0<via12 via12_bar>\n"},
+      {"icvias default_via M1 M2", "=0<via12>\n"},
+      {"icvias state via12", "=0<1>\n"},
+      {"icvias state via12 0", "=0<0>\n"},
+      {"icvias default_via M1 M2", "=0<>\n"},
+      {"icvias state via12 1", "=0<1>\n"},
+      {"icvias state nosuch", "ERROR[icvia]:Could not find via:nosuch\n=1<>\n"},
+      {"icvias default_up M2", "=0<via23>\n"},
   });
 }
 
