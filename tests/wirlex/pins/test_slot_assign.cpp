@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <limits>
-#include <numeric>
 #include <random>
 #include <set>
 #include <sstream>
@@ -66,20 +66,25 @@ Case geometric(int n, int m, unsigned seed, double noise) {
   return c;
 }
 
-// The least total over every injection of the pins into the slots.
+// The least total over every injection of the pins into the slots: pin i
+// takes each slot still free in turn, the total adding up pin by pin.
 double brute_force(const Case &c) {
-  int n = c.problem.npins, m = c.problem.nslots;
-  std::vector<int> slots(static_cast<size_t>(m));
-  std::iota(slots.begin(), slots.end(), 1);
+  const int n = c.problem.npins, m = c.problem.nslots;
+  std::vector<char> used(static_cast<size_t>(m) + 1, 0);
   double best = std::numeric_limits<double>::infinity();
-  std::set<std::vector<int>> seen;
-  do {
-    std::vector<int> head(slots.begin(), slots.begin() + n);
-    if (!seen.insert(head).second) continue;
-    double total = 0;
-    for (int i = 1; i <= n; i++) total += c.cost[static_cast<size_t>(i)][static_cast<size_t>(head[static_cast<size_t>(i) - 1])];
-    best = std::min(best, total);
-  } while (std::next_permutation(slots.begin(), slots.end()));
+  std::function<void(int, double)> place = [&](int i, double total) {
+    if (i > n) {
+      best = std::min(best, total);
+      return;
+    }
+    for (int j = 1; j <= m; j++) {
+      if (used[static_cast<size_t>(j)]) continue;
+      used[static_cast<size_t>(j)] = 1;
+      place(i + 1, total + c.cost[static_cast<size_t>(i)][static_cast<size_t>(j)]);
+      used[static_cast<size_t>(j)] = 0;
+    }
+  };
+  place(1, 0);
   return best;
 }
 
