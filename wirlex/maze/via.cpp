@@ -400,6 +400,35 @@ int via_target_class(MAZECTX *ctx, EXPAND *p, YTILE *u, int z) {
 
 bool excluded(const RouterVia *v) { return (v->flags & 0x30) != 0; }
 
+bool within(const ViaRectangle &a, const ViaRectangle &b) {
+  return a.x1 >= b.x1 && a.y1 >= b.y1 && a.x2 <= b.x2 && a.y2 <= b.y2;
+}
+
+// Whether a via of the pair need not be tried because another one in use
+// does all it does: the same cut at the same cost, with metal on both
+// layers inside its own.  Wherever the larger via fits the smaller one
+// fits, at no more cost, so the larger can only repeat the smaller's
+// nodes.  Where the larger metal may be needed (minimum areas of the two
+// layers, enclosure rules of the cut) every via is tried.  Of two equal
+// vias the first is tried.
+bool dominated(RouterVia **vias, int count, int i) {
+  RouterTech *t = T();
+  const RouterVia *v = vias[i];
+  auto positive = [](const double *values, int layer) { return values && values[layer] > 0; };
+  if (positive(t->min_area, v->lower) || positive(t->min_area, v->upper) || list_of(t->edge_rules, v->cut)) return false;
+  for (int j = 1; j <= count; j++) {
+    const RouterVia *w = vias[j];
+    if (j == i || excluded(w) || w->cut != v->cut || w->cost != v->cost ||
+        (w->flags & RVIA_TOP_OF_STACK) != (v->flags & RVIA_TOP_OF_STACK))
+      continue;
+    if (!within(w->cut_rect, v->cut_rect) || !within(v->cut_rect, w->cut_rect)) continue;
+    if (!within(w->lower_rect, v->lower_rect) || !within(w->upper_rect, v->upper_rect)) continue;
+    const bool equal = within(v->lower_rect, w->lower_rect) && within(v->upper_rect, w->upper_rect);
+    if (!equal || j < i) return true;
+  }
+  return false;
+}
+
 // A tile of the layer the via goes to: its crossing class, its overlap with
 // the node's tile and whether the search has reached it already.
 struct ViaTarget {
@@ -475,7 +504,7 @@ int via_place_candidates(MAZECTX *ctx, EXPAND *p, int z, YDECK *deck) {
   const std::vector<ViaTarget> targets = via_targets(ctx, p, z, area);
   if (targets.empty()) return 0;
   for (int i = 1; i <= count; i++)
-    if (!excluded(vias[i])) place_over(ctx, p, z, targets, vias[i], true, deck);
+    if (!excluded(vias[i]) && !dominated(vias, count, i)) place_over(ctx, p, z, targets, vias[i], true, deck);
   RouterVia *via = vias[1];
   if (count == 1 && !excluded(via) && t->via_orientation && (umodeG & UMODE_VIA_ORIENTATION)) {
     // Each orientation of the via, with the moves its shape allows on its two layers.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <set>
 #include <vector>
 
 #include "../planes/tech3_fixture.h"
@@ -391,6 +392,37 @@ TEST_F(Via, ExcludedViasAreNotPlaced) {
   EXPECT_EQ(vias_placed(), std::vector<std::string>{"via12_bar"});
   bar->flags |= 0x10;
   EXPECT_TRUE(vias_placed().empty());
+  for (int i = 1; i <= t_->up_via_count[1]; i++) t_->up_vias[1][i]->flags = saved[i - 1];
+}
+
+// via12_bar has via12's cut and metal around via12's on both layers: with
+// both in use only via12 is tried, unless the larger metal may be needed
+// (a minimum area on one of the layers, as tech3 gives M2) or the two cost
+// differently.
+TEST_F(Via, ALargerViaIsTriedOnlyWhereItsMetalMayMatter) {
+  std::vector<unsigned char> saved;
+  for (int i = 1; i <= t_->up_via_count[1]; i++) saved.push_back(t_->up_vias[1][i]->flags);
+  EXPAND *p = node_at(1, 0, 0);
+  auto vias_placed = [&] {
+    YDECK *deck = Ydeck_init();
+    via_place_candidates(&ctx_, p, 2, deck);
+    std::set<std::string> names;
+    while (auto *n = static_cast<EXPAND *>(Ydeck_dequeue(deck))) names.insert(n->via->name), made_.push_back(n);
+    Ydeck_free(deck);
+    return names;
+  };
+  RouterVia *bar = via_named("via12_bar");
+  bar->flags &= ~0x30;  // in use
+  EXPECT_EQ(vias_placed(), (std::set<std::string>{"via12", "via12_bar"}));
+  double *areas = t_->min_area;
+  std::vector<double> none(static_cast<size_t>(t_->nlayers) + 1, 0.0);
+  t_->min_area = none.data();
+  EXPECT_EQ(vias_placed(), (std::set<std::string>{"via12"}));
+  const double cost = bar->cost;
+  bar->cost = via12_->cost / 2;
+  EXPECT_EQ(vias_placed(), (std::set<std::string>{"via12", "via12_bar"}));
+  bar->cost = cost;
+  t_->min_area = areas;
   for (int i = 1; i <= t_->up_via_count[1]; i++) t_->up_vias[1][i]->flags = saved[i - 1];
 }
 
