@@ -174,12 +174,17 @@ int corridor_reroute(GLOBALROUTE *s, int net, int *level, int special) {
   *level = backtrace_setG();
   ILLEGAL *illegal = illegal_init();
   ripup_pieces(s, net, true, false);
+  // A route the corridor does not take is the caller's warning, not the
+  // pass limit's errors.
+  const int quiet = umodeG & UMODE_QUIET_PASSES;
+  umodeG |= UMODE_QUIET_PASSES;
   int routed_again = net_routeG(net, 0, nullptr, nullptr, illegal, special, ROUTE_GLOBAL, nullptr, nullptr);
   if (!routed_again) {
     restore_net_pins(net, 2048, s->layer_set);
     routed_again = net_routeG(net, 0, nullptr, nullptr, illegal, special, ROUTE_GLOBAL, nullptr, nullptr);
     if (!routed_again) realroute_clean(net);
   }
+  umodeG = (umodeG & ~UMODE_QUIET_PASSES) | quiet;
   rmodeG &= ~RMODE_DIRECT_CONTOURS;
   ctilesG = shared;
   illegal_free(illegal);
@@ -413,8 +418,10 @@ int global_record_route(GLOBALROUTE *s, int net, const char *routine) {
   if (count == 0) {
     Ymessage_print2(YMSG_ERROR, routine, "Tracing failure on net:%d", net);
   } else {
+    // A warning: the iterations and the last reroutes connect such a net,
+    // and the run ends with the nets it leaves unconnected named.
     if (count > 1 && !net_global(net))
-      Ymessage_print2(YMSG_ERROR, routine, "Multiple components on a connected non-global net%d", net);
+      Ymessage_print2(YMSG_WARNING, routine, "Multiple components on a connected non-global net%d", net);
     // Every component is recorded: a piece left out would stay in the
     // planes, in conflict, with nothing to rip it up.
     for (void *g = Yhash_enumerate(groups, 1); g; g = Yhash_enumerate(groups, 0)) add_group(pieces, static_cast<YHASH *>(g));

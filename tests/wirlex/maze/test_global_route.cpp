@@ -220,7 +220,7 @@ TEST_F(GlobalRoute, RecordsOfNetsInSeveralPiecesHoldThemAllAndAreReported) {
   GLOBALROUTE *s = global_state_new(1, 0);
   const int net = maze_fixture::net_named("n0");
   std::string said = ztest::captured([&] { EXPECT_EQ(global_record_route(s, net, "global_router_init"), 1); });
-  EXPECT_EQ(said, "ERROR[global_router_init]:Multiple components on a connected non-global net" + std::to_string(net));
+  EXPECT_EQ(said, "WARNING[global_router_init]:Multiple components on a connected non-global net" + std::to_string(net));
   const size_t pieces = s->routes[static_cast<size_t>(net)].size();
   EXPECT_GE(pieces, static_cast<size_t>(rnet(net)->npins));  // a pin tile each at least
   const int flags = netarrayG[net]->flags;
