@@ -50,7 +50,7 @@ TEST_F(ConvoxRouting, TheRoutersRoutingFileBecomesARoutedDefWithItsNetWhole) {
   EXPECT_THAT(r.out, HasSubstr("[icwrite_routing]:again.rte written.\n"));
   const std::string again = file("again.rte");
   EXPECT_THAT(again, HasSubstr("   UNITS DISTANCE MICRONS 2000 ;\n"));
-  EXPECT_THAT(again, HasSubstr(" - c\n      ( m1 I ) ( u3 Z ) \n  + ROUTED\n\tRECT M2 ( 16800 3700 ) ( 17200 4300 )\n"));
+  EXPECT_THAT(again, HasSubstr(" - c\n      ( m1 I ) ( u3 Z ) \n  + ROUTED\n\tRECT M2 ( 16800 -2100 ) ( 17200 4300 )\n"));
   EXPECT_THAT(again, HasSubstr("\tVIA via23 ( 17000 -2000 )\n"));
 
   // What the translator wrote reads back to the same file.

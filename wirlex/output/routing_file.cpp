@@ -16,6 +16,7 @@
 #include "rules.h"
 #include "structure.h"
 #include "trace.h"
+#include "verify.h"
 #include "yhash.h"
 #include "ymessage.h"
 #include "ysafefile.h"
@@ -130,10 +131,68 @@ bool pin_shape_touches_routing(const PinTile &pt) {
   return false;
 }
 
-// Cuts the pin shapes of the net out of its collected tiles; the set is
+// A rectangle of a routing layer written for a net.
+struct LayerRect {
+  int layer;
+  YRECT rect;
+};
+
+// The routing with the net's pin shapes cut out is read apart from the pins
+// (by a checker, or by a translator that stretches a rectangle over the
+// pin metal it touches), so each shape written should have the wire's width
+// on its own; but a wire over a pin keeps only what sticks out of the pin,
+// often a strip thinner than the wire, and the plane cuts any shape into
+// strips.  So the routing of a layer (in the temporary plane) is written as
+// the squares of the wire's size that fit in the net's metal there (its
+// routing and pins, `metal`) and overlap the routing, merged along the
+// plane's strips: the metal is unchanged, each rectangle is at least a
+// wire wide, and what they leave of the routing (metal too narrow in any
+// case) stays in the temporary plane.
+std::vector<YRECT> routing_squares(int net, int layer, const std::vector<YRECT> &metal) {
+  RouterTech *t = router_tech();
+  double hx, hy;
+  net_half_widths(net, layer, &hx, &hy);
+  hx -= t->eps, hy -= t->eps;
+  YTILEPLANE *centres = tmp2_tilesG[layer], *work = vtmp2_tilesG[layer], *routing = tmp_tilesG[layer];
+  TILEDATA *mark = tiledata(0x11, layer, net);
+  YRECT all{-kPlane, -kPlane, kPlane, kPlane};
+  auto rects = [&](YTILEPLANE *plane) {
+    std::vector<YRECT> found;
+    for (YTILE *tile = Ytile_enumerate(plane, &all, nullptr); tile; tile = Ytile_enumerate(plane, &all, tile))
+      if (tile->data) found.push_back(YRECT{}), Ytile_rect_orient(plane, tile, &found.back());
+    return found;
+  };
+  // The centres of the squares inside the metal ...
+  for (YRECT r : metal) {
+    Ytile_add(centres, &r, mark);
+    Ytile_add(work, &r, mark);
+  }
+  width_process_shrink(work, centres, hx, hy);
+  Ytile_empty(work);
+  // ... that overlap the routing.
+  for (YRECT r : rects(routing)) {
+    YRECT g{r.x1 - hx, r.y1 - hy, r.x2 + hx, r.y2 + hy};
+    Ytile_add(work, &g, mark);
+  }
+  width_process_shrink(work, centres, 0, 0);
+  Ytile_empty(work);
+  std::vector<YRECT> squares;
+  for (YRECT c : rects(centres)) {
+    YRECT square{c.x1 - hx, c.y1 - hy, c.x2 + hx, c.y2 + hy};
+    squares.push_back(square);
+    Ytile_add(routing, &square, nullptr);
+  }
+  Ytile_empty(centres);
+  return squares;
+}
+
+// Cuts the pin shapes of the net out of its collected tiles; the routing of
+// each layer that loses pin metal goes to `squares` (above), and the set is
 // replaced by the tiles left in the temporary planes.
-void output_strip_pin_shapes(YHASH *&set, int net, bool magic, std::vector<int> &used) {
+void output_strip_pin_shapes(YHASH *&set, int net, bool magic, std::vector<int> &used,
+                             std::vector<LayerRect> &squares) {
   bool painted = false;
+  std::vector<int> cut;
   for (YGPIN *g = netarrayG[net]->pins; g; g = g->netnext) {
     RouterGpin *p = rpin(g);
     if ((p->rflags1 & RPIN_FEED) || (g->mpin && (g->mpin->type & 0xf) == 8) || (p->rflags2 & RPIN_CREATED) ||
@@ -158,9 +217,21 @@ void output_strip_pin_shapes(YHASH *&set, int net, bool magic, std::vector<int> 
       if (magic && pin_shape_touches_routing(pt)) continue;
       YRECT r = pt.rect;
       Ytile_add(tmp_tilesG[pt.data->layer], &r, nullptr);
+      if (std::find(cut.begin(), cut.end(), pt.data->layer) == cut.end()) cut.push_back(pt.data->layer);
     }
   }
   if (!painted) return;
+  for (int l : cut) {
+    if (l > router_tech()->nrouting) continue;
+    std::vector<YRECT> metal;
+    for (void *v = Yhash_enumerate(set, 1); v; v = Yhash_enumerate(set, 0)) {
+      auto *tile = static_cast<YTILE *>(v);
+      if (data_of(tile)->layer != l) continue;
+      metal.push_back(YRECT{});
+      Ytile_rect_orient(rtilesG[l], tile, &metal.back());
+    }
+    for (const YRECT &r : routing_squares(net, l, metal)) squares.push_back({l, r});
+  }
   Yhash_free(set);
   set = Yhash_init_pointer(64);
   YRECT all{-kPlane, -kPlane, kPlane, kPlane};
@@ -174,14 +245,11 @@ YTILEPLANE *plane_of(YTILE *tile, bool cut_out) {
   return cut_out ? tmp_tilesG[data_of(tile)->layer] : rtilesG[data_of(tile)->layer];
 }
 
-void output_rect(FILE *fp, YTILE *tile, YTILEPLANE *plane) {
-  TILEDATA *d = data_of(tile);
-  YRECT r;
-  Ytile_rect_orient(plane, tile, &r);
+void output_rect(FILE *fp, int layer, const YRECT &r) {
   double x1 = Yscale_remove_epsilon(r.x1), y1 = Yscale_remove_epsilon(r.y1);
   double x2 = Yscale_remove_epsilon(r.x2), y2 = Yscale_remove_epsilon(r.y2);
   if (vertical_region()) std::swap(x1, y1), std::swap(x2, y2);
-  fprintf(fp, "\tRECT %s ( ", router_layer_name(d->layer));
+  fprintf(fp, "\tRECT %s ( ", router_layer_name(layer));
   output_number(fp, x1);
   output_number(fp, y1);
   fputs(") ( ", fp);
@@ -197,7 +265,13 @@ void output_rect(FILE *fp, YTILE *tile, YTILEPLANE *plane) {
   fputs(")", fp);
 }
 
-void output_net(FILE *fp, int net, YHASH *set, int options, bool cut_out) {
+void output_tile(FILE *fp, YTILE *tile, YTILEPLANE *plane) {
+  YRECT r;
+  Ytile_rect_orient(plane, tile, &r);
+  output_rect(fp, data_of(tile)->layer, r);
+}
+
+void output_net(FILE *fp, int net, YHASH *set, int options, bool cut_out, const std::vector<LayerRect> &squares) {
   RouterNet *record = rnet(net);
   fprintf(fp, " - %s", record->name);
   if (record->group > 0)
@@ -209,6 +283,12 @@ void output_net(FILE *fp, int net, YHASH *set, int options, bool cut_out) {
   } else if (set) {
     int nrouting = router_tech()->nrouting;
     bool first = true;
+    for (const LayerRect &s : squares) {
+      if (first) fputs("  + ROUTED", fp);
+      first = false;
+      output_rect(fp, s.layer, s.rect);
+      fputs("\n", fp);
+    }
     for (void *v = Yhash_enumerate(set, 1); v; v = Yhash_enumerate(set, 0)) {
       auto *tile = static_cast<YTILE *>(v);
       TILEDATA *d = data_of(tile);
@@ -216,7 +296,7 @@ void output_net(FILE *fp, int net, YHASH *set, int options, bool cut_out) {
       if (first) fputs("  + ROUTED", fp);
       first = false;
       if (d->layer <= nrouting)
-        output_rect(fp, tile, plane_of(tile, cut_out));
+        output_tile(fp, tile, plane_of(tile, cut_out));
       else
         output_via(fp, tile);
       fputs("\n", fp);
@@ -260,15 +340,16 @@ void output_group(FILE *fp, const std::vector<int> &members, int options, bool m
       shared = nullptr;
     }
     bool cut = false;
+    std::vector<LayerRect> squares;
     // Centerline tracing works in the temporary planes itself, so its tiles
     // stay the real planes' ones.
     bool centerline = (options & OUTPUT_CENTERLINE) != 0;
     if (!centerline && Yhash_get_size(set) > 0 && ((rmodeG & RMODE_MODEL_PREROUTE) || preprocess)) {
       bool magic = !(rmodeG & RMODE_MODEL_PREROUTE) && (options & OUTPUT_MAGIC);
-      output_strip_pin_shapes(set, n, magic, used);
+      output_strip_pin_shapes(set, n, magic, used, squares);
       cut = !used.empty();
     }
-    output_net(fp, n, set, options, cut);
+    output_net(fp, n, set, options, cut, squares);
     Yhash_free(set);
   }
   empty_temp_planes(used);

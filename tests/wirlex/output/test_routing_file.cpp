@@ -109,6 +109,33 @@ TEST_F(RoutingFile, OverAContractedNetlistAMemberWithoutTilesIsLeftOut) {
   EXPECT_THAT(text, Not(HasSubstr(" - d\n")));
 }
 
+// Read apart from the pins, the routing written must be as wide as a wire
+// on its own, every rectangle of it (a translator may stretch one over the
+// pin metal it touches).  Net c's M1 wire runs from u3's pin Z
+// (5.4..5.8 x 1..3) to a via pad; a stub of it goes into the pin from the
+// left by a quarter width, so that the pin cut out of it leaves 0.15 of
+// its 0.2: it goes out whole, over the pin, as does the wire's end over Z.
+TEST_F(RoutingFile, EveryRectangleIsAWireWideWhereThePinsAreCutOut) {
+  const int net = net_named("c");
+  YRECT stub{U(5.25), U(1.5), U(5.45), U(1.7)};
+  tile_create_back(0, PLANE_REAL, 1, &stub, net, TD_METAL, 0);
+  std::string text = write(OUTPUT_DEFAULT);
+  YRECT left{U(5.25), U(1.5), U(5.4), U(1.7)};
+  tile_delete_area(PLANE_REAL, 1, &left, net, TD_METAL, 0);
+  EXPECT_THAT(text, HasSubstr("\tRECT M1 ( 5250 1500 ) ( 5600 1700 )\n"));
+  EXPECT_THAT(text, HasSubstr("\tRECT M1 ( 5600 1900 ) ( 8650 2100 )\n"));
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    size_t at = line.find("\tRECT ");
+    if (at == std::string::npos) continue;
+    char layer[8];
+    long x1, y1, x2, y2;
+    ASSERT_EQ(sscanf(line.c_str() + at, "\tRECT %7s ( %ld %ld ) ( %ld %ld )", layer, &x1, &y1, &x2, &y2), 5) << line;
+    const long width = std::string(layer) == "M3" ? 400 : 200;
+    EXPECT_GE(std::min(x2 - x1, y2 - y1), width) << line;
+  }
+}
+
 TEST_F(RoutingFile, AFileThatCannotBeOpenedIsReportedAndTheRunGoesOn) {
   std::string said = ztest::captured([] { EXPECT_EQ(output_routing("/no/such/dir/x.rte", OUTPUT_DEFAULT, nullptr), 1); });
   EXPECT_THAT(said, HasSubstr("ERROR"));
@@ -189,7 +216,7 @@ TEST_F(RoutingFile, AVerticalRegionIsWrittenYFirst) {
   std::string text = write(OUTPUT_DEFAULT);
   rmodeG &= ~RMODE_VERTICAL_REGION;
   EXPECT_THAT(text, HasSubstr("  - u2 INV + PLACED ( 0 2000 ) W ;\n"));  // FS after the row flip
-  EXPECT_THAT(text, HasSubstr("\tRECT M1 ( 1900 5800 ) ( 2100 8600 )\n"));
+  EXPECT_THAT(text, HasSubstr("\tRECT M1 ( 1900 5600 ) ( 2100 8650 )\n"));
   EXPECT_THAT(text, HasSubstr("  KEEPOUT M2 ( 1000 12000 ) ( 3000 14000 ) ;\n"));
 }
 

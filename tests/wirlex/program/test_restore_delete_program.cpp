@@ -26,6 +26,44 @@ bool inside_overlap(const Rect &r, long x1, long y1, long x2, long y2) {
   return std::get<1>(r) < x2 && x1 < std::get<3>(r) && std::get<2>(r) < y2 && y1 < std::get<4>(r);
 }
 
+// The metal the rectangles cover, layer by layer, as vertical slabs with
+// the y intervals covered in each: the same for any rectangles of the same
+// union (a file may cut one area into rectangles in several ways).
+using Slab = std::tuple<std::string, long, long, std::vector<std::pair<long, long>>>;
+std::vector<Slab> metal(const std::vector<Rect> &rects) {
+  std::vector<Slab> out;
+  std::vector<std::string> layers;
+  for (const Rect &r : rects) layers.push_back(std::get<0>(r));
+  std::sort(layers.begin(), layers.end());
+  layers.erase(std::unique(layers.begin(), layers.end()), layers.end());
+  for (const std::string &layer : layers) {
+    std::vector<long> xs;
+    for (const Rect &r : rects)
+      if (std::get<0>(r) == layer) xs.push_back(std::get<1>(r)), xs.push_back(std::get<3>(r));
+    std::sort(xs.begin(), xs.end());
+    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    for (size_t i = 0; i + 1 < xs.size(); i++) {
+      std::vector<std::pair<long, long>> spans, merged;
+      for (const Rect &r : rects)
+        if (std::get<0>(r) == layer && std::get<1>(r) <= xs[i] && xs[i + 1] <= std::get<3>(r))
+          spans.emplace_back(std::get<2>(r), std::get<4>(r));
+      std::sort(spans.begin(), spans.end());
+      for (auto s : spans)
+        if (!merged.empty() && s.first <= merged.back().second)
+          merged.back().second = std::max(merged.back().second, s.second);
+        else
+          merged.push_back(s);
+      if (merged.empty()) continue;
+      if (!out.empty() && std::get<0>(out.back()) == layer && std::get<2>(out.back()) == xs[i] &&
+          std::get<3>(out.back()) == merged)
+        std::get<2>(out.back()) = xs[i + 1];
+      else
+        out.emplace_back(layer, xs[i], xs[i + 1], merged);
+    }
+  }
+  return out;
+}
+
 class RestoreDeleteProgram : public GeneratedDesignProgram {
  protected:
   // The RECT lines of a routing file, in order.
@@ -102,12 +140,8 @@ TEST_F(RestoreDeleteProgram, DeletionsInABoxTakeOnlyWhatLiesThere) {
     if (!inside_overlap(r, x1, y1, x2, y2)) expect_gone.push_back(r);
   ASSERT_NE(expect_cut, before) << "the box holds no M2 wire";
   ASSERT_NE(expect_gone, cut) << "the box holds no wire";
-  std::sort(expect_cut.begin(), expect_cut.end());
-  std::sort(cut.begin(), cut.end());
-  std::sort(expect_gone.begin(), expect_gone.end());
-  std::sort(gone.begin(), gone.end());
-  EXPECT_EQ(cut, expect_cut) << out;
-  EXPECT_EQ(gone, expect_gone) << out;
+  EXPECT_EQ(metal(cut), metal(expect_cut)) << out;
+  EXPECT_EQ(metal(gone), metal(expect_gone)) << out;
 }
 
 // A piece of n1 laid next to the M2 trunks of n0 and n2, reached by no pin
