@@ -15,7 +15,9 @@
 # bounded by MAGIC_TIMEOUT seconds (default 1200).  Not run by CI.
 #   bench/maze_vs_qrouter.sh [OUTDIR] [SIZES...|none]   (default: 1000 5000 20000)
 # ROUTERS picks the routers (default "qrouter maze_router"; also
-# "global_router" and "fast_router"); GCD=0 leaves gcd out.
+# "global_router", "fast_router" and "default_script", the router program's
+# built-in script as a user runs it); GCD=0 leaves gcd out, ISPD=1 adds
+# the ISPD 2018 sample.
 # The suite's side is the router program running its maze pass
 # (maze_router, LEVELS rerouting levels, default 1, through the passes test
 # module tests/wirlex/program/probe/passes_probe.cpp, built as
@@ -57,8 +59,13 @@ judged() {
   local lefs=$1 def=$2 dir=$3
   klayout -b -r "$tools/net_check.rb" -rd lef="$lefs" -rd def="$def" >"$dir/net_check.log" 2>&1
   klayout -b -r "$tools/lef_rules.drc" -rd lef="$lefs" -rd def="$def" >"$dir/lef_rules.log" 2>&1
-  python3 "$tools/magic_check.py" "$here/bench/nangate45_magic.tech" "$lefs" "$def" --work "$dir/magic" --flat \
-    --timeout "${MAGIC_TIMEOUT:-1200}" >"$dir/magic.log" 2>&1
+  # Magic's technology file is Nangate 45's: other designs skip it.
+  if [[ $lefs == *Nangate45* || $lefs == */d.lef ]]; then
+    python3 "$tools/magic_check.py" "$here/bench/nangate45_magic.tech" "$lefs" "$def" --work "$dir/magic" --flat \
+      --timeout "${MAGIC_TIMEOUT:-1200}" >"$dir/magic.log" 2>&1
+  else
+    : >"$dir/magic.log"
+  fi
   awk '/^net / {if ($6 != 1) o++; if ($10 > 0) s++} END {printf "open %d short %d ", o, s}' "$dir/net_check.log"
   awk '/^rule / {k += $3} END {printf "drc_klayout %d ", k}' "$dir/lef_rules.log"
   awk '/^drc [0-9]/ {m = $2} /^netgen / {v = $2} END {printf "drc_magic %s lvs %s", m == "" ? "?" : m, v == "" ? "?" : v}' \
@@ -89,7 +96,12 @@ run_suite() {
   mkdir -p "$icdir/tcl/routing" "$icdir/tcl/translate"
   cp "$here/wirlex/routing/init.tcl" "$icdir/tcl/routing/"
   cp "$here/convox/translate/init.tcl" "$icdir/tcl/translate/"
-  if [[ $router == fast_router ]]; then
+  if [[ $router == default_script ]]; then
+    # The router program's built-in default script writes NAME.rte.
+    (cd "$dir" && rm -f "$name.rte" && ICDIR=$icdir /usr/bin/time -v "$wirlex" -n "$name" >suite.log 2>suite_time.log)
+    [[ -f $dir/$name.rte ]] || return 1
+    cp "$dir/$name.rte" "$dir/suite.rte"
+  elif [[ $router == fast_router ]]; then
     [[ -f $fast ]] || return 1
     printf 'load %s Passesprobe\nload %s Fastprobe\nicfast_router -max_iterations %s\nputs "left <[llength [probe_unconnected]]>"\nicoutput suite.rte\n' \
       "$probe" "$fast" "${ITERATIONS:-0}" >"$dir/suite.tcl"
@@ -97,8 +109,8 @@ run_suite() {
     local pass="probe_maze_router ${LEVELS:-1}"
     [[ $router == global_router ]] && pass="icmaze_prerouter -max_attempts ${ATTEMPTS:-10}; llength [probe_unconnected]"
     printf 'load %s Passesprobe\nputs "left <[%s]>"\nicoutput suite.rte\n' "$probe" "$pass" >"$dir/suite.tcl"
+    (cd "$dir" && ICDIR=$icdir /usr/bin/time -v "$wirlex" -n -d suite.tcl "$name" >suite.log 2>suite_time.log)
   fi
-  (cd "$dir" && ICDIR=$icdir /usr/bin/time -v "$wirlex" -n -d suite.tcl "$name" >suite.log 2>suite_time.log)
   # The routing file read as DEF after the design: without the router's
   # own statements, rows and components (the design has them).
   python3 - "$dir/suite.rte" "$dir/suite_routing.def" <<'PY'
@@ -140,7 +152,7 @@ one() {
     run_qrouter "$lefs" "$def" "$dir/q" "$count"
     echo "$design qrouter $(python3 "$here/bench/routed_def_stats.py" "$dir/q/qrouter.def") $(judged "$lefs" "$dir/q/qrouter.def" "$dir/q") $(measured "$dir/q/time.log")"
   fi
-  for router in maze_router global_router fast_router; do
+  for router in maze_router global_router fast_router default_script; do
     [[ " ${ROUTERS:-qrouter maze_router} " == *" $router "* ]] || continue
     rm -f "$dir/s/suite.def"
     if run_suite "$lefs" "$def" "$dir/s" "$native" "$router" && [[ -f $dir/s/suite.def ]]; then
@@ -161,6 +173,19 @@ for n in "${sizes[@]}"; do
   one "n$n" "$dir/d.lef" "$dir/d.def" "$dir" d "$layers"
 done
 
+# The ISPD 2018 sample (ISPD=1), unrouted as it comes, the technology and
+# its cells in one LEF.
+convox=$(find "$build" -maxdepth 2 -type f -name convox -perm -u+x 2>/dev/null | head -1)
+if [[ ${ISPD:-0} == 1 ]]; then
+  ispd=$here/tests/data/ispd18
+  dir=$out/ispd
+  mkdir -p "$dir/s/icdir/tcl/translate" && cp "$here/convox/translate/init.tcl" "$dir/s/icdir/tcl/translate/"
+  printf 'icread_lef %s\nicread_def %s\nicwrite_ic ispd\nicwrite_placement ispd.pl1\n' "$ispd/ispd18_sample.input.lef" \
+    "$ispd/ispd18_sample.input.def" >"$dir/s/translate.tcl"
+  [[ -n $convox ]] && (cd "$dir/s" && ICDIR=$dir/s/icdir "$convox" -Q -d translate.tcl ispd >translate.log 2>&1)
+  one ispd "$ispd/ispd18_sample.input.lef" "$ispd/ispd18_sample.input.def" "$dir" ispd ""
+fi
+
 # gcd with its signal routing stripped (GCD=0 leaves it out).
 [[ ${GCD:-1} == 0 ]] && exit 0
 data=$here/tests/data/nangate45
@@ -175,7 +200,6 @@ nets = re.sub(r"^(\s*- \S+) ", r"\1\n      ", re.sub(r"\s*\+ ROUTED[^;]*", " ", 
 open(sys.argv[2], "w").write(t[:a] + nets + t[b:])
 EOF
 # The suite reads it as the translator writes it in native files.
-convox=$(find "$build" -maxdepth 2 -type f -name convox -perm -u+x 2>/dev/null | head -1)
 if [[ -n $convox ]]; then
   mkdir -p "$dir/s/icdir/tcl/translate" && cp "$here/convox/translate/init.tcl" "$dir/s/icdir/tcl/translate/"
   # The cells' obstructions as wires, which the router keeps its spacing from.
