@@ -483,14 +483,94 @@ void via_adjustment(ClSegment *path, int net) {
   }
 }
 
-void grid_snap(ClSegment *path, int net) {
+// The grid of a segment's coordinates: the database grid, shifted by the
+// half width when the wire's edges would otherwise lie off it.
+double grid_shift(const ClSegment *s, int net) {
   RouterTech *t = router_tech();
+  double h = net_half_width(net, s->layer);
+  bool own = net >= 1 && net <= numnetsG && netarrayG[net] && (netarrayG[net]->flags & 0x2);
+  bool shifted = (own || (t->half_width_off_grid && t->half_width_off_grid[s->layer])) && off_grid(h, t->mgrid);
+  return shifted ? h : 0;
+}
+
+double on_grid(double v, double shift, int op = 0, double bound = 0) {
+  return shift + Yscale_remove_epsilon_op(v - shift, bound - shift, op);
+}
+
+void grid_snap(ClSegment *path, int net) {
   for (ClSegment *s = path; s; s = s->next) {
-    double h = net_half_width(net, s->layer);
-    bool own = net >= 1 && net <= numnetsG && netarrayG[net] && (netarrayG[net]->flags & 0x2);
-    bool shifted = (own || (t->half_width_off_grid && t->half_width_off_grid[s->layer])) && off_grid(h, t->mgrid);
-    for (double *v : {&s->x1, &s->x2, &s->y1, &s->y2}) *v = shifted ? h + Yscale_remove_epsilon(*v - h) : Yscale_remove_epsilon(*v);
+    const double shift = grid_shift(s, net);
+    for (double *v : {&s->x1, &s->x2, &s->y1, &s->y2}) *v = on_grid(*v, shift);
   }
+}
+
+bool point_record(const ClSegment *s) { return std::fabs(s->x1 - s->x2) < kTol && std::fabs(s->y1 - s->y2) < kTol; }
+bool via_placed(const ClSegment *s) { return (s->state & CL_VIA) && !(s->state2 & CL_COPY); }
+
+bool clear_of_other_nets(int layer, const YRECT &metal, int net) {
+  const double s = common_spacing(layer, net, 0) - router_tech()->eps;
+  YRECT around{metal.x1 - s, metal.y1 - s, metal.x2 + s, metal.y2 + s};
+  YTILEPLANE *real = rtilesG[layer];
+  for (YTILE *tile = Ytile_enumerate(real, &around, nullptr); tile; tile = Ytile_enumerate(real, &around, tile)) {
+    auto *d = static_cast<const TILEDATA *>(tile->data);
+    if (d && d->net != net && !((umodeG & UMODE_EQUIVALENT_NETS) && equivalent_net(d->net, net))) return false;
+  }
+  return true;
+}
+
+// A wire reaching its goal (the record at a path end, whose area is the
+// goal's contour tile) stops where the tile begins, so its end overlaps the
+// goal's metal by half its width only; where the wire also runs beside the
+// goal's metal rather than onto it, the two meet in a diagonal neck
+// narrower than the width.  Every point of the goal's tile may hold a
+// centre line, so the end goes on into the tile along the wire's last leg
+// until the wire's end square lies inside the tile, or to the tile's far
+// side when the tile is shorter than that.  `toward` steps from the goal
+// into the path.
+void sink_end(ClSegment *goal, ClSegment *(*toward)(ClSegment *), int net) {
+  if (!point_record(goal) || via_placed(goal)) return;
+  // The records standing on the goal's point, then the wire that leaves it.
+  std::vector<ClSegment *> at{goal};
+  ClSegment *wire = toward(goal);
+  auto on_goal = [goal](const ClSegment *s) {
+    return point_record(s) && std::fabs(s->x1 - goal->x1) < kTol && std::fabs(s->y1 - goal->y1) < kTol;
+  };
+  for (; wire && wire->layer == goal->layer && on_goal(wire) && !via_placed(wire); wire = toward(wire)) at.push_back(wire);
+  if (!wire || wire->layer != goal->layer || via_placed(wire)) return;
+  const bool at_start = wire->prev == at.back();
+  double &ex = at_start ? wire->x1 : wire->x2, &ey = at_start ? wire->y1 : wire->y2;
+  if (std::fabs(ex - goal->x1) > kTol || std::fabs(ey - goal->y1) > kTol) return;
+  // Where the last leg comes from: the wire's far end, or an L's corner.
+  double fx = at_start ? wire->x2 : wire->x1, fy = at_start ? wire->y2 : wire->y1;
+  YRECT leg, other;
+  const bool diagonal = std::fabs(fx - ex) > kTol && std::fabs(fy - ey) > kTol;
+  if (diagonal && clf_tile_dimensions(wire, &leg, &other) == 2) fx = leg.x1, fy = other.y1;
+  const bool vertical = std::fabs(fx - ex) < kTol;
+  if (vertical == (std::fabs(fy - ey) < kTol)) return;
+  const int axis = vertical ? 1 : 0;
+  const double e = axis ? ey : ex, from = axis ? fy : fx, across = axis ? ex : ey;
+  const double lo = lo_of(goal->area, axis), hi = hi_of(goal->area, axis);
+  if (!within(e, lo, hi) || !within(across, lo_of(goal->area, 1 - axis), hi_of(goal->area, 1 - axis))) return;
+  double hw, hv;
+  net_half_widths(net, goal->layer, &hw, &hv);
+  const double h = axis ? hv : hw, shift = grid_shift(goal, net);
+  double to;
+  if (from < e) {
+    to = on_grid(std::min(lo + h, hi), shift, 2, hi);
+    if (to <= e + kTol) return;
+  } else {
+    to = on_grid(std::max(hi - h, lo), shift, 4, lo);
+    if (to >= e - kTol) return;
+  }
+  if (!within(to, lo, hi)) return;
+  // In the negotiating passes a goal's tile may reach over another net's
+  // routing, which the end's new metal would cover unseen: the end goes on
+  // only where its new metal keeps its spacing from every other net.
+  const double a = std::min(e, to), b = std::max(e, to);
+  const YRECT gain = axis ? YRECT{across - hw, a - hv, across + hw, b + hv} : YRECT{a - hw, across - hv, b + hw, across + hv};
+  if (!clear_of_other_nets(goal->layer, gain, net)) return;
+  (axis ? ey : ex) = to;
+  for (ClSegment *s : at) (axis ? s->y1 : s->x1) = (axis ? s->y2 : s->x2) = to;
 }
 
 ClSegment *record_of(const ClPathNode *n) {
@@ -584,5 +664,7 @@ ClSegment *determine_centerline_path(const ClPathNode *path, int net) {
   grid_snap(head, net);
   for (ClSegment *s : {head, tail})
     if (s->tile && s->layer >= 1 && s->layer <= router_tech()->nrouting) Ytile_rect_orient(ctilesG[s->layer], s->tile, &s->area);
+  sink_end(head, [](ClSegment *s) { return s->next; }, net);
+  sink_end(tail, [](ClSegment *s) { return s->prev; }, net);
   return head;
 }

@@ -82,8 +82,7 @@ void route_and_judge(const Design &d) {
   EXPECT_EQ(bad, "") << nets.log.substr(0, 4000);
 }
 
-// Run by hand (--gtest_also_run_disabled_tests) until the rules deck passes it.
-TEST(RoutingMilestone, DISABLED_TheDefaultScriptRoutesGcdCleanAsJudgedByKlayout) {
+TEST(RoutingMilestone, TheDefaultScriptRoutesGcdCleanAsJudgedByKlayout) {
   route_and_judge({"gcd", kData + "/nangate45/Nangate45_tech.lef", kData + "/nangate45/Nangate45_stdcell.lef",
                    kData + "/nangate45/gcd_nangate45.def", true});
 }

@@ -171,21 +171,40 @@ YRBTREE *goal_tree() {
 }
 
 // The centre line of a path as points (a segment is a straight run or an
-// L of its vertical leg and then its horizontal one; the layer changes
-// between segments of different layers are vias).
+// L whose corner its shape gives; the layer changes between segments of
+// different layers are vias).
 std::vector<oracle::Point> points_of(const ClSegment *path) {
   std::vector<oracle::Point> pts;
   for (const ClSegment *s = path; s; s = s->next) {
     YRECT r[2];
     int n = clf_tile_dimensions(s, &r[0], &r[1]);
-    (void)n;
     if (!pts.empty() && pts.back().layer != s->layer) pts.push_back({s->layer, pts.back().x, pts.back().y});
     oracle::Point a{s->layer, s->x1, s->y1}, b{s->layer, s->x2, s->y2};
     if (pts.empty() || pts.back().x != a.x || pts.back().y != a.y) pts.push_back(a);
-    if (a.x != b.x && a.y != b.y) pts.push_back({s->layer, a.x, b.y});
+    if (a.x != b.x && a.y != b.y) pts.push_back({s->layer, n == 2 ? r[0].x1 : a.x, n == 2 ? r[1].y1 : b.y});
     pts.push_back(b);
   }
   return pts;
+}
+
+// The centre line goes on into a goal's own metal at its ends (so that the
+// wire's end square lies on the goal): the route the oracle prices ends at
+// the goal's box, where the first and last runs enter it.
+void clip_to_goals(std::vector<oracle::Point> &pts, const std::vector<std::pair<int, oracle::Rect>> &goals) {
+  auto same = [](const oracle::Point &a, const oracle::Point &b) { return a.layer == b.layer && a.x == b.x && a.y == b.y; };
+  pts.erase(std::unique(pts.begin(), pts.end(), same), pts.end());
+  if (pts.size() < 2) return;
+  for (auto [end, next] : {std::pair<size_t, size_t>{0, 1}, {pts.size() - 1, pts.size() - 2}}) {
+    oracle::Point &e = pts[end];
+    const oracle::Point &n = pts[next];
+    if (n.layer != e.layer) continue;
+    for (const auto &[layer, box] : goals) {
+      auto in = [&box](const oracle::Point &q) { return q.x >= box.x1 && q.x <= box.x2 && q.y >= box.y1 && q.y <= box.y2; };
+      if (layer != e.layer || !in(e) || in(n)) continue;
+      if (n.x != e.x) e.x = std::clamp(n.x, box.x1, box.x2);
+      if (n.y != e.y) e.y = std::clamp(n.y, box.y1, box.y2);
+    }
+  }
 }
 
 // The cost of a polyline by the oracle's rules; -1 when it runs through a
@@ -290,6 +309,8 @@ TEST_F(OracleSearch, SearchAgreesWithTheGridOracle) {
     EXPECT_EQ(path != nullptr, best.found) << s.what << "\n" << said;
     if (path && best.found) {
       std::vector<oracle::Point> pts = points_of(path);
+      clip_to_goals(pts, {{s.from_layer, in_units(s.from)}, {s.to_layer, in_units(s.to)}});
+      clip_to_goals(pts, {{s.from_layer, in_units(s.from)}, {s.to_layer, in_units(s.to)}});
       std::string why;
       double cost = cost_of(p, pts, &why);
       EXPECT_GE(cost, 0) << s.what << ": " << why << describe(pts);

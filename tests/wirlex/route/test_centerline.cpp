@@ -84,6 +84,44 @@ TEST_F(Centerline, LShapesFollowTheirNeighbours) {
   }
 }
 
+TEST_F(Centerline, AWireReachingItsGoalEndsAHalfWidthInsideTheGoalsTile) {
+  // A path from a source square at the bottom up a column of free space
+  // one centre line wide onto a goal tile above (the head node: the path
+  // runs from the goal reached back to the source).  The column meets the
+  // goal at its left edge, so a wire ending where the goal begins would
+  // overlap the goal's metal by a half width on half its own width: a
+  // diagonal neck.  M1 wires are 0.2 wide; the end goes no further where
+  // its new metal would reach another net's.
+  struct Case {
+    double goal_y2;  // the goal tile's top: the tile starts at y 1
+    bool neighbour;  // another net's metal beside the goal, within spacing
+    double want;     // where the wire ends
+  } cases[] = {
+      {3, false, 1.1},     // a goal at least a width long: a half width in
+      {1.05, false, 1.05}, // a shorter one: to its far side
+      {3, true, 1},        // the new metal would cover the neighbour's: it stays
+  };
+  YRECT other{U(0.22), U(1), U(0.4), U(1.4)};
+  for (const Case &c : cases) {
+    if (c.neighbour) tile_create_back(0, PLANE_REAL, 1, &other, 2, TD_METAL, 0);
+    auto nodes = chain({{1, {U(0.1), U(1), U(0.3), U(c.goal_y2)}},
+                        {1, {U(0.1), 0, U(0.1), U(1)}},
+                        {1, {0, U(-0.2), U(0.2), 0}}});
+    ClSegment *path = determine_centerline_path(nodes.data(), 0);
+    ASSERT_NE(path, nullptr);
+    ASSERT_NE(path->next, nullptr);
+    EXPECT_NEAR(path->x1, U(0.1), 1e-6);
+    EXPECT_NEAR(path->y1, U(c.want), 1e-6) << c.goal_y2;
+    EXPECT_NEAR(path->y2, U(c.want), 1e-6);
+    // The wire leaving the goal starts where the goal's record stands.
+    const ClSegment *wire = path->next;
+    EXPECT_NEAR(wire->y1, U(c.want), 1e-6) << c.goal_y2;
+    EXPECT_NEAR(wire->x1, U(0.1), 1e-6);
+    free_clpath(path);
+    if (c.neighbour) tile_delete_area(PLANE_REAL, 1, &other, 2, TD_METAL, 0);
+  }
+}
+
 TEST_F(Centerline, ViaCentreChoiceFromTheNeighbours) {
   YRECT area = {0, 0, 10, 0};
   ViaRectangle m = {-3, -3, 3, 3};
