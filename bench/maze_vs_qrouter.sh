@@ -7,8 +7,11 @@
 # both results are judged by the same checks: KLayout's LEF rules deck and
 # net check, Magic's DRC and the Magic/netgen LVS.  Prints one line per
 # design and router:
-#   DESIGN ROUTER nets N wired W wirelength L vias V open O short S
+#   DESIGN ROUTER nets N wired W wirelength L vias V metal_length M open O short S
 #          drc_klayout K drc_magic M lvs VERDICT wall T peak_kb P
+# (wirelength sums the centre lines of the DEF paths; metal_length, from
+# bench/routed_metal_length.py, is the merged wire metal over the layer
+# widths, which counts overlapping pieces once)
 # (the global router's lines add converged_in_N or failed_to_converge
 # after its count of nets left unconnected).
 # Magic checks the rules on the flattened design, each of its steps
@@ -52,6 +55,11 @@ sleep 1
 measured() {
   awk -F': ' '/Elapsed \(wall clock\)/ {n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]}
               /Maximum resident set size/ {kb = $2} END {printf "wall %.2f peak_kb %d", s, kb}' "$1"
+}
+
+# "metal_length L": the wire length measured on the merged metal.
+metal_length() {
+  klayout -b -r "$here/bench/routed_metal_length.py" -rd lef="$1" -rd def="$2" 2>/dev/null | grep '^metal_length' || echo "metal_length ?"
 }
 
 # The judges' verdicts on a routed DEF: "open O short S drc_klayout K drc_magic M lvs VERDICT".
@@ -150,13 +158,13 @@ one() {
   mkdir -p "$dir/q" "$dir/s"
   if [[ " ${ROUTERS:-qrouter maze_router} " == *" qrouter "* ]]; then
     run_qrouter "$lefs" "$def" "$dir/q" "$count"
-    echo "$design qrouter $(python3 "$here/bench/routed_def_stats.py" "$dir/q/qrouter.def") $(judged "$lefs" "$dir/q/qrouter.def" "$dir/q") $(measured "$dir/q/time.log")"
+    echo "$design qrouter $(python3 "$here/bench/routed_def_stats.py" "$dir/q/qrouter.def") $(metal_length "$lefs" "$dir/q/qrouter.def") $(judged "$lefs" "$dir/q/qrouter.def" "$dir/q") $(measured "$dir/q/time.log")"
   fi
   for router in maze_router global_router fast_router default_script; do
     [[ " ${ROUTERS:-qrouter maze_router} " == *" $router "* ]] || continue
     rm -f "$dir/s/suite.def"
     if run_suite "$lefs" "$def" "$dir/s" "$native" "$router" && [[ -f $dir/s/suite.def ]]; then
-      echo "$design $router $(grep -o 'left <[0-9]*>' "$dir/s/suite.log") $(grep -ao 'converged in [0-9]*\|failed to converge' "$dir/s/suite.log" | tr ' ' _) $(python3 "$here/bench/routed_def_stats.py" "$dir/s/suite.def") $(judged "$lefs" "$dir/s/suite.def" "$dir/s") $(measured "$dir/s/suite_time.log")"
+      echo "$design $router $(grep -o 'left <[0-9]*>' "$dir/s/suite.log") $(grep -ao 'converged in [0-9]*\|failed to converge' "$dir/s/suite.log" | tr ' ' _) $(python3 "$here/bench/routed_def_stats.py" "$dir/s/suite.def") $(metal_length "$lefs" "$dir/s/suite.def") $(judged "$lefs" "$dir/s/suite.def" "$dir/s") $(measured "$dir/s/suite_time.log")"
     else
       echo "$design $router not available (the router or its test module is not built)"
     fi

@@ -1,0 +1,55 @@
+# The wire length of a routed DEF's signal nets measured on their metal:
+#   klayout -b -r routed_metal_length.py -rd lef=tech.lef[,cells.lef] -rd def=routed.def
+# prints "metal_length L": per routing layer, the merged area of the wire
+# paths (vias left out) over the layer's LEF width, summed, in microns.
+# Unlike a sum of path lengths it counts overlapping pieces once, so
+# routers that write a wire as one path and as overlapping rectangles
+# compare alike.  Regular wiring ends a half width beyond its points, as
+# DEF has it; special wiring at its points unless an extension is given.
+import re
+import pya
+
+widths = {}
+for f in lef.split(","):
+    text = re.sub(r"#[^\n]*", "", open(f).read())
+    for name, body in re.findall(r"^\s*LAYER\s+(\S+)\s*$(.*?)^\s*END\s+\1\b", text, re.M | re.S):
+        w = re.search(r"^\s*WIDTH\s+([\d.]+)\s*;", body, re.M)
+        if re.search(r"^\s*TYPE\s+ROUTING", body, re.M) and w and name not in widths:
+            widths[name] = float(w.group(1))
+
+text = open(globals()["def"]).read()
+units = float(re.search(r"UNITS DISTANCE MICRONS (\d+)", text).group(1))
+regions = {}
+point = r"\(\s*(\S+)\s+(\S+)(?:\s+(\S+))?\s*\)"
+for section, special in (("NETS", False), ("SPECIALNETS", True)):
+    m = re.search(r"^\s*%s\s+\d+\s*;(.*?)^\s*END %s" % (section, section), text, re.M | re.S)
+    for statement in (m.group(1).split(";") if m else []):
+        head = re.match(r"\s*-\s+(\S+)", statement)
+        if not head or head.group(1) in ("VDD", "VSS") or re.search(r"\+\s*USE\s+(POWER|GROUND)", statement):
+            continue
+        for path in re.split(r"\+\s*ROUTED|\bNEW\b", statement)[1:]:
+            path = path.split("+")[0]
+            words = path.split()
+            if not words or words[0] not in widths:
+                continue
+            layer = words[0]
+            given = re.match(r"\s*\S+\s+(\d+)\s*\(", path)
+            w = float(given.group(1)) / units if given else widths[layer]
+            pts = []
+            for x, y, ext in re.findall(point, path):
+                px = pts[-1][0] if x == "*" else float(x) / units
+                py = pts[-1][1] if y == "*" else float(y) / units
+                e = float(ext) / units if ext else (0.0 if special else w / 2)
+                pts.append((px, py, e))
+            region = regions.setdefault(layer, pya.Region())
+            for (x1, y1, e1), (x2, y2, e2) in zip(pts, pts[1:]):
+                lo = (min(x1, x2), min(y1, y2))
+                hi = (max(x1, x2), max(y1, y2))
+                ea, eb = (e1, e2) if (x1, y1) <= (x2, y2) else (e2, e1)
+                if x1 == x2:
+                    box = (lo[0] - w / 2, lo[1] - ea, hi[0] + w / 2, hi[1] + eb)
+                else:
+                    box = (lo[0] - ea, lo[1] - w / 2, hi[0] + eb, hi[1] + w / 2)
+                region.insert(pya.Box(*[round(v * 10000) for v in box]))
+length = sum(r.merged().area() / 1e8 / widths[l] for l, r in regions.items())
+print("metal_length %.1f" % length)
