@@ -57,7 +57,7 @@ struct GoalSet {
       tiles.push_back(YTILE{});
       tiles.back().x = r.x1;
       tiles.back().y = r.y1;
-      goals.push_back(GOAL{static_cast<unsigned short>(1 + rng() % kLayers), nullptr, &tiles.back(), r, nullptr});
+      goals.push_back(GOAL{static_cast<unsigned short>(1 + rng() % kLayers), nullptr, &tiles.back(), r, nullptr, false});
       Yrbtree_insertIfUnique(tree, &goals.back());
     }
   }

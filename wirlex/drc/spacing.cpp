@@ -111,7 +111,6 @@ YRECT gap_rect(const YRECT &a, const YRECT &b, bool *touching) {
   return r;
 }
 
-bool same_net(int a, int b) { return a == b || ((umodeG & UMODE_EQUIVALENT_NETS) && equivalent_net(a, b)); }
 
 // Whether the net's own metal about the two tiles fills the gap between them.
 bool samenet_gap_bridged(int layer, int net, const YRECT &a, const YRECT &b) {
@@ -157,7 +156,7 @@ int samenet_interspace(YTILE *tile, const YRECT &own, drc_database *store, NetSe
   int found = 0;
   for_tiles(plane, grown(s, sp), [&](YTILE *n, const YRECT &r) {
     TILEDATA *e = data_of(n);
-    if (n == tile || !e || e->flags == TD_RIPUP || e->flags == TD_KEEPIN || !same_net(d->net, e->net)) return true;
+    if (n == tile || !e || e->flags == TD_RIPUP || e->flags == TD_KEEPIN || !same_or_equivalent_net(d->net, e->net)) return true;
     const double gx = gap(s.x1, s.x2, r.x1, r.x2), gy = gap(s.y1, s.y2, r.y1, r.y2);
     const double cx = std::max(gx, 0.0), cy = std::max(gy, 0.0);
     if (cx == 0 && cy == 0) return true;

@@ -2,7 +2,6 @@
 // spacing and bus queries (icrow), and the via gridding and tracing switches
 // (icvia, icvias).
 #include <cstdlib>
-#include <cstring>
 
 #include "channel.h"
 #include "driver.h"
@@ -128,11 +127,8 @@ int via_state(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
     Ymessage_print(YMSG_ERROR, kVia, "Not enough arguments to icvias state command.\n");
     return TCL_ERROR;
   }
-  RouterTech *t = router_tech();
   const char *name = Tcl_GetString(objv[2]);
-  RouterVia *via = nullptr;
-  for (int v = 1; t && t->vias && v <= t->nvias && !via; v++)
-    if (t->vias[v] && t->vias[v]->name && strcmp(t->vias[v]->name, name) == 0) via = t->vias[v];
+  RouterVia *via = router_via_named(name);
   if (!via) {
     Ymessage_print2(YMSG_ERROR, kVia, "Could not find via:%s\n", name);
     return TCL_ERROR;

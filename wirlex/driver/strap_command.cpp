@@ -60,13 +60,6 @@ int strap_layer(Tcl_Obj *word) {
   return index;
 }
 
-RouterVia *via_named(const char *name) {
-  RouterTech *t = router_tech();
-  for (int i = 1; i <= t->nvias; i++)
-    if (t->vias[i] && t->vias[i]->name && strcmp(t->vias[i]->name, name) == 0) return t->vias[i];
-  return nullptr;
-}
-
 }  // namespace
 
 int icstrap_func(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
@@ -92,7 +85,7 @@ int icstrap_func(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]
     if (strcmp(w, "-via") == 0) {
       if (i + 1 >= objc) return strap_error("Missing via name for -via option\n");
       const char *name = Tcl_GetString(objv[++i]);
-      if (!(via = via_named(name))) return strap_error("via:%s not found.\n", name);
+      if (!(via = router_via_named(name))) return strap_error("via:%s not found.\n", name);
     } else if (strcmp(w, "-pins") == 0) {
       pins = 1;
     } else if (strcmp(w, "-routing") == 0) {

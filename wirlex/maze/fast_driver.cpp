@@ -148,7 +148,7 @@ void restore_selection(FASTSTATE *state, const Selection &sel) { std::copy(sel.b
 }  // namespace
 
 bool fast_same_net(int net_a, int net_b) {
-  return net_a == net_b || ((umodeG & UMODE_EQUIVALENT_NETS) && equivalent_net(net_a, net_b));
+  return same_or_equivalent_net(net_a, net_b);
 }
 
 YRECT fast_routing_boundary() {

@@ -31,9 +31,6 @@ YRECT intersection(const YRECT &a, const YRECT &b) {
   return {std::max(a.x1, b.x1), std::max(a.y1, b.y1), std::min(a.x2, b.x2), std::min(a.y2, b.y2)};
 }
 
-// A shape no reroute moves: a pin, an obstacle or fixed routing.
-bool immovable(const TILEDATA *d) { return (d->flags & (TD_PIN | TD_OBS | TD_KEEPIN)) || net_fixed(d->net); }
-
 // Two nets that may share metal: the same net, or equivalent ones in
 // equivalent-net mode.
 bool same_conductor(int a, int b) {
@@ -152,7 +149,7 @@ bool add_gtile_to_contour(GLOBALROUTE *s, const GTILE &piece) {
     if (!m.data || m.data->net == 0 || same_conductor(m.data->net, net) || !overlaps(m.rect, near)) continue;
     // Two pins closer than the spacing (neighbouring cells' pins) are the
     // design's, not a conflict any reroute could resolve.
-    if (immovable(m.data) && immovable(piece.data)) continue;
+    if (shape_immovable(m.data) && shape_immovable(piece.data)) continue;
     if (((m.data->flags & TD_OBS) || (piece.data->flags & TD_OBS)) && !overlaps(m.rect, piece.rect)) continue;
     YRECT other = m.rect;
     _tile_bloat(nullptr, m.data, &other);

@@ -32,9 +32,6 @@ int verdict_of(const YTILE *tile) { return static_cast<int>(reinterpret_cast<int
 
 bool skipped(const RouterVia *v) { return (v->flags & 0x30) != 0; }
 bool design_error_search() { return (rmodeG & RMODE_RELAXED_SEARCH) && (umodeG & UMODE_ALLOW_ERRORS); }
-bool own_net(int tile_net, int net) {
-  return tile_net == net || ((umodeG & UMODE_EQUIVALENT_NETS) && equivalent_net(tile_net, net));
-}
 bool valid_net(int net) { return net >= 1 && net <= numnetsG && netarrayG && netarrayG[net]; }
 bool special_width(int net) { return valid_net(net) && (netarrayG[net]->flags & SANET_WIDTH); }
 bool database_width(int layer) { return T()->alt_width_on && T()->alt_width_on[layer]; }
@@ -135,7 +132,7 @@ void examine_layer(RouterVia *via, int layer, const YRECT &part, int net, int fl
     if (!d) continue;
     YRECT r;
     Ytile_rect_orient(real, k, &r);
-    if (own_net(d->net, net)) {
+    if (same_or_equivalent_net(d->net, net)) {
       if (vmodeG & VMODE_SAMENET_VIAS) own.push_back(r);
       continue;
     }

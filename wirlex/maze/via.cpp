@@ -26,9 +26,6 @@ TILEDATA *data_of(YTILE *t) { return static_cast<TILEDATA *>(t->data); }
 
 bool relaxed_search() { return (rmodeG & RMODE_RELAXED_SEARCH) != 0; }
 bool design_error_search() { return relaxed_search() && (umodeG & UMODE_ALLOW_ERRORS); }
-bool own_net(int tile_net, int net) {
-  return tile_net == net || ((umodeG & UMODE_EQUIVALENT_NETS) && equivalent_net(tile_net, net));
-}
 bool proper(const YRECT &r) { return r.x1 < r.x2 && r.y1 < r.y2; }
 double area_of(const YRECT &r) { return (r.x2 - r.x1) * (r.y2 - r.y1); }
 YRECT intersect(const YRECT &a, const YRECT &b) {
@@ -207,7 +204,7 @@ void block_enclosure(int layer, const YRECT &b, int net, const ViaRectangle &e, 
     free.remove(grown(r, sp[0] + e.x2 - eps, sp[1] + e.y2 - eps, sp[2] - e.x1 - eps, sp[3] - e.y1 - eps));
   };
   for_tiles(real_plane(layer), area, [&](YTILE *, TILEDATA *d, const YRECT &r) {
-    if (own_net(d->net, net)) return;
+    if (same_or_equivalent_net(d->net, net)) return;
     // Other nets' metal may be crossed where the crossing can be resolved,
     // but fixed routing never moves.
     if (errors && d->flags <= 0x3f && !net_fixed(d->net)) return;
@@ -223,7 +220,7 @@ void block_enclosure(int layer, const YRECT &b, int net, const ViaRectangle &e, 
     for (void *p = Yquadrect_enumerate(fatG->wires[layer], &area, 1); p;
          p = Yquadrect_enumerate(fatG->wires[layer], &area, 0)) {
       auto *f = static_cast<FatEntry *>(p);
-      if (!f->data || own_net(f->data->net, net) || (errors && f->data->flags <= 0x3f && !net_fixed(f->data->net)))
+      if (!f->data || same_or_equivalent_net(f->data->net, net) || (errors && f->data->flags <= 0x3f && !net_fixed(f->data->net)))
         continue;
       spaced(f->rect);
     }
@@ -292,7 +289,7 @@ void block_cut_spacing(const YRECT &b, int net, const RouterVia *via, ViaCentres
     double sx = r->values[0], sy = r->values[1], d = reach + sx;
     for_tiles(real_plane(l), swept(b, cr, d, d), [&](YTILE *, TILEDATA *td, const YRECT &tr) {
       if (pins_spared && (td->flags & TD_PIN)) return;
-      if (metal && own_net(td->net, net)) return;  // the via lands on its own net's metal
+      if (metal && same_or_equivalent_net(td->net, net)) return;  // the via lands on its own net's metal
       c.block(c.y, centres_near(tr, cr, sx - eps, sy - eps));
     });
   };

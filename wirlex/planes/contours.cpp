@@ -269,12 +269,10 @@ void convert_to_contours(YRECT *area) {
 void restore_fixed_contours(int layer, const YRECT &area, int net) {
   RouterTech *t = router_tech();
   if (routerG != 1 || layer < 1 || layer > t->nrouting) return;
-  std::vector<SavedTile> pins;
-  for (SavedTile &s : real_tiles(layer, grown_by(area, contour_margin(layer)))) {
-    const int n = s.data->net;
-    if (((s.data->flags & (TD_PIN | TD_OBS | TD_KEEPIN)) || net_fixed(n)) && (n != net || n == 0)) pins.push_back(s);
-  }
-  for (SavedTile &s : pins) {
+  std::vector<SavedTile> fixed;
+  for (SavedTile &s : real_tiles(layer, grown_by(area, contour_margin(layer))))
+    if (shape_immovable(s.data) && (s.data->net != net || s.data->net == 0)) fixed.push_back(s);
+  for (SavedTile &s : fixed) {
     YRECT r = s.rect;
     bloat_shape(&r, s.data, nullptr, nullptr);
     if (r.x1 < area.x2 && area.x1 < r.x2 && r.y1 < area.y2 && area.y1 < r.y2)

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "planes.h"
 #include "rules.h"
@@ -375,6 +376,13 @@ void summary_vias(RouterTech *t) {
     summary->vias[i] = m;
     sync_summary_via(v);
   }
+}
+
+RouterVia *router_via_named(const char *name) {
+  RouterTech *t = router_tech();
+  for (int i = 1; t && t->vias && i <= t->nvias; i++)
+    if (t->vias[i] && t->vias[i]->name && strcmp(t->vias[i]->name, name) == 0) return t->vias[i];
+  return nullptr;
 }
 
 void sync_summary_via(const RouterVia *v) {

@@ -115,6 +115,11 @@ int epstile_create(int kind, int layer, YRECT *rect, int net, int flags);
 int remove_rect_epsilon(YRECT *rect);
 int epstile_create_back(int kind, int layer, YRECT *rect, int net, int flags, int ignore);
 int equivalent_net(int net_a, int net_b);
+// The same net, or nets of one equivalence set in equivalent-net mode:
+// metal of the two may touch.
+inline bool same_or_equivalent_net(int a, int b) {
+  return a == b || ((umodeG & UMODE_EQUIVALENT_NETS) && equivalent_net(a, b));
+}
 
 // Wire uniformity test of the wide-wire areas: 1 when both data words are
 // clear (space, obstacles, keepins, rip-up and no-jog tiles) or both wire.
@@ -161,6 +166,8 @@ inline bool via_not_default(const RouterVia *v) { return (v->flags & RVIA_NOT_DE
 struct RouterTech;
 void summary_vias(RouterTech *t);
 void sync_summary_via(const RouterVia *v);
+// The router's via of that name, or null.
+RouterVia *router_via_named(const char *name);
 
 // The spacing table of one routing layer.
 struct LayerSpacing {
@@ -452,6 +459,8 @@ void convert_single_contour(YRECT *rect, int layer, int net);
 // routing) of nets other than `net` near `area` (a contour) painted again
 // over it: another net's contour never hides them.
 void restore_fixed_contours(int layer, const YRECT &area, int net);
+// A shape no reroute moves: a pin, an obstacle or fixed routing.
+inline bool shape_immovable(const TILEDATA *d) { return (d->flags & (TD_PIN | TD_OBS | TD_KEEPIN)) || net_fixed(d->net); }
 void interlayer_bloat(SpacingRule *rule, int source, int target, YRECT *area);
 void _tile_bloat(YTILE *tile, TILEDATA *data, YRECT *rect);
 void tile_bloat(YTILE *tile, YRECT *rect);

@@ -15,7 +15,6 @@ constexpr double kTiny = 1e-5;
 
 TILEDATA *data_of(YTILE *t) { return static_cast<TILEDATA *>(t->data); }
 
-bool same_or_equivalent(int a, int b) { return a == b || ((umodeG & UMODE_EQUIVALENT_NETS) && equivalent_net(a, b)); }
 
 // The wire sizes of a net on a layer and whether their halves are off the
 // manufacturing grid.
@@ -61,7 +60,7 @@ double covered_metal(int layer, int net, const YRECT &patch) {
   YRECT area = patch;
   YTILEPLANE *plane = rtilesG[layer];
   for (YTILE *t = Ytile_enumerate(plane, &area, nullptr); t; t = Ytile_enumerate(plane, &area, t)) {
-    if (!t->data || !same_or_equivalent(data_of(t)->net, net)) continue;
+    if (!t->data || !same_or_equivalent_net(data_of(t)->net, net)) continue;
     YRECT r;
     Ytile_rect_orient(plane, t, &r);
     const double ox = std::min(r.x2, patch.x2) - std::max(r.x1, patch.x1);

@@ -513,7 +513,7 @@ bool clear_of_other_nets(int layer, const YRECT &metal, int net) {
   YTILEPLANE *real = rtilesG[layer];
   for (YTILE *tile = Ytile_enumerate(real, &around, nullptr); tile; tile = Ytile_enumerate(real, &around, tile)) {
     auto *d = static_cast<const TILEDATA *>(tile->data);
-    if (d && d->net != net && !((umodeG & UMODE_EQUIVALENT_NETS) && equivalent_net(d->net, net))) return false;
+    if (d && !same_or_equivalent_net(d->net, net)) return false;
   }
   return true;
 }

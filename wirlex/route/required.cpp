@@ -34,7 +34,7 @@ int goal_order(const void *a, const void *b) { return compare_goals(const_cast<v
 
 void insert_goal(YRBTREE *tree, int layer, YTILE *tile, const YRECT &rect, TILEDATA *data) {
   auto *g = YCALLOC(1, GOAL);
-  *g = {static_cast<unsigned short>(layer), 0, tile, rect, data};
+  *g = {static_cast<unsigned short>(layer), 0, tile, rect, data, false};
   if (!Yrbtree_insertIfUnique(tree, g)) Ymalloc_free(g);
 }
 

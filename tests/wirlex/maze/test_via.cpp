@@ -95,6 +95,25 @@ class Via : public ::testing::Test {
     return out;
   }
 
+  // The names of the vias placed from the node to M2, in placement order.
+  std::vector<std::string> vias_placed(EXPAND *p) {
+    YDECK *deck = Ydeck_init();
+    via_place_candidates(&ctx_, p, 2, deck);
+    std::vector<std::string> names;
+    while (auto *n = static_cast<EXPAND *>(Ydeck_dequeue(deck))) names.push_back(n->via->name), made_.push_back(n);
+    Ydeck_free(deck);
+    return names;
+  }
+  // The flags of the vias up from M1, which a case changes and puts back.
+  std::vector<unsigned char> up_via_flags() {
+    std::vector<unsigned char> flags;
+    for (int i = 1; i <= t_->up_via_count[1]; i++) flags.push_back(t_->up_vias[1][i]->flags);
+    return flags;
+  }
+  void set_up_via_flags(const std::vector<unsigned char> &flags) {
+    for (int i = 1; i <= t_->up_via_count[1]; i++) t_->up_vias[1][i]->flags = flags[static_cast<size_t>(i - 1)];
+  }
+
   // A free M2 tile 0..3000 x 0..1000 and M3 tiles split by obstacle columns
   // at 1000 and 2000: three via targets over it.
   EXPAND *three_targets() {
@@ -373,26 +392,17 @@ TEST_F(Via, ViaWithWrongCutLayersIsRefusedCleanly) {
 
 TEST_F(Via, ExcludedViasAreNotPlaced) {
   ASSERT_GE(t_->up_via_count[1], 2);
-  std::vector<unsigned char> saved;
-  for (int i = 1; i <= t_->up_via_count[1]; i++) saved.push_back(t_->up_vias[1][i]->flags);
+  const std::vector<unsigned char> saved = up_via_flags();
   EXPAND *p = node_at(1, 0, 0);
-  auto vias_placed = [&] {
-    YDECK *deck = Ydeck_init();
-    via_place_candidates(&ctx_, p, 2, deck);
-    std::vector<std::string> names;
-    while (auto *n = static_cast<EXPAND *>(Ydeck_dequeue(deck))) names.push_back(n->via->name), made_.push_back(n);
-    Ydeck_free(deck);
-    return names;
-  };
   RouterVia *bar = via_named("via12_bar");
   // The default via only: the other one is excluded by default.
-  EXPECT_EQ(vias_placed(), std::vector<std::string>{"via12"});
+  EXPECT_EQ(vias_placed(p), std::vector<std::string>{"via12"});
   via12_->flags |= 0x20;
   bar->flags &= ~0x30;
-  EXPECT_EQ(vias_placed(), std::vector<std::string>{"via12_bar"});
+  EXPECT_EQ(vias_placed(p), std::vector<std::string>{"via12_bar"});
   bar->flags |= 0x10;
-  EXPECT_TRUE(vias_placed().empty());
-  for (int i = 1; i <= t_->up_via_count[1]; i++) t_->up_vias[1][i]->flags = saved[i - 1];
+  EXPECT_TRUE(vias_placed(p).empty());
+  set_up_via_flags(saved);
 }
 
 // via12_bar has via12's cut and metal around via12's on both layers: with
@@ -400,16 +410,11 @@ TEST_F(Via, ExcludedViasAreNotPlaced) {
 // (a minimum area on one of the layers, as tech3 gives M2) or the two cost
 // differently.
 TEST_F(Via, ALargerViaIsTriedOnlyWhereItsMetalMayMatter) {
-  std::vector<unsigned char> saved;
-  for (int i = 1; i <= t_->up_via_count[1]; i++) saved.push_back(t_->up_vias[1][i]->flags);
+  const std::vector<unsigned char> saved = up_via_flags();
   EXPAND *p = node_at(1, 0, 0);
   auto vias_placed = [&] {
-    YDECK *deck = Ydeck_init();
-    via_place_candidates(&ctx_, p, 2, deck);
-    std::set<std::string> names;
-    while (auto *n = static_cast<EXPAND *>(Ydeck_dequeue(deck))) names.insert(n->via->name), made_.push_back(n);
-    Ydeck_free(deck);
-    return names;
+    const std::vector<std::string> names = this->vias_placed(p);
+    return std::set<std::string>(names.begin(), names.end());
   };
   RouterVia *bar = via_named("via12_bar");
   bar->flags &= ~0x30;  // in use
@@ -423,7 +428,7 @@ TEST_F(Via, ALargerViaIsTriedOnlyWhereItsMetalMayMatter) {
   EXPECT_EQ(vias_placed(), (std::set<std::string>{"via12", "via12_bar"}));
   bar->cost = cost;
   t_->min_area = areas;
-  for (int i = 1; i <= t_->up_via_count[1]; i++) t_->up_vias[1][i]->flags = saved[i - 1];
+  set_up_via_flags(saved);
 }
 
 TEST_F(Via, OrientationPassesAddFourPlacementsPerTile) {
