@@ -72,6 +72,96 @@ void for_tiles(YTILEPLANE *plane, YRECT area, F visit) {
     }
 }
 
+// ---------------------------------------------------------------- tiles walked once per node
+
+// While one node's vias are placed over its target tiles the real planes
+// stay as they are, and the windows that the blocking rules look at
+// overlap from target to target and via to via.  So each plane is walked
+// once, over the targets grown by a margin, and every window then takes
+// its tiles from that walk, in x order rather than the plane's walk order:
+// only rules whose blocking takes centres away, and so does not depend on
+// the order, read tiles this way.
+struct WalkedTile {
+  YRECT rect;
+  YTILE *tile;
+};
+
+struct PlaneWalk {
+  YTILEPLANE *plane;
+  YRECT area;
+  std::vector<WalkedTile> tiles;  // no wider than a few windows, sorted by x1
+  std::vector<WalkedTile> wide;   // the rest (rails, long straps)
+  double widest;                  // of `tiles`
+};
+
+struct NodeWalks {
+  bool active = false;
+  YRECT targets{};  // what the targets' overlaps with the node's tile cover
+  std::vector<PlaneWalk> planes;
+};
+
+NodeWalks node_walksG;
+
+// The tiles a walk over `window` meets: those whose inside meets the
+// window's, a side of zero length counting as one unit in the last place.
+bool walk_meets(const YRECT &t, YRECT window) {
+  if (window.x1 == window.x2) window.x2 = std::nextafter(window.x1, MAZE_INF);
+  if (window.y1 == window.y2) window.y2 = std::nextafter(window.y1, MAZE_INF);
+  return t.x1 < window.x2 && t.x2 > window.x1 && t.y1 < window.y2 && t.y2 > window.y1;
+}
+
+const PlaneWalk *plane_walk(YTILEPLANE *plane, const YRECT &b, const YRECT &window) {
+  for (const PlaneWalk &w : node_walksG.planes)
+    if (w.plane == plane) return &w;
+  // The first window sets the margin: twice its own around all the targets.
+  const YRECT &u = node_walksG.targets;
+  auto margin = [](double grown_by) { return 2 * std::max(0.0, grown_by); };
+  PlaneWalk w{plane,
+              {u.x1 - margin(b.x1 - window.x1), u.y1 - margin(b.y1 - window.y1), u.x2 + margin(window.x2 - b.x2),
+               u.y2 + margin(window.y2 - b.y2)},
+              {},
+              {},
+              0};
+  // A few wide tiles would make every window look far to its left.
+  const double wide = 4 * (window.x2 - window.x1);
+  YRECT r, area = w.area;
+  for (YTILE *t = Ytile_enumerate(plane, &area, nullptr); t; t = Ytile_enumerate(plane, &area, t))
+    if (t->data) {
+      Ytile_rect_orient(plane, t, &r);
+      if (r.x2 - r.x1 > wide) {
+        w.wide.push_back({r, t});
+        continue;
+      }
+      w.tiles.push_back({r, t});
+      w.widest = std::max(w.widest, r.x2 - r.x1);
+    }
+  std::sort(w.tiles.begin(), w.tiles.end(), [](const WalkedTile &a, const WalkedTile &c) { return a.rect.x1 < c.rect.x1; });
+  node_walksG.planes.push_back(std::move(w));
+  return &node_walksG.planes.back();
+}
+
+bool inside(const YRECT &a, const YRECT &outer) {
+  return a.x1 >= outer.x1 && a.y1 >= outer.y1 && a.x2 <= outer.x2 && a.y2 <= outer.y2;
+}
+
+// The tiles with data of a plane over `window`, which grows `b` (one of the
+// targets' overlaps), in no set order.
+template <class F>
+void for_tiles_any_order(YTILEPLANE *plane, const YRECT &b, const YRECT &window, F visit) {
+  if (!plane || !(window.x1 <= window.x2 && window.y1 <= window.y2)) return;
+  const PlaneWalk *w = node_walksG.active ? plane_walk(plane, b, window) : nullptr;
+  if (!w || !inside(window, w->area)) return for_tiles(plane, window, visit);
+  for (const WalkedTile &t : w->wide)
+    if (walk_meets(t.rect, window)) visit(t.tile, data_of(t.tile), t.rect);
+  // A tile starting left of this cannot reach the window (one unit spare
+  // for the rounding of the subtraction).
+  const double from = window.x1 - w->widest - 1;
+  auto i = std::lower_bound(w->tiles.begin(), w->tiles.end(), from,
+                            [](const WalkedTile &t, double x) { return t.rect.x1 < x; });
+  for (; i != w->tiles.end() && i->rect.x1 <= window.x2; ++i)
+    if (walk_meets(i->rect, window)) visit(i->tile, data_of(i->tile), i->rect);
+}
+
 // ---------------------------------------------------------------- the temporary planes
 
 std::vector<int> tmp_usedG;  // layers whose temporary planes hold something
@@ -203,7 +293,7 @@ void block_enclosure(int layer, const YRECT &b, int net, const ViaRectangle &e, 
     spacing_table_rect(&measured, layer, net, sp, 0);
     free.remove(grown(r, sp[0] + e.x2 - eps, sp[1] + e.y2 - eps, sp[2] - e.x1 - eps, sp[3] - e.y1 - eps));
   };
-  for_tiles(real_plane(layer), area, [&](YTILE *, TILEDATA *d, const YRECT &r) {
+  for_tiles_any_order(real_plane(layer), b, area, [&](YTILE *, TILEDATA *d, const YRECT &r) {
     if (same_or_equivalent_net(d->net, net)) return;
     // Other nets' metal may be crossed where the crossing can be resolved,
     // but fixed routing never moves.
@@ -287,7 +377,7 @@ void block_cut_spacing(const YRECT &b, int net, const RouterVia *via, ViaCentres
     if (l < 1 || l > t->nlayers) return;
     bool pins_spared = r->flags & SRULE_PINS_ONLY, metal = l <= t->nrouting;
     double sx = r->values[0], sy = r->values[1], d = reach + sx;
-    for_tiles(real_plane(l), swept(b, cr, d, d), [&](YTILE *, TILEDATA *td, const YRECT &tr) {
+    for_tiles_any_order(real_plane(l), b, swept(b, cr, d, d), [&](YTILE *, TILEDATA *td, const YRECT &tr) {
       if (pins_spared && (td->flags & TD_PIN)) return;
       if (metal && same_or_equivalent_net(td->net, net)) return;  // the via lands on its own net's metal
       c.block(c.y, centres_near(tr, cr, sx - eps, sy - eps));
@@ -500,6 +590,18 @@ int via_place_candidates(MAZECTX *ctx, EXPAND *p, int z, YDECK *deck) {
   int before = Ydeck_size(deck);
   const std::vector<ViaTarget> targets = via_targets(ctx, p, z, area);
   if (targets.empty()) return 0;
+  YRECT &covered = node_walksG.targets;
+  covered = targets.front().overlap;
+  for (const ViaTarget &g : targets)
+    covered = {std::min(covered.x1, g.overlap.x1), std::min(covered.y1, g.overlap.y1),
+               std::max(covered.x2, g.overlap.x2), std::max(covered.y2, g.overlap.y2)};
+  node_walksG.active = true;
+  struct EndWalks {
+    ~EndWalks() {
+      node_walksG.active = false;
+      node_walksG.planes.clear();
+    }
+  } end_walks;
   for (int i = 1; i <= count; i++)
     if (!excluded(vias[i]) && !dominated(vias, count, i)) place_over(ctx, p, z, targets, vias[i], true, deck);
   RouterVia *via = vias[1];
