@@ -590,12 +590,19 @@ int via_place_candidates(MAZECTX *ctx, EXPAND *p, int z, YDECK *deck) {
   int before = Ydeck_size(deck);
   const std::vector<ViaTarget> targets = via_targets(ctx, p, z, area);
   if (targets.empty()) return 0;
+  // The walks cover the targets the vias are placed over (those reached
+  // already are passed over); the orientation passes below take every
+  // target, and a window outside the walks is walked on its own.
   YRECT &covered = node_walksG.targets;
-  covered = targets.front().overlap;
-  for (const ViaTarget &g : targets)
-    covered = {std::min(covered.x1, g.overlap.x1), std::min(covered.y1, g.overlap.y1),
-               std::max(covered.x2, g.overlap.x2), std::max(covered.y2, g.overlap.y2)};
-  node_walksG.active = true;
+  bool any = false;
+  for (const ViaTarget &g : targets) {
+    if (g.reached) continue;
+    covered = any ? YRECT{std::min(covered.x1, g.overlap.x1), std::min(covered.y1, g.overlap.y1),
+                          std::max(covered.x2, g.overlap.x2), std::max(covered.y2, g.overlap.y2)}
+                  : g.overlap;
+    any = true;
+  }
+  node_walksG.active = any;
   struct EndWalks {
     ~EndWalks() {
       node_walksG.active = false;
