@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -40,7 +41,15 @@ YINST *ICrow_find_instance(const char *, int) { return nullptr; }
 
 namespace {
 
-void silent(const char *, int, void *) {}
+// The placement's failures and negative slacks as its messages give them.
+int failuresS = 0, negative_slacksS = 0;
+void silent(const char *text, int, void *) {
+  int n = 0;
+  if (!text) return;
+  if (const char *at = strstr(text, "Constraints were not satisfied ("); at && sscanf(at, "Constraints were not satisfied (%d", &n) == 1)
+    failuresS += n;
+  if (strstr(text, "Slack < 0.")) negative_slacksS++;
+}
 
 double since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -247,7 +256,8 @@ void BM_PinAssignment(benchmark::State &state) {
     place_vpins(&top.s, &bottom.s);
     state.counters["placement_s"] = since(start);
     state.counters["placement_MiB"] = peak_mib() - base;
-    fprintf(stderr, "placement_sum %.17g\n", placed_sum(&top.s) + placed_sum(&bottom.s));
+    fprintf(stderr, "placement_sum %.17g failures %d negative slacks %d\n", placed_sum(&top.s) + placed_sum(&bottom.s),
+            failuresS, negative_slacksS);
     base = peak_mib();
 
     clean_tmp_database(PLANE_VTEMP);
