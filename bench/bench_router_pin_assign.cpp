@@ -1,10 +1,14 @@
 // The slot assignment of a generated two-row virtual channel on the
-// three-metal rules: PINS_PER_SIDE (default 2000) M2 pins per row at
-// random gaps, net i joining pin i of both rows.  Time of reading the
-// design; time and memory of the free space and candidates, of the pin
-// order and of the placement, apart, and of the assignment solver alone.  The weighted sum of the placed
-// positions, printed on standard error ("placement_sum"), shows that a faster
-// placement places the same.  With FULL_REPAINT=1 the candidates are also
+// three-metal rules: PINS_PER_SIDE (default 2000) pins per row at random
+// gaps, net i joining pin i of both rows; the pins are M2 bars, or with
+// PIN_LAYER=M1 small M1 bars, each of which is routed to its virtual pin.
+// Time of reading the design; time and memory of the free space and
+// candidates, of the pin order, of the placement and of the routing of the
+// pins to their virtual pins, apart, and of the assignment solver alone.  The
+// weighted sum of the placed positions, printed on standard error
+// ("placement_sum"), shows that a faster placement places the same; the
+// digest of the real planes and of the virtual pins after the routing
+// ("routing_digest"), that a faster routing routes the same.  With FULL_REPAINT=1 the candidates are also
 // found as with a full repaint of the planes per pin and compared.
 // With DUMP=<file> the top side's cost matrix is written for the peer
 // check (bench/pin_assign_scipy_check): pins, slots, the solver's total and
@@ -15,10 +19,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 
-#include "../tests/wirlex/input/design_seams.h"
+#include "driver.h"
+#include "input.h"
+#include "maze.h"
 #include "pins.h"
 #include "router_design.h"
 #include "yinterval.h"
@@ -26,9 +33,23 @@
 #include "ymessage.h"
 #include "yrbtree.h"
 
+// What the drawing layer and the row command give the router; the
+// assignment does not reach them.
+const char *ICcolors_background(const char *) { return "white"; }
+int ICcolors_reverse(int) { return 0; }
+YINST *ICrow_find_instance(const char *, int) { return nullptr; }
+
 namespace {
 
-void silent(const char *, int, void *) {}
+// The placement's failures and negative slacks as its messages give them.
+int failuresS = 0, negative_slacksS = 0;
+void silent(const char *text, int, void *) {
+  int n = 0;
+  if (!text) return;
+  if (const char *at = strstr(text, "Constraints were not satisfied ("); at && sscanf(at, "Constraints were not satisfied (%d", &n) == 1)
+    failuresS += n;
+  if (strstr(text, "Slack < 0.")) negative_slacksS++;
+}
 
 double since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -45,6 +66,12 @@ int pins_per_side() {
   return v ? atoi(v) : 2000;
 }
 
+// The pins' layer: M2 (vertical) or M1.
+bool m1_pins() {
+  const char *v = getenv("PIN_LAYER");
+  return v && std::string(v) == "M1";
+}
+
 void generate(router_design::TempDir &dir, int n) {
   std::mt19937 gen(5);
   std::uniform_real_distribution<> pitch(0.9, 1.7);
@@ -52,7 +79,10 @@ void generate(router_design::TempDir &dir, int n) {
   double x = 1;
   char line[256];
   for (int i = 1; i <= n; i++, x += pitch(gen)) {
-    snprintf(line, sizeof line, "PIN P%d I\n  PORT P%d RECT (%.2f 1) (%.2f 3) LAYER M2\n", i, i, x, x + 0.2);
+    if (m1_pins())
+      snprintf(line, sizeof line, "PIN P%d I\n  PORT P%d RECT (%.2f 1.9) (%.2f 2.1) LAYER M1\n", i, i, x, x + 0.4);
+    else
+      snprintf(line, sizeof line, "PIN P%d I\n  PORT P%d RECT (%.2f 1) (%.2f 3) LAYER M2\n", i, i, x, x + 0.2);
     pins += line;
   }
   double width = x + 1;
@@ -127,6 +157,46 @@ double placed_sum(const VPINSIDE *side) {
   return sum;
 }
 
+// FNV-1a over the words given.
+struct Digest {
+  unsigned long long h = 1469598103934665603ULL;
+  void add(const void *p, size_t n) {
+    for (size_t i = 0; i < n; i++) h = (h ^ static_cast<const unsigned char *>(p)[i]) * 1099511628211ULL;
+  }
+  void add(double v) { add(&v, sizeof v); }
+  void add(int v) { add(&v, sizeof v); }
+};
+
+// Every tile of the real planes in walk order, and every virtual pin of
+// the sides: what the routing of the pins leaves.
+unsigned long long routing_digest(VPINSIDE *top, VPINSIDE *bottom) {
+  Digest d;
+  YRECT all = {-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX};
+  for (int l = 1; l <= router_tech()->nlayers; l++)
+    for (YTILE *t = Ytile_enumerate(rtilesG[l], &all, nullptr); t; t = Ytile_enumerate(rtilesG[l], &all, t)) {
+      auto *data = static_cast<TILEDATA *>(t->data);
+      if (!data) continue;
+      YRECT r;
+      Ytile_rect_orient(rtilesG[l], t, &r);
+      d.add(r.x1), d.add(r.y1), d.add(r.x2), d.add(r.y2), d.add(data->net), d.add(data->flags);
+    }
+  for (VPINSIDE *side : {top, bottom})
+    for (int i = 1; i <= side->npins; i++)
+      if (const VIRTUALPIN *v = router_pin(side->pins[i])->vpin) {
+        d.add(v->x), d.add(v->x1), d.add(v->y1), d.add(v->x2), d.add(v->y2);
+        d.add(v->assigned), d.add(v->needs_route);
+      }
+  return d.h;
+}
+
+// The virtual pins reached through a route.
+int routed_pins(VPINSIDE *side) {
+  int n = 0;
+  for (int i = 1; i <= side->npins; i++)
+    if (const VIRTUALPIN *v = router_pin(side->pins[i])->vpin) n += v->assigned && v->needs_route;
+  return n;
+}
+
 void BM_PinAssignment(benchmark::State &state) {
   static router_design::TempDir dir;
   int n = pins_per_side();
@@ -139,6 +209,10 @@ void BM_PinAssignment(benchmark::State &state) {
   auto read_start = std::chrono::steady_clock::now();
   read_input("d", nullptr);
   double read_s = since(read_start);
+  start_search_settings();
+  flood_toleranceG = 15.0 * router_tech()->pitch[1];
+  routerG = bind_router_engine(1);
+  tiledata_routing_init(0, 0);
   double base = peak_mib();
   for (auto _ : state) {
     Side top, bottom;
@@ -182,7 +256,19 @@ void BM_PinAssignment(benchmark::State &state) {
     place_vpins(&top.s, &bottom.s);
     state.counters["placement_s"] = since(start);
     state.counters["placement_MiB"] = peak_mib() - base;
-    fprintf(stderr, "placement_sum %.17g\n", placed_sum(&top.s) + placed_sum(&bottom.s));
+    fprintf(stderr, "placement_sum %.17g failures %d negative slacks %d\n", placed_sum(&top.s) + placed_sum(&bottom.s),
+            failuresS, negative_slacksS);
+    base = peak_mib();
+
+    clean_tmp_database(PLANE_VTEMP);
+    add_virtual_keepins(0);
+    start = std::chrono::steady_clock::now();
+    int failed = route_pins(&top.s) + route_pins(&bottom.s);
+    state.counters["routing_s"] = since(start);
+    state.counters["routing_MiB"] = peak_mib() - base;
+    state.counters["routed"] = routed_pins(&top.s) + routed_pins(&bottom.s);
+    state.counters["routing_failed"] = failed;
+    fprintf(stderr, "routing_digest %016llx\n", routing_digest(&top.s, &bottom.s));
   }
   state.counters["read_s"] = read_s;
   state.counters["pins_per_side"] = n;

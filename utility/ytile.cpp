@@ -534,8 +534,13 @@ static void layout_grid(YTILEPLANE *p, const YRECT &box, double per) {
 // the tile count has quadrupled.  A grid held to its limit of buckets
 // along one side (a long row of tiles) has more tiles per bucket, and is
 // laid out again only once the count has quadrupled since: each layout
-// walks every tile.
+// walks every tile.  A paint reaching out near the plane's edge (a fence
+// round everything) leaves the extent as it is: the grid stretched over
+// that would hold the whole design in a bucket or two, and every point
+// search would walk across it.
 static void track_grid(YTILEPLANE *p, const YRECT &a) {
+  constexpr double kFar = kEdge / 64;
+  if (a.x1 < -kFar || a.y1 < -kFar || a.x2 > kFar || a.y2 > kFar) return;
   YTILEWORK *w = p->work;
   YRECT &u = w->painted;
   u = {std::min(a.x1, u.x1), std::min(a.y1, u.y1), std::max(a.x2, u.x2), std::max(a.y2, u.y2)};

@@ -63,15 +63,20 @@ TEST(PadAssignment, RandomMatricesMatchScipy) {
   }
 }
 
-// Pads of one side spaced by the linear assignment: their total cost is
-// the optimum over every slot.
+// Pads of one side spaced by the linear assignment: on this ring the slots
+// between the first and the last pad hold an optimum over every slot (the
+// assignment looks at those only; pads drawn in other places may miss it).
 TEST_F(Ring, PadSlotsMatchScipy) {
   SApad_method("variable");
   SApad_modeG |= SAPAD_OPTIMAL_SLOTS;
   SApad_grid_init(10, 0, 10, 0);
   std::mt19937 random(99);
   std::uniform_int_distribution<int> x(0, 1000), y(0, 300);
-  for (int k = 0; k < 16; ++k) connect(pad("a" + std::to_string(10 + k), "B"), x(random), y(random));
+  for (int k = 0; k < 16; ++k) {
+    // y first, then x, whatever order the compiler gives a call's arguments.
+    int py = y(random), px = x(random);
+    connect(pad("a" + std::to_string(10 + k), "B"), px, py);
+  }
   std::string out = ztest::captured([&] { ASSERT_EQ(place(), 0); });
   EXPECT_EQ(heard(), " pad placement linear assignment divide-and-conquer subdivisions:1\n");
   EXPECT_EQ(out.find_first_not_of(".\n"), std::string::npos) << out;

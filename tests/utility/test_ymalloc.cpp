@@ -421,7 +421,8 @@ struct VectorCase {
 class Vector : public testing::TestWithParam<VectorCase> {};
 
 TEST_P(Vector, EveryIndexUsableAcrossRealloc) {
-  const auto [lo, hi, elsize] = GetParam();
+  // Plain names, not a structured binding: the lambdas below capture them.
+  const long lo = GetParam().lo, hi = GetParam().hi, elsize = GetParam().elsize;
   long before = Ymalloc_use();
   auto *v = static_cast<char *>(Yvector_alloc(lo, hi, elsize));
   ASSERT_NE(v, nullptr);

@@ -10,6 +10,8 @@
 #include "keepin.h"
 #include "maze.h"
 #include "pins.h"
+#include "route.h"
+#include "yhash.h"
 #include "yrbtree.h"
 #include "ymalloc.h"
 #include "ymessage.h"
@@ -42,6 +44,93 @@ YRBTREE *goal_tree() {
 void add_goal(YRBTREE *tree, YTILE *tile) {
   GOAL *g = new_goal(tile);
   if (g && !Yrbtree_insertIfUnique(tree, g)) free_goal(g);
+}
+
+// The contours the changes of the real planes near a pin may have left
+// unlike the planes': areas round the changes, painted again as the whole
+// rebuild paints them there (the whole rebuild when that cannot be).
+struct ContourRepair {
+  std::vector<YRECT> areas;
+  bool whole = false;
+};
+ContourRepair repairS;
+
+double contour_reach() {
+  double m = 0;
+  for (int l = 1; l <= T()->nrouting; l++) m = std::max(m, contour_margin(l));
+  return m;
+}
+
+YRECT grown(const YRECT &r, double m) { return {r.x1 - m, r.y1 - m, r.x2 + m, r.y2 + m}; }
+void join(YRECT &box, const YRECT &r) {
+  box = {std::min(box.x1, r.x1), std::min(box.y1, r.y1), std::max(box.x2, r.x2), std::max(box.y2, r.y2)};
+}
+bool meet(const YRECT &a, const YRECT &b) { return a.x1 <= b.x2 && b.x1 <= a.x2 && a.y1 <= b.y2 && b.y1 <= a.y2; }
+
+void note_area(const YRECT &a) {
+  // Areas that meet are painted as one.
+  YRECT box = a;
+  for (size_t i = 0; i < repairS.areas.size();)
+    if (meet(repairS.areas[i], box)) {
+      join(box, repairS.areas[i]);
+      repairS.areas[i] = repairS.areas.back();
+      repairS.areas.pop_back();
+      i = 0;
+    } else {
+      i++;
+    }
+  repairS.areas.push_back(box);
+}
+
+// The rectangle with the real tiles of the layer that touch it: a change
+// inside it may cut or join only those.
+YRECT touching(int layer, const YRECT &r) {
+  YRECT box = r, walk = grown(r, std::max(T()->eps, 1.0));
+  YTILEPLANE *p = rtilesG[layer];
+  for (YTILE *t = Ytile_enumerate(p, &walk, nullptr); t; t = Ytile_enumerate(p, &walk, t)) {
+    if (!t->data) continue;
+    YRECT tr;
+    Ytile_rect_orient(p, t, &tr);
+    join(box, tr);
+  }
+  return box;
+}
+
+// A change of the real plane of a layer inside r: the tiles it may change
+// are those touching r before and after, and their contours reach no
+// further than the contour margin beyond them.
+template <class Change>
+void change_real(int layer, const YRECT &r, Change change) {
+  YRECT box = touching(layer, r);
+  change();
+  join(box, touching(layer, r));
+  note_area(grown(box, 2 * contour_reach()));
+}
+
+// A route's commit repaints contours round the net's new metal: the net's
+// committed metal, grown by twice the reach of a repaint round a piece of
+// it, holds all it painted.
+void note_route(int net) {
+  YHASH *traced = trace_committed_net(net);
+  if (!traced) return;
+  double k = 4 * contour_reach();
+  void *key = nullptr;
+  for (void *v = Yhash_enumeratek(traced, &key, 1); v; v = Yhash_enumeratek(traced, &key, 0)) {
+    auto *tile = static_cast<YTILE *>(key);
+    auto *d = static_cast<TILEDATA *>(tile->data);
+    if (!d) continue;
+    YRECT r;
+    Ytile_rect_orient(rtilesG[d->layer], tile, &r);
+    note_area(grown(r, k));
+  }
+  Yhash_free(traced);
+}
+
+void repair_contours() {
+  bool whole = repairS.whole;
+  for (size_t i = 0; i < repairS.areas.size() && !whole; i++) whole = !convert_contours_in(repairS.areas[i]);
+  if (whole) convert_to_contours(nullptr);
+  repairS = {};
 }
 
 // The pin patch at the virtual pin: one wire wide, and as tall as the
@@ -124,12 +213,22 @@ void bloat_from(YGPIN *pin) {
   }
 }
 
+// The net's contours as its bloat leaves them: the contours it would paint
+// again are painted anew from the real planes before the next route reads
+// them (and by the side's last rebuild), so only its state is kept.
+void net_contours_left(int net) {
+  routing_netG = 0;
+  set_net_contour_state(net, 2);
+}
+
 // A patch that was not routed to leaves the routing plane and the real
 // one (where the first pass entered it), and the virtual pin keeps no
 // access tile on it.
 void drop_patch(VIRTUALPIN *v, int kind, YRECT &patch, int net) {
-  tile_delete_area(kind, v->layer, &patch, net, TD_PIN, 0);
-  if (kind != PLANE_REAL) tile_delete_area(PLANE_REAL, v->layer, &patch, net, TD_PIN, 0);
+  change_real(v->layer, patch, [&] {
+    tile_delete_area(kind, v->layer, &patch, net, TD_PIN, 0);
+    if (kind != PLANE_REAL) tile_delete_area(PLANE_REAL, v->layer, &patch, net, TD_PIN, 0);
+  });
   Ymalloc_free(v->tile);
   v->tile = nullptr;
 }
@@ -167,7 +266,7 @@ int route_one(VPINSIDE *side, YGPIN *pin, VIRTUALPIN *v, const YRECT &patch, YRB
     // The patch goes, and the column comes back for the pins still to route.
     drop_patch(v, kind, r, net);
     reserve_vpin_columns(side, pin, 1);
-    bloat_net_bf(net);
+    net_contours_left(net);
     return -1;
   }
   MAZECTX ctx{};
@@ -187,14 +286,16 @@ int route_one(VPINSIDE *side, YGPIN *pin, VIRTUALPIN *v, const YRECT &patch, YRB
   }
   v->assigned = routed ? 1 : 0;
   g->ngroups = g->ntiles;
+  if (ripped) repairS.whole = true;
   if (!full_repaint()) {
-    if (routed) tile_create_back(0, PLANE_REAL, l, &r, net, TD_METAL, 0);
+    if (routed) change_real(l, r, [&] { tile_create_back(0, PLANE_REAL, l, &r, net, TD_METAL, 0); });
     bloat_from(pin);
     realroute_clean(net);
   }
+  note_route(net);
   reserve_vpin_columns(side, pin, 1);
   if (!routed) drop_patch(v, kind, r, net);
-  bloat_net_bf(net);
+  net_contours_left(net);
   return routed;
 }
 
@@ -216,24 +317,32 @@ void add_cell_keepins(VPINSIDE *side) {
 }
 
 void reserve_vpin_columns(VPINSIDE *side, YGPIN *pin, int on) {
-  auto column = [side, on](YGPIN *p) {
-    VIRTUALPIN *v = vpin_of(p);
-    if (!v) return;
+  auto column = [side, on](YGPIN *p, VIRTUALPIN *v, bool alone) {
     double w = T()->half_width[v->layer];
     YRECT r = {v->x - w, side->y1, v->x + w, side->y2};
-    if (on)
-      tile_create_back(0, PLANE_REAL, v->layer, &r, p->net, kColumn, 0);
+    auto change = [&] {
+      if (on)
+        tile_create_back(0, PLANE_REAL, v->layer, &r, p->net, kColumn, 0);
+      else
+        tile_delete_area(PLANE_REAL, v->layer, &r, -1, kColumn, 0);
+    };
+    // One pin's column: the contours round it (and round the changes
+    // before it) are painted again, not all of them.
+    if (alone)
+      change_real(v->layer, r, change);
     else
-      tile_delete_area(PLANE_REAL, v->layer, &r, -1, kColumn, 0);
+      change();
   };
   if (pin) {
-    column(pin);
-  } else {
-    for (int i = 1; i <= side->npins; i++) {
-      VIRTUALPIN *v = vpin_of(side->pins[i]);
-      if (v && v->assigned) column(side->pins[i]);
-    }
+    if (VIRTUALPIN *v = vpin_of(pin)) column(pin, v, true);
+    repair_contours();
+    return;
   }
+  for (int i = 1; i <= side->npins; i++) {
+    VIRTUALPIN *v = vpin_of(side->pins[i]);
+    if (v && v->assigned) column(side->pins[i], v, false);
+  }
+  repairS = {};
   convert_to_contours(nullptr);
 }
 

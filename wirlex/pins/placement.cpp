@@ -237,29 +237,64 @@ void clip_range(double x1, double x2, double lower, double upper, double *lo, do
   *hi = std::max(lower, std::min(upper, x2));
 }
 
+namespace {
+
+// Pin i's lower bound from its left neighbour's lower bound x: the position
+// x plus the distance u (0 beside a pin of its own net), in the first
+// candidate from its current one that holds it, else at the start of the
+// first after it, else (a failure, answered 1) at the start of the nearest.
+int push_right_one(YGPIN **group, int i, double x, double u) {
+  VPINPLACE *s = place_of(group[i]);
+  double pos = same_net(group[i], group[i - 1]) ? x : x + u;
+  int chosen = 0, failed = 0;
+  for (int c = s->current; c <= s->ncand && !chosen; c++)
+    if (s->cand[c].lo <= pos && pos <= s->cand[c].hi) chosen = c, s->lower = pos;
+  for (int c = s->current; c <= s->ncand && !chosen; c++)
+    if (s->cand[c].lo > pos) chosen = c, s->lower = s->cand[c].lo;
+  if (!chosen) {
+    double nearest = kHuge;
+    for (int c = s->current; c <= s->ncand; c++)
+      if (double d = std::min(std::fabs(pos - s->cand[c].lo), std::fabs(pos - s->cand[c].hi)); d < nearest)
+        nearest = d, chosen = c;
+    s->lower = s->cand[chosen].lo;
+    failed = 1;
+  }
+  set_span(s, chosen);
+  return failed;
+}
+
+// The distances a left push keeps from the right neighbour's upper bound.
+struct LeftGaps {
+  double g, e;
+};
+LeftGaps left_gaps(YGPIN **group, int i, const Spacings &sp) {
+  if (same_net(group[i], group[i + 1])) return {0, 0};
+  return {sp.s1 + sp.w + sp.v, sp.s1 + sp.width};
+}
+
+// Pin i's upper bound from its right neighbour's upper bound f; below its
+// span's start it is a failure.
+double left_bound(const VPINPLACE *s, double f, LeftGaps d) {
+  double upper = std::min({s->upper, f - d.g, s->span_hi});
+  if (upper < s->span_lo) upper = std::min(f - d.e, s->span_hi);
+  return upper;
+}
+
+int push_left_one(YGPIN **group, int i, double f, const Spacings &sp) {
+  VPINPLACE *s = place_of(group[i]);
+  s->upper = left_bound(s, f, left_gaps(group, i, sp));
+  return s->upper < s->span_lo ? 1 : 0;
+}
+
+}  // namespace
+
 int push_vpins_right(YGPIN **group, int size, int k, int layer) {
   Spacings sp(layer);
   double u = sp.s1 + sp.w + sp.v, x = place_of(group[k])->lower;
   int failures = 0;
-  for (int i = k + 1; i <= size; i++) {
-    VPINPLACE *s = place_of(group[i]);
-    if (s->placed) break;
-    double pos = same_net(group[i], group[i - 1]) ? x : x + u;
-    int chosen = 0;
-    for (int c = s->current; c <= s->ncand && !chosen; c++)
-      if (s->cand[c].lo <= pos && pos <= s->cand[c].hi) chosen = c, s->lower = pos;
-    for (int c = s->current; c <= s->ncand && !chosen; c++)
-      if (s->cand[c].lo > pos) chosen = c, s->lower = s->cand[c].lo;
-    if (!chosen) {
-      double nearest = kHuge;
-      for (int c = s->current; c <= s->ncand; c++)
-        if (double d = std::min(std::fabs(pos - s->cand[c].lo), std::fabs(pos - s->cand[c].hi)); d < nearest)
-          nearest = d, chosen = c;
-      s->lower = s->cand[chosen].lo;
-      failures++;
-    }
-    set_span(s, chosen);
-    x = s->lower;
+  for (int i = k + 1; i <= size && !place_of(group[i])->placed; i++) {
+    failures += push_right_one(group, i, x, u);
+    x = place_of(group[i])->lower;
   }
   return failures;
 }
@@ -269,61 +304,135 @@ int push_vpins_left(YGPIN **group, int size, int k, int layer) {
   Spacings sp(layer);
   double f = place_of(group[k])->upper;
   int failures = 0;
-  for (int i = k - 1; i >= 1; i--) {
-    VPINPLACE *s = place_of(group[i]);
-    if (s->placed) break;
-    bool same = same_net(group[i], group[i + 1]);
-    double g = same ? 0 : sp.s1 + sp.w + sp.v, e = same ? 0 : sp.s1 + sp.width;
-    s->upper = std::min({s->upper, f - g, s->span_hi});
-    if (s->upper < s->span_lo) {
-      s->upper = std::min(f - e, s->span_hi);
-      if (s->upper < s->span_lo) failures++;
-    }
-    f = s->upper;
+  for (int i = k - 1; i >= 1 && !place_of(group[i])->placed; i--) {
+    failures += push_left_one(group, i, f, sp);
+    f = place_of(group[i])->upper;
   }
   return failures;
 }
 
 namespace {
 
-// The unplaced pins of a group by slack, least first and the first of
-// equals first; a step of the compaction moves the bounds of the placed pin
-// and of the pins its pushes reach, and only those are keyed again.
-struct SlackQueue {
-  YGPIN **group;
-  int size;
-  std::set<std::pair<double, int>> bySlack;
-  std::vector<double> key;  // by group index; NaN when not queued
+// Counts over the pins of a group (1-based), changed one pin at a time.
+struct PinCounts {
+  std::vector<int> tree, flag;
+  explicit PinCounts(int size) : tree(static_cast<size_t>(size) + 1), flag(static_cast<size_t>(size) + 1) {}
+  void set(int i, int value) {
+    int delta = value - flag[static_cast<size_t>(i)];
+    flag[static_cast<size_t>(i)] = value;
+    for (; delta && i < static_cast<int>(tree.size()); i += i & -i) tree[static_cast<size_t>(i)] += delta;
+  }
+  int upto(int i) const {
+    int n = 0;
+    for (; i > 0; i -= i & -i) n += tree[static_cast<size_t>(i)];
+    return n;
+  }
+  int between(int lo, int hi) const { return hi < lo ? 0 : upto(hi) - upto(lo - 1); }
 };
 
-void slack_rekey(SlackQueue &q, int i) {
+// The state of a group's compaction.  The unplaced pins by slack, least
+// first and the first of equals first.  A push goes on from pin to pin only
+// while bounds change: past a pin whose bound it leaves as it was, every
+// pin up to the next placed one would get its bound again, and would count
+// its failure (and report its negative slack) again, which the counts of
+// the last pushes give.  A left push must still compute a pin whose span a
+// right push moved since, or which would not keep its bound when pushed
+// again from the same neighbour (the pins needing attention).
+struct Compaction {
+  YGPIN **group;
+  int size;
+  Spacings sp;
+  std::set<std::pair<double, int>> bySlack;
+  std::vector<double> key;  // by group index; NaN when not queued
+  std::set<int> placed;     // with the ends 0 and size + 1
+  PinCounts right_failed, left_failed, negative;
+  std::set<int> attention;
+  Compaction(YGPIN **g, int n, int layer)
+      : group(g), size(n), sp(layer), key(static_cast<size_t>(n) + 1, std::nan("")), placed({0, n + 1}),
+        right_failed(n), left_failed(n), negative(n) {}
+};
+
+void report_negative_slack() {
+  if (!cell_prerouted() && Ywarnctrl("wirlex/calc_vnode_slacks"))
+    Ymessage_print(YMSG_ERROR, "calc_vnode_slacks", "Slack < 0.\n");
+}
+
+void slack_rekey(Compaction &q, int i) {
   double &key = q.key[static_cast<size_t>(i)];
   if (!std::isnan(key)) q.bySlack.erase({key, i});
   key = std::nan("");
   VPINPLACE *s = place_of(q.group[i]);
+  q.negative.set(i, 0);
   if (s->placed) return;
   double slack = s->upper - s->lower;
   if (slack < 0) {
-    if (!cell_prerouted() && Ywarnctrl("wirlex/calc_vnode_slacks"))
-      Ymessage_print(YMSG_ERROR, "calc_vnode_slacks", "Slack < 0.\n");
+    q.negative.set(i, 1);
+    report_negative_slack();
     return;
   }
   if (slack < kHuge) q.bySlack.insert({key = slack, i});
 }
 
-// The pins a push walked: from `from` on in steps of `step` up to a placed pin.
-void slack_rekey_run(SlackQueue &q, int from, int step) {
-  for (int i = from; i >= 1 && i <= q.size && !place_of(q.group[i])->placed; i += step) slack_rekey(q, i);
+// The pins lo..hi, passed over by a push, as if pushed again.
+int passed_over(Compaction &q, const PinCounts &failed, int lo, int hi) {
+  for (int k = q.negative.between(lo, hi); k > 0; k--) report_negative_slack();
+  return failed.between(lo, hi);
 }
 
-SlackQueue slack_queue(YGPIN **group, int size) {
-  SlackQueue q{group, size, {}, std::vector<double>(static_cast<size_t>(size) + 1, std::nan(""))};
-  for (int i = 1; i <= size; i++) slack_rekey(q, i);
-  return q;
+// Whether a pushed again from the same neighbour would keep its upper bound.
+void note_left_state(Compaction &q, int i, double f) {
+  VPINPLACE *s = place_of(q.group[i]);
+  if (left_bound(s, f, left_gaps(q.group, i, q.sp)) == s->upper)
+    q.attention.erase(i);
+  else
+    q.attention.insert(i);
+}
+
+int push_right(Compaction &q, int k) {
+  double u = q.sp.s1 + q.sp.w + q.sp.v, x = place_of(q.group[k])->lower;
+  int end = *q.placed.upper_bound(k), failures = 0;
+  for (int i = k + 1; i < end; i++) {
+    VPINPLACE *s = place_of(q.group[i]);
+    double lower = s->lower, lo = s->span_lo, hi = s->span_hi;
+    int failed = push_right_one(q.group, i, x, u);
+    q.right_failed.set(i, failed);
+    failures += failed;
+    if (s->span_lo != lo || s->span_hi != hi) q.attention.insert(i);
+    slack_rekey(q, i);
+    if (s->lower == lower) return failures + passed_over(q, q.right_failed, i + 1, end - 1);
+    x = s->lower;
+  }
+  return failures;
+}
+
+int push_left(Compaction &q, int k) {
+  int end = *std::prev(q.placed.lower_bound(k)), failures = 0;
+  double f = place_of(q.group[k])->upper;
+  for (int i = k - 1; i > end;) {
+    VPINPLACE *s = place_of(q.group[i]);
+    double upper = s->upper;
+    int failed = push_left_one(q.group, i, f, q.sp);
+    q.left_failed.set(i, failed);
+    failures += failed;
+    note_left_state(q, i, f);
+    slack_rekey(q, i);
+    if (s->upper != upper) {
+      f = s->upper;
+      i--;
+      continue;
+    }
+    auto next = q.attention.lower_bound(i);
+    int j = next == q.attention.begin() ? end : std::max(*std::prev(next), end);
+    failures += passed_over(q, q.left_failed, j + 1, i - 1);
+    if (j == end) break;
+    f = place_of(q.group[j + 1])->upper;
+    i = j;
+  }
+  return failures;
 }
 
 // The unplaced pin with the smallest non-negative slack, or null.
-YGPIN *calc_vnode_slacks(const SlackQueue &q) {
+YGPIN *calc_vnode_slacks(const Compaction &q) {
   return q.bySlack.empty() ? nullptr : q.group[q.bySlack.begin()->second];
 }
 
@@ -361,22 +470,30 @@ int compact_vpins(VPINSIDE *side, YGPIN **group, int size, int layer) {
   if (preroute_align_layerG)
     for (int i = 1; i <= size; i++) align_position(side, group[i], layer);
   int passes = 0;
-  SlackQueue queue = slack_queue(group, size);
+  Compaction queue(group, size, layer);
+  const double u = queue.sp.s1 + queue.sp.w + queue.sp.v;
+  for (int i = 1; i <= size; i++) {
+    // What the first pushes left: each pin's failures (a right push again
+    // from the same bound changes nothing), its state for a left push.
+    VPINPLACE *s = place_of(group[i]);
+    if (i > 1) queue.right_failed.set(i, push_right_one(group, i, place_of(group[i - 1])->lower, u));
+    if (i < size) {
+      queue.left_failed.set(i, s->upper < s->span_lo);
+      note_left_state(queue, i, place_of(group[i + 1])->upper);
+    }
+    slack_rekey(queue, i);
+  }
   for (YGPIN *p; (p = calc_vnode_slacks(queue)) != nullptr; passes++) {
     VPINPLACE *s = place_of(p);
     int first, last;
     equal_slack_run(group, size, p, s->upper - s->lower, &first, &last);
     const int m = (first + last) / 2;  // the pin distribute_slack places
     distribute_slack(group, size, &first, &last);
+    queue.placed.insert(m);
+    queue.attention.erase(m);
     slack_rekey(queue, m);
-    if (last) {
-      failures += push_vpins_right(group, size, last, layer);
-      slack_rekey_run(queue, last + 1, 1);
-    }
-    if (first) {
-      failures += push_vpins_left(group, size, first, layer);
-      slack_rekey_run(queue, first - 1, -1);
-    }
+    if (last) failures += push_right(queue, last);
+    if (first) failures += push_left(queue, first);
   }
   if (cell_prerouted() && passes == 0)
     for (int i = 1; i <= size; i++) {

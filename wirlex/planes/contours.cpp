@@ -7,6 +7,7 @@
 #include "records.h"
 #include "planes.h"
 #include "structure.h"
+#include "yhash.h"
 #include "yquad.h"
 
 YQUAD **pin_requiredG;
@@ -76,12 +77,22 @@ void bloat_shape(YRECT *r, TILEDATA *d, const double *obstacle_margins, YTILE *t
   grow_wire(r, layer, net, hw, vw, tile);
 }
 
+}  // namespace
+
 double contour_margin(int layer) {
   RouterTech *t = router_tech();
   return (2 * t->spacing2[layer] + t->width2[layer]) * 0.5;
 }
 
+namespace {
+
 YRECT grown_by(const YRECT &r, double m) { return {r.x1 - m, r.y1 - m, r.x2 + m, r.y2 + m}; }
+
+// Cuts r to the window; false when nothing of it is left.
+bool cut_to(YRECT *r, const YRECT &w) {
+  *r = {std::max(r->x1, w.x1), std::max(r->y1, w.y1), std::min(r->x2, w.x2), std::min(r->y2, w.y2)};
+  return r->x1 < r->x2 && r->y1 < r->y2;
+}
 
 // The real tiles of a layer overlapping an area, as rectangles with data, so
 // that the contour plane may change while they are bloated.
@@ -210,16 +221,28 @@ void tile_bloat(YTILE *tile, YRECT *rect) {
   _tile_bloat(tile, d, rect);
 }
 
-void interlayer_bloat(SpacingRule *rule, int source, int target, YRECT *area) {
+namespace {
+
+// The interlayer bloats of the source layer's tiles in `area`; with `clip`,
+// of those reaching into it, cut to it.
+void interlayer_paint(SpacingRule *rule, int source, int target, const YRECT &area, const YRECT *clip) {
   RouterTech *t = router_tech();
   if (target > t->nrouting || (rule->flags & SRULE_PINS_ONLY) || source < 1 || source > t->nlayers) return;
   double hw, vw;
   default_half_widths(target, &hw, &vw);
   double mx = rule->values[0] + hw - t->eps, my = rule->values[1] + vw - t->eps;
-  for (SavedTile &s : real_tiles(source, *area)) {
+  YRECT walk = clip ? YRECT{clip->x1 - mx, clip->y1 - my, clip->x2 + mx, clip->y2 + my} : area;
+  for (SavedTile &s : real_tiles(source, walk)) {
     grow(&s.rect, mx, my, mx, my);
+    if (clip && !cut_to(&s.rect, *clip)) continue;
     tile_create(PLANE_CONTOUR, target, &s.rect, 0, TD_OBS);
   }
+}
+
+}  // namespace
+
+void interlayer_bloat(SpacingRule *rule, int source, int target, YRECT *area) {
+  interlayer_paint(rule, source, target, *area, nullptr);
 }
 
 void convert_to_contours(YRECT *area) {
@@ -264,6 +287,61 @@ void convert_to_contours(YRECT *area) {
     for (int l = 1; l <= t->nrouting; l++) mark_conflicts(l, grown_by(given, contour_margin(l)));
   if (pin_requiredG)
     for (int l = 1; l <= t->nrouting; l++) required_pins(l, grown_by(given, contour_margin(l)));
+}
+
+namespace {
+
+// Whether the stored wide areas of a layer meet the window.
+bool fat_entries_in(int layer, const YRECT &window) {
+  if (!fatG) return false;
+  bool found = false;
+  auto seen = [](void *, void *client) { *static_cast<bool *>(client) = true; };
+  for (YQUADRECT **store : {fatG->pins, fatG->wires})
+    if (store && store[layer]) _Yquadrect_walk(store[layer], &window, 0, seen, &found);
+  return found;
+}
+
+}  // namespace
+
+int convert_contours_in(const YRECT &area) {
+  if (routerG != 1) return 1;
+  RouterTech *t = router_tech();
+  if ((vmodeG & VMODE_PIN_FAT_STALE) || (rmodeG & RMODE_GLOBAL_DETAIL) || pin_requiredG) return 0;
+  // The tiles whose bloats reach the area, in the whole plane's walk order:
+  // the walk of a window whose bottom is the plane's meets the tiles it
+  // holds in the order the walk of the whole plane meets them.
+  std::vector<std::vector<SavedTile>> painted(static_cast<size_t>(t->nrouting) + 1);
+  for (int l = 1; l <= t->nrouting; l++) {
+    if (ctilesG[l]->history_on) return 0;
+    double reach = 2 * contour_margin(l);
+    YRECT near = grown_by(area, reach), walk = {near.x1, -YTILE_MAX, near.x2, near.y2};
+    if (fat_entries_in(l, near)) return 0;
+    YTILEPLANE *p = rtilesG[l];
+    for (YTILE *tile = Ytile_enumerate(p, &walk, nullptr); tile; tile = Ytile_enumerate(p, &walk, tile)) {
+      auto *d = static_cast<TILEDATA *>(tile->data);
+      if (!d) continue;
+      SavedTile s = {{}, d};
+      Ytile_rect_orient(p, tile, &s.rect);
+      if (s.rect.y2 < near.y1) continue;
+      // A wide area is stored as the whole rebuild finds it: that one
+      // repaints the stored areas.
+      if (!obstacle_like(d->flags) && !(d->flags & TD_RIPUP))
+        if (YHASH *wide = fat_tile_process(tile, nullptr, 1)) {
+          Yhash_free(wide);
+          return 0;
+        }
+      bloat_shape(&s.rect, d, nullptr, nullptr);
+      if (cut_to(&s.rect, area)) painted[static_cast<size_t>(l)].push_back(s);
+    }
+  }
+  for (int l = 1; l <= t->nrouting; l++) {
+    YRECT a = area;
+    Ytile_delete_area(ctilesG[l], &a);
+    SpacingRule **rules = t->interlayer_rules;
+    for (SpacingRule *r = rules ? rules[l] : nullptr; r; r = r->next) interlayer_paint(r, r->other, l, area, &area);
+    for (SavedTile &s : painted[static_cast<size_t>(l)]) tile_create(PLANE_CONTOUR, l, &s.rect, s.data->net, s.data->flags);
+  }
+  return 1;
 }
 
 void restore_fixed_contours(int layer, const YRECT &area, int net) {

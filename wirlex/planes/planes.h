@@ -454,6 +454,12 @@ extern YQUAD **pin_requiredG;  // 1..nrouting: required pin areas (box, TILEDATA
 int net_contour_state(int net);  // 2: the net's contours are built
 void set_net_contour_state(int net, int state);
 void convert_to_contours(YRECT *area);
+// The contours inside the area painted as the whole rebuild paints them
+// there; 0 when only the whole rebuild may (wide areas in reach, required
+// pins, conflict areas, undo history), and then nothing is painted.
+int convert_contours_in(const YRECT &area);
+// How far a shape's contour reaches beyond it on the layer, at most.
+double contour_margin(int layer);
 void convert_single_contour(YRECT *rect, int layer, int net);
 // The contours of the shapes no reroute moves (pins, obstacles, fixed
 // routing) of nets other than `net` near `area` (a contour) painted again

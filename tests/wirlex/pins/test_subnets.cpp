@@ -187,6 +187,31 @@ TEST_F(Subnets, RowCellPinsCountOnlyThroughAnAssignedVirtualPin) {
   EXPECT_EQ(numpinsG, 5);
 }
 
+// Macro pins take no part in a side: each gets its virtual pin at its own
+// tile, assigned, and a macro pin without any tile gets none at all (no
+// virtual pin is marked assigned without an access tile).
+TEST_F(Subnets, MacroPinsGetTheirVirtualPinsAtTheirOwnTiles) {
+  RouterGpin *bare = rpin(pin("h3.I"));
+  int tiles = bare->ntiles;
+  bare->ntiles = 0;
+  VPINSIDE side{};
+  YGPIN **listed = collect_side_pins(&side, 0);
+  bare->ntiles = tiles;
+  for (int i = 1; i <= side.npins; i++) EXPECT_NE(listed[i]->inst->model->type, YMODEL_HARDCELL) << i;
+  Yvector_free(listed, 1, sizeof(YGPIN *));
+  for (const char *name : {"h1.I", "h2.I"}) {
+    SCOPED_TRACE(name);
+    RouterGpin *g = rpin(pin(name));
+    VIRTUALPIN *v = router_pin(pin(name))->vpin;
+    ASSERT_NE(v, nullptr);
+    EXPECT_TRUE(v->assigned);
+    EXPECT_EQ(v->tile, &g->tiles[1]);
+    EXPECT_EQ(v->layer, g->tiles[1].data->layer);
+    EXPECT_EQ(v->x, (g->tiles[1].rect.x1 + g->tiles[1].rect.x2) / 2);
+  }
+  EXPECT_EQ(router_pin(pin("h3.I")) ? router_pin(pin("h3.I"))->vpin : nullptr, nullptr);
+}
+
 TEST_F(Subnets, ASwitchboxLeavesTheNetsOnlyItTouchesInactive) {
   YMODEL *h = Ystructure_inst_find("h1")->model;
   int type = h->type;

@@ -383,6 +383,62 @@ TEST_F(PlaneServices, ContoursMatchTheGrownShapes) {
   }
 }
 
+// The colouring of a plane inside a window, as the tiles of a fresh plane.
+std::vector<Solid> window_colours(YTILEPLANE *plane, const YRECT &w) {
+  YTILEPLANE *c = _Ytile_init(nullptr, 0, 20, 0);
+  for (auto &[x1, y1, x2, y2, d] : solid(plane)) {
+    YRECT r = {std::max(x1, w.x1), std::max(y1, w.y1), std::min(x2, w.x2), std::min(y2, w.y2)};
+    if (r.x1 < r.x2 && r.y1 < r.y2) Ytile_add(c, &r, d);
+  }
+  std::vector<Solid> out = solid(c);
+  Ytile_free(c);
+  return out;
+}
+
+// Thin random wires of many nets on M1 and M2, whose contours
+// overlap everywhere (the shape painted last keeps the overlap): after
+// random changes of the real planes around a window, the window painted
+// alone holds on every layer what the whole rebuild paints there.
+TEST_F(PlaneServices, WindowRebuildPaintsWhatTheWholeRebuildPaints) {
+  RouterTech *t = router_tech();
+  const int flags[] = {TD_METAL, TD_METAL, TD_PIN, TD_OBS};
+  auto thin_wires = [&](std::mt19937 &rng, int n, double x0, double y0, double side) {
+    std::uniform_real_distribution<double> x(x0, x0 + side), y(y0, y0 + side), len(Yscale_in(0.05), Yscale_in(1.8));
+    for (int i = 0; i < n; i++) {
+      // M1 and M2: M3's wires have wide areas along their length.
+      int l = 1 + static_cast<int>(rng() % 2), f = flags[rng() % 4];
+      double x1 = x(rng), y1 = y(rng), a = len(rng), b = Yscale_in(0.1);
+      YRECT r = i % 2 ? R(x1, y1, x1 + a, y1 + b) : R(x1, y1, x1 + b, y1 + a);
+      if (i % 9 == 8)
+        tile_delete_area(PLANE_REAL, l, &r, -1, -1, 0);
+      else
+        tile_create(PLANE_REAL, l, &r, f == TD_OBS ? 0 : 1 + static_cast<int>(rng() % 30), f);
+    }
+  };
+  int painted = 0;
+  for (unsigned seed = 1; seed <= 40 && painted < 6; seed++) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    thin_wires(rng, 800, 0, 0, Yscale_in(40));
+    convert_to_contours(nullptr);
+    double x0 = Yscale_in(5 + seed % 20), y0 = Yscale_in(5 + seed % 13), side = Yscale_in(3 + seed % 5);
+    YRECT window = R(x0, y0, x0 + side, y0 + side);
+    thin_wires(rng, 20, x0, y0, side);
+    // Contours left from before the changes, and wrong ones, inside the window.
+    for (int l = 1; l <= t->nrouting; l++) tile_create(PLANE_CONTOUR, l, &window, 31, TD_METAL);
+    if (convert_contours_in(window)) {
+      painted++;
+      std::vector<std::vector<Solid>> local;
+      for (int l = 1; l <= t->nrouting; l++) local.push_back(window_colours(ctilesG[l], window));
+      convert_to_contours(nullptr);
+      for (int l = 1; l <= t->nrouting; l++)
+        EXPECT_EQ(local[static_cast<size_t>(l) - 1], window_colours(ctilesG[l], window)) << "layer " << l;
+    }
+    TearDown();
+  }
+  EXPECT_EQ(painted, 6) << "windows without wide areas in reach";
+}
+
 // ---------------------------------------------------------------- wide areas
 
 TEST_F(PlaneServices, WideWireAreas) {
