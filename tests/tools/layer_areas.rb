@@ -1,0 +1,48 @@
+# The area of a DEF's shapes per layer, as KLayout reads the DEF with its
+# LEF files:
+#   klayout -b -r layer_areas.rb -rd lef=tech.lef,cells.lef -rd def=x.def
+#           [-rd box=X1,Y1,X2,Y2]
+# prints one line per layer with shapes, "area LAYER A": the area of the
+# union of the layer's shapes in square microns.  With a box (microns) it
+# prints instead, for each layer and each net whose shapes on that layer
+# meet the box, "net NAME LAYER A": the area of the union of the net's
+# shapes inside the box ("-" for shapes of no net).
+
+opt = RBA::LoadLayoutOptions.new
+cfg = opt.lefdef_config
+cfg.lef_files = $lef.split(",").map { |f| File.expand_path(f) }
+cfg.read_lef_with_def = false
+cfg.net_property_name = "net"
+opt.lefdef_config = cfg
+ly = RBA::Layout.new
+ly.read($def, opt)
+top = ly.top_cell
+box = $box && RBA::DBox.new(*$box.split(",").map(&:to_f)).to_itype(ly.dbu)
+
+# The shapes by layer name, then by net ("" for all without a box).
+layers = Hash.new { |h, k| h[k] = Hash.new { |g, n| g[n] = RBA::Region.new } }
+ly.layer_indexes.each do |li|
+  info = ly.get_info(li)
+  name = info.name.empty? ? info.to_s : info.name
+  it = top.begin_shapes_rec(li)
+  until it.at_end?
+    s = it.shape
+    if s.is_box? || s.is_polygon? || s.is_path?
+      net = box ? (s.property("net") || "-").to_s : ""
+      layers[name][net].insert(s.polygon.transformed(it.trans))
+    end
+    it.next
+  end
+end
+square = ly.dbu * ly.dbu
+layers.keys.sort.each do |name|
+  layers[name].each do |net, region|
+    if box
+      inside = region & RBA::Region.new(box)
+      puts "net #{net} #{name} #{(inside.area * square).round(6)}" unless inside.is_empty?
+    else
+      puts "area #{name} #{(region.merged.area * square).round(6)}"
+    end
+  end
+end
+$stdout.flush
