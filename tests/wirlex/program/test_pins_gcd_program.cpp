@@ -37,14 +37,14 @@ struct Probe {
 // to 9.065), each with no other shape within 0.35: gaps below the spacing
 // of 0.07, at it and above it, for narrow rectangles and for 0.3 wide ones.
 const Probe kProbes[] = {
-    {"metal2", 15.205, 17.0, 15.275, 17.5, true},  // gap 0.065
-    {"metal2", 15.21, 18.0, 15.28, 18.4, false},   // 0.07
-    {"metal2", 15.2, 19.0, 15.5, 19.6, true},      // wide, 0.06
-    {"metal2", 15.23, 20.5, 15.53, 21.1, false},   // wide, 0.09
-    {"metal3", 17.0, 15.15, 17.5, 15.22, true},    // 0.065 above
+    {"metal2", 15.205, 17.0, 15.275, 17.5, true},   // gap 0.065
+    {"metal2", 15.21, 18.0, 15.28, 18.4, false},    // 0.07
+    {"metal2", 15.2, 19.0, 15.5, 19.6, true},       // wide, 0.06
+    {"metal2", 15.23, 20.5, 15.53, 21.1, false},    // wide, 0.09
+    {"metal3", 17.0, 15.15, 17.5, 15.22, true},     // 0.065 above
     {"metal3", 19.0, 15.185, 19.5, 15.255, false},  // 0.1 above
-    {"metal2", 27.68, 20.0, 27.75, 20.4, true},    // 0.05 left
-    {"metal3", 15.3, 8.85, 15.7, 8.92, false},     // 0.075 below
+    {"metal2", 27.68, 20.0, 27.75, 20.4, true},     // 0.05 left
+    {"metal3", 15.3, 8.85, 15.7, 8.92, false},      // 0.075 below
 };
 
 // The pin committed: on _230_'s metal2 at the second position.
@@ -80,7 +80,8 @@ class PinsGcdProgram : public ::testing::Test {
       script += "set p [icpin create]\n$p net clk\n$p layer " + std::string(kProbes[i].layer) + "\n$p rect {" +
                 rect_words(kProbes[i]) + "}\nputs \"probe " + std::to_string(i) + " [$p test]\"\n$p free\n";
     script += "set p [icpin create]\nputs \"net [$p net _230_]\"\n$p layer " + std::string(kCommitted.layer) +
-              "\n$p rect {" + rect_words(kCommitted) + "}\nputs \"end [$p end]\"\nputs \"tiles [icpin tiles [list ICPSEUDOxxx1 $p]]\"\n" +
+              "\n$p rect {" + rect_words(kCommitted) +
+              "}\nputs \"end [$p end]\"\nputs \"tiles [icpin tiles [list ICPSEUDOxxx1 $p]]\"\n" +
               "icoutput -nopreprocess out.rte\n";
     ztest::write_file(dir_->file("s.tcl"), script);
     ztest::RunResult r = ztest::run({WIRLEX, "-n", "-d", "s.tcl", "gcd"}, {{"ICDIR", icdir_}}, dir_->path());
@@ -116,14 +117,15 @@ TEST_F(PinsGcdProgram, TestFlagsAConflictExactlyWhereKlayoutFindsASpacingViolati
   for (size_t i = 0; i < std::size(kProbes); i++) {
     const Probe &p = kProbes[i];
     auto dbu = [](double microns) { return std::to_string(std::lround(microns * 2000)); };
-    probes += "\n    - probe" + std::to_string(i) + " + RECT " + p.layer + " ( " + dbu(p.x1) + " " + dbu(p.y1) + " ) ( " +
-              dbu(p.x2) + " " + dbu(p.y2) + " ) ;";
+    probes += "\n    - probe" + std::to_string(i) + " + RECT " + p.layer + " ( " + dbu(p.x1) + " " + dbu(p.y1) +
+              " ) ( " + dbu(p.x2) + " " + dbu(p.y2) + " ) ;";
   }
   def = def.substr(0, a) + "\nSPECIALNETS " + std::to_string(2 + std::size(kProbes)) + " ;" +
         def.substr(a + count.size(), b - a - count.size()) + probes + def.substr(b);
   ztest::write_file(dir_->file("probed.def"), def);
-  ztest::RunResult k = ztest::run({installed("klayout"), "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/lef_rules.drc",
-                                   "-rd", "lef=" + kLefs, "-rd", "def=" + dir_->file("probed.def"), "-rd", "boxes=1"});
+  ztest::RunResult k =
+      ztest::run({installed("klayout"), "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/lef_rules.drc", "-rd",
+                  "lef=" + kLefs, "-rd", "def=" + dir_->file("probed.def"), "-rd", "boxes=1"});
   ASSERT_EQ(k.status, 0) << k.out << k.err;
   // Every spacing marker lies beside one probe on its layer.
   std::map<size_t, int> markers;
@@ -160,14 +162,16 @@ TEST_F(PinsGcdProgram, TestFlagsAConflictExactlyWhereKlayoutFindsASpacingViolati
 TEST_F(PinsGcdProgram, CommittedPinIsAShapeOfItsNetOnItsLayerInTheDef) {
   EXPECT_THAT(routed_, HasSubstr("end 1\n")) << routed_;
   EXPECT_THAT(routed_, HasSubstr("tiles {metal2 15.210 18 15.280 18.400}\n")) << routed_;
-  ASSERT_EQ(convox("icread_lef " + kData + "Nangate45_tech.lef\nicread_lef " + kData + "Nangate45_stdcell.lef\nicread_def " +
-                   kData + "gcd_nangate45.def\nicread_routing out.rte\nicwrite_def -routing routed.def\n"),
-            "");
+  ASSERT_EQ(
+      convox("icread_lef " + kData + "Nangate45_tech.lef\nicread_lef " + kData + "Nangate45_stdcell.lef\nicread_def " +
+             kData + "gcd_nangate45.def\nicread_routing out.rte\nicwrite_def -routing routed.def\n"),
+      "");
   const Probe &p = kCommitted;
-  ztest::RunResult k = ztest::run({installed("klayout"), "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/layer_areas.rb",
-                                   "-rd", "lef=" + kLefs, "-rd", "def=" + dir_->file("routed.def"), "-rd",
-                                   "box=" + std::to_string(p.x1) + "," + std::to_string(p.y1) + "," +
-                                       std::to_string(p.x2) + "," + std::to_string(p.y2)});
+  ztest::RunResult k =
+      ztest::run({installed("klayout"), "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/layer_areas.rb", "-rd",
+                  "lef=" + kLefs, "-rd", "def=" + dir_->file("routed.def"), "-rd",
+                  "box=" + std::to_string(p.x1) + "," + std::to_string(p.y1) + "," + std::to_string(p.x2) + "," +
+                      std::to_string(p.y2)});
   ASSERT_EQ(k.status, 0) << k.out << k.err;
   // The pin's box holds metal2 of _230_ alone, all of it.
   std::string metal2;
