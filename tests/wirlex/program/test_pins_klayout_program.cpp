@@ -6,7 +6,9 @@
 // where the deck finds a spacing violation.  A pin committed with `end` goes
 // out in the routing file (icoutput -nopreprocess), which the translator
 // turns into DEF, where KLayout reads it as a shape of the pin's net on the
-// pin's layer (tests/tools/layer_areas.rb).  Skipped without KLayout.
+// pin's layer (tests/tools/layer_areas.rb).  And a cell placed in each of
+// the eight orientations gets pin tiles that cover what KLayout reads as
+// its pin shapes from the same DEF and LEF.  Skipped without KLayout.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -21,7 +23,7 @@
 
 using ::testing::HasSubstr;
 
-namespace pins_gcd {
+namespace pins_klayout {
 
 const std::string kData = std::string(TEST_DATA_DIR) + "/nangate45/";
 const std::string kLefs = kData + "Nangate45_tech.lef," + kData + "Nangate45_stdcell.lef";
@@ -181,4 +183,64 @@ TEST_F(PinsGcdProgram, CommittedPinIsAShapeOfItsNetOnItsLayerInTheDef) {
   EXPECT_EQ(metal2, "net _230_ metal2 0.028\n") << k.out;
 }
 
-}  // namespace pins_gcd
+// AOI21_X1 fixed in each orientation, each signal pin on a net joining the
+// eight cells' pins of its name.  The turned cells (E, W, FE, FW) stand on
+// the row's centre line, where the router keeps a cell's centre.
+TEST(PinOrientationsProgram, PinTilesOfACellInEachOrientationAreItsPinShapes) {
+  if (installed("klayout").empty()) GTEST_SKIP() << "klayout is not installed";
+  ztest::TempDir dir;
+  std::string icdir = dir.file("icdir");
+  ztest::run({"/bin/mkdir", "-p", icdir + "/tcl/translate", icdir + "/tcl/routing"});
+  ztest::run({"/bin/cp", CONVOX_INIT_TCL, icdir + "/tcl/translate/init.tcl"});
+  ztest::run({"/bin/cp", WIRLEX_INIT_TCL, icdir + "/tcl/routing/init.tcl"});
+  const std::string orients[] = {"N", "S", "E", "W", "FN", "FS", "FE", "FW"}, pins[] = {"A", "B1", "B2", "ZN"};
+  std::string def =
+      "VERSION 5.8 ;\nDIVIDERCHAR \"/\" ;\nBUSBITCHARS \"[]\" ;\nDESIGN orient ;\nUNITS DISTANCE MICRONS 2000 ;\n"
+      "DIEAREA ( 0 0 ) ( 56000 16800 ) ;\n"
+      "ROW ROW_0 FreePDK45_38x28_10R_NP_162NW_34O 2280 5600 N DO 250 BY 1 STEP 190 0 ;\nCOMPONENTS 8 ;\n";
+  for (int i = 0; i < 8; i++) {
+    bool turned = orients[i].back() == 'E' || orients[i].back() == 'W';
+    def += "    - c" + std::to_string(i) + " AOI21_X1 + FIXED ( " + std::to_string(4000 + 6000 * i) + " " +
+           (turned ? "6240" : "5600") + " ) " + orients[i] + " ;\n";
+  }
+  def += "END COMPONENTS\nNETS 4 ;\n";
+  std::string ask;
+  for (const std::string &pin : pins) {
+    def += "    - n_" + pin;
+    for (int i = 0; i < 8; i++) {
+      def += " ( c" + std::to_string(i) + " " + pin + " )";
+      ask += "foreach t [icpin tiles {c" + std::to_string(i) + " " + pin + "}] { puts \"tile $t\" }\n";
+    }
+    def += " ;\n";
+  }
+  def += "END NETS\nEND DESIGN\n";
+  ztest::write_file(dir.file("orient.def"), def);
+  ztest::write_file(dir.file("t.tcl"), "icread_lef " + kData + "Nangate45_tech.lef\nicread_lef " + kData +
+                                           "Nangate45_stdcell.lef\nicread_def orient.def\nicwrite_ic orient\n"
+                                           "icwrite_placement orient.pl1\n");
+  ztest::RunResult t = ztest::run({CONVOX, "-Q", "-d", "t.tcl", "orient"}, {{"ICDIR", icdir}}, dir.path());
+  ASSERT_EQ(t.status, 0) << t.out << t.err;
+  ztest::write_file(dir.file("s.tcl"), ask);
+  ztest::RunResult r = ztest::run({WIRLEX, "-n", "-d", "s.tcl", "orient"}, {{"ICDIR", icdir}}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  // The tiles as KLayout names the cells' pin layers.
+  std::string tiles;
+  int count = 0;
+  std::istringstream in(r.out);
+  std::smatch m;
+  for (std::string line; std::getline(in, line);)
+    if (std::regex_match(line, m, std::regex(R"(tile (\S+) (\S+ \S+ \S+ \S+))"))) {
+      tiles += std::string(m[1]) + ".PIN " + std::string(m[2]) + "\n";
+      count++;
+    }
+  EXPECT_EQ(count, 8 * 6) << r.out;  // A, B1 and B2 one tile each, ZN three
+  ztest::write_file(dir.file("tiles.txt"), tiles);
+  ztest::RunResult k = ztest::run(
+      {installed("klayout"), "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/layer_areas.rb", "-rd", "lef=" + kLefs,
+       "-rd", "def=" + dir.file("orient.def"), "-rd", "tiles=" + dir.file("tiles.txt"), "-rd", "pins=A,B1,B2,ZN"});
+  ASSERT_EQ(k.status, 0) << k.out << k.err;
+  // Nothing of either outside the other.
+  EXPECT_THAT(k.out, HasSubstr("compare metal1.PIN 0.0 0.0\n")) << k.out;
+}
+
+}  // namespace pins_klayout
