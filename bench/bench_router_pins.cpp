@@ -1,5 +1,5 @@
 // The router pins of gcd on the Nangate45 cells (734 cells), read from
-// native files.
+// native files, and its subnets rebuilt along the nets' spanning trees.
 #include <filesystem>
 
 #include "router_pins_bench.h"
@@ -30,3 +30,4 @@ void BM_ReadGcdAndBuildRouterPins(benchmark::State &state) {
 
 BENCHMARK(BM_ReadGcdAndBuildRouterPins)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(router_pins_bench::rebuild)->Name("BM_RebuildRouterPins")->Unit(benchmark::kMillisecond);
+BENCHMARK(router_pins_bench::recreate)->Name("BM_RecreateSubnets")->Unit(benchmark::kMillisecond);

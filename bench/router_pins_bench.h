@@ -1,6 +1,7 @@
 // The router pins' benchmarks on a design in native files: the read, the
 // first build of the router pins and subnets and the peak memory once, then
-// the rebuild of the pins and subnets alone.
+// the rebuild of the pins and subnets alone, and the subnets of every net
+// rebuilt along spanning trees of its pins.
 #pragma once
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -62,6 +63,16 @@ inline void rebuild(benchmark::State &state) {
     benchmark::DoNotOptimize(add_pins_to_array(nullptr));
   }
   state.counters["router_pins"] = numpinsG;
+}
+
+inline void recreate(benchmark::State &state) {
+  if (!loaded) {
+    state.SkipWithError("the design was not read");
+    return;
+  }
+  for (auto _ : state) recreate_subnets();
+  state.counters["nets"] = numnetsG;
+  state.counters["subnets"] = numsubnetsG;
 }
 
 }  // namespace router_pins_bench

@@ -14,9 +14,15 @@ namespace {
 constexpr double kNoDistance = 2251799813685248.0;  // 2^51
 constexpr double kTolerance = 0.00001;
 
+// A point of one octant's search.  The record carries the nearest
+// neighbour offered to it so far, so that the search touches only the
+// records it moves (sequentially), and gives its candidate at the end of
+// the octant.
 struct MSTPOINT {
-  double x, y;  // the octant's transformed location
-  int pin;      // position in the pins vector
+  double x, y;      // the octant's transformed location
+  int pin;          // position in the pins vector
+  int neighbour;    // the nearest offered so far, 0 for none
+  double distance;  // its distance
 };
 
 struct MSTCANDIDATE {
@@ -35,10 +41,10 @@ struct MstState {
   std::vector<double> key, path;
   std::vector<int> parent, outside;
   // Sparse method, while the capacity exceeds kMstDenseMax.
-  std::vector<MSTPOINT> points;
-  std::vector<int> order, merged;  // the quadrant search's lists, descending y
-  // Per octant and pin position: the nearest neighbour offered so far (neighbour 0: none).
-  std::vector<MSTCANDIDATE> candidates[8];
+  std::vector<MSTPOINT> points, merged;  // merged: the quadrant search's merge buffer
+  // The candidates of every octant, at most one per point and octant, in
+  // the order the octants were searched; empty outside mst_create.
+  std::vector<MSTCANDIDATE> candidates;
   std::vector<int> sets;  // disjoint sets over pin positions
 };
 MstState mstG;
@@ -57,10 +63,7 @@ void size_arrays(int capacity) {
   s.outside.assign(s.m + 1, 0);
   if (capacity <= kMstDenseMax) return;
   s.points.resize(capacity + 1);
-  s.order.resize(capacity + 1);
   s.merged.resize(capacity + 1);
-  // Slots added by growth start empty; the others are empty outside mst_create.
-  for (auto &table : s.candidates) table.resize(capacity + 2, MSTCANDIDATE{0, 0, 0});
   s.sets.resize(capacity + 1);
 }
 
@@ -118,74 +121,57 @@ void octant_points(int octant) {
       case 7: X = 2 * x, Y = -(x + y); break;
       default: X = x + y, Y = -2 * y; break;
     }
-    s.points[i] = {X, Y, i};
+    s.points[i] = {X, Y, i, 0, 0};
   }
 }
 
-double point_distance(int a, int b) {
-  const MSTPOINT &p = mstG.points[a], &q = mstG.points[b];
-  return std::fabs(p.x - q.x) + std::fabs(p.y - q.y);
+double point_distance(const MSTPOINT &p, const MSTPOINT &q) { return std::fabs(p.x - q.x) + std::fabs(p.y - q.y); }
+
+// Offers point p the point q as its nearest.
+void offer_candidate(MSTPOINT &p, const MSTPOINT &q, double d) {
+  if (!p.neighbour || d < p.distance) p.neighbour = q.pin, p.distance = d;
 }
 
-// Offers the point at sorted position p the one at q as its nearest.
-void offer_candidate(int p, int q, int octant, double d) {
-  MSTCANDIDATE &c = mstG.candidates[octant - 1][mstG.points[p].pin];
-  if (!c.neighbour) c = {mstG.points[p].pin, mstG.points[q].pin, d};
-  else if (d < c.distance) c.neighbour = mstG.points[q].pin, c.distance = d;
-}
-
-// Leaves positions lo..hi of the order in descending y and offers every
-// point its nearest point of the range at or above it in both coordinates.
-void quadrant_search(int lo, int hi, int octant) {
-  MstState &s = mstG;
-  auto y = [&](int p) { return s.points[p].y; };
-  if (lo == hi) {
-    s.order[lo] = lo;
-    return;
-  }
+// Leaves the records lo..hi in descending y and offers every point its
+// nearest point of the range at or above it in both coordinates.
+void quadrant_search(int lo, int hi) {
+  std::vector<MSTPOINT> &p = mstG.points;
+  if (lo == hi) return;
   if (hi == lo + 1) {
-    if (y(lo) > y(hi)) {
-      s.order[lo] = lo, s.order[hi] = hi;
-    } else {
-      offer_candidate(lo, hi, octant, point_distance(lo, hi));
-      s.order[lo] = hi, s.order[hi] = lo;
+    if (p[lo].y <= p[hi].y) {
+      offer_candidate(p[lo], p[hi], point_distance(p[lo], p[hi]));
+      std::swap(p[lo], p[hi]);
     }
     return;
   }
   int mid = (lo + hi) / 2;
-  quadrant_search(mid + 1, hi, octant);
-  quadrant_search(lo, mid, octant);
+  quadrant_search(mid + 1, hi);
+  quadrant_search(lo, mid);
   // Every right point lies at or right of every left point: a left point's
   // nearest among them is the closest of those at or above it.
   int r = mid + 1, l = lo;
-  while (l <= mid && y(s.order[l]) > y(s.order[mid + 1])) l++;
+  while (l <= mid && p[l].y > p[mid + 1].y) l++;
   int best = 0;
   double best_distance = kNoDistance;
   for (; l <= mid; l++) {
-    int lp = s.order[l];
-    if (best) best_distance = point_distance(best, lp);
-    for (; r <= hi && y(s.order[r]) >= y(lp); r++) {
-      double d = point_distance(s.order[r], lp);
-      if (d <= best_distance) best = s.order[r], best_distance = d;
+    if (best) best_distance = point_distance(p[best], p[l]);
+    for (; r <= hi && p[r].y >= p[l].y; r++) {
+      double d = point_distance(p[r], p[l]);
+      if (d <= best_distance) best = r, best_distance = d;
     }
-    if (best) offer_candidate(lp, best, octant, best_distance);
+    if (best) offer_candidate(p[l], p[best], best_distance);
   }
   // Merge the two lists, descending y, then ascending x, the left first.
+  std::vector<MSTPOINT> &m = mstG.merged;
   int a = lo, b = mid + 1, out = lo;
   while (a <= mid || b <= hi) {
-    bool left;
-    if (a > mid) left = false;
-    else if (b > hi) left = true;
-    else {
-      const MSTPOINT &p = s.points[s.order[a]], &q = s.points[s.order[b]];
-      left = p.y != q.y ? p.y > q.y : p.x <= q.x;
-    }
-    s.merged[out++] = left ? s.order[a++] : s.order[b++];
+    bool left = b > hi || (a <= mid && (p[a].y != p[b].y ? p[a].y > p[b].y : p[a].x <= p[b].x));
+    m[out++] = left ? p[a++] : p[b++];
   }
-  std::copy(s.merged.begin() + lo, s.merged.begin() + hi + 1, s.order.begin() + lo);
+  std::copy(m.begin() + lo, m.begin() + hi + 1, p.begin() + lo);
 }
 
-void octant_candidates(int octant) {
+void octant_candidates() {
   MstState &s = mstG;
   int n = s.count;
   // Equal points end up next to each other.
@@ -194,8 +180,10 @@ void octant_candidates(int octant) {
   for (int i = 1; i < n; i++)
     if (std::fabs(s.points[i].x - s.points[i + 1].x) < kTolerance &&
         std::fabs(s.points[i].y - s.points[i + 1].y) < kTolerance)
-      offer_candidate(i, i + 1, octant, 0);
-  quadrant_search(1, n, octant);
+      offer_candidate(s.points[i], s.points[i + 1], 0);
+  quadrant_search(1, n);
+  for (int i = 1; i <= n; i++)
+    if (const MSTPOINT &q = s.points[i]; q.neighbour) s.candidates.push_back({q.pin, q.neighbour, q.distance});
 }
 
 int find_set(int i) {
@@ -207,27 +195,21 @@ int find_set(int i) {
 void sparse_tree(MstEdge edge, void *client) {
   MstState &s = mstG;
   int n = s.count;
+  s.candidates.clear();
   for (int k = 1; k <= 8; k++) {
     octant_points(k);
-    octant_candidates(k);
+    octant_candidates();
   }
   std::iota(s.sets.begin(), s.sets.begin() + n + 1, 0);
-  std::vector<MSTCANDIDATE> heap;
-  heap.reserve(static_cast<size_t>(n) * 4);
-  for (auto &table : s.candidates)
-    for (int i = 1; i <= n; i++)
-      if (table[i].neighbour) {
-        heap.push_back(table[i]);
-        table[i].neighbour = 0;
-      }
-  std::sort(heap.begin(), heap.end(),
+  std::sort(s.candidates.begin(), s.candidates.end(),
             [](const MSTCANDIDATE &a, const MSTCANDIDATE &b) { return a.distance < b.distance; });
-  for (const MSTCANDIDATE &c : heap) {
+  for (const MSTCANDIDATE &c : s.candidates) {
     int a = find_set(c.point), b = find_set(c.neighbour);
     if (a == b) continue;
     s.sets[a] = b;
     edge(s.pins[c.point], s.pins[c.neighbour], client);
   }
+  s.candidates.clear();
 }
 
 }  // namespace

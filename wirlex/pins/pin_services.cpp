@@ -294,7 +294,7 @@ int check_pin_design_rule(int layer, YRECT *rect, int net, int quiet, int *uncon
   YRECT obstacle_example{}, pin_example{};
   char b[4][64];
   YTILEPLANE *plane = rtilesG[layer];
-  bool table = t->spacing_rec && t->spacing_rec[layer];
+  bool table = t->spacing_rec && t->spacing_rec[layer] && t->spacing_rec[layer]->table;
   for (YTILE *tile = plane ? Ytile_enumerate(plane, &window, nullptr) : nullptr; tile;
        tile = Ytile_enumerate(plane, &window, tile)) {
     auto *d = static_cast<TILEDATA *>(tile->data);

@@ -142,4 +142,26 @@ TEST(PinRule, WhatCountsAgainstARectangle) {
   tile_delete_area(PLANE_REAL, 1, &b, other, TD_METAL, 0);
 }
 
+TEST(PinRule, ALayerWhoseSpacingRecordHasNoTableKeepsItsSpacing) {
+  load();
+  // M1 with a spacing record of its plain spacings and no width table, as
+  // a parameter file without spacing tables gives every layer.
+  RouterTech *t = router_tech();
+  ASSERT_NE(t->spacing_rec, nullptr);
+  LayerSpacing *saved = t->spacing_rec[1];
+  LayerSpacing plain{1, 1, 1, common_spacing(1, 0, 0), common_spacing(1, 0, 0x10), nullptr, nullptr, nullptr, nullptr};
+  t->spacing_rec[1] = &plain;
+  int n3 = net("n3"), other = net("s");
+  YRECT rect = {U(60), U(20), U(61), U(21)};
+  for (auto [x1, violations] : {std::pair{61.1, 1}, {61.3, 0}}) {
+    SCOPED_TRACE(x1);
+    YRECT tile = {U(x1), U(20), U(62), U(21)};
+    epstile_create(PLANE_REAL, 1, &tile, other, TD_METAL);
+    int unconnected, obstacles;
+    EXPECT_EQ(check_pin_design_rule(1, &rect, n3, 2, &unconnected, &obstacles, 1, -1), violations);
+    tile_delete_area(PLANE_REAL, 1, &tile, other, TD_METAL, 0);
+  }
+  t->spacing_rec[1] = saved;
+}
+
 }  // namespace

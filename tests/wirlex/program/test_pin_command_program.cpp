@@ -95,6 +95,12 @@ TEST_F(PinCommandProgram, SubcommandsAnswersAndMessages) {
        {"Pin @ (2.30000 8.30000) (2.70000 8.70000) added with a design rule violations due to -force.\n", "end <0> <1>",
         "tiles <0> <{M1 2.30000 8.30000 2.70000 8.70000}>"},
        {}},
+      {"forced with a limit of 2, only a rectangle with fewer violations is warned of",
+       make + "$p rect {2.30000 8.30000 2.70000 14.70000}\n$p rect {2.30000 8.30000 2.70000 8.70000}\n" +
+           run("test", "$p test") + run("end", "$p end -force -limit 2"),
+       {"test <0> <2 0 0>",
+        "Pin @ (2.30000 8.30000) (2.70000 8.70000) added with a design rule violations due to -force.\n", "end <0> <2>"},
+       {"Pin @ (2.30000 8.30000) (2.70000 14.70000) added"}},
       {"object help",
        "icpin create\n" + run("help", "icpin1 -help"),
        {"ERROR[icpin1]:Wrong # of args!\n", "icpin1 end [-primary] [-force] [-norestore] - end the creation of a pin\n",
