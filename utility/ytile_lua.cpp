@@ -73,9 +73,9 @@ YRECT reach(YTILE *start, YTILE_UNIFORM compare) {
   // Each line's walk starts from the first tile of the line before.
   YTILE *first = start;
   for (bool go = true; go && lo > -YTILE_MAX;) {
-    double next = -INFINITY, line = std::nextafter(lo, -INFINITY);
-    // Along the line itself: a tile's bottom may lie further down.
-    for (t = first = Ytile_goto_point(first, r.x1, line);; t = Ytile_goto_point(t, RIGHT(t), line)) {
+    double next = -INFINITY;
+    for (t = first = Ytile_goto_point(first, r.x1, std::nextafter(lo, -INFINITY));;
+         t = Ytile_goto_point(t, RIGHT(t), t->y)) {
       if (!uniform(start, t, compare)) go = false;
       next = std::max(next, t->y);
       if (RIGHT(t) >= r.x2) break;

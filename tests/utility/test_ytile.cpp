@@ -583,11 +583,8 @@ TEST(Tile, LargestUniformAreasAgainstBruteForce) {
         Ytile_add(p, &c, reinterpret_cast<void *>(long(data[x][y])));
       }
     YTILE *t;
-    do {
-      // x first, then y: the order of a call's arguments is the compiler's.
-      double x = rng() % LG + 0.5, y = rng() % LG + 0.5;
-      t = Ytile_find(p, x, y);
-    } while (!t->data);
+    do t = Ytile_find(p, rng() % LG + 0.5, rng() % LG + 0.5);
+    while (!t->data);
     YRECT tr, out, window = {double(rng() % LG), double(rng() % LG), 0, 0};
     window.x2 = window.x1 + 1 + rng() % 3, window.y2 = window.y1 + 1 + rng() % 3;
     Ytile_rect(t, &tr);
