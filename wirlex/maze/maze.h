@@ -168,11 +168,13 @@ void free_path(ClSegment *path);
 int *prioritize_subnets(YRBTREE *ripups, int *count);
 int compare_prioritize(const void *a, const void *b);
 int compare_subnets(void *a, void *b);
-// An entry of the rip-up set: the part of a net's routing to rip up and the
-// tile data through which the net was found (its net is the key).
+// An entry of the rip-up set: the part of a net's routing to rip up, the
+// tile data through which the net was found (its net is the key) and how
+// many of its connections were missing before the rip-up (-1 until ripped).
 struct RIPUPAREA {
   YRECT area;
   TILEDATA *data;
+  int open_before = -1;
 };
 // Files a costed node under its tile: 0 (the node freed) when the tile holds
 // a node of the same arrival kind whose f is not above the node's, else 1

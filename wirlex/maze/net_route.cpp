@@ -268,6 +268,11 @@ int net_route(int net, int ripup_level, RouteList *undo, unsigned *banned, ILLEG
     }
     return 1;
   };
+  // The routing the net has committed already (an earlier reroute's, or
+  // what a rip-up left of it) stands in the real planes alone: drawn into
+  // the planes the passes trace, so that only the missing connections are
+  // routed.
+  if (!full) realroute_from_real(net);
   for (int k = 0; k <= passes; k++) {
     int trace_flags = 0;
     if (!whole) {
