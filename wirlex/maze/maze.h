@@ -135,6 +135,11 @@ extern MazeSearch mz_searchG;
 GOAL *new_goal(YTILE *tile);
 void free_goal(GOAL *goal);
 YTILE *find_source_tile(YRBTREE *goals);
+// The routing a net has committed already (an earlier reroute's, or what a
+// rip-up left of it) stands in the real planes alone: drawn into the planes
+// its passes trace, so that a net routed without being ripped up first
+// routes only its missing connections.
+void keep_committed_routing(int net);
 int net_route(int net, int ripup_level, RouteList *undo, unsigned *banned, ILLEGAL *illegal, int commit,
               unsigned route_flags, YGPIN *source, YGPIN *trunk_target);
 YHASH *trace_net_routes(YNET *net, int index, int *missing, int trace_flags);

@@ -207,6 +207,10 @@ YHASH *source_group(YHASH *groups, YTILE *source_tile, bool source_given) {
 
 }  // namespace
 
+void keep_committed_routing(int net) {
+  if (!(umodeG & UMODE_FULL_REPAINT)) realroute_from_real(net);
+}
+
 int (*net_route_searchG)(MAZECTX *ctx, int ripup_level, int commit, int *ripped) = run_search;
 
 int net_route(int net, int ripup_level, RouteList *undo, unsigned *banned, ILLEGAL *illegal, int commit,
@@ -268,11 +272,6 @@ int net_route(int net, int ripup_level, RouteList *undo, unsigned *banned, ILLEG
     }
     return 1;
   };
-  // The routing the net has committed already (an earlier reroute's, or
-  // what a rip-up left of it) stands in the real planes alone: drawn into
-  // the planes the passes trace, so that only the missing connections are
-  // routed.
-  if (!full) realroute_from_real(net);
   for (int k = 0; k <= passes; k++) {
     int trace_flags = 0;
     if (!whole) {

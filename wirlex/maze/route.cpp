@@ -95,6 +95,7 @@ bool reroute_ripped(MAZECTX *ctx, int ripup_level, YRBTREE *ripups, YRBTREE *fai
     // pass is still building.
     if (victim == ctx->net) continue;
     routing_netG = victim;
+    keep_committed_routing(victim);
     if (net_route(victim, ripup_level - 1, ctx->undo, banned, illegal, 0, ctx->route_flags, nullptr, nullptr) ||
         no_worse(victim, open.at(victim))) {
       rnet(victim)->rerouted = 1;
