@@ -135,6 +135,11 @@ extern MazeSearch mz_searchG;
 GOAL *new_goal(YTILE *tile);
 void free_goal(GOAL *goal);
 YTILE *find_source_tile(YRBTREE *goals);
+// The routing a net has committed already (an earlier reroute's, or what a
+// rip-up left of it) stands in the real planes alone: drawn into the planes
+// its passes trace, so that a net routed without being ripped up first
+// routes only its missing connections.
+void keep_committed_routing(int net);
 int net_route(int net, int ripup_level, RouteList *undo, unsigned *banned, ILLEGAL *illegal, int commit,
               unsigned route_flags, YGPIN *source, YGPIN *trunk_target);
 YHASH *trace_net_routes(YNET *net, int index, int *missing, int trace_flags);
@@ -168,11 +173,13 @@ void free_path(ClSegment *path);
 int *prioritize_subnets(YRBTREE *ripups, int *count);
 int compare_prioritize(const void *a, const void *b);
 int compare_subnets(void *a, void *b);
-// An entry of the rip-up set: the part of a net's routing to rip up and the
-// tile data through which the net was found (its net is the key).
+// An entry of the rip-up set: the part of a net's routing to rip up, the
+// tile data through which the net was found (its net is the key) and how
+// many of its connections were missing before the rip-up (-1 until ripped).
 struct RIPUPAREA {
   YRECT area;
   TILEDATA *data;
+  int open_before = -1;
 };
 // Files a costed node under its tile: 0 (the node freed) when the tile holds
 // a node of the same arrival kind whose f is not above the node's, else 1

@@ -207,6 +207,10 @@ YHASH *source_group(YHASH *groups, YTILE *source_tile, bool source_given) {
 
 }  // namespace
 
+void keep_committed_routing(int net) {
+  if (!(umodeG & UMODE_FULL_REPAINT)) realroute_from_real(net);
+}
+
 int (*net_route_searchG)(MAZECTX *ctx, int ripup_level, int commit, int *ripped) = run_search;
 
 int net_route(int net, int ripup_level, RouteList *undo, unsigned *banned, ILLEGAL *illegal, int commit,

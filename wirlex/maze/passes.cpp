@@ -301,7 +301,10 @@ int reroute_net(int net, int level, unsigned flags, YGPIN *source, YGPIN *trunk_
   }
   unsigned *banned = level >= 1 ? alloc_banned_nets(nullptr) : nullptr;
   NetFrame frame(net);
-  if (flags & REROUTE_RIPUP_FIRST) frame.ripup();
+  if (flags & REROUTE_RIPUP_FIRST)
+    frame.ripup();
+  else
+    keep_committed_routing(net);
   int result = frame.route(level, banned, flags, source, trunk_target, level >= 1);
   if (result) {
     frame.keep("reroute_net");

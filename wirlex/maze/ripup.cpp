@@ -178,6 +178,7 @@ int ripup_nets(ClSegment *path, int net, YRBTREE *set, YRBTREE *, int full_searc
     const bool lazy = lazy_planes_in_use() && victim >= 1 && victim <= numnetsG &&
                       !(rnet(victim)->flags & (SANET_WIDTH | SANET_SPACING));
     const std::vector<RoutedTile> pieces = lazy ? net_routed_tiles(victim) : std::vector<RoutedTile>();
+    if (victim != net && victim >= 1 && victim <= numnetsG) entry->open_before = net_unconnected_pins(victim, 0);
     ripup_net(victim, routing_netG, 0, 2, 24, &entry->area);
     restore_net_pins(victim, 6, nullptr);
     if (lazy) {

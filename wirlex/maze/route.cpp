@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <cstdint>
+#include <map>
 
 #include "maze.h"
 #include "ymalloc.h"
@@ -52,10 +53,31 @@ int real_plane_kind() { return full_repaint() ? PLANE_REAL : PLANE_REALROUTE; }
 
 constexpr int kMaxOverlappedTiles = 5000;
 
+// How many connections each net of the rip-up set missed before the rip-up.
+std::map<int, int> open_before(YRBTREE *ripups) {
+  std::map<int, int> open;
+  for (void *e = Yrbtree_enumerate(ripups, 1); e; e = Yrbtree_enumerate(ripups, 0)) {
+    auto *entry = static_cast<RIPUPAREA *>(e);
+    open[entry->data->net] = entry->open_before;
+  }
+  return open;
+}
+
+// A rerouted net that missed connections before it was ripped up cannot be
+// asked to route them now: it has done its part when it misses no more than
+// it did.  What it routed is kept.
+bool no_worse(int net, int open_before) {
+  if (open_before <= 0) return false;
+  bloat_net(net, 0, 1);
+  return net_unconnected_pins(net, 0) <= open_before;
+}
+
 // Routes again the nets the pass ripped up, in their order, at the level
-// below, without ripping up `net`; a net that fails is entered in
-// `failures` and ends the rerouting.  True when every net routed.
+// below, without ripping up `net`; a net that fails (that misses more
+// connections than before the rip-up) is entered in `failures` and ends the
+// rerouting.  True when every net routed.
 bool reroute_ripped(MAZECTX *ctx, int ripup_level, YRBTREE *ripups, YRBTREE *failures) {
+  const std::map<int, int> open = open_before(ripups);
   unsigned *banned = alloc_banned_nets(ctx->banned);
   ban_net(banned, ctx->net);
   illegal_remove_obstacles(illegalG);
@@ -73,7 +95,9 @@ bool reroute_ripped(MAZECTX *ctx, int ripup_level, YRBTREE *ripups, YRBTREE *fai
     // pass is still building.
     if (victim == ctx->net) continue;
     routing_netG = victim;
-    if (net_route(victim, ripup_level - 1, ctx->undo, banned, illegal, 0, ctx->route_flags, nullptr, nullptr)) {
+    keep_committed_routing(victim);
+    if (net_route(victim, ripup_level - 1, ctx->undo, banned, illegal, 0, ctx->route_flags, nullptr, nullptr) ||
+        no_worse(victim, open.at(victim))) {
       rnet(victim)->rerouted = 1;
     } else {
       Yrbtree_insert(failures, reinterpret_cast<void *>(static_cast<intptr_t>(victim)));

@@ -330,8 +330,9 @@ RouterVia *first_via(int cut) {
 
 // The via metal `r` of the net on routing layer `layer`: every via of the
 // net whose cut lies under it, above or below, is removed around the cut's
-// centre.
-void remove_vias_of_metal(const YRECT &r, int layer, int net) {
+// centre.  A wire's metal `r` (`wire`) takes only the vias whose cut
+// centre it covers: their metal on the layer is the wire's.
+void remove_vias_of_metal(const YRECT &r, int layer, int net, bool wire = false) {
   for (int other : {layer + 1, layer - 1}) {
     if (other < 1 || other > T()->nrouting) continue;
     int cut = T()->cut_between[layer][other];
@@ -341,12 +342,15 @@ void remove_vias_of_metal(const YRECT &r, int layer, int net) {
     for (int k = 1; k <= T()->cut_via_count[cut]; k++)
       for (const ViaRectangle &e : {T()->cut_vias[cut][k]->lower_encl, T()->cut_vias[cut][k]->upper_encl})
         u = {std::min(u.x1, e.x1), std::min(u.y1, e.y1), std::max(u.x2, e.x2), std::max(u.y2, e.y2)};
-    YRECT search{r.x1 + u.x1, r.y1 + u.y1, r.x2 + u.x2, r.y2 + u.y2};
+    YRECT search = wire ? r : YRECT{r.x1 + u.x1, r.y1 + u.y1, r.x2 + u.x2, r.y2 + u.y2};
     std::vector<YRECT> cuts;
     YTILEPLANE *cp = tmp_tilesG[cut];
     for (YTILE *c = Ytile_enumerate(cp, &search, nullptr); c; c = Ytile_enumerate(cp, &search, c))
       if (c->data && data(c)->net == net && (data(c)->flags & TD_VIA)) cuts.push_back(rect_of(cp, c));
-    for (const YRECT &c : cuts) remove_via(via, (c.x1 + c.x2) / 2, (c.y1 + c.y2) / 2);
+    for (const YRECT &c : cuts) {
+      const double x = (c.x1 + c.x2) / 2, y = (c.y1 + c.y2) / 2;
+      if (!wire || (r.x1 < x && x < r.x2 && r.y1 < y && y < r.y2)) remove_via(via, x, y);
+    }
   }
 }
 
@@ -378,14 +382,15 @@ YHASH *trace_net_area(YTILE *start, YTILE **targets, int net, YRECT *area, YHASH
   std::vector<SavedTile> cut_away;
   for (int l = 1; l <= t->nlayers; l++)
     delete_temp(l, *area, [](TILEDATA *d) { return !(d->flags & TD_PIN); }, [&cut_away](const YRECT &r, TILEDATA *d) {
-      if (d->flags & TD_VIA) cut_away.push_back({r, d});
+      // A wire laid over a via's metal holds that metal: the via goes with it.
+      if ((d->flags & TD_VIA) || d->layer <= T()->nrouting) cut_away.push_back({r, d});
     });
   for (const SavedTile &s : cut_away) {
     int layer = s.data->layer;
     if (layer > t->nrouting) {
       if (RouterVia *via = first_via(layer)) remove_via(via, (s.rect.x1 + s.rect.x2) / 2, (s.rect.y1 + s.rect.y2) / 2);
     } else {
-      remove_vias_of_metal(s.rect, layer, s.data->net);
+      remove_vias_of_metal(s.rect, layer, s.data->net, !(s.data->flags & TD_VIA));
     }
   }
   if (YTILE *copy = temp_copy(planes, start)) {

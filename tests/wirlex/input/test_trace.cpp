@@ -182,6 +182,16 @@ TEST_F(AreaCut, CuttingAWireLeavesOnlyItsWholeTile) {
   EXPECT_TRUE(holds(left, 2, U(3), U(2)));
 }
 
+// A wire laid over the via's upper metal holds that metal: cutting the
+// wire takes the via with it, and no cut is left without its upper metal.
+TEST_F(AreaCut, CuttingAWireOverAViaTakesTheVia) {
+  make(2, {U(2.9), U(0), U(3.1), U(0.25)}, 5, TD_METAL);
+  auto left = cut({U(2.9), U(1.5), U(3.1), U(1.6)});
+  EXPECT_TRUE(holds(left, 2, U(3), U(0.1)));
+  EXPECT_TRUE(holds(left, cut12(), U(3), U(0.1)));
+  EXPECT_FALSE(holds(left, 1, U(0.1), U(0.1)));
+}
+
 TEST_F(AreaCut, AnAreaBesideTheRouteCutsNothingOff) {
   EXPECT_TRUE(cut({U(10), U(10), U(11), U(11)}).empty());
   // Without its start in the tiles nothing is traced and every tile stays.

@@ -213,6 +213,32 @@ TEST_F(MazeRipup, ALaterConnectionOfTheNetRipsUpAsDeepAsItsFirst) {
   EXPECT_EQ(too_close(a(), b()), 0) << picture();
 }
 
+// b has a third pin walled in, which it never reaches.  Ripped up for a's
+// crossing, b cannot connect it when rerouted either, but it misses no more
+// than before: a's route stands, and b's two ends are joined again.
+TEST_F(MazeRipup, ACrossedNetThatWasNotConnectedBeforeNeedOnlyBeNoWorse) {
+  for (YRECT wall : {YRECT{111, 111, 116, 112}, YRECT{111, 115, 116, 116}, YRECT{111, 112, 112, 115},
+                     YRECT{115, 112, 116, 115}}) {
+    YRECT r{U(wall.x1), U(wall.y1), U(wall.x2), U(wall.y2)};
+    tile_create(PLANE_REAL, 1, &r, 0, TD_OBS);
+  }
+  YRECT all = window();
+  convert_single_contour(&all, 1, 0);
+  pin(b(), kLow, 125);
+  pin(b(), kHigh - 0.4, 125);
+  pin(b(), 113.3, 113.3);
+  ASSERT_EQ(route(b(), 0), 0) << said_;
+  bloat_net(b(), 1, 1);
+  ASSERT_EQ(net_unconnected_pins(b(), 0), 1) << picture();
+  pin(a(), 125, kLow + 2);
+  pin(a(), 125, kHigh - 2.4);
+  ASSERT_EQ(route(a(), 1), 1) << said_ << picture();
+  EXPECT_EQ(net_unconnected_pins(a(), 0), 0) << picture();
+  EXPECT_EQ(net_unconnected_pins(b(), 0), 1) << picture();
+  EXPECT_EQ(rnet(b())->rerouted, 1);
+  EXPECT_EQ(too_close(a(), b()), 0) << picture();
+}
+
 // A net marked 'ripup off' is not crossed: a fails at level 1 too and b
 // keeps its routing.
 TEST_F(MazeRipup, ANetMarkedRipupOffIsNeverRippedUp) {

@@ -112,6 +112,34 @@ TEST_F(Passes, RoutabilityTestLeavesTheRoutingAsItWas) {
   EXPECT_FALSE(connected("n3"));
 }
 
+// A net rerouted without being ripped up first keeps the routing it has
+// committed: its first pass finds it connected, nothing is searched, and
+// the routing file is as it was (at every rip-up level).
+TEST_F(Passes, ACommittedNetReroutedWithoutRipupSearchesNothing) {
+  const int n1 = maze_fixture::net_named("n1");
+  ASSERT_EQ(reroute_net(n1, 0, 0x8, nullptr, nullptr), 1);
+  const std::string routed = written();
+  static int (*search)(MAZECTX *, int, int, int *);
+  static int searches;
+  search = net_route_searchG;
+  net_route_searchG = [](MAZECTX *ctx, int level, int commit, int *ripped) {
+    searches++;
+    return search(ctx, level, commit, ripped);
+  };
+  struct Case {
+    int level;
+    unsigned flags;
+  } cases[] = {{0, 0}, {0, REROUTE_BLOAT_ON_FAILURE}, {1, REROUTE_BLOAT_ON_FAILURE}};
+  for (const Case &c : cases) {
+    searches = 0;
+    EXPECT_EQ(reroute_net(n1, c.level, c.flags, nullptr, nullptr), 1) << c.level;
+    EXPECT_EQ(searches, 0) << c.level;
+    EXPECT_EQ(written(), routed) << c.level;
+    EXPECT_TRUE(connected("n1"));
+  }
+  net_route_searchG = search;
+}
+
 // Channel compaction follows the maze pass only when it left every net
 // connected; it is not there yet, and says so.
 TEST_F(Passes, CompactionAfterTheMazePassOnlyWhenNothingIsLeftUnconnected) {
