@@ -202,6 +202,33 @@ TEST_F(Fast, PruningKeepsTheChosenCandidateAndReKeysTheTree) {
   EXPECT_DOUBLE_EQ(now.y1, kept_box.y1) << "the chosen candidate is the one kept";
 }
 
+// A candidate made around its conflict neighbour's chosen route keeps its
+// metal, not only its centre lines, the spacing away from that route: here
+// the neighbour's route lies on the wires of the subnet's own first route,
+// above its pins' layer.
+TEST_F(Fast, ACandidateAroundItsNeighbourKeepsItsMetalTheSpacingAway) {
+  std::string said = ztest::captured([&] { fast_initial_route(1, st); });
+  ASSERT_EQ(st->route_count[1], 1) << said;
+  FASTROUTEDATA *own = fastr_route(st->routes, 1, 1);
+  std::vector<Rect> over;
+  for (int i = 1; i <= *fastr_count_cell(st->routes, 1, 1); i++) {
+    const FASTRECT *fr = own->rects[i];
+    if (fr->data->layer >= 2 && fr->data->layer <= router_tech()->nrouting)
+      over.push_back({fr->rect.x1 / U(1), fr->rect.y1 / U(1), fr->rect.x2 / U(1), fr->rect.y2 / U(1), fr->data->layer});
+  }
+  ASSERT_FALSE(over.empty());
+  add(2, over);
+  st->chosen[1] = st->chosen[2] = 1;
+  neighbours(1, 2);
+  said = ztest::captured([&] { EXPECT_EQ(fast_reroute_neighbours(st, 1, 0, 0), 1); });
+  ASSERT_EQ(st->route_count[1], 2) << said;
+  YQUAD *tree = fast_route_tree(st, 2, 1);
+  double depth = 0;
+  EXPECT_NE(determine_edge_type(st, 1, 2, tree, &depth), 2) << "closer than the spacing by " << depth / U(1);
+  Yquad_free(tree, nullptr);
+  EXPECT_EQ(illegalG, nullptr);
+}
+
 // ---------------------------------------------------------------- FAST_HEAP
 
 TEST_F(Fast, HeapTiesStayAndOnlyAStrictlySmallerKeyMoves) {
