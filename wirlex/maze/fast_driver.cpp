@@ -141,6 +141,22 @@ void memory_report(FASTSTATE *state) {
                   Yquad_size(state->tree) >> 5, static_cast<int>(table / 1024));
 }
 
+// A cut that meets a cut of its net already written: two subnets of the
+// net reach a pin by vias side by side.  Their metal overlaps, so one cut
+// joins the layers; two would make one cut shape of both.
+bool meets_own_cut(const FASTRECT *fr, int net) {
+  const int layer = fr->data->layer;
+  if (layer <= router_tech()->nrouting || !(fr->data->flags & TD_VIA)) return false;
+  YTILEPLANE *p = tile_plane(PLANE_REAL, layer);
+  if (!p) return false;
+  YRECT r = fr->rect;
+  for (YTILE *t = Ytile_enumerate(p, &r, nullptr); t; t = Ytile_enumerate(p, &r, t)) {
+    auto *d = static_cast<TILEDATA *>(t->data);
+    if (d && d->net == net && (d->flags & TD_VIA)) return true;
+  }
+  return false;
+}
+
 using Selection = std::vector<int>;
 Selection selection_of(const FASTSTATE *state) { return Selection(state->chosen, state->chosen + numsubnetsG + 1); }
 void restore_selection(FASTSTATE *state, const Selection &sel) { std::copy(sel.begin(), sel.end(), state->chosen); }
@@ -308,6 +324,7 @@ void fast_write_routes(FASTSTATE *state) {
     for (int i = 1; i <= count; i++) {
       FASTRECT *fr = route->rects[i];
       YRECT r = fr->rect;
+      if (meets_own_cut(fr, net)) continue;
       if (fr->data->flags & TD_METAL)
         tile_create_back(1, PLANE_REAL, fr->data->layer, &r, net, fr->data->flags, 0);
       else

@@ -73,6 +73,34 @@ FASTRECT **grow_rects(FASTRECT **rects, int old_capacity, int capacity) {
 
 int last_route(FASTSTATE *state, int subnet) { return state->route_count[subnet]; }
 
+// True when some rectangle of the route reaches the far ends of the open
+// space around the design: a path through that space can have its pieces
+// placed there, at the edges of its unbounded tiles.
+bool leaves_design(FASTSTATE *state, int subnet, int route) {
+  FASTROUTEDATA *r = fastr_route(state->routes, subnet, route);
+  const int count = *fastr_count_cell(state->routes, subnet, route);
+  const double limit = MAZE_INF / 4;
+  for (int i = 1; i <= count; i++) {
+    const YRECT &q = r->rects[i]->rect;
+    if (q.x1 <= -limit || q.y1 <= -limit || q.x2 >= limit || q.y2 >= limit) return true;
+  }
+  return false;
+}
+
+// Takes the subnet's last route (its only vertex, the last) out again.
+void drop_last_route(FASTSTATE *state, int subnet) {
+  const int b = state->route_count[subnet];
+  FASTROUTEDATA *route = fastr_route(state->routes, subnet, b);
+  int *count = fastr_count_cell(state->routes, subnet, b);
+  state->route_count[subnet] = b - 1;
+  fast_free_rects(state->rect_pool, route->rects, *count);
+  route->rects = nullptr;
+  *count = 0;
+  const int v = route->vertex;
+  fastgraph_deletevertex(state->overlap, nullptr, nullptr, v);
+  fastgraph_deletevertex(state->route_history, nullptr, nullptr, v);
+}
+
 }  // namespace
 
 const PinTile *fast_pin_tiles(YGPIN *pin, int *count) {
@@ -301,8 +329,12 @@ void fast_initial_route(int subnet, FASTSTATE *state) {
     fast_path_to_route(state, path, subnet);
     free_path(path);
     fast_normalize_route(state, subnet, 1);
-    Yquad_free(fast_route_tree(state, subnet, 1), nullptr);
-    fast_index_route(state, subnet, 1);
+    if (leaves_design(state, subnet, 1)) {
+      drop_last_route(state, subnet);
+    } else {
+      Yquad_free(fast_route_tree(state, subnet, 1), nullptr);
+      fast_index_route(state, subnet, 1);
+    }
   }
   restore_net_pins(fast_subnet_net(subnet), 6, nullptr);
 }
@@ -318,25 +350,19 @@ int fast_add_candidate(int subnet, FASTSTATE *state) {
   const int b = fast_path_to_route(state, path, subnet);
   free_path(path);
   fast_normalize_route(state, subnet, b);
+  // A path beyond the design is no path.
+  const bool outside = leaves_design(state, subnet, b);
   bool duplicate = false;
-  for (int i = 1; i <= h && !duplicate; i++) duplicate = fast_same_route(state, subnet, i, b);
-  FASTROUTEDATA *route = fastr_route(state->routes, subnet, b);
-  if (duplicate) {
-    state->route_count[subnet] = h;
-    int *count = fastr_count_cell(state->routes, subnet, b);
-    fast_free_rects(state->rect_pool, route->rects, *count);
-    route->rects = nullptr;
-    *count = 0;
-    const int v = route->vertex;
-    fastgraph_deletevertex(state->overlap, nullptr, nullptr, v);
-    fastgraph_deletevertex(state->route_history, nullptr, nullptr, v);
+  for (int i = 1; i <= h && !duplicate && !outside; i++) duplicate = fast_same_route(state, subnet, i, b);
+  if (duplicate || outside) {
+    drop_last_route(state, subnet);
   } else {
     Yquad_free(fast_route_tree(state, subnet, b), nullptr);
     fast_index_route(state, subnet, b);
-    state->pending.push_front(route->vertex);
+    state->pending.push_front(fastr_route(state->routes, subnet, b)->vertex);
   }
   restore_net_pins(net, 6, nullptr);
-  return 1;
+  return outside ? 0 : 1;
 }
 
 // ---------------------------------------------------------------- the overlap graph

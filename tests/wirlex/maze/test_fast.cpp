@@ -229,6 +229,52 @@ TEST_F(Fast, ACandidateAroundItsNeighbourKeepsItsMetalTheSpacingAway) {
   EXPECT_EQ(illegalG, nullptr);
 }
 
+// Two subnets of one net that reach a pin by vias side by side: their
+// metal is written whole, and one cut, not a shape made of both.
+TEST_F(Fast, ViasOfOneNetSideBySideWriteOneCut) {
+  RouterVia *via = router_tech()->up_vias[1][1];
+  ASSERT_NE(via, nullptr);
+  const double x = U(1000), y = U(15), shift = (via->cut_rect.x2 - via->cut_rect.x1) / 2;
+  auto at = [&](const ViaRectangle &m, double dx) { return YRECT{x + dx + m.x1, y + m.y1, x + dx + m.x2, y + m.y2}; };
+  const int keep = subnetsG[2]->net;
+  subnetsG[2]->net = subnetsG[1]->net;  // the two subnets of one net
+  for (int s = 1; s <= 2; s++) {
+    const double dx = s == 1 ? 0 : shift;
+    const int r = fast_new_route(st, s, 3);
+    const int v = vertex(s, r);
+    YRECT lower = at(via->lower_rect, dx), upper = at(via->upper_rect, dx), cut = at(via->cut_rect, dx);
+    fast_add_route_rect(st, &lower, via->lower, v, s, TD_VIA);
+    fast_add_route_rect(st, &upper, via->upper, v, s, TD_VIA);
+    fast_add_route_rect(st, &cut, via->cut, v, s, TD_VIA + via->ordinal);
+    st->chosen[s] = r;
+  }
+  fast_write_routes(st);
+  const int net = subnetsG[1]->net;
+  subnetsG[2]->net = keep;
+  YRECT around = {x - U(2), y - U(2), x + U(2), y + U(2)};
+  std::vector<YRECT> cuts;
+  YTILEPLANE *p = tile_plane(PLANE_REAL, via->cut);
+  for (YTILE *t = Ytile_enumerate(p, &around, nullptr); t; t = Ytile_enumerate(p, &around, t))
+    if (t->data) {
+      YRECT r;
+      Ytile_rect_orient(p, t, &r);
+      cuts.push_back(r);
+    }
+  ASSERT_EQ(cuts.size(), 1u);
+  const YRECT first = at(via->cut_rect, 0);
+  EXPECT_DOUBLE_EQ(cuts[0].x1, first.x1);
+  EXPECT_DOUBLE_EQ(cuts[0].x2, first.x2);
+  for (int layer : {via->lower, via->upper}) {
+    const ViaRectangle &m = layer == via->lower ? via->lower_rect : via->upper_rect;
+    YTILE *beyond = Ytile_find(tile_plane(PLANE_REAL, layer), x + shift + m.x2 - U(0.001), y);
+    ASSERT_NE(beyond, nullptr);
+    ASSERT_NE(beyond->data, nullptr) << "the second via's metal on layer " << layer;
+    EXPECT_EQ(static_cast<TILEDATA *>(beyond->data)->net, net);
+  }
+  delete_net(-1, 1);
+  convert_to_contours(nullptr);
+}
+
 // ---------------------------------------------------------------- FAST_HEAP
 
 TEST_F(Fast, HeapTiesStayAndOnlyAStrictlySmallerKeyMoves) {
