@@ -141,18 +141,47 @@ void memory_report(FASTSTATE *state) {
                   Yquad_size(state->tree) >> 5, static_cast<int>(table / 1024));
 }
 
-// A cut that meets a cut of its net already written: two subnets of the
-// net reach a pin by vias side by side.  Their metal overlaps, so one cut
-// joins the layers; two would make one cut shape of both.
-bool meets_own_cut(const FASTRECT *fr, int net) {
+// The spacing of two cuts of one net on a cut layer.
+double own_cut_spacing(int layer) {
+  RouterTech *t = router_tech();
+  double s = 0;
+  for (SpacingRule *r = t->samenet_rules ? t->samenet_rules[layer] : nullptr; r; r = r->next)
+    if (r->other == layer) s = std::max({s, r->values[0], r->values[1]});
+  return s;
+}
+
+// A via's metal on one of its layers, placed by its cut.
+YRECT via_metal(const RouterVia *via, const YRECT &cut, int layer) {
+  const double x = cut.x1 - via->cut_rect.x1, y = cut.y1 - via->cut_rect.y1;
+  const ViaRectangle &m = layer == via->lower ? via->lower_rect : via->upper_rect;
+  return {x + m.x1, y + m.y1, x + m.x2, y + m.y2};
+}
+
+// A cut closer than its layer's spacing to a cut of its net already written
+// (two subnets of the net reach a pin by vias side by side) is left out:
+// the metal between both vias' metal on each of their layers joins this
+// via's wires to the cut written.  True when the cut was so handled.
+bool join_own_cut(const FASTRECT *fr, int net) {
   const int layer = fr->data->layer;
   if (layer <= router_tech()->nrouting || !(fr->data->flags & TD_VIA)) return false;
   YTILEPLANE *p = tile_plane(PLANE_REAL, layer);
-  if (!p) return false;
-  YRECT r = fr->rect;
-  for (YTILE *t = Ytile_enumerate(p, &r, nullptr); t; t = Ytile_enumerate(p, &r, t)) {
+  RouterVia *via = via_type(layer, fr->data->flags, 0);
+  if (!p || !via) return false;
+  const double s = own_cut_spacing(layer);
+  YRECT near = {fr->rect.x1 - s, fr->rect.y1 - s, fr->rect.x2 + s, fr->rect.y2 + s};
+  for (YTILE *t = Ytile_enumerate(p, &near, nullptr); t; t = Ytile_enumerate(p, &near, t)) {
     auto *d = static_cast<TILEDATA *>(t->data);
-    if (d && d->net == net && (d->flags & TD_VIA)) return true;
+    if (!d || d->net != net || !(d->flags & TD_VIA)) continue;
+    RouterVia *other = via_type(layer, d->flags, 0);
+    if (!other) continue;
+    YRECT written;
+    Ytile_rect_orient(p, t, &written);
+    for (int l : {via->lower, via->upper}) {
+      const YRECT a = via_metal(via, fr->rect, l), b = via_metal(other, written, l);
+      YRECT hull = {std::min(a.x1, b.x1), std::min(a.y1, b.y1), std::max(a.x2, b.x2), std::max(a.y2, b.y2)};
+      tile_create_back(1, PLANE_REAL, l, &hull, net, TD_METAL, 0);
+    }
+    return true;
   }
   return false;
 }
@@ -324,7 +353,7 @@ void fast_write_routes(FASTSTATE *state) {
     for (int i = 1; i <= count; i++) {
       FASTRECT *fr = route->rects[i];
       YRECT r = fr->rect;
-      if (meets_own_cut(fr, net)) continue;
+      if (join_own_cut(fr, net)) continue;
       if (fr->data->flags & TD_METAL)
         tile_create_back(1, PLANE_REAL, fr->data->layer, &r, net, fr->data->flags, 0);
       else

@@ -28,6 +28,17 @@ int data_vertex(const void *d) { return static_cast<int>(reinterpret_cast<intptr
 
 bool routing_layer_of(int layer) { return layer >= 1 && layer <= router_tech()->nrouting; }
 
+// The spacing of two different nets' cuts on a cut layer (0 when the layer
+// has no such rule, or is no cut layer).
+double cut_spacing(int layer) {
+  RouterTech *t = router_tech();
+  if (routing_layer_of(layer) || layer < 1 || layer > t->nlayers || !t->diffnet_rules) return 0;
+  double s = 0;
+  for (SpacingRule *r = t->diffnet_rules[layer]; r; r = r->next)
+    if (r->other == layer) s = std::max({s, r->values[0], r->values[1]});
+  return s;
+}
+
 void extend(YRECT *box, const YRECT &r) {
   box->x1 = std::min(box->x1, r.x1);
   box->y1 = std::min(box->y1, r.y1);
@@ -277,6 +288,7 @@ YRECT fast_route_box(FASTR *store, int subnet, int route, YQUAD *tree) {
   const int net = fast_subnet_net(subnet);
   auto take = [&](const YRECT &r, TILEDATA *data) {
     YRECT taken = r;
+    if (tree && data && cut_spacing(data->layer) > 0) Yquad_add(tree, &r, data);
     if (data && routing_layer_of(data->layer)) {
       if (tree) Yquad_add(tree, &r, data);
       double m[4] = {0, 0, 0, 0};
@@ -377,8 +389,10 @@ int determine_edge_type(FASTSTATE *state, int subnet, int route, YQUAD *tree, do
   for (int i = 1; r && i <= *count; i++) {
     const FASTRECT *R = r->rects[i];
     const int layer = R->data->layer;
-    if (!routing_layer_of(layer)) continue;
-    const double s = common_spacing(layer, net_a, 0);
+    // Cuts of two nets keep their cut layer's spacing too.
+    const bool metal = routing_layer_of(layer);
+    const double s = metal ? common_spacing(layer, net_a, 0) : cut_spacing(layer);
+    if (!metal && s <= 0) continue;
     YRECT query = {R->rect.x1 - s, R->rect.y1 - s, R->rect.x2 + s, R->rect.y2 + s};
     for (YQUADITEM *item = Yquad_enumerate(tree, &query, nullptr); item; item = Yquad_enumerate(tree, &query, item)) {
       auto *d = static_cast<TILEDATA *>(item->data);
@@ -386,7 +400,7 @@ int determine_edge_type(FASTSTATE *state, int subnet, int route, YQUAD *tree, do
       const YRECT &I = item->box;
       const double dx = std::max(0.0, std::max(I.x1, R->rect.x1) - std::min(I.x2, R->rect.x2));
       const double dy = std::max(0.0, std::max(I.y1, R->rect.y1) - std::min(I.y2, R->rect.y2));
-      const double S = std::max(s, common_spacing(layer, net_t, 0));
+      const double S = metal ? std::max(s, common_spacing(layer, net_t, 0)) : s;
       if (dx * dx + dy * dy < S * S) {
         *depth = S - std::sqrt(dx * dx + dy * dy);
         Yquad_free_qenum(tree, item);

@@ -229,50 +229,70 @@ TEST_F(Fast, ACandidateAroundItsNeighbourKeepsItsMetalTheSpacingAway) {
   EXPECT_EQ(illegalG, nullptr);
 }
 
-// Two subnets of one net that reach a pin by vias side by side: their
-// metal is written whole, and one cut, not a shape made of both.
+// Two subnets of one net that reach a pin by vias side by side, their cuts
+// overlapping or closer than the cut spacing: one cut is written, not a
+// shape made of both, and each via's metal is joined to the other's on both
+// layers.
 TEST_F(Fast, ViasOfOneNetSideBySideWriteOneCut) {
   RouterVia *via = router_tech()->up_vias[1][1];
   ASSERT_NE(via, nullptr);
-  const double x = U(1000), y = U(15), shift = (via->cut_rect.x2 - via->cut_rect.x1) / 2;
-  auto at = [&](const ViaRectangle &m, double dx) { return YRECT{x + dx + m.x1, y + m.y1, x + dx + m.x2, y + m.y2}; };
-  const int keep = subnetsG[2]->net;
-  subnetsG[2]->net = subnetsG[1]->net;  // the two subnets of one net
-  for (int s = 1; s <= 2; s++) {
-    const double dx = s == 1 ? 0 : shift;
-    const int r = fast_new_route(st, s, 3);
-    const int v = vertex(s, r);
-    YRECT lower = at(via->lower_rect, dx), upper = at(via->upper_rect, dx), cut = at(via->cut_rect, dx);
-    fast_add_route_rect(st, &lower, via->lower, v, s, TD_VIA);
-    fast_add_route_rect(st, &upper, via->upper, v, s, TD_VIA);
-    fast_add_route_rect(st, &cut, via->cut, v, s, TD_VIA + via->ordinal);
-    st->chosen[s] = r;
-  }
-  fast_write_routes(st);
-  const int net = subnetsG[1]->net;
-  subnetsG[2]->net = keep;
-  YRECT around = {x - U(2), y - U(2), x + U(2), y + U(2)};
-  std::vector<YRECT> cuts;
-  YTILEPLANE *p = tile_plane(PLANE_REAL, via->cut);
-  for (YTILE *t = Ytile_enumerate(p, &around, nullptr); t; t = Ytile_enumerate(p, &around, t))
-    if (t->data) {
-      YRECT r;
-      Ytile_rect_orient(p, t, &r);
-      cuts.push_back(r);
+  const double width = via->cut_rect.x2 - via->cut_rect.x1;
+  // The design's cut layers have no spacing rule of their own: the cut
+  // spacing rule of one net is the test's.
+  RouterTech *t = router_tech();
+  SpacingRule rule{};
+  rule.other = rule.layer = via->cut;
+  rule.samenet = 1;
+  rule.values[0] = rule.values[1] = width;
+  SpacingRule **lists = t->samenet_rules;
+  std::vector<SpacingRule *> own(static_cast<size_t>(t->nlayers) + 1, nullptr);
+  own[static_cast<size_t>(via->cut)] = &rule;
+  t->samenet_rules = own.data();
+  const double x = U(1000), y = U(15);
+  for (double shift : {width / 2, 1.5 * width}) {
+    TearDown();
+    SetUp();
+    auto at = [&](const ViaRectangle &m, double dx) { return YRECT{x + dx + m.x1, y + m.y1, x + dx + m.x2, y + m.y2}; };
+    const int keep = subnetsG[2]->net;
+    subnetsG[2]->net = subnetsG[1]->net;  // the two subnets of one net
+    for (int s = 1; s <= 2; s++) {
+      const double dx = s == 1 ? 0 : shift;
+      const int r = fast_new_route(st, s, 3);
+      const int v = vertex(s, r);
+      YRECT lower = at(via->lower_rect, dx), upper = at(via->upper_rect, dx), cut = at(via->cut_rect, dx);
+      fast_add_route_rect(st, &lower, via->lower, v, s, TD_VIA);
+      fast_add_route_rect(st, &upper, via->upper, v, s, TD_VIA);
+      fast_add_route_rect(st, &cut, via->cut, v, s, TD_VIA + via->ordinal);
+      st->chosen[s] = r;
     }
-  ASSERT_EQ(cuts.size(), 1u);
-  const YRECT first = at(via->cut_rect, 0);
-  EXPECT_DOUBLE_EQ(cuts[0].x1, first.x1);
-  EXPECT_DOUBLE_EQ(cuts[0].x2, first.x2);
-  for (int layer : {via->lower, via->upper}) {
-    const ViaRectangle &m = layer == via->lower ? via->lower_rect : via->upper_rect;
-    YTILE *beyond = Ytile_find(tile_plane(PLANE_REAL, layer), x + shift + m.x2 - U(0.001), y);
-    ASSERT_NE(beyond, nullptr);
-    ASSERT_NE(beyond->data, nullptr) << "the second via's metal on layer " << layer;
-    EXPECT_EQ(static_cast<TILEDATA *>(beyond->data)->net, net);
+    fast_write_routes(st);
+    const int net = subnetsG[1]->net;
+    subnetsG[2]->net = keep;
+    YRECT around = {x - U(2), y - U(2), x + U(2), y + U(2)};
+    std::vector<YRECT> cuts;
+    YTILEPLANE *p = tile_plane(PLANE_REAL, via->cut);
+    for (YTILE *t = Ytile_enumerate(p, &around, nullptr); t; t = Ytile_enumerate(p, &around, t))
+      if (t->data) {
+        YRECT r;
+        Ytile_rect_orient(p, t, &r);
+        cuts.push_back(r);
+      }
+    ASSERT_EQ(cuts.size(), 1u) << shift / U(1);
+    const YRECT first = at(via->cut_rect, 0);
+    EXPECT_DOUBLE_EQ(cuts[0].x1, first.x1) << shift / U(1);
+    EXPECT_DOUBLE_EQ(cuts[0].x2, first.x2) << shift / U(1);
+    // On each layer the metal runs unbroken from one via's centre to the other's.
+    for (int layer : {via->lower, via->upper})
+      for (double f : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+        YTILE *under = Ytile_find(tile_plane(PLANE_REAL, layer), x + f * shift, y);
+        ASSERT_NE(under, nullptr);
+        auto *d = static_cast<TILEDATA *>(under->data);
+        EXPECT_TRUE(d && d->net == net) << "layer " << layer << " at " << f << " of " << shift / U(1);
+      }
+    delete_net(-1, 1);
+    convert_to_contours(nullptr);
   }
-  delete_net(-1, 1);
-  convert_to_contours(nullptr);
+  t->samenet_rules = lists;
 }
 
 // ---------------------------------------------------------------- FAST_HEAP
@@ -425,6 +445,40 @@ TEST_F(Fast, OverlapEdgesComeOnlyCloserThanTheSpacingAndNearTheFarCorner) {
   }
   EXPECT_GE(st->boundary.x2, far + common_spacing(1, 0, 0));
   EXPECT_GT(st->boundary.x2 - st->boundary.x1, 1048576.0);
+}
+
+// Cuts of two nets closer than their cut layer's spacing are in conflict
+// too, though their metal may keep its spacing.
+TEST_F(Fast, CutsCloserThanTheCutSpacingConflict) {
+  RouterTech *t = router_tech();
+  RouterVia *via = t->up_vias[1][1];
+  ASSERT_NE(via, nullptr);
+  const int cut = via->cut;
+  const double w = (via->cut_rect.x2 - via->cut_rect.x1) / U(1);  // microns
+  // The design's cut layers have no spacing rule: the test's.
+  SpacingRule rule{};
+  rule.other = rule.layer = cut;
+  rule.values[0] = rule.values[1] = w * U(1);
+  SpacingRule **lists = t->diffnet_rules;
+  std::vector<SpacingRule *> diffnet(static_cast<size_t>(t->nlayers) + 1, nullptr);
+  diffnet[static_cast<size_t>(cut)] = &rule;
+  t->diffnet_rules = diffnet.data();
+  struct Case {
+    const char *name;
+    double gap;  // microns between the cuts
+    int type;
+  };
+  for (const Case &c : std::vector<Case>{{"closer than the spacing", w / 2, 2}, {"apart by more", 1.5 * w, 0}}) {
+    TearDown();
+    SetUp();
+    add(1, {{1000, 15, 1000 + w, 15 + w, cut}});
+    add(2, {{1000 + w + c.gap, 15, 1000 + 2 * w + c.gap, 15 + w, cut}});
+    YQUAD *tree = fast_route_tree(st, 1, 1);
+    double depth = 0;
+    EXPECT_EQ(determine_edge_type(st, 2, 1, tree, &depth), c.type) << c.name;
+    Yquad_free(tree, nullptr);
+  }
+  t->diffnet_rules = lists;
 }
 
 TEST_F(Fast, ConflictPiecesKeepToOneLayerAndGrowVerticalWiresInWholeMode) {
