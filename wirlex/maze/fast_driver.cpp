@@ -157,10 +157,24 @@ YRECT via_metal(const RouterVia *via, const YRECT &cut, int layer) {
   return {x + m.x1, y + m.y1, x + m.x2, y + m.y2};
 }
 
+// The metal that joins two rectangles of one net: none when they meet, the
+// strip across the gap within their common extent when they face each other;
+// false when they face each other on neither axis.
+bool bridge(const YRECT &a, const YRECT &b, YRECT *out) {
+  const double x1 = std::max(a.x1, b.x1), x2 = std::min(a.x2, b.x2);
+  const double y1 = std::max(a.y1, b.y1), y2 = std::min(a.y2, b.y2);
+  if (x1 <= x2 && y1 <= y2) *out = {0, 0, 0, 0};
+  else if (x1 < x2) *out = {x1, std::min(a.y2, b.y2), x2, std::max(a.y1, b.y1)};
+  else if (y1 < y2) *out = {std::min(a.x2, b.x2), y1, std::max(a.x1, b.x1), y2};
+  else return false;
+  return true;
+}
+
 // A cut closer than its layer's spacing to a cut of its net already written
-// (two subnets of the net reach a pin by vias side by side) is left out:
-// the metal between both vias' metal on each of their layers joins this
-// via's wires to the cut written.  True when the cut was so handled.
+// (two subnets of the net reach a pin by vias side by side) is left out when
+// this via's metal meets or faces the other's on both of their layers: the
+// metal across the gaps joins this via's wires to the cut written.  True
+// when the cut was so handled.
 bool join_own_cut(const FASTRECT *fr, int net) {
   const int layer = fr->data->layer;
   if (layer <= router_tech()->nrouting || !(fr->data->flags & TD_VIA)) return false;
@@ -176,11 +190,14 @@ bool join_own_cut(const FASTRECT *fr, int net) {
     if (!other) continue;
     YRECT written;
     Ytile_rect_orient(p, t, &written);
-    for (int l : {via->lower, via->upper}) {
-      const YRECT a = via_metal(via, fr->rect, l), b = via_metal(other, written, l);
-      YRECT hull = {std::min(a.x1, b.x1), std::min(a.y1, b.y1), std::max(a.x2, b.x2), std::max(a.y2, b.y2)};
-      tile_create_back(1, PLANE_REAL, l, &hull, net, TD_METAL, 0);
-    }
+    const int layers[2] = {via->lower, via->upper};
+    YRECT joins[2];
+    bool joined = true;
+    for (int k = 0; k < 2 && joined; k++)
+      joined = bridge(via_metal(via, fr->rect, layers[k]), via_metal(other, written, layers[k]), &joins[k]);
+    if (!joined) return false;
+    for (int k = 0; k < 2; k++)
+      if (joins[k].x2 > joins[k].x1) tile_create_back(1, PLANE_REAL, layers[k], &joins[k], net, TD_METAL, 0);
     return true;
   }
   return false;
