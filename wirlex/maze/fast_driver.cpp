@@ -157,16 +157,28 @@ YRECT via_metal(const RouterVia *via, const YRECT &cut, int layer) {
   return {x + m.x1, y + m.y1, x + m.x2, y + m.y2};
 }
 
-// The metal that joins two rectangles of one net: none when they meet, the
-// strip across the gap within their common extent when they face each other;
-// false when they face each other on neither axis.
-bool bridge(const YRECT &a, const YRECT &b, YRECT *out) {
+// The metal that joins two rectangles of one net on a layer: none when they
+// overlap; the strip across the gap within their common extent when they
+// face each other apart; where they only touch along an edge, a band across
+// both as wide as the two together, half the layer's width to each side of
+// the edge, which fills the corners of their step (else the metal narrows
+// there below its width).  False when they face each other on neither axis.
+bool bridge(const YRECT &a, const YRECT &b, int layer, YRECT *out) {
   const double x1 = std::max(a.x1, b.x1), x2 = std::min(a.x2, b.x2);
   const double y1 = std::max(a.y1, b.y1), y2 = std::min(a.y2, b.y2);
-  if (x1 <= x2 && y1 <= y2) *out = {0, 0, 0, 0};
-  else if (x1 < x2) *out = {x1, std::min(a.y2, b.y2), x2, std::max(a.y1, b.y1)};
-  else if (y1 < y2) *out = {std::min(a.x2, b.x2), y1, std::max(a.x1, b.x1), y2};
-  else return false;
+  const double h = router_tech()->width[layer] / 2;
+  *out = {0, 0, 0, 0};
+  if (x1 < x2 && y1 < y2) return true;
+  if (x1 < x2 && y1 == y2)
+    *out = {std::min(a.x1, b.x1), y1 - h, std::max(a.x2, b.x2), y1 + h};
+  else if (y1 < y2 && x1 == x2)
+    *out = {x1 - h, std::min(a.y1, b.y1), x1 + h, std::max(a.y2, b.y2)};
+  else if (x1 < x2)
+    *out = {x1, y2, x2, y1};
+  else if (y1 < y2)
+    *out = {x2, y1, x1, y2};
+  else
+    return false;
   return true;
 }
 
@@ -194,7 +206,7 @@ bool join_own_cut(const FASTRECT *fr, int net) {
     YRECT joins[2];
     bool joined = true;
     for (int k = 0; k < 2 && joined; k++)
-      joined = bridge(via_metal(via, fr->rect, layers[k]), via_metal(other, written, layers[k]), &joins[k]);
+      joined = bridge(via_metal(via, fr->rect, layers[k]), via_metal(other, written, layers[k]), layers[k], &joins[k]);
     if (!joined) return false;
     for (int k = 0; k < 2; k++)
       if (joins[k].x2 > joins[k].x1) tile_create_back(1, PLANE_REAL, layers[k], &joins[k], net, TD_METAL, 0);
