@@ -231,35 +231,47 @@ TEST_F(Fast, ACandidateAroundItsNeighbourKeepsItsMetalTheSpacingAway) {
 
 // Two subnets of one net that reach a pin by vias side by side, their cuts
 // overlapping or closer than the cut spacing: one cut is written, not a
-// shape made of both, and each via's metal is joined to the other's on both
-// layers.
+// shape made of both, each via's metal is joined to the other's on both
+// layers, and where their metal only touches in a step, its corners are
+// filled.
 TEST_F(Fast, ViasOfOneNetSideBySideWriteOneCut) {
   RouterVia *via = router_tech()->up_vias[1][1];
   ASSERT_NE(via, nullptr);
   const double width = via->cut_rect.x2 - via->cut_rect.x1;
+  const ViaRectangle &low = via->lower_rect;
+  const double touch = low.x2 - low.x1, step = (low.y2 - low.y1) / 10;
   // The design's cut layers have no spacing rule of their own: the cut
-  // spacing rule of one net is the test's.
+  // spacing rule of one net is the test's, reaching the touching vias.
   RouterTech *t = router_tech();
   SpacingRule rule{};
   rule.other = rule.layer = via->cut;
   rule.samenet = 1;
-  rule.values[0] = rule.values[1] = width;
+  rule.values[0] = rule.values[1] = touch;
   SpacingRule **lists = t->samenet_rules;
   std::vector<SpacingRule *> own(static_cast<size_t>(t->nlayers) + 1, nullptr);
   own[static_cast<size_t>(via->cut)] = &rule;
   t->samenet_rules = own.data();
   const double x = U(1000), y = U(15);
-  for (double shift : {width / 2, 1.5 * width}) {
+  struct Case {
+    const char *name;
+    double dx, dy;  // the second via from the first
+  };
+  const std::vector<Case> cases = {{"cuts overlapping", width / 2, 0},
+                                   {"cuts apart", 1.5 * width, 0},
+                                   {"metal touching in a step", touch, step}};
+  for (const Case &c : cases) {
     TearDown();
     SetUp();
-    auto at = [&](const ViaRectangle &m, double dx) { return YRECT{x + dx + m.x1, y + m.y1, x + dx + m.x2, y + m.y2}; };
+    auto at = [&](const ViaRectangle &m, double dx, double dy) {
+      return YRECT{x + dx + m.x1, y + dy + m.y1, x + dx + m.x2, y + dy + m.y2};
+    };
     const int keep = subnetsG[2]->net;
     subnetsG[2]->net = subnetsG[1]->net;  // the two subnets of one net
     for (int s = 1; s <= 2; s++) {
-      const double dx = s == 1 ? 0 : shift;
+      const double dx = s == 1 ? 0 : c.dx, dy = s == 1 ? 0 : c.dy;
       const int r = fast_new_route(st, s, 3);
       const int v = vertex(s, r);
-      YRECT lower = at(via->lower_rect, dx), upper = at(via->upper_rect, dx), cut = at(via->cut_rect, dx);
+      YRECT lower = at(via->lower_rect, dx, dy), upper = at(via->upper_rect, dx, dy), cut = at(via->cut_rect, dx, dy);
       fast_add_route_rect(st, &lower, via->lower, v, s, TD_VIA);
       fast_add_route_rect(st, &upper, via->upper, v, s, TD_VIA);
       fast_add_route_rect(st, &cut, via->cut, v, s, TD_VIA + via->ordinal);
@@ -277,18 +289,20 @@ TEST_F(Fast, ViasOfOneNetSideBySideWriteOneCut) {
         Ytile_rect_orient(p, t, &r);
         cuts.push_back(r);
       }
-    ASSERT_EQ(cuts.size(), 1u) << shift / U(1);
-    const YRECT first = at(via->cut_rect, 0);
-    EXPECT_DOUBLE_EQ(cuts[0].x1, first.x1) << shift / U(1);
-    EXPECT_DOUBLE_EQ(cuts[0].x2, first.x2) << shift / U(1);
+    ASSERT_EQ(cuts.size(), 1u) << c.name;
+    const YRECT first = at(via->cut_rect, 0, 0);
+    EXPECT_DOUBLE_EQ(cuts[0].x1, first.x1) << c.name;
+    EXPECT_DOUBLE_EQ(cuts[0].x2, first.x2) << c.name;
+    auto metal = [&](int layer, double px, double py) {
+      auto *d = static_cast<TILEDATA *>(Ytile_find(tile_plane(PLANE_REAL, layer), px, py)->data);
+      return d && d->net == net;
+    };
     // On each layer the metal runs unbroken from one via's centre to the other's.
     for (int layer : {via->lower, via->upper})
-      for (double f : {0.0, 0.25, 0.5, 0.75, 1.0}) {
-        YTILE *under = Ytile_find(tile_plane(PLANE_REAL, layer), x + f * shift, y);
-        ASSERT_NE(under, nullptr);
-        auto *d = static_cast<TILEDATA *>(under->data);
-        EXPECT_TRUE(d && d->net == net) << "layer " << layer << " at " << f << " of " << shift / U(1);
-      }
+      for (double f : {0.0, 0.25, 0.5, 0.75, 1.0})
+        EXPECT_TRUE(metal(layer, x + f * c.dx, y + f * c.dy)) << c.name << ": layer " << layer << " at " << f;
+    // The corner of the step above the first via's metal, beside the second's.
+    if (c.dy > 0) EXPECT_TRUE(metal(via->lower, x + low.x2 - step / 2, y + low.y2 + step / 2)) << c.name;
     delete_net(-1, 1);
     convert_to_contours(nullptr);
   }
