@@ -141,6 +141,80 @@ void memory_report(FASTSTATE *state) {
                   Yquad_size(state->tree) >> 5, static_cast<int>(table / 1024));
 }
 
+// The spacing of two cuts of one net on a cut layer.
+double own_cut_spacing(int layer) {
+  RouterTech *t = router_tech();
+  double s = 0;
+  for (SpacingRule *r = t->samenet_rules ? t->samenet_rules[layer] : nullptr; r; r = r->next)
+    if (r->other == layer) s = std::max({s, r->values[0], r->values[1]});
+  return s;
+}
+
+// A via's metal on one of its layers, placed by its cut.
+YRECT via_metal(const RouterVia *via, const YRECT &cut, int layer) {
+  const double x = cut.x1 - via->cut_rect.x1, y = cut.y1 - via->cut_rect.y1;
+  const ViaRectangle &m = layer == via->lower ? via->lower_rect : via->upper_rect;
+  return {x + m.x1, y + m.y1, x + m.x2, y + m.y2};
+}
+
+// The metal that joins two rectangles of one net on a layer: none when they
+// overlap; the strip across the gap within their common extent when they
+// face each other apart; where they only touch along an edge, a band across
+// both as wide as the two together, half the layer's width to each side of
+// the edge, which fills the corners of their step (else the metal narrows
+// there below its width).  False when they face each other on neither axis.
+bool bridge(const YRECT &a, const YRECT &b, int layer, YRECT *out) {
+  const double x1 = std::max(a.x1, b.x1), x2 = std::min(a.x2, b.x2);
+  const double y1 = std::max(a.y1, b.y1), y2 = std::min(a.y2, b.y2);
+  const double h = router_tech()->width[layer] / 2;
+  *out = {0, 0, 0, 0};
+  if (x1 < x2 && y1 < y2) return true;
+  if (x1 < x2 && y1 == y2)
+    *out = {std::min(a.x1, b.x1), y1 - h, std::max(a.x2, b.x2), y1 + h};
+  else if (y1 < y2 && x1 == x2)
+    *out = {x1 - h, std::min(a.y1, b.y1), x1 + h, std::max(a.y2, b.y2)};
+  else if (x1 < x2)
+    *out = {x1, y2, x2, y1};
+  else if (y1 < y2)
+    *out = {x2, y1, x1, y2};
+  else
+    return false;
+  return true;
+}
+
+// A cut closer than its layer's spacing to a cut of its net already written
+// (two subnets of the net reach a pin by vias side by side) is left out when
+// this via's metal meets or faces the other's on both of their layers: the
+// metal across the gaps joins this via's wires to the cut written.  True
+// when the cut was so handled.
+bool join_own_cut(const FASTRECT *fr, int net) {
+  const int layer = fr->data->layer;
+  if (layer <= router_tech()->nrouting || !(fr->data->flags & TD_VIA)) return false;
+  YTILEPLANE *p = tile_plane(PLANE_REAL, layer);
+  RouterVia *via = via_type(layer, fr->data->flags, 0);
+  if (!p || !via) return false;
+  const double s = own_cut_spacing(layer);
+  YRECT near = {fr->rect.x1 - s, fr->rect.y1 - s, fr->rect.x2 + s, fr->rect.y2 + s};
+  for (YTILE *t = Ytile_enumerate(p, &near, nullptr); t; t = Ytile_enumerate(p, &near, t)) {
+    auto *d = static_cast<TILEDATA *>(t->data);
+    if (!d || d->net != net || !(d->flags & TD_VIA)) continue;
+    RouterVia *other = via_type(layer, d->flags, 0);
+    if (!other) continue;
+    YRECT written;
+    Ytile_rect_orient(p, t, &written);
+    const int layers[2] = {via->lower, via->upper};
+    YRECT joins[2];
+    bool joined = true;
+    for (int k = 0; k < 2 && joined; k++)
+      joined = bridge(via_metal(via, fr->rect, layers[k]), via_metal(other, written, layers[k]), layers[k], &joins[k]);
+    if (!joined) return false;
+    for (int k = 0; k < 2; k++)
+      if (joins[k].x2 > joins[k].x1) tile_create_back(1, PLANE_REAL, layers[k], &joins[k], net, TD_METAL, 0);
+    return true;
+  }
+  return false;
+}
+
 using Selection = std::vector<int>;
 Selection selection_of(const FASTSTATE *state) { return Selection(state->chosen, state->chosen + numsubnetsG + 1); }
 void restore_selection(FASTSTATE *state, const Selection &sel) { std::copy(sel.begin(), sel.end(), state->chosen); }
@@ -308,6 +382,7 @@ void fast_write_routes(FASTSTATE *state) {
     for (int i = 1; i <= count; i++) {
       FASTRECT *fr = route->rects[i];
       YRECT r = fr->rect;
+      if (join_own_cut(fr, net)) continue;
       if (fr->data->flags & TD_METAL)
         tile_create_back(1, PLANE_REAL, fr->data->layer, &r, net, fr->data->flags, 0);
       else

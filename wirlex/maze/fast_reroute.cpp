@@ -191,6 +191,7 @@ void illegal_add_route(ILLEGAL *set, FASTSTATE *state, int subnet, int route) {
 
 ILLEGAL *illegal_grow(ILLEGAL *set) {
   ILLEGAL *out = illegal_init();
+  out->metal = 1;
   for (int l = 1; set && set->planes && l <= routing_layers(); l++)
     for (YRECT r : areas_of(set->planes[l])) {
       double m[4] = {0, 0, 0, 0};
@@ -204,6 +205,7 @@ ILLEGAL *illegal_grow(ILLEGAL *set) {
 
 ILLEGAL *illegal_relax(ILLEGAL *set, int i, int n) {
   ILLEGAL *out = illegal_init();
+  out->metal = 1;
   const double g = router_tech()->eps;
   for (int l = 1; set && set->planes && l <= routing_layers(); l++) {
     if (!set->planes[l]) continue;

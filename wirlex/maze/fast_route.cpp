@@ -28,6 +28,17 @@ int data_vertex(const void *d) { return static_cast<int>(reinterpret_cast<intptr
 
 bool routing_layer_of(int layer) { return layer >= 1 && layer <= router_tech()->nrouting; }
 
+// The spacing of two different nets' cuts on a cut layer (0 when the layer
+// has no such rule, or is no cut layer).
+double cut_spacing(int layer) {
+  RouterTech *t = router_tech();
+  if (routing_layer_of(layer) || layer < 1 || layer > t->nlayers || !t->diffnet_rules) return 0;
+  double s = 0;
+  for (SpacingRule *r = t->diffnet_rules[layer]; r; r = r->next)
+    if (r->other == layer) s = std::max({s, r->values[0], r->values[1]});
+  return s;
+}
+
 void extend(YRECT *box, const YRECT &r) {
   box->x1 = std::min(box->x1, r.x1);
   box->y1 = std::min(box->y1, r.y1);
@@ -72,6 +83,34 @@ FASTRECT **grow_rects(FASTRECT **rects, int old_capacity, int capacity) {
 }
 
 int last_route(FASTSTATE *state, int subnet) { return state->route_count[subnet]; }
+
+// True when some rectangle of the route reaches the far ends of the open
+// space around the design: a path through that space can have its pieces
+// placed there, at the edges of its unbounded tiles.
+bool leaves_design(FASTSTATE *state, int subnet, int route) {
+  FASTROUTEDATA *r = fastr_route(state->routes, subnet, route);
+  const int count = *fastr_count_cell(state->routes, subnet, route);
+  const double limit = MAZE_INF / 4;
+  for (int i = 1; i <= count; i++) {
+    const YRECT &q = r->rects[i]->rect;
+    if (q.x1 <= -limit || q.y1 <= -limit || q.x2 >= limit || q.y2 >= limit) return true;
+  }
+  return false;
+}
+
+// Takes the subnet's last route (its only vertex, the last) out again.
+void drop_last_route(FASTSTATE *state, int subnet) {
+  const int b = state->route_count[subnet];
+  FASTROUTEDATA *route = fastr_route(state->routes, subnet, b);
+  int *count = fastr_count_cell(state->routes, subnet, b);
+  state->route_count[subnet] = b - 1;
+  fast_free_rects(state->rect_pool, route->rects, *count);
+  route->rects = nullptr;
+  *count = 0;
+  const int v = route->vertex;
+  fastgraph_deletevertex(state->overlap, nullptr, nullptr, v);
+  fastgraph_deletevertex(state->route_history, nullptr, nullptr, v);
+}
 
 }  // namespace
 
@@ -249,6 +288,7 @@ YRECT fast_route_box(FASTR *store, int subnet, int route, YQUAD *tree) {
   const int net = fast_subnet_net(subnet);
   auto take = [&](const YRECT &r, TILEDATA *data) {
     YRECT taken = r;
+    if (tree && data && cut_spacing(data->layer) > 0) Yquad_add(tree, &r, data);
     if (data && routing_layer_of(data->layer)) {
       if (tree) Yquad_add(tree, &r, data);
       double m[4] = {0, 0, 0, 0};
@@ -301,8 +341,12 @@ void fast_initial_route(int subnet, FASTSTATE *state) {
     fast_path_to_route(state, path, subnet);
     free_path(path);
     fast_normalize_route(state, subnet, 1);
-    Yquad_free(fast_route_tree(state, subnet, 1), nullptr);
-    fast_index_route(state, subnet, 1);
+    if (leaves_design(state, subnet, 1)) {
+      drop_last_route(state, subnet);
+    } else {
+      Yquad_free(fast_route_tree(state, subnet, 1), nullptr);
+      fast_index_route(state, subnet, 1);
+    }
   }
   restore_net_pins(fast_subnet_net(subnet), 6, nullptr);
 }
@@ -318,25 +362,19 @@ int fast_add_candidate(int subnet, FASTSTATE *state) {
   const int b = fast_path_to_route(state, path, subnet);
   free_path(path);
   fast_normalize_route(state, subnet, b);
+  // A path beyond the design is no path.
+  const bool outside = leaves_design(state, subnet, b);
   bool duplicate = false;
-  for (int i = 1; i <= h && !duplicate; i++) duplicate = fast_same_route(state, subnet, i, b);
-  FASTROUTEDATA *route = fastr_route(state->routes, subnet, b);
-  if (duplicate) {
-    state->route_count[subnet] = h;
-    int *count = fastr_count_cell(state->routes, subnet, b);
-    fast_free_rects(state->rect_pool, route->rects, *count);
-    route->rects = nullptr;
-    *count = 0;
-    const int v = route->vertex;
-    fastgraph_deletevertex(state->overlap, nullptr, nullptr, v);
-    fastgraph_deletevertex(state->route_history, nullptr, nullptr, v);
+  for (int i = 1; i <= h && !duplicate && !outside; i++) duplicate = fast_same_route(state, subnet, i, b);
+  if (duplicate || outside) {
+    drop_last_route(state, subnet);
   } else {
     Yquad_free(fast_route_tree(state, subnet, b), nullptr);
     fast_index_route(state, subnet, b);
-    state->pending.push_front(route->vertex);
+    state->pending.push_front(fastr_route(state->routes, subnet, b)->vertex);
   }
   restore_net_pins(net, 6, nullptr);
-  return 1;
+  return outside ? 0 : 1;
 }
 
 // ---------------------------------------------------------------- the overlap graph
@@ -351,8 +389,10 @@ int determine_edge_type(FASTSTATE *state, int subnet, int route, YQUAD *tree, do
   for (int i = 1; r && i <= *count; i++) {
     const FASTRECT *R = r->rects[i];
     const int layer = R->data->layer;
-    if (!routing_layer_of(layer)) continue;
-    const double s = common_spacing(layer, net_a, 0);
+    // Cuts of two nets keep their cut layer's spacing too.
+    const bool metal = routing_layer_of(layer);
+    const double s = metal ? common_spacing(layer, net_a, 0) : cut_spacing(layer);
+    if (!metal && s <= 0) continue;
     YRECT query = {R->rect.x1 - s, R->rect.y1 - s, R->rect.x2 + s, R->rect.y2 + s};
     for (YQUADITEM *item = Yquad_enumerate(tree, &query, nullptr); item; item = Yquad_enumerate(tree, &query, item)) {
       auto *d = static_cast<TILEDATA *>(item->data);
@@ -360,7 +400,7 @@ int determine_edge_type(FASTSTATE *state, int subnet, int route, YQUAD *tree, do
       const YRECT &I = item->box;
       const double dx = std::max(0.0, std::max(I.x1, R->rect.x1) - std::min(I.x2, R->rect.x2));
       const double dy = std::max(0.0, std::max(I.y1, R->rect.y1) - std::min(I.y2, R->rect.y2));
-      const double S = std::max(s, common_spacing(layer, net_t, 0));
+      const double S = metal ? std::max(s, common_spacing(layer, net_t, 0)) : s;
       if (dx * dx + dy * dy < S * S) {
         *depth = S - std::sqrt(dx * dx + dy * dy);
         Yquad_free_qenum(tree, item);

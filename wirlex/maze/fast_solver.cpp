@@ -3,6 +3,9 @@
 // candidates the most.  Prices come from the overlap edges (raised by the
 // two subnets' conflict history) and from the route history edges.
 #include <cfloat>
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "maze.h"
@@ -12,12 +15,31 @@
 
 namespace {
 
+uint64_t pair_key(int a, int b) {
+  if (a > b) std::swap(a, b);
+  return (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) | static_cast<uint32_t>(b);
+}
+
 struct Solver {
   FASTSTATE *state;
   double unit;
   std::vector<double> q;           // price per vertex
   std::vector<int> r;              // selection per subnet
   std::vector<FAST_HEAP *> heaps;  // per subnet, null when it has no candidates
+  // The subnet history's weights by subnet pair: it does not change during
+  // a pass, and its edge lists grow long.
+  std::unordered_map<uint64_t, double> history;
+
+  void read_history() {
+    FASTGRAPH *g = state->subnet_history;
+    for (int v = 1; v <= fastgraph_vertex_count(g); v++)
+      for (FASTEDGE *e = fastgraph_vertex(g, v)->edges; e; e = fastedge_next(e, v))
+        if (e->a == v) history.emplace(pair_key(e->a, e->b), e->weight);
+  }
+  double history_weight(int t, int u) const {
+    auto it = history.find(pair_key(t, u));
+    return it == history.end() ? 0.0 : it->second;
+  }
 
   int vertex(int s, int route) const { return fastr_route(state->routes, s, route)->vertex; }
   bool routed(int s) const { return state->route_count[s] > 0; }
@@ -28,8 +50,7 @@ struct Solver {
     for (FASTEDGE *e = fastgraph_vertex(state->overlap, k)->edges; e; e = fastedge_next(e, k)) {
       const int other = fastedge_other(e, k);
       const int u = fastgraph_vertex(state->overlap, other)->value;
-      FASTEDGE *h = fastgraph_findedge(state->subnet_history, t, u);
-      q[static_cast<size_t>(other)] += sign * (unit + unit * (h ? h->weight : 0.0));
+      q[static_cast<size_t>(other)] += sign * (unit + unit * history_weight(t, u));
     }
     for (FASTEDGE *e = fastgraph_vertex(state->route_history, k)->edges; e; e = fastedge_next(e, k))
       q[static_cast<size_t>(fastedge_other(e, k))] += sign * unit * e->weight;
@@ -46,7 +67,8 @@ double fast_route_cost(FASTSTATE *, int, int) { return 0.0; }
 
 double setsolverfast(FASTSTATE *state, double unit) {
   const int n = numsubnetsG;
-  Solver sv{state, unit, {}, {}, {}};
+  Solver sv{state, unit, {}, {}, {}, {}};
+  sv.read_history();
   sv.r.assign(static_cast<size_t>(n) + 1, -1);
   for (int s = 1; s <= n; s++) {
     const int count = state->route_count[s];
@@ -98,9 +120,12 @@ double setsolverfast(FASTSTATE *state, double unit) {
     auto rekey = [&](int f) {
       FAST_HEAP *hf = sv.heaps[static_cast<size_t>(f)];
       if (!hf) return;
+      // A modify that keeps a key moves nothing in a heap: it is left out.
       for (int j = 1; j <= hf->size; j++) {
-        fast_heap_modify(hf, j, sv.key(f, j));
-        fast_heap_modify(top, f, hf->key[1]);
+        const double k = sv.key(f, j);
+        if (k == hf->key[hf->position[j]]) continue;
+        fast_heap_modify(hf, j, k);
+        if (hf->key[1] != top->key[top->position[f]]) fast_heap_modify(top, f, hf->key[1]);
       }
     };
     YHASHENTRY *cursor = nullptr;

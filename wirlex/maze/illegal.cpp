@@ -88,7 +88,7 @@ YTILEPLANE *crossing_plane(const ClSegment *p) {
 
 }  // namespace
 
-ILLEGAL *illegal_init() { return new ILLEGAL{nullptr}; }
+ILLEGAL *illegal_init() { return new ILLEGAL{nullptr, 0}; }
 
 void illegal_remove_obstacles(ILLEGAL *record) {
   if (!record || !record->planes) return;
@@ -98,8 +98,14 @@ void illegal_remove_obstacles(ILLEGAL *record) {
 
 void illegal_paint_obstacles(ILLEGAL *record) {
   if (!record || !record->planes) return;
-  for (int l = 1; l <= routing_layers(); l++)
-    each_area(record->planes[l], [&](YRECT r) { tile_create(PLANE_CONTOUR, l, &r, 0, TD_OBS); });
+  for (int l = 1; l <= routing_layers(); l++) {
+    double hx = 0, hy = 0;
+    if (record->metal) net_half_widths(routing_netG, l, &hx, &hy);
+    each_area(record->planes[l], [&](YRECT r) {
+      YRECT w = widened(r, hx, hy);
+      tile_create(PLANE_CONTOUR, l, &w, 0, TD_OBS);
+    });
+  }
 }
 
 YTILEPLANE *illegal_plane(ILLEGAL *record, int layer) { return plane_of(record, layer); }
@@ -130,6 +136,7 @@ void illegal_union(ILLEGAL *target, ILLEGAL *source) {
 
 ILLEGAL *illegal_copy(ILLEGAL *source) {
   ILLEGAL *copy = illegal_init();
+  if (source) copy->metal = source->metal;
   if (!source || !source->planes) return copy;
   ensure_vector(copy);
   for (int l = 1; l <= routing_layers(); l++)

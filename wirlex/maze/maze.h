@@ -51,6 +51,9 @@ extern YTILEPLANE *cost_areasG;    // areas with their own costs, or null
 // the net being routed.
 struct ILLEGAL {
   YTILEPLANE **planes;  // 1..nrouting, null entries until used; may be null
+  // The areas keep the routed net's metal out (its wires' edges and its
+  // vias' enclosures), not only its centre lines.
+  int metal;
 };
 extern ILLEGAL *illegalG;
 
@@ -397,7 +400,9 @@ void illegal_update(ClSegment *path, YRBTREE *tree, ILLEGAL *record, int whole_p
 bool illegal_whole_path(int attempt, int tries);
 // Rebuilds the contours of routing_netG under the record's areas.
 void illegal_remove_obstacles(ILLEGAL *record);
-// Paints the record's areas as obstacles into the contour planes.
+// Paints the record's areas as obstacles into the contour planes; areas
+// that keep the metal out are grown by the half-widths of routing_netG
+// (the rebuild of illegal_remove_obstacles reaches over the growth).
 void illegal_paint_obstacles(ILLEGAL *record);
 // The path when it crosses other nets (and so must rip them up), else null;
 // in the full-search retry the illegal vias are marked first and the path

@@ -306,6 +306,16 @@ void block_enclosure(int layer, const YRECT &b, int net, const ViaRectangle &e, 
       spaced(r);
     if (relaxed && d->flags <= 0x3f) free.remove(r);
   });
+  // The areas of an obstacle set that keeps the metal out block as obstacles.
+  if (illegalG && illegalG->metal && illegalG->planes && layer <= t->nrouting && illegalG->planes[layer]) {
+    YTILEPLANE *p = illegalG->planes[layer];
+    for (YTILE *tile = Ytile_enumerate(p, &area, nullptr); tile; tile = Ytile_enumerate(p, &area, tile))
+      if (tile->data) {
+        YRECT r;
+        Ytile_rect(tile, &r);
+        free.remove(grown(r, e.x2 - eps, e.y2 - eps, -e.x1 - eps, -e.y1 - eps));
+      }
+  }
   if (fatG && fatG->wires && layer <= t->nrouting && fatG->wires[layer])
     for (void *p = Yquadrect_enumerate(fatG->wires[layer], &area, 1); p;
          p = Yquadrect_enumerate(fatG->wires[layer], &area, 0)) {

@@ -3,9 +3,11 @@
 // supply nets.  The routing it writes is judged by KLayout: every net the
 // router reports connected is one part and touches no other net's shape,
 // pin or obstruction.  Labelled slow (registered by hand, beside the
-// globbed tests) and disabled: one contour search per subnet takes about a
-// second on gcd, so the initial routes alone take some ten minutes and one
-// iteration did not end within twenty; run it with
+// globbed tests) and disabled: the whole negotiation now ends in some four
+// minutes, every subnet complete, but here the supply nets are painted as
+// obstructions, which wires may touch, and the net check finds some thirty
+// nets touching VDD or VSS or in two parts.  The routing milestone routes
+// gcd from the translator's files instead.  Run it with
 // --gtest_also_run_disabled_tests.
 #include <gtest/gtest.h>
 
@@ -33,7 +35,7 @@ TEST(FastGcd, DISABLED_WrittenNetsAreConnectedAndTouchNoOtherNet) {
   convert_to_contours(nullptr);
   virtual_pin_assignment(nullptr);
   Yset_random_seed(1);
-  std::string said = ztest::captured([] { fast_detail_router(1, 0, 0); });
+  std::string said = ztest::captured([] { fast_detail_router(0, 0, 0); });
   std::smatch m;
   ASSERT_TRUE(std::regex_search(said, m, std::regex(R"(final result completed (\d+) routes out of (\d+))"))) << said;
   const int completed = std::stoi(m[1]), subnets = std::stoi(m[2]);

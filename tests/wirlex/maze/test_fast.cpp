@@ -202,6 +202,113 @@ TEST_F(Fast, PruningKeepsTheChosenCandidateAndReKeysTheTree) {
   EXPECT_DOUBLE_EQ(now.y1, kept_box.y1) << "the chosen candidate is the one kept";
 }
 
+// A candidate made around its conflict neighbour's chosen route keeps its
+// metal, not only its centre lines, the spacing away from that route: here
+// the neighbour's route lies on the wires of the subnet's own first route,
+// above its pins' layer.
+TEST_F(Fast, ACandidateAroundItsNeighbourKeepsItsMetalTheSpacingAway) {
+  std::string said = ztest::captured([&] { fast_initial_route(1, st); });
+  ASSERT_EQ(st->route_count[1], 1) << said;
+  FASTROUTEDATA *own = fastr_route(st->routes, 1, 1);
+  std::vector<Rect> over;
+  for (int i = 1; i <= *fastr_count_cell(st->routes, 1, 1); i++) {
+    const FASTRECT *fr = own->rects[i];
+    if (fr->data->layer >= 2 && fr->data->layer <= router_tech()->nrouting)
+      over.push_back({fr->rect.x1 / U(1), fr->rect.y1 / U(1), fr->rect.x2 / U(1), fr->rect.y2 / U(1), fr->data->layer});
+  }
+  ASSERT_FALSE(over.empty());
+  add(2, over);
+  st->chosen[1] = st->chosen[2] = 1;
+  neighbours(1, 2);
+  said = ztest::captured([&] { EXPECT_EQ(fast_reroute_neighbours(st, 1, 0, 0), 1); });
+  ASSERT_EQ(st->route_count[1], 2) << said;
+  YQUAD *tree = fast_route_tree(st, 2, 1);
+  double depth = 0;
+  EXPECT_NE(determine_edge_type(st, 1, 2, tree, &depth), 2) << "closer than the spacing by " << depth / U(1);
+  Yquad_free(tree, nullptr);
+  EXPECT_EQ(illegalG, nullptr);
+}
+
+// Two subnets of one net that reach a pin by vias side by side, their cuts
+// overlapping or closer than the cut spacing: one cut is written, not a
+// shape made of both, each via's metal is joined to the other's on both
+// layers, and where their metal only touches in a step, its corners are
+// filled.
+TEST_F(Fast, ViasOfOneNetSideBySideWriteOneCut) {
+  RouterVia *via = router_tech()->up_vias[1][1];
+  ASSERT_NE(via, nullptr);
+  const double width = via->cut_rect.x2 - via->cut_rect.x1;
+  const ViaRectangle &low = via->lower_rect;
+  const double touch = low.x2 - low.x1, step = (low.y2 - low.y1) / 10;
+  // The design's cut layers have no spacing rule of their own: the cut
+  // spacing rule of one net is the test's, reaching the touching vias.
+  RouterTech *t = router_tech();
+  SpacingRule rule{};
+  rule.other = rule.layer = via->cut;
+  rule.samenet = 1;
+  rule.values[0] = rule.values[1] = touch;
+  SpacingRule **lists = t->samenet_rules;
+  std::vector<SpacingRule *> own(static_cast<size_t>(t->nlayers) + 1, nullptr);
+  own[static_cast<size_t>(via->cut)] = &rule;
+  t->samenet_rules = own.data();
+  const double x = U(1000), y = U(15);
+  struct Case {
+    const char *name;
+    double dx, dy;  // the second via from the first
+  };
+  const std::vector<Case> cases = {{"cuts overlapping", width / 2, 0},
+                                   {"cuts apart", 1.5 * width, 0},
+                                   {"metal touching in a step", touch, step}};
+  for (const Case &c : cases) {
+    TearDown();
+    SetUp();
+    auto at = [&](const ViaRectangle &m, double dx, double dy) {
+      return YRECT{x + dx + m.x1, y + dy + m.y1, x + dx + m.x2, y + dy + m.y2};
+    };
+    const int keep = subnetsG[2]->net;
+    subnetsG[2]->net = subnetsG[1]->net;  // the two subnets of one net
+    for (int s = 1; s <= 2; s++) {
+      const double dx = s == 1 ? 0 : c.dx, dy = s == 1 ? 0 : c.dy;
+      const int r = fast_new_route(st, s, 3);
+      const int v = vertex(s, r);
+      YRECT lower = at(via->lower_rect, dx, dy), upper = at(via->upper_rect, dx, dy), cut = at(via->cut_rect, dx, dy);
+      fast_add_route_rect(st, &lower, via->lower, v, s, TD_VIA);
+      fast_add_route_rect(st, &upper, via->upper, v, s, TD_VIA);
+      fast_add_route_rect(st, &cut, via->cut, v, s, TD_VIA + via->ordinal);
+      st->chosen[s] = r;
+    }
+    fast_write_routes(st);
+    const int net = subnetsG[1]->net;
+    subnetsG[2]->net = keep;
+    YRECT around = {x - U(2), y - U(2), x + U(2), y + U(2)};
+    std::vector<YRECT> cuts;
+    YTILEPLANE *p = tile_plane(PLANE_REAL, via->cut);
+    for (YTILE *t = Ytile_enumerate(p, &around, nullptr); t; t = Ytile_enumerate(p, &around, t))
+      if (t->data) {
+        YRECT r;
+        Ytile_rect_orient(p, t, &r);
+        cuts.push_back(r);
+      }
+    ASSERT_EQ(cuts.size(), 1u) << c.name;
+    const YRECT first = at(via->cut_rect, 0, 0);
+    EXPECT_DOUBLE_EQ(cuts[0].x1, first.x1) << c.name;
+    EXPECT_DOUBLE_EQ(cuts[0].x2, first.x2) << c.name;
+    auto metal = [&](int layer, double px, double py) {
+      auto *d = static_cast<TILEDATA *>(Ytile_find(tile_plane(PLANE_REAL, layer), px, py)->data);
+      return d && d->net == net;
+    };
+    // On each layer the metal runs unbroken from one via's centre to the other's.
+    for (int layer : {via->lower, via->upper})
+      for (double f : {0.0, 0.25, 0.5, 0.75, 1.0})
+        EXPECT_TRUE(metal(layer, x + f * c.dx, y + f * c.dy)) << c.name << ": layer " << layer << " at " << f;
+    // The corner of the step above the first via's metal, beside the second's.
+    if (c.dy > 0) EXPECT_TRUE(metal(via->lower, x + low.x2 - step / 2, y + low.y2 + step / 2)) << c.name;
+    delete_net(-1, 1);
+    convert_to_contours(nullptr);
+  }
+  t->samenet_rules = lists;
+}
+
 // ---------------------------------------------------------------- FAST_HEAP
 
 TEST_F(Fast, HeapTiesStayAndOnlyAStrictlySmallerKeyMoves) {
@@ -352,6 +459,40 @@ TEST_F(Fast, OverlapEdgesComeOnlyCloserThanTheSpacingAndNearTheFarCorner) {
   }
   EXPECT_GE(st->boundary.x2, far + common_spacing(1, 0, 0));
   EXPECT_GT(st->boundary.x2 - st->boundary.x1, 1048576.0);
+}
+
+// Cuts of two nets closer than their cut layer's spacing are in conflict
+// too, though their metal may keep its spacing.
+TEST_F(Fast, CutsCloserThanTheCutSpacingConflict) {
+  RouterTech *t = router_tech();
+  RouterVia *via = t->up_vias[1][1];
+  ASSERT_NE(via, nullptr);
+  const int cut = via->cut;
+  const double w = (via->cut_rect.x2 - via->cut_rect.x1) / U(1);  // microns
+  // The design's cut layers have no spacing rule: the test's.
+  SpacingRule rule{};
+  rule.other = rule.layer = cut;
+  rule.values[0] = rule.values[1] = w * U(1);
+  SpacingRule **lists = t->diffnet_rules;
+  std::vector<SpacingRule *> diffnet(static_cast<size_t>(t->nlayers) + 1, nullptr);
+  diffnet[static_cast<size_t>(cut)] = &rule;
+  t->diffnet_rules = diffnet.data();
+  struct Case {
+    const char *name;
+    double gap;  // microns between the cuts
+    int type;
+  };
+  for (const Case &c : std::vector<Case>{{"closer than the spacing", w / 2, 2}, {"apart by more", 1.5 * w, 0}}) {
+    TearDown();
+    SetUp();
+    add(1, {{1000, 15, 1000 + w, 15 + w, cut}});
+    add(2, {{1000 + w + c.gap, 15, 1000 + 2 * w + c.gap, 15 + w, cut}});
+    YQUAD *tree = fast_route_tree(st, 1, 1);
+    double depth = 0;
+    EXPECT_EQ(determine_edge_type(st, 2, 1, tree, &depth), c.type) << c.name;
+    Yquad_free(tree, nullptr);
+  }
+  t->diffnet_rules = lists;
 }
 
 TEST_F(Fast, ConflictPiecesKeepToOneLayerAndGrowVerticalWiresInWholeMode) {
