@@ -27,13 +27,11 @@ int fail(const char *message) {
 
 Tcl_Obj *result(Tcl_Interp *interp) { return ICbase_result(interp); }
 
-// A primary pin is a connection point that is no virtual port placed from
-// the start.
+}  // namespace
+
 bool primary_pin(YGPIN *p) {
   return !(rpin(p)->rflags1 & RPIN_NOT_CONNECTION) && !(rpin(p)->rflags2 & RPIN_PORT_INITIAL);
 }
-
-}  // namespace
 
 int net_active_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   if (objc != 3 && objc != 4) return fail("Improper arguments to icnet active command.\n");
