@@ -205,6 +205,8 @@ int net_numprimary_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 int net_primary_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 int net_type_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 int net_stringlen_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int net_shield_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int net_trunk_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 int net_megaindex_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 int net_meganame_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 // The routing reports and routing objects.
@@ -249,6 +251,8 @@ int instance_pin_word(Tcl_Interp *interp, const char *routine, const char *word,
 // A connection point of its net that is no virtual port placed from the
 // start.
 bool primary_pin(YGPIN *p);
+// "<instance> <model pin>".
+std::string pin_name_pair(const YGPIN *p);
 int icreroute_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
 int icinteractive_objfunc(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 int icmax_ripup_level_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);

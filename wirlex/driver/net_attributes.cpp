@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "driver.h"
+#include "pins.h"
 #include "quaddle.h"
 #include "records.h"
 #include "route.h"
 #include "rules.h"
+#include "satime.h"
 #include "timing.h"
+#include "yhash.h"
 #include "ymessage.h"
 
 namespace {
@@ -28,6 +31,11 @@ int fail(const char *message) {
 Tcl_Obj *result(Tcl_Interp *interp) { return ICbase_result(interp); }
 
 }  // namespace
+
+std::string pin_name_pair(const YGPIN *p) {
+  return std::string(p->inst && p->inst->name ? p->inst->name : "") + " " +
+         (p->mpin && p->mpin->name ? p->mpin->name : "");
+}
 
 bool primary_pin(YGPIN *p) {
   return !(rpin(p)->rflags1 & RPIN_NOT_CONNECTION) && !(rpin(p)->rflags2 & RPIN_PORT_INITIAL);
@@ -146,9 +154,7 @@ int net_primary_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   Tcl_Obj *list = result(interp);
   for (YGPIN *p = netarrayG[net]->pins; p; p = p->netnext)
     if (primary_pin(p)) {
-      std::string pair = std::string(p->inst && p->inst->name ? p->inst->name : "") + " " +
-                         (p->mpin && p->mpin->name ? p->mpin->name : "");
-      Tcl_ListObjAppendElement(nullptr, list, Tcl_NewStringObj(pair.c_str(), -1));
+      Tcl_ListObjAppendElement(nullptr, list, Tcl_NewStringObj(pin_name_pair(p).c_str(), -1));
     }
   return TCL_OK;
 }
@@ -223,5 +229,56 @@ int net_meganame_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   int representative = mega_netarrayG ? mega_netarrayG[mega] : 0;
   const char *name = representative >= 1 && representative <= numnetsG ? netarrayG[representative]->name : "";
   Tcl_SetStringObj(result(interp), name ? name : "", -1);
+  return TCL_OK;
+}
+
+int net_shield_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+  if (objc != 3 && objc != 5 && objc != 7) {
+    Ymessage_print2(YMSG_ERROR, kRoutine, "Not enough arguments to %s shield command.\n", kRoutine);
+    return TCL_ERROR;
+  }
+  int net = net_word(interp, objv[2]);
+  if (!net) return TCL_ERROR;
+  if (objc >= 5) {
+    int count;
+    if (Tcl_GetIntFromObj(interp, objv[3], &count) != TCL_OK) return TCL_ERROR;
+    SAtime_shield_net(net, count, objc == 7 ? Tcl_GetString(objv[6]) : nullptr);
+  }
+  const int count = (*SAtime_net_flag_word(net) & SANET2_SHIELD_MASK) >> SANET2_SHIELD_SHIFT;
+  Tcl_Obj *list = result(interp);
+  if (count < 1 || count > 4) {
+    Tcl_SetIntObj(list, 0);
+    return TCL_OK;
+  }
+  Tcl_ListObjAppendElement(nullptr, list, Tcl_NewIntObj(count));
+  Tcl_ListObjAppendElement(nullptr, list, Tcl_NewStringObj("conductor", -1));
+  const char *name = netarrayG[net]->name;
+  if (auto *shield = static_cast<const char *>(SAshieldsG && name ? Yhash_find(SAshieldsG, name) : nullptr)) {
+    Tcl_ListObjAppendElement(nullptr, list, Tcl_NewStringObj("using", -1));
+    Tcl_ListObjAppendElement(nullptr, list, Tcl_NewStringObj(shield, -1));
+  }
+  return TCL_OK;
+}
+
+int net_trunk_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+  int net = 0;
+  YGPIN *source = nullptr;
+  for (int i = 2; i < objc; i++) {
+    const char *w = Tcl_GetString(objv[i]);
+    if (strncmp(w, "-so", 3) == 0) {
+      if (++i >= objc) return fail("Not enough arguments to the -source option.\n");
+      if (instance_pin_word(interp, kRoutine, Tcl_GetString(objv[i]), true, &source) != TCL_OK) return TCL_ERROR;
+    } else {
+      net = net_word(interp, objv[i]);
+      if (!net) return TCL_ERROR;
+    }
+  }
+  if (!net) return fail("Net not supplied.\n");
+  YGPIN *second = nullptr;
+  YGPIN *first = trunk_route_pins(net, source, &second);
+  if (!first || !second) return TCL_OK;
+  Tcl_Obj *list = result(interp);
+  for (const YGPIN *p : {first, second})
+    Tcl_ListObjAppendElement(nullptr, list, Tcl_NewStringObj(pin_name_pair(p).c_str(), -1));
   return TCL_OK;
 }

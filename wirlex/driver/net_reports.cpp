@@ -61,11 +61,6 @@ struct Groups {
   }
 };
 
-std::string pin_text(const YGPIN *p) {
-  return std::string(p->inst && p->inst->name ? p->inst->name : "") + " " +
-         (p->mpin && p->mpin->name ? p->mpin->name : "");
-}
-
 // Serial numbers of routing objects, over the whole run.
 int routing_objectsG;
 
@@ -230,7 +225,7 @@ int net_isolated_pins(Tcl_Interp *interp, int net, int use_equivs) {
   Tcl_ResetResult(interp);
   YNET *record = netarrayG[net];
   if (rnet(net)->npins <= 1 && record->pins) {
-    Tcl_AppendElement(interp, pin_text(record->pins).c_str());
+    Tcl_AppendElement(interp, pin_name_pair(record->pins).c_str());
     return 0;
   }
   if (!record->pins || !net_active(rnet(net))) return 0;
@@ -256,7 +251,7 @@ int net_isolated_pins(Tcl_Interp *interp, int net, int use_equivs) {
     for (YTILE *t : all[i])
       if (auto o = owner.find(t); o != owner.end() && seen.insert(o->second).second) pins[i].push_back(o->second);
     if (pins[i].size() == 1) {
-      Tcl_AppendElement(interp, pin_text(pins[i][0]).c_str());
+      Tcl_AppendElement(interp, pin_name_pair(pins[i][0]).c_str());
       isolated = true;
     }
   }

@@ -110,3 +110,22 @@ TEST_F(CommandTable, RoutingReports) {
       {"icroutenet a; icnet status", "=0<>\n"},
   });
 }
+
+// Shielding and the trunk pins of a net.
+TEST_F(CommandTable, ShieldAndTrunk) {
+  run_rows("chip", {
+      {"icnet shield a", "=0<0>\n"},
+      {"icnet shield a 2 conductor", "=0<2 conductor>\n"},
+      {"icnet shield a 3 conductor using b", "=0<3 conductor using b>\n"},
+      {"icnet shield a 9 conductor", "ERROR[ICshield_net]:Invalid number of conductors:9. Must be [0..4]. "
+                                     "Ignored.\n=0<3 conductor using b>\n"},
+      {"icnet shield a x conductor", "=1<expected integer but got \"x\">\n"},
+      {"icnet shield a 0 conductor", "=0<0>\n"},
+      {"icnet shield a 2", "ERROR[icnet]:Not enough arguments to icnet shield command.\n=1<>\n"},
+      {"icnet trunk a", "=0<{u2 A} {u1 Z}>\n"},
+      {"icnet trunk a -source {u1 Z}", "=0<{u1 Z} {u2 A}>\n"},
+      {"icnet trunk a -source {u1 Z 2}", "ERROR[icnet]:Could not find pinZ in instance:u1\n=1<>\n"},
+      {"icnet trunk a -source", "ERROR[icnet]:Not enough arguments to the -source option.\n=1<>\n"},
+      {"icnet trunk -source {u1 Z}", "ERROR[icnet]:Net not supplied.\n=1<>\n"},
+  });
+}
