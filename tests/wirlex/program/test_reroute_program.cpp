@@ -58,6 +58,8 @@ TEST_F(CommandTable, RerouteWords) {
       {"icmax_ripup_level", "=0<25>\n"},
       {"icmax_ripup_level -1", said("icmax_ripup_level", "Level specified is less than zero!\n").c_str()},
       {"icmax_ripup_level 0", "=0<0>\n"},
+      {"icmax_ripup_level -help",
+       "ERROR[icmax_ripup_level]:Wrong # of args!\nicmax_ripup_level [0..10]\n  sets the maximum ripup level.\n=1<>\n"},
   });
 }
 
