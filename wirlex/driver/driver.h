@@ -205,6 +205,7 @@ int net_numprimary_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 int net_primary_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 int net_type_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 int net_stringlen_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int net_mega_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 int net_shield_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 int net_trunk_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 int net_megaindex_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);

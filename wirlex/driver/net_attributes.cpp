@@ -4,8 +4,10 @@
 // of a net.
 #include <algorithm>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver.h"
@@ -16,6 +18,7 @@
 #include "rules.h"
 #include "satime.h"
 #include "timing.h"
+#include "ydset.h"
 #include "yhash.h"
 #include "ymessage.h"
 
@@ -280,5 +283,47 @@ int net_trunk_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   Tcl_Obj *list = result(interp);
   for (const YGPIN *p : {first, second})
     Tcl_ListObjAppendElement(nullptr, list, Tcl_NewStringObj(pin_name_pair(p).c_str(), -1));
+  return TCL_OK;
+}
+
+// The members of a mega net, found by the name its nets share up to their
+// last ":", else by its index.
+int net_mega_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+  if (objc < 3) return fail("Wrong number of argument to icnet mega command\n");
+  bool names = false;
+  const char *word = nullptr;
+  for (int i = 2; i < objc; i++) {
+    const char *w = Tcl_GetString(objv[i]);
+    if (strcmp(w, "-names") == 0)
+      names = true;
+    else
+      word = w;
+  }
+  if (!word) return fail("No netname supplied to icnet mega command\n");
+  const int count = std::abs(nummegaG);
+  int mega = 0;
+  for (int m = 1; m <= count && mega_netarrayG && !mega; m++) {
+    const char *name = netarrayG[mega_netarrayG[m]]->name;
+    const char *colon = name ? strrchr(name, ':') : nullptr;
+    if (name && std::string_view(name, colon ? static_cast<size_t>(colon - name) : strlen(name)) == word) mega = m;
+  }
+  if (!mega) {
+    char *end = nullptr;
+    const long n = strtol(word, &end, 10);
+    if (end == word || *end || n < 1 || n > count || !mega_netarrayG) {
+      Ymessage_print2(YMSG_ERROR, kRoutine, "Mega index is out of bounds:%s [1 %d]\n", word, nummegaG);
+      return TCL_ERROR;
+    }
+    mega = static_cast<int>(n);
+  }
+  void *set = reinterpret_cast<void *>(static_cast<intptr_t>(mega_netarrayG[mega]));
+  std::string text;
+  for (void *m = Ydset_enumerate_subset(equiv_net_setG, set, 1); m;
+       m = Ydset_enumerate_subset(equiv_net_setG, set, 0)) {
+    const int net = static_cast<int>(reinterpret_cast<intptr_t>(m));
+    if (!text.empty()) text += ' ';
+    text += names ? std::string(netarrayG[net]->name ? netarrayG[net]->name : "") : std::to_string(net);
+  }
+  Tcl_AppendResult(interp, text.c_str(), nullptr);
   return TCL_OK;
 }

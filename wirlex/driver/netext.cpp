@@ -42,7 +42,7 @@ const Entry kTable[] = {
     {"halfperimeter", net_halfperimeter_command}, {"intersect", missing},
     {"isolated", net_isolated_command},                       {"jumperlimit", net_jumperlimit},
     {"layers", net_layers},                      {"match", missing},
-    {"mega", missing},                           {"megaindex", net_megaindex_command},
+    {"mega", net_mega_command},                           {"megaindex", net_megaindex_command},
     {"meganame", net_meganame_command},          {"numactivenets", net_numactivenets_command},
     {"nummega", nummega},                        {"numprimary", net_numprimary_command},
     {"order", missing},                          {"pathlimit", net_pathlimit},

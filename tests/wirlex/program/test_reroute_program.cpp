@@ -131,3 +131,19 @@ TEST_F(CommandTable, ShieldAndTrunk) {
       {"icnet trunk -source {u1 Z}", "ERROR[icnet]:Net not supplied.\n=1<>\n"},
   });
 }
+
+// The members of a mega net: the two pieces a:1 and a:2 of net a.
+TEST_F(CommandTable, MegaNets) {
+  for (const char *e : {"ckt", "con", "lib", "pl1"})
+    ztest::run({"/bin/cp", kData + "input/d." + e, dir.file(std::string("d.") + e)});
+  ztest::run({"/bin/cp", kData + "program/chip.par", dir.file("d.par")});
+  run_rows("d", {
+      {"icnet nummega", "=0<5>\n"},
+      {"icnet mega a", "=0<3 1>\n"},
+      {"icnet mega a -names", "=0<a a>\n"},
+      {"icnet mega 2 -names", "=0<d>\n"},
+      {"icnet mega 99", "ERROR[icnet]:Mega index is out of bounds:99 [1 5]\n=1<>\n"},
+      {"icnet mega -names", "ERROR[icnet]:No netname supplied to icnet mega command\n=1<>\n"},
+      {"icnet mega", "ERROR[icnet]:Wrong number of argument to icnet mega command\n=1<>\n"},
+  });
+}
