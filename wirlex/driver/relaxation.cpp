@@ -14,9 +14,9 @@ namespace {
 
 RouterTech *T() { return router_tech(); }
 
-// The limit vector a wrong-way limit works on: the horizontal extents
-// (which 0) or the vertical ones (which 1), and the direction code of the
-// layers that may not run that way.
+// The design's limit vector a wrong-way limit works on: the horizontal
+// extents (which 0) or the vertical ones (which 1); make_limits_current
+// puts it in force.
 double *&limit_storage(int which) { return which ? T()->design_y_limit : T()->design_x_limit; }
 void make_limits_current(int which) {
   if (which)

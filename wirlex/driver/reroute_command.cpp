@@ -30,7 +30,6 @@ void set_mode_bits(int &word, unsigned bits, bool on) {
 
 bool mode_bits(int word, unsigned bits) { return (static_cast<unsigned>(word) & bits) != 0; }
 
-
 // The switches of one command that allow routing with errors, saved when
 // it starts and put back as they were when it ends.
 class AllowErrors {
