@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -43,27 +44,30 @@ ztest::RunResult convox_in(const std::string &dir, const std::string &script) {
 }
 
 // The routed DEF with one wire piece taken out of each of the first
-// `count` signal nets that join two instance pins and have a plain name
-// and a wire piece after their first; the names of those nets and their
-// pins ("{inst pin}").
+// `count` signal nets (of those in `only`, when given) that join two
+// instance pins, have a plain name and a wire piece after their first; the
+// names of those nets and their pins ("{inst pin}").  The router's routing
+// comes back from the translator as special wiring.
 struct Cut {
   std::string def;
   std::map<std::string, std::vector<std::string>> nets;
 };
-Cut cut_wires(const std::string &def, size_t count) {
+Cut cut_wires(const std::string &def, size_t count, const std::map<std::string, std::vector<std::string>> *only) {
   Cut cut{def, {}};
-  size_t from = def.find("\nNETS "), to = def.find("\nEND NETS");
+  size_t from = def.find("\nSPECIALNETS "), to = def.find("\nEND SPECIALNETS");
   if (from == std::string::npos || to == std::string::npos) return cut;
   const std::string nets = def.substr(from, to - from);
   const std::regex name(R"(^\s*- ([A-Za-z_][A-Za-z0-9_]*)\s)");
   const std::regex pin(R"(\( (\S+) (\S+) \))");
-  const std::regex wire(R"(\s+NEW \S+ \( -?\d+ -?\d+ \) \( [-\d*]+ [-\d*]+ \)(?=\s+NEW|\s*$))");
+  const std::regex wire(
+      R"(\s+NEW \S+(?: \d+)? \( -?\d+ -?\d+(?: -?\d+)? \) \( [-\d*]+ [-\d*]+(?: -?\d+)? \)(?=\s+NEW|\s*$))");
   std::string out;
   for (size_t at = 0, end; at < nets.size(); at = end + 1) {
     end = std::min(nets.find(';', at), nets.size());
     std::string statement = nets.substr(at, end - at);
     std::smatch n, w;
-    if (cut.nets.size() < count && std::regex_search(statement, n, name) && n[1] != "VDD" && n[1] != "VSS") {
+    if (cut.nets.size() < count && std::regex_search(statement, n, name) && n[1] != "VDD" && n[1] != "VSS" &&
+        (!only || only->count(n[1]))) {
       const std::string head = statement.substr(0, statement.find('+'));
       std::vector<std::string> pins;
       for (std::sregex_iterator p(head.begin(), head.end(), pin), e; p != e; ++p)
@@ -131,9 +135,18 @@ void route_and_judge(const Design &d) {
   // Three nets cut open in the routed DEF, which the translator reads as
   // the design's routing: the router names the nets KLayout finds open and
   // a pin each cut leaves alone, and rerouting the open nets mends them.
-  Cut cut = cut_wires(ztest::read_file(routed), 3);
-  ASSERT_EQ(cut.nets.size(), 3u);
+  // A wire piece may lie under others of its net: of every net cut, the
+  // first three KLayout then finds open are cut alone.
   const std::string cut_def = work.file("cut.def");
+  Cut tried = cut_wires(ztest::read_file(routed), SIZE_MAX, nullptr);
+  ztest::write_file(cut_def, tried.def);
+  judge::Judged opened = judge::check_nets(lef_list, cut_def);
+  std::map<std::string, std::vector<std::string>> three;
+  for (const auto &[net, pins] : tried.nets)
+    if (three.size() < 3 && opened.nets.count(net) && opened.nets[net].parts > 1) three[net] = pins;
+  ASSERT_EQ(three.size(), 3u) << opened.log.substr(0, 4000);
+  Cut cut = cut_wires(ztest::read_file(routed), 3, &three);
+  ASSERT_EQ(cut.nets.size(), 3u);
   ztest::write_file(cut_def, cut.def);
   const std::string open = open_or_shorted(judge::check_nets(lef_list, cut_def), false);
   ASSERT_NE(open, "");
