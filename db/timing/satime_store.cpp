@@ -369,7 +369,7 @@ void SAtime_shield_net(int n, int conductors, const char *shield) {
     return;
   }
   if (!SAshieldsG) SAshieldsG = Yhash_init(10);
-  YFREE(Yhash_delete(SAshieldsG, net->name));
+  if (void *old = Yhash_delete(SAshieldsG, net->name)) YFREE(old);
   Yhash_insert(SAshieldsG, net->name, Ystrclone(other->name));
 }
 

@@ -50,6 +50,9 @@ void register_router_commands(Tcl_Interp *interp) {
       {"iclayer", iclayers_func},
       {"iccritical", iccritical_func},
       {"icglobal", icglobal_func},
+      {"icreroute", icreroute_func},
+      {"icroutenet", icreroute_func},
+      {"icmax_ripup_level", icmax_ripup_level_func},
   };
   for (const auto &c : kCommands) Tcl_CreateCommand(interp, c.name, c.handler, nullptr, nullptr);
   FHunlap_create_command(interp);
@@ -62,6 +65,7 @@ void register_router_commands(Tcl_Interp *interp) {
       {"icvia", ICvia_objfunc},           {"icvias", ICvia_objfunc},       {"ictools_version", ICversion_objfunc},
       {"icantenna", antenna_objfunc},    {"icgrid", icgrid_objfunc},
       {"icstrap", icstrap_func},
+      {"icinteractive", icinteractive_objfunc},
       {"icredraw", icredraw_func},
   };
   for (const auto &c : kObjects) Tcl_CreateObjCommand(interp, c.name, c.handler, nullptr, nullptr);

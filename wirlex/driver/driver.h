@@ -149,6 +149,10 @@ int pins_from_prerouting(int net, YTILEPLANE **planes, Tcl_Interp *interp);
 // The routing-object commands "icnet#<n>:<serial>": the client data is a
 // 1-based vector of planes, one per layer.
 int routing_object_func(ClientData data, Tcl_Interp *interp, int argc, const char *argv[]);
+// The plane vector of the routing object of that name, or null after the
+// message when there is no such command, it is no routing object or it
+// holds none.
+YTILEPLANE **routing_object_planes(Tcl_Interp *interp, const char *routine, const char *name);
 
 // ---------------------------------------------------------------- the router's net subcommands
 
@@ -201,12 +205,58 @@ int net_numprimary_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 int net_primary_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 int net_type_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 int net_stringlen_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int net_mega_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int net_shield_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int net_trunk_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 int net_megaindex_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 int net_meganame_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+// The routing reports and routing objects.
+int net_routing_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int net_prerouting_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int net_convertprerouting_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int net_deleteprerouting_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int net_status_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int net_unconnected_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int net_isolated_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+// The pins of a net cut off from the rest, one "instance modelpin" element
+// each; when there are none, one list of {instance modelpin} pairs per
+// connected group.  0.
+int net_isolated_pins(Tcl_Interp *interp, int net, int use_equivs);
 // Attractors and a net's own router.
 int net_attractor(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 int net_star(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 int net_userouter(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+
+// ---------------------------------------------------------------- rerouting single nets
+
+// The relaxation state of the last relaxed attempt: 1, 2, 3, then 1 again;
+// bit 1 flattens the via costs, bit 2 limits wrong-way runs.
+extern int relax_stateG;
+// Advances the relaxation state and answers it.
+int next_relax_state();
+// The via costs (entry 0 the common one, entry i via i's) saved, then the
+// common cost 1 and each unrestricted via's log10(10 x cost / largest
+// cost) (0 when not above 0) when the largest is above 0.
+std::vector<double> relax_vias();
+void restore_vias(const std::vector<double> &saved);
+// The horizontal-extent limits (which 0; vertical ones for 1) replaced by
+// a copy (no limit where there was none) in which the layers running the
+// other way may not run this way at all; answers the vector replaced, to
+// be given back to restore_wrongways with the same `which`.
+double *limit_wrongways(int which);
+void restore_wrongways(double *previous, int which);
+// A pin word {instance modelpin [k]}: the k-th pin of that model pin in the
+// instance's pin order (k read as a Tcl integer with `tcl_index`, else as
+// a decimal); TCL_ERROR after the message.
+int instance_pin_word(Tcl_Interp *interp, const char *routine, const char *word, bool tcl_index, YGPIN **pin);
+// A connection point of its net that is no virtual port placed from the
+// start.
+bool primary_pin(YGPIN *p);
+// "<instance> <model pin>".
+std::string pin_name_pair(const YGPIN *p);
+int icreroute_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+int icinteractive_objfunc(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int icmax_ripup_level_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
 
 // ---------------------------------------------------------------- boundary and keep areas
 

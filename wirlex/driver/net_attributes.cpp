@@ -4,16 +4,22 @@
 // of a net.
 #include <algorithm>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver.h"
+#include "pins.h"
 #include "quaddle.h"
 #include "records.h"
 #include "route.h"
 #include "rules.h"
+#include "satime.h"
 #include "timing.h"
+#include "ydset.h"
+#include "yhash.h"
 #include "ymessage.h"
 
 namespace {
@@ -27,13 +33,16 @@ int fail(const char *message) {
 
 Tcl_Obj *result(Tcl_Interp *interp) { return ICbase_result(interp); }
 
-// A primary pin is a connection point that is no virtual port placed from
-// the start.
+}  // namespace
+
+std::string pin_name_pair(const YGPIN *p) {
+  return std::string(p->inst && p->inst->name ? p->inst->name : "") + " " +
+         (p->mpin && p->mpin->name ? p->mpin->name : "");
+}
+
 bool primary_pin(YGPIN *p) {
   return !(rpin(p)->rflags1 & RPIN_NOT_CONNECTION) && !(rpin(p)->rflags2 & RPIN_PORT_INITIAL);
 }
-
-}  // namespace
 
 int net_active_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   if (objc != 3 && objc != 4) return fail("Improper arguments to icnet active command.\n");
@@ -148,9 +157,7 @@ int net_primary_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   Tcl_Obj *list = result(interp);
   for (YGPIN *p = netarrayG[net]->pins; p; p = p->netnext)
     if (primary_pin(p)) {
-      std::string pair = std::string(p->inst && p->inst->name ? p->inst->name : "") + " " +
-                         (p->mpin && p->mpin->name ? p->mpin->name : "");
-      Tcl_ListObjAppendElement(nullptr, list, Tcl_NewStringObj(pair.c_str(), -1));
+      Tcl_ListObjAppendElement(nullptr, list, Tcl_NewStringObj(pin_name_pair(p).c_str(), -1));
     }
   return TCL_OK;
 }
@@ -225,5 +232,98 @@ int net_meganame_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   int representative = mega_netarrayG ? mega_netarrayG[mega] : 0;
   const char *name = representative >= 1 && representative <= numnetsG ? netarrayG[representative]->name : "";
   Tcl_SetStringObj(result(interp), name ? name : "", -1);
+  return TCL_OK;
+}
+
+int net_shield_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+  if (objc != 3 && objc != 5 && objc != 7) {
+    Ymessage_print2(YMSG_ERROR, kRoutine, "Not enough arguments to %s shield command.\n", kRoutine);
+    return TCL_ERROR;
+  }
+  int net = net_word(interp, objv[2]);
+  if (!net) return TCL_ERROR;
+  if (objc >= 5) {
+    int count;
+    if (Tcl_GetIntFromObj(interp, objv[3], &count) != TCL_OK) return TCL_ERROR;
+    SAtime_shield_net(net, count, objc == 7 ? Tcl_GetString(objv[6]) : nullptr);
+  }
+  const int count = (*SAtime_net_flag_word(net) & SANET2_SHIELD_MASK) >> SANET2_SHIELD_SHIFT;
+  Tcl_Obj *list = result(interp);
+  if (count < 1 || count > 4) {
+    Tcl_SetIntObj(list, 0);
+    return TCL_OK;
+  }
+  Tcl_ListObjAppendElement(nullptr, list, Tcl_NewIntObj(count));
+  Tcl_ListObjAppendElement(nullptr, list, Tcl_NewStringObj("conductor", -1));
+  const char *name = netarrayG[net]->name;
+  if (auto *shield = static_cast<const char *>(SAshieldsG && name ? Yhash_find(SAshieldsG, name) : nullptr)) {
+    Tcl_ListObjAppendElement(nullptr, list, Tcl_NewStringObj("using", -1));
+    Tcl_ListObjAppendElement(nullptr, list, Tcl_NewStringObj(shield, -1));
+  }
+  return TCL_OK;
+}
+
+int net_trunk_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+  int net = 0;
+  YGPIN *source = nullptr;
+  for (int i = 2; i < objc; i++) {
+    const char *w = Tcl_GetString(objv[i]);
+    if (strncmp(w, "-so", 3) == 0) {
+      if (++i >= objc) return fail("Not enough arguments to the -source option.\n");
+      if (instance_pin_word(interp, kRoutine, Tcl_GetString(objv[i]), true, &source) != TCL_OK) return TCL_ERROR;
+    } else {
+      net = net_word(interp, objv[i]);
+      if (!net) return TCL_ERROR;
+    }
+  }
+  if (!net) return fail("Net not supplied.\n");
+  YGPIN *second = nullptr;
+  YGPIN *first = trunk_route_pins(net, source, &second);
+  if (!first || !second) return TCL_OK;
+  Tcl_Obj *list = result(interp);
+  for (const YGPIN *p : {first, second})
+    Tcl_ListObjAppendElement(nullptr, list, Tcl_NewStringObj(pin_name_pair(p).c_str(), -1));
+  return TCL_OK;
+}
+
+// The members of a mega net, found by the name its nets share up to their
+// last ":", else by its index.
+int net_mega_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+  if (objc < 3) return fail("Wrong number of argument to icnet mega command\n");
+  bool names = false;
+  const char *word = nullptr;
+  for (int i = 2; i < objc; i++) {
+    const char *w = Tcl_GetString(objv[i]);
+    if (strcmp(w, "-names") == 0)
+      names = true;
+    else
+      word = w;
+  }
+  if (!word) return fail("No netname supplied to icnet mega command\n");
+  const int count = std::abs(nummegaG);
+  int mega = 0;
+  for (int m = 1; m <= count && mega_netarrayG && !mega; m++) {
+    const char *name = netarrayG[mega_netarrayG[m]]->name;
+    const char *colon = name ? strrchr(name, ':') : nullptr;
+    if (name && std::string_view(name, colon ? static_cast<size_t>(colon - name) : strlen(name)) == word) mega = m;
+  }
+  if (!mega) {
+    char *end = nullptr;
+    const long n = strtol(word, &end, 10);
+    if (end == word || *end || n < 1 || n > count || !mega_netarrayG) {
+      Ymessage_print2(YMSG_ERROR, kRoutine, "Mega index is out of bounds:%s [1 %d]\n", word, nummegaG);
+      return TCL_ERROR;
+    }
+    mega = static_cast<int>(n);
+  }
+  void *set = reinterpret_cast<void *>(static_cast<intptr_t>(mega_netarrayG[mega]));
+  std::string text;
+  for (void *m = Ydset_enumerate_subset(equiv_net_setG, set, 1); m;
+       m = Ydset_enumerate_subset(equiv_net_setG, set, 0)) {
+    const int net = static_cast<int>(reinterpret_cast<intptr_t>(m));
+    if (!text.empty()) text += ' ';
+    text += names ? std::string(netarrayG[net]->name ? netarrayG[net]->name : "") : std::to_string(net);
+  }
+  Tcl_AppendResult(interp, text.c_str(), nullptr);
   return TCL_OK;
 }

@@ -44,8 +44,9 @@ namespace {
 
 constexpr double kPlane = 8796093022208.0;  // 2^43
 
-// The plane vector of a routing-object command, or null after the message.
-YTILEPLANE **object_planes(Tcl_Interp *interp, const char *routine, const char *name) {
+}  // namespace
+
+YTILEPLANE **routing_object_planes(Tcl_Interp *interp, const char *routine, const char *name) {
   Tcl_CmdInfo info;
   if (!Tcl_GetCommandInfo(interp, name, &info) || info.proc != routing_object_func) {
     Ymessage_print2(YMSG_ERROR, routine, "Could not find routing object: %s\n", name);
@@ -57,6 +58,8 @@ YTILEPLANE **object_planes(Tcl_Interp *interp, const char *routine, const char *
   }
   return static_cast<YTILEPLANE **>(info.clientData);
 }
+
+namespace {
 
 // A subcommand given with the wrong number of words: the message, false.
 bool arity(int argc, int want, const char *name, const char *format) {
@@ -87,8 +90,8 @@ int routing_object_func(ClientData, Tcl_Interp *interp, int argc, const char *ar
   YRECT all{-kPlane, -kPlane, kPlane, kPlane};
   if (strcmp(argv[1], "-=") == 0) {
     if (!arity(argc, 3, name, "Wrong # of args to the %s -= command!\n")) return TCL_ERROR;
-    YTILEPLANE **other = object_planes(interp, name, argv[2]);
-    YTILEPLANE **planes = other ? object_planes(interp, name, name) : nullptr;
+    YTILEPLANE **other = routing_object_planes(interp, name, argv[2]);
+    YTILEPLANE **planes = other ? routing_object_planes(interp, name, name) : nullptr;
     if (!planes) return TCL_ERROR;
     for (int l = 1; l <= nlayers; l++) {
       if (!planes[l] || !other[l]) continue;
@@ -106,7 +109,7 @@ int routing_object_func(ClientData, Tcl_Interp *interp, int argc, const char *ar
   }
   if (strcmp(argv[1], "free") == 0) {
     if (!arity(argc, 2, name, "Wrong # of args to the %s free!\n")) return TCL_ERROR;
-    YTILEPLANE **planes = object_planes(interp, name, name);
+    YTILEPLANE **planes = routing_object_planes(interp, name, name);
     if (!planes) return TCL_ERROR;
     for (int l = 1; l <= nlayers; l++)
       if (planes[l]) Ytile_free(planes[l]);
@@ -117,7 +120,7 @@ int routing_object_func(ClientData, Tcl_Interp *interp, int argc, const char *ar
   }
   if (strcmp(argv[1], "dump") == 0) {
     if (!arity(argc, 2, name, "Wrong # of args to the %s dump!\n")) return TCL_ERROR;
-    YTILEPLANE **planes = object_planes(interp, name, name);
+    YTILEPLANE **planes = routing_object_planes(interp, name, name);
     if (!planes) return TCL_ERROR;
     Tcl_ResetResult(interp);
     for (int l = 1; l <= nlayers; l++) {

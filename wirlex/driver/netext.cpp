@@ -28,10 +28,6 @@ int groupnames_defined(Tcl_Interp *interp, int, Tcl_Obj *const[]) {
 // so under its full word.
 int missing(Tcl_Interp *, int, Tcl_Obj *const[]) { return TCL_ERROR; }
 
-// The database's own subcommand of the same name answers until the
-// router's arrives.
-constexpr Subcommand kDatabase = nullptr;
-
 struct Entry {
   const char *word;
   Subcommand run;
@@ -40,22 +36,22 @@ struct Entry {
 const Entry kTable[] = {
     {"active", net_active_command},              {"area", net_area_command},
     {"attractor", net_attractor},                {"bbox", net_bbox_command},
-    {"bind", missing},                           {"convertprerouting", missing},
-    {"deleteprerouting", missing},               {"direction", net_direction},
+    {"bind", missing},                           {"convertprerouting", net_convertprerouting_command},
+    {"deleteprerouting", net_deleteprerouting_command},               {"direction", net_direction},
     {"findpin", missing},                        {"groupnames_defined", groupnames_defined},
     {"halfperimeter", net_halfperimeter_command}, {"intersect", missing},
-    {"isolated", missing},                       {"jumperlimit", net_jumperlimit},
+    {"isolated", net_isolated_command},                       {"jumperlimit", net_jumperlimit},
     {"layers", net_layers},                      {"match", missing},
-    {"mega", missing},                           {"megaindex", net_megaindex_command},
+    {"mega", net_mega_command},                           {"megaindex", net_megaindex_command},
     {"meganame", net_meganame_command},          {"numactivenets", net_numactivenets_command},
     {"nummega", nummega},                        {"numprimary", net_numprimary_command},
     {"order", missing},                          {"pathlimit", net_pathlimit},
-    {"prerouting", kDatabase},                   {"primary", net_primary_command},
-    {"ripup", net_ripup_command},                {"routing", kDatabase},
-    {"setnumpins", net_setnumpins_command},      {"shield", missing},
-    {"star", net_star},                          {"status", missing},
-    {"stringlen", net_stringlen_command},        {"trunk", missing},
-    {"type", net_type_command},                  {"unconnected", missing},
+    {"prerouting", net_prerouting_command},                   {"primary", net_primary_command},
+    {"ripup", net_ripup_command},                {"routing", net_routing_command},
+    {"setnumpins", net_setnumpins_command},      {"shield", net_shield_command},
+    {"star", net_star},                          {"status", net_status_command},
+    {"stringlen", net_stringlen_command},        {"trunk", net_trunk_command},
+    {"type", net_type_command},                  {"unconnected", net_unconnected_command},
     {"userouter", net_userouter},                {"vias", net_vias},
     {"xlimit", net_xlimit},                      {"ylimit", net_ylimit},
     {nullptr, nullptr},
@@ -146,7 +142,6 @@ int ICnet_router_extension(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *co
   if (Tcl_GetIndexFromObjStruct(interp, objv[1], kTable, sizeof(Entry), "option", 0, &index) != TCL_OK)
     return kNetNotHandled;
   const Entry &entry = kTable[index];
-  if (entry.run == kDatabase) return kNetNotHandled;
   if (entry.run == groupnames_defined && strcmp(Tcl_GetString(objv[1]), entry.word) != 0) return kNetNotHandled;
   if (entry.run != nummega && !netarrayG) {
     Ymessage_print2(YMSG_ERROR, "icnet", "No netarray information available.\n");

@@ -343,6 +343,7 @@ bool global_route(GLOBALROUTE *s) {
   gcost_global_cost_enable(s);
   const int verify = verify_tilesG;
   verify_tilesG = 0;
+  const int allow_errors = umodeG & UMODE_ALLOW_ERRORS;
   umodeG |= UMODE_ALLOW_ERRORS;
   bool converged = false;
   // The iterations stop early once the fewest conflicts seen have not
@@ -378,7 +379,7 @@ bool global_route(GLOBALROUTE *s) {
     }
     resolve_conflict_tiles(s, nets_in_conflict(s));
   }
-  umodeG &= ~UMODE_ALLOW_ERRORS;
+  umodeG = (umodeG & ~UMODE_ALLOW_ERRORS) | allow_errors;
   convert_to_contours(nullptr);
   gcost_global_cost_enable(nullptr);
   std::vector<int> fix = left;

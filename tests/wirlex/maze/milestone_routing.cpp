@@ -8,7 +8,13 @@
 // named.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <map>
 #include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "klayout_checks.h"
 
@@ -37,6 +43,55 @@ std::string without_signal_routing(const std::string &def) {
 ztest::RunResult convox_in(const std::string &dir, const std::string &script) {
   ztest::write_file(dir + "/run.tcl", script);
   return ztest::run({CONVOX, "-Q", "-d", "run.tcl", "d"}, {{"ICDIR", dir + "/icdir"}}, dir);
+}
+
+// The routed DEF with one wire piece taken out of each of the first
+// `count` signal nets (of those in `only`, when given) that join two
+// instance pins, have a plain name and a wire piece after their first; the
+// names of those nets and their pins ("{inst pin}").  The router's routing
+// comes back from the translator as special wiring.
+struct Cut {
+  std::string def;
+  std::map<std::string, std::vector<std::string>> nets;
+};
+Cut cut_wires(const std::string &def, size_t count, const std::map<std::string, std::vector<std::string>> *only) {
+  Cut cut{def, {}};
+  size_t from = def.find("\nSPECIALNETS "), to = def.find("\nEND SPECIALNETS");
+  if (from == std::string::npos || to == std::string::npos) return cut;
+  const std::string nets = def.substr(from, to - from);
+  const std::regex name(R"(^\s*- ([A-Za-z_][A-Za-z0-9_]*)\s)");
+  const std::regex pin(R"(\( (\S+) (\S+) \))");
+  const std::regex wire(
+      R"(\s+NEW \S+(?: \d+)? \( -?\d+ -?\d+(?: -?\d+)? \) \( [-\d*]+ [-\d*]+(?: -?\d+)? \)(?=\s+NEW|\s*$))");
+  std::string out;
+  for (size_t at = 0, end; at < nets.size(); at = end + 1) {
+    end = std::min(nets.find(';', at), nets.size());
+    std::string statement = nets.substr(at, end - at);
+    std::smatch n, w;
+    if (cut.nets.size() < count && std::regex_search(statement, n, name) && n[1] != "VDD" && n[1] != "VSS" &&
+        (!only || only->count(n[1]))) {
+      const std::string head = statement.substr(0, statement.find('+'));
+      std::vector<std::string> pins;
+      for (std::sregex_iterator p(head.begin(), head.end(), pin), e; p != e; ++p)
+        pins.push_back("{" + (*p)[1].str() + " " + (*p)[2].str() + "}");
+      if (pins.size() == 2 && head.find("( PIN ") == std::string::npos && std::regex_search(statement, w, wire)) {
+        cut.nets[n[1]] = pins;
+        statement = w.prefix().str() + w.suffix().str();
+      }
+    }
+    out += statement + (end < nets.size() ? ";" : "");
+  }
+  cut.def = def.substr(0, from) + out + def.substr(to);
+  return cut;
+}
+
+// The signal nets KLayout finds in more than one piece, or shorted.
+std::string open_or_shorted(const judge::Judged &nets, bool shorts) {
+  std::string bad;
+  for (const auto &[net, n] : nets.nets)
+    if (net != "VDD" && net != "VSS" && (n.parts != 1 || (shorts && n.shorts)))
+      bad += net + (shorts ? " parts " + std::to_string(n.parts) + " touches " + n.touches + "\n" : " ");
+  return bad;
 }
 
 void route_and_judge(const Design &d) {
@@ -80,13 +135,62 @@ void route_and_judge(const Design &d) {
   judge::Judged rules = judge::check_rules(lef_list, routed);
   EXPECT_EQ(judge::violated(rules), "") << rules.log.substr(0, 4000);
   judge::Judged nets = judge::check_nets(lef_list, routed);
-  std::string bad;
   // The translator writes the supply nets without their cells' pins, which
   // the net check then counts as other nets' shapes: signal nets only.
-  for (const auto &[net, n] : nets.nets)
-    if (net != "VDD" && net != "VSS" && (n.parts != 1 || n.shorts))
-      bad += net + " parts " + std::to_string(n.parts) + " touches " + n.touches + "\n";
-  EXPECT_EQ(bad, "") << nets.log.substr(0, 4000);
+  EXPECT_EQ(open_or_shorted(nets, true), "") << nets.log.substr(0, 4000);
+
+  // Three nets cut open in the routed DEF, which the translator reads as
+  // the design's routing: the router names the nets KLayout finds open and
+  // a pin each cut leaves alone, and rerouting the open nets mends them.
+  // A wire piece may lie under others of its net: of every net cut, the
+  // first three KLayout then finds open are cut alone.
+  const std::string cut_def = work.file("cut.def");
+  Cut tried = cut_wires(ztest::read_file(routed), SIZE_MAX, nullptr);
+  ztest::write_file(cut_def, tried.def);
+  judge::Judged opened = judge::check_nets(lef_list, cut_def);
+  std::map<std::string, std::vector<std::string>> three;
+  for (const auto &[net, pins] : tried.nets)
+    if (three.size() < 3 && opened.nets.count(net) && opened.nets[net].parts > 1) three[net] = pins;
+  ASSERT_EQ(three.size(), 3u) << opened.log.substr(0, 4000);
+  Cut cut = cut_wires(ztest::read_file(routed), 3, &three);
+  ASSERT_EQ(cut.nets.size(), 3u);
+  ztest::write_file(cut_def, cut.def);
+  const std::string open = open_or_shorted(judge::check_nets(lef_list, cut_def), false);
+  ASSERT_NE(open, "");
+  r = convox_in(dir, lefs + "icread_def " + cut_def + "\nicwrite_ic cut\nicwrite_placement cut.pl1\n");
+  ASSERT_TRUE(ztest::file_exists(work.file("cut.ckt"))) << r.out << r.err;
+  std::string mend = "puts \"status <[icnet status -names]>\"\n";
+  for (const auto &[net, pins] : cut.nets) mend += "puts \"isolated " + net + " <[icnet isolated " + net + "]>\"\n";
+  mend += "foreach n [icnet status -names] {icroutenet $n}\nputs \"after <[icnet status -names]>\"\n"
+          "icoutput cut.rte\n";
+  ztest::write_file(work.file("mend.tcl"), mend);
+  r = ztest::run({WIRLEX, "-n", "-d", "mend.tcl", "cut"}, {{"ICDIR", icdir}}, dir);
+  const std::regex said(R"(status <([^>]*)>)");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.out, m, said)) << r.out.substr(r.out.size() > 4000 ? r.out.size() - 4000 : 0);
+  std::vector<std::string> names;
+  std::istringstream in(m[1].str());
+  for (std::string n; in >> n;) names.push_back(n);
+  std::sort(names.begin(), names.end());
+  std::string named;
+  for (const std::string &n : names) named += n + " ";
+  EXPECT_EQ(named, open);
+  for (const auto &[net, pins] : cut.nets) {
+    if (open.find(net + " ") == std::string::npos) continue;
+    const std::string line = "isolated " + net + " <";
+    size_t at = r.out.find(line);
+    ASSERT_NE(at, std::string::npos);
+    const std::string isolated = r.out.substr(at + line.size(), r.out.find('>', at) - at - line.size());
+    EXPECT_TRUE(isolated.find(pins[0]) != std::string::npos || isolated.find(pins[1]) != std::string::npos)
+        << net << ": " << isolated;
+  }
+  EXPECT_NE(r.out.find("after <>"), std::string::npos);
+  const std::string mended = work.file("mended.def");
+  r = convox_in(dir, read_back + "icread_def " + def + "\nicread_routing cut.rte\nicwrite_def -routing " + mended +
+                         "\n");
+  ASSERT_NE(r.out.find("[write_def]:" + mended + " written."), std::string::npos) << r.out << r.err;
+  judge::Judged after = judge::check_nets(lef_list, mended);
+  EXPECT_EQ(open_or_shorted(after, true), "") << after.log.substr(0, 4000);
 }
 
 TEST(RoutingMilestone, TheDefaultScriptRoutesGcdCleanAsJudgedByKlayout) {
