@@ -386,8 +386,15 @@ bool global_route(GLOBALROUTE *s) {
   for (int net = 1; net <= numnetsG; net++)
     if (unconnected(net) && std::find(left.begin(), left.end(), net) == left.end()) fix.push_back(net);
   std::sort(fix.begin(), fix.end());
+  std::vector<int> kept_old;
   for (int net : fix)
-    if (!ripup_off(net)) reroute_net(net, 0, REROUTE_RIPUP_FIRST | REROUTE_BLOAT_ON_FAILURE, nullptr, nullptr);
+    if (!ripup_off(net) && !reroute_net(net, 0, REROUTE_RIPUP_FIRST | REROUTE_BLOAT_ON_FAILURE, nullptr, nullptr) &&
+        std::find(left.begin(), left.end(), net) != left.end())
+      kept_old.push_back(net);
+  // A net left in conflict that keeps its old routing lost the areas where
+  // the nets it met were laid over it; those nets have been rerouted since,
+  // and the holes they left would be necks in its metal.
+  for (int net : kept_old) global_refill_pieces(s->routes[at(net)]);
   for (int net = 1; net <= numnetsG; net++)
     if (unconnected(net))
       Ymessage_print2(YMSG_WARNING, "global_route", "Net:%d (%s) is left unconnected.", net, full_netname(net));
@@ -451,6 +458,11 @@ void global_delete_pieces(const std::vector<GTILE> &pieces) {
     }
     for (YRECT &r : gone) Ytile_add(real, &r, nullptr);
   }
+}
+
+void global_refill_pieces(const std::vector<GTILE> &pieces) {
+  for (GTILE p : pieces)
+    if (p.data) tile_create_back(1, PLANE_REAL, p.data->layer, &p.rect, p.data->net, p.data->flags, 0);
 }
 
 int global_detail_router(int max_iterations, int keep_conflicts) {

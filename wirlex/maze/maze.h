@@ -596,6 +596,8 @@ void global_reset_conflicts(GLOBALROUTE *state);
 int global_record_route(GLOBALROUTE *state, int net, const char *routine);
 // Deletes pieces from the real planes: the net's tiles and conflict tiles.
 void global_delete_pieces(const std::vector<GTILE> &pieces);
+// Lays pieces into the real planes where they find space, over no tile.
+void global_refill_pieces(const std::vector<GTILE> &pieces);
 // The net of an iteration's set (in net order) that keeps its route: the
 // first with the lowest keep count, which grows; 0 for fewer than two nets.
 int global_keeper(GLOBALROUTE *state, const std::vector<int> &set);

@@ -297,6 +297,34 @@ TEST_F(GlobalRoute, DetectionMarksBothPiecesAndCountsTheContestedAreaOncePerIter
   global_state_free(s);
 }
 
+// A net whose old routing stays after a failed reroute gets back the areas
+// where another net was laid over it, once that net has moved away: its
+// recorded pieces fill the space they find, and the metal still there, of
+// another net or its own, is left as it is.
+TEST_F(GlobalRoute, RefilledPiecesTakeOnlyTheSpaceTheyFind) {
+  GLOBALROUTE *s = overlapping_pair(1, 2);
+  const double u = maze_fixture::U(1);
+  auto net_at = [](double x, double y) {
+    YTILE *t = Ytile_find(rtilesG[1], x, y);
+    return t && t->data ? static_cast<TILEDATA *>(t->data)->net : 0;
+  };
+  for (int n : {1, 2})
+    for (GTILE p : s->routes[static_cast<size_t>(n)]) Ytile_add(rtilesG[1], &p.rect, p.data);
+  ASSERT_EQ(net_at(102.5 * u, 100.5 * u), 2);
+  global_delete_pieces(s->routes[2]);  // net 2 rerouted elsewhere
+  YRECT other{100 * u, 100 * u, 100.5 * u, 101 * u};
+  Ytile_add(rtilesG[1], &other, tiledata(TD_METAL, 1, 3));  // net 3 came into net 1's area
+  ASSERT_EQ(net_at(102.5 * u, 100.5 * u), 0);
+  global_refill_pieces(s->routes[1]);
+  EXPECT_EQ(net_at(102.5 * u, 100.5 * u), 1);
+  EXPECT_EQ(net_at(103.5 * u, 100.5 * u), 1);
+  EXPECT_EQ(net_at(100.25 * u, 100.5 * u), 3);
+  EXPECT_EQ(net_at(102.5 * u, 102 * u), 0);  // net 2's old metal stays gone
+  YRECT around{99 * u, 99 * u, 105 * u, 104 * u};
+  Ytile_delete_area(rtilesG[1], &around);
+  global_state_free(s);
+}
+
 // The presence weight starts at a tenth of the core's width plus height and
 // grows by the pitch of layer 1 per iteration; the history weight starts at
 // 0 and grows by a tenth of that pitch.
