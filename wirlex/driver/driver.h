@@ -206,6 +206,7 @@ int net_primary_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 int net_type_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 int net_stringlen_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 int net_mega_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int net_bind_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 int net_shield_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 int net_trunk_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 int net_megaindex_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);

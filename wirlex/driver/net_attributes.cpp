@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "driver.h"
+#include "input.h"
 #include "pins.h"
 #include "quaddle.h"
 #include "records.h"
@@ -21,6 +22,8 @@
 #include "ydset.h"
 #include "yhash.h"
 #include "ymessage.h"
+#include "yrbtree.h"
+#include "ystructure.h"
 
 namespace {
 
@@ -283,6 +286,51 @@ int net_trunk_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   Tcl_Obj *list = result(interp);
   for (const YGPIN *p : {first, second})
     Tcl_ListObjAppendElement(nullptr, list, Tcl_NewStringObj(pin_name_pair(p).c_str(), -1));
+  return TCL_OK;
+}
+
+// One more model pin of an instance bound to a net while the router runs:
+// the new pin takes its model pin's shapes as pin tiles and is drawn.
+int net_bind_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+  if (objc != 5) return fail("Not enough arguments to icnet bind command.\n");
+  int net = net_word(interp, objv[2]);
+  if (!net) return TCL_ERROR;
+  const char *inst_word = Tcl_GetString(objv[3]);
+  YINST *inst = Ystructure_inst_find(inst_word);
+  if (!inst) {
+    const long index = std::strtol(inst_word, nullptr, 10);
+    if (index < 1 || index > numinstsG) {
+      Ymessage_print2(YMSG_ERROR, kRoutine, "Instance index is out of bounds:%ld\n", index);
+      return TCL_ERROR;
+    }
+    inst = instarrayG ? instarrayG[index] : nullptr;
+    if (!inst) {
+      Ymessage_print2(YMSG_ERROR, kRoutine, "Could not find instance:%s\n", inst_word);
+      return TCL_ERROR;
+    }
+  }
+  const char *pin_word = Tcl_GetString(objv[4]);
+  YMPIN *mpin = inst->model->pins;
+  while (mpin && (!mpin->name || strcmp(mpin->name, pin_word) != 0)) mpin = mpin->next;
+  if (!mpin) {
+    Ymessage_print2(YMSG_ERROR, kRoutine, "Could not find model pin:%s\n", pin_word);
+    return TCL_ERROR;
+  }
+  YGPIN *made;
+  {
+    ICBUILDER_CALL call;
+    Ystructure_sigbind_setup(inst, inst->model);
+    Ystructure_inst_lpin_search(1);
+    made = Ystructure_signal_bind(netarrayG[net]->name, pin_word);
+    Ystructure_inst_lpin_search(0);
+  }
+  if (!made) return TCL_OK;
+  gpin_init(made);
+  restore_pin(made, 6, nullptr);
+  if (YRBTREE *unused = rinst(inst)->unused_pins) Yrbtree_deleteItem(unused, mpin, nullptr);
+  Tcl_Obj *list = result(interp);
+  Tcl_ListObjAppendElement(nullptr, list, Tcl_NewStringObj(inst->name, -1));
+  Tcl_ListObjAppendElement(nullptr, list, Tcl_NewStringObj(mpin->name, -1));
   return TCL_OK;
 }
 

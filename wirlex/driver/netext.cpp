@@ -36,7 +36,7 @@ struct Entry {
 const Entry kTable[] = {
     {"active", net_active_command},              {"area", net_area_command},
     {"attractor", net_attractor},                {"bbox", net_bbox_command},
-    {"bind", missing},                           {"convertprerouting", net_convertprerouting_command},
+    {"bind", net_bind_command},                  {"convertprerouting", net_convertprerouting_command},
     {"deleteprerouting", net_deleteprerouting_command},               {"direction", net_direction},
     {"findpin", missing},                        {"groupnames_defined", groupnames_defined},
     {"halfperimeter", net_halfperimeter_command}, {"intersect", missing},

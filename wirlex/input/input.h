@@ -71,6 +71,7 @@ void add_unused_pin_tiles(int planes, YINST *inst, YMPIN *mpin, int draw, int de
                           YGPIN *pin);
 void add_derived_keepouts(YRECT *rect, int index, YINST *inst, int draw);
 int build_unused_pin_tree(YINST *inst, int pool);
+void gpin_init(YGPIN *pin);
 int global_pin_net(YINST *inst, YMPIN *mpin);
 
 // ---------------------------------------------------------------- plane filling

@@ -369,6 +369,18 @@ int global_pin_net(YINST *inst, YMPIN *mpin) {
   return g ? g->net : 0;
 }
 
+namespace {
+
+void update_pin_tiles(YGPIN *pin, YRECT *rect, int layer, YINST *, YMPIN *, YPORT *port) {
+  if (!pin) {
+    Ymessage_print2(YMSG_ERROR, "update_pin_tiles", "Unexpected NULL gpin record\n");
+    return;
+  }
+  add_pin_tile(pin, port, rect, layer);
+}
+
+}  // namespace
+
 void add_unused_pin_tiles(int planes, YINST *inst, YMPIN *mpin, int draw, int derive, UNUSED_PIN_FUNC callback,
                           YGPIN *pin) {
   if (mpin->type & YPIN_LOGICALPINONLY) return;
@@ -403,6 +415,12 @@ void add_unused_pin_tiles(int planes, YINST *inst, YMPIN *mpin, int draw, int de
       if (callback) callback(pin, &rect, I, inst, mpin, port);
     }
   }
+}
+
+// A pin bound while the router runs takes the shapes its model pin had as
+// an unused pin as its own pin tiles; nothing is drawn here.
+void gpin_init(YGPIN *pin) {
+  add_unused_pin_tiles(PLANE_REAL, pin->inst, pin->mpin, 0, 0, update_pin_tiles, pin);
 }
 
 void add_unused_mpins(int planes, YINST *inst, int draw, int derive, UNUSED_PIN_FUNC callback, YGPIN *pin) {

@@ -120,6 +120,34 @@ TEST_F(CommandTable, NetAttributes) {
   });
 }
 
+// What the first routing query says before its answer, here net a's pins.
+const std::string kFirstRouting =
+    "\nNet routing constrained to be within bounding of the net's pins expanded by 15\ntrack pitches.  Use the "
+    "iccost bbox command to change the bounding box or use\niccost bbox inf to remove the bounding box constraint.\n\n"
+    "=0<{2.20000 2.60000 2.60000 3 M1} {1.40000 1 1.80000 3 M1}>\n";
+
+// One more model pin bound to a net: u1's unused VDD joins net a; the new
+// pin has its shapes as pin tiles and is routed with the others, and a
+// second bind of the same pin or a bad word adds nothing.
+TEST_F(CommandTable, BindAModelPin) {
+  run_rows("chip", {
+      {"icnet routing a", kFirstRouting.c_str()},
+      {"icnet bind a u1 VDD", "=0<u1 VDD>\n"},
+      {"icnet routing a", "=0<{0 3.80000 2 4.20000 M1} {1.40000 1 1.80000 3 M1} {2.20000 2.60000 2.60000 3 M1}>\n"},
+      {"icnet isolated a", "=0<{u1 VDD} {u1 Z} {u2 A}>\n"},
+      {"icnet primary a", "=0<{u1 VDD} {u2 A} {u1 Z}>\n"},
+      {"icnet bind a u1 VDD", "ERROR[Ystructure_signal_bind]:multiple binds for signal pair(a VDD) for instance:u1\n"
+                              "\tignoring binding\n\n=0<>\n"},
+      {"icnet bind a u1 VSX", "ERROR[icnet]:Could not find model pin:VSX\n=1<>\n"},
+      {"icnet bind a u9 VDD", "ERROR[icnet]:Instance index is out of bounds:0\n=1<>\n"},
+      {"icnet bind a 99 VDD", "ERROR[icnet]:Instance index is out of bounds:99\n=1<>\n"},
+      {"icnet bind zz u1 VDD", "ERROR[icnet]:Could not find net:zz\n=1<>\n"},
+      {"icnet bind a u1", "ERROR[icnet]:Not enough arguments to icnet bind command.\n=1<>\n"},
+      {"icnet primary a", "=0<{u1 VDD} {u2 A} {u1 Z}>\n"},
+      {"icroutenet a; icnet isolated a", "=0<{{u1 VDD} {u1 Z} {u2 A}}>\n"},
+  });
+}
+
 // Which command answers a word: the router's table first (unique
 // abbreviations accepted, as tclsh8.6 accepts them), then the database's.
 TEST_F(CommandTable, NetWordTable) {
