@@ -205,6 +205,7 @@ TEST_F(LefRoundTrip, UnknownLayerTypeIsReported) {
 // KLayout finds the macros of the written file with the shapes of the files
 // read, layer by layer (pins, obstructions).
 TEST_P(LefRoundTripLibrary, MacroGeometryIsKLayoutsAsRead) {
+  if (access("/usr/bin/klayout", X_OK) != 0) GTEST_SKIP() << "klayout is not installed: no cross-check with KLayout";
   std::string read;
   for (const std::string &file : GetParam().files) read += (read.empty() ? "" : ",") + file;
   round_trip(GetParam().files);
