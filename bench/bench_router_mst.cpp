@@ -30,6 +30,10 @@ void BM_SpanningTree(benchmark::State &state) {
   std::vector<RouterGpin> pins = random_pins(n);
   mst_init(n, nullptr);
   double total = 0;
+  // The router keeps one object for all nets: time it warm, its memory
+  // touched once, as at every net after the first.
+  for (RouterGpin &p : pins) mst_add_pin(&p);
+  mst_create(manhattan, add_length, &total);
   for (auto _ : state) {
     mst_clear();
     for (RouterGpin &p : pins) mst_add_pin(&p);

@@ -65,6 +65,7 @@ void size_arrays(int capacity) {
   s.points.resize(capacity + 1);
   s.merged.resize(capacity + 1);
   s.sets.resize(capacity + 1);
+  s.candidates.reserve(8 * static_cast<size_t>(capacity));  // one per point and octant at most
 }
 
 // ---- dense method
