@@ -340,36 +340,49 @@ static YTILE *hmerge(YTILEPLANE *p, YTILE *a, YTILE *b) {
 }
 
 // Merges t with its neighbours until no neighbour breaks the canonical form.
+// The neighbours along t's sides that did not match are not read again after
+// a vertical join: only the joined tile's sides are new, and the first match
+// found is the one a walk along the whole side would find.  A tile joined
+// from many pieces would otherwise read its sides once per piece.
 static YTILE *normalize(YTILEPLANE *p, YTILE *t) {
+  YTILE *left = t->bl, *right = t->tr;         // where the side walks begin
+  double left_end = TOP(t), right_end = t->y;  // and end
   for (;;) {
     void *d = t->data;
     YTILE *n, *merged = nullptr;
-    for (n = t->bl; n->y < TOP(t); n = n->rt)
+    for (n = left; n->y < left_end; n = n->rt)
       if (same(p, n, d)) {
         merged = hmerge(p, n, t);
         break;
       }
     if (!merged)
-      for (n = t->tr;; n = n->lb) {
+      for (n = right;; n = n->lb) {
         if (same(p, n, d)) {
           merged = hmerge(p, t, n);
           break;
         }
-        if (n->y <= t->y) break;
+        if (n->y <= right_end) break;
       }
     if (merged) {
       t = merged;
+      left = t->bl, right = t->tr, left_end = TOP(t), right_end = t->y;
       continue;
     }
     n = t->rt;
     if (n->x == t->x && RIGHT(n) == RIGHT(t) && same(p, n, d)) {
+      right_end = TOP(t);
+      left = n->bl, right = n->tr;
       join_y(p, t, n);
+      left_end = TOP(t);
       continue;
     }
     n = t->lb;
     if (n->x == t->x && RIGHT(n) == RIGHT(t) && same(p, n, d)) {
+      left_end = t->y;
+      left = n->bl, right = n->tr;
       join_y(p, n, t);
       t = n;
+      right_end = t->y;
       continue;
     }
     return t;
