@@ -67,6 +67,18 @@ inline Judged check_rules(const std::string &lefs, const std::string &def) {
   return j;
 }
 
+// The nets whose wires in the file `shapes` ("wires NET {rects}" and
+// "pins NET {rects}" lines) differ from their shapes in `def` outside the
+// pin shapes: "differ NET LAYER EXTRA MISSING" lines, in net order; and the
+// last line, "nets N layers L".  The router prints its coordinates to
+// 0.001: finer differences of the DEF's are its rounding.
+inline std::string differing_net_shapes(const std::string &lefs, const std::string &def, const std::string &shapes) {
+  ztest::RunResult r =
+      ztest::run({installed("klayout"), "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/net_shapes.rb", "-rd",
+                  "lef=" + lefs, "-rd", "def=" + def, "-rd", "shapes=" + shapes, "-rd", "resolution=0.001"});
+  return r.status == 0 ? r.out : r.out + r.err;
+}
+
 // The rules with violations, "rule count" separated by spaces.
 inline std::string violated(const Judged &j) {
   std::string out;

@@ -139,6 +139,29 @@ void route_and_judge(const Design &d) {
   // the net check then counts as other nets' shapes: signal nets only.
   EXPECT_EQ(open_or_shorted(nets, true), "") << nets.log.substr(0, 4000);
 
+  // The router's account of every signal net's routing, restored from its
+  // routing file, is the net's metal and vias as KLayout reads the routed
+  // DEF, pin shapes aside.  A net whose wires are left out is told.
+  ztest::write_file(work.file("shapes.tcl"),
+                    "icrestore " + name + ".rte\nset f [open shapes.txt w]\n"
+                    "for {set n 1} {$n <= [icnet numnets]} {incr n} {\n"
+                    "  set name [icnet name $n]\n  if {$name in {VDD VSS}} continue\n"
+                    "  set wires [icnet routing $n -nopins]\n  set pins {}\n"
+                    "  foreach r [icnet routing $n] {if {$r ni $wires} {lappend pins $r}}\n"
+                    "  puts $f \"wires $name $wires\"\n  puts $f \"pins $name $pins\"\n}\nclose $f\n");
+  r = ztest::run({WIRLEX, "-n", "-d", "shapes.tcl", name.c_str()}, {{"ICDIR", icdir}}, dir);
+  const std::string shapes = ztest::read_file(work.file("shapes.txt"));
+  ASSERT_NE(shapes, "") << r.out.substr(r.out.size() > 4000 ? r.out.size() - 4000 : 0);
+  const std::string compared = judge::differing_net_shapes(lef_list, routed, work.file("shapes.txt"));
+  EXPECT_EQ(compared.find("differ"), std::string::npos) << compared.substr(0, 4000);
+  EXPECT_NE(compared.find("nets "), std::string::npos) << compared;
+  const std::regex first_wire(R"(wires (\S+) \{[^\n]*)");
+  std::smatch w;
+  ASSERT_TRUE(std::regex_search(shapes, w, first_wire));
+  ztest::write_file(work.file("short.txt"), w.prefix().str() + "wires " + w[1].str() + w.suffix().str());
+  EXPECT_NE(judge::differing_net_shapes(lef_list, routed, work.file("short.txt")).find("differ " + w[1].str() + " "),
+            std::string::npos);
+
   // Three nets cut open in the routed DEF, which the translator reads as
   // the design's routing: the router names the nets KLayout finds open and
   // a pin each cut leaves alone, and rerouting the open nets mends them.

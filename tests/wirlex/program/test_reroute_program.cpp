@@ -4,6 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <regex>
 #include <string>
 
 #include "command_table.h"
@@ -111,6 +114,26 @@ TEST_F(CommandTable, RoutingReports) {
       {"icnet routing a -nopins", "=0<>\n"},
       {"icroutenet a; icnet status", "=0<>\n"},
   });
+}
+
+// The sanitizer build holds no routing-object code: the program runs its
+// objects' freeing, reuse and subtraction under valgrind instead, which
+// finds no access to freed or unset memory.
+TEST_F(CommandTable, FreedRoutingObjectsAreNotReadUnderValgrind) {
+  const char *valgrind = "/usr/bin/valgrind";
+  if (access(valgrind, X_OK) != 0) GTEST_SKIP() << "valgrind is not installed";
+  ztest::write_file(dir.file("s.tcl"),
+                    "icmaze_prerouter -max_attempts 10\nset o [icnet routing a -object]\n$o -= $o\n$o free\n"
+                    "catch {icnet prerouting a -object $o}\ncatch {icnet prerouting a -object puts}\n"
+                    "set p [icnet routing b -object]\nicnet prerouting b -object $p\nputs \"status [icnet status]\"\n");
+  auto r = ztest::run({valgrind, "--error-exitcode=9", "--leak-check=no", "-q", WIRLEX, "-n", "-d", "s.tcl", "chip"},
+                      {{"ICDIR", dir.file("icdir")}}, dir.path());
+  // The two refusals are errors of the run, which ends with status 1;
+  // valgrind's finds would end it with 9.
+  EXPECT_EQ(r.status, 1) << r.err.substr(0, 4000);
+  EXPECT_FALSE(std::regex_search(r.err, std::regex("==[0-9]+=="))) << r.err.substr(0, 4000);
+  EXPECT_NE(r.err.find("Could not find routing object: icnet#1:1\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("status \n"), std::string::npos) << r.out;
 }
 
 // Shielding and the trunk pins of a net.
