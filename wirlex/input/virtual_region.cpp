@@ -348,20 +348,16 @@ class RowPorts {
   RowPorts(const RowPorts &) = delete;
   RowPorts &operator=(const RowPorts &) = delete;
 
-  // The row port under a region pin: the one at the centre of one of its
-  // rectangles, else the first one any rectangle overlaps.
-  const ExtractRecord *under(const YGPIN *pin) const {
-    for (const YPORT *port = pin->mpin->ports; port; port = port->next) {
-      std::vector<LayerRect> rects;
-      port_rects(pin->inst, pin->mpin, port, &rects);
-      for (LayerRect &r : rects) {
-        if (!valid(r.layer) || !has_area(r.rect)) continue;
-        YTILEPLANE *plane = planes_[static_cast<size_t>(r.layer)];
-        YTILE *t = Ytile_find(plane, (r.rect.x1 + r.rect.x2) / 2, (r.rect.y1 + r.rect.y2) / 2);
-        if (t && t->data) return static_cast<const ExtractRecord *>(t->data);
-        for (t = Ytile_enumerate(plane, &r.rect, nullptr); t; t = Ytile_enumerate(plane, &r.rect, t))
-          if (t->data) return static_cast<const ExtractRecord *>(t->data);
-      }
+  // The row port under a region pin's rectangles: the one at the centre of
+  // a rectangle, else the first one a rectangle overlaps.
+  const ExtractRecord *under(const std::vector<LayerRect> &rects) const {
+    for (LayerRect r : rects) {
+      if (!valid(r.layer) || !has_area(r.rect)) continue;
+      YTILEPLANE *plane = planes_[static_cast<size_t>(r.layer)];
+      YTILE *t = Ytile_find(plane, (r.rect.x1 + r.rect.x2) / 2, (r.rect.y1 + r.rect.y2) / 2);
+      if (t && t->data) return static_cast<const ExtractRecord *>(t->data);
+      for (t = Ytile_enumerate(plane, &r.rect, nullptr); t; t = Ytile_enumerate(plane, &r.rect, t))
+        if (t->data) return static_cast<const ExtractRecord *>(t->data);
     }
     return nullptr;
   }
@@ -372,21 +368,41 @@ class RowPorts {
   std::deque<ExtractRecord> records_;
 };
 
+// A region pin waiting for its row pin, with the rectangles of its ports
+// placed on the region (cut once, so a malformed outline is reported once).
+struct RegionPin {
+  YGPIN *pin;
+  std::vector<LayerRect> rects;
+};
+
+std::vector<RegionPin> region_pins(YINST *region) {
+  std::vector<RegionPin> pins;
+  for (YGPIN *g = region ? region->pins : nullptr; g; g = g->next) {
+    RegionPin &p = pins.emplace_back(RegionPin{g, {}});
+    for (const YPORT *port = g->mpin->ports; port; port = port->next) port_rects(region, g->mpin, port, &p.rects);
+  }
+  return pins;
+}
+
 // Binds the net of every awaiting region pin that lies on a port of the row
 // to a new pin of the row for that port's model pin.
-void extract_row_pins(YINST *region, YINST *row, std::vector<YGPIN *> *awaiting) {
+void extract_row_pins(YINST *row, std::vector<RegionPin> *awaiting) {
   RowPorts ports(row);
   Ystructure_sigbind_setup(row, row->model);
-  for (YGPIN *pin = region->pins; pin; pin = pin->next) {
-    auto at = std::find(awaiting->begin(), awaiting->end(), pin);
-    if (at == awaiting->end() || pin->net < 1 || pin->net > numnetsG) continue;
-    const ExtractRecord *record = ports.under(pin);
-    if (!record) continue;
-    std::string net = netarrayG[pin->net]->name, mpin = record->pin->name;
-    YGPIN *bound = Ystructure_signal_bind(net.c_str(), mpin.c_str());
-    if (!bound) continue;
+  for (auto at = awaiting->begin(); at != awaiting->end();) {
+    const YGPIN *pin = at->pin;
+    const ExtractRecord *record = pin->net >= 1 && pin->net <= numnetsG ? ports.under(at->rects) : nullptr;
+    YGPIN *bound = nullptr;
+    if (record) {
+      std::string net = netarrayG[pin->net]->name, mpin = record->pin->name;
+      bound = Ystructure_signal_bind(net.c_str(), mpin.c_str());
+    }
+    if (!bound) {
+      ++at;
+      continue;
+    }
     bound->port = record->port;
-    awaiting->erase(at);
+    at = awaiting->erase(at);
   }
 }
 
@@ -482,15 +498,14 @@ void preprocess_virtual_region(YINST *region, YINST **top, YINST **bottom) {
   std::stable_sort(top_cells.begin(), top_cells.end(), by_x);
   std::stable_sort(bottom_cells.begin(), bottom_cells.end(), by_x);
   // The region's pins are the ones to find row ports for.
-  std::vector<YGPIN *> awaiting;
-  for (YGPIN *g = region ? region->pins : nullptr; g; g = g->next) awaiting.push_back(g);
+  std::vector<RegionPin> awaiting = region_pins(region);
   YINST *top_row = add_row("ICrow_T", top_cells);
   YINST *bottom_row = add_row("ICrow_B", bottom_cells);
-  if (region) {
-    if (top_row) extract_row_pins(region, top_row, &awaiting);
-    if (bottom_row) extract_row_pins(region, bottom_row, &awaiting);
-  }
-  extraction_errors(awaiting);
+  for (YINST *row : {top_row, bottom_row})
+    if (row) extract_row_pins(row, &awaiting);
+  std::vector<YGPIN *> left;
+  for (const RegionPin &p : awaiting) left.push_back(p.pin);
+  extraction_errors(left);
   Ystructure_instance_end();
   remove_region_cells(region, top_row, bottom_row);
   for (int i = 1; i <= numinstsG; i++) rinst(instarrayG[i])->index = i;
