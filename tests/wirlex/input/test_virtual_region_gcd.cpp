@@ -2,7 +2,9 @@
 // tests/data/nangate45) under a virtual region.  The row instances' ports
 // and keepouts, placed, are exactly the cells' own at their placements, in
 // all four orientations the rows hold, and the region's two pins find the
-// row pins under them.
+// row pins under them.  KLayout, reading the LEF cells at their DEF
+// placements, finds the same pin shapes and obstructions (skipped without
+// KLayout).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -177,6 +179,92 @@ TEST_F(VirtualRegionGcd, RegionPinsFindTheRowPinsUnderThem) {
   };
   EXPECT_EQ(bound("rn1"), std::vector<std::string>{"ICrow_B._524_:A1"});
   EXPECT_EQ(bound("rn2"), std::vector<std::string>{"ICrow_T._359_:A"});
+}
+
+std::string installed(const char *program) {
+  ztest::RunResult r = ztest::run({"/bin/sh", "-c", std::string("command -v ") + program});
+  return r.status == 0 ? r.out.substr(0, r.out.find('\n')) : "";
+}
+
+// The rows' ports ("LAYER.PIN") and the keepouts made from the cells'
+// obstructions ("LAYER.OBS") against KLayout's reading of the two rows'
+// components from gcd's DEF with the LEF cells: no area on either side only.
+TEST_F(VirtualRegionGcd, KlayoutFindsTheRowsShapesAtTheCellsPlacements) {
+  const std::string klayout = installed("klayout");
+  if (klayout.empty()) GTEST_SKIP() << "klayout is not installed";
+  std::string tiles;
+  auto line = [&tiles](const char *suffix, int layer, double x1, double y1, double x2, double y2) {
+    char text[256];
+    const double u = Yscale_in(1);
+    snprintf(text, sizeof text, "%s.%s %.6f %.6f %.6f %.6f\n", Yreadpar_id2layer(layer), suffix, x1 / u, y1 / u, x2 / u,
+             y2 / u);
+    tiles += text;
+  };
+  ICRECTS *b = ICrects_init(0, nullptr);
+  for (const char *name : {"ICrow_B", "ICrow_T"}) {
+    YINST *row = Ystructure_inst_find(name);
+    ASSERT_TRUE(row);
+    for (YMPIN *pin = row->model->pins; pin; pin = pin->next)
+      for (YPORT *port = pin->ports; port; port = port->next) {
+        ICrects_empty(b);
+        ICrects_port(b, port, row->x, row->y, row->orient, 1);
+        for (int i = 1; i <= b->count; i++) {
+          const ICRECT *r = b->rects[i];
+          line("PIN", r->layer, r->x1, r->y1, r->x2, r->y2);
+        }
+      }
+    // The obstructions are the wire keepouts; the reader's own cut-layer
+    // keepouts have no LEF shape.
+    for (YKEEPOUT *k = row->model->keepouts; k; k = k->next)
+      if ((k->flags & YKEEPOUT_WIRE) && !(k->flags & YKEEPOUT_POLYGON))
+        line("OBS", k->layer, row->x + k->rect->x1, row->y + k->rect->y1, row->x + k->rect->x2, row->y + k->rect->y2);
+  }
+  ICrects_free(b);
+  ztest::write_file(fixture::dir->file("rows.txt"), tiles);
+  // The DEF up to its components, then the two rows' components alone.
+  std::string def = ztest::read_file(kData + "gcd_nangate45.def"), out, components;
+  int count = 0;
+  std::istringstream in(def);
+  bool in_components = false;
+  for (std::string l; std::getline(in, l);) {
+    if (l.rfind("COMPONENTS ", 0) == 0) {
+      in_components = true;
+      continue;
+    }
+    if (l == "END COMPONENTS") break;
+    if (!in_components) {
+      out += l + "\n";
+      continue;
+    }
+    std::istringstream w(l);
+    std::string dash, name;
+    w >> dash >> name;
+    if (std::any_of(cellsG.begin(), cellsG.end(), [&](const Placed &p) { return p.name == name; })) {
+      components += l + "\n";
+      count++;
+    }
+  }
+  out += "COMPONENTS " + std::to_string(count) + " ;\n" + components + "END COMPONENTS\nEND DESIGN\n";
+  ASSERT_EQ(count, static_cast<int>(cellsG.size()));
+  ztest::write_file(fixture::dir->file("rows.def"), out);
+  ztest::RunResult k = ztest::run({klayout, "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/layer_areas.rb", "-rd",
+                                   "lef=" + kData + "Nangate45_tech.lef," + kData + "Nangate45_stdcell.lef", "-rd",
+                                   "def=" + fixture::dir->file("rows.def"), "-rd", "tiles=" + fixture::dir->file("rows.txt")});
+  ASSERT_EQ(k.status, 0) << k.out << k.err;
+  std::istringstream result(k.out);
+  int compared = 0;
+  for (std::string l; std::getline(result, l);) {
+    std::istringstream w(l);
+    std::string word, layer;
+    double extra = -1, missing = -1;
+    if (!(w >> word >> layer >> extra >> missing) || word != "compare") continue;
+    if (layer.size() < 4 || (layer.compare(layer.size() - 4, 4, ".PIN") && layer.compare(layer.size() - 4, 4, ".OBS")))
+      continue;
+    compared++;
+    EXPECT_EQ(extra, 0) << l;
+    EXPECT_EQ(missing, 0) << l;
+  }
+  EXPECT_GE(compared, 2) << k.out;
 }
 
 }  // namespace
