@@ -287,42 +287,35 @@ struct LayerRect {
 
 // The rectangles of a port placed on an instance: its outline cut by the
 // polygon splitter, then its secondary geometry.  A malformed outline is
-// reported by the splitter with the context and left out; false then.
-bool port_rects(const YINST *inst, const YMPIN *mpin, const YPORT *port, std::vector<LayerRect> *out) {
-  bool sound = true;
-  if (port->numpts >= 2) {
-    char context[1024];
-    snprintf(context, sizeof context, " (instance:%s model:%s pin:%s port:%s) ", inst->name, inst->model->name,
-             mpin->name, port->name ? port->name : "");
+// reported by the splitter with the context and left out.
+void port_rects(const YINST *inst, const YMPIN *mpin, const YPORT *port, std::vector<LayerRect> *out) {
+  char context[1024];
+  snprintf(context, sizeof context, " (instance:%s model:%s pin:%s port:%s) ", inst->name, inst->model->name, mpin->name,
+           port->name ? port->name : "");
+  auto bust = [&](const double *x, const double *y, int n, int layer) {
     Ybuster_init();
-    for (int i = 1; i <= port->numpts; i++) {
-      double x, y;
-      place(port->x[i], port->y[i], inst->x, inst->y, inst->orient, &x, &y);
-      Ybuster_addpt(x, y);
+    for (int i = 1; i <= n; i++) {
+      double px, py;
+      place(x[i], y[i], inst->x, inst->y, inst->orient, &px, &py);
+      Ybuster_addpt(px, py);
     }
     Ybuster_reorder();
-    if (Ybuster_verify(context)) {
-      while (YBUSTBOX *b = Ybuster()) out->push_back({{b->pt[1].x, b->pt[1].y, b->pt[4].x, b->pt[2].y}, port->layer});
-    } else {
-      sound = false;
-    }
+    if (!Ybuster_verify(context)) return;
+    while (YBUSTBOX *b = Ybuster()) out->push_back({{b->pt[1].x, b->pt[1].y, b->pt[4].x, b->pt[2].y}, layer});
+  };
+  if (port->numpts == 2) {
+    YRECT corners{port->x[1], port->y[1], port->x[2], port->y[2]};
+    out->push_back({place_rect(corners, inst->x, inst->y, inst->orient), port->layer});
+  } else if (port->numpts >= 4) {
+    bust(port->x, port->y, port->numpts, port->layer);
   }
   for (const YPGEOM *g = port->pgeom; g; g = g->next) {
     if (g->kind == 1) {
       for (int i = 1; i <= g->count; i++) out->push_back({place_rect(g->rect[i], inst->x, inst->y, inst->orient), g->layer});
     } else if (g->kind == 0 && g->count >= 4) {
-      Ybuster_init();
-      for (int i = 1; i <= g->count; i++) {
-        double x, y;
-        place(g->x[i], g->y[i], inst->x, inst->y, inst->orient, &x, &y);
-        Ybuster_addpt(x, y);
-      }
-      Ybuster_reorder();
-      if (!Ybuster_verify(" (secondary geometry) ")) continue;
-      while (YBUSTBOX *b = Ybuster()) out->push_back({{b->pt[1].x, b->pt[1].y, b->pt[4].x, b->pt[2].y}, g->layer});
+      bust(g->x, g->y, g->count, g->layer);
     }
   }
-  return sound;
 }
 
 bool has_area(const YRECT &r) { return r.x2 - r.x1 > kTol && r.y2 - r.y1 > kTol; }
