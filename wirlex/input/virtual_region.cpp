@@ -196,7 +196,8 @@ void copy_cell_port(const YINST *cell, const YPORT *source, Frame f) {
     copy->count = copy->capacity = g->count;
     if (g->kind == 1) {
       copy->rect = YVECTOR_MALLOC(1, g->count, YRECT);
-      for (int i = 1; i <= g->count; i++) copy->rect[i] = place_rect(g->rect[i], cell->x - f.x, cell->y - f.y, cell->orient);
+      for (int i = 1; i <= g->count; i++)
+        copy->rect[i] = place_rect(g->rect[i], cell->x - f.x, cell->y - f.y, cell->orient);
     } else {
       copy->x = YVECTOR_MALLOC(1, g->count, double);
       copy->y = YVECTOR_MALLOC(1, g->count, double);
@@ -290,8 +291,8 @@ struct LayerRect {
 // reported by the splitter with the context and left out.
 void port_rects(const YINST *inst, const YMPIN *mpin, const YPORT *port, std::vector<LayerRect> *out) {
   char context[1024];
-  snprintf(context, sizeof context, " (instance:%s model:%s pin:%s port:%s) ", inst->name, inst->model->name, mpin->name,
-           port->name ? port->name : "");
+  snprintf(context, sizeof context, " (instance:%s model:%s pin:%s port:%s) ", inst->name, inst->model->name,
+           mpin->name, port->name ? port->name : "");
   auto bust = [&](const double *x, const double *y, int n, int layer) {
     Ybuster_init();
     for (int i = 1; i <= n; i++) {
@@ -311,7 +312,8 @@ void port_rects(const YINST *inst, const YMPIN *mpin, const YPORT *port, std::ve
   }
   for (const YPGEOM *g = port->pgeom; g; g = g->next) {
     if (g->kind == 1) {
-      for (int i = 1; i <= g->count; i++) out->push_back({place_rect(g->rect[i], inst->x, inst->y, inst->orient), g->layer});
+      for (int i = 1; i <= g->count; i++)
+        out->push_back({place_rect(g->rect[i], inst->x, inst->y, inst->orient), g->layer});
     } else if (g->kind == 0 && g->count >= 4) {
       bust(g->x, g->y, g->count, g->layer);
     }
@@ -475,8 +477,8 @@ void extraction_errors(const std::vector<YGPIN *> &pins) {
   Ymessage_print(YMSG_PLAIN, "extraction_errors", "Unextracted pins detected:\n");
   for (const YGPIN *pin : pins) {
     const YPORT *port = pin->mpin->ports;
-    Ymessage_print2(YMSG_ERROR, nullptr, "inst:%s model:%s mpin:%s port:%s\n", pin->inst->name,
-                    pin->inst->model->name, pin->mpin->name, port && port->name ? port->name : "");
+    Ymessage_print2(YMSG_ERROR, nullptr, "inst:%s model:%s mpin:%s port:%s\n", pin->inst->name, pin->inst->model->name,
+                    pin->mpin->name, port && port->name ? port->name : "");
   }
 }
 

@@ -93,7 +93,8 @@ class VirtualRegion : public ::testing::Test {
       ICrects_empty(b);
       ICrects_port(b, port, row->x, row->y, row->orient, 1);
       for (int i = 1; i <= b->count; i++)
-        if (b->rects[i]->layer == layer) out.push_back({b->rects[i]->x1, b->rects[i]->y1, b->rects[i]->x2, b->rects[i]->y2});
+        if (b->rects[i]->layer == layer)
+          out.push_back({b->rects[i]->x1, b->rects[i]->y1, b->rects[i]->x2, b->rects[i]->y2});
     }
     ICrects_free(b);
     return out;
@@ -163,7 +164,7 @@ TEST_F(VirtualRegion, RowPortsLieOnTheCellsPorts) {
       {top, "t1:B", m1, {0.2, 12.4, 0.8, 13.8, 0.54}},  // half turn
       {top, "t1:B", m2, {0.2, 10.6, 0.8, 11, 0.24}},
       {top, "t2:A", m1, {10.2, 11, 10.6, 11.4, 0.16}},  // a code above 7
-      {top, "t3:A", m1, {5, 10.2, 5.4, 10.6, 0.16}},  // quarter turn and mirror
+      {top, "t3:A", m1, {5, 10.2, 5.4, 10.6, 0.16}},    // quarter turn and mirror
       {top, "t3:B", m2, {7, 11.2, 7.4, 11.8, 0.24}},
   };
   for (const Case &c : cases) expect_extent(extent(placed(c.row, c.pin, c.layer)), c.want, c.pin);

@@ -69,8 +69,8 @@ void load() {
   ztest::write_file(src.file("d.lib"), lib);
   ztest::write_file(src.file("d.ckt"), ckt);
   ztest::write_file(src.file("d.pl1"), pl1);
-  fixture::load(kData + "nangate45.par", {{src.file("d.lib"), "lib"}, {src.file("d.ckt"), "ckt"}, {src.file("d.pl1"), "pl1"}},
-                [] {});
+  fixture::load(kData + "nangate45.par",
+                {{src.file("d.lib"), "lib"}, {src.file("d.ckt"), "ckt"}, {src.file("d.pl1"), "pl1"}}, [] {});
 }
 
 // Sorted rectangles with their layers, rounded to internal units.
@@ -78,7 +78,8 @@ using Shapes = std::vector<std::vector<double>>;
 void add(Shapes *out, ICRECTS *b) {
   for (int i = 1; i <= b->count; i++) {
     const ICRECT *r = b->rects[i];
-    out->push_back({static_cast<double>(r->layer), std::round(r->x1), std::round(r->y1), std::round(r->x2), std::round(r->y2)});
+    out->push_back(
+        {static_cast<double>(r->layer), std::round(r->x1), std::round(r->y1), std::round(r->x2), std::round(r->y2)});
   }
 }
 
@@ -174,7 +175,8 @@ TEST_F(VirtualRegionGcd, RegionPinsFindTheRowPinsUnderThem) {
     std::vector<std::string> out;
     for (int i = 1; i <= numnetsG; i++)
       if (std::string(netarrayG[i]->name) == net)
-        for (YGPIN *g = netarrayG[i]->pins; g; g = g->netnext) out.push_back(std::string(g->inst->name) + "." + g->mpin->name);
+        for (YGPIN *g = netarrayG[i]->pins; g; g = g->netnext)
+          out.push_back(std::string(g->inst->name) + "." + g->mpin->name);
     return out;
   };
   EXPECT_EQ(bound("rn1"), std::vector<std::string>{"ICrow_B._524_:A1"});
@@ -247,9 +249,10 @@ TEST_F(VirtualRegionGcd, KlayoutFindsTheRowsShapesAtTheCellsPlacements) {
   out += "COMPONENTS " + std::to_string(count) + " ;\n" + components + "END COMPONENTS\nEND DESIGN\n";
   ASSERT_EQ(count, static_cast<int>(cellsG.size()));
   ztest::write_file(fixture::dir->file("rows.def"), out);
-  ztest::RunResult k = ztest::run({klayout, "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/layer_areas.rb", "-rd",
-                                   "lef=" + kData + "Nangate45_tech.lef," + kData + "Nangate45_stdcell.lef", "-rd",
-                                   "def=" + fixture::dir->file("rows.def"), "-rd", "tiles=" + fixture::dir->file("rows.txt")});
+  ztest::RunResult k =
+      ztest::run({klayout, "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/layer_areas.rb", "-rd",
+                  "lef=" + kData + "Nangate45_tech.lef," + kData + "Nangate45_stdcell.lef", "-rd",
+                  "def=" + fixture::dir->file("rows.def"), "-rd", "tiles=" + fixture::dir->file("rows.txt")});
   ASSERT_EQ(k.status, 0) << k.out << k.err;
   std::istringstream result(k.out);
   int compared = 0;

@@ -137,7 +137,10 @@ TEST_F(Simplify, GridCeilingIsAMultipleOfTwiceTheGrid) {
     double grid, value, want;  // microns
   };
   const Case cases[] = {
-      {0.005, 0.013, 0.02}, {0.005, 0.02, 0.02}, {0.005, -0.013, -0.01}, {0, 0.013, 0.013},
+      {0.005, 0.013, 0.02},
+      {0.005, 0.02, 0.02},
+      {0.005, -0.013, -0.01},
+      {0, 0.013, 0.013},
   };
   for (const Case &c : cases) {
     router_tech()->mgrid = U(c.grid);

@@ -68,10 +68,10 @@ class SimplifyProgram : public ::testing::Test {
     };
     std::string components, nets;
     for (const Macro &m : kMacros)
-      components += "    - " + std::string(m.name) + " fakeram45_64x7 + PLACED ( " + std::to_string(std::lround(m.llx * 2000)) +
-                    " " + std::to_string(std::lround(m.lly * 2000)) + " ) " + m.orient + " ;\n";
-    for (const auto &[pin, x] : pins_)
-      nets += "    - ram_" + pin + " ( ramL " + pin + " ) ( ramR " + pin + " ) ;\n";
+      components += "    - " + std::string(m.name) + " fakeram45_64x7 + PLACED ( " +
+                    std::to_string(std::lround(m.llx * 2000)) + " " + std::to_string(std::lround(m.lly * 2000)) +
+                    " ) " + m.orient + " ;\n";
+    for (const auto &[pin, x] : pins_) nets += "    - ram_" + pin + " ( ramL " + pin + " ) ( ramR " + pin + " ) ;\n";
     def.insert(def.find("END COMPONENTS"), components);
     def.insert(def.find("END NETS"), nets);
     bump("COMPONENTS", static_cast<int>(std::size(kMacros)));
@@ -126,7 +126,8 @@ std::vector<std::pair<std::string, double>> SimplifyProgram::pins_;
 TEST_F(SimplifyProgram, EveryMacroPinBecomesAPadOnTheSideItsShapeLiesOn) {
   ASSERT_EQ(pins_.size(), 30u);
   const int count = static_cast<int>(std::size(kMacros) * pins_.size());
-  EXPECT_THAT(run_, HasSubstr("There were " + std::to_string(count) + " pins converted to pads during simplification.\n"));
+  EXPECT_THAT(run_,
+              HasSubstr("There were " + std::to_string(count) + " pins converted to pads during simplification.\n"));
   EXPECT_THAT(run_, HasSubstr("simplify==\n"));
   const double centre = core_centre();
   int left = 0, right = 0;
