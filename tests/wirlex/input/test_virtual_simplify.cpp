@@ -149,4 +149,39 @@ TEST_F(Simplify, GridCeilingIsAMultipleOfTwiceTheGrid) {
   router_tech()->mgrid = saved;
 }
 
+// Without a horizontal routing layer (and with no manufacturing grid) the
+// model takes the default sizes on layer 1: half sizes max(4, 2 + 2) / 2
+// and max(4, 2) / 2, a port 2 wide, in internal units.  Runs after the
+// tests above: it adds a macro and converts its pin.
+TEST_F(Simplify, WithoutAHorizontalLayerTheDefaultsAreTaken) {
+  YINST *macro = Ystructure_inst_init("h9", "H", 1);
+  ASSERT_TRUE(macro);
+  macro->x = U(40), macro->y = U(3);
+  Ystructure_inst_end();
+  Ystructure_sigbind_setup(macro, macro->model);
+  ASSERT_TRUE(Ystructure_signal_bind("a", "I"));
+  Ystructure_instance_end();
+  RouterTech *t = router_tech();
+  std::vector<int> saved(t->direction + 1, t->direction + t->nrouting + 1);
+  for (int i = 1; i <= t->nrouting; i++) t->direction[i] = 2;
+  std::string heard = simplify();
+  for (int i = 1; i <= t->nrouting; i++) t->direction[i] = saved[static_cast<size_t>(i - 1)];
+  EXPECT_NE(heard.find("There were 1 pins converted to pads during simplification.\n"), std::string::npos) << heard;
+  EXPECT_NE(heard.find("No layer information given.\n"), std::string::npos) << heard;
+  EXPECT_NE(heard.find("Portcell layer defaulting to 1.\n"), std::string::npos) << heard;
+  YMODEL *dummy = Ystructure_model_find("_ICDUMMY::3");
+  ASSERT_TRUE(dummy);
+  double l, b, r, top;
+  Ystructure_model_bound(dummy, &l, &b, &r, &top);
+  EXPECT_EQ((std::vector<double>{l, b, r, top}), (std::vector<double>{-2, -2, 2, 2}));
+  YPORT *port = dummy->pins->ports;
+  EXPECT_EQ(port->layer, 1);
+  double x1 = 1e18, x2 = -1e18;
+  for (int i = 1; i <= port->numpts; i++) x1 = std::min(x1, port->x[i]), x2 = std::max(x2, port->x[i]);
+  EXPECT_EQ(x2 - x1, 2);
+  YINST *pad = Ystructure_inst_find("h9::I");
+  ASSERT_TRUE(pad && pad->pins);
+  EXPECT_STREQ(pad->model->name, "_ICDUMMY::3");
+}
+
 }  // namespace
