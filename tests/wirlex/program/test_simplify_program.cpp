@@ -2,9 +2,10 @@
 // translator; `iccompact_channel -simplify` in the router turns each bound
 // macro pin into a pad of the generated model "_ICDUMMY::1", restricted to
 // the side of the core centre that the pin's LEF shape, placed, lies on.
-// Both macros straddle the core centre, one as placed (pins on its left
-// edge) and one mirrored (pins on its right edge); each signal pin of one
-// is on a net with the same pin of the other.
+// KLayout places the LEF shapes for a cross-check.  Both macros straddle
+// the core centre, one as placed (pins on its left edge) and one mirrored
+// (pins on its right edge); each signal pin of one is on a net with the
+// same pin of the other.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -146,6 +147,38 @@ TEST_F(SimplifyProgram, EveryMacroPinBecomesAPadOnTheSideItsShapeLiesOn) {
   // Once per run: the second finds no macro pin.
   EXPECT_THAT(run_, HasSubstr("There were 0 pins converted to pads during simplification.\n"));
   EXPECT_THAT(run_, HasSubstr("again==\n"));
+}
+
+std::string installed(const char *program) {
+  ztest::RunResult r = ztest::run({"/bin/sh", "-c", std::string("command -v ") + program});
+  return r.status == 0 ? r.out.substr(0, r.out.find('\n')) : "";
+}
+
+// The same sides from KLayout's placement of the macros' LEF pin shapes
+// (tests/tools/instance_pins.rb).  Skipped without KLayout.
+TEST_F(SimplifyProgram, SidesFollowThePinShapesKlayoutPlaces) {
+  const std::string klayout = installed("klayout");
+  if (klayout.empty()) GTEST_SKIP() << "klayout is not installed";
+  const double centre = core_centre();
+  for (const Macro &m : kMacros) {
+    ztest::RunResult k = ztest::run(
+        {klayout, "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/instance_pins.rb", "-rd",
+         "lef=" + kData + "Nangate45_tech.lef," + kData + "Nangate45_stdcell.lef," + kData + "fakeram45_64x7.lef",
+         "-rd", "def=" + dir_->file("macros.def"), "-rd", std::string("inst=") + m.name});
+    ASSERT_EQ(k.status, 0) << k.out << k.err;
+    std::istringstream in(k.out);
+    int pins = 0;
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream w(line);
+      std::string word, pin;
+      double x1, y1, x2, y2;
+      if (!(w >> word >> pin >> x1 >> y1 >> x2 >> y2) || word != "pin" || pin == "VDD" || pin == "VSS") continue;
+      pins++;
+      const char *side = (x1 + x2) / 2 <= centre ? "L" : "R";
+      EXPECT_THAT(run_, HasSubstr("pad " + std::string(m.name) + " " + pin + " _ICDUMMY::1 " + side + "\n")) << line;
+    }
+    EXPECT_EQ(pins, 30) << k.out;
+  }
 }
 
 }  // namespace simplify_program
