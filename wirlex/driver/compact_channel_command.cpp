@@ -70,8 +70,9 @@ int iccompact_channel_func(ClientData, Tcl_Interp *interp, int argc, const char 
       depth = static_cast<int>(n);
     } else if (option(w, "-simplify", 4)) {
       // What follows is not read.
-      not_available(kCompact, "pad and macro simplification");
-      return TCL_ERROR;
+      virtual_simplify();
+      Tcl_ResetResult(interp);
+      return TCL_OK;
     } else {
       Ymessage_print2(YMSG_ERROR, kCompact, "Unknown option %s to %s.\n", w, kCompact);
       return TCL_ERROR;

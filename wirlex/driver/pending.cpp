@@ -1,5 +1,5 @@
 // Stand-ins for the areas of the router that are still to come: the grid
-// router, the lazy router, rip-up, the virtual region, the rest of the
+// router, the lazy router, rip-up, the rest of the
 // verifier, core processing and the router's
 // window.  The routing engines
 // report that they are not there; the services the design input and the
@@ -34,9 +34,6 @@ void grBuildVerifyDatabase(int) { not_available("grBuildVerifyDatabase", kGrid);
 // Without the grid router there is no grid to free.
 void grDeleteArea(int, const YRECT *, int) {}
 void grRestoreGriddedNet(int) {}
-
-// ---- The virtual region ----
-void preprocess_virtual_region(YINST *, YINST **, YINST **) {}
 
 // ---- Verification and the router's window ----
 void graphics_remove_inst(YINST *) {}

@@ -182,6 +182,25 @@ void cleanup_build(GrState *state) {
     if (inst->fixcons) FHfixcons_init(inst, inst->fixcons->locs);
   }
   if (boundary_filterG) filter_to_boundary();
+  // The virtual region changes instances, pins and nets: before the nets'
+  // router fields are set.
+  YINST *region = nullptr;
+  for (int i = 1; i <= numinstsG; i++) {
+    YINST *inst = instarrayG[i];
+    if (!inst || !real_instance(inst) || !inst->model) continue;
+    int type = inst->model->type;
+    if ((type & YMODEL_PORT) && (type & YMODEL_VIRTUAL)) {
+      if (!inst->pins) continue;
+      rpin(inst->pins)->rflags2 |= 0x80;
+    }
+    rinst(inst)->rflags |= INST_ENTERED;
+    if (type == YMODEL_SWITCHBOX) rmodeG |= RMODE_SWITCHBOX;
+    if (type == YMODEL_VIRTUALREGION) {
+      rmodeG |= RMODE_VIRTUAL_REGION;
+      region = inst;
+    }
+  }
+  if (rmodeG & RMODE_VIRTUAL_REGION) preprocess_virtual_region(region, &top_row_instG, &bot_row_instG);
   equiv_net_setG = Ydset_init(compare_int, nullptr);
   if (numnetsG < 1) Ymessage_print(YMSG_WARNING, "cleanup_build", "No nets found in design.\n");
   for (int i = 1; i <= numnetsG; i++) {
@@ -225,23 +244,6 @@ void cleanup_build(GrState *state) {
       }
     }
   }
-  YINST *region = nullptr;
-  for (int i = 1; i <= numinstsG; i++) {
-    YINST *inst = instarrayG[i];
-    if (!inst || !real_instance(inst) || !inst->model) continue;
-    int type = inst->model->type;
-    if ((type & YMODEL_PORT) && (type & YMODEL_VIRTUAL)) {
-      if (!inst->pins) continue;
-      rpin(inst->pins)->rflags2 |= 0x80;
-    }
-    rinst(inst)->rflags |= INST_ENTERED;
-    if (type == YMODEL_SWITCHBOX) rmodeG |= RMODE_SWITCHBOX;
-    if (type == YMODEL_VIRTUALREGION) {
-      rmodeG |= RMODE_VIRTUAL_REGION;
-      region = inst;
-    }
-  }
-  if (rmodeG & RMODE_VIRTUAL_REGION) preprocess_virtual_region(region, &top_row_instG, &bot_row_instG);
   int pool = 0;
   for (int i = 1; i <= numinstsG; i++)
     if (instarrayG[i] && real_instance(instarrayG[i])) pool = build_unused_pin_tree(instarrayG[i], pool);

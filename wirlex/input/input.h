@@ -7,6 +7,8 @@
 #pragma once
 #include <tcl.h>
 
+#include <vector>
+
 #include "planes.h"
 #include "records.h"
 #include "structure.h"
@@ -140,11 +142,23 @@ extern YHASH *otc_posG;
 void install_guide_hooks(GrState *state);
 int add_prerouting_to_database(Tcl_Interp *interp);
 
+// ---------------------------------------------------------------- virtual regions and simplification
+
+// Replaces the row cells of a virtual region by the row instances "ICrow_T"
+// and "ICrow_B" (null for a row without cells), whose models carry all the
+// cells' pins and keepouts, binds the nets of the region's pins to the row
+// pins under them and frees the cells, the region and the cells' nets.
+void preprocess_virtual_region(YINST *region, YINST **top, YINST **bottom);
+// Every pin of every macro instance becomes a pad on the left or right side.
+void virtual_simplify();
+// The smallest multiple of twice the manufacturing grid not below v.
+double grid_even_ceiling(double v);
+// The report of the region pins no row pin was found for.
+void extraction_errors(const std::vector<YGPIN *> &pins);
+
 // ---------------------------------------------------------------- neighbours
 
-// The virtual region and the pin subsystem (the router pins' own functions
-// are in pins.h).
-void preprocess_virtual_region(YINST *region, YINST **top, YINST **bottom);
+// The pin subsystem (the router pins' own functions are in pins.h).
 YGPIN *pin_create_global(const char *name);
 YINST *pin_pseudo_inst();
 void create_prerouting_pins(int net, YHASH *tiles, Tcl_Interp *interp);

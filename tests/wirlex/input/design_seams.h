@@ -24,7 +24,6 @@ void grAddInstToGrid(YINST *) { seams::gridded++; }
 
 void add_keepins() { seams::keepins++; }
 void add_max_keepins() { seams::max_keepins++; }
-void preprocess_virtual_region(YINST *, YINST **, YINST **) {}
 // Weak: a test program that links the pin services (and the pin command) gets theirs.
 __attribute__((weak)) YGPIN *pin_create_global(const char *) { return nullptr; }
 __attribute__((weak)) YINST *pin_pseudo_inst() { return nullptr; }
