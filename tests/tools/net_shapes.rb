@@ -19,45 +19,7 @@
 # KLayout gives wires their net name but not vias, so each via is given the
 # net whose NETS or SPECIALNETS statement places it there.
 
-# Via placements of the DEF by net: { [via name, x, y] => net }.
-def via_nets(text)
-  owners = {}
-  %w[SPECIALNETS NETS].each do |section|
-    body = text[/^\s*#{section}\s+\d+\s*;(.*?)^\s*END\s+#{section}/m, 1]
-    next unless body
-    body.gsub(/#[^\n]*/, "").split(/;\s*(?=-|\z)/).each do |statement|
-      tokens = statement.scan(/\(|\)|[^\s()]+/)
-      next unless tokens.shift == "-"
-      net = tokens.shift.gsub(/\\(.)/, '\\1')
-      x = y = nil
-      after_point = false
-      i = 0
-      while i < tokens.size
-        t = tokens[i]
-        if t == "("
-          coords = []
-          i += 1
-          while tokens[i] != ")"
-            coords << tokens[i]
-            i += 1
-          end
-          if coords.size >= 2 && coords[0] =~ /\A[-\d*]+\z/
-            x = coords[0] == "*" ? x : coords[0].to_i
-            y = coords[1] == "*" ? y : coords[1].to_i
-            after_point = true
-          end
-        elsif after_point && t =~ /\A[A-Za-z_][\w\[\]\.\$]*\z/ && !%w[NEW ROUTED FIXED COVER SHAPE].include?(t)
-          owners[[t, x, y]] = net
-          after_point = false
-        else
-          after_point = false
-        end
-        i += 1
-      end
-    end
-  end
-  owners
-end
+load File.join(__dir__, "def_nets.rb")
 
 opt = RBA::LoadLayoutOptions.new
 cfg = opt.lefdef_config
@@ -86,7 +48,8 @@ ly.layer_indexes.each do |li|
     def_shapes[net.to_s][names[li]].insert(s.polygon) if net && (s.is_box? || s.is_polygon? || s.is_path?)
   end
 end
-owners = via_nets(File.read($def))
+owners = {}
+def_nets(File.read($def)).each { |n| n.vias.each { |v| owners[v] = n.name } }
 top.each_inst do |inst|
   next unless inst.cell.name.start_with?("VIA_")
   d = inst.trans.disp
@@ -111,7 +74,7 @@ given = { "wires" => {}, "pins" => {} }
 File.foreach($shapes) do |line|
   kind, name, rest = line.chomp.split(" ", 3)
   next unless given[kind] && name
-  name = name.gsub(/\\(.)/, '\\1')
+  name = unescape(name)
   nets = given[kind]
   nets[name] ||= Hash.new { |g, l| g[l] = RBA::Region.new }
   (rest || "").scan(/\{([-\d.]+) ([-\d.]+) ([-\d.]+) ([-\d.]+) (\S+)\}/) do |x1, y1, x2, y2, layer|
