@@ -29,10 +29,6 @@ int compact_error(const char *format, const char *word = nullptr) {
   return TCL_ERROR;
 }
 
-bool option(const char *word, const char *name, size_t n) {
-  return n ? strncasecmp(word, name, n) == 0 : strcasecmp(word, name) == 0;
-}
-
 }  // namespace
 
 int iccompact_channel_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
@@ -42,7 +38,7 @@ int iccompact_channel_func(ClientData, Tcl_Interp *interp, int argc, const char 
   bool conservative = false, forced = false, insts = false;
   for (int i = 1; i < argc; i++) {
     const char *w = argv[i];
-    if (option(w, "-insts", 0)) {
+    if (word_prefix_nocase(w, "-insts", 0)) {
       if (i + 2 >= argc) return compact_error("Not enough arguments to -insts option.\n");
       YINST *a = Ystructure_inst_find(argv[i + 1]);
       if (!a) return compact_error("Could not find instance:%s\n", argv[i + 1]);
@@ -51,24 +47,24 @@ int iccompact_channel_func(ClientData, Tcl_Interp *interp, int argc, const char 
       compact_channel_insts(a, b);
       insts = true;
       i += 2;
-    } else if (option(w, "-conservative", 5)) {
+    } else if (word_prefix_nocase(w, "-conservative", 5)) {
       conservative = true;
-    } else if (option(w, "-force", 5)) {
+    } else if (word_prefix_nocase(w, "-force", 5)) {
       forced = true;
-    } else if (option(w, "-grid_tracks", 5)) {
+    } else if (word_prefix_nocase(w, "-grid_tracks", 5)) {
       if (i + 1 >= argc) return compact_error("Not enough argument to -grid_tracks option.\n");
       char *end = nullptr;
       const double v = strtod(argv[++i], &end);
       grid = end != argv[i] && !*end ? Yscale_in(v) : 0;
       if (grid < kInternalPerDatabaseUnit) return compact_error("Improperly specified grid_track value:%s\n", argv[i]);
-    } else if (option(w, "-depth", 4)) {
+    } else if (word_prefix_nocase(w, "-depth", 4)) {
       if (i + 1 >= argc) return compact_error("Not enough argument to -depth option.\n");
       char *end = nullptr;
       const long n = strtol(argv[++i], &end, 10);
       if (end == argv[i] || *end || n < 1 || n > 10)
         return compact_error("Improperly specified -depth value:%s\n", argv[i]);
       depth = static_cast<int>(n);
-    } else if (option(w, "-simplify", 4)) {
+    } else if (word_prefix_nocase(w, "-simplify", 4)) {
       // What follows is not read.
       virtual_simplify();
       Tcl_ResetResult(interp);

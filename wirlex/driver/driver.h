@@ -171,6 +171,10 @@ int icstrap_func(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]
 int iccompact_channel_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
 // The net of a net word, 0 after the net parser's message.
 int net_word(Tcl_Interp *interp, Tcl_Obj *word);
+// An option word: its first `letters` characters as the option's.
+bool word_prefix(const char *word, const char *option, size_t letters);
+// The same in any case, and the whole word when `letters` is 0.
+bool word_prefix_nocase(const char *word, const char *option, size_t letters);
 // A layer word (a name, else a decimal layer number) as its layer id, 0
 // for none; a layer id's routing index, 0 for a layer that is no routing
 // layer.

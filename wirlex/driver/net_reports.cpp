@@ -31,8 +31,6 @@ int fail(const char *message) {
   return TCL_ERROR;
 }
 
-bool option(const char *word, const char *name, size_t letters) { return strncmp(word, name, letters) == 0; }
-
 void prepare_queries() {
   tiledata_routing_init(0, 0);
   virtual_pin_assignment(nullptr);
@@ -84,17 +82,17 @@ int net_routing_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   YTILEPLANE **planes = nullptr;
   for (int i = 2; i < objc; i++) {
     const char *w = Tcl_GetString(objv[i]);
-    if (option(w, "-object", 4)) {
+    if (word_prefix(w, "-object", 4)) {
       if (object.empty()) object = new_routing_object(interp, net, &planes);
-    } else if (option(w, "-verbose", 4)) {
+    } else if (word_prefix(w, "-verbose", 4)) {
       verbose = true, centerline_flags |= 1;
-    } else if (option(w, "-via", 4)) {
+    } else if (word_prefix(w, "-via", 4)) {
       centerline_flags |= 2;
-    } else if (option(w, "-centerline", 4)) {
+    } else if (word_prefix(w, "-centerline", 4)) {
       centerline = true;
-    } else if (option(w, "-nopins", 4)) {
+    } else if (word_prefix(w, "-nopins", 4)) {
       nopins = true;
-    } else if (option(w, "-use_equivs", 4)) {
+    } else if (word_prefix(w, "-use_equivs", 4)) {
       use_equivs = 1;
     } else {
       net = net_index_word(interp, kRoutine, w);
@@ -171,13 +169,13 @@ int net_status_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   int use_equivs = 0;
   for (int i = 2; i < objc; i++) {
     const char *w = Tcl_GetString(objv[i]);
-    if (option(w, "-no_ripup_nets", 3))
+    if (word_prefix(w, "-no_ripup_nets", 3))
       no_ripup = true;
-    else if (option(w, "-names", 3))
+    else if (word_prefix(w, "-names", 3))
       names = true;
-    else if (option(w, "-quiet", 3))
+    else if (word_prefix(w, "-quiet", 3))
       quiet = true;
-    else if (option(w, "-use_equivs", 3))
+    else if (word_prefix(w, "-use_equivs", 3))
       use_equivs = 1;
   }
   tiledata_routing_init(0, 0);

@@ -2,6 +2,7 @@
 // by the net command's "routing <net> -object".
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -141,4 +142,10 @@ int routing_object_func(ClientData, Tcl_Interp *interp, int argc, const char *ar
   }
   Ymessage_print2(YMSG_ERROR, name, "Unknown/unsupported option to the %s command!\n", name);
   return TCL_ERROR;
+}
+
+bool word_prefix(const char *word, const char *option, size_t letters) { return strncmp(word, option, letters) == 0; }
+
+bool word_prefix_nocase(const char *word, const char *option, size_t letters) {
+  return letters ? strncasecmp(word, option, letters) == 0 : strcasecmp(word, option) == 0;
 }

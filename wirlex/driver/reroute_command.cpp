@@ -21,8 +21,6 @@ constexpr unsigned kTrunkOnly = 0x10;
 constexpr unsigned kTrunk = 0x20;
 constexpr unsigned kInteractive = 0x4000;
 
-bool prefix(const char *word, const char *option, size_t letters) { return strncmp(word, option, letters) == 0; }
-
 void set_mode_bits(int &word, unsigned bits, bool on) {
   const unsigned w = static_cast<unsigned>(word);
   word = static_cast<int>(on ? w | bits : w & ~bits);
@@ -179,21 +177,21 @@ int read_reroute_words(Tcl_Interp *interp, int argc, const char *argv[], Request
   constexpr const char *kRoutine = "icroutenet";
   for (int i = 1; i < argc; i++) {
     const char *w = argv[i];
-    if (prefix(w, "-partial", 4)) {
+    if (word_prefix(w, "-partial", 4)) {
       r.flags = (r.flags | REROUTE_BLOAT_ON_FAILURE) & ~REROUTE_RIPUP_FIRST;
-    } else if (prefix(w, "-exhaustive", 4)) {
+    } else if (word_prefix(w, "-exhaustive", 4)) {
       r.exhaustive = true;
-    } else if (prefix(w, "-all", 4)) {
+    } else if (word_prefix(w, "-all", 4)) {
       r.allow_errors = true;
-    } else if (prefix(w, "-silent", 4)) {
+    } else if (word_prefix(w, "-silent", 4)) {
       r.silent = true;
-    } else if (prefix(w, "-graphics", 4)) {
+    } else if (word_prefix(w, "-graphics", 4)) {
       r.silent = false;
     } else if (strcmp(w, "-trunkonly") == 0) {
       r.flags |= kTrunkOnly;
-    } else if (prefix(w, "-trunk", 4)) {
+    } else if (word_prefix(w, "-trunk", 4)) {
       r.flags |= kTrunk;
-    } else if (prefix(w, "-depth", 4)) {
+    } else if (word_prefix(w, "-depth", 4)) {
       if (++i >= argc) {
         Ymessage_print2(YMSG_ERROR, kRoutine, "Not enough arguments to the -depth option.\n");
         return TCL_ERROR;
@@ -203,8 +201,8 @@ int read_reroute_words(Tcl_Interp *interp, int argc, const char *argv[], Request
         Ymessage_print2(YMSG_ERROR, kRoutine, "Ripup depth may not be negative.\n");
         r.depth = 0;
       }
-    } else if (prefix(w, "-source", 3) || prefix(w, "-target", 3)) {
-      const bool source = prefix(w, "-source", 3);
+    } else if (word_prefix(w, "-source", 3) || word_prefix(w, "-target", 3)) {
+      const bool source = word_prefix(w, "-source", 3);
       if (++i >= argc) {
         Ymessage_print2(YMSG_ERROR, kRoutine, source ? "Not enough arguments to the -source option.\n"
                                                      : "Not enough arguments to the -target option.\n");
@@ -237,7 +235,6 @@ void prepare_routing() {
 }
 
 }  // namespace
-
 
 int instance_pin_word(Tcl_Interp *interp, const char *routine, const char *word, bool tcl_index, YGPIN **pin) {
   int count = 0;
@@ -311,14 +308,14 @@ int icinteractive_objfunc(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *con
   Request r;
   for (int i = 1; i < objc; i++) {
     const char *w = Tcl_GetString(objv[i]);
-    if (prefix(w, "-allow_drc", 4)) {
+    if (word_prefix(w, "-allow_drc", 4)) {
       r.allow_errors = true;
-    } else if (prefix(w, "-silent", 4)) {
+    } else if (word_prefix(w, "-silent", 4)) {
       r.silent = true;
-    } else if (prefix(w, "-graphics", 4)) {
+    } else if (word_prefix(w, "-graphics", 4)) {
       r.silent = false;
-    } else if (prefix(w, "-source", 3) || prefix(w, "-target", 3)) {
-      const bool source = prefix(w, "-source", 3);
+    } else if (word_prefix(w, "-source", 3) || word_prefix(w, "-target", 3)) {
+      const bool source = word_prefix(w, "-source", 3);
       if (++i >= objc) {
         Ymessage_print2(YMSG_ERROR, kRoutine, source ? "Not enough arguments to the -source option.\n"
                                                      : "Not enough arguments to the -target option.\n");

@@ -56,12 +56,6 @@ int restore_help() {
   return TCL_ERROR;
 }
 
-// The word against an option: its first n characters in any case, the whole
-// word when n is 0.
-bool matches(const char *word, const char *option, size_t n) {
-  return n ? strncasecmp(word, option, n) == 0 : strcasecmp(word, option) == 0;
-}
-
 void empty_real_planes() {
   for (int layer = 1; layer <= router_tech()->nlayers; layer++) Ytile_empty(rtilesG[layer]);
 }
@@ -154,7 +148,7 @@ YINST *instance_word(const char *word) {
 const Immediate *immediate(const char *word) {
   if (word[0] != '-') return nullptr;
   for (const Immediate &o : kImmediate)
-    if (matches(word, o.option, o.n)) return &o;
+    if (word_prefix_nocase(word, o.option, o.n)) return &o;
   return nullptr;
 }
 
@@ -164,15 +158,15 @@ bool read_word(Tcl_Interp *interp, int argc, const char *argv[], int &i, Request
   const char *w = argv[i];
   if (w[0] != '-') {
     r.file = w;
-  } else if (matches(w, "-pins", 5)) {
+  } else if (word_prefix_nocase(w, "-pins", 5)) {
     r.pins = true;
-  } else if (matches(w, "-cover", 0)) {
+  } else if (word_prefix_nocase(w, "-cover", 0)) {
     r.cover = true;
-  } else if (matches(w, "-nocover", 0)) {
+  } else if (word_prefix_nocase(w, "-nocover", 0)) {
     r.nocover = true;
-  } else if (matches(w, "-unused", 5)) {
+  } else if (word_prefix_nocase(w, "-unused", 5)) {
     r.unused = true;
-  } else if (matches(w, "-net", 4)) {
+  } else if (word_prefix_nocase(w, "-net", 4)) {
     if (i + 1 >= argc)
       Ymessage_print(YMSG_ERROR, kRestore, "No net name supplied to -net commands.\n");
     else if (!(r.net = net_index_word(interp, kRestore, argv[++i])))
@@ -182,7 +176,7 @@ bool read_word(Tcl_Interp *interp, int argc, const char *argv[], int &i, Request
       Ymessage_print(YMSG_ERROR, kRestore, "No instance name supplied to -inst command.\n");
     else if (!(r.inst = instance_word(argv[++i])))
       return false;
-  } else if (matches(w, "-ignore_keepouts", 4)) {
+  } else if (word_prefix_nocase(w, "-ignore_keepouts", 4)) {
     r.ignore_keepouts = true;
   } else {
     r.file = w;

@@ -40,8 +40,6 @@ int help(const char *routine, const char *const (&lines)[N], const char *name) {
 
 bool only_help(int argc, const char *argv[]) { return argc == 2 && strcmp(argv[1], "-help") == 0; }
 
-bool prefix(const char *word, const char *option, size_t count) { return strncmp(word, option, count) == 0; }
-
 // A decimal integer word, with an optional sign; false when it is none.
 bool integer_word(const char *word, int *value) {
   char *end = nullptr;
@@ -216,7 +214,7 @@ int icgraph_route_func(ClientData, Tcl_Interp *, int argc, const char *argv[]) {
   if (only_help(argc, argv)) return help(kGraph, kGraphHelp, kGraph);
   // Words other than the options describe the region for the graph builder.
   for (int i = 1; i < argc; i++) {
-    if (!prefix(argv[i], "-max", 4)) continue;
+    if (!word_prefix(argv[i], "-max", 4)) continue;
     if (++i >= argc) {
       Ymessage_print2(YMSG_ERROR, kGraph, "Missing argument to -max_layer option.\n");
       return TCL_ERROR;
@@ -238,13 +236,13 @@ int icswroute_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[])
   YINST *single = nullptr;
   for (int i = 1; i < argc; i++) {
     const char *w = argv[i];
-    if (prefix(w, "-nopre", 6)) {
+    if (word_prefix(w, "-nopre", 6)) {
       rmodeG &= ~RMODE_SWITCHBOX_PREROUTE;
-    } else if (prefix(w, "-pre", 4)) {
+    } else if (word_prefix(w, "-pre", 4)) {
       rmodeG |= RMODE_SWITCHBOX_PREROUTE;
-    } else if (prefix(w, "-ma", 3)) {
+    } else if (word_prefix(w, "-ma", 3)) {
       rmodeG |= RMODE_SWITCHBOX_MAZE;
-    } else if (prefix(w, "-noma", 5)) {
+    } else if (word_prefix(w, "-noma", 5)) {
       rmodeG &= ~RMODE_SWITCHBOX_MAZE;
     } else if (i + 1 < argc) {
       Ymessage_print2(YMSG_ERROR, kSwitchbox, "Unknown option:%s\n", w);
@@ -268,7 +266,7 @@ int icmaze_prerouter_func(ClientData, Tcl_Interp *interp, int argc, const char *
   int attempts = kDefaultAttempts, keep = 0;
   for (int i = 1; i < argc; i++) {
     const char *w = argv[i];
-    const bool max = prefix(w, "-max", 4), kept = !max && prefix(w, "-keep", 5);
+    const bool max = word_prefix(w, "-max", 4), kept = !max && word_prefix(w, "-keep", 5);
     if (!max && !kept) {
       Ymessage_print2(YMSG_ERROR, kMaze, "Unknown option:%s which is ignored.\n", w);
     } else if (i + 1 >= argc) {
@@ -300,7 +298,7 @@ int icfast_router_func(ClientData, Tcl_Interp *interp, int argc, const char *arg
   int keep = 0, iterations = 0, maze = 0, verbose = 0;
   for (int i = 1; i < argc; i++) {
     const char *w = argv[i];
-    if (prefix(w, "-keep", 5) || prefix(w, "-max", 4)) {
+    if (word_prefix(w, "-keep", 5) || word_prefix(w, "-max", 4)) {
       const bool kept = w[1] == 'k';
       if (i + 1 >= argc) {
         Ymessage_print2(YMSG_ERROR, kFast,
@@ -312,9 +310,9 @@ int icfast_router_func(ClientData, Tcl_Interp *interp, int argc, const char *arg
       }
     } else if (strcmp(w, "-quiet") == 0) {
       verbose = 0;
-    } else if (prefix(w, "-v", 2)) {
+    } else if (word_prefix(w, "-v", 2)) {
       verbose = 1;
-    } else if (prefix(w, "-maz", 4)) {
+    } else if (word_prefix(w, "-maz", 4)) {
       maze = 1;
     } else {
       Ymessage_print2(YMSG_ERROR, kFast, "Unknown option:%s which is ignored.\n", w);
@@ -347,7 +345,7 @@ int icbeautify_func(ClientData, Tcl_Interp *, int argc, const char *argv[]) {
   for (int i = 1; i < argc; i++) {
     const char *w = argv[i];
     const auto *flag = std::find_if(std::begin(kFlags), std::end(kFlags),
-                                    [w](const auto &f) { return prefix(w, f.word, f.count); });
+                                    [w](const auto &f) { return word_prefix(w, f.word, f.count); });
     if (flag != std::end(kFlags)) {
       flags = (flags & ~flag->clear) | flag->set;
     } else if (!integer_word(w, &depth)) {
