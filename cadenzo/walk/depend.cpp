@@ -34,11 +34,12 @@ std::string resolve_name(const std::string &text) {
 namespace {
 
 // The file's modification time (its own for a link file), or nothing when
-// it does not exist; a time that cannot be read is -1 (and reported).
+// it does not exist; a time of -1 (unreadable) counts an error.
 bool file_time(const FlowFile &f, long *time) {
   std::string path = resolve_name(f.name);
   if (!(f.link ? Yfile_lexists(path.c_str()) : YfileExists(path.c_str()))) return false;
   *time = Yfiletime(path.c_str(), 3, f.link ? 0 : 1);
+  if (*time == -1) Ymessage_error_count();
   return true;
 }
 

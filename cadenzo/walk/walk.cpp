@@ -5,8 +5,10 @@
 
 #include "run.h"
 #include "walk.h"
+#include "yfile.h"
 #include "ymessage.h"
 #include "yprogram.h"
+#include "ystring.h"
 
 namespace {
 
@@ -16,6 +18,20 @@ const FlowEdge *last_decisionS;    // the arc last handed to a decision run
 // The user's choice among the arcs.  Without a window there is nobody to
 // ask, and the first arc is accepted as an empty answer would accept it.
 FlowEdge *get_edge_from_user(std::vector<FlowEdge> &list) { return list.empty() ? nullptr : &list.front(); }
+
+// The words of a force text: the text (its quotes only held it together
+// in the flow file) with its "$" references put in, split at blanks.
+std::vector<std::string> force_words(const std::string &text) {
+  std::string copy = text;
+  std::string line = resolve_name(Ystr_remove_dquotes(copy.data()));
+  std::vector<std::string> words;
+  for (size_t at = 0; (at = line.find_first_not_of(" \t\n", at)) != std::string::npos;) {
+    size_t end = line.find_first_of(" \t\n", at);
+    words.push_back(line.substr(at, end - at));
+    at = end;
+  }
+  return words;
+}
 
 // The arc leaving a program object: its only one, or the choice among them.
 FlowEdge *leaving_arc(int object) {
@@ -99,9 +115,35 @@ FlowEdge *make_decision(int object, int direction) {
 }
 
 void report_problem(const FlowEdge &arc) {
-  printf("Trouble executing %s\n", proGraphG[arc.other].name.c_str());
+  printf("Trouble executing %s", proGraphG[arc.other].name.c_str());
   fflush(stdout);
   problemsG = 1;
+}
+
+void exec_single_prog() {
+  if (currentS < 0 || currentS > numobjectsG || currentS >= static_cast<int>(proGraphG.size())) return;
+  FlowObject &o = proGraphG[currentS];
+  if (o.kind == FLOW_DECISION || o.pred.empty()) return;
+  const FlowEdge *in = o.pred.size() == 1 ? &o.pred.front() : get_edge_from_user(o.pred);
+  const FlowEdge *arc = findEdge(in->other, currentS, 1);
+  if (!arc) return;
+  for (const FlowFile &f : arc->inputs) {
+    std::string path = resolve_name(f.name);
+    if (f.optional || YfileExists(path.c_str())) continue;
+    Ymessage_print2(YMSG_ERROR, nullptr, "ERROR:input file %s does not exist", path.c_str());
+    Ymessage_print(YMSG_PLAIN, nullptr, "\n");
+    return;
+  }
+  // The force text is a command of the flow file: its words are run as a
+  // program of their own, never handed to a shell.
+  if (!arc->force.empty()) {
+    std::vector<std::string> words = force_words(arc->force);
+    if (!words.empty()) flow_system("FORCE", 0, words);
+  }
+  int status = executePgm(*arc);
+  if (!status) return;
+  report_problem(*arc);
+  if (status == YEXIT_INTERRUPTED) Yprogram_exit(0);
 }
 
 void auto_flow() {

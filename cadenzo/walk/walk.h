@@ -26,3 +26,7 @@ FlowEdge *make_decision(int object, int direction);
 void report_problem(const FlowEdge &arc);
 
 void autoflow_set_object(int number);
+
+// Runs the current object once, without a dependency test or a change of
+// directory: its arc's inputs must exist, its force text runs first.
+void exec_single_prog();

@@ -156,6 +156,12 @@ TEST(FlowFile, BadFilesAreRejectedWithTheirMessages) {
       {"empty link-file list", one_object("edge 0:\nifiles:\nilinkfiles:\nofiles:\nargs nographics: x\n"),
        "problem reading:t.flow\n"},
       {"reserved word as a name", one_object(kArc, "exit"), "Found EXIT.\nExpected "},
+      {"a colon glued to a word", one_object("edge 0:\nifiles:\nofiles:\nargs nographics: c:d\n"),
+       "near ':' : Found COLON.\nExpected "},
+      // Reserved, although no statement takes them.
+      {"full as a name", one_object(kArc, "full"), "Found FULL.\nExpected "},
+      {"relative as a word", one_object("edge 0:\nifiles:\nofiles:\nargs nographics: relative\n"),
+       "Found RELATIVE.\nExpected "},
       {"missing numobjects", "pobject p 1 : 0\n", "Found POBJECT.\nExpected "},
       {"goto to a non-successor",
        "numobjects 2\ndobject d 1 : 0\npath:\ndrawn: 0 0 1 1\n" + std::string(kArc) +
@@ -171,6 +177,33 @@ TEST(FlowFile, BadFilesAreRejectedWithTheirMessages) {
     EXPECT_EQ(r.result, 1) << c.what;
     EXPECT_THAT(r.messages, HasSubstr(c.message)) << c.what;
     EXPECT_TRUE(proGraphG.empty()) << c.what;
+  }
+}
+
+// How words are cut and which of two blocks for one arc counts.
+TEST(FlowFile, WordsColonsNumbersAndRepeatedArcBlocks) {
+  struct Case {
+    const char *what;
+    std::string arc;
+    std::vector<std::string> args;
+    std::vector<std::string> inputs;  // newest first
+  } cases[] = {
+      {"a colon glued to a keyword", "edge 0:\nifiles:a b\nofiles:\nargs nographics:x\n", {"x"}, {"b", "a"}},
+      {"a colon inside quotes stays", "edge 0:\nifiles:\nofiles:\nargs nographics: \"a:b\"\n", {"\"a:b\""}, {}},
+      {"numbers where a text stands", "edge 0:\nifiles: 0x10 -3\nofiles:\nargs nographics: 1e3 +7\n",
+       {"1000.000000", "7"}, {"-3", "16"}},
+      // The blocks are applied newest first, so the first one written wins.
+      {"two blocks for one arc", std::string(kArc) + "edge 0:\nifiles: other\nofiles:\nargs nographics: second\n",
+       {"$"}, {"$.ckt"}},
+  };
+  for (const Case &c : cases) {
+    Read r = read_flow(one_object(c.arc));
+    ASSERT_EQ(r.result, 0) << c.what << r.messages;
+    const FlowEdge &a = proGraphG[0].succ[0];
+    EXPECT_EQ(a.args, c.args) << c.what;
+    std::vector<std::string> inputs;
+    for (const FlowFile &f : a.inputs) inputs.push_back(f.name);
+    EXPECT_EQ(inputs, c.inputs) << c.what;
   }
 }
 

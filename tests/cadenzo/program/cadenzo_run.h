@@ -40,8 +40,16 @@ class CadenzoRun {
   void flow(const std::string &text, const std::string &name = "standard.flow") {
     ztest::write_file(icdir + "/flows/std/" + name, text);
   }
-  ztest::RunResult cadenzo(const std::vector<std::string> &args, std::map<std::string, std::string> env = {}) {
-    std::vector<std::string> argv{CADENZO};
+  // With a time ("YYYY-MM-DD hh:mm:ss", UTC) the flow manager's clock stands
+  // still at it (libfaketime), so its log stamps are known in advance.
+  ztest::RunResult cadenzo(const std::vector<std::string> &args, std::map<std::string, std::string> env = {},
+                           const std::string &clock = "") {
+    std::vector<std::string> argv;
+    if (!clock.empty()) {
+      argv = {"/usr/bin/faketime", "-f", clock};
+      env.emplace("TZ", "UTC");
+    }
+    argv.push_back(CADENZO);
     argv.insert(argv.end(), args.begin(), args.end());
     env.emplace("ICDIR", icdir);
     env.emplace("CALLS", calls);

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <regex>
 
@@ -80,6 +81,38 @@ TEST_F(CadenzoProgram, RunsTheProgramsOfTheDesignsFlowInOrderAndRecordsEachRun) 
   touch("d.o1", "2030-01-01");
   EXPECT_EQ(cadenzo({"-n", "d"}).status, 0);
   EXPECT_EQ(ran(), "p2 [d]\n");
+}
+
+// With the clock standing still the design log and the flow record are
+// known byte for byte, but for the process ids, the host and the folders.
+TEST_F(CadenzoProgram, TheDesignLogWithTheClockFixed) {
+  if (!ztest::file_exists("/usr/bin/faketime")) GTEST_SKIP() << "faketime is not installed";
+  flow(chain_flow(2));
+  auto r = cadenzo({"-n", "d"}, {}, "2023-11-14 22:13:20");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  std::string log = file("d.log");
+  log = std::regex_replace(log, std::regex("pid [0-9]+"), "pid N");
+  log = std::regex_replace(log, std::regex("HOST [^ ]+ PID [0-9]+"), "HOST H PID N");
+  log = std::regex_replace(log, std::regex(design), "D");
+  log = std::regex_replace(log, std::regex(icdir), "I");
+  log = std::regex_replace(log, std::regex("@ [^ ]*/cadenzo "), "@ cadenzo ");
+  log = std::regex_replace(log, std::regex("compilation:[^\n]*"), "compilation:C");
+  const std::string at = "time 1700000000 Tue Nov 14 22:13:20 2023:";
+  const std::string flow_line = "@ flow: std flowfile: I/flows/flow/standard.flow\n";
+  EXPECT_EQ(log, std::string(52, '#') + "\n" + at + "cadenzo started...\n@ cadenzo -n d \n@ D HOST H PID N\n"
+                 "\nZorvex master control\n\ncadenzo version:c2.0.0edu40d\nZorvex compilation:C\n\n"
+                 "Zorvex physical-design suite.  All rights reserved.\n\n"
+                 "cadenzo switches:\n\tGraphics mode off.\n\tAutomatic flow execution on - Autoflow ON.\n"
+                 "\tZorvex mode on.\n\n[find_flow]:Determining design type\n" +
+                 at + "p1 started pid N from cadenzo...\n" + flow_line +
+                 at + "p1 completed pid N from cadenzo with status:0...\n" +
+                 at + "p2 started pid N from cadenzo...\n" + flow_line +
+                 at + "p2 completed pid N from cadenzo with status:0...\n"
+                 "\ncadenzo -- master control program terminated normally with no errors and 0 warning[s]\n\n" +
+                 at + "cadenzo -- master control program exits 0 errors 0 warnings\n@ D HOST H PID N\n\n");
+  // The colon after the date is the 41st character of every stamped line.
+  EXPECT_EQ(at.size(), 41u);
+  EXPECT_EQ(file("d.flw"), "std " + icdir + "/flows/flow/standard.flow\n");
 }
 
 TEST_F(CadenzoProgram, AFailingProgramIsReportedAndTheExitCodeFollowsTheSwitches) {
@@ -250,6 +283,54 @@ TEST_F(CadenzoProgram, TheLockIsAPrivateFileOfTheDesignDirectoryNeverReachedThro
   EXPECT_EQ(r.status, 1);
   EXPECT_THAT(r.err, HasSubstr("could not open the lock file " + design + "/nuri.d"));
   EXPECT_FALSE(ztest::file_exists(dir.file("elsewhere")));
+}
+
+// The installation's own programs: the launcher in both of its forms, the
+// flow list and the switch of the default flow.
+TEST_F(CadenzoProgram, TheLauncherFlowListAndFlowSwitchOfTheInstallation) {
+  stub("echoer");
+  std::string kelvor = icdir + "/bin/kelvor";
+  auto r = ztest::run({kelvor, "echoer", "a b", "; touch x", "$(id)"}, {{"ICDIR", icdir}, {"CALLS", calls}}, design);
+  EXPECT_EQ(r.status, 0) << r.err;
+  r = ztest::run({kelvor, "icdir", icdir, "echoer", "-n", "d"}, {{"ICDIR", ""}, {"CALLS", calls}}, design);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ran(), "echoer [a b] [; touch x] [$(id)]\nechoer [-n] [d]\n");
+  EXPECT_FALSE(exists("x"));
+  for (const char *bad : {"../bin/echoer", "sub/echoer", "missing"})
+    EXPECT_EQ(ztest::run({kelvor, "icdir", icdir, bad}).status, 2) << bad;
+  // change_flow re-points the default flow link; show_flows marks it.
+  ztest::run({"/bin/mkdir", icdir + "/flows/other"});
+  std::string change = icdir + "/bin/change_flow", show = icdir + "/bin/show_flows";
+  EXPECT_EQ(ztest::run({change, "other"}, {{"ICDIR", icdir}}).status, 0);
+  EXPECT_EQ(ztest::run({show}, {{"ICDIR", icdir}}).out,
+            "Available flows in " + icdir + "/flows:\n  * other (default)\n    std\n");
+  for (const char *bad : {"../std", "flow", "none"}) EXPECT_NE(ztest::run({change, bad}, {{"ICDIR", icdir}}).status, 0);
+  char target[64] = {};
+  ASSERT_GT(readlink((icdir + "/flows/flow").c_str(), target, sizeof target - 1), 0);
+  EXPECT_STREQ(target, "other");
+}
+
+// The installation's default flows, one per design type: global routing
+// then detail routing, with the words of a run without a window.
+TEST_F(CadenzoProgram, TheDefaultFlowOfEachDesignType) {
+  ztest::run({"/bin/cp", "-r", std::string(CADENZO_FLOWS_DIR) + "/zorvex", icdir + "/flows/zorvex"});
+  ztest::run({"/bin/ln", "-sfn", "zorvex", icdir + "/flows/flow"});
+  stub("plarrow", {}, "mkdir -p groute && touch groute/d.gout\n");
+  stub("wirlex", {"d.rte"});
+  for (const char *name : {"d.par", "d.pl1"}) write(name, "x\n");
+  struct Case {
+    const char *stat, *type;
+  } cases[] = {{"num_stdcells:5\nnum_macros:0\n", "standard"},
+               {"num_stdcells:5\nnum_macros:2\n", "mixed"},
+               {"num_stdcells:0\nnum_macros:2\n", "macro"}};
+  for (const Case &c : cases) {
+    ztest::run({"/bin/rm", "-rf", design + "/groute", design + "/d.rte"});
+    write("d.stat", c.stat);
+    auto r = cadenzo({"-n", "d"});
+    EXPECT_EQ(r.status, 0) << c.type << r.out << r.err;
+    EXPECT_EQ(ran(), "plarrow [-n] [d]\nwirlex [-n] [d]\n") << c.type;
+    EXPECT_EQ(file("d.flw"), "zorvex " + icdir + "/flows/flow/" + c.type + ".flow\n");
+  }
 }
 
 TEST_F(CadenzoProgram, ATranslationFlowOfTheWorkingDirectoryRunsWithAWarning) {

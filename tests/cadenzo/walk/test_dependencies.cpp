@@ -1,11 +1,15 @@
 // The dependency test and the file names of a flow, on files with chosen
-// modification times.
+// modification times; the run of one chosen object.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include "testsupport.h"
 #include "walk.h"
+#include "ymessage.h"
+
+using ::testing::HasSubstr;
 
 namespace {
 
@@ -57,6 +61,26 @@ TEST(Dependencies, AnObjectRunsWhenAnOutputIsMissingOrOlderThanTheNewestInput) {
   }
 }
 
+// A time of -1 (a time that could not be read, or one second before 1970)
+// counts an error; as an output's time it is older than any input.
+TEST(Dependencies, ATimeOfMinusOneCountsAnError) {
+  ztest::TempDir dir;
+  make_file(dir.file("a"), 100);
+  ztest::write_file(dir.file("o"), "x");
+  struct timeval tv[2] = {{-1, 0}, {-1, 0}};
+  ASSERT_EQ(utimes(dir.file("o").c_str(), tv), 0);
+  FlowEdge arc;
+  arc.inputs.push_back({dir.file("a"), 0, 0});
+  arc.outputs.push_back({dir.file("o"), 0, 0});
+  int errors = Ymessage_get_errorcount();
+  EXPECT_EQ(check_dependencies(arc), 1);
+  EXPECT_EQ(Ymessage_get_errorcount(), errors + 1);
+  // As an input it never makes an output look old.
+  std::swap(arc.inputs, arc.outputs);
+  EXPECT_EQ(check_dependencies(arc), 0);
+  EXPECT_EQ(Ymessage_get_errorcount(), errors + 2);
+}
+
 TEST(Dependencies, LinkFilesCountTheirOwnTime) {
   ztest::TempDir dir;
   make_file(dir.file("target"), 500);
@@ -101,6 +125,74 @@ TEST(Dependencies, FileNamesTakeTheDesignNameAndTheEnvironment) {
       {"plain", "plain"},
   };
   for (const Case &c : cases) EXPECT_EQ(resolve_name(c.text), c.expected) << c.text;
+}
+
+// One chosen object run by itself: object 1 runs "/bin/sh -c LINE" and is
+// reached from the start object through an arc with the given input and
+// force text.
+class SingleRun : public ::testing::Test {
+ protected:
+  ztest::TempDir dir;
+  void SetUp() override {
+    cktNameG = "chip";
+    graphicsG = 0;
+    problemsG = 0;
+    numobjectsG = 1;
+    proGraphG.assign(4, FlowObject());
+    for (int i = 0; i < 4; i++) proGraphG[i].number = i;
+    proGraphG[1].name = "p";
+    proGraphG[1].path = "/bin/sh";
+    autoflow_set_object(1);
+  }
+  void arc(const std::string &line, const FlowFile &input, const std::string &force = "") {
+    FlowEdge in;
+    in.other = 1;
+    in.args = {"-c", line};
+    in.inputs = {input};
+    in.force = force;
+    proGraphG[0].succ = {in};
+    FlowEdge back = in;
+    back.other = 0;
+    proGraphG[1].pred = {back};
+  }
+  std::string run() { return ztest::captured([] { exec_single_prog(); }); }
+};
+
+TEST_F(SingleRun, TheInputsMustExistUnlessOptional) {
+  std::string ran = dir.file("ran");
+  arc("echo > " + ran, {dir.file("$.in"), 0, 0});
+  EXPECT_THAT(run(), HasSubstr("ERROR:input file " + dir.file("chip.in") + " does not exist"));
+  EXPECT_FALSE(ztest::file_exists(ran));
+  arc("echo > " + ran, {dir.file("$.in"), 0, 1});
+  run();
+  EXPECT_TRUE(ztest::file_exists(ran));
+  // No dependency test: it runs although nothing is out of date.
+  ztest::run({"/bin/rm", ran});
+  ztest::write_file(dir.file("chip.in"), "x");
+  arc("echo > " + ran, {dir.file("$.in"), 0, 0});
+  run();
+  EXPECT_TRUE(ztest::file_exists(ran));
+  // A decision object is not run this way.
+  ztest::run({"/bin/rm", ran});
+  proGraphG[1].kind = FLOW_DECISION;
+  run();
+  EXPECT_FALSE(ztest::file_exists(ran));
+}
+
+TEST_F(SingleRun, TheForceTextRunsFirstAsWordsWithoutAShell) {
+  ztest::write_file(dir.file("chip.in"), "x");
+  std::string order = dir.file("order");
+  std::string forced = dir.file("chip.forced");
+  arc("test -e " + forced + " && echo run >> " + order, {dir.file("$.in"), 0, 0},
+      "\"/usr/bin/touch " + dir.file("$.forced") + "\"");
+  run();
+  EXPECT_EQ(ztest::read_file(order), "run\n");
+  // A redirection or a command separator is a word like any other.
+  arc("exit 3", {dir.file("$.in"), 0, 0}, "\"/bin/echo x > " + dir.file("redirected") + " ; touch " + forced + "2\"");
+  EXPECT_THAT(run(), HasSubstr("Trouble executing p"));
+  EXPECT_FALSE(ztest::file_exists(dir.file("redirected")));
+  EXPECT_FALSE(ztest::file_exists(forced + "2"));
+  EXPECT_EQ(problemsG, 1);
 }
 
 }  // namespace
