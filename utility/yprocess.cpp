@@ -2,6 +2,7 @@
 // detaching, waiting with decoded status.
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -120,12 +121,28 @@ void Yexec_detach(int flags) {
 int _Yexec(char **argv, int flags) {
   if (!argv || !argv[0]) return -1;
   fflush(nullptr);
-  pid_t pid = fork();
+  pid_t pid;
+  // A child that only executes is spawned: it borrows the parent's memory
+  // until then instead of copying it, which is most of the cost of
+  // starting a small program from a large one.  When it cannot execute,
+  // the error is reported here and a forked child that exits with 1 stands
+  // in for it.
+  bool spawned = !(flags & YEXEC_DETACH);
+  if (spawned) {
+    int error = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv, environ);
+    if (!error) return pid;
+    errno = error;
+    Ymessage_syserr(0, "Yexec", "%s", argv[0]);
+  }
+  pid = fork();
   if (pid < 0) {
     Ymessage_syserr(flags & YEXEC_FATAL, "Yexec_pipe", "fork error");
     return -1;
   }
-  if (pid == 0) exec_child(argv, flags);
+  if (pid == 0) {
+    if (spawned) _exit(1);
+    exec_child(argv, flags);
+  }
   return pid;
 }
 
