@@ -215,6 +215,11 @@ TEST_F(CadenzoProgram, TheStatisticsAreRefreshedBySyntaxWhenTheCircuitIsNewer) {
   EXPECT_THAT(file("d.log"), HasSubstr(":Syntax started...\n"));
   EXPECT_THAT(file("d.log"), HasSubstr(":Syntax completed...\n"));
   EXPECT_EQ(ran(), "p1 [d]\n");
+  // The router program's native fixture: three inverters and a macro.
+  for (const char *ext : {".lib", ".ckt"})
+    ztest::run({"/bin/cp", std::string(TEST_DATA_DIR) + "/wirlex/program/chip" + ext, design});
+  EXPECT_EQ(ztest::run({icdir + "/bin/kelvor", "icdir", icdir, "syntax", "chip"}, {}, design).status, 0);
+  EXPECT_EQ(file("chip.stat"), "num_stdcells:3\nnum_macros:1\n");
   // A circuit the statistics program cannot read stops the start-up.
   ztest::run({"/bin/rm", design + "/d.lib"});
   touch("d.stat", "2018-01-01");

@@ -3,9 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 
 #include "run.h"
 #include "testsupport.h"
@@ -53,10 +55,23 @@ TEST(Decision, TheFirstPatternMatchedChoosesAndTheProgramIsReaped) {
   EXPECT_TRUE(no_child_left());
 }
 
+// True when the process is gone within a few seconds (an orphan is reaped
+// by whoever adopts it).
+bool gone(pid_t pid) {
+  for (int i = 0; i < 50; i++) {
+    if (kill(pid, 0) != 0 && errno == ESRCH) return true;
+    usleep(100000);
+  }
+  return false;
+}
+
 TEST(Decision, ATimeOutKillsAndReapsTheProgram) {
   graphicsG = 0;
   decision_timeoutG = 1;
-  decision_graph("echo waiting; sleep 60", "*never*", "*nor*");
+  ztest::TempDir dir;
+  std::string pidfile = dir.file("pid");
+  // The program's own child must not outlive it either.
+  decision_graph("sleep 60 & echo $! > " + pidfile + "; echo waiting; wait", "*never*", "*nor*");
   int unmatched = -1;
   FlowEdge *chosen = nullptr;
   auto begin = std::chrono::steady_clock::now();
@@ -66,6 +81,7 @@ TEST(Decision, ATimeOutKillsAndReapsTheProgram) {
   EXPECT_EQ(unmatched, 1);
   EXPECT_THAT(messages, HasSubstr("Timeout during execution of d...\n"));
   EXPECT_TRUE(no_child_left());
+  EXPECT_TRUE(gone(std::stoi(ztest::read_file(pidfile))));
   decision_timeoutG = 3600;
 }
 
