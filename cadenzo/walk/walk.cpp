@@ -24,13 +24,9 @@ FlowEdge *get_edge_from_user(std::vector<FlowEdge> &list) { return list.empty() 
 std::vector<std::string> force_words(const std::string &text) {
   std::string copy = text;
   std::string line = resolve_name(Ystr_remove_dquotes(copy.data()));
-  std::vector<std::string> words;
-  for (size_t at = 0; (at = line.find_first_not_of(" \t\n", at)) != std::string::npos;) {
-    size_t end = line.find_first_of(" \t\n", at);
-    words.push_back(line.substr(at, end - at));
-    at = end;
-  }
-  return words;
+  int count = 0;
+  char **words = Ystrparser2(line.data(), " \t\n", nullptr, &count);
+  return std::vector<std::string>(words, words + count);
 }
 
 // The arc leaving a program object: its only one, or the choice among them.

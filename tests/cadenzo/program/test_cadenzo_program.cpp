@@ -93,8 +93,8 @@ TEST_F(CadenzoProgram, TheDesignLogWithTheClockFixed) {
   std::string log = file("d.log");
   log = std::regex_replace(log, std::regex("pid [0-9]+"), "pid N");
   log = std::regex_replace(log, std::regex("HOST [^ ]+ PID [0-9]+"), "HOST H PID N");
-  log = std::regex_replace(log, std::regex(design), "D");
-  log = std::regex_replace(log, std::regex(icdir), "I");
+  for (auto [path, mark] : {std::pair{design, "D"}, std::pair{icdir, "I"}})
+    for (size_t at; (at = log.find(path)) != std::string::npos;) log.replace(at, path.size(), mark);
   log = std::regex_replace(log, std::regex("@ [^ ]*/cadenzo "), "@ cadenzo ");
   log = std::regex_replace(log, std::regex("compilation:[^\n]*"), "compilation:C");
   const std::string at = "time 1700000000 Tue Nov 14 22:13:20 2023:";
