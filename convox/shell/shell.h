@@ -84,6 +84,9 @@ int open_graphics(Tcl_Interp *interp, int argc, char **argv);
 void register_general_commands(Tcl_Interp *interp);
 int Zorvex_Init(Tcl_Interp *interp);
 int ForeignFormat_Init(Tcl_Interp *interp);
+// A command of the foreign-format package whose worker is not built yet
+// answers false; every other name true.
+bool foreign_command_built(const char *name);
 // iccrossref and icread_crossref: the name cross-reference table.
 int crossref_cmd(ClientData, Tcl_Interp *interp, int argc, const char **argv);
 char *check_case(char *text, int keyword);
