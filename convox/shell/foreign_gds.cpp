@@ -93,9 +93,9 @@ int read_gds2_usage() {
 
 // A command made by the GDS or geometry code: its client data is one of
 // their objects.
-bool gds_object_command(const Tcl_CmdInfo &info) {
+bool gds_object_procedure(Tcl_ObjCmdProc *procedure) {
   for (Tcl_ObjCmdProc *proc : foreign_workersG.gds_reference_procs)
-    if (proc && info.isNativeObjectProc && info.objProc == proc) return true;
+    if (proc && procedure == proc) return true;
   return false;
 }
 
@@ -144,11 +144,11 @@ int read_gds2_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
     else if (prefix(w, "-help", 2)) return read_gds2_usage();
     else if (prefix(w, "-reference", 4)) {
       if (!take("Missing reference option to -reference option.\n")) return TCL_ERROR;
-      Tcl_CmdInfo info;
-      if (!Tcl_GetCommandInfo(interp, value, &info)) return failf(kRoutine, "Cannot find reference object %s.\n", value);
+      Tcl_ObjCmdProc *proc = nullptr;
+      if (!command_procedure(interp, value, &proc, &reference))
+        return failf(kRoutine, "Cannot find reference object %s.\n", value);
       // Only the GDS and geometry code make commands whose client data is a reference object.
-      if (!gds_object_command(info)) return failf(kRoutine, "%s is not a GDS or geometry object.\n", value);
-      reference = info.objClientData;
+      if (!gds_object_procedure(proc)) return failf(kRoutine, "%s is not a GDS or geometry object.\n", value);
       has_reference = true;
     } else if (prefix(w, "-model_obs", 4)) {
       if (model_obs_option(kRoutine, i, argc, argv) != TCL_OK) return TCL_ERROR;
@@ -402,7 +402,7 @@ int write_gds2_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
       if (!substitutions.table) substitutions.table = Yhash_init(count > 0 ? count : 4);
       for (int n = 0; n + 1 < count; n += 2)
         if (!Yhash_find(substitutions.table, names[n]))
-          Yhash_insert(substitutions.table, Ystrclone(names[n]), Ystrclone(names[n + 1]));
+          Yhash_insert(substitutions.table, names[n], Ystrclone(names[n + 1]));
     } else if (unknown_option(kRoutine, w)) return write_gds2_usage();
     else given = w;
   }

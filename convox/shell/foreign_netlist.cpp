@@ -3,6 +3,7 @@
 // netlists.
 #include <unistd.h>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,21 @@ void globals_ignored(const char *routine) {
 
 // ---------------------------------------------------------------- icref commands
 
+// The graph an icref command answers for.  Freeing the graph through any
+// of them, or a scan that replaces it, leaves the others without a graph:
+// they never reach a freed one.
+// The records live as long as the program (one per command made, and the
+// command may have an "fh" alias beside its name).
+struct ReferenceRecord {
+  YGRAPH *graph;
+};
+std::vector<std::unique_ptr<ReferenceRecord>> referencesG;
+
+void forget_graph(YGRAPH *graph) {
+  for (auto &r : referencesG)
+    if (r->graph == graph) r->graph = nullptr;
+}
+
 int reference_cmd(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   if (objc < 2 || object_help(objc, objv)) {
     static const char *const kLines[] = {
@@ -46,16 +62,18 @@ int reference_cmd(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj *const 
   static const char *const kOptions[] = {"free", "models", nullptr};
   int index = 0;
   if (Tcl_GetIndexFromObj(interp, objv[1], kOptions, "option", 0, &index) != TCL_OK) return TCL_ERROR;
-  const char *self = Tcl_GetString(objv[0]);
-  const ForeignWorkers &w = foreign_workersG;
+  std::string self = Tcl_GetString(objv[0]);
+  auto *record = static_cast<ReferenceRecord *>(data);
   if (index == 0) {
-    if (w.reference_free) w.reference_free();
-    Tcl_DeleteCommand(interp, self);
+    if (record->graph) {
+      forget_graph(record->graph);
+      if (foreign_workersG.reference_free) foreign_workersG.reference_free();
+    }
+    Tcl_DeleteCommand(interp, self.c_str());
     return TCL_OK;
   }
-  // A graph freed or replaced since this command was made is no graph.
-  auto *graph = static_cast<YGRAPH *>(data);
-  if (!graph || !w.Verilog_ref_graph || w.Verilog_ref_graph() != graph) return fail(self, "no graph present.\n");
+  YGRAPH *graph = record->graph;
+  if (!graph) return fail(self.c_str(), "no graph present.\n");
   Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
   if (YGRAPHNODE **order = Ygraph_reverse_topsort(graph)) {
     for (int i = 0; i < graph->num_nodes; ++i)
@@ -69,8 +87,12 @@ int reference_cmd(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj *const 
 // A new "icref%d" command over the current reference graph; its name.
 std::string new_reference_command(Tcl_Interp *interp) {
   static int counter = 0;
+  YGRAPH *graph = foreign_workersG.Verilog_ref_graph();
+  for (auto &r : referencesG)
+    if (r->graph != graph) r->graph = nullptr;  // replaced by this scan
+  referencesG.push_back(std::make_unique<ReferenceRecord>(ReferenceRecord{graph}));
   std::string name = "icref" + std::to_string(++counter);
-  create_objcmd(interp, name.c_str(), reference_cmd, foreign_workersG.Verilog_ref_graph(), nullptr);
+  create_objcmd(interp, name.c_str(), reference_cmd, referencesG.back().get(), nullptr);
   return name;
 }
 
@@ -277,7 +299,7 @@ int stop_table(Tcl_Interp *interp, YHASH *&table, int argc, Argv argv) {
     if (!table) table = Yhash_init(4);
     void *value = reinterpret_cast<void *>(static_cast<intptr_t>(on ? 1 : -1));
     if (void **slot = Yhash_find_data(table, argv[2])) *slot = value;
-    else Yhash_insert(table, Ystrclone(argv[2]), value);
+    else Yhash_insert(table, argv[2], value);  // the table copies its keys
   }
   bool stops = table && reinterpret_cast<intptr_t>(Yhash_find(table, argv[2])) == 1;
   Tcl_SetResult(interp, const_cast<char *>(stops ? "1" : "0"), TCL_STATIC);
@@ -341,11 +363,11 @@ int vector_format_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
   if (argc > 2 || string_help(argc, argv)) {
     static const char *const kLines[] = {"Wrong # of args!\n", "icvector_format [formatString]\n",
                                          "  This command sets and returns the current vector\n",
-                                         "  string.  The string must contain %%d\n", "  The default is [%%d]\n"};
+                                         "  string.  The string must contain %d\n", "  The default is [%d]\n"};
     return usage(kRoutine, kLines, nullptr);
   }
   if (argc == 2) {
-    if (!strstr(argv[1], "%d")) return fail(kRoutine, "Format string must contain %%d\n");
+    if (!strstr(argv[1], "%d")) return failf(kRoutine, "Format string must contain %%d\n");
     if (index_formatG) Ymalloc_free(index_formatG);
     index_formatG = Ystrclone(argv[1]);
   }
@@ -503,7 +525,7 @@ int read_vhdl_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
       if (Tcl_SplitList(interp, value, &count, &pair) != TCL_OK) return TCL_ERROR;
       if (count == 2) {
         if (!supply.table) supply.table = Yhash_init(4);
-        if (!Yhash_find(supply.table, pair[0])) Yhash_insert(supply.table, Ystrclone(pair[0]), Ystrclone(pair[1]));
+        if (!Yhash_find(supply.table, pair[0])) Yhash_insert(supply.table, pair[0], Ystrclone(pair[1]));
       }
       Tcl_Free(reinterpret_cast<char *>(pair));
     } else if (prefix(w, "-v", 2)) bmodeG &= ~BMODE_QUIET;

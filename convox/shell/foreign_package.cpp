@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "foreign_command.h"
-#include "ymalloc.h"
 #include "ystring.h"
 
 namespace foreign {
@@ -87,21 +86,15 @@ void report_written(const char *routine, const std::string &file) {
 }
 
 void NameTable::clear() {
-  if (!table) return;
-  // Keys that are not their own value are copies of their own.
-  const char *key = nullptr;
-  YHASHENTRY *cursor = nullptr;
-  while (void *data = Yhash_enumeratekRE(table, &key, &cursor))
-    if (data != key) Ymalloc_free(const_cast<char *>(key));
-  Yhash_free_strings(table);
+  // The table keeps copies of its keys; the values are copies of ours.
+  if (table) Yhash_free_strings(table);
   table = nullptr;
 }
 
 void NameTable::add(const char *name) {
   if (!table) table = Yhash_init(16);
   if (!*name || Yhash_find(table, name)) return;
-  char *copy = Ystrclone(name);
-  Yhash_insert(table, copy, copy);
+  Yhash_insert(table, name, Ystrclone(name));
 }
 
 bool NameTable::add_list(Tcl_Interp *interp, const char *list, int size_hint) {

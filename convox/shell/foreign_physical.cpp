@@ -239,7 +239,7 @@ int cct_cmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   if (prefix(sub, "placed", 4)) {
     if (objc < 3) return fail(kRoutine, "Not enough arguments to the place option.\n");
     if (!built(kRoutine, "DSN position conversion (ic2cct)", w.ic2cct)) return TCL_ERROR;
-    YINST *inst = ICinstance_find_objinst(objc - 1, objv + 1, 1);
+    YINST *inst = ICinstance_find_objinst(objc, objv, 1);
     if (!inst) return TCL_ERROR;
     double x = 0, y = 0, rotation = 0;
     int mirror = w.ic2cct(inst, &x, &y, &rotation);
@@ -260,7 +260,7 @@ int cct_cmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
         Tcl_GetDoubleFromObj(interp, objv[6], &rotation) != TCL_OK)
       return TCL_ERROR;
     if (!built(kRoutine, "DSN position conversion (cct2ic)", w.cct2ic)) return TCL_ERROR;
-    YINST *inst = ICinstance_find_objinst(objc - 1, objv + 1, 1);
+    YINST *inst = ICinstance_find_objinst(objc, objv, 1);
     if (!inst) return TCL_ERROR;
     double old_x = inst->x, old_y = inst->y;
     unsigned char old_orient = inst->orient;

@@ -68,6 +68,10 @@ Tcl_Command create_cmd(Tcl_Interp *interp, const char *name, Tcl_CmdProc *proc,
                        ClientData data, Tcl_CmdDeleteProc *deleteProc);
 Tcl_Command create_objcmd(Tcl_Interp *interp, const char *name, Tcl_ObjCmdProc *proc,
                           ClientData data, Tcl_CmdDeleteProc *deleteProc);
+// The object procedure and client data of a command (of the registration
+// pair: the handler and data it was given); false when there is no such
+// command.  A string command answers a null procedure.
+bool command_procedure(Tcl_Interp *interp, const char *name, Tcl_ObjCmdProc **proc, ClientData *data);
 
 // ---- Loop, do files, hooks ----
 void process_do_file(Tcl_Interp *interp, const char *path);

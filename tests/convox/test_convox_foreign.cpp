@@ -14,8 +14,6 @@ using ::testing::Not;
 
 namespace {
 
-std::string data(const std::string &name) { return std::string(TEST_DATA_DIR) + "/" + name; }
-
 std::string installed(const std::string &program) {
   for (const char *dir : {"/usr/bin/", "/usr/lib/qrouter/"})
     if (access((dir + program).c_str(), X_OK) == 0) return dir + program;
@@ -569,6 +567,7 @@ TEST_F(ConvoxForeign, GcdFromTwoDefFilesReadsInKlayoutAndMagic) {
                       {}, dir.path());
   EXPECT_THAT(m.out, HasSubstr("Processed 734 subcell instances total.\n"));
   EXPECT_THAT(m.out, HasSubstr("Processed 54 pins total.\n"));
-  EXPECT_THAT(m.out, HasSubstr("Processed 497 nets total.\n"));
+  // gcd's 497 nets and its two supply nets, written among them.
+  EXPECT_THAT(m.out, HasSubstr("Processed 499 nets total.\n"));
   EXPECT_THAT(m.out, HasSubstr("bbox 0 0 6548 6548\n"));
 }

@@ -12,8 +12,6 @@ using ::testing::Not;
 
 namespace {
 
-std::string data(const std::string &name) { return std::string(TEST_DATA_DIR) + "/" + name; }
-
 // One command line and what it must give.  calls: the worker calls in
 // order ("*": not checked); bits: mode bits at the last call, "b12" set and
 // "-b12" clear in bmodeG, "u5"/"-u5" in umodeG; say: a text the output holds;
@@ -92,8 +90,12 @@ class ConvoxFormats : public ConvoxTest {
       const Outcome &o = outcomes[i];
       SCOPED_TRACE(c.line);
       EXPECT_EQ(o.code, c.code) << o.text << o.result;
-      if (c.calls != "*") EXPECT_EQ(o.calls, c.calls) << o.text;
-      if (!c.say.empty()) EXPECT_THAT(o.text + "@result " + o.result, HasSubstr(c.say));
+      if (c.calls != "*") {
+        EXPECT_EQ(o.calls, c.calls) << o.text;
+      }
+      if (!c.say.empty()) {
+        EXPECT_THAT(o.calls + "\n" + o.text + "@result " + o.result, HasSubstr(c.say));
+      }
       std::istringstream bits(c.bits);
       for (std::string b; bits >> b;) {
         bool clear = b[0] == '-';
@@ -218,7 +220,7 @@ TEST_F(ConvoxFormats, CctPositionsAndTexts) {
          {"iccct placed", 1, "", "", "ERROR[icct]:Not enough arguments to the place option.\n"},
          {"iccct placed _533_", 0, "ic2cct(_533_)", "", " XY 90.0"},
          {"iccct zorvex _533_ 1 2 q 0", 1, "", "", "ERROR[icct]:Unknown mirror option: q\n"},
-         {"iccct zorvex _533_ 1 2 XY 90 -noplace", 0, "*", "", "call: cct2ic(_533_, "},
+         {"iccct zorvex _533_ 1 2 XY 90 -noplace", 0, "*", "", "cct2ic(_533_, "},
          {"iccct zorvex _533_ 1 2", 1, "", "", "ERROR[icct]:Not enough arguments to the zorvex option.\n"},
          {"iccct bogus", 1, "", "", "ERROR[icct]:Unknown option to iccct:bogus\n"},
          {"iccct", 1, "", "",
@@ -272,7 +274,7 @@ TEST_F(ConvoxFormats, NetlistCommands) {
       {"icwrite_verilog -ignore -header h.v -filter f o.v", 0, "write_verilog(interp, o.v, h.v, f, 1, 0)"},
       {"icwrite_verilog -implicit", 1, "write_verilog(interp, demo.v, none, none, 0, 1)", "", "", "write_verilog"},
       {"icwrite_verilog -header", 1, "", "", "ERROR[icwrite_verilog]:Missing argument to -header option.\n"},
-      {"icwrite_verilog escape_string a[1]", 0, "verilog_escape_name(a[1])", "", "@result {\\a[1] }"},
+      {"icwrite_verilog escape_string {a[1]}", 0, "verilog_escape_name(a[1])", "", "@result {\\a[1] }"},
       {"icwrite_verilog dictionary dump -all", 0, "verilog_dictionary_dump(demo.idict, 1, 0)"},
       {"icwrite_verilog dictionary dump -sort_by_modified d.dict", 0, "verilog_dictionary_dump(d.dict, 0, 1)"},
       {"icwrite_verilog dictionary bogus", 1, "", "", "ERROR[icwrite_verilog]:unknown option to dictionary command.\n"},
@@ -370,7 +372,7 @@ TEST_F(ConvoxFormats, GdsStreamCommandsAndTheLayerMap) {
       {"icgds_define STAIRSTEP 0.5 -noadaptive", 0, "gds_layer_def_info_func(STAIR)", "-u12"},
       {"icgds_define STAIRSTEP 0", 1, "", "", "ERROR[icgds_define]:stairstep is invalid\n"},
       {"icgds_define LAYER 1:0 poly VERTICAL POLY color red spacing 5 width 5", 0, "*", "",
-       "call: gds_def_layer(1:0, poly, 2, 2, red, "},
+       "gds_def_layer(1:0, poly, 2, 2, red, "},
       {"icgds_define LAYER 1:0 m1 diagonal metal", 1, "", "", "ERROR[icgds_define]:Unknown layer orient:diagonal\n"},
       {"icgds_define LAYER 1:0 m1 hori wire", 1, "", "", "ERROR[icgds_define]:Unknown layer type:wire\n"},
       {"icgds_define LAYER 1:0 m1 horiz Metal bogus nooutput merge", 0,

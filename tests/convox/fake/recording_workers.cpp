@@ -58,7 +58,7 @@ std::string arg(double v) {
   snprintf(b, sizeof b, "%.10g", v);
   return b;
 }
-// A table: its keys in order, "key=value" where the value is another text.
+// A table of texts: its keys in order, "key=value" where the value differs.
 std::string arg(YHASH *t) {
   if (!t) return "none";
   std::vector<std::string> keys;
@@ -66,7 +66,7 @@ std::string arg(YHASH *t) {
   YHASHENTRY *cursor = nullptr;
   while (void *data = Yhash_enumeratekRE(t, &key, &cursor)) {
     std::string k = key;
-    if (data != key && reinterpret_cast<intptr_t>(data) > 0x1000) k += "=" + std::string(static_cast<char *>(data));
+    if (data && strcmp(key, static_cast<const char *>(data)) != 0) k += "=" + std::string(static_cast<char *>(data));
     keys.push_back(k);
   }
   std::sort(keys.begin(), keys.end());
@@ -74,18 +74,16 @@ std::string arg(YHASH *t) {
   for (size_t i = 0; i < keys.size(); ++i) text += (i ? " " : "") + keys[i];
   return text + "}";
 }
+// A deck from its top card down, put back as it was.
 std::string arg(YDECK *d) {
   if (!d) return "none";
+  std::vector<void *> cards;
+  while (void *p = Ydeck_pop(d)) cards.push_back(p);
   std::string text = "[";
-  YDECK *copy = Ydeck_init();
-  bool first = true;
-  while (void *p = Ydeck_dequeue(d)) {
-    text += (first ? "" : " ") + std::string(static_cast<char *>(p));
-    first = false;
-    Ydeck_enqueue(copy, p);
+  for (size_t i = 0; i < cards.size(); ++i) {
+    text += (i ? " " : "") + std::string(static_cast<char *>(cards[i]));
+    Ydeck_enqueue(d, cards[i]);
   }
-  while (void *p = Ydeck_dequeue(copy)) Ydeck_enqueue(d, p);
-  Ydeck_free(copy);
   return text + "]";
 }
 std::string arg(FILE *) { return "file"; }
@@ -107,7 +105,9 @@ bool record(int n, const std::vector<std::string> &args) {
 
 template <int N, class R, class... A>
 R fake(A... a) {
-  bool failed = record(N, {arg(a)...});
+  link_settings();
+  // Quiet and with nothing to fail, a call costs no formatting.
+  bool failed = quietG && (!failG || !*failG) ? false : record(N, {arg(a)...});
   if constexpr (!std::is_void_v<R>) return static_cast<R>(failed ? 1 : 0);
 }
 
@@ -214,7 +214,7 @@ int gds_object_cmd(ClientData, Tcl_Interp *, int, Tcl_Obj *const[]) { return TCL
 int gds_view_fake(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
   record(110, {});
   if (argc == 3 && !strcmp(argv[1], "object"))
-    Tcl_CreateObjCommand(interp, argv[2], gds_object_cmd, const_cast<char *>("gds-object"), nullptr);
+    create_objcmd(interp, argv[2], gds_object_cmd, const_cast<char *>("gds-object"), nullptr);
   return TCL_OK;
 }
 int gds_layer_def_info_fake(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
