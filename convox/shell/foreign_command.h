@@ -28,7 +28,11 @@ bool object_help(int objc, Tcl_Obj *const objv[]);
 
 // An error of the routine; answers TCL_ERROR.
 int fail(const char *routine, const char *text);
-int failf(const char *routine, const char *format, ...) __attribute__((format(printf, 2, 3)));
+template <class... A>
+int failf(const char *routine, const char *format, A... args) {
+  Ymessage_print2(YMSG_ERROR, routine, format, args...);
+  return TCL_ERROR;
+}
 
 // The usage lines (the first under the routine) and "Default file: <design>.<ext>";
 // TCL_ERROR.  A null extension prints no default line.

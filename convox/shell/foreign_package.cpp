@@ -1,6 +1,5 @@
 // The foreign-format command package: its registration in the order of the
 // package, and the helpers its handlers share.
-#include <cstdarg>
 #include <vector>
 
 #include "foreign_command.h"
@@ -19,19 +18,6 @@ bool object_help(int objc, Tcl_Obj *const objv[]) {
 int fail(const char *routine, const char *text) {
   Ymessage_print(YMSG_ERROR, routine, text);
   return TCL_ERROR;
-}
-
-int failf(const char *routine, const char *format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  int n = vsnprintf(nullptr, 0, format, args);
-  va_end(args);
-  std::string buffer(n, '\0');
-  vsnprintf(buffer.data(), n + 1, format, again);
-  va_end(again);
-  return fail(routine, buffer.c_str());
 }
 
 int usage(const char *routine, const char *const *lines, int count, const char *extension) {
