@@ -1,33 +1,15 @@
-// The foreign-format command package: one command per reader or writer of
-// another tool's format.  Each handler parses its words, sets the switches
-// of the mode words, calls its one worker and reports the outcome.  The
-// LEF and DEF commands are here; the other formats join in their places of
-// the registration order as their readers and writers are built.
-#include <cstring>
-#include <string>
+// The LEF and DEF commands of the foreign-format package, and the name
+// cross-reference command.
 #include <vector>
 
+#include "foreign_command.h"
 #include "physical.h"
-#include "shell.h"
-#include "ymessage.h"
 
-namespace {
-
-using Argv = const char **;
-
-bool prefix(const char *word, const char *option, size_t n) { return strncmp(word, option, n) == 0; }
-bool string_help(int argc, Argv argv) { return argc >= 2 && strcmp(argv[1], "-help") == 0; }
-
-template <size_t N>
-int usage(const char *routine, const char *const (&lines)[N], const char *extension) {
-  usage_lines(routine, lines, N);
-  Ymessage_print2(YMSG_ERROR, nullptr, "Default file: %s\n", default_file(extension));
-  return TCL_ERROR;
-}
+namespace foreign {
 
 // ---------------------------------------------------------------- icread_lef
 
-int lef_usage() {
+static int lef_usage() {
   static const char *const lines[] = {
       "Wrong # of args!\n",
       "icread_lef [-tech] [-site] [-macro] [-quiet] [-swap]  [-model_obs {keepout|wire|bloated}] [-remove_pin_obs] "
@@ -69,17 +51,7 @@ int read_lef_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
     else if (prefix(w, "-v", 2)) bmodeG &= ~BMODE_QUIET;
     else if (prefix(w, "-qu", 3)) bmodeG |= BMODE_QUIET;  // the syntax line names it
     else if (prefix(w, "-mod", 4)) {
-      if (++i >= argc) {
-        Ymessage_print(YMSG_ERROR, "icread_lef", "Not enough arguments to the -model_obs option.\n");
-        return TCL_ERROR;
-      }
-      if (prefix(argv[i], "keep", 4)) umodeG &= ~(UMODE_OBS_MODEL | UMODE_OBS_WIRE);
-      else if (!strcmp(argv[i], "wire")) umodeG |= UMODE_OBS_MODEL | UMODE_OBS_WIRE;
-      else if (prefix(argv[i], "bloa", 4)) umodeG = (umodeG | UMODE_OBS_MODEL) & ~UMODE_OBS_WIRE;
-      else {
-        Ymessage_print2(YMSG_ERROR, "icread_lef", "Unknown -model_obs option : %s\n", argv[i]);
-        return TCL_ERROR;
-      }
+      if (model_obs_option("icread_lef", i, argc, argv) != TCL_OK) return TCL_ERROR;
     } else if (prefix(w, "-nos", 4)) umodeG |= UMODE_NO_SCALING;
     else if (prefix(w, "-rem", 4)) umodeG |= UMODE_REMOVE_PIN_OBS;
     else if (prefix(w, "-sca", 4)) umodeG &= ~UMODE_NO_SCALING;
@@ -99,19 +71,22 @@ int read_lef_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
   if (bmodeG & BMODE_SWAP) line += " -swap";
   if (!(bmodeG & BMODE_QUIET)) line += " -verbose";
   Ymessage_print2(YMSG_PLAIN, nullptr, "%s\n", line.c_str());
-  if (!file) file = default_file("lef");
-  std::string name = file;
-  Start_Scale();
+  std::string name;
+  if (!settle_file("icread_lef", file, "lef", name)) return TCL_ERROR;
+  const ForeignWorkers &workers = foreign_workersG;
+  if (!built("icread_lef", "LEF reader (Start_Scale, read_lef)", workers.Start_Scale, workers.read_lef))
+    return TCL_ERROR;
+  workers.Start_Scale();
   Tcl_ResetResult(interp);
   ErrorWatch errors;
-  if (read_lef(name.c_str()) || errors.grew()) return TCL_ERROR;
+  if (workers.read_lef(name.c_str()) || errors.grew()) return TCL_ERROR;
   Ymessage_print2(YMSG_PLAIN, "icread_lef", "%s read.\n", name.c_str());
   return TCL_OK;
 }
 
 // ---------------------------------------------------------------- icwrite_lef
 
-int write_lef_usage() {
+static int write_lef_usage() {
   static const char *const lines[] = {
       "Wrong # of args!\n",
       "icwrite_lef [-help] [-tech] [-site] [-macro] [-gate_array] [filename]\n",
@@ -167,14 +142,16 @@ int write_lef_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
     } else if (unknown_option("icwrite_lef", w)) return write_lef_usage();
     else file = w;
   }
-  std::string name = file ? file : default_file("lef");
+  std::string name;
+  if (!settle_file("icwrite_lef", file, "lef", name)) return TCL_ERROR;
+  if (!built("icwrite_lef", "LEF writer (write_lef)", foreign_workersG.write_lef)) return TCL_ERROR;
   Tcl_ResetResult(interp);
-  return write_lef(name.c_str(), used, models) ? TCL_ERROR : TCL_OK;
+  return writer_result(foreign_workersG.write_lef(name.c_str(), used, models));
 }
 
 // ---------------------------------------------------------------- icread_def
 
-int read_def_usage() {
+static int read_def_usage() {
   static const char *const lines[] = {
       "Wrong # of args!",
       "icread_def [-multiple] [-swap] [-relative_pads] [-ordered_pads] [-unordered_pads] [-exact_pads_only] "
@@ -222,16 +199,18 @@ int read_def_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
     Ymessage_print(YMSG_ERROR, "read_def", "read_lef must preceed read_def.  Aborted.\n");
     return TCL_ERROR;
   }
-  std::string name = file ? file : default_file("def");
+  std::string name;
+  if (!settle_file("icread_def", file, "def", name)) return TCL_ERROR;
+  if (!built("icread_def", "DEF reader (read_def)", foreign_workersG.read_def)) return TCL_ERROR;
   ErrorWatch errors;
-  if (read_def(name.c_str(), squareplus) || errors.grew()) return TCL_ERROR;
+  if (foreign_workersG.read_def(name.c_str(), squareplus) || errors.grew()) return TCL_ERROR;
   Ymessage_print2(YMSG_PLAIN, "icread_def", "%s read.\n", name.c_str());
   return TCL_OK;
 }
 
 // ---------------------------------------------------------------- icwrite_def
 
-int write_def_usage() {
+static int write_def_usage() {
   static const char *const lines[] = {
       "Wrong # of args!\n",
       "icwrite_def [-help] [-units <float>] [-subchip] [-toplevel] [-routing] [-placed] [-gate_array] "
@@ -306,14 +285,16 @@ int write_def_cmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[
     } else if (unknown_option("icwrite_def", w)) return write_def_usage();
     else file = w;
   }
-  std::string name = file ? file : default_file("def");
+  std::string name;
+  if (!settle_file("icwrite_def", file, "def", name)) return TCL_ERROR;
+  if (!built("icwrite_def", "DEF writer (write_def)", foreign_workersG.write_def)) return TCL_ERROR;
   Tcl_ResetResult(interp);
-  return write_def(name.c_str(), units, sections < 0 ? DEF_ALL_SECTIONS : sections) ? TCL_ERROR : TCL_OK;
+  return writer_result(foreign_workersG.write_def(name.c_str(), units, sections < 0 ? DEF_ALL_SECTIONS : sections));
 }
 
 // ---------------------------------------------------------------- iccrossref
 
-int crossref_usage() {
+static int crossref_usage() {
   static const char *const lines[] = {
       "Wrong # of args!\n",
       "iccrossref [<filename>|-help]\n",
@@ -326,7 +307,9 @@ int crossref_usage() {
   return usage("icread_crossref", lines, "xref");
 }
 
-}  // namespace
+}  // namespace foreign
+
+using namespace foreign;
 
 int crossref_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
   if (string_help(argc, argv)) return crossref_usage();
@@ -364,14 +347,4 @@ int crossref_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
     if (prefix(argv[i], "-subs", 5)) return crossref_tcl_substitute(i + 1, argc, argv) ? TCL_ERROR : TCL_OK;
   }
   return read_crossref(argv[argc - 1]) ? TCL_ERROR : TCL_OK;
-}
-
-int ForeignFormat_Init(Tcl_Interp *interp) {
-  // The registration order of the package; the commands of the formats
-  // still to come join in their places.
-  create_cmd(interp, "icread_def", read_def_cmd, nullptr, nullptr);
-  create_cmd(interp, "icread_lef", read_lef_cmd, nullptr, nullptr);
-  create_objcmd(interp, "icwrite_def", write_def_cmd, nullptr, nullptr);
-  create_cmd(interp, "icwrite_lef", write_lef_cmd, nullptr, nullptr);
-  return TCL_OK;
 }

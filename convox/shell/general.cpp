@@ -76,8 +76,9 @@ const char *const kCatalogue[][2] = {
      "icscript_args icsite_type icstatus icsubchip"},
 };
 
-// The catalogue names every command of the translator; those of formats
-// still to come are not registered and are marked as not built.
+// The catalogue names every command of the translator; those not
+// registered, and the foreign-format commands whose workers are still to
+// come, are marked as not built.
 int help_cmd(ClientData, Tcl_Interp *interp, int, Argv) {
   Ymessage_print(YMSG_PLAIN, nullptr, "In addition to the basic Tcl commands,\n");
   Ymessage_print(YMSG_PLAIN, nullptr, "The following commands are available\n");
@@ -89,7 +90,7 @@ int help_cmd(ClientData, Tcl_Interp *interp, int, Argv) {
       if (end == std::string::npos) end = names.size();
       const std::string name = names.substr(start, end - start);
       Tcl_CmdInfo info;
-      const bool built = Tcl_GetCommandInfo(interp, name.c_str(), &info) != 0;
+      const bool built = Tcl_GetCommandInfo(interp, name.c_str(), &info) != 0 && foreign_command_built(name.c_str());
       Ymessage_print2(YMSG_PLAIN, nullptr, "   %s%s\n", name.c_str(), built ? "" : " (not built yet)");
       start = end + 1;
     }

@@ -112,6 +112,19 @@ Tcl_Command create_objcmd(Tcl_Interp *interp, const char *name, Tcl_ObjCmdProc *
   return token;
 }
 
+bool command_procedure(Tcl_Interp *interp, const char *name, Tcl_ObjCmdProc **proc, ClientData *data) {
+  Tcl_CmdInfo info;
+  if (!Tcl_GetCommandInfo(interp, name, &info)) return false;
+  *proc = info.isNativeObjectProc ? info.objProc : nullptr;
+  *data = info.objClientData;
+  if (*proc == obj_command) {  // registered here: the procedure it runs
+    const Command *c = static_cast<Command *>(info.objClientData);
+    *proc = c->obj_proc;
+    *data = c->data;
+  }
+  return true;
+}
+
 void run_wait_loop() {
   wait_loopG = 1;
   while (wait_loopG) Tcl_DoOneEvent(TCL_ALL_EVENTS);

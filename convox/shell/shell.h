@@ -68,6 +68,10 @@ Tcl_Command create_cmd(Tcl_Interp *interp, const char *name, Tcl_CmdProc *proc,
                        ClientData data, Tcl_CmdDeleteProc *deleteProc);
 Tcl_Command create_objcmd(Tcl_Interp *interp, const char *name, Tcl_ObjCmdProc *proc,
                           ClientData data, Tcl_CmdDeleteProc *deleteProc);
+// The object procedure and client data of a command (of the registration
+// pair: the handler and data it was given); false when there is no such
+// command.  A string command answers a null procedure.
+bool command_procedure(Tcl_Interp *interp, const char *name, Tcl_ObjCmdProc **proc, ClientData *data);
 
 // ---- Loop, do files, hooks ----
 void process_do_file(Tcl_Interp *interp, const char *path);
@@ -84,6 +88,9 @@ int open_graphics(Tcl_Interp *interp, int argc, char **argv);
 void register_general_commands(Tcl_Interp *interp);
 int Zorvex_Init(Tcl_Interp *interp);
 int ForeignFormat_Init(Tcl_Interp *interp);
+// A command of the foreign-format package whose worker is not built yet
+// answers false; every other name true.
+bool foreign_command_built(const char *name);
 // iccrossref and icread_crossref: the name cross-reference table.
 int crossref_cmd(ClientData, Tcl_Interp *interp, int argc, const char **argv);
 char *check_case(char *text, int keyword);

@@ -51,6 +51,9 @@ class ConvoxTest : public ::testing::Test {
   bool exists(const std::string &name) { return ztest::file_exists(dir.file(name)); }
 };
 
+// A file of the test data.
+inline std::string data(const std::string &name) { return std::string(TEST_DATA_DIR) + "/" + name; }
+
 // The lines of a text that contain a word.
 inline std::vector<std::string> lines_with(const std::string &text, const std::string &word) {
   std::vector<std::string> found;

@@ -14,8 +14,6 @@ using ::testing::Not;
 
 namespace {
 
-std::string data(const std::string &name) { return std::string(TEST_DATA_DIR) + "/" + name; }
-
 std::string installed(const std::string &program) {
   for (const char *dir : {"/usr/bin/", "/usr/lib/qrouter/"})
     if (access((dir + program).c_str(), X_OK) == 0) return dir + program;
@@ -525,4 +523,51 @@ TEST_F(ConvoxForeign, QrouterRoutesTheWrittenDesignAndKlayoutSeesTheSameMetal) {
   EXPECT_THAT(report, HasSubstr("instances 22 22\n"));
   EXPECT_THAT(report, HasSubstr("layer Metal2 xor 0\n"));
   EXPECT_THAT(report, HasSubstr("designs match\n")) << report;
+}
+
+// gcd read from two DEF files (components and pins, then the nets) and
+// written at 2000 units per micron: KLayout (tests/tools/design_counts.py)
+// finds the original's components in the same places, its die and, with
+// the routing written, its routed nets; Magic reads the same counts.
+TEST_F(ConvoxForeign, GcdFromTwoDefFilesReadsInKlayoutAndMagic) {
+  if (installed("klayout").empty() || installed("magic").empty())
+    GTEST_SKIP() << "klayout and magic are not installed (scripts/bootstrap --peers)";
+  std::string def = ztest::read_file(data("nangate45/gcd_nangate45.def"));
+  size_t nets_at = def.find("\nSPECIALNETS");
+  size_t head_end = def.find("\nDIEAREA");
+  ztest::write_file(dir.file("part1.def"), def.substr(0, nets_at + 1) + "END DESIGN\n");
+  ztest::write_file(dir.file("part2.def"), def.substr(0, head_end + 1) + def.substr(nets_at + 1));
+  auto r = script(read_lefs(kGcdLefs) + "icread_def -multiple -squareplus part1.def\nicread_def -squareplus part2.def\n"
+                  "puts \"instances:$icnum_instances\"\n"
+                  "icwrite_def -units 2000 out.def\nicwrite_def -units 2000 -routing routed.def\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("instances:788\n"));
+  EXPECT_THAT(file("out.def"), HasSubstr("UNITS DISTANCE MICRONS 2000 ;"));
+  const std::string lefs = data("nangate45/Nangate45_tech.lef") + "," + data("nangate45/Nangate45_stdcell.lef");
+  auto counts = [&](const std::string &design) {
+    auto k = ztest::run({installed("klayout"), "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/design_counts.py",
+                         "-rd", "lefs=" + lefs, "-rd", "design=" + design},
+                        {}, dir.path());
+    return k.out;
+  };
+  std::string original = counts(data("nangate45/gcd_nangate45.def"));
+  std::string written = counts("out.def");
+  EXPECT_THAT(original, HasSubstr("components 734\nnets 465\ndie 0.000 0.000 32.740 32.740\n"));
+  // The same cells, each in the same place and orientation, and the same die.
+  EXPECT_EQ(written.substr(written.find("die")), original.substr(original.find("die")));
+  EXPECT_THAT(written, HasSubstr("components 734\n"));
+  EXPECT_THAT(counts("routed.def"), HasSubstr("components 734\nnets 465\n"));
+  // Magic reads the written design whole.
+  ztest::write_file(dir.file("magic.tcl"), "lef read " + data("nangate45/Nangate45_tech.lef") + "\nlef read " +
+                                               data("nangate45/Nangate45_stdcell.lef") +
+                                               "\ndef read out.def\nload gcd\nselect top cell\n"
+                                               "puts \"bbox [box values]\"\nquit -noprompt\n");
+  auto m = ztest::run({installed("magic"), "-dnull", "-noconsole", "-T",
+                       std::string(TEST_SOURCE_DIR) + "/../bench/nangate45_magic.tech", "magic.tcl"},
+                      {}, dir.path());
+  EXPECT_THAT(m.out, HasSubstr("Processed 734 subcell instances total.\n"));
+  EXPECT_THAT(m.out, HasSubstr("Processed 54 pins total.\n"));
+  // gcd's 497 nets and its two supply nets, written among them.
+  EXPECT_THAT(m.out, HasSubstr("Processed 499 nets total.\n"));
+  EXPECT_THAT(m.out, HasSubstr("bbox 0 0 6548 6548\n"));
 }

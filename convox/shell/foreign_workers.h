@@ -1,0 +1,145 @@
+// The workers behind the foreign-format commands: one function pointer per
+// reader, writer or setting of another tool's format.  The commands reach
+// the formats only through foreign_workersG; a format's code plugs its
+// functions in where the table is filled (foreign_workers.cpp).  A pointer
+// left null is a worker not built yet: the command that needs it parses its
+// words, then fails with one error that names the missing worker and calls
+// nothing.
+#pragma once
+#include <tcl.h>
+
+#include <cstdio>
+
+struct YGRAPH;
+struct YHASH;
+struct YDECK;
+struct YINST;
+
+// The in-memory GDS library: the fields the stream commands set.
+struct GDSLIB {
+  int depth_limit = 0;         // conversion depth limit (0: none)
+  int boundary_depth = 0;      // boundary depth limit
+  void *reference = nullptr;   // reference object: only referenced structures are translated
+  YHASH *pin_ignore = nullptr; // pin names left out, each mapped to a copy
+  int version = 0;             // GDS version and generations of the units record
+  int generations = 0;
+  double meters_per_dbunit = -1.0;
+  double user_units_per_dbunit = -1.0;
+};
+
+// Layer directions and types of icgds_define LAYER, as handed to gds_def_layer.
+enum { GDS_ORIENT_NONE = 0, GDS_ORIENT_HORIZONTAL, GDS_ORIENT_VERTICAL, GDS_ORIENT_ORTHOGONAL, GDS_ORIENT_MINIMUM };
+enum {
+  GDS_TYPE_METAL = 1, GDS_TYPE_POLY, GDS_TYPE_CUT, GDS_TYPE_NDIFF, GDS_TYPE_PDIFF, GDS_TYPE_NWELL, GDS_TYPE_PWELL,
+  GDS_TYPE_NIMPLANT, GDS_TYPE_PIMPLANT, GDS_TYPE_BASE, GDS_TYPE_ROUTING, GDS_TYPE_BOUNDARY,
+};
+
+struct ForeignWorkers {
+  // ---- physical exchange: LEF, DEF, CIF, Magic, the external router's DSN
+  void (*Start_Scale)() = nullptr;
+  int (*read_lef)(const char *file) = nullptr;
+  int (*write_lef)(const char *file, int used_only, YHASH *models) = nullptr;
+  int (*read_def)(const char *file, int squareplus) = nullptr;
+  int (*write_def)(const char *file, double units, int sections) = nullptr;
+  int (*read_cif)(const char *file) = nullptr;
+  void (*cif_def_layer)(const char *cif_layer, const char *layer) = nullptr;
+  int (*read_magic)(const char *file, int convert) = nullptr;
+  void (*cct_init_lib)(int flags) = nullptr;
+  int (*read_cct)(const char *file, int flags) = nullptr;
+  char **(*cct_get_constants)(int *count) = nullptr;  // 1-based texts of the last read, or null
+  int (*write_cct)(const char *file, int sections, YHASH *model_names, int resolution) = nullptr;
+  int (*write_cct_wiring)(const char *file, int resolution) = nullptr;
+  void (*cct2ic)(YINST *inst, double x, double y, double rotation, int mirror) = nullptr;
+  int (*ic2cct)(YINST *inst, double *x, double *y, double *rotation) = nullptr;  // the mirror code
+  int (*zorvex_to_cct_orient)(int orientation, double *rotation) = nullptr;    // the mirror code
+
+  // ---- GDS2 streams and the GDS layer map
+  GDSLIB *(*gds_init)() = nullptr;
+  int (*gds_read_ascii)(const char *path, const char *cell, int stream) = nullptr;
+  int (*CalmaReadFile)(FILE *in, FILE *out) = nullptr;
+  void (*gds_end)() = nullptr;
+  int (*CalmaWrite)(const char *design, const char *library, const char *file, int flags, YDECK *references,
+                    YDECK *dummy_models, const char *assemble_dir, YHASH *include_set, YHASH *no_defs,
+                    YHASH *net_labels, int label_limit, double user_units_per_dbunit, double meters_per_dbunit,
+                    YHASH *substitutions) = nullptr;
+  int (*calma_write_top_struct)(const char *top, const char *library, const char *file, int flags,
+                                YDECK *references, YHASH *no_defs, YHASH *substitutions) = nullptr;
+  void (*gds_def_layer)(const char *gds_layer, const char *name, int orient, int type, const char *colour,
+                        double spacing, double width, int output, int merge) = nullptr;
+  void (*gds_def_boundary)(const char *layer, int hierarchical, int origin) = nullptr;
+  void (*gds_def_shared_boundary)(const char *layer) = nullptr;
+  void (*gds_def_port)(const char *layer, const char *text_layer) = nullptr;
+  void (*gds_def_infer_port)(const char *layer, const char *other_layer) = nullptr;
+  void (*gds_undef_port)(const char *layer, const char *text_layer) = nullptr;
+  void (*gds_def_keepout)(const char *due_to_layer, const char *on_layer, double spacing, double hollow_shrink,
+                          double overhang, int simplify) = nullptr;
+  void (*gds_def_text)(const char *text_layer, const char *presentation, const char *magnification,
+                       const char *associated_layer) = nullptr;
+  int (*gds_def_rule)(Tcl_Interp *interp, const char *layer, const char *rule, const char *gds_value, int output,
+                      int substitute) = nullptr;
+  int (*gds_def_substitute)(Tcl_Interp *interp, const char *name, const char *substitute) = nullptr;
+  Tcl_CmdProc *gds_layer_def_info_func = nullptr;  // lists the definitions of one kind
+  Tcl_CmdProc *gds_view_func = nullptr;            // the GDS viewer's command
+  // The object commands whose client data is a GDS or geometry object:
+  // icread_gds2 -reference accepts only a command made by one of them.
+  Tcl_ObjCmdProc *gds_reference_procs[2] = {};
+
+  // ---- netlists: Verilog, VHDL, SPICE, EDIF, the SDL family, PIF, SRF, YAL
+  int (*translate_edif)(int count, const char **words) = nullptr;
+  int (*write_edif)(const char *file) = nullptr;
+  int (*read_verilog)(const char *file, const char *translation_proc) = nullptr;
+  YGRAPH *(*Verilog_ref_graph)() = nullptr;  // nodes carry the module names
+  void (*reference_free)() = nullptr;
+  int (*Verilog_to_zorvex)(const char *top_module, YHASH *global_signals, int mode, int allow_empty) = nullptr;
+  int (*verilog_used_models)(const char *top_module) = nullptr;  // the list in the interpreter's result
+  void (*verilog_add_alias)(const char *module) = nullptr;
+  void (*verilog_tieoff_lo)(const char *net) = nullptr;
+  void (*verilog_tieoff_hi)(const char *net) = nullptr;
+  void (*verilog_header)(const char *header_file, const char *module) = nullptr;
+  void (*verilog_rebind)() = nullptr;
+  const char *(*verilog_escape_name)(const char *text) = nullptr;
+  const char *(*verilog_replace_name)(const char *text) = nullptr;
+  void (*verilog_dictionary_create)() = nullptr;
+  int (*verilog_dictionary_exists)() = nullptr;
+  void (*verilog_dictionary_free)() = nullptr;
+  int (*verilog_dictionary_dump)(const char *file, int design_order, int changed_only) = nullptr;
+  int (*write_verilog)(Tcl_Interp *interp, const char *file, const char *header_file, const char *filter_proc,
+                       int ignore_ports, int implicit_globals) = nullptr;
+  int (*write_verilog_assigns)(const char *file) = nullptr;
+  int (*vhdl_read)(const char *file, YHASH *supply_bindings, int case_insensitive, int reserved) = nullptr;
+  int (*write_vhdl)(const char *file) = nullptr;
+  int (*read_spice_deck)(const char *file, const char *model_file, const char *pcell_map, int flags, void *,
+                         void *, void *, YHASH *globals, YHASH *sub_models) = nullptr;
+  int (*read_spice2_deck)(const char *file, YDECK *model_files, const char *pcell_map, const char *top_module,
+                          int flags, YHASH *globals, YHASH *sub_models) = nullptr;
+  int (*read_sdl)(const char *file) = nullptr;
+  int (*read_cdl)(const char *file) = nullptr;
+  int (*read_tdl)(const char *file) = nullptr;
+  int (*read_pdl)(const char *file) = nullptr;
+  int (*read_pif)(const char *file) = nullptr;
+  int (*read_srf)(const char *file) = nullptr;
+  int (*read_yal)(const char *file) = nullptr;
+  void (*svr_target_only)(int flag) = nullptr;
+  int (*write_sdl)(const char *file) = nullptr;
+  int (*write_tdl)(const char *file) = nullptr;
+  int (*write_cdl)(const char *file) = nullptr;
+  int (*write_pdl)(const char *file) = nullptr;
+  int (*write_pif)(const char *file) = nullptr;
+  int (*write_cmos)(const char *file, const char *directory) = nullptr;
+  Tcl_ObjCmdProc *read_skil_objfunc = nullptr;  // icread_skill, icread_skil
+  Tcl_ObjCmdProc *spice_objfunc = nullptr;      // icspice
+
+  // ---- timing exchange
+  int (*read_ctgen)(const char *file) = nullptr;
+};
+
+extern ForeignWorkers foreign_workersG;
+
+// The flattener's stop tables: an instance or model name mapped to 1 (the
+// flattener stops there) or -1 (it does not); created at first use.
+extern YHASH *apr_stopG;
+extern YHASH *apr_model_stopG;
+
+// Set to 1, a failed writer, icread_edif or flattener leaves its command
+// with TCL_OK as scripts of old releases expect (Tcl: icforeign_ignore_failures).
+extern int foreign_ignore_failuresG;
