@@ -4,6 +4,10 @@
 // width; and the notches of the routed design filled.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
+#include <vector>
+#include <sstream>
 #include <string>
 
 #include "generated_design.h"
@@ -76,6 +80,195 @@ TEST_F(VerifyProgram, NotchFillClosesSameNetGaps) {
   }
   out = script("icrestore d.rte\ncatch {icnotchfill layer M1 -net nosuch} e\nputs \"<$e>\"\n");
   EXPECT_NE(out.find("ERROR[icnotchfill]:Could not find net:nosuch\n"), std::string::npos) << out;
+}
+
+// The routed fixture with antenna figures: every terminal a gate of 0.1
+// square microns but net n1's first, a driver; ratios of 10 on M1 and M2.
+// Net n0's metal reaches no driver and is reported layer by layer; the
+// icantenna statistics, the highest layer on n1's paths, and a negative
+// default refused.  A wire laid into an obstacle's keepout is found.
+TEST_F(VerifyProgram, AntennaFiguresAndKeepoutsOfTheRoutedFixture) {
+  generate({"--obstacles", "1"});
+  std::string par = file("d.par");
+  par.replace(par.find("ENDRULES"), 8, "ANTENNAAREARATIO M1 10\nANTENNAAREARATIO M2 10\nENDRULES");
+  ztest::write_file(dir.file("d.par"), par);
+  std::string lib = file("d.lib");
+  const std::string pt = "MODEL PT TYPE HARDCELL\nVERSION v0\nBOUNDARY (0 0) (0 1) (1 1) (1 0)\n";
+  const std::string port = "  PORT A RECT (0.3 0.3) (0.7 0.7) LAYER M1";
+  lib.replace(lib.find(pt), pt.size() + 8 + port.size() + 1,
+              pt + "PIN A I\n" + port + " GATE_AREA 0.1\nENDVERSION\nENDMODEL\n" + "MODEL PD TYPE HARDCELL\nVERSION v0\n"
+                  "BOUNDARY (0 0) (0 1) (1 1) (1 0)\nPIN A O\n" + port + " DIFFUSION_AREA 0.5\n");
+  ztest::write_file(dir.file("d.lib"), lib);
+  for (const char *name : {"d.ckt", "d.pl1"}) {
+    std::string text = file(name);
+    size_t at = text.find("t1_0 PT");
+    if (at == std::string::npos) at = text.find("INSTANCE t1_0 PT") + 9;
+    text.replace(at + 5, 2, "PD");
+    ztest::write_file(dir.file(name), text);
+  }
+  std::string out = script("icmaze_prerouter\nicoutput -nonotch\n");
+  ASSERT_NE(file("d.rte").find(" - n1\n  + ROUTED\t"), std::string::npos) << out;
+  out = script(
+      "icrestore d.rte\nputs \"off:[icverify]\"\nicreport_errors antenna on\nputs \"on:[icverify]\"\n"
+      "puts \"input:[icantenna input]\"\nputs \"one:[icantenna input n1]\"\n"
+      "puts \"max:[icantenna max_layer n1]\"\nputs \"gate:[icantenna max_layer t1_1 A]\"\n"
+      "puts \"driver:[icantenna max_layer t1_0 A]\"\nputs \"none:[icantenna max_layer n0]\"\n"
+      "puts \"code:[catch {icantenna default_gate_area -1} e] $e\"\nputs \"kept:[icantenna default_gate_area]\"\n"
+      "puts \"code:[catch {icantenna max_layer nosuch}]\"\ncatch {icantenna -help}\n");
+  EXPECT_NE(out.find("off:No design rule violations were detected.\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("on:ERROR:design rule violations were detected.\n"), std::string::npos) << out;
+  EXPECT_GE(count_of(out, "ERROR[verify_antenna]:net:n0 (1) ratio:"), 1) << out;
+  EXPECT_EQ(count_of(out, "ERROR[verify_antenna]:net:n1 (2)"), 0) << out;
+  EXPECT_NE(out.find(" gate area:0.1000000000 required:10 layer:M"), std::string::npos) << out;
+  EXPECT_NE(out.find("input:unknown_pins 0 driver_pins 1 pins_with_gate_area 9 pins_with_diffusion_area 1\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("one:unknown_pins 0 driver_pins 1 pins_with_gate_area 1 pins_with_diffusion_area 1\n"),
+            std::string::npos)
+      << out;
+  const size_t max = out.find("max:"), gate = out.find("gate:");
+  ASSERT_NE(max, std::string::npos);
+  ASSERT_NE(gate, std::string::npos);
+  EXPECT_TRUE(out[max + 4] == '1' || out[max + 4] == '2') << out;
+  EXPECT_EQ(out[gate + 5], out[max + 4]) << out;
+  EXPECT_NE(out.find("driver:0\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("WARNING[antenna_max_layer]:No driver found on net:1\nAntenna processing impossible.\n\nnone:0\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("code:1 Default gate area may not be negative.\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("kept:0\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("ERROR[icantenna]:Could not find net:nosuch\ncode:1\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("icantenna update_defaults [<net>] : updates any pin"), std::string::npos) << out;
+
+  // A wire of n1 laid into the obstacle's keepout.
+  std::string pl1 = file("d.pl1");
+  std::istringstream ob(pl1.substr(pl1.find("ob0 OB0 ") + 8));
+  double x1, y1, x2, y2;
+  ob >> x1 >> y1 >> x2 >> y2;
+  std::string seeded = file("d.rte");
+  char rect[128];
+  snprintf(rect, sizeof rect, "RECT M1 ( %.0f %.0f ) ( %.0f %.0f )\n\t", x1 * 1000 + 100, y1 * 1000 + 100,
+           x1 * 1000 + 300, y1 * 1000 + 300);
+  seeded.replace(seeded.find(" - n1\n  + ROUTED\t"), 16, std::string(" - n1\n  + ROUTED\t") + rect);
+  ztest::write_file(dir.file("seeded.rte"), seeded);
+  out = script("icrestore seeded.rte\nputs \"nets:[icverify -keepouts]\"\nputs [icverify]\n");
+  EXPECT_NE(out.find("nets:2\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("ERROR[verify_keepouts]:Keepout layer has been corrupted at ("), std::string::npos) << out;
+  EXPECT_NE(out.find(") net:n1 (2)\n"), std::string::npos) << out;
+}
+
+// gcd's routed DEF (without its supply wiring) restored into the router
+// with the Nangate 45 native files: clean as it stands.  A copy with
+// violations seeded into two nets (tests/tools/seed_violations.py) gives
+// each at its place and nothing else; the KLayout rules deck agrees on both
+// files, and the KLayout net check finds the seeded short.
+struct Seed {
+  std::string kind;
+  double x1, y1, x2, y2;
+};
+
+bool near(const Seed &s, double x1, double y1, double x2, double y2) {
+  const double m = 0.2;
+  return x1 < s.x2 + m && s.x1 - m < x2 && y1 < s.y2 + m && s.y1 - m < y2;
+}
+
+// The first position line after each ERROR line of a check: {routine, box}.
+std::vector<std::pair<std::string, Seed>> findings(const std::string &out) {
+  std::vector<std::pair<std::string, Seed>> found;
+  std::istringstream in(out);
+  std::string routine;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("ERROR[", 0) == 0) {
+      routine = line.substr(6, line.find(']') - 6);
+      continue;
+    }
+    Seed box;
+    if (!routine.empty() &&
+        sscanf(line.c_str(), "           position:(%lf,%lf) (%lf %lf)", &box.x1, &box.y1, &box.x2, &box.y2) == 4) {
+      found.push_back({routine, box});
+      routine.clear();
+    }
+  }
+  return found;
+}
+
+TEST_F(VerifyProgram, GcdAsItStandsAndSeeded) {
+  const std::string data = std::string(TEST_DATA_DIR) + "/nangate45/";
+  for (auto [from, to] : {std::pair{"nangate45.par", "gcd.par"}, {"nangate45.lib", "gcd.lib"},
+                          {"gcd_nangate45.ckt", "gcd.ckt"}, {"gcd_nangate45.pl1", "gcd.pl1"}})
+    ztest::write_file(dir.file(to), ztest::read_file(data + from));
+  std::string def = ztest::read_file(data + "gcd_nangate45.def");
+  size_t a = def.find("\nSPECIALNETS"), b = def.find("\nEND SPECIALNETS");
+  def.erase(a, def.find('\n', b + 1) - a);
+  ztest::write_file(dir.file("gcd.def"), def);
+  ztest::RunResult seeding = ztest::run({"/usr/bin/env", "python3", std::string(TEST_SOURCE_DIR) + "/tools/seed_violations.py",
+                                          dir.file("gcd.def"), dir.file("seeded.def"), "_000_", "_001_"});
+  ASSERT_EQ(seeding.status, 0) << seeding.err;
+  std::vector<Seed> seeds;
+  std::istringstream list(seeding.out);
+  for (std::string line; std::getline(list, line);) {
+    char kind[32], layer[32];
+    Seed s;
+    if (sscanf(line.c_str(), "seed %31s %31s %lf %lf %lf %lf", kind, layer, &s.x1, &s.y1, &s.x2, &s.y2) == 6)
+      s.kind = kind, seeds.push_back(s);
+  }
+  ASSERT_EQ(seeds.size(), 5u) << seeding.out;
+  ztest::write_file(dir.file("s.tcl"),
+                    "icreport_errors intraspace on\nicrestore gcd.def\nputs \"stands:[icverify]\"\n"
+                    "icrestore seeded.def\nputs \"seeded:[icverify]\"\n");
+  ztest::RunResult r = ztest::run({WIRLEX, "-n", "-d", "s.tcl", "gcd"}, {{"ICDIR", dir.file("icdir")}}, dir.path());
+  const std::string out = r.out + r.err;
+  const size_t stands = out.find("stands:"), seeded = out.find("seeded:");
+  ASSERT_NE(stands, std::string::npos) << out;
+  ASSERT_NE(seeded, std::string::npos) << out;
+  EXPECT_EQ(out.compare(stands, 48, "stands:No design rule violations were detected."), 0) << out.substr(0, stands + 60);
+  EXPECT_EQ(out.compare(seeded, 51, "seeded:ERROR:design rule violations were detected."), 0) << out;
+  // Each finding at a seed; each seed found by its check.
+  const std::map<std::string, std::string> check = {{"spacing", "verify_spacing"},
+                                                    {"short", "verify_spacing"},
+                                                    {"notch", "verify_samenet_interspace"},
+                                                    {"width", "verify_width"},
+                                                    {"cut", "verify_samenet"}};
+  auto found = findings(out.substr(stands, seeded - stands));
+  for (const auto &[routine, box] : found) {
+    bool placed = false;
+    for (const Seed &s : seeds) placed |= near(s, box.x1, box.y1, box.x2, box.y2);
+    EXPECT_TRUE(placed) << routine << " at " << box.x1 << " " << box.y1 << " " << box.x2 << " " << box.y2;
+  }
+  for (const Seed &s : seeds) {
+    int hits = 0;
+    for (const auto &[routine, box] : found) hits += routine == check.at(s.kind) && near(s, box.x1, box.y1, box.x2, box.y2);
+    EXPECT_GE(hits, 1) << s.kind << "\n" << out.substr(stands);
+  }
+
+  std::string klayout = ztest::run({"/bin/sh", "-c", "command -v klayout"}).out;
+  if (klayout.empty()) GTEST_SKIP() << "klayout is not installed";
+  klayout = klayout.substr(0, klayout.find('\n'));
+  const std::string lefs = data + "Nangate45_tech.lef," + data + "Nangate45_stdcell.lef";
+  auto deck = [&](const std::string &file) {
+    return ztest::run({klayout, "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/lef_rules.drc", "-rd", "lef=" + lefs,
+                       "-rd", "def=" + dir.file(file), "-rd", "boxes=1"})
+        .out;
+  };
+  EXPECT_EQ(deck("gcd.def").find("at "), std::string::npos);
+  const std::string marked = deck("seeded.def");
+  std::map<std::string, int> by_seed;
+  std::istringstream in(marked);
+  for (std::string line; std::getline(in, line);) {
+    char rule[64];
+    double x1, y1, x2, y2;
+    if (sscanf(line.c_str(), "at %63s %lf %lf %lf %lf", rule, &x1, &y1, &x2, &y2) != 5) continue;
+    bool placed = false;
+    for (const Seed &s : seeds)
+      if (near(s, x1, y1, x2, y2)) placed = true, by_seed[s.kind]++;
+    EXPECT_TRUE(placed) << line;
+  }
+  // The deck merges the metal of all nets: an overlap is no spacing to it.
+  for (const char *kind : {"spacing", "notch", "width", "cut"}) EXPECT_GE(by_seed[kind], 1) << kind << "\n" << marked;
+  const std::string nets = ztest::run({klayout, "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/net_check.rb", "-rd",
+                                       "lef=" + lefs, "-rd", "def=" + dir.file("seeded.def"), "-rd", "nets=_001_"})
+                               .out;
+  EXPECT_EQ(nets.find(" shorts 0"), std::string::npos) << nets;
 }
 
 }  // namespace
