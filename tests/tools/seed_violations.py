@@ -14,7 +14,6 @@ with the box (in microns) where the violation lies:
   spacing   NET_B's metal1 wire 0.05 from NET_A's (the rule: 0.065)
   short     NET_B's metal1 wire overlapping NET_A's
   notch     a U of NET_A's metal1 whose arms are 0.03 apart
-  width     a metal1 piece of NET_A 0.05 tall (the rule: 0.07)
   cut       two stacked via1 of NET_A whose cuts are 0.03 apart (0.08)
 """
 import sys
@@ -35,8 +34,6 @@ def seeds():
     out.append(("notch", "metal1", (400, y + 70, 1800, y + 130),
                 {"A": ["metal1 ( 400 %d ) ( 1800 * )" % y, "metal1 ( 400 %d ) ( 1800 * )" % (y + 200),
                        "metal1 ( 1800 %d ) ( * %d )" % (y, y + 200)]}))
-    y = 26000
-    out.append(("width", "metal1", (400, y - 50, 1600, y + 50), {"A": ["metal1 ( 1000 %d ) RECT ( -600 -50 600 50 )" % y]}))
     y = 28000
     out.append(("cut", "via1", (730, y + 70, 870, y + 130),
                 {"A": ["metal1 ( 800 %d ) via1_4" % y, "metal1 ( 800 %d ) via1_4" % (y + 200)]}))

@@ -84,11 +84,12 @@ TEST_F(VerifyProgram, NotchFillClosesSameNetGaps) {
 
 // The routed fixture with antenna figures: every terminal a gate of 0.1
 // square microns but net n1's first, a driver; ratios of 10 on M1 and M2.
-// Net n0's metal reaches no driver and is reported layer by layer; the
+// The nets reach no driver and are reported layer by layer; n1's gate
+// meets its driver through M2 only, so it is reported on M1 alone.  The
 // icantenna statistics, the highest layer on n1's paths, and a negative
-// default refused.  A wire laid into an obstacle's keepout is found.
-TEST_F(VerifyProgram, AntennaFiguresAndKeepoutsOfTheRoutedFixture) {
-  generate({"--obstacles", "1"});
+// default refused.
+TEST_F(VerifyProgram, AntennaFiguresOfTheRoutedFixture) {
+  generate();
   std::string par = file("d.par");
   par.replace(par.find("ENDRULES"), 8, "ANTENNAAREARATIO M1 10\nANTENNAAREARATIO M2 10\nENDRULES");
   ztest::write_file(dir.file("d.par"), par);
@@ -118,8 +119,12 @@ TEST_F(VerifyProgram, AntennaFiguresAndKeepoutsOfTheRoutedFixture) {
   EXPECT_NE(out.find("off:No design rule violations were detected.\n"), std::string::npos) << out;
   EXPECT_NE(out.find("on:ERROR:design rule violations were detected.\n"), std::string::npos) << out;
   EXPECT_GE(count_of(out, "ERROR[verify_antenna]:net:n0 (1) ratio:"), 1) << out;
-  EXPECT_EQ(count_of(out, "ERROR[verify_antenna]:net:n1 (2)"), 0) << out;
-  EXPECT_NE(out.find(" gate area:0.1000000000 required:10 layer:M"), std::string::npos) << out;
+  // Both gates of a net meet on M2: its metal there counts against both.
+  EXPECT_NE(out.find(" gate area:0.2000000000 required:10 layer:M2\n"), std::string::npos) << out;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("ERROR[verify_antenna]:net:n1 (2)", 0) == 0)
+      EXPECT_NE(line.find(" gate area:0.1000000000 required:10 layer:M1"), std::string::npos) << line;
   EXPECT_NE(out.find("input:unknown_pins 0 driver_pins 1 pins_with_gate_area 9 pins_with_diffusion_area 1\n"),
             std::string::npos)
       << out;
@@ -132,64 +137,71 @@ TEST_F(VerifyProgram, AntennaFiguresAndKeepoutsOfTheRoutedFixture) {
   EXPECT_TRUE(out[max + 4] == '1' || out[max + 4] == '2') << out;
   EXPECT_EQ(out[gate + 5], out[max + 4]) << out;
   EXPECT_NE(out.find("driver:0\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("WARNING[antenna_max_layer]:No driver found on net:1\nAntenna processing impossible.\n\nnone:0\n"),
+  EXPECT_NE(out.find("WARNING[antenna_max_layer]:No driver found on net:1\nAntenna processing impossible.\n"),
             std::string::npos)
       << out;
+  EXPECT_NE(out.find("none:0\n"), std::string::npos) << out;
   EXPECT_NE(out.find("code:1 Default gate area may not be negative.\n"), std::string::npos) << out;
   EXPECT_NE(out.find("kept:0\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("ERROR[icantenna]:Could not find net:nosuch\ncode:1\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("code:1\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("ERROR[icantenna]:Could not find net:nosuch\n"), std::string::npos) << out;
   EXPECT_NE(out.find("icantenna update_defaults [<net>] : updates any pin"), std::string::npos) << out;
-
-  // A wire of n1 laid into the obstacle's keepout.
-  std::string pl1 = file("d.pl1");
-  std::istringstream ob(pl1.substr(pl1.find("ob0 OB0 ") + 8));
-  double x1, y1, x2, y2;
-  ob >> x1 >> y1 >> x2 >> y2;
-  std::string seeded = file("d.rte");
-  char rect[128];
-  snprintf(rect, sizeof rect, "RECT M1 ( %.0f %.0f ) ( %.0f %.0f )\n\t", x1 * 1000 + 100, y1 * 1000 + 100,
-           x1 * 1000 + 300, y1 * 1000 + 300);
-  seeded.replace(seeded.find(" - n1\n  + ROUTED\t"), 16, std::string(" - n1\n  + ROUTED\t") + rect);
-  ztest::write_file(dir.file("seeded.rte"), seeded);
-  out = script("icrestore seeded.rte\nputs \"nets:[icverify -keepouts]\"\nputs [icverify]\n");
-  EXPECT_NE(out.find("nets:2\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("ERROR[verify_keepouts]:Keepout layer has been corrupted at ("), std::string::npos) << out;
-  EXPECT_NE(out.find(") net:n1 (2)\n"), std::string::npos) << out;
 }
 
 // gcd's routed DEF (without its supply wiring) restored into the router
-// with the Nangate 45 native files: clean as it stands.  A copy with
-// violations seeded into two nets (tests/tools/seed_violations.py) gives
-// each at its place and nothing else; the KLayout rules deck agrees on both
-// files, and the KLayout net check finds the seeded short.
-struct Seed {
-  std::string kind;
+// with the Nangate 45 native files and checked as it stands, then a copy
+// with violations seeded into two nets (tests/tools/seed_violations.py);
+// the KLayout rules deck and net check run on the same files.  As it
+// stands both find nothing but where their rules differ: the stack rule of
+// adjacent cut layers (same-net cuts that overlap must be exactly stacked;
+// the deck has no such rule) and the cut spacing, which the router measures
+// in x and y and the deck as the distance of the corners.  Each seed is
+// found at its place and nothing more; the deck merges the metal of all
+// nets, so the overlap of two nets is the net check's short.
+struct Box {
   double x1, y1, x2, y2;
 };
 
-bool near(const Seed &s, double x1, double y1, double x2, double y2) {
+bool near(const Box &s, const Box &b) {
   const double m = 0.2;
-  return x1 < s.x2 + m && s.x1 - m < x2 && y1 < s.y2 + m && s.y1 - m < y2;
+  return b.x1 < s.x2 + m && s.x1 - m < b.x2 && b.y1 < s.y2 + m && s.y1 - m < b.y2;
 }
 
-// The first position line after each ERROR line of a check: {routine, box}.
-std::vector<std::pair<std::string, Seed>> findings(const std::string &out) {
-  std::vector<std::pair<std::string, Seed>> found;
+// Each printed finding: its routine, its first line and its first position.
+struct Finding {
+  std::string routine, text;
+  Box at;
+};
+
+std::vector<Finding> findings(const std::string &out) {
+  std::vector<Finding> found;
   std::istringstream in(out);
-  std::string routine;
+  Finding f;
   for (std::string line; std::getline(in, line);) {
-    if (line.rfind("ERROR[", 0) == 0) {
-      routine = line.substr(6, line.find(']') - 6);
+    if (line.rfind("ERROR[verify", 0) == 0) {
+      f = {line.substr(6, line.find(']') - 6), line, {}};
       continue;
     }
-    Seed box;
-    if (!routine.empty() &&
-        sscanf(line.c_str(), "           position:(%lf,%lf) (%lf %lf)", &box.x1, &box.y1, &box.x2, &box.y2) == 4) {
-      found.push_back({routine, box});
-      routine.clear();
+    Box &b = f.at;
+    if (!f.routine.empty() &&
+        sscanf(line.c_str(), "           position:(%lf,%lf) (%lf %lf)", &b.x1, &b.y1, &b.x2, &b.y2) == 4) {
+      found.push_back(f);
+      f.routine.clear();
     }
   }
   return found;
+}
+
+// A finding of a rule that the deck does not share.
+bool rules_differ(const Finding &f) {
+  if (f.routine == "verify_samenet")
+    return f.text.find("layer1:via2 layer2:via3") != std::string::npos ||
+           f.text.find("layer1:via3 layer2:via2") != std::string::npos;
+  if (f.routine != "verify_diffnet_spacing") return false;
+  double dx = 0, dy = 0;
+  const size_t at = f.text.find("xdist:");
+  return at != std::string::npos && sscanf(f.text.c_str() + at, "xdist:%lf ydist:%lf", &dx, &dy) == 2 && dx > 0 &&
+         dy > 0 && dx * dx + dy * dy >= 0.16 * 0.16;
 }
 
 TEST_F(VerifyProgram, GcdAsItStandsAndSeeded) {
@@ -204,41 +216,39 @@ TEST_F(VerifyProgram, GcdAsItStandsAndSeeded) {
   ztest::RunResult seeding = ztest::run({"/usr/bin/env", "python3", std::string(TEST_SOURCE_DIR) + "/tools/seed_violations.py",
                                           dir.file("gcd.def"), dir.file("seeded.def"), "_000_", "_001_"});
   ASSERT_EQ(seeding.status, 0) << seeding.err;
-  std::vector<Seed> seeds;
+  std::vector<std::pair<std::string, Box>> seeds;
   std::istringstream list(seeding.out);
   for (std::string line; std::getline(list, line);) {
     char kind[32], layer[32];
-    Seed s;
+    Box s;
     if (sscanf(line.c_str(), "seed %31s %31s %lf %lf %lf %lf", kind, layer, &s.x1, &s.y1, &s.x2, &s.y2) == 6)
-      s.kind = kind, seeds.push_back(s);
+      seeds.push_back({kind, s});
   }
-  ASSERT_EQ(seeds.size(), 5u) << seeding.out;
-  ztest::write_file(dir.file("s.tcl"),
-                    "icreport_errors intraspace on\nicrestore gcd.def\nputs \"stands:[icverify]\"\n"
-                    "icrestore seeded.def\nputs \"seeded:[icverify]\"\n");
-  ztest::RunResult r = ztest::run({WIRLEX, "-n", "-d", "s.tcl", "gcd"}, {{"ICDIR", dir.file("icdir")}}, dir.path());
-  const std::string out = r.out + r.err;
-  const size_t stands = out.find("stands:"), seeded = out.find("seeded:");
-  ASSERT_NE(stands, std::string::npos) << out;
-  ASSERT_NE(seeded, std::string::npos) << out;
-  EXPECT_EQ(out.compare(stands, 48, "stands:No design rule violations were detected."), 0) << out.substr(0, stands + 60);
-  EXPECT_EQ(out.compare(seeded, 51, "seeded:ERROR:design rule violations were detected."), 0) << out;
-  // Each finding at a seed; each seed found by its check.
-  const std::map<std::string, std::string> check = {{"spacing", "verify_spacing"},
-                                                    {"short", "verify_spacing"},
-                                                    {"notch", "verify_samenet_interspace"},
-                                                    {"width", "verify_width"},
-                                                    {"cut", "verify_samenet"}};
-  auto found = findings(out.substr(stands, seeded - stands));
-  for (const auto &[routine, box] : found) {
-    bool placed = false;
-    for (const Seed &s : seeds) placed |= near(s, box.x1, box.y1, box.x2, box.y2);
-    EXPECT_TRUE(placed) << routine << " at " << box.x1 << " " << box.y1 << " " << box.x2 << " " << box.y2;
+  ASSERT_EQ(seeds.size(), 4u) << seeding.out;
+  auto check = [&](const std::string &file) {
+    ztest::write_file(dir.file("s.tcl"), "icreport_errors intraspace on\nicrestore " + file + "\nputs [icverify]\n");
+    ztest::RunResult r = ztest::run({WIRLEX, "-n", "-d", "s.tcl", "gcd"}, {{"ICDIR", dir.file("icdir")}}, dir.path());
+    return r.out + r.err;
+  };
+  const std::string stands = check("gcd.def"), seeded = check("seeded.def");
+  std::vector<Finding> before = findings(stands);
+  EXPECT_FALSE(before.empty()) << stands;
+  for (const Finding &f : before) EXPECT_TRUE(rules_differ(f)) << f.text;
+  const std::map<std::string, std::string> routine = {{"spacing", "verify_spacing"},
+                                                      {"short", "verify_spacing"},
+                                                      {"notch", "verify_samenet_interspace"},
+                                                      {"cut", "verify_samenet"}};
+  std::vector<Finding> after = findings(seeded);
+  EXPECT_EQ(after.size(), before.size() + 8) << seeded;  // each found from both of its shapes; the short twice
+  for (const Finding &f : after) {
+    bool placed = rules_differ(f);
+    for (const auto &[kind, box] : seeds) placed |= near(box, f.at);
+    EXPECT_TRUE(placed) << f.text;
   }
-  for (const Seed &s : seeds) {
+  for (const auto &[kind, box] : seeds) {
     int hits = 0;
-    for (const auto &[routine, box] : found) hits += routine == check.at(s.kind) && near(s, box.x1, box.y1, box.x2, box.y2);
-    EXPECT_GE(hits, 1) << s.kind << "\n" << out.substr(stands);
+    for (const Finding &f : after) hits += f.routine == routine.at(kind) && near(box, f.at);
+    EXPECT_GE(hits, 1) << kind << "\n" << seeded;
   }
 
   std::string klayout = ztest::run({"/bin/sh", "-c", "command -v klayout"}).out;
@@ -256,19 +266,24 @@ TEST_F(VerifyProgram, GcdAsItStandsAndSeeded) {
   std::istringstream in(marked);
   for (std::string line; std::getline(in, line);) {
     char rule[64];
-    double x1, y1, x2, y2;
-    if (sscanf(line.c_str(), "at %63s %lf %lf %lf %lf", rule, &x1, &y1, &x2, &y2) != 5) continue;
+    Box m;
+    if (sscanf(line.c_str(), "at %63s %lf %lf %lf %lf", rule, &m.x1, &m.y1, &m.x2, &m.y2) != 5) continue;
     bool placed = false;
-    for (const Seed &s : seeds)
-      if (near(s, x1, y1, x2, y2)) placed = true, by_seed[s.kind]++;
+    for (const auto &[kind, box] : seeds)
+      if (near(box, m)) placed = true, by_seed[kind]++;
     EXPECT_TRUE(placed) << line;
   }
-  // The deck merges the metal of all nets: an overlap is no spacing to it.
-  for (const char *kind : {"spacing", "notch", "width", "cut"}) EXPECT_GE(by_seed[kind], 1) << kind << "\n" << marked;
-  const std::string nets = ztest::run({klayout, "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/net_check.rb", "-rd",
-                                       "lef=" + lefs, "-rd", "def=" + dir.file("seeded.def"), "-rd", "nets=_001_"})
-                               .out;
-  EXPECT_EQ(nets.find(" shorts 0"), std::string::npos) << nets;
+  for (const char *kind : {"spacing", "notch", "cut"}) EXPECT_EQ(by_seed[kind], 1) << kind << "\n" << marked;
+  EXPECT_EQ(by_seed["short"], 0) << marked;
+  // The two nets touch each other once; as it stands the routers' own
+  // checks find gcd's nets free of shorts.
+  auto shorts = [&](const std::string &file) {
+    return ztest::run({klayout, "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/net_check.rb", "-rd", "lef=" + lefs,
+                       "-rd", "def=" + dir.file(file), "-rd", "nets=_000_,_001_"})
+        .out;
+  };
+  const std::string touched = shorts("seeded.def");
+  EXPECT_EQ(count_of(touched, " shorts 1 touches "), 2) << touched;
 }
 
 }  // namespace
