@@ -127,13 +127,22 @@ int verify_samenet_cutsize(YTILEPLANE **planes, drc_database *store, NetSet *net
   return found;
 }
 
-// Walks the rules of the cut layers above the routing layers.
+// Calls fn(cut layer, rule, other layer, tile, rectangle, data, window) for
+// every cut of a net (matching the filter) of the cut layers above the
+// routing layers that have rules of the list; the window is the cut grown
+// by the rule's spacing less epsilon.
 template <typename F>
-void for_cut_rules(SpacingRule **lists, F fn) {
+void for_cut_rule_tiles(SpacingRule **lists, YTILEPLANE **planes, int net, F fn) {
   RouterTech *t = router_tech();
   if (!lists) return;
   for (int x = t->nrouting + 1; x <= t->nlayers; x++)
-    for (SpacingRule *r = lists[x]; r; r = r->next) fn(x, r);
+    for (SpacingRule *r = lists[x]; r; r = r->next) {
+      const double s = r->values[0] - t->eps;
+      for_data_tiles(planes, x, x, net, [&](int, YTILE *tile, const YRECT &tr) {
+        TILEDATA *d = data_of(tile);
+        if (d->net) fn(x, r, r->other, tile, tr, d, grown(tr, s, s));
+      });
+    }
 }
 
 // One mode of three acts for a finding of a cut-layer rule: the net set,
@@ -174,18 +183,14 @@ int verify_samenets(YTILEPLANE **planes, drc_database *store, NetSet *nets, int 
 }
 
 int verify_edge_rules(YTILEPLANE **planes, drc_database *store, NetSet *nets, int net) {
-  const double eps = router_tech()->eps;
   int found = 0;
-  for_cut_rules(router_tech()->edge_rules, [&](int x, SpacingRule *rule) {
-    const int o = rule->other;
-    const double s = rule->values[0] - eps;
-    for_data_tiles(planes, x, x, net, [&](int, YTILE *t, const YRECT &tr) {
-      TILEDATA *d = data_of(t);
-      if (!d->net || is_pin(d)) return;
+  for_cut_rule_tiles(router_tech()->edge_rules, planes, net,
+                     [&](int x, SpacingRule *rule, int o, YTILE *, const YRECT &tr, TILEDATA *d, const YRECT &window) {
+      if (is_pin(d)) return;
       int data = 0, space = 0;
       YTILE *last = nullptr;
       YRECT lr{};
-      for_tiles(planes[o], grown(tr, s, s), [&](YTILE *n, const YRECT &nr) {
+      for_tiles(planes[o], window, [&](YTILE *n, const YRECT &nr) {
         if (n->data)
           data++, last = n, lr = nr;
         else
@@ -206,21 +211,16 @@ int verify_edge_rules(YTILEPLANE **planes, drc_database *store, NetSet *nets, in
           if (last) verify_print_position(lr, true);
         }
       });
-    });
   });
   return found;
 }
 
 int verify_diffnet_rules(YTILEPLANE **planes, drc_database *store, NetSet *nets, int net) {
-  const double eps = router_tech()->eps;
   int found = 0;
-  for_cut_rules(router_tech()->diffnet_rules, [&](int x, SpacingRule *rule) {
-    const int o = rule->other;
-    const double s = rule->values[0] - eps;
-    for_data_tiles(planes, x, x, net, [&](int, YTILE *t, const YRECT &tr) {
-      TILEDATA *d = data_of(t);
-      if (!d->net || (is_pin(d) && !pin_errors())) return;
-      for_tiles(rtilesG[o], grown(tr, s, s), [&](YTILE *n, const YRECT &nr) {
+  for_cut_rule_tiles(router_tech()->diffnet_rules, planes, net,
+                     [&](int x, SpacingRule *rule, int o, YTILE *t, const YRECT &tr, TILEDATA *d, const YRECT &window) {
+      if (is_pin(d) && !pin_errors()) return;
+      for_tiles(rtilesG[o], window, [&](YTILE *n, const YRECT &nr) {
         TILEDATA *e = data_of(n);
         if (n == t || !e || same_or_equivalent_net(d->net, e->net)) return true;
         const bool overlaps = nr.x1 < tr.x2 && tr.x1 < nr.x2 && nr.y1 < tr.y2 && tr.y1 < nr.y2;
@@ -232,7 +232,6 @@ int verify_diffnet_rules(YTILEPLANE **planes, drc_database *store, NetSet *nets,
         });
         return true;
       });
-    });
   });
   return found;
 }

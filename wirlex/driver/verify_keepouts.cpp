@@ -7,7 +7,6 @@
 #include "input.h"
 #include "planes.h"
 #include "satime.h"
-#include "ybuster.h"
 #include "verify.h"
 #include "ymalloc.h"
 #include "ymessage.h"
@@ -35,25 +34,6 @@ void empty_scratch() {
   }
 }
 
-// A model polygon placed on the instance, cut into rectangles; false (the
-// buster has named the context) when it is not rectilinear.
-template <typename F>
-bool placed_polygon(const YINST *inst, const double *x, const double *y, int n, const char *context, F each) {
-  Ybuster_init();
-  for (int i = 1; i <= n; i++) {
-    double px, py;
-    inst_point(inst, x[i], y[i], &px, &py);
-    Ybuster_addpt(px, py);
-  }
-  Ybuster_reorder();
-  if (!Ybuster_verify(context)) return false;
-  while (YBUSTBOX *b = Ybuster()) {
-    YRECT r{b->pt[1].x, b->pt[1].y, b->pt[4].x, b->pt[2].y};
-    if (r.x2 > r.x1 && r.y2 > r.y1) each(r);
-  }
-  return true;
-}
-
 // The rectangles of a port placed on the instance, fn(rectangle, layer id);
 // false when one of its polygons is invalid (reported, the rest still given).
 template <typename F>
@@ -63,7 +43,7 @@ bool port_rects(YINST *inst, YMPIN *mpin, YPORT *port, F fn) {
            inst->model->version_name ? inst->model->version_name : "", mpin->name, port->name ? port->name : "");
   bool valid = true;
   if (port->numpts >= 3)
-    valid &= placed_polygon(inst, port->x, port->y, port->numpts, context, [&](const YRECT &r) { fn(r, port->layer); });
+    valid &= bust_placed(inst, port->x, port->y, port->numpts, context, [&](const YRECT &r) { fn(r, port->layer); });
   for (YPGEOM *g = port->pgeom; g; g = g->next) {
     if (g->kind == 1) {
       for (int i = 1; i <= g->count; i++) {
@@ -74,7 +54,7 @@ bool port_rects(YINST *inst, YMPIN *mpin, YPORT *port, F fn) {
         if (r.x2 > r.x1 && r.y2 > r.y1) fn(r, g->layer);
       }
     } else if (g->count >= 3) {
-      valid &= placed_polygon(inst, g->x, g->y, g->count, context, [&](const YRECT &r) { fn(r, g->layer); });
+      valid &= bust_placed(inst, g->x, g->y, g->count, context, [&](const YRECT &r) { fn(r, g->layer); });
     }
   }
   return valid;

@@ -859,3 +859,24 @@ TEST_F(Verify, WireExtensions) {
 }
 
 }  // namespace
+
+namespace {
+
+// The full check's order: the per-tile spacing first, then the rule lists
+// (forbidden distances before widths), each under its own switch.
+TEST_F(Verify, FullCheckOrderAndSwitches) {
+  wire(M1, N(0, 0, 4000, 200), 1);
+  wire(M1, N(0, 300, 4000, 450), 2);  // 0.1 from a's wire, 0.15 thin
+  wire(M2, N(0, 1700, 200, 4000), 1);  // 1.25 above b's wire: a forbidden distance
+  std::vector<int> k = kinds();
+  auto first = [&](int kind) { return std::find(k.begin(), k.end(), kind) - k.begin(); };
+  ASSERT_LT(first(VIO_SPACING), static_cast<long>(k.size()));
+  ASSERT_LT(first(VIO_FORBIDDEN), static_cast<long>(k.size()));
+  ASSERT_LT(first(VIO_WIDTH), static_cast<long>(k.size()));
+  EXPECT_LT(first(VIO_SPACING), first(VIO_FORBIDDEN));
+  EXPECT_LT(first(VIO_FORBIDDEN), first(VIO_WIDTH));
+  emodeG &= ~(EMODE_FORBIDDEN | EMODE_WIDTH | EMODE_SPACING);
+  EXPECT_EQ(kinds(), std::vector<int>{});
+}
+
+}  // namespace
