@@ -1,15 +1,17 @@
 // The antenna check: per routing layer, from the bottom up, the metal of a
 // net joined on that layer and through the cuts below it, against the gate
-// area it reaches while no driver's diffusion is reached; and the
-// icantenna command's defaults and pin statistics.
-#include <tcl.h>
-
+// area it reaches while no driver's diffusion is reached; and the highest
+// layer on each gate's path from a driver.
+#include <cmath>
 #include <cstring>
+#include <queue>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "checks.h"
+#include "maze.h"
+#include "net_groups.h"
 #include "ymessage.h"
 #include "yscale.h"
 
@@ -17,6 +19,21 @@ using namespace verify_detail;
 
 double antenna_default_gate_areaG = 0.0;
 double antenna_default_diffusion_areaG = 0.0;
+
+bool antenna_driver_pin(const YGPIN *p) {
+  int type = p->mpin->type & 0xf;
+  return type == 3 || type == 4;
+}
+
+bool antenna_design_port_pin(const YGPIN *p) {
+  return p->inst && p->inst->model && !strncmp(p->inst->model->name, "ICPORT", 6);
+}
+
+YPORT *antenna_eligible_port(const YMPIN *m) {
+  for (YPORT *q = m->ports; q; q = q->next)
+    if (!q->cover && !(q->flags & YPORT_KEEPOUT)) return q;
+  return nullptr;
+}
 
 namespace {
 
@@ -50,17 +67,6 @@ struct AntennaRun {
 
 bool conducting(const YTILE *t) { return t->data && (static_cast<TILEDATA *>(t->data)->flags & 0xff) < 0x40; }
 
-bool driver_pin(const YGPIN *p) {
-  int type = p->mpin->type & 0xf;
-  return type == 3 || type == 4;
-}
-
-// The first port that is neither a cover port nor excluded.
-const YPORT *eligible_port(const YGPIN *p) {
-  for (const YPORT *q = p->mpin->ports; q; q = q->next)
-    if (!q->cover && !(q->flags & 0x10)) return q;
-  return nullptr;
-}
 
 bool net_passes(int tile_net, int filter) { return !filter || tile_net == filter; }
 
@@ -133,8 +139,8 @@ int verify_antenna(YTILEPLANE **planes, drc_database *store, NetSet *, int net) 
         RouterGpin *rp = rpin(p);
         if (taken.count(p) || lowest_pin_layer(rp) != layer) continue;
         taken.insert(p);
-        const YPORT *port = eligible_port(p);
-        const bool driver = driver_pin(p);
+        const YPORT *port = antenna_eligible_port(p->mpin);
+        const bool driver = antenna_driver_pin(p);
         const double value = port ? (driver ? port->diff_area : port->gate_area) : 0;
         int owner = -1;
         for (int i = 1; i <= rp->ntiles; i++) {
@@ -210,38 +216,161 @@ int verify_antenna(YTILEPLANE **planes, drc_database *store, NetSet *, int net) 
   return found;
 }
 
+std::vector<int> antenna_build_net_set(int index, int *first) {
+  std::vector<int> nets;
+  const int mega = std::abs(nummegaG);
+  if (mega) {
+    if (index < 1 || index > mega) {
+      Ymessage_print2(YMSG_ERROR, "antenna_build_net_set", "Net index is out of bounds:%d [1:%d]\n", index, mega);
+      return nets;
+    }
+    for (int n = 1; n <= numnetsG; n++)
+      if (rnet(n)->mega == index) nets.push_back(n);
+  } else if (index >= 1 && index <= numnetsG) {
+    nets.push_back(index);
+  }
+  if (first) *first = nets.empty() ? 0 : nets.front();
+  return nets;
+}
+
 namespace {
 
-constexpr const char *kAntenna = "icantenna";
+// The net graph of a set of nets: one node per routed tile, edges to the
+// member tiles beside it (weighted by the distance of the centres) and to
+// the cuts above and below that overlap it (weight 1).
+struct NetGraph {
+  std::vector<YTILE *> tiles;
+  std::vector<YRECT> rects;
+  std::unordered_map<YTILE *, int> node;
+  std::vector<std::vector<std::pair<int, double>>> edges;
+};
 
-int set_default(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[], double &value, const char *negative) {
-  if (objc > 2) {
-    double v = 0;
-    if (Tcl_GetDoubleFromObj(interp, objv[2], &v) != TCL_OK) return TCL_ERROR;
-    if (v < 0) {
-      Ymessage_print(YMSG_ERROR, kAntenna, negative);
-      Tcl_ResetResult(interp);
-      return TCL_OK;
-    }
-    value = Yscale_area_in(v);
+bool build_graph(const std::vector<int> &nets, NetGraph &g) {
+  auto member = [&](int n) {
+    for (int m : nets)
+      if (same_or_equivalent_net(n, m)) return true;
+    return false;
+  };
+  for (int n : nets) {
+    YHASH *groups = trace_net_routes(netarrayG[n], n, nullptr, 0);
+    for (void *h = groups ? Yhash_enumerate(groups, 1) : nullptr; h; h = Yhash_enumerate(groups, 0))
+      for (void *v = Yhash_enumerate(static_cast<YHASH *>(h), 1); v; v = Yhash_enumerate(static_cast<YHASH *>(h), 0)) {
+        auto *tile = static_cast<YTILE *>(v);
+        TILEDATA *d = data_of(tile);
+        if (!d || g.node.count(tile)) continue;
+        g.node[tile] = static_cast<int>(g.tiles.size());
+        g.tiles.push_back(tile);
+        YRECT r;
+        Ytile_rect_orient(rtilesG[d->layer], tile, &r);
+        g.rects.push_back(r);
+      }
+    if (groups) free_groups(groups);
   }
-  char buffer[64];
-  Tcl_SetObjResult(interp, Tcl_NewStringObj(Yscale_out_area(buffer, value, 0), -1));
-  return TCL_OK;
+  if (g.tiles.empty()) return false;
+  g.edges.resize(g.tiles.size());
+  RouterTech *t = router_tech();
+  auto centre_distance = [](const YRECT &a, const YRECT &b) {
+    return std::fabs((a.x1 + a.x2 - b.x1 - b.x2) / 2) + std::fabs((a.y1 + a.y2 - b.y1 - b.y2) / 2);
+  };
+  for (size_t i = 0; i < g.tiles.size(); i++) {
+    const int layer = data_of(g.tiles[i])->layer;
+    const YRECT &r = g.rects[i];
+    const double eps = t->eps;
+    for_tiles(rtilesG[layer], {r.x1 - eps, r.y1 - eps, r.x2 + eps, r.y2 + eps}, [&](YTILE *n, const YRECT &nr) {
+      const bool side = (nr.x1 < r.x2 && nr.x2 > r.x1) || (nr.y1 < r.y2 && nr.y2 > r.y1);
+      auto it = g.node.find(n);
+      if (n != g.tiles[i] && side && it != g.node.end() && member(data_of(n)->net))
+        g.edges[i].push_back({it->second, centre_distance(r, nr)});
+      return true;
+    });
+    if (layer > t->nrouting) continue;
+    for (int other : {layer + 1, layer - 1}) {
+      if (other < 1 || other > t->nrouting) continue;
+      const int cut = t->cut_between[layer][other];
+      if (cut <= 0) continue;
+      for_tiles(rtilesG[cut], r, [&](YTILE *c, const YRECT &) {
+        auto it = g.node.find(c);
+        if (it != g.node.end() && member(data_of(c)->net)) {
+          g.edges[i].push_back({it->second, 1.0});
+          g.edges[it->second].push_back({static_cast<int>(i), 1.0});
+        }
+        return true;
+      });
+    }
+  }
+  return true;
+}
+
+// Shortest paths from one node: per node the highest routing layer on its
+// path, 0 where no path reaches.
+std::vector<int> path_layers(const NetGraph &g, int source) {
+  const int nrouting = router_tech()->nrouting;
+  auto routing_layer = [&](int v) {
+    int l = data_of(g.tiles[v])->layer;
+    return l <= nrouting ? l : 0;
+  };
+  std::vector<double> dist(g.tiles.size(), -1);
+  std::vector<int> top(g.tiles.size(), 0);
+  using Item = std::pair<double, int>;
+  std::priority_queue<Item, std::vector<Item>, std::greater<Item>> open;
+  std::vector<int> via(g.tiles.size(), -1);
+  dist[source] = 0;
+  open.push({0, source});
+  std::vector<bool> done(g.tiles.size(), false);
+  while (!open.empty()) {
+    auto [d, v] = open.top();
+    open.pop();
+    if (done[v]) continue;
+    done[v] = true;
+    top[v] = std::max(via[v] >= 0 ? top[via[v]] : 0, routing_layer(v));
+    for (auto [w, weight] : g.edges[v])
+      if (!done[w] && (dist[w] < 0 || d + weight < dist[w])) {
+        dist[w] = d + weight, via[w] = v;
+        open.push({dist[w], w});
+      }
+  }
+  for (size_t v = 0; v < top.size(); v++)
+    if (!done[v]) top[v] = 0;
+  return top;
 }
 
 }  // namespace
 
-int antenna_objfunc(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
-  static const char *const kWords[] = {"default_gate_area", "default_diffusion_area", nullptr};
-  int which = 0;
-  if (objc < 2) {
-    Ymessage_print(YMSG_ERROR, kAntenna, "Wrong # of args!\n");
-    return TCL_ERROR;
+int antenna_max_layer(const std::vector<int> &nets, int net) {
+  NetGraph g;
+  if (!build_graph(nets, g)) return 0;
+  std::vector<std::pair<RouterGpin *, int>> sources, sinks;
+  for (int n : nets)
+    for (YGPIN *p = netarrayG[n]->pins; p; p = p->netnext) {
+      RouterGpin *rp = rpin(p);
+      rp->antenna_layer = 0;
+      const bool source = antenna_driver_pin(p) && !antenna_design_port_pin(p);
+      for (int i = 1; i <= rp->ntiles; i++) {
+        const PinTile &pt = rp->tiles[i];
+        if (!pt.data) continue;
+        YTILE *t = Ytile_find(rtilesG[pt.data->layer], (pt.rect.x1 + pt.rect.x2) / 2, (pt.rect.y1 + pt.rect.y2) / 2);
+        auto it = t ? g.node.find(t) : g.node.end();
+        (source ? sources : sinks).push_back({rp, it == g.node.end() ? -1 : it->second});
+      }
+    }
+  int result = 0;
+  bool any = false;
+  for (auto [pin, node] : sources) {
+    if (node < 0) {
+      Ymessage_print(YMSG_ERROR, "antenna_max_layer", "Could not find source node.\n");
+      continue;
+    }
+    any = true;
+    const std::vector<int> top = path_layers(g, node);
+    for (auto [sink, s] : sinks) {
+      if (s < 0 || !top[s]) continue;
+      if (!sink->antenna_layer || sink->antenna_layer > top[s]) sink->antenna_layer = static_cast<unsigned short>(top[s]);
+      result = std::max(result, top[s]);
+    }
   }
-  if (Tcl_GetIndexFromObj(interp, objv[1], kWords, "option", 0, &which) != TCL_OK) return TCL_ERROR;
-  if (which == 0)
-    return set_default(interp, objc, objv, antenna_default_gate_areaG, "Default gate area may not be negative.\n");
-  return set_default(interp, objc, objv, antenna_default_diffusion_areaG,
-                     "Default diffusion area may not be negative.\n");
+  if (!any) {
+    Ymessage_print2(YMSG_WARNING, "antenna_max_layer", "No driver found on net:%d\n", net);
+    Ymessage_print(YMSG_WARNING, nullptr, "Antenna processing impossible.\n\n");
+  }
+  return result;
 }

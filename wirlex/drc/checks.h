@@ -1,5 +1,7 @@
 // What the verifier's checks share: walking a plane's tiles in a window.
 #pragma once
+#include <vector>
+
 #include "planes.h"
 #include "verify.h"
 
@@ -34,6 +36,29 @@ void for_data_tiles(YTILEPLANE **planes, int first, int last, int net, F fn) {
     });
 }
 
+// A finding of one shape, stored over the shape.
+inline void store_one(drc_database *store, int kind, const YRECT &r, TILEDATA *d, int layer, void *ref = nullptr) {
+  RouterViolation *v = verify_new_violation(store, kind);
+  v->x1 = r.x1, v->y1 = r.y1, v->x2 = r.x2, v->y2 = r.y2;
+  v->data1 = d, v->rlayer1 = layer, v->ref = ref;
+  verify_store_add(store, &r, v);
+}
+
+inline bool cut_layer(int layer) { return router_tech()->layer_type[layer] & YLAYER_CUT; }
+
 inline bool flags_skip_spacing(int flags) { return (flags & (TD_RIPUP | TD_KEEPIN | TD_OBS)) != 0; }
 
 }  // namespace verify_detail
+
+// Antenna roles of a pin: a driver (output or bidirectional) brings its
+// diffusion area, any other pin its gate area; a design port's pin drives
+// nothing on its path.  The first port that is no cover and not excluded
+// holds the figures.
+bool antenna_driver_pin(const YGPIN *p);
+bool antenna_design_port_pin(const YGPIN *p);
+YPORT *antenna_eligible_port(const YMPIN *m);
+// The nets that make up net `index` (the members of a contracted net).
+std::vector<int> antenna_build_net_set(int index, int *first);
+// The highest routing layer on any driver-to-gate path of the nets; every
+// gate pin keeps the lowest such layer over the drivers.
+int antenna_max_layer(const std::vector<int> &nets, int net);

@@ -4,9 +4,12 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <vector>
 
 #include "planes.h"
 #include "verify.h"
+#include "yinterval.h"
 #include "ymessage.h"
 #include "yscale.h"
 
@@ -90,11 +93,26 @@ std::string position(const char *label, const YRECT &r) {
 }
 
 // H1: one shape.
-std::string one_shape(const RouterViolation *v, int net) {
-  return format("ERROR type: %s\nNet       : %s  (%d)\nLayer     : %s\n", kind_text(v), net_name(net, v->code), net,
+std::string one_shape(const RouterViolation *v, int net, const char *text = nullptr) {
+  return format("ERROR type: %s\nNet       : %s  (%d)\nLayer     : %s\n", text ? text : kind_text(v),
+                net_name(net, v->code), net, layer_name(v->rlayer1)) +
+         position("", shape1(v));
+}
+
+// The first shape's header of two (H2) without the second.
+std::string first_of_two(const RouterViolation *v, int net1) {
+  return format("ERROR type: %s\nNet 1     : %s  (%d)\nLayer     : %s\n", kind_text(v), net_name(net1, v->code), net1,
                 layer_name(v->rlayer1)) +
          position("", shape1(v));
 }
+
+std::string required(double x) { return format("Required  : %s\n", verify_length(x).c_str()); }
+
+std::string area_lines(const RouterViolation *v, double needed) {
+  return format("Width     : %s\nHeight    : %s\nArea      : %s\nRequired  : %s\n", verify_length(v->x2 - v->x1).c_str(),
+                verify_length(v->y2 - v->y1).c_str(), area_text(v->value).c_str(), area_text(needed).c_str());
+}
+
 
 // H2 and N2: two shapes; the second's layer printed as `layer2`.
 std::string two_shapes(const RouterViolation *v, int net1, int net2, int layer2) {
@@ -109,6 +127,34 @@ std::string distances(const RouterViolation *v) {
   double dx = std::max(v->x1, v->shape2.x1) - std::min(v->x2, v->shape2.x2);
   double dy = std::max(v->y1, v->shape2.y1) - std::min(v->y2, v->shape2.y2);
   return format("X distance: %s\nY distance: %s\n", verify_length(dx).c_str(), verify_length(dy).c_str());
+}
+
+// The same-net and stack rules: the second shape follows as its own lines.
+std::string samenet_text(const RouterViolation *v, int n1, int n2) {
+  auto *rule = static_cast<const SpacingRule *>(v->ref);
+  const bool samenet = (rule && rule->samenet) || n1 == n2;
+  std::string text = one_shape(v, n1, samenet ? "SAMENET SPACING VIOLATION" : "STACK SPACING VIOLATION");
+  if (n2 != n1) text += format("Net       : %s  (%d)\n", net_name(n2, v->code), n2);
+  text += format("Layer     : %s\n", layer_name(v->rlayer2)) + position("", v->shape2) + distances(v);
+  const double sx = rule ? rule->values[0] : 0, sy = rule ? rule->values[1] : 0;
+  const int stack = rule ? rule->stack : 0;
+  if (std::fabs(sx - sy) >= kTie)
+    return text + format("Required  : %s\nVertically : %s\nStackable : %d\n", verify_length(sx).c_str(),
+                         verify_length(sy).c_str(), stack);
+  return text + format("Required  : %s\nStackable : %d\n", verify_length(sx).c_str(), stack);
+}
+
+std::string forbidden_text(const RouterViolation *v, int n1, int n2) {
+  std::string text = two_shapes(v, n1, n2, v->rlayer1);
+  const double dx = std::max(0.0, std::max(v->x1, v->shape2.x1) - std::min(v->x2, v->shape2.x2));
+  const double dy = std::max(0.0, std::max(v->y1, v->shape2.y1) - std::min(v->y2, v->shape2.y2));
+  text += format("X distance: %s\nY distance: %s\nIllegal spacings :", verify_length(dx).c_str(), verify_length(dy).c_str());
+  if (auto *z = static_cast<const ZoneSet *>(v->ref)) {
+    double lo, hi;
+    for (void *e = Yinterval_enumerate2(z->zones, 1, &lo, &hi); e; e = Yinterval_enumerate2(z->zones, 0, &lo, &hi))
+      text += format(" (%s %s)", verify_length(lo).c_str(), verify_length(hi).c_str());
+  }
+  return text + "\n";
 }
 
 std::string required_pair(double x, double y) {
@@ -184,6 +230,41 @@ void calc_error_area(const YRECT *a, const YRECT *b, YRECT *out) {
   *out = r;
 }
 
+int reduce_errors(drc_database *store) {
+  // The closest finding of a kind stays filed under each of its tiles.
+  std::map<std::pair<int, const void *>, const RouterViolation *> closest;
+  int redundant = 0;
+  auto gap = [](const RouterViolation *v) {
+    const double dx = std::max(0.0, std::max(v->x1, v->shape2.x1) - std::min(v->x2, v->shape2.x2));
+    const double dy = std::max(0.0, std::max(v->y1, v->shape2.y1) - std::min(v->y2, v->shape2.y2));
+    return std::sqrt(dx * dx + dy * dy);
+  };
+  for (int i = 1; i <= verify_drc_database_size(store); i++) {
+    auto *s = static_cast<const RouterViolation *>(store->violations->elements[i]);
+    if (s->code != VIO_SPACING && s->code != VIO_INTRASPACE) continue;
+    bool dropped = false;
+    for (const void *tile : {s->ref, s->ref2}) {
+      auto q = closest.find({s->code, tile});
+      if (q == closest.end()) continue;
+      if (gap(q->second) <= gap(s)) {
+        dropped = true;
+        break;
+      }
+      const RouterViolation *old = q->second;
+      redundant++;
+      closest.erase({old->code, old->ref});
+      closest.erase({old->code, old->ref2});
+    }
+    if (dropped) {
+      redundant++;
+      continue;
+    }
+    closest[{s->code, s->ref}] = s;
+    closest[{s->code, s->ref2}] = s;
+  }
+  return redundant;
+}
+
 void verify_add_net(NetSet *nets, int net) {
   if (nets && net >= 1 && net <= numnetsG) nets->insert(net);
 }
@@ -229,6 +310,44 @@ std::string verify_violation_text(const RouterViolation *v, int index, int total
     }
     case VIO_OFFGRID:
     case VIO_VIA_COVER: text = one_shape(v, n1); break;
+    case VIO_SAMENET: text = samenet_text(v, n1, n2); break;
+    case VIO_EXTENSION: {
+      auto *via = static_cast<const RouterVia *>(v->ref);
+      text = format("ERROR type: %s\nNet       : %s  (%d)\nLayer     : %s\nVia       : %s\n", kind_text(v),
+                    net_name(n1, v->code), n1, layer_name(v->rlayer1), via && via->name ? via->name : "") +
+             position("", shape1(v));
+      break;
+    }
+    case VIO_EDGE:
+    case VIO_DIFFNET: {
+      auto *rule = static_cast<const SpacingRule *>(v->ref);
+      const double s = rule ? rule->values[0] : 0;
+      text = v->rlayer2 ? two_shapes(v, n1, n2, v->rlayer1) + distances(v) + required(s) : first_of_two(v, n1) + required(s);
+      break;
+    }
+    case VIO_WIDE:
+      text = two_shapes(v, n1, n2, v->rlayer1) + distances(v) +
+             required(v->ref3 ? static_cast<const WideRule *>(v->ref3)->spacing : 0);
+      break;
+    case VIO_INTERLAYER:
+      text = two_shapes(v, n1, n2, v->rlayer2) + distances(v) +
+             required(v->ref ? static_cast<const SpacingRule *>(v->ref)->values[0] : 0);
+      break;
+    case VIO_FORBIDDEN: text = forbidden_text(v, n1, n2); break;
+    case VIO_MINAREA: {
+      RouterTech *t = router_tech();
+      text = one_shape(v, n1) + area_lines(v, t->min_area ? t->min_area[v->rlayer1] : 0);
+      break;
+    }
+    case VIO_MINENCLOSED:
+      text = one_shape(v, v->rlayer2) + area_lines(v, v->data1 ? *static_cast<const double *>(v->data1) : 0);
+      break;
+    case VIO_MINJOG: {
+      RouterTech *t = router_tech();
+      text = one_shape(v, n1) + format("\nJog       : %s\nRequired  : %s\n", verify_length(v->value).c_str(),
+                                       verify_length(t->min_jog ? t->min_jog[v->rlayer1] : 0).c_str());
+      break;
+    }
     case VIO_PIN_SHORT: {
       auto *a = static_cast<const YGPIN *>(v->data1), *b = static_cast<const YGPIN *>(v->data2);
       text = two_shapes(v, a ? a->net : 0, b ? b->net : 0, v->rlayer1);

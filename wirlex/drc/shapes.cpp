@@ -1,24 +1,11 @@
-// Checks of single shapes: the manufacturing grid, the metal about each via,
-// cut sizes, and metal narrower than its layer's width.
+// Checks of single shapes: the manufacturing grid and the metal about each
+// via.
 #include <cmath>
 
 #include "checks.h"
 #include "ymessage.h"
 
 using namespace verify_detail;
-
-namespace {
-
-void store_one(drc_database *store, int kind, const YRECT &r, TILEDATA *d, int layer, void *ref = nullptr) {
-  RouterViolation *v = verify_new_violation(store, kind);
-  v->x1 = r.x1, v->y1 = r.y1, v->x2 = r.x2, v->y2 = r.y2;
-  v->data1 = d, v->rlayer1 = layer, v->ref = ref;
-  verify_store_add(store, &r, v);
-}
-
-bool cut_layer(int layer) { return router_tech()->layer_type[layer] & YLAYER_CUT; }
-
-}  // namespace
 
 int verify_grid(YTILEPLANE **planes, drc_database *store, int, int net) {
   const double g = router_tech()->mgrid;
@@ -90,132 +77,4 @@ int verify_vias(YTILEPLANE **planes, drc_database *store, NetSet *nets, int net)
     layers += found;
   }
   return layers;
-}
-
-int verify_samenet_cutsizes(YTILEPLANE **planes, drc_database *store, NetSet *nets, int net) {
-  if (!(emodeG & EMODE_CUTSIZE)) return 0;
-  RouterTech *t = router_tech();
-  int layers = 0;
-  for (int layer = t->nrouting + 1; layer <= t->nlayers; layer++) {
-    if (!cut_layer(layer)) continue;
-    int found = 0;
-    for_data_tiles(planes, layer, layer, net, [&](int, YTILE *tile, const YRECT &r) {
-      TILEDATA *d = data_of(tile);
-      if ((d->flags & TD_OBS) || !d->net || ((d->flags & TD_PIN) && !pin_errors())) return;
-      if (!(d->flags & TD_VIA)) {
-        verify_add_net(nets, d->net);
-        if (!store && !nets) Ymessage_print2(YMSG_ERROR, "verify_samenet_cutsize", "Unexpected tile type in via plane\n");
-        return;
-      }
-      RouterVia *v = via_type(layer, d->flags, 1);
-      if (!v) return;
-      const double w = r.x2 - r.x1, h = r.y2 - r.y1;
-      const double cw = v->cut_rect.x2 - v->cut_rect.x1, ch = v->cut_rect.y2 - v->cut_rect.y1;
-      if (std::fabs(w - cw) < kTie && std::fabs(h - ch) < kTie) return;
-      if ((d->flags & TD_PIN) && w * h >= cw * ch) return;
-      found = 1;
-      verify_add_net(nets, d->net);
-      if (store) {
-        store_one(store, VIO_CUTSIZE, r, d, layer, v);
-        return;
-      }
-      if (nets) return;
-      Ymessage_print2(YMSG_ERROR, "verify_samenet_cutsize", "net: %s (%d) via cut size mismatch on layer:%s\n",
-                      full_netname(d->net), d->net, router_layer_name(layer));
-      Ymessage_print2(YMSG_ERROR, nullptr, "           (%s x %s) found versus (%s x %s) required\n",
-                      verify_length(w).c_str(), verify_length(h).c_str(), verify_length(cw).c_str(),
-                      verify_length(ch).c_str());
-      verify_print_position(r, false);
-    });
-    layers += found;
-  }
-  return layers;
-}
-
-namespace {
-
-// The opening of one layer's metal with a box of half sides (dx, dy) into
-// the verification plane: other nets' metal does not erode.
-void width_load_layer(int layer, YTILEPLANE **planes, double dx, double dy) {
-  YTILEPLANE *work = tmp2_tilesG[layer];
-  std::vector<std::pair<YRECT, TILEDATA *>> metal;
-  std::vector<YRECT> space;
-  for_tiles(planes[layer], kWholePlane, [&](YTILE *t, const YRECT &r) {
-    TILEDATA *d = data_of(t);
-    if (d && d->net > 0 && (d->flags & TD_INSULATOR) != TD_INSULATOR)
-      metal.push_back({r, tiledata(0x11, layer, d->net)});
-    if (!d || d->net < 1)
-      space.push_back({std::max(r.x1 - dx, -YTILE_MAX), std::max(r.y1 - dy, -YTILE_MAX),
-                       std::min(r.x2 + dx, YTILE_MAX), std::min(r.y2 + dy, YTILE_MAX)});
-    return true;
-  });
-  for (auto &[r, d] : metal) Ytile_add(work, &r, d);
-  for (YRECT &r : space) Ytile_add(work, &r, nullptr);
-  std::vector<std::pair<YRECT, void *>> kept;
-  for_tiles(work, kWholePlane, [&](YTILE *t, const YRECT &r) {
-    if (t->data) kept.push_back({{r.x1 - dx, r.y1 - dy, r.x2 + dx, r.y2 + dy}, t->data});
-    return true;
-  });
-  for (auto &[r, d] : kept) Ytile_add(verify_planesG[layer], &r, d);
-  Ytile_empty(work);
-}
-
-// What the opening did not give back is reported.
-int width_load_subtract(int layer, YTILEPLANE **planes, NetSet *nets, drc_database *store) {
-  YTILEPLANE *work = tmp2_tilesG[layer];
-  for_tiles(planes[layer], kWholePlane, [&](YTILE *t, const YRECT &r) {
-    if (t->data && data_of(t)->net > 0) {
-      YRECT c = r;
-      Ytile_add(work, &c, t->data);
-    }
-    return true;
-  });
-  std::vector<YRECT> opened;
-  for_tiles(verify_planesG[layer], kWholePlane, [&](YTILE *t, const YRECT &r) {
-    if (t->data) opened.push_back(r);
-    return true;
-  });
-  for (YRECT &r : opened) Ytile_add(work, &r, nullptr);
-  Ytile_empty(verify_planesG[layer]);
-  RouterTech *t = router_tech();
-  const double w = t->width[layer], wv = t->width_vert[layer];
-  int count = 0;
-  for_tiles(work, kWholePlane, [&](YTILE *tile, const YRECT &r) {
-    TILEDATA *d = data_of(tile);
-    if (!d || ((d->flags & TD_PIN) && !pin_errors()) || (d->flags & TD_INSULATOR) == TD_INSULATOR) return true;
-    count++;
-    verify_add_net(nets, d->net);
-    if (store) {
-      store_one(store, VIO_WIDTH, r, d, layer);
-      return true;
-    }
-    if (nets) return true;
-    if (std::fabs(w - wv) >= kTie)
-      Ymessage_print2(YMSG_ERROR, "verify_width", "net:%d layer:%s width:%s height:%s min_width:%s min_width_vert:%s\n",
-                      d->net, router_layer_name(layer), verify_length(r.x2 - r.x1).c_str(),
-                      verify_length(r.y2 - r.y1).c_str(), verify_length(w).c_str(), verify_length(wv).c_str());
-    else
-      Ymessage_print2(YMSG_ERROR, "verify_width", "net:%d layer:%s width:%s height:%s min_width:%s\n", d->net,
-                      router_layer_name(layer), verify_length(r.x2 - r.x1).c_str(),
-                      verify_length(r.y2 - r.y1).c_str(), verify_length(w).c_str());
-    verify_print_position(r, false);
-    return true;
-  });
-  Ytile_empty(work);
-  return count;
-}
-
-}  // namespace
-
-int verify_widths(YTILEPLANE **planes, drc_database *store, NetSet *nets, int net) {
-  if (net) return 0;
-  RouterTech *t = router_tech();
-  int count = 0;
-  for (int layer = 1; layer <= t->nrouting; layer++) {
-    if (!(t->direction[layer] & 0xf)) continue;
-    const double hx = t->half_width[layer], hy = t->half_width_vert[layer];
-    width_load_layer(layer, planes, hx - t->eps, hy - t->eps);
-    count += width_load_subtract(layer, planes, nets, store);
-  }
-  return count;
 }

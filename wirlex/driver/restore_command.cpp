@@ -99,7 +99,7 @@ struct Immediate {
 };
 
 constexpr Immediate kImmediate[] = {
-    {"-keepouts", 6, true, [](Tcl_Interp *) { verify_keepouts(verification_database(routerG), nullptr, nullptr); }},
+    {"-keepouts", 6, true, [](Tcl_Interp *) { verify_keepouts(verification_database(routerG), nullptr, 0, nullptr); }},
     {"-keepins", 6, true,
      [](Tcl_Interp *) {
        add_keepins();

@@ -50,6 +50,7 @@ int verify_help() {
 struct VerifyOptions {
   bool routes = false, keepouts = false, unused = false, bool_answer = false, quiet = false, display = false;
   bool intraspace = emodeG & EMODE_INTRASPACE, enclosed = emodeG & EMODE_MINENCLOSED, grid = emodeG & EMODE_OFFGRID;
+  bool ignore_feeds = umodeG & UMODE_CONTRACT_FEEDS;
   int net = report_netG;
 };
 
@@ -64,7 +65,8 @@ bool read_options(Tcl_Interp *interp, int argc, const char *argv[], VerifyOption
     else if (option(w, "-nokeepouts", 6)) o.keepouts = false;
     else if (option(w, "-unused_pins", 4)) o.unused = true;
     else if (option(w, "-nounused", 6)) o.unused = false;
-    else if (option(w, "-ignore_feeds", 4) || option(w, "-noignore_feeds", 6)) continue;
+    else if (option(w, "-ignore_feeds", 4)) o.ignore_feeds = true;
+    else if (option(w, "-noignore_feeds", 6)) o.ignore_feeds = false;
     else if (option(w, "-intraspace", 5)) o.intraspace = true;
     else if (option(w, "-nointraspace", 7)) o.intraspace = false;
     else if (option(w, "-minenclosedarea", 5)) o.enclosed = true;
@@ -132,8 +134,10 @@ int verify_func(void *, Tcl_Interp *interp, int argc, const char *argv[]) {
     NetSet nets;
     if (numnetsG > 0) {
       if (o.routes) verify_routes(planes, &nets, o.net);
-      if (o.keepouts) verify_keepouts(planes, nullptr, &nets);
+      if (o.keepouts) verify_keepouts(planes, nullptr, 1, &nets);
+      if (o.unused) verify_unused_pins(planes, nullptr, &nets, o.ignore_feeds);
       if (o.intraspace) verify_intraspace(planes, nullptr, &nets, o.net);
+      if (o.enclosed) verify_minenclosedarea(planes, nullptr, &nets, o.net);
     }
     for (int n : nets) result += (result.empty() ? "" : " ") + std::to_string(n);
   } else {
@@ -142,7 +146,7 @@ int verify_func(void *, Tcl_Interp *interp, int argc, const char *argv[]) {
     int errors = verify_bloat(planes, store, o.net);
     if (o.intraspace && verify_intraspace(planes, store, nullptr, o.net)) errors = 1;
     if (o.grid && verify_grid(planes, store, 0, o.net)) errors = 1;
-    if (o.enclosed && verify_minenclosedarea(planes, store, nullptr, o.net)) errors = 1;
+    if ((emodeG & EMODE_REDUCTION) && store) reduce_errors(store);
     if (!errors) drc_database_clean();
     if (o.bool_answer)
       result = errors ? "1" : "0";

@@ -36,7 +36,11 @@ namespace {
 RouterTech *T() { return router_tech(); }
 void *word(int i) { return reinterpret_cast<void *>(static_cast<intptr_t>(i)); }
 int unword(const void *w) { return static_cast<int>(reinterpret_cast<intptr_t>(w)); }
-int compare_int(const void *a, const void *b) { return unword(a) - unword(b); }
+// The net sets order their element records by the net index each holds
+// (the record's first word), not by where the records lie in memory.
+int compare_int(const void *a, const void *b) {
+  return unword(*static_cast<void *const *>(a)) - unword(*static_cast<void *const *>(b));
+}
 
 // Row orientations become 0 when every row has its "ICR<n>" instance.
 void reset_row_orients() {

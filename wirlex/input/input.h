@@ -12,6 +12,7 @@
 #include "planes.h"
 #include "records.h"
 #include "structure.h"
+#include "ybuster.h"
 
 struct YBOUN;
 struct YPOLYGON;
@@ -47,6 +48,25 @@ void transpose_fixed_and_rows();
 void update_cell_info(YINST *inst, double old_x, double old_y, int old_orient, int force, int clear);
 // A model point of an instance in chip coordinates.
 void inst_point(const YINST *inst, double px, double py, double *x, double *y);
+// Cuts a model polygon (1-based points) placed on the instance into
+// rectangles, each(rectangle) for every one of some width and height;
+// false (the buster names the context) when it is not rectilinear.
+template <class F>
+bool bust_placed(const YINST *inst, const double *x, const double *y, int n, const char *context, F each) {
+  Ybuster_init();
+  for (int i = 1; i <= n; i++) {
+    double px, py;
+    inst_point(inst, x[i], y[i], &px, &py);
+    Ybuster_addpt(px, py);
+  }
+  Ybuster_reorder();
+  if (!Ybuster_verify(context)) return false;
+  while (YBUSTBOX *b = Ybuster()) {
+    YRECT r{b->pt[1].x, b->pt[1].y, b->pt[4].x, b->pt[2].y};
+    if (r.x2 - r.x1 >= 0.00001 && r.y2 - r.y1 >= 0.00001) each(r);
+  }
+  return true;
+}
 
 // ---------------------------------------------------------------- instances
 

@@ -80,26 +80,6 @@ void place_rect(const YINST *inst, YRECT *r) {
   r->y1 += inst->y, r->y2 += inst->y;
 }
 
-// Cuts a polygon placed on the instance into rectangles; false when the
-// polygon is not rectilinear.
-template <class F>
-bool bust_placed(const YINST *inst, const double *x, const double *y, int n, const char *context, F each) {
-  Ybuster_init();
-  for (int i = 1; i <= n; i++) {
-    double px, py;
-    inst_point(inst, x[i], y[i], &px, &py);
-    Ybuster_addpt(px, py);
-  }
-  Ybuster_reorder();
-  if (!Ybuster_verify(context)) return false;
-  while (YBUSTBOX *b = Ybuster()) {
-    YRECT r{b->pt[1].x, b->pt[1].y, b->pt[4].x, b->pt[2].y};
-    if (r.x2 - r.x1 < kTol || r.y2 - r.y1 < kTol) continue;
-    each(r);
-  }
-  return true;
-}
-
 SavedTile *save_tiles() { return save_tileG; }
 
 }  // namespace

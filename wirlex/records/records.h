@@ -37,6 +37,7 @@ struct RouterGpin : YGPIN {
   ROUTERPIN *router;      // the routing record, null until the pin is a router pin
   unsigned char base_layer;  // routing layer of the access tile
   unsigned char vertical;    // position of the first vertical graph layer at or above it
+  unsigned short antenna_layer;  // highest layer on its path from a driver, 0 none
   // Where the spanning tree of a large net places the pin: the centre of
   // its first routing-layer tile with tile data (pin_location).
   double x, y;
@@ -88,6 +89,7 @@ constexpr int NET_UNEQUIV_PREPARED = 0x40;  // its unequivalent pins were prepar
 // The router's port.
 struct RouterPort : YPORT {
   double antenna;  // antenna size (area), from the library's ANTENNASIZE
+  double antenna_constraint;  // area, set by icantenna constraint
 };
 
 inline RouterGpin *rpin(YGPIN *p) { return static_cast<RouterGpin *>(p); }

@@ -110,13 +110,6 @@ using NetSet = std::set<int>;
 extern drc_database *drcG;  // the store the window shows, or null
 extern int report_netG;     // 0: every net (kept with the tracer)
 
-// Where a check's findings go: into a store, into a net set, or printed.
-struct VerifySink {
-  drc_database *store;
-  NetSet *nets;
-  bool print() const { return !store && !nets; }
-};
-
 drc_database *verify_store_init();
 // A zeroed record of the store for a finding of `kind`.
 RouterViolation *verify_new_violation(drc_database *store, int kind);
@@ -137,17 +130,35 @@ bool verify_global_net(int net);  // flag bits 0x400 or 0x800
 
 // The checks; each answers non-zero when it found anything.
 int verify_bloat(YTILEPLANE **planes, drc_database *store, int net);
+// The offending nets for the routers; the last check's count.
 int verify_routes(YTILEPLANE **planes, NetSet *nets, int net);
 YTILE *verify_spacing(YTILEPLANE **planes, drc_database *store, YTILE *tile, int print, NetSet *nets);
 int verify_intraspace(YTILEPLANE **planes, drc_database *store, NetSet *nets, int net);
+// Same-net and stack rules, then the cut sizes of the cut layers with a
+// same-net rule of their own.
+int verify_samenets(YTILEPLANE **planes, drc_database *store, NetSet *nets, int net);
+int verify_edge_rules(YTILEPLANE **planes, drc_database *store, NetSet *nets, int net);
+int verify_diffnet_rules(YTILEPLANE **planes, drc_database *store, NetSet *nets, int net);
+int verify_interlayer_spacing(YTILEPLANE **planes, drc_database *store, NetSet *nets, int net);
+// Forbidden distances between two layers, whatever the nets (no filter).
+int verify_forbidden(YTILEPLANE **planes, drc_database *store, NetSet *nets, int net);
+// The contour planes hold the halo of a tile: 1 when they do not.
+int verify_bloat_tile(drc_database *store, YTILEPLANE *plane, YTILE *tile);
 int verify_grid(YTILEPLANE **planes, drc_database *store, int ignored, int net);
 int verify_vias(YTILEPLANE **planes, drc_database *store, NetSet *nets, int net);
-int verify_samenet_cutsizes(YTILEPLANE **planes, drc_database *store, NetSet *nets, int net);
+int verify_extension_layers(YTILEPLANE **planes, drc_database *store, NetSet *nets, int net);
 int verify_widths(YTILEPLANE **planes, drc_database *store, NetSet *nets, int net);
-// Routing inside the instances' keepouts (their pins cut out of them).
-int verify_keepouts(YTILEPLANE **planes, drc_database *store, NetSet *nets);
+int verify_wide_wires(YTILEPLANE **planes, drc_database *store, NetSet *nets, int net);
+// With check 1 routing inside the instances' keepouts (their pins cut out
+// of them); with check 0 the keepouts are painted into the real planes.
+int verify_keepouts(YTILEPLANE **planes, drc_database *store, int check, NetSet *nets);
+// Routing over the model pins that no net uses.
+int verify_unused_pins(YTILEPLANE **planes, drc_database *store, NetSet *nets, int ignore_feeds);
 int verify_pin_shorts(YTILEPLANE **planes, drc_database *store, NetSet *nets, int net);
 int verify_antenna(YTILEPLANE **planes, drc_database *store, NetSet *nets, int net);
+// The spacing findings of a store that a closer one of the same kind at one
+// of its tiles makes redundant; the store keeps them all.
+int reduce_errors(drc_database *store);
 // Pieces of metal below the layer's minimum area (kind 14) and holes in the
 // metal below its minimum enclosed area (kind 20, over the whole layer: the
 // net is not used); the number of layers, or of layers and rules, with one.

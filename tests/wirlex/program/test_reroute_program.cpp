@@ -162,9 +162,9 @@ TEST_F(CommandTable, MegaNets) {
   ztest::run({"/bin/cp", kData + "program/chip.par", dir.file("d.par")});
   run_rows("d", {
       {"icnet nummega", "=0<5>\n"},
-      {"icnet mega a", "=0<3 1>\n"},
+      {"icnet mega a", "=0<1 3>\n"},
       {"icnet mega a -names", "=0<a a>\n"},
-      {"icnet mega 2 -names", "=0<d>\n"},
+      {"icnet mega 2 -names", "=0<b>\n"},
       {"icnet mega 99", "ERROR[icnet]:Mega index is out of bounds:99 [1 5]\n=1<>\n"},
       {"icnet mega -names", "ERROR[icnet]:No netname supplied to icnet mega command\n=1<>\n"},
       {"icnet mega", "ERROR[icnet]:Wrong number of argument to icnet mega command\n=1<>\n"},

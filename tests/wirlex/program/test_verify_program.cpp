@@ -4,6 +4,10 @@
 // width; and the notches of the routed design filled.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
+#include <vector>
+#include <sstream>
 #include <string>
 
 #include "generated_design.h"
@@ -76,6 +80,210 @@ TEST_F(VerifyProgram, NotchFillClosesSameNetGaps) {
   }
   out = script("icrestore d.rte\ncatch {icnotchfill layer M1 -net nosuch} e\nputs \"<$e>\"\n");
   EXPECT_NE(out.find("ERROR[icnotchfill]:Could not find net:nosuch\n"), std::string::npos) << out;
+}
+
+// The routed fixture with antenna figures: every terminal a gate of 0.1
+// square microns but net n1's first, a driver; ratios of 10 on M1 and M2.
+// The nets reach no driver and are reported layer by layer; n1's gate
+// meets its driver through M2 only, so it is reported on M1 alone.  The
+// icantenna statistics, the highest layer on n1's paths, and a negative
+// default refused.
+TEST_F(VerifyProgram, AntennaFiguresOfTheRoutedFixture) {
+  generate();
+  std::string par = file("d.par");
+  par.replace(par.find("ENDRULES"), 8, "ANTENNAAREARATIO M1 10\nANTENNAAREARATIO M2 10\nENDRULES");
+  ztest::write_file(dir.file("d.par"), par);
+  std::string lib = file("d.lib");
+  const std::string pt = "MODEL PT TYPE HARDCELL\nVERSION v0\nBOUNDARY (0 0) (0 1) (1 1) (1 0)\n";
+  const std::string port = "  PORT A RECT (0.3 0.3) (0.7 0.7) LAYER M1";
+  lib.replace(lib.find(pt), pt.size() + 8 + port.size() + 1,
+              pt + "PIN A I\n" + port + " GATE_AREA 0.1\nENDVERSION\nENDMODEL\n" + "MODEL PD TYPE HARDCELL\nVERSION v0\n"
+                  "BOUNDARY (0 0) (0 1) (1 1) (1 0)\nPIN A O\n" + port + " DIFFUSION_AREA 0.5\n");
+  ztest::write_file(dir.file("d.lib"), lib);
+  for (const char *name : {"d.ckt", "d.pl1"}) {
+    std::string text = file(name);
+    size_t at = text.find("t1_0 PT");
+    if (at == std::string::npos) at = text.find("INSTANCE t1_0 PT") + 9;
+    text.replace(at + 5, 2, "PD");
+    ztest::write_file(dir.file(name), text);
+  }
+  std::string out = script("icmaze_prerouter\nicoutput -nonotch\n");
+  ASSERT_NE(file("d.rte").find(" - n1\n  + ROUTED\t"), std::string::npos) << out;
+  out = script(
+      "icrestore d.rte\nputs \"off:[icverify]\"\nicreport_errors antenna on\nputs \"on:[icverify]\"\n"
+      "puts \"input:[icantenna input]\"\nputs \"one:[icantenna input n1]\"\n"
+      "puts \"max:[icantenna max_layer n1]\"\nputs \"gate:[icantenna max_layer t1_1 A]\"\n"
+      "puts \"driver:[icantenna max_layer t1_0 A]\"\nputs \"none:[icantenna max_layer n0]\"\n"
+      "puts \"code:[catch {icantenna default_gate_area -1} e] $e\"\nputs \"kept:[icantenna default_gate_area]\"\n"
+      "puts \"code:[catch {icantenna max_layer nosuch}]\"\ncatch {icantenna -help}\n");
+  EXPECT_NE(out.find("off:No design rule violations were detected.\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("on:ERROR:design rule violations were detected.\n"), std::string::npos) << out;
+  EXPECT_GE(count_of(out, "ERROR[verify_antenna]:net:n0 (1) ratio:"), 1) << out;
+  // Both gates of a net meet on M2: its metal there counts against both.
+  EXPECT_NE(out.find(" gate area:0.2000000000 required:10 layer:M2\n"), std::string::npos) << out;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("ERROR[verify_antenna]:net:n1 (2)", 0) == 0)
+      EXPECT_NE(line.find(" gate area:0.1000000000 required:10 layer:M1"), std::string::npos) << line;
+  EXPECT_NE(out.find("input:unknown_pins 0 driver_pins 1 pins_with_gate_area 9 pins_with_diffusion_area 1\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("one:unknown_pins 0 driver_pins 1 pins_with_gate_area 1 pins_with_diffusion_area 1\n"),
+            std::string::npos)
+      << out;
+  const size_t max = out.find("max:"), gate = out.find("gate:");
+  ASSERT_NE(max, std::string::npos);
+  ASSERT_NE(gate, std::string::npos);
+  EXPECT_TRUE(out[max + 4] == '1' || out[max + 4] == '2') << out;
+  EXPECT_EQ(out[gate + 5], out[max + 4]) << out;
+  EXPECT_NE(out.find("driver:0\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("WARNING[antenna_max_layer]:No driver found on net:1\nAntenna processing impossible.\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("none:0\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("code:1 Default gate area may not be negative.\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("kept:0\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("code:1\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("ERROR[icantenna]:Could not find net:nosuch\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("icantenna update_defaults [<net>] : updates any pin"), std::string::npos) << out;
+}
+
+// gcd's routed DEF (without its supply wiring) restored into the router
+// with the Nangate 45 native files and checked as it stands, then a copy
+// with violations seeded into two nets (tests/tools/seed_violations.py);
+// the KLayout rules deck and net check run on the same files.  As it
+// stands both find nothing but where their rules differ: the stack rule of
+// adjacent cut layers (same-net cuts that overlap must be exactly stacked;
+// the deck has no such rule) and the cut spacing, which the router measures
+// in x and y and the deck as the distance of the corners.  Each seed is
+// found at its place and nothing more; the deck merges the metal of all
+// nets, so the overlap of two nets is the net check's short.
+struct Box {
+  double x1, y1, x2, y2;
+};
+
+bool near(const Box &s, const Box &b) {
+  const double m = 0.2;
+  return b.x1 < s.x2 + m && s.x1 - m < b.x2 && b.y1 < s.y2 + m && s.y1 - m < b.y2;
+}
+
+// Each printed finding: its routine, its first line and its first position.
+struct Finding {
+  std::string routine, text;
+  Box at;
+};
+
+std::vector<Finding> findings(const std::string &out) {
+  std::vector<Finding> found;
+  std::istringstream in(out);
+  Finding f;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("ERROR[verify", 0) == 0) {
+      f = {line.substr(6, line.find(']') - 6), line, {}};
+      continue;
+    }
+    Box &b = f.at;
+    if (!f.routine.empty() &&
+        sscanf(line.c_str(), "           position:(%lf,%lf) (%lf %lf)", &b.x1, &b.y1, &b.x2, &b.y2) == 4) {
+      found.push_back(f);
+      f.routine.clear();
+    }
+  }
+  return found;
+}
+
+// A finding of a rule that the deck does not share.
+bool rules_differ(const Finding &f) {
+  if (f.routine == "verify_samenet")
+    return f.text.find("layer1:via2 layer2:via3") != std::string::npos ||
+           f.text.find("layer1:via3 layer2:via2") != std::string::npos;
+  if (f.routine != "verify_diffnet_spacing") return false;
+  double dx = 0, dy = 0;
+  const size_t at = f.text.find("xdist:");
+  return at != std::string::npos && sscanf(f.text.c_str() + at, "xdist:%lf ydist:%lf", &dx, &dy) == 2 && dx > 0 &&
+         dy > 0 && dx * dx + dy * dy >= 0.16 * 0.16;
+}
+
+TEST_F(VerifyProgram, GcdAsItStandsAndSeeded) {
+  const std::string data = std::string(TEST_DATA_DIR) + "/nangate45/";
+  for (auto [from, to] : {std::pair{"nangate45.par", "gcd.par"}, {"nangate45.lib", "gcd.lib"},
+                          {"gcd_nangate45.ckt", "gcd.ckt"}, {"gcd_nangate45.pl1", "gcd.pl1"}})
+    ztest::write_file(dir.file(to), ztest::read_file(data + from));
+  std::string def = ztest::read_file(data + "gcd_nangate45.def");
+  size_t a = def.find("\nSPECIALNETS"), b = def.find("\nEND SPECIALNETS");
+  def.erase(a, def.find('\n', b + 1) - a);
+  ztest::write_file(dir.file("gcd.def"), def);
+  ztest::RunResult seeding = ztest::run({"/usr/bin/env", "python3", std::string(TEST_SOURCE_DIR) + "/tools/seed_violations.py",
+                                          dir.file("gcd.def"), dir.file("seeded.def"), "_000_", "_001_"});
+  ASSERT_EQ(seeding.status, 0) << seeding.err;
+  std::vector<std::pair<std::string, Box>> seeds;
+  std::istringstream list(seeding.out);
+  for (std::string line; std::getline(list, line);) {
+    char kind[32], layer[32];
+    Box s;
+    if (sscanf(line.c_str(), "seed %31s %31s %lf %lf %lf %lf", kind, layer, &s.x1, &s.y1, &s.x2, &s.y2) == 6)
+      seeds.push_back({kind, s});
+  }
+  ASSERT_EQ(seeds.size(), 4u) << seeding.out;
+  auto check = [&](const std::string &file) {
+    ztest::write_file(dir.file("s.tcl"), "icreport_errors intraspace on\nicrestore " + file + "\nputs [icverify]\n");
+    ztest::RunResult r = ztest::run({WIRLEX, "-n", "-d", "s.tcl", "gcd"}, {{"ICDIR", dir.file("icdir")}}, dir.path());
+    return r.out + r.err;
+  };
+  const std::string stands = check("gcd.def"), seeded = check("seeded.def");
+  std::vector<Finding> before = findings(stands);
+  EXPECT_FALSE(before.empty()) << stands;
+  for (const Finding &f : before) EXPECT_TRUE(rules_differ(f)) << f.text;
+  const std::map<std::string, std::string> routine = {{"spacing", "verify_spacing"},
+                                                      {"short", "verify_spacing"},
+                                                      {"notch", "verify_samenet_interspace"},
+                                                      {"cut", "verify_samenet"}};
+  std::vector<Finding> after = findings(seeded);
+  EXPECT_EQ(after.size(), before.size() + 8) << seeded;  // each found from both of its shapes; the short twice
+  for (const Finding &f : after) {
+    bool placed = rules_differ(f);
+    for (const auto &[kind, box] : seeds) placed |= near(box, f.at);
+    EXPECT_TRUE(placed) << f.text;
+  }
+  for (const auto &[kind, box] : seeds) {
+    int hits = 0;
+    for (const Finding &f : after) hits += f.routine == routine.at(kind) && near(box, f.at);
+    EXPECT_GE(hits, 1) << kind << "\n" << seeded;
+  }
+
+  std::string klayout = ztest::run({"/bin/sh", "-c", "command -v klayout"}).out;
+  if (klayout.empty()) GTEST_SKIP() << "klayout is not installed";
+  klayout = klayout.substr(0, klayout.find('\n'));
+  const std::string lefs = data + "Nangate45_tech.lef," + data + "Nangate45_stdcell.lef";
+  auto deck = [&](const std::string &file) {
+    return ztest::run({klayout, "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/lef_rules.drc", "-rd", "lef=" + lefs,
+                       "-rd", "def=" + dir.file(file), "-rd", "boxes=1"})
+        .out;
+  };
+  EXPECT_EQ(deck("gcd.def").find("at "), std::string::npos);
+  const std::string marked = deck("seeded.def");
+  std::map<std::string, int> by_seed;
+  std::istringstream in(marked);
+  for (std::string line; std::getline(in, line);) {
+    char rule[64];
+    Box m;
+    if (sscanf(line.c_str(), "at %63s %lf %lf %lf %lf", rule, &m.x1, &m.y1, &m.x2, &m.y2) != 5) continue;
+    bool placed = false;
+    for (const auto &[kind, box] : seeds)
+      if (near(box, m)) placed = true, by_seed[kind]++;
+    EXPECT_TRUE(placed) << line;
+  }
+  for (const char *kind : {"spacing", "notch", "cut"}) EXPECT_EQ(by_seed[kind], 1) << kind << "\n" << marked;
+  EXPECT_EQ(by_seed["short"], 0) << marked;
+  // The two nets touch each other once; as it stands the routers' own
+  // checks find gcd's nets free of shorts.
+  auto shorts = [&](const std::string &file) {
+    return ztest::run({klayout, "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/net_check.rb", "-rd", "lef=" + lefs,
+                       "-rd", "def=" + dir.file(file), "-rd", "nets=_000_,_001_"})
+        .out;
+  };
+  const std::string touched = shorts("seeded.def");
+  EXPECT_EQ(count_of(touched, " shorts 1 touches "), 2) << touched;
 }
 
 }  // namespace

@@ -15,8 +15,12 @@
 #include "ymessage.h"
 #include "yrules.h"
 
-// The row command and the drawing layer are not linked here.
+// The row command, the drawing layer and the command helpers are not
+// linked here.
 YINST *ICrow_find_instance(const char *, int) { return nullptr; }
+int ICcheck_wait_state(Tcl_Interp *) { return 0; }
+int ICbase_help(int, Tcl_Obj *const *) { return 0; }
+Tcl_Obj *ICbase_result(Tcl_Interp *interp) { return Tcl_GetObjResult(interp); }
 const char *ICcolors_background(const char *) { return "white"; }
 int ICcolors_reverse(int) { return 0; }
 
@@ -263,10 +267,19 @@ TEST_F(Verify, GridViasAndCuts) {
   wire(M2, N(0, -100, 200, 300), 2);
   std::vector<int> k = kinds();
   EXPECT_NE(std::find(k.begin(), k.end(), VIO_VIA_SHORT), k.end());
-  // A cut of the wrong size.
+  // A cut of the wrong size: cut sizes are checked on the cut layers that
+  // have a same-net rule of their own.
   YRECT cut = N(2000, 0, 2300, 200);
   tile_create(PLANE_REAL, via->cut, &cut, 3, TD_VIA | via->ordinal);
   k = kinds();
+  EXPECT_EQ(std::find(k.begin(), k.end(), VIO_CUTSIZE), k.end());
+  SpacingRule own{};
+  own.layer = own.other = via->cut, own.kind = RULE_SAMENET, own.samenet = 1;
+  SpacingRule *&head = t->samenet_rules[via->cut];
+  own.next = head;
+  head = &own;
+  k = kinds();
+  head = own.next;
   EXPECT_NE(std::find(k.begin(), k.end(), VIO_CUTSIZE), k.end());
 }
 
@@ -619,13 +632,21 @@ TEST_F(Antenna, Keepouts) {
   wire(M1, N(-500, 700, 1500, 900), 1);
   std::string before = dump_planes();
   NetSet nets;
-  EXPECT_EQ(verify_keepouts(rtilesG, nullptr, &nets), 2);
+  EXPECT_EQ(verify_keepouts(rtilesG, nullptr, 1, &nets), 2);
   EXPECT_EQ(nets, NetSet({1, 2}));
-  std::string out = ztest::captured([] { verify_keepouts(rtilesG, nullptr, nullptr); });
+  std::string out = ztest::captured([] { verify_keepouts(rtilesG, nullptr, 1, nullptr); });
   EXPECT_NE(out.find("ERROR[verify_keepouts]:Keepout layer has been corrupted at ("), std::string::npos) << out;
   EXPECT_NE(out.find(" on layer:M1\n\tOffending geometry at (-0.50000 0.70000) (1.50000 0.90000) net:a (1)\n"), std::string::npos)
       << out;
   EXPECT_EQ(dump_planes(), before);
+  // Check 0 paints the keepout (its pin cut out) into the real plane.
+  Ytile_delete_area(rtilesG[M1], &area);
+  EXPECT_EQ(verify_keepouts(rtilesG, nullptr, 0, nullptr), 0);
+  YTILE *t = Ytile_find(rtilesG[M1], nm(800), nm(200));
+  ASSERT_TRUE(t && t->data);
+  EXPECT_EQ(static_cast<TILEDATA *>(t->data)->flags, TD_OBS);
+  t = Ytile_find(rtilesG[M1], nm(200), nm(200));
+  EXPECT_TRUE(!t || !t->data);
   instarrayG = saved, numinstsG = saved_count;
 }
 
@@ -634,13 +655,228 @@ TEST_F(Commands, AntennaDefaults) {
   const double saved = antenna_default_gate_areaG;
   run("icantenna default_gate_area 0.5");
   const double set = antenna_default_gate_areaG;
-  std::string out = ztest::captured([&] { EXPECT_EQ(run("icantenna default_gate_area -1"), ""); });
+  // A negative default is refused with an error; the default stays.
+  std::string out = ztest::captured(
+      [&] { EXPECT_EQ(run("icantenna default_gate_area -1", TCL_ERROR), "Default gate area may not be negative.\n"); });
   EXPECT_NE(out.find("Default gate area may not be negative.\n"), std::string::npos) << out;
   EXPECT_EQ(antenna_default_gate_areaG, set);
   run("icantenna default_gate_area 0");
   EXPECT_EQ(antenna_default_gate_areaG, 0);
   run("icantenna nosuch", TCL_ERROR);
   antenna_default_gate_areaG = saved;
+}
+
+}  // namespace
+
+namespace {
+
+// The rule-list checks of the three-metal rules, one case per trap: each
+// case paints its shapes and names the kind it must find how often (with the
+// store's repeat test on); the planes are the same tile for tile afterwards.
+TEST_F(Verify, RuleListChecks) {
+  RouterVia *v12 = via_named("via12"), *v23 = via_named("via23");
+  const int V1 = v12->cut, V2 = v23->cut;
+  auto cut = [](int layer, YRECT r, int net, int flags = TD_VIA) { tile_create(PLANE_REAL, layer, &r, net, flags); };
+  struct Case {
+    const char *name;
+    std::function<void()> paint;
+    int kind, count;
+  };
+  const Case cases[] = {
+      {"exactly stacked cuts of the stack rule", [&] { cut(V1, N(0, 0, 200, 200), 1); cut(V2, N(0, 0, 200, 200), 1); },
+       VIO_SAMENET, 0},
+      {"stacked cuts shifted", [&] { cut(V1, N(0, 0, 200, 200), 1); cut(V2, N(10, 0, 210, 200), 1); }, VIO_SAMENET, 1},
+      {"cuts of two nets within the cut spacing",
+       [&] { cut(V1, N(0, 0, 200, 200), 1); cut(V1, N(400, 0, 600, 200), 2); }, VIO_DIFFNET, 2},
+      {"cuts of two nets at the cut spacing",
+       [&] { cut(V1, N(0, 0, 200, 200), 1); cut(V1, N(450, 0, 650, 200), 2); }, VIO_DIFFNET, 0},
+      {"a forbidden distance between M1 and M2, one net",
+       [&] { wire(M1, N(0, 0, 4000, 200), 1); wire(M2, N(0, 1700, 200, 4000), 1); }, VIO_FORBIDDEN, 1},
+      {"an allowed distance between M1 and M2",
+       [&] { wire(M1, N(0, 0, 4000, 200), 1); wire(M2, N(0, 3200, 200, 6000), 2); }, VIO_FORBIDDEN, 0},
+      {"wide M2 and a wire to its right within the wide spacing",
+       [&] { wire(M2, N(0, 0, 1200, 3000), 1); wire(M2, N(1500, 0, 1700, 3000), 2); }, VIO_WIDE, 1},
+      {"wide M2 and a wire to its left within the wide spacing",
+       [&] { wire(M2, N(0, 0, 1200, 3000), 1); wire(M2, N(-500, 0, -300, 3000), 2); }, VIO_WIDE, 1},
+      {"wide M2 and a wire at the wide spacing",
+       [&] { wire(M2, N(0, 0, 1200, 3000), 1); wire(M2, N(1700, 0, 1900, 3000), 2); }, VIO_WIDE, 0},
+      {"an M2 edge passing by a V2 cut", [&] { cut(V2, N(0, 0, 200, 200), 1); wire(M2, N(-100, 250, 300, 2000), 1); },
+       VIO_EDGE, 1},
+      {"a V1 pin beside an M1 pin", [&] {
+         cut(V1, N(0, 0, 200, 200), 1, TD_VIA | TD_PIN);
+         wire(M1, N(230, 0, 500, 200), 2, TD_PIN);
+       }, VIO_INTERLAYER, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    c.paint();
+    std::string before = dump_planes();
+    EXPECT_EQ(count_of(kinds_of(c.kind), "x"), c.count);
+    EXPECT_EQ(dump_planes(), before);
+    TearDown();
+    SetUp();
+  }
+}
+
+// The report of each kind of the rule lists, the area rules and the jog,
+// byte for byte.
+TEST_F(Verify, ReportTextsOfTheRuleKinds) {
+  drc_database *store = verify_store_init();
+  auto make = [&](int kind) {
+    RouterViolation *v = verify_new_violation(store, kind);
+    v->x1 = nm(0), v->y1 = nm(0), v->x2 = nm(1000), v->y2 = nm(200);
+    v->shape2 = N(0, 300, 1000, 500);
+    v->data1 = tiledata(TD_METAL, M1, 1), v->data2 = tiledata(TD_METAL, M1, 2);
+    v->rlayer1 = v->rlayer2 = M1;
+    return v;
+  };
+  const std::string head = "            1 out of 1\n";
+  const std::string two = "Net 1     : a  (1)\nLayer     : M1\nPosition  : (0 0) (1 0.20000)\n"
+                          "Net 2     : b  (2)\nLayer     : M1\nPosition  : (0 0.30000) (1 0.50000)\n";
+  const std::string one = "Net       : a  (1)\nLayer     : M1\nPosition  : (0 0) (1 0.20000)\n";
+  const std::string apart = "X distance: -1\nY distance: 0.10000\n";
+  SpacingRule rule{};
+  rule.values[0] = rule.values[1] = nm(300);
+  rule.stack = 1;
+  RouterViolation *v = make(VIO_SAMENET);
+  v->ref = &rule;
+  EXPECT_EQ(verify_violation_text(v, 1, 1), head + "ERROR type: STACK SPACING VIOLATION\n" + one +
+                                                "Net       : b  (2)\nLayer     : M1\nPosition  : (0 0.30000) (1 0.50000)\n" +
+                                                apart + "Required  : 0.30000\nStackable : 1\n");
+  v = make(VIO_EDGE);
+  v->ref = &rule;
+  EXPECT_EQ(verify_violation_text(v, 1, 1), head + "ERROR type: EDGE SPACING VIOLATION\n" + two + apart +
+                                                "Required  : 0.30000\n");
+  v->rlayer2 = 0;
+  EXPECT_EQ(verify_violation_text(v, 1, 1), head + "ERROR type: EDGE SPACING VIOLATION\nNet 1     : a  (1)\n"
+                                                "Layer     : M1\nPosition  : (0 0) (1 0.20000)\nRequired  : 0.30000\n");
+  v = make(VIO_EXTENSION);
+  v->ref = via_named("via12");
+  EXPECT_EQ(verify_violation_text(v, 1, 1), head + "ERROR type: WIRE EXTENSION VIOLATION\nNet       : a  (1)\n"
+                                                "Layer     : M1\nVia       : via12\nPosition  : (0 0) (1 0.20000)\n");
+  v = make(VIO_MINAREA);
+  v->value = nm(1000) * nm(200);
+  EXPECT_EQ(verify_violation_text(v, 1, 1), head + "ERROR type: MINIMUM AREA VIOLATION\n" + one +
+                                                "Width     : 1\nHeight    : 0.20000\nArea      : 0.2000000000\n"
+                                                "Required  : 0\n");
+  v = make(VIO_MINJOG);
+  v->value = nm(50);
+  EXPECT_NE(verify_violation_text(v, 1, 1).find(one + "\nJog       : 0.05000\nRequired  : "), std::string::npos);
+  ZoneSet *zone = router_tech()->forbidden_zones[M2];
+  ASSERT_NE(zone, nullptr);
+  v = make(VIO_FORBIDDEN);
+  v->ref = zone;
+  EXPECT_EQ(verify_violation_text(v, 1, 1), head + "ERROR type: FORBIDDEN SPACING VIOLATION\n" + two +
+                                                "X distance: 0\nY distance: 0.10000\nIllegal spacings : (1 2) (5 8)\n");
+  verify_drc_database_free(store);
+}
+
+// Routing over a model pin that no net uses: a short, named by instance,
+// pin and port; an invalid port polygon is named and skipped, and the check
+// goes on.  icverify -unused_pins lists the net.
+TEST_F(Commands, UnusedPinShorts) {
+  double bx[] = {0, nm(100), nm(100), nm(300), nm(300), nm(200)}, by[] = {0, nm(100), nm(300), nm(300), nm(100), nm(250)};
+  double px[] = {0, nm(100), nm(100), nm(300), nm(300)}, py[] = {0, nm(100), nm(300), nm(300), nm(100)};
+  YPORT good{}, bad{};
+  good.x = px, good.y = py, good.numpts = 4, good.layer = router_tech()->layer_id[M1], good.name = const_cast<char *>("P1");
+  bad = good;
+  bad.x = bx, bad.y = by, bad.numpts = 5, bad.name = const_cast<char *>("P0");
+  bad.next = &good;
+  YMPIN mpin{};
+  mpin.name = const_cast<char *>("A"), mpin.type = 1, mpin.ports = &bad;
+  YMODEL model{};
+  model.name = const_cast<char *>("inv");
+  RouterInst inst{};
+  inst.model = &model, inst.name = const_cast<char *>("u1");
+  inst.unused_pins = Yrbtree_init();
+  Yrbtree_insert(inst.unused_pins, &mpin);
+  YINST *insts[2] = {nullptr, &inst};
+  YINST **saved = instarrayG;
+  const int saved_count = numinstsG;
+  instarrayG = insts, numinstsG = 1;
+  wire(M1, N(0, 200, 1000, 400), 3);
+  std::string out = ztest::captured([&] { EXPECT_EQ(verify_unused_pins(rtilesG, nullptr, nullptr, 0), 1); });
+  EXPECT_NE(out.find("(model:inv version: unused pin:A port:P0)"), std::string::npos) << out;
+  EXPECT_NE(out.find("ERROR[verify_unused_pin]:Unused pin short at\n    (0 0.20000) (1 0.40000) on layer:M1 net:bus[3] (3)\n"
+                     "    instance:u1 pin:A port:P1\n\n"),
+            std::string::npos)
+      << out;
+  drc_database *store = verify_store_init();
+  ztest::captured([&] { verify_unused_pins(rtilesG, store, nullptr, 0); });
+  ASSERT_EQ(verify_drc_database_size(store), 1);
+  auto *v = static_cast<RouterViolation *>(store->violations->elements[1]);
+  EXPECT_NE(verify_violation_text(v, 1, 1).find("Position2 : (0.10000 0.10000) (0.30000 0.30000)\nInstance  : u1\n"
+                                                "Pin name  : A\nPort name : P1\n"),
+            std::string::npos);
+  verify_drc_database_free(store);
+  ztest::captured([&] { EXPECT_EQ(run("icverify -unused_pins"), "3"); });
+  instarrayG = saved, numinstsG = saved_count;
+  Yrbtree_free(inst.unused_pins, nullptr);
+}
+
+// The bloat test reads the contour planes once the contour router has
+// built them: a wire whose halo the contour plane lacks fails, and the
+// full check names it.
+TEST_F(Verify, BloatTest) {
+  wire(M1, N(0, 0, 1000, 200), 1);
+  const int saved_router = routerG;
+  routerG = 1;
+  std::string out = ztest::captured([] { EXPECT_EQ(verify_bloat(rtilesG, nullptr, 0), 0); });
+  EXPECT_NE(out.find("WARNING[verify_bloat]:Initial bloating operation not performed.  Avoiding check...\n"),
+            std::string::npos)
+      << out;
+  umodeG |= UMODE_CONTOURS_BUILT;
+  out = ztest::captured([] { EXPECT_EQ(verify_bloat(rtilesG, nullptr, 0), 1); });
+  EXPECT_NE(out.find("ERROR[verify_bloat]:Failure at ("), std::string::npos) << out;
+  EXPECT_NE(out.find("ERROR[verify_bloat]:Net:a (1) is not bloated correctly\n           position:(0,0) (1 0.20000)\n"),
+            std::string::npos)
+      << out;
+  YRECT halo = N(-1000, -1000, 2000, 1200);
+  tile_create(PLANE_CONTOUR, M1, &halo, 1, TD_METAL);
+  EXPECT_EQ(kinds_of(VIO_BLOAT), "");
+  routerG = saved_router;
+}
+
+// A via on a layer with a wire extension rule: the wire must run on by the
+// extension along the way it leaves the via.
+TEST_F(Verify, WireExtensions) {
+  RouterTech *t = router_tech();
+  std::vector<double> extension(t->nlayers + 1, 0.0);
+  extension[M1] = nm(300);
+  double *saved = t->wire_extension;
+  const int saved_has = t->has_wire_extension;
+  t->wire_extension = extension.data(), t->has_wire_extension = 1;
+  RouterVia *via = via_named("via12");
+  _create_via(PLANE_REAL, via, nm(1000), nm(1000), 1, 0);
+  std::string out = ztest::captured([] { EXPECT_EQ(verify_extension_layers(rtilesG, nullptr, nullptr, 0), 1); });
+  EXPECT_NE(out.find("ERROR[verify_wire_extensions]:No wire extension found for via at\n    (0.90000 0.90000) (1.10000 "
+                     "1.10000) on layer:M1 net:a (1)\n"),
+            std::string::npos)
+      << out;
+  wire(M1, N(600, 900, 1400, 1100), 1);
+  EXPECT_EQ(verify_extension_layers(rtilesG, nullptr, nullptr, 0), 0);
+  t->wire_extension = saved, t->has_wire_extension = saved_has;
+}
+
+}  // namespace
+
+namespace {
+
+// The full check's order: the per-tile spacing first, then the rule lists
+// (forbidden distances before widths), each under its own switch.
+TEST_F(Verify, FullCheckOrderAndSwitches) {
+  wire(M1, N(0, 0, 4000, 200), 1);
+  wire(M1, N(0, 300, 4000, 450), 2);  // 0.1 from a's wire, 0.15 thin
+  wire(M2, N(0, 1700, 200, 4000), 1);  // 1.25 above b's wire: a forbidden distance
+  std::vector<int> k = kinds();
+  auto first = [&](int kind) { return std::find(k.begin(), k.end(), kind) - k.begin(); };
+  ASSERT_LT(first(VIO_SPACING), static_cast<long>(k.size()));
+  ASSERT_LT(first(VIO_FORBIDDEN), static_cast<long>(k.size()));
+  ASSERT_LT(first(VIO_WIDTH), static_cast<long>(k.size()));
+  EXPECT_LT(first(VIO_SPACING), first(VIO_FORBIDDEN));
+  EXPECT_LT(first(VIO_FORBIDDEN), first(VIO_WIDTH));
+  emodeG &= ~(EMODE_FORBIDDEN | EMODE_WIDTH | EMODE_SPACING);
+  EXPECT_EQ(kinds(), std::vector<int>{});
 }
 
 }  // namespace

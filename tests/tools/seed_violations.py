@@ -1,0 +1,68 @@
+#!/usr/bin/env python3
+"""Writes a copy of a routed Nangate45 DEF with design-rule violations
+seeded into the routing of two of its nets, in the empty strip left of the
+rows, and lists them.
+
+  seed_violations.py IN.def OUT.def NET_A NET_B
+
+Each seed is a few wires or vias added to the nets' ROUTED statements (DEF
+units, 2000 per micron).  One line per seed on standard output:
+
+  seed KIND LAYER X1 Y1 X2 Y2
+
+with the box (in microns) where the violation lies:
+  spacing   NET_B's metal1 wire 0.05 from NET_A's (the rule: 0.065)
+  short     NET_B's metal1 wire overlapping NET_A's
+  notch     a U of NET_A's metal1 whose arms are 0.03 apart
+  cut       two stacked via1 of NET_A whose cuts are 0.03 apart (0.08)
+"""
+import sys
+
+UNITS = 2000.0
+
+
+def seeds():
+    """[(kind, layer, box in DEF units, {net: [DEF routing words]})]."""
+    out = []
+    y = 20000
+    out.append(("spacing", "metal1", (400, y + 70, 1800, y + 170),
+                {"A": ["metal1 ( 400 %d ) ( 1800 * )" % y], "B": ["metal1 ( 400 %d ) ( 1800 * )" % (y + 240)]}))
+    y = 22000
+    out.append(("short", "metal1", (1000, y + 30, 1800, y + 70),
+                {"A": ["metal1 ( 400 %d ) ( 1800 * )" % y], "B": ["metal1 ( 1000 %d ) ( 1800 * )" % (y + 100)]}))
+    y = 24000
+    out.append(("notch", "metal1", (400, y + 70, 1800, y + 130),
+                {"A": ["metal1 ( 400 %d ) ( 1800 * )" % y, "metal1 ( 400 %d ) ( 1800 * )" % (y + 200),
+                       "metal1 ( 1800 %d ) ( * %d )" % (y, y + 200)]}))
+    y = 28000
+    out.append(("cut", "via1", (730, y + 70, 870, y + 130),
+                {"A": ["metal1 ( 800 %d ) via1_4" % y, "metal1 ( 800 %d ) via1_4" % (y + 200)]}))
+    return out
+
+
+def main():
+    if len(sys.argv) != 5:
+        sys.exit(__doc__)
+    source, target, net_a, net_b = sys.argv[1:]
+    lines = open(source).read().split("\n")
+    added = {"A": [], "B": []}
+    for kind, layer, box, words in seeds():
+        for who, w in words.items():
+            added[who] += w
+        print("seed %s %s %s" % (kind, layer, " ".join("%g" % (v / UNITS) for v in box)))
+    out = []
+    current = None
+    for line in lines:
+        s = line.strip()
+        if s.startswith("- "):
+            name = s.split()[1]
+            current = "A" if name == net_a else "B" if name == net_b else None
+        out.append(line)
+        if current and s.startswith("+ ROUTED"):
+            out += ["      NEW %s" % w for w in added[current]]
+            current = None
+    open(target, "w").write("\n".join(out))
+
+
+if __name__ == "__main__":
+    main()
