@@ -33,6 +33,7 @@ constexpr int RMODE_IGNORE_FEEDS = 0x1000000;
 constexpr int RMODE_PROCESS_MODEL_PINS = 0x40000000;
 // Bits of umodeG.
 constexpr int UMODE_DETAIL_ROUTE = 0x4;
+constexpr int UMODE_STAGGERED_PORTS = 0x10;  // neighbouring port columns are too close for side-by-side vias
 constexpr int UMODE_FLOORPLAN = 0x80;
 constexpr int UMODE_OVERLAPPING_CELLS = 0x80000;  // parameter overlapping_cells: no macro overlap messages
 constexpr int UMODE_FEED_SPACER = 0x800;

@@ -80,6 +80,12 @@ void otc_freedom();
 // Model pins and ports.
 void process_primary_ports(YMODEL *version);
 void process_model_pins(YMODEL *version, int flags);
+// Where ports of the (with flags 1 signal) pins share x columns, one port
+// per pin and column is kept.
+void select_port_columns(YMODEL *version, int flags);
+// The gap of neighbouring port columns up to which they are staggered.
+double find_critical_stagger_distance();
+extern long multi_pin_combinationsG;  // port combinations the column selection scored
 
 // Scan chains: reordered after the placement (not part of this version).
 void update_scan_chains();

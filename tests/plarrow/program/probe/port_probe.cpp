@@ -1,0 +1,61 @@
+// A probe the program tests load into a running global router (Tcl's
+// load): the usable ports the design input left each model pin, for a
+// comparison with the library's pin shapes outside the program, and the
+// port combinations its column selection scored.  Its
+// symbols come from the global router itself.
+#include <tcl.h>
+
+#include <algorithm>
+#include <string>
+
+#include "model.h"
+#include "yrbtree.h"
+#include "rules.h"
+#include "yscale.h"
+
+namespace {
+
+std::string units(double x) {
+  char b[64];
+  return Yscale_out_string(b, x, 0);
+}
+
+// probe_ports: one line per usable port of every used standard-kind model
+// version, "MODEL PIN LAYER PINLAYER x y ...", the points in user units from
+// the lower left corner of the version's boundary, PINLAYER 1 when the
+// port's layer is a pin layer.
+int ports_cmd(ClientData, Tcl_Interp *interp, int, const char *[]) {
+  std::string out;
+  for (auto *m = static_cast<YMODEL *>(Yrbtree_enumerate(model_treeG, 1)); m;
+       m = static_cast<YMODEL *>(Yrbtree_enumerate(model_treeG, 0))) {
+    if (base_type(m) > 64 || !pmodel(m).used || !m->boundary) continue;
+    const YBOUN *b = m->boundary;
+    double left = *std::min_element(b->x + 1, b->x + b->count + 1);
+    double bottom = *std::min_element(b->y + 1, b->y + b->count + 1);
+    for (const YMPIN *pin = m->pins; pin; pin = pin->next)
+      for (const YPORT *port = pin->ports; port; port = port->next) {
+        if (!port_usable(port)) continue;
+        const char *layer = port->layer > 0 ? Yreadpar_id2layer(port->layer) : nullptr;
+        out += std::string(m->name) + " " + pin->name + " " + (layer ? layer : "none") + " " +
+               (is_pin_layer(port->layer) ? "1" : "0");
+        for (int i = 1; i <= port->numpts; i++) out += " " + units(port->x[i] - left) + " " + units(port->y[i] - bottom);
+        out += "\n";
+      }
+  }
+  Tcl_SetObjResult(interp, Tcl_NewStringObj(out.c_str(), -1));
+  return TCL_OK;
+}
+
+// probe_combinations: the port combinations the column selection scored.
+int combinations_cmd(ClientData, Tcl_Interp *interp, int, const char *[]) {
+  Tcl_SetObjResult(interp, Tcl_NewLongObj(multi_pin_combinationsG));
+  return TCL_OK;
+}
+
+}  // namespace
+
+extern "C" int Portprobe_Init(Tcl_Interp *interp) {
+  Tcl_CreateCommand(interp, "probe_ports", ports_cmd, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "probe_combinations", combinations_cmd, nullptr, nullptr);
+  return TCL_OK;
+}
