@@ -76,6 +76,12 @@ OTCLAYER &add_otc_layer(const char *name, int layer);
 void otc_init();
 // Which feed layers the cells leave free.
 void otc_freedom();
+// A feed layer's pitch, width, spacing and offset, whole internal units.
+void otc_layer(int layer, double *pitch, double *width, double *spacing, double *offset);
+// The free feed positions on a layer over the row of a row region, each
+// handed to the callback (none: only searched and reported).
+typedef void (*OTCFEED_FUNC)(int x, int layer, int row, void *data);
+void add_otc_feeds(int region, int layer, void *data, OTCFEED_FUNC callback);
 
 // Model pins and ports.
 void process_primary_ports(YMODEL *version);

@@ -202,4 +202,38 @@ TEST_F(PlarrowDesign, PortsSharingAColumnAreChosenOnePerPin) {
   }
 }
 
+// The free over-the-cell feed positions of a row on M2 come from the ports
+// of its cells where they are placed and as they are oriented (grid mode:
+// pitch 0.6 from half a pitch, each open stretch narrowed by the spacing and
+// half the width, by the offset at the row's ends).
+// The inverter's ports span x 0.2..0.6 and 1.0..1.2 of its 2 wide outline;
+// three of them sit side by side from x 0, the middle one as placed or
+// mirrored.
+TEST_F(PlarrowDesign, OverTheCellFeedsOfARowFollowItsCellsPlacement) {
+  std::string lib = file("chip.lib");
+  lib.replace(lib.find("(1.4 1) (1.8 3)"), 15, "(1.0 1) (1.2 3)");
+  write("chip.lib", lib);
+  add_parameters("TOLK*script : s.tcl\n");
+  struct Case {
+    int middle_orient;
+    const char *positions;
+  };
+  const Case cases[] = {{0, "1.5 3.9 5.7"}, {2, "1.5 2.1 5.7"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.middle_orient);
+    write("s.tcl", "load " PORT_PROBE " Portprobe\n"
+                   "probe_place u1 1 12 0 1\nprobe_place u2 3 12 " + std::to_string(c.middle_orient) +
+                   " 1\nprobe_place u3 5 12 0 1\nputs \"feeds [probe_otc_feeds M2 1]\"\n");
+    auto r = plarrow({"-n", "chip"});
+    size_t at = r.out.find("\nfeeds ");
+    ASSERT_NE(at, std::string::npos) << r.out << r.err;
+    std::istringstream got(r.out.substr(at + 7, r.out.find('\n', at + 1) - at - 7)), want(c.positions);
+    std::vector<double> g, w;
+    for (double x; got >> x;) g.push_back(x);
+    for (double x; want >> x;) w.push_back(x);
+    ASSERT_EQ(g.size(), w.size()) << r.out.substr(at);
+    for (size_t i = 0; i < g.size(); i++) EXPECT_NEAR(g[i], w[i], 1e-6);
+  }
+}
+
 }  // namespace

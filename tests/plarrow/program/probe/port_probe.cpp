@@ -1,14 +1,17 @@
 // A probe the program tests load into a running global router (Tcl's
 // load): the usable ports the design input left each model pin, for a
-// comparison with the library's pin shapes outside the program, and the
-// port combinations its column selection scored.  Its
+// comparison with the library's pin shapes outside the program, the port
+// combinations its column selection scored, and the over-the-cell feed
+// positions of a row of cells the probe places.  Its
 // symbols come from the global router itself.
 #include <tcl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "model.h"
+#include "regions.h"
 #include "yrbtree.h"
 #include "rules.h"
 #include "yscale.h"
@@ -46,6 +49,38 @@ int ports_cmd(ClientData, Tcl_Interp *interp, int, const char *[]) {
   return TCL_OK;
 }
 
+// probe_place <instance> <x> <y> <orient> <row>: puts the instance's centre
+// at (x, y) in user units, in the orientation and the row.
+int place_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
+  YINST *inst = argc == 6 ? Ystructure_inst_find(argv[1]) : nullptr;
+  if (!inst) return Tcl_SetResult(interp, const_cast<char *>("probe_place: no such instance"), TCL_STATIC), TCL_ERROR;
+  inst->x = Yscale_in(std::atof(argv[2]));
+  inst->y = Yscale_in(std::atof(argv[3]));
+  inst->orient = static_cast<unsigned char>(std::atoi(argv[4]));
+  inst->row = std::atoi(argv[5]);
+  return TCL_OK;
+}
+
+// probe_otc_feeds <layer> <row>: the free over-the-cell feed positions of
+// the row on the layer, in user units, its row as the one region there is.
+int otc_feeds_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
+  if (argc != 3) return TCL_ERROR;
+  static RREGION region{};
+  static RREGION *table[2] = {nullptr, &region};
+  region.type = REGION_ROW;
+  region.row = static_cast<unsigned>(std::atoi(argv[2]));
+  regionsG = table;
+  num_regsG = 1;
+  std::string positions;
+  add_otc_feeds(1, Yreadpar_layer2id(argv[1]), &positions, [](int x, int, int, void *data) {
+    *static_cast<std::string *>(data) += (static_cast<std::string *>(data)->empty() ? "" : " ") + units(x);
+  });
+  regionsG = nullptr;
+  num_regsG = 0;
+  Tcl_SetObjResult(interp, Tcl_NewStringObj(positions.c_str(), -1));
+  return TCL_OK;
+}
+
 // probe_combinations: the port combinations the column selection scored.
 int combinations_cmd(ClientData, Tcl_Interp *interp, int, const char *[]) {
   Tcl_SetObjResult(interp, Tcl_NewLongObj(multi_pin_combinationsG));
@@ -57,5 +92,7 @@ int combinations_cmd(ClientData, Tcl_Interp *interp, int, const char *[]) {
 extern "C" int Portprobe_Init(Tcl_Interp *interp) {
   Tcl_CreateCommand(interp, "probe_ports", ports_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_combinations", combinations_cmd, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "probe_place", place_cmd, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "probe_otc_feeds", otc_feeds_cmd, nullptr, nullptr);
   return TCL_OK;
 }
