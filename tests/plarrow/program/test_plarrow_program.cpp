@@ -116,6 +116,22 @@ TEST_F(PlarrowProgram, InputsOfTheOutputDirectoriesAreReadAndLinkedIntoTheRouteO
   EXPECT_TRUE(exists("groute/output/zorvex.lib"));
 }
 
+// Compressed inputs are read, and linked into the route output under the
+// name they have.
+TEST_F(PlarrowProgram, CompressedInputsAreReadAndLinkedAsTheyAre) {
+  ztest::run({"/bin/mkdir", "-p", dir.file("output")});
+  ztest::run({"/bin/cp", dir.file("chip.lib"), dir.file("output/zorvex.lib")});
+  ztest::run({"/bin/gzip", dir.file("output/zorvex.lib"), dir.file("chip.ckt")});
+  auto r = plarrow({"-n", "chip"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("Number of Standard Cells: 3\n"));
+  char target[256] = "";
+  ssize_t n = readlink(dir.file("groute/output/zorvex.lib.gz").c_str(), target, sizeof target - 1);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(std::string(target, n), "../../output/zorvex.lib.gz");
+  EXPECT_TRUE(exists("groute/output/zorvex.lib.gz"));  // the link leads to the file
+}
+
 TEST_F(PlarrowProgram, SwitchesInForceAreListed) {
   auto r = plarrow({"-n", "-i", "-C", "-F", "-b", "-S", "7", "chip"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
