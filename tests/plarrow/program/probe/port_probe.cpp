@@ -2,14 +2,16 @@
 // load): the usable ports the design input left each model pin, for a
 // comparison with the library's pin shapes outside the program, the port
 // combinations its column selection scored, and the over-the-cell feed
-// positions of a row of cells the probe places.  Its
+// positions of a row of cells the probe places, and the mode words.  Its
 // symbols come from the global router itself.
 #include <tcl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "driver.h"
 #include "model.h"
 #include "regions.h"
 #include "yrbtree.h"
@@ -81,6 +83,14 @@ int otc_feeds_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) 
   return TCL_OK;
 }
 
+// probe_modes: the mode words, "rmode R umode U vmode V" in hex.
+int modes_cmd(ClientData, Tcl_Interp *interp, int, const char *[]) {
+  char text[96];
+  snprintf(text, sizeof text, "rmode %#x umode %#x vmode %#x", unsigned(rmodeG), unsigned(umodeG), unsigned(vmodeG));
+  Tcl_SetObjResult(interp, Tcl_NewStringObj(text, -1));
+  return TCL_OK;
+}
+
 // probe_combinations: the port combinations the column selection scored.
 int combinations_cmd(ClientData, Tcl_Interp *interp, int, const char *[]) {
   Tcl_SetObjResult(interp, Tcl_NewLongObj(multi_pin_combinationsG));
@@ -93,6 +103,7 @@ extern "C" int Portprobe_Init(Tcl_Interp *interp) {
   Tcl_CreateCommand(interp, "probe_ports", ports_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_combinations", combinations_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_place", place_cmd, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "probe_modes", modes_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_otc_feeds", otc_feeds_cmd, nullptr, nullptr);
   return TCL_OK;
 }
