@@ -5,6 +5,7 @@
 #include <tcl.h>
 
 #include <cstdio>
+#include <string>
 
 #include "fhunlap.h"  // rmodeG, RMODE_GATE_ARRAY, FHunlap_modeG
 
@@ -12,6 +13,8 @@
 
 extern int rmodeG, umodeG, vmodeG;  // routing, user and placement switch words
 extern char *cktNameG;              // the design name, base of every design file
+// A length in user units as the messages and reports print it.
+std::string user_units(double x);
 extern int dographicsG;             // graphics on (the window is not part of this version)
 extern int feed_alignG, even_placementG, incrementalG, compactG, doDetailRouteG, synthG;
 extern unsigned long randomSeedG;   // from the command line; 0 when not given

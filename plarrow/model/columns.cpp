@@ -34,10 +34,9 @@ struct Column {
   std::vector<Extent> members;
 };
 
-int index_of(int layer) { return techG && layer >= 1 && layer <= techG->num_layers ? techG->index_of_layer[layer] : 0; }
-bool vertical(int layer) { return index_of(layer) > 0 && (techG->direction[index_of(layer)] & 2); }
+bool vertical(int layer) { return routing_index(layer) > 0 && (techG->direction[routing_index(layer)] & 2); }
 bool poly(int layer) { return (Yreadpar_id2type(layer) & kPoly) != 0; }
-double half_width(int layer) { return index_of(layer) > 0 ? techG->width[index_of(layer)] / 2 : 0.0; }
+double half_width(int layer) { return routing_index(layer) > 0 ? techG->width[routing_index(layer)] / 2 : 0.0; }
 bool kind6(const YPORT *port) { return port->softpin && port->softpin->kind == YPORTKIND_CONDUCTOR; }
 void ignore(YPORT *port) { ignored_portsG.insert(port); }
 
@@ -110,8 +109,8 @@ double centre_distance(const YPORT *port, double centre) {
 double feed_distance(const YPORT *port) {
   double best = 2147483647.0;
   for (const OTCLAYER &e : otc_feed_layersG) {
-    if (e.disabled || index_of(e.layer) == 0) continue;
-    best = std::min(best, std::abs(port->layer - e.layer) * techG->pitch[index_of(e.layer)]);
+    if (e.disabled || routing_index(e.layer) == 0) continue;
+    best = std::min(best, std::abs(port->layer - e.layer) * techG->pitch[routing_index(e.layer)]);
   }
   return best;
 }
@@ -128,7 +127,7 @@ long multi_pin_assignment(const YMODEL *version, const Column &column, double ce
     std::vector<YPORT *> &ports = by_pin[e.pin->name];
     if (std::find(ports.begin(), ports.end(), e.port) == ports.end()) ports.push_back(e.port);
     extents[e.port].push_back(&e);
-    int index = index_of(e.port->layer);
+    int index = routing_index(e.port->layer);
     if (index > 0 && techG->pitch[index] > pitch) pitch = techG->pitch[index], spacing = techG->spacing[index];
   }
   std::vector<std::vector<YPORT *>> pins;

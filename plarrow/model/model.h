@@ -62,6 +62,7 @@ void feed_spacer_equivalences();
 bool port_usable(const YPORT *port);
 bool is_pin_layer(int layer);
 bool is_routing_layer(int layer);
+int routing_index(int layer);  // 0 for a layer that is not a routing layer
 
 // Over-the-cell feed layers, in the order given.
 struct OTCLAYER {

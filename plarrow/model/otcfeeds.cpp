@@ -28,12 +28,6 @@ constexpr int kSecondPlane = 0x2000000;  // umodeG: shapes two levels away rejec
 constexpr int kReport = 0x20;            // umodeG: the .dfeeds report
 constexpr int kNearLayers = 0x400;       // rmodeG: shapes one level away block too
 
-int index_of(int layer) { return techG && layer >= 1 && layer <= techG->num_layers ? techG->index_of_layer[layer] : 0; }
-
-std::string units(double x) {
-  char b[64];
-  return Yscale_out_string(b, x, 0);
-}
 
 struct FeedLayer {
   int layer, index;
@@ -45,7 +39,7 @@ struct FeedLayer {
 int feed_filter(ICRECTS_SHAPE *shape, int layer, void *user) {
   const FeedLayer &f = *static_cast<FeedLayer *>(user);
   if (layer == f.layer) return 0;
-  int index = index_of(layer);
+  int index = routing_index(layer);
   if (!(rmodeG & kNearLayers) || index <= 0 || f.index <= 0 || std::abs(index - f.index) > 1) return 1;
   if (techG->direction[index] != 1) return 0;
   double lo, hi;
@@ -61,7 +55,7 @@ int feed_filter(ICRECTS_SHAPE *shape, int layer, void *user) {
 // The second filter: shapes exactly two routing levels away.
 int far_filter(ICRECTS_SHAPE *, int layer, void *user) {
   const FeedLayer &f = *static_cast<FeedLayer *>(user);
-  int index = index_of(layer);
+  int index = routing_index(layer);
   return index > 0 && f.index > 0 && std::abs(index - f.index) == 2 ? 0 : 1;
 }
 
@@ -85,7 +79,7 @@ void add_otc_feeds(int region, int layer, void *data, OTCFEED_FUNC callback) {
   if (region < 1 || region > num_regsG || regionsG[region]->type != REGION_ROW) return;
   const int row = static_cast<int>(regionsG[region]->row);
   const YBLOCK *block = barrayG[row];
-  FeedLayer f{layer, index_of(layer), 0, 0, 0, 0};
+  FeedLayer f{layer, routing_index(layer), 0, 0, 0, 0};
   otc_layer(layer, &f.pitch, &f.width, &f.spacing, &f.offset);
   const bool grid = umodeG & kGridMode;
   double v = f.index > 0 ? ICtechno_max_via_w2(f.index, 0) : 0, h = f.width / 2, s = f.spacing;
@@ -112,14 +106,14 @@ void add_otc_feeds(int region, int layer, void *data, OTCFEED_FUNC callback) {
   FILE *out = nullptr;
   if (umodeG & kReport) {
     out = Yfile_open((std::string(cktNameG) + ".dfeeds").c_str(), "a", YFILE_REPORT);
-    report(out, "ROW:%s BOUNDARY: %s,%s %s,%s", std::to_string(row), units(left), units(bottom), units(right),
-           units(top));
-    report(out, "  (%s %s) (%s %s)\n", units(0), units(0), units(right - left), units(top - bottom));
+    report(out, "ROW:%s BOUNDARY: %s,%s %s,%s", std::to_string(row), user_units(left), user_units(bottom), user_units(right),
+           user_units(top));
+    report(out, "  (%s %s) (%s %s)\n", user_units(0), user_units(0), user_units(right - left), user_units(top - bottom));
     report(out, "LAYER: %s\n", std::string(Yreadpar_id2layer(layer)));
     if (grid) {
       report(out, "Possible grid positions:\n");
       for (double x = _Ygridx_down(&Ygrid0G, left); x <= right; x += std::max(f.pitch, 1.0))
-        if (x >= left) report(out, "   %s  (%s)\n", units(x), units(x - left));
+        if (x >= left) report(out, "   %s  (%s)\n", user_units(x), user_units(x - left));
     }
     report(out, "Open areas           Adjusted for spacing:\n");
   }
@@ -180,12 +174,12 @@ void add_otc_feeds(int region, int layer, void *data, OTCFEED_FUNC callback) {
   const double q = 2 * std::max(std::trunc(f.width / 4), 1.0), wide = 2 * std::max(f.spacing, f.width);
   double reached = -std::pow(2.0, 51);
   for (auto [x1, x2] : open) {
-    report(out, " %8s %8s   (%8s %8s) ->%s ", units(x1), units(x2), units(x1 - left), units(x2 - left), units(x2 - x1));
+    report(out, " %8s %8s   (%8s %8s) ->%s ", user_units(x1), user_units(x2), user_units(x1 - left), user_units(x2 - left), user_units(x2 - x1));
     if (grid) {
       x1 = std::fabs(x1 - left) < 1e-5 && f.offset != 0 ? x1 + f.offset : x1 + f.spacing + std::trunc(f.width / 2);
       x2 = std::fabs(x2 - right) < 1e-5 && f.offset != 0 ? x2 - f.offset : x2 - f.spacing - std::trunc(f.width / 2);
-      report(out, "           %8s %8s     (%-8s %8s) -> %s\n", units(x1), units(x2), units(x1 - left), units(x2 - left),
-             units(x2 - x1));
+      report(out, "           %8s %8s     (%-8s %8s) -> %s\n", user_units(x1), user_units(x2), user_units(x1 - left), user_units(x2 - left),
+             user_units(x2 - x1));
       x2 = _Ygridx_down(&Ygrid0G, x2);
     } else {
       report(out, "\n");

@@ -8,18 +8,9 @@
 # keeps neither the connections of unrouted nets nor the rows, so those two
 # come from the DEF's text (the nets through tests/tools/def_nets.rb).
 load File.join(__dir__, "..", "..", "tools", "def_nets.rb")
+load File.join(__dir__, "..", "..", "tools", "lefdef_layout.rb")
 
-opt = RBA::LoadLayoutOptions.new
-cfg = opt.lefdef_config
-cfg.lef_files = $lef.split(",").map { |f| File.expand_path(f) }
-cfg.read_lef_with_def = false
-cfg.produce_lef_pins = true
-cfg.macro_resolution_mode = 1
-cfg.pin_property_name = "pin"
-cfg.instance_property_name = "inst"
-opt.lefdef_config = cfg
-ly = RBA::Layout.new
-ly.read($def, opt)
+ly = read_lefdef($lef, $def, instance_property_name: "inst")
 top = ly.top_cell
 
 heights = []

@@ -7,16 +7,9 @@
 # outline.  Prints "checked N" and a line "outside MODEL PIN LAYER" for
 # every port the pin's shapes on that layer do not cover.
 
-opt = RBA::LoadLayoutOptions.new
-cfg = opt.lefdef_config
-cfg.lef_files = $lef.split(",").map { |f| File.expand_path(f) }
-cfg.read_lef_with_def = false
-cfg.produce_lef_pins = true
-cfg.macro_resolution_mode = 1
-cfg.pin_property_name = "pin"
-opt.lefdef_config = cfg
-ly = RBA::Layout.new
-ly.read($def, opt)
+load File.join(__dir__, "..", "..", "tools", "lefdef_layout.rb")
+
+ly = read_lefdef($lef, $def)
 dbu = ly.dbu
 
 # The layer of a name, nil when the layout has none.

@@ -20,11 +20,6 @@
 
 namespace {
 
-std::string units(double x) {
-  char b[64];
-  return Yscale_out_string(b, x, 0);
-}
-
 // probe_ports: one line per usable port of every used standard-kind model
 // version, "MODEL PIN LAYER PINLAYER x y ...", the points in user units from
 // the lower left corner of the version's boundary, PINLAYER 1 when the
@@ -43,7 +38,7 @@ int ports_cmd(ClientData, Tcl_Interp *interp, int, const char *[]) {
         const char *layer = port->layer > 0 ? Yreadpar_id2layer(port->layer) : nullptr;
         out += std::string(m->name) + " " + pin->name + " " + (layer ? layer : "none") + " " +
                (is_pin_layer(port->layer) ? "1" : "0");
-        for (int i = 1; i <= port->numpts; i++) out += " " + units(port->x[i] - left) + " " + units(port->y[i] - bottom);
+        for (int i = 1; i <= port->numpts; i++) out += " " + user_units(port->x[i] - left) + " " + user_units(port->y[i] - bottom);
         out += "\n";
       }
   }
@@ -75,7 +70,7 @@ int otc_feeds_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) 
   num_regsG = 1;
   std::string positions;
   add_otc_feeds(1, Yreadpar_layer2id(argv[1]), &positions, [](int x, int, int, void *data) {
-    *static_cast<std::string *>(data) += (static_cast<std::string *>(data)->empty() ? "" : " ") + units(x);
+    *static_cast<std::string *>(data) += (static_cast<std::string *>(data)->empty() ? "" : " ") + user_units(x);
   });
   regionsG = nullptr;
   num_regsG = 0;
