@@ -143,8 +143,11 @@ long multi_pin_assignment(const YMODEL *version, const Column &column, double ce
                     version->name, count);
     Ymessage_print(YMSG_WARNING, "process_model_pins", "This may take awhile...\n\n");
   }
+  // Beyond the range of a long the count stays at its largest value: the
+  // search still takes every combination in turn, as it would anyway.
   long total = 1;
-  for (const auto &ports : pins) total *= static_cast<long>(ports.size());
+  for (const auto &ports : pins)
+    total = total > LONG_MAX / static_cast<long>(ports.size()) ? LONG_MAX : total * static_cast<long>(ports.size());
   std::vector<size_t> digit(count, 0), best;
   std::vector<const YPORT *> chosen(count);
   double best_score = 0;
