@@ -159,15 +159,28 @@ TEST_F(PlarrowParameters, WithoutTheVerticalWireWeightOneIsAssumed) {
   EXPECT_THAT(r.out, HasSubstr("vertical_wire_weight    : 1.000\n"));
 }
 
-TEST_F(PlarrowParameters, ATechnologyWithoutVerticalLayersEndsTheRun) {
-  std::string par = file("chip.par");
-  par.replace(par.find("M2 0 0 VERTICAL"), 15, "M2 0 0 HORIZONTAL");
-  write("chip.par", par);
-  auto r = plarrow({"-n", "chip"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_THAT(r.err, HasSubstr("ERROR[readpar]:Vertical track pitch could not be calculated from design rules\n"
-                               "Check the design rules in parameter file\n"));
-  EXPECT_THAT(r.out, Not(HasSubstr("Options specified:")));
+// A technology without layers of one direction has no track pitch there.
+TEST_F(PlarrowParameters, ATechnologyWithoutLayersOfOneDirectionEndsTheRun) {
+  struct Case {
+    std::vector<std::pair<const char *, const char *>> edits;
+    const char *error;
+  };
+  const Case cases[] = {
+      {{{"M2 0 0 VERTICAL", "M2 0 0 HORIZONTAL"}}, "ERROR[readpar]:Vertical track pitch could not be calculated"},
+      {{{"M1 0 0 HORIZONTAL", "M1 0 0 VERTICAL"}, {"M3 0 0 HORIZONTAL", "M3 0 0 VERTICAL"}},
+       "ERROR[readpar]:Horizontal track pitch could not be calculated"},
+  };
+  const std::string base = file("chip.par");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.error);
+    std::string par = base;
+    for (const auto &[from, to] : c.edits) par.replace(par.find(from), std::string(from).size(), to);
+    write("chip.par", par);
+    auto r = plarrow({"-n", "chip"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, HasSubstr(std::string(c.error) + " from design rules\nCheck the design rules in parameter file\n"));
+    EXPECT_THAT(r.out, Not(HasSubstr("Options specified:")));
+  }
 }
 
 TEST_F(PlarrowParameters, TheDetailRouterOptionReadsTheGlobalRoutersOwnFile) {
