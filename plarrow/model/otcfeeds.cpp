@@ -71,7 +71,7 @@ void otc_layer(int layer, double *pitch, double *width, double *spacing, double 
   *pitch = std::trunc(Yreadpar_pitch(name) + 0.99);
   *width = std::trunc(Yreadpar_width(name) + 0.99);
   *spacing = std::trunc(Yreadpar_spacing(name, name) + 0.99);
-  double given = Yreadpar_offset(name);
+  double given = _Yreadpar_offset(name, 0);  // quietly: an offset not given is -1.0
   *offset = given == -1.0 ? std::trunc(*pitch / 2) : std::trunc(given + 0.99);
 }
 

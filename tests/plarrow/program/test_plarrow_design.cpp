@@ -208,12 +208,12 @@ TEST_F(PlarrowDesign, PortsSharingAColumnAreChosenOnePerPin) {
 // half the width, by the offset at the row's ends).
 // The inverter's ports span x 0.2..0.6 and 1.0..1.2 of its 2 wide outline;
 // three of them sit side by side from x 0, the middle one as placed or
-// mirrored.
+// mirrored.  The search is reported in chip.dfeeds.
 TEST_F(PlarrowDesign, OverTheCellFeedsOfARowFollowItsCellsPlacement) {
   std::string lib = file("chip.lib");
   lib.replace(lib.find("(1.4 1) (1.8 3)"), 15, "(1.0 1) (1.2 3)");
   write("chip.lib", lib);
-  add_parameters("TOLK*script : s.tcl\n");
+  add_parameters("TOLK*debug_otc_feeds\nTOLK*script : s.tcl\n");
   struct Case {
     int middle_orient;
     const char *positions;
@@ -225,6 +225,7 @@ TEST_F(PlarrowDesign, OverTheCellFeedsOfARowFollowItsCellsPlacement) {
                    "probe_place u1 1 12 0 1\nprobe_place u2 3 12 " + std::to_string(c.middle_orient) +
                    " 1\nprobe_place u3 5 12 0 1\nputs \"feeds [probe_otc_feeds M2 1]\"\n");
     auto r = plarrow({"-n", "chip"});
+    EXPECT_EQ(r.status, 0) << r.err;  // an offset not given is no error
     size_t at = r.out.find("\nfeeds ");
     ASSERT_NE(at, std::string::npos) << r.out << r.err;
     std::istringstream got(r.out.substr(at + 7, r.out.find('\n', at + 1) - at - 7)), want(c.positions);
@@ -233,6 +234,12 @@ TEST_F(PlarrowDesign, OverTheCellFeedsOfARowFollowItsCellsPlacement) {
     for (double x; want >> x;) w.push_back(x);
     ASSERT_EQ(g.size(), w.size()) << r.out.substr(at);
     for (size_t i = 0; i < g.size(); i++) EXPECT_NEAR(g[i], w[i], 1e-6);
+    // The report of the search: the row, the grid positions, the open
+    // stretches as found and as narrowed.
+    EXPECT_THAT(file("chip.dfeeds"), HasSubstr("ROW:1 BOUNDARY: 0,10 6,14  (0 0) (6 4)\nLAYER: M2\n"
+                                               "Possible grid positions:\n   0.30000  (0.30000)\n"));
+    EXPECT_THAT(file("chip.dfeeds"), HasSubstr("Open areas           Adjusted for spacing:\n"
+                                               "        0  0.20000   (       0  0.20000) ->0.20000 "));
   }
 }
 
