@@ -1,8 +1,9 @@
 // Routing regions of generated row designs: the region build, the region
-// graph and the region grid for 1x, 4x and 16x rows (each row split in two
-// by a column of macros), on two routing layers.
+// graph and the region grid for 1x, 4x and 16x rows beside a column of
+// macros, on two routing layers.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -62,12 +63,13 @@ struct Design {
     models.push_back(std::move(m));
     insts.push_back(std::move(inst));
   }
-  // `n` rows 10 high, 20 apart, left and right of a macro column.
+  // `n` rows 10 high and 980 long, 20 apart, numbered from the bottom as a
+  // placement numbers them, and a column of macros to their right, one per
+  // 25 rows.
   explicit Design(int n) {
     for (int i = 0; i < n; i++) {
       const double y = 20.0 * i + 10;
       row(10, y, 990, y + 10);
-      row(1110, y, 2090, y + 10);
     }
     for (int k = 0; k < n / 25 + 1; k++) macro(1010, 500.0 * k + 10, 1090, 500.0 * k + 400);
     tech.num_routing = tech.num_layers = 2;
@@ -75,6 +77,7 @@ struct Design {
     tech.pitch = pitch - 1;
     tech.probe_step = 1;
   }
+  int macros() const { return int(insts.size()); }
   void install() {
     barrayG = barray.data();
     numRowsG = int(rows.size());
@@ -86,7 +89,7 @@ struct Design {
     track_pitchG = horizontal_track_pitchG = vertical_track_pitchG = 4;
     SApad_modeG = 0x20;
     numpadsG = 0;
-    SAcoreG[0] = 0, SAcoreG[1] = 2100, SAcoreG[2] = 0, SAcoreG[3] = 20.0 * (rows.size() / 2) + 20;
+    SAcoreG[0] = 0, SAcoreG[1] = 1100, SAcoreG[2] = 0, SAcoreG[3] = std::max(20.0 * rows.size(), 500.0 * macros()) + 20;
     init_row_far_ends();
   }
 };

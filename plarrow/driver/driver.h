@@ -5,6 +5,7 @@
 #include <tcl.h>
 
 #include <cstdio>
+#include <string>
 
 #include "fhunlap.h"  // rmodeG, RMODE_GATE_ARRAY, FHunlap_modeG
 
@@ -12,6 +13,8 @@
 
 extern int rmodeG, umodeG, vmodeG;  // routing, user and placement switch words
 extern char *cktNameG;              // the design name, base of every design file
+// A length in user units as the messages and reports print it.
+std::string user_units(double x);
 extern int dographicsG;             // graphics on (the window is not part of this version)
 extern int feed_alignG, even_placementG, incrementalG, compactG, doDetailRouteG, synthG;
 extern unsigned long randomSeedG;   // from the command line; 0 when not given
@@ -33,6 +36,7 @@ constexpr int RMODE_IGNORE_FEEDS = 0x1000000;
 constexpr int RMODE_PROCESS_MODEL_PINS = 0x40000000;
 // Bits of umodeG.
 constexpr int UMODE_DETAIL_ROUTE = 0x4;
+constexpr int UMODE_STAGGERED_PORTS = 0x10;  // neighbouring port columns are too close for side-by-side vias
 constexpr int UMODE_FLOORPLAN = 0x80;
 constexpr int UMODE_OVERLAPPING_CELLS = 0x80000;  // parameter overlapping_cells: no macro overlap messages
 constexpr int UMODE_FEED_SPACER = 0x800;

@@ -39,11 +39,6 @@ struct CompactPorts {
 };
 CompactPorts compact_portsG;
 
-std::string units(double x) {
-  char b[64];
-  return Yscale_out_string(b, x, 0);
-}
-
 void line(const char *format, const char *value) { Ymessage_print2(YMSG_PLAIN, nullptr, format, value); }
 void line(const char *format, int value) { Ymessage_print2(YMSG_PLAIN, nullptr, format, value); }
 void line(const char *format, double value) { Ymessage_print2(YMSG_PLAIN, nullptr, format, value); }
@@ -148,11 +143,11 @@ void echo_grid() {
     }
   _Ygrid_setx(&Ygrid0G, g[0], Ygrid0G.xoffset);
   _Ygrid_sety(&Ygrid0G, g[1], Ygrid0G.yoffset);
-  line("xgrid                      : %s\n", units(g[0]).c_str());
-  line("xoffset                    : %s\n", units(Ygrid0G.xoffset).c_str());
-  line("ygrid                      : %s\n", units(g[1]).c_str());
-  line("yoffset                    : %s\n", units(Ygrid0G.yoffset).c_str());
-  std::string all = units(g[0]) + " " + units(Ygrid0G.xoffset) + " " + units(g[1]) + " " + units(Ygrid0G.yoffset);
+  line("xgrid                      : %s\n", user_units(g[0]).c_str());
+  line("xoffset                    : %s\n", user_units(Ygrid0G.xoffset).c_str());
+  line("ygrid                      : %s\n", user_units(g[1]).c_str());
+  line("yoffset                    : %s\n", user_units(Ygrid0G.yoffset).c_str());
+  std::string all = user_units(g[0]) + " " + user_units(Ygrid0G.xoffset) + " " + user_units(g[1]) + " " + user_units(Ygrid0G.yoffset);
   line("grid                       : %s\n", all.c_str());
   static const char *const kTo[] = {"center\n", "lowerleft\n", "foreign_origin\n"};
   line("gridto                     : %s", kTo[p.alignment]);
@@ -334,7 +329,7 @@ void echo_options() {
   const int r = rmodeG, u = umodeG, v = vmodeG;
   plain("Options specified:\n");
   flag("add_rigid_spacers       : %s\n", r & 0x10);
-  line("alignment_tolerance     : %s\n", units(Yposition_tolerance(-1)).c_str());
+  line("alignment_tolerance     : %s\n", user_units(Yposition_tolerance(-1)).c_str());
   flag("allow_long_rows         : %s\n", r & static_cast<int>(0x80000000u));
   flag("allow_pad_overlap       : %s\n", SApad_modeG & 0x20);
   flag("allow_row_overlap       : %s\n", v & 0x8);
@@ -366,20 +361,20 @@ void echo_options() {
   }
   line("compact_port_algorithm  : %d\n", cport_algorithmG);
   const double *c = SAcore_to_padspaceG;
-  std::string pads = units(c[0]) + " " + units(c[2]) + " " + units(c[1]) + " " + units(c[3]);
+  std::string pads = user_units(c[0]) + " " + user_units(c[2]) + " " + user_units(c[1]) + " " + user_units(c[3]);
   line("core_to_padspace        : %s\n", pads.c_str());
   flag("corner_pads             : %s\n", !(SApad_modeG & 0x40));
   flag("cover_cell_transparent  : %s\n", u & 0x8000);
   flag("debug_otc_feeds         : %s\n", u & 0x20);
-  line("default_block_xspace    : %s\n", units(default_xspaceG).c_str());
-  line("default_block_yspace    : %s\n", units(default_yspaceG).c_str());
+  line("default_block_xspace    : %s\n", user_units(default_xspaceG).c_str());
+  line("default_block_yspace    : %s\n", user_units(default_yspaceG).c_str());
   line("design_style            : %s\n", r & RMODE_GATE_ARRAY ? "gate_array" : "stdcell");
   flag("detail_route            : %s\n", u & UMODE_DETAIL_ROUTE);
   line("detail_route_script     : %s\n", detail_do_fileG ? detail_do_fileG : "none");
   flag("distribute_feeds        : %s\n", !(u & 0x20000));
   flag("do_global_route         : %s\n", global_route_requested());
   if (drc_spacingG > 0)
-    line("drc_adjust_placement    : %s\n", units(drc_spacingG).c_str());
+    line("drc_adjust_placement    : %s\n", user_units(drc_spacingG).c_str());
   else if (drc_spacerG)
     line("drc_adjust_placement    : %s\n", drc_spacerG);
   else
@@ -390,7 +385,7 @@ void echo_options() {
   flag("end_around              : %s\n", !(r & 0x400000));
   line("equalize_rows           : %s\n", !(u & 0x100) ? "off" : u & 0x10000 ? "class" : "on");
   line("equalize_tolerance      : %s\n", equalize_toleranceG < 0 ? std::string("default").c_str()
-                                                                  : units(equalize_toleranceG).c_str());
+                                                                  : user_units(equalize_toleranceG).c_str());
   flag("exec_detail_router      : %s\n", u & 0x8);
   if (except_threshG < 0)
     plain("except_threshold        : default\n");
@@ -413,7 +408,7 @@ void echo_options() {
   if (SAmin_pad_spacingG < 0)
     plain("minimum_pad_space       : calculated\n");
   else
-    line("minimum_pad_space       : %s\n", units(Yscale_in(SAmin_pad_spacingG)).c_str());
+    line("minimum_pad_space       : %s\n", user_units(Yscale_in(SAmin_pad_spacingG)).c_str());
   flag("minimize_memory         : %s\n", u & 0x200);
   flag("minimize_vertical_cons  : %s\n", min_vertical_consG);
   flag("modify_placement        : %s\n", r & 0x20000);
@@ -432,7 +427,7 @@ void echo_options() {
     line("otc_threshold           : %4.2f\n", otc_thresholdG);
   flag("otc_vertical_constraints: %s\n", r & 0x400);
   flag("output_at_density       : %s\n", r & 0x8000000);
-  line("output_at_density_pitch : %s\n", p.given & PAR_DENSITY_PITCH ? units(output_density_pitchG).c_str()
+  line("output_at_density_pitch : %s\n", p.given & PAR_DENSITY_PITCH ? user_units(output_density_pitchG).c_str()
                                                                         : std::string("track_pitch").c_str());
   line("output_horizontal_layers: %d\n", output_density_hlayersG);
   flag("output_pinfile          : %s\n", r & 0x4000000);
@@ -490,4 +485,9 @@ void echo_options() {
     plain("vertical_wire_weight    : not specified\n");
   else
     line("vertical_wire_weight    : %4.3f\n", vertical_wire_weightG);
+}
+
+std::string user_units(double x) {
+  char b[64];
+  return Yscale_out_string(b, x, 0);
 }

@@ -25,11 +25,6 @@ std::vector<std::pair<YMODEL *, YMODEL *>> fsequivG;  // feed and spacer of one 
 
 namespace {
 
-int routing_index(int layer) {
-  if (!techG || layer < 1 || layer > techG->num_layers) return 0;
-  return techG->index_of_layer[layer];
-}
-
 // Models in name order.
 template <typename F>
 void each_model(F f) {
@@ -38,19 +33,19 @@ void each_model(F f) {
     f(m);
 }
 
-std::string units(double x) {
-  char b[64];
-  return Yscale_out_string(b, x, 0);
-}
-
 void report_pin_layer(const char *format, int index) {
   int id = techG->layer_of_index[index];
   Ymessage_print2(YMSG_WARNING | YMSG_NEWLINE, "pinotc_init", "pin_layers not defined.\n");
   Ymessage_print2(YMSG_WARNING, nullptr, format, Yreadpar_id2layer(id));
-  Ymessage_print2(YMSG_WARNING, nullptr, "pitch:%s offset:%s\n", units(techG->pitch[index]).c_str(), "0");
+  Ymessage_print2(YMSG_WARNING, nullptr, "pitch:%s offset:%s\n", user_units(techG->pitch[index]).c_str(), "0");
 }
 
 }  // namespace
+
+int routing_index(int layer) {
+  if (!techG || layer < 1 || layer > techG->num_layers) return 0;
+  return techG->index_of_layer[layer];
+}
 
 int reserved_layer(int layer) {
   if (reserved_layer_flagsG.empty() || layer < 1 || layer >= static_cast<int>(reserved_layer_flagsG.size())) return 0;
@@ -126,7 +121,7 @@ void pinotc_init() {
     pin_layer_flagsG[index] = 1;
     Ymessage_print2(YMSG_PLAIN, nullptr, "layer:%s pitch:%s offset:%s\n",
                     Yreadpar_id2layer(techG->layer_of_index[index]),
-                    units(static_cast<int>(techG->pitch[index])).c_str(), "0");
+                    user_units(static_cast<int>(techG->pitch[index])).c_str(), "0");
   }
   Ymessage_print(YMSG_PLAIN, nullptr, "\n");
 }

@@ -62,6 +62,7 @@ void feed_spacer_equivalences();
 bool port_usable(const YPORT *port);
 bool is_pin_layer(int layer);
 bool is_routing_layer(int layer);
+int routing_index(int layer);  // 0 for a layer that is not a routing layer
 
 // Over-the-cell feed layers, in the order given.
 struct OTCLAYER {
@@ -76,10 +77,22 @@ OTCLAYER &add_otc_layer(const char *name, int layer);
 void otc_init();
 // Which feed layers the cells leave free.
 void otc_freedom();
+// A feed layer's pitch, width, spacing and offset, whole internal units.
+void otc_layer(int layer, double *pitch, double *width, double *spacing, double *offset);
+// The free feed positions on a layer over the row of a row region, each
+// handed to the callback (none: only searched and reported).
+typedef void (*OTCFEED_FUNC)(int x, int layer, int row, void *data);
+void add_otc_feeds(int region, int layer, void *data, OTCFEED_FUNC callback);
 
 // Model pins and ports.
 void process_primary_ports(YMODEL *version);
 void process_model_pins(YMODEL *version, int flags);
+// Where ports of the (with flags 1 signal) pins share x columns, one port
+// per pin and column is kept.
+void select_port_columns(YMODEL *version, int flags);
+// The gap of neighbouring port columns up to which they are staggered.
+double find_critical_stagger_distance();
+extern long multi_pin_combinationsG;  // port combinations the column selection scored
 
 // Scan chains: reordered after the placement (not part of this version).
 void update_scan_chains();

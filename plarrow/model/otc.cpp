@@ -16,15 +16,10 @@ std::vector<OTCLAYER> otc_feed_layersG;
 
 namespace {
 
-std::string units(double x) {
-  char b[64];
-  return Yscale_out_string(b, x, 0);
-}
-
 void report_layer(const char *format, int layer) {
   const char *name = Yreadpar_id2layer(layer);
   Ymessage_print2(YMSG_WARNING, nullptr, format, name);
-  Ymessage_print2(YMSG_WARNING, nullptr, "pitch:%s offset:%s\n", units(Yreadpar_pitch(name)).c_str(), "0");
+  Ymessage_print2(YMSG_WARNING, nullptr, "pitch:%s offset:%s\n", user_units(Yreadpar_pitch(name)).c_str(), "0");
 }
 
 // The layers a model's keepouts, usable ports and their secondary
@@ -83,7 +78,7 @@ void otc_init() {
   for (const OTCLAYER &e : otc_feed_layersG)
     if (!e.disabled)
       Ymessage_print2(YMSG_PLAIN, nullptr, "layer : %s pitch:%s offset:%s\n", e.name.c_str(),
-                      units(Yreadpar_pitch(e.name.c_str())).c_str(), "0");
+                      user_units(Yreadpar_pitch(e.name.c_str())).c_str(), "0");
   Ymessage_print(YMSG_PLAIN, nullptr, "\n");
 }
 

@@ -1,10 +1,12 @@
-// Model pins and ports: each pin's primary ports on routing layers and the
-// limit of fifteen usable ports per pin.
+// Model pins and ports: each pin's primary ports on routing layers, the
+// ports of shared columns and the limit of fifteen usable ports per pin.
+#include <algorithm>
 #include <cstring>
 
 #include "driver.h"
 #include "model.h"
 #include "rules.h"
+#include "ymalloc.h"
 #include "ymessage.h"
 #include "ytechno.h"
 
@@ -25,6 +27,44 @@ int first_routing_layer() {
   for (int id = 1; techG && id <= techG->num_layers; id++)
     if (is_routing_layer(id)) return id;
   return 0;
+}
+
+// The usable ports after the fifteenth become secondary geometry of the
+// pin's first usable port (their shapes and their own secondary
+// geometries) and leave the pin.
+void limit_ports(YMPIN *pin) {
+  YPORT *first = nullptr;
+  YPGEOM **tail = nullptr;
+  int usable = 0;
+  for (YPORT **link = &pin->ports; *link;) {
+    YPORT *port = *link;
+    if (!port_usable(port) || ++usable <= kPortLimit) {
+      if (!first && port_usable(port)) {
+        first = port;
+        for (tail = &first->pgeom; *tail; tail = &(*tail)->next) {
+        }
+      }
+      link = &port->next;
+      continue;
+    }
+    *link = port->next;
+    auto *g = static_cast<YPGEOM *>(Ystructure_alloc(YPOOL_PGEOM));
+    g->layer = static_cast<short>(port->layer);
+    if (port->numpts == 2) {  // a rectangle by its corners
+      g->kind = 1;
+      g->rect = YVECTOR_MALLOC(1, 1, YRECT);
+      g->rect[1] = {std::min(port->x[1], port->x[2]), std::min(port->y[1], port->y[2]),
+                    std::max(port->x[1], port->x[2]), std::max(port->y[1], port->y[2])};
+      g->count = g->capacity = 1;
+    } else {
+      g->kind = 0;
+      g->x = port->x, g->y = port->y;
+      g->count = g->capacity = port->numpts;
+    }
+    g->next = port->pgeom;
+    *tail = g;
+    while (*tail) tail = &(*tail)->next;
+  }
 }
 
 }  // namespace
@@ -57,15 +97,25 @@ void process_primary_ports(YMODEL *version) {
   }
 }
 
-void process_model_pins(YMODEL *version, int) {
+void process_model_pins(YMODEL *version, int flags) {
   if (Ystructure_abortG || base_type(version) == YMODEL_COVERCELL) return;
-  for (YMPIN *pin = version->pins; pin; pin = pin->next) {
-    int usable = 0;
-    for (YPORT *port = pin->ports; port; port = port->next) {
-      if (!is_routing_layer(port->layer)) ignored_portsG.insert(port);
-      if (pin->type & kExcluded || !port_usable(port)) continue;
-      // Ports beyond the limit are no longer offered for routing.
-      if (++usable > kPortLimit) ignored_portsG.insert(port);
+  const int type = base_type(version);
+  if (!(rmodeG & RMODE_OVER_THE_CELL) || (type > 64 && type != YMODEL_PAD)) {
+    for (YMPIN *pin = version->pins; pin; pin = pin->next)
+      for (YPORT *port = pin->ports; port; port = port->next)
+        if (!is_routing_layer(port->layer)) ignored_portsG.insert(port);
+  } else {
+    bool shared_columns = false;
+    for (YMPIN *pin = version->pins; pin; pin = pin->next) {
+      int plain = 0;
+      for (YPORT *port = pin->ports; port; port = port->next) {
+        if (port->layer > 0 && !is_routing_layer(port->layer)) ignored_portsG.insert(port);
+        plain += plain_port(port) && is_routing_layer(port->layer);
+      }
+      shared_columns |= (!(flags & 1) || pin->type < 5) && plain > 2;
     }
+    if (shared_columns) select_port_columns(version, flags);
   }
+  for (YMPIN *pin = version->pins; pin; pin = pin->next)
+    if (!(pin->type & kExcluded)) limit_ports(pin);
 }

@@ -92,14 +92,24 @@ void set_search_dirs() {
     search_dirsG[2].enabled = false;
 }
 
+// The form of a file that exists: the plain name, else the name with the
+// suffix of its compressed form.
+std::string existing_form(const std::string &path) {
+  for (const char *suffix : {"", ".gz", ".Z"})
+    if (YfileExists((path + suffix).c_str())) return path + suffix;
+  return path;
+}
+
 // The first enabled directory's <dir>/<file> (compressed too when asked),
-// linked into groute/output; otherwise <design><suffix>.
+// linked into groute/output as the file is found, so that a compressed
+// input is not linked under a name that does not exist; otherwise
+// <design><suffix>.
 std::string find_input(const char *file, const char *suffix, bool compressed, bool *found) {
   for (const SearchDir &d : search_dirsG) {
     if (!d.enabled) continue;
     std::string path = std::string(d.name) + "/" + file;
     if (compressed ? Yfile_Z_exists(path.c_str()) : YfileExists(path.c_str())) {
-      IClink_output("groute/output", path.c_str(), 2);
+      IClink_output("groute/output", existing_form(path).c_str(), 2);
       *found = true;
       return path;
     }

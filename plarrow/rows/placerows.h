@@ -15,6 +15,9 @@ int check_for_except(struct YINST *inst);
 // Builds the compaction graphs of the new region plane; its result is the
 // region set-up's.
 int build_compact_graphs(int mode);
+// Non-zero when something the feedthrough code placed blocks a feed at
+// (x, y) on the layer.
+int check_feed_obstacle(double x, double y, int layer);
 // Legalises the rows (mode 12 after the placement was edited).
 int findunlap(int unused, int mode);
 // Writes the placement: mode 0 to the named file; non-zero when the rows

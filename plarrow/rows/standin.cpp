@@ -34,6 +34,8 @@ void build_row_sites() {}
 
 // STAND-IN: row exceptions are not part of this version, so no macro is one.
 int check_for_except(YINST *) { return 0; }
+// STAND-IN: the feedthrough code places no obstacles in this version.
+int check_feed_obstacle(double, double, int) { return 0; }
 // STAND-IN: compaction is not part of this version; the regions stand as built.
 int build_compact_graphs(int) { return 1; }
 

@@ -5,17 +5,9 @@
 # prints one line per pin of the instance's cell, "pin NAME X1 Y1 X2 Y2":
 # the box of the pin's shapes at the instance's placement, in microns.
 
-opt = RBA::LoadLayoutOptions.new
-cfg = opt.lefdef_config
-cfg.lef_files = $lef.split(",").map { |f| File.expand_path(f) }
-cfg.read_lef_with_def = false
-cfg.produce_lef_pins = true
-cfg.macro_resolution_mode = 1
-cfg.pin_property_name = "pin"
-cfg.instance_property_name = "inst"
-opt.lefdef_config = cfg
-ly = RBA::Layout.new
-ly.read($def, opt)
+load File.join(__dir__, "lefdef_layout.rb")
+
+ly = read_lefdef($lef, $def, instance_property_name: "inst")
 top = ly.top_cell
 
 top.each_inst do |inst|

@@ -14,17 +14,9 @@
 # rectangles.  With pins, the cells' pin shapes are only those of the pins
 # named.
 
-opt = RBA::LoadLayoutOptions.new
-cfg = opt.lefdef_config
-cfg.lef_files = $lef.split(",").map { |f| File.expand_path(f) }
-cfg.read_lef_with_def = false
-cfg.net_property_name = "net"
-cfg.produce_lef_pins = true
-cfg.macro_resolution_mode = 1
-cfg.pin_property_name = "pin"
-opt.lefdef_config = cfg
-ly = RBA::Layout.new
-ly.read($def, opt)
+load File.join(__dir__, "lefdef_layout.rb")
+
+ly = read_lefdef($lef, $def, net_property_name: "net")
 top = ly.top_cell
 box = $box && RBA::DBox.new(*$box.split(",").map(&:to_f)).to_itype(ly.dbu)
 

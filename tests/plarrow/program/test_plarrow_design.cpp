@@ -4,6 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -106,6 +109,137 @@ TEST_F(PlarrowDesign, BadInputIsReportedWithItsModelAndPin) {
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
     for (const char *text : c.out) EXPECT_THAT(r.out, HasSubstr(text));
     for (const char *text : c.err) EXPECT_THAT(r.err, HasSubstr(text));
+  }
+}
+
+// A cell 2 wide and 4 tall whose input pins P01, P02, ... have the given
+// numbers of ports on M2, each 0.4 wide at x 0.8 and `step` tall, stacked
+// from y 0.1 one `step` and a gap of 0.05 apart: the ports of all pins
+// share one column.
+std::string pin_name(size_t p) {
+  char name[24];
+  snprintf(name, sizeof name, "P%02zu", p + 1);
+  return name;
+}
+
+std::string column_cell(const std::vector<int> &ports, double step) {
+  std::string model = "MODEL COLS TYPE STANDARD\nVERSION v0\nBOUNDARY (0 0) (0 4) (2 4) (2 0)\n";
+  char line[160];
+  for (size_t p = 0; p < ports.size(); p++) {
+    model += "PIN " + pin_name(p) + " I\n";
+    for (int j = 0; j < ports[p]; j++) {
+      double y = 0.1 + j * (step + 0.05);
+      snprintf(line, sizeof line, "  PORT %s RECT (0.8 %.2f) (1.2 %.2f) LAYER M2\n", pin_name(p).c_str(), y, y + step);
+      model += line;
+    }
+  }
+  return model + "ENDVERSION\nENDMODEL\n";
+}
+
+// Where ports of the signal pins share a column, every combination of one
+// port per pin is scored and the best kept: three pins of fifteen ports
+// take their ports nearest the centre line (at y 2); more than twenty pins
+// are warned of; a pin alone in its columns keeps one port.  Without
+// over-the-cell routing no column is chosen, and a pin keeps fifteen of
+// its seventeen ports.  The probe lists the usable ports and the
+// combinations scored.
+TEST_F(PlarrowDesign, PortsSharingAColumnAreChosenOnePerPin) {
+  struct ColumnCase {
+    const char *what;
+    std::vector<int> ports;  // per pin
+    double step;
+    const char *parameters;
+    long combinations;
+    std::vector<int> usable;  // per pin
+    double chosen_y;          // lower edge of every pin's one usable port, -1 when not checked
+    std::vector<const char *> err, not_err;
+  };
+  const char *kNoSpace = "ERROR[process_model_pins]:Not enough space to assign pins for model:COLS\n";
+  const char *kWarning =
+      "WARNING[process_model_pins]:Model COLS has 21 pins.\nAre you sure it is a standard cell?\n"
+      "WARNING[process_model_pins]:This may take awhile...\n\n";
+  std::vector<int> many(21, 1);
+  many[0] = 3;
+  const ColumnCase cases[] = {
+      {"three pins of fifteen ports", {15, 15, 15}, 0.2, "", 3375, {1, 1, 1}, 1.85, {kNoSpace}, {"awhile"}},
+      {"twenty-one pins in one column", many, 0.1, "", 3, std::vector<int>(21, 1), -1, {kNoSpace, kWarning}, {}},
+      {"twenty pins are not warned of", std::vector<int>(20, 1), 0.1, "", 0, std::vector<int>(20, 1), -1, {},
+       {"awhile"}},
+      {"one pin of three ports", {3}, 0.2, "", 0, {1}, 0.1, {}, {"process_model_pins"}},
+      {"seventeen ports without over-the-cell routing", {17}, 0.15, "TOLK*over_the_cell off\n", 0, {15}, -1, {},
+       {"process_model_pins"}},
+  };
+  const std::string lib = file("chip.lib"), ckt = file("chip.ckt"), par = file("chip.par");
+  for (const ColumnCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string l = lib;
+    write("chip.lib", l.insert(l.rfind("ENDLIBRARY"), column_cell(c.ports, c.step)));
+    std::string instance = "INSTANCE u9 COLS";
+    for (size_t p = 0; p < c.ports.size(); p++) instance += " ( n" + std::to_string(p) + " " + pin_name(p) + " )";
+    std::string k = ckt;
+    write("chip.ckt", k.insert(k.find("ENDCIRCUIT"), instance + "\n"));
+    write("chip.par", par + c.parameters + "TOLK*script : s.tcl\n");
+    write("s.tcl", "load " PORT_PROBE " Portprobe\nputs \"combinations [probe_combinations]\"\n"
+                   "set f [open ports.txt w]; puts -nonewline $f [probe_ports]; close $f\n");
+    auto r = plarrow({"-n", "chip"});
+    EXPECT_THAT(r.out, HasSubstr("combinations " + std::to_string(c.combinations) + "\n")) << r.err;
+    for (const char *text : c.err) EXPECT_THAT(r.err, HasSubstr(text));
+    for (const char *text : c.not_err) EXPECT_THAT(r.err, Not(HasSubstr(text)));
+    std::map<std::string, int> usable;
+    std::istringstream in(file("ports.txt"));
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream w(line);
+      std::string model, pin, layer, on_pin_layer;
+      double x1, y1;
+      w >> model >> pin >> layer >> on_pin_layer >> x1 >> y1;
+      if (model != "COLS") continue;
+      usable[pin]++;
+      if (c.chosen_y >= 0) {
+        EXPECT_NEAR(y1, c.chosen_y, 1e-6) << line;
+      }
+    }
+    for (size_t p = 0; p < c.ports.size(); p++) EXPECT_EQ(usable[pin_name(p)], c.usable[p]) << pin_name(p);
+  }
+}
+
+// The free over-the-cell feed positions of a row on M2 come from the ports
+// of its cells where they are placed and as they are oriented (grid mode:
+// pitch 0.6 from half a pitch, each open stretch narrowed by the spacing and
+// half the width, by the offset at the row's ends).
+// The inverter's ports span x 0.2..0.6 and 1.0..1.2 of its 2 wide outline;
+// three of them sit side by side from x 0, the middle one as placed or
+// mirrored.  The search is reported in chip.dfeeds.
+TEST_F(PlarrowDesign, OverTheCellFeedsOfARowFollowItsCellsPlacement) {
+  std::string lib = file("chip.lib");
+  lib.replace(lib.find("(1.4 1) (1.8 3)"), 15, "(1.0 1) (1.2 3)");
+  write("chip.lib", lib);
+  add_parameters("TOLK*debug_otc_feeds\nTOLK*script : s.tcl\n");
+  struct Case {
+    int middle_orient;
+    const char *positions;
+  };
+  const Case cases[] = {{0, "1.5 3.9 5.7"}, {2, "1.5 2.1 5.7"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.middle_orient);
+    write("s.tcl", "load " PORT_PROBE " Portprobe\n"
+                   "probe_place u1 1 12 0 1\nprobe_place u2 3 12 " + std::to_string(c.middle_orient) +
+                   " 1\nprobe_place u3 5 12 0 1\nputs \"feeds [probe_otc_feeds M2 1]\"\n");
+    auto r = plarrow({"-n", "chip"});
+    EXPECT_EQ(r.status, 0) << r.err;  // an offset not given is no error
+    size_t at = r.out.find("\nfeeds ");
+    ASSERT_NE(at, std::string::npos) << r.out << r.err;
+    std::istringstream got(r.out.substr(at + 7, r.out.find('\n', at + 1) - at - 7)), want(c.positions);
+    std::vector<double> g, w;
+    for (double x; got >> x;) g.push_back(x);
+    for (double x; want >> x;) w.push_back(x);
+    ASSERT_EQ(g.size(), w.size()) << r.out.substr(at);
+    for (size_t i = 0; i < g.size(); i++) EXPECT_NEAR(g[i], w[i], 1e-6);
+    // The report of the search: the row, the grid positions, the open
+    // stretches as found and as narrowed.
+    EXPECT_THAT(file("chip.dfeeds"), HasSubstr("ROW:1 BOUNDARY: 0,10 6,14  (0 0) (6 4)\nLAYER: M2\n"
+                                               "Possible grid positions:\n   0.30000  (0.30000)\n"));
+    EXPECT_THAT(file("chip.dfeeds"), HasSubstr("Open areas           Adjusted for spacing:\n"
+                                               "        0  0.20000   (       0  0.20000) ->0.20000 "));
   }
 }
 

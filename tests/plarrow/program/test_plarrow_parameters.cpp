@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,47 @@ TEST_F(PlarrowParameters, TrapsOfTheParameterKeys) {
   }
 }
 
+// The mode words after the parameters: the defaults' bits are set over the
+// bits kept from the command line (the feeds ignored unless -e, verbose,
+// floorplanning), and a parameter clears a default bit.  The probe reads
+// the words.
+TEST_F(PlarrowParameters, ModeWordsTakeTheirDefaultsOverTheKeptBits) {
+  constexpr unsigned kRSet = 0x200 | 0x400 | 0x40000 | 0x200000 | 0x800000 | 0x4000000 | 0x8000000 | 0x10000000 |
+                             0x20000000 | 0x40000000;
+  constexpr unsigned kUSet = 0x2 | 0x100 | 0x800 | 0x2000 | 0x4000 | 0x40000 | 0x800000 | 0x1000000 | 0x8000000 |
+                             0x40000000;
+  struct ModeCase {
+    const char *what;
+    std::vector<std::string> args;
+    const char *parameters;
+    unsigned rmode_set, rmode_clear, umode_set, umode_clear;
+  };
+  const ModeCase cases[] = {
+      {"defaults, the feeds ignored", {"-n", "chip"}, "", kRSet | 0x1000000, 0x2 | 0x800 | 0x100, kUSet | 0x4, 0x80},
+      {"-e reads the row aligned placement", {"-n", "-e", "chip"}, "", kRSet, 0x1000000, kUSet, 0},
+      {"-v is kept", {"-n", "-v", "chip"}, "", kRSet | 0x2, 0, kUSet, 0},
+      {"-F is kept and turns the detail routing off", {"-n", "-F", "chip"}, "", kRSet, 0, kUSet | 0x80, 0x4},
+      {"a parameter clears a default bit", {"-n", "chip"}, "TOLK*over_the_cell off\n", kRSet & ~0x200u, 0x200, kUSet,
+       0},
+  };
+  const std::string base = file("chip.par");
+  for (const ModeCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    write("chip.par", base + c.parameters + "TOLK*script : s.tcl\n");
+    write("s.tcl", "load " PORT_PROBE " Portprobe\nputs \"modes [probe_modes]\"\n");
+    auto r = plarrow(c.args);
+    size_t at = r.out.find("\nmodes rmode ");
+    ASSERT_NE(at, std::string::npos) << r.out << r.err;
+    unsigned rmode = 0, umode = 0, vmode = 0;
+    ASSERT_EQ(sscanf(r.out.c_str() + at, "\nmodes rmode %x umode %x vmode %x", &rmode, &umode, &vmode), 3);
+    EXPECT_EQ(rmode & c.rmode_set, c.rmode_set) << std::hex << rmode;
+    EXPECT_EQ(rmode & c.rmode_clear, 0u) << std::hex << rmode;
+    EXPECT_EQ(umode & c.umode_set, c.umode_set) << std::hex << umode;
+    EXPECT_EQ(umode & c.umode_clear, 0u) << std::hex << umode;
+    EXPECT_EQ(vmode & 0x11, 0x10u) << std::hex << vmode;
+  }
+}
+
 TEST_F(PlarrowParameters, WithoutTheVerticalWireWeightOneIsAssumed) {
   std::string par = file("chip.par");
   par.erase(par.find("TOLK*vertical_wire_weight : 1.0\n"), 32);
@@ -117,15 +159,28 @@ TEST_F(PlarrowParameters, WithoutTheVerticalWireWeightOneIsAssumed) {
   EXPECT_THAT(r.out, HasSubstr("vertical_wire_weight    : 1.000\n"));
 }
 
-TEST_F(PlarrowParameters, ATechnologyWithoutVerticalLayersEndsTheRun) {
-  std::string par = file("chip.par");
-  par.replace(par.find("M2 0 0 VERTICAL"), 15, "M2 0 0 HORIZONTAL");
-  write("chip.par", par);
-  auto r = plarrow({"-n", "chip"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_THAT(r.err, HasSubstr("ERROR[readpar]:Vertical track pitch could not be calculated from design rules\n"
-                               "Check the design rules in parameter file\n"));
-  EXPECT_THAT(r.out, Not(HasSubstr("Options specified:")));
+// A technology without layers of one direction has no track pitch there.
+TEST_F(PlarrowParameters, ATechnologyWithoutLayersOfOneDirectionEndsTheRun) {
+  struct Case {
+    std::vector<std::pair<const char *, const char *>> edits;
+    const char *error;
+  };
+  const Case cases[] = {
+      {{{"M2 0 0 VERTICAL", "M2 0 0 HORIZONTAL"}}, "ERROR[readpar]:Vertical track pitch could not be calculated"},
+      {{{"M1 0 0 HORIZONTAL", "M1 0 0 VERTICAL"}, {"M3 0 0 HORIZONTAL", "M3 0 0 VERTICAL"}},
+       "ERROR[readpar]:Horizontal track pitch could not be calculated"},
+  };
+  const std::string base = file("chip.par");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.error);
+    std::string par = base;
+    for (const auto &[from, to] : c.edits) par.replace(par.find(from), std::string(from).size(), to);
+    write("chip.par", par);
+    auto r = plarrow({"-n", "chip"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, HasSubstr(std::string(c.error) + " from design rules\nCheck the design rules in parameter file\n"));
+    EXPECT_THAT(r.out, Not(HasSubstr("Options specified:")));
+  }
 }
 
 TEST_F(PlarrowParameters, TheDetailRouterOptionReadsTheGlobalRoutersOwnFile) {

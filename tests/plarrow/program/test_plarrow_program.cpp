@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <sstream>
+
 #include "plarrow_run.h"
 
 using ::testing::HasSubstr;
@@ -114,6 +116,22 @@ TEST_F(PlarrowProgram, InputsOfTheOutputDirectoriesAreReadAndLinkedIntoTheRouteO
   EXPECT_TRUE(exists("groute/output/zorvex.lib"));
 }
 
+// Compressed inputs are read, and linked into the route output under the
+// name they have.
+TEST_F(PlarrowProgram, CompressedInputsAreReadAndLinkedAsTheyAre) {
+  ztest::run({"/bin/mkdir", "-p", dir.file("output")});
+  ztest::run({"/bin/cp", dir.file("chip.lib"), dir.file("output/zorvex.lib")});
+  ztest::run({"/bin/gzip", dir.file("output/zorvex.lib"), dir.file("chip.ckt")});
+  auto r = plarrow({"-n", "chip"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("Number of Standard Cells: 3\n"));
+  char target[256] = "";
+  ssize_t n = readlink(dir.file("groute/output/zorvex.lib.gz").c_str(), target, sizeof target - 1);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(std::string(target, n), "../../output/zorvex.lib.gz");
+  EXPECT_TRUE(exists("groute/output/zorvex.lib.gz"));  // the link leads to the file
+}
+
 TEST_F(PlarrowProgram, SwitchesInForceAreListed) {
   auto r = plarrow({"-n", "-i", "-C", "-F", "-b", "-S", "7", "chip"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
@@ -202,6 +220,10 @@ class PlarrowTranslated : public ::testing::Test, public PlarrowRun {
     write(name + ".lib", lib);
   }
   void add_lines(const std::string &name, const std::string &lines) { write(name, file(name) + lines); }
+  void ispd() {
+    translate({"ispd18/ispd18_sample.input.lef"}, "ispd18/ispd18_sample.input.def", "ispd");
+    add_feed("ispd", "1.71", "Metal2");
+  }
   void gcd() {
     translate({"nangate45/Nangate45_tech.lef", "nangate45/Nangate45_stdcell.lef"}, "nangate45/gcd_nangate45.def",
               "gcd");
@@ -245,8 +267,7 @@ TEST_F(PlarrowTranslated, GcdWithoutAFeedCellStops) {
 }
 
 TEST_F(PlarrowTranslated, TheIspdSampleLoadsWithItsPinsOnMetal1) {
-  translate({"ispd18/ispd18_sample.input.lef"}, "ispd18/ispd18_sample.input.def", "ispd");
-  add_feed("ispd", "1.71", "Metal2");
+  ispd();
   add_lines("ispd.par", "TOLK*vertical_wire_weight : 1.0\n");
   // Every cell pin is on Metal1: the default pin layer (Metal2) has none.
   auto wrong = plarrow({"-n", "ispd"});
@@ -258,6 +279,74 @@ TEST_F(PlarrowTranslated, TheIspdSampleLoadsWithItsPinsOnMetal1) {
   EXPECT_THAT(r.out, HasSubstr("[pinotc_init]:Pin layers:\nlayer:Metal1 pitch:0.1900 offset:0\n"));
   EXPECT_THAT(r.out, HasSubstr("Number of Standard Cells: 22\nNumber of Macros: 0 \nNumber of Pads: 0 \n"
                                "Number of Instances: 22 \nNumber of Nets: 11 \n"));
+}
+
+std::string installed(const char *program) {
+  ztest::RunResult r = ztest::run({"/bin/sh", "-c", std::string("command -v ") + program});
+  return r.status == 0 ? r.out.substr(0, r.out.find('\n')) : "";
+}
+
+// The number after `label` in `text`, -1 when the label is missing.
+long count_after(const std::string &text, const std::string &label) {
+  size_t at = text.find(label);
+  return at == std::string::npos ? -1 : std::stol(text.substr(at + label.size()));
+}
+
+// gcd and the ISPD 2018 sample, their pins taken on metal1 where the cells
+// have them: the global router's counts are those KLayout finds in the LEF
+// and DEF (the translator leaves out nets of one pin, and so does the
+// count), and every usable port of every used cell lies on a pin layer,
+// inside its pin's LEF shapes on its layer (the probe lists the ports).
+// Skipped without KLayout.
+TEST_F(PlarrowTranslated, CountsAndUsablePortsAgreeWithKlayout) {
+  const std::string klayout = installed("klayout");
+  if (klayout.empty()) GTEST_SKIP() << "klayout is not installed";
+  struct Design {
+    const char *name, *pin_layer;
+    std::vector<std::string> lefs;
+    const char *def;
+  };
+  const Design designs[] = {
+      {"gcd", "metal1", {"nangate45/Nangate45_tech.lef", "nangate45/Nangate45_stdcell.lef"},
+       "nangate45/gcd_nangate45.def"},
+      {"ispd", "Metal1", {"ispd18/ispd18_sample.input.lef"}, "ispd18/ispd18_sample.input.def"},
+  };
+  for (const Design &d : designs) {
+    SCOPED_TRACE(d.name);
+    if (d.name == std::string("gcd"))
+      gcd();
+    else
+      ispd();
+    add_lines(std::string(d.name) + ".par", "TOLK*vertical_wire_weight : 1.0\nTOLK*pin_layers : " +
+                                                std::string(d.pin_layer) + "\nTOLK*script : s.tcl\n");
+    write("s.tcl", "load " PORT_PROBE " Portprobe\nputs \"Rows: [icrow number]\"\n"
+                   "set f [open ports.txt w]; puts -nonewline $f [probe_ports]; close $f\n");
+    auto r = plarrow({"-n", d.name});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    std::string lef;
+    for (const std::string &l : d.lefs) lef += (lef.empty() ? "" : ",") + std::string(TEST_DATA_DIR) + "/" + l;
+    const std::string def = std::string(TEST_DATA_DIR) + "/" + d.def;
+    auto counts = ztest::run({klayout, "-b", "-r", std::string(TEST_SOURCE_DIR) + "/plarrow/program/design_counts.rb",
+                              "-rd", "lef=" + lef, "-rd", "def=" + def});
+    ASSERT_EQ(counts.status, 0) << counts.err;
+    EXPECT_EQ(count_after(r.out, "Number of Standard Cells: "), count_after(counts.out, "cells ")) << counts.out;
+    EXPECT_EQ(count_after(r.out, "Number of Macros: "), count_after(counts.out, "macros ")) << counts.out;
+    EXPECT_EQ(count_after(r.out, "Number of Pads: "), count_after(counts.out, "ports ")) << counts.out;
+    EXPECT_EQ(count_after(r.out, "Number of Nets: "), count_after(counts.out, "nets ")) << counts.out;
+    EXPECT_EQ(count_after(r.out, "\nRows: "), count_after(counts.out, "rows ")) << counts.out;
+    std::istringstream ports(file("ports.txt"));
+    for (std::string line; std::getline(ports, line);) {
+      std::istringstream w(line);
+      std::string model, pin, layer, on_pin_layer;
+      w >> model >> pin >> layer >> on_pin_layer;
+      EXPECT_EQ(on_pin_layer, "1") << "a usable port off the pin layers: " << line;
+    }
+    auto inside = ztest::run({klayout, "-b", "-r", std::string(TEST_SOURCE_DIR) + "/plarrow/program/model_ports.rb",
+                              "-rd", "lef=" + lef, "-rd", "def=" + def, "-rd", "ports=" + dir.file("ports.txt")});
+    ASSERT_EQ(inside.status, 0) << inside.err;
+    EXPECT_THAT(inside.out, Not(HasSubstr("outside"))) << inside.out;
+    EXPECT_GT(count_after(inside.out, "checked "), 20) << inside.out;
+  }
 }
 
 }  // namespace
