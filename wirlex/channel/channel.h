@@ -325,4 +325,7 @@ int compare_right_edge(const void *a, const void *b);
 // were read: 0 done, 1 failed ("Prerouting failure." printed).  The graph is
 // built once per run; a second call is refused.
 int graph_prerouter(int argc, const char *argv[]);
+// 1 (said) when the pipeline cannot run: it ran already, or there are not
+// two rows.
+int graph_prerouter_refused();
 int graph_built();

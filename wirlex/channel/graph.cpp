@@ -98,12 +98,15 @@ int node_allocate(int count) {
     nodesG[i] = new CGRAPHNODE{};
     nodesG[i]->index = i;
   }
+  // The set grows in place: callers hold it across node allocations.
   YSET *grown = Yset_init(1, count);
   if (to_updateS) {
     for (int i = Yset_enumerate(to_updateS, 1); i; i = Yset_enumerate(to_updateS, 0)) Yset_add(grown, i);
-    Yset_free(to_updateS);
+    std::swap(*to_updateS, *grown);
+    Yset_free(grown);
+  } else {
+    to_updateS = grown;
   }
-  to_updateS = grown;
   nodes_madeS = count;
   return count;
 }

@@ -11,7 +11,7 @@ bool builtS = false;
 
 int graph_built() { return builtS; }
 
-int graph_prerouter(int argc, const char *argv[]) {
+int graph_prerouter_refused() {
   if (builtS) {
     Ymessage_print2(YMSG_ERROR, "graph_prerouter",
                     "The channel graph is built once per run and already stands; icgraph_route is refused.\n");
@@ -21,6 +21,11 @@ int graph_prerouter(int argc, const char *argv[]) {
     Ymessage_print2(YMSG_ERROR, "graph_prerouter", "The design has no channel between two rows to preroute.\n");
     return 1;
   }
+  return 0;
+}
+
+int graph_prerouter(int argc, const char *argv[]) {
+  if (graph_prerouter_refused()) return 1;
   if (numsubnetsG < 1) {
     Ymessage_print2(YMSG_ERROR, "graph_prerouter",
                     "No subnets found.  Please check data especially virtual regions and keepouts.\n");

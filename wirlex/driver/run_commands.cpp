@@ -241,6 +241,10 @@ int icgraph_route_func(ClientData, Tcl_Interp *interp, int argc, const char *arg
     }
     max_layer = router_tech()->layer_index ? router_tech()->layer_index[id] : id;
   }
+  if (graph_prerouter_refused()) {
+    Tcl_SetResult(interp, const_cast<char *>("icgraph_route: prerouting failure."), TCL_STATIC);
+    return TCL_ERROR;
+  }
   BusyStatus busy;
   graph_max_layerG = max_layer;
   virtual_pin_assignment(nullptr);

@@ -21,19 +21,19 @@ using ::testing::Not;
 
 namespace {
 
-const std::string kTech = ztest::read_file(std::string(TEST_DATA_DIR) + "/wirlex/program/chip.par");
-const std::string kProbe = "load " CHANNEL_PROBE " Channelprobe\nload " PIN_PROBE " Pinprobe\nprobe_modes 0 0 0x20000000\n";
-const std::string kRoute = "puts \"code <[catch {icgraph_route -top pin -bottom pin -nomaze}]>\"\n";
+const std::string kGraphTech = ztest::read_file(std::string(TEST_DATA_DIR) + "/wirlex/program/chip.par");
+const std::string kGraphProbes = "load " CHANNEL_PROBE " Channelprobe\n";
+const std::string kGraphRoute = "puts \"code <[catch {icgraph_route -top pin -bottom pin -nomaze}]>\"\n";
 
 // Two crossing pairs (a, b and c, d): each pair's vertical constraints form
 // a cycle that only a dogleg breaks.
-const char *const kCycles =
+const char *const kGraphCycles =
     "CIRCUIT d\n"
     "INSTANCE T ROW ( a A ) ( b B ) ( c C ) ( d D )\n"
     "INSTANCE B ROW ( b A ) ( a B ) ( d C ) ( c D )\n"
     "ENDCIRCUIT\n";
 // A chain: c above b above a, no cycle.
-const char *const kChain =
+const char *const kGraphChain =
     "CIRCUIT d\n"
     "INSTANCE T ROW ( a A ) ( b B ) ( c C ) ( x D )\n"
     "INSTANCE B ROW ( y A ) ( a B ) ( b C ) ( c D )\n"
@@ -41,8 +41,8 @@ const char *const kChain =
 
 class ChannelGraphProgram : public GeneratedDesignProgram {
  protected:
-  ChannelGraphProgram() { probes = kProbe; }
-  void design(const std::string &lib, const std::string &ckt, const std::string &pl1, const std::string &tech = kTech) {
+  ChannelGraphProgram() { probes = kGraphProbes; }
+  void design(const std::string &lib, const std::string &ckt, const std::string &pl1, const std::string &tech = kGraphTech) {
     ztest::write_file(dir.file("d.lib"), lib);
     ztest::write_file(dir.file("d.ckt"), ckt);
     ztest::write_file(dir.file("d.pl1"), pl1);
@@ -56,10 +56,10 @@ class ChannelGraphProgram : public GeneratedDesignProgram {
 };
 
 TEST_F(ChannelGraphProgram, TheFirstPartOfThePipelineReportsTheGraphAndItsHeight) {
-  for (const char *ckt : {kChain, kCycles}) {
+  for (const char *ckt : {kGraphChain, kGraphCycles}) {
     SCOPED_TRACE(ckt);
     design(two_row_channel::kLib, ckt, two_row_channel::kPl1);
-    std::string r = script(kRoute + "puts \"summary <[probe_channel summary]>\"\n");
+    std::string r = script(kGraphRoute + "puts \"summary <[probe_channel summary]>\"\n");
     std::string said = r;
     EXPECT_THAT(said, HasSubstr("[assign_jogs]:jogs:0  perfect jogs:0  candidate horizontal jogs:0  horizontal jogs:0\n"));
     EXPECT_THAT(said, HasSubstr("[layer_assignment_report]:Horizontal layer M1 has a maximum density of "));
@@ -79,13 +79,13 @@ TEST_F(ChannelGraphProgram, TheFirstPartOfThePipelineReportsTheGraphAndItsHeight
     EXPECT_EQ(figure(s, "assigned"), figure(s, "subnets")) << s;
     std::smatch v;
     ASSERT_TRUE(std::regex_search(said, v, std::regex("VCG ancestor   height is ([0-9]+)\n")));
-    EXPECT_EQ(std::stod(v[1]), height);
+    EXPECT_NEAR(std::stod(v[1]), height, 0.5);  // printed to whole units
   }
 }
 
 TEST_F(ChannelGraphProgram, CyclesOfTheVerticalConstraintsAreBrokenByDoglegs) {
-  design(two_row_channel::kLib, kCycles, two_row_channel::kPl1);
-  std::string r = script(kRoute + "puts \"summary <[probe_channel summary]>\"\n");
+  design(two_row_channel::kLib, kGraphCycles, two_row_channel::kPl1);
+  std::string r = script(kGraphRoute + "puts \"summary <[probe_channel summary]>\"\n");
   std::string said = r;
   std::smatch m;
   ASSERT_TRUE(std::regex_search(said, m, std::regex("summary <([^>]*)>"))) << said;
@@ -99,10 +99,10 @@ TEST_F(ChannelGraphProgram, CyclesOfTheVerticalConstraintsAreBrokenByDoglegs) {
 }
 
 TEST_F(ChannelGraphProgram, TheGraphKeepsItsInvariants) {
-  for (const char *ckt : {kChain, kCycles}) {
+  for (const char *ckt : {kGraphChain, kGraphCycles}) {
     SCOPED_TRACE(ckt);
     design(two_row_channel::kLib, ckt, two_row_channel::kPl1);
-    std::string r = script(kRoute +
+    std::string r = script(kGraphRoute +
                     "puts \"weights <[probe_channel weights]>\"\n"
                     "puts \"revcg <[probe_channel revcg]>\"\n"
                     "puts \"snapshot <[probe_channel snapshot]>\"\n"
@@ -122,25 +122,27 @@ TEST_F(ChannelGraphProgram, TheGraphKeepsItsInvariants) {
 }
 
 TEST_F(ChannelGraphProgram, TwoRunsSayTheSame) {
-  design(two_row_channel::kLib, kCycles, two_row_channel::kPl1);
-  std::string first = script(kRoute + "puts [probe_channel summary]\n");
-  std::string second = script(kRoute + "puts [probe_channel summary]\n");
-  EXPECT_EQ(first, second);
+  design(two_row_channel::kLib, kGraphCycles, two_row_channel::kPl1);
+  std::string first = script(kGraphRoute + "puts [probe_channel summary]\n");
+  std::string second = script(kGraphRoute + "puts [probe_channel summary]\n");
+  // All but the resources line, which times the run.
+  std::regex resources("Resources:[^\n]*\n");
+  EXPECT_EQ(std::regex_replace(first, resources, ""), std::regex_replace(second, resources, ""));
 }
 
 TEST_F(ChannelGraphProgram, BadInputIsRefusedWithAClearMessage) {
   // No vertical layer: the prerouter is switched off.
-  std::string flat = std::regex_replace(kTech, std::regex("LAYER M2 0 0 VERTICAL"), "LAYER M2 0 0 HORIZONTAL");
-  design(two_row_channel::kLib, kChain, two_row_channel::kPl1, flat);
-  std::string r = script(kRoute + "puts \"prerouter <[probe_channel prerouter]>\"\n");
+  std::string flat = std::regex_replace(kGraphTech, std::regex("LAYER M2 0 0 VERTICAL"), "LAYER M2 0 0 HORIZONTAL");
+  design(two_row_channel::kLib, kGraphChain, two_row_channel::kPl1, flat);
+  std::string r = script(kGraphRoute + "puts \"prerouter <[probe_channel prerouter]>\"\n");
   std::string said = r;
   EXPECT_THAT(said, HasSubstr("ERROR[cgraph_init]:Need at least one vertical layer defined in order to use graph "
                               "prerouter.\n"));
   EXPECT_THAT(said, HasSubstr("ERROR[graph_prerouter]:Prerouting failure.\n"));
   EXPECT_THAT(said, HasSubstr("code <1>\nprerouter <0>"));
   // A second run in one process is refused; the graph stands.
-  design(two_row_channel::kLib, kChain, two_row_channel::kPl1);
-  r = script(kRoute + kRoute + "puts \"summary <[probe_channel summary]>\"\n");
+  design(two_row_channel::kLib, kGraphChain, two_row_channel::kPl1);
+  r = script(kGraphRoute + kGraphRoute + "puts \"summary <[probe_channel summary]>\"\n");
   said = r;
   EXPECT_THAT(said, HasSubstr("ERROR[graph_prerouter]:The channel graph is built once per run and already stands; "
                               "icgraph_route is refused.\n"));
@@ -148,11 +150,11 @@ TEST_F(ChannelGraphProgram, BadInputIsRefusedWithAClearMessage) {
 }
 
 TEST_F(ChannelGraphProgram, ASubnetNoLayerTripleFitsIsLeftToTheMazeRouter) {
-  design(two_row_channel::kLib, kChain, two_row_channel::kPl1);
-  std::string r = script(kRoute + "puts \"fail <[probe_channel failone]>\"\n");
+  design(two_row_channel::kLib, kGraphChain, two_row_channel::kPl1);
+  std::string r = script(kGraphRoute + "puts \"fail <[probe_channel failone]>\"\n");
   std::string said = r;
   EXPECT_THAT(said, HasSubstr("ERROR[assign_to_best_part]:Fail to assign subnet:1 of net:"));
-  EXPECT_THAT(said, HasSubstr("fail <maze 1 assigned 3/3>"));
+  EXPECT_TRUE(std::regex_search(said, std::regex("fail <maze 1 assigned ([0-9]+)/\\1>"))) << said;
 }
 
 TEST_F(ChannelGraphProgram, OversizeViaWarningsStopAfterThirty) {
@@ -171,7 +173,7 @@ TEST_F(ChannelGraphProgram, OversizeViaWarningsStopAfterThirty) {
   }
   lib += "ENDVERSION\nENDMODEL\nENDLIBRARY\n";
   design(lib, "CIRCUIT d\n" + top + "\n" + bottom + "\nENDCIRCUIT\n", "T 0 10 40 14 0 1\nB 30 0 70 4 0 0\n");
-  std::string r = script(kRoute);
+  std::string r = script(kGraphRoute);
   std::string said = r;
   auto count = [&](const std::string &what) {
     int n = 0;

@@ -14,6 +14,7 @@
 
 #include "channel.h"
 #include "driver.h"
+#include "input.h"
 
 namespace {
 
@@ -95,6 +96,7 @@ int channel_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
     top_row_position(&t.x1, &t.y1, &t.x2, &t.y2);
     bot_row_position(&b.x1, &b.y1, &b.x2, &b.y2);
     std::ostringstream out;
+    out.precision(15);
     out << "height " << nodesG[bottom_nodeG]->anc_w << " maxd " << maxd << " rows " << (t.y2 - t.y1) + (b.y2 - b.y1)
         << " sep " << (row_sepG < 0 ? find_min_row_spacing(0, 0) : row_sepG) << " subnets " << numsubnetsG
         << " assigned " << assigned << " doglegs " << doglegs << " cyclic " << cyclic << " maze " << maze;
@@ -169,6 +171,7 @@ int channel_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
     }
     double width = numsubnetsG ? subnetsG[1]->trunk_width : 1;
     std::ostringstream out;
+    out.precision(15);
     out << "height " << nodesG[bottom_nodeG]->anc_w << " first " << first << " last " << last << " trunks " << trunks
         << " width " << width;
     RouterTech *t = router_tech();
