@@ -38,7 +38,7 @@ def random_instance(columns, density, rng):
     for _ in range(density):
         x = rng.randint(0, 2)
         while x < columns - 1:
-            length = rng.randint(1, max(1, columns // 6))
+            length = rng.randint(1, 12)
             right = min(columns - 1, x + length)
             ends = [x, right]
             if right - x >= 4 and rng.random() < 0.3:

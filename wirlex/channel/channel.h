@@ -10,7 +10,7 @@
 // distance above the bottom node; the bottom node's ancestor weight is the
 // channel height.
 #pragma once
-#include <cstdint>
+#include <algorithm>
 #include <vector>
 
 #include "records.h"
@@ -65,21 +65,20 @@ extern ChannelSlots channel_slotsG;
 
 // ---------------------------------------------------------------- the constraint graph
 
-// A node set: members are node indices, enumerated in ascending order.
+// A node set: members are node indices, kept sorted (the sets are
+// transitive closures, which in a channel stay local: their size follows
+// the members, not the node count).
 struct NodeSet {
-  std::vector<uint64_t> words;
+  std::vector<int> members;
   int count = 0;
-  bool has(int i) const {
-    return i >= 0 && static_cast<size_t>(i >> 6) < words.size() && (words[i >> 6] >> (i & 63) & 1);
-  }
+  bool has(int i) const { return std::binary_search(members.begin(), members.end(), i); }
   bool add(int i);
   bool remove(int i);
   void clear();
   void merge(const NodeSet &other);
   template <class F>
   void each(F f) const {
-    for (size_t w = 0; w < words.size(); w++)
-      for (uint64_t b = words[w]; b; b &= b - 1) f(static_cast<int>(w * 64 + __builtin_ctzll(b)));
+    for (int m : members) f(m);
   }
 };
 

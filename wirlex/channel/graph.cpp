@@ -4,6 +4,7 @@
 // that closes a cycle.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "channel.h"
 #include "yarray.h"
@@ -49,35 +50,33 @@ EdgeTree::iterator insert_position(EdgeTree &tree, int to) {
 // ---------------------------------------------------------------- node sets
 
 bool NodeSet::add(int i) {
-  size_t w = static_cast<size_t>(i) >> 6;
-  if (w >= words.size()) words.resize(std::max(w + 1, static_cast<size_t>(numnodesG / 64 + 1)));
-  uint64_t bit = uint64_t{1} << (i & 63);
-  if (words[w] & bit) return false;
-  words[w] |= bit;
+  auto at = std::lower_bound(members.begin(), members.end(), i);
+  if (at != members.end() && *at == i) return false;
+  members.insert(at, i);
   count++;
   return true;
 }
 
 bool NodeSet::remove(int i) {
-  if (!has(i)) return false;
-  words[static_cast<size_t>(i) >> 6] &= ~(uint64_t{1} << (i & 63));
+  auto at = std::lower_bound(members.begin(), members.end(), i);
+  if (at == members.end() || *at != i) return false;
+  members.erase(at);
   count--;
   return true;
 }
 
 void NodeSet::clear() {
-  std::fill(words.begin(), words.end(), 0);
+  members.clear();
   count = 0;
 }
 
 void NodeSet::merge(const NodeSet &other) {
-  if (other.words.size() > words.size()) words.resize(other.words.size());
-  int n = 0;
-  for (size_t w = 0; w < words.size(); w++) {
-    if (w < other.words.size()) words[w] |= other.words[w];
-    n += __builtin_popcountll(words[w]);
-  }
-  count = n;
+  if (other.members.empty()) return;
+  std::vector<int> both;
+  both.reserve(members.size() + other.members.size());
+  std::set_union(members.begin(), members.end(), other.members.begin(), other.members.end(), std::back_inserter(both));
+  members.swap(both);
+  count = static_cast<int>(members.size());
 }
 
 // ---------------------------------------------------------------- node store

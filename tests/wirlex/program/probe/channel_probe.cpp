@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -153,31 +154,66 @@ int channel_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
     return TCL_OK;
   }
   if (what == "path") {
-    // The longest path from the top: its trunks, the weights of its first
-    // and last edges (the rows' reach) and the channel density per
-    // horizontal layer in trunk widths.
-    int trunks = 0, guard = numnodesG + 1, previous = top_nodeG;
-    double first = 0, last = 0;
-    for (int n = nodesG[top_nodeG]->dec_pred; n > 0 && guard-- > 0; n = nodesG[n]->dec_pred) {
-      CGRAPHEDGE *e = find_edge(nodesG[previous], 1, n);
-      double w = e ? e->weight : 0;
-      if (previous == top_nodeG) first = w;
+    // After layer assignment: the longest chain of trunks along vertical
+    // constraints, the channel height without the rows' separation less
+    // the rows' reach (the first and last edge of its longest path), and
+    // the density of the trunks alone per horizontal layer, in trunk widths.
+    double width = numsubnetsG ? subnetsG[1]->trunk_width : 1;
+    std::vector<int> order;
+    std::vector<int> chain(static_cast<size_t>(numnodesG) + 1, 0);
+    new_visit_stamp();
+    int longest = 0;
+    std::vector<int> depth(static_cast<size_t>(numnodesG) + 1, -1);
+    std::function<int(int)> trunks_below = [&](int n) -> int {
+      if (depth[n] >= 0) return depth[n];
+      depth[n] = 0;
+      int best = 0;
+      for (CGRAPHEDGE *e : nodesG[n]->edges[1])
+        if (e->weight >= 0 && nodesG[e->to]->subnet) best = std::max(best, trunks_below(e->to));
+      return depth[n] = best + 1;
+    };
+    for (int i = 1; i <= numnodesG; i++)
+      if (nodesG[i]->subnet) longest = std::max(longest, trunks_below(i));
+    // The rows' separation: the two fixed nodes without geometry.
+    std::vector<std::pair<CGRAPHEDGE *, double>> held;
+    for (int i = 3; i <= numnodesG; i++) {
+      CGRAPHNODE *n = nodesG[i];
+      if ((n->kind != NODE_FIX_TOP && n->kind != NODE_FIX_BOTTOM) || n->fixed) continue;
+      for (int t : {1, 2})
+        for (CGRAPHEDGE *e : n->edges[t]) {
+          held.emplace_back(e, e->weight);
+          for (CGRAPHEDGE *b : nodesG[e->to]->edges[t == 1 ? 2 : 1])
+            if (b->to == i) held.emplace_back(b, b->weight);
+        }
+    }
+    for (auto &h : held) h.first->weight = -1;
+    graph_cost();
+    double height = nodesG[bottom_nodeG]->anc_w, first = 0, last = 0;
+    int guard = numnodesG + 1;
+    for (int p = top_nodeG, n = nodesG[top_nodeG]->dec_pred; n > 0 && guard-- > 0; p = n, n = nodesG[n]->dec_pred) {
+      CGRAPHEDGE *e = find_edge(nodesG[p], 1, n);
+      if (p == top_nodeG) first = e ? e->weight : 0;
       if (n == bottom_nodeG) {
-        last = w;
+        last = e ? e->weight : 0;
         break;
       }
-      trunks += nodesG[n]->subnet != nullptr;
-      previous = n;
     }
-    double width = numsubnetsG ? subnetsG[1]->trunk_width : 1;
+    for (auto &h : held) h.first->weight = h.second;
+    graph_cost();
     std::ostringstream out;
     out.precision(15);
-    out << "height " << nodesG[bottom_nodeG]->anc_w << " first " << first << " last " << last << " trunks " << trunks
-        << " width " << width;
+    out << "vcg_trunks " << longest << " height " << height << " first " << first << " last " << last << " width "
+        << width;
     RouterTech *t = router_tech();
-    for (int h = 1; h <= t->nhorizontal; h++)
-      out << " density_" << router_layer_name(t->horizontal_layers[h]) << " "
-          << horizontal_density(regionLG, regionRG, t->horizontal_layers[h]) / width;
+    for (int h = 1; h <= t->nhorizontal; h++) {
+      double sum = 0, best = 0, at = -kChannelFar;
+      for (const DensityEvent &e : density_events(regionLG, regionRG, t->horizontal_layers[h])) {
+        if (e.node <= 0) continue;
+        if (std::fabs(e.x - at) >= kChannelEqual) best = std::max(best, sum), at = e.x;
+        sum += e.delta;
+      }
+      out << " trunk_density_" << router_layer_name(t->horizontal_layers[h]) << " " << std::max(best, sum) / width;
+    }
     answer(interp, out.str());
     return TCL_OK;
   }
