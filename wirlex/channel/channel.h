@@ -91,6 +91,7 @@ struct CGRAPHEDGE {
 };
 // Edges of one tree, ordered by target index, equal targets in insertion order.
 using EdgeTree = std::vector<CGRAPHEDGE *>;
+void empty_edge_tree(EdgeTree &tree);  // frees its edges
 
 // The shape of a fixed node: an obstacle or pin hanging into the channel.
 struct CFIXEDNODE {

@@ -14,16 +14,8 @@
 #include "ymessage.h"
 #include "ytrans.h"
 
-CGRAPHNODE **nodesG = nullptr;
-int numnodesG = 0;
-int top_nodeG = 0, bottom_nodeG = 0;
-int n_fixTnodeG = 0, n_fixBnodeG = 0;
-YINTERVAL **obstaclesG = nullptr;
-
 namespace {
 
-int nodes_madeS = 0;  // records ever made; only grows
-YSET *to_updateS = nullptr;
 YDECK *new_edgesS = nullptr, *saved_edgesS = nullptr, *trial_nodesS = nullptr;
 NodeSet anc_pathS, dec_pathS;
 int anc_startS = 0, dec_startS = 0;
@@ -35,110 +27,12 @@ YDECK *deck(YDECK *&d) {
 
 void free_edge(void *e) { delete static_cast<CGRAPHEDGE *>(e); }
 
-void empty_tree(EdgeTree &tree) {
-  for (CGRAPHEDGE *e : tree) delete e;
-  tree.clear();
-}
-
 // Where an edge to `to` goes: after the edges to the same target.
 EdgeTree::iterator insert_position(EdgeTree &tree, int to) {
   return std::upper_bound(tree.begin(), tree.end(), to, [](int t, const CGRAPHEDGE *e) { return t < e->to; });
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------- node sets
-
-bool NodeSet::add(int i) {
-  auto at = std::lower_bound(members.begin(), members.end(), i);
-  if (at != members.end() && *at == i) return false;
-  members.insert(at, i);
-  count++;
-  return true;
-}
-
-bool NodeSet::remove(int i) {
-  auto at = std::lower_bound(members.begin(), members.end(), i);
-  if (at == members.end() || *at != i) return false;
-  members.erase(at);
-  count--;
-  return true;
-}
-
-void NodeSet::clear() {
-  members.clear();
-  count = 0;
-}
-
-void NodeSet::merge(const NodeSet &other) {
-  if (other.members.empty()) return;
-  std::vector<int> both;
-  both.reserve(members.size() + other.members.size());
-  std::set_union(members.begin(), members.end(), other.members.begin(), other.members.end(), std::back_inserter(both));
-  members.swap(both);
-  count = static_cast<int>(members.size());
-}
-
-// ---------------------------------------------------------------- node store
-
-int node_allocate(int count) {
-  if (count <= nodes_madeS) {
-    for (int i = 3; i <= nodes_madeS; i++)
-      if (nodesG[i]->kind == NODE_FREE) return i;
-    return -1;
-  }
-  if (!nodesG) {
-    nodesG = YVECTOR_CALLOC(1, count, CGRAPHNODE *);
-    top_nodeG = 1, bottom_nodeG = 2;
-  } else {
-    nodesG = YVECTOR_REALLOC(nodesG, 1, count, CGRAPHNODE *);
-  }
-  for (int i = nodes_madeS + 1; i <= count; i++) {
-    nodesG[i] = new CGRAPHNODE{};
-    nodesG[i]->index = i;
-  }
-  // The set grows in place: callers hold it across node allocations.
-  YSET *grown = Yset_init(1, count);
-  if (to_updateS) {
-    for (int i = Yset_enumerate(to_updateS, 1); i; i = Yset_enumerate(to_updateS, 0)) Yset_add(grown, i);
-    std::swap(*to_updateS, *grown);
-    Yset_free(grown);
-  } else {
-    to_updateS = grown;
-  }
-  nodes_madeS = count;
-  return count;
-}
-
-int nodes_made() { return nodes_madeS; }
-
-void node_deallocate(int index) {
-  CGRAPHNODE *n = nodesG[index];
-  if (n->kind == NODE_FIX_TOP || n->kind == NODE_FIX_BOTTOM) {
-    Ymalloc_free(n->fixed);
-    n->fixed = nullptr;
-    if (n->kind == NODE_FIX_TOP)
-      n_fixTnodeG--;
-    else
-      n_fixBnodeG--;
-  }
-  n->kind = NODE_FREE;
-  for (EdgeTree &t : n->edges) empty_tree(t);
-  n->anc.clear(), n->dec.clear();
-  n->flags[0] &= NA_SETTLED;
-  n->flags[1] &= ~(NB_TRIAL_CYCLE | NB_MAZE);
-  n->anc_w = n->dec_w = n->t_anc_w = n->t_dec_w = n->local_density = 0;
-  n->low = n->high = n->bot_edge_w = n->top_edge_w = n->bot_edge_min = n->top_edge_min = 0;
-  n->subnet = nullptr;
-  n->anc_pred = n->dec_pred = n->t_anc_pred = n->t_dec_pred = n->visit = n->group = 0;
-  if (index == numnodesG) numnodesG--;
-}
-
-YSET *nodes_to_update() { return to_updateS; }
-
-void reset_nodes_to_update() {
-  if (to_updateS) Yset_empty(to_updateS);
-}
 
 // ---------------------------------------------------------------- edges
 
@@ -154,9 +48,9 @@ void add_graph_edge(CGRAPHNODE *node, int to, int tree, double weight, int commi
 }
 
 void add_graph_edge_exact(CGRAPHNODE *node, int to, int tree, double weight, int committed, int mode, int fixed) {
-  if ((tree == 1 || tree == 2) && to_updateS) {
-    Yset_add(to_updateS, node->index);
-    Yset_add(to_updateS, to);
+  if (YSET *update = tree == 1 || tree == 2 ? nodes_to_update() : nullptr) {
+    Yset_add(update, node->index);
+    Yset_add(update, to);
   }
   if (CGRAPHEDGE *e = find_edge(node, tree, to)) {
     if (mode == 1 || (mode == 2 && weight > e->weight)) {
@@ -514,11 +408,11 @@ int rm_cycled_node(int node) {
       }
       graph_del_edge(d, node, back, -1);
     }
-    empty_tree(n->edges[tree]);
+    empty_edge_tree(n->edges[tree]);
   };
   hand_over(1, top_nodeG, u);
   hand_over(2, bottom_nodeG, e);
-  empty_tree(n->edges[0]);
+  empty_edge_tree(n->edges[0]);
   n->flags[1] |= NB_MAZE;
   return 1;
 }

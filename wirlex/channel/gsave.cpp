@@ -57,11 +57,8 @@ void empty_dogleg_tree() {
   if (dogleg_pin_treeG) Yrbtree_empty(dogleg_pin_treeG);
 }
 
-void empty_edge_trees(CGRAPHNODE *n, std::initializer_list<int> trees) {
-  for (int t : trees) {
-    for (CGRAPHEDGE *e : n->edges[t]) delete e;
-    n->edges[t].clear();
-  }
+void empty_edge_trees(CGRAPHNODE *n) {
+  for (EdgeTree &t : n->edges) empty_edge_tree(t);
 }
 
 }  // namespace
@@ -173,7 +170,7 @@ void graph_state_restore(GRAPHSTATE *g) {
     }
   }
   // Edges.
-  for (int i = 1; i <= nodes; i++) empty_edge_trees(nodesG[i], {0, 1, 2});
+  for (int i = 1; i <= nodes; i++) empty_edge_trees(nodesG[i]);
   for (const GRAPHSTATE::Edge &e : g->directed)
     if (e.from <= nodes && e.to <= nodes) add_vertical_pair(e.from, e.to, e.weight, 1, 2, e.fixed, true);
   for (const GRAPHSTATE::Edge &e : g->undirected)
@@ -185,6 +182,6 @@ void graph_state_free(GRAPHSTATE *g, int) {
     delete g;
     return;
   }
-  for (int i = 1; i <= numnodesG; i++) empty_edge_trees(nodesG[i], {0, 1, 2});
+  for (int i = 1; i <= numnodesG; i++) empty_edge_trees(nodesG[i]);
   empty_dogleg_tree();
 }

@@ -59,8 +59,7 @@ TEST_F(ChannelGraphProgram, TheFirstPartOfThePipelineReportsTheGraphAndItsHeight
   for (const char *ckt : {kGraphChain, kGraphCycles}) {
     SCOPED_TRACE(ckt);
     design(two_row_channel::kLib, ckt, two_row_channel::kPl1);
-    std::string r = script(kGraphRoute + "puts \"summary <[probe_channel summary]>\"\n");
-    std::string said = r;
+    std::string said = script(kGraphRoute + "puts \"summary <[probe_channel summary]>\"\n");
     EXPECT_THAT(said, HasSubstr("[assign_jogs]:jogs:0  perfect jogs:0  candidate horizontal jogs:0  horizontal jogs:0\n"));
     EXPECT_THAT(said, HasSubstr("[layer_assignment_report]:Horizontal layer M1 has a maximum density of "));
     EXPECT_THAT(said, HasSubstr("Horizontal layer M3 has a maximum density of "));
@@ -85,8 +84,7 @@ TEST_F(ChannelGraphProgram, TheFirstPartOfThePipelineReportsTheGraphAndItsHeight
 
 TEST_F(ChannelGraphProgram, CyclesOfTheVerticalConstraintsAreBrokenByDoglegs) {
   design(two_row_channel::kLib, kGraphCycles, two_row_channel::kPl1);
-  std::string r = script(kGraphRoute + "puts \"summary <[probe_channel summary]>\"\n");
-  std::string said = r;
+  std::string said = script(kGraphRoute + "puts \"summary <[probe_channel summary]>\"\n");
   std::smatch m;
   ASSERT_TRUE(std::regex_search(said, m, std::regex("summary <([^>]*)>"))) << said;
   std::string s = m[1];
@@ -102,13 +100,12 @@ TEST_F(ChannelGraphProgram, TheGraphKeepsItsInvariants) {
   for (const char *ckt : {kGraphChain, kGraphCycles}) {
     SCOPED_TRACE(ckt);
     design(two_row_channel::kLib, ckt, two_row_channel::kPl1);
-    std::string r = script(kGraphRoute +
+    std::string said = script(kGraphRoute +
                     "puts \"weights <[probe_channel weights]>\"\n"
                     "puts \"revcg <[probe_channel revcg]>\"\n"
                     "puts \"snapshot <[probe_channel snapshot]>\"\n"
                     "puts \"dogleg <[probe_channel dogleg]>\"\n"
                     "puts \"again <[probe_channel snapshot]>\"\n");
-    std::string said = r;
     // The committed weights are those of a fresh computation, also after
     // every subnet's constraints went in again with the incremental update.
     EXPECT_THAT(said, HasSubstr("weights <0>"));
@@ -134,16 +131,14 @@ TEST_F(ChannelGraphProgram, BadInputIsRefusedWithAClearMessage) {
   // No vertical layer: the prerouter is switched off.
   std::string flat = std::regex_replace(kGraphTech, std::regex("LAYER M2 0 0 VERTICAL"), "LAYER M2 0 0 HORIZONTAL");
   design(two_row_channel::kLib, kGraphChain, two_row_channel::kPl1, flat);
-  std::string r = script(kGraphRoute + "puts \"prerouter <[probe_channel prerouter]>\"\n");
-  std::string said = r;
+  std::string said = script(kGraphRoute + "puts \"prerouter <[probe_channel prerouter]>\"\n");
   EXPECT_THAT(said, HasSubstr("ERROR[cgraph_init]:Need at least one vertical layer defined in order to use graph "
                               "prerouter.\n"));
   EXPECT_THAT(said, HasSubstr("ERROR[graph_prerouter]:Prerouting failure.\n"));
   EXPECT_THAT(said, HasSubstr("code <1>\nprerouter <0>"));
   // A second run in one process is refused; the graph stands.
   design(two_row_channel::kLib, kGraphChain, two_row_channel::kPl1);
-  r = script(kGraphRoute + kGraphRoute + "puts \"summary <[probe_channel summary]>\"\n");
-  said = r;
+  said = script(kGraphRoute + kGraphRoute + "puts \"summary <[probe_channel summary]>\"\n");
   EXPECT_THAT(said, HasSubstr("ERROR[graph_prerouter]:The channel graph is built once per run and already stands; "
                               "icgraph_route is refused.\n"));
   EXPECT_THAT(said, HasSubstr("summary <height "));
@@ -151,8 +146,7 @@ TEST_F(ChannelGraphProgram, BadInputIsRefusedWithAClearMessage) {
 
 TEST_F(ChannelGraphProgram, ASubnetNoLayerTripleFitsIsLeftToTheMazeRouter) {
   design(two_row_channel::kLib, kGraphChain, two_row_channel::kPl1);
-  std::string r = script(kGraphRoute + "puts \"fail <[probe_channel failone]>\"\n");
-  std::string said = r;
+  std::string said = script(kGraphRoute + "puts \"fail <[probe_channel failone]>\"\n");
   EXPECT_THAT(said, HasSubstr("ERROR[assign_to_best_part]:Fail to assign subnet:1 of net:"));
   EXPECT_TRUE(std::regex_search(said, std::regex("fail <maze 1 assigned ([0-9]+)/\\1>"))) << said;
 }
@@ -173,8 +167,7 @@ TEST_F(ChannelGraphProgram, OversizeViaWarningsStopAfterThirty) {
   }
   lib += "ENDVERSION\nENDMODEL\nENDLIBRARY\n";
   design(lib, "CIRCUIT d\n" + top + "\n" + bottom + "\nENDCIRCUIT\n", "T 0 10 40 14 0 1\nB 30 0 70 4 0 0\n");
-  std::string r = script(kGraphRoute);
-  std::string said = r;
+  std::string said = script(kGraphRoute);
   auto count = [&](const std::string &what) {
     int n = 0;
     for (size_t at = said.find(what); at != std::string::npos; at = said.find(what, at + 1)) n++;
