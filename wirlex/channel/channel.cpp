@@ -9,13 +9,7 @@
 
 YINST *top_row_instG = nullptr, *bot_row_instG = nullptr;
 double cut_lineG = 0;
-CGRAPHNODE **nodesG = nullptr;
-int numnodesG = 0;
-int top_nodeG = 0, bottom_nodeG = 0;
-
 namespace {
-int nodes_madeG = 0;  // records ever made; only grows
-
 int row_position(YINST *inst, const char *routine, double *x1, double *y1, double *x2, double *y2) {
   if (!inst) {
     if (!(rmodeG & RMODE_SWITCHBOX)) Ymessage_print(YMSG_ERROR, routine, "Invalid data\n");
@@ -48,24 +42,4 @@ int check_prerouter_row_spacing(double, int, int) {
   Ymessage_print(YMSG_WARNING, "check_prerouter_row_spacing",
                  "The row spacing of the channel is not checked in this version.\n");
   return 0;
-}
-
-int node_allocate(int count) {
-  if (count <= nodes_madeG) {
-    for (int i = 3; i <= nodes_madeG; i++)
-      if (nodesG[i]->kind == -1) return i;
-    return -1;
-  }
-  if (!nodesG) {
-    nodesG = YVECTOR_CALLOC(1, count, CGRAPHNODE *);
-    top_nodeG = 1, bottom_nodeG = 2;
-  } else {
-    nodesG = YVECTOR_REALLOC(nodesG, 1, count, CGRAPHNODE *);
-  }
-  for (int i = nodes_madeG + 1; i <= count; i++) {
-    nodesG[i] = YCALLOC(1, CGRAPHNODE);
-    nodesG[i]->index = i;
-  }
-  nodes_madeG = count;
-  return count;
 }

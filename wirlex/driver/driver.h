@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "channel.h"
 #include "grid.h"
 #include "maze.h"
 #include "planes.h"
@@ -304,9 +305,6 @@ int icplace_pads_func(ClientData, Tcl_Interp *interp, int argc, const char *argv
 
 // ---------------------------------------------------------------- virtual channel
 
-// The channel's bottom and top boundary per routing layer (1..nrouting),
-// zero until a command sets them.
-extern std::vector<double> virtual_botG, virtual_topG;
 // icvirtual_channel (also run without an interpreter by the channel router
 // and the replay): 0 done, 1 error.
 int virtual_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "channel.h"
 #include "driver.h"
 #include "input.h"
 #include "pins.h"
@@ -51,6 +52,17 @@ int bind_router_engine(int mode) {
   pin_slotsG.route_pins = route_pins;
   pin_slotsG.add_virtual_keepins = add_virtual_keepins;
   pin_slotsG.channel_pins_assigned = channel_pins_assigned;
+  // What the channel graph prerouter needs of the pins, the virtual
+  // channel and the design input.
+  channel_slotsG.pin_contour = pin_contour;
+  channel_slotsG.subnet_contour = subnet_contour;
+  channel_slotsG.add_pseudo_pins = add_pseudo_pins;
+  channel_slotsG.virtual_channel = [](int argc, const char *argv[]) { return virtual_func(nullptr, nullptr, argc, argv); };
+  channel_slotsG.add_virtual_keepins = add_virtual_keepins;
+  channel_slotsG.max_top_row_height = max_top_row_height;
+  channel_slotsG.max_bot_row_height = max_bot_row_height;
+  channel_slotsG.find_min_row_spacing = find_min_row_spacing;
+  channel_slotsG.calc_density = calc_density;
   if (grid_mode(mode)) {
     net_routeG = grNetRoute;
     net_unconnected_pinsG = grNetUnconnectedPins;

@@ -11,7 +11,9 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "channel.h"
 #include "driver.h"
 #include "output.h"
 #include "pins.h"
@@ -210,11 +212,22 @@ void notch_fill_all() {
 
 }  // namespace
 
-int icgraph_route_func(ClientData, Tcl_Interp *, int argc, const char *argv[]) {
+int icgraph_route_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
   if (only_help(argc, argv)) return help(kGraph, kGraphHelp, kGraph);
+  umodeG &= ~UMODE_TRUNK_BY_PITCH;
   // Words other than the options describe the region for the graph builder.
+  std::vector<const char *> words = {argv[0]};
+  int max_layer = 0;
   for (int i = 1; i < argc; i++) {
-    if (!word_prefix(argv[i], "-max", 4)) continue;
+    if (strcmp(argv[i], "-kibolib") == 0) {
+      umodeG |= UMODE_TRUNK_BY_PITCH;
+      continue;
+    }
+    if (strcmp(argv[i], "-nomaze") == 0) continue;
+    if (!word_prefix(argv[i], "-max", 4)) {
+      words.push_back(argv[i]);
+      continue;
+    }
     if (++i >= argc) {
       Ymessage_print2(YMSG_ERROR, kGraph, "Missing argument to -max_layer option.\n");
       return TCL_ERROR;
@@ -226,8 +239,23 @@ int icgraph_route_func(ClientData, Tcl_Interp *, int argc, const char *argv[]) {
                       router_tech()->nlayers);
       return TCL_ERROR;
     }
+    max_layer = router_tech()->layer_index ? router_tech()->layer_index[id] : id;
   }
-  not_available(kGraph, "channel graph router");
+  if (graph_prerouter_refused()) {
+    Tcl_SetResult(interp, const_cast<char *>("icgraph_route: prerouting failure."), TCL_STATIC);
+    return TCL_ERROR;
+  }
+  BusyStatus busy;
+  graph_max_layerG = max_layer;
+  virtual_pin_assignment(nullptr);
+  tiledata_routing_init(0, 1);
+  if (graph_prerouter(static_cast<int>(words.size()), words.data())) {
+    Tcl_SetResult(interp, const_cast<char *>("icgraph_route: prerouting failure."), TCL_STATIC);
+    return TCL_ERROR;
+  }
+  // The graph stands, assigned and reported; turning it into routing is
+  // the next stage, which this version does not have.
+  not_available(kGraph, "channel graph to routing stage");
   return TCL_ERROR;
 }
 

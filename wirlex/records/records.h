@@ -152,6 +152,12 @@ struct ROUTERPIN {
   int end;         // -1 first pin of its net, 1 last, 0 between, 3 pseudo pin
   VIRTUALPIN *vpin;
   VPINPLACE *place;
+  // The channel router's fields.
+  unsigned char cflags;     // 0x02 layer fixed, 0x04 layer chosen
+  unsigned char kind;       // 2 a dogleg pin
+  unsigned char short_pin;  // its via is wider than the span of its subnet
+  int vcons;                // position in vconspinsG, 0 none
+  int seq;                  // a dogleg pin's creation number
 };
 
 // One two-pin connection of a net.
@@ -167,6 +173,8 @@ struct SUBNET {
   unsigned char a_right_of_b;
   unsigned char overlap;   // the x-extents of the access rectangles overlap
   int channel;
+  unsigned char short_flag;  // its pins share a layer and their via is wider than its span
+  unsigned char jog;         // 1 a perfect jog, 2 a horizontal jog
 };
 
 // Flags byte (RouterGpin::rflags1) of a router pin.

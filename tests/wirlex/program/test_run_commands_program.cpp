@@ -104,12 +104,12 @@ TEST_F(RunCommandsProgram, CommandsAnswerTheirWordsAndRunTheirEngines) {
         "ERROR[swroute]:The switchbox router is not available in this version.\n",
         "code <1>\ncode <1>\ncode <1>\n"},
        {}},
-      {"graph router: layer errors, then not there",
+      {"graph router: layer errors, then no channel to preroute",
        code("icgraph_route -top pin -bottom pin -max_layer") + code("icgraph_route -max_layer 9") +
            code("icgraph_route -max_layer M1 -kibolib") + "puts \"open <[probe_unconnected]>\"\n",
        {"ERROR[icgraph_route]:Missing argument to -max_layer option.\n",
         "ERROR[icgraph_route]:layer [9] is invalid or out of bounds #layers:",
-        "ERROR[icgraph_route]:The channel graph router is not available in this version.\n",
+        "ERROR[graph_prerouter]:The design has no channel between two rows to preroute.\n",
         "code <1>\ncode <1>\ncode <1>\nopen <n0 n1 n2 n3 n4>\n"},
        {"code <0>"}},
       // The routing file.

@@ -1,0 +1,246 @@
+// A probe the channel graph tests load into a running router after
+// icgraph_route: the graph's figures and checks of its invariants, run on
+// the graph the router built.  Its symbols come from the router program.
+#include <tcl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "channel.h"
+#include "driver.h"
+#include "input.h"
+
+namespace {
+
+void answer(Tcl_Interp *interp, const std::string &text) { Tcl_SetResult(interp, const_cast<char *>(text.c_str()), TCL_VOLATILE); }
+
+// Every node's committed weights against a fresh full computation; the
+// fresh weights stay.  The number of nodes that differ.
+int weight_mismatches() {
+  std::vector<std::pair<double, double>> before;
+  for (int i = 1; i <= numnodesG; i++) before.emplace_back(nodesG[i]->anc_w, nodesG[i]->dec_w);
+  graph_cost();
+  int bad = 0;
+  for (int i = 1; i <= numnodesG; i++)
+    if (nodesG[i]->kind != NODE_FREE && (std::fabs(before[i - 1].first - nodesG[i]->anc_w) > kChannelEqual ||
+                                         std::fabs(before[i - 1].second - nodesG[i]->dec_w) > kChannelEqual))
+      bad++;
+  return bad;
+}
+
+// The graph as text: counts, every node's kind and subnet, every edge.
+std::string graph_text() {
+  std::ostringstream out;
+  out << "nodes " << numnodesG << " subnets " << numsubnetsG << "\n";
+  for (int i = 1; i <= numnodesG; i++) {
+    CGRAPHNODE *n = nodesG[i];
+    out << i << " kind " << n->kind << " subnet " << (n->subnet ? n->subnet->index : 0);
+    for (int t = 0; t < 3; t++)
+      for (CGRAPHEDGE *e : n->edges[t]) out << " " << t << ":" << e->to << "/" << e->weight << "/" << e->fixed;
+    out << "\n";
+  }
+  for (int i = 1; i <= numsubnetsG; i++) {
+    SUBNET *s = subnetsG[i];
+    out << "s" << i << " net " << s->net << " layer " << s->trunk_layer << " node " << s->node << " x " << s->a->x
+        << " " << s->b->x << "\n";
+  }
+  return out.str();
+}
+
+// The pin and net links of the subnets as text.
+std::string links_text() {
+  std::ostringstream out;
+  out << numsubnetsG << "\n";
+  for (int i = 1; i <= numsubnetsG; i++)
+    out << i << ":" << subnetsG[i]->a << "," << subnetsG[i]->b << "," << subnetsG[i]->node << "\n";
+  for (int i = 1; i <= numpinsG; i++)
+    if (ROUTERPIN *p = router_pin(garrayG[i])) out << "p" << i << ":" << p->in_subnet << "," << p->out_subnet << "\n";
+  for (int n = 1; n <= numnetsG; n++) {
+    RouterNet *net = rnet(n);
+    out << "n" << n << ":";
+    for (int k = 1; k <= net->nsubnets; k++) out << " " << net->subnets[k];
+    out << "\n";
+  }
+  return out.str();
+}
+
+// The first subnet that takes a dogleg in mode 4 (0 none).
+int split_some_subnet(int record) {
+  for (int i = 1; i <= numsubnetsG; i++)
+    if (subnetsG[i]->a && subnetsG[i]->b)
+      if (int d = dogleg_add(subnetsG[i], 4, record, 0)) return d;
+  return 0;
+}
+
+// probe_channel summary | weights | revcg | snapshot | dogleg | trap ...
+int channel_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
+  if (argc < 2) return TCL_ERROR;
+  std::string what = argv[1];
+  if (what == "summary") {
+    double maxd = calc_maxd(0);
+    int cyclic = 0, maze = 0, assigned = 0;
+    for (int i = 1; i <= numnodesG; i++) {
+      cyclic += (nodesG[i]->flags[0] & NA_CYCLIC) != 0;
+      maze += nodesG[i]->subnet && (nodesG[i]->flags[1] & NB_MAZE);
+    }
+    for (int i = 1; i <= numsubnetsG; i++) assigned += subnetsG[i]->state[0] != 0;
+    int doglegs = 0;
+    for (int i = 1; i <= numsubnetsG; i++) doglegs += subnetsG[i]->a && subnetsG[i]->a->kind == 2;
+    YRECT t{}, b{};
+    top_row_position(&t.x1, &t.y1, &t.x2, &t.y2);
+    bot_row_position(&b.x1, &b.y1, &b.x2, &b.y2);
+    std::ostringstream out;
+    out.precision(15);
+    out << "height " << nodesG[bottom_nodeG]->anc_w << " maxd " << maxd << " rows " << (t.y2 - t.y1) + (b.y2 - b.y1)
+        << " sep " << (row_sepG < 0 ? find_min_row_spacing(0, 0) : row_sepG) << " subnets " << numsubnetsG
+        << " assigned " << assigned << " doglegs " << doglegs << " cyclic " << cyclic << " maze " << maze;
+    answer(interp, out.str());
+    return TCL_OK;
+  }
+  if (what == "weights") {
+    answer(interp, std::to_string(weight_mismatches()));
+    return TCL_OK;
+  }
+  if (what == "revcg") {
+    // Every assigned subnet's constraints again, each followed by the
+    // incremental update; then the committed weights against fresh ones.
+    int bad = 0;
+    for (int i = 1; i <= numsubnetsG; i++) {
+      SUBNET *s = subnetsG[i];
+      if (!s->state[0] || !s->a || !s->b || (nodesG[s->node]->flags[1] & NB_MAZE)) continue;
+      commit_graph_edges();
+      reset_nodes_to_update();
+      insert_subnet_constraints(s, 1);
+      update_vcg(s);
+      bad += weight_mismatches() != 0;
+    }
+    answer(interp, std::to_string(bad));
+    return TCL_OK;
+  }
+  if (what == "snapshot") {
+    graph_cost();
+    std::string before = graph_text();
+    GRAPHSTATE *g = graph_state_save();
+    int d = split_some_subnet(0);
+    forget_graph_edges();
+    std::string split = graph_text();
+    graph_state_restore(g);
+    graph_state_free(g, 0);
+    std::string after = graph_text();
+    answer(interp, std::string(d ? "split " : "nosplit ") + (split != before ? "changed " : "unchanged ") +
+                       (after == before ? "same" : "differs\n" + before + "----\n" + after));
+    return TCL_OK;
+  }
+  if (what == "dogleg") {
+    std::string before = links_text();
+    int d = split_some_subnet(0);
+    if (!d) {
+      answer(interp, "nosplit");
+      return TCL_OK;
+    }
+    SUBNET *second = subnetsG[d];
+    SUBNET *first = subnetsG[second->a->in_subnet];
+    dogleg_delete(first, second);
+    forget_graph_edges();
+    std::string after = links_text();
+    answer(interp, after == before ? "same" : "differs\n" + before + "----\n" + after);
+    return TCL_OK;
+  }
+  if (what == "path") {
+    // After layer assignment: the longest chain of trunks along vertical
+    // constraints, the channel height without the rows' separation less
+    // the rows' reach (the first and last edge of its longest path), and
+    // the density of the trunks alone per horizontal layer, in trunk widths.
+    double width = numsubnetsG ? subnetsG[1]->trunk_width : 1;
+    std::vector<int> order;
+    std::vector<int> chain(static_cast<size_t>(numnodesG) + 1, 0);
+    new_visit_stamp();
+    int longest = 0;
+    std::vector<int> depth(static_cast<size_t>(numnodesG) + 1, -1);
+    std::function<int(int)> trunks_below = [&](int n) -> int {
+      if (depth[n] >= 0) return depth[n];
+      depth[n] = 0;
+      int best = 0;
+      for (CGRAPHEDGE *e : nodesG[n]->edges[1])
+        if (e->weight >= 0 && nodesG[e->to]->subnet) best = std::max(best, trunks_below(e->to));
+      return depth[n] = best + 1;
+    };
+    for (int i = 1; i <= numnodesG; i++)
+      if (nodesG[i]->subnet) longest = std::max(longest, trunks_below(i));
+    // The rows' separation: the two fixed nodes without geometry.
+    std::vector<std::pair<CGRAPHEDGE *, double>> held;
+    for (int i = 3; i <= numnodesG; i++) {
+      CGRAPHNODE *n = nodesG[i];
+      if ((n->kind != NODE_FIX_TOP && n->kind != NODE_FIX_BOTTOM) || n->fixed) continue;
+      for (int t : {1, 2})
+        for (CGRAPHEDGE *e : n->edges[t]) {
+          held.emplace_back(e, e->weight);
+          for (CGRAPHEDGE *b : nodesG[e->to]->edges[t == 1 ? 2 : 1])
+            if (b->to == i) held.emplace_back(b, b->weight);
+        }
+    }
+    for (auto &h : held) h.first->weight = -1;
+    graph_cost();
+    double height = nodesG[bottom_nodeG]->anc_w, first = 0, last = 0;
+    int guard = numnodesG + 1;
+    for (int p = top_nodeG, n = nodesG[top_nodeG]->dec_pred; n > 0 && guard-- > 0; p = n, n = nodesG[n]->dec_pred) {
+      CGRAPHEDGE *e = find_edge(nodesG[p], 1, n);
+      if (p == top_nodeG) first = e ? e->weight : 0;
+      if (n == bottom_nodeG) {
+        last = e ? e->weight : 0;
+        break;
+      }
+    }
+    for (auto &h : held) h.first->weight = h.second;
+    graph_cost();
+    std::ostringstream out;
+    out.precision(15);
+    out << "vcg_trunks " << longest << " height " << height << " first " << first << " last " << last << " width "
+        << width;
+    RouterTech *t = router_tech();
+    for (int h = 1; h <= t->nhorizontal; h++) {
+      double sum = 0, best = 0, at = -kChannelFar;
+      for (const DensityEvent &e : density_events(regionLG, regionRG, t->horizontal_layers[h])) {
+        if (e.node <= 0) continue;
+        if (std::fabs(e.x - at) >= kChannelEqual) best = std::max(best, sum), at = e.x;
+        sum += e.delta;
+      }
+      out << " trunk_density_" << router_layer_name(t->horizontal_layers[h]) << " " << std::max(best, sum) / width;
+    }
+    answer(interp, out.str());
+    return TCL_OK;
+  }
+  if (what == "failone") {
+    // Subnet 1's first pin held on M1, where no vertical layer is: no layer
+    // triple fits it.
+    SUBNET *s = subnetsG[1];
+    s->state[0] = 0;
+    s->a->layer = 1;
+    s->a->cflags |= PINC_LAYER_FIXED;
+    layer_assignment(s, 0);
+    int assigned = 0;
+    for (int i = 1; i <= numsubnetsG; i++) assigned += subnetsG[i]->state[0] != 0;
+    answer(interp, "maze " + std::to_string((nodesG[s->node]->flags[1] & NB_MAZE) != 0) + " assigned " +
+                       std::to_string(assigned) + "/" + std::to_string(numsubnetsG));
+    return TCL_OK;
+  }
+  if (what == "prerouter") {
+    answer(interp, std::to_string((rmodeG & RMODE_PREROUTE_CLEANUP) != 0));
+    return TCL_OK;
+  }
+  return TCL_ERROR;
+}
+
+}  // namespace
+
+extern "C" int Channelprobe_Init(Tcl_Interp *interp) {
+  Tcl_CreateCommand(interp, "probe_channel", channel_cmd, nullptr, nullptr);
+  return TCL_OK;
+}
