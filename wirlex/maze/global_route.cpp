@@ -60,8 +60,10 @@ bool record_existing(GLOBALROUTE *s, int net) {
 // Rips up a net's pieces in conflict (all of them with `all`): the net's
 // tiles under each piece and under the pieces crossing it the other way,
 // and the pads (and cuts) of its vias on the neighbouring layers.  False
-// when there was nothing to rip up.
-bool ripup_pieces(GLOBALROUTE *s, int net, bool all, bool reconvert) {
+// when there was nothing to rip up.  The contours are not repainted round
+// the pieces: the reroute rebuilds them all at once right after a rip-up,
+// and the corridor reroute searches planes of its own.
+bool ripup_pieces(GLOBALROUTE *s, int net, bool all) {
   const std::vector<GTILE> &pieces = s->routes[at(net)];
   if (pieces.empty()) return false;
   bool any = all;
@@ -75,11 +77,7 @@ bool ripup_pieces(GLOBALROUTE *s, int net, bool all, bool reconvert) {
     tile_create(PLANE_VTEMP, p.data->layer, &r, net, p.data->flags);
     layers.insert(p.data->layer);
   }
-  const bool convert = reconvert && (umodeG & UMODE_FAST);
-  auto remove = [&](int layer, YRECT r, int flags) {
-    tile_delete_area(PLANE_REAL, layer, &r, net, flags, 0);
-    if (convert && layer <= t->nrouting) convert_single_contour(&r, layer, net);
-  };
+  auto remove = [&](int layer, YRECT r, int flags) { tile_delete_area(PLANE_REAL, layer, &r, net, flags, 0); };
   for (size_t i = 0; i < pieces.size(); i++) {
     const GTILE &p = pieces[i];
     if (!p.data || !(all || piece_in_conflict(s, net, i))) continue;
@@ -173,7 +171,7 @@ int corridor_reroute(GLOBALROUTE *s, int net, int *level, int special) {
   backtrace_restoreG(*level);
   *level = backtrace_setG();
   ILLEGAL *illegal = illegal_init();
-  ripup_pieces(s, net, true, false);
+  ripup_pieces(s, net, true);
   // A route the corridor does not take is the caller's warning, not the
   // pass limit's errors.
   const int quiet = umodeG & UMODE_QUIET_PASSES;
@@ -201,7 +199,7 @@ void global_route_net(GLOBALROUTE *s, int net) {
   const int special = special_area(net, &area);
   int level = backtrace_setG();
   routing_netG = net;
-  if (!ripup_pieces(s, net, false, true)) {
+  if (!ripup_pieces(s, net, false)) {
     backtrace_flushG(level);
     routing_netG = 0;
     return;

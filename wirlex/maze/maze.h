@@ -132,6 +132,8 @@ struct MazeSearch {
   int accumulator_pool;  // block pool of the per-layer accumulators, <= 0 none
 };
 extern MazeSearch mz_searchG;
+// Forgets the real-plane tiles the via placement kept for the search.
+void via_walks_reset();
 
 // ---------------------------------------------------------------- goals and nets (goals.cpp, net_route.cpp)
 

@@ -76,8 +76,10 @@ class SearchState {
     mz_searchG.targets = nullptr;
     mz_searchG.expansions = 0;
     mz_searchG.accumulator_pool = 0;
+    via_walks_reset();
   }
   ~SearchState() {
+    via_walks_reset();
     free_visited(mz_searchG.visited);
     if (mz_searchG.targets) Yhash_free(mz_searchG.targets, nullptr, nullptr);
     if (mz_searchG.accumulator_pool > 0) Yfree_blk_fin(mz_searchG.accumulator_pool);

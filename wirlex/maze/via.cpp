@@ -6,6 +6,8 @@
 // checks and the length limits at a via trim such a region further.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "maze.h"
@@ -72,95 +74,100 @@ void for_tiles(YTILEPLANE *plane, YRECT area, F visit) {
     }
 }
 
-// ---------------------------------------------------------------- tiles walked once per node
+// ---------------------------------------------------------------- tiles walked once per search
 
-// While one node's vias are placed over its target tiles the real planes
-// stay as they are, and the windows that the blocking rules look at
-// overlap from target to target and via to via.  So each plane is walked
-// once, over the targets grown by a margin, and every window then takes
-// its tiles from that walk, in x order rather than the plane's walk order:
-// only rules whose blocking takes centres away, and so does not depend on
-// the order, read tiles this way.
+// While a search runs the real planes stay as they are, and the windows
+// that the blocking rules look at overlap from target to target, via to via
+// and node to node.  So each plane is walked once per square cell of a grid
+// the first time a window reaches that cell, and every window then takes
+// its tiles from the cells it covers, in no set order: only rules whose
+// blocking takes centres away, and so does not depend on the order, read
+// tiles this way.
 struct WalkedTile {
   YRECT rect;
   YTILE *tile;
+  long i1, j1;  // the first cell the tile is filed in, each way
 };
 
-struct PlaneWalk {
+struct PlaneCells {
   YTILEPLANE *plane;
-  YRECT area;
-  std::vector<WalkedTile> tiles;  // no wider than a few windows, sorted by x1
-  std::vector<WalkedTile> wide;   // the rest (rails, long straps)
-  double widest;                  // of `tiles`
+  double side;  // of a cell
+  std::unordered_map<uint64_t, std::vector<WalkedTile>> cells;
 };
 
-struct NodeWalks {
-  bool active = false;
-  YRECT targets{};  // what the targets' overlaps with the node's tile cover
-  std::vector<PlaneWalk> planes;
+struct SearchWalks {
+  bool active = false;  // while a node's vias are placed in a search
+  std::vector<PlaneCells> planes;
 };
 
-NodeWalks node_walksG;
+SearchWalks search_walksG;
+
+// A window this many cells across, or more, is walked on the plane itself.
+constexpr long kMostCells = 16;
 
 // The tiles a walk over `window` meets: those whose inside meets the
 // window's, a side of zero length counting as one unit in the last place.
-bool walk_meets(const YRECT &t, YRECT window) {
+YRECT walked_window(YRECT window) {
   if (window.x1 == window.x2) window.x2 = std::nextafter(window.x1, MAZE_INF);
   if (window.y1 == window.y2) window.y2 = std::nextafter(window.y1, MAZE_INF);
-  return t.x1 < window.x2 && t.x2 > window.x1 && t.y1 < window.y2 && t.y2 > window.y1;
+  return window;
 }
 
-const PlaneWalk *plane_walk(YTILEPLANE *plane, const YRECT &b, const YRECT &window) {
-  for (const PlaneWalk &w : node_walksG.planes)
-    if (w.plane == plane) return &w;
-  // The first window sets the margin: twice its own around all the targets.
-  const YRECT &u = node_walksG.targets;
-  auto margin = [](double grown_by) { return 2 * std::max(0.0, grown_by); };
-  PlaneWalk w{plane,
-              {u.x1 - margin(b.x1 - window.x1), u.y1 - margin(b.y1 - window.y1), u.x2 + margin(window.x2 - b.x2),
-               u.y2 + margin(window.y2 - b.y2)},
-              {},
-              {},
-              0};
-  // A few wide tiles would make every window look far to its left.
-  const double wide = 4 * (window.x2 - window.x1);
-  YRECT r, area = w.area;
-  for (YTILE *t = Ytile_enumerate(plane, &area, nullptr); t; t = Ytile_enumerate(plane, &area, t))
-    if (t->data) {
-      Ytile_rect_orient(plane, t, &r);
-      if (r.x2 - r.x1 > wide) {
-        w.wide.push_back({r, t});
-        continue;
-      }
-      w.tiles.push_back({r, t});
-      w.widest = std::max(w.widest, r.x2 - r.x1);
-    }
-  std::sort(w.tiles.begin(), w.tiles.end(), [](const WalkedTile &a, const WalkedTile &c) { return a.rect.x1 < c.rect.x1; });
-  node_walksG.planes.push_back(std::move(w));
-  return &node_walksG.planes.back();
+bool meets(const YRECT &t, const YRECT &w) { return t.x1 < w.x2 && t.x2 > w.x1 && t.y1 < w.y2 && t.y2 > w.y1; }
+
+long cell_of(double v, double side) { return static_cast<long>(std::floor(v / side)); }
+
+uint64_t cell_key(long i, long j) { return (static_cast<uint64_t>(i) << 32) ^ static_cast<uint32_t>(j); }
+
+// The tiles filed in one cell: every tile that comes within a unit of it.
+const std::vector<WalkedTile> &cell_tiles(PlaneCells &c, long i, long j) {
+  auto [at, fresh] = c.cells.try_emplace(cell_key(i, j));
+  if (!fresh) return at->second;
+  const double s = c.side;
+  YRECT area = {i * s - 2, j * s - 2, (i + 1) * s + 2, (j + 1) * s + 2}, r;
+  for (YTILE *t = Ytile_enumerate(c.plane, &area, nullptr); t; t = Ytile_enumerate(c.plane, &area, t)) {
+    if (!t->data) continue;
+    Ytile_rect_orient(c.plane, t, &r);
+    long i1 = cell_of(r.x1 - 1, s), i2 = cell_of(r.x2 + 1, s), j1 = cell_of(r.y1 - 1, s), j2 = cell_of(r.y2 + 1, s);
+    if (i < i1 || i > i2 || j < j1 || j > j2) continue;
+    at->second.push_back({r, t, i1, j1});
+  }
+  return at->second;
 }
 
-bool inside(const YRECT &a, const YRECT &outer) {
-  return a.x1 >= outer.x1 && a.y1 >= outer.y1 && a.x2 <= outer.x2 && a.y2 <= outer.y2;
+PlaneCells &plane_cells(YTILEPLANE *plane) {
+  for (PlaneCells &c : search_walksG.planes)
+    if (c.plane == plane) return c;
+  // A cell a few windows of a via's rules across.
+  const double side = std::max(1.0, 8 * T()->pitch[1]);
+  search_walksG.planes.push_back({plane, side, {}});
+  return search_walksG.planes.back();
 }
 
-// The tiles with data of a plane over `window`, which grows `b` (one of the
-// targets' overlaps), in no set order.
+// The tiles with data of a plane over `window`, in no set order.
 template <class F>
-void for_tiles_any_order(YTILEPLANE *plane, const YRECT &b, const YRECT &window, F visit) {
+void for_tiles_any_order(YTILEPLANE *plane, const YRECT &window, F visit) {
   if (!plane || !(window.x1 <= window.x2 && window.y1 <= window.y2)) return;
-  const PlaneWalk *w = node_walksG.active ? plane_walk(plane, b, window) : nullptr;
-  if (!w || !inside(window, w->area)) return for_tiles(plane, window, visit);
-  for (const WalkedTile &t : w->wide)
-    if (walk_meets(t.rect, window)) visit(t.tile, data_of(t.tile), t.rect);
-  // A tile starting left of this cannot reach the window (one unit spare
-  // for the rounding of the subtraction).
-  const double from = window.x1 - w->widest - 1;
-  auto i = std::lower_bound(w->tiles.begin(), w->tiles.end(), from,
-                            [](const WalkedTile &t, double x) { return t.rect.x1 < x; });
-  for (; i != w->tiles.end() && i->rect.x1 <= window.x2; ++i)
-    if (walk_meets(i->rect, window)) visit(i->tile, data_of(i->tile), i->rect);
+  if (!search_walksG.active || !mz_searchG.visited) return for_tiles(plane, window, visit);
+  const YRECT w = walked_window(window);
+  PlaneCells &c = plane_cells(plane);
+  const double s = c.side, far = kMostCells * s;
+  if (!(w.x1 > -MAZE_INF && w.y1 > -MAZE_INF && w.x2 < MAZE_INF && w.y2 < MAZE_INF) || w.x2 - w.x1 >= far ||
+      w.y2 - w.y1 >= far)
+    return for_tiles(plane, window, visit);
+  const long i1 = cell_of(w.x1, s), i2 = cell_of(w.x2, s), j1 = cell_of(w.y1, s), j2 = cell_of(w.y2, s);
+  for (long j = j1; j <= j2; j++)
+    for (long i = i1; i <= i2; i++)
+      for (const WalkedTile &t : cell_tiles(c, i, j))
+        // A tile filed in several of the window's cells is met in the first.
+        if (std::max(t.i1, i1) == i && std::max(t.j1, j1) == j && meets(t.rect, w)) visit(t.tile, data_of(t.tile), t.rect);
 }
+
+}  // namespace
+
+void via_walks_reset() { search_walksG.planes.clear(); }
+
+namespace {
 
 // ---------------------------------------------------------------- the temporary planes
 
@@ -293,7 +300,7 @@ void block_enclosure(int layer, const YRECT &b, int net, const ViaRectangle &e, 
     spacing_table_rect(&measured, layer, net, sp, 0);
     free.remove(grown(r, sp[0] + e.x2 - eps, sp[1] + e.y2 - eps, sp[2] - e.x1 - eps, sp[3] - e.y1 - eps));
   };
-  for_tiles_any_order(real_plane(layer), b, area, [&](YTILE *, TILEDATA *d, const YRECT &r) {
+  for_tiles_any_order(real_plane(layer), area, [&](YTILE *, TILEDATA *d, const YRECT &r) {
     if (same_or_equivalent_net(d->net, net)) return;
     // Other nets' metal may be crossed where the crossing can be resolved,
     // but fixed routing never moves.
@@ -387,7 +394,7 @@ void block_cut_spacing(const YRECT &b, int net, const RouterVia *via, ViaCentres
     if (l < 1 || l > t->nlayers) return;
     bool pins_spared = r->flags & SRULE_PINS_ONLY, metal = l <= t->nrouting;
     double sx = r->values[0], sy = r->values[1], d = reach + sx;
-    for_tiles_any_order(real_plane(l), b, swept(b, cr, d, d), [&](YTILE *, TILEDATA *td, const YRECT &tr) {
+    for_tiles_any_order(real_plane(l), swept(b, cr, d, d), [&](YTILE *, TILEDATA *td, const YRECT &tr) {
       if (pins_spared && (td->flags & TD_PIN)) return;
       if (metal && same_or_equivalent_net(td->net, net)) return;  // the via lands on its own net's metal
       c.block(c.y, centres_near(tr, cr, sx - eps, sy - eps));
@@ -600,24 +607,9 @@ int via_place_candidates(MAZECTX *ctx, EXPAND *p, int z, YDECK *deck) {
   int before = Ydeck_size(deck);
   const std::vector<ViaTarget> targets = via_targets(ctx, p, z, area);
   if (targets.empty()) return 0;
-  // The walks cover the targets the vias are placed over (those reached
-  // already are passed over); the orientation passes below take every
-  // target, and a window outside the walks is walked on its own.
-  YRECT &covered = node_walksG.targets;
-  bool any = false;
-  for (const ViaTarget &g : targets) {
-    if (g.reached) continue;
-    covered = any ? YRECT{std::min(covered.x1, g.overlap.x1), std::min(covered.y1, g.overlap.y1),
-                          std::max(covered.x2, g.overlap.x2), std::max(covered.y2, g.overlap.y2)}
-                  : g.overlap;
-    any = true;
-  }
-  node_walksG.active = any;
+  search_walksG.active = true;
   struct EndWalks {
-    ~EndWalks() {
-      node_walksG.active = false;
-      node_walksG.planes.clear();
-    }
+    ~EndWalks() { search_walksG.active = false; }
   } end_walks;
   for (int i = 1; i <= count; i++)
     if (!excluded(vias[i]) && !dominated(vias, count, i)) place_over(ctx, p, z, targets, vias[i], true, deck);

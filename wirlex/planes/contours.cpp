@@ -263,15 +263,14 @@ void convert_to_contours(YRECT *area) {
     else
       Ytile_delete_area(ctilesG[l], &a);
     interlayer_rules(l, a);
-    for (int pass = 0; pass < (two_passes ? 2 : 1); pass++) {
-      YTILEPLANE *p = rtilesG[l];
-      std::vector<std::pair<YTILE *, TILEDATA *>> tiles;
-      for (YTILE *tile = Ytile_enumerate(p, &a, nullptr); tile; tile = Ytile_enumerate(p, &a, tile)) {
-        auto *d = static_cast<TILEDATA *>(tile->data);
-        if (!d || (two_passes && (pass == 0) != (d->flags <= 0x3f))) continue;
-        tiles.emplace_back(tile, d);
-      }
-      // The real plane does not change here, so its tiles stay valid.
+    // With two passes the wires are painted first, then the rest; each
+    // pass in the plane's walk order, from one walk.
+    YTILEPLANE *p = rtilesG[l];
+    std::vector<std::pair<YTILE *, TILEDATA *>> passes[2];
+    for (YTILE *tile = Ytile_enumerate(p, &a, nullptr); tile; tile = Ytile_enumerate(p, &a, tile))
+      if (auto *d = static_cast<TILEDATA *>(tile->data)) passes[two_passes && d->flags > 0x3f].emplace_back(tile, d);
+    // The real plane does not change here, so its tiles stay valid.
+    for (const auto &tiles : passes)
       for (auto [tile, d] : tiles) {
         YRECT r;
         Ytile_rect_orient(p, tile, &r);
@@ -279,7 +278,6 @@ void convert_to_contours(YRECT *area) {
         if (!obstacle_like(d->flags) && !(d->flags & TD_RIPUP)) fat_tile_process(tile, nullptr, 0);
         tile_create(PLANE_CONTOUR, l, &r, d->net, d->flags);
       }
-    }
   }
   if (fatG)
     for (int l = 1; l <= t->nrouting; l++) fat_areas(l, 0, given);
