@@ -74,8 +74,10 @@ judged() {
   else
     : >"$dir/magic.log"
   fi
-  awk '/^net / {if ($6 != 1) o++; if ($10 > 0) s++} END {printf "open %d short %d ", o, s}' "$dir/net_check.log"
-  awk '/^rule / {k += $3} END {printf "drc_klayout %d ", k}' "$dir/lef_rules.log"
+  # A judge that stopped part way has judged nothing: its figures are "?".
+  awk '/^net / {if ($6 != 1) o++; if ($10 > 0) s++} /^done$/ {d = 1}
+       END {if (d) printf "open %d short %d ", o, s; else printf "open ? short ? "}' "$dir/net_check.log"
+  awk '/^rule / {k += $3} /^done$/ {d = 1} END {printf "drc_klayout %s ", d ? k + 0 : "?"}' "$dir/lef_rules.log"
   awk '/^drc [0-9]/ {m = $2} /^netgen / {v = $2} END {printf "drc_magic %s lvs %s", m == "" ? "?" : m, v == "" ? "?" : v}' \
     "$dir/magic.log"
 }

@@ -15,7 +15,8 @@
 # detail=1 each touch is followed by a line "touch NET OWNER LAYER X1 Y1 X2
 # Y2" (the box of the other owner's shape, in microns), and each part of an
 # open net by "part NET PINS" (or the layer and centre of its islands when
-# it holds no pin).
+# it holds no pin).  The last line is "done", which a run that failed part
+# way never prints.
 #
 # KLayout gives wires and design pins their net or pin name but not vias,
 # and instance pins only their pin name, so the connection lists and via
@@ -259,5 +260,6 @@ wanted.each do |name|
   puts line
   puts details if $detail == "1"
 end
+puts "done"
 $stdout.flush
 exit(1) if $strict == "1" && failed

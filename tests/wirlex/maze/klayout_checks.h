@@ -39,6 +39,11 @@ inline ztest::RunResult klayout(const std::string &script, const std::string &le
   return ztest::run(argv);
 }
 
+// Both judges end their report with a line "done".
+inline bool finished(const std::string &out) {
+  return out == "done\n" || (out.size() > 5 && out.compare(out.size() - 6, 6, "\ndone\n") == 0);
+}
+
 // Shorts and opens of the nets of `def` (all, or those named, separated by
 // commas); `lefs` are the LEF files separated by commas.  With `alone` each
 // net named is judged as if routed alone (the others' wiring left out).
@@ -52,6 +57,8 @@ inline Judged check_nets(const std::string &lefs, const std::string &def, const 
   for (std::string l; std::getline(in, l);)
     if (std::regex_match(l, m, line))
       j.nets[m[1]] = {std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[5]), m[6]};
+  // A check that stopped part way has judged nothing: it shows as an open.
+  if (!finished(r.out)) j.nets["(the net check did not finish)"] = {};
   return j;
 }
 
@@ -64,6 +71,7 @@ inline Judged check_rules(const std::string &lefs, const std::string &def) {
   std::smatch m;
   for (std::string l; std::getline(in, l);)
     if (std::regex_match(l, m, line)) j.rules[m[1]] = std::stoi(m[2]);
+  if (!finished(r.out)) j.rules["(the deck did not finish)"] = 1;
   return j;
 }
 

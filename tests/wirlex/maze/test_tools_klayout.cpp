@@ -106,4 +106,49 @@ TEST(ToolsKlayout, PlantedFaultsAreReported) {
   }
 }
 
+// The spacing tables and areas of the LEF rules on hand-made DEFs of
+// special wires (which end flush), with the ISPD 2018 sample's rules and
+// with Nangate 45's: a metal2 piece below the layer's AREA; a wide wire
+// closer to another than the table asks at run length 0 (ISPD) and past a
+// run length of 0.9 (Nangate), but not short of that run.  Clean wires of
+// the same nets are not counted.
+TEST(ToolsKlayout, AreaAndWideWireSpacingAreChecked) {
+  if (judge::installed("klayout").empty()) GTEST_SKIP() << "klayout is not installed";
+  const std::string ispd = std::string(TEST_DATA_DIR) + "/ispd18/ispd18_sample.input.lef";
+  struct Case {
+    const char *what;
+    const std::string &lef;
+    const char *wires, *faults;
+  } cases[] = {
+      {"clean", ispd, "- a + ROUTED Metal2 70 ( 1000 1000 ) ( 1000 3000 ) ;\n", ""},
+      // 0.07 x 0.08 = 0.0056 square microns.
+      {"area", ispd, "- a + ROUTED Metal2 70 ( 1000 1000 ) ( 1000 1080 ) ;\n", "Metal2.area 1 "},
+      // 0.2 wide, 0.1 from a 0.07 wire: the table asks 0.15 beside metal
+      // over 0.1 wide.
+      {"wide spacing", ispd,
+       "- a + ROUTED Metal2 200 ( 3000 1000 ) ( 3000 3000 ) ;\n- b + ROUTED Metal2 70 ( 3235 1000 ) ( 3235 3000 ) ;\n",
+       "Metal2.spacing.w0.1.prl0.0 1 "},
+      // 0.3 wide, 0.2 from a 0.14 wire: 0.27 is asked along 0.9 or more
+      // (and along 1.8 or more).
+      {"wide spacing along 2", kLefs,
+       "- a + ROUTED metal4 300 ( 3000 1000 ) ( 3000 3000 ) ;\n- b + ROUTED metal4 140 ( 3420 1000 ) ( 3420 3000 ) ;\n",
+       "metal4.spacing.w0.27.prl0.9 1 metal4.spacing.w0.27.prl1.8 1 "},
+      {"wide spacing along 0.5", kLefs,
+       "- a + ROUTED metal4 300 ( 3000 1000 ) ( 3000 3000 ) ;\n- b + ROUTED metal4 140 ( 3420 1000 ) ( 3420 1500 ) ;\n",
+       ""},
+  };
+  for (const Case &c : cases) {
+    ztest::TempDir dir;
+    const std::string def = dir.file("planted.def");
+    ztest::write_file(def, std::string("VERSION 5.8 ;\nDESIGN planted ;\nUNITS DISTANCE MICRONS 1000 ;\n"
+                                       "DIEAREA ( 0 0 ) ( 10000 10000 ) ;\nSPECIALNETS 2 ;\n") +
+                               c.wires + "END SPECIALNETS\nEND DESIGN\n");
+    judge::Judged j = judge::check_rules(c.lef, def);
+    EXPECT_EQ(judge::violated(j), c.faults) << c.what << "\n" << j.log.substr(0, 2000);
+  }
+  // A file the judges cannot read has not been judged clean.
+  EXPECT_EQ(judge::violated(judge::check_rules(ispd, "/nonexistent.def")), "(the deck did not finish) 1 ");
+  EXPECT_EQ(judge::check_nets(ispd, "/nonexistent.def").nets.count("(the net check did not finish)"), 1u);
+}
+
 }  // namespace
