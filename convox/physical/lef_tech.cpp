@@ -247,60 +247,28 @@ void lef_layer_enclosedarea(double area, double width) { push_entry(&lef_init()-
 namespace {
 
 // Where a SPACINGTABLE statement stands: 0 before its first WIDTH, 1 before
-// a row's width, 2 among a row's spacings; -1 another statement.
+// that width, 2 before the first spacing, 3 after it; -1 another statement.
 int tableS = -1;
-bool run_lengthsS;  // a PARALLELRUNLENGTH table
-
-struct TableRow {
-  double width, spacing;  // the row's largest spacing
-};
-std::vector<TableRow> rowsS;
 
 }  // namespace
 
-void lef_layer_statement(const char *word) {
-  tableS = Ystricmp(word, "SPACINGTABLE") ? -1 : 0;
-  run_lengthsS = false;
-  rowsS.clear();
-}
+void lef_layer_statement(const char *word) { tableS = Ystricmp(word, "SPACINGTABLE") ? -1 : 0; }
 
 void lef_layer_word(const char *word, double number, int is_number) {
-  if (tableS < 0) return;
+  if (tableS < 0 || tableS == 3) return;
   if (!is_number) {
-    if (!Ystricmp(word, "WIDTH")) tableS = 1;
-    if (tableS == 0 && !Ystricmp(word, "PARALLELRUNLENGTH")) run_lengthsS = true;
+    if (tableS == 0 && !Ystricmp(word, "WIDTH")) tableS = 1;
     return;
   }
-  if (tableS == 0) return;
-  double value = lef_scale_data(number);
   if (tableS == 1) {
     tableS = 2;
-    rowsS.push_back({value, -1});
     return;
   }
-  TableRow &row = rowsS.back();
-  if (rowsS.size() == 1 && row.spacing < 0) {
-    LefReaderState *s = lef_init();
-    s->spacing = std::fabs(s->spacing) < 1e-5 ? value : std::min(s->spacing, value);
-  }
-  row.spacing = std::max(row.spacing, value);
-}
-
-// The router knows a wide wire's spacing by its width alone, so each row of
-// a run-length table becomes a width range with the row's largest spacing:
-// never less than the table asks at any run length.
-void lef_layer_statement_end() {
-  if (tableS < 0 || !run_lengthsS) return;
-  tableS = -1;
-  for (size_t i = 1; i < rowsS.size(); i++)
-    if (rowsS[i].width <= rowsS[i - 1].width) {
-      Ymessage_print2(YMSG_ERROR, "lef_layer_spacingtable", "the widths of a spacing table must rise; its ranges are ignored.\n");
-      return;
-    }
-  double grid = Yscale_mgrid_value(0);
-  for (size_t i = 0; i < rowsS.size(); i++)
-    if (rowsS[i].spacing >= 0)
-      lef_layer_spacing(rowsS[i].spacing, rowsS[i].width, i + 1 < rowsS.size() ? rowsS[i + 1].width - grid : -1);
+  if (tableS != 2) return;
+  tableS = 3;
+  LefReaderState *s = lef_init();
+  double spacing = lef_scale_data(number);
+  s->spacing = std::fabs(s->spacing) < 1e-5 ? spacing : std::min(s->spacing, spacing);
 }
 
 void end_layer(char *name) {
