@@ -196,6 +196,24 @@ TEST_F(Tech, WireUniformityTest) {
   EXPECT_EQ(fat_tile_cmp(insulator, metal), 0);
 }
 
+// A supply via's pad read with the prerouting is a wide shape like any
+// other: its width row's spacing keeps new wires away from it.
+TEST_F(Tech, PadsGetTheirWidthRowsSpacing) {
+  for (int flags : {TD_METAL, TD_VIA, TD_PIN}) {
+    SCOPED_TRACE(flags);
+    YRECT pad = {0, 0, 3 * um, 1.5 * um};
+    tile_create(PLANE_REAL, 2, &pad, 5, flags);
+    YTILEPLANE *plane = tile_plane(PLANE_REAL, 2);
+    YTILE *tile = Ytile_find(plane, 1 * um, 0.5 * um);
+    ASSERT_NE(tile, nullptr);
+    double s[4];
+    spacing_table_tp(plane, tile, nullptr, 2, 5, s, 0);
+    EXPECT_EQ(s[1], 0.5 * um);
+    EXPECT_EQ(s[3], 0.5 * um);
+    TearDown();
+  }
+}
+
 // A wire is measured over its widest uniform area, on the plain real plane
 // and on M2's transposed contour plane alike.
 TEST_F(Tech, TileSpacingMeasuresTheUniformArea) {
