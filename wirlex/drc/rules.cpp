@@ -49,6 +49,22 @@ std::string layer_words(int a, int b) {
   return s;
 }
 
+// A two-shape finding: its nets go into `nets`; it is stored when there is
+// a store, else printed unless only the nets are asked for.
+void rule_pair_finding(drc_database *store, NetSet *nets, int kind, void *rule, const char *routine, const YRECT &a,
+                       TILEDATA *da, int la, const YRECT &b, TILEDATA *db, int lb, double dx, double dy,
+                       const std::string &layers) {
+  verify_add_net(nets, da->net);
+  verify_add_net(nets, db->net);
+  if (store) {
+    YRECT area;
+    calc_error_area(&a, &b, &area);
+    store_rule_pair(store, kind, a, da, la, b, db, lb, rule, area);
+  } else if (!nets) {
+    print_pair(routine, da, db, dx, dy, layers.c_str(), a, b);
+  }
+}
+
 // One same-net or stack rule (kind 3); the number of findings.
 int verify_samenet(YTILEPLANE **planes, drc_database *store, NetSet *nets, int net, SpacingRule *rule) {
   const int B = rule->layer, A = rule->other;
@@ -255,15 +271,8 @@ int interlayer_layers(YTILEPLANE **planes, drc_database *store, NetSet *nets, in
       const double dx = clipped(tr.x1, tr.x2, nr.x1, nr.x2), dy = clipped(tr.y1, tr.y2, nr.y1, nr.y2);
       if (euclidean && dx > 0 && dy > 0 && dx * dx + dy * dy >= sx * sy) return true;
       found++;
-      verify_add_net(nets, d->net);
-      verify_add_net(nets, e->net);
-      if (store) {
-        YRECT area;
-        calc_error_area(&tr, &nr, &area);
-        store_rule_pair(store, VIO_INTERLAYER, tr, d, B, nr, e, A, rule, area);
-      } else if (!nets) {
-        print_pair("verify_interlayer_spacing_layers", d, e, dx, dy, layer_words(B, A).c_str(), tr, nr);
-      }
+      rule_pair_finding(store, nets, VIO_INTERLAYER, rule, "verify_interlayer_spacing_layers", tr, d, B, nr, e, A, dx,
+                        dy, layer_words(B, A));
       return true;
     });
   });
@@ -308,15 +317,8 @@ int verify_forbidden(YTILEPLANE **planes, drc_database *store, NetSet *nets, int
           const double dx = clipped(nr.x1, nr.x2, tr.x1, tr.x2), dy = clipped(nr.y1, nr.y2, tr.y1, tr.y2);
           if (!forbidden(dx) && !forbidden(dy)) return true;
           found++;
-          verify_add_net(nets, d->net);
-          verify_add_net(nets, e->net);
-          if (store) {
-            YRECT area;
-            calc_error_area(&tr, &nr, &area);
-            store_rule_pair(store, VIO_FORBIDDEN, tr, d, i, nr, e, o, z, area);
-          } else if (!nets) {
-            print_pair("verify_forbidden", d, e, dx, dy, layer_words(i, 0).c_str(), tr, nr);
-          }
+          rule_pair_finding(store, nets, VIO_FORBIDDEN, z, "verify_forbidden", tr, d, i, nr, e, o, dx, dy,
+                            layer_words(i, 0));
           return true;
         });
         return true;
