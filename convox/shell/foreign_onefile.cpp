@@ -1,6 +1,6 @@
 // The foreign-format commands that take a file name and nothing else, or
 // little else: the SDL family, PIF, SRF, YAL, EDIF, VHDL output and the
-// clock-tree specification.
+// clock-tree description.
 #include "foreign_command.h"
 
 namespace foreign {
@@ -114,7 +114,7 @@ int read_ctgen_cmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv
   }
   std::string file;
   if (!settle_file(kRoutine, objc > 1 ? Tcl_GetString(objv[objc - 1]) : nullptr, "scr", file)) return TCL_ERROR;
-  if (!built(kRoutine, "clock-tree specification reader (read_ctgen)", foreign_workersG.read_ctgen))
+  if (!built(kRoutine, "clock-tree description reader (read_ctgen)", foreign_workersG.read_ctgen))
     return TCL_ERROR;
   Tcl_ResetResult(interp);
   return reader_result(foreign_workersG.read_ctgen(file.c_str()));

@@ -462,7 +462,7 @@ TEST_F(ConvoxFormats, CommandsWithoutTheirWorkersSaySoAndFail) {
       {"icread_pdl -notarget", "ERROR[icread_pdl]:The PDL reader (svr_target_only, read_pdl) is not built yet"},
       {"icwrite_vhdl", "ERROR[icwrite_vhdl]:The VHDL writer (write_vhdl) is not built yet"},
       {"icread_edif x.edif", "ERROR[icread_edif]:The EDIF translator (translate_edif) is not built yet"},
-      {"icread_ctgen c.scr", "ERROR[icread_ctgen]:The clock-tree specification reader (read_ctgen) is not built yet"},
+      {"icread_ctgen c.scr", "ERROR[icread_ctgen]:The clock-tree description reader (read_ctgen) is not built yet"},
       {"icread_verilog -module top a.v", "ERROR[icread_verilog]:The Verilog reader (read_verilog, verilog_rebind) is not"},
       {"icflatten_netlist apr_stop u1 on; icread_lef " + data("lef/tech_and_cells.lef") + "; icflatten_netlist top",
        "ERROR[icflatten_netlist]:The netlist flattener (Verilog_to_zorvex) is not built yet"},
