@@ -240,6 +240,7 @@ int main(int argc, char **argv) {
   if (Blt_BgexecInit(interp) != TCL_OK) Ymessage_print(YMSG_ERROR, "main", "Couldn't start BLT package.\n");
   if (Coordinate_Init(interp) != TCL_OK) Ymessage_print(YMSG_ERROR, "main", "Couldn't start Coordinate package.\n");
   register_router_commands(interp);
+  register_statistics_command(interp, &run_timer);
   // 26. The router's window is not part of this version.
   if (graphicsG) {
     Ymessage_print(YMSG_WARNING, "main", "The router's window is not available; running without graphics.\n");

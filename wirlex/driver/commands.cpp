@@ -53,6 +53,9 @@ void register_router_commands(Tcl_Interp *interp) {
       {"icreroute", icreroute_func},
       {"icroutenet", icreroute_func},
       {"icmax_ripup_level", icmax_ripup_level_func},
+      {"icrouteable", icrouteable_func},
+      {"help", ichelp_func},
+      {"ichelp", ichelp_func},
   };
   for (const auto &c : kCommands) Tcl_CreateCommand(interp, c.name, c.handler, nullptr, nullptr);
   FHunlap_create_command(interp);
@@ -67,6 +70,7 @@ void register_router_commands(Tcl_Interp *interp) {
       {"icstrap", icstrap_func},
       {"icinteractive", icinteractive_objfunc},
       {"icredraw", icredraw_func},
+      {"icregion", icregion_objfunc},
   };
   for (const auto &c : kObjects) Tcl_CreateObjCommand(interp, c.name, c.handler, nullptr, nullptr);
   ICregister_extensionObj(interp, ICnet_objfunc, ICnet_router_extension);

@@ -61,6 +61,8 @@ void run_script(Tcl_Interp *interp, char *text, bool from_file, FILE *log);
 extern int wait_loopG;
 // Help lines as errors, the first under the routine (null: none); TCL_ERROR.
 int print_help(const char *routine, std::initializer_list<const char *> lines);
+// The same word-wrapped, each line a format whose %s is `name`.
+int print_wrapped_help(const char *routine, const char *name, std::initializer_list<const char *> lines);
 int icgraphics_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
 int icredraw_func(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 int icwait_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
@@ -100,7 +102,8 @@ int install_router(int net);
 void install_default_router();
 const char *router_mode_name(int mode);
 int icrouter_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
-// The router's grid command: create, layer and list.
+// The router's grid command: the grid router's grid, the layer grids and
+// the instances moved onto a grid.
 int icgrid_objfunc(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 
 // The engines behind the slots (the contour engine's in maze.h, the grid
@@ -228,6 +231,9 @@ int net_isolated_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 // each; when there are none, one list of {instance modelpin} pairs per
 // connected group.  0.
 int net_isolated_pins(Tcl_Interp *interp, int net, int use_equivs);
+// A net's order of connections and matched-length sets.
+int net_order_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int net_match_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 // Attractors and a net's own router.
 int net_attractor(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 int net_star(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
@@ -376,3 +382,76 @@ int icdelete_routing_func(ClientData, Tcl_Interp *interp, int argc, const char *
 // The database's wire widths and spacings, and reserved routing layers.
 int icdatabase_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
 int icreserve_layer_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+
+// ---------------------------------------------------------------- reports and regions
+
+// help and ichelp: the command summary.
+int ichelp_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+// icstatistics, whose elapsed times run from the run timer.
+void register_statistics_command(Tcl_Interp *interp, YTIMER *run_timer);
+// icrouteable: trial routes of every net or of one net's pins.
+int icrouteable_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+// icregion: cost regions, each with its own command icregion<N>.
+int icregion_objfunc(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+
+// ---------------------------------------------------------------- remote hosts
+
+// A host of a parallel run's host table, as the load and job services use it.
+struct HOSTREC {
+  char *name, *login;
+  char *machine_type, *shell;        // machine type (null: the host is not measured), shell type
+  char *password, *expect_script;    // a login dialogue (not available in this version)
+  FILE *stream;
+  int index;        // 1..count
+  int measure_pid;  // the running uptime measurement, 0 none
+  int running;      // jobs running on it
+  int daemon_port;  // 0: no host daemon
+  double load_metric, load_weight;  // (first load average + 1) / weight
+};
+struct HOSTTABLE {
+  HOSTREC **hosts;  // 1..count
+  int count;
+  const char *remote_shell;  // the program that runs a command on a host (null: ssh)
+  std::string run_dir;       // the run's private folder of measurement and pid files, made when first needed
+};
+// A job started on a host (pid 0: not running; host 0: on no table host).
+struct JOBREC {
+  std::string pid_file;  // option 0x02: the job is watched through this file
+  int pid, host;
+  unsigned char options;
+};
+struct JOBTABLE {
+  HOSTREC **hosts;
+  JOBREC *jobs;  // 1..count
+  Tcl_Interp *interp;  // reads the daemons' yes/no answers
+  int count;
+};
+// The host daemon channel: sends the line, the reply's length (0: none).
+// Null: there are no daemons.
+extern int (*remote_daemon_sendG)(HOSTREC *host, const char *line, char *reply, int size);
+// Seconds the first choice of a host waits for its measurements (120).
+extern double load_wait_budgetG;
+// The index of the least loaded host without running jobs, 0 for none;
+// measured again when ten minutes have passed.  Bit 0x01 prints progress,
+// 0x201 the choice.
+int ICremote_find_unloaded_machine(HOSTTABLE *table, int bits);
+// Collects the measurements that have ended (the first call waits for all
+// within the budget).
+void remote_wait_loads(HOSTTABLE *table, int first_call);
+// A host's measured load average + 1, 2147483647 when there is none.
+double remote_read_load(HOSTTABLE *table, int index);
+// The next choice measures again.
+void remote_measurements_forget();
+// Polls every running job once, calls back for those that ended; answers
+// the job count.
+int ICremote_check_children(JOBTABLE *jobs, void (*callback)(JOBTABLE *, int));
+// The shell line that sets the library path on the host.
+std::string ICremote_determine_ld_path(const HOSTREC *host, const char *install_root, const char *library_root);
+// A host name or login of letters, digits, '.', '_' and '-' that does not
+// begin with '-'.
+bool remote_safe_word(const char *word);
+// The argument vector that runs uptime on the host, false (after the
+// message) for a host whose name or login is no plain word.
+bool remote_uptime_argv(HOSTTABLE *table, HOSTREC *host, std::vector<std::string> *argv);
+// A file of the run's private folder.
+std::string remote_run_file(HOSTTABLE *table, const std::string &name);

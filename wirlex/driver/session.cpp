@@ -20,6 +20,14 @@ int print_help(const char *routine, std::initializer_list<const char *> lines) {
   return TCL_ERROR;
 }
 
+int print_wrapped_help(const char *routine, const char *name, std::initializer_list<const char *> lines) {
+  for (const char *line : lines) {
+    Ymessage_print3(YMSG_ERROR | YMSG_NOMARGIN, routine, line, name);
+    routine = nullptr;
+  }
+  return TCL_ERROR;
+}
+
 namespace {
 
 void answer(Tcl_Interp *interp, bool on) { Tcl_SetResult(interp, const_cast<char *>(on ? "1" : "0"), TCL_STATIC); }
