@@ -54,7 +54,7 @@ YGPIN *order_pin(Tcl_Interp *interp, Tcl_Obj *word, int net, const char *which, 
     return nullptr;
   }
   const char *inst = Tcl_GetString(w[0]), *mpin = Tcl_GetString(w[1]);
-  YGPIN *pin = pin_find_pin_port(inst, mpin, n == 3 ? Tcl_GetString(w[2]) : nullptr, 0);
+  YGPIN *pin = pin_find_pin_port(inst, mpin, n == 3 ? Tcl_GetString(w[2]) : nullptr, 1);
   if (!pin) {
     fail("Could not find %s pin.\n", which);
     return nullptr;
@@ -133,25 +133,20 @@ void report_order(Tcl_Interp *interp, const RouterNet *net) {
   }
 }
 
-// {{instance modelpin} {net} ...} tolerance <%4.3e>.
+// {{instance modelpin} {net} ...} tolerance <%4.3e>: every member in
+// braces of its own.
 void report_set(Tcl_Interp *interp, const SAMATCHSET *set) {
-  Tcl_Obj *members = Tcl_NewListObj(0, nullptr);
-  Tcl_IncrRefCount(members);
+  std::string text = "{";
   for (int i = 1; i <= set->members->count; i++) {
     auto *m = static_cast<const YMATCHOBJ *>(set->members->elements[i]);
-    Tcl_Obj *words = Tcl_NewListObj(0, nullptr);
-    if (m->kind == 1) {
-      Tcl_ListObjAppendElement(nullptr, words, Tcl_NewStringObj(netarrayG[m->net]->name, -1));
-    } else {
-      Tcl_ListObjAppendElement(nullptr, words, Tcl_NewStringObj(m->pin->inst->name, -1));
-      Tcl_ListObjAppendElement(nullptr, words, Tcl_NewStringObj(m->pin->mpin->name, -1));
-    }
-    Tcl_ListObjAppendElement(nullptr, members, words);
+    text += i > 1 ? " {" : "{";
+    text += m->kind == 1 ? std::string(netarrayG[m->net]->name) : std::string(m->pin->inst->name) + " " + m->pin->mpin->name;
+    text += "}";
   }
   char tolerance[64];
   snprintf(tolerance, sizeof tolerance, "%4.3e", set->tolerance);
-  Tcl_AppendResult(interp, "{", Tcl_GetString(members), "} tolerance ", tolerance, nullptr);
-  Tcl_DecrRefCount(members);
+  text += std::string("} tolerance ") + tolerance;
+  Tcl_AppendResult(interp, text.c_str(), nullptr);
 }
 
 }  // namespace
