@@ -28,6 +28,7 @@ double load_wait_budgetG = 120.0;
 namespace {
 
 double next_measurementG;  // seconds; 0 before the first choice
+constexpr double kNoLoad = 2147483647.0;  // a measurement without a load
 
 double now() {
   timespec t;
@@ -103,7 +104,9 @@ bool daemon_load(HOSTREC *host, int bits) {
 
 void measure(HOSTTABLE *table, HOSTREC *host, int bits) {
   if (!host->machine_type) {
+    // Never measured, so never chosen.
     host->measure_pid = 0;
+    host->load_metric = DBL_MAX;
     if (bits & 0x01) note("remote uptime to aborted for machine %s no type\n", host->name);
     return;
   }
@@ -159,8 +162,8 @@ std::string remote_run_file(HOSTTABLE *table, const std::string &name) {
 
 double remote_read_load(HOSTTABLE *table, int index) {
   std::ifstream in(remote_run_file(table, "load." + std::to_string(index)));
-  if (!in) return 2147483647.0;
-  double value = 2147483647.0;
+  double value = kNoLoad;
+  if (!in) return value;
   for (std::string line; std::getline(in, line);) load_value(line, " ,:\t\n", &value);
   return value;
 }
@@ -180,7 +183,9 @@ void remote_wait_loads(HOSTTABLE *table, int first_call) {
         continue;
       }
       if (host->stream) fclose(host->stream), host->stream = nullptr;
-      host->load_metric = remote_read_load(table, host->index) / host->load_weight;
+      // A host whose answer holds no load stays out of the choice.
+      const double load = remote_read_load(table, host->index);
+      host->load_metric = load < kNoLoad ? load / host->load_weight : DBL_MAX;
       host->measure_pid = 0;
     }
     if (!waiting || !first_call || now() - start >= load_wait_budgetG) return;
