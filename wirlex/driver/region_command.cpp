@@ -50,8 +50,14 @@ int read_points(Tcl_Interp *interp, Tcl_Obj *list, int count, const char *split_
   return TCL_OK;
 }
 
-// A layer word of the region command: its layer id, 0 after the message.
-int region_layer(const char *word) {
+// The layer word of a region's subcommand: its layer id, 0 after the
+// message.
+int region_layer(int objc, Tcl_Obj *const objv[], const char *subcommand) {
+  if (objc < 3) {
+    Ymessage_print2(YMSG_ERROR, kRoutine, "wrong number of arguments to the %s subcommand.\n", subcommand);
+    return 0;
+  }
+  const char *word = Tcl_GetString(objv[2]);
   int id = layer_word_id(word), layers = router_tech()->nlayers;
   if (id < 1 || id > layers) {
     Ymessage_print2(YMSG_ERROR, kRoutine, "layer [%s] is invalid or out of bounds #layers:%d\n", word, layers);
@@ -66,11 +72,7 @@ void answer_directions(Tcl_Interp *interp, int bits) {
 }
 
 int direction(COSTREGION *region, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
-  if (objc < 3) {
-    Ymessage_print2(YMSG_ERROR, kRoutine, "wrong number of arguments to the direction subcommand.\n");
-    return TCL_ERROR;
-  }
-  int id = region_layer(Tcl_GetString(objv[2]));
+  int id = region_layer(objc, objv, "direction");
   if (!id) return TCL_ERROR;
   int index = layer_routing_index(id);
   if (objc >= 4) {
@@ -101,11 +103,7 @@ int direction(COSTREGION *region, Tcl_Interp *interp, int objc, Tcl_Obj *const o
 }
 
 int layer(COSTREGION *region, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
-  if (objc < 3) {
-    Ymessage_print2(YMSG_ERROR, kRoutine, "wrong number of arguments to the layer subcommand.\n");
-    return TCL_ERROR;
-  }
-  int id = region_layer(Tcl_GetString(objv[2]));
+  int id = region_layer(objc, objv, "layer");
   if (!id) return TCL_ERROR;
   int index = layer_routing_index(id);
   if (!index) return TCL_OK;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "command_table.h"
+#include "gcd_files.h"
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -244,15 +245,9 @@ struct Gcd : ::testing::Test {
   void SetUp() override {
     ztest::run({"/bin/mkdir", "-p", dir.file("icdir/tcl/routing")});
     ztest::run({"/bin/cp", WIRLEX_INIT_TCL, dir.file("icdir/tcl/routing/init.tcl")});
-    for (auto [from, to] : {std::pair{"nangate45.par", "gcd.par"}, {"nangate45.lib", "gcd.lib"},
-                            {"gcd_nangate45.ckt", "gcd.ckt"}, {"gcd_nangate45.pl1", "gcd.pl1"}})
-      ztest::write_file(dir.file(to), ztest::read_file(data + from));
-    // The signal routing: the supply wiring belongs to no net the router
-    // routes and carries no net KLayout's via pads could follow.
-    std::string def = ztest::read_file(data + "gcd_nangate45.def");
-    size_t a = def.find("\nSPECIALNETS"), b = def.find("\nEND SPECIALNETS");
-    def.erase(a, def.find('\n', b + 1) - a);
-    ztest::write_file(dir.file("gcd.def"), def);
+    // Without the supply wiring, which also carries no net KLayout's via
+    // pads could follow.
+    write_gcd_files(dir);
   }
   std::string router(const std::string &script) {
     ztest::write_file(dir.file("s.tcl"), script);

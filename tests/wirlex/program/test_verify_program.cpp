@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "gcd_files.h"
 #include "generated_design.h"
 #include "testsupport.h"
 
@@ -206,13 +207,7 @@ bool rules_differ(const Finding &f) {
 
 TEST_F(VerifyProgram, GcdAsItStandsAndSeeded) {
   const std::string data = std::string(TEST_DATA_DIR) + "/nangate45/";
-  for (auto [from, to] : {std::pair{"nangate45.par", "gcd.par"}, {"nangate45.lib", "gcd.lib"},
-                          {"gcd_nangate45.ckt", "gcd.ckt"}, {"gcd_nangate45.pl1", "gcd.pl1"}})
-    ztest::write_file(dir.file(to), ztest::read_file(data + from));
-  std::string def = ztest::read_file(data + "gcd_nangate45.def");
-  size_t a = def.find("\nSPECIALNETS"), b = def.find("\nEND SPECIALNETS");
-  def.erase(a, def.find('\n', b + 1) - a);
-  ztest::write_file(dir.file("gcd.def"), def);
+  write_gcd_files(dir);
   ztest::RunResult seeding = ztest::run({"/usr/bin/env", "python3", std::string(TEST_SOURCE_DIR) + "/tools/seed_violations.py",
                                           dir.file("gcd.def"), dir.file("seeded.def"), "_000_", "_001_"});
   ASSERT_EQ(seeding.status, 0) << seeding.err;
