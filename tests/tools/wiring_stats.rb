@@ -11,8 +11,8 @@
 # for each via name
 # "via NAME N": how many the nets' routing places.  With nets, the same for
 # each net named, as "net NAME area LAYER A" and "net NAME via VIA N" (a
-# via's pads count for the net whose routing places it).  The DEF should
-# hold no special wiring (its shapes carry no net the via pads can follow).
+# via's pads count for the net whose routing places it).  Supply wiring
+# should be left out of the DEF: it would count as any other.
 
 load File.join(__dir__, "lefdef_layout.rb")
 
@@ -24,10 +24,11 @@ chosen = ($nets || "").split(",")
 # The nets' via placements from the DEF text: per net, [via name, x, y].
 text = File.read($def)
 units = text[/UNITS\s+DISTANCE\s+MICRONS\s+(\d+)/, 1].to_f
-section = text[/^\s*NETS\s+\d+\s*;(.*?)^\s*END\s+NETS/m, 1] || ""
+# The routing may be in NETS or, as the translator writes it, SPECIALNETS.
+sections = %w[NETS SPECIALNETS].map { |s| text[/^\s*#{s}\s+\d+\s*;(.*?)^\s*END\s+#{s}/m, 1] || "" }
 placed = Hash.new { |h, k| h[k] = [] }
 wired = {}
-section.split(/;\s*$/).each do |statement|
+sections.join("\n").split(/;\s*$/).each do |statement|
   name = statement[/^\s*-\s+(\S+)/, 1] or next
   statement.split(/\+\s*ROUTED|\bNEW\b/).drop(1).each do |path|
     wired[name] = true

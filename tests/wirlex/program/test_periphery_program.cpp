@@ -255,6 +255,23 @@ struct Gcd : ::testing::Test {
   }
 };
 
+// A script's procedure that prints icstatistics get's answer (of the words
+// after the prefix) as lines "<prefix>area <layer> <area>", "<prefix>via
+// <via> <count>" for what is there, and "<prefix>total_... x <value>".
+const char *const kShow =
+    "proc show {prefix args} {\n"
+    "  foreach e [icstatistics get {*}$args] {\n"
+    "    switch [lindex $e 0] {\n"
+    "      layer { if {[lindex $e 3] > 0} { puts \"${prefix}area [lindex $e 1] [lindex $e 3]\" } }\n"
+    "      via { if {[lindex $e 3] > 0} { puts \"${prefix}via [lindex $e 1] [lindex $e 3]\" } }\n"
+    "      default { puts \"${prefix}[lindex $e 0] x [lindex $e 1]\" }\n"
+    "    }\n  }\n}\n";
+
+std::string klayout_path() {
+  std::string k = ztest::run({"/bin/sh", "-c", "command -v klayout"}).out;
+  return k.substr(0, k.find('\n'));
+}
+
 // Figures by name from lines "<prefix><name> <value>".
 std::map<std::string, double> figures(const std::string &text, const std::string &prefix) {
   std::map<std::string, double> out;
@@ -278,20 +295,13 @@ std::map<std::string, double> figures(const std::string &text, const std::string
 // as wiring.
 TEST_F(Gcd, StatisticsMatchTheDefAndKLayout) {
   const char *nets[] = {"_000_", "_003_", "clk", "req_msg[10]"};
-  std::string script = "icrestore gcd.def\nproc show {prefix args} {\n"
-                       "  foreach e [icstatistics get {*}$args] {\n"
-                       "    switch [lindex $e 0] {\n"
-                       "      layer { if {[lindex $e 3] > 0} { puts \"${prefix}area [lindex $e 1] [lindex $e 3]\" } }\n"
-                       "      via { if {[lindex $e 3] > 0} { puts \"${prefix}via [lindex $e 1] [lindex $e 3]\" } }\n"
-                       "      default { puts \"${prefix}[lindex $e 0] x [lindex $e 1]\" }\n"
-                       "    }\n  }\n}\nshow {}\n";
+  std::string script = std::string("icrestore gcd.def\n") + kShow + "show {}\n";
   for (const char *n : nets) script += "show {net " + std::string(n) + " } {" + n + "}\n";
   const std::string ours = router(script);
   ASSERT_THAT(ours, HasSubstr("total_vias x 2438")) << ours;
 
-  std::string klayout = ztest::run({"/bin/sh", "-c", "command -v klayout"}).out;
+  const std::string klayout = klayout_path();
   if (klayout.empty()) GTEST_SKIP() << "klayout is not installed";
-  klayout = klayout.substr(0, klayout.find('\n'));
   const std::string lefs = data + "Nangate45_tech.lef," + data + "Nangate45_stdcell.lef";
   auto measure = [&](const std::string &terminals) {
     return ztest::run({klayout, "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/wiring_stats.rb", "-rd",
@@ -361,5 +371,43 @@ TEST_F(Gcd, InstancesOntoAGrid) {
   EXPECT_GT(off, 50);
   EXPECT_LT(off, checked);
 }
+
+#ifdef CONVOX
+// The ISPD 2018 sample, made native by the translator, checked for
+// routability and routed by the default script's commands; its routing,
+// written to DEF by the translator, measured by KLayout.
+TEST(Ispd18Program, RoutedByTheDefaultScriptCountedBesideKLayout) {
+  ztest::TempDir dir;
+  const std::string icdir = dir.file("icdir"), data = std::string(TEST_DATA_DIR) + "/ispd18/";
+  const std::string lef = data + "ispd18_sample.input.lef", def = data + "ispd18_sample.input.def";
+  ztest::run({"/bin/mkdir", "-p", icdir + "/tcl/translate", icdir + "/tcl/routing"});
+  ztest::run({"/bin/cp", CONVOX_INIT_TCL, icdir + "/tcl/translate/init.tcl"});
+  ztest::run({"/bin/cp", WIRLEX_INIT_TCL, icdir + "/tcl/routing/init.tcl"});
+  auto convox = [&](const std::string &script) {
+    ztest::write_file(dir.file("t.tcl"), "icread_lef " + lef + "\nicread_def " + def + "\n" + script);
+    return ztest::run({CONVOX, "-Q", "-d", "t.tcl", "ispd"}, {{"ICDIR", icdir}}, dir.path());
+  };
+  ASSERT_EQ(convox("icwrite_ic ispd\nicwrite_placement ispd.pl1\n").status, 0);
+  ztest::write_file(dir.file("s.tcl"), std::string(kShow) +
+                                           "puts \"unroutable <[icrouteable -names]>\"\n"
+                                           "icvirtual_channel -top pin -bottom pin\nicroute\nicoutput\n"
+                                           "puts \"unrouted <[icnet status -names -quiet]>\"\nshow {}\n");
+  const std::string ours = ztest::run({WIRLEX, "-n", "-d", "s.tcl", "ispd"}, {{"ICDIR", icdir}}, dir.path()).out;
+  EXPECT_THAT(ours, HasSubstr("[icrouteable]:All nets are routeable.\nunroutable <>\n"));
+  EXPECT_THAT(ours, HasSubstr("unrouted <>\n"));
+  ASSERT_THAT(ours, HasSubstr("total_vias x 14\n")) << ours;
+  ASSERT_EQ(convox("icread_routing ispd.rte\nicwrite_def -routing routed.def\n").status, 0);
+  const std::string klayout = klayout_path();
+  if (klayout.empty()) GTEST_SKIP() << "klayout is not installed";
+  const std::string theirs = ztest::run({klayout, "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/wiring_stats.rb",
+                                         "-rd", "lef=" + lef, "-rd", "def=" + dir.file("routed.def"), "-rd",
+                                         "terminals=pins"})
+                                 .out;
+  EXPECT_EQ(figures(ours, "via "), figures(theirs, "via "));
+  auto area = figures(ours, "area "), measured = figures(theirs, "area ");
+  EXPECT_EQ(area.size(), measured.size()) << ours << theirs;
+  for (const auto &[layer, value] : measured) EXPECT_NEAR(area[layer], value, 0.0006) << layer;
+}
+#endif
 
 }  // namespace
