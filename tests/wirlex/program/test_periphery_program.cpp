@@ -1,9 +1,10 @@
 // The router's connection orders and matched sets, cost regions, grid
 // command, statistics, routability check and command summary, in the
 // router program: on the chip design (nets a..e; instances u1..u3 in a row
-// and the macro m1 below; routing layers M1..M3, cut layers V1 and V2), and
-// on gcd's routed DEF restored with the Nangate 45 native files, beside the
-// DEF's own figures and KLayout's.
+// and the macro m1 below; routing layers M1..M3, cut layers V1 and V2), on
+// gcd's routed DEF restored with the Nangate 45 native files and on the
+// ISPD 2018 sample routed by the router, beside the DEF's own figures and
+// KLayout's.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
