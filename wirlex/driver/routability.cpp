@@ -271,7 +271,7 @@ int icrouteable_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[
     code = all_nets(interp, o, file);
   } else {
     // Every message of the check goes to the file too, until it closes.
-    YMSGHOOK *hook = file ? Ymessage_func(Ymessage_file_msg, 3, file, 2) : nullptr;
+    YMSGHOOK *hook = file ? Ymessage_func(Ymessage_file_msg, 3, file, YMSGHOOK_FLUSH) : nullptr;
     code = one_net(interp, o);
     if (hook) Ymessage_func_objDelete(hook);
   }

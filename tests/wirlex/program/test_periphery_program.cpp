@@ -229,6 +229,36 @@ TEST_F(CommandTable, Routability) {
   EXPECT_THAT(file, Not(HasSubstr("after")));
 }
 
+// Without the vias between M1 and M2, net b's pins (u1 A on M1, m1 O on M2)
+// can only be joined on layers no via links: the check says so.
+TEST_F(CommandTable, RoutabilityOfLayersWithoutVias) {
+  std::string par = ztest::read_file(dir.file("chip.par"));
+  const size_t from = par.find("VIA via12 "), to = par.find("VIA via23 ");
+  ASSERT_LT(from, to);
+  ztest::write_file(dir.file("chip.par"), par.erase(from, to - from));
+  run_rows("chip", {{"icrouteable b",
+                     "\nNet routing constrained to be within bounding of the net's pins expanded by 15\n"
+                     "track pitches.  Use the iccost bbox command to change the bounding box or use\n"
+                     "iccost bbox inf to remove the bounding box constraint.\n\n"
+                     "[icrouteable]:Routing from each pin in turn to detect problems on net:2.\n"
+                     "[icrouteable]:The routes which fail immediately do not have an escape from the pin.\n"
+                     "[icrouteable]:We will stop once once we connect the net.\n"
+                     "[icrouteable]:Routing from source pin:m1 O\n   Tiles of pin:\n"
+                     "    (15.60000 -2.50000) (16 -2.10000) layer:M2\n"
+                     "WARNING[mz_search]:No pin access for source on net:2.\n"
+                     "WARNING[mz_search]:No pin access for target on net:2.\n\n"
+                     "[icrouteable]:Routing from source pin:u1 A\n   Tiles of pin:\n"
+                     "    (0.20000 1) (0.60000 1.40000) layer:M1\n"
+                     "WARNING[mz_search]:No pin access for source on net:2.\n\n"
+                     "ERROR[icrouteable]:Pins cannot be connected because of layer connectivity issues.  Make sure "
+                     "you have vias defined between the appropriate layers.\n"
+                     "Connectivity possible between pins of set:\n  (m1 O) layer M2 (2)\n"
+                     "Connectivity possible between pins of set:\n  (u1 A) layer M1 (1)\n\n"
+                     "Layers are connected by vias in the following sets of layers.\n"
+                     "Connected layers:\n  layer M1 (1)\nConnected layers:\n  layer M2 (2)\n  layer M3 (3)\n\n"
+                     "---------------------------------------------------\n=0<0>\n"}});
+}
+
 TEST_F(CommandTable, HelpSummary) {
   const std::string golden = ztest::read_file(kData + "program/help.golden");
   ASSERT_EQ(std::count(golden.begin(), golden.end(), '\n'), 45);  // 42 messages, two of them opened by a blank line
