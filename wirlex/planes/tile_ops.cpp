@@ -114,7 +114,7 @@ int paint_behind(YTILEPLANE *plane, YRECT &r, TILEDATA *record, int mode, int ne
   for (YTILE *t = Ytile_enumerate(plane, &r, nullptr); t; t = Ytile_enumerate(plane, &r, t)) {
     TILEDATA *d = data_of(t);
     if (!d || (d->flags & ignore)) continue;
-    bool blocks = (mode & 0x1) || d->net == net || (d->flags & TD_BLOCKS_BEHIND) ||
+    bool blocks = (mode & 0x1) || d->net == net || (!(mode & TILE_BACK_OWN_NET) && (d->flags & TD_BLOCKS_BEHIND)) ||
                   ((mode & 0x2) && (umodeG & UMODE_EQUIVALENT_NETS) && equivalent_net(d->net, net));
     if (!blocks) continue;
     if (!blocked) Ytile_add(scratch_planeG, &r, kMarker);
