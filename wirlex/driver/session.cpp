@@ -20,6 +20,17 @@ int print_help(const char *routine, std::initializer_list<const char *> lines) {
   return TCL_ERROR;
 }
 
+int print_wrapped_help(const char *routine, int margin, int indent, std::initializer_list<const char *> lines) {
+  const int old_margin = Ymessage_margin(margin), old_indent = Ymessage_indent(indent);
+  for (const char *line : lines) {
+    Ymessage_print3(YMSG_ERROR, routine, "%s", line);
+    routine = nullptr;
+  }
+  Ymessage_margin(old_margin);
+  Ymessage_indent(old_indent);
+  return TCL_ERROR;
+}
+
 namespace {
 
 void answer(Tcl_Interp *interp, bool on) { Tcl_SetResult(interp, const_cast<char *>(on ? "1" : "0"), TCL_STATIC); }
