@@ -470,6 +470,14 @@ bool tile_clear_area(YTILEPLANE *plane, const YRECT &area, bool truncate, bool (
       outside_parts(r, area, keep(t->data));
   }
   Ytile_empty(plane);
+  // The point-search grid laid out once over what comes back, not again
+  // each time the painted extent grows.
+  YRECT extent = {YTILE_MAX, YTILE_MAX, -YTILE_MAX, -YTILE_MAX};
+  for (auto &[data, rects] : kept)
+    for (const YRECT &r : rects)
+      extent = {std::min(extent.x1, r.x1), std::min(extent.y1, r.y1), std::max(extent.x2, r.x2),
+                std::max(extent.y2, r.y2)};
+  Ytile_expect_area(plane, &extent);
   for (auto &[data, rects] : kept) Ytile_add_many(plane, rects.data(), static_cast<long>(rects.size()), data);
   Ytile_build_lookup(plane);
   return true;
