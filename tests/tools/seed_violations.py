@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes a copy of a routed Nangate45 DEF with design-rule violations
-seeded into the routing of two of its nets, in the empty strip left of the
-rows, and lists them.
+seeded into the routing of two of its nets, most in the empty strip left of
+the rows, and lists them.
 
   seed_violations.py IN.def OUT.def NET_A NET_B
 
@@ -15,6 +15,11 @@ with the box (in microns) where the violation lies:
   short     NET_B's metal1 wire overlapping NET_A's
   notch     a U of NET_A's metal1 whose arms are 0.03 apart
   cut       two stacked via1 of NET_A whose cuts are 0.03 apart (0.08)
+  narrow    a metal1 rectangle of NET_A 0.05 high (the rule: 0.07)
+  obstruction  NET_A's metal1 wire into the obstruction of gcd's cell _351_
+  pinshort  NET_A's metal1 wire onto pin B1 of _351_, another net's
+
+The last two need gcd's cell _351_ (OAI21_X2) where gcd places it.
 """
 import sys
 
@@ -37,14 +42,31 @@ def seeds():
     y = 28000
     out.append(("cut", "via1", (730, y + 70, 870, y + 130),
                 {"A": ["metal1 ( 800 %d ) via1_4" % y, "metal1 ( 800 %d ) via1_4" % (y + 200)]}))
+    # A rectangle relative to the point before it, on that point's layer.
+    y = 30000
+    out.append(("narrow", "metal1", (400, y - 50, 1800, y + 50),
+                {"A": ["metal1 ( 400 %d ) RECT ( 0 -50 1400 50 )" % y]}))
+    # _351_ at (34200 14000): its obstruction (0.045 0.355) (0.485 0.425)
+    # and its pin B1 (0.805 0.525) (0.89 0.7), in microns of the cell.
+    x, y = CELL_351
+    out.append(("obstruction", "metal1", (x + 90, y + 745, x + 470, y + 815),
+                {"A": ["metal1 ( %d %d ) ( %d * )" % (x - 200, y + 780, x + 400)]}))
+    out.append(("pinshort", "metal1", (x + 1610, y + 1155, x + 1770, y + 1295),
+                {"A": ["metal1 ( %d %d ) ( %d * )" % (x + 1500, y + 1225, x + 1700)]}))
     return out
+
+
+CELL_351 = (34200, 14000)
 
 
 def main():
     if len(sys.argv) != 5:
         sys.exit(__doc__)
     source, target, net_a, net_b = sys.argv[1:]
-    lines = open(source).read().split("\n")
+    text = open(source).read()
+    if "- _351_ OAI21_X2 + PLACED ( %d %d ) N ;" % CELL_351 not in text:
+        sys.exit("%s: no cell _351_ (OAI21_X2) at %d %d" % ((source,) + CELL_351))
+    lines = text.split("\n")
     added = {"A": [], "B": []}
     for kind, layer, box, words in seeds():
         for who, w in words.items():

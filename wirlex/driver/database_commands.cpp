@@ -1,7 +1,8 @@
 // The dimensions the router builds and routes at: icdatabase sets the wire
 // width and spacing of all routing layers or of one, resets them to the
 // design rules and rebuilds the database; icreserve_layer marks a routing
-// layer as reserved for the channel router's layer assignment.
+// layer as reserved for the channel router's layer assignment; icnetlist
+// contracts the netlist into its mega nets and answers its state.
 #include <strings.h>
 
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "driver.h"
 #include "pins.h"
 #include "route.h"
+#include "ydset.h"
 #include "ymessage.h"
 #include "yrules.h"
 #include "yscale.h"
@@ -20,6 +22,7 @@ namespace {
 
 constexpr const char *kDatabase = "icdatabase";
 constexpr const char *kReserve = "icreserve_layer";
+constexpr const char *kNetlist = "icnetlist";
 
 int database_help() {
   static const char *const kLines[] = {
@@ -163,7 +166,87 @@ int reserve_layer_id(const char *word) {
   return 0;
 }
 
+int netlist_help() {
+  return print_help(
+      kNetlist,
+      {"Wrong # of args!\n",
+       "icnetlist contract [-retain_feeds|-no_retain_feeds] [-clean|-no_clean] - contract a netlist.\n",
+       "   The option -retain_feeds keeps feedthrus as pins to be required.\n",
+       "   The option -no_retain_feeds does not require feedthrus as determined by the global router.\n",
+       "   The default is to retain feedthrus from the global router.\n",
+       "   The option -clean cleans the database immediately to remove an dangling feedthru routing.\n",
+       "   The option -no_clean omits the database clean step \n",
+       "   The default is to clean the database after contraction.\n",
+       "icnetlist is_contractable - returns whether netlist is contractable.\n",
+       "icnetlist state - contract state.  Returns true if in contracted state; false otherwise\n",
+       "icnetlist uncontract - uncontract a netlist.\n"});
+}
+
+int contract(int argc, const char *argv[]) {
+  bool retain = true, clean = true;
+  if (argc == 3) {
+    const char *w = argv[2];
+    if (strncmp(w, "-no_retain_feeds", 5) == 0 || strncmp(w, "-noretain_feeds", 5) == 0) {
+      retain = false;
+    } else if (strncmp(w, "-retain_feeds", 4) == 0) {
+      retain = true;
+    } else if (strncmp(w, "-no_clean", 5) == 0 || strncmp(w, "-noclean", 5) == 0) {
+      clean = false;
+    } else if (strncmp(w, "-clean", 4) == 0) {
+      clean = true;
+    } else {
+      Ymessage_print2(YMSG_ERROR, kNetlist, "Unknown argument to %s contract command:%s\n", kNetlist, w);
+      return TCL_ERROR;
+    }
+  }
+  if (umodeG & UMODE_CONTRACTED) {
+    Ymessage_print(YMSG_ERROR, kNetlist, "netlist is already in a contracted state.\n");
+    return TCL_ERROR;
+  }
+  if (nummegaG <= 0) {
+    Ymessage_print(YMSG_ERROR, kNetlist, "netlist is not contractable.\n");
+    return TCL_ERROR;
+  }
+  if (!route_neighboursG.contract_netlist) {
+    Ymessage_print(YMSG_ERROR, kNetlist, "Netlist contraction is not available in this version.\n");
+    return TCL_ERROR;
+  }
+  route_neighboursG.contract_netlist(retain ? 1 : 0);
+  if (clean) {
+    delete_unconnected_data();
+    convert_to_contours(nullptr);
+  }
+  return TCL_OK;
+}
+
+// More than one net in some set of the equivalent nets.
+bool contractable() {
+  return equiv_net_setG && Ydset_parent_size(equiv_net_setG) != Ydset_superset_size(equiv_net_setG);
+}
+
 }  // namespace
+
+int icnetlist_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
+  if (argc < 2 || argc > 3 || strcmp(argv[1], "-help") == 0) return netlist_help();
+  const char *w = argv[1];
+  if (strncmp(w, "cont", 4) == 0) return contract(argc, argv);
+  if (strncmp(w, "is", 2) == 0) {
+    Tcl_SetResult(interp, const_cast<char *>(contractable() ? "1" : "0"), TCL_STATIC);
+    return TCL_OK;
+  }
+  if (strcmp(w, "state") == 0) {
+    Tcl_SetResult(interp, const_cast<char *>((umodeG & UMODE_CONTRACTED) ? "1" : "0"), TCL_STATIC);
+    return TCL_OK;
+  }
+  // Going back from a contracted netlist is not built: say so rather than
+  // answer as if it were done.
+  if (strncmp(w, "unco", 4) == 0) {
+    Ymessage_print2(YMSG_ERROR, kNetlist, "%s uncontract is not supported.\n", kNetlist);
+    return TCL_ERROR;
+  }
+  Ymessage_print2(YMSG_ERROR, kNetlist, "Unknown option to %s command: %s\n", kNetlist, w);
+  return TCL_ERROR;
+}
 
 int icdatabase_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
   if (argc < 2 || argc > 5 || strcmp(argv[1], "-help") == 0) return database_help();

@@ -61,8 +61,10 @@ void run_script(Tcl_Interp *interp, char *text, bool from_file, FILE *log);
 extern int wait_loopG;
 // Help lines as errors, the first under the routine (null: none); TCL_ERROR.
 int print_help(const char *routine, std::initializer_list<const char *> lines);
-// The same word-wrapped, each line a format whose %s is `name`.
-int print_wrapped_help(const char *routine, const char *name, std::initializer_list<const char *> lines);
+// The same, each line a format whose %s is `name`.
+int print_named_help(const char *routine, const char *name, std::initializer_list<const char *> lines);
+// The same, wrapped with the margin and continuation indent given.
+int print_wrapped_help(const char *routine, int margin, int indent, std::initializer_list<const char *> lines);
 int icgraphics_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
 int icredraw_func(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 int icwait_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
@@ -455,3 +457,11 @@ bool remote_safe_word(const char *word);
 bool remote_uptime_argv(HOSTTABLE *table, HOSTREC *host, std::vector<std::string> *argv);
 // A file of the run's private folder.
 std::string remote_run_file(HOSTTABLE *table, const std::string &name);
+// Netlist contraction and its state.
+int icnetlist_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+// Library prerouting of one cell, and the pin switches (the undersize
+// commands also under their "undersized" names).
+int icpreroute_lib_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+int icroute_undersize_pins_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+int icfix_undersize_pins_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+int icvirtual_pin_assign_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);

@@ -183,7 +183,7 @@ int instances(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
 int icgrid_objfunc(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   if (objc <= 1 || strcmp(Tcl_GetString(objv[1]), "-help") == 0) {
     Ymessage_print2(YMSG_ERROR, kRoutine, "Help!\n");
-    return print_wrapped_help(
+    return print_named_help(
         nullptr, kRoutine,
         {"%s -help", "%s create", "   create the grid structure", "%s extract", "    extract the grid from the data.",
          "%s instances [-grid {x xoffset y offset}] [-gridto {layer}]",

@@ -144,7 +144,7 @@ void remove_region(COSTREGION *region) {
 int region_objfunc(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   if (objc < 2 || ICbase_help(objc, objv)) {
     Ymessage_print2(YMSG_ERROR, kRoutine, "\nAdditional Commands:\n");
-    return print_wrapped_help(nullptr, kRoutine,
+    return print_named_help(nullptr, kRoutine,
                               {"%s# delete - delete a cost area.",
                                "%s# direction <LAYER> [direction] where direction is the layer routing orientation "
                                "specified in the iclayers command."});
@@ -228,7 +228,7 @@ int find(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
 int icregion_objfunc(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   if (objc < 2 || ICbase_help(objc, objv)) {
     Ymessage_print2(YMSG_ERROR, kRoutine, "\nAdditional Commands:\n");
-    return print_wrapped_help(nullptr, kRoutine,
+    return print_named_help(nullptr, kRoutine,
                               {"%s add {x1 y1 x2 y2} - add a cost region to design.",
                                "%s find {x y} - cost object below point."});
   }

@@ -136,15 +136,7 @@ int reroute_net_word(Tcl_Interp *interp, const char *routine, const char *word, 
 
 // Usage lines, laid out from column 0 with continuations indented by 16.
 int reroute_usage(const char *routine, std::initializer_list<const char *> lines) {
-  const int margin = Ymessage_margin(0), indent = Ymessage_indent(16);
-  const char *first = routine;
-  for (const char *line : lines) {
-    Ymessage_print3(YMSG_ERROR, first, "%s", line);
-    first = nullptr;
-  }
-  Ymessage_margin(margin);
-  Ymessage_indent(indent);
-  return TCL_ERROR;
+  return print_wrapped_help(routine, 0, 16, lines);
 }
 
 constexpr const char *kAllowErrorsLine =

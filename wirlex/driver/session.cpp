@@ -20,11 +20,22 @@ int print_help(const char *routine, std::initializer_list<const char *> lines) {
   return TCL_ERROR;
 }
 
-int print_wrapped_help(const char *routine, const char *name, std::initializer_list<const char *> lines) {
+int print_named_help(const char *routine, const char *name, std::initializer_list<const char *> lines) {
   for (const char *line : lines) {
     Ymessage_print3(YMSG_ERROR | YMSG_NOMARGIN, routine, line, name);
     routine = nullptr;
   }
+  return TCL_ERROR;
+}
+
+int print_wrapped_help(const char *routine, int margin, int indent, std::initializer_list<const char *> lines) {
+  const int old_margin = Ymessage_margin(margin), old_indent = Ymessage_indent(indent);
+  for (const char *line : lines) {
+    Ymessage_print3(YMSG_ERROR, routine, "%s", line);
+    routine = nullptr;
+  }
+  Ymessage_margin(old_margin);
+  Ymessage_indent(old_indent);
   return TCL_ERROR;
 }
 

@@ -225,7 +225,7 @@ int time(STATSTATE *state, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) 
 
 int icstatistics_objfunc(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   if (objc < 2 || ICbase_help(objc, objv))
-    return print_wrapped_help(nullptr, kRoutine,
+    return print_named_help(nullptr, kRoutine,
                               {"%s get [<netName>]", "   returns the current routing statistics", "%s resources",
                                "   returns the amount of resources used by the program", "%s time",
                                "   returns the elapsed timer since last reset.",

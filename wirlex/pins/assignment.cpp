@@ -97,9 +97,12 @@ void assign_virtual_pins(YINST *instance) {
   find_free_area(top, bottom);
   init_free_space(top, 1);
   if (bottom) init_free_space(bottom, 0);
-  determine_pin_order(top);
-  if (bottom) determine_pin_order(bottom);
-  place_vpins(top, bottom);
+  // Positions fixed by the user are not assigned again.
+  if (!preroute_exact_orderG) {
+    determine_pin_order(top);
+    if (bottom) determine_pin_order(bottom);
+    place_vpins(top, bottom);
+  }
   clean_tmp_database(PLANE_VTEMP);
   add_channel_keepins();
   route_top_side(top);

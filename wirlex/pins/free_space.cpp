@@ -19,7 +19,6 @@
 
 double preroute_ycenterG = 0;
 int preroute_align_layerG = 0;
-YGPIN **preroute_pin_orderG = nullptr;
 
 namespace {
 
@@ -193,15 +192,6 @@ double pin_left(const YGPIN *p) {
 
 bool on_side(const PinTile &t, int top) { return (t.rect.y1 >= cut_lineG) == (top != 0); }
 
-ROUTERPIN *routing_record(YGPIN *p) {
-  RouterGpin *g = rpin(p);
-  if (!g->router) {
-    g->router = YCALLOC(1, ROUTERPIN);
-    g->router->pin = p;
-  }
-  return g->router;
-}
-
 void free_place(VPINPLACE *place) {
   if (!place) return;
   if (place->cand) Yvector_free(place->cand, 1, sizeof(FREESPAN));
@@ -247,6 +237,15 @@ std::vector<YRECT> free_neighbours(YTILEPLANE *plane, const YRECT &r, double y, 
 }
 
 }  // namespace
+
+ROUTERPIN *routing_record(YGPIN *p) {
+  RouterGpin *g = rpin(p);
+  if (!g->router) {
+    g->router = YCALLOC(1, ROUTERPIN);
+    g->router->pin = p;
+  }
+  return g->router;
+}
 
 void bloat_temp_tiles(YGPIN *pin, YINST *instance) { TempPaints(instance).paint_all(pin); }
 

@@ -267,6 +267,28 @@ constexpr int RMODE_USER_GRID = 0x40000000;
 extern double preroute_ycenterG;
 extern int preroute_align_layerG;  // -pin_align: routing layer, 0 none
 extern YGPIN **preroute_pin_orderG;  // -pin_order: 1-based, null-terminated, or null
+constexpr int RMODE_FEEDS = 0x8000000;  // -feeds: feedthroughs at open grid positions
+// Set while the pins' positions are fixed by -exact_pin_order: the driver
+// then assigns none of its own.
+extern int preroute_exact_orderG;
+// Numbers the feedthrough pins "ICFD<n>" for the life of the process.
+extern int feedthrough_countG;
+
+// The user's pin order: the first pin of each name, nets in order; 1 when
+// a name has no pin (the order found so far stays).
+int preroute_pin_order(const char *const *names, int n);
+// Fixes the first pin of the name at x (and y when has_y) on the routing
+// layer; a name starting "ICFD" that no pin has makes a feedthrough pin of
+// net 1's first instance.  1 when no pin could be fixed.
+int preroute_exact_order(const char *name, double x, double y, int layer, int has_y);
+// A model pin "F" of the instance's model with ports FB and FT meeting at
+// the model's y 0 (nothing when the model has the pin).
+void add_feedthrough_model_pin(const char *name, double x, int layer, YINST *inst);
+// The pin's two tiles across y (y_ref, else the instance's centre line),
+// painted into the real planes as its net's metal.
+void add_feedthrough_pin_tiles(const double *y_ref, YGPIN *pin, double x, int layer);
+// The pin's routing record, made with its back pointer when missing.
+ROUTERPIN *routing_record(YGPIN *p);
 
 // Via half-widths of a layer: largest and smallest x half-width.
 double via_half_width_max(int layer);

@@ -22,15 +22,6 @@ bool routing_tile(const RouterGpin *g, int i) { return i <= g->ntiles && g->tile
 
 double edge_cost(YGPIN *a, YGPIN *b, int *tile_a, int *tile_b, void *) { return subnet_edge_cost(a, b, tile_a, tile_b); }
 
-ROUTERPIN *ensure_router_pin(YGPIN *p) {
-  RouterGpin *g = rpin(p);
-  if (!g->router) {
-    g->router = YCALLOC(1, ROUTERPIN);
-    g->router->pin = p;
-  }
-  return g->router;
-}
-
 void add_subnet(YGPIN *a, YGPIN *b, void *client) {
   auto *counter = static_cast<EdgeCounter *>(client);
   RouterNet *net = rnet(counter->net);
@@ -43,8 +34,8 @@ void add_subnet(YGPIN *a, YGPIN *b, void *client) {
     Ymessage_print2(YMSG_ERROR, "add_subnet", "subnet index out of bounds.\n");
     return;
   }
-  subnetsG[s]->a = ensure_router_pin(a);
-  subnetsG[s]->b = ensure_router_pin(b);
+  subnetsG[s]->a = routing_record(a);
+  subnetsG[s]->b = routing_record(b);
 }
 
 // The most pins of any net.

@@ -87,6 +87,10 @@ int tile_fast_create(int kind, int layer, YRECT *rect, int net, int flags);
 // Bulk loading with merging: the same tiles as tile_create of each rectangle.
 int tile_create_many(int kind, int layer, const YRECT *rects, long count, int net, int flags);
 YTILE *tile_create_get(int kind, int layer, YRECT *rect, int net, int flags);
+// Mode bits of tile_create_back: 0x1 every tile blocks, 0x2 tiles of
+// equivalent nets block too, and with TILE_BACK_OWN_NET only the net's own
+// tiles block (obstacles, keepins and other nets' pins are covered).
+constexpr int TILE_BACK_OWN_NET = 0x4;
 int tile_create_back(int mode, int kind, int layer, YRECT *rect, int net, int flags, int ignore);
 // A batch holds back the paints of tile_create and tile_create_back (and of
 // the epsilon and via forms made of them), which then answer 0, until it is
@@ -241,6 +245,7 @@ struct RouterTech : TechSummary {
   double *width_vert, *half_width_vert;
   LayerSpacing **spacing_rec;
   int *half_width_off_grid, *no_direction;
+  int *forbidden;  // icpreroute_lib -forbidden_layers: no routing on the layer
   int *alt_width_on, *fixed_spacing_on;
   int restricted_horizontal_count, restricted_vertical_count;
   int *up_via_count, *down_via_count;

@@ -115,7 +115,7 @@ RouterTech *init_routing_layers(int nrouting, int nlayers) {
   for (int **v : {&t->horizontal_layers, &t->vertical_pos, &t->vertical_layers, &t->horizontal_pos,
                   &t->half_width_off_grid, &t->no_direction, &t->alt_width_on, &t->fixed_spacing_on,
                   &t->up_via_count, &t->down_via_count, &t->assignable, &t->hori_only_layers, &t->hori_only_pos,
-                  &t->other_layers, &t->other_pos, &t->layer_disabled, &t->marks})
+                  &t->other_layers, &t->other_pos, &t->layer_disabled, &t->marks, &t->forbidden})
     *v = vec<int>(r);
   t->pair_via_cost = vec<double>(std::max(r - 1, 1));
   for (int i = 1; i < r; i++) t->pair_via_cost[i] = 8796093022208.0;

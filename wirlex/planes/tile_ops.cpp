@@ -114,7 +114,7 @@ int paint_behind(YTILEPLANE *plane, YRECT &r, TILEDATA *record, int mode, int ne
   for (YTILE *t = Ytile_enumerate(plane, &r, nullptr); t; t = Ytile_enumerate(plane, &r, t)) {
     TILEDATA *d = data_of(t);
     if (!d || (d->flags & ignore)) continue;
-    bool blocks = (mode & 0x1) || d->net == net || (d->flags & TD_BLOCKS_BEHIND) ||
+    bool blocks = (mode & 0x1) || d->net == net || (!(mode & TILE_BACK_OWN_NET) && (d->flags & TD_BLOCKS_BEHIND)) ||
                   ((mode & 0x2) && (umodeG & UMODE_EQUIVALENT_NETS) && equivalent_net(d->net, net));
     if (!blocks) continue;
     if (!blocked) Ytile_add(scratch_planeG, &r, kMarker);
@@ -470,6 +470,14 @@ bool tile_clear_area(YTILEPLANE *plane, const YRECT &area, bool truncate, bool (
       outside_parts(r, area, keep(t->data));
   }
   Ytile_empty(plane);
+  // The point-search grid laid out once over what comes back, not again
+  // each time the painted extent grows.
+  YRECT extent = {YTILE_MAX, YTILE_MAX, -YTILE_MAX, -YTILE_MAX};
+  for (auto &[data, rects] : kept)
+    for (const YRECT &r : rects)
+      extent = {std::min(extent.x1, r.x1), std::min(extent.y1, r.y1), std::max(extent.x2, r.x2),
+                std::max(extent.y2, r.y2)};
+  Ytile_expect_area(plane, &extent);
   for (auto &[data, rects] : kept) Ytile_add_many(plane, rects.data(), static_cast<long>(rects.size()), data);
   Ytile_build_lookup(plane);
   return true;

@@ -95,6 +95,9 @@ void shift(const RouterVia *via, double *x, double *y) {
 }
 
 // Lays the collected points of the current wire as metal of the net.
+// Only the net's own tiles keep the file's routing behind them: routing
+// the file puts over an obstruction or another net's pin is restored where
+// it lies, so that the checks find it there instead of never seeing it.
 void flush_wire_points(RestoreState *s) {
   if (s->net && s->layer > 0 && is_routing(s->layer)) {
     double h = techG->half_width[s->layer];
@@ -105,7 +108,7 @@ void flush_wire_points(RestoreState *s) {
       box.x1 = Yscale_remove_epsilon(x1), box.y1 = Yscale_remove_epsilon(y1);
       box.x2 = Yscale_remove_epsilon(box.x1 + (x2 - x1)), box.y2 = Yscale_remove_epsilon(box.y1 + (y2 - y1));
       if (box.x2 - box.x1 < kTol || box.y2 - box.y1 < kTol) continue;
-      tile_create_back(2, s->planes, s->layer, &box, s->net, TD_METAL, 0);
+      tile_create_back(2 | TILE_BACK_OWN_NET, s->planes, s->layer, &box, s->net, TD_METAL, 0);
     }
   }
   s->xs.clear(), s->ys.clear();
@@ -279,11 +282,19 @@ void on_net_via(void *user, char *name, double x, double y, double) {
 void on_wire_rect(void *user, char *name, double x1, double y1, double x2, double y2) {
   RestoreState *s = state_of(user);
   if (!s->net) return;
-  int layer = checked_layer(name, "routing_wire_rect");
+  // A rectangle without a layer name ("RECT ( dx1 dy1 dx2 dy2 )", taken
+  // from the point before it) lies on the layer of the wire it follows.
+  int layer = name ? checked_layer(name, "routing_wire_rect") : s->layer;
+  if (!name && !is_routing(layer)) {
+    Ymessage_print(YMSG_ERROR, "routing_wire_rect", "Rectangle without a routing layer before it.\n");
+    return;
+  }
   if (!layer) return;
   YRECT r = {std::fmin(x1, x2), std::fmin(y1, y2), std::fmax(x1, x2), std::fmax(y1, y2)};
   YRECT g = r;
-  epstile_create_back(s->planes, layer, &r, s->net, TD_METAL, 0);
+  for (double *v : {&r.x1, &r.y1, &r.x2, &r.y2}) *v = Yscale_remove_epsilon(*v);
+  if (r.x2 - r.x1 < kTol || r.y2 - r.y1 < kTol) return;
+  tile_create_back(TILE_BACK_OWN_NET, s->planes, layer, &r, s->net, TD_METAL, 0);
   if (routerG != 1 && route_neighboursG.gr_convert_geom) route_neighboursG.gr_convert_geom(&g, layer, s->net, 1);
 }
 

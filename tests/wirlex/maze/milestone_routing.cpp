@@ -26,6 +26,11 @@ struct Design {
   std::string tech, cells, def;  // cells empty when the technology LEF holds them
   bool strip;                    // the DEF's signal routing taken out first
   std::string routing = "";      // the router's script; empty: its default script
+  // The router's own check of its routing agrees with the deck's.  gcd's
+  // does not yet: the check finds via1/via2 pairs of one net that overlap
+  // without being exactly stacked (a rule the deck lacks) and supply via
+  // stacks over cell obstructions.
+  bool verified = true;
 };
 
 const std::string kData = std::string(TEST_DATA_DIR);
@@ -143,6 +148,18 @@ void route_and_judge(const Design &d) {
   std::erase_if(wide.rules, [&](const auto &rule) { return !is_wide(rule); });
   EXPECT_EQ(judge::violated(rules), "") << rules.log.substr(0, 4000);
   if (!judge::violated(wide).empty()) std::cout << "wide-metal spacing: " << judge::violated(wide) << "\n";
+  // The routing file read back by the router: its own check agrees with
+  // the deck, and written, deleted, restored and written again it gives
+  // the same file.
+  ztest::write_file(work.file("trip.tcl"), "icrestore " + name + ".rte\nicoutput -nonotch a.rte\n"
+                                           "puts \"verify [icverify]\"\nicdelete_net -all\nicrestore a.rte\n"
+                                           "icoutput -nonotch b.rte\n");
+  r = ztest::run({WIRLEX, "-n", "-d", "trip.tcl", name.c_str()}, {{"ICDIR", icdir}}, dir);
+  if (d.verified)
+    EXPECT_NE(r.out.find("verify No design rule violations were detected."), std::string::npos)
+        << r.err.substr(r.err.size() > 4000 ? r.err.size() - 4000 : 0);
+  ASSERT_TRUE(ztest::file_exists(work.file("a.rte")));
+  EXPECT_EQ(ztest::read_file(work.file("a.rte")), ztest::read_file(work.file("b.rte")));
   judge::Judged nets = judge::check_nets(lef_list, routed);
   // The translator writes the supply nets without their cells' pins, which
   // the net check then counts as other nets' shapes: signal nets only.
@@ -227,7 +244,7 @@ void route_and_judge(const Design &d) {
 
 TEST(RoutingMilestone, TheDefaultScriptRoutesGcdCleanAsJudgedByKlayout) {
   route_and_judge({"gcd", kData + "/nangate45/Nangate45_tech.lef", kData + "/nangate45/Nangate45_stdcell.lef",
-                   kData + "/nangate45/gcd_nangate45.def", true});
+                   kData + "/nangate45/gcd_nangate45.def", true, "", false});
 }
 
 TEST(RoutingMilestone, TheDefaultScriptRoutesTheIspd2018SampleCleanAsJudgedByKlayout) {

@@ -44,6 +44,22 @@ TEST_F(CommandTable, ReportSwitchesStartAsTheRouterStarts) {
   run_rows("chip", rows);
 }
 
+// The help's "Default:" lines stand as written, where they say otherwise
+// than the start-up states above (minjog and pin_errors start off,
+// reduction and wsamenet on).
+TEST_F(CommandTable, ReportHelpKeepsItsDefaultLines) {
+  ztest::write_file(dir.file("h.tcl"), "catch {icreport_errors -help}\n");
+  const std::string command = "ICDIR=icdir '" + std::string(WIRLEX) + "' -n -d h.tcl chip 2>&1";
+  const std::string out = ztest::run({"/bin/sh", "-c", command}, {}, dir.path()).out;
+  for (const char *lines :
+       {"icreport_errors minjog {on|off}\n   Reports minimum jog errors if enabled.\n   Default: enabled.\n",
+        "icreport_errors pin_errors {on|off}\n   Reports pin to pin errors in input if enabled.\n   Default: enabled.\n",
+        "icreport_errors reduction {on|off}\n   Redundant error algorithm is invoked if enabled.\n   Default: disabled.\n",
+        "icreport_errors wsamenet {on|off}\n   Set/resets wide wire samenet spacing error reporting.\n"
+        "   Default: disabled.\n"})
+    EXPECT_NE(out.find(lines), std::string::npos) << lines << out;
+}
+
 TEST_F(CommandTable, ReportErrorWords) {
   run_rows("chip", {
       {"icreport_errors", "=0<0>\n"},

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <set>
 #include <vector>
 #include <sstream>
 #include <string>
@@ -158,7 +160,9 @@ TEST_F(VerifyProgram, AntennaFiguresOfTheRoutedFixture) {
 // the deck has no such rule) and the cut spacing, which the router measures
 // in x and y and the deck as the distance of the corners.  Each seed is
 // found at its place and nothing more; the deck merges the metal of all
-// nets, so the overlap of two nets is the net check's short.
+// nets and of the cells' obstructions, so the overlap of two nets, a wire
+// over an obstruction and one over another net's pin are the net check's
+// shorts.
 struct Box {
   double x1, y1, x2, y2;
 };
@@ -168,7 +172,8 @@ bool near(const Box &s, const Box &b) {
   return b.x1 < s.x2 + m && s.x1 - m < b.x2 && b.y1 < s.y2 + m && s.y1 - m < b.y2;
 }
 
-// Each printed finding: its routine, its first line and its first position.
+// Each printed finding: its routine, its first line and its first position
+// (of a keepout, the keepout's).
 struct Finding {
   std::string routine, text;
   Box at;
@@ -181,11 +186,16 @@ std::vector<Finding> findings(const std::string &out) {
   for (std::string line; std::getline(in, line);) {
     if (line.rfind("ERROR[verify", 0) == 0) {
       f = {line.substr(6, line.find(']') - 6), line, {}};
-      continue;
+      if (f.routine != "verify_keepouts") continue;
     }
     Box &b = f.at;
-    if (!f.routine.empty() &&
-        sscanf(line.c_str(), "           position:(%lf,%lf) (%lf %lf)", &b.x1, &b.y1, &b.x2, &b.y2) == 4) {
+    const size_t keepout = f.routine == "verify_keepouts" ? f.text.find("corrupted at (") : std::string::npos;
+    if (keepout != std::string::npos &&
+        sscanf(f.text.c_str() + keepout, "corrupted at (%lf %lf) (%lf %lf)", &b.x1, &b.y1, &b.x2, &b.y2) == 4) {
+      found.push_back(f);
+      f.routine.clear();
+    } else if (!f.routine.empty() &&
+               sscanf(line.c_str(), "           position:(%lf,%lf) (%lf %lf)", &b.x1, &b.y1, &b.x2, &b.y2) == 4) {
       found.push_back(f);
       f.routine.clear();
     }
@@ -219,22 +229,43 @@ TEST_F(VerifyProgram, GcdAsItStandsAndSeeded) {
     if (sscanf(line.c_str(), "seed %31s %31s %lf %lf %lf %lf", kind, layer, &s.x1, &s.y1, &s.x2, &s.y2) == 6)
       seeds.push_back({kind, s});
   }
-  ASSERT_EQ(seeds.size(), 4u) << seeding.out;
+  ASSERT_EQ(seeds.size(), 7u) << seeding.out;
+  // The nets that the net mode names come last, as "routes <indices>".
   auto check = [&](const std::string &file) {
-    ztest::write_file(dir.file("s.tcl"), "icreport_errors intraspace on\nicrestore " + file + "\nputs [icverify]\n");
+    ztest::write_file(dir.file("s.tcl"), "icreport_errors intraspace on\nicrestore " + file +
+                                             "\nputs [icverify]\nputs \"routes [icverify -routes]\"\n"
+                                             "foreach n {_000_ _001_ _040_} {puts \"net $n [icnet index $n]\"}\n");
     ztest::RunResult r = ztest::run({WIRLEX, "-n", "-d", "s.tcl", "gcd"}, {{"ICDIR", dir.file("icdir")}}, dir.path());
     return r.out + r.err;
   };
   const std::string stands = check("gcd.def"), seeded = check("seeded.def");
+  auto routes = [](const std::string &out) {
+    std::set<std::string> nets;
+    const size_t at = out.find("\nroutes ");
+    std::istringstream in(out.substr(at + 8, out.find('\n', at + 1) - at - 8));
+    for (std::string n; in >> n;) nets.insert(n);
+    return nets;
+  };
+  // Beyond those of the rules that differ, the seeded nets and only those.
+  std::set<std::string> added = routes(seeded), seeded_nets;
+  for (const std::string &n : routes(stands)) added.erase(n);
+  for (const char *net : {"_000_", "_001_", "_040_"}) {
+    const size_t at = seeded.find(std::string("\nnet ") + net + " ");
+    ASSERT_NE(at, std::string::npos) << seeded;
+    seeded_nets.insert(seeded.substr(at + 6 + strlen(net), seeded.find('\n', at + 1) - at - 6 - strlen(net)));
+  }
+  EXPECT_EQ(added, seeded_nets) << seeded;
   std::vector<Finding> before = findings(stands);
   EXPECT_FALSE(before.empty()) << stands;
   for (const Finding &f : before) EXPECT_TRUE(rules_differ(f)) << f.text;
-  const std::map<std::string, std::string> routine = {{"spacing", "verify_spacing"},
-                                                      {"short", "verify_spacing"},
-                                                      {"notch", "verify_samenet_interspace"},
-                                                      {"cut", "verify_samenet"}};
+  const std::map<std::string, std::string> routine = {
+      {"spacing", "verify_spacing"},      {"short", "verify_spacing"},      {"notch", "verify_samenet_interspace"},
+      {"cut", "verify_samenet"},          {"narrow", "verify_width"},       {"obstruction", "verify_keepouts"},
+      {"pinshort", "verify_spacing"}};
   std::vector<Finding> after = findings(seeded);
-  EXPECT_EQ(after.size(), before.size() + 8) << seeded;  // each found from both of its shapes; the short twice
+  // Each found from both of its shapes, the short twice; the narrow wire
+  // and the obstruction once.
+  EXPECT_EQ(after.size(), before.size() + 12) << seeded;
   for (const Finding &f : after) {
     bool placed = rules_differ(f);
     for (const auto &[kind, box] : seeds) placed |= near(box, f.at);
@@ -268,17 +299,18 @@ TEST_F(VerifyProgram, GcdAsItStandsAndSeeded) {
       if (near(box, m)) placed = true, by_seed[kind]++;
     EXPECT_TRUE(placed) << line;
   }
-  for (const char *kind : {"spacing", "notch", "cut"}) EXPECT_EQ(by_seed[kind], 1) << kind << "\n" << marked;
-  EXPECT_EQ(by_seed["short"], 0) << marked;
-  // The two nets touch each other once; as it stands the routers' own
-  // checks find gcd's nets free of shorts.
+  for (const char *kind : {"spacing", "notch", "cut", "narrow"}) EXPECT_EQ(by_seed[kind], 1) << kind << "\n" << marked;
+  for (const char *kind : {"short", "obstruction", "pinshort"}) EXPECT_EQ(by_seed[kind], 0) << kind << "\n" << marked;
+  // NET_A touches NET_B, the obstruction and _040_'s pin, each once; as it
+  // stands the routers' own checks find gcd's nets free of shorts.
   auto shorts = [&](const std::string &file) {
     return ztest::run({klayout, "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/net_check.rb", "-rd", "lef=" + lefs,
-                       "-rd", "def=" + dir.file(file), "-rd", "nets=_000_,_001_"})
+                       "-rd", "def=" + dir.file(file), "-rd", "nets=_000_,_001_,_040_"})
         .out;
   };
   const std::string touched = shorts("seeded.def");
-  EXPECT_EQ(count_of(touched, " shorts 1 touches "), 2) << touched;
+  EXPECT_EQ(count_of(touched, " shorts 3 touches OBS:_351_,_001_,_040_\n"), 1) << touched;
+  EXPECT_EQ(count_of(touched, " shorts 1 touches _000_\n"), 2) << touched;
 }
 
 }  // namespace
