@@ -8,7 +8,7 @@
  * A statement that begins with a word that is no keyword (the later
  * dialects' ENCLOSURE, SPACINGTABLE, ...) is read up to its ';' and has no
  * effect, as are PROPERTY statements; only a layer's SPACINGTABLE gives its
- * minimum spacing.
+ * minimum spacing and its width ranges.
  * The statements the stores have no field for (a layer's antenna rules and
  * later-dialect statements, a pin's antenna areas, VIARULE blocks, ...) are
  * kept as their text for the LEF writer: the lexer copies the tokens of the
@@ -272,7 +272,7 @@ layer_option
 		{ if (tech()) lef_layer_text(kept()); }
 	| property
 	| STRING { names(lexer, kMany); lef_copy_start($1); if (tech()) lef_layer_statement($1); } layer_words ';'
-		{ if (tech()) lef_layer_text(kept()); }
+		{ if (tech()) { lef_layer_statement_end(); lef_layer_text(kept()); } }
 	;
 
 /* The antenna rules of a layer other than the two ratios. */
@@ -288,7 +288,7 @@ layer_antenna
 	;
 
 /* The words of a later dialect's layer statement: SPACINGTABLE gives the
- * layer's minimum spacing. */
+ * layer's minimum spacing and its wide-wire width ranges. */
 layer_words
 	: /* empty */
 	| layer_words STRING			{ if (tech()) lef_layer_word($2, 0, 0); }

@@ -247,28 +247,64 @@ void lef_layer_enclosedarea(double area, double width) { push_entry(&lef_init()-
 namespace {
 
 // Where a SPACINGTABLE statement stands: 0 before its first WIDTH, 1 before
-// that width, 2 before the first spacing, 3 after it; -1 another statement.
+// a row's width, 2 among a row's spacings; -1 another statement.
 int tableS = -1;
+bool run_lengthsS;  // a PARALLELRUNLENGTH table
+
+struct TableRow {
+  double width, low, high;  // the row's smallest and largest spacing
+};
+std::vector<TableRow> rowsS;
 
 }  // namespace
 
-void lef_layer_statement(const char *word) { tableS = Ystricmp(word, "SPACINGTABLE") ? -1 : 0; }
+void lef_layer_statement(const char *word) {
+  tableS = Ystricmp(word, "SPACINGTABLE") ? -1 : 0;
+  run_lengthsS = false;
+  rowsS.clear();
+}
 
 void lef_layer_word(const char *word, double number, int is_number) {
-  if (tableS < 0 || tableS == 3) return;
+  if (tableS < 0) return;
   if (!is_number) {
-    if (tableS == 0 && !Ystricmp(word, "WIDTH")) tableS = 1;
+    if (!Ystricmp(word, "WIDTH")) tableS = 1;
+    if (tableS == 0 && !Ystricmp(word, "PARALLELRUNLENGTH")) run_lengthsS = true;
     return;
   }
+  if (tableS == 0) return;
+  double value = lef_scale_data(number);
   if (tableS == 1) {
     tableS = 2;
+    rowsS.push_back({value, -1, -1});
     return;
   }
-  if (tableS != 2) return;
-  tableS = 3;
-  LefReaderState *s = lef_init();
-  double spacing = lef_scale_data(number);
-  s->spacing = std::fabs(s->spacing) < 1e-5 ? spacing : std::min(s->spacing, spacing);
+  TableRow &row = rowsS.back();
+  if (rowsS.size() == 1 && row.low < 0) {
+    LefReaderState *s = lef_init();
+    s->spacing = std::fabs(s->spacing) < 1e-5 ? value : std::min(s->spacing, value);
+  }
+  row.low = row.low < 0 ? value : std::min(row.low, value);
+  row.high = std::max(row.high, value);
+}
+
+// The router knows a wide wire's spacing by its width alone.  So the rows
+// of a run-length table become width ranges, each up to the next row's
+// width, only when no row's spacing changes with the run length: a range
+// with a row's largest spacing would keep wires that far from every wide
+// shape whatever their run, more than the table asks.
+void lef_layer_statement_end() {
+  if (tableS < 0 || !run_lengthsS) return;
+  tableS = -1;
+  for (size_t i = 0; i < rowsS.size(); i++)
+    if (rowsS[i].low < 0 || rowsS[i].high != rowsS[i].low) return;
+  for (size_t i = 1; i < rowsS.size(); i++)
+    if (rowsS[i].width <= rowsS[i - 1].width) {
+      Ymessage_print2(YMSG_ERROR, "lef_layer_spacingtable", "the widths of a spacing table must rise; its ranges are ignored.\n");
+      return;
+    }
+  double grid = Yscale_mgrid_value(0);
+  for (size_t i = 0; i < rowsS.size(); i++)
+    lef_layer_spacing(rowsS[i].high, rowsS[i].width, i + 1 < rowsS.size() ? rowsS[i + 1].width - grid : -1);
 }
 
 void end_layer(char *name) {

@@ -176,10 +176,13 @@ void lef_layer_spacing(double spacing, double low, double high);  // low < 0: a 
 void lef_layer_spacing_threshold(double spacing, double length);
 void lef_cut_spacing(const char *second, double spacing);
 void lef_layer_enclosedarea(double area, double width);
-// A layer statement of a later dialect, word by word: a SPACINGTABLE's
-// first spacing (at width and run length 0) is the layer's minimum spacing.
+// A layer statement of a later dialect, word by word up to its end: a
+// SPACINGTABLE's first spacing (at width and run length 0) is the layer's
+// minimum spacing, and the rows of a run-length table whose spacings do
+// not change with the run length are width ranges.
 void lef_layer_statement(const char *word);
 void lef_layer_word(const char *word, double number, int is_number);
+void lef_layer_statement_end();
 void end_layer(char *name);
 // TYPE followed by a word that is no keyword: IMPLANT is an implant layer.
 void lef_layer_type_word(const char *word);

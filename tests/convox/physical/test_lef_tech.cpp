@@ -62,9 +62,28 @@ INSTANTIATE_TEST_SUITE_P(
         SpacingCase{"SPACING 0.3 ;\nSPACING 0.5 LENGTHTHRESHOLD 1.5 ;\n", 300, {{500, 500, 1500}}},
         // A later dialect's spacing form is read and has no effect.
         SpacingCase{"SPACING 0.3 ;\nSPACING 0.09 ENDOFLINE 0.09 WITHIN 0.025 ;\n", 300, {}},
-        // A spacing table's first entry is the minimum spacing.
+        // A spacing table's first entry is the minimum spacing; where no
+        // row's spacing changes with the run length, each wider row is a
+        // range up to the next row's width.
+        SpacingCase{"SPACINGTABLE PARALLELRUNLENGTH 0\n  WIDTH 0 0.06\n  WIDTH 0.1 0.1\n  WIDTH 0.75 0.25 ;\n", 60,
+                    {{100, 100, 749}, {250, 750, kUnbounded}}},
+        SpacingCase{"SPACINGTABLE PARALLELRUNLENGTH 0 1\n  WIDTH 0 0.25 0.25\n  WIDTH 1 0.4 0.4 ;\n", 250,
+                    {{400, 1000, kUnbounded}}},
+        // Rows that ask more at longer runs give no ranges.
         SpacingCase{"SPACINGTABLE PARALLELRUNLENGTH 0 1\n  WIDTH 0 0.25 0.4\n  WIDTH 1 0.4 0.6 ;\n", 250, {}},
-        SpacingCase{"SPACING 0.2 ;\nSPACINGTABLE PARALLELRUNLENGTH 0\n  WIDTH 0 0.25 ;\n", 200, {}}));
+        SpacingCase{"SPACINGTABLE PARALLELRUNLENGTH 0 0.3 0.9\n  WIDTH 0 0.07 0.07 0.07\n"
+                    "  WIDTH 0.09 0.07 0.09 0.09\n  WIDTH 0.27 0.07 0.09 0.27 ;\n",
+                    70, {}},
+        SpacingCase{"SPACING 0.2 ;\nSPACINGTABLE PARALLELRUNLENGTH 0\n  WIDTH 0 0.25 ;\n", 200, {}},
+        // A table of two widths keeps no ranges.
+        SpacingCase{"SPACING 0.2 ;\nSPACINGTABLE TWOWIDTHS\n  WIDTH 0 0.25 0.4\n  WIDTH 1 0.4 0.6 ;\n", 200, {}}));
+
+TEST_F(LefTest, SpacingTableWidthsThatDoNotRiseGiveNoRanges) {
+  std::string heard = read(kTech + "LAYER metal4\n  TYPE ROUTING ;\nSPACING 0.2 ;\nSPACINGTABLE PARALLELRUNLENGTH 0\n"
+                                   "  WIDTH 0 0.25\n  WIDTH 1 0.4\n  WIDTH 1 0.5 ;\nEND metal4\n");
+  EXPECT_NE(heard.find("the widths of a spacing table must rise; its ranges are ignored."), std::string::npos) << heard;
+  EXPECT_EQ(ranges("metal4"), std::vector<Range>{});
+}
 
 TEST_F(LefTest, UntypedAndRepeatedLayers) {
   // Without any TYPE in the file an untyped LAYER only updates an existing layer.

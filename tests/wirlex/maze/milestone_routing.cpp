@@ -31,6 +31,7 @@ struct Design {
   // without being exactly stacked (a rule the deck lacks) and supply via
   // stacks over cell obstructions.
   bool verified = true;
+  bool wide_rows = true;         // the native rules carry its spacing tables' wide-metal rows
 };
 
 const std::string kData = std::string(TEST_DATA_DIR);
@@ -139,11 +140,14 @@ void route_and_judge(const Design &d) {
   if (judge::installed("klayout").empty()) GTEST_SKIP() << "klayout is not installed";
   const std::string lef_list = d.cells.empty() ? d.tech : d.tech + "," + d.cells;
   judge::Judged rules = judge::check_rules(lef_list, routed);
-  // The native rules carry no spacing tables, only each layer's first
-  // entry: the router keeps wires that far apart, so the table's rows for
-  // wide metal (".spacing.wW.prlP") are reported here, not required.
+  // The native rules carry a spacing table's rows for wide metal only
+  // where no row's spacing changes with the run length; where they do not,
+  // the router keeps wires the table's first entry apart, and those rows
+  // (".spacing.wW.prlP") are reported here, not required.
   judge::Judged wide = rules;
-  auto is_wide = [](const auto &rule) { return rule.first.find(".spacing.w") != std::string::npos; };
+  auto is_wide = [&d](const auto &rule) {
+    return !d.wide_rows && rule.first.find(".spacing.w") != std::string::npos;
+  };
   std::erase_if(rules.rules, is_wide);
   std::erase_if(wide.rules, [&](const auto &rule) { return !is_wide(rule); });
   EXPECT_EQ(judge::violated(rules), "") << rules.log.substr(0, 4000);
@@ -244,7 +248,7 @@ void route_and_judge(const Design &d) {
 
 TEST(RoutingMilestone, TheDefaultScriptRoutesGcdCleanAsJudgedByKlayout) {
   route_and_judge({"gcd", kData + "/nangate45/Nangate45_tech.lef", kData + "/nangate45/Nangate45_stdcell.lef",
-                   kData + "/nangate45/gcd_nangate45.def", true, "", false});
+                   kData + "/nangate45/gcd_nangate45.def", true, "", false, false});
 }
 
 TEST(RoutingMilestone, TheDefaultScriptRoutesTheIspd2018SampleCleanAsJudgedByKlayout) {
@@ -260,7 +264,7 @@ const char *const kFastRouter = "icfast_router\n";
 // nanometres leave metal necks narrower than the width rule.
 TEST(RoutingMilestone, DISABLED_TheFastRouterRoutesGcdCleanAsJudgedByKlayout) {
   route_and_judge({"gcd", kData + "/nangate45/Nangate45_tech.lef", kData + "/nangate45/Nangate45_stdcell.lef",
-                   kData + "/nangate45/gcd_nangate45.def", true, kFastRouter});
+                   kData + "/nangate45/gcd_nangate45.def", true, kFastRouter, false, false});
 }
 
 TEST(RoutingMilestone, TheFastRouterRoutesTheIspd2018SampleCleanAsJudgedByKlayout) {
