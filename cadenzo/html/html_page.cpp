@@ -16,7 +16,7 @@ namespace {
 // condition evaluator.
 const char kPageSetup[] =
     "proc kiboeval_expr {expression} {\n"
-    "  if {[expr $expression]} {return true} else {return false}\n"
+    "  if {[uplevel #0 [list expr $expression]]} {return true} else {return false}\n"
     "}\n";
 
 const char kPageInterpName[] = "zorvex_page";

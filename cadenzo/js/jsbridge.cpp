@@ -12,6 +12,7 @@
 #include <js/Warnings.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -405,6 +406,18 @@ void define_it(JSContext *cx, JS::HandleObject global) {
   JS_DefineProperty(cx, global, "it", it, JSPROP_ENUMERATE);
 }
 
+// The engine must be down before the process's static objects go: its
+// own locks are among them.
+void shut_down_engine() {
+  if (bridgeS) {
+    delete bridgeS->global;
+    JS_DestroyContext(bridgeS->cx);
+    delete bridgeS;
+    bridgeS = nullptr;
+  }
+  JS_ShutDown();
+}
+
 void warning_reporter(JSContext *, JSErrorReport *report) { report_error(stderr, report, report->message().c_str()); }
 
 }  // namespace
@@ -423,6 +436,7 @@ FHJS *FHJS_Init(Tcl_Interp *interp) {
   if (!engine_startedS) {
     if (!JS_Init()) return nullptr;
     engine_startedS = true;
+    atexit(shut_down_engine);
   }
   JSContext *cx = JS_NewContext(8388608);
   if (!cx) return nullptr;
