@@ -109,8 +109,8 @@ proc HTML_render {file win} {
 proc HTML_view {file win} {
     upvar #0 HM$win var
     if {![info exists var(styles)]} {HMinit_win $win}
-    icparse_html $file $win HMrender
     set var(base) [file dirname $file]
+    icparse_html $file $win HMrender
 }
 proc HTML_read {file} {
     set f [open $file]

@@ -30,7 +30,10 @@ proc ::icflow::read_states {} {
     array unset states
     if {[info commands icflow] eq "" || [icflow filename] eq ""} return
     if {$monitor eq ""} {
-        set monitor [icread_log [icflow directory] [icflow design] [icflow filename]]
+        # The design directory: above a place or route folder, else here.
+        set dir [icflow directory]
+        if {$dir eq ""} {set dir [pwd]}
+        set monitor [icread_log $dir [icflow design] [icflow filename]]
         if {$monitor eq "flow_open_error"} {set monitor ""; return}
     }
     $monitor readlog
@@ -119,5 +122,5 @@ proc icgui_bindings {} {
         if {$result ne ""} {.transcript insert end "$result\n"}
         .transcript see end
     }
-    focus .cmd
+    focus -force .cmd
 }
