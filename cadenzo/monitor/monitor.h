@@ -3,9 +3,9 @@
 // programs of a flow when they ran, how they ended and whether they still
 // run.  The Tcl commands icread_log and icmonitor<N> sit on top of it.
 #pragma once
-#include <map>
+#include <cstdint>
 #include <string>
-#include <tuple>
+#include <string_view>
 #include <vector>
 
 #include "flow.h"
@@ -26,13 +26,13 @@ struct MonitorRun {
   long start = 0;      // seconds since the epoch
   long end = -1;       // -1 until the exit record
   std::string host;
-  std::string program; // loses a machine-type suffix once matched to an object
+  std::string program;  // as the log gives it
+  size_t shown = std::string::npos;  // characters of the program's name kept once a machine suffix went
   int state = RUN_UNKNOWN;
+  // The program's name, without a machine-type suffix once it matched an object.
+  std::string_view name() const { return std::string_view(program).substr(0, shown); }
 };
 
-// Runs are kept by process id, then the program and host names of the start
-// record, in byte order; equal keys stand side by side.
-using MonitorKey = std::tuple<long, std::string, std::string>;
 
 struct Monitor {
   int number = 0;
@@ -40,9 +40,12 @@ struct Monitor {
   std::string flow_file, design, design_dir;
   std::vector<FlowObject> graph;  // objects 0 to count + 1 of the monitor's flow
   int count = 0;                  // program and decision objects 1 to count
-  std::multimap<MonitorKey, MonitorRun> runs;
+  std::vector<MonitorRun> runs;  // in the order of the log
+  // Open addressing over runs: 1 + the index of the first run of each
+  // process id, program and host; 0 for a free slot.
+  std::vector<uint32_t> slots;
   bool filtered_made = false;
-  std::vector<MonitorRun *> filtered;  // by start time
+  std::vector<size_t> filtered;  // indexes of runs, by start time
 };
 
 // Reads the part of the log written since the last read: 0, or 1 when the
@@ -58,9 +61,13 @@ const char *run_state_name(int state);
 // removed from the run's name.
 bool run_name_matches(MonitorRun &run, const std::string &object);
 
+// Every run ordered by process id, then program and host name as logged
+// (byte order), runs of equal keys in the order of the log.
+std::vector<MonitorRun *> monitor_runs(Monitor &m);
+
 // Builds the filtered set: the latest pass through the flow, or with
 // every_run all runs of the flow's programs.
 void monitor_filter(Monitor &m, bool every_run);
 // The runs the report lists: the filtered set (dropped afterwards) or
-// every run in start-time order, states computed.
+// every run in start-time order, states computed; valid until the next read.
 std::vector<MonitorRun *> monitor_report(Monitor &m);

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -18,19 +19,40 @@ namespace {
 // The message of a stamped line starts after the ':' at this position.
 constexpr size_t kStampColon = 40;
 
-std::vector<std::string_view> split_words(std::string_view text) {
-  std::vector<std::string_view> words;
-  size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && strchr(" \t\n", text[i])) i++;
+// Up to kWords words of a text, split at blanks, tabs and newlines; the
+// count tells how many there were in all.
+constexpr int kWords = 8;
+struct Words {
+  std::string_view word[kWords];
+  int count = 0;
+};
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+Words split_words(std::string_view text) {
+  Words w;
+  size_t i = 0, n = text.size();
+  while (i < n) {
+    while (i < n && is_blank(text[i])) i++;
     size_t start = i;
-    while (i < text.size() && !strchr(" \t\n", text[i])) i++;
-    if (i > start) words.push_back(text.substr(start, i - start));
+    while (i < n && !is_blank(text[i])) i++;
+    if (i > start) {
+      if (w.count < kWords) w.word[w.count] = text.substr(start, i - start);
+      w.count++;
+    }
   }
-  return words;
+  return w;
 }
 
-long number(std::string_view word) { return strtol(std::string(word).c_str(), nullptr, 10); }
+// The number a word begins with (after blanks), as strtol reads it.
+long number(std::string_view word) {
+  size_t i = 0;
+  while (i < word.size() && (word[i] == ' ' || word[i] == '\t')) i++;
+  if (i < word.size() && word[i] == '+') i++;
+  long value = 0;
+  std::from_chars(word.data() + i, word.data() + word.size(), value);
+  return value;
+}
 
 // The complete lines of a text from a position: each ends with its newline.
 struct Lines {
@@ -49,10 +71,10 @@ struct Lines {
 };
 
 // "@ <directory> HOST <host> PID <pid>"; false unless the line has those six words.
-bool where_words(std::string_view line, std::vector<std::string_view> *words) {
+bool where_words(std::string_view line, Words *words) {
   if (line.empty() || line[0] != '@') return false;
   *words = split_words(line);
-  return words->size() == 6;
+  return words->count == 6;
 }
 
 const char *const kMachineSuffixes[] = {"AIX",   "HP-UX", "IRIX",  "Linux",        "Linux-alpha",
@@ -60,10 +82,47 @@ const char *const kMachineSuffixes[] = {"AIX",   "HP-UX", "IRIX",  "Linux",     
 
 bool by_start(const MonitorRun *a, const MonitorRun *b) { return a->start < b->start; }
 
+size_t key_hash(long pid, std::string_view program, std::string_view host) {
+  size_t h = std::hash<std::string_view>()(program) ^ (std::hash<std::string_view>()(host) * 0x9e3779b97f4a7c15ULL);
+  return h ^ (static_cast<size_t>(pid) * 0xff51afd7ed558ccdULL);
+}
+
+// The slot of the key: the one holding its first run, or the free one
+// where that run goes.
+uint32_t &slot_of(Monitor &m, long pid, std::string_view program, std::string_view host) {
+  size_t mask = m.slots.size() - 1;
+  for (size_t i = key_hash(pid, program, host) & mask;; i = (i + 1) & mask) {
+    uint32_t &slot = m.slots[i];
+    if (!slot) return slot;
+    const MonitorRun &run = m.runs[slot - 1];
+    if (run.pid == pid && run.program == program && run.host == host) return slot;
+  }
+}
+
+// Files the last run read under its key unless an earlier run holds the key.
+void index_last_run(Monitor &m) {
+  if (2 * m.runs.size() > m.slots.size()) {
+    size_t size = 64;
+    while (size < 4 * m.runs.size()) size *= 2;  // a power of two
+    m.slots.assign(size, 0);
+    for (size_t i = 0; i + 1 < m.runs.size(); i++) {
+      uint32_t &slot = slot_of(m, m.runs[i].pid, m.runs[i].program, m.runs[i].host);
+      if (!slot) slot = static_cast<uint32_t>(i + 1);
+    }
+  }
+  const MonitorRun &run = m.runs.back();
+  uint32_t &slot = slot_of(m, run.pid, run.program, run.host);
+  if (!slot) slot = static_cast<uint32_t>(m.runs.size());
+}
+
 }  // namespace
 
 void monitor_read_text(Monitor &m, const char *text, long length) {
   Lines lines{text, length};
+  // Room for every run the new text can hold (a start record takes more
+  // than 64 bytes): no run is moved while reading.
+  size_t room = m.runs.size() + static_cast<size_t>(std::max(0L, length - m.position) / 64);
+  if (room > m.runs.capacity()) m.runs.reserve(std::max(room, 2 * m.runs.capacity()));
   long pos = m.position;
   std::string_view line, second, third;
   long next, after_second, after_third;
@@ -75,42 +134,43 @@ void monitor_read_text(Monitor &m, const char *text, long length) {
       pos = next;
       continue;
     }
-    std::vector<std::string_view> message =
-        line.size() > kStampColon ? split_words(line.substr(kStampColon + 1)) : std::vector<std::string_view>{};
-    if (message.size() < 2) {
+    Words message = line.size() > kStampColon ? split_words(line.substr(kStampColon + 1)) : Words();
+    if (message.count < 2) {
       pos = next;
       continue;
     }
     long stamp = number(line.substr(4, std::min<size_t>(line.size() - 4, 12)));
-    std::vector<std::string_view> where;
-    if (message[1] == "started...") {
+    Words where;
+    if (message.word[1] == "started...") {
       if (!lines.at(after_second, &third, &after_third)) break;
       if (where_words(third, &where)) {
         MonitorRun run;
-        run.program = std::string(message[0]);
-        run.host = std::string(where[3]);
-        run.pid = number(where[5]);
+        run.program = std::string(message.word[0]);
+        run.host = std::string(where.word[3]);
+        run.pid = number(where.word[5]);
         run.start = stamp;
-        MonitorKey key{run.pid, run.program, run.host};
-        m.runs.emplace(key, std::move(run));
+        m.runs.push_back(std::move(run));
+        index_last_run(m);
         pos = after_third;
       } else {
         pos = next;
       }
       continue;
     }
-    if (message[1] == "exits" && where_words(second, &where)) {
-      MonitorKey key{number(where[5]), std::string(message[0]), std::string(where[3])};
-      auto found = m.runs.find(key);
-      if (found == m.runs.end()) {
+    if (message.word[1] == "exits" && where_words(second, &where)) {
+      long pid = number(where.word[5]);
+      std::string_view program = message.word[0], host = where.word[3];
+      uint32_t found = m.slots.empty() ? 0 : slot_of(m, pid, program, host);
+      if (!found) {
         Ymessage_print2(YMSG_ERROR, "read_log", "Missing start match of program:%s pid:%d host:%s\n   in log file:%s\n",
-                        std::get<1>(key).c_str(), static_cast<int>(std::get<0>(key)), std::get<2>(key).c_str(),
+                        std::string(program).c_str(), static_cast<int>(pid), std::string(host).c_str(),
                         (m.design_dir + "/" + m.design + ".log").c_str());
       } else {
-        found->second.end = stamp;
-        if (message.size() == 6) {
-          found->second.errors = static_cast<int>(number(message[2]));
-          found->second.warnings = static_cast<int>(number(message[4]));
+        MonitorRun &run = m.runs[found - 1];
+        run.end = stamp;
+        if (message.count == 6) {
+          run.errors = static_cast<int>(number(message.word[2]));
+          run.warnings = static_cast<int>(number(message.word[4]));
         }
       }
       pos = after_second;
@@ -159,34 +219,49 @@ const char *run_state_name(int state) {
   }
 }
 
+bool same_text(std::string_view a, const std::string &b) {
+  return a.size() == b.size() && !strncasecmp(a.data(), b.data(), a.size());
+}
+
 bool run_name_matches(MonitorRun &run, const std::string &object) {
-  if (!strcasecmp(run.program.c_str(), object.c_str())) return true;
-  size_t dot = run.program.rfind('.');
-  if (dot == std::string::npos) return false;
-  if (strcasecmp(run.program.substr(0, dot).c_str(), object.c_str())) return false;
-  std::string suffix = run.program.substr(dot + 1);
+  std::string_view name = run.name();
+  if (same_text(name, object)) return true;
+  size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || !same_text(name.substr(0, dot), object)) return false;
+  std::string_view suffix = name.substr(dot + 1);
   for (const char *s : kMachineSuffixes)
     if (suffix == s) {
-      run.program.resize(dot);
+      run.shown = dot;
       return true;
     }
   return false;
 }
 
+std::vector<MonitorRun *> monitor_runs(Monitor &m) {
+  std::vector<MonitorRun *> list;
+  list.reserve(m.runs.size());
+  for (MonitorRun &run : m.runs) list.push_back(&run);
+  std::stable_sort(list.begin(), list.end(), [](const MonitorRun *a, const MonitorRun *b) {
+    return std::tie(a->pid, a->program, a->host) < std::tie(b->pid, b->program, b->host);
+  });
+  return list;
+}
+
 void monitor_filter(Monitor &m, bool every_run) {
   if (m.runs.empty() || m.filtered_made || m.graph.empty()) return;
   std::vector<MonitorRun *> set;
-  for (auto &[key, run] : m.runs) {
+  for (MonitorRun *run : monitor_runs(m)) {
     bool matches = false;
-    for (int i = 1; i <= m.count && !matches; i++) matches = run_name_matches(run, m.graph[i].name);
+    for (int i = 1; i <= m.count && !matches; i++) matches = run_name_matches(*run, m.graph[i].name);
     if (!matches) continue;
-    run_set_state(run);
-    set.push_back(&run);
+    run_set_state(*run);
+    set.push_back(run);
   }
   std::stable_sort(set.begin(), set.end(), by_start);
   m.filtered_made = true;
+  m.filtered.clear();
   if (every_run) {
-    m.filtered = std::move(set);
+    for (MonitorRun *run : set) m.filtered.push_back(static_cast<size_t>(run - m.runs.data()));
     return;
   }
   // Per object the runs of its latest start, then per object in flow order
@@ -201,16 +276,16 @@ void monitor_filter(Monitor &m, bool every_run) {
       }
     if (newest > 0)
       for (MonitorRun *run : set)
-        if (run->start == newest && run_name_matches(*run, m.graph[i].name)) latest.push_back(run);
+        if (run->start == newest && run_name_matches(*run, m.graph[i].name) &&
+            std::find(latest.begin(), latest.end(), run) == latest.end())
+          latest.push_back(run);
   }
   std::stable_sort(latest.begin(), latest.end(), by_start);
-  latest.erase(std::unique(latest.begin(), latest.end()), latest.end());
-  m.filtered.clear();
   long t = 0;
   for (int i = 1; i <= m.count; i++)
     for (MonitorRun *run : latest)
       if (run->start >= t && run_name_matches(*run, m.graph[i].name)) {
-        m.filtered.push_back(run);
+        m.filtered.push_back(static_cast<size_t>(run - m.runs.data()));
         t = run->start;
         break;
       }
@@ -219,12 +294,10 @@ void monitor_filter(Monitor &m, bool every_run) {
 std::vector<MonitorRun *> monitor_report(Monitor &m) {
   std::vector<MonitorRun *> list;
   if (m.filtered_made) {
-    list = std::move(m.filtered);
+    for (size_t i : m.filtered) list.push_back(&m.runs[i]);
   } else {
-    for (auto &[key, run] : m.runs) {
-      run_set_state(run);
-      list.push_back(&run);
-    }
+    list = monitor_runs(m);
+    for (MonitorRun *run : list) run_set_state(*run);
     std::stable_sort(list.begin(), list.end(), by_start);
   }
   m.filtered.clear();
