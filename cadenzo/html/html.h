@@ -6,7 +6,9 @@
 #include <tcl.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 // One piece of a page: a tag with its parameters, then the text after it.
 struct HtmlToken {
@@ -28,6 +30,10 @@ constexpr int HTML_TAG_SCRIPT = 78;
 long html_next_token(const char *text, long left, int plain, HtmlToken *token);
 int html_tokenize_tag(const char *name, int length);
 const char *token_name_lookup(int number);
+
+// Evaluates the words as one command, each word as it is (never parsed
+// as script text).
+int html_eval_words(Tcl_Interp *interp, std::initializer_list<std::string_view> words);
 
 // Renders a text through the render procedure; with start set the page is
 // framed by "hmstart" tokens.

@@ -36,15 +36,6 @@ std::string rewrite_names(const std::string &e) {
 
 bool is_operator(char c) { return c == '!' || c == '&' || c == '|' || c == '='; }
 
-int eval_in(Tcl_Interp *interp, std::initializer_list<const char *> words) {
-  Tcl_Obj *command = Tcl_NewListObj(0, nullptr);
-  Tcl_IncrRefCount(command);
-  for (const char *w : words) Tcl_ListObjAppendElement(nullptr, command, Tcl_NewStringObj(w, -1));
-  int code = Tcl_EvalObjEx(interp, command, TCL_EVAL_GLOBAL);
-  Tcl_DecrRefCount(command);
-  return code;
-}
-
 }  // namespace
 
 std::string html_quote_condition(const std::string &expression) {
@@ -86,7 +77,7 @@ bool html_cond(Tcl_Interp *interp, const HtmlCondition &c, int *shown, int *defe
   // The page's expression runs in the page interpreter, never in the
   // flow manager's own.
   Tcl_Interp *page = html_page_interp(interp);
-  if (eval_in(page, {"kiboeval_expr", quoted.c_str()}) != TCL_OK) {
+  if (html_eval_words(page, {"kiboeval_expr", quoted}) != TCL_OK) {
     *result = Tcl_GetStringResult(page);
     return true;
   }
@@ -101,7 +92,7 @@ bool html_cond(Tcl_Interp *interp, const HtmlCondition &c, int *shown, int *defe
     return false;
   }
   if (!strncasecmp(c.logic.c_str(), "neg", 3)) value = !value;
-  if (eval_in(interp, {"HMset_state", c.window.c_str(), "-ignore", value ? "0" : "1"}) != TCL_OK) {
+  if (html_eval_words(interp, {"HMset_state", c.window, "-ignore", value ? "0" : "1"}) != TCL_OK) {
     *result = Tcl_GetStringResult(interp);
     return true;
   }

@@ -29,16 +29,6 @@ const char *const kTags[106] = {
 
 bool is_space(char c) { return isspace(static_cast<unsigned char>(c)) != 0; }
 
-// Evaluates the words as one command, each word as it is.
-void eval_words(Tcl_Interp *interp, std::initializer_list<std::string_view> words) {
-  Tcl_Obj *command = Tcl_NewListObj(0, nullptr);
-  Tcl_IncrRefCount(command);
-  for (std::string_view w : words)
-    Tcl_ListObjAppendElement(nullptr, command, Tcl_NewStringObj(w.data(), static_cast<int>(w.size())));
-  Tcl_EvalObjEx(interp, command, TCL_EVAL_GLOBAL);
-  Tcl_DecrRefCount(command);
-}
-
 std::string escape_braces(const char *text, long length) {
   std::string out;
   out.reserve(static_cast<size_t>(length));
@@ -56,6 +46,16 @@ std::string escape_braces(const char *text, long length) {
 std::string render_procS;
 
 }  // namespace
+
+int html_eval_words(Tcl_Interp *interp, std::initializer_list<std::string_view> words) {
+  Tcl_Obj *command = Tcl_NewListObj(0, nullptr);
+  Tcl_IncrRefCount(command);
+  for (std::string_view w : words)
+    Tcl_ListObjAppendElement(nullptr, command, Tcl_NewStringObj(w.data(), static_cast<int>(w.size())));
+  int code = Tcl_EvalObjEx(interp, command, TCL_EVAL_GLOBAL);
+  Tcl_DecrRefCount(command);
+  return code;
+}
 
 int html_tokenize_tag(const char *name, int length) {
   if (length < 1 || length > 12) return -1;
@@ -128,12 +128,12 @@ void html_render(Tcl_Interp *interp, const char *window, const char *procedure, 
     long i = 0;
     while (i < length && is_space(text[i])) i++;
     if (i == length || text[i] != '<') {
-      eval_words(interp, {procedure, window, "hmstart", "", "", ""});
-      eval_words(interp, {procedure, window, "hmstart", "/", "", ""});
+      html_eval_words(interp, {procedure, window, "hmstart", "", "", ""});
+      html_eval_words(interp, {procedure, window, "hmstart", "/", "", ""});
       plain = 1;
       start = 0;
     } else {
-      eval_words(interp, {procedure, window, "hmstart", "", "", " "});
+      html_eval_words(interp, {procedure, window, "hmstart", "", "", " "});
     }
   }
   long at = 0;
@@ -141,12 +141,12 @@ void html_render(Tcl_Interp *interp, const char *window, const char *procedure, 
     HtmlToken t;
     long used = html_next_token(text + at, length - at, plain, &t);
     std::string body = escape_braces(t.text, t.text_length);
-    eval_words(interp, {procedure, window, std::string_view(t.name, static_cast<size_t>(t.name_length)),
+    html_eval_words(interp, {procedure, window, std::string_view(t.name, static_cast<size_t>(t.name_length)),
                         t.closing ? "/" : "",
                         t.params ? std::string_view(t.params, static_cast<size_t>(t.params_length)) : std::string_view(),
                         body});
     if (used <= 0) break;
     at += used;
   }
-  if (start) eval_words(interp, {procedure, window, "hmstart", "/", "", ""});
+  if (start) html_eval_words(interp, {procedure, window, "hmstart", "/", "", ""});
 }

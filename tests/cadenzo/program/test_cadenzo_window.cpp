@@ -242,6 +242,68 @@ TEST(CadenzoWindow, ShowsTheFlowWithItsStatesAndRunsTheSelectedProgram) {
   EXPECT_EQ(flow.wait(10), 0) << "the wait ended and the flow manager with it";
 }
 
+// The window script with every drawing call written to $FLOW_CALLS first.
+const char kRecordingScript[] =
+    "source [file join [file dirname [info script]] cadenzo_window.tcl]\n"
+    "foreach p {clear_canvas add_program_object add_program_node add_program_arrows} {\n"
+    "  rename ::icflow::$p ::icflow::shown_$p\n"
+    "  proc ::icflow::$p args [string map [list @ $p] {\n"
+    "    set f [open $::env(FLOW_CALLS) a]; puts $f [list @ {*}$args]; close $f\n"
+    "    ::icflow::shown_@ {*}$args}]\n"
+    "}\n";
+
+TEST(CadenzoWindow, DrawsObjectsNodesAndArrowsThroughTheWindowScript) {
+  if (!window_tools()) GTEST_SKIP() << "Xvfb, xdotool or ImageMagick's import is not installed";
+  WindowRun r;
+  std::string gui = r.icdir + "/tcl/gui/";
+  ztest::run({"/bin/mv", gui + "cadenzo.tcl", gui + "cadenzo_window.tcl"});
+  ztest::write_file(gui + "cadenzo.tcl", kRecordingScript);
+  std::string calls = r.dir.file("drawn");
+  ztest::Xvfb x;
+  ASSERT_FALSE(x.display().empty());
+  Background flow({CADENZO, "-p", "d"},
+                  {{"ICDIR", r.icdir}, {"CALLS", r.calls}, {"DISPLAY", x.display()}, {"HOME", r.home()},
+                   {"FLOW_CALLS", calls}},
+                  r.design);
+  ASSERT_TRUE(window_up(x.display(), "^cadenzo$"));
+  pause_for(1.5);
+  type(x.display(), "exit 0");
+  EXPECT_EQ(flow.wait(10), 0);
+  std::string text = ztest::file_exists(calls) ? ztest::read_file(calls) : "";
+  // The last drawing: the objects by number with their names, decision
+  // and selected flags; nodes numbered after the objects; the arc to p3,
+  // drawn in three segments, runs through two nodes.
+  size_t last = text.rfind("clear_canvas");
+  ASSERT_NE(last, std::string::npos) << text;
+  std::istringstream in(text.substr(last));
+  std::vector<std::vector<std::string>> drawn;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string word; words >> word;) w.push_back(word);
+    drawn.push_back(w);
+  }
+  ASSERT_EQ(drawn.size(), 8u) << text;
+  for (int i = 1; i <= 3; i++) {
+    ASSERT_EQ(drawn[i].size(), 9u);
+    EXPECT_EQ(drawn[i][0], "add_program_object");
+    EXPECT_EQ(drawn[i][5], std::to_string(i));
+    EXPECT_EQ(drawn[i][6], "p" + std::to_string(i));
+    EXPECT_EQ(drawn[i][7] + drawn[i][8], "00") << "a program object, not selected";
+  }
+  double scale = std::stod(drawn[1][3]);
+  EXPECT_GT(scale, 0);
+  EXPECT_EQ(drawn[1][1], drawn[2][1]) << "one column";
+  EXPECT_NEAR(std::stod(drawn[2][2]) - std::stod(drawn[1][2]), 80, 1e-6) << "flow units, y upwards";
+  EXPECT_THAT(text.substr(last), HasSubstr("add_program_arrows { 1 2} 1_2\n"));
+  ASSERT_EQ(drawn[5].size(), 8u);
+  EXPECT_EQ(drawn[5][0], "add_program_node");
+  EXPECT_EQ(std::vector<std::string>(drawn[5].begin() + 5, drawn[5].end()), (std::vector<std::string>{"4", "2", "3"}));
+  EXPECT_EQ(std::vector<std::string>(drawn[6].begin() + 5, drawn[6].end()), (std::vector<std::string>{"5", "2", "3"}));
+  EXPECT_NEAR(std::stod(drawn[5][1]) - std::stod(drawn[2][1]), 90, 1e-6) << "the node at x 140";
+  EXPECT_THAT(text.substr(last), HasSubstr("add_program_arrows { 2 4 5 3} 2_3\n"));
+}
+
 // The first row of the picture holding a pixel of the colour, or -1.
 int first_row(const ztest::Screenshot &s, const std::string &rgb, int width, int height) {
   auto box = s.bbox_of(rgb, 0, 0, width - 1, height - 1);
