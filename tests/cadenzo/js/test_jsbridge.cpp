@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "commands.h"
 #include "html.h"
 #include "jsbridge.h"
 #include "testsupport.h"
@@ -70,6 +71,15 @@ TEST_F(Bridge, PageScriptsRunNothingOfTheProcess) {
   EXPECT_EQ(js_eval("TKWINDOW_FAKE"), "\"; JSevalTcl('set hacked 1'); \"");
   EXPECT_EQ(js_eval("JSevalTcl('info exists hacked')"), "0");
   EXPECT_FALSE(ztest::file_exists(touched));
+}
+
+TEST_F(Bridge, IcjavascriptRunsItsScriptWithTheWindowAsAValue) {
+  Tcl_CreateObjCommand(interp, "icjavascript", javascript_cmd, js, nullptr);
+  EXPECT_EQ(tcl("icjavascript {seen = TKWINDOW_FAKE;} {.w\"; JSevalTcl('set hacked 1'); \"}"), "")
+      << "the script's value is not returned";
+  EXPECT_EQ(js_eval("seen"), ".w\"; JSevalTcl('set hacked 1'); \"");
+  EXPECT_EQ(js_eval("JSevalTcl('info exists hacked')"), "0");
+  EXPECT_EQ(Tcl_Eval(interp, "icjavascript"), TCL_ERROR);
 }
 
 TEST_F(Bridge, PageVariablesAreReadInLowerThenUpperCaseAndClearedAfterUse) {
