@@ -8,10 +8,12 @@
 #include <cstring>
 #include <string>
 
+#include "commands.h"
 #include "flow.h"
 #include "pictrel.h"
 #include "startup.h"
 #include "walk.h"
+#include "window.h"
 #include "yargs.h"
 #include "ycluster.h"
 #include "ymalloc.h"
@@ -104,29 +106,6 @@ void report_switches() {
   say("\n");
 }
 
-// Step 12: the interpreter.  The flow window is not part of this program
-// yet: it always runs without one.
-Tcl_Interp *init_interpreter(const char *argv0) {
-  if (graphicsG) {
-    Ymessage_print(YMSG_WARNING, "cadenzo", "The flow window is not available; running without graphics.\n");
-    graphicsG = 0;
-  }
-  Tcl_FindExecutable(argv0);
-  Tcl_Interp *interp = Tcl_CreateInterp();
-  if (Tcl_Init(interp) != TCL_OK) Ymessage_print(YMSG_ERROR, "cadenzo", "Couldn't start Tcl package.\n");
-  ICsetInterpreter(interp);
-  return interp;
-}
-
-// Step 13 in interface mode without a window: the do file, then the end.
-[[noreturn]] void run_interface(Tcl_Interp *interp) {
-  if (do_fileG && Tcl_EvalFile(interp, do_fileG) != TCL_OK) {
-    Ymessage_print2(YMSG_ERROR, "cadenzo", "%s\n", Tcl_GetStringResult(interp));
-    Yprogram_exit(1);
-  }
-  Yprogram_exit(0);
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -182,8 +161,12 @@ int main(int argc, char **argv) {
     Ymessage_mode(YMSGMODE_SILENT);
   // 11-13. The switches, the interpreter, interface mode.
   report_switches();
-  Tcl_Interp *interp = init_interpreter(argv[0]);
-  if (interfaceG) run_interface(interp);
+  init_graphics(argc, argv, windowidG, &script_argsG);
+  if (interfaceG) {
+    process_edit(graphicsG ? nullptr : do_fileG);
+    Yprogram_exit(0);
+  }
+  add_flow_tcl_cmds();
   // 14-15. The lock, the hooks flushed.
   if (lockG) lock_design(designG);
   Ymessage_flush();
@@ -212,8 +195,18 @@ int main(int argc, char **argv) {
   // 20-21. The flow directory and the flow record.
   read_default_flow_link();
   write_flow_record(designG);
-  // 23-24. The walk, and the end.
-  autoflowG = 1;
-  auto_flow();
+  // 22. The flow in the window.
+  if (graphicsG) {
+    set_window();
+    draw_the_data(nullptr);
+  }
+  // 23-24. The walk (or the user's turn), and the end.
+  if (!graphicsG || autoflowG) {
+    autoflowG = 1;
+    auto_flow();
+    if (problemsG && graphicsG && exit_waitG) process_graphics();
+  } else {
+    process_graphics();
+  }
   Yprogram_exit(problemsG ? 1 : 0);
 }

@@ -4,7 +4,9 @@
 #include <cstdio>
 
 #include "run.h"
+#include "pictrel.h"
 #include "walk.h"
+#include "window.h"
 #include "yfile.h"
 #include "ymessage.h"
 #include "yprogram.h"
@@ -37,9 +39,17 @@ FlowEdge *leaving_arc(int object) {
   return make_decision(object, 1);
 }
 
+// The window shows the object the walk stands on.
+void show_current() {
+  if (!graphicsG) return;
+  graphics_set_object(currentS);
+  draw_the_data(nullptr);
+}
+
 // Step into the object an arc leads to; false ends the walk.
 bool enter(int object) {
   currentS = object;
+  show_current();
   return object <= numobjectsG;
 }
 
@@ -120,6 +130,7 @@ void exec_single_prog() {
   if (currentS < 0 || currentS > numobjectsG || currentS >= static_cast<int>(proGraphG.size())) return;
   FlowObject &o = proGraphG[currentS];
   if (o.kind == FLOW_DECISION || o.pred.empty()) return;
+  show_current();
   const FlowEdge *in = o.pred.size() == 1 ? &o.pred.front() : get_edge_from_user(o.pred);
   const FlowEdge *arc = findEdge(in->other, currentS, 1);
   if (!arc) return;
@@ -137,6 +148,7 @@ void exec_single_prog() {
     if (!words.empty()) flow_system("FORCE", 0, words);
   }
   int status = executePgm(*arc);
+  if (graphicsG) draw_the_data(nullptr);
   if (!status) return;
   report_problem(*arc);
   if (status == YEXIT_INTERRUPTED) Yprogram_exit(0);
@@ -167,6 +179,9 @@ void auto_flow() {
     }
     FlowEdge *arc = leaving_arc(currentS);
     if (!arc || !enter(arc->other)) return;
-    if (!run_decision(arc)) return;
+    if (!run_decision(arc)) break;
+    // The user asked for a pause.
+    if (graphicsG && ICinterupt()) process_graphics();
   }
+  if (graphicsG) draw_the_data(nullptr);
 }

@@ -1,0 +1,268 @@
+// The design-log monitor: the records it reads and skips, the states of
+// runs, the latest pass through a flow, and the icread_log and
+// icmonitor<N> commands.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <tcl.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "flow.h"
+#include "monitor.h"
+#include "testsupport.h"
+#include "ysystem.h"
+
+using ::testing::HasSubstr;
+
+namespace {
+
+const char kDate[] = "Thu Dec 17 08:32:08 2026";
+
+std::string stamped(long time, const std::string &message) {
+  char head[32];
+  snprintf(head, sizeof head, "time %10ld ", time);
+  return head + std::string(kDate) + ":" + message + "\n";
+}
+std::string where(const std::string &host, long pid) {
+  return "@ /work/d HOST " + host + " PID " + std::to_string(pid) + "\n";
+}
+std::string started(const std::string &program, long time, long pid, const std::string &host = "h") {
+  return stamped(time, program + " started...") + "@ -n d\n" + where(host, pid);
+}
+std::string exited(const std::string &program, long time, long pid, int errors = 0, int warnings = 0,
+                   const std::string &host = "h") {
+  return stamped(time, program + " exits " + std::to_string(errors) + " errors " + std::to_string(warnings) +
+                           " warnings") +
+         where(host, pid) + "\n";
+}
+
+// "program host pid start end errors warnings" of every run, in the report's order.
+std::vector<std::string> rows(Monitor &m) {
+  std::vector<std::string> out;
+  for (MonitorRun *r : monitor_report(m))
+    out.push_back(std::string(r->name()) + " " + r->host + " " + std::to_string(r->pid) + " " + std::to_string(r->start) + " " +
+                  std::to_string(r->end) + " " + std::to_string(r->errors) + " " + std::to_string(r->warnings));
+  return out;
+}
+
+Monitor with_flow(std::vector<std::string> names) {
+  Monitor m;
+  m.graph.resize(names.size() + 2);
+  for (size_t i = 0; i < names.size(); i++) m.graph[i + 1].name = names[i];
+  m.count = static_cast<int>(names.size());
+  return m;
+}
+
+TEST(MonitorLog, ReadsTheStartAndExitRecordsItKnowsAndSkipsTheRest) {
+  struct Case {
+    const char *what;
+    std::string log;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"a start and an exit record", started("p1", 100, 7) + exited("p1", 150, 7, 2, 3), {"p1 h 7 100 150 2 3"}},
+      {"an exit message of another form sets only the end", started("p1", 100, 7) + stamped(150, "p1 exits") +
+                                                               where("h", 7) + "\n",
+       {"p1 h 7 100 150 -1 -1"}},
+      {"an '@' line of five words is no record", stamped(100, "p1 started...") + "@ -n d\n@ /d HOST h PID\nx\n", {}},
+      {"a stamped line not followed by an '@' line", stamped(100, "p1 started...") + "text\n" + where("h", 7) + "x\n",
+       {}},
+      {"a message of one word", stamped(100, "started...") + "@ x\n" + where("h", 7) + "x\n", {}},
+      {"runs sort by start time in the report", started("p2", 300, 9) + started("p1", 100, 7) + "x\n",
+       {"p1 h 7 100 -1 -1 -1", "p2 h 9 300 -1 -1 -1"}},
+      {"an exit finds its run by pid, program and host",
+       started("p1", 100, 7, "a") + started("p1", 110, 7, "b") + exited("p1", 200, 7, 1, 0, "b"),
+       {"p1 a 7 100 -1 -1 -1", "p1 b 7 110 200 1 0"}},
+  };
+  for (const Case &c : cases) {
+    Monitor m;
+    monitor_read_text(m, c.log.data(), static_cast<long>(c.log.size()));
+    EXPECT_EQ(rows(m), c.expected) << c.what;
+  }
+}
+
+TEST(MonitorLog, AnExitWithoutItsStartIsReportedAndIgnored) {
+  Monitor m;
+  m.design_dir = "/work/d";
+  m.design = "d";
+  std::string log = exited("p1", 150, 7);
+  std::string err = ztest::stderr_of([&] { monitor_read_text(m, log.data(), static_cast<long>(log.size())); });
+  EXPECT_THAT(err, HasSubstr("Missing start match of program:p1 pid:7 host:h\n   in log file:/work/d/d.log"));
+  EXPECT_TRUE(m.runs.empty());
+}
+
+TEST(MonitorLog, ARecordStillBeingWrittenIsReadWhenItIsComplete) {
+  // Written piece by piece: the start record's last line comes later, and
+  // the exit record's '@' line is not yet followed by anything.
+  std::string whole = started("p1", 100, 7) + exited("p1", 150, 7, 0, 1);
+  Monitor m;
+  size_t cuts[] = {20, 60, whole.find("@ /work"), whole.find("time", 10) + 5, whole.size() - 1, whole.size()};
+  for (size_t cut : cuts) monitor_read_text(m, whole.data(), static_cast<long>(cut));
+  EXPECT_EQ(rows(m), std::vector<std::string>{"p1 h 7 100 150 0 1"});
+  EXPECT_EQ(m.position, static_cast<long>(whole.size()) - 1) << "the last line waits for a line after it";
+}
+
+TEST(MonitorLog, ARunIsJudgedByItsEndItsErrorsAndOnItsOwnHostByItsProcess) {
+  int dead = fork();
+  if (dead == 0) _exit(0);
+  waitpid(dead, nullptr, 0);
+  std::string here = Yhostname();
+  struct Case {
+    long start, end, pid;
+    int errors;
+    std::string host;
+    const char *state;
+  } cases[] = {
+      {100, 150, 7, 0, here, "COMPLETED"},
+      {100, 150, 7, -1, here, "COMPLETED"},
+      {100, 150, 7, 2, here, "COMPLETED_WITH_ERRORS"},
+      {100, -1, getpid(), -1, here, "RUNNING"},
+      {100, -1, dead, -1, here, "CRASH"},
+      {100, -1, getpid(), -1, "elsewhere-" + here, "UNKNOWN"},
+      {0, -1, getpid(), -1, here, "UNKNOWN"},
+  };
+  for (const Case &c : cases) {
+    MonitorRun run;
+    run.start = c.start;
+    run.end = c.end;
+    run.pid = c.pid;
+    run.errors = c.errors;
+    run.host = c.host;
+    run_set_state(run);
+    EXPECT_STREQ(run_state_name(run.state), c.state) << c.start << " " << c.end << " " << c.pid << " " << c.host;
+  }
+}
+
+TEST(MonitorLog, ARunMatchesItsObjectWithoutRegardToCaseOrWithAMachineSuffix) {
+  struct Case {
+    const char *run, *object;
+    bool matches;
+    const char *after;
+  } cases[] = {
+      {"P1", "p1", true, "P1"},         {"p1.Linux", "p1", true, "p1"},  {"p1.SunOS5-i86pc", "P1", true, "p1"},
+      {"p1.linux", "p1", false, "p1.linux"}, {"p1.Foo", "p1", false, "p1.Foo"}, {"a.b.AIX", "a.b", true, "a.b"},
+      {"p12", "p1", false, "p12"},
+  };
+  for (const Case &c : cases) {
+    MonitorRun run;
+    run.program = c.run;
+    EXPECT_EQ(run_name_matches(run, c.object), c.matches) << c.run;
+    EXPECT_EQ(run.name(), c.after) << c.run;
+  }
+}
+
+TEST(MonitorFilter, KeepsTheLatestPassThroughTheFlowInFlowOrder) {
+  struct Case {
+    const char *what;
+    std::string log;
+    bool every_run;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"the second pass", started("p1", 100, 1) + started("p2", 110, 2) + started("p1", 200, 3) +
+                              started("p2", 210, 4) + "x\n",
+       false, {"p1 h 3 200 -1 -1 -1", "p2 h 4 210 -1 -1 -1"}},
+      {"a program whose latest run came before the one of an earlier object is left out",
+       started("p1", 100, 1) + started("p2", 110, 2) + started("p1", 200, 3) + "x\n", false,
+       {"p1 h 3 200 -1 -1 -1"}},
+      {"runs of other programs and of suffixed names", started("other", 50, 1) + started("p2.Linux", 60, 2) + "x\n",
+       false, {"p2 h 2 60 -1 -1 -1"}},
+      {"with a further word every run of the flow's programs", started("p1", 100, 1) + started("x", 105, 9) +
+                                                                   started("p2", 110, 2) + started("p1", 200, 3) +
+                                                                   "x\n",
+       true, {"p1 h 1 100 -1 -1 -1", "p2 h 2 110 -1 -1 -1", "p1 h 3 200 -1 -1 -1"}},
+  };
+  for (const Case &c : cases) {
+    Monitor m = with_flow({"p1", "p2"});
+    monitor_read_text(m, c.log.data(), static_cast<long>(c.log.size()));
+    monitor_filter(m, c.every_run);
+    EXPECT_EQ(rows(m), c.expected) << c.what;
+  }
+}
+
+TEST(MonitorFilter, OneReportUsesTheFilteredSetAndTheNextListsEveryRun) {
+  Monitor m = with_flow({"p1"});
+  std::string log = started("p1", 100, 1) + started("p1", 200, 2) + "x\n";
+  monitor_read_text(m, log.data(), static_cast<long>(log.size()));
+  monitor_filter(m, false);
+  monitor_filter(m, true);  // a set exists already: nothing changes
+  EXPECT_EQ(rows(m).size(), 1u);
+  EXPECT_EQ(rows(m).size(), 2u);
+  EXPECT_EQ(rows(m).size(), 2u);
+}
+
+class MonitorCommand : public ::testing::Test {
+ protected:
+  ztest::TempDir dir;
+  Tcl_Interp *interp = Tcl_CreateInterp();
+  void SetUp() override { register_flow_commands(interp, nullptr); }
+  void TearDown() override { Tcl_DeleteInterp(interp); }
+  // The result, with "ERROR " in front when the command failed.
+  std::string eval(const std::string &script) {
+    int code = Tcl_Eval(interp, script.c_str());
+    return (code == TCL_OK ? "" : "ERROR ") + std::string(Tcl_GetStringResult(interp));
+  }
+  std::string flow_file() {
+    std::string path = dir.file("std.flow");
+    ztest::write_file(path, "numobjects 2\npobject p1 1 : 0\npath:\ndrawn: 0 0 1 1\nedge 0:\nifiles:\nofiles:\nargs: $\n"
+                            "pobject p2 2 : 1\npath:\ndrawn: 0 2 1 3\nedge 1:\nifiles:\nofiles:\nargs: $\n");
+    return path;
+  }
+};
+
+TEST_F(MonitorCommand, AnswersTheQuestionsOfTheWindowScripts) {
+  std::string flow = flow_file();
+  ztest::write_file(dir.file("d.log"), started("p1", 100, 1) + exited("p1", 120, 1, 0, 2) + started("p2", 130, 2) +
+                                           exited("p2", 140, 2, 3, 0));
+  std::string m = eval("icread_log " + dir.path() + " d " + flow);
+  ASSERT_EQ(m, "icmonitor1") << "the first monitor of the process";
+  EXPECT_EQ(eval("icread_log " + dir.path() + " d " + flow), "icmonitor2");
+  EXPECT_EQ(eval(m + " report"), "{}");
+  EXPECT_EQ(eval(m + " readlog"), "0");
+  EXPECT_EQ(eval(m + " filter"), "");
+  EXPECT_EQ(eval(m + " report"), "{p1 h 1 100 120 0 2 COMPLETED} {p2 h 2 130 140 3 0 COMPLETED_WITH_ERRORS}");
+  EXPECT_EQ(eval(m + " readlog"), "0") << "nothing new";
+  EXPECT_EQ(eval(m + " flowdata"), "p1 p2");
+  EXPECT_EQ(eval(m + " design"), "d");
+  EXPECT_EQ(eval(m + " design_dir"), dir.path());
+  EXPECT_EQ(eval(m + " flowfile"), flow);
+  EXPECT_EQ(eval(m + " pscmd"), "");
+  EXPECT_EQ(eval(m + " flow"), "ERROR ERROR:[icmonitor]:Unknown command:flow");
+  EXPECT_EQ(eval(m + " numobjects"), "ERROR ERROR:[icmonitor]:Unknown command:numobjects");
+  EXPECT_EQ(eval("[icread_log " + dir.path() + " other " + flow + "] readlog"), "1") << "no log";
+  EXPECT_EQ(eval("rename " + m + " {}; info commands icmonitor*"), "icmonitor2 icmonitor3");
+}
+
+TEST_F(MonitorCommand, RefusesWrongWordsAndAnswersAFlowFileThatCannotBeOpened) {
+  std::string err = ztest::stderr_of([&] { EXPECT_EQ(eval("icread_log a b"), "ERROR "); });
+  EXPECT_THAT(err, HasSubstr("icread_log design_directory design_name flow_file\n"));
+  EXPECT_EQ(eval("icread_log -help b c"), "ERROR ");
+  EXPECT_EQ(eval("icread_log . d " + dir.file("none.flow")), "flow_open_error");
+  std::string m = eval("icread_log . d " + flow_file());
+  err = ztest::stderr_of([&] { EXPECT_EQ(eval(m + " report a b"), "ERROR "); });
+  EXPECT_THAT(err, HasSubstr("icmonitor# pscmd {string} - sets process status command\n"));
+  EXPECT_EQ(eval(m + " -help"), "ERROR ");
+}
+
+TEST_F(MonitorCommand, ABadFlowFileGivesAMonitorAndTheProcessGoesOnReadingFlows) {
+  std::string bad = dir.file("bad.flow");
+  ztest::write_file(bad, "numobjects 1\npobject p1 1 : 5\npath:\ndrawn: 0 0 1 1\nedge 5:\nifiles:\nofiles:\nargs: $\n");
+  std::string m;
+  ztest::stderr_of([&] { m = eval("icread_log . d " + bad); });
+  EXPECT_THAT(m, testing::StartsWith("icmonitor"));
+  EXPECT_EQ(eval(m + " flowdata"), "");
+  EXPECT_EQ(eval("[icread_log . d " + flow_file() + "] flowdata"), "p1 p2");
+}
+
+TEST_F(MonitorCommand, LeavesTheFlowOfTheProcessAsItWas) {
+  ASSERT_EQ(readobjects(fopen(flow_file().c_str(), "r"), "std.flow"), 0);
+  std::string other = dir.file("one.flow");
+  ztest::write_file(other, "numobjects 1\npobject q 1 : 0\npath:\ndrawn: 0 0 1 1\nedge 0:\nifiles:\nofiles:\nargs: $\n");
+  EXPECT_EQ(eval("[icread_log . d " + other + "] flowdata"), "q");
+  EXPECT_EQ(numobjectsG, 2);
+  EXPECT_EQ(proGraphG[2].name, "p2");
+}
+
+}  // namespace
