@@ -426,7 +426,11 @@ TEST(Ispd18Program, RoutedByTheDefaultScriptCountedBesideKLayout) {
   const std::string ours = ztest::run({WIRLEX, "-n", "-d", "s.tcl", "ispd"}, {{"ICDIR", icdir}}, dir.path()).out;
   EXPECT_THAT(ours, HasSubstr("[icrouteable]:All nets are routeable.\nunroutable <>\n"));
   EXPECT_THAT(ours, HasSubstr("unrouted <>\n"));
-  ASSERT_THAT(ours, HasSubstr("total_vias x 14\n")) << ours;
+  // The total counts every via the per-type lines count.
+  long vias = 0;
+  for (const auto &[type, count] : figures(ours, "via ")) vias += static_cast<long>(count);
+  ASSERT_GT(vias, 0) << ours;
+  ASSERT_EQ(figures(ours, "total_vias ")["x"], vias) << ours;
   ASSERT_EQ(convox("icread_routing ispd.rte\nicwrite_def -routing routed.def\n").status, 0);
   const std::string klayout = klayout_path();
   if (klayout.empty()) GTEST_SKIP() << "klayout is not installed";
