@@ -716,6 +716,8 @@ identifier
 
 %%
 
+int VERILOG_yylex() { return verilog_scan(&VERILOG_yylval.text); }
+
 static void verilog_syntax_error(const char *message, int state, int token) {
   char text[YGRAMMAR_TEXT_SIZE];
   if (!strcmp(message, YGRAMMAR_SYNTAX_ERROR)) message = YGRAMMAR_SYNTAX_TEXT(text, state, token);

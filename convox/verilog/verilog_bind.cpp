@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "shell.h"
 #include "verilog_store.h"
 
 namespace {

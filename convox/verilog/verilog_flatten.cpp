@@ -10,8 +10,6 @@
 
 #include "native.h"
 
-#include "foreign_workers.h"
-#include "shell.h"
 #include "timing.h"
 #include "verilog_store.h"
 #include "yfile.h"

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "rules.h"
-#include "shell.h"
 #include "verilog_store.h"
 
 namespace {

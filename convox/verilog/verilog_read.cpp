@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "shell.h"
 #include "verilog_parse.h"
 #include "verilog_store.h"
 #include "ygraph.h"

@@ -23,6 +23,7 @@ constexpr size_t kTokenMax = 8191;    // longest token text
 constexpr size_t kPushBackMax = 16384;  // room for pushed-back text
 
 struct Scanner {
+  std::string file;     // its name, for the messages
   std::string text;     // the file
   size_t pos = 0;
   std::string pushed;   // pushed-back text, read from its end
@@ -135,7 +136,7 @@ void push_back(const std::string &text) {
 [[noreturn]] void incomplete_comment() {
   char text[64];
   snprintf(text, sizeof text, "incomplete comment (%d)\n", VERILOG_yylineno);
-  Ymessage_print2(YMSG_ERROR, "read_verilog", "problem reading %s:", verilog_readerG ? verilog_readerG->file.c_str() : "");
+  Ymessage_print2(YMSG_ERROR, "read_verilog", "problem reading %s:", scanS.file.c_str());
   Ymessage_print(YMSG_ERROR, "fhread_verilog", text);
   throw VerilogScanError{};
 }
@@ -199,16 +200,14 @@ void skip_conditional() {
   fprintf(stderr, "end definition found...good.\n");
 }
 
-const char *token_text(int) {
-  VERILOG_yytext = verilog_pool(scanS.token);
-  VERILOG_yylval.text = VERILOG_yytext;
-  return VERILOG_yytext;
-}
+const char *valueS = nullptr;  // the value of the token returned last
+
+void token_text(int) { valueS = VERILOG_yytext = verilog_pool(scanS.token); }
 
 int single(int c) {
   scanS.token.assign(1, static_cast<char>(c));
   token_text(c);
-  VERILOG_yylval.text = nullptr;
+  valueS = nullptr;
   return c;
 }
 
@@ -279,6 +278,8 @@ int table_token() {
   return single(get());
 }
 
+int scan_token();
+
 }  // namespace
 
 const char *verilog_pool(std::string_view text) {
@@ -300,12 +301,13 @@ void verilog_pool_release() {
 }
 
 [[noreturn]] void verilog_scan_fatal(const char *text) {
-  Ymessage_print2(YMSG_ERROR, "read_verilog", "problem reading %s:", verilog_readerG ? verilog_readerG->file.c_str() : "");
+  Ymessage_print2(YMSG_ERROR, "read_verilog", "problem reading %s:", scanS.file.c_str());
   Ymessage_print2(YMSG_ERROR, nullptr, "  line %d : %s\n", VERILOG_yylineno, text);
   throw VerilogScanError{};
 }
 
-void verilog_scan_text(std::string text) {
+void verilog_scan_text(std::string text, const char *file) {
+  scanS.file = file ? file : "";
   scanS.text = std::move(text);
   scanS.pos = 0;
   scanS.pushed.clear();
@@ -321,7 +323,7 @@ bool verilog_scan_open(const char *path) {
   char block[1 << 16];
   for (size_t n; (n = fread(block, 1, sizeof block, fp)) > 0;) text.append(block, n);
   Yfile_close(fp);
-  verilog_scan_text(std::move(text));
+  verilog_scan_text(std::move(text), path);
   return true;
 }
 
@@ -335,14 +337,22 @@ void verilog_scan_close() {
 
 int verilog_line() { return VERILOG_yylineno; }
 
-int VERILOG_yylex() {
+int verilog_scan(const char **value) {
+  int token = scan_token();
+  *value = valueS;
+  return token;
+}
+
+namespace {
+
+int scan_token() {
   Scanner &s = scanS;
   for (;;) {
     s.token.clear();
     int c = peek();
     if (c < 0) {
       VERILOG_yytext = "";
-      VERILOG_yylval.text = nullptr;
+      valueS = nullptr;
       return 0;
     }
     if (blank(c)) {
@@ -447,3 +457,5 @@ int VERILOG_yylex() {
     return single(get());
   }
 }
+
+}  // namespace

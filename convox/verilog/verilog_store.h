@@ -11,10 +11,19 @@
 #include <unordered_set>
 #include <vector>
 
+#include "physical.h"
 #include "verilog.h"
+#include "yfile.h"
+#include "yhash.h"
+#include "ymessage.h"
 
-struct YMODEL;
-struct YMPIN;
+// Owned by the translator's shell.
+extern Tcl_Interp *interpreterG;
+extern YHASH *dummy_cellsG;      // placeholder models by name
+extern char *index_formatG;      // the vector format, "[%d]"
+extern YHASH *apr_stopG;         // flattening stops by instance path (1 stop, -1 descend)
+extern YHASH *apr_model_stopG;   // the same by model name
+int is_not_global(YGPIN *pin, int value);
 
 // Flags of a net.
 constexpr int VNET_WHOLE = 0x1;
@@ -156,9 +165,11 @@ bool verilog_scanning_references();
 // Loads a file's text (the scanner reads it from memory); false when it
 // cannot be opened.
 bool verilog_scan_open(const char *path);
-void verilog_scan_text(std::string text);  // the same from a text (tests, fuzzing)
+void verilog_scan_text(std::string text, const char *file);  // the same from a text
 void verilog_scan_close();
-int VERILOG_yylex();
+// The next token's code (0 at the end) and its text: identifiers, numbers,
+// strings and keywords carry it, other characters none.
+int verilog_scan(const char **value);
 extern int VERILOG_yylineno;
 extern const char *VERILOG_yytext;
 // Texts the scanner hands the grammar live until the statement that read

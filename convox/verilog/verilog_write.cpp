@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "native.h"
-#include "shell.h"
 #include "verilog_store.h"
 #include "yfile.h"
 #include "ysystem.h"
