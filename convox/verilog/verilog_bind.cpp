@@ -28,7 +28,7 @@ bool vector_bit(const char *name, std::string *base, int *index) {
   return true;
 }
 
-void bind(VerilogNet *net, VerilogNet *port, std::unique_ptr<VerilogBits> bits) {
+void add_binding(VerilogNet *net, VerilogNet *port, std::unique_ptr<VerilogBits> bits) {
   VerilogBind b;
   b.net = net;
   b.port = port;
@@ -201,7 +201,7 @@ void Verilog_order_connects() {
   if (i < queue.size()) {
     std::string text = "Module/instance port number mismatch for instance " + r.inst->name + ", model " +
                        r.inst->module->name + " in module " + r.module_name;
-    Ymessage_print3(YMSG_ERROR, "Verilog_order_connects", "%s\n", text.c_str());
+    Ymessage_print3(YMSG_ERROR, "Verilog_order_connects", "%s", text.c_str());
     std::string signals = "signals to bind :";
     for (auto it = queue.rbegin(); it != queue.rend(); ++it) signals += " " + it->name + (it->bits ? "[]" : "");
     std::string pins = "pins to bind in model (" + r.inst->module->name + ") :";
@@ -218,7 +218,7 @@ void Verilog_order_connects() {
     if (!verilog_quiet())
       Ymessage_print2(YMSG_WARNING, "InitUnboundPorts", "Port %s not bound for instance %s\n", p->name.c_str(),
                       r.inst->name.c_str());
-    bind(nullptr, p, nullptr);
+    add_binding(nullptr, p, nullptr);
   }
 }
 
@@ -310,12 +310,11 @@ void Verilog_bind_net(const char *net_text, const char *port_name) {
     Ymessage_print(YMSG_ERROR, "Verilog_bind_net", "Net name problems");
     return;
   }
-  bind(net, port, std::move(bits));
+  add_binding(net, port, std::move(bits));
 }
 
 void Verilog_bind_concat(VerilogBits *list, const char *port_name) {
   VerilogReader &r = *verilog_readerG;
-  if (ignored()) return;
   if (!r.inst) {
     Ymessage_print(YMSG_ERROR, "Verilog_bind_concat", "No instance set\n");
     return;
@@ -330,5 +329,5 @@ void Verilog_bind_concat(VerilogBits *list, const char *port_name) {
                     port_name, r.inst->name.c_str());
     return;
   }
-  bind(nullptr, port, expand(*list));
+  add_binding(nullptr, port, expand(*list));
 }

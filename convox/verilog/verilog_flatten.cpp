@@ -24,7 +24,22 @@ struct Walk {
   std::unordered_set<VerilogModule *> in_progress;  // modules being walked (guards recursion)
 };
 
-const char *index_format() { return index_formatG && *index_formatG ? index_formatG : "[%d]"; }
+// The user's vector format, used only when it holds exactly one %d and no
+// other conversion: it is handed to the formatter.
+const char *index_format() {
+  const char *f = index_formatG;
+  if (!f) return "[%d]";
+  int conversions = 0;
+  for (const char *p = f; *p; ++p) {
+    if (*p != '%') continue;
+    if (p[1] == '%') {
+      ++p;
+      continue;
+    }
+    if (p[1] != 'd' || ++conversions > 1) return "[%d]";
+  }
+  return conversions == 1 ? f : "[%d]";
+}
 
 std::string joined(const std::string &path, const std::string &name) {
   return path.empty() ? name : path + verilog_divider() + name;

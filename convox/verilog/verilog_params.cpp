@@ -98,10 +98,16 @@ int rebind_models(const std::unordered_set<VerilogModule *> &models, int flag) {
       std::vector<VerilogNet *> nets;
       for (auto &n : inst->module->nets)
         if (!flag || (n->flags & VNET_PORT)) nets.push_back(n.get());
-      // Bindings follow the definition's port order, by list position.
+      // Bindings follow the definition's port order, by list position; a
+      // named connection, which made its placeholder port, keeps its name.
       size_t count = inst->binds.size();
       for (size_t k = 0; k < count; ++k) {
         VerilogBind &b = inst->binds[count - 1 - k];
+        VerilogNet *named = b.port ? inst->module->find(b.port->name) : nullptr;
+        if (named && (!flag || (named->flags & VNET_PORT))) {
+          b.port = named;
+          continue;
+        }
         if (k < nets.size()) {
           b.port = nets[k];
           continue;

@@ -337,6 +337,7 @@ void Verilog_module_init(const char *name) {
     if (model->pintree) Yrbtree_empty(model->pintree, nullptr);
     Ystructure_free_bound(model->boundary);
     model->boundary = nullptr;
+    for (auto &n : existing->nets) existing->retired.push_back(std::move(n));
     existing->nets.clear();
     existing->by_name.clear();
     existing->dummy = false;

@@ -28,6 +28,7 @@ struct Scanner {
   size_t pos = 0;
   std::string pushed;   // pushed-back text, read from its end
   bool table = false;   // inside a primitive's table
+  bool attribute_noted = false;
   std::unordered_map<std::string, std::string> macros;
   std::string token;    // text of the current token
 };
@@ -136,7 +137,7 @@ void push_back(const std::string &text) {
 [[noreturn]] void incomplete_comment() {
   char text[64];
   snprintf(text, sizeof text, "incomplete comment (%d)\n", VERILOG_yylineno);
-  Ymessage_print2(YMSG_ERROR, "read_verilog", "problem reading %s:", scanS.file.c_str());
+  Ymessage_print2(YMSG_ERROR, "read_verilog", "problem reading %s:\n", scanS.file.c_str());
   Ymessage_print(YMSG_ERROR, "fhread_verilog", text);
   throw VerilogScanError{};
 }
@@ -152,8 +153,12 @@ void block_comment() {
   }
 }
 
-// An attribute "(* ... *)", read as a comment.
+// An attribute "(* ... *)", read as a comment; the first of a file says so.
 void attribute() {
+  if (!scanS.attribute_noted) {
+    Ymessage_print2(YMSG_PLAIN, "read_verilog", "%s: attributes (* ... *) are read as comments.\n", scanS.file.c_str());
+    scanS.attribute_noted = true;
+  }
   for (;;) {
     int c = get();
     if (c < 0) incomplete_comment();
@@ -301,7 +306,7 @@ void verilog_pool_release() {
 }
 
 [[noreturn]] void verilog_scan_fatal(const char *text) {
-  Ymessage_print2(YMSG_ERROR, "read_verilog", "problem reading %s:", scanS.file.c_str());
+  Ymessage_print2(YMSG_ERROR, "read_verilog", "problem reading %s:\n", scanS.file.c_str());
   Ymessage_print2(YMSG_ERROR, nullptr, "  line %d : %s\n", VERILOG_yylineno, text);
   throw VerilogScanError{};
 }
@@ -312,6 +317,7 @@ void verilog_scan_text(std::string text, const char *file) {
   scanS.pos = 0;
   scanS.pushed.clear();
   scanS.table = false;
+  scanS.attribute_noted = false;
   scanS.macros.clear();
   VERILOG_yylineno = 1;
 }

@@ -83,6 +83,8 @@ struct VerilogModule {
   std::unordered_map<std::string_view, VerilogNet *> by_name;
   std::vector<std::unique_ptr<VerilogInst>> insts;  // list order
   std::vector<VerilogAssign> assigns;
+  // Ports of a replaced placeholder: bindings made to it still name them.
+  std::vector<std::unique_ptr<VerilogNet>> retired;
   bool dummy = false;  // a placeholder made for an instance
   bool used = false;
   VerilogNet *find(std::string_view n) const {
