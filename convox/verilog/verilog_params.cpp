@@ -88,7 +88,12 @@ void process_parameters(const char *path, const char *model, const char *parent)
     result = merged;
   }
   if (!parameter_instsG) parameter_instsG = Yhash_init(4);
-  spice_free_parameters(static_cast<SpiceParameterList *>(Yhash_insert(parameter_instsG, key.c_str(), result)));
+  if (void **slot = Yhash_find_data(parameter_instsG, key.c_str())) {
+    spice_free_parameters(static_cast<SpiceParameterList *>(*slot));
+    *slot = result;
+  } else {
+    Yhash_insert(parameter_instsG, key.c_str(), result);
+  }
 }
 
 int rebind_models(const std::unordered_set<VerilogModule *> &models, int flag) {

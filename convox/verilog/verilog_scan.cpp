@@ -3,6 +3,7 @@
 // macros expanded by pushing their text back, escaped identifiers, numbers
 // and the symbol set of a primitive's table.  The file is read into memory
 // once; pushed-back text is read before the rest of the file.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -307,7 +308,7 @@ void verilog_pool_release() {
 
 [[noreturn]] void verilog_scan_fatal(const char *text) {
   Ymessage_print2(YMSG_ERROR, "read_verilog", "problem reading %s:\n", scanS.file.c_str());
-  Ymessage_print2(YMSG_ERROR, nullptr, "  line %d : %s\n", VERILOG_yylineno, text);
+  Ymessage_print2(YMSG_ERROR, nullptr, "  line %d : %s\n", std::max(VERILOG_yylineno, 1), text);
   throw VerilogScanError{};
 }
 
