@@ -41,10 +41,10 @@ PortLayer port_layer(const int *layers) {
     if (!(Yreadpar_id2type(id) & YLAYER_ROUTING) || (layers && !layers[id])) continue;
     const char *name = Yreadpar_id2layer(id);
     l.id = id;
-    l.w = Yreadpar_width(name);
-    l.s = Yreadpar_spacing(name, name);
+    l.w = _Yreadpar_width(name, 0);
+    l.s = _Yreadpar_spacing(name, name, 0);
     l.p = Yreadpar_pitch(name);
-    double a = Yreadpar_minarea(name);
+    double a = _Yreadpar_minarea(name, 0);
     l.m = a > 0 && l.w > 0 ? snap(a / l.w) : -1;
     break;
   }

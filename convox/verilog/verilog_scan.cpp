@@ -38,6 +38,7 @@ Scanner scanS;
 // ---- the string pool: chunks freed once no value of the grammar needs them
 constexpr size_t kChunk = 1 << 16;
 std::deque<std::unique_ptr<char[]>> chunksS;
+std::vector<std::unique_ptr<char[]>> spareS;  // released chunks, used again
 size_t chunk_usedS = kChunk;
 
 struct Keyword {
@@ -118,6 +119,28 @@ inline int get() {
 inline void take() {
   if (scanS.token.size() >= kTokenMax) verilog_scan_fatal("token too large, exceeds YYLMAX");
   scanS.token.push_back(static_cast<char>(get()));
+}
+
+// Appends the next n characters; straight from the file when nothing is
+// pushed back.
+void take_n(size_t n) {
+  Scanner &s = scanS;
+  if (s.token.size() + n > kTokenMax) verilog_scan_fatal("token too large, exceeds YYLMAX");
+  if (!s.pushed.empty()) {
+    while (n--) s.token.push_back(static_cast<char>(get()));
+    return;
+  }
+  s.token.append(s.text, s.pos, n);
+  for (size_t i = s.pos; i < s.pos + n; ++i)
+    if (s.text[i] == '\n') VERILOG_yylineno++;
+  s.pos += n;
+}
+
+// Takes the characters from k on that satisfy the test.
+template <class Test>
+void take_while(size_t k, Test test) {
+  while (test(peek(k))) k++;
+  take_n(k);
 }
 
 inline bool blank(int c) { return c == ' ' || c == '\b' || c == '\t' || c == '\n' || c == '\r'; }
@@ -242,14 +265,13 @@ void take_based() {
   int base = peek();
   take();
   if (base >= 'A' && base <= 'Z') base += 'a' - 'A';
-  while (base_digit(base, peek()) || peek() == '_') take();
+  take_while(0, [base](int c) { return base_digit(base, c) || c == '_'; });
 }
 
 int number() {
-  while (digit(peek()) || peek() == '_') take();
+  take_while(0, [](int c) { return digit(c) || c == '_'; });
   if (peek() == '.' && digit(peek(1))) {
-    take();
-    while (digit(peek()) || peek() == '_') take();
+    take_while(1, [](int c) { return digit(c) || c == '_'; });
     token_text(YYRNUMBER);
     return YYRNUMBER;
   }
@@ -291,7 +313,12 @@ int scan_token();
 const char *verilog_pool(std::string_view text) {
   size_t need = text.size() + 1;
   if (chunk_usedS + need > kChunk) {
-    chunksS.push_back(std::make_unique<char[]>(std::max(kChunk, need)));
+    if (!spareS.empty()) {
+      chunksS.push_back(std::move(spareS.back()));
+      spareS.pop_back();
+    } else {
+      chunksS.emplace_back(new char[kChunk]);
+    }
     chunk_usedS = 0;
   }
   char *at = chunksS.back().get() + chunk_usedS;
@@ -303,7 +330,10 @@ const char *verilog_pool(std::string_view text) {
 
 // Keeps the chunk of the newest text, which the look-ahead token may hold.
 void verilog_pool_release() {
-  while (chunksS.size() > 1) chunksS.pop_front();
+  while (chunksS.size() > 1) {
+    spareS.push_back(std::move(chunksS.front()));
+    chunksS.pop_front();
+  }
 }
 
 [[noreturn]] void verilog_scan_fatal(const char *text) {
@@ -339,6 +369,7 @@ void verilog_scan_close() {
   scanS.pushed.clear();
   scanS.macros.clear();
   chunksS.clear();
+  spareS.clear();
   chunk_usedS = kChunk;
 }
 
@@ -363,7 +394,12 @@ int scan_token() {
       return 0;
     }
     if (blank(c)) {
-      get();
+      if (!s.pushed.empty()) {
+        get();
+        continue;
+      }
+      for (; s.pos < s.text.size() && blank(static_cast<unsigned char>(s.text[s.pos])); ++s.pos)
+        if (s.text[s.pos] == '\n') VERILOG_yylineno++;
       continue;
     }
     if (c == '/' && peek(1) == '*') {
@@ -422,36 +458,39 @@ int scan_token() {
       size_t k = 1;
       while (peek(k) >= 0 && peek(k) != '"') k++;
       if (peek(k) == '"') {
-        for (size_t i = 0; i <= k; i++) take();
+        take_n(k + 1);
         token_text(YYSTRING);
         return YYSTRING;
       }
       return single(get());
     }
-    for (const Keyword &op : kOperators) {
-      size_t n = strlen(op.word), k = 0;
-      while (k < n && peek(k) == static_cast<unsigned char>(op.word[k])) k++;
-      if (k == n) {
-        for (k = 0; k < n; k++) take();
-        token_text(op.token);
-        return op.token;
+    if (strchr("&=!><|^~?*-", c))
+      for (const Keyword &op : kOperators) {
+        size_t k = 0;
+        while (op.word[k] && peek(k) == static_cast<unsigned char>(op.word[k])) k++;
+        if (!op.word[k]) {
+          take_n(k);
+          token_text(op.token);
+          return op.token;
+        }
       }
-    }
     if (letter(c) || (c == '$' && letter(peek(1)))) {
-      take();
       if (c == '$')
-        while (letter(peek())) take();
+        take_while(1, letter);
       else
-        while (word_char(peek())) take();
-      auto &table = keyword_table();
-      auto it = table.find(s.token);
-      int code = it != table.end() ? it->second : (c == '$' ? YYsysID : YYID);
+        take_while(1, word_char);
+      int code = c == '$' ? YYsysID : YYID;
+      if ((c >= 'a' && c <= 'z') || c == '$') {
+        auto &table = keyword_table();
+        auto it = table.find(s.token);
+        if (it != table.end()) code = it->second;
+      }
       if (code == YYTABLE) s.table = true;
       token_text(code);
       return code;
     }
     if (c == '\\' && peek(1) >= 0 && !blank(peek(1))) {
-      while (peek() >= 0 && !blank(peek())) take();
+      take_while(0, [](int c) { return c >= 0 && !blank(c); });
       token_text(YYID);
       return YYID;
     }
