@@ -13,7 +13,6 @@
 #include "timing.h"
 #include "verilog_store.h"
 #include "yfile.h"
-#include "yscale.h"
 
 namespace {
 
@@ -410,11 +409,7 @@ int Verilog_to_zorvex(const char *top, YHASH *globals, int reinit, int allow_emp
                     m->name.c_str());
     if (!allow_empty) return 1;
   }
-  Ystructure_lib_func(verilog_line);
-  Ystructure_init(cktNameG, init_functionG);
-  if (Yscale_delayG <= 0) Yscale_delayG = 1.0;
-  if (Yscale_resG <= 0) Yscale_resG = 1.0;
-  if (Yscale_capG <= 0) Yscale_capG = 1.0;
+  verilog_database_setup();
   if (reinit) verilog_portcache_clear();
   GlobalSet set;
   if (globals) {

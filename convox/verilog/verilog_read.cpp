@@ -119,14 +119,18 @@ int read_verilog(const char *file, const char *transcmd) {
   return result;
 }
 
-void Verilog_start() {
+void verilog_database_setup() {
   Ystructure_lib_func(verilog_line);
   Ystructure_init(cktNameG, init_functionG);
-  if (!verilog_scanning_references()) verilog_portcache_clear();
   verilog_settingsG.instance_count = 0;
   if (Yscale_delayG <= 0) Yscale_delayG = 1.0;
   if (Yscale_resG <= 0) Yscale_resG = 1.0;
   if (Yscale_capG <= 0) Yscale_capG = 1.0;
+}
+
+void Verilog_start() {
+  verilog_database_setup();
+  if (!verilog_scanning_references()) verilog_portcache_clear();
   VerilogReader &r = *verilog_readerG;
   r.module = std::make_unique<VerilogModule>();
   r.queue.clear();
@@ -136,19 +140,30 @@ void Verilog_start() {
 
 // ---------------------------------------------------------------- identifiers
 
+bool verilog_filter_call(Tcl_Interp *interp, const char *command, const char *text, const char *kind,
+                         const char *routine, std::string *result) {
+  Tcl_Obj *words[3] = {Tcl_NewStringObj(command, -1), Tcl_NewStringObj(text, -1), Tcl_NewStringObj(kind, -1)};
+  for (Tcl_Obj *w : words) Tcl_IncrRefCount(w);
+  int code = Tcl_EvalObjv(interp, 3, words, TCL_EVAL_GLOBAL);
+  for (Tcl_Obj *w : words) Tcl_DecrRefCount(w);
+  if (code == TCL_OK) {
+    *result = Tcl_GetStringResult(interp);
+    return true;
+  }
+  Ymessage_print2(YMSG_ERROR, routine, "%s\n", Tcl_GetStringResult(interp));
+  if (Tcl_Eval(interp, "set errorInfo\n") == TCL_OK && *Tcl_GetStringResult(interp))
+    Ymessage_print2(YMSG_ERROR, routine, "stack trace:%s\n", Tcl_GetStringResult(interp));
+  return false;
+}
+
 const char *verilog_fix_string(const char *identifier, const char *kind) {
   VerilogReader &r = *verilog_readerG;
   if (r.transcmd) {
-    Tcl_Obj *words[3] = {Tcl_NewStringObj(Tcl_GetCommandName(interpreterG, r.transcmd), -1),
-                         Tcl_NewStringObj(identifier, -1), Tcl_NewStringObj(kind, -1)};
-    for (Tcl_Obj *w : words) Tcl_IncrRefCount(w);
-    int code = Tcl_EvalObjv(interpreterG, 3, words, TCL_EVAL_GLOBAL);
-    for (Tcl_Obj *w : words) Tcl_DecrRefCount(w);
-    if (code == TCL_OK) return verilog_pool(Tcl_GetStringResult(interpreterG));
-    Ymessage_print2(YMSG_ERROR, "verilog_fix_string", "%s\n", Tcl_GetStringResult(interpreterG));
-    if (Tcl_Eval(interpreterG, "set errorInfo\n") == TCL_OK && *Tcl_GetStringResult(interpreterG))
-      Ymessage_print2(YMSG_ERROR, "verilog_fix_string", "stack trace:%s\n", Tcl_GetStringResult(interpreterG));
-    return identifier;
+    std::string result;
+    if (!verilog_filter_call(interpreterG, Tcl_GetCommandName(interpreterG, r.transcmd), identifier, kind,
+                             "verilog_fix_string", &result))
+      return identifier;
+    return verilog_pool(result);
   }
   if ((bmodeG & VBMODE_LITERAL) && identifier[0] == '\\') return identifier;
   if (!strchr(identifier, '\\')) return identifier;

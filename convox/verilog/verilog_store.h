@@ -185,6 +185,12 @@ struct VerilogScanError {};
 
 // ---- Grammar actions ----
 const char *verilog_fix_string(const char *identifier, const char *kind);
+// A name filter procedure called with the name and its kind; false (the
+// error and its trace reported under the routine) when it fails.
+bool verilog_filter_call(Tcl_Interp *interp, const char *command, const char *text, const char *kind,
+                         const char *routine, std::string *result);
+// The builders' line callback, the design database and the unit scales.
+void verilog_database_setup();
 void Verilog_start();
 void Verilog_module_name(const char *name);
 void Verilog_module_init(const char *name);

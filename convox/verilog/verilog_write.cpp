@@ -64,17 +64,8 @@ struct Writer {
   const char *filter;
   std::string name(const char *text, const char *kind) {
     if (!filter) return dictionaryS ? verilog_replace_name(text) : verilog_escape_name(text);
-    Tcl_Obj *words[3] = {Tcl_NewStringObj(filter, -1), Tcl_NewStringObj(text, -1), Tcl_NewStringObj(kind, -1)};
-    for (Tcl_Obj *w : words) Tcl_IncrRefCount(w);
-    int code = Tcl_EvalObjv(interp, 3, words, TCL_EVAL_GLOBAL);
-    for (Tcl_Obj *w : words) Tcl_DecrRefCount(w);
-    if (code != TCL_OK) {
-      Ymessage_print2(YMSG_ERROR, "verilog_update_string", "%s\n", Tcl_GetStringResult(interp));
-      if (Tcl_Eval(interp, "set errorInfo\n") == TCL_OK && *Tcl_GetStringResult(interp))
-        Ymessage_print2(YMSG_ERROR, "verilog_update_string", "stack trace:%s\n", Tcl_GetStringResult(interp));
-      return text;
-    }
-    std::string result = Tcl_GetStringResult(interp);
+    std::string result;
+    if (!verilog_filter_call(interp, filter, text, kind, "verilog_update_string", &result)) return text;
     if (result.size() >= 2 && result.front() == '{' && result.back() == '}') result = result.substr(1, result.size() - 2);
     if (result.size() > 1023) result.resize(1023);
     return result;
@@ -83,11 +74,8 @@ struct Writer {
 
 // A written name "base[n]" of a plain identifier: one bit of a vector.
 bool vector_bit(const std::string &name, std::string *base, int *bit) {
-  size_t open = name.find('[');
-  if (open == std::string::npos || open == 0 || name.back() != ']' || name[0] == '\\') return false;
-  for (size_t i = open + 1; i + 1 < name.size(); ++i)
-    if (name[i] < '0' || name[i] > '9') return false;
-  if (open + 2 > name.size() - 1) return false;
+  size_t open = without_bit(name);
+  if (open == name.size() || name[0] == '\\' || name.find('[') != open) return false;
   base->assign(name, 0, open);
   *bit = atoi(name.c_str() + open + 1);
   return true;
