@@ -4,6 +4,7 @@
 #include "foreign_workers.h"
 
 #include "physical.h"
+#include "verilog.h"
 
 ForeignWorkers foreign_workersG = {
     // physical exchange
@@ -12,6 +13,25 @@ ForeignWorkers foreign_workersG = {
     .write_lef = write_lef,
     .read_def = read_def,
     .write_def = write_def,
+    // netlists
+    .read_verilog = read_verilog,
+    .Verilog_ref_graph = Verilog_ref_graph,
+    .reference_free = reference_free,
+    .Verilog_to_zorvex = Verilog_to_zorvex,
+    .verilog_used_models = verilog_used_models,
+    .verilog_add_alias = verilog_add_alias,
+    .verilog_tieoff_lo = verilog_tieoff_lo,
+    .verilog_tieoff_hi = verilog_tieoff_hi,
+    .verilog_header = verilog_header,
+    .verilog_rebind = verilog_rebind,
+    .verilog_escape_name = verilog_escape_name,
+    .verilog_replace_name = verilog_replace_name,
+    .verilog_dictionary_create = verilog_dictionary_create,
+    .verilog_dictionary_exists = verilog_dictionary_exists,
+    .verilog_dictionary_free = verilog_dictionary_free,
+    .verilog_dictionary_dump = verilog_dictionary_dump,
+    .write_verilog = write_verilog,
+    .write_verilog_assigns = write_verilog_assigns,
 };
 
 YHASH *apr_stopG = nullptr;

@@ -12,6 +12,7 @@
 #include "rules.h"
 #include "shell.h"
 #include "timing.h"
+#include "verilog.h"
 #include "ymessage.h"
 #include "ysafefile.h"
 
@@ -127,6 +128,7 @@ int is_not_global(YGPIN *pin, int value) {
 }
 
 int write_lib(const char *path, int flags, YRBTREE *models, YSAFEFILE *of_set) {
+  verilog_check_flattening();
   if (!model_treeG || Yrbtree_size(model_treeG) == 0) {
     Ymessage_print(YMSG_ERROR, "icwrite_lib", "No valid model information.  Aborted.\n");
     return 1;
@@ -181,6 +183,7 @@ int write_lib(const char *path, int flags, YRBTREE *models, YSAFEFILE *of_set) {
 }
 
 int write_ckt(const char *path, int flags, YSAFEFILE *of_set) {
+  verilog_check_flattening();  // Verilog modules read but not flattened yet
   if (numinstsG == 0 && !(flags & CKT_HIER)) {
     Ymessage_print(YMSG_ERROR, "icwrite_ckt", "No valid instance information.  Aborted.\n");
     return 1;

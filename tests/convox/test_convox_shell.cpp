@@ -186,7 +186,7 @@ TEST_F(ConvoxTest, ScriptArgumentsAndHelp) {
   // The commands of formats still to come are marked as such.
   EXPECT_THAT(r.out, HasSubstr("Cadence read commands:\n   icread_lef\n   icread_def\n"));
   EXPECT_THAT(r.out, HasSubstr("GDS2 commands:\n   icread_gds2 (not built yet)\n"));
-  EXPECT_THAT(r.out, HasSubstr("   icread_verilog (not built yet)\n"));
+  EXPECT_THAT(r.out, HasSubstr("Verilog commands:\n   icread_verilog\n"));
 }
 
 // The usage asked for on the command line ends the run as done; an unknown

@@ -1,6 +1,8 @@
 // The translator's mode words, design name and database hook table, which
 // convox's start-up defines.  Tests and benchmarks that link the readers
 // without the program get them here, with the start values the readers expect.
+#include <tcl.h>
+
 #include "physical.h"
 
 unsigned int bmodeG = BMODE_TECHNOLOGY | BMODE_SITES | BMODE_MACROS;
@@ -15,3 +17,11 @@ YSTRUCTURE_FUNCS *init_functionG = &translator_hooksS;
 
 // No interpreter, so no user filter: every instance is written.
 int eval_filter_func(YINST *) { return 1; }
+
+// What the Verilog reader and flattener read of the translator's shell: no
+// interpreter (no name filter), no flattening stops, the default vector format.
+Tcl_Interp *interpreterG = nullptr;
+YHASH *dummy_cellsG = nullptr;
+char *index_formatG = nullptr;
+YHASH *apr_stopG = nullptr;
+YHASH *apr_model_stopG = nullptr;

@@ -1,0 +1,3 @@
+module A (a);
+  input a;
+/* /* nested but never closed */
