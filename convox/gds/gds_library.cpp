@@ -265,7 +265,7 @@ gds_structure *gds_struct(char *name) {
 
 void gds_end_struct() {
   umodeG &= ~GDS_UMODE_IGNORE_STRUCT;
-  if (gdS) gdS->current_element = nullptr;
+  if (gdS) gdS->current_element = nullptr, gdS->current_structure = nullptr;
 }
 
 gds_structure *gds_find_struct(const char *name) {

@@ -1,6 +1,8 @@
 // Reading one library into the GDS library: the token source of the
 // grammar (the mapped stream, or the text form through the table-driven
 // lexer), its error report and the read itself.
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "gds.h"
@@ -62,6 +64,17 @@ int texts_after(int token) {
   }
 }
 
+// A text of the text form: the double quotes around a text with blanks are
+// the form's, not the text's.
+char *unquoted(const char *text) {
+  size_t n = strlen(text);
+  if (n < 2 || text[0] != '"' || text[n - 1] != '"') return gds_reader_clone(text);
+  char *copy = static_cast<char *>(Ymalloc_malloc(static_cast<long>(n) - 1));
+  memcpy(copy, text + 1, n - 2);
+  copy[n - 2] = '\0';
+  return copy;
+}
+
 }  // namespace
 
 char *gds_reader_clone(const char *text) {
@@ -86,7 +99,7 @@ int GDS_yylex(gds_reader *reader) {
     token = Ylex_yylex(reader->lexer);
     if (token == INTEGER) GDS_yylval.integer = lex_valueS.integer;
     else if (token == FLOAT) GDS_yylval.number = lex_valueS.number;
-    else if (token == STRING) GDS_yylval.text = gds_reader_clone(lex_valueS.text ? lex_valueS.text : "");
+    else if (token == STRING) GDS_yylval.text = unquoted(lex_valueS.text ? lex_valueS.text : "");
     if (int n = texts_after(token)) Ylex_genstring(reader->lexer, n);
   }
   if (token < 0) token = 0;
@@ -124,6 +137,11 @@ int gds_read_ascii(const char *path, const char *cell, int binary) {
   YMMAP *map = nullptr;
   FILE *fp = nullptr;
   if (binary) {
+    struct stat st;
+    if (stat(path, &st) == 0 && st.st_size < 1) {
+      Ymessage_print2(YMSG_PLAIN, routine, "Zero length file:%s\n", path);
+      return -1;
+    }
     map = Ymmap_open(path, "r", YFILE_REPORT);
     if (!map) return -1;
     if (map->length < 1) {
