@@ -56,7 +56,7 @@ void *pool_get(gds_pool &pool) {
     memset(record, 0, pool.size);
     return record;
   }
-  if (pool.block + pool.size > pool.block_end) {
+  if (!pool.block || pool.block_end - pool.block < pool.size) {
     constexpr long kRecords = 4096;
     pool.block = static_cast<char *>(Ymalloc_calloc(kRecords, pool.size));
     pool.block_end = pool.block + kRecords * pool.size;
