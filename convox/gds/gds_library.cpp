@@ -76,6 +76,42 @@ T *pool_new(gds_pool &pool) {
   return static_cast<T *>(pool_get(pool));
 }
 
+// Point vectors: the small ones (the most of a stream) are cut from large
+// blocks and kept on free lists by size; larger ones come from the heap.
+constexpr int kSmallVector = 64;  // doubles
+struct PointStore {
+  double *free[kSmallVector + 1] = {};
+  char *block = nullptr, *block_end = nullptr;
+};
+PointStore pointsS;
+
+double *points_new(int doubles) {
+  if (doubles > kSmallVector) return static_cast<double *>(Ymalloc_malloc(static_cast<long>(sizeof(double)) * doubles));
+  if (double *v = pointsS.free[doubles]) {
+    pointsS.free[doubles] = *reinterpret_cast<double **>(v);
+    return v;
+  }
+  long bytes = static_cast<long>(sizeof(double)) * doubles;
+  if (!pointsS.block || pointsS.block_end - pointsS.block < bytes) {
+    constexpr long kBlock = 1 << 20;
+    pointsS.block = static_cast<char *>(Ymalloc_malloc(kBlock));
+    pointsS.block_end = pointsS.block + kBlock;
+  }
+  auto *v = reinterpret_cast<double *>(pointsS.block);
+  pointsS.block += bytes;
+  return v;
+}
+
+void points_free(double *v, int doubles) {
+  if (!v) return;
+  if (doubles > kSmallVector) {
+    Ymalloc_free(v);
+    return;
+  }
+  *reinterpret_cast<double **>(v) = pointsS.free[doubles];
+  pointsS.free[doubles] = v;
+}
+
 char *clone(const char *text) {
   size_t n = strlen(text);
   char *copy = static_cast<char *>(Ymalloc_malloc(static_cast<long>(n) + 1));
@@ -140,7 +176,7 @@ void release_element(gds_element *e) {
     gds_free(p->value);
     pool_put(lib->property_pool, p);
   }
-  gds_free(e->x);
+  if (e->x) points_free(e->x, 2 * (e->count + 1));
   pool_put(lib->element_pool, e);
 }
 
@@ -226,9 +262,11 @@ time_t gds_to_time(int year, int month, int day, int hour, int minute, int secon
   return mktime(&t);
 }
 
-double gds_scale_input(double value) { return Yscale_in(value * gds_init()->user_units); }
+double gds_scale_input(double value) { return Yscale_in(value * (gdS ? gdS : gds_init())->user_units); }
 
-double IC2GDS(double value) { return std::floor(value / Yscale_get() / gds_init()->user_units + 0.5); }
+double IC2GDS(double value) {
+  return std::floor(value / Yscale_get() / (gdS ? gdS : gds_init())->user_units + 0.5);
+}
 
 // ---------------------------------------------------------------- structures
 
@@ -304,6 +342,9 @@ void gds_aref(char *name) { new_reference(GDS_AREF, name); }
 
 gds_layer_entry *gds_layertype(int layer, int datatype) {
   gds_library *lib = gds_init();
+  // Elements of one layer come in runs: the last entry is asked again.
+  gds_layer_entry *last = lib->current_entry;
+  if (last && last->layer == layer && last->datatype == datatype) return last;
   gds_layer_entry *entry = gds_find_layertype(layer, datatype);
   if (!entry) {
     if (!lib->layer_map) lib->layer_map = Yrbtree_init(compare_entries);
@@ -352,10 +393,10 @@ void gds_pt_count(int n) {
   if (!e) return;
   if (n < 0) n = 0;
   if (n > 65535) n = 65535;
-  gds_free(e->x);
+  if (e->x) points_free(e->x, 2 * (e->count + 1));
   e->count = static_cast<unsigned short>(n);
   // One block: x[0..n], then y[0..n]; slot 0 holds the extensions.
-  e->x = static_cast<double *>(Ymalloc_malloc(static_cast<long>(sizeof(double)) * 2 * (n + 1)));
+  e->x = points_new(2 * (n + 1));
   e->y = e->x + n + 1;
   e->x[0] = (e->flags & GDS_BEGIN_EXTENSION) ? gdS->pending_begin_extension : 0;
   e->y[0] = (e->flags & GDS_END_EXTENSION) ? gdS->pending_end_extension : 0;

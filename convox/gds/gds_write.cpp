@@ -76,8 +76,8 @@ std::string sanitised(const char *text, size_t maximum) {
 void calma_record(FILE *fp, int record, int datatype, const void *data, size_t length) {
   unsigned char head[4] = {static_cast<unsigned char>((length + 4) >> 8), static_cast<unsigned char>(length + 4),
                            static_cast<unsigned char>(record), static_cast<unsigned char>(datatype)};
-  fwrite(head, 1, 4, fp);
-  if (length) fwrite(data, 1, length, fp);
+  fwrite_unlocked(head, 1, 4, fp);
+  if (length) fwrite_unlocked(data, 1, length, fp);
 }
 
 void calma_i2(FILE *fp, int record, int value, int datatype) {
@@ -99,7 +99,8 @@ void calma_real(FILE *fp, int record, double value) {
 }
 
 void calma_xy(FILE *fp, const double *x, const double *y, int count) {
-  std::vector<unsigned char> b(static_cast<size_t>(count) * 8);
+  static std::vector<unsigned char> b;  // reused: one XY record at a time
+  b.resize(static_cast<size_t>(count) * 8);
   for (int k = 0; k < count; ++k) {
     for (int half = 0; half < 2; ++half) {
       auto u = static_cast<unsigned>(static_cast<int>(half ? y[k] : x[k]));
