@@ -171,6 +171,8 @@ void gds_scale_units(double user_units);
 time_t gds_to_time(int year, int month, int day, int hour, int minute, int second);
 double gds_scale_input(double value);
 double IC2GDS(double value);
+// A length cut toward zero to a 32-bit integer, held to its range.
+int gds_to_int(double value);
 gds_structure *gds_struct(char *name);
 void gds_end_struct();
 gds_structure *gds_find_struct(const char *name);

@@ -104,7 +104,9 @@ generations_opt
 units	: UNITS FLOAT FLOAT
 		{
 		  Ymessage_print2(YMSG_IMMEDIATE, "gds_read", "user units:%4.3e meters per data unit:%4.3e\n", $2, $3);
-		  if ($2 > 0 && std::isfinite($2)) gds_scale_units($2);
+		  // A database unit between 1e-12 and 1e6 user units: coordinates
+		  // of 32 bits stay within the range of the design units.
+		  if ($2 >= 1e-12 && $2 <= 1e6) gds_scale_units($2);
 		  else Ymessage_print2(YMSG_ERROR, "gds_read", "Invalid user units:%g; 1e-3 is used.\n", $2);
 		}
 	;
@@ -211,7 +213,7 @@ pathtype_opt
 	;
 
 path_width
-	: WIDTH coordinate	{ gds_width(static_cast<int>(std::trunc($2))); }
+	: WIDTH coordinate	{ gds_width(gds_to_int($2)); }
 	;
 
 begin_extension_opt

@@ -1,6 +1,7 @@
 // The GDS library: its creation, units and dates, the builder operations
 // the readers call element by element, the layer-map entries with their
 // basic lookups, and the release of structures and elements.
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -266,6 +267,12 @@ double gds_scale_input(double value) { return Yscale_in(value * (gdS ? gdS : gds
 
 double IC2GDS(double value) {
   return std::floor(value / Yscale_get() / (gdS ? gdS : gds_init())->user_units + 0.5);
+}
+
+int gds_to_int(double value) {
+  if (!(value > -2147483648.0)) return value != value ? 0 : INT_MIN;
+  if (value >= 2147483647.0) return INT_MAX;
+  return static_cast<int>(std::trunc(value));
 }
 
 // ---------------------------------------------------------------- structures

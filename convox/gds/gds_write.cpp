@@ -103,7 +103,7 @@ void calma_xy(FILE *fp, const double *x, const double *y, int count) {
   b.resize(static_cast<size_t>(count) * 8);
   for (int k = 0; k < count; ++k) {
     for (int half = 0; half < 2; ++half) {
-      auto u = static_cast<unsigned>(static_cast<int>(half ? y[k] : x[k]));
+      auto u = static_cast<unsigned>(gds_to_int(half ? y[k] : x[k]));
       unsigned char *p = &b[static_cast<size_t>(8 * k + 4 * half)];
       p[0] = static_cast<unsigned char>(u >> 24), p[1] = static_cast<unsigned char>(u >> 16);
       p[2] = static_cast<unsigned char>(u >> 8), p[3] = static_cast<unsigned char>(u);
@@ -413,10 +413,10 @@ void calma_write_struct(gds_structure *s, FILE *fp, YHASH *substitutions) {
         calma_i2(fp, DATATYPE, entry->datatype, DT_I2);
         if (e->kind == GDS_PATH) {
           calma_i2(fp, PATHTYPE, e->flags & GDS_PATHTYPE_MASK, DT_I2);
-          calma_i4(fp, WIDTH, static_cast<int>(IC2GDS(e->width)));
+          calma_i4(fp, WIDTH, gds_to_int(IC2GDS(e->width)));
           // The extensions of a path of type 4 are part of its shape.
-          if (e->flags & GDS_BEGIN_EXTENSION) calma_i4(fp, BGNEXTN, static_cast<int>(IC2GDS(e->x[0])));
-          if (e->flags & GDS_END_EXTENSION) calma_i4(fp, ENDEXTN, static_cast<int>(IC2GDS(e->y[0])));
+          if (e->flags & GDS_BEGIN_EXTENSION) calma_i4(fp, BGNEXTN, gds_to_int(IC2GDS(e->x[0])));
+          if (e->flags & GDS_END_EXTENSION) calma_i4(fp, ENDEXTN, gds_to_int(IC2GDS(e->y[0])));
         }
         converted_points(e, x, y);
         calma_xy(fp, x.data(), y.data(), e->count);

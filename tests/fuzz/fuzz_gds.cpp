@@ -4,6 +4,8 @@
 
 #include "fuzz_support.h"
 #include "gds.h"
+#include "gds_writer.h"
+#include "yrbtree.h"
 
 // What the translator's program holds: the stair-step size and the drawing
 // layer's standard colours (the entries' default colours).
@@ -24,8 +26,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       free(text);
       fclose(in);
     }
-    if (gdS && gdS->structures) calma_write_top_struct(nullptr, "fuzz", (path + ".out").c_str(), 0, nullptr, nullptr,
-                                                       nullptr);
+    // Every structure written back, into memory: the writer's own output
+    // file is made safe on disk, which costs a sync per input.
+    if (gdS && gdS->structures) {
+      char *stream = nullptr;
+      size_t length = 0;
+      FILE *out = open_memstream(&stream, &length);
+      calma_names_reset();
+      CalmaOutHeader("fuzz", gdS, out);
+      for (void *s = Yrbtree_enumerate(gdS->structures, 1); s; s = Yrbtree_enumerate(gdS->structures, 0))
+        calma_write_struct(static_cast<gds_structure *>(s), out, nullptr);
+      CalmaWriteEnd(out);
+      fclose(out);
+      free(stream);
+    }
   });
   gds_free_all();
   return 0;
