@@ -161,6 +161,8 @@ extern gds_library *gdS;
 
 // Frees a heap text or vector of the library (null: nothing).
 void gds_free(void *pointer);
+// A heap copy of a text (also of an empty one).
+char *gds_clone(const char *text);
 
 // ---- Library, units, structures and elements (the builder) ----
 gds_library *gds_init();

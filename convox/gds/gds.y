@@ -23,12 +23,12 @@ void GDS_yyerror(gds_reader *reader, const char *text);
 static char *number_text(int value) {
   char buffer[32];
   snprintf(buffer, sizeof buffer, "%d", value);
-  return gds_reader_clone(buffer);
+  return gds_clone(buffer);
 }
 static char *float_text(double value) {
   char buffer[400];
   snprintf(buffer, sizeof buffer, "%f", value);
-  return gds_reader_clone(buffer);
+  return gds_clone(buffer);
 }
 %}
 
@@ -165,11 +165,9 @@ xy_count
 	: XY INTEGER		{ gds_pt_count($2); }
 	;
 
-points	: point
-	| points point
-	;
-
-point	: coordinate coordinate	{ gds_pt($1, $2); }
+/* Each point in one reduction: streams are mostly points. */
+points	: INTEGER INTEGER		{ gds_pt(gds_scale_input($1), gds_scale_input($2)); }
+	| points INTEGER INTEGER	{ gds_pt(gds_scale_input($2), gds_scale_input($3)); }
 	;
 
 coordinate

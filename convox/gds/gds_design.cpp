@@ -78,17 +78,8 @@ int CalmaWrite(const char *design, const char *library, const char *file, int fl
   // Internalized streams go to a private temporary file.
   std::string target = file;
   if (flags & kInternalize) {
-    const char *base = getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/gds_internal.XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    int fd = mkstemp(buffer.data());
-    if (fd < 0) {
-      Ymessage_print2(YMSG_ERROR, kRoutine, "Cannot create a temporary file: %s\n", strerror(errno));
-      return 1;
-    }
-    close(fd);
-    target = buffer.data();
+    target = calma_temporary("gds_internal", false, kRoutine);
+    if (target.empty()) return 1;
   }
   YSAFEFILE out;
   FILE *fp = Ysafe_open(out, target.c_str(), kRoutine);

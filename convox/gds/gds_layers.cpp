@@ -63,13 +63,6 @@ YRBTREE *tree(YRBTREE *&slot, YRBTREE_COMPARE compare) {
   return slot;
 }
 
-char *clone(const char *text) {
-  size_t n = strlen(text);
-  auto *copy = static_cast<char *>(Ymalloc_malloc(static_cast<long>(n) + 1));
-  memcpy(copy, text, n + 1);
-  return copy;
-}
-
 // The entry of a layer text, created when absent; null after an error.
 gds_layer_entry *entry_of(const char *text) {
   int layer = 0, datatype = 0;
@@ -186,7 +179,7 @@ int gds_def_layer(const char *gdslayer, const char *name, int orient, int type, 
   }
   if (!default_colour) {
     gds_free(e->colour);
-    e->colour = clone(colour);
+    e->colour = gds_clone(colour);
   }
   e->design_layer = id;
   e->output = output;

@@ -113,13 +113,6 @@ void points_free(double *v, int doubles) {
   pointsS.free[doubles] = v;
 }
 
-char *clone(const char *text) {
-  size_t n = strlen(text);
-  char *copy = static_cast<char *>(Ymalloc_malloc(static_cast<long>(n) + 1));
-  memcpy(copy, text, n + 1);
-  return copy;
-}
-
 // The element the builder works on, none while a structure is ignored.
 gds_element *current() { return gdS ? gdS->current_element : nullptr; }
 
@@ -198,6 +191,13 @@ void release_structure(void *data) {
 
 void gds_free(void *pointer) {
   if (pointer) Ymalloc_free(pointer);
+}
+
+char *gds_clone(const char *text) {
+  size_t n = strlen(text);
+  char *copy = static_cast<char *>(Ymalloc_malloc(static_cast<long>(n) + 1));
+  memcpy(copy, text, n + 1);
+  return copy;
 }
 
 gds_library *gds_init() {
@@ -363,7 +363,7 @@ gds_layer_entry *gds_layertype(int layer, int datatype) {
     entry->text_presentation = -1;
     entry->visible = 1;
     entry->output = 1;
-    entry->colour = clone(ICcolor_std(kColourCycle[(entry->index - 1) % 15]));
+    entry->colour = gds_clone(ICcolor_std(kColourCycle[(entry->index - 1) % 15]));
     if (entry->index >= lib->entry_capacity) {
       lib->entry_capacity = entry->index * 2 + 8;
       auto *grown = static_cast<gds_layer_entry **>(
@@ -492,7 +492,7 @@ void gds_property_value(const char *text) {
     Ymessage_print2(YMSG_WARNING, "gds_property_value", "We really do have two property strings???  Please report.\n");
   gds_free(p->value);
   p->value = nullptr;
-  if (!Yhash_find(gdS->property_names, text)) p->value = clone(text);
+  if (!Yhash_find(gdS->property_names, text)) p->value = gds_clone(text);
 }
 
 const char *gds_property_name(int attribute) {

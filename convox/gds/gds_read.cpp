@@ -68,7 +68,7 @@ int texts_after(int token) {
 // the form's, not the text's.
 char *unquoted(const char *text) {
   size_t n = strlen(text);
-  if (n < 2 || text[0] != '"' || text[n - 1] != '"') return gds_reader_clone(text);
+  if (n < 2 || text[0] != '"' || text[n - 1] != '"') return gds_clone(text);
   char *copy = static_cast<char *>(Ymalloc_malloc(static_cast<long>(n) - 1));
   memcpy(copy, text + 1, n - 2);
   copy[n - 2] = '\0';
@@ -77,16 +77,9 @@ char *unquoted(const char *text) {
 
 }  // namespace
 
-char *gds_reader_clone(const char *text) {
-  size_t n = strlen(text);
-  char *copy = static_cast<char *>(Ymalloc_malloc(static_cast<long>(n) + 1));
-  memcpy(copy, text, n + 1);
-  return copy;
-}
-
 void gds_reader_name(gds_reader *reader, const char *name) {
   gds_free(reader->name);
-  reader->name = gds_reader_clone(name);
+  reader->name = gds_clone(name);
 }
 
 int GDS_yylex(gds_reader *reader) {
@@ -126,7 +119,7 @@ int gds_line() {
 void gds_xtract_placement(const char *cell) {
   gds_library *lib = gds_init();
   gds_free(lib->selected_cell);
-  lib->selected_cell = cell ? gds_reader_clone(cell) : nullptr;
+  lib->selected_cell = cell ? gds_clone(cell) : nullptr;
 }
 
 int gds_read_ascii(const char *path, const char *cell, int binary) {

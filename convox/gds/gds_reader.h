@@ -13,6 +13,5 @@ struct gds_reader {
   int token = 0;                // last token handed to the parser, for messages
 };
 
-char *gds_reader_clone(const char *text);
 // Keeps a copy of the structure name for the parser's messages.
 void gds_reader_name(gds_reader *reader, const char *name);

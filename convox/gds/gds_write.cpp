@@ -473,18 +473,26 @@ void calma_write_struct(gds_structure *s, FILE *fp, YHASH *substitutions) {
 
 // ---------------------------------------------------------------- reference streams
 
+std::string calma_temporary(const char *stem, bool directory, const char *routine) {
+  const char *base = getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + stem + ".XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  int fd = -1;
+  if (directory ? mkdtemp(buffer.data()) == nullptr : (fd = mkstemp(buffer.data())) < 0) {
+    Ymessage_print2(YMSG_ERROR, routine, "Cannot create a temporary %s: %s\n", directory ? "directory" : "file",
+                    strerror(errno));
+    return "";
+  }
+  if (fd >= 0) close(fd);
+  return buffer.data();
+}
+
 bool CalmaMerge::begin(int flags, const char *design) {
   remove_conflicts = (flags & 0x10) != 0;
   if (!remove_conflicts) return true;
-  const char *base = getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/gds_temp_dir.XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (!mkdtemp(buffer.data())) {
-    Ymessage_print2(YMSG_ERROR, "CalmaWrite", "Cannot create a temporary directory: %s\n", strerror(errno));
-    return false;
-  }
-  directory = buffer.data();
+  directory = calma_temporary("gds_temp_dir", true, "CalmaWrite");
+  if (directory.empty()) return false;
   if (design) order.emplace_back(design), files[design] = "";
   return true;
 }

@@ -44,5 +44,8 @@ struct CalmaMerge {
   bool append(FILE *out, const std::string &name) const;
   ~CalmaMerge();
 };
+// A private temporary path under $TMPDIR (else /tmp): a directory made by
+// mkdtemp, or a file made by mkstemp; empty after an error message.
+std::string calma_temporary(const char *stem, bool directory, const char *routine);
 int calma_copy_references(YDECK *references, const char *assemble, FILE *out, CalmaMerge &merge, double user_units,
                           double meters, const char *routine);

@@ -206,8 +206,15 @@ TEST_F(ConvoxGds, RecordsAreWrittenByteForByte) {
 
 TEST_F(ConvoxGds, TheDesignStreamHasTheDefaultHeaderAndStructuresOfTimeZero) {
   add_gcd();
-  auto r = script("icread_par\nicread_lib\nicread_ckt\nicwrite_gds2 -avoid_design none.gds\nicwrite_gds2 gcd.gds\n");
-  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  ztest::run({"/bin/mkdir", "-p", dir.file("tmp")});
+  ztest::write_file(dir.file("run.tcl"), "icread_par\nicread_lib\nicread_ckt\nicwrite_gds2 -avoid_design none.gds\n"
+                                         "icwrite_gds2 gcd.gds\nicwrite_gds2 -internalize\n"
+                                         "icwrite_gds2 -allstructs inside.gds\n");
+  auto r = ztest::run({CONVOX, "-Q", "-d", "run.tcl", "gcd"}, {{"ICDIR", icdir}, {"TMPDIR", dir.file("tmp")}},
+                      dir.path());
+  // The library written last places cells it does not hold (the design's
+  // models): those are reported, the rest is written.
+  EXPECT_THAT(r.err, HasSubstr("ERROR[calma_write_top_struct]:Could not find structure:"));
   auto rs = records(file("gcd.gds"));
   ASSERT_GE(rs.size(), 6u);
   EXPECT_EQ(value2(rs[0].data, 0), 3);
@@ -228,6 +235,12 @@ TEST_F(ConvoxGds, TheDesignStreamHasTheDefaultHeaderAndStructuresOfTimeZero) {
   EXPECT_EQ(names[1].data, std::string("gcd\0", 4));
   // Without design structures only the header and the end remain.
   EXPECT_EQ(records(file("none.gds")).size(), 5u);
+  // Internalized, the design's structures join the GDS library through a
+  // private temporary file, which goes.
+  std::vector<std::string> inside;
+  for (const Record &rec : of_type(records(file("inside.gds")), 6)) inside.push_back(rec.data.c_str());
+  EXPECT_EQ(inside, (std::vector<std::string>{"gcd_placed", "gcd"}));
+  EXPECT_EQ(ztest::run({"/bin/ls", "-A", dir.file("tmp")}).out, "");
 }
 
 // The grammar's token numbers: FLOAT 257, INTEGER 258, STRING 259, the
@@ -413,6 +426,9 @@ TEST_F(ConvoxGds, LayerDefinitionsRefuseUnknownLayersAndRuleScriptsStayData) {
                   "icgds_define LAYER 1:0 poly VERTICAL POLY\n"
                   "icgds_define LAYER 2:0 poly VERTICAL POLY MERGE\n"
                   "puts \"map:[icgds_define LAYER 2:0]\"\n"
+                  "icgds_define KEEPOUT 1:0 2:0 2\n"
+                  "puts \"keepouts:[llength [icgds_define KEEPOUT 1:0 2:0 3]]\"\n"
+                  "puts \"boundaries:[icgds_define BOUNDARY 62]\"\n"
                   "namespace eval ::icrules { proc substitute_rule {name rule} { error \"no rule for $name\" } }\n"
                   "puts \"rule:[catch {icgds_define RULE r1 {m1 OR m2}} msg] $msg\"\n"
                   "namespace eval ::icrules {\n"
@@ -426,6 +442,8 @@ TEST_F(ConvoxGds, LayerDefinitionsRefuseUnknownLayersAndRuleScriptsStayData) {
   EXPECT_THAT(r.out + r.err, HasSubstr("ports:{PORT 8:0 TEXT 60:1}\n"));
   EXPECT_THAT(r.out + r.err, HasSubstr("layer:1"));
   EXPECT_THAT(r.out + r.err, HasSubstr("map:{LAYER 2:0 poly VERTICAL POLY}\n"));
+  EXPECT_THAT(r.out, HasSubstr("keepouts:1\n")) << "a keepout defined again is one definition";
+  EXPECT_THAT(r.out, HasSubstr("boundaries:62:0\n"));
   EXPECT_THAT(r.out + r.err, HasSubstr("no rule for r1"));
   EXPECT_THAT(r.out + r.err, HasSubstr("rule:1 "));
   EXPECT_THAT(r.out + r.err, HasSubstr("seen:{[exec touch pwned]} {a OR b 501:0) ENDLAYERS}\n"));
@@ -507,7 +525,9 @@ TEST_F(ConvoxGds, TheRoutedDesignMatchesKLayoutsReadingOfItsDef) {
     int xor_count = -1, ends = -1;
     ASSERT_EQ(sscanf(line.c_str(), "xor %15s %d ends %d", layer, &xor_count, &ends), 3) << line;
     EXPECT_EQ(xor_count, ends) << line;
-    if (atoi(layer) > 20) EXPECT_EQ(xor_count, 0) << line;
+    if (atoi(layer) > 20) {
+      EXPECT_EQ(xor_count, 0) << line;
+    }
     ++layers;
   }
   EXPECT_GE(layers, 10);
