@@ -95,9 +95,7 @@ int GDS_yylex(gds_reader *reader) {
     else if (token == STRING) GDS_yylval.text = unquoted(lex_valueS.text ? lex_valueS.text : "");
     if (int n = texts_after(token)) Ylex_genstring(reader->lexer, n);
   }
-  if (token < 0) token = 0;
-  reader->token = token;
-  return token;
+  return token < 0 ? 0 : token;
 }
 
 void GDS_yyerror(gds_reader *reader, const char *text) {

@@ -10,7 +10,6 @@ struct gds_reader {
   const char *path = nullptr;
   char *name = nullptr;         // copy of the name of the structure being read
   int complete = 0;             // ENDLIB was reduced
-  int token = 0;                // last token handed to the parser, for messages
 };
 
 // Keeps a copy of the structure name for the parser's messages.
