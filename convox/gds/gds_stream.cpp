@@ -94,6 +94,10 @@ bool decode_record(int record, const unsigned char *data, long n, ValueSink &sin
       for (long at = 0; at + 2 <= n; at += 2) sink.integer(static_cast<int>(read2(data + at)));
       return true;
     case LIBNAME: case STRNAME: case SNAME: case STRING: case PROPVALUE: {
+      if (n <= 0) {  // a record without data: an empty text
+        sink.text("", 0);
+        return true;
+      }
       size_t length = strnlen(reinterpret_cast<const char *>(data), static_cast<size_t>(n));
       sink.text(reinterpret_cast<const char *>(data), length);
       return true;
