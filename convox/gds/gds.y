@@ -52,6 +52,8 @@ static char *float_text(double value) {
 %token UNITS USTRING WIDTH XY
 
 %type <text> text
+/* Texts still on the stack when a parse stops are the parser's to free. */
+%destructor { gds_free($$); } <text>
 %type <number> coordinate
 %type <time> date
 %type <integer> items
