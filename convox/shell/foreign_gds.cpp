@@ -498,7 +498,7 @@ int define_keepout(Tcl_Interp *interp, int argc, Argv argv) {
       if (!number(interp, argv[6], shrink)) return TCL_ERROR;
       if (!(shrink > 0)) return failf(kDefine, "KEEPOUT shrink must be positive.  Given :%s\n", argv[6]);
     }
-    w.gds_def_keepout(argv[2], argv[3], spacing, shrink, -1.0, 0);
+    if (w.gds_def_keepout(argv[2], argv[3], spacing, shrink, -1.0, 0)) return TCL_ERROR;
     return list_definitions(interp, {"KEEPOUT"});
   }
   if (further < 6) return failf(kDefine, "Improper number of arguments to %s KEEPOUT command\n", kDefine);
@@ -529,7 +529,7 @@ int define_keepout(Tcl_Interp *interp, int argc, Argv argv) {
   }
   if (!on || !due || (spacing == kKeepoutUnset && overhang == kKeepoutUnset))
     return failf(kDefine, "Improperly specified %s KEEPOUT command.\n", kDefine);
-  w.gds_def_keepout(due, on, spacing, shrink, overhang, simplify);
+  if (w.gds_def_keepout(due, on, spacing, shrink, overhang, simplify)) return TCL_ERROR;
   return list_definitions(interp, {"KEEPOUT"});
 }
 
@@ -574,7 +574,8 @@ int define_layer(Tcl_Interp *interp, int argc, Argv argv) {
     else if (prefix_nocase(word, "merge", 4)) merge = 1;
     else failf(kDefine, "Unknown option to %s LAYER:%s\n", kDefine, word);  // reported and skipped
   }
-  foreign_workersG.gds_def_layer(argv[2], argv[3], orient, type, colour, spacing, width, output, merge);
+  if (foreign_workersG.gds_def_layer(argv[2], argv[3], orient, type, colour, spacing, width, output, merge))
+    return TCL_ERROR;
   Tcl_ResetResult(interp);
   return TCL_OK;
 }
@@ -586,10 +587,10 @@ int define_port(Tcl_Interp *interp, int argc, Argv argv) {
     return list_definitions(interp, {"PORT", argv[2], argv[3]});
   if (argc != 5) return failf(kDefine, "Improper number of arguments to %s PORT command\n", kDefine);
   if (!strcasecmp(argv[3], "TEXT")) {
-    w.gds_def_port(argv[2], argv[4]);
+    if (w.gds_def_port(argv[2], argv[4])) return TCL_ERROR;
   } else {
-    w.gds_def_infer_port(argv[2], argv[4]);
-    w.gds_def_infer_port(argv[4], argv[2]);
+    if (w.gds_def_infer_port(argv[2], argv[4])) return TCL_ERROR;
+    if (w.gds_def_infer_port(argv[4], argv[2])) return TCL_ERROR;
   }
   return list_definitions(interp, {"PORT"});
 }
@@ -614,13 +615,13 @@ int gds_define_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
       else if (prefix_nocase(argv[i], "-mcr_include_origin", 5)) origin = 1;
       else return failf(kDefine, "Unknown argument to BOUNDARY function:%s\n", argv[i]);
     }
-    w.gds_def_boundary(argv[2], hierarchical, origin);
+    if (w.gds_def_boundary(argv[2], hierarchical, origin)) return TCL_ERROR;
     return list_definitions(interp, {"BOUN"});
   }
   if (prefix_nocase(kind, "SHAREDBOUNDARY", 5)) {
     if (!need("GDS layer map (gds_def_shared_boundary, gds_layer_def_info_func)", w.gds_def_shared_boundary))
       return TCL_ERROR;
-    if (argc > 2) w.gds_def_shared_boundary(argv[2]);
+    if (argc > 2 && w.gds_def_shared_boundary(argv[2])) return TCL_ERROR;
     return list_definitions(interp, {"SHARE"});
   }
   if (prefix_nocase(kind, "STAIRSTEP", 5)) {
@@ -650,7 +651,7 @@ int gds_define_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
         magnification = argv[++i];
       }
     }
-    w.gds_def_text(argv[2], presentation, magnification, associated);
+    if (w.gds_def_text(argv[2], presentation, magnification, associated)) return TCL_ERROR;
     return list_definitions(interp, {"TEXT"});
   }
   if (!strcasecmp(kind, "KEEPOUT")) {
@@ -671,7 +672,7 @@ int gds_define_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
     }
     if (!built(kDefine, "GDS layer map (gds_def_rule)", w.gds_def_rule)) return TCL_ERROR;
     Tcl_ResetResult(interp);
-    if (rule) w.gds_def_rule(interp, argv[2], rule, gds, output, substitute);
+    if (rule && w.gds_def_rule(interp, argv[2], rule, gds, output, substitute)) return TCL_ERROR;
     return TCL_OK;
   }
   if (prefix_nocase(kind, "SUBSTITUTE", 5)) {
@@ -721,7 +722,7 @@ int gds_undefine_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
     return failf(kRoutine, "Improper number of arguments to %s PORT command\n", kRoutine);
   if (!built(kRoutine, "GDS layer map (gds_undef_port)", foreign_workersG.gds_undef_port)) return TCL_ERROR;
   Tcl_ResetResult(interp);
-  foreign_workersG.gds_undef_port(argv[2], argv[4]);
+  if (foreign_workersG.gds_undef_port(argv[2], argv[4])) return TCL_ERROR;
   return TCL_OK;
 }
 

@@ -3,6 +3,7 @@
 // not built.
 #include "foreign_workers.h"
 
+#include "gds.h"
 #include "physical.h"
 #include "verilog.h"
 
@@ -32,6 +33,24 @@ ForeignWorkers foreign_workersG = {
     .verilog_dictionary_dump = verilog_dictionary_dump,
     .write_verilog = write_verilog,
     .write_verilog_assigns = write_verilog_assigns,
+    // GDS2 streams and the GDS layer map
+    .gds_init = [] { return static_cast<GDSLIB *>(gds_init()); },
+    .gds_read_ascii = gds_read_ascii,
+    .CalmaReadFile = CalmaReadFile,
+    .gds_end = gds_end,
+    .CalmaWrite = CalmaWrite,
+    .calma_write_top_struct = calma_write_top_struct,
+    .gds_def_layer = gds_def_layer,
+    .gds_def_boundary = gds_def_boundary,
+    .gds_def_shared_boundary = gds_def_shared_boundary,
+    .gds_def_port = gds_def_port,
+    .gds_def_infer_port = gds_def_infer_port,
+    .gds_undef_port = gds_undef_port,
+    .gds_def_keepout = gds_def_keepout,
+    .gds_def_text = gds_def_text,
+    .gds_def_rule = gds_def_rule,
+    .gds_def_substitute = gds_def_substitute,
+    .gds_layer_def_info_func = gds_layer_def_info_func,
 };
 
 YHASH *apr_stopG = nullptr;

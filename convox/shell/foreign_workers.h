@@ -64,17 +64,19 @@ struct ForeignWorkers {
                     YHASH *substitutions) = nullptr;
   int (*calma_write_top_struct)(const char *top, const char *library, const char *file, int flags,
                                 YDECK *references, YHASH *no_defs, YHASH *substitutions) = nullptr;
-  void (*gds_def_layer)(const char *gds_layer, const char *name, int orient, int type, const char *colour,
-                        double spacing, double width, int output, int merge) = nullptr;
-  void (*gds_def_boundary)(const char *layer, int hierarchical, int origin) = nullptr;
-  void (*gds_def_shared_boundary)(const char *layer) = nullptr;
-  void (*gds_def_port)(const char *layer, const char *text_layer) = nullptr;
-  void (*gds_def_infer_port)(const char *layer, const char *other_layer) = nullptr;
-  void (*gds_undef_port)(const char *layer, const char *text_layer) = nullptr;
-  void (*gds_def_keepout)(const char *due_to_layer, const char *on_layer, double spacing, double hollow_shrink,
-                          double overhang, int simplify) = nullptr;
-  void (*gds_def_text)(const char *text_layer, const char *presentation, const char *magnification,
-                       const char *associated_layer) = nullptr;
+  // The layer-map definitions answer 0, or 1 after an error (a layer text
+  // that names no layer, a rule that could not be defined).
+  int (*gds_def_layer)(const char *gds_layer, const char *name, int orient, int type, const char *colour,
+                       double spacing, double width, int output, int merge) = nullptr;
+  int (*gds_def_boundary)(const char *layer, int hierarchical, int origin) = nullptr;
+  int (*gds_def_shared_boundary)(const char *layer) = nullptr;
+  int (*gds_def_port)(const char *layer, const char *text_layer) = nullptr;
+  int (*gds_def_infer_port)(const char *layer, const char *other_layer) = nullptr;
+  int (*gds_undef_port)(const char *layer, const char *text_layer) = nullptr;
+  int (*gds_def_keepout)(const char *due_to_layer, const char *on_layer, double spacing, double hollow_shrink,
+                         double overhang, int simplify) = nullptr;
+  int (*gds_def_text)(const char *text_layer, const char *presentation, const char *magnification,
+                      const char *associated_layer) = nullptr;
   int (*gds_def_rule)(Tcl_Interp *interp, const char *layer, const char *rule, const char *gds_value, int output,
                       int substitute) = nullptr;
   int (*gds_def_substitute)(Tcl_Interp *interp, const char *name, const char *substitute) = nullptr;

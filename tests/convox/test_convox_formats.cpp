@@ -465,11 +465,6 @@ TEST_F(ConvoxFormats, CommandsWithoutTheirWorkersSaySoAndFail) {
       {"icread_ctgen c.scr", "ERROR[icread_ctgen]:The clock-tree description reader (read_ctgen) is not built yet"},
       {"icread_vhdl a.vhdl", "ERROR[icread_vhdhl]:The VHDL reader (vhdl_read) is not built yet"},
       {"icread_spice2 x.cir", "ERROR[icread_spice2]:The SPICE reader (read_spice2_deck) is not built yet"},
-      {"icread_gds2 x.gds", "ERROR[icread_gds2]:The GDS library (gds_init) is not built yet"},
-      {"icwrite_gds2 -all x.gds", "ERROR[icwrite_gds2]:The GDS library (gds_init) is not built yet"},
-      {"icgds_define LAYER 1:0 poly vert poly", "ERROR[icgds_define]:The GDS layer map (gds_def_layer, "
-                                                 "gds_layer_def_info_func) is not built yet"},
-      {"icgds_undefine PORT 8 TEXT 60", "ERROR[icgds_undefine]:The GDS layer map (gds_undef_port) is not built yet"},
       {"icgds_view", "ERROR[icgds_view]:The GDS viewer (gds_view_func) is not built yet"},
       {"icgds list", "ERROR[icgds]:The GDS library command is not built yet: nothing was done.\n"},
       {"icread_sdf x.sdf", "ERROR[icread_sdf]:The timing, library and routing output command is not built yet"},

@@ -185,7 +185,7 @@ TEST_F(ConvoxTest, ScriptArgumentsAndHelp) {
   EXPECT_THAT(r.out, HasSubstr("type the command name followed by \"-help\"\n"));
   // The commands of formats still to come are marked as such.
   EXPECT_THAT(r.out, HasSubstr("Cadence read commands:\n   icread_lef\n   icread_def\n"));
-  EXPECT_THAT(r.out, HasSubstr("GDS2 commands:\n   icread_gds2 (not built yet)\n"));
+  EXPECT_THAT(r.out, HasSubstr("GDS2 commands:\n   icread_gds2\n   icwrite_gds2\n   icgds_define\n"));
   EXPECT_THAT(r.out, HasSubstr("Verilog commands:\n   icread_verilog\n"));
 }
 

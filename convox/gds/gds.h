@@ -1,0 +1,307 @@
+// The translator's GDS area: the in-memory GDS library (structures of
+// boundaries, paths, texts and references, the layer map from GDS
+// layer:datatype pairs to design layers), the GDS2 stream reader with its
+// text form, the roles the layer map gives layers, and the stream writer for
+// the library, the design and its routing.  Coordinates inside the library
+// are design units held in doubles; stream units appear only at the borders.
+#pragma once
+#include <tcl.h>
+
+#include <cstdio>
+#include <ctime>
+
+#include "foreign_workers.h"
+
+struct YRBTREE;
+struct YHASH;
+struct YDECK;
+struct YINST;
+struct YLEX;
+
+// Element kinds: the GDS2 record numbers.
+enum { GDS_BOUNDARY = 8, GDS_PATH = 9, GDS_SREF = 10, GDS_AREF = 11, GDS_TEXT = 12 };
+
+// Element flag bits.
+enum {
+  GDS_PATHTYPE_MASK = 0x07,
+  GDS_HAS_TEXT_ATTRIBUTES = 0x08,
+  GDS_CLOSED = 0x10,
+  GDS_MANHATTAN = 0x20,
+  GDS_BEGIN_EXTENSION = 0x40,
+  GDS_END_EXTENSION = 0x80,
+};
+
+// Mode bits of the command layer that the GDS area reads or sets.
+constexpr unsigned GDS_UMODE_REPLACE = 0x2;
+constexpr unsigned GDS_UMODE_IGNORE_STRUCT = 0x4;
+constexpr unsigned GDS_UMODE_QUIET = 0x8;
+constexpr unsigned GDS_BMODE_CONVERT = 0x400000;
+constexpr unsigned GDS_BMODE_CONVERT_ONLY = 0x200000;
+constexpr unsigned GDS_BMODE_CENTRE = 0x10000000;
+
+struct gds_property {
+  int attribute;
+  char *value;  // null: the built-in name of the attribute
+  gds_property *next;
+};
+
+struct gds_text_attributes {
+  double angle;          // degrees
+  double magnification;  // -1.0: none
+  char *string;
+  unsigned short strans;
+  short presentation;  // -1: none
+};
+
+struct gds_reference {
+  int columns, rows;
+  unsigned strans;
+  double angle;  // degrees
+  double magnification;  // 0: none
+  char *name;    // the referenced structure, resolved by name when followed
+  char *instance;
+};
+
+struct gds_element;
+
+struct gds_structure {
+  char *name;  // owned by the structure
+  time_t modified, created;
+  gds_element *first, *last;
+};
+
+struct gds_element {
+  short entry;            // layer-map entry index; 0 for references
+  unsigned char kind;     // GDS_BOUNDARY ... GDS_TEXT
+  unsigned char flags;    // GDS_* flag bits
+  unsigned char layer;    // low 8 bits of the GDS layer
+  unsigned char datatype; // low 8 bits of the datatype or texttype
+  unsigned short count;   // points
+  // Points 1..count; with an extension flag slot 0 holds the begin (x) and
+  // end (y) extension.  One allocation: x, then y.
+  double *x, *y;
+  union {
+    int width;                    // PATH
+    char *text;                   // TEXT without attributes
+    gds_text_attributes *attributes;  // TEXT with GDS_HAS_TEXT_ATTRIBUTES
+    gds_reference *reference;     // SREF, AREF
+  };
+  gds_property *properties;
+  gds_structure *structure;
+  gds_element *source;  // itself
+  gds_element *next, *prev;
+};
+
+struct gds_layer_entry {
+  int index;         // 1, 2, ... in order of creation
+  int design_layer;  // technology layer id; 0 not mapped
+  int layer, datatype;
+  int colour_slot;
+  int order_position;
+  short text_layer, text_datatype;  // 0: no text layer of its own
+  float text_magnification;         // -1: none
+  short text_presentation;          // -1: none
+  int has_ports;
+  int visible;
+  int boundary_role;
+  int shared_boundary_role;
+  int output;
+  int keepout_source;
+  int skip_mark;
+  int substituted;
+  char *colour;
+  char *stipple;
+};
+
+// A fixed-size record pool: records are handed out of blocks and come back
+// through a free list; the blocks live as long as the library.
+struct gds_pool {
+  long size = 0;     // record size in bytes
+  void *free = nullptr;
+  char *block = nullptr, *block_end = nullptr;
+};
+
+// The library.  Derives from the command layer's view of it: conversion
+// depth, boundary depth, reference object, ignored pins and the header
+// record (version, GENERATIONS, units) that the commands set.
+struct gds_library : GDSLIB {
+  YRBTREE *structures = nullptr;  // by name, byte-wise
+  YRBTREE *layer_map = nullptr;   // by layer, then datatype
+  YRBTREE *port_definitions = nullptr;
+  YRBTREE *keepout_definitions = nullptr;
+  YRBTREE *inferred_port_definitions = nullptr;
+  YRBTREE *substitutions_by_substitute = nullptr;
+  YRBTREE *substitutions_by_replaced = nullptr;
+  gds_structure *current_structure = nullptr;
+  gds_element *current_element = nullptr;
+  gds_property *current_property = nullptr;
+  YHASH *property_names = nullptr;  // built-in name -> attribute number
+  gds_layer_entry **entries = nullptr;  // 1-based by index
+  gds_layer_entry **ordered = nullptr;  // 1-based, layer:datatype order
+  int entry_capacity = 0;
+  gds_layer_entry *current_entry = nullptr;
+  time_t pending_modified = 0, pending_created = 0;
+  int rule_layers = 0;
+  int points_read = 0;
+  int entry_count = 0;
+  int ordered_count = 0;
+  int text_layer = 63, text_datatype = 0, text_presentation = -1;
+  double text_magnification = -1.0;
+  int view_depth = -1;
+  gds_pool element_pool, reference_pool, property_pool, text_pool;
+  double user_units = 0.001;
+  double pending_begin_extension = 0, pending_end_extension = 0;
+  char *selected_cell = nullptr;
+  int rule_layers_defined = 0;
+  int release = 600;
+  time_t library_modified = -1, library_accessed = -1;  // BGNLIB as read
+};
+
+extern gds_library *gdS;
+
+// Frees a heap text or vector of the library (null: nothing).
+void gds_free(void *pointer);
+// A heap copy of a text (also of an empty one).
+char *gds_clone(const char *text);
+
+// ---- Library, units, structures and elements (the builder) ----
+gds_library *gds_init();
+void gds_version(int release);
+void gds_lib_time(time_t first, time_t second);
+void gds_struct_time(time_t first, time_t second);
+void gds_scale_units(double user_units);
+time_t gds_to_time(int year, int month, int day, int hour, int minute, int second);
+double gds_scale_input(double value);
+double IC2GDS(double value);
+// A length cut toward zero to a 32-bit integer, held to its range.
+int gds_to_int(double value);
+gds_structure *gds_struct(char *name);
+void gds_end_struct();
+gds_structure *gds_find_struct(const char *name);
+YRBTREE *gds_struct_tree();
+const char *gds_struct_name(gds_structure *structure);
+int gds_num_layers();
+void gds_boundary();
+void gds_path();
+void gds_text();
+void gds_sref(char *name);
+void gds_aref(char *name);
+gds_layer_entry *gds_layertype(int layer, int datatype);
+void gds_pathtype(int type);
+void gds_width(int width);
+void gds_path_begin_ext(double value);
+void gds_path_end_ext(double value);
+void gds_pt_count(int n);
+void gds_pt(double x, double y);
+void gds_text_presentation(const char *text);
+void gds_text_strans(int bits);
+void gds_text_magnification(double value);
+void gds_text_angle(double degrees);
+void gds_string(char *text);
+void gds_sref_trans(int bits);
+void gds_sref_angle(double degrees);
+void gds_sref_colrow(int columns, int rows);
+void gds_sref_mag(double magnification);
+void gds_property_attr(int number);
+void gds_property_value(const char *text);
+void gds_end_obj();
+gds_layer_entry *gds_find_layertype(int layer, int datatype);
+gds_layer_entry *gds_index2gds(int index);
+int IC2GDS_layertype(int design_layer, int *layer, int *datatype);
+const char *gds_layer_name(int index);
+void gds_extract_gds_layers_from_ic();
+void gds_order_layers();
+const char *gds_property_name(int attribute);  // the built-in name, or null
+void gds_free_struct(gds_structure *structure);
+void gds_free_all();
+// The text of a TEXT element.
+const char *gds_element_string(const gds_element *element);
+// The end of a library: the layer order; conversion into design models is
+// reported as not available.
+void gds_end();
+
+// ---- Stream records ----
+// Reals: eight-byte excess-64 base 16.
+double calmaRealDecode(const unsigned char bytes[8]);
+void CalmaOutReal(double value, unsigned char bytes[8]);
+const char *calmaRecordName(int number);
+// Token numbers of the grammar: FLOAT 257, INTEGER 258, STRING 259, the
+// record names in alphabetical order from 260 (STRINGGDS for the STRING
+// record), XY 316.
+int gds_record_token(int record);
+
+// The token source over a mapped stream.
+struct gds_stream_source {
+  const unsigned char *start = nullptr, *pos = nullptr, *end = nullptr;
+  const char *file = nullptr;  // for messages
+  int record = -1;             // record number being decoded
+  long records = 0, bytes = 0; // records read, sum of their lengths
+};
+// One token; its value in *integer, *number or *text (a new allocation the
+// caller owns).
+int gds_fast_lex(gds_stream_source *source, int *integer, double *number, char **text);
+void gds_fast_free();
+// A stream converted to the text form (out may be null): 0 at ENDLIB, 1 on
+// a read failure.
+int CalmaReadFile(FILE *in, FILE *out);
+int gds_read_units(FILE *in, double *user_units, double *meters);
+
+// ---- Reading ----
+int gds_read_ascii(const char *path, const char *cell, int binary);
+int gds_line();
+void gds_xtract_placement(const char *cell);
+
+// ---- Layer map roles ----
+// The definitions answer 0, or 1 after an error (a layer text that names no
+// layer).
+int parse_layer_datatype(const char *text, int *layer, int *datatype);
+// 1 when the text names a pair (layer:datatype, a technology layer with a
+// GDS2 number, or the design layer of an entry); 0 and an error otherwise.
+int lookup_layer_datatype(const char *text, int *layer, int *datatype);
+int gds_def_boundary(const char *layer, int hierarchical, int include_origin);
+int gds_def_shared_boundary(const char *layer);
+int gds_def_layer(const char *gdslayer, const char *name, int orient, int type, const char *colour, double spacing,
+                   double width, int output, int merge);
+int gds_def_rule(Tcl_Interp *interp, const char *name, const char *rule, const char *gdslayer, int output,
+                 int substitute);
+int gds_def_substitute(Tcl_Interp *interp, const char *replaced, const char *substitute);
+int gds_def_port(const char *shape_layer, const char *text_layer);
+int gds_undef_port(const char *shape_layer, const char *text_layer);
+int gds_def_infer_port(const char *first, const char *second);
+int gds_def_keepout(const char *due_to, const char *on, double spacing, double hollow, double overhang,
+                     int simplify);
+int gds_def_text(const char *text_layer, const char *presentation, const char *magnification, const char *assoc);
+int gds_text_layer(int *layer, int *datatype, int *presentation, double *magnification, int use_assoc);
+int gds_boundary_layer(int non_zero);
+int gds_shared_boundary_layer(int non_zero);
+int gds_layer_def_info_func(ClientData data, Tcl_Interp *interp, int argc, const char **argv);
+
+// ---- Writing ----
+struct calma_property {
+  int attribute;
+  const char *text;
+  calma_property *next;
+};
+void CalmaOutHeader(const char *library, gds_library *header, FILE *fp);
+void Calma_WriteDefStruct(const char *name, gds_structure *structure, FILE *fp);
+void Calma_WriteEndStruct(FILE *fp);
+int CalmaWriteEnd(FILE *fp);
+void Calma_WriteRefStruct(const char *name, FILE *fp, int strans, double angle, double x, double y,
+                          calma_property *properties);
+void CalmaOutStringRecord(int record, const char *text, FILE *fp, int maximum);
+void calma_write_rect(int design_layer, double x1, double x2, double y1, double y2, calma_property *properties,
+                      FILE *fp);
+void calma_write_label(const char *text, int design_layer, double x, double y, FILE *fp, int vertical,
+                       int must_associate, calma_property *properties);
+void calma_write_placement(const char *name, const double box[4], double fx, double fy, int orientation, int centre,
+                           FILE *fp);
+void Calma_AddWriteProperty(int attribute, const char *text);
+int CalmaWrite(const char *design, const char *library, const char *file, int flags, YDECK *references,
+               YDECK *dummy_models, const char *assemble_dir, YHASH *include_set, YHASH *no_defs,
+               YHASH *net_labels, int label_limit, double user_units, double meters, YHASH *substitutions);
+int calma_write_top_struct(const char *top, const char *library, const char *file, int flags, YDECK *references,
+                           YHASH *no_defs, YHASH *substitutions);
+
+// ---- Routing ----
+void output_gds_routes(FILE *fp, const char *base, int flags, YHASH *net_labels, int label_limit, YHASH *vias);
+int routing_write_gds(const char *file, int flags);

@@ -1,0 +1,608 @@
+// The GDS library: its creation, units and dates, the builder operations
+// the readers call element by element, the layer-map entries with their
+// basic lookups, and the release of structures and elements.
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "gds.h"
+#include "pictrel.h"
+#include "rules.h"
+#include "yhash.h"
+#include "ymalloc.h"
+#include "ymessage.h"
+#include "yrbtree.h"
+#include "yscale.h"
+#include "ystructure.h"
+
+extern unsigned umodeG;
+extern unsigned bmodeG;
+
+gds_library *gdS = nullptr;
+
+namespace {
+
+constexpr double kEmptyLow = 8796093022208.0;  // 2^43
+
+struct BuiltinName {
+  const char *name;
+  int attribute;
+};
+constexpr BuiltinName kBuiltins[] = {
+    {"ICUNEQUIV_WIRE", 1}, {"ICSQUAREFLUSH", 2}, {"ICPIN", 3},       {"ICPINTYPE", 4},         {"ICPORT", 5},
+    {"ICKEEPOUT", 6},      {"ICOPTIONAL", 7},    {"ICINSTNAME", 8}, {"ICWIRE_NETNAME", 125},
+};
+
+// Standard colour numbers the entries take in turn.
+constexpr int kColourCycle[] = {4, 2, 5, 7, 8, 9, 11, 10, 12, 13, 14, 15, 16, 17, 20};
+
+int compare_structures(const void *a, const void *b) {
+  return strcmp(static_cast<const gds_structure *>(a)->name, static_cast<const gds_structure *>(b)->name);
+}
+
+int compare_entries(const void *a, const void *b) {
+  auto *p = static_cast<const gds_layer_entry *>(a);
+  auto *q = static_cast<const gds_layer_entry *>(b);
+  if (p->layer != q->layer) return p->layer < q->layer ? -1 : 1;
+  if (p->datatype != q->datatype) return p->datatype < q->datatype ? -1 : 1;
+  return 0;
+}
+
+void *pool_get(gds_pool &pool) {
+  if (pool.free) {
+    void *record = pool.free;
+    pool.free = *static_cast<void **>(record);
+    memset(record, 0, pool.size);
+    return record;
+  }
+  if (!pool.block || pool.block_end - pool.block < pool.size) {
+    constexpr long kRecords = 4096;
+    pool.block = static_cast<char *>(Ymalloc_calloc(kRecords, pool.size));
+    pool.block_end = pool.block + kRecords * pool.size;
+  }
+  void *record = pool.block;
+  pool.block += pool.size;
+  return record;
+}
+
+void pool_put(gds_pool &pool, void *record) {
+  *static_cast<void **>(record) = pool.free;
+  pool.free = record;
+}
+
+template <class T>
+T *pool_new(gds_pool &pool) {
+  return static_cast<T *>(pool_get(pool));
+}
+
+// Point vectors: the small ones (the most of a stream) are cut from large
+// blocks and kept on free lists by size; larger ones come from the heap.
+constexpr int kSmallVector = 64;  // doubles
+struct PointStore {
+  double *free[kSmallVector + 1] = {};
+  char *block = nullptr, *block_end = nullptr;
+};
+PointStore pointsS;
+
+double *points_new(int doubles) {
+  if (doubles > kSmallVector) return static_cast<double *>(Ymalloc_malloc(static_cast<long>(sizeof(double)) * doubles));
+  if (double *v = pointsS.free[doubles]) {
+    pointsS.free[doubles] = *reinterpret_cast<double **>(v);
+    return v;
+  }
+  long bytes = static_cast<long>(sizeof(double)) * doubles;
+  if (!pointsS.block || pointsS.block_end - pointsS.block < bytes) {
+    constexpr long kBlock = 1 << 20;
+    pointsS.block = static_cast<char *>(Ymalloc_malloc(kBlock));
+    pointsS.block_end = pointsS.block + kBlock;
+  }
+  auto *v = reinterpret_cast<double *>(pointsS.block);
+  pointsS.block += bytes;
+  return v;
+}
+
+void points_free(double *v, int doubles) {
+  if (!v) return;
+  if (doubles > kSmallVector) {
+    Ymalloc_free(v);
+    return;
+  }
+  *reinterpret_cast<double **>(v) = pointsS.free[doubles];
+  pointsS.free[doubles] = v;
+}
+
+// The element the builder works on, none while a structure is ignored.
+gds_element *current() { return gdS ? gdS->current_element : nullptr; }
+
+gds_element *new_element(int kind) {
+  gds_library *lib = gds_init();
+  gds_structure *s = lib->current_structure;
+  if (!s || (umodeG & GDS_UMODE_IGNORE_STRUCT)) {
+    lib->current_element = nullptr;
+    return nullptr;
+  }
+  auto *e = pool_new<gds_element>(lib->element_pool);
+  e->kind = static_cast<unsigned char>(kind);
+  e->structure = s;
+  e->source = e;
+  e->prev = s->last;
+  if (s->last) s->last->next = e;
+  else s->first = e;
+  s->last = e;
+  lib->current_element = e;
+  lib->current_property = nullptr;
+  return e;
+}
+
+gds_text_attributes *text_attributes(gds_element *e) {
+  if (!(e->flags & GDS_HAS_TEXT_ATTRIBUTES)) {
+    char *text = e->text;
+    auto *a = pool_new<gds_text_attributes>(gdS->text_pool);
+    a->magnification = -1.0;
+    a->presentation = -1;
+    a->string = text;
+    e->attributes = a;
+    e->flags |= GDS_HAS_TEXT_ATTRIBUTES;
+  }
+  return e->attributes;
+}
+
+void release_element(gds_element *e) {
+  gds_library *lib = gdS;
+  if (e->kind == GDS_SREF || e->kind == GDS_AREF) {
+    if (e->reference) {
+      gds_free(e->reference->name);
+      gds_free(e->reference->instance);
+      pool_put(lib->reference_pool, e->reference);
+    }
+  } else if (e->kind == GDS_TEXT) {
+    if (e->flags & GDS_HAS_TEXT_ATTRIBUTES) {
+      gds_free(e->attributes->string);
+      pool_put(lib->text_pool, e->attributes);
+    } else {
+      gds_free(e->text);
+    }
+  }
+  for (gds_property *p = e->properties, *next; p; p = next) {
+    next = p->next;
+    gds_free(p->value);
+    pool_put(lib->property_pool, p);
+  }
+  if (e->x) points_free(e->x, 2 * (e->count + 1));
+  pool_put(lib->element_pool, e);
+}
+
+void release_structure(void *data) {
+  auto *s = static_cast<gds_structure *>(data);
+  for (gds_element *e = s->first, *next; e; e = next) {
+    next = e->next;
+    release_element(e);
+  }
+  if (gdS->current_structure == s) gdS->current_structure = nullptr, gdS->current_element = nullptr;
+  gds_free(s->name);
+  gds_free(s);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- library and units
+
+void gds_free(void *pointer) {
+  if (pointer) Ymalloc_free(pointer);
+}
+
+char *gds_clone(const char *text) {
+  size_t n = strlen(text);
+  char *copy = static_cast<char *>(Ymalloc_malloc(static_cast<long>(n) + 1));
+  memcpy(copy, text, n + 1);
+  return copy;
+}
+
+gds_library *gds_init() {
+  if (gdS) {
+    if (!gdS->structures) gdS->structures = Yrbtree_init(compare_structures);
+    return gdS;
+  }
+  gds_library *lib = new gds_library;
+  lib->boundary_depth = 1;
+  lib->element_pool.size = sizeof(gds_element);
+  lib->reference_pool.size = sizeof(gds_reference);
+  lib->property_pool.size = sizeof(gds_property);
+  lib->text_pool.size = sizeof(gds_text_attributes);
+  lib->structures = Yrbtree_init(compare_structures);
+  lib->property_names = Yhash_init(17);
+  for (const BuiltinName &b : kBuiltins)
+    Yhash_insert(lib->property_names, b.name, reinterpret_cast<void *>(static_cast<long>(b.attribute)));
+  gdS = lib;
+  return lib;
+}
+
+void gds_version(int release) { gds_init()->release = release; }
+
+void gds_lib_time(time_t first, time_t second) {
+  gds_library *lib = gds_init();
+  lib->library_modified = first;
+  lib->library_accessed = second;
+}
+
+void gds_struct_time(time_t first, time_t second) {
+  gds_library *lib = gds_init();
+  lib->pending_created = first;
+  lib->pending_modified = second;
+}
+
+void gds_scale_units(double user_units) {
+  gds_library *lib = gds_init();
+  lib->user_units = user_units;
+  // Without a technology the design grid is one user unit: a stream whose
+  // database unit is finer would be rounded to it, so the scale follows the
+  // stream.  With a technology its grid holds and coarser steps are reported.
+  if (!(user_units > 0)) return;
+  double per_unit = Yscale_get() * user_units;
+  if (per_unit >= 1.0 - 1e-9) return;
+  if (!Yrules_exist() && !model_treeG) {
+    Yscale_set(std::round(1.0 / user_units), -1);
+  } else {
+    Ymessage_print2(YMSG_WARNING, "gds_scale_units",
+                    "The stream's database unit is finer than the design grid: coordinates are rounded.\n");
+  }
+}
+
+time_t gds_to_time(int year, int month, int day, int hour, int minute, int second) {
+  struct tm t = {};
+  // Streams store either years since 1900 or the full year.
+  t.tm_year = year >= 1900 ? year - 1900 : year;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_sec = second;
+  t.tm_isdst = -1;
+  return mktime(&t);
+}
+
+double gds_scale_input(double value) { return Yscale_in(value * (gdS ? gdS : gds_init())->user_units); }
+
+double IC2GDS(double value) {
+  return std::floor(value / Yscale_get() / (gdS ? gdS : gds_init())->user_units + 0.5);
+}
+
+int gds_to_int(double value) {
+  if (!(value > -2147483648.0)) return value != value ? 0 : INT_MIN;
+  if (value >= 2147483647.0) return INT_MAX;
+  return static_cast<int>(std::trunc(value));
+}
+
+// ---------------------------------------------------------------- structures
+
+gds_structure *gds_struct(char *name) {
+  gds_library *lib = gds_init();
+  umodeG &= ~GDS_UMODE_IGNORE_STRUCT;
+  lib->current_element = nullptr;
+  gds_structure *old = gds_find_struct(name);
+  if (old) {
+    if (umodeG & GDS_UMODE_REPLACE) {
+      if (!(umodeG & GDS_UMODE_QUIET))
+        Ymessage_print2(YMSG_WARNING, "gds_struct", "Replacing gds struct:%s...\n", name);
+      Yrbtree_deleteItem(lib->structures, old, nullptr);
+      release_structure(old);
+    } else {
+      if (!(umodeG & GDS_UMODE_QUIET))
+        Ymessage_print2(YMSG_WARNING, "gds_struct", "Ignoring redundant gds struct:%s...\n", name);
+      umodeG |= GDS_UMODE_IGNORE_STRUCT;
+      lib->pending_created = lib->pending_modified = 0;
+      lib->current_structure = old;
+      gds_free(name);
+      return old;
+    }
+  }
+  auto *s = static_cast<gds_structure *>(Ymalloc_calloc(1, sizeof(gds_structure)));
+  s->name = name;
+  s->created = lib->pending_created;
+  s->modified = lib->pending_modified;
+  lib->pending_created = lib->pending_modified = 0;
+  Yrbtree_insert(lib->structures, s);
+  lib->current_structure = s;
+  return s;
+}
+
+void gds_end_struct() {
+  umodeG &= ~GDS_UMODE_IGNORE_STRUCT;
+  if (gdS) gdS->current_element = nullptr, gdS->current_structure = nullptr;
+}
+
+gds_structure *gds_find_struct(const char *name) {
+  if (!gdS || !gdS->structures) return nullptr;
+  gds_structure key{};
+  key.name = const_cast<char *>(name);
+  return static_cast<gds_structure *>(Yrbtree_search(gdS->structures, &key));
+}
+
+YRBTREE *gds_struct_tree() { return gds_init()->structures; }
+const char *gds_struct_name(gds_structure *structure) { return structure->name; }
+int gds_num_layers() { return gdS ? gdS->entry_count : 0; }
+
+// ---------------------------------------------------------------- elements
+
+void gds_boundary() { new_element(GDS_BOUNDARY); }
+
+void gds_path() {
+  if (gds_element *e = new_element(GDS_PATH)) e->flags &= ~GDS_PATHTYPE_MASK;
+}
+
+void gds_text() { new_element(GDS_TEXT); }
+
+static void new_reference(int kind, char *name) {
+  gds_element *e = new_element(kind);
+  if (!e) {
+    gds_free(name);
+    return;
+  }
+  e->reference = pool_new<gds_reference>(gdS->reference_pool);
+  e->reference->name = name;
+}
+
+void gds_sref(char *name) { new_reference(GDS_SREF, name); }
+void gds_aref(char *name) { new_reference(GDS_AREF, name); }
+
+gds_layer_entry *gds_layertype(int layer, int datatype) {
+  gds_library *lib = gds_init();
+  // Elements of one layer come in runs: the last entry is asked again.
+  gds_layer_entry *last = lib->current_entry;
+  if (last && last->layer == layer && last->datatype == datatype) return last;
+  gds_layer_entry *entry = gds_find_layertype(layer, datatype);
+  if (!entry) {
+    if (!lib->layer_map) lib->layer_map = Yrbtree_init(compare_entries);
+    entry = static_cast<gds_layer_entry *>(Ymalloc_calloc(1, sizeof(gds_layer_entry)));
+    entry->index = ++lib->entry_count;
+    entry->layer = layer;
+    entry->datatype = datatype;
+    entry->text_magnification = -1;
+    entry->text_presentation = -1;
+    entry->visible = 1;
+    entry->output = 1;
+    entry->colour = gds_clone(ICcolor_std(kColourCycle[(entry->index - 1) % 15]));
+    if (entry->index >= lib->entry_capacity) {
+      lib->entry_capacity = entry->index * 2 + 8;
+      auto *grown = static_cast<gds_layer_entry **>(
+          Ymalloc_calloc(lib->entry_capacity, sizeof(gds_layer_entry *)));
+      if (lib->entries) memcpy(grown, lib->entries, sizeof(gds_layer_entry *) * entry->index);
+      gds_free(lib->entries);
+      lib->entries = grown;
+    }
+    lib->entries[entry->index] = entry;
+    Yrbtree_insert(lib->layer_map, entry);
+  }
+  lib->current_entry = entry;
+  return entry;
+}
+
+void gds_pathtype(int type) {
+  if (gds_element *e = current()) e->flags = (e->flags & ~GDS_PATHTYPE_MASK) | (type & GDS_PATHTYPE_MASK);
+}
+
+void gds_width(int width) {
+  if (gds_element *e = current(); e && e->kind == GDS_PATH) e->width = width;
+}
+
+void gds_path_begin_ext(double value) {
+  if (gds_element *e = current()) e->flags |= GDS_BEGIN_EXTENSION, gdS->pending_begin_extension = value;
+}
+
+void gds_path_end_ext(double value) {
+  if (gds_element *e = current()) e->flags |= GDS_END_EXTENSION, gdS->pending_end_extension = value;
+}
+
+void gds_pt_count(int n) {
+  gds_element *e = current();
+  if (!e) return;
+  if (n < 0) n = 0;
+  if (n > 65535) n = 65535;
+  if (e->x) points_free(e->x, 2 * (e->count + 1));
+  e->count = static_cast<unsigned short>(n);
+  // One block: x[0..n], then y[0..n]; slot 0 holds the extensions.
+  e->x = points_new(2 * (n + 1));
+  e->y = e->x + n + 1;
+  e->x[0] = (e->flags & GDS_BEGIN_EXTENSION) ? gdS->pending_begin_extension : 0;
+  e->y[0] = (e->flags & GDS_END_EXTENSION) ? gdS->pending_end_extension : 0;
+  gdS->points_read = 0;
+}
+
+void gds_pt(double x, double y) {
+  gds_element *e = current();
+  if (!e || !e->x) return;
+  if (gdS->points_read >= e->count) {
+    Ymessage_print2(YMSG_ERROR, "gds_pt", "Invalid number of points around line:%d\n", gds_line());
+    return;
+  }
+  ++gdS->points_read;
+  e->x[gdS->points_read] = x;
+  e->y[gdS->points_read] = y;
+}
+
+void gds_text_presentation(const char *text) {
+  if (gds_element *e = current(); e && e->kind == GDS_TEXT)
+    text_attributes(e)->presentation = static_cast<short>(atoi(text));
+}
+
+void gds_text_strans(int bits) {
+  if (gds_element *e = current(); e && e->kind == GDS_TEXT)
+    text_attributes(e)->strans = static_cast<unsigned short>(bits);
+}
+
+void gds_text_magnification(double value) {
+  if (gds_element *e = current(); e && e->kind == GDS_TEXT) text_attributes(e)->magnification = value;
+}
+
+void gds_text_angle(double degrees) {
+  if (gds_element *e = current(); e && e->kind == GDS_TEXT) text_attributes(e)->angle = degrees;
+}
+
+void gds_string(char *text) {
+  gds_element *e = current();
+  if (!e || e->kind != GDS_TEXT) {
+    gds_free(text);
+    return;
+  }
+  char *&slot = (e->flags & GDS_HAS_TEXT_ATTRIBUTES) ? e->attributes->string : e->text;
+  gds_free(slot);
+  slot = text;
+}
+
+const char *gds_element_string(const gds_element *e) {
+  return (e->flags & GDS_HAS_TEXT_ATTRIBUTES) ? e->attributes->string : e->text;
+}
+
+void gds_sref_trans(int bits) {
+  if (gds_element *e = current(); e && e->reference) e->reference->strans = static_cast<unsigned>(bits) & 0xffff;
+}
+
+void gds_sref_angle(double degrees) {
+  if (gds_element *e = current(); e && e->reference) e->reference->angle = degrees;
+}
+
+void gds_sref_colrow(int columns, int rows) {
+  if (gds_element *e = current(); e && e->reference) e->reference->columns = columns, e->reference->rows = rows;
+}
+
+void gds_sref_mag(double magnification) {
+  if (gds_element *e = current(); e && e->reference) e->reference->magnification = magnification;
+}
+
+void gds_property_attr(int number) {
+  gds_element *e = current();
+  if (!e) {
+    if (gdS) gdS->current_property = nullptr;
+    return;
+  }
+  auto *p = pool_new<gds_property>(gdS->property_pool);
+  p->attribute = number;
+  gds_property **tail = &e->properties;
+  while (*tail) tail = &(*tail)->next;
+  *tail = p;
+  gdS->current_property = p;
+}
+
+void gds_property_value(const char *text) {
+  if (!current() || !gdS->current_property) return;
+  gds_property *p = gdS->current_property;
+  if (p->value)
+    Ymessage_print2(YMSG_WARNING, "gds_property_value", "We really do have two property strings???  Please report.\n");
+  gds_free(p->value);
+  p->value = nullptr;
+  if (!Yhash_find(gdS->property_names, text)) p->value = gds_clone(text);
+}
+
+const char *gds_property_name(int attribute) {
+  for (const BuiltinName &b : kBuiltins)
+    if (b.attribute == attribute) return b.name;
+  return nullptr;
+}
+
+void gds_end_obj() {
+  gds_element *e = current();
+  if (!e || !gdS->current_entry) return;
+  e->entry = static_cast<short>(gdS->current_entry->index);
+  e->layer = static_cast<unsigned char>(gdS->current_entry->layer & 0xff);
+  e->datatype = static_cast<unsigned char>(gdS->current_entry->datatype & 0xff);
+}
+
+// ---------------------------------------------------------------- layer map
+
+gds_layer_entry *gds_find_layertype(int layer, int datatype) {
+  if (!gdS || !gdS->layer_map) return nullptr;
+  gds_layer_entry key{};
+  key.layer = layer;
+  key.datatype = datatype;
+  return static_cast<gds_layer_entry *>(Yrbtree_search(gdS->layer_map, &key));
+}
+
+gds_layer_entry *gds_index2gds(int index) {
+  if (!gdS || index < 1 || index > gdS->entry_count) return nullptr;
+  return gdS->entries[index];
+}
+
+int IC2GDS_layertype(int design_layer, int *layer, int *datatype) {
+  static int empty_reports = 0;
+  gds_library *lib = gds_init();
+  if (lib->layer_map) {
+    for (auto *e = static_cast<gds_layer_entry *>(Yrbtree_enumerate(lib->layer_map, 1)); e;
+         e = static_cast<gds_layer_entry *>(Yrbtree_enumerate(lib->layer_map, 0))) {
+      if (e->design_layer == design_layer) {
+        *layer = e->layer;
+        *datatype = e->datatype;
+        return 0;
+      }
+    }
+  } else if (empty_reports++ < 10) {
+    Ymessage_print2(YMSG_ERROR, "IC2GDS_layertype", "No gds layers have been defined.\n");
+  }
+  *layer = 1;
+  *datatype = 0;
+  return 1;
+}
+
+const char *gds_layer_name(int index) {
+  gds_layer_entry *e = gds_index2gds(index);
+  if (!e) {
+    Ymessage_print2(YMSG_ERROR, "gds_layer_name", "Layer index %d is out of range.\n", index);
+    return "unknown";
+  }
+  const char *name = e->design_layer > 0 ? Yreadpar_id2layer(e->design_layer) : nullptr;
+  return name ? name : "undefined";
+}
+
+void gds_extract_gds_layers_from_ic() {
+  int count = Yrules_exist() ? Yreadpar_numlayers() : 0;
+  for (int id = 1; id <= count; ++id) {
+    const char *text = Yreadpar_idlayer_gds2(id);
+    int layer = 0, datatype = 0;
+    if (!text || !*text || !parse_layer_datatype(text, &layer, &datatype)) continue;
+    gds_layer_entry *e = gds_layertype(layer, datatype);
+    if (e->design_layer == 0) e->design_layer = id;
+    if (Yreadpar_id2type(id) & 0x1000) e->boundary_role = 1;
+  }
+}
+
+void gds_order_layers() {
+  gds_library *lib = gds_init();
+  gds_free(lib->ordered);
+  lib->ordered = static_cast<gds_layer_entry **>(Ymalloc_calloc(lib->entry_count + 2, sizeof(gds_layer_entry *)));
+  lib->ordered_count = 0;
+  if (!lib->layer_map) return;
+  for (auto *e = static_cast<gds_layer_entry *>(Yrbtree_enumerate(lib->layer_map, 1)); e;
+       e = static_cast<gds_layer_entry *>(Yrbtree_enumerate(lib->layer_map, 0))) {
+    lib->ordered[++lib->ordered_count] = e;
+    e->order_position = lib->ordered_count;
+  }
+}
+
+void gds_end() {
+  gds_order_layers();
+  if (bmodeG & GDS_BMODE_CONVERT)
+    Ymessage_print2(YMSG_ERROR, "gds_end",
+                    "Conversion of GDS structures into design models is not available; the structures stay in the "
+                    "GDS library (read with -noconvert).\n");
+}
+
+// ---------------------------------------------------------------- release
+
+void gds_free_struct(gds_structure *structure) {
+  if (!gdS || !structure) return;
+  Yrbtree_deleteItem(gdS->structures, structure, nullptr);
+  release_structure(structure);
+}
+
+void gds_free_all() {
+  if (!gdS || !gdS->structures) return;
+  std::vector<gds_structure *> all;
+  for (void *s = Yrbtree_enumerate(gdS->structures, 1); s; s = Yrbtree_enumerate(gdS->structures, 0))
+    all.push_back(static_cast<gds_structure *>(s));
+  for (gds_structure *s : all) release_structure(s);
+  Yrbtree_free(gdS->structures, nullptr);
+  gdS->structures = nullptr;
+  gdS->current_structure = nullptr;
+  gdS->current_element = nullptr;
+}
