@@ -313,4 +313,104 @@ TEST_F(VerifyProgram, GcdAsItStandsAndSeeded) {
   EXPECT_EQ(count_of(touched, " shorts 1 touches _000_\n"), 2) << touched;
 }
 
+// gcd with antenna figures in copies of its LEF and native files
+// (tests/tools/seed_antenna.py): every input a gate, every output a driver.
+// At the script's ratios neither the router's check nor the deck's antenna
+// rules find anything on gcd as it stands, and both find the long metal1
+// wire seeded on a gate at its place, on metal1, and nothing more.  At a
+// ratio of 40 on every layer gcd as it stands has findings on several
+// layers: both find them on the same layers, each of the router's (its
+// component's root tile) inside a marker of the deck (the metal of the
+// net) on its layer.
+TEST_F(VerifyProgram, AntennaOnGcdBesideTheDeck) {
+  const std::string data = std::string(TEST_DATA_DIR) + "/nangate45/";
+  write_gcd_files(dir);
+  auto figures = [&](std::vector<std::string> ratios) {
+    std::vector<std::string> words = {"/usr/bin/env", "python3", std::string(TEST_SOURCE_DIR) + "/tools/seed_antenna.py",
+                                      data + "Nangate45_tech.lef", data + "Nangate45_stdcell.lef", data + "nangate45.par",
+                                      data + "nangate45.lib", dir.file("gcd.def"), dir.path()};
+    words.insert(words.end(), ratios.begin(), ratios.end());
+    ztest::RunResult r = ztest::run(words);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+  };
+  Box seed{};
+  ASSERT_EQ(sscanf(figures({}).c_str(), "seed antenna metal1 %lf %lf %lf %lf", &seed.x1, &seed.y1, &seed.x2, &seed.y2), 4);
+  // The findings of the check, each with its layer, and the full output.
+  struct Found {
+    std::vector<std::pair<std::string, Finding>> antenna;
+    size_t others = 0;
+    std::string out;
+  };
+  auto check = [&](const std::string &file) {
+    ztest::write_file(dir.file("a.tcl"), "icreport_errors antenna on\nicrestore " + file +
+                                             "\nputs \"input:[icantenna input]\"\nputs [icverify]\n");
+    ztest::RunResult r = ztest::run({WIRLEX, "-n", "-d", "a.tcl", "gcd"}, {{"ICDIR", dir.file("icdir")}}, dir.path());
+    Found f{{}, 0, r.out + r.err};
+    for (const Finding &one : findings(f.out)) {
+      if (one.routine != "verify_antenna") {
+        f.others++;
+        continue;
+      }
+      f.antenna.push_back({one.text.substr(one.text.rfind("layer:") + 6), one});
+    }
+    return f;
+  };
+  const Found stands = check("gcd.def"), seeded = check("seeded.def");
+  EXPECT_NE(stands.out.find("input:unknown_pins 0 driver_pins 461 pins_with_gate_area 833 pins_with_diffusion_area 461\n"),
+            std::string::npos)
+      << stands.out;
+  EXPECT_TRUE(stands.antenna.empty()) << stands.out;
+  ASSERT_EQ(seeded.antenna.size(), 1u) << seeded.out;
+  EXPECT_EQ(seeded.antenna[0].first, "metal1");
+  EXPECT_NE(seeded.antenna[0].second.text.find("net:_208_ "), std::string::npos) << seeded.antenna[0].second.text;
+  EXPECT_TRUE(near(seed, seeded.antenna[0].second.at)) << seeded.antenna[0].second.text;
+  EXPECT_EQ(seeded.others, stands.others) << seeded.out;
+
+  std::string klayout = ztest::run({"/bin/sh", "-c", "command -v klayout"}).out;
+  if (klayout.empty()) GTEST_SKIP() << "klayout is not installed";
+  klayout = klayout.substr(0, klayout.find('\n'));
+  // The deck's markers by layer.
+  auto deck = [&](const std::string &file) {
+    const std::string out = ztest::run({klayout, "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/lef_rules.drc", "-rd",
+                                        "lef=" + dir.file("tech.lef") + "," + dir.file("cells.lef"), "-rd",
+                                        "def=" + dir.file(file), "-rd", "boxes=1", "-rd", "antenna_only=1"})
+                                .out;
+    EXPECT_NE(out.find("rule metal1.antenna "), std::string::npos) << out;
+    EXPECT_NE(out.find("rule metal10.antenna "), std::string::npos) << out;
+    EXPECT_NE(out.find("\ndone\n"), std::string::npos) << out;
+    std::multimap<std::string, Box> marks;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+      char rule[64];
+      Box m;
+      if (sscanf(line.c_str(), "at %63s %lf %lf %lf %lf", rule, &m.x1, &m.y1, &m.x2, &m.y2) == 5)
+        marks.insert({std::string(rule), m});
+    }
+    return marks;
+  };
+  EXPECT_TRUE(deck("gcd.def").empty());
+  const auto marked = deck("seeded.def");
+  ASSERT_EQ(marked.size(), 1u);
+  EXPECT_EQ(marked.begin()->first, "metal1.antenna");
+  EXPECT_TRUE(near(seed, marked.begin()->second));
+
+  figures({"40", "40"});
+  const Found low = check("gcd.def");
+  const auto low_marks = deck("gcd.def");
+  std::set<std::string> ours, theirs;
+  for (const auto &[layer, f] : low.antenna) {
+    ours.insert(layer + ".antenna");
+    bool inside = false;
+    for (auto [at, end] = low_marks.equal_range(layer + ".antenna"); at != end; ++at) {
+      const Box &m = at->second;
+      inside |= m.x1 - 1e-6 <= f.at.x1 && f.at.x2 <= m.x2 + 1e-6 && m.y1 - 1e-6 <= f.at.y1 && f.at.y2 <= m.y2 + 1e-6;
+    }
+    EXPECT_TRUE(inside) << f.text;
+  }
+  for (const auto &[rule, m] : low_marks) theirs.insert(rule);
+  EXPECT_GE(ours.size(), 3u) << low.out;
+  EXPECT_EQ(ours, theirs);
+}
+
 }  // namespace
