@@ -32,7 +32,7 @@ int preroute_lib_usage() {
        "command, the user can supply the order. In the third form of the command, the user specified the order and "
        "the position of the pin and the optional vertical layer.  If not specified, the layer will be the first "
        "vertical layer.",
-       "The optional -grid and -offset options allow the specification of a grid.  If grid is specified but -offset "
+       "The optional -grid and -offset options set the grid the pins are placed on.  If grid is specified but -offset "
        "is not specified, the offset will be set to half the grid.",
        "The optional -enumerate option performs exhaustive search.",
        "The optional -feeds adds feedthrus at open grid positions. It may only be used with the enumerate option.",
