@@ -304,4 +304,3 @@ int calma_write_top_struct(const char *top, const char *library, const char *fil
 
 // ---- Routing ----
 void output_gds_routes(FILE *fp, const char *base, int flags, YHASH *net_labels, int label_limit, YHASH *vias);
-int routing_write_gds(const char *file, int flags);

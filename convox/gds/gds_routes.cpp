@@ -11,7 +11,6 @@
 #include "rules.h"
 #include "yhash.h"
 #include "ymessage.h"
-#include "ysafefile.h"
 #include "ystructure.h"
 #include "yrouting.h"
 #include "ytrans.h"
@@ -159,17 +158,4 @@ void output_gds_routes(FILE *fp, const char *base, int flags, YHASH *net_labels,
     Calma_WriteEndStruct(fp);
     if (flags & kFirst) break;
   }
-}
-
-int routing_write_gds(const char *file, int flags) {
-  if (!YroutingG) return 1;
-  YSAFEFILE out;
-  FILE *fp = Ysafe_open(out, file, "routing_write_gds");
-  if (!fp) return 1;
-  calma_names_reset();
-  const char *name = YroutingG->name && *YroutingG->name ? YroutingG->name : "ROUTING";
-  CalmaOutHeader(name, nullptr, fp);
-  output_gds_routes(fp, name, flags, nullptr, -1, nullptr);
-  if (CalmaWriteEnd(fp)) return 1;
-  return Ysafe_close(out, "routing_write_gds");
 }

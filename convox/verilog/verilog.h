@@ -32,8 +32,6 @@ YMODEL *Verilog_set_top_module(YMODEL *model);
 void verilog_check_flattening();
 int verilog_used_models(const char *name);
 int write_verilog_assigns(const char *file);
-YMODEL *verilog_port_cell(int always, const char *name, int pin_type, int variants, const int *layers,
-                          double width, double height, double port_width, double port_height);
 void make_icportcell(const char *instance, int net, int pin_type, const int *layers, int overlap, double width,
                      double height, double port_width, double port_height);
 

@@ -130,20 +130,3 @@ void make_icportcell(const char *instance, int net, int pin_type, const int *lay
   }
   if (net > 0 && net <= numnetsG) Ystructure_signal_bind(netarrayG[net]->name, "port");
 }
-
-YMODEL *verilog_port_cell(int always, const char *name, int pin_type, int variants, const int *layers, double width,
-                          double height, double port_width, double port_height) {
-  if (!verilog_settingsG.last_module && !always) return nullptr;
-  YMODEL *last = nullptr;
-  if (!name) {
-    for (int type = 2; type <= 4; ++type)
-      for (int overlap = 0; overlap < 2; ++overlap)
-        if (YMODEL *m = make_portcell_model(nullptr, type, layers, overlap, width, height, port_width, port_height))
-          last = m;
-    return last;
-  }
-  if (variants & 1) last = make_portcell_model(name, pin_type, layers, 0, width, height, port_width, port_height);
-  if (variants & 2) last = make_portcell_model(name, pin_type, layers, 1, width, height, port_width, port_height);
-  if (last && (variants & 4)) last->type |= YMODEL_VIRTUAL;
-  return last;
-}
