@@ -3,6 +3,7 @@
 // not built.
 #include "foreign_workers.h"
 
+#include "edif.h"
 #include "gds.h"
 #include "physical.h"
 #include "verilog.h"
@@ -33,6 +34,7 @@ ForeignWorkers foreign_workersG = {
     .gds_def_substitute = gds_def_substitute,
     .gds_layer_def_info_func = gds_layer_def_info_func,
     // netlists
+    .translate_edif = translate_edif,
     .read_verilog = read_verilog,
     .Verilog_ref_graph = Verilog_ref_graph,
     .reference_free = reference_free,

@@ -461,7 +461,6 @@ TEST_F(ConvoxFormats, CommandsWithoutTheirWorkersSaySoAndFail) {
       {"icread_sdl", "ERROR[icread_sdl]:The SDL reader (read_sdl) is not built yet: nothing was done.\n"},
       {"icread_pdl -notarget", "ERROR[icread_pdl]:The PDL reader (svr_target_only, read_pdl) is not built yet"},
       {"icwrite_vhdl", "ERROR[icwrite_vhdl]:The VHDL writer (write_vhdl) is not built yet"},
-      {"icread_edif x.edif", "ERROR[icread_edif]:The EDIF translator (translate_edif) is not built yet"},
       {"icread_ctgen c.scr", "ERROR[icread_ctgen]:The clock-tree description reader (read_ctgen) is not built yet"},
       {"icread_vhdl a.vhdl", "ERROR[icread_vhdhl]:The VHDL reader (vhdl_read) is not built yet"},
       {"icread_spice2 x.cir", "ERROR[icread_spice2]:The SPICE reader (read_spice2_deck) is not built yet"},

@@ -23,5 +23,7 @@ int eval_filter_func(YINST *) { return 1; }
 Tcl_Interp *interpreterG = nullptr;
 YHASH *dummy_cellsG = nullptr;
 char *index_formatG = nullptr;
+// No iccase setting: names keep the case they are written in.
+char *check_case(char *text, int) { return text; }
 YHASH *apr_stopG = nullptr;
 YHASH *apr_model_stopG = nullptr;
