@@ -115,6 +115,8 @@ struct Abandon {
   int code;  // 1 after input errors, 3 after an internal fault
 };
 [[noreturn]] void abandon(int code);
+// More than 256 forms open (in the tree, a stored call or the expansion stack).
+[[noreturn]] void nesting_overflow();
 
 // The context flags of the grammar, kept per read.
 struct ParseContext {

@@ -25,12 +25,6 @@ constexpr int kMaxExpansions = 1 << 16;
 
 void error_count() { ++err_countG; }
 
-[[noreturn]] void too_deep() {
-  fprintf(stderr, "%s\n%s (=%d)\n%s\n", "Fatal error in EDIF input:", "Maximum nesting level of (()) reached",
-          EDIF_MAX_NESTING, "Program aborted...");
-  abandon(1);
-}
-
 EDIFNODE *first_child(const EDIFNODE *form, int type) {
   for (EDIFNODE *c = form ? form->value.child : nullptr; c; c = c->next)
     if (c->type == type) return c;
@@ -318,7 +312,7 @@ void macro_store_call(EDIFNODE *call) {
     *links.back() = n;
     links.back() = &n->next;
     if (type > 0 || type == EDIF_NOKEY) {
-      if (links.size() >= EDIF_MAX_NESTING) too_deep();
+      if (links.size() >= EDIF_MAX_NESTING) nesting_overflow();
       links.push_back(&n->value.child);
     }
   }
@@ -382,7 +376,7 @@ int macro_expansion_token() {
       continue;
     }
     // A form: its children follow on a level of their own, then ")".
-    if (levelS + 1 >= EDIF_MAX_NESTING) too_deep();
+    if (levelS + 1 >= EDIF_MAX_NESTING) nesting_overflow();
     stackS[levelS] = n->next;
     stackS[++levelS] = n->value.child;
     n->value.child = nullptr;

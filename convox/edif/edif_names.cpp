@@ -28,6 +28,10 @@ struct StringPool {
   std::vector<std::unique_ptr<char[]>> blocks;
   char *top = nullptr;  // the free part of the current block ends here
   long room = 0;
+  // Blocks are carved from slabs, one allocation for many blocks.
+  static constexpr int kSlabBlocks = 512;
+  char *slab_next = nullptr;
+  int slab_left = 0;
   const char *copy(const char *text) {
     long size = static_cast<long>(strlen(text)) + 1;
     if (size > kStringBlock) {
@@ -35,10 +39,16 @@ struct StringPool {
       count_bytes(size);
       return static_cast<const char *>(memcpy(blocks.back().get(), text, size));
     }
-    if (size > room) {
-      blocks.emplace_back(new char[kStringBlock]);
+    if (size > room) {  // the next block of the slab, or a new slab
+      if (slab_left == 0) {
+        blocks.emplace_back(new char[kSlabBlocks * kStringBlock]);
+        slab_next = blocks.back().get();
+        slab_left = kSlabBlocks;
+      }
       count_bytes(kStringBlock);
-      top = blocks.back().get() + kStringBlock;
+      top = slab_next + kStringBlock;
+      slab_next += kStringBlock;
+      --slab_left;
       room = kStringBlock;
     }
     top -= size;

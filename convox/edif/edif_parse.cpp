@@ -25,6 +25,7 @@ namespace {
 std::vector<std::unique_ptr<EDIFNODE[]>> node_blocksS;
 EDIFNODE *free_nodesS = nullptr;
 int block_leftS = 0;
+constexpr int kSlabNodes = 128 * 512;
 long bytesS = 0;
 
 EDIFNODE *nestingS[EDIF_MAX_NESTING];  // the open forms
@@ -32,12 +33,6 @@ int depthS = 0;
 EDIFNODE **linkS = &parsetreeG;
 
 int type() { return tokenG ? tokenG->type : EDIF_EOF; }
-
-[[noreturn]] void too_deep() {
-  fprintf(stderr, "%s\n%s (=%d)\n%s\n", "Fatal error in EDIF input:", "Maximum nesting level of (()) reached",
-          EDIF_MAX_NESTING, "Program aborted...");
-  abandon(1);
-}
 
 int recognize(int keyword);
 
@@ -176,12 +171,14 @@ EDIFNODE *get_parsetree() {
   if (n) {
     free_nodesS = n->next;
   } else {
+    // Blocks of 128 nodes are carved from slabs of 512 blocks: one
+    // allocation per block would make a large file spend its time in malloc.
     if (block_leftS == 0) {
-      node_blocksS.emplace_back(new EDIFNODE[128]);
-      block_leftS = 128;
-      count_bytes(2048);
+      node_blocksS.emplace_back(new EDIFNODE[kSlabNodes]);
+      block_leftS = kSlabNodes;
     }
-    n = &node_blocksS.back()[128 - block_leftS--];
+    if (block_leftS % 128 == 0) count_bytes(2048);
+    n = &node_blocksS.back()[kSlabNodes - block_leftS--];
   }
   n->next = nullptr;
   n->type = 0;
@@ -218,10 +215,16 @@ void mem_stats() {
 
 [[noreturn]] void abandon(int code) { throw Abandon{code}; }
 
+[[noreturn]] void nesting_overflow() {
+  fprintf(stderr, "%s\n%s (=%d)\n%s\n", "Fatal error in EDIF input:", "Maximum nesting level of (()) reached",
+          EDIF_MAX_NESTING, "Program aborted...");
+  abandon(1);
+}
+
 void add_token() {
   EDIFNODE *t = tokenG;
   if (!t || t->type == EDIF_EOF) return;  // the end of the input stays current
-  if (t->type > 0 && depthS == EDIF_MAX_NESTING) too_deep();
+  if (t->type > 0 && depthS == EDIF_MAX_NESTING) nesting_overflow();
   if (t->type == EDIF_CLOSE) {
     if (depthS == 0) match_endlist(0);
     pop_form();

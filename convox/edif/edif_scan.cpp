@@ -4,7 +4,6 @@
 // macro layer, which then supplies the expansion.
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "edif_grammar.h"
@@ -188,23 +187,22 @@ const char *lineno() {
 }
 
 const char *tokentxt() {
-  static std::string text;
+  static char text[EDIF_TOKEN_MAX + 2];
   const EDIFNODE *t = tokenG;
   int type = t ? t->type : EDIF_EOF;
   bool from_source = !expanding() || !t;
   if (type == EDIF_EOF) return "<end-of-file>";
   if (type == EDIF_CLOSE) return ")";
   if (type > 0 || type == EDIF_NOKEY) {
-    if (from_source)
-      text = std::string("(") + EDIT_yytext;
-    else
-      text = std::string("(") + (type > 0 && keywordsG[type] ? keywordsG[type] : "???");
-    return text.c_str();
+    const char *word = from_source ? EDIT_yytext : type > 0 && keywordsG[type] ? keywordsG[type] : "???";
+    snprintf(text, sizeof text, "(%s", word);
+  } else if (type == EDIF_INTEGER && !from_source) {
+    snprintf(text, sizeof text, "%ld", t->value.integer);
+  } else {
+    snprintf(text, sizeof text, "%s", from_source || !t->value.text ? EDIT_yytext : t->value.text);
+    if (type == EDIF_STRING && strlen(text) > 25) strcpy(text + 22, "...");
   }
-  if (type == EDIF_INTEGER && !from_source) return (text = std::to_string(t->value.integer)).c_str();
-  text = from_source || !t->value.text ? EDIT_yytext : t->value.text;
-  if (type == EDIF_STRING && text.size() > 25) text = text.substr(0, 22) + "...";
-  return text.c_str();
+  return text;
 }
 
 }  // namespace edif

@@ -374,7 +374,9 @@ TEST(EdifMacros, AliasesAndDefinitions) {
   for (const Case &c : cases) {
     Read r = read_text(netlist(c.body, c.keys));
     EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.err;
-    if (c.status == 0) EXPECT_EQ(net_names(parsetreeG), c.nets) << c.name;
+    if (c.status == 0) {
+      EXPECT_EQ(net_names(parsetreeG), c.nets) << c.name;
+    }
     for (const std::string &m : c.messages) EXPECT_NE(r.err.find(m), std::string::npos) << c.name << "\n" << r.err;
   }
 }
