@@ -384,18 +384,26 @@ int macro_expansion_token() {
   }
 }
 
+namespace {
+// The number of a user keyword that the form (keywordAlias or keywordDefine)
+// defines, or 0 after the message that it cannot.
+int new_keyword(const EDIFNODE *name, const char *form) {
+  int number = key_hash(name->value.text, 1);
+  if (number > 0) return number;
+  if (number == 0)
+    fprintf(stderr, "%s %s redefines existing keyword '%s'!\n", lineno(), form, name->value.text);
+  else
+    fprintf(stderr, "%s %s '%s': more than %d keywords!\n", lineno(), form, name->value.text, EDIF_MAX_KEYWORD);
+  error_count();
+  return 0;
+}
+}  // namespace
+
 void keywordalias(EDIFNODE *form) {
   EDIFNODE *name = form->value.child, *target = name ? name->next : nullptr;
   if (!identifier(name) || !identifier(target)) return;
-  int number = key_hash(name->value.text, 1);
-  if (number == 0) {
-    fprintf(stderr, "%s keywordAlias redefines existing keyword '%s'!\n", lineno(), name->value.text);
-    return error_count();
-  }
-  if (number < 0) {
-    fprintf(stderr, "%s keywordAlias '%s': more than %d keywords!\n", lineno(), name->value.text, EDIF_MAX_KEYWORD);
-    return error_count();
-  }
+  int number = new_keyword(name, "keywordAlias");
+  if (!number) return;
   int to = key_hash(target->value.text, 0);
   if (to <= 0) {
     fprintf(stderr, "%s keywordAlias references unknown keyword '%s'!\n", lineno(), target->value.text);
@@ -407,16 +415,7 @@ void keywordalias(EDIFNODE *form) {
 void keyworddefine(EDIFNODE *form) {
   EDIFNODE *name = form->value.child;
   if (!identifier(name)) return;
-  int number = key_hash(name->value.text, 1);
-  if (number == 0) {
-    fprintf(stderr, "%s keywordDefine redefines existing keyword '%s'!\n", lineno(), name->value.text);
-    return error_count();
-  }
-  if (number < 0) {
-    fprintf(stderr, "%s keywordDefine '%s': more than %d keywords!\n", lineno(), name->value.text, EDIF_MAX_KEYWORD);
-    return error_count();
-  }
-  definitionsS[number] = form;
+  if (int number = new_keyword(name, "keywordDefine")) definitionsS[number] = form;
 }
 
 }  // namespace edif
