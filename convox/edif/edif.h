@@ -4,6 +4,7 @@
 // The foreign-format commands reach the reader through translate_edif; the
 // rest is for the cell extraction and for tests.
 #pragma once
+#include <cstddef>
 #include <cstdio>
 
 // One node of the parse tree, also the record of one token.
@@ -95,6 +96,8 @@ void macro_store_call(EDIFNODE *call);
 EDIFNODE *get_parsetree();
 EDIFNODE *put_parsetree(EDIFNODE *node);
 void *mycalloc(long count, long size);
+constexpr size_t kHugePage = 2 << 20;
+void *pool_slab(size_t bytes);  // a slab of bytes (a multiple of kHugePage), kept for the process
 void count_bytes(long bytes);
 void mem_stats();
 // A new parse: the last tree freed, no user keywords, a zero error count.

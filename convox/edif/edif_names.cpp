@@ -29,7 +29,7 @@ struct StringPool {
   char *top = nullptr;  // the free part of the current block ends here
   long room = 0;
   // Blocks are carved from slabs, one allocation for many blocks.
-  static constexpr int kSlabBlocks = 512;
+  static constexpr int kSlabBlocks = kHugePage / kStringBlock;
   char *slab_next = nullptr;
   int slab_left = 0;
   const char *copy(const char *text) {
@@ -41,8 +41,7 @@ struct StringPool {
     }
     if (size > room) {  // the next block of the slab, or a new slab
       if (slab_left == 0) {
-        blocks.emplace_back(new char[kSlabBlocks * kStringBlock]);
-        slab_next = blocks.back().get();
+        slab_next = static_cast<char *>(pool_slab(kHugePage));
         slab_left = kSlabBlocks;
       }
       count_bytes(kStringBlock);

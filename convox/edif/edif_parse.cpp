@@ -2,11 +2,13 @@
 // grammar, links the tokens it accepts into the parse tree; an unexpected
 // token is reported and the enclosing form skipped to its closing
 // parenthesis, up to ten times.  Also the node pools and the tree queries.
+#include <sys/mman.h>
+
 #include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -22,10 +24,11 @@ ParseContext contextG;
 namespace {
 
 // Nodes come in blocks of 128 and go back to a free list.
-std::vector<std::unique_ptr<EDIFNODE[]>> node_blocksS;
+EDIFNODE *slabS = nullptr;
 EDIFNODE *free_nodesS = nullptr;
 int block_leftS = 0;
-constexpr int kSlabNodes = 128 * 512;
+constexpr size_t kSlabBytes = 2 * kHugePage;
+constexpr int kSlabNodes = kSlabBytes / sizeof(EDIFNODE) / 128 * 128;
 long bytesS = 0;
 
 EDIFNODE *nestingS[EDIF_MAX_NESTING];  // the open forms
@@ -166,19 +169,30 @@ void pop_form() {
 
 void count_bytes(long bytes) { bytesS += bytes; }
 
+// Slabs are aligned to huge pages and ask for them: a large file fills
+// gigabytes of nodes, and faulting them in 4 KB pages costs more than the parse.
+void *pool_slab(size_t bytes) {
+  static std::vector<void *> slabsS;  // kept for the process, like the pools
+  void *slab = std::aligned_alloc(kHugePage, bytes);
+  if (!slab) throw std::bad_alloc();
+  madvise(slab, bytes, MADV_HUGEPAGE);
+  slabsS.push_back(slab);
+  return slab;
+}
+
 EDIFNODE *get_parsetree() {
   EDIFNODE *n = free_nodesS;
   if (n) {
     free_nodesS = n->next;
   } else {
-    // Blocks of 128 nodes are carved from slabs of 512 blocks: one
-    // allocation per block would make a large file spend its time in malloc.
+    // Blocks of 128 nodes are carved from slabs: one allocation per block
+    // would make a large file spend its time in malloc.
     if (block_leftS == 0) {
-      node_blocksS.emplace_back(new EDIFNODE[kSlabNodes]);
+      slabS = static_cast<EDIFNODE *>(pool_slab(kSlabBytes));
       block_leftS = kSlabNodes;
     }
     if (block_leftS % 128 == 0) count_bytes(2048);
-    n = &node_blocksS.back()[kSlabNodes - block_leftS--];
+    n = &slabS[kSlabNodes - block_leftS--];
   }
   n->next = nullptr;
   n->type = 0;

@@ -438,7 +438,8 @@ TEST(EdifRead, YosysGcd) {
     EXPECT_EQ(forms["net"], 454);
     Read r = read_file_edif(dir.file(file), {"-d", "1"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("Line 3709: EDIF input successfully parsed.\n"), std::string::npos) << r.err;
+    std::string lines = std::to_string(occurrences(ztest::read_file(dir.file(file)), "\n") + 1);
+    EXPECT_NE(r.err.find("Line " + lines + ": EDIF input successfully parsed.\n"), std::string::npos) << r.err;
     std::map<std::string, int> tree = form_counts(parsetreeG);
     for (const char *k : {"cell", "instance", "net", "portref", "rename", "array", "member", "joined"})
       EXPECT_EQ(tree[k], forms[k]) << file << " " << k;
