@@ -92,6 +92,7 @@ int translate_edif(int argc, const char **argv) {
   std::string name = program ? program : "";
   int parsed = Yparseargs(words.data(), optionsS);
   Yprogram_setName(name.c_str());
+  if (parsed == 8) return 0;  // the usage asked for and printed: nothing to read, nothing failed
   if (parsed) return 1;
   cellnameG = interned(wordsS.cell);
   geometry_viewG = interned(wordsS.geometry_view);

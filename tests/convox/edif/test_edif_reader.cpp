@@ -297,6 +297,10 @@ TEST(EdifRead, BadInput) {
   EXPECT_NE(read_text(good, {"-d", "20"}).err.find("Illegal debug value 20!"), std::string::npos);
   EXPECT_NE(read_text(good, {"-d", "19", "-v"}).err.find("Illegal debug value 20!"), std::string::npos);
   EXPECT_EQ(read_text(good, {"-d", "19"}).status, 0);
+  // The usage asked for is no failure; a word the options do not know is.
+  r = read_text(good, {"-h"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(read_text(good, {"-x"}).status, 1);
 }
 
 TEST(EdifRead, ModulePath) {
