@@ -62,7 +62,7 @@ int server_socket(int *port) {
 
 int server_init(int *port) { return server_socket(port); }
 
-int client_connect(const char *host, int port) {
+int client_connect(const char *host, int port, int attempts) {
   timer_start(1);
   const int limit = parallel_timeoutG > 0 ? parallel_timeoutG : 600;
   time_t start = time(nullptr);
@@ -87,7 +87,7 @@ int client_connect(const char *host, int port) {
     close(fd);
     if (attempt >= 10)
       Ymessage_print2(YMSG_WARNING, "client_connect", "Can not connect to host:%s port %d. Retrying...\n", host, port);
-    if (time(nullptr) - start + attempt / 2 + 1 > limit) {
+    if (attempt == attempts || time(nullptr) - start + attempt / 2 + 1 > limit) {
       timer_stop(1);
       return -1;
     }
@@ -98,7 +98,9 @@ int client_connect(const char *host, int port) {
 // Connects, handshakes and sends one message (with its payload); the
 // connection is closed afterwards.
 int parallel_send_to(int port, const std::string &text, const std::vector<unsigned char> &payload) {
-  const int fd = client_connect("127.0.0.1", port);
+  // A process listens on its message port for its whole life: a port that
+  // refuses three times belongs to a process that is gone.
+  const int fd = client_connect("127.0.0.1", port, 3);
   if (fd < 0) return -1;
   int failed = send_text(fd, text.c_str(), static_cast<int>(text.size()));
   if (!failed && !payload.empty() && !parallel_send_all(fd, payload.data(), payload.size())) failed = -1;
@@ -464,14 +466,14 @@ int parallel_init(const char *master_host, int port) {
   struct sigaction action {};
   action.sa_handler = on_sigint;
   sigaction(SIGINT, &action, nullptr);
-  parG.self.collector_conn = client_connect(parG.self.master_host.c_str(), parG.self.connect_port);
+  parG.self.collector_conn = client_connect(parG.self.master_host.c_str(), parG.self.connect_port, 0);
   if (parG.self.collector_conn < 0) abort_parallel();
   send_command(parG.self.collector_conn, "1 %s %d %d %d %d %d", parG.self.host.c_str(), parG.self.message_port,
                parG.self.collector_port, parG.self.pid, parG.self.companion_pid, rmodeG & RMODE_MASTER);
   if (has_collector) {
     close(parG.self.collector_socket);
     parG.self.collector_socket = -1;
-    if (rmodeG & RMODE_SLAVE) parG.self.companion_conn = client_connect("127.0.0.1", parG.self.collector_port);
+    if (rmodeG & RMODE_SLAVE) parG.self.companion_conn = client_connect("127.0.0.1", parG.self.collector_port, 0);
   }
   while (!parG.self.index) server_run(2, parallel_timeoutG, abort_parallel, nullptr);
   for (int pid : starter_pidsG) waitpid(pid, nullptr, WNOHANG);

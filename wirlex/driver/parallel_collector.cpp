@@ -53,7 +53,7 @@ void send_indexes() {
   const int n = parG.table->count;
   for (int h = 1; h <= n; h++) {
     PARHOST &host = parG.hosts[h];
-    if (h < n && (rmodeG & RMODE_BALANCING)) host.companion_conn = client_connect(parG.table->hosts[h]->name, host.collector_port);
+    if (h < n && (rmodeG & RMODE_BALANCING)) host.companion_conn = client_connect(parG.table->hosts[h]->name, host.collector_port, 0);
     parallel_send_to(host.message_port, "3 " + std::to_string(h), {});
     host.state = 3;
   }
@@ -76,12 +76,18 @@ std::vector<unsigned char> net_payload(const std::vector<int> &nets) {
   return bytes;
 }
 
+void host_lost(int h);
+
+// A share that cannot be handed over goes to the master with the rest of
+// that process's work.
 void send_share(int h, const std::vector<int> &nets) {
   PARHOST &host = parG.hosts[h];
   host.owed++;
   host.share.insert(host.share.end(), nets.begin(), nets.end());
-  if (parallel_send_to(host.message_port, "5 " + std::to_string(4 * nets.size()), net_payload(nets)) != 0)
+  if (parallel_send_to(host.message_port, "5 " + std::to_string(4 * nets.size()), net_payload(nets)) != 0) {
     Ymessage_print2(YMSG_ERROR, "wirlex/collector_partition_hosts", "send problem: %s\n", strerror(errno));
+    if (h != parG.table->count) host_lost(h);
+  }
 }
 
 void distribute(const std::vector<int> &nets) {
@@ -109,7 +115,7 @@ void release_if_done() {
   for (int h = 1; h <= n; h++) {
     PARHOST &host = parG.hosts[h];
     if (!host.alive) continue;
-    const int fd = client_connect(parG.table->hosts[h]->name, host.message_port);
+    const int fd = client_connect(parG.table->hosts[h]->name, host.message_port, 3);
     if (fd < 0) continue;
     bool ok = true;
     for (int g = 1; g <= n && ok; g++) {
@@ -130,8 +136,8 @@ void release_if_done() {
 // A process lost in the middle of a pass: the master routes its share.
 void host_lost(int h) {
   PARHOST &host = parG.hosts[h];
+  if (!host.alive) return;
   host.alive = false;
-  host.conn = -1;
   Ymessage_print2(YMSG_WARNING, "interpret_collector", "Lost the connection to host %s (processor %d).\n",
                   parG.table->hosts[h]->name, h);
   if (!parG.pass_open || host.owed == 0) return;
@@ -155,6 +161,7 @@ int interpret_collector(int socket, char *buffer, int length, void *) {
       return 1;
     }
     if (int h = host_of_conn(socket)) {
+      parG.hosts[h].conn = -1;  // closed by the read
       host_lost(h);
       release_if_done();
     }

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -26,6 +27,9 @@
 long bytes_sentG, bytes_receivedG;
 
 namespace {
+
+// A peer that does not answer the handshake within this time is dropped.
+constexpr int kHandshakeMs = 3000;
 
 // The codes each role takes and the number of words their text has (0:
 // any number, for the command text of 11).
@@ -293,10 +297,10 @@ int parallel_auth_accept(int socket, const std::string &secret) {
   const std::string ask = "0 " + challenge;
   if (send_text(socket, ask.c_str(), static_cast<int>(ask.size()))) return 1;
   unsigned char header[4];
-  if (!read_all(socket, header, 4, 10000)) return 1;
+  if (!read_all(socket, header, 4, kHandshakeMs)) return 1;
   const uint32_t length = be32(header);
   char answer[80] = "";
-  if (length != 2 + 64 || !read_all(socket, answer, length, 10000)) return 1;
+  if (length != 2 + 64 || !read_all(socket, answer, length, kHandshakeMs)) return 1;
   if (answer[0] != '0' || answer[1] != ' ') return 1;
   unsigned char expected[32];
   parallel_hmac(secret, challenge, expected);
@@ -310,9 +314,9 @@ int parallel_auth_accept(int socket, const std::string &secret) {
 int parallel_auth_connect(int socket, const std::string &secret) {
   unsigned char header[4];
   char ask[40];
-  if (!read_all(socket, header, 4, 10000)) return 1;
+  if (!read_all(socket, header, 4, kHandshakeMs)) return 1;
   const uint32_t length = be32(header);
-  if (length != 2 + 32 || !read_all(socket, ask, length, 10000) || ask[0] != '0' || ask[1] != ' ') return 1;
+  if (length != 2 + 32 || !read_all(socket, ask, length, kHandshakeMs) || ask[0] != '0' || ask[1] != ' ') return 1;
   unsigned char digest[32];
   parallel_hmac(secret, std::string(ask + 2, 32), digest);
   const std::string answer = "0 " + hex(digest, 32);
@@ -327,3 +331,23 @@ std::string parallel_peer_name(int socket) {
   inet_ntop(AF_INET, &addr.sin_addr, ip, sizeof ip);
   return std::string(ip) + ":" + std::to_string(ntohs(addr.sin_port));
 }
+
+// ---------------------------------------------------------------- a pass's deal and fills
+
+std::vector<std::vector<int>> parallel_deal(const std::vector<int> &nets, int hosts) {
+  std::vector<std::vector<int>> shares(static_cast<size_t>(std::max(hosts, 0)) + 1);
+  if (hosts < 1) return shares;
+  std::vector<int> sorted = nets;
+  std::sort(sorted.begin(), sorted.end());
+  for (size_t i = 0; i < sorted.size(); i++) shares[i % hosts + 1].push_back(sorted[i]);
+  return shares;
+}
+
+bool exchange_fill(const std::vector<PARROUTE> &routes, size_t *next, std::vector<unsigned char> *bytes) {
+  const size_t take = std::min<size_t>(PAR_ROUTES_PER_FILL, routes.size() - std::min(*next, routes.size()));
+  bytes->assign(take * PAR_ROUTE_BYTES, 0);
+  for (size_t i = 0; i < take; i++) parallel_put_route(bytes->data() + i * PAR_ROUTE_BYTES, routes[*next + i]);
+  *next += take;
+  return take == PAR_ROUTES_PER_FILL;
+}
+

@@ -1,10 +1,7 @@
 // Routing passes of a parallel run: the master hands the nets of a pass to
 // its collector, which deals them; every process routes its share, sends
 // its routes and waits until the collector hands it the others' routes.
-// Also the communication timers and their report.
 #include <arpa/inet.h>
-#include <sys/time.h>
-#include <sys/resource.h>
 
 #include <cmath>
 #include <cstring>
@@ -13,25 +10,6 @@
 #include "ysystem.h"
 
 namespace {
-
-struct TIMER {
-  char *name;
-  double start, user_start, user, largest, total;
-  long count;
-  bool started;
-};
-TIMER timersG[100];
-
-double wall_now() {
-  timeval t;
-  gettimeofday(&t, nullptr);
-  return t.tv_sec + t.tv_usec / 1e6;
-}
-double user_now() {
-  rusage u;
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6;
-}
 
 // A rectangle's corner as a record word: internal units cut toward zero.
 bool record_word(double v, int *word) {
@@ -72,74 +50,7 @@ std::vector<std::pair<int, std::vector<GTILE>>> pieces_of(std::vector<PARROUTE> 
 
 }  // namespace
 
-// ---------------------------------------------------------------- the timers
-
-void timer_init(int slot, const char *name) {
-  if (slot < 0 || slot >= 100) {
-    Ymessage_print2(YMSG_ERROR, "ptimer_init", "invalid timer:%d\n", slot);
-    return;
-  }
-  free(timersG[slot].name);
-  timersG[slot].name = name ? strdup(name) : nullptr;
-}
-
-void timer_start(int slot) {
-  if (slot < 0 || slot > 99) {
-    Ymessage_print2(YMSG_ERROR, "ptimer_init", "invalid timer:%d\n", slot);
-    return;
-  }
-  timersG[slot].start = wall_now();
-  timersG[slot].user_start = user_now();
-  timersG[slot].started = true;
-}
-
-double timer_stop(int slot) {
-  if (slot < 0 || slot > 99) {
-    Ymessage_print2(YMSG_ERROR, "ptimer", "invalid timer:%d\n", slot);
-    return 0;
-  }
-  TIMER &t = timersG[slot];
-  const double elapsed = wall_now() - t.start;
-  t.total += elapsed;
-  t.largest = std::max(t.largest, elapsed);
-  t.user += user_now() - t.user_start;
-  t.count++;
-  return elapsed;
-}
-
-void timer_stat(long sent, long received) {
-  Ymessage_print2(YMSG_PLAIN, nullptr, "\nCommunication data for machine:%s\n", Yhostname());
-  Ymessage_print2(YMSG_PLAIN, nullptr, "Type   Number   User    Elapsed Avg  Elapsed Max  Total Elapsed\n");
-  Ymessage_print2(YMSG_PLAIN, nullptr, "%s\n", std::string(63, '-').c_str());
-  for (TIMER &t : timersG) {
-    if (!t.started || t.count <= 0) continue;
-    Ymessage_print2(YMSG_PLAIN, nullptr, "%s %3ld %8.2lf %8.2f      %8.2f      %8.2f\n", t.name ? t.name : "", t.count,
-                    t.user, t.total / t.count, t.largest, t.total);
-    free(t.name);
-    t.name = nullptr;
-  }
-  Ymessage_print2(YMSG_PLAIN, nullptr, "Bytes sent:%ld received:%ld.\n\n", sent, received);
-  Ymessage_flush();
-}
-
 // ---------------------------------------------------------------- passes
-
-std::vector<std::vector<int>> parallel_deal(const std::vector<int> &nets, int hosts) {
-  std::vector<std::vector<int>> shares(static_cast<size_t>(std::max(hosts, 0)) + 1);
-  if (hosts < 1) return shares;
-  std::vector<int> sorted = nets;
-  std::sort(sorted.begin(), sorted.end());
-  for (size_t i = 0; i < sorted.size(); i++) shares[i % hosts + 1].push_back(sorted[i]);
-  return shares;
-}
-
-bool exchange_fill(const std::vector<PARROUTE> &routes, size_t *next, std::vector<unsigned char> *bytes) {
-  const size_t take = std::min<size_t>(PAR_ROUTES_PER_FILL, routes.size() - std::min(*next, routes.size()));
-  bytes->assign(take * PAR_ROUTE_BYTES, 0);
-  for (size_t i = 0; i < take; i++) parallel_put_route(bytes->data() + i * PAR_ROUTE_BYTES, routes[*next + i]);
-  *next += take;
-  return take == PAR_ROUTES_PER_FILL;
-}
 
 void parallel_routing_partition(const std::vector<int> &nets) {
   if (!(rmodeG & RMODE_MASTER)) return;

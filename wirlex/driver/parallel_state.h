@@ -59,8 +59,9 @@ extern PARSTATE parG;
 
 int server_init(int *port);
 // Connects to a port of the loopback interface (a fresh socket per attempt,
-// within the run's time-out) and answers its challenge; -1 when it failed.
-int client_connect(const char *host, int port);
+// at most `attempts` of them (0: any number) within the run's time-out) and
+// answers its challenge; -1 when it failed.
+int client_connect(const char *host, int port, int attempts);
 int parallel_send_to(int port, const std::string &text, const std::vector<unsigned char> &payload);
 // The server loop of the collector (type 0), a companion (1) or a process
 // (2), until a handler answers a result with bit 1.

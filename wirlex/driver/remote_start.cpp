@@ -163,7 +163,7 @@ int remote_daemon_pid(const char *reply) {
 void ICremote_sh(HOSTTABLE *table, HOSTREC *host, REMOTESTART *request) {
   request->pid = 0;
   if (!request->output_name.empty() && access(request->output_name.c_str(), F_OK) == 0)
-    Yrm_files(request->output_name.c_str());
+    unlink(request->output_name.c_str());
   const bool remote = host->daemon_port || (host->name && ICremote_compare_hname(host->name, Yhostname()) != 0);
   char cwd[4096];
   const char *here = Ygetwd(cwd, sizeof cwd) ? cwd : ".";
