@@ -243,7 +243,9 @@ int interpret_collector(int socket, char *buffer, int length, void *) {
     case 11:
       if (socket != parG.master_conn) return parallel_refuse(socket, "interpret_collector", "a command not from the master");
       for (int h = 1; h <= n; h++)
-        if (parG.hosts[h].alive && !parG.hosts[h].master_mark) parallel_send_to(parG.hosts[h].message_port, msg.text, {});
+        if (parG.hosts[h].alive && !parG.hosts[h].master_mark &&
+            parallel_send_to(parG.hosts[h].message_port, msg.text, {}) != 0)
+          host_lost(h);
       return 0;
     case 12:
       Ymessage_print2(YMSG_PLAIN, "companion", "Commit suicide.\n");

@@ -125,30 +125,26 @@ TEST_F(ParallelProgram, MasterAndTwoSlavesRouteTogether) {
   EXPECT_TRUE(slaves().empty());
 }
 
-// A slave stopped before the pass and killed once the master has dealt:
-// its share goes to the master, every net is routed, and the routed DEF is
-// as clean as that of a run without the kill.
+// A slave stopped once it has its share and killed while the master waits
+// for its routes: its share goes to the master, every net is routed, and
+// the routed DEF is as clean as that of a run without the kill.
 #ifdef CONVOX
 TEST_F(ParallelProgram, KilledSlaveLosesNoRouting) {
   if (judge::installed("klayout").empty()) GTEST_SKIP() << "klayout is not installed";
-  generate({"--nets", "30", "--pins", "3", "--width", "40", "--height", "40", "--scatter", "12"});
+  generate({"--nets", "120", "--pins", "3", "--width", "80", "--height", "80", "--scatter", "15"});
   const std::string entry = hostname() + " 1.0 -shell " + dir.file("fakersh") + "\n";
   ztest::write_file(dir.file("d.host"), entry + entry);
-  const std::string routing = "icmaze_prerouter -max_attempts 10\nicoutput r.rte\n";
-  ztest::RunResult plain = master(routing, key);
+  const std::string script = "icmaze_prerouter -max_attempts 10\nicoutput r.rte\n";
+  ztest::RunResult plain = master(script, key);
   ASSERT_EQ(plain.status, 0) << plain.out << plain.err;
   ztest::run({"/bin/mv", dir.file("r.rte"), dir.file("plain.rte")});
   ztest::run({"/bin/sh", "-c", "rm -f " + dir.file("d@*.out")});
-  // The pause gives the killer time to stop the slave before the pass.
-  const std::string script = "after 1000\n" + routing;
   std::thread killer([&] {
     const std::string transcript = dir.file("d@" + hostname() + "_1.out");
-    for (int i = 0; i < 2000 && file_text_if(transcript).find("Now in server loop") == std::string::npos; i++)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 4000 && file_text_if(transcript).find("[collector_read_routeset") == std::string::npos; i++)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     std::vector<int> found = slaves();
     for (int pid : found) kill(pid, SIGSTOP);
-    for (int i = 0; i < 400 && file_text_if(dir.file("d.out")).find("sending") == std::string::npos; i++)
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     for (int pid : found) kill(pid, SIGKILL);
   });
