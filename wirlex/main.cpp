@@ -224,11 +224,9 @@ int main(int argc, char **argv) {
       Ymessage_print2(YMSG_PLAIN | YMSG_NEWLINE, "main", "command line script overrides script:%s\n", script_fileG);
     script_fileG = do_fileG;
   }
-  // 23. Parallel runs are not part of this version.
-  if (rmodeG & (RMODE_MASTER | RMODE_SLAVE)) {
-    Ymessage_print(YMSG_ERROR, "main", "Parallel routing is not available in this version.\n");
-    Yprogram_exit(1);
-  }
+  // 23. A parallel run's sockets, collector or companion, and slaves.
+  if (rmodeG & (RMODE_MASTER | RMODE_SLAVE))
+    parallel_init((rmodeG & RMODE_MASTER) ? Yhostname() : masterG, (rmodeG & RMODE_MASTER) ? 0 : portG);
   // 24-25. The interpreter and the command set.
   Tcl_FindExecutable(argv[0]);
   Tcl_Interp *interp = Tcl_CreateInterp();
@@ -250,6 +248,9 @@ int main(int argc, char **argv) {
   // 27-28. The design and the pad hooks.
   char *script = read_input(designG, interp);
   SApad_init(pad_area_hook, pad_pin_position_hook);
+  // The collector learns the design's size once it is read.
+  parallel_announce_design();
+  parallel_passes_install();
   // 30-31. The command log; without graphics the message command and the
   // console reader.
   std::string ddid = std::string(designG) + ".ddid";
@@ -261,8 +262,12 @@ int main(int argc, char **argv) {
   source_init_script(interp);
   ICeditCellInit(interp);
   ICready_func(1);
-  // 34. The script, then the end of the run.
-  run_script(interp, script, script != nullptr, log);
+  // 34. The script (a slave serves its master instead), then the end of the run.
+  if (rmodeG & RMODE_SLAVE)
+    parallel_slave_run();
+  else
+    run_script(interp, script, script != nullptr, log);
+  parallel_end();
   Ymessage_flush();
   print_run_statistics();
   if (debugG) Ymalloc_dump();

@@ -26,6 +26,7 @@ void register_router_commands(Tcl_Interp *interp) {
       {"icbeautify", icbeautify_func},
       {"ictraditional_channel", ictraditional_channel_func},
       {"icoutput", icoutput_func},
+      {"icparallel", icparallel_func},
       {"icverify", verify_func},
       {"icreport_errors", icreport_errors_func},
       {"icrestore", icrestore_func},

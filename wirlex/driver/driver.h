@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "channel.h"
@@ -398,24 +399,178 @@ int icregion_objfunc(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const ob
 
 // ---------------------------------------------------------------- remote hosts
 
-// A host of a parallel run's host table, as the load and job services use it.
+// A host of a parallel run's host table, as the host file, recruiting,
+// remote starts and the load and job services use it.  Plain data: a
+// caller that keeps fields of its own behind these asks Yhost_read for a
+// larger record.
 struct HOSTREC {
+  double power;                     // the number after the name in the host file
+  double load_metric, load_weight;  // (first load average + 1) / weight
   char *name, *login;
-  char *machine_type, *shell;        // machine type (null: the host is not measured), shell type
-  char *password, *expect_script;    // a login dialogue (not available in this version)
+  char *master_host;                // a process's own record: the master's host name
+  char *working_dir, *display, *geometry;
+  char *install_root;               // "-icdir" / "-fhdir"
+  char *remote_shell;               // "-shell": the program that runs a command there (null: ssh)
+  char *shell_opts;                 // further words for it
+  char *mount;                      // where the shared file system is mounted there
+  char *machine_type, *shell;       // machine type (null: the host did not answer), shell type
+  char *password;                   // never read from a host file: always null
+  char *expect_script;              // the user's login script (an absolute path after recruiting)
   FILE *stream;
   int index;        // 1..count
   int measure_pid;  // the running uptime measurement, 0 none
   int running;      // jobs running on it
   int daemon_port;  // 0: no host daemon
-  double load_metric, load_weight;  // (first load average + 1) / weight
+  int host_before_args;  // the remote shell takes the host name before its options
 };
 struct HOSTTABLE {
   HOSTREC **hosts;  // 1..count
   int count;
   const char *remote_shell;  // the program that runs a command on a host (null: ssh)
   std::string run_dir;       // the run's private folder of measurement and pid files, made when first needed
+  Tcl_Interp *interp;        // runs the hosts' Expect scripts (null: none)
+  int record_size;           // the size of each host record
 };
+// The host file: "<design>.host", "../<design>.host" or the file named by
+// ICHOSTFILE, read into a table with the local host last.  Bits: 0x80 a
+// missing file is fatal, 0x100 the local host must be listed.  Records
+// are `record_size` bytes (at least a HOSTREC), zeroed.
+HOSTTABLE *Yhost_read(const char *design, int bits, int record_size);
+void Yhost_free(HOSTTABLE *table);
+int Yhost_line();  // the line being read, 0 when none
+struct YLEX;
+int HOST_yyparse(YLEX *lexer, void *parse_state);
+void HOST_yyerror(YLEX *lexer, const char *message);
+int HOST_yywrap();
+// The name without its domain (a numeric address whole).
+const char *ICremote_shorten_hostname(const char *name, char *buffer, int size);
+// 0 when the two names are one host: shortened, compared without case.
+int ICremote_compare_hname(const char *a, const char *b);
+// Recruiting: every host asked for its machine type (and, with an Expect
+// script, its login shell); those that answered first, the local host
+// last of them.  The number kept when at least 2, else 0.  Bit 0x01
+// prints the queries.
+int ICremote_find_host_info(HOSTTABLE *table, int bits);
+// Kind 0: the host's machine type, 1: its login shell; empty when none.
+std::string remote_host_query(HOSTTABLE *table, HOSTREC *host, int kind, int bits);
+// The user's Expect script of a host as an absolute path: the path itself
+// when absolute, else the file of that name in ~/.zorvex/Expect; empty
+// (after the message) when neither is a file only its owner may write.
+std::string remote_expect_script(const char *script);
+
+// A program start on a host.
+struct REMOTESTART {
+  int pid;  // result: the started program, the remote shell or the login process; 0 when unknown
+  std::string local_root, design, program, output_name;
+  std::vector<std::string> args;
+  bool workdir_flag, change_directory, pid_file;
+  int options;  // 0x01 debug lines, 0x04 the Expect lines end the login, 0x20 a local start runs detached
+};
+// Starts the program on the host through the launcher: locally (replacing
+// this process unless option 0x20), through the host's daemon, its Expect
+// script or its remote shell.
+void ICremote_sh(HOSTTABLE *table, HOSTREC *host, REMOTESTART *request);
+// A word single-quoted for a Bourne shell, and words joined so quoted.
+std::string remote_quote(std::string_view word);
+std::string remote_line(const std::vector<std::string> &words);
+// The remote shell's words before the command, and the same as one text.
+std::vector<std::string> remote_shell_argv(const HOSTREC *host);
+std::string ICremote_rhost_cmd(const HOSTREC *host);
+std::string ICremote_calc_icdir(HOSTTABLE *table, HOSTREC *host, const char *local_root);
+std::string ICremote_calc_dofile(HOSTTABLE *table, HOSTREC *host, const char *path);
+std::string ICremote_calc_workingdir(HOSTTABLE *table, HOSTREC *host, const char *path, int flag);
+std::string ICremote_adjust_mount_point(HOSTTABLE *table, HOSTREC *host, const char *mount, const char *path);
+// The launcher's words for the start, with the host's install root and
+// working directory.
+std::vector<std::string> remote_launcher_words(HOSTREC *host, const REMOTESTART *request, const std::string &root,
+                                               const std::string &workdir);
+// The process id in a daemon's reply: the word after "[1]", else the last
+// of two or more words; 0 for none.
+int remote_daemon_pid(const char *reply);
+// Runs the user's login script with lines that send `command` and capture
+// its first output line (into `result`); false when none came.  The
+// command goes through a Tcl variable, never into the script's text.
+bool ICremote_expect_exec(Tcl_Interp *interp, const char *script, const char *host, const char *login,
+                          const std::string &command, int bits, std::string *result);
+
+// ---------------------------------------------------------------- parallel runs
+
+// The roles whose message codes a frame is checked against.
+enum { PAR_PROCESS = 2, PAR_COLLECTOR = 0, PAR_COMPANION = 1 };
+constexpr int PAR_BUFFER = 8192;          // frames of 1..8191 bytes are taken
+constexpr int PAR_ROUTE_BYTES = 24;       // x1 y1 x2 y2 net (flags << 16 | layer)
+constexpr int PAR_ROUTES_PER_FILL = 341;  // route records per message 7
+struct PARMSG {
+  int code;
+  std::vector<std::string> words;
+  std::string text;
+};
+struct PARROUTE {
+  int x1, y1, x2, y2, net, flags, layer;
+};
+struct PARINSTANCE {
+  int orient, index, x, y;
+};
+extern long bytes_sentG, bytes_receivedG;
+extern int parallel_timeoutG;   // seconds a wait may last (0: 600)
+// One frame: its text, or 0 for a refused header, -1 when the connection
+// closed (it is then closed here).
+int fd_read(char *buffer, int size, int socket);
+// Formats (at most 1023 characters) and sends one frame; -1 when it failed.
+int send_command(int socket, const char *format, ...) __attribute__((format(printf, 2, 3)));
+int send_text(int socket, const char *text, int length);
+bool parallel_send_all(int socket, const void *bytes, size_t length);
+bool parallel_recv_all(int socket, void *to, size_t length);
+// The frame's words, checked: a code the role takes, with its number of
+// words, every word a number where one belongs.  1 (and why) otherwise.
+int parallel_parse_frame(const char *text, int length, int role, PARMSG *msg, std::string *why);
+bool parallel_number(const std::string &word, long low, long high, long *value);
+// Payloads checked whole: 4-byte net indices in 1..numnets; 24-byte route
+// records (at most one fill) of nets 1..numnets and layers 1..nlayers;
+// 12-byte instance records, one per instance 1..numinsts.
+int parallel_check_nets(const unsigned char *bytes, long length, int numnets, std::vector<int> *nets, std::string *why);
+int parallel_check_routes(const unsigned char *bytes, long length, int numnets, int nlayers,
+                          std::vector<PARROUTE> *routes, std::string *why);
+int parallel_check_instances(const unsigned char *bytes, long length, int numinsts, std::vector<PARINSTANCE> *out,
+                             std::string *why);
+void parallel_put_route(unsigned char *p, const PARROUTE &route);
+// The shared secret from the file that ICPARALLEL_KEY names (the user's
+// own, mode 0600); 1 and why when there is none.
+int parallel_load_secret(std::string *secret, std::string *why);
+void parallel_hmac(const std::string &key, const std::string &message, unsigned char digest[32]);
+bool parallel_equal(const unsigned char *a, const unsigned char *b, size_t n);
+// The handshake of a new connection: the acceptor's challenge and check
+// (0: the peer knows the secret), the connector's answer.
+int parallel_auth_accept(int socket, const std::string &secret);
+int parallel_auth_connect(int socket, const std::string &secret);
+std::string parallel_peer_name(int socket);
+
+// The communication timers: slots 0..99.
+void timer_init(int slot, const char *name);
+void timer_start(int slot);
+double timer_stop(int slot);
+void timer_stat(long sent, long received);
+
+// The processes of a run: the master (which forks its collector and
+// starts a slave on every other host) and the slaves.
+int parallel_init(const char *master_host, int port);
+// The master tells its collector the design's size once it is read.
+void parallel_announce_design();
+int parallel_end();
+void parallel_slave_run();
+// The master forwards one complete script command to the slaves.
+void parallel_tcl_command(const char *command);
+double percent_get();
+// Binds the routers' shared pass to this run (none outside a parallel run).
+void parallel_passes_install();
+int icparallel_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+// The round-robin deal of a pass: nets (ascending) to hosts 1..hosts in
+// turn; shares[h] for h = 1..hosts.
+std::vector<std::vector<int>> parallel_deal(const std::vector<int> &nets, int hosts);
+// Route records of a fill: at most 341 from the routes, starting at
+// `next`, which moves on; true when the fill is full (more may follow).
+bool exchange_fill(const std::vector<PARROUTE> &routes, size_t *next, std::vector<unsigned char> *bytes);
+
 // A job started on a host (pid 0: not running; host 0: on no table host).
 struct JOBREC {
   std::string pid_file;  // option 0x02: the job is watched through this file

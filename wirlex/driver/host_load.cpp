@@ -143,7 +143,7 @@ bool remote_uptime_argv(HOSTTABLE *table, HOSTREC *host, std::vector<std::string
                     host->name ? host->name : "");
     return false;
   }
-  *argv = {table->remote_shell ? table->remote_shell : "ssh"};
+  *argv = {host->remote_shell ? host->remote_shell : table->remote_shell ? table->remote_shell : "ssh"};
   if (host->login) argv->insert(argv->end(), {"-l", host->login});
   argv->insert(argv->end(), {host->name, "uptime"});
   return true;

@@ -396,6 +396,8 @@ int ictraditional_channel_func(ClientData, Tcl_Interp *, int argc, const char *a
 
 int icoutput_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
   if (argc >= 2 && strcmp(argv[1], "-help") == 0) return help(kOutput, kOutputHelp, cktNameG);
+  // A slave holds only part of the routing, and its file would be the master's.
+  if (rmodeG & RMODE_SLAVE) return TCL_OK;
   static const struct {
     const char *word;
     size_t count;

@@ -49,6 +49,7 @@ void run_script(Tcl_Interp *interp, char *text, bool from_file, FILE *log) {
     Tcl_DStringAppend(&pending, line, -1);
     Tcl_DStringAppend(&pending, "\n", 1);
     if (!Tcl_CommandComplete(Tcl_DStringValue(&pending))) continue;
+    parallel_tcl_command(Tcl_DStringValue(&pending));
     if (IC_RecordAndEval(interp, Tcl_DStringValue(&pending), 0) == TCL_ERROR) report_failure(interp);
     Tcl_DStringSetLength(&pending, 0);
   }

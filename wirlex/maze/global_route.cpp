@@ -224,6 +224,23 @@ void global_route_net(GLOBALROUTE *s, int net) {
   routing_netG = 0;
 }
 
+// One net's first route, overlaps allowed; its recorded pieces.
+std::vector<GTILE> initial_route(int net, void *data) {
+  auto *s = static_cast<GLOBALROUTE *>(data);
+  const int level = backtrace_setG();
+  ILLEGAL *illegal = illegal_init();
+  YRECT area{};
+  const int special = special_area(net, &area);
+  routing_netG = net;
+  if (!net_routeG(net, 0, nullptr, nullptr, illegal, special, ROUTE_GLOBAL, nullptr, nullptr)) realroute_clean(net);
+  routing_netG = 0;
+  s->routed[at(net)] = 1;
+  global_record_route(s, net, "global_router_init");
+  backtrace_flushG(level);
+  illegal_free(illegal);
+  return s->routes[at(net)];
+}
+
 void global_router_init(GLOBALROUTE *s) {
   for (int net = 1; net <= numnetsG; net++) {
     RouterNet *n = rnet(net);
@@ -237,19 +254,18 @@ void global_router_init(GLOBALROUTE *s) {
   // nets routed before it would never take part in the negotiation.
   const int allow_errors = umodeG & UMODE_ALLOW_ERRORS;
   umodeG |= UMODE_ALLOW_ERRORS;
-  for (int net : s->order) {
-    if (rnet(net)->npins < 2 || !active(net) || s->done[at(net)]) continue;
-    const int level = backtrace_setG();
-    ILLEGAL *illegal = illegal_init();
-    YRECT area{};
-    const int special = special_area(net, &area);
-    routing_netG = net;
-    if (!net_routeG(net, 0, nullptr, nullptr, illegal, special, ROUTE_GLOBAL, nullptr, nullptr)) realroute_clean(net);
-    routing_netG = 0;
-    s->routed[at(net)] = 1;
-    global_record_route(s, net, "global_router_init");
-    backtrace_flushG(level);
-    illegal_free(illegal);
+  std::vector<int> todo;
+  for (int net : s->order)
+    if (rnet(net)->npins >= 2 && active(net) && !s->done[at(net)]) todo.push_back(net);
+  if (global_parallel_passG) {
+    // The processes of a parallel run share the pass; the nets routed by
+    // the others arrive in the planes and are recorded from there.
+    for (auto &[net, pieces] : global_parallel_passG(todo, initial_route, s)) {
+      s->routed[at(net)] = 1;
+      set_record(s, net, std::move(pieces));
+    }
+  } else {
+    for (int net : todo) initial_route(net, s);
   }
   umodeG = (umodeG & ~UMODE_ALLOW_ERRORS) | allow_errors;
 }
@@ -463,6 +479,9 @@ void global_refill_pieces(const std::vector<GTILE> &pieces) {
     if (p.data) tile_create_back(1, PLANE_REAL, p.data->layer, &p.rect, p.data->net, p.data->flags, 0);
 }
 
+std::vector<std::pair<int, std::vector<GTILE>>> (*global_parallel_passG)(const std::vector<int> &,
+                                                                          std::vector<GTILE> (*)(int, void *), void *);
+
 int global_detail_router(int max_iterations, int keep_conflicts) {
   tiledata_routing_init(0, 1);
   virtual_pin_assignment(nullptr);
@@ -470,8 +489,12 @@ int global_detail_router(int max_iterations, int keep_conflicts) {
   if (route_neighboursG.drc_database_clean) route_neighboursG.drc_database_clean();
   GLOBALROUTE *s = global_state_new(max_iterations, keep_conflicts);
   global_router_init(s);
-  global_detect_conflicts(s);
-  const bool converged = global_route(s);
+  // A slave's part is the shared first pass; the master negotiates.
+  bool converged = true;
+  if (!parallel_slave()) {
+    global_detect_conflicts(s);
+    converged = global_route(s);
+  }
   global_state_free(s);
   rmodeG &= ~RMODE_GLOBAL_DETAIL;
   multi_ripup_in_progressG = 0;

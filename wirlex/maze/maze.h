@@ -548,6 +548,12 @@ struct GTILE {
   YRECT rect;
   TILEDATA *data;
 };
+// A parallel run's shared pass, set by the driver while one runs (null:
+// none): the nets are dealt over the processes, this process routes its
+// share with `route` (which answers the net's pieces); the answer is the
+// pieces of the nets that the others routed, by net.
+extern std::vector<std::pair<int, std::vector<GTILE>>> (*global_parallel_passG)(
+    const std::vector<int> &nets, std::vector<GTILE> (*route)(int net, void *data), void *data);
 // A pair in conflict; either member may itself be a conflict index (above
 // the net count), whose nets the pair's nets then take in.
 struct GCONFLICT {

@@ -167,9 +167,9 @@ TEST_F(WirlexProgram, SwitchesInForceAreListed) {
 TEST_F(WirlexProgram, ASlaveNamesItsTranscriptAfterItsHostAndIndex) {
   ztest::write_file(dir.file("s.tcl"), "puts ok\n");
   auto r = wirlex({"-n", "-m", "master", "-p", "4000", "-O", "2", "-d", "s.tcl", "chip"});
-  EXPECT_EQ(r.status, 1);  // parallel runs are not in this version
+  EXPECT_EQ(r.status, 1);  // no shared secret is set
   EXPECT_THAT(r.out, HasSubstr(" master:master (4000)\n\tLoad balancing off.\n\tProcessor #3.\n"));
-  EXPECT_THAT(r.err, HasSubstr("Parallel routing is not available in this version.\n"));
+  EXPECT_THAT(r.err, HasSubstr("A parallel run cannot start: no shared secret"));
   std::vector<std::string> transcripts;
   for (const auto &entry : std::filesystem::directory_iterator(dir.path())) {
     std::string name = entry.path().filename();
@@ -287,7 +287,7 @@ TEST_F(WirlexProgram, StartUpErrorsEndTheRunWithOne) {
       {{"-n", "chip"}, false, "ERROR[main]:Could not get Zorvex environment variable.\n"},
       {{"-n", "-m", "host", "chip"}, true, "ERROR[main]:Missing master or port\n"},
       {{"-n", "-p", "4000", "chip"}, true, "ERROR[main]:Missing master or port\n"},
-      {{"-n", "-P", "chip"}, true, "Parallel routing is not available in this version.\n"},
+      {{"-n", "-P", "chip"}, true, "A parallel run cannot start: no shared secret"},
       {{"-n", "-Z", "chip"}, true, ""},
       {{"-n"}, true, ""},
   };

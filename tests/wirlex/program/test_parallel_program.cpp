@@ -1,0 +1,176 @@
+// Parallel runs of the router program on loopback: a master, its collector
+// and two slaves found through a fake remote shell (a script that runs the
+// command here with sh) share the global router's first pass; a run without
+// a shared secret refuses to start; a slave killed in the middle of the
+// pass loses nothing, judged by KLayout against a run without the kill.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "../maze/klayout_checks.h"
+#include "generated_design.h"
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+std::string file_text_if(const std::string &path) {
+  return ztest::file_exists(path) ? ztest::read_file(path) : "";
+}
+
+std::string hostname() {
+  char name[256] = "";
+  gethostname(name, sizeof name - 1);
+  return name;
+}
+
+class ParallelProgram : public GeneratedDesignProgram {
+ protected:
+  std::string key;
+
+  void SetUp() override {
+    GeneratedDesignProgram::SetUp();
+    const std::string icdir = dir.file("icdir");
+    ztest::run({"/bin/mkdir", "-p", icdir + "/bin"});
+    ztest::run({"/bin/cp", KELVOR, TORVID, icdir + "/bin/"});
+    ztest::run({"/bin/ln", "-s", WIRLEX, icdir + "/bin/wirlex"});
+    ztest::write_file(dir.file("fakersh"),
+                      "#!/bin/sh\n# A remote shell on loopback: its options and the host dropped, the line run here.\n"
+                      "while [ $# -gt 1 ]; do\n  case $1 in\n    -l) shift 2 ;;\n    -*) shift ;;\n"
+                      "    *) shift; break ;;\n  esac\ndone\nexec /bin/sh -c \"$*\"\n");
+    chmod(dir.file("fakersh").c_str(), 0755);
+    key = dir.file("key");
+    ztest::write_file(key, "a-shared-secret-of-the-test-run\n");
+    chmod(key.c_str(), 0600);
+    // Two slaves on this host and the master, every host asked through the fake shell.
+    const std::string entry = hostname() + " 1.0 -shell " + dir.file("fakersh") + "\n";
+    ztest::write_file(dir.file("d.host"), entry + entry + entry);
+  }
+  ztest::RunResult master(const std::string &script, const std::string &secret) {
+    ztest::write_file(dir.file("s.tcl"), script);
+    std::map<std::string, std::string> env = {{"ICDIR", dir.file("icdir")}};
+    if (!secret.empty()) env["ICPARALLEL_KEY"] = secret;
+    return ztest::run({"/usr/bin/timeout", "60", WIRLEX, "-n", "-P", "-d", "s.tcl", "d"}, env, dir.path());
+  }
+  // The slave processes of this run (by their working folder and options).
+  std::vector<int> slaves() {
+    std::vector<int> found;
+    for (const auto &e : std::filesystem::directory_iterator("/proc")) {
+      const std::string name = e.path().filename();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::error_code ec;
+      if (std::filesystem::read_symlink(e.path() / "cwd", ec) != dir.path()) continue;
+      std::ifstream in(e.path() / "cmdline");
+      std::string line((std::istreambuf_iterator<char>(in)), {});
+      if (line.find(std::string("-m") + '\0') != std::string::npos) found.push_back(std::stoi(name));
+    }
+    return found;
+  }
+};
+
+TEST_F(ParallelProgram, RefusesWithoutASecret) {
+  generate({"--nets", "4"});
+  std::string said = script("puts \"bad <[catch {icparallel bogus} m] $m> none <[catch icparallel]>\"\n");
+  EXPECT_THAT(said, HasSubstr("bad <1 ERROR:icparallel:Unknown option:bogus> none <1>"));
+  EXPECT_THAT(said, HasSubstr("icparallel init maxprocessors <integer>"));
+  ztest::RunResult r = master("icroute\n", "");
+  EXPECT_NE(r.status, 0);
+  EXPECT_THAT(r.out + r.err, HasSubstr("A parallel run cannot start: no shared secret: set ICPARALLEL_KEY"));
+  chmod(key.c_str(), 0644);
+  r = master("icroute\n", key);
+  EXPECT_NE(r.status, 0);
+  EXPECT_THAT(r.out + r.err, HasSubstr("must be the user's own with mode 0600"));
+  EXPECT_THAT(r.out + r.err, Not(HasSubstr("a-shared-secret")));
+}
+
+// The whole conversation: recruiting through the fake shell, the hello and
+// index, the forwarded commands, the shared pass, the end with the timer
+// table and the capabilities; the slaves end with the master.
+TEST_F(ParallelProgram, MasterAndTwoSlavesRouteTogether) {
+  generate({"--nets", "30", "--pins", "3", "--width", "40", "--height", "40", "--scatter", "12"});
+  ztest::RunResult r = master("icmaze_prerouter -max_attempts 10\nicoutput r.rte\n", key);
+  const std::string out = r.out + r.err;
+  EXPECT_EQ(r.status, 0) << out;
+  EXPECT_THAT(out, HasSubstr("cmd:" + dir.file("fakersh") + " -n " + hostname() + " '" + dir.file("icdir") +
+                             "/bin/torvid'"));
+  EXPECT_THAT(out, HasSubstr("Hosts recruited for parallel processing:"));
+  EXPECT_THAT(out, HasSubstr("[parallel_routing_partition"));
+  EXPECT_THAT(out, HasSubstr("Routing converged in "));
+  EXPECT_THAT(out, HasSubstr("Communication data for machine:" + hostname()));
+  EXPECT_THAT(out, HasSubstr("Bytes sent:"));
+  EXPECT_THAT(out, HasSubstr("Final relative machine capabilities:"));
+  EXPECT_THAT(out, Not(HasSubstr("a-shared-secret")));
+  EXPECT_TRUE(ztest::file_exists(dir.file("r.rte")));
+  // The slaves: the earlier entries of one name numbered 2 and 1.
+  for (const char *name : {"d@%s_1.out", "d@%s_2.out"}) {
+    char file[512];
+    snprintf(file, sizeof file, name, hostname().c_str());
+    std::string t;
+    for (int i = 0; i < 50 && (t = file_text_if(dir.file(file))).find("terminated") == std::string::npos; i++)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_THAT(t, HasSubstr("[collector_read_routeset")) << file;
+    EXPECT_THAT(t, HasSubstr("terminated normally")) << file;
+  }
+  EXPECT_TRUE(slaves().empty());
+}
+
+// A slave stopped once it has its share and killed while the master waits
+// for its routes: its share goes to the master, every net is routed, and
+// the routed DEF is as clean as that of a run without the kill.
+#ifdef CONVOX
+TEST_F(ParallelProgram, KilledSlaveLosesNoRouting) {
+  if (judge::installed("klayout").empty()) GTEST_SKIP() << "klayout is not installed";
+  generate({"--nets", "120", "--pins", "3", "--width", "80", "--height", "80", "--scatter", "15"});
+  const std::string entry = hostname() + " 1.0 -shell " + dir.file("fakersh") + "\n";
+  ztest::write_file(dir.file("d.host"), entry + entry);
+  const std::string script = "icmaze_prerouter -max_attempts 10\nicoutput r.rte\n";
+  ztest::RunResult plain = master(script, key);
+  ASSERT_EQ(plain.status, 0) << plain.out << plain.err;
+  ztest::run({"/bin/mv", dir.file("r.rte"), dir.file("plain.rte")});
+  ztest::run({"/bin/sh", "-c", "rm -f " + dir.file("d@*.out")});
+  std::thread killer([&] {
+    const std::string transcript = dir.file("d@" + hostname() + "_1.out");
+    for (int i = 0; i < 4000 && file_text_if(transcript).find("[collector_read_routeset") == std::string::npos; i++)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::vector<int> found = slaves();
+    for (int pid : found) kill(pid, SIGSTOP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    for (int pid : found) kill(pid, SIGKILL);
+  });
+  ztest::RunResult r = master(script, key);
+  killer.join();
+  const std::string out = r.out + r.err;
+  EXPECT_EQ(r.status, 0) << out;
+  EXPECT_THAT(out, HasSubstr("Lost the connection to host"));
+  EXPECT_THAT(out, HasSubstr("nets are dealt again to the master."));
+  EXPECT_THAT(out, HasSubstr("Routing converged in "));
+  EXPECT_THAT(out, Not(HasSubstr("is left unconnected")));
+  const std::vector<std::string> lefs = {dir.file("d.lef")};
+  std::string said = judge::routing_as_def(lefs, dir.file("d.def"), dir.file("r.rte"), dir.file("killed.def"));
+  ASSERT_EQ(said, "");
+  said = judge::routing_as_def(lefs, dir.file("d.def"), dir.file("plain.rte"), dir.file("plain.def"));
+  ASSERT_EQ(said, "");
+  for (const char *def : {"killed.def", "plain.def"}) {
+    judge::Judged nets = judge::check_nets(dir.file("d.lef"), dir.file(def));
+    ASSERT_FALSE(nets.nets.empty()) << nets.log;
+    for (const auto &[name, n] : nets.nets) {
+      EXPECT_EQ(n.parts, 1) << def << " net " << name;
+      EXPECT_EQ(n.shorts, 0) << def << " net " << name;
+    }
+    EXPECT_EQ(judge::violated(judge::check_rules(dir.file("d.lef"), dir.file(def))), "") << def;
+  }
+}
+#endif
+
+}  // namespace
