@@ -15,6 +15,7 @@
 #include "quaddle.h"
 #include "rules.h"
 #include "shell.h"
+#include "verilog.h"
 #include "yargs.h"
 #include "ymalloc.h"
 #include "ymessage.h"
@@ -171,6 +172,7 @@ int main(int argc, char **argv) {
   Yscale_modifier(2.0);
   init_fh(0, 0);
   Ynetlist_model_foreign(write_foreign_line);
+  Ynetlist_expander_func(verilog_expand_hier_bind);
   // 13. The command log and the console reader.
   std::string tdid = std::string(cktNameG) + ".tdid";
   command_logG = Ytcllog_init(tdid.c_str(), 0, 0);

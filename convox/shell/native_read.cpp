@@ -549,6 +549,7 @@ int Zorvex_Init(Tcl_Interp *interp) {
   create_objcmd(interp, "icinstance", ICinstance_objfunc, nullptr, nullptr);
   create_objcmd(interp, "icmodel", ICmodel_objfunc, nullptr, nullptr);
   create_objcmd(interp, "icnet", ICnet_objfunc, nullptr, nullptr);
+  create_cmd(interp, "icportcells", portcells_cmd, nullptr, nullptr);
   create_cmd(interp, "icread_blk", read_blk_cmd, nullptr, nullptr);
   create_cmd(interp, "icread_ckt", read_ckt_cmd, nullptr, nullptr);
   create_cmd(interp, "icread_con", read_con_cmd, nullptr, nullptr);

@@ -37,8 +37,7 @@ bool prefix(const char *word, const char *option, size_t n) { return strncmp(wor
 
 bool is_cover(const YMODEL *m) { return m->type & (YMODEL_COVERCELL | YMODEL_SOFTCOVERCELL); }
 bool is_dummy(const YMODEL *m) { return dummy_cellsG && Yhash_find(dummy_cellsG, m->name); }
-constexpr unsigned char MODEL_REFERENCED = 0x40;
-bool referenced(const YMODEL *m) { return m->align & MODEL_REFERENCED; }
+bool referenced(const YMODEL *m) { return m->align & YMODEL_REFERENCED; }
 
 struct LibFilter {
   YRBTREE *models;
@@ -80,14 +79,14 @@ void determine_referenced_models(int cover, int nodummy, int clear) {
   if (!model_treeG) return;
   if (clear)
     for (void *m = Yrbtree_enumerate(model_treeG, 1); m; m = Yrbtree_enumerate(model_treeG, 0))
-      static_cast<YMODEL *>(m)->align &= ~MODEL_REFERENCED;
+      static_cast<YMODEL *>(m)->align &= ~YMODEL_REFERENCED;
   auto mark = [cover](YMODEL *m) {
     if (!m) return;
-    m->align |= MODEL_REFERENCED;
+    m->align |= YMODEL_REFERENCED;
     Ynetlist_add_used_model(m);
     if (cover)
       if (YMODEL *c = Ystructure_model_find((std::string(m->name) + "_COVER").c_str())) {
-        c->align |= MODEL_REFERENCED;
+        c->align |= YMODEL_REFERENCED;
         Ynetlist_add_used_model(c);
       }
   };

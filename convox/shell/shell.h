@@ -87,6 +87,8 @@ int open_graphics(Tcl_Interp *interp, int argc, char **argv);
 // The general commands (exit, help, the settings): 38 names in their order.
 void register_general_commands(Tcl_Interp *interp);
 int Zorvex_Init(Tcl_Interp *interp);
+// icportcells create: port-cell models on request.
+int portcells_cmd(ClientData, Tcl_Interp *interp, int argc, const char **argv);
 int ForeignFormat_Init(Tcl_Interp *interp);
 // A command of the foreign-format package whose worker is not built yet
 // answers false; every other name true.

@@ -11,6 +11,12 @@
 struct YHASH;
 struct YGRAPH;
 struct YMODEL;
+struct YMBIND;
+
+// The mark of a model used by the design, in its flag byte (the align
+// byte's free bit): set by the Verilog writer and the used-model walk, read
+// by the library writers.
+constexpr unsigned char YMODEL_REFERENCED = 0x40;
 
 // ---- Reading ----
 // One file into modules; -1 when it cannot be opened, 1 after a syntax or
@@ -25,6 +31,9 @@ void verilog_header(const char *file, const char *module);
 void verilog_rebind();
 YGRAPH *Verilog_ref_graph();
 void reference_free();
+// Narrows a set of names (keys) to those that are modules of the reference
+// graph, refilled in its order: a module before those it instantiates.
+void reference_list(YGRAPH *graph, YHASH *names);
 
 // ---- Flattening ----
 int Verilog_to_zorvex(const char *top, YHASH *globals, int reinit, int allow_empty);
@@ -32,6 +41,11 @@ YMODEL *Verilog_set_top_module(YMODEL *model);
 void verilog_check_flattening();
 int verilog_used_models(const char *name);
 int write_verilog_assigns(const char *file);
+// Port-cell models: with no name the six standard ones; with a name, variant
+// bit 1 the plain cell, 2 the overlap one, 4 makes it virtual.  Nothing
+// before a module was read unless always is set.  The last model made.
+YMODEL *verilog_port_cell(int always, const char *name, int pin_type, int variants, const int *layers,
+                          double width, double height, double port_width, double port_height);
 void make_icportcell(const char *instance, int net, int pin_type, const int *layers, int overlap, double width,
                      double height, double port_width, double port_height);
 
@@ -63,3 +77,7 @@ void verilog_dictionary_create();
 void verilog_dictionary_free();
 int verilog_dictionary_dump(const char *file, int design_names_first, int changed_only);
 int verilog_dictionary_exists();
+// The hierarchical circuit writer's pair writer for bindings to a
+// sub-module's own pins.
+void verilog_expand_hier_bind(FILE *file, YMODEL *model, YMBIND *binding, int *column, int *line_start,
+                              int *wrapped);

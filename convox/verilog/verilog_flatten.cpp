@@ -3,6 +3,7 @@
 // net indexes, continuous assignments joined into nets, and the services
 // around the hierarchy (used models, the check before native writing).
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <numeric>
 #include <map>
@@ -13,6 +14,7 @@
 #include "timing.h"
 #include "verilog_store.h"
 #include "yfile.h"
+#include "ymalloc.h"
 
 namespace {
 
@@ -53,6 +55,7 @@ int stop_value(YHASH *table, const std::string &key) {
 GlobalSet make_nets(VerilogModule *m, const std::string &path, const GlobalSet &above, bool top) {
   GlobalSet set = above;
   for (auto &n : m->nets) {
+    if (n->flags & VNET_BIT) continue;  // made with its vector
     bool global = n->kind == VKIND_SUPPLY0 || n->kind == VKIND_SUPPLY1;
     if (global) set.insert(n->name);
     if (!top && (n->flags & VNET_PORT)) continue;
@@ -109,7 +112,7 @@ bool bind_inst_ports(VerilogInst &inst, VerilogModule *m, const std::string &pat
                      const GlobalSet &set) {
   VerilogModule *child = inst.module;
   for (auto &p : child->nets)
-    if (p->flags & VNET_PORT) {
+    if ((p->flags & VNET_PORT) && !(p->flags & VNET_BIT)) {
       p->index = 0;
       if (p->vector()) p->bits.assign(p->width(), -1);
     }
@@ -200,18 +203,53 @@ bool bind_inst_ports(VerilogInst &inst, VerilogModule *m, const std::string &pat
   return true;
 }
 
-// Binds the ports of a module's model on the instance just made.
-void bind_model_ports(VerilogModule *child, const char *routine) {
+// A kept module's vector ports get bit ports of their own, once: each
+// named by the vector format and placed after its vector, which stays the
+// port that the module's instances bind to.
+void split_vector_ports(VerilogModule *child) {
+  for (size_t i = 0; i < child->nets.size(); ++i) {
+    VerilogNet *v = child->nets[i].get();
+    if (!(v->flags & VNET_PORT) || !v->vector() || (v->flags & VNET_SPLIT)) continue;
+    v->flags |= VNET_SPLIT;
+    int step = v->first <= v->second ? 1 : -1;
+    for (int bit = v->first, k = 0;; bit += step, ++k) {
+      auto b = std::make_unique<VerilogNet>();
+      b->name = verilog_bit_name(v->name, bit);
+      b->type = v->type;
+      b->kind = v->kind;
+      b->flags = VNET_WHOLE | VNET_PORT | VNET_BIT;
+      b->split_of = v;
+      b->split_position = k;
+      child->nets.insert(child->nets.begin() + static_cast<long>(i) + 1 + k, std::move(b));
+      if (bit == v->second) break;
+    }
+  }
+}
+
+// Binds the ports of a module's model on the instance just made: a leaf's
+// vector bit by bit, a kept module's through its bit ports.
+void bind_model_ports(VerilogModule *child, const char *routine, bool kept) {
+  auto one = [&](int index, const std::string &pin) {
+    if (index == 0) return;
+    if (index < 0 || index > numnetsG || !netarrayG[index]) {
+      Ymessage_print2(YMSG_ERROR, routine, "net index out of range:%d\n", index);
+      return;
+    }
+    Ystructure_signal_bind(netarrayG[index]->name, pin.c_str());
+  };
+  if (kept) split_vector_ports(child);
   for (auto &p : child->nets) {
-    if (!(p->flags & VNET_PORT)) continue;
-    auto one = [&](int index, const std::string &pin) {
-      if (index == 0) return;
-      if (index < 0 || index > numnetsG || !netarrayG[index]) {
-        Ymessage_print2(YMSG_ERROR, routine, "net index out of range:%d\n", index);
-        return;
+    if (!(p->flags & VNET_PORT) || (p->flags & VNET_SPLIT)) continue;
+    if (p->flags & VNET_BIT) {
+      int index = p->split_of->bits[p->split_position];
+      if (index > numnetsG || !netarrayG[index]) {
+        Ymessage_print2(YMSG_ERROR, routine, "could not find pin:%s in model:%s\n", p->name.c_str(),
+                        child->name.c_str());
+        continue;
       }
-      Ystructure_signal_bind(netarrayG[index]->name, pin.c_str());
-    };
+      one(index, p->name);
+      continue;
+    }
     if (!p->vector()) {
       one(p->index, p->name);
       continue;
@@ -224,13 +262,13 @@ void bind_model_ports(VerilogModule *child, const char *routine) {
   }
 }
 
-void make_instance(const std::string &q, VerilogModule *child, const char *routine) {
+void make_instance(const std::string &q, VerilogModule *child, const char *routine, bool kept) {
   YINST *inst = Ystructure_inst_init(q.c_str(), child->model->name, 0);
   if (!inst || !Ystructure_inst_find(q.c_str())) {
     Ymessage_print2(YMSG_ERROR, routine, "Can't find instance:%s\n", q.c_str());
     return;
   }
-  bind_model_ports(child, routine);
+  bind_model_ports(child, routine, kept);
 }
 
 void flatten_module(VerilogModule *m, const std::string &path, const GlobalSet &set, Walk &walk);
@@ -257,7 +295,7 @@ void walk_instance(VerilogInst &inst, VerilogModule *m, const std::string &path,
       if (!verilog_quiet())
         Ymessage_print2(YMSG_PLAIN, nullptr, "Add instance %s of model %s\n", q.c_str(), child->name.c_str());
     }
-    make_instance(q, child, keep ? "instantiate_sub_inst" : "add_verilog_instance");
+    make_instance(q, child, keep ? "instantiate_sub_inst" : "add_verilog_instance", keep);
     return;
   }
   if (walk.in_progress.count(child)) {
@@ -376,6 +414,40 @@ void merge_assignments(const std::vector<std::pair<int, int>> &pairs) {
   }
 }
 
+// Fixed placements of the top model's instances, given in the model's
+// centred frame, carried to the flat instances of the same names that have
+// none: shifted to the design's frame, absolute values kept.
+void verilog_top_level_fixed_cons(YMODEL *top) {
+  if (!top) return;
+  double dx = std::ceil(top->extent[0] / 2.0), dy = std::ceil(top->extent[1] / 2.0);
+  auto fixed = [](unsigned char origins, int corner) {
+    return ((corner == 1 ? origins : origins >> 4) & 0xf) == YFIX_ORIGIN_FIXED;
+  };
+  for (YMINST *m = top->minsts; m; m = m->next) {
+    YINST *inst = m->fixcons && m->name ? Ystructure_inst_find(m->name) : nullptr;
+    if (!inst || inst->fixcons) continue;
+    Ystructure_fix_init(inst);
+    Ystructure_fix_type(m->fixcons->type);
+    YFIXCONS *fc = inst->fixcons;
+    fc->orient = m->fixcons->orient;
+    fc->flags = m->fixcons->flags;
+    fc->valid_orient = m->fixcons->valid_orient;
+    YFIXLOC **tail = &fc->locs;
+    for (const YFIXLOC *from = m->fixcons->locs; from; from = from->next) {
+      auto *loc = static_cast<YFIXLOC *>(Ymalloc_calloc(1, sizeof(YFIXLOC)));
+      *loc = *from;
+      loc->next = nullptr;
+      if (!fixed(loc->xorigin, 1)) loc->x1 += dx, loc->cx1 += dx;
+      if (!fixed(loc->xorigin, 2)) loc->x2 += dx, loc->cx2 += dx;
+      if (!fixed(loc->yorigin, 1)) loc->y1 += dy, loc->cy1 += dy;
+      if (!fixed(loc->yorigin, 2)) loc->y2 += dy, loc->cy2 += dy;
+      *tail = loc;
+      tail = &loc->next;
+    }
+    Ystructure_fix_end();
+  }
+}
+
 }  // namespace
 
 const char *verilog_divider() { return SAtime_divider(nullptr); }
@@ -434,6 +506,7 @@ int Verilog_to_zorvex(const char *top, YHASH *globals, int reinit, int allow_emp
     Ystructure_abortG = 0;
     return 1;
   }
+  verilog_top_level_fixed_cons(m->model);
   return 0;
 }
 
@@ -458,21 +531,26 @@ int verilog_used_models(const char *name) {
     Ymessage_print2(YMSG_ERROR, "verilog_used_models", "Could not find module %s\n", name ? name : "");
     return 1;
   }
+  // The leaf models reached, each once, marked used and listed in the result.
   std::vector<VerilogModule *> stack{m};
   std::unordered_set<VerilogModule *> seen{m};
+  Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
   while (!stack.empty()) {
     VerilogModule *at = stack.back();
     stack.pop_back();
     for (auto &inst : at->insts) {
       VerilogModule *child = inst->module;
       if (!child || !seen.insert(child).second) continue;
-      if (child->insts.empty()) {
-        child->used = true;
-      } else {
+      if (!child->insts.empty()) {
         stack.push_back(child);
+        continue;
       }
+      if (YMODEL *model = Ystructure_model_find(child->name.c_str())) model->align |= YMODEL_REFERENCED;
+      Tcl_ListObjAppendElement(nullptr, list, Tcl_NewStringObj(child->name.c_str(), -1));
     }
   }
+  if (interpreterG) Tcl_SetObjResult(interpreterG, list);
+  else Tcl_DecrRefCount(list);
   return 0;
 }
 

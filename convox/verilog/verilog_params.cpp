@@ -102,7 +102,7 @@ int rebind_models(const std::unordered_set<VerilogModule *> &models, int flag) {
       if (!models.count(inst->module)) continue;
       std::vector<VerilogNet *> nets;
       for (auto &n : inst->module->nets)
-        if (!flag || (n->flags & VNET_PORT)) nets.push_back(n.get());
+        if (!(n->flags & VNET_BIT) && (!flag || (n->flags & VNET_PORT))) nets.push_back(n.get());
       // Bindings follow the definition's port order, by list position; a
       // named connection, which made its placeholder port, keeps its name.
       size_t count = inst->binds.size();

@@ -616,3 +616,26 @@ void reference_free() {
   if (referencesS.graph) Ygraph_free(referencesS.graph, free_name, nullptr);
   referencesS = {};
 }
+
+void reference_list(YGRAPH *graph, YHASH *names) {
+  if (!graph || !names) return;
+  // Modules first, then what they instantiate; a cycle (an error of the
+  // netlist) has no such order, and the nodes keep the order they were met in.
+  std::vector<std::string> kept;
+  auto take = [&](YGRAPHNODE *node) {
+    const char *name = static_cast<const char *>(node->data);
+    if (Yhash_find_data(names, name)) kept.emplace_back(name);
+  };
+  if (YGRAPHNODE **order = Ygraph_topsort(graph)) {
+    for (YGRAPHNODE **n = order; *n; ++n) take(*n);
+    Ymalloc_free(order);
+  } else {
+    for (YGRAPHNODE *n = Ygraph_nodeEnumerate(graph, 1); n; n = Ygraph_nodeEnumerate(graph, 0)) take(n);
+  }
+  Yhash_empty(names);
+  for (const std::string &name : kept) Yhash_insert(names, name.c_str(), nullptr);
+  // Each name is also its entry's value: the table's own copy of the key.
+  void *key = nullptr;
+  for (YHASHENTRY *cursor = nullptr; (Yhash_enumeratekRE(names, &key, &cursor), cursor);) cursor->data = key;
+}
+

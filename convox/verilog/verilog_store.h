@@ -29,7 +29,8 @@ int is_not_global(YGPIN *pin, int value);
 constexpr int VNET_WHOLE = 0x1;
 constexpr int VNET_VECTOR = 0x2;
 constexpr int VNET_PORT = 0x4;
-constexpr int VNET_BIT = 0x8;  // one bit of a vector port split when its module was kept
+constexpr int VNET_BIT = 0x8;     // one bit of a vector port split when its module was kept
+constexpr int VNET_SPLIT = 0x10;  // a vector port whose bits have ports of their own
 
 // Net kinds from the declaration keyword.
 enum {
@@ -52,6 +53,8 @@ struct VerilogNet {
   YMPIN *pin = nullptr;       // the library pin a port stands for
   int index = 0;              // net index of a scalar while flattening
   std::vector<int> bits;      // net indexes of a vector, first bound first; -1 unbound
+  VerilogNet *split_of = nullptr;  // a bit port: its vector, and its position there
+  int split_position = 0;
   int width() const { return first > second ? first - second + 1 : second - first + 1; }
   bool vector() const { return flags & VNET_VECTOR; }
 };
@@ -86,7 +89,6 @@ struct VerilogModule {
   // Ports of a replaced placeholder: bindings made to it still name them.
   std::vector<std::unique_ptr<VerilogNet>> retired;
   bool dummy = false;  // a placeholder made for an instance
-  bool used = false;
   VerilogNet *find(std::string_view n) const {
     auto it = by_name.find(n);
     return it == by_name.end() ? nullptr : it->second;
@@ -100,7 +102,7 @@ struct VerilogModule {
   std::vector<VerilogNet *> ports() const {
     std::vector<VerilogNet *> out;
     for (auto &n : nets)
-      if (n->flags & VNET_PORT) out.push_back(n.get());
+      if ((n->flags & VNET_PORT) && !(n->flags & VNET_BIT)) out.push_back(n.get());
     return out;
   }
 };

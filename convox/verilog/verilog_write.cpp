@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "native.h"
+#include "ydset.h"
 #include "verilog_store.h"
 #include "yfile.h"
 #include "ysystem.h"
@@ -147,6 +148,27 @@ int verilog_dictionary_dump(const char *file, int design_names_first, int change
   return fclose(f) ? 1 : 0;
 }
 
+void verilog_expand_hier_bind(FILE *file, YMODEL *, YMBIND *binding, int *column, int *line_start, int *wrapped) {
+  // The database's model nets are single signals: one pair of the binding's
+  // net and the sub-module's pin, laid out like the writer's own pairs.
+  if (*line_start) {
+    fputs("      ", file);
+    *column = 6;
+    *line_start = 0;
+    *wrapped = 1;
+  } else {
+    fputc(' ', file);
+    ++*column;
+  }
+  *column += fprintf(file, "(%s %s)", binding->mnet->name, binding->mpin->name);
+  if (*column > 80) {
+    fputc('\n', file);
+    *line_start = 1;
+    *column = 0;
+    *wrapped = 0;
+  }
+}
+
 int write_verilog(Tcl_Interp *interp, const char *file, const char *header_file, const char *filter,
                   int skip_physical, int leave_globals) {
   FILE *f = Yfile_open(file, "w", YFILE_REPORT);
@@ -231,11 +253,20 @@ int write_verilog(Tcl_Interp *interp, const char *file, const char *header_file,
   }
   for (auto &[base, v] : wire_vectors) fprintf(f, "  wire [%d:%d] %s ;\n", v.lo, v.hi, base.c_str());
   for (auto &[port, net] : joined) fprintf(f, "  assign %s = %s ;\n", port.c_str(), net.c_str());
-  // Instances.
+  // The nets the database records as assigned equal, under their recorded names.
+  std::vector<void *> representatives;
+  for (void *rep = ICassign_setG ? Ydset_enumerate_parents(ICassign_setG, 1) : nullptr; rep;
+       rep = Ydset_enumerate_parents(ICassign_setG, 0))
+    representatives.push_back(rep);
+  for (void *rep : representatives)
+    for (void *m = Ydset_enumerate_subset(ICassign_setG, rep, 1); m; m = Ydset_enumerate_subset(ICassign_setG, rep, 0, m))
+      if (m != rep) fprintf(f, "  assign %s = %s ;\n", static_cast<char *>(m), static_cast<char *>(rep));
+  // Instances; every model written is marked used for the library writers.
   std::vector<std::string> seen;
   for (int i = 1; i <= numinstsG && instarrayG; ++i) {
     YINST *inst = instarrayG[i];
     if (!inst || !inst->model) continue;
+    inst->model->align |= YMODEL_REFERENCED;
     if (port_instance(inst, nullptr) || (skip_physical && physical_only(inst))) continue;
     fprintf(f, " %s ", w.name(inst->model->name, "model").c_str());
     fprintf(f, "%s (", w.name(inst->name, "instance").c_str());

@@ -49,7 +49,10 @@ typedef int (*YNETLIST_SKIPFILTER)(YGPIN *pin, int self);
 typedef int (*YNETLIST_MODELFILTER)(YMODEL *model, void *data);
 // Called with a null stream to ask whether it writes anything for the port.
 typedef int (*YNETLIST_ANTENNA)(FILE *stream, YPORT *port);
-typedef void (*YNETLIST_EXPANDER)(FILE *stream, YMINST *minst, YMBIND *binding);
+// Writes the pairs of a binding to a hierarchical pin of the instance's
+// model, keeping the writer's column and its line-start and wrapped flags.
+typedef void (*YNETLIST_EXPANDER)(FILE *stream, YMODEL *model, YMBIND *binding, int *column, int *line_start,
+                                  int *wrapped);
 typedef void (*YNETLIST_FOREIGN)(FILE *stream, YMODEL *version);
 typedef int (*YNETLIST_INSTFILTER)(YINST *inst);
 

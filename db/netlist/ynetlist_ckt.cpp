@@ -360,21 +360,23 @@ void Ynetlist_write_model_hierarchy(FILE *stream, YMODEL *model, int) {
     if (mi->unresolved || !mi->model) continue;
     start();
     fprintf(stream, "    %s %s %s\n", YNETLIST_KEYWORD("_INSTANCE_").text, mi->name, mi->model->name);
-    int column = 6;
-    bool any = false;
+    int column = 0, line_start = 1, wrapped = 0;
     for (YMBIND *b = mi->bindings; b; b = b->next) {
       if (!b->mnet || !b->mpin) continue;
       if (b->mpin->flags & YMPIN_IO) {
         // A binding to a pin of a hierarchical model's own interface.
         if (W.expander)
-          W.expander(stream, mi, b);
+          W.expander(stream, mi->model, b, &column, &line_start, &wrapped);
         else
           Ymessage_print2(YMSG_WARNING, "Ynetlist_write_model_hierarchy", "hierarchical binding: %s\n",
                           b->mpin->name);
         continue;
       }
-      if (!any) fputs("      ", stream);
-      else if (column > 80) {
+      if (line_start) {
+        fputs("      ", stream);
+        column = 6;
+        line_start = 0;
+      } else if (column > 80) {
         fputs("\n      ", stream);
         column = 6;
       } else {
@@ -383,9 +385,8 @@ void Ynetlist_write_model_hierarchy(FILE *stream, YMODEL *model, int) {
       }
       // The reader takes a module binding as (net pin), like an instance's.
       column += fprintf(stream, "(%s %s)", b->mnet->name, b->mpin->name);
-      any = true;
     }
-    if (any) fputs("\n", stream);
+    if (!line_start) fputs("\n", stream);
   }
   if (written) fprintf(stream, " %s %c%c %s %c%c\n\n", YNETLIST_KEYWORD("_ENDMODULE_").text, '/', '*', model->name, '*', '/');
 }

@@ -320,6 +320,163 @@ TEST_F(VerilogTest, ASyntaxErrorStopsTheReadingAtThatFile) {
   EXPECT_THAT(log, testing::Not(testing::HasSubstr("New verilog module C")));
 }
 
+// ---------------------------------------------------------------- kept modules, used models
+
+// A block M with a physical implementation and a netlist of its own: it
+// stays a cell, and every instance binds its vector port bit by bit.
+const char kBlockLef[] = R"(VERSION 5.8 ;
+MACRO M
+  CLASS BLOCK ;
+  SIZE 10 BY 10 ;
+  PIN A[0] DIRECTION INPUT ; PORT LAYER Metal1 ; RECT 0 0 0.1 0.1 ; END END A[0]
+  PIN A[1] DIRECTION INPUT ; PORT LAYER Metal1 ; RECT 0 0 0.1 0.1 ; END END A[1]
+  PIN Y DIRECTION OUTPUT ; PORT LAYER Metal1 ; RECT 0 0 0.1 0.1 ; END END Y
+END M
+END LIBRARY
+)";
+
+const char kBlocks[] = R"(module M (A, Y);
+  input [1:0] A; output Y;
+  sg13g2_nand2_1 n (.A(A[0]), .B(A[1]), .Y(Y));
+endmodule
+module T (x, b, c, y1, y2, y3);
+  input [1:0] x; input b, c; output y1, y2, y3;
+  M u1 (.A(x), .Y(y1));
+  M u2 (.A({b, c}), .Y(y2));
+  sg13g2_inv_1 u3 (.A(b), .Y(y3));
+endmodule
+)";
+
+TEST_F(VerilogTest, KeptModulesBindEveryInstanceBitByBitAndUsedModelsAreTheLeaves) {
+  ztest::write_file(dir.file("m.lef"), kBlockLef);
+  ztest::write_file(dir.file("top.v"), kBlocks);
+  auto r = read("icread_lef m.lef\nicread_verilog -globals {VDD VSS} top.v\n"
+                "puts \"used=[icverilog_used_models T]\"\n"
+                "puts \"missing=[catch {icverilog_used_models NOPE}]\"\nicflatten_netlist T",
+                "icwrite_verilog out.v", "T");
+  ASSERT_TRUE(exists("out.v")) << r.out;
+  // The leaf models below T, M descended into, each once.
+  auto used = lines_with(r.out, "used=");
+  ASSERT_EQ(used.size(), 1u);
+  for (const char *model : {"sg13g2_inv_1", "sg13g2_nand2_1"}) EXPECT_THAT(used[0], testing::HasSubstr(model));
+  EXPECT_THAT(used[0], testing::Not(testing::HasSubstr(" M")));
+  EXPECT_THAT(r.out + r.err, testing::HasSubstr("Could not find module NOPE"));
+  EXPECT_THAT(r.out, testing::HasSubstr("missing=1"));
+  std::string out = file("out.v");
+  auto u1 = lines_with(out, " M u1 ("), u2 = lines_with(out, " M u2 (");
+  ASSERT_EQ(u1.size(), 1u) << out;
+  ASSERT_EQ(u2.size(), 1u) << out;
+  for (const char *pin : {".A[1](x[1])", ".A[0](x[0])", ".Y(y1)"}) EXPECT_THAT(u1[0], testing::HasSubstr(pin));
+  // The second instance binds alike after the first made the bit ports.
+  for (const char *pin : {".A[1](b)", ".A[0](c)", ".Y(y2)"}) EXPECT_THAT(u2[0], testing::HasSubstr(pin));
+  EXPECT_THAT(out, testing::Not(testing::HasSubstr("u1/n")));
+}
+
+// ---------------------------------------------------------------- records of the database
+
+// Nets a circuit file records as assigned equal are written as assignments.
+TEST_F(VerilogTest, AssignedNetsOfTheDesignAreWrittenAsAssignments) {
+  ztest::write_file(dir.file("a.ckt"), "CIRCUIT a\nINSTANCE u1 sg13g2_inv_1 ( n1 A ) ( n2 Y )\n"
+                                       "INSTANCE u2 sg13g2_inv_1 ( n2 A ) ( n3 Y )\n"
+                                       "INSTANCE u3 sg13g2_inv_1 ( n3 A ) ( n4 Y )\n"
+                                       "_ICASSIGN_ n3 = n2\n_ICASSIGN_ n4 = n2\nENDCIRCUIT\n");
+  auto r = read("icread_ckt a.ckt", "icwrite_verilog a.v", "a");
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::string v = file("a.v");
+  EXPECT_THAT(v, testing::HasSubstr("  assign n3 = n2 ;\n"));
+  EXPECT_THAT(v, testing::HasSubstr("  assign n4 = n2 ;\n"));
+  EXPECT_THAT(lines_with(v, "assign"), testing::SizeIs(2));
+  if (!installed(kYosys) || !installed(kIverilog)) GTEST_SKIP() << "yosys or iverilog is not installed";
+  expect_iverilog_reads("a.v");
+}
+
+// Fixed placements of the top model's instances reach the flat instances,
+// from the model's frame into the design's; absolute values stay.
+TEST_F(VerilogTest, FixedPlacementsOfTheTopModelReachTheFlatInstances) {
+  ztest::write_file(dir.file("t.lib"),
+                    "LIBRARY\nMODEL T TYPE HARDCELL\nVERSION v0\nBOUNDARY (0 0) (0 100) (100 100) (100 0)\n"
+                    "IOPIN a I\nINSTANCE u1 sg13g2_inv_1 ( a A ) FIXED ( 20 30 ) ORIENT 2\n"
+                    "INSTANCE u2 sg13g2_inv_1 ( a A ) FIXED ( 5 7 ) CELL_ORIGIN F F\nENDVERSION\nENDMODEL\nENDLIBRARY\n");
+  ztest::write_file(dir.file("t.v"), "module T (a, y, z, w);\n  input a; output y, z, w;\n"
+                                     "  sg13g2_inv_1 u1 (.A(a), .Y(y));\n  sg13g2_inv_1 u2 (.A(a), .Y(z));\n"
+                                     "  sg13g2_inv_1 u3 (.A(a), .Y(w));\nendmodule\n");
+  auto r = read("icread_lib t.lib\nicread_verilog -module T -globals {VDD VSS} t.v", "icwrite_con t.con", "T");
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::string con = file("t.con");
+  EXPECT_THAT(con, testing::HasSubstr("FIXED u1   (20 30)\n ORIENT 2\n"));
+  EXPECT_THAT(con, testing::HasSubstr("FIXED u2   (5 7) CELL_ORIGIN F F\n"));
+  EXPECT_THAT(con, testing::Not(testing::HasSubstr("FIXED u3")));
+}
+
+// A module instance bound to the pins of another module is written with
+// its pairs, and the file reads back into the same hierarchy.
+TEST_F(VerilogTest, HierarchicalBindingsAreWrittenAndReadBack) {
+  ztest::write_file(dir.file("h.lib"),
+                    "LIBRARY\nMODEL TOP TYPE HARDCELL\nVERSION v0\nBOUNDARY (0 0) (0 20) (20 20) (20 0)\n"
+                    "IOPIN x I\nIOPIN y O\nINSTANCE s1 sg13g2_inv_1 ( x A ) ( y Y )\nENDVERSION\nENDMODEL\n"
+                    "MODEL OUTER TYPE HARDCELL\nVERSION v0\nBOUNDARY (0 0) (0 40) (40 40) (40 0)\n"
+                    "IOPIN z I\nIOPIN w O\nINSTANCE t1 TOP ( z x ) ( w y )\nENDVERSION\nENDMODEL\nENDLIBRARY\n");
+  ztest::write_file(dir.file("h.ckt"), "CIRCUIT h\nINSTANCE o1 OUTER\nENDCIRCUIT\n");
+  auto r = read("icread_lib h.lib\nicread_ckt h.ckt", "icwrite_ckt -hierarchy h2.ckt", "h");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_THAT(r.out + r.err, testing::Not(testing::HasSubstr("hierarchical binding")));
+  std::string ckt = file("h2.ckt");
+  EXPECT_THAT(ckt, testing::HasSubstr("    _INSTANCE_ t1 TOP\n      (z x) (w y)\n _ENDMODULE_ /* OUTER */\n"));
+  auto again = read("icread_lib h.lib\nicread_ckt h2.ckt", "icwrite_ckt -hierarchy h3.ckt", "h");
+  ASSERT_EQ(again.status, 0) << again.out;
+  EXPECT_EQ(body(file("h3.ckt")), body(ckt));
+}
+
+// ---------------------------------------------------------------- port cells
+
+TEST_F(VerilogTest, PortCellsAreMadeOnRequestWithTheirTimingArcs) {
+  auto r = read("icportcells create\n"
+                "icportcells create -name TWO -type input -pinlayers {Metal2 Metal3} -celltype port\n"
+                "foreach words {{create -type sideways} {create -width} {create -pinlayers {NoSuch}} "
+                "{create -colour red} {}} {puts \"code=[catch {icportcells {*}$words}]\"}",
+                "icwrite_lib out.lib", "p");
+  ASSERT_TRUE(exists("out.lib")) << r.out;
+  std::string log = r.out + r.err;
+  for (const char *text : {"unknown pin type:sideways", "Not enough argument to the -width option.",
+                           "layer not found:NoSuch #layers:", "unknown option:-colour", "icportcells create [-pinlayers"})
+    EXPECT_THAT(log, testing::HasSubstr(text));
+  EXPECT_THAT(lines_with(r.out, "code=1"), testing::SizeIs(5));
+  std::string lib = file("out.lib");
+  for (const char *model : {"ICPORTINPUT TYPE PAD", "ICPORTOUTPUT TYPE PAD", "ICPORTINOUT TYPE PAD",
+                            "ICPORTINPUT_OVERLAP TYPE PORT", "ICPORTOUTPUT_OVERLAP TYPE PORT",
+                            "ICPORTINOUT_OVERLAP TYPE PORT", "TWO TYPE PORT"})
+    EXPECT_THAT(lib, testing::HasSubstr(std::string(" MODEL ") + model + "\n"));
+  EXPECT_THAT(lib, testing::HasSubstr(" TEMPLATE ic_port_cap_template_1_2\n  VARIABLES TOTAL_OUTPUT_NET_CAPACITANCE\n"
+                                      "  INDEX_1 (0.000 1.000e-10)\n"));
+  EXPECT_THAT(lib, testing::HasSubstr(" TEMPLATE ic_port_slew_template_2_2\n"
+                                      "  VARIABLES INPUT_NET_TRANSITION TOTAL_OUTPUT_NET_CAPACITANCE\n"
+                                      "  INDEX_1 (0.000 100.000)\n  INDEX_2 (0.000 1.000e-10)\n"));
+  // Into the design for inputs, out of it for outputs; outputs add no delay.
+  const std::string slews = "    VALUES (\n     (0.000 100.000)\n     (0.000 100.000)\n    )\n";
+  auto arc = [&](const char *model) {
+    size_t at = lib.find(std::string(" MODEL ") + model + " ");
+    size_t end = lib.find("ENDMODEL", at);
+    std::string entry = at == std::string::npos ? "" : lib.substr(at, end - at);
+    size_t delay = entry.find("  DELAY ");
+    return delay == std::string::npos ? "" : entry.substr(delay);
+  };
+  EXPECT_THAT(arc("ICPORTINPUT"), testing::StartsWith("  DELAY world port POS\n   RISETIME ic_port_cap_template_1_2 =\n"
+                                                      "    VALUES (5.000e-11 5.000e-11)\n"
+                                                      "   RISE_TRANSITION ic_port_slew_template_2_2 =\n" + slews));
+  EXPECT_THAT(arc("ICPORTINOUT_OVERLAP"), testing::StartsWith("  DELAY world port POS\n"));
+  EXPECT_THAT(arc("ICPORTOUTPUT"), testing::StartsWith("  DELAY port world POS\n   RISETIME ic_port_cap_template_1_2 =\n"
+                                                       "    VALUES (0.000 0.000)\n"));
+  // The named cell's port on both layers chosen, the world pin on the first.
+  EXPECT_THAT(lib, testing::HasSubstr("    PIN port O\n     PORT O1 \n      BOUNDARY (0.110 0) (0.310 0.720) LAYER Metal2\n"
+                                      "      BOUNDARY (0.110 0) (0.310 0.720) LAYER Metal3\n"
+                                      "    PIN world I LOGICALPINONLY\n"));
+  // What is written reads back and is written again alike.
+  auto back = script("icread_lef sg13g2_tech.lef\nicread_lib out.lib\nicwrite_lib again.lib\nexit\n", "p");
+  EXPECT_EQ(back.status, 0) << back.out;
+  EXPECT_THAT(back.out, testing::HasSubstr("read successfully"));
+  EXPECT_TRUE(body(file("again.lib")) == body(lib)) << "again.lib differs from out.lib";
+}
+
 // ---------------------------------------------------------------- bad input
 
 TEST_F(VerilogTest, BadInputAbandonsTheReadAndTheTranslatorGoesOn) {
