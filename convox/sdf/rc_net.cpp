@@ -42,18 +42,21 @@ void add_rect(RcNet &rc, int layer, double x1, double y1, double x2, double y2) 
 
 // ---------------------------------------------------------------- routing shapes
 
-void add_wire(RcNet &rc, const RoutingWire &w, int shape, double ox, double oy) {
+// Each segment a rectangle of the wire's width; each end reaches past its
+// point by the point's extension (half the width for an extended wire).
+void add_wire(RcNet &rc, const RoutingObject &o, double ox, double oy) {
+  const RoutingWire &w = o.wire;
   double h = (w.width < 0 ? Yreadpar_width(Yreadpar_id2layer(w.layer)) : w.width) / 2;
-  bool extended = shape == YROUTING_WIRE_EXT;
   for (int i = 1; i < w.count; i++) {
     double x1 = w.x[i] + ox, y1 = w.y[i] + oy, x2 = w.x[i + 1] + ox, y2 = w.y[i + 1] + oy;
-    double lx = std::min(x1, x2), hx = std::max(x1, x2), ly = std::min(y1, y2), hy = std::max(y1, y2);
+    double e1 = Yrouting_wire_point_ext(&o, i), e2 = Yrouting_wire_point_ext(&o, i + 1);
+    if (x1 > x2 || y1 > y2) std::swap(x1, x2), std::swap(y1, y2), std::swap(e1, e2);
     if (std::fabs(x1 - x2) < kEps)
-      add_rect(rc, w.layer, lx - h, ly - (extended ? h : 0), hx + h, hy + (extended ? h : 0));
+      add_rect(rc, w.layer, x1 - h, y1 - e1, x1 + h, y2 + e2);
     else if (std::fabs(y1 - y2) < kEps)
-      add_rect(rc, w.layer, lx - (extended ? h : 0), ly - h, hx + (extended ? h : 0), hy + h);
+      add_rect(rc, w.layer, x1 - e1, y1 - h, x2 + e2, y1 + h);
     else
-      add_rect(rc, w.layer, lx - h, ly - h, hx + h, hy + h);
+      add_rect(rc, w.layer, std::min(x1, x2) - h, std::min(y1, y2) - h, std::max(x1, x2) + h, std::max(y1, y2) + h);
   }
 }
 
@@ -73,7 +76,7 @@ void add_routing(RcNet &rc, int net, bool count_vias) {
       for (RoutingObject *o = g->objects; o; o = o->next) {
         int shape = o->flags & YROUTING_SHAPE_MASK;
         if ((shape & 3) == YROUTING_WIRE)
-          add_wire(rc, o->wire, shape, area->origin_x, area->origin_y);
+          add_wire(rc, *o, area->origin_x, area->origin_y);
         else if (shape == YROUTING_RECT && o->wire.count >= 2)
           add_rect(rc, o->wire.layer, o->wire.x[1] + area->origin_x, o->wire.y[1] + area->origin_y,
                    o->wire.x[2] + area->origin_x, o->wire.y[2] + area->origin_y);

@@ -110,7 +110,14 @@ void append(Tcl_Interp *interp, const std::string &element) {
   Tcl_AppendElement(interp, element.c_str());
 }
 
-void per_path(RcNet &rc, void *target, bool tcl, int flags, double time_scale, double scale) {
+// An instance pin as SDF names it: instance, divider, pin, each renamed
+// (escaped) as the Verilog written names them.
+std::string pin_path(YGPIN *g, Remap &ctx) {
+  std::string inst = sdf_remap(&ctx, inst_of(g), "instance");
+  return inst + SAtime_divider(nullptr) + sdf_remap(&ctx, pin_of(g), "pin");
+}
+
+void per_path(RcNet &rc, void *target, bool tcl, int flags, double time_scale, double scale, Remap &ctx) {
   auto pairs = sdf_net_paths(rc, tcl);
   std::vector<YGPIN *> unreported;
   for (const RcPin &l : rc.loads) unreported.push_back(l.pin);
@@ -119,9 +126,8 @@ void per_path(RcNet &rc, void *target, bool tcl, int flags, double time_scale, d
     std::erase(unreported, pair.load);
     if (!tcl) {
       double delay = (flags & SDF_CAP_ONLY) ? scale * p.elmore : scale * p.elmore / time_scale;
-      fprintf(static_cast<FILE *>(target),
-              "        (INTERCONNECT\n          (INSTANCE %s) %s\n          (INSTANCE %s) %s\n          %g\n        )\n",
-              inst_of(pair.driver), pin_of(pair.driver), inst_of(pair.load), pin_of(pair.load), delay);
+      fprintf(static_cast<FILE *>(target), "    (INTERCONNECT %s (%g))\n",
+              (pin_path(pair.driver, ctx) + " " + pin_path(pair.load, ctx)).c_str(), delay);
       continue;
     }
     std::string e = std::string(inst_of(pair.driver)) + " " + pin_of(pair.driver) + " " + inst_of(pair.load) + " " +
@@ -302,7 +308,7 @@ void sdf_output_routes(void *target, int flags, int net, double time_scale, doub
     sdf_build_net(rc, n, flags);
     if (detail) para_detail(detail, rc);
     if (flags & SDF_PER_PATH) {
-      if (!(flags & SDF_STA)) per_path(rc, target, mode == SDF_OUT_TCL, flags, time_scale, scale);
+      if (!(flags & SDF_STA)) per_path(rc, target, mode == SDF_OUT_TCL, flags, time_scale, scale, ctx);
     } else if (mode == SDF_OUT_TCL) {
       per_layer(rc, static_cast<Tcl_Interp *>(target), flags);
     } else if (mode == SDF_LUMPED_ARRAY) {
