@@ -22,12 +22,6 @@ namespace {
 
 SdfState &S = sdf_stateG;
 
-std::string format(const char *fmt, double v, int decimals) {
-  char buffer[512];
-  snprintf(buffer, sizeof buffer, fmt, decimals, v);
-  return buffer;
-}
-
 bool is_instance(const std::string &name) { return Ystructure_inst_find(name.c_str()) != nullptr; }
 
 int net_index(const std::string &name) {
@@ -152,19 +146,50 @@ const char *pin_name(YGPIN *p) { return p->mpin && p->mpin->name ? p->mpin->name
 
 // ---------------------------------------------------------------- texts
 
-const char *sdf_keep(std::string_view text) { return S.texts.emplace_back(text).c_str(); }
+namespace {
+
+constexpr size_t kBlock = 1 << 20;
+
+char *room(size_t n) {
+  if (S.block < S.blocks.size() && S.used + n > kBlock) S.block++, S.used = 0;
+  if (S.block >= S.blocks.size()) S.blocks.emplace_back(new char[std::max(n, kBlock)]), S.used = 0;
+  char *at = S.blocks[S.block].get() + S.used;
+  S.used += n;
+  return at;
+}
+
+// A text of several pieces, kept.
+const char *kept(std::initializer_list<std::string_view> pieces) {
+  size_t n = 1;
+  for (std::string_view p : pieces) n += p.size();
+  char *at = room(n), *end = at;
+  for (std::string_view p : pieces) end = std::copy(p.begin(), p.end(), end);
+  *end = '\0';
+  return at;
+}
+
+}  // namespace
+
+const char *sdf_keep(std::string_view text) { return kept({text}); }
+
+void sdf_texts_reset() { S.block = S.used = 0; }
 
 const char *sdf_integer_text(std::string_view text) {
-  return sdf_keep(std::to_string(strtoll(std::string(text).c_str(), nullptr, 10)));
+  char digits[32];
+  long long v = 0;
+  bool negative = !text.empty() && text[0] == '-';
+  for (char c : text.substr(negative)) v = v * 10 + (c - '0');
+  int n = snprintf(digits, sizeof digits, "%lld", negative ? -v : v);
+  return sdf_keep({digits, static_cast<size_t>(n)});
 }
 
 const char *sdf_real_text(const char *number, int decimals) {
-  return sdf_keep(format("%.*f", strtod(number, nullptr), decimals));
+  char text[512];
+  int n = snprintf(text, sizeof text, "%.*f", decimals, strtod(number, nullptr));
+  return sdf_keep({text, static_cast<size_t>(std::min<int>(n, sizeof text - 1))});
 }
 
-const char *sdf_triple(const char *min, const char *typ, const char *max) {
-  return sdf_keep(std::string(min) + ":" + typ + ":" + max);
-}
+const char *sdf_triple(const char *min, const char *typ, const char *max) { return kept({min, ":", typ, ":", max}); }
 
 const char *sdf_join(std::initializer_list<const char *> values) {
   std::string s;
@@ -187,6 +212,7 @@ void sdf_time_scale(const char *text) {
 void sdf_start_cell(const char *celltype) {
   std::string name = celltype[0] == '"' ? celltype + 1 : celltype;
   name = name.substr(0, name.find('"'));
+  sdf_texts_reset();  // nothing kept before the cell is used again
   S.model = Ystructure_model_find(name.c_str());
   if (!S.model)
     Ymessage_print2(YMSG_WARNING, "sdf_start_cell", "Couldn't find model:%s in library description\n",
@@ -211,16 +237,16 @@ void sdf_add_iopath_delay(const char *values) {
                     (!from ? S.from_pin : S.to_pin).c_str(), S.model->name);
     return;
   }
-  std::vector<std::string> fields;
-  for (const char *p = values; *p;) {
-    size_t n = strcspn(p, " \t\n");
-    if (n) fields.emplace_back(p, n);
-    p += n;
-    p += strspn(p, " \t\n");
+  // Rise from the first value, fall from the second (or the first again).
+  char field[2][256] = {};
+  int n = 0;
+  for (const char *p = values + strspn(values, " \t\n"); *p && n < 2; p += strspn(p, " \t\n")) {
+    size_t len = strcspn(p, " \t\n");
+    memcpy(field[n++], p, std::min(len, sizeof field[0] - 1));
+    p += len;
   }
-  if (fields.empty()) return;
-  double rise = scaled(Yreadpar_time(fields[0].c_str()));
-  double fall = scaled(Yreadpar_time(fields[fields.size() > 1].c_str()));
+  if (n == 0) return;
+  double rise = scaled(Yreadpar_time(field[0])), fall = scaled(Yreadpar_time(field[n - 1]));
   for (YDELAY *arc = from->delays; arc; arc = arc->next) {
     if (arc->to != to) continue;
     double factor = Yscale_delayG / Yscale_norm_resG / Yscale_norm_capG;
@@ -331,7 +357,8 @@ int read_sdf(const char *path) {
   if (!SAtime_path_tree()) SAtime_init_nets();
   sdf_scan_start(text);
   int result = SDF_yyparse() ? 1 : 0;
-  S.texts.clear();
+  S.blocks.clear();
+  sdf_texts_reset();
   S.ports.clear();
   return result;
 }

@@ -2,7 +2,7 @@
 #pragma once
 #include <tcl.h>
 
-#include <deque>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -22,7 +22,10 @@ struct SdfState {
   std::string file;
   Tcl_Interp *interp = nullptr;  // of the translation procedure
   std::string trans_cmd;         // empty: none
-  std::deque<std::string> texts;     // every text made during the read
+  // The texts made since the current cell began, in blocks that are
+  // reused cell after cell.
+  std::vector<std::unique_ptr<char[]>> blocks;
+  size_t block = 0, used = 0;
   std::set<std::string> unknown_checks;  // warned of during this read
   // Found once by the name resolution, kept for the process ('\0': not yet).
   char hierarchy_char = '\0';
@@ -33,7 +36,9 @@ extern SdfState sdf_stateG;
 
 // The scanner's input for a new read.
 void sdf_scan_start(std::string_view text);
-// A copy of a text that lives until the end of the read.
+// A copy of a text that lives until the next cell begins.
 const char *sdf_keep(std::string_view text);
+// Forgets the texts kept so far (a new cell begins).
+void sdf_texts_reset();
 // "%d" of an integer token.
 const char *sdf_integer_text(std::string_view text);
