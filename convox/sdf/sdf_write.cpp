@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 
 #include "rc.h"
 #include "satime.h"
@@ -119,11 +120,10 @@ std::string pin_path(YGPIN *g, Remap &ctx) {
 
 void per_path(RcNet &rc, void *target, bool tcl, int flags, double time_scale, double scale, Remap &ctx) {
   auto pairs = sdf_net_paths(rc, tcl);
-  std::vector<YGPIN *> unreported;
-  for (const RcPin &l : rc.loads) unreported.push_back(l.pin);
+  std::unordered_set<YGPIN *> reported;
   for (auto &[key, pair] : pairs) {
     const RcPath &p = pair.chosen();
-    std::erase(unreported, pair.load);
+    reported.insert(pair.load);
     if (!tcl) {
       double delay = (flags & SDF_CAP_ONLY) ? scale * p.elmore : scale * p.elmore / time_scale;
       fprintf(static_cast<FILE *>(target), "    (INTERCONNECT %s (%g))\n",
@@ -142,6 +142,9 @@ void per_path(RcNet &rc, void *target, bool tcl, int flags, double time_scale, d
     append(static_cast<Tcl_Interp *>(target), e);
   }
   YNET *net = netarrayG[rc.net];
+  std::vector<YGPIN *> unreported;
+  for (const RcPin &l : rc.loads)
+    if (!reported.count(l.pin)) unreported.push_back(l.pin);
   if (unreported.empty() || (net->flags & SANET_GLOBAL)) return;
   Ymessage_print2(YMSG_ERROR, kRoutine, "not all loads were output on net:%s (%d).\n", net->name, rc.net);
   for (YGPIN *g : unreported) Ymessage_print2(YMSG_ERROR, nullptr, "(%s %s)\n", inst_of(g), pin_of(g));
