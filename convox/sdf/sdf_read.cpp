@@ -302,15 +302,19 @@ void sdf_port(const char *id) {
 void sdf_end_path(const char *first, const char *second) {
   std::vector<YGPIN *> &p = S.ports;
   auto add = [](YGPIN *a, YGPIN *b) { SAtime_add_pp_to_path(inst_name(a), pin_name(a), inst_name(b), pin_name(b)); };
-  auto source_on = [](YGPIN *g) { return pseudo_pin(SAtime_add_source(netarrayG[g->net]->name, -1, -1), netarrayG[g->net]->name); };
-  auto load_on = [](YGPIN *g) { return pseudo_pin(SAtime_add_load(netarrayG[g->net]->name, -1, -1), netarrayG[g->net]->name); };
+  // The external driver or load on a pin's net; none for an unconnected pin.
+  auto pseudo_on = [](YGPIN *g, bool source) -> YGPIN * {
+    if (g->net < 1 || g->net > numnetsG || !netarrayG[g->net]) return nullptr;
+    const char *net = netarrayG[g->net]->name;
+    return pseudo_pin(source ? SAtime_add_source(net, -1, -1) : SAtime_add_load(net, -1, -1), net);
+  };
   if (p.size() >= 2) {
     size_t j;
     if (p[0]->net == p[1]->net) {
       add(p[0], p[1]);
       j = 2;
     } else {
-      if (YGPIN *s = source_on(p[0])) add(s, p[0]);
+      if (YGPIN *s = pseudo_on(p[0], true)) add(s, p[0]);
       j = 1;
     }
     for (; j + 1 < p.size(); j += 2) {
@@ -321,7 +325,7 @@ void sdf_end_path(const char *first, const char *second) {
                         inst_name(p[j]), pin_name(p[j]), inst_name(p[j + 1]), pin_name(p[j + 1]));
     }
     if (j + 1 == p.size())
-      if (YGPIN *l = load_on(p[j])) add(p[j], l);
+      if (YGPIN *l = pseudo_on(p[j], false)) add(p[j], l);
   }
   double lower = second ? Yreadpar_time(first) : 0, upper = Yreadpar_time(second ? second : first);
   SAtime_end_path(scaled(lower), scaled(upper), 1, 3, 0);

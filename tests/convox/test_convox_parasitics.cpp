@@ -44,7 +44,7 @@ TEST_F(ParasiticsTest, AStraightWireGivesTheHandComputedValues) {
                   "puts \"cap=[icnet lumped_cap -ff n]\"\nputs \"farads=[icnet lumped_cap n]\"\n"
                   "puts \"path=[icnet parasitics -timescale 1n n]\"\nputs \"plain=[icnet parasitics n]\"\n"
                   "puts \"lumped=[icnet parasitics -lumped -verbose n]\"\nicwrite_routing_sdf w.sdf\n"
-                  "icwrite_routing_sdf -cap_only -scale 2 c.sdf",
+                  "icwrite_routing_sdf -cap_only -scale 2 c.sdf\nicnet parasitics -detail n",
                   "w");
   ASSERT_THAT(r.out, testing::HasSubstr("terminated normally with no errors")) << r.out << r.err;
   const double len = 1.04, width = 0.07, cap = len * width * kCa + 2 * (len + width) * kCe;
@@ -74,6 +74,12 @@ TEST_F(ParasiticsTest, AStraightWireGivesTheHandComputedValues) {
   snprintf(text, sizeof text, "    (INTERCONNECT u1/ZN u2/A (%g))\n", elmore / 1e-9);
   EXPECT_THAT(sdf, testing::HasSubstr(text));
   EXPECT_THAT(sdf, testing::EndsWith("      )\n    )\n  )\n)\n"));
+  // The report file: the tile and the net's totals.
+  std::string detail = file("w.para_detail");
+  EXPECT_THAT(detail, testing::StartsWith("Net:n ("));
+  EXPECT_THAT(detail, testing::HasSubstr("\nLayer metal1 ("));
+  snprintf(text, sizeof text, "\nTotal lumped capacitance:%g (0.00 pF) upper_bound:%g (0.00 pF)\n", cap, cap);
+  EXPECT_THAT(detail, testing::HasSubstr(text));
   // Capacitance only: the path's capacitance times the scale, in no time unit.
   snprintf(text, sizeof text, "(INTERCONNECT u1/ZN u2/A (%g))", 2 * cap);
   EXPECT_THAT(file("c.sdf"), testing::HasSubstr(text));
