@@ -6,6 +6,7 @@
 #include "edif.h"
 #include "gds.h"
 #include "physical.h"
+#include "sdf.h"
 #include "verilog.h"
 
 ForeignWorkers foreign_workersG = {
@@ -53,6 +54,12 @@ ForeignWorkers foreign_workersG = {
     .verilog_dictionary_dump = verilog_dictionary_dump,
     .write_verilog = write_verilog,
     .write_verilog_assigns = write_verilog_assigns,
+    // timing exchange
+    .read_sdf = read_sdf,
+    .sdf_trans_cmd = sdf_trans_cmd,
+    .sdf_write_paths = sdf_write_paths,
+    .sdf_output_routes = sdf_output_routes,
+    .sdf_lumped_capacitance = sdf_lumped_capacitance,
 };
 
 YHASH *apr_stopG = nullptr;

@@ -133,6 +133,12 @@ struct ForeignWorkers {
 
   // ---- timing exchange
   int (*read_ctgen)(const char *file) = nullptr;
+  int (*read_sdf)(const char *file) = nullptr;
+  void (*sdf_trans_cmd)(Tcl_Interp *interp, const char *name) = nullptr;  // none: no procedure
+  void (*sdf_write_paths)(FILE *fp) = nullptr;
+  void (*sdf_output_routes)(void *target, int flags, int net, double time_scale, double scale,
+                            const char *filter) = nullptr;
+  double (*sdf_lumped_capacitance)(int net, int with_pins, int with_routing) = nullptr;
 };
 
 extern ForeignWorkers foreign_workersG;

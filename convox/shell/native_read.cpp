@@ -9,6 +9,7 @@
 
 #include "constraints.h"
 #include "def.h"
+#include "foreign_command.h"
 #include "legalise.h"
 #include "native.h"
 #include "quaddle.h"
@@ -550,6 +551,7 @@ int Zorvex_Init(Tcl_Interp *interp) {
   create_objcmd(interp, "icmodel", ICmodel_objfunc, nullptr, nullptr);
   create_objcmd(interp, "icnet", ICnet_objfunc, nullptr, nullptr);
   create_cmd(interp, "icportcells", portcells_cmd, nullptr, nullptr);
+  ICregister_extensionObj(interp, ICnet_objfunc, foreign::net_parasitics_extension);
   create_cmd(interp, "icread_blk", read_blk_cmd, nullptr, nullptr);
   create_cmd(interp, "icread_ckt", read_ckt_cmd, nullptr, nullptr);
   create_cmd(interp, "icread_con", read_con_cmd, nullptr, nullptr);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "constraints.h"
+#include "foreign_workers.h"
 #include "native.h"
 #include "netlist.h"
 #include "rows.h"
@@ -227,6 +228,8 @@ int write_con(const char *path, int flags, YSAFEFILE *of_set) {
     unsigned sections = CONS_ALL_KINDS & ~CONS_BLOCK;
     if (flags & CON_IGNORE_ROUTING) sections &= ~CONS_ROUTING;
     Ynetlist_constraints(fp, sections, filters);
+    // The path constraints read from SDF follow the others.
+    if (foreign_workersG.sdf_write_paths) foreign_workersG.sdf_write_paths(fp);
   }
   return out.end("write_con");
 }

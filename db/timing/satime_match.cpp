@@ -61,7 +61,8 @@ int **make_groups(int capacity) {
 
 void free_groups(int **&table, int capacity) {
   if (!table) return;
-  for (int g = 0; g <= capacity; ++g) YFREE(table[g]);
+  for (int g = 0; g <= capacity; ++g)
+    if (table[g]) YFREE(table[g]);  // groups never made are null
   YVECTOR_FREE(table, 0);
   table = nullptr;
 }

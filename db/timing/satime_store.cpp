@@ -457,7 +457,7 @@ int SAtime_zsa_exist() { return S.zsa_given; }
 const char *SAtime_divider(const char *chars) {
   if (chars) {
     char *copy = Ystrclone(chars);
-    YFREE(S.divider);
+    if (S.divider) YFREE(S.divider);  // none until the first divider is set
     S.divider = copy;
   }
   return S.divider ? S.divider : "/";

@@ -466,7 +466,7 @@ TEST_F(ConvoxFormats, CommandsWithoutTheirWorkersSaySoAndFail) {
       {"icread_spice2 x.cir", "ERROR[icread_spice2]:The SPICE reader (read_spice2_deck) is not built yet"},
       {"icgds_view", "ERROR[icgds_view]:The GDS viewer (gds_view_func) is not built yet"},
       {"icgds list", "ERROR[icgds]:The GDS library command is not built yet: nothing was done.\n"},
-      {"icread_sdf x.sdf", "ERROR[icread_sdf]:The timing, library and routing output command is not built yet"},
+      {"icread_synopsys x.syn", "ERROR[icread_synopsys]:The timing, library and routing output command is not built"},
       {"icwrite_routing_gds", "ERROR[icwrite_routing_gds]:The timing, library and routing output command is not"},
       {"icread_skill x", "ERROR[icread_skill]:The SKILL list reader (read_skil_objfunc) is not built yet"},
       {"icspice", "ERROR[icspice]:The SPICE object command (spice_objfunc) is not built yet"},

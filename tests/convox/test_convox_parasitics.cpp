@@ -1,0 +1,214 @@
+// Parasitics of routed nets through the translator: one straight wire
+// against a hand computation, every net of the routed gcd against KLayout's
+// shapes, the routing SDF as OpenSTA reads it back, the writer's units and
+// options, and undefined layer values.
+#include <cmath>
+#include <map>
+#include <regex>
+
+#include "convox_fixture.h"
+
+namespace {
+
+const char kKlayout[] = "/usr/bin/klayout";
+const char kSta[] = "/usr/bin/sta";
+bool installed(const char *path) { return access(path, X_OK) == 0; }
+
+// Metal 1 of the Nangate technology: ohms per square, farads per square
+// micron and per micron.
+constexpr double kRs = 0.38, kCa = 7.7161e-5 * 1e-12, kCe = 2.7365e-5 * 1e-12;
+
+// Two inverters and one metal-1 wire from the first's output pin to the
+// second's input pin, 1.04 by 0.07 microns with its extensions.
+std::string wire_def(const std::string &driver) {
+  return "VERSION 5.8 ;\nDIVIDERCHAR \"/\" ;\nBUSBITCHARS \"[]\" ;\nDESIGN w ;\nUNITS DISTANCE MICRONS 2000 ;\n"
+         "DIEAREA ( 0 0 ) ( 4000 4000 ) ;\nCOMPONENTS 2 ;\n- " + driver + " INV_X1 + PLACED ( 0 0 ) N ;\n"
+         "- u2 INV_X1 + PLACED ( 2280 0 ) N ;\nEND COMPONENTS\nNETS 1 ;\n- n ( " + driver + " ZN ) ( u2 A )\n"
+         "  + ROUTED metal1 ( 560 1200 ) ( 2500 * ) ;\nEND NETS\nEND DESIGN\n";
+}
+
+class ParasiticsTest : public ConvoxTest {
+ protected:
+  std::string tech = data("nangate45/Nangate45_tech.lef"), cells = data("nangate45/Nangate45_stdcell.lef");
+
+  ztest::RunResult routed(const std::string &def, const std::string &commands, const std::string &design) {
+    return script("icread_lef " + tech + "\nicread_lef " + cells + "\nicread_def -squareplus " + def + "\n" +
+                      commands + "\nexit\n",
+                  design);
+  }
+};
+
+TEST_F(ParasiticsTest, AStraightWireGivesTheHandComputedValues) {
+  ztest::write_file(dir.file("w.def"), wire_def("u1"));
+  auto r = routed("w.def",
+                  "puts \"cap=[icnet lumped_cap -ff n]\"\nputs \"farads=[icnet lumped_cap n]\"\n"
+                  "puts \"path=[icnet parasitics -timescale 1n n]\"\nputs \"plain=[icnet parasitics n]\"\n"
+                  "puts \"lumped=[icnet parasitics -lumped -verbose n]\"\nicwrite_routing_sdf w.sdf\n"
+                  "icwrite_routing_sdf -cap_only -scale 2 c.sdf\nicnet parasitics -detail n",
+                  "w");
+  ASSERT_THAT(r.out, testing::HasSubstr("terminated normally with no errors")) << r.out << r.err;
+  const double len = 1.04, width = 0.07, cap = len * width * kCa + 2 * (len + width) * kCe;
+  const double res = kRs * len / width, elmore = res * cap;
+  char text[64];
+  snprintf(text, sizeof text, "cap=%4.4f\n", cap / 1e-15);
+  EXPECT_THAT(r.out, testing::HasSubstr(text));
+  snprintf(text, sizeof text, "farads=%4.2e\n", cap);
+  EXPECT_THAT(r.out, testing::HasSubstr(text));
+  // One tile: its resistance times its capacitance.
+  snprintf(text, sizeof text, " PATH_RESISTANCE %4.4e EFFECTIVE_PATH_CAP %4.4e ELMORE %4.4ens", res, cap,
+           elmore / 1e-9);
+  EXPECT_THAT(r.out, testing::HasSubstr(std::string("path={u1 ZN u2 A metal1 ") ));
+  EXPECT_THAT(r.out, testing::HasSubstr(text));
+  snprintf(text, sizeof text, " ELMORE %4.4e}", elmore);  // a time scale of 1: no unit
+  EXPECT_THAT(r.out, testing::HasSubstr(text));
+  snprintf(text, sizeof text, "{metal1 -area 0.073 -perimeter 2.220 -length 1.040 -squares 15 -cap %4.3e -res %4.3e}",
+           cap, kRs * std::round(len / width));
+  EXPECT_THAT(r.out, testing::HasSubstr(text));
+  EXPECT_THAT(r.out, testing::HasSubstr("{ICVIAS via1_4 0 via1_0 0 "));
+  std::string sdf = file("w.sdf");
+  EXPECT_THAT(sdf, testing::StartsWith("(DELAYFILE\n  (SDFVERSION\t\"SDF Interface version 1.2\")\n"
+                                       "  (DESIGN\t\"w\")\n  (DATE\t\t\""));
+  EXPECT_THAT(sdf, testing::HasSubstr("  (VENDOR\t\"Halcyra Inc\")\n  (PROGRAM\t\"convox\")\n"
+                                      "  (VERSION\t\"d2.0.0edu40d\")\n  (DIVIDER\t/)\n  (VOLTAGE\t)\n"
+                                      "  (PROCESS\t\"????\")\n  (TEMPERATURE\t)\n  (TIMESCALE\t1ns)\n"));
+  snprintf(text, sizeof text, "    (INTERCONNECT u1/ZN u2/A (%g))\n", elmore / 1e-9);
+  EXPECT_THAT(sdf, testing::HasSubstr(text));
+  EXPECT_THAT(sdf, testing::EndsWith("      )\n    )\n  )\n)\n"));
+  // The report file: the tile and the net's totals.
+  std::string detail = file("w.para_detail");
+  EXPECT_THAT(detail, testing::StartsWith("Net:n ("));
+  EXPECT_THAT(detail, testing::HasSubstr("\nLayer metal1 ("));
+  snprintf(text, sizeof text, "\nTotal lumped capacitance:%g (0.00 pF) upper_bound:%g (0.00 pF)\n", cap, cap);
+  EXPECT_THAT(detail, testing::HasSubstr(text));
+  // Capacitance only: the path's capacitance times the scale, in no time unit.
+  snprintf(text, sizeof text, "(INTERCONNECT u1/ZN u2/A (%g))", 2 * cap);
+  EXPECT_THAT(file("c.sdf"), testing::HasSubstr(text));
+}
+
+TEST_F(ParasiticsTest, TimeScalesAndOptionsOfTheRoutingSdf) {
+  ztest::write_file(dir.file("w.def"), wire_def("u1"));
+  auto r = routed("w.def",
+                  "icwrite_routing_sdf -timescale 10ps a.sdf\nicwrite_routing_sdf -timescale 5e-10 b.sdf\n"
+                  "icwrite_routing_sdf -timescale 1u c.sdf\nicwrite_routing_sdf -timescale 1e-16 d.sdf\n"
+                  "puts \"code=[catch {icwrite_routing_sdf -timescale ps e.sdf}]\"\n"
+                  "puts \"code=[catch {icwrite_routing_sdf -timescale}]\"\nicwrite_routing_sdf -bogus f.sdf",
+                  "w");
+  for (auto [f, scale] : {std::pair{"a.sdf", "10ps"}, {"b.sdf", "500ps"}, {"c.sdf", "1us"}, {"d.sdf", "1ns"}})
+    EXPECT_THAT(file(f), testing::HasSubstr(std::string("(TIMESCALE\t") + scale + ")\n")) << f;
+  EXPECT_THAT(r.out + r.err, testing::HasSubstr("ERROR[icwrite_routing_sdf]:Improperly specified time scale."));
+  EXPECT_THAT(r.out + r.err, testing::HasSubstr("Not enough arguments to the -timescale option."));
+  EXPECT_FALSE(exists("e.sdf"));
+  EXPECT_THAT(r.out + r.err, testing::HasSubstr("ERROR[icwrite_routing_sdf]:Unknown option:-bogus"));
+  EXPECT_TRUE(exists("f.sdf"));
+  // Without routing the writer only warns.
+  auto bare = script("icread_lef " + tech + "\nicwrite_routing_sdf none.sdf\nexit\n", "w");
+  EXPECT_THAT(bare.out + bare.err, testing::HasSubstr("WARNING[icwrite_routing_sdf]:No routing information present."));
+  EXPECT_FALSE(exists("none.sdf"));
+}
+
+// A name of 5,000 characters, escaped in the SDF, is written whole.
+TEST_F(ParasiticsTest, LongNamesAreWrittenWhole) {
+  const std::string tail(4998, 'x');
+  ztest::write_file(dir.file("w.def"), wire_def("u1"));
+  auto r = routed("w.def", "icinstance rename u1 u.[string repeat x 4998]\nicwrite_routing_sdf w.sdf\n"
+                           "puts \"path=[icnet parasitics n]\"", "w");
+  ASSERT_THAT(r.out, testing::HasSubstr("terminated normally with no errors")) << r.err;
+  EXPECT_NE(file("w.sdf").find("(INTERCONNECT u\\." + tail + "/ZN u2/A ("), std::string::npos);
+  EXPECT_NE(r.out.find("path={u." + tail + " ZN u2 A metal1 "), std::string::npos);
+}
+
+// A technology without a layer's resistance and capacitance gives that
+// layer's wires nothing: no negative value reaches a delay.
+TEST_F(ParasiticsTest, LayersWithoutValuesCountZero) {
+  std::string t = ztest::read_file(tech);
+  size_t m1 = t.find("LAYER metal1");
+  for (const char *line : {"  RESISTANCE RPERSQ 0.38 ;\n", "  CAPACITANCE CPERSQDIST 7.7161e-05 ;\n",
+                           "  EDGECAPACITANCE 2.7365e-05 ;\n"})
+    t.erase(t.find(line, m1), strlen(line));
+  ztest::write_file(dir.file("tech.lef"), t);
+  tech = dir.file("tech.lef");
+  ztest::write_file(dir.file("w.def"), wire_def("u1"));
+  auto r = routed("w.def", "puts \"path=[icnet parasitics n]\"\nicwrite_routing_sdf w.sdf", "w");
+  EXPECT_THAT(r.out, testing::HasSubstr("PATH_RESISTANCE 0.0000e+00 EFFECTIVE_PATH_CAP 0.0000e+00 ELMORE 0.0000e+00}"));
+  EXPECT_THAT(file("w.sdf"), testing::HasSubstr("(INTERCONNECT u1/ZN u2/A (0))"));
+}
+
+class GcdParasiticsTest : public ParasiticsTest {
+ protected:
+  std::string def = data("nangate45/gcd_nangate45.def");
+};
+
+// Area times CPERSQDIST plus perimeter times EDGECAPACITANCE, every shape
+// alone, by a script over KLayout's read of the same files.
+TEST_F(GcdParasiticsTest, LumpedCapOfEveryNetAgreesWithKLayout) {
+  if (!installed(kKlayout)) GTEST_SKIP() << "klayout is not installed";
+  auto k = ztest::run({kKlayout, "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/net_caps.rb", "-rd",
+                       "lef=" + tech + "," + cells, "-rd", "def=" + def},
+                      {}, dir.path());
+  ASSERT_EQ(k.status, 0) << k.err;
+  auto r = routed(def,
+                  "set f [open caps.txt w]\nfor {set i 1} {$i <= [icnet numnets]} {incr i} "
+                  "{ puts $f \"cap [lindex [icnet name $i] 0] [icnet lumped_cap -ff $i]\" }\nclose $f",
+                  "gcd");
+  ASSERT_THAT(r.out, testing::HasSubstr("no errors")) << r.out;
+  auto caps = [](const std::string &text) {
+    std::map<std::string, double> m;
+    std::istringstream in(text);
+    for (std::string word, net; in >> word >> net;) in >> m[net];
+    return m;
+  };
+  std::map<std::string, double> theirs = caps(k.out), ours = caps(file("caps.txt"));
+  ASSERT_GT(theirs.size(), 400u);
+  for (auto &[net, c] : ours) {
+    SCOPED_TRACE(net);
+    if (!theirs.count(net)) {
+      EXPECT_EQ(c, 0);  // no shapes: KLayout lists nothing
+      continue;
+    }
+    EXPECT_NEAR(c, theirs[net], std::max(0.01 * theirs[net], 0.00005));
+  }
+}
+
+// OpenSTA reads the routing SDF of gcd over the Verilog written and a
+// Liberty of the cells' pins made from the LEF: no warning, every
+// INTERCONNECT annotated, and its own SDF gives the values back.
+TEST_F(GcdParasiticsTest, OpenStaReadsTheRoutingSdf) {
+  if (!installed(kSta)) GTEST_SKIP() << "sta (OpenSTA) is not installed";
+  auto r = routed(def, "icwrite_verilog raw.v\nicwrite_routing_sdf -timescale 1ps gcd.sdf", "gcd");
+  ASSERT_TRUE(exists("gcd.sdf")) << r.out;
+  // The design's pins are written as instances of one-pin models: the
+  // timer takes the nets as wires without them.
+  std::string verilog = std::regex_replace(file("raw.v"), std::regex(R"(\n (\S+) \1 \(\.port\(\1\)\);)"), "");
+  ztest::write_file(dir.file("gcd.v"), verilog);
+  auto lib = ztest::run({"/usr/bin/python3", std::string(TEST_SOURCE_DIR) + "/convox/lef_liberty.py", cells});
+  ASSERT_EQ(lib.status, 0) << lib.err;
+  ztest::write_file(dir.file("cells.lib"), lib.out);
+  ztest::write_file(dir.file("sta.tcl"), "read_liberty cells.lib\nread_verilog gcd.v\nlink_design gcd\n"
+                                         "read_sdf gcd.sdf\nreport_annotated_delay\nwrite_sdf -digits 6 back.sdf\n"
+                                         "exit\n");
+  auto s = ztest::run({kSta, "-no_init", "-exit", "sta.tcl"}, {}, dir.path());
+  ASSERT_EQ(s.status, 0) << s.out << s.err;
+  EXPECT_THAT(s.out + s.err, testing::Not(testing::HasSubstr("Warning"))) << s.out << s.err;
+  EXPECT_THAT(s.out + s.err, testing::Not(testing::HasSubstr("Error")));
+  // Ours: "(INTERCONNECT d/p l/q (v))" in ps; OpenSTA's: "(v::v)" in ns.
+  auto values = [](const std::string &text, std::regex re) {
+    std::map<std::string, double> m;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
+      m[(*it)[1].str() + " " + (*it)[2].str()] = std::stod((*it)[3]);
+    return m;
+  };
+  auto written = values(file("gcd.sdf"), std::regex(R"(\(INTERCONNECT (\S+) (\S+) \(([^)]+)\)\))"));
+  auto back = values(file("back.sdf"), std::regex(R"(\(INTERCONNECT (\S+) (\S+) \(([^:)]+)::)"));
+  ASSERT_GT(written.size(), 700u);
+  std::smatch m;
+  std::string report = s.out;
+  ASSERT_TRUE(std::regex_search(report, m, std::regex(R"(internal net arcs\s+\d+\s+(\d+))")));
+  EXPECT_EQ(std::stoul(m[1]), written.size());
+  for (auto &[arc, ps] : written) {
+    SCOPED_TRACE(arc);
+    ASSERT_TRUE(back.count(arc));
+    EXPECT_NEAR(back[arc], ps / 1000, 0.5e-6 + 1e-12);
+  }
+}
+
+}  // namespace
