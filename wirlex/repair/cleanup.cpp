@@ -88,7 +88,7 @@ struct FileStore {
 int clean_unconnected_cache_limit(long open_files) {
   long limit = open_files - 10;
   if (limit > 100) limit = 100;
-  return limit < 1 ? 2 : static_cast<int>(limit);
+  return limit <= 1 ? 2 : static_cast<int>(limit);
 }
 
 int clean_unconnected(int use_files) {

@@ -61,7 +61,7 @@ inline YNET *input_net(int i) { return orig_netarrayG && (umodeG & UMODE_CONTRAC
 // cannot be made (nothing deleted), else 0.
 int clean_unconnected(int use_files);
 // The number of files kept mapped for an open-file limit: the limit less
-// 10, at most 100, and 2 below 1.
+// 10, at most 100, and 2 when that leaves 1 or less.
 int clean_unconnected_cache_limit(long open_files);
 
 // A read-only pointer-keyed hash table in a file of 64-bit words, mapped on
