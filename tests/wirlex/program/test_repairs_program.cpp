@@ -1,0 +1,88 @@
+// The router program's repairs and hand editing on the chip design: the
+// netlist contraction of a net cut in two pieces with a feedthrough cell
+// on one of them, the clean-up in memory and in files, and the words of
+// icedit with the edit commands it opens.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "command_table.h"
+
+namespace {
+
+// chip with its net b cut into b:1 and b:2, and a feedthrough cell f1 on b:2.
+void cut_net_b(const ztest::TempDir &dir) {
+  std::string lib = ztest::read_file(dir.file("chip.lib"));
+  lib.insert(lib.find("ENDLIBRARY"),
+             "MODEL FEED TYPE STANDARD\nVERSION v0\nBOUNDARY (0 0) (0 4) (1 4) (1 0)\nPIN F F\n"
+             "  PORT F RECT (0.4 0) (0.6 4) LAYER M2\nENDVERSION\nENDMODEL\n");
+  ztest::write_file(dir.file("chip.lib"), lib);
+  ztest::write_file(dir.file("chip.pl1"), ztest::read_file(dir.file("chip.pl1")) + "f1 FEED 7 0 8 4 0 1\n");
+  ztest::write_file(dir.file("chip.ckt"),
+                    "CIRCUIT chip\nINSTANCE u1 INV ( a Z ) ( b:1 A )\nINSTANCE u2 INV ( a A ) ( d Z )\n"
+                    "INSTANCE u3 INV ( d A ) ( c Z ) ( e VDD )\nINSTANCE m1 MAC ( c I ) ( b:2 O )\n"
+                    "INSTANCE f1 FEED ( b:2 F )\nENDCIRCUIT\n");
+}
+
+TEST_F(CommandTable, ContractionWithFeedsTakenOut) {
+  cut_net_b(dir);
+  run_rows("chip", {
+      {"list [icnet number] [icnet nummega] [icnetlist is]", "=0<6 5 1>\n"},
+      {"icnet mega -names b", "=0<b b>\n"},
+      {"icnetlist contract -no_retain_feeds", "=0<>\n"},
+      {"list [icnet number] [icnetlist state] [icnet megaindex b] [icnet meganame b]", "=0<5 1 2 b>\n"},
+      // The feed pin left the net and its cell; the pieces' pins are b's.
+      {"icnet pins b", "=0<{u1 A} {m1 O}>\n"},
+      {"icinstance pins f1", "=0<>\n"},
+      {"icnet mega -names b", "=0<b b>\n"},
+      {"icnetlist contract", "ERROR[icnetlist]:netlist is already in a contracted state.\n=1<>\n"},
+  });
+}
+
+TEST_F(CommandTable, ContractionWithFeedsRetained) {
+  cut_net_b(dir);
+  run_rows("chip", {
+      {"icnetlist contract -retain_feeds", "=0<>\n"},
+      {"icnet pins b", "=0<{u1 A} {f1 F} {m1 O}>\n"},
+      {"icinstance pins f1", "=0<{F b}>\n"},
+  });
+}
+
+TEST_F(CommandTable, HandEditing) {
+  run_rows("chip", {
+      {"icedit start", "=0<icedit1>\n"},
+      {"icedit start", "ERROR[icedit]:Another previous pin has not been completed.\n=1<>\n"},
+      {"icedit1 boundary {0 0 1 0 1 1}", "ERROR[icedit1]:Layer must be set before adding boundary.\n=1<>\n"},
+      {"icedit1 end", "ERROR[icedit1]:Net was not specified.\n=1<>\n"},
+      {"icedit1 net nosuch", "ERROR[icedit1]:Could not find net:nosuch\n=1<>\n"},
+      {"icedit1 net 99", "ERROR[icedit1]:Net index is out of bounds:99\n=1<>\n"},
+      {"icedit1 layer 99", "ERROR[icedit1]:Layer:99 out of bounds:99\n=1<>\n"},
+      {"icedit1 layer V1", "ERROR[icedit1]:Layer is not a routing layer:2\n=1<>\n"},
+      {"icedit1 net c", "=0<>\n"},
+      {"icedit1 layer M1", "=0<>\n"},
+      {"icedit1 rect {0 0 1}", "ERROR[icedit1]:Wrong number of points specified.\n=1<>\n"},
+      {"icedit1 boundary {0 0 1 0 1 1}", "ERROR[icedit1]:Number of points must be even.\n=1<>\n"},
+      {"icedit1 path {0 0 1 0 1 1}", "ERROR[icedit1]:Number of points must be even.\n=1<>\n"},
+      {"icedit1 path -width", "ERROR[icedit1]:Missing argument to the -width option.\n=1<>\n"},
+      {"icedit1 bogus", "ERROR[icedit1]:Unknown options to icedit1\n=1<>\n"},
+      {"icedit1 rect {5.4 2.1 5.6 3.5}", "=0<>\n"},
+      {"icedit1 path -width 0.2 {5.5 3.4 6.5 3.4} {6.4 3.4 6.4 3.9}", "=0<>\n"},
+      {"icedit1 end", "=0<>\n"},
+      {"info commands icedit1", "=0<>\n"},
+      // An edit ended without geometry is reported, and ended.
+      {"icedit start", "=0<icedit2>\n"},
+      {"icedit2 net c", "=0<>\n"},
+      {"icedit2 end", "ERROR[icedit]:No geometry information supplied.\n=1<>\n"},
+      {"icedit start", "=0<icedit3>\n"},
+      {"icedit bogus", "ERROR[icedit]:Unknown or unspecified option to icedit\n=1<>\n"},
+      {"icedit addvia c 8.5 3.8 nosuch", "ERROR[icedit]:No via named nosuch is defined.\n=1<>\n"},
+      {"icedit addvia nosuch 8.5 3.8 via12", "ERROR[icedit]:Could not find net:nosuch\n=1<>\n"},
+      {"icedit addvia c 6.4 3.8 via12", "=0<>\n"},
+      {"icrestore -database -mapped", "=0<>\n"},
+  });
+  // No scratch directory is left behind.
+  EXPECT_EQ(ztest::run({"/bin/sh", "-c", "ls -d cleanmap.* 2>/dev/null"}, {}, dir.path()).out, "");
+}
+
+}  // namespace
