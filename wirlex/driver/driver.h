@@ -77,6 +77,7 @@ int icdesign_name_func(ClientData, Tcl_Interp *interp, int argc, const char *arg
 // (also icexit), which ends the program.
 int icnotchfill_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
 int icedit_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+int dangling_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
 int iccore_processing_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
 int icaggressive_wire_extension_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
 int icexit_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);

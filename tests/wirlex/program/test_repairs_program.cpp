@@ -11,14 +11,19 @@
 
 namespace {
 
-// chip with its net b cut into b:1 and b:2, and a feedthrough cell f1 on b:2.
-void cut_net_b(const ztest::TempDir &dir) {
+// A feedthrough cell f1 (its pin F of feed type on M2) placed at a position.
+void add_feed_cell(const ztest::TempDir &dir, const char *place) {
   std::string lib = ztest::read_file(dir.file("chip.lib"));
   lib.insert(lib.find("ENDLIBRARY"),
              "MODEL FEED TYPE STANDARD\nVERSION v0\nBOUNDARY (0 0) (0 4) (1 4) (1 0)\nPIN F F\n"
              "  PORT F RECT (0.4 0) (0.6 4) LAYER M2\nENDVERSION\nENDMODEL\n");
   ztest::write_file(dir.file("chip.lib"), lib);
-  ztest::write_file(dir.file("chip.pl1"), ztest::read_file(dir.file("chip.pl1")) + "f1 FEED 7 0 8 4 0 1\n");
+  ztest::write_file(dir.file("chip.pl1"), ztest::read_file(dir.file("chip.pl1")) + "f1 FEED " + place + " 0 1\n");
+}
+
+// chip with its net b cut into b:1 and b:2, and the feedthrough cell on b:2.
+void cut_net_b(const ztest::TempDir &dir) {
+  add_feed_cell(dir, "7 0 8 4");
   ztest::write_file(dir.file("chip.ckt"),
                     "CIRCUIT chip\nINSTANCE u1 INV ( a Z ) ( b:1 A )\nINSTANCE u2 INV ( a A ) ( d Z )\n"
                     "INSTANCE u3 INV ( d A ) ( c Z ) ( e VDD )\nINSTANCE m1 MAC ( c I ) ( b:2 O )\n"
@@ -46,6 +51,33 @@ TEST_F(CommandTable, ContractionWithFeedsRetained) {
       {"icnetlist contract -retain_feeds", "=0<>\n"},
       {"icnet pins b", "=0<{u1 A} {f1 F} {m1 O}>\n"},
       {"icinstance pins f1", "=0<{F b}>\n"},
+  });
+}
+
+// The feed cell beside the net's way: routed, its pin hangs on a stub of
+// its own, which the fix takes away with the pin.
+TEST_F(CommandTable, DanglingFeedPin) {
+  add_feed_cell(dir, "20 -4 21 0");
+  std::string ckt = ztest::read_file(dir.file("chip.ckt"));
+  ckt.insert(ckt.find("ENDCIRCUIT"), "INSTANCE f1 FEED ( b F )\n");
+  ztest::write_file(dir.file("chip.ckt"), ckt);
+  run_rows("chip", {
+      // The first check assigns the pins, which prints the net box note.
+      {"icdangling checkall",
+       "\nNet routing constrained to be within bounding of the net's pins expanded by 15\ntrack pitches.  Use the "
+       "iccost bbox command to change the bounding box or use\niccost bbox inf to remove the bounding box "
+       "constraint.\n\n=0<>\n"},
+      {"icmaze_prerouter; icnet pins b", "[icmaze_prerouter]:max_attempts:200 keep_conflicts:0\n=0<{f1 F} {m1 O} {u1 A}>\n"},
+      {"list [icdangling check b] [icdangling check c] [icdangling checkall]", "=0<1 0 2>\n"},
+      {"icdangling fix b", "=0<>\n"},
+      {"list [icdangling check b] [icdangling checkall] [icnet pins b] [icinstance pins f1]",
+       "=0<0 {} {{m1 O} {u1 A}} {}>\n"},
+      {"icdangling fixall", "=0<>\n"},
+      {"icdangling bogus", "=0<>\n"},
+      {"icdangling check", "ERROR[icdangling]:Not enough arguments to icdangling check command.\n=1<>\n"},
+      {"icdangling fix b c", "ERROR[icdangling]:Not enough arguments to icdangling fix command.\n=1<>\n"},
+      {"icdangling check 99", "ERROR[icdangling]:Net index is out of bounds:99\n=1<>\n"},
+      {"icdangling check nosuch", "ERROR[icdangling]:Could not find net:nosuch\n=1<>\n"},
   });
 }
 
