@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <list>
@@ -138,17 +139,24 @@ int clean_unconnected(int use_files) {
   };
   RouterTech *t = router_tech();
   std::vector<SavedTile> doomed;
+  // A layer's routing tiles by net, so that each net's file is mapped once
+  // per layer however the nets interleave (both modes take this order).
+  std::vector<std::pair<int, YTILE *>> judged_tiles;
   for (int layer = 1; layer <= t->nlayers; layer++) {
     YTILEPLANE *plane = rtilesG[layer];
     if (!plane) continue;
+    judged_tiles.clear();
     YRECT all = kAll;
-    for (YTILE *tile = Ytile_enumerate(plane, &all, nullptr); tile; tile = Ytile_enumerate(plane, &all, tile)) {
-      auto *d = static_cast<TILEDATA *>(tile->data);
-      if (!judged(d)) continue;
-      if (d->net <= numnetsG && (!has_set[d->net] || reached(d->net, tile))) continue;
+    for (YTILE *tile = Ytile_enumerate(plane, &all, nullptr); tile; tile = Ytile_enumerate(plane, &all, tile))
+      if (judged(static_cast<TILEDATA *>(tile->data)))
+        judged_tiles.push_back({static_cast<TILEDATA *>(tile->data)->net, tile});
+    std::stable_sort(judged_tiles.begin(), judged_tiles.end(),
+                       [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (auto [net, tile] : judged_tiles) {
+      if (net <= numnetsG && (!has_set[net] || reached(net, tile))) continue;
       SavedTile s;
       Ytile_rect_orient(plane, tile, &s.rect);
-      s.data = d;
+      s.data = static_cast<TILEDATA *>(tile->data);
       doomed.push_back(s);
     }
   }
