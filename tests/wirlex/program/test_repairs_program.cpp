@@ -118,3 +118,43 @@ TEST_F(CommandTable, HandEditing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rules deck's area and enclosed-area rules, from a copy of Nangate45's
+// LEF with AREA 0.05 and MINENCLOSEDAREA 0.2 on metal1: a ring whose hole
+// is 0.185 is found, one whose hole is 0.865 is not, and a piece of 0.014
+// is below the area.
+TEST(RulesDeck, AreaAndHolesFromTheLef) {
+  ztest::RunResult which = ztest::run({"/bin/sh", "-c", "command -v klayout"});
+  if (which.status != 0) GTEST_SKIP() << "klayout is not installed";
+  ztest::TempDir dir;
+  const std::string data = std::string(TEST_DATA_DIR) + "/nangate45/";
+  std::string lef = ztest::read_file(data + "Nangate45_tech.lef");
+  const size_t at = lef.find("\n", lef.find("WIDTH", lef.find("LAYER metal1\n")));
+  lef.insert(at + 1, "  AREA 0.05 ;\n  MINENCLOSEDAREA 0.2 ;\n");
+  ztest::write_file(dir.file("tech.lef"), lef);
+  auto ring = [](const char *name, int x1, int y1, int x2, int y2) {
+    char text[400];
+    snprintf(text, sizeof text,
+             "- %s + ROUTED metal1 ( %d %d ) ( %d %d ) NEW metal1 ( %d %d ) ( %d %d ) NEW metal1 ( %d %d ) ( %d %d ) "
+             "NEW metal1 ( %d %d ) ( %d %d ) ;\n",
+             name, x1, y1, x2, y1, x1, y2, x2, y2, x1, y1, x1, y2, x2, y1, x2, y2);
+    return std::string(text);
+  };
+  ztest::write_file(dir.file("t.def"), "VERSION 5.8 ;\nDIVIDERCHAR \"/\" ;\nBUSBITCHARS \"[]\" ;\nDESIGN t ;\n"
+                                       "UNITS DISTANCE MICRONS 2000 ;\nDIEAREA ( 0 0 ) ( 20000 20000 ) ;\nNETS 3 ;\n" +
+                                           ring("small", 2000, 2000, 3000, 3000) + ring("big", 6000, 2000, 8000, 4000) +
+                                           "- piece + ROUTED metal1 ( 12000 2000 ) ( 12200 2000 ) ;\nEND NETS\nEND DESIGN\n");
+  ztest::RunResult k = ztest::run({"/bin/sh", "-c",
+                                   "klayout -b -r " + std::string(TEST_SOURCE_DIR) + "/tools/lef_rules.drc -rd lef=" +
+                                       dir.file("tech.lef") + "," + data + "Nangate45_stdcell.lef -rd def=" +
+                                       dir.file("t.def") + " -rd boxes=1"});
+  ASSERT_EQ(k.status, 0) << k.out << k.err;
+  EXPECT_THAT(k.out, ::testing::HasSubstr("at metal1.holes 1.035 1.035 1.465 1.465\n"));
+  EXPECT_THAT(k.out, ::testing::HasSubstr("rule metal1.holes 1\n"));
+  EXPECT_THAT(k.out, ::testing::HasSubstr("rule metal1.area 1\n"));
+  EXPECT_THAT(k.out, ::testing::HasSubstr("done\n"));
+}
+
+}  // namespace
