@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../planes/tech3_fixture.h"
+#include "unlinked_stubs.h"
 #include "driver.h"
 #include "repair.h"
 #include "route.h"
@@ -21,10 +22,6 @@
 #include "yhash.h"
 #include "ymalloc.h"
 
-// The row command and the drawing layer are not linked here.
-YINST *ICrow_find_instance(const char *, int) { return nullptr; }
-const char *ICcolors_background(const char *) { return "white"; }
-int ICcolors_reverse(int) { return 0; }
 
 namespace {
 
