@@ -235,17 +235,42 @@ std::vector<int> antenna_build_net_set(int index, int *first) {
 
 namespace {
 
-// The net graph of a set of nets: one node per routed tile, edges to the
-// member tiles beside it (weighted by the distance of the centres) and to
-// the cuts above and below that overlap it (weight 1).
-struct NetGraph {
-  std::vector<YTILE *> tiles;
-  std::vector<YRECT> rects;
-  std::unordered_map<YTILE *, int> node;
-  std::vector<std::vector<std::pair<int, double>>> edges;
-};
+// Shortest paths from one node: per node the highest routing layer on its
+// path, 0 where no path reaches.
+std::vector<int> path_layers(const AntennaGraph &g, int source) {
+  const int nrouting = router_tech()->nrouting;
+  auto routing_layer = [&](int v) {
+    int l = data_of(g.tiles[v])->layer;
+    return l <= nrouting ? l : 0;
+  };
+  std::vector<double> dist(g.tiles.size(), -1);
+  std::vector<int> top(g.tiles.size(), 0);
+  using Item = std::pair<double, int>;
+  std::priority_queue<Item, std::vector<Item>, std::greater<Item>> open;
+  std::vector<int> via(g.tiles.size(), -1);
+  dist[source] = 0;
+  open.push({0, source});
+  std::vector<bool> done(g.tiles.size(), false);
+  while (!open.empty()) {
+    auto [d, v] = open.top();
+    open.pop();
+    if (done[v]) continue;
+    done[v] = true;
+    top[v] = std::max(via[v] >= 0 ? top[via[v]] : 0, routing_layer(v));
+    for (auto [w, weight] : g.edges[v])
+      if (!done[w] && (dist[w] < 0 || d + weight < dist[w])) {
+        dist[w] = d + weight, via[w] = v;
+        open.push({dist[w], w});
+      }
+  }
+  for (size_t v = 0; v < top.size(); v++)
+    if (!done[v]) top[v] = 0;
+  return top;
+}
 
-bool build_graph(const std::vector<int> &nets, NetGraph &g) {
+}  // namespace
+
+bool antenna_build_graph(const std::vector<int> &nets, AntennaGraph &g) {
   auto member = [&](int n) {
     for (int m : nets)
       if (same_or_equivalent_net(n, m)) return true;
@@ -301,44 +326,9 @@ bool build_graph(const std::vector<int> &nets, NetGraph &g) {
   return true;
 }
 
-// Shortest paths from one node: per node the highest routing layer on its
-// path, 0 where no path reaches.
-std::vector<int> path_layers(const NetGraph &g, int source) {
-  const int nrouting = router_tech()->nrouting;
-  auto routing_layer = [&](int v) {
-    int l = data_of(g.tiles[v])->layer;
-    return l <= nrouting ? l : 0;
-  };
-  std::vector<double> dist(g.tiles.size(), -1);
-  std::vector<int> top(g.tiles.size(), 0);
-  using Item = std::pair<double, int>;
-  std::priority_queue<Item, std::vector<Item>, std::greater<Item>> open;
-  std::vector<int> via(g.tiles.size(), -1);
-  dist[source] = 0;
-  open.push({0, source});
-  std::vector<bool> done(g.tiles.size(), false);
-  while (!open.empty()) {
-    auto [d, v] = open.top();
-    open.pop();
-    if (done[v]) continue;
-    done[v] = true;
-    top[v] = std::max(via[v] >= 0 ? top[via[v]] : 0, routing_layer(v));
-    for (auto [w, weight] : g.edges[v])
-      if (!done[w] && (dist[w] < 0 || d + weight < dist[w])) {
-        dist[w] = d + weight, via[w] = v;
-        open.push({dist[w], w});
-      }
-  }
-  for (size_t v = 0; v < top.size(); v++)
-    if (!done[v]) top[v] = 0;
-  return top;
-}
-
-}  // namespace
-
 int antenna_max_layer(const std::vector<int> &nets, int net) {
-  NetGraph g;
-  if (!build_graph(nets, g)) return 0;
+  AntennaGraph g;
+  if (!antenna_build_graph(nets, g)) return 0;
   std::vector<std::pair<RouterGpin *, int>> sources, sinks;
   for (int n : nets)
     for (YGPIN *p = netarrayG[n]->pins; p; p = p->netnext) {

@@ -48,6 +48,8 @@ void register_router_commands(Tcl_Interp *interp) {
       {"icautosave", icautosave_func},
       {"icdesign_name", icdesign_name_func},
       {"icnotchfill", icnotchfill_func},
+      {"icedit", icedit_func},
+      {"icdangling", dangling_func},
       {"iccore_processing", iccore_processing_func},
       {"icaggressive_wire_extension", icaggressive_wire_extension_func},
       {"exit", icexit_func},

@@ -11,6 +11,7 @@
 
 #include "driver.h"
 #include "pins.h"
+#include "repair.h"
 #include "route.h"
 #include "ydset.h"
 #include "ymessage.h"
@@ -211,9 +212,9 @@ int contract(int argc, const char *argv[]) {
     Ymessage_print(YMSG_ERROR, kNetlist, "Netlist contraction is not available in this version.\n");
     return TCL_ERROR;
   }
-  route_neighboursG.contract_netlist(retain ? 1 : 0);
+  if (route_neighboursG.contract_netlist(retain ? 1 : 0)) return TCL_ERROR;
   if (clean) {
-    delete_unconnected_data();
+    clean_unconnected(0);
     convert_to_contours(nullptr);
   }
   return TCL_OK;

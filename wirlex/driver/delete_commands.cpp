@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "driver.h"
+#include "repair.h"
 #include "route.h"
 #include "verify.h"
 #include "ymessage.h"
@@ -109,7 +110,7 @@ int icdelete_routing_func(ClientData, Tcl_Interp *interp, int argc, const char *
     }
   }
   if (unconnected) {
-    delete_unconnected_data();
+    clean_unconnected(0);
     return TCL_OK;
   }
   if (!have_area) {

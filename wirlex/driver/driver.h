@@ -77,6 +77,8 @@ int icdesign_name_func(ClientData, Tcl_Interp *interp, int argc, const char *arg
 // Notch filling, the core-processing and wire-extension switches, and exit
 // (also icexit), which ends the program.
 int icnotchfill_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+int icedit_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+int dangling_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
 int iccore_processing_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
 int icaggressive_wire_extension_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
 int icexit_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);

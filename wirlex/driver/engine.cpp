@@ -90,6 +90,7 @@ int bind_router_engine(int mode) {
     route_neighbours_program();
     route_neighboursG.notch_check_dsn_rule = notch_check_dsn_rule;
   }
+  route_neighboursG.contract_netlist = contract_netlist;
   return mode;
 }
 

@@ -13,6 +13,7 @@
 #include "driver.h"
 #include "input.h"
 #include "pins.h"
+#include "repair.h"
 #include "quaddle.h"
 #include "records.h"
 #include "route.h"
@@ -233,7 +234,8 @@ int net_meganame_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   int mega = mega_of(interp, objc, objv, "meganame");
   if (!mega) return TCL_ERROR;
   int representative = mega_netarrayG ? mega_netarrayG[mega] : 0;
-  const char *name = representative >= 1 && representative <= numnetsG ? netarrayG[representative]->name : "";
+  const int inputs = orig_numnetsG && (umodeG & UMODE_CONTRACTED) ? orig_numnetsG : numnetsG;
+  const char *name = representative >= 1 && representative <= inputs ? input_net(representative)->name : "";
   Tcl_SetStringObj(result(interp), name ? name : "", -1);
   return TCL_OK;
 }
@@ -351,7 +353,7 @@ int net_mega_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   const int count = std::abs(nummegaG);
   int mega = 0;
   for (int m = 1; m <= count && mega_netarrayG && !mega; m++) {
-    const char *name = netarrayG[mega_netarrayG[m]]->name;
+    const char *name = input_net(mega_netarrayG[m])->name;
     const char *colon = name ? strrchr(name, ':') : nullptr;
     if (name && std::string_view(name, colon ? static_cast<size_t>(colon - name) : strlen(name)) == word) mega = m;
   }
@@ -370,7 +372,8 @@ int net_mega_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
        m = Ydset_enumerate_subset(equiv_net_setG, set, 0)) {
     const int net = static_cast<int>(reinterpret_cast<intptr_t>(m));
     if (!text.empty()) text += ' ';
-    text += names ? std::string(netarrayG[net]->name ? netarrayG[net]->name : "") : std::to_string(net);
+    const char *name = input_net(net)->name;
+    text += names ? std::string(name ? name : "") : std::to_string(net);
   }
   Tcl_AppendResult(interp, text.c_str(), nullptr);
   return TCL_OK;

@@ -11,6 +11,7 @@
 #include "input.h"
 #include "keepin.h"
 #include "pins.h"
+#include "repair.h"
 #include "route.h"
 #include "verify.h"
 #include "ymessage.h"
@@ -95,32 +96,33 @@ struct Immediate {
   const char *option;
   size_t n;
   bool busy;
-  void (*run)(Tcl_Interp *interp);
+  void (*run)(Tcl_Interp *interp, const char *next);  // next: the word after it, or null
 };
 
 constexpr Immediate kImmediate[] = {
-    {"-keepouts", 6, true, [](Tcl_Interp *) { verify_keepouts(verification_database(routerG), nullptr, 0, nullptr); }},
+    {"-keepouts", 6, true, [](Tcl_Interp *, const char *) { verify_keepouts(verification_database(routerG), nullptr, 0, nullptr); }},
     {"-keepins", 6, true,
-     [](Tcl_Interp *) {
+     [](Tcl_Interp *, const char *) {
        add_keepins();
        convert_to_contours(nullptr);
      }},
+    // "-database -mapped" keeps the connected sets in files.
     {"-data", 5, true,
-     [](Tcl_Interp *) {
-       delete_unconnected_data();
+     [](Tcl_Interp *, const char *next) {
+       clean_unconnected(next && word_prefix_nocase(next, "-mapped", 7));
        convert_to_contours(nullptr);
      }},
-    {"-contour", 5, true, [](Tcl_Interp *) { convert_to_contours(nullptr); }},
-    {"-instances", 6, true, [](Tcl_Interp *) { restore_instances(); }},
+    {"-contour", 5, true, [](Tcl_Interp *, const char *) { convert_to_contours(nullptr); }},
+    {"-instances", 6, true, [](Tcl_Interp *, const char *) { restore_instances(); }},
     {"-prerouting", 5, true,
-     [](Tcl_Interp *interp) {
+     [](Tcl_Interp *interp, const char *) {
        add_prerouting_to_database(interp);
        convert_to_contours(nullptr);
      }},
-    {"-required", 5, true, [](Tcl_Interp *) { find_required_pin_areas(); }},
-    {"-all", 0, true, [](Tcl_Interp *interp) { restore_all(interp, false); }},
-    {"-all+routing", 6, true, [](Tcl_Interp *interp) { restore_all(interp, true); }},
-    {"-verify", 5, false, [](Tcl_Interp *) { grBuildVerifyDatabase(0); }},
+    {"-required", 5, true, [](Tcl_Interp *, const char *) { find_required_pin_areas(); }},
+    {"-all", 0, true, [](Tcl_Interp *interp, const char *) { restore_all(interp, false); }},
+    {"-all+routing", 6, true, [](Tcl_Interp *interp, const char *) { restore_all(interp, true); }},
+    {"-verify", 5, false, [](Tcl_Interp *, const char *) { grBuildVerifyDatabase(0); }},
 };
 
 // The words that are remembered.
@@ -215,7 +217,7 @@ int icrestore_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[])
   for (int i = 1; i < argc; i++) {
     if (const Immediate *o = immediate(argv[i])) {
       if (o->busy) tell_user_status(1);
-      o->run(interp);
+      o->run(interp, i + 1 < argc ? argv[i + 1] : nullptr);
       if (o->busy) tell_user_status(0);
       return TCL_OK;
     }

@@ -2,6 +2,11 @@
 // so that gaps narrower than its spacing fill) with the patches that mend
 // what the closing left, and the rule test the patches pass.
 #pragma once
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "planes.h"
 
 // Fill flags.
@@ -26,3 +31,55 @@ int notch_check_dsn_rule(int layer, YRECT *rect, int net);
 // violation of its kind (patched or not).
 int notch_repair_spacing(int net);
 int notch_repair_widths(int net);
+
+// ---------------------------------------------------------------- netlist contraction
+
+// The net array as read, kept while the mega nets stand in for it.
+extern YNET **orig_netarrayG;
+extern int orig_numnetsG;
+// Merges every set of net pieces into its mega net; feed pins stay pins
+// with `retain_feeds`, else they become metal of the net and leave the
+// netlist.  Every net's mega net is checked first: 1 (reported, nothing
+// changed) when one has none, else 0.
+int contract_netlist(int retain_feeds);
+// Unlinks the pins that are keys of `removed` from an instance's or a
+// net's pin list, the others kept in order.
+void contract_rebuild_instlist(YINST *inst, YHASH *removed);
+void contract_rebuild_net(YNET *net, YHASH *removed);
+// The index of the mega net whose name cut at its last ':' is `name`, or 0.
+int contract_find_mega_name(const char *name);
+// An input net by its index: in the kept array once contracted.
+inline YNET *input_net(int i) { return orig_netarrayG && (umodeG & UMODE_CONTRACTED) ? orig_netarrayG[i] : netarrayG[i]; }
+
+// ---------------------------------------------------------------- clean-up of unconnected routing
+
+// Deletes, for every net the routers route, the routing tiles that its
+// pins do not reach (pins, obstacles and keep-ins stay; a net with nothing
+// traced keeps all).  With `use_files` the connected sets are mapped hash
+// files in a fresh scratch directory, at most a cache limit of them mapped
+// at once; both modes delete the same tiles.  1 when the scratch directory
+// cannot be made (nothing deleted), else 0.
+int clean_unconnected(int use_files);
+// The number of files kept mapped for an open-file limit: the limit less
+// 10, at most 100, and 2 when that leaves 1 or less.
+int clean_unconnected_cache_limit(long open_files);
+
+// A read-only pointer-keyed hash table in a file of 64-bit words, mapped on
+// demand; written once and private to the process that wrote it.
+struct YHASHMAP {
+  std::string path;
+  int64_t count = 0;          // entries
+  void *base = nullptr;       // the mapping, null while unmapped
+  size_t bytes = 0;
+  int64_t buckets = 0;
+  const int64_t *entries = nullptr, *heads = nullptr;
+};
+// Writes the entries (key, data) to a new file (never over an existing one
+// or a link); null when it cannot be written.
+YHASHMAP *Yhashmap_init(const std::vector<std::pair<const void *, const void *>> &entries, const char *path);
+int Yhashmap_map(YHASHMAP *map);  // 0 mapped, 1 refused or failed
+void Yhashmap_unmap(YHASHMAP *map);
+int Yhashmap_mapped(const YHASHMAP *map);
+void Yhashmap_free(YHASHMAP *map);  // the file stays
+// The data of the key in a mapped table, or null.
+const void *Yhashmap_find(const YHASHMAP *map, const void *key);

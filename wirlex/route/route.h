@@ -79,7 +79,7 @@ struct RouteNeighbours {
   // Verification and the channel router.
   void (*verify_keepouts)();
   void (*drc_database_clean)();
-  void (*contract_netlist)(int feeds);
+  int (*contract_netlist)(int feeds);  // 0 done, 1 refused (nothing changed)
   int (*notch_check_dsn_rule)(int layer, YRECT *rect, int net);  // 1 clear, 0 violation
   void (*repaint_compaction)();
   // The grid router (router modes other than 1).
@@ -129,9 +129,6 @@ int restore_routing(const char *file, int ignore_keepouts);
 void restore_routing_pin(int net);
 // The grid router's planes of a net painted back into the real planes.
 void grRestoreGriddedNet(int net);
-// Removes every real-plane tile that no pin of its net reaches (pins,
-// obstacles and keep-ins stay).
-void delete_unconnected_data();
 // The other routing layer of a via given one of its layers; 0 (reported) when
 // neither is `layer`.
 int via_other_layer(const char *via, int layer);

@@ -24,6 +24,9 @@ void tell_user_status(int busy);
 
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "ydrc.h"
 #include "ytile.h"
@@ -173,6 +176,18 @@ std::string verify_violation_text(const RouterViolation *v, int index, int total
 // Appends the text as one list word to the result, or without an
 // interpreter hands it to the window's "icdrc_text" as its one argument.
 void verify_drc_database_info(Tcl_Interp *interp, const RouterViolation *v, int index);
+
+// The routing graph of a set of nets: one node per traced tile, edges to
+// the member tiles beside it (weighted by the distance of the centres) and
+// to the cuts above and below that overlap it (weight 1).
+struct AntennaGraph {
+  std::vector<YTILE *> tiles;
+  std::vector<YRECT> rects;
+  std::unordered_map<YTILE *, int> node;
+  std::vector<std::vector<std::pair<int, double>>> edges;
+};
+// false when the nets have no traced tile.
+bool antenna_build_graph(const std::vector<int> &nets, AntennaGraph &g);
 
 // The defaults given to pins without antenna figures (area units).
 extern double antenna_default_gate_areaG, antenna_default_diffusion_areaG;

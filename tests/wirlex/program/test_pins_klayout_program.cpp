@@ -51,6 +51,9 @@ const Probe kProbes[] = {
 
 // The pin committed: on _230_'s metal2 at the second position.
 const Probe &kCommitted = kProbes[1];
+// A wire drawn with icedit: on the right side of _230_'s metal2, away from
+// the probes.
+const Probe kDrawn = {"metal2", 15.14, 22.0, 15.35, 22.07, false};
 
 std::string rect_words(const Probe &p) {
   std::ostringstream s;
@@ -84,7 +87,9 @@ class PinsGcdProgram : public ::testing::Test {
     script += "set p [icpin create]\nputs \"net [$p net _230_]\"\n$p layer " + std::string(kCommitted.layer) +
               "\n$p rect {" + rect_words(kCommitted) +
               "}\nputs \"end [$p end]\"\nputs \"tiles [icpin tiles [list ICPSEUDOxxx1 $p]]\"\n" +
-              "icoutput -nopreprocess out.rte\n";
+              // A wire drawn by hand off _230_'s metal2.
+              "set e [icedit start]\n$e net _230_\n$e layer metal2\n$e rect {" + rect_words(kDrawn) +
+              "}\nputs \"edit [catch {$e end}]\"\n" + "icoutput -nopreprocess out.rte\n";
     ztest::write_file(dir_->file("s.tcl"), script);
     ztest::RunResult r = ztest::run({WIRLEX, "-n", "-d", "s.tcl", "gcd"}, {{"ICDIR", icdir_}}, dir_->path());
     routed_ = r.out + r.err;
@@ -96,6 +101,26 @@ class PinsGcdProgram : public ::testing::Test {
     ztest::write_file(dir_->file("t.tcl"), script);
     ztest::RunResult r = ztest::run({CONVOX, "-Q", "-d", "t.tcl", "gcd"}, {{"ICDIR", icdir_}}, dir_->path());
     return r.status == 0 ? "" : r.out + r.err;
+  }
+
+  // The routing file in DEF (routed.def), and KLayout's metal2 areas per
+  // net inside a box of it.
+  static std::string metal2_in(const Probe &p) {
+    if (!ztest::file_exists(dir_->file("routed.def")) &&
+        convox("icread_lef " + kData + "Nangate45_tech.lef\nicread_lef " + kData + "Nangate45_stdcell.lef\nicread_def " +
+               kData + "gcd_nangate45.def\nicread_routing out.rte\nicwrite_def -routing routed.def\n") != "")
+      return "no DEF";
+    ztest::RunResult k =
+        ztest::run({installed("klayout"), "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/layer_areas.rb", "-rd",
+                    "lef=" + kLefs, "-rd", "def=" + dir_->file("routed.def"), "-rd",
+                    "box=" + std::to_string(p.x1) + "," + std::to_string(p.y1) + "," + std::to_string(p.x2) + "," +
+                        std::to_string(p.y2)});
+    if (k.status != 0) return k.out + k.err;
+    std::string metal2;
+    std::istringstream in(k.out);
+    for (std::string line; std::getline(in, line);)
+      if (line.find(" metal2 ") != std::string::npos) metal2 += line + "\n";
+    return metal2;
   }
 
   void SetUp() override {
@@ -164,23 +189,13 @@ TEST_F(PinsGcdProgram, TestFlagsAConflictExactlyWhereKlayoutFindsASpacingViolati
 TEST_F(PinsGcdProgram, CommittedPinIsAShapeOfItsNetOnItsLayerInTheDef) {
   EXPECT_THAT(routed_, HasSubstr("end 1\n")) << routed_;
   EXPECT_THAT(routed_, HasSubstr("tiles {metal2 15.210 18 15.280 18.400}\n")) << routed_;
-  ASSERT_EQ(
-      convox("icread_lef " + kData + "Nangate45_tech.lef\nicread_lef " + kData + "Nangate45_stdcell.lef\nicread_def " +
-             kData + "gcd_nangate45.def\nicread_routing out.rte\nicwrite_def -routing routed.def\n"),
-      "");
-  const Probe &p = kCommitted;
-  ztest::RunResult k =
-      ztest::run({installed("klayout"), "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/layer_areas.rb", "-rd",
-                  "lef=" + kLefs, "-rd", "def=" + dir_->file("routed.def"), "-rd",
-                  "box=" + std::to_string(p.x1) + "," + std::to_string(p.y1) + "," + std::to_string(p.x2) + "," +
-                      std::to_string(p.y2)});
-  ASSERT_EQ(k.status, 0) << k.out << k.err;
   // The pin's box holds metal2 of _230_ alone, all of it.
-  std::string metal2;
-  std::istringstream in(k.out);
-  for (std::string line; std::getline(in, line);)
-    if (line.find(" metal2 ") != std::string::npos) metal2 += line + "\n";
-  EXPECT_EQ(metal2, "net _230_ metal2 0.028\n") << k.out;
+  EXPECT_EQ(metal2_in(kCommitted), "net _230_ metal2 0.028\n");
+}
+
+TEST_F(PinsGcdProgram, WireDrawnByHandIsAShapeOfItsNetInTheDef) {
+  EXPECT_THAT(routed_, HasSubstr("edit 0\n")) << routed_;
+  EXPECT_EQ(metal2_in(kDrawn), "net _230_ metal2 0.0147\n");
 }
 
 // AOI21_X1 fixed in each orientation, each signal pin on a net joining the

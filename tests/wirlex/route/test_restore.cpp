@@ -4,6 +4,7 @@
 // component placements and the removal of unconnected routing.
 #include <gtest/gtest.h>
 
+#include "repair.h"
 #include "route_seams.h"
 #include "rules.h"
 #include "small_design.h"
@@ -237,7 +238,7 @@ TEST_F(Restore, UnconnectedRoutingIsDeletedAndConnectedRoutingKept) {
     return n;
   };
   long before = blockers();
-  delete_unconnected_data();
+  clean_unconnected(0);
   ASSERT_NE(at(1, cx - U(3), cy), nullptr);
   EXPECT_EQ(at(1, cx - U(3), cy)->net, b);
   EXPECT_EQ(at(1, cx - U(3), cy + U(40)), nullptr);

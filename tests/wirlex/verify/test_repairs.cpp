@@ -9,16 +9,13 @@
 #include <vector>
 
 #include "../planes/tech3_fixture.h"
+#include "unlinked_stubs.h"
 #include "ymessage.h"
 #include "driver.h"
 #include "repair.h"
 #include "verify.h"
 #include "yhash.h"
 
-// The row command and the drawing layer are not linked here.
-YINST *ICrow_find_instance(const char *, int) { return nullptr; }
-const char *ICcolors_background(const char *) { return "white"; }
-int ICcolors_reverse(int) { return 0; }
 
 namespace {
 

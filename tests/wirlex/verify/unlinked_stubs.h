@@ -1,0 +1,8 @@
+// What the repair tests' programs do not link: the row command and the
+// drawing layer.  Included by one source file of each program.
+#pragma once
+#include "structure.h"
+
+YINST *ICrow_find_instance(const char *, int) { return nullptr; }
+const char *ICcolors_background(const char *) { return "white"; }
+int ICcolors_reverse(int) { return 0; }
