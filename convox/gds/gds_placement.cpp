@@ -49,9 +49,15 @@ struct PlacementStore {
   void file(YMODEL *model, int orientation, const gds_xform &x) {
     YBOUN *b = model->boundary;
     if (!b || b->count < 1) return;
+    // The database keeps a model's boundary about its centre; the cell's
+    // structure has the boundary's lower-left corner at the foreign origin,
+    // as the stream writer places it.
+    double l, bottom, r, t;
+    Ystructure_model_bound(model, &l, &bottom, &r, &t);
+    double dx = model->foreign_x - l, dy = model->foreign_y - bottom;
     YRECT box{};
     for (int i = 1; i <= b->count; ++i) {
-      double p[2] = {b->x[i], b->y[i]}, q[2];
+      double p[2] = {b->x[i] + dx, b->y[i] + dy}, q[2];
       gds_xform_point(p, &x, q);
       if (i == 1) box = YRECT{q[0], q[1], q[0], q[1]};
       box.x1 = std::min(box.x1, q[0]), box.y1 = std::min(box.y1, q[1]);
