@@ -48,16 +48,8 @@ void text_parts(std::string &out, const gds_element *e) {
   } else {
     out += " {}";
   }
-  if (e->properties) {
-    Tcl_DString props;
-    Tcl_DStringInit(&props);
-    gds_append_properties(&props, e->properties);
-    out += ' ';
-    out += Tcl_DStringValue(&props);
-    Tcl_DStringFree(&props);
-  } else {
-    out += " {}";
-  }
+  if (e->properties) gds_append_property_text(out, e);
+  else out += " {}";
 }
 
 std::string prefix_of(const gds_element *e, int flags) {
@@ -153,6 +145,16 @@ void gds_append_properties(Tcl_DString *out, const gds_property *p) {
     Tcl_DStringAppend(out, one.c_str(), static_cast<int>(one.size()));
   }
   Tcl_DStringAppend(out, "}", 1);
+}
+
+void gds_append_property_text(std::string &line, const gds_element *e) {
+  if (!e->properties) return;
+  Tcl_DString props;
+  Tcl_DStringInit(&props);
+  gds_append_properties(&props, e->properties);
+  line += ' ';
+  line += Tcl_DStringValue(&props);
+  Tcl_DStringFree(&props);
 }
 
 char *gds_scale_string(char *buffer, double value, int mode, int raw) {

@@ -41,16 +41,6 @@ std::string placement_line(const gds_element *e, bool resolved, int flags) {
          x + " " + y + tail;
 }
 
-void append_property_text(std::string &line, const gds_element *e) {
-  if (!e->properties) return;
-  Tcl_DString props;
-  Tcl_DStringInit(&props);
-  gds_append_properties(&props, e->properties);
-  line += ' ';
-  line += Tcl_DStringValue(&props);
-  Tcl_DStringFree(&props);
-}
-
 template <class F>
 void each_structure(gds_structure *structure, F f) {
   if (structure) {
@@ -243,7 +233,7 @@ void gds_dump_struct(Tcl_Interp *interp, gds_structure *structure, int placement
       if (resolved && (flags & 0x8)) continue;
       std::string line = placement_line(e, resolved, flags);
       if (e->reference->instance) line += std::string(" instname ") + e->reference->instance;
-      append_property_text(line, e);
+      gds_append_property_text(line, e);
       Tcl_AppendElement(interp, line.c_str());
     } else if (!placements_only) {
       gds_out_obj(interp, e, &work, flags);

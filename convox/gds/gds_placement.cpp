@@ -90,18 +90,6 @@ struct PlacementStore {
   }
 };
 
-bool reference_points(const gds_element *e, int wanted, const char *routine) {
-  if (!e->x) {
-    Ymessage_print2(YMSG_ERROR, routine, "point memory not allocated.\n");
-    return false;
-  }
-  if (e->count != wanted) {
-    Ymessage_print2(YMSG_ERROR, routine, "Incorrect number of points:%d\n", e->count);
-    return false;
-  }
-  return true;
-}
-
 YMODEL *model_of(const char *name, const char *routine) {
   YMODEL *model = Ystructure_model_find(name);
   if (!model) Ymessage_print2(YMSG_ERROR, routine, "Couldn't find model:%s\n", name);
@@ -130,22 +118,20 @@ void gds_extract_placement(gds_structure *cell) {
       continue;
     const gds_reference *r = e->reference;
     if (e->kind == GDS_SREF) {
-      if (!reference_points(e, 1, "placement_sref")) continue;
+      if (!gds_reference_points(e, 1, "placement_sref")) continue;
       YMODEL *model = model_of(r->name, "placement_sref");
       if (!model) continue;
-      double origin[2] = {e->x[1], e->y[1]};
       gds_xform x;
-      gds_calc_xform(r->strans, r->angle, origin, &x);
+      gds_reference_xform(e, nullptr, &x);
       store.file(model, gds_orient_code(r->strans, r->angle), x);
     } else {
-      if (!reference_points(e, 3, "process_aref")) continue;
+      if (!gds_reference_points(e, 3, "process_aref")) continue;
       YMODEL *model = model_of(r->name, "process_aref");
       if (!model) continue;
       double column_step, row_step;
       if (!gds_aref_steps(e, &column_step, &row_step)) continue;
-      double origin[2] = {e->x[1], e->y[1]};
       gds_xform placement;
-      gds_calc_xform(r->strans, r->angle, origin, &placement);
+      gds_reference_xform(e, nullptr, &placement);
       int orientation = gds_orient_code(r->strans, r->angle);
       for (int i = 0; i < r->columns; ++i)
         for (int j = 0; j < r->rows; ++j) {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "gds.h"
+#include "gds_query.h"
 #include "ymalloc.h"
 #include "ymessage.h"
 
@@ -98,30 +98,34 @@ void walk_placed(const Callbacks &c, gds_structure *s, const gds_xform &x, int d
   }
 }
 
-bool reference_points(const gds_element *e, int wanted, const char *routine) {
+}  // namespace
+
+int gds_reference_points(const gds_element *e, int wanted, const char *routine) {
   if (!e->x) {
     Ymessage_print2(YMSG_ERROR, routine, "point memory not allocated.\n");
-    return false;
+    return 0;
   }
   if (e->count != wanted) {
     Ymessage_print2(YMSG_ERROR, routine, "Incorrect number of points:%d\n", e->count);
-    return false;
+    return 0;
   }
-  return true;
+  return 1;
 }
 
-}  // namespace
+void gds_reference_xform(const gds_element *reference, const gds_xform *parent, gds_xform *result) {
+  const gds_reference *r = reference->reference;
+  double origin[2] = {reference->x[1], reference->y[1]};
+  gds_calc_xform(r->strans, r->angle, origin, result);
+  if (parent) gds_multiply_xforms(result, parent, result);
+}
 
 void process_sref(void *context, gds_element *reference, gds_structure *structure, const gds_xform *parent,
                   gds_element_func element_callback, gds_entry_func entry_callback,
                   gds_element_func reference_callback, int depth) {
-  if (!reference_points(reference, 1, "process_sref") || on_walk(structure, "process_sref")) return;
+  if (!gds_reference_points(reference, 1, "process_sref") || on_walk(structure, "process_sref")) return;
   WalkStep step(structure);
-  const gds_reference *r = reference->reference;
-  double origin[2] = {reference->x[1], reference->y[1]};
   gds_xform x;
-  gds_calc_xform(r->strans, r->angle, origin, &x);
-  if (parent) gds_multiply_xforms(&x, parent, &x);
+  gds_reference_xform(reference, parent, &x);
   Callbacks c{context, element_callback, entry_callback, reference_callback};
   if (entry_callback) entry_callback(context, structure, reference, depth, 1);
   walk_placed(c, structure, x, depth);
@@ -152,15 +156,13 @@ int gds_aref_steps(const gds_element *reference, double *column_step, double *ro
 void process_aref(void *context, gds_element *reference, gds_structure *structure, const gds_xform *parent,
                   gds_element_func element_callback, gds_entry_func entry_callback,
                   gds_element_func reference_callback, int depth) {
-  if (!reference_points(reference, 3, "process_aref") || on_walk(structure, "process_aref")) return;
+  if (!gds_reference_points(reference, 3, "process_aref") || on_walk(structure, "process_aref")) return;
   WalkStep step(structure);
   const gds_reference *r = reference->reference;
   double column_step, row_step;
   bool any = gds_aref_steps(reference, &column_step, &row_step);
-  double origin[2] = {reference->x[1], reference->y[1]};
   gds_xform placement;
-  gds_calc_xform(r->strans, r->angle, origin, &placement);
-  if (parent) gds_multiply_xforms(&placement, parent, &placement);
+  gds_reference_xform(reference, parent, &placement);
   Callbacks c{context, element_callback, entry_callback, reference_callback};
   if (entry_callback) entry_callback(context, structure, reference, depth, 1);
   for (int i = 0; any && i < r->columns; ++i) {

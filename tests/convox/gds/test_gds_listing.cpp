@@ -6,6 +6,7 @@
 
 #include "gds_testkit.h"
 #include "yhash.h"
+#include "rules.h"
 #include "ytechno.h"
 #include "ytile.h"
 
@@ -384,4 +385,32 @@ TEST_F(GdsListing, KindWordsGridAndIntersections) {
   gds_element empty{};
   gds_obj_bbox(&empty, &bbox);
   EXPECT_EQ(bbox.x2, 0);
+}
+
+TEST_F(GdsListing, LayerOrderAndMarksOfLayersLeftOut) {
+  Yrules_free();
+  Yrules_init();
+  int m1 = Yrules_layer("m1", nullptr, nullptr, nullptr, 0, 0, "HORIZONTAL", "METAL");
+  int m2 = Yrules_layer("m2", nullptr, nullptr, nullptr, 0, 0, "VERTICAL", "METAL");
+  int m3 = Yrules_layer("m3", nullptr, nullptr, nullptr, 0, 0, "HORIZONTAL", "METAL");
+  gds_layer_entry *left_out = gds_layertype(31, 0), *with_ports = gds_layertype(32, 0), *kept = gds_layertype(33, 0);
+  left_out->design_layer = m1, with_ports->design_layer = m2, kept->design_layer = m3;
+  left_out->output = with_ports->output = 0;
+  with_ports->has_ports = 1;
+  Yrules_modify_idlayer(m2, YLAYER_MOD_TYPE, Yreadpar_id2type(m2) | 0x4000);
+  int m3_bits = Yreadpar_id2type(m3);
+  gds_mark_skipped_layers();
+  EXPECT_TRUE(Yreadpar_id2type(m1) & 0x4000);
+  EXPECT_FALSE(Yreadpar_id2type(m2) & 0x4000);
+  EXPECT_EQ(Yreadpar_id2type(m3), m3_bits);
+
+  // A pair made between two others takes the place between theirs.
+  gds_order_layers();
+  int before = gds_find_layertype(33, 0)->order_position;
+  gds_layertype(32, 5);
+  gds_order_layers();
+  EXPECT_EQ(gds_find_layertype(32, 5)->order_position, gds_find_layertype(32, 0)->order_position + 1);
+  EXPECT_EQ(gds_find_layertype(33, 0)->order_position, before + 1);
+  EXPECT_EQ(gdS->ordered_count, gdS->entry_count);
+  Yrules_free();
 }
