@@ -153,11 +153,10 @@ void gds_tile(void *context, gds_structure *structure, gds_element *e, double *p
   }
   gds_work_room(count);
   double *x = lib->work_x, *y = lib->work_y;
-  bool reported = false;
   for (int i = 1; i <= count; ++i) {
     x[i] = px[i];
     y[i] = py[i];
-    if (!reported && (gds_off_grid(x[i]) || gds_off_grid(y[i])))
+    if (gds_off_grid(x[i]) || gds_off_grid(y[i]))
       Ymessage_print2(YMSG_WARNING, "gds_tile", "Figure on GDS2 layer %d:%d is off manufacturing grid in cell:%s\n",
                       entry->layer, entry->datatype, structure->name);
   }

@@ -177,8 +177,24 @@ void process_aref(void *context, gds_element *reference, gds_structure *structur
 
 namespace {
 
+// A walk begun from a callback of another one has a path of its own.
+struct OwnWalk {
+  std::vector<gds_structure *> path, reported;
+  OwnWalk() {
+    path.swap(walk_pathS);
+    reported.swap(reportedS);
+  }
+  ~OwnWalk() {
+    path.swap(walk_pathS);
+    reported.swap(reportedS);
+  }
+  OwnWalk(const OwnWalk &) = delete;
+  OwnWalk &operator=(const OwnWalk &) = delete;
+};
+
 void walk_top(gds_structure *structure, void *context, gds_element_func element_callback,
               gds_entry_func entry_callback, gds_element_func reference_callback, int depth, bool with_entries) {
+  OwnWalk own;
   WalkStep step(structure);
   bool entered_other = false;
   if (with_entries && entry_callback) entry_callback(context, structure, nullptr, depth, 1);

@@ -196,3 +196,38 @@ TEST_F(GdsWorked, PathEndsInShapeForm) {
   }
   Tcl_DStringFree(&work);
 }
+
+TEST_F(GdsWorked, ShapesBecomeStoreObjectsOnTheirEntrysLayer) {
+  extern unsigned umodeG;
+  gds_structure *s = structure("s");
+  boundary(s, 1, 0, {{5, 5}});                                   // a single point
+  boundary(s, 2, 0, {{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}});  // output off
+  boundary(s, 3, 0, {{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}});  // no design layer, ignored
+  boundary(s, 4, 0, {{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}});  // no design layer, boundary role
+  path(s, 5, 4, 1, {{0, 0}, {20, 0}});                           // round ends: extended by half the width
+  text(s, 6, 0, "t", 1, 1);                                      // texts never
+  gds_find_layertype(2, 0)->output = 0;
+  gds_find_layertype(4, 0)->boundary_role = 1;
+  gds_find_layertype(1, 0)->design_layer = gds_find_layertype(5, 0)->design_layer = 1;
+  umodeG |= 0x400;
+  YGEOMETRY *store = Ygeometry_start(nullptr, gds_num_layers(), 0);
+  gds_traverse_struct(s, store, gds_tile, nullptr, 0);
+  umodeG &= ~0x400u;
+  auto objects = [&](int layer) {
+    std::vector<std::string> out;
+    for (YGEOM_OBJ *o = Ygeometry_objects(store, gds_find_layertype(layer, 0)->index, 1); o;
+         o = Ygeometry_objects(store, gds_find_layertype(layer, 0)->index, 0))
+      for (int i = 0; i < o->nrects; ++i)
+        out.push_back(std::to_string(static_cast<int>(o->rects[i].x1)) + " " + std::to_string(static_cast<int>(o->rects[i].y1)) +
+                      " " + std::to_string(static_cast<int>(o->rects[i].x2)) + " " +
+                      std::to_string(static_cast<int>(o->rects[i].y2)));
+    return out;
+  };
+  EXPECT_EQ(objects(1), std::vector<std::string>{"4 4 6 6"});
+  EXPECT_TRUE(objects(2).empty());
+  EXPECT_TRUE(objects(3).empty());
+  EXPECT_EQ(objects(4), std::vector<std::string>{"0 0 10 10"});
+  EXPECT_EQ(objects(5), std::vector<std::string>{"-2 -2 22 2"});
+  EXPECT_TRUE(objects(6).empty());
+  Ygeometry_free(store);
+}
