@@ -17,6 +17,10 @@ struct YHASH;
 struct YDECK;
 struct YINST;
 struct YLEX;
+struct YRECT;
+struct YQUAD;
+struct YGEOMETRY;
+struct gds_qtree;
 
 // Element kinds: the GDS2 record numbers.
 enum { GDS_BOUNDARY = 8, GDS_PATH = 9, GDS_SREF = 10, GDS_AREF = 11, GDS_TEXT = 12 };
@@ -155,6 +159,15 @@ struct gds_library : GDSLIB {
   int rule_layers_defined = 0;
   int release = 600;
   time_t library_modified = -1, library_accessed = -1;  // BGNLIB as read
+  // Work point vectors (1-based): the first pair for the tiler's copies, the
+  // second for the points of placed elements during a walk.
+  double *work_x = nullptr, *work_y = nullptr;
+  int work_capacity = 0;
+  double *work_x2 = nullptr, *work_y2 = nullptr;
+  int work_capacity2 = 0;
+  gds_qtree *query = nullptr;   // the structure of interest with its tree
+  YHASH *object_ids = nullptr;  // elements whose identity a description handed out
+  int diagonals_allowed = 0;
 };
 
 extern gds_library *gdS;
@@ -163,6 +176,19 @@ extern gds_library *gdS;
 void gds_free(void *pointer);
 // A heap copy of a text (also of an empty one).
 char *gds_clone(const char *text);
+
+// Element records from the library's pools, for copies made outside the
+// builder; released as library elements are.  gds_element_points gives an
+// element vectors for count points (slot 0 for the extensions).
+gds_element *gds_element_alloc();
+gds_text_attributes *gds_text_attributes_alloc();
+void gds_element_points(gds_element *element, int count);
+void gds_element_release(gds_element *element);
+// A structure of the library is about to change or go: the query trees and
+// element identities that could see it are dropped.
+void gds_structure_edited(gds_structure *structure);
+// A structure is being released: trees built from it no longer name it.
+void gds_forget_structure(gds_structure *structure);
 
 // ---- Library, units, structures and elements (the builder) ----
 gds_library *gds_init();
@@ -219,6 +245,138 @@ const char *gds_element_string(const gds_element *element);
 // The end of a library: the layer order; conversion into design models is
 // reported as not available.
 void gds_end();
+
+// ---- Transforms of references ----
+// A point (x, y) goes to (m11 x + m21 y + m31, m12 x + m22 y + m32).
+struct gds_xform {
+  double m11, m12, m21, m22, m31, m32;
+};
+void gds_init_identity(gds_xform *xform);
+int gds_is_indentity(const gds_xform *xform);
+// result: first applied, then second (result may be either input).
+void gds_multiply_xforms(const gds_xform *first, const gds_xform *second, gds_xform *result);
+// The nearest integer, halves up.
+double gds_round_coordinate(double value);
+void gds_xform_point(const double point[2], const gds_xform *xform, double result[2]);
+// Reflection (0x8000) about the x axis, then rotation, then the origin
+// (null: none).
+void gds_calc_xform(unsigned strans, double angle, const double *origin, gds_xform *result);
+void gds_xform_to_params(const gds_xform *xform, unsigned *strans, double *angle, double origin[2]);
+void gds_invert_xform(unsigned strans, double angle, const double origin[2], unsigned *strans_out,
+                      double *angle_out, double origin_out[2]);
+// The design orientation code (0..7: N FS FN S FE FW W E) of a placement.
+int gds_orient_code(unsigned strans, double angle);
+int gds_translate_pt(double origin_x, double origin_y, unsigned strans, double angle, const gds_xform *parent,
+                     double *x, double *y);
+
+// ---- Element geometry ----
+YRECT *gds_obj_bbox(const gds_element *element, YRECT *rect);
+// 1 when the two boundaries, paths or texts share a point.
+int gds_obj_intersect(const gds_element *first, const gds_element *second);
+
+// ---- Walks through the hierarchy ----
+// Callbacks get the caller's context first and the depth (0: the structure
+// the walk began at) last.  Points are 1-based, in the frame of the walk's
+// structure; those of placed elements live in the library's second work
+// vectors until the next element.
+typedef void (*gds_element_func)(void *context, gds_structure *structure, gds_element *element, double *x,
+                                 double *y, int count, int depth);
+// entering 1 on entry, 0 on leaving; reference null for the top structure.
+typedef void (*gds_entry_func)(void *context, gds_structure *structure, gds_element *reference, int depth,
+                               int entering);
+void gds_traverse_struct(gds_structure *structure, void *context, gds_element_func element_callback,
+                         gds_element_func reference_callback, int depth);
+void gds_traverse_struct_enter(gds_structure *structure, void *context, gds_element_func element_callback,
+                               gds_entry_func entry_callback, gds_element_func reference_callback, int depth);
+int gds_traverse_generic(const char *name, gds_element_func element_callback, void *context);
+void process_sref(void *context, gds_element *reference, gds_structure *structure, const gds_xform *parent,
+                  gds_element_func element_callback, gds_entry_func entry_callback,
+                  gds_element_func reference_callback, int depth);
+void process_aref(void *context, gds_element *reference, gds_structure *structure, const gds_xform *parent,
+                  gds_element_func element_callback, gds_entry_func entry_callback,
+                  gds_element_func reference_callback, int depth);
+// The column and row steps of an AREF in its own unrotated frame; 0 when it
+// has no column or no row.
+int gds_aref_steps(const gds_element *reference, double *column_step, double *row_step);
+
+// ---- Layer services ----
+void gds_mark_skipped_layers();
+// The manufacturing grid in design units, 0 without one.
+double gds_manufacturing_grid();
+int gds_off_grid(double value);
+
+// ---- Shape conversion ----
+extern double stairstepG;  // design units; negative: not set (the shell holds it)
+void gds_tile(void *store, gds_structure *structure, gds_element *element, double *x, double *y, int count,
+              int depth);
+// Replaces the 1-based point list (room for count + 1 points) by a new
+// Manhattan one that the caller frees with gds_free; the old one is kept.
+void manhattan_path(double **x, double **y, int *count, int closed);
+
+// ---- Placement extraction ----
+void gds_extract_placement(gds_structure *cell);
+
+// ---- Quad trees and queries ----
+struct gds_qtree {
+  int depth;            // deepest level copied; negative: all
+  int layer_count;      // layer-map entries when built
+  YQUAD **quads;        // 1-based by entry index
+  void *tiles;          // tile planes of model and routing objects
+  YHASH **text_hashes;  // 1-based by entry index, built on first use
+  gds_structure *structure;
+  void *model;
+  int routing;
+};
+// Description flags.
+enum {
+  GDS_OUT_SHAPES = 0x1,
+  GDS_OUT_VERBOSE = 0x2,
+  GDS_OUT_RAW = 0x4,
+  GDS_OUT_RECTANGLES = 0x20,
+  GDS_OUT_VISIBLE = 0x80,
+  GDS_OUT_STRUCT = 0x100,
+  GDS_OUT_ID = 0x200,
+};
+gds_qtree *gds_build_qtree(gds_structure *structure, int depth);
+void gds_free_qtree(gds_qtree *qtree);
+void gds_free_edit_quadtree();
+// filter: null, or kind bits (bit k keeps kind k) in 32-bit words.
+void gds_find_objects(Tcl_Interp *interp, gds_structure *structure, const double area[4], const unsigned *filter,
+                      int flags, int depth, int layer);
+void gds_enumerate_qtree(Tcl_Interp *interp, gds_qtree *qtree, const char *layer_text, const double area[4],
+                         int flags, const unsigned *filter);
+void gds_dump_qtree(Tcl_Interp *interp, gds_qtree *qtree, const double area[4], int flags);
+void gds_find_qtree(Tcl_Interp *interp, gds_qtree *qtree, const char *layer_text, const char *text, int flags);
+void gds_intersect_qtree(Tcl_Interp *interp, gds_qtree *qtree, const char *layer_text1, const char *layer_text2,
+                         int both, int flags);
+void gds_out_obj(Tcl_Interp *interp, gds_element *element, Tcl_DString *work, int flags);
+char *gds_scale_string(char *buffer, double value, int mode, int raw);
+const char *gds_kind_name(int kind);
+// The element of an identity handed out by a description; null and an
+// error when it is none (or no longer valid).
+gds_element *gds_object_of_id(long id);
+
+// ---- Structure editing and listing ----
+void gds_list_structs(Tcl_Interp *interp);
+void gds_number_structs(Tcl_Interp *interp);
+void gds_dump_struct(Tcl_Interp *interp, gds_structure *structure, int placements_only, int flags);
+void gds_dump_struct_hierarchy(Tcl_Interp *interp, gds_structure *structure, int placements_only, int flags);
+void gds_add_polygon(gds_structure *structure, int kind, int layer, int datatype, int count, const double *xs,
+                     const double *ys, int property_count, const char *const *properties);
+void gds_add_text(gds_structure *structure, int layer, int datatype, const char *text, double x, double y,
+                  const char *presentation, int strans, double magnification, int property_count,
+                  const char *const *properties);
+void gds_add_placement(gds_structure *structure, const char *name, double x, double y, int strans, double angle);
+int gds_delete_object(gds_structure *structure, int kind, int layer, int datatype, int count, const double *xs,
+                      const double *ys, const char *text);
+void gds_delete_layer(gds_structure *structure, gds_layer_entry *entry);
+void gds_merge_layers(gds_structure *structure, gds_layer_entry *from_entry, gds_layer_entry *to_entry);
+void gds_reorigin_struct(gds_structure *structure, double x, double y);
+int gds_edit_object(Tcl_Interp *interp, gds_element *element, int argc, const char **argv);
+void gds_sort_struct(gds_structure *structure);
+int gds_flatten_labels(gds_structure *structure, YHASH *names, YHASH *layers, int verbose);
+int gds_type2obj(const char *text);
+char *gds_builtin_prop(int attribute, char *buffer);
 
 // ---- Stream records ----
 // Reals: eight-byte excess-64 base 16.

@@ -496,3 +496,12 @@ int gds_layer_def_info_func(ClientData, Tcl_Interp *interp, int argc, const char
   return TCL_ERROR;
 }
 
+
+int gds_is_port_text_layer(int index) {
+  YRBTREE *t = gdS ? gdS->port_definitions : nullptr;
+  if (!t) return 0;
+  for (auto *p = static_cast<PortDefinition *>(Yrbtree_enumerate(t, 1)); p;
+       p = static_cast<PortDefinition *>(Yrbtree_enumerate(t, 0)))
+    if (p->text == index) return 1;
+  return 0;
+}

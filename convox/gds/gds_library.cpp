@@ -151,6 +151,8 @@ gds_text_attributes *text_attributes(gds_element *e) {
 
 void release_element(gds_element *e) {
   gds_library *lib = gdS;
+  // An identity handed out for it no longer leads anywhere.
+  if (lib->object_ids) Yhash_delete(lib->object_ids, e);
   if (e->kind == GDS_SREF || e->kind == GDS_AREF) {
     if (e->reference) {
       gds_free(e->reference->name);
@@ -176,6 +178,8 @@ void release_element(gds_element *e) {
 
 void release_structure(void *data) {
   auto *s = static_cast<gds_structure *>(data);
+  gds_structure_edited(s);
+  gds_forget_structure(s);
   for (gds_element *e = s->first, *next; e; e = next) {
     next = e->next;
     release_element(e);
@@ -186,6 +190,25 @@ void release_structure(void *data) {
 }
 
 }  // namespace
+
+gds_element *gds_element_alloc() { return pool_new<gds_element>(gds_init()->element_pool); }
+
+gds_text_attributes *gds_text_attributes_alloc() {
+  auto *a = pool_new<gds_text_attributes>(gds_init()->text_pool);
+  a->magnification = -1.0;
+  a->presentation = -1;
+  return a;
+}
+
+void gds_element_points(gds_element *e, int count) {
+  if (e->x) points_free(e->x, 2 * (e->count + 1));
+  e->count = static_cast<unsigned short>(count);
+  e->x = points_new(2 * (count + 1));
+  e->y = e->x + count + 1;
+  e->x[0] = e->y[0] = 0;
+}
+
+void gds_element_release(gds_element *e) { release_element(e); }
 
 // ---------------------------------------------------------------- library and units
 
@@ -286,6 +309,7 @@ gds_structure *gds_struct(char *name) {
     if (umodeG & GDS_UMODE_REPLACE) {
       if (!(umodeG & GDS_UMODE_QUIET))
         Ymessage_print2(YMSG_WARNING, "gds_struct", "Replacing gds struct:%s...\n", name);
+      gds_structure_edited(old);
       Yrbtree_deleteItem(lib->structures, old, nullptr);
       release_structure(old);
     } else {
@@ -581,6 +605,13 @@ void gds_order_layers() {
 
 void gds_end() {
   gds_order_layers();
+  constexpr unsigned kTopLevel = 0x800000, kCell = 0x1000000;
+  gds_library *lib = gds_init();
+  if (lib->selected_cell && !(bmodeG & (kTopLevel | kCell))) {
+    if (gds_structure *cell = gds_find_struct(lib->selected_cell)) gds_extract_placement(cell);
+    else Ymessage_print2(YMSG_ERROR, "gds_end", "Could not file cell:%s\n", lib->selected_cell);
+    return;
+  }
   if (bmodeG & GDS_BMODE_CONVERT)
     Ymessage_print2(YMSG_ERROR, "gds_end",
                     "Conversion of GDS structures into design models is not available; the structures stay in the "
@@ -591,6 +622,7 @@ void gds_end() {
 
 void gds_free_struct(gds_structure *structure) {
   if (!gdS || !structure) return;
+  gds_structure_edited(structure);
   Yrbtree_deleteItem(gdS->structures, structure, nullptr);
   release_structure(structure);
 }

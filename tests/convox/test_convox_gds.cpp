@@ -536,3 +536,51 @@ TEST_F(ConvoxGds, TheRoutedDesignMatchesKLayoutsReadingOfItsDef) {
   EXPECT_GT(labels, 1000);
   EXPECT_EQ(off, 0);
 }
+
+// gcd written with its placed structure (SREFs and instance labels), every
+// cell instance then moved to the origin, and the placement read back from the
+// stream: each instance returns to its DEF place and orientation.
+TEST_F(ConvoxGds, ThePlacementReadBackFromTheStreamPutsEveryInstanceBack) {
+  const std::string d = data("nangate45/");
+  // The cells as structures of the library: placements name structures the
+  // library holds.
+  std::string cells, macros, lef = ztest::read_file(d + "Nangate45_stdcell.lef");
+  for (size_t at = lef.find("\nMACRO "); at != std::string::npos; at = lef.find("\nMACRO ", at + 1)) {
+    size_t from = at + 7;
+    std::string name = lef.substr(from, lef.find_first_of(" \r\n", from) - from);
+    cells += structure(name, box(1, 0, 0, 10, 10));
+    macros += " " + name;
+  }
+  ztest::write_file(dir.file("cells.gds"), library(cells));
+  auto r = script("icread_lef " + d + "Nangate45_tech.lef\nicread_lef " + d + "Nangate45_stdcell.lef\nicread_def " + d +
+                      "gcd_nangate45.def\n"
+                      "icgds_define PORT 1:0 TEXT 63:0\n"
+                      "icwrite_gds2 gcd.gds\n"
+                      "set cells {}\n"
+                      "set macros {" + macros + "}\n"
+                      "foreach i [icinstance get] {\n"
+                      "  if {[lsearch -exact $macros [icinstance model $i]] < 0} continue\n"
+                      "  lappend cells $i\n"
+                      "  set want($i) \"[icinstance xpos $i] [icinstance ypos $i] [icinstance orient $i]\"\n"
+                      "  icinstance xpos $i 0; icinstance ypos $i 0; icinstance orient $i 0\n"
+                      "}\n"
+                      "icread_gds2 -noconvert cells.gds\n"
+                      "icread_gds2 -extract_placement gcd_placed gcd.gds\n"
+                      "set bad 0\n"
+                      "set turned 0\n"
+                      "foreach i $cells {\n"
+                      "  set got \"[icinstance xpos $i] [icinstance ypos $i] [icinstance orient $i]\"\n"
+                      "  if {$got ne $want($i)} {incr bad; puts \"misplaced:$i $got, not $want($i)\"}\n"
+                      "  if {[icinstance orient $i] != 0} {incr turned}\n"
+                      "}\n"
+                      "puts \"instances:[llength $cells] misplaced:$bad turned:$turned\"\n",
+                  "gcd");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  auto summary = lines_with(r.out, "instances:");
+  ASSERT_EQ(summary.size(), 1u) << r.out;
+  int instances = 0, misplaced = -1, turned = 0;
+  ASSERT_EQ(sscanf(summary[0].c_str(), "instances:%d misplaced:%d turned:%d", &instances, &misplaced, &turned), 3);
+  EXPECT_GT(instances, 500);
+  EXPECT_EQ(misplaced, 0) << r.out;
+  EXPECT_GT(turned, 100);  // flipped rows: the orientations come back too
+}

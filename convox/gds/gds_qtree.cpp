@@ -1,0 +1,311 @@
+// Quad trees of a GDS structure's shapes, placed through its references to
+// a chosen depth, one tree per layer-map entry, and the queries over them:
+// shapes in an area, texts of a string, shapes of one layer over another.
+// The library keeps the tree of the structure last searched (the structure
+// of interest) until a search of another structure or depth, or an edit of
+// a structure it shows.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "gds_query.h"
+#include "yhash.h"
+#include "ymalloc.h"
+#include "ymessage.h"
+#include "yquad.h"
+#include "yrbtree.h"
+#include "ytile.h"
+
+namespace {
+
+constexpr double kTolerance = 0.00001;
+
+// Every tree alive, so that releasing or editing a structure reaches them.
+std::vector<gds_qtree *> live_treesS;
+
+gds_element *copy_element(const gds_element *e, const double *x, const double *y, int count) {
+  gds_element *c = gds_element_alloc();
+  c->entry = e->entry;
+  c->kind = e->kind;
+  c->layer = e->layer;
+  c->datatype = e->datatype;
+  c->flags = e->flags & (GDS_PATHTYPE_MASK | GDS_HAS_TEXT_ATTRIBUTES | GDS_BEGIN_EXTENSION | GDS_END_EXTENSION);
+  c->structure = e->structure;
+  c->source = e->source;
+  gds_element_points(c, count);
+  for (int i = 1; i <= count; ++i) c->x[i] = x[i], c->y[i] = y[i];
+  if (e->flags & GDS_BEGIN_EXTENSION) c->x[0] = e->x[0];
+  if (e->flags & GDS_END_EXTENSION) c->y[0] = e->y[0];
+  if (e->kind == GDS_PATH) c->width = e->width;
+  if (e->kind == GDS_TEXT) {
+    if (e->flags & GDS_HAS_TEXT_ATTRIBUTES) {
+      gds_text_attributes *a = gds_text_attributes_alloc();
+      *a = *e->attributes;
+      a->string = e->attributes->string ? gds_clone(e->attributes->string) : nullptr;
+      c->attributes = a;
+    } else {
+      c->text = e->text ? gds_clone(e->text) : nullptr;
+    }
+  }
+  if (count > 0 && std::fabs(c->x[1] - c->x[count]) < kTolerance && std::fabs(c->y[1] - c->y[count]) < kTolerance)
+    c->flags |= GDS_CLOSED;
+  c->flags |= GDS_MANHATTAN;
+  for (int i = 1; i < count; ++i)
+    if (std::fabs(c->x[i + 1] - c->x[i]) >= kTolerance && std::fabs(c->y[i + 1] - c->y[i]) >= kTolerance) {
+      c->flags &= ~GDS_MANHATTAN;
+      break;
+    }
+  return c;
+}
+
+YRECT key_of(const gds_element *c) {
+  YRECT r;
+  gds_obj_bbox(c, &r);
+  if (c->kind == GDS_PATH) {
+    int grow = c->width / 2;
+    r.x1 -= grow, r.y1 -= grow, r.x2 += grow, r.y2 += grow;
+  }
+  return r;
+}
+
+void add_copy(void *context, gds_structure *, gds_element *e, double *x, double *y, int count, int depth) {
+  auto *tree = static_cast<gds_qtree *>(context);
+  if (tree->depth >= 0 && depth > tree->depth) return;
+  if (e->entry < 1 || e->entry > tree->layer_count) {
+    Ymessage_print2(YMSG_ERROR, "gds_traverse_qtree", "Layer out of bounds:%d\n", e->entry);
+    return;
+  }
+  gds_element *c = copy_element(e, x, y, count);
+  YRECT key = key_of(c);
+  Yquad_add(tree->quads[e->entry], &key, c);
+}
+
+void free_copy(void *data) { gds_element_release(static_cast<gds_element *>(data)); }
+
+void free_text_hashes(gds_qtree *tree) {
+  if (!tree->text_hashes) return;
+  for (int i = 1; i <= tree->layer_count; ++i)
+    if (tree->text_hashes[i]) Yhash_free(tree->text_hashes[i]), tree->text_hashes[i] = nullptr;
+}
+
+bool structure_filed(const gds_structure *s) {
+  if (!s || !gdS || !gdS->structures) return false;
+  return gds_find_struct(s->name) == s;
+}
+
+void drop_object_ids() {
+  if (gdS && gdS->object_ids) Yhash_free(gdS->object_ids), gdS->object_ids = nullptr;
+}
+
+// 1 when `target` is `from` or is placed somewhere below it.
+bool reaches(gds_structure *from, gds_structure *target, std::vector<gds_structure *> &seen) {
+  if (from == target) return true;
+  if (std::find(seen.begin(), seen.end(), from) != seen.end()) return false;
+  seen.push_back(from);
+  for (gds_element *e = from->first; e; e = e->next)
+    if ((e->kind == GDS_SREF || e->kind == GDS_AREF) && e->reference && e->reference->name)
+      if (gds_structure *child = gds_find_struct(e->reference->name); child && reaches(child, target, seen))
+        return true;
+  return false;
+}
+
+bool is_gds_tree(const gds_qtree *tree) { return tree->quads && !tree->tiles && !tree->routing; }
+
+gds_element area_boundary(const double area[4], double *x, double *y) {
+  const double xs[6] = {0, area[0], area[0], area[2], area[2], area[0]};
+  const double ys[6] = {0, area[1], area[3], area[3], area[1], area[1]};
+  memcpy(x, xs, sizeof xs);
+  memcpy(y, ys, sizeof ys);
+  gds_element box{};
+  box.kind = GDS_BOUNDARY;
+  box.flags = GDS_CLOSED | GDS_MANHATTAN;
+  box.count = 5;
+  box.x = x;
+  box.y = y;
+  return box;
+}
+
+bool kind_passes(const unsigned *filter, int kind) {
+  return !filter || (kind >= 0 && (filter[kind / 32] >> (kind % 32)) & 1u);
+}
+
+void list_layer(Tcl_Interp *interp, gds_qtree *tree, int index, const double area[4], const unsigned *filter,
+                int flags) {
+  if (flags & GDS_OUT_VISIBLE) {
+    gds_layer_entry *entry = gds_index2gds(index);
+    if (!entry || !entry->visible) return;
+  }
+  double x[6], y[6];
+  gds_element box = area_boundary(area, x, y);
+  YRECT window{area[0], area[1], area[2], area[3]};
+  std::vector<gds_element *> kept;
+  YQUAD *quad = tree->quads[index];
+  for (YQUADITEM *item = Yquad_enumerate(quad, &window, nullptr); item; item = Yquad_enumerate(quad, &window, item)) {
+    auto *c = static_cast<gds_element *>(item->data);
+    if (kind_passes(filter, c->kind) && gds_obj_intersect(c, &box)) kept.push_back(c);
+  }
+  Tcl_DString work;
+  Tcl_DStringInit(&work);
+  for (gds_element *c : kept) gds_out_obj(interp, c, &work, flags);
+  Tcl_DStringFree(&work);
+}
+
+// The layer-map entry index of a layer text (created when new), or 0.
+int layer_index(const char *text) {
+  int layer = 0, datatype = 0;
+  if (!text || !parse_layer_datatype(text, &layer, &datatype)) return 0;
+  return gds_layertype(layer, datatype)->index;
+}
+
+}  // namespace
+
+gds_qtree *gds_build_qtree(gds_structure *structure, int depth) {
+  gds_library *lib = gds_init();
+  auto *tree = static_cast<gds_qtree *>(Ymalloc_calloc(1, sizeof(gds_qtree)));
+  tree->depth = depth;
+  tree->structure = structure;
+  tree->layer_count = lib->entry_count;
+  tree->quads = static_cast<YQUAD **>(Ymalloc_calloc(tree->layer_count + 1, sizeof(YQUAD *)));
+  tree->text_hashes = static_cast<YHASH **>(Ymalloc_calloc(tree->layer_count + 1, sizeof(YHASH *)));
+  for (int i = 1; i <= tree->layer_count; ++i) tree->quads[i] = Yquad_init(4096, 17592186044416.0);  // 2^44
+  live_treesS.push_back(tree);
+  gds_traverse_struct(structure, tree, add_copy, nullptr, 0);
+  return tree;
+}
+
+void gds_free_qtree(gds_qtree *tree) {
+  if (!tree) return;
+  live_treesS.erase(std::remove(live_treesS.begin(), live_treesS.end(), tree), live_treesS.end());
+  if (gdS && gdS->query == tree) gdS->query = nullptr, drop_object_ids();
+  if (tree->quads) {
+    for (int i = 1; i <= tree->layer_count; ++i)
+      if (tree->quads[i]) Yquad_free(tree->quads[i], free_copy);
+    gds_free(tree->quads);
+  }
+  free_text_hashes(tree);
+  gds_free(tree->text_hashes);
+  if (tree->tiles) {
+    auto **planes = static_cast<YTILEPLANE **>(tree->tiles);
+    for (int i = 1; i <= tree->layer_count; ++i)
+      if (planes[i]) Ytile_free(planes[i]);
+    gds_free(planes);
+  }
+  // A structure taken out of the library while the tree held it.
+  if (tree->structure && !structure_filed(tree->structure)) gds_free_struct(tree->structure);
+  gds_free(tree);
+}
+
+void gds_free_edit_quadtree() {
+  if (gdS && gdS->query) gds_free_qtree(gdS->query);
+}
+
+void gds_structure_edited(gds_structure *s) {
+  if (!gdS || !s) return;
+  drop_object_ids();
+  for (gds_qtree *tree : live_treesS)
+    if (tree->structure == s) free_text_hashes(tree);
+  if (gdS->query && gdS->query->structure) {
+    std::vector<gds_structure *> seen;
+    if (reaches(gdS->query->structure, s, seen)) gds_free_edit_quadtree();
+  }
+}
+
+void gds_forget_structure(gds_structure *s) {
+  if (gdS && gdS->query && gdS->query->structure == s) gds_free_edit_quadtree();
+  for (gds_qtree *tree : live_treesS)
+    if (tree->structure == s) tree->structure = nullptr;
+}
+
+gds_element *gds_object_of_id(long id) {
+  auto *e = reinterpret_cast<gds_element *>(id);
+  if (!gdS || !gdS->object_ids || !Yhash_find(gdS->object_ids, e)) {
+    Ymessage_print2(YMSG_ERROR, "gds_object", "No object has the ID %ld.\n", id);
+    return nullptr;
+  }
+  return e;
+}
+
+void gds_find_objects(Tcl_Interp *interp, gds_structure *structure, const double area[4], const unsigned *filter,
+                      int flags, int depth, int layer) {
+  gds_library *lib = gds_init();
+  if (structure && lib->query &&
+      (structure != lib->current_structure || lib->query->structure != structure || lib->query->depth != depth))
+    gds_free_edit_quadtree();
+  if (!lib->query) {
+    drop_object_ids();
+    if (!structure) {
+      Ymessage_print2(YMSG_ERROR, "gds_find_objects", "Structure of interest has not been set.\n");
+      return;
+    }
+    lib->query = gds_build_qtree(structure, depth);
+    lib->current_structure = structure;
+  }
+  gds_qtree *tree = lib->query;
+  for (int i = 1; i <= tree->layer_count; ++i)
+    if (layer == 0 || layer == i) list_layer(interp, tree, i, area, filter, flags);
+}
+
+void gds_enumerate_qtree(Tcl_Interp *interp, gds_qtree *tree, const char *layer_text, const double area[4],
+                         int flags, const unsigned *filter) {
+  if (!is_gds_tree(tree)) return;  // the tile pictures of model and routing objects list elsewhere
+  int index = layer_index(layer_text);
+  if (index >= 1 && index <= tree->layer_count) list_layer(interp, tree, index, area, filter, flags);
+}
+
+void gds_dump_qtree(Tcl_Interp *interp, gds_qtree *tree, const double area[4], int flags) {
+  if (!is_gds_tree(tree)) return;
+  for (int i = 1; i <= tree->layer_count; ++i) list_layer(interp, tree, i, area, nullptr, flags);
+}
+
+void gds_find_qtree(Tcl_Interp *interp, gds_qtree *tree, const char *layer_text, const char *text, int flags) {
+  int index = layer_index(layer_text);
+  if (!is_gds_tree(tree) || index < 1 || index > tree->layer_count || !tree->structure) return;
+  Tcl_DString work;
+  Tcl_DStringInit(&work);
+  YHASH *&hash = tree->text_hashes[index];
+  if (!hash) {
+    hash = Yhash_init(64);
+    hash->flags &= ~YHASH_UNIQUE;
+    for (gds_element *e = tree->structure->first; e; e = e->next) {
+      if (e->kind != GDS_TEXT) continue;
+      const char *s = gds_element_string(e);
+      if (!s) continue;
+      Yhash_insert(hash, s, e);
+      if (!strcmp(s, text)) gds_out_obj(interp, e, &work, flags);
+    }
+  } else {
+    for (void *e = Yhash_find(hash, text); e; e = Yhash_find_again(hash, text))
+      gds_out_obj(interp, static_cast<gds_element *>(e), &work, flags);
+  }
+  Tcl_DStringFree(&work);
+}
+
+void gds_intersect_qtree(Tcl_Interp *interp, gds_qtree *tree, const char *layer_text1, const char *layer_text2,
+                         int both, int flags) {
+  int first = layer_index(layer_text1), second = layer_index(layer_text2);
+  if (!is_gds_tree(tree) || first < 1 || first > tree->layer_count || second < 1 || second > tree->layer_count)
+    return;
+  // The first layer's copies, then for each its partners on the second
+  // (two enumerations of one tree cannot run at once).
+  std::vector<gds_element *> firsts;
+  YRECT all{-17592186044416.0, -17592186044416.0, 17592186044416.0, 17592186044416.0};
+  YQUAD *a = tree->quads[first], *b = tree->quads[second];
+  for (YQUADITEM *item = Yquad_enumerate(a, &all, nullptr); item; item = Yquad_enumerate(a, &all, item))
+    firsts.push_back(static_cast<gds_element *>(item->data));
+  Tcl_DString work;
+  Tcl_DStringInit(&work);
+  for (gds_element *e : firsts) {
+    YRECT key = key_of(e);
+    bool described = false;
+    for (YQUADITEM *item = Yquad_enumerate(b, &key, nullptr); item; item = Yquad_enumerate(b, &key, item)) {
+      if (!described) gds_out_obj(interp, e, &work, flags), described = true;
+      if (!both) {
+        Yquad_free_qenum(b, item);
+        break;
+      }
+      gds_out_obj(interp, static_cast<gds_element *>(item->data), &work, flags);
+    }
+  }
+  Tcl_DStringFree(&work);
+}
