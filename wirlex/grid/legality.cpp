@@ -2,7 +2,7 @@
 // legal for a net: the result word's hard bits end the step, its soft bits
 // name other nets' wires and vias in the way (collected when the search may
 // rip them up).
-#include "grid.h"
+#include "search.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "../planes/router_seams.h"
 #include "../planes/tech3_fixture.h"
-#include "grid.h"
+#include "search.h"
 #include "testsupport.h"
 
 namespace grid_fixture {
