@@ -70,7 +70,7 @@ one() {
   } >"$dir/grid.tcl"
   (cd "$dir" && ICDIR=$dir/icdir /usr/bin/time -v "$wirlex" -n -d grid.tcl "$name" >wirlex.log 2>wirlex_time.log)
   {
-    echo "verbose 1"
+    echo "verbose 2"
     for l in "${lefs[@]}"; do echo "read_lef $l"; done
     echo "read_def $def"
     echo "quit"

@@ -245,6 +245,14 @@ constexpr unsigned GRID_HARD = 0x3f800000;
 unsigned rgridPointLegal(ASTAR *state, const UGRL *source, const UGRL *target);
 unsigned rgridOtherNetsCheck(ASTAR *state, const RGRIDPOINT *p);
 unsigned rgridWireViaCheck(ASTAR *state, const UGRL *g);
+// The wire piece of a planar step, grown by the half wire width less the
+// epsilon (not past an end on a port), and whether it meets a tile of no
+// net within a step of the target or comes within spacing of another net's
+// pin (the pins-only layers also need a pin of the route's net).
+YRECT gridProposeRoute(const UGRL *s, const UGRL *t, int direction);
+int rgridObstacleCheck(const YRECT &piece, const UGRL *t);
+int rgridPinAreaCheck(ASTAR *state, const YRECT &piece, const UGRL *t);
+unsigned via_pads_check(ASTAR *state, const UGRL &lower, const UGRL &upper);
 
 // ---------------------------------------------------------------- set-up
 

@@ -255,8 +255,10 @@ void grPathConvertRouting() {
           for (RGRIDVIANODE *q = rec->vias; q; q = q->next)
             if (q->placement->via->lower == l && done.insert(q->placement).second)
               _create_via(PLANE_REAL, q->placement->via, q->placement->x, q->placement->y, net, 0);
-          continue;
         }
+        // The wires of the slot bits go too where the entry also holds
+        // gridless geometry: an access piece ends at the point, and the
+        // point's half wires join it to the neighbours.
         if (e > 3) continue;
         unsigned bits = rgridPointGetNetBits(p, e);
         double x = at.x, y = at.y;

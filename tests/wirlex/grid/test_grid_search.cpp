@@ -237,7 +237,7 @@ void wall_in() {
   for (int l = 1; l <= 3; l++)
     for (int r = 7; r <= 9; r++)
       for (int c = 7; c <= 9; c++)
-        if (r != 8 || c != 8 || l != 2) at(l, r, c)->flags |= GRID_OBSTACLE;
+        if (r != 8 || c != 8 || l != 2) obstacle(l, r, c);
 }
 
 TEST_F(Search, StatusesAndTheirMessages) {
@@ -264,6 +264,7 @@ TEST_F(Search, StatusesAndTheirMessages) {
        0, 0, ""},
   };
   for (const Case &c : cases) {
+    clear_planes();
     build(N(0, 0, 6000, 6000), kSame);
     report_netG = 0;
     flood_max_backtrackG = 1000000;
@@ -388,12 +389,12 @@ TEST_F(Search, FoundCostsEqualTheDijkstraOracle) {
        [] {
          for (int l = 1; l <= 3; l++)
            for (int c = 1; c <= rgridMaxCols(l); c++)
-             if (c != 11) at(l, 6, c)->flags |= GRID_OBSTACLE;
+             if (c != 11) obstacle(l, 6, c);
        },
        true},
       {"a via-only crossing", {{1, 4, 2}}, {{1, 4, 10}},
        [] {
-         for (int r = 1; r <= rgridMaxRows(1); r++) at(1, r, 6)->flags |= GRID_OBSTACLE;
+         for (int r = 1; r <= rgridMaxRows(1); r++) obstacle(1, r, 6);
        },
        true},
       {"another net in the way: a node loses at its point and pays a bend later", {{2, 2, 5}}, {{2, 9, 5}},
@@ -406,19 +407,20 @@ TEST_F(Search, FoundCostsEqualTheDijkstraOracle) {
          for (int l = 1; l <= 3; l++)
            for (int r = 7; r <= 9; r++)
              for (int c = 7; c <= 9; c++)
-               if (r != 8 || c != 8 || l != 1) at(l, r, c)->flags |= GRID_OBSTACLE;
-         at(1, 8, 8)->flags |= GRID_OBSTACLE;
+               if (r != 8 || c != 8 || l != 1) obstacle(l, r, c);
+         obstacle(1, 8, 8);
        },
        true},
       {"the only gap beyond the window", {{1, 2, 3}}, {{1, 12, 3}},
        [] {
          for (int l = 1; l <= 3; l++)
            for (int c = 1; c <= rgridMaxCols(l); c++)
-             if (c != 38) at(l, 6, c)->flags |= GRID_OBSTACLE;
+             if (c != 38) obstacle(l, 6, c);
        },
        false},
   };
   for (const Case &c : cases) {
+    clear_planes();
     build(N(0, 0, 20000, 7000), kSame);
     c.prepare();
     double least = oracle(c.from, c.to);

@@ -148,6 +148,14 @@ class GridRealProgram : public ::testing::Test {
     return diff;
   }
   std::string file(const std::string &name) { return ztest::read_file(dir.file(name)); }
+
+  // Makes the ISPD sample's native files from its LEF and DEF.
+  void translate_ispd(const std::string &lef, const std::string &def) {
+    ztest::run({"/bin/cp", CONVOX_INIT_TCL, icdir + "/tcl/translate/init.tcl"});
+    ztest::write_file(dir.file("t.tcl"), "icread_lef " + lef + "\nicread_def " + def +
+                                             "\nicwrite_ic ispd\nicwrite_placement ispd.pl1\n");
+    ASSERT_EQ(ztest::run({CONVOX, "-Q", "-d", "t.tcl", "ispd"}, {{"ICDIR", icdir}}, dir.path()).status, 0);
+  }
 };
 
 // qrouter's grid: one pitch per axis for every layer, its first line (from
@@ -226,10 +234,7 @@ TEST_F(GridRealProgram, GcdLayersFollowTheTracksQrouterAndKlayout) {
 TEST_F(GridRealProgram, Ispd18LayersFollowTheTracksQrouterAndKlayout) {
   const std::string data = std::string(TEST_DATA_DIR) + "/ispd18/";
   const std::string lef = data + "ispd18_sample.input.lef", def = data + "ispd18_sample.input.def";
-  ztest::run({"/bin/cp", CONVOX_INIT_TCL, icdir + "/tcl/translate/init.tcl"});
-  ztest::write_file(dir.file("t.tcl"), "icread_lef " + lef + "\nicread_def " + def +
-                                           "\nicwrite_ic ispd\nicwrite_placement ispd.pl1\n");
-  ASSERT_EQ(ztest::run({CONVOX, "-Q", "-d", "t.tcl", "ispd"}, {{"ICDIR", icdir}}, dir.path()).status, 0);
+  translate_ispd(lef, def);
   auto tracks = def_tracks(ztest::read_file(def));
   ASSERT_EQ(tracks.size(), 9u);
   build("ispd", tracks, {"Metal1", "Metal2"});
@@ -247,6 +252,33 @@ TEST_F(GridRealProgram, Ispd18LayersFollowTheTracksQrouterAndKlayout) {
   std::string klayout = installed("klayout");
   if (klayout.empty()) GTEST_SKIP() << "klayout is not installed";
   for (const char *layer : {"Metal1", "Metal2"}) EXPECT_EQ(mark_differences(klayout, lef, def, layer, false), "") << layer;
+}
+
+// Every connection of every net of the sample searched once in net order,
+// each path written into the grid before the next, nothing ripped up; the
+// grid's routing made tiles, traced by the router in the planes: no net is
+// left open and no routing touches another net's tile.
+TEST_F(GridRealProgram, Ispd18ConnectionsSearchedOnceInNetOrder) {
+  const std::string data = std::string(TEST_DATA_DIR) + "/ispd18/";
+  translate_ispd(data + "ispd18_sample.input.lef", data + "ispd18_sample.input.def");
+  auto tracks = def_tracks(ztest::read_file(data + "ispd18_sample.input.def"));
+  build("ispd", tracks, {});
+  std::string s = std::string("load ") + GRID_PROBE + " Gridprobe\nicrouter grid\n";
+  for (const auto &[layer, t] : tracks)
+    s += "icgrid layer " + layer + " {" + std::to_string(t.x.step) + " " + std::to_string(t.x.start) + " " +
+         std::to_string(t.y.step) + " " + std::to_string(t.y.start) + "}\n";
+  s += "icgrid create\nputs \"workload <[probe_grid connect]>\"\nprobe_grid convert\n"
+       "puts \"open <[probe_grid open]> touching <[probe_grid touching]>\"\n";
+  ztest::write_file(dir.file("w.tcl"), s);
+  ztest::RunResult r = ztest::run({WIRLEX, "-n", "-d", "w.tcl", "ispd"}, {{"ICDIR", icdir}}, dir.path());
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.out, m, std::regex("workload <connections (\\d+) found (\\d+) failed (\\d+) vias (\\d+)")))
+      << r.out << r.err;
+  std::cout << m[0] << "\n";
+  EXPECT_GT(std::stoi(m[1]), 10);
+  EXPECT_EQ(m[1], m[2]) << r.out;
+  EXPECT_GT(std::stoi(m[4]), 0);
+  EXPECT_THAT(r.out, ::testing::HasSubstr("open <> touching <>")) << r.out << r.err;
 }
 #endif
 

@@ -13,14 +13,18 @@
 //                                 the routing so far), each path written into
 //                                 the grid before the next, nothing ripped up
 //   probe_grid convert         -> the grid's routing made routing tiles
+//   probe_grid open            -> the nets the real planes leave open
+//   probe_grid touching        -> "A/B" for nets whose tiles touch, one of them routing
 #include <tcl.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include "driver.h"
+#include "maze.h"
 #include "search.h"
 #include "yscale.h"
 
@@ -111,6 +115,37 @@ int grid_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
   }
   if (what == "convert") {
     grPathConvertRouting();
+    return TCL_OK;
+  }
+  if (what == "touching") {
+    // The pairs of nets whose metal, vias or pins touch in the real planes,
+    // where one of the two is the grid's routing (metal or via).
+    std::set<std::pair<int, int>> pairs;
+    for (int l = 1; l <= router_tech()->nlayers; l++) {
+      YTILEPLANE *plane = rtilesG[l];
+      YRECT all{-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX};
+      for (YTILE *t = Ytile_enumerate(plane, &all, nullptr); t; t = Ytile_enumerate(plane, &all, t)) {
+        auto *d = static_cast<TILEDATA *>(t->data);
+        if (!d || d->net < 1 || !(d->flags & (TD_METAL | TD_VIA)) || (d->flags & TD_PIN)) continue;
+        YRECT r;
+        Ytile_rect_orient(plane, t, &r);
+        YRECT near{r.x1 - 0.001, r.y1 - 0.001, r.x2 + 0.001, r.y2 + 0.001};
+        for (YTILE *o = Ytile_enumerate(plane, &near, nullptr); o; o = Ytile_enumerate(plane, &near, o)) {
+          auto *e = static_cast<TILEDATA *>(o->data);
+          if (e && e->net >= 1 && e->net != d->net && (e->flags & (TD_METAL | TD_VIA | TD_PIN)))
+            pairs.emplace(std::min(d->net, e->net), std::max(d->net, e->net));
+        }
+      }
+    }
+    for (auto [a, b] : pairs) out << netarrayG[a]->name << '/' << netarrayG[b]->name << ' ';
+    answer(interp, out.str());
+    return TCL_OK;
+  }
+  if (what == "open") {
+    // The nets whose pins the real planes do not join into one group.
+    for (int net = 1; net <= numnetsG; net++)
+      if (rnet(net)->npins >= 2 && net_unconnected_pins(net, 0) > 0) out << netarrayG[net]->name << ' ';
+    answer(interp, out.str());
     return TCL_OK;
   }
   if (what == "size") {
