@@ -9,7 +9,14 @@
 # (bytes: what the grid holds, counted by the router: points, page tables,
 # net lists, records and down maps; *_kb: peak resident kilobytes from
 # /usr/bin/time -v; per point: peak resident bytes over the program's own
-# grid points; rss_ratio: wirlex's per point over qrouter's).  Not run by CI.
+# grid points; rss_ratio: wirlex's per point over qrouter's).  Then the
+# connection workload on gcd and the ISPD sample: every connection of every
+# net searched once in net order and written into the grid, nothing ripped
+# up (the grid probe's "connect"), beside qrouter's stage1 on the same LEF
+# and DEF, which routes each net in turn:
+#   DESIGN wirlex connections C found F vias V search_s T peak_kb K
+#   DESIGN qrouter RESULT nets N wired W vias V wall_s T peak_kb K time_ratio R
+# (time_ratio: wirlex's search time over qrouter's wall time).  Not run by CI.
 #   bench/grid_vs_qrouter.sh [OUTDIR] [POINTS...|none]   (default: 10000 1000000 10000000)
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -53,6 +60,46 @@ for i, layer in enumerate(order):
 PY
 }
 
+# The router's script lines that set each layer's grid and build the grid.
+grid_script() {
+  echo "load $probe Gridprobe"
+  echo "icrouter grid"
+  grid_lines "$1"
+  echo 'set t [clock microseconds]'
+  echo 'icgrid create'
+}
+
+# The connection workload on DESIGN (native NAME in DIR, LEFs and DEF),
+# the router's and qrouter's stage1.
+workload() {
+  local design=$1 dir=$2 name=$3 def=$4
+  shift 4
+  local lefs=("$@")
+  {
+    grid_script "$def"
+    echo 'set t [clock microseconds]'
+    echo 'set w [probe_grid connect]'
+    echo 'puts "workload $w search_s [expr {([clock microseconds] - $t) / 1e6}]"'
+  } >"$dir/work.tcl"
+  # Bounded by WORKLOAD_TIMEOUT seconds (default 600): a line without
+  # figures means the router's workload did not finish in that time.
+  (cd "$dir" && ICDIR=$dir/icdir timeout "${WORKLOAD_TIMEOUT:-600}" /usr/bin/time -v "$wirlex" -n -d work.tcl "$name" \
+    >work.log 2>work_time.log)
+  {
+    for l in "${lefs[@]}"; do echo "read_lef $l"; done
+    echo "read_def $def"
+    echo "stage1"
+    echo "write_def $dir/stage1.def"
+    echo "quit"
+  } >"$dir/s1.tcl"
+  (cd "$dir" && /usr/bin/time -v qrouter -nog -noc -s s1.tcl >s1.log 2>s1_time.log)
+  local ours wall
+  ours=$(grep -ao 'workload connections.*' "$dir/work.log" | sed 's/ expansions [0-9]*//; s/^workload //')
+  echo "$design wirlex $ours peak_kb $(peak_kb "$dir/work_time.log")"
+  wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; print s}' "$dir/s1_time.log")
+  echo "$design qrouter $(grep -ao 'Final: [^!]*' "$dir/s1.log" | tr ' ' _) $(python3 "$here/bench/routed_def_stats.py" "$dir/stage1.def" 2>/dev/null | sed 's/ wirelength [^ ]*//') wall_s $wall peak_kb $(peak_kb "$dir/s1_time.log") time_ratio $(python3 -c "import sys; a = '${ours##*search_s }'.split()[0]; print('%.3f' % (float(a) / max(float('$wall'), 1e-3)))" 2>/dev/null)"
+}
+
 # DESIGN, the native name in DIR, its LEFs (space separated) and DEF.
 one() {
   local design=$1 dir=$2 name=$3 def=$4
@@ -61,11 +108,7 @@ one() {
   mkdir -p "$dir/icdir/tcl/routing"
   cp "$here/wirlex/routing/init.tcl" "$dir/icdir/tcl/routing/"
   {
-    echo "load $probe Gridprobe"
-    echo "icrouter grid"
-    grid_lines "$def"
-    echo 'set t [clock microseconds]'
-    echo 'icgrid create'
+    grid_script "$def"
     echo 'puts "setup [expr {([clock microseconds] - $t) / 1e6}] size [probe_grid size]"'
   } >"$dir/grid.tcl"
   (cd "$dir" && ICDIR=$dir/icdir /usr/bin/time -v "$wirlex" -n -d grid.tcl "$name" >wirlex.log 2>wirlex_time.log)
@@ -123,6 +166,7 @@ a, b = t.index("\nNETS "), t.index("\nEND NETS")
 open(sys.argv[2], "w").write(t[:a] + re.sub(r"\s*\+ ROUTED[^;]*", " ", t[a:b]) + t[b:])
 PY
 one gcd "$dir" gcd "$dir/gcd.def" "$data/nangate45/Nangate45_tech.lef" "$data/nangate45/Nangate45_stdcell.lef"
+gcd_dir=$dir
 
 dir=$out/ispd
 ispd=$data/ispd18
@@ -131,3 +175,5 @@ printf 'icread_lef %s\nicread_def %s\nicwrite_ic ispd\nicwrite_placement ispd.pl
   "$ispd/ispd18_sample.input.def" >"$dir/translate.tcl"
 (cd "$dir" && ICDIR=$dir/icdir "$convox" -Q -d translate.tcl ispd >translate.log 2>&1)
 one ispd "$dir" ispd "$ispd/ispd18_sample.input.def" "$ispd/ispd18_sample.input.lef"
+workload ispd "$dir" ispd "$ispd/ispd18_sample.input.def" "$ispd/ispd18_sample.input.lef"
+workload gcd "$gcd_dir" gcd "$gcd_dir/gcd.def" "$data/nangate45/Nangate45_tech.lef" "$data/nangate45/Nangate45_stdcell.lef"

@@ -64,8 +64,6 @@ void cut_shapes(YTILEPLANE *plane, int layer, int net, const YRECT &area, double
 // Cuts the other nets' wiring at the grid points of the area out (the
 // first try only).
 void cut_wiring(YTILEPLANE *plane, int layer, int net, const YRECT &area) {
-  RouterTech *t = tech();
-  double w = t->half_width[layer];
   UGRL lo = rgrl2ugrl_op({layer, area.x1, area.y1}, 2), hi = rgrl2ugrl_op({layer, area.x2, area.y2}, 1);
   std::vector<YRECT> cuts;
   for (int r = std::max(lo.row, 1); r <= std::min(hi.row, rgridMaxRows(layer)); r++)
@@ -82,12 +80,7 @@ void cut_wiring(YTILEPLANE *plane, int layer, int net, const YRECT &area) {
           for (RGRIDVIANODE *q = rec->vias; q; q = q->next) x = q->placement->x, y = q->placement->y;
         }
         if (e > 3) continue;
-        unsigned bits = rgridPointGetNetBits(p, e);
-        double sx = ginfoG->half_x[layer] - w, sy = ginfoG->half_y[layer] - w;
-        if (bits & GRID_NORTH) cuts.push_back({x - w, y - w, x + w, y + sy + w});
-        if (bits & GRID_SOUTH) cuts.push_back({x - w, y - sy - w, x + w, y + w});
-        if (bits & GRID_EAST) cuts.push_back({x - w, y - w, x + sx + w, y + w});
-        if (bits & GRID_WEST) cuts.push_back({x - sx - w, y - w, x + w, y + w});
+        for (const YRECT &r : grid_slot_wires(layer, x, y, rgridPointGetNetBits(p, e))) cuts.push_back(r);
       }
     }
   for (YRECT &c : cuts) Ytile_add(plane, &c, nullptr);

@@ -238,6 +238,17 @@ YRECT *object_rect(const void *o, const ROUTEREQ *r, int *layer, unsigned *type,
   return buffer;
 }
 
+std::vector<YRECT> grid_slot_wires(int layer, double x, double y, unsigned bits) {
+  double w = router_tech()->half_width[layer];
+  double hx = ginfoG->half_x[layer] - w, hy = ginfoG->half_y[layer] - w;
+  std::vector<YRECT> out;
+  if (bits & GRID_NORTH) out.push_back({x - w, y - w, x + w, y + hy + w});
+  if (bits & GRID_SOUTH) out.push_back({x - w, y - hy - w, x + w, y + w});
+  if (bits & GRID_EAST) out.push_back({x - w, y - w, x + hx + w, y + w});
+  if (bits & GRID_WEST) out.push_back({x - hx - w, y - w, x + w, y + w});
+  return out;
+}
+
 void grPathConvertRouting() {
   if (!ginfoG) return;
   RouterTech *t = router_tech();
@@ -246,7 +257,6 @@ void grPathConvertRouting() {
     for (RGRIDPOINT *p = rgrid_enumerate(l, nullptr); p; p = rgrid_enumerate(l, p)) {
       UGRL u = rgrid2ugrl(p);
       RGRL at = ugrl2rgrl(&u);
-      double w = t->half_width[l], hx = ginfoG->half_x[l] - w, hy = ginfoG->half_y[l] - w;
       for (int e = 1, n = rgridPointCount(p); e <= n; e++) {
         int net = rgridPointGetNet(p, e);
         if (RGRIDNET *rec = rgridPointGetGridless(p, e)) {
@@ -261,14 +271,10 @@ void grPathConvertRouting() {
         // point's half wires join it to the neighbours.
         if (e > 3) continue;
         unsigned bits = rgridPointGetNetBits(p, e);
-        double x = at.x, y = at.y;
-        if (bits & GRID_NORTH) tile_of(l, {x - w, y - w, x + w, y + hy + w}, net);
-        if (bits & GRID_SOUTH) tile_of(l, {x - w, y - hy - w, x + w, y + w}, net);
-        if (bits & GRID_EAST) tile_of(l, {x - w, y - w, x + hx + w, y + w}, net);
-        if (bits & GRID_WEST) tile_of(l, {x - hx - w, y - w, x + w, y + w}, net);
+        for (const YRECT &r : grid_slot_wires(l, at.x, at.y, bits)) tile_of(l, r, net);
         if (bits & GRID_UP) {
           int pos = rgridViaIndex(p, e);
-          if (pos >= 1 && pos <= t->up_via_count[l]) _create_via(PLANE_REAL, t->up_vias[l][pos], x, y, net, 0);
+          if (pos >= 1 && pos <= t->up_via_count[l]) _create_via(PLANE_REAL, t->up_vias[l][pos], at.x, at.y, net, 0);
         }
       }
     }

@@ -204,6 +204,9 @@ int pathValid(const RPATH *path, const char *routine);
 void pathSetBits(RPATH *path, ROUTEREQ *request);
 std::vector<RPATH *> pathsClone(const std::vector<RPATH *> &paths);
 YRECT *object_rect(const void *object, const ROUTEREQ *request, int *layer, unsigned *type, YRECT *buffer);
+// The wires a net's slot bits name at a point of the layer at (x, y): from
+// the point halfway to each neighbour, the layer's wire width wide.
+std::vector<YRECT> grid_slot_wires(int layer, double x, double y, unsigned bits);
 // Every net's grid routing as routing tiles of the real planes: the wires
 // and vias its grid points name and its gridless rectangles and vias.
 void grPathConvertRouting();
