@@ -252,6 +252,7 @@ TEST_F(Search, StatusesAndTheirMessages) {
   } cases[] = {
       {"a straight run", {{1, 3, 3}}, {{1, 3, 8}}, -1, [] {}, 3, 6, ""},
       {"a source on a target", {{1, 3, 3}}, {{1, 3, 3}}, -1, [] {}, 3, 1, ""},
+      {"the automatic mode searches as the gridded one", {{1, 3, 3}}, {{1, 3, 8}}, -1, [] { routerG = 4; }, 3, 6, ""},
       {"no expansion allowed, on a target", {{1, 3, 3}}, {{1, 3, 3}}, 0, [] {}, 2, 0, ""},
       {"the reported net", {{1, 3, 3}}, {{1, 3, 5}}, -1, [] { report_netG = 1; }, 3, 3,
        "Routing Net 1 sources 1 targets 1\n"},
@@ -267,6 +268,7 @@ TEST_F(Search, StatusesAndTheirMessages) {
     clear_planes();
     build(N(0, 0, 6000, 6000), kSame);
     report_netG = 0;
+    routerG = 2;
     flood_max_backtrackG = 1000000;
     c.prepare();
     expansion_limitG = c.limit;
@@ -279,6 +281,19 @@ TEST_F(Search, StatusesAndTheirMessages) {
     EXPECT_NE(out.find(c.message), std::string::npos) << c.name << ": " << out;
     pathFree(path, 0);
   }
+}
+
+// A grid of one row: the window spans no rows, and the search's maps
+// still get a bucket.
+TEST_F(Search, OneRowWindow) {
+  build(N(0, 0, 6000, 400), kSame);
+  ASSERT_EQ(rgridMaxRows(1), 1);
+  ROUTEREQ r;
+  request(&r, {{1, 1, 2}}, {{1, 1, 9}});
+  RPATH *path = subnetRoute(&r, 0, 0, nullptr, nullptr, nullptr);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(path ? pathGetSize(path) : 0, 8);
+  pathFree(path, 0);
 }
 
 TEST_F(Search, NoAccessLeavesTheGridAndJournalAsTheyWere) {
