@@ -134,6 +134,8 @@ void pathFree(RPATH *path, int keep) {
   if (!path) return;
   for (RPATHNODE *n = path->first, *next; n; n = next) {
     next = n->next;
+    // The pieces are the built path's; its clones share them.
+    if (path->owns_objects) delete n->piece;
     delete n;
   }
   if (path->owns_objects) delete path->objects;

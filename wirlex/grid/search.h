@@ -195,7 +195,7 @@ struct RPATH {
   int32_t used_illegal;
   RPATHNODE *first, *last;
   std::unordered_map<const void *, unsigned> *objects;  // shared by clones
-  bool owns_objects;
+  bool owns_objects;  // the built path (not a clone): it frees the hash and the pieces
 };
 RPATH *pathNew(ASTARNODE *best, ROUTEREQ *request);
 void pathFree(RPATH *path, int keep);
