@@ -2,14 +2,20 @@
 // 10^6 and 10^7 points per layer on four layers whose grids alternate (so
 // that every layer above the first has a down map): the time to build it,
 // and the bytes it holds per grid point (points, page tables, net lists,
-// records and down maps), which must stay at 20 or below.
+// records and down maps), which must stay at 20 or below.  Then the grid
+// search's expansions per second on an empty 1000 x 1000 grid of four
+// layers, one connection corner to corner.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 
 #include "../tests/wirlex/planes/router_seams.h"
-#include "grid.h"
+#include "maze.h"
 #include "rules.h"
+#include "search.h"
+
+// The row command's instances, which the router library reaches.
+YINST *ICrow_find_instance(const char *, int) { return nullptr; }
 
 namespace {
 
@@ -59,6 +65,43 @@ void BM_BuildGrid(benchmark::State &state) {
   state.counters["points_per_second"] = benchmark::Counter(points, benchmark::Counter::kIsIterationInvariantRate);
   rgridFree();
 }
+void BM_SearchEmptyGrid(benchmark::State &state) {
+  setup();
+  RouterTech *t = router_tech();
+  static std::vector<double> zero(kLayers + 1, 0.0);
+  if (!t->wrongway_cost) t->wrongway_cost = zero.data();
+  if (!t->layer_cost) t->layer_cost = zero.data();
+  rgridFree();
+  for (int l = 1; l <= kLayers; l++) {
+    _Ygrid_setx(layer_grid(l), 100, 0);
+    _Ygrid_sety(layer_grid(l), 100, 0);
+  }
+  rgridBuildPlanes({100, 100, 100000, 100000});
+  int saved_router = routerG, saved_limit = expansion_limitG, saved_backtracks = flood_max_backtrackG;
+  double saved_flood = flood_thresholdG, saved_bend = bend_costG;
+  routerG = 2, expansion_limitG = -1, flood_max_backtrackG = -1, flood_thresholdG = -1, bend_costG = 300;
+  long expansions = 0;
+  for (auto _ : state) {
+    ROUTEREQ r;
+    r.net = 1;
+    UGRL a{1, 1, 1}, b{1, rgridMaxRows(1), rgridMaxCols(1)};
+    RGRIDPOINT *s = rgridGetGrid(&a), *g = rgridGetGrid(&b);
+    r.sources.push_back(s);
+    r.targets.push_back(g);
+    r.objects[s] = r.objects[g] = GR_OBJ_POINT;
+    RPATH *path = subnetRoute(&r, 0, 0, nullptr, nullptr, nullptr);
+    expansions += r.state.expansions;
+    benchmark::DoNotOptimize(path);
+    pathFree(path, 0);
+  }
+  state.counters["expansions_per_search"] = static_cast<double>(expansions) / state.iterations();
+  state.counters["expansions_per_second"] = benchmark::Counter(static_cast<double>(expansions), benchmark::Counter::kIsRate);
+  routerG = saved_router, expansion_limitG = saved_limit, flood_max_backtrackG = saved_backtracks;
+  flood_thresholdG = saved_flood, bend_costG = saved_bend;
+  rgridFree();
+}
+BENCHMARK(BM_SearchEmptyGrid)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 BENCHMARK(BM_BuildGrid)->Arg(10000)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

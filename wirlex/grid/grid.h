@@ -235,23 +235,24 @@ int grid_table(const std::unordered_map<std::string, int> &table, const std::str
 
 // ---------------------------------------------------------------- legality
 
-// The state of the search that asks whether a step is legal.
-struct ASTARNODE {
-  UGRL loc;
-  ASTARNODE *parent;
-};
-struct ASTAR {
-  int net;
-  int ripup;       // soft conflicts are collected instead of returned
-  int skip;        // other-net, wire-via and via checks skipped
-  unsigned *banned;  // bit set over net indices, or null
-  ASTARNODE *best;   // the node being expanded
-};
+// The search state and its nodes (search.h): the legality checks read the
+// net, the rip-up and skip flags, the banned nets and the node being
+// expanded.
+struct ASTAR;
+struct ASTARNODE;
 constexpr unsigned GRID_LEGAL = 0x80000000;
 constexpr unsigned GRID_HARD = 0x3f800000;
 unsigned rgridPointLegal(ASTAR *state, const UGRL *source, const UGRL *target);
 unsigned rgridOtherNetsCheck(ASTAR *state, const RGRIDPOINT *p);
 unsigned rgridWireViaCheck(ASTAR *state, const UGRL *g);
+// The wire piece of a planar step, grown by the half wire width less the
+// epsilon (not past an end on a port), and whether it meets a tile of no
+// net within a step of the target or comes within spacing of another net's
+// pin (the pins-only layers also need a pin of the route's net).
+YRECT gridProposeRoute(const UGRL *s, const UGRL *t, int direction);
+int rgridObstacleCheck(const YRECT &piece, const UGRL *t);
+int rgridPinAreaCheck(ASTAR *state, const YRECT &piece, const UGRL *t);
+unsigned via_pads_check(ASTAR *state, const UGRL &lower, const UGRL &upper);
 
 // ---------------------------------------------------------------- set-up
 

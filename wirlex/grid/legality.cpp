@@ -2,9 +2,32 @@
 // legal for a net: the result word's hard bits end the step, its soft bits
 // name other nets' wires and vias in the way (collected when the search may
 // rip them up).
-#include "grid.h"
+#include <algorithm>
+
+#include "search.h"
+#include "ymessage.h"
 
 namespace {
+
+RouterTech *tech() { return router_tech(); }
+
+bool touches(const YRECT &a, const YRECT &b) { return a.x1 <= b.x2 && b.x1 <= a.x2 && a.y1 <= b.y2 && b.y1 <= a.y2; }
+
+// A tile of no net: an obstacle, a keepin or a pin of net 0.
+bool no_net(const TILEDATA *d) { return (d->flags & (TD_OBS | TD_KEEPIN)) || ((d->flags & TD_PIN) && d->net == 0); }
+
+// The rectangle of a tile of the layer's real plane, a pin of no net grown
+// by its spacing-table spacing.
+YRECT tile_rect(int layer, YTILE *tile, const TILEDATA *d) {
+  YRECT r;
+  Ytile_rect_orient(rtilesG[layer], tile, &r);
+  if ((d->flags & TD_PIN) && d->net == 0) {
+    double out[4] = {r.x1, r.y1, r.x2, r.y2};
+    spacing_table_tp(rtilesG[layer], tile, nullptr, layer, 0, out, 8);
+    r = {out[0], out[1], out[2], out[3]};
+  }
+  return r;
+}
 
 bool other_net(const ASTAR *state, int net) {
   if (net == state->net) return false;
@@ -43,6 +66,69 @@ unsigned via_scan(ASTAR *state, const UGRL *g, bool rows, unsigned ahead, unsign
 
 }  // namespace
 
+// The pads of the first via up from the lower location against the shapes
+// around, on both layers; 0 when they are clear.
+unsigned via_pads_check(ASTAR *state, const UGRL &lower, const UGRL &upper) {
+  RouterTech *t = tech();
+  if (t->up_via_count[lower.layer] < 1) return 0;
+  RouterVia *v = t->up_vias[lower.layer][1];
+  for (const UGRL *u : {&lower, &upper}) {
+    RGRIDPOINT *p = rgridGetGrid(u);
+    if (!(p->flags & (GRID_OBSTACLE | GRID_PIN_AREA))) continue;
+    RGRL at = ugrl2rgrl(u);
+    const ViaRectangle &pad = u == &lower ? v->lower_rect : v->upper_rect;
+    YRECT piece{at.x + pad.x1, at.y + pad.y1, at.x + pad.x2, at.y + pad.y2};
+    if ((p->flags & GRID_PIN_AREA) && rgridPinAreaCheck(state, piece, u)) return 0x1000000;
+    if ((p->flags & GRID_OBSTACLE) && rgridObstacleCheck(piece, u)) return 0x2000000;
+  }
+  return 0;
+}
+
+YRECT gridProposeRoute(const UGRL *s, const UGRL *t, int direction) {
+  RGRL a = ugrl2rgrl(s), b = ugrl2rgrl(t);
+  YRECT box{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+  if (direction < GR_NORTH || direction > GR_WEST) {
+    Ymessage_print2(YMSG_ERROR, "gridProposeRoute", "Unexpected direction.\n");
+    return box;
+  }
+  double e = tech()->half_width[t->layer] - tech()->eps;
+  // Along the step an end stops at its point when the point lies on a port.
+  const UGRL &low = (a.x < b.x || a.y < b.y) ? *s : *t, &high = &low == s ? *t : *s;
+  double lo_grow = (rgridGetGrid(&low)->flags & GRID_PORT) ? 0 : e;
+  double hi_grow = (rgridGetGrid(&high)->flags & GRID_PORT) ? 0 : e;
+  if (direction == GR_NORTH || direction == GR_SOUTH) return {box.x1 - e, box.y1 - lo_grow, box.x2 + e, box.y2 + hi_grow};
+  return {box.x1 - lo_grow, box.y1 - e, box.x2 + hi_grow, box.y2 + e};
+}
+
+int rgridObstacleCheck(const YRECT &piece, const UGRL *t) {
+  int l = t->layer;
+  RGRL at = ugrl2rgrl(t);
+  YRECT area{at.x - ginfoG->x_step[l], at.y - ginfoG->y_step[l], at.x + ginfoG->x_step[l], at.y + ginfoG->y_step[l]};
+  for (YTILE *tile = Ytile_enumerate(rtilesG[l], &area, nullptr); tile; tile = Ytile_enumerate(rtilesG[l], &area, tile)) {
+    auto *d = static_cast<TILEDATA *>(tile->data);
+    if (d && no_net(d) && touches(tile_rect(l, tile, d), piece)) return 1;
+  }
+  return 0;
+}
+
+int rgridPinAreaCheck(ASTAR *state, const YRECT &piece, const UGRL *t) {
+  int l = t->layer;
+  double sx = common_spacing(l, state->net, 1), sy = common_spacing(l, state->net, 0x11);
+  YRECT area{piece.x1 - sx, piece.y1 - sy, piece.x2 + sx, piece.y2 + sy};
+  bool pins_only = tech()->direction[l] & 0x20, own = false;
+  for (YTILE *tile = Ytile_enumerate(rtilesG[l], &area, nullptr); tile; tile = Ytile_enumerate(rtilesG[l], &area, tile)) {
+    auto *d = static_cast<TILEDATA *>(tile->data);
+    if (!d || !(d->flags & TD_PIN)) continue;
+    YRECT r;
+    Ytile_rect_orient(rtilesG[l], tile, &r);
+    // Space between the grown piece and the pin is no conflict.
+    if (!(r.x1 < area.x2 && area.x1 < r.x2 && r.y1 < area.y2 && area.y1 < r.y2)) continue;
+    if (d->net == 0 || !same_or_equivalent_net(d->net, state->net)) return 1;
+    own |= touches(r, piece);
+  }
+  return pins_only && !own;
+}
+
 unsigned rgridOtherNetsCheck(ASTAR *state, const RGRIDPOINT *p) {
   unsigned result = 0;
   for (int e = 1, n = rgridPointCount(p); e <= n; e++) {
@@ -72,12 +158,14 @@ unsigned rgridPointLegal(ASTAR *state, const UGRL *s, const UGRL *t) {
   unsigned result = 0;
   if (s->layer != t->layer) {
     if (tp->flags & GRID_PIN_CUT) return 0x2000000;
-    // Until the via shape checks run here, a via beside an obstacle or over a
-    // blocked cut is refused outright.
+    // Until the via checks run here, a via over a blocked cut is refused, and
+    // the pads of the layer's first via must keep clear of tiles of no net
+    // and other nets' pins as a wire piece does.
     const UGRL &upper = s->layer > t->layer ? *s : *t;
     const UGRL &lower = s->layer > t->layer ? *t : *s;
     RGRIDPOINT *up = rgridGetGrid(&upper), *down = rgridGetGrid(&lower);
-    if ((up->flags & (GRID_OBSTACLE | GRID_VIA_BLOCKED)) || (down->flags & GRID_OBSTACLE)) return 0x2000000;
+    if (up->flags & GRID_VIA_BLOCKED) return 0x2000000;
+    if (unsigned pads = via_pads_check(state, lower, upper)) return pads;
     for (RGRIDPOINT *p : {up, down}) {
       if (state->skip || !(p->flags & ~kMarks)) continue;
       unsigned found = rgridOtherNetsCheck(state, p);
@@ -86,8 +174,13 @@ unsigned rgridPointLegal(ASTAR *state, const UGRL *s, const UGRL *t) {
     }
     return result | GRID_LEGAL;
   }
-  if (tp->flags & GRID_OBSTACLE) return 0x2000000;
-  if (!(tp->flags & kMarks) && (router_tech()->direction[t->layer] & 0x20)) return 0x2000000;
+  if (tp->flags & kMarks) {
+    YRECT piece = gridProposeRoute(s, t, rgridDirection(rgridGetGrid(s), tp));
+    if ((tp->flags & GRID_PIN_AREA) && rgridPinAreaCheck(state, piece, t)) return 0x1000000;
+    if ((tp->flags & GRID_OBSTACLE) && rgridObstacleCheck(piece, t)) return 0x2000000;
+  } else if (router_tech()->direction[t->layer] & 0x20) {
+    return 0x2000000;
+  }
   if ((tp->flags & ~kMarks) && !state->skip) {
     unsigned found = rgridOtherNetsCheck(state, tp);
     if ((found & GRID_HARD) || (found && !state->ripup)) return found;

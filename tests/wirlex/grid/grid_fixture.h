@@ -6,7 +6,7 @@
 
 #include "../planes/router_seams.h"
 #include "../planes/tech3_fixture.h"
-#include "grid.h"
+#include "search.h"
 #include "testsupport.h"
 
 namespace grid_fixture {
@@ -41,10 +41,26 @@ inline RGRIDPOINT *at(int layer, int row, int col) {
   return rgridExists(&u);
 }
 
+// An obstacle tile on the point (a square of 100 nm about it) in the real
+// plane, and the point's mark.
+inline void obstacle(int layer, int row, int col) {
+  UGRL u{layer, row, col};
+  RGRL c = ugrl2rgrl(&u);
+  YRECT r{c.x - nm(50), c.y - nm(50), c.x + nm(50), c.y + nm(50)};
+  tile_create(PLANE_REAL, layer, &r, 0, TD_OBS);
+  rgridExists(&u)->flags |= GRID_OBSTACLE;
+}
+
+// Empties the real planes of the routing layers.
+inline void clear_planes() {
+  for (int l = 1; l <= router_tech()->nrouting; l++) Ytile_empty(rtilesG[l]);
+}
+
 class GridTest : public ::testing::Test {
  protected:
   void SetUp() override { load_tech3(); }
   void TearDown() override {
+    clear_planes();
     ztest::captured([] {
       rgridFree();
       grBackTraceFree();

@@ -77,6 +77,13 @@ TEST_F(ViaTables, ViaNotForTheRouterTakesNoPart) {
   EXPECT_FALSE(ginfoG->via_pair_steps.empty());
 }
 
+// A pin of the net on the point (1, 2, 3), with its mark.
+void pin(int net) {
+  YRECT r = N(1450, 950, 1550, 1050);
+  tile_create(PLANE_REAL, 1, &r, net, TD_PIN);
+  at(1, 2, 3)->flags |= GRID_PIN_AREA;
+}
+
 TEST_F(Legality, ResultWordsOfGriddedSteps) {
   build(N(0, 0, 8000, 4000));
   RouterTech *t = router_tech();
@@ -92,7 +99,10 @@ TEST_F(Legality, ResultWordsOfGriddedSteps) {
       {"free step", {1, 2, 3}, 0, [] {}, GRID_LEGAL},
       {"back to the parent", {1, 2, 1}, 0, [] {}, 0x8000000},
       {"pins-only layer", {1, 2, 3}, 0, [] { router_tech()->direction[1] |= 0x20; }, 0x2000000},
-      {"obstacle", {1, 2, 3}, 0, [] { at(1, 2, 3)->flags |= GRID_OBSTACLE; }, 0x2000000},
+      {"obstacle", {1, 2, 3}, 0, [] { obstacle(1, 2, 3); }, 0x2000000},
+      {"another net's pin on the point", {1, 2, 3}, 0, [] { pin(5); }, 0x1000000},
+      {"the net's own pin on the point", {1, 2, 3}, 0, [] { pin(1); }, GRID_LEGAL},
+      {"an obstacle's mark without a shape near", {1, 2, 3}, 0, [] { at(1, 2, 3)->flags |= GRID_OBSTACLE; }, GRID_LEGAL},
       {"another net's wire", {1, 2, 3}, 0,
        [] { rgridPointSetBits(at(1, 2, 3), GRID_EAST | GRID_WEST, 5, nullptr); }, GRID_EAST | GRID_WEST},
       {"another net's wire, rip-up", {1, 2, 3}, 1,
@@ -110,6 +120,7 @@ TEST_F(Legality, ResultWordsOfGriddedSteps) {
        0x20000000},
   };
   for (const Case &c : cases) {
+    clear_planes();
     build(N(0, 0, 8000, 4000));
     int saved = t->direction[1];
     c.prepare();

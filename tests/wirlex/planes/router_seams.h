@@ -12,7 +12,8 @@ inline std::string background = "white";
 inline int reverse = 0;
 }  // namespace seams
 
-void hcost_init() { seams::hcost_inits++; }
+// Weak: a test program that links the maze router's search costs gets theirs.
+__attribute__((weak)) void hcost_init() { seams::hcost_inits++; }
 const char *ICcolors_background(const char *name) {
   if (name) seams::background = name;
   return seams::background.c_str();

@@ -1,0 +1,285 @@
+// The grid router's grid on real designs: gcd (Nangate 45; the native files
+// hold no routing) and the ISPD 2018 sample (made native by the
+// translator), every routing layer's grid set from the DEF's TRACKS before
+// `icgrid create`.  Each layer keeps the tracks' step, its columns and rows
+// run through every track (the origin moved to the line just outside the
+// grown routing boundary), and on gcd qrouter's grid over the same LEF/DEF
+// (its pitch, the grid positions it reports for ports over obstructions,
+// its channel counts) is made of the same lines.  On metal1 and metal2 the
+// obstacle and pin-area marks agree point by point with KLayout applying the
+// rule to the LEF/DEF shapes (tests/wirlex/grid/grid_marks.rb).  qrouter,
+// KLayout and the translator are skipped where missing.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iostream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "gcd_files.h"
+#include "testsupport.h"
+
+namespace {
+
+struct Axis {
+  double start = 0, step = 0;
+  int count = 0;
+};
+struct LayerTracks {
+  Axis x, y;
+};
+
+// The TRACKS of a DEF by layer, in microns.
+std::map<std::string, LayerTracks> def_tracks(const std::string &def) {
+  std::smatch m;
+  double dbu = std::regex_search(def, m, std::regex("UNITS DISTANCE MICRONS (\\d+)")) ? std::stod(m[1]) : 1000;
+  std::map<std::string, LayerTracks> out;
+  std::regex tracks("TRACKS ([XY]) (-?\\d+) DO (\\d+) STEP (\\d+) LAYER (\\S+)");
+  for (auto it = std::sregex_iterator(def.begin(), def.end(), tracks); it != std::sregex_iterator(); ++it) {
+    Axis a{std::stod((*it)[2]) / dbu, std::stod((*it)[4]) / dbu, std::stoi((*it)[3])};
+    ((*it)[1] == "X" ? out[(*it)[5]].x : out[(*it)[5]].y) = a;
+  }
+  return out;
+}
+
+struct Grid {
+  Axis x, y;  // start: the origin; count: columns or rows
+};
+
+std::string installed(const char *program) {
+  ztest::RunResult r = ztest::run({"/bin/sh", "-c", std::string("command -v ") + program});
+  return r.status == 0 ? r.out.substr(0, r.out.find('\n')) : "";
+}
+
+bool whole(double v) { return std::fabs(v - std::round(v)) < 1e-6; }
+
+// Whether lines from `start` by `step` are lines of the grid axis: the same
+// step, the first at a whole number of steps from the origin.  The extents
+// differ and are printed: the grid spans the routing boundary grown by ten
+// metal1 pitches, the tracks the die, qrouter's channels the die and beyond.
+void expect_lines_of(const Axis &grid, double start, double step, int count, const std::string &what) {
+  EXPECT_NEAR(grid.step, step, 1e-6) << what;
+  double k = (start - grid.start) / grid.step;
+  EXPECT_TRUE(whole(k)) << what << ": the first line lies " << k << " steps from the origin";
+  std::cout << what << ": grid lines " << grid.start + grid.step << " .. " << grid.start + grid.count * grid.step
+            << " (" << grid.count << "), others " << start << " .. " << start + (count - 1) * step << " (" << count
+            << ")\n";
+}
+
+class GridRealProgram : public ::testing::Test {
+ protected:
+  ztest::TempDir dir;
+  std::string icdir = dir.file("icdir");
+  std::map<std::string, Grid> grids;
+  std::string out;
+
+  void SetUp() override {
+    ztest::run({"/bin/mkdir", "-p", icdir + "/tcl/routing", icdir + "/tcl/translate"});
+    ztest::run({"/bin/cp", WIRLEX_INIT_TCL, icdir + "/tcl/routing/init.tcl"});
+  }
+
+  // Runs the router on the native files NAME.* with each layer's grid from
+  // the tracks, builds the grid, and reads back every layer's grid and the
+  // marks of the layers named (into marks_LAYER.txt).
+  void build(const std::string &name, const std::map<std::string, LayerTracks> &tracks,
+             const std::vector<std::string> &marked) {
+    std::string s = std::string("load ") + GRID_PROBE + " Gridprobe\nicrouter grid\n";
+    for (const auto &[layer, t] : tracks)
+      s += "icgrid layer " + layer + " {" + std::to_string(t.x.step) + " " + std::to_string(t.x.start) + " " +
+           std::to_string(t.y.step) + " " + std::to_string(t.y.start) + "}\n";
+    s += "icgrid create\n";
+    for (const auto &[layer, t] : tracks) s += "puts \"grid " + layer + " [probe_grid layer " + layer + "]\"\n";
+    for (const std::string &layer : marked)
+      s += "probe_grid marks " + layer + " marks_" + layer + ".txt\nputs \"bloat " + layer + " [probe_grid bloat " +
+           layer + "]\"\n";
+    ztest::write_file(dir.file("s.tcl"), s);
+    ztest::RunResult r = ztest::run({WIRLEX, "-n", "-d", "s.tcl", name}, {{"ICDIR", icdir}}, dir.path());
+    out = r.out + r.err;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream w(line);
+      std::string word, layer;
+      Grid g;
+      if (w >> word >> layer >> g.x.start >> g.x.step >> g.x.count >> g.y.start >> g.y.step >> g.y.count &&
+          word == "grid")
+        grids[layer] = g;
+    }
+  }
+
+  // Every layer's grid against its tracks.
+  void expect_tracks(const std::map<std::string, LayerTracks> &tracks) {
+    ASSERT_EQ(grids.size(), tracks.size()) << out;
+    for (const auto &[layer, t] : tracks) {
+      const Grid &g = grids[layer];
+      expect_lines_of(g.x, t.x.start, t.x.step, t.x.count, layer + " x");
+      expect_lines_of(g.y, t.y.start, t.y.step, t.y.count, layer + " y");
+    }
+  }
+
+  // The marks of a layer against KLayout's by the rule; the differences as
+  // "O+ row col" (ours only) and "O- row col" (KLayout's only) lines.
+  std::string mark_differences(const std::string &klayout, const std::string &lefs, const std::string &def,
+                               const std::string &layer, bool keepouts) {
+    const Grid &g = grids[layer];
+    std::smatch m;
+    std::regex_search(out, m, std::regex("bloat " + layer + " (\\S+ \\S+ \\S+ \\S+)"));
+    std::ostringstream grid;
+    grid.precision(10);
+    grid << g.x.start << ' ' << g.x.step << ' ' << g.x.count << ' ' << g.y.start << ' ' << g.y.step << ' '
+         << g.y.count;
+    ztest::RunResult k = ztest::run({klayout, "-b", "-r", std::string(TEST_SOURCE_DIR) + "/wirlex/grid/grid_marks.rb",
+                                     "-rd", "lef=" + lefs, "-rd", "def=" + def, "-rd", "layer=" + layer, "-rd",
+                                     "grid=" + grid.str(), "-rd", "grow=" + std::string(m[1]), "-rd",
+                                     std::string("obs=") + (keepouts ? "1" : "0")});
+    if (k.out.find("done") == std::string::npos) return "KLayout failed: " + k.out + k.err;
+    std::set<std::string> ours, theirs;
+    std::istringstream a(file("marks_" + layer + ".txt")), b(k.out);
+    for (std::string line; std::getline(a, line);) ours.insert(line);
+    for (std::string line; std::getline(b, line);)
+      if (line[0] == 'O' || line[0] == 'P') theirs.insert(line);
+    std::string diff;
+    for (const std::string &l : ours)
+      if (!theirs.count(l)) diff += l.substr(0, 1) + "+" + l.substr(1) + "\n";
+    for (const std::string &l : theirs)
+      if (!ours.count(l)) diff += l.substr(0, 1) + "-" + l.substr(1) + "\n";
+    return diff;
+  }
+  std::string file(const std::string &name) { return ztest::read_file(dir.file(name)); }
+
+  // Makes the ISPD sample's native files from its LEF and DEF.
+  void translate_ispd(const std::string &lef, const std::string &def) {
+    ztest::run({"/bin/cp", CONVOX_INIT_TCL, icdir + "/tcl/translate/init.tcl"});
+    ztest::write_file(dir.file("t.tcl"), "icread_lef " + lef + "\nicread_def " + def +
+                                             "\nicwrite_ic ispd\nicwrite_placement ispd.pl1\n");
+    ASSERT_EQ(ztest::run({CONVOX, "-Q", "-d", "t.tcl", "ispd"}, {{"ICDIR", icdir}}, dir.path()).status, 0);
+  }
+};
+
+// qrouter's grid: one pitch per axis for every layer, its first line (from
+// the ports it reports over obstructions) and its channel counts.
+struct QrouterGrid {
+  Axis x, y;
+  bool placed = false;
+};
+
+QrouterGrid qrouter_grid(const std::string &qrouter, const ztest::TempDir &dir, const std::vector<std::string> &lefs,
+                         const std::string &def) {
+  std::string s = "verbose 4\n";
+  for (const std::string &l : lefs) s += "read_lef " + l + "\n";
+  s += "read_def " + def + "\nquit\n";
+  ztest::write_file(dir.file("q.tcl"), s);
+  ztest::RunResult r = ztest::run({qrouter, "-nog", "-noc", "-s", "q.tcl"}, {}, dir.path());
+  std::string text = r.out + r.err;
+  QrouterGrid q;
+  std::smatch m;
+  if (std::regex_search(text, m, std::regex("Number of x channels is (\\d+)"))) q.x.count = std::stoi(m[1]);
+  if (std::regex_search(text, m, std::regex("Number of y channels is (\\d+)"))) q.y.count = std::stoi(m[1]);
+  // "Port overlaps obstruction at grid I J, position X Y": two different
+  // columns and rows give the pitch, one the first line.
+  std::regex port("at grid (\\d+) (\\d+), position (\\S+) (\\S+)");
+  std::vector<std::array<double, 4>> seen;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), port); it != std::sregex_iterator(); ++it)
+    seen.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
+  for (const auto &a : seen)
+    for (const auto &b : seen) {
+      if (a[0] != b[0] && !q.x.step) q.x.step = (a[2] - b[2]) / (a[0] - b[0]);
+      if (a[1] != b[1] && !q.y.step) q.y.step = (a[3] - b[3]) / (a[1] - b[1]);
+    }
+  if (!seen.empty() && q.x.step && q.y.step) {
+    q.x.start = seen[0][2] - seen[0][0] * q.x.step;
+    q.y.start = seen[0][3] - seen[0][1] * q.y.step;
+    q.placed = true;
+  }
+  // Without ports to place the grid, the pitch it says it routes layers at.
+  std::regex pitch("(Vertical|Horizontal) route layer at non-minimum pitch \\S+  Using smaller pitch ([0-9.]+)");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), pitch); it != std::sregex_iterator(); ++it)
+    ((*it)[1] == "Vertical" ? q.x : q.y).step = q.placed ? ((*it)[1] == "Vertical" ? q.x : q.y).step : std::stod((*it)[2]);
+  return q;
+}
+
+TEST_F(GridRealProgram, GcdLayersFollowTheTracksQrouterAndKlayout) {
+  write_gcd_files(dir);
+  const std::string data = std::string(TEST_DATA_DIR) + "/nangate45/";
+  const std::string def = ztest::read_file(dir.file("gcd.def"));
+  auto tracks = def_tracks(def);
+  ASSERT_EQ(tracks.size(), 10u);
+  build("gcd", tracks, {"metal1", "metal2"});
+  EXPECT_THAT(out, ::testing::HasSubstr("Determining routing grid...\n"));
+  expect_tracks(tracks);
+
+  if (std::string qrouter = installed("qrouter"); !qrouter.empty()) {
+    QrouterGrid q = qrouter_grid(qrouter, dir, {data + "Nangate45_tech.lef", data + "Nangate45_stdcell.lef"},
+                                 dir.file("gcd.def"));
+    ASSERT_TRUE(q.placed) << "qrouter reported no port positions";
+    // qrouter routes every layer on the grid of the smallest pitches, which
+    // are metal1's to metal3's tracks: its channels are lines of their grids.
+    for (const char *layer : {"metal1", "metal2", "metal3"}) {
+      expect_lines_of(grids[layer].x, q.x.start, q.x.step, q.x.count, std::string(layer) + " x against qrouter");
+      expect_lines_of(grids[layer].y, q.y.start, q.y.step, q.y.count, std::string(layer) + " y against qrouter");
+    }
+  }
+  std::string klayout = installed("klayout");
+  if (klayout.empty()) GTEST_SKIP() << "klayout is not installed";
+  for (const char *layer : {"metal1", "metal2"})
+    EXPECT_EQ(mark_differences(klayout, data + "Nangate45_tech.lef," + data + "Nangate45_stdcell.lef",
+                               dir.file("gcd.def"), layer, true),
+              "")
+        << layer;
+}
+
+#ifdef CONVOX
+TEST_F(GridRealProgram, Ispd18LayersFollowTheTracksQrouterAndKlayout) {
+  const std::string data = std::string(TEST_DATA_DIR) + "/ispd18/";
+  const std::string lef = data + "ispd18_sample.input.lef", def = data + "ispd18_sample.input.def";
+  translate_ispd(lef, def);
+  auto tracks = def_tracks(ztest::read_file(def));
+  ASSERT_EQ(tracks.size(), 9u);
+  build("ispd", tracks, {"Metal1", "Metal2"});
+  expect_tracks(tracks);
+
+  if (std::string qrouter = installed("qrouter"); !qrouter.empty()) {
+    QrouterGrid q = qrouter_grid(qrouter, dir, {lef}, def);
+    // qrouter takes the smallest pitch, Metal1's 0.19, for both axes: the
+    // rows agree with the tracks' y step; the tracks' columns are 0.2 apart.
+    EXPECT_NEAR(q.y.step, grids["Metal1"].y.step, 1e-6);
+    EXPECT_NEAR(q.x.step, 0.19, 1e-6);
+    EXPECT_NEAR(grids["Metal1"].x.step, 0.2, 1e-6);
+    EXPECT_GT(q.x.count, 0);
+  }
+  std::string klayout = installed("klayout");
+  if (klayout.empty()) GTEST_SKIP() << "klayout is not installed";
+  for (const char *layer : {"Metal1", "Metal2"}) EXPECT_EQ(mark_differences(klayout, lef, def, layer, false), "") << layer;
+}
+
+// Every connection of every net of the sample searched once in net order,
+// each path written into the grid before the next, nothing ripped up; the
+// grid's routing made tiles, traced by the router in the planes: no net is
+// left open and no routing touches another net's tile.
+TEST_F(GridRealProgram, Ispd18ConnectionsSearchedOnceInNetOrder) {
+  const std::string data = std::string(TEST_DATA_DIR) + "/ispd18/";
+  translate_ispd(data + "ispd18_sample.input.lef", data + "ispd18_sample.input.def");
+  auto tracks = def_tracks(ztest::read_file(data + "ispd18_sample.input.def"));
+  build("ispd", tracks, {});
+  std::string s = std::string("load ") + GRID_PROBE + " Gridprobe\nicrouter grid\n";
+  for (const auto &[layer, t] : tracks)
+    s += "icgrid layer " + layer + " {" + std::to_string(t.x.step) + " " + std::to_string(t.x.start) + " " +
+         std::to_string(t.y.step) + " " + std::to_string(t.y.start) + "}\n";
+  s += "icgrid create\nputs \"workload <[probe_grid connect]>\"\nprobe_grid convert\n"
+       "puts \"open <[probe_grid open]> touching <[probe_grid touching]>\"\n";
+  ztest::write_file(dir.file("w.tcl"), s);
+  ztest::RunResult r = ztest::run({WIRLEX, "-n", "-d", "w.tcl", "ispd"}, {{"ICDIR", icdir}}, dir.path());
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.out, m, std::regex("workload <connections (\\d+) found (\\d+) failed (\\d+) vias (\\d+)")))
+      << r.out << r.err;
+  std::cout << m[0] << "\n";
+  EXPECT_GT(std::stoi(m[1]), 10);
+  EXPECT_EQ(m[1], m[2]) << r.out;
+  EXPECT_GT(std::stoi(m[4]), 0);
+  EXPECT_THAT(r.out, ::testing::HasSubstr("open <> touching <>")) << r.out << r.err;
+}
+#endif
+
+}  // namespace

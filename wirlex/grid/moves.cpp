@@ -1,0 +1,236 @@
+// How the grid search grows: a popped node expanded in its six directions
+// (the vias of its layer for the moves up and down, with the top-of-stack
+// rules), each move stepped and bounded (`tokenProbe`), checked against the
+// grid (or deferred until the node is popped when it does not approach the
+// closest target), and the new node costed and set against the nodes
+// already at its grid point; a node on a target that carries pieces takes
+// them over.
+#include <cmath>
+
+#include "maze.h"
+#include "search.h"
+#include "ymessage.h"
+
+namespace {
+
+constexpr double kEps = 0.00001;
+
+RouterTech *tech() { return router_tech(); }
+bool routing_layer(int l) { return l >= 1 && l <= tech()->nrouting && (tech()->direction[l] & 0xf); }
+bool allowed(unsigned w) { return (w & 0x80000000u) != 0; }
+
+// Which moves wait with their occupancy check: those that do not approach
+// the closest target (entry 1), never the step back.
+void direction_table(const ASTARNODE *n, int table[6]) {
+  for (int d = 0; d < 6; d++) table[d] = 0;
+  const ASTARNODE *t = n->closest;
+  if (!t) return;
+  auto axis = [&](int mine, int theirs, int plus, int minus) {
+    table[plus] = theirs <= mine;
+    table[minus] = theirs >= mine;
+  };
+  axis(n->loc.col, t->loc.col, GR_EAST, GR_WEST);
+  axis(n->loc.row, t->loc.row, GR_NORTH, GR_SOUTH);
+  table[GR_UP] = t->loc.layer <= n->loc.layer;
+  table[GR_DOWN] = t->loc.layer >= n->loc.layer;
+  if (n->parent && n->direction >= 0 && n->direction < 6) table[n->direction ^ 1] = 0;
+}
+
+// Steps over the illegal grid points of the layer's table in the move's
+// direction; a layer move onto one is refused.
+unsigned skip_illegal(GRIDPROBE *p, UGRL *loc, ASTAR *s, unsigned w) {
+  auto &tables = ginfoG->illegal;
+  if (static_cast<int>(tables.size()) <= loc->layer || tables[loc->layer].empty()) return w;
+  while (tables[loc->layer].count(rgridGetGrid(loc))) {
+    if (p->direction >= GR_UP) return 0x10000000;
+    w = tokenProbe(p, loc, s);
+    if (!allowed(w)) return w;
+  }
+  return w;
+}
+
+// The probe check of a move from n: the new location in the probe when the
+// result allows it.
+unsigned probe_check(GRIDPROBE *p, ASTAR *s, bool deferred) {
+  UGRL from = p->loc, to = p->loc;
+  unsigned w = tokenProbe(p, &to, s);
+  if (!allowed(w)) return w;
+  if (umodeG & 0x2000) {
+    w = skip_illegal(p, &to, s, w);
+    if (!allowed(w)) return w;
+  }
+  if (!deferred) {
+    w = rgridPointLegal(s, &from, &to);
+    if (!allowed(w)) return w;
+  }
+  p->loc = to;
+  return w;
+}
+
+void discard(ASTAR *s, ASTARNODE *m) {
+  s->nodes = m->next_created;
+  delete m->xlen;
+  delete m->ylen;
+  delete m;
+}
+
+// The new node of an accepted move, or null when it lost at its point.
+ASTARNODE *create_node(ASTAR *s, ASTARNODE *n, const GRIDPROBE &p, unsigned w, bool deferred) {
+  ASTARNODE *m = astar_node(s, n->request, p.loc);
+  m->direction = p.direction;
+  m->via = p.via;
+  m->conn = p.conn;
+  m->legal = w;
+  if (w & 0x7fffffffu) m->flags |= ASN_CROSSES;
+  if (deferred) m->flags |= ASN_DEFERRED;
+  m->parent = n;
+  double c;
+  ASTARNODE *t = astar_target_at(s, m->loc);
+  if (t && t->pieces)
+    astar_merge(m, t, &c);
+  else
+    c = asnGetG(m);
+  auto it = s->visited.find(rgridGetGrid(&m->loc));
+  if (it != s->visited.end()) {
+    ASTARNODE *first = it->second, *e = first;
+    do {
+      double ce = asnGetG(e);
+      bool loses = std::fabs(ce - c) < kEps ? (bend_costG == 0 ? e->bends < m->bends : e->bends <= m->bends) : ce < c;
+      if (loses) {
+        discard(s, m);
+        return nullptr;
+      }
+      e = e->next_at_point;
+    } while (e != first);
+    m->next_at_point = first->next_at_point;
+    first->next_at_point = m;
+  }
+  astar_open(s, m);
+  return m;
+}
+
+void accepted(ASTAR *s, ASTARNODE *n, const GRIDPROBE &p, unsigned w, bool deferred, int action) {
+  if (action == GR_EXPAND_CREATE) {
+    create_node(s, n, p, w, deferred);
+  } else if (action == GR_EXPAND_COLLECT) {
+    if (p.direction == GR_UP)
+      s->escape_found = true;
+    else if (s->escape)
+      s->escape->push_back(p.loc);
+  }
+}
+
+}  // namespace
+
+unsigned tokenProbe(GRIDPROBE *p, UGRL *loc, ASTAR *s) {
+  RouterTech *t = tech();
+  UGRL start = *loc;
+  auto refuse = [&] {
+    *loc = start;
+    return 0x4000000u;
+  };
+  auto zero_limit = [&](const double *limit, int count) { return count && limit && limit[loc->layer] == 0; };
+  switch (p->direction) {
+    case GR_NORTH:
+    case GR_SOUTH:
+      loc->row += p->direction == GR_NORTH ? 1 : -1;
+      if (loc->row < 1 || loc->row > rgridMaxRows(loc->layer) || zero_limit(t->y_limit, t->y_limit_count)) return refuse();
+      break;
+    case GR_EAST:
+    case GR_WEST:
+      loc->col += p->direction == GR_EAST ? 1 : -1;
+      if (loc->col < 1 || loc->col > rgridMaxCols(loc->layer) || zero_limit(t->x_limit, t->x_limit_count)) return refuse();
+      break;
+    case GR_UP: {
+      if (!routing_layer(loc->layer + 1)) return refuse();
+      RGRIDPOINT *from = rgridExists(loc);
+      rgridLayerUp(loc);
+      RGRIDPOINT *to = rgridExists(loc);
+      if (!from || !to) return refuse();
+      const std::vector<int32_t> &map = ginfoG->down_maps[loc->layer];
+      if (!map.empty() && map[to->serial - static_cast<long>(ginfoG->serial_base[loc->layer])] != from->serial)
+        return refuse();
+      break;
+    }
+    case GR_DOWN:
+      if (loc->layer <= 1 || !routing_layer(loc->layer - 1)) return refuse();
+      rgridLayerDown(loc);
+      if (!rgridExists(loc)) return refuse();
+      break;
+    default:
+      Ymessage_print2(YMSG_ERROR, "tokenProbe", "unknown walking dir %s\n", grid_direction_name(p->direction));
+      return refuse();
+  }
+  return astar_in_window(s, *loc) ? 0x80000000u : 0x800000u;
+}
+
+bool astar_recheck(ASTAR *s, ASTARNODE *n) {
+  if (!n->parent) return true;
+  ASTARNODE *best = s->best;
+  s->best = n->parent;
+  unsigned w = rgridPointLegal(s, &n->parent->loc, &n->loc);
+  s->best = best;
+  return allowed(w);
+}
+
+void astar_expand(ASTAR *s, ASTARNODE *n, int directions, int action) {
+  int table[6];
+  bool with_table = s->deferred_check && directions == 8 && grid_search_gridded();
+  if (with_table) direction_table(n, table);
+  RouterTech *t = tech();
+  for (int d = 0; d < 6; d++) {
+    if (directions != 8 && d != directions) continue;
+    bool deferred = with_table && table[d] == 1;
+    if (n->flags & (1 << d)) continue;
+    n->flags |= 1 << d;
+    if (d < GR_UP) {
+      GRIDPROBE p{n->loc, d, 0, nullptr};
+      unsigned w = probe_check(&p, s, deferred);
+      if (allowed(w)) accepted(s, n, p, w, deferred, action);
+      continue;
+    }
+    int layer = n->loc.layer;
+    bool up = d == GR_UP;
+    if (up ? layer >= t->nrouting : layer <= 1) continue;
+    int count = up ? t->up_via_count[layer] : t->down_via_count[layer];
+    RouterVia **vias = up ? t->up_vias[layer] : t->down_vias[layer];
+    for (int i = 1; i <= count; i++) {
+      RouterVia *v = vias[i];
+      if (v->flags & RVIA_NOT_DEFAULT) continue;
+      // A via stacked on the arrival via: up needs a top-of-stack via, down
+      // needs the arrival via to be one.
+      if (t->top_of_stack_vias && n->parent && n->via) {
+        bool top = up ? (v->flags & RVIA_TOP_OF_STACK) : (n->via->flags & RVIA_TOP_OF_STACK);
+        if (!top) continue;
+      }
+      GRIDPROBE p{n->loc, d, 0, v};
+      unsigned w = probe_check(&p, s, deferred);
+      if (allowed(w)) accepted(s, n, p, w, deferred, action);
+    }
+  }
+}
+
+ASTARNODE *astar_merge(ASTARNODE *a, ASTARNODE *t, double *cost) {
+  if (!a->parent) {
+    t->parent = a;
+    *cost = a->g + t->conn;
+    return t;
+  }
+  if (!(a->flags & ASN_MERGED)) {
+    a->conn += t->conn;
+    if (a->flags & ASN_STALE)
+      asnGetG(a);
+    else
+      a->g += t->conn;
+    GridPiece **end = &a->pieces;
+    while (*end) end = &(*end)->next;
+    for (const GridPiece *q = t->pieces; q; q = q->next) {
+      *end = new GridPiece{q->rect, q->via, nullptr};
+      end = &(*end)->next;
+    }
+    a->flags |= ASN_MERGED;
+    a->object = t->object;
+  }
+  *cost = a->g;
+  return a;
+}

@@ -1,0 +1,349 @@
+// The A* search of one connection: the search state and its terminal
+// nodes, the terminal sets with their point maps, centroids and per-layer
+// k-d trees, the search window (the terminals' box plus fifteen steps), the
+// open and deferred sets with the flood rule, the main loop and its status,
+// and the release of everything the search made.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "maze.h"
+#include "search.h"
+#include "yheap.h"
+#include "ymessage.h"
+
+namespace {
+
+constexpr double kEps = 0.00001;
+
+RouterTech *tech() { return router_tech(); }
+
+// The node order of both heaps: cost, then bends (without bend costs),
+// then the estimate.
+int node_order(void *pa, void *pb) {
+  auto *a = static_cast<ASTARNODE *>(pa), *b = static_cast<ASTARNODE *>(pb);
+  double ka = a->g + a->h + a->conn, kb = b->g + b->h + b->conn;
+  if (std::fabs(ka - kb) >= kEps) return ka < kb ? -1 : 1;
+  if (bend_costG == 0 && a->bends != b->bends) return a->bends < b->bends ? -1 : 1;
+  if (std::fabs(a->h - b->h) < kEps) return 0;
+  return a->h < b->h ? -1 : 1;
+}
+
+YHEAPSIMPD *new_heap() {
+  YHEAPSIMPD *h = Yheapsimpd_init(2, 0);
+  Yheapsimpd_compare_function(h, node_order);
+  return h;
+}
+
+RGRL real_of(const UGRL &u) { return ugrl2rgrl(&u); }
+
+// One terminal node per grid point among the objects (rectangles and tiles
+// give nodes only outside the gridded mode, which has none).  Whether the
+// set has grid access: for the sources a point on or above the first
+// vertical layer, for the targets no object of a group without access.
+bool terminal_nodes(ROUTEREQ *r, ASTAR *s, const std::vector<void *> &objects, std::vector<ASTARNODE *> *nodes,
+                    bool targets) {
+  bool access = targets;
+  for (void *o : objects) {
+    auto it = r->objects.find(o);
+    unsigned word = it == r->objects.end() ? 0 : it->second;
+    if (targets && (word & GR_OBJ_NO_ACCESS)) access = false;
+    if ((word & GR_OBJ_MASK) != GR_OBJ_POINT) continue;
+    ASTARNODE *n = astar_node(s, r, rgrid2ugrl(static_cast<RGRIDPOINT *>(o)));
+    n->direction = GR_TERMINAL;
+    n->object = o;
+    nodes->push_back(n);
+    if (!targets && n->loc.layer >= ginfoG->first_vertical) access = true;
+  }
+  return access;
+}
+
+void centroid(ASTARSET &set) {
+  int n = tech()->nrouting;
+  set.layer_counts.assign(n + 1, 0);
+  if (set.nodes.empty()) {
+    set.centroid = {1, 1, 1};
+    return;
+  }
+  double x = 0, y = 0, l = 0;
+  for (ASTARNODE *node : set.nodes) {
+    RGRL at = real_of(node->loc);
+    x += at.x, y += at.y, l += node->loc.layer;
+    set.layer_counts[node->loc.layer]++;
+  }
+  double k = static_cast<double>(set.nodes.size());
+  int layer = std::clamp(static_cast<int>(std::lround(l / k)), 1, n);
+  set.centroid = rgrl2ugrl({layer, x / k, y / k});
+}
+
+void index_points(ASTARSET &set) {
+  for (ASTARNODE *node : set.nodes) set.points.emplace(rgridGetGrid(&node->loc), node);
+  set.indexed = true;
+}
+
+void index_targets(ASTARSET &set) {
+  index_points(set);
+  centroid(set);
+  int n = tech()->nrouting;
+  set.trees.assign(n + 1, nullptr);
+  for (ASTARNODE *node : set.nodes) {
+    int l = node->loc.layer;
+    if (!set.trees[l]) set.trees[l] = Ykdtree_init(set.layer_counts[l]);
+    RGRL at = real_of(node->loc);
+    Ykdtree_add_point(set.trees[l], at.x, at.y, node);
+  }
+  for (YKDTREE *t : set.trees)
+    if (t) Ykdtree_build_tree(t, 0);
+}
+
+void bound(ASTARSET &set) {
+  if (set.boxed) return;
+  set.boxed = true;
+  for (ASTARNODE *node : set.nodes) {
+    RGRL at = real_of(node->loc);
+    set.box[0] = std::min(set.box[0], at.x), set.box[1] = std::min(set.box[1], at.y);
+    set.box[2] = std::max(set.box[2], at.x), set.box[3] = std::max(set.box[3], at.y);
+    set.lowest = std::min(set.lowest, node->loc.layer), set.highest = std::max(set.highest, node->loc.layer);
+  }
+}
+
+void set_window(ASTAR *s) {
+  int n = tech()->nrouting;
+  s->lower.assign(n + 1, {-1, -1, -1});
+  s->upper.assign(n + 1, {-1, -1, -1});
+  bound(s->sources);
+  bound(s->targets);
+  double b[4] = {std::min(s->sources.box[0], s->targets.box[0]), std::min(s->sources.box[1], s->targets.box[1]),
+                 std::max(s->sources.box[2], s->targets.box[2]), std::max(s->sources.box[3], s->targets.box[3])};
+  for (int l = 1; l <= n; l++) {
+    if (!(tech()->direction[l] & 0xf)) continue;
+    UGRL &lo = s->lower[l], &hi = s->upper[l];
+    lo = rgrl2ugrl({l, b[0], b[1]});
+    hi = rgrl2ugrl({l, b[2], b[3]});
+    lo.row = std::max(lo.row - 15, 1), lo.col = std::max(lo.col - 15, 1);
+    hi.row = std::min(hi.row + 15, rgridMaxRows(l)), hi.col = std::min(hi.col + 15, rgridMaxCols(l));
+  }
+}
+
+// The next node of the open set (Algorithms 4a): parked nodes go to the
+// deferred set while the flood threshold is on; the sets change places when
+// the open set runs dry.
+ASTARNODE *next_node(ASTAR *s) {
+  while (s->open->count > 0) {
+    auto *n = static_cast<ASTARNODE *>(Yheapsimpd_deletemin(s->open));
+    if (n->flags & ASN_DEAD) continue;
+    if (s->flood > 0 && n->h > s->flood) {
+      if (!s->deferred) s->deferred = new_heap();
+      Yheapsimpd_insert(s->deferred, 0, n);
+      continue;
+    }
+    if (!(n->flags & ASN_DEFERRED) || astar_recheck(s, n)) return n;
+  }
+  if (!s->deferred) return nullptr;
+  std::swap(s->open, s->deferred);
+  while (s->open->count > 0) {
+    auto *n = static_cast<ASTARNODE *>(Yheapsimpd_deletemin(s->open));
+    if (!(n->flags & ASN_DEAD)) return n;
+  }
+  return nullptr;
+}
+
+void flood_rule(ASTAR *s, double last_h) {
+  if (s->flood >= 0 || (flood_auto_startG > 0 && s->expansions > flood_auto_startG))
+    s->flood = last_h + flood_toleranceG;
+}
+
+// The main loop (Algorithms 5); the path, or null with the status set.
+RPATH *search(ROUTEREQ *r, ASTAR *s) {
+  long limit = expansion_limitG < 0 ? 2147483647L : expansion_limitG;
+  s->deferred_check = (vmodeG & 0x200) != 0;
+  r->status = 0;
+  double last_h = GR_UNREACHABLE;
+  while (true) {
+    ASTARNODE *n = next_node(s);
+    s->expansions++;
+    s->best = n;
+    if (!n) {
+      r->status = 1;
+      break;
+    }
+    if (ASTARNODE *t = astar_target_at(s, n->loc)) {
+      // The gridded mode: a target with pieces is merged into the path.
+      if (t->pieces) {
+        double cost;
+        s->best = astar_merge(n, t, &cost);
+      }
+      r->status = 3;
+      break;
+    }
+    astar_expand(s, n, 8, GR_EXPAND_CREATE);
+    if (s->open->count > 0) {
+      auto *least = static_cast<ASTARNODE *>(Yheapsimpd_peek(s->open));
+      if (least->h > last_h) {
+        flood_rule(s, last_h);
+        s->backtracks++;
+        if (flood_max_backtrackG >= 0 && s->backtracks > flood_max_backtrackG) break;
+      }
+      last_h = n->h;
+    }
+    if (s->expansions > limit) break;
+  }
+  // The expansion count is taken before the target test.
+  if (s->expansions > limit) r->status = 2;
+  RPATH *path = r->status == 3 ? pathNew(s->best, r) : nullptr;
+  s->best = nullptr;
+  return path;
+}
+
+}  // namespace
+
+const char *grid_direction_name(int d) {
+  static const char *names[] = {"LEFT", "TOP", "RIGHT", "BOTTOM", "UP", "DOWN", "OVERLAP", "SRC", "INVALID"};
+  return names[d >= 0 && d <= 8 ? d : 8];
+}
+
+double grid_half_width() {
+  double h = GR_UNREACHABLE;
+  for (int l = 1; l <= tech()->nrouting; l++)
+    if (ginfoG && ginfoG->x_step[l] > 0) h = std::min({h, ginfoG->half_x[l], ginfoG->half_y[l]});
+  return h < GR_UNREACHABLE ? h : 0;
+}
+
+ASTARNODE *astar_node(ASTAR *s, ROUTEREQ *r, const UGRL &loc) {
+  auto *n = new ASTARNODE{};
+  n->loc = loc;
+  n->request = r;
+  n->flags = ASN_STALE;
+  n->next_created = s->nodes;
+  s->nodes = n;
+  n->next_at_point = n;
+  if (tech()->path_limit_count || tech()->x_limit_count || tech()->y_limit_count) {
+    n->xlen = new std::vector<double>(tech()->nrouting + 1, 0.0);
+    n->ylen = new std::vector<double>(tech()->nrouting + 1, 0.0);
+  }
+  return n;
+}
+
+void astar_open(ASTAR *s, ASTARNODE *n) {
+  double f = asnGetF(n);
+  if (f < 0) return;
+  Yheapsimpd_insert(s->open, f, n);
+  s->visited.emplace(rgridGetGrid(&n->loc), n);
+}
+
+bool astar_in_window(const ASTAR *s, const UGRL &u) {
+  if (u.layer < 1 || u.layer >= static_cast<int>(s->lower.size())) return false;
+  const UGRL &lo = s->lower[u.layer], &hi = s->upper[u.layer];
+  return u.row >= lo.row && u.row <= hi.row && u.col >= lo.col && u.col <= hi.col;
+}
+
+ASTARNODE *astar_target_at(ASTAR *s, const UGRL &u) {
+  RGRIDPOINT *p = rgridExists(&u);
+  if (!p) return nullptr;
+  auto it = s->targets.points.find(p);
+  return it == s->targets.points.end() ? nullptr : it->second;
+}
+
+ASTAR *newAstar(ROUTEREQ *r, int ripup) {
+  if (!ginfoG) return nullptr;
+  ASTAR *s = &r->state;
+  *s = ASTAR{};
+  s->net = r->net;
+  s->open = new_heap();
+  s->flood = flood_thresholdG < 0 ? -1.0 : std::numeric_limits<double>::max();
+  s->ripup = ripup;
+  s->objects = &r->objects;
+  bool source_access = terminal_nodes(r, s, r->sources, &s->sources.nodes, false);
+  bool target_access = terminal_nodes(r, s, r->targets, &s->targets.nodes, true);
+  // Off-grid pins: access nodes in the gridded mode.
+  if (s->sources.nodes.empty() || !source_access) {
+    if (grid_search_gridded()) astar_access_nodes(r, r->sources, &s->sources.nodes);
+    if (s->sources.nodes.empty()) {
+      Ymessage_print2(YMSG_ERROR, "newAstar", "No sources (access to grid) found on net:%ld\n",
+                      static_cast<long>(r->net));
+      astarFree(s);
+      return nullptr;
+    }
+  }
+  if (s->targets.nodes.empty() || !target_access) {
+    if (grid_search_gridded()) astar_access_nodes(r, r->targets, &s->targets.nodes);
+    if (s->targets.nodes.empty()) {
+      Ymessage_print2(YMSG_ERROR, "newAstar", "No targets (access to grid) found on net:%ld\n",
+                      static_cast<long>(r->net));
+      astarFree(s);
+      return nullptr;
+    }
+  }
+  return s;
+}
+
+void astarFree(ASTAR *s) {
+  for (YHEAPSIMPD *h : {s->open, s->deferred})
+    if (h) Yheapsimpd_free(h);
+  s->open = s->deferred = nullptr;
+  for (ASTARSET *set : {&s->sources, &s->targets})
+    for (YKDTREE *t : set->trees)
+      if (t) Ykdtree_free(t, nullptr);
+  for (ASTARNODE *n = s->nodes, *next; n; n = next) {
+    next = n->next_created;
+    for (GridPiece *p = n->pieces, *q; p; p = q) q = p->next, delete p;
+    delete n->xlen;
+    delete n->ylen;
+    delete n;
+  }
+  s->nodes = nullptr;
+  s->best = nullptr;
+  s->banned = nullptr;
+  s->illegal = nullptr;
+  s->sources = ASTARSET{};
+  s->targets = ASTARSET{};
+  s->visited.clear();
+  s->hcache.clear();
+  s->lower.clear();
+  s->upper.clear();
+}
+
+RPATH *subnetRoute(ROUTEREQ *r, int ripup, int level, unsigned *banned, void *illegal, void *) {
+  if (r->net == report_netG)
+    Ymessage_print2(YMSG_PLAIN, "subnetRoute", "Routing Net %d sources %d targets %d\n", r->net,
+                    static_cast<int>(r->sources.size()), static_cast<int>(r->targets.size()));
+  r->path = nullptr;
+  r->status = 0;
+  ASTAR *s = newAstar(r, ripup);
+  if (!s) return nullptr;
+  s->banned = banned;
+  s->illegal = illegal;
+  set_window(s);
+  // The maps are sized to a tenth of the window on layer 1; never below one bucket.
+  double n = std::round((s->upper[1].row - s->lower[1].row) * 0.1 * (s->upper[1].col - s->lower[1].col));
+  size_t buckets = static_cast<size_t>(std::clamp(n, 1.0, 1e7));
+  s->visited.reserve(buckets);
+  s->hcache.reserve(buckets);
+  centroid(s->sources);
+  if (s->sources.nodes.size() > 10) index_points(s->sources);
+  index_targets(s->targets);
+  for (ASTARNODE *src : s->sources.nodes) astar_open(s, src);
+  if (s->open->count == 0) {
+    Ymessage_print2(YMSG_ERROR, "subnetRoute", "Heap is empty\n");
+    r->status = 1;
+  } else {
+    r->path = search(r, s);
+    if (umodeG & 0x8000000)
+      Ymessage_print2(YMSG_IMMEDIATE, "subnetRoute",
+                      r->path ? "expansion S level:%d count:%d net:%d\n" : "expansion F level:%d count:%d net:%d\n",
+                      level, s->expansions, r->net);
+  }
+  astarFree(s);
+  return r->path;
+}
+
+ASTARNODE *astarGetBestNode(ASTAR *s) { return s->best; }
+UGRL *asnGetPosition(ASTARNODE *n) { return &n->loc; }
+ROUTEREQ *asnGetSubnet(ASTARNODE *n) { return n->request; }
+ASTARNODE *asnGetParent(ASTARNODE *n) { return n->parent; }
+int asnDepth(const ASTARNODE *n) {
+  int d = 0;
+  for (; n; n = n->parent) d++;
+  return d;
+}

@@ -1,0 +1,212 @@
+// The grid router's search for one connection: the route request with its
+// source and target objects, the A* search over grid points from every
+// source node at once to the first node that reaches a target (moves to the
+// four planar neighbours and through a via up or down, each checked for
+// legality against the grid's occupancy), its costs and estimate, the access
+// nodes that join off-grid pin rectangles to nearby grid points, and the
+// path that the search leaves, which is written into the grid, cloned, freed
+// or turned into routing tiles.
+//
+// The files: search.cpp (requests, terminal sets, window, open set, main
+// loop, release), moves.cpp (expanding, probing and creating nodes),
+// costs.cpp (g, f and the estimate), access.cpp (access nodes and escape
+// grids) and path.cpp (paths).
+#pragma once
+#include <unordered_map>
+#include <vector>
+
+#include "grid.h"
+#include "ykdtree.h"
+
+struct YHEAPSIMPD;
+
+// Object type words: what a routing object of a request is.
+constexpr unsigned GR_OBJ_POINT = 0x10000000;
+constexpr unsigned GR_OBJ_VIA = 0x20000000;
+constexpr unsigned GR_OBJ_TILE = 0x8000000;       // added to a layer: a tile of a routing plane
+constexpr unsigned GR_OBJ_REAL = 0x40000000;      // exists as a tile of the real planes
+constexpr unsigned GR_OBJ_NO_ACCESS = 0x80000000; // its group has no grid point on a usable layer
+constexpr unsigned GR_OBJ_MASK = 0x37ffffff;
+
+// Node flag bits.
+constexpr int ASN_CROSSES = 0x40;
+constexpr int ASN_STALE = 0x80;
+constexpr int ASN_DEAD = 0x100;
+constexpr int ASN_MERGED = 0x400;
+constexpr int ASN_DEFERRED = 0x2000;
+
+constexpr double GR_HUGE = 2251799813685248.0;  // 2^51
+constexpr double GR_UNREACHABLE = 8796093022208.0;  // 2^43
+
+// A gridless piece: a wire rectangle, or a via placed at the rectangle's
+// lower corner when `via` is set.
+struct GridPiece {
+  YRECT rect;
+  RouterVia *via;
+  GridPiece *next;
+};
+
+struct ROUTEREQ;
+
+// One search node.  Location and parent come first: the legality checks
+// read them.
+struct ASTARNODE {
+  UGRL loc{};
+  ASTARNODE *parent{};
+  int spare{};  // -1 when discarded
+  int bends{};
+  std::vector<double> *xlen{}, *ylen{};  // per-layer run lengths, with a run limit on
+  ROUTEREQ *request{};
+  int direction{};  // the move that reached it, GR_TERMINAL for a terminal node
+  double g{}, h{}, conn{};
+  RouterVia *via{};  // the via it arrived by
+  void *object{};    // the terminal object it stands for or reaches
+  unsigned legal{};  // the legality word of its move
+  int flags{};
+  GridPiece *pieces{};
+  ASTARNODE *closest{};  // the nearest target node, set with h
+  ASTARNODE *next_created{};
+  ASTARNODE *next_at_point{};  // ring of the nodes at one grid point
+};
+
+// A set of terminal nodes: the sources or the targets.
+struct ASTARSET {
+  std::vector<ASTARNODE *> nodes;
+  std::unordered_map<const RGRIDPOINT *, ASTARNODE *> points;
+  bool indexed = false;  // the point map is filled
+  bool boxed = false;
+  double box[4] = {GR_HUGE, GR_HUGE, -GR_HUGE, -GR_HUGE};
+  int lowest = 0x7fffffff, highest = static_cast<int>(0x80000000u);
+  UGRL centroid{1, 1, 1};
+  std::vector<YKDTREE *> trees;  // per layer, null where the set has no node
+  std::vector<int> layer_counts;
+};
+
+// The search state of one request.
+struct ASTAR {
+  int net{};
+  int ripup{};  // other nets may be crossed (their conflicts are collected)
+  int skip{};   // other-net, wire-via and via checks skipped (escape grids)
+  unsigned *banned{};
+  ASTARNODE *best{};
+  void *illegal{};
+  int expansions{}, backtracks{};
+  int deferred_check{};
+  double flood{};  // -1.0 off
+  std::unordered_map<const void *, unsigned> *objects{};  // routing object -> type word
+  std::unordered_map<const RGRIDPOINT *, ASTARNODE *> visited{};
+  struct HCache {
+    double h{};
+    ASTARNODE *closest{};
+  };
+  std::unordered_map<const RGRIDPOINT *, HCache> hcache{};
+  YHEAPSIMPD *open{}, *deferred{};
+  ASTARSET sources{}, targets{};
+  std::vector<UGRL> lower{}, upper{};  // the window, per layer
+  std::vector<UGRL> *escape{};       // collected points of grEscapeGrids, or null
+  bool escape_found{};
+  ASTARNODE *nodes{};  // every node created
+};
+
+// One connection to search: built by the caller, answered by subnetRoute.
+struct RPATH;
+struct ROUTEREQ {
+  int net = 0;
+  RPATH *path = nullptr;
+  int status = 0;  // 1 open set empty, 2 expansion limit passed, 3 target reached, 0 otherwise
+  std::vector<void *> sources, targets;
+  ASTAR state{};
+  std::unordered_map<const void *, unsigned> objects;  // the object map
+  std::unordered_map<const void *, unsigned> access;   // objects given access nodes
+};
+
+// Whether the search runs gridded: in the gridded mode, and in the
+// automatic mode, which searches every net as the gridded mode does (the
+// semi-gridless behaviour needs pieces only its own legality checks make).
+inline bool grid_search_gridded() { return routerG == 2 || routerG == 4; }
+
+// Direction names of the messages.
+const char *grid_direction_name(int direction);
+
+// ---------------------------------------------------------------- search (search.cpp)
+
+RPATH *subnetRoute(ROUTEREQ *request, int ripup, int level, unsigned *banned, void *illegal, void *special);
+ASTAR *newAstar(ROUTEREQ *request, int ripup);
+void astarFree(ASTAR *state);
+ASTARNODE *astarGetBestNode(ASTAR *state);
+UGRL *asnGetPosition(ASTARNODE *node);
+ROUTEREQ *asnGetSubnet(ASTARNODE *node);
+ASTARNODE *asnGetParent(ASTARNODE *node);
+int asnDepth(const ASTARNODE *node);
+// A new node of the state at the location (stale, in its own ring).
+ASTARNODE *astar_node(ASTAR *state, ROUTEREQ *request, const UGRL &loc);
+// Puts the node into the open set (not when its f is negative).
+void astar_open(ASTAR *state, ASTARNODE *node);
+bool astar_in_window(const ASTAR *state, const UGRL &loc);
+// The target node at the location, or null.
+ASTARNODE *astar_target_at(ASTAR *state, const UGRL &loc);
+// The grid half width of the technology: half the smallest layer pitch.
+double grid_half_width();
+
+// ---------------------------------------------------------------- moves (moves.cpp)
+
+// Actions of an expansion.
+enum { GR_EXPAND_CREATE = 0, GR_EXPAND_CHECK = 1, GR_EXPAND_COLLECT = 2 };
+struct GRIDPROBE {
+  UGRL loc;
+  int direction;
+  double conn;
+  RouterVia *via;
+};
+void astar_expand(ASTAR *state, ASTARNODE *node, int directions, int action);
+unsigned tokenProbe(GRIDPROBE *probe, UGRL *loc, ASTAR *state);
+// The second legality check of a deferred node; true when allowed.
+bool astar_recheck(ASTAR *state, ASTARNODE *node);
+ASTARNODE *astar_merge(ASTARNODE *node, ASTARNODE *target, double *cost);
+
+// ---------------------------------------------------------------- costs (costs.cpp)
+
+double asnGetG(ASTARNODE *node);
+double asnGetF(ASTARNODE *node);
+double asn_estimate(const ASTARNODE *a, const ASTARNODE *b);
+double asn_h(ASTAR *state, ASTARNODE *node);
+int grid_step_direction(const UGRL &s, const UGRL &t);
+
+// ---------------------------------------------------------------- access (access.cpp)
+
+int astar_access_nodes(ROUTEREQ *request, const std::vector<void *> &objects, std::vector<ASTARNODE *> *nodes);
+ASTARNODE *route_obj_to_grid(ROUTEREQ *request, void *object, const YRECT &rect, int layer, const UGRL &g, int mode);
+
+// ---------------------------------------------------------------- paths (path.cpp)
+
+struct RPATHNODE {
+  RGRIDPOINT *point;
+  YRECT rect, rect0;
+  UGRL loc;
+  uint32_t illegal;
+  unsigned char merged, corner;
+  GridPiece *piece;
+  RouterVia *via;
+  void *terminal;
+  RPATHNODE *next, *previous;
+};
+struct RPATH {
+  int32_t size;
+  int32_t used_illegal;
+  RPATHNODE *first, *last;
+  std::unordered_map<const void *, unsigned> *objects;  // shared by clones
+  bool owns_objects;  // the built path (not a clone): it frees the hash and the pieces
+};
+RPATH *pathNew(ASTARNODE *best, ROUTEREQ *request);
+void pathFree(RPATH *path, int keep);
+int pathGetSize(const RPATH *path);
+int pathValid(const RPATH *path, const char *routine);
+void pathSetBits(RPATH *path, ROUTEREQ *request);
+std::vector<RPATH *> pathsClone(const std::vector<RPATH *> &paths);
+YRECT *object_rect(const void *object, const ROUTEREQ *request, int *layer, unsigned *type, YRECT *buffer);
+// The wires a net's slot bits name at a point of the layer at (x, y): from
+// the point halfway to each neighbour, the layer's wire width wide.
+std::vector<YRECT> grid_slot_wires(int layer, double x, double y, unsigned bits);
+// Every net's grid routing as routing tiles of the real planes: the wires
+// and vias its grid points name and its gridless rectangles and vias.
+void grPathConvertRouting();
