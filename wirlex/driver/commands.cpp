@@ -78,6 +78,7 @@ void register_router_commands(Tcl_Interp *interp) {
       {"icinteractive", icinteractive_objfunc},
       {"icredraw", icredraw_func},
       {"icregion", icregion_objfunc},
+      {"icgeometry", geometry_objfunc},
   };
   for (const auto &c : kObjects) Tcl_CreateObjCommand(interp, c.name, c.handler, nullptr, nullptr);
   ICregister_extensionObj(interp, ICnet_objfunc, ICnet_router_extension);

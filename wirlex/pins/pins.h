@@ -156,6 +156,12 @@ struct RouterVia;
 // made with the first of them.
 extern YINST *pin_pseudoG;
 extern int pin_pseudo_changedG;  // set whenever a pin is made, committed or deleted
+// Counts the pin changes: whatever keeps pointers to pins rebuilds when it moved.
+extern unsigned pin_generationG;
+inline void note_pin_change() {
+  pin_pseudo_changedG = 1;
+  ++pin_generationG;
+}
 extern int pin_object_countG;    // numbers the pin and geometry objects alike
 // The pseudo instance, or null before the first made pin.
 YINST *pin_pseudo_inst();
