@@ -52,6 +52,7 @@ void register_router_commands(Tcl_Interp *interp) {
       {"exit", icexit_func},
       {"icexit", icexit_func},
       {"icpin", pin_func},
+      {"icvirtual_port", vport_func},
       {"iccost", iccost_func},
       {"iclayers", iclayers_func},
       {"iclayer", iclayers_func},

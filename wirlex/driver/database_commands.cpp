@@ -212,6 +212,7 @@ int contract(int argc, const char *argv[]) {
     return TCL_ERROR;
   }
   route_neighboursG.contract_netlist(retain ? 1 : 0);
+  move_pins_to_end();  // the rebuilt lists keep initially placed virtual ports last
   if (clean) {
     delete_unconnected_data();
     convert_to_contours(nullptr);

@@ -149,6 +149,12 @@ int pin_func(ClientData data, Tcl_Interp *interp, int argc, const char *argv[]);
 // Its queries: 'd' detect, 'p' proximity, 'u' the unconnected-pin
 // database, which is the command's client data.
 int pin_query(ClientData data, Tcl_Interp *interp, int argc, const char *argv[], int which);
+// icvirtual_port place [initially]: every virtual port onto its net's
+// metal; a pin moved to the end of its net's pin list, and every initially
+// placed port's pin so moved again (after the lists were rebuilt).
+int vport_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+void move_pin_to_end(YGPIN *pin);
+void move_pins_to_end();
 // A geometry object "icgeometry<n>" (the pin objects' numbers), its name
 // the result; and icgeometry, which makes them and lists tiles by area.
 int create_geometry_object(Tcl_Interp *interp);

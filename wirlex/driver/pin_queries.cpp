@@ -77,11 +77,8 @@ int net_argument(Tcl_Interp *interp, const char *word) {
   return net;
 }
 
-YRECT real_rect(YTILEPLANE *plane, YTILE *tile) {
-  YRECT r;
-  Ytile_rect_orient(plane, tile, &r);
-  return r;
-}
+// The transposed temporary planes hold x and y exchanged.
+YRECT exchanged(const YRECT &r) { return {r.y1, r.x1, r.y2, r.x2}; }
 
 bool flagged(const TILEDATA *d) { return d && (d->flags & (TD_OBS | TD_KEEPIN | TD_PIN)); }
 
@@ -207,7 +204,7 @@ struct Column {
 // The metal columns touching the column's right side, from the top down.
 std::vector<Column *> right_columns(YTILEPLANE *plane, std::vector<Column> &columns, const Column &c) {
   std::vector<Column *> out;
-  YRECT strip{c.rect.x2, c.rect.y1, c.rect.x2 + 1, c.rect.y2};
+  YRECT strip = exchanged({c.rect.x2, c.rect.y1, c.rect.x2 + 1, c.rect.y2});
   for (YTILE *t = Ytile_enumerate(plane, &strip, nullptr); t; t = Ytile_enumerate(plane, &strip, t)) {
     if (!t->data) continue;
     for (Column &o : columns)
@@ -242,7 +239,11 @@ void pin_output_merged(Tcl_Interp *interp, MergeState *m, const char *name) {
     std::vector<Column> columns;
     YRECT all{-kPlane, -kPlane, kPlane, kPlane};
     for (YTILE *t = Ytile_enumerate(plane, &all, nullptr); t; t = Ytile_enumerate(plane, &all, t))
-      if (t->data) columns.push_back({real_rect(plane, t), t, false});
+      if (t->data) {
+        YRECT stored;
+        Ytile_rect(t, &stored);
+        columns.push_back({exchanged(stored), t, false});
+      }
     std::stable_sort(columns.begin(), columns.end(),
                      [](const Column &a, const Column &b) { return compare_columns(&a.rect, &b.rect) < 0; });
     for (Column &c : columns) {
