@@ -284,8 +284,11 @@ double routed_area(EnumSearch *s) {
   return sum;
 }
 
+// Every net's routing goes, and with the real planes painted again from
+// the design the pin patches and cell keepins of the last state's routing.
 void ripup_all() {
   if (pin_slotsG.delete_net) pin_slotsG.delete_net(-1, 1);
+  reset_real_planes();
 }
 
 bool route_side(VPINSIDE *side) { return pin_slotsG.route_pins && pin_slotsG.route_pins(side) == 0; }
