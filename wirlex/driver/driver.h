@@ -155,6 +155,10 @@ int pin_query(ClientData data, Tcl_Interp *interp, int argc, const char *argv[],
 int vport_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
 void move_pin_to_end(YGPIN *pin);
 void move_pins_to_end();
+// The pin command's words: a layer (name, else id) as its routing index
+// and a net (name, else index), 0 after the routine's message.
+int pin_layer_word(const char *routine, const char *word);
+int pin_net_word(Tcl_Interp *interp, const char *routine, const char *word);
 // A geometry object "icgeometry<n>" (the pin objects' numbers), its name
 // the result; and icgeometry, which makes them and lists tiles by area.
 int create_geometry_object(Tcl_Interp *interp);

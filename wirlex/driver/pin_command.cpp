@@ -73,38 +73,6 @@ void pin_object_free(Tcl_Interp *interp, PINOBJ *object, const char *name, bool 
   delete object;
 }
 
-// A layer word as a layer index: its name, else its id number.
-int object_layer(const char *name, const char *word) {
-  int id = _Yreadpar_layer2id(word, 0);
-  if (id == -1) id = Ystr_isa_integer(word) ? atoi(word) : -1;
-  if (id < 1 || id > Yreadpar_numlayers()) {
-    Ymessage_print2(YMSG_ERROR, name, "Layer:%s out of bounds:%d\n", word, id);
-    return 0;
-  }
-  int index = router_tech()->layer_index[id];
-  if (index < 1 || index > router_tech()->nrouting) {
-    Ymessage_print2(YMSG_ERROR, name, "Layer is not a routing layer:%d\n", id);
-    return 0;
-  }
-  return index;
-}
-
-// A net word: its name (as the router's net words are), else its number.
-int net_word(Tcl_Interp *interp, const char *name, const char *word) {
-  int net = tcl_parse_net(interp, word);
-  Tcl_ResetResult(interp);
-  if (!net && Ystr_isa_integer(word)) net = atoi(word);
-  if (net == 0) {
-    Ymessage_print2(YMSG_ERROR, name, "Could not find net:%s\n", word);
-    return 0;
-  }
-  if (net < 1 || net > numnetsG) {
-    Ymessage_print2(YMSG_ERROR, name, "Net index is out of bounds:%d\n", net);
-    return 0;
-  }
-  return net;
-}
-
 // Numbers of a list in user units, converted in; false when the list does
 // not hold `want` numbers (or an even count when want is 0).
 bool read_points(Tcl_Interp *interp, const char *name, const char *list, size_t want, std::vector<double> *out) {
@@ -457,7 +425,7 @@ int pin_obj_cmd(ClientData data, Tcl_Interp *interp, int argc, const char *argv[
       return TCL_ERROR;
     }
     if (argc == 3) {
-      int net = net_word(interp, name, argv[2]);
+      int net = pin_net_word(interp, name, argv[2]);
       if (!net) return TCL_ERROR;
       object_net(o) = net;
     }
@@ -501,7 +469,7 @@ int pin_obj_cmd(ClientData data, Tcl_Interp *interp, int argc, const char *argv[
       Ymessage_print2(YMSG_ERROR, name, "Missing argument to layer option.\n");
       return TCL_ERROR;
     }
-    int layer = object_layer(name, argv[2]);
+    int layer = pin_layer_word(name, argv[2]);
     if (!layer) return TCL_ERROR;
     o->layer = layer;
     return TCL_OK;
@@ -574,6 +542,36 @@ int create_object(Tcl_Interp *interp) {
 }
 
 }  // namespace
+
+int pin_layer_word(const char *name, const char *word) {
+  int id = _Yreadpar_layer2id(word, 0);
+  if (id == -1) id = Ystr_isa_integer(word) ? atoi(word) : -1;
+  if (id < 1 || id > Yreadpar_numlayers()) {
+    Ymessage_print2(YMSG_ERROR, name, "Layer:%s out of bounds:%d\n", word, id);
+    return 0;
+  }
+  int index = router_tech()->layer_index[id];
+  if (index < 1 || index > router_tech()->nrouting) {
+    Ymessage_print2(YMSG_ERROR, name, "Layer is not a routing layer:%d\n", id);
+    return 0;
+  }
+  return index;
+}
+
+int pin_net_word(Tcl_Interp *interp, const char *name, const char *word) {
+  int net = tcl_parse_net(interp, word);
+  Tcl_ResetResult(interp);
+  if (!net && Ystr_isa_integer(word)) net = atoi(word);
+  if (net == 0) {
+    Ymessage_print2(YMSG_ERROR, name, "Could not find net:%s\n", word);
+    return 0;
+  }
+  if (net < 1 || net > numnetsG) {
+    Ymessage_print2(YMSG_ERROR, name, "Net index is out of bounds:%d\n", net);
+    return 0;
+  }
+  return net;
+}
 
 int create_geometry_object(Tcl_Interp *interp) {
   char name[32];
@@ -730,13 +728,13 @@ int icpin_convert(Tcl_Interp *interp, int argc, const char *argv[]) {
   }
   std::vector<double> p;
   if (!read_points(interp, kRoutine, argv[3], 4, &p)) return TCL_ERROR;
-  return net_word(interp, kRoutine, argv[4]) ? TCL_OK : TCL_ERROR;
+  return pin_net_word(interp, kRoutine, argv[4]) ? TCL_OK : TCL_ERROR;
 }
 
 int icpin_created(Tcl_Interp *interp, int argc, const char *argv[]) {
   if (!word_count(argc, 3, 4, "created")) return TCL_ERROR;
   if (argc == 3) {
-    int net = net_word(interp, kRoutine, argv[2]);
+    int net = pin_net_word(interp, kRoutine, argv[2]);
     if (!net) return TCL_ERROR;
     for (YGPIN *p = netarrayG[net]->pins; p; p = p->netnext)
       if (rpin(p)->rflags2 & RPIN_CREATED)

@@ -37,46 +37,6 @@ bool fail(const char *format, const char *word = nullptr) {
 
 bool begins(std::string_view word, std::string_view prefix) { return word.substr(0, prefix.size()) == prefix; }
 
-std::string coords(std::initializer_list<double> values) {
-  std::string text;
-  char b[64];
-  for (double v : values) {
-    if (!text.empty()) text += ' ';
-    text += Yscale_out_string(b, v, 0);
-  }
-  return text;
-}
-
-// A layer word as a layer id (name, else number) with the layer messages;
-// its routing index when `routing`, else the id; 0 after the message.
-int routing_layer_word(const char *word) {
-  int id = _Yreadpar_layer2id(word, 0);
-  if (id == -1) id = Ystr_isa_integer(word) ? atoi(word) : -1;
-  if (id < 1 || id > Yreadpar_numlayers()) {
-    Ymessage_print2(YMSG_ERROR, kRoutine, "Layer:%s out of bounds:%d\n", word, id);
-    return 0;
-  }
-  int index = router_tech()->layer_index[id];
-  if (index < 1 || index > router_tech()->nrouting) {
-    Ymessage_print2(YMSG_ERROR, kRoutine, "Layer is not a routing layer:%d\n", id);
-    return 0;
-  }
-  return index;
-}
-
-// A net by name (tcl_parse_net), else its number.
-int net_argument(Tcl_Interp *interp, const char *word) {
-  int net = tcl_parse_net(interp, word);
-  Tcl_ResetResult(interp);
-  if (!net && Ystr_isa_integer(word)) net = atoi(word);
-  if (!net) return fail("Could not find net:%s\n", word), 0;
-  if (net < 1 || net > numnetsG) {
-    Ymessage_print2(YMSG_ERROR, kRoutine, "Net index is out of bounds:%d\n", net);
-    return 0;
-  }
-  return net;
-}
-
 // The transposed temporary planes hold x and y exchanged.
 YRECT exchanged(const YRECT &r) { return {r.y1, r.x1, r.y2, r.x2}; }
 
@@ -110,9 +70,9 @@ bool detect_words(Tcl_Interp *interp, int argc, const char *argv[], DetectReques
       if (!(v = value(&i, "-pintype"))) return false;
       if (!(q->type = Ystructure_check_pin_type(v))) return fail("Unknown pin type:%s\n", v);
     } else if (w == "-net") {
-      if (!(v = value(&i, "-net")) || !(q->net = net_argument(interp, v))) return false;
+      if (!(v = value(&i, "-net")) || !(q->net = pin_net_word(interp, kRoutine, v))) return false;
     } else if (begins(w, "-lay")) {
-      if (!(v = value(&i, "-layer")) || !(q->layer = routing_layer_word(v))) return false;
+      if (!(v = value(&i, "-layer")) || !(q->layer = pin_layer_word(kRoutine, v))) return false;
     } else if (w == "-row") {
       if (!(v = value(&i, "-row"))) return false;
       if (!(q->inst = ICrow_find_instance(v, 0))) {
@@ -174,7 +134,7 @@ void append_list(Tcl_Interp *interp, const std::vector<std::string> &words) {
 }
 
 std::string tile_text(const YRECT &r, int layer) {
-  return coords({r.x1, r.y1, r.x2, r.y2}) + " " + detect_layer_name(layer);
+  return user_lengths({r.x1, r.y1, r.x2, r.y2}) + " " + detect_layer_name(layer);
 }
 
 // ---- merged geometry in the transposed planes
@@ -444,7 +404,7 @@ int detect_pins(Tcl_Interp *interp, int argc, const char *argv[]) {
     double s[4] = {0, 0, 0, 0};
     for (auto &[p, t] : tiles) s[0] += t->rect.x1, s[1] += t->rect.y1, s[2] += t->rect.x2, s[3] += t->rect.y2;
     const double n = static_cast<double>(tiles.size());
-    append_list(interp, {coords({s[0] / n, s[1] / n, s[2] / n, s[3] / n})});
+    append_list(interp, {user_lengths({s[0] / n, s[1] / n, s[2] / n, s[3] / n})});
     return TCL_OK;
   }
   // The farthest tile to one side; the tie-break side must lie across it.
@@ -582,7 +542,7 @@ int proximity_pins(Tcl_Interp *interp, int argc, const char *argv[]) {
   ProximityRequest q;
   int start = 3;
   if (std::strcmp(argv[2], "-isolated") == 0) q.kind = kIsolated;
-  else if (!(q.pin_layer = routing_layer_word(argv[2]))) return TCL_ERROR;
+  else if (!(q.pin_layer = pin_layer_word(kRoutine, argv[2]))) return TCL_ERROR;
   for (int i = start; i < argc; i++) {
     std::string_view w = argv[i];
     auto missing = [&](int need, const char *message) {
@@ -593,7 +553,7 @@ int proximity_pins(Tcl_Interp *interp, int argc, const char *argv[]) {
     if (w == "-related" || begins(w, "-cover")) {
       const bool cover = w != "-related";
       if (missing(1, cover ? "Missing argument to -coveredby option.\n" : "Missing argument to -related option.\n") ||
-          !(q.related = routing_layer_word(argv[++i])))
+          !(q.related = pin_layer_word(kRoutine, argv[++i])))
         return TCL_ERROR;
       if (cover) q.kind = kCovered;
     } else if (w == "-x" || w == "-y") {
@@ -607,7 +567,7 @@ int proximity_pins(Tcl_Interp *interp, int argc, const char *argv[]) {
       q.dy = distance_word(argv[++i]);
       q.dist_kind = kDistXY;
     } else if (w == "-net") {
-      if (missing(1, "Missing argument to -net option.\n") || !(q.net = net_argument(interp, argv[++i])))
+      if (missing(1, "Missing argument to -net option.\n") || !(q.net = pin_net_word(interp, kRoutine, argv[++i])))
         return TCL_ERROR;
     } else {
       return fail("Unknown option to proximity command: %s\n", argv[i]), TCL_ERROR;
@@ -779,7 +739,7 @@ void find_entries(Tcl_Interp *interp, UNCONNDB *db, const FindFilters &f) {
     if (f.inst_re && !matches(interp, f.inst_re, u->inst->name)) continue;
     const std::string text = std::string("INST ") + u->inst->name + " MPIN " + u->mpin->name + " PORT " +
                              (u->port->name ? u->port->name : "") + " AREA {" +
-                             coords({u->rect.x1, u->rect.y1, u->rect.x2, u->rect.y2}) + "} LAYER " +
+                             user_lengths({u->rect.x1, u->rect.y1, u->rect.x2, u->rect.y2}) + "} LAYER " +
                              (layer_name ? layer_name : "");
     Tcl_ListObjAppendElement(nullptr, result, Tcl_NewStringObj(text.c_str(), -1));
   }
