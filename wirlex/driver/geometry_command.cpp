@@ -19,7 +19,7 @@ int usage() {
   Ymessage_print2(YMSG_ERROR, kRoutine, "Wrong # of args!\n");
   Ymessage_print2(YMSG_ERROR, nullptr,
                   "%s create : create a geometry database.  Returns new to manipulate the database and add "
-                  "geometries to it.",
+                  "geometries to it.\n",
                   kRoutine);
   Ymessage_print2(YMSG_ERROR, nullptr,
                   "%s intersect LAYER <layer> {x1 y1 x2 y1} [-common_area] [-include_space] [-net <netName>] "

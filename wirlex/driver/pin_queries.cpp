@@ -176,17 +176,26 @@ std::vector<Column *> right_columns(YTILEPLANE *plane, std::vector<Column> &colu
 
 double area(const YRECT &r) { return (r.x2 - r.x1) * (r.y2 - r.y1); }
 
-YRECT pin_grow_rect(YTILEPLANE *plane, std::vector<Column> &columns, const Column &c, const YRECT &rect) {
+// The largest rectangle from the column's left side rightwards through the
+// metal columns that touch one another, the columns it runs through in
+// `path`.
+YRECT pin_grow_rect(YTILEPLANE *plane, std::vector<Column> &columns, const Column &c, const YRECT &rect,
+                    std::vector<Column *> *path) {
   YRECT best = rect;
+  std::vector<Column *> best_path;
   for (Column *n : right_columns(plane, columns, c)) {
-    if (n->taken) continue;
-    n->taken = true;
-    if (n->rect.y1 > rect.y2 || rect.y1 > n->rect.y2) continue;
+    if (n->taken || n->rect.y1 > rect.y2 || rect.y1 > n->rect.y2) continue;
     YRECT candidate{rect.x1, std::max(rect.y1, n->rect.y1), n->rect.x2, std::min(rect.y2, n->rect.y2)};
-    YRECT grown = pin_grow_rect(plane, columns, *n, candidate);
-    if (area(grown) > area(best)) best = grown;
+    std::vector<Column *> grown_path{n};
+    YRECT grown = pin_grow_rect(plane, columns, *n, candidate, &grown_path);
+    if (area(grown) > area(best)) best = grown, best_path = std::move(grown_path);
   }
+  path->insert(path->end(), best_path.begin(), best_path.end());
   return best;
+}
+
+bool covers_rows(const YRECT &r, const YRECT &column) {
+  return r.y1 <= column.y1 + kTolerance && column.y2 <= r.y2 + kTolerance;
 }
 
 // One result element, the name then every merged rectangle; the planes are
@@ -206,11 +215,18 @@ void pin_output_merged(Tcl_Interp *interp, MergeState *m, const char *name) {
       }
     std::stable_sort(columns.begin(), columns.end(),
                      [](const Column &a, const Column &b) { return compare_columns(&a.rect, &b.rect) < 0; });
+    // A column leaves the tree once a rectangle holds all of it, so that
+    // the rectangles answered cover all the metal.
     for (Column &c : columns) {
       if (c.taken) continue;
       c.taken = true;
       if (words.empty()) words.emplace_back(name);
-      words.push_back(tile_text(pin_grow_rect(plane, columns, c, c.rect), layer));
+      std::vector<Column *> path;
+      const YRECT best = pin_grow_rect(plane, columns, c, c.rect, &path);
+      words.push_back(tile_text(best, layer));
+      if (!covers_rows(best, c.rect)) words.push_back(tile_text(c.rect, layer));
+      for (Column *n : path)
+        if (covers_rows(best, n->rect)) n->taken = true;
     }
     Ytile_empty(plane);
   }
@@ -682,13 +698,13 @@ bool find_words(Tcl_Interp *interp, int argc, const char *argv[], FindFilters *f
         return false;
       }
       if (!(f->layer_re = Tcl_RegExpCompile(interp, word)))
-        return fail("Could not compile layer as regular expression:%s\n", word);
+        return Tcl_ResetResult(interp), fail("Could not compile layer as regular expression:%s\n", word);
       if (id > 0) f->layer = router_tech()->layer_index[id], f->layer_re = nullptr;
       if (id > 0 && !f->layer) f->layer = -1;  // a layer that is no routing layer holds no entry
     } else if (begins(w, "-name")) {
       if (missing("-namefilter")) return false;
       if (!(f->name_re = Tcl_RegExpCompile(interp, argv[++i])))
-        return fail("Could not compile namefilter as regular expression:%s\n", argv[i]);
+        return Tcl_ResetResult(interp), fail("Could not compile namefilter as regular expression:%s\n", argv[i]);
     } else if (begins(w, "-inst")) {
       if (missing("-instance")) return false;
       const char *word = argv[++i];
@@ -705,7 +721,7 @@ bool find_words(Tcl_Interp *interp, int argc, const char *argv[], FindFilters *f
         }
       }
       if (!(f->inst_re = Tcl_RegExpCompile(interp, word)))
-        return fail("Could not compile instancel as regular expression:%s\n", word);
+        return Tcl_ResetResult(interp), fail("Could not compile instancel as regular expression:%s\n", word);
     } else if (begins(w, "-pin")) {
       if (missing("-pin_type")) return false;
       std::string word = argv[++i];

@@ -71,6 +71,9 @@ bool on_pin_tile(const Placement &place, YGPIN *own, YGPIN *pad_pin, int net, in
 }
 
 bool on_routing(const Placement &place, YGPIN *own, int net, int layer, const PortBox &box) {
+  bool others = false;
+  for (YGPIN *p = netarrayG[net]->pins; p && !others; p = p->netnext) others = p != own;
+  if (!others) return false;  // no routing to trace from
   const int saved_vmode = vmodeG;
   const bool saved_mark = initially_marked(own);
   vmodeG |= VMODE_NO_SHORT_REPORTS;

@@ -64,8 +64,8 @@ TEST_F(CommandTable, PinProximityOptions) {
       {"icpin proximity M1 -x 0", "=0<>\n"},
       {"icpin proximity M1 -x 1", near},
       {"icpin proximity M1 -x 1t", near},
-      {"icpin proximity M1 -xy 0.5t 0", "=0<{u2 A {{u2 Z}}} {u1 Z {{u1 A}}} {u1 A {{u1 Z}}} {u3 A {{u3 Z}}} "
-                                        "{u2 Z {{u2 A}}} {u3 Z {{u3 A}}}>\n"},
+      {"icpin proximity M1 -xy 0.5t 0", "=0<{u2 A {{u1 Z}}} {u1 Z {{u2 A}}} {u3 A {{u2 Z}}} {u2 Z {{u3 A}}}>\n"},
+      {"icpin proximity M1 -xy 0.5 0", "=0<{u2 A {{u1 Z}}} {u1 Z {{u2 A}}} {u3 A {{u2 Z}}} {u2 Z {{u3 A}}}>\n"},
       {"icpin proximity M1 -net b -x 1", "=0<{u1 A {{u1 Z}}}>\n"},
       {"icpin proximity M2 -related M1 -y 0", "=0<>\n"},
       {"icpin proximity M1 -coveredby M2", "=0<>\n"},
@@ -99,7 +99,9 @@ TEST_F(CommandTable, UnconnectedPinDatabase) {
       {"icpin net {u1 A}", "=0<b>\n"},
       {"icpin unconnected find -area {-100 -100 100 100}", all.c_str()},
       {"icpin unconnected find -area {1 0}", point.c_str()},
-      {"icpin unconnected find -area {2 0.1 0 -0.1}", point.c_str()},
+      // Corners in any order; u2's port touching the area meets it.
+      {"icpin unconnected find -area {2 0.1 0 -0.1}",
+       (std::string("=0<") + u1_vss + " {INST u2 MPIN VDD PORT VDD AREA {2 -0.20000 4 0.20000} LAYER M1}>\n").c_str()},
       {"icpin unconnected find -area {-100 -100 100 100} -pin_type ground",
        "=0<{INST u1 MPIN VSS PORT VSS AREA {0 -0.20000 2 0.20000} LAYER M1}"
        " {INST u3 MPIN VSS PORT VSS AREA {4 -0.20000 6 0.20000} LAYER M1}"
@@ -171,7 +173,7 @@ TEST_F(CommandTable, GeometryObjectsAndTheTileQuery) {
       {"icgeometry2 layer M1", "=0<>\n"},
       {"icgeometry2 rect {0.2 1.5 0.6 1.7}", "=0<>\n"},
       {"icgeometry2 end -quiet -quiet",
-       "ERROR[icgeometry2]:Pin @ (0.200 1.500) (0.600 1.700) cannot be created with design rule violations.\n\n=0<0>\n"},
+       "ERROR[icgeometry2]:Pin @ (0.20000 1.50000) (0.60000 1.70000) cannot be created with design rule violations.\n\n=0<0>\n"},
       {"info commands icgeometry2", "=0<>\n"},
       {"icgeometry intersect LAYER M1 {0.2 1.5 0.6 1.7} -net a", "=0<>\n"},
       {"icgeometry create", "=0<icgeometry3>\n"},
@@ -179,7 +181,7 @@ TEST_F(CommandTable, GeometryObjectsAndTheTileQuery) {
       {"icgeometry3 layer M1", "=0<>\n"},
       {"icgeometry3 rect {0.2 1.5 0.6 1.7}", "=0<>\n"},
       {"icgeometry3 end -force -quiet -quiet",
-       "WARNING[icgeometry3]:Pin @ (0.200 1.500) (0.600 1.700) added with a design rule violations due to -force.\n\n"
+       "WARNING[icgeometry3]:Pin @ (0.20000 1.50000) (0.60000 1.70000) added with a design rule violations due to -force.\n\n"
        "=0<1>\n"},
       {"icgeometry intersect LAYER M1 {0.2 1.5 0.6 1.7} -net a", "=0<{LAYER M1 {0.20000 1.50000 0.60000 1.70000} METAL NET 1}>\n"},
       {"icgeometry", "ERROR[icgeometry]:Wrong # of args!\n"
@@ -194,7 +196,7 @@ TEST_F(CommandTable, GeometryObjectsAndTheTileQuery) {
       {"icgeometry intersect LAYER M1", "ERROR[icgeometry]:Not enough arguments to the icgeometry intersect command.\n=1<>\n"},
       {"icgeometry intersect LAYER nosuch {0 0 1 1}", "ERROR[icgeometry]:Layer:nosuch out of bounds:-1\n=1<>\n"},
       {"icgeometry intersect LAYER M1 {0 0 1}", "ERROR[icgeometry]:Wrong number of points specified.\n=1<>\n"},
-      {"icgeometry intersect LAYER M1 {0 {0 1}", "ERROR[icgeometry]:Incorrect format for search area.\n=1<>\n"},
+      {"icgeometry intersect LAYER M1 {{0}0 1 1}", "ERROR[icgeometry]:Incorrect format for search area.\n=1<>\n"},
       {"icgeometry intersect LAYER M1 {0 0 1 1} -bogus", "ERROR[icgeometry]:Unknown option:-bogus\n=1<>\n"},
       {"icgeometry intersect LAYER M1 {0 0 1 1} -net", "ERROR[icgeometry]:Not enough argument to the -net option.\n=1<>\n"},
       {"icgeometry intersect LAYER M1 {0 0 1 1} -net nosuch", "ERROR[icgeometry]:Could not find net:nosuch\n=1<>\n"},
@@ -215,11 +217,13 @@ TEST_F(CommandTable, PinShapePairs) {
       {"icnet intersect b M1 M1 -first_layer_prerouting", "=0<>\n"},
       {"icnet findpin b x y", "=0<>\n"},
       {"set p [icpin create]; $p net b; $p layer M1; $p rect {0.3 1.2 0.5 1.3}; $p end", "=0<1>\n"},
+      // The made pin first (the newest on the net), each shape with both.
       {"icnet intersect b M1 M1",
-       (std::string("=0<{{ICPSEUDOxxx1 icpin1 {} M1 {0.30000 1.20000 0.50000 1.30000}} {ICPSEUDOxxx1 icpin1 {} M1 "
-                    "{0.30000 1.20000 0.50000 1.30000}}} {{ICPSEUDOxxx1 icpin1 {} M1 {0.30000 1.20000 0.50000 "
-                    "1.30000}} {u1 A A M1 {0.20000 1 0.60000 1.40000}}} ") +
-        own + " {{u1 A A M1 {0.20000 1 0.60000 1.40000}} {ICPSEUDOxxx1 icpin1 {} M1 {0.30000 1.20000 0.50000 1.30000}}}>\n")
+       (std::string("=0<{{ICPSEUDOxxx1 icpin1 icpin1_1 M1 {0.30000 1.20000 0.50000 1.30000}} {u1 A A M1 {0.20000 1 "
+                    "0.60000 1.40000}}} {{ICPSEUDOxxx1 icpin1 icpin1_1 M1 {0.30000 1.20000 0.50000 1.30000}} "
+                    "{ICPSEUDOxxx1 icpin1 icpin1_1 M1 {0.30000 1.20000 0.50000 1.30000}}} ") +
+        own + " {{u1 A A M1 {0.20000 1 0.60000 1.40000}} {ICPSEUDOxxx1 icpin1 icpin1_1 M1 {0.30000 1.20000 0.50000 "
+              "1.30000}}}>\n")
            .c_str()},
       {"icpin delete {ICPSEUDOxxx1 icpin1}", "=0<1>\n"},
       {"icnet intersect b M1 M1", (std::string("=0<") + own + ">\n").c_str()},
@@ -230,9 +234,11 @@ TEST_F(CommandTable, PinShapePairs) {
   });
 }
 
-// Virtual ports of net a (u1 Z and u2 A) and of a net of their own: the
-// first lands on u1's pin tile Z, the second stays and is reported; an
-// initial placement takes the pin out of the net's connection points.
+// Virtual ports of net a (u2 A, then u1 Z) and of a net of its own: the
+// first lands on u2's pin tile A (the port's centre is its position), the
+// second stays and is reported unless its pin carries the mark of an
+// initial placement, which the design input gives it and which takes the
+// pin out of the net's connection points; a plain placement clears it.
 TEST_F(CommandTable, VirtualPorts) {
   std::string lib = ztest::read_file(dir.file("chip.lib"));
   lib.insert(lib.rfind("ENDLIBRARY"), "MODEL VP TYPE PORT VIRTUAL\nVERSION v0\nBOUNDARY (0 0) (0 0.2) (0.2 0.2) (0.2 0)\n"
@@ -244,12 +250,12 @@ TEST_F(CommandTable, VirtualPorts) {
   ztest::write_file(dir.file("chip.pl1"),
                     ztest::read_file(dir.file("chip.pl1")) + "vp1 VP 20 20 20.2 20.2 0 0\nvp2 VP 24 20 24.2 20.2 0 0\n");
   run_rows("chip", {
+      {"icnet numprimary a", "=0<2>\n"},
+      {"icvirtual_port place", "=0<>\n"},
+      {"list [icinstance xpos vp1] [icinstance ypos vp1] [icinstance xpos vp2]", "=0<2.30000 2.70000 24.10000>\n"},
       {"icnet numprimary a", "=0<3>\n"},
-      {"icvirtual_port place", "ERROR[place_virtual_port]:Not placed yet:vp2 net:6\n=0<>\n"},
-      {"list [icinstance xpos vp1] [icinstance ypos vp1] [icinstance xpos vp2]", "=0<1.40000 1 24>\n"},
       {"icvirtual_port place initially", "ERROR[place_virtual_port]:Not placed yet:vp2 net:6\n=0<>\n"},
       {"icnet numprimary a", "=0<2>\n"},
-      // Marked: no report; a plain placement clears the marks.
       {"icvirtual_port place x", "=0<>\n"},
       {"icvirtual_port place a b", "=0<>\n"},
       {"icnet numprimary a", "=0<3>\n"},
@@ -263,7 +269,7 @@ TEST_F(CommandTable, VirtualPorts) {
 
 // ---------------------------------------------------------------- gcd
 
-namespace {
+namespace pin_queries {
 
 const std::string kNangate = std::string(TEST_DATA_DIR) + "/nangate45/";
 const std::string kLefs = kNangate + "Nangate45_tech.lef," + kNangate + "Nangate45_stdcell.lef";
@@ -305,16 +311,21 @@ std::vector<std::pair<Rect, std::string>> answered_tiles(const std::string &text
 
 // A net's tiles on every layer, asked over a table of windows that covers
 // the die, clipped to each, merged: KLayout finds no difference from the
-// net's shapes in the DEF outside the pins.
+// net's shapes in the DEF outside the pins.  (The via tiles go as pins of
+// the net: the tool gives the DEF's fixed vias of this design no net, so
+// the check holds the wires.)
 TEST_F(GcdQueries, TilesOfANetOverWindowsAreItsShapesInTheDef) {
   const char *nets[] = {"_230_", "_188_", "clk", "req_msg[10]"};
-  std::string script = "set layers {}\nforeach l {metal1 metal2 metal3 metal4 metal5 metal6 via1 via2 via3 via4 via5} "
-                       "{ lappend layers $l }\n";
+  std::string script;
   for (const char *n : nets) {
-    script += "set out {}\nforeach x {0 10.5 21.7} { foreach y {0 12.2 24.9} { foreach l $layers {\n"
-              "  set w [list $x $y [expr {$x + 11.2}] [expr {$y + 12.7}]]\n"
-              "  foreach e [icgeometry intersect LAYER $l $w -net {" + std::string(n) + "} -common_area] {\n"
-              "    lappend out \"[lindex $e 2] $l\" } } } }\nputs \"wires " + n + " $out\"\n";
+    script += "set n {" + std::string(n) + "}\nset wires {}\nset vias {}\n"
+              "foreach x {0 10.5 21.7} { foreach y {0 12.2 24.9} {\n"
+              "  foreach l {metal1 metal2 metal3 metal4 metal5 metal6 via1 via2 via3 via4 via5} {\n"
+              "    set w [list $x $y [expr {$x + 11.2}] [expr {$y + 12.7}]]\n"
+              "    foreach e [icgeometry intersect LAYER $l $w -net $n -common_area] {\n"
+              "      if {[lsearch -glob [lrange $e 3 end] *VIA*] >= 0} { lappend vias \"[lindex $e 2] $l\" } "
+              "else { lappend wires \"[lindex $e 2] $l\" } } } } }\n"
+              "puts \"wires $n $wires\"\nputs \"pins $n $vias\"\n";
   }
   const std::string out = router(script);
   ASSERT_THAT(out, HasSubstr("wires clk {")) << out;
@@ -322,7 +333,7 @@ TEST_F(GcdQueries, TilesOfANetOverWindowsAreItsShapesInTheDef) {
   std::string shapes;
   std::istringstream in(out);
   for (std::string line; std::getline(in, line);)
-    if (line.rfind("wires ", 0) == 0) shapes += line + "\n";
+    if (line.rfind("wires ", 0) == 0 || line.rfind("pins ", 0) == 0) shapes += line + "\n";
   ztest::write_file(dir.file("shapes.txt"), shapes);
   ztest::RunResult k = ztest::run({klayout(), "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/net_shapes.rb", "-rd",
                                    "lef=" + kLefs, "-rd", "def=" + dir.file("gcd.def"), "-rd",
@@ -424,26 +435,27 @@ TEST_F(GcdQueries, UnusedPortsAreTheLefPinsNoNetNames) {
   EXPECT_EQ(listed, expected);
   if (klayout().empty()) GTEST_SKIP() << "klayout is not installed";
   EXPECT_GE(sample.size(), 4u);
-  for (const auto &[orient, inst] : sample) {
-    SCOPED_TRACE(orient + " " + inst);
-    ztest::RunResult k = ztest::run({klayout(), "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/instance_pins.rb",
-                                     "-rd", "lef=" + kLefs, "-rd", "def=" + dir.file("gcd.def"), "-rd", "inst=" + inst});
-    ASSERT_EQ(k.status, 0) << k.err;
-    std::istringstream lines(k.out);
-    int compared = 0;
-    std::string word, pin;
-    Rect b;
-    while (lines >> word >> pin >> b.x1 >> b.y1 >> b.x2 >> b.y2) {
-      auto at = found.find({inst, pin});
-      if (at == found.end()) continue;
-      compared++;
-      EXPECT_NEAR(at->second.x1, b.x1, 0.0006) << pin;
-      EXPECT_NEAR(at->second.y1, b.y1, 0.0006) << pin;
-      EXPECT_NEAR(at->second.x2, b.x2, 0.0006) << pin;
-      EXPECT_NEAR(at->second.y2, b.y2, 0.0006) << pin;
-    }
-    EXPECT_GT(compared, 0) << k.out;
+  std::string insts;
+  for (const auto &[orient, inst] : sample) insts += (insts.empty() ? "" : ",") + inst;
+  ztest::RunResult k = ztest::run({klayout(), "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/instance_pins.rb", "-rd",
+                                   "lef=" + kLefs, "-rd", "def=" + dir.file("gcd.def"), "-rd", "inst=" + insts});
+  ASSERT_EQ(k.status, 0) << k.err;
+  std::istringstream lines(k.out);
+  std::set<std::string> compared;
+  std::string word, label;
+  Rect b;
+  while (lines >> word >> label >> b.x1 >> b.y1 >> b.x2 >> b.y2) {
+    const std::string inst = label.substr(0, label.find('/')), pin = label.substr(label.find('/') + 1);
+    auto at = found.find({inst, pin});
+    if (at == found.end()) continue;
+    compared.insert(inst);
+    SCOPED_TRACE(label);
+    EXPECT_NEAR(at->second.x1, b.x1, 0.0006);
+    EXPECT_NEAR(at->second.y1, b.y1, 0.0006);
+    EXPECT_NEAR(at->second.x2, b.x2, 0.0006);
+    EXPECT_NEAR(at->second.y2, b.y2, 0.0006);
   }
+  EXPECT_EQ(compared.size(), sample.size()) << k.out;
 }
 
-}  // namespace
+}  // namespace pin_queries

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -253,16 +254,22 @@ TEST(PinOrientationsProgram, PinTilesOfACellInEachOrientationAreItsPinShapes) {
     return k.out;
   };
   EXPECT_THAT(compare(tiles), HasSubstr("compare metal1.PIN 0.0 0.0\n"));
-  std::map<std::string, std::string> asked;  // "shape", "detect-all", "detect-allcon"
+  // The library shapes icnet intersect pairs and the tiles icpin detect
+  // lists are those same tiles; the merged ones cover the pin shapes.
+  std::map<std::string, std::set<std::string>> asked;  // "shape", "detect-all", "detect-allcon"
   std::istringstream again(r.out);
   for (std::string line; std::getline(again, line);)
     if (std::regex_match(line, m, std::regex(R"((shape|detect-all|detect-allcon) (\S+) \{?(\S+ \S+ \S+ \S+)\}?)")))
-      asked[m[1]] += std::string(m[2]) + ".PIN " + std::string(m[3]) + "\n";
-  for (const char *kind : {"shape", "detect-all", "detect-allcon"}) {
-    SCOPED_TRACE(kind);
-    ASSERT_FALSE(asked[kind].empty()) << r.out << r.err;
-    EXPECT_THAT(compare(asked[kind]), HasSubstr("compare metal1.PIN 0.0 0.0\n"));
-  }
+      asked[m[1]].insert(std::string(m[2]) + ".PIN " + std::string(m[3]) + "\n");
+  std::set<std::string> tile_set;
+  std::istringstream tile_lines(tiles);
+  for (std::string line; std::getline(tile_lines, line);) tile_set.insert(line + "\n");
+  EXPECT_EQ(asked["shape"], tile_set);
+  EXPECT_EQ(asked["detect-all"], tile_set);
+  std::string merged;
+  for (const std::string &t : asked["detect-allcon"]) merged += t;
+  ASSERT_FALSE(merged.empty()) << r.out << r.err;
+  EXPECT_THAT(compare(merged), HasSubstr("compare metal1.PIN 0.0 0.0\n"));
 }
 
 }  // namespace pins_klayout

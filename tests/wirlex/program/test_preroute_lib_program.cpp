@@ -194,14 +194,10 @@ std::string klayout_path() {
 // best state's routing, written as DEF by the translator, has no violation
 // of KLayout's deck of the LEF rules and no open or short by KLayout's
 // net check.
-TEST_F(CellPreroute, ExhaustiveSearchRoutesTheBestStateCleanly) {
-  const struct {
-    const char *model;
-    std::vector<std::string> pins;
-  } kCells[] = {{"NAND2_X1", {"A1", "A2", "ZN"}}, {"AOI21_X1", {"A", "B1", "B2", "ZN"}}};
-  for (const auto &c : kCells) {
-    SCOPED_TRACE(c.model);
-    cell(c.model, c.pins);
+class ExhaustiveSearch : public CellPreroute {
+ protected:
+  void routes_cleanly(const char *model, const std::vector<std::string> &pins) {
+    cell(model, pins);
     ztest::RunResult r = script("icpreroute_lib c -enumerate\nputs [icverify]\nicoutput -nopreprocess out.rte\n");
     EXPECT_THAT(r.out + r.err, HasSubstr("[preroute_enum_states]:Grid auto set to ")) << r.err;
     EXPECT_THAT(r.err, Not(HasSubstr("ERROR[preroute_enum_states]"))) << r.err;
@@ -231,10 +227,13 @@ TEST_F(CellPreroute, ExhaustiveSearchRoutesTheBestStateCleanly) {
         EXPECT_THAT(line, HasSubstr(" parts 1 ")) << line;
         EXPECT_THAT(line, HasSubstr(" shorts 0")) << line;
       }
-    EXPECT_EQ(judged, static_cast<int>(c.pins.size())) << nets.out << nets.err;
+    EXPECT_EQ(judged, static_cast<int>(pins.size())) << nets.out << nets.err;
 #endif
   }
-}
+};
+
+TEST_F(ExhaustiveSearch, Nand2) { routes_cleanly("NAND2_X1", {"A1", "A2", "ZN"}); }
+TEST_F(ExhaustiveSearch, Aoi21) { routes_cleanly("AOI21_X1", {"A", "B1", "B2", "ZN"}); }
 
 // A search that finds no routable state (one grid position for three
 // pins) fails the run with -exit_on_fail, and without it the run goes on
@@ -248,7 +247,7 @@ TEST_F(CellPreroute, AFailedSearchEndsTheRunAsAFailureAndLeavesNoAlarm) {
   EXPECT_THAT(r.out, Not(HasSubstr("\nafter\n")));
   ztest::RunResult go_on = script(
       "icpreroute_lib c -enumerate -grid 10 -offset 0.07\nforeach l [split [exec cat /proc/[pid]/status] \\n] {\n"
-      "  if {[string match SigCgt:* $l]} { puts \"alarm caught [expr {(0x[string trim [lindex $l 1]] >> 13) & 1}]\" }\n}\n");
+      "  if {[string match SigCgt:* $l]} { puts \"alarm caught [expr {([scan [lindex $l 1] %llx] >> 13) & 1}]\" }\n}\n");
   EXPECT_THAT(go_on.out, HasSubstr("alarm caught 0\n")) << go_on.out << go_on.err;
 }
 
