@@ -1,6 +1,8 @@
 // icgeometry: geometry objects, drawn like pin objects and ended as routing
 // metal of their net, and the query of the router's tiles on one layer
 // inside an area, with their kinds, nets and vias.
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
