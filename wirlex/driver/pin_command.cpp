@@ -339,17 +339,21 @@ int object_end(Tcl_Interp *interp, PINOBJ *o, const char *name, int argc, const 
   return TCL_OK;
 }
 
+// (Printed here, not by the driver's help printers: the pin command links
+// without the rest of the driver.)
 void geometry_usage(const char *name) {
-  print_named_help(name, name,
-                   {"Wrong # of args!\n", "%s net [<netName>] : returns/sets net name for pin\n",
-                    "%s rect {x1 y1 x2 y2}\n", "%s via <viaName> {x y}\n", "%s boundary {x1 y1 x2 y2 ...}\n",
-                    "%s path [-width <width>] {x1 y1 x2 y2 ...}\n", "%s layer <layer>\n",
-                    "%s free - deletes memory used before 'end' command is called\n",
-                    "%s empty - removes any geometries defined before 'end' command is called\n",
-                    "%s test [-verbose] - test for design rule violation before 'end' command\n",
-                    "%s end [-force] - end the creation of a geometry\n",
-                    "If the -force option is present, the geometry will be added regardless of whether it creates "
-                    "a design rule error."});
+  Ymessage_print2(YMSG_ERROR, name, "Wrong # of args!\n");
+  for (const char *line :
+       {"%s net [<netName>] : returns/sets net name for pin\n", "%s rect {x1 y1 x2 y2}\n", "%s via <viaName> {x y}\n",
+        "%s boundary {x1 y1 x2 y2 ...}\n", "%s path [-width <width>] {x1 y1 x2 y2 ...}\n", "%s layer <layer>\n",
+        "%s free - deletes memory used before 'end' command is called\n",
+        "%s empty - removes any geometries defined before 'end' command is called\n",
+        "%s test [-verbose] - test for design rule violation before 'end' command\n",
+        "%s end [-force] - end the creation of a geometry\n"})
+    Ymessage_print2(YMSG_ERROR, nullptr, line, name);
+  Ymessage_print2(YMSG_ERROR, nullptr, "%s",
+                  "If the -force option is present, the geometry will be added regardless of whether it creates a "
+                  "design rule error.");
 }
 
 // Paints the object's rectangles into the real planes as its net's routing:

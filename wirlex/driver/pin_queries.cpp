@@ -15,7 +15,6 @@
 #include "driver.h"
 #include "input.h"
 #include "pins.h"
-#include "quaddle.h"
 #include "satime.h"
 #include "yquad.h"
 #include "yrbtree.h"
@@ -33,6 +32,12 @@ constexpr double kTolerance = 0.00001;
 bool fail(const char *format, const char *word = nullptr) {
   Ymessage_print2(YMSG_ERROR, kRoutine, format, word);
   return false;
+}
+
+// The interpreter's result, unshared, to append list elements to.
+Tcl_Obj *list_result(Tcl_Interp *interp) {
+  if (Tcl_IsShared(Tcl_GetObjResult(interp))) Tcl_SetObjResult(interp, Tcl_NewListObj(0, nullptr));
+  return Tcl_GetObjResult(interp);
 }
 
 bool begins(std::string_view word, std::string_view prefix) { return word.substr(0, prefix.size()) == prefix; }
@@ -130,7 +135,7 @@ const char *detect_layer_name(int layer) {
 void append_list(Tcl_Interp *interp, const std::vector<std::string> &words) {
   Tcl_Obj *e = Tcl_NewListObj(0, nullptr);
   for (const std::string &w : words) Tcl_ListObjAppendElement(nullptr, e, Tcl_NewStringObj(w.c_str(), -1));
-  Tcl_ListObjAppendElement(nullptr, ICbase_result(interp), e);
+  Tcl_ListObjAppendElement(nullptr, list_result(interp), e);
 }
 
 std::string tile_text(const YRECT &r, int layer) {
@@ -493,7 +498,7 @@ bool walled(YTILEPLANE *plane, YRECT area) {
 }
 
 void pin_covered(Tcl_Interp *interp, const ProximityRequest &q) {
-  Tcl_Obj *result = ICbase_result(interp);
+  Tcl_Obj *result = list_result(interp);
   RouterTech *tech = router_tech();
   each_pin(q, [&](YGPIN *p) {
     RouterGpin *g = rpin(p);
@@ -531,7 +536,7 @@ void pin_proximity(Tcl_Interp *interp, const ProximityRequest &q) {
       for (int i = 1; i <= g->ntiles; i++)
         if (g->tiles[i].data && g->tiles[i].data->layer == related) Yquad_add(tree, &g->tiles[i].rect, p);
     }
-  Tcl_Obj *result = ICbase_result(interp);
+  Tcl_Obj *result = list_result(interp);
   each_pin(q, [&](YGPIN *p) {
     std::vector<YGPIN *> near;
     std::unordered_set<YGPIN *> seen;
@@ -740,7 +745,7 @@ bool find_words(Tcl_Interp *interp, int argc, const char *argv[], FindFilters *f
 }
 
 void find_entries(Tcl_Interp *interp, UNCONNDB *db, const FindFilters &f) {
-  Tcl_Obj *result = ICbase_result(interp);
+  Tcl_Obj *result = list_result(interp);
   YRECT area = f.area;
   for (YQUADITEM *e = Yquad_enumerate(db->tree, &area, nullptr); e; e = Yquad_enumerate(db->tree, &area, e)) {
     const auto *u = static_cast<const UNCONNPIN *>(e->data);
