@@ -4,14 +4,18 @@
 #           -rd inst=NAME
 # prints one line per pin of the instance's cell, "pin NAME X1 Y1 X2 Y2":
 # the box of the pin's shapes at the instance's placement, in microns.
+# With several instances (inst=NAME,NAME,...) each line names the pin
+# "INSTANCE/PIN".
 
 load File.join(__dir__, "lefdef_layout.rb")
 
 ly = read_lefdef($lef, $def, instance_property_name: "inst")
 top = ly.top_cell
 
+wanted = $inst.split(",")
 top.each_inst do |inst|
-  next unless inst.property("inst").to_s == $inst
+  name = inst.property("inst").to_s
+  next unless wanted.include?(name)
   boxes = Hash.new { |h, k| h[k] = RBA::DBox.new }
   cell = inst.cell
   ly.layer_indexes.each do |li|
@@ -24,6 +28,7 @@ top.each_inst do |inst|
   end
   boxes.keys.sort.each do |pin|
     b = boxes[pin].transformed(inst.dcplx_trans)
-    puts "pin #{pin} #{b.left.round(4)} #{b.bottom.round(4)} #{b.right.round(4)} #{b.top.round(4)}"
+    label = wanted.size > 1 ? "#{name}/#{pin}" : pin
+    puts "pin #{label} #{b.left.round(4)} #{b.bottom.round(4)} #{b.right.round(4)} #{b.top.round(4)}"
   end
 end

@@ -55,6 +55,7 @@ void register_router_commands(Tcl_Interp *interp) {
       {"exit", icexit_func},
       {"icexit", icexit_func},
       {"icpin", pin_func},
+      {"icvirtual_port", vport_func},
       {"iccost", iccost_func},
       {"iclayers", iclayers_func},
       {"iclayer", iclayers_func},
@@ -81,6 +82,7 @@ void register_router_commands(Tcl_Interp *interp) {
       {"icinteractive", icinteractive_objfunc},
       {"icredraw", icredraw_func},
       {"icregion", icregion_objfunc},
+      {"icgeometry", geometry_objfunc},
   };
   for (const auto &c : kObjects) Tcl_CreateObjCommand(interp, c.name, c.handler, nullptr, nullptr);
   ICregister_extensionObj(interp, ICnet_objfunc, ICnet_router_extension);

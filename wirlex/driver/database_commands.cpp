@@ -213,6 +213,7 @@ int contract(int argc, const char *argv[]) {
     return TCL_ERROR;
   }
   if (route_neighboursG.contract_netlist(retain ? 1 : 0)) return TCL_ERROR;
+  move_pins_to_end();  // the rebuilt lists keep initially placed virtual ports last
   if (clean) {
     clean_unconnected(0);
     convert_to_contours(nullptr);

@@ -149,6 +149,23 @@ int net_index_word(Tcl_Interp *interp, const char *routine, const char *word,
                    const char *out_of_bounds = "Net index is out of bounds:%d\n");
 // The pin command icpin (pin objects, pin queries and edits).
 int pin_func(ClientData data, Tcl_Interp *interp, int argc, const char *argv[]);
+// Its queries: 'd' detect, 'p' proximity, 'u' the unconnected-pin
+// database, which is the command's client data.
+int pin_query(ClientData data, Tcl_Interp *interp, int argc, const char *argv[], int which);
+// icvirtual_port place [initially]: every virtual port onto its net's
+// metal; a pin moved to the end of its net's pin list, and every initially
+// placed port's pin so moved again (after the lists were rebuilt).
+int vport_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+void move_pin_to_end(YGPIN *pin);
+void move_pins_to_end();
+// The pin command's words: a layer (name, else id) as its routing index
+// and a net (name, else index), 0 after the routine's message.
+int pin_layer_word(const char *routine, const char *word);
+int pin_net_word(Tcl_Interp *interp, const char *routine, const char *word);
+// A geometry object "icgeometry<n>" (the pin objects' numbers), its name
+// the result; and icgeometry, which makes them and lists tiles by area.
+int create_geometry_object(Tcl_Interp *interp);
+int geometry_objfunc(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 // A pin of the net made and committed from tile records 1..count (rectangle
 // and data); the commit's answer goes to the interpreter's result.
 int create_pins(int net, PinTile *tiles, int count, Tcl_Interp *interp);
@@ -224,6 +241,10 @@ int net_shield_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 int net_trunk_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 int net_megaindex_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 int net_meganame_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+// The pin shapes of a net as the library places them: findpin indexes
+// them, intersect pairs overlapping shapes of two layers.
+int net_findpin_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
+int net_intersect_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 // The routing reports and routing objects.
 int net_routing_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 int net_prerouting_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);

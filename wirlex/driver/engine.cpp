@@ -7,6 +7,7 @@
 #include "channel.h"
 #include "driver.h"
 #include "input.h"
+#include "net_groups.h"
 #include "pins.h"
 #include "repair.h"
 #include "route.h"
@@ -40,6 +41,26 @@ SavedMode *saved_modeS;
 
 bool grid_mode(int mode) { return mode >= 2 && mode <= 4; }
 
+// The area of every tile the net's routing traces to.
+double net_routed_area(int net) {
+  if (net < 1 || net > numnetsG) return 0;
+  YHASH *groups = trace_net_routesG(netarrayG[net], net, nullptr, 0);
+  if (!groups) return 0;
+  double sum = 0;
+  YHASHENTRY *outer = nullptr;
+  for (void *g = Yhash_enumerateRE(groups, &outer); g; g = Yhash_enumerateRE(groups, &outer)) {
+    YHASHENTRY *inner = nullptr;
+    for (void *t = Yhash_enumerateRE(static_cast<YHASH *>(g), &inner); t;
+         t = Yhash_enumerateRE(static_cast<YHASH *>(g), &inner)) {
+      YRECT r;
+      Ytile_rect(static_cast<YTILE *>(t), &r);
+      sum += (r.x2 - r.x1) * (r.y2 - r.y1);
+    }
+  }
+  free_groups(groups);
+  return sum;
+}
+
 }  // namespace
 
 int bind_router_engine(int mode) {
@@ -50,6 +71,8 @@ int bind_router_engine(int mode) {
   pin_slotsG.lazy_restore = lazy_restore;
   pin_slotsG.routing_init = tiledata_routing_init;
   pin_slotsG.route_pins = route_pins;
+  pin_slotsG.delete_net = delete_net;
+  pin_slotsG.routed_area = net_routed_area;
   pin_slotsG.add_virtual_keepins = add_virtual_keepins;
   pin_slotsG.channel_pins_assigned = channel_pins_assigned;
   // What the channel graph prerouter needs of the pins, the virtual

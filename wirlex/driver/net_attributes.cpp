@@ -327,6 +327,7 @@ int net_bind_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
     Ystructure_inst_lpin_search(0);
   }
   if (!made) return TCL_OK;
+  ++pin_generationG;
   gpin_init(made);
   restore_pin(made, 6, nullptr);
   if (YRBTREE *unused = rinst(inst)->unused_pins) Yrbtree_deleteItem(unused, mpin, nullptr);

@@ -24,10 +24,6 @@ int groupnames_defined(Tcl_Interp *interp, int, Tcl_Obj *const[]) {
   return TCL_OK;
 }
 
-// A subcommand whose work this version does not hold yet: the frame tells
-// so under its full word.
-int missing(Tcl_Interp *, int, Tcl_Obj *const[]) { return TCL_ERROR; }
-
 struct Entry {
   const char *word;
   Subcommand run;
@@ -38,8 +34,8 @@ const Entry kTable[] = {
     {"attractor", net_attractor},                {"bbox", net_bbox_command},
     {"bind", net_bind_command},                  {"convertprerouting", net_convertprerouting_command},
     {"deleteprerouting", net_deleteprerouting_command},               {"direction", net_direction},
-    {"findpin", missing},                        {"groupnames_defined", groupnames_defined},
-    {"halfperimeter", net_halfperimeter_command}, {"intersect", missing},
+    {"findpin", net_findpin_command},            {"groupnames_defined", groupnames_defined},
+    {"halfperimeter", net_halfperimeter_command}, {"intersect", net_intersect_command},
     {"isolated", net_isolated_command},                       {"jumperlimit", net_jumperlimit},
     {"layers", net_layers},                      {"match", net_match_command},
     {"mega", net_mega_command},                           {"megaindex", net_megaindex_command},
@@ -147,8 +143,6 @@ int ICnet_router_extension(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *co
     Ymessage_print2(YMSG_ERROR, "icnet", "No netarray information available.\n");
     return TCL_ERROR;
   }
-  if (entry.run == missing)
-    Ymessage_print2(YMSG_ERROR, "icnet", "The icnet %s subcommand is not available in this version.\n", entry.word);
   return entry.run(interp, objc, objv);
 }
 

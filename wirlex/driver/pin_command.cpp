@@ -35,12 +35,17 @@ struct OBJVIA {
   int layer;
 };
 
+// A pin object draws a new pin; a geometry object (pin null) draws metal
+// of its net, painted as routing when it ends.
 struct PINOBJ {
   YGPIN *pin;
   YGEOMETRY *store;
   std::vector<OBJVIA> vias;
   int layer;  // the current layer, a routing layer; 0 until set
+  int net;    // a geometry object's net, 0 until set
 };
+
+int &object_net(PINOBJ *o) { return o->pin ? o->pin->net : o->net; }
 
 const RouterVia *obj_find_via(void *object, const YRECT *rect, int layer) {
   for (const OBJVIA &v : static_cast<PINOBJ *>(object)->vias)
@@ -55,7 +60,7 @@ int pin_obj_cmd(ClientData data, Tcl_Interp *interp, int argc, const char *argv[
 PINOBJ *pin_object_new(const char *name) {
   YGPIN *pin = pin_new(name);
   if (!pin) return nullptr;
-  auto *object = new PINOBJ{pin, Ygeometry_start(nullptr, router_tech()->nlayers, 1), {}, 0};
+  auto *object = new PINOBJ{pin, Ygeometry_start(nullptr, router_tech()->nlayers, 1), {}, 0, 0};
   return object;
 }
 
@@ -64,40 +69,8 @@ void pin_object_free(Tcl_Interp *interp, PINOBJ *object, const char *name, bool 
   if (std::strcmp(name, "icnet") != 0 && std::strcmp(name, "icpin") != 0 && std::strcmp(name, "icgeometry") != 0)
     Tcl_DeleteCommand(interp, name);
   Ygeometry_free(object->store);
-  if (with_pin) pin_release(object->pin);
+  if (with_pin && object->pin) pin_release(object->pin);
   delete object;
-}
-
-// A layer word as a layer index: its name, else its id number.
-int object_layer(const char *name, const char *word) {
-  int id = _Yreadpar_layer2id(word, 0);
-  if (id == -1) id = Ystr_isa_integer(word) ? atoi(word) : -1;
-  if (id < 1 || id > Yreadpar_numlayers()) {
-    Ymessage_print2(YMSG_ERROR, name, "Layer:%s out of bounds:%d\n", word, id);
-    return 0;
-  }
-  int index = router_tech()->layer_index[id];
-  if (index < 1 || index > router_tech()->nrouting) {
-    Ymessage_print2(YMSG_ERROR, name, "Layer is not a routing layer:%d\n", id);
-    return 0;
-  }
-  return index;
-}
-
-// A net word: its name (as the router's net words are), else its number.
-int net_word(Tcl_Interp *interp, const char *name, const char *word) {
-  int net = tcl_parse_net(interp, word);
-  Tcl_ResetResult(interp);
-  if (!net && Ystr_isa_integer(word)) net = atoi(word);
-  if (net == 0) {
-    Ymessage_print2(YMSG_ERROR, name, "Could not find net:%s\n", word);
-    return 0;
-  }
-  if (net < 1 || net > numnetsG) {
-    Ymessage_print2(YMSG_ERROR, name, "Net index is out of bounds:%d\n", net);
-    return 0;
-  }
-  return net;
 }
 
 // Numbers of a list in user units, converted in; false when the list does
@@ -247,7 +220,8 @@ bool read_limit(int argc, const char *argv[], int *i, const char *name, int *lim
 }
 
 int object_test(Tcl_Interp *interp, PINOBJ *o, const char *name, int argc, const char *argv[]) {
-  if (!o->pin->net) {
+  const int net = object_net(o);
+  if (!net) {
     Ymessage_print2(YMSG_ERROR, name, "Net was not specified.\n");
     return TCL_ERROR;
   }
@@ -269,7 +243,7 @@ int object_test(Tcl_Interp *interp, PINOBJ *o, const char *name, int argc, const
       YRECT r;
       Ytile_rect(t, &r);
       int u = 0, b = 0;
-      violations += check_pin_design_rule(layer, &r, o->pin->net, quiet, &u, &b, global_pins, limit);
+      violations += check_pin_design_rule(layer, &r, net, quiet, &u, &b, global_pins, limit);
       obstacles += b, unconnected += u;
     }
   }
@@ -304,7 +278,7 @@ int object_end(Tcl_Interp *interp, PINOBJ *o, const char *name, int argc, const 
     else if (begins(w, "-com")) opt.compact = 1;
     else if (w == "-limit" && !read_limit(argc, argv, &i, name, &opt.limit)) return TCL_ERROR;
   }
-  pin_pseudo_changedG = 1;
+  note_pin_change();
   PINTILECTX ctx{0, 0, 0, opt.compact, 0, o, obj_find_via};
   RouterTech *t = router_tech();
   int tiles = 0;
@@ -365,31 +339,106 @@ int object_end(Tcl_Interp *interp, PINOBJ *o, const char *name, int argc, const 
   return TCL_OK;
 }
 
+// (Printed here, not by the driver's help printers: the pin command links
+// without the rest of the driver.)
+void geometry_usage(const char *name) {
+  Ymessage_print2(YMSG_ERROR, name, "Wrong # of args!\n");
+  for (const char *line :
+       {"%s net [<netName>] : returns/sets net name for pin\n", "%s rect {x1 y1 x2 y2}\n", "%s via <viaName> {x y}\n",
+        "%s boundary {x1 y1 x2 y2 ...}\n", "%s path [-width <width>] {x1 y1 x2 y2 ...}\n", "%s layer <layer>\n",
+        "%s free - deletes memory used before 'end' command is called\n",
+        "%s empty - removes any geometries defined before 'end' command is called\n",
+        "%s test [-verbose] - test for design rule violation before 'end' command\n",
+        "%s end [-force] - end the creation of a geometry\n"})
+    Ymessage_print2(YMSG_ERROR, nullptr, line, name);
+  Ymessage_print2(YMSG_ERROR, nullptr, "%s",
+                  "If the -force option is present, the geometry will be added regardless of whether it creates a "
+                  "design rule error.");
+}
+
+// Paints the object's rectangles into the real planes as its net's routing:
+// metal on the routing layers after the rule check (a refused rectangle is
+// left out unless forced), vias and other shapes above them; the object
+// goes and the answer is the count painted.
+int geometry_end(Tcl_Interp *interp, PINOBJ *o, const char *name, int argc, const char *argv[]) {
+  const int net = o->net;
+  if (!net) {
+    Ymessage_print2(YMSG_ERROR, name, "Net was not specified.\n");
+    return TCL_ERROR;
+  }
+  int force = 0, quiet = 0, global_pins = 1, limit = -1;
+  for (int i = 2; i < argc; i++) {
+    std::string_view w = argv[i];
+    if (begins(w, "-for")) force = 1;
+    else if (begins(w, "-qui")) quiet++;
+    else if (begins(w, "-nogl")) global_pins = 0;
+    else if (w == "-limit" && !read_limit(argc, argv, &i, name, &limit)) return TCL_ERROR;
+  }
+  int painted = 0;
+  for (int layer = 1; layer <= o->store->layers; layer++) {
+    for (YGEOM_OBJ *obj = Ygeometry_objects(o->store, layer, 1); obj; obj = Ygeometry_objects(o->store, layer, 0)) {
+      for (YRECT *r = Ygeometry_enum_rects(o->store, layer, obj, 1); r;
+           r = Ygeometry_enum_rects(o->store, layer, obj, 0)) {
+        YRECT rect = *r;
+        int flags = TD_METAL;
+        if (layer > router_tech()->nrouting) {
+          flags = TD_VIA;
+          if (router_tech()->layer_type[layer] & 0x20)
+            if (const RouterVia *via = obj_find_via(o, &rect, layer)) flags |= via->ordinal;
+        } else {
+          int u = 0, b = 0;
+          int v = check_pin_design_rule(layer, &rect, net, quiet, &u, &b, global_pins, limit);
+          if (v > 0 && !force) {
+            Ymessage_print2(YMSG_ERROR, name, "Pin @ %s cannot be created with design rule violations.\n\n",
+                            rect_text(rect).c_str());
+            continue;
+          }
+          if (v > 0)
+            Ymessage_print2(YMSG_WARNING, name, "Pin @ %s added with a design rule violations due to -force.\n\n",
+                            rect_text(rect).c_str());
+        }
+        epstile_create(PLANE_REAL, layer, &rect, net, flags);
+        painted++;
+      }
+    }
+  }
+  pin_object_free(interp, o, name, false);
+  Tcl_SetObjResult(interp, Tcl_NewIntObj(painted));
+  return TCL_OK;
+}
+
 int pin_obj_cmd(ClientData data, Tcl_Interp *interp, int argc, const char *argv[]) {
   auto *o = static_cast<PINOBJ *>(data);
   const char *name = argc >= 1 ? argv[0] : kRoutine;
+  const bool geometry = !o->pin;
   if (argc < 2 || std::strcmp(argv[1], "-help") == 0) {
-    object_usage(name);
+    geometry ? geometry_usage(name) : object_usage(name);
     return TCL_ERROR;
   }
   std::string_view w = argv[1];
   YGPIN *pin = o->pin;
   if (w == "class") {
-    Tcl_SetResult(interp, const_cast<char *>("pin"), TCL_STATIC);
+    Tcl_SetResult(interp, const_cast<char *>(geometry ? "geometry" : "pin"), TCL_STATIC);
     return TCL_OK;
   }
   if (w == "net") {
     if (argc != 2 && argc != 3) {
-      object_usage(name);
+      geometry ? geometry_usage(name) : object_usage(name);
       return TCL_ERROR;
     }
     if (argc == 3) {
-      int net = net_word(interp, name, argv[2]);
+      int net = pin_net_word(interp, name, argv[2]);
       if (!net) return TCL_ERROR;
-      pin->net = net;
+      object_net(o) = net;
     }
-    Tcl_SetObjResult(interp, Tcl_NewIntObj(pin->net));
+    Tcl_SetObjResult(interp, Tcl_NewIntObj(object_net(o)));
     return TCL_OK;
+  }
+  if (geometry && w == "type") return TCL_OK;
+  if (geometry && (begins(w, "inst") || w == "end")) {
+    if (w == "end") return geometry_end(interp, o, name, argc, argv);
+    Ymessage_print2(YMSG_ERROR, name, "Unknown options to %s\n", name);
+    return TCL_ERROR;
   }
   if (w == "type") {
     if (argc != 3) {
@@ -422,7 +471,7 @@ int pin_obj_cmd(ClientData data, Tcl_Interp *interp, int argc, const char *argv[
       Ymessage_print2(YMSG_ERROR, name, "Missing argument to layer option.\n");
       return TCL_ERROR;
     }
-    int layer = object_layer(name, argv[2]);
+    int layer = pin_layer_word(name, argv[2]);
     if (!layer) return TCL_ERROR;
     o->layer = layer;
     return TCL_OK;
@@ -481,7 +530,7 @@ int pin_obj_cmd(ClientData data, Tcl_Interp *interp, int argc, const char *argv[
 }
 
 int create_object(Tcl_Interp *interp) {
-  pin_pseudo_changedG = 1;
+  note_pin_change();
   char name[32];
   pin_create_name(name);
   PINOBJ *o = pin_object_new(name);
@@ -493,6 +542,49 @@ int create_object(Tcl_Interp *interp) {
   Tcl_AppendElement(interp, name);
   return TCL_OK;
 }
+
+}  // namespace
+
+int pin_layer_word(const char *name, const char *word) {
+  int id = _Yreadpar_layer2id(word, 0);
+  if (id == -1) id = Ystr_isa_integer(word) ? atoi(word) : -1;
+  if (id < 1 || id > Yreadpar_numlayers()) {
+    Ymessage_print2(YMSG_ERROR, name, "Layer:%s out of bounds:%d\n", word, id);
+    return 0;
+  }
+  int index = router_tech()->layer_index[id];
+  if (index < 1 || index > router_tech()->nrouting) {
+    Ymessage_print2(YMSG_ERROR, name, "Layer is not a routing layer:%d\n", id);
+    return 0;
+  }
+  return index;
+}
+
+int pin_net_word(Tcl_Interp *interp, const char *name, const char *word) {
+  int net = tcl_parse_net(interp, word);
+  Tcl_ResetResult(interp);
+  if (!net && Ystr_isa_integer(word)) net = atoi(word);
+  if (net == 0) {
+    Ymessage_print2(YMSG_ERROR, name, "Could not find net:%s\n", word);
+    return 0;
+  }
+  if (net < 1 || net > numnetsG) {
+    Ymessage_print2(YMSG_ERROR, name, "Net index is out of bounds:%d\n", net);
+    return 0;
+  }
+  return net;
+}
+
+int create_geometry_object(Tcl_Interp *interp) {
+  char name[32];
+  snprintf(name, sizeof name, "icgeometry%d", ++pin_object_countG);
+  auto *o = new PINOBJ{nullptr, Ygeometry_start(nullptr, router_tech()->nlayers, 1), {}, 0, 0};
+  Tcl_CreateCommand(interp, name, pin_obj_cmd, o, nullptr);
+  Tcl_AppendElement(interp, name);
+  return TCL_OK;
+}
+
+namespace {
 
 // Commits a pin made of rectangles on their tiles' layers; the answer goes
 // to the interpreter's result.
@@ -638,13 +730,13 @@ int icpin_convert(Tcl_Interp *interp, int argc, const char *argv[]) {
   }
   std::vector<double> p;
   if (!read_points(interp, kRoutine, argv[3], 4, &p)) return TCL_ERROR;
-  return net_word(interp, kRoutine, argv[4]) ? TCL_OK : TCL_ERROR;
+  return pin_net_word(interp, kRoutine, argv[4]) ? TCL_OK : TCL_ERROR;
 }
 
 int icpin_created(Tcl_Interp *interp, int argc, const char *argv[]) {
   if (!word_count(argc, 3, 4, "created")) return TCL_ERROR;
   if (argc == 3) {
-    int net = net_word(interp, kRoutine, argv[2]);
+    int net = pin_net_word(interp, kRoutine, argv[2]);
     if (!net) return TCL_ERROR;
     for (YGPIN *p = netarrayG[net]->pins; p; p = p->netnext)
       if (rpin(p)->rflags2 & RPIN_CREATED)
@@ -762,7 +854,7 @@ int icpin_tiles(Tcl_Interp *interp, int argc, const char *argv[]) {
 
 }  // namespace
 
-int pin_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
+int pin_func(ClientData data, Tcl_Interp *interp, int argc, const char *argv[]) {
   if (argc < 2 || std::strcmp(argv[1], "-help") == 0) {
     pin_usage();
     return TCL_ERROR;
@@ -772,10 +864,7 @@ int pin_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
   if (w == "convert") return icpin_convert(interp, argc, argv);
   if (w == "created") return icpin_created(interp, argc, argv);
   if (begins(w, "net")) return icpin_net(interp, argc, argv);
-  if (w == "proximity" || w == "unconnected") {
-    Ymessage_print2(YMSG_ERROR, kRoutine, "icpin %s is not available in this router.\n", argv[1]);
-    return TCL_ERROR;
-  }
+  if (w == "proximity" || w == "unconnected") return pin_query(data, interp, argc, argv, w[0]);
   if (w == "type") return icpin_type(interp, argc, argv);
   if (begins(w, "cover")) return icpin_coverpins(interp, argc, argv);
   if (w == "delete") return icpin_delete(interp, argc, argv);
@@ -786,10 +875,7 @@ int pin_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
     else if (begins(argv[i], "cre")) keyword = 'c';
   }
   if (keyword == 'c') return create_object(interp);
-  if (keyword == 'd') {
-    Ymessage_print2(YMSG_ERROR, kRoutine, "icpin detect is not available in this router.\n");
-    return TCL_ERROR;
-  }
+  if (keyword == 'd') return pin_query(data, interp, argc, argv, 'd');
   if (begins(w, "tile")) return icpin_tiles(interp, argc, argv);
   Ymessage_print2(YMSG_ERROR, kRoutine, "Unknown or unspecified option to icpin\n");
   return TCL_ERROR;

@@ -18,6 +18,7 @@
 
 YINST *pin_pseudoG = nullptr;
 int pin_pseudo_changedG = 0;
+unsigned pin_generationG = 0;
 int pin_object_countG = 0;
 
 namespace {
@@ -111,7 +112,7 @@ void pin_release(YGPIN *pin) {
 }
 
 YGPIN *pin_create_global(const char *name) {
-  pin_pseudo_changedG = 1;
+  note_pin_change();
   return pin_new(name);
 }
 
@@ -133,7 +134,7 @@ YGPIN *pin_find_pin_port(const char *inst_name, const char *mpin_name, const cha
 }
 
 int pin_delete(YGPIN *pin, int keep) {
-  pin_pseudo_changedG = 1;
+  note_pin_change();
   int net = pin->net;
   if (net < 1 || net > numnetsG || !on_list(netarrayG[net]->pins, pin, true)) return 0;
   unlink(&netarrayG[net]->pins, pin, true);

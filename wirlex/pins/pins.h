@@ -156,6 +156,12 @@ struct RouterVia;
 // made with the first of them.
 extern YINST *pin_pseudoG;
 extern int pin_pseudo_changedG;  // set whenever a pin is made, committed or deleted
+// Counts the pin changes: whatever keeps pointers to pins rebuilds when it moved.
+extern unsigned pin_generationG;
+inline void note_pin_change() {
+  pin_pseudo_changedG = 1;
+  ++pin_generationG;
+}
 extern int pin_object_countG;    // numbers the pin and geometry objects alike
 // The pseudo instance, or null before the first made pin.
 YINST *pin_pseudo_inst();
@@ -289,6 +295,12 @@ void add_feedthrough_model_pin(const char *name, double x, int layer, YINST *ins
 void add_feedthrough_pin_tiles(const double *y_ref, YGPIN *pin, double x, int layer);
 // The pin's routing record, made with its back pointer when missing.
 ROUTERPIN *routing_record(YGPIN *p);
+// Its assignment record (zero-filled when made) and the router pin with it.
+VIRTUALPIN *assignment_record(YGPIN *pin);
+// A feedthrough pin "ICFD<n>" (the next number) on the instance of net 1's
+// first pin, at x on the routing layer, bound to a new net of its name;
+// null when there is no such instance or the bind fails.
+YGPIN *make_feed_pin(double x, int layer);
 
 // Via half-widths of a layer: largest and smallest x half-width.
 double via_half_width_max(int layer);
@@ -392,6 +404,8 @@ struct PinServiceSlots {
   void (*lazy_restore)();
   void (*routing_init)(int force, int with_keepins);  // the routing planes prepared
   int (*route_pins)(VPINSIDE *side);  // a side's pins to their virtual pins; 1 on a failure
+  void (*delete_net)(int net, int every_piece);  // rip-up: -1 every net
+  double (*routed_area)(int net);  // the area of the net's routed tiles
   void (*add_virtual_keepins)(int force);  // the virtual channel's keepins into the planes
   void (*channel_pins_assigned)();  // the virtual channel formed again with the pins known
   const char *(*eval)(const char *script, int *code);  // the window's interpreter

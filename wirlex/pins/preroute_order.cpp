@@ -27,15 +27,6 @@ YGPIN *first_pin_named(const char *name) {
   return nullptr;
 }
 
-// The pin's assignment record, made (zero-filled) with its router pin when
-// missing.
-VIRTUALPIN *assignment_record(YGPIN *pin) {
-  ROUTERPIN *r = routing_record(pin);
-  if (!r->vpin) r->vpin = YCALLOC(1, VIRTUALPIN);
-  r->vpin->pin = pin;
-  return r->vpin;
-}
-
 void fix_x(VIRTUALPIN *v, double x, int layer) {
   v->assigned = 1;
   v->x = x;
@@ -56,6 +47,27 @@ void feed_port(const char *name, double x, double w, double y1, double y2, int l
 }
 
 }  // namespace
+
+VIRTUALPIN *assignment_record(YGPIN *pin) {
+  ROUTERPIN *r = routing_record(pin);
+  if (!r->vpin) r->vpin = YCALLOC(1, VIRTUALPIN);
+  r->vpin->pin = pin;
+  return r->vpin;
+}
+
+YGPIN *make_feed_pin(double x, int layer) {
+  YGPIN *first = numnetsG >= 1 && netarrayG[1] ? netarrayG[1]->pins : nullptr;
+  if (!first || !first->inst) return nullptr;
+  // The feed's number comes from the counter, not from any name asked for.
+  const std::string feed = "ICFD" + std::to_string(++feedthrough_countG);
+  YINST *inst = first->inst;
+  add_feedthrough_model_pin(feed.c_str(), x, layer, inst);
+  Ystructure_sigbind_setup(inst, inst->model);
+  Ystructure_inst_lpin_search(1);
+  YGPIN *pin = Ystructure_signal_bind(feed.c_str(), feed.c_str());
+  if (pin) add_feedthrough_pin_tiles(nullptr, pin, x, layer);
+  return pin;
+}
 
 int preroute_pin_order(const char *const *names, int n) {
   if (preroute_pin_orderG) Yvector_free(preroute_pin_orderG, 1, sizeof(YGPIN *));
@@ -80,20 +92,11 @@ int preroute_exact_order(const char *name, double x, double y, int layer, int ha
     if (has_y) v->y = y, v->y_fixed = 1;
     return 0;
   }
-  YGPIN *first = numnetsG >= 1 && netarrayG[1] ? netarrayG[1]->pins : nullptr;
-  if (strncmp(name, "ICFD", 4) == 0 && first && first->inst) {
-    // The feed's number comes from the counter, not from the name asked for.
-    const std::string feed = "ICFD" + std::to_string(++feedthrough_countG);
-    YINST *inst = first->inst;
-    add_feedthrough_model_pin(feed.c_str(), x, layer, inst);
-    Ystructure_sigbind_setup(inst, inst->model);
-    Ystructure_inst_lpin_search(1);
-    if (YGPIN *pin = Ystructure_signal_bind(feed.c_str(), feed.c_str())) {
-      add_feedthrough_pin_tiles(nullptr, pin, x, layer);
+  if (strncmp(name, "ICFD", 4) == 0)
+    if (YGPIN *pin = make_feed_pin(x, layer)) {
       fix_x(assignment_record(pin), x, layer);
       return 0;
     }
-  }
   preroute_exact_orderG = 0;
   return 1;
 }

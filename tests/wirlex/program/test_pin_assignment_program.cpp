@@ -145,14 +145,13 @@ TEST_F(PinAssignmentProgram, AFailedAlignedPrerouteIsRoutedAgainAtThePlacedPosit
   EXPECT_THAT(r.out, HasSubstr("\nalign 0\n")) << "alignment stays off";
 }
 
-TEST_F(PinAssignmentProgram, TheExhaustiveSearchSaysItIsNotThere) {
+// A cell whose search finds no state: both searches (the ends of the pins'
+// ranges, then every position between) say so, and the driver completes.
+TEST_F(PinAssignmentProgram, TheExhaustiveSearchWithoutAStateLetsTheDriverComplete) {
   design(kCellLib, kCellCkt, kCellPl1, kTech);
-  auto r = script(kAssign + "probe_modes 0x8000c000 0x2\nputs [probe_assign c]\n");
-  EXPECT_EQ(occurrences(r.err, "ERROR[preroute_enum_states]:The exhaustive search of pin positions is not available "
-                               "in this version.\n"),
-            1)
-      << r.err;
-  EXPECT_THAT(r.out, HasSubstr("assigned 1")) << "nothing routed, nothing ended";
+  auto r = script(kAssign + "probe_modes 0x8000c000 0\nputs [probe_assign c]\n");
+  EXPECT_EQ(occurrences(r.err, "ERROR[preroute_enum_states]:No valid routing.\n"), 2) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("assigned 1")) << r.err;
 }
 
 TEST_F(PinAssignmentProgram, TheVirtualChannelFencesTheRowsWhenThereIsNoMacro) {

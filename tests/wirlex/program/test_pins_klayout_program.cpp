@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -200,7 +201,10 @@ TEST_F(PinsGcdProgram, WireDrawnByHandIsAShapeOfItsNetInTheDef) {
 
 // AOI21_X1 fixed in each orientation, each signal pin on a net joining the
 // eight cells' pins of its name.  The turned cells (E, W, FE, FW) stand on
-// the row's centre line, where the router keeps a cell's centre.
+// the row's centre line, where the router keeps a cell's centre.  The pin
+// tiles, what icpin detect finds of the cells' pins (all tiles, and merged)
+// and the library shapes icnet intersect pairs are all the pin shapes
+// KLayout reads.
 TEST(PinOrientationsProgram, PinTilesOfACellInEachOrientationAreItsPinShapes) {
   if (installed("klayout").empty()) GTEST_SKIP() << "klayout is not installed";
   ztest::TempDir dir;
@@ -227,7 +231,13 @@ TEST(PinOrientationsProgram, PinTilesOfACellInEachOrientationAreItsPinShapes) {
       ask += "foreach t [icpin tiles {c" + std::to_string(i) + " " + pin + "}] { puts \"tile $t\" }\n";
     }
     def += " ;\n";
+    ask += "foreach p [icnet intersect n_" + pin + " metal1 metal1] { puts \"shape [lindex $p 0 3] [lindex $p 0 4]\" }\n";
   }
+  for (int i = 0; i < 8; i++)
+    for (const char *type : {"INPUT", "OUTPUT"})
+      for (const char *mode : {"-all", "-allcon"})
+        ask += "foreach p [icpin detect -inst c" + std::to_string(i) + " -pintype " + type + " " + mode +
+               "] { foreach t [lrange $p 1 end] { puts \"detect" + mode + " [lindex $t 4] [lrange $t 0 3]\" } }\n";
   def += "END NETS\nEND DESIGN\n";
   ztest::write_file(dir.file("orient.def"), def);
   ztest::write_file(dir.file("t.tcl"), "icread_lef " + kData + "Nangate45_tech.lef\nicread_lef " + kData +
@@ -249,13 +259,32 @@ TEST(PinOrientationsProgram, PinTilesOfACellInEachOrientationAreItsPinShapes) {
       count++;
     }
   EXPECT_EQ(count, 8 * 6) << r.out;  // A, B1 and B2 one tile each, ZN three
-  ztest::write_file(dir.file("tiles.txt"), tiles);
-  ztest::RunResult k = ztest::run(
-      {installed("klayout"), "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/layer_areas.rb", "-rd", "lef=" + kLefs,
-       "-rd", "def=" + dir.file("orient.def"), "-rd", "tiles=" + dir.file("tiles.txt"), "-rd", "pins=A,B1,B2,ZN"});
-  ASSERT_EQ(k.status, 0) << k.out << k.err;
   // Nothing of either outside the other.
-  EXPECT_THAT(k.out, HasSubstr("compare metal1.PIN 0.0 0.0\n")) << k.out;
+  auto compare = [&](const std::string &rects) {
+    ztest::write_file(dir.file("tiles.txt"), rects);
+    ztest::RunResult k = ztest::run(
+        {installed("klayout"), "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/layer_areas.rb", "-rd", "lef=" + kLefs,
+         "-rd", "def=" + dir.file("orient.def"), "-rd", "tiles=" + dir.file("tiles.txt"), "-rd", "pins=A,B1,B2,ZN"});
+    EXPECT_EQ(k.status, 0) << k.out << k.err;
+    return k.out;
+  };
+  EXPECT_THAT(compare(tiles), HasSubstr("compare metal1.PIN 0.0 0.0\n"));
+  // The library shapes icnet intersect pairs and the tiles icpin detect
+  // lists are those same tiles; the merged ones cover the pin shapes.
+  std::map<std::string, std::set<std::string>> asked;  // "shape", "detect-all", "detect-allcon"
+  std::istringstream again(r.out);
+  for (std::string line; std::getline(again, line);)
+    if (std::regex_match(line, m, std::regex(R"((shape|detect-all|detect-allcon) (\S+) \{?(\S+ \S+ \S+ \S+)\}?)")))
+      asked[m[1]].insert(std::string(m[2]) + ".PIN " + std::string(m[3]) + "\n");
+  std::set<std::string> tile_set;
+  std::istringstream tile_lines(tiles);
+  for (std::string line; std::getline(tile_lines, line);) tile_set.insert(line + "\n");
+  EXPECT_EQ(asked["shape"], tile_set);
+  EXPECT_EQ(asked["detect-all"], tile_set);
+  std::string merged;
+  for (const std::string &t : asked["detect-allcon"]) merged += t;
+  ASSERT_FALSE(merged.empty()) << r.out << r.err;
+  EXPECT_THAT(compare(merged), HasSubstr("compare metal1.PIN 0.0 0.0\n"));
 }
 
 }  // namespace pins_klayout

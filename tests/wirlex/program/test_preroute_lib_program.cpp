@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -175,6 +176,79 @@ TEST_F(CellPreroute, AFailingCellEndsTheRunWithExitOnFail) {
   EXPECT_NE(r.status, 0);
   EXPECT_THAT(r.err, ::testing::HasSubstr("ERROR[virtual_pin_assignment]:Prerouting of c failed.\n")) << r.err;
   EXPECT_THAT(r.out, ::testing::Not(::testing::HasSubstr("\nafter\n")));
+}
+
+}  // namespace
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+std::string klayout_path() {
+  std::string k = ztest::run({"/bin/sh", "-c", "command -v klayout"}).out;
+  return k.substr(0, k.find('\n'));
+}
+
+// The exhaustive search on two cells: the grid it sets itself, and the
+// best state's routing, written as DEF by the translator, has no violation
+// of KLayout's deck of the LEF rules and no open or short by KLayout's
+// net check.
+class ExhaustiveSearch : public CellPreroute {
+ protected:
+  void routes_cleanly(const char *model, const std::vector<std::string> &pins) {
+    cell(model, pins);
+    ztest::RunResult r = script("icpreroute_lib c -enumerate\nputs [icverify]\nicoutput -nopreprocess out.rte\n");
+    EXPECT_THAT(r.out + r.err, HasSubstr("[preroute_enum_states]:Grid auto set to ")) << r.err;
+    EXPECT_THAT(r.err, Not(HasSubstr("ERROR[preroute_enum_states]"))) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("No design rule violations were detected.")) << r.out;
+#ifdef CONVOX
+    if (klayout_path().empty()) GTEST_SKIP() << "klayout is not installed";
+    const std::string data = std::string(TEST_DATA_DIR) + "/nangate45/";
+    ztest::run({"/bin/mkdir", "-p", dir.file("icdir/tcl/translate")});
+    ztest::run({"/bin/cp", CONVOX_INIT_TCL, dir.file("icdir/tcl/translate/init.tcl")});
+    ztest::write_file(dir.file("t.tcl"), "icread_lef " + data + "Nangate45_tech.lef\nicread_lef " + data +
+                                             "Nangate45_stdcell.lef\nicread_def cell.def\nicread_routing out.rte\n"
+                                             "icwrite_def -routing routed.def\n");
+    ztest::RunResult t = ztest::run({CONVOX, "-Q", "-d", "t.tcl", "cell"}, {{"ICDIR", dir.file("icdir")}}, dir.path());
+    ASSERT_EQ(t.status, 0) << t.out << t.err;
+    const std::string lefs = data + "Nangate45_tech.lef," + data + "Nangate45_stdcell.lef";
+    ztest::RunResult deck = ztest::run({klayout_path(), "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/lef_rules.drc",
+                                        "-rd", "lef=" + lefs, "-rd", "def=" + dir.file("routed.def")});
+    ASSERT_THAT(deck.out, HasSubstr("\ndone")) << deck.out << deck.err;
+    EXPECT_FALSE(std::regex_search(deck.out, std::regex(R"(rule \S+ [1-9])"))) << deck.out;
+    ztest::RunResult nets = ztest::run({klayout_path(), "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/net_check.rb",
+                                        "-rd", "lef=" + lefs, "-rd", "def=" + dir.file("routed.def")});
+    std::istringstream in(nets.out);
+    int judged = 0;
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("net ", 0) == 0) {
+        judged++;
+        EXPECT_THAT(line, HasSubstr(" parts 1 ")) << line;
+        EXPECT_THAT(line, HasSubstr(" shorts 0")) << line;
+      }
+    EXPECT_EQ(judged, static_cast<int>(pins.size())) << nets.out << nets.err;
+#endif
+  }
+};
+
+TEST_F(ExhaustiveSearch, Nand2) { routes_cleanly("NAND2_X1", {"A1", "A2", "ZN"}); }
+TEST_F(ExhaustiveSearch, Aoi21) { routes_cleanly("AOI21_X1", {"A", "B1", "B2", "ZN"}); }
+
+// A search that finds no routable state (one grid position for three
+// pins) fails the run with -exit_on_fail, and without it the run goes on
+// with the alarm handler of before the search (none: SIGALRM not caught).
+TEST_F(CellPreroute, AFailedSearchEndsTheRunAsAFailureAndLeavesNoAlarm) {
+  cell("NAND2_X1", {"A1", "A2", "ZN"});
+  ztest::RunResult r = script("icpreroute_lib c -enumerate -grid 10 -offset 0.07 -exit_on_fail\nputs after\n");
+  EXPECT_NE(r.status, 0);
+  EXPECT_THAT(r.err, HasSubstr("ERROR[preroute_enum_states]:No valid states.  Try changing grid size.\n")) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("ERROR[preroute_enum_states]:No valid routing.\n")) << r.err;
+  EXPECT_THAT(r.out, Not(HasSubstr("\nafter\n")));
+  ztest::RunResult go_on = script(
+      "icpreroute_lib c -enumerate -grid 10 -offset 0.07\nforeach l [split [exec cat /proc/[pid]/status] \\n] {\n"
+      "  if {[string match SigCgt:* $l]} { puts \"alarm caught [expr {([scan [lindex $l 1] %llx] >> 13) & 1}]\" }\n}\n");
+  EXPECT_THAT(go_on.out, HasSubstr("alarm caught 0\n")) << go_on.out << go_on.err;
 }
 
 }  // namespace
