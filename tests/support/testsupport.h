@@ -37,6 +37,12 @@ RunResult run(const std::vector<std::string> &argv,
               const std::map<std::string, std::string> &env = {},
               const std::string &cwd = "", const std::string &input = "");
 
+// The path of an outside program found on PATH, or "" when it is not installed.
+inline std::string installed(const std::string &program) {
+  RunResult r = run({"/bin/sh", "-c", "command -v " + program});
+  return r.status == 0 ? r.out.substr(0, r.out.find('\n')) : "";
+}
+
 #ifdef TEST_PROGS_DIR
 // Path of a helper program built from tests/<dir>/progs (each test program
 // names its own folder, so this stays out of the shared library).

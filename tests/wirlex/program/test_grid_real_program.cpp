@@ -49,11 +49,6 @@ struct Grid {
   Axis x, y;  // start: the origin; count: columns or rows
 };
 
-std::string installed(const char *program) {
-  ztest::RunResult r = ztest::run({"/bin/sh", "-c", std::string("command -v ") + program});
-  return r.status == 0 ? r.out.substr(0, r.out.find('\n')) : "";
-}
-
 bool whole(double v) { return std::fabs(v - std::round(v)) < 1e-6; }
 
 // Whether lines from `start` by `step` are lines of the grid axis: the same
@@ -210,7 +205,7 @@ TEST_F(GridRealProgram, GcdLayersFollowTheTracksQrouterAndKlayout) {
   EXPECT_THAT(out, ::testing::HasSubstr("Determining routing grid...\n"));
   expect_tracks(tracks);
 
-  if (std::string qrouter = installed("qrouter"); !qrouter.empty()) {
+  if (std::string qrouter = ztest::installed("qrouter"); !qrouter.empty()) {
     QrouterGrid q = qrouter_grid(qrouter, dir, {data + "Nangate45_tech.lef", data + "Nangate45_stdcell.lef"},
                                  dir.file("gcd.def"));
     ASSERT_TRUE(q.placed) << "qrouter reported no port positions";
@@ -221,7 +216,7 @@ TEST_F(GridRealProgram, GcdLayersFollowTheTracksQrouterAndKlayout) {
       expect_lines_of(grids[layer].y, q.y.start, q.y.step, q.y.count, std::string(layer) + " y against qrouter");
     }
   }
-  std::string klayout = installed("klayout");
+  std::string klayout = ztest::installed("klayout");
   if (klayout.empty()) GTEST_SKIP() << "klayout is not installed";
   for (const char *layer : {"metal1", "metal2"})
     EXPECT_EQ(mark_differences(klayout, data + "Nangate45_tech.lef," + data + "Nangate45_stdcell.lef",
@@ -240,7 +235,7 @@ TEST_F(GridRealProgram, Ispd18LayersFollowTheTracksQrouterAndKlayout) {
   build("ispd", tracks, {"Metal1", "Metal2"});
   expect_tracks(tracks);
 
-  if (std::string qrouter = installed("qrouter"); !qrouter.empty()) {
+  if (std::string qrouter = ztest::installed("qrouter"); !qrouter.empty()) {
     QrouterGrid q = qrouter_grid(qrouter, dir, {lef}, def);
     // qrouter takes the smallest pitch, Metal1's 0.19, for both axes: the
     // rows agree with the tracks' y step; the tracks' columns are 0.2 apart.
@@ -249,7 +244,7 @@ TEST_F(GridRealProgram, Ispd18LayersFollowTheTracksQrouterAndKlayout) {
     EXPECT_NEAR(grids["Metal1"].x.step, 0.2, 1e-6);
     EXPECT_GT(q.x.count, 0);
   }
-  std::string klayout = installed("klayout");
+  std::string klayout = ztest::installed("klayout");
   if (klayout.empty()) GTEST_SKIP() << "klayout is not installed";
   for (const char *layer : {"Metal1", "Metal2"}) EXPECT_EQ(mark_differences(klayout, lef, def, layer, false), "") << layer;
 }

@@ -298,11 +298,6 @@ const char *const kShow =
     "      default { puts \"${prefix}[lindex $e 0] x [lindex $e 1]\" }\n"
     "    }\n  }\n}\n";
 
-std::string klayout_path() {
-  std::string k = ztest::run({"/bin/sh", "-c", "command -v klayout"}).out;
-  return k.substr(0, k.find('\n'));
-}
-
 // Figures by name from lines "<prefix><name> <value>".
 std::map<std::string, double> figures(const std::string &text, const std::string &prefix) {
   std::map<std::string, double> out;
@@ -331,7 +326,7 @@ TEST_F(Gcd, StatisticsMatchTheDefAndKLayout) {
   const std::string ours = router(script);
   ASSERT_THAT(ours, HasSubstr("total_vias x 2438")) << ours;
 
-  const std::string klayout = klayout_path();
+  const std::string klayout = ztest::installed("klayout");
   if (klayout.empty()) GTEST_SKIP() << "klayout is not installed";
   const std::string lefs = data + "Nangate45_tech.lef," + data + "Nangate45_stdcell.lef";
   auto measure = [&](const std::string &terminals) {
@@ -432,7 +427,7 @@ TEST(Ispd18Program, RoutedByTheDefaultScriptCountedBesideKLayout) {
   ASSERT_GT(vias, 0) << ours;
   ASSERT_EQ(figures(ours, "total_vias ")["x"], vias) << ours;
   ASSERT_EQ(convox("icread_routing ispd.rte\nicwrite_def -routing routed.def\n").status, 0);
-  const std::string klayout = klayout_path();
+  const std::string klayout = ztest::installed("klayout");
   if (klayout.empty()) GTEST_SKIP() << "klayout is not installed";
   const std::string theirs = ztest::run({klayout, "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/wiring_stats.rb",
                                          "-rd", "lef=" + lef, "-rd", "def=" + dir.file("routed.def"), "-rd",

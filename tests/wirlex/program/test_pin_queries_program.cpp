@@ -274,11 +274,6 @@ namespace pin_queries {
 const std::string kNangate = std::string(TEST_DATA_DIR) + "/nangate45/";
 const std::string kLefs = kNangate + "Nangate45_tech.lef," + kNangate + "Nangate45_stdcell.lef";
 
-std::string klayout() {
-  std::string k = ztest::run({"/bin/sh", "-c", "command -v klayout"}).out;
-  return k.substr(0, k.find('\n'));
-}
-
 struct GcdQueries : ::testing::Test {
   ztest::TempDir dir;
   void SetUp() override {
@@ -329,13 +324,13 @@ TEST_F(GcdQueries, TilesOfANetOverWindowsAreItsShapesInTheDef) {
   }
   const std::string out = router(script);
   ASSERT_THAT(out, HasSubstr("wires clk {")) << out;
-  if (klayout().empty()) GTEST_SKIP() << "klayout is not installed";
+  if (ztest::installed("klayout").empty()) GTEST_SKIP() << "klayout is not installed";
   std::string shapes;
   std::istringstream in(out);
   for (std::string line; std::getline(in, line);)
     if (line.rfind("wires ", 0) == 0 || line.rfind("pins ", 0) == 0) shapes += line + "\n";
   ztest::write_file(dir.file("shapes.txt"), shapes);
-  ztest::RunResult k = ztest::run({klayout(), "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/net_shapes.rb", "-rd",
+  ztest::RunResult k = ztest::run({ztest::installed("klayout"), "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/net_shapes.rb", "-rd",
                                    "lef=" + kLefs, "-rd", "def=" + dir.file("gcd.def"), "-rd",
                                    "shapes=" + dir.file("shapes.txt"), "-rd", "resolution=0.001"});
   ASSERT_EQ(k.status, 0) << k.out << k.err;
@@ -433,11 +428,11 @@ TEST_F(GcdQueries, UnusedPortsAreTheLefPinsNoNetNames) {
   std::set<std::pair<std::string, std::string>> listed;
   for (const auto &[key, r] : found) listed.insert(key);
   EXPECT_EQ(listed, expected);
-  if (klayout().empty()) GTEST_SKIP() << "klayout is not installed";
+  if (ztest::installed("klayout").empty()) GTEST_SKIP() << "klayout is not installed";
   EXPECT_GE(sample.size(), 4u);
   std::string insts;
   for (const auto &[orient, inst] : sample) insts += (insts.empty() ? "" : ",") + inst;
-  ztest::RunResult k = ztest::run({klayout(), "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/instance_pins.rb", "-rd",
+  ztest::RunResult k = ztest::run({ztest::installed("klayout"), "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/instance_pins.rb", "-rd",
                                    "lef=" + kLefs, "-rd", "def=" + dir.file("gcd.def"), "-rd", "inst=" + insts});
   ASSERT_EQ(k.status, 0) << k.err;
   std::istringstream lines(k.out);

@@ -185,11 +185,6 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-std::string klayout_path() {
-  std::string k = ztest::run({"/bin/sh", "-c", "command -v klayout"}).out;
-  return k.substr(0, k.find('\n'));
-}
-
 // The exhaustive search on two cells: the grid it sets itself, and the
 // best state's routing, written as DEF by the translator, has no violation
 // of KLayout's deck of the LEF rules and no open or short by KLayout's
@@ -203,7 +198,7 @@ class ExhaustiveSearch : public CellPreroute {
     EXPECT_THAT(r.err, Not(HasSubstr("ERROR[preroute_enum_states]"))) << r.err;
     EXPECT_THAT(r.out, HasSubstr("No design rule violations were detected.")) << r.out;
 #ifdef CONVOX
-    if (klayout_path().empty()) GTEST_SKIP() << "klayout is not installed";
+    if (ztest::installed("klayout").empty()) GTEST_SKIP() << "klayout is not installed";
     const std::string data = std::string(TEST_DATA_DIR) + "/nangate45/";
     ztest::run({"/bin/mkdir", "-p", dir.file("icdir/tcl/translate")});
     ztest::run({"/bin/cp", CONVOX_INIT_TCL, dir.file("icdir/tcl/translate/init.tcl")});
@@ -213,11 +208,11 @@ class ExhaustiveSearch : public CellPreroute {
     ztest::RunResult t = ztest::run({CONVOX, "-Q", "-d", "t.tcl", "cell"}, {{"ICDIR", dir.file("icdir")}}, dir.path());
     ASSERT_EQ(t.status, 0) << t.out << t.err;
     const std::string lefs = data + "Nangate45_tech.lef," + data + "Nangate45_stdcell.lef";
-    ztest::RunResult deck = ztest::run({klayout_path(), "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/lef_rules.drc",
+    ztest::RunResult deck = ztest::run({ztest::installed("klayout"), "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/lef_rules.drc",
                                         "-rd", "lef=" + lefs, "-rd", "def=" + dir.file("routed.def")});
     ASSERT_THAT(deck.out, HasSubstr("\ndone")) << deck.out << deck.err;
     EXPECT_FALSE(std::regex_search(deck.out, std::regex(R"(rule \S+ [1-9])"))) << deck.out;
-    ztest::RunResult nets = ztest::run({klayout_path(), "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/net_check.rb",
+    ztest::RunResult nets = ztest::run({ztest::installed("klayout"), "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/net_check.rb",
                                         "-rd", "lef=" + lefs, "-rd", "def=" + dir.file("routed.def")});
     std::istringstream in(nets.out);
     int judged = 0;
