@@ -64,6 +64,13 @@ int clean_unconnected(int use_files);
 // 10, at most 100, and 2 when that leaves 1 or less.
 int clean_unconnected_cache_limit(long open_files);
 
+// Whether a feed pin of the net is reached by its routing from fewer than
+// two sides.
+bool dangling_net(int net);
+// Removes the net's dangling feed pins with the routing stubs that lead to
+// them, from the planes and from the netlist.
+void dangling_fix_net(int net);
+
 // A read-only pointer-keyed hash table in a file of 64-bit words, mapped on
 // demand; written once and private to the process that wrote it.
 struct YHASHMAP {
