@@ -93,11 +93,11 @@ when "slanted"
   end
   ly.write($out)
 when "flatten"
-  $cells.split(",").each do |spec|
-  file, name = spec.split("@")
+  $cells.split(",").each do |entry|
+  file, name = entry.split("@")
   ly = RBA::Layout.new
   ly.read(file)
-  puts "== #{spec}"
+  puts "== #{entry}"
   each_flat(ly, ly.cell(name)) do |ld, s, t|
     if s.is_text?
       tx = s.text.transformed(t)
