@@ -30,22 +30,6 @@ constexpr const char *kEdit = "icedit";
 
 double user_length(double v) { return Yscale_remove_epsilon(Yscale_in(v)); }
 
-// A net word (a name, else a decimal index); 0 after the message.
-int edit_net(Tcl_Interp *interp, const char *routine, const char *word) {
-  int net = tcl_parse_net(interp, word);
-  Tcl_ResetResult(interp);
-  if (!net) net = atoi(word);
-  if (!net) {
-    Ymessage_print2(YMSG_ERROR, routine, "Could not find net:%s\n", word);
-    return 0;
-  }
-  if (net < 1 || net > numnetsG) {
-    Ymessage_print2(YMSG_ERROR, routine, "Net index is out of bounds:%d\n", net);
-    return 0;
-  }
-  return net;
-}
-
 // The numbers of a point list in user units, converted; false after the
 // list's own error (left in the result).
 bool numbers(Tcl_Interp *interp, const char *list, std::vector<double> &out) {
@@ -181,7 +165,7 @@ int edit_func(ClientData data, Tcl_Interp *interp, int argc, const char *argv[])
   std::vector<double> v;
   if (strcmp(w, "net") == 0) {
     if (argc != 3) return edit_usage(name);
-    const int net = edit_net(interp, name, argv[2]);
+    const int net = pin_net_word(interp, name, argv[2]);
     if (!net) return TCL_ERROR;
     e->net = net;
     return TCL_OK;
@@ -249,7 +233,7 @@ int icedit_usage() {
 }
 
 int add_via(Tcl_Interp *interp, const char *argv[]) {
-  const int net = edit_net(interp, kEdit, argv[2]);
+  const int net = pin_net_word(interp, kEdit, argv[2]);
   if (!net) return TCL_ERROR;
   double x, y;
   if (Tcl_GetDouble(interp, argv[3], &x) != TCL_OK || Tcl_GetDouble(interp, argv[4], &y) != TCL_OK) return TCL_ERROR;
