@@ -10,7 +10,6 @@
 #include "driver.h"
 #include "groute.h"
 #include "model.h"
-#include "placerows.h"
 #include "zsa.h"
 #include "pictrel.h"
 #include "quaddle.h"

@@ -8,7 +8,7 @@
 
 #include "driver.h"
 #include "params.h"
-#include "placerows.h"
+#include "groute.h"
 #include "fhunlap.h"
 #include "model.h"
 #include "native.h"

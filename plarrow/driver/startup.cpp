@@ -10,7 +10,7 @@
 #include "driver.h"
 #include "model.h"
 #include "params.h"
-#include "placerows.h"
+#include "groute.h"
 #include "native.h"
 #include "yfile.h"
 #include "ymessage.h"

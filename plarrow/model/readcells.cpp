@@ -17,7 +17,7 @@
 #include "yprogram.h"
 #include "yrbtree.h"
 #include "yrow.h"
-#include "placerows.h"
+#include "groute.h"
 #include "timing.h"
 
 std::unordered_map<const YMODEL *, PMODEL> pmodelsG;

@@ -179,7 +179,7 @@ TEST_F(PlarrowProgram, DriverCommandsAnswerHelpAndTheirOptions) {
         "puts l=[icnet stringlen]\n");
   auto r = plarrow({"-n", "chip"});
   EXPECT_THAT(r.err, HasSubstr("ERROR[icglobal_route]:Unknown option:3\n"));
-  EXPECT_THAT(r.out, HasSubstr("[icglobal_route]:Global routing is not available in this version.\n"));
+  EXPECT_THAT(r.out, HasSubstr("[icglobal_route]:Global routing past the first Steiner trees is not available in this version.\n"));
   EXPECT_THAT(r.out, HasSubstr("v=1\n"));
   EXPECT_THAT(r.err, HasSubstr("ERROR[icdetail_route]:Unknown option:-bogus\n"));
   EXPECT_THAT(r.out, HasSubstr("[icdetail_route]:Switchbox output is not available in this version.\n"));
