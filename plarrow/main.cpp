@@ -192,6 +192,7 @@ int main(int argc, char **argv) {
   // 19-21. The design, the placement and rows, the timing budgets.
   readcells();
   if (debugG) Ymalloc_dump();
+  init_steiner_model();
   findcost();
   update_scan_chains();
   zsa_execute(1);

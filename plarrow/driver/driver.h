@@ -15,6 +15,7 @@ extern int rmodeG, umodeG, vmodeG;  // routing, user and placement switch words
 extern char *cktNameG;              // the design name, base of every design file
 // A length in user units as the messages and reports print it.
 std::string user_units(double x);
+extern int drawLabelG;              // the drawings carry labels
 extern int dographicsG;             // graphics on (the window is not part of this version)
 extern int feed_alignG, even_placementG, incrementalG, compactG, doDetailRouteG, synthG;
 extern unsigned long randomSeedG;   // from the command line; 0 when not given
@@ -50,6 +51,7 @@ constexpr int UMODE_CORRECT_PLACEMENT = 0x100000;
 constexpr int UMODE_PRE_EQUALIZE = 0x4000000;
 constexpr int UMODE_EQUALIZE = 0x100;
 constexpr int UMODE_WIRED_OR_CYCLES = 0x40000000;
+constexpr int UMODE_NO_CHANNEL_ROOM = 0x10000000;  // channel requirements count as 0
 // Bits of vmodeG.
 constexpr int VMODE_ECO_PLACEMENT = 0x1;
 constexpr int VMODE_ALLOW_ROW_OVERLAP = 0x8;

@@ -23,6 +23,7 @@
 
 int rmodeG, umodeG, vmodeG;
 char *cktNameG;
+int drawLabelG;
 int dographicsG, feed_alignG, even_placementG, incrementalG, compactG, doDetailRouteG, synthG;
 unsigned long randomSeedG;
 char *script_fileG;

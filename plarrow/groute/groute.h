@@ -187,6 +187,8 @@ struct PLACEREAD {
   int line;                // lines read
   int fatal;               // a fatal fault was reported
   int max_row;             // the largest row value of the file
+  int max_row_line;        // the line that gave it
+  const char *file;        // the file's name, for the messages
   int created;             // instances the placement added
   int width_warnings, orient_corrections;
 };
@@ -360,7 +362,14 @@ void output_routing_areas(FILE *out);
 void xdraw_graph();
 void ydraw_graph();
 double set_region_cons(int region, int dir);
+// Frees every region's routing areas; one record's.
 void free_route_areas();
+void free_routing_areas(ROUTEAREAS *areas);
+// Frees the path decks a core-area record keeps.
+void free_core_paths(COREPATHS *paths);
+// The node and edge drawing functions handed to the graph library.
+void draw_rnode(YGRAPHNODE *node, void *data);
+void draw_redge(YGRAPHEDGE *edge, void *data);
 
 // ---------------------------------------------------------------- overlap removal
 

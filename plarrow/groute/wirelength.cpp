@@ -10,6 +10,7 @@
 #include "groute.h"
 #include "ymalloc.h"
 #include "ymessage.h"
+#include "yscale.h"
 #include "yrow.h"
 #include "ytechno.h"
 #include "ytrans.h"

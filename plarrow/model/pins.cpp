@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "fhunlap.h"
 #include "model.h"
 #include "regions.h"
 #include "ytrans.h"

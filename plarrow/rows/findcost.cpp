@@ -73,11 +73,12 @@ void cell_statistics() {
   average_feed_sepG = std::min(average_feed_sepG, 4 * average_pin_sepG);
 }
 
-// The area and pin hooks as the pad placement calls them.
-int core_hook(int kind, double *left, double *bottom, double *right, double *top, int mode) {
-  if (kind != SAPAD_CORE) return 0;
+// The area and pin hooks as the pad placement calls them: the core for
+// kind 0, the pad ring (the core widened by the core-to-pad spaces) for 1.
+int core_hook(int kind, double *left, double *bottom, double *right, double *top, int) {
+  if (kind != SAPAD_CORE && kind != SAPAD_RING) return 0;
   int l, b, r, t;
-  if (!find_core(&l, &b, &r, &t, mode)) return 0;
+  if (!find_core(&l, &b, &r, &t, kind == SAPAD_RING ? 1 : 0)) return 0;
   *left = l, *bottom = b, *right = r, *top = t;
   return 1;
 }
@@ -100,12 +101,14 @@ void read_placement() {
   init_row_far_ends();
   if (!in) return;
   PLACEREAD state{};
+  state.file = name.c_str();
   read_placement_lines(in, &state);
   Yfile_close(in);
   if (state.fatal) fatal_exit("FATAL ERRORS - MUST EXIT\n");
   if (state.max_row > numRowsG) {
     Ymessage_print2(YMSG_ERROR, "findcost", "# rows in placement file:%d != # rows in .con file:%d\n", state.max_row,
                     numRowsG);
+    Ymessage_print2(YMSG_ERROR, nullptr, "\tin file %s line %d\n", name.c_str(), state.max_row_line);
     fatal_exit("Bogus data - cannot continue. All rows must have cells.\n");
   }
   if (state.created) {

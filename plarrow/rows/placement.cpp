@@ -27,6 +27,11 @@ constexpr int kMessageLimit = 100;  // the 100th warning says the rest are silen
 bool row_cell(const YINST *inst) { return base_type(inst->model) <= 64; }
 bool vertical_row(int row) { return barrayG[row]->orient & YBLK_VERTICAL; }
 
+// Where a faulty line is: a line after the message that names the file.
+void where(const PLACEREAD *state, int level = YMSG_ERROR) {
+  Ymessage_print2(level, nullptr, "\tin file %s line %d\n", state->file ? state->file : "-", state->line);
+}
+
 bool parse_number(std::string_view w, double *v) {
   char buffer[64];
   if (w.empty() || w.size() >= sizeof buffer) return false;
@@ -148,6 +153,7 @@ void width_warning(Reader &r, const YINST *inst, int line, double expected, doub
   Ymessage_print2(YMSG_WARNING, "find_cost", "instance:%s does not have proper width on line:%d\n", inst->name, line);
   Ymessage_print2(YMSG_WARNING, nullptr, "expected:%s ", Yscale_out_string(a, expected, 0));
   Ymessage_print2(YMSG_WARNING, nullptr, "got:%s\n", Yscale_out_string(b, got, 0));
+  where(r.state, YMSG_WARNING);
 }
 
 int check_orient(Reader &r, const YINST *inst, int orient, int row) {
@@ -176,6 +182,7 @@ YINST *line_instance(Reader &r, const PLACELINE &p, int format) {
     YMODEL *m = Ystructure_model_find(model.c_str());
     if (!m) {
       Ymessage_print2(YMSG_ERROR, "findcost", "instance :%s not in .ckt description\n", name.c_str());
+      where(r.state);
       return nullptr;
     }
     if ((rmodeG & RMODE_IGNORE_FEEDS) && base_type(m) == YMODEL_FEED && name.compare(0, 8, "FHSPACER")) return nullptr;
@@ -185,6 +192,7 @@ YINST *line_instance(Reader &r, const PLACELINE &p, int format) {
     if (inst) return inst;
     if (name.compare(0, 6, "fhfeed")) {
       Ymessage_print2(YMSG_ERROR, "findcost", "instance :%s not in .ckt description\n", name.c_str());
+      where(r.state);
       return nullptr;
     }
     if (rmodeG & RMODE_IGNORE_FEEDS) return nullptr;
@@ -240,7 +248,7 @@ void place_line(Reader &r, const PLACELINE &p, int format) {
   if (!inst) return;
   double left = Yscale_in(p.left), bottom = Yscale_in(p.bottom), right = Yscale_in(p.right), top = Yscale_in(p.top);
   int row = p.row, orient = p.orient;
-  r.state->max_row = std::max(r.state->max_row, p.row);
+  if (p.row > r.state->max_row) r.state->max_row = p.row, r.state->max_row_line = r.state->line;
   bool bogus = orient < 0 || orient > 7;
   if (row_cell(inst)) {
     int x = static_cast<int>((left + right) / 2), y = static_cast<int>((bottom + top) / 2);
@@ -248,6 +256,7 @@ void place_line(Reader &r, const PLACELINE &p, int format) {
     if (row < 1 || row > numRowsG) {
       Ymessage_print2(YMSG_ERROR, "find_cost", "instance has improper row assignment:%d since numrows = %d\n", row,
                       numRowsG);
+      where(r.state);
       r.state->fatal = 1;
     } else {
       double got = vertical_row(row) ? top - bottom : right - left;
@@ -272,6 +281,7 @@ void place_line(Reader &r, const PLACELINE &p, int format) {
   if (base_type(inst->model) == YMODEL_PAD) place_pad(inst, (left + right) / 2, (bottom + top) / 2, p.row);
   if (bogus) {
     Ymessage_print2(YMSG_ERROR, "findcost", "Instance:%s has bogus orientation:%d\n", inst->name, p.orient);
+    where(r.state);
     r.state->fatal = 1;
   }
 }
@@ -283,7 +293,12 @@ void read_placement_lines(FILE *in, PLACEREAD *state) {
   r.rows.build();
   char *buffer = nullptr;
   size_t room = 0;
-  int format = input_formatG == 1 ? 1 : 2;
+  if (input_formatG != 1 && input_formatG != 2) {
+    Ymessage_print2(YMSG_ERROR, "findcost", "input_format:%d is neither 1 nor 2. Placement not read.\n", input_formatG);
+    state->fatal = 1;
+    return;
+  }
+  int format = input_formatG;
   for (ssize_t got; (got = getline(&buffer, &room, in)) >= 0;) {
     state->line++;
     PLACELINE p;
@@ -291,6 +306,7 @@ void read_placement_lines(FILE *in, PLACEREAD *state) {
     if (kind == PLACE_EMPTY) continue;
     if (kind == PLACE_SYNTAX) {
       Ymessage_print2(YMSG_ERROR, "findcost", "Syntax error on line:%d\n", state->line);
+      where(state);
       continue;
     }
     place_line(r, p, format);

@@ -86,7 +86,7 @@ int find_source_target(int net, YRBTREE **sources, YRBTREE **targets);
 
 // The shared spanning-tree object, over the router pins' locations
 // (RouterGpin::x, y) when a net is too large for the distance matrix.
-void router_mst_location(YGPIN *pin, double *x, double *y);
+inline void router_mst_location(YGPIN *pin, double *x, double *y) { *x = rpin(pin)->x, *y = rpin(pin)->y; }
 inline void mst_init(int capacity, MstTradeoff tradeoff) { mst_init(capacity, tradeoff, router_mst_location); }
 
 // ---------------------------------------------------------------- subnets from spanning trees

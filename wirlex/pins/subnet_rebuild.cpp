@@ -51,10 +51,6 @@ int max_net_pins() {
 
 }  // namespace
 
-void router_mst_location(YGPIN *pin, double *x, double *y) {
-  *x = rpin(pin)->x, *y = rpin(pin)->y;
-}
-
 int pin_location(YGPIN *pin) {
   RouterGpin *g = rpin(pin);
   g->x = g->y = 0;
