@@ -162,9 +162,11 @@ int adjust_area(const RREGION *r, YRECT *area, int nb, bool shared, bool horizon
     Ymessage_print2(YMSG_ERROR, routine, "Wrong direction for common edge for region:%d\n", r->index);
     return 0;
   }
+  // A channel without a requirement keeps 2 units for every area next to
+  // it, a shared one too: the floor comes before the halving.
   double w = channel_need(n, horizontal ? DIR_X : DIR_Y);
-  if (shared) w = half_channel(w);
   if (w <= 0) w = 2.0;
+  if (shared) w = half_channel(w);
   switch (side) {
     case 'E': area->x2 = area->x1 + w; break;
     case 'W': area->x1 = area->x2 - w; break;

@@ -314,18 +314,43 @@ std::string areas_of(int region) {
   return out;
 }
 
-// Two rows with a channel 9 high between them: each row keeps 5 of it.
+// Two rows with a channel 9 high between them: each row keeps 5 of it (9 x
+// 0.5 + 0.5), the areas relative to the centre of the row's box; the io
+// regions beside the rows and the channels between a row and the pad ring
+// are the row's alone.  The tile lines size the areas by the channels'
+// requirements: none here, so 2 units each, a shared channel's half too.
 TEST(RegionCompaction, RoutingAreasShareAChannelAndGiveTheTileLines) {
   RegionFixture f;
   f.row(10, 10, 150, 20);
   f.row(10, 29, 150, 40);
   ztest::captured([] { setup_routing_regions(); });
   int row1 = region_of_type(REGION_ROW, 1), row2 = region_of_type(REGION_ROW, 2);
-  EXPECT_EQ(areas_of(row1), "");
-  EXPECT_EQ(areas_of(row2), "");
-  EXPECT_EQ(ztest::written([](std::FILE *fp) { output_routing_areas(fp); }), "");
+  EXPECT_EQ(areas_of(row1),
+            "h1 -82 -17 -70 87 nb 9\nh2 70 -17 122 87 nb 10\nv1 -70 5 70 10 nb 3 shared\nv2 -70 -17 70 -5 nb 1\n");
+  // The centre of 29..40 rounds to 35.
+  EXPECT_EQ(areas_of(row2),
+            "h1 -82 -37 -70 67 nb 9\nh2 70 -37 122 67 nb 10\nv1 -70 5 70 67 nb 5\nv2 -70 -11 70 -6 nb 3 shared\n");
+  EXPECT_EQ(ztest::written([](std::FILE *fp) { output_routing_areas(fp); }),
+            "row 1 xc 80 yc 15 l -72 b -17 r -70 t 87 side W\n"
+            "row 1 xc 80 yc 15 l 70 b -17 r 72 t 87 side E\n"
+            "row 1 xc 80 yc 15 l -70 b 5 r 70 t 7 side N\n"
+            "row 1 xc 80 yc 15 l -70 b -7 r 70 t -5 side S\n"
+            "row 2 xc 80 yc 35 l -72 b -37 r -70 t 68 side W\n"
+            "row 2 xc 80 yc 35 l 70 b -37 r 72 t 68 side E\n"
+            "row 2 xc 80 yc 35 l -70 b 6 r 70 t 8 side N\n"
+            "row 2 xc 80 yc 35 l -70 b -8 r 70 t -6 side S\n");
+  // A requirement of 9 in the shared channel gives each row 5 of it.
+  regionsG[find_region(80, 25, 0)]->chan_height = 9;
+  std::string lines = ztest::written([](std::FILE *fp) { output_routing_areas(fp); });
+  EXPECT_NE(lines.find("row 1 xc 80 yc 15 l -70 b 5 r 70 t 10 side N\n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("row 2 xc 80 yc 35 l -70 b -11 r 70 t -6 side S\n"), std::string::npos) << lines;
 }
 
+// The core: x the left io, a row, the io and the macro and the io beside
+// it (2 + 140 + 2 + 20 + 2), both rows' paths the longest; y the macro
+// between the io regions below and above it (2 + 50 + 2).  The longest x
+// paths mark their regions on the vertical layer (4), the y path on the
+// horizontal one (0x20); the bottom channel's path (10) is not critical.
 TEST(RegionCompaction, CoreAreaMarksTheCriticalRegions) {
   RegionFixture f;
   f.row(10, 10, 150, 20);
@@ -333,21 +358,31 @@ TEST(RegionCompaction, CoreAreaMarksTheCriticalRegions) {
   f.macro(170, 10, 190, 60);
   ztest::captured([] { setup_routing_regions(); });
   COREPATHS paths{};
-  std::string out = ztest::captured([&] { calc_core_area(&paths); });
-  EXPECT_EQ(out, "");
-  EXPECT_EQ(paths.xextent, 0);
-  EXPECT_EQ(paths.yextent, 0);
-  EXPECT_EQ(paths.ncritx, 0);
-  EXPECT_EQ(paths.ncrity, 0);
+  EXPECT_EQ(ztest::captured([&] { calc_core_area(&paths); }), "");
+  EXPECT_EQ(paths.xextent, 166);
+  EXPECT_EQ(paths.yextent, 54);
+  EXPECT_EQ(paths.ncritx, 2);
+  EXPECT_EQ(paths.ncrity, 1);
+  EXPECT_GE(paths.nx, 3);
   std::string marks;
   for (int i = 1; i <= num_regsG; i++)
     marks += std::to_string(i) + ":" + std::to_string(regionsG[i]->layer_flags[1]) + "," +
              std::to_string(regionsG[i]->layer_flags[2]) + " ";
-  EXPECT_EQ(marks, "");
+  EXPECT_EQ(marks, "1:0,0 2:0,4 3:0,0 4:0,4 5:0,0 6:0,0 7:0,0 8:0,0 9:0,4 10:0,0 11:32,0 12:0,0 13:0,4 14:32,4 15:0,4 "
+                   "16:0,0 17:32,0 18:0,0 19:0,0 ");
+  // Sizes unchanged: no smaller area.  A channel required 12 high in the
+  // x paths' way makes no difference to x but one on the y path does.
   EXPECT_EQ(chip_area_reduction(&paths), 0);
+  EXPECT_EQ(paths.xextent, 166);
+  regionsG[11]->chan_height = 12;
+  EXPECT_EQ(chip_area_reduction(&paths), 0);
+  EXPECT_EQ(paths.yextent, 64);
   free_core_paths(&paths);
 }
 
+// Overlapping rows and a macro pushed apart by the area graphs: no two
+// overlap, each keeps 2 units of every channel beside it plus the spacing
+// of 2, and the macro's instance sits at the centre of its region.
 TEST(RegionCompaction, ForcedCompactionCentresTheMacroOnItsRegions) {
   RegionFixture f;
   f.row(10, 10, 150, 20);
@@ -355,13 +390,21 @@ TEST(RegionCompaction, ForcedCompactionCentresTheMacroOnItsRegions) {
   YINST *m = f.macro(170, 10, 190, 60);
   ztest::captured([] { setup_routing_regions(); });
   compact_init();
-  std::string out = ztest::captured([] { compact_variable_area(); });
-  EXPECT_EQ(out, "");
-  int macro = region_of_type(REGION_MACRO, 1);
-  const RREGION *r = regionsG[macro];
-  EXPECT_EQ(m->x, (r->x1 + r->x2) / 2);
-  EXPECT_EQ(m->y, (r->y1 + r->y2) / 2);
-  EXPECT_EQ(RegionFixture::table(), "");
+  EXPECT_EQ(ztest::captured([] { compact_variable_area(); }), "");
+  const RREGION *r1 = regionsG[region_of_type(REGION_ROW, 1)], *r2 = regionsG[region_of_type(REGION_ROW, 2)];
+  const RREGION *mr = regionsG[region_of_type(REGION_MACRO, 1)];
+  EXPECT_EQ(m->x, (mr->x1 + mr->x2) / 2);
+  EXPECT_EQ(m->y, (mr->y1 + mr->y2) / 2);
+  // Origin 0, the left io area 2: the rows start at 2.
+  EXPECT_EQ(r1->x1, 2);
+  EXPECT_EQ(r2->x1, 2);
+  EXPECT_EQ(r1->x2 - r1->x1, 140);
+  // Between the rows: row 1's half (2), the spacing (2), row 2's half (2).
+  EXPECT_EQ(r2->y1 - r1->y2, 6);
+  // Between the rows and the macro: the rows' east area, the spacing, the
+  // macro's west area.
+  EXPECT_EQ(mr->x1 - r1->x2, 6);
+  EXPECT_EQ(mr->x2 - mr->x1, 20);
 }
 
 }  // namespace
