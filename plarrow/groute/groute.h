@@ -200,6 +200,8 @@ struct PINLINE {
   double x, y;     // user units
 };
 int parse_pin_line(std::string_view line, PINLINE *out);
+// Whether a coordinate in internal units can be kept as an int.
+inline bool internal_coordinate(double v) { return v > -2147483648.0 && v < 2147483647.0; }
 // Reads every line of an open placement file and places its instances.
 void read_placement_lines(FILE *in, PLACEREAD *state);
 // The placement file findcost reads (the table of its modes).

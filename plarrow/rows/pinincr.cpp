@@ -142,7 +142,7 @@ int parse_pin_line(std::string_view line, PINLINE *out) {
     return end == buffer + s.size() && std::isfinite(*v);
   };
   double seq;
-  if (!number(w[1], &seq) || seq != static_cast<int>(seq)) return PLACE_SYNTAX;
+  if (!number(w[1], &seq) || !internal_coordinate(seq) || seq != static_cast<int>(seq)) return PLACE_SYNTAX;
   out->seq = static_cast<int>(seq);
   if (!number(w[n - 5], &out->x) || !number(w[n - 4], &out->y)) return PLACE_SYNTAX;
   return PLACE_LINE;
@@ -173,6 +173,10 @@ void read_pin_file() {
       continue;
     }
     if (net->flags & 0x08) continue;
+    if (!internal_coordinate(Yscale_in(p.x)) || !internal_coordinate(Yscale_in(p.y))) {
+      Ymessage_print2(YMSG_ERROR, "read_pin_file", "Coordinate out of range on line:%d\n", line);
+      continue;
+    }
     PINCR r;
     r.inst = p.inst, r.model = p.model, r.pin = p.pin, r.has_model = p.has_model, r.seq = p.seq;
     r.x = round_away(Yscale_in(p.x)), r.y = round_away(Yscale_in(p.y));

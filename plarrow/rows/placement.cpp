@@ -244,9 +244,15 @@ void place_pad(const YINST *inst, double x, double y, int row) {
 }
 
 void place_line(Reader &r, const PLACELINE &p, int format) {
+  double left = Yscale_in(p.left), bottom = Yscale_in(p.bottom), right = Yscale_in(p.right), top = Yscale_in(p.top);
+  for (double v : {left, bottom, right, top})
+    if (!internal_coordinate(v)) {
+      Ymessage_print2(YMSG_ERROR, "findcost", "Coordinate out of range on line:%d\n", r.state->line);
+      where(r.state);
+      return;
+    }
   YINST *inst = line_instance(r, p, format);
   if (!inst) return;
-  double left = Yscale_in(p.left), bottom = Yscale_in(p.bottom), right = Yscale_in(p.right), top = Yscale_in(p.top);
   int row = p.row, orient = p.orient;
   if (p.row > r.state->max_row) r.state->max_row = p.row, r.state->max_row_line = r.state->line;
   bool bogus = orient < 0 || orient > 7;
