@@ -4,6 +4,7 @@
 // inside one macro.
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 #include "groute.h"
@@ -78,18 +79,29 @@ bool meets(const YRECT &a, const YRECT &b) {
 
 struct AreaBuild {
   ICCOMPACT *c;
-  // The keys of a region's nodes: region node and its areas.
-  AREAKEY *key(int region, int index) {
-    AREAKEY k{region, index};
-    YGRAPHNODE *n = Ygraph_nodeFind(c->graph[DIR_X], &k);
-    return n ? static_cast<AREAKEY *>(n->data) : nullptr;
-  }
+  // Node number of every region's own node; its areas follow it.
+  std::unordered_map<int, int> first;
+
   YGRAPHNODE *node(int dir, int region, int index) {
+    YGRAPH *g = c->graph[dir];
+    auto it = first.find(region);
+    if (it != first.end()) {
+      int n = it->second + index;
+      if (index >= 0 && n <= g->num_nodes) {
+        auto *k = static_cast<AREAKEY *>(g->nodes[n]->data);
+        if (k && k->region == region && k->index == index) return g->nodes[n];
+      }
+    }
     AREAKEY k{region, index};
-    return Ygraph_nodeFind(c->graph[dir], &k);
+    return Ygraph_nodeFind(g, &k);
   }
   void edge(int dir, int r1, int i1, int r2, int i2, double w) {
-    ICcompact_add_area_edge(c->graph[dir], r1, i1, r2, i2, w);
+    YGRAPHNODE *n1 = node(dir, r1, i1), *n2 = node(dir, r2, i2);
+    if (!n1 || !n2) {
+      Ymessage_print(YMSG_ERROR, "ICcompact_add_area_edge", "Can't find nodes of graph.\n");
+      return;
+    }
+    if (n1 != n2) Ygraph_edgeInsertByNodes(c->graph[dir], nullptr, w, n1, n2);
   }
   void ledge(int dir, int r1, int i1, int r2, int i2, double w) {
     YGRAPHNODE *a = node(dir, r1, i1), *b = node(dir, r2, i2);
@@ -223,9 +235,21 @@ ICCOMPACT *ICcompact_area(YTILEPLANE *regions, COMPACT_NODE_FUNC, double xorigin
   // The row and macro boxes, and their transpose.
   YTILEPLANE *plane = _Ytile_init(nullptr, 0, 0, 0), *tplane = _Ytile_init(nullptr, 0, 0, 0);
   YRECT all{kEnumLow, kEnumLow, kEnumHigh, kEnumHigh};
+  std::vector<RREGION *> boxes;
+  YRECT extent{kEnumHigh, kEnumHigh, kEnumLow, kEnumLow};
   for (YTILE *t = Ytile_enumerate(regions, &all, nullptr); t; t = Ytile_enumerate(regions, &all, t)) {
     RREGION *r = tile_region(t);
     if (!row_or_macro(r)) continue;
+    boxes.push_back(r);
+    extent = {std::min(extent.x1, r->x1), std::min(extent.y1, r->y1), std::max(extent.x2, r->x2),
+              std::max(extent.y2, r->y2)};
+  }
+  if (extent.x1 < extent.x2 && extent.y1 < extent.y2) {
+    YRECT swapped{extent.y1, extent.x1, extent.y2, extent.x2};
+    Ytile_expect_area(plane, &extent);
+    Ytile_expect_area(tplane, &swapped);
+  }
+  for (RREGION *r : boxes) {
     YRECT box{r->x1, r->y1, r->x2, r->y2}, swapped{r->y1, r->x1, r->y2, r->x2};
     Ytile_add(plane, &box, r);
     Ytile_add(tplane, &swapped, r);
@@ -251,16 +275,17 @@ ICCOMPACT *ICcompact_area(YTILEPLANE *regions, COMPACT_NODE_FUNC, double xorigin
     *k = AREAKEY{region, index};
     return k;
   };
+  AreaBuild b{c, {}};
   for (YTILE *t : tiles) {
     RREGION *r = tile_region(t);
     int areas = r->areas ? r->areas->nh + r->areas->nv : 0;
     for (int i = 0; i <= areas; i++) {
       AREAKEY *k = add_key(r->index, i);
-      Ygraph_nodeInsert(c->graph[DIR_X], k);
+      YGRAPHNODE *n = Ygraph_nodeInsert(c->graph[DIR_X], k);
       Ygraph_nodeInsert(c->graph[DIR_Y], k);
+      if (i == 0 && n) b.first.emplace(r->index, n->number);
     }
   }
-  AreaBuild b{c};
   // Gaps and abutments along x; along y on the transposed plane.
   for (int dir : {DIR_X, DIR_Y}) {
     bool x = dir == DIR_X;

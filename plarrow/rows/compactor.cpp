@@ -27,25 +27,128 @@ bool bad_dir(int dir, const char *routine) {
   return true;
 }
 
-// One relaxation pass of the left edges on V (forward) or B (backward);
-// true when a value changed.  `changed` collects the nodes raised.
-bool relax_left_edges(ICCOMPACT *c, int dir, bool forward, std::vector<int> *changed) {
+// The left edges of one direction in the set's order (their rank), with
+// the ranks of the edges leaving and entering every node.
+struct LedgeIndex {
+  std::vector<int> from, to;
+  std::vector<double> weight;
+  std::vector<int> out_start, out_rank, in_start, in_rank;  // per node, CSR
+
+  LedgeIndex(const ICCOMPACT *c, int dir) {
+    int nodes = nodes_of(c->graph[dir]);
+    for (const auto &[key, e] : *c->ledges[dir]) {
+      from.push_back(e->from->number), to.push_back(e->to->number), weight.push_back(e->weight);
+    }
+    index(from, nodes, out_start, out_rank);
+    index(to, nodes, in_start, in_rank);
+  }
+  int size() const { return static_cast<int>(from.size()); }
+
+ private:
+  static void index(const std::vector<int> &ends, int nodes, std::vector<int> &start, std::vector<int> &rank) {
+    start.assign(nodes + 2, 0);
+    for (int n : ends) start[n + 1]++;
+    for (int i = 1; i <= nodes + 1; i++) start[i] += start[i - 1];
+    rank.resize(ends.size());
+    std::vector<int> fill(start.begin(), start.end() - 1);
+    for (int r = 0; r < static_cast<int>(ends.size()); r++) rank[fill[ends[r]]++] = r;
+  }
+};
+
+// One relaxation pass of all left edges on V (forward) or B (backward);
+// true when a value changed.
+bool relax_left_edges(ICCOMPACT *c, int dir, bool forward, const LedgeIndex &ix) {
   bool any = false;
   double *V = c->V[dir], *B = c->B[dir];
-  for (const auto &[from, e] : *c->ledges[dir]) {
-    int a = e->from->number, b = e->to->number;
+  for (int r = 0; r < ix.size(); r++) {
+    int a = ix.from[r], b = ix.to[r];
+    double w = ix.weight[r];
     if (forward) {
-      if (V[b] < V[a] + e->weight) {
-        V[b] = V[a] + e->weight, any = true;
-        if (changed) changed->push_back(b);
-      }
-    } else if (B[a] < B[b] + e->weight) {
-      B[a] = B[b] + e->weight, any = true;
-      if (changed) changed->push_back(a);
+      if (V[b] < V[a] + w) V[b] = V[a] + w, any = true;
+    } else if (B[a] < B[b] + w) {
+      B[a] = B[b] + w, any = true;
     }
   }
   return any;
 }
+
+// The same passes while the slack is spread, visiting only the edges that
+// can fire: an edge left satisfied stays so until one of its end values
+// moves.  The pending edges are visited in rank order; an edge woken by a
+// change at a lower rank is visited later in the same pass, one woken at
+// the same or a higher rank waits for the next pass, exactly as a full
+// pass in the set's order would see them.
+class LedgeRelaxer {
+ public:
+  LedgeRelaxer(ICCOMPACT *c, int dir, bool forward, const LedgeIndex &ix)
+      : c_(c), dir_(dir), forward_(forward), ix_(ix), pending_mark_(ix.size(), 1), heap_mark_(ix.size(), 0) {
+    for (int r = 0; r < ix.size(); r++) pending_.push_back(r);  // nothing is known to hold yet
+  }
+
+  // The node's value moved by push: the edges it can now violate.
+  void raised(int n) {
+    if (forward_) wake(ix_.out_start, ix_.out_rank, n, -1);
+    else wake(ix_.in_start, ix_.in_rank, n, -1);
+  }
+  // The node was placed anew (either value may have gone down).
+  void moved(int n) {
+    wake(ix_.out_start, ix_.out_rank, n, -1);
+    wake(ix_.in_start, ix_.in_rank, n, -1);
+  }
+
+  bool pass(std::vector<int> *raised_nodes) {
+    std::vector<int> heap;
+    heap.swap(pending_);
+    for (int r : heap) pending_mark_[r] = 0, heap_mark_[r] = 1;
+    std::make_heap(heap.begin(), heap.end(), std::greater<int>());
+    heap_ = &heap;
+    bool any = false;
+    double *V = c_->V[dir_], *B = c_->B[dir_];
+    while (!heap.empty()) {
+      std::pop_heap(heap.begin(), heap.end(), std::greater<int>());
+      int r = heap.back();
+      heap.pop_back();
+      heap_mark_[r] = 0;
+      int a = ix_.from[r], b = ix_.to[r];
+      double w = ix_.weight[r];
+      if (forward_) {
+        if (V[b] < V[a] + w) {
+          V[b] = V[a] + w, any = true;
+          raised_nodes->push_back(b);
+          wake(ix_.out_start, ix_.out_rank, b, r);
+        }
+      } else if (B[a] < B[b] + w) {
+        B[a] = B[b] + w, any = true;
+        raised_nodes->push_back(a);
+        wake(ix_.in_start, ix_.in_rank, a, r);
+      }
+    }
+    heap_ = nullptr;
+    return any;
+  }
+
+ private:
+  // Edges of node n: those above `at` join the running pass, the others
+  // (all of them outside a pass) wait for the next one.
+  void wake(const std::vector<int> &start, const std::vector<int> &rank, int n, int at) {
+    for (int k = start[n]; k < start[n + 1]; k++) {
+      int r = rank[k];
+      if (heap_ && r > at) {
+        if (!heap_mark_[r]) heap_mark_[r] = 1, heap_->push_back(r), std::push_heap(heap_->begin(), heap_->end(), std::greater<int>());
+      } else if (!pending_mark_[r]) {
+        pending_mark_[r] = 1, pending_.push_back(r);
+      }
+    }
+  }
+
+  ICCOMPACT *c_;
+  int dir_;
+  bool forward_;
+  const LedgeIndex &ix_;
+  std::vector<int> pending_;
+  std::vector<char> pending_mark_, heap_mark_;
+  std::vector<int> *heap_ = nullptr;
+};
 
 // A topological pass from the source (forward) or the sink (backward).
 void longest_pass(ICCOMPACT *c, int dir, bool forward) {
@@ -78,12 +181,12 @@ void longest_pass(ICCOMPACT *c, int dir, bool forward) {
 
 // Longest paths with the left edges: passes repeat while a relaxation
 // raises a value, at most one more time than there are left edges.
-void longest_paths(ICCOMPACT *c, int dir, bool forward) {
-  int limit = static_cast<int>(c->ledges[dir]->size());
+void longest_paths(ICCOMPACT *c, int dir, bool forward, const LedgeIndex &ix) {
+  int limit = ix.size();
   for (int passes = 0;;) {
     longest_pass(c, dir, forward);
-    if (c->ledges[dir]->empty()) return;
-    bool changed = relax_left_edges(c, dir, forward, nullptr);
+    if (ix.size() == 0) return;
+    bool changed = relax_left_edges(c, dir, forward, ix);
     if (!changed) return;
     if (++passes > limit) {
       Ymessage_print(YMSG_ERROR, "compact", "Inconsistent constraints\n");
@@ -140,16 +243,16 @@ void queue_node(ICCOMPACT *c, int dir, int n, double total, SlackQueue &q) {
   if (s < 2147483647.0) q.push({s, n});
 }
 
-bool is_ledge_from(const ICCOMPACT *c, int dir, int n) { return c->ledges[dir]->count(n) > 0; }
 
-void distribute_slack(ICCOMPACT *c, int dir, double total) {
+void distribute_slack(ICCOMPACT *c, int dir, double total, const LedgeIndex &ix) {
   YGRAPH *g = c->graph[dir];
   double *V = c->V[dir], *B = c->B[dir];
   int *done = c->scratch;
   int count = nodes_of(g);
   for (int i = 1; i <= count; i++) done[i] = 0;
-  int repairs = std::max(1, static_cast<int>(c->ledges[dir]->size()));
-  bool has_ledges = !c->ledges[dir]->empty();
+  int repairs = std::max(1, ix.size());
+  bool has_ledges = ix.size() > 0;
+  LedgeRelaxer relax_v(c, dir, true, ix), relax_b(c, dir, false, ix);
   SlackQueue queue;
   for (int i = 1; i <= count; i++) queue_node(c, dir, i, total, queue);
   std::vector<int> chain, raised;
@@ -171,15 +274,17 @@ void distribute_slack(ICCOMPACT *c, int dir, double total) {
         if (!next) break;
         chain.push_back(next), n = next;
       }
+      std::vector<int> before;
       for (int n = q;;) {
         int prev = 0;
         for (int k = 1; k <= g->nodes[n]->nback && !prev; k++)
           if (same(g->nodes[n]->back[k]->node1->number)) prev = g->nodes[n]->back[k]->node1->number;
         if (!prev) break;
-        chain.insert(chain.begin(), prev), n = prev;
+        before.push_back(prev), n = prev;
       }
+      chain.insert(chain.begin(), before.rbegin(), before.rend());
       int len = static_cast<int>(chain.size()), from_ledges = 0;
-      for (int n : chain) from_ledges += is_ledge_from(c, dir, n);
+      for (int n : chain) from_ledges += ix.out_start[n + 1] > ix.out_start[n];
       double step = len - from_ledges > 1 ? static_cast<double>(static_cast<long>(s) / (len - from_ledges + 1)) : s * 0.5;
       bool first_set = false;
       for (int k = 0; k < len; k++) {
@@ -192,21 +297,27 @@ void distribute_slack(ICCOMPACT *c, int dir, double total) {
         if (pos != latest) last = n;
         V[n] = pos, B[n] = total - pos;
         done[n] = 1;
+        relax_v.moved(n), relax_b.moved(n);
       }
     }
     for (int pass = 0; pass < repairs; pass++) {
       raised.clear();
       if (!chain.empty()) {
         for (int n : chain) push(c, dir, n, true, &raised);
-        for (auto it = chain.rbegin(); it != chain.rend(); ++it) push(c, dir, *it, false, &raised);
       } else {
         push(c, dir, first, true, &raised);
+      }
+      size_t forward_raised = raised.size();
+      if (!chain.empty()) {
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) push(c, dir, *it, false, &raised);
+      } else {
         push(c, dir, last, false, &raised);
       }
       bool changed = false;
       if (has_ledges) {
-        changed |= relax_left_edges(c, dir, true, &raised);
-        changed |= relax_left_edges(c, dir, false, &raised);
+        for (size_t k = 0; k < raised.size(); k++) (k < forward_raised ? relax_v : relax_b).raised(raised[k]);
+        changed |= relax_v.pass(&raised);
+        changed |= relax_b.pass(&raised);
       }
       std::sort(raised.begin(), raised.end());
       raised.erase(std::unique(raised.begin(), raised.end()), raised.end());
@@ -226,12 +337,13 @@ double compute(ICCOMPACT *c, int dir, int distribute) {
   int s = c->source[dir]->number, t = c->sink[dir]->number;
   V[s] = c->origin[dir];
   c->pred[dir][s] = s;
-  longest_paths(c, dir, true);
+  LedgeIndex ix(c, dir);
+  longest_paths(c, dir, true, ix);
   double extent = V[t];
   B[t] = 0;
   c->succ[dir][t] = t;
-  longest_paths(c, dir, false);
-  if (distribute) distribute_slack(c, dir, extent);
+  longest_paths(c, dir, false, ix);
+  if (distribute) distribute_slack(c, dir, extent, ix);
   return extent;
 }
 

@@ -143,9 +143,10 @@ TEST(Compactor, PositionsAndInconsistencyMatchScipyBellmanFord) {
     bool inconsistent = out.find("Inconsistent constraints") != std::string::npos;
     EXPECT_EQ(inconsistent, k.cycle) << k.name << "\n" << out;
     cycles += k.cycle;
-    if (!k.cycle)
+    if (!k.cycle) {
       for (int i = 1; i <= k.n; i++)
         EXPECT_EQ(ICcompact_ValueByNode(c, nodes[i], DIR_X), k.want[i - 1]) << k.name << " node " << i;
+    }
     ICcompact_free(c);
   }
   EXPECT_GT(cycles, 5);
