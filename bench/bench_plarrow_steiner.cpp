@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -41,6 +42,7 @@ struct RowDesign {
     dir = name;
     write();
   }
+  ~RowDesign() { std::filesystem::remove_all(dir); }
   std::string cell(int r, int k) const { return "c" + std::to_string(r) + "_" + std::to_string(k); }
   void write() const {
     const std::string data = BENCH_DATA_DIR "/plarrow/";

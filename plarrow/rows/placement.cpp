@@ -140,6 +140,7 @@ struct Reader {
   RowIndex rows;
   double cells_left = 0, cells_right = 0;  // of the row cells read so far
   bool cells_seen = false;
+  std::string name;  // the line's instance name, its room kept from line to line
 };
 
 void width_warning(Reader &r, const YINST *inst, int line, double expected, double got) {
@@ -170,7 +171,8 @@ int check_orient(Reader &r, const YINST *inst, int orient, int row) {
 // The instance of a line, made when the placement names one the circuit
 // lacks and may add; null when the line is skipped.
 YINST *line_instance(Reader &r, const PLACELINE &p, int format) {
-  std::string name(p.name);
+  std::string &name = r.name;
+  name.assign(p.name);
   YINST *inst = Ystructure_inst_find(name.c_str());
   if (format != 1) {
     if (!name.compare(0, 8, "FHEXCEPT")) return nullptr;
