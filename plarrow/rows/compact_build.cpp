@@ -199,34 +199,35 @@ ICCOMPACT *ICcompact_build_fixed(YTILEPLANE *plane, COMPACT_NODE_FUNC node_fn, C
   return c;
 }
 
-YGRAPHEDGE *ICcompact_add_area_edge(YGRAPH *graph, int r1, int i1, int r2, int i2, double weight) {
+namespace {
+
+// The nodes of two area keys; false, with the message, when one is missing.
+bool area_nodes(YGRAPH *graph, int r1, int i1, int r2, int i2, const char *routine, YGRAPHNODE **n1,
+                YGRAPHNODE **n2) {
   AREAKEY a{r1, i1}, b{r2, i2};
-  YGRAPHNODE *n1 = Ygraph_nodeFind(graph, &a), *n2 = Ygraph_nodeFind(graph, &b);
-  if (!n1 || !n2) {
-    Ymessage_print(YMSG_ERROR, "ICcompact_add_area_edge", "Can't find nodes of graph.\n");
-    return nullptr;
-  }
-  if (n1 == n2) return nullptr;
+  *n1 = Ygraph_nodeFind(graph, &a), *n2 = Ygraph_nodeFind(graph, &b);
+  if (*n1 && *n2) return true;
+  Ymessage_print(YMSG_ERROR, routine, "Can't find nodes of graph.\n");
+  return false;
+}
+
+}  // namespace
+
+YGRAPHEDGE *ICcompact_add_area_edge(YGRAPH *graph, int r1, int i1, int r2, int i2, double weight) {
+  YGRAPHNODE *n1, *n2;
+  if (!area_nodes(graph, r1, i1, r2, i2, "ICcompact_add_area_edge", &n1, &n2) || n1 == n2) return nullptr;
   return Ygraph_edgeInsertByNodes(graph, nullptr, weight, n1, n2);
 }
 
 YGRAPHEDGE *ICcompact_find_area_edge(YGRAPH *graph, int r1, int i1, int r2, int i2) {
-  AREAKEY a{r1, i1}, b{r2, i2};
-  YGRAPHNODE *n1 = Ygraph_nodeFind(graph, &a), *n2 = Ygraph_nodeFind(graph, &b);
-  if (!n1 || !n2) {
-    Ymessage_print(YMSG_ERROR, "ICcompact_find_area_edge", "Can't find nodes of graph.\n");
-    return nullptr;
-  }
+  YGRAPHNODE *n1, *n2;
+  if (!area_nodes(graph, r1, i1, r2, i2, "ICcompact_find_area_edge", &n1, &n2)) return nullptr;
   return Ygraph_edgeFindByNodes(graph, n1, n2);
 }
 
 LEFTEDGE *ICcompact_find_area_ledge(YGRAPH *graph, LEDGESET *ledges, int r1, int i1, int r2, int i2) {
-  AREAKEY a{r1, i1}, b{r2, i2};
-  YGRAPHNODE *n1 = Ygraph_nodeFind(graph, &a), *n2 = Ygraph_nodeFind(graph, &b);
-  if (!n1 || !n2) {
-    Ymessage_print(YMSG_ERROR, "ICcompact_find_area_ledge", "Can't find nodes of graph.\n");
-    return nullptr;
-  }
+  YGRAPHNODE *n1, *n2;
+  if (!area_nodes(graph, r1, i1, r2, i2, "ICcompact_find_area_ledge", &n1, &n2)) return nullptr;
   return find_left_edge(ledges, n1, n2);
 }
 

@@ -376,22 +376,26 @@ YGRAPHNODE *ICcompact_node(ICCOMPACT *c, void *key, int dir) {
   return Ygraph_nodeFind(c->graph[dir], key);
 }
 
-double ICcompact_ValueByNode(ICCOMPACT *c, YGRAPHNODE *node, int dir) {
+namespace {
+
+// A node's V or B; both report a bad direction under the name of the first.
+double node_value(double *const values[3], YGRAPHNODE *node, int dir, const char *routine) {
   if (bad_dir(dir, "ICcompact_ValueByNode")) return 0;
   if (!node) {
-    Ymessage_print(YMSG_ERROR, "ICcompact_ValueByNode", "Null node.\n");
+    Ymessage_print(YMSG_ERROR, routine, "Null node.\n");
     return 0;
   }
-  return c->V[dir][node->number];
+  return values[dir][node->number];
+}
+
+}  // namespace
+
+double ICcompact_ValueByNode(ICCOMPACT *c, YGRAPHNODE *node, int dir) {
+  return node_value(c->V, node, dir, "ICcompact_ValueByNode");
 }
 
 double ICcompact_BValueByNode(ICCOMPACT *c, YGRAPHNODE *node, int dir) {
-  if (bad_dir(dir, "ICcompact_ValueByNode")) return 0;
-  if (!node) {
-    Ymessage_print(YMSG_ERROR, "ICcompact_BValueByNode", "Null node.\n");
-    return 0;
-  }
-  return c->B[dir][node->number];
+  return node_value(c->B, node, dir, "ICcompact_BValueByNode");
 }
 
 double ICcompact_xValue(ICCOMPACT *c, void *key) {
