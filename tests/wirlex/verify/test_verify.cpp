@@ -420,6 +420,28 @@ TEST_F(Commands, VerifyAnswers) {
   ztest::captured([&] { run("icverify -net nosuch", TCL_ERROR); });
 }
 
+// The notch list of the shown store names each net and layer of its
+// same-net spacing violations once, in the store's order; other kinds are
+// passed over, and "clean" empties the store.
+TEST_F(Commands, NotchListNamesEachNetAndLayerOnce) {
+  drcG = verify_store_init();
+  YRECT area = N(0, 0, 100, 100);
+  const struct {
+    int code, layer, net;
+  } kFound[] = {{VIO_INTRASPACE, M2, 3}, {VIO_SPACING, M1, 2}, {VIO_INTRASPACE, M1, 3},
+                {VIO_INTRASPACE, M2, 3}, {VIO_INTRASPACE, M1, 1}};
+  for (const auto &f : kFound) {
+    RouterViolation *v = verify_new_violation(drcG, f.code);
+    v->data1 = tiledata(TD_METAL, f.layer, f.net);
+    v->rlayer1 = v->rlayer2 = f.layer;
+    verify_store_add(drcG, &area, v);
+  }
+  EXPECT_EQ(run("icverify notchlist"), "{3 M2} {3 M1} {1 M1}");
+  EXPECT_EQ(run("icverify clean"), "");
+  EXPECT_EQ(drcG, nullptr);
+  EXPECT_EQ(run("icverify notchlist"), "");
+}
+
 // The text reaches the window's icdrc_text as one word, whatever the names
 // hold; with an interpreter it is one element of the result.
 TEST_F(Commands, ViolationTextReachesTheWindowAsOneWord) {
