@@ -243,22 +243,15 @@ void release_sets(MAZECTX *ctx, YHEAPSIMPD *open) {
   ctx->deferred = nullptr;
 }
 
-// The router database's path from the reached node back to its start.  A
-// via placed against the same-net rules narrows the via box of the via it
-// stands on, so the path's parent via takes that narrowed box.
+// The router database's path from the reached node back to its start.
 ClSegment *centerline_path(EXPAND *reached, int net) {
   std::vector<ClPathNode> nodes;
-  const EXPAND *child = nullptr;
-  for (EXPAND *e = reached; e; child = e, e = e->parent) {
+  for (EXPAND *e = reached; e; e = e->parent) {
     ClPathNode n{};
     n.tile = e->tile;
     n.layer = e->layer;
     n.area = e->rect;
     n.via_area = e->via_box;
-    if (child && (child->flags & EXP_VIA_MOVED) && (e->flags & EXP_BY_VIA)) {
-      const double *o = child->via_offsets;
-      n.via_area.x1 += o[0], n.via_area.y1 += o[1], n.via_area.x2 += o[2], n.via_area.y2 += o[3];
-    }
     n.via = e->via;
     n.search_flags = e->type;
     n.xlo = e->rect.x1, n.xhi = e->rect.x2, n.ylo = e->rect.y1, n.yhi = e->rect.y2;
