@@ -43,7 +43,7 @@ void spice_parameter_set(SpiceParameterList *list, const char *name, const char 
 void spice_free_parameters(SpiceParameterList *list) {
   if (!list) return;
   for (int i = 1; i <= list->count; ++i) Ymalloc_free(list->entries[i].name), Ymalloc_free(list->entries[i].value);
-  Ymalloc_free(list->entries);
+  if (list->entries) Ymalloc_free(list->entries);
   Ymalloc_free(list);
 }
 
