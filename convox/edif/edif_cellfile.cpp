@@ -159,13 +159,14 @@ struct CellFile {
         comment(c);
   }
 
-  // The items of a contents: instances (or nets) and comments, pages opened.
-  void contents_items(EDIFNODE *contents, int kind) {
+  // The instances (or nets) of a contents, pages opened.  The comments of
+  // the contents go with its instances, those of a page into both parts.
+  void contents_items(EDIFNODE *contents, int kind, bool page = false) {
     const Keys &k = keys();
     for (EDIFNODE *c = contents->value.child; c; c = c->next)
       if (c->type == kind) kind == k.net ? net_block(c) : instance(c);
-      else if (c->type == k.comment) comment(c);
-      else if (c->type == k.page) contents_items(c, kind);
+      else if (c->type == k.comment && (page || kind == k.instance)) comment(c);
+      else if (c->type == k.page) contents_items(c, kind, true);
   }
 };
 

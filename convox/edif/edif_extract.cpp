@@ -2,6 +2,8 @@
 // and cells of the file, the views chosen for each, the renames of cells and
 // ports, and the flattening of the hierarchy below one top cell into
 // instances of library models, their nets and the port cells of the top.
+#include <strings.h>
+
 #include <cstring>
 #include <map>
 #include <memory>
@@ -165,6 +167,9 @@ struct ModelBinding {
 
 struct Extraction {
   Renames renames;
+  // The views chosen for each cell when the read met it: a view name chosen
+  // for later cells does not take an earlier cell's views away.
+  std::unordered_map<const EDIFNODE *, CellViews> views;
   int converted = 0;
   EDIFNODE *last_cell = nullptr;
   bool port_models_made = false;
@@ -357,10 +362,10 @@ std::vector<ModelBinding> bind_model_ports(YMODEL *model, const Bindings &bindin
     YMPIN *pin = nullptr;
     for (YMPIN *p = model->pins; p && !pin; p = p->next)
       if (b.pin == p->name) pin = p;
+    // The name table keeps the first spelling of a name it met, in any
+    // file of the run, so a pin may come in another case than the model's.
     for (YMPIN *p = model->pins; p && !pin; p = p->next) {
-      std::string upper = p->name;
-      for (char &c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-      if (upper != b.pin) continue;
+      if (strcasecmp(p->name, b.pin.c_str())) continue;
       pin = p;
       if (Ywarnctrl("convox/edif_bind_model_ports"))
         Ymessage_print2(YMSG_WARNING, "edif_bind_model_ports", "Case sensitive problem with pin:%s in model:%s\n",
@@ -497,8 +502,14 @@ void port_instances(Level &level, EDIFNODE *contents) {
 
 void flatten(EDIFNODE *cell, const std::string &prefix, const std::unordered_map<std::string, std::string> *parent) {
   const Keys &k = keys();
-  CellViews views = choose_edif_views(cell);
-  if (!views.netlist && !views.geometry) return;
+  auto chosen = extractionS->views.find(cell);
+  CellViews views = chosen != extractionS->views.end() ? chosen->second : choose_edif_views(cell);
+  if (!views.netlist && !views.geometry) {
+    if (!prefix.empty())
+      Ymessage_print2(YMSG_ERROR, "edif_flatten_module", "Line %d: cell %s has no netlist view: instance %s left out.\n",
+                      cell->line, identifier(cell), prefix.c_str());
+    return;
+  }
   if (debugG > 1) fprintf(stderr, "Edif_flatten_module: cell=%s\n", identifier(cell));
   EDIFNODE *contents = views.netlist ? last_of(views.netlist, k.contents) : nullptr;
   EDIFNODE *interface = cell_interface(views);
@@ -585,6 +596,7 @@ void findcells(int files) {
         if (debugG >= 2) fprintf(stderr, "findcells(): cell '%s' lib '%s' entered\n", identifier(item), lib_name);
         extraction.renames.cell_forms.emplace(identifier(item), item);
         CellViews views = choose_edif_views(item);
+        extraction.views.emplace(item, views);
         if (views.netlist || views.geometry) convert_cell(item, views);
         extraction.last_cell = item;
       } else if (item->type == k.technology && get_geometryG) {
@@ -613,6 +625,8 @@ void findcells(int files) {
       Ystructure_instance_end();
     }
   }
+  // The translator's own hooks again, for the readers that follow.
+  Ystructure_init(nullptr, init_functionG);
   renamesG = nullptr;
   extractionS = nullptr;
 }

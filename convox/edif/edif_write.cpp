@@ -17,6 +17,12 @@ extern char *cktNameG;
 
 namespace {
 
+std::string folded(const char *name) {
+  std::string s = name;
+  for (char &c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
 // EDIF identifiers of one name space: every name becomes letters, digits
 // and "_" only (others are replaced, a leading "_" or digit gets an "m"),
 // and two names that would meet get a number so that references stay apart.
@@ -34,20 +40,21 @@ struct Identifiers {
       id += ok ? c : '_';
     }
     // Identifiers compare without regard to case.
-    auto folded = [](std::string s) {
-      for (char &c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-      return s;
-    };
     std::string unique = id;
-    for (int n = 1; taken.count(folded(unique)); ++n) unique = id + "_" + std::to_string(n);
-    taken.insert(folded(unique));
+    for (int n = 1; taken.count(folded(unique.c_str())); ++n) unique = id + "_" + std::to_string(n);
+    taken.insert(folded(unique.c_str()));
     return of.emplace(name, unique).first->second;
   }
 };
 
+// Names written in more than one spelling of the same letters: a reader
+// keeps one spelling for all of them, so each is written with its own.
+std::unordered_map<std::string, std::unordered_set<std::string>> spellingsS;
+void spelling(const char *name) { spellingsS[folded(name)].insert(name); }
+
 // The identifier alone when it is the name, else a rename form.
 std::string rename_form(const std::string &id, const char *name) {
-  if (id == name) return id;
+  if (id == name && spellingsS[folded(name)].size() < 2) return id;
   std::string quoted;
   for (const char *p = name; *p; ++p) quoted += *p == '"' ? '\'' : *p;  // strings cannot hold a double quote
   return "(rename " + id + " \"" + quoted + "\")";
@@ -84,6 +91,17 @@ int write_edif(const char *path) {
   fprintf(f, "  (timestamp %d %d %d %d %d %d )\n", t.year, t.month, t.day, t.hour, t.minute, t.second);
   fprintf(f, "  (author \"Zorvex\")\n  (program \"convox\" (version \"d2.0.0edu40d\" )))\n )\n");
   fprintf(f, " (library %s\n  (EDIFLevel 0)\n  (technology (numberdefinition))\n", design);
+  spellingsS.clear();
+  if (model_treeG)
+    for (auto *m = static_cast<YMODEL *>(Yrbtree_enumerate(model_treeG, 1)); m;
+         m = static_cast<YMODEL *>(Yrbtree_enumerate(model_treeG, 0))) {
+      spelling(m->name);
+      for (YMPIN *p = m->pins; p; p = p->next) spelling(p->name);
+    }
+  for (int i = 1; i <= numinstsG; ++i)
+    if (instarrayG[i]) spelling(instarrayG[i]->name);
+  for (int n = 1; n <= numnetsG; ++n)
+    if (netarrayG[n]) spelling(netarrayG[n]->name);
   Identifiers cells;
   cells(design);  // the design cell keeps its name
   std::unordered_map<std::string, Identifiers> pins;  // by model name: versions share their pins
@@ -128,6 +146,7 @@ int write_edif(const char *path) {
     Ymessage_print2(YMSG_ERROR, "icwrite_edif", "Couldn't write:%s\n", path);
     return 1;
   }
+  spellingsS.clear();
   Ymessage_print2(YMSG_PLAIN, "icwrite_edif", "%s written.\n", path);
   return 0;
 }
