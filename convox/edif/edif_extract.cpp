@@ -468,6 +468,13 @@ void collect_pins(Level &level, EDIFNODE *contents, const std::unordered_map<std
   });
 }
 
+// The port cells, made once per read.
+void make_port_models() {
+  if (extractionS->port_models_made) return;
+  extractionS->port_models_made = true;
+  verilog_port_cell(1, nullptr, 0, 0, nullptr, -1, -1, -1, -1);
+}
+
 void port_instances(Level &level, EDIFNODE *contents) {
   each_net(contents, [&](EDIFNODE *net) {
     const PortRecord *port = nullptr;
@@ -483,10 +490,7 @@ void port_instances(Level &level, EDIFNODE *contents) {
     if (!port) return;
     if (joined_list)
       Ymessage_print2(YMSG_ERROR, "edif_expand_io_portlist", "Don't support this yet.  Please report.\n");
-    if (!extractionS->port_models_made) {
-      extractionS->port_models_made = true;
-      verilog_port_cell(1, nullptr, 0, 0, nullptr, -1, -1, -1, -1);
-    }
+    make_port_models();
     std::string name = given_name(net);
     int index = SAtime_net_index(name.c_str());
     if (index <= 0) {
@@ -541,6 +545,8 @@ void flatten(EDIFNODE *cell, const std::string &prefix, const std::unordered_map
     if (EDIFNODE *form = cell_form(id, cell)) cells_of.emplace(fix_name(given_name(i)), form);
   }
   collect_pins(level, contents, cells_of);
+  // A design with ports has port cells, which its cells may name too.
+  if (prefix.empty() && !level.ports.empty()) make_port_models();
   for (EDIFNODE *i : instances) flatten_instance(level, i);
   if (prefix.empty()) port_instances(level, contents);
 }

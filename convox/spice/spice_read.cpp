@@ -268,11 +268,26 @@ YMODEL *spice_pcell_match(const char *name, const SpiceWords &words, int start, 
   if (from == to) return nullptr;
   if (std::next(from) == to) return Ystructure_model_find(from->second.layout.c_str());
   std::vector<std::pair<std::string, std::string>> list;
+  // Parameters as "k=v", "k= v", "k =v", "k = v" or "k v".
   auto pairs = [&](const auto &source, size_t first, bool defaults) {
-    for (size_t i = first; i + 1 < source.size(); i += 2) {
-      std::string key = source[i];
-      key = key.substr(0, key.find('='));
-      std::string value = source[i + 1];
+    for (size_t i = first; i < source.size();) {
+      std::string key = source[i], value;
+      size_t eq = key.find('=');
+      if (eq != std::string::npos && eq + 1 < key.size()) {
+        value = key.substr(eq + 1), key.resize(eq), i += 1;
+      } else if (eq != std::string::npos) {
+        if (i + 1 >= source.size()) break;
+        key.resize(eq), value = source[i + 1], i += 2;
+      } else if (i + 1 < source.size() && source[i + 1][0] == '=') {
+        std::string next = source[i + 1];
+        if (next.size() > 1) value = next.substr(1), i += 2;
+        else if (i + 2 < source.size()) value = source[i + 2], i += 3;
+        else break;
+      } else if (i + 1 < source.size()) {
+        value = source[i + 1], i += 2;
+      } else {
+        break;
+      }
       auto it = std::find_if(list.begin(), list.end(), [&](auto &e) { return e.first == key; });
       if (it != list.end() && !defaults) it->second = value;
       else list.emplace_back(key, value);

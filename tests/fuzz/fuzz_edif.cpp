@@ -1,17 +1,61 @@
 // libFuzzer target of the translator's EDIF reader: each input is parsed as
-// an EDIF file into the parse tree (messages discarded with the target's
-// standard error stream).
+// an EDIF file and its cells taken into a fresh design over the DEF tests'
+// library (messages discarded with the target's standard error stream).  A
+// first byte below a blank chooses the options: external cells, lower case,
+// a library of its own, scaled shapes.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "def_fresh.h"
 #include "edif.h"
 #include "fuzz_support.h"
+#include "verilog_store.h"
+#include "ymessage.h"
+
+namespace {
+
+#ifndef DEF_LIBRARY
+#define DEF_LIBRARY "tests/data/def/cells.lef"
+#endif
+
+void fresh_design() {
+  verilog_modulesG.clear();
+  if (dummy_cellsG) Yhash_free(dummy_cellsG, nullptr), dummy_cellsG = nullptr;
+  def_fresh_design();
+  lef_fresh_technology();
+  read_lef(DEF_LIBRARY);
+}
+
+void release() {
+  verilog_modulesG.clear();
+  if (dummy_cellsG) Yhash_free(dummy_cellsG, nullptr), dummy_cellsG = nullptr;
+  release_design();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  fuzz::start();
+  static bool started = false;
+  if (!started) {
+    fuzz::start();
+    bmodeG = BMODE_TECHNOLOGY | BMODE_SITES | BMODE_MACROS | VBMODE_QUIET;
+    atexit(release);
+    started = true;
+  }
+  unsigned choice = 0;
+  if (size > 0 && data[0] < ' ') choice = data[0], ++data, --size;
+  fresh_design();
   const std::string &path = fuzz::input_file(data, size, ".edif");
-  const char *words[] = {"icread_edif", path.c_str()};
-  fuzz::guarded([&] { translate_edif(2, words); });
+  std::vector<const char *> words = {"icread_edif"};
+  if (choice & 1) words.push_back("-e");
+  if (choice & 2) words.push_back("-l");
+  if (choice & 4) words.push_back("-L"), words.push_back("cells");
+  if (choice & 8) words.push_back("-g"), words.push_back("-u");
+  words.push_back(path.c_str());
+  fuzz::guarded([&] { translate_edif(static_cast<int>(words.size()), words.data()); });
+  Ystructure_abortG = 0;
   return 0;
 }
