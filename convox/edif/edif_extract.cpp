@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "edif_extract.h"
@@ -173,6 +174,7 @@ struct Extraction {
   int converted = 0;
   EDIFNODE *last_cell = nullptr;
   bool port_models_made = false;
+  std::unordered_set<const EDIFNODE *> open;  // cells being flattened, outermost first
 };
 Extraction *extractionS = nullptr;
 
@@ -436,7 +438,14 @@ void flatten_instance(Level &level, EDIFNODE *instance) {
     return;
   }
   if (EDIFNODE *form = cell_form(cell_id, cell)) {
+    if (extractionS->open.count(form)) {
+      Ymessage_print2(YMSG_ERROR, "edif_flatten_module", "Line %d: cell %s holds itself: instance %s left out.\n",
+                      form->line, identifier(form), path.c_str());
+      return;
+    }
+    extractionS->open.insert(form);
     flatten(form, path, &rewritten);
+    extractionS->open.erase(form);
     return;
   }
   Ymessage_print2(YMSG_ERROR, "edif_flatten_module", "No information on cell:%s model:%s\n", name.c_str(),
@@ -621,7 +630,11 @@ void findcells(int files) {
     }
   }
   if (!stop) {
-    if (top) flatten(top, "", nullptr);
+    verilog_portcache_clear();  // models of an earlier design may be gone
+    if (top) {
+      extraction.open.insert(top);
+      flatten(top, "", nullptr);
+    }
     if (debugG > 0)
       fprintf(stderr, "%d EDIF cell%s translated.\n", extraction.converted, extraction.converted == 1 ? "" : "s");
     if (numinstsG == 0) {

@@ -63,7 +63,10 @@ struct SpiceLines {
 // newlines.
 using SpiceWords = std::vector<char *>;
 void spice_split(std::string &statement, SpiceWords &words);
-// The index (from 1) of the first word holding "=", or the word count.
+// A file that is there and holds nothing (which cannot be mapped).
+bool spice_empty_file(const char *file);
+// The index of the first word holding "=" or of a "PARAMS:" word, or the
+// word count.
 int spice_param_start(const SpiceWords &words);
 // The element letter of a name, in upper case: for X names the letter after
 // the last hierarchy divider (X when there is none).

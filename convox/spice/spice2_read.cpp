@@ -88,8 +88,11 @@ SpiceParameterList *spice_build_params(const std::string &text) {
     } else {
       while (p < n && text[p] != ' ' && text[p] != '\t') ++p;
     }
-    spice_parameter_set(list, name.c_str(), text.substr(start, p - start).c_str());
-    ++read;
+    std::string value = text.substr(start, p - start);
+    if (!name.empty() && !value.empty()) {  // a name or value left out is a problem said below
+      spice_parameter_set(list, name.c_str(), value.c_str());
+      ++read;
+    }
     blanks();
   }
   if (read != expected)
@@ -446,6 +449,7 @@ void spice_read_data(State &st, SpiceLines &lines, const char *file) {
 }
 
 int read_data(State &st, const char *file) {
+  if (spice_empty_file(file)) return 0;
   YMMAP *map = Ymmap_open(file, "r", YFILE_REPORT);
   if (!map) return 1;
   SpiceLines lines;
@@ -462,6 +466,7 @@ int read_spice2_deck(const char *file, YDECK *model_files, const char *, const c
                      YHASH *globals, YHASH *) {
   State st;
   st.flags = flags;
+  verilog_portcache_clear();  // models of an earlier design may be gone
   if (globals) {
     void *key = nullptr;
     for (int start = 1; Yhash_enumeratek(globals, &key, start); start = 0) st.globals.insert(static_cast<const char *>(key));

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
+#include <sys/stat.h>
 
 #include "spice.h"
 #include "structure.h"
@@ -45,9 +47,14 @@ void spice_split(std::string &statement, SpiceWords &words) {
   }
 }
 
+bool spice_empty_file(const char *file) {
+  struct stat st {};
+  return stat(file, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+}
+
 int spice_param_start(const SpiceWords &words) {
   for (size_t i = 0; i < words.size(); ++i)
-    if (strchr(words[i], '=')) return static_cast<int>(i);
+    if (strchr(words[i], '=') || (i > 0 && !strcasecmp(words[i], "PARAMS:"))) return static_cast<int>(i);
   return static_cast<int>(words.size());
 }
 

@@ -272,6 +272,10 @@ YMODEL *spice_pcell_match(const char *name, const SpiceWords &words, int start, 
   auto pairs = [&](const auto &source, size_t first, bool defaults) {
     for (size_t i = first; i < source.size();) {
       std::string key = source[i], value;
+      if (!strcasecmp(key.c_str(), "PARAMS:")) {
+        ++i;
+        continue;
+      }
       size_t eq = key.find('=');
       if (eq != std::string::npos && eq + 1 < key.size()) {
         value = key.substr(eq + 1), key.resize(eq), i += 1;
@@ -753,6 +757,7 @@ void main_pass(Read &r, Deck &d) {
 }
 
 int read_deck(const char *file, Read &r) {
+  if (spice_empty_file(file)) return 0;
   YMMAP *map = Ymmap_open(file, "r", YFILE_REPORT);
   if (!map) return 1;
   Deck d;

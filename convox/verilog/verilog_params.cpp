@@ -29,7 +29,7 @@ SpiceParameterList *copy(const SpiceParameterList *list) {
 
 void spice_parameter_set(SpiceParameterList *list, const char *name, const char *value) {
   for (int i = 1; i <= list->count; ++i)
-    if (!strcmp(list->entries[i].name, name)) {
+    if (list->entries[i].name && !strcmp(list->entries[i].name, name)) {
       Ymalloc_free(list->entries[i].value);
       list->entries[i].value = Ystrclone(value);
       return;
@@ -51,7 +51,7 @@ SpiceParameterList *spice_merge_parameters(const SpiceParameterList *a, const Sp
   auto *out = static_cast<SpiceParameterList *>(Ymalloc_calloc(1, sizeof(SpiceParameterList)));
   auto find = [](const SpiceParameterList *l, const char *name) -> const SpiceParameter * {
     for (int i = 1; l && i <= l->count; ++i)
-      if (!strcmp(l->entries[i].name, name)) return &l->entries[i];
+      if (l->entries[i].name && !strcmp(l->entries[i].name, name)) return &l->entries[i];
     return nullptr;
   };
   for (int i = 1; a && i <= a->count; ++i)

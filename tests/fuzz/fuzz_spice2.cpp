@@ -4,6 +4,9 @@
 // first byte below a blank chooses the reader's flags.
 #include <cstddef>
 #include <cstdint>
+#include <sanitizer/lsan_interface.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -12,6 +15,7 @@
 #include "spice.h"
 #include "verilog_store.h"
 #include "ymessage.h"
+#include "yrbtree.h"
 
 namespace {
 
@@ -19,7 +23,21 @@ namespace {
 #define DEF_LIBRARY "tests/data/def/cells.lef"
 #endif
 
+// The database keeps a soft cell's pin records when the cell goes (copies
+// of its ports may share them): those of the dummy models of R and C cards
+// are not the reader's to report.
+void keep_soft_pins() {
+  if (!model_treeG) return;
+  for (auto *m = static_cast<YMODEL *>(Yrbtree_enumerate(model_treeG, 1)); m;
+       m = static_cast<YMODEL *>(Yrbtree_enumerate(model_treeG, 0)))
+    for (int v = 0; v < std::max(m->numversions, 1); ++v)
+      for (YMPIN *pin = m[v].pins; pin; pin = pin->next)
+        for (YPORT *port = pin->ports; port; port = port->next)
+          if (port->softpin) __lsan_ignore_object(port->softpin);
+}
+
 void fresh_design() {
+  keep_soft_pins();
   verilog_modulesG.clear();
   verilog_settingsG = VerilogSettings{};
   if (dummy_cellsG) Yhash_free(dummy_cellsG, nullptr), dummy_cellsG = nullptr;
@@ -29,6 +47,7 @@ void fresh_design() {
 }
 
 void release() {
+  keep_soft_pins();
   verilog_modulesG.clear();
   if (dummy_cellsG) Yhash_free(dummy_cellsG, nullptr), dummy_cellsG = nullptr;
   release_design();
