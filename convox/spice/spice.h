@@ -14,7 +14,7 @@ struct YHASH;
 struct YDECK;
 struct YMODEL;
 
-// Reader flags (both readers; each Part of the word is named by the option
+// Reader flags (both readers; each bit of the word is named by the option
 // of the command that sets it).
 enum {
   SPICE_TOP = 0x1,

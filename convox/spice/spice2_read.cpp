@@ -89,7 +89,7 @@ SpiceParameterList *spice_build_params(const std::string &text) {
       while (p < n && text[p] != ' ' && text[p] != '\t') ++p;
     }
     std::string value = text.substr(start, p - start);
-    if (!name.empty() && !value.empty()) {  // a name or value left out is a problem said below
+    if (name.c_str()[0] && value.c_str()[0]) {  // a name or value left out is a problem said below
       spice_parameter_set(list, name.c_str(), value.c_str());
       ++read;
     }

@@ -28,6 +28,7 @@ SpiceParameterList *copy(const SpiceParameterList *list) {
 }  // namespace
 
 void spice_parameter_set(SpiceParameterList *list, const char *name, const char *value) {
+  if (!name || !*name) return;
   for (int i = 1; i <= list->count; ++i)
     if (list->entries[i].name && !strcmp(list->entries[i].name, name)) {
       Ymalloc_free(list->entries[i].value);
@@ -50,6 +51,7 @@ void spice_free_parameters(SpiceParameterList *list) {
 SpiceParameterList *spice_merge_parameters(const SpiceParameterList *a, const SpiceParameterList *b) {
   auto *out = static_cast<SpiceParameterList *>(Ymalloc_calloc(1, sizeof(SpiceParameterList)));
   auto find = [](const SpiceParameterList *l, const char *name) -> const SpiceParameter * {
+    if (!name) return nullptr;
     for (int i = 1; l && i <= l->count; ++i)
       if (l->entries[i].name && !strcmp(l->entries[i].name, name)) return &l->entries[i];
     return nullptr;

@@ -84,7 +84,7 @@ class EdifCellsTest : public ConvoxTest {
     ConvoxTest::SetUp();
     for (const char *f : {"sg13g2_tech.lef", "sg13g2_stdcell.lef", "gcd_ihp.v", "sg13g2_gcd_cells.lib"})
       ztest::run({"/bin/cp", data(std::string("ihp-sg13g2/") + f), dir.file(f)});
-    for (const char *f : {"hier.edif", "views.edif"}) ztest::run({"/bin/cp", data(std::string("edif/") + f), dir.file(f)});
+    for (const char *f : {"hier.edif", "views.edif", "long_portlist.edif"}) ztest::run({"/bin/cp", data(std::string("edif/") + f), dir.file(f)});
   }
 
   // The IHP cells first (a design read before them would keep LEF's
@@ -189,20 +189,29 @@ TEST_F(EdifCellsTest, ExtractionNamesWhatItCannotTake) {
   EXPECT_THAT(v.out, testing::HasSubstr("I s ICPORTINPUT {port s}"));
 }
 
+// A port list longer than its net's array: said, the pins past it bound to
+// bits of their own, nothing lost.
+TEST_F(EdifCellsTest, APortListLongerThanItsArrayIsSaid) {
+  auto r = read("catch {icread_edif -C top long_portlist.edif} m; puts \"R <$m>\"\n" + std::string(kEdifListing));
+  ASSERT_THAT(r.out, testing::HasSubstr("DONE\n")) << r.out << r.err;
+  EXPECT_THAT(r.err, testing::HasSubstr("ERROR[edif_expand_portlist]:Edif error: mismatch in array dimension\n"
+                                        "ERROR[edif_expand_portlist]:      Line 10: declared 2, used 3\n"));
+  EXPECT_THAT(r.out, testing::HasSubstr("I U2 sg13g2_inv_1 {Y {q[1]}} {A {q[2]}}\n"));
+}
+
 // With -f each cell of the hierarchy is written as a cell file in a folder
 // of its name; -g -u give its shape in the technology's units.
 TEST_F(EdifCellsTest, CellFilesDescribeEachCell) {
   auto r = read("icread_edif -f -C top hier.edif");
   ASSERT_THAT(r.out, testing::HasSubstr("DONE\n")) << r.out << r.err;
-  EXPECT_EQ(file("ALU/ALU.min"),
-            "SHAPE 100 20\nTERMINAL P in\nTERMINAL B[0:3] out\n%%\nINST U1 sg13g2_inv_1\nINST U2 sg13g2_inv_1\n\n"
-            "# \"two inverters\"\n# \"in a row\"\n%%\nNET P\nPORT P P\nPIN P U1 A\nNET n\nPIN n U1 Y\nPIN n U2 A\n"
-            "NET bus[0:3]\nPIN bus[0] U2 Y\nPORT bus[1] B\nPIN bus[2] U2 Q\n");
-  EXPECT_EQ(file("top/top.min"),
-            "TERMINAL in in\nTERMINAL out out\nTERMINAL clash in\n%%\nINST x1 ALU\nINST k UNKNOWN\n"
-            "INST inv sg13g2_inv_1\n%%\nNET in\nPORT in in\nPIN in x1 P\nNET out\nPORT out out\nPIN out x1 B[1]\n"
-            "PIN out inv Y\nNET \"x1/U1\"\nPORT \"x1/U1\" clash\nPIN \"x1/U1\" inv A\n");
+  EXPECT_EQ(file("ALU/ALU.min"), ztest::read_file(data("edif/golden/ALU.min")));
+  EXPECT_EQ(file("top/top.min"), ztest::read_file(data("edif/golden/top.min")));
+  // The comments of a cell, the array net with its bits, the renamed net
+  // quoted.
+  EXPECT_THAT(file("ALU/ALU.min"), testing::HasSubstr("# \"two inverters\"\n# \"in a row\"\n"));
+  EXPECT_THAT(file("top/top.min"), testing::HasSubstr("NET \"x1/U1\"\n"));
   auto g = read("icread_edif -f -g -u -C top hier.edif");
   ASSERT_THAT(g.out, testing::HasSubstr("DONE\n")) << g.out << g.err;
-  EXPECT_THAT(file("ALU/ALU.min"), testing::StartsWith("SHAPE 0.0001 2e-05\n"));
+  // The shape in metres: the library's scale of 1e-6 per unit.
+  EXPECT_EQ(file("ALU/ALU.min"), ztest::read_file(data("edif/golden/ALU_scaled.min")));
 }

@@ -115,19 +115,63 @@ TEST_F(SpiceTest, NgspiceParsesTheGcdDeck) {
 TEST_F(SpiceTest, NangateCdlKeepsTransistorParameters) {
   auto r = read("icread_spice2 -module AND2_X1 NangateOpenCellLibrary.cdl\n"
                 "puts \"T [icmodel type NMOS_VTL] [icmodel type PMOS_VTL]\"\n"
+                "puts \"N [icmodel number]\"\n"
                 "puts \"M [icspice mparameters {AND2_X1 M_i_2}]\"\n"
                 "puts \"L [icspice parameters M_i_2 L]\"\n"
                 "puts \"P [icinstance pins M_i_2]\"",
                 false);
   ASSERT_THAT(r.out, testing::HasSubstr("DONE\n")) << r.out << r.err;
   EXPECT_THAT(r.out, testing::HasSubstr("T NMOS PMOS\n"));
+  // The 135 cells, the two transistor models and the input port cell.
+  EXPECT_THAT(r.out, testing::HasSubstr("N 138\n"));
   EXPECT_THAT(r.out, testing::HasSubstr("M {{AND2_X1 M_i_2} W 0.210000U} {{AND2_X1 M_i_2} L 0.050000U}\n")) << r.out;
   EXPECT_THAT(r.out, testing::HasSubstr("L {M_i_2 L 0.050000U}\n")) << r.out;
   EXPECT_THAT(r.out, testing::HasSubstr("P {P1 "));
   EXPECT_THAT(r.err, testing::HasSubstr("Could not find model:NMOS_VTL.  Creating a dummy one."));
 }
 
+// A call of a CDL cell binds its nets in the .SUBCKT's pin order
+// (D RN CK Q QN VDD VSS): the flip-flop's transistors land on the caller's nets.
+TEST_F(SpiceTest, CallsBindInSubcircuitPinOrder) {
+  ztest::write_file(dir.file("calls.sp"), ".include NangateOpenCellLibrary.cdl\n.subckt top d1 r1 c1 q1 qn1 v1 g1\n"
+                                          "X1 d1 r1 c1 q1 qn1 v1 g1 DFFR_X1\n.ends\n");
+  auto r = read("icread_spice2 -module top calls.sp\nputs \"A [icinstance pins X1/M_i_0]\"\n"
+                "puts \"B [icinstance pins X1/M_i_13]\"\nputs \"C [icinstance pins X1/M_i_32]\"",
+                false);
+  ASSERT_THAT(r.out, testing::HasSubstr("DONE\n")) << r.out << r.err;
+  EXPECT_THAT(r.out, testing::HasSubstr("A {P1 g1} {P2 c1} {P3 X1/net_000} {P4 g1}\n"));
+  EXPECT_THAT(r.out, testing::HasSubstr("B {P1 X1/net_002} {P2 d1} {P3 g1} {P4 g1}\n"));
+  EXPECT_THAT(r.out, testing::HasSubstr("C {P1 g1} {P2 r1} {P3 X1/net_005} {P4 g1}\n"));
+}
+
 // ---------------------------------------------------------------- reading rules
+
+// A parameter an instance's own call gives wins over what its parent passed
+// down and over the defaults of its .subckt.
+TEST_F(SpiceTest, AnInstancesOwnCallParametersWin) {
+  ztest::write_file(dir.file("own_call.sp"),
+                    ".subckt inner a b PARAMS: w=1 l=7\nm1 a b a a nmos w=w\n.ends\n"
+                    ".subckt outer a b PARAMS: w=5\nxi a b inner PARAMS: w=2\n.ends\n"
+                    ".subckt top a b\nxo a b outer PARAMS: w=3\n.ends\n");
+  auto r = read("icread_spice2 -module top own_call.sp\nputs \"P [icspice parameters xo/xi]\"\n"
+                "puts \"W [icspice parameters xo/xi w]\"\nputs \"O [icspice parameters xo]\"",
+                false);
+  ASSERT_THAT(r.out, testing::HasSubstr("DONE\n")) << r.out << r.err;
+  EXPECT_THAT(r.out, testing::HasSubstr("P {xo/xi l 7} {xo/xi w 2}\n"));
+  EXPECT_THAT(r.out, testing::HasSubstr("W {xo/xi w 2}\n"));
+  EXPECT_THAT(r.out, testing::HasSubstr("O {xo w 3}\n"));
+}
+
+// A cell called before its .subckt is a dummy until the definition comes.
+TEST_F(SpiceTest, ADummyGivesWayToALaterDefinition) {
+  ztest::write_file(dir.file("late.sp"), ".subckt top a b\nx1 a b later\n.ends\n"
+                                         ".subckt later p q\nm1 p q p p nmos w=1u l=1u\n.ends\n");
+  auto r = read("icread_spice2 -module top late.sp\n" + std::string(kSpiceListing), false);
+  ASSERT_THAT(r.out, testing::HasSubstr("DONE\n")) << r.out << r.err;
+  EXPECT_THAT(r.err, testing::HasSubstr("WARNING[spice_find_model]:Could not find model:later.  Creating a dummy one."));
+  EXPECT_THAT(r.out + r.err, testing::HasSubstr("[spice_process_subckt]:Found subcircuit:later.  Replacing dummy subcircuit."));
+  EXPECT_THAT(r.out, testing::HasSubstr("I x1/m1 nmos {P1 a} {P2 b} {P3 a} {P4 a}\n"));
+}
 
 TEST_F(SpiceTest, CardsContinueAndTheLastLineNeedsNoNewline) {
   auto r = deck("cont.sp", "* deck\nX1 a\n+ b INV_X1\nX2 b c INV_X1", "icread_spice");
