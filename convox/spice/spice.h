@@ -63,6 +63,9 @@ struct SpiceLines {
 // newlines.
 using SpiceWords = std::vector<char *>;
 void spice_split(std::string &statement, SpiceWords &words);
+// The warning of an element kind the readers do not take (a diode, a
+// source, ...), or of an unknown one under the routine's name.
+void spice_unsupported(char kind, const char *routine, const char *card, int line);
 // A file that is there and holds nothing (which cannot be mapped).
 bool spice_empty_file(const char *file);
 // The index of the first word holding "=" or of a "PARAMS:" word, or the

@@ -379,21 +379,6 @@ void include_card(State &st, std::string statement, const char *file, bool *stop
 }
 
 void spice_read_data(State &st, SpiceLines &lines, const char *file) {
-  static const struct {
-    char letter;
-    const char *name;
-  } kUnsupported[] = {{'D', "Diode"},
-                      {'E', "Linear Voltage-controlled voltage source"},
-                      {'F', "Linear Current-controlled current source"},
-                      {'G', "Linear Voltage-controlled current source"},
-                      {'H', "Linear Current-controlled voltage source"},
-                      {'I', "Current Source"},
-                      {'J', "JFET"},
-                      {'K', "Mutual Inductor"},
-                      {'L', "Inductor"},
-                      {'Q', "bipolar"},
-                      {'T', "Transmission Line"},
-                      {'V', "voltage source"}};
   st.lines = &lines;
   while (lines.next()) {
     std::string s = lines.statement;
@@ -435,15 +420,7 @@ void spice_read_data(State &st, SpiceLines &lines, const char *file) {
       process_call(st, s, false);
       continue;
     }
-    const char *name = nullptr;
-    for (auto &u : kUnsupported)
-      if (u.letter == kind) name = u.name;
-    if (name) {
-      Ymessage_print2(YMSG_WARNING, "icread_spice", "Currently %ss are not supported.\n", name);
-      Ymessage_print2(YMSG_WARNING, nullptr, "\tIgnoring component on line:%d...\n", lines.line);
-    } else {
-      Ymessage_print2(YMSG_WARNING, "spice_read_data", "unknown component:%s on line %d\n", s.c_str(), lines.line);
-    }
+    spice_unsupported(kind, "spice_read_data", s.c_str(), lines.line);
   }
   lines.rewind();
 }

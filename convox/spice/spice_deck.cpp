@@ -10,6 +10,7 @@
 #include "structure.h"
 #include "timing.h"
 #include "yhash.h"
+#include "ymessage.h"
 
 extern YHASH *dummy_cellsG;
 
@@ -45,6 +46,31 @@ void spice_split(std::string &statement, SpiceWords &words) {
     words.push_back(p);
     while (*p && !strchr(" \r\t\n", *p)) ++p;
   }
+}
+
+void spice_unsupported(char kind, const char *routine, const char *card, int line) {
+  static const struct {
+    char letter;
+    const char *name;
+  } kUnsupported[] = {{'D', "Diode"},
+                      {'E', "Linear Voltage-controlled voltage source"},
+                      {'F', "Linear Current-controlled current source"},
+                      {'G', "Linear Voltage-controlled current source"},
+                      {'H', "Linear Current-controlled voltage source"},
+                      {'I', "Current Source"},
+                      {'J', "JFET"},
+                      {'K', "Mutual Inductor"},
+                      {'L', "Inductor"},
+                      {'Q', "bipolar"},
+                      {'T', "Transmission Line"},
+                      {'V', "voltage source"}};
+  for (auto &u : kUnsupported)
+    if (u.letter == kind) {
+      Ymessage_print2(YMSG_WARNING, "icread_spice", "Currently %ss are not supported.\n", u.name);
+      Ymessage_print2(YMSG_WARNING, nullptr, "\tIgnoring component on line:%d...\n", line);
+      return;
+    }
+  Ymessage_print2(YMSG_WARNING, routine, "unknown component:%s on line %d\n", card, line);
 }
 
 bool spice_empty_file(const char *file) {

@@ -698,21 +698,6 @@ void definitions_pass(Read &r, Deck &d) {
 }
 
 void main_pass(Read &r, Deck &d) {
-  static const struct {
-    char letter;
-    const char *name;
-  } kUnsupported[] = {{'D', "Diode"},
-                      {'E', "Linear Voltage-controlled voltage source"},
-                      {'F', "Linear Current-controlled current source"},
-                      {'G', "Linear Voltage-controlled current source"},
-                      {'H', "Linear Current-controlled voltage source"},
-                      {'I', "Current Source"},
-                      {'J', "JFET"},
-                      {'K', "Mutual Inductor"},
-                      {'L', "Inductor"},
-                      {'Q', "bipolar"},
-                      {'T', "Transmission Line"},
-                      {'V', "voltage source"}};
   while (d.lines.next() && !Ystructure_abortG) {
     const char *s = d.lines.statement.c_str();
     if (s[0] == '*') continue;
@@ -744,15 +729,7 @@ void main_pass(Read &r, Deck &d) {
       default:
         break;
     }
-    const char *name = nullptr;
-    for (auto &u : kUnsupported)
-      if (u.letter == kind) name = u.name;
-    if (name) {
-      Ymessage_print2(YMSG_WARNING, "icread_spice", "Currently %ss are not supported.\n", name);
-      Ymessage_print2(YMSG_WARNING, nullptr, "\tIgnoring component on line:%d...\n", d.lines.line);
-    } else {
-      Ymessage_print2(YMSG_WARNING, "icread_spice", "unknown component:%s on line %d\n", d.words[0], d.lines.line);
-    }
+    spice_unsupported(kind, "icread_spice", d.words[0], d.lines.line);
   }
 }
 

@@ -5,49 +5,16 @@
 // a library of its own, scaled shapes.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "def_fresh.h"
 #include "edif.h"
-#include "fuzz_support.h"
-#include "verilog_store.h"
-#include "ymessage.h"
-
-namespace {
-
-#ifndef DEF_LIBRARY
-#define DEF_LIBRARY "tests/data/def/cells.lef"
-#endif
-
-void fresh_design() {
-  verilog_modulesG.clear();
-  if (dummy_cellsG) Yhash_free(dummy_cellsG, nullptr), dummy_cellsG = nullptr;
-  def_fresh_design();
-  lef_fresh_technology();
-  read_lef(DEF_LIBRARY);
-}
-
-void release() {
-  verilog_modulesG.clear();
-  if (dummy_cellsG) Yhash_free(dummy_cellsG, nullptr), dummy_cellsG = nullptr;
-  release_design();
-}
-
-}  // namespace
+#include "fuzz_netlist_design.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static bool started = false;
-  if (!started) {
-    fuzz::start();
-    bmodeG = BMODE_TECHNOLOGY | BMODE_SITES | BMODE_MACROS | VBMODE_QUIET;
-    atexit(release);
-    started = true;
-  }
   unsigned choice = 0;
   if (size > 0 && data[0] < ' ') choice = data[0], ++data, --size;
-  fresh_design();
+  fuzz::fresh_netlist_design();
   const std::string &path = fuzz::input_file(data, size, ".edif");
   std::vector<const char *> words = {"icread_edif"};
   if (choice & 1) words.push_back("-e");
