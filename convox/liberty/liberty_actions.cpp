@@ -492,12 +492,16 @@ void syn_process_timing(void *data) {
     case SYN_THREE_STATE_DISABLE:
     case SYN_COMBINATIONAL:
     case SYN_RISING_EDGE:
-    case SYN_FALLING_EDGE:
-      build_table(s, related, RISE, 1, arc);
-      if (s.template_given[RISE_TRANSITION]) build_table(s, related, RISE_TRANSITION, 3, arc);
-      build_table(s, related, FALL, 2, arc);
-      if (s.template_given[FALL_TRANSITION]) build_table(s, related, FALL_TRANSITION, 4, arc);
+    case SYN_FALLING_EDGE: {
+      // The database keeps an arc's tables by the edge of its input: for a
+      // negative arc the output's rise (cell_rise) follows an input fall.
+      const bool inverting = s.unate == SYN_NEGATIVE_UNATE;
+      build_table(s, related, RISE, inverting ? 2 : 1, arc);
+      if (s.template_given[RISE_TRANSITION]) build_table(s, related, RISE_TRANSITION, inverting ? 4 : 3, arc);
+      build_table(s, related, FALL, inverting ? 1 : 2, arc);
+      if (s.template_given[FALL_TRANSITION]) build_table(s, related, FALL_TRANSITION, inverting ? 3 : 4, arc);
       break;
+    }
     case SYN_HOLD_FALLING:
     case SYN_HOLD_RISING:
     case SYN_SETUP_FALLING:

@@ -26,7 +26,7 @@ char *syn_function_text(const char *text) {
   char previous = 0;
   auto product = [&] {
     if (operand_last && gap_seen) {
-      out += " * ";
+      out += !out.empty() && blank(out.back()) ? "* " : " * ";
       gap_seen = false;
     }
   };
@@ -43,7 +43,9 @@ char *syn_function_text(const char *text) {
       product();
       if (!operand_last || !name_char(previous)) operand = out.size();
       out += c;
+      // A name character ends any gap: the rest of the name is no new operand.
       operand_last = true;
+      gap_seen = false;
     } else if (c == '+' || c == '|' || c == '^' || c == '*' || c == '&') {
       if (!blank(previous)) out += ' ';
       out += c == '&' ? '*' : c;

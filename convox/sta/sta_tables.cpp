@@ -134,10 +134,13 @@ int lookup(StaState *s, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
       double rise_in = s1r, fall_in = s1f;
       if (arc->unate == 2 || arc->unate == 3) std::swap(rise_in, fall_in);
       if (arc->unate == 4) rise_in = fall_in = std::max(s1r, s1f);
+      // A record names the output's edge; a negative arc keeps the output's
+      // rise in the slots of its input's fall.
+      const int r = arc->unate == 2 || arc->unate == 3 ? 1 : 0, f = 1 - r;
       Tcl_ListObjAppendElement(nullptr, result,
-                               delay_record("rise", arc->unate, arc->table[0], arc->table[2], load, rise_in));
+                               delay_record("rise", arc->unate, arc->table[r], arc->table[r + 2], load, rise_in));
       Tcl_ListObjAppendElement(nullptr, result,
-                               delay_record("fall", arc->unate, arc->table[1], arc->table[3], load, fall_in));
+                               delay_record("fall", arc->unate, arc->table[f], arc->table[f + 2], load, fall_in));
     }
     if (first_low >= 5 && first_low <= 8)
       Tcl_ListObjAppendElement(nullptr, result,
@@ -204,6 +207,9 @@ int matrix(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   for (YDELAY *arc = in->mpin ? in->mpin->delays : nullptr; arc; arc = arc->next) {
     int slot = 0;
     if (arc->to != out->mpin || (unate && arc->unate != unate) || !carries(arc, type, &slot)) continue;
+    // Types name the output's edge: a negative arc keeps the output's rise
+    // tables in the slots of its input's fall.
+    if (type <= 4 && (arc->unate == 2 || arc->unate == 3)) slot = slot % 2 ? slot + 1 : slot - 1;
     const YDELAYTABLE *t = arc->table[slot - 1];
     if (!t || !t->matrix) continue;
     const YLUTEMPLATE *templ = t->templ;
