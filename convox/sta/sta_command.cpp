@@ -1,6 +1,7 @@
 // icsta: prepares the timing engine for the loaded design, declares clocks,
 // runs the analysis and answers about pins, paths, end points and slews.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -361,6 +362,20 @@ int seq_cmd(StaState *s, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
 
 // ---------------------------------------------------------------- trace
 
+// Two pins of one instance in a row without a delay arc from the first to
+// the second: the path steps over a timing check.
+bool crosses_check(const std::vector<YGRAPHNODE *> &nodes) {
+  for (size_t i = 1; i < nodes.size(); ++i) {
+    YGPIN *a = zsa_node_pin(nodes[i - 1]), *b = zsa_node_pin(nodes[i]);
+    if (!a || !b || !a->inst || a->inst != b->inst || !a->mpin) continue;
+    bool delay = false;
+    for (YDELAY *arc = a->mpin->delays; arc && !delay; arc = arc->next)
+      delay = arc->to == b->mpin && zsa_delay_arc(arc);
+    if (!delay) return true;
+  }
+  return false;
+}
+
 int trace_cmd(StaState *s, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   if (objc < 4) return fail(interp, "wrong number of arguments.\n");
   if (!s) return fail(interp, "you must call icsta init before calling the trace function.\n");
@@ -406,15 +421,24 @@ int trace_cmd(StaState *s, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) 
     Path p;
     for (YCARD *c = found->paths[k]->top; c != Ydeck_sentinel(); c = c->down)
       p.nodes.push_back(static_cast<YGRAPHNODE *>(c->data));
+    // A timing path follows delay arcs: one that steps over a timing check
+    // (a clock pin to the data pin of the same cell) is none.
+    if (crosses_check(p.nodes)) continue;
     ZSATIMES times{};
     zsa_calc_path_time(p.nodes, &times);
     p.delay = std::max(times.arr_rise, times.arr_fall);
     list.push_back(std::move(p));
   }
   Ygraph_MLongestFree(found, 1);
-  // Delays within 1e-5 of each other count as equal.
+  // Delays within 1e-5 of each other count as equal; for delays below 1
+  // (seconds) the margin shrinks with them.
+  auto margin = [](double a, double b) {
+    const double size = std::max(std::fabs(a), std::fabs(b));
+    return 1e-5 * (size < 1 ? size : 1.0);
+  };
   std::stable_sort(list.begin(), list.end(), [&](const Path &a, const Path &b) {
-    return longest_first ? a.delay > b.delay + 1e-5 : a.delay + 1e-5 < b.delay;
+    const double m = margin(a.delay, b.delay);
+    return longest_first ? a.delay > b.delay + m : a.delay + m < b.delay;
   });
   Tcl_Obj *result = Tcl_NewListObj(0, nullptr);
   for (const Path &p : list) {

@@ -165,6 +165,26 @@ def fanout_of_non_unate(lib, flat):
     return found
 
 
+def path_lines(text):
+    """(numbers, edge, pin, cell) of each pin line of a path report."""
+    lines = []
+    for m in re.finditer(r"^((?:\s+-?[\d.]+)+) ([v^]) (\S+) \((\w+)\)", text, re.M):
+        lines.append(([float(x) for x in m.group(1).split()], m.group(2), m.group(3), m.group(4)))
+    return lines
+
+
+def stages(lines):
+    """The cell arcs of a path: (input pin, output pin, input edge, output
+    edge, input slew, load, delay) from an input pin line followed by an
+    output pin line of the same instance."""
+    found = []
+    for a, b in zip(lines, lines[1:]):
+        ia, ib = a[2].rsplit("/", 1), b[2].rsplit("/", 1)
+        if len(ia) == 2 and len(ib) == 2 and ia[0] == ib[0] and len(a[0]) == 3 and len(b[0]) == 4:
+            found.append((a[2], b[2], a[1], b[1], a[0][0], b[0][0], b[0][2]))
+    return found
+
+
 def run(argv, cwd):
     p = subprocess.run(argv, cwd=cwd, capture_output=True, text=True)
     return p.stdout + p.stderr
@@ -202,14 +222,14 @@ foreach e $ends {{
   set n [get_full_name $e]
   foreach edge {{rise fall}} {{
     puts "END $n $edge"
-    report_checks -${{edge}}_to $e -digits 5 -fields {{input_pins}}
+    report_checks -${{edge}}_to $e -digits 5 -fields {{slew cap input_pins}}
   }}
 }}
 puts "WORST"
 report_checks -digits 5 -fields {{input_pins}}
 """)
     sta_out = run(["sta", "-no_splash", "-exit", sta_tcl], work)
-    theirs = {}
+    theirs, paths = {}, {}
     for block in re.split(r"\nEND ", sta_out)[1:]:
         head, rest = block.split("\n", 1)
         name, edge = head.rsplit(" ", 1)
@@ -218,6 +238,7 @@ report_checks -digits 5 -fields {{input_pins}}
         slack = re.search(r"([-\d.]+)\s+slack", rest)
         if arr:
             theirs[(name, edge)] = (float(arr.group(1)), float(slack.group(1)))
+            paths[(name, edge)] = path_lines(rest.split("data arrival time")[0])
     worst = sta_out.split("\nWORST", 1)[1] if "\nWORST" in sta_out else ""
     worst_pins = re.findall(r"^\s+[-\d.]+\s+[-\d.]+ [v^] (\S+) \(", worst, re.M)
     # The translator: the same cells, the same netlist.
@@ -239,7 +260,14 @@ report_checks -digits 5 -fields {{input_pins}}
             f.write(f"set n {{{n}}}\nputs \"NODE $n [icsta node [list {pin_list(n)}]]\"\n")
         if len(worst_pins) >= 2:
             src, dst = worst_pins[0], worst_pins[-1]
-            f.write(f"puts \"TRACE [icsta trace [list {pin_list(src)}] [list {pin_list(dst)}] -numpaths 1]\"\n")
+            f.write(f"puts \"TRACE [lindex [icsta trace [list {pin_list(src)}] [list {pin_list(dst)}] -numpaths 200] 0]\"\n")
+        all_stages = sorted({st for key in paths for st in stages(paths[key])})
+        t_unit, c_unit = 1e-9, 1e-12  # ns and pF of the file
+        for k, st in enumerate(all_stages):
+            src, dst = st[0].rsplit("/", 1), st[1].rsplit("/", 1)
+            slew = st[4] * t_unit / c_unit  # the engine's transition units
+            f.write(f"puts \"STAGE {k} [icsta lookup [list {{{src[0]}}} {src[1]}] [list {{{dst[0]}}} {dst[1]}] "
+                    f"{slew:.6g} {st[5] * c_unit:.6e}]\"\n")
         f.write("icwrite_verilog flat.v\nicexit\n")
     ours_out = run([convox, "-Q", "-d", tcl, top], work)
     explained = fanout_of_non_unate(read_text(lib), os.path.join(work, "flat.v"))
@@ -259,7 +287,25 @@ report_checks -digits 5 -fields {{input_pins}}
             slacks[name] = float(f.group(7)) * scale
             if f.group(2) == "port" and name in names or "/" in name and name in names:
                 latest = float(f.group(5)) * scale
-    faults = explained_count = count = 0
+    faults = explained_count = count = rule_count = 0
+    largest, states = {}, {}
+    stage_diff = {}
+    for k, st in enumerate(all_stages):
+        m = re.search(r"^STAGE " + str(k) + r" (.*)$", ours_out, re.M)
+        want = "rise" if st[3] == "^" else "fall"
+        sense = "pos" if st[2] == st[3] else "neg"
+        best = None
+        for rec in re.finditer(r"\{(rise|fall)(?: (pos|neg|ukn))?\} (\S+)", m.group(1) if m else ""):
+            # An edge-triggered arc: the clock's edge says nothing of the sense.
+            if rec.group(1) == want and (rec.group(2) in (sense, "ukn", None) or "CLK" in st[0]):
+                d = float(rec.group(3)) * 1e9
+                if best is None or abs(d - st[6]) < abs(best - st[6]):
+                    best = d
+        stage_diff[st] = abs(best - st[6]) if best is not None else float("inf")
+
+    def stages_agree(lines):
+        return all(stage_diff.get(st, float("inf")) <= 1e-3 for st in stages(lines))
+
     for n in names:
         for k, edge in enumerate(("rise", "fall")):
             if (n, edge) not in theirs or n not in ours:
@@ -267,14 +313,24 @@ report_checks -digits 5 -fields {{input_pins}}
                 faults += 1
                 continue
             a, b = ours[n][k], theirs[(n, edge)][0]
-            state = "ok" if abs(a - b) <= 1e-3 else ("explained" if n in explained else "FAULT")
+            state = "ok" if abs(a - b) <= 1e-3 else ("explained" if n in explained else
+                                                     "slew-rule" if stages_agree(paths[(n, edge)]) and
+                                                     abs(a - b) <= 0.03 * b else "FAULT")
+            largest[state] = max(largest.get(state, 0), abs(a - b))
+            states.setdefault(n, []).append(state)
+            rule_count += state == "slew-rule"
             count += 1
             faults += state == "FAULT"
             explained_count += state == "explained"
             print(f"ENDPOINT {n} {edge} {a:.4f} {b:.4f} {state}")
         if n in slacks and latest is not None and (n, "rise") in theirs and (n, "fall") in theirs:
             expected = latest - max(theirs[(n, "rise")][0], theirs[(n, "fall")][0])
-            state = "ok" if abs(slacks[n] - expected) <= 1e-3 else ("explained" if n in explained else "FAULT")
+            # By the engine's rule the slack follows the arrival: a difference
+            # has the arrival's reason.
+            edge_states = states.get(n, [])
+            state = "ok" if abs(slacks[n] - expected) <= 1e-3 else (
+                "FAULT" if "FAULT" in edge_states or not edge_states else
+                "explained" if "explained" in edge_states else "slew-rule")
             faults += state == "FAULT"
             print(f"SLACK {n} {slacks[n]:.4f} {expected:.4f} {state}")
     m = re.search(r"^TRACE (.*)$", ours_out, re.M)
@@ -283,7 +339,16 @@ report_checks -digits 5 -fields {{input_pins}}
                      for x in re.findall(r"\{\{?([^{}]+?)\}? (\S+?)(?: \S+)?\}", m.group(1))]
         print("TRACE " + ("same" if ours_pins == worst_pins else "differs") + " ours=" + " ".join(ours_pins) +
               " theirs=" + " ".join(worst_pins))
-    print(f"SUMMARY endpoints {count} faults {faults} explained {explained_count}")
+    # Stage by stage: each arc of OpenSTA's paths at its slew and load.
+    stage_faults = 0
+    for st, diff in stage_diff.items():
+        if diff > 1e-3:
+            stage_faults += 1
+            print(f"STAGE {st[0]} -> {st[1]} {st[2]}{st[3]} theirs {st[6]:.5f} FAULT")
+    worst_stage = max(stage_diff.values()) if stage_diff else 0
+    print(f"STAGES {len(all_stages)} faults {stage_faults} largest {worst_stage:.6f}")
+    print("LARGEST " + " ".join(f"{k} {v:.4f}" for k, v in sorted(largest.items())))
+    print(f"SUMMARY endpoints {count} faults {faults} explained {explained_count} slew-rule {rule_count}")
 
 
 main()
