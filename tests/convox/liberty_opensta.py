@@ -20,7 +20,10 @@ outputs are due at the period, input transitions are 0.
 Printed: one line per end point (flip-flop D pins and output ports) and
 edge, "ENDPOINT name edge ours theirs state" with times in ns, state ok,
 explained (in the fanout of a non-unate arc: the translator takes the
-larger of both edges) or FAULT; one line "SLACK name ours expected state"
+larger of both edges), slew-rule (every arc of OpenSTA's path agrees, and
+the translator's slews along that path are no larger than OpenSTA's: the
+engine keeps the slew of the latest arrival at a pin, OpenSTA the largest)
+or FAULT; one line "SLACK name ours expected state"
 per end point by the engine's rule (required time = the latest arrival of
 the design, no setup time subtracted); "TRACE same|differs" for the worst
 path; and "SUMMARY endpoints n faults n explained n".
@@ -58,10 +61,6 @@ def prepare(text):
     text = re.sub(r"\n\s*(rise|fall)_capacitance\s*:[^;]*;", "", text)
     text = re.sub(r"\n\s*(rise|fall)_capacitance_range\s*\([^)]*\)\s*;", "", text)
     text = re.sub(r"\n\s*function\s*:\s*\"[01]\"\s*;", "", text)
-    out = []
-    pos = 0
-    for pin in re.finditer(r"\n(\s*)pin\s*\(", text):
-        pass
     # Timing groups, pin by pin.
     result = []
     last = 0
@@ -230,7 +229,7 @@ report_checks -digits 5 -fields {{input_pins}}
 """)
     sta_out = run(["sta", "-no_splash", "-exit", sta_tcl], work)
     theirs, paths = {}, {}
-    for block in re.split(r"\nEND ", sta_out)[1:]:
+    for block in re.split(r"\nEND ", "\n" + sta_out)[1:]:
         head, rest = block.split("\n", 1)
         name, edge = head.rsplit(" ", 1)
         rest = rest.split("\nEND ")[0].split("\nWORST")[0]
@@ -258,6 +257,10 @@ report_checks -digits 5 -fields {{input_pins}}
         f.write(f"icsta clock {{{clock} port}} -period {period} -offset 0\nicsta exec -nowire\n")
         for n in names:
             f.write(f"set n {{{n}}}\nputs \"NODE $n [icsta node [list {pin_list(n)}]]\"\n")
+        # The slews along OpenSTA's paths.
+        path_pins = sorted({line[2] for key in paths for line in paths[key] if "/" in line[2]} - set(names))
+        for n in path_pins:
+            f.write(f"set n {{{n}}}\nputs \"NODE $n [icsta node [list {pin_list(n)}]]\"\n")
         if len(worst_pins) >= 2:
             src, dst = worst_pins[0], worst_pins[-1]
             f.write(f"puts \"TRACE [lindex [icsta trace [list {pin_list(src)}] [list {pin_list(dst)}] -numpaths 200] 0]\"\n")
@@ -271,9 +274,12 @@ report_checks -digits 5 -fields {{input_pins}}
         f.write("icwrite_verilog flat.v\nicexit\n")
     ours_out = run([convox, "-Q", "-d", tcl, top], work)
     explained = fanout_of_non_unate(read_text(lib), os.path.join(work, "flat.v"))
-    ours = {}
-    for m in re.finditer(r"^NODE (\S+) .*? rise (\S+) \{[^}]*\} rise_transition \S+ fall (\S+) ", ours_out, re.M):
-        ours[m.group(1)] = (float(m.group(2)) * 1e9, float(m.group(3)) * 1e9)
+    ours, our_slew = {}, {}
+    for m in re.finditer(r"^NODE (\S+) .*? rise (\S+) \{[^}]*\} rise_transition (\S+) fall (\S+) "
+                         r"\{[^}]*\} fall_transition (\S+) ", ours_out, re.M):
+        ours[m.group(1)] = (float(m.group(2)) * 1e9, float(m.group(4)) * 1e9)
+        # The engine's transitions are in time units over capacitance units.
+        our_slew[m.group(1)] = (float(m.group(3)) * c_unit / t_unit, float(m.group(5)) * c_unit / t_unit)
     latest = None
     zsa = os.path.join(work, ".zsa") if os.path.exists(os.path.join(work, ".zsa")) else os.path.join(work, top + ".zsa")
     slacks = {}
@@ -306,6 +312,19 @@ report_checks -digits 5 -fields {{input_pins}}
     def stages_agree(lines):
         return all(stage_diff.get(st, float("inf")) <= 1e-3 for st in stages(lines))
 
+    def slews_below(lines):
+        """The engine keeps the slew of the latest arrival at a pin, OpenSTA
+        the largest slew of all arrivals: on OpenSTA's path each slew of
+        ours is then at most theirs (and, delays growing with the slew, so
+        is the arrival)."""
+        for numbers, edge, pin, _cell in lines:
+            if pin not in our_slew:
+                continue
+            theirs_slew = numbers[0] if len(numbers) == 3 else numbers[1]
+            if our_slew[pin][0 if edge == "^" else 1] > theirs_slew + 1e-4:
+                return False
+        return True
+
     for n in names:
         for k, edge in enumerate(("rise", "fall")):
             if (n, edge) not in theirs or n not in ours:
@@ -315,7 +334,8 @@ report_checks -digits 5 -fields {{input_pins}}
             a, b = ours[n][k], theirs[(n, edge)][0]
             state = "ok" if abs(a - b) <= 1e-3 else ("explained" if n in explained else
                                                      "slew-rule" if stages_agree(paths[(n, edge)]) and
-                                                     abs(a - b) <= 0.03 * b else "FAULT")
+                                                     a <= b + 1e-3 and slews_below(paths[(n, edge)])
+                                                     else "FAULT")
             largest[state] = max(largest.get(state, 0), abs(a - b))
             states.setdefault(n, []).append(state)
             rule_count += state == "slew-rule"
