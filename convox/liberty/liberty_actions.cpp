@@ -72,9 +72,10 @@ int table_of(int kind) {
 }
 
 // The words of a text split at blanks, double quotes, tabs, line ends,
-// ")", ";" and ",".
+// ")", ";" and ","; a missing text (an empty value list) has none.
 template <class F>
-void each_word(std::string_view text, F f) {
+void each_word(const char *c_text, F f) {
+  const std::string_view text = c_text ? c_text : "";
   constexpr std::string_view kSeparators = " \"\t\n\r);,";
   size_t at = 0;
   while ((at = text.find_first_not_of(kSeparators, at)) != std::string_view::npos) {
@@ -93,7 +94,7 @@ double number_of(std::string_view word) {
   return strtod(std::string(word).c_str(), nullptr);
 }
 
-std::vector<double> numbers_of(std::string_view text) {
+std::vector<double> numbers_of(const char *text) {
   std::vector<double> values;
   each_word(text, [&](std::string_view w) { values.push_back(number_of(w)); });
   return values;

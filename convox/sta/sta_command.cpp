@@ -410,26 +410,32 @@ int trace_cmd(StaState *s, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) 
       return TCL_OK;
     }
   }
-  YGRAPH_MLONGEST *found = zsa_trace_timing_path(s->graph, source, sink, paths);
-  if (!found) return TCL_OK;
   struct Path {
     std::vector<YGRAPHNODE *> nodes;
     double delay;
   };
   std::vector<Path> list;
-  for (int k = 1; k <= found->count; ++k) {
-    Path p;
-    for (YCARD *c = found->paths[k]->top; c != Ydeck_sentinel(); c = c->down)
-      p.nodes.push_back(static_cast<YGRAPHNODE *>(c->data));
-    // A timing path follows delay arcs: one that steps over a timing check
-    // (a clock pin to the data pin of the same cell) is none.
-    if (crosses_check(p.nodes)) continue;
-    ZSATIMES times{};
-    zsa_calc_path_time(p.nodes, &times);
-    p.delay = std::max(times.arr_rise, times.arr_fall);
-    list.push_back(std::move(p));
+  // A timing path follows delay arcs: one that steps over a timing check
+  // (a clock pin to the data pin of the same cell) is none.  Paths are asked
+  // for again, more of them, until enough are left after those are dropped.
+  for (int asked = paths;; asked *= 2) {
+    YGRAPH_MLONGEST *found = zsa_trace_timing_path(s->graph, source, sink, asked);
+    if (!found) return TCL_OK;
+    list.clear();
+    for (int k = 1; k <= found->count; ++k) {
+      Path p;
+      for (YCARD *c = found->paths[k]->top; c != Ydeck_sentinel(); c = c->down)
+        p.nodes.push_back(static_cast<YGRAPHNODE *>(c->data));
+      if (crosses_check(p.nodes)) continue;
+      ZSATIMES times{};
+      zsa_calc_path_time(p.nodes, &times);
+      p.delay = std::max(times.arr_rise, times.arr_fall);
+      list.push_back(std::move(p));
+    }
+    const bool all_found = found->count < asked;
+    Ygraph_MLongestFree(found, 1);
+    if (all_found || static_cast<int>(list.size()) >= paths || asked >= 64 * std::max(paths, 1)) break;
   }
-  Ygraph_MLongestFree(found, 1);
   // Delays within 1e-5 of each other count as equal; for delays below 1
   // (seconds) the margin shrinks with them.
   auto margin = [](double a, double b) {
@@ -440,6 +446,7 @@ int trace_cmd(StaState *s, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) 
     const double m = margin(a.delay, b.delay);
     return longest_first ? a.delay > b.delay + m : a.delay + m < b.delay;
   });
+  if (paths >= 0 && static_cast<int>(list.size()) > paths) list.resize(static_cast<size_t>(paths));
   Tcl_Obj *result = Tcl_NewListObj(0, nullptr);
   for (const Path &p : list) {
     Tcl_Obj *pins = Tcl_NewListObj(0, nullptr);

@@ -192,6 +192,30 @@ def native_pins(text):
     return models
 
 
+def pins_of(lib, cell):
+    """(group, pin name) of each pin of a cell: the names of its pin groups,
+    and the members name[i] of its bus groups (over the bits of the bus's
+    type, the bus's attributes unless a pin group inside says otherwise)."""
+    types = {g.args[0]: g for g in lib.groups + cell.groups if g.kind == "type"}
+    for g in cell.groups:
+        if g.kind == "pin":
+            for name in g.args:
+                yield g, name
+        elif g.kind == "bus":
+            t = types.get(g.attrs.get("bus_type", "").strip('"'))
+            if t is None:
+                continue
+            a, b = int(t.attrs.get("bit_from", 0)), int(t.attrs.get("bit_to", 0))
+            inner = {n: p for p in g.groups if p.kind == "pin" for n in p.args}
+            for i in range(min(a, b), max(a, b) + 1):
+                name = f"{g.args[0]}[{i}]"
+                member = Group("pin", [name])
+                member.attrs = dict(g.attrs)
+                if name in inner:
+                    member.attrs.update(inner[name].attrs)
+                yield member, name
+
+
 def check_pins(liberty, native):
     lib = parse(read_text(liberty))
     _, cap_unit = units(lib)
@@ -202,31 +226,30 @@ def check_pins(liberty, native):
         name = cell.args[0]
         if name not in models:
             continue
-        for pin in (g for g in cell.groups if g.kind == "pin"):
-            for pname in pin.args:
-                checked += 1
-                held = models[name].get(pname)
-                problems = []
-                d = pin.attrs.get("direction", "").strip('"')
-                if held is None:
-                    if d != "internal":  # an internal pin need not be in the layout
-                        problems.append("missing")
-                else:
-                    if d in letter and held[0] != letter[d]:
-                        problems.append(f"direction {held[0]} for {d}")
-                    if "capacitance" in pin.attrs:
-                        want = float(pin.attrs["capacitance"]) * cap_unit
-                        if held[1] is None or abs(held[1] - want) > 5e-3 * want + 1e-21:  # written to 3 digits
-                            problems.append(f"capacitance {held[1]} for {want}")
-                    if "function" in pin.attrs:
-                        f = pin.attrs["function"].strip('"')
-                        if held[2] is None or not same_truth(f, held[2]):
-                            problems.append(f"function {held[2]!r} for {f!r}")
-                if held is None and not problems:
-                    checked -= 1
-                if problems:
-                    mismatches += 1
-                    print(f"PIN {name} {pname}: " + "; ".join(problems))
+        for pin, pname in pins_of(lib, cell):
+            checked += 1
+            held = models[name].get(pname)
+            problems = []
+            d = pin.attrs.get("direction", "").strip('"')
+            if held is None:
+                if d != "internal":  # an internal pin need not be in the layout
+                    problems.append("missing")
+            else:
+                if d in letter and held[0] != letter[d]:
+                    problems.append(f"direction {held[0]} for {d}")
+                if "capacitance" in pin.attrs:
+                    want = float(pin.attrs["capacitance"]) * cap_unit
+                    if held[1] is None or abs(held[1] - want) > 5e-3 * want + 1e-21:  # written to 3 digits
+                        problems.append(f"capacitance {held[1]} for {want}")
+                if "function" in pin.attrs:
+                    f = pin.attrs["function"].strip('"')
+                    if held[2] is None or not same_truth(f, held[2]):
+                        problems.append(f"function {held[2]!r} for {f!r}")
+            if held is None and not problems:
+                checked -= 1
+            if problems:
+                mismatches += 1
+                print(f"PIN {name} {pname}: " + "; ".join(problems))
     print(f"PINS checked {checked} mismatches {mismatches}")
 
 

@@ -313,3 +313,13 @@ TEST_F(LibertyRead, CornersKeepTheirOwnArcs) {
 }
 
 }  // namespace
+
+TEST_F(LibertyRead, EmptyValueListsAreReportedNotRead) {
+  // A scalar table and an index with nothing in their quotes.
+  const std::string messages =
+      read(library("1ns", "1, pf",
+                   "      timing () { related_pin : \"A\";\n"
+                   "        cell_rise (scalar) { values (\"\"); }\n"
+                   "        rise_transition (t2) { index_1 (\"\"); values (\"\", \"\"); } }\n"));
+  EXPECT_NE(messages.find("Unexpected number of arguments"), std::string::npos) << messages;
+}
