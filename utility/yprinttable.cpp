@@ -20,9 +20,12 @@ struct Field {
 };
 }  // namespace
 
+// The records' texts one after the other, fields.size() to a record: a new
+// record costs no allocation of its own.
 struct YPRINTTABLE {
   Vec<Field> fields;
-  Vec<Vec<Text>> records;
+  Vec<Text> cells;
+  size_t count = 0;  // records
   int space = 1;
 };
 
@@ -33,17 +36,27 @@ void Yprint_table_column_space(YPRINTTABLE *table, int n) { table->space = n < 0
 void Yprint_table_add_field(YPRINTTABLE *table, const char *title, int justification, int key, int) {
   int j = justification == 'r' ? YPRINT_RIGHT : justification == 'c' ? YPRINT_CENTER : justification;
   if (j != YPRINT_RIGHT && j != YPRINT_CENTER) j = YPRINT_LEFT;
+  const size_t old = table->fields.size();
   table->fields.push_back({Text(title ? title : ""), j, key});
-  for (auto &r : table->records) r.resize(table->fields.size());
+  if (table->count == 0) return;
+  // Every record gains the empty text of the new column.
+  Vec<Text> cells(table->count * (old + 1));
+  for (size_t r = 0; r < table->count; r++)
+    for (size_t i = 0; i < old; i++) cells[r * (old + 1) + i] = std::move(table->cells[r * old + i]);
+  table->cells.swap(cells);
 }
 
-void Yprint_new_record(YPRINTTABLE *table) { table->records.emplace_back(table->fields.size()); }
+void Yprint_new_record(YPRINTTABLE *table) {
+  table->cells.resize(table->cells.size() + table->fields.size());
+  table->count++;
+}
 
 int Yprint_table_data(YPRINTTABLE *table, int key, const char *text) {
-  if (table->records.empty()) Yprint_new_record(table);
-  for (size_t i = 0; i < table->fields.size(); i++) {
+  if (table->count == 0) Yprint_new_record(table);
+  const size_t n = table->fields.size();
+  for (size_t i = 0; i < n; i++) {
     if (table->fields[i].key == key) {
-      table->records.back()[i] = text ? text : "";
+      table->cells[(table->count - 1) * n + i] = text ? text : "";
       return 1;
     }
   }
@@ -63,10 +76,11 @@ void Yprint_table(YPRINTTABLE *table, FILE *stream) {
   Vec<size_t> width(n);
   for (size_t i = 0; i < n; i++) {
     width[i] = table->fields[i].title.size();
-    for (auto &r : table->records) width[i] = std::max(width[i], r[i].size());
+    for (size_t r = 0; r < table->count; r++) width[i] = std::max(width[i], table->cells[r * n + i].size());
   }
+  Text line;  // one buffer for every line
   auto emit = [&](auto cell) {
-    Text line;
+    line.clear();
     for (size_t i = 0; i < n; i++) {
       if (i > 0) line.append(static_cast<size_t>(table->space), ' ');
       cell(line, i);
@@ -77,8 +91,8 @@ void Yprint_table(YPRINTTABLE *table, FILE *stream) {
   };
   emit([&](Text &line, size_t i) { put_cell(line, table->fields[i].title, width[i], table->fields[i].justification); });
   emit([&](Text &line, size_t i) { line.append(width[i], '-'); });
-  for (auto &r : table->records)
-    emit([&](Text &line, size_t i) { put_cell(line, r[i], width[i], table->fields[i].justification); });
+  for (size_t r = 0; r < table->count; r++)
+    emit([&](Text &line, size_t i) { put_cell(line, table->cells[r * n + i], width[i], table->fields[i].justification); });
 }
 
 void Yprint_table_free(YPRINTTABLE *table) {
