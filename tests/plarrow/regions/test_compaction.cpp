@@ -13,6 +13,7 @@
 #include "groute.h"
 #include "region_fixture.h"
 #include "ygraph.h"
+#include "ymessage.h"
 #include "ymalloc.h"
 #include "ytile.h"
 #include "ytrans.h"
@@ -406,6 +407,23 @@ TEST(RegionCompaction, ForcedCompactionCentresTheMacroOnItsRegions) {
   // macro's west area.
   EXPECT_EQ(mr->x1 - r1->x2, 6);
   EXPECT_EQ(mr->x2 - mr->x1, 20);
+}
+
+// A run that only compacts ends in compact_end: the regions are rebuilt and
+// the program ends, with status 0 unless errors were counted, then 1.
+TEST(RegionCompactionDeathTest, CompactEndEndsWithTheStatusOfTheErrorsCounted) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (int errors : {0, 1}) {
+    SCOPED_TRACE(errors);
+    EXPECT_EXIT(
+        {
+          RegionFixture f;
+          f.row(10, 10, 150, 20);
+          if (errors) Ymessage_print(YMSG_ERROR, "test", "An error counted.\n");
+          compact_end();
+        },
+        ::testing::ExitedWithCode(errors), "");
+  }
 }
 
 }  // namespace
