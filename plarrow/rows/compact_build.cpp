@@ -330,27 +330,22 @@ ICCOMPACT *ICcompact_area(YTILEPLANE *regions, COMPACT_NODE_FUNC, double xorigin
       b.edge(DIR_Y, T->index, 0, N->index, 0, h);
       b.ledge(DIR_Y, N->index, 0, T->index, 0, -h);
     });
-    for (int i = 1; i <= a->nh; i++) {
-      const YRECT &r = a->h[i];
-      if (r.x2 <= 0) {
-        b.edge(DIR_X, T->index, i, T->index, 0, r.x2 - r.x1);
-        b.ledge(DIR_X, T->index, 0, T->index, i, -(r.x2 - r.x1));
-      } else {
-        double w = tie_extent(T, DIR_X);
-        b.edge(DIR_X, T->index, 0, T->index, i, w);
-        b.ledge(DIR_X, T->index, i, T->index, 0, -w);
-      }
-    }
-    for (int i = 1; i <= a->nv; i++) {
-      const YRECT &r = a->v[i];
-      int k = a->nh + i;
-      if (r.y2 <= 0) {
-        b.edge(DIR_Y, T->index, k, T->index, 0, r.y2 - r.y1);
-        b.ledge(DIR_Y, T->index, 0, T->index, k, -(r.y2 - r.y1));
-      } else {
-        double h = tie_extent(T, DIR_Y);
-        b.edge(DIR_Y, T->index, 0, T->index, k, h);
-        b.ledge(DIR_Y, T->index, k, T->index, 0, -h);
+    // Each area hangs off its region's node: one left of or below the
+    // centre by its own extent, one right of or above it by the region's.
+    for (int d : {DIR_X, DIR_Y}) {
+      const int n = d == DIR_X ? a->nh : a->nv, first = d == DIR_X ? 0 : a->nh;
+      for (int i = 1; i <= n; i++) {
+        const YRECT &r = d == DIR_X ? a->h[i] : a->v[i];
+        const double lo = d == DIR_X ? r.x1 : r.y1, hi = d == DIR_X ? r.x2 : r.y2;
+        const int k = first + i;
+        if (hi <= 0) {
+          b.edge(d, T->index, k, T->index, 0, hi - lo);
+          b.ledge(d, T->index, 0, T->index, k, -(hi - lo));
+        } else {
+          double w = tie_extent(T, d);
+          b.edge(d, T->index, 0, T->index, k, w);
+          b.ledge(d, T->index, k, T->index, 0, -w);
+        }
       }
     }
   }

@@ -161,20 +161,15 @@ void longest_pass(ICCOMPACT *c, int dir, bool forward) {
   while (!stack.empty()) {
     YGRAPHNODE *n = stack.back();
     stack.pop_back();
-    if (forward) {
-      for (int k = 1; k <= n->nadj; k++) {
-        YGRAPHEDGE *e = n->adj[k];
-        int a = n->number, b = e->node2->number;
-        if (V[a] + e->weight > V[b]) V[b] = V[a] + e->weight, pred[b] = a;
-        if (--count[b] == 0) stack.push_back(e->node2);
-      }
-    } else {
-      for (int k = 1; k <= n->nback; k++) {
-        YGRAPHEDGE *e = n->back[k];
-        int b = n->number, a = e->node1->number;
-        if (B[b] + e->weight > B[a]) B[a] = B[b] + e->weight, succ[a] = b;
-        if (--count[a] == 0) stack.push_back(e->node1);
-      }
+    double *P = forward ? V : B;
+    int *link = forward ? pred : succ;
+    const int edges = forward ? n->nadj : n->nback;
+    for (int k = 1; k <= edges; k++) {
+      YGRAPHEDGE *e = forward ? n->adj[k] : n->back[k];
+      YGRAPHNODE *o = forward ? e->node2 : e->node1;
+      int a = n->number, b = o->number;
+      if (P[a] + e->weight > P[b]) P[b] = P[a] + e->weight, link[b] = a;
+      if (--count[b] == 0) stack.push_back(o);
     }
   }
 }
@@ -204,23 +199,14 @@ void push(ICCOMPACT *c, int dir, int start, bool forward, std::vector<int> *rais
   while (!stack.empty()) {
     YGRAPHNODE *n = g->nodes[stack.back()];
     stack.pop_back();
-    if (forward) {
-      for (int k = 1; k <= n->nadj; k++) {
-        YGRAPHEDGE *e = n->adj[k];
-        int y = e->node2->number;
-        if (V[n->number] + e->weight > V[y]) {
-          V[y] = V[n->number] + e->weight;
-          stack.push_back(y), raised->push_back(y);
-        }
-      }
-    } else {
-      for (int k = 1; k <= n->nback; k++) {
-        YGRAPHEDGE *e = n->back[k];
-        int x = e->node1->number;
-        if (B[n->number] + e->weight > B[x]) {
-          B[x] = B[n->number] + e->weight;
-          stack.push_back(x), raised->push_back(x);
-        }
+    double *P = forward ? V : B;
+    const int count = forward ? n->nadj : n->nback;
+    for (int k = 1; k <= count; k++) {
+      YGRAPHEDGE *e = forward ? n->adj[k] : n->back[k];
+      int y = (forward ? e->node2 : e->node1)->number;
+      if (P[n->number] + e->weight > P[y]) {
+        P[y] = P[n->number] + e->weight;
+        stack.push_back(y), raised->push_back(y);
       }
     }
   }
