@@ -3,11 +3,14 @@
 // not built.
 #include "foreign_workers.h"
 
+#include "assembly.h"
 #include "edif.h"
 #include "gds.h"
+#include "netlist_tools.h"
 #include "physical.h"
 #include "sdf.h"
 #include "verilog.h"
+#include "vhdl.h"
 
 ForeignWorkers foreign_workersG = {
     // physical exchange
@@ -54,12 +57,19 @@ ForeignWorkers foreign_workersG = {
     .verilog_dictionary_dump = verilog_dictionary_dump,
     .write_verilog = write_verilog,
     .write_verilog_assigns = write_verilog_assigns,
+    .vhdl_read = vhdl_read,
+    .write_vhdl = write_vhdl,
+    .write_cmos = write_cmos,
+    .read_skil_objfunc = read_skil_objfunc,
     // timing exchange
     .read_sdf = read_sdf,
     .sdf_trans_cmd = sdf_trans_cmd,
     .sdf_write_paths = sdf_write_paths,
     .sdf_output_routes = sdf_output_routes,
     .sdf_lumped_capacitance = sdf_lumped_capacitance,
+    // chip assembly
+    .read_pdef = read_pdef,
+    .write_pdef = write_pdef,
 };
 
 YHASH *apr_stopG = nullptr;

@@ -139,6 +139,10 @@ struct ForeignWorkers {
   void (*sdf_output_routes)(void *target, int flags, int net, double time_scale, double scale,
                             const char *filter) = nullptr;
   double (*sdf_lumped_capacitance)(int net, int with_pins, int with_routing) = nullptr;
+
+  // ---- chip assembly: PDEF cluster files
+  int (*read_pdef)(const char *file) = nullptr;  // -1 not opened, 1 syntax error
+  int (*write_pdef)(const char *file) = nullptr;
 };
 
 extern ForeignWorkers foreign_workersG;

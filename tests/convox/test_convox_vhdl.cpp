@@ -1,0 +1,1 @@
+#include "convox_fixture.h"
