@@ -30,6 +30,53 @@ VhdlState *stateS = nullptr;  // the read under way
 // placeholders of components; a library cell's pins are its own.
 std::unordered_set<VerilogModule *> ownS;
 
+// What a read changes, so that a read that fails leaves the design as it
+// found it: the models and modules made, and the state of the modules of
+// earlier reads before this one first changed them.
+struct SavedNet {
+  VerilogNet *net;
+  int type, flags, kind, first, second;
+  std::vector<int> bits;
+};
+struct SavedModule {
+  size_t nets = 0, insts = 0;
+  std::vector<VerilogAssign> assigns;
+  bool dummy = false;
+  int type = 0, align = 0;
+  std::vector<SavedNet> fields;
+};
+struct Rebound {
+  VerilogInst *inst;
+  VerilogModule *module;
+  std::vector<VerilogBind> binds;
+};
+struct Journal {
+  std::unordered_set<YMODEL *> models;  // before the read
+  std::unordered_set<VerilogModule *> fresh;
+  std::unordered_map<VerilogModule *, SavedModule> saved;
+  std::vector<Rebound> rebound;
+  VerilogModule *last_module = nullptr;
+};
+Journal journalS;
+
+// Called before a module of an earlier read changes.
+void touch(VerilogModule *m) {
+  if (!m || !ownS.count(m) || journalS.fresh.count(m) || journalS.saved.count(m)) return;
+  SavedModule &s = journalS.saved[m];
+  s.nets = m->nets.size();
+  s.insts = m->insts.size();
+  s.assigns = m->assigns;
+  s.dummy = m->dummy;
+  if (m->model) s.type = m->model->type, s.align = m->model->align;
+  for (auto &n : m->nets) s.fields.push_back({n.get(), n->type, n->flags, n->kind, n->first, n->second, n->bits});
+}
+
+VerilogModule *made(VerilogModule *m) {
+  ownS.insert(m);
+  journalS.fresh.insert(m);
+  return m;
+}
+
 std::string lowered(std::string_view text) {
   std::string out(text);
   for (char &c : out) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
@@ -152,8 +199,7 @@ VerilogModule *component_module(VhdlState *s, const std::string &name) {
                   name.c_str());
   model = new_model(name, false);
   if (!model) return nullptr;
-  m = verilog_module_make(name, model);
-  ownS.insert(m);
+  m = made(verilog_module_make(name, model));
   auto declared = s->components.find(name);
   if (declared != s->components.end())
     for (const VhdlComponentPort &p : declared->second) {
@@ -170,6 +216,7 @@ VerilogModule *component_module(VhdlState *s, const std::string &name) {
 
 // A port of a placeholder added for a formal it did not declare.
 VerilogNet *placeholder_port(VerilogModule *m, const std::string &name) {
+  touch(m);
   auto net = std::make_unique<VerilogNet>();
   net->name = name;
   net->type = YPIN_UNSPECIFIED;
@@ -337,9 +384,9 @@ void vhdl_entity_init(VhdlState *state, const char *text) {
     if (!model) return;
     model->type = YMODEL_GROUP;
     file_placeholder(model);
-    m = verilog_module_make(name, model);
-    ownS.insert(m);
+    m = made(verilog_module_make(name, model));
   } else if (m && m->dummy && ownS.count(m)) {
+    touch(m);
     take_over(m, true);
   } else if (!m || !m->model) {
     m = ownS.count(m) ? m : verilog_library_ports(model);
@@ -372,6 +419,7 @@ void vhdl_add_interface_element(VhdlState *state, const char *mode, const VhdlVa
   // describes the pins its placeholder would get.
   if (state->interface_kind == VHDL_IN_ENTITY_PORTS) {
     VerilogModule *m = state->module;
+    touch(m);
     if (m && ownS.count(m) && !Ystructure_abortG)
       for (const char *text : state->names) {
         std::string name = name_of(state, text);
@@ -397,6 +445,7 @@ void vhdl_add_interface_element(VhdlState *state, const char *mode, const VhdlVa
 
 void vhdl_signal_declaration(VhdlState *state, const VhdlValue &subtype) {
   VerilogModule *m = state->module;
+  touch(m);
   if (m && ownS.count(m))
     for (const char *text : state->names) {
       VerilogNet *net = internal_net(m, name_of(state, text));
@@ -419,10 +468,12 @@ void vhdl_add_instance(VhdlState *state, const char *label, const char *componen
   state->positional_noted = false;
   VerilogModule *owner = state->module;
   VerilogModule *child = owner && !Ystructure_abortG ? component_module(state, name_of(state, component)) : nullptr;
+  std::string name = name_of(state, label);
   if (!owner || !child) {
-    Ymessage_print2(YMSG_ERROR, "vhdl_add_instance", "Can't find instance:%s\n", label);
+    Ymessage_print2(YMSG_ERROR, "vhdl_add_instance", "Can't find instance:%s\n", name.c_str());
     return;
   }
+  touch(owner);
   if (owner->dummy && ownS.count(owner)) take_over(owner, false);
   if (owner->model) owner->model->type |= YMODEL_GROUP;
   // An instance read before (the same file read again) takes the new bindings.
@@ -433,8 +484,9 @@ void vhdl_add_instance(VhdlState *state, const char *label, const char *componen
     earlier = state->earlier.find(owner);
   }
   if (!earlier->second.empty()) {
-    auto it = earlier->second.find(label);
+    auto it = earlier->second.find(name);
     if (it != earlier->second.end()) {
+      journalS.rebound.push_back({it->second, it->second->module, std::move(it->second->binds)});
       it->second->module = child;
       it->second->binds.clear();
       state->inst = it->second;
@@ -442,7 +494,7 @@ void vhdl_add_instance(VhdlState *state, const char *label, const char *componen
     }
   }
   auto inst = std::make_unique<VerilogInst>();
-  inst->name = label;
+  inst->name = name;
   inst->module = child;
   state->inst = inst.get();
   owner->insts.push_back(std::move(inst));
@@ -513,6 +565,7 @@ void vhdl_end_assignment(VhdlState *state) {
       if (SAtime_net_index(source) <= 0) Ystructure_add_signal(source);
     }
   Ymessage_print2(YMSG_IMMEDIATE, "vhdl_end_assignment", "assignment : %s <= %s\n", target, source);
+  touch(state->module);
   if (VerilogModule *m = state->module) m->assigns.insert(m->assigns.begin(), {target, source});
 }
 
@@ -536,6 +589,70 @@ void vhdl_end(VhdlState *state) {
   state->texts.clear();
 }
 
+namespace {
+
+void journal_start() {
+  journalS = Journal{};
+  if (model_treeG)
+    for (void *m = Yrbtree_enumerate(model_treeG, 1); m; m = Yrbtree_enumerate(model_treeG, 0))
+      journalS.models.insert(static_cast<YMODEL *>(m));
+  journalS.last_module = verilog_settingsG.last_module;
+}
+
+// A failed read: the modules of earlier reads get back their nets,
+// instances, bindings and placeholder cells; what the read made goes.
+void roll_back() {
+  Journal &j = journalS;
+  for (auto it = j.rebound.rbegin(); it != j.rebound.rend(); ++it) {
+    it->inst->module = it->module;
+    it->inst->binds = std::move(it->binds);
+  }
+  for (auto &[m, s] : j.saved) {
+    for (size_t i = s.nets; i < m->nets.size(); ++i) m->by_name.erase(m->nets[i]->name);
+    m->nets.resize(s.nets);
+    m->insts.resize(s.insts);
+    m->assigns = std::move(s.assigns);
+    for (SavedNet &f : s.fields) {
+      VerilogNet *n = f.net;
+      n->type = f.type, n->flags = f.flags, n->kind = f.kind, n->first = f.first, n->second = f.second;
+      n->bits = std::move(f.bits);
+    }
+    m->dummy = s.dummy;
+    if (!m->model) continue;
+    if (s.dummy) {  // its placeholder cell again, a pin per port it had
+      Ystructure_free_mpins(m->model->pins);
+      m->model->pins = nullptr;
+      if (m->model->pintree) Yrbtree_empty(m->model->pintree, nullptr);
+      Ystructure_free_bound(m->model->boundary);
+      m->model->boundary = nullptr;
+      make_placeholder_geometry(m);
+    }
+    m->model->type = s.type;
+    m->model->align = s.align;
+  }
+  std::unordered_set<YMODEL *> dropped;
+  if (model_treeG)
+    for (void *m = Yrbtree_enumerate(model_treeG, 1); m; m = Yrbtree_enumerate(model_treeG, 0))
+      if (!j.models.count(static_cast<YMODEL *>(m))) dropped.insert(static_cast<YMODEL *>(m));
+  for (auto it = verilog_modulesG.begin(); it != verilog_modulesG.end();) {
+    VerilogModule *m = it->second.get();
+    if (j.fresh.count(m) || dropped.count(m->model)) {
+      ownS.erase(m);
+      it = verilog_modulesG.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (YMODEL *model : dropped) {
+    if (dummy_cellsG && Yhash_find(dummy_cellsG, model->name) == model) Yhash_delete(dummy_cellsG, model->name);
+    Ystructure_free_model(model);
+  }
+  verilog_settingsG.last_module = j.last_module;
+  journalS = Journal{};
+}
+
+}  // namespace
+
 int vhdl_line() { return stateS ? stateS->line : 0; }
 
 void VHDL_yyerror(VhdlState *state, const char *report) {
@@ -555,12 +672,13 @@ int vhdl_read(const char *path, YHASH *supply, int case_insensitive, int) {
   if (Yscale_delayG <= 0) Yscale_delayG = 1.0;  // a NaN stays
   if (Yscale_resG <= 0) Yscale_resG = 1.0;
   if (Yscale_capG <= 0) Yscale_capG = 1.0;
-  if (state.lower) lower_existing_models();
   FILE *fp = Yfile_open(path, "Zr", YFILE_REPORT);
   if (!fp) {
     Ymessage_print2(YMSG_ERROR, "vhdl_read", "Could not open:%s\n", path);
     return 1;
   }
+  if (state.lower) lower_existing_models();
+  journal_start();
   stateS = &state;
   VHDL_yyin = fp;
   VHDL_yyout = stderr;
@@ -571,7 +689,13 @@ int vhdl_read(const char *path, YHASH *supply, int case_insensitive, int) {
   } else {
     Ymessage_print2(YMSG_ERROR, "vhdl_read", "Could not read:%s\n", path);
   }
-  vhdl_end(&state);
+  if (result) {
+    if (numinstsG > 0) Ystructure_instance_end();
+    roll_back();
+  } else {
+    vhdl_end(&state);
+  }
+  journalS = Journal{};
   vhdl_scan_end();
   Yfile_close(fp);
   VHDL_yyin = nullptr;

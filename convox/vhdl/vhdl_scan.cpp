@@ -18,7 +18,7 @@ const char *VHDL_yytext = "";
 namespace {
 
 struct Reserved {
-  const char *word;
+  std::string_view word;
   int token;
 };
 // The reserved words of the 1987 standard, in strcmp order for the search.
@@ -233,15 +233,36 @@ Scanner scanS;
 
 }  // namespace
 
+namespace {
+
+// Where the words of each first letter begin in the table.
+struct ReservedIndex {
+  int first[27] = {};
+  ReservedIndex() {
+    const int count = sizeof kReserved / sizeof *kReserved;
+    for (int letter = 0, i = 0; letter <= 26; letter++) {
+      while (i < count && kReserved[i].word[0] - 'a' < letter) i++;
+      first[letter] = i;
+    }
+  }
+};
+const ReservedIndex kIndex;
+
+}  // namespace
+
 int vhdl_reserved(std::string_view word) {
-  if (word.size() > kLongestReserved) return 0;
-  char lower[kLongestReserved + 1];
-  for (size_t i = 0; i < word.size(); i++) lower[i] = static_cast<char>(tolower(static_cast<unsigned char>(word[i])));
-  lower[word.size()] = '\0';
-  const Reserved *end = kReserved + sizeof kReserved / sizeof *kReserved;
-  const Reserved *at =
-      std::lower_bound(kReserved, end, lower, [](const Reserved &r, const char *w) { return strcmp(r.word, w) < 0; });
-  return at != end && !strcmp(at->word, lower) ? at->token : 0;
+  if (word.size() < 2 || word.size() > kLongestReserved) return 0;
+  char lower[kLongestReserved];
+  for (size_t i = 0; i < word.size(); i++) {
+    char c = word[i];
+    lower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+  }
+  int letter = lower[0] - 'a';
+  if (letter < 0 || letter > 25) return 0;
+  std::string_view key(lower, word.size());
+  for (int i = kIndex.first[letter]; i < kIndex.first[letter + 1]; i++)
+    if (kReserved[i].word == key) return kReserved[i].token;
+  return 0;
 }
 
 bool vhdl_scan_start(VhdlState *state) {
@@ -274,23 +295,29 @@ int VHDL_yylex() {
       VHDL_yytext = s.token.c_str();
       return 0;
     }
-    // Lengths by rule, in the order that breaks ties.
+    // Lengths by rule, in the order that breaks ties; only the rules that
+    // can begin with the character are tried.
     enum { kDelimiter, kIdentifier, kAbstract, kCharacter, kString, kBitString, kRules };
     size_t len[kRules] = {};
     int delimiter = 0;
-    for (const Delimiter &d : kDelimiters) {
-      size_t n = strlen(d.text);
-      if (s.text.compare(s.at, n, d.text) == 0) {
-        len[kDelimiter] = n;
+    char c = s.text[s.at];
+    if (letter(c)) {
+      len[kIdentifier] = s.identifier();
+      if (strchr("bBoOxX", c)) len[kBitString] = s.bit_string_literal();
+    } else if (digit(c)) {
+      len[kAbstract] = s.abstract_literal();
+    } else if (c == '"' || c == '%') {
+      len[kString] = s.string_literal();
+    } else {
+      if (c == '\'') len[kCharacter] = s.character_literal();
+      for (const Delimiter &d : kDelimiters) {
+        if (d.text[0] != c) continue;
+        if (d.text[1] && s.peek(1) != d.text[1]) continue;
+        len[kDelimiter] = d.text[1] ? 2 : 1;
         delimiter = d.token;
         break;
       }
     }
-    len[kIdentifier] = s.identifier();
-    len[kAbstract] = s.abstract_literal();
-    len[kCharacter] = s.character_literal();
-    len[kString] = s.string_literal();
-    len[kBitString] = s.bit_string_literal();
     int best = kDelimiter;
     for (int r = kDelimiter + 1; r < kRules; r++)
       if (len[r] > len[best]) best = r;

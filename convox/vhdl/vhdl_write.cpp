@@ -291,27 +291,25 @@ struct Writer {
   }
 
   void instances() {
-    std::vector<YGPIN *> on;  // the instance's pin on each declared model pin
     for (int i = 1; i <= numinstsG; ++i) {
       YINST *inst = instarrayG[i];
       if (port_kind(inst)) continue;
       fprintf(f, "%s :", names.of(kLabel, inst->name).c_str());
       fprintf(f, " %s\n", names.of(kComponent, inst->model->name).c_str());
-      if (inst->pins) {
-        Names &own = pins[inst->model->name];
-        bool any = false;
-        for (YMPIN *m = inst->model->pins; m; m = m->next) {
-          if (!declared(m)) continue;
-          YGPIN *pin = nullptr;
-          for (YGPIN *p = inst->pins; p && !pin; p = p->next)
-            if (p->mpin == m && p->net > 0 && p->net <= numnetsG) pin = p;
-          fputs(any ? ",\n" : "  port map (\n", f);
-          auto it = pin ? actual.find(pin->net) : actual.end();
-          fprintf(f, "\t%s => %s", own.of(kPin, m->name).c_str(), it == actual.end() ? "open" : it->second.text().c_str());
-          any = true;
-        }
-        if (any) fputs("\n  )", f);
+      // Every declared pin by name, an unconnected one "open".
+      Names &own = pins[inst->model->name];
+      bool any = false;
+      for (YMPIN *m = inst->model->pins; m; m = m->next) {
+        if (!declared(m)) continue;
+        YGPIN *pin = nullptr;
+        for (YGPIN *p = inst->pins; p && !pin; p = p->next)
+          if (p->mpin == m && p->net > 0 && p->net <= numnetsG) pin = p;
+        fputs(any ? ",\n" : "  port map (\n", f);
+        auto it = pin ? actual.find(pin->net) : actual.end();
+        fprintf(f, "\t%s => %s", own.of(kPin, m->name).c_str(), it == actual.end() ? "open" : it->second.text().c_str());
+        any = true;
       }
+      if (any) fputs("\n  )", f);
       fputs(" ;\n", f);
     }
   }

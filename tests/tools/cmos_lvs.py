@@ -14,6 +14,7 @@
 
 Supply nodes VDD and VSS are global in both decks.
 """
+import os
 import re
 import sys
 
@@ -43,6 +44,7 @@ def micron(value):
 
 
 def cells(cdl, directory):
+    os.makedirs(directory, exist_ok=True)
     for name, (ports, body) in subcircuits(open(cdl).read()).items():
         out = []
         for line in body:
