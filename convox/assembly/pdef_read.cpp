@@ -13,6 +13,7 @@
 #include "ymessage.h"
 #include "yscale.h"
 #include "ysystem.h"
+#include "ytextcursor.h"
 
 extern char *cktNameG;
 int PDEF_yyparse();
@@ -30,8 +31,7 @@ int read_pdef(const char *path) {
   FILE *fp = Yfile_open(path, "Zr", YFILE_REPORT);
   if (!fp) return -1;
   std::string text;
-  char buffer[1 << 16];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, fp)) > 0;) text.append(buffer, n);
+  ytext::read_all(fp, text);
   Yfile_close(fp);
   pdef_scan_start(text);
   return PDEF_yyparse() ? 1 : 0;

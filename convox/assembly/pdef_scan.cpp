@@ -7,15 +7,15 @@
 
 #include "pdef_parse.h"
 #include "pdef_read.h"
+#include "ytextcursor.h"
 
 namespace {
 
 constexpr size_t kTokenLimit = 200;
 
-struct Keyword {
-  const char *text;
-  int token;
-};
+using ytext::digit;
+using ytext::Keyword;
+
 // Sorted for the binary search (byte order); compared case-sensitively, so
 // the row orientations are keywords in lower case only.
 const Keyword kKeywords[] = {
@@ -53,20 +53,6 @@ const Keyword kKeywords[] = {
     {"vertical", vertical},
 };
 
-int keyword(std::string_view word) {
-  size_t lo = 0, hi = sizeof kKeywords / sizeof *kKeywords;
-  while (lo < hi) {
-    size_t mid = (lo + hi) / 2;
-    int c = word.compare(kKeywords[mid].text);
-    if (c == 0) return kKeywords[mid].token;
-    if (c < 0)
-      hi = mid;
-    else
-      lo = mid + 1;
-  }
-  return 0;
-}
-
 // Token classes in the order that breaks ties.
 enum Class { kString, kHchar, kInteger, kReal, kSingle, kIdentifier, kClasses };
 
@@ -74,17 +60,8 @@ const char kSingles[] = "!#%&()*:<>@[\\]^{|}";
 // What a backslash may take into an identifier.
 const char kEscaped[] = "!#%&()*/:<>@[\\]^{|}";
 
-bool digit(char c) { return c >= '0' && c <= '9'; }
-
-struct Scanner {
-  std::string_view text;
-  size_t at = 0;
+struct Scanner : ytext::Cursor {
   int line = 1;
-
-  bool more(size_t i) const { return at + i < text.size(); }
-  char peek(size_t i) const { return more(i) ? text[at + i] : '\0'; }
-  // A carriage return that ends a line counts as a blank.
-  bool cr_blank(size_t i) const { return peek(i) == '\r' && peek(i + 1) == '\n'; }
 
   size_t quoted() const {
     if (peek(0) != '"') return 0;
@@ -93,29 +70,6 @@ struct Scanner {
       if (text[at + i] == '"') return i + 1;
     }
     return 0;
-  }
-
-  size_t integer() const {
-    size_t i = peek(0) == '-' ? 1 : 0, start = i;
-    while (digit(peek(i))) i++;
-    return i > start ? i : 0;
-  }
-
-  size_t real() const {
-    size_t i = peek(0) == '-' ? 1 : 0;
-    while (digit(peek(i))) i++;
-    if (peek(i) != '.' || !digit(peek(i + 1))) return 0;
-    for (i++; digit(peek(i)); i++) {
-    }
-    if (peek(i) == 'e' || peek(i) == 'E') {
-      size_t j = i + 1;
-      if (peek(j) == '+' || peek(j) == '-') j++;
-      if (digit(peek(j))) {
-        while (digit(peek(j))) j++;
-        i = j;
-      }
-    }
-    return i;
   }
 
   size_t identifier() const {
@@ -139,26 +93,7 @@ struct Scanner {
 
   // Skips blanks, comments and the lone "+" and "="; false at the end.
   bool skip() {
-    for (;;) {
-      if (!more(0)) return false;
-      char c = text[at];
-      if (c == '\n') {
-        line++;
-        at++;
-      } else if (c == ' ' || c == '\t' || cr_blank(0) || c == '+' || c == '=') {
-        at++;
-      } else if ((c == '#' && (at == 0 || text[at - 1] == '\n')) || (c == '/' && peek(1) == '/')) {
-        size_t end = text.find('\n', at);
-        at = end == std::string_view::npos ? text.size() : end;
-      } else if (c == '/' && peek(1) == '*') {
-        size_t end = text.find("*/", at + 2);
-        size_t stop = end == std::string_view::npos ? text.size() : end + 2;
-        for (size_t i = at; i < stop; i++) line += text[i] == '\n';
-        at = stop;
-      } else {
-        return true;
-      }
-    }
+    return Cursor::skip(line, [](const Cursor &c) { return c.peek(0) == '+' || c.peek(0) == '='; });
   }
 };
 
@@ -168,7 +103,7 @@ std::string lastS;
 }  // namespace
 
 void pdef_scan_start(std::string_view text) {
-  scannerS = Scanner{text, 0, 1};
+  scannerS = Scanner{{text, 0}, 1};
   lastS.clear();
 }
 
@@ -213,7 +148,7 @@ int PDEF_yylex() {
       case kSingle: return static_cast<unsigned char>(word[0]);
       default: break;
     }
-    if (int k = keyword(word)) return k;
+    if (int k = ytext::keyword(kKeywords, word)) return k;
     return word[0] == '"' ? QSTRING : IDENTIFIER;
   }
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foreign_command.h"
 #include "netlist_tools.h"
 #include "shell.h"
 #include "structure.h"
@@ -21,16 +22,8 @@ DatapathRec *in_progressG = nullptr;     // started by create, not yet ended
 Tcl_Command in_progress_commandG = nullptr;
 int createdG = 0;
 
-int error(const char *text) {
-  Ymessage_print(YMSG_ERROR, kRoutine, text);
-  return TCL_ERROR;
-}
-
-template <class... A>
-int errorf(const char *format, A... args) {
-  Ymessage_print2(YMSG_ERROR, kRoutine, format, args...);
-  return TCL_ERROR;
-}
+using foreign::fail;
+using foreign::failf;
 
 int usage() {
   static const char *const kLines[] = {
@@ -106,7 +99,7 @@ long cell_count(const DatapathRec *dp) {
 }
 
 int create(Tcl_Interp *interp, int argc, const char **argv) {
-  if (in_progressG) return error("A new datapath may not be created while another is in progress.\n");
+  if (in_progressG) return fail(kRoutine, "A new datapath may not be created while another is in progress.\n");
   std::string name = argc == 3 ? argv[2] : "icdp" + std::to_string(createdG + 1);
   DatapathRec *dp = FHdatapath_init(name.c_str());
   in_progressG = dp;
@@ -120,8 +113,8 @@ int create(Tcl_Interp *interp, int argc, const char **argv) {
 // The datapath in progress leaves with its command: both would point at a
 // released record.
 int remove(Tcl_Interp *interp, int argc, const char **argv) {
-  if (argc != 3) return errorf("Wrong # of arguments to %s delete command.\n", kRoutine);
-  if (store_empty()) return error("No datapaths defined.\n");
+  if (argc != 3) return failf(kRoutine, "Wrong # of arguments to %s delete command.\n", kRoutine);
+  if (store_empty()) return fail(kRoutine, "No datapaths defined.\n");
   DatapathRec *dp = find(argv[2]);
   if (dp) {
     if (dp == in_progressG) {
@@ -155,20 +148,20 @@ int list(Tcl_Interp *interp, int argc, const char **argv) {
         Tcl_AppendElement(interp, static_cast<DatapathRec *>(p)->name);
     return TCL_OK;
   }
-  if (argc != 3) return errorf("Wrong # of arguments to %s list command.\n", kRoutine);
-  if (store_empty()) return error("No datapaths defined.\n");
+  if (argc != 3) return failf(kRoutine, "Wrong # of arguments to %s list command.\n", kRoutine);
+  if (store_empty()) return fail(kRoutine, "No datapaths defined.\n");
   DatapathRec *dp = find(argv[2]);
-  if (!dp) return errorf("Datapath:%s not found\n", argv[2]);
+  if (!dp) return failf(kRoutine, "Datapath:%s not found\n", argv[2]);
   Tcl_SetObjResult(interp, description(dp));
   return TCL_OK;
 }
 
 int newstage(ClientData data, Tcl_Interp *interp, int argc, const char **argv) {
-  if (!data) return error("No datapath defined.\n");
-  if (argc != 3 && argc != 4) return errorf("Wrong # of arguments to %s newstage command.\n", kRoutine);
+  if (!data) return fail(kRoutine, "No datapath defined.\n");
+  if (argc != 3 && argc != 4) return failf(kRoutine, "Wrong # of arguments to %s newstage command.\n", kRoutine);
   auto *dp = static_cast<DatapathRec *>(data);
   if (FHdatapath_current() != dp)
-    return errorf("Datapath:%s is no longer the one being defined.\n", dp->name);
+    return failf(kRoutine, "Datapath:%s is no longer the one being defined.\n", dp->name);
   std::string stage = argc == 4 ? argv[3] : "stage" + std::to_string(dp->numstages + 1);
   int count = 0;
   const char **buckets = nullptr;
@@ -190,7 +183,7 @@ int newstage(ClientData data, Tcl_Interp *interp, int argc, const char **argv) {
         continue;
       }
       if (!Ystructure_inst_find(names[m])) {
-        status = errorf("instance name not found:%s\n", names[m]);
+        status = failf(kRoutine, "instance name not found:%s\n", names[m]);
         break;
       }
       FHdatapath_stage_inst(names[m], m == 0);
@@ -207,14 +200,14 @@ int newstage(ClientData data, Tcl_Interp *interp, int argc, const char **argv) {
 
 int monitor(Tcl_Interp *interp, int argc, const char **argv) {
   if (argc == 2) {
-    if (!FHdatapath_current()) return error("No datapath defined.\n");
+    if (!FHdatapath_current()) return fail(kRoutine, "No datapath defined.\n");
     FHdatapath_monitor();
     return TCL_OK;
   }
-  if (argc > 4) return errorf("Wrong # of arguments to %s monitor command.\n", kRoutine);
-  if (store_empty()) return error("No datapaths defined.\n");
+  if (argc > 4) return failf(kRoutine, "Wrong # of arguments to %s monitor command.\n", kRoutine);
+  if (store_empty()) return fail(kRoutine, "No datapaths defined.\n");
   DatapathRec *dp = find(argv[2]);
-  if (!dp) return errorf("Datapath:%s not found\n", argv[2]);
+  if (!dp) return failf(kRoutine, "Datapath:%s not found\n", argv[2]);
   if (argc == 4) {
     int on = 0;
     if (Tcl_GetBoolean(interp, argv[3], &on) != TCL_OK) return TCL_ERROR;
@@ -225,9 +218,9 @@ int monitor(Tcl_Interp *interp, int argc, const char **argv) {
 }
 
 int count(Tcl_Interp *interp, int argc, const char **argv) {
-  if (argc != 3) return errorf("Not enough arguments to the %s option.\n", argv[1]);
+  if (argc != 3) return failf(kRoutine, "Not enough arguments to the %s option.\n", argv[1]);
   DatapathRec *dp = find(argv[2]);
-  if (!dp) return errorf("Datapath:%s not found\n", argv[2]);
+  if (!dp) return failf(kRoutine, "Datapath:%s not found\n", argv[2]);
   const char *what = argv[1];
   set_number(interp, !strcmp(what, "numbits") ? dp->numbits : !strcmp(what, "numstages") ? dp->numstages
                                                                                         : cell_count(dp));
@@ -245,7 +238,7 @@ int datapath_func(ClientData data, Tcl_Interp *interp, int argc, const char **ar
   if (!strcmp(sub, "end")) return end(data, interp);
   if (!strcmp(sub, "list")) return list(interp, argc, argv);
   if (!strcmp(sub, "exists")) {
-    if (argc != 3) return errorf("Wrong # of arguments to %s exists command.\n", kRoutine);
+    if (argc != 3) return failf(kRoutine, "Wrong # of arguments to %s exists command.\n", kRoutine);
     set_flag(interp, find(argv[2]) != nullptr);
     return TCL_OK;
   }
@@ -253,5 +246,5 @@ int datapath_func(ClientData data, Tcl_Interp *interp, int argc, const char **ar
   if (!strcmp(sub, "monitor")) return monitor(interp, argc, argv);
   if (!strcmp(sub, "numbits") || !strcmp(sub, "numstages") || !strcmp(sub, "numcells"))
     return count(interp, argc, argv);
-  return errorf("Unknown option:%s\n", sub);
+  return failf(kRoutine, "Unknown option:%s\n", sub);
 }

@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "foreign_command.h"
 #include "netlist_tools.h"
 #include "quaddle.h"
 #include "satime.h"
@@ -45,16 +46,8 @@ namespace {
 
 constexpr const char *kRoutine = "icshort";
 
-int error(const char *text) {
-  Ymessage_print(YMSG_ERROR, kRoutine, text);
-  return TCL_ERROR;
-}
-
-template <class... A>
-int errorf(const char *format, A... args) {
-  Ymessage_print2(YMSG_ERROR, kRoutine, format, args...);
-  return TCL_ERROR;
-}
+using foreign::fail;
+using foreign::failf;
 
 int usage() {
   static const char *const kLines[] = {
@@ -192,29 +185,43 @@ bool pin_list(Tcl_Interp *interp, const char *list, std::unordered_set<std::stri
 
 // ---- Subcommands ----
 
-int instance_cmd(ShortState *s, Tcl_Interp *interp, int argc, const char **argv) {
-  if (argc < 3) return errorf("Not enough arguments to the %s instance command.\n", kRoutine);
+// The options of the instance and model subcommands: the instance one
+// takes -noregwarnings, the model one -inverter.
+struct Selection {
   Matcher match;
-  match.word = argv[2];
-  bool remove = false;
+  bool remove = false, inverters = false, with_pins = false;
   std::unordered_set<std::string> pins;
-  bool with_pins = false;
+};
+
+int read_selection(Tcl_Interp *interp, int argc, const char **argv, const char *what, Selection *o) {
+  if (argc < 3) return failf(kRoutine, "Not enough arguments to the %s %s command.\n", kRoutine, what);
+  o->match.word = argv[2];
+  bool model = !strcmp(what, "model");
   for (int i = 3; i < argc; i++) {
     const char *w = argv[i];
     if (!strcmp(w, "-delete")) {
-      remove = true;
+      o->remove = true;
     } else if (!strcmp(w, "-pattern")) {
-      if (!match.compile(interp)) return TCL_ERROR;
-    } else if (!strcmp(w, "-noregwarnings")) {
-      match.quiet = true;
+      if (!o->match.compile(interp)) return TCL_ERROR;
+    } else if (!model && !strcmp(w, "-noregwarnings")) {
+      o->match.quiet = true;
+    } else if (model && !strncmp(w, "-inv", 4)) {
+      o->inverters = true;
     } else if (!strcmp(w, "-pins")) {
-      if (++i >= argc) return error("Not enough arguments to -pins option\n");
-      if (!pin_list(interp, argv[i], &pins)) return TCL_ERROR;
-      with_pins = true;
+      if (++i >= argc) return fail(kRoutine, "Not enough arguments to -pins option\n");
+      if (!pin_list(interp, argv[i], &o->pins)) return TCL_ERROR;
+      o->with_pins = true;
     } else {
-      return errorf("Unknown option:%s to icshort instance command\n", w);
+      return failf(kRoutine, "Unknown option:%s to icshort %s command\n", w, what);
     }
   }
+  return TCL_OK;
+}
+
+int instance_cmd(ShortState *s, Tcl_Interp *interp, int argc, const char **argv) {
+  Selection o;
+  if (read_selection(interp, argc, argv, "instance", &o) != TCL_OK) return TCL_ERROR;
+  Matcher &match = o.match;
   Tcl_ResetResult(interp);
   std::vector<YINST *> found;
   // Names are unique: an exact name is looked up.
@@ -232,35 +239,17 @@ int instance_cmd(ShortState *s, Tcl_Interp *interp, int argc, const char **argv)
   }
   for (YINST *inst : found) {
     Tcl_AppendElement(interp, inst->name);
-    mark(s, inst, remove);
-    join_pins(s, inst, with_pins ? &pins : nullptr);
+    mark(s, inst, o.remove);
+    join_pins(s, inst, o.with_pins ? &o.pins : nullptr);
   }
   return TCL_OK;
 }
 
 int model_cmd(ShortState *s, Tcl_Interp *interp, int argc, const char **argv) {
-  if (argc < 3) return errorf("Not enough arguments to the %s model command.\n", kRoutine);
-  Matcher match;
-  match.word = argv[2];
-  bool remove = false, inverters = false, with_pins = false;
-  std::unordered_set<std::string> pins;
-  for (int i = 3; i < argc; i++) {
-    const char *w = argv[i];
-    if (!strcmp(w, "-delete")) {
-      remove = true;
-    } else if (!strcmp(w, "-pattern")) {
-      if (!match.compile(interp)) return TCL_ERROR;
-    } else if (!strncmp(w, "-inv", 4)) {
-      inverters = true;
-    } else if (!strcmp(w, "-pins")) {
-      if (++i >= argc) return error("Not enough arguments to -pins option\n");
-      if (!pin_list(interp, argv[i], &pins)) return TCL_ERROR;
-      with_pins = true;
-    } else {
-      return errorf("Unknown option:%s to icshort model command\n", w);
-    }
-  }
-  if (!model_treeG || Yrbtree_size(model_treeG) == 0) return error("No models found\n");
+  Selection o;
+  if (read_selection(interp, argc, argv, "model", &o) != TCL_OK) return TCL_ERROR;
+  Matcher &match = o.match;
+  if (!model_treeG || Yrbtree_size(model_treeG) == 0) return fail(kRoutine, "No models found\n");
   Tcl_ResetResult(interp);
   std::unordered_set<const char *> models;  // the name every version shares
   std::vector<const char *> names;
@@ -276,11 +265,11 @@ int model_cmd(ShortState *s, Tcl_Interp *interp, int argc, const char **argv) {
   for (const char *name : names) Tcl_AppendElement(interp, name);
   if (names.empty()) return TCL_OK;
   auto collected = [&](const YINST *inst) { return inst && inst->model && models.count(inst->model->name); };
-  if (!inverters) {
+  if (!o.inverters) {
     for (int i = 1; i <= numinstsG; i++)
       if (YINST *inst = instarrayG[i]; collected(inst)) {
-        mark(s, inst, remove);
-        join_pins(s, inst, with_pins ? &pins : nullptr);
+        mark(s, inst, o.remove);
+        join_pins(s, inst, o.with_pins ? &o.pins : nullptr);
       }
     return TCL_OK;
   }
@@ -292,7 +281,7 @@ int model_cmd(ShortState *s, Tcl_Interp *interp, int argc, const char **argv) {
     if (!collected(a) || !collected(b)) continue;
     pairs++;
     for (YINST *inst : {a, b}) {
-      mark(s, inst, remove);
+      mark(s, inst, o.remove);
       join_pins(s, inst, nullptr);
     }
   }
@@ -311,12 +300,12 @@ int net_index(const char *word) {
 }
 
 int net_cmd(ShortState *s, Tcl_Interp *interp, int argc, const char **argv) {
-  if (argc != 4) return errorf("Wrong number of arguments given to %s net command\n", kRoutine);
+  if (argc != 4) return failf(kRoutine, "Wrong number of arguments given to %s net command\n", kRoutine);
   int nets[2];
   for (int k = 0; k < 2; k++) {
     nets[k] = net_index(argv[2 + k]);
-    if (!nets[k]) return errorf("Could not find net:%s\n", argv[2 + k]);
-    if (nets[k] < 1 || nets[k] > numnetsG) return errorf("Net index is out of bounds:%d\n", nets[k]);
+    if (!nets[k]) return failf(kRoutine, "Could not find net:%s\n", argv[2 + k]);
+    if (nets[k] < 1 || nets[k] > numnetsG) return failf(kRoutine, "Net index is out of bounds:%d\n", nets[k]);
   }
   Tcl_ResetResult(interp);
   if (nets[0] != nets[1]) {
@@ -328,27 +317,36 @@ int net_cmd(ShortState *s, Tcl_Interp *interp, int argc, const char **argv) {
 
 bool global_net(int n) { return netarrayG[n] && (netarrayG[n]->flags & SANET_GLOBAL); }
 
-// The member's pins go to the end of the survivor's list, its routing
-// groups in every area that holds both.
-void merge_net(int survivor, int member, ShortState *record) {
-  YNET *to = netarrayG[survivor], *from = netarrayG[member];
-  if (!to || !from) return;
+// The members' pins go to the end of the survivor's list in their order,
+// their routing groups likewise in every area that holds both; the ends
+// are kept from member to member.
+void merge_set(int survivor, const std::vector<int> &members, ShortState *record) {
+  YNET *to = netarrayG[survivor];
+  if (!to) return;
   YGPIN **tail = &to->pins;
-  while (*tail) tail = &(*tail)->netnext;
-  for (YGPIN *pin = from->pins; pin; pin = pin->netnext) {
-    pin->net = survivor;
-    if (record && pin->inst && pin->inst->name && pin->mpin && pin->mpin->name)
-      record->restore.push_back({pin->inst->name, pin->mpin->name, from->name ? from->name : ""});
-  }
-  *tail = from->pins;
-  from->pins = nullptr;
-  for (RoutingArea *area = YroutingG; area; area = area->next) {
-    if (!area->nets || area->num_nets < std::max(survivor, member)) continue;
-    RoutingGroup **end = &area->nets[survivor];
-    while (*end) end = &(*end)->next;
-    for (RoutingGroup *g = area->nets[member]; g; g = g->next) g->net = survivor;
-    *end = area->nets[member];
-    area->nets[member] = nullptr;
+  std::vector<RoutingGroup **> ends;
+  for (RoutingArea *area = YroutingG; area; area = area->next)
+    ends.push_back(area->nets && area->num_nets >= survivor ? &area->nets[survivor] : nullptr);
+  for (int member : members) {
+    YNET *from = netarrayG[member];
+    if (member == survivor || !from) continue;
+    while (*tail) tail = &(*tail)->netnext;
+    for (YGPIN *pin = from->pins; pin; pin = pin->netnext) {
+      pin->net = survivor;
+      if (record && pin->inst && pin->inst->name && pin->mpin && pin->mpin->name)
+        record->restore.push_back({pin->inst->name, pin->mpin->name, from->name ? from->name : ""});
+    }
+    *tail = from->pins;
+    from->pins = nullptr;
+    size_t a = 0;
+    for (RoutingArea *area = YroutingG; area; area = area->next, ++a) {
+      RoutingGroup **&end = ends[a];
+      if (!end || area->num_nets < member) continue;
+      while (*end) end = &(*end)->next;
+      for (RoutingGroup *g = area->nets[member]; g; g = g->next) g->net = survivor;
+      *end = area->nets[member];
+      area->nets[member] = nullptr;
+    }
   }
 }
 
@@ -422,12 +420,12 @@ int update_cmd(ShortState *s, Tcl_Interp *interp, int argc, const char **argv) {
     else if (!strcmp(argv[i], "-restore"))
       restore = true;
     else
-      return errorf("Unknown option:%s to icshort update command\n", argv[i]);
+      return failf(kRoutine, "Unknown option:%s to icshort update command\n", argv[i]);
   }
   // The restore command moves pins back between nets; dropped instances
   // and nets it could not bring back.
   if (simplify && restore)
-    return error("-restore cannot undo -simplify: give the two to separate updates.\n");
+    return fail(kRoutine, "-restore cannot undo -simplify: give the two to separate updates.\n");
   Tcl_ResetResult(interp);
   if (!s->partition) {
     Ymessage_print(YMSG_IMMEDIATE, kRoutine, "No nets were shorted.\n");
@@ -454,8 +452,7 @@ int update_cmd(ShortState *s, Tcl_Interp *interp, int argc, const char **argv) {
     int survivor = members.front();
     for (int n : members)
       if (global_net(n)) survivor = n;
-    for (int n : members)
-      if (n != survivor) merge_net(survivor, n, record);
+    merge_set(survivor, members, record);
   }
   free_partition(s);
   if (simplify) {
@@ -474,8 +471,8 @@ int update_cmd(ShortState *s, Tcl_Interp *interp, int argc, const char **argv) {
 // Every pin the update moved goes back to the end of the net it came from
 // (made again when it has gone).  The routing stays with the survivor.
 int restore_cmd(ShortState *s, Tcl_Interp *interp, int argc, const char **) {
-  if (argc != 2) return errorf("Wrong number of arguments given to %s restore command\n", kRoutine);
-  if (!s->restorable) return error("Nothing to restore: only a command made by update -restore restores.\n");
+  if (argc != 2) return failf(kRoutine, "Wrong number of arguments given to %s restore command\n", kRoutine);
+  if (!s->restorable) return fail(kRoutine, "Nothing to restore: only a command made by update -restore restores.\n");
   long moved = 0;
   for (const ShortState::Moved &m : s->restore) {
     YINST *inst = Ystructure_inst_find(m.inst.c_str());
@@ -520,5 +517,5 @@ int short_func(ClientData data, Tcl_Interp *interp, int argc, const char **argv)
     return TCL_OK;
   }
   if (!strcmp(sub, "restore")) return restore_cmd(s, interp, argc, argv);
-  return errorf("Unknown option:%s\n", sub);
+  return failf(kRoutine, "Unknown option:%s\n", sub);
 }

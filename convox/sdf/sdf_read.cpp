@@ -13,6 +13,7 @@
 #include "ygrammar.h"
 #include "ymessage.h"
 #include "yscale.h"
+#include "ytextcursor.h"
 
 int SDF_yyparse();
 
@@ -349,8 +350,7 @@ int read_sdf(const char *path) {
   FILE *fp = Yfile_open(path, "Zr", YFILE_REPORT);
   if (!fp) return -1;
   std::string text;
-  char buffer[1 << 16];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, fp)) > 0;) text.append(buffer, n);
+  ytext::read_all(fp, text);
   Yfile_close(fp);
   S.line = 1;
   S.mode = 0;

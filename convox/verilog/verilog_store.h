@@ -89,6 +89,7 @@ struct VerilogModule {
   // Ports of a replaced placeholder: bindings made to it still name them.
   std::vector<std::unique_ptr<VerilogNet>> retired;
   bool dummy = false;  // a placeholder made for an instance
+  bool vhdl = false;   // the VHDL reader declares its ports (an entity or a component's placeholder)
   VerilogNet *find(std::string_view n) const {
     auto it = by_name.find(n);
     return it == by_name.end() ? nullptr : it->second;

@@ -26,9 +26,13 @@ namespace {
 
 VhdlState *stateS = nullptr;  // the read under way
 
-// The modules whose ports the VHDL reader declares: entities and the
+// Whether the VHDL reader declares the module's ports: entities and the
 // placeholders of components; a library cell's pins are its own.
-std::unordered_set<VerilogModule *> ownS;
+bool own(const VerilogModule *m) { return m && m->vhdl; }
+
+// Records that lost their name to another under the case flag: instances
+// may still refer to them.
+std::vector<std::unique_ptr<VerilogModule>> clashedS;
 
 // What a read changes, so that a read that fails leaves the design as it
 // found it: the models and modules made, and the state of the modules of
@@ -61,7 +65,7 @@ Journal journalS;
 
 // Called before a module of an earlier read changes.
 void touch(VerilogModule *m) {
-  if (!m || !ownS.count(m) || journalS.fresh.count(m) || journalS.saved.count(m)) return;
+  if (!m || !own(m) || journalS.fresh.count(m) || journalS.saved.count(m)) return;
   SavedModule &s = journalS.saved[m];
   s.nets = m->nets.size();
   s.insts = m->insts.size();
@@ -72,7 +76,7 @@ void touch(VerilogModule *m) {
 }
 
 VerilogModule *made(VerilogModule *m) {
-  ownS.insert(m);
+  m->vhdl = true;
   journalS.fresh.insert(m);
   return m;
 }
@@ -193,7 +197,7 @@ YMODEL *new_model(const std::string &name, bool synthesised) {
 VerilogModule *component_module(VhdlState *s, const std::string &name) {
   VerilogModule *m = verilog_module(name);
   YMODEL *model = Ystructure_model_find(name.c_str());
-  if (m && m->model && (!m->nets.empty() || ownS.count(m) || !model || !model->pins)) return m;
+  if (m && m->model && (!m->nets.empty() || own(m) || !model || !model->pins)) return m;
   if (model) return verilog_library_ports(model);
   Ymessage_print2(YMSG_WARNING, "vhdl_add_instance", "No model or entity %s: a placeholder model is made.\n",
                   name.c_str());
@@ -292,6 +296,7 @@ void lower_existing_models() {
     }
     auto &slot = verilog_modulesG[m->name];
     if (!slot) slot = std::move(m);
+    else clashedS.push_back(std::move(m));
   }
   if (dummy_cellsG) {
     std::vector<std::pair<std::string, void *>> entries;
@@ -385,13 +390,13 @@ void vhdl_entity_init(VhdlState *state, const char *text) {
     model->type = YMODEL_GROUP;
     file_placeholder(model);
     m = made(verilog_module_make(name, model));
-  } else if (m && m->dummy && ownS.count(m)) {
+  } else if (m && m->dummy && own(m)) {
     touch(m);
     take_over(m, true);
   } else if (!m || !m->model) {
-    m = ownS.count(m) ? m : verilog_library_ports(model);
+    m = own(m) ? m : verilog_library_ports(model);
   }
-  if (m && ownS.count(m) && std::find(state->entities.begin(), state->entities.end(), m) == state->entities.end())
+  if (m && own(m) && std::find(state->entities.begin(), state->entities.end(), m) == state->entities.end())
     state->entities.push_back(m);
   state->module = m;
   state->entity = model;
@@ -401,7 +406,7 @@ void vhdl_entity_init(VhdlState *state, const char *text) {
 void vhdl_architecture(VhdlState *state, const char *entity) {
   // The architecture of an entity read belongs to it, whatever came between.
   VerilogModule *m = verilog_module(name_of(state, entity));
-  if (m && ownS.count(m)) state->module = m;
+  if (m && own(m)) state->module = m;
 }
 
 void vhdl_start_interface(VhdlState *state) {
@@ -420,7 +425,7 @@ void vhdl_add_interface_element(VhdlState *state, const char *mode, const VhdlVa
   if (state->interface_kind == VHDL_IN_ENTITY_PORTS) {
     VerilogModule *m = state->module;
     touch(m);
-    if (m && ownS.count(m) && !Ystructure_abortG)
+    if (m && own(m) && !Ystructure_abortG)
       for (const char *text : state->names) {
         std::string name = name_of(state, text);
         VerilogNet *net = m->find(name);
@@ -446,7 +451,7 @@ void vhdl_add_interface_element(VhdlState *state, const char *mode, const VhdlVa
 void vhdl_signal_declaration(VhdlState *state, const VhdlValue &subtype) {
   VerilogModule *m = state->module;
   touch(m);
-  if (m && ownS.count(m))
+  if (m && own(m))
     for (const char *text : state->names) {
       VerilogNet *net = internal_net(m, name_of(state, text));
       if (!(net->flags & VNET_PORT) && !net->vector()) make_vector(net, subtype);
@@ -474,7 +479,7 @@ void vhdl_add_instance(VhdlState *state, const char *label, const char *componen
     return;
   }
   touch(owner);
-  if (owner->dummy && ownS.count(owner)) take_over(owner, false);
+  if (owner->dummy && own(owner)) take_over(owner, false);
   if (owner->model) owner->model->type |= YMODEL_GROUP;
   // An instance read before (the same file read again) takes the new bindings.
   auto earlier = state->earlier.find(owner);
@@ -522,7 +527,7 @@ void vhdl_add_pmap_bind(VhdlState *state, const VhdlValue &actual, const VhdlVal
   if (!actual.text) return refuse("The actual of pin:%s of model:%s names no signal.\n", pin.c_str());
   VerilogNet *port = child->find(pin);
   if (port && !(port->flags & VNET_PORT)) port = nullptr;
-  if (!port && child->dummy && ownS.count(child)) port = placeholder_port(child, pin);
+  if (!port && child->dummy && own(child)) port = placeholder_port(child, pin);
   if (!port) return refuse("Could not find model pin:%s in model:%s\n", pin.c_str());
   std::string net = name_of(state, actual.text);
   if (state->supply && actual.kind == VHDL_TEXT)
@@ -637,7 +642,6 @@ void roll_back() {
   for (auto it = verilog_modulesG.begin(); it != verilog_modulesG.end();) {
     VerilogModule *m = it->second.get();
     if (j.fresh.count(m) || dropped.count(m->model)) {
-      ownS.erase(m);
       it = verilog_modulesG.erase(it);
     } else {
       ++it;
@@ -669,6 +673,7 @@ int vhdl_read(const char *path, YHASH *supply, int case_insensitive, int) {
   state.lower = case_insensitive != 0;
   Ystructure_init(cktNameG, init_functionG);
   Ystructure_lib_func(vhdl_line);
+  verilog_portcache_clear();  // the models it held may have been freed since
   if (Yscale_delayG <= 0) Yscale_delayG = 1.0;  // a NaN stays
   if (Yscale_resG <= 0) Yscale_resG = 1.0;
   if (Yscale_capG <= 0) Yscale_capG = 1.0;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "vhdl_state.h"
+#include "ytextcursor.h"
 // The grammar's value type is declared in the state header.
 #include "vhdl_parse.h"
 
@@ -272,9 +273,7 @@ bool vhdl_scan_start(VhdlState *state) {
   s.state = state;
   s.token.clear();
   VHDL_yytext = "";
-  char block[1 << 16];
-  for (size_t n; (n = fread(block, 1, sizeof block, VHDL_yyin)) > 0;) s.text.append(block, n);
-  return !ferror(VHDL_yyin);
+  return ytext::read_all(VHDL_yyin, s.text);
 }
 
 void vhdl_scan_end() {
