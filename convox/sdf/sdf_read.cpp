@@ -177,10 +177,11 @@ void sdf_texts_reset() { S.block = S.used = 0; }
 
 const char *sdf_integer_text(std::string_view text) {
   char digits[32];
-  long long v = 0;
+  // Digits past the range wrap around, as the machine's integers do.
+  unsigned long long v = 0;
   bool negative = !text.empty() && text[0] == '-';
-  for (char c : text.substr(negative)) v = v * 10 + (c - '0');
-  int n = snprintf(digits, sizeof digits, "%lld", negative ? -v : v);
+  for (char c : text.substr(negative)) v = v * 10 + static_cast<unsigned>(c - '0');
+  int n = snprintf(digits, sizeof digits, "%lld", static_cast<long long>(negative ? 0 - v : v));
   return sdf_keep({digits, static_cast<size_t>(n)});
 }
 

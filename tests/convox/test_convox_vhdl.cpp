@@ -144,14 +144,14 @@ TEST_F(Vhdl, ReaderCasesAndBadInput) {
 // empty against the DEF's circuit.  Its transistors, as M cards, match the
 // X calls of its cells through the cell library's deck.
 TEST_F(Vhdl, GcdThroughVhdlAndTransistors) {
-  auto made = ztest::run({"/usr/bin/env", "python3", std::string(TEST_SOURCE_DIR) + "/tools/def_to_vhdl.py",
+  auto made = ztest::run({"/usr/bin/python3", std::string(TEST_SOURCE_DIR) + "/tools/def_to_vhdl.py",
                           dir.file("Nangate45_stdcell.lef"), dir.file("gcd_nangate45.def"), dir.file("gcd.vhdl"),
                           dir.file("gcd_vhdl.def")});
   ASSERT_EQ(made.status, 0) << made.err;
   expect_ghdl("-s", "gcd.vhdl");
   const std::string lvs = std::string(TEST_SOURCE_DIR) + "/tools/cmos_lvs.py";
   const std::string cdl = data("spice/nangate45_gcd_cells.cdl");
-  auto cells = ztest::run({"/usr/bin/env", "python3", lvs, "cells", cdl, dir.file("cells")});
+  auto cells = ztest::run({"/usr/bin/python3", lvs, "cells", cdl, dir.file("cells")});
   ASSERT_EQ(cells.status, 0) << cells.err;
   run_steps({
       {kLibrary},
@@ -170,8 +170,8 @@ TEST_F(Vhdl, GcdThroughVhdlAndTransistors) {
   EXPECT_EQ(cells_read, 734u);
   expect_ghdl("-a", "gcd_w.vhdl");
 
-  auto m = ztest::run({"/usr/bin/env", "python3", lvs, "mcards", dir.file("gcd.net"), dir.file("m.spice")});
-  auto x = ztest::run({"/usr/bin/env", "python3", lvs, "xcalls", cdl, dir.file("gcd_d.ckt"), dir.file("x.spice")});
+  auto m = ztest::run({"/usr/bin/python3", lvs, "mcards", dir.file("gcd.net"), dir.file("m.spice")});
+  auto x = ztest::run({"/usr/bin/python3", lvs, "xcalls", cdl, dir.file("gcd_d.ckt"), dir.file("x.spice")});
   ASSERT_EQ(m.status + x.status, 0) << m.err << x.err;
   if (ztest::installed("netgen-lvs").empty()) GTEST_SKIP() << "netgen-lvs is not installed (scripts/bootstrap --peers)";
   ztest::run({ztest::installed("netgen-lvs"), "-batch", "lvs", "x.spice top", "m.spice top", "nosetup", "lvs.out"}, {},
