@@ -29,20 +29,22 @@ const Fixture kFixtures[] = {
      "  i1 : INV_X1 port map (A => p, ZN => q);\nend s;\nentity fresh is port (z : in bit); end fresh;\n"
      "architecture s of top is\n  component bar port (k : in bit); end component;\n  signal extra : bit;\nbegin\n"
      "  u1 : bar port map (k => a);\n  u3 : foo port map (p => y, q => extra);\n  u4 bad\nend s;\n"},
-    {"f9.vhdl",
-     "-- open actuals, indexed actuals, a positional map\nentity f9 is\n"
-     "  port (a : in bit; v : in bit_vector(3 downto 0); y : out bit);\nend f9;\n\narchitecture s of f9 is\n"
+    {"opens.vhdl",
+     "-- open actuals, indexed actuals, a positional map\nentity opens is\n"
+     "  port (a : in bit; v : in bit_vector(3 downto 0); y : out bit);\nend opens;\n\narchitecture s of opens is\n"
      "  component INV_X1 port (A : in bit; ZN : out bit); end component;\n"
      "  component NAND2_X1 port (A1, A2 : in bit; ZN : out bit); end component;\n  signal n1 : bit;\nbegin\n"
      "  u1 : INV_X1 port map (A => a, ZN => open);\n  u2 : INV_X1 port map (A => a, ZN => open);\n"
      "  u3 : NAND2_X1 port map (A1 => v(2), A2 => v(3), ZN => n1);\n  u4 : INV_X1 port map (n1, y);\n"
      "  u5 : INV_X1 port map (A => n1, ZN => y);\nend s;\n"},
-    {"f10.vhdl",
-     "entity f10 is port (p : in bit); end f10;\narchitecture s of f10 is\n"
+    {"subprograms.vhdl",
+     "entity subprograms is port (p : in bit); end subprograms;\narchitecture s of subprograms is\n"
      "  component INV_X1 port (A : in bit; ZN : out bit); end component;\n"
      "  function f (x : bit) return bit is begin return x; end f;\n"
      "  procedure q (signal z : out bit) is begin z <= '0'; end q;\nbegin\n  u1 : INV_X1 port map (A => p);\nend s;\n"},
-    {"f11.vhdl", "entity f11 is port (p : in bit); end f11;\narchitecture s of f11 is begin end s; -- no newline"},
+    {"tail_comment.vhdl",
+     "entity tail_comment is port (p : in bit); end tail_comment;\n"
+     "architecture s of tail_comment is begin end s; -- no newline"},
     {"sup.vhdl",
      "entity sup is port (y : out bit); end sup;\narchitecture s of sup is\n"
      "  component NAND2_X1 port (A1, A2 : in bit; ZN : out bit); end component;\nbegin\n"
@@ -56,9 +58,9 @@ const Fixture kFixtures[] = {
      "end s;\n"},
 };
 
-// The writer's text of f9, its date masked.
-const char kF9Written[] =
-    "-- VHDL file f9_out.vhdl created by Zorvex's convox\n-- Creation Date: *\n\nentity demo is\n  port(    \n"
+// The writer's text of the design of opens.vhdl, its date masked.
+const char kOpensWritten[] =
+    "-- VHDL file opens_out.vhdl created by Zorvex's convox\n-- Creation Date: *\n\nentity demo is\n  port(    \n"
     "a: in BIT;\n    \nv: in BIT_VECTOR(3 downto 0);\n    \ny: out BIT\n  );\nend demo ;\n\n"
     "architecture STRUCTURE_VIEW of demo is\n component INV_X1\n  port(\n\tA : in BIT ;\n\tZN : out BIT ) ;\n"
     " end component;\n\n component NAND2_X1\n  port(\n\tA1 : in BIT ;\n\tA2 : in BIT ;\n\tZN : out BIT ) ;\n"
@@ -94,7 +96,7 @@ TEST_F(Vhdl, ReaderCasesAndBadInput) {
   for (const Fixture &f : kFixtures) ztest::write_file(dir.file(f.name), f.text);
   auto r = run_steps({
       {kLibrary},
-      // F8: the command fails, the program goes on.
+      // An unopenable file fails the command, the program goes on.
       {"icread_vhdl missing.vhdl", 1, "*", "ERROR[vhdl_read]:Could not open:missing.vhdl\n"},
       {"icread_vhdl bad.vhdl", 1, "*",
        "ERROR[vhdl_read]:problem reading bad.vhdl:  line 3 near 'end' : found end.\nExpected semicolon\n"
@@ -108,17 +110,18 @@ TEST_F(Vhdl, ReaderCasesAndBadInput) {
       // The same file again: its instances take the new bindings.
       {"icread_vhdl -flatten -module top good.vhdl; list $icnum_instances [icnet numpins m]", 0, "4 2"},
       {"icfree_ckt"},
-      // F11: a comment ends the input.
-      {"icread_vhdl f11.vhdl", 0, "", "[icread_vhdhl]:f11.vhdl read.\n"},
-      // F9: open stays unbound, v(2) binds the bit.
-      {"icread_vhdl -flatten -module f9 f9.vhdl", 0, "",
+      // A comment ends the input.
+      {"icread_vhdl tail_comment.vhdl", 0, "", "[icread_vhdhl]:tail_comment.vhdl read.\n"},
+      // open stays unbound, v(2) binds the bit.
+      {"icread_vhdl -flatten -module opens opens.vhdl", 0, "",
        "Positional associations of instance u4 around line:14 are not bound.\n"},
       {"list $icnum_instances [icnet exists OPEN] [icnet numpins {v[2]}] [icnet numpins n1] [icnet exists v]", 0,
        "11 0 2 2 0"},
-      {"icwrite_vhdl f9_out.vhdl"},
+      {"icwrite_vhdl opens_out.vhdl"},
       {"icfree_ckt"},
-      // F10: parameters of subprograms make no ports.
-      {"icread_vhdl -flatten -module f10 f10.vhdl; list $icnum_instances [icinstance exists x] [icinstance exists z]",
+      // Parameters of subprograms make no ports.
+      {"icread_vhdl -flatten -module subprograms subprograms.vhdl; "
+       "list $icnum_instances [icinstance exists x] [icinstance exists z]",
        0, "2 0 0"},
       {"icfree_ckt"},
       {"icread_vhdl -supply_binding {'1' VDD} -flatten -module sup sup.vhdl; icnet numpins VDD", 0, "2",
@@ -131,8 +134,8 @@ TEST_F(Vhdl, ReaderCasesAndBadInput) {
   });
   EXPECT_EQ(masked("before.vhdl").substr(masked("before.vhdl").find('\n')),
             masked("after.vhdl").substr(masked("after.vhdl").find('\n')));
-  // F12: named association, signals, the architecture of an empty design.
-  EXPECT_EQ(masked("f9_out.vhdl"), kF9Written);
+  // Named association, signals, the architecture of an empty design.
+  EXPECT_EQ(masked("opens_out.vhdl"), kOpensWritten);
   EXPECT_EQ(masked("empty.vhdl"),
             "-- VHDL file empty.vhdl created by Zorvex's convox\n-- Creation Date: *\n\nentity demo is\nend demo ;\n\n"
             "architecture STRUCTURE_VIEW of demo is\nbegin\nend STRUCTURE_VIEW ;\n");
