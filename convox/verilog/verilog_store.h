@@ -114,6 +114,9 @@ VerilogModule *verilog_module(const std::string &name);  // null when missing
 VerilogModule *verilog_module_make(const std::string &name, YMODEL *model);
 // The Verilog port list of a library model (built from its pins on first use).
 VerilogModule *verilog_library_ports(YMODEL *model);
+// The boundary of a placeholder cell, for the model being set up: the 100 by
+// 100 box at the origin.
+void verilog_placeholder_box();
 
 // ---- Settings ----
 struct VerilogSettings {

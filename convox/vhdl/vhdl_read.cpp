@@ -151,12 +151,7 @@ void placeholder_pins(VerilogModule *m, const VerilogNet *only = nullptr) {
 void make_placeholder_geometry(VerilogModule *m) {
   YMODEL *model = m->model;
   Ystructure_model_setup(model, model, nullptr, nullptr);
-  Ystructure_boundary_init();
-  Ystructure_boundary_add(0, 0);
-  Ystructure_boundary_add(0, 100);
-  Ystructure_boundary_add(100, 100);
-  Ystructure_boundary_add(100, 0);
-  Ystructure_boundary_end();
+  verilog_placeholder_box();
   placeholder_pins(m);
   model->align |= YMODEL_PLACEHOLDER;
   m->dummy = true;
