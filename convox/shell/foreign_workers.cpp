@@ -6,9 +6,11 @@
 #include "assembly.h"
 #include "edif.h"
 #include "gds.h"
+#include "liberty.h"
 #include "netlist_tools.h"
 #include "physical.h"
 #include "sdf.h"
+#include "spice.h"
 #include "verilog.h"
 #include "vhdl.h"
 
@@ -39,6 +41,7 @@ ForeignWorkers foreign_workersG = {
     .gds_layer_def_info_func = gds_layer_def_info_func,
     // netlists
     .translate_edif = translate_edif,
+    .write_edif = write_edif,
     .read_verilog = read_verilog,
     .Verilog_ref_graph = Verilog_ref_graph,
     .reference_free = reference_free,
@@ -59,14 +62,19 @@ ForeignWorkers foreign_workersG = {
     .write_verilog_assigns = write_verilog_assigns,
     .vhdl_read = vhdl_read,
     .write_vhdl = write_vhdl,
+    .read_spice_deck = read_spice_deck,
+    .read_spice2_deck = read_spice2_deck,
     .write_cmos = write_cmos,
     .read_skil_objfunc = read_skil_objfunc,
+    .spice_objfunc = spice_objfunc,
     // timing exchange
     .read_sdf = read_sdf,
     .sdf_trans_cmd = sdf_trans_cmd,
     .sdf_write_paths = sdf_write_paths,
     .sdf_output_routes = sdf_output_routes,
     .sdf_lumped_capacitance = sdf_lumped_capacitance,
+    .sdf_time_mode = sdf_time_mode,
+    .synopsys_parse = synopsys_parse,
     // chip assembly
     .read_pdef = read_pdef,
     .write_pdef = write_pdef,

@@ -14,6 +14,7 @@
 #include "pictrel.h"
 #include "quaddle.h"
 #include "shell.h"
+#include "sta.h"
 #include "structure.h"
 #include "timing.h"
 #include "ymessage.h"
@@ -488,6 +489,7 @@ void register_general_commands(Tcl_Interp *interp) {
   // The collection record lives as long as the program.
   create_cmd(interp, "icshort", short_func, short_state_new(), nullptr);
   create_cmd(interp, "icstatus", status_cmd, nullptr, nullptr);
+  create_objcmd(interp, "icsta", sta_objfunc, nullptr, nullptr);
   create_cmd(interp, "icsubchip", subchip_cmd, nullptr, nullptr);
   create_cmd(interp, "ictools_version", tools_version_cmd, nullptr, nullptr);
   create_cmd(interp, "icwait", wait_cmd, nullptr, nullptr);

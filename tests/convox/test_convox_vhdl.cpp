@@ -153,7 +153,7 @@ TEST_F(Vhdl, GcdThroughVhdlAndTransistors) {
   ASSERT_EQ(made.status, 0) << made.err;
   expect_ghdl("-s", "gcd.vhdl");
   const std::string lvs = std::string(TEST_SOURCE_DIR) + "/tools/cmos_lvs.py";
-  const std::string cdl = data("spice/nangate45_gcd_cells.cdl");
+  const std::string cdl = data("spice/NangateOpenCellLibrary.cdl");
   auto cells = ztest::run({"/usr/bin/python3", lvs, "cells", cdl, dir.file("cells")});
   ASSERT_EQ(cells.status, 0) << cells.err;
   run_steps({

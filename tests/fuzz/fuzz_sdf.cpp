@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz_netlist.h"
+#include "fuzz_netlist_design.h"
 #include "satime.h"
 #include "sdf.h"
 
@@ -16,19 +16,19 @@ const char kDesign[] =
     "  INV \\u1.inv  (.A(a), .Z(\\n.1 ));\n  INV \\u2/inv  (.A(\\n.1 ), .Z(\\n.2 ));\n"
     "  INV u3 (.A(\\n.2 ), .Z(y));\nendmodule\n";
 
-void make_design() {
-  def_fresh_design();
-  lef_fresh_technology();
-  read_lef(DEF_LIBRARY);
+bool make_design() {
+  fuzz::fresh_netlist_design();
   const std::string &path = fuzz::input_file(reinterpret_cast<const uint8_t *>(kDesign), sizeof kDesign - 1, ".v");
   if (read_verilog(path.c_str(), nullptr) == 0) Verilog_to_zorvex("top", nullptr, 1, 1);
   verilog_modulesG.clear();
+  return true;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  if (fuzz::netlist_start()) make_design();
+  static const bool made = make_design();
+  (void)made;
   const std::string &path = fuzz::input_file(data, size, ".sdf");
   fuzz::guarded([&] { read_sdf(path.c_str()); });
   // The paths of one input go with it.

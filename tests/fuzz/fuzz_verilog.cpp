@@ -5,11 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz_netlist.h"
+#include "fuzz_netlist_design.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  fuzz::netlist_start();
-  fuzz::netlist_fresh_design();
+  fuzz::fresh_netlist_design();
   const std::string &path = fuzz::input_file(data, size, ".v");
   fuzz::guarded([&] {
     if (read_verilog(path.c_str(), nullptr) == 0) Verilog_to_zorvex(nullptr, nullptr, 1, 1);

@@ -8,12 +8,11 @@
 #include <cstring>
 #include <string>
 
-#include "fuzz_netlist.h"
+#include "fuzz_netlist_design.h"
 #include "vhdl.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  fuzz::netlist_start();
-  fuzz::netlist_fresh_design();
+  fuzz::fresh_netlist_design();
   const uint8_t *nul = static_cast<const uint8_t *>(memchr(data, 0, size));
   size_t first = nul ? size_t(nul - data) : size;
   const std::string a = fuzz::input_file(data, first, ".vhdl");

@@ -333,6 +333,8 @@ struct Install {
     PLANT(read_ctgen);
     PLANT(read_pdef);
     PLANT(write_pdef);
+    PLANT(sdf_time_mode);
+    PLANT(synopsys_parse);
   }
 } installG;
 

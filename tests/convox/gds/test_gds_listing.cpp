@@ -3,9 +3,10 @@
 // a fixed depth table, borrowed names, stale trees and identities, layer
 // deletions that take references, and the grid test.
 #include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include <cstring>
+
+#include <gmock/gmock.h>
 
 #include "gds_testkit.h"
 #include "yhash.h"
