@@ -180,10 +180,11 @@ TEST_F(NetlistTools, ShortSubcommands) {
       {"set icnum_instances", 0, "2"},
       {"icnet exists n2", 0, "0"},
       {"icnet numpins n1", 0, "1"},
-      {"icshort net n5 n8", 0, ""},
-      {"icshort update", 0, ""},
+      // The main record still marks g1 and g2: the record of icshort0 merges.
+      {"icshort0 net n5 n8", 0, ""},
+      {"icshort0 update -simplify", 0, ""},
       {"icnet numpins n5", 0, "2"},
-      {"icnet numpins n8", 0, "0"},
+      {"icnet exists n8", 0, "0"},
   });
 }
 

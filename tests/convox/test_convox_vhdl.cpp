@@ -49,6 +49,10 @@ const Fixture kFixtures[] = {
      "entity sup is port (y : out bit); end sup;\narchitecture s of sup is\n"
      "  component NAND2_X1 port (A1, A2 : in bit; ZN : out bit); end component;\nbegin\n"
      "  u1 : NAND2_X1 port map (A1 => '1', A2 => '1', ZN => y);\nend s;\n"},
+    // Only the last waveform of an assignment is recorded.
+    {"assign.vhdl",
+     "entity assign is port (a, b : in bit; y, z : out bit); end assign;\narchitecture s of assign is\n"
+     "begin\n  y <= a after 1 ns, b after 2 ns;\n  z <= a when b = '1' else b;\nend s;\n"},
     {"hier.vhdl",
      "entity leaf is port (i : in bit; o : out bit); end leaf;\narchitecture s of leaf is\n"
      "  component INV_X1 port (A : in bit; ZN : out bit); end component;\nbegin\n"
@@ -126,6 +130,7 @@ TEST_F(Vhdl, ReaderCasesAndBadInput) {
       {"icfree_ckt"},
       {"icread_vhdl -supply_binding {'1' VDD} -flatten -module sup sup.vhdl; icnet numpins VDD", 0, "2",
        "literal:'1'\n"},
+      {"icread_vhdl assign.vhdl", 0, "", "assignment : y <= b\nliteral:'1'\n[vhdl_end_assignment]:assignment : z <= b\n"},
       {"icfree_ckt; icwrite_vhdl empty.vhdl"},
       // Last: the case flag lowers the names of the models read before.
       {"icread_vhdl -flatten -case_insensitive -module top2 hier.vhdl", 0},
