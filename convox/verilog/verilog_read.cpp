@@ -265,15 +265,23 @@ void merge_module_nets(VerilogModule *old, VerilogModule *fresh) {
     }
 }
 
-// A dummy implementation of a leaf module: a 100 by 100 box with a pin per
-// port or net (vector bits "%s_%d").
-void build_dummy(const char *name, VerilogModule *ports, int with_layer) {
+}  // namespace
+
+void verilog_placeholder_box() {
   Ystructure_boundary_init();
   Ystructure_boundary_add(0, 0);
   Ystructure_boundary_add(0, 100);
   Ystructure_boundary_add(100, 100);
   Ystructure_boundary_add(100, 0);
   Ystructure_boundary_end();
+}
+
+namespace {
+
+// A dummy implementation of a leaf module: a 100 by 100 box with a pin per
+// port or net (vector bits "%s_%d").
+void build_dummy(const char *name, VerilogModule *ports, int with_layer) {
+  verilog_placeholder_box();
   int count = 0;
   auto pin = [&](const std::string &pin_name) {
     YMPIN *p = Ystructure_pin_name(pin_name.c_str(), 0);

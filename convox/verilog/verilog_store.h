@@ -89,6 +89,7 @@ struct VerilogModule {
   // Ports of a replaced placeholder: bindings made to it still name them.
   std::vector<std::unique_ptr<VerilogNet>> retired;
   bool dummy = false;  // a placeholder made for an instance
+  bool vhdl = false;   // the VHDL reader declares its ports (an entity or a component's placeholder)
   VerilogNet *find(std::string_view n) const {
     auto it = by_name.find(n);
     return it == by_name.end() ? nullptr : it->second;
@@ -113,6 +114,9 @@ VerilogModule *verilog_module(const std::string &name);  // null when missing
 VerilogModule *verilog_module_make(const std::string &name, YMODEL *model);
 // The Verilog port list of a library model (built from its pins on first use).
 VerilogModule *verilog_library_ports(YMODEL *model);
+// The boundary of a placeholder cell, for the model being set up: the 100 by
+// 100 box at the origin.
+void verilog_placeholder_box();
 
 // ---- Settings ----
 struct VerilogSettings {
