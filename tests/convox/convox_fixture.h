@@ -51,6 +51,9 @@ class ConvoxTest : public ::testing::Test {
   bool exists(const std::string &name) { return ztest::file_exists(dir.file(name)); }
 };
 
+// True when an outside tool is at that path.
+inline bool tool_installed(const char *path) { return access(path, X_OK) == 0; }
+
 // A file of the test data.
 inline std::string data(const std::string &name) { return std::string(TEST_DATA_DIR) + "/" + name; }
 

@@ -50,7 +50,6 @@ namespace {
 
 const char kEdifYosys[] = "/usr/bin/yosys";
 const char kEdifNetgen[] = "/usr/bin/netgen-lvs";
-bool edif_tool_installed(const char *path) { return access(path, X_OK) == 0; }
 
 // Escaped Verilog names as plain ones (escN_), for a reader without them.
 std::string edif_plain_names(const std::string &verilog) {
@@ -105,7 +104,7 @@ class EdifYosysTest : public EdifCellsTest, public ::testing::WithParamInterface
 // vectors as bracketed names); the design read from it and written as
 // Verilog is, to netgen, the netlist Yosys flattens itself.
 TEST_P(EdifYosysTest, GcdIsTheNetlistYosysFlattens) {
-  if (!edif_tool_installed(kEdifYosys)) GTEST_SKIP() << "yosys is not installed: no EDIF of Yosys to read";
+  if (!tool_installed(kEdifYosys)) GTEST_SKIP() << "yosys is not installed: no EDIF of Yosys to read";
   auto y = ztest::run({kEdifYosys, "-q", "-p",
                        "read_liberty -lib sg13g2_gcd_cells.lib; read_verilog gcd_ihp.v; hierarchy -top gcd; flatten; "
                        "write_edif " + std::string(GetParam()) + " gcd.edif; opt_clean -purge; "
@@ -119,7 +118,7 @@ TEST_P(EdifYosysTest, GcdIsTheNetlistYosysFlattens) {
   EXPECT_THAT(r.out, testing::HasSubstr("N 386\n"));
   // The constants are cells of Yosys's own library, known with -e only.
   EXPECT_THAT(r.err, testing::HasSubstr("No information on cell"));
-  if (!edif_tool_installed(kEdifNetgen)) GTEST_SKIP() << "netgen-lvs is not installed: no comparison with Yosys's netlist";
+  if (!tool_installed(kEdifNetgen)) GTEST_SKIP() << "netgen-lvs is not installed: no comparison with Yosys's netlist";
   std::string cells = file("cells.v");
   ztest::write_file(dir.file("a.v"), cells + edif_plain_names(file("ours.v")));
   ztest::write_file(dir.file("b.v"), cells + edif_plain_names(file("theirs.v")));

@@ -12,7 +12,6 @@ namespace {
 
 const char kSpiceNetgen[] = "/usr/bin/netgen-lvs";
 const char kSpiceNgspice[] = "/usr/bin/ngspice";
-bool spice_tool_installed(const char *path) { return access(path, X_OK) == 0; }
 
 const char kSpiceListing[] =
     "foreach i [icinstance tree] { puts \"I [lindex $i 1] [icinstance model $i] [icinstance pins $i]\" }\n";
@@ -65,7 +64,7 @@ TEST_F(SpiceTest, GcdDeckReadsFlatAsTheDeckNetgenReads) {
   EXPECT_EQ(r.status, 0) << r.err;
   // One instance per DEF component; the flat reader makes no port cells.
   EXPECT_THAT(r.out, testing::HasSubstr("N 734 499\n"));
-  if (!spice_tool_installed(kSpiceNetgen)) GTEST_SKIP() << "netgen-lvs is not installed";
+  if (!tool_installed(kSpiceNetgen)) GTEST_SKIP() << "netgen-lvs is not installed";
   EXPECT_EQ(netgen_result("flat.v"), "Result: Circuits match uniquely.");
 }
 
@@ -77,14 +76,14 @@ TEST_F(SpiceTest, GcdDeckFlattensFromItsModuleAsTheDeckNetgenReads) {
   ASSERT_THAT(r.out, testing::HasSubstr("DONE\n")) << r.out << r.err;
   // The cells and a port cell per port of the module.
   EXPECT_THAT(r.out, testing::HasSubstr("N 788 499\n"));
-  if (!spice_tool_installed(kSpiceNetgen)) GTEST_SKIP() << "netgen-lvs is not installed";
+  if (!tool_installed(kSpiceNetgen)) GTEST_SKIP() << "netgen-lvs is not installed";
   EXPECT_EQ(netgen_result("hier.v"), "Result: Circuits match uniquely.");
 }
 
 // The deck the tests read is one ngspice parses: the CDL's cells, stub
 // transistor models and one call of gcd.
 TEST_F(SpiceTest, NgspiceParsesTheGcdDeck) {
-  if (!spice_tool_installed(kSpiceNgspice)) GTEST_SKIP() << "ngspice is not installed";
+  if (!tool_installed(kSpiceNgspice)) GTEST_SKIP() << "ngspice is not installed";
   gcd_deck();
   auto n = ztest::run({kSpiceNgspice, "-b", "gcd_ng.sp"}, {}, dir.path());
   std::string all = n.out + n.err;
