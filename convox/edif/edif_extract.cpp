@@ -457,7 +457,6 @@ void flatten_instance(Level &level, EDIFNODE *instance) {
 // The pins every instance of the contents binds, from the nets; the nets on
 // the cell's own bound ports.
 void collect_pins(Level &level, EDIFNODE *contents, const std::unordered_map<std::string, EDIFNODE *> &cells_of) {
-  const Keys &k = keys();
   each_net(contents, [&](EDIFNODE *net) {
     each_joined_ref(net, "edif_expand_portlist", [&](EDIFNODE *ref, const std::string &net_name) {
       bool other = false;
@@ -474,7 +473,6 @@ void collect_pins(Level &level, EDIFNODE *contents, const std::unordered_map<std
       auto owner = cells_of.find(instance);
       level.pins[instance].push_back(
           {port_ref_name(ref, owner == cells_of.end() ? nullptr : owner->second), net_name});
-      (void)k;
     });
   });
 }

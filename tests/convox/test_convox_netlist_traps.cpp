@@ -143,11 +143,11 @@ const char kTopDeck[] =
     "x4 a c VDD VSS INV_X2\n.ends\n";
 
 // Layouts of one transistor model by size: values of the micron scale and
-// far above it, each in several spellings.
+// far above it, each in several spellings, suffixes in either case.
 const char kPcellMap[] =
     "* layouts of nch by size\n"
     "nch INV_X1 w=0.21u l=0.05u\nnch BUF_X1 w=0.42u l=0.05u\nnch AND2_X1 w=0.42u l=0.05u\n"
-    "nch NAND2_X1 w=25.4u l=1meg\nnch AOI21_X1 w=1e3 l=5\nnch NOR2_X1 w=1e3 l=2e6\nnch OR2_X1 w=1meg l=2m\n";
+    "nch NAND2_X1 w=25.4u l=1meg\nnch AOI21_X1 w=1e3 l=5\nnch NOR2_X1 w=1e3 l=2e6\nnch OR2_X1 w=1MEG l=2M\n";
 
 std::vector<NetlistCase> cases() {
   const std::string insts = "insts\n";
