@@ -51,6 +51,8 @@ YMODEL *verilog_port_cell(int always, const char *name, int pin_type, int varian
                           double width, double height, double port_width, double port_height);
 void make_icportcell(const char *instance, int net, int pin_type, const int *layers, int overlap, double width,
                      double height, double port_width, double port_height);
+// True for a port-cell model the translator made.
+bool verilog_is_port_cell(const YMODEL *model);
 
 // ---- Parameter tables ----
 struct SpiceParameter {

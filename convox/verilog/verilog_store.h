@@ -114,9 +114,6 @@ VerilogModule *verilog_module(const std::string &name);  // null when missing
 VerilogModule *verilog_module_make(const std::string &name, YMODEL *model);
 // The Verilog port list of a library model (built from its pins on first use).
 VerilogModule *verilog_library_ports(YMODEL *model);
-// The boundary of a placeholder cell, for the model being set up: the 100 by
-// 100 box at the origin.
-void verilog_placeholder_box();
 
 // ---- Settings ----
 struct VerilogSettings {
@@ -221,6 +218,11 @@ void verilog_header_port(const char *name);
 void verilog_header_declare(const char *name, int pin_type);
 // The module finder: the model of that name, or a dummy with a pin per port.
 YMODEL *verilog_find_model(const char *name, VerilogModule *ports, int with_layer);
+// What every reader's placeholder model is made of, inside its version: the
+// 100 by 100 outline from the origin, and pins of one point port at the
+// origin (on layer 1 when asked).
+void verilog_dummy_boundary();
+YMPIN *verilog_dummy_pin(const char *name, const char *type, const std::string &port, bool with_layer = false);
 
 // ---- Bindings ----
 // Splits "name[i]" or "name[i:j]" into the name and its bits (j to i).

@@ -151,7 +151,7 @@ void placeholder_pins(VerilogModule *m, const VerilogNet *only = nullptr) {
 void make_placeholder_geometry(VerilogModule *m) {
   YMODEL *model = m->model;
   Ystructure_model_setup(model, model, nullptr, nullptr);
-  verilog_placeholder_box();
+  verilog_dummy_boundary();
   placeholder_pins(m);
   model->align |= YMODEL_PLACEHOLDER;
   m->dummy = true;
