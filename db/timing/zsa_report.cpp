@@ -65,7 +65,7 @@ std::string notes(YGRAPHNODE *v) {
   if (v->nback == 0) out += 'I';
   if (v->nadj == 0) out += 'O';
   double slack = std::min(n->rise_slack, n->fall_slack);
-  if (std::fabs(slack) < 0.01) slack = 0;
+  if (std::fabs(slack) < zsa_node_tolerance(n, 0.01)) slack = 0;
   const int net = n->pin->net;
   const bool negative_budget = net >= 1 && net <= s->nets && s->budget[static_cast<size_t>(net)] < 0;
   if (negative_budget || slack < 0) out += 'N';
@@ -210,7 +210,9 @@ void print_path(FILE *fp, const std::vector<YGRAPHNODE *> &path, int infeasible)
   for (auto it = trace.rbegin(); it != trace.rend(); ++it) trace_line(fp, *it);
 }
 
-bool follow(YGRAPHNODE *from, bool forward, int flagged, double s, YGRAPHNODE *&next) {
+// The next node of a path of slack s, whose start node gives the size of
+// the tolerances.
+bool follow(YGRAPHNODE *from, bool forward, int flagged, double s, const ZSANODE *start, YGRAPHNODE *&next) {
   YGRAPHNODE *best = nullptr;
   double best_d = 0;
   const int count = forward ? from->nadj : from->nback;
@@ -219,7 +221,7 @@ bool follow(YGRAPHNODE *from, bool forward, int flagged, double s, YGRAPHNODE *&
     ZSANODE *n = zsa_node(w);
     if (n->excluded || (flagged && !n->heapflag)) continue;
     const double d = zsa_node_slack(n) - s;
-    if (std::fabs(d) <= 0.00001) {
+    if (std::fabs(d) <= zsa_node_tolerance(start, 0.00001)) {
       next = w;
       return true;
     }
@@ -228,11 +230,21 @@ bool follow(YGRAPHNODE *from, bool forward, int flagged, double s, YGRAPHNODE *&
       best_d = d;
     }
   }
-  if (best && best_d <= 0.001) {
+  if (best && best_d <= zsa_node_tolerance(start, 0.001)) {
     next = best;
     return true;
   }
   return false;
+}
+
+// Opens <design>.<extension>; a design without a name has no report file
+// (it would be the hidden file .<extension>).
+FILE *open_report(const char *extension, const char *mode) {
+  if (!*zsa_design()) {
+    Ymessage_print2(YMSG_ERROR, "zsa_report", "The design has no name: timing report .%s not written.\n", extension);
+    return nullptr;
+  }
+  return Yfile_open((std::string(zsa_design()) + "." + extension).c_str(), mode, YFILE_REPORT);
 }
 
 YGRAPHNODE *least_node() {
@@ -259,11 +271,12 @@ YGRAPHNODE *retime(int extras) {
 
 std::vector<YGRAPHNODE *> zsa_slack_path(YGRAPHNODE *node, int flagged) {
   std::vector<YGRAPHNODE *> path{node};
-  const double s = zsa_node_slack(zsa_node(node));
-  for (YGRAPHNODE *v = node, *next; follow(v, true, flagged, s, next) && path.size() <= static_cast<size_t>(zsa_stateG->graph->num_nodes); v = next)
+  const ZSANODE *start = zsa_node(node);
+  const double s = zsa_node_slack(start);
+  for (YGRAPHNODE *v = node, *next; follow(v, true, flagged, s, start, next) && path.size() <= static_cast<size_t>(zsa_stateG->graph->num_nodes); v = next)
     path.push_back(next);
   std::vector<YGRAPHNODE *> before;
-  for (YGRAPHNODE *v = node, *next; follow(v, false, flagged, s, next) && before.size() <= static_cast<size_t>(zsa_stateG->graph->num_nodes); v = next)
+  for (YGRAPHNODE *v = node, *next; follow(v, false, flagged, s, start, next) && before.size() <= static_cast<size_t>(zsa_stateG->graph->num_nodes); v = next)
     before.push_back(next);
   path.insert(path.begin(), before.rbegin(), before.rend());
   return path;
@@ -272,8 +285,7 @@ std::vector<YGRAPHNODE *> zsa_slack_path(YGRAPHNODE *node, int flagged) {
 void zsa_write_report(int initial, int infeasible) {
   ZSASTATE *s = zsa_stateG;
   if (!s) return;
-  const std::string name = std::string(zsa_design()) + (initial ? ".zs0" : ".zsa");
-  FILE *fp = Yfile_open(name.c_str(), "w", YFILE_REPORT);
+  FILE *fp = open_report(initial ? "zs0" : "zsa", "w");
   if (!fp) return;
   fprintf(fp, "\nThis is the derived timing graph for circuit:%s.\n", zsa_design());
   if (initial) {
@@ -307,10 +319,7 @@ void zsa_write_report(int initial, int infeasible) {
 void zsa_path_trace(YGRAPHNODE *start, int infeasible, const char *extension, FILE *stream) {
   if (!zsa_stateG || !start) return;
   FILE *fp = stream;
-  if (!fp) {
-    const std::string name = std::string(zsa_design()) + "." + extension;
-    if (!(fp = Yfile_open(name.c_str(), "a", YFILE_REPORT))) return;
-  }
+  if (!fp && !(fp = open_report(extension, "a"))) return;
   print_path(fp, zsa_slack_path(start, 0), infeasible);
   if (!stream) Yfile_close(fp);
 }
