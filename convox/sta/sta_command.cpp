@@ -215,6 +215,9 @@ int init_cmd(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
     if (Tcl_GetDoubleFromObj(interp, objv[i + 1], &value) != TCL_OK) return TCL_ERROR;
     *target = slew ? slew_in(value) : value;
   }
+  // A circuit read from a foreign netlist has no name of its own: its
+  // timing reports take the design's (not the hidden files .zsa and .zs0).
+  if (!*zsa_design() && cktNameG) Ystructure_circuit_name(cktNameG);
   for (int n = 1; n <= numnetsG; ++n)
     if (SANETTIME *t = SAtime_net_time(n)) t->gatecap = SAtime_gate_cap(n);
   zsa_build_sdf_timing_graphs(1, 0);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -481,29 +482,46 @@ double output_precision() {
 }
 }  // namespace
 
+char *SAtime_units_text(char *buffer, double v, const char *unit) {
+  // Away from a rounding tie the hundredths round as printf rounds them;
+  // near one, and for large values, printf decides.
+  const double scaled = v * 100;
+  const double frac = std::fabs(scaled - std::trunc(scaled));
+  if (!(std::fabs(v) < 1e7) || std::fabs(frac - 0.5) < 1e-6) {
+    snprintf(buffer, 64, "(%.2f%s)", v, unit);  // cut rather than overrun for absurd values
+    return buffer;
+  }
+  const long long n = std::llround(std::fabs(scaled));
+  char digits[24], *d = digits + sizeof digits;
+  long long rest = n;
+  *--d = static_cast<char>('0' + rest % 10), rest /= 10;
+  *--d = static_cast<char>('0' + rest % 10), rest /= 10;
+  *--d = '.';
+  do *--d = static_cast<char>('0' + rest % 10), rest /= 10; while (rest);
+  char *out = buffer;
+  *out++ = '(';
+  if (std::signbit(v)) *out++ = '-';
+  out = std::copy(d, digits + sizeof digits, out);
+  while (*unit) *out++ = *unit++;
+  *out++ = ')';
+  *out = '\0';
+  return buffer;
+}
+
 char *SAtime_tunits(char *buffer, double t) {
   if (t > 1e80) return strcpy(buffer, "(inf)");
   if (t < -1e80) return strcpy(buffer, "(ninf)");
   const double p = output_precision();
-  if (p <= 1e-12)
-    sprintf(buffer, "(%.2f ps)", t / 1e-12);
-  else if (p <= 1e-9)
-    sprintf(buffer, "(%.2f ns)", t / 1e-9);
-  else if (p <= 1e-6)
-    sprintf(buffer, "(%.2f us)", t / 1e-6);
-  else if (p <= 1e-3)
-    sprintf(buffer, "(%.2f ms)", t / 1e-3);
-  else
-    sprintf(buffer, "(%.2f sec)", t);
-  return buffer;
+  if (p <= 1e-12) return SAtime_units_text(buffer, t / 1e-12, " ps");
+  if (p <= 1e-9) return SAtime_units_text(buffer, t / 1e-9, " ns");
+  if (p <= 1e-6) return SAtime_units_text(buffer, t / 1e-6, " us");
+  if (p <= 1e-3) return SAtime_units_text(buffer, t / 1e-3, " ms");
+  return SAtime_units_text(buffer, t, " sec");
 }
 
 char *SAtime_cunits(char *buffer, double c) {
-  if (output_precision() <= 1e-12)
-    sprintf(buffer, "(%.2f fF)", c / 1e-15);
-  else
-    sprintf(buffer, "(%.2f pF)", c / 1e-12);
-  return buffer;
+  if (output_precision() <= 1e-12) return SAtime_units_text(buffer, c / 1e-15, " fF");
+  return SAtime_units_text(buffer, c / 1e-12, " pF");
 }
 
 // ---------------------------------------------------------------- switches

@@ -38,17 +38,11 @@ std::string slew_units(double slew) {
   if (t < -1e80) return "(ninf)";
   const double p = Yscale_precision_outputG > 0 ? Yscale_precision_outputG : Yscale_precisionG;
   char buf[64];
-  if (p <= 1e-12)
-    snprintf(buf, sizeof buf, "(%.2f ps/pF)", t / 1e-12);
-  else if (p <= 1e-9)
-    snprintf(buf, sizeof buf, "(%.2f ns/pF)", t / 1e-9);
-  else if (p <= 1e-6)
-    snprintf(buf, sizeof buf, "(%.2f us/pF)", t / 1e-6);
-  else if (p <= 1e-3)
-    snprintf(buf, sizeof buf, "(%.2f ms/pF)", t / 1e-3);
-  else
-    snprintf(buf, sizeof buf, "(%.2f sec/pF)", t);
-  return buf;
+  if (p <= 1e-12) return SAtime_units_text(buf, t / 1e-12, " ps/pF");
+  if (p <= 1e-9) return SAtime_units_text(buf, t / 1e-9, " ns/pF");
+  if (p <= 1e-6) return SAtime_units_text(buf, t / 1e-6, " us/pF");
+  if (p <= 1e-3) return SAtime_units_text(buf, t / 1e-3, " ms/pF");
+  return SAtime_units_text(buf, t, " sec/pF");
 }
 
 std::string length(double x) {

@@ -131,6 +131,9 @@ TEST_F(LibertyTest, StaticTimingOfGcd) {
   EXPECT_THAT(out, HasSubstr("neg=1 ERROR[icsta]:illegal clock offset: -1.000000\n"));
   EXPECT_THAT(out, HasSubstr("clock={CLOCK {clk port O1} -period 10.0 -pulsewidth 5.0 -offset 0.0}\n"));
   EXPECT_THAT(out, HasSubstr("exec=0\n"));
+  // The netlist names no circuit: the report takes the design's name.
+  EXPECT_TRUE(exists("gcd.zsa"));
+  EXPECT_FALSE(exists(".zsa"));
   EXPECT_THAT(out, HasSubstr("size=7 7\n"));
   EXPECT_THAT(out, HasSubstr("vars=INPUT_NET_TRANSITION TOTAL_OUTPUT_NET_CAPACITANCE\n"));
   // The file's first value, 0.08075 ns, to the four digits kept.

@@ -148,6 +148,7 @@ TEST_F(Engine, SlacksNearZeroCountAsZeroAndMisplacedTimesAreReportedOnce) {
 // a fraction of a nanosecond are real, the near-zero rule and the path walk
 // scale with the times, and a design without a name writes no hidden report.
 TEST_F(Engine, TimesInSecondsKeepTheirSlacksAndPaths) {
+  Ystructure_circuit_name("");
   tk::library(1e-9, 2e-9);
   string_of({"BUF", "INV", "BUF", "INV", "BUF"});
   tk::inst("u6", "BUF");
