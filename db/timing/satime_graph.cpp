@@ -47,6 +47,9 @@ class PinNodes {
       if (!slots_[i].first) return nullptr;
     }
   }
+  void reserve(size_t pins) {
+    while (slots_.size() < 2 * pins) grow();
+  }
   void add(YGPIN *pin, YGRAPHNODE *node) {
     if (2 * (count_ + 1) > slots_.size()) grow();
     size_t i = slot(pin);
@@ -254,6 +257,8 @@ bool break_cycle(YGRAPH *g, YDECK *cycle, int pass) {
   return true;
 }
 
+void no_cycles() { Ymessage_print2(YMSG_PLAIN, nullptr, "\nNo cycles found in timing graph.\n\n"); }
+
 void break_cycles(YGRAPH *g) {
   for (int pass = 0; pass <= 10; ++pass) {
     YDECK *cycles = Ygraph_cycles(g, nullptr);
@@ -280,7 +285,7 @@ void break_cycles(YGRAPH *g) {
     }
     Ydeck_free(cycles);
     if (none) {
-      if (pass == 0) Ymessage_print2(YMSG_PLAIN, nullptr, "\nNo cycles found in timing graph.\n\n");
+      if (pass == 0) no_cycles();
       return;
     }
   }
@@ -326,9 +331,14 @@ YGRAPH *_SAtime_graph(const char *, SATIME_NODECMP compare, SATIME_NODEMAKER nod
   if (one && (!existing || net > numnetsG || !netarrayG[net])) return existing;
   Builder b{one ? existing : Ygraph_init(compare, nullptr, nullptr, 1), node_maker, edge_maker, one, {}};
   const int first = one ? net : 1, last = one ? net : numnetsG;
-  if (!one)
+  if (!one) {
+    size_t pins = 0;
+    for (int n = 1; n <= numnetsG; ++n)
+      for (YGPIN *p = netarrayG[n] ? netarrayG[n]->pins : nullptr; p; p = p->netnext) ++pins;
+    b.known.reserve(pins);
     for (int n = 1; n <= numnetsG; ++n)
       for (YGPIN *p = netarrayG[n] ? netarrayG[n]->pins : nullptr; p; p = p->netnext) b.node(p);
+  }
   for (int n = first; n <= last; ++n)
     if (netarrayG[n]) b.net_edges(n);
   for (int n = first; n <= last; ++n)
@@ -347,6 +357,11 @@ YGRAPH *_SAtime_graph(const char *, SATIME_NODECMP compare, SATIME_NODEMAKER nod
   else if (sets)
     Ydset_free(sets, nullptr);
   if (one) return b.g;
+  // A graph that sorts has no cycle to search for.
+  if (order && (*order = Ygraph_topsort(b.g))) {
+    no_cycles();
+    return b.g;
+  }
   break_cycles(b.g);
   if (order) *order = Ygraph_topsort(b.g);
   return b.g;
