@@ -41,16 +41,13 @@ namespace {
 
 constexpr size_t STORE_SIZE = 1 << 20;
 
-// Room for need more characters at the end of the stores.
-char *room(Vec<Text> &stores, size_t need) {
+// The store with room for need more characters.
+Text &room(Vec<Text> &stores, size_t need) {
   if (stores.empty() || stores.back().capacity() - stores.back().size() < need) {
     stores.emplace_back();
     stores.back().reserve(std::max(STORE_SIZE, need));
   }
-  Text &s = stores.back();
-  const size_t at = s.size();
-  s.resize(at + need);
-  return s.data() + at;
+  return stores.back();
 }
 
 // Stores a record of the texts; answers where it begins.
@@ -58,13 +55,13 @@ template <class Texts>
 const char *store_record(Vec<Text> &stores, const Texts &texts) {
   size_t need = 0;
   for (std::string_view t : texts) need += t.size() + 1;
-  char *at = room(stores, need), *start = at;
+  Text &s = room(stores, need);
+  const size_t start = s.size();
   for (std::string_view t : texts) {
-    std::copy(t.begin(), t.end(), at);
-    at += t.size();
-    *at++ = '\0';
+    s.append(t.data(), t.size());
+    s.push_back('\0');
   }
-  return start;
+  return s.data() + start;
 }
 
 // The texts of a stored record.

@@ -483,15 +483,17 @@ double output_precision() {
 }  // namespace
 
 char *SAtime_units_text(char *buffer, double v, const char *unit) {
-  // Away from a rounding tie the hundredths round as printf rounds them;
-  // near one, and for large values, printf decides.
+  // The hundredths round as printf rounds them, from v * 100 taken exactly
+  // as scaled + error; near a tie, and for huge values, printf decides.
   const double scaled = v * 100;
-  const double frac = std::fabs(scaled - std::trunc(scaled));
-  if (!(std::fabs(v) < 1e7) || std::fabs(frac - 0.5) < 1e-6) {
+  const double r = std::nearbyint(scaled);
+  const double off = (scaled - r) + std::fma(v, 100, -scaled);
+  const double dr = std::nearbyint(off);
+  if (!(std::fabs(v) < 1e16) || std::fabs(std::fabs(off - dr) - 0.5) < 1e-9) {
     snprintf(buffer, 64, "(%.2f%s)", v, unit);  // cut rather than overrun for absurd values
     return buffer;
   }
-  const long long n = std::llround(std::fabs(scaled));
+  const long long n = std::llabs(static_cast<long long>(r) + static_cast<long long>(dr));
   char digits[24], *d = digits + sizeof digits;
   long long rest = n;
   *--d = static_cast<char>('0' + rest % 10), rest /= 10;
