@@ -21,9 +21,13 @@ const char *inst_of(const YGPIN *p) { return p->inst ? p->inst->name : "unknown"
 const char *pin_of(const YGPIN *p) { return p->inst && p->mpin ? p->mpin->name : "unknown"; }
 const char *net_of(const YGPIN *p) { return p->net >= 1 && p->net <= numnetsG ? netarrayG[p->net]->name : ""; }
 
+// Seconds per engine time unit; an unset precision (negative) counts as 1,
+// else every time would print with its sign turned.
+double time_unit() { return Yscale_precisionG > 0 ? Yscale_precisionG : 1.0; }
+
 std::string tunits(double t) {
   char buf[64];
-  return SAtime_tunits(buf, t * Yscale_precisionG);
+  return SAtime_tunits(buf, t * time_unit());
 }
 
 std::string cunits(double c) {
@@ -170,7 +174,7 @@ void net_information(FILE *fp, bool initial) {
     const double r = driver_resistance(n);
     fprintf(fp, "\t\t\tdriver resistance          :%4.2e", r * Yscale_norm_resG);
     fprintf(fp, "   (%.2f kohms)\n", r * Yscale_norm_resG / 1000);
-    const double time = r * (initial ? cg : cg + cx) * Yscale_precisionG;
+    const double time = r * (initial ? cg : cg + cx) * time_unit();
     char buf[64];
     fprintf(fp, "\t\t\ttime = R * C               :%4.2e   %s\n\n", time, SAtime_tunits(buf, time));
   }

@@ -213,6 +213,7 @@ TEST_F(LibertyTest, GcdTimingAgainstOpenSta) {
   ASSERT_TRUE(std::regex_search(r.out, m, std::regex(R"(SUMMARY endpoints (\d+) faults (\d+))"))) << r.out;
   EXPECT_GT(std::stoi(m[1]), 100);  // 50-odd end points, both edges
   EXPECT_EQ(m[2], "0") << r.out;
+  EXPECT_GT(count_of(r.out, "\nSLACK "), 40) << "the slacks of the report are compared";
   EXPECT_THAT(r.out, HasSubstr("\nTRACE same ")) << r.out;
   ASSERT_TRUE(std::regex_search(r.out, m, std::regex(R"(STAGES (\d+) faults (\d+))"))) << r.out;
   EXPECT_GT(std::stoi(m[1]), 200);
