@@ -48,10 +48,12 @@ class PinNodes {
     }
   }
   void reserve(size_t pins) {
-    while (slots_.size() < 2 * pins) grow();
+    size_t size = 1024;
+    while (2 * size < 3 * pins) size *= 2;
+    if (size > slots_.size()) rehash(size);
   }
   void add(YGPIN *pin, YGRAPHNODE *node) {
-    if (2 * (count_ + 1) > slots_.size()) grow();
+    if (3 * (count_ + 1) > 2 * slots_.size()) rehash(std::max<size_t>(1024, 2 * slots_.size()));
     size_t i = slot(pin);
     while (slots_[i].first) i = (i + 1) & (slots_.size() - 1);
     slots_[i] = {pin, node};
@@ -63,8 +65,9 @@ class PinNodes {
     return static_cast<size_t>((reinterpret_cast<uintptr_t>(pin) >> 4) * 0x9e3779b97f4a7c15ULL >> 20) &
            (slots_.size() - 1);
   }
-  void grow() {
-    std::vector<std::pair<YGPIN *, YGRAPHNODE *>> old(std::max<size_t>(1024, 2 * slots_.size()));
+  // At most two thirds of the slots are taken.
+  void rehash(size_t size) {
+    std::vector<std::pair<YGPIN *, YGRAPHNODE *>> old(size);
     old.swap(slots_);
     count_ = 0;
     for (const auto &[pin, node] : old)
