@@ -17,6 +17,7 @@
 // Grid indices are 1-based (row 0 and column 0 exist in the page layout
 // only); lengths are internal units.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -165,6 +166,10 @@ struct GRIDINFO {
   std::unordered_map<std::string, int> via_pair_steps, cut_pair_steps, via_step_max, wire_via_steps, wire_via_max,
       complex_pairs;
   bool has_cut_pair_table, has_via_step_table;
+  // The wire-via tables by number, for the checks of every search step:
+  // per layer the maxima in x and y, and per layer and via index the steps.
+  std::vector<std::array<int, 2>> wire_via_max_n;
+  std::vector<std::vector<std::array<int, 2>>> wire_via_steps_n;
 };
 extern GRIDINFO *ginfoG;
 extern RGRID **rgridG;  // 1..nrouting, null without a grid
