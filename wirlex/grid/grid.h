@@ -210,6 +210,15 @@ YGRID *layer_grid(int layer);
 // Bytes the grid holds: points, page tables, net lists, records and down maps.
 double rgridBytes();
 
+// Grid extraction: mode 0 gives every layer its technology pitch and the
+// offset on which most pin positions fall; mode 1 keeps the layers' steps
+// and sets their offsets, `layer` (0: all) first and alone sampled.
+void grid_extraction(int mode, int layer);
+// A coordinate's column or row on a layer's grid, after snapping it up (1),
+// down (2), to the nearest line (3) or not at all.
+int x2grid(double x, int layer, int rounding);
+int y2grid(double y, int layer, int rounding);
+
 // ---------------------------------------------------------------- occupancy
 
 void *rgridPointSetBits(RGRIDPOINT *p, unsigned bits, int net, void *object);
