@@ -15,9 +15,6 @@ namespace {
 
 RouterTech *tech() { return router_tech(); }
 
-// The technology's grid half width: how far below the pitch a wrapped
-// residue interval stops.
-constexpr double kGridHalfWidth = 1.0;
 constexpr int kCompactAfter = 100;
 
 // The intervals of positions modulo the pitch for one layer and axis.
@@ -69,7 +66,7 @@ void add_sample(OffsetAccumulator &acc, int layer, double a, double b, double p)
   if (ra <= rb) {
     add_interval(acc, ra, rb);
   } else {
-    add_interval(acc, ra, p - kGridHalfWidth);
+    add_interval(acc, ra, p - grid_half_width());
     add_interval(acc, 0, rb);
   }
   if (acc.additions > kCompactAfter) compact(acc);

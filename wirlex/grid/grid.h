@@ -205,6 +205,9 @@ typedef void (*RGRID_ENUM_FUNC)(RGRIDPOINT *p, long serial, const UGRL *g, void 
 void rgridEnumerate(RGRID_ENUM_FUNC func, void *data);
 RGRIDPOINT *rgrid_enumerate(int layer, RGRIDPOINT *previous);
 long rgridCountMarks(const int *net);
+// The grid half width of the technology (internal units): the half size of
+// a grid point's square and the tolerance of placements on the grid.
+inline double grid_half_width() { return 1.0; }
 // The layer grid of a routing layer (1..nrouting) in the technology record.
 YGRID *layer_grid(int layer);
 // Bytes the grid holds: points, page tables, net lists, records and down maps.

@@ -212,13 +212,6 @@ const char *grid_direction_name(int d) {
   return names[d >= 0 && d <= 8 ? d : 8];
 }
 
-double grid_half_width() {
-  double h = GR_UNREACHABLE;
-  for (int l = 1; l <= tech()->nrouting; l++)
-    if (ginfoG && ginfoG->x_step[l] > 0) h = std::min({h, ginfoG->half_x[l], ginfoG->half_y[l]});
-  return h < GR_UNREACHABLE ? h : 0;
-}
-
 ASTARNODE *astar_node(ASTAR *s, ROUTEREQ *r, const UGRL &loc) {
   ASTARNODE *n = s->pool.take();
   n->loc = loc;

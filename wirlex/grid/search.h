@@ -189,8 +189,6 @@ void astar_open(ASTAR *state, ASTARNODE *node);
 bool astar_in_window(const ASTAR *state, const UGRL &loc);
 // The target node at the location, or null.
 ASTARNODE *astar_target_at(ASTAR *state, const UGRL &loc);
-// The grid half width of the technology: half the smallest layer pitch.
-double grid_half_width();
 
 // ---------------------------------------------------------------- moves (moves.cpp)
 
