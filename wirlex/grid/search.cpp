@@ -27,11 +27,14 @@ int node_order(const GridHeapEntry &a, const GridHeapEntry &b) {
   return a.h < b.h ? -1 : 1;
 }
 
-// Whether a comes out of the heap after b.
-bool after(const GridHeapEntry &a, const GridHeapEntry &b) {
-  if (a.key != b.key) return a.key > b.key;
-  return node_order(a, b) > 0;
-}
+// Whether a comes out of the heap after b (a type, so that the heap's
+// steps inline it).
+struct After {
+  bool operator()(const GridHeapEntry &a, const GridHeapEntry &b) const {
+    if (a.key != b.key) return a.key > b.key;
+    return node_order(a, b) > 0;
+  }
+};
 
 uint32_t slot_hash(int32_t serial) { return static_cast<uint32_t>(serial) * 2654435761u; }
 
@@ -130,32 +133,32 @@ void set_window(ASTAR *s) {
   }
 }
 
-// The next node of the open set (Algorithms 4a): parked nodes go to the
-// deferred set while the flood threshold is on; the sets change places when
-// the open set runs dry.  The threshold then moves up to the node returned:
-// left where it was, every parked node would be parked again at each later
-// node taken, making the flooded search quadratic in its parked nodes.
+// The next node of the open set.  While the flood threshold is on, nodes
+// estimated beyond it are parked in the deferred set, least estimate first.
+// When the open set runs dry, the parked nodes within the flood tolerance of
+// the least estimate among them come back and the threshold moves up to
+// them: brought back all at once, all but one would be parked again at each
+// node taken, making a failing flooded search quadratic in its parked nodes.
 ASTARNODE *next_node(ASTAR *s) {
-  while (s->open.count() > 0) {
-    ASTARNODE *n = s->open.pop();
-    if (n->flags & ASN_DEAD) continue;
-    if (s->flood > 0 && n->h > s->flood) {
-      s->deferred.made = true;
-      s->deferred.push(0, n);
-      continue;
+  for (;;) {
+    while (s->open.count() > 0) {
+      ASTARNODE *n = s->open.pop();
+      if (n->flags & ASN_DEAD) continue;
+      if (s->flood > 0 && n->h > s->flood) {
+        s->deferred.push(n->h, n);
+        continue;
+      }
+      if (!(n->flags & ASN_DEFERRED) || astar_recheck(s, n)) return n;
     }
-    if (!(n->flags & ASN_DEFERRED) || astar_recheck(s, n)) return n;
+    while (s->deferred.count() > 0 && (s->deferred.peek()->flags & ASN_DEAD)) s->deferred.pop();
+    if (s->deferred.count() == 0) return nullptr;
+    double limit = s->deferred.peek()->h + flood_toleranceG;
+    if (limit > s->flood) s->flood = limit;
+    while (s->deferred.count() > 0 && s->deferred.peek()->h <= limit) {
+      ASTARNODE *n = s->deferred.pop();
+      if (!(n->flags & ASN_DEAD)) s->open.push(asnGetF(n), n);
+    }
   }
-  if (!s->deferred.made) return nullptr;
-  std::swap(s->open, s->deferred);
-  s->deferred.made = true;
-  while (s->open.count() > 0) {
-    ASTARNODE *n = s->open.pop();
-    if (n->flags & ASN_DEAD) continue;
-    if (s->flood > 0 && n->h + flood_toleranceG > s->flood) s->flood = n->h + flood_toleranceG;
-    return n;
-  }
-  return nullptr;
 }
 
 void flood_rule(ASTAR *s, double last_h) {
@@ -291,12 +294,12 @@ void GridPointMap::clear() {
 
 void GridHeap::push(double key, ASTARNODE *n) {
   entries.push_back({key, n->g + n->h + n->conn, n->h, n->bends, n});
-  std::push_heap(entries.begin(), entries.end(), after);
+  std::push_heap(entries.begin(), entries.end(), After{});
 }
 
 ASTARNODE *GridHeap::pop() {
   if (entries.empty()) return nullptr;
-  std::pop_heap(entries.begin(), entries.end(), after);
+  std::pop_heap(entries.begin(), entries.end(), After{});
   ASTARNODE *n = entries.back().node;
   entries.pop_back();
   return n;

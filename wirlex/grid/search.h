@@ -102,9 +102,10 @@ struct GridPointMap {
   void clear();
 };
 
-// The open and deferred sets: heaps ordered by their key, then by the node
-// order (cost with the connection, bends without bend costs, estimate),
-// whose figures each entry carries so that ordering never reads a node.
+// The open and deferred sets: heaps ordered by their key (the open set's f,
+// the deferred set's estimate), then by the node order (cost with the
+// connection, bends without bend costs, estimate), whose figures each entry
+// carries so that ordering never reads a node.
 struct GridHeapEntry {
   double key, k, h;
   int bends;
@@ -112,7 +113,6 @@ struct GridHeapEntry {
 };
 struct GridHeap {
   std::vector<GridHeapEntry> entries;
-  bool made = false;  // the deferred set is made on first use
   size_t count() const { return entries.size(); }
   void push(double key, ASTARNODE *node);
   ASTARNODE *pop();
