@@ -19,6 +19,7 @@
 #include <set>
 #include <sstream>
 
+#include "../maze/klayout_checks.h"
 #include "gcd_files.h"
 #include "testsupport.h"
 
@@ -288,7 +289,10 @@ TEST_F(GridRealProgram, Ispd18LayersFollowTheTracksQrouterAndKlayout) {
 // Every connection of every net of the sample searched once in net order,
 // each path written into the grid before the next, nothing ripped up; the
 // grid's routing made tiles, traced by the router in the planes: no net is
-// left open and no routing touches another net's tile.
+// left open and no routing touches another net's tile.  Written out and
+// made a routed DEF by the translator, KLayout finds no short and no open.
+// Its rule deck finds the via pads of Metal2 below the minimum area (the
+// search does not yet grow them) and one Metal1 spacing beside a pin.
 TEST_F(GridRealProgram, Ispd18ConnectionsSearchedOnceInNetOrder) {
   const std::string data = std::string(TEST_DATA_DIR) + "/ispd18/";
   translate_ispd(data + "ispd18_sample.input.lef", data + "ispd18_sample.input.def");
@@ -299,7 +303,7 @@ TEST_F(GridRealProgram, Ispd18ConnectionsSearchedOnceInNetOrder) {
     s += "icgrid layer " + layer + " {" + std::to_string(t.x.step) + " " + std::to_string(t.x.start) + " " +
          std::to_string(t.y.step) + " " + std::to_string(t.y.start) + "}\n";
   s += "icgrid create\nputs \"workload <[probe_grid connect]>\"\nprobe_grid convert\n"
-       "puts \"open <[probe_grid open]> touching <[probe_grid touching]>\"\n";
+       "puts \"open <[probe_grid open]> touching <[probe_grid touching]>\"\nicoutput ispd.rte\n";
   ztest::write_file(dir.file("w.tcl"), s);
   ztest::RunResult r = ztest::run({WIRLEX, "-n", "-d", "w.tcl", "ispd"}, {{"ICDIR", icdir}}, dir.path());
   std::smatch m;
@@ -310,6 +314,18 @@ TEST_F(GridRealProgram, Ispd18ConnectionsSearchedOnceInNetOrder) {
   EXPECT_EQ(m[1], m[2]) << r.out;
   EXPECT_GT(std::stoi(m[4]), 0);
   EXPECT_THAT(r.out, ::testing::HasSubstr("open <> touching <>")) << r.out << r.err;
+
+  const std::string lef = data + "ispd18_sample.input.lef", routed = dir.file("routed.def");
+  ztest::write_file(dir.file("back.tcl"), "icread_lef " + lef + "\nicread_def " + data +
+                                              "ispd18_sample.input.def\nicread_routing ispd.rte\nicwrite_def -routing " +
+                                              routed + "\n");
+  r = ztest::run({CONVOX, "-Q", "-d", "back.tcl", "ispd"}, {{"ICDIR", icdir}}, dir.path());
+  ASSERT_THAT(r.out, ::testing::HasSubstr("[write_def]:" + routed + " written.")) << r.out << r.err;
+  if (judge::installed("klayout").empty()) GTEST_SKIP() << "klayout is not installed";
+  judge::Judged nets = judge::check_nets(lef, routed);
+  EXPECT_EQ(nets.nets.size(), 11u) << nets.log;
+  for (const auto &[net, n] : nets.nets) EXPECT_TRUE(n.parts == 1 && n.shorts == 0) << net << "\n" << nets.log;
+  EXPECT_EQ(judge::violated(judge::check_rules(lef, routed)), "Metal1.spacing.w0.1.prl0.0 1 Metal2.area 4 ");
 }
 #endif
 
