@@ -401,9 +401,11 @@ RPATH *subnetRoute(ROUTEREQ *r, int ripup, int level, unsigned *banned, void *il
   s->banned = banned;
   s->illegal = illegal;
   set_window(s);
-  // The maps are sized to a tenth of the window on layer 1; never below one bucket.
+  // The point map is sized to a tenth of the window on layer 1, never below
+  // one point; at most 4096 at first, since it grows as the search goes and
+  // most searches end long before they have seen a tenth of their window.
   double n = std::round((s->upper[1].row - s->lower[1].row) * 0.1 * (s->upper[1].col - s->lower[1].col));
-  s->points.reserve(static_cast<size_t>(std::clamp(n, 1.0, 1e7)));
+  s->points.reserve(static_cast<size_t>(std::clamp(n, 1.0, 4096.0)));
   centroid(s->sources);
   if (s->sources.nodes.size() > 10) index_points(s->sources);
   index_targets(s);
