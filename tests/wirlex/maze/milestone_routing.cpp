@@ -255,7 +255,7 @@ void route_and_judge(const Design &d) {
     EXPECT_TRUE(isolated.find(pins[0]) != std::string::npos || isolated.find(pins[1]) != std::string::npos)
         << net << ": " << isolated;
   }
-  EXPECT_NE(r.out.find("after <>"), std::string::npos);
+  EXPECT_NE(r.out.find("after <>"), std::string::npos) << r.out.substr(r.out.size() > 4000 ? r.out.size() - 4000 : 0);
   const std::string mended = work.file("mended.def");
   r = convox_in(dir, read_back + "icread_def " + def + "\nicread_routing cut.rte\nicwrite_def -routing " + mended +
                          "\n");
