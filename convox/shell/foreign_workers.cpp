@@ -5,8 +5,10 @@
 
 #include "edif.h"
 #include "gds.h"
+#include "liberty.h"
 #include "physical.h"
 #include "sdf.h"
+#include "spice.h"
 #include "verilog.h"
 
 ForeignWorkers foreign_workersG = {
@@ -36,6 +38,7 @@ ForeignWorkers foreign_workersG = {
     .gds_layer_def_info_func = gds_layer_def_info_func,
     // netlists
     .translate_edif = translate_edif,
+    .write_edif = write_edif,
     .read_verilog = read_verilog,
     .Verilog_ref_graph = Verilog_ref_graph,
     .reference_free = reference_free,
@@ -54,12 +57,17 @@ ForeignWorkers foreign_workersG = {
     .verilog_dictionary_dump = verilog_dictionary_dump,
     .write_verilog = write_verilog,
     .write_verilog_assigns = write_verilog_assigns,
+    .read_spice_deck = read_spice_deck,
+    .read_spice2_deck = read_spice2_deck,
+    .spice_objfunc = spice_objfunc,
     // timing exchange
     .read_sdf = read_sdf,
     .sdf_trans_cmd = sdf_trans_cmd,
     .sdf_write_paths = sdf_write_paths,
     .sdf_output_routes = sdf_output_routes,
     .sdf_lumped_capacitance = sdf_lumped_capacitance,
+    .sdf_time_mode = sdf_time_mode,
+    .synopsys_parse = synopsys_parse,
 };
 
 YHASH *apr_stopG = nullptr;

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include <gmock/gmock.h>
+
 #include "gds_testkit.h"
 #include "yhash.h"
 #include "rules.h"
