@@ -21,6 +21,7 @@
 
 #include "../maze/klayout_checks.h"
 #include "gcd_files.h"
+#include "klayout_runs.h"
 #include "testsupport.h"
 
 namespace {
@@ -118,33 +119,50 @@ class GridRealProgram : public ::testing::Test {
     }
   }
 
-  // The marks of a layer against KLayout's by the rule; the differences as
-  // "O+ row col" (ours only) and "O- row col" (KLayout's only) lines.
-  std::string mark_differences(const std::string &klayout, const std::string &lefs, const std::string &def,
-                               const std::string &layer, bool keepouts) {
-    const Grid &g = grids[layer];
-    std::smatch m;
-    std::regex_search(out, m, std::regex("bloat " + layer + " (\\S+ \\S+ \\S+ \\S+)"));
-    std::ostringstream grid;
-    grid.precision(10);
-    grid << g.x.start << ' ' << g.x.step << ' ' << g.x.count << ' ' << g.y.start << ' ' << g.y.step << ' '
-         << g.y.count;
-    ztest::RunResult k = ztest::run({klayout, "-b", "-r", std::string(TEST_SOURCE_DIR) + "/wirlex/grid/grid_marks.rb",
-                                     "-rd", "lef=" + lefs, "-rd", "def=" + def, "-rd", "layer=" + layer, "-rd",
-                                     "grid=" + grid.str(), "-rd", "grow=" + std::string(m[1]), "-rd",
-                                     std::string("obs=") + (keepouts ? "1" : "0")});
-    if (k.out.find("done") == std::string::npos) return "KLayout failed: " + k.out + k.err;
-    std::set<std::string> ours, theirs;
-    std::istringstream a(file("marks_" + layer + ".txt")), b(k.out);
-    for (std::string line; std::getline(a, line);) ours.insert(line);
-    for (std::string line; std::getline(b, line);)
-      if (line[0] == 'O' || line[0] == 'P') theirs.insert(line);
-    std::string diff;
-    for (const std::string &l : ours)
-      if (!theirs.count(l)) diff += l.substr(0, 1) + "+" + l.substr(1) + "\n";
-    for (const std::string &l : theirs)
-      if (!ours.count(l)) diff += l.substr(0, 1) + "-" + l.substr(1) + "\n";
-    return diff;
+  // The marks of each layer against KLayout's by the rule, all judged in
+  // one KLayout run; the differences as "O+ row col" (ours only) and "O- row
+  // col" (KLayout's only) lines, a string per layer.
+  std::vector<std::string> mark_differences(const std::string &klayout, const std::string &lefs,
+                                            const std::string &def, const std::vector<std::string> &layers,
+                                            bool keepouts) {
+    std::vector<ztest::KlayoutRun> runs;
+    for (const std::string &layer : layers) {
+      const Grid &g = grids[layer];
+      std::smatch m;
+      std::regex_search(out, m, std::regex("bloat " + layer + " (\\S+ \\S+ \\S+ \\S+)"));
+      std::ostringstream grid;
+      grid.precision(10);
+      grid << g.x.start << ' ' << g.x.step << ' ' << g.x.count << ' ' << g.y.start << ' ' << g.y.step << ' '
+           << g.y.count;
+      runs.push_back({std::string(TEST_SOURCE_DIR) + "/wirlex/grid/grid_marks.rb",
+                      {{"lef", lefs},
+                       {"def", def},
+                       {"layer", layer},
+                       {"grid", grid.str()},
+                       {"grow", std::string(m[1])},
+                       {"obs", keepouts ? "1" : "0"}}});
+    }
+    const std::vector<ztest::RunResult> judged =
+        ztest::klayout_runs(klayout, std::string(TEST_SOURCE_DIR) + "/tools", runs);
+    std::vector<std::string> diffs;
+    for (size_t k = 0; k < layers.size(); k++) {
+      if (judged[k].out.find("done") == std::string::npos) {
+        diffs.push_back("KLayout failed: " + judged[k].out + judged[k].err);
+        continue;
+      }
+      std::set<std::string> ours, theirs;
+      std::istringstream a(file("marks_" + layers[k] + ".txt")), b(judged[k].out);
+      for (std::string line; std::getline(a, line);) ours.insert(line);
+      for (std::string line; std::getline(b, line);)
+        if (line[0] == 'O' || line[0] == 'P') theirs.insert(line);
+      std::string diff;
+      for (const std::string &l : ours)
+        if (!theirs.count(l)) diff += l.substr(0, 1) + "+" + l.substr(1) + "\n";
+      for (const std::string &l : theirs)
+        if (!ours.count(l)) diff += l.substr(0, 1) + "-" + l.substr(1) + "\n";
+      diffs.push_back(diff);
+    }
+    return diffs;
   }
   std::string file(const std::string &name) { return ztest::read_file(dir.file(name)); }
 
@@ -246,11 +264,10 @@ TEST_F(GridRealProgram, GcdLayersFollowTheTracksQrouterAndKlayout) {
   }
   std::string klayout = ztest::installed("klayout");
   if (klayout.empty()) GTEST_SKIP() << "klayout is not installed";
-  for (const char *layer : {"metal1", "metal2"})
-    EXPECT_EQ(mark_differences(klayout, data + "Nangate45_tech.lef," + data + "Nangate45_stdcell.lef",
-                               dir.file("gcd.def"), layer, true),
-              "")
-        << layer;
+  const std::vector<std::string> layers = {"metal1", "metal2"};
+  const std::vector<std::string> diffs = mark_differences(
+      klayout, data + "Nangate45_tech.lef," + data + "Nangate45_stdcell.lef", dir.file("gcd.def"), layers, true);
+  for (size_t k = 0; k < layers.size(); k++) EXPECT_EQ(diffs[k], "") << layers[k];
 }
 
 #ifdef CONVOX
@@ -283,7 +300,9 @@ TEST_F(GridRealProgram, Ispd18LayersFollowTheTracksQrouterAndKlayout) {
   }
   std::string klayout = ztest::installed("klayout");
   if (klayout.empty()) GTEST_SKIP() << "klayout is not installed";
-  for (const char *layer : {"Metal1", "Metal2"}) EXPECT_EQ(mark_differences(klayout, lef, def, layer, false), "") << layer;
+  const std::vector<std::string> layers = {"Metal1", "Metal2"};
+  const std::vector<std::string> diffs = mark_differences(klayout, lef, def, layers, false);
+  for (size_t k = 0; k < layers.size(); k++) EXPECT_EQ(diffs[k], "") << layers[k];
 }
 
 // Every connection of every net of the sample searched once in net order,
