@@ -75,15 +75,11 @@ std::vector<std::string> edif_instance_lines(const std::string &out) {
   return lines;
 }
 
-const char kEdifListing[] =
-    "foreach i [icinstance tree] { puts \"I [lindex $i 1] [icinstance model $i] [icinstance pins $i]\" }\n";
-
 class EdifCellsTest : public ConvoxTest {
  protected:
   void SetUp() override {
     ConvoxTest::SetUp();
-    for (const char *f : {"sg13g2_tech.lef", "sg13g2_stdcell.lef", "gcd_ihp.v", "sg13g2_gcd_cells.lib"})
-      ztest::run({"/bin/cp", data(std::string("ihp-sg13g2/") + f), dir.file(f)});
+    copy_data("ihp-sg13g2", {"sg13g2_tech.lef", "sg13g2_stdcell.lef", "gcd_ihp.v", "sg13g2_gcd_cells.lib"});
     ztest::run({"/bin/cp", data("edif/hier.edif"), dir.file("hier.edif")});
   }
 
@@ -132,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(MemberNames, EdifYosysTest, testing::Values("", "-pvect
 // The design written as EDIF reads back as the same instances on the same
 // nets (a net of one pin is not written), names kept in their spelling.
 TEST_F(EdifCellsTest, WrittenEdifReadsBackAsTheSameDesign) {
-  auto a = read(std::string("icread_edif -C top hier.edif\n") + kEdifListing + "icwrite_edif out.edif");
+  auto a = read(std::string("icread_edif -C top hier.edif\n") + kInstanceListing + "icwrite_edif out.edif");
   ASSERT_THAT(a.out, testing::HasSubstr("DONE\n")) << a.out << a.err;
   std::string out = file("out.edif");
   EXPECT_THAT(out, testing::HasSubstr("(EDIF design\n (EDIFVersion 2 0 0)\n (EDIFLevel 0)\n"));
@@ -145,7 +141,7 @@ TEST_F(EdifCellsTest, WrittenEdifReadsBackAsTheSameDesign) {
   EXPECT_THAT(out, testing::HasSubstr("(portRef A (instanceRef x1_U1))"));
   EXPECT_THAT(out, testing::HasSubstr("(net (rename x1_U1 \"x1/U1\")"));
   EXPECT_THAT(out, testing::HasSubstr("(instance in\n      (viewref ICPORTINPUT\n       (cellref ICPORTINPUT (libraryref design))))"));
-  auto b = read(std::string("icread_edif -C design out.edif\n") + kEdifListing);
+  auto b = read(std::string("icread_edif -C design out.edif\n") + kInstanceListing);
   ASSERT_THAT(b.out, testing::HasSubstr("DONE\n")) << b.out << b.err;
   std::vector<std::string> before = edif_instance_lines(a.out), after = edif_instance_lines(b.out);
   ASSERT_EQ(before.size(), 6u) << a.out;

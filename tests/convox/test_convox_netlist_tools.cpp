@@ -26,8 +26,7 @@ class NetlistTools : public ConvoxSteps {
  protected:
   void SetUp() override {
     ConvoxSteps::SetUp();
-    for (const char *f : {"Nangate45_tech.lef", "Nangate45_stdcell.lef"})
-      ztest::run({"/bin/cp", data(std::string("nangate45/") + f), dir.file(f)});
+    copy_data("nangate45", {"Nangate45_tech.lef", "Nangate45_stdcell.lef"});
   }
 };
 

@@ -13,15 +13,11 @@ namespace {
 const char kSpiceNetgen[] = "/usr/bin/netgen-lvs";
 const char kSpiceNgspice[] = "/usr/bin/ngspice";
 
-const char kSpiceListing[] =
-    "foreach i [icinstance tree] { puts \"I [lindex $i 1] [icinstance model $i] [icinstance pins $i]\" }\n";
-
 class SpiceTest : public ConvoxTest {
  protected:
   void SetUp() override {
     ConvoxTest::SetUp();
-    for (const char *f : {"Nangate45_tech.lef", "Nangate45_stdcell.lef", "gcd_nangate45.def"})
-      ztest::run({"/bin/cp", data(std::string("nangate45/") + f), dir.file(f)});
+    copy_data("nangate45", {"Nangate45_tech.lef", "Nangate45_stdcell.lef", "gcd_nangate45.def"});
     ztest::run({"/bin/cp", data("spice/NangateOpenCellLibrary.cdl"), dir.file("NangateOpenCellLibrary.cdl")});
   }
 
@@ -138,7 +134,7 @@ TEST_F(SpiceTest, BadDecksLeaveTheTranslatorStanding) {
                 "catch {icread_spice2 bare.sp} m; puts \"R3 <$m>\"\n"
                 "catch {icread_spice none.sp} m; puts \"R4 <$m>\"\n"
                 "catch {icread_spice2 -exit_on_error -model_file none.models -module x bare.sp} m; puts \"R5 <$m>\"\n" +
-                std::string(kSpiceListing));
+                std::string(kInstanceListing));
   ASSERT_THAT(r.out, testing::HasSubstr("DONE\n")) << r.out << r.err;
   // Names and cards of any length are read whole.
   EXPECT_THAT(r.out, testing::HasSubstr("I X1 INV_X1 {A " + long_name + "} {ZN b}"));

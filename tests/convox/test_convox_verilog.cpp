@@ -49,8 +49,7 @@ class VerilogTest : public ConvoxTest {
  protected:
   void SetUp() override {
     ConvoxTest::SetUp();
-    for (const char *f : {"sg13g2_tech.lef", "sg13g2_stdcell.lef", "gcd_ihp.v", "sg13g2_gcd_cells.lib"})
-      ztest::run({"/bin/cp", data(std::string("ihp-sg13g2/") + f), dir.file(f)});
+    copy_data("ihp-sg13g2", {"sg13g2_tech.lef", "sg13g2_stdcell.lef", "gcd_ihp.v", "sg13g2_gcd_cells.lib"});
   }
 
   // The IHP cells, then the Verilog command; global supply pins stay implicit.

@@ -78,8 +78,7 @@ class Vhdl : public ConvoxSteps {
  protected:
   void SetUp() override {
     ConvoxSteps::SetUp();
-    for (const char *f : {"Nangate45_tech.lef", "Nangate45_stdcell.lef", "gcd_nangate45.def"})
-      ztest::run({"/bin/cp", data(std::string("nangate45/") + f), dir.file(f)});
+    copy_data("nangate45", {"Nangate45_tech.lef", "Nangate45_stdcell.lef", "gcd_nangate45.def"});
   }
   std::string masked(const std::string &name) {
     std::string text = file(name);
