@@ -450,6 +450,10 @@ int level_RR_channel(int depth, int *count, double pitch, int conservative) {
 }  // namespace
 
 int compact_using_ripup(int depth, double pitch, int conservative) {
+  if (!top_row_instG || !bot_row_instG) {
+    Ymessage_print2(YMSG_PLAIN, "compact_channel", "No standard cell rows present.  Aborted.\n");
+    return 0;
+  }
   drc_database_clean();
   const double given = pitch;
   if (pitch <= 0) pitch = calc_track_width();
