@@ -165,27 +165,23 @@ bool try_orientation(int upper, int lower, double w) {
   return !bad;
 }
 
-void edge_flip_dir(int u, int v) {
+// The directed edge between u and v (either way) reversed, or made
+// undirected again, keeping its weight.
+void replace_directed(int u, int v, bool undirect, const char *routine) {
   for (auto [a, b] : {std::pair{u, v}, std::pair{v, u}})
     if (CGRAPHEDGE *e = find_edge(node(a), 1, b)) {
       double w = e->weight;
       delete_vertical(a, b);
-      add_vertical_pair(b, a, w, 1, 1, 0, true);
+      if (undirect)
+        add_horizontal_pair(a, b, w, 1, 1, 0, true);
+      else
+        add_vertical_pair(b, a, w, 1, 1, 0, true);
       return;
     }
-  Ymessage_print2(YMSG_ERROR, "edge_flip_dir", "There's no directed edge between %d and %d\n", u, v);
+  Ymessage_print2(YMSG_ERROR, routine, "There's no directed edge between %d and %d\n", u, v);
 }
-
-void edge_restore_undir(int u, int v) {
-  for (auto [a, b] : {std::pair{u, v}, std::pair{v, u}})
-    if (CGRAPHEDGE *e = find_edge(node(a), 1, b)) {
-      double w = e->weight;
-      delete_vertical(a, b);
-      add_horizontal_pair(a, b, w, 1, 1, 0, true);
-      return;
-    }
-  Ymessage_print2(YMSG_ERROR, "edge_restore_undir", "There's no directed edge between %d and %d\n", u, v);
-}
+void edge_flip_dir(int u, int v) { replace_directed(u, v, false, "edge_flip_dir"); }
+void edge_restore_undir(int u, int v) { replace_directed(u, v, true, "edge_restore_undir"); }
 
 struct ListedEdge {
   int to;

@@ -49,14 +49,7 @@ YRECT clip(const YRECT &r, const YRECT &box) {
   return {std::max(r.x1, box.x1), std::max(r.y1, box.y1), std::min(r.x2, box.x2), std::min(r.y2, box.y2)};
 }
 
-YRECT row_box(bool top) {
-  YRECT r{};
-  if (top)
-    top_row_position(&r.x1, &r.y1, &r.x2, &r.y2);
-  else
-    bot_row_position(&r.x1, &r.y1, &r.x2, &r.y2);
-  return r;
-}
+YRECT row_box(bool top) { return channel_row_box(top); }
 
 // The y extent of the virtual channel's fence, when there is one (its
 // keepouts block the rows' far ends, not the channel).

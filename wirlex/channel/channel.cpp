@@ -28,6 +28,15 @@ int bot_row_position(double *x1, double *y1, double *x2, double *y2) {
   return row_position(bot_row_instG, "bot_row_position", x1, y1, x2, y2);
 }
 
+YRECT channel_row_box(bool top) {
+  YRECT r{};
+  if (top)
+    top_row_position(&r.x1, &r.y1, &r.x2, &r.y2);
+  else
+    bot_row_position(&r.x1, &r.y1, &r.x2, &r.y2);
+  return r;
+}
+
 double net_width(int net, int layer) {
   if (net >= 1 && net <= numnetsG && netarrayG[net] && (netarrayG[net]->flags & 0x2))
     return special_net_width(net, layer);
@@ -43,6 +52,8 @@ void set_active_track(const YRECT *track) {
   activeS = track != nullptr;
   if (track) active_trackS = *track;
 }
+
+double shrink_margin() { return 1.0; }
 
 // The band being removed blocks every routing layer: in the real plane as
 // it is, in the contour plane grown by half a wire and spacing less the

@@ -36,6 +36,8 @@ extern std::vector<double> virtual_botG, virtual_topG;
 // the row.
 int top_row_position(double *x1, double *y1, double *x2, double *y2);
 int bot_row_position(double *x1, double *y1, double *x2, double *y2);
+// The box of the row above (top) or below the channel; zero without the row.
+YRECT channel_row_box(bool top);
 
 // A net's wire width on a routing layer: its own width when it has one,
 // else the layer's.

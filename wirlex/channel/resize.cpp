@@ -195,8 +195,6 @@ double largest_spacing() {
 
 }  // namespace
 
-double shrink_margin() { return 1.0; }
-
 void shrink_channel(const YRECT &band) {
   const double h = band.y2 - band.y1;
   if (h <= 0) return;

@@ -26,14 +26,7 @@ constexpr int VMODE_QUIET_GRID = 0x400;
 
 int round_tracks(double x) { return x > 0 ? static_cast<int>(x + 0.9999) : -static_cast<int>(0.9999 - x); }
 
-YRECT row_box(bool top) {
-  YRECT r{};
-  if (top)
-    top_row_position(&r.x1, &r.y1, &r.x2, &r.y2);
-  else
-    bot_row_position(&r.x1, &r.y1, &r.x2, &r.y2);
-  return r;
-}
+YRECT row_box(bool top) { return channel_row_box(top); }
 
 int row_tracks(double pitch) {
   YRECT t = row_box(true), b = row_box(false);
