@@ -8,6 +8,7 @@
 
 #include "gds.h"
 #include "rules.h"
+#include "sizer.h"
 #include "ymalloc.h"
 #include "ymessage.h"
 #include "yrbtree.h"
@@ -224,6 +225,7 @@ int gds_def_rule(Tcl_Interp *interp, const char *name, const char *rule, const c
     e->design_layer = id;
   }
   e->output = output;
+  std::string text = rule;
   if (substitute) {
     // The procedure's words are list elements: names and rules from files
     // stay data whatever they hold.
@@ -238,11 +240,13 @@ int gds_def_rule(Tcl_Interp *interp, const char *name, const char *rule, const c
         fprintf(stderr, "stack trace:%s\n", info);
       return 1;
     }
+    text = Tcl_GetStringResult(interp);
     Tcl_ResetResult(interp);
   }
-  Ymessage_print2(YMSG_ERROR, "gds_def_rule", "Sizing rules cannot be read here: rule layer %s is not computed.\n",
-                  name);
-  return 1;
+  sizer_options(1);
+  if (sizerules_read(text.c_str(), 1)) return 1;
+  lib->rule_layers_defined = 1;
+  return 0;
 }
 
 int gds_def_substitute(Tcl_Interp *, const char *replaced, const char *substitute) {
