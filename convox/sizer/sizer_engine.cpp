@@ -294,10 +294,14 @@ void *sizer_evaluate_layer(sizer_layer *layer, int *is_map) {
   void *own = mapped ? static_cast<void *>(layer->map) : static_cast<void *>(layer->plane);
   if (own || !layer->expression) return own;
   sizer_op *op = layer->expression;
-  int first_map = 0, second_map = 0;
-  void *first = nullptr, *second = nullptr;
-  if (op->first) first = keep_result(op->first, sizer_evaluate_layer(op->first, &first_map), first_map);
-  if (op->second) second = keep_result(op->second, sizer_evaluate_layer(op->second, &second_map), second_map);
+  auto operand = [](sizer_layer *l) -> void * {
+    if (!l) return nullptr;
+    int result_is_map = 0;
+    void *result = sizer_evaluate_layer(l, &result_is_map);
+    return keep_result(l, result, result_is_map);
+  };
+  void *first = operand(op->first);
+  void *second = operand(op->second);
   *is_map = 0;
   return sizer_process_op(op, first, second);
 }

@@ -26,6 +26,7 @@
 namespace {
 
 constexpr int kBoxBelowKeepoutPolygon = 19;  // more points: rectangles
+YRECT everywhereS = {-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX};
 
 void add_rect(sizer_layer *layer, YRECT r) {
   if (!layer->plane) layer->plane = sizer_new_plane();
@@ -133,7 +134,7 @@ sizer_layer *newest(const char *name) { return sizer_find_layer(name); }
 // The merged areas of the working layer become keepouts on the technology
 // layer: a small outline without holes one polygon, else its rectangles.
 void keepouts_from(YGEOMETRY *work, int layer) {
-  for (YGEOM_OBJ *a = Ygeometry_enum_area(work, 1, nullptr, 1); a; a = Ygeometry_enum_area(work, 1, nullptr, 0)) {
+  for (YGEOM_OBJ *a = Ygeometry_enum_area(work, 1, &everywhereS, 1); a; a = Ygeometry_enum_area(work, 1, &everywhereS, 0)) {
     double outline = 0, covered = 0;
     for (int i = 1; i <= a->n; ++i) {
       int j = i % a->n + 1;
@@ -169,8 +170,8 @@ void induced_keepouts(const sizer_keepout_def *def, YGEOMETRY *store, YGEOMETRY 
   for (int i = 0; i < s->output_count; ++i) {
     const sizer_output_entry *e = s->outputs[i];
     if (strcmp(e->name, def->dueto)) continue;
-    for (YGEOM_OBJ *a = Ygeometry_enum_area(store, e->number, nullptr, 1); a;
-         a = Ygeometry_enum_area(store, e->number, nullptr, 0))
+    for (YGEOM_OBJ *a = Ygeometry_enum_area(store, e->number, &everywhereS, 1); a;
+         a = Ygeometry_enum_area(store, e->number, &everywhereS, 0))
       for (int r = 0; r < a->nrects; ++r) add(a->rects[r]);
     return;
   }
@@ -199,8 +200,8 @@ void find_keepouts(YGEOMETRY *store, int options) {
     YGEOMETRY *work = nullptr;
     auto working = [&] { return work ? work : (work = Ygeometry_start(nullptr, 1, 0)); };
     if (!(options & SIZER_INDUCED_ONLY)) {
-      for (YGEOM_OBJ *a = Ygeometry_enum_area(store, e->number, nullptr, 1); a;
-           a = Ygeometry_enum_area(store, e->number, nullptr, 0)) {
+      for (YGEOM_OBJ *a = Ygeometry_enum_area(store, e->number, &everywhereS, 1); a;
+           a = Ygeometry_enum_area(store, e->number, &everywhereS, 0)) {
         for (int r = 0; r < a->nrects; ++r) {
           YGEOMETRY *w = working();
           Ygeometry_layer(w, 1);
