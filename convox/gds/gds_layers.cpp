@@ -215,7 +215,7 @@ int gds_def_rule(Tcl_Interp *interp, const char *name, const char *rule, const c
   }
   if (!numeric) {
     if (!Yrules_exist()) Yrules_init();
-    int id = Yreadpar_layer2id(name);
+    int id = _Yreadpar_layer2id(name, 0);  // a new name is no error
     if (id > 0) {
       Yrules_modify_idlayer(id, YLAYER_MOD_GDS2, static_cast<const void *>(pair));
     } else {

@@ -10,6 +10,7 @@
 #include "ymessage.h"
 #include "yrules.h"
 #include "ytile.h"
+#include "ytilemap.h"
 
 sizer_state *sizer_stateG = nullptr;
 
@@ -115,7 +116,10 @@ void sizer_free() {
   if (!s) return;
   Ytile_free(s->scratch1);
   Ytile_free(s->scratch2);
+  // The planes and map handles are the sizer's alone: they go with it.
   for (int i = 1; i <= s->layer_count; ++i) {
+    Ytile_free(s->layers[i]->plane);
+    if (s->layers[i]->map) Ytilemap_free(s->layers[i]->map);
     release(s->layers[i]->name);
     release(s->layers[i]->colour);
     release(s->layers[i]->stipple);
