@@ -328,6 +328,11 @@ int gds_def_keepout(const char *due_to, const char *on, double spacing, double h
   record->hollow = hollow;
   record->simplify = simplify;
   record->overhang = spacing < 0 && overhang > 0;
+  // What an overhang should grow is not settled: such a definition makes no
+  // keepouts, and says so.
+  if (record->overhang)
+    Ymessage_print2(YMSG_WARNING, "gds_def_keepout",
+                    "OVERHANG keepouts are not supported: %s on %s gives no keepouts.\n", due_to, on);
   return 0;
 }
 

@@ -5,6 +5,10 @@
 #include "gds.h"
 #include "sizer.h"
 
+// The program's globals the GDS area reads.
+double stairstepG = -1.0;
+const char *ICcolor_std(int) { return "red"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::start();
   const std::string &path = fuzz::input_file(data, size, ".rules");

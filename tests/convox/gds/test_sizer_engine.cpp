@@ -170,6 +170,35 @@ TEST_P(SizerEngine, ModelOutputMakesKeepoutsOnRoutingLayers) {
   EXPECT_EQ(keepouts, (std::multiset<std::string>{"4 0 0 100 100", "4 900 -100 1200 200"}));
 }
 
+TEST_P(SizerEngine, ModelsLoadTheirPortsAndKeepoutsGrownByTheBloat) {
+  Ystructure_init("design", nullptr);
+  Ystructure_add_model("CELL", 2, 0);
+  Ystructure_version_init("1");
+  Ystructure_pin_name("A", 0);
+  Ystructure_port_name("A_1");
+  Ystructure_port_init(YPORTKIND_PORT);
+  Ystructure_port_layer(4);
+  // An L of metal1, closed.
+  for (auto [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {0, 100}, {50, 100}, {50, 50}, {100, 50},
+                                                            {100, 0}, {0, 0}})
+    Ystructure_add_pt(x, y);
+  Ystructure_port_end();
+  Ystructure_pin_end();
+  Ystructure_keepout_init(0);
+  Ystructure_keepout_add(200, 0);
+  Ystructure_keepout_add(300, 100);
+  Ystructure_keepout_end(1);
+  Ystructure_version_end();
+  Ystructure_end_model();
+  ASSERT_EQ(sizerules_read("LAYERIN poly metal1 ENDLAYERS x = metal1 OR poly\n", 1), 0);
+  double bloat[5] = {0, 10, 0, 0, 5};  // poly 10, metal1 5
+  sizer_model_load(Ystructure_model_find("CELL"), 1 | 2, bloat);
+  mkdir("sizer", 0755);
+  sizer_evaluate();
+  EXPECT_EQ(strips(sizer_plane(layer("x")->id)),
+            canonical({{-5, -5, 105, 55}, {-5, 45, 55, 105}, {190, -10, 310, 110}}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, SizerEngine, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool> &p) { return p.param ? "TileMaps" : "Memory"; });
 
