@@ -174,6 +174,7 @@ YTILEPLANE *sizer_undersized(void *a, double amount, int mask) {
   if (missing(a, "sizer_undersized")) return nullptr;
   double k = zorvex_rint(amount);
   if (k < 0) return sizer_oversized(a, -k, -k, mask);
+  if (k == 0) return sizer_oversized(a, 0, 0, mask);
   YTILEPLANE *out = sizer_new_plane();
   std::vector<YRECT> rects;
   bool any = false;
@@ -185,26 +186,25 @@ YTILEPLANE *sizer_undersized(void *a, double amount, int mask) {
     any = true;
   });
   if (!any) return out;
-  paint(out, rects, kSolid);
-  if (k == 0) return out;
+  // The space: a frame around the box less the shapes.
   sizer_state *s = sizer_stateG;
   if (!s->scratch1) s->scratch1 = sizer_new_plane();
   YTILEPLANE *space = s->scratch1;
   YRECT frame = {box.x1 - k - 1, box.y1 - k - 1, box.x2 + k + 1, box.y2 + k + 1};
   Ytile_add(space, &frame, kSolid);
-  each_solid(a, nullptr, [&](const YRECT &r) { rects.push_back(r); });
   paint(space, rects, nullptr);
   YRECT t;
-  int solid = 0;
   for (YTILE *tile = _Ytile_enumerate(space, &frame, nullptr); tile; tile = _Ytile_enumerate(space, &frame, tile)) {
     if (!tile->data) continue;
     Ytile_rect(tile, &t);
     if (mask & SIZER_X) t.x1 -= k, t.x2 += k;
     if (mask & SIZER_Y) t.y1 -= k, t.y2 += k;
-    rects.push_back(meet(t, box));
+    YRECT m = meet(t, box);
+    if (positive(m)) rects.push_back(m);
   }
-  (void)solid;
   Ytile_empty(space);
+  // The shapes lie in their box: the box less the grown space is the erosion.
+  Ytile_add(out, &box, kSolid);
   paint(out, rects, nullptr);
   return out;
 }
