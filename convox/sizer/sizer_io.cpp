@@ -367,36 +367,15 @@ void sizer_model_load(YMODEL *model, int flags, const double *bloat) {
 void sizer_output(void *target, int mode) {
   sizer_state *s = sizer_stateG;
   if (!s) return;
+  gds_structure *structure = nullptr;
+  YGEOMETRY *store = nullptr;
   if (mode == 1) {
     const char *name = static_cast<const char *>(target);
     if (gds_structure *old = gds_find_struct(name)) gds_free_struct(old);
-    gds_structure *structure = gds_struct(gds_clone(name));
-    for (int i = 0; i < s->output_count; ++i) {
-      const sizer_output_entry *e = s->outputs[i];
-      sizer_layer *layer = newest(e->name);
-      if (!layer) {
-        Ymessage_print2(YMSG_ERROR, "sizer_output", "Could not find layer:%s to output.\n", e->name);
-        continue;
-      }
-      int l = 0, d = 0;
-      if (e->text) parse_layer_datatype(e->text, &l, &d);
-      each_result_rect(layer, [&](const YRECT &r) {
-        gdS->current_structure = structure;
-        gds_boundary();
-        gds_layertype(l, d);
-        gds_pt_count(5);
-        gds_pt(r.x1, r.y1);
-        gds_pt(r.x1, r.y2);
-        gds_pt(r.x2, r.y2);
-        gds_pt(r.x2, r.y1);
-        gds_pt(r.x1, r.y1);
-        gds_end_obj();
-      });
-    }
-    gds_end_struct();
-    return;
+    structure = gds_struct(gds_clone(name));
+  } else {
+    store = static_cast<YGEOMETRY *>(target);
   }
-  auto *store = static_cast<YGEOMETRY *>(target);
   for (int i = 0; i < s->output_count; ++i) {
     const sizer_output_entry *e = s->outputs[i];
     sizer_layer *layer = newest(e->name);
@@ -404,19 +383,33 @@ void sizer_output(void *target, int mode) {
       Ymessage_print2(YMSG_ERROR, "sizer_output", "Could not find layer:%s to output.\n", e->name);
       continue;
     }
+    int l = 0, d = 0;
+    if (e->kind == 1 && e->text) parse_layer_datatype(e->text, &l, &d);
     int store_layer = e->number;
-    if (e->kind == 1) {
-      int l = 0, d = 0;
-      if (e->text) parse_layer_datatype(e->text, &l, &d);
+    if (store && e->kind == 1) {
       store_layer = gds_layertype(l, d)->index;
       if (store_layer > store->layers) Ygeometry_realloc(store, store_layer);
     }
     each_result_rect(layer, [&](const YRECT &r) {
-      Ygeometry_layer(store, store_layer);
-      Ygeometry_new_obj(store, YGEOM_RECT);
-      Ygeometry_rect(store, r.x1, r.y1, r.x2, r.y2);
+      if (store) {
+        Ygeometry_layer(store, store_layer);
+        Ygeometry_new_obj(store, YGEOM_RECT);
+        Ygeometry_rect(store, r.x1, r.y1, r.x2, r.y2);
+        return;
+      }
+      gdS->current_structure = structure;
+      gds_boundary();
+      gds_layertype(l, d);
+      gds_pt_count(5);
+      gds_pt(r.x1, r.y1);
+      gds_pt(r.x1, r.y2);
+      gds_pt(r.x2, r.y2);
+      gds_pt(r.x2, r.y1);
+      gds_pt(r.x1, r.y1);
+      gds_end_obj();
     });
   }
+  if (structure) gds_end_struct();
 }
 
 void sizer_exec(const char *name, const char *output, int load, int output_kind, int options) {
