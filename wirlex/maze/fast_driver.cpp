@@ -4,6 +4,7 @@
 // that are free of conflict.
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -141,8 +142,9 @@ void memory_report(FASTSTATE *state) {
                   Yquad_size(state->tree) >> 5, static_cast<int>(table / 1024));
 }
 
-// The spacing of two cuts of one net on a cut layer.
-double own_cut_spacing(int layer) {
+// The spacing of two shapes of one net on a layer (cuts of a cut layer, or
+// metal).
+double own_spacing(int layer) {
   RouterTech *t = router_tech();
   double s = 0;
   for (SpacingRule *r = t->samenet_rules ? t->samenet_rules[layer] : nullptr; r; r = r->next)
@@ -157,61 +159,120 @@ YRECT via_metal(const RouterVia *via, const YRECT &cut, int layer) {
   return {x + m.x1, y + m.y1, x + m.x2, y + m.y2};
 }
 
-// The metal that joins two rectangles of one net on a layer: none when they
-// overlap; the strip across the gap within their common extent when they
-// face each other apart; where they only touch along an edge, a band across
+// The metal that joins two rectangles of one net on a layer, in *out (empty
+// when none is needed).  Where they only touch along an edge: a band across
 // both as wide as the two together, half the layer's width to each side of
-// the edge, which fills the corners of their step (else the metal narrows
-// there below its width).  False when they face each other on neither axis.
+// the edge, which fills the corners of their step.  Where they face each
+// other apart along a common extent at least the width: the strip across
+// the gap.  Where their union would narrow below the width (they overlap
+// only in a small corner, face each other along a shorter common extent,
+// or lie apart diagonally): a band the layer's width thick across both,
+// centred on the axis where they share the most, so that it sticks out of
+// them as little as it can.  False when no band reaches both.
 bool bridge(const YRECT &a, const YRECT &b, int layer, YRECT *out) {
   const double x1 = std::max(a.x1, b.x1), x2 = std::min(a.x2, b.x2);
   const double y1 = std::max(a.y1, b.y1), y2 = std::min(a.y2, b.y2);
-  const double h = router_tech()->width[layer] / 2;
+  const double w = router_tech()->width[layer], h = w / 2;
   *out = {0, 0, 0, 0};
-  if (x1 < x2 && y1 < y2) return true;
-  if (x1 < x2 && y1 == y2)
-    *out = {std::min(a.x1, b.x1), y1 - h, std::max(a.x2, b.x2), y1 + h};
-  else if (y1 < y2 && x1 == x2)
-    *out = {x1 - h, std::min(a.y1, b.y1), x1 + h, std::max(a.y2, b.y2)};
-  else if (x1 < x2)
+  const YRECT across_y = {std::min(a.x1, b.x1), 0, std::max(a.x2, b.x2), 0};
+  const YRECT across_x = {0, std::min(a.y1, b.y1), 0, std::max(a.y2, b.y2)};
+  auto band = [&](bool horizontal) {
+    if (horizontal) {
+      const double c = (y1 + y2) / 2;
+      *out = {across_y.x1, c - h, across_y.x2, c + h};
+    } else {
+      const double c = (x1 + x2) / 2;
+      *out = {c - h, across_x.y1, c + h, across_x.y2};
+    }
+  };
+  const double ix = x2 - x1, iy = y2 - y1;  // shared extents, negative across a gap
+  auto within = [](double lo, double hi, double olo, double ohi) { return lo >= olo && hi <= ohi; };
+  if (ix > 0 && iy > 0) {
+    // Overlapping: a neck only where each sticks out of the other on both axes.
+    const bool nested_x = within(a.x1, a.x2, b.x1, b.x2) || within(b.x1, b.x2, a.x1, a.x2);
+    const bool nested_y = within(a.y1, a.y2, b.y1, b.y2) || within(b.y1, b.y2, a.y1, a.y2);
+    if (nested_x || nested_y || ix * ix + iy * iy >= w * w) return true;
+    band(iy >= ix);
+  } else if (ix > 0 && iy == 0) {
+    *out = {across_y.x1, y1 - h, across_y.x2, y1 + h};
+  } else if (iy > 0 && ix == 0) {
+    *out = {x1 - h, across_x.y1, x1 + h, across_x.y2};
+  } else if (ix >= w && iy < 0) {
     *out = {x1, y2, x2, y1};
-  else if (y1 < y2)
+  } else if (iy >= w && ix < 0) {
     *out = {x2, y1, x1, y2};
-  else
-    return false;
+  } else {
+    if (std::max(ix, iy) <= -w) return false;
+    band(iy >= ix);
+  }
   return true;
 }
 
-// A cut closer than its layer's spacing to a cut of its net already written
-// (two subnets of the net reach a pin by vias side by side) is left out when
+// The Euclidean gap between two rectangles, 0 where they touch or overlap.
+double gap_between(const YRECT &a, const YRECT &b) {
+  const double dx = std::max(0.0, std::max(a.x1, b.x1) - std::min(a.x2, b.x2));
+  const double dy = std::max(0.0, std::max(a.y1, b.y1) - std::min(a.y2, b.y2));
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+// A via about to be written beside the vias of its net already written (two
+// subnets of the net reach a pin by vias side by side).  When its cut is
+// closer than the cut layer's spacing to such a cut, it is left out where
 // this via's metal meets or faces the other's on both of their layers: the
-// metal across the gaps joins this via's wires to the cut written.  True
-// when the cut was so handled.
+// metal across the gaps joins this via's wires to the cut written, and true
+// is returned.  Where the cuts keep their spacing but the two vias' metal on
+// a layer comes closer than that layer's spacing of one net, the metal is
+// joined so as to keep the layer's width: the notch filler would close such
+// a gap only as wide as the two face each other.
 bool join_own_cut(const FASTRECT *fr, int net) {
   const int layer = fr->data->layer;
   if (layer <= router_tech()->nrouting || !(fr->data->flags & TD_VIA)) return false;
   YTILEPLANE *p = tile_plane(PLANE_REAL, layer);
   RouterVia *via = via_type(layer, fr->data->flags, 0);
   if (!p || !via) return false;
-  const double s = own_cut_spacing(layer);
-  YRECT near = {fr->rect.x1 - s, fr->rect.y1 - s, fr->rect.x2 + s, fr->rect.y2 + s};
+  const int layers[2] = {via->lower, via->upper};
+  const double s = own_spacing(layer);
+  double reach = s;
+  for (int k = 0; k < 2; k++) {
+    const YRECT m = via_metal(via, fr->rect, layers[k]);
+    reach = std::max(reach, own_spacing(layers[k]) + 2 * std::max(m.x2 - m.x1, m.y2 - m.y1));
+  }
+  struct Written {
+    RouterVia *via;
+    YRECT cut;
+  };
+  std::vector<Written> near_cuts;
+  YRECT near = {fr->rect.x1 - reach, fr->rect.y1 - reach, fr->rect.x2 + reach, fr->rect.y2 + reach};
   for (YTILE *t = Ytile_enumerate(p, &near, nullptr); t; t = Ytile_enumerate(p, &near, t)) {
     auto *d = static_cast<TILEDATA *>(t->data);
     if (!d || d->net != net || !(d->flags & TD_VIA)) continue;
-    RouterVia *other = via_type(layer, d->flags, 0);
-    if (!other) continue;
-    YRECT written;
-    Ytile_rect_orient(p, t, &written);
-    const int layers[2] = {via->lower, via->upper};
+    if (RouterVia *other = via_type(layer, d->flags, 0)) {
+      near_cuts.push_back({other, {}});
+      Ytile_rect_orient(p, t, &near_cuts.back().cut);
+    }
+  }
+  auto add_join = [&](int metal, YRECT join) {
+    if (join.x2 > join.x1) tile_create_back(1, PLANE_REAL, metal, &join, net, TD_METAL, 0);
+  };
+  for (const Written &w : near_cuts) {
+    const YRECT &written = w.cut;
+    if (written.x2 < fr->rect.x1 - s || written.x1 > fr->rect.x2 + s || written.y2 < fr->rect.y1 - s ||
+        written.y1 > fr->rect.y2 + s)
+      continue;
     YRECT joins[2];
     bool joined = true;
     for (int k = 0; k < 2 && joined; k++)
-      joined = bridge(via_metal(via, fr->rect, layers[k]), via_metal(other, written, layers[k]), layers[k], &joins[k]);
+      joined = bridge(via_metal(via, fr->rect, layers[k]), via_metal(w.via, written, layers[k]), layers[k], &joins[k]);
     if (!joined) return false;
-    for (int k = 0; k < 2; k++)
-      if (joins[k].x2 > joins[k].x1) tile_create_back(1, PLANE_REAL, layers[k], &joins[k], net, TD_METAL, 0);
+    for (int k = 0; k < 2; k++) add_join(layers[k], joins[k]);
     return true;
   }
+  for (const Written &w : near_cuts)
+    for (int metal : layers) {
+      const YRECT mine = via_metal(via, fr->rect, metal), theirs = via_metal(w.via, w.cut, metal);
+      YRECT join;
+      if (gap_between(mine, theirs) < own_spacing(metal) && bridge(mine, theirs, metal, &join)) add_join(metal, join);
+    }
   return false;
 }
 

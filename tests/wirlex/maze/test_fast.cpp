@@ -233,7 +233,9 @@ TEST_F(Fast, ACandidateAroundItsNeighbourKeepsItsMetalTheSpacingAway) {
 // overlapping or closer than the cut spacing: one cut is written, not a
 // shape made of both, each via's metal is joined to the other's on both
 // layers, and where their metal only touches in a step, its corners are
-// filled.
+// filled.  Where the two vias' metal meets, it is nowhere narrower than the
+// layer's width: also where it overlaps in a small corner only, faces the
+// other along a short extent, or lies apart diagonally.
 TEST_F(Fast, ViasOfOneNetSideBySideWriteOneCut) {
   RouterVia *via = router_tech()->up_vias[1][1];
   ASSERT_NE(via, nullptr);
@@ -256,9 +258,13 @@ TEST_F(Fast, ViasOfOneNetSideBySideWriteOneCut) {
     const char *name;
     double dx, dy;  // the second via from the first
   };
+  const double tall = low.y2 - low.y1, w = t->width[via->lower];
   const std::vector<Case> cases = {{"cuts overlapping", width / 2, 0},
                                    {"cuts apart", 1.5 * width, 0},
-                                   {"metal touching in a step", touch, step}};
+                                   {"metal touching in a step", touch, step},
+                                   {"metal overlapping in a small corner", touch - w / 4, tall - w / 2},
+                                   {"metal facing along a short extent", touch - w / 2, tall + w / 4},
+                                   {"metal apart diagonally", touch + w / 4, tall + w / 4}};
   for (const Case &c : cases) {
     TearDown();
     SetUp();
@@ -302,7 +308,21 @@ TEST_F(Fast, ViasOfOneNetSideBySideWriteOneCut) {
       for (double f : {0.0, 0.25, 0.5, 0.75, 1.0})
         EXPECT_TRUE(metal(layer, x + f * c.dx, y + f * c.dy)) << c.name << ": layer " << layer << " at " << f;
     // The corner of the step above the first via's metal, beside the second's.
-    if (c.dy > 0) EXPECT_TRUE(metal(via->lower, x + low.x2 - step / 2, y + low.y2 + step / 2)) << c.name;
+    if (c.dx == touch) EXPECT_TRUE(metal(via->lower, x + low.x2 - step / 2, y + low.y2 + step / 2)) << c.name;
+    // Around the middle of where the two vias' metal meets (their overlap,
+    // or the gap between them), a square as wide as the layer's wires is
+    // all metal: the join nowhere necks below the width.
+    for (int layer : {via->lower, via->upper}) {
+      const ViaRectangle &m = layer == via->lower ? via->lower_rect : via->upper_rect;
+      const YRECT a = at(m, 0, 0), b = at(m, c.dx, c.dy);
+      const double cx = (std::max(a.x1, b.x1) + std::min(a.x2, b.x2)) / 2;
+      const double cy = (std::max(a.y1, b.y1) + std::min(a.y2, b.y2)) / 2;
+      const double half = 0.49 * t->width[layer];
+      for (int i = 0; i <= 4; i++)
+        for (int j = 0; j <= 4; j++)
+          EXPECT_TRUE(metal(layer, cx - half + i * half / 2, cy - half + j * half / 2))
+              << c.name << ": layer " << layer << " square point " << i << "," << j;
+    }
     delete_net(-1, 1);
     convert_to_contours(nullptr);
   }
