@@ -326,8 +326,10 @@ TEST(RoutingMilestone, TheDefaultScriptRoutesTheIspd2018SampleCleanAsJudgedByKla
 const char *const kFastRouter = "icfast_router\n";
 
 // Disabled: gcd routes complete, without shorts or opens, in some three
-// minutes, but where two subnets of one net meet, wires offset by a few
-// nanometres leave metal necks narrower than the width rule.
+// minutes, and the vias two subnets of one net drop side by side are
+// joined without necks, but one metal1 wire of _259_ ends 0.055 from a
+// VSS pin tab of its cell (the rule is 0.065): the search keeps wires that
+// little off the supply nets' pin tabs, as the negotiating router's did.
 TEST(RoutingMilestone, DISABLED_TheFastRouterRoutesGcdCleanAsJudgedByKlayout) {
   route_and_judge({"gcd", kData + "/nangate45/Nangate45_tech.lef", kData + "/nangate45/Nangate45_stdcell.lef",
                    kData + "/nangate45/gcd_nangate45.def", true, kFastRouter, kSupplies, false, false});
