@@ -168,8 +168,10 @@ int notch_check_dsn_rule(int layer, YRECT *rect, int net) {
   YTILEPLANE *plane = rtilesG[layer];
   for (YTILE *t = Ytile_enumerate(plane, &window, nullptr); t; t = Ytile_enumerate(plane, &window, t)) {
     TILEDATA *d = data_of(t);
+    // The pins of the global nets count like any other net's metal: a patch
+    // closer to a supply pin's tab than the spacing is a violation the
+    // checks report, not a repair.
     if (!d || d->flags == TD_RIPUP || d->flags == TD_KEEPIN || d->net == net) continue;
-    if ((d->flags & TD_PIN) && verify_global_net(d->net)) continue;
     YRECT r;
     Ytile_rect_orient(plane, t, &r);
     const double gx = std::max(r.x1, rect->x1) - std::min(r.x2, rect->x2);
