@@ -72,6 +72,13 @@ struct RREGION {
   int right, left, top, bottom;  // the one region on that side, 0 for none or several
   std::vector<double> capacity;  // per routing layer, 1-based; -1.0 not given
   std::vector<int> layer_flags;  // per routing layer, 1-based
+  // The global router's counts: per routing layer (1-based) the largest
+  // density and width sum of the layer's grid, and the largest of the
+  // horizontal and of the vertical layers.
+  std::vector<int> tracks;
+  std::vector<double> max_width;
+  int hdensity, vdensity;
+  double hwidth, vwidth;
   double gx1, gy1, gx2, gy2;     // the box as the region graph took it
   int flags;                     // bit 0: a row or a channel next to a row
   // Compaction: the region's nodes of the current fixed graphs, its
@@ -150,7 +157,10 @@ int find_closest_row(double x, double y);
 // coordinates, entries 0..n+1 (0 and n+1 the region's low and high edge).
 struct GRIDENTRY {
   int coord;
-  int density[4];  // the global router's
+  int width;               // the summed pitches of the nets crossing here
+  unsigned short mark;     // pieces of the net being worked on covering the entry
+  unsigned short density;  // the nets crossing here
+  int prev, next;          // the density list: 0 its head, n + 1 its tail
 };
 extern std::vector<std::vector<std::vector<GRIDENTRY>>> routing_gridG;  // [region][layer][0..n+1]
 void add_grid_line(int region, int x, int y, int layer);
