@@ -231,6 +231,46 @@ int is_switchable(SEGMENT *seg);
 // version; no rebuild succeeds.
 int rebuild_steiner(int net, std::vector<int> *dense, int mode, SEGMENT *seg);
 
+// ---------------------------------------------------------------- maze search over the region graph
+
+struct ASTARNODE;
+// The per-layer costs of a step (k the wrong-way factor, m the extra
+// factor, limits negative for none) and whether the layer's preferred
+// direction is enforced.
+struct MAZELAYERCOST {
+  double k, m, path_limit, x_limit, y_limit;
+  int dir_flag;
+};
+struct MAZELIMITS {
+  int path, x, y;  // which limits are enabled
+};
+extern std::vector<MAZELAYERCOST> maze_costsG;  // 1-based, set to the defaults on the first maze route
+extern MAZELIMITS maze_limitsG;
+// Set: the targets are found through the per-layer trees whatever their
+// number (the linear scan serves up to 10).
+extern int maze_force_target_treesG;
+// Joins the required-node groups of the graph (set up by the caller) into
+// one; 1 when they form one group, 0 when a search fails or the iteration
+// guard stops it.
+int maze_steiner_route(YGRAPH *graph, int net, SEGMENT *segment, void *trial);
+// The expansions the last search counted.
+long maze_last_expansions();
+void maze_add_rseg(RNODE *node, SEGMENT *seg, RSEG *piece);
+RSEG *find_closest_rsegment(RNODE *node, SEGMENT **seg);
+double seg_distance(const RSEG *piece, const YRECT *box);
+double layer_run_cost(int layer, double dx, double dy);
+// 1 when a move between the two nodes enters or leaves a macro or pad
+// region other than through the access side of the current call's pin.
+int invalid_graph_edge(const RNODE *from, const RNODE *to);
+void portbox_global_pos(const PINPORT *entry, int *x, int *y);
+double best_pin_loc(ASTARNODE *node, int net, int axis);
+void narrow_over_macros(RNODE *node, double cursor, double *lo, double *hi, int axis);
+double choose_exit(RNODE *node, int layer, int net, ASTARNODE *start, double lo, double hi, double cursor, int free,
+                   int axis);
+// STAND-IN: the multi-layer segments of a path are not made by this
+// version; the path stays in the region-graph nodes.
+void complex_route_from_path(int net, RNODE *path, SEGMENT *segment, void *trial);
+
 // Over-the-cell feed pins and io pins moved to their channel.
 int otc_pin(YGPIN *node);
 int otc_fixed_pin(YGPIN *node);

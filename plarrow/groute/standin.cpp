@@ -45,3 +45,4 @@ void route_complex_segments() {
     for (SEGMENT *s = netsegHeadG[net]; s; s = s->next)
       if ((s->flags & SEG_COMPLEX) && !s->cseg) s->cseg = new CSEG{{}, 0};
 }
+void complex_route_from_path(int, RNODE *, SEGMENT *, void *) {}

@@ -184,7 +184,8 @@ struct RNODE {
   double entry_x, entry_y;         // where the path found enters the node
   double exit_x, exit_y;           // and leaves it
   RNODE *predecessor;              // set through the graph's predecessor callback
-  RNODE *next;                     // link of a traced path
+  RNODE *next;                     // link of a traced path, toward its start end
+  RNODE *path_prev;                // and toward its goal end
   YGPIN *pin;                      // the current net's pin on the node
   double box[4];                   // that pin's access box
   int region;
@@ -193,8 +194,13 @@ struct RNODE {
   unsigned short search_stamp;     // current: the node is a target of the search
   unsigned short pin_stamp;        // current: a pin of the net sits on the node
   unsigned char flags;             // low 4 bits the pin's port, 0x10 split
-  unsigned char spare;
+  unsigned char via;               // on a traced path: the layer changes here
   YGRAPHNODE *gnode;               // the node in the graph, null when not in it
+  // The maze search's: the first search node standing here, the target
+  // node filed here and the node whose heuristic the others here copy,
+  // valid while astar_id is the search's number.
+  void *astar_ring, *astar_target, *astar_cache;
+  unsigned astar_id;
 };
 constexpr unsigned char RNODE_PORT = 0x0f;
 constexpr unsigned char RNODE_SPLIT = 0x10;
