@@ -23,9 +23,10 @@ int literal_density_listG;
 
 namespace {
 
-// The first and last entry of one density run (0 when the run is empty).
+// The first and last entry of one density run (0 when the run is empty)
+// and the number of its entries.
 struct DENSRUN {
-  int first, last;
+  int first, last, size;
 };
 std::vector<std::vector<std::vector<DENSRUN>>> density_runsG;  // [region][layer][density]
 
@@ -72,12 +73,13 @@ void lower_literal(std::vector<GRIDENTRY> &g, int e) {
 }
 
 void take_from_run(std::vector<GRIDENTRY> &g, DENSRUN &run, int e) {
-  if (run.first == e && run.last == e) run = DENSRUN{0, 0};
+  run.size--;
+  if (run.first == e && run.last == e) run = DENSRUN{0, 0, 0};
   else if (run.first == e) run.first = g[e].next;
   else if (run.last == e) run.last = g[e].prev;
 }
 DENSRUN &run_at(std::vector<DENSRUN> &runs, int d) {
-  if (d >= int(runs.size())) runs.resize(d + 1, DENSRUN{0, 0});
+  if (d >= int(runs.size())) runs.resize(d + 1, DENSRUN{0, 0, 0});
   return runs[d];
 }
 
@@ -93,6 +95,7 @@ void raise_run(std::vector<GRIDENTRY> &g, std::vector<DENSRUN> &runs, int e, int
   DENSRUN &run = run_at(runs, d + 1);
   if (!run.first) run.first = e;
   run.last = e;
+  run.size++;
 }
 // Entry e went from density d to d - 1: it becomes the first of run d - 1,
 // just after what is left of run d.
@@ -106,6 +109,7 @@ void lower_run(std::vector<GRIDENTRY> &g, std::vector<DENSRUN> &runs, int e, int
   DENSRUN &run = run_at(runs, d - 1);
   if (!run.last) run.last = e;
   run.first = e;
+  run.size++;
 }
 
 // The grid range a span covers: from the first index at or after lo up to,
@@ -211,6 +215,7 @@ void sort_density_lists() {
         DENSRUN &run = run_at(runs, g[e].density);
         if (!run.first) run.first = e;
         run.last = e;
+        run.size++;
         prev = e;
       }
       g[prev].next = n + 1, g[n + 1].prev = prev;
@@ -246,42 +251,54 @@ int max_list_density(int region, int layer) {
 
 namespace {
 
-// Calls fn(entry) for the maximum-density entries of the list until fn
-// answers true; answers whether it did.  The tail is never examined.
-template <class F>
-bool any_max_entry(const std::vector<GRIDENTRY> &g, F fn) {
-  const int first = g[0].next;
-  const int m = g[first].density;
-  for (int e = first; g[e].next != e && e != int(g.size()) - 1 && g[e].density == m; e = g[e].next)
-    if (fn(e)) return true;
-  return false;
+// The entries of maximum density are the head run of the list.  The
+// predicates below read them through the span: an entry of the head run
+// lies inside a span when the span's crossings count it, and the run's size
+// tells whether every one of them does.  The literal walk over the head run
+// gives the same answers in time proportional to the run.
+int head_density(const std::vector<GRIDENTRY> &g) { return g[g[0].next].density; }
+
+int head_run_size(int region, int layer, const std::vector<GRIDENTRY> &g) {
+  const int m = head_density(g);
+  if (!literal_density_listG) return density_runsG[region][layer][m].size;
+  int n = 0;
+  for (int e = g[0].next; e != int(g.size()) - 1 && g[e].density == m; e = g[e].next) n++;
+  return n;
 }
 
 }  // namespace
 
-// The predicates take spans in the region's coordinate; an entry lies
-// inside the span when the span's crossings count it.
+// The predicates take spans in the region's coordinate.
 int outside_max_density(int region, int layer, int lo, int hi) {
   int from, to;
   if (lo == hi || !span_range(region, layer, lo, hi, &from, &to)) return 1;
   const std::vector<GRIDENTRY> &g = *grid_of(region, layer);
-  return any_max_entry(g, [&](int e) { return e < from || e >= to || g[e].mark > 1; });
+  const int m = head_density(g);
+  int inside = 0;
+  for (int k = from; k < to; k++)
+    if (g[k].density == m) {
+      if (g[k].mark > 1) return 1;
+      inside++;
+    }
+  return inside == head_run_size(region, layer, g) ? 0 : 1;
 }
 
 int inside_max_density(int region, int layer, int lo, int hi) {
   int from, to;
   if (lo == hi || !span_range(region, layer, lo, hi, &from, &to)) return 0;
   const std::vector<GRIDENTRY> &g = *grid_of(region, layer);
-  if (g[g[0].next].density == 0) return 1;
-  return any_max_entry(g, [&](int e) { return e >= from && e < to && g[e].mark == 0; });
+  const int m = head_density(g);
+  if (m == 0) return 1;
+  for (int k = from; k < to; k++)
+    if (g[k].density == m && g[k].mark == 0) return 1;
+  return 0;
 }
 
 int seg_inside_max_density(int region, int layer, int lo, int hi) {
   int from, to;
   if (lo == hi || !span_range(region, layer, lo, hi, &from, &to)) return 0;
   const std::vector<GRIDENTRY> &g = *grid_of(region, layer);
-  if (g[g[0].next].density == 0) return 1;
-  return any_max_entry(g, [&](int e) { return e >= from && e < to; });
+  return max_local_density(region, layer, from, to) >= head_density(g) ? 1 : 0;
 }
 
 int max_local_density(int region, int layer, int from, int to) {

@@ -58,14 +58,13 @@ bool crosses_peak(SEGMENT *seg, int *region, int *lo, int *hi, bool capacity_onl
     int from, to;
     density_range(r, layer, l, h, &from, &to);
     if (from >= to) continue;
-    const std::vector<GRIDENTRY> &g = routing_gridG[r][layer];
-    const int tail = int(g.size()) - 1;
-    const int threshold = strategyG || capacity_only ? g[g[0].next].density : -1;
-    for (int e = g[0].next; e != tail && g[e].density >= threshold; e = g[e].next)
-      if (e >= from && e < to) {
-        *region = r, *lo = l, *hi = h;
-        return true;
-      }
+    // The walk from the head down to the threshold meets the span exactly
+    // when some entry of the span is at least as dense as the threshold.
+    const int threshold = strategyG || capacity_only ? max_list_density(r, layer) : -1;
+    if (max_local_density(r, layer, from, to) >= threshold) {
+      *region = r, *lo = l, *hi = h;
+      return true;
+    }
   }
   return false;
 }

@@ -55,6 +55,11 @@ TEST(DensityList, RunsKeepTheOrderOfTheLiteralWalk) {
         for (size_t k = 1; k < state.size(); k++)
           EXPECT_GE(g[state[k - 1]].density, g[state[k]].density) << "step " << step;
         for (int k = 1; k <= 60; k++) state.push_back(g[k].density);
+        // The head run as the predicates count it: the literal walk or
+        // the run's size.
+        for (int k = a; k <= b; k++) g[k].mark = 1;
+        state.push_back(outside_max_density(1, 1, g[a].coord, g[b].coord));
+        for (GRIDENTRY &e : g) e.mark = 0;
         states.push_back(state);
       }
       literal_density_listG = 0;
