@@ -188,12 +188,6 @@ BENCHMARK(BM_DensityListMoves)
     ->ArgNames({"positions", "literal"})
     ->Unit(benchmark::kMillisecond);
 
-int compare_nodes(const void *a, const void *b) {
-  const auto *x = static_cast<const RNODE *>(a), *y = static_cast<const RNODE *>(b);
-  if (x->region != y->region) return x->region - y->region;
-  return x->layer != y->layer ? int(x->layer) - int(y->layer) : x->sequence - y->sequence;
-}
-
 // A square grid of 100 x 100 regions, one per 40 cells, on `layers`
 // layers, and one two-pin net per 10 regions between random points at most
 // 12 regions apart, routed one after the other.
@@ -215,7 +209,7 @@ void BM_MazeRouting(benchmark::State &state) {
   }
   regionsG = table.data();
   rgraphG = new RGRAPH{};
-  rgraphG->graph = Ygraph_init(compare_nodes, nullptr, nullptr, 0);
+  rgraphG->graph = Ygraph_init(compare_nlayer_nodes, nullptr, nullptr, 0);
   rgraphG->nodes.assign(layers * num_regsG + 1, RNODE{});
   auto node = [&](int r, int l) { return &rgraphG->nodes[l + layers * (r - 1)]; };
   rgraph_new_search();

@@ -309,41 +309,46 @@ int max_local_density(int region, int layer, int from, int to) {
   return m;
 }
 
-void subtract_segment(int region, int layer, int from, int to) {
-  std::vector<GRIDENTRY> *gp = grid_of(region, layer);
-  if (!gp) return;
-  std::vector<GRIDENTRY> &g = *gp;
+namespace {
+
+// Calls fn(grid, runs, k) for the entries k of [from, to).
+template <class F>
+void each_entry(int region, int layer, int from, int to, F fn) {
+  std::vector<GRIDENTRY> *g = grid_of(region, layer);
+  if (!g) return;
   std::vector<DENSRUN> &runs = runs_of(region, layer);
-  for (int k = std::max(from, 1); k < to && k + 1 < int(g.size()); k++) {
+  for (int k = std::max(from, 1); k < to && k + 1 < int(g->size()); k++) fn(*g, runs, k);
+}
+
+}  // namespace
+
+void subtract_segment(int region, int layer, int from, int to) {
+  each_entry(region, layer, from, to, [](std::vector<GRIDENTRY> &g, std::vector<DENSRUN> &runs, int k) {
     GRIDENTRY &e = g[k];
     if (e.mark != 1) {
       if (e.mark) e.mark--;
-      continue;
+      return;
     }
     e.mark = 0;
-    if (!e.density) continue;
+    if (!e.density) return;
     e.density--;
     if (literal_density_listG) lower_literal(g, k);
     else lower_run(g, runs, k, e.density + 1);
-  }
+  });
 }
 
 void add_segment(int region, int layer, int from, int to) {
-  std::vector<GRIDENTRY> *gp = grid_of(region, layer);
-  if (!gp) return;
-  std::vector<GRIDENTRY> &g = *gp;
-  std::vector<DENSRUN> &runs = runs_of(region, layer);
-  for (int k = std::max(from, 1); k < to && k + 1 < int(g.size()); k++) {
+  each_entry(region, layer, from, to, [](std::vector<GRIDENTRY> &g, std::vector<DENSRUN> &runs, int k) {
     GRIDENTRY &e = g[k];
     if (e.mark) {
       e.mark++;
-      continue;
+      return;
     }
     e.mark = 1;
     e.density++;
     if (literal_density_listG) raise_literal(g, k);
     else raise_run(g, runs, k, e.density - 1);
-  }
+  });
 }
 
 void density_range(int region, int layer, int lo, int hi, int *from, int *to) {

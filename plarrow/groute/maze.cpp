@@ -499,18 +499,13 @@ RNODE *subnetRoute(MAZESEARCH *s) {
 
 RNODE *group_node(void *data) { return static_cast<RNODE *>(static_cast<YGRAPHNODE *>(data)->data); }
 
-int compare_rnodes(const RNODE *a, const RNODE *b) {
-  if (a->region != b->region) return a->region < b->region ? -1 : 1;
-  if (a->layer != b->layer) return a->layer < b->layer ? -1 : 1;
-  return a->sequence < b->sequence ? -1 : a->sequence > b->sequence;
-}
 int compare_sets(const void *a, const void *b) {
-  return compare_rnodes(group_node(Ydset_set_rep(static_cast<const YDSETSET *>(a))->data),
-                        group_node(Ydset_set_rep(static_cast<const YDSETSET *>(b))->data));
+  return compare_nlayer_nodes(group_node(Ydset_set_rep(static_cast<const YDSETSET *>(a))->data),
+                              group_node(Ydset_set_rep(static_cast<const YDSETSET *>(b))->data));
 }
 int compare_elements(const void *a, const void *b) {
-  return compare_rnodes(group_node(static_cast<const YDSETELEM *>(a)->data),
-                        group_node(static_cast<const YDSETELEM *>(b)->data));
+  return compare_nlayer_nodes(group_node(static_cast<const YDSETELEM *>(a)->data),
+                              group_node(static_cast<const YDSETELEM *>(b)->data));
 }
 
 }  // namespace

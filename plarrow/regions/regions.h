@@ -225,6 +225,8 @@ struct RESTORE {
 };
 
 RNODE *region_node(int region, int layer);
+// The order of the graph's nodes: by region, layer, then multi-node slot.
+int compare_nlayer_nodes(const void *a, const void *b);
 void build_rgraph();
 void free_rgraph();
 int route_init(int mode);

@@ -18,13 +18,6 @@
 
 namespace {
 
-int compare_nodes(const void *a, const void *b) {
-  const auto *x = static_cast<const RNODE *>(a), *y = static_cast<const RNODE *>(b);
-  if (x->region != y->region) return x->region - y->region;
-  if (x->layer != y->layer) return int(x->layer) - int(y->layer);
-  return x->sequence - y->sequence;
-}
-
 // nx x ny regions of 100 x 100 on `layers` layers (odd horizontal, even
 // vertical), region r at column (r-1) % nx, row (r-1) / nx; edges between
 // a region's layers and between neighbours along each layer's direction.
@@ -54,7 +47,7 @@ class MazeGrid {
     }
     regionsG = ptrs_.data();
     rgraphG = new RGRAPH{};
-    rgraphG->graph = Ygraph_init(compare_nodes, nullptr, nullptr, 0);
+    rgraphG->graph = Ygraph_init(compare_nlayer_nodes, nullptr, nullptr, 0);
     rgraphG->count = layers * num_regsG;
     rgraphG->nodes.assign(rgraphG->count + 1, RNODE{});
     rgraph_new_search();
