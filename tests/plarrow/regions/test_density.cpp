@@ -97,6 +97,15 @@ TEST(Density, EachNetCountsOncePerPositionAndRecountsAgree) {
   EXPECT_EQ(densities(1, L), before);
   EXPECT_EQ(at(40).width, 4);
   EXPECT_EQ(tracksG, 1);
+  // A channel counts its horizontal layers only, a row the larger of both.
+  for (int r : {1, 2}) {
+    auto &v = routing_gridG[r][2];
+    v = {GRIDENTRY{0, 0, 0, 0, 0, 0}, GRIDENTRY{5, 0, 0, 3, 0, 0}, GRIDENTRY{9, 0, 0, 0, 0, 0}};
+  }
+  routing_gridG[2][1] = {GRIDENTRY{0, 0, 0, 0, 0, 0}, GRIDENTRY{5, 0, 0, 1, 0, 0}, GRIDENTRY{9, 0, 0, 0, 0, 0}};
+  EXPECT_EQ(calc_region_density(1), 1);
+  EXPECT_EQ(regionsG[1]->vdensity, 3);
+  EXPECT_EQ(calc_region_density(2), 3);
 }
 
 // The decision rules of the track-count and the capacity switch.

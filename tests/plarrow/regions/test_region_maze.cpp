@@ -143,7 +143,7 @@ std::string path_text(RNODE *head) {
 // Pins in opposite corners of a 3 x 3 grid on a horizontal and a vertical
 // layer: the path turns by one via, every piece lies inside its region and
 // ends on the pins.
-TEST(MazeSearch, OppositeCornersOfAThreeByThreeGrid) {
+TEST(RegionMaze, OppositeCornersOfAThreeByThreeGrid) {
   MazeGrid g(3, 3, 2);
   RNODE *a = g.pin(20, 30, 1);
   RNODE *b = g.pin(270, 250, 1);
@@ -180,7 +180,7 @@ TEST(MazeSearch, OppositeCornersOfAThreeByThreeGrid) {
 
 // Without a way between the two halves the search fails with the
 // expansion report and no path.
-TEST(MazeSearch, DisconnectedGraphFailsWithTheExpansionReport) {
+TEST(RegionMaze, DisconnectedGraphFailsWithTheExpansionReport) {
   MazeGrid g(3, 1, 1, true);
   g.pin(20, 50, 1);
   g.pin(250, 50, 1);
@@ -195,7 +195,7 @@ TEST(MazeSearch, DisconnectedGraphFailsWithTheExpansionReport) {
 // whose target has no edges, and the iteration guard (twice the pins, here
 // none); each leaves the groups and the pins' links as they were, and the
 // guard's second message has no routine.
-TEST(MazeSearch, LimitAndGuardStopTheRoute) {
+TEST(RegionMaze, LimitAndGuardStopTheRoute) {
   {
     MazeGrid g(8, 8, 2);
     RNODE *a = g.pin(20, 30, 1);
@@ -227,7 +227,7 @@ TEST(MazeSearch, LimitAndGuardStopTheRoute) {
 }
 
 // One group is already whole: no search.
-TEST(MazeSearch, OneGroupNeedsNoSearch) {
+TEST(RegionMaze, OneGroupNeedsNoSearch) {
   MazeGrid g(2, 2, 2);
   RNODE *a = g.pin(20, 30, 1);
   RNODE *b = g.pin(120, 130, 1);
@@ -240,7 +240,7 @@ TEST(MazeSearch, OneGroupNeedsNoSearch) {
 
 // The targets found by the per-layer trees are those of the linear scan:
 // the same paths for pins spread over a grid, one search per pin.
-TEST(MazeSearch, TargetTreesGiveTheLinearScansPaths) {
+TEST(RegionMaze, TargetTreesGiveTheLinearScansPaths) {
   for (int pins : {4, 10, 14}) {
     std::vector<std::string> paths[2];
     for (int forced : {0, 1}) {
@@ -263,7 +263,7 @@ TEST(MazeSearch, TargetTreesGiveTheLinearScansPaths) {
 }
 
 // The step cost's layer terms.
-TEST(MazeCosts, LayerRunCost) {
+TEST(RegionMazeCosts, LayerRunCost) {
   MazeGrid g(1, 1, 2);
   maze_costsG.assign(3, MAZELAYERCOST{2.0, 0.0, -1.0, -1.0, -1.0, 1});
   EXPECT_EQ(layer_run_cost(1, 10, 3), 6);   // horizontal: dy x k
