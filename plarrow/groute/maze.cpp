@@ -140,7 +140,7 @@ ASTARNODE *astarNewNode(MAZESEARCH *s, RNODE *node, int direction) {
     std::copy(node->box, node->box + 4, n->reach);
     return n;
   }
-  double R[4], Q[4];
+  double R[4], Q[4] = {};
   region_box(node, R);
   if (direction == 4 || direction == 5) std::copy(n->parent->reach, n->parent->reach + 4, Q);
   else region_box(n->parent->node, Q);
