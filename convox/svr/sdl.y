@@ -155,8 +155,14 @@ inst	: name				{ $$ = $1; }
 
 nets_opt
 	: /* empty */
-	| NETSEGMENT ';' net_lines ENDNETS ';'
+	| NETSEGMENT ';' net_lines_opt ENDNETS ';'
 	| COMPSEGMENT ';' comp_entries ENDCOMPS ';'
+	;
+
+/* The writer's file of a design without nets has none. */
+net_lines_opt
+	: /* empty */
+	| net_lines
 	;
 
 net_lines

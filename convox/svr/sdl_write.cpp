@@ -76,6 +76,8 @@ int write_sdl(const char *path) {
   fputs("USER: \"FERNHOLLOW\" ;\n", fp);
   fprintf(fp, "NAME: %s ;\n", up(cktNameG ? cktNameG : "DESIGN").c_str());
   fputs("PURPOSE: PLACEMENT ;\nLEVEL: GATE;\n", fp);
+  // Without models "TYPES:" stands alone: a lone ";" would not read back.
+  if (models.empty()) fputs("TYPES: ", fp);
   if (!models.empty()) {
     std::string first = up(models[0]->name);
     fprintf(fp, "TYPES: %s", first.c_str());

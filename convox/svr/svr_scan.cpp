@@ -48,12 +48,13 @@ std::string folded(std::string word, int setting) {
 }
 
 int keyword(const std::string &word) {
-  std::string probe = folded(word, key_caseG);
+  // Setting 1 compares without regard to case: the tables are upper case,
+  // so the word upper-cased compares in the tables' own order.
+  std::string probe = folded(word, key_caseG == 1 ? 3 : key_caseG);
   int low = 0, high = scanS.count - 1;
   while (low <= high) {
     int mid = (low + high) / 2;
-    int cmp = key_caseG == 1 ? strcasecmp(probe.c_str(), scanS.table[mid].name)
-                             : strcmp(probe.c_str(), scanS.table[mid].name);
+    int cmp = strcmp(probe.c_str(), scanS.table[mid].name);
     if (!cmp) return scanS.table[mid].token;
     if (cmp < 0) high = mid - 1;
     else low = mid + 1;

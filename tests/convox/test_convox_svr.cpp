@@ -1,0 +1,127 @@
+// The SVR formats through the translator: the fixtures (every keyword of
+// each grammar) read, the design written as SDL, TDL, PDL, CDL and PIF and
+// compared with the golden files, each written file read and written again
+// byte for byte; PIF in every orientation, SRF routing, and bad input of
+// each grammar, each reported with its file and line and leaving the design
+// as it was.
+#include "convox_steps.h"
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+class Svr : public ConvoxSteps {
+ protected:
+  void SetUp() override {
+    ConvoxSteps::SetUp();
+    copy_data("svr", {"demo.tdl", "mil.tdl", "demo.pdl", "chip.pdl", "demo.sdl", "demo.cdl", "site.lef", "orient.pif",
+                      "demo.srf"});
+  }
+  void expect_golden(const std::string &written, const std::string &golden) {
+    EXPECT_EQ(file(written), ztest::read_file(data("svr/golden/" + golden))) << written;
+  }
+};
+
+TEST_F(Svr, FixturesGoldensAndRoundTrips) {
+  run_steps({
+      {"icread_lef site.lef"},
+      {"icread_tdl demo.tdl", 0, "", "[fhread_tdl]:Read demo.tdl.\n"},
+      {"icwrite_par demo.par"},
+      // The target-only default: each pin's target square first.
+      {"icread_pdl demo.pdl", 0, "", "[read_pdl]:Read demo.pdl.\n"},
+      {"icmodel pinnames INV", 0, "A Y PAD VDD"},
+      {"icread_sdl demo.sdl", 0, "", "[read_sdl]:Read demo.sdl.\n"},
+      {"list $icnum_instances [icnet numpins N1] [icnet numpins N2] [icnet numpins IN1] [icinstance xpos U1]", 0,
+       "3 2 2 2 -2147483.648"},
+      {"icread_cdl demo.cdl", 0, "", "[fhread_cdl]:Read demo.cdl.\n"},
+      // W (PIF 1), FE (5) and FW (7) read back to the file's points; 0.0025
+      // is 2.5 microns, not rounded to whole microns first.
+      {"icread_pif orient.pif", 0, "", "[read_pif]:orient.pif read.\n"},
+      {"list [icinstance orient U1] [icinstance orient U2] [icinstance orient U3] [icinstance xpos U3]", 0,
+       "6 4 5 3.500"},
+      {"icwrite_pif orient_w.pif", 0, "", "[write_placement]:orient_w.pif written.\n"},
+      {"icwrite_sdl demo_w.sdl; icwrite_tdl demo_w.tdl; icwrite_pdl demo_w.pdl; icwrite_cdl demo_w.cdl"},
+      {"icread_cdl demo_w.cdl", 0},
+      {"icread_srf demo.srf", 0, "", "demo.srf line 7: no routing layer 9\n"},
+      {"icwrite_def -routing demo_r.def"},
+      {"icfree_ckt; icread_sdl demo_w.sdl; icwrite_sdl demo_w2.sdl"},
+      // A name the SDL scanner would split refuses the file.
+      {"icinstance rename U1 a.b; icwrite_sdl refused.sdl", 1, "*", "The name 'a.b' cannot be written as one SDL name"},
+  });
+  EXPECT_THAT(file("demo.par"), HasSubstr("LAYER M1 2.0000e+01 1.0000e-15 HORIZONTAL ROUTING\n"
+                                          "     LAYER M2 2.0000e+01 1.0000e-15 VERTICAL ROUTING\n"
+                                          "     LAYER M3 2.0000e+01 1.0000e-15 HORIZONTAL ROUTING\n"));
+  EXPECT_THAT(file("demo.par"), HasSubstr("VIA V12 M1 M2\n       GEOMETRY\n         RECT M1 -0.400 -0.300 0.400 0.300\n"));
+  EXPECT_THAT(file("demo.par"), Not(HasSubstr("V99")));
+  EXPECT_THAT(file("demo.par"), HasSubstr("SPACING M1 M1 0.400\n"));
+  EXPECT_THAT(file("demo.par"), HasSubstr("WIDTH M1 0.300\n"));
+  EXPECT_EQ(file("orient_w.pif"), file("orient.pif"));
+  // The SRF wires and vias, in the routing the DEF writer puts out.
+  EXPECT_THAT(file("demo_r.def"), HasSubstr("   - N1\n"));
+  EXPECT_THAT(file("demo_r.def"), HasSubstr("ROUTED\tM1 300 ( 200 1000 0 ) ( 5000 * 0 )\n\tNEW M2 400 ( 5000 1000 0 ) ( * 3000 0 )\n"
+                                            "\tNEW M1 300 ( 5000 1000 0 ) V12\n\tNEW M1 300 ( 200 1000 0 ) V12\n"
+                                            "\tNEW M2 400 ( 5000 3000 0 ) V23\n"));
+  for (const char *f : {"demo_w.sdl", "demo_w.tdl", "demo_w.pdl", "demo_w.cdl"}) expect_golden(f, std::string(f).replace(4, 2, ""));
+  EXPECT_EQ(file("demo_w2.sdl"), file("demo_w.sdl"));
+  EXPECT_FALSE(exists("refused.sdl"));
+  // The written technology and library read back to the same files.
+  run_steps({
+      // The same die: the same placed design.
+      {"icread_lef site.lef; icread_tdl demo_w.tdl; icread_pdl demo_w.pdl -notarget"},
+      {"icread_sdl demo_w.sdl; icread_pif orient.pif"},
+      {"icwrite_tdl demo_w2.tdl; icwrite_pdl demo_w2.pdl"},
+  });
+  EXPECT_EQ(file("demo_w2.tdl"), file("demo_w.tdl"));
+  EXPECT_EQ(file("demo_w2.pdl"), file("demo_w.pdl"));
+}
+
+// Bad input of each kind: reported with its file and line, the read fails,
+// the program goes on and the design keeps what it held.
+TEST_F(Svr, BadInputIsReportedAndChangesNothing) {
+  const std::string long_name(16400, 'Q');
+  struct Bad {
+    const char *name;
+    std::string text;
+  } files[] = {
+      {"syntax.sdl", "NAME : X ;\nINV : U9 ;\nEND ;\nENDC ;\nNAME ;\n"},
+      {"null.sdl", "NAME : NULL ;\n"},
+      {"lower.sdl", "name : x ;\nend ;\nendc ;\nend_of_file ;\n"},
+      {"comment.sdl", "NAME : X ;\n(* open (* nested *)\n"},
+      {"long.sdl", "NAME : " + long_name + " ;\n"},
+      {"syntax.tdl", "TECHNOLOGYLIB : L ;\nUNITS : MICRON = 1000 ;\nTECHNAME : T ;\nLAYER_SPECS : A = B\n"},
+      {"syntax.pdl", "PHYSICALLIB : P ;\nUNITS : MICRON = 1000 ;\nEND ;\nPHYSICALNAME : Z ;\nOUTLINE : 0.0 0.1 ;\n"},
+      {"syntax.cdl", "DFUNITS : MICRON = 1000 ;\nCHIPNAME ;\n"},
+      {"unknown.pif", "zz 0.001 0.002 AUTO 0 INV\nfive words only here ok\n"},
+      {"any.srf", "NET 0 0 0 0 N1\n"},
+  };
+  for (const Bad &f : files) ztest::write_file(dir.file(f.name), f.text);
+  run_steps({
+      {"icread_pdl demo.pdl", 1, "*", "ERROR[read_pdl]:demo.pdl line 1: read a TDL technology before a PDL library.\n"},
+      {"icread_tdl missing.tdl", 1},
+      {"icwrite_cdl nopitch.cdl", 0, "*", "No routing pitch"},
+      {"icread_tdl mil.tdl; icwrite_par mil.par"},
+      {"icread_srf any.srf", 1, "*", "ERROR[fhread_srf]:Need to have a valid via.  Aborted.\n"},
+      {"icread_tdl demo.tdl; icread_pdl demo.pdl; icread_pdl chip.pdl", 0},
+      {"icread_pdl syntax.pdl", 1, "*",
+       "ERROR[read_pdl]:problem reading syntax.pdl:  line 5 near '0' : Found INTEGER.\nExpected '*' | ',' | '-' | '.' | ';'\n"},
+      {"icmodel exists Z", 0, "0"},
+      {"icread_tdl syntax.tdl", 1, "*",
+       "ERROR[fhread_tdl]:problem reading syntax.tdl:  line 5 near 'end-of-file' : Found end-of-file.\nExpected "},
+      {"icread_cdl syntax.cdl", 1, "*",
+       "ERROR[fhread_cdl]:problem reading syntax.cdl:  line 2 near ';' : Found ';'.\nExpected ':'\n"},
+      {"icread_sdl syntax.sdl", 1, "*",
+       "ERROR[readckt]:problem reading syntax.sdl:  line 5 near ';' : Found ';'.\nExpected ':'\n"},
+      {"icread_sdl null.sdl", 1, "*", "line 1 near 'NULL' : Found NULL_KEY.\nExpected '@' | STRING\n"},
+      {"icread_sdl lower.sdl", 1, "*", "line 1 near 'name' : Found STRING."},
+      {"iccase keyword insensitive; icread_sdl lower.sdl; iccase keyword sensitive", 0},
+      {"icread_sdl comment.sdl", 1, "*", "comment.sdl line 3: the file ends inside a comment: read abandoned\n"},
+      {"icread_sdl long.sdl", 1, "*", "long.sdl line 1: a token of more than 16383 characters: read abandoned\n"},
+      {"set icnum_instances", 0, "0"},
+      {"icread_pif unknown.pif", 0, "*", "ERROR[read_pif]:could not find instance:zz on line:1\n"},
+  });
+  EXPECT_THAT(file("mil.par"), HasSubstr("SPACING MX MX 6\n"));
+  EXPECT_THAT(file("nopitch.cdl"), Not(HasSubstr("MATRIX")));
+}
+
+}  // namespace
