@@ -71,6 +71,7 @@ ForeignWorkers foreign_workersG = {
     .read_pdl = read_pdl,
     .read_pif = read_pif,
     .read_srf = read_srf,
+    .read_yal = read_yal,
     .svr_target_only = svr_target_only,
     .write_sdl = write_sdl,
     .write_tdl = write_tdl,

@@ -10,7 +10,7 @@
 #include "ygrammar.h"
 
 int CDL_yylex();
-#define SVR_ROUTINE "fhread_cdl"
+#define SVR_SYNTAX_REPORT(message) svr_syntax_error("fhread_cdl", message)
 static void svr_syntax(const char *message, int state_number, int token);
 #define YYERROR_CALL(msg) svr_syntax(msg, yystate, yychar)
 %}

@@ -8,7 +8,7 @@
 #include "svr_pdl.h"
 #include "ygrammar.h"
 
-#define SVR_ROUTINE "read_pdl"
+#define SVR_SYNTAX_REPORT(message) svr_syntax_error("read_pdl", message)
 static void svr_syntax(const char *message, int state_number, int token);
 #define YYERROR_CALL(msg) svr_syntax(msg, yystate, yychar)
 %}

@@ -9,7 +9,7 @@
 #include "sdl_state.h"
 #include "ygrammar.h"
 
-#define SVR_ROUTINE "readckt"
+#define SVR_SYNTAX_REPORT(message) svr_syntax_error("readckt", message)
 static void svr_syntax(const char *message, int state_number, int token);
 #define YYERROR_CALL(msg) svr_syntax(msg, yystate, yychar)
 %}

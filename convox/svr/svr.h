@@ -1,7 +1,8 @@
 // The SVR family of text formats: SDL gate-level netlists, CDL chip
 // descriptions, TDL technologies and PDL physical libraries, all read by one
 // token scanner with a grammar and a keyword table per format; and the
-// line-oriented PIF placements and SRF routing files.  The foreign-format
+// line-oriented PIF placements and SRF routing files; and YAL building-block
+// designs, read through the table-driven lexer.  The foreign-format
 // commands reach these readers and writers through their worker table.
 #pragma once
 #include <cstdio>
@@ -51,3 +52,6 @@ int write_pif(const char *path);
 int read_srf(const char *path);
 int pif_orient_out(int orientation);
 int pif_orient_in(int code);
+
+// ---- YAL building-block designs
+int read_yal(const char *path);  // 0 read, 1 syntax error, -1 not opened

@@ -9,7 +9,7 @@
 #include "svr_tables.h"
 #include "ygrammar.h"
 
-#define SVR_ROUTINE "fhread_tdl"
+#define SVR_SYNTAX_REPORT(message) svr_syntax_error("fhread_tdl", message)
 static void svr_syntax(const char *message, int state_number, int token);
 #define YYERROR_CALL(msg) svr_syntax(msg, yystate, yychar)
 %}

@@ -476,7 +476,6 @@ TEST_F(ConvoxFormats, CommandsWithoutTheirWorkersSaySoAndFail) {
   struct Missing {
     std::string line, error;
   } cases[] = {
-      {"icread_yal", "ERROR[icread_yal]:The YAL reader (read_yal) is not built yet: nothing was done.\n"},
       {"icread_ctgen c.scr", "ERROR[icread_ctgen]:The clock-tree description reader (read_ctgen) is not built yet"},
       {"icgds_view", "ERROR[icgds_view]:The GDS viewer (gds_view_func) is not built yet"},
       {"icgds list", "ERROR[icgds]:The GDS library command is not built yet: nothing was done.\n"},

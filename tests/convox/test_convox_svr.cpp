@@ -4,6 +4,8 @@
 // byte for byte; PIF in every orientation, SRF routing, and bad input of
 // each grammar, each reported with its file and line and leaving the design
 // as it was.
+#include <algorithm>
+
 #include "convox_steps.h"
 
 using ::testing::HasSubstr;
@@ -15,7 +17,7 @@ class Svr : public ConvoxSteps {
  protected:
   void SetUp() override {
     ConvoxSteps::SetUp();
-    copy_data("svr", {"demo.tdl", "mil.tdl", "demo.pdl", "chip.pdl", "demo.sdl", "demo.cdl", "site.lef", "orient.pif",
+    copy_data("svr", {"demo.yal", "demo.tdl", "mil.tdl", "demo.pdl", "chip.pdl", "demo.sdl", "demo.cdl", "site.lef", "orient.pif",
                       "demo.srf"});
   }
   void expect_golden(const std::string &written, const std::string &golden) {
@@ -122,6 +124,34 @@ TEST_F(Svr, BadInputIsReportedAndChangesNothing) {
   });
   EXPECT_THAT(file("mil.par"), HasSubstr("SPACING MX MX 6\n"));
   EXPECT_THAT(file("nopitch.cdl"), Not(HasSubstr("MATRIX")));
+}
+
+
+// YAL: a model per module but the parent, its boundary from WIDTH and
+// HEIGHT, a pin per terminal name with a port per mention, numeric names as
+// "%d" and "%f", the parent's network as the design; a generated design of
+// building blocks and pads written as SDL holds every instance and net.
+TEST_F(Svr, YalModulesAndNetwork) {
+  auto made = ztest::run({"/usr/bin/python3", std::string(TEST_SOURCE_DIR) + "/tools/yal_blocks.py",
+                          dir.file("blocks.yal"), "33", "20", "120"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  ztest::write_file(dir.file("bad.yal"), "MODULE m;\nTYPE GENERAL;\nIOLIST;\nA I BOTTOM 1 2 METAL9;\nENDIOLIST;\nENDMODULE;\n");
+  run_steps({
+      {"icread_yal bad.yal", 1, "*", "ERROR[read_yal]:problem reading bad.yal:  line 4 near 'METAL9' : Found STRING.\n"},
+      {"icmodel exists m", 0, "0"},
+      {"icread_yal demo.yal", 0, "", "[icread_yal]:demo.yal read.\n"},
+      {"list $icnum_instances [icnet numpins n1] [icnet numpins n3] [icnet numpins n4] [icmodel exists top]", 0,
+       "3 2 2 1 0"},
+      {"list [icmodel pinnames bk1] [icmodel pinnames feed1]", 0, "{A B C D E F} {12 1.500000}"},
+      {"icwrite_lef demo_y.lef"},
+      {"icfree_ckt; icread_yal blocks.yal; icwrite_sdl blocks.sdl; set icnum_instances", 0, "53"},
+  });
+  const std::string lef = file("demo_y.lef");
+  EXPECT_THAT(lef.substr(lef.find("MACRO bk1")), HasSubstr("SIZE 10 BY 20 ;"));
+  EXPECT_THAT(lef.substr(lef.find("MACRO pad1")), Not(HasSubstr("SIZE 10 BY 20")));
+  std::string sdl = file("blocks.sdl");
+  size_t from = sdl.find("NETSEGMENT ;\n") + 13, to = sdl.find("ENDNETS;");
+  EXPECT_EQ(std::count(sdl.begin() + from, sdl.begin() + to, ';'), std::stoi(made.out.substr(made.out.find(' ') + 1)));
 }
 
 }  // namespace
