@@ -25,19 +25,39 @@ struct Box {
   double x1, y1, x2, y2;
 };
 
-// The rectangles of a polygon of n points (1-based vectors): its box when it
-// has four points, else the pieces the cutter makes.
+// The rectangles of a polygon of n points (1-based vectors): the box of its
+// corners when it has two or four, else the pieces the cutter makes.
 std::vector<Box> rectangles(const double *x, const double *y, int n) {
   std::vector<Box> out;
-  if (n == 4) {
-    out.push_back({std::min({x[1], x[2], x[3], x[4]}), std::min({y[1], y[2], y[3], y[4]}),
-                   std::max({x[1], x[2], x[3], x[4]}), std::max({y[1], y[2], y[3], y[4]})});
+  if (n == 2 || n == 4) {
+    out.push_back({*std::min_element(x + 1, x + n + 1), *std::min_element(y + 1, y + n + 1),
+                   *std::max_element(x + 1, x + n + 1), *std::max_element(y + 1, y + n + 1)});
     return out;
   }
   Ybuster_init();
   for (int i = 1; i <= n; ++i) Ybuster_addpt(x[i], y[i]);
   if (!Ybuster_verify("write_pdl")) return out;
   while (YBUSTBOX *b = Ybuster()) out.push_back({b->pt[1].x, b->pt[1].y, b->pt[3].x, b->pt[3].y});
+  return out;
+}
+
+struct Shape {
+  int layer;
+  Box box;
+};
+
+// A port's rectangles: its own polygon's, then those of its further shapes.
+std::vector<Shape> port_shapes(const YPORT *p) {
+  std::vector<Shape> out;
+  for (const Box &b : rectangles(p->x, p->y, p->numpts)) out.push_back({p->layer, b});
+  for (const YPGEOM *g = p->pgeom; g; g = g->next) {
+    if (g->kind == 1) {
+      for (int i = 1; i <= g->count; ++i)
+        out.push_back({g->layer, {g->rect[i].x1, g->rect[i].y1, g->rect[i].x2, g->rect[i].y2}});
+    } else {
+      for (const Box &b : rectangles(g->x, g->y, g->count)) out.push_back({g->layer, b});
+    }
+  }
   return out;
 }
 
@@ -54,23 +74,27 @@ struct ModelWriter {
 
   // A square of the layer's width would be a segment of no length, which
   // reads back as nothing: it is the target at its centre.
+  static double half_width(int layer) { return Yreadpar_width(layer_name(layer)) / 2; }
   static bool square(const Box &r, double h) { return r.x2 - r.x1 == 2 * h && r.y2 - r.y1 == 2 * h; }
 
   void targets(const YPORT *p) const {
-    const char *layer = layer_name(p->layer);
     if (p->numpts == 1) {
-      fprintf(fp, "TARGET        : %s @ %ld.%ld;\n", layer, X(p->x[1]), Y(p->y[1]));
+      fprintf(fp, "TARGET        : %s @ %ld.%ld;\n", layer_name(p->layer), X(p->x[1]), Y(p->y[1]));
       return;
     }
-    double h = Yreadpar_width(layer) / 2;
-    for (const Box &r : rectangles(p->x, p->y, p->numpts))
-      if (square(r, h)) fprintf(fp, "TARGET        : %s @ %ld.%ld;\n", layer, X(r.x1 + h), Y(r.y1 + h));
+    for (const Shape &s : port_shapes(p)) {
+      double h = half_width(s.layer);
+      if (square(s.box, h))
+        fprintf(fp, "TARGET        : %s @ %ld.%ld;\n", layer_name(s.layer), X(s.box.x1 + h), Y(s.box.y1 + h));
+    }
   }
 
-  void port(const YPORT *p) const {
-    const char *layer = layer_name(p->layer);
-    double h = Yreadpar_width(layer) / 2;
-    for (const Box &r : rectangles(p->x, p->y, p->numpts)) {
+  void segments(const YPORT *p) const {
+    if (p->numpts == 1) return;
+    for (const Shape &s : port_shapes(p)) {
+      const char *layer = layer_name(s.layer);
+      const Box &r = s.box;
+      double h = half_width(s.layer);
       if (square(r, h)) continue;
       if (r.x2 - r.x1 < r.y2 - r.y1)
         fprintf(fp, "SEG       : %s*1 @ %ld.%ld-%ld.%ld;\n", layer, X(r.x1 + h), Y(r.y1 + h), X(r.x1 + h), Y(r.y2 - h));
@@ -117,8 +141,7 @@ struct ModelWriter {
     for (YMPIN *p = m->pins; p; p = p->next) {
       fprintf(fp, "TARGETNET     : %s;\n", p->name);
       for (YPORT *q = p->ports; q; q = q->next) targets(q);
-      for (YPORT *q = p->ports; q; q = q->next)
-        if (q->numpts != 1) port(q);
+      for (YPORT *q = p->ports; q; q = q->next) segments(q);
       fputs("ENDNET;\n", fp);
     }
     // Oldest first: the order a read builds them in.

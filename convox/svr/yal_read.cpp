@@ -41,8 +41,9 @@ YRESERVED reservedS[] = {
 constexpr int kReserved = sizeof reservedS / sizeof reservedS[0];
 static_assert(kReserved == 39);
 
-// Double-quoted strings and C comments.
-constexpr int kStyle = YLEX_DQUOTES | YLEX_C_COMMENTS;
+// Double-quoted strings and C comments; the string table frees the texts
+// of a pass when it ends.
+constexpr int kStyle = YLEX_DQUOTES | YLEX_C_COMMENTS | YLEX_STRINGTABLE;
 
 struct YalReader {
   YLEX *lexer = nullptr;

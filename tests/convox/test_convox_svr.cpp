@@ -5,6 +5,9 @@
 // each grammar, each reported with its file and line and leaving the design
 // as it was.
 #include <algorithm>
+#include <map>
+#include <set>
+#include <sstream>
 
 #include "convox_steps.h"
 
@@ -152,6 +155,73 @@ TEST_F(Svr, YalModulesAndNetwork) {
   std::string sdl = file("blocks.sdl");
   size_t from = sdl.find("NETSEGMENT ;\n") + 13, to = sdl.find("ENDNETS;");
   EXPECT_EQ(std::count(sdl.begin() + from, sdl.begin() + to, ';'), std::stoi(made.out.substr(made.out.find(' ') + 1)));
+}
+
+
+// What the suite's own LEF writer says of a technology and its cells: each
+// routing layer's direction and width, the via names and each macro's size.
+struct LefFacts {
+  std::map<std::string, std::string> layers, macros;
+  std::set<std::string> vias;
+};
+LefFacts lef_facts(const std::string &text) {
+  LefFacts f;
+  std::istringstream in(text);
+  std::string line, layer, macro, direction, width;
+  bool routing = false;
+  for (; std::getline(in, line);) {
+    if (line.rfind("LAYER ", 0) == 0) layer = line.substr(6), routing = false, direction = width = "";
+    if (line.find("TYPE ROUTING") != std::string::npos) routing = true;
+    if (line.find("    DIRECTION ") == 0) direction = line;
+    if (line.find("    WIDTH ") == 0) width = line;
+    if (line.rfind("END ", 0) == 0 && line.substr(4) == layer && routing) f.layers[layer] = direction + width;
+    if (line.rfind("VIA ", 0) == 0) f.vias.insert(line.substr(4, line.find(' ', 4) - 4));
+    if (line.rfind("MACRO ", 0) == 0) macro = line.substr(6);
+    if (line.find("   SIZE ") == 0) f.macros[macro] = line;
+  }
+  return f;
+}
+
+// Nangate 45 written as TDL and PDL and read back: the same routing layers,
+// directions, widths, vias and cell sizes.  gcd's placement through PIF,
+// with six cells turned to the orientations the DEF does not use: every
+// component back where it was.
+TEST_F(Svr, NangateAndGcdThroughSvrFiles) {
+  copy_data("nangate45", {"Nangate45_tech.lef", "Nangate45_stdcell.lef", "gcd_nangate45.def"});
+  // Cells of an even number of sites: their turned corners stay on the
+  // file's grid of 10 nm (five decimals of millimetres).
+  const std::pair<const char *, const char *> turned[] = {{"_359_", "FN"}, {"_364_", "S"}, {"_377_", "FE"},
+                                                          {"_402_", "FW"}, {"_413_", "W"}, {"_408_", "E"}};
+  const char *turn = "foreach {i o} {_359_ 2 _364_ 3 _377_ 4 _402_ 5 _413_ 6 _408_ 7} {icinstance orient $i $o}";
+  run_steps({
+      {"icread_lef Nangate45_tech.lef; icread_lef Nangate45_stdcell.lef; icwrite_lef orig.lef"},
+      {"icwrite_tdl n.tdl; icwrite_pdl n.pdl"},
+      {"icread_def gcd_nangate45.def"},
+      {turn},
+      {"icwrite_def before.def; icwrite_pif g.pif"},
+      // Every instance moved away, then placed again from the file.
+      {"set f [open g.pif]; foreach line [split [read $f] \\n] {if {[llength $line] == 6} "
+       "{icinstance xpos [lindex $line 0] 0; icinstance ypos [lindex $line 0] 0; icinstance orient [lindex $line 0] 0}}; "
+       "close $f"},
+      {"icread_pif g.pif", 0, "", "[read_pif]:g.pif read.\n"},
+      {"icwrite_def after.def"},
+  });
+  auto components = [&](const std::string &name) {
+    std::string t = file(name);
+    return t.substr(t.find("COMPONENTS"), t.find("END COMPONENTS") - t.find("COMPONENTS"));
+  };
+  EXPECT_EQ(components("after.def"), components("before.def"));
+  for (const auto &[inst, orient] : turned) {
+    std::vector<std::string> line = lines_with(components("after.def"), std::string("- ") + inst + " ");
+    ASSERT_EQ(line.size(), 1u) << inst;
+    EXPECT_THAT(line[0], ::testing::EndsWith(std::string(") ") + orient + " ;")) << line[0];
+  }
+  run_steps({{"icread_tdl n.tdl; icread_pdl n.pdl -notarget; icwrite_lef back.lef", 0}});
+  LefFacts orig = lef_facts(file("orig.lef")), back = lef_facts(file("back.lef"));
+  EXPECT_EQ(back.layers, orig.layers);
+  EXPECT_EQ(back.layers.size(), 10u);
+  EXPECT_EQ(back.vias, orig.vias);
+  for (const auto &[macro, size] : orig.macros) EXPECT_EQ(back.macros[macro], size) << macro;
 }
 
 }  // namespace
