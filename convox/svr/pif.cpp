@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "physical.h"
-#include "svr.h"
+#include "svr_state.h"
 #include "yblk.h"
 #include "yfile.h"
 #include "ymessage.h"
@@ -26,17 +26,6 @@ void placed_size(YINST *inst, double *w, double *h) {
   Ystructure_model_bound(inst->model, &l, &b, &r, &t);
   Ytranslatef2(&l, &b, &r, &t, inst->orient);
   *w = r - l, *h = t - b;
-}
-
-std::vector<std::string> words(const char *line) {
-  std::vector<std::string> out;
-  for (const char *p = line; *p;) {
-    p += strspn(p, " \t\r\n");
-    size_t n = strcspn(p, " \t\r\n");
-    if (n) out.emplace_back(p, n);
-    p += n;
-  }
-  return out;
 }
 
 }  // namespace
@@ -69,16 +58,11 @@ int write_pif(const char *path) {
 int read_pif(const char *path) {
   FILE *fp = Yfile_open(path, "r", YFILE_REPORT);
   if (!fp) return 1;
-  char line[1024];
+  std::string line;
   int number = 0;
-  while (fgets(line, sizeof line, fp)) {
-    // A longer line is read as one: its rest is passed over.
-    size_t n = strlen(line);
-    bool whole = n == 0 || line[n - 1] == '\n' || feof(fp);
-    for (int c; !whole && (c = fgetc(fp)) != EOF && c != '\n';) {
-    }
+  while (svr_read_line(fp, line)) {
     ++number;
-    std::vector<std::string> w = words(line);
+    std::vector<std::string> w = svr_words(line);
     if (w.size() < 6) continue;
     int found = 0;
     YINST *inst = Ystructure_inst_find(crossref_string(w[0].c_str(), &found));

@@ -26,14 +26,6 @@ struct Wrapped {
   }
 };
 
-bool fits(const char *name, std::vector<std::string> &bad) {
-  int count = 0;
-  const SvrKeyword *table = sdl_keywords(&count);
-  if (name && svr_name_fits(name, table, count)) return true;
-  if (bad.size() < 10) bad.push_back(name ? name : "");
-  return false;
-}
-
 }  // namespace
 
 int write_sdl(const char *path) {
@@ -49,20 +41,19 @@ int write_sdl(const char *path) {
          m = static_cast<YMODEL *>(Yrbtree_enumerate(model_treeG, 0)))
       if (used.count(m->name)) models.push_back(m);
 
-  std::vector<std::string> bad;
-  bool ok = fits(cktNameG ? cktNameG : "DESIGN", bad);
+  std::vector<const char *> names = {cktNameG ? cktNameG : "DESIGN"};
   for (YMODEL *m : models) {
-    ok &= fits(m->name, bad);
-    for (YINST *i : used[m->name]) ok &= fits(i->name, bad);
+    names.push_back(m->name);
+    for (YINST *i : used[m->name]) names.push_back(i->name);
   }
   for (int n = 1; n <= numnetsG; ++n) {
     if (!netarrayG[n]) continue;
-    ok &= fits(netarrayG[n]->name, bad);
-    for (YGPIN *p = netarrayG[n]->pins; p; p = p->netnext) ok &= fits(p->mpin->name, bad);
+    names.push_back(netarrayG[n]->name);
+    for (YGPIN *p = netarrayG[n]->pins; p; p = p->netnext) names.push_back(p->mpin->name);
   }
-  if (!ok) {
-    for (const std::string &name : bad)
-      Ymessage_print2(YMSG_ERROR, "write_sdl", "The name '%s' cannot be written as one SDL name.\n", name.c_str());
+  int count = 0;
+  const SvrKeyword *table = sdl_keywords(&count);
+  if (!svr_names_fit("write_sdl", names.data(), int(names.size()), table, count)) {
     Ymessage_print2(YMSG_ERROR, "write_sdl", "Nothing written to %s.\n", path);
     return 1;
   }

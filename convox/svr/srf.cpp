@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "physical.h"
-#include "svr.h"
+#include "svr_state.h"
 #include "yfile.h"
 #include "ymessage.h"
 #include "yrouting.h"
@@ -21,17 +21,6 @@
 namespace {
 
 constexpr int kMostLayers = 14;
-
-std::vector<std::string> split(const char *line) {
-  std::vector<std::string> out;
-  for (const char *p = line; *p;) {
-    p += strspn(p, " \t\r\n");
-    size_t n = strcspn(p, " \t\r\n");
-    if (n) out.emplace_back(p, n);
-    p += n;
-  }
-  return out;
-}
 
 bool number(const std::string &word, double *v) {
   char *end = nullptr;
@@ -63,14 +52,11 @@ int read_srf(const char *path) {
   if (size_t dot = area.rfind('.'); dot != std::string::npos) area.erase(dot);
   Yrouting_init(area.c_str(), -2, 0);
   if (!net_hash_tableG) Ystructure_init(nullptr, init_functionG);
-  char line[1024];
+  std::string line;
   int number_of_line = 0;
-  while (fgets(line, sizeof line, fp)) {
-    size_t n = strlen(line);
-    for (int c; n && line[n - 1] != '\n' && (c = fgetc(fp)) != EOF && c != '\n';) {
-    }
+  while (svr_read_line(fp, line)) {
     ++number_of_line;
-    std::vector<std::string> w = split(line);
+    std::vector<std::string> w = svr_words(line);
     if (w.empty()) continue;
     if (!strcasecmp(w[0].c_str(), "NET") && w.size() == 6) {
       std::string copy = w[5];

@@ -73,3 +73,23 @@ std::string svr_upper(std::string_view text) {
   for (char &c : s) c = char(toupper(static_cast<unsigned char>(c)));
   return s;
 }
+
+bool svr_read_line(FILE *fp, std::string &line) {
+  char buffer[1024];
+  if (!fgets(buffer, sizeof buffer, fp)) return false;
+  line = buffer;
+  if (!line.empty() && line.back() != '\n')
+    for (int c; (c = fgetc(fp)) != EOF && c != '\n';) {
+    }
+  return true;
+}
+
+std::vector<std::string> svr_words(const std::string &line) {
+  std::vector<std::string> out;
+  for (size_t at = 0; (at = line.find_first_not_of(" \t\r\n", at)) != std::string::npos;) {
+    size_t end = line.find_first_of(" \t\r\n", at);
+    out.push_back(line.substr(at, end - at));
+    at = end;
+  }
+  return out;
+}

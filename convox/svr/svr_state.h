@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "svr.h"
 
@@ -40,6 +41,13 @@ void svr_syntax_error(const char *routine, const char *text);
 bool svr_name_fits(std::string_view name, const SvrKeyword *table, int count);
 // Upper case, as the writers put names out.
 std::string svr_upper(std::string_view text);
+
+// ---- the line-oriented readers (PIF, SRF)
+// The next line of at most 1023 characters (the rest of a longer one is
+// passed over); false at the end of the file.
+bool svr_read_line(FILE *fp, std::string &line);
+// A line's words, split at blanks, tabs and line ends.
+std::vector<std::string> svr_words(const std::string &line);
 
 // ---- what the writers share
 // Thousandths of a micron per internal unit: 1000 over the design's scale.

@@ -29,12 +29,13 @@ void svr_die(double die[4]) {
 
 bool svr_names_fit(const char *routine, const char *const *names, int count, const SvrKeyword *table,
                    int table_count) {
-  bool ok = true;
+  int bad = 0;
   for (int k = 0; k < count; ++k) {
     if (names[k] && svr_name_fits(names[k], table, table_count)) continue;
-    Ymessage_print2(YMSG_ERROR, routine, "The name '%s' cannot be written as one name of the file.\n",
-                    names[k] ? names[k] : "");
-    ok = false;
+    if (++bad <= 10)
+      Ymessage_print2(YMSG_ERROR, routine, "The name '%s' cannot be written as one name of the file.\n",
+                      names[k] ? names[k] : "");
   }
-  return ok;
+  if (bad > 10) Ymessage_print2(YMSG_ERROR, routine, "%d more names cannot be written.\n", bad - 10);
+  return bad == 0;
 }

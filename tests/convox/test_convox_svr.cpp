@@ -20,8 +20,8 @@ class Svr : public ConvoxSteps {
  protected:
   void SetUp() override {
     ConvoxSteps::SetUp();
-    copy_data("svr", {"demo.yal", "demo.tdl", "mil.tdl", "demo.pdl", "chip.pdl", "demo.sdl", "demo.cdl", "site.lef", "orient.pif",
-                      "demo.srf"});
+    copy_data("svr", {"demo.yal", "demo.tdl", "mil.tdl", "demo.pdl", "chip.pdl", "demo.sdl", "demo.cdl", "site.lef",
+                      "orient.pif", "demo.srf"});
   }
   void expect_golden(const std::string &written, const std::string &golden) {
     EXPECT_EQ(file(written), ztest::read_file(data("svr/golden/" + golden))) << written;
@@ -52,22 +52,26 @@ TEST_F(Svr, FixturesGoldensAndRoundTrips) {
       {"icwrite_def -routing demo_r.def"},
       {"icfree_ckt; icread_sdl demo_w.sdl; icwrite_sdl demo_w2.sdl"},
       // A name the SDL scanner would split refuses the file.
-      {"icinstance rename U1 a.b; icwrite_sdl refused.sdl", 1, "*", "The name 'a.b' cannot be written as one SDL name"},
+      {"icinstance rename U1 a.b; icwrite_sdl refused.sdl", 1, "*",
+       "The name 'a.b' cannot be written as one name of the file"},
   });
   EXPECT_THAT(file("demo.par"), HasSubstr("LAYER M1 2.0000e+01 1.0000e-15 HORIZONTAL ROUTING\n"
                                           "     LAYER M2 2.0000e+01 1.0000e-15 VERTICAL ROUTING\n"
                                           "     LAYER M3 2.0000e+01 1.0000e-15 HORIZONTAL ROUTING\n"));
-  EXPECT_THAT(file("demo.par"), HasSubstr("VIA V12 M1 M2\n       GEOMETRY\n         RECT M1 -0.400 -0.300 0.400 0.300\n"));
+  EXPECT_THAT(file("demo.par"),
+              HasSubstr("VIA V12 M1 M2\n       GEOMETRY\n         RECT M1 -0.400 -0.300 0.400 0.300\n"));
   EXPECT_THAT(file("demo.par"), Not(HasSubstr("V99")));
   EXPECT_THAT(file("demo.par"), HasSubstr("SPACING M1 M1 0.400\n"));
   EXPECT_THAT(file("demo.par"), HasSubstr("WIDTH M1 0.300\n"));
   EXPECT_EQ(file("orient_w.pif"), file("orient.pif"));
   // The SRF wires and vias, in the routing the DEF writer puts out.
   EXPECT_THAT(file("demo_r.def"), HasSubstr("   - N1\n"));
-  EXPECT_THAT(file("demo_r.def"), HasSubstr("ROUTED\tM1 300 ( 200 1000 0 ) ( 5000 * 0 )\n\tNEW M2 400 ( 5000 1000 0 ) ( * 3000 0 )\n"
-                                            "\tNEW M1 300 ( 5000 1000 0 ) V12\n\tNEW M1 300 ( 200 1000 0 ) V12\n"
-                                            "\tNEW M2 400 ( 5000 3000 0 ) V23\n"));
-  for (const char *f : {"demo_w.sdl", "demo_w.tdl", "demo_w.pdl", "demo_w.cdl"}) expect_golden(f, std::string(f).replace(4, 2, ""));
+  EXPECT_THAT(file("demo_r.def"),
+              HasSubstr("ROUTED\tM1 300 ( 200 1000 0 ) ( 5000 * 0 )\n\tNEW M2 400 ( 5000 1000 0 ) ( * 3000 0 )\n"
+                        "\tNEW M1 300 ( 5000 1000 0 ) V12\n\tNEW M1 300 ( 200 1000 0 ) V12\n"
+                        "\tNEW M2 400 ( 5000 3000 0 ) V23\n"));
+  for (const char *f : {"demo_w.sdl", "demo_w.tdl", "demo_w.pdl", "demo_w.cdl"})
+    expect_golden(f, std::string(f).replace(4, 2, ""));
   EXPECT_EQ(file("demo_w2.sdl"), file("demo_w.sdl"));
   EXPECT_FALSE(exists("refused.sdl"));
   // The written technology and library read back to the same files.
@@ -109,7 +113,8 @@ TEST_F(Svr, BadInputIsReportedAndChangesNothing) {
       {"icread_srf any.srf", 1, "*", "ERROR[fhread_srf]:Need to have a valid via.  Aborted.\n"},
       {"icread_tdl demo.tdl; icread_pdl demo.pdl; icread_pdl chip.pdl", 0},
       {"icread_pdl syntax.pdl", 1, "*",
-       "ERROR[read_pdl]:problem reading syntax.pdl:  line 5 near '0' : Found INTEGER.\nExpected '*' | ',' | '-' | '.' | ';'\n"},
+       "ERROR[read_pdl]:problem reading syntax.pdl:  line 5 near '0' : Found INTEGER.\nExpected '*' | ',' | '-' | '.' "
+       "| ';'\n"},
       {"icmodel exists Z", 0, "0"},
       {"icread_tdl syntax.tdl", 1, "*",
        "ERROR[fhread_tdl]:problem reading syntax.tdl:  line 5 near 'end-of-file' : Found end-of-file.\nExpected "},
@@ -129,7 +134,6 @@ TEST_F(Svr, BadInputIsReportedAndChangesNothing) {
   EXPECT_THAT(file("nopitch.cdl"), Not(HasSubstr("MATRIX")));
 }
 
-
 // YAL: a model per module but the parent, its boundary from WIDTH and
 // HEIGHT, a pin per terminal name with a port per mention, numeric names as
 // "%d" and "%f", the parent's network as the design; a generated design of
@@ -138,9 +142,11 @@ TEST_F(Svr, YalModulesAndNetwork) {
   auto made = ztest::run({"/usr/bin/python3", std::string(TEST_SOURCE_DIR) + "/tools/yal_blocks.py",
                           dir.file("blocks.yal"), "33", "20", "120"});
   ASSERT_EQ(made.status, 0) << made.err;
-  ztest::write_file(dir.file("bad.yal"), "MODULE m;\nTYPE GENERAL;\nIOLIST;\nA I BOTTOM 1 2 METAL9;\nENDIOLIST;\nENDMODULE;\n");
+  ztest::write_file(dir.file("bad.yal"),
+                    "MODULE m;\nTYPE GENERAL;\nIOLIST;\nA I BOTTOM 1 2 METAL9;\nENDIOLIST;\nENDMODULE;\n");
   run_steps({
-      {"icread_yal bad.yal", 1, "*", "ERROR[read_yal]:problem reading bad.yal:  line 4 near 'METAL9' : Found STRING.\n"},
+      {"icread_yal bad.yal", 1, "*",
+       "ERROR[read_yal]:problem reading bad.yal:  line 4 near 'METAL9' : Found STRING.\n"},
       {"icmodel exists m", 0, "0"},
       {"icread_yal demo.yal", 0, "", "[icread_yal]:demo.yal read.\n"},
       {"list $icnum_instances [icnet numpins n1] [icnet numpins n3] [icnet numpins n4] [icmodel exists top]", 0,
@@ -156,7 +162,6 @@ TEST_F(Svr, YalModulesAndNetwork) {
   size_t from = sdl.find("NETSEGMENT ;\n") + 13, to = sdl.find("ENDNETS;");
   EXPECT_EQ(std::count(sdl.begin() + from, sdl.begin() + to, ';'), std::stoi(made.out.substr(made.out.find(' ') + 1)));
 }
-
 
 // What the suite's own LEF writer says of a technology and its cells: each
 // routing layer's direction and width, the via names and each macro's size.
@@ -201,7 +206,8 @@ TEST_F(Svr, NangateAndGcdThroughSvrFiles) {
       {"icwrite_def before.def; icwrite_pif g.pif"},
       // Every instance moved away, then placed again from the file.
       {"set f [open g.pif]; foreach line [split [read $f] \\n] {if {[llength $line] == 6} "
-       "{icinstance xpos [lindex $line 0] 0; icinstance ypos [lindex $line 0] 0; icinstance orient [lindex $line 0] 0}}; "
+       "{icinstance xpos [lindex $line 0] 0; icinstance ypos [lindex $line 0] 0; icinstance orient [lindex $line 0] "
+       "0}}; "
        "close $f"},
       {"icread_pif g.pif", 0, "", "[read_pif]:g.pif read.\n"},
       {"icwrite_def after.def"},
