@@ -58,6 +58,9 @@ int write_pif(const char *path) {
 int read_pif(const char *path) {
   FILE *fp = Yfile_open(path, "r", YFILE_REPORT);
   if (!fp) return 1;
+  // The rows by height, so that finding an instance's row does not look at every row.
+  YROWBANDS bands;
+  Yrow_bands_make(&bands);
   std::string line;
   int number = 0;
   while (svr_read_line(fp, line)) {
@@ -87,7 +90,7 @@ int read_pif(const char *path) {
     placed_size(inst, &bw, &bh);
     inst->x = Yscale_in(x * 1000.0) + bw / 2;
     inst->y = Yscale_in(y * 1000.0) + bh / 2;
-    inst->row = find_block(int(inst->x), int(inst->y));
+    inst->row = Yrow_bands_find(&bands, int(inst->x), int(inst->y));
   }
   fclose(fp);
   Ymessage_print2(YMSG_PLAIN, "read_pif", "%s read.\n", path);

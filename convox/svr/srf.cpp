@@ -4,6 +4,7 @@
 // unit.
 #include <strings.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -67,8 +68,10 @@ int read_srf(const char *path) {
       double v[5];
       bool ok = true;
       for (int k = 0; k < 5; ++k) ok &= number(w[k + 1], &v[k]);
-      int layer = int(v[4]);
-      if (!ok || layer < 1 || layer > int(layers.size()) || layer != v[4]) {
+      // The layer number checked as a number before it is taken as a whole one.
+      ok = ok && v[4] >= 1 && v[4] <= double(layers.size()) && v[4] == std::trunc(v[4]);
+      int layer = ok ? int(v[4]) : 0;
+      if (!ok) {
         Ymessage_print2(YMSG_ERROR, "read_srf", "%s line %d: no routing layer %s\n", path, number_of_line,
                         w[5].c_str());
         continue;
