@@ -2,10 +2,10 @@
 // then read of a placed design of 10^5, 4x10^5 and 1.6x10^6 components
 // (gen_big_def.py --placed, read as DEF with the Nangate45 library first);
 // an SRF read of the routing of 10^5, 4x10^5 and 1.6x10^6 wire segments
-// (gen_big_def.py --segments, turned into SRF by def_to_srf.py) into the
-// Nangate45 technology.  Microseconds per component or segment, so that
-// linear growth shows as a flat column.  bench/svr_klayout times KLayout
-// reading the same routing as LEF/DEF.
+// (gen_big_def.py --segments, turned into SRF by tests/tools/def_to_srf.py)
+// into the Nangate45 technology.  Microseconds per component or segment, so
+// that linear growth shows as a flat column.  bench/svr_klayout times
+// KLayout reading the same routing as LEF/DEF.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -76,7 +76,8 @@ void BM_SrfRead(benchmark::State &state) {
   std::string dir, def = bench_generated_def(state, "--segments " + std::to_string(segments), dir);
   if (def.empty()) return;
   const std::string srf = dir + "/design.srf";
-  std::string cmd = "python3 '" + (kSourceDir / "def_to_srf.py").string() + "' '" + def + "' '" + srf + "' > /dev/null";
+  std::string cmd = "python3 '" + (kSourceDir / "../tests/tools/def_to_srf.py").string() + "' '" + def + "' '" + srf +
+                    "' > /dev/null";
   if (std::system(cmd.c_str()) != 0) return state.SkipWithError("def_to_srf.py failed");
   int result = 0;
   double seconds = 0;

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "convox_steps.h"
+#include "klayout_runs.h"
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -228,6 +229,53 @@ TEST_F(Svr, NangateAndGcdThroughSvrFiles) {
   EXPECT_EQ(back.layers.size(), 10u);
   EXPECT_EQ(back.vias, orig.vias);
   for (const auto &[macro, size] : orig.macros) EXPECT_EQ(back.macros[macro], size) << macro;
+}
+
+// The per-layer areas layer_areas.rb prints for each DEF, KLayout reading
+// them with the Nangate 45 technology and cells in one process.
+std::vector<std::map<std::string, std::string>> klayout_areas(const std::string &folder,
+                                                              const std::vector<std::string> &defs) {
+  std::vector<ztest::KlayoutRun> runs;
+  for (const std::string &def : defs)
+    runs.push_back({std::string(TEST_SOURCE_DIR) + "/tools/layer_areas.rb",
+                    {{"lef", "Nangate45_tech.lef,Nangate45_stdcell.lef"}, {"def", def}}});
+  std::vector<std::map<std::string, std::string>> all;
+  for (const ztest::RunResult &k :
+       ztest::klayout_runs(ztest::installed("klayout"), std::string(TEST_SOURCE_DIR) + "/tools", runs, folder)) {
+    EXPECT_EQ(k.status, 0) << k.out << k.err;
+    std::map<std::string, std::string> &areas = all.emplace_back();
+    std::istringstream in(k.out);
+    for (std::string word, layer, area; in >> word >> layer >> area;)
+      if (word == "area" && layer.find('.') == std::string::npos) areas[layer] = area;
+  }
+  return all;
+}
+
+// gcd's routing written as SRF by a script (the nets SRF can say: wires on
+// the first three layers and the two vias it names, the first the
+// technology gives between layers 1 and 2 and between 2 and 3), read onto
+// the design without its routing and written as DEF: KLayout finds the same
+// union area of wires and vias on every layer as in the source's wiring of
+// those nets.
+TEST_F(Svr, GcdRoutingThroughSrfKeepsKlayoutsMetal) {
+  if (ztest::installed("klayout").empty()) GTEST_SKIP() << "klayout is not installed (scripts/bootstrap --peers)";
+  copy_data("nangate45", {"Nangate45_tech.lef", "Nangate45_stdcell.lef", "gcd_nangate45.def"});
+  ztest::RunResult script = ztest::run(
+      {ztest::installed("python3"), std::string(TEST_SOURCE_DIR) + "/tools/def_to_srf.py", "gcd_nangate45.def",
+       "gcd.srf", "--def", "same.def", "--bare", "bare.def", "--vias", "via1_4,via2_8", "--extend"},
+      {}, dir.path());
+  ASSERT_EQ(script.status, 0) << script.out << script.err;
+  EXPECT_THAT(script.out, HasSubstr(" nets 79 "));
+  run_steps({
+      {"icread_lef Nangate45_tech.lef; icread_lef Nangate45_stdcell.lef; icread_def bare.def"},
+      {"icread_srf gcd.srf", 0, "", "[read_srf]:gcd.srf read.\n"},
+      {"icwrite_def -routing srf.def", 0},
+  });
+  std::vector<std::map<std::string, std::string>> areas = klayout_areas(dir.path(), {"same.def", "srf.def"});
+  ASSERT_EQ(areas.size(), 2u);
+  const std::map<std::string, std::string> &source = areas[0], &through = areas[1];
+  EXPECT_EQ(through, source);
+  EXPECT_TRUE(source.count("metal1") && source.count("via1") && source.count("metal2")) << source.size();
 }
 
 }  // namespace
