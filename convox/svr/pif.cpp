@@ -62,10 +62,11 @@ int read_pif(const char *path) {
   YROWBANDS bands;
   Yrow_bands_make(&bands);
   std::string line;
+  std::vector<std::string> w;  // the line's words, their room kept from line to line
   int number = 0;
   while (svr_read_line(fp, line)) {
     ++number;
-    std::vector<std::string> w = svr_words(line);
+    svr_words(line, w);
     if (w.size() < 6) continue;
     int found = 0;
     YINST *inst = Ystructure_inst_find(crossref_string(w[0].c_str(), &found));

@@ -54,10 +54,11 @@ int read_srf(const char *path) {
   Yrouting_init(area.c_str(), -2, 0);
   if (!net_hash_tableG) Ystructure_init(nullptr, init_functionG);
   std::string line;
+  std::vector<std::string> w;  // the line's words, their room kept from line to line
   int number_of_line = 0;
   while (svr_read_line(fp, line)) {
     ++number_of_line;
-    std::vector<std::string> w = svr_words(line);
+    svr_words(line, w);
     if (w.empty()) continue;
     if (!strcasecmp(w[0].c_str(), "NET") && w.size() == 6) {
       std::string copy = w[5];

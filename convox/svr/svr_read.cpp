@@ -84,12 +84,13 @@ bool svr_read_line(FILE *fp, std::string &line) {
   return true;
 }
 
-std::vector<std::string> svr_words(const std::string &line) {
-  std::vector<std::string> out;
+void svr_words(const std::string &line, std::vector<std::string> &words) {
+  size_t count = 0;
   for (size_t at = 0; (at = line.find_first_not_of(" \t\r\n", at)) != std::string::npos;) {
     size_t end = line.find_first_of(" \t\r\n", at);
-    out.push_back(line.substr(at, end - at));
+    if (count == words.size()) words.emplace_back();
+    words[count++].assign(line, at, end == std::string::npos ? std::string::npos : end - at);
     at = end;
   }
-  return out;
+  words.resize(count);
 }

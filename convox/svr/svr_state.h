@@ -46,8 +46,9 @@ std::string svr_upper(std::string_view text);
 // The next line of at most 1023 characters (the rest of a longer one is
 // passed over); false at the end of the file.
 bool svr_read_line(FILE *fp, std::string &line);
-// A line's words, split at blanks, tabs and line ends.
-std::vector<std::string> svr_words(const std::string &line);
+// A line's words, split at blanks, tabs and line ends, into words (whose
+// strings are reused, so that a reader keeps one vector for all its lines).
+void svr_words(const std::string &line, std::vector<std::string> &words);
 
 // ---- what the writers share
 // Thousandths of a micron per internal unit: 1000 over the design's scale.
