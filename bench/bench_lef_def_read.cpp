@@ -16,15 +16,12 @@
 
 #include "def.h"
 #include "def_fresh.h"
+#include "generated_def.h"
 #include "physical.h"
 #include "rules.h"
 #include "ymessage.h"
 
 namespace {
-
-const std::filesystem::path kSourceDir = std::filesystem::path(__FILE__).parent_path();
-
-void quiet(const char *, int, void *) {}
 
 long routing_objects() {
   long objects = 0;
@@ -35,29 +32,6 @@ long routing_objects() {
   return objects;
 }
 
-// Generates a design into a fresh temporary folder (dir) and mutes the
-// readers; the DEF's path, or empty once the state was told why.
-std::string generated_def(benchmark::State &state, const std::string &options, std::string &dir) {
-  char templ[] = "/tmp/bench_lef_def_read.XXXXXX";
-  if (!mkdtemp(templ)) {
-    state.SkipWithError("no temporary directory");
-    return {};
-  }
-  dir = templ;
-  std::string def = dir + "/design.def";
-  std::string cmd =
-      "python3 '" + (kSourceDir / "gen_big_def.py").string() + "' '" + def + "' " + options + " > /dev/null";
-  if (std::system(cmd.c_str()) != 0) {
-    state.SkipWithError("gen_big_def.py failed");
-    return {};
-  }
-  Ymessage_func(quiet, YMSGHOOK_OTHER, nullptr, 0);
-  Ymessage_mode(YMSGMODE_MUTE);
-  bmodeG = BMODE_TECHNOLOGY | BMODE_SITES | BMODE_MACROS | BMODE_QUIET;
-  umodeG = UMODE_ROUTED_FIXED;
-  return def;
-}
-
 // The technology and the cells the generated designs use; non-zero on failure.
 int read_library() {
   const std::string lefs = BENCH_DATA_DIR "/nangate45/";
@@ -66,7 +40,7 @@ int read_library() {
 
 // options: the generator's, which say the design.
 void BM_LefDefRead(benchmark::State &state, const char *options) {
-  std::string dir, def = generated_def(state, options, dir);
+  std::string dir, def = bench_generated_def(state, options, dir);
   struct stat st {};
   if (def.empty()) return;
   if (stat(def.c_str(), &st) != 0) return state.SkipWithError("no generated design");
@@ -98,7 +72,7 @@ BENCHMARK_CAPTURE(BM_LefDefRead, routed, "--segments 1000000")
 
 void BM_DefReread(benchmark::State &state) {
   const long components = state.range(0);
-  std::string dir, def = generated_def(state, "--placed " + std::to_string(components), dir);
+  std::string dir, def = bench_generated_def(state, "--placed " + std::to_string(components), dir);
   if (def.empty()) return;
   int result = 0;
   double seconds = 0;

@@ -11,6 +11,7 @@
 #include "physical.h"
 #include "sdf.h"
 #include "spice.h"
+#include "svr.h"
 #include "verilog.h"
 #include "vhdl.h"
 
@@ -64,6 +65,19 @@ ForeignWorkers foreign_workersG = {
     .write_vhdl = write_vhdl,
     .read_spice_deck = read_spice_deck,
     .read_spice2_deck = read_spice2_deck,
+    .read_sdl = read_sdl,
+    .read_cdl = read_cdl,
+    .read_tdl = read_tdl,
+    .read_pdl = read_pdl,
+    .read_pif = read_pif,
+    .read_srf = read_srf,
+    .read_yal = read_yal,
+    .svr_target_only = svr_target_only,
+    .write_sdl = write_sdl,
+    .write_tdl = write_tdl,
+    .write_cdl = write_cdl,
+    .write_pdl = write_pdl,
+    .write_pif = write_pif,
     .write_cmos = write_cmos,
     .read_skil_objfunc = read_skil_objfunc,
     .spice_objfunc = spice_objfunc,

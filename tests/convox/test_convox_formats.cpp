@@ -476,8 +476,6 @@ TEST_F(ConvoxFormats, CommandsWithoutTheirWorkersSaySoAndFail) {
   struct Missing {
     std::string line, error;
   } cases[] = {
-      {"icread_sdl", "ERROR[icread_sdl]:The SDL reader (read_sdl) is not built yet: nothing was done.\n"},
-      {"icread_pdl -notarget", "ERROR[icread_pdl]:The PDL reader (svr_target_only, read_pdl) is not built yet"},
       {"icread_ctgen c.scr", "ERROR[icread_ctgen]:The clock-tree description reader (read_ctgen) is not built yet"},
       {"icgds_view", "ERROR[icgds_view]:The GDS viewer (gds_view_func) is not built yet"},
       {"icgds list", "ERROR[icgds]:The GDS library command is not built yet: nothing was done.\n"},

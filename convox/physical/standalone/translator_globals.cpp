@@ -25,5 +25,7 @@ YHASH *dummy_cellsG = nullptr;
 char *index_formatG = nullptr;
 // No iccase setting: names keep the case they are written in.
 char *check_case(char *text, int) { return text; }
+int key_caseG = 0;
+int str_caseG = 0;
 YHASH *apr_stopG = nullptr;
 YHASH *apr_model_stopG = nullptr;
