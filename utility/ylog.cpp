@@ -1,6 +1,7 @@
 // The design log <design>.log: start and exit records, the message hook that
 // appends every delivered message, the banner block and the design-directory
 // rule.  The flow manager parses the records, so their formats are fixed.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,16 +32,22 @@ std::string current_directory() {
   return getcwd(buffer, sizeof buffer) ? buffer : "";
 }
 
-// Appends one record with a single write on an append-mode stream, so records
-// of programs sharing the log never interleave and a crash leaves whole records.
+// Appends one record with a single write on a descriptor opened in append
+// mode (a stream would first seek to the end for nothing), so records of
+// programs sharing the log never interleave and a crash leaves whole records.
 void append(const std::string &record) {
-  FILE *fp = Yfile_open(logG.path, "a", YFILE_FATAL);
-  if (!fp) return;
+  FILE *fp = nullptr;
+  int fd = open(logG.path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    fp = Yfile_open(logG.path, "a", YFILE_FATAL);  // says why and ends the program
+    if (!fp) return;
+    fd = fileno(fp);
+  }
   const char *p = record.data();
   size_t left = record.size();
   bool failed = false;
   while (left > 0) {
-    ssize_t n = write(fileno(fp), p, left);
+    ssize_t n = write(fd, p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
       failed = true;
@@ -49,7 +56,8 @@ void append(const std::string &record) {
     p += n;
     left -= static_cast<size_t>(n);
   }
-  fclose(fp);
+  if (fp) fclose(fp);
+  else close(fd);
   if (failed) Ymessage_syserr(1, "Ylog_msg", "could not append to file %s.\n", logG.path);
 }
 

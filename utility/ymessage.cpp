@@ -254,6 +254,12 @@ int Ymessage_func_delete(YMSGFUNC func) {
   return 0;
 }
 
+YMSGHOOK *Ymessage_func_find(YMSGFUNC func) {
+  for (YMSGHOOK *h = channel().hooks; h; h = h->next)
+    if (!h->removed && h->func == func) return h;
+  return nullptr;
+}
+
 int Ymessage_func_objDelete(YMSGHOOK *hook) {
   if (!hook) {
     Ymessage_print(YMSG_ERROR, "Ymessage_func_objDelete", "Message object function is NULL\n");

@@ -88,6 +88,8 @@ long Ymessage_format_length(va_list args, const char *format);
 // Hooks.
 YMSGHOOK *Ymessage_func(YMSGFUNC func, int type, void *client_data, int flags);
 int Ymessage_func_delete(YMSGFUNC func);
+// The live hook of the function, or null.
+YMSGHOOK *Ymessage_func_find(YMSGFUNC func);
 int Ymessage_func_objDelete(YMSGHOOK *hook);
 int Ymessage_func_delete_type(int type);            // answers the number removed
 int Ymessage_func_delete_clientData(void *client_data);  // answers the number removed

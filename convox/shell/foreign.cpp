@@ -227,10 +227,15 @@ static int write_def_usage() {
 }
 
 int write_def_cmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
-  for (int i = 1; i < objc; ++i) {
-    const char *w = Tcl_GetString(objv[i]);
-    if (!strcmp(w, "-help") || !strcmp(w, "--help")) return write_def_usage();
-  }
+  enum { ROUTING, PLACED, GATE_ARRAY, TOPLEVEL, SUBCHIP, UNITS, SECTIONS };
+  static const OptionWord kWords[] = {{"-rout", 5}, {"-plac", 5}, {"-gate", 5}, {"-topl", 5},
+                                      {"-subc", 5}, {"-units", exact("-units")}, {"-sec", 4}};
+  static const OptionTable kOptions(kWords);
+  static const OptionWord kSectionWords[] = {{"sites", 4}, {"gcell", 4}, {"tracks", 4}, {"vias", 4},
+                                             {"components", 4}, {"pins", 4}, {"nets", 4}};
+  static const int kSectionBits[] = {DEF_SITES, DEF_GCELL, DEF_TRACKS, DEF_VIAS, DEF_COMPONENTS, DEF_PINS, DEF_NETS};
+  static const OptionTable kSections(kSectionWords);
+  if (object_help(objc, objv)) return write_def_usage();
   bmodeG &= ~(BMODE_ROUTING | BMODE_ALL_FIXED | BMODE_GATE_ARRAY);
   bmodeG |= BMODE_ALL_FIXED;
   const char *file = nullptr;
@@ -238,52 +243,51 @@ int write_def_cmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[
   int sections = -1;
   for (int i = 1; i < objc; ++i) {
     const char *w = Tcl_GetString(objv[i]);
-    if (prefix(w, "-rout", 5)) bmodeG |= BMODE_ROUTING;
-    else if (prefix(w, "-plac", 5)) bmodeG &= ~BMODE_ALL_FIXED;
-    else if (prefix(w, "-gate", 5)) bmodeG |= BMODE_GATE_ARRAY;
-    else if (prefix(w, "-topl", 5)) bmodeG &= ~BMODE_SUBCHIP;
-    else if (prefix(w, "-subc", 5)) bmodeG |= BMODE_SUBCHIP;
-    else if (!strcmp(w, "-units")) {
-      if (++i >= objc) {
-        Ymessage_print(YMSG_ERROR, "icwrite_def", "Missing argument to -units option.\n");
-        return TCL_ERROR;
-      }
-      if (Tcl_GetDoubleFromObj(interp, objv[i], &units) != TCL_OK) return TCL_ERROR;
-      if (!def_units_valid(units)) {
-        Ymessage_print2(YMSG_ERROR, "icwrite_def", "Invalid def units:%s\n", Tcl_GetString(objv[i]));
-        return TCL_ERROR;
-      }
-    } else if (prefix(w, "-sec", 4)) {
-      if (++i >= objc) {
-        Ymessage_print(YMSG_ERROR, "icwrite_def", "Missing argument to -sections option.\n");
-        return TCL_ERROR;
-      }
-      int count = 0;
-      Tcl_Obj **elements = nullptr;
-      if (Tcl_ListObjGetElements(interp, objv[i], &count, &elements) != TCL_OK) {
-        Tcl_ResetResult(interp);
-        Ymessage_print(YMSG_ERROR, "icwrite_def", "Incorrect format for section list.\n");
-        return TCL_ERROR;
-      }
-      static const struct {
-        const char *word;
-        int bit;
-      } kSections[] = {{"sites", DEF_SITES}, {"gcell", DEF_GCELL}, {"tracks", DEF_TRACKS}, {"vias", DEF_VIAS},
-                       {"components", DEF_COMPONENTS}, {"pins", DEF_PINS}, {"nets", DEF_NETS}};
-      sections = 0;
-      for (int n = 0; n < count; ++n) {
-        const char *e = Tcl_GetString(elements[n]);
-        int found = 0;
-        for (const auto &s : kSections)
-          if (prefix(e, s.word, 4)) found = s.bit;
-        if (!found) {
-          Ymessage_print2(YMSG_ERROR, "icwrite_def", "unknown section: %s\n", e);
+    switch (kOptions.match(w)) {
+      case ROUTING: bmodeG |= BMODE_ROUTING; break;
+      case PLACED: bmodeG &= ~BMODE_ALL_FIXED; break;
+      case GATE_ARRAY: bmodeG |= BMODE_GATE_ARRAY; break;
+      case TOPLEVEL: bmodeG &= ~BMODE_SUBCHIP; break;
+      case SUBCHIP: bmodeG |= BMODE_SUBCHIP; break;
+      case UNITS:
+        if (++i >= objc) {
+          Ymessage_print(YMSG_ERROR, "icwrite_def", "Missing argument to -units option.\n");
           return TCL_ERROR;
         }
-        sections |= found;
+        if (Tcl_GetDoubleFromObj(interp, objv[i], &units) != TCL_OK) return TCL_ERROR;
+        if (!def_units_valid(units)) {
+          Ymessage_print2(YMSG_ERROR, "icwrite_def", "Invalid def units:%s\n", Tcl_GetString(objv[i]));
+          return TCL_ERROR;
+        }
+        break;
+      case SECTIONS: {
+        if (++i >= objc) {
+          Ymessage_print(YMSG_ERROR, "icwrite_def", "Missing argument to -sections option.\n");
+          return TCL_ERROR;
+        }
+        int count = 0;
+        Tcl_Obj **elements = nullptr;
+        if (Tcl_ListObjGetElements(interp, objv[i], &count, &elements) != TCL_OK) {
+          Tcl_ResetResult(interp);
+          Ymessage_print(YMSG_ERROR, "icwrite_def", "Incorrect format for section list.\n");
+          return TCL_ERROR;
+        }
+        sections = 0;
+        for (int n = 0; n < count; ++n) {
+          const char *e = Tcl_GetString(elements[n]);
+          int found = kSections.match(e);
+          if (found < 0) {
+            Ymessage_print2(YMSG_ERROR, "icwrite_def", "unknown section: %s\n", e);
+            return TCL_ERROR;
+          }
+          sections |= kSectionBits[found];
+        }
+        break;
       }
-    } else if (unknown_option("icwrite_def", w)) return write_def_usage();
-    else file = w;
+      default:
+        if (unknown_option("icwrite_def", w)) return write_def_usage();
+        file = w;
+    }
   }
   std::string name;
   if (!settle_file("icwrite_def", file, "def", name)) return TCL_ERROR;

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "foreign_workers.h"
 #include "shell.h"
@@ -21,6 +22,45 @@ inline bool prefix(const char *word, const char *option, size_t n) { return strn
 inline bool prefix_nocase(const char *word, const char *option, size_t n) {
   return strncasecmp(word, option, n) == 0;
 }
+// An option word and how many of its leading characters a word must share
+// with it; an exact word counts its terminating NUL.
+struct OptionWord {
+  const char *name;
+  unsigned chars;
+};
+constexpr unsigned exact(const char *name) { return static_cast<unsigned>(std::char_traits<char>::length(name)) + 1; }
+
+// A command's option words, matched in their order as a chain of prefix
+// tests would match them.  Built once: the words are grouped by the
+// character that tells them apart (the one after the dash when every word
+// has one), so that a word is compared with the few that can match it.
+class OptionTable {
+ public:
+  template <size_t N>
+  explicit OptionTable(const OptionWord (&words)[N]) : OptionTable(words, N) {}
+  OptionTable(const OptionWord *words, size_t count);
+  // The index of the first word the given word matches, or -1.
+  int match(const char *word) const {
+    const unsigned char key = static_cast<unsigned char>(word[0] ? word[key_at_] : 0);
+    for (unsigned k = first_[key]; k < first_[key + 1]; ++k)
+      if (shares(word, words_[order_[k]])) return order_[k];
+    return -1;
+  }
+
+ private:
+  static bool shares(const char *word, const OptionWord &option) {
+    for (unsigned j = 0; j < option.chars; ++j) {
+      if (word[j] != option.name[j]) return false;
+      if (!word[j]) return true;
+    }
+    return true;
+  }
+  const OptionWord *words_;
+  unsigned key_at_;              // 1: the character after the dash, 0: the first
+  unsigned first_[257] = {};     // the group of each key character in order_
+  std::vector<unsigned short> order_;
+};
+
 // A string command asks for help with exactly "-help" as its second word.
 inline bool string_help(int argc, Argv argv) { return argc >= 2 && strcmp(argv[1], "-help") == 0; }
 // An object command asks for help with "-help" or "--help" anywhere.

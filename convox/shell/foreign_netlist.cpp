@@ -161,54 +161,78 @@ int read_verilog_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
       if (list) Tcl_Free(reinterpret_cast<char *>(list));
     }
   } free_header{header};
+  enum {
+    ALIAS_MODULE, AUTOWIRE, ALLOW_EMPTY, BIG_ENDIAN_WORD, LITTLE_ENDIAN_WORD, SMALL_ENDIAN_WORD, TOPLEVEL, NOAUTOWIRE, CANONICAL,
+    KEEP, LITERAL, SCAN, FLAT, PARTIAL, TIEOFF_LO_WORD, TIEOFF_HI_WORD, HEADER, GLOBALS, MODULE, NOFLAT,
+    OUT_OF_ORDER, TRANSCMD, VERBOSE
+  };
+  static const OptionWord kWords[] = {
+      {"-alias_module", 5}, {"-autowire", 5}, {"-allow_empty", 5}, {"-big_endian", 6}, {"-little_endian", 8},
+      {"-small_endian", 8}, {"-toplevel", 3}, {"-noautowire", 6}, {"-canonical", 6}, {"-keep_ordered", 5},
+      {"-literal", 6}, {"-scan_references", 6}, {"-flat", 5}, {"-partial", 5}, {"-tieoff_lo", 9},
+      {"-tieoff_hi", 9}, {"-header", 5}, {"-globals", 5}, {"-module", 5}, {"-noflat", 7},
+      {"-out_of_order", 7}, {"-transcmd", exact("-transcmd")}, {"-verbose", 2}};
+  static const OptionTable kOptions(kWords);
+  files.reserve(argc);
   for (int i = 1; i < argc; ++i) {
     const char *w = argv[i];
     const char *value = nullptr;
     auto take = [&](const char *missing_text) { return value = option_value(i, argc, argv, kRoutine, missing_text); };
-    if (prefix(w, "-alias_module", 5)) {
-      if (!take("Not enough argument to the -alias_module option.\n")) return TCL_ERROR;
-      settings.emplace_back(ALIAS, value);
-    } else if (prefix(w, "-autowire", 5)) bmodeG |= BMODE_AUTOWIRE;
-    else if (prefix(w, "-allow_empty", 5)) allow_empty = 1;
-    else if (prefix(w, "-big_endian", 6)) umodeG |= UMODE_BIG_ENDIAN;
-    else if (prefix(w, "-little_endian", 8) || prefix(w, "-small_endian", 8)) umodeG &= ~UMODE_BIG_ENDIAN;
-    else if (prefix(w, "-toplevel", 3)) umodeG |= UMODE_NO_PORT_CELLS;
-    else if (prefix(w, "-noautowire", 6)) bmodeG &= ~BMODE_AUTOWIRE;
-    else if (prefix(w, "-canonical", 6)) bmodeG &= ~BMODE_LITERAL;
-    else if (prefix(w, "-keep_ordered", 5)) keep = 1;
-    else if (prefix(w, "-literal", 6)) bmodeG |= BMODE_LITERAL;
-    else if (prefix(w, "-scan_references", 6)) umodeG |= UMODE_REFERENCE_SCAN;
-    else if (prefix(w, "-flat", 5)) flatten = 1;
-    else if (prefix(w, "-partial", 5)) umodeG |= UMODE_PARTIAL;
-    else if (prefix(w, "-tieoff_lo", 9)) {
-      if (!take("Not enough argument to the -tieoff_lo option.\n")) return TCL_ERROR;
-      settings.emplace_back(TIEOFF_LO, value);
-    } else if (prefix(w, "-tieoff_hi", 9)) {
-      if (!take("Not enough argument to the -tieoff_hi option.\n")) return TCL_ERROR;
-      settings.emplace_back(TIEOFF_HI, value);
-    } else if (prefix(w, "-header", 5)) {
-      if (!take("Not enough argument to the -header option.\n")) return TCL_ERROR;
-      if (header) Tcl_Free(reinterpret_cast<char *>(header)), header = nullptr;
-      if (Tcl_SplitList(interp, value, &header_count, &header) != TCL_OK) return TCL_ERROR;
-      if (header_count != 2) return fail(kRoutine, "Wrong number of arguments to the -header option.\n");
-      header_file = header[0];
-      header_module = header[1];
-    } else if (prefix(w, "-globals", 5)) {
-      if (!take("Not enough argument to the -globals option.\n")) return TCL_ERROR;
-      if (!globals.add_list(interp, value)) return TCL_ERROR;
-    } else if (prefix(w, "-module", 5)) {
-      if (!take("Not enough argument to the -module option.\n")) return TCL_ERROR;
-      top = value;
-      flatten = 1;
-    } else if (prefix(w, "-noflat", 7)) flatten = 0;
-    else if (prefix(w, "-out_of_order", 7)) out_of_order = 1;
-    else if (!strcmp(w, "-transcmd")) {
-      if (!take("Missing argument to -transcmd option\n")) return TCL_ERROR;
-      transcmd = value;
-    } else if (prefix(w, "-verbose", 2)) bmodeG &= ~BMODE_QUIET;
-    else if (unknown_option(kRoutine, w)) return verilog_usage();
-    else if (!file_name_fits(kRoutine, w)) return TCL_ERROR;
-    else files.emplace_back(w);
+    switch (kOptions.match(w)) {
+      case ALIAS_MODULE:
+        if (!take("Not enough argument to the -alias_module option.\n")) return TCL_ERROR;
+        settings.emplace_back(ALIAS, value);
+        break;
+      case AUTOWIRE: bmodeG |= BMODE_AUTOWIRE; break;
+      case ALLOW_EMPTY: allow_empty = 1; break;
+      case BIG_ENDIAN_WORD: umodeG |= UMODE_BIG_ENDIAN; break;
+      case LITTLE_ENDIAN_WORD:
+      case SMALL_ENDIAN_WORD: umodeG &= ~UMODE_BIG_ENDIAN; break;
+      case TOPLEVEL: umodeG |= UMODE_NO_PORT_CELLS; break;
+      case NOAUTOWIRE: bmodeG &= ~BMODE_AUTOWIRE; break;
+      case CANONICAL: bmodeG &= ~BMODE_LITERAL; break;
+      case KEEP: keep = 1; break;
+      case LITERAL: bmodeG |= BMODE_LITERAL; break;
+      case SCAN: umodeG |= UMODE_REFERENCE_SCAN; break;
+      case FLAT: flatten = 1; break;
+      case PARTIAL: umodeG |= UMODE_PARTIAL; break;
+      case TIEOFF_LO_WORD:
+        if (!take("Not enough argument to the -tieoff_lo option.\n")) return TCL_ERROR;
+        settings.emplace_back(TIEOFF_LO, value);
+        break;
+      case TIEOFF_HI_WORD:
+        if (!take("Not enough argument to the -tieoff_hi option.\n")) return TCL_ERROR;
+        settings.emplace_back(TIEOFF_HI, value);
+        break;
+      case HEADER:
+        if (!take("Not enough argument to the -header option.\n")) return TCL_ERROR;
+        if (header) Tcl_Free(reinterpret_cast<char *>(header)), header = nullptr;
+        if (Tcl_SplitList(interp, value, &header_count, &header) != TCL_OK) return TCL_ERROR;
+        if (header_count != 2) return fail(kRoutine, "Wrong number of arguments to the -header option.\n");
+        header_file = header[0];
+        header_module = header[1];
+        break;
+      case GLOBALS:
+        if (!take("Not enough argument to the -globals option.\n")) return TCL_ERROR;
+        if (!globals.add_list(interp, value)) return TCL_ERROR;
+        break;
+      case MODULE:
+        if (!take("Not enough argument to the -module option.\n")) return TCL_ERROR;
+        top = value;
+        flatten = 1;
+        break;
+      case NOFLAT: flatten = 0; break;
+      case OUT_OF_ORDER: out_of_order = 1; break;
+      case TRANSCMD:
+        if (!take("Missing argument to -transcmd option\n")) return TCL_ERROR;
+        transcmd = value;
+        break;
+      case VERBOSE: bmodeG &= ~BMODE_QUIET; break;
+      default:
+        if (unknown_option(kRoutine, w)) return verilog_usage();
+        if (!file_name_fits(kRoutine, w)) return TCL_ERROR;
+        files.emplace_back(w);
+    }
   }
   if (files.empty()) files.emplace_back(default_file("v"));
   if (out_of_order && (umodeG & UMODE_REFERENCE_SCAN))

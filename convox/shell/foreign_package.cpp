@@ -10,9 +10,25 @@ namespace foreign {
 bool object_help(int objc, Tcl_Obj *const objv[]) {
   for (int i = 1; i < objc; ++i) {
     const char *w = Tcl_GetString(objv[i]);
-    if (!strcmp(w, "-help") || !strcmp(w, "--help")) return true;
+    if (w[0] == '-' && (!strcmp(w + 1, "help") || !strcmp(w + 1, "-help"))) return true;
   }
   return false;
+}
+
+OptionTable::OptionTable(const OptionWord *words, size_t count) : words_(words), key_at_(1) {
+  for (size_t i = 0; i < count; ++i)
+    if (words[i].name[0] != '-') key_at_ = 0;
+  // A word too short to reach the key character can match any word.
+  auto in_group = [&](size_t i, unsigned c) {
+    const OptionWord &o = words[i];
+    return o.chars <= key_at_ || static_cast<unsigned char>(o.name[key_at_]) == c;
+  };
+  for (unsigned c = 0; c < 256; ++c) {
+    first_[c] = static_cast<unsigned>(order_.size());
+    for (size_t i = 0; i < count; ++i)
+      if (in_group(i, c)) order_.push_back(static_cast<unsigned short>(i));
+  }
+  first_[256] = static_cast<unsigned>(order_.size());
 }
 
 int fail(const char *routine, const char *text) {

@@ -30,14 +30,16 @@ const char *global_var(Tcl_Interp *interp, const char *name) {
 // The error messages printed by the commands running, the outermost
 // command's first; a command's own begin where the text stood when it
 // started.  A command that fails without a result answers its messages.
+// The hook that collects them stays registered from the first command on
+// (making and removing it cost more than most commands) and keeps texts
+// only while a command runs.
 constexpr size_t kErrorTextKept = 4096;
 std::string error_textS;
 long errors_not_keptS = 0;
 int commands_runningS = 0;
-YMSGHOOK *error_hookS = nullptr;
 
 void keep_error(const char *text, int flags, void *) {
-  if ((flags & 7) != YMSG_ERROR || !text || !*text) return;
+  if (commands_runningS == 0 || (flags & 7) != YMSG_ERROR || !text || !*text) return;
   if (error_textS.size() < kErrorTextKept)
     error_textS += text;
   else
@@ -48,12 +50,9 @@ template <class Call>
 int run_command(Tcl_Interp *interp, Call call) {
   const size_t start = error_textS.size();
   const long not_kept = errors_not_keptS;
-  if (commands_runningS++ == 0) error_hookS = Ymessage_func(keep_error, YMSGHOOK_OTHER, nullptr, 0);
+  if (commands_runningS++ == 0 && !Ymessage_func_find(keep_error)) Ymessage_func(keep_error, YMSGHOOK_OTHER, nullptr, 0);
   int code = call();
-  if (--commands_runningS == 0 && error_hookS) {
-    Ymessage_func_objDelete(error_hookS);
-    error_hookS = nullptr;
-  }
+  --commands_runningS;
   if (code == TCL_ERROR && error_textS.size() > start && !*Tcl_GetStringResult(interp)) {
     std::string text = error_textS.substr(start);
     while (!text.empty() && text.back() == '\n') text.pop_back();
