@@ -2,6 +2,7 @@
 // one rectangle per segment, rectangles, and vias as references to via
 // structures or as their rectangles, each shape optionally labelled with
 // its net and tagged with the net-name property.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>

@@ -2,6 +2,7 @@
 // spacing and bus queries (icrow), and the via gridding and tracing switches
 // (icvia, icvias).
 #include <cstdlib>
+#include <cstring>
 
 #include "channel.h"
 #include "driver.h"
