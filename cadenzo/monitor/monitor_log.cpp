@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <tuple>
 #include <cstdlib>
 #include <cstring>
 #include <string>

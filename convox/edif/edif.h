@@ -39,6 +39,12 @@ constexpr int EDIF_MAX_NESTING = 256;
 // fail, the debug level is illegal, the file cannot be opened or the read
 // is abandoned (messages on the standard error stream).
 int translate_edif(int argc, const char **argv);
+// The cells of the parsed tree into the design database: renames, cell
+// description files (files set), and the hierarchy below the top cell
+// flattened into instances, nets and port cells.
+void findcells(int files);
+// The flat design as an EDIF netlist; 0 when written.
+int write_edif(const char *path);
 
 // The tree of the last read (its edif form), kept until the next read.
 extern EDIFNODE *parsetreeG;

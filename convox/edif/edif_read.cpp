@@ -118,6 +118,7 @@ int translate_edif(int argc, const char **argv) {
     edif::parse_start();
     edif::scan_start(in);
     edif::parse_edif();
+    findcells(edif_filesG);
     edif::terminate(0);
   } catch (const edif::Abandon &a) {
     edif::terminate(a.code);

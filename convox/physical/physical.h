@@ -33,6 +33,8 @@ extern char *cktNameG;                  // the design name
 extern YSTRUCTURE_FUNCS *init_functionG;  // the translator's hooks for Ystructure_init
 // The user's instance filter: 0 leaves the instance out of what is written.
 int eval_filter_func(YINST *inst);
+// The database's unit scales and port rule before a reader builds into it.
+void init_fh(int, int);
 
 // bmodeG bits the LEF reader reads.
 constexpr unsigned BMODE_TECHNOLOGY = 0x1;  // UNITS, LAYER, VIA, VIARULE, SPACING take effect

@@ -7,6 +7,7 @@
 #include "gds.h"
 #include "physical.h"
 #include "sdf.h"
+#include "spice.h"
 #include "verilog.h"
 
 ForeignWorkers foreign_workersG = {
@@ -36,6 +37,7 @@ ForeignWorkers foreign_workersG = {
     .gds_layer_def_info_func = gds_layer_def_info_func,
     // netlists
     .translate_edif = translate_edif,
+    .write_edif = write_edif,
     .read_verilog = read_verilog,
     .Verilog_ref_graph = Verilog_ref_graph,
     .reference_free = reference_free,
@@ -54,6 +56,9 @@ ForeignWorkers foreign_workersG = {
     .verilog_dictionary_dump = verilog_dictionary_dump,
     .write_verilog = write_verilog,
     .write_verilog_assigns = write_verilog_assigns,
+    .read_spice_deck = read_spice_deck,
+    .read_spice2_deck = read_spice2_deck,
+    .spice_objfunc = spice_objfunc,
     // timing exchange
     .read_sdf = read_sdf,
     .sdf_trans_cmd = sdf_trans_cmd,

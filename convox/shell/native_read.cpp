@@ -414,13 +414,6 @@ int free_par_cmd(ClientData, Tcl_Interp *interp, int argc, Argv) {
 
 YSTRUCTURE_FUNCS *init_functionG = &foreign_hooksG;
 
-void init_fh(int, int) {
-  Yscale_norm_resG = 1.0;
-  Yscale_norm_capG = 1.0;
-  Yscale_precisionG = 1.0;
-  Ystructure_port_1port(1);
-}
-
 void process_technology(int require_vias) {
   if (!techG) ICtechno_init(sizeof(TechSummary), require_vias);
 }

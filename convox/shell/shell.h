@@ -98,7 +98,6 @@ int crossref_cmd(ClientData, Tcl_Interp *interp, int argc, const char **argv);
 char *check_case(char *text, int keyword);
 
 // ---- Native files ----
-void init_fh(int, int);
 void process_technology(int require_vias);
 int readpar(const char *path);
 int readlib(const char *path);

@@ -28,8 +28,9 @@ SpiceParameterList *copy(const SpiceParameterList *list) {
 }  // namespace
 
 void spice_parameter_set(SpiceParameterList *list, const char *name, const char *value) {
+  if (!name || !*name) return;
   for (int i = 1; i <= list->count; ++i)
-    if (!strcmp(list->entries[i].name, name)) {
+    if (list->entries[i].name && !strcmp(list->entries[i].name, name)) {
       Ymalloc_free(list->entries[i].value);
       list->entries[i].value = Ystrclone(value);
       return;
@@ -43,15 +44,16 @@ void spice_parameter_set(SpiceParameterList *list, const char *name, const char 
 void spice_free_parameters(SpiceParameterList *list) {
   if (!list) return;
   for (int i = 1; i <= list->count; ++i) Ymalloc_free(list->entries[i].name), Ymalloc_free(list->entries[i].value);
-  Ymalloc_free(list->entries);
+  if (list->entries) Ymalloc_free(list->entries);
   Ymalloc_free(list);
 }
 
 SpiceParameterList *spice_merge_parameters(const SpiceParameterList *a, const SpiceParameterList *b) {
   auto *out = static_cast<SpiceParameterList *>(Ymalloc_calloc(1, sizeof(SpiceParameterList)));
   auto find = [](const SpiceParameterList *l, const char *name) -> const SpiceParameter * {
+    if (!name) return nullptr;
     for (int i = 1; l && i <= l->count; ++i)
-      if (!strcmp(l->entries[i].name, name)) return &l->entries[i];
+      if (l->entries[i].name && !strcmp(l->entries[i].name, name)) return &l->entries[i];
     return nullptr;
   };
   for (int i = 1; a && i <= a->count; ++i)

@@ -5,44 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "def_fresh.h"
-#include "fuzz_support.h"
-#include "verilog_store.h"
-#include "ymessage.h"
-
-namespace {
-
-#ifndef DEF_LIBRARY
-#define DEF_LIBRARY "tests/data/def/cells.lef"
-#endif
-
-// The modules, placeholders and design of the previous input go.
-void fresh_design() {
-  verilog_modulesG.clear();
-  verilog_settingsG = VerilogSettings{};
-  if (dummy_cellsG) Yhash_free(dummy_cellsG, nullptr), dummy_cellsG = nullptr;
-  def_fresh_design();
-  lef_fresh_technology();
-  read_lef(DEF_LIBRARY);
-}
-
-void release() {
-  verilog_modulesG.clear();
-  if (dummy_cellsG) Yhash_free(dummy_cellsG, nullptr), dummy_cellsG = nullptr;
-  release_design();
-}
-
-}  // namespace
+#include "fuzz_netlist_design.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static bool started = false;
-  if (!started) {
-    fuzz::start();
-    bmodeG = BMODE_TECHNOLOGY | BMODE_SITES | BMODE_MACROS | VBMODE_QUIET;
-    atexit(release);
-    started = true;
-  }
-  fresh_design();
+  fuzz::fresh_netlist_design();
   const std::string &path = fuzz::input_file(data, size, ".v");
   fuzz::guarded([&] {
     if (read_verilog(path.c_str(), nullptr) == 0) Verilog_to_zorvex(nullptr, nullptr, 1, 1);

@@ -227,7 +227,10 @@ TEST(EdifRead, GoodNetlistAndItsTree) {
                              "(timing (any (thing \"x\") 1 (a (b (c)))))(userData (u 1))"),
                      {"-d", "1"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "Line 6: EDIF input successfully parsed.\n");
+  // The parse, then the cells taken out of the tree (with no instance for a
+  // design, none taken).
+  EXPECT_EQ(r.err.substr(0, r.err.find("ERROR")),
+            "Line 6: EDIF input successfully parsed.\n1 EDIF cell translated.\n");
   std::map<std::string, int> forms = form_counts(parsetreeG);
   EXPECT_EQ(forms["net"], 1);
   EXPECT_EQ(forms["comment"], 1);  // parsed and stored

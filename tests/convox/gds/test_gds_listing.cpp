@@ -4,6 +4,8 @@
 // deletions that take references, and the grid test.
 #include <cstring>
 
+#include <gmock/gmock.h>
+
 #include "gds_testkit.h"
 #include "yhash.h"
 #include "rules.h"

@@ -3,6 +3,8 @@
 // steps, staircases of slanted segments and the shape form of path ends.
 #include <cmath>
 
+#include <gmock/gmock.h>
+
 #include "gds_testkit.h"
 #include "ygeometry.h"
 

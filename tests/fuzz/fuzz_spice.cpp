@@ -1,0 +1,19 @@
+// libFuzzer target of the translator's SPICE reader: each input is read as a
+// flat SPICE deck into a fresh design over the DEF tests' library (messages
+// discarded).  A first byte below a blank chooses the reader's flags.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fuzz_netlist_design.h"
+#include "spice.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  int flags = SPICE_TOP | SPICE_DUMMY_COMPONENTS;
+  if (size > 0 && data[0] < ' ') flags = data[0] * 0x21 & 0x3ff, ++data, --size;
+  fuzz::fresh_netlist_design();
+  const std::string &path = fuzz::input_file(data, size, ".sp");
+  fuzz::guarded([&] { read_spice_deck(path.c_str(), nullptr, nullptr, flags, nullptr, nullptr, nullptr, nullptr, nullptr); });
+  Ystructure_abortG = 0;
+  return 0;
+}
