@@ -10,7 +10,6 @@
 #include "driver.h"
 #include "groute.h"
 #include "model.h"
-#include "placerows.h"
 #include "zsa.h"
 #include "pictrel.h"
 #include "quaddle.h"
@@ -193,6 +192,7 @@ int main(int argc, char **argv) {
   // 19-21. The design, the placement and rows, the timing budgets.
   readcells();
   if (debugG) Ymalloc_dump();
+  init_steiner_model();
   findcost();
   update_scan_chains();
   zsa_execute(1);

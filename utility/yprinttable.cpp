@@ -2,7 +2,9 @@
 // column widths are known.
 #include "yprinttable.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "yarray.h"
@@ -20,11 +22,38 @@ struct Field {
 };
 }  // namespace
 
+// The records but the last one are kept in one character store, their
+// texts one after the other, each ended by a null; the last record, the one
+// Yprint_table_data fills, is kept apart until the next one starts.  A
+// record thus costs no allocation of its own.
 struct YPRINTTABLE {
   Vec<Field> fields;
-  Vec<Vec<Text>> records;
+  Text store;
+  Vec<size_t> starts;  // where each stored record begins
+  Vec<size_t> widths;  // the widest stored text of each column
+  Vec<Text> last;      // the texts of the last record
+  size_t count = 0;    // records, the last one included
   int space = 1;
 };
+
+namespace {
+
+void append_text(YPRINTTABLE *t, std::string_view text) {
+  t->store.append(text.data(), text.size());
+  t->store.push_back('\0');
+}
+
+// Moves the last record into the store.
+void store_last(YPRINTTABLE *t) {
+  if (t->count == 0) return;
+  t->starts.push_back(t->store.size());
+  for (size_t i = 0; i < t->last.size(); i++) {
+    append_text(t, std::string_view(t->last[i].data(), t->last[i].size()));
+    t->widths[i] = std::max(t->widths[i], t->last[i].size());
+  }
+}
+
+}  // namespace
 
 YPRINTTABLE *Yprint_table_init() { return new (YMALLOC(1, YPRINTTABLE)) YPRINTTABLE(); }
 
@@ -33,28 +62,47 @@ void Yprint_table_column_space(YPRINTTABLE *table, int n) { table->space = n < 0
 void Yprint_table_add_field(YPRINTTABLE *table, const char *title, int justification, int key, int) {
   int j = justification == 'r' ? YPRINT_RIGHT : justification == 'c' ? YPRINT_CENTER : justification;
   if (j != YPRINT_RIGHT && j != YPRINT_CENTER) j = YPRINT_LEFT;
+  const size_t old = table->fields.size();
   table->fields.push_back({Text(title ? title : ""), j, key});
-  for (auto &r : table->records) r.resize(table->fields.size());
+  table->widths.push_back(0);
+  if (table->count > 0) table->last.resize(old + 1);
+  if (table->starts.empty()) return;
+  // Every stored record gains the empty text of the new column.
+  Text store;
+  store.reserve(table->store.size() + table->starts.size());
+  for (size_t r = 0; r < table->starts.size(); r++) {
+    const size_t from = table->starts[r];
+    const size_t to = r + 1 < table->starts.size() ? table->starts[r + 1] : table->store.size();
+    table->starts[r] = store.size();
+    store.append(table->store, from, to - from);
+    store.push_back('\0');
+  }
+  table->store.swap(store);
 }
 
-void Yprint_new_record(YPRINTTABLE *table) { table->records.emplace_back(table->fields.size()); }
+void Yprint_new_record(YPRINTTABLE *table) {
+  store_last(table);
+  table->last.resize(table->fields.size());
+  for (Text &t : table->last) t.clear();
+  table->count++;
+}
 
 int Yprint_table_data(YPRINTTABLE *table, int key, const char *text) {
-  if (table->records.empty()) Yprint_new_record(table);
+  if (table->count == 0) Yprint_new_record(table);
   for (size_t i = 0; i < table->fields.size(); i++) {
     if (table->fields[i].key == key) {
-      table->records.back()[i] = text ? text : "";
+      table->last[i] = text ? text : "";
       return 1;
     }
   }
   return 0;
 }
 
-static void put_cell(Text &line, const Text &text, size_t width, int justification) {
+static void put_cell(Text &line, std::string_view text, size_t width, int justification) {
   size_t pad = width > text.size() ? width - text.size() : 0;
   size_t before = justification == YPRINT_RIGHT ? pad : justification == YPRINT_CENTER ? pad / 2 : 0;
   line.append(before, ' ');
-  line += text;
+  line.append(text.data(), text.size());
   line.append(pad - before, ' ');
 }
 
@@ -62,11 +110,12 @@ void Yprint_table(YPRINTTABLE *table, FILE *stream) {
   size_t n = table->fields.size();
   Vec<size_t> width(n);
   for (size_t i = 0; i < n; i++) {
-    width[i] = table->fields[i].title.size();
-    for (auto &r : table->records) width[i] = std::max(width[i], r[i].size());
+    width[i] = std::max(table->fields[i].title.size(), table->widths[i]);
+    if (table->count > 0) width[i] = std::max(width[i], table->last[i].size());
   }
+  Text line;  // one buffer for every line
   auto emit = [&](auto cell) {
-    Text line;
+    line.clear();
     for (size_t i = 0; i < n; i++) {
       if (i > 0) line.append(static_cast<size_t>(table->space), ' ');
       cell(line, i);
@@ -75,10 +124,19 @@ void Yprint_table(YPRINTTABLE *table, FILE *stream) {
     line += '\n';
     std::fputs(line.c_str(), stream);
   };
-  emit([&](Text &line, size_t i) { put_cell(line, table->fields[i].title, width[i], table->fields[i].justification); });
+  auto view = [](const Text &t) { return std::string_view(t.data(), t.size()); };
+  emit([&](Text &line, size_t i) { put_cell(line, view(table->fields[i].title), width[i], table->fields[i].justification); });
   emit([&](Text &line, size_t i) { line.append(width[i], '-'); });
-  for (auto &r : table->records)
-    emit([&](Text &line, size_t i) { put_cell(line, r[i], width[i], table->fields[i].justification); });
+  for (size_t r = 0; r < table->starts.size(); r++) {
+    const char *at = table->store.data() + table->starts[r];
+    emit([&](Text &line, size_t i) {
+      const std::string_view text(at);
+      at += text.size() + 1;
+      put_cell(line, text, width[i], table->fields[i].justification);
+    });
+  }
+  if (table->count > 0)
+    emit([&](Text &line, size_t i) { put_cell(line, view(table->last[i]), width[i], table->fields[i].justification); });
 }
 
 void Yprint_table_free(YPRINTTABLE *table) {

@@ -236,6 +236,8 @@ void make_tiles(RcNet &rc, Planes &p) {
 
 // Cut tiles join the tiles of the routing layers their vias land on.
 void join_vias(RcNet &rc, const Planes &p) {
+  // No cut tiles (a net without routing): the via table need not be walked.
+  if (std::none_of(rc.tiles.begin(), rc.tiles.end(), [](const auto &t) { return is_cut(t.layer); })) return;
   int layers = static_cast<int>(rc.rects.size()) - 1;
   std::vector<int> upper(layers + 1, 0), lower(layers + 1, 0);
   for (int id = 1; id <= Yreadpar_numvias(); id++) {

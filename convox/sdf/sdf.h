@@ -55,3 +55,13 @@ void sdf_output_routes(void *target, int flags, int net, double time_scale, doub
 double sdf_lumped_capacitance(int net, int with_pins, int with_routing);
 // A name with a backslash before each SDF special character.
 const char *sdf_escape_name(const char *name);
+
+// ---- Time corners of the library delay arcs
+
+// Corner 1 (slow) or -1 (fast): the corner's stored arc lists change places
+// with the current ones, after being freed when discard is set.  Corner 0
+// frees the current lists when discard is set.
+void sdf_time_mode(int corner, int discard);
+// 1 when any model pin has an arc in the corner's list (the current list
+// for any corner but 1 and -1), else 0.
+int sdf_time_data_exists(int corner);

@@ -375,7 +375,8 @@ void sdf_trans_cmd(Tcl_Interp *interp, const char *name) {
 int sdf_line() { return S.line; }
 
 double calc_time_scale(const char *text) {
-  std::string s = std::string(text).substr(0, 59);
+  // The whole text: a long one (padding, many digits) is read to its unit.
+  const std::string s = text;
   size_t at = s.find_first_of("0123456789");
   if (at == std::string::npos) return -1;
   size_t end = s.find_first_not_of("0123456789.", at);

@@ -111,7 +111,7 @@ Tcl_CmdProc read_verilog_cmd, flatten_netlist_cmd, verilog_used_models_cmd, vect
     write_verilog_assignments_cmd, read_vhdl_cmd, read_spice_cmd, read_spice2_cmd, write_cmos_cmd;
 Tcl_ObjCmdProc write_verilog_cmd;
 Tcl_CmdProc read_gds2_cmd, write_gds2_cmd, gds_define_cmd, gds_undefine_cmd;
-Tcl_CmdProc read_sdf_cmd, write_routing_sdf_cmd;
+Tcl_CmdProc read_sdf_cmd, write_routing_sdf_cmd, read_synopsys_cmd;
 // The icnet subcommands of the parasitics: lumped_cap, parasitics.
 Tcl_ObjCmdProc net_parasitics_extension;
 // The commands whose handler a worker provides: the worker's, or a report

@@ -166,7 +166,7 @@ const PackageEntry kPackage[] = {
     {"icread_spice", read_spice_cmd, nullptr, READY(read_spice_deck)},
     {"icread_spice2", read_spice2_cmd, nullptr, READY(read_spice2_deck)},
     {"icread_srf", onefile_cmd, nullptr, READY(read_srf)},
-    {"icread_synopsys", not_built_cmd, nullptr, never, kOutput},
+    {"icread_synopsys", read_synopsys_cmd, nullptr, READY(synopsys_parse)},
     {"icread_tdl", onefile_cmd, nullptr, READY(read_tdl)},
     {"icread_verilog", read_verilog_cmd, nullptr, READY(read_verilog)},
     {"icread_vhdl", read_vhdl_cmd, nullptr, READY(vhdl_read)},

@@ -1,5 +1,6 @@
 // The SDF and parasitics commands: icread_sdf, icwrite_routing_sdf and the
-// lumped_cap and parasitics subcommands of icnet.
+// lumped_cap and parasitics subcommands of icnet; the library timing read,
+// icread_synopsys.
 #include <cstdlib>
 
 #include "foreign_command.h"
@@ -16,6 +17,7 @@ namespace {
 using namespace foreign;
 
 constexpr unsigned kLiteral = 0x1000;  // bmodeG: SDF names taken as written
+constexpr unsigned kQuietModels = 0x2000;  // bmodeG: the library timing reader names no missing model
 
 int read_sdf_usage() {
   static const char *const lines[] = {
@@ -189,6 +191,39 @@ int read_sdf_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
   foreign_workersG.sdf_trans_cmd(interp, procedure);
   int status = foreign_workersG.read_sdf(name.c_str());
   Yscale_delayG = delay, Yscale_capG = cap, Yscale_precisionG = precision;
+  return reader_result(status);
+}
+
+int read_synopsys_cmd(ClientData, Tcl_Interp *, int argc, Argv argv) {
+  const char *routine = "icread_synopsys";
+  if (string_help(argc, argv)) {
+    Ymessage_print2(YMSG_ERROR, routine, "Wrong # of args!\n");
+    Ymessage_print2(YMSG_ERROR, nullptr, "icread_synopsys [-quiet] [<filename>|-help]\n");
+    Ymessage_print2(YMSG_ERROR, nullptr, "Default file: %s\n", default_file("syn"));
+    Ymessage_print2(YMSG_ERROR, nullptr, "The -quiet option silences model warnings.\n");
+    return TCL_ERROR;
+  }
+  const char *file = nullptr;
+  int corner = 0;
+  bool selected = false;
+  if (argc > 1) bmodeG &= ~kQuietModels;
+  for (int i = 1; i < argc; i++) {
+    const char *w = argv[i];
+    if (prefix(w, "-quiet", 5)) bmodeG |= kQuietModels;
+    else if (prefix(w, "-slow", 4)) corner = 1, selected = true;
+    else if (prefix(w, "-nominal", 4)) corner = 0, selected = true;
+    else if (prefix(w, "-fast", 4)) corner = -1, selected = true;
+    else file = w;
+  }
+  std::string name;
+  if (!settle_file(routine, file, "syn", name)) return TCL_ERROR;
+  if (!built(routine, "library timing reader (synopsys_parse)", foreign_workersG.synopsys_parse,
+             foreign_workersG.sdf_time_mode))
+    return TCL_ERROR;
+  if (selected) foreign_workersG.sdf_time_mode(corner, 1);
+  Ymessage_print2(YMSG_PLAIN, routine, "reading %s...\n", name.c_str());
+  int status = foreign_workersG.synopsys_parse(name.c_str());
+  if (selected) foreign_workersG.sdf_time_mode(corner, 0);
   return reader_result(status);
 }
 

@@ -5,6 +5,7 @@
 
 #include "edif.h"
 #include "gds.h"
+#include "liberty.h"
 #include "physical.h"
 #include "sdf.h"
 #include "spice.h"
@@ -65,6 +66,8 @@ ForeignWorkers foreign_workersG = {
     .sdf_write_paths = sdf_write_paths,
     .sdf_output_routes = sdf_output_routes,
     .sdf_lumped_capacitance = sdf_lumped_capacitance,
+    .sdf_time_mode = sdf_time_mode,
+    .synopsys_parse = synopsys_parse,
 };
 
 YHASH *apr_stopG = nullptr;

@@ -139,6 +139,8 @@ struct ForeignWorkers {
   void (*sdf_output_routes)(void *target, int flags, int net, double time_scale, double scale,
                             const char *filter) = nullptr;
   double (*sdf_lumped_capacitance)(int net, int with_pins, int with_routing) = nullptr;
+  void (*sdf_time_mode)(int corner, int discard) = nullptr;
+  int (*synopsys_parse)(const char *file) = nullptr;  // library timing files
 };
 
 extern ForeignWorkers foreign_workersG;

@@ -13,6 +13,7 @@
 #include "pictrel.h"
 #include "quaddle.h"
 #include "shell.h"
+#include "sta.h"
 #include "structure.h"
 #include "timing.h"
 #include "ymessage.h"
@@ -483,6 +484,7 @@ void register_general_commands(Tcl_Interp *interp) {
   create_cmd(interp, "icscript_args", script_args_cmd, nullptr, nullptr);
   create_cmd(interp, "icsep_char", sep_char_cmd, nullptr, nullptr);
   create_cmd(interp, "icstatus", status_cmd, nullptr, nullptr);
+  create_objcmd(interp, "icsta", sta_objfunc, nullptr, nullptr);
   create_cmd(interp, "icsubchip", subchip_cmd, nullptr, nullptr);
   create_cmd(interp, "ictools_version", tools_version_cmd, nullptr, nullptr);
   create_cmd(interp, "icwait", wait_cmd, nullptr, nullptr);

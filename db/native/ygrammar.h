@@ -51,26 +51,30 @@ char *Ygrammar_found_expected(char *buffer, const char *found, const std::vector
                               const char *const *names);
 
 // The tokens a byacc parser accepts in a state: those it shifts or reduces
-// on, in token order, leaving out the error token.
+// on, in token order, leaving out the error token; with shifts_first, the
+// tokens it shifts, then those it reduces on, each in token order.
 template <class Int>
 std::vector<int> Ygrammar_expected(int state, const Int *sindex, const Int *rindex, const Int *check,
                                    int tablesize, int maxtoken, int error_token,
-                                   const char *const *names) {
-  std::vector<int> tokens;
+                                   const char *const *names, bool shifts_first = false) {
+  std::vector<int> tokens, reduced;
   for (int t = 0; t <= maxtoken; ++t) {
     if (t == error_token || !names[t]) continue;
     int n;
     bool shift = (n = sindex[state]) != 0 && (n += t) >= 0 && n <= tablesize && check[n] == t;
     bool reduce = (n = rindex[state]) != 0 && (n += t) >= 0 && n <= tablesize && check[n] == t;
-    if (shift || reduce) tokens.push_back(t);
+    if (shift || (reduce && !shifts_first)) tokens.push_back(t);
+    else if (reduce) reduced.push_back(t);
   }
+  tokens.insert(tokens.end(), reduced.begin(), reduced.end());
   return tokens;
 }
 
 // The text for a generated parser, from inside its own source file.
-#define YGRAMMAR_SYNTAX_TEXT(buffer, state, token)                                               \
+#define YGRAMMAR_SYNTAX_TEXT(buffer, state, token) YGRAMMAR_SYNTAX_TEXT_ORDER(buffer, state, token, false)
+#define YGRAMMAR_SYNTAX_TEXT_ORDER(buffer, state, token, shifts_first)                           \
   Ygrammar_found_expected(                                                                       \
       (buffer), ((token) >= 0 && (token) <= YYMAXTOKEN) ? Ygrammar_token_name(yyname, (token)) : nullptr, \
       Ygrammar_expected((state), yysindex, yyrindex, yycheck, YYTABLESIZE, YYMAXTOKEN, YYERRCODE, \
-                        yyname),                                                                \
+                        yyname, (shifts_first)),                                                \
       yyname)

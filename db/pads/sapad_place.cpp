@@ -215,12 +215,18 @@ void choose_sides(int mode) {
     }
     if (p->membership != SAPAD_FREE && p->membership != SAPAD_TOPGROUP) continue;
     if (SApadspacingG == SAPAD_SPACING_RELATIVE) {
-      if (is_pad(p)) {
-        side_cost(p, p->side, &p->pos, mode);
-        p->ipos = static_cast<int>(p->pos);
-      } else {
-        group_side(p, p->side, mode);
+      // Every pad keeps its side, a grouped one too: a group takes its
+      // members' side when they share one.
+      std::vector<YPAD *> members;
+      pads_of(p, &members);
+      for (YPAD *m : members) {
+        if (SApad_fixed_place(m)) continue;
+        side_cost(m, m->side, &m->pos, mode);
+        m->ipos = static_cast<int>(m->pos);
       }
+      if (!is_pad(p) && !members.empty() &&
+          std::all_of(members.begin(), members.end(), [&](const YPAD *m) { return m->side == members[0]->side; }))
+        group_side(p, members[0]->side, mode);
       continue;
     }
     std::vector<YPAD *> members;

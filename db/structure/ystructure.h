@@ -181,6 +181,10 @@ struct YMPIN {
   YMPIN *next;
   YMPIN *equiv;  // circular list of logically equivalent pins
   char *function;
+  // Stored arc lists of the slow and the fast corner; the current list
+  // above is the one every user reads.
+  YDELAY *slow_delays;
+  YDELAY *fast_delays;
 };
 
 // A module net or module I/O pin: laid out like YMPIN and filed in the same
@@ -551,6 +555,8 @@ int Ystructure_free_keepout(YMODEL *version, YKEEPOUT *keepout);
 void Ystructure_free_keepouts(YKEEPOUT *list);
 void Ystructure_free_ports(YPORT *list);
 void Ystructure_free_delay_table(YDELAYTABLE *table);
+// Releases the current delay arcs of a pin (records and tables) and empties its list.
+void Ystructure_free_delays(YMPIN *pin);
 // Releases the arc's tables that have a template; the arc record stays.
 void Ystructure_free_delay(YDELAY *arc);
 void Ystructure_free_mpins(YMPIN *list);

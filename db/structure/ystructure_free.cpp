@@ -6,7 +6,9 @@
 // made while there was no pool came from.
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "ymalloc.h"
@@ -220,6 +222,12 @@ void Ystructure_free_mpins(YMPIN *list) {
   while (list) {
     YMPIN *next = list->next;
     Ystructure_free_delays(list);
+    // The stored corners go the same way as the current list.
+    for (YDELAY **corner : {&list->slow_delays, &list->fast_delays}) {
+      std::swap(list->delays, *corner);
+      Ystructure_free_delays(list);
+      std::swap(list->delays, *corner);
+    }
     Ystructure_free_ports(list->ports);
     release(list->name);
     release(list->function);

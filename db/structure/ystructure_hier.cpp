@@ -50,6 +50,8 @@ YMPIN *logical_copy(const YMPIN *pin) {
   copy->type = (unsigned short)(pin->type | YPIN_LOGICALPINONLY);
   copy->ports = nullptr;
   copy->delays = nullptr;
+  copy->slow_delays = nullptr;
+  copy->fast_delays = nullptr;
   copy->next = nullptr;
   copy->equiv = nullptr;
   return copy;

@@ -107,8 +107,6 @@ void Ystructure_print_policy();
 
 // Pin builders' share of the version equaliser.
 void Ystructure_equalize_versions(YMODEL *versions);
-// Releases the delay arcs of a pin.
-void Ystructure_free_delays(YMPIN *pin);
 // Releases a port list.
 void Ystructure_free_ports(YPORT *port);
 // An instance pin is being released: the binders must not link behind it.

@@ -119,17 +119,26 @@ void mark_io_groups(ZSASTATE *s) {
   }
 }
 
+// Two arrivals count as one within 0.00001; for times below 1 (times held
+// in seconds, as the library and SDF readers leave them) the margin shrinks
+// with them, so that a later arrival still replaces an earlier one.
+double arrival_margin(double a, double b) {
+  const double size = std::max(std::fabs(a), std::fabs(b));
+  return 0.00001 * (size < 1 ? size : 1.0);
+}
+
 void receive(ZSATIMES &head, double rise, double rslew, double fall, double fslew) {
-  if (rise >= head.arr_rise + 0.00001) {
+  const double mr = arrival_margin(rise, head.arr_rise), mf = arrival_margin(fall, head.arr_fall);
+  if (rise >= head.arr_rise + mr) {
     head.arr_rise = rise;
     head.rise_slew = rslew;
-  } else if (std::fabs(rise - head.arr_rise) < 0.00001) {
+  } else if (std::fabs(rise - head.arr_rise) < mr) {
     head.rise_slew = std::max(head.rise_slew, rslew);
   }
-  if (fall >= head.arr_fall + 0.00001) {
+  if (fall >= head.arr_fall + mf) {
     head.arr_fall = fall;
     head.fall_slew = fslew;
-  } else if (std::fabs(fall - head.arr_fall) < 0.00001) {
+  } else if (std::fabs(fall - head.arr_fall) < mf) {
     head.fall_slew = std::max(head.fall_slew, fslew);
   }
 }

@@ -15,6 +15,7 @@ extern int rmodeG, umodeG, vmodeG;  // routing, user and placement switch words
 extern char *cktNameG;              // the design name, base of every design file
 // A length in user units as the messages and reports print it.
 std::string user_units(double x);
+extern int drawLabelG;              // the drawings carry labels
 extern int dographicsG;             // graphics on (the window is not part of this version)
 extern int feed_alignG, even_placementG, incrementalG, compactG, doDetailRouteG, synthG;
 extern unsigned long randomSeedG;   // from the command line; 0 when not given
@@ -33,6 +34,7 @@ constexpr int RMODE_FIXED_WIDTH = 0x1000;
 constexpr int RMODE_GRAPHICS_WAIT = 0x8000;
 constexpr int RMODE_OTC_FEED = 0x200000;
 constexpr int RMODE_IGNORE_FEEDS = 0x1000000;
+constexpr int RMODE_ADJUST_MACROS = 0x80000;
 constexpr int RMODE_PROCESS_MODEL_PINS = 0x40000000;
 // Bits of umodeG.
 constexpr int UMODE_DETAIL_ROUTE = 0x4;
@@ -43,6 +45,16 @@ constexpr int UMODE_FEED_SPACER = 0x800;
 constexpr int UMODE_GENERATE_SWITCHBOXES = 0x4000;
 constexpr int UMODE_GROUTE_VERBOSE = 0x200000;
 constexpr int UMODE_AUTODETECT_SCRIPT = 0x800000;
+constexpr int UMODE_PADS_FROM_PLACEMENT = 0x2;
+constexpr int UMODE_REMOVE_PORTS = 0x400;
+constexpr int UMODE_CORRECT_PLACEMENT = 0x100000;
+constexpr int UMODE_PRE_EQUALIZE = 0x4000000;
+constexpr int UMODE_EQUALIZE = 0x100;
+constexpr int UMODE_WIRED_OR_CYCLES = 0x40000000;
+constexpr int UMODE_NO_CHANNEL_ROOM = 0x10000000;  // channel requirements count as 0
+// Bits of vmodeG.
+constexpr int VMODE_ECO_PLACEMENT = 0x1;
+constexpr int VMODE_ALLOW_ROW_OVERLAP = 0x8;
 
 // ---------------------------------------------------------------- parameters
 

@@ -11,7 +11,7 @@
 #include "model.h"
 #include "params.h"
 #include "rules.h"
-#include "placerows.h"
+#include "groute.h"
 #include "sapad.h"
 #include "yfile.h"
 #include "ymalloc.h"

@@ -8,7 +8,7 @@
 
 #include "driver.h"
 #include "params.h"
-#include "placerows.h"
+#include "groute.h"
 #include "fhunlap.h"
 #include "model.h"
 #include "native.h"
@@ -86,6 +86,7 @@ const SwitchKey kSwitches[] = {
     {"read_prerout", 12, SET_BIT, &umodeG, 0x40000},
     {"steiner_points", 0, CLEAR_WHEN_OFF, &add_steiner_pointsG, 0},
     {"optimize_side_pads", 0, SET_WORD, &optimize_side_padsG, 0},
+    {"literal_wirelength", 0, SET_WORD, &literal_wirelength_formatG, 0},
     {"pads_from_placement", 0, SET_BIT, &umodeG, 0x2},
     {"minimize_memory", 0, SET_BIT, &umodeG, 0x200},
     {"fast", 0, SET_BIT, &rmodeG, 0x100},

@@ -9,7 +9,7 @@
 
 #include "driver.h"
 #include "model.h"
-#include "placerows.h"
+#include "groute.h"
 #include "quaddle.h"
 #include "regions.h"
 #include "sapad.h"

@@ -10,7 +10,7 @@
 #include "driver.h"
 #include "model.h"
 #include "params.h"
-#include "placerows.h"
+#include "groute.h"
 #include "native.h"
 #include "yfile.h"
 #include "ymessage.h"
@@ -23,6 +23,7 @@
 
 int rmodeG, umodeG, vmodeG;
 char *cktNameG;
+int drawLabelG;
 int dographicsG, feed_alignG, even_placementG, incrementalG, compactG, doDetailRouteG, synthG;
 unsigned long randomSeedG;
 char *script_fileG;

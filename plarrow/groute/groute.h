@@ -1,6 +1,27 @@
-// The global router's passes, its iteration loop and the detail-routing
-// hand-off, as the driver calls them.
+// The global router and its rows, feedthroughs and compaction: the records
+// its parts share (net trees of segments, feed candidates and crossings,
+// compaction problems and their answers, the overlap remover's state) and
+// every routine one part calls in another.  Routines marked STAND-IN are
+// neutral versions that later parts of the program replace.
 #pragma once
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model.h"
+#include "regions.h"
+
+struct YGRAPH;
+struct YGRAPHNODE;
+struct YGRAPHEDGE;
+struct YRBTREE;
+struct YDECK;
+struct YQUADTREE;
+
+// ---------------------------------------------------------------- the driver's loop
 
 // The iteration loop of icglobal_route: restores the initial placement and
 // runs one routing pass per iteration, keeping the best.
@@ -10,3 +31,377 @@ void global_route_loop();
 void detail_route();
 void output_switchboxes();
 void exec_detail_route();
+
+// ---------------------------------------------------------------- trees of segments
+
+struct SEGMENT;
+
+// A cell of a node's adjacency list.
+struct ADJ {
+  ADJ *next;
+  SEGMENT *seg;
+};
+
+// Segment flags.
+constexpr unsigned char SEG_LADDER = 0x01;
+constexpr unsigned char SEG_SWITCHABLE = 0x02;
+constexpr unsigned char SEG_COMPLEX = 0x04;
+constexpr unsigned char SEG_ONE_ROW = 0x08;
+constexpr unsigned char SEG_ALONG_ROWS = 0x10;
+constexpr unsigned char SEG_SOLID = 0x20;
+constexpr unsigned char SEG_MARK = 0x40;
+constexpr unsigned char SEG_MERGED = 0x80;
+// Route bits of a segment that is not a ladder.
+constexpr unsigned char ROUTE_ALT_PORTS = 0x01;
+constexpr unsigned char ROUTE_ALT_IN_USE = 0x02;
+constexpr unsigned char ROUTE_FIRST_REGION = 0x04;  // L: in node1's region; one-row: negative offset
+constexpr unsigned char ROUTE_OFFSET = 0x18;
+
+// A segment joins two nodes of a net's tree.
+struct SEGMENT {
+  YGPIN *node1, *node2;
+  SEGMENT *next, *prev;  // the net's list, newest first
+  CSEG *cseg;            // multi-layer route, or null
+  unsigned char ports;   // node1's port in the low nibble, node2's in the high
+  unsigned char flags;
+  unsigned char alt_ports;
+  unsigned char route_bits;
+};
+// The state word: ports, flags, alt_ports, route_bits from the low byte up.
+inline uint32_t seg_state(const SEGMENT *s) {
+  return s->ports | (uint32_t(s->flags) << 8) | (uint32_t(s->alt_ports) << 16) | (uint32_t(s->route_bits) << 24);
+}
+inline void set_seg_state(SEGMENT *s, uint32_t w) {
+  s->ports = w & 0xff, s->flags = (w >> 8) & 0xff, s->alt_ports = (w >> 16) & 0xff, s->route_bits = w >> 24;
+}
+// A ladder's rung: alt_ports and route_bits as one 16-bit region number.
+inline int seg_rung(const SEGMENT *s) { return s->alt_ports | (s->route_bits << 8); }
+inline void set_seg_rung(SEGMENT *s, int region) {
+  s->alt_ports = region & 0xff, s->route_bits = (region >> 8) & 0xff;
+}
+
+// A net's Steiner points (and feed pins kept after a cut), newest first.
+struct STEINERCELL {
+  YGPIN *node;
+  STEINERCELL *next;
+};
+
+extern SEGMENT **netsegHeadG;       // 1..numnetsG
+extern STEINERCELL **steinerHeadG;  // 1..numnetsG
+extern int seg_poolG, adj_poolG, rseg_poolG;
+extern YMPIN stptG, cstptG;         // the model pins of Steiner and complex Steiner points
+
+void init_steiner_model();
+SEGMENT *make_seg(YGPIN *u, YGPIN *v, int link);
+SEGMENT *make_segment(YGPIN *u, int pu, YGPIN *v, int pv);
+SEGMENT *make_temp_seg(YGPIN *u, int pu, YGPIN *v, int pv);
+SEGMENT *find_equal_segment(YGPIN *u, int pu, YGPIN *v, int pv);
+void delete_seg(SEGMENT *seg, int unlink);
+void order_segment_ends(SEGMENT *seg);
+void add_adj(YGPIN *node, SEGMENT *seg);
+void delete_adj(YGPIN *node, SEGMENT *seg);
+void add_to_steiner(int net, YGPIN *node);
+void remove_from_steiner(int net, YGPIN *node);
+YGPIN *make_new_stpin(int x, int y, int net);
+YGPIN *make_new_cstpin(int x, int y, int net, int add);
+// The two port numbers a segment uses; answers the second.
+int segment_ports(const SEGMENT *seg, int *p1, int *p2);
+// Piece by piece (first non-zero starts): the region, span and layer of a
+// segment as the densities see it; 0 ends.
+int find_segment_region(SEGMENT *seg, int *lo, int *hi, int *layer, int first);
+// Piece by piece: the region, end points and layer of a segment; 0 ends.
+int segment_pos(SEGMENT *seg, int *x1, int *y1, int *x2, int *y2, int *layer, int first);
+// The first horizontal and vertical routing layers (routing indices).
+int first_hlayer();
+int first_vlayer();
+
+// Steiner tree construction.
+extern int area_optimizeG;
+void steiner();
+double calc_cost(YGPIN *u, YGPIN *v, int *pu, int *pv);
+void find_closest_ports(SEGMENT *seg);
+int add_steiner_pts(int net, int mode);
+void mergeseg(YGPIN *node, int mode);
+// The merge step's four direction vectors, made once.
+void init_merge_vectors();
+YGPIN *make_merge_stpin(int net, int x, int y);
+double pin_radius_func(YGPIN **pins, int count);
+void mst_edge_to_segment(YGPIN *u, YGPIN *v, void *client);
+void row_chain_tree(int net);
+void initial_wire_length(const char *title);
+void find_wire_length(SEGMENT *seg, double *dx, double *dy);
+void steiner_wire_length(int net, double *x, double *y);
+double find_closest_freeway(YGPIN *node, int port, int x, int y, int *px, int *py);
+void freeway_calc_dist(YGPIN *node, int port, int x, int y, double *dx, double *dy);
+void global_port_pos(YINST *inst, YPORT *port, YRECT *rect);
+bool freeway_pin(const YGPIN *node);
+void free_steiner_trees();
+void free_steiner_tree(int net, int all);
+void free_steiner_pins_for_net(int net, int all);
+void free_steiner_pins();
+void assign_row_to_pin();
+void project_io_pins();
+// "Steiner wirelength:%16.0s" printed its total as blanks; set, the report
+// keeps that form.
+extern int literal_wirelength_formatG;
+
+// STAND-IN: tree repairs, connectivity checks, cycle removal and buffered
+// nets of later parts; each leaves the trees as they are.
+void remove_dangling_feedthrus();
+int check_net_connectivity(int net, int *where, int level);  // 0 connected
+void elim_rebuild(int net);
+void remove_cycles(int net);
+void buffer_nets();
+
+// Over-the-cell feed pins and io pins moved to their channel.
+int otc_pin(YGPIN *node);
+int otc_fixed_pin(YGPIN *node);
+int move_io_pin_to_channel(int y);
+
+// ---------------------------------------------------------------- placement input
+
+extern double total_row_heightG;  // the summed heights of the rows
+extern int print_pinG;            // the pin-print switch
+extern double mean_widthG;
+extern int average_pin_sepG, average_feed_sepG;
+extern int orig_rowsG;
+extern int longest_rowG;
+extern double longest_row_lengthG;
+
+// Reads and checks the placement and sets up the rows and costs.
+void findcost();
+// One line of a placement file, its words viewed in the line.
+struct PLACELINE {
+  std::string_view name, model, version;
+  double left, bottom, right, top;  // user units
+  int orient, row;
+  int words;
+};
+enum { PLACE_LINE, PLACE_EMPTY, PLACE_SYNTAX };
+// The words of a line (at most `room` kept); answers how many there are.
+int split_words(std::string_view line, std::string_view *words, int room);
+// A line of input format 1 (7 words) or 2 (8 or 9 words).
+int parse_placement_line(std::string_view line, int format, PLACELINE *out);
+// What reading the lines found.
+struct PLACEREAD {
+  int line;                // lines read
+  int fatal;               // a fatal fault was reported
+  int max_row;             // the largest row value of the file
+  int max_row_line;        // the line that gave it
+  const char *file;        // the file's name, for the messages
+  int created;             // instances the placement added
+  int width_warnings, orient_corrections;
+};
+// One line of the pin-increment file.
+struct PINLINE {
+  std::string_view net, inst, model, pin;
+  bool has_model;  // an instance's model word (not a junction's)
+  int seq;
+  double x, y;     // user units
+};
+int parse_pin_line(std::string_view line, PINLINE *out);
+// Whether a coordinate in internal units can be kept as an int.
+inline bool internal_coordinate(double v) { return v > -2147483648.0 && v < 2147483647.0; }
+// Reads every line of an open placement file and places its instances.
+void read_placement_lines(FILE *in, PLACEREAD *state);
+// The placement file findcost reads (the table of its modes).
+std::string placement_file_name();
+void read_pin_file();
+int find_core(int *left, int *bottom, int *right, int *top, int mode);
+void global_pin_pos(YGPIN *pin, int ignored, int *x, int *y, int recompute, int side, int ignored2);
+void set_print_pin(int n);
+int get_max_pin(int count_ports);
+void install_super_rows();
+// Sets the super rows up after the placement is read (none in a design
+// mixing horizontal and vertical rows).
+void update_for_super_rows();
+void install_split_rows();
+// Pin positions from the instances and the nets' boxes; the total wire cost.
+double recompute_wirecost();
+double recompute_net_array();
+
+// STAND-IN: row evening and equalising, over-the-cell instances, placement
+// output and the macro overlap check of later parts.
+void calc_block_lengths(int report);
+void re_equalize_rows(int *counts);
+struct YMODEL *find_equalizer_model(int row, int width);
+void init_otc();
+int compact(int again);
+// Builds the site rows of a gate-array design with sites.
+void build_row_sites();
+// Non-zero when the macro instance is an exception of a row.
+int check_for_except(YINST *inst);
+// Non-zero when something the feedthrough code placed blocks a feed at
+// (x, y) on the layer.
+int check_feed_obstacle(double x, double y, int layer);
+// Legalises the rows (mode 12 after the placement was edited).
+int findunlap(int unused, int mode);
+// Writes the placement: mode 0 to the named file; non-zero when the rows
+// show excessive bowing.
+int output(int mode, const char *file);
+
+// ---------------------------------------------------------------- feedthroughs
+
+// A row crossing of a net (the net is that of the segment's node1).
+struct FEEDCROSS {
+  int pos;  // along the row
+  SEGMENT *seg;
+};
+// A candidate feed of a row region.
+struct FEEDCAND {
+  YINST *inst;   // null for an explicit candidate (its cell is not made yet)
+  YMODEL *model;
+  YMPIN *mpin;
+  int group;     // 0 implicit or over-the-cell; 1, 2, ... the explicit cells of a region
+  int pos;       // along the row
+};
+
+// ---------------------------------------------------------------- the constraint-graph compactor
+
+// Direction codes of the compaction code.
+constexpr int DIR_X = 1, DIR_Y = 2;
+
+// A node key of an area graph: index 0 the region, 1..h its horizontal
+// routing areas, h+1..h+v its vertical ones; region 0 the terminals.
+struct AREAKEY {
+  int region;
+  int index;
+};
+
+// A constraint outside the graph: V[to] >= V[from] + weight, weight <= 0.
+struct LEFTEDGE {
+  void *data;
+  YGRAPHNODE *from, *to;
+  double weight;
+};
+
+// A direction's left edges by the number of their from node (in the order
+// they were added among equal numbers).
+using LEDGESET = std::multimap<int, LEFTEDGE *>;
+LEFTEDGE *find_left_edge(LEDGESET *set, YGRAPHNODE *from, YGRAPHNODE *to);
+
+struct ICCOMPACT {
+  YGRAPH *graph[3];          // [DIR_X], [DIR_Y]
+  YTILEPLANE *plane, *tplane;  // area graphs: the region boxes and their transpose
+  AREAKEY *keys;             // area graphs: 1-based
+  int kind;                  // 0 fixed, 1 area
+  int nkeys;
+  int capacity;              // nodes + 4
+  int *scratch;
+  int *pred[3], *succ[3];    // longest-path predecessor and successor per node
+  double origin[3];
+  double space[3];
+  double *V[3], *B[3];       // earliest position; longest path to the sink
+  LEDGESET *ledges[3];
+  YGRAPHNODE *source[3], *sink[3];
+};
+constexpr int COMPACT_FIXED = 0, COMPACT_AREA = 1;
+
+// The routing areas of a row or macro region: rectangles relative to the
+// centre of the region's box, with the neighbour behind each and whether
+// it is half of a shared channel.
+struct ROUTEAREAS {
+  YRECT *h, *v;      // 1-based
+  int *hnb, *vnb;    // neighbouring region numbers
+  unsigned *hshared, *vshared;  // bit sets
+  unsigned short nh, nv;
+};
+inline bool area_shared(const unsigned *bits, int j) { return bits[j / 32] >> (j % 32) & 1; }
+
+typedef void (*COMPACT_NODE_FUNC)(YGRAPHNODE *node, YTILE *tile, int dir);
+typedef double (*COMPACT_WEIGHT_FUNC)(YTILE *from, YTILE *to, int dir, int *ledge);
+typedef int (*COMPACT_SKIP_FUNC)(YTILE *tile);
+
+ICCOMPACT *ICcompact_build_fixed(YTILEPLANE *plane, COMPACT_NODE_FUNC node_fn, COMPACT_WEIGHT_FUNC weight_fn,
+                                 COMPACT_SKIP_FUNC skip_fn, double xorigin, double yorigin);
+ICCOMPACT *ICcompact_area(YTILEPLANE *plane, COMPACT_NODE_FUNC node_fn, double xorigin, double yorigin,
+                          double xspace, double yspace);
+double ICcompact_x(ICCOMPACT *c, int distribute);
+double ICcompact_y(ICCOMPACT *c, int distribute);
+void ICcompact_update(ICCOMPACT *c, RREGION **regions, int dir);
+void ICcompact_free(ICCOMPACT *c);
+YGRAPHNODE *ICcompact_node(ICCOMPACT *c, void *key, int dir);
+double ICcompact_ValueByNode(ICCOMPACT *c, YGRAPHNODE *node, int dir);
+double ICcompact_BValueByNode(ICCOMPACT *c, YGRAPHNODE *node, int dir);
+double ICcompact_xValue(ICCOMPACT *c, void *key);
+double ICcompact_yValue(ICCOMPACT *c, void *key);
+double ICcompact_edgeWeight(ICCOMPACT *c, YGRAPHNODE *from, YGRAPHNODE *to, int dir, double weight, int set);
+double ICcompact_edgeWeightByTiles(ICCOMPACT *c, void *from, void *to, int dir, double weight, int set);
+void ICcompact_nodeWeight(YGRAPHNODE *node, double weight);
+double ICcompact_nodeConstraint(YGRAPHNODE *node);
+double ICcompact_nodeExtent(ICCOMPACT *c, YGRAPHNODE *node, int dir);
+void ICcompact_addLeftEdge(ICCOMPACT *c, YGRAPHNODE *from, YGRAPHNODE *to, int dir, double weight);
+void ICcompact_addLeftEdgeByTiles(ICCOMPACT *c, void *from, void *to, int dir, double weight);
+YGRAPHEDGE *ICcompact_add_area_edge(YGRAPH *graph, int r1, int i1, int r2, int i2, double weight);
+YGRAPHEDGE *ICcompact_find_area_edge(YGRAPH *graph, int r1, int i1, int r2, int i2);
+LEFTEDGE *ICcompact_find_area_ledge(YGRAPH *graph, LEDGESET *ledges, int r1, int i1, int r2, int i2);
+int ICcompact_ledge_count(ICCOMPACT *c, int dir);
+
+// ---------------------------------------------------------------- region compaction
+
+// The critical paths of the core area, kept for the area reduction.
+struct COREPATHS {
+  double xextent, yextent;
+  YDECK **xpaths, **ypaths;  // 1-based decks of nodes, source to sink
+  int nx, ncritx, ny, ncrity;
+};
+// Criticality bits of a region's per-layer flag word.
+constexpr int CRIT_X_NEAR = 0x01, CRIT_X = 0x04, CRIT_Y_NEAR = 0x08, CRIT_Y = 0x20;
+
+extern ICCOMPACT *compactionG;  // the current compaction
+extern int xtracksG, ytracksG;
+
+int build_compact_graphs(int mode);
+void compact_fixed_area();
+void calc_core_area(COREPATHS *paths);
+int chip_area_reduction(COREPATHS *paths);
+void compact_variable_area();
+void compact_init();
+[[noreturn]] void compact_end();
+RREGION *ynode_to_region(YGRAPHNODE *node);
+void output_routing_tiles();
+void output_routing_areas(FILE *out);
+void xdraw_graph();
+void ydraw_graph();
+double set_region_cons(int region, int dir);
+// Frees every region's routing areas; one record's.
+void free_route_areas();
+void free_routing_areas(ROUTEAREAS *areas);
+// Frees the path decks a core-area record keeps.
+void free_core_paths(COREPATHS *paths);
+// The node and edge drawing functions handed to the graph library.
+void draw_rnode(YGRAPHNODE *node, void *data);
+void draw_redge(YGRAPHEDGE *edge, void *data);
+
+// ---------------------------------------------------------------- overlap removal
+
+struct CTILE;
+struct CCELL {
+  double x1, x2, y1, y2;     // absolute box
+  double rx1, rx2, ry1, ry2; // relative to the instance position
+  int inst;
+  int kind;                  // 0 movable, 2 fixed
+  CTILE *tiles;
+};
+struct CTILE {
+  int cell, number;
+  double x1, y1, x2, y2;
+  double rx1, ry1, rx2, ry2;
+  int moved, kind;
+  CTILE *next;
+};
+struct CINFO {
+  int (*movable)(YINST *inst);
+  CTILE **tiles;
+  CCELL **cells;
+  int cell_pool, tile_pool, violation_pool;
+  int ncells, ntiles;
+  int stalls, relaxations, relaxation_limit, stall_limit;
+  int movable_violations;
+  int mode;
+  int enforce_right, enforce_top;
+  int other_direction;
+  double xspace, yspace;
+  double core[4];
+  YQUADTREE *quad;
+};

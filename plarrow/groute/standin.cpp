@@ -1,6 +1,8 @@
-// STAND-IN: the global router's passes, its iteration loop and the
-// detail-routing hand-off are not part of this version; each entry says so
-// and leaves the design as read.
+// STAND-IN: the global-routing pass past its first trees, the iteration
+// loop, the tree repairs of later parts and the detail-routing hand-off are
+// not part of this version.  The loop runs one pass of what exists: the
+// regions with their compaction graphs, every net's first tree, the core
+// area and the routing-tile file; the repairs leave the trees as they are.
 #include "groute.h"
 #include "ymessage.h"
 
@@ -12,7 +14,25 @@ void not_yet(const char *routine, const char *what) {
 
 }  // namespace
 
-void global_route_loop() { not_yet("icglobal_route", "Global routing"); }
+void global_route_loop() {
+  compact_init();
+  setup_routing_regions();
+  steiner();
+  calc_core_area(nullptr);
+  output_routing_tiles();
+  not_yet("icglobal_route", "Global routing past the first Steiner trees");
+  free_steiner_trees();
+}
+
 void detail_route() { not_yet("icdetail_route", "The detail-routing hand-off"); }
 void output_switchboxes() { not_yet("icdetail_route", "Switchbox output"); }
 void exec_detail_route() { not_yet("icdetail_route", "The detail router run"); }
+
+void remove_dangling_feedthrus() {}
+int check_net_connectivity(int, int *where, int) {
+  if (where) *where = 0;
+  return 0;
+}
+void elim_rebuild(int) {}
+void remove_cycles(int) {}
+void buffer_nets() {}

@@ -98,3 +98,90 @@ extern long multi_pin_combinationsG;  // port combinations the column selection 
 void update_scan_chains();
 // The feed model of every row into fd_modelsG.
 void find_row_feeds();
+
+// ---------------------------------------------------------------- pins, nets and ports of the global router
+
+struct ADJ;
+
+// One port of a pin as the routing regions see it.
+struct PINPORT {
+  int region;             // 0 none found, -1 outside the rows of an FPGA core
+  unsigned short layer;   // routing index
+  short access;           // side the port is entered from, 0 any, -1 any (Steiner ports)
+  int x, y;
+};
+
+// Tree states of a node.
+enum { NODE_ALONE = 1, NODE_JOINED = 2, NODE_STEINER_KEPT = 3, NODE_STEINER_RETIRED = 4, NODE_STEINER_NEW = 5,
+       NODE_STEINER_DROP = 6 };
+
+// The global router's pin: an instance pin, or a Steiner point (no instance,
+// one of the two pseudo model pins).
+struct PGPIN : YGPIN {
+  int x, y;          // position, whole internal units
+  int mark;          // visit mark
+  int numports;      // entries of the port table
+  PINPORT *ports;    // 1-based, or null
+  ADJ *adj;          // segments ending here, newest first
+  int row;           // the instance's row; 0 for none, pads and new Steiner points
+  int state;         // NODE_*
+};
+inline PGPIN *pgpin(YGPIN *pin) { return static_cast<PGPIN *>(pin); }
+
+// Bits of the net flag word (the constraint flags shifted by three) that the
+// global router reads.
+constexpr int NET_NO_ROUTE = 0x10;       // ignored for global routing
+constexpr int NET_REROUTE = 0x40;
+constexpr int NET_SAME_REGION = 0x200;
+constexpr int NET_FIXED_ROUTING = 0x4000;
+constexpr int NET_GRAPH = 0x8000;        // wired-or, may hold cycles
+constexpr int NET2_ROW_CHAIN = 0x40;     // of the second flag byte
+
+// The global router's net.
+struct PNET : YNET {
+  unsigned short numpins;  // pins counted by get_max_pin / recompute_net_array
+  unsigned char flags2b;   // NET2_*
+  double left, right, bottom, top;  // box of the pins (of the ports while trees are built)
+  float radius;            // radius factor; -1 when the net has no driver
+  double hwire, vwire;     // committed horizontal and vertical wire
+  double cur_hwire, cur_vwire;
+  double route_length;
+  double width[2], height[2];  // the box's extents, twice
+  unsigned short crossings;
+  unsigned char tried, complex, changed;
+  double pin_cap, load;
+  double xspan, yspan;
+  float hweight, vweight;
+};
+inline PNET *pnet(int net) { return static_cast<PNET *>(netarrayG[net]); }
+
+// Registers the records above with the database (before the design is read).
+void plarrow_record_sizes();
+
+// Usable ports of a model pin, in port order (ports numbered from 1).
+const std::vector<YPORT *> &usable_ports(const YMPIN *pin);
+int mpin_num_ports(const YMPIN *pin);
+YPORT *Ypin_to_port(YGPIN *pin, int i);
+// The routing index of port i's layer: -1 without such a port, 1 for layer 0.
+int port_layer(const YMPIN *pin, int i);
+// The port's reference point: its one point, or the mean of its points.
+void port_offset(const YPORT *port, int *dx, int *dy);
+// The port's reference point placed at (x, y) in the orientation, with the
+// mirror corrections of the last Ytrans_init.
+void port_global_pos(const YPORT *port, int x, int y, int orient, int *px, int *py);
+// The point of an offset from (x, y) in an orientation, mirror corrections included.
+void orient_offset(int x, int y, int dx, int dy, int orient, int *px, int *py);
+// The pin's own point from its instance and its model pin's first usable port.
+void calc_pin_pos(YGPIN *pin);
+// The position of port i of a node (the port table's entry when the tables
+// are valid, a Steiner point's own point, else the port placed with its
+// instance) and the region holding it (0 without one).
+int find_port_pos(YGPIN *node, int i, int *x, int *y);
+int find_real_port_pos(YGPIN *node, int i, double *x, double *y);
+// Non-zero for a Steiner point (model pin type 10).
+inline bool is_steiner(const YGPIN *node) { return node->mpin && (node->mpin->type & 0xf) == 10; }
+// Orders every standard cell's pins by net.
+void sortpin();
+// The pseudo instance carrying the design's global, io and prerouting
+// pseudo pins; null when the design has none.
+YINST *pin_pseudo_inst();

@@ -10,7 +10,7 @@
 
 #include "driver.h"
 #include "model.h"
-#include "placerows.h"
+#include "groute.h"
 #include "regions.h"
 #include "rules.h"
 #include "yfile.h"

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "driver.h"
+#include "params.h"
 #include "fhunlap.h"
 #include "model.h"
 #include "constraints.h"
@@ -17,7 +18,7 @@
 #include "yprogram.h"
 #include "yrbtree.h"
 #include "yrow.h"
-#include "placerows.h"
+#include "groute.h"
 #include "timing.h"
 
 std::unordered_map<const YMODEL *, PMODEL> pmodelsG;
@@ -283,9 +284,18 @@ void readcells() {
   hooksG.func[YHOOK_VERSION_END] = version_end;
   hooksG.func[YHOOK_BOUNDARY_END] = boundary_end;
   hooksG.func[YHOOK_INST_END] = inst_end;
+  plarrow_record_sizes();
   if (Ystructure_build(lib.c_str(), ckt.c_str(), &hooksG)) Yprogram_exit(1);
   Ymessage_print(YMSG_PLAIN, nullptr, "no syntax errors in physical description.\n");
   for (int i = 1; i <= numnetsG; i++) netarrayG[i]->index = i;
+  if (!radius_factorsG.empty()) {
+    get_max_pin(0);
+    for (int i = 1; i <= numnetsG; i++) {
+      PNET *net = pnet(i);
+      for (const RadiusFactor &f : radius_factorsG)
+        if (net->numpins >= f.low && net->numpins <= f.high) net->radius = static_cast<float>(f.factor);
+    }
+  }
   SAtime_quiet_paths(1);
   unsigned mask = ~0x4u;
   bool product = false;

@@ -7,7 +7,7 @@
 
 #include "driver.h"
 #include "model.h"
-#include "placerows.h"
+#include "groute.h"
 #include "regions.h"
 #include "structure.h"
 #include "yposition.h"

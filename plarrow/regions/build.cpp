@@ -6,7 +6,7 @@
 
 #include "driver.h"
 #include "model.h"
-#include "placerows.h"
+#include "groute.h"
 #include "regions.h"
 #include "sapad.h"
 #include "structure.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "driver.h"
-#include "placerows.h"
+#include "groute.h"
 #include "regions.h"
 #include "yarray.h"
 #include "ymessage.h"

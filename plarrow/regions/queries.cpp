@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fhunlap.h"
 #include "regions.h"
+#include "ystructure.h"
 #include "yrow.h"
 #include "ytrans.h"
 
@@ -95,3 +97,32 @@ int find_closest_row(double x, double y) {
   }
   return best;
 }
+
+YRECT instance_box(YINST *inst) {
+  YRECT box{inst->x, inst->y, inst->x, inst->y};
+  bool first = true;
+  for (const YRECT &r : instance_rects(inst)) {
+    if (first) box = r, first = false;
+    box.x1 = std::min(box.x1, r.x1), box.y1 = std::min(box.y1, r.y1);
+    box.x2 = std::max(box.x2, r.x2), box.y2 = std::max(box.y2, r.y2);
+  }
+  return box;
+}
+
+int overlap_macro(int x1, int x2, int y1, int y2, int skip) {
+  for (int i = numstdG + 1; i <= numinstsG; i++) {
+    YINST *inst = instarrayG[i];
+    int type = inst->model->type & ~0x300000;
+    if (type == YMODEL_PAD) return 0;
+    if (type != YMODEL_HARDCELL || i == skip) continue;
+    for (const YRECT &r : instance_rects(inst))
+      if (YprojectX(x1, x2, static_cast<int>(r.x1), static_cast<int>(r.x2)) > 0 &&
+          YprojectY(y1, y2, static_cast<int>(r.y1), static_cast<int>(r.y2)) > 0)
+        return i;
+  }
+  return 0;
+}
+
+// STAND-IN: no pin-port tables in this version.
+int init_steiner_pt(int) { return 1; }
+void add_steiner_ports(YGPIN *) {}

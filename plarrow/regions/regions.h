@@ -10,6 +10,8 @@
 
 struct YBLOCK;
 struct YINST;
+struct YGRAPHNODE;
+struct ROUTEAREAS;
 
 // Region type codes.
 constexpr int REGION_ROW = 'R';
@@ -72,6 +74,12 @@ struct RREGION {
   std::vector<int> layer_flags;  // per routing layer, 1-based
   double gx1, gy1, gx2, gy2;     // the box as the region graph took it
   int flags;                     // bit 0: a row or a channel next to a row
+  // Compaction: the region's nodes of the current fixed graphs, its
+  // routing areas, its track counts and its required channel extents.
+  YGRAPHNODE *xnode, *ynode;
+  ROUTEAREAS *areas;
+  int xtracks, ytracks;
+  double chan_width, chan_height;
 };
 extern RREGION **regionsG;  // 1..num_regsG
 extern int num_regsG;
@@ -222,3 +230,36 @@ void rgraph_restore();
 std::vector<RESTORE> &restore_deck();
 unsigned short search_stamp();
 unsigned short pin_stamp();
+
+// ---------------------------------------------------------------- multi-layer routes of segments
+
+// One piece of a route: the region (low 24 bits) and routing layer (high
+// 8 bits) in one word, and the piece's rectangle.
+struct RSEG {
+  unsigned word;
+  int x1, y1, x2, y2;
+};
+inline int rseg_region(const RSEG &s) { return static_cast<int>(s.word & 0xffffff); }
+inline int rseg_layer(const RSEG &s) { return static_cast<int>(s.word >> 24); }
+// The route of a complex segment: one or several alternatives, each a
+// vector of pieces, and the one selected.
+struct CSEG {
+  std::vector<std::vector<RSEG>> routes;
+  int selected;  // 0-based
+};
+void free_complex_routes(CSEG *cseg);
+CSEG *clone_cseg(const CSEG *from);
+// The centre line of a region: the middle of bottom and top (along the
+// rows) or of left and right, truncated.
+int region_center(int region, int along_rows);
+
+// The first hard-cell instance (instarrayG index) other than `skip` whose
+// rectangles overlap the box; 0 when none.
+int overlap_macro(int x1, int x2, int y1, int y2, int skip);
+// The box of an instance's rectangles.
+YRECT instance_box(YINST *inst);
+
+// STAND-IN: the pin-port tables are not built by this version; Steiner
+// points keep their own point as their one port.
+int init_steiner_pt(int net);
+void add_steiner_ports(YGPIN *node);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "groute.h"
 #include "regions.h"
 #include "structure.h"
 #include "ymessage.h"
@@ -140,11 +141,14 @@ void free_region(RREGION *region) {
     std::free(inst->name);
     delete inst;
   }
+  free_routing_areas(region->areas);
   delete region;
 }
 
 void free_regions() {
   free_rgraph();
+  ICcompact_free(compactionG);  // its fixed graphs hold the plane's tiles
+  compactionG = nullptr;
   for (int i = 1; regionsG && i <= num_regsG; i++) free_region(regionsG[i]);
   delete[] regionsG;
   regionsG = nullptr;

@@ -1,10 +1,10 @@
-// STAND-IN: the placement reader, row set-up and costs are not part of this
-// version; findcost only sums the rows the constraints gave.
+// STAND-IN: the parts of row evening, equalising, placement output, macro
+// checks and feeds that later versions build.
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
-#include "placerows.h"
+#include "groute.h"
 #include "fhunlap.h"
 #include "regions.h"
 #include "structure.h"
@@ -14,21 +14,25 @@
 #include "yrow.h"
 #include "yscale.h"
 
-double total_row_heightG;
-int print_pinG;
+int longest_rowG;
+double longest_row_lengthG;
 
-void set_print_pin(int n) { print_pinG = n; }
-
-void findcost() {
-  // The parameter total_row_length, when given, stands.
-  bool length_given = total_row_lengthG > 0;
-  total_row_heightG = 0;
-  if (!length_given) total_row_lengthG = 0;
-  for (int i = 1; i <= numRowsG; i++) {
-    if (!length_given) total_row_lengthG += barrayG[i]->length;
-    total_row_heightG += barrayG[i]->height;
-  }
+// STAND-IN: the row lengths stay as the rows give them; the longest row is
+// noted.
+void calc_block_lengths(int) {
+  longest_rowG = 0;
+  longest_row_lengthG = 0;
+  for (int r = 1; r <= numRowsG; r++)
+    if (barrayG[r]->length > longest_row_lengthG) longest_rowG = r, longest_row_lengthG = barrayG[r]->length;
 }
+
+// STAND-IN: rows are not equalised, and no equaliser spacer is chosen.
+void re_equalize_rows(int *) {}
+YMODEL *find_equalizer_model(int, int) { return nullptr; }
+// STAND-IN: no over-the-cell feed instances are made.
+void init_otc() {}
+// STAND-IN: macro overlaps are not checked.
+int compact(int) { return 0; }
 
 void build_row_sites() {}
 
@@ -36,9 +40,6 @@ void build_row_sites() {}
 int check_for_except(YINST *) { return 0; }
 // STAND-IN: the feedthrough code places no obstacles in this version.
 int check_feed_obstacle(double, double, int) { return 0; }
-// STAND-IN: compaction is not part of this version; the regions stand as built.
-int build_compact_graphs(int) { return 1; }
-
 // STAND-IN: the program's row legalisation pass is not part of this version;
 // the rows stay as they are.
 int findunlap(int, int) {

@@ -149,6 +149,24 @@ TEST_F(ConvoxFormats, OneFileCommandsAndTheirUsage) {
   });
 }
 
+// The library timing read: a corner switch brackets the parse with the
+// corner exchange (1 before, 0 after); -quiet sets bit 13 of the mode word.
+TEST_F(ConvoxFormats, LibraryTimingReadAndItsCorners) {
+  const char *usage = "ERROR[icread_synopsys]:Wrong # of args!\nicread_synopsys [-quiet] [<filename>|-help]\n"
+                      "Default file: demo.syn\nThe -quiet option silences model warnings.\n";
+  check({
+      {"icread_synopsys", 0, "synopsys_parse(demo.syn)", "", "[icread_synopsys]:reading demo.syn...\n"},
+      {"icread_synopsys -help", 1, "", "", usage},
+      {"icread_synopsys -quiet a.lib", 0, "synopsys_parse(a.lib)", "b13"},
+      {"icread_synopsys a.lib", 0, "synopsys_parse(a.lib)", "-b13"},
+      {"icread_synopsys -slow a.lib", 0, "sdf_time_mode(1, 1); synopsys_parse(a.lib); sdf_time_mode(1, 0)"},
+      {"icread_synopsys -nomi a.lib", 0, "sdf_time_mode(0, 1); synopsys_parse(a.lib); sdf_time_mode(0, 0)"},
+      {"icread_synopsys -fast", 0, "sdf_time_mode(-1, 1); synopsys_parse(demo.syn); sdf_time_mode(-1, 0)"},
+      {"icread_synopsys -fast b.lib", 1, "sdf_time_mode(-1, 1); synopsys_parse(b.lib); sdf_time_mode(-1, 0)", "",
+       "", "synopsys_parse"},
+  });
+}
+
 TEST_F(ConvoxFormats, PhysicalExchangeCommands) {
   const std::string lef = data("lef/tech_and_cells.lef");
   ztest::write_file(dir.file("demo.gds"), "");
@@ -465,7 +483,7 @@ TEST_F(ConvoxFormats, CommandsWithoutTheirWorkersSaySoAndFail) {
       {"icread_vhdl a.vhdl", "ERROR[icread_vhdhl]:The VHDL reader (vhdl_read) is not built yet"},
       {"icgds_view", "ERROR[icgds_view]:The GDS viewer (gds_view_func) is not built yet"},
       {"icgds list", "ERROR[icgds]:The GDS library command is not built yet: nothing was done.\n"},
-      {"icread_synopsys x.syn", "ERROR[icread_synopsys]:The timing, library and routing output command is not built"},
+      {"icread_pdef x.pdef", "ERROR[icread_pdef]:The timing, library and routing output command is not built"},
       {"icwrite_routing_gds", "ERROR[icwrite_routing_gds]:The timing, library and routing output command is not"},
       {"icread_skill x", "ERROR[icread_skill]:The SKILL list reader (read_skil_objfunc) is not built yet"},
       {"iccct constants", "ERROR[icct]:The DSN reader (cct_get_constants) is not built yet"},

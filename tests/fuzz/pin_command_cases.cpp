@@ -4,13 +4,16 @@
 // its layer, each failing with its message and leaving the drawing and the
 // planes as they were; an odd path width is adjusted with its warning; the
 // pin is committed and deleted, after which no list holds it and the
-// commands that walk them run on memory that is still the design's.
+// commands that walk them run on memory that is still the design's.  The
+// net's pin shapes are indexed while the pin is there, and asked for again
+// once it is gone: the index is built anew, reading no freed pin.
 // Prints each case that goes wrong; the exit status is 1 when any does.
 #include <sanitizer/lsan_interface.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -49,6 +52,22 @@ struct Case {
   const char *said;  // a message the command must print, or ""
 };
 
+// Net b's pin shapes on M3, each paired with itself: u1's A, and while it
+// is there the made pin's rectangle and path, whose outline is its port.
+const std::string kOwnPairs = "{{u1 A A_M3 M3 {0.20000 1 0.60000 1.40000}} {u1 A A_M3 M3 {0.20000 1 0.60000 1.40000}}}";
+const std::string kMadePairs =
+    "{{ICPSEUDOxxx1 icpin1 icpin1_1 M3 {30 30 31 31}} {ICPSEUDOxxx1 icpin1 icpin1_1 M3 {30 30 31 31}}} "
+    "{{ICPSEUDOxxx1 icpin1 icpin1_1 M3 {30 32.90000 34 33.10000}} "
+    "{ICPSEUDOxxx1 icpin1 icpin1_1 M3 {30 32.90000 34 33.10000}}} " + kOwnPairs;
+
+// The router's pin-shape subcommands of the net command.
+int net_shapes(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+  const char *word = objc > 1 ? Tcl_GetString(objv[1]) : "";
+  if (strcmp(word, "intersect") == 0) return net_intersect_command(interp, objc, objv);
+  if (strcmp(word, "findpin") == 0) return net_findpin_command(interp, objc, objv);
+  return TCL_ERROR;
+}
+
 // The object icpin1 on net b: bad words first, each changing nothing.
 const Case kCases[] = {
     {"icpin create", TCL_OK, "icpin1", ""},
@@ -73,16 +92,30 @@ const Case kCases[] = {
     {"info commands icpin1", TCL_OK, "", ""},
     {"icpin created b", TCL_OK, "{ICPSEUDOxxx1 icpin1}", ""},
     {"icpin tiles {ICPSEUDOxxx1 icpin1}", TCL_OK, "{M3 30 30 31 31} {M3 30 32.90000 34 33.10000}", ""},
+    {"icnet intersect b M3 M3", TCL_OK, kMadePairs.c_str(), ""},
     {"icpin delete {ICPSEUDOxxx1 icpin1}", TCL_OK, "1", ""},
     // Deleted: nothing finds it.
     {"icpin delete {ICPSEUDOxxx1 icpin1}", TCL_ERROR, "", "Could not find pin icpin1 in instance:ICPSEUDOxxx1\n"},
     {"icpin tiles {ICPSEUDOxxx1 icpin1}", TCL_ERROR, "", "Could not find pin icpin1 in instance:ICPSEUDOxxx1\n"},
     {"icpin created b", TCL_OK, "", ""},
+    {"icnet intersect b M3 M3", TCL_OK, kOwnPairs.c_str(), ""},
     {"icpin net {u1 A}", TCL_OK, "b", ""},
     // A second object takes the next number; freed, it leaves nothing.
     {"icpin create", TCL_OK, "icpin2", ""},
     {"icpin2 free", TCL_OK, "", ""},
     {"info commands icpin2", TCL_OK, "", ""},
+    // A pin on M2 over u1's A, indexed (after another net's index) and
+    // deleted: u1's A asked for again finds no shape of the freed pin.
+    {"icpin create", TCL_OK, "icpin3", ""},
+    {"icpin3 net b", TCL_OK, "2", ""},
+    {"icpin3 layer M2", TCL_OK, "", ""},
+    {"icpin3 rect {0.3 1.1 0.5 1.3}", TCL_OK, "", ""},
+    {"icpin3 end -force", TCL_OK, "1", ""},
+    {"icnet intersect c M3 M3", TCL_OK, "", ""},
+    {"icnet intersect b M1 M2", TCL_OK,
+     "{{u1 A A M1 {0.20000 1 0.60000 1.40000}} {ICPSEUDOxxx1 icpin3 icpin3_1 M2 {0.30000 1.10000 0.50000 1.30000}}}", ""},
+    {"icpin delete {ICPSEUDOxxx1 icpin3}", TCL_OK, "1", ""},
+    {"icnet intersect b M1 M2", TCL_OK, "", ""},
     {"icpin zzz", TCL_ERROR, "", "Unknown or unspecified option to icpin\n"},
 };
 
@@ -107,6 +140,7 @@ int main() {
 
   Tcl_Interp *interp = Tcl_CreateInterp();
   Tcl_CreateCommand(interp, "icpin", pin_func, nullptr, nullptr);
+  Tcl_CreateObjCommand(interp, "icnet", net_shapes, nullptr, nullptr);
   Ymessage_func(hear, YMSGHOOK_OTHER, nullptr, 0);
   const std::string before = planes();
   int failures = 0;

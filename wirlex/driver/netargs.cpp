@@ -1,5 +1,5 @@
-// Net words of the router's commands, and the routing-object commands made
-// by the net command's "routing <net> -object".
+// Net and layer words of the router's commands, and the routing-object
+// commands made by the net command's "routing <net> -object".
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -10,6 +10,7 @@
 #include "input.h"
 #include "rules.h"
 #include "timing.h"
+#include "ystring.h"
 #include "ymalloc.h"
 #include "ymessage.h"
 
@@ -142,6 +143,26 @@ int routing_object_func(ClientData, Tcl_Interp *interp, int argc, const char *ar
   }
   Ymessage_print2(YMSG_ERROR, name, "Unknown/unsupported option to the %s command!\n", name);
   return TCL_ERROR;
+}
+
+int layer_word_id(const char *word) {
+  int id = _Yreadpar_layer2id(word, 0);
+  if (id < 1) id = Ystr_isa_integer(word) ? atoi(word) : 0;
+  return id;
+}
+
+int layer_routing_index(int id) {
+  int index = router_tech()->layer_index[id];
+  return index >= 1 && index <= router_tech()->nrouting ? index : 0;
+}
+
+int net_layer_word(const char *word) {
+  int id = layer_word_id(word), layers = router_tech()->nlayers;
+  if (id < 1 || id > layers) {
+    Ymessage_print2(YMSG_ERROR, "icnet", "layer [%s] is invalid or out of bounds #layers:%d\n", word, layers);
+    return -1;
+  }
+  return layer_routing_index(id);
 }
 
 bool word_prefix(const char *word, const char *option, size_t letters) { return strncmp(word, option, letters) == 0; }

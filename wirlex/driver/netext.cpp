@@ -1,5 +1,5 @@
 // The router's own subcommands of the net command: the word table, the
-// help, the checks every subcommand shares and the words of nets and layers.
+// help, the checks every subcommand shares and the net word.
 // The net command asks this extension before its own table.
 #include <cstdlib>
 #include <cstring>
@@ -7,7 +7,6 @@
 #include "driver.h"
 #include "quaddle.h"
 #include "records.h"
-#include "ystring.h"
 #include "ystructure.h"
 
 namespace {
@@ -147,23 +146,3 @@ int ICnet_router_extension(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *co
 }
 
 int net_word(Tcl_Interp *interp, Tcl_Obj *word) { return ICnet_tcl_parse(interp, word, 1); }
-
-int layer_word_id(const char *word) {
-  int id = _Yreadpar_layer2id(word, 0);
-  if (id < 1) id = Ystr_isa_integer(word) ? atoi(word) : 0;
-  return id;
-}
-
-int layer_routing_index(int id) {
-  int index = router_tech()->layer_index[id];
-  return index >= 1 && index <= router_tech()->nrouting ? index : 0;
-}
-
-int net_layer_word(const char *word) {
-  int id = layer_word_id(word), layers = router_tech()->nlayers;
-  if (id < 1 || id > layers) {
-    Ymessage_print2(YMSG_ERROR, "icnet", "layer [%s] is invalid or out of bounds #layers:%d\n", word, layers);
-    return -1;
-  }
-  return layer_routing_index(id);
-}

@@ -396,6 +396,8 @@ int detect_allcon(Tcl_Interp *interp, const DetectRequest &q) {
   }
   if (global_pin) pin_output_merged(interp, &m, global_pin);
   if (!sound) {
+    // A failure answers no shapes, as every other refusal of the command.
+    Tcl_ResetResult(interp);
     Ymessage_print2(YMSG_ERROR, kRoutine, "A port shape of the pin is malformed.\n");
     return TCL_ERROR;
   }

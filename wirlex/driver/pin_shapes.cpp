@@ -140,7 +140,7 @@ int net_findpin_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
     Ymessage_print2(YMSG_ERROR, kRoutine, "Wrong number of arguments to %s findpin command.\n", kRoutine);
     return TCL_ERROR;
   }
-  int net = net_word(interp, objv[2]);
+  int net = ICnet_tcl_parse(interp, objv[2], 1);
   if (!net) return TCL_ERROR;
   pin_shape_index_build(net, shape_index());
   Tcl_ResetResult(interp);
@@ -152,7 +152,7 @@ int net_intersect_command(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
     Ymessage_print2(YMSG_ERROR, kRoutine, "Wrong number of arguments to %s strap command.\n", kRoutine);
     return TCL_ERROR;
   }
-  int net = net_word(interp, objv[2]);
+  int net = ICnet_tcl_parse(interp, objv[2], 1);
   if (!net) return TCL_ERROR;
   int layer1 = layer_id_word(Tcl_GetString(objv[3]));
   if (!layer1) return TCL_ERROR;

@@ -320,9 +320,11 @@ void reserve_vpin_columns(VPINSIDE *side, YGPIN *pin, int on) {
   auto column = [side, on](YGPIN *p, VIRTUALPIN *v, bool alone) {
     double w = T()->half_width[v->layer];
     YRECT r = {v->x - w, side->y1, v->x + w, side->y2};
+    // A column fills free space only: metal laid before it was reserved
+    // stays whole when the columns go.
     auto change = [&] {
       if (on)
-        tile_create_back(0, PLANE_REAL, v->layer, &r, p->net, kColumn, 0);
+        tile_create_back(1, PLANE_REAL, v->layer, &r, p->net, kColumn, 0);
       else
         tile_delete_area(PLANE_REAL, v->layer, &r, -1, kColumn, 0);
     };
@@ -340,7 +342,8 @@ void reserve_vpin_columns(VPINSIDE *side, YGPIN *pin, int on) {
   }
   for (int i = 1; i <= side->npins; i++) {
     VIRTUALPIN *v = vpin_of(side->pins[i]);
-    if (v && v->assigned) column(side->pins[i], v, false);
+    // The columns go at the end for the pins that failed as well.
+    if (v && (v->assigned || (!on && v->x_fixed))) column(side->pins[i], v, false);
   }
   repairS = {};
   convert_to_contours(nullptr);

@@ -245,14 +245,25 @@ int pin_port_add(YGPIN *pin, int layer_id, YGEOM_OBJ *object, int count) {
     return count;
   }
   if (!start_port(pin, &count)) Ystructure_port_secondary();
+  // A path's points are its centre line: the outline of the rectangles it
+  // covers is the port piece.
+  const YGEOM_OBJ *outline = object;
+  YUNBUST *unbust = nullptr;
+  if (object->kind == YGEOM_PATH && object->nrects > 0) {
+    unbust = Yunbust_init(0);
+    for (int i = 0; i < object->nrects; i++)
+      Yunbust_add_rect(unbust, object->rects[i].x1, object->rects[i].y1, object->rects[i].x2, object->rects[i].y2);
+    if (const YGEOM_OBJ *o = Yunbust_enum(unbust, 1)) outline = o;
+  }
   // Into the model's frame by the inverse of the instance's own
   // orientation; mirroring a corner list needs no further shift.
   YORIENT inverse = Ytrans_inv_orient(pin->inst->orient);
-  for (int i = 1; i <= object->n; i++) {
+  for (int i = 1; i <= outline->n; i++) {
     double x, y;
-    Ytrans_point(object->x[i] - pin->inst->x, object->y[i] - pin->inst->y, inverse, &x, &y);
+    Ytrans_point(outline->x[i] - pin->inst->x, outline->y[i] - pin->inst->y, inverse, &x, &y);
     Ystructure_port_add(x, y);
   }
+  if (unbust) Yunbust_free(unbust);
   Ystructure_port_layer(layer_id);
   Ystructure_port_end();
   return count;

@@ -9,6 +9,7 @@
 #pragma once
 #include "planes.h"
 #include "records.h"
+#include "ypinmst.h"
 
 struct YINTERVAL;
 struct YRBTREE;
@@ -83,32 +84,10 @@ int find_source_target(int net, YRBTREE **sources, YRBTREE **targets);
 
 // ---------------------------------------------------------------- spanning trees over pins
 
-// One spanning-tree object per process: mst_init once, then per net
-// mst_clear, mst_add_pin for every pin and mst_create, which reports each
-// tree edge to `edge`; mst_free at the end.  Up to kMstDenseMax pins the
-// tree is Prim's over the caller's distances (a Prim-Dijkstra trade-off
-// when the trade-off function gives a weight above 0); above, the caller's
-// distance is not used: the rectilinear tree over the pins' locations
-// (RouterGpin::x, y) from the nearest pin in each of the eight octants
-// around every pin, joined by Kruskal.  The callbacks must not call the
-// object.
-constexpr int kMstDenseMax = 600;
-// Cost of joining a and b; may name the shapes that join in the two tags.
-using MstDistance = double (*)(YGPIN *a, YGPIN *b, int *tag_a, int *tag_b, void *client);
-// A tree edge: the dense method gives the pin in the tree first, the
-// sparse one a pin and its nearest neighbour.
-using MstEdge = void (*)(YGPIN *a, YGPIN *b, void *client);
-// The weight of the trade-off; may reorder pins[1..count] (pin 1 is the root).
-using MstTradeoff = double (*)(YGPIN **pins, int count);
-using MstPrint = void (*)(YGPIN *a, YGPIN *b, int tag_a, int tag_b, void *client);
-void mst_init(int capacity, MstTradeoff tradeoff);
-void mst_clear();
-void mst_add_pin(YGPIN *pin);
-void mst_create(MstDistance distance, MstEdge edge, void *client);
-// The dense method's stored distances against fresh ones, then the matrix
-// (standard error).
-void mst_print_cost(MstDistance distance, MstPrint print, void *client);
-void mst_free();
+// The shared spanning-tree object, over the router pins' locations
+// (RouterGpin::x, y) when a net is too large for the distance matrix.
+inline void router_mst_location(YGPIN *pin, double *x, double *y) { *x = rpin(pin)->x, *y = rpin(pin)->y; }
+inline void mst_init(int capacity, MstTradeoff tradeoff) { mst_init(capacity, tradeoff, router_mst_location); }
 
 // ---------------------------------------------------------------- subnets from spanning trees
 

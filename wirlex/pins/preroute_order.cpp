@@ -66,6 +66,7 @@ YGPIN *make_feed_pin(double x, int layer) {
   Ystructure_inst_lpin_search(1);
   YGPIN *pin = Ystructure_signal_bind(feed.c_str(), feed.c_str());
   if (pin) add_feedthrough_pin_tiles(nullptr, pin, x, layer);
+  note_pin_change();
   return pin;
 }
 

@@ -207,6 +207,7 @@ int contract_netlist(int retain_feeds) {
   if (removed) Yhash_free(removed);
   umodeG = retain_feeds ? umodeG | UMODE_FEEDS_RETAINED : umodeG & ~UMODE_FEEDS_RETAINED;
   umodeG |= UMODE_CONTRACTED;
+  note_pin_change();  // pins moved to the mega nets, feed pins left them
   // The names' table held the pieces' input indices.
   if (mega_namesS) Yhash_free(mega_namesS, nullptr, Ymalloc_free), mega_namesS = nullptr;
   return 0;

@@ -199,6 +199,7 @@ void dangling_fix_net(int net) {
     if (inst) contract_rebuild_instlist(inst, removed);
   contract_rebuild_net(netarrayG[net], removed);
   Yhash_free(removed);
+  note_pin_change();
 }
 
 bool dangling_net(int net) {

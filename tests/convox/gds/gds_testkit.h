@@ -2,6 +2,7 @@
 // builder, a Tcl interpreter for the answers of the query and listing
 // workers, and the globals the translator's program would hold.
 #pragma once
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <tcl.h>
 

@@ -2,6 +2,8 @@
 // of structures, and the faults they must not have: walks that never end,
 // a fixed depth table, borrowed names, stale trees and identities, layer
 // deletions that take references, and the grid test.
+#include <gmock/gmock.h>
+
 #include <cstring>
 
 #include <gmock/gmock.h>

@@ -1,6 +1,8 @@
 // The worked examples of the GDS geometry: reference transforms and their
 // inverses, point rounding, the orientation codes of placements, array
 // steps, staircases of slanted segments and the shape form of path ends.
+#include <gmock/gmock.h>
+
 #include <cmath>
 
 #include <gmock/gmock.h>

@@ -7,6 +7,8 @@
 # every cell among them) and the rows.  KLayout
 # keeps neither the connections of unrouted nets nor the rows, so those two
 # come from the DEF's text (the nets through tests/tools/def_nets.rb).
+# Then one line "inst NAME CX CY" per component: the centre of its placed
+# cell's box in microns.
 load File.join(__dir__, "..", "..", "tools", "def_nets.rb")
 load File.join(__dir__, "..", "..", "tools", "lefdef_layout.rb")
 
@@ -32,3 +34,9 @@ nets = wired.map(&:name).uniq.size
 rows = text.scan(/^\s*ROW\s/).size
 
 puts "cells #{heights.size - macros} macros #{macros} ports #{ports.size} nets #{nets} rows #{rows}"
+top.each_inst do |inst|
+  name = inst.property("inst")
+  next unless name
+  box = inst.dbbox
+  puts "inst #{name} #{(box.left + box.right) / 2} #{(box.bottom + box.top) / 2}"
+end

@@ -1,5 +1,6 @@
 // The global router run as a program in a temporary folder holding the
-// fixture design (tests/data/plarrow) and an install root.
+// fixture design (tests/data/plarrow, its placement included) and an
+// install root.
 #pragma once
 #include <string>
 #include <vector>
@@ -13,7 +14,7 @@ class PlarrowRun {
 
   PlarrowRun() {
     ztest::run({"/bin/mkdir", "-p", icdir + "/tcl/global_route"});
-    for (const char *e : {"par", "lib", "ckt", "con"})
+    for (const char *e : {"par", "lib", "ckt", "con", "pl1"})
       ztest::run({"/bin/cp", std::string(TEST_DATA_DIR) + "/plarrow/chip." + e, dir.file(std::string("chip.") + e)});
   }
   ztest::RunResult plarrow(const std::vector<std::string> &args, bool with_icdir = true) {

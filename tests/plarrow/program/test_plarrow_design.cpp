@@ -78,11 +78,12 @@ const DesignCase kCases[] = {
     {"with over-the-cell routing the closest fit is taken silently",
      {{"chip.con", "ROW 0 10 20 14", "ROW 0 10 20 15"}},
      0, {"Statistics:"}, {}},
-    {"a design without rows skips the feed cells",
+    {"a design without rows stops at the placement of its cells",
      {{"chip.con", "ROWS 1\nROW 0 10 20 14\nENDROWS\n", ""}},
-     1, {"Feed Percentage: N/A (no row-based cells present)\n",
-         "Average Row Separation: N/A (no row-based cells present)\n"},
-     {"ERROR[main]:No rows found in .con file.\nERROR[main]:If site information is present, make sure the\n"}},
+     1, {},
+     {"ERROR[main]:No rows found in .con file.\nERROR[main]:If site information is present, make sure the\n",
+      "ERROR[find_cost]:instance has improper row assignment:0 since numrows = 0\n",
+      "ERROR[findcost]:FATAL ERRORS - MUST EXIT\n"}},
     {"a feed layer that no cell uses is free over the cells",
      {{"chip.par", "TOLK*iterations : 3", "TOLK*over_the_cell_feed_layer : M3 M2"}},
      0, {"[otc_init]:Over the cell layers:\nlayer : M3 pitch:1 offset:0\nlayer : M2 pitch:0.60000 offset:0\n",
@@ -170,6 +171,7 @@ TEST_F(PlarrowDesign, PortsSharingAColumnAreChosenOnePerPin) {
        {"process_model_pins"}},
   };
   const std::string lib = file("chip.lib"), ckt = file("chip.ckt"), par = file("chip.par");
+  write("chip.pl1", file("chip.pl1") + "u9 COLS 14 10 16 14 0 1\n");
   for (const ColumnCase &c : cases) {
     SCOPED_TRACE(c.what);
     std::string l = lib;

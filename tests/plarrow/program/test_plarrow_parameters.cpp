@@ -132,6 +132,7 @@ TEST_F(PlarrowParameters, ModeWordsTakeTheirDefaultsOverTheKeptBits) {
        0},
   };
   const std::string base = file("chip.par");
+  write("chip.pl3", file("chip.pl1"));  // -e reads the row aligned placement
   for (const ModeCase &c : cases) {
     SCOPED_TRACE(c.what);
     write("chip.par", base + c.parameters + "TOLK*script : s.tcl\n");

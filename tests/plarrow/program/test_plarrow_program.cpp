@@ -4,6 +4,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <iostream>
+#include <map>
 #include <sstream>
 
 #include "plarrow_run.h"
@@ -133,8 +136,14 @@ TEST_F(PlarrowProgram, CompressedInputsAreReadAndLinkedAsTheyAre) {
 }
 
 TEST_F(PlarrowProgram, SwitchesInForceAreListed) {
+  // Incremental mode reads the snapshot of the placement and the pins; with
+  // no cell changed no net is routed, and the run ends there: an error was
+  // counted, so with status 1.
+  write("chip.pl2_incr", file("chip.pl1"));
+  write("chip.pin_incr", "");
   auto r = plarrow({"-n", "-i", "-C", "-F", "-b", "-S", "7", "chip"});
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_THAT(r.err, HasSubstr("ERROR[steiner]:No active pins or nets. No need to global route!\n"));
   EXPECT_THAT(r.out, HasSubstr("\tGraphics mode off\n\tIncremental mode on\n\tBlock memory mode disabled\n"
                                "\tRandom seed:7\n\tOutput files will be compacted to save space.\n"
                                "\tFloorplanning mode enabled.\n\n"));
@@ -144,6 +153,7 @@ TEST_F(PlarrowProgram, SwitchesInForceAreListed) {
 
 TEST_F(PlarrowProgram, EvenPlacementStopsWhenNoRowEveningIsNeeded) {
   write("chip.rev", "Row evening no longer necessary\n");
+  write("chip.pl3", file("chip.pl1"));  // the row aligned placement
   auto r = plarrow({"-n", "-e", "chip"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_THAT(r.out, HasSubstr("[check_row_evening]:No row evening necessary.\n"));
@@ -179,7 +189,7 @@ TEST_F(PlarrowProgram, DriverCommandsAnswerHelpAndTheirOptions) {
         "puts l=[icnet stringlen]\n");
   auto r = plarrow({"-n", "chip"});
   EXPECT_THAT(r.err, HasSubstr("ERROR[icglobal_route]:Unknown option:3\n"));
-  EXPECT_THAT(r.out, HasSubstr("[icglobal_route]:Global routing is not available in this version.\n"));
+  EXPECT_THAT(r.out, HasSubstr("[icglobal_route]:Global routing past the first Steiner trees is not available in this version.\n"));
   EXPECT_THAT(r.out, HasSubstr("v=1\n"));
   EXPECT_THAT(r.err, HasSubstr("ERROR[icdetail_route]:Unknown option:-bogus\n"));
   EXPECT_THAT(r.out, HasSubstr("[icdetail_route]:Switchbox output is not available in this version.\n"));
@@ -195,8 +205,9 @@ TEST_F(PlarrowProgram, DriverCommandsAnswerHelpAndTheirOptions) {
 namespace {
 
 // Designs read by the translator from LEF and DEF and written as native
-// files; their libraries have no feedthrough cell, so one is added as the
-// flow would, and the global router's parameter lines.
+// files with their placement; their libraries have no feedthrough cell and
+// their constraints no core, so those are added as the flow would, and the
+// global router's parameter lines.
 class PlarrowTranslated : public ::testing::Test, public PlarrowRun {
  protected:
   void SetUp() override {
@@ -206,7 +217,8 @@ class PlarrowTranslated : public ::testing::Test, public PlarrowRun {
   void translate(const std::vector<std::string> &lefs, const std::string &def, const std::string &name) {
     std::string script;
     for (const std::string &lef : lefs) script += "icread_lef " + std::string(TEST_DATA_DIR) + "/" + lef + "\n";
-    write("t.tcl", script + "icread_def " + TEST_DATA_DIR + "/" + def + "\nicwrite_ic " + name + "\n");
+    write("t.tcl", script + "icread_def " + TEST_DATA_DIR + "/" + def + "\nicwrite_ic " + name +
+                       "\nicwrite_placement " + name + ".pl1\n");
     auto t = ztest::run({CONVOX, "-Q", "-d", "t.tcl", name}, {{"ICDIR", icdir}}, dir.path());
     ASSERT_EQ(t.status, 0) << t.err;
   }
@@ -220,14 +232,31 @@ class PlarrowTranslated : public ::testing::Test, public PlarrowRun {
     write(name + ".lib", lib);
   }
   void add_lines(const std::string &name, const std::string &lines) { write(name, file(name) + lines); }
+  // The core the placer would give: the rows' bounding box.
+  void add_core(const std::string &name) {
+    std::istringstream in(file(name + ".con"));
+    double l = 1e30, b = 1e30, r = -1e30, t = -1e30;
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream w(line);
+      std::string word;
+      double x1, y1, x2, y2;
+      if (w >> word && word == "ROW" && w >> x1 >> y1 >> x2 >> y2)
+        l = std::min(l, x1), b = std::min(b, y1), r = std::max(r, x2), t = std::max(t, y2);
+    }
+    std::ostringstream core;
+    core << "CORE " << l << " " << b << " " << r << " " << t << "\n";
+    add_lines(name + ".con", core.str());
+  }
   void ispd() {
     translate({"ispd18/ispd18_sample.input.lef"}, "ispd18/ispd18_sample.input.def", "ispd");
     add_feed("ispd", "1.71", "Metal2");
+    add_core("ispd");
   }
   void gcd() {
     translate({"nangate45/Nangate45_tech.lef", "nangate45/Nangate45_stdcell.lef"}, "nangate45/gcd_nangate45.def",
               "gcd");
     add_feed("gcd", "1.4", "metal2");
+    add_core("gcd");
   }
 };
 
@@ -297,19 +326,25 @@ long count_after(const std::string &text, const std::string &label) {
 // and DEF (the translator leaves out nets of one pin, and so does the
 // count), and every usable port of every used cell lies on a pin layer,
 // inside its pin's LEF shapes on its layer (the probe lists the ports).
-// Skipped without KLayout.
-TEST_F(PlarrowTranslated, CountsAndUsablePortsAgreeWithKlayout) {
+// Every component of the placement the translator wrote is read at the
+// centre KLayout reads from the DEF (to the internal unit the reader
+// truncates), and each net's first Steiner tree (the probe lists them) is no
+// shorter than the half perimeter of its pins' chosen ports, checked in
+// python with the totals beside scipy's rectilinear spanning trees of the
+// same points.  Skipped without KLayout.
+TEST_F(PlarrowTranslated, CountsPortsPositionsAndFirstTreesAgreeWithKlayoutAndScipy) {
   const std::string klayout = installed("klayout");
   if (klayout.empty()) GTEST_SKIP() << "klayout is not installed";
   struct Design {
     const char *name, *pin_layer;
     std::vector<std::string> lefs;
     const char *def;
+    size_t components;
   };
   const Design designs[] = {
       {"gcd", "metal1", {"nangate45/Nangate45_tech.lef", "nangate45/Nangate45_stdcell.lef"},
-       "nangate45/gcd_nangate45.def"},
-      {"ispd", "Metal1", {"ispd18/ispd18_sample.input.lef"}, "ispd18/ispd18_sample.input.def"},
+       "nangate45/gcd_nangate45.def", 734},
+      {"ispd", "Metal1", {"ispd18/ispd18_sample.input.lef"}, "ispd18/ispd18_sample.input.def", 22},
   };
   for (const Design &d : designs) {
     SCOPED_TRACE(d.name);
@@ -320,7 +355,10 @@ TEST_F(PlarrowTranslated, CountsAndUsablePortsAgreeWithKlayout) {
     add_lines(std::string(d.name) + ".par", "TOLK*vertical_wire_weight : 1.0\nTOLK*pin_layers : " +
                                                 std::string(d.pin_layer) + "\nTOLK*script : s.tcl\n");
     write("s.tcl", "load " PORT_PROBE " Portprobe\nputs \"Rows: [icrow number]\"\n"
-                   "set f [open ports.txt w]; puts -nonewline $f [probe_ports]; close $f\n");
+                   "set f [open ports.txt w]; puts -nonewline $f [probe_ports]; close $f\n"
+                   "set f [open trees.txt w]; puts -nonewline $f [probe_trees]; close $f\n"
+                   "set f [open read.txt w]; puts -nonewline $f [probe_instances " + std::string(d.name) +
+                       ".pl1]; close $f\n");
     auto r = plarrow({"-n", d.name});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     std::string lef;
@@ -346,6 +384,34 @@ TEST_F(PlarrowTranslated, CountsAndUsablePortsAgreeWithKlayout) {
     ASSERT_EQ(inside.status, 0) << inside.err;
     EXPECT_THAT(inside.out, Not(HasSubstr("outside"))) << inside.out;
     EXPECT_GT(count_after(inside.out, "checked "), 20) << inside.out;
+    std::map<std::string, std::pair<double, double>> read;
+    std::istringstream ours(file("read.txt"));
+    std::string word;
+    double scale = 0;
+    ours >> word >> scale;
+    ASSERT_GT(scale, 0);
+    for (std::string inst; ours >> inst;) ours >> read[inst].first >> read[inst].second;
+    std::istringstream theirs(counts.out);
+    size_t components = 0;
+    for (std::string line; std::getline(theirs, line);) {
+      std::istringstream w(line);
+      std::string tag, inst;
+      double cx, cy;
+      if (!(w >> tag >> inst >> cx >> cy) || tag != "inst") continue;
+      components++;
+      auto at = read.find(inst);
+      ASSERT_NE(at, read.end()) << inst;
+      EXPECT_NEAR(at->second.first / scale, cx, 1.0 / scale + 1e-9) << inst;
+      EXPECT_NEAR(at->second.second / scale, cy, 1.0 / scale + 1e-9) << inst;
+    }
+    EXPECT_EQ(components, d.components);
+    auto trees = ztest::run({"/usr/bin/python3", std::string(TEST_SOURCE_DIR) + "/plarrow/program/steiner_check.py",
+                             dir.file("trees.txt"), std::to_string(scale)});
+    ASSERT_EQ(trees.status, 0) << trees.err;
+    std::cout << d.name << ": " << trees.out;
+    EXPECT_EQ(count_after(trees.out, " short "), 0) << trees.out;
+    EXPECT_EQ(count_after(trees.out, " mismatch "), 0) << trees.out;
+    EXPECT_GT(count_after(trees.out, "nets "), 10) << trees.out;
   }
 }
 

@@ -20,8 +20,8 @@ TEST_F(PlarrowRows, RowAndRegionCommandsAnswerAsTabled) {
       {"icrow number", "1"},
       {"icrow boundary 1", "0 10 20 14"},
       {"icrow bound 1", "0 10 20 14"},
-      {"icrow freespace 1", "{0 20}"},
-      {"icrow freespace 1 plain", "{0.0 2000000.0}"},
+      {"icrow freespace 1", "{6 20}"},  // the three cells packed from the left
+      {"icrow freespace 1 plain", "{600000.0 2000000.0}"},
       {"icrow vertical 1", "0"},
       {"icrow mirror 1", "0"},
       {"catch {icrow boundary 2}", "1"},

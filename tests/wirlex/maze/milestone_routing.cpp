@@ -26,10 +26,14 @@ struct Design {
   std::string tech, cells, def;  // cells empty when the technology LEF holds them
   bool strip;                    // the DEF's signal routing taken out first
   std::string routing = "";      // the router's script; empty: its default script
+  // Constraints the translator reads with the design: DEF joins the cells'
+  // supply pins to their nets by ( * VDD ), which binds nothing, so the
+  // supply nets are declared global for the router to see those pins as
+  // theirs.
+  std::string globals = "";
   // The router's own check of its routing agrees with the deck's.  gcd's
-  // does not yet: the check finds via1/via2 pairs of one net that overlap
-  // without being exactly stacked (a rule the deck lacks) and supply via
-  // stacks over cell obstructions.
+  // does not yet: the check finds via1/via2 and via2/via3 pairs of one net
+  // that overlap without being exactly stacked, a rule the deck lacks.
   bool verified = true;
   bool wide_rows = true;         // the native rules carry its spacing tables' wide-metal rows
 };
@@ -115,8 +119,12 @@ void route_and_judge(const Design &d) {
   if (!d.cells.empty()) lefs += "icread_lef -model_obs wire " + d.cells + "\n";
 
   // The translator writes the native files, the router runs its own script.
-  ztest::RunResult r = convox_in(dir, lefs + "icread_def " + def + "\nicwrite_ic " + name + "\nicwrite_placement " +
-                                          name + ".pl1\n");
+  std::string read = lefs + "icread_def " + def + "\n";
+  if (!d.globals.empty()) {
+    ztest::write_file(work.file("globals.con"), d.globals);
+    read += "icread_con globals.con\n";
+  }
+  ztest::RunResult r = convox_in(dir, read + "icwrite_ic " + name + "\nicwrite_placement " + name + ".pl1\n");
   for (const char *e : {"par", "lib", "ckt", "pl1"})
     ASSERT_TRUE(ztest::file_exists(work.file(name + "." + e))) << r.out << r.err;
   if (d.routing.empty()) {
@@ -159,9 +167,19 @@ void route_and_judge(const Design &d) {
                                            "puts \"verify [icverify]\"\nicdelete_net -all\nicrestore a.rte\n"
                                            "icoutput -nonotch b.rte\n");
   r = ztest::run({WIRLEX, "-n", "-d", "trip.tcl", name.c_str()}, {{"ICDIR", icdir}}, dir);
-  if (d.verified)
+  if (d.verified) {
     EXPECT_NE(r.out.find("verify No design rule violations were detected."), std::string::npos)
         << r.err.substr(r.err.size() > 4000 ? r.err.size() - 4000 : 0);
+  } else {
+    // Its findings are of that rule alone.
+    const std::regex stack(R"(ERROR\[verify_samenet\]:net:.* layer1:via(\d) layer2:via(\d))");
+    std::istringstream in(r.err);
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("ERROR[", 0) != 0) continue;
+      std::smatch m;
+      EXPECT_TRUE(std::regex_search(line, m, stack) && m[1] != m[2]) << line;
+    }
+  }
   ASSERT_TRUE(ztest::file_exists(work.file("a.rte")));
   EXPECT_EQ(ztest::read_file(work.file("a.rte")), ztest::read_file(work.file("b.rte")));
   judge::Judged nets = judge::check_nets(lef_list, routed);
@@ -246,9 +264,11 @@ void route_and_judge(const Design &d) {
   EXPECT_EQ(open_or_shorted(after, true), "") << after.log.substr(0, 4000);
 }
 
+const char *const kSupplies = "NET VDD GLOBAL VDD\nNET VSS GLOBAL VSS\n";
+
 TEST(RoutingMilestone, TheDefaultScriptRoutesGcdCleanAsJudgedByKlayout) {
   route_and_judge({"gcd", kData + "/nangate45/Nangate45_tech.lef", kData + "/nangate45/Nangate45_stdcell.lef",
-                   kData + "/nangate45/gcd_nangate45.def", true, "", false, false});
+                   kData + "/nangate45/gcd_nangate45.def", true, "", kSupplies, false, false});
 }
 
 TEST(RoutingMilestone, TheDefaultScriptRoutesTheIspd2018SampleCleanAsJudgedByKlayout) {
@@ -264,7 +284,7 @@ const char *const kFastRouter = "icfast_router\n";
 // nanometres leave metal necks narrower than the width rule.
 TEST(RoutingMilestone, DISABLED_TheFastRouterRoutesGcdCleanAsJudgedByKlayout) {
   route_and_judge({"gcd", kData + "/nangate45/Nangate45_tech.lef", kData + "/nangate45/Nangate45_stdcell.lef",
-                   kData + "/nangate45/gcd_nangate45.def", true, kFastRouter, false, false});
+                   kData + "/nangate45/gcd_nangate45.def", true, kFastRouter, kSupplies, false, false});
 }
 
 TEST(RoutingMilestone, TheFastRouterRoutesTheIspd2018SampleCleanAsJudgedByKlayout) {

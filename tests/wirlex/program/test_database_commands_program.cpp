@@ -79,6 +79,58 @@ TEST_F(CommandTable, ReportErrorWords) {
   });
 }
 
+// The verifier's words on the chip design without net c's routing: clean,
+// then with a wire of net a (1) forced beside net b's (2) pin and one of
+// net d (3) over u1's keepout.  Options match by
+// their leading letters in any case, the later word winning; words without
+// a dash are passed over; any of -routes, -keepouts and -unused_pins in
+// force chooses the net mode.  The answers alone are compared here (the
+// full mode prints every violation).
+TEST_F(CommandTable, VerifyOptionsChooseTheModeAndTheAnswer) {
+  struct Case {
+    const char *words, *answer;
+  };
+  const char *found = "ERROR:design rule violations were detected.";
+  const Case kClean[] = {
+      {"", "No design rule violations were detected."}, {"-bool", "0"}, {"-quiet", ""}, {"-routes", ""}};
+  const Case kSeeded[] = {
+      {"", found},
+      {"-routes", "1 2"},
+      {"-route", "1 2"},
+      {"-ROUTES -keepouts", "1 2 3"},
+      {"-rou -net b", "1 2"},
+      {"-ro", found},  // too short for -routes: no option
+      {"routes", found},
+      {"-routes -noroutes -bool", "1"},
+      {"-routes -norou -keepouts", "3"},
+      {"-unused_pins", ""},
+      {"-keepouts -nokeep", found},
+      {"-bool -quiet", "1"},
+      {"-quiet", ""},
+      {"-display -quiet", ""},
+      {"notchlist", ""},
+      {"clean", ""},
+  };
+  std::string script = "icdelete_net -silent c\n";
+  auto ask = [&script](const char *tag, const Case &c) {
+    script += std::string("puts \"") + tag + " " + c.words + "=<[icverify " + c.words + "]>\"\n";
+  };
+  for (const Case &c : kClean) ask("clean", c);
+  script += "set g [icgeometry create]; $g net a; $g layer M1; $g rect {0.2 1.5 0.6 1.7}; $g end -force -quiet -quiet\n"
+            "set k [icgeometry create]; $k net d; $k layer M2; $k rect {0.9 1 1.1 2}; $k end -force -quiet -quiet\n";
+  for (const Case &c : kSeeded) ask("seeded", c);
+  ztest::write_file(dir.file("v.tcl"), script);
+  const std::string command = "ICDIR=icdir '" + std::string(WIRLEX) + "' -n -d v.tcl chip 2>&1";
+  const std::string out = ztest::run({"/bin/sh", "-c", command}, {}, dir.path()).out;
+  for (const Case &c : kClean)
+    EXPECT_NE(out.find(std::string("\nclean ") + c.words + "=<" + c.answer + ">\n"), std::string::npos) << c.words;
+  for (const Case &c : kSeeded)
+    EXPECT_NE(out.find(std::string("\nseeded ") + c.words + "=<" + c.answer + ">\n"), std::string::npos)
+        << c.words << "\n" << out.substr(out.size() > 3000 ? out.size() - 3000 : 0);
+  // Without a window there is no store to show.
+  EXPECT_NE(out.find("WARNING[icverify]:The -display has no meaning in non-graphical mode.\n"), std::string::npos);
+}
+
 TEST_F(CommandTable, DatabaseWidthsAndSpacings) {
   run_rows("chip", {
       {"icdatabase width", "=0<>\n"},

@@ -56,6 +56,37 @@ TEST_F(CommandTable, PinDetectOptions) {
   });
 }
 
+// The merged supply pins of a row, with the chip design given two rows
+// and its net e made the global net of pin VDD: row 1 holds u1..u3, row 2
+// a cell u4 whose VDD port has a second shape that is no rectilinear
+// polygon.  With -implicit the instances of the row without a pin on the
+// net add their unused VDD ports; the malformed shape is reported and
+// fails the command, and the program goes on.
+TEST_F(CommandTable, RowDetectPaintsTheGlobalPinsOfInstancesOffTheNet) {
+  std::string lib = ztest::read_file(dir.file("chip.lib"));
+  lib.insert(lib.rfind("ENDLIBRARY"), "MODEL BENT TYPE STANDARD\nVERSION v0\nBOUNDARY (0 0) (0 4) (2 4) (2 0)\n"
+                                      "PIN A I\n  PORT A RECT (0.2 1) (0.6 1.4) LAYER M1\nPIN VDD P\n"
+                                      "  PORT VDD RECT (0 3.8) (2 4.2) LAYER M1 BOUNDARY (0 3.8) (0 4.2) (2 4) (2 3.8) "
+                                      "LAYER M2\nENDVERSION\nENDMODEL\n");
+  ztest::write_file(dir.file("chip.lib"), lib);
+  std::string ckt = ztest::read_file(dir.file("chip.ckt"));
+  ckt.insert(ckt.rfind("ENDCIRCUIT"), "INSTANCE u4 BENT ( d A )\n");
+  ztest::write_file(dir.file("chip.ckt"), ckt);
+  ztest::write_file(dir.file("chip.pl1"), ztest::read_file(dir.file("chip.pl1")) + "u4 BENT 0 6 2 10 0 2\n");
+  ztest::write_file(dir.file("chip.con"), "ROWS 2\nROW 0 0 6 4\nROW 0 6 6 10\nENDROWS\nNET e GLOBAL VDD\n" +
+                                              ztest::read_file(dir.file("chip.con")));
+  // u3's own pin is emitted with what u1 and u2 added before it.
+  const char *row1 = "{VDD {0 3.80000 2 4.20000 M1} {2 -0.20000 4 0.20000 M1} {4 3.80000 6 4.20000 M1}}";
+  run_rows("chip", {
+      {"icpin detect -row 1 -net e -allcon", "=0<{VDD {4 3.80000 6 4.20000 M1}}>\n"},
+      {"icpin detect -row 1 -net e -allcon -implicit", (std::string("=0<") + row1 + ">\n").c_str()},
+      {"icpin detect -row 2 -net e -allcon -implicit",
+       "ERROR[Ybuster_verify]: (model:BENT version:v0 unused pin:VDD port:VDD) : the points do not form a "
+       "rectilinear polygon.\nERROR[icpin]:A port shape of the pin is malformed.\n=1<>\n"},
+      {"icpin detect -row 2 -pintype INPUT -allcon", "=0<{A {0.20000 7 0.60000 7.40000 M1}}>\n"},
+  });
+}
+
 // Distances in tracks are tracks of the largest pitch, 1 here: 1t is 1.
 TEST_F(CommandTable, PinProximityOptions) {
   const char *near = "=0<{u2 A {{u1 Z} {u2 Z}}} {u1 Z {{u1 A} {u2 A}}} {u1 A {{u1 Z}}} {u3 A {{u2 Z} {u3 Z}}} "

@@ -120,10 +120,10 @@ class CellPreroute : public ::testing::Test {
   }
 };
 
-// Every order is kept; the routes to the positions are clean where the
-// pins need not cross.  Crossing orders and the flip-flop's pins are still
-// routed with faults (a via's metal2 not covered, a stacked via1/via2 not
-// exactly stacked): those cases check the order alone.
+// Every order is kept, and the routes to the positions are clean: a pin's
+// column leaves the metal laid before it whole.  The flip-flop's Q still
+// gets a via2 on its via1 neither exactly stacked nor clear of it: that
+// case checks the order alone.
 TEST_F(CellPreroute, PinsLeaveTheCellInTheOrderGiven) {
   struct Case {
     const char *model;
@@ -133,8 +133,8 @@ TEST_F(CellPreroute, PinsLeaveTheCellInTheOrderGiven) {
   };
   const Case kCases[] = {
       {"INV_X1", {"A", "ZN"}, "A ZN", true},
-      {"INV_X1", {"A", "ZN"}, "ZN A", false},
-      {"NAND2_X1", {"A1", "A2", "ZN"}, "ZN A2 A1", false},
+      {"INV_X1", {"A", "ZN"}, "ZN A", true},
+      {"NAND2_X1", {"A1", "A2", "ZN"}, "ZN A2 A1", true},
       {"DFF_X1", {"D", "CK", "Q", "QN"}, "D CK Q QN", false},
   };
   for (const Case &c : kCases) {
@@ -165,13 +165,14 @@ TEST_F(CellPreroute, ExactPositionsAndFeedthroughNames) {
 }
 
 // A cell whose prerouting fails ends the run as a failure with
-// -exit_on_fail, and the run goes on without it.  (NAND2_X1's pins in
-// their own order leave A1 unconnected today.)
+// -exit_on_fail, and the run goes on without it, the failed pin leaving
+// no metal behind.  (NAND2_X1's pins in their own order leave A1
+// unconnected today.)
 TEST_F(CellPreroute, AFailingCellEndsTheRunWithExitOnFail) {
   cell("NAND2_X1", {"A1", "A2", "ZN"});
-  ztest::RunResult go_on = script("icpreroute_lib c -pin_order {A1 A2 ZN}\nputs after\n");
+  ztest::RunResult go_on = script("icpreroute_lib c -pin_order {A1 A2 ZN}\nputs after\nputs [icverify]\n");
   ASSERT_THAT(go_on.err, ::testing::HasSubstr("Unable to connect pin:")) << go_on.err;
-  EXPECT_THAT(go_on.out, ::testing::HasSubstr("\nafter\n"));
+  EXPECT_THAT(go_on.out, ::testing::HasSubstr("\nafter\nNo design rule violations were detected.\n"));
   ztest::RunResult r = script("icpreroute_lib c -pin_order {A1 A2 ZN} -exit_on_fail\nputs after\n");
   EXPECT_NE(r.status, 0);
   EXPECT_THAT(r.err, ::testing::HasSubstr("ERROR[virtual_pin_assignment]:Prerouting of c failed.\n")) << r.err;

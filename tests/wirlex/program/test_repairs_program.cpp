@@ -35,7 +35,10 @@ TEST_F(CommandTable, ContractionWithFeedsTakenOut) {
   run_rows("chip", {
       {"list [icnet number] [icnet nummega] [icnetlist is]", "=0<6 5 1>\n"},
       {"icnet mega -names b", "=0<b b>\n"},
+      {"icgeometry intersect LAYER M2 {7 0 8 4}", "=0<{LAYER M2 {7.40000 0 7.60000 4} FEED PIN NET 6}>\n"},
       {"icnetlist contract -no_retain_feeds", "=0<>\n"},
+      // The feed's metal, now routing that reaches no pin, is cleaned away.
+      {"icgeometry intersect LAYER M2 {7 0 8 4}", "=0<>\n"},
       {"list [icnet number] [icnetlist state] [icnet megaindex b] [icnet meganame b]", "=0<5 1 2 b>\n"},
       // The feed pin left the net and its cell; the pieces' pins are b's.
       {"icnet pins b", "=0<{u1 A} {m1 O}>\n"},
@@ -51,6 +54,18 @@ TEST_F(CommandTable, ContractionWithFeedsRetained) {
       {"icnetlist contract -retain_feeds", "=0<>\n"},
       {"icnet pins b", "=0<{u1 A} {f1 F} {m1 O}>\n"},
       {"icinstance pins f1", "=0<{F b}>\n"},
+  });
+}
+
+// Without the clean-up the feeds stay the net's pins; the state says so
+// and a second contraction is refused.
+TEST_F(CommandTable, ContractionWithoutCleaning) {
+  cut_net_b(dir);
+  run_rows("chip", {
+      {"icnetlist contract -noclean", "=0<>\n"},
+      {"list [icnetlist state] [icnet pins b]", "=0<1 {{u1 A} {f1 F} {m1 O}}>\n"},
+      {"icgeometry intersect LAYER M2 {7 0 8 4}", "=0<{LAYER M2 {7.40000 0 7.60000 4} FEED PIN NET 2}>\n"},
+      {"icnetlist contract -noclean", "ERROR[icnetlist]:netlist is already in a contracted state.\n=1<>\n"},
   });
 }
 

@@ -241,6 +241,39 @@ TEST_F(WirlexProgram, FixedCellsOfTheTranslatorsFilesKeepTheirOrientations) {
     EXPECT_THAT(r.out, HasSubstr(t.out.substr(at, t.out.find('\n', at) + 1 - at))) << c;
   }
 }
+
+// gcd without its signal nets, its supply nets declared global so that the
+// cells' supply pins are theirs: a strap of metal2 to metal1 over a VDD
+// rail puts all its vias, cuts and metal2, inside its box, and the check
+// finds no violation before or after.
+TEST_F(WirlexProgram, AStrapOnGcdsSupplyRailStaysInsideItsBox) {
+  ztest::run({"/bin/mkdir", "-p", icdir + "/tcl/translate"});
+  ztest::run({"/bin/cp", CONVOX_INIT_TCL, icdir + "/tcl/translate/init.tcl"});
+  const std::string data = std::string(TEST_DATA_DIR) + "/nangate45/";
+  const std::string def = ztest::read_file(data + "gcd_nangate45.def");
+  ztest::write_file(dir.file("supply.def"), def.substr(0, def.find("\nNETS ")) + "\nEND DESIGN\n");
+  ztest::write_file(dir.file("globals.con"), "NET VDD GLOBAL VDD\nNET VSS GLOBAL VSS\n");
+  ztest::write_file(dir.file("t.tcl"), "icread_lef " + data + "Nangate45_tech.lef\nicread_lef -model_obs wire " + data +
+                                           "Nangate45_stdcell.lef\nicread_def supply.def\nicread_con globals.con\n"
+                                           "icwrite_ic gcd\nicwrite_placement gcd.pl1\n");
+  auto t = ztest::run({CONVOX, "-Q", "-d", "t.tcl", "gcd"}, {{"ICDIR", icdir}}, dir.path());
+  ASSERT_EQ(t.status, 0) << t.err;
+  // "<layer> <VDD's shapes meeting the box> <those inside it>"
+  const std::string count =
+      "proc shapes {layer box} {\n  lassign $box bx1 by1 bx2 by2\n"
+      "  set all [icgeometry intersect LAYER $layer $box -net VDD]\n  set inside 0\n"
+      "  foreach g $all {\n    lassign [lindex $g 2] x1 y1 x2 y2\n"
+      "    if {$x1 >= $bx1 && $y1 >= $by1 && $x2 <= $bx2 && $y2 <= $by2} {incr inside}\n  }\n"
+      "  return \"$layer [llength $all] $inside\"\n}\n"
+      "proc all {} {return \"[shapes via1 {0 0 40 40}] [shapes via1 $::box] [shapes metal2 $::box]\"}\n";
+  auto r = script(count + "set box {10 27.9 12 28.1}\nputs [icverify]\nputs [all]\n"
+                          "puts \"strap [icstrap area $box layers metal2 metal1 net VDD]\"\nputs [all]\nputs [icverify]\n",
+                  "gcd");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("No design rule violations were detected.\nvia1 11 11 via1 0 0 metal2 0 0\nstrap 1\n"
+                               "via1 23 23 via1 12 12 metal2 12 12\nNo design rule violations were detected.\n"))
+      << r.out << r.err;
+}
 #endif
 
 TEST_F(WirlexProgram, RouterModeAndSwitches) {

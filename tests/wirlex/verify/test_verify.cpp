@@ -420,6 +420,31 @@ TEST_F(Commands, VerifyAnswers) {
   ztest::captured([&] { run("icverify -net nosuch", TCL_ERROR); });
 }
 
+// The notch list of the shown store names each net and layer of its
+// same-net spacing violations once, in the store's order; other kinds are
+// passed over, and "clean" empties the store.
+TEST_F(Commands, NotchListNamesEachNetAndLayerOnce) {
+  drcG = verify_store_init();
+  const struct {
+    int code, layer, net;
+  } kFound[] = {{VIO_INTRASPACE, M2, 3}, {VIO_SPACING, M1, 2}, {VIO_INTRASPACE, M1, 3},
+                {VIO_INTRASPACE, M2, 3}, {VIO_INTRASPACE, M1, 1}};
+  double x = 0;
+  for (const auto &f : kFound) {
+    RouterViolation *v = verify_new_violation(drcG, f.code);
+    v->data1 = tiledata(TD_METAL, f.layer, f.net);
+    v->rlayer1 = v->rlayer2 = f.layer;
+    YRECT area = N(x, 0, x + 100, 100);
+    v->x1 = area.x1, v->y1 = area.y1, v->x2 = area.x2, v->y2 = area.y2;
+    verify_store_add(drcG, &area, v);
+    x += 1000;
+  }
+  EXPECT_EQ(run("icverify notchlist"), "{3 M2} {3 M1} {1 M1}");
+  EXPECT_EQ(run("icverify clean"), "");
+  EXPECT_EQ(drcG, nullptr);
+  EXPECT_EQ(run("icverify notchlist"), "");
+}
+
 // The text reaches the window's icdrc_text as one word, whatever the names
 // hold; with an interpreter it is one element of the result.
 TEST_F(Commands, ViolationTextReachesTheWindowAsOneWord) {

@@ -1,17 +1,20 @@
 // A probe the program tests load into a running global router (Tcl's
 // load): the usable ports the design input left each model pin, for a
 // comparison with the library's pin shapes outside the program, the port
-// combinations its column selection scored, and the over-the-cell feed
-// positions of a row of cells the probe places, and the mode words.  Its
-// symbols come from the global router itself.
+// combinations its column selection scored, the over-the-cell feed
+// positions of a row of cells the probe places, the mode words, the
+// instances' positions as the placement left them and the first Steiner
+// trees.  Its symbols come from the global router itself.
 #include <tcl.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "driver.h"
+#include "groute.h"
 #include "model.h"
 #include "regions.h"
 #include "yrbtree.h"
@@ -92,6 +95,65 @@ int combinations_cmd(ClientData, Tcl_Interp *interp, int, const char *[]) {
   return TCL_OK;
 }
 
+// probe_instances [placement]: "name x y" per instance, the position in
+// internal units, after the line "scale S"; with a placement file, the
+// positions as its lines place them (read again, before any legalising).
+int instances_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
+  if (argc == 2) {
+    FILE *in = fopen(argv[1], "r");
+    if (!in) return Tcl_SetResult(interp, const_cast<char *>("probe_instances: no such file"), TCL_STATIC), TCL_ERROR;
+    PLACEREAD state{};
+    state.file = argv[1];
+    read_placement_lines(in, &state);
+    fclose(in);
+  }
+  std::string out = "scale " + std::to_string(Yscale_get()) + "\n";
+  for (int i = 1; i <= numinstsG; i++) {
+    const YINST *inst = instarrayG[i];
+    char line[64];
+    snprintf(line, sizeof line, " %.0f %.0f\n", inst->x, inst->y);
+    out += std::string(inst->name) + line;
+  }
+  Tcl_SetObjResult(interp, Tcl_NewStringObj(out.c_str(), -1));
+  return TCL_OK;
+}
+
+// probe_trees: the first Steiner tree of every net over the routing
+// regions: "net NAME LENGTH" (the wire length the reports add up) and one
+// line "seg x1 y1 x2 y2 K1 K2" per segment, the ends at their ports in
+// internal units, K "p<n>" for a pin and "s<n>" for a Steiner point.
+int trees_cmd(ClientData, Tcl_Interp *interp, int, const char *[]) {
+  compact_init();
+  setup_routing_regions();
+  steiner();
+  std::string out;
+  std::vector<YGPIN *> seen;
+  auto key = [&](YGPIN *node) {
+    auto at = std::find(seen.begin(), seen.end(), node);
+    if (at == seen.end()) at = seen.insert(seen.end(), node);
+    return std::string(is_steiner(node) ? "s" : "p") + std::to_string(at - seen.begin());
+  };
+  for (int n = 1; n <= numnetsG; n++) {
+    if (!netsegHeadG[n]) continue;
+    double x = 0, y = 0;
+    steiner_wire_length(n, &x, &y);
+    char line[160];
+    snprintf(line, sizeof line, "net %s %.0f\n", netarrayG[n]->name, x + y);
+    out += line;
+    for (SEGMENT *s = netsegHeadG[n]; s; s = s->next) {
+      int p1, p2, x1, y1, x2, y2;
+      segment_ports(s, &p1, &p2);
+      find_port_pos(s->node1, p1, &x1, &y1);
+      find_port_pos(s->node2, p2, &x2, &y2);
+      snprintf(line, sizeof line, "seg %d %d %d %d ", x1, y1, x2, y2);
+      out += line + key(s->node1) + " " + key(s->node2) + "\n";
+    }
+  }
+  free_steiner_trees();
+  Tcl_SetObjResult(interp, Tcl_NewStringObj(out.c_str(), -1));
+  return TCL_OK;
+}
+
 }  // namespace
 
 extern "C" int Portprobe_Init(Tcl_Interp *interp) {
@@ -100,5 +162,7 @@ extern "C" int Portprobe_Init(Tcl_Interp *interp) {
   Tcl_CreateCommand(interp, "probe_place", place_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_modes", modes_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_otc_feeds", otc_feeds_cmd, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "probe_instances", instances_cmd, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "probe_trees", trees_cmd, nullptr, nullptr);
   return TCL_OK;
 }

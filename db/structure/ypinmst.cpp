@@ -7,7 +7,8 @@
 #include <numeric>
 #include <vector>
 
-#include "pins.h"
+#include "ypinmst.h"
+#include "ystructure.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ struct MSTCANDIDATE {
 struct MstState {
   int capacity = 0, count = 0;
   MstTradeoff tradeoff = nullptr;
+  MstLocation locate = nullptr;
   std::vector<YGPIN *> pins;
   // Dense method: m = min(capacity, kMstDenseMax).
   int m = 0;
@@ -110,8 +112,8 @@ void dense_tree(MstDistance distance, MstEdge edge, void *client) {
 void octant_points(int octant) {
   MstState &s = mstG;
   for (int i = 1; i <= s.count; i++) {
-    const RouterGpin *g = rpin(s.pins[i]);
-    double x = g->x, y = g->y, X = 0, Y = 0;
+    double x = 0, y = 0, X = 0, Y = 0;
+    if (s.locate) s.locate(s.pins[i], &x, &y);
     switch (octant) {
       case 1: X = x - y, Y = 2 * y; break;
       case 2: X = 2 * x, Y = y - x; break;
@@ -215,9 +217,10 @@ void sparse_tree(MstEdge edge, void *client) {
 
 }  // namespace
 
-void mst_init(int capacity, MstTradeoff tradeoff) {
+void mst_init(int capacity, MstTradeoff tradeoff, MstLocation locate) {
   mstG = MstState{};
   mstG.tradeoff = tradeoff;
+  mstG.locate = locate;
   size_arrays(std::max(capacity, 1));
 }
 

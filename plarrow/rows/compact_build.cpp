@@ -1,0 +1,360 @@
+// Building the compactor's constraint graphs: fixed graphs of one node per
+// tile of a plane, and area graphs of the rows and macros with their
+// routing areas, held apart by gaps and abutments and tied together
+// inside one macro.
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <vector>
+
+#include "groute.h"
+#include "ygraph.h"
+#include "ymalloc.h"
+#include "ymessage.h"
+#include "yrow.h"
+#include "ytrans.h"
+
+namespace {
+
+constexpr double kEnumLow = -2147483648.0, kEnumHigh = 2147483647.0;
+
+int compare_keys(const void *a, const void *b) {
+  auto *p = static_cast<const AREAKEY *>(a), *q = static_cast<const AREAKEY *>(b);
+  if (p->region != q->region) return p->region < q->region ? -1 : 1;
+  return p->index < q->index ? -1 : p->index > q->index;
+}
+
+double tile_top(const YTILE *t) { return t->rt->y; }
+double tile_right(const YTILE *t) { return t->tr->x; }
+
+// The tiles touching a tile's right side (top down) and top side (right to left).
+template <class F>
+void right_neighbours(YTILE *t, F &&f) {
+  for (YTILE *n = t->tr; n && tile_top(n) > t->y; n = n->lb) f(n);
+}
+template <class F>
+void top_neighbours(YTILE *t, F &&f) {
+  for (YTILE *n = t->rt; n && tile_right(n) > t->x; n = n->bl) f(n);
+}
+
+ICCOMPACT *new_compaction(int kind, int count, double xorigin, double yorigin) {
+  auto *c = YCALLOC(1, ICCOMPACT);
+  c->kind = kind;
+  c->capacity = count + 4;
+  c->scratch = YVECTOR_CALLOC(1, c->capacity, int);
+  for (int d : {DIR_X, DIR_Y}) {
+    c->pred[d] = YVECTOR_CALLOC(1, c->capacity, int);
+    c->succ[d] = YVECTOR_CALLOC(1, c->capacity, int);
+    c->V[d] = YVECTOR_CALLOC(1, c->capacity, double);
+    c->B[d] = YVECTOR_CALLOC(1, c->capacity, double);
+    c->ledges[d] = new LEDGESET;
+  }
+  c->origin[DIR_X] = xorigin, c->origin[DIR_Y] = yorigin;
+  return c;
+}
+
+void terminal_edges(YGRAPH *g, YGRAPHNODE *source, YGRAPHNODE *sink) {
+  int n = g->num_nodes - 2;
+  for (int i = 1; i <= n; i++) {
+    YGRAPHNODE *node = g->nodes[i];
+    if (!node->nback) Ygraph_edgeInsertByNodes(g, nullptr, 0, source, node);
+    if (!node->nadj) Ygraph_edgeInsertByNodes(g, nullptr, 0, node, sink);
+  }
+}
+
+YRECT tile_rect(YTILE *t) { return YRECT{t->x, t->y, tile_right(t), tile_top(t)}; }
+
+RREGION *tile_region(YTILE *t) { return t ? static_cast<RREGION *>(t->data) : nullptr; }
+
+bool row_or_macro(const RREGION *r) { return r && (r->type == REGION_ROW || r->type == REGION_MACRO); }
+
+// Rows count as one instance.
+bool same_instance(const RREGION *a, const RREGION *b) { return a->object == b->object; }
+
+// Overlap positive in one coordinate and at least 0 in the other.
+bool meets(const YRECT &a, const YRECT &b) {
+  double ox = std::min(a.x2, b.x2) - std::max(a.x1, b.x1), oy = std::min(a.y2, b.y2) - std::max(a.y1, b.y1);
+  return (ox > 0 && oy >= 0) || (oy > 0 && ox >= 0);
+}
+
+struct AreaBuild {
+  ICCOMPACT *c;
+  // Node number of every region's own node; its areas follow it.
+  std::unordered_map<int, int> first;
+
+  YGRAPHNODE *node(int dir, int region, int index) {
+    YGRAPH *g = c->graph[dir];
+    auto it = first.find(region);
+    if (it != first.end()) {
+      int n = it->second + index;
+      if (index >= 0 && n <= g->num_nodes) {
+        auto *k = static_cast<AREAKEY *>(g->nodes[n]->data);
+        if (k && k->region == region && k->index == index) return g->nodes[n];
+      }
+    }
+    AREAKEY k{region, index};
+    return Ygraph_nodeFind(g, &k);
+  }
+  void edge(int dir, int r1, int i1, int r2, int i2, double w) {
+    YGRAPHNODE *n1 = node(dir, r1, i1), *n2 = node(dir, r2, i2);
+    if (!n1 || !n2) {
+      Ymessage_print(YMSG_ERROR, "ICcompact_add_area_edge", "Can't find nodes of graph.\n");
+      return;
+    }
+    if (n1 != n2) Ygraph_edgeInsertByNodes(c->graph[dir], nullptr, w, n1, n2);
+  }
+  void ledge(int dir, int r1, int i1, int r2, int i2, double w) {
+    YGRAPHNODE *a = node(dir, r1, i1), *b = node(dir, r2, i2);
+    if (!a || !b) {
+      Ymessage_print(YMSG_ERROR, "add_area_ledge", "Can't find nodes of graph.\n");
+      return;
+    }
+    ICcompact_addLeftEdge(c, a, b, dir, w);
+  }
+};
+
+double centre(double a, double b) { return zorvex_rint((a + b) / 2); }
+
+// Gap edges from T's east (north) areas to M's west (south) areas that
+// both meet the gap and overlap across it.
+void gap_edges(AreaBuild &b, int dir, RREGION *T, RREGION *M, const YRECT &gap, double space) {
+  const ROUTEAREAS *ta = T->areas, *ma = M->areas;
+  if (!ta || !ma) return;
+  bool x = dir == DIR_X;
+  double tcx = centre(T->x1, T->x2), tcy = centre(T->y1, T->y2);
+  double mcx = centre(M->x1, M->x2), mcy = centre(M->y1, M->y2);
+  int tn = x ? ta->nh : ta->nv, mn = x ? ma->nh : ma->nv;
+  for (int i = 1; i <= tn; i++) {
+    const YRECT &r = x ? ta->h[i] : ta->v[i];
+    if ((x ? r.x2 : r.y2) < 0) continue;
+    YRECT abs{r.x1 + tcx, r.y1 + tcy, r.x2 + tcx, r.y2 + tcy};
+    if (!meets(abs, gap)) continue;
+    double w = std::max(0.0, x ? r.x2 - r.x1 : r.y2 - r.y1) + space;
+    for (int j = 1; j <= mn; j++) {
+      const YRECT &q = x ? ma->h[j] : ma->v[j];
+      if ((x ? q.x2 : q.y2) > 0) continue;
+      YRECT mabs{q.x1 + mcx, q.y1 + mcy, q.x2 + mcx, q.y2 + mcy};
+      if (!meets(mabs, gap)) continue;
+      double overlap = x ? std::min(abs.y2, mabs.y2) - std::max(abs.y1, mabs.y1)
+                         : std::min(abs.x2, mabs.x2) - std::max(abs.x1, mabs.x1);
+      if (overlap <= 0) continue;
+      b.edge(dir, T->index, x ? i : ta->nh + i, M->index, x ? j : ma->nh + j, w);
+    }
+  }
+}
+
+// The region's width (x) or height (y) as its areas' ties use it.
+double tie_extent(const RREGION *r, int dir) {
+  if (r->type == REGION_ROW && r->row >= 1 && r->row <= static_cast<unsigned>(numRowsG)) {
+    const YBLOCK *b = barrayG[r->row];
+    bool vertical = b->orient & YBLK_VERTICAL;
+    return dir == DIR_X ? (vertical ? b->height : b->length) : (vertical ? b->length : b->height);
+  }
+  return dir == DIR_X ? r->x2 - r->x1 : r->y2 - r->y1;
+}
+
+}  // namespace
+
+ICCOMPACT *ICcompact_build_fixed(YTILEPLANE *plane, COMPACT_NODE_FUNC node_fn, COMPACT_WEIGHT_FUNC weight_fn,
+                                 COMPACT_SKIP_FUNC skip_fn, double xorigin, double yorigin) {
+  YRECT area{kEnumLow, kEnumLow, kEnumHigh, kEnumHigh};
+  std::vector<YTILE *> tiles;
+  for (YTILE *t = Ytile_enumerate(plane, &area, nullptr); t; t = Ytile_enumerate(plane, &area, t))
+    if (t->data && !(skip_fn && skip_fn(t))) tiles.push_back(t);
+  ICCOMPACT *c = new_compaction(COMPACT_FIXED, static_cast<int>(tiles.size()), xorigin, yorigin);
+  c->graph[DIR_X] = Ygraph_init(nullptr, nullptr, nullptr, 1);
+  c->graph[DIR_Y] = Ygraph_init(nullptr, nullptr, nullptr, 1);
+  for (YTILE *t : tiles) {
+    YGRAPHNODE *xn = Ygraph_nodeInsert(c->graph[DIR_X], t);
+    if (node_fn) node_fn(xn, t, DIR_X);
+    YGRAPHNODE *yn = Ygraph_nodeInsert(c->graph[DIR_Y], t);
+    if (node_fn) node_fn(yn, t, DIR_Y);
+  }
+  auto counted = [&](YTILE *n) { return n->data && !(skip_fn && skip_fn(n)); };
+  auto link = [&](int dir, YTILE *t, YTILE *n) {
+    YGRAPH *g = c->graph[dir];
+    YGRAPHNODE *a = Ygraph_nodeFind(g, t), *b = Ygraph_nodeFind(g, n);
+    if (!a || !b) {
+      Ymessage_print(YMSG_ERROR, "add_edge", "Can't find nodes of graph.\n");
+      return;
+    }
+    int out = 0;
+    double w = weight_fn ? weight_fn(t, n, dir, &out) : 0;
+    Ygraph_edgeInsertByNodes(g, nullptr, w, a, b);
+    if (out) ICcompact_addLeftEdge(c, b, a, dir, weight_fn(n, t, dir, &out));
+  };
+  for (YTILE *t : tiles) {
+    right_neighbours(t, [&](YTILE *n) {
+      if (counted(n)) link(DIR_X, t, n);
+    });
+    top_neighbours(t, [&](YTILE *n) {
+      if (counted(n)) link(DIR_Y, t, n);
+    });
+  }
+  c->source[DIR_X] = Ygraph_nodeInsert(c->graph[DIR_X], plane->left);
+  c->sink[DIR_X] = Ygraph_nodeInsert(c->graph[DIR_X], plane->right);
+  c->source[DIR_Y] = Ygraph_nodeInsert(c->graph[DIR_Y], plane->bottom);
+  c->sink[DIR_Y] = Ygraph_nodeInsert(c->graph[DIR_Y], plane->top);
+  for (int d : {DIR_X, DIR_Y}) terminal_edges(c->graph[d], c->source[d], c->sink[d]);
+  return c;
+}
+
+namespace {
+
+// The nodes of two area keys; false, with the message, when one is missing.
+bool area_nodes(YGRAPH *graph, int r1, int i1, int r2, int i2, const char *routine, YGRAPHNODE **n1,
+                YGRAPHNODE **n2) {
+  AREAKEY a{r1, i1}, b{r2, i2};
+  *n1 = Ygraph_nodeFind(graph, &a), *n2 = Ygraph_nodeFind(graph, &b);
+  if (*n1 && *n2) return true;
+  Ymessage_print(YMSG_ERROR, routine, "Can't find nodes of graph.\n");
+  return false;
+}
+
+}  // namespace
+
+YGRAPHEDGE *ICcompact_add_area_edge(YGRAPH *graph, int r1, int i1, int r2, int i2, double weight) {
+  YGRAPHNODE *n1, *n2;
+  if (!area_nodes(graph, r1, i1, r2, i2, "ICcompact_add_area_edge", &n1, &n2) || n1 == n2) return nullptr;
+  return Ygraph_edgeInsertByNodes(graph, nullptr, weight, n1, n2);
+}
+
+YGRAPHEDGE *ICcompact_find_area_edge(YGRAPH *graph, int r1, int i1, int r2, int i2) {
+  YGRAPHNODE *n1, *n2;
+  if (!area_nodes(graph, r1, i1, r2, i2, "ICcompact_find_area_edge", &n1, &n2)) return nullptr;
+  return Ygraph_edgeFindByNodes(graph, n1, n2);
+}
+
+LEFTEDGE *ICcompact_find_area_ledge(YGRAPH *graph, LEDGESET *ledges, int r1, int i1, int r2, int i2) {
+  YGRAPHNODE *n1, *n2;
+  if (!area_nodes(graph, r1, i1, r2, i2, "ICcompact_find_area_ledge", &n1, &n2)) return nullptr;
+  return find_left_edge(ledges, n1, n2);
+}
+
+ICCOMPACT *ICcompact_area(YTILEPLANE *regions, COMPACT_NODE_FUNC, double xorigin, double yorigin, double xspace,
+                          double yspace) {
+  // The row and macro boxes, and their transpose.
+  YTILEPLANE *plane = _Ytile_init(nullptr, 0, 0, 0), *tplane = _Ytile_init(nullptr, 0, 0, 0);
+  YRECT all{kEnumLow, kEnumLow, kEnumHigh, kEnumHigh};
+  std::vector<RREGION *> boxes;
+  YRECT extent{kEnumHigh, kEnumHigh, kEnumLow, kEnumLow};
+  for (YTILE *t = Ytile_enumerate(regions, &all, nullptr); t; t = Ytile_enumerate(regions, &all, t)) {
+    RREGION *r = tile_region(t);
+    if (!row_or_macro(r)) continue;
+    boxes.push_back(r);
+    extent = {std::min(extent.x1, r->x1), std::min(extent.y1, r->y1), std::max(extent.x2, r->x2),
+              std::max(extent.y2, r->y2)};
+  }
+  if (extent.x1 < extent.x2 && extent.y1 < extent.y2) {
+    YRECT swapped{extent.y1, extent.x1, extent.y2, extent.x2};
+    Ytile_expect_area(plane, &extent);
+    Ytile_expect_area(tplane, &swapped);
+  }
+  for (RREGION *r : boxes) {
+    YRECT box{r->x1, r->y1, r->x2, r->y2}, swapped{r->y1, r->x1, r->y2, r->x2};
+    Ytile_add(plane, &box, r);
+    Ytile_add(tplane, &swapped, r);
+  }
+  std::vector<YTILE *> tiles;
+  int count = 0;
+  for (YTILE *t = Ytile_enumerate(plane, &all, nullptr); t; t = Ytile_enumerate(plane, &all, t)) {
+    RREGION *r = tile_region(t);
+    if (!r) continue;
+    tiles.push_back(t);
+    if (!r->areas)
+      Ymessage_print2(YMSG_WARNING, "count_new_area_nodes", "Region routing info is NULL for region:%d\n", r->index);
+    count += 1 + (r->areas ? r->areas->nh + r->areas->nv : 0);
+  }
+  ICCOMPACT *c = new_compaction(COMPACT_AREA, count, xorigin, yorigin);
+  c->plane = plane, c->tplane = tplane;
+  c->space[DIR_X] = xspace, c->space[DIR_Y] = yspace;
+  c->graph[DIR_X] = Ygraph_init(compare_keys, nullptr, nullptr, 1);
+  c->graph[DIR_Y] = Ygraph_init(compare_keys, nullptr, nullptr, 1);
+  c->keys = YVECTOR_CALLOC(1, c->capacity, AREAKEY);
+  auto add_key = [&](int region, int index) {
+    AREAKEY *k = &c->keys[++c->nkeys];
+    *k = AREAKEY{region, index};
+    return k;
+  };
+  AreaBuild b{c, {}};
+  for (YTILE *t : tiles) {
+    RREGION *r = tile_region(t);
+    int areas = r->areas ? r->areas->nh + r->areas->nv : 0;
+    for (int i = 0; i <= areas; i++) {
+      AREAKEY *k = add_key(r->index, i);
+      YGRAPHNODE *n = Ygraph_nodeInsert(c->graph[DIR_X], k);
+      Ygraph_nodeInsert(c->graph[DIR_Y], k);
+      if (i == 0 && n) b.first.emplace(r->index, n->number);
+    }
+  }
+  // Gaps and abutments along x; along y on the transposed plane.
+  for (int dir : {DIR_X, DIR_Y}) {
+    bool x = dir == DIR_X;
+    YTILEPLANE *walk = x ? plane : tplane;
+    for (YTILE *wt = Ytile_enumerate(walk, &all, nullptr); wt; wt = Ytile_enumerate(walk, &all, wt)) {
+      RREGION *T = tile_region(wt);
+      if (!T) continue;
+      right_neighbours(wt, [&](YTILE *n) {
+        RREGION *N = tile_region(n);
+        if (N) {
+          if (row_or_macro(N) && !same_instance(T, N))
+            b.edge(dir, T->index, 0, N->index, 0, (x ? T->x2 - T->x1 : T->y2 - T->y1) + c->space[dir]);
+          return;
+        }
+        YRECT g = tile_rect(n);
+        YRECT gap = x ? g : swap_xy(g);
+        right_neighbours(n, [&](YTILE *m) {
+          RREGION *M = tile_region(m);
+          if (row_or_macro(M) && M != T) gap_edges(b, dir, T, M, gap, c->space[dir]);
+        });
+      });
+    }
+  }
+  // Ties inside a region and between the parts of one macro.
+  for (YTILE *t : tiles) {
+    RREGION *T = tile_region(t);
+    const ROUTEAREAS *a = T->areas;
+    if (!a) continue;
+    top_neighbours(t, [&](YTILE *n) {
+      RREGION *N = tile_region(n);
+      if (!row_or_macro(N) || !same_instance(T, N)) return;
+      double d = N->x1 - T->x1;
+      if (d >= 0) {
+        b.edge(DIR_X, T->index, 0, N->index, 0, d);
+        b.ledge(DIR_X, N->index, 0, T->index, 0, -d);
+      } else {
+        b.edge(DIR_X, N->index, 0, T->index, 0, -d);
+        b.ledge(DIR_X, T->index, 0, N->index, 0, d);
+      }
+      double h = T->y2 - T->y1;
+      b.edge(DIR_Y, T->index, 0, N->index, 0, h);
+      b.ledge(DIR_Y, N->index, 0, T->index, 0, -h);
+    });
+    // Each area hangs off its region's node: one left of or below the
+    // centre by its own extent, one right of or above it by the region's.
+    for (int d : {DIR_X, DIR_Y}) {
+      const int n = d == DIR_X ? a->nh : a->nv, first = d == DIR_X ? 0 : a->nh;
+      for (int i = 1; i <= n; i++) {
+        const YRECT &r = d == DIR_X ? a->h[i] : a->v[i];
+        const double lo = d == DIR_X ? r.x1 : r.y1, hi = d == DIR_X ? r.x2 : r.y2;
+        const int k = first + i;
+        if (hi <= 0) {
+          b.edge(d, T->index, k, T->index, 0, hi - lo);
+          b.ledge(d, T->index, 0, T->index, k, -(hi - lo));
+        } else {
+          double w = tie_extent(T, d);
+          b.edge(d, T->index, 0, T->index, k, w);
+          b.ledge(d, T->index, k, T->index, 0, -w);
+        }
+      }
+    }
+  }
+  for (int d : {DIR_X, DIR_Y}) {
+    AREAKEY *s = add_key(0, c->nkeys + 1);
+    c->source[d] = Ygraph_nodeInsert(c->graph[d], s);
+    AREAKEY *t = add_key(0, c->nkeys + 1);
+    c->sink[d] = Ygraph_nodeInsert(c->graph[d], t);
+  }
+  for (int d : {DIR_X, DIR_Y}) terminal_edges(c->graph[d], c->source[d], c->sink[d]);
+  return c;
+}

@@ -1,0 +1,497 @@
+// The constraint-graph compactor's solver: longest paths forward and
+// backward over the graph with the left edges relaxed between the passes,
+// the spreading of the nodes' slack in equal steps, the queries, and moving
+// the regions to their positions.  The graphs are built in compact_build.cpp.
+#include <algorithm>
+#include <cmath>
+#include <queue>
+#include <vector>
+
+#include "groute.h"
+#include "ygraph.h"
+#include "ymalloc.h"
+#include "ymessage.h"
+#include "ytrans.h"
+
+namespace {
+
+constexpr double kUnset = -2251799813685248.0;  // -2^51
+constexpr double kTolerance = 1e-5;
+constexpr double kNoConstraint = 17592186044416.0;  // 2^44
+
+int nodes_of(const YGRAPH *g) { return g->num_nodes; }
+
+bool bad_dir(int dir, const char *routine) {
+  if (dir == DIR_X || dir == DIR_Y) return false;
+  Ymessage_print(YMSG_ERROR, routine, "Unknown direction\n");
+  return true;
+}
+
+// The left edges of one direction in the set's order (their rank), with
+// the ranks of the edges leaving and entering every node.
+struct LedgeIndex {
+  std::vector<int> from, to;
+  std::vector<double> weight;
+  std::vector<int> out_start, out_rank, in_start, in_rank;  // per node, CSR
+
+  LedgeIndex(const ICCOMPACT *c, int dir) {
+    int nodes = nodes_of(c->graph[dir]);
+    for (const auto &[key, e] : *c->ledges[dir]) {
+      from.push_back(e->from->number), to.push_back(e->to->number), weight.push_back(e->weight);
+    }
+    index(from, nodes, out_start, out_rank);
+    index(to, nodes, in_start, in_rank);
+  }
+  int size() const { return static_cast<int>(from.size()); }
+
+ private:
+  static void index(const std::vector<int> &ends, int nodes, std::vector<int> &start, std::vector<int> &rank) {
+    start.assign(nodes + 2, 0);
+    for (int n : ends) start[n + 1]++;
+    for (int i = 1; i <= nodes + 1; i++) start[i] += start[i - 1];
+    rank.resize(ends.size());
+    std::vector<int> fill(start.begin(), start.end() - 1);
+    for (int r = 0; r < static_cast<int>(ends.size()); r++) rank[fill[ends[r]]++] = r;
+  }
+};
+
+// One relaxation pass of all left edges on V (forward) or B (backward);
+// true when a value changed.
+bool relax_left_edges(ICCOMPACT *c, int dir, bool forward, const LedgeIndex &ix) {
+  bool any = false;
+  double *V = c->V[dir], *B = c->B[dir];
+  for (int r = 0; r < ix.size(); r++) {
+    int a = ix.from[r], b = ix.to[r];
+    double w = ix.weight[r];
+    if (forward) {
+      if (V[b] < V[a] + w) V[b] = V[a] + w, any = true;
+    } else if (B[a] < B[b] + w) {
+      B[a] = B[b] + w, any = true;
+    }
+  }
+  return any;
+}
+
+// The same passes while the slack is spread, visiting only the edges that
+// can fire: an edge left satisfied stays so until one of its end values
+// moves.  The pending edges are visited in rank order; an edge woken by a
+// change at a lower rank is visited later in the same pass, one woken at
+// the same or a higher rank waits for the next pass, exactly as a full
+// pass in the set's order would see them.
+class LedgeRelaxer {
+ public:
+  LedgeRelaxer(ICCOMPACT *c, int dir, bool forward, const LedgeIndex &ix)
+      : c_(c), dir_(dir), forward_(forward), ix_(ix), pending_mark_(ix.size(), 1), heap_mark_(ix.size(), 0) {
+    for (int r = 0; r < ix.size(); r++) pending_.push_back(r);  // nothing is known to hold yet
+  }
+
+  // The node's value moved by push: the edges it can now violate.
+  void raised(int n) {
+    if (forward_) wake(ix_.out_start, ix_.out_rank, n, -1);
+    else wake(ix_.in_start, ix_.in_rank, n, -1);
+  }
+  // The node was placed anew (either value may have gone down).
+  void moved(int n) {
+    wake(ix_.out_start, ix_.out_rank, n, -1);
+    wake(ix_.in_start, ix_.in_rank, n, -1);
+  }
+
+  bool pass(std::vector<int> *raised_nodes) {
+    std::vector<int> heap;
+    heap.swap(pending_);
+    for (int r : heap) pending_mark_[r] = 0, heap_mark_[r] = 1;
+    std::make_heap(heap.begin(), heap.end(), std::greater<int>());
+    heap_ = &heap;
+    bool any = false;
+    double *V = c_->V[dir_], *B = c_->B[dir_];
+    while (!heap.empty()) {
+      std::pop_heap(heap.begin(), heap.end(), std::greater<int>());
+      int r = heap.back();
+      heap.pop_back();
+      heap_mark_[r] = 0;
+      int a = ix_.from[r], b = ix_.to[r];
+      double w = ix_.weight[r];
+      if (forward_) {
+        if (V[b] < V[a] + w) {
+          V[b] = V[a] + w, any = true;
+          raised_nodes->push_back(b);
+          wake(ix_.out_start, ix_.out_rank, b, r);
+        }
+      } else if (B[a] < B[b] + w) {
+        B[a] = B[b] + w, any = true;
+        raised_nodes->push_back(a);
+        wake(ix_.in_start, ix_.in_rank, a, r);
+      }
+    }
+    heap_ = nullptr;
+    return any;
+  }
+
+ private:
+  // Edges of node n: those above `at` join the running pass, the others
+  // (all of them outside a pass) wait for the next one.
+  void wake(const std::vector<int> &start, const std::vector<int> &rank, int n, int at) {
+    for (int k = start[n]; k < start[n + 1]; k++) {
+      int r = rank[k];
+      if (heap_ && r > at) {
+        if (!heap_mark_[r]) heap_mark_[r] = 1, heap_->push_back(r), std::push_heap(heap_->begin(), heap_->end(), std::greater<int>());
+      } else if (!pending_mark_[r]) {
+        pending_mark_[r] = 1, pending_.push_back(r);
+      }
+    }
+  }
+
+  ICCOMPACT *c_;
+  int dir_;
+  bool forward_;
+  const LedgeIndex &ix_;
+  std::vector<int> pending_;
+  std::vector<char> pending_mark_, heap_mark_;
+  std::vector<int> *heap_ = nullptr;
+};
+
+// A topological pass from the source (forward) or the sink (backward).
+void longest_pass(ICCOMPACT *c, int dir, bool forward) {
+  YGRAPH *g = c->graph[dir];
+  int *count = c->scratch;
+  double *V = c->V[dir], *B = c->B[dir];
+  int *pred = c->pred[dir], *succ = c->succ[dir];
+  for (int i = 1; i <= nodes_of(g); i++) count[i] = forward ? g->nodes[i]->nback : g->nodes[i]->nadj;
+  std::vector<YGRAPHNODE *> stack{forward ? c->source[dir] : c->sink[dir]};
+  while (!stack.empty()) {
+    YGRAPHNODE *n = stack.back();
+    stack.pop_back();
+    double *P = forward ? V : B;
+    int *link = forward ? pred : succ;
+    const int edges = forward ? n->nadj : n->nback;
+    for (int k = 1; k <= edges; k++) {
+      YGRAPHEDGE *e = forward ? n->adj[k] : n->back[k];
+      YGRAPHNODE *o = forward ? e->node2 : e->node1;
+      int a = n->number, b = o->number;
+      if (P[a] + e->weight > P[b]) P[b] = P[a] + e->weight, link[b] = a;
+      if (--count[b] == 0) stack.push_back(o);
+    }
+  }
+}
+
+// Longest paths with the left edges: passes repeat while a relaxation
+// raises a value, at most one more time than there are left edges.
+void longest_paths(ICCOMPACT *c, int dir, bool forward, const LedgeIndex &ix) {
+  int limit = ix.size();
+  for (int passes = 0;;) {
+    longest_pass(c, dir, forward);
+    if (ix.size() == 0) return;
+    bool changed = relax_left_edges(c, dir, forward, ix);
+    if (!changed) return;
+    if (++passes > limit) {
+      Ymessage_print(YMSG_ERROR, "compact", "Inconsistent constraints\n");
+      return;
+    }
+  }
+}
+
+// Raises V along the outgoing edges (forward) or B along the incoming ones,
+// from the node on, recursively from every raised node.
+void push(ICCOMPACT *c, int dir, int start, bool forward, std::vector<int> *raised) {
+  YGRAPH *g = c->graph[dir];
+  double *V = c->V[dir], *B = c->B[dir];
+  std::vector<int> stack{start};
+  while (!stack.empty()) {
+    YGRAPHNODE *n = g->nodes[stack.back()];
+    stack.pop_back();
+    double *P = forward ? V : B;
+    const int count = forward ? n->nadj : n->nback;
+    for (int k = 1; k <= count; k++) {
+      YGRAPHEDGE *e = forward ? n->adj[k] : n->back[k];
+      int y = (forward ? e->node2 : e->node1)->number;
+      if (P[n->number] + e->weight > P[y]) {
+        P[y] = P[n->number] + e->weight;
+        stack.push_back(y), raised->push_back(y);
+      }
+    }
+  }
+}
+
+// The slack queue: nodes by slack, the first in node order on ties; an
+// entry is current while its slack is the node's.
+struct SlackEntry {
+  double slack;
+  int node;
+  bool operator>(const SlackEntry &o) const { return slack != o.slack ? slack > o.slack : node > o.node; }
+};
+using SlackQueue = std::priority_queue<SlackEntry, std::vector<SlackEntry>, std::greater<SlackEntry>>;
+
+double slack_of(const ICCOMPACT *c, int dir, int n, double total) { return total - c->B[dir][n] - c->V[dir][n]; }
+
+void queue_node(ICCOMPACT *c, int dir, int n, double total, SlackQueue &q) {
+  double s = slack_of(c, dir, n, total);
+  if (s < 0 && Ywarnctrl("plarrow/calc_node_slacks")) Ymessage_print(YMSG_ERROR, "calc_node_slacks", "Slack < 0.0\n");
+  if (s < 2147483647.0) q.push({s, n});
+}
+
+
+void distribute_slack(ICCOMPACT *c, int dir, double total, const LedgeIndex &ix) {
+  YGRAPH *g = c->graph[dir];
+  double *V = c->V[dir], *B = c->B[dir];
+  int *done = c->scratch;
+  int count = nodes_of(g);
+  for (int i = 1; i <= count; i++) done[i] = 0;
+  int repairs = std::max(1, ix.size());
+  bool has_ledges = ix.size() > 0;
+  LedgeRelaxer relax_v(c, dir, true, ix), relax_b(c, dir, false, ix);
+  SlackQueue queue;
+  for (int i = 1; i <= count; i++) queue_node(c, dir, i, total, queue);
+  std::vector<int> chain, raised;
+  while (!queue.empty()) {
+    SlackEntry top = queue.top();
+    queue.pop();
+    int q = top.node;
+    if (done[q] || slack_of(c, dir, q, total) != top.slack) continue;
+    double s = top.slack;
+    chain.clear();
+    int first = q, last = q;
+    if (s > 0) {
+      auto same = [&](int n) { return std::fabs(slack_of(c, dir, n, total) - s) < kTolerance; };
+      chain.push_back(q);
+      for (int n = q;;) {
+        int next = 0;
+        for (int k = 1; k <= g->nodes[n]->nadj && !next; k++)
+          if (same(g->nodes[n]->adj[k]->node2->number)) next = g->nodes[n]->adj[k]->node2->number;
+        if (!next) break;
+        chain.push_back(next), n = next;
+      }
+      std::vector<int> before;
+      for (int n = q;;) {
+        int prev = 0;
+        for (int k = 1; k <= g->nodes[n]->nback && !prev; k++)
+          if (same(g->nodes[n]->back[k]->node1->number)) prev = g->nodes[n]->back[k]->node1->number;
+        if (!prev) break;
+        before.push_back(prev), n = prev;
+      }
+      chain.insert(chain.begin(), before.rbegin(), before.rend());
+      int len = static_cast<int>(chain.size()), from_ledges = 0;
+      for (int n : chain) from_ledges += ix.out_start[n + 1] > ix.out_start[n];
+      double step = len - from_ledges > 1 ? static_cast<double>(static_cast<long>(s) / (len - from_ledges + 1)) : s * 0.5;
+      bool first_set = false;
+      for (int k = 0; k < len; k++) {
+        int n = chain[k];
+        double move = from_ledges == 0 ? (k + 1) * step : static_cast<double>(static_cast<long>(step * (len - from_ledges) * 0.5));
+        double latest = total - B[n];
+        double pos = zorvex_rint(V[n] + move);
+        if (pos > latest) Ymessage_print(YMSG_ERROR, "distribute_slack", "New position exceeds upper bound.\n");
+        if (pos != V[n] && !first_set) first = n, first_set = true;
+        if (pos != latest) last = n;
+        V[n] = pos, B[n] = total - pos;
+        done[n] = 1;
+        relax_v.moved(n), relax_b.moved(n);
+      }
+    }
+    for (int pass = 0; pass < repairs; pass++) {
+      raised.clear();
+      if (!chain.empty()) {
+        for (int n : chain) push(c, dir, n, true, &raised);
+      } else {
+        push(c, dir, first, true, &raised);
+      }
+      size_t forward_raised = raised.size();
+      if (!chain.empty()) {
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) push(c, dir, *it, false, &raised);
+      } else {
+        push(c, dir, last, false, &raised);
+      }
+      bool changed = false;
+      if (has_ledges) {
+        for (size_t k = 0; k < raised.size(); k++) (k < forward_raised ? relax_v : relax_b).raised(raised[k]);
+        changed |= relax_v.pass(&raised);
+        changed |= relax_b.pass(&raised);
+      }
+      std::sort(raised.begin(), raised.end());
+      raised.erase(std::unique(raised.begin(), raised.end()), raised.end());
+      for (int n : raised) queue_node(c, dir, n, total, queue);
+      for (int n : chain) queue_node(c, dir, n, total, queue);
+      if (!has_ledges || !changed) break;
+    }
+    done[q] = 1;
+  }
+}
+
+double compute(ICCOMPACT *c, int dir, int distribute) {
+  YGRAPH *g = c->graph[dir];
+  int count = nodes_of(g);
+  double *V = c->V[dir], *B = c->B[dir];
+  for (int i = 1; i <= count; i++) V[i] = kUnset, B[i] = kUnset;
+  int s = c->source[dir]->number, t = c->sink[dir]->number;
+  V[s] = c->origin[dir];
+  c->pred[dir][s] = s;
+  LedgeIndex ix(c, dir);
+  longest_paths(c, dir, true, ix);
+  double extent = V[t];
+  B[t] = 0;
+  c->succ[dir][t] = t;
+  longest_paths(c, dir, false, ix);
+  if (distribute) distribute_slack(c, dir, extent, ix);
+  return extent;
+}
+
+}  // namespace
+
+double ICcompact_x(ICCOMPACT *c, int distribute) { return compute(c, DIR_X, distribute); }
+double ICcompact_y(ICCOMPACT *c, int distribute) { return compute(c, DIR_Y, distribute); }
+
+void ICcompact_update(ICCOMPACT *c, RREGION **regions, int dir) {
+  YGRAPH *g = c->graph[dir];
+  for (int i = 1; i <= g->num_nodes; i++) {
+    auto *key = static_cast<const AREAKEY *>(g->nodes[i]->data);
+    if (!key) {
+      Ymessage_print2(YMSG_ERROR, "ICcompact_update", "Can't get area node info for node:%d\n", i);
+      return;
+    }
+    if (key->region == 0 || key->index != 0) continue;
+    RREGION *r = regions[key->region];
+    double pos = c->V[dir][i];
+    if (dir == DIR_X) {
+      r->x2 += pos - r->x1, r->x1 = pos;
+    } else {
+      r->y2 += pos - r->y1, r->y1 = pos;
+    }
+  }
+}
+
+YGRAPHNODE *ICcompact_node(ICCOMPACT *c, void *key, int dir) {
+  if (bad_dir(dir, "ICcompact_node")) return nullptr;
+  return Ygraph_nodeFind(c->graph[dir], key);
+}
+
+namespace {
+
+// A node's V or B; both report a bad direction under the name of the first.
+double node_value(double *const values[3], YGRAPHNODE *node, int dir, const char *routine) {
+  if (bad_dir(dir, "ICcompact_ValueByNode")) return 0;
+  if (!node) {
+    Ymessage_print(YMSG_ERROR, routine, "Null node.\n");
+    return 0;
+  }
+  return values[dir][node->number];
+}
+
+}  // namespace
+
+double ICcompact_ValueByNode(ICCOMPACT *c, YGRAPHNODE *node, int dir) {
+  return node_value(c->V, node, dir, "ICcompact_ValueByNode");
+}
+
+double ICcompact_BValueByNode(ICCOMPACT *c, YGRAPHNODE *node, int dir) {
+  return node_value(c->B, node, dir, "ICcompact_BValueByNode");
+}
+
+double ICcompact_xValue(ICCOMPACT *c, void *key) {
+  YGRAPHNODE *n = Ygraph_nodeFind(c->graph[DIR_X], key);
+  return n ? c->V[DIR_X][n->number] : 0;
+}
+
+double ICcompact_yValue(ICCOMPACT *c, void *key) {
+  YGRAPHNODE *n = Ygraph_nodeFind(c->graph[DIR_Y], key);
+  return n ? c->V[DIR_Y][n->number] : 0;
+}
+
+LEFTEDGE *find_left_edge(LEDGESET *set, YGRAPHNODE *from, YGRAPHNODE *to) {
+  auto [lo, hi] = set->equal_range(from->number);
+  for (auto it = lo; it != hi; ++it)
+    if (it->second->to == to) return it->second;
+  return nullptr;
+}
+
+double ICcompact_edgeWeight(ICCOMPACT *c, YGRAPHNODE *from, YGRAPHNODE *to, int dir, double weight, int set) {
+  if (bad_dir(dir, "ICcompact_edgeWeight")) return 0;
+  if (!from || !to) {
+    Ymessage_print(YMSG_ERROR, "ICcompact_edgeWeight", "Can't find nodes of graph.\n");
+    return 0;
+  }
+  if (from == to) return 0;
+  if (YGRAPHEDGE *e = Ygraph_edgeFindByNodes(c->graph[dir], from, to)) {
+    if (set) e->weight = weight;
+    return e->weight;
+  }
+  if (LEFTEDGE *l = find_left_edge(c->ledges[dir], to, from)) {
+    if (set) {
+      if (weight > 0)
+        Ymessage_print(YMSG_ERROR, "ICcompact_edgeWeight", "Left-edge constraints must be non-positive\n");
+      l->weight = weight;
+    }
+    return l->weight;
+  }
+  Ymessage_print(YMSG_ERROR, "ICcompact_edgeWeight", "Can't find edge in graph\n");
+  return 0;
+}
+
+double ICcompact_edgeWeightByTiles(ICCOMPACT *c, void *from, void *to, int dir, double weight, int set) {
+  if (bad_dir(dir, "ICcompact_edgeWeight")) return 0;
+  return ICcompact_edgeWeight(c, Ygraph_nodeFind(c->graph[dir], from), Ygraph_nodeFind(c->graph[dir], to), dir,
+                              weight, set);
+}
+
+void ICcompact_nodeWeight(YGRAPHNODE *node, double weight) {
+  for (int k = 1; node && k <= node->nadj; k++) node->adj[k]->weight = weight;
+}
+
+double ICcompact_nodeConstraint(YGRAPHNODE *node) {
+  double best = kNoConstraint;
+  for (int k = 1; node && k <= node->nadj; k++) best = std::min(best, node->adj[k]->weight);
+  return best == kNoConstraint ? 0 : best;
+}
+
+double ICcompact_nodeExtent(ICCOMPACT *c, YGRAPHNODE *node, int dir) {
+  if (bad_dir(dir, "ICcompact_nodeExtent")) return 0;
+  if (!node) {
+    Ymessage_print(YMSG_ERROR, "ICcompact_nodeExtent", "Null node.\n");
+    return 0;
+  }
+  double *V = c->V[dir];
+  double front = V[c->sink[dir]->number];
+  for (int k = 1; k <= node->nadj; k++) front = std::min(front, V[node->adj[k]->node2->number]);
+  return front - V[node->number];
+}
+
+void ICcompact_addLeftEdge(ICCOMPACT *c, YGRAPHNODE *from, YGRAPHNODE *to, int dir, double weight) {
+  if (bad_dir(dir, "ICcompact_addLeftEdge")) return;
+  if (!from || !to || from == to) return;
+  if (weight > 0) {
+    Ymessage_print(YMSG_ERROR, "ICcompact_addLeftEdge", "Left-edge constraints must be non-positive\n");
+    return;
+  }
+  auto *e = YCALLOC(1, LEFTEDGE);
+  e->from = from, e->to = to, e->weight = weight;
+  c->ledges[dir]->emplace(from->number, e);
+}
+
+void ICcompact_addLeftEdgeByTiles(ICCOMPACT *c, void *from, void *to, int dir, double weight) {
+  if (bad_dir(dir, "ICcompact_addLeftEdgeByTiles")) return;
+  YGRAPHNODE *a = Ygraph_nodeFind(c->graph[dir], from), *b = Ygraph_nodeFind(c->graph[dir], to);
+  if (!a || !b) {
+    Ymessage_print(YMSG_ERROR, "add_ledge", "Can't find nodes of graph.\n");
+    return;
+  }
+  ICcompact_addLeftEdge(c, a, b, dir, weight);
+}
+
+int ICcompact_ledge_count(ICCOMPACT *c, int dir) { return static_cast<int>(c->ledges[dir]->size()); }
+
+void ICcompact_free(ICCOMPACT *c) {
+  if (!c) return;
+  for (int d : {DIR_X, DIR_Y}) {
+    if (c->graph[d]) Ygraph_free(c->graph[d], nullptr, nullptr);
+    if (c->ledges[d]) {
+      for (auto &entry : *c->ledges[d]) YFREE(entry.second);
+      delete c->ledges[d];
+    }
+    YVECTOR_FREE(c->pred[d], 1);
+    YVECTOR_FREE(c->succ[d], 1);
+    YVECTOR_FREE(c->V[d], 1);
+    YVECTOR_FREE(c->B[d], 1);
+  }
+  YVECTOR_FREE(c->scratch, 1);
+  if (c->keys) YVECTOR_FREE(c->keys, 1);
+  if (c->plane) Ytile_free(c->plane);
+  if (c->tplane) Ytile_free(c->tplane);
+  YFREE(c);
+}
