@@ -496,14 +496,6 @@ int beautify(int depth, int options);
 // to be ripped up.  Flags 0x8 rip the net up first; 0x4 at level 0 put the
 // old contours back on failure.
 int reroute_net(int net, int level, unsigned flags, YGPIN *source, YGPIN *trunk_target);
-// The final check of an engine's routing.  Filling a net's notches can
-// make its metal wide, and a neighbour laid beside the narrow metal before
-// may then be closer than the wide metal's spacing: with the notches
-// filled, such neighbours are rerouted clear of it, each keeping its old
-// routing where that fails, for at most two rounds.  Where no neighbour is
-// too close the planes are left unfilled.  Answers the nets still too
-// close.
-std::vector<int> reroute_violations();
 // 1 when the net cannot be routed, else 0; the planes are left as they were.
 int non_routeable(int net, YGPIN *source);
 // Routes the net when needed, adds its traced routing to the density
