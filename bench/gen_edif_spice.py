@@ -14,15 +14,10 @@ every net has a driver and one reader or more; the choice is seeded.
 import argparse
 import random
 
-# (cell, inputs, outputs)
-IHP = [
-    ("sg13g2_inv_1", ["A"], ["Y"]),
-    ("sg13g2_buf_1", ["A"], ["X"]),
-    ("sg13g2_nand2_1", ["A", "B"], ["Y"]),
-    ("sg13g2_nor2_1", ["A", "B"], ["Y"]),
-    ("sg13g2_xor2_1", ["A", "B"], ["X"]),
-    ("sg13g2_a21oi_1", ["A1", "A2", "B1"], ["Y"]),
-]
+from gen_verilog_netlist import CELLS
+
+# (cell, inputs, outputs): the Verilog generator's IHP cells but its flip-flop
+IHP = [c for c in CELLS if c[0] != "sg13g2_dfrbp_1"]
 NANGATE = [
     ("INV_X1", ["A"], ["ZN"]),
     ("BUF_X1", ["A"], ["Z"]),

@@ -81,14 +81,15 @@ YGRAPHNODE *Ygraph_nodeFind(YGRAPH *graph, void *key) {
 }
 
 YGRAPHNODE *Ygraph_nodeInsert(YGRAPH *graph, void *data) {
-  if (YGRAPHNODE *found = Ygraph_nodeFind(graph, data)) return found;
+  auto [slot, fresh] = graph->index->nodes.try_emplace(data, nullptr);  // one search for both
+  if (!fresh) return slot->second;
   auto *node = YCALLOC(1, YGRAPHNODE);
   node->data = data;
   node->distance = YGRAPH_UNREACHED;
   node->directed = graph->directed;
   push_slot(graph->nodes, graph->num_nodes, graph->node_cap, node);
   node->number = graph->num_nodes;
-  graph->index->nodes.emplace(data, node);
+  slot->second = node;
   return node;
 }
 

@@ -199,11 +199,20 @@ void compose_status() {
 }
 
 // Hands out len bytes at the end of the mapped area, like a program break.
+// The heap asks for large pages: a process that builds big structures
+// touches each fresh page once, and on machines where a page fault is dear
+// (virtual ones above all) small pages make that touch the larger cost.
+// Refused (no transparent large pages) it changes nothing.
+void large_pages(char *base, long len) { madvise(base, static_cast<size_t>(len), MADV_HUGEPAGE); }
+
 char *system_grow(long len) {
   Heap &h = heapG;
   if (h.map_base && len > h.map_end - h.map_brk) {
     long want = h.map_brk - h.map_base + len;
-    if (mremap(h.map_base, h.map_end - h.map_base, want, 0) != MAP_FAILED) h.map_end = h.map_base + want;
+    if (mremap(h.map_base, h.map_end - h.map_base, want, 0) != MAP_FAILED) {
+      h.map_end = h.map_base + want;
+      large_pages(h.map_base, want);
+    }
   }
   if (!h.map_base || len > h.map_end - h.map_brk) {
     long mlen = len > MAP_MIN ? len : MAP_MIN;
@@ -214,6 +223,7 @@ char *system_grow(long len) {
     }
     h.map_base = h.map_brk = static_cast<char *>(m);
     h.map_end = h.map_base + mlen;
+    large_pages(h.map_base, mlen);
   }
   char *mem = h.map_brk;
   h.map_brk += len;

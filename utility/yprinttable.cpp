@@ -22,35 +22,63 @@ struct Field {
 };
 }  // namespace
 
-// The records but the last one are kept in one character store, their
-// texts one after the other, each ended by a null; the last record, the one
+// The records but the last one are kept in character stores, their texts
+// one after the other, each ended by a null; the last record, the one
 // Yprint_table_data fills, is kept apart until the next one starts.  A
-// record thus costs no allocation of its own.
+// record thus costs no allocation of its own, and a store, once made, is
+// never moved: a large table is not copied as it grows.
 struct YPRINTTABLE {
   Vec<Field> fields;
-  Text store;
-  Vec<size_t> starts;  // where each stored record begins
-  Vec<size_t> widths;  // the widest stored text of each column
-  Vec<Text> last;      // the texts of the last record
-  size_t count = 0;    // records, the last one included
+  Vec<Text> stores;
+  Vec<const char *> starts;  // where each stored record begins
+  Vec<size_t> widths;        // the widest stored text of each column
+  Vec<Text> last;            // the texts of the last record
+  size_t count = 0;          // records, the last one included
   int space = 1;
 };
 
 namespace {
 
-void append_text(YPRINTTABLE *t, std::string_view text) {
-  t->store.append(text.data(), text.size());
-  t->store.push_back('\0');
+constexpr size_t STORE_SIZE = 1 << 20;
+
+// The store with room for need more characters.
+Text &room(Vec<Text> &stores, size_t need) {
+  if (stores.empty() || stores.back().capacity() - stores.back().size() < need) {
+    stores.emplace_back();
+    stores.back().reserve(std::max(STORE_SIZE, need));
+  }
+  return stores.back();
 }
 
-// Moves the last record into the store.
+// Stores a record of the texts; answers where it begins.
+template <class Texts>
+const char *store_record(Vec<Text> &stores, const Texts &texts) {
+  size_t need = 0;
+  for (std::string_view t : texts) need += t.size() + 1;
+  Text &s = room(stores, need);
+  const size_t start = s.size();
+  for (std::string_view t : texts) {
+    s.append(t.data(), t.size());
+    s.push_back('\0');
+  }
+  return s.data() + start;
+}
+
+// The texts of a stored record.
+Vec<std::string_view> stored(const char *at, size_t fields) {
+  Vec<std::string_view> texts(fields);
+  for (std::string_view &t : texts) {
+    t = at;
+    at += t.size() + 1;
+  }
+  return texts;
+}
+
+// Moves the last record into the stores.
 void store_last(YPRINTTABLE *t) {
   if (t->count == 0) return;
-  t->starts.push_back(t->store.size());
-  for (size_t i = 0; i < t->last.size(); i++) {
-    append_text(t, std::string_view(t->last[i].data(), t->last[i].size()));
-    t->widths[i] = std::max(t->widths[i], t->last[i].size());
-  }
+  for (size_t i = 0; i < t->last.size(); i++) t->widths[i] = std::max(t->widths[i], t->last[i].size());
+  t->starts.push_back(store_record(t->stores, t->last));
 }
 
 }  // namespace
@@ -68,16 +96,13 @@ void Yprint_table_add_field(YPRINTTABLE *table, const char *title, int justifica
   if (table->count > 0) table->last.resize(old + 1);
   if (table->starts.empty()) return;
   // Every stored record gains the empty text of the new column.
-  Text store;
-  store.reserve(table->store.size() + table->starts.size());
-  for (size_t r = 0; r < table->starts.size(); r++) {
-    const size_t from = table->starts[r];
-    const size_t to = r + 1 < table->starts.size() ? table->starts[r + 1] : table->store.size();
-    table->starts[r] = store.size();
-    store.append(table->store, from, to - from);
-    store.push_back('\0');
+  Vec<Text> stores;
+  for (const char *&start : table->starts) {
+    Vec<std::string_view> texts = stored(start, old);
+    texts.emplace_back();
+    start = store_record(stores, texts);
   }
-  table->store.swap(store);
+  table->stores.swap(stores);
 }
 
 void Yprint_new_record(YPRINTTABLE *table) {
@@ -127,8 +152,7 @@ void Yprint_table(YPRINTTABLE *table, FILE *stream) {
   auto view = [](const Text &t) { return std::string_view(t.data(), t.size()); };
   emit([&](Text &line, size_t i) { put_cell(line, view(table->fields[i].title), width[i], table->fields[i].justification); });
   emit([&](Text &line, size_t i) { line.append(width[i], '-'); });
-  for (size_t r = 0; r < table->starts.size(); r++) {
-    const char *at = table->store.data() + table->starts[r];
+  for (const char *at : table->starts) {
     emit([&](Text &line, size_t i) {
       const std::string_view text(at);
       at += text.size() + 1;

@@ -63,12 +63,6 @@ std::string member_indices(const EDIFNODE *named) {
   return r;
 }
 
-void unsupported(const EDIFNODE *item) {
-  if (debugG >= 0)
-    fprintf(stderr, "line %d: %d  '(%s ...' still unsupported :-(\n", item->line, item->type,
-            item->type > 0 && keywordsG[item->type] ? keywordsG[item->type] : "???");
-}
-
 struct CellFile {
   FILE *out;
   EDIFNODE *cell;
@@ -200,7 +194,7 @@ bool outline(EDIFNODE *interface, long *width, long *height) {
 
 }  // namespace
 
-void write_cell_file(EDIFNODE *cell, const CellViews &views, EDIFNODE *contents) {
+void write_cell_file(EDIFNODE *cell, EDIFNODE *interface, EDIFNODE *contents) {
   if (!edif_filesG) return;
   const Keys &k = keys();
   std::string path = cell_file_path(fix_name(given_name(cell)), contents != nullptr);
@@ -212,7 +206,6 @@ void write_cell_file(EDIFNODE *cell, const CellViews &views, EDIFNODE *contents)
   }
   if (debugG > 0) fprintf(stderr, "Opened '%s' for writing.\n", path.c_str());
   CellFile file{out, cell, {}};
-  EDIFNODE *interface = cell_interface(views);
   long width, height;
   if (interface && outline(interface, &width, &height)) {
     if (unscaleG) fprintf(out, "SHAPE %g %g\n", width * unit_scaleG[0], height * unit_scaleG[1]);

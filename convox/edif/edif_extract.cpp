@@ -77,10 +77,20 @@ std::string Renames::port_name(const EDIFNODE *cell, const char *id) const {
   return id;
 }
 
-EDIFNODE *cell_interface(const CellViews &views) {
+EDIFNODE *cell_interface(EDIFNODE *cell, const CellViews &views) {
   const Keys &k = keys();
   EDIFNODE *i = views.netlist ? last_of(views.netlist, k.interface) : nullptr;
-  return i ? i : (views.geometry ? last_of(views.geometry, k.interface) : nullptr);
+  if (!i && views.geometry) i = last_of(views.geometry, k.interface);
+  if (!i && debugG >= 0)
+    fprintf(stderr, "EDIF error: Cell '%s', view '%s' has no interface!\n", identifier(cell),
+            identifier(views.netlist ? views.netlist : views.geometry));
+  return i;
+}
+
+void unsupported(const EDIFNODE *item) {
+  if (debugG >= 0)
+    fprintf(stderr, "line %d: %d  '(%s ...' still unsupported :-(\n", item->line, item->type,
+            item->type > 0 && keywordsG[item->type] ? keywordsG[item->type] : "???");
 }
 
 CellViews choose_edif_views(EDIFNODE *cell) {
@@ -212,12 +222,6 @@ EDIFNODE *port_ref_target(const EDIFNODE *port_ref, bool *other) {
   return second && second->type == keys().instance_ref ? second : nullptr;
 }
 
-void unsupported(const EDIFNODE *item) {
-  if (debugG >= 0)
-    fprintf(stderr, "line %d: %d  '(%s ...' still unsupported :-(\n", item->line, item->type,
-            item->type > 0 && keywordsG[item->type] ? keywordsG[item->type] : "???");
-}
-
 void mismatch(const char *routine, const EDIFNODE *dimension, long used) {
   Ymessage_print2(YMSG_ERROR, routine, "Edif error: mismatch in array dimension\n");
   Ymessage_print2(YMSG_ERROR, routine, "      Line %d: declared %ld, used %ld\n", dimension->line,
@@ -319,23 +323,12 @@ void add_instance(const std::string &name, const std::string &model_name, const 
                     model_name.c_str());
     Ystructure_add_model(model_name.c_str(), YMODEL_STANDARD, -1);
     Ystructure_version_init("v1");
-    Ystructure_boundary_init();
-    Ystructure_boundary_add(0, 0);
-    Ystructure_boundary_add(0, 100);
-    Ystructure_boundary_add(100, 100);
-    Ystructure_boundary_add(100, 0);
-    Ystructure_boundary_end();
+    verilog_dummy_boundary();
     static const char *const kTypes[] = {"U", "U", "I", "O", "B"};
     int count = 0;
-    for (const ModelBinding &r : records) {
-      Ystructure_pin_name(r.pin.c_str(), 0);
-      Ystructure_pin_type(kTypes[r.type >= 1 && r.type <= 4 ? r.type : 1]);
-      Ystructure_port_name((r.pin + "." + std::to_string(++count)).c_str());
-      Ystructure_port_init(YPORTKIND_PORT);
-      Ystructure_port_add(0, 0);
-      Ystructure_port_end();
-      Ystructure_pin_end();
-    }
+    for (const ModelBinding &r : records)
+      verilog_dummy_pin(r.pin.c_str(), kTypes[r.type >= 1 && r.type <= 4 ? r.type : 1],
+                        r.pin + "." + std::to_string(++count));
     Ystructure_version_end();
     Ystructure_end_model();
     model = Ystructure_model_find(model_name.c_str());
@@ -413,6 +406,12 @@ void port_records(Level &level, EDIFNODE *interface) {
 
 void flatten(EDIFNODE *cell, const std::string &prefix, const std::unordered_map<std::string, std::string> *parent);
 
+// The views chosen for a cell when the read met it.
+CellViews views_of(EDIFNODE *cell) {
+  auto chosen = extractionS->views.find(cell);
+  return chosen != extractionS->views.end() ? chosen->second : choose_edif_views(cell);
+}
+
 void flatten_instance(Level &level, EDIFNODE *instance) {
   std::string name = fix_name(given_name(instance));
   std::string cell;
@@ -437,12 +436,15 @@ void flatten_instance(Level &level, EDIFNODE *instance) {
     add_instance(path, model->name, bind_model_ports(model, ordered));
     return;
   }
-  if (EDIFNODE *form = cell_form(cell_id, cell)) {
-    if (extractionS->open.count(form)) {
-      Ymessage_print2(YMSG_ERROR, "edif_flatten_module", "Line %d: cell %s holds itself: instance %s left out.\n",
-                      form->line, identifier(form), path.c_str());
-      return;
-    }
+  // A cell of the file without a view to take holds no more than a cell
+  // the file lacks: said the same way, not left out in silence.
+  EDIFNODE *form = cell_form(cell_id, cell);
+  if (form && extractionS->open.count(form)) {
+    Ymessage_print2(YMSG_ERROR, "edif_flatten_module", "Line %d: cell %s holds itself: instance %s left out.\n",
+                    form->line, identifier(form), path.c_str());
+    return;
+  }
+  if (form && views_of(form).any()) {
     extractionS->open.insert(form);
     flatten(form, path, &rewritten);
     extractionS->open.erase(form);
@@ -455,7 +457,6 @@ void flatten_instance(Level &level, EDIFNODE *instance) {
 // The pins every instance of the contents binds, from the nets; the nets on
 // the cell's own bound ports.
 void collect_pins(Level &level, EDIFNODE *contents, const std::unordered_map<std::string, EDIFNODE *> &cells_of) {
-  const Keys &k = keys();
   each_net(contents, [&](EDIFNODE *net) {
     each_joined_ref(net, "edif_expand_portlist", [&](EDIFNODE *ref, const std::string &net_name) {
       bool other = false;
@@ -472,7 +473,6 @@ void collect_pins(Level &level, EDIFNODE *contents, const std::unordered_map<std
       auto owner = cells_of.find(instance);
       level.pins[instance].push_back(
           {port_ref_name(ref, owner == cells_of.end() ? nullptr : owner->second), net_name});
-      (void)k;
     });
   });
 }
@@ -515,23 +515,12 @@ void port_instances(Level &level, EDIFNODE *contents) {
 
 void flatten(EDIFNODE *cell, const std::string &prefix, const std::unordered_map<std::string, std::string> *parent) {
   const Keys &k = keys();
-  auto chosen = extractionS->views.find(cell);
-  CellViews views = chosen != extractionS->views.end() ? chosen->second : choose_edif_views(cell);
-  if (!views.netlist && !views.geometry) {
-    if (!prefix.empty())
-      Ymessage_print2(YMSG_ERROR, "edif_flatten_module", "Line %d: cell %s has no netlist view: instance %s left out.\n",
-                      cell->line, identifier(cell), prefix.c_str());
-    return;
-  }
+  CellViews views = views_of(cell);
+  if (!views.any()) return;
   if (debugG > 1) fprintf(stderr, "Edif_flatten_module: cell=%s\n", identifier(cell));
   EDIFNODE *contents = views.netlist ? last_of(views.netlist, k.contents) : nullptr;
-  EDIFNODE *interface = cell_interface(views);
-  if (!interface) {
-    if (debugG >= 0)
-      fprintf(stderr, "EDIF error: Cell '%s', view '%s' has no interface!\n", identifier(cell),
-              identifier(views.netlist ? views.netlist : views.geometry));
-    return;
-  }
+  EDIFNODE *interface = cell_interface(cell, views);
+  if (!interface) return;
   Level level{cell, prefix, {}, {}, {}, {}};
   port_records(level, interface);
   if (parent)
@@ -565,13 +554,8 @@ void convert_cell(EDIFNODE *cell, const CellViews &views) {
   const Keys &k = keys();
   if (debugG > 1) fprintf(stderr, "Convert_cell: cell=%s\n", identifier(cell));
   EDIFNODE *contents = views.netlist ? last_of(views.netlist, k.contents) : nullptr;
-  EDIFNODE *interface = cell_interface(views);
-  if (!interface) {
-    if (debugG >= 0)
-      fprintf(stderr, "EDIF error: Cell '%s', view '%s' has no interface!\n", identifier(cell),
-              identifier(views.netlist ? views.netlist : views.geometry));
-    return;
-  }
+  EDIFNODE *interface = cell_interface(cell, views);
+  if (!interface) return;
   if (!contents && !cell_externsG) return;
   ++extractionS->converted;
   const char *id = identifier(cell);
@@ -582,7 +566,7 @@ void convert_cell(EDIFNODE *cell, const CellViews &views) {
     std::string given = fix_name(given_name(port));
     if (given != identifier(port)) ports.emplace(identifier(port), given);
   });
-  write_cell_file(cell, views, contents);
+  write_cell_file(cell, interface, contents);
 }
 
 }  // namespace
@@ -612,7 +596,7 @@ void findcells(int files) {
         extraction.renames.cell_forms.emplace(identifier(item), item);
         CellViews views = choose_edif_views(item);
         extraction.views.emplace(item, views);
-        if (views.netlist || views.geometry) convert_cell(item, views);
+        if (views.any()) convert_cell(item, views);
         extraction.last_cell = item;
       } else if (item->type == k.technology && get_geometryG) {
         read_technology(item);

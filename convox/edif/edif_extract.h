@@ -43,6 +43,7 @@ EDIFNODE *dimensions(const EDIFNODE *form);
 // The views of a cell chosen for the read.
 struct CellViews {
   EDIFNODE *netlist = nullptr, *geometry = nullptr;
+  bool any() const { return netlist || geometry; }
 };
 CellViews choose_edif_views(EDIFNODE *cell);
 
@@ -57,12 +58,15 @@ struct Renames {
 };
 extern Renames *renamesG;  // of the read in progress
 
-// The interface of a cell's views: the netlist view's, else the geometry view's.
-EDIFNODE *cell_interface(const CellViews &views);
+// The interface of a cell's views: the netlist view's, else the geometry
+// view's; null, said, when neither has one.
+EDIFNODE *cell_interface(EDIFNODE *cell, const CellViews &views);
+// The line said for a form the extraction does not take.
+void unsupported(const EDIFNODE *item);
 
 // The cell description file of a collected cell, written when the
 // file-writing switch is on (cell description files).
-void write_cell_file(EDIFNODE *cell, const CellViews &views, EDIFNODE *contents);
+void write_cell_file(EDIFNODE *cell, EDIFNODE *interface, EDIFNODE *contents);
 // The technology scale of a library (the -g switch).
 void read_technology(EDIFNODE *technology);
 extern double unit_scaleG[2];  // x and y factors

@@ -46,6 +46,8 @@ struct RcNet {
 // Builds everything SDF_* flags ask for one net: geometry, tiles and their
 // graph, the pin tables (with SDF_PER_PATH) and the per-layer figures.
 void sdf_build_net(RcNet &rc, int net, int flags);
+// Whether any routing area holds routing of the net.
+bool sdf_net_routed(int net);
 
 // One driver tile to one load tile.
 struct RcPath {

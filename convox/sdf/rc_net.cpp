@@ -340,6 +340,12 @@ double sdf_edge_cap(int layer) {
   return e < 0 ? 0 : e;
 }
 
+bool sdf_net_routed(int net) {
+  for (RoutingArea *area = YroutingG; area; area = area->next)
+    if (area->nets && area->num_nets >= net && area->nets[net]) return true;
+  return false;
+}
+
 void sdf_build_net(RcNet &rc, int net, int flags) {
   int layers = Yreadpar_numlayers();
   rc.net = net;

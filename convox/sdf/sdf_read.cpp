@@ -13,6 +13,7 @@
 #include "ygrammar.h"
 #include "ymessage.h"
 #include "yscale.h"
+#include "ytextcursor.h"
 
 int SDF_yyparse();
 
@@ -176,10 +177,11 @@ void sdf_texts_reset() { S.block = S.used = 0; }
 
 const char *sdf_integer_text(std::string_view text) {
   char digits[32];
-  long long v = 0;
+  // Digits past the range wrap around, as the machine's integers do.
+  unsigned long long v = 0;
   bool negative = !text.empty() && text[0] == '-';
-  for (char c : text.substr(negative)) v = v * 10 + (c - '0');
-  int n = snprintf(digits, sizeof digits, "%lld", negative ? -v : v);
+  for (char c : text.substr(negative)) v = v * 10 + static_cast<unsigned>(c - '0');
+  int n = snprintf(digits, sizeof digits, "%lld", static_cast<long long>(negative ? 0 - v : v));
   return sdf_keep({digits, static_cast<size_t>(n)});
 }
 
@@ -349,8 +351,7 @@ int read_sdf(const char *path) {
   FILE *fp = Yfile_open(path, "Zr", YFILE_REPORT);
   if (!fp) return -1;
   std::string text;
-  char buffer[1 << 16];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, fp)) > 0;) text.append(buffer, n);
+  ytext::read_all(fp, text);
   Yfile_close(fp);
   S.line = 1;
   S.mode = 0;

@@ -8,15 +8,15 @@
 #include "sdf_parse.h"
 #include "sdf_read.h"
 #include "sdf_state.h"
+#include "ytextcursor.h"
 
 namespace {
 
 constexpr size_t kTokenLimit = 200;
 
-struct Keyword {
-  const char *text;
-  int token;
-};
+using ytext::digit;
+using ytext::Keyword;
+
 // Sorted for the binary search; compared case-sensitively.
 const Keyword kKeywords[] = {
     {"ABSOLUTE", ABSOLUTE},
@@ -61,20 +61,6 @@ const Keyword kKeywords[] = {
     {"WIDTH", WIDTH},
 };
 
-int keyword(std::string_view word) {
-  size_t lo = 0, hi = sizeof kKeywords / sizeof *kKeywords;
-  while (lo < hi) {
-    size_t mid = (lo + hi) / 2;
-    int c = word.compare(kKeywords[mid].text);
-    if (c == 0) return kKeywords[mid].token;
-    if (c < 0)
-      hi = mid;
-    else
-      lo = mid + 1;
-  }
-  return 0;
-}
-
 // Token classes in the order that breaks ties.
 enum Class { kBinary, kString, kScalar, kHchar, kInteger, kReal, kTimeScale, kSingle, kUnary, kIdentifier, kClasses };
 
@@ -86,18 +72,9 @@ bool ident_char(char c) {
   return !blank(c) && c != '(' && c != ')' && c != '*' && c != '+' && c != ':' && c != '=' && c != '\\';
 }
 
-bool digit(char c) { return c >= '0' && c <= '9'; }
 bool scalar_char(char c) { return strchr("01xXzZ?", c) && c; }
 
-struct Scanner {
-  std::string_view text;
-  size_t at = 0;
-
-  char peek(size_t i) const { return at + i < text.size() ? text[at + i] : '\0'; }
-
-  // A carriage return that ends a line counts as a blank.
-  bool cr_blank(size_t i) const { return peek(i) == '\r' && peek(i + 1) == '\n'; }
-
+struct Scanner : ytext::Cursor {
   size_t binary() const {
     static const char *const kOps[] = {"===", "!==", ">=", "<=", "&&", "||", "==", "!=",
                                        "^~",  "~^",  "~&", "~|", "<<", ">>", "?:"};
@@ -120,29 +97,6 @@ struct Scanner {
     }
     if (peek(i) != '\'' || (peek(i + 1) != 'b' && peek(i + 1) != 'B') || !scalar_char(peek(i + 2))) return 0;
     for (i += 3; scalar_char(peek(i)) || peek(i) == '_'; i++) {
-    }
-    return i;
-  }
-
-  size_t integer() const {
-    size_t i = peek(0) == '-' ? 1 : 0, start = i;
-    while (digit(peek(i))) i++;
-    return i > start ? i : 0;
-  }
-
-  size_t real() const {
-    size_t i = peek(0) == '-' ? 1 : 0;
-    while (digit(peek(i))) i++;
-    if (peek(i) != '.' || !digit(peek(i + 1))) return 0;
-    for (i++; digit(peek(i)); i++) {
-    }
-    if (peek(i) == 'e' || peek(i) == 'E') {
-      size_t j = i + 1;
-      if (peek(j) == '+' || peek(j) == '-') j++;
-      if (digit(peek(j))) {
-        while (digit(peek(j))) j++;
-        i = j;
-      }
     }
     return i;
   }
@@ -172,28 +126,10 @@ struct Scanner {
     }
   }
 
-  // Skips blanks and comments; false at the end of the text.
+  // Skips blanks and comments; a lone "=" matches nothing and goes
+  // unremarked.  False at the end of the text.
   bool skip() {
-    for (;;) {
-      char c = peek(0);
-      if (!c && at >= text.size()) return false;
-      if (c == '\n') {
-        sdf_stateG.line++;
-        at++;
-      } else if (c == ' ' || c == '\t' || cr_blank(0) || (c == '=' && peek(1) != '=')) {
-        at++;  // a lone "=" matches nothing and goes unremarked
-      } else if ((c == '#' && (at == 0 || text[at - 1] == '\n')) || (c == '/' && peek(1) == '/')) {
-        size_t end = text.find('\n', at);
-        at = end == std::string_view::npos ? text.size() : end;
-      } else if (c == '/' && peek(1) == '*') {
-        size_t end = text.find("*/", at + 2);
-        size_t stop = end == std::string_view::npos ? text.size() : end + 2;
-        for (size_t i = at; i < stop; i++) sdf_stateG.line += text[i] == '\n';
-        at = stop;
-      } else {
-        return true;
-      }
-    }
+    return Cursor::skip(sdf_stateG.line, [](const Cursor &c) { return c.peek(0) == '=' && c.peek(1) != '='; });
   }
 };
 
@@ -203,7 +139,7 @@ std::string_view lastS;
 }  // namespace
 
 void sdf_scan_start(std::string_view text) {
-  scannerS = Scanner{text, 0};
+  scannerS = Scanner{{text, 0}};
   lastS = {};
 }
 
@@ -252,7 +188,7 @@ int SDF_yylex() {
       case kSingle: return SDF_yylval.text = nullptr, static_cast<unsigned char>(word[0]);
       default: break;
     }
-    if (int k = keyword(word)) return SDF_yylval.text = nullptr, k;
+    if (int k = ytext::keyword(kKeywords, word)) return SDF_yylval.text = nullptr, k;
     SDF_yylval.text = sdf_keep(word);
     return word[0] == '"' ? QSTRING : IDENTIFIER;
   }

@@ -307,6 +307,11 @@ void sdf_output_routes(void *target, int flags, int net, double time_scale, doub
         continue;
       }
     }
+    // Without routing or pin shapes a net has no tiles, and its lumped wire
+    // capacitance is 0: large unrouted designs skip the build.
+    if (mode == SDF_LUMPED_ARRAY && !detail && !(flags & (SDF_PER_PATH | SDF_DRIVER_SHAPES | SDF_LOAD_SHAPES)) &&
+        !sdf_net_routed(n))
+      continue;
     RcNet rc;
     sdf_build_net(rc, n, flags);
     if (detail) para_detail(detail, rc);

@@ -103,6 +103,7 @@ struct OneFileCommand;
 const OneFileCommand *onefile_command(const char *name);
 Tcl_CmdProc onefile_cmd;
 Tcl_ObjCmdProc read_ctgen_cmd;
+Tcl_CmdProc read_pdef_cmd;
 
 Tcl_CmdProc read_lef_cmd, write_lef_cmd, read_def_cmd, read_cif_cmd, cif_define_cmd, read_cct_cmd,
     write_cct_cmd, read_magic_cmd;

@@ -40,6 +40,7 @@ const OneFileCommand kOneFile[] = {
     {"icwrite_pif", "pif", WRITE_ONE, &ForeignWorkers::write_pif, "PIF writer (write_pif)"},
     {"icwrite_edif", "edif", WRITE_FIRST, &ForeignWorkers::write_edif, "EDIF writer (write_edif)"},
     {"icwrite_vhdl", "vhdl", WRITE_FIRST, &ForeignWorkers::write_vhdl, "VHDL writer (write_vhdl)"},
+    {"icwrite_pdef", "pdef", WRITE_ONE, &ForeignWorkers::write_pdef, "PDEF writer (write_pdef)"},
 };
 
 int onefile_usage(const OneFileCommand &c) {
@@ -102,6 +103,21 @@ int onefile_cmd(ClientData data, Tcl_Interp *interp, int argc, Argv argv) {
   int status = worker(file.c_str());
   if (c.kind == READ_YAL) report_read(c.name, file);
   return c.kind == WRITE_ONE || c.kind == WRITE_FIRST ? writer_result(status) : reader_result(status);
+}
+
+// The read is announced before the file is opened.
+int read_pdef_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
+  static const char *const kRoutine = "icread_pdef";
+  if (argc > 3 || (argc > 1 && !strcmp(argv[1], "-help"))) {
+    const char *lines[] = {"Wrong # of args!\n", "icread_pdef [<filename>|-help]\n"};
+    return usage(kRoutine, lines, "pdef");
+  }
+  std::string file;
+  if (!settle_file(kRoutine, argc > 1 ? argv[argc - 1] : nullptr, "pdef", file)) return TCL_ERROR;
+  if (!built(kRoutine, "PDEF reader (read_pdef)", foreign_workersG.read_pdef)) return TCL_ERROR;
+  Tcl_ResetResult(interp);
+  report_read(kRoutine, file);
+  return reader_result(foreign_workersG.read_pdef(file.c_str()));
 }
 
 int read_ctgen_cmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {

@@ -3,13 +3,16 @@
 // not built.
 #include "foreign_workers.h"
 
+#include "assembly.h"
 #include "edif.h"
 #include "gds.h"
 #include "liberty.h"
+#include "netlist_tools.h"
 #include "physical.h"
 #include "sdf.h"
 #include "spice.h"
 #include "verilog.h"
+#include "vhdl.h"
 
 ForeignWorkers foreign_workersG = {
     // physical exchange
@@ -57,8 +60,12 @@ ForeignWorkers foreign_workersG = {
     .verilog_dictionary_dump = verilog_dictionary_dump,
     .write_verilog = write_verilog,
     .write_verilog_assigns = write_verilog_assigns,
+    .vhdl_read = vhdl_read,
+    .write_vhdl = write_vhdl,
     .read_spice_deck = read_spice_deck,
     .read_spice2_deck = read_spice2_deck,
+    .write_cmos = write_cmos,
+    .read_skil_objfunc = read_skil_objfunc,
     .spice_objfunc = spice_objfunc,
     // timing exchange
     .read_sdf = read_sdf,
@@ -68,6 +75,9 @@ ForeignWorkers foreign_workersG = {
     .sdf_lumped_capacitance = sdf_lumped_capacitance,
     .sdf_time_mode = sdf_time_mode,
     .synopsys_parse = synopsys_parse,
+    // chip assembly
+    .read_pdef = read_pdef,
+    .write_pdef = write_pdef,
 };
 
 YHASH *apr_stopG = nullptr;

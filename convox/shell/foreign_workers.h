@@ -141,6 +141,10 @@ struct ForeignWorkers {
   double (*sdf_lumped_capacitance)(int net, int with_pins, int with_routing) = nullptr;
   void (*sdf_time_mode)(int corner, int discard) = nullptr;
   int (*synopsys_parse)(const char *file) = nullptr;  // library timing files
+
+  // ---- chip assembly: PDEF cluster files
+  int (*read_pdef)(const char *file) = nullptr;  // -1 not opened, 1 syntax error
+  int (*write_pdef)(const char *file) = nullptr;
 };
 
 extern ForeignWorkers foreign_workersG;

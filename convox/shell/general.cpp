@@ -10,6 +10,7 @@
 
 #include "def.h"
 #include "native.h"
+#include "netlist_tools.h"
 #include "pictrel.h"
 #include "quaddle.h"
 #include "shell.h"
@@ -463,8 +464,10 @@ void register_general_commands(Tcl_Interp *interp) {
   create_objcmd(interp, "icadjust", ICbase_adjust_objfunc, nullptr, nullptr);
   create_cmd(interp, "iccase", case_cmd, nullptr, nullptr);
   create_cmd(interp, "iccircuitname", circuitname_cmd, nullptr, nullptr);
+  create_cmd(interp, "iccompare_netlists", compare_netlist, nullptr, nullptr);
   create_cmd(interp, "iccontext_free", context_free_cmd, nullptr, nullptr);
   create_cmd(interp, "iccontinue", continue_cmd, nullptr, nullptr);
+  create_cmd(interp, "icdatapath", datapath_func, nullptr, nullptr);
   create_objcmd(interp, "icdesign", design_name_cmd, nullptr, nullptr);
   create_objcmd(interp, "icdesign_name", design_name_cmd, nullptr, nullptr);
   create_cmd(interp, "icexit", exit_cmd, nullptr, nullptr);
@@ -483,6 +486,8 @@ void register_general_commands(Tcl_Interp *interp) {
   create_objcmd(interp, "icrecord", ICrecord_objfunc, nullptr, nullptr);
   create_cmd(interp, "icscript_args", script_args_cmd, nullptr, nullptr);
   create_cmd(interp, "icsep_char", sep_char_cmd, nullptr, nullptr);
+  // The collection record lives as long as the program.
+  create_cmd(interp, "icshort", short_func, short_state_new(), nullptr);
   create_cmd(interp, "icstatus", status_cmd, nullptr, nullptr);
   create_objcmd(interp, "icsta", sta_objfunc, nullptr, nullptr);
   create_cmd(interp, "icsubchip", subchip_cmd, nullptr, nullptr);

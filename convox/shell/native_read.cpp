@@ -531,9 +531,12 @@ void register_native_writers(Tcl_Interp *interp);
 void register_routing_readers(Tcl_Interp *interp);
 void register_routing_writer(Tcl_Interp *interp);
 
+int equiv_cons_cmd(ClientData, Tcl_Interp *interp, int argc, const char **argv);
+
 int Zorvex_Init(Tcl_Interp *interp) {
   // The registration order of the package; commands that other parts of the
   // suite supply join in their places when they are built.
+  create_cmd(interp, "icequiv_cons", equiv_cons_cmd, nullptr, nullptr);
   create_objcmd(interp, "icfix_inst", ICinstfix_objfunc, nullptr, nullptr);
   create_objcmd(interp, "icfix_instance", ICinstfix_objfunc, nullptr, nullptr);
   create_cmd(interp, "icfree_con", free_con_cmd, nullptr, nullptr);

@@ -6,6 +6,7 @@
 #pragma once
 #include <tcl.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +67,11 @@ void spice_split(std::string &statement, SpiceWords &words);
 // The warning of an element kind the readers do not take (a diode, a
 // source, ...), or of an unknown one under the routine's name.
 void spice_unsupported(char kind, const char *routine, const char *card, int line);
+// The lines of a side file (model file, pcell map) split into words, with
+// their numbers from 1; comment lines ("*") are passed over. False, with
+// the routine's error, when the file cannot be opened.
+bool spice_file_lines(const char *file, const char *routine, const char *omitted,
+                      const std::function<void(int, SpiceWords &)> &f);
 // A file that is there and holds nothing (which cannot be mapped).
 bool spice_empty_file(const char *file);
 // The index of the first word holding "=" or of a "PARAMS:" word, or the

@@ -5,7 +5,6 @@
 // name.  Asked to, the hierarchy is then flattened from a top module by the
 // shared flattener, which resolves each instance's parameters.
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <unordered_set>
 
@@ -300,26 +299,17 @@ bool spice2_reorder_pins(YMODEL *model, const SpiceWords &names) {
 }
 
 int spice2_process_models(const char *file, State &st) {
-  std::ifstream in(file);
-  if (!in) {
-    Ymessage_print2(YMSG_ERROR, "spice_process_models", "Pin ordering is omitted.\n");
-    return 1;
-  }
-  int result = 0, number = 0;
-  SpiceWords words;
-  for (std::string line; std::getline(in, line);) {
-    ++number;
-    if (line[0] == '*') continue;
-    spice_split(line, words);
-    if (words.empty()) continue;
+  int result = 0;
+  auto line = [&](int number, SpiceWords &words) {
+    if (words.empty()) return;
     if (!strcasecmp(words[0], ".model")) {
       if (words.size() < 2) {
         Ymessage_print2(YMSG_ERROR, "spice2_process_models", "Model name not specified on line:%d file:%s\n", number,
                         file);
-        continue;
+        return;
       }
       YMODEL *model = Ystructure_model_find(words[1]);
-      if (!model || st.seen.count(model)) continue;
+      if (!model || st.seen.count(model)) return;
       if (spice2_reorder_pins(model, SpiceWords(words.begin() + 2, words.end()))) result = 1;
       st.seen.insert(model);
     } else if (spice_prefix(words[0], ".global")) {
@@ -327,7 +317,8 @@ int spice2_process_models(const char *file, State &st) {
     } else {
       Ymessage_print2(YMSG_WARNING, "spice2_process_models", "Unrecognized statement on line:%d.  Ignored.\n", number);
     }
-  }
+  };
+  if (!spice_file_lines(file, "spice_process_models", "Pin ordering is omitted.\n", line)) return 1;
   return result;
 }
 
@@ -343,7 +334,10 @@ int spice2_check_reordered_models(State &st) {
   int reported = 0;
   for (auto *m = static_cast<YMODEL *>(Yrbtree_enumerate(model_treeG, 1)); m;
        m = static_cast<YMODEL *>(Yrbtree_enumerate(model_treeG, 0))) {
-    if (!m->pins || !used.count(m) || !m->pintree || Yrbtree_size(m->pintree) <= 1 || st.seen.count(m)) continue;
+    // The port cells are the translator's own: no model file orders them.
+    if (!m->pins || !used.count(m) || !m->pintree || Yrbtree_size(m->pintree) <= 1 || st.seen.count(m) ||
+        verilog_is_port_cell(m))
+      continue;
     int plain = 0;
     for (YMPIN *p = m->pins; p; p = p->next) plain += (p->type & 0xf) <= YPIN_BIDIRECTIONAL;
     if (plain <= 1) continue;

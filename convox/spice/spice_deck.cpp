@@ -3,12 +3,14 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <strings.h>
 #include <sys/stat.h>
 
 #include "spice.h"
 #include "structure.h"
 #include "timing.h"
+#include "verilog_store.h"
 #include "yhash.h"
 #include "ymessage.h"
 
@@ -46,6 +48,24 @@ void spice_split(std::string &statement, SpiceWords &words) {
     words.push_back(p);
     while (*p && !strchr(" \r\t\n", *p)) ++p;
   }
+}
+
+bool spice_file_lines(const char *file, const char *routine, const char *omitted,
+                      const std::function<void(int, SpiceWords &)> &f) {
+  std::ifstream in(file);
+  if (!in) {
+    Ymessage_print2(YMSG_ERROR, routine, "%s", omitted);
+    return false;
+  }
+  int number = 0;
+  SpiceWords words;
+  for (std::string line; std::getline(in, line);) {
+    ++number;
+    if (line[0] == '*') continue;
+    spice_split(line, words);
+    f(number, words);
+  }
+  return true;
 }
 
 void spice_unsupported(char kind, const char *routine, const char *card, int line) {
@@ -119,22 +139,9 @@ double spice_value(const char *text) {
 YMODEL *spice_dummy_model(const char *name, int type, int synthesised, const std::vector<std::string> &pins) {
   Ystructure_add_model(name, type, synthesised);
   Ystructure_version_init("v1");
-  Ystructure_boundary_init();
-  Ystructure_boundary_add(0, 0);
-  Ystructure_boundary_add(0, 100);
-  Ystructure_boundary_add(100, 100);
-  Ystructure_boundary_add(100, 0);
-  Ystructure_boundary_end();
+  verilog_dummy_boundary();
   int n = 0;
-  for (const std::string &pin : pins) {
-    Ystructure_pin_name(pin.c_str(), 0);
-    Ystructure_pin_type("U");
-    Ystructure_port_name(("port" + std::to_string(++n)).c_str());
-    Ystructure_port_init(YPORTKIND_PORT);
-    Ystructure_port_add(0, 0);
-    Ystructure_port_end();
-    Ystructure_pin_end();
-  }
+  for (const std::string &pin : pins) verilog_dummy_pin(pin.c_str(), "U", "port" + std::to_string(++n));
   Ystructure_version_end();
   Ystructure_end_model();
   YMODEL *model = Ystructure_model_find(name);

@@ -4,7 +4,6 @@
 // turn SPICE models with parameters into cells, and calls of subcircuits
 // that are no cell can be flattened down to cells.
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -188,48 +187,27 @@ void spice_add_model(const std::vector<std::string> &words, Read &r, const char 
 
 // Model files: ".model <cell> <pins>" and ".global <nets>" lines.
 void spice_process_models(const char *file, Read &r) {
-  std::ifstream in(file);
-  if (!in) {
-    Ymessage_print2(YMSG_ERROR, "spice_process_models", "Pin ordering is omitted.\n");
-    return;
-  }
-  int number = 0;
-  for (std::string line; std::getline(in, line);) {
-    ++number;
-    if (line[0] == '*') continue;
-    SpiceWords words;
-    spice_split(line, words);
-    if (words.empty()) continue;
+  spice_file_lines(file, "spice_process_models", "Pin ordering is omitted.\n", [&](int number, SpiceWords &words) {
+    if (words.empty()) return;
     if (!strcasecmp(words[0], ".model")) {
-      if (words.size() < 2) {
+      if (words.size() < 2)
         Ymessage_print2(YMSG_ERROR, "spice_process_models", "Model name not specified on line:%d file:%s\n", number,
                         file);
-        continue;
-      }
-      spice_add_model(std::vector<std::string>(words.begin(), words.end()), r, file, 0);
+      else
+        spice_add_model(std::vector<std::string>(words.begin(), words.end()), r, file, 0);
     } else if (spice_prefix(words[0], ".global")) {
       for (size_t i = 1; i < words.size(); ++i) r.globals.insert(words[i]);
     } else {
       Ymessage_print2(YMSG_WARNING, "spice_process_models", "Unrecognized statement on line:%d.  Ignored.\n", number);
     }
-  }
+  });
 }
 
 // Pcell map files: "<spice model> <layout model> [name=value ...]" and
 // "instance <name> <layout model>" lines.
 void spice_pcell_map_file(const char *file, Read &r) {
-  std::ifstream in(file);
-  if (!in) {
-    Ymessage_print2(YMSG_ERROR, "spice_pcell_map_file", "Pcell mapping is omitted.\n");
-    return;
-  }
-  int number = 0;
-  for (std::string line; std::getline(in, line);) {
-    ++number;
-    if (line[0] == '*') continue;
-    SpiceWords words;
-    spice_split(line, words);
-    if (words.size() < 2) continue;
+  spice_file_lines(file, "spice_pcell_map_file", "Pcell mapping is omitted.\n", [&](int number, SpiceWords &words) {
+    if (words.size() < 2) return;
     if (!r.pcell) {
       r.own_pcell = std::make_unique<PcellMap>();
       r.pcell = r.own_pcell.get();
@@ -240,7 +218,7 @@ void spice_pcell_map_file(const char *file, Read &r) {
                         number);
       else
         r.pcell->instances[words[1]] = words[2];
-      continue;
+      return;
     }
     if (!model_aliasesS) model_aliasesS = std::make_unique<std::unordered_multimap<std::string, std::string>>();
     model_aliasesS->emplace(words[0], words[1]);
@@ -253,7 +231,7 @@ void spice_pcell_map_file(const char *file, Read &r) {
       entry.parameters[std::string(words[i], static_cast<size_t>(eq - words[i]))] = value;
     }
     r.pcell->models.emplace(words[0], std::move(entry));
-  }
+  });
   if (!r.pcell) return;
   std::vector<std::pair<std::string, std::string>> bar;
   for (auto &[name, model] : r.pcell->instances)
@@ -300,14 +278,19 @@ YMODEL *spice_pcell_match(const char *name, const SpiceWords &words, int start, 
   if (defs)
     if (auto d = defs->find(name); d != defs->end()) pairs(d->second.words, static_cast<size_t>(start), true);
   pairs(words, static_cast<size_t>(start), false);
+  // Values agree to five digits, whatever their size: device sizes are
+  // 1e-7 and less, so a fixed tolerance would make them all equal.
+  auto same = [](const std::string &a, const std::string &b) {
+    double x = spice_value(a.c_str()), y = spice_value(b.c_str());
+    return std::abs(x - y) <= 1e-5 * std::max(std::abs(x), std::abs(y));
+  };
   int best = -1;
   const PcellEntry *winner = nullptr;
   for (auto it = from; it != to; ++it) {
     int score = 0;
     for (auto &[key, value] : list) {
       auto p = it->second.parameters.find(key);
-      if (p != it->second.parameters.end() && std::abs(spice_value(p->second.c_str()) - spice_value(value.c_str())) < 0.00001)
-        ++score;
+      if (p != it->second.parameters.end() && same(p->second, value)) ++score;
     }
     if (score > best) best = score, winner = &it->second;
   }

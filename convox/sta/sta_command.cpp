@@ -215,6 +215,9 @@ int init_cmd(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
     if (Tcl_GetDoubleFromObj(interp, objv[i + 1], &value) != TCL_OK) return TCL_ERROR;
     *target = slew ? slew_in(value) : value;
   }
+  // A circuit read from a foreign netlist has no name of its own: its
+  // timing reports take the design's (not the hidden files .zsa and .zs0).
+  if (!*zsa_design() && cktNameG) Ystructure_circuit_name(cktNameG);
   for (int n = 1; n <= numnetsG; ++n)
     if (SANETTIME *t = SAtime_net_time(n)) t->gatecap = SAtime_gate_cap(n);
   zsa_build_sdf_timing_graphs(1, 0);
@@ -436,12 +439,8 @@ int trace_cmd(StaState *s, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) 
     Ygraph_MLongestFree(found, 1);
     if (all_found || static_cast<int>(list.size()) >= paths || asked >= 64 * std::max(paths, 1)) break;
   }
-  // Delays within 1e-5 of each other count as equal; for delays below 1
-  // (seconds) the margin shrinks with them.
-  auto margin = [](double a, double b) {
-    const double size = std::max(std::fabs(a), std::fabs(b));
-    return 1e-5 * (size < 1 ? size : 1.0);
-  };
+  // Delays within 1e-5 of each other count as equal, relative for delays in seconds.
+  auto margin = [](double a, double b) { return zsa_tolerance(1e-5, std::max(std::fabs(a), std::fabs(b))); };
   std::stable_sort(list.begin(), list.end(), [&](const Path &a, const Path &b) {
     const double m = margin(a.delay, b.delay);
     return longest_first ? a.delay > b.delay + m : a.delay + m < b.delay;

@@ -17,6 +17,9 @@ struct YMBIND;
 // byte's free bit): set by the Verilog writer and the used-model walk, read
 // by the library writers.
 constexpr unsigned char YMODEL_REFERENCED = 0x40;
+// The mark of a placeholder model, made by a reader for a cell it found no
+// model of, in the same byte.
+constexpr unsigned char YMODEL_PLACEHOLDER = 0x20;
 
 // ---- Reading ----
 // One file into modules; -1 when it cannot be opened, 1 after a syntax or
@@ -48,6 +51,8 @@ YMODEL *verilog_port_cell(int always, const char *name, int pin_type, int varian
                           double width, double height, double port_width, double port_height);
 void make_icportcell(const char *instance, int net, int pin_type, const int *layers, int overlap, double width,
                      double height, double port_width, double port_height);
+// True for a port-cell model the translator made.
+bool verilog_is_port_cell(const YMODEL *model);
 
 // ---- Parameter tables ----
 struct SpiceParameter {

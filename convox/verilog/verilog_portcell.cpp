@@ -184,6 +184,10 @@ YMODEL *make_portcell_model(const char *name, int pin_type, const int *layers, i
 
 void verilog_portcache_clear() { std::fill(std::begin(cacheS), std::end(cacheS), nullptr); }
 
+bool verilog_is_port_cell(const YMODEL *model) {
+  return model && std::find(std::begin(cacheS), std::end(cacheS), model) != std::end(cacheS);
+}
+
 void make_icportcell(const char *instance, int net, int pin_type, const int *layers, int overlap, double width,
                      double height, double port_width, double port_height) {
   if (pin_type < 2 || pin_type > 4) {

@@ -268,23 +268,10 @@ void merge_module_nets(VerilogModule *old, VerilogModule *fresh) {
 // A dummy implementation of a leaf module: a 100 by 100 box with a pin per
 // port or net (vector bits "%s_%d").
 void build_dummy(const char *name, VerilogModule *ports, int with_layer) {
-  Ystructure_boundary_init();
-  Ystructure_boundary_add(0, 0);
-  Ystructure_boundary_add(0, 100);
-  Ystructure_boundary_add(100, 100);
-  Ystructure_boundary_add(100, 0);
-  Ystructure_boundary_end();
+  verilog_dummy_boundary();
   int count = 0;
   auto pin = [&](const std::string &pin_name) {
-    YMPIN *p = Ystructure_pin_name(pin_name.c_str(), 0);
-    Ystructure_pin_type("U");
-    Ystructure_port_name((pin_name + "." + std::to_string(++count)).c_str());
-    Ystructure_port_init(YPORTKIND_PORT);
-    Ystructure_port_add(0, 0);
-    if (with_layer) Ystructure_port_layer(1);
-    Ystructure_port_end();
-    Ystructure_pin_end();
-    return p;
+    return verilog_dummy_pin(pin_name.c_str(), "U", pin_name + "." + std::to_string(++count), with_layer);
   };
   if (ports)
     for (auto &n : ports->nets) {
@@ -318,6 +305,27 @@ void file_dummy(const char *name, YMODEL *model) {
 }
 
 }  // namespace
+
+void verilog_dummy_boundary() {
+  Ystructure_boundary_init();
+  Ystructure_boundary_add(0, 0);
+  Ystructure_boundary_add(0, 100);
+  Ystructure_boundary_add(100, 100);
+  Ystructure_boundary_add(100, 0);
+  Ystructure_boundary_end();
+}
+
+YMPIN *verilog_dummy_pin(const char *name, const char *type, const std::string &port, bool with_layer) {
+  YMPIN *pin = Ystructure_pin_name(name, 0);
+  Ystructure_pin_type(type);
+  Ystructure_port_name(port.c_str());
+  Ystructure_port_init(YPORTKIND_PORT);
+  Ystructure_port_add(0, 0);
+  if (with_layer) Ystructure_port_layer(1);
+  Ystructure_port_end();
+  Ystructure_pin_end();
+  return pin;
+}
 
 YMODEL *verilog_find_model(const char *name, VerilogModule *ports, int with_layer) {
   if (YMODEL *model = Ystructure_model_find(name)) return model;

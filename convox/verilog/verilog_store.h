@@ -89,6 +89,7 @@ struct VerilogModule {
   // Ports of a replaced placeholder: bindings made to it still name them.
   std::vector<std::unique_ptr<VerilogNet>> retired;
   bool dummy = false;  // a placeholder made for an instance
+  bool vhdl = false;   // the VHDL reader declares its ports (an entity or a component's placeholder)
   VerilogNet *find(std::string_view n) const {
     auto it = by_name.find(n);
     return it == by_name.end() ? nullptr : it->second;
@@ -217,6 +218,11 @@ void verilog_header_port(const char *name);
 void verilog_header_declare(const char *name, int pin_type);
 // The module finder: the model of that name, or a dummy with a pin per port.
 YMODEL *verilog_find_model(const char *name, VerilogModule *ports, int with_layer);
+// What every reader's placeholder model is made of, inside its version: the
+// 100 by 100 outline from the origin, and pins of one point port at the
+// origin (on layer 1 when asked).
+void verilog_dummy_boundary();
+YMPIN *verilog_dummy_pin(const char *name, const char *type, const std::string &port, bool with_layer = false);
 
 // ---- Bindings ----
 // Splits "name[i]" or "name[i:j]" into the name and its bits (j to i).

@@ -163,7 +163,9 @@ void FHdatapath_start_stage(const char *name) {
   if (!dp) return;
   dp->stages = grow(dp->stages, dp->numstages);
   dp->stage_names = grow(dp->stage_names, dp->numstages);
+  dp->stage_bits = grow(dp->stage_bits, dp->numstages);
   ++dp->numstages;
+  dp->stage_bits[dp->numstages] = 0;
   dp->stages[dp->numstages] = nullptr;
   dp->stage_names[dp->numstages] = copy_text(name);
   dp->curbits = 0;
@@ -190,6 +192,7 @@ void FHdatapath_stage_inst(const char *name, int flag) {
   if (flag || !dp->curbits) {
     bits = grow(bits, dp->curbits);
     bits[++dp->curbits] = cell;
+    dp->stage_bits[dp->numstages] = dp->curbits;
     return;
   }
   DatapathCell *tail = bits[dp->curbits];
@@ -269,6 +272,27 @@ void FHdatapath_end() {
                    [](const DatapathRec *a, const DatapathRec *b) { return datapath_by_name(a, b) < 0; });
   int order = 0;
   for (DatapathRec *dp : all) dp->order = ++order;
+}
+
+void FHdatapath_delete(DatapathRec *dp) {
+  if (!dp) return;
+  if (FHdatapathG) Yrbtree_deleteItem(FHdatapathG, dp, nullptr);
+  if (datapath_currentS == dp) datapath_currentS = nullptr;
+  for (int s = 1; s <= dp->numstages; ++s) {
+    for (int bit = 1; bit <= dp->stage_bits[s]; ++bit)
+      for (DatapathCell *cell = dp->stages[s][bit], *next; cell; cell = next) {
+        next = cell->next;
+        YFREE(cell);
+      }
+    if (dp->stages[s]) YVECTOR_FREE(dp->stages[s], 1);
+    YFREE(dp->stage_names[s]);
+  }
+  if (dp->stages) YVECTOR_FREE(dp->stages, 1);
+  if (dp->stage_names) YVECTOR_FREE(dp->stage_names, 1);
+  if (dp->stage_bits) YVECTOR_FREE(dp->stage_bits, 1);
+  free_bitplacement(dp);
+  YFREE(dp->name);
+  YFREE(dp);
 }
 
 void FHdatapath_resort(int flag) {

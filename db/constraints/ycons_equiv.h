@@ -59,6 +59,7 @@ struct DatapathRec {
   int **bitplacement;      // 1-based bits of 1-based row slots, or none
   char *name;
   char **stage_names;      // 1-based
+  int *stage_bits;         // 1-based: the bits each stage holds
   int numstages;
   int numbits;             // the bits of stage 1
   int curbits;             // bits of the stage being built
@@ -91,6 +92,9 @@ void FHdatapath_start_slice(const char *name);
 void FHdatapath_slice_inst(const char *name);
 void FHdatapath_slice_end();
 void FHdatapath_end();
+// Takes the datapath out of the store and releases it with its stages;
+// it stops being the current one.
+void FHdatapath_delete(DatapathRec *dp);
 // flag 0: by name; else by stages x bits, larger first.
 void FHdatapath_resort(int flag);
 

@@ -305,6 +305,9 @@ int SAtime_zsa_exist();
 const char *SAtime_divider(const char *chars);
 char *SAtime_sdf(char *name);
 char *SAtime_tunits(char *buffer, double t);
+// Writes "(<v as %.2f><unit>)" into a buffer of at least 64 characters and
+// answers the buffer: reports print millions of these.
+char *SAtime_units_text(char *buffer, double v, const char *unit);
 char *SAtime_cunits(char *buffer, double c);
 
 // ---- Set-up and switches ----

@@ -4,6 +4,7 @@
 // models (cut at flip-flops); external drivers and loads, false edges and
 // I/O groups are applied, cycles are broken and the nodes are sorted.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -35,16 +36,62 @@ void *make_timing_node(YGPIN *pin) {
 }
 void *make_timing_edge() { return YCALLOC(1, long); }
 
+// The nodes of the pins met so far, by address: every edge of the build
+// asks for its two nodes, which the graph's ordered index answers slowly.
+class PinNodes {
+ public:
+  YGRAPHNODE *find(const YGPIN *pin) const {
+    if (slots_.empty()) return nullptr;
+    for (size_t i = slot(pin);; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i].first == pin) return slots_[i].second;
+      if (!slots_[i].first) return nullptr;
+    }
+  }
+  void reserve(size_t pins) {
+    size_t size = 1024;
+    while (2 * size < 3 * pins) size *= 2;
+    if (size > slots_.size()) rehash(size);
+  }
+  void add(YGPIN *pin, YGRAPHNODE *node) {
+    if (3 * (count_ + 1) > 2 * slots_.size()) rehash(std::max<size_t>(1024, 2 * slots_.size()));
+    size_t i = slot(pin);
+    while (slots_[i].first) i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = {pin, node};
+    ++count_;
+  }
+
+ private:
+  size_t slot(const YGPIN *pin) const {
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(pin) >> 4) * 0x9e3779b97f4a7c15ULL >> 20) &
+           (slots_.size() - 1);
+  }
+  // At most two thirds of the slots are taken.
+  void rehash(size_t size) {
+    std::vector<std::pair<YGPIN *, YGRAPHNODE *>> old(size);
+    old.swap(slots_);
+    count_ = 0;
+    for (const auto &[pin, node] : old)
+      if (pin) add(pin, node);
+  }
+  std::vector<std::pair<YGPIN *, YGRAPHNODE *>> slots_;
+  size_t count_ = 0;
+};
+
 // Builds one graph: the makers give the node and edge records.
 struct Builder {
   YGRAPH *g;
   SATIME_NODEMAKER node_maker;
   SATIME_EDGEMAKER edge_maker;
   bool rebuild;  // edges that exist already are not made again
+  PinNodes known;
 
   YGRAPHNODE *node(YGPIN *pin) {
-    if (YGRAPHNODE *n = SAtime_pin_node(g, pin)) return n;
-    return Ygraph_nodeInsert(g, node_maker(pin));
+    YGRAPHNODE *n = known.find(pin);
+    if (n) return n;
+    n = rebuild ? SAtime_pin_node(g, pin) : nullptr;
+    if (!n) n = Ygraph_nodeInsert(g, node_maker(pin));
+    known.add(pin, n);
+    return n;
   }
   void edge(YGRAPHNODE *tail, YGRAPHNODE *head, double weight) {
     if (rebuild && Ygraph_edgeFindByNodes(g, tail, head)) return;
@@ -213,6 +260,8 @@ bool break_cycle(YGRAPH *g, YDECK *cycle, int pass) {
   return true;
 }
 
+void no_cycles() { Ymessage_print2(YMSG_PLAIN, nullptr, "\nNo cycles found in timing graph.\n\n"); }
+
 void break_cycles(YGRAPH *g) {
   for (int pass = 0; pass <= 10; ++pass) {
     YDECK *cycles = Ygraph_cycles(g, nullptr);
@@ -239,7 +288,7 @@ void break_cycles(YGRAPH *g) {
     }
     Ydeck_free(cycles);
     if (none) {
-      if (pass == 0) Ymessage_print2(YMSG_PLAIN, nullptr, "\nNo cycles found in timing graph.\n\n");
+      if (pass == 0) no_cycles();
       return;
     }
   }
@@ -283,11 +332,16 @@ YGRAPH *_SAtime_graph(const char *, SATIME_NODECMP compare, SATIME_NODEMAKER nod
                       YDSET **io_groups, int net) {
   const bool one = net > 0;
   if (one && (!existing || net > numnetsG || !netarrayG[net])) return existing;
-  Builder b{one ? existing : Ygraph_init(compare, nullptr, nullptr, 1), node_maker, edge_maker, one};
+  Builder b{one ? existing : Ygraph_init(compare, nullptr, nullptr, 1), node_maker, edge_maker, one, {}};
   const int first = one ? net : 1, last = one ? net : numnetsG;
-  if (!one)
+  if (!one) {
+    size_t pins = 0;
+    for (int n = 1; n <= numnetsG; ++n)
+      for (YGPIN *p = netarrayG[n] ? netarrayG[n]->pins : nullptr; p; p = p->netnext) ++pins;
+    b.known.reserve(pins);
     for (int n = 1; n <= numnetsG; ++n)
       for (YGPIN *p = netarrayG[n] ? netarrayG[n]->pins : nullptr; p; p = p->netnext) b.node(p);
+  }
   for (int n = first; n <= last; ++n)
     if (netarrayG[n]) b.net_edges(n);
   for (int n = first; n <= last; ++n)
@@ -306,6 +360,11 @@ YGRAPH *_SAtime_graph(const char *, SATIME_NODECMP compare, SATIME_NODEMAKER nod
   else if (sets)
     Ydset_free(sets, nullptr);
   if (one) return b.g;
+  // A graph that sorts has no cycle to search for.
+  if (order && (*order = Ygraph_topsort(b.g))) {
+    no_cycles();
+    return b.g;
+  }
   break_cycles(b.g);
   if (order) *order = Ygraph_topsort(b.g);
   return b.g;

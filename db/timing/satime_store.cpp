@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -481,29 +482,48 @@ double output_precision() {
 }
 }  // namespace
 
+char *SAtime_units_text(char *buffer, double v, const char *unit) {
+  // The hundredths round as printf rounds them, from v * 100 taken exactly
+  // as scaled + error; near a tie, and for huge values, printf decides.
+  const double scaled = v * 100;
+  const double r = std::nearbyint(scaled);
+  const double off = (scaled - r) + std::fma(v, 100, -scaled);
+  const double dr = std::nearbyint(off);
+  if (!(std::fabs(v) < 1e16) || std::fabs(std::fabs(off - dr) - 0.5) < 1e-9) {
+    snprintf(buffer, 64, "(%.2f%s)", v, unit);  // cut rather than overrun for absurd values
+    return buffer;
+  }
+  const long long n = std::llabs(static_cast<long long>(r) + static_cast<long long>(dr));
+  char digits[24], *d = digits + sizeof digits;
+  long long rest = n;
+  *--d = static_cast<char>('0' + rest % 10), rest /= 10;
+  *--d = static_cast<char>('0' + rest % 10), rest /= 10;
+  *--d = '.';
+  do *--d = static_cast<char>('0' + rest % 10), rest /= 10; while (rest);
+  char *out = buffer;
+  *out++ = '(';
+  if (std::signbit(v)) *out++ = '-';
+  out = std::copy(d, digits + sizeof digits, out);
+  while (*unit) *out++ = *unit++;
+  *out++ = ')';
+  *out = '\0';
+  return buffer;
+}
+
 char *SAtime_tunits(char *buffer, double t) {
   if (t > 1e80) return strcpy(buffer, "(inf)");
   if (t < -1e80) return strcpy(buffer, "(ninf)");
   const double p = output_precision();
-  if (p <= 1e-12)
-    sprintf(buffer, "(%.2f ps)", t / 1e-12);
-  else if (p <= 1e-9)
-    sprintf(buffer, "(%.2f ns)", t / 1e-9);
-  else if (p <= 1e-6)
-    sprintf(buffer, "(%.2f us)", t / 1e-6);
-  else if (p <= 1e-3)
-    sprintf(buffer, "(%.2f ms)", t / 1e-3);
-  else
-    sprintf(buffer, "(%.2f sec)", t);
-  return buffer;
+  if (p <= 1e-12) return SAtime_units_text(buffer, t / 1e-12, " ps");
+  if (p <= 1e-9) return SAtime_units_text(buffer, t / 1e-9, " ns");
+  if (p <= 1e-6) return SAtime_units_text(buffer, t / 1e-6, " us");
+  if (p <= 1e-3) return SAtime_units_text(buffer, t / 1e-3, " ms");
+  return SAtime_units_text(buffer, t, " sec");
 }
 
 char *SAtime_cunits(char *buffer, double c) {
-  if (output_precision() <= 1e-12)
-    sprintf(buffer, "(%.2f fF)", c / 1e-15);
-  else
-    sprintf(buffer, "(%.2f pF)", c / 1e-12);
-  return buffer;
+  if (output_precision() <= 1e-12) return SAtime_units_text(buffer, c / 1e-15, " fF");
+  return SAtime_units_text(buffer, c / 1e-12, " pF");
 }
 
 // ---------------------------------------------------------------- switches

@@ -129,7 +129,14 @@ std::vector<YGRAPHNODE *> zsa_slack_path(YGRAPHNODE *node, int flagged);
 // Slacks of every node; fills the slack heap with every non-excluded node
 // (all: also those above 1e100) and answers the least slack's node.
 YGRAPHNODE *zsa_slack_heap(int all);
+// Slacks within 0.001 of 0 count as 0 (see zsa_node_tolerance).
 double zsa_node_slack(const ZSANODE *n);
+// A tolerance meant for times of 1 and more, shrunk in proportion for times
+// of smaller size: times held in seconds, as the library and SDF readers
+// leave them, compare at the same relative precision as times in units.
+double zsa_tolerance(double tolerance, double size);
+// The tolerance at the size of the node's arrival and required times.
+double zsa_node_tolerance(const ZSANODE *n, double tolerance);
 ZSANODE *zsa_node(const YGRAPHNODE *v);
 YGRAPHNODE *zsa_pin_node(YGPIN *pin);
 bool zsa_real_driver(const YGPIN *pin);  // output or bidirectional on a real instance

@@ -119,13 +119,9 @@ void mark_io_groups(ZSASTATE *s) {
   }
 }
 
-// Two arrivals count as one within 0.00001; for times below 1 (times held
-// in seconds, as the library and SDF readers leave them) the margin shrinks
-// with them, so that a later arrival still replaces an earlier one.
-double arrival_margin(double a, double b) {
-  const double size = std::max(std::fabs(a), std::fabs(b));
-  return 0.00001 * (size < 1 ? size : 1.0);
-}
+// Two arrivals count as one within 0.00001, relative for small times, so
+// that a later arrival in seconds still replaces an earlier one.
+double arrival_margin(double a, double b) { return zsa_tolerance(0.00001, std::max(std::fabs(a), std::fabs(b))); }
 
 void receive(ZSATIMES &head, double rise, double rslew, double fall, double fslew) {
   const double mr = arrival_margin(rise, head.arr_rise), mf = arrival_margin(fall, head.arr_fall);
@@ -300,9 +296,20 @@ double zsa_net_delay(int net) {
   return s->wire_delay[static_cast<size_t>(net)] + s->budget[static_cast<size_t>(net)];
 }
 
+double zsa_tolerance(double tolerance, double size) {
+  size = std::fabs(size);
+  return tolerance * (size < 1 ? size : 1.0);
+}
+
+double zsa_node_tolerance(const ZSANODE *n, double tolerance) {
+  const ZSATIMES &t = *n->times;
+  return zsa_tolerance(tolerance, std::max({std::fabs(t.arr_rise), std::fabs(t.req_rise), std::fabs(t.arr_fall),
+                                            std::fabs(t.req_fall)}));
+}
+
 double zsa_node_slack(const ZSANODE *n) {
   double slack = std::min(n->rise_slack, n->fall_slack);
-  return std::fabs(slack) < 0.001 ? 0 : slack;
+  return std::fabs(slack) < zsa_node_tolerance(n, 0.001) ? 0 : slack;
 }
 
 const char *zsa_design() {

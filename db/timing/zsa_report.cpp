@@ -21,9 +21,13 @@ const char *inst_of(const YGPIN *p) { return p->inst ? p->inst->name : "unknown"
 const char *pin_of(const YGPIN *p) { return p->inst && p->mpin ? p->mpin->name : "unknown"; }
 const char *net_of(const YGPIN *p) { return p->net >= 1 && p->net <= numnetsG ? netarrayG[p->net]->name : ""; }
 
+// Seconds per engine time unit; an unset precision (negative) counts as 1,
+// else every time would print with its sign turned.
+double time_unit() { return Yscale_precisionG > 0 ? Yscale_precisionG : 1.0; }
+
 std::string tunits(double t) {
   char buf[64];
-  return SAtime_tunits(buf, t * Yscale_precisionG);
+  return SAtime_tunits(buf, t * time_unit());
 }
 
 std::string cunits(double c) {
@@ -38,17 +42,11 @@ std::string slew_units(double slew) {
   if (t < -1e80) return "(ninf)";
   const double p = Yscale_precision_outputG > 0 ? Yscale_precision_outputG : Yscale_precisionG;
   char buf[64];
-  if (p <= 1e-12)
-    snprintf(buf, sizeof buf, "(%.2f ps/pF)", t / 1e-12);
-  else if (p <= 1e-9)
-    snprintf(buf, sizeof buf, "(%.2f ns/pF)", t / 1e-9);
-  else if (p <= 1e-6)
-    snprintf(buf, sizeof buf, "(%.2f us/pF)", t / 1e-6);
-  else if (p <= 1e-3)
-    snprintf(buf, sizeof buf, "(%.2f ms/pF)", t / 1e-3);
-  else
-    snprintf(buf, sizeof buf, "(%.2f sec/pF)", t);
-  return buf;
+  if (p <= 1e-12) return SAtime_units_text(buf, t / 1e-12, " ps/pF");
+  if (p <= 1e-9) return SAtime_units_text(buf, t / 1e-9, " ns/pF");
+  if (p <= 1e-6) return SAtime_units_text(buf, t / 1e-6, " us/pF");
+  if (p <= 1e-3) return SAtime_units_text(buf, t / 1e-3, " ms/pF");
+  return SAtime_units_text(buf, t, " sec/pF");
 }
 
 std::string length(double x) {
@@ -65,7 +63,7 @@ std::string notes(YGRAPHNODE *v) {
   if (v->nback == 0) out += 'I';
   if (v->nadj == 0) out += 'O';
   double slack = std::min(n->rise_slack, n->fall_slack);
-  if (std::fabs(slack) < 0.01) slack = 0;
+  if (std::fabs(slack) < zsa_node_tolerance(n, 0.01)) slack = 0;
   const int net = n->pin->net;
   const bool negative_budget = net >= 1 && net <= s->nets && s->budget[static_cast<size_t>(net)] < 0;
   if (negative_budget || slack < 0) out += 'N';
@@ -176,7 +174,7 @@ void net_information(FILE *fp, bool initial) {
     const double r = driver_resistance(n);
     fprintf(fp, "\t\t\tdriver resistance          :%4.2e", r * Yscale_norm_resG);
     fprintf(fp, "   (%.2f kohms)\n", r * Yscale_norm_resG / 1000);
-    const double time = r * (initial ? cg : cg + cx) * Yscale_precisionG;
+    const double time = r * (initial ? cg : cg + cx) * time_unit();
     char buf[64];
     fprintf(fp, "\t\t\ttime = R * C               :%4.2e   %s\n\n", time, SAtime_tunits(buf, time));
   }
@@ -210,7 +208,9 @@ void print_path(FILE *fp, const std::vector<YGRAPHNODE *> &path, int infeasible)
   for (auto it = trace.rbegin(); it != trace.rend(); ++it) trace_line(fp, *it);
 }
 
-bool follow(YGRAPHNODE *from, bool forward, int flagged, double s, YGRAPHNODE *&next) {
+// The next node of a path of slack s, whose start node gives the size of
+// the tolerances.
+bool follow(YGRAPHNODE *from, bool forward, int flagged, double s, const ZSANODE *start, YGRAPHNODE *&next) {
   YGRAPHNODE *best = nullptr;
   double best_d = 0;
   const int count = forward ? from->nadj : from->nback;
@@ -219,7 +219,7 @@ bool follow(YGRAPHNODE *from, bool forward, int flagged, double s, YGRAPHNODE *&
     ZSANODE *n = zsa_node(w);
     if (n->excluded || (flagged && !n->heapflag)) continue;
     const double d = zsa_node_slack(n) - s;
-    if (std::fabs(d) <= 0.00001) {
+    if (std::fabs(d) <= zsa_node_tolerance(start, 0.00001)) {
       next = w;
       return true;
     }
@@ -228,11 +228,21 @@ bool follow(YGRAPHNODE *from, bool forward, int flagged, double s, YGRAPHNODE *&
       best_d = d;
     }
   }
-  if (best && best_d <= 0.001) {
+  if (best && best_d <= zsa_node_tolerance(start, 0.001)) {
     next = best;
     return true;
   }
   return false;
+}
+
+// Opens <design>.<extension>; a design without a name has no report file
+// (it would be the hidden file .<extension>).
+FILE *open_report(const char *extension, const char *mode) {
+  if (!*zsa_design()) {
+    Ymessage_print2(YMSG_ERROR, "zsa_report", "The design has no name: timing report .%s not written.\n", extension);
+    return nullptr;
+  }
+  return Yfile_open((std::string(zsa_design()) + "." + extension).c_str(), mode, YFILE_REPORT);
 }
 
 YGRAPHNODE *least_node() {
@@ -259,11 +269,12 @@ YGRAPHNODE *retime(int extras) {
 
 std::vector<YGRAPHNODE *> zsa_slack_path(YGRAPHNODE *node, int flagged) {
   std::vector<YGRAPHNODE *> path{node};
-  const double s = zsa_node_slack(zsa_node(node));
-  for (YGRAPHNODE *v = node, *next; follow(v, true, flagged, s, next) && path.size() <= static_cast<size_t>(zsa_stateG->graph->num_nodes); v = next)
+  const ZSANODE *start = zsa_node(node);
+  const double s = zsa_node_slack(start);
+  for (YGRAPHNODE *v = node, *next; follow(v, true, flagged, s, start, next) && path.size() <= static_cast<size_t>(zsa_stateG->graph->num_nodes); v = next)
     path.push_back(next);
   std::vector<YGRAPHNODE *> before;
-  for (YGRAPHNODE *v = node, *next; follow(v, false, flagged, s, next) && before.size() <= static_cast<size_t>(zsa_stateG->graph->num_nodes); v = next)
+  for (YGRAPHNODE *v = node, *next; follow(v, false, flagged, s, start, next) && before.size() <= static_cast<size_t>(zsa_stateG->graph->num_nodes); v = next)
     before.push_back(next);
   path.insert(path.begin(), before.rbegin(), before.rend());
   return path;
@@ -272,8 +283,7 @@ std::vector<YGRAPHNODE *> zsa_slack_path(YGRAPHNODE *node, int flagged) {
 void zsa_write_report(int initial, int infeasible) {
   ZSASTATE *s = zsa_stateG;
   if (!s) return;
-  const std::string name = std::string(zsa_design()) + (initial ? ".zs0" : ".zsa");
-  FILE *fp = Yfile_open(name.c_str(), "w", YFILE_REPORT);
+  FILE *fp = open_report(initial ? "zs0" : "zsa", "w");
   if (!fp) return;
   fprintf(fp, "\nThis is the derived timing graph for circuit:%s.\n", zsa_design());
   if (initial) {
@@ -307,10 +317,7 @@ void zsa_write_report(int initial, int infeasible) {
 void zsa_path_trace(YGRAPHNODE *start, int infeasible, const char *extension, FILE *stream) {
   if (!zsa_stateG || !start) return;
   FILE *fp = stream;
-  if (!fp) {
-    const std::string name = std::string(zsa_design()) + "." + extension;
-    if (!(fp = Yfile_open(name.c_str(), "a", YFILE_REPORT))) return;
-  }
+  if (!fp && !(fp = open_report(extension, "a"))) return;
   print_path(fp, zsa_slack_path(start, 0), infeasible);
   if (!stream) Yfile_close(fp);
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,9 +48,19 @@ class ConvoxTest : public ::testing::Test {
     return convox({"-d", "run.tcl", design}, input);
   }
 
+  // Files of one folder of the test data, copied into the folder under their names.
+  void copy_data(const std::string &folder, std::initializer_list<const char *> files) {
+    for (const char *f : files)
+      ztest::run({"/bin/cp", std::string(TEST_DATA_DIR) + "/" + folder + "/" + f, dir.file(f)});
+  }
+
   std::string file(const std::string &name) { return ztest::read_file(dir.file(name)); }
   bool exists(const std::string &name) { return ztest::file_exists(dir.file(name)); }
 };
+
+// Every instance of the design as "I <name> <model> <pins>".
+inline constexpr char kInstanceListing[] =
+    "foreach i [icinstance tree] { puts \"I [lindex $i 1] [icinstance model $i] [icinstance pins $i]\" }\n";
 
 // A file of the test data.
 inline std::string data(const std::string &name) { return std::string(TEST_DATA_DIR) + "/" + name; }

@@ -281,7 +281,7 @@ report_checks -digits 5 -fields {{input_pins}}
         # The engine's transitions are in time units over capacitance units.
         our_slew[m.group(1)] = (float(m.group(3)) * c_unit / t_unit, float(m.group(5)) * c_unit / t_unit)
     latest = None
-    zsa = os.path.join(work, ".zsa") if os.path.exists(os.path.join(work, ".zsa")) else os.path.join(work, top + ".zsa")
+    zsa = os.path.join(work, top + ".zs0")  # the report of an analysis without wires
     slacks = {}
     if os.path.exists(zsa):
         for line in open(zsa):

@@ -1,8 +1,9 @@
 // icread_edif and icwrite_edif in the translator: a good netlist reads with
 // its success line and TCL_OK, a failed or abandoned read answers a Tcl error
 // (TCL_OK again when scripts of old releases ask for it); Yosys's EDIF of gcd
-// becomes the netlist Yosys flattens, written EDIF reads back, and each trap
-// of extraction has its message.
+// becomes the netlist Yosys flattens, written EDIF reads back, and cell files
+// are written as they should.  The traps of extraction are cases of the
+// netlist traps' table.
 #include <algorithm>
 #include <map>
 #include <regex>
@@ -49,7 +50,6 @@ namespace {
 
 const char kEdifYosys[] = "/usr/bin/yosys";
 const char kEdifNetgen[] = "/usr/bin/netgen-lvs";
-bool edif_tool_installed(const char *path) { return access(path, X_OK) == 0; }
 
 // Escaped Verilog names as plain ones (escN_), for a reader without them.
 std::string edif_plain_names(const std::string &verilog) {
@@ -75,16 +75,12 @@ std::vector<std::string> edif_instance_lines(const std::string &out) {
   return lines;
 }
 
-const char kEdifListing[] =
-    "foreach i [icinstance tree] { puts \"I [lindex $i 1] [icinstance model $i] [icinstance pins $i]\" }\n";
-
 class EdifCellsTest : public ConvoxTest {
  protected:
   void SetUp() override {
     ConvoxTest::SetUp();
-    for (const char *f : {"sg13g2_tech.lef", "sg13g2_stdcell.lef", "gcd_ihp.v", "sg13g2_gcd_cells.lib"})
-      ztest::run({"/bin/cp", data(std::string("ihp-sg13g2/") + f), dir.file(f)});
-    for (const char *f : {"hier.edif", "views.edif", "long_portlist.edif"}) ztest::run({"/bin/cp", data(std::string("edif/") + f), dir.file(f)});
+    copy_data("ihp-sg13g2", {"sg13g2_tech.lef", "sg13g2_stdcell.lef", "gcd_ihp.v", "sg13g2_gcd_cells.lib"});
+    ztest::run({"/bin/cp", data("edif/hier.edif"), dir.file("hier.edif")});
   }
 
   // The IHP cells first (a design read before them would keep LEF's
@@ -104,7 +100,7 @@ class EdifYosysTest : public EdifCellsTest, public ::testing::WithParamInterface
 // vectors as bracketed names); the design read from it and written as
 // Verilog is, to netgen, the netlist Yosys flattens itself.
 TEST_P(EdifYosysTest, GcdIsTheNetlistYosysFlattens) {
-  if (!edif_tool_installed(kEdifYosys)) GTEST_SKIP() << "yosys is not installed: no EDIF of Yosys to read";
+  if (ztest::installed(kEdifYosys).empty()) GTEST_SKIP() << "yosys is not installed: no EDIF of Yosys to read";
   auto y = ztest::run({kEdifYosys, "-q", "-p",
                        "read_liberty -lib sg13g2_gcd_cells.lib; read_verilog gcd_ihp.v; hierarchy -top gcd; flatten; "
                        "write_edif " + std::string(GetParam()) + " gcd.edif; opt_clean -purge; "
@@ -118,7 +114,7 @@ TEST_P(EdifYosysTest, GcdIsTheNetlistYosysFlattens) {
   EXPECT_THAT(r.out, testing::HasSubstr("N 386\n"));
   // The constants are cells of Yosys's own library, known with -e only.
   EXPECT_THAT(r.err, testing::HasSubstr("No information on cell"));
-  if (!edif_tool_installed(kEdifNetgen)) GTEST_SKIP() << "netgen-lvs is not installed: no comparison with Yosys's netlist";
+  if (ztest::installed(kEdifNetgen).empty()) GTEST_SKIP() << "netgen-lvs is not installed: no comparison with Yosys's netlist";
   std::string cells = file("cells.v");
   ztest::write_file(dir.file("a.v"), cells + edif_plain_names(file("ours.v")));
   ztest::write_file(dir.file("b.v"), cells + edif_plain_names(file("theirs.v")));
@@ -132,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(MemberNames, EdifYosysTest, testing::Values("", "-pvect
 // The design written as EDIF reads back as the same instances on the same
 // nets (a net of one pin is not written), names kept in their spelling.
 TEST_F(EdifCellsTest, WrittenEdifReadsBackAsTheSameDesign) {
-  auto a = read(std::string("icread_edif -C top hier.edif\n") + kEdifListing + "icwrite_edif out.edif");
+  auto a = read(std::string("icread_edif -C top hier.edif\n") + kInstanceListing + "icwrite_edif out.edif");
   ASSERT_THAT(a.out, testing::HasSubstr("DONE\n")) << a.out << a.err;
   std::string out = file("out.edif");
   EXPECT_THAT(out, testing::HasSubstr("(EDIF design\n (EDIFVersion 2 0 0)\n (EDIFLevel 0)\n"));
@@ -145,58 +141,13 @@ TEST_F(EdifCellsTest, WrittenEdifReadsBackAsTheSameDesign) {
   EXPECT_THAT(out, testing::HasSubstr("(portRef A (instanceRef x1_U1))"));
   EXPECT_THAT(out, testing::HasSubstr("(net (rename x1_U1 \"x1/U1\")"));
   EXPECT_THAT(out, testing::HasSubstr("(instance in\n      (viewref ICPORTINPUT\n       (cellref ICPORTINPUT (libraryref design))))"));
-  auto b = read(std::string("icread_edif -C design out.edif\n") + kEdifListing);
+  auto b = read(std::string("icread_edif -C design out.edif\n") + kInstanceListing);
   ASSERT_THAT(b.out, testing::HasSubstr("DONE\n")) << b.out << b.err;
   std::vector<std::string> before = edif_instance_lines(a.out), after = edif_instance_lines(b.out);
   ASSERT_EQ(before.size(), 6u) << a.out;
   // x1/U2 drives x1/bus[0] alone.
   for (std::string &l : before) l = std::regex_replace(l, std::regex(R"( \{Y \{x1/bus\[0\]\}\})"), "");
   EXPECT_EQ(before, after) << b.out;
-}
-
-// The traps of extraction, each with its message.
-TEST_F(EdifCellsTest, ExtractionNamesWhatItCannotTake) {
-  auto r = read(std::string("icread_edif -C top hier.edif\n") + kEdifListing);
-  ASSERT_THAT(r.out, testing::HasSubstr("DONE\n")) << r.out << r.err;
-  std::vector<std::string> expected = {
-      "I inv sg13g2_inv_1 {Y out} {A x1/U1}",       "I in ICPORTINPUT {port in}",
-      "I out ICPORTOUTPUT {port out}",               "I x1/U1 sg13g2_inv_1 {A in} {Y x1/n}",
-      "I x1/U1.1 ICPORTINPUT {port x1/U1}",          "I x1/U2 sg13g2_inv_1 {A x1/n} {Y {x1/bus[0]}}"};
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(edif_instance_lines(r.out), expected) << r.out;
-  // A port list shorter than its net's array.
-  EXPECT_THAT(r.err, testing::HasSubstr("ERROR[edif_expand_portlist]:Edif error: mismatch in array dimension\n"
-                                        "ERROR[edif_expand_portlist]:      Line 16: declared 4, used 3\n"));
-  // A pin the cell lacks, a cell no library holds.
-  EXPECT_THAT(r.err, testing::HasSubstr("Could bind net:x1/bus[2] to pin:Q in model:sg13g2_inv_1"));
-  EXPECT_THAT(r.err, testing::HasSubstr("ERROR[edif_flatten_module]:No information on cell:k model:UNKNOWN"));
-
-  auto v = read("catch {icread_edif views.edif} m; puts \"R <$m>\"\n"
-                "catch {icread_edif -L nolib views.edif} m; puts \"R <$m>\"\n"
-                "catch {icread_edif -C sch views.edif} m; puts \"R <$m>\"\n" + std::string(kEdifListing));
-  ASSERT_THAT(v.out, testing::HasSubstr("DONE\n")) << v.out << v.err;
-  // Two netlist views: the first is taken, said once.
-  EXPECT_EQ(lines_with(v.err, "Multiple views available for netlist, choosing 'first'!").size(), 1u) << v.err;
-  EXPECT_THAT(v.err, testing::HasSubstr("Use option '-V viewname' to select otherwise."));
-  // No top cell found without -C, nor in a library of that name.
-  EXPECT_EQ(lines_with(v.err, "ERROR[findcells]:No instance information found.").size(), 2u) << v.err;
-  EXPECT_THAT(v.err, testing::HasSubstr("Try using the \"-e\" and/or \"-C\" options to read_edif."));
-  EXPECT_THAT(v.err, testing::HasSubstr("Missing '(cellRef ...' at instance 'q'!"));
-  EXPECT_THAT(v.err, testing::HasSubstr("cell bare has no netlist view: instance b left out."));
-  // WORLD of the port cell is its pin world.
-  EXPECT_THAT(v.err, testing::HasSubstr("Case sensitive problem with pin:world in model:ICPORTINPUT"));
-  EXPECT_THAT(v.out, testing::HasSubstr("I r/p ICPORTINPUT {world s}"));
-  EXPECT_THAT(v.out, testing::HasSubstr("I s ICPORTINPUT {port s}"));
-}
-
-// A port list longer than its net's array: said, the pins past it bound to
-// bits of their own, nothing lost.
-TEST_F(EdifCellsTest, APortListLongerThanItsArrayIsSaid) {
-  auto r = read("catch {icread_edif -C top long_portlist.edif} m; puts \"R <$m>\"\n" + std::string(kEdifListing));
-  ASSERT_THAT(r.out, testing::HasSubstr("DONE\n")) << r.out << r.err;
-  EXPECT_THAT(r.err, testing::HasSubstr("ERROR[edif_expand_portlist]:Edif error: mismatch in array dimension\n"
-                                        "ERROR[edif_expand_portlist]:      Line 10: declared 2, used 3\n"));
-  EXPECT_THAT(r.out, testing::HasSubstr("I U2 sg13g2_inv_1 {Y {q[1]}} {A {q[2]}}\n"));
 }
 
 // With -f each cell of the hierarchy is written as a cell file in a folder

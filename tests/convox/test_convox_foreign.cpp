@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <set>
 #include <sstream>
 
 #include "convox_fixture.h"
+#include "klayout_runs.h"
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -47,6 +49,19 @@ class ConvoxForeign : public ConvoxTest {
                          "def_b=" + def_b},
                         {}, dir.path());
     return r.out + r.err;
+  }
+  // The reports of several comparisons (lefs_a, def_a, lefs_b, def_b each)
+  // from one KLayout run: its start-up dwarfs comparing small designs.
+  std::vector<std::string> klayout_compares(const std::vector<std::array<std::string, 4>> &pairs) {
+    std::vector<ztest::KlayoutRun> runs;
+    for (const auto &[lefs_a, def_a, lefs_b, def_b] : pairs)
+      runs.push_back({std::string(TEST_SOURCE_DIR) + "/convox/physical/def_compare.py",
+                      {{"lefs_a", lefs_a}, {"def_a", def_a}, {"lefs_b", lefs_b}, {"def_b", def_b}}});
+    std::vector<std::string> reports;
+    for (const ztest::RunResult &r :
+         ztest::klayout_runs(installed("klayout"), std::string(TEST_SOURCE_DIR) + "/tools", runs, dir.path()))
+      reports.push_back(r.out + r.err);
+    return reports;
   }
 };
 
@@ -393,6 +408,8 @@ TEST_F(ConvoxForeign, DefWiringFormsReadAndWriteBackTheSameMetal) {
   };
   ztest::run({"/bin/cp", data("def/cells.lef"), dir.file("cells.lef")});
   const std::string counts = "puts \"counts:$icnum_instances [icnet number]\"\n";
+  std::vector<std::array<std::string, 4>> pairs;
+  std::vector<std::string> what;
   for (const Case &c : cases) {
     const std::string def = c.name + ".def", out = c.name + "_out.def", again = c.name + "_again.def";
     ztest::write_file(dir.file(def), head + c.wiring + "END DESIGN\n");
@@ -406,10 +423,13 @@ TEST_F(ConvoxForeign, DefWiringFormsReadAndWriteBackTheSameMetal) {
     EXPECT_EQ(lines_with(first.out, "counts:"), lines_with(second.out, "counts:")) << c.name;
     EXPECT_EQ(lines_with(first.out, "counts:").size(), 1u) << c.name << first.out;
     for (const std::string &written : {out, again}) {
-      std::string report = klayout_compare("cells.lef", def, "cells.lef", written);
-      EXPECT_THAT(report, HasSubstr("designs match\n")) << c.name << " " << written << "\n" << report;
+      pairs.push_back({"cells.lef", def, "cells.lef", written});
+      what.push_back(c.name + " " + written);
     }
   }
+  std::vector<std::string> reports = klayout_compares(pairs);
+  for (size_t k = 0; k < pairs.size(); k++)
+    EXPECT_THAT(reports[k], HasSubstr("designs match\n")) << what[k] << "\n" << reports[k];
 }
 
 // Masks of multiple patterning are read and not kept: a design with them
@@ -490,12 +510,17 @@ END DESIGN
       {"die", lef, edit(def, "( 6000 8400 )", "( 6000 9000 )"), "die (0,0;6000,8400) (0,0;6000,9000)\n"},
       {"wire", lef, edit(def, "( 2700 * )", "( 2800 * )"), "layer metal1 xor 1\n"},
   };
+  std::vector<std::array<std::string, 4>> pairs;
   for (const Case &c : cases) {
     ztest::write_file(dir.file(c.name + ".lef"), c.lef);
     ztest::write_file(dir.file(c.name + ".def"), c.def);
-    std::string report = klayout_compare("a.lef", "a.def", c.name + ".lef", c.name + ".def");
-    EXPECT_THAT(report, HasSubstr(c.report)) << c.name << "\n" << report;
-    EXPECT_THAT(report, HasSubstr(c.name == "same" ? "designs match\n" : "designs differ\n")) << c.name << report;
+    pairs.push_back({"a.lef", "a.def", c.name + ".lef", c.name + ".def"});
+  }
+  std::vector<std::string> reports = klayout_compares(pairs);
+  for (size_t k = 0; k < pairs.size(); k++) {
+    const Case &c = cases[k];
+    EXPECT_THAT(reports[k], HasSubstr(c.report)) << c.name << "\n" << reports[k];
+    EXPECT_THAT(reports[k], HasSubstr(c.name == "same" ? "designs match\n" : "designs differ\n")) << c.name << reports[k];
   }
 }
 

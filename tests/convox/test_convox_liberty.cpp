@@ -131,6 +131,9 @@ TEST_F(LibertyTest, StaticTimingOfGcd) {
   EXPECT_THAT(out, HasSubstr("neg=1 ERROR[icsta]:illegal clock offset: -1.000000\n"));
   EXPECT_THAT(out, HasSubstr("clock={CLOCK {clk port O1} -period 10.0 -pulsewidth 5.0 -offset 0.0}\n"));
   EXPECT_THAT(out, HasSubstr("exec=0\n"));
+  // The netlist names no circuit: the report takes the design's name.
+  EXPECT_TRUE(exists("gcd.zsa"));
+  EXPECT_FALSE(exists(".zsa"));
   EXPECT_THAT(out, HasSubstr("size=7 7\n"));
   EXPECT_THAT(out, HasSubstr("vars=INPUT_NET_TRANSITION TOTAL_OUTPUT_NET_CAPACITANCE\n"));
   // The file's first value, 0.08075 ns, to the four digits kept.
@@ -210,6 +213,7 @@ TEST_F(LibertyTest, GcdTimingAgainstOpenSta) {
   ASSERT_TRUE(std::regex_search(r.out, m, std::regex(R"(SUMMARY endpoints (\d+) faults (\d+))"))) << r.out;
   EXPECT_GT(std::stoi(m[1]), 100);  // 50-odd end points, both edges
   EXPECT_EQ(m[2], "0") << r.out;
+  EXPECT_GT(count_of(r.out, "\nSLACK "), 40) << "the slacks of the report are compared";
   EXPECT_THAT(r.out, HasSubstr("\nTRACE same ")) << r.out;
   ASSERT_TRUE(std::regex_search(r.out, m, std::regex(R"(STAGES (\d+) faults (\d+))"))) << r.out;
   EXPECT_GT(std::stoi(m[1]), 200);

@@ -12,7 +12,6 @@ namespace {
 
 const char kKlayout[] = "/usr/bin/klayout";
 const char kSta[] = "/usr/bin/sta";
-bool installed(const char *path) { return access(path, X_OK) == 0; }
 
 // Metal 1 of the Nangate technology: ohms per square, farads per square
 // micron and per micron.
@@ -141,7 +140,7 @@ class GcdParasiticsTest : public ParasiticsTest {
 // Area times CPERSQDIST plus perimeter times EDGECAPACITANCE, every shape
 // alone, by a script over KLayout's read of the same files.
 TEST_F(GcdParasiticsTest, LumpedCapOfEveryNetAgreesWithKLayout) {
-  if (!installed(kKlayout)) GTEST_SKIP() << "klayout is not installed";
+  if (ztest::installed(kKlayout).empty()) GTEST_SKIP() << "klayout is not installed";
   auto k = ztest::run({kKlayout, "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/net_caps.rb", "-rd",
                        "lef=" + tech + "," + cells, "-rd", "def=" + def},
                       {}, dir.path());
@@ -173,7 +172,7 @@ TEST_F(GcdParasiticsTest, LumpedCapOfEveryNetAgreesWithKLayout) {
 // Liberty of the cells' pins made from the LEF: no warning, every
 // INTERCONNECT annotated, and its own SDF gives the values back.
 TEST_F(GcdParasiticsTest, OpenStaReadsTheRoutingSdf) {
-  if (!installed(kSta)) GTEST_SKIP() << "sta (OpenSTA) is not installed";
+  if (ztest::installed(kSta).empty()) GTEST_SKIP() << "sta (OpenSTA) is not installed";
   auto r = routed(def, "icwrite_verilog raw.v\nicwrite_routing_sdf -timescale 1ps gcd.sdf", "gcd");
   ASSERT_TRUE(exists("gcd.sdf")) << r.out;
   // The design's pins are written as instances of one-pin models: the

@@ -115,8 +115,7 @@ TEST_F(SdfTest, CarriageReturnLineEndsReadTheSame) {
 // SDF as OpenSTA writes it: escaped names, COND entries joined by "&",
 // REMOVAL checks passed over with one warning.
 TEST_F(SdfTest, OpenStaSdfOfGcdGivesEachArcItsLargestPlainIopath) {
-  for (const char *f : {"sg13g2_tech.lef", "sg13g2_stdcell.lef", "gcd_ihp.v", "gcd_ihp.sdf"})
-    ztest::run({"/bin/cp", data(std::string("ihp-sg13g2/") + f), dir.file(f)});
+  copy_data("ihp-sg13g2", {"sg13g2_tech.lef", "sg13g2_stdcell.lef", "gcd_ihp.v", "gcd_ihp.sdf"});
   auto r = script("icglobal_nets 0\nicread_lef sg13g2_tech.lef\nicread_lef sg13g2_stdcell.lef\n"
                   "icread_verilog -module gcd -globals {VDD VSS} gcd_ihp.v\n" +
                       sdf_code("gcd_ihp.sdf") + "\nexit\n");

@@ -10,7 +10,6 @@ namespace {
 
 const char kYosys[] = "/usr/bin/yosys";
 const char kIverilog[] = "/usr/bin/iverilog";
-bool installed(const char *path) { return access(path, X_OK) == 0; }
 
 // Instances per cell type of a netlist the translator wrote: one line each,
 // " <model> <instance> (".
@@ -50,8 +49,7 @@ class VerilogTest : public ConvoxTest {
  protected:
   void SetUp() override {
     ConvoxTest::SetUp();
-    for (const char *f : {"sg13g2_tech.lef", "sg13g2_stdcell.lef", "gcd_ihp.v", "sg13g2_gcd_cells.lib"})
-      ztest::run({"/bin/cp", data(std::string("ihp-sg13g2/") + f), dir.file(f)});
+    copy_data("ihp-sg13g2", {"sg13g2_tech.lef", "sg13g2_stdcell.lef", "gcd_ihp.v", "sg13g2_gcd_cells.lib"});
   }
 
   // The IHP cells, then the Verilog command; global supply pins stay implicit.
@@ -116,12 +114,12 @@ TEST_F(VerilogTest, GcdReadsAndFlattensToTheCellsYosysCounts) {
   EXPECT_THAT(out, testing::Not(testing::HasSubstr("CO[")));
   auto counts = written_counts(out);
   EXPECT_EQ(total(counts), 332);
-  if (!installed(kYosys)) GTEST_SKIP() << "yosys is not installed: no count of Yosys to compare with";
+  if (ztest::installed(kYosys).empty()) GTEST_SKIP() << "yosys is not installed: no count of Yosys to compare with";
   EXPECT_EQ(counts, yosys_stat("gcd_ihp.v", "flatten; "));
 }
 
 TEST_F(VerilogTest, WhatIsWrittenPeersReadAndYosysProvesEquivalent) {
-  if (!installed(kYosys) || !installed(kIverilog)) GTEST_SKIP() << "yosys or iverilog is not installed";
+  if (ztest::installed(kYosys).empty() || ztest::installed(kIverilog).empty()) GTEST_SKIP() << "yosys or iverilog is not installed";
   ASSERT_EQ(gcd_to("gcd_ihp.v", "out.v").status, 0);
   expect_iverilog_reads("out.v");
   EXPECT_EQ(yosys_stat("out.v", ""), written_counts(file("out.v")));
@@ -139,7 +137,7 @@ TEST_F(VerilogTest, WrittenNetlistReadsBackToTheSameText) {
 // Yosys maps gcd once more onto the library; its netlist has an assignment
 // joining two output ports.
 TEST_F(VerilogTest, YosysRemapOfGcdReadsFlattensAndStaysEquivalent) {
-  if (!installed(kYosys) || !installed(kIverilog)) GTEST_SKIP() << "yosys or iverilog is not installed";
+  if (ztest::installed(kYosys).empty() || ztest::installed(kIverilog).empty()) GTEST_SKIP() << "yosys or iverilog is not installed";
   const std::string lib = "sg13g2_gcd_cells.lib";
   auto remap = yosys("read_liberty -ignore_miss_func " + lib +
                      "; read_verilog gcd_ihp.v; hierarchy -top gcd; flatten; synth -run coarse; techmap; opt; "
@@ -217,7 +215,7 @@ TEST_F(VerilogTest, DictionaryNamesAPortAlikeWhereDeclaredAndConnected) {
   std::string out = file("out.v");
   EXPECT_THAT(out, testing::HasSubstr("module P(p_q,y);\n  input p_q ;\n"));
   EXPECT_THAT(out, testing::HasSubstr(".A(p_q)"));
-  if (!installed(kIverilog) || !installed(kYosys)) GTEST_SKIP() << "yosys or iverilog is not installed";
+  if (ztest::installed(kIverilog).empty() || ztest::installed(kYosys).empty()) GTEST_SKIP() << "yosys or iverilog is not installed";
   ztest::write_file(dir.file("strict.v"), "`default_nettype none\n" + out);
   expect_iverilog_reads("strict.v");
 }
@@ -386,7 +384,7 @@ TEST_F(VerilogTest, AssignedNetsOfTheDesignAreWrittenAsAssignments) {
   EXPECT_THAT(v, testing::HasSubstr("  assign n3 = n2 ;\n"));
   EXPECT_THAT(v, testing::HasSubstr("  assign n4 = n2 ;\n"));
   EXPECT_THAT(lines_with(v, "assign"), testing::SizeIs(2));
-  if (!installed(kYosys) || !installed(kIverilog)) GTEST_SKIP() << "yosys or iverilog is not installed";
+  if (ztest::installed(kYosys).empty() || ztest::installed(kIverilog).empty()) GTEST_SKIP() << "yosys or iverilog is not installed";
   expect_iverilog_reads("a.v");
 }
 

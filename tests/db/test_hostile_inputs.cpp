@@ -23,50 +23,51 @@ struct Row {
 
 std::string nuls(const std::string &head) { return head + std::string(64, '\0') + "\n"; }
 
-const Row kRows[] = {
-    {"def", kText, "", "is empty"},
-    {"wiring", kText, "", "is empty"},
-    {"def", kText, nuls("DESIGN d ;\nCOMPONENTS 1 ;\n- "), "NUL byte at line 3"},
-    {"wiring", kText, nuls("DESIGN d ;\nCOMPONENTS 1 ;\n- "), "NUL byte at line 3"},
-    {"block", kText, nuls("ROWS 1\n"), "NUL byte on line 2"},
-    {"constraints", kText, nuls("NET n1\n"), "NUL byte on line 2"},
-    {"library", kText, nuls("LIBRARY\n"), "NUL byte on line 2"},
-    {"block", kText, "ROWS 1\n" + std::string(10 << 20, 'x') + "\n", "Expected ROW"},
-    {"def", kText, "DESIGN " + std::string(10 << 20, 'x') + "\n", "Word longer than 2047"},
-    {"block", kText, "ROWS 2000000000\nROW 0 0 10 10\n", "wrong number of rows specified"},
-    {"block", kText, "ROWS 2147483647\nROW 0 0 10 10\n", "wrong number of rows specified"},
-    {"constraints", kText, "ROWS 2147483647\nROW 0 0 10 10\nENDROWS\n", "wrong number of rows specified"},
-    {"block", kText, "ROWS INTEGER\nROW 0 0 10 10\n", "near 'INTEGER' : Found STRING"},
-    {"library", kText,
-     "LIBRARY\nMODEL m TYPE STANDARD\nVERSION v\nPIN z O PORT z (1 1) LAYER metal1 FUNCTION " +
-         std::string(100000, '(') + "\n",
-     "yacc stack overflow"},
-    {"def", kText, "&ALIAS &&a = &&a &&a &&a &ENDALIAS\nDESIGN &&a ;\nEND DESIGN\n", "Aliases expand more than"},
-    {"def", kText, "DESIGN d ;\n&ALIAS &&a = 1 2\n", "End of file in &ALIAS"},
-    {"constraints", kText, "/* a comment never closed\nNET n1\n", "is not ended"},
-    {"block", kText, "ROWS 1 /* open\nROW 0 0 10 10\n", "is not ended"},
-    {"def", kMissing, "", "could not open file"},
-    {"block", kMissing, "", "could not open file"},
-    {"def", kDirectory, "", "is a directory"},
-    {"wiring", kDirectory, "", "is a directory"},
-    {"constraints", kDirectory, "", "is a directory"},
-    {"par", kDirectory, "", "is a directory"},
-    {"def", kDevZero, "", "NUL byte"},
-    {"wiring", kDevZero, "", "NUL byte"},
-    {"block", kDevZero, "", "NUL byte"},
-    {"constraints", kDevZero, "", "NUL byte"},
-    {"library", kDevZero, "", "NUL byte"},
-    {"circuit", kDevZero, "", "NUL byte"},
-    {"rules", kDevZero, "", "NUL byte"},
-    {"par", kDevZero, "", "NUL byte"},
-    {"cluster", kDevZero, "", "Incorrect syntax on line:2"},
-    {"constraints", kSelfInclude, "%%INCLUDE %s\nNET n1\n", "nested deeper than"},
-};
-
 TEST(HostileInputs, EveryRowEndsInAMessageAndAFailure) {
+  // Built here, not at start-up: the program holds every test of its
+  // folder, and each test runs in a process of its own.
+  const Row rows[] = {
+      {"def", kText, "", "is empty"},
+      {"wiring", kText, "", "is empty"},
+      {"def", kText, nuls("DESIGN d ;\nCOMPONENTS 1 ;\n- "), "NUL byte at line 3"},
+      {"wiring", kText, nuls("DESIGN d ;\nCOMPONENTS 1 ;\n- "), "NUL byte at line 3"},
+      {"block", kText, nuls("ROWS 1\n"), "NUL byte on line 2"},
+      {"constraints", kText, nuls("NET n1\n"), "NUL byte on line 2"},
+      {"library", kText, nuls("LIBRARY\n"), "NUL byte on line 2"},
+      {"block", kText, "ROWS 1\n" + std::string(10 << 20, 'x') + "\n", "Expected ROW"},
+      {"def", kText, "DESIGN " + std::string(10 << 20, 'x') + "\n", "Word longer than 2047"},
+      {"block", kText, "ROWS 2000000000\nROW 0 0 10 10\n", "wrong number of rows specified"},
+      {"block", kText, "ROWS 2147483647\nROW 0 0 10 10\n", "wrong number of rows specified"},
+      {"constraints", kText, "ROWS 2147483647\nROW 0 0 10 10\nENDROWS\n", "wrong number of rows specified"},
+      {"block", kText, "ROWS INTEGER\nROW 0 0 10 10\n", "near 'INTEGER' : Found STRING"},
+      {"library", kText,
+       "LIBRARY\nMODEL m TYPE STANDARD\nVERSION v\nPIN z O PORT z (1 1) LAYER metal1 FUNCTION " +
+           std::string(100000, '(') + "\n",
+       "yacc stack overflow"},
+      {"def", kText, "&ALIAS &&a = &&a &&a &&a &ENDALIAS\nDESIGN &&a ;\nEND DESIGN\n", "Aliases expand more than"},
+      {"def", kText, "DESIGN d ;\n&ALIAS &&a = 1 2\n", "End of file in &ALIAS"},
+      {"constraints", kText, "/* a comment never closed\nNET n1\n", "is not ended"},
+      {"block", kText, "ROWS 1 /* open\nROW 0 0 10 10\n", "is not ended"},
+      {"def", kMissing, "", "could not open file"},
+      {"block", kMissing, "", "could not open file"},
+      {"def", kDirectory, "", "is a directory"},
+      {"wiring", kDirectory, "", "is a directory"},
+      {"constraints", kDirectory, "", "is a directory"},
+      {"par", kDirectory, "", "is a directory"},
+      {"def", kDevZero, "", "NUL byte"},
+      {"wiring", kDevZero, "", "NUL byte"},
+      {"block", kDevZero, "", "NUL byte"},
+      {"constraints", kDevZero, "", "NUL byte"},
+      {"library", kDevZero, "", "NUL byte"},
+      {"circuit", kDevZero, "", "NUL byte"},
+      {"rules", kDevZero, "", "NUL byte"},
+      {"par", kDevZero, "", "NUL byte"},
+      {"cluster", kDevZero, "", "Incorrect syntax on line:2"},
+      {"constraints", kSelfInclude, "%%INCLUDE %s\nNET n1\n", "nested deeper than"},
+  };
   TempDir dir;
   int n = 0;
-  for (const Row &row : kRows) {
+  for (const Row &row : rows) {
     std::string path = dir.file("in" + std::to_string(++n));
     switch (row.kind) {
       case kText:

@@ -1,4 +1,7 @@
 #include <cstdint>
+#include <vector>
+#include <random>
+#include <cmath>
 #include <functional>
 
 #include "rules.h"
@@ -495,6 +498,23 @@ TEST(SAtimeNames, TimeAndCapacitanceUnits) {
   }
   Yscale_precision_outputG = saved_output;
   Yscale_precisionG = saved;
+}
+
+// Unit texts print their numbers as "%.2f" does, ties, signs and large
+// values included.
+TEST(SAtimeNames, UnitTextsRoundAsPrintf) {
+  std::vector<double> values = {0, -0.0, 0.005, 0.015, 0.125, -0.004, 2.675, 1e-320, 9999999.995, 1e7, 1e300 /* cut at 64 characters */,
+                                -123.455, std::nan(""), 0.994999, 99.995, 21233152389526.37, 9.0071992547409915e15, 4.5e15 + 0.25};
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> mantissa(-10, 10);
+  std::uniform_int_distribution<int> power(-6, 17);
+  for (int i = 0; i < 100000; ++i) values.push_back(mantissa(random) * std::pow(10.0, power(random)));
+  for (int i = 0; i < 20000; ++i) values.push_back(static_cast<double>(i) / 1000 + 0.0005);  // near ties
+  for (double v : values) {
+    char ours[64], theirs[64];
+    snprintf(theirs, 64, "(%.2f ps)", v);
+    ASSERT_STREQ(SAtime_units_text(ours, v, " ps"), theirs) << v;
+  }
 }
 
 // ---------------------------------------------------------------- clocks, slews, pin times

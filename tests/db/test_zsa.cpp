@@ -144,6 +144,43 @@ TEST_F(Engine, SlacksNearZeroCountAsZeroAndMisplacedTimesAreReportedOnce) {
   EXPECT_EQ(tk::captured().find(text), tk::captured().rfind(text)) << "reported in the first run only";
 }
 
+// The chain timed in seconds, as the library readers leave times: slacks of
+// a fraction of a nanosecond are real, the near-zero rule and the path walk
+// scale with the times, and a design without a name writes no hidden report.
+TEST_F(Engine, TimesInSecondsKeepTheirSlacksAndPaths) {
+  Ystructure_circuit_name("");
+  tk::library(1e-9, 2e-9);
+  string_of({"BUF", "INV", "BUF", "INV", "BUF"});
+  tk::inst("u6", "BUF");
+  bind("u6", "A", "n2");
+  bind("u6", "Z", "side");
+  SAtime_arrival_minG = 0;
+  SAtime_required_maxG = 20e-9;
+  zsa_general_init();
+  ASSERT_NE(zsa_stateG, nullptr);
+  zsa_process_pin(zsa_stateG, tk::gpin("u6", "Z"), 4.9e-9, 1, 0);  // arrives at 5 ns
+  zsa_process_pin(zsa_stateG, tk::gpin("u5", "Z"), 8.0000001e-9, 1, 0);  // arrives at 8 ns
+  zsa_timing_analysis(nullptr, 0, 1);
+  EXPECT_NE(tk::captured().find("The design has no name: timing report .zsa not written.\n"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(".zsa"));
+  EXPECT_NEAR(zsa_node_slack(node("u6", "Z")), -0.1e-9, 1e-15);
+  EXPECT_EQ(zsa_node_slack(node("u5", "Z")), 0) << "0.1 fs of slack at 8 ns counts as 0";
+  // From u1:A (slack -0.1 ns) the path of equal slack runs through u6; with
+  // u6:A out of the walk, u3:A's slack (0) differs by a real 0.1 ns.
+  std::vector<YGRAPHNODE *> path = zsa_slack_path(zsa_pin_node(tk::gpin("u1", "A")), 1);
+  ASSERT_EQ(path.size(), 6u);
+  EXPECT_EQ(zsa_node(path.back())->pin, tk::gpin("u6", "Z"));
+  node("u6", "A")->heapflag = 0;
+  path = zsa_slack_path(zsa_pin_node(tk::gpin("u1", "A")), 1);
+  EXPECT_EQ(zsa_node(path.back())->pin, tk::gpin("u2", "Z"));
+  Ystructure_circuit_name("seconds");
+  zsa_timing_dump(0);
+  const std::string report = tk::read_file("seconds.zsa");
+  EXPECT_NE(report.find("u6        Z    side"), std::string::npos) << report;
+  const size_t u6 = report.find("u6        Z    side");
+  EXPECT_NE(report.substr(u6, report.find('\n', u6) - u6).find("*RON"), std::string::npos) << "negative slack";
+}
+
 // The chain with table delays on BUF (1 + load) and a flat transition.
 void table_chain() {
   YMODEL *buf = tk::model("BUF");

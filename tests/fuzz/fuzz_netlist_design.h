@@ -7,6 +7,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "def_fresh.h"
 #include "fuzz_support.h"
@@ -54,6 +58,22 @@ inline void fresh_netlist_design() {
   def_fresh_design();
   lef_fresh_technology();
   read_lef(DEF_LIBRARY);
+}
+
+// The side files of a deck (model file, pcell map): the input's text before
+// each form feed in turn, written under the given suffixes; the deck is what
+// follows the last one taken.
+inline std::vector<std::string> side_files(const uint8_t *&data, size_t &size,
+                                           std::initializer_list<const char *> suffixes) {
+  std::vector<std::string> paths;
+  for (const char *suffix : suffixes) {
+    auto *ff = static_cast<const uint8_t *>(size ? memchr(data, '\f', size) : nullptr);
+    if (!ff) break;
+    paths.push_back(input_file(data, ff - data, suffix));
+    size -= ff + 1 - data;
+    data = ff + 1;
+  }
+  return paths;
 }
 
 }  // namespace fuzz

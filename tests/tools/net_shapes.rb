@@ -62,11 +62,15 @@ top.each_inst do |inst|
   end
 end
 
-# The pin shapes of the cells and the design by layer.
-pins = Hash.new { |h, k| h[k] = RBA::Region.new }
+# The pin shapes of the cells and the design on a layer that touch a box:
+# all those that can cover a part of the shapes within it.
+pin_layers = Hash.new { |h, k| h[k] = [] }
 ly.layer_indexes.each do |li|
   base, purpose = names[li].split(".", 2)
-  pins[base].insert(RBA::Region.new(top.begin_shapes_rec(li))) if purpose == "PIN"
+  pin_layers[base] << li if purpose == "PIN"
+end
+pins_touching = lambda do |layer, box|
+  pin_layers[layer].map { |li| RBA::Region.new(top.begin_shapes_rec_touching(li, box)) }.inject(RBA::Region.new, :+)
 end
 
 # The file's rectangles by kind, net and layer.
@@ -91,7 +95,8 @@ end
 layers = 0
 wires.keys.sort.each do |net|
   (wires[net].keys | def_shapes[net].keys).sort.each do |layer|
-    aside = pins[layer] + (given["pins"][net] ? given["pins"][net][layer] : RBA::Region.new)
+    box = wires[net][layer].bbox + def_shapes[net][layer].bbox
+    aside = pins_touching.call(layer, box) + (given["pins"][net] ? given["pins"][net][layer] : RBA::Region.new)
     a = wires[net][layer] - aside
     b = def_shapes[net][layer] - aside
     layers += 1

@@ -99,18 +99,27 @@ int grid_router_missing(const char *service) {
   return TCL_ERROR;
 }
 
+// The offsets from the pins, keeping each layer's step: the first
+// non-horizontal layer first and alone sampled, every layer with
+// -all_layers, or the one named.
 int offset(int objc, Tcl_Obj *const objv[]) {
+  RouterTech *t = router_tech();
+  int layer = t->nvertical >= 1 ? t->vertical_layers[1] : 1;
   for (int i = 2; i < objc; i++) {
     const char *word = Tcl_GetString(objv[i]);
-    if (word_prefix(word, "-all_layers", 4)) continue;
+    if (word_prefix(word, "-all_layers", 4)) {
+      layer = 0;
+      continue;
+    }
     if (!word_prefix(word, "-layer", 4)) continue;
     if (++i >= objc) {
       Ymessage_print2(YMSG_ERROR, kRoutine, "Missing layer to the icgrid offset -layer command.\n");
       return TCL_ERROR;
     }
-    if (!routing_layer_word(Tcl_GetString(objv[i]))) return TCL_ERROR;
+    if (!(layer = routing_layer_word(Tcl_GetString(objv[i])))) return TCL_ERROR;
   }
-  return grid_router_missing("grid extraction");
+  grid_extraction(1, layer);
+  return TCL_OK;
 }
 
 int punchout(int objc, Tcl_Obj *const objv[]) {
@@ -201,7 +210,10 @@ int icgrid_objfunc(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv
   const char *word = Tcl_GetString(objv[1]);
   if (strcmp(word, "create") == 0) return create(interp);
   if (strcmp(word, "convert") == 0) return grid_router_missing("grid router's conversion to tiles");
-  if (strcmp(word, "extract") == 0) return grid_router_missing("grid extraction");
+  if (strcmp(word, "extract") == 0) {
+    grid_extraction(0, 0);
+    return TCL_OK;
+  }
   if (strcmp(word, "offset") == 0) return offset(objc, objv);
   if (strcmp(word, "layer") == 0) return layer(interp, objc, objv);
   if (strcmp(word, "list") == 0) return list(interp, objc);

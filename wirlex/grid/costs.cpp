@@ -162,10 +162,10 @@ double asn_estimate(const ASTARNODE *a, const ASTARNODE *b) {
 }
 
 double asn_h(ASTAR *s, ASTARNODE *n) {
-  const RGRIDPOINT *p = rgridGetGrid(&n->loc);
-  if (auto it = s->hcache.find(p); it != s->hcache.end()) {
-    n->h = it->second.h;
-    n->closest = it->second.closest;
+  GridPointSlot &slot = s->points.at(rgridGetGrid(&n->loc)->serial);
+  if (slot.has_h) {
+    n->h = slot.h;
+    n->closest = slot.closest;
     return n->h;
   }
   double best = GR_HUGE;
@@ -181,7 +181,9 @@ double asn_h(ASTAR *s, ASTARNODE *n) {
     if (e < best) best = e, n->closest = target;
   }
   n->h = best;
-  s->hcache.emplace(p, ASTAR::HCache{best, n->closest});
+  slot.has_h = 1;
+  slot.h = best;
+  slot.closest = n->closest;
   return best;
 }
 

@@ -17,6 +17,7 @@
 // Grid indices are 1-based (row 0 and column 0 exist in the page layout
 // only); lengths are internal units.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -165,6 +166,10 @@ struct GRIDINFO {
   std::unordered_map<std::string, int> via_pair_steps, cut_pair_steps, via_step_max, wire_via_steps, wire_via_max,
       complex_pairs;
   bool has_cut_pair_table, has_via_step_table;
+  // The wire-via tables by number, for the checks of every search step:
+  // per layer the maxima in x and y, and per layer and via index the steps.
+  std::vector<std::array<int, 2>> wire_via_max_n;
+  std::vector<std::vector<std::array<int, 2>>> wire_via_steps_n;
 };
 extern GRIDINFO *ginfoG;
 extern RGRID **rgridG;  // 1..nrouting, null without a grid
@@ -200,10 +205,22 @@ typedef void (*RGRID_ENUM_FUNC)(RGRIDPOINT *p, long serial, const UGRL *g, void 
 void rgridEnumerate(RGRID_ENUM_FUNC func, void *data);
 RGRIDPOINT *rgrid_enumerate(int layer, RGRIDPOINT *previous);
 long rgridCountMarks(const int *net);
+// The grid half width of the technology (internal units): the half size of
+// a grid point's square and the tolerance of placements on the grid.
+inline double grid_half_width() { return 1.0; }
 // The layer grid of a routing layer (1..nrouting) in the technology record.
 YGRID *layer_grid(int layer);
 // Bytes the grid holds: points, page tables, net lists, records and down maps.
 double rgridBytes();
+
+// Grid extraction: mode 0 gives every layer its technology pitch and the
+// offset on which most pin positions fall; mode 1 keeps the layers' steps
+// and sets their offsets, `layer` (0: all) first and alone sampled.
+void grid_extraction(int mode, int layer);
+// A coordinate's column or row on a layer's grid, after snapping it up (1),
+// down (2), to the nearest line (3) or not at all.
+int x2grid(double x, int layer, int rounding);
+int y2grid(double y, int layer, int rounding);
 
 // ---------------------------------------------------------------- occupancy
 

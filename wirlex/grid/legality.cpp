@@ -43,8 +43,9 @@ bool same_place(const UGRL &a, const UGRL &b) { return a.layer == b.layer && a.r
 // The vias of other nets within the layer's wire-via distance of g along one
 // axis: k = 1 .. steps - 1 points each way.
 unsigned via_scan(ASTAR *state, const UGRL *g, bool rows, unsigned ahead, unsigned behind) {
-  const char *axis = rows ? "y" : "x";
-  int steps = grid_table(ginfoG->wire_via_max, std::to_string(g->layer) + "|" + axis);
+  int axis = rows ? 1 : 0;
+  int steps = ginfoG->wire_via_max_n[g->layer][axis];
+  const std::vector<std::array<int, 2>> &by_via = ginfoG->wire_via_steps_n[g->layer];
   unsigned result = 0;
   for (int sign : {1, -1})
     for (int k = 1; k < steps; k++) {
@@ -57,8 +58,8 @@ unsigned via_scan(ASTAR *state, const UGRL *g, bool rows, unsigned ahead, unsign
         int net;
         RouterVia *via = rgridGetVia(q, &u, side, &net);
         if (!via || !other_net(state, net)) continue;
-        std::string key = std::to_string(g->layer) + "|" + std::to_string(via->index) + "|" + axis;
-        if (grid_table(ginfoG->wire_via_steps, key) > k) result |= sign > 0 ? ahead : behind;
+        int need = via->index >= 0 && static_cast<size_t>(via->index) < by_via.size() ? by_via[via->index][axis] : 0;
+        if (need > k) result |= sign > 0 ? ahead : behind;
       }
     }
   return result;

@@ -71,7 +71,7 @@ void discard(ASTAR *s, ASTARNODE *m) {
   s->nodes = m->next_created;
   delete m->xlen;
   delete m->ylen;
-  delete m;
+  s->pool.give(m);
 }
 
 // The new node of an accepted move, or null when it lost at its point.
@@ -90,9 +90,9 @@ ASTARNODE *create_node(ASTAR *s, ASTARNODE *n, const GRIDPROBE &p, unsigned w, b
     astar_merge(m, t, &c);
   else
     c = asnGetG(m);
-  auto it = s->visited.find(rgridGetGrid(&m->loc));
-  if (it != s->visited.end()) {
-    ASTARNODE *first = it->second, *e = first;
+  GridPointSlot *slot = s->points.find(rgridGetGrid(&m->loc)->serial);
+  if (slot && slot->first) {
+    ASTARNODE *first = slot->first, *e = first;
     do {
       double ce = asnGetG(e);
       bool loses = std::fabs(ce - c) < kEps ? (bend_costG == 0 ? e->bends < m->bends : e->bends <= m->bends) : ce < c;

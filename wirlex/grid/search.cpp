@@ -10,7 +10,6 @@
 
 #include "maze.h"
 #include "search.h"
-#include "yheap.h"
 #include "ymessage.h"
 
 namespace {
@@ -21,20 +20,23 @@ RouterTech *tech() { return router_tech(); }
 
 // The node order of both heaps: cost, then bends (without bend costs),
 // then the estimate.
-int node_order(void *pa, void *pb) {
-  auto *a = static_cast<ASTARNODE *>(pa), *b = static_cast<ASTARNODE *>(pb);
-  double ka = a->g + a->h + a->conn, kb = b->g + b->h + b->conn;
-  if (std::fabs(ka - kb) >= kEps) return ka < kb ? -1 : 1;
-  if (bend_costG == 0 && a->bends != b->bends) return a->bends < b->bends ? -1 : 1;
-  if (std::fabs(a->h - b->h) < kEps) return 0;
-  return a->h < b->h ? -1 : 1;
+int node_order(const GridHeapEntry &a, const GridHeapEntry &b) {
+  if (std::fabs(a.k - b.k) >= kEps) return a.k < b.k ? -1 : 1;
+  if (bend_costG == 0 && a.bends != b.bends) return a.bends < b.bends ? -1 : 1;
+  if (std::fabs(a.h - b.h) < kEps) return 0;
+  return a.h < b.h ? -1 : 1;
 }
 
-YHEAPSIMPD *new_heap() {
-  YHEAPSIMPD *h = Yheapsimpd_init(2, 0);
-  Yheapsimpd_compare_function(h, node_order);
-  return h;
-}
+// Whether a comes out of the heap after b (a type, so that the heap's
+// steps inline it).
+struct After {
+  bool operator()(const GridHeapEntry &a, const GridHeapEntry &b) const {
+    if (a.key != b.key) return a.key > b.key;
+    return node_order(a, b) > 0;
+  }
+};
+
+uint32_t slot_hash(int32_t serial) { return static_cast<uint32_t>(serial) * 2654435761u; }
 
 RGRL real_of(const UGRL &u) { return ugrl2rgrl(&u); }
 
@@ -82,8 +84,13 @@ void index_points(ASTARSET &set) {
   set.indexed = true;
 }
 
-void index_targets(ASTARSET &set) {
-  index_points(set);
+void index_targets(ASTAR *s) {
+  ASTARSET &set = s->targets;
+  for (ASTARNODE *node : set.nodes) {
+    GridPointSlot &slot = s->points.at(rgridGetGrid(&node->loc)->serial);
+    if (!slot.target) slot.target = node;
+  }
+  set.indexed = true;
   centroid(set);
   int n = tech()->nrouting;
   set.trees.assign(n + 1, nullptr);
@@ -126,27 +133,32 @@ void set_window(ASTAR *s) {
   }
 }
 
-// The next node of the open set (Algorithms 4a): parked nodes go to the
-// deferred set while the flood threshold is on; the sets change places when
-// the open set runs dry.
+// The next node of the open set.  While the flood threshold is on, nodes
+// estimated beyond it are parked in the deferred set, least estimate first.
+// When the open set runs dry, the parked nodes within the flood tolerance of
+// the least estimate among them come back and the threshold moves up to
+// them: brought back all at once, all but one would be parked again at each
+// node taken, making a failing flooded search quadratic in its parked nodes.
 ASTARNODE *next_node(ASTAR *s) {
-  while (s->open->count > 0) {
-    auto *n = static_cast<ASTARNODE *>(Yheapsimpd_deletemin(s->open));
-    if (n->flags & ASN_DEAD) continue;
-    if (s->flood > 0 && n->h > s->flood) {
-      if (!s->deferred) s->deferred = new_heap();
-      Yheapsimpd_insert(s->deferred, 0, n);
-      continue;
+  for (;;) {
+    while (s->open.count() > 0) {
+      ASTARNODE *n = s->open.pop();
+      if (n->flags & ASN_DEAD) continue;
+      if (s->flood > 0 && n->h > s->flood) {
+        s->deferred.push(n->h, n);
+        continue;
+      }
+      if (!(n->flags & ASN_DEFERRED) || astar_recheck(s, n)) return n;
     }
-    if (!(n->flags & ASN_DEFERRED) || astar_recheck(s, n)) return n;
+    while (s->deferred.count() > 0 && (s->deferred.peek()->flags & ASN_DEAD)) s->deferred.pop();
+    if (s->deferred.count() == 0) return nullptr;
+    double limit = s->deferred.peek()->h + flood_toleranceG;
+    if (limit > s->flood) s->flood = limit;
+    while (s->deferred.count() > 0 && s->deferred.peek()->h <= limit) {
+      ASTARNODE *n = s->deferred.pop();
+      if (!(n->flags & ASN_DEAD)) s->open.push(asnGetF(n), n);
+    }
   }
-  if (!s->deferred) return nullptr;
-  std::swap(s->open, s->deferred);
-  while (s->open->count > 0) {
-    auto *n = static_cast<ASTARNODE *>(Yheapsimpd_deletemin(s->open));
-    if (!(n->flags & ASN_DEAD)) return n;
-  }
-  return nullptr;
 }
 
 void flood_rule(ASTAR *s, double last_h) {
@@ -178,8 +190,8 @@ RPATH *search(ROUTEREQ *r, ASTAR *s) {
       break;
     }
     astar_expand(s, n, 8, GR_EXPAND_CREATE);
-    if (s->open->count > 0) {
-      auto *least = static_cast<ASTARNODE *>(Yheapsimpd_peek(s->open));
+    if (s->open.count() > 0) {
+      ASTARNODE *least = s->open.peek();
       if (least->h > last_h) {
         flood_rule(s, last_h);
         s->backtracks++;
@@ -203,15 +215,8 @@ const char *grid_direction_name(int d) {
   return names[d >= 0 && d <= 8 ? d : 8];
 }
 
-double grid_half_width() {
-  double h = GR_UNREACHABLE;
-  for (int l = 1; l <= tech()->nrouting; l++)
-    if (ginfoG && ginfoG->x_step[l] > 0) h = std::min({h, ginfoG->half_x[l], ginfoG->half_y[l]});
-  return h < GR_UNREACHABLE ? h : 0;
-}
-
 ASTARNODE *astar_node(ASTAR *s, ROUTEREQ *r, const UGRL &loc) {
-  auto *n = new ASTARNODE{};
+  ASTARNODE *n = s->pool.take();
   n->loc = loc;
   n->request = r;
   n->flags = ASN_STALE;
@@ -228,8 +233,9 @@ ASTARNODE *astar_node(ASTAR *s, ROUTEREQ *r, const UGRL &loc) {
 void astar_open(ASTAR *s, ASTARNODE *n) {
   double f = asnGetF(n);
   if (f < 0) return;
-  Yheapsimpd_insert(s->open, f, n);
-  s->visited.emplace(rgridGetGrid(&n->loc), n);
+  s->open.push(f, n);
+  GridPointSlot &slot = s->points.at(rgridGetGrid(&n->loc)->serial);
+  if (!slot.first) slot.first = n;
 }
 
 bool astar_in_window(const ASTAR *s, const UGRL &u) {
@@ -241,8 +247,91 @@ bool astar_in_window(const ASTAR *s, const UGRL &u) {
 ASTARNODE *astar_target_at(ASTAR *s, const UGRL &u) {
   RGRIDPOINT *p = rgridExists(&u);
   if (!p) return nullptr;
-  auto it = s->targets.points.find(p);
-  return it == s->targets.points.end() ? nullptr : it->second;
+  GridPointSlot *slot = s->points.find(p->serial);
+  return slot ? slot->target : nullptr;
+}
+
+// ---------------------------------------------------------------- the search's stores
+
+GridPointSlot *GridPointMap::find(int32_t serial) {
+  if (slots.empty()) return nullptr;
+  size_t mask = slots.size() - 1;
+  for (size_t i = slot_hash(serial) & mask;; i = (i + 1) & mask) {
+    if (slots[i].serial == serial) return &slots[i];
+    if (slots[i].serial == 0) return nullptr;
+  }
+}
+
+GridPointSlot &GridPointMap::at(int32_t serial) {
+  if ((used + 1) * 2 > slots.size()) reserve(std::max<size_t>(16, slots.size()));
+  size_t mask = slots.size() - 1;
+  for (size_t i = slot_hash(serial) & mask;; i = (i + 1) & mask) {
+    if (slots[i].serial == serial) return slots[i];
+    if (slots[i].serial == 0) {
+      used++;
+      slots[i] = GridPointSlot{serial, 0, 0, nullptr, nullptr, nullptr};
+      return slots[i];
+    }
+  }
+}
+
+void GridPointMap::reserve(size_t points) {
+  size_t size = 16;
+  while (size < points * 2) size *= 2;
+  if (size <= slots.size()) return;
+  std::vector<GridPointSlot> old(size, GridPointSlot{});
+  old.swap(slots);
+  used = 0;
+  for (const GridPointSlot &o : old)
+    if (o.serial) at(o.serial) = o;
+}
+
+void GridPointMap::clear() {
+  slots.clear();
+  slots.shrink_to_fit();
+  used = 0;
+}
+
+void GridHeap::push(double key, ASTARNODE *n) {
+  entries.push_back({key, n->g + n->h + n->conn, n->h, n->bends, n});
+  std::push_heap(entries.begin(), entries.end(), After{});
+}
+
+ASTARNODE *GridHeap::pop() {
+  if (entries.empty()) return nullptr;
+  std::pop_heap(entries.begin(), entries.end(), After{});
+  ASTARNODE *n = entries.back().node;
+  entries.pop_back();
+  return n;
+}
+
+constexpr size_t kNodeChunk = 4096;
+
+ASTARNODE *GridNodePool::take() {
+  ASTARNODE *n = free;
+  if (n) {
+    free = n->next_created;
+  } else {
+    if (chunks.empty() || used_in_last == kNodeChunk) {
+      chunks.push_back(static_cast<ASTARNODE *>(::operator new(kNodeChunk * sizeof(ASTARNODE))));
+      used_in_last = 0;
+    }
+    n = chunks.back() + used_in_last++;
+  }
+  return new (n) ASTARNODE{};
+}
+
+void GridNodePool::give(ASTARNODE *n) {
+  n->~ASTARNODE();
+  n->next_created = free;
+  free = n;
+}
+
+void GridNodePool::clear() {
+  for (ASTARNODE *c : chunks) ::operator delete(c);
+  chunks.clear();
+  used_in_last = 0;
+  free = nullptr;
 }
 
 ASTAR *newAstar(ROUTEREQ *r, int ripup) {
@@ -250,7 +339,6 @@ ASTAR *newAstar(ROUTEREQ *r, int ripup) {
   ASTAR *s = &r->state;
   *s = ASTAR{};
   s->net = r->net;
-  s->open = new_heap();
   s->flood = flood_thresholdG < 0 ? -1.0 : std::numeric_limits<double>::max();
   s->ripup = ripup;
   s->objects = &r->objects;
@@ -279,9 +367,8 @@ ASTAR *newAstar(ROUTEREQ *r, int ripup) {
 }
 
 void astarFree(ASTAR *s) {
-  for (YHEAPSIMPD *h : {s->open, s->deferred})
-    if (h) Yheapsimpd_free(h);
-  s->open = s->deferred = nullptr;
+  s->open = GridHeap{};
+  s->deferred = GridHeap{};
   for (ASTARSET *set : {&s->sources, &s->targets})
     for (YKDTREE *t : set->trees)
       if (t) Ykdtree_free(t, nullptr);
@@ -290,16 +377,15 @@ void astarFree(ASTAR *s) {
     for (GridPiece *p = n->pieces, *q; p; p = q) q = p->next, delete p;
     delete n->xlen;
     delete n->ylen;
-    delete n;
   }
+  s->pool.clear();
   s->nodes = nullptr;
   s->best = nullptr;
   s->banned = nullptr;
   s->illegal = nullptr;
   s->sources = ASTARSET{};
   s->targets = ASTARSET{};
-  s->visited.clear();
-  s->hcache.clear();
+  s->points.clear();
   s->lower.clear();
   s->upper.clear();
 }
@@ -315,16 +401,16 @@ RPATH *subnetRoute(ROUTEREQ *r, int ripup, int level, unsigned *banned, void *il
   s->banned = banned;
   s->illegal = illegal;
   set_window(s);
-  // The maps are sized to a tenth of the window on layer 1; never below one bucket.
+  // The point map is sized to a tenth of the window on layer 1, never below
+  // one point; at most 4096 at first, since it grows as the search goes and
+  // most searches end long before they have seen a tenth of their window.
   double n = std::round((s->upper[1].row - s->lower[1].row) * 0.1 * (s->upper[1].col - s->lower[1].col));
-  size_t buckets = static_cast<size_t>(std::clamp(n, 1.0, 1e7));
-  s->visited.reserve(buckets);
-  s->hcache.reserve(buckets);
+  s->points.reserve(static_cast<size_t>(std::clamp(n, 1.0, 4096.0)));
   centroid(s->sources);
   if (s->sources.nodes.size() > 10) index_points(s->sources);
-  index_targets(s->targets);
+  index_targets(s);
   for (ASTARNODE *src : s->sources.nodes) astar_open(s, src);
-  if (s->open->count == 0) {
+  if (s->open.count() == 0) {
     Ymessage_print2(YMSG_ERROR, "subnetRoute", "Heap is empty\n");
     r->status = 1;
   } else {

@@ -12,13 +12,12 @@
 // costs.cpp (g, f and the estimate), access.cpp (access nodes and escape
 // grids) and path.cpp (paths).
 #pragma once
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
 #include "grid.h"
 #include "ykdtree.h"
-
-struct YHEAPSIMPD;
 
 // Object type words: what a routing object of a request is.
 constexpr unsigned GR_OBJ_POINT = 0x10000000;
@@ -72,6 +71,8 @@ struct ASTARNODE {
 // A set of terminal nodes: the sources or the targets.
 struct ASTARSET {
   std::vector<ASTARNODE *> nodes;
+  // The sources' point map, when there are more than ten of them (the
+  // targets are found through the search state's point map).
   std::unordered_map<const RGRIDPOINT *, ASTARNODE *> points;
   bool indexed = false;  // the point map is filled
   bool boxed = false;
@@ -80,6 +81,53 @@ struct ASTARSET {
   UGRL centroid{1, 1, 1};
   std::vector<YKDTREE *> trees;  // per layer, null where the set has no node
   std::vector<int> layer_counts;
+};
+
+// What the search knows of one grid point: the first node made there (the
+// ring of its nodes), the target node there, and the estimate fixed by the
+// first node costed there with its closest target.  Open addressing on the
+// point's serial: a search touches each point it reaches several times.
+struct GridPointSlot {
+  int32_t serial;  // 0: the slot is empty
+  int32_t has_h;
+  double h;
+  ASTARNODE *first, *target, *closest;
+};
+struct GridPointMap {
+  std::vector<GridPointSlot> slots;
+  size_t used = 0;
+  GridPointSlot *find(int32_t serial);
+  GridPointSlot &at(int32_t serial);  // made empty when missing
+  void reserve(size_t points);
+  void clear();
+};
+
+// The open and deferred sets: heaps ordered by their key (the open set's f,
+// the deferred set's estimate), then by the node order (cost with the
+// connection, bends without bend costs, estimate), whose figures each entry
+// carries so that ordering never reads a node.
+struct GridHeapEntry {
+  double key, k, h;
+  int bends;
+  ASTARNODE *node;
+};
+struct GridHeap {
+  std::vector<GridHeapEntry> entries;
+  size_t count() const { return entries.size(); }
+  void push(double key, ASTARNODE *node);
+  ASTARNODE *pop();
+  ASTARNODE *peek() const { return entries.empty() ? nullptr : entries.front().node; }
+  void clear() { entries.clear(); }
+};
+
+// The nodes of a search, taken from chunks and released with the search.
+struct GridNodePool {
+  std::vector<ASTARNODE *> chunks;
+  size_t used_in_last = 0;
+  ASTARNODE *free = nullptr;  // discarded nodes, linked through next_created
+  ASTARNODE *take();
+  void give(ASTARNODE *node);
+  void clear();
 };
 
 // The search state of one request.
@@ -94,13 +142,9 @@ struct ASTAR {
   int deferred_check{};
   double flood{};  // -1.0 off
   std::unordered_map<const void *, unsigned> *objects{};  // routing object -> type word
-  std::unordered_map<const RGRIDPOINT *, ASTARNODE *> visited{};
-  struct HCache {
-    double h{};
-    ASTARNODE *closest{};
-  };
-  std::unordered_map<const RGRIDPOINT *, HCache> hcache{};
-  YHEAPSIMPD *open{}, *deferred{};
+  GridPointMap points{};  // the visited map, the target point map and the h cache
+  GridHeap open{}, deferred{};
+  GridNodePool pool{};
   ASTARSET sources{}, targets{};
   std::vector<UGRL> lower{}, upper{};  // the window, per layer
   std::vector<UGRL> *escape{};       // collected points of grEscapeGrids, or null
@@ -145,8 +189,6 @@ void astar_open(ASTAR *state, ASTARNODE *node);
 bool astar_in_window(const ASTAR *state, const UGRL &loc);
 // The target node at the location, or null.
 ASTARNODE *astar_target_at(ASTAR *state, const UGRL &loc);
-// The grid half width of the technology: half the smallest layer pitch.
-double grid_half_width();
 
 // ---------------------------------------------------------------- moves (moves.cpp)
 

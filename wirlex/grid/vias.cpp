@@ -228,6 +228,17 @@ void rgridViaTablesInit() {
       if (dy > 0 && (differ || dy > g.y_step[a->lower])) mark("y", dy);
     }
   g.has_via_step_table = !g.via_step_max.empty();
+  g.wire_via_max_n.assign(t->nrouting + 1, {0, 0});
+  g.wire_via_steps_n.assign(t->nrouting + 1, std::vector<std::array<int, 2>>(t->nvias + 1, {0, 0}));
+  for (int l = 1; l <= t->nrouting; l++) {
+    g.wire_via_max_n[l] = {grid_table(g.wire_via_max, key(l, "x")), grid_table(g.wire_via_max, key(l, "y"))};
+    for (int i = 1; i <= t->nvias; i++) {
+      int index = t->vias[i]->index;
+      if (index < 0 || index > t->nvias) continue;
+      g.wire_via_steps_n[l][index] = {grid_table(g.wire_via_steps, key(l, index, "x")),
+                                      grid_table(g.wire_via_steps, key(l, index, "y"))};
+    }
+  }
   if (g.complex_needed)
     Ymessage_print2(YMSG_IMMEDIATE, nullptr,
                     "Complex via checks are active: some via pairs need more than the via distance tables.\n\n");

@@ -331,6 +331,8 @@ struct Install {
     PLANT(write_pif);
     PLANT(write_cmos);
     PLANT(read_ctgen);
+    PLANT(read_pdef);
+    PLANT(write_pdef);
     PLANT(sdf_time_mode);
     PLANT(synopsys_parse);
   }

@@ -222,9 +222,9 @@ TEST_F(Search, StepCosts) {
   EXPECT_GT(asnGetG(p2), 0);
   EXPECT_EQ(asnGetG(p3), -1.0);
   EXPECT_EQ(asnGetF(p3), -1.0);
-  int before = q.state.open->count;
+  int before = q.state.open.count();
   astar_open(&q.state, p3);
-  EXPECT_EQ(q.state.open->count, before);
+  EXPECT_EQ(q.state.open.count(), before);
   astarFree(&q.state);
   t->x_limit = saved;
   t->x_limit_count = saved_count;

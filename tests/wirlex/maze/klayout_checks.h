@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "klayout_runs.h"
 #include "testsupport.h"
 
 namespace judge {
@@ -30,13 +31,27 @@ struct Judged {
   std::map<std::string, int> rules;
 };
 
-inline ztest::RunResult klayout(const std::string &script, const std::string &lefs, const std::string &def,
-                                const std::string &nets, bool alone = false) {
-  std::vector<std::string> argv = {installed("klayout"), "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/" + script,
-                                   "-rd", "lef=" + lefs, "-rd", "def=" + def, "-rd", "strict=1"};
-  if (!nets.empty()) argv.insert(argv.end(), {"-rd", "nets=" + nets});
-  if (alone) argv.insert(argv.end(), {"-rd", "alone=1"});
+// A judge's run: tests/tools/`script` over `def` and its LEF files.
+inline ztest::KlayoutRun judge_run(const std::string &script, const std::string &lefs, const std::string &def,
+                                   const std::string &nets = "", bool alone = false) {
+  ztest::KlayoutRun run{std::string(TEST_SOURCE_DIR) + "/tools/" + script,
+                        {{"lef", lefs}, {"def", def}, {"strict", "1"}}};
+  if (!nets.empty()) run.vars.push_back({"nets", nets});
+  if (alone) run.vars.push_back({"alone", "1"});
+  return run;
+}
+
+// The run alone in a KLayout of its own.
+inline ztest::RunResult klayout(const ztest::KlayoutRun &run) {
+  std::vector<std::string> argv = {installed("klayout"), "-b", "-r", run.script};
+  for (const auto &[name, value] : run.vars) argv.insert(argv.end(), {"-rd", name + "=" + value});
   return ztest::run(argv);
+}
+
+// The runs in one KLayout: a test with several files to judge queues them,
+// for KLayout's start-up takes longer than judging a small design.
+inline std::vector<ztest::RunResult> klayout(const std::vector<ztest::KlayoutRun> &runs) {
+  return ztest::klayout_runs(installed("klayout"), std::string(TEST_SOURCE_DIR) + "/tools", runs);
 }
 
 // Both judges end their report with a line "done".
@@ -44,12 +59,8 @@ inline bool finished(const std::string &out) {
   return out == "done\n" || (out.size() > 5 && out.compare(out.size() - 6, 6, "\ndone\n") == 0);
 }
 
-// Shorts and opens of the nets of `def` (all, or those named, separated by
-// commas); `lefs` are the LEF files separated by commas.  With `alone` each
-// net named is judged as if routed alone (the others' wiring left out).
-inline Judged check_nets(const std::string &lefs, const std::string &def, const std::string &nets = "",
-                         bool alone = false) {
-  ztest::RunResult r = klayout("net_check.rb", lefs, def, nets, alone);
+// The net check's report (net_check.rb).
+inline Judged nets_judged(const ztest::RunResult &r) {
   Judged j{r.status, r.out + r.err, {}, {}};
   std::istringstream in(r.out);
   std::regex line(R"(net (\S+) pins (\d+) parts (\d+) vias (\d+) shorts (\d+)(?: touches (\S+))?)");
@@ -62,9 +73,8 @@ inline Judged check_nets(const std::string &lefs, const std::string &def, const 
   return j;
 }
 
-// Violations per rule of the LEF's rules in `def`.
-inline Judged check_rules(const std::string &lefs, const std::string &def) {
-  ztest::RunResult r = klayout("lef_rules.drc", lefs, def, "");
+// The rules deck's report (lef_rules.drc).
+inline Judged rules_judged(const ztest::RunResult &r) {
   Judged j{r.status, r.out + r.err, {}, {}};
   std::istringstream in(r.out);
   std::regex line(R"(rule (\S+) (\d+))");
@@ -75,16 +85,38 @@ inline Judged check_rules(const std::string &lefs, const std::string &def) {
   return j;
 }
 
+// Shorts and opens of the nets of `def` (all, or those named, separated by
+// commas); `lefs` are the LEF files separated by commas.  With `alone` each
+// net named is judged as if routed alone (the others' wiring left out).
+inline ztest::KlayoutRun nets_run(const std::string &lefs, const std::string &def, const std::string &nets = "",
+                                  bool alone = false) {
+  return judge_run("net_check.rb", lefs, def, nets, alone);
+}
+inline Judged check_nets(const std::string &lefs, const std::string &def, const std::string &nets = "",
+                         bool alone = false) {
+  return nets_judged(klayout(nets_run(lefs, def, nets, alone)));
+}
+
+// Violations per rule of the LEF's rules in `def`.
+inline ztest::KlayoutRun rules_run(const std::string &lefs, const std::string &def) {
+  return judge_run("lef_rules.drc", lefs, def);
+}
+inline Judged check_rules(const std::string &lefs, const std::string &def) {
+  return rules_judged(klayout(rules_run(lefs, def)));
+}
+
 // The nets whose wires in the file `shapes` ("wires NET {rects}" and
 // "pins NET {rects}" lines) differ from their shapes in `def` outside the
 // pin shapes: "differ NET LAYER EXTRA MISSING" lines, in net order; and the
 // last line, "nets N layers L".  The router prints its coordinates to
 // 0.001: finer differences of the DEF's are its rounding.
+inline ztest::KlayoutRun shapes_run(const std::string &lefs, const std::string &def, const std::string &shapes) {
+  return {std::string(TEST_SOURCE_DIR) + "/tools/net_shapes.rb",
+          {{"lef", lefs}, {"def", def}, {"shapes", shapes}, {"resolution", "0.001"}}};
+}
+inline std::string shapes_judged(const ztest::RunResult &r) { return r.status == 0 ? r.out : r.out + r.err; }
 inline std::string differing_net_shapes(const std::string &lefs, const std::string &def, const std::string &shapes) {
-  ztest::RunResult r =
-      ztest::run({installed("klayout"), "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/net_shapes.rb", "-rd",
-                  "lef=" + lefs, "-rd", "def=" + def, "-rd", "shapes=" + shapes, "-rd", "resolution=0.001"});
-  return r.status == 0 ? r.out : r.out + r.err;
+  return shapes_judged(klayout(shapes_run(lefs, def, shapes)));
 }
 
 // The rules with violations, "rule count" separated by spaces.

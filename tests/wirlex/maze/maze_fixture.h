@@ -9,6 +9,7 @@
 #include "../output/program_fixture.h"
 #include "driver.h"
 #include "maze.h"
+#include "maze_design.h"
 #include "pins.h"
 
 namespace maze_fixture {
@@ -20,13 +21,9 @@ inline void start_settings() {
   flood_toleranceG = 15.0 * router_tech()->pitch[1];
 }
 
-inline std::string generator() { return std::string(TEST_SOURCE_DIR) + "/tools/maze_fixture.py"; }
-
 // Writes the design with the generator's options into `dir` (as d.*).
 inline ztest::RunResult generate(const std::string &dir, const std::vector<std::string> &options = {}) {
-  std::vector<std::string> argv = {"/usr/bin/env", "python3", generator(), dir};
-  argv.insert(argv.end(), options.begin(), options.end());
-  return ztest::run(argv);
+  return ztest::maze_design(dir, options);
 }
 
 // Generates and reads the design; the folder holding d.lef and d.def.

@@ -147,25 +147,21 @@ void route_and_judge(const Design &d) {
 
   if (judge::installed("klayout").empty()) GTEST_SKIP() << "klayout is not installed";
   const std::string lef_list = d.cells.empty() ? d.tech : d.tech + "," + d.cells;
-  judge::Judged rules = judge::check_rules(lef_list, routed);
-  // The native rules carry a spacing table's rows for wide metal only
-  // where no row's spacing changes with the run length; where they do not,
-  // the router keeps wires the table's first entry apart, and those rows
-  // (".spacing.wW.prlP") are reported here, not required.
-  judge::Judged wide = rules;
-  auto is_wide = [&d](const auto &rule) {
-    return !d.wide_rows && rule.first.find(".spacing.w") != std::string::npos;
-  };
-  std::erase_if(rules.rules, is_wide);
-  std::erase_if(wide.rules, [&](const auto &rule) { return !is_wide(rule); });
-  EXPECT_EQ(judge::violated(rules), "") << rules.log.substr(0, 4000);
-  if (!judge::violated(wide).empty()) std::cout << "wide-metal spacing: " << judge::violated(wide) << "\n";
-  // The routing file read back by the router: its own check agrees with
-  // the deck, and written, deleted, restored and written again it gives
-  // the same file.
-  ztest::write_file(work.file("trip.tcl"), "icrestore " + name + ".rte\nicoutput -nonotch a.rte\n"
-                                           "puts \"verify [icverify]\"\nicdelete_net -all\nicrestore a.rte\n"
-                                           "icoutput -nonotch b.rte\n");
+
+  // The routing file read back by the router, in one run: its account of
+  // every signal net's routing (below), then its own check of the routing,
+  // which agrees with the deck, and the routing written, deleted, restored
+  // and written again gives the same file.
+  ztest::write_file(work.file("trip.tcl"),
+                    "icrestore " + name + ".rte\nset f [open shapes.txt w]\n"
+                    "for {set n 1} {$n <= [icnet numnets]} {incr n} {\n"
+                    "  set name [icnet name $n]\n  if {$name in {VDD VSS}} continue\n"
+                    "  set wires [icnet routing $n -nopins]\n  set pins {}\n"
+                    "  foreach r [icnet routing $n] {if {$r ni $wires} {lappend pins $r}}\n"
+                    "  puts $f \"wires $name $wires\"\n  puts $f \"pins $name $pins\"\n}\nclose $f\n"
+                    "icoutput -nonotch a.rte\n"
+                    "puts \"verify [icverify]\"\nicdelete_net -all\nicrestore a.rte\n"
+                    "icoutput -nonotch b.rte\n");
   r = ztest::run({WIRLEX, "-n", "-d", "trip.tcl", name.c_str()}, {{"ICDIR", icdir}}, dir);
   if (d.verified) {
     EXPECT_NE(r.out.find("verify No design rule violations were detected."), std::string::npos)
@@ -182,7 +178,37 @@ void route_and_judge(const Design &d) {
   }
   ASSERT_TRUE(ztest::file_exists(work.file("a.rte")));
   EXPECT_EQ(ztest::read_file(work.file("a.rte")), ztest::read_file(work.file("b.rte")));
-  judge::Judged nets = judge::check_nets(lef_list, routed);
+  const std::string shapes = ztest::read_file(work.file("shapes.txt"));
+  ASSERT_NE(shapes, "") << r.out.substr(r.out.size() > 4000 ? r.out.size() - 4000 : 0);
+  // The account with a net's wires left out.
+  const std::regex first_wire(R"(wires (\S+) \{[^\n]*)");
+  std::smatch w;
+  ASSERT_TRUE(std::regex_search(shapes, w, first_wire));
+  ztest::write_file(work.file("short.txt"), w.prefix().str() + "wires " + w[1].str() + w.suffix().str());
+  // Every net with a wire piece cut out (see below).
+  const std::string tried_def = work.file("tried.def");
+  Cut tried = cut_wires(ztest::read_file(routed), SIZE_MAX, nullptr);
+  ztest::write_file(tried_def, tried.def);
+
+  // KLayout judges these files in one run.
+  const std::vector<ztest::RunResult> judged = judge::klayout(
+      {judge::rules_run(lef_list, routed), judge::nets_run(lef_list, routed),
+       judge::shapes_run(lef_list, routed, work.file("shapes.txt")),
+       judge::shapes_run(lef_list, routed, work.file("short.txt")), judge::nets_run(lef_list, tried_def)});
+  judge::Judged rules = judge::rules_judged(judged[0]);
+  // The native rules carry a spacing table's rows for wide metal only
+  // where no row's spacing changes with the run length; where they do not,
+  // the router keeps wires the table's first entry apart, and those rows
+  // (".spacing.wW.prlP") are reported here, not required.
+  judge::Judged wide = rules;
+  auto is_wide = [&d](const auto &rule) {
+    return !d.wide_rows && rule.first.find(".spacing.w") != std::string::npos;
+  };
+  std::erase_if(rules.rules, is_wide);
+  std::erase_if(wide.rules, [&](const auto &rule) { return !is_wide(rule); });
+  EXPECT_EQ(judge::violated(rules), "") << rules.log.substr(0, 4000);
+  if (!judge::violated(wide).empty()) std::cout << "wide-metal spacing: " << judge::violated(wide) << "\n";
+  judge::Judged nets = judge::nets_judged(judged[1]);
   // The translator writes the supply nets without their cells' pins, which
   // the net check then counts as other nets' shapes: signal nets only.
   EXPECT_EQ(open_or_shorted(nets, true), "") << nets.log.substr(0, 4000);
@@ -190,44 +216,25 @@ void route_and_judge(const Design &d) {
   // The router's account of every signal net's routing, restored from its
   // routing file, is the net's metal and vias as KLayout reads the routed
   // DEF, pin shapes aside.  A net whose wires are left out is told.
-  ztest::write_file(work.file("shapes.tcl"),
-                    "icrestore " + name + ".rte\nset f [open shapes.txt w]\n"
-                    "for {set n 1} {$n <= [icnet numnets]} {incr n} {\n"
-                    "  set name [icnet name $n]\n  if {$name in {VDD VSS}} continue\n"
-                    "  set wires [icnet routing $n -nopins]\n  set pins {}\n"
-                    "  foreach r [icnet routing $n] {if {$r ni $wires} {lappend pins $r}}\n"
-                    "  puts $f \"wires $name $wires\"\n  puts $f \"pins $name $pins\"\n}\nclose $f\n");
-  r = ztest::run({WIRLEX, "-n", "-d", "shapes.tcl", name.c_str()}, {{"ICDIR", icdir}}, dir);
-  const std::string shapes = ztest::read_file(work.file("shapes.txt"));
-  ASSERT_NE(shapes, "") << r.out.substr(r.out.size() > 4000 ? r.out.size() - 4000 : 0);
-  const std::string compared = judge::differing_net_shapes(lef_list, routed, work.file("shapes.txt"));
+  const std::string compared = judge::shapes_judged(judged[2]);
   EXPECT_EQ(compared.find("differ"), std::string::npos) << compared.substr(0, 4000);
   EXPECT_NE(compared.find("nets "), std::string::npos) << compared;
-  const std::regex first_wire(R"(wires (\S+) \{[^\n]*)");
-  std::smatch w;
-  ASSERT_TRUE(std::regex_search(shapes, w, first_wire));
-  ztest::write_file(work.file("short.txt"), w.prefix().str() + "wires " + w[1].str() + w.suffix().str());
-  EXPECT_NE(judge::differing_net_shapes(lef_list, routed, work.file("short.txt")).find("differ " + w[1].str() + " "),
-            std::string::npos);
+  EXPECT_NE(judge::shapes_judged(judged[3]).find("differ " + w[1].str() + " "), std::string::npos);
 
   // Three nets cut open in the routed DEF, which the translator reads as
   // the design's routing: the router names the nets KLayout finds open and
   // a pin each cut leaves alone, and rerouting the open nets mends them.
   // A wire piece may lie under others of its net: of every net cut, the
   // first three KLayout then finds open are cut alone.
-  const std::string cut_def = work.file("cut.def");
-  Cut tried = cut_wires(ztest::read_file(routed), SIZE_MAX, nullptr);
-  ztest::write_file(cut_def, tried.def);
-  judge::Judged opened = judge::check_nets(lef_list, cut_def);
+  judge::Judged opened = judge::nets_judged(judged[4]);
   std::map<std::string, std::vector<std::string>> three;
   for (const auto &[net, pins] : tried.nets)
     if (three.size() < 3 && opened.nets.count(net) && opened.nets[net].parts > 1) three[net] = pins;
   ASSERT_EQ(three.size(), 3u) << opened.log.substr(0, 4000);
   Cut cut = cut_wires(ztest::read_file(routed), 3, &three);
   ASSERT_EQ(cut.nets.size(), 3u);
+  const std::string cut_def = work.file("cut.def");
   ztest::write_file(cut_def, cut.def);
-  const std::string open = open_or_shorted(judge::check_nets(lef_list, cut_def), false);
-  ASSERT_NE(open, "");
   r = convox_in(dir, lefs + "icread_def " + cut_def + "\nicwrite_ic cut\nicwrite_placement cut.pl1\n");
   ASSERT_TRUE(ztest::file_exists(work.file("cut.ckt"))) << r.out << r.err;
   std::string mend = "puts \"status <[icnet status -names]>\"\n";
@@ -235,7 +242,17 @@ void route_and_judge(const Design &d) {
   mend += "foreach n [icnet status -names] {icroutenet $n}\nputs \"after <[icnet status -names]>\"\n"
           "icoutput cut.rte\n";
   ztest::write_file(work.file("mend.tcl"), mend);
-  r = ztest::run({WIRLEX, "-n", "-d", "mend.tcl", "cut"}, {{"ICDIR", icdir}}, dir);
+  const ztest::RunResult mending = ztest::run({WIRLEX, "-n", "-d", "mend.tcl", "cut"}, {{"ICDIR", icdir}}, dir);
+  const std::string mended = work.file("mended.def");
+  r = convox_in(dir, read_back + "icread_def " + def + "\nicread_routing cut.rte\nicwrite_def -routing " + mended +
+                         "\n");
+  // KLayout judges the cut file and the mended one in one run.
+  const std::vector<ztest::RunResult> cut_and_mended =
+      judge::klayout({judge::nets_run(lef_list, cut_def), judge::nets_run(lef_list, mended)});
+  const std::string open = open_or_shorted(judge::nets_judged(cut_and_mended[0]), false);
+  ASSERT_NE(open, "");
+  ASSERT_NE(r.out.find("[write_def]:" + mended + " written."), std::string::npos) << r.out << r.err;
+  r = mending;
   const std::regex said(R"(status <([^>]*)>)");
   std::smatch m;
   ASSERT_TRUE(std::regex_search(r.out, m, said)) << r.out.substr(r.out.size() > 4000 ? r.out.size() - 4000 : 0);
@@ -255,12 +272,8 @@ void route_and_judge(const Design &d) {
     EXPECT_TRUE(isolated.find(pins[0]) != std::string::npos || isolated.find(pins[1]) != std::string::npos)
         << net << ": " << isolated;
   }
-  EXPECT_NE(r.out.find("after <>"), std::string::npos);
-  const std::string mended = work.file("mended.def");
-  r = convox_in(dir, read_back + "icread_def " + def + "\nicread_routing cut.rte\nicwrite_def -routing " + mended +
-                         "\n");
-  ASSERT_NE(r.out.find("[write_def]:" + mended + " written."), std::string::npos) << r.out << r.err;
-  judge::Judged after = judge::check_nets(lef_list, mended);
+  EXPECT_NE(r.out.find("after <>"), std::string::npos) << r.out.substr(r.out.size() > 4000 ? r.out.size() - 4000 : 0);
+  judge::Judged after = judge::nets_judged(cut_and_mended[1]);
   EXPECT_EQ(open_or_shorted(after, true), "") << after.log.substr(0, 4000);
 }
 

@@ -140,7 +140,8 @@ TEST_F(RouteFixture, KlayoutFindsEachNetConnectedWithoutShortsOrRuleViolations) 
   written("routed.rte", OUTPUT_DEFAULT | OUTPUT_CENTERLINE);
   std::string lef = source_ + "/d.lef", def = fixture::dir->file("routed.def");
   ASSERT_EQ(judge::routing_as_def({lef}, source_ + "/d.def", fixture::dir->file("routed.rte"), def), "");
-  judge::Judged nets = judge::check_nets(lef, def);
+  const std::vector<ztest::RunResult> both = judge::klayout({judge::nets_run(lef, def), judge::rules_run(lef, def)});
+  judge::Judged nets = judge::nets_judged(both[0]);
   EXPECT_EQ(nets.status, 0) << nets.log;
   ASSERT_EQ(nets.nets.size(), 5u) << nets.log;
   for (const auto &[name, n] : nets.nets) {
@@ -148,7 +149,7 @@ TEST_F(RouteFixture, KlayoutFindsEachNetConnectedWithoutShortsOrRuleViolations) 
     EXPECT_EQ(n.parts, 1) << name << "\n" << ztest::read_file(def);
     EXPECT_EQ(n.shorts, 0) << name << " " << n.touches;
   }
-  judge::Judged rules = judge::check_rules(lef, def);
+  judge::Judged rules = judge::rules_judged(both[1]);
   EXPECT_EQ(rules.status, 0) << rules.log;
   EXPECT_EQ(judge::violated(rules), "") << ztest::read_file(def);
 }

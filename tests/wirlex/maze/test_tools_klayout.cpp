@@ -3,6 +3,13 @@
 // where KLayout is not installed (scripts/bootstrap --peers).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <utility>
+#include <vector>
+
 #include "klayout_checks.h"
 
 namespace {
@@ -10,21 +17,27 @@ namespace {
 const std::string kData = std::string(TEST_DATA_DIR) + "/nangate45/";
 const std::string kLefs = kData + "Nangate45_tech.lef," + kData + "Nangate45_stdcell.lef";
 
-// gcd with `from` replaced by `to` (which must occur once) in a temporary file.
-std::string planted(const ztest::TempDir &dir, const std::string &from, const std::string &to) {
+// gcd with each edit's text replaced by its new one (the text must occur
+// once) in the file `name` of `dir`.
+std::string planted(const ztest::TempDir &dir, const std::string &name,
+                    const std::vector<std::pair<std::string, std::string>> &edits) {
   std::string text = ztest::read_file(kData + "gcd_nangate45.def");
-  size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  EXPECT_EQ(text.find(from, at + 1), std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  std::string path = dir.file("gcd.def");
+  for (const auto &[from, to] : edits) {
+    size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    EXPECT_EQ(text.find(from, at + 1), std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+  }
+  std::string path = dir.file(name);
   ztest::write_file(path, text);
   return path;
 }
 
 TEST(ToolsKlayout, RoutedGcdHasNoShortOpenOrRuleViolation) {
   if (judge::installed("klayout").empty()) GTEST_SKIP() << "klayout is not installed";
-  judge::Judged nets = judge::check_nets(kLefs, kData + "gcd_nangate45.def");
+  const std::vector<ztest::RunResult> both = judge::klayout(
+      {judge::nets_run(kLefs, kData + "gcd_nangate45.def"), judge::rules_run(kLefs, kData + "gcd_nangate45.def")});
+  judge::Judged nets = judge::nets_judged(both[0]);
   EXPECT_EQ(nets.status, 0) << nets.log;
   // 497 nets and the two supply nets.
   ASSERT_EQ(nets.nets.size(), 499u) << nets.log;
@@ -37,7 +50,7 @@ TEST(ToolsKlayout, RoutedGcdHasNoShortOpenOrRuleViolation) {
   EXPECT_EQ(nets.nets["_003_"].pins, 7);
   EXPECT_EQ(nets.nets["VDD"].pins, 734);
   EXPECT_EQ(nets.nets["ctrl.state.out[1]"].parts, 1);
-  judge::Judged rules = judge::check_rules(kLefs, kData + "gcd_nangate45.def");
+  judge::Judged rules = judge::rules_judged(both[1]);
   EXPECT_EQ(rules.status, 0) << rules.log;
   EXPECT_EQ(judge::violated(rules), "") << rules.log;
   for (const char *rule : {"metal1.width", "metal2.spacing", "metal4.spacing.w0.27.prl0.9", "via1.spacing",
@@ -49,6 +62,7 @@ struct Fault {
   const char *what, *from, *to;
   const char *net_faults;   // "net parts shorts touches" lines expected from the net check
   const char *rule_faults;  // what violated() gives
+  bool apart = false;       // judged in a file of its own, for it changes what another fault changes
 };
 
 TEST(ToolsKlayout, PlantedFaultsAreReported) {
@@ -72,37 +86,66 @@ TEST(ToolsKlayout, PlantedFaultsAreReported) {
        "metal2.spacing 3 "},
       {"width", "NEW metal1 340 + SHAPE FOLLOWPIN ( 2280 56000 )", "NEW metal1 100 + SHAPE FOLLOWPIN ( 2280 56000 )",
        nullptr, "metal1.width 2 "},
-      {"cut spacing", "CUTSPACING 160 160", "CUTSPACING 100 100", nullptr, "via1.spacing 44 "},
+      // The cuts of the supply via stacks closer: their arrays shrink,
+      // and the cuts move away from the overhang the next fault takes.
+      {"cut spacing", "CUTSPACING 160 160", "CUTSPACING 100 100", nullptr, "via1.spacing 44 ", true},
       // The supply via stacks lose their metal2 overhang: the outer cuts of
       // each row of three lack it in both directions.
       {"enclosure", via_arrays.c_str(), thin_arrays.c_str(), nullptr,
        "via1.enclosure.metal2 44 via2.enclosure.metal2 44 "},
   };
+  // The faults planted together, those the net check finds in one file and
+  // those the deck finds in another (each fault's findings stand apart
+  // from the others'), a fault that changes what another one changes in a
+  // third; all judged in one KLayout run.
+  ztest::TempDir dir;
+  std::vector<std::pair<std::string, std::string>> net_edits, rule_edits, apart_edits;
+  std::string net_faults, rule_faults, apart_faults;
   for (const Fault &f : faults) {
-    ztest::TempDir dir;
-    std::string def = planted(dir, f.from, f.to);
     if (f.net_faults) {
-      judge::Judged j = judge::check_nets(kLefs, def);
-      std::string found;
-      for (const auto &[name, n] : j.nets)
-        if (n.parts != 1 || n.shorts)
-          found += name + " " + std::to_string(n.parts) + " " + std::to_string(n.shorts) + " " + n.touches + " ";
-      EXPECT_EQ(found, f.net_faults) << f.what << "\n" << j.log.substr(0, 2000);
-      EXPECT_EQ(j.status, 1) << f.what;
-      // Asked about clean nets only, the check passes.
-      EXPECT_EQ(judge::check_nets(kLefs, def, "_003_,VDD").status, 0) << f.what;
-      if (std::string(f.what) == "short") {
-        // Judged as routed alone, _001_ and _002_ do not see each other's
-        // wires; _164_ is not one of them.
-        judge::Judged alone = judge::check_nets(kLefs, def, "_001_,_002_", true);
-        EXPECT_EQ(alone.nets["_001_"].touches, "_164_") << alone.log;
-        EXPECT_EQ(alone.nets["_002_"].shorts, 0) << alone.log;
-      }
+      net_edits.push_back({f.from, f.to});
+      net_faults += f.net_faults;
     } else {
-      judge::Judged j = judge::check_rules(kLefs, def);
-      EXPECT_EQ(judge::violated(j), f.rule_faults) << f.what << "\n" << j.log.substr(0, 2000);
-      EXPECT_EQ(j.status, 1) << f.what;
+      (f.apart ? apart_edits : rule_edits).push_back({f.from, f.to});
+      (f.apart ? apart_faults : rule_faults) += f.rule_faults;
     }
+  }
+  const std::string nets_def = planted(dir, "nets.def", net_edits), rules_def = planted(dir, "rules.def", rule_edits),
+                    apart_def = planted(dir, "apart.def", apart_edits);
+  const std::vector<ztest::RunResult> r =
+      judge::klayout({judge::nets_run(kLefs, nets_def), judge::nets_run(kLefs, nets_def, "_003_,VDD"),
+                      judge::nets_run(kLefs, nets_def, "_001_,_002_", true), judge::rules_run(kLefs, rules_def),
+                      judge::rules_run(kLefs, apart_def)});
+  // The entries of the findings, "net parts shorts touches" or "rule
+  // count", in order.
+  auto entries = [](const std::string &text, int words) {
+    std::set<std::string> all;
+    std::istringstream in(std::regex_replace(text, std::regex("  "), " - "));
+    for (std::string w, entry; in >> w;) {
+      entry += w + " ";
+      if (std::count(entry.begin(), entry.end(), ' ') == words) all.insert(entry), entry.clear();
+    }
+    return all;
+  };
+  judge::Judged j = judge::nets_judged(r[0]);
+  std::string found;
+  for (const auto &[name, n] : j.nets)
+    if (n.parts != 1 || n.shorts)
+      found += name + " " + std::to_string(n.parts) + " " + std::to_string(n.shorts) + " " + n.touches + " ";
+  EXPECT_EQ(entries(found, 4), entries(net_faults, 4)) << found << "\n" << j.log.substr(0, 2000);
+  EXPECT_EQ(j.status, 1);
+  // Asked about clean nets only, the check passes.
+  EXPECT_EQ(r[1].status, 0) << (r[1].out + r[1].err).substr(0, 2000);
+  // Judged as routed alone, _001_ and _002_ do not see each other's wires;
+  // _164_ is not one of them.
+  judge::Judged alone = judge::nets_judged(r[2]);
+  EXPECT_EQ(alone.nets["_001_"].touches, "_164_") << alone.log;
+  EXPECT_EQ(alone.nets["_002_"].shorts, 0) << alone.log;
+  for (const auto &[k, faults_of] : {std::pair{3, rule_faults}, std::pair{4, apart_faults}}) {
+    j = judge::rules_judged(r[k]);
+    EXPECT_EQ(entries(judge::violated(j), 2), entries(faults_of, 2)) << judge::violated(j) << "\n"
+                                                                     << j.log.substr(0, 2000);
+    EXPECT_EQ(j.status, 1);
   }
 }
 
@@ -137,18 +180,25 @@ TEST(ToolsKlayout, AreaAndWideWireSpacingAreChecked) {
        "- a + ROUTED metal4 300 ( 3000 1000 ) ( 3000 3000 ) ;\n- b + ROUTED metal4 140 ( 3420 1000 ) ( 3420 1500 ) ;\n",
        ""},
   };
+  ztest::TempDir dir;
+  std::vector<ztest::KlayoutRun> runs;
   for (const Case &c : cases) {
-    ztest::TempDir dir;
-    const std::string def = dir.file("planted.def");
+    const std::string def = dir.file("planted" + std::to_string(runs.size()) + ".def");
     ztest::write_file(def, std::string("VERSION 5.8 ;\nDESIGN planted ;\nUNITS DISTANCE MICRONS 1000 ;\n"
                                        "DIEAREA ( 0 0 ) ( 10000 10000 ) ;\nSPECIALNETS 2 ;\n") +
                                c.wires + "END SPECIALNETS\nEND DESIGN\n");
-    judge::Judged j = judge::check_rules(c.lef, def);
-    EXPECT_EQ(judge::violated(j), c.faults) << c.what << "\n" << j.log.substr(0, 2000);
+    runs.push_back(judge::rules_run(c.lef, def));
   }
   // A file the judges cannot read has not been judged clean.
-  EXPECT_EQ(judge::violated(judge::check_rules(ispd, "/nonexistent.def")), "(the deck did not finish) 1 ");
-  EXPECT_EQ(judge::check_nets(ispd, "/nonexistent.def").nets.count("(the net check did not finish)"), 1u);
+  runs.push_back(judge::rules_run(ispd, "/nonexistent.def"));
+  runs.push_back(judge::nets_run(ispd, "/nonexistent.def"));
+  const std::vector<ztest::RunResult> results = judge::klayout(runs);
+  for (size_t k = 0; k < std::size(cases); k++) {
+    judge::Judged j = judge::rules_judged(results[k]);
+    EXPECT_EQ(judge::violated(j), cases[k].faults) << cases[k].what << "\n" << j.log.substr(0, 2000);
+  }
+  EXPECT_EQ(judge::violated(judge::rules_judged(results[std::size(cases)])), "(the deck did not finish) 1 ");
+  EXPECT_EQ(judge::nets_judged(results[std::size(cases) + 1]).nets.count("(the net check did not finish)"), 1u);
 }
 
 }  // namespace

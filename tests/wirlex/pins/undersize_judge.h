@@ -14,6 +14,7 @@
 
 #include "../input/design_fixture.h"
 #include "../input/design_seams.h"
+#include "klayout_runs.h"
 #include "pins.h"
 
 namespace undersize_judge {
@@ -25,17 +26,25 @@ inline std::string klayout() {
   return r.status == 0 ? r.out.substr(0, r.out.find('\n')) : "";
 }
 
-// What KLayout finds with the wires `widen` microns wider.
-inline std::set<std::string> judged(const std::string &lefs, const std::string &def, double widen) {
-  std::ostringstream w;
-  w << widen;
-  ztest::RunResult r = ztest::run({klayout(), "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/undersize_pins.rb",
-                                   "-rd", "lef=" + lefs, "-rd", "def=" + def, "-rd", "widen=" + w.str()});
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
-  std::set<std::string> found;
-  std::istringstream lines(r.out);
-  for (std::string line; std::getline(lines, line);)
-    if (line.rfind("pins ", 0) != 0 && !line.empty()) found.insert(line);
+// What KLayout finds with the wires each of `widen` microns wider, in one
+// KLayout run.
+inline std::vector<std::set<std::string>> judged(const std::string &lefs, const std::string &def,
+                                                 const std::vector<double> &widen) {
+  std::vector<ztest::KlayoutRun> runs;
+  for (double by : widen) {
+    std::ostringstream w;
+    w << by;
+    runs.push_back({std::string(TEST_SOURCE_DIR) + "/tools/undersize_pins.rb",
+                    {{"lef", lefs}, {"def", def}, {"widen", w.str()}}});
+  }
+  std::vector<std::set<std::string>> found;
+  for (const ztest::RunResult &r : ztest::klayout_runs(klayout(), std::string(TEST_SOURCE_DIR) + "/tools", runs)) {
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    std::istringstream lines(r.out);
+    found.emplace_back();
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("pins ", 0) != 0 && !line.empty()) found.back().insert(line);
+  }
   return found;
 }
 
@@ -111,11 +120,12 @@ inline void check_design(const std::string &lefs, const std::string &def, double
   // As given, no pin is undersize.
   EXPECT_EQ(ztest::captured(pin_width_check), "[pin_width_check]:No undersize pins detected.\n");
   if (klayout().empty()) GTEST_SKIP() << "klayout is not installed";
-  EXPECT_EQ(listed(judged(lefs, def, 0)), "");
+  const std::vector<std::set<std::string>> outside = judged(lefs, def, {0, widen});
+  EXPECT_EQ(listed(outside[0]), "");
   widen_wires(widen);
-  std::set<std::string> router = undersize_pins(), outside = judged(lefs, def, widen);
+  std::set<std::string> router = undersize_pins();
   EXPECT_FALSE(router.empty());
-  EXPECT_EQ(listed(router), listed(outside));
+  EXPECT_EQ(listed(router), listed(outside[1]));
   std::string said = ztest::captured(pin_width_check);
   std::string expected = "[pin_width_check]:There were " + std::to_string(router.size()) + " undersize pins of which ";
   ASSERT_EQ(said.rfind(expected, 0), 0u) << said;

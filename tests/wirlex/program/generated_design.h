@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "maze_design.h"
 #include "testsupport.h"
 
 class GeneratedDesignProgram : public ::testing::Test {
@@ -21,10 +22,7 @@ class GeneratedDesignProgram : public ::testing::Test {
     ztest::run({"/bin/cp", WIRLEX_INIT_TCL, icdir + "/tcl/routing/init.tcl"});
   }
   void generate(const std::vector<std::string> &options = {}) {
-    std::vector<std::string> argv = {"/usr/bin/env", "python3", std::string(TEST_SOURCE_DIR) + "/tools/maze_fixture.py",
-                                     dir.path()};
-    argv.insert(argv.end(), options.begin(), options.end());
-    ztest::RunResult r = ztest::run(argv);
+    ztest::RunResult r = ztest::maze_design(dir.path(), options);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
   }
   // The messages of both streams.

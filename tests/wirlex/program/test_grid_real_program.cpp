@@ -19,7 +19,9 @@
 #include <set>
 #include <sstream>
 
+#include "../maze/klayout_checks.h"
 #include "gcd_files.h"
+#include "klayout_runs.h"
 #include "testsupport.h"
 
 namespace {
@@ -90,6 +92,9 @@ class GridRealProgram : public ::testing::Test {
     for (const std::string &layer : marked)
       s += "probe_grid marks " + layer + " marks_" + layer + ".txt\nputs \"bloat " + layer + " [probe_grid bloat " +
            layer + "]\"\n";
+    // Then the offsets extracted from the pins on the tracks' steps, and
+    // the pitches and offsets extracted on the technology's pitches.
+    s += "puts offsets\nicgrid offset -all_layers\nputs extracted\nicgrid extract\n";
     ztest::write_file(dir.file("s.tcl"), s);
     ztest::RunResult r = ztest::run({WIRLEX, "-n", "-d", "s.tcl", name}, {{"ICDIR", icdir}}, dir.path());
     out = r.out + r.err;
@@ -114,35 +119,64 @@ class GridRealProgram : public ::testing::Test {
     }
   }
 
-  // The marks of a layer against KLayout's by the rule; the differences as
-  // "O+ row col" (ours only) and "O- row col" (KLayout's only) lines.
-  std::string mark_differences(const std::string &klayout, const std::string &lefs, const std::string &def,
-                               const std::string &layer, bool keepouts) {
-    const Grid &g = grids[layer];
-    std::smatch m;
-    std::regex_search(out, m, std::regex("bloat " + layer + " (\\S+ \\S+ \\S+ \\S+)"));
-    std::ostringstream grid;
-    grid.precision(10);
-    grid << g.x.start << ' ' << g.x.step << ' ' << g.x.count << ' ' << g.y.start << ' ' << g.y.step << ' '
-         << g.y.count;
-    ztest::RunResult k = ztest::run({klayout, "-b", "-r", std::string(TEST_SOURCE_DIR) + "/wirlex/grid/grid_marks.rb",
-                                     "-rd", "lef=" + lefs, "-rd", "def=" + def, "-rd", "layer=" + layer, "-rd",
-                                     "grid=" + grid.str(), "-rd", "grow=" + std::string(m[1]), "-rd",
-                                     std::string("obs=") + (keepouts ? "1" : "0")});
-    if (k.out.find("done") == std::string::npos) return "KLayout failed: " + k.out + k.err;
-    std::set<std::string> ours, theirs;
-    std::istringstream a(file("marks_" + layer + ".txt")), b(k.out);
-    for (std::string line; std::getline(a, line);) ours.insert(line);
-    for (std::string line; std::getline(b, line);)
-      if (line[0] == 'O' || line[0] == 'P') theirs.insert(line);
-    std::string diff;
-    for (const std::string &l : ours)
-      if (!theirs.count(l)) diff += l.substr(0, 1) + "+" + l.substr(1) + "\n";
-    for (const std::string &l : theirs)
-      if (!ours.count(l)) diff += l.substr(0, 1) + "-" + l.substr(1) + "\n";
-    return diff;
+  // The marks of each layer against KLayout's by the rule, all judged in
+  // one KLayout run; the differences as "O+ row col" (ours only) and "O- row
+  // col" (KLayout's only) lines, a string per layer.
+  std::vector<std::string> mark_differences(const std::string &klayout, const std::string &lefs,
+                                            const std::string &def, const std::vector<std::string> &layers,
+                                            bool keepouts) {
+    std::vector<ztest::KlayoutRun> runs;
+    for (const std::string &layer : layers) {
+      const Grid &g = grids[layer];
+      std::smatch m;
+      std::regex_search(out, m, std::regex("bloat " + layer + " (\\S+ \\S+ \\S+ \\S+)"));
+      std::ostringstream grid;
+      grid.precision(10);
+      grid << g.x.start << ' ' << g.x.step << ' ' << g.x.count << ' ' << g.y.start << ' ' << g.y.step << ' '
+           << g.y.count;
+      runs.push_back({std::string(TEST_SOURCE_DIR) + "/wirlex/grid/grid_marks.rb",
+                      {{"lef", lefs},
+                       {"def", def},
+                       {"layer", layer},
+                       {"grid", grid.str()},
+                       {"grow", std::string(m[1])},
+                       {"obs", keepouts ? "1" : "0"}}});
+    }
+    const std::vector<ztest::RunResult> judged =
+        ztest::klayout_runs(klayout, std::string(TEST_SOURCE_DIR) + "/tools", runs);
+    std::vector<std::string> diffs;
+    for (size_t k = 0; k < layers.size(); k++) {
+      if (judged[k].out.find("done") == std::string::npos) {
+        diffs.push_back("KLayout failed: " + judged[k].out + judged[k].err);
+        continue;
+      }
+      std::set<std::string> ours, theirs;
+      std::istringstream a(file("marks_" + layers[k] + ".txt")), b(judged[k].out);
+      for (std::string line; std::getline(a, line);) ours.insert(line);
+      for (std::string line; std::getline(b, line);)
+        if (line[0] == 'O' || line[0] == 'P') theirs.insert(line);
+      std::string diff;
+      for (const std::string &l : ours)
+        if (!theirs.count(l)) diff += l.substr(0, 1) + "+" + l.substr(1) + "\n";
+      for (const std::string &l : theirs)
+        if (!ours.count(l)) diff += l.substr(0, 1) + "-" + l.substr(1) + "\n";
+      diffs.push_back(diff);
+    }
+    return diffs;
   }
   std::string file(const std::string &name) { return ztest::read_file(dir.file(name)); }
+
+  // The grid of an axis of a layer printed by the extraction after the
+  // line `section`: {step, offset} in microns.
+  std::pair<double, double> extracted(const std::string &section, const std::string &layer, const char *axis) {
+    std::smatch m;
+    std::string after = out.substr(out.find("\n" + section + "\n"));
+    if (!std::regex_search(after, m, std::regex("layer " + layer + " " + axis + "grid:(\\S+) offset:(\\S+)\n")))
+      return {-1, -1};
+    return {std::stod(m[1]), std::stod(m[2])};
+  }
+  // The offset of the tracks of an axis, reduced by their step.
+  static double track_offset(const Axis &a) { return a.start - std::floor(a.start / a.step + 1e-9) * a.step; }
 
   // Makes the ISPD sample's native files from its LEF and DEF.
   void translate_ispd(const std::string &lef, const std::string &def) {
@@ -204,6 +238,18 @@ TEST_F(GridRealProgram, GcdLayersFollowTheTracksQrouterAndKlayout) {
   build("gcd", tracks, {"metal1", "metal2"});
   EXPECT_THAT(out, ::testing::HasSubstr("Determining routing grid...\n"));
   expect_tracks(tracks);
+  // Extracted from the pins (all on metal1): on the tracks' steps metal1's
+  // columns fall on its tracks.  Its pins are mostly bars taller than the
+  // 0.14 row step, which vote by their middles alone: the rows' offset is
+  // 0.055, not the tracks' 0.07.  On the technology's pitches metal1 takes
+  // 0.14 both ways (the x tracks are metal2's 0.19 apart); the layers above
+  // have no pins, and with a pitch other than the layer below's their
+  // offsets are 0.
+  EXPECT_NEAR(extracted("offsets", "metal1", "x").second, track_offset(tracks["metal1"].x), 1e-6);
+  EXPECT_NEAR(extracted("offsets", "metal1", "y").second, 0.055, 1e-6);
+  EXPECT_EQ(extracted("extracted", "metal1", "x"), std::make_pair(0.14, 0.105));
+  EXPECT_EQ(extracted("extracted", "metal1", "y"), std::make_pair(0.14, 0.055));
+  EXPECT_EQ(extracted("extracted", "metal2", "y"), std::make_pair(0.19, 0.0));
 
   if (std::string qrouter = ztest::installed("qrouter"); !qrouter.empty()) {
     QrouterGrid q = qrouter_grid(qrouter, dir, {data + "Nangate45_tech.lef", data + "Nangate45_stdcell.lef"},
@@ -218,11 +264,10 @@ TEST_F(GridRealProgram, GcdLayersFollowTheTracksQrouterAndKlayout) {
   }
   std::string klayout = ztest::installed("klayout");
   if (klayout.empty()) GTEST_SKIP() << "klayout is not installed";
-  for (const char *layer : {"metal1", "metal2"})
-    EXPECT_EQ(mark_differences(klayout, data + "Nangate45_tech.lef," + data + "Nangate45_stdcell.lef",
-                               dir.file("gcd.def"), layer, true),
-              "")
-        << layer;
+  const std::vector<std::string> layers = {"metal1", "metal2"};
+  const std::vector<std::string> diffs = mark_differences(
+      klayout, data + "Nangate45_tech.lef," + data + "Nangate45_stdcell.lef", dir.file("gcd.def"), layers, true);
+  for (size_t k = 0; k < layers.size(); k++) EXPECT_EQ(diffs[k], "") << layers[k];
 }
 
 #ifdef CONVOX
@@ -234,6 +279,15 @@ TEST_F(GridRealProgram, Ispd18LayersFollowTheTracksQrouterAndKlayout) {
   ASSERT_EQ(tracks.size(), 9u);
   build("ispd", tracks, {"Metal1", "Metal2"});
   expect_tracks(tracks);
+  // The pins lie on Metal1's rows: both extractions give the tracks' 0.19
+  // step and 0.095 offset.  In x the pins' ranges give 55 votes to 0.09
+  // and 54 to the tracks' 0.1, and the offset is the one with the most.
+  for (const char *section : {"offsets", "extracted"}) {
+    auto [step, offset] = extracted(section, "Metal1", "y");
+    EXPECT_NEAR(step, 0.19, 1e-6) << section;
+    EXPECT_NEAR(offset, track_offset(tracks["Metal1"].y), 1e-6) << section;
+  }
+  EXPECT_EQ(extracted("offsets", "Metal1", "x"), std::make_pair(0.2, 0.09));
 
   if (std::string qrouter = ztest::installed("qrouter"); !qrouter.empty()) {
     QrouterGrid q = qrouter_grid(qrouter, dir, {lef}, def);
@@ -246,13 +300,18 @@ TEST_F(GridRealProgram, Ispd18LayersFollowTheTracksQrouterAndKlayout) {
   }
   std::string klayout = ztest::installed("klayout");
   if (klayout.empty()) GTEST_SKIP() << "klayout is not installed";
-  for (const char *layer : {"Metal1", "Metal2"}) EXPECT_EQ(mark_differences(klayout, lef, def, layer, false), "") << layer;
+  const std::vector<std::string> layers = {"Metal1", "Metal2"};
+  const std::vector<std::string> diffs = mark_differences(klayout, lef, def, layers, false);
+  for (size_t k = 0; k < layers.size(); k++) EXPECT_EQ(diffs[k], "") << layers[k];
 }
 
 // Every connection of every net of the sample searched once in net order,
 // each path written into the grid before the next, nothing ripped up; the
 // grid's routing made tiles, traced by the router in the planes: no net is
-// left open and no routing touches another net's tile.
+// left open and no routing touches another net's tile.  Written out and
+// made a routed DEF by the translator, KLayout finds no short and no open.
+// Its rule deck finds the via pads of Metal2 below the minimum area (the
+// search does not yet grow them) and one Metal1 spacing beside a pin.
 TEST_F(GridRealProgram, Ispd18ConnectionsSearchedOnceInNetOrder) {
   const std::string data = std::string(TEST_DATA_DIR) + "/ispd18/";
   translate_ispd(data + "ispd18_sample.input.lef", data + "ispd18_sample.input.def");
@@ -263,7 +322,7 @@ TEST_F(GridRealProgram, Ispd18ConnectionsSearchedOnceInNetOrder) {
     s += "icgrid layer " + layer + " {" + std::to_string(t.x.step) + " " + std::to_string(t.x.start) + " " +
          std::to_string(t.y.step) + " " + std::to_string(t.y.start) + "}\n";
   s += "icgrid create\nputs \"workload <[probe_grid connect]>\"\nprobe_grid convert\n"
-       "puts \"open <[probe_grid open]> touching <[probe_grid touching]>\"\n";
+       "puts \"open <[probe_grid open]> touching <[probe_grid touching]>\"\nicoutput ispd.rte\n";
   ztest::write_file(dir.file("w.tcl"), s);
   ztest::RunResult r = ztest::run({WIRLEX, "-n", "-d", "w.tcl", "ispd"}, {{"ICDIR", icdir}}, dir.path());
   std::smatch m;
@@ -274,6 +333,18 @@ TEST_F(GridRealProgram, Ispd18ConnectionsSearchedOnceInNetOrder) {
   EXPECT_EQ(m[1], m[2]) << r.out;
   EXPECT_GT(std::stoi(m[4]), 0);
   EXPECT_THAT(r.out, ::testing::HasSubstr("open <> touching <>")) << r.out << r.err;
+
+  const std::string lef = data + "ispd18_sample.input.lef", routed = dir.file("routed.def");
+  ztest::write_file(dir.file("back.tcl"), "icread_lef " + lef + "\nicread_def " + data +
+                                              "ispd18_sample.input.def\nicread_routing ispd.rte\nicwrite_def -routing " +
+                                              routed + "\n");
+  r = ztest::run({CONVOX, "-Q", "-d", "back.tcl", "ispd"}, {{"ICDIR", icdir}}, dir.path());
+  ASSERT_THAT(r.out, ::testing::HasSubstr("[write_def]:" + routed + " written.")) << r.out << r.err;
+  if (judge::installed("klayout").empty()) GTEST_SKIP() << "klayout is not installed";
+  judge::Judged nets = judge::check_nets(lef, routed);
+  EXPECT_EQ(nets.nets.size(), 11u) << nets.log;
+  for (const auto &[net, n] : nets.nets) EXPECT_TRUE(n.parts == 1 && n.shorts == 0) << net << "\n" << nets.log;
+  EXPECT_EQ(judge::violated(judge::check_rules(lef, routed)), "Metal1.spacing.w0.1.prl0.0 1 Metal2.area 4 ");
 }
 #endif
 

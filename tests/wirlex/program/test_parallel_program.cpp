@@ -161,14 +161,22 @@ TEST_F(ParallelProgram, KilledSlaveLosesNoRouting) {
   ASSERT_EQ(said, "");
   said = judge::routing_as_def(lefs, dir.file("d.def"), dir.file("plain.rte"), dir.file("plain.def"));
   ASSERT_EQ(said, "");
-  for (const char *def : {"killed.def", "plain.def"}) {
-    judge::Judged nets = judge::check_nets(dir.file("d.lef"), dir.file(def));
+  const std::vector<const char *> defs = {"killed.def", "plain.def"};
+  std::vector<ztest::KlayoutRun> runs;
+  for (const char *def : defs) {
+    runs.push_back(judge::nets_run(dir.file("d.lef"), dir.file(def)));
+    runs.push_back(judge::rules_run(dir.file("d.lef"), dir.file(def)));
+  }
+  const std::vector<ztest::RunResult> judged = judge::klayout(runs);
+  for (size_t k = 0; k < defs.size(); k++) {
+    const char *def = defs[k];
+    judge::Judged nets = judge::nets_judged(judged[2 * k]);
     ASSERT_FALSE(nets.nets.empty()) << nets.log;
     for (const auto &[name, n] : nets.nets) {
       EXPECT_EQ(n.parts, 1) << def << " net " << name;
       EXPECT_EQ(n.shorts, 0) << def << " net " << name;
     }
-    EXPECT_EQ(judge::violated(judge::check_rules(dir.file("d.lef"), dir.file(def))), "") << def;
+    EXPECT_EQ(judge::violated(judge::rules_judged(judged[2 * k + 1])), "") << def;
   }
 }
 #endif

@@ -114,7 +114,11 @@ TEST_F(CommandTable, GridCommand) {
       {"list [icinstance xpos u2] [icinstance xpos m1] [icinstance ypos m1]", "=0<4 15 -3>\n"},
       {"icgrid offset -layer V1", "ERROR[icgrid]:layer:V1 is not a routing layer.\n=1<>\n"},
       {"icgrid offset -layer", "ERROR[icgrid]:Missing layer to the icgrid offset -layer command.\n=1<>\n"},
-      {"icgrid extract", "ERROR[icgrid]:The grid extraction is not available in this version.\n=1<>\n"},
+      // The technology's pitches; only M2's y offset moves onto the pins.
+      {"icgrid extract",
+       "[grid_origin]:layer M1 xgrid:0.50000 offset:0\n[grid_origin]:layer M1 ygrid:0.50000 offset:0\n"
+       "[grid_origin]:layer M2 xgrid:0.60000 offset:0\n[grid_origin]:layer M2 ygrid:0.60000 offset:0.10000\n"
+       "[grid_origin]:layer M3 xgrid:1 offset:0\n[grid_origin]:layer M3 ygrid:1 offset:0\n=0<>\n"},
       {"icgrid punch", "ERROR[icgrid]:wrong number of arguments to icgrid punchout_keepouts command.\n=1<>\n"},
       {"icgrid punchout_keepouts nosuch", "ERROR[icgrid]:Could not find instance:nosuch\n=1<>\n"},
       {"icgrid bogus", "ERROR[icgrid]:unknown option to icgrid command:bogus\n=1<>\n"},

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "command_table.h"
+#include "klayout_runs.h"
 
 namespace {
 
@@ -209,12 +210,15 @@ class ExhaustiveSearch : public CellPreroute {
     ztest::RunResult t = ztest::run({CONVOX, "-Q", "-d", "t.tcl", "cell"}, {{"ICDIR", dir.file("icdir")}}, dir.path());
     ASSERT_EQ(t.status, 0) << t.out << t.err;
     const std::string lefs = data + "Nangate45_tech.lef," + data + "Nangate45_stdcell.lef";
-    ztest::RunResult deck = ztest::run({ztest::installed("klayout"), "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/lef_rules.drc",
-                                        "-rd", "lef=" + lefs, "-rd", "def=" + dir.file("routed.def")});
+    // The deck and the net check in one KLayout run.
+    const std::string tools = std::string(TEST_SOURCE_DIR) + "/tools";
+    const std::vector<ztest::RunResult> runs = ztest::klayout_runs(
+        ztest::installed("klayout"), tools,
+        {{tools + "/lef_rules.drc", {{"lef", lefs}, {"def", dir.file("routed.def")}}},
+         {tools + "/net_check.rb", {{"lef", lefs}, {"def", dir.file("routed.def")}}}});
+    const ztest::RunResult &deck = runs[0], &nets = runs[1];
     ASSERT_THAT(deck.out, HasSubstr("\ndone")) << deck.out << deck.err;
     EXPECT_FALSE(std::regex_search(deck.out, std::regex(R"(rule \S+ [1-9])"))) << deck.out;
-    ztest::RunResult nets = ztest::run({ztest::installed("klayout"), "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/net_check.rb",
-                                        "-rd", "lef=" + lefs, "-rd", "def=" + dir.file("routed.def")});
     std::istringstream in(nets.out);
     int judged = 0;
     for (std::string line; std::getline(in, line);)

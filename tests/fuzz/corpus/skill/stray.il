@@ -1,0 +1,2 @@
+(a b c))) ; trailing
+"quoted (paren) ;semi"

@@ -1,0 +1,1 @@
+entity e is port (p : in bit); end e; architecture x of e is begin end x; -- end
