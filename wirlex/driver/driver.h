@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "channel.h"
@@ -398,6 +399,14 @@ int icfast_router_func(ClientData, Tcl_Interp *interp, int argc, const char *arg
 int icbeautify_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
 int ictraditional_channel_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
 int icoutput_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+// The notches of every net on every routing layer filled, with the
+// filler's default limits (what icoutput does before it writes).
+void notch_fill_all();
+// The pairs {net of wide metal, net closer to it than its spacing table
+// asks} once the notches are filled, a pin counting as net 0, in
+// increasing order (the engines' final check).  The fill is undone unless
+// `keep_fill`.
+std::vector<std::pair<int, int>> nets_beside_wide_metal(int keep_fill);
 // Routing from a routing file (<design>.rte by default, the file icoutput
 // writes), or one kind of content of the tile database rebuilt.
 int icrestore_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
