@@ -504,10 +504,11 @@ ClSegment *centerline_path(EXPAND *reached, int net);
 // make its metal wide, and a neighbour laid beside the narrow metal before
 // may then be closer than the wide metal's spacing: with the notches
 // filled, such neighbours are rerouted clear of it (and the wide metal's
-// net too where the neighbour is a pin or a round did not part them), each
-// keeping its old routing where that fails, for at most three rounds.
-// Where no neighbour is too close the planes are left unfilled.  Answers
-// the nets still too close.
+// net too where the neighbour is a pin or a round did not part them), as
+// are nets too close by the different-net rules and nets whose filled metal
+// narrows diagonally below the width; each keeps its old routing where
+// that fails, for at most three rounds.  Where nothing is found the planes
+// are left unfilled.  Answers the nets still found.
 std::vector<int> reroute_violations();
 // 1 when the net cannot be routed, else 0; the planes are left as they were.
 int non_routeable(int net, YGPIN *source);
