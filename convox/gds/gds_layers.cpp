@@ -8,6 +8,7 @@
 
 #include "gds.h"
 #include "rules.h"
+#include "sizer.h"
 #include "ymalloc.h"
 #include "ymessage.h"
 #include "yrbtree.h"
@@ -214,7 +215,7 @@ int gds_def_rule(Tcl_Interp *interp, const char *name, const char *rule, const c
   }
   if (!numeric) {
     if (!Yrules_exist()) Yrules_init();
-    int id = Yreadpar_layer2id(name);
+    int id = _Yreadpar_layer2id(name, 0);  // a new name is no error
     if (id > 0) {
       Yrules_modify_idlayer(id, YLAYER_MOD_GDS2, static_cast<const void *>(pair));
     } else {
@@ -224,6 +225,7 @@ int gds_def_rule(Tcl_Interp *interp, const char *name, const char *rule, const c
     e->design_layer = id;
   }
   e->output = output;
+  std::string text = rule;
   if (substitute) {
     // The procedure's words are list elements: names and rules from files
     // stay data whatever they hold.
@@ -238,11 +240,13 @@ int gds_def_rule(Tcl_Interp *interp, const char *name, const char *rule, const c
         fprintf(stderr, "stack trace:%s\n", info);
       return 1;
     }
+    text = Tcl_GetStringResult(interp);
     Tcl_ResetResult(interp);
   }
-  Ymessage_print2(YMSG_ERROR, "gds_def_rule", "Sizing rules cannot be read here: rule layer %s is not computed.\n",
-                  name);
-  return 1;
+  sizer_options(1);
+  if (sizerules_read(text.c_str(), 1)) return 1;
+  lib->rule_layers_defined = 1;
+  return 0;
 }
 
 int gds_def_substitute(Tcl_Interp *, const char *replaced, const char *substitute) {
@@ -324,6 +328,11 @@ int gds_def_keepout(const char *due_to, const char *on, double spacing, double h
   record->hollow = hollow;
   record->simplify = simplify;
   record->overhang = spacing < 0 && overhang > 0;
+  // What an overhang should grow is not settled: such a definition makes no
+  // keepouts, and says so.
+  if (record->overhang)
+    Ymessage_print2(YMSG_WARNING, "gds_def_keepout",
+                    "OVERHANG keepouts are not supported: %s on %s gives no keepouts.\n", due_to, on);
   return 0;
 }
 

@@ -2,7 +2,9 @@
 // corner-stitch point search and area walk over the mapped records.
 #include "ytilemap.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -128,8 +130,16 @@ bool sound(YTILEMAP_TILE *base, long count) {
 
 TileMap *Ytilemap_init(YTILEPLANE *plane, const char *name) {
   if (!plane || !name) return nullptr;
-  FILE *fp = Yfile_open(name, "w", YFILE_REPORT);
-  if (!fp) return nullptr;
+  // A file written again is made anew: a link planted under its name is
+  // removed, never followed.
+  unlink(name);
+  int fd = open(name, O_WRONLY | O_CREAT | O_EXCL, 0644);
+  FILE *fp = fd >= 0 ? fdopen(fd, "w") : nullptr;
+  if (!fp) {
+    if (fd >= 0) close(fd);
+    Ymessage_print2(YMSG_ERROR, "Ytilemap_init", "Could not open tile map file:%s\n", name);
+    return nullptr;
+  }
   if (!write_tiles(plane, fp, name)) return nullptr;
   return new_handle(name);
 }

@@ -450,6 +450,24 @@ TEST_F(ConvoxGds, LayerDefinitionsRefuseUnknownLayersAndRuleScriptsStayData) {
   EXPECT_FALSE(exists("pwned"));
 }
 
+TEST_F(ConvoxGds, RuleLayersAreReadByTheSizer) {
+  // The installation's substitution turns an expression into rules with
+  // its GDS pairs as inputs and the rule layer as output.
+  auto r = script("puts \"ok:[catch {icgds_define RULE both {1:0 OR 2:0 OVERSIZED 1}}]\"\n"
+                  "puts \"named:[catch {icgds_define RULE grown {both UNDERSIZED 1} -gds 41:0}]\"\n"
+                  "puts \"bad:[catch {icgds_define RULE wrong {1:0 AND}}]\"\n"
+                  "puts \"plain:[catch {icgds_define RULE r3 {LAYERIN 3:0 ENDLAYERS r3 = MCR 3:0} -nosub}]\"\n"
+                  "icgds_define KEEPOUT ON 5:0 DUETO 6:0 OVERHANG 2\n",
+                  "lib");
+  EXPECT_THAT(r.out, HasSubstr("ok:0\n"));
+  EXPECT_THAT(r.out, HasSubstr("named:0\n"));
+  EXPECT_THAT(r.out + r.err, HasSubstr("problem reading script: line 3 near 'LAYEROUT' : Found LAYEROUT."));
+  EXPECT_THAT(r.out, HasSubstr("bad:1\n"));
+  EXPECT_THAT(r.out, HasSubstr("plain:0\n"));
+  EXPECT_THAT(r.out + r.err, testing::Not(HasSubstr("cannot compute")));
+  EXPECT_THAT(r.out + r.err, HasSubstr("OVERHANG keepouts are not supported: 6:0 on 5:0 gives no keepouts.\n"));
+}
+
 // ---- outside readers
 
 TEST_F(ConvoxGds, KLayoutAndMagicReadWhatIsWrittenAsTheSource) {

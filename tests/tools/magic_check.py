@@ -2,14 +2,15 @@
 """Judges a routed DEF with Magic and netgen:
 
   magic_check.py TECH LEF[,LEF...] DEF [--work DIR] [--no-lvs] [--strict]
-                 [--timeout SECONDS] [--flat]
+                 [--timeout SECONDS] [--flat] [--netlist DEF]
 
 TECH is a Magic technology file naming the metal and cut types (for
 example bench/nangate45_magic.tech); magic_tech.py fills its rules from
 the LEF files.  Magic (magic -dnull -noconsole) reads the LEF and DEF,
 checks the design rules and extracts the layout; netgen compares the
 extracted netlist with the DEF's own (written here from its COMPONENTS,
-NETS and SPECIALNETS).  Prints
+NETS and SPECIALNETS, or from those of the --netlist DEF: the design as
+placed, where the routed DEF leaves connections out).  Prints
   drc N                      errors found by Magic's DRC
   drc.rule "WHY" N           the errors of each rule
   net NAME open P            a DEF net whose pins the layout splits into P parts
@@ -143,6 +144,7 @@ def main():
     p.add_argument("--strict", action="store_true")
     p.add_argument("--timeout", type=float, default=3000)
     p.add_argument("--flat", action="store_true")
+    p.add_argument("--netlist")
     a = p.parse_args()
     lefs = [os.path.abspath(l) for l in a.lefs.split(",")]
     def_path = os.path.abspath(a.def_path)
@@ -151,6 +153,8 @@ def main():
     tech = os.path.join(work, "rules.tech")
     subprocess.run([sys.executable, os.path.join(here, "magic_tech.py"), a.tech, tech] + lefs, check=True)
     design, comps, nets, wild, ports = def_netlist(def_path)
+    if a.netlist:
+        _, comps, nets, wild, ports = def_netlist(os.path.abspath(a.netlist))
     script = ["lef read {%s}" % l for l in lefs] + [
         "def read {%s}" % def_path, "load {%s}" % design]
     if a.flat:

@@ -4,6 +4,7 @@
 // that are free of conflict.
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -141,8 +142,9 @@ void memory_report(FASTSTATE *state) {
                   Yquad_size(state->tree) >> 5, static_cast<int>(table / 1024));
 }
 
-// The spacing of two cuts of one net on a cut layer.
-double own_cut_spacing(int layer) {
+// The spacing of two shapes of one net on a layer (cuts of a cut layer, or
+// metal).
+double own_spacing(int layer) {
   RouterTech *t = router_tech();
   double s = 0;
   for (SpacingRule *r = t->samenet_rules ? t->samenet_rules[layer] : nullptr; r; r = r->next)
@@ -157,62 +159,166 @@ YRECT via_metal(const RouterVia *via, const YRECT &cut, int layer) {
   return {x + m.x1, y + m.y1, x + m.x2, y + m.y2};
 }
 
-// The metal that joins two rectangles of one net on a layer: none when they
-// overlap; the strip across the gap within their common extent when they
-// face each other apart; where they only touch along an edge, a band across
-// both as wide as the two together, half the layer's width to each side of
-// the edge, which fills the corners of their step (else the metal narrows
-// there below its width).  False when they face each other on neither axis.
-bool bridge(const YRECT &a, const YRECT &b, int layer, YRECT *out) {
+// The metal that joins two rectangles of one net on a layer: none when it
+// needs none, else the ways to join them, the one preferred first.  Where
+// they only touch along an edge: a band across both as wide as the two
+// together, half the layer's width to each side of the edge, which fills
+// the corners of their step.  Where they face each other apart along a
+// common extent at least the width: the strip across the gap.  Where their
+// union would narrow below the width (they overlap only in a small corner,
+// face each other along a shorter common extent, or lie apart diagonally):
+// a band the layer's width thick across both, over where they meet; first
+// centred on the axis where they share the most, so that it sticks out of
+// them as little as it can, then flush with either side of where they
+// meet, then the same across the other axis.  False when no band reaches
+// both.
+bool bridge(const YRECT &a, const YRECT &b, int layer, std::vector<YRECT> *ways) {
   const double x1 = std::max(a.x1, b.x1), x2 = std::min(a.x2, b.x2);
   const double y1 = std::max(a.y1, b.y1), y2 = std::min(a.y2, b.y2);
-  const double h = router_tech()->width[layer] / 2;
-  *out = {0, 0, 0, 0};
-  if (x1 < x2 && y1 < y2) return true;
-  if (x1 < x2 && y1 == y2)
-    *out = {std::min(a.x1, b.x1), y1 - h, std::max(a.x2, b.x2), y1 + h};
-  else if (y1 < y2 && x1 == x2)
-    *out = {x1 - h, std::min(a.y1, b.y1), x1 + h, std::max(a.y2, b.y2)};
-  else if (x1 < x2)
-    *out = {x1, y2, x2, y1};
-  else if (y1 < y2)
-    *out = {x2, y1, x1, y2};
-  else
-    return false;
+  const double w = router_tech()->width[layer], h = w / 2;
+  ways->clear();
+  const double left = std::min(a.x1, b.x1), right = std::max(a.x2, b.x2);
+  const double bottom = std::min(a.y1, b.y1), top = std::max(a.y2, b.y2);
+  const double ix = x2 - x1, iy = y2 - y1;  // shared extents, negative across a gap
+  // Bands across the axis where the two share `shared` (thickness along it).
+  auto bands = [&](bool horizontal) {
+    const double shared = horizontal ? iy : ix;
+    if (shared <= -w) return;
+    const double lo = horizontal ? std::min(y1, y2) : std::min(x1, x2), hi = lo + std::fabs(shared);
+    for (double from : {(lo + hi) / 2 - h, lo, hi - w})
+      ways->push_back(horizontal ? YRECT{left, from, right, from + w} : YRECT{from, bottom, from + w, top});
+  };
+  auto both_bands = [&] {
+    bands(iy >= ix);
+    bands(iy < ix);
+  };
+  auto within = [](double lo, double hi, double olo, double ohi) { return lo >= olo && hi <= ohi; };
+  if (ix > 0 && iy > 0) {
+    // Overlapping: a neck only where each sticks out of the other on both axes.
+    const bool nested_x = within(a.x1, a.x2, b.x1, b.x2) || within(b.x1, b.x2, a.x1, a.x2);
+    const bool nested_y = within(a.y1, a.y2, b.y1, b.y2) || within(b.y1, b.y2, a.y1, a.y2);
+    if (!nested_x && !nested_y && ix * ix + iy * iy < w * w) both_bands();
+  } else if (ix > 0 && iy == 0) {
+    ways->push_back({left, y1 - h, right, y1 + h});
+  } else if (iy > 0 && ix == 0) {
+    ways->push_back({x1 - h, bottom, x1 + h, top});
+  } else if (ix >= w && iy < 0) {
+    ways->push_back({x1, y2, x2, y1});
+  } else if (iy >= w && ix < 0) {
+    ways->push_back({x2, y1, x1, y2});
+  } else {
+    both_bands();
+    if (ways->empty()) return false;
+  }
   return true;
 }
 
-// A cut closer than its layer's spacing to a cut of its net already written
-// (two subnets of the net reach a pin by vias side by side) is left out when
+// The Euclidean gap between two rectangles, 0 where they touch or overlap.
+double gap_between(const YRECT &a, const YRECT &b) {
+  const double dx = std::max(0.0, std::max(a.x1, b.x1) - std::min(a.x2, b.x2));
+  const double dy = std::max(0.0, std::max(a.y1, b.y1) - std::min(a.y2, b.y2));
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+// Metal to join two vias of one net on a layer, in one of its ways.
+struct Join {
+  int layer, net;
+  std::vector<YRECT> ways;
+};
+
+// A via about to be written beside the vias of its net already written (two
+// subnets of the net reach a pin by vias side by side).  When its cut is
+// closer than the cut layer's spacing to such a cut, it is left out where
 // this via's metal meets or faces the other's on both of their layers: the
-// metal across the gaps joins this via's wires to the cut written.  True
-// when the cut was so handled.
-bool join_own_cut(const FASTRECT *fr, int net) {
+// metal across the gaps joins this via's wires to the cut written, and true
+// is returned.  Where the cuts keep their spacing but the two vias' metal on
+// a layer comes closer than that layer's spacing of one net, the metal is
+// joined so as to keep the layer's width: the notch filler would close such
+// a gap only as wide as the two face each other.  The joins go to `joins`.
+bool join_own_cut(const FASTRECT *fr, int net, std::vector<Join> *joins) {
   const int layer = fr->data->layer;
   if (layer <= router_tech()->nrouting || !(fr->data->flags & TD_VIA)) return false;
   YTILEPLANE *p = tile_plane(PLANE_REAL, layer);
   RouterVia *via = via_type(layer, fr->data->flags, 0);
   if (!p || !via) return false;
-  const double s = own_cut_spacing(layer);
-  YRECT near = {fr->rect.x1 - s, fr->rect.y1 - s, fr->rect.x2 + s, fr->rect.y2 + s};
+  const int layers[2] = {via->lower, via->upper};
+  const double s = own_spacing(layer);
+  double reach = s;
+  for (int k = 0; k < 2; k++) {
+    const YRECT m = via_metal(via, fr->rect, layers[k]);
+    reach = std::max(reach, own_spacing(layers[k]) + 2 * std::max(m.x2 - m.x1, m.y2 - m.y1));
+  }
+  struct Written {
+    RouterVia *via;
+    YRECT cut;
+  };
+  std::vector<Written> near_cuts;
+  YRECT near = {fr->rect.x1 - reach, fr->rect.y1 - reach, fr->rect.x2 + reach, fr->rect.y2 + reach};
   for (YTILE *t = Ytile_enumerate(p, &near, nullptr); t; t = Ytile_enumerate(p, &near, t)) {
     auto *d = static_cast<TILEDATA *>(t->data);
     if (!d || d->net != net || !(d->flags & TD_VIA)) continue;
-    RouterVia *other = via_type(layer, d->flags, 0);
-    if (!other) continue;
-    YRECT written;
-    Ytile_rect_orient(p, t, &written);
-    const int layers[2] = {via->lower, via->upper};
-    YRECT joins[2];
-    bool joined = true;
-    for (int k = 0; k < 2 && joined; k++)
-      joined = bridge(via_metal(via, fr->rect, layers[k]), via_metal(other, written, layers[k]), layers[k], &joins[k]);
-    if (!joined) return false;
-    for (int k = 0; k < 2; k++)
-      if (joins[k].x2 > joins[k].x1) tile_create_back(1, PLANE_REAL, layers[k], &joins[k], net, TD_METAL, 0);
+    if (RouterVia *other = via_type(layer, d->flags, 0)) {
+      near_cuts.push_back({other, {}});
+      Ytile_rect_orient(p, t, &near_cuts.back().cut);
+    }
+  }
+  for (const Written &w : near_cuts) {
+    const YRECT &written = w.cut;
+    if (written.x2 < fr->rect.x1 - s || written.x1 > fr->rect.x2 + s || written.y2 < fr->rect.y1 - s ||
+        written.y1 > fr->rect.y2 + s)
+      continue;
+    Join found[2];
+    for (int k = 0; k < 2; k++) {
+      found[k] = {layers[k], net, {}};
+      if (!bridge(via_metal(via, fr->rect, layers[k]), via_metal(w.via, written, layers[k]), layers[k],
+                  &found[k].ways))
+        return false;
+    }
+    for (Join &j : found)
+      if (!j.ways.empty()) joins->push_back(std::move(j));
     return true;
   }
+  for (const Written &w : near_cuts)
+    for (int metal : layers) {
+      const YRECT mine = via_metal(via, fr->rect, metal), theirs = via_metal(w.via, w.cut, metal);
+      Join j{metal, net, {}};
+      if (gap_between(mine, theirs) < own_spacing(metal) && bridge(mine, theirs, metal, &j.ways) && !j.ways.empty())
+        joins->push_back(std::move(j));
+    }
   return false;
+}
+
+// True when `r` on the layer keeps the net's spacing from every shape of
+// other nets in the real plane.
+bool clear_of_other_nets(const YRECT &r, int layer, int net) {
+  YTILEPLANE *p = tile_plane(PLANE_REAL, layer);
+  if (!p) return true;
+  const double s = common_spacing(layer, net, 0) - router_tech()->eps;
+  YRECT near = {r.x1 - s, r.y1 - s, r.x2 + s, r.y2 + s};
+  for (YTILE *t = Ytile_enumerate(p, &near, nullptr); t; t = Ytile_enumerate(p, &near, t)) {
+    auto *d = static_cast<TILEDATA *>(t->data);
+    if (!d || fast_same_net(d->net, net)) continue;
+    YRECT other;
+    Ytile_rect_orient(p, t, &other);
+    if (gap_between(r, other) < s) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The joins written once every route is, each in its first way that keeps
+// off the other nets' metal (else in its first way).
+void write_joins(const std::vector<Join> &joins) {
+  for (const Join &j : joins) {
+    YRECT chosen = j.ways.front();
+    for (const YRECT &way : j.ways)
+      if (clear_of_other_nets(way, j.layer, j.net)) {
+        chosen = way;
+        break;
+      }
+    tile_create_back(1, PLANE_REAL, j.layer, &chosen, j.net, TD_METAL, 0);
+  }
 }
 
 using Selection = std::vector<int>;
@@ -374,6 +480,7 @@ void fast_prune_routes(FASTSTATE *state) {
 }
 
 void fast_write_routes(FASTSTATE *state) {
+  std::vector<Join> joins;
   for (int s = 1; s <= numsubnetsG; s++) {
     if (!chosen_vertex(state, s)) continue;
     const int net = fast_subnet_net(s);
@@ -382,13 +489,14 @@ void fast_write_routes(FASTSTATE *state) {
     for (int i = 1; i <= count; i++) {
       FASTRECT *fr = route->rects[i];
       YRECT r = fr->rect;
-      if (join_own_cut(fr, net)) continue;
+      if (join_own_cut(fr, net, &joins)) continue;
       if (fr->data->flags & TD_METAL)
         tile_create_back(1, PLANE_REAL, fr->data->layer, &r, net, fr->data->flags, 0);
       else
         tile_create(PLANE_REAL, fr->data->layer, &r, net, fr->data->flags);
     }
   }
+  write_joins(joins);
   convert_to_contours(nullptr);
 }
 

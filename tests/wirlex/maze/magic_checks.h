@@ -7,6 +7,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "klayout_checks.h"
 
@@ -25,11 +26,14 @@ struct MagicJudged {
 inline std::string magic_tech() { return std::string(TEST_SOURCE_DIR) + "/../bench/nangate45_magic.tech"; }
 
 // Magic's and netgen's verdicts on `def` with `lefs` (separated by commas);
-// `work` keeps Magic's and netgen's files when not empty.
-inline MagicJudged check_magic(const std::string &lefs, const std::string &def, const std::string &work = "") {
+// `work` keeps Magic's and netgen's files when not empty; `options` are
+// further options of magic_check.py (--flat, --no-lvs, --netlist DEF).
+inline MagicJudged check_magic(const std::string &lefs, const std::string &def, const std::string &work = "",
+                               const std::vector<std::string> &options = {}) {
   std::vector<std::string> argv = {"/usr/bin/env", "python3", std::string(TEST_SOURCE_DIR) + "/tools/magic_check.py",
                                    magic_tech(), lefs, def};
   if (!work.empty()) argv.insert(argv.end(), {"--work", work});
+  argv.insert(argv.end(), options.begin(), options.end());
   ztest::RunResult r = ztest::run(argv);
   MagicJudged j;
   j.status = r.status;

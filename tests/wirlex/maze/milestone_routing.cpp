@@ -2,10 +2,11 @@
 // script (the pin assignment, the channel bounds, icroute with the
 // negotiated maze router, the routing file), or by a script of the fast
 // router, the routing file read back by the translator and written as DEF,
-// then judged by KLayout: the LEF rules deck and the net check.  gcd on the
-// Nangate 45 library with its signal routing stripped, and the ISPD 2018
-// sample.  The nets left unrouted, the shorts and the rules broken are
-// named.
+// then judged by KLayout: the LEF rules deck and the net check, and gcd's
+// routed DEF also by Magic's design rule check and netgen's comparison of
+// the layout Magic extracts with the DEF's nets.  gcd on the Nangate 45
+// library with its signal routing stripped, and the ISPD 2018 sample.  The
+// nets left unrouted, the shorts and the rules broken are named.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "klayout_checks.h"
+#include "magic_checks.h"
 
 namespace {
 
@@ -36,6 +38,7 @@ struct Design {
   // that overlap without being exactly stacked, a rule the deck lacks.
   bool verified = true;
   bool wide_rows = true;         // its router keeps the spacing tables' wide-metal rows
+  bool magic = false;            // Magic and netgen judge the routed DEF too (Nangate 45 only)
 };
 
 const std::string kData = std::string(TEST_DATA_DIR);
@@ -103,6 +106,34 @@ std::string open_or_shorted(const judge::Judged &nets, bool shorts) {
     if (net != "VDD" && net != "VSS" && (n.parts != 1 || (shorts && n.shorts)))
       bad += net + (shorts ? " parts " + std::to_string(n.parts) + " touches " + n.touches + "\n" : " ");
   return bad;
+}
+
+// Magic's verdict on the routed DEF, from the LEF's widths and spacings
+// (bench/nangate45_magic.tech), and netgen's on the netlist Magic extracts
+// against the design as placed (`placed`: the routed DEF leaves the cells'
+// supply pins out of its supply nets).  Magic finds errors in some cells
+// themselves (the pins A2 and A3 of NAND3_X2 are 0.06 apart on both axes,
+// which it measures square where the rule is round), so the routed design,
+// checked flat, must have no error beyond those of the placed design
+// without its signal routing; and the extracted layout must join every
+// net's pins and no two nets.
+void magic_judges(const std::string &lefs, const std::string &def, const std::string &placed,
+                  const std::string &work) {
+  if (judge::installed("magic").empty()) {
+    std::cout << "magic is not installed: Magic and netgen were not run\n";
+    return;
+  }
+  const judge::MagicJudged routed = judge::check_magic(lefs, def, work + "/routed", {"--flat", "--netlist", placed});
+  const judge::MagicJudged cells = judge::check_magic(lefs, placed, work + "/placed", {"--flat", "--no-lvs"});
+  ASSERT_EQ(routed.status, 0) << routed.log;
+  ASSERT_EQ(cells.status, 0) << cells.log;
+  EXPECT_EQ(judge::magic_rules(routed), judge::magic_rules(cells)) << routed.log.substr(0, 4000);
+  std::cout << "magic: routed " << judge::magic_rules(routed) << "placed " << judge::magic_rules(cells) << "\n";
+  EXPECT_EQ(routed.lvs_opens, 0) << routed.log.substr(0, 4000);
+  EXPECT_EQ(routed.lvs_shorts, 0) << routed.log.substr(0, 4000);
+  if (!judge::installed("netgen-lvs").empty() || !judge::installed("netgen").empty()) {
+    EXPECT_EQ(routed.netgen, "match") << routed.log.substr(0, 4000);
+  }
 }
 
 void route_and_judge(const Design &d) {
@@ -211,6 +242,8 @@ void route_and_judge(const Design &d) {
   // the net check then counts as other nets' shapes: signal nets only.
   EXPECT_EQ(open_or_shorted(nets, true), "") << nets.log.substr(0, 4000);
 
+  if (d.magic) magic_judges(lef_list, routed, def, work.file("magic"));
+
   // The router's account of every signal net's routing, restored from its
   // routing file, is the net's metal and vias as KLayout reads the routed
   // DEF, pin shapes aside.  A net whose wires are left out is told.
@@ -279,7 +312,7 @@ const char *const kSupplies = "NET VDD GLOBAL VDD\nNET VSS GLOBAL VSS\n";
 
 TEST(RoutingMilestone, TheDefaultScriptRoutesGcdCleanAsJudgedByKlayout) {
   route_and_judge({"gcd", kData + "/nangate45/Nangate45_tech.lef", kData + "/nangate45/Nangate45_stdcell.lef",
-                   kData + "/nangate45/gcd_nangate45.def", true, "", kSupplies, false});
+                   kData + "/nangate45/gcd_nangate45.def", true, "", kSupplies, false, true, true});
 }
 
 TEST(RoutingMilestone, TheDefaultScriptRoutesTheIspd2018SampleCleanAsJudgedByKlayout) {
@@ -291,8 +324,10 @@ TEST(RoutingMilestone, TheDefaultScriptRoutesTheIspd2018SampleCleanAsJudgedByKla
 const char *const kFastRouter = "icfast_router\n";
 
 // Disabled: gcd routes complete, without shorts or opens, in some three
-// minutes, but where two subnets of one net meet, wires offset by a few
-// nanometres leave metal necks narrower than the width rule.
+// minutes, and the vias two subnets of one net drop side by side are
+// joined without necks, but one metal1 wire of _259_ ends 0.055 from a
+// VSS pin tab of its cell (the rule is 0.065): the search keeps wires that
+// little off the supply nets' pin tabs, as the negotiating router's did.
 TEST(RoutingMilestone, DISABLED_TheFastRouterRoutesGcdCleanAsJudgedByKlayout) {
   route_and_judge({"gcd", kData + "/nangate45/Nangate45_tech.lef", kData + "/nangate45/Nangate45_stdcell.lef",
                    kData + "/nangate45/gcd_nangate45.def", true, kFastRouter, kSupplies, false, false});

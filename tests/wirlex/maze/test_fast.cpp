@@ -233,7 +233,10 @@ TEST_F(Fast, ACandidateAroundItsNeighbourKeepsItsMetalTheSpacingAway) {
 // overlapping or closer than the cut spacing: one cut is written, not a
 // shape made of both, each via's metal is joined to the other's on both
 // layers, and where their metal only touches in a step, its corners are
-// filled.
+// filled.  Where the two vias' metal meets, it is nowhere narrower than the
+// layer's width: also where it overlaps in a small corner only, faces the
+// other along a short extent, or lies apart diagonally; and the join keeps
+// off another net's metal beside it.
 TEST_F(Fast, ViasOfOneNetSideBySideWriteOneCut) {
   RouterVia *via = router_tech()->up_vias[1][1];
   ASSERT_NE(via, nullptr);
@@ -254,11 +257,17 @@ TEST_F(Fast, ViasOfOneNetSideBySideWriteOneCut) {
   const double x = U(1000), y = U(15);
   struct Case {
     const char *name;
-    double dx, dy;  // the second via from the first
+    double dx, dy;       // the second via from the first
+    bool other = false;  // another net's metal lies above the first via, its spacing away
   };
+  const double tall = low.y2 - low.y1, w = t->width[via->lower];
   const std::vector<Case> cases = {{"cuts overlapping", width / 2, 0},
                                    {"cuts apart", 1.5 * width, 0},
-                                   {"metal touching in a step", touch, step}};
+                                   {"metal touching in a step", touch, step},
+                                   {"metal overlapping in a small corner", touch - w / 4, tall - w / 2},
+                                   {"metal facing along a short extent", touch - w / 2, tall + w / 4},
+                                   {"metal apart diagonally", touch + w / 4, tall + w / 4},
+                                   {"another net above", touch - w / 4, tall - w / 2, true}};
   for (const Case &c : cases) {
     TearDown();
     SetUp();
@@ -277,6 +286,9 @@ TEST_F(Fast, ViasOfOneNetSideBySideWriteOneCut) {
       fast_add_route_rect(st, &cut, via->cut, v, s, TD_VIA + via->ordinal);
       st->chosen[s] = r;
     }
+    // Where the band centred on the overlap would come too near it.
+    YRECT other = {x + low.x1, y + low.y2 + 1.1 * w, x + low.x1 + 2 * w, y + low.y2 + 2 * w};
+    if (c.other) tile_create_back(1, PLANE_REAL, via->lower, &other, subnetsG[3]->net, TD_METAL, 0);
     fast_write_routes(st);
     const int net = subnetsG[1]->net;
     subnetsG[2]->net = keep;
@@ -302,7 +314,31 @@ TEST_F(Fast, ViasOfOneNetSideBySideWriteOneCut) {
       for (double f : {0.0, 0.25, 0.5, 0.75, 1.0})
         EXPECT_TRUE(metal(layer, x + f * c.dx, y + f * c.dy)) << c.name << ": layer " << layer << " at " << f;
     // The corner of the step above the first via's metal, beside the second's.
-    if (c.dy > 0) EXPECT_TRUE(metal(via->lower, x + low.x2 - step / 2, y + low.y2 + step / 2)) << c.name;
+    if (c.dx == touch) {
+      EXPECT_TRUE(metal(via->lower, x + low.x2 - step / 2, y + low.y2 + step / 2)) << c.name;
+    }
+    // The join keeps off the other net's metal, on the far side of the overlap.
+    if (c.other) {
+      for (double f : {0.5, 1.5}) {
+        EXPECT_FALSE(metal(via->lower, other.x1 + f * w, y + low.y2 + 0.1 * w)) << c.name << " at " << f;
+      }
+      EXPECT_TRUE(metal(via->lower, x + low.x2 + w, y + c.dy + low.y1 - 0.4 * w)) << c.name;
+    }
+    // Around the middle of where the two vias' metal meets (their overlap,
+    // or the gap between them), a square as wide as the layer's wires is
+    // all metal: the join nowhere necks below the width.
+    for (int layer : {via->lower, via->upper}) {
+      if (c.other) break;
+      const ViaRectangle &m = layer == via->lower ? via->lower_rect : via->upper_rect;
+      const YRECT a = at(m, 0, 0), b = at(m, c.dx, c.dy);
+      const double cx = (std::max(a.x1, b.x1) + std::min(a.x2, b.x2)) / 2;
+      const double cy = (std::max(a.y1, b.y1) + std::min(a.y2, b.y2)) / 2;
+      const double half = 0.49 * t->width[layer];
+      for (int i = 0; i <= 4; i++)
+        for (int j = 0; j <= 4; j++)
+          EXPECT_TRUE(metal(layer, cx - half + i * half / 2, cy - half + j * half / 2))
+              << c.name << ": layer " << layer << " square point " << i << "," << j;
+    }
     delete_net(-1, 1);
     convert_to_contours(nullptr);
   }

@@ -1,0 +1,336 @@
+// The sizer's engine: the eight operations over tile planes (or, in
+// tile-map mode, over the mapped files of their operands), the evaluation
+// of every rule layer once, and the emptying between executions.
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "sizer.h"
+#include "ymessage.h"
+#include "ytile.h"
+#include "ytilemap.h"
+#include "ytrans.h"
+
+namespace {
+
+void *const kSolid = reinterpret_cast<void *>(1);
+YRECT everywhereS = {-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX};
+
+// Calls f(rect) for every solid tile of a plane or a mapped map that
+// overlaps the area (null: all).
+template <class F>
+void each_solid(void *source, const YRECT *area, F &&f) {
+  YRECT r;
+  int solid = 0;
+  YRECT *a = const_cast<YRECT *>(area);
+  for (void *t = sizer_enumerate(source, a, nullptr, &r, &solid); t; t = sizer_enumerate(source, a, t, &r, &solid))
+    if (solid) f(r);
+}
+
+void paint(YTILEPLANE *plane, std::vector<YRECT> &rects, void *data) {
+  Ytile_add_many(plane, rects.data(), static_cast<long>(rects.size()), data);
+  rects.clear();
+}
+
+bool positive(const YRECT &r) { return r.x1 < r.x2 && r.y1 < r.y2; }
+
+YRECT meet(const YRECT &a, const YRECT &b) {
+  return {std::max(a.x1, b.x1), std::max(a.y1, b.y1), std::min(a.x2, b.x2), std::min(a.y2, b.y2)};
+}
+
+// Every piece of a's solid area that b's solid area covers.
+void intersections(void *a, void *b, std::vector<YRECT> &out) {
+  each_solid(a, nullptr, [&](const YRECT &t) {
+    each_solid(b, &t, [&](const YRECT &s) {
+      YRECT m = meet(t, s);
+      if (positive(m)) out.push_back(m);
+    });
+  });
+}
+
+bool missing(void *plane, const char *routine) {
+  if (plane) return false;
+  Ymessage_print2(YMSG_ERROR, routine, "Plane is NULL.\n");
+  return true;
+}
+
+}  // namespace
+
+int sizer_tilemap_mode() { return (bmodeG & SIZER_BMODE_TILEMAP) != 0; }
+
+YTILEPLANE *sizer_new_plane() { return _Ytile_init(nullptr, 0, 10000, 0); }
+
+void *sizer_enumerate(void *source, YRECT *area, void *previous, YRECT *rect, int *solid) {
+  if (sizer_tilemap_mode()) {
+    auto *map = static_cast<TileMap *>(source);
+    auto *prev = static_cast<YTILEMAP_TILE *>(previous);
+    YTILEMAP_TILE *t = area ? Ytilemap_enumerate(map, area, prev) : Ytilemap_enum_all(map, prev);
+    if (t) {
+      Ytilemap_rect(t, rect);
+      *solid = t->data != 0;
+    }
+    return t;
+  }
+  auto *plane = static_cast<YTILEPLANE *>(source);
+  YTILE *t = _Ytile_enumerate(plane, area ? area : &everywhereS, static_cast<YTILE *>(previous));
+  if (t) {
+    Ytile_rect(t, rect);
+    *solid = t->data != nullptr;
+  }
+  return t;
+}
+
+YTILEPLANE *sizer_or(void *a, void *b) {
+  if (!a || !b) {
+    Ymessage_print2(YMSG_ERROR, "sizer_or", "Planes are in error.\n");
+    return nullptr;
+  }
+  YTILEPLANE *out = sizer_new_plane();
+  std::vector<YRECT> rects;
+  each_solid(a, nullptr, [&](const YRECT &r) { rects.push_back(r); });
+  each_solid(b, nullptr, [&](const YRECT &r) { rects.push_back(r); });
+  paint(out, rects, kSolid);
+  return out;
+}
+
+YTILEPLANE *sizer_sub(void *a, void *b) {
+  if (!a || !b) return nullptr;
+  YTILEPLANE *out = sizer_new_plane();
+  std::vector<YRECT> rects;
+  each_solid(a, nullptr, [&](const YRECT &r) { rects.push_back(r); });
+  paint(out, rects, kSolid);
+  each_solid(b, nullptr, [&](const YRECT &r) { rects.push_back(r); });
+  paint(out, rects, nullptr);
+  return out;
+}
+
+// Per tile of the first operand, the pieces of the second that lie in it.
+YTILEPLANE *sizer_and(void *a, void *b) {
+  if (!a || !b) return nullptr;
+  YTILEPLANE *out = sizer_new_plane();
+  std::vector<YRECT> rects;
+  intersections(a, b, rects);
+  paint(out, rects, kSolid);
+  return out;
+}
+
+YTILEPLANE *sizer_xor(void *a, void *b) {
+  YTILEPLANE *out = sizer_or(a, b);
+  if (!out) return nullptr;
+  std::vector<YRECT> rects;
+  intersections(a, b, rects);
+  paint(out, rects, nullptr);
+  return out;
+}
+
+YTILEPLANE *sizer_not(void *a) {
+  if (missing(a, "sizer_not")) return nullptr;
+  YTILEPLANE *out = sizer_new_plane();
+  std::vector<YRECT> rects;
+  YRECT r;
+  int solid = 0;
+  for (void *t = sizer_enumerate(a, nullptr, nullptr, &r, &solid); t; t = sizer_enumerate(a, nullptr, t, &r, &solid))
+    if (!solid) rects.push_back(r);
+  paint(out, rects, kSolid);
+  return out;
+}
+
+YTILEPLANE *sizer_mcr(void *a) {
+  if (missing(a, "sizer_mcr")) return nullptr;
+  YTILEPLANE *out = sizer_new_plane();
+  bool any = false;
+  YRECT box{};
+  each_solid(a, nullptr, [&](const YRECT &r) {
+    if (!any) box = r;
+    box = {std::min(box.x1, r.x1), std::min(box.y1, r.y1), std::max(box.x2, r.x2), std::max(box.y2, r.y2)};
+    any = true;
+  });
+  if (any) Ytile_add(out, &box, kSolid);
+  return out;
+}
+
+// Growing each strip and merging grows the shapes by the box from -left to
+// +right in the selected directions.
+YTILEPLANE *sizer_oversized(void *a, double left, double right, int mask) {
+  if (missing(a, "sizer_oversized")) return nullptr;
+  double l = zorvex_rint(left), r = zorvex_rint(right);
+  YTILEPLANE *out = sizer_new_plane();
+  std::vector<YRECT> rects;
+  each_solid(a, nullptr, [&](YRECT g) {
+    if (mask & SIZER_X) g.x1 -= l, g.x2 += r;
+    if (mask & SIZER_Y) g.y1 -= l, g.y2 += r;
+    if (positive(g)) rects.push_back(g);
+  });
+  paint(out, rects, kSolid);
+  return out;
+}
+
+// Erosion by k: the points whose surroundings of half-size k (in the
+// selected directions) lie inside the shapes.  The space around the shapes,
+// within their box and a margin, grown by k, covers exactly the points that
+// erosion takes away; so a shape of width 2k or less is gone there.
+YTILEPLANE *sizer_undersized(void *a, double amount, int mask) {
+  if (missing(a, "sizer_undersized")) return nullptr;
+  double k = zorvex_rint(amount);
+  if (k < 0) return sizer_oversized(a, -k, -k, mask);
+  if (k == 0) return sizer_oversized(a, 0, 0, mask);
+  YTILEPLANE *out = sizer_new_plane();
+  std::vector<YRECT> rects;
+  bool any = false;
+  YRECT box{};
+  each_solid(a, nullptr, [&](const YRECT &r) {
+    if (!any) box = r;
+    box = {std::min(box.x1, r.x1), std::min(box.y1, r.y1), std::max(box.x2, r.x2), std::max(box.y2, r.y2)};
+    rects.push_back(r);
+    any = true;
+  });
+  if (!any) return out;
+  // The space: a frame around the box less the shapes.
+  sizer_state *s = sizer_stateG;
+  if (!s->scratch1) s->scratch1 = sizer_new_plane();
+  YTILEPLANE *space = s->scratch1;
+  YRECT frame = {box.x1 - k - 1, box.y1 - k - 1, box.x2 + k + 1, box.y2 + k + 1};
+  Ytile_add(space, &frame, kSolid);
+  paint(space, rects, nullptr);
+  YRECT t;
+  for (YTILE *tile = _Ytile_enumerate(space, &frame, nullptr); tile; tile = _Ytile_enumerate(space, &frame, tile)) {
+    if (!tile->data) continue;
+    Ytile_rect(tile, &t);
+    if (mask & SIZER_X) t.x1 -= k, t.x2 += k;
+    if (mask & SIZER_Y) t.y1 -= k, t.y2 += k;
+    YRECT m = meet(t, box);
+    if (positive(m)) rects.push_back(m);
+  }
+  Ytile_empty(space);
+  // The shapes lie in their box: the box less the grown space is the erosion.
+  Ytile_add(out, &box, kSolid);
+  paint(out, rects, nullptr);
+  return out;
+}
+
+void sizer_map_path(const sizer_layer *layer, char *buffer, int size) {
+  std::string name;
+  if (layer->name) {
+    for (const char *c = layer->name; *c; ++c) {
+      unsigned char u = static_cast<unsigned char>(*c);
+      bool plain = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+                   strchr("_.:+-", u);
+      if (plain && !(u == '.' && c == layer->name)) {
+        name += *c;
+      } else {
+        char hex[4];
+        snprintf(hex, sizeof hex, "%%%02X", u);
+        name += hex;
+      }
+    }
+    snprintf(buffer, size, "%s/%s:%d", "sizer", name.c_str(), layer->version);
+  } else {
+    snprintf(buffer, size, "%s/IC%d:%d", "sizer", layer->id, layer->version);
+  }
+}
+
+void sizer_write_layer_map(sizer_layer *layer, int free_plane) {
+  if (!layer->plane) return;
+  char path[1200];
+  sizer_map_path(layer, path, sizeof path);
+  if (layer->map) Ytilemap_free(layer->map);
+  layer->map = Ytilemap_init(layer->plane, path);
+  if (free_plane) {
+    Ytile_free(layer->plane);
+    layer->plane = nullptr;
+  }
+}
+
+YTILEPLANE *sizer_process_op(sizer_op *op, void *first, void *second) {
+  bool mapped = sizer_tilemap_mode();
+  bool own_first = false, own_second = false;
+  if (mapped) {
+    own_first = first && !Ytilemap_map(static_cast<TileMap *>(first), "r", 0);
+    own_second = second && second != first && !Ytilemap_map(static_cast<TileMap *>(second), "r", 0);
+  }
+  void *a = first, *b = second;
+  YTILEPLANE *out = nullptr;
+  switch (op->code) {
+    case SIZER_AND: out = sizer_and(a, b); break;
+    case SIZER_OR: out = sizer_or(a, b); break;
+    case SIZER_XOR: out = sizer_xor(a, b); break;
+    case SIZER_SUB: out = sizer_sub(a, b); break;
+    case SIZER_NOT: out = sizer_not(a); break;
+    case SIZER_UNDERSIZED: out = sizer_undersized(a, op->a, op->mask); break;
+    case SIZER_OVERSIZED: out = sizer_oversized(a, op->a, op->b, op->mask); break;
+    case SIZER_MCR: out = sizer_mcr(a); break;
+    default: Ymessage_print2(YMSG_ERROR, "sizer_process_op", "Unknown operation:%d\n", op->code);
+  }
+  if (own_first) Ytilemap_unmap(static_cast<TileMap *>(first));
+  if (own_second) Ytilemap_unmap(static_cast<TileMap *>(second));
+  return out;
+}
+
+namespace {
+
+// Keeps an evaluated result as the layer's own: in tile-map mode a fresh
+// plane goes to its file and the handle is the result.
+void *keep_result(sizer_layer *layer, void *result, int is_map) {
+  if (!result) return nullptr;
+  if (!sizer_tilemap_mode()) {
+    layer->plane = static_cast<YTILEPLANE *>(result);
+    return result;
+  }
+  if (is_map) {
+    layer->map = static_cast<TileMap *>(result);
+    return result;
+  }
+  layer->plane = static_cast<YTILEPLANE *>(result);
+  sizer_write_layer_map(layer, 1);
+  return layer->map;
+}
+
+}  // namespace
+
+void *sizer_evaluate_layer(sizer_layer *layer, int *is_map) {
+  bool mapped = sizer_tilemap_mode();
+  *is_map = mapped;
+  void *own = mapped ? static_cast<void *>(layer->map) : static_cast<void *>(layer->plane);
+  if (own || !layer->expression) return own;
+  sizer_op *op = layer->expression;
+  auto operand = [](sizer_layer *l) -> void * {
+    if (!l) return nullptr;
+    int result_is_map = 0;
+    void *result = sizer_evaluate_layer(l, &result_is_map);
+    return keep_result(l, result, result_is_map);
+  };
+  void *first = operand(op->first);
+  void *second = operand(op->second);
+  *is_map = 0;
+  return sizer_process_op(op, first, second);
+}
+
+void sizer_evaluate() {
+  sizer_state *s = sizer_stateG;
+  if (!s) return;
+  for (int i = 1; i <= s->layer_count; ++i) sizer_write_layer_map(s->layers[i], 0);
+  for (int i = 1; i <= s->rule_count; ++i) {
+    sizer_layer *layer = s->rules[i];
+    int is_map = 0;
+    void *result = sizer_evaluate_layer(layer, &is_map);
+    if (result != (sizer_tilemap_mode() ? static_cast<void *>(layer->map) : static_cast<void *>(layer->plane)))
+      keep_result(layer, result, is_map);
+  }
+}
+
+void sizer_empty() {
+  sizer_state *s = sizer_stateG;
+  if (!s) return;
+  for (int i = 1; i <= s->layer_count; ++i) {
+    sizer_layer *layer = s->layers[i];
+    if (layer->expression) {
+      Ytile_free(layer->plane);
+      layer->plane = nullptr;
+    } else if (layer->plane) {
+      Ytile_empty(layer->plane);
+    }
+    if (layer->map) Ytilemap_free(layer->map);
+    layer->map = nullptr;
+  }
+}
