@@ -8,19 +8,22 @@
 # net check, Magic's DRC and the Magic/netgen LVS.  Prints one line per
 # design and router:
 #   DESIGN ROUTER nets N wired W wirelength L vias V metal_length M open O short S
-#          drc_klayout K drc_magic M lvs VERDICT wall T peak_kb P
+#          metal_with_vias MV drc_klayout K drc_magic M lvs VERDICT wall T peak_kb P
 # (wirelength sums the centre lines of the DEF paths; metal_length, from
 # bench/routed_metal_length.py, is the merged wire metal over the layer
-# widths, which counts overlapping pieces once)
+# widths, which counts overlapping pieces once; metal_with_vias merges the
+# vias' pads in too)
 # (the global router's lines add converged_in_N or failed_to_converge
 # after its count of nets left unconnected).
 # Magic checks the rules on the flattened design, each of its steps
 # bounded by MAGIC_TIMEOUT seconds (default 1200).  Not run by CI.
 #   bench/maze_vs_qrouter.sh [OUTDIR] [SIZES...|none]   (default: 1000 5000 20000)
 # ROUTERS picks the routers (default "qrouter maze_router"; also
-# "global_router", "fast_router" and "default_script", the router program's
-# built-in script as a user runs it); GCD=0 leaves gcd out, ISPD=1 adds
-# the ISPD 2018 sample.
+# "global_router", "fast_router", "default_script", the router program's
+# built-in script as a user runs it, and "design_script", the routing
+# script kept beside the design in tests/data (gcd_route.tcl for gcd; the
+# built-in script for a design without one)); GCD=0 leaves gcd out, ISPD=1
+# adds the ISPD 2018 sample.
 # The suite's side is the router program running its maze pass
 # (maze_router, LEVELS rerouting levels, default 1, through the passes test
 # module tests/wirlex/program/probe/passes_probe.cpp, built as
@@ -39,6 +42,7 @@ read -r -a sizes <<<"${sizes[*]}"
 tools=$here/tests/tools
 build=${BUILD:-$here/build}
 layers=${LAYERS:-4}
+design_script=""  # the routing script of the design in hand, when it has one
 mkdir -p "$out"
 
 for p in qrouter klayout magic Xvfb; do
@@ -57,9 +61,12 @@ measured() {
               /Maximum resident set size/ {kb = $2} END {printf "wall %.2f peak_kb %d", s, kb}' "$1"
 }
 
-# "metal_length L": the wire length measured on the merged metal.
+# "metal_length L metal_with_vias V": the wire length measured on the
+# merged metal, without and with the vias' pads.
 metal_length() {
-  klayout -b -r "$here/bench/routed_metal_length.py" -rd lef="$1" -rd def="$2" 2>/dev/null | grep '^metal_length' || echo "metal_length ?"
+  local m
+  m=$(klayout -b -r "$here/bench/routed_metal_length.py" -rd lef="$1" -rd def="$2" 2>/dev/null | grep '^metal_')
+  echo ${m:-metal_length ? metal_with_vias ?}
 }
 
 # The judges' verdicts on a routed DEF: "open O short S drc_klayout K drc_magic M lvs VERDICT".
@@ -106,9 +113,12 @@ run_suite() {
   mkdir -p "$icdir/tcl/routing" "$icdir/tcl/translate"
   cp "$here/wirlex/routing/init.tcl" "$icdir/tcl/routing/"
   cp "$here/convox/translate/init.tcl" "$icdir/tcl/translate/"
-  if [[ $router == default_script ]]; then
-    # The router program's built-in default script writes NAME.rte.
-    (cd "$dir" && rm -f "$name.rte" && ICDIR=$icdir /usr/bin/time -v "$wirlex" -n "$name" >suite.log 2>suite_time.log)
+  if [[ $router == default_script || $router == design_script ]]; then
+    # The router program's built-in default script writes NAME.rte, as
+    # does the design's own.
+    local own=()
+    [[ $router == design_script && -n $design_script ]] && cp "$design_script" "$dir/design.tcl" && own=(-d design.tcl)
+    (cd "$dir" && rm -f "$name.rte" && ICDIR=$icdir /usr/bin/time -v "$wirlex" -n "${own[@]}" "$name" >suite.log 2>suite_time.log)
     [[ -f $dir/$name.rte ]] || return 1
     cp "$dir/$name.rte" "$dir/suite.rte"
   elif [[ $router == fast_router ]]; then
@@ -120,7 +130,7 @@ run_suite() {
     [[ $router == global_router ]] && pass="icmaze_prerouter -max_attempts ${ATTEMPTS:-10}; llength [probe_unconnected]"
     printf 'load %s Passesprobe\nputs "left <[%s]>"\nicoutput suite.rte\n' "$probe" "$pass" >"$dir/suite.tcl"
   fi
-  [[ $router == default_script ]] ||
+  [[ $router == default_script || $router == design_script ]] ||
     (cd "$dir" && ICDIR=$icdir /usr/bin/time -v "$wirlex" -n -d suite.tcl "$name" >suite.log 2>suite_time.log)
   # The routing file read as DEF after the design: without the router's
   # own statements, rows and components (the design has them).
@@ -163,7 +173,7 @@ one() {
     run_qrouter "$lefs" "$def" "$dir/q" "$count"
     echo "$design qrouter $(python3 "$here/bench/routed_def_stats.py" "$dir/q/qrouter.def") $(metal_length "$lefs" "$dir/q/qrouter.def") $(judged "$lefs" "$dir/q/qrouter.def" "$dir/q") $(measured "$dir/q/time.log")"
   fi
-  for router in maze_router global_router fast_router default_script; do
+  for router in maze_router global_router fast_router default_script design_script; do
     [[ " ${ROUTERS:-qrouter maze_router} " == *" $router "* ]] || continue
     rm -f "$dir/s/suite.def"
     if run_suite "$lefs" "$def" "$dir/s" "$native" "$router" && [[ -f $dir/s/suite.def ]]; then
@@ -219,4 +229,5 @@ if [[ -n $convox ]]; then
   (cd "$dir/s" && ICDIR=$dir/s/icdir "$convox" -Q -d translate.tcl gcd >translate.log 2>&1)
 fi
 # All ten metals, as the suite's router is given them.
+design_script=$data/gcd_route.tcl
 one gcd "$data/Nangate45_tech.lef,$data/Nangate45_stdcell.lef" "$dir/gcd.def" "$dir" gcd ""

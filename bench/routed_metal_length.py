@@ -6,6 +6,11 @@
 # routers that write a wire as one path and as overlapping rectangles
 # compare alike.  Regular wiring ends a half width beyond its points, as
 # DEF has it; special wiring at its points unless an extension is given.
+# A second line, "metal_with_vias L", merges the vias' pads on the routing
+# layers in too (from the DEF's VIAS with RECTs, else the LEF's VIA): a
+# router whose wires end at a via's centre has pads reaching beyond them
+# that the first figure leaves out, one whose wires run over its pads has
+# none.
 import re
 import pya
 
@@ -19,6 +24,21 @@ for f in lef.split(","):
 
 text = open(globals()["def"]).read()
 units = float(re.search(r"UNITS DISTANCE MICRONS (\d+)", text).group(1))
+# Each via's rectangles on the routing layers, about its centre.
+vias = {}
+section = re.search(r"^\s*VIAS\s+\d+\s*;(.*?)^\s*END VIAS", text, re.M | re.S)
+rect = r"RECT\s+(\S+)\s+\(\s*(\S+)\s+(\S+)\s*\)\s*\(\s*(\S+)\s+(\S+)\s*\)"
+for body in section.group(1).split(";") if section else []:
+    h = re.match(r"\s*-\s+(\S+)", body)
+    if h:
+        vias[h.group(1)] = [(l, [float(v) / units for v in c]) for l, *c in re.findall(rect, body)]
+for f in lef.split(","):
+    t = re.sub(r"#[^\n]*", "", open(f).read())
+    for name, body in re.findall(r"^\s*VIA\s+(\S+)[^\n]*$(.*?)^\s*END\s+\1\b", t, re.M | re.S):
+        if name not in vias:
+            vias[name] = [(l, [float(v) for v in c]) for l, rs in re.findall(r"LAYER\s+(\S+)\s*;((?:\s*RECT[^;]*;)*)", body)
+                          for c in re.findall(r"RECT\s+(\S+)\s+(\S+)\s+(\S+)\s+(\S+)\s*;", rs)]
+pads = {}
 regions = {}
 point = r"\(\s*(\S+)\s+(\S+)(?:\s+(\S+))?\s*\)"
 for section, special in (("NETS", False), ("SPECIALNETS", True)):
@@ -42,6 +62,12 @@ for section, special in (("NETS", False), ("SPECIALNETS", True)):
                 e = float(ext) / units if ext else (0.0 if special else w / 2)
                 pts.append((px, py, e))
             region = regions.setdefault(layer, pya.Region())
+            via = re.search(r"\)\s*(\S+)\s*$", path.strip())
+            if via and via.group(1) in vias and pts:
+                for l, (a, b, c, d) in vias[via.group(1)]:
+                    if l in widths:
+                        box = (pts[-1][0] + a, pts[-1][1] + b, pts[-1][0] + c, pts[-1][1] + d)
+                        pads.setdefault(l, pya.Region()).insert(pya.Box(*[round(v * 10000) for v in box]))
             for (x1, y1, e1), (x2, y2, e2) in zip(pts, pts[1:]):
                 lo = (min(x1, x2), min(y1, y2))
                 hi = (max(x1, x2), max(y1, y2))
@@ -53,3 +79,6 @@ for section, special in (("NETS", False), ("SPECIALNETS", True)):
                 region.insert(pya.Box(*[round(v * 10000) for v in box]))
 length = sum(r.merged().area() / 1e8 / widths[l] for l, r in regions.items())
 print("metal_length %.1f" % length)
+both = sum((regions.get(l, pya.Region()) + pads.get(l, pya.Region())).merged().area() / 1e8 / widths[l]
+           for l in set(regions) | set(pads))
+print("metal_with_vias %.1f" % both)

@@ -66,6 +66,8 @@ struct YTILEWORK {
   double sx = 0, sy = 0;  // bucket sizes
   int gn = 0, gm = 0;     // buckets across and up; 0: no grid
   long laid_tiles = 0;    // the plane's tiles when the grid was laid out
+  bool tracking = false;  // paints are logged in `changes`
+  std::vector<YRECT> changes;  // areas painted since tracking began (caller's coordinates)
 };
 
 // ---------------------------------------------------------------- tiles
@@ -739,6 +741,7 @@ static void paint_cut(YTILEPLANE *p, const YRECT &a, void *data, bool merge);
 // Paints [x1, x2) x [y1, y2) (stored coordinates, inside the plane, not empty).
 static void paint(YTILEPLANE *p, const YRECT &a, void *data, bool merge) {
   if (data) track_grid(p, a);
+  if (p->work->tracking) p->work->changes.push_back(p->transposed ? YRECT{a.y1, a.x1, a.y2, a.x2} : a);
   bool history = p->history_on && p->history;
   // A merged plane has one cut per colouring: painting an area with the data
   // word it holds all over leaves the plane as it is, and painting the parts
@@ -880,6 +883,7 @@ YTILEPLANE *_Ytile_init(YTILE_COMPARE compare, int flag, int pool_size, int tran
 
 void Ytile_empty(YTILEPLANE *plane) {
   if (!plane) return;
+  if (plane->work->tracking) plane->work->changes.push_back({-kEdge, -kEdge, kEdge, kEdge});
   restitch(plane);
   plane->work->gn = 0;
   plane->work->grid.clear();
@@ -941,6 +945,23 @@ YTILE *Ytile_walk_down_on_right_of_vert_line(YTILE *tile, double x, double y) {
 YTILE *Ytile_walk_down_on_left_of_vert_line(YTILE *tile, double x, double y) {
   if (!tile || tile->y <= y || tile->y <= -kEdge) return nullptr;
   return Ytile_goto_point(tile, below(x), below(tile->y));
+}
+
+// ---------------------------------------------------------------- change log
+
+void Ytile_track_changes(YTILEPLANE *plane, int on) {
+  if (!plane) return;
+  plane->work->tracking = on != 0;
+  plane->work->changes.clear();
+}
+
+int Ytile_tracking_changes(YTILEPLANE *plane) { return plane && plane->work->tracking; }
+
+long Ytile_changes(YTILEPLANE *plane, YRECT **rects) {
+  if (!plane) return 0;
+  std::vector<YRECT> &c = plane->work->changes;
+  if (rects) *rects = c.data();
+  return static_cast<long>(c.size());
 }
 
 // ---------------------------------------------------------------- history

@@ -123,6 +123,16 @@ int Ytile_check_int(double value, int unused);
 YTILE *Ytile_walk_down_on_right_of_vert_line(YTILE *tile, double x, double y);
 YTILE *Ytile_walk_down_on_left_of_vert_line(YTILE *tile, double x, double y);
 
+// Change log: while tracking, every paint (and emptying) of the plane logs
+// the area it painted, so that whatever is derived from the plane can be
+// brought up to date where it changed.  Turning tracking on or off clears
+// the log.  Ytile_changes answers the areas logged (caller's coordinates,
+// valid until the plane is painted again) and their count; a caller that
+// has read them turns tracking on again to start a new log.
+void Ytile_track_changes(YTILEPLANE *plane, int on);
+int Ytile_tracking_changes(YTILEPLANE *plane);
+long Ytile_changes(YTILEPLANE *plane, YRECT **rects);
+
 // History: while enabled, every Ytile_add pushes one YTILE_CHANGE record.
 void Ytile_history_enable(YTILEPLANE *plane, YDECK *deck);
 void Ytile_history_disable(YTILEPLANE *plane);

@@ -12,6 +12,7 @@
 // ---------------------------------------------------------------- mode words and switches
 
 extern int rmodeG, umodeG, vmodeG;  // routing, user and placement switch words
+extern double via_costG;            // the cost of a layer change in the global router's searches
 extern char *cktNameG;              // the design name, base of every design file
 // A length in user units as the messages and reports print it.
 std::string user_units(double x);

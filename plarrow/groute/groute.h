@@ -153,6 +153,124 @@ void elim_rebuild(int net);
 void remove_cycles(int net);
 void buffer_nets();
 
+// Segment kinds: a ladder (its cross part in the rung region), a one-row
+// segment (both ends pins of one row), and the L segments (neither).
+inline bool seg_is_ladder(const SEGMENT *s) { return s->flags & SEG_LADDER; }
+inline bool seg_is_one_row(const SEGMENT *s) { return (s->flags & (SEG_ONE_ROW | SEG_LADDER)) == SEG_ONE_ROW; }
+
+// ---------------------------------------------------------------- segment kinds and region density
+
+extern int tracksG;  // the summed track counts of all regions
+// Set before the density lists are sorted: moves walk the lists entry by
+// entry (the reference the density runs are checked and timed against).
+extern int literal_density_listG;
+double net_pitch(int net, int layer);
+// Classifies every segment, routes the complex ones and counts them all
+// into the densities.
+void initialize_gr_cost();
+void initialize_segments();
+void initialize_switch(SEGMENT *seg);
+void determine_staple_value(SEGMENT *seg);
+int determine_complex_seg(SEGMENT *seg);
+int find_port_in_region(YGPIN *node, int region);
+// STAND-IN: the complex segments get an empty route (no pieces) until the
+// region-graph routing is there.
+void route_complex_segments();
+// 1 when some row meets the vertical lines through both x ends within y1..y2.
+int overlaps_rows(int x1, int y1, int x2, int y2, int ignored);
+// Modes of process_cross_segments.
+enum { CROSS_ADD = 1, CROSS_CLEAR = 2, CROSS_BLOCK = 3, CROSS_REMOVE = 4 };
+void process_cross_segments(SEGMENT *seg, int mode);
+void process_net_crossings(int net, int mode);  // every segment of the net
+void count_all_crossings();                     // add, then clear, net by net
+int calc_region_density(int region);
+int calc_density(int report);
+void sort_density_lists();
+// Recounts every density from the segments and sorts the lists again.
+void routing_cost(int report);
+// The density of the list's first entry (0 for none).
+int max_list_density(int region, int layer);
+// The grid range [from, to) a span lo..hi covers (both 0 when none).
+void density_range(int region, int layer, int lo, int hi, int *from, int *to);
+int outside_max_density(int region, int layer, int lo, int hi);
+int inside_max_density(int region, int layer, int lo, int hi);
+int seg_inside_max_density(int region, int layer, int lo, int hi);
+int max_local_density(int region, int layer, int from, int to);
+void subtract_segment(int region, int layer, int from, int to);
+void add_segment(int region, int layer, int from, int to);
+
+// ---------------------------------------------------------------- switch moves
+
+// What judges a switch: whether it raises the target's maximum (up) and
+// lowers the source's (down), the two track counts, the largest local
+// densities of the old (E) and new (G) span, the capacities (negative for
+// none) and the feed-cost change.
+struct SWITCHCASE {
+  int up, down, t0, t1, E, G;
+  double k0, k1, F;
+};
+// 1 accept, 0 reject; capacity_rule 0 judges by the track counts.
+int switch_decision(const SWITCHCASE *k, int capacity_rule);
+int urcost(SEGMENT *seg, int region, int lo, int hi, int c);
+int cap_cost(SEGMENT *seg, int region, int lo, int hi, int c);
+// The accepted branch of urcost without a test and without feed upkeep.
+void force_segment_flip(SEGMENT *seg, int region, int lo, int hi);
+uint32_t new_segment_state(SEGMENT *seg, int c);
+uint32_t region_switch_move(SEGMENT *seg, int region);
+// STAND-IN: the feed cost and the feed crossings of the area optimisation
+// are not kept by this version; a switch changes no feed cost.
+double calc_feed_cost(uint32_t old_state, uint32_t new_state, int mode, int rows);
+void update_feed_cost(double change);
+
+// ---------------------------------------------------------------- switchable-segment optimisation
+
+void switchable_segment_opt();
+void set_last_gasp(int value);
+int is_switchable(SEGMENT *seg);
+// STAND-IN: the tree rebuild around dense regions is not part of this
+// version; no rebuild succeeds.
+int rebuild_steiner(int net, std::vector<int> *dense, int mode, SEGMENT *seg);
+
+// ---------------------------------------------------------------- maze search over the region graph
+
+struct ASTARNODE;
+// The per-layer costs of a step (k the wrong-way factor, m the extra
+// factor, limits negative for none) and whether the layer's preferred
+// direction is enforced.
+struct MAZELAYERCOST {
+  double k, m, path_limit, x_limit, y_limit;
+  int dir_flag;
+};
+struct MAZELIMITS {
+  int path, x, y;  // which limits are enabled
+};
+extern std::vector<MAZELAYERCOST> maze_costsG;  // 1-based, set to the defaults on the first maze route
+extern MAZELIMITS maze_limitsG;
+// Set: the targets are found through the per-layer trees whatever their
+// number (the linear scan serves up to 10).
+extern int maze_force_target_treesG;
+// Joins the required-node groups of the graph (set up by the caller) into
+// one; 1 when they form one group, 0 when a search fails or the iteration
+// guard stops it.
+int maze_steiner_route(YGRAPH *graph, int net, SEGMENT *segment, void *trial);
+// The expansions the last search counted.
+long maze_last_expansions();
+void maze_add_rseg(RNODE *node, SEGMENT *seg, RSEG *piece);
+RSEG *find_closest_rsegment(RNODE *node, SEGMENT **seg);
+double seg_distance(const RSEG *piece, const YRECT *box);
+double layer_run_cost(int layer, double dx, double dy);
+// 1 when a move between the two nodes enters or leaves a macro or pad
+// region other than through the access side of the current call's pin.
+int invalid_graph_edge(const RNODE *from, const RNODE *to);
+void portbox_global_pos(const PINPORT *entry, int *x, int *y);
+double best_pin_loc(ASTARNODE *node, int net, int axis);
+void narrow_over_macros(RNODE *node, double cursor, double *lo, double *hi, int axis);
+double choose_exit(RNODE *node, int layer, int net, ASTARNODE *start, double lo, double hi, double cursor, int free,
+                   int axis);
+// STAND-IN: the multi-layer segments of a path are not made by this
+// version; the path stays in the region-graph nodes.
+void complex_route_from_path(int net, RNODE *path, SEGMENT *segment, void *trial);
+
 // Over-the-cell feed pins and io pins moved to their channel.
 int otc_pin(YGPIN *node);
 int otc_fixed_pin(YGPIN *node);

@@ -36,3 +36,13 @@ int check_net_connectivity(int, int *where, int) {
 void elim_rebuild(int) {}
 void remove_cycles(int) {}
 void buffer_nets() {}
+
+double calc_feed_cost(uint32_t, uint32_t, int, int) { return 0.0; }
+void update_feed_cost(double) {}
+int rebuild_steiner(int, std::vector<int> *, int, SEGMENT *) { return 0; }
+void route_complex_segments() {
+  for (int net = 1; net <= numnetsG; net++)
+    for (SEGMENT *s = netsegHeadG[net]; s; s = s->next)
+      if ((s->flags & SEG_COMPLEX) && !s->cseg) s->cseg = new CSEG{{}, 0};
+}
+void complex_route_from_path(int, RNODE *, SEGMENT *, void *) {}

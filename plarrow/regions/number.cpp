@@ -40,6 +40,8 @@ RREGION *new_region(const YRECT &r, const RDESC *tag) {
   const int layers = region_layers();
   region->grid_count.assign(layers + 1, 0);
   region->layer_flags.assign(layers + 1, 0);
+  region->tracks.assign(layers + 1, 0);
+  region->max_width.assign(layers + 1, 0.0);
   if (tag->type == REGION_ROW) {
     region->row = static_cast<YBLOCK *>(tag->object)->row;
     region->index = region->row;

@@ -72,6 +72,13 @@ struct RREGION {
   int right, left, top, bottom;  // the one region on that side, 0 for none or several
   std::vector<double> capacity;  // per routing layer, 1-based; -1.0 not given
   std::vector<int> layer_flags;  // per routing layer, 1-based
+  // The global router's counts: per routing layer (1-based) the largest
+  // density and width sum of the layer's grid, and the largest of the
+  // horizontal and of the vertical layers.
+  std::vector<int> tracks;
+  std::vector<double> max_width;
+  int hdensity, vdensity;
+  double hwidth, vwidth;
   double gx1, gy1, gx2, gy2;     // the box as the region graph took it
   int flags;                     // bit 0: a row or a channel next to a row
   // Compaction: the region's nodes of the current fixed graphs, its
@@ -150,7 +157,10 @@ int find_closest_row(double x, double y);
 // coordinates, entries 0..n+1 (0 and n+1 the region's low and high edge).
 struct GRIDENTRY {
   int coord;
-  int density[4];  // the global router's
+  int width;               // the summed pitches of the nets crossing here
+  unsigned short mark;     // pieces of the net being worked on covering the entry
+  unsigned short density;  // the nets crossing here
+  int prev, next;          // the density list: 0 its head, n + 1 its tail
 };
 extern std::vector<std::vector<std::vector<GRIDENTRY>>> routing_gridG;  // [region][layer][0..n+1]
 void add_grid_line(int region, int x, int y, int layer);
@@ -174,7 +184,8 @@ struct RNODE {
   double entry_x, entry_y;         // where the path found enters the node
   double exit_x, exit_y;           // and leaves it
   RNODE *predecessor;              // set through the graph's predecessor callback
-  RNODE *next;                     // link of a traced path
+  RNODE *next;                     // link of a traced path, toward its start end
+  RNODE *path_prev;                // and toward its goal end
   YGPIN *pin;                      // the current net's pin on the node
   double box[4];                   // that pin's access box
   int region;
@@ -183,8 +194,13 @@ struct RNODE {
   unsigned short search_stamp;     // current: the node is a target of the search
   unsigned short pin_stamp;        // current: a pin of the net sits on the node
   unsigned char flags;             // low 4 bits the pin's port, 0x10 split
-  unsigned char spare;
+  unsigned char via;               // on a traced path: the layer changes here
   YGRAPHNODE *gnode;               // the node in the graph, null when not in it
+  // The maze search's: the first search node standing here, the target
+  // node filed here and the node whose heuristic the others here copy,
+  // valid while astar_id is the search's number.
+  void *astar_ring, *astar_target, *astar_cache;
+  unsigned astar_id;
 };
 constexpr unsigned char RNODE_PORT = 0x0f;
 constexpr unsigned char RNODE_SPLIT = 0x10;
@@ -209,6 +225,8 @@ struct RESTORE {
 };
 
 RNODE *region_node(int region, int layer);
+// The order of the graph's nodes: by region, layer, then multi-node slot.
+int compare_nlayer_nodes(const void *a, const void *b);
 void build_rgraph();
 void free_rgraph();
 int route_init(int mode);

@@ -28,13 +28,6 @@ unsigned short search_stampG, pin_stampG;
 
 void *code_word(int code) { return reinterpret_cast<void *>(intptr_t(code)); }
 
-int compare_nlayer_nodes(const void *a, const void *b) {
-  const auto *x = static_cast<const RNODE *>(a), *y = static_cast<const RNODE *>(b);
-  if (x->region != y->region) return x->region - y->region;
-  if (x->layer != y->layer) return int(x->layer) - int(y->layer);
-  return x->sequence - y->sequence;
-}
-
 void copy_predecessor(YGRAPH *, YGRAPHNODE *pred, YGRAPHNODE *node) {
   static_cast<RNODE *>(node->data)->predecessor = pred ? static_cast<RNODE *>(pred->data) : nullptr;
 }
@@ -66,6 +59,13 @@ unsigned short advance(unsigned short stamp, unsigned short RNODE::*field) {
 }
 
 }  // namespace
+
+int compare_nlayer_nodes(const void *a, const void *b) {
+  const auto *x = static_cast<const RNODE *>(a), *y = static_cast<const RNODE *>(b);
+  if (x->region != y->region) return x->region - y->region;
+  if (x->layer != y->layer) return int(x->layer) - int(y->layer);
+  return x->sequence - y->sequence;
+}
 
 RNODE *region_node(int region, int layer) { return &rgraphG->nodes[layer + layers() * (region - 1)]; }
 

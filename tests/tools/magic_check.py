@@ -13,6 +13,10 @@ NETS and SPECIALNETS, or from those of the --netlist DEF: the design as
 placed, where the routed DEF leaves connections out).  Prints
   drc N                      errors found by Magic's DRC
   drc.rule "WHY" N           the errors of each rule
+  drc.area "WHY" X0,X1:Y0-Y1 ...
+                             the area those errors cover, as x slabs with
+                             their y spans: one text per area, however
+                             Magic splits it into boxes
   net NAME open P            a DEF net whose pins the layout splits into P parts
   net NAME short OTHER,...   a DEF net the layout joins with others
   lvs opens N shorts M       the nets above, counted
@@ -134,6 +138,28 @@ def bounded(argv, work, seconds):
         sys.exit(2)
 
 
+def covered_area(boxes):
+    """The union of "x0 y0 x1 y1" boxes in one canonical text: the x slabs
+    between box edges, each with its merged y spans, and neighbouring slabs
+    with the same spans joined."""
+    rects = [tuple(int(float(v)) for v in b.split()) for b in boxes if len(b.split()) == 4]
+    xs = sorted({x for r in rects for x in (r[0], r[2])})
+    slabs = []
+    for x0, x1 in zip(xs, xs[1:]):
+        spans = []
+        for y0, y1 in sorted((r[1], r[3]) for r in rects if r[0] <= x0 and r[2] >= x1):
+            if spans and y0 <= spans[-1][1]:
+                spans[-1][1] = max(spans[-1][1], y1)
+            else:
+                spans.append([y0, y1])
+        if slabs and slabs[-1][1] == x0 and slabs[-1][2] == spans:
+            slabs[-1][1] = x1
+        elif spans:
+            slabs.append([x0, x1, spans])
+    return " ".join("%d,%d:%s" % (x0, x1, ",".join("%d-%d" % tuple(s) for s in spans))
+                    for x0, x1, spans in slabs)
+
+
 def main():
     p = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     p.add_argument("tech")
@@ -184,6 +210,7 @@ def main():
         # {{WHY} {box box ...} WHY {box ...} ...}: a Tcl list of pairs.
         for rule, boxes in re.findall(r"\{([^{}]+)\} \{((?:\{[^{}]*\}\s*)*)\}", why.group(1)):
             print('drc.rule "%s" %d' % (rule, len(re.findall(r"\{", boxes))))
+            print('drc.area "%s" %s' % (rule, covered_area(re.findall(r"\{([^{}]*)\}", boxes))))
     if not a.no_lvs:
         layout = os.path.join(work, "layout.spice")
         if not os.path.exists(layout):

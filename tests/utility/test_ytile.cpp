@@ -488,6 +488,33 @@ TEST(TilePlane, HistoryRecordsOverwrittenTiles) {
   Ytile_free(p);
 }
 
+// The change log holds every painted area in the caller's coordinates, on
+// a transposed plane too, and an emptying as the whole plane; turning it on
+// again starts a new log, and off it logs nothing.
+TEST(TilePlane, ChangeLogHoldsThePaintedAreas) {
+  for (int transposed : {0, 1}) {
+    YTILEPLANE *p = _Ytile_init(nullptr, 0, 0, transposed);
+    YRECT a = {0, 0, 4, 2}, b = {1, 1, 3, 6}, *got = nullptr;
+    Ytile_add(p, &a, word(1));
+    EXPECT_FALSE(Ytile_tracking_changes(p));
+    Ytile_track_changes(p, 1);
+    EXPECT_TRUE(Ytile_tracking_changes(p));
+    Ytile_add(p, &b, word(2));
+    Ytile_delete_area(p, &a);
+    ASSERT_EQ(Ytile_changes(p, &got), 2);
+    EXPECT_EQ(std::tie(got[0].x1, got[0].y1, got[0].x2, got[0].y2), std::tie(b.x1, b.y1, b.x2, b.y2));
+    EXPECT_EQ(std::tie(got[1].x1, got[1].y1, got[1].x2, got[1].y2), std::tie(a.x1, a.y1, a.x2, a.y2));
+    Ytile_track_changes(p, 1);
+    Ytile_empty(p);
+    ASSERT_EQ(Ytile_changes(p, &got), 1);
+    EXPECT_TRUE(got[0].x1 <= -M && got[0].y1 <= -M && got[0].x2 >= M && got[0].y2 >= M);
+    Ytile_track_changes(p, 0);
+    Ytile_add(p, &a, word(1));
+    EXPECT_EQ(Ytile_changes(p, nullptr), 0);
+    Ytile_free(p);
+  }
+}
+
 // Painting the whole plane (as before a rebuild) leaves one tile, records
 // what it overwrote, and leaves every later search and paint right: the
 // plane has a search grid by then, whose entries must not keep the old

@@ -49,19 +49,13 @@ YRECT clip(const YRECT &r, const YRECT &box) {
   return {std::max(r.x1, box.x1), std::max(r.y1, box.y1), std::min(r.x2, box.x2), std::min(r.y2, box.y2)};
 }
 
-YRECT row_box(bool top) {
-  YRECT r{};
-  if (top)
-    top_row_position(&r.x1, &r.y1, &r.x2, &r.y2);
-  else
-    bot_row_position(&r.x1, &r.y1, &r.x2, &r.y2);
-  return r;
-}
+YRECT row_box(bool top) { return channel_row_box(top); }
 
-// The y extent of the virtual channel's keepin, when there is one.
+// The y extent of the virtual channel's fence, when there is one (its
+// keepouts block the rows' far ends, not the channel).
 bool virtual_extent(double *lo, double *hi) {
   for (KEEPIN *k = keepinsG; k; k = k->next) {
-    if (!k->is_virtual || !k->outline || k->outline->n < 2) continue;
+    if (!k->is_virtual || k->shape != KEEPIN_FENCE || !k->outline || k->outline->n < 2) continue;
     double y1 = k->outline->y[1], y2 = y1;
     for (int i = 2; i <= k->outline->n; i++) y1 = std::min(y1, k->outline->y[i]), y2 = std::max(y2, k->outline->y[i]);
     *lo = y1, *hi = y2;
@@ -265,14 +259,16 @@ CGRAPHNODE *create_fixed_node(const CFIXEDNODE &geometry, int layer, int kind, i
   n->fixed = YCALLOC(1, CFIXEDNODE);
   *n->fixed = geometry;
   n->flags[0] = static_cast<unsigned char>((layer & 0xf) | NA_SETTLED);
-  double mid = (geometry.y1 + geometry.y2) / 2;
+  // A fixed node stands at the edge of its shape that faces the channel:
+  // measured at the shape's middle, a tall obstacle (a pin bar of a row)
+  // would let the verticals of other nets run into its near half.
   if (kind == NODE_FIX_TOP) {
     n_fixTnodeG++;
-    n->anc_w = n->high = regionTG - mid;
+    n->anc_w = n->high = regionTG - geometry.y1;
     add_vertical_pair(top_nodeG, i, n->anc_w, committed, 2, 1);
   } else {
     n_fixBnodeG++;
-    n->dec_w = n->low = mid - regionBG;
+    n->dec_w = n->low = geometry.y2 - regionBG;
     add_vertical_pair(i, bottom_nodeG, n->dec_w, committed, 2, 1);
   }
   if (!obstaclesG[layer]) obstaclesG[layer] = Yinterval_init(nullptr, nullptr);

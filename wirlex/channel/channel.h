@@ -21,6 +21,7 @@ struct YRBTREE;
 struct YDECK;
 struct YSET;
 struct TILEDATA;
+struct ViaRectangle;
 
 // The row instances above and below the channel, and the y of the cut line
 // between them (router pins at or above it are on the top side).
@@ -35,18 +36,26 @@ extern std::vector<double> virtual_botG, virtual_topG;
 // the row.
 int top_row_position(double *x1, double *y1, double *x2, double *y2);
 int bot_row_position(double *x1, double *y1, double *x2, double *y2);
+// The box of the row above (top) or below the channel; zero without the row.
+YRECT channel_row_box(bool top);
 
 // A net's wire width on a routing layer: its own width when it has one,
 // else the layer's.
 double net_width(int net, int layer);
 // Always 0.0; a layer below 1 of a net above 0 is warned about and read as 1.
 double design_rule(int net1, int layer1, int net2, int layer2);
-// Re-creates the channel's blocking tiles after a repaint.
+// Re-creates the blocking tiles of the band that channel compaction is
+// removing (set_active_track; null clears it) after a repaint.
 void repaint_compaction();
-// The channel prerouter's row spacing: a positive separation with flags 1, 1
-// sets the initial spacing; a negative one with flags 0, 0 widens a channel
-// narrower than its layers need.  Not in this version: it says so.
-int check_prerouter_row_spacing(double separation, int flag, int flag2);
+void set_active_track(const YRECT *track);
+// The margin taken off the channel's blocking and row spacings.
+double shrink_margin();
+// The row spacing of the channel: a spacing below 0 means the shrink
+// margin (raised to the largest same-layer spacing without `shrink`).
+// With `move` the upper row's cells move and the router database is
+// rebuilt; else the channel is shrunk or expanded.  Without `shrink` a
+// channel wider than needed is left as it is.
+int check_prerouter_row_spacing(double spacing, int shrink, int move);
 
 // What the graph prerouter needs of the areas above it, bound by the driver
 // at start-up; a null slot is skipped.
@@ -60,6 +69,19 @@ struct ChannelSlots {
   double (*max_bot_row_height)();
   double (*find_min_row_spacing)(int force, int verbose);
   int (*calc_density)(int recompute, double height);
+  // What the channel's resizing and its routing stage need of the design
+  // input, the pins and the virtual channel.
+  void (*add_instances)();           // the instances and the routed nets' pins back into the real planes
+  void (*add_inst_shapes)(YINST *);  // an instance's keepouts and unused model pins
+  void (*add_diffnet_cut_layer_keepouts)();
+  void (*remove_virtual_keepins)();
+  void (*virtual_keepin_contours)();
+  void (*restore_pin)(YGPIN *pin);
+  void (*recompute_boundary)();
+  void (*get_boundary)(int layer, YRECT *out, int top);
+  double (*recalc_cut_line)();
+  void (*rebuild_database)();
+  YINTERVAL *(*find_illegal_spacing)();
 };
 extern ChannelSlots channel_slotsG;
 
@@ -320,6 +342,45 @@ int compare_subnet_length_desc(const void *a, const void *b);
 int compare_subnet_length_asc(const void *a, const void *b);
 int compare_left_edge(const void *a, const void *b);
 int compare_right_edge(const void *a, const void *b);
+
+// ---------------------------------------------------------------- density zones
+
+// The four cost factors of the file zone_factors in the working directory
+// (1.0 each without one); a factor that is no finite number within +-1e6
+// is refused with a warning naming the line, and all four stay 1.0.
+void read_zone_factors();
+double zone_factor(int i);  // 1..4
+double zone_init(int build);
+int zone_count(int horizontal_index);
+double zone_node_cost(int node);
+// The nodes of the set on the costliest chain of zones, sorted.
+std::vector<int> zone_nodes(const std::vector<int> &set);
+void zone_cleanup();
+void zone_set_max_density();
+
+// ---------------------------------------------------------------- height, routing, resizing
+
+void minimize_graph_route();
+double node_position(int node);
+ViaRectangle via_geometry(int layer_a, int layer_b, int net, int layer);
+void ccg2tile();
+// One subnet's trunk, jog and vias as ccg2tile draws them.
+void ccg2tile_subnet(SUBNET *subnet);
+void fit_channel_height();
+void shrink_channel(const YRECT &band);
+void expand_channel(const YRECT &band, double height);
+// The diagnostic split of the least crowded trunk on the longest path.
+int analyze_graph(GRAPHSTATE *state);
+
+// ---------------------------------------------------------------- core processing
+
+// Takes the pads, I/O cells and routing outside the rows out of the real
+// planes (kept aside) and puts them back around the rows afterwards.  An
+// update without a saved periphery warns and changes nothing; an init
+// while one is saved keeps it.
+void core_processing_init();
+void core_processing_update();
+bool core_processing_saved();
 
 // The first part of the channel pipeline of icgraph_route, after the words
 // were read: 0 done, 1 failed ("Prerouting failure." printed).  The graph is

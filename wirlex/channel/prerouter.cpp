@@ -1,6 +1,7 @@
 // The first part of the channel pipeline: the graph of the channel between
 // the two rows, its layer assignment with doglegs, its horizontal
-// constraints and the row separation, and the report of the result.
+// constraints and the row separation, the report of the result, the
+// height minimisation and the routing written into the planes.
 #include "channel.h"
 #include "planes.h"
 #include "ymessage.h"
@@ -44,6 +45,9 @@ int graph_prerouter(int argc, const char *argv[]) {
     HC_fixnode();
     add_row_sep_cons();
     partition_report();
+    minimize_graph_route();
+    ccg2tile();
+    convert_to_contours(nullptr);
   }
   if (!repaint) umodeG &= ~UMODE_FULL_REPAINT;
   output_cover_pins(cover ? 1 : 0);

@@ -4,6 +4,9 @@
 #include "legalise.h"
 #include "quaddle.h"
 
+// Channel compaction's reroute of the unconnected nets (compact_channel.cpp).
+int icroute_unconnected_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+
 void register_router_commands(Tcl_Interp *interp) {
   static const struct {
     const char *name;
@@ -42,6 +45,7 @@ void register_router_commands(Tcl_Interp *interp) {
       {"icfix_undersized_pins", icfix_undersize_pins_func},
       {"icvirtual_pin_assign", icvirtual_pin_assign_func},
       {"iccompact_channel", iccompact_channel_func},
+      {"icroute_unconnected", icroute_unconnected_func},
       {"icgraphics", icgraphics_func},
       {"icwait", icwait_func},
       {"iccontinue", iccontinue_func},

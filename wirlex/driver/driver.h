@@ -61,6 +61,7 @@ void run_script(Tcl_Interp *interp, char *text, bool from_file, FILE *log);
 // non-zero while a wait loop runs, 1 outside one), the script (client data:
 // its SCRIPTSTATE), autosave and the design name.
 extern int wait_loopG;
+void wait_loop(Tcl_Interp *interp);
 // Help lines as errors, the first under the routine (null: none); TCL_ERROR.
 int print_help(const char *routine, std::initializer_list<const char *> lines);
 // The same, each line a format whose %s is `name`.
@@ -85,8 +86,6 @@ int icaggressive_wire_extension_func(ClientData, Tcl_Interp *interp, int argc, c
 int icexit_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
 // Core processing takes the pads and I/O out of the planes (init) and puts
 // them back (update).
-void core_processing_init();
-void core_processing_update();
 
 // ---------------------------------------------------------------- engines
 

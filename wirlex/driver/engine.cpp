@@ -86,6 +86,24 @@ int bind_router_engine(int mode) {
   channel_slotsG.max_bot_row_height = max_bot_row_height;
   channel_slotsG.find_min_row_spacing = find_min_row_spacing;
   channel_slotsG.calc_density = calc_density;
+  channel_slotsG.add_instances = [] {
+    add_insts_to_database(PLANE_REAL, 1, 1);
+    for (int net = 1; net <= numnetsG; net++)
+      if (netarrayG[net] && (rnet(net)->rflags & NET_ROUTE)) restore_net_pins(net, 2, nullptr);
+  };
+  channel_slotsG.add_inst_shapes = [](YINST *inst) {
+    add_keepouts(PLANE_REAL, inst, 0, 1);
+    add_unused_mpins(PLANE_REAL, inst, 0, 1, nullptr, nullptr);
+  };
+  channel_slotsG.add_diffnet_cut_layer_keepouts = add_diffnet_cut_layer_keepouts;
+  channel_slotsG.remove_virtual_keepins = remove_virtual_keepins;
+  channel_slotsG.virtual_keepin_contours = virtual_keepin_contours;
+  channel_slotsG.restore_pin = [](YGPIN *pin) { restore_pin(pin, 2, nullptr); };
+  channel_slotsG.recompute_boundary = recompute_boundary;
+  channel_slotsG.get_boundary = get_boundary;
+  channel_slotsG.recalc_cut_line = recalc_cut_line;
+  channel_slotsG.rebuild_database = rebuild_database;
+  channel_slotsG.find_illegal_spacing = find_illegal_spacing;
   if (grid_mode(mode)) {
     net_routeG = grNetRoute;
     net_unconnected_pinsG = grNetUnconnectedPins;

@@ -54,11 +54,6 @@ int graphics_layer_state(int layer) {
   return layer < 0 || static_cast<size_t>(layer) >= layer_hiddenG.size() || !layer_hiddenG[static_cast<size_t>(layer)];
 }
 
-// ---- Core processing of the channel compaction ----
-// The switch is kept; the planes are left as they are.
-void core_processing_init() {}
-void core_processing_update() {}
-
 int wide_wire_keepouts(Tcl_Interp *, YTILEPLANE **, int, int) {
   not_available("wide_wire_keepouts", "wide-wire keepout extraction");
   return TCL_ERROR;

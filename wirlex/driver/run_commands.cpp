@@ -217,12 +217,16 @@ int icgraph_route_func(ClientData, Tcl_Interp *interp, int argc, const char *arg
   // Words other than the options describe the region for the graph builder.
   std::vector<const char *> words = {argv[0]};
   int max_layer = 0;
+  bool nomaze = false;
   for (int i = 1; i < argc; i++) {
     if (strcmp(argv[i], "-kibolib") == 0) {
       umodeG |= UMODE_TRUNK_BY_PITCH;
       continue;
     }
-    if (strcmp(argv[i], "-nomaze") == 0) continue;
+    if (strcmp(argv[i], "-nomaze") == 0) {
+      nomaze = true;
+      continue;
+    }
     if (!word_prefix(argv[i], "-max", 4)) {
       words.push_back(argv[i]);
       continue;
@@ -246,16 +250,20 @@ int icgraph_route_func(ClientData, Tcl_Interp *interp, int argc, const char *arg
   }
   BusyStatus busy;
   graph_max_layerG = max_layer;
+  rmodeG = (rmodeG & ~RMODE_ASSIGNMENT_OFF) | RMODE_VIRTUAL_CHANNEL;
   virtual_pin_assignment(nullptr);
   tiledata_routing_init(0, 1);
   if (graph_prerouter(static_cast<int>(words.size()), words.data())) {
     Tcl_SetResult(interp, const_cast<char *>("icgraph_route: prerouting failure."), TCL_STATIC);
     return TCL_ERROR;
   }
-  // The graph stands, assigned and reported; turning it into routing is
-  // the next stage, which this version does not have.
-  not_available(kGraph, "channel graph to routing stage");
-  return TCL_ERROR;
+  Ymessage_print2(YMSG_PLAIN, kGraph, "pausing for user inspection\n");
+  if (graphicsG) wait_loop(interp);
+  if (nomaze)
+    convert_to_contours(nullptr);
+  else
+    maze_router();
+  return TCL_OK;
 }
 
 int icswroute_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {

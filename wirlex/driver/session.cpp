@@ -45,6 +45,10 @@ void answer(Tcl_Interp *interp, bool on) { Tcl_SetResult(interp, const_cast<char
 
 const char *background() { return ICcolors_reverse(-1) ? "black" : "white"; }
 
+bool marker_is(const char *name) { return wait_markerG && strcmp(wait_markerG, name) == 0; }
+
+}  // namespace
+
 // Without a window, events are served while an interactive input exists
 // and until iccontinue; a run with none goes straight on.
 void wait_loop(Tcl_Interp *interp) {
@@ -52,10 +56,6 @@ void wait_loop(Tcl_Interp *interp) {
   while (wait_loopG) Tcl_DoOneEvent(TCL_ALL_EVENTS);
   wait_loopG = 1;
 }
-
-bool marker_is(const char *name) { return wait_markerG && strcmp(wait_markerG, name) == 0; }
-
-}  // namespace
 
 int icgraphics_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
   if (argc == 1) {

@@ -98,6 +98,40 @@ TILEDATA *conflict_over(GLOBALROUTE *s, const GTILE &piece, const Met &m, const 
   return global_conflict_data(s, layer, other, net);
 }
 
+// A cut closer to another net's cut of its layer than their spacing.  The
+// negotiation sees metal only, so the two nets' vias there are put in
+// conflict: their cuts and, on the layers the cut joins, their pads are
+// marked, and the area between the cuts counts in those layers' history.
+bool cut_conflicts(GLOBALROUTE *s, const GTILE &piece) {
+  RouterTech *t = router_tech();
+  const int cut = piece.data->layer, net = piece.data->net;
+  double sx = -1, sy = -1;
+  for (SpacingRule *r = t->diffnet_rules ? t->diffnet_rules[cut] : nullptr; r; r = r->next)
+    if (r->other == cut) sx = std::max(sx, r->values[0]), sy = std::max(sy, r->values[1]);
+  if (sx < 0 || net == 0 || (piece.data->flags & TD_OBS)) return false;
+  const YRECT near = {piece.rect.x1 - sx, piece.rect.y1 - sy, piece.rect.x2 + sx, piece.rect.y2 + sy};
+  bool found = false;
+  for (const Met &m : tiles_under(rtilesG[cut], near)) {
+    if (!m.data || m.data->net == 0 || same_conductor(m.data->net, net) || !overlaps(m.rect, near)) continue;
+    if (shape_immovable(m.data) && shape_immovable(piece.data)) continue;
+    const int other = m.data->net;
+    const YRECT between = {std::min(m.rect.x1, piece.rect.x1), std::min(m.rect.y1, piece.rect.y1),
+                           std::max(m.rect.x2, piece.rect.x2), std::max(m.rect.y2, piece.rect.y2)};
+    if (real_net(other)) mark_pieces(s, m.rect, other, cut);
+    for (int l = 1; l < t->nrouting; l++) {
+      if (t->cut_between[l][l + 1] != cut) continue;
+      for (int joined : {l, l + 1}) {
+        if (real_net(other)) mark_pieces(s, m.rect, other, joined);
+        mark_pieces(s, piece.rect, net, joined);
+        YRECT area = between;
+        Ytile_add(s->conflict_planes[static_cast<size_t>(joined)], &area, global_conflict_data(s, joined, other, net));
+      }
+    }
+    found = true;
+  }
+  return found;
+}
+
 // Piece i of a net into the real plane of its layer; true on a conflict.
 bool add_gtile_to_real(GLOBALROUTE *s, const GTILE &piece) {
   RouterTech *t = router_tech();
@@ -109,8 +143,9 @@ bool add_gtile_to_real(GLOBALROUTE *s, const GTILE &piece) {
   YRECT rect = piece.rect;
   YTILEPLANE *real = rtilesG[layer];
   if (layer > t->nrouting) {
+    const bool conflict = cut_conflicts(s, piece);
     Ytile_add(real, &rect, piece.data);
-    return false;
+    return conflict;
   }
   std::vector<Met> conflicting;
   for (const Met &m : tiles_under(real, rect))

@@ -204,7 +204,7 @@ void global_route_net(GLOBALROUTE *s, int net) {
     routing_netG = 0;
     return;
   }
-  convert_to_contours(nullptr);
+  refresh_contours();
   if (!(umodeG & UMODE_FAST)) convert_to_contours(nullptr);
   ILLEGAL *illegal = illegal_init();
   const int routed = net_routeG(net, 0, nullptr, nullptr, illegal, special, ROUTE_GLOBAL, nullptr, nullptr);

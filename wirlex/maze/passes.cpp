@@ -456,7 +456,3 @@ void plane_count_area(YTILEPLANE *plane, const YRECT &rect) {
   for (Part &p : parts) Ytile_add(plane, &p.rect, reinterpret_cast<void *>(p.count));
 }
 
-int compact_using_ripup(int, double, int) {
-  not_there_yet("compact_using_ripup");
-  return 0;
-}

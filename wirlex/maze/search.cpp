@@ -52,6 +52,19 @@ int compare_nodes(void *a, void *b) {
   return 0;
 }
 
+// The search's tables are keyed by tile address.  Tiles are larger than the
+// 16 bytes the plain address hash drops, so with its mask only one bucket
+// in four would ever be filled: the bits are mixed first.
+long tile_address_hash(YHASH *, const void *key) {
+  uint64_t a = reinterpret_cast<uintptr_t>(key);
+  a ^= a >> 17;
+  return static_cast<long>((a * 0x9E3779B97F4A7C15ull) >> 33);
+}
+
+YHASH *tile_table(long buckets) {
+  return Yhash_init_with_parms(YHASH_CMP_EQUAL, tile_address_hash, buckets, 4, 2.0, YHASH_UNIQUE);
+}
+
 // Frees every node of the visited table, ring by ring, and the table.
 void free_visited(YHASH *visited) {
   for (void *d = Yhash_enumerate(visited, 1); d; d = Yhash_enumerate(visited, 0)) {
@@ -72,7 +85,7 @@ class SearchState {
  public:
   explicit SearchState(MAZECTX *ctx) {
     mz_searchG.ctx = ctx;
-    mz_searchG.visited = Yhash_init_pointer(kVisitedBuckets);
+    mz_searchG.visited = tile_table(kVisitedBuckets);
     mz_searchG.targets = nullptr;
     mz_searchG.expansions = 0;
     mz_searchG.accumulator_pool = 0;
@@ -200,7 +213,7 @@ Access create_start_node(MAZECTX *ctx, bool access_checks) {
 }
 
 YHASH *make_target_table(YRBTREE *targets) {
-  YHASH *table = Yhash_init_pointer(std::max(16L, Yrbtree_size(targets)));
+  YHASH *table = tile_table(std::max(16L, Yrbtree_size(targets)));
   for (void *d = Yrbtree_enumerate(targets, 1); d; d = Yrbtree_enumerate(targets, 0))
     Yhash_insert(table, static_cast<GOAL *>(d)->contour, d);
   return table;

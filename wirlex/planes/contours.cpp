@@ -2,6 +2,7 @@
 // the wire being routed plus the spacing the shape demands (less eps), so
 // that the maze search may put a wire's centre line anywhere in their space.
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "records.h"
@@ -169,8 +170,10 @@ void required_pins(int layer, const YRECT &area) {
   Yquad_enumerate_callback(pin_requiredG[layer], &area, fill, nullptr);
 }
 
-// Contour tiles under the global detail router's conflict areas are marked.
-void mark_conflicts(int layer, const YRECT &area) {
+// Contour tiles under the global detail router's conflict areas are marked
+// (within `clip`, when given: a mark depends only on the contour and the
+// conflict area at its place).
+void mark_conflicts(int layer, const YRECT &area, const YRECT *clip = nullptr) {
   if (!gtilesG || !gtilesG[layer]) return;
   YTILEPLANE *g = gtilesG[layer], *c = ctilesG[layer];
   std::vector<SavedTile> marks;
@@ -179,6 +182,7 @@ void mark_conflicts(int layer, const YRECT &area) {
     if (!gt->data) continue;
     YRECT gr;
     Ytile_rect_orient(g, gt, &gr);
+    if (clip && !cut_to(&gr, *clip)) continue;
     for (YTILE *k = Ytile_enumerate(c, &gr, nullptr); k; k = Ytile_enumerate(c, &gr, k)) {
       auto *d = static_cast<TILEDATA *>(k->data);
       if (!d || d->flags == TD_KEEPIN || (d->flags & (TD_VIA | TD_OBS))) continue;
@@ -245,6 +249,103 @@ void interlayer_bloat(SpacingRule *rule, int source, int target, YRECT *area) {
   interlayer_paint(rule, source, target, *area, nullptr);
 }
 
+namespace {
+
+// The shapes of a layer in the order a rebuild paints their contours, the
+// one painted last naming the contour where two overlap.  While the global
+// detail router runs, the wires go first and the rest (pins, obstacles)
+// after them; within each pass the shapes no reroute moves come last, so
+// that no other net's contour hides them, and the rest by net and flags:
+// an order that does not depend on how the planes are cut into tiles, so
+// that a rebuild of the places that changed paints what a whole rebuild
+// would.  Otherwise the plane's walk order.
+struct PaintedShape {
+  YTILE *tile;
+  TILEDATA *data;
+  YRECT bloat;
+};
+
+int paint_pass(const TILEDATA *d, bool two_passes) { return two_passes && d->flags > 0x3f ? 1 : 0; }
+
+void paint_order(std::vector<PaintedShape> &shapes, bool two_passes) {
+  if (!two_passes) return;
+  std::stable_sort(shapes.begin(), shapes.end(), [](const PaintedShape &a, const PaintedShape &b) {
+    int pa = paint_pass(a.data, true), pb = paint_pass(b.data, true);
+    if (pa != pb) return pa < pb;
+    bool fa = shape_immovable(a.data), fb = shape_immovable(b.data);
+    if (fa != fb) return fb;
+    if (a.data->net != b.data->net) return a.data->net < b.data->net;
+    return a.data->flags < b.data->flags;
+  });
+}
+
+double bloat_reach(const YRECT &r, const YRECT &b) {
+  return std::max({r.x1 - b.x1, r.y1 - b.y1, b.x2 - r.x2, b.y2 - r.y2, 0.0});
+}
+
+// What the contours were last rebuilt from, so that the next rebuild may
+// repaint only where the planes changed since: the planes whose paints are
+// logged, and per layer how far any shape's contour reached.
+struct ContourWatch {
+  bool valid = false;
+  int routing_net = 0;
+  std::vector<YTILEPLANE *> real, contour, conflict;
+  std::vector<double> reach;
+};
+ContourWatch watchG;
+
+bool own_width_net(int net) { return net && own_widths(net); }
+
+// The technology lets a shape's contour depend on its tile's extent: a
+// spacing table whose entries differ.
+bool spacing_by_extent(int layer) {
+  LayerSpacing *s = router_tech()->spacing_rec[layer];
+  if (!s || !s->table) return false;
+  for (int r = 1; r <= std::max(s->rows, 1); r++)
+    for (int c = 1; c <= std::max(s->columns, 1); c++)
+      if (s->table[r][c] != s->table[1][1]) return true;
+  return false;
+}
+
+// Whether the contours may be brought up to date from the logged changes:
+// the watch is on the planes in use, and nothing the logs do not show
+// (wide areas, required pins, interlayer rules, the width of the net being
+// routed) decides the contours.
+bool watch_holds() {
+  RouterTech *t = router_tech();
+  if (!watchG.valid || !(rmodeG & RMODE_GLOBAL_DETAIL) || (vmodeG & VMODE_PIN_FAT_STALE) || fatG || pin_requiredG ||
+      t->interlayer_rules)
+    return false;
+  if (watchG.routing_net != routing_netG && (own_width_net(watchG.routing_net) || own_width_net(routing_netG)))
+    return false;
+  for (int l = 1; l <= t->nrouting; l++) {
+    YTILEPLANE *g = gtilesG ? gtilesG[l] : nullptr;
+    if (watchG.real[l] != rtilesG[l] || watchG.contour[l] != ctilesG[l] || watchG.conflict[l] != g ||
+        !Ytile_tracking_changes(rtilesG[l]) || !Ytile_tracking_changes(ctilesG[l]) || (g && !Ytile_tracking_changes(g)))
+      return false;
+    if (spacing_by_extent(l)) return false;
+  }
+  return true;
+}
+
+// A new log on every plane the contours come from, after a rebuild.
+void watch_start(const std::vector<double> &reach) {
+  RouterTech *t = router_tech();
+  watchG.valid = (rmodeG & RMODE_GLOBAL_DETAIL) != 0;
+  watchG.routing_net = routing_netG;
+  watchG.real.assign(static_cast<size_t>(t->nrouting) + 1, nullptr);
+  watchG.contour = watchG.real;
+  watchG.conflict = watchG.real;
+  watchG.reach = reach;
+  for (int l = 1; l <= t->nrouting; l++) {
+    YTILEPLANE *g = gtilesG ? gtilesG[l] : nullptr;
+    watchG.real[l] = rtilesG[l], watchG.contour[l] = ctilesG[l], watchG.conflict[l] = g;
+    for (YTILEPLANE *p : {rtilesG[l], ctilesG[l], g}) Ytile_track_changes(p, watchG.valid);
+  }
+}
+
+}  // namespace
+
 void convert_to_contours(YRECT *area) {
   if (routerG != 1) return;
   RouterTech *t = router_tech();
@@ -256,6 +357,7 @@ void convert_to_contours(YRECT *area) {
     free_fat_data(0, 1);
   }
   bool two_passes = (rmodeG & RMODE_GLOBAL_DETAIL) != 0;
+  std::vector<double> reach(static_cast<size_t>(t->nrouting) + 1, 0.0);
   for (int l = 1; l <= t->nrouting; l++) {
     YRECT a = grown_by(given, contour_margin(l));
     if (!area && !ctilesG[l]->history_on)
@@ -263,21 +365,23 @@ void convert_to_contours(YRECT *area) {
     else
       Ytile_delete_area(ctilesG[l], &a);
     interlayer_rules(l, a);
-    // With two passes the wires are painted first, then the rest; each
-    // pass in the plane's walk order, from one walk.
     YTILEPLANE *p = rtilesG[l];
-    std::vector<std::pair<YTILE *, TILEDATA *>> passes[2];
+    std::vector<PaintedShape> shapes[2];
     for (YTILE *tile = Ytile_enumerate(p, &a, nullptr); tile; tile = Ytile_enumerate(p, &a, tile))
-      if (auto *d = static_cast<TILEDATA *>(tile->data)) passes[two_passes && d->flags > 0x3f].emplace_back(tile, d);
+      if (auto *d = static_cast<TILEDATA *>(tile->data)) shapes[paint_pass(d, two_passes)].push_back({tile, d, {}});
     // The real plane does not change here, so its tiles stay valid.
-    for (const auto &tiles : passes)
-      for (auto [tile, d] : tiles) {
+    for (std::vector<PaintedShape> &pass : shapes) {
+      paint_order(pass, two_passes);
+      for (PaintedShape &s : pass) {
         YRECT r;
-        Ytile_rect_orient(p, tile, &r);
-        bloat_shape(&r, d, nullptr, nullptr);
-        if (!obstacle_like(d->flags) && !(d->flags & TD_RIPUP)) fat_tile_process(tile, nullptr, 0);
-        tile_create(PLANE_CONTOUR, l, &r, d->net, d->flags);
+        Ytile_rect_orient(p, s.tile, &r);
+        s.bloat = r;
+        bloat_shape(&s.bloat, s.data, nullptr, nullptr);
+        reach[static_cast<size_t>(l)] = std::max(reach[static_cast<size_t>(l)], bloat_reach(r, s.bloat));
+        if (!obstacle_like(s.data->flags) && !(s.data->flags & TD_RIPUP)) fat_tile_process(s.tile, nullptr, 0);
+        tile_create(PLANE_CONTOUR, l, &s.bloat, s.data->net, s.data->flags);
       }
+    }
   }
   if (fatG)
     for (int l = 1; l <= t->nrouting; l++) fat_areas(l, 0, given);
@@ -285,6 +389,117 @@ void convert_to_contours(YRECT *area) {
     for (int l = 1; l <= t->nrouting; l++) mark_conflicts(l, grown_by(given, contour_margin(l)));
   if (pin_requiredG)
     for (int l = 1; l <= t->nrouting; l++) required_pins(l, grown_by(given, contour_margin(l)));
+  if (!area) watch_start(reach);
+}
+
+namespace {
+
+// The areas of a layer where the contours may differ from what a whole
+// rebuild would paint now: where its real plane changed, as far as a
+// contour reaches, where its contour plane or its conflict areas were
+// painted; merged, in a scratch plane that the caller empties.
+std::vector<YRECT> changed_areas(int layer, YTILEPLANE *scratch, double reach) {
+  YRECT *rects;
+  void *mark = reinterpret_cast<void *>(static_cast<intptr_t>(1));
+  for (long i = 0, n = Ytile_changes(rtilesG[layer], &rects); i < n; i++) {
+    YRECT r = grown_by(rects[i], reach);
+    Ytile_add(scratch, &r, mark);
+  }
+  YTILEPLANE *others[] = {ctilesG[layer], gtilesG ? gtilesG[layer] : nullptr};
+  for (YTILEPLANE *p : others)
+    for (long i = 0, n = p ? Ytile_changes(p, &rects) : 0; i < n; i++) Ytile_add(scratch, &rects[i], mark);
+  std::vector<YRECT> areas;
+  YRECT all = kEverywhere, r;
+  for (YTILE *t = Ytile_enumerate(scratch, &all, nullptr); t; t = Ytile_enumerate(scratch, &all, t))
+    if (t->data) areas.push_back((Ytile_rect(t, &r), r));
+  return areas;
+}
+
+// The shapes of a layer whose contours meet the areas, in paint order;
+// false when one of them holds a wide area, which only the whole rebuild
+// stores.
+bool shapes_in(int layer, const std::vector<YRECT> &areas, YTILEPLANE *scratch, double reach, bool two_passes,
+               std::vector<PaintedShape> &out) {
+  YTILEPLANE *p = rtilesG[layer];
+  std::vector<YTILE *> seen;
+  for (const YRECT &area : areas) {
+    YRECT w = grown_by(area, reach);
+    for (YTILE *tile = Ytile_enumerate(p, &w, nullptr); tile; tile = Ytile_enumerate(p, &w, tile))
+      if (tile->data) seen.push_back(tile);
+  }
+  std::sort(seen.begin(), seen.end());
+  seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+  for (YTILE *tile : seen) {
+    auto *d = static_cast<TILEDATA *>(tile->data);
+    PaintedShape s{tile, d, {}};
+    YRECT r;
+    Ytile_rect_orient(p, tile, &r);
+    s.bloat = r;
+    bloat_shape(&s.bloat, d, nullptr, nullptr);
+    if (bloat_reach(r, s.bloat) > reach) return false;
+    bool meets = false;
+    YRECT b = s.bloat;
+    for (YTILE *a = Ytile_enumerate(scratch, &b, nullptr); a && !meets; a = Ytile_enumerate(scratch, &b, a))
+      meets = a->data != nullptr;
+    if (!meets) continue;
+    if (!obstacle_like(d->flags) && !(d->flags & TD_RIPUP))
+      if (YHASH *wide = fat_tile_process(tile, nullptr, 1)) {
+        Yhash_free(wide);
+        return false;
+      }
+    out.push_back(s);
+  }
+  std::stable_sort(out.begin(), out.end(), [two_passes](const PaintedShape &a, const PaintedShape &b) {
+    return paint_pass(a.data, two_passes) < paint_pass(b.data, two_passes);
+  });
+  paint_order(out, two_passes);
+  return true;
+}
+
+}  // namespace
+
+void refresh_contours() {
+  if (routerG != 1) return;
+  if (!watch_holds()) return convert_to_contours(nullptr);
+  RouterTech *t = router_tech();
+  const size_t layers = static_cast<size_t>(t->nrouting) + 1;
+  std::vector<std::vector<YRECT>> areas(layers);
+  std::vector<std::vector<PaintedShape>> shapes(layers);
+  std::vector<YTILEPLANE *> scratch(layers, nullptr);
+  struct Scratch {
+    std::vector<YTILEPLANE *> &planes;
+    ~Scratch() {
+      for (YTILEPLANE *p : planes)
+        if (p) Ytile_free(p);
+    }
+  } freed{scratch};
+  // Everything is read before anything is painted, so that a wide area
+  // found on the way leaves the planes to the whole rebuild untouched.
+  for (size_t l = 1; l < layers; l++) {
+    scratch[l] = _Ytile_init(nullptr, 0, 20, 0);
+    areas[l] = changed_areas(static_cast<int>(l), scratch[l], watchG.reach[l]);
+    if (!areas[l].empty() && !shapes_in(static_cast<int>(l), areas[l], scratch[l], watchG.reach[l], true, shapes[l]))
+      return convert_to_contours(nullptr);
+  }
+  for (size_t l = 1; l < layers; l++) {
+    const int layer = static_cast<int>(l);
+    for (YRECT a : areas[l]) Ytile_delete_area(ctilesG[layer], &a);
+    for (const PaintedShape &s : shapes[l]) {
+      YRECT b = s.bloat;
+      std::vector<YRECT> parts;
+      for (YTILE *a = Ytile_enumerate(scratch[l], &b, nullptr); a; a = Ytile_enumerate(scratch[l], &b, a)) {
+        if (!a->data) continue;
+        YRECT r;
+        Ytile_rect(a, &r);
+        if (cut_to(&r, s.bloat)) parts.push_back(r);
+      }
+      for (YRECT &r : parts) tile_create(PLANE_CONTOUR, layer, &r, s.data->net, s.data->flags);
+    }
+    for (const YRECT &a : areas[l]) mark_conflicts(layer, a, &a);
+  }
+  umodeG |= UMODE_CONTOURS_BUILT;
+  for (int n = 1; n <= numnetsG; n++) set_net_contour_state(n, 2);
+  watch_start(watchG.reach);
 }
 
 namespace {

@@ -460,6 +460,11 @@ extern YQUAD **pin_requiredG;  // 1..nrouting: required pin areas (box, TILEDATA
 int net_contour_state(int net);  // 2: the net's contours are built
 void set_net_contour_state(int net, int state);
 void convert_to_contours(YRECT *area);
+// While the global detail router runs: the contours made what a whole
+// rebuild would make of the planes now, by repainting only where the real
+// planes, the contours or the conflict areas changed since the last
+// rebuild; a whole rebuild where that cannot be told.
+void refresh_contours();
 // The contours inside the area painted as the whole rebuild paints them
 // there; 0 when only the whole rebuild may (wide areas in reach, required
 // pins, conflict areas, undo history), and then nothing is painted.

@@ -118,17 +118,21 @@ void patch_gap(int layer, int net, const YRECT &a, const YRECT &b) {
 
 // A piece narrower than the net's width: a patch of the full width along
 // one of its long sides, or about its middle, reaching a width beyond its
-// ends.
+// ends.  A piece short both ways (a neck between two shapes of the net, one
+// beside the other) may need its patch across: those are tried after.
 void patch_width(int layer, int net, const YRECT &r) {
   const WireSize s = wire_size(net, layer);
-  std::vector<YRECT> tries;
-  if (r.y2 - r.y1 > r.x2 - r.x1) {
-    const double y1 = r.y1 - s.h, y2 = r.y2 + s.h, cx = (r.x1 + r.x2) / 2;
-    tries = {{r.x1, y1, r.x1 + s.w, y2}, {r.x2 - s.w, y1, r.x2, y2}, {cx - s.w / 2, y1, cx + s.w / 2, y2}};
-  } else {
-    const double x1 = r.x1 - s.w, x2 = r.x2 + s.w, cy = (r.y1 + r.y2) / 2;
-    tries = {{x1, r.y1, x2, r.y1 + s.h}, {x1, r.y2 - s.h, x2, r.y2}, {x1, cy - s.h / 2, x2, cy + s.h / 2}};
-  }
+  const double cx = (r.x1 + r.x2) / 2, cy = (r.y1 + r.y2) / 2;
+  const std::vector<YRECT> vertical{{r.x1, r.y1 - s.h, r.x1 + s.w, r.y2 + s.h},
+                                    {r.x2 - s.w, r.y1 - s.h, r.x2, r.y2 + s.h},
+                                    {cx - s.w / 2, r.y1 - s.h, cx + s.w / 2, r.y2 + s.h}};
+  const std::vector<YRECT> horizontal{{r.x1 - s.w, r.y1, r.x2 + s.w, r.y1 + s.h},
+                                      {r.x1 - s.w, r.y2 - s.h, r.x2 + s.w, r.y2},
+                                      {r.x1 - s.w, cy - s.h / 2, r.x2 + s.w, cy + s.h / 2}};
+  const bool upright = r.y2 - r.y1 > r.x2 - r.x1;
+  const std::vector<YRECT> &along = upright ? vertical : horizontal, &across = upright ? horizontal : vertical;
+  std::vector<YRECT> tries = along;
+  if (r.x2 - r.x1 < s.w && r.y2 - r.y1 < s.h) tries.insert(tries.end(), across.begin(), across.end());
   for (const YRECT &t : tries)
     if (add_patches(layer, net, {t})) return;
 }
@@ -164,8 +168,10 @@ int notch_check_dsn_rule(int layer, YRECT *rect, int net) {
   YTILEPLANE *plane = rtilesG[layer];
   for (YTILE *t = Ytile_enumerate(plane, &window, nullptr); t; t = Ytile_enumerate(plane, &window, t)) {
     TILEDATA *d = data_of(t);
+    // The pins of the global nets count like any other net's metal: a patch
+    // closer to a supply pin's tab than the spacing is a violation the
+    // checks report, not a repair.
     if (!d || d->flags == TD_RIPUP || d->flags == TD_KEEPIN || d->net == net) continue;
-    if ((d->flags & TD_PIN) && verify_global_net(d->net)) continue;
     YRECT r;
     Ytile_rect_orient(plane, t, &r);
     const double gx = std::max(r.x1, rect->x1) - std::min(r.x2, rect->x2);

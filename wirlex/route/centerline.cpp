@@ -507,15 +507,50 @@ void grid_snap(ClSegment *path, int net) {
 bool point_record(const ClSegment *s) { return std::fabs(s->x1 - s->x2) < kTol && std::fabs(s->y1 - s->y2) < kTol; }
 bool via_placed(const ClSegment *s) { return (s->state & CL_VIA) && !(s->state2 & CL_COPY); }
 
+// Whether new metal of the net keeps its spacing from every other net's.
+// While the global detail router lets nets overlap, the conflicts it finds
+// afterwards take in the other nets' metal too close: there the new metal
+// only has to keep off it (and keep its spacing from obstacles), since
+// metal painted behind another net's would be hidden from that search.
 bool clear_of_other_nets(int layer, const YRECT &metal, int net) {
-  const double s = common_spacing(layer, net, 0) - router_tech()->eps;
+  const bool negotiated = (rmodeG & RMODE_GLOBAL_DETAIL) && (umodeG & UMODE_ALLOW_ERRORS);
+  const double eps = router_tech()->eps, s = common_spacing(layer, net, 0) - eps;
   YRECT around{metal.x1 - s, metal.y1 - s, metal.x2 + s, metal.y2 + s};
   YTILEPLANE *real = rtilesG[layer];
   for (YTILE *tile = Ytile_enumerate(real, &around, nullptr); tile; tile = Ytile_enumerate(real, &around, tile)) {
     auto *d = static_cast<const TILEDATA *>(tile->data);
-    if (d && !same_or_equivalent_net(d->net, net)) return false;
+    if (!d || same_or_equivalent_net(d->net, net)) continue;
+    if (!negotiated || d->net == 0 || d->net > numnetsG) return false;
+    YRECT r;
+    Ytile_rect_orient(real, tile, &r);
+    if (r.x1 < metal.x2 - eps && metal.x1 < r.x2 - eps && r.y1 < metal.y2 - eps && metal.y1 < r.y2 - eps) return false;
   }
   return true;
+}
+
+// Where a wire's end at `e` on `axis` (its centre line at `across` the
+// other way), going on upwards or downwards, has its end square on the
+// net's own metal there along the axis: as near `e` as that allows, the
+// metal's middle when it is narrower than the wire; `e` itself when no
+// metal of the net lies under the end.
+double metal_end(int layer, int net, int axis, double e, double across, bool upwards, double h, double shift) {
+  // The net's metal of the route being made is in the realroute planes.
+  YTILEPLANE *real = nullptr;
+  YTILE *tile = nullptr;
+  const double step = upwards ? kTol : -kTol;
+  for (int kind : {PLANE_REALROUTE, PLANE_REAL}) {
+    real = tile_plane(full_repaint() ? PLANE_REAL : kind, layer);
+    tile = axis ? Ytile_find(real, across, e + step) : Ytile_find(real, e + step, across);
+    if (tile && tile->data) break;
+  }
+  auto *d = tile ? static_cast<const TILEDATA *>(tile->data) : nullptr;
+  if (!d || !same_or_equivalent_net(d->net, net)) return e;
+  YRECT m;
+  Ytile_rect_orient(real, tile, &m);
+  const double mlo = axis ? m.y1 : m.x1, mhi = axis ? m.y2 : m.x2;
+  if (mhi - mlo < 2 * h) return on_grid((mlo + mhi) / 2, shift);
+  if (upwards) return e >= mlo + h ? e : on_grid(mlo + h, shift, 2, mhi);
+  return e <= mhi - h ? e : on_grid(mhi - h, shift, 4, mlo);
 }
 
 // A wire reaching its goal (the record at a path end, whose area is the
@@ -563,12 +598,23 @@ void sink_end(ClSegment *goal, ClSegment *(*toward)(ClSegment *), int net) {
     if (to >= e - kTol) return;
   }
   if (!within(to, lo, hi)) return;
+  // The goal's tile may be a sliver of its contour, the rest hidden under
+  // other nets' contours: then the end goes on into the goal's own metal,
+  // until its end square lies on that metal along the leg.
+  const double into = metal_end(goal->layer, net, axis, e, across, from < e, h, shift);
   // In the negotiating passes a goal's tile may reach over another net's
   // routing, which the end's new metal would cover unseen: the end goes on
-  // only where its new metal keeps its spacing from every other net.
-  const double a = std::min(e, to), b = std::max(e, to);
-  const YRECT gain = axis ? YRECT{across - hw, a - hv, across + hw, b + hv} : YRECT{a - hw, across - hv, b + hw, across + hv};
-  if (!clear_of_other_nets(goal->layer, gain, net)) return;
+  // only where its new metal keeps clear of every other net.
+  auto clear = [&](double end) {
+    const double a = std::min(e, end), b = std::max(e, end);
+    const YRECT gain =
+        axis ? YRECT{across - hw, a - hv, across + hw, b + hv} : YRECT{a - hw, across - hv, b + hw, across + hv};
+    return clear_of_other_nets(goal->layer, gain, net);
+  };
+  if ((from < e ? into > to + kTol : into < to - kTol) && clear(into))
+    to = into;
+  else if (!clear(to))
+    return;
   (axis ? ey : ex) = to;
   for (ClSegment *s : at) (axis ? s->y1 : s->x1) = (axis ? s->y2 : s->x2) = to;
 }

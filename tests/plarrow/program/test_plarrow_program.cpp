@@ -321,6 +321,38 @@ long count_after(const std::string &text, const std::string &label) {
   return at == std::string::npos ? -1 : std::stol(text.substr(at + label.size()));
 }
 
+// gcd and the ISPD 2018 sample: the first trees classified and counted into
+// the region densities with no segment lost from its region (their pins
+// have one port each until the pin-port tables exist, so no segment is
+// switchable yet); then 200 searches between random nodes of the region
+// graph, each succeeding exactly when scipy finds the two nodes connected,
+// with every piece of a path inside its region.
+TEST_F(PlarrowTranslated, DensitiesCountAndSearchesFollowTheRegionGraph) {
+  for (auto [name, pin_layer] : {std::pair{"gcd", "metal1"}, std::pair{"ispd", "Metal1"}}) {
+    SCOPED_TRACE(name);
+    if (name == std::string("gcd"))
+      gcd();
+    else
+      ispd();
+    add_lines(std::string(name) + ".par", "TOLK*vertical_wire_weight : 1.0\nTOLK*pin_layers : " + std::string(pin_layer) +
+                                              "\nTOLK*script : s.tcl\n");
+    write("s.tcl", "load " PORT_PROBE " Portprobe\nset f [open engine.txt w]; puts -nonewline $f [probe_engine 200]; "
+                   "close $f\n");
+    auto r = plarrow({"-n", name});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_THAT(r.out, HasSubstr("\ndensity: ")) << r.out;
+    EXPECT_THAT(r.out, HasSubstr("\nNum complex region segments:")) << r.out;
+    for (const char *fault : {"Problem counting tracks", "Unable to restore state", "segment out of", "Save region = 0"})
+      EXPECT_THAT(r.out + r.err, Not(HasSubstr(fault)));
+    auto check = ztest::run({"/usr/bin/python3", std::string(TEST_SOURCE_DIR) + "/plarrow/program/maze_check.py",
+                             dir.file("engine.txt")});
+    ASSERT_EQ(check.status, 0) << check.err;
+    std::cout << name << ": " << check.out;
+    EXPECT_EQ(count_after(check.out, " mismatch "), 0) << check.out;
+    EXPECT_GT(count_after(check.out, " routed "), 50) << check.out;
+  }
+}
+
 // gcd and the ISPD 2018 sample, their pins taken on metal1 where the cells
 // have them: the global router's counts are those KLayout finds in the LEF
 // and DEF (the translator leaves out nets of one pin, and so does the

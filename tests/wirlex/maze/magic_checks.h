@@ -17,7 +17,8 @@ struct MagicJudged {
   int status = -1;
   std::string log;  // everything the check printed
   int drc = -1;     // Magic's DRC error count
-  std::map<std::string, int> rules;
+  std::map<std::string, int> rules;           // rule -> error boxes
+  std::map<std::string, std::string> areas;   // rule -> the area they cover, in one text however split
   std::map<std::string, std::string> opens, shorts;  // net -> parts / nets it is joined with
   int lvs_opens = -1, lvs_shorts = -1;
   std::string netgen;  // "match", "mismatch", or empty when netgen is not installed
@@ -43,6 +44,7 @@ inline MagicJudged check_magic(const std::string &lefs, const std::string &def, 
   for (std::string l; std::getline(in, l);) {
     if (std::regex_match(l, m, std::regex(R"(drc (\d+))"))) j.drc = std::stoi(m[1]);
     else if (std::regex_match(l, m, std::regex(R"re(drc\.rule "(.*)" (\d+))re"))) j.rules[m[1]] = std::stoi(m[2]);
+    else if (std::regex_match(l, m, std::regex(R"re(drc\.area "(.*)" (.*))re"))) j.areas[m[1]] = m[2];
     else if (std::regex_match(l, m, std::regex(R"(net (\S+) open (\d+))"))) j.opens[m[1]] = m[2];
     else if (std::regex_match(l, m, std::regex(R"(net (\S+) short (\S+))"))) j.shorts[m[1]] = m[2];
     else if (std::regex_match(l, m, std::regex(R"(lvs opens (\d+) shorts (\d+))")))

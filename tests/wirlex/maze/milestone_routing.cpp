@@ -127,7 +127,9 @@ void magic_judges(const std::string &lefs, const std::string &def, const std::st
   const judge::MagicJudged cells = judge::check_magic(lefs, placed, work + "/placed", {"--flat", "--no-lvs"});
   ASSERT_EQ(routed.status, 0) << routed.log;
   ASSERT_EQ(cells.status, 0) << cells.log;
-  EXPECT_EQ(judge::magic_rules(routed), judge::magic_rules(cells)) << routed.log.substr(0, 4000);
+  // The areas, not the box counts: Magic may split one error area into
+  // boxes differently once routing lies near it.
+  EXPECT_EQ(routed.areas, cells.areas) << routed.log.substr(0, 4000);
   std::cout << "magic: routed " << judge::magic_rules(routed) << "placed " << judge::magic_rules(cells) << "\n";
   EXPECT_EQ(routed.lvs_opens, 0) << routed.log.substr(0, 4000);
   EXPECT_EQ(routed.lvs_shorts, 0) << routed.log.substr(0, 4000);

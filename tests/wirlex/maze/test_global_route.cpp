@@ -297,6 +297,38 @@ TEST_F(GlobalRoute, DetectionMarksBothPiecesAndCountsTheContestedAreaOncePerIter
   global_state_free(s);
 }
 
+// While negotiating, a wire's end only keeps off the other nets' metal: the
+// detection that follows puts what came closer than the spacing in
+// conflict, a supply net's pin tab as well as a signal net's wire, and
+// leaves a piece at the spacing alone.
+TEST_F(GlobalRoute, DetectionPutsAPieceCloserThanTheSpacingToASupplyPinInConflict) {
+  const int vss = maze_fixture::net_named("VSS"), net = maze_fixture::net_named("n1"),
+            other = maze_fixture::net_named("n2");
+  ASSERT_GT(vss, 0);
+  ASSERT_GT(net, 0);
+  ASSERT_GT(other, 0);
+  const double u = maze_fixture::U(1), spacing = common_spacing(1, net, 0);
+  YRECT tab{100 * u, 100 * u, 101 * u, 102 * u};
+  for (const auto &[owner, flags] : {std::pair{vss, TD_PIN | TD_METAL}, std::pair{other, TD_METAL}})
+    for (double gap : {spacing - 0.01 * u, spacing}) {
+      SCOPED_TRACE(std::to_string(owner) + " " + std::to_string(gap / u));
+      Ytile_add(rtilesG[1], &tab, tiledata(flags, 1, owner));
+      GLOBALROUTE *s = global_state_new(1, 0);
+      const double x = tab.x2 + gap;
+      s->routes[static_cast<size_t>(net)] = {{{x, 100.5 * u, x + 2 * u, 100.6 * u}, tiledata(TD_METAL, 1, net)}};
+      s->bits[static_cast<size_t>(net)].assign(1, 0);
+      s->routed[static_cast<size_t>(net)] = 1;
+      global_detect_conflicts(s);
+      EXPECT_EQ(s->tree.count(std::minmax(net, owner)), gap < spacing ? 1u : 0u);
+      EXPECT_EQ(piece_in_conflict(s, net, 0), gap < spacing);
+      global_delete_pieces(s->routes[static_cast<size_t>(net)]);
+      global_state_free(s);
+      YRECT around{99 * u, 99 * u, 105 * u, 104 * u};
+      Ytile_delete_area(rtilesG[1], &around);
+      convert_to_contours(nullptr);
+    }
+}
+
 // A net whose old routing stays after a failed reroute gets back the areas
 // where another net was laid over it, once that net has moved away: its
 // recorded pieces fill the space they find, and the metal still there, of

@@ -141,7 +141,7 @@ TEST_F(Passes, ACommittedNetReroutedWithoutRipupSearchesNothing) {
 }
 
 // Channel compaction follows the maze pass only when it left every net
-// connected; it is not there yet, and says so.
+// connected; without the two rows of a channel it has nothing to compact.
 TEST_F(Passes, CompactionAfterTheMazePassOnlyWhenNothingIsLeftUnconnected) {
   struct Case {
     int expansion_limit;
@@ -149,7 +149,7 @@ TEST_F(Passes, CompactionAfterTheMazePassOnlyWhenNothingIsLeftUnconnected) {
     const char *not_said;
   } cases[] = {
       {1, "Channel compaction cannot be called with unconnected net remaining.\n", "compact_using_ripup"},
-      {-1, "compact_using_ripup is not available in this version.\n", "Channel compaction omitted."},
+      {-1, "No standard cell rows present.  Aborted.\n", "Channel compaction omitted."},
   };
   const int saved_limit = expansion_limitG, saved_levels = max_unc_levelG, saved_mode = rmodeG;
   for (const Case &c : cases) {

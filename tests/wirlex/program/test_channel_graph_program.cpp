@@ -55,7 +55,7 @@ class ChannelGraphProgram : public GeneratedDesignProgram {
   }
 };
 
-TEST_F(ChannelGraphProgram, TheFirstPartOfThePipelineReportsTheGraphAndItsHeight) {
+TEST_F(ChannelGraphProgram, ThePipelineReportsTheGraphAndItsHeight) {
   for (const char *ckt : {kGraphChain, kGraphCycles}) {
     SCOPED_TRACE(ckt);
     design(two_row_channel::kLib, ckt, two_row_channel::kPl1);
@@ -65,9 +65,8 @@ TEST_F(ChannelGraphProgram, TheFirstPartOfThePipelineReportsTheGraphAndItsHeight
     EXPECT_THAT(said, HasSubstr("Horizontal layer M3 has a maximum density of "));
     EXPECT_THAT(said, HasSubstr("VCG ancestor   height is "));
     EXPECT_THAT(said, HasSubstr("VCG descendent height is "));
-    // The routing stage after the graph is not there yet: the command says so.
-    EXPECT_THAT(said, HasSubstr("ERROR[icgraph_route]:The channel graph to routing stage is not available in this version.\n"));
-    EXPECT_THAT(said, HasSubstr("code <1>"));
+    EXPECT_THAT(said, HasSubstr("pausing for user inspection\n"));
+    EXPECT_THAT(said, HasSubstr("code <0>"));
     EXPECT_THAT(said, Not(HasSubstr("Fail to assign")));
     std::smatch m;
     ASSERT_TRUE(std::regex_search(said, m, std::regex("summary <([^>]*)>"))) << said;
@@ -78,8 +77,115 @@ TEST_F(ChannelGraphProgram, TheFirstPartOfThePipelineReportsTheGraphAndItsHeight
     EXPECT_EQ(figure(s, "assigned"), figure(s, "subnets")) << s;
     std::smatch v;
     ASSERT_TRUE(std::regex_search(said, v, std::regex("VCG ancestor   height is ([0-9]+)\n")));
-    EXPECT_NEAR(std::stod(v[1]), height, 0.5);  // printed to whole units
+    EXPECT_GE(height + 100, std::stod(v[1]));  // before the minimisation; the height is rounded to the scale since
+    // Orienting the horizontal constraints can only add to the height.
+    std::smatch i, o;
+    ASSERT_TRUE(std::regex_search(said, i, std::regex("Initial Channel height:([-0-9.]+)\n"))) << said;
+    ASSERT_TRUE(std::regex_search(said, o, std::regex("\nOptimized channel height:([-0-9.]+)\n\n"))) << said;
+    EXPECT_GE(std::stod(o[1]) + 1e-9, std::stod(i[1]));
   }
+}
+
+// One run: the channel routed to its least height, verified, then
+// compacted track by track; the routing stays clean throughout.
+TEST_F(ChannelGraphProgram, TheChannelIsRoutedToItsLeastHeightThenCompacted) {
+  // Rows kept 3 apart: the graph routes over the cells, and compaction
+  // then takes the empty band out of the channel.
+  design(two_row_channel::kLib, kGraphChain, two_row_channel::kPl1, kGraphTech + "*row_separation : 3\n");
+  std::string said = script(
+      "puts \"code <[catch {icgraph_route -top center -bottom center -nomaze}]>\"\n"
+      "puts \"routing <[probe_channel routing]>\"\nputs \"verify <[icverify]>\"\n"
+      "puts \"gap <[probe_channel rowgap]>\"\n"
+      "puts \"compact <[iccompact_channel]>\"\nputs \"after <[icverify]>\"\nputs \"gap2 <[probe_channel rowgap]>\"\n");
+  for (const char *line : {"\n\nInitial number of nodes to process:", "\nInitial Number of edges to process:",
+                           "\nInitial Channel height:", "\nFinal channel height:", "\nOptimized channel height:11",
+                           "\nShifting top boundary of core from :1400000 to 1100000\n", "pausing for user inspection\n",
+                           "code <0>", "verify <No design rule violations were detected.>", "gap <3>",
+                           "The density of channel      :", "The initial number of tracks:",
+                           "ripup and reroute track:1\n", "Rerouting nets in track:1 at level:0\n",
+                           "[compact_channel]:tracks reduced to:", "compact <1>",
+                           "after <No design rule violations were detected.>", "gap2 <0>"})
+    EXPECT_THAT(said, HasSubstr(line));
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(said, m, std::regex("routing <metal ([0-9]+) via ([0-9]+)>"))) << said;
+  EXPECT_GE(std::stoi(m[1]), 6) << "trunks and verticals";
+  EXPECT_GE(std::stoi(m[2]), 6) << "vias where trunks meet pins";
+  EXPECT_THAT(said, Not(HasSubstr("We have created an DRC error")));
+  EXPECT_THAT(said, Not(HasSubstr("Slack < 0")));
+}
+
+// The faults of the channel's routing stage, built soundly.
+TEST_F(ChannelGraphProgram, FaultsOfTheRoutingStageAreBuiltSoundly) {
+  // A jog across another net's metal is not drawn: its subnet is left to
+  // the maze router with a warning naming the conflict.
+  design(two_row_channel::kLib, kGraphChain, two_row_channel::kPl1);
+  std::string said = script(kGraphRoute + "puts \"jog <[probe_channel jogshort]>\"\n");
+  EXPECT_THAT(said, HasSubstr("WARNING[ccg2tile]:We have created an DRC error @ ("));
+  EXPECT_THAT(said, HasSubstr(" conflicting geometry:("));
+  EXPECT_THAT(said, HasSubstr("jog <maze 1 own 0>"));
+  // The rows' spacing is taken over every cell of a row: a lower cell in
+  // the upper row sets it whatever the order of the instances.
+  const std::string lib = std::string(two_row_channel::kLib).replace(
+      std::string(two_row_channel::kLib).find("ENDLIBRARY"), 10,
+      "MODEL LOW TYPE STANDARD\nVERSION v0\nBOUNDARY (0 -0.3) (0 4) (4 4) (4 -0.3)\nENDVERSION\nENDMODEL\nENDLIBRARY");
+  for (const char *order : {"T 0 4.2 20 8.2 0 1\nL 20 4.2 24 8.2 0 1\nB 0 0 20 4 0 0\n",
+                            "L 20 4.2 24 8.2 0 1\nT 0 4.2 20 8.2 0 1\nB 0 0 20 4 0 0\n"}) {
+    SCOPED_TRACE(order);
+    std::string ckt = std::string(kGraphChain).replace(std::string(kGraphChain).find("ENDCIRCUIT"), 10,
+                                                       "INSTANCE L LOW\nENDCIRCUIT");
+    design(lib, ckt, order);
+    said = script("puts \"gap <[probe_channel rowspacing 4.05 0.5]>\"\n");
+    EXPECT_THAT(said, HasSubstr("gap <0.50000>"));
+  }
+}
+
+// Core processing keeps what lies outside the rows aside while they move,
+// and puts it back; an update without a saved periphery changes nothing,
+// and a second init keeps the first one's periphery.
+TEST_F(ChannelGraphProgram, CoreProcessingKeepsThePeripheryAside) {
+  const std::string lib = std::string(two_row_channel::kLib).replace(
+      std::string(two_row_channel::kLib).find("ENDLIBRARY"), 10,
+      "MODEL ICROW TYPE STANDARD\nVERSION v0\nBOUNDARY (0 0) (0 4) (20 4) (20 0)\nENDVERSION\nENDMODEL\nENDLIBRARY");
+  const char *ckt =
+      "CIRCUIT d\nINSTANCE T ROW ( a A ) ( b B ) ( c C ) ( x D )\nINSTANCE B ROW ( y A ) ( a B ) ( b C ) ( c D )\n"
+      "INSTANCE ICRT ICROW\nINSTANCE ICRB ICROW\nINSTANCE P ROW ( x A ) ( y B )\nENDCIRCUIT\n";
+  design(lib, ckt, "T 0 10 20 14 0 1\nB 0 0 20 4 0 0\nICRT 0 10 20 14 0 1\nICRB 0 0 20 4 0 0\nP 40 0 60 4 0 0\n");
+  const std::string count = "puts \"out <[probe_channel outside -1 -1 21 15]>\"\n";
+  std::string said = script(count + "iccore_processing on\n" + count + "iccore_processing off -noinit\n" +
+                            "iccore_processing on\n" + count + "iccore_processing off\n" + count +
+                            "iccore_processing on -noinit\niccore_processing off\n" + count);
+  std::vector<int> outs;
+  const std::regex out("out <([0-9]+)>");
+  for (std::sregex_iterator it(said.begin(), said.end(), out), end; it != end; ++it)
+    outs.push_back(std::stoi((*it)[1]));
+  ASSERT_EQ(outs.size(), 5u) << said;
+  EXPECT_GT(outs[0], 0) << "the cell outside the rows";
+  EXPECT_EQ(outs[1], 0);
+  EXPECT_EQ(outs[2], 0);
+  EXPECT_EQ(outs[3], outs[0]) << "back after the update, the first init's periphery";
+  EXPECT_EQ(outs[4], outs[0]) << "an update without saved planes changes nothing";
+  EXPECT_THAT(said, HasSubstr("WARNING[core_processing_init]:The periphery is already kept aside; it is kept as it was.\n"));
+  EXPECT_THAT(said, HasSubstr("WARNING[core_processing_update]:No periphery was kept aside; the planes are left as they are.\n"));
+}
+
+// The zone factors weigh the nodes' costs.
+TEST_F(ChannelGraphProgram, ZoneFactorsWeighTheNodeCosts) {
+  design(two_row_channel::kLib, kGraphChain, two_row_channel::kPl1);
+  std::string plain = script(kGraphRoute + "puts \"zones <[probe_channel zonecost]>\"\n");
+  ztest::write_file(dir.file("zone_factors"), "# density tracks edges zones\n3 3 3\n2 1 1 0.5\n");
+  std::string weighed = script(kGraphRoute + "puts \"zones <[probe_channel zonecost]>\"\n");
+  std::smatch a, b;
+  ASSERT_TRUE(std::regex_search(plain, a, std::regex("zones <1 1 1 1 cost ([-0-9.e+]+)>"))) << plain;
+  ASSERT_TRUE(std::regex_search(weighed, b, std::regex("zones <2 1 1 0.5 cost ([-0-9.e+]+)>"))) << weighed;
+  EXPECT_NE(std::stod(a[1]), std::stod(b[1]));
+}
+
+// The diagnostic analysis splits a trunk of the longest path, or says no
+// split was possible; the graph's weights stay those of a fresh computation.
+TEST_F(ChannelGraphProgram, TheGraphAnalysisLeavesAConsistentGraph) {
+  design(two_row_channel::kLib, kGraphChain, two_row_channel::kPl1);
+  std::string said = script(kGraphRoute + "probe_channel weights\nputs \"analyze <[probe_channel analyze]>\"\n");
+  EXPECT_TRUE(std::regex_search(said, std::regex("analyze <[0-9]+ weights 0>"))) << said;
 }
 
 TEST_F(ChannelGraphProgram, CyclesOfTheVerticalConstraintsAreBrokenByDoglegs) {
@@ -100,7 +206,9 @@ TEST_F(ChannelGraphProgram, TheGraphKeepsItsInvariants) {
   for (const char *ckt : {kGraphChain, kGraphCycles}) {
     SCOPED_TRACE(ckt);
     design(two_row_channel::kLib, ckt, two_row_channel::kPl1);
-    std::string said = script(kGraphRoute +
+    // The slack distribution moved the trunks inside their ranges: the
+    // weights are computed afresh first.
+    std::string said = script(kGraphRoute + "probe_channel weights\n" +
                     "puts \"weights <[probe_channel weights]>\"\n"
                     "puts \"revcg <[probe_channel revcg]>\"\n"
                     "puts \"snapshot <[probe_channel snapshot]>\"\n"
@@ -132,10 +240,10 @@ TEST_F(ChannelGraphProgram, BadInputIsRefusedWithAClearMessage) {
   std::string flat = std::regex_replace(kGraphTech, std::regex("LAYER M2 0 0 VERTICAL"), "LAYER M2 0 0 HORIZONTAL");
   design(two_row_channel::kLib, kGraphChain, two_row_channel::kPl1, flat);
   std::string said = script(kGraphRoute + "puts \"prerouter <[probe_channel prerouter]>\"\n");
-  EXPECT_THAT(said, HasSubstr("ERROR[cgraph_init]:Need at least one vertical layer defined in order to use graph "
-                              "prerouter.\n"));
-  EXPECT_THAT(said, HasSubstr("ERROR[graph_prerouter]:Prerouting failure.\n"));
-  EXPECT_THAT(said, HasSubstr("code <1>\nprerouter <0>"));
+  // The pins on a layer no graph layer reaches get no slot: no subnets.
+  EXPECT_THAT(said, HasSubstr("ERROR[graph_prerouter]:No subnets found.  Please check data especially virtual regions "
+                              "and keepouts.\n"));
+  EXPECT_THAT(said, HasSubstr("code <1>"));
   // A second run in one process is refused; the graph stands.
   design(two_row_channel::kLib, kGraphChain, two_row_channel::kPl1);
   said = script(kGraphRoute + kGraphRoute + "puts \"summary <[probe_channel summary]>\"\n");

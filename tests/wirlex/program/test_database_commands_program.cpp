@@ -209,8 +209,7 @@ TEST_F(CommandTable, RowAndViaSubcommands) {
   run_rows("chip", {
       {"icrow density", "=0<-1>\n"},  // the parameters set none
       {"icrow density 1", "ERROR[icrow]:wrong number of arguments to the density subcommand.\n=1<>\n"},
-      {"icrow initspacing 2t",
-       "WARNING[check_prerouter_row_spacing]:The row spacing of the channel is not checked in this version.\n=0<>\n"},
+      {"icrow initspacing 2t", "=0<>\n"},
       {"icrow initspacing -1", "ERROR[icrow]:spacing may not be negative.\n=1<>\n"},
       {"icrow ground", "ERROR[icrow]:wrong number of arguments to the ground subcommand.\n=1<>\n"},
       {"icrow power nosuch", "ERROR[icrow]:Could not find row instance:nosuch\n=1<>\n"},

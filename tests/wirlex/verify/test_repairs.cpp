@@ -156,7 +156,9 @@ TEST_F(Repair, RuleTest) {
     YRECT other;
     int flags;
     int answer;
+    bool global = false;  // the other net is a global one (a supply net)
   };
+  const int pin = TD_PIN | TD_METAL;
   // The candidate patch: N(0, 0, 1000, 200) of net 1.
   const Case cases[] = {
       {"another net at the spacing", N(0, 400, 1000, 600), TD_METAL, 1},
@@ -167,10 +169,14 @@ TEST_F(Repair, RuleTest) {
       {"an obstacle touching an edge", N(1000, 0, 2000, 200), TD_OBS, 1},
       {"an obstacle overlapping", N(900, 0, 2000, 200), TD_OBS, 0},
       {"a keepin overlapping", N(900, 0, 2000, 200), TD_KEEPIN, 1},
+      {"a supply net's pin closer", N(0, 350, 1000, 550), pin, 0, true},
+      {"a supply net's pin at the spacing", N(0, 400, 1000, 600), pin, 1, true},
+      {"a supply net's pin touching", N(1000, 0, 2000, 200), pin, 0, true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    wire(c.other, c.flags == TD_METAL ? 2 : 0, c.flags);
+    if (c.global) nets_[2].flags |= NETF_GLOBAL;
+    wire(c.other, c.flags & TD_METAL ? 2 : 0, c.flags);
     wire(N(-1000, 0, 0, 200), 1);  // the net's own metal never conflicts
     YRECT patch = N(0, 0, 1000, 200);
     EXPECT_EQ(notch_check_dsn_rule(M1, &patch, 1), c.answer);

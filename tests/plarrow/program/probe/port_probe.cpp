@@ -3,8 +3,8 @@
 // comparison with the library's pin shapes outside the program, the port
 // combinations its column selection scored, the over-the-cell feed
 // positions of a row of cells the probe places, the mode words, the
-// instances' positions as the placement left them and the first Steiner
-// trees.  Its symbols come from the global router itself.
+// instances' positions as the placement left them, the first Steiner
+// trees, and the densities and region-graph searches over them.  Its symbols come from the global router itself.
 #include <tcl.h>
 
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include "groute.h"
 #include "model.h"
 #include "regions.h"
+#include "ygraph.h"
 #include "yrbtree.h"
 #include "rules.h"
 #include "yscale.h"
@@ -154,6 +155,50 @@ int trees_cmd(ClientData, Tcl_Interp *interp, int, const char *[]) {
   return TCL_OK;
 }
 
+// probe_engine PAIRS: the first trees counted into the region densities and
+// optimised by switching (the program prints its track verification), then
+// the region graph as "edge A B" lines of node numbers (layer + layers x
+// (region - 1)) and PAIRS searches between random region nodes of net 1's
+// two groups, "pair A B RESULT" each; the searches' path checks report
+// pieces outside their regions.
+int engine_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
+  const int pairs = argc > 1 ? std::atoi(argv[1]) : 0;
+  compact_init();
+  setup_routing_regions();
+  steiner();
+  setup_region_grid();
+  initialize_gr_cost();
+  switchable_segment_opt();
+  std::string out;
+  YGRAPH *g = rgraphG->graph;
+  auto number = [](YGRAPHNODE *n) { return int(static_cast<RNODE *>(n->data) - rgraphG->nodes.data()); };
+  for (int i = 1; i <= g->num_edges; i++)
+    out += "edge " + std::to_string(number(g->edges[i]->node1)) + " " + std::to_string(number(g->edges[i]->node2)) + "\n";
+  std::vector<RNODE *> nodes;
+  for (RNODE &n : rgraphG->nodes)
+    if (n.gnode && n.region) nodes.push_back(&n);
+  unsigned seed = 66;
+  auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+  for (int i = 0; i < pairs && nodes.size() > 1; i++) {
+    RNODE *a = nodes[next() % nodes.size()], *b = nodes[next() % nodes.size()];
+    if (a == b) continue;
+    rgraph_new_search();
+    Ygraph_clearRequired(g);
+    for (RNODE *n : {a, b}) {
+      const RREGION *r = regionsG[n->region];
+      n->box[0] = r->x1, n->box[1] = r->y1, n->box[2] = r->x2, n->box[3] = r->y2;
+      n->search_stamp = search_stamp();
+      Ygraph_nodeRequired(g, n->gnode, nullptr, nullptr);
+    }
+    const int result = maze_steiner_route(g, 1, nullptr, nullptr);
+    out += "pair " + std::to_string(a - rgraphG->nodes.data()) + " " + std::to_string(b - rgraphG->nodes.data()) + " " +
+           std::to_string(result) + "\n";
+  }
+  free_steiner_trees();
+  Tcl_SetObjResult(interp, Tcl_NewStringObj(out.c_str(), -1));
+  return TCL_OK;
+}
+
 }  // namespace
 
 extern "C" int Portprobe_Init(Tcl_Interp *interp) {
@@ -164,5 +209,6 @@ extern "C" int Portprobe_Init(Tcl_Interp *interp) {
   Tcl_CreateCommand(interp, "probe_otc_feeds", otc_feeds_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_instances", instances_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_trees", trees_cmd, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "probe_engine", engine_cmd, nullptr, nullptr);
   return TCL_OK;
 }

@@ -16,6 +16,8 @@
 #include "channel.h"
 #include "driver.h"
 #include "input.h"
+#include "planes.h"
+#include "yscale.h"
 
 namespace {
 
@@ -229,6 +231,102 @@ int channel_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
     for (int i = 1; i <= numsubnetsG; i++) assigned += subnetsG[i]->state[0] != 0;
     answer(interp, "maze " + std::to_string((nodesG[s->node]->flags[1] & NB_MAZE) != 0) + " assigned " +
                        std::to_string(assigned) + "/" + std::to_string(numsubnetsG));
+    return TCL_OK;
+  }
+  if (what == "outside" && argc == 6) {
+    // Shapes of every layer not inside the box (user units).
+    YRECT box{Yscale_in(atof(argv[2])), Yscale_in(atof(argv[3])), Yscale_in(atof(argv[4])), Yscale_in(atof(argv[5]))};
+    YRECT all{-kChannelFar, -kChannelFar, kChannelFar, kChannelFar};
+    int n = 0;
+    for (int L = 1; L <= router_tech()->nlayers; L++)
+      for (YTILE *t = Ytile_enumerate(rtilesG[L], &all, nullptr); t; t = Ytile_enumerate(rtilesG[L], &all, t)) {
+        YRECT r;
+        Ytile_rect_orient(rtilesG[L], t, &r);
+        n += t->data && (r.x1 < box.x1 || r.y1 < box.y1 || r.x2 > box.x2 || r.y2 > box.y2);
+      }
+    answer(interp, std::to_string(n));
+    return TCL_OK;
+  }
+  if (what == "routing") {
+    // Metal and via tiles of nets over the two rows and the channel.
+    YRECT t{}, b{};
+    top_row_position(&t.x1, &t.y1, &t.x2, &t.y2);
+    bot_row_position(&b.x1, &b.y1, &b.x2, &b.y2);
+    YRECT chan{std::min(t.x1, b.x1), b.y1, std::max(t.x2, b.x2), t.y2};
+    int metal = 0, via = 0;
+    for (int L = 1; L <= router_tech()->nrouting; L++)
+      for (YTILE *x = Ytile_enumerate(rtilesG[L], &chan, nullptr); x; x = Ytile_enumerate(rtilesG[L], &chan, x))
+        if (auto *d = static_cast<TILEDATA *>(x->data); d && d->net > 0) {
+          metal += d->flags == TD_METAL;
+          via += (d->flags & TD_VIA) != 0;
+        }
+    answer(interp, "metal " + std::to_string(metal) + " via " + std::to_string(via));
+    return TCL_OK;
+  }
+  if (what == "rowgap") {
+    // The lowest lower edge of the cells above the cut line less the
+    // highest upper edge of those below it.
+    double top = kChannelFar, bottom = -kChannelFar;
+    for (int i = 1; i <= numinstsG; i++) {
+      YINST *inst = instarrayG[i];
+      if (!inst->model || base_model_type(inst->model) > 64 || !real_instance(inst)) continue;
+      double x1, y1, x2, y2;
+      Ystructure_inst_boundary(inst, &x1, &y1, &x2, &y2);
+      if (inst->y >= cut_lineG)
+        top = std::min(top, y1);
+      else
+        bottom = std::max(bottom, y2);
+    }
+    char b[64];
+    answer(interp, Yscale_out_string(b, top - bottom, 0));
+    return TCL_OK;
+  }
+  if (what == "rowspacing" && argc == 4) {
+    // The rows brought to the spacing (user units) about the cut line (user
+    // units) by moving the upper row's cells.
+    cut_lineG = Yscale_in(atof(argv[2]));
+    check_prerouter_row_spacing(Yscale_in(atof(argv[3])), 1, 1);
+    return channel_cmd(nullptr, interp, 2, std::vector<const char *>{"probe_channel", "rowgap"}.data());
+  }
+  if (what == "jogshort") {
+    // The longest subnet drawn as a jog on its pins' layer across another net's
+    // metal: the jog must not be drawn, its subnet goes to the maze router.
+    SUBNET *s = subnetsG[1];
+    for (int i = 2; i <= numsubnetsG; i++)
+      if (std::fabs(subnetsG[i]->a->x - subnetsG[i]->b->x) > std::fabs(s->a->x - s->b->x)) s = subnetsG[i];
+    int other = s->net == 1 ? 2 : 1;
+    double y = node_position(s->node);
+    int layer = s->a->x <= s->b->x ? s->a->layer : s->b->layer;
+    if (layer < 1) layer = s->a->layer = s->b->layer = router_tech()->vertical_layers[1];
+    const double d = Yscale_in(0.05);
+    YRECT block{(s->a->x + s->b->x) / 2 - d, y - d, (s->a->x + s->b->x) / 2 + d, y + d};
+    epstile_create(PLANE_REAL, layer, &block, other, TD_METAL);
+    s->jog = 1;
+    nodesG[s->node]->flags[1] &= ~NB_MAZE;
+    ccg2tile_subnet(s);
+    // Between the pins' verticals.
+    const double lo = std::min(s->a->x, s->b->x), hi = std::max(s->a->x, s->b->x);
+    YRECT wire{lo + (hi - lo) / 4, y - 1, hi - (hi - lo) / 4, y + 1};
+    int own = 0;
+    for (YTILE *t = Ytile_enumerate(rtilesG[layer], &wire, nullptr); t; t = Ytile_enumerate(rtilesG[layer], &wire, t))
+      own += t->data && static_cast<TILEDATA *>(t->data)->net == s->net;
+    answer(interp, "maze " + std::to_string((nodesG[s->node]->flags[1] & NB_MAZE) != 0) + " own " + std::to_string(own));
+    return TCL_OK;
+  }
+  if (what == "zonecost") {
+    read_zone_factors();
+    zone_init(1);
+    double sum = 0;
+    for (int i = 3; i <= numnodesG; i++) sum += zone_node_cost(i);
+    std::ostringstream out;
+    out << zone_factor(1) << " " << zone_factor(2) << " " << zone_factor(3) << " " << zone_factor(4) << " cost " << sum;
+    answer(interp, out.str());
+    return TCL_OK;
+  }
+  if (what == "analyze") {
+    GRAPHSTATE *g = graph_state_save();
+    int made = analyze_graph(g);
+    answer(interp, std::to_string(made) + " weights " + std::to_string(weight_mismatches()));
     return TCL_OK;
   }
   if (what == "prerouter") {
