@@ -206,11 +206,6 @@ int add_output_nets(Tcl_Interp *interp, const char *list, NetTable &table) {
 
 }  // namespace
 
-void notch_fill_all() {
-  verification_database(routerG);
-  notch_fill(0, 0, -1.0, -1.0, 0, (umodeG & UMODE_CONTRACTED) ? NOTCH_SINGLE_NETS : 0);
-}
-
 int icgraph_route_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
   if (only_help(argc, argv)) return help(kGraph, kGraphHelp, kGraph);
   umodeG &= ~UMODE_TRUNK_BY_PITCH;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "driver.h"
+#include "repair.h"
 #include "verify.h"
 #include "ymessage.h"
 
@@ -173,6 +174,13 @@ std::set<int> nets_with_corner_necks(YTILEPLANE **planes) {
 }
 
 }  // namespace
+
+// Fills every notch as the routing file will have them; kept here, with the
+// step that reroutes after filling, so programs that verify need not link the run commands.
+void notch_fill_all() {
+  verification_database(routerG);
+  notch_fill(0, 0, -1.0, -1.0, 0, (umodeG & UMODE_CONTRACTED) ? NOTCH_SINGLE_NETS : 0);
+}
 
 std::vector<std::pair<int, int>> nets_to_reroute_once_filled(int keep_fill) {
   const int level = keep_fill ? -1 : backtrace_set();
