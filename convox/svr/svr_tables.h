@@ -9,7 +9,7 @@
 #include "svr_state.h"
 
 struct SvrLayer {
-  std::string name, set;      // the layer and its specification set
+  std::string name, set;      // the layer and its rule set
   double line_pad = 0, pad_pad = 0;
   std::vector<double> widths, seconds;  // the LINE_SPECS pairs
 };

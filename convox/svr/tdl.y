@@ -1,6 +1,6 @@
 /* TDL technologies: units, technology definitions with their options and
- * layers, the specification sets of the layers and the via pads.  The
- * layers, line specifications and vias fill the SVR tables; the end of the
+ * layers, the rule sets of the layers and the via pads.  The
+ * layers, line rules and vias fill the SVR tables; the end of the
  * file builds the technology from them.
  */
 %{

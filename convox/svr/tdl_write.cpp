@@ -1,5 +1,5 @@
 // Writing the technology as a TDL file in thousandths of a micron: the
-// routing layers with their specification sets (grid, spacing, vias, line
+// routing layers with their rule sets (grid, spacing, vias, line
 // width) and the pads of the vias.  The technology comes from the rule
 // store also after a TDL read, so that the file always holds it whole.
 #include <algorithm>
