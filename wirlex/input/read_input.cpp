@@ -4,12 +4,16 @@
 // the boundary filter of -F, the database finishing, the planes and the
 // routing script.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "channel.h"
 #include "constraints.h"
@@ -361,13 +365,28 @@ char *read_input(const char *design, Tcl_Interp *interp) {
   state = GrState{};
   install_guide_hooks(&state);
   build_boundary_filter();
+  // The prerouting copy is written under a name of this process's own and
+  // renamed into place: the master and the slaves of a parallel run read the
+  // same constraints in one folder, and none may truncate or delete the copy
+  // another is writing or reading back.
   std::string precon = std::string(design) + ".precon", con = std::string(design) + ".con";
-  FILE *pre = Yfile_open(precon.c_str(), "w", YFILE_REPORT);
+  std::string own_precon = precon + "." + std::to_string(getpid());
+  FILE *pre = Yfile_open(own_precon.c_str(), "w", YFILE_REPORT);
   Yrouting_defer_routing(1);
   ICreadcons(con.c_str(), 3, static_cast<unsigned>(-1), pre, 0x1000000);
   if (pre) {
     fclose(pre);
-    if (!ICreadcons_present(0x1000000, -1)) Yfile_delete(precon.c_str());
+    if (ICreadcons_present(0x1000000, -1)) {
+      if (rename(own_precon.c_str(), precon.c_str()) != 0) {
+        Ymessage_syserr(0, "read_input", "Problem renaming the prerouting file");
+        Yfile_delete(own_precon.c_str());
+      }
+    } else {
+      Yfile_delete(own_precon.c_str());
+      // An earlier run's copy must not be read back as this design's prerouting.
+      if (unlink(precon.c_str()) != 0 && errno != ENOENT)
+        Ymessage_syserr(0, "read_input", "Problem deleting file");
+    }
   }
   cleanup_build(&state);
   initialize_tile_database();

@@ -9,6 +9,8 @@
 #include <set>
 #include <string>
 
+#include <unistd.h>
+
 #include "channel.h"
 #include "design_fixture.h"
 #include "input_seams.h"
@@ -45,6 +47,8 @@ class DesignCases : public ::testing::Test {
     if (fixture::dir) return;
     std::vector<std::pair<std::string, std::string>> files;
     for (const char *e : {"lib", "ckt", "pl1", "con"}) files.emplace_back(kData + "cases/d." + e, e);
+    // An earlier run's prerouting copy, which this design's constraints do not have.
+    files.emplace_back(kData + "input/d.con", "precon");
     fixture::load(kData + "tech3.par", files, [] { filter_boun_stringG = const_cast<char *>("{-100 -100 100 inf}"); });
   }
   static int net(const char *name) { return SAtime_net_index(name); }
@@ -73,7 +77,10 @@ TEST_F(DesignCases, ALoneSuffixedNetKeepsItsName) {
   EXPECT_EQ(rnet(c)->group, 0);
 }
 
-TEST_F(DesignCases, NoPreroutingFileWithoutRoutingStatements) { EXPECT_FALSE(YfileExists("d.precon")); }
+TEST_F(DesignCases, NoPreroutingFileWithoutRoutingStatements) {
+  EXPECT_FALSE(YfileExists("d.precon"));
+  EXPECT_FALSE(YfileExists(("d.precon." + std::to_string(getpid())).c_str()));
+}
 
 TEST_F(DesignCases, PortAntennaSizeIsKept) {
   YPORT *a = pin("x1", "A")->mpin->ports;

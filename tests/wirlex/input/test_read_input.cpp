@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+
+#include <unistd.h>
 
 #include "channel.h"
 #include "design_fixture.h"
@@ -175,6 +178,8 @@ TEST_F(ReadInput, TileFlagsOfPinsKeepoutsAndPrerouting) {
   ASSERT_NE(w->data, nullptr);
   EXPECT_EQ(static_cast<TILEDATA *>(w->data)->flags, TD_METAL);
   EXPECT_TRUE(YfileExists("d.precon"));
+  // The copy is written under the process's own name and renamed into place.
+  EXPECT_FALSE(YfileExists(("d.precon." + std::to_string(getpid())).c_str()));
 }
 
 TEST_F(ReadInput, InputSpacingViolationsAreReportedOncePerPair) {

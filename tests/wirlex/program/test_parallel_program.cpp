@@ -122,6 +122,8 @@ TEST_F(ParallelProgram, MasterAndTwoSlavesRouteTogether) {
     EXPECT_THAT(t, HasSubstr("[collector_read_routeset")) << file;
     EXPECT_THAT(t, HasSubstr("terminated normally")) << file;
   }
+  // A slave writes its last line a moment before its process is gone.
+  for (int i = 0; i < 50 && !slaves().empty(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_TRUE(slaves().empty());
 }
 
