@@ -89,6 +89,16 @@ struct ModelWriter {
     }
   }
 
+  // A segment has the layer's width, so a rectangle thicker than that is
+  // written as side-by-side segments, the last one moved back to the far
+  // edge, so that what reads back covers the whole rectangle.
+  static std::vector<double> strip_starts(double from, double to, double width) {
+    std::vector<double> starts{from};
+    for (double at = from + width; at < to - width; at += width) starts.push_back(at);
+    if (to - width > from) starts.push_back(to - width);
+    return starts;
+  }
+
   void segments(const YPORT *p) const {
     if (p->numpts == 1) return;
     for (const Shape &s : port_shapes(p)) {
@@ -96,11 +106,13 @@ struct ModelWriter {
       const Box &r = s.box;
       double h = half_width(s.layer);
       if (square(r, h)) continue;
-      if (r.x2 - r.x1 < r.y2 - r.y1)
-        fprintf(fp, "SEG       : %s*1 @ %ld.%ld-%ld.%ld;\n", layer, X(r.x1 + h), Y(r.y1 + h), X(r.x1 + h), Y(r.y2 - h));
-      else
-        fprintf(fp, "SEG           : %s*1 @ %ld.%ld-%ld.%ld;\n", layer, X(r.x1 + h), Y(r.y1 + h), X(r.x2 - h),
-                Y(r.y1 + h));
+      if (r.x2 - r.x1 < r.y2 - r.y1) {
+        for (double x : strip_starts(r.x1, r.x2, 2 * h))
+          fprintf(fp, "SEG       : %s*1 @ %ld.%ld-%ld.%ld;\n", layer, X(x + h), Y(r.y1 + h), X(x + h), Y(r.y2 - h));
+      } else {
+        for (double y : strip_starts(r.y1, r.y2, 2 * h))
+          fprintf(fp, "SEG           : %s*1 @ %ld.%ld-%ld.%ld;\n", layer, X(r.x1 + h), Y(y + h), X(r.x2 - h), Y(y + h));
+      }
     }
   }
 

@@ -188,8 +188,32 @@ LefFacts lef_facts(const std::string &text) {
   return f;
 }
 
+// What lef_macros.rb prints of each set of LEF files (technology, cells;
+// the technology may be in the cells' file), KLayout reading them in one
+// process; the design's own entry, which the PDL reader adds as a model, is
+// left out.
+std::vector<std::string> klayout_cells(const std::string &folder,
+                                       const std::vector<std::pair<std::string, std::string>> &lefs) {
+  std::vector<ztest::KlayoutRun> runs;
+  for (const auto &[tech, cells] : lefs) {
+    runs.push_back({std::string(TEST_SOURCE_DIR) + "/tools/lef_macros.rb", {{"lef", cells}}});
+    if (!tech.empty()) runs.back().vars.emplace_back("tech", tech);
+  }
+  std::vector<std::string> all;
+  for (const ztest::RunResult &k :
+       ztest::klayout_runs(ztest::installed("klayout"), std::string(TEST_SOURCE_DIR) + "/tools", runs, folder)) {
+    EXPECT_EQ(k.status, 0) << k.out << k.err;
+    std::string &kept = all.emplace_back();
+    std::istringstream in(k.out);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("macro demo ", 0) != 0) kept += line + "\n";
+  }
+  return all;
+}
+
 // Nangate 45 written as TDL and PDL and read back: the same routing layers,
-// directions, widths, vias and cell sizes.  gcd's placement through PIF,
+// directions, widths, vias and cell sizes, and KLayout finds the same cell
+// outlines and pin areas as in the library's own files.  gcd's placement through PIF,
 // with six cells turned to the orientations the DEF does not use: every
 // component back where it was.
 TEST_F(Svr, NangateAndGcdThroughSvrFiles) {
@@ -229,6 +253,25 @@ TEST_F(Svr, NangateAndGcdThroughSvrFiles) {
   EXPECT_EQ(back.layers.size(), 10u);
   EXPECT_EQ(back.vias, orig.vias);
   for (const auto &[macro, size] : orig.macros) EXPECT_EQ(back.macros[macro], size) << macro;
+  if (ztest::installed("klayout").empty()) GTEST_SKIP() << "klayout is not installed (scripts/bootstrap --peers)";
+  std::vector<std::string> cells =
+      klayout_cells(dir.path(), {{"Nangate45_tech.lef", "Nangate45_stdcell.lef"}, {"", "back.lef"}});
+  ASSERT_EQ(cells.size(), 2u);
+  EXPECT_EQ(cells[1], cells[0]);
+  EXPECT_EQ(std::count(cells[0].begin(), cells[0].end(), '\n'), 938);
+}
+
+// Pins wider than their layer's wire through PDL, whose segments have the
+// layer's width: each pin comes back with the area it had.
+TEST_F(Svr, WidePinsComeBackWholeThroughPdl) {
+  if (ztest::installed("klayout").empty()) GTEST_SKIP() << "klayout is not installed (scripts/bootstrap --peers)";
+  copy_data("svr", {"wide_pins.lef"});
+  run_steps({{"icread_lef wide_pins.lef; icwrite_tdl w.tdl; icwrite_pdl w.pdl"}});
+  run_steps({{"icread_tdl w.tdl; icread_pdl w.pdl -notarget; icwrite_lef back.lef"}});
+  std::vector<std::string> cells = klayout_cells(dir.path(), {{"", "wide_pins.lef"}, {"", "back.lef"}});
+  ASSERT_EQ(cells.size(), 2u);
+  EXPECT_EQ(cells[1], cells[0]);
+  EXPECT_THAT(cells[0], HasSubstr("pin WIDE A M1 0.800000\n"));
 }
 
 // The per-layer areas layer_areas.rb prints for each DEF, KLayout reading
