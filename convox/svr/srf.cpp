@@ -4,6 +4,7 @@
 // unit.
 #include <strings.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -23,10 +24,15 @@ namespace {
 
 constexpr int kMostLayers = 14;
 
+// The whole word as a decimal number, rounded as strtod rounds it.
 bool number(const std::string &word, double *v) {
-  char *end = nullptr;
-  *v = strtod(word.c_str(), &end);
-  return end != word.c_str() && !*end;
+  const char *first = word.data(), *last = first + word.size();
+  if (first != last && *first == '+') {  // from_chars takes no plus sign
+    ++first;
+    if (first != last && *first == '-') return false;
+  }
+  auto [end, error] = std::from_chars(first, last, *v);
+  return error == std::errc() && end == last;
 }
 
 }  // namespace

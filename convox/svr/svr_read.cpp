@@ -85,11 +85,17 @@ bool svr_read_line(FILE *fp, std::string &line) {
 }
 
 void svr_words(const std::string &line, std::vector<std::string> &words) {
+  // A plain loop: the line readers spend much of their time here.
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   size_t count = 0;
-  for (size_t at = 0; (at = line.find_first_not_of(" \t\r\n", at)) != std::string::npos;) {
-    size_t end = line.find_first_of(" \t\r\n", at);
+  const size_t n = line.size();
+  for (size_t at = 0; at < n;) {
+    while (at < n && blank(line[at])) ++at;
+    if (at == n) break;
+    size_t end = at;
+    while (end < n && !blank(line[end])) ++end;
     if (count == words.size()) words.emplace_back();
-    words[count++].assign(line, at, end == std::string::npos ? std::string::npos : end - at);
+    words[count++].assign(line, at, end - at);
     at = end;
   }
   words.resize(count);
