@@ -83,6 +83,10 @@ int Ytile_add_no_merge(YTILEPLANE *plane, YRECT *rect, void *data);
 // would, in an order that keeps the searches short (far faster for large
 // unordered sets).  0, or the first failure's status.
 int Ytile_add_many(YTILEPLANE *plane, const YRECT *rects, long count, void *data);
+// The same with a data word for each rectangle, datas[i] for rects[i];
+// rectangles of different words must not overlap (the order of painting
+// would then matter).
+int Ytile_add_many_each(YTILEPLANE *plane, const YRECT *rects, void *const *datas, long count);
 int Ytile_delete_area(YTILEPLANE *plane, YRECT *rect);
 // Turns the tile into space; answers the tile now holding its lower-left corner.
 YTILE *Ytile_delete(YTILEPLANE *plane, YTILE *tile);

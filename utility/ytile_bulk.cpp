@@ -1,4 +1,4 @@
-// Painting many rectangles with one data word.  The canonical form does not
+// Painting many rectangles, with one data word or one each.  The canonical form does not
 // depend on the order of painting, so the rectangles are painted along a
 // Hilbert curve through their upper-left corners: each search then starts
 // next to the tiles the last one touched, and those tiles are still in the
@@ -28,7 +28,11 @@ uint32_t hilbert(uint32_t x, uint32_t y) {
 
 }  // namespace
 
-int Ytile_add_many(YTILEPLANE *plane, const YRECT *rects, long count, void *data) {
+namespace {
+
+// Paints the rectangles along the curve, rectangle i with data_of(i).
+template <typename DataOf>
+int add_along_curve(YTILEPLANE *plane, const YRECT *rects, long count, DataOf data_of) {
   if (!plane || (!rects && count > 0)) return 1;
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   for (long i = 0; i < count; i++) {
@@ -54,9 +58,20 @@ int Ytile_add_many(YTILEPLANE *plane, const YRECT *rects, long count, void *data
   int status = 0;
   for (const auto &[key, i] : order) {
     YRECT r = rects[i];
-    if (int s = Ytile_add(plane, &r, data); s && !status) status = s;
+    if (int s = Ytile_add(plane, &r, data_of(i)); s && !status) status = s;
   }
   // The searches that follow start from a grid laid out over the new tiles.
   if (count > 0) Ytile_build_lookup(plane);
   return status;
+}
+
+}  // namespace
+
+int Ytile_add_many(YTILEPLANE *plane, const YRECT *rects, long count, void *data) {
+  return add_along_curve(plane, rects, count, [data](long) { return data; });
+}
+
+int Ytile_add_many_each(YTILEPLANE *plane, const YRECT *rects, void *const *datas, long count) {
+  if (!datas && count > 0) return 1;
+  return add_along_curve(plane, rects, count, [datas](long i) { return datas[i]; });
 }

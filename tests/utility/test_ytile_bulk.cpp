@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <tuple>
 #include <vector>
@@ -36,6 +37,30 @@ TEST(TileBulk, SameTilesAsOneByOne) {
     YTILEPLANE *a = _Ytile_init(nullptr, 0, 256, transposed), *b = _Ytile_init(nullptr, 0, 256, transposed);
     for (YRECT r : rects) Ytile_add(a, &r, word);
     EXPECT_EQ(Ytile_add_many(b, rects.data(), static_cast<long>(rects.size()), word), 0);
+    EXPECT_EQ(tiles_of(a), tiles_of(b)) << transposed;
+    Ytile_free(a);
+    Ytile_free(b);
+  }
+}
+
+// A word for each rectangle: rectangles of different words lie apart, so
+// the order of painting does not matter.
+TEST(TileBulk, AWordForEachRectangle) {
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> word_of(0, 3), inset(0, 20);
+  std::vector<YRECT> rects;
+  std::vector<void *> words;
+  for (int i = 0; i < 60; i++)
+    for (int j = 0; j < 60; j++) {
+      if (int w = word_of(rng)) {
+        rects.push_back({i * 100.0 + inset(rng), j * 50.0, (i + 1) * 100.0 - inset(rng), (j + 1) * 50.0});
+        words.push_back(reinterpret_cast<void *>(static_cast<intptr_t>(w)));
+      }
+    }
+  for (int transposed : {0, 1}) {
+    YTILEPLANE *a = _Ytile_init(nullptr, 0, 256, transposed), *b = _Ytile_init(nullptr, 0, 256, transposed);
+    for (size_t i = 0; i < rects.size(); i++) Ytile_add(a, &rects[i], words[i]);
+    EXPECT_EQ(Ytile_add_many_each(b, rects.data(), words.data(), static_cast<long>(rects.size())), 0);
     EXPECT_EQ(tiles_of(a), tiles_of(b)) << transposed;
     Ytile_free(a);
     Ytile_free(b);

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <unordered_map>
 #include <vector>
 
 #include "planes.h"
@@ -456,29 +455,34 @@ bool tile_clear_area(YTILEPLANE *plane, const YRECT &area, bool truncate, bool (
     return true;
   }
   // Most of the plane goes: it is painted again from what stays, which
-  // gives the same tiles (a colouring has one cut into maximal strips).
-  std::unordered_map<void *, std::vector<YRECT>> kept;
-  auto keep = [&kept](void *data) -> std::vector<YRECT> & { return kept[data]; };
+  // gives the same tiles (a colouring has one cut into maximal strips), in
+  // one pass along the curve whatever the tiles' data.
+  std::vector<YRECT> kept;
+  std::vector<void *> kept_data;
+  auto keep = [&](const YRECT &r, void *data) { kept.push_back(r), kept_data.push_back(data); };
   YRECT all = {-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX};
+  std::vector<YRECT> outside;
   for (YTILE *t = Ytile_enumerate(plane, &all, nullptr); t; t = Ytile_enumerate(plane, &all, t)) {
     if (!t->data) continue;
     YRECT r;
     Ytile_rect_orient(plane, t, &r);
-    if (!take(data_of(t)) || !overlaps(r, area))
-      keep(t->data).push_back(r);
-    else if (truncate)
-      outside_parts(r, area, keep(t->data));
+    if (!take(data_of(t)) || !overlaps(r, area)) {
+      keep(r, t->data);
+    } else if (truncate) {
+      outside.clear();
+      outside_parts(r, area, outside);
+      for (const YRECT &o : outside) keep(o, t->data);
+    }
   }
   Ytile_empty(plane);
   // The point-search grid laid out once over what comes back, not again
   // each time the painted extent grows.
   YRECT extent = {YTILE_MAX, YTILE_MAX, -YTILE_MAX, -YTILE_MAX};
-  for (auto &[data, rects] : kept)
-    for (const YRECT &r : rects)
-      extent = {std::min(extent.x1, r.x1), std::min(extent.y1, r.y1), std::max(extent.x2, r.x2),
-                std::max(extent.y2, r.y2)};
+  for (const YRECT &r : kept)
+    extent = {std::min(extent.x1, r.x1), std::min(extent.y1, r.y1), std::max(extent.x2, r.x2),
+              std::max(extent.y2, r.y2)};
   Ytile_expect_area(plane, &extent);
-  for (auto &[data, rects] : kept) Ytile_add_many(plane, rects.data(), static_cast<long>(rects.size()), data);
+  Ytile_add_many_each(plane, kept.data(), kept_data.data(), static_cast<long>(kept.size()));
   Ytile_build_lookup(plane);
   return true;
 }
