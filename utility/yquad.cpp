@@ -61,12 +61,15 @@ static YRECT normal(const YRECT *r) {
   return {std::min(r->x1, r->x2), std::min(r->y1, r->y2), std::max(r->x1, r->x2), std::max(r->y1, r->y2)};
 }
 
-// The cell an entry belongs to, with the path to it; null when create is off and a cell is missing.
-static YQUADNODE *home(YQUAD *tree, const YRECT &b, bool create, Vec<YQUADNODE *> *path) {
+// The cell an entry belongs to; null when create is off and a cell is
+// missing.  Every cell on the way down has `count` added to its entries
+// below (the path is walked, not kept: an insert is far more often than not
+// a fresh descent of some thirty cells).
+static YQUADNODE *home(YQUAD *tree, const YRECT &b, bool create, long count) {
   double cx = 0.5 * (b.x1 + b.x2), cy = 0.5 * (b.y1 + b.y2);
   double half = 0.5 * std::max(b.x2 - b.x1, b.y2 - b.y1);
   YQUADNODE *node = tree->root;
-  if (path) path->push_back(node);
+  node->subtree += count;
   if (!(std::fabs(cx) <= ROOT_HALF && std::fabs(cy) <= ROOT_HALF && half <= ROOT_HALF)) return node;
   for (;;) {
     double hc = 0.5 * node->h;
@@ -77,7 +80,7 @@ static YQUADNODE *home(YQUAD *tree, const YRECT &b, bool create, Vec<YQUADNODE *
       node->child[q] = new_node(node->cx + (q & 1 ? hc : -hc), node->cy + (q & 2 ? hc : -hc), hc, node->level + 1);
     }
     node = node->child[q];
-    if (path) path->push_back(node);
+    node->subtree += count;
   }
   return node;
 }
@@ -98,10 +101,8 @@ YQUADITEM *Yquad_add(YQUAD *tree, const YRECT *box, void *data) {
   auto *item = YCALLOC(1, YQUADITEM);
   item->box = normal(box);
   item->data = data;
-  Vec<YQUADNODE *> path;
-  YQUADNODE *node = home(tree, item->box, true, &path);
+  YQUADNODE *node = home(tree, item->box, true, 1);
   node->items.push_back(item);
-  for (YQUADNODE *n : path) n->subtree++;
   tree->count++;
   return item;
 }
@@ -153,8 +154,7 @@ void Yquad_enumerate_callback(YQUAD *tree, const YRECT *window,
 
 int Yquad_deleteItem(YQUAD *tree, const YRECT *box, void *data) {
   YRECT b = normal(box);
-  Vec<YQUADNODE *> path;
-  YQUADNODE *node = home(tree, b, false, &path);
+  YQUADNODE *node = home(tree, b, false, 0);
   if (!node) return 0;
   auto it = std::find_if(node->items.begin(), node->items.end(), [&](YQUADITEM *item) {
     return item->data == data && item->box.x1 == b.x1 && item->box.y1 == b.y1 && item->box.x2 == b.x2 &&
@@ -163,7 +163,7 @@ int Yquad_deleteItem(YQUAD *tree, const YRECT *box, void *data) {
   if (it == node->items.end()) return 0;
   YQUADITEM *item = *it;
   node->items.erase(it);
-  for (YQUADNODE *n : path) n->subtree--;
+  home(tree, b, false, -1);
   tree->count--;
   if (tree->state->active) {
     item->dead = 1;
