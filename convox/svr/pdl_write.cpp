@@ -91,9 +91,12 @@ struct ModelWriter {
 
   // A segment has the layer's width, so a rectangle thicker than that is
   // written as side-by-side segments, the last one moved back to the far
-  // edge, so that what reads back covers the whole rectangle.
+  // edge, so that what reads back covers the whole rectangle.  Without a
+  // width, or past kMostStrips, it is the one segment along its edge.
+  static constexpr double kMostStrips = 10000;
   static std::vector<double> strip_starts(double from, double to, double width) {
     std::vector<double> starts{from};
+    if (!(width > 0) || !((to - from) / width <= kMostStrips)) return starts;
     for (double at = from + width; at < to - width; at += width) starts.push_back(at);
     if (to - width > from) starts.push_back(to - width);
     return starts;
