@@ -41,12 +41,13 @@ int layer_or_error(Tcl_Interp *interp, const char *word, int *id) {
   return TCL_ERROR;
 }
 
-// A value answered in user units; an undefined (negative) one answers nothing.
-int answer(Tcl_Interp *interp, double value, bool even_negative = false) {
+// A value answered in user units; an undefined (negative) one answers
+// nothing.  Areas are printed as areas, not as lengths.
+int answer(Tcl_Interp *interp, double value, bool even_negative = false, bool area = false) {
   Tcl_ResetResult(interp);
   if (value < 0 && !even_negative) return TCL_OK;
   char buffer[64];
-  Tcl_SetResult(interp, Yscale_out_string(buffer, value, 0), TCL_VOLATILE);
+  Tcl_SetResult(interp, area ? Yscale_out_area(buffer, value, 0) : Yscale_out_string(buffer, value, 0), TCL_VOLATILE);
   return TCL_OK;
 }
 
@@ -147,7 +148,7 @@ int add_rule(Tcl_Interp *interp, int argc, const char **argv) {
     value = area ? Yscale_area_in(value) : Yscale_in(value);
     Yrules_modify_idlayer(id, area ? YLAYER_MOD_MINAREA : YLAYER_MOD_MINJOG, static_cast<const void *>(&value));
     const char *name = Yreadpar_id2layer(id);
-    return answer(interp, area ? _Yreadpar_minarea(name, 0) : _Yreadpar_minjog(name, 0));
+    return answer(interp, area ? _Yreadpar_minarea(name, 0) : _Yreadpar_minjog(name, 0), false, area);
   }
   if (!strcasecmp(word, "ALLOW_DIAGONALS") || !strcasecmp(word, "VIA_OBS_ARE_WIRES")) {
     bool diagonals = !strcasecmp(word, "ALLOW_DIAGONALS");
@@ -288,7 +289,7 @@ int query_rule(Tcl_Interp *interp, int argc, const char **argv) {
   if (!strcasecmp(w, "MINAREA")) {
     if (argc != 3) return rule_error("Not enough arguments to the %s MINAREA command.\n");
     if (layer_or_error(interp, argv[2], &id) != TCL_OK) return TCL_ERROR;
-    return answer(interp, _Yreadpar_minarea(Yreadpar_id2layer(id), 0));
+    return answer(interp, _Yreadpar_minarea(Yreadpar_id2layer(id), 0), false, true);
   }
   if (!strcasecmp(w, "overhang")) {
     if (argc != 4) return rule_error("Not enough arguments to the %s OVERHANG command.\n");

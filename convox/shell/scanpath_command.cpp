@@ -7,6 +7,7 @@
 #include <deque>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -34,7 +35,10 @@ using Definition = std::vector<ScanPair>;
 struct ScanState {
   std::vector<ModelPin> scanin, scanout;  // in the order given, each once
   std::vector<Definition> pairs;          // by input model, input pin, longest first
-  std::set<YGPIN *> visited;
+  std::set<YGPIN *> visited;  // the pins searched and those no definition matched
+  // The output pins followed, each with the definition and step it was
+  // followed for: a definition that failed leaves the pins open to the next.
+  std::set<std::tuple<YGPIN *, const Definition *, size_t>> followed;
   std::deque<YGPIN *> chain;
   YGPIN *start = nullptr, *end = nullptr, *last = nullptr, *end_on_start = nullptr;
   bool debug = false;
@@ -258,8 +262,7 @@ bool follow(YGPIN *r, const Definition &d, size_t k) {
     s.chain.push_front(r);
     return true;
   }
-  if (s.visited.count(r)) return false;
-  s.visited.insert(r);
+  if (!s.followed.insert({r, &d, k}).second) return false;
   bool found = k + 1 < d.size() ? each_on_net(r, [&](YGPIN *p) { return output(p, d, k + 1); })
                                  : each_on_net(r, [&](YGPIN *p) { return match(p); });
   if (!found) note_last(r);
@@ -329,6 +332,7 @@ int discover_cmd(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   }
   SAscan_start(start->inst->name, start->mpin->name, end->inst->name, end->mpin->name);
   s.visited.clear();
+  s.followed.clear();
   s.chain.clear();
   s.last = nullptr;
   s.start = start, s.end = end;
