@@ -84,10 +84,14 @@ gds_qtree *gds_bloat_tiles(const gds_qtree *record, const double *x_bloat, const
   std::vector<YRECT> grown;
   for (int i = 1; i <= record->layer_count; ++i) {
     YTILEPLANE *to = plane_of(copy, i);
-    // Tiles of one data word go in together; the plane orders them.
+    // Long runs of tiles of one data word go in together, the plane ordering
+    // them; short runs one by one, the searches' grid laid out once at the end.
+    constexpr size_t kRun = 64;
     void *word = nullptr;
     auto flush = [&] {
-      if (!grown.empty()) Ytile_add_many(to, grown.data(), static_cast<long>(grown.size()), word);
+      if (grown.size() >= kRun) Ytile_add_many(to, grown.data(), static_cast<long>(grown.size()), word);
+      else
+        for (YRECT &r : grown) Ytile_add(to, &r, word);
       grown.clear();
     };
     each_solid(plane_of(record, i), [&](const YRECT &r, void *data) {
@@ -95,6 +99,7 @@ gds_qtree *gds_bloat_tiles(const gds_qtree *record, const double *x_bloat, const
       grown.push_back({r.x1 - x_bloat[i], r.y1 - y_bloat[i], r.x2 + x_bloat[i], r.y2 + y_bloat[i]});
     });
     flush();
+    Ytile_build_lookup(to);
   }
   return copy;
 }

@@ -37,6 +37,22 @@ void swap_instance(YINST *inst);
 
 void register_editing_commands(Tcl_Interp *interp);
 
+// A Tcl list split into words, freed when it goes; `ok` false when the text
+// is no list.
+struct SplitList {
+  int count = 0;
+  const char **words = nullptr;
+  bool ok = false;
+  SplitList(Tcl_Interp *interp, const char *text) { ok = Tcl_SplitList(interp, text, &count, &words) == TCL_OK; }
+  SplitList(Tcl_Interp *interp, Tcl_Obj *obj) : SplitList(interp, Tcl_GetString(obj)) {}
+  SplitList(const SplitList &) = delete;
+  SplitList &operator=(const SplitList &) = delete;
+  ~SplitList() {
+    if (words) Tcl_Free(reinterpret_cast<char *>(words));
+  }
+  const char *operator[](int i) const { return words[i]; }
+};
+
 // A layer word: a technology layer name or a number 1..layers; 0 when it is none.
 int layer_of_word(const char *word);
 

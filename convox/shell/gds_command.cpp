@@ -33,18 +33,6 @@ int err(const char *format, A... args) {
   return TCL_ERROR;
 }
 
-// A split Tcl list, freed when it goes.
-struct List {
-  int count = 0;
-  const char **words = nullptr;
-  bool ok = false;
-  List(Tcl_Interp *interp, const char *text) { ok = Tcl_SplitList(interp, text, &count, &words) == TCL_OK; }
-  ~List() {
-    if (words) Tcl_Free(reinterpret_cast<char *>(words));
-  }
-  const char *operator[](int i) const { return words[i]; }
-};
-
 gds_structure *find_struct(const char *name, const char *message = "Could not find structure name:%s\n") {
   gds_structure *s = gds_find_struct(name);
   if (!s) err(message, name);
@@ -78,7 +66,7 @@ int result_bit(Tcl_Interp *interp, int value) {
 
 // x y pairs of a list from element `from` on: the odd count is told before
 // the short one.
-bool point_pairs(const List &l, int from, bool raw, std::vector<double> &xs, std::vector<double> &ys) {
+bool point_pairs(const SplitList &l, int from, bool raw, std::vector<double> &xs, std::vector<double> &ys) {
   int n = l.count - from;
   if (n % 2) return !err("Improperly specified coordinates: %d\n", n);
   if (n < 4) return !err("Insufficent number of coordinates given.  Must be at least 4.\n");
@@ -93,13 +81,13 @@ bool point_pairs(const List &l, int from, bool raw, std::vector<double> &xs, std
 int polygon_kind(int kind) { return kind == 0 ? GDS_BOUNDARY : kind == 1 ? GDS_PATH : kind; }
 
 int add_object(Tcl_Interp *interp, gds_structure *s, const char *list_text, bool raw) {
-  List l(interp, list_text);
+  SplitList l(interp, list_text);
   if (!l.ok || l.count < 3) return err("Incorrectly supplied list for object.\n");
   int kind = polygon_kind(gds_type2obj(l[1]));
   if (kind == GDS_BOUNDARY || kind == GDS_PATH) {
     int layer = 0, datatype = 0;
     if (!layer_pair(l[0], &layer, &datatype)) return TCL_ERROR;
-    List props(interp, l[2]);
+    SplitList props(interp, l[2]);
     if (!props.ok) return err("trouble splitting properties:%s\n", l[2]);
     std::vector<double> xs, ys;
     if (!point_pairs(l, 3, raw, xs, ys)) return TCL_ERROR;
@@ -115,9 +103,9 @@ int add_object(Tcl_Interp *interp, gds_structure *s, const char *list_text, bool
     if (!coordinate(l[3], raw, &x) || !coordinate(l[4], raw, &y)) return TCL_ERROR;
     const char *presentation = nullptr;
     int strans = 0;
-    std::unique_ptr<List> text_props, props;
+    std::unique_ptr<SplitList> text_props, props;
     if (l.count > 5) {
-      text_props = std::make_unique<List>(interp, l[5]);
+      text_props = std::make_unique<SplitList>(interp, l[5]);
       if (!text_props->ok) return err("trouble splitting text properties:%s\n", l[5]);
       if (text_props->count != 6) return err("text properties should have 6 arguments:%s\n", l[5]);
       presentation = (*text_props)[1];
@@ -125,7 +113,7 @@ int add_object(Tcl_Interp *interp, gds_structure *s, const char *list_text, bool
       magnification = atof((*text_props)[5]);
     }
     if (l.count > 6) {
-      props = std::make_unique<List>(interp, l[6]);
+      props = std::make_unique<SplitList>(interp, l[6]);
       if (!props->ok) return err("trouble splitting properties:%s\n", l[6]);
     }
     gds_add_text(s, layer, datatype, l[2], x, y, presentation, strans, magnification, props ? props->count : 0,
@@ -149,7 +137,7 @@ struct Placement {
   int strans = 0;
 };
 bool placement(Tcl_Interp *interp, const char *text, bool raw, Placement *p, const char *message) {
-  List l(interp, text);
+  SplitList l(interp, text);
   if (!l.ok || l.count != 7) return !err(message);
   p->name = l[0];
   p->strans = atoi(l[5]);
@@ -191,7 +179,7 @@ int delete_cmd(Tcl_Interp *interp, int argc, const char **argv) {
   gds_structure *s = find_struct(argv[at]);
   if (!s) return TCL_ERROR;
   bool raw = argc == at + 3 && !strcmp(argv[at + 2], "-raw");
-  List l(interp, argv[at + 1]);
+  SplitList l(interp, argv[at + 1]);
   if (!l.ok || l.count == 0) return err("Incorrectly supplied list for object.\n");
   if (l.count <= 3) return err("Not enough arguments to %s delete polygon command.\n", kRoutine);
   int layer = 0, datatype = 0;
@@ -234,7 +222,7 @@ int extract_cmd(int argc, const char **argv) {
 
 int find_cmd(Tcl_Interp *interp, int argc, const char **argv) {
   if (argc < 3) return err("Not enough arguments to the icgds find command.\n");
-  List names(interp, argv[2]);
+  SplitList names(interp, argv[2]);
   if (!names.ok) return err("Incorrectly supplied structure.\n");
   gds_structure *s = nullptr;
   if (names.count == 1 && !(s = find_struct(names[0]))) return TCL_ERROR;
@@ -247,7 +235,7 @@ int find_cmd(Tcl_Interp *interp, int argc, const char **argv) {
     if (!strcmp(w, "-pt") || !strcmp(w, "-area")) {
       bool pt = w[1] == 'p';
       if (++i >= argc) return err(pt ? "Not enough arguments to the -pt option\n" : "Not enough arguments to the -area option\n");
-      List l(interp, argv[i]);
+      SplitList l(interp, argv[i]);
       if (!l.ok) return err("Incorrectly supplied point.\n");
       if (l.count != (pt ? 2 : 4)) return err(pt ? "Improperly supplied point list.\n" : "Improperly supplied area point list.\n");
       double v[4];
@@ -257,7 +245,7 @@ int find_cmd(Tcl_Interp *interp, int argc, const char **argv) {
       else memcpy(area, v, sizeof v);
     } else if (!strcmp(w, "-filter")) {
       if (++i >= argc) return err("Not enough arguments to the -filter option\n");
-      List l(interp, argv[i]);
+      SplitList l(interp, argv[i]);
       if (!l.ok) return TCL_ERROR;
       if (l.count == 0) return err("Improperly supplied filte list.\n");
       static const struct {
@@ -308,7 +296,7 @@ int flatten_labels_cmd(Tcl_Interp *interp, int argc, const char **argv) {
   for (int i = 4; i < argc; ++i) {
     if (!strncmp(argv[i], "-layers", 4)) {
       if (++i >= argc) return err("Not enough arguments to -layers option.\n");
-      List l(interp, argv[i]);
+      SplitList l(interp, argv[i]);
       if (!l.ok) return TCL_ERROR;
       if (!layers) layers = Yhash_init(8);
       for (int k = 0; k < l.count; ++k) {
@@ -329,10 +317,10 @@ struct Label {
   double x = 0, y = 0;
 };
 bool label(Tcl_Interp *interp, const char *text, Label *out, const char *message, const char *presentation_message) {
-  List l(interp, text);
+  SplitList l(interp, text);
   if (!l.ok || (l.count != 5 && l.count != 6)) return !err(message);
   if (l.count == 6) {
-    List p(interp, l[5]);
+    SplitList p(interp, l[5]);
     if (!p.ok) return !err(presentation_message);
   }
   out->layer = l[0], out->text = l[2];
@@ -410,7 +398,7 @@ int prerouting_cmd(Tcl_Interp *interp, int argc, const char **argv) {
     const char *w = argv[i];
     if (!strncmp(w, "-cell", 5)) {
       if (++i >= argc) return err("Missing argument to -cells option\n");
-      List l(interp, argv[i]);
+      SplitList l(interp, argv[i]);
       if (!l.ok || l.count == 0) return err("Incorrectly supplied list for -cells option.\n");
       if (!cells) cells = Yhash_init(l.count);
       for (int k = 0; k < l.count; ++k) {

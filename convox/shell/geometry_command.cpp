@@ -35,17 +35,7 @@ int err(const char *format, A... args) {
   return TCL_ERROR;
 }
 
-struct List {
-  int count = 0;
-  const char **words = nullptr;
-  bool ok;
-  List(Tcl_Interp *interp, const char *text) { ok = Tcl_SplitList(interp, text, &count, &words) == TCL_OK; }
-  ~List() {
-    if (words) Tcl_Free(reinterpret_cast<char *>(words));
-  }
-};
-
-bool numbers(const List &l, std::vector<double> &out) {
+bool numbers(const SplitList &l, std::vector<double> &out) {
   for (int i = 0; i < l.count; ++i) {
     char *end = nullptr;
     double v = strtod(l.words[i], &end);
@@ -91,7 +81,7 @@ int new_object(Tcl_Interp *interp, gds_qtree *object) {
 // An area {x1 y1 x2 y2}: scaled unless raw, ordered, and an axis narrower
 // than 0.00001 widened by one unit each way.
 bool area_option(Tcl_Interp *interp, const char *text, bool raw, double area[4], const char *message) {
-  List l(interp, text);
+  SplitList l(interp, text);
   std::vector<double> v;
   if (!l.ok || !numbers(l, v) || v.size() != 4) return !err(message, kRoutine);
   for (double &d : v)
@@ -161,7 +151,7 @@ int usage() {
 
 int bust(Tcl_Interp *interp, int argc, const char **argv) {
   if (argc != 3) return usage();
-  List l(interp, argv[2]);
+  SplitList l(interp, argv[2]);
   std::vector<double> v;
   if (!l.ok || !numbers(l, v)) return err("Incorrectly supplied list for polygon.\n");
   if (v.size() % 2) return err("Number of points specified must be even.\n");
@@ -191,7 +181,7 @@ int orient(Tcl_Interp *interp, int argc, const char **argv) {
   char *end = nullptr;
   long o = strtol(argv[foreign_origin ? 4 : 3], &end, 10);
   if (*end || o < 0 || o > 7) return err("Orient out of bounds [0..7]: %s \n", argv[foreign_origin ? 4 : 3]);
-  List l(interp, argv[argc - 1]);
+  SplitList l(interp, argv[argc - 1]);
   std::vector<double> v;
   if (!l.ok || !numbers(l, v)) return err("Incorrectly supplied list for polygon.\n");
   if (v.size() % 2) return err("Number of coordinates specified must be even.\n");
@@ -284,7 +274,7 @@ int bloat(Tcl_Interp *interp, gds_qtree *o, int argc, const char **argv) {
   std::vector<double> xs(layers + 1, 0.0), ys(layers + 1, 0.0);
   for (int i = 2; i < argc; ++i) {
     if (strips_word(argv[i], &strips)) continue;
-    List l(interp, argv[i]);
+    SplitList l(interp, argv[i]);
     if (!l.ok) return TCL_ERROR;
     int count = l.count;
     const char **words = l.words;
@@ -332,7 +322,7 @@ int enumerate(Tcl_Interp *interp, gds_qtree *o, int argc, const char **argv) {
       area_text = argv[i];
     } else if (!strcmp(w, "-filter")) {
       if (++i >= argc) return err("Not enough arguments to the -filter option\n");
-      List l(interp, argv[i]);
+      SplitList l(interp, argv[i]);
       if (!l.ok) return err("Incorrectly supplied point.\n");
       if (l.count == 0) return err("Improperly supplied filte list.\n");
       static const struct {

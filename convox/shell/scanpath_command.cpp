@@ -57,18 +57,6 @@ YMPIN *find_mpin(YMODEL *m, const char *name) {
   return nullptr;
 }
 
-// A Tcl list split into words.
-struct Words {
-  int count = 0;
-  const char **words = nullptr;
-  bool ok;
-  Words(Tcl_Interp *interp, Tcl_Obj *obj) { ok = Tcl_SplitList(interp, Tcl_GetString(obj), &count, &words) == TCL_OK; }
-  Words(Tcl_Interp *interp, const char *text) { ok = Tcl_SplitList(interp, text, &count, &words) == TCL_OK; }
-  ~Words() {
-    if (words) Tcl_Free(reinterpret_cast<char *>(words));
-  }
-};
-
 Tcl_Obj *pair_obj(const std::string &a, const std::string &b) {
   Tcl_Obj *e[2] = {Tcl_NewStringObj(a.c_str(), -1), Tcl_NewStringObj(b.c_str(), -1)};
   return Tcl_NewListObj(2, e);
@@ -102,7 +90,7 @@ void add_definition(Definition d) {
 // {model pin} of a word, the model found: false after the error.
 bool model_pin(Tcl_Interp *interp, const char *text, const char *split_message, YMODEL **model, YMPIN **pin,
                std::string *pin_name) {
-  Words w(interp, text);
+  SplitList w(interp, text);
   if (!w.ok || w.count != 2) return !err(split_message, kRoutine);
   *model = Ystructure_model_find(w.words[0]);
   if (!*model) return !err("Model:%s not found.\n", w.words[0]);
@@ -115,7 +103,7 @@ int complex_cmd(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   if (objc != 2 && objc != 3) return err("Wrong number of arguments to the %s complex command.\n", kRoutine);
   if (!model_treeG) return err("No models defined.\n");
   if (objc == 3) {
-    Words w(interp, objv[2]);
+    SplitList w(interp, objv[2]);
     if (!w.ok) return err("Trouble splitting complex elements in %s complex command.\n", kRoutine);
     if (w.count % 2) return err("The number of complex pins must be even.\n");
     Definition d;
@@ -169,7 +157,7 @@ int scan_set_cmd(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[], bool in) {
   if (!model_treeG) return err("No models defined.\n");
   std::vector<ModelPin> &set = in ? stateS->scanin : stateS->scanout;
   if (objc == 3) {
-    Words w(interp, objv[2]);
+    SplitList w(interp, objv[2]);
     if (!w.ok || w.count < 1 || w.count > 2)
       return err("Trouble splitting %s pin in %s %s command.\n", word, kRoutine, word);
     if (w.count == 2) {
@@ -303,7 +291,7 @@ bool search(YGPIN *p) {
 }
 
 YGPIN *chain_pin(Tcl_Interp *interp, Tcl_Obj *obj, const char *split, const char *shape) {
-  Words w(interp, obj);
+  SplitList w(interp, obj);
   if (!w.ok) return err(split, kRoutine), nullptr;
   if (w.count < 2) return err(shape, kRoutine), nullptr;
   YGPIN *p = w.count > 2 ? _SAtime_ppp_to_pin(w.words[0], w.words[1], w.words[2], 0)
