@@ -462,3 +462,6 @@ int calma_write_top_struct(const char *top, const char *library, const char *fil
 
 // ---- Routing ----
 void output_gds_routes(FILE *fp, const char *base, int flags, YHASH *net_labels, int label_limit, YHASH *vias);
+// A stream of the routed structures alone, into an open file (which the
+// caller closes); nothing without routing.
+void routing_write_gds(FILE *fp, int flags);

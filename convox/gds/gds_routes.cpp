@@ -160,3 +160,11 @@ void output_gds_routes(FILE *fp, const char *base, int flags, YHASH *net_labels,
     if (flags & kFirst) break;
   }
 }
+
+void routing_write_gds(FILE *fp, int flags) {
+  if (!YroutingG) return;
+  const char *name = YroutingG->name && *YroutingG->name ? YroutingG->name : "ROUTING";
+  CalmaOutHeader(name, nullptr, fp);
+  output_gds_routes(fp, name, flags, nullptr, -1, nullptr);
+  CalmaWriteEnd(fp);
+}

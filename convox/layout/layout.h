@@ -79,3 +79,21 @@ void free_tile_database();
 // "SPACE", "METAL", "KEEPOUT", "PORT" or "CONDUCTOR"; any other code gives
 // "ERROR:UNKNOWN TYPE:%d" in a static buffer that the next such call overwrites.
 const char *tile_kind_name(int kind);
+
+// ---- Geometry objects: tile pictures held in GDS query records ----
+// Each answers a new record (released with gds_free_qtree), or null when the
+// source has no tile planes.  strips is the new planes' transposed flag:
+// 1 keeps maximal vertical strips, 0 horizontal ones.
+struct gds_qtree;
+// The model version placed at (x, y) with orient, ports and keepouts; the
+// window's tile database (tilesG) stays as it was.
+gds_qtree *gds_build_model(YMODEL *model, double x, double y, int orient);
+gds_qtree *gds_build_routing(int strips);
+int geometry_num_layers(const gds_qtree *record);
+// flags[i] = 1 (1-based, cleared by the caller) for each layer i <= count
+// whose plane holds a solid tile; null without tile planes.
+gds_qtree *gds_layers_present(gds_qtree *record, int *flags, int count);
+// Every tile of layer i grown by x_bloat[i], y_bloat[i] (1-based by layer).
+gds_qtree *gds_bloat_tiles(const gds_qtree *record, const double *x_bloat, const double *y_bloat, int strips);
+// The tiles of the layers i with selected[i] set, on one plane.
+gds_qtree *gds_merge_tiles(const gds_qtree *record, const int *selected, int strips);

@@ -23,17 +23,25 @@ double wire_width(const RoutingWire &w) {
 }
 
 // Each segment's box: widened across a straight segment by half the width
-// and, for extended ends, lengthened by it; a diagonal step keeps its bare box.
+// and lengthened at its ends: at the path's two ends by their extension (the
+// point's own when the wire has them, else half the width for extended ends
+// and none for flush ones), at inner points by half the width, so that a
+// bend's outer corner is filled as the path's outline has it.  A diagonal
+// step keeps its bare box.
 void convert_path_to_tiles(const RoutingWire &w, bool extended, double ox, double oy) {
   double h = wire_width(w) / 2;
+  auto end_extension = [&](int i) { return w.ext ? w.ext[i] : extended ? h : 0; };
   for (int i = 2; i <= w.count; ++i) {
     double ax = w.x[i - 1] + ox, ay = w.y[i - 1] + oy, bx = w.x[i] + ox, by = w.y[i] + oy;
+    double ea = i == 2 ? end_extension(1) : h, eb = i == w.count ? end_extension(w.count) : h;
     YRECT r = {std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
-    double e = extended ? h : 0;
-    if (std::fabs(bx - ax) < kStraight)
-      r = {r.x1 - h, r.y1 - e, r.x2 + h, r.y2 + e};
-    else if (std::fabs(by - ay) < kStraight)
-      r = {r.x1 - e, r.y1 - h, r.x2 + e, r.y2 + h};
+    if (std::fabs(bx - ax) < kStraight) {
+      double low = ay <= by ? ea : eb, high = ay <= by ? eb : ea;
+      r = {r.x1 - h, r.y1 - low, r.x2 + h, r.y2 + high};
+    } else if (std::fabs(by - ay) < kStraight) {
+      double low = ax <= bx ? ea : eb, high = ax <= bx ? eb : ea;
+      r = {r.x1 - low, r.y1 - h, r.x2 + high, r.y2 + h};
+    }
     metal(w.layer, r);
   }
 }

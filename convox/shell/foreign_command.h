@@ -153,13 +153,14 @@ Tcl_CmdProc read_verilog_cmd, flatten_netlist_cmd, verilog_used_models_cmd, vect
 Tcl_ObjCmdProc write_verilog_cmd;
 Tcl_CmdProc read_gds2_cmd, write_gds2_cmd, gds_define_cmd, gds_undefine_cmd;
 Tcl_CmdProc read_sdf_cmd, write_routing_sdf_cmd, read_synopsys_cmd;
+// icgds; icwrite_routing_gds and icwrite_routing_cif over their rows.
+Tcl_CmdProc gds_cmd, write_routing_cmd;
+const void *routing_writer(const char *name);
 // The icnet subcommands of the parasitics: lumped_cap, parasitics.
 Tcl_ObjCmdProc net_parasitics_extension;
 // The commands whose handler a worker provides: the worker's, or a report
 // that it is not built.
 Tcl_CmdProc gds_view_cmd;
 Tcl_ObjCmdProc read_skill_cmd, spice_cmd;
-// The commands not built yet; the client data names what is missing.
-Tcl_CmdProc not_built_cmd;
 
 }  // namespace foreign

@@ -127,11 +127,6 @@ int spice_cmd(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj *const objv
   return foreign_workersG.spice_objfunc(data, interp, objc, objv);
 }
 
-int not_built_cmd(ClientData data, Tcl_Interp *, int, Argv argv) {
-  missing(argv[0], static_cast<const char *>(data));
-  return TCL_ERROR;
-}
-
 }  // namespace foreign
 
 namespace {
@@ -145,19 +140,16 @@ struct PackageEntry {
   Tcl_CmdProc *proc;        // a string command, or
   Tcl_ObjCmdProc *objproc;  // an object command
   bool (*ready)();
-  const char *missing = nullptr;  // of a command still to come: what is missing
 };
 
 #define READY(slot) [] { return foreign_workersG.slot != nullptr; }
-bool never() { return false; }
-const char kOutput[] = "timing, library and routing output command";
 
 const PackageEntry kPackage[] = {
     {"iccct", nullptr, cct_cmd, READY(cct_get_constants)},
     {"iccif_define", cif_define_cmd, nullptr, READY(cif_def_layer)},
     {"icflatten_netlist", flatten_netlist_cmd, nullptr, READY(Verilog_to_zorvex)},
     {"icflatten_verilog", flatten_netlist_cmd, nullptr, READY(Verilog_to_zorvex)},
-    {"icgds", not_built_cmd, nullptr, never, "GDS library command"},
+    {"icgds", gds_cmd, nullptr, [] { return true; }},
     {"icgds_define", gds_define_cmd, nullptr, READY(gds_def_layer)},
     {"icgds_undef", gds_undefine_cmd, nullptr, READY(gds_undef_port)},
     {"icgds_undefine", gds_undefine_cmd, nullptr, READY(gds_undef_port)},
@@ -200,8 +192,8 @@ const PackageEntry kPackage[] = {
     {"icwrite_pdef", onefile_cmd, nullptr, READY(write_pdef)},
     {"icwrite_pdl", onefile_cmd, nullptr, READY(write_pdl)},
     {"icwrite_pif", onefile_cmd, nullptr, READY(write_pif)},
-    {"icwrite_routing_cif", not_built_cmd, nullptr, never, kOutput},
-    {"icwrite_routing_gds", not_built_cmd, nullptr, never, kOutput},
+    {"icwrite_routing_cif", write_routing_cmd, nullptr, READY(routing_write_cif)},
+    {"icwrite_routing_gds", write_routing_cmd, nullptr, READY(routing_write_gds)},
     {"icwrite_routing_sdf", write_routing_sdf_cmd, nullptr, READY(sdf_output_routes)},
     {"icwrite_sdl", onefile_cmd, nullptr, READY(write_sdl)},
     {"icwrite_tdl", onefile_cmd, nullptr, READY(write_tdl)},
@@ -223,7 +215,9 @@ int ForeignFormat_Init(Tcl_Interp *interp) {
     }
     // The one-file commands share a handler over their table: the row is its
     // client data; a command still to come names what is missing.
-    const void *data = e.proc == onefile_cmd ? static_cast<const void *>(onefile_command(e.name)) : e.missing;
+    const void *data = e.proc == onefile_cmd         ? static_cast<const void *>(onefile_command(e.name))
+                       : e.proc == write_routing_cmd ? routing_writer(e.name)
+                                                     : nullptr;
     create_cmd(interp, e.name, e.proc, const_cast<void *>(data), nullptr);
   }
   return TCL_OK;

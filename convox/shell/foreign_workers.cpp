@@ -40,6 +40,7 @@ ForeignWorkers foreign_workersG = {
     .gds_def_rule = gds_def_rule,
     .gds_def_substitute = gds_def_substitute,
     .gds_layer_def_info_func = gds_layer_def_info_func,
+    .routing_write_gds = routing_write_gds,
     // netlists
     .translate_edif = translate_edif,
     .write_edif = write_edif,

@@ -14,6 +14,8 @@ struct YGRAPH;
 struct YHASH;
 struct YDECK;
 struct YINST;
+struct gds_structure;
+struct gds_element;
 
 // The in-memory GDS library: the fields the stream commands set.
 struct GDSLIB {
@@ -82,6 +84,27 @@ struct ForeignWorkers {
   int (*gds_def_substitute)(Tcl_Interp *interp, const char *name, const char *substitute) = nullptr;
   Tcl_CmdProc *gds_layer_def_info_func = nullptr;  // lists the definitions of one kind
   Tcl_CmdProc *gds_view_func = nullptr;            // the GDS viewer's command
+  // The GDS library command's workers of model extraction, library
+  // maintenance, prerouting and short detection; rectangles are {xmin, ymin, xmax, ymax}.
+  void (*gds_process_start)() = nullptr;
+  void (*gds_process_end)() = nullptr;
+  int (*gds_extract_single_model)(gds_structure *structure, int no_offset) = nullptr;  // 0 converted
+  void (*gds_struct_mcr)(gds_structure *structure, gds_element *element, double rect[4], int skip_texts) = nullptr;
+  int (*gds_modify_label)(gds_structure *structure, const char *layer, const char *text, double x, double y,
+                          const char *new_layer, double new_x, double new_y) = nullptr;
+  int (*gds_modify_placement)(gds_structure *structure, const char *name, double x, double y, int strans,
+                              double angle, double new_x, double new_y, int new_strans, double new_angle) = nullptr;
+  int (*gds_modify_structname)(gds_structure *structure, const char *name) = nullptr;
+  int (*gds_delete_placement)(gds_structure *structure, const char *name, double x, double y, int strans,
+                              double angle) = nullptr;
+  int (*gds_label_inst)(gds_structure *structure, const char *instance, const char *name, double x, double y,
+                        int strans, double angle) = nullptr;
+  void (*gds_detect_shorts)(Tcl_Interp *interp, gds_structure *structure) = nullptr;
+  void (*gds_extract_prerouting)(Tcl_Interp *interp, gds_structure *structure, YHASH *cells, int depth,
+                                 int default_off, int wire, int skip_referenced) = nullptr;
+  // The routing written as GDS2 into an open file, or as CIF into a named one.
+  void (*routing_write_gds)(FILE *fp, int flags) = nullptr;
+  int (*routing_write_cif)(const char *file, int flags) = nullptr;
   // The object commands whose client data is a GDS or geometry object:
   // icread_gds2 -reference accepts only a command made by one of them.
   Tcl_ObjCmdProc *gds_reference_procs[2] = {};

@@ -532,6 +532,7 @@ void register_routing_readers(Tcl_Interp *interp);
 void register_routing_writer(Tcl_Interp *interp);
 
 int equiv_cons_cmd(ClientData, Tcl_Interp *interp, int argc, const char **argv);
+void register_editing_commands(Tcl_Interp *interp);
 
 int Zorvex_Init(Tcl_Interp *interp) {
   // The registration order of the package; commands that other parts of the
@@ -563,6 +564,7 @@ int Zorvex_Init(Tcl_Interp *interp) {
   register_native_writers(interp);
   create_cmd(interp, "icwrite_placement", icwrite_placement_cmd, nullptr, nullptr);
   register_routing_writer(interp);
+  register_editing_commands(interp);
   // The instance count, read-only: a script that set it would send the
   // commands past the end of the instance array.
   Tcl_LinkVar(interp, "icnum_instances", reinterpret_cast<char *>(&numinstsG), TCL_LINK_INT | TCL_LINK_READ_ONLY);

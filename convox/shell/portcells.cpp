@@ -72,7 +72,8 @@ int layer_vector(Tcl_Interp *interp, const char *list, std::vector<int> *layers)
 
 int portcells_cmd(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
   if (argc == 1 || (argc == 2 && !strcmp(argv[1], "-help"))) return portcells_usage();
-  if (strcmp(argv[1], "create")) return TCL_OK;
+  // Another word is a mistake, not a request quietly dropped.
+  if (strcmp(argv[1], "create")) return error("Unknown option:%s\n", argv[1]);
   double size[4] = {-1, -1, -1, -1};  // width, height, port width, port height
   const char *name = nullptr;
   int pin_type = 0, variants = 1;

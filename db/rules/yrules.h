@@ -356,6 +356,8 @@ int Yreadpar_via_obs_are_wires();
 double Yreadpar_overhang(const char *via, const char *layer);
 double _Yreadpar_overhang(const char *via, const char *layer, int flag);
 int Yreadpar_delete_via(const char *name);
+// Every via's rectangles with x and y exchanged (the design mirrored about x = y).
+void Yrules_transpose_vias();
 
 // ---- Via-generation rules and via-array spacings ----
 int Yrules_viarule_init(const char *name);

@@ -2,6 +2,7 @@
 // spacings: the via list, via geometry and flags, overhangs, via-generation
 // rules, via-array spacings and forbidden zones.
 #include <algorithm>
+#include <utility>
 #include <cstring>
 
 #include "ymalloc.h"
@@ -282,6 +283,19 @@ const char *Yreadpar_via_geometry(const char *via, double *x1, double *y1, doubl
   if (x2) *x2 = r.x2;
   if (y2) *y2 = r.y2;
   return r.layer;
+}
+
+void Yrules_transpose_vias() {
+  for (int id = 1; id <= Yreadpar_numvias(); ++id) {
+    const char *via = Yreadpar_viaId2name(id);
+    RuleEntry *e = via ? Yrules_find(Yrules_key1(via, 'g')) : nullptr;
+    auto *geometry = e ? static_cast<ViaGeometry *>(e->record) : nullptr;
+    for (int i = 0; geometry && i < geometry->count; ++i) {
+      ViaRect &r = geometry->rects[i];
+      std::swap(r.x1, r.y1);
+      std::swap(r.x2, r.y2);
+    }
+  }
 }
 
 int Yreadpar_via_default(const char *via, int value) { return via_flag(via, 'D', value); }
