@@ -438,11 +438,29 @@ bool tile_clear_area(YTILEPLANE *plane, const YRECT &area, bool truncate, bool (
   play_batch();
   if (!plane) return false;
   YRECT a = area;
-  std::vector<YRECT> doomed;
+  // The tiles that go, and, for painting the plane again, the tiles under
+  // the area that stay (or the parts of them outside it).
+  std::vector<YRECT> doomed, kept;
+  std::vector<void *> kept_data;
+  std::vector<YRECT> outside;
+  // What of a tile stays: all of it, unless it is taken and lies in the
+  // area; then, truncating, its parts outside the area.
+  auto stays = [&](YTILE *t, const YRECT &r, bool taken) {
+    if (!taken || !overlaps(r, area)) {
+      kept.push_back(r), kept_data.push_back(t->data);
+    } else if (truncate) {
+      outside.clear();
+      outside_parts(r, area, outside);
+      for (const YRECT &o : outside) kept.push_back(o), kept_data.push_back(t->data);
+    }
+  };
   for (YTILE *t = Ytile_enumerate(plane, &a, nullptr); t; t = Ytile_enumerate(plane, &a, t)) {
-    if (!t->data || !take(data_of(t))) continue;
+    if (!t->data) continue;
     YRECT r;
     Ytile_rect_orient(plane, t, &r);
+    const bool taken = take(data_of(t));
+    stays(t, r, taken);
+    if (!taken) continue;
     if (truncate) {
       r = {std::max(r.x1, area.x1), std::max(r.y1, area.y1), std::min(r.x2, area.x2), std::min(r.y2, area.y2)};
       if (r.x2 <= r.x1 || r.y2 <= r.y1) continue;
@@ -456,22 +474,27 @@ bool tile_clear_area(YTILEPLANE *plane, const YRECT &area, bool truncate, bool (
   }
   // Most of the plane goes: it is painted again from what stays, which
   // gives the same tiles (a colouring has one cut into maximal strips), in
-  // one pass along the curve whatever the tiles' data.
-  std::vector<YRECT> kept;
-  std::vector<void *> kept_data;
-  auto keep = [&](const YRECT &r, void *data) { kept.push_back(r), kept_data.push_back(data); };
-  YRECT all = {-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX};
-  std::vector<YRECT> outside;
-  for (YTILE *t = Ytile_enumerate(plane, &all, nullptr); t; t = Ytile_enumerate(plane, &all, t)) {
-    if (!t->data) continue;
-    YRECT r;
-    Ytile_rect_orient(plane, t, &r);
-    if (!take(data_of(t)) || !overlaps(r, area)) {
-      keep(r, t->data);
-    } else if (truncate) {
-      outside.clear();
-      outside_parts(r, area, outside);
-      for (const YRECT &o : outside) keep(o, t->data);
+  // one pass along the curve whatever the tiles' data.  Where tiles with
+  // data lie outside the area too, the whole plane is walked again for
+  // what stays; an area over all of them (a whole-die delete) needs no
+  // second walk.
+  const double m = YTILE_MAX;
+  const YRECT bands[] = {{-m, area.y2, m, m}, {-m, -m, m, area.y1}, {-m, area.y1, area.x1, area.y2},
+                         {area.x2, area.y1, m, area.y2}};
+  bool data_outside = false;
+  for (YRECT band : bands) {
+    if (!(band.x1 < band.x2 && band.y1 < band.y2)) continue;
+    for (YTILE *t = Ytile_enumerate(plane, &band, nullptr); t && !data_outside; t = Ytile_enumerate(plane, &band, t))
+      data_outside = t->data != nullptr;
+  }
+  if (data_outside) {
+    kept.clear(), kept_data.clear();
+    YRECT all = {-m, -m, m, m};
+    for (YTILE *t = Ytile_enumerate(plane, &all, nullptr); t; t = Ytile_enumerate(plane, &all, t)) {
+      if (!t->data) continue;
+      YRECT r;
+      Ytile_rect_orient(plane, t, &r);
+      stays(t, r, take(data_of(t)));
     }
   }
   Ytile_empty(plane);

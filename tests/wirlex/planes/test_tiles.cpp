@@ -263,6 +263,8 @@ TEST_F(Tiles, ClearingAnAreaByEitherRoadGivesTheSamePlane) {
   const Case kCases[] = {
       {R(95, -5, 105, 5), false}, {R(95, -5, 105, 5), true},   // a few tiles
       {R(-50, -50, 900, 900), false}, {R(30, 2, 560, 80), true},  // most of them
+      {R(-50, -50, 900, 900), true},                               // all of them
+      {R(0, 0, 610, 60), false}, {R(0, 0, 610, 60), true},         // all, edge to edge
   };
   for (const Case &c : kCases) {
     fill();
