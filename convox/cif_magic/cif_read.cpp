@@ -3,6 +3,7 @@
 // hundredths of a micron, scaled inside a symbol by its DS a b; symbols are
 // kept until a call places them, and every call is flattened into the one
 // structure the read fills (named after the design, or "cif.default").
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -39,7 +40,7 @@ struct Affine {
   bool identity() const { return a == 1 && b == 0 && c == 0 && d == 1 && e == 0 && f == 0; }
 };
 
-enum { SHAPE_BOX, SHAPE_TEXT };
+enum { SHAPE_BOX, SHAPE_TEXT, SHAPE_POLYGON };
 
 // A shape of a symbol, in the symbol's own numbers.
 struct Shape {
@@ -47,6 +48,7 @@ struct Shape {
   int kind;
   double length, width, x, y, dx, dy;  // a text uses x and y
   std::string text;
+  std::vector<double> points;  // a polygon's x, y pairs
 };
 
 struct Call {
@@ -85,7 +87,8 @@ struct CifReader {
       reported = true;
       Ymessage_print2(YMSG_ERROR, "read_cif", "problem reading %s:\n", file);
     }
-    Ymessage_print2(YMSG_ERROR, routine, format, args...);
+    if constexpr (sizeof...(args) == 0) Ymessage_print2(YMSG_ERROR, routine, "%s", format);
+    else Ymessage_print2(YMSG_ERROR, routine, format, args...);
   }
 
   // ---- text
@@ -118,8 +121,11 @@ struct CifReader {
       if (!skip_comment()) return false;
     }
     *at = line;
+    // The text of a user extension (a command led by a digit) is its own:
+    // a "(" there opens no comment.
+    bool extension = *p >= '0' && *p <= '9';
     while (p < end && *p != ';') {
-      if (*p == '(') {
+      if (*p == '(' && !extension) {
         if (!skip_comment()) return false;
         text.push_back(' ');
         continue;
@@ -244,12 +250,38 @@ struct CifReader {
     if (!entry) return;
     double x, y, f = units * scale;
     m.apply(std::round(s.x * f), std::round(s.y * f), &x, &y);
+    gds_layer_entry *keep = gdS->current_entry;
     gdS->current_entry = entry;
     gds_text();
     gds_pt_count(1);
     gds_pt(std::round(x), std::round(y));
     gds_string(gds_clone(s.text.c_str()));
     gds_end_obj();
+    gdS->current_entry = keep;
+  }
+
+  void build_polygon(gds_layer_entry *entry, const Shape &s, double scale, const Affine &m) {
+    if (!entry) {
+      if (layer_reports++ < kLayerReports) error("read_cif", "Polygon before any layer command; not built.\n");
+      return;
+    }
+    double f = units * scale;
+    size_t n = s.points.size() / 2;
+    gdS->current_entry = entry;
+    gds_boundary();
+    gds_pt_count(static_cast<int>(n + 1));
+    for (size_t i = 0; i <= n; ++i) {
+      double x, y;
+      m.apply(std::round(s.points[2 * (i % n)] * f), std::round(s.points[2 * (i % n) + 1] * f), &x, &y);
+      gds_pt(std::round(x), std::round(y));
+    }
+    gds_end_obj();
+  }
+
+  void build(const Shape &shape, double scale, const Affine &m) {
+    if (shape.kind == SHAPE_BOX) build_box(shape.entry, shape, scale, m);
+    else if (shape.kind == SHAPE_POLYGON) build_polygon(shape.entry, shape, scale, m);
+    else build_text(shape.entry, shape, scale, m);
   }
 
   bool count_placed(int at) {
@@ -277,8 +309,7 @@ struct CifReader {
     gds_layer_entry *keep = gdS->current_entry;
     for (const Shape &shape : s.shapes) {
       if (!count_placed(at)) break;
-      if (shape.kind == SHAPE_BOX) build_box(shape.entry, shape, s.scale, m);
-      else build_text(shape.entry, shape, s.scale, m);
+      build(shape, s.scale, m);
     }
     // The calls' translations are in this symbol's numbers.
     for (size_t i = 0; i < s.calls.size() && !over_limit; ++i) {
@@ -306,7 +337,7 @@ struct CifReader {
       return;
     }
     Shape s{gds_init()->current_entry, SHAPE_BOX, v[0], v[1], v[2], v[3], v.size() >= 6 ? v[4] : 1,
-            v.size() >= 6 ? v[5] : 0, {}};
+            v.size() >= 6 ? v[5] : 0, {}, {}};
     if (v[0] < 0 || v[1] < 0) {
       error("cif_read_box", "Negative box size on line:%d\n", at);
       return;
@@ -316,7 +347,31 @@ struct CifReader {
       return;
     }
     current_struct();
-    build_box(s.entry, s, 1.0, Affine{});
+    build(s, 1.0, Affine{});
+  }
+
+  // P x y {x y}: a polygon, closed by its first point.
+  void polygon(const char *operands, int at) {
+    Shape s{gds_init()->current_entry, SHAPE_POLYGON, 0, 0, 0, 0, 0, 0, {}, {}};
+    std::string bad;
+    if (!numbers(operands, s.points, &bad)) {
+      error("read_cif", "Bad number %s in polygon command on line:%d\n", bad.c_str(), at);
+      return;
+    }
+    if (s.points.size() < 6 || s.points.size() % 2) {
+      error("read_cif", "Not enough arguments for polygon command on line:%d\n", at);
+      return;
+    }
+    if (s.points.size() / 2 >= 65535) {
+      error("read_cif", "Polygon of more than 65534 points on line:%d; not built.\n", at);
+      return;
+    }
+    if (defining) {
+      defining->shapes.push_back(std::move(s));
+      return;
+    }
+    current_struct();
+    build(s, 1.0, Affine{});
   }
 
   void layer(const char *operands, int at) {
@@ -329,32 +384,40 @@ struct CifReader {
     if (gds_layer_entry *entry = layer_entry(name, at)) gds_init()->current_entry = entry;
   }
 
-  // 94 name x y [layer]: a text at the point.
+  // 94 name x y [layer]: a text at the point.  The name may have blanks:
+  // the point and the layer are read from the end.
   void node(const char *operands, int at) {
-    std::string name = first_word(operands);
-    const char *rest = strstr(operands, name.c_str()) + name.size();
-    std::vector<double> v;
-    std::string bad, layer_name;
-    // The layer, when given, follows the two numbers.
-    const char *s = rest;
-    for (int i = 0; i < 2 && *s; ++i) {
+    std::vector<std::string> words;
+    for (const char *s = operands; *s;) {
       while (blank(*s)) ++s;
-      while (*s && !blank(*s)) ++s;
+      const char *e = s;
+      while (*e && !blank(*e)) ++e;
+      if (e > s) words.emplace_back(s, e);
+      s = e;
     }
-    layer_name = first_word(s);
-    std::string coordinates(rest, s);
-    if (name.empty() || !numbers(coordinates.c_str(), v, &bad) || v.size() < 2) {
+    auto number = [](const std::string &w, double *v) {
+      char *stop = nullptr;
+      *v = strtod(w.c_str(), &stop);
+      return stop != w.c_str() && !*stop && std::isfinite(*v);
+    };
+    double x = 0, y = 0, last = 0;
+    size_t n = words.size();
+    std::string layer_name;
+    if (n >= 4 && !number(words[n - 1], &last)) layer_name = words[--n];
+    if (n < 3 || !number(words[n - 2], &x) || !number(words[n - 1], &y)) {
       error("read_cif", "Not enough arguments to node label command on line:%d\n", at);
       return;
     }
+    std::string name = words[0];
+    for (size_t i = 1; i + 2 < n; ++i) name += " " + words[i];
     gds_layer_entry *entry = layer_name.empty() ? gds_init()->current_entry : layer_entry(layer_name, at);
-    Shape shape{entry, SHAPE_TEXT, 0, 0, v[0], v[1], 0, 0, name};
+    Shape shape{entry, SHAPE_TEXT, 0, 0, x, y, 0, 0, name, {}};
     if (defining) {
       defining->shapes.push_back(std::move(shape));
       return;
     }
     current_struct();
-    build_text(entry, shape, 1.0, Affine{});
+    build(shape, 1.0, Affine{});
   }
 
   void define(const char *operands, int at) {
@@ -488,7 +551,8 @@ struct CifReader {
         if (t[1] == '4' && blank(t[2])) node(t + 2, at);
         else if (!blank(t[1]) && t[1]) error("read_cif", "Unsupported command: %s\n", first_word(t).c_str());
         break;  // "9 name": the symbol's name, which a flattened read has no use for
-      case 'P': case 'W': case 'R': case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7':
+      case 'P': polygon(t + 1, at); break;
+      case 'W': case 'R': case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7':
       case '8':
         error("read_cif", "Unsupported command: %s\n", first_word(t).c_str());
         break;

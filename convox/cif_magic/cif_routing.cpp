@@ -3,6 +3,7 @@
 // at the end.  The symbol's numbers are internal units; its DS scale turns
 // them into CIF's hundredths of a micron, so that other tools read the
 // layout at its size.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numeric>
@@ -56,7 +57,7 @@ struct RoutingCif {
   }
 
   // A path as one box per segment: the wire's width across it, each end
-  // reaching out by its extension.
+  // of the path reaching out by its extension.
   void path(const RoutingObject *o) {
     const RoutingWire &w = o->wire;
     double h = w.width > 0 ? w.width / 2 : Yreadpar_width(Yreadpar_id2layer(w.layer)) / 2;
@@ -64,6 +65,10 @@ struct RoutingCif {
     for (int i = 1; i < w.count; ++i) {
       double ea = w.ext ? Yrouting_wire_point_ext(o, i) : extended ? h : 0;
       double eb = w.ext ? Yrouting_wire_point_ext(o, i + 1) : extended ? h : 0;
+      // At a bend the segments reach over each other, so that the outer
+      // corner is metal as the path's is.
+      if (i > 1) ea = std::max(ea, h);
+      if (i + 1 < w.count) eb = std::max(eb, h);
       double xa = w.x[i], ya = w.y[i], xb = w.x[i + 1], yb = w.y[i + 1];
       if (xa != xb && ya != yb) {
         Ymessage_print2(YMSG_ERROR, "routing_write_cif", "Cannot route cif wire\n");

@@ -1,5 +1,6 @@
 // The CIF writer's primitives over one output stream, and the map from
 // design layers to CIF layer names that iccif_define fills.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 

@@ -40,8 +40,9 @@ YRESERVED reservedS[] = {
 };
 constexpr int kReserved = sizeof reservedS / sizeof reservedS[0];
 
-// "(" and ")" tokens of their own, "/* */" comments, words compared exactly.
-constexpr int kStyle = YLEX_PARENS | YLEX_PARENS_SPLIT | YLEX_C_COMMENTS | YLEX_LOOKUP_EXACT;
+// "(" and ")" tokens of their own, "/* */" comments, words compared exactly;
+// the lexer keeps the texts it hands out (the reader copies them) until its end.
+constexpr int kStyle = YLEX_PARENS | YLEX_PARENS_SPLIT | YLEX_C_COMMENTS | YLEX_LOOKUP_EXACT | YLEX_STRINGTABLE;
 
 // The state of one read.
 struct MagicRead {
