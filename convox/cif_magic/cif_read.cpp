@@ -43,12 +43,18 @@ struct Affine {
 enum { SHAPE_BOX, SHAPE_TEXT, SHAPE_POLYGON };
 
 // A shape of a symbol, in the symbol's own numbers.
+// What a text or polygon holds beyond a box's numbers.
+struct Extra {
+  std::string text;
+  std::vector<double> points;  // a polygon's x, y pairs
+};
+
+// A shape, small: a symbol may hold millions of boxes.
 struct Shape {
   gds_layer_entry *entry;
   int kind;
+  int extra;  // a text's or polygon's Extra, -1 for a box
   double length, width, x, y, dx, dy;  // a text uses x and y
-  std::string text;
-  std::vector<double> points;  // a polygon's x, y pairs
 };
 
 struct Call {
@@ -60,6 +66,7 @@ struct Call {
 struct Symbol {
   double scale = 1.0;  // DS a / b
   std::vector<Shape> shapes;
+  std::vector<Extra> extras;
   std::vector<Call> calls;
   bool active = false;  // being placed: a call of it now is a cycle
 };
@@ -80,6 +87,7 @@ struct CifReader {
   long placed = 0;
   bool over_limit = false;
   double units;  // internal units per hundredth of a micron
+  std::vector<double> operands_;  // a box's numbers, kept from box to box
 
   template <class... A>
   void error(const char *routine, const char *format, A... args) {
@@ -149,6 +157,16 @@ struct CifReader {
     while (*s) {
       while (blank(*s)) ++s;
       if (!*s) break;
+      // Whole numbers, nearly all of them, without strtod.
+      const char *q = s + (*s == '-' || *s == '+');
+      long whole = 0;
+      int digits = 0;
+      for (; *q >= '0' && *q <= '9' && digits < 15; ++q, ++digits) whole = whole * 10 + (*q - '0');
+      if (digits && (!*q || blank(*q))) {
+        out.push_back(*s == '-' ? -static_cast<double>(whole) : static_cast<double>(whole));
+        s = q;
+        continue;
+      }
       char *stop = nullptr;
       double v = strtod(s, &stop);
       if (stop == s || (*stop && !blank(*stop)) || !std::isfinite(v)) {
@@ -160,6 +178,13 @@ struct CifReader {
       out.push_back(v);
       s = stop;
     }
+    return true;
+  }
+
+  // A symbol number: whole, not negative and of a size a long holds.
+  static bool symbol_number(double v, long *number) {
+    if (!(v >= 0 && v < 1e15) || v != std::floor(v)) return false;
+    *number = static_cast<long>(v);
     return true;
   }
 
@@ -246,7 +271,7 @@ struct CifReader {
     gds_end_obj();
   }
 
-  void build_text(gds_layer_entry *entry, const Shape &s, double scale, const Affine &m) {
+  void build_text(gds_layer_entry *entry, const Shape &s, const Extra &extra, double scale, const Affine &m) {
     if (!entry) return;
     double x, y, f = units * scale;
     m.apply(std::round(s.x * f), std::round(s.y * f), &x, &y);
@@ -255,33 +280,48 @@ struct CifReader {
     gds_text();
     gds_pt_count(1);
     gds_pt(std::round(x), std::round(y));
-    gds_string(gds_clone(s.text.c_str()));
+    gds_string(gds_clone(extra.text.c_str()));
     gds_end_obj();
     gdS->current_entry = keep;
   }
 
-  void build_polygon(gds_layer_entry *entry, const Shape &s, double scale, const Affine &m) {
+  void build_polygon(gds_layer_entry *entry, const Extra &extra, double scale, const Affine &m) {
     if (!entry) {
       if (layer_reports++ < kLayerReports) error("read_cif", "Polygon before any layer command; not built.\n");
       return;
     }
     double f = units * scale;
-    size_t n = s.points.size() / 2;
+    const std::vector<double> &points = extra.points;
+    size_t n = points.size() / 2;
     gdS->current_entry = entry;
     gds_boundary();
     gds_pt_count(static_cast<int>(n + 1));
     for (size_t i = 0; i <= n; ++i) {
       double x, y;
-      m.apply(std::round(s.points[2 * (i % n)] * f), std::round(s.points[2 * (i % n) + 1] * f), &x, &y);
+      m.apply(std::round(points[2 * (i % n)] * f), std::round(points[2 * (i % n) + 1] * f), &x, &y);
       gds_pt(std::round(x), std::round(y));
     }
     gds_end_obj();
   }
 
-  void build(const Shape &shape, double scale, const Affine &m) {
+  void build(const Shape &shape, const Extra *extra, double scale, const Affine &m) {
     if (shape.kind == SHAPE_BOX) build_box(shape.entry, shape, scale, m);
-    else if (shape.kind == SHAPE_POLYGON) build_polygon(shape.entry, shape, scale, m);
-    else build_text(shape.entry, shape, scale, m);
+    else if (shape.kind == SHAPE_POLYGON) build_polygon(shape.entry, *extra, scale, m);
+    else build_text(shape.entry, shape, *extra, scale, m);
+  }
+
+  // A shape of the symbol being defined, or placed at once at the top.
+  void add(Shape shape, Extra extra) {
+    if (defining) {
+      if (shape.kind != SHAPE_BOX) {
+        shape.extra = static_cast<int>(defining->extras.size());
+        defining->extras.push_back(std::move(extra));
+      }
+      defining->shapes.push_back(shape);
+      return;
+    }
+    current_struct();
+    build(shape, &extra, 1.0, Affine{});
   }
 
   bool count_placed(int at) {
@@ -309,7 +349,7 @@ struct CifReader {
     gds_layer_entry *keep = gdS->current_entry;
     for (const Shape &shape : s.shapes) {
       if (!count_placed(at)) break;
-      build(shape, s.scale, m);
+      build(shape, shape.extra >= 0 ? &s.extras[shape.extra] : nullptr, s.scale, m);
     }
     // The calls' translations are in this symbol's numbers.
     for (size_t i = 0; i < s.calls.size() && !over_limit; ++i) {
@@ -326,7 +366,7 @@ struct CifReader {
   // ---- commands
 
   void box(const char *operands, int at) {
-    std::vector<double> v;
+    std::vector<double> &v = operands_;
     std::string bad;
     if (!numbers(operands, v, &bad)) {
       error("cif_read_box", "Bad number %s in box command on line:%d\n", bad.c_str(), at);
@@ -336,42 +376,34 @@ struct CifReader {
       error("cif_read_box", "Not enough argument for box command on line:%d\n", at);
       return;
     }
-    Shape s{gds_init()->current_entry, SHAPE_BOX, v[0], v[1], v[2], v[3], v.size() >= 6 ? v[4] : 1,
-            v.size() >= 6 ? v[5] : 0, {}, {}};
+    Shape s{gds_init()->current_entry, SHAPE_BOX, -1, v[0], v[1], v[2], v[3], v.size() >= 6 ? v[4] : 1,
+            v.size() >= 6 ? v[5] : 0};
     if (v[0] < 0 || v[1] < 0) {
       error("cif_read_box", "Negative box size on line:%d\n", at);
       return;
     }
-    if (defining) {
-      defining->shapes.push_back(std::move(s));
-      return;
-    }
-    current_struct();
-    build(s, 1.0, Affine{});
+    add(s, Extra{});
   }
 
   // P x y {x y}: a polygon, closed by its first point.
   void polygon(const char *operands, int at) {
-    Shape s{gds_init()->current_entry, SHAPE_POLYGON, 0, 0, 0, 0, 0, 0, {}, {}};
+    Shape s{gds_init()->current_entry, SHAPE_POLYGON, -1, 0, 0, 0, 0, 0, 0};
+    Extra extra;
+    std::vector<double> &points = extra.points;
     std::string bad;
-    if (!numbers(operands, s.points, &bad)) {
+    if (!numbers(operands, points, &bad)) {
       error("read_cif", "Bad number %s in polygon command on line:%d\n", bad.c_str(), at);
       return;
     }
-    if (s.points.size() < 6 || s.points.size() % 2) {
+    if (points.size() < 6 || points.size() % 2) {
       error("read_cif", "Not enough arguments for polygon command on line:%d\n", at);
       return;
     }
-    if (s.points.size() / 2 >= 65535) {
+    if (points.size() / 2 >= 65535) {
       error("read_cif", "Polygon of more than 65534 points on line:%d; not built.\n", at);
       return;
     }
-    if (defining) {
-      defining->shapes.push_back(std::move(s));
-      return;
-    }
-    current_struct();
-    build(s, 1.0, Affine{});
+    add(s, std::move(extra));
   }
 
   void layer(const char *operands, int at) {
@@ -411,22 +443,21 @@ struct CifReader {
     std::string name = words[0];
     for (size_t i = 1; i + 2 < n; ++i) name += " " + words[i];
     gds_layer_entry *entry = layer_name.empty() ? gds_init()->current_entry : layer_entry(layer_name, at);
-    Shape shape{entry, SHAPE_TEXT, 0, 0, x, y, 0, 0, name, {}};
-    if (defining) {
-      defining->shapes.push_back(std::move(shape));
-      return;
-    }
-    current_struct();
-    build(shape, 1.0, Affine{});
+    add(Shape{entry, SHAPE_TEXT, -1, 0, 0, x, y, 0, 0}, Extra{name, {}});
+  }
+
+  // The numbers of a DS or DD, the first a symbol number; false after the message.
+  bool symbol_operands(const char *operands, const char *what, int at, std::vector<double> &v, long *number) {
+    std::string bad;
+    if (numbers(operands, v, &bad) && !v.empty() && symbol_number(v[0], number)) return true;
+    error("read_cif", "Bad %s on line:%d\n", what, at);
+    return false;
   }
 
   void define(const char *operands, int at) {
     std::vector<double> v;
-    std::string bad;
-    if (!numbers(operands, v, &bad) || v.empty()) {
-      error("read_cif", "Bad definition start on line:%d\n", at);
-      return;
-    }
+    long number = 0;
+    if (!symbol_operands(operands, "definition start", at, v, &number)) return;
     if (defining) {
       error("read_cif", "Definition inside the definition of symbol %ld on line:%d; it is read as part of it.\n",
             defining_number, at);
@@ -435,12 +466,12 @@ struct CifReader {
     double scale = 1.0;
     if (v.size() >= 3) {
       if (!(v[1] > 0) || !(v[2] > 0)) {
-        error("read_cif", "Bad scale of symbol %ld on line:%d\n", static_cast<long>(v[0]), at);
+        error("read_cif", "Bad scale of symbol %ld on line:%d\n", number, at);
         return;
       }
       scale = v[1] / v[2];
     }
-    defining_number = static_cast<long>(v[0]);
+    defining_number = number;
     Symbol &s = symbols[defining_number];
     s = Symbol{};
     s.scale = scale;
@@ -459,18 +490,15 @@ struct CifReader {
 
   void delete_definitions(const char *operands, int at) {
     std::vector<double> v;
-    std::string bad;
-    if (!numbers(operands, v, &bad) || v.empty()) {
-      error("read_cif", "Bad definition delete on line:%d\n", at);
-      return;
-    }
+    long from = 0;
+    if (!symbol_operands(operands, "definition delete", at, v, &from)) return;
     if (defining) {
       error("read_cif", "DD inside a definition on line:%d\n", at);
       return;
     }
     // Every symbol numbered from the given one up goes.
     for (auto it = symbols.begin(); it != symbols.end();)
-      it = it->first >= static_cast<long>(v[0]) ? symbols.erase(it) : std::next(it);
+      it = it->first >= from ? symbols.erase(it) : std::next(it);
   }
 
   void call(const char *s, int at) {

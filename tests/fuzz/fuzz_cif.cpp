@@ -2,15 +2,9 @@
 // with GDS2 numbers, one of them reached through the CIF layer map; the
 // library is emptied after every input.
 #include "cif_magic.h"
+#include "fuzz_layers.h"
 #include "fuzz_support.h"
-#include "gds.h"
-#include "rules.h"
 #include "yscale.h"
-
-// What the translator's program holds: the stair-step size and the drawing
-// layer's standard colours (the entries' default colours).
-double stairstepG = -1.0;
-const char *ICcolor_std(int) { return "red"; }
 
 namespace {
 
@@ -19,9 +13,9 @@ void technology() {
   if (done) return;
   done = true;
   Yscale_set(200, -1);
-  gds_def_layer("1:0", "metal1", GDS_ORIENT_HORIZONTAL, GDS_TYPE_METAL, "DEFAULT_COLOR", -1, -1, 1, 0);
-  gds_def_layer("2:0", "metal2", GDS_ORIENT_VERTICAL, GDS_TYPE_METAL, "DEFAULT_COLOR", -1, -1, 1, 0);
-  gds_def_layer("3:0", "poly", GDS_ORIENT_ORTHOGONAL, GDS_TYPE_POLY, "DEFAULT_COLOR", -1, -1, 1, 0);
+  fuzz::layers({{"1:0", "metal1", GDS_ORIENT_HORIZONTAL, GDS_TYPE_METAL},
+                {"2:0", "metal2", GDS_ORIENT_VERTICAL, GDS_TYPE_METAL},
+                {"3:0", "poly", GDS_ORIENT_ORTHOGONAL, GDS_TYPE_POLY}});
   cif_def_layer("CMF", "metal1");
   // Calls that double at every level stop early here.
   cif_place_limitG = 100000;

@@ -3,13 +3,9 @@
 // layer; every other input is converted after the read.  The library is
 // emptied after every input.
 #include "cif_magic.h"
+#include "fuzz_layers.h"
 #include "fuzz_support.h"
-#include "gds.h"
-#include "rules.h"
 #include "yscale.h"
-
-double stairstepG = -1.0;
-const char *ICcolor_std(int) { return "red"; }
 
 namespace {
 
@@ -18,11 +14,11 @@ void technology() {
   if (done) return;
   done = true;
   Yscale_set(1, -1);
-  gds_def_layer("46:1", "polysilicon", GDS_ORIENT_ORTHOGONAL, GDS_TYPE_POLY, "DEFAULT_COLOR", -1, -1, 1, 0);
-  gds_def_layer("49:1", "metal1", GDS_ORIENT_HORIZONTAL, GDS_TYPE_METAL, "DEFAULT_COLOR", -1, -1, 1, 0);
-  gds_def_layer("51:1", "metal2", GDS_ORIENT_VERTICAL, GDS_TYPE_METAL, "DEFAULT_COLOR", -1, -1, 1, 0);
-  gds_def_layer("47:1", "polycontact", GDS_ORIENT_ORTHOGONAL, GDS_TYPE_CUT, "DEFAULT_COLOR", -1, -1, 1, 0);
-  gds_def_layer("62:0", "outline", GDS_ORIENT_ORTHOGONAL, GDS_TYPE_BOUNDARY, "DEFAULT_COLOR", -1, -1, 1, 0);
+  fuzz::layers({{"46:1", "polysilicon", GDS_ORIENT_ORTHOGONAL, GDS_TYPE_POLY},
+                {"49:1", "metal1", GDS_ORIENT_HORIZONTAL, GDS_TYPE_METAL},
+                {"51:1", "metal2", GDS_ORIENT_VERTICAL, GDS_TYPE_METAL},
+                {"47:1", "polycontact", GDS_ORIENT_ORTHOGONAL, GDS_TYPE_CUT},
+                {"62:0", "outline", GDS_ORIENT_ORTHOGONAL, GDS_TYPE_BOUNDARY}});
   for (const char *layer : {"polysilicon", "polycontact", "metal1"}) Yrules_via_geometry(layer, -1, -1, 1, 1);
   Yrules_via("polycontact", "polysilicon", "metal1", 0, 0, -1.0);
   Yrules_overhang("polycontact", "metal1", 1);

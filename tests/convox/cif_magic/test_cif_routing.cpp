@@ -117,12 +117,14 @@ TEST_F(CifRouting, KLayoutReadsTheRoutingAsItReadsTheDef) {
 TEST_F(CifRouting, MagicReadsTheRoutingWithoutAnError) {
   if (access(kMagic, X_OK) != 0) GTEST_SKIP() << "magic is not installed";
   write();
-  ztest::write_file(dir_.file("read.tcl"), "cif read gcd.cif\nputs \"CELLS: [cellname list allcells]\"\nquit -noprompt\n");
+  ztest::write_file(dir_.file("read.tcl"), "cif read gcd\nputs \"CELLS: [cellname list allcells]\"\nquit -noprompt\n");
   auto r = ztest::run({kMagic, "-dnull", "-noconsole", "-T", std::string(TEST_SOURCE_DIR) + "/../bench/nangate45_magic.tech",
                        "read.tcl"},
                       {}, dir_.path());
-  EXPECT_THAT(r.out + r.err, HasSubstr("CELLS: "));
+  // Magic names the cell after the symbol; an unknown layer would be an error.
+  EXPECT_THAT(r.out + r.err, HasSubstr("CELLS: " + data("nangate45/gcd_nangate45") + " "));
   EXPECT_THAT(r.out + r.err, Not(HasSubstr("rror")));
+  EXPECT_THAT(r.out + r.err, Not(HasSubstr("Cannot open")));
 }
 
 // An output that cannot be opened fails the write, which says why.
