@@ -183,6 +183,7 @@ TEST_F(Cif, BadCommandsAreReportedWithFileAndLine) {
        {"Symbol 1 calls itself; the call on line:3 is not placed.\n"}, 1},
       {"a call of no symbol", "C 9;", {"Symbol 9 is not defined; the call on line:1 is not placed.\n"}, 0},
       {"a definition left open", "DS 1; L metal1;", {"Definition of symbol 1 not ended by DF.\n"}, 0},
+      {"a symbol number no long holds", "DS 1e300; DF;", {"Bad definition start on line:1\n"}, 0},
       {"a bad transformation", "DS 1; DF; C 1 T 1;", {"Bad transformation in call on line:1\n"}, 0},
   };
   for (const Case &c : cases) {
