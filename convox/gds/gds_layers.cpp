@@ -164,7 +164,7 @@ int gds_def_layer(const char *gdslayer, const char *name, int orient, int type, 
   gds_layer_entry *e = gds_layertype(layer, datatype);
   if (!Yrules_exist()) Yrules_init();
   bool default_colour = !strcmp(colour, "DEFAULT_COLOR");
-  int id = Yreadpar_layer2id(name);
+  int id = _Yreadpar_layer2id(name, 0);  // a new name is no error
   if (id <= 0) {
     const char *direction = orient >= 0 && orient <= 4 ? kDirections[orient] : "none";
     const char *type_word = type >= 1 && type <= 12 ? kTypes[type] : "BASE";

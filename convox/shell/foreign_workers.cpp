@@ -4,6 +4,7 @@
 #include "foreign_workers.h"
 
 #include "assembly.h"
+#include "cif_magic.h"
 #include "edif.h"
 #include "gds.h"
 #include "liberty.h"
@@ -22,6 +23,10 @@ ForeignWorkers foreign_workersG = {
     .write_lef = write_lef,
     .read_def = read_def,
     .write_def = write_def,
+    .read_cif = read_cif,
+    .cif_def_layer = cif_def_layer,
+    .read_magic = read_magic,
+    .routing_write_cif = routing_write_cif,
     // GDS2 streams and the GDS layer map
     .gds_init = [] { return static_cast<GDSLIB *>(gds_init()); },
     .gds_read_ascii = gds_read_ascii,

@@ -46,6 +46,7 @@ struct ForeignWorkers {
   int (*read_cif)(const char *file) = nullptr;
   void (*cif_def_layer)(const char *cif_layer, const char *layer) = nullptr;
   int (*read_magic)(const char *file, int convert) = nullptr;
+  int (*routing_write_cif)(const char *file, int flags) = nullptr;  // 1 when the file failed
   void (*cct_init_lib)(int flags) = nullptr;
   int (*read_cct)(const char *file, int flags) = nullptr;
   char **(*cct_get_constants)(int *count) = nullptr;  // 1-based texts of the last read, or null

@@ -48,3 +48,39 @@ namespace eval ::icrules {
     return $text
   }
 }
+
+namespace eval ::icmagic {
+  # Called by icread_magic with the tech word of a Magic cell, as one
+  # argument.  For "scmos" it gives the technology the Magic layer names,
+  # on the GDS layers of Magic's own scmos output: plain
+  # layers as they are, contacts and transistors as vias of their name that
+  # stand for the layers they are made of.  Sites replace it with their own.
+  variable scmos_layers {
+    polysilicon 46:1 POLY    metal1 49:1 METAL    metal2 51:1 METAL
+    ndiffusion 43:1 NDIFF    pdiffusion 43:1 PDIFF
+    nwell 42:1 NWELL         pwell 41:1 PWELL
+  }
+  variable scmos_composites {
+    polycontact 47:1 {polysilicon polycontact metal1}
+    ndcontact 48:1 {ndiffusion ndcontact metal1}
+    pdcontact 48:1 {pdiffusion pdcontact metal1}
+    nsubstratencontact 48:1 {ndiffusion nsubstratencontact metal1}
+    psubstratepcontact 48:1 {pdiffusion psubstratepcontact metal1}
+    m2contact 50:1 {metal1 m2contact metal2}
+    ntransistor 201:1 {polysilicon ndiffusion}
+    ptransistor 202:1 {polysilicon pdiffusion}
+  }
+  proc init_technology {name} {
+    variable scmos_layers
+    variable scmos_composites
+    if {$name ne "scmos"} return
+    # MERGE keeps the GDS2 number of a layer the technology already has.
+    foreach {layer pair type} $scmos_layers {
+      icgds_define LAYER $pair $layer ORTHOGONAL $type MERGE
+    }
+    foreach {layer pair parts} $scmos_composites {
+      icgds_define LAYER $pair $layer ORTHOGONAL CUT MERGE
+      if {[lsearch -exact [icvia get] $layer] < 0} { icvia add_no_geom $layer {*}$parts }
+    }
+  }
+}

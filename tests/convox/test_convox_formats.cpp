@@ -491,8 +491,6 @@ TEST_F(ConvoxFormats, CommandsWithoutTheirWorkersSaySoAndFail) {
       {"iccct constants", "ERROR[icct]:The DSN reader (cct_get_constants) is not built yet"},
       {"icread_cct -tech", "ERROR[icread_cct]:The DSN reader (cct_init_lib, read_cct) is not built yet"},
       {"icwrite_cct -routing", "ERROR[icwrite_cct]:The DSN wiring writer (write_cct_wiring) is not built yet"},
-      {"icread_magic m.mag", "ERROR[icread_magic]:The Magic reader (read_magic) is not built yet"},
-      {"iccif_define LAYER a b", "ERROR[iccif_define]:The CIF layer map (cif_def_layer) is not built yet"},
       // The words are parsed first: their errors come before the missing worker.
       {"icread_verilog -module", "ERROR[icread_verilog]:Not enough argument to the -module option.\n"},
       {"icwrite_gds2 -generations 1", "ERROR[icwrite_gds2]:Invalid generations:1 given."},

@@ -1,0 +1,613 @@
+// Reading CIF into the GDS library.  Commands end with ";" wherever the
+// lines break; comments "( ... )" nest and may span lines.  Numbers are
+// hundredths of a micron, scaled inside a symbol by its DS a b; symbols are
+// kept until a call places them, and every call is flattened into the one
+// structure the read fills (named after the design, or "cif.default").
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "cif_magic.h"
+#include "gds.h"
+#include "rules.h"
+#include "yscale.h"
+#include "yfile.h"
+#include "ymessage.h"
+
+extern char *cktNameG;
+
+long cif_place_limitG = 50000000;
+
+namespace {
+
+// A point (x, y) goes to (a x + c y + e, b x + d y + f).
+struct Affine {
+  double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+  void apply(double x, double y, double *ox, double *oy) const {
+    *ox = a * x + c * y + e;
+    *oy = b * x + d * y + f;
+  }
+  // This transform after the inner one.
+  Affine after(const Affine &in) const {
+    Affine r;
+    r.a = a * in.a + c * in.b, r.c = a * in.c + c * in.d, r.e = a * in.e + c * in.f + e;
+    r.b = b * in.a + d * in.b, r.d = b * in.c + d * in.d, r.f = b * in.e + d * in.f + f;
+    return r;
+  }
+  bool identity() const { return a == 1 && b == 0 && c == 0 && d == 1 && e == 0 && f == 0; }
+};
+
+enum { SHAPE_BOX, SHAPE_TEXT, SHAPE_POLYGON };
+
+// A shape of a symbol, in the symbol's own numbers.
+// What a text or polygon holds beyond a box's numbers.
+struct Extra {
+  std::string text;
+  std::vector<double> points;  // a polygon's x, y pairs
+};
+
+// A shape, small: a symbol may hold millions of boxes.
+struct Shape {
+  gds_layer_entry *entry;
+  int kind;
+  int extra;  // a text's or polygon's Extra, -1 for a box
+  double length, width, x, y, dx, dy;  // a text uses x and y
+};
+
+struct Call {
+  long symbol;
+  Affine place;  // in the calling symbol's own numbers
+  int line;
+};
+
+struct Symbol {
+  double scale = 1.0;  // DS a / b
+  std::vector<Shape> shapes;
+  std::vector<Extra> extras;
+  std::vector<Call> calls;
+  bool active = false;  // being placed: a call of it now is a cycle
+};
+
+constexpr int kLayerReports = 100;
+
+struct CifReader {
+  const char *file;
+  const char *p, *end;
+  int line = 1;
+  bool reported = false;  // "problem reading" said
+  std::unordered_map<long, Symbol> symbols;
+  Symbol *defining = nullptr;
+  long defining_number = 0;
+  gds_layer_entry *outer_entry = nullptr;  // current at the DS
+  std::unordered_map<std::string, gds_layer_entry *> layers;
+  int layer_reports = 0;
+  long placed = 0;
+  bool over_limit = false;
+  double units;  // internal units per hundredth of a micron
+  std::vector<double> operands_;  // a box's numbers, kept from box to box
+
+  template <class... A>
+  void error(const char *routine, const char *format, A... args) {
+    if (!reported) {
+      reported = true;
+      Ymessage_print2(YMSG_ERROR, "read_cif", "problem reading %s:\n", file);
+    }
+    if constexpr (sizeof...(args) == 0) Ymessage_print2(YMSG_ERROR, routine, "%s", format);
+    else Ymessage_print2(YMSG_ERROR, routine, format, args...);
+  }
+
+  // ---- text
+
+  static bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ','; }
+
+  // Steps over a comment whose "(" p stands on, nested ones included.
+  bool skip_comment() {
+    int opened = line, depth = 0;
+    for (; p < end; ++p) {
+      if (*p == '\n') ++line;
+      else if (*p == '(') ++depth;
+      else if (*p == ')' && --depth == 0) {
+        ++p;
+        return true;
+      }
+    }
+    error("read_cif", "Comment not closed at the end of the file; it opened on line:%d\n", opened);
+    return false;
+  }
+
+  // The next command's text (without its ";") into text, its first line in
+  // *at; false at the end of the input.
+  bool next_command(std::string &text, int *at) {
+    text.clear();
+    for (;;) {
+      while (p < end && (blank(*p) || *p == ';')) line += *p++ == '\n';
+      if (p >= end) return false;
+      if (*p != '(') break;
+      if (!skip_comment()) return false;
+    }
+    *at = line;
+    // The text of a user extension (a command led by a digit) is its own:
+    // a "(" there opens no comment.
+    bool extension = *p >= '0' && *p <= '9';
+    while (p < end && *p != ';') {
+      if (*p == '(' && !extension) {
+        if (!skip_comment()) return false;
+        text.push_back(' ');
+        continue;
+      }
+      if (*p == '\n') ++line;
+      text.push_back(*p++);
+    }
+    if (p >= end) {
+      // The end command needs no ";"; anything else was cut off.
+      if (text[0] != 'E') error("read_cif", "Command not ended by \";\" at the end of the file, line:%d\n", *at);
+      else return true;
+      return false;
+    }
+    ++p;
+    return true;
+  }
+
+  // The numbers of an operand text; false at a word that is no number.
+  static bool numbers(const char *s, std::vector<double> &out, std::string *bad) {
+    out.clear();
+    while (*s) {
+      while (blank(*s)) ++s;
+      if (!*s) break;
+      // Whole numbers, nearly all of them, without strtod.
+      const char *q = s + (*s == '-' || *s == '+');
+      long whole = 0;
+      int digits = 0;
+      for (; *q >= '0' && *q <= '9' && digits < 15; ++q, ++digits) whole = whole * 10 + (*q - '0');
+      if (digits && (!*q || blank(*q))) {
+        out.push_back(*s == '-' ? -static_cast<double>(whole) : static_cast<double>(whole));
+        s = q;
+        continue;
+      }
+      char *stop = nullptr;
+      double v = strtod(s, &stop);
+      if (stop == s || (*stop && !blank(*stop)) || !std::isfinite(v)) {
+        const char *e = s;
+        while (*e && !blank(*e)) ++e;
+        bad->assign(s, e);
+        return false;
+      }
+      out.push_back(v);
+      s = stop;
+    }
+    return true;
+  }
+
+  // A symbol number: whole, not negative and of a size a long holds.
+  static bool symbol_number(double v, long *number) {
+    if (!(v >= 0 && v < 1e15) || v != std::floor(v)) return false;
+    *number = static_cast<long>(v);
+    return true;
+  }
+
+  static std::string first_word(const char *s) {
+    while (blank(*s)) ++s;
+    const char *e = s;
+    while (*e && !blank(*e)) ++e;
+    return std::string(s, e);
+  }
+
+  // ---- the GDS library
+
+  void current_struct() {
+    gds_library *lib = gds_init();
+    if (lib->current_structure) return;
+    const char *name = cktNameG && *cktNameG ? cktNameG : "cif.default";
+    if (gds_find_struct(name)) name = "cif.default";
+    gds_struct(gds_clone(name));
+  }
+
+  // The entry of a layer name: a technology layer, else one the CIF map
+  // names; null after a message.
+  gds_layer_entry *layer_entry(const std::string &name, int at) {
+    if (auto found = layers.find(name); found != layers.end()) return found->second;
+    int id = Yrules_exist() ? _Yreadpar_layer2id(name.c_str(), 0) : 0;
+    if (id <= 0) id = cif2fhlayer(name.c_str());
+    gds_layer_entry *entry = nullptr;
+    if (id <= 0) {
+      if (layer_reports++ < kLayerReports)
+        error("cif_layer", "Layer %s has not been defined on line:%d.\n", name.c_str(), at);
+      else if (layer_reports == kLayerReports + 1)
+        error("cif_layer", "Further layers without a definition are not reported.\n");
+      return nullptr;
+    }
+    const char *gds2 = Yreadpar_idlayer_gds2(id);
+    int layer = 0, datatype = 0;
+    if (!gds2 || !*gds2 || !parse_layer_datatype(gds2, &layer, &datatype)) {
+      if (layer_reports++ < kLayerReports)
+        error("cif_layer", "No gds info has be defined for layer %s on line:%d\n", name.c_str(), at);
+      return nullptr;
+    }
+    gds_layer_entry *keep = gds_init()->current_entry;
+    entry = gds_layertype(layer, datatype);
+    gdS->current_entry = keep;
+    layers.emplace(name, entry);
+    return entry;
+  }
+
+  // ---- building
+
+  // A box of the given numbers (times scale hundredths of a micron), placed
+  // by the transform (in internal units).
+  void build_box(gds_layer_entry *entry, const Shape &s, double scale, const Affine &m) {
+    if (!entry) {
+      if (layer_reports++ < kLayerReports) error("cif_read_box", "Box before any layer command; not built.\n");
+      return;
+    }
+    double f = units * scale;
+    // The four operands in whole internal units, as a box at the origin.
+    double length = std::round(s.length * f), width = std::round(s.width * f);
+    double x = std::round(s.x * f), y = std::round(s.y * f);
+    double xs[5], ys[5];
+    double dl = std::hypot(s.dx, s.dy);
+    double ux = dl > 0 ? s.dx / dl : 1, uy = dl > 0 ? s.dy / dl : 0;
+    const double cx[4] = {-length / 2, -length / 2, length / 2, length / 2};
+    const double cy[4] = {-width / 2, width / 2, width / 2, -width / 2};
+    for (int i = 0; i < 4; ++i) m.apply(x + cx[i] * ux - cy[i] * uy, y + cx[i] * uy + cy[i] * ux, &xs[i], &ys[i]);
+    bool manhattan = (std::fabs(xs[0] - xs[1]) < 1e-6 || std::fabs(ys[0] - ys[1]) < 1e-6) &&
+                     (std::fabs(xs[1] - xs[2]) < 1e-6 || std::fabs(ys[1] - ys[2]) < 1e-6);
+    if (manhattan) {
+      double lx = std::min({xs[0], xs[1], xs[2]}), hx = std::max({xs[0], xs[1], xs[2]});
+      double ly = std::min({ys[0], ys[1], ys[2]}), hy = std::max({ys[0], ys[1], ys[2]});
+      // The corner is rounded, the size kept: (x1, y1) to (x1 + L, y1 + W).
+      double x1 = std::round(lx), y1 = std::round(ly), x2 = x1 + std::round(hx - lx), y2 = y1 + std::round(hy - ly);
+      xs[0] = x1, ys[0] = y1, xs[1] = x1, ys[1] = y2, xs[2] = x2, ys[2] = y2, xs[3] = x2, ys[3] = y1;
+    } else {
+      for (int i = 0; i < 4; ++i) xs[i] = std::round(xs[i]), ys[i] = std::round(ys[i]);
+    }
+    xs[4] = xs[0], ys[4] = ys[0];
+    gdS->current_entry = entry;
+    gds_boundary();
+    gds_pt_count(5);
+    for (int i = 0; i < 5; ++i) gds_pt(xs[i], ys[i]);
+    gds_end_obj();
+  }
+
+  void build_text(gds_layer_entry *entry, const Shape &s, const Extra &extra, double scale, const Affine &m) {
+    if (!entry) return;
+    double x, y, f = units * scale;
+    m.apply(std::round(s.x * f), std::round(s.y * f), &x, &y);
+    gds_layer_entry *keep = gdS->current_entry;
+    gdS->current_entry = entry;
+    gds_text();
+    gds_pt_count(1);
+    gds_pt(std::round(x), std::round(y));
+    gds_string(gds_clone(extra.text.c_str()));
+    gds_end_obj();
+    gdS->current_entry = keep;
+  }
+
+  void build_polygon(gds_layer_entry *entry, const Extra &extra, double scale, const Affine &m) {
+    if (!entry) {
+      if (layer_reports++ < kLayerReports) error("read_cif", "Polygon before any layer command; not built.\n");
+      return;
+    }
+    double f = units * scale;
+    const std::vector<double> &points = extra.points;
+    size_t n = points.size() / 2;
+    gdS->current_entry = entry;
+    gds_boundary();
+    gds_pt_count(static_cast<int>(n + 1));
+    for (size_t i = 0; i <= n; ++i) {
+      double x, y;
+      m.apply(std::round(points[2 * (i % n)] * f), std::round(points[2 * (i % n) + 1] * f), &x, &y);
+      gds_pt(std::round(x), std::round(y));
+    }
+    gds_end_obj();
+  }
+
+  void build(const Shape &shape, const Extra *extra, double scale, const Affine &m) {
+    if (shape.kind == SHAPE_BOX) build_box(shape.entry, shape, scale, m);
+    else if (shape.kind == SHAPE_POLYGON) build_polygon(shape.entry, *extra, scale, m);
+    else build_text(shape.entry, shape, *extra, scale, m);
+  }
+
+  // A shape of the symbol being defined, or placed at once at the top.
+  void add(Shape shape, Extra extra) {
+    if (defining) {
+      if (shape.kind != SHAPE_BOX) {
+        shape.extra = static_cast<int>(defining->extras.size());
+        defining->extras.push_back(std::move(extra));
+      }
+      defining->shapes.push_back(shape);
+      return;
+    }
+    current_struct();
+    build(shape, &extra, 1.0, Affine{});
+  }
+
+  bool count_placed(int at) {
+    if (++placed <= cif_place_limitG) return true;
+    if (!over_limit)
+      error("read_cif", "Calls place more than %ld shapes and calls; the rest of the call on line:%d is not placed.\n",
+            cif_place_limitG, at);
+    over_limit = true;
+    return false;
+  }
+
+  // A symbol placed by m (its own numbers, scaled, to internal units).
+  void place(long number, const Affine &m, int at) {
+    auto found = symbols.find(number);
+    if (found == symbols.end()) {
+      error("read_cif", "Symbol %ld is not defined; the call on line:%d is not placed.\n", number, at);
+      return;
+    }
+    Symbol &s = found->second;
+    if (s.active) {
+      error("read_cif", "Symbol %ld calls itself; the call on line:%d is not placed.\n", number, at);
+      return;
+    }
+    s.active = true;
+    gds_layer_entry *keep = gdS->current_entry;
+    for (const Shape &shape : s.shapes) {
+      if (!count_placed(at)) break;
+      build(shape, shape.extra >= 0 ? &s.extras[shape.extra] : nullptr, s.scale, m);
+    }
+    // The calls' translations are in this symbol's numbers.
+    for (size_t i = 0; i < s.calls.size() && !over_limit; ++i) {
+      if (!count_placed(at)) break;
+      Affine inner = s.calls[i].place;
+      inner.e *= units * s.scale, inner.f *= units * s.scale;
+      long callee = s.calls[i].symbol;
+      place(callee, m.after(inner), at);
+    }
+    s.active = false;
+    gdS->current_entry = keep;
+  }
+
+  // ---- commands
+
+  void box(const char *operands, int at) {
+    std::vector<double> &v = operands_;
+    std::string bad;
+    if (!numbers(operands, v, &bad)) {
+      error("cif_read_box", "Bad number %s in box command on line:%d\n", bad.c_str(), at);
+      return;
+    }
+    if (v.size() < 4) {
+      error("cif_read_box", "Not enough argument for box command on line:%d\n", at);
+      return;
+    }
+    Shape s{gds_init()->current_entry, SHAPE_BOX, -1, v[0], v[1], v[2], v[3], v.size() >= 6 ? v[4] : 1,
+            v.size() >= 6 ? v[5] : 0};
+    if (v[0] < 0 || v[1] < 0) {
+      error("cif_read_box", "Negative box size on line:%d\n", at);
+      return;
+    }
+    add(s, Extra{});
+  }
+
+  // P x y {x y}: a polygon, closed by its first point.
+  void polygon(const char *operands, int at) {
+    Shape s{gds_init()->current_entry, SHAPE_POLYGON, -1, 0, 0, 0, 0, 0, 0};
+    Extra extra;
+    std::vector<double> &points = extra.points;
+    std::string bad;
+    if (!numbers(operands, points, &bad)) {
+      error("read_cif", "Bad number %s in polygon command on line:%d\n", bad.c_str(), at);
+      return;
+    }
+    if (points.size() < 6 || points.size() % 2) {
+      error("read_cif", "Not enough arguments for polygon command on line:%d\n", at);
+      return;
+    }
+    if (points.size() / 2 >= 65535) {
+      error("read_cif", "Polygon of more than 65534 points on line:%d; not built.\n", at);
+      return;
+    }
+    add(s, std::move(extra));
+  }
+
+  void layer(const char *operands, int at) {
+    std::string name = first_word(operands);
+    if (name.empty()) {
+      error("cif_layer", "Not enough arguments to CIF layer command on line:%d\n", at);
+      return;
+    }
+    if (!defining) current_struct();
+    if (gds_layer_entry *entry = layer_entry(name, at)) gds_init()->current_entry = entry;
+  }
+
+  // 94 name x y [layer]: a text at the point.  The name may have blanks:
+  // the point and the layer are read from the end.
+  void node(const char *operands, int at) {
+    std::vector<std::string> words;
+    for (const char *s = operands; *s;) {
+      while (blank(*s)) ++s;
+      const char *e = s;
+      while (*e && !blank(*e)) ++e;
+      if (e > s) words.emplace_back(s, e);
+      s = e;
+    }
+    auto number = [](const std::string &w, double *v) {
+      char *stop = nullptr;
+      *v = strtod(w.c_str(), &stop);
+      return stop != w.c_str() && !*stop && std::isfinite(*v);
+    };
+    double x = 0, y = 0, last = 0;
+    size_t n = words.size();
+    std::string layer_name;
+    if (n >= 4 && !number(words[n - 1], &last)) layer_name = words[--n];
+    if (n < 3 || !number(words[n - 2], &x) || !number(words[n - 1], &y)) {
+      error("read_cif", "Not enough arguments to node label command on line:%d\n", at);
+      return;
+    }
+    std::string name = words[0];
+    for (size_t i = 1; i + 2 < n; ++i) name += " " + words[i];
+    gds_layer_entry *entry = layer_name.empty() ? gds_init()->current_entry : layer_entry(layer_name, at);
+    add(Shape{entry, SHAPE_TEXT, -1, 0, 0, x, y, 0, 0}, Extra{name, {}});
+  }
+
+  // The numbers of a DS or DD, the first a symbol number; false after the message.
+  bool symbol_operands(const char *operands, const char *what, int at, std::vector<double> &v, long *number) {
+    std::string bad;
+    if (numbers(operands, v, &bad) && !v.empty() && symbol_number(v[0], number)) return true;
+    error("read_cif", "Bad %s on line:%d\n", what, at);
+    return false;
+  }
+
+  void define(const char *operands, int at) {
+    std::vector<double> v;
+    long number = 0;
+    if (!symbol_operands(operands, "definition start", at, v, &number)) return;
+    if (defining) {
+      error("read_cif", "Definition inside the definition of symbol %ld on line:%d; it is read as part of it.\n",
+            defining_number, at);
+      return;
+    }
+    double scale = 1.0;
+    if (v.size() >= 3) {
+      if (!(v[1] > 0) || !(v[2] > 0)) {
+        error("read_cif", "Bad scale of symbol %ld on line:%d\n", number, at);
+        return;
+      }
+      scale = v[1] / v[2];
+    }
+    defining_number = number;
+    Symbol &s = symbols[defining_number];
+    s = Symbol{};
+    s.scale = scale;
+    defining = &s;
+    outer_entry = gds_init()->current_entry;
+  }
+
+  void end_define(int at) {
+    if (!defining) {
+      error("read_cif", "DF without DS on line:%d\n", at);
+      return;
+    }
+    defining = nullptr;
+    gds_init()->current_entry = outer_entry;
+  }
+
+  void delete_definitions(const char *operands, int at) {
+    std::vector<double> v;
+    long from = 0;
+    if (!symbol_operands(operands, "definition delete", at, v, &from)) return;
+    if (defining) {
+      error("read_cif", "DD inside a definition on line:%d\n", at);
+      return;
+    }
+    // Every symbol numbered from the given one up goes.
+    for (auto it = symbols.begin(); it != symbols.end();)
+      it = it->first >= from ? symbols.erase(it) : std::next(it);
+  }
+
+  void call(const char *s, int at) {
+    while (blank(*s)) ++s;
+    char *stop = nullptr;
+    long number = strtol(s, &stop, 10);
+    if (stop == s) {
+      error("read_cif", "Bad call on line:%d\n", at);
+      return;
+    }
+    s = stop;
+    Affine m;
+    for (;;) {
+      while (blank(*s)) ++s;
+      if (!*s) break;
+      char op = *s++;
+      Affine step;
+      if (op == 'M') {
+        while (blank(*s)) ++s;
+        if (*s == 'X') step.a = -1;
+        else if (*s == 'Y') step.d = -1;
+        else break;
+        ++s;
+      } else if (op == 'T' || op == 'R') {
+        double v[2];
+        int n = 0;
+        for (; n < 2; ++n) {
+          while (blank(*s)) ++s;
+          v[n] = strtod(s, &stop);
+          if (stop == s || !std::isfinite(v[n])) break;
+          s = stop;
+        }
+        if (n < 2) {
+          op = 0;
+        } else if (op == 'T') {
+          step.e = v[0], step.f = v[1];
+        } else {
+          double l = std::hypot(v[0], v[1]);
+          if (!(l > 0)) op = 0;
+          else step.a = v[0] / l, step.b = v[1] / l, step.c = -v[1] / l, step.d = v[0] / l;
+        }
+      } else {
+        op = 0;
+      }
+      if (!op) {
+        error("read_cif", "Bad transformation in call on line:%d\n", at);
+        return;
+      }
+      m = step.after(m);
+    }
+    if (defining) {
+      defining->calls.push_back({number, m, at});
+      return;
+    }
+    current_struct();
+    m.e *= units, m.f *= units;
+    place(number, m, at);
+  }
+
+  // One command by its first character.
+  bool command(const std::string &text, int at) {
+    const char *t = text.c_str();
+    switch (t[0]) {
+      case 'B': box(t + 1, at); break;
+      case 'L': layer(t + 1, at); break;
+      case 'C': call(t + 1, at); break;
+      case 'E': return false;
+      case 'D': {
+        const char *s = t + 1;
+        while (blank(*s)) ++s;
+        if (*s == 'S') define(s + 1, at);
+        else if (*s == 'F') end_define(at);
+        else if (*s == 'D') delete_definitions(s + 1, at);
+        else error("read_cif", "Unknown command: %s\n", first_word(t).c_str());
+        break;
+      }
+      case '9':
+        if (t[1] == '4' && blank(t[2])) node(t + 2, at);
+        else if (!blank(t[1]) && t[1]) error("read_cif", "Unsupported command: %s\n", first_word(t).c_str());
+        break;  // "9 name": the symbol's name, which a flattened read has no use for
+      case 'P': polygon(t + 1, at); break;
+      case 'W': case 'R': case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7':
+      case '8':
+        error("read_cif", "Unsupported command: %s\n", first_word(t).c_str());
+        break;
+      default: error("read_cif", "Unknown command: %s\n", first_word(t).c_str()); break;
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+int read_cif(const char *file) {
+  YMMAP *map = Ymmap_open(file, "r", YFILE_REPORT);
+  if (!map) return 1;
+  gds_init();
+  gds_extract_gds_layers_from_ic();
+  CifReader reader;
+  reader.file = file;
+  reader.p = map->addr;
+  reader.end = map->addr + map->length;
+  reader.units = Yscale_get() * 0.01;
+  std::string text;
+  int at = 0;
+  while (reader.next_command(text, &at))
+    if (!reader.command(text, at)) break;
+  if (reader.defining)
+    reader.error("read_cif", "Definition of symbol %ld not ended by DF.\n", reader.defining_number);
+  Ymmap_close(map);
+  return 0;
+}
