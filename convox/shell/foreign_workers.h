@@ -103,9 +103,8 @@ struct ForeignWorkers {
   void (*gds_detect_shorts)(Tcl_Interp *interp, gds_structure *structure) = nullptr;
   void (*gds_extract_prerouting)(Tcl_Interp *interp, gds_structure *structure, YHASH *cells, int depth,
                                  int default_off, int wire, int skip_referenced) = nullptr;
-  // The routing written as GDS2 into an open file, or as CIF into a named one.
+  // The routing written as GDS2 into an open file (CIF: routing_write_cif above).
   void (*routing_write_gds)(FILE *fp, int flags) = nullptr;
-  int (*routing_write_cif)(const char *file, int flags) = nullptr;
   // The object commands whose client data is a GDS or geometry object:
   // icread_gds2 -reference accepts only a command made by one of them.
   Tcl_ObjCmdProc *gds_reference_procs[2] = {};

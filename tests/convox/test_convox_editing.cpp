@@ -428,7 +428,7 @@ TEST_F(ConvoxEditing, GdsStructuresAreEditedAndWritten) {
 // ---------------------------------------------------------------- routing output
 
 // The routing as GDS2: KLayout reads the routed structure; an unopenable
-// path fails the command and the session goes on.
+// path fails the command and the session goes on; the CIF writer follows.
 TEST_F(ConvoxEditing, RoutingWrittenAsGdsAndUnopenablePathsFail) {
   if (ztest::installed("klayout").empty()) GTEST_SKIP() << "klayout is not installed (scripts/bootstrap --peers)";
   auto r = script(read_gcd() + "icgds_define LAYER 11:0 metal1 horizontal metal\n"
@@ -439,8 +439,8 @@ TEST_F(ConvoxEditing, RoutingWrittenAsGdsAndUnopenablePathsFail) {
   ASSERT_TRUE(exists("routed.gds")) << r.out << r.err;
   EXPECT_THAT(r.out + r.err, HasSubstr("ERROR[icwrite_routing_gds]:Unknown option:-bogus"));
   EXPECT_EQ(answer(r.out, "bad"), "1");
-  EXPECT_EQ(answer(r.out, "cif"), "1");
-  EXPECT_THAT(r.out + r.err, HasSubstr("The CIF routing writer (routing_write_cif) is not built yet"));
+  EXPECT_EQ(answer(r.out, "cif"), "0");
+  EXPECT_THAT(r.out + r.err, HasSubstr("[icwrite_routing_cif]:r.cif written."));
   EXPECT_THAT(r.out, HasSubstr("after\n"));
   auto k = klayout("gds_cells.py", {"gds=routed.gds"});
   EXPECT_THAT(k.out, testing::ContainsRegex("^cell \\w+ shapes [1-9][0-9]* instances [1-9]")) << k.out << k.err;
