@@ -1,0 +1,201 @@
+// icrename: every name of the design replaced by a short generated one, the
+// old names kept in a cross-reference file, and restored from such a file.
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "def.h"
+#include "quaddle.h"
+#include "shell.h"
+#include "structure.h"
+#include "ymalloc.h"
+#include "ysafefile.h"
+#include "ystring.h"
+
+namespace {
+
+using Argv = const char **;
+
+// One name of the design: where it is held, and for models every version's
+// copy of it.
+struct NameSlot {
+  enum Kind { MODEL, PIN, PORT, NET, INST } kind;
+  void *record;
+  int index = 0;  // of a net or an instance
+};
+
+char *current_name(const NameSlot &s) {
+  switch (s.kind) {
+    case NameSlot::MODEL: return static_cast<YMODEL *>(s.record)->name;
+    case NameSlot::PIN: return static_cast<YMPIN *>(s.record)->name;
+    case NameSlot::PORT: return static_cast<YPORT *>(s.record)->name;
+    case NameSlot::NET: return static_cast<YNET *>(s.record)->name;
+    case NameSlot::INST: return static_cast<YINST *>(s.record)->name;
+  }
+  return nullptr;
+}
+
+void set_name(const NameSlot &s, const char *name) {
+  char *copy = Ystrclone(name);
+  char *old = current_name(s);
+  switch (s.kind) {
+    case NameSlot::MODEL: {
+      auto *m = static_cast<YMODEL *>(s.record);
+      for (int v = 0; v < m->numversions; v++) Ystructure_version(m, v)->name = copy;
+      break;
+    }
+    case NameSlot::PIN: static_cast<YMPIN *>(s.record)->name = copy; break;
+    case NameSlot::PORT: static_cast<YPORT *>(s.record)->name = copy; break;
+    case NameSlot::NET: {
+      auto *n = static_cast<YNET *>(s.record);
+      Yhash_delete(net_hash_tableG, old);
+      n->name = copy;
+      Yhash_insert(net_hash_tableG, copy, reinterpret_cast<void *>(static_cast<intptr_t>(s.index)));
+      break;
+    }
+    case NameSlot::INST: static_cast<YINST *>(s.record)->name = copy; break;
+  }
+  Ymalloc_free(old);
+}
+
+// Every name, in the order of the cross-reference file: models by name,
+// each with its pins and their ports, then nets and instances by index.
+std::vector<NameSlot> design_names() {
+  std::vector<NameSlot> names;
+  names.reserve(static_cast<size_t>(numnetsG) + static_cast<size_t>(numinstsG) + 1024);
+  if (model_treeG)
+    for (void *p = Yrbtree_enumerate(model_treeG, 1); p; p = Yrbtree_enumerate(model_treeG, 0)) {
+      auto *model = static_cast<YMODEL *>(p);
+      names.push_back({NameSlot::MODEL, model});
+      for (int v = 0; v < model->numversions; v++)
+        for (YMPIN *pin = Ystructure_version(model, v)->pins; pin; pin = pin->next) {
+          // The one pin of a top-level port's pad keeps its name: the
+          // writers find the port's net through it.
+          if (model->type == YMODEL_PAD && strcmp(pin->name, "port") == 0) continue;
+          names.push_back({NameSlot::PIN, pin});
+          // Unnamed ports (a LEF port has no name) keep having none.
+          for (YPORT *port = pin->ports; port; port = port->next)
+            if (port->name) names.push_back({NameSlot::PORT, port});
+        }
+    }
+  for (int n = 1; n <= numnetsG; n++)
+    if (netarrayG && netarrayG[n]) names.push_back({NameSlot::NET, netarrayG[n], n});
+  for (int i = 1; i <= ICinstance_array_count(); i++)
+    if (instarrayG[i]) names.push_back({NameSlot::INST, instarrayG[i], i});
+  return names;
+}
+
+// The trees and tables keyed by the names, brought in order again.
+void resort_names() {
+  if (model_treeG) {
+    Yrbtree_resort(model_treeG);
+    for (void *p = Yrbtree_enumerate(model_treeG, 1); p; p = Yrbtree_enumerate(model_treeG, 0)) {
+      auto *model = static_cast<YMODEL *>(p);
+      for (int v = 0; v < model->numversions; v++)
+        if (YMODEL *version = Ystructure_version(model, v); version->pintree) Yrbtree_resort(version->pintree);
+    }
+  }
+  if (inst_treeG) Yrbtree_resort(inst_treeG);
+}
+
+int simplify(const char *path) {
+  std::vector<NameSlot> names = design_names();
+  std::vector<std::string> short_names(names.size());
+  int pins = 0, ports = 0, models = 0;
+  for (size_t k = 0; k < names.size(); k++) {
+    const NameSlot &s = names[k];
+    switch (s.kind) {
+      case NameSlot::MODEL: short_names[k] = "M" + std::to_string(++models); break;
+      case NameSlot::PIN: short_names[k] = "P" + std::to_string(++pins); break;
+      case NameSlot::PORT: short_names[k] = "PORT" + std::to_string(++ports); break;
+      case NameSlot::NET: short_names[k] = "N" + std::to_string(s.index); break;
+      case NameSlot::INST: short_names[k] = "I" + std::to_string(s.index); break;
+    }
+  }
+  // The whole file is written before any name changes: without it there
+  // would be no way back.
+  YSAFEFILE out;
+  FILE *fp = Ysafe_open(out, path, "icrename");
+  if (!fp) return 1;
+  for (size_t k = 0; k < names.size(); k++) fprintf(fp, "%s \t%s\n", short_names[k].c_str(), current_name(names[k]));
+  if (Ysafe_close(out, "icrename")) return 1;
+  for (size_t k = 0; k < names.size(); k++) set_name(names[k], short_names[k].c_str());
+  resort_names();
+  return 0;
+}
+
+// Splits a line at blanks, tabs and newlines.
+std::vector<std::string_view> words_of(std::string_view line) {
+  std::vector<std::string_view> words;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && strchr(" \t\n\r", line[i])) i++;
+    size_t start = i;
+    while (i < line.size() && !strchr(" \t\n\r", line[i])) i++;
+    if (i > start) words.push_back(line.substr(start, i - start));
+  }
+  return words;
+}
+
+int restore(const char *path) {
+  FILE *fp = fopen(path, "r");
+  if (!fp) {
+    Ymessage_print2(YMSG_ERROR, "icrename", "Could not open:%s\n", path);
+    return 1;
+  }
+  std::unordered_map<std::string, std::string> map;
+  map.reserve(static_cast<size_t>(std::max({numinstsG, numnetsG, 1001})));
+  for (std::string line; Yfile_read_line(fp, line);) {
+    std::vector<std::string_view> w = words_of(line);
+    if (w.size() == 2) map.emplace(std::string(w[0]), std::string(w[1]));
+  }
+  fclose(fp);
+  const char separator = static_cast<char>(Ywiring_sep_char(0));
+  for (const NameSlot &s : design_names()) {
+    const char *name = current_name(s);
+    if (!name) continue;
+    auto found = map.find(name);
+    if (found == map.end()) continue;
+    std::string mapped = found->second;
+    if (s.kind == NameSlot::NET) {
+      size_t cut = mapped.rfind(separator);
+      if (cut != std::string::npos) {
+        long group = atol(mapped.c_str() + cut + 1);
+        int net = s.index;
+        mapped.resize(cut);
+        if (group > 0 && YroutingG && net <= YroutingG->num_nets && YroutingG->nets[net])
+          YroutingG->nets[net]->group = static_cast<int>(group);
+      }
+    }
+    set_name(s, mapped.c_str());
+  }
+  resort_names();
+  return 0;
+}
+
+int rename_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
+  if (argc != 3 || strcmp(argv[1], "-help") == 0) {
+    const char *const lines[] = {"Wrong # of args!\n", "rewrites the string associated with a design.\n",
+                                 "A design may be simplified or restored using the crossref.\n",
+                                 "The filename stores the cross reference.\n"};
+    usage_lines("icrename <simplify | crossref> <filename>", lines, 4);
+    return TCL_ERROR;
+  }
+  Tcl_ResetResult(interp);
+  if (strcasecmp(argv[1], "simplify") == 0) return rename_design(1, argv[2]) ? TCL_ERROR : TCL_OK;
+  if (strcasecmp(argv[1], "crossref") == 0) return rename_design(0, argv[2]) ? TCL_ERROR : TCL_OK;
+  Ymessage_print2(YMSG_ERROR, "icrename", "Invalid option:%s\n", argv[1]);
+  return TCL_ERROR;
+}
+
+}  // namespace
+
+int rename_design(int simplify_names, const char *path) { return simplify_names ? simplify(path) : restore(path); }
+
+void register_rename_command(Tcl_Interp *interp) { create_cmd(interp, "icrename", rename_cmd, nullptr, nullptr); }
