@@ -59,22 +59,29 @@ int usage() {
   return TCL_ERROR;
 }
 
-// "(%.2f <prefix><unit>)" of a value, or "(inf)" / "(ninf)".
+// "(%.2f <prefix><unit>)" of a value, or "(inf)" / "(ninf)".  Below 1 the
+// prefix is that of the largest power of a thousand not above the value, so
+// that 2.5e-9 reads "(2.50 ns)" rather than "(0.00 us)".
 std::string value_text(double value, const char *unit) {
   if (value > 1e80) return "(inf)";
   if (value < -1e80) return "(ninf)";
   static const struct {
-    double limit;
-    bool above;  // the prefix applies above the limit, else at or below it
+    double power;
     const char *prefix;
-  } kPrefixes[] = {{1e9, true, "G"},    {1e6, true, "M"},    {1e3, true, "k"},   {1e-15, false, "f"},
-                   {1e-12, false, "p"}, {1e-9, false, "n"},  {1e-6, false, "u"}, {1e-3, false, "m"}};
+  } kLarge[] = {{1e9, "G"}, {1e6, "M"}, {1e3, "k"}},
+    kSmall[] = {{1e-3, "m"}, {1e-6, "u"}, {1e-9, "n"}, {1e-12, "p"}, {1e-15, "f"}};
   char text[96];
-  for (const auto &p : kPrefixes)
-    if (p.above ? value > p.limit : value <= p.limit) {
-      snprintf(text, sizeof text, "(%.2f %s%s)", value / p.limit, p.prefix, unit);
-      return text;
-    }
+  auto with = [&](double power, const char *prefix) {
+    snprintf(text, sizeof text, "(%.2f %s%s)", value / power, prefix, unit);
+    return std::string(text);
+  };
+  for (const auto &p : kLarge)
+    if (value > p.power) return with(p.power, p.prefix);
+  if (value < 1) {
+    for (const auto &p : kSmall)
+      if (value >= p.power) return with(p.power, p.prefix);
+    return with(1e-15, "f");
+  }
   snprintf(text, sizeof text, "(%.2f %s)", value, unit);
   return text;
 }
