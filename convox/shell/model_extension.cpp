@@ -259,7 +259,15 @@ void free_pin_command(ClientData data) { delete static_cast<PinCommand *>(data);
 
 // ---- The port-group command ----
 
-int portgroup_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
+// The group a port-group command builds, with its model.
+struct GroupCommand {
+  YMODEL *model;
+  YPORT *group;
+};
+
+void free_group_command(ClientData data) { delete static_cast<GroupCommand *>(data); }
+
+int portgroup_cmd(ClientData data, Tcl_Interp *interp, int argc, Argv argv) {
   if (argc < 2 || strcmp(argv[1], "-help") == 0) {
     Ymessage_print(YMSG_ERROR, "icportgroup", "Wrong # of args!\n");
     const char *const lines[] = {"icportgroup addport <portname> {FIXED|NONFIXED}\n",
@@ -276,9 +284,14 @@ int portgroup_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
     else if (strcasecmp(argv[3], "NONFIXED") == 0) fixed = 0;
     else return routine_error("icportgroup", "Unknown portgroup ordered type:%s\n", argv[3]);
     ICBUILDER_CALL guard;
-    Ystructure_portg_add(Ystrclone(argv[2]), fixed);
+    // Its own model and group again: another construction may have run since.
+    auto *cd = static_cast<GroupCommand *>(data);
+    if (Ystructure_port_group_resume(cd->model, cd->group))
+      return routine_error("icportgroup", "You may only add pin groups to SOFTCELL models:%s\n", cd->model->name);
+    ErrorWatch errors;
+    Ystructure_portg_add(argv[2], fixed);
     Tcl_ResetResult(interp);
-    return TCL_OK;
+    return errors.grew() ? TCL_ERROR : TCL_OK;
   }
   if (strncmp(argv[1], "end", 3) == 0) {
     Tcl_DeleteCommand(interp, argv[0]);
@@ -403,9 +416,10 @@ int addportgroup(Tcl_Interp *interp, YMODEL *model, int objc, Tcl_Obj *const obj
   ICBUILDER_CALL guard;
   if (Ystructure_port_group_setup(model, model))
     return model_error("You may only add pin groups to SOFTCELL models:%s\n", model->name);
-  Ystructure_port_group(Ystrclone(word(objv[3])), permute);
+  YPORT *group = Ystructure_port_group(word(objv[3]), permute);
+  if (!group) return model_error("Could not add port group:%s\n", word(objv[3]));
   std::string name = "icportgroup" + std::to_string(++group_commandsG);
-  create_cmd(interp, name.c_str(), portgroup_cmd, model, nullptr);
+  create_cmd(interp, name.c_str(), portgroup_cmd, new GroupCommand{model, group}, free_group_command);
   Tcl_AppendResult(interp, name.c_str(), nullptr);
   return TCL_OK;
 }
@@ -418,7 +432,7 @@ int copy_model(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   if (!source) return TCL_ERROR;
   ICBUILDER_CALL guard;
   Ystructure_add_model(target, source->type, (source->align & YMODEL_SYNTHESISED) != 0);
-  Ystructure_version_init(source->version_name ? Ystrclone(source->version_name) : nullptr);
+  Ystructure_version_init(source->version_name);
   if (source->boundary && source->boundary->count > 0) {
     Ystructure_boundary_init();
     for (int k = 1; k <= source->boundary->count; k++)

@@ -330,3 +330,276 @@ TEST_F(EditingTest, VirtualRowsCoverFixedCellsOutsideEveryRow) {
   auto help = script("catch {icadd_virtual_rows -help} e\nputs \"HELP $e\"\n", "vr");
   EXPECT_THAT(help.out, HasSubstr("HELP ERROR[icadd_virtual_rows]:Deprecated function.\n"));
 }
+
+// Construction commands are numbered from 1 and never reuse a number; the
+// pin's type words carry their trailing blank.
+TEST_F(EditingTest, PinCommandsNumberOnAndAnswerTypesAndAttributes) {
+  std::string log = run_cases(kReadGcdLefDef, {
+      {"first", "set p [icmodel addpin INV_X1 EXTRA]", "0:icpin1"},
+      {"second", "set q [icmodel addpin BUF_X1 EXTRA2]", "0:icpin2"},
+      {"attr_on", "$p attribute high on", "0:1"},
+      {"attrs", "$p attribute", "0:HIGHWAY"},
+      {"attr_more", "$p attribute LOGI yes", "0:1"},
+      {"attrs_order", "$p attribute", "0:HIGHWAY LOGICALPINONLY"},
+      {"attr_bad", "$p attribute sideways", "1:ERROR[icpin]:unknown attribute: sideways"},
+      // The type replaces the whole word, attributes too.
+      {"type", "$p type output", "0:{OUTPUT }"},
+      {"attrs_cleared", "$p attribute", "0:"},
+      {"type_read", "$p pintype", "0:{OUTPUT }"},
+      {"type_bad", "$p type nothing", "1:ERROR[icpin]:Unsupported pin type:nothing"},
+      // The first letter tells the type, as in the library files.
+      {"type_letter", "$q type shield", "0:{SHIELD }"},
+      {"type_feed", "$q type feedthru", "0:{FEEDTHRU }"},
+      {"unknown", "$p wobble", "1:ERROR[icpin]:Unknown option to the icpin command:wobble"},
+      {"addport_short", "$p addport e1 metal2", "1:ERROR[icpin]:Wrong number of arguments to the icpin addport command."},
+      {"end", "$p endpin", "0:"},
+      {"ended", "info commands icpin1", "0:"},
+      {"kept", "info commands icpin2", "0:icpin2"},
+      {"third", "icmodel addpin INV_X1 EXTRA3", "0:icpin3"},
+      {"not_mine", "icmodel wobble INV_X1",
+       "1:bad option \"wobble\": must be addfeeds, addkeepout, addpin, addport, addportgroup, copy, "
+       "extract_port_keepouts, foreign, or simplify"},
+      {"no_model", "icmodel addpin NOSUCH X", "1:ERROR[ICmodel_find_objmodel]:Could not find model:NOSUCH"},
+      {"addpin_count", "icmodel addpin INV_X1", "1:ERROR[icmodel]:Incorrect number of arguments to the addpin option"},
+  });
+  (void)log;
+}
+
+// Ports go where they were put: KLayout reads the LEF the translator writes
+// and finds each added shape, in macro coordinates, under its pin's label.
+TEST_F(EditingTest, AddedPinsAndPortsShowInKlayoutWhereTheyWerePut) {
+  auto r = script(std::string(kProbeProc) + kReadGcdLefDef +
+                  "set p [icmodel addpin INV_X1 EXTRA]\n"
+                  "$p type output\n"
+                  "probe pin_port {$p addport e1 metal2 {0.05 0.2 0.15 0.4} -boundary}\n"
+                  "$p endpin\n"
+                  "probe model_port {icmodel addport INV_X1 A a2 metal3 {0.1 0.3 0.2 0.5} -boundary_relative}\n"
+                  "probe keepout {icmodel addkeepout INV_X1 metal4 {0.02 0.04 0.3 1.2}}\n"
+                  "icwrite_lef -tech -macro x.lef\n");
+  auto got = probe_answers(r.out);
+  EXPECT_EQ(got["pin_port"], "0:");
+  EXPECT_EQ(got["model_port"], "0:");
+  EXPECT_EQ(got["keepout"], "0:");
+  ASSERT_TRUE(exists("x.lef")) << r.err;
+  auto k = ztest::run({"/usr/bin/klayout", "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/lef_macro_shapes.py",
+                       "-rd", "lef=x.lef", "-rd", "macro=INV_X1"},
+                      {}, dir.path());
+  ASSERT_EQ(k.status, 0) << k.err;
+  EXPECT_THAT(k.out, HasSubstr("metal2.PIN (50,200;150,400)\n"));
+  EXPECT_THAT(k.out, HasSubstr("text metal2.LABEL EXTRA\n"));
+  EXPECT_THAT(k.out, HasSubstr("metal3.PIN (100,300;200,500)\n"));
+  EXPECT_THAT(k.out, HasSubstr("text metal3.LABEL A\n"));
+  // The keepout's points are given from the lowest corner of the boundary.
+  EXPECT_THAT(k.out, HasSubstr("metal4.OBS (20,40;300,1200)\n"));
+}
+
+// A layer word is a name or a layer number in range; anything else is
+// refused before a port is started.
+TEST_F(EditingTest, PortLayersAreRangeCheckedAndGarbageRefused) {
+  std::string log = run_cases(std::string(kReadGcdLefDef) + "set p [icmodel addpin INV_X1 EXTRA]\n", {
+      {"number", "icmodel addport INV_X1 A a2 5 {0 0 0.1 0.1}", "0:"},
+      {"high", "icmodel addport INV_X1 A a3 99 {0 0 0.1 0.1}", "1:ERROR[icmodel]:layer not found:99 #layers:22"},
+      {"zero", "icmodel addport INV_X1 A a3 0 {0 0 0.1 0.1}", "1:ERROR[icmodel]:layer not found:0 #layers:22"},
+      {"garbage", "icmodel addport INV_X1 A a3 1x {0 0 0.1 0.1}", "1:ERROR[icmodel]:layer not found:1x #layers:22"},
+      {"pin_garbage", "$p addport e1 metalX {0 0 0.1 0.1}", "1:ERROR[icpin]:layer not found:metalX #layers:22"},
+      {"pin_high", "$p addport e1 23 {0 0 0.1 0.1}", "1:ERROR[icpin]:layer not found:23 #layers:22"},
+      {"odd", "icmodel addport INV_X1 A a3 metal1 {0 0 0.1}", "1:ERROR[icmodel]:Ports vertices must occur in pairs."},
+      {"empty", "icmodel addport INV_X1 A a3 metal1 {}", "1:ERROR[icmodel]:Not enough port vertices."},
+      {"option", "icmodel addport INV_X1 A a3 metal1 {0 0 1 1} -sideways",
+       "1:ERROR[icmodel]:Unknown option to icmodel addport command:-sideways"},
+      {"pin", "icmodel addport INV_X1 Q a3 metal1 {0 0 1 1}", "1:ERROR[icmodel]:Could not find model pin:Q in model:INV_X1"},
+  });
+  (void)log;
+}
+
+// Two constructions in turns: each step lands on its own model.
+TEST_F(EditingTest, InterleavedConstructionsKeepEachPortOnItsOwnModel) {
+  ztest::write_file(dir.file("soft.lib"),
+                    "RULES\nMANUFACTURING_GRID 0.001\nLAYER metal1 0.38 7.7e-05 HORIZONTAL METAL\n"
+                    "WIDTH metal1 0.07\nSPACING metal1 metal1 0.065\nENDRULES\nLIBRARY\n"
+                    "MODEL S1 TYPE SOFTCELL\nVERSION v0\nBOUNDARY (0 0) (0 10) (10 10) (10 0)\n"
+                    "SOFTPIN P I SOFTPORT a1 LAYER metal1 SOFTPORT a2 LAYER metal1\nENDVERSION\nENDMODEL\n"
+                    "MODEL S2 TYPE SOFTCELL\nVERSION v0\nBOUNDARY (0 0) (0 10) (10 10) (10 0)\n"
+                    "SOFTPIN Q I SOFTPORT b1 LAYER metal1 SOFTPORT b2 LAYER metal1\nENDVERSION\nENDMODEL\n"
+                    "MODEL H TYPE HARDCELL\nVERSION v0\nBOUNDARY (0 0) (0 10) (10 10) (10 0)\nENDVERSION\nENDMODEL\n"
+                    "ENDLIBRARY\n");
+  auto r = script(std::string(kProbeProc) +
+                      "icread_lib soft.lib\n"
+                      "probe g1 {set g1 [icmodel addportgroup S1 G1 PERMUTE]}\n"
+                      "probe g2 {set g2 [icmodel addportgroup S2 G2 NOPERMUTE]}\n"
+                      "probe a1 {$g1 addport a1 FIXED}\n"
+                      "probe b1 {$g2 addport b1 nonfixed}\n"
+                      "probe a2 {$g1 addport a2 fixed}\n"
+                      "probe order {$g1 addport a2 sometimes}\n"
+                      "probe hard {icmodel addportgroup H G3 PERMUTE}\n"
+                      "probe end {$g1 endgrp}\n"
+                      "probe left {info commands icportgroup*}\n"
+                      "set p [icmodel addpin S1 X1]\nset q [icmodel addpin S2 X2]\n"
+                      "probe p1 {$p addport x1a metal1 {1 1 2 2}}\n"
+                      "probe q1 {$q addport x2a metal1 {3 3 4 4}}\n"
+                      "probe p2 {$p addport x1b metal1 {5 5 6 6}}\n"
+                      "icwrite_lib out.lib\n",
+                  "soft");
+  auto got = probe_answers(r.out);
+  EXPECT_EQ(got["g1"], "0:icportgroup1");
+  EXPECT_EQ(got["g2"], "0:icportgroup2");
+  for (const char *step : {"a1", "b1", "a2", "p1", "q1", "p2", "end"}) EXPECT_EQ(got[step], "0:") << step;
+  EXPECT_EQ(got["order"], "1:ERROR[icportgroup]:Unknown portgroup ordered type:sometimes");
+  EXPECT_EQ(got["hard"], "1:ERROR[icmodel]:You may only add pin groups to SOFTCELL models:H");
+  EXPECT_EQ(got["left"], "0:icportgroup2");
+  std::string lib = file("out.lib");
+  size_t s2 = lib.find("MODEL S2");
+  ASSERT_NE(s2, std::string::npos) << lib;
+  std::string first = lib.substr(0, s2), second = lib.substr(s2);
+  EXPECT_THAT(first, HasSubstr("PORTGROUP G1 PERMUTE\n     a1 FIXED\n     a2 FIXED\n"));
+  EXPECT_THAT(second, HasSubstr("PORTGROUP G2 NOPERMUTE\n     b1 NONFIXED\n"));
+  EXPECT_THAT(first, HasSubstr("x1a"));
+  EXPECT_THAT(first, HasSubstr("x1b"));
+  EXPECT_THAT(first, Not(HasSubstr("x2a")));
+  EXPECT_THAT(second, HasSubstr("x2a"));
+  EXPECT_THAT(second, Not(HasSubstr("x1b")));
+}
+
+TEST_F(EditingTest, ModelCopyForeignAndTheWorkersStillToCome) {
+  run_cases(kReadGcdLefDef, {
+      {"copy", "icmodel copy INV_COPY INV_X1", "0:"},
+      {"copy_pins", "lmap p [icmodel pins INV_COPY] {lindex $p 1}", "0:A ZN VDD VSS"},
+      {"copy_again", "icmodel copy INV_COPY INV_X1", "1:ERROR[icmodel]:Model:INV_COPY already exists."},
+      {"foreign", "icmodel foreign INV_X1", "0:INV_X1 0.190 0.700 0"},
+      {"foreign_boundary", "icmodel foreign INV_X1 -boundary_relative", "0:INV_X1 0 0 0"},
+      {"foreign_none", "icmodel foreign INV_COPY", "0:"},
+      {"foreign_unnamed", "icmodel foreign INV_COPY -unnamed -bou", "0:{} 0 0 0"},
+      {"foreign_set", "icmodel foreign INV_X1 -name INVF -xorigin 0.1 -bou", "0:INVF 0.100 0 0"},
+      {"simplify_nothing", "icmodel simplify INV_X1", "0:"},
+      {"simplify", "icmodel simplify INV_X1 -ports",
+       "1:ERROR[icmodel]:The model simplification (simplify_model) is not built yet: nothing was done."},
+      {"feeds", "icmodel addfeeds INV_X1 -stretch 2t",
+       "1:ERROR[icmodel]:The model abstraction (abstract_expand_model) is not built yet: nothing was done."},
+      {"feeds_negative", "icmodel addfeeds INV_X1 -stretch -1", "1:ERROR[icmodel]:stretch may not be negative."},
+      {"keepouts", "icmodel extract_port_keepouts INV_X1 -all {0.1 0.2}",
+       "1:ERROR[icmodel]:The port keepout extraction (extract_port_keepouts) is not built yet: nothing was done."},
+      {"keepouts_all", "icmodel extract_port_keepouts INV_X1 -all {0.1}",
+       "1:ERROR[icmodel]:Wrong # of arguments to -all option of icmodel extract_port_keepouts command"},
+  });
+}
+
+// icpin finds instance pins; icpin_type keeps labels with types and
+// applies them; icnet renames, but never to a name in use.
+TEST_F(EditingTest, PinAndNetCommandsAnswerAndRefuseNamesInUse) {
+  run_cases(kReadGcdLefDef, {
+      {"net", "icpin net {_672_ Q}", "0:net36"},
+      {"netindex", "expr {[icpin netindex {_672_ Q}] == [icnet index net36]}", "0:1"},
+      {"type", "icpin type {_672_ Q}", "0:O"},
+      {"type_set", "icpin type {_672_ Q} bidirectional", "0:B"},
+      {"type_unknown", "icpin type {_672_ Q} nothing", "0:B"},
+      {"pair", "icpin net {_672_}", "1:ERROR[icpin]:Incorrect input instance pin pair."},
+      {"count", "icpin net {_672_ Q} x", "1:ERROR[icpin]:Wrong number of arguments to icpin net function."},
+      {"labels", "icpin_type input x y", "0:{INPUT x y}"},
+      {"labels_more", "icpin_type output z", "0:{INPUT x y} {OUTPUT z}"},
+      {"labels_read", "icpin_type show", "0:{INPUT x y} {OUTPUT z}"},
+      {"labels_bad", "icpin_type sideways q", "1:ERROR[icpin_type]:Unsupported pin type:sideways"},
+      {"labels_zn", "icpin_type power ZN", "0:{INPUT x y} {OUTPUT z} {POWER ZN}"},
+      {"labels_zn2", "icpin_type ground ZN", "0:{INPUT x y} {OUTPUT z} {POWER ZN} {GROUND ZN}"},
+      {"update", "icpin_type update", "0:{INPUT x y} {OUTPUT z} {POWER ZN} {GROUND ZN}"},
+      {"updated", "lindex [lsearch -inline -index 1 [icmodel pins INV_X1] ZN] 2", "0:PWR"},
+      {"update_option", "icpin_type update -sideways", "1:ERROR[icpin_type]:Unknown option to icpin_type update: -sideways"},
+      {"groupnames", "icnet groupnames_defined", "0:0"},
+      // Not the extension's: icnet's own table answers.
+      {"not_mine", "icnet number", "0:499"},
+      {"rename_used", "icnet rename net36 net37", "1:ERROR[icnet]:Net name:net37 is already in use."},
+      {"rename_kept", "icpin net {_672_ Q}", "0:net36"},
+      {"rename", "icnet rename net36 result_net", "0:"},
+      {"renamed", "icpin net {_672_ Q}", "0:result_net"},
+      {"rename_same", "icnet rename result_net result_net", "0:"},
+  });
+}
+
+// The rows of the layer command in their order, each with the answer or the
+// error of its channel: (A) a counted message "ERROR[iclayers]:...", (B) the
+// text "ERROR:..." in the result (shown here without its line end).
+TEST_F(EditingTest, LayerRowsAnswerThroughBothErrorChannels) {
+  std::string log = run_cases(kReadGcdLefDef, {
+      {"add", "iclayers add m11 ROUTING -direction horizontal -gds 40:0", "0:"},
+      {"add_exists", "iclayers add metal1 ROUTING", "0:0"},
+      {"add_short", "iclayers add x", "1:ERROR[iclayers]:Not enough arguments to the iclayers add command."},
+      {"add_option", "iclayers add y ROUTING -bogus", "1:ERROR[iclayers]:Unknown option: -bogus"},
+      {"add_value", "iclayers add z ROUTING -gds", "1:ERROR[iclayers]:Not enough argument to -gds option."},
+      {"number", "iclayers number", "0:23"},
+      {"get", "lrange [iclayers get] 0 3", "0:poly active metal1 via1"},
+      {"name", "iclayers name 3", "0:metal1"},
+      {"name_out", "iclayers name 99", "1:ERROR:layer not found:99 #layers:23"},
+      {"gds", "iclayers gds m11", "0:40:0"},
+      {"gds_set", "iclayers gds metal1 31:0", "0:31:0"},
+      {"gds_none", "iclayers gds", "1:ERROR:No layer supplied to iclayers gds command."},
+      {"down", "iclayers down metal2", "0:metal1"},
+      {"down_lowest", "iclayers down metal1", "0:"},
+      {"down_none", "iclayers down", "1:ERROR[iclayers]:ERROR:No layer supplied to iclayers down command."},
+      {"up", "iclayers up metal1", "0:metal2"},
+      {"up_cut", "iclayers up via1", "1:ERROR[iclayers]:Layer:via1 is not a routing layer."},
+      {"up_unknown", "iclayers up nosuch", "1:ERROR[iclayers]:Unknown layer:nosuch"},
+      {"exists", "iclayers exists metal1", "0:1"},
+      {"exists_not", "iclayers exist nosuch", "0:0"},
+      {"exists_none", "iclayers exists", "1:ERROR:No layer supplied to iclayers exists command."},
+      {"id", "iclayers id metal2", "0:5"},
+      {"antenna", "iclayers antenna_area_ratio metal1", "0:-"},
+      {"antenna_set", "iclayers antenna_area_ratio metal1 400", "0:400.0000"},
+      {"antenna_cum", "iclayers antenna_cumarea_ratio metal1 800", "0:800.0000"},
+      {"color", "iclayers color metal1", "0:default"},
+      {"color_set", "iclayers color metal1 red", "0:red"},
+      {"colorstipple", "iclayers colorstipple metal1", "0:red gray50"},
+      {"colorstipple_out", "iclayers colorstipple 99", "1:ERROR:layer id is out of bounds:99 #layers:23"},
+      {"stipple_out", "iclayers stipple 99", "1:ERROR:layer id is out of bounds:99 #layers:23"},
+      {"delete_unknown", "iclayers delete nosuch", "1:ERROR:layer not found:nosuch #layers:23"},
+      {"offset", "iclayers offset metal1", "0:0.095"},
+      {"offset_set", "iclayers offset metal1 0.01", "0:0.010"},
+      {"type", "iclayers type metal1", "0:ROUTING"},
+      {"type_cut", "iclayers type via1", "0:CUT"},
+      {"type_metal", "iclayers type metal1 metal", "0:METAL"},
+      {"type_implant", "iclayers type m11 pimplant", "0:"},
+      {"type_bad", "iclayers type metal1 diag", "1:ERROR:layer:metal1 type:diag is not valid"},
+      {"routing", "lrange [iclayers routing] 0 2", "0:metal1 metal2 metal3"},
+      {"routing_one", "iclayers routing via1", "0:0"},
+      {"routing_out", "iclayers routing 99", "1:ERROR:layer id is out of bounds:99 #layers:23"},
+      {"pitch", "iclayers pitch metal2", "0:0.190"},
+      {"pitch_set", "iclayers pitch metal1 0.3", "0:0.300"},
+      {"pitch_none", "iclayers pitch", "1:ERROR:No layer supplied to iclayers pitch command."},
+      {"spacing", "iclayers spacing metal1 0.09", "0:0.090"},
+      {"width", "iclayers width metal1", "0:0.070"},
+      {"width_set", "iclayers width metal1 0.08", "0:0.080"},
+      {"minjog", "iclayers minjog metal1", "0:-"},
+      {"minjog_set", "iclayers minjog metal1 0.02", "0:0.020"},
+      {"minarea", "iclayers minarea metal1", "0:-"},
+      {"minarea_set", "iclayers minarea metal1 0.05", "0:0.050000"},
+      {"enclosed", "iclayers minenclosedarea metal1", "0:"},
+      {"enclosed_set", "iclayers minenc metal1 {0.2 0.1}", "0:{0.200000 0.100}"},
+      {"direction", "iclayers direction metal2", "0:vertical"},
+      {"direction_min", "iclayers direction metal2 minimal", "0:minimal"},
+      {"direction_bad", "iclayers direction metal2 diagonal", "1:ERROR:layer:metal2 direction:diagonal is not valid"},
+      {"draw", "iclayers draw metal1",
+       "1:ERROR[iclayers]:The translator's window (graphics_layer_control, graphics_layer_state) is not built yet: "
+       "nothing was done."},
+      {"draw_two", "iclayers draw metal1 metal2", "1:ERROR[iclayers]:syntax error."},
+      {"cap_pf", "iclayers cap metal1 -pf 0.2", "0:0.200"},
+      {"cap", "iclayers cap metal1", "0:2.000e-13"},
+      {"res", "iclayers res metal1 1.5", "0:1.500e+00"},
+      {"edge", "iclayers edge metal1 -ff 3", "0:3.000"},
+      {"edge_again", "iclayers edge metal1 -ff 4", "0:4.000"},
+      {"edge_farads", "iclayers edge metal1", "0:4.000e-15"},
+      {"grid", "iclayers manufacturing_grid", "0:5.0000e-03"},
+      {"grid_up", "iclayers manuf round_up 0.0071", "0:0.010"},
+      {"grid_mode", "iclayers manuf sideways 1",
+       "1:ERROR[iclayers]:Unknown rounding mode to iclayers manufacturing_grid:sideways"},
+      {"delete", "iclayers delete m11", "0:1"},
+      {"order_none", "iclayers order", "0:"},
+      {"order_part", "iclayers order {poly active metal1}",
+       "1:ERROR[Ywriterules]:Not all layers present in LAYER_ORDER rule.  Ordering ignored..."},
+      {"order_kept", "iclayers order", "0:"},
+      {"reverse", "iclayers reverse", "0:"},
+      {"reversed", "lrange [iclayers order] 0 2", "0:OVERLAP metal10 via9"},
+      {"alias", "iclayer number", "0:22"},
+      {"unknown", "iclayers wobble", "1:ERROR[iclayers]:syntax error."},
+  });
+  // One "Not all layers" line, then one line per layer left out.
+  EXPECT_EQ(lines_with(log, "Not all layers present").size(), 2u);  // the message and the failed probe
+  EXPECT_EQ(lines_with(log, "Missing ").size(), 19u * 2);
+}
