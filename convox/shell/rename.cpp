@@ -3,11 +3,11 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "def.h"
@@ -143,26 +143,73 @@ std::vector<std::string_view> words_of(std::string_view line) {
   return words;
 }
 
+// The pairs of a cross-reference file: the file's text held whole, each
+// line of exactly two words a pair, found through an open-addressed table
+// sized from the design (a large design's table stays one flat array).
+class CrossReference {
+ public:
+  bool read(const char *path, size_t expected) {
+    FILE *fp = fopen(path, "r");
+    if (!fp) return false;
+    for (std::string line; Yfile_read_line(fp, line);) text_.append(line).push_back('\n');
+    fclose(fp);
+    size_t size = 1;
+    while (size < 2 * std::max<size_t>(expected, 1001)) size <<= 1;
+    slots_.assign(size, kEmpty);
+    std::string_view all(text_);
+    for (size_t start = 0; start < all.size();) {
+      size_t end = all.find('\n', start);
+      std::vector<std::string_view> w = words_of(all.substr(start, end - start));
+      start = end + 1;
+      if (w.size() != 2) continue;
+      if (2 * (pairs_.size() + 1) > slots_.size()) grow();
+      uint32_t &slot = find_slot(w[0]);
+      if (slot != kEmpty) continue;  // the first pair of a name holds
+      slot = static_cast<uint32_t>(pairs_.size());
+      pairs_.push_back({w[0], w[1]});
+    }
+    return true;
+  }
+  // The name's cross-reference, or null.  A file written by simplify lists
+  // the names in the order they are asked for: the pair at `position` is
+  // tried first, so that a large design is restored walking the file.
+  const std::string_view *find(std::string_view name, size_t position) {
+    if (position < pairs_.size() && pairs_[position].first == name) return &pairs_[position].second;
+    uint32_t slot = find_slot(name);
+    return slot == kEmpty ? nullptr : &pairs_[slot].second;
+  }
+
+ private:
+  static constexpr uint32_t kEmpty = ~0u;
+  uint32_t &find_slot(std::string_view name) {
+    size_t mask = slots_.size() - 1;
+    for (size_t i = std::hash<std::string_view>{}(name) & mask;; i = (i + 1) & mask)
+      if (slots_[i] == kEmpty || pairs_[slots_[i]].first == name) return slots_[i];
+  }
+  void grow() {
+    slots_.assign(slots_.size() * 2, kEmpty);
+    for (uint32_t k = 0; k < pairs_.size(); k++) find_slot(pairs_[k].first) = k;
+  }
+  std::string text_;
+  std::vector<uint32_t> slots_;
+  std::vector<std::pair<std::string_view, std::string_view>> pairs_;
+};
+
 int restore(const char *path) {
-  FILE *fp = fopen(path, "r");
-  if (!fp) {
+  CrossReference map;
+  if (!map.read(path, static_cast<size_t>(std::max(numinstsG, numnetsG)))) {
     Ymessage_print2(YMSG_ERROR, "icrename", "Could not open:%s\n", path);
     return 1;
   }
-  std::unordered_map<std::string, std::string> map;
-  map.reserve(static_cast<size_t>(std::max({numinstsG, numnetsG, 1001})));
-  for (std::string line; Yfile_read_line(fp, line);) {
-    std::vector<std::string_view> w = words_of(line);
-    if (w.size() == 2) map.emplace(std::string(w[0]), std::string(w[1]));
-  }
-  fclose(fp);
   const char separator = static_cast<char>(Ywiring_sep_char(0));
-  for (const NameSlot &s : design_names()) {
+  std::vector<NameSlot> names = design_names();
+  for (size_t k = 0; k < names.size(); k++) {
+    const NameSlot &s = names[k];
     const char *name = current_name(s);
     if (!name) continue;
-    auto found = map.find(name);
-    if (found == map.end()) continue;
-    std::string mapped = found->second;
+    const std::string_view *found = map.find(name, k);
+    if (!found) continue;
+    std::string mapped(*found);
     if (s.kind == NameSlot::NET) {
       size_t cut = mapped.rfind(separator);
       if (cut != std::string::npos) {
