@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "def.h"
@@ -27,7 +28,8 @@ using Argv = const char **;
 struct NameSlot {
   enum Kind { MODEL, PIN, PORT, NET, INST } kind;
   void *record;
-  int index = 0;  // of a net or an instance
+  int index = 0;         // of a net or an instance
+  void *owner = nullptr;  // a pin's model version
 };
 
 char *current_name(const NameSlot &s) {
@@ -78,7 +80,7 @@ std::vector<NameSlot> design_names() {
           // The one pin of a top-level port's pad keeps its name: the
           // writers find the port's net through it.
           if (model->type == YMODEL_PAD && strcmp(pin->name, "port") == 0) continue;
-          names.push_back({NameSlot::PIN, pin});
+          names.push_back({NameSlot::PIN, pin, 0, Ystructure_version(model, v)});
           // Unnamed ports (a LEF port has no name) keep having none.
           for (YPORT *port = pin->ports; port; port = port->next)
             if (port->name) names.push_back({NameSlot::PORT, port});
@@ -195,6 +197,21 @@ class CrossReference {
   std::vector<std::pair<std::string_view, std::string_view>> pairs_;
 };
 
+// The first name that two models, two pins of one model version, two nets
+// or two instances would share, or null.  Ports may share names.
+const char *first_clash(const std::vector<NameSlot> &names, const std::vector<std::string> &mapped) {
+  std::unordered_set<std::string> seen;
+  for (size_t k = 0; k < names.size(); k++) {
+    const NameSlot &s = names[k];
+    if (s.kind == NameSlot::PORT || !current_name(s)) continue;
+    std::string key(1, static_cast<char>('0' + s.kind));
+    if (s.kind == NameSlot::PIN) key += std::to_string(reinterpret_cast<uintptr_t>(s.owner));
+    key.append(1, ' ').append(mapped[k]);
+    if (!seen.insert(std::move(key)).second) return mapped[k].c_str();
+  }
+  return nullptr;
+}
+
 int restore(const char *path) {
   CrossReference map;
   if (!map.read(path, static_cast<size_t>(std::max(numinstsG, numnetsG)))) {
@@ -203,24 +220,37 @@ int restore(const char *path) {
   }
   const char separator = static_cast<char>(Ywiring_sep_char(0));
   std::vector<NameSlot> names = design_names();
+  // Every new name is found first: a file that would give two models, two
+  // pins of a model, two nets or two instances one name changes nothing.
+  std::vector<std::string> mapped(names.size());
+  std::vector<bool> renamed(names.size(), false);
+  std::vector<long> groups(names.size(), 0);
   for (size_t k = 0; k < names.size(); k++) {
-    const NameSlot &s = names[k];
-    const char *name = current_name(s);
+    const char *name = current_name(names[k]);
     if (!name) continue;
     const std::string_view *found = map.find(name, k);
-    if (!found) continue;
-    std::string mapped(*found);
-    if (s.kind == NameSlot::NET) {
-      size_t cut = mapped.rfind(separator);
+    mapped[k] = found ? std::string(*found) : std::string(name);
+    renamed[k] = found != nullptr;
+    if (found && names[k].kind == NameSlot::NET) {
+      size_t cut = mapped[k].rfind(separator);
       if (cut != std::string::npos) {
-        long group = atol(mapped.c_str() + cut + 1);
-        int net = s.index;
-        mapped.resize(cut);
-        if (group > 0 && YroutingG && net <= YroutingG->num_nets && YroutingG->nets[net])
-          YroutingG->nets[net]->group = static_cast<int>(group);
+        groups[k] = atol(mapped[k].c_str() + cut + 1);
+        mapped[k].resize(cut);
       }
     }
-    set_name(s, mapped.c_str());
+  }
+  if (const char *clash = first_clash(names, mapped)) {
+    Ymessage_print2(YMSG_ERROR, "icrename", "The cross reference gives two objects the name %s: no name changed.\n",
+                    clash);
+    return 1;
+  }
+  for (size_t k = 0; k < names.size(); k++) {
+    if (!renamed[k]) continue;
+    const NameSlot &s = names[k];
+    int net = s.index;
+    if (groups[k] > 0 && YroutingG && net <= YroutingG->num_nets && YroutingG->nets[net])
+      YroutingG->nets[net]->group = static_cast<int>(groups[k]);
+    set_name(s, mapped[k].c_str());
   }
   resort_names();
   return 0;

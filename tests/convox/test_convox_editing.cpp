@@ -255,6 +255,41 @@ TEST_F(EditingTest, RenameThatCannotWriteItsFileChangesNoName) {
   EXPECT_EQ(file("a.def"), file("b.def"));
 }
 
+// A cross reference that would give two instances, two nets, two pins of
+// one model or two models the same name is refused whole; names shared by
+// pins of different models are fine.
+TEST_F(EditingTest, CrossReferenceThatWouldShareANameChangesNoName) {
+  auto r = script(std::string(kProbeProc) + kReadGcdLefDef +
+                  "icrename simplify s.xref\n"
+                  "icwrite_def s.def\n"
+                  "proc xref {name text} {set f [open $name w]; puts $f $text; close $f}\n"
+                  "xref insts.xref \"I1 u\\nI2 u\"\n"
+                  "xref nets.xref \"N1 n\\nN2 n\"\n"
+                  "xref models.xref \"M1 X\\nM2 X\"\n"
+                  "xref pins.xref \"P1 X\\nP2 X\"\n"
+                  "xref late.xref \"I1 u\\nN1 n\\nI734 u\"\n"
+                  "probe insts {icrename crossref insts.xref}\n"
+                  "probe nets {icrename crossref nets.xref}\n"
+                  "probe models {icrename crossref models.xref}\n"
+                  "probe pins {icrename crossref pins.xref}\n"
+                  "probe late {icrename crossref late.xref}\n"
+                  "icwrite_def t.def\n"
+                  "xref apart.xref \"P1 X\\nP6 X\\nI1 u\"\n"
+                  "probe apart {icrename crossref apart.xref}\n"
+                  "icwrite_def u.def\n");
+  auto got = probe_answers(r.out);
+  const std::string refused = "1:ERROR[icrename]:The cross reference gives two objects the name ";
+  EXPECT_EQ(got["insts"], refused + "u: no name changed.");
+  EXPECT_EQ(got["nets"], refused + "n: no name changed.");
+  EXPECT_EQ(got["models"], refused + "X: no name changed.");
+  EXPECT_EQ(got["pins"], refused + "X: no name changed.");
+  EXPECT_EQ(got["late"], refused + "u: no name changed.");
+  ASSERT_TRUE(exists("t.def")) << r.err;
+  EXPECT_EQ(file("s.def"), file("t.def"));
+  EXPECT_EQ(got["apart"], "0:");
+  EXPECT_THAT(file("u.def"), HasSubstr("\n  - u M"));
+}
+
 TEST_F(EditingTest, SwitchesAndQueriesAnswerAsScriptsOfOldReleasesExpect) {
   std::string log = run_cases(kReadGcdLefDef, {
       // Only "off" in lower case turns checking off.
