@@ -8,7 +8,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "def.h"
@@ -198,16 +197,26 @@ class CrossReference {
 };
 
 // The first name that two models, two pins of one model version, two nets
-// or two instances would share, or null.  Ports may share names.
+// or two instances would share, or null.  Ports may share names.  The names
+// are kept in one flat open-addressed table, as the cross reference is.
 const char *first_clash(const std::vector<NameSlot> &names, const std::vector<std::string> &mapped) {
-  std::unordered_set<std::string> seen;
+  // Pins are told apart by their model version, the rest by their kind.
+  auto owner = [&](size_t k) {
+    return names[k].kind == NameSlot::PIN ? reinterpret_cast<uintptr_t>(names[k].owner)
+                                          : static_cast<uintptr_t>(names[k].kind);
+  };
+  size_t size = 1;
+  while (size < 2 * names.size() + 2) size <<= 1;
+  const size_t mask = size - 1;
+  constexpr uint32_t kEmpty = ~0u;
+  std::vector<uint32_t> slots(size, kEmpty);
   for (size_t k = 0; k < names.size(); k++) {
-    const NameSlot &s = names[k];
-    if (s.kind == NameSlot::PORT || !current_name(s)) continue;
-    std::string key(1, static_cast<char>('0' + s.kind));
-    if (s.kind == NameSlot::PIN) key += std::to_string(reinterpret_cast<uintptr_t>(s.owner));
-    key.append(1, ' ').append(mapped[k]);
-    if (!seen.insert(std::move(key)).second) return mapped[k].c_str();
+    if (names[k].kind == NameSlot::PORT || !current_name(names[k])) continue;
+    const uintptr_t mine = owner(k);
+    size_t i = (std::hash<std::string_view>{}(mapped[k]) ^ (mine * 0x9e3779b97f4a7c15ull)) & mask;
+    for (; slots[i] != kEmpty; i = (i + 1) & mask)
+      if (owner(slots[i]) == mine && mapped[slots[i]] == mapped[k]) return mapped[k].c_str();
+    slots[i] = static_cast<uint32_t>(k);
   }
   return nullptr;
 }
