@@ -230,7 +230,8 @@ int restore(const char *path) {
   const char separator = static_cast<char>(Ywiring_sep_char(0));
   std::vector<NameSlot> names = design_names();
   // Every new name is found first: a file that would give two models, two
-  // pins of a model, two nets or two instances one name changes nothing.
+  // pins of a model, two nets or two instances one name, or a net none,
+  // changes nothing.
   std::vector<std::string> mapped(names.size());
   std::vector<bool> renamed(names.size(), false);
   std::vector<long> groups(names.size(), 0);
@@ -248,6 +249,13 @@ int restore(const char *path) {
       }
     }
   }
+  for (size_t k = 0; k < names.size(); k++)
+    if (renamed[k] && mapped[k].empty()) {
+      // A net's group cut from nothing: "N4 :7".
+      Ymessage_print2(YMSG_ERROR, "icrename", "The cross reference gives %s no name: no name changed.\n",
+                      current_name(names[k]));
+      return 1;
+    }
   if (const char *clash = first_clash(names, mapped)) {
     Ymessage_print2(YMSG_ERROR, "icrename", "The cross reference gives two objects the name %s: no name changed.\n",
                     clash);

@@ -256,8 +256,8 @@ TEST_F(EditingTest, RenameThatCannotWriteItsFileChangesNoName) {
 }
 
 // A cross reference that would give two instances, two nets, two pins of
-// one model or two models the same name is refused whole; names shared by
-// pins of different models are fine.
+// one model or two models the same name, or a net no name, is refused
+// whole; names shared by pins of different models are fine.
 TEST_F(EditingTest, CrossReferenceThatWouldShareANameChangesNoName) {
   auto r = script(std::string(kProbeProc) + kReadGcdLefDef +
                   "icrename simplify s.xref\n"
@@ -273,6 +273,8 @@ TEST_F(EditingTest, CrossReferenceThatWouldShareANameChangesNoName) {
                   "probe models {icrename crossref models.xref}\n"
                   "probe pins {icrename crossref pins.xref}\n"
                   "probe late {icrename crossref late.xref}\n"
+                  "xref empty.xref \"I1 u\\nN1 :7\"\n"
+                  "probe empty {icrename crossref empty.xref}\n"
                   "icwrite_def t.def\n"
                   "xref apart.xref \"P1 X\\nP6 X\\nI1 u\"\n"
                   "probe apart {icrename crossref apart.xref}\n"
@@ -284,6 +286,8 @@ TEST_F(EditingTest, CrossReferenceThatWouldShareANameChangesNoName) {
   EXPECT_EQ(got["models"], refused + "X: no name changed.");
   EXPECT_EQ(got["pins"], refused + "X: no name changed.");
   EXPECT_EQ(got["late"], refused + "u: no name changed.");
+  // A net's group cut from nothing would leave it without a name.
+  EXPECT_EQ(got["empty"], "1:ERROR[icrename]:The cross reference gives N1 no name: no name changed.");
   ASSERT_TRUE(exists("t.def")) << r.err;
   EXPECT_EQ(file("s.def"), file("t.def"));
   EXPECT_EQ(got["apart"], "0:");
