@@ -53,16 +53,25 @@ void set_name(const NameSlot &s, const char *name) {
     }
     case NameSlot::PIN: static_cast<YMPIN *>(s.record)->name = copy; break;
     case NameSlot::PORT: static_cast<YPORT *>(s.record)->name = copy; break;
-    case NameSlot::NET: {
-      auto *n = static_cast<YNET *>(s.record);
-      Yhash_delete(net_hash_tableG, old);
-      n->name = copy;
-      Yhash_insert(net_hash_tableG, copy, reinterpret_cast<void *>(static_cast<intptr_t>(s.index)));
-      break;
-    }
+    case NameSlot::NET: static_cast<YNET *>(s.record)->name = copy; break;
     case NameSlot::INST: static_cast<YINST *>(s.record)->name = copy; break;
   }
   Ymalloc_free(old);
+}
+
+// The names given where `given` says so.  The net table loses every old net
+// name before it gains a new one: two nets may swap names, or a net take
+// the old name of another.
+void set_names(const std::vector<NameSlot> &names, const std::vector<std::string> &new_names,
+               const std::vector<bool> &given) {
+  for (size_t k = 0; k < names.size(); k++)
+    if (given[k] && names[k].kind == NameSlot::NET) Yhash_delete(net_hash_tableG, current_name(names[k]));
+  for (size_t k = 0; k < names.size(); k++)
+    if (given[k]) set_name(names[k], new_names[k].c_str());
+  for (size_t k = 0; k < names.size(); k++)
+    if (given[k] && names[k].kind == NameSlot::NET)
+      Yhash_insert(net_hash_tableG, current_name(names[k]),
+                   reinterpret_cast<void *>(static_cast<intptr_t>(names[k].index)));
 }
 
 // Every name, in the order of the cross-reference file: models by name,
@@ -126,7 +135,7 @@ int simplify(const char *path) {
   if (!fp) return 1;
   for (size_t k = 0; k < names.size(); k++) fprintf(fp, "%s \t%s\n", short_names[k].c_str(), current_name(names[k]));
   if (Ysafe_close(out, "icrename")) return 1;
-  for (size_t k = 0; k < names.size(); k++) set_name(names[k], short_names[k].c_str());
+  set_names(names, short_names, std::vector<bool>(names.size(), true));
   resort_names();
   return 0;
 }
@@ -262,13 +271,11 @@ int restore(const char *path) {
     return 1;
   }
   for (size_t k = 0; k < names.size(); k++) {
-    if (!renamed[k]) continue;
-    const NameSlot &s = names[k];
-    int net = s.index;
+    int net = names[k].index;
     if (groups[k] > 0 && YroutingG && net <= YroutingG->num_nets && YroutingG->nets[net])
       YroutingG->nets[net]->group = static_cast<int>(groups[k]);
-    set_name(s, mapped[k].c_str());
   }
+  set_names(names, mapped, renamed);
   resort_names();
   return 0;
 }

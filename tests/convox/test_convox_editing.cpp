@@ -294,6 +294,31 @@ TEST_F(EditingTest, CrossReferenceThatWouldShareANameChangesNoName) {
   EXPECT_THAT(file("u.def"), HasSubstr("\n  - u M"));
 }
 
+// Two nets that swap names through a cross reference are both found by
+// their new names afterwards, and the names count as in use.
+TEST_F(EditingTest, NetsSwappingNamesAreFoundByTheirNewNames) {
+  auto r = script(std::string(kProbeProc) + kReadGcdLefDef +
+                  "icrename simplify s.xref\n"
+                  "set f [open swap.xref w]; puts $f \"N1 N2\\nN2 N1\"; close $f\n"
+                  "probe swap {icrename crossref swap.xref}\n"
+                  "probe taken {icnet rename N3 N2}\n"
+                  "probe second {icnet rename N1 second}\n"
+                  "probe first {icnet rename N2 first}\n"
+                  "icwrite_def t.def\n");
+  auto got = probe_answers(r.out);
+  EXPECT_EQ(got["swap"], "0:");
+  EXPECT_EQ(got["taken"], "1:ERROR[icnet]:Net name:N2 is already in use.");
+  EXPECT_EQ(got["second"], "0:");
+  EXPECT_EQ(got["first"], "0:");
+  ASSERT_TRUE(exists("t.def")) << r.err;
+  // The nets are written in their order: the first net is the one that
+  // took the name N2.
+  EXPECT_THAT(file("t.def"), HasSubstr("   - first\n"));
+  EXPECT_THAT(file("t.def"), HasSubstr("   - N3\n"));
+  const std::string def = file("t.def");
+  EXPECT_LT(def.find("   - first\n"), def.find("   - second\n"));
+}
+
 TEST_F(EditingTest, SwitchesAndQueriesAnswerAsScriptsOfOldReleasesExpect) {
   std::string log = run_cases(kReadGcdLefDef, {
       // Only "off" in lower case turns checking off.
