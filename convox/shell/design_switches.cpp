@@ -35,7 +35,9 @@ int usage(const char *routine, const char *const (&lines)[N]) {
 void set_result(Tcl_Interp *interp, const char *text) { Tcl_SetResult(interp, const_cast<char *>(text), TCL_VOLATILE); }
 
 int check_ports_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
-  if (argc != 2) return usage("iccheck_ports", {"Wrong # of args!\n", "iccheck_ports <on|off>\n", "   Default: off\n"});
+  // Asking for help changes nothing.
+  if (argc != 2 || strcmp(argv[1], "-help") == 0)
+    return usage("iccheck_ports", {"Wrong # of args!\n", "iccheck_ports <on|off>\n", "   Default: off\n"});
   // Only the lower-case word turns checking off: scripts of old releases
   // rely on any other word turning it on.
   check_portsG = strcmp(argv[1], "off") != 0;
@@ -67,7 +69,7 @@ int block_align_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
 }
 
 int inst_filter_func_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
-  if (argc != 2)
+  if (argc != 2 || strcmp(argv[1], "-help") == 0)
     return usage("icinst_filter_func",
                  {"Wrong # of args!\n", "icinst_filter_func <string>\n", "where string specifies a user supplied TCL proc\n",
                   "which takes a single argument instance name and\n",

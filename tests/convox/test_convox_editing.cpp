@@ -324,6 +324,9 @@ TEST_F(EditingTest, SwitchesAndQueriesAnswerAsScriptsOfOldReleasesExpect) {
       // Only "off" in lower case turns checking off.
       {"ports_OFF", "iccheck_ports OFF", "0:"},
       {"ports_off", "iccheck_ports off", "0:"},
+      // Asking for help answers the usage and leaves checking as it was.
+      {"ports_help", "iccheck_ports -help", "1:ERROR[iccheck_ports]:Wrong # of args!"},
+      {"filter_help", "icinst_filter_func -help", "1:ERROR[icinst_filter_func]:Wrong # of args!"},
       {"align", "icblock_align supply_pins", "0:"},
       {"align_bad", "icblock_align middle", "1:ERROR[icblock_align_func]:Unknown alignment option:middle"},
       {"filter", "icinst_filter_func keep", "0:"},
@@ -344,6 +347,10 @@ TEST_F(EditingTest, SwitchesAndQueriesAnswerAsScriptsOfOldReleasesExpect) {
   EXPECT_THAT(log, HasSubstr("[check_ports]:Port checking turned off.\n"));
   EXPECT_THAT(log, HasSubstr("Block alignment set to"));
   EXPECT_THAT(log, HasSubstr("Instance filter function set to keep\n"));
+  EXPECT_THAT(log, HasSubstr("ERROR[iccheck_ports]:Wrong # of args!\niccheck_ports <on|off>\n"));
+  EXPECT_THAT(log, Not(HasSubstr("Instance filter function set to -help")));
+  // Checking was off before the help: it is turned on once only.
+  EXPECT_EQ(log.find("Port checking turned on."), log.rfind("Port checking turned on."));
   EXPECT_THAT(log, HasSubstr("ERROR[iccover_obs]:Invalid layer:metal99\n"));
 }
 
