@@ -66,12 +66,13 @@ void set_names(const std::vector<NameSlot> &names, const std::vector<std::string
                const std::vector<bool> &given) {
   for (size_t k = 0; k < names.size(); k++)
     if (given[k] && names[k].kind == NameSlot::NET) Yhash_delete(net_hash_tableG, current_name(names[k]));
-  for (size_t k = 0; k < names.size(); k++)
-    if (given[k]) set_name(names[k], new_names[k].c_str());
-  for (size_t k = 0; k < names.size(); k++)
-    if (given[k] && names[k].kind == NameSlot::NET)
+  for (size_t k = 0; k < names.size(); k++) {
+    if (!given[k]) continue;
+    set_name(names[k], new_names[k].c_str());
+    if (names[k].kind == NameSlot::NET)
       Yhash_insert(net_hash_tableG, current_name(names[k]),
                    reinterpret_cast<void *>(static_cast<intptr_t>(names[k].index)));
+  }
 }
 
 // Every name, in the order of the cross-reference file: models by name,
