@@ -82,6 +82,11 @@ TEST_F(EditingTest, ScaleTextsCarryTheirPrefixesAndUnreasonableValuesChangeNothi
       {"cap", "icscale capacitance 1e-12", "0:1.000e-12"},
       {"cap_read", "icscale cap", "0:1.000e-12"},
       {"cap_huge", "icscale capacitance 1e31", "1:ERROR[icscale]:Scaling value of capacitance is unreasonable:1e31"},
+      // Values past 1e80, whose text would be "(inf)", and words that are no
+      // number are refused by the same range check.
+      {"cap_inf", "icscale capacitance inf", "1:ERROR[icscale]:Scaling value of capacitance is unreasonable:inf"},
+      {"cap_nan", "icscale capacitance nan", "1:ERROR[icscale]:Scaling value of capacitance is unreasonable:nan"},
+      {"cap_ninf", "icscale capacitance -1e81", "1:ERROR[icscale]:Scaling value of capacitance is unreasonable:-1e81"},
       {"cap_kept", "icscale CAP", "0:1.000e-12"},
       {"delay_ns", "icscale delay 2.5e-9", "0:2.500e-09"},
       {"delay_fs", "icscale del 1e-15", "0:1.000e-15"},
