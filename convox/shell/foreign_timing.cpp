@@ -303,10 +303,16 @@ int net_parasitics_extension(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *
   int net = objc >= 4 ? ICnet_tcl_parse(interp, objv[2], 1) : 0;
   if (objc < 4 || net < 1) return net_help();
   if (!net_in_range(net)) return TCL_ERROR;
+  // Two nets of one name would leave one unreachable by name and the
+  // written netlist joining them.
+  const char *name = Tcl_GetString(objv[3]);
+  int found = 0;
+  _Yhash_find(net_hash_tableG, name, &found);
+  if (found && strcmp(netarrayG[net]->name, name) != 0) return failf("icnet", "Net name:%s is already in use.\n", name);
   YNET *record = netarrayG[net];
   Yhash_delete(net_hash_tableG, record->name);
   YFREE(record->name);
-  record->name = Ystrclone(Tcl_GetString(objv[3]));
+  record->name = Ystrclone(name);
   Yhash_insert(net_hash_tableG, record->name, reinterpret_cast<void *>(static_cast<intptr_t>(net)));
   Tcl_ResetResult(interp);
   return TCL_OK;

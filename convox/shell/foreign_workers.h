@@ -16,6 +16,7 @@ struct YDECK;
 struct YINST;
 struct gds_structure;
 struct gds_element;
+struct YMODEL;
 
 // The in-memory GDS library: the fields the stream commands set.
 struct GDSLIB {
@@ -168,6 +169,16 @@ struct ForeignWorkers {
   // ---- chip assembly: PDEF cluster files
   int (*read_pdef)(const char *file) = nullptr;  // -1 not opened, 1 syntax error
   int (*write_pdef)(const char *file) = nullptr;
+
+  // ---- layout workers of the editing commands: the grid extraction, the
+  // model abstraction and the translator's window
+  void (*grid_extraction)(int mode, int layer) = nullptr;
+  void (*abstract_expand_model)(YMODEL *model, double offset_x, double offset_y, int *blocked_layers,
+                                double stretch) = nullptr;
+  void (*extract_port_keepouts)(YMODEL *model, double *feature_sizes, double *bloat_sizes, int keep) = nullptr;
+  void (*simplify_model)(YMODEL *model, int ports, int keepouts, int remove_overlapping) = nullptr;
+  void (*graphics_layer_control)(int layer, int on) = nullptr;
+  int (*graphics_layer_state)(int layer) = nullptr;
 };
 
 extern ForeignWorkers foreign_workersG;

@@ -493,4 +493,8 @@ void register_general_commands(Tcl_Interp *interp) {
   create_cmd(interp, "icsubchip", subchip_cmd, nullptr, nullptr);
   create_cmd(interp, "ictools_version", tools_version_cmd, nullptr, nullptr);
   create_cmd(interp, "icwait", wait_cmd, nullptr, nullptr);
+  register_boundary_command(interp);
+  register_grid_command(interp);
+  register_rename_command(interp);
+  register_scale_command(interp);
 }

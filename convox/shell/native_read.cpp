@@ -546,8 +546,10 @@ int Zorvex_Init(Tcl_Interp *interp) {
   create_cmd(interp, "icfree_par", free_par_cmd, nullptr, nullptr);
   create_objcmd(interp, "icinstance", ICinstance_objfunc, nullptr, nullptr);
   create_objcmd(interp, "icmodel", ICmodel_objfunc, nullptr, nullptr);
+  register_model_extension(interp);
   create_objcmd(interp, "icnet", ICnet_objfunc, nullptr, nullptr);
   create_cmd(interp, "icportcells", portcells_cmd, nullptr, nullptr);
+  register_pin_commands(interp);
   ICregister_extensionObj(interp, ICnet_objfunc, foreign::net_parasitics_extension);
   create_cmd(interp, "icread_blk", read_blk_cmd, nullptr, nullptr);
   create_cmd(interp, "icread_ckt", read_ckt_cmd, nullptr, nullptr);
@@ -561,6 +563,8 @@ int Zorvex_Init(Tcl_Interp *interp) {
   register_routing_readers(interp);
   create_objcmd(interp, "icvia", ICvia_objfunc, nullptr, nullptr);
   create_objcmd(interp, "icvias", ICvia_objfunc, nullptr, nullptr);
+  register_design_switches(interp);
+  register_layer_command(interp);
   register_native_writers(interp);
   create_cmd(interp, "icwrite_placement", icwrite_placement_cmd, nullptr, nullptr);
   register_routing_writer(interp);

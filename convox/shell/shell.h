@@ -97,6 +97,46 @@ bool foreign_command_built(const char *name);
 int crossref_cmd(ClientData, Tcl_Interp *interp, int argc, const char **argv);
 char *check_case(char *text, int keyword);
 
+// ---- Editing commands (a source file per family) ----
+// icscale, icgrid, icboundary and icrename, among the general commands.
+void register_scale_command(Tcl_Interp *interp);
+void register_grid_command(Tcl_Interp *interp);
+void register_boundary_command(Tcl_Interp *interp);
+void register_rename_command(Tcl_Interp *interp);
+// The switches and queries of the native package: iccheck_ports,
+// icblock_align, icinst_filter_func, icsite_type, icfind_model_nets,
+// iccover_obs, icadd_virtual_rows.
+void register_design_switches(Tcl_Interp *interp);
+// icmodel's addfeeds, addkeepout, addpin, addport, addportgroup, copy,
+// extract_port_keepouts, foreign and simplify, with the icpin<N> and
+// icportgroup<N> construction commands.
+void register_model_extension(Tcl_Interp *interp);
+// icpin and icpin_type.
+void register_pin_commands(Tcl_Interp *interp);
+// iclayers and iclayer.
+void register_layer_command(Tcl_Interp *interp);
+int layer_func(ClientData data, Tcl_Interp *interp, int argc, const char **argv);
+
+// The row alignment icblock_align sets (YALIGN_* code, 0 none).
+extern int alignG;
+
+// The rectangles compute_boundary can recompute.
+enum { BOUNDARY_CORE = 1, BOUNDARY_PAD_RING = 2, BOUNDARY_DIE = 3 };
+// With recompute set, the box {x1, y1, x2, y2} of the outlines of the
+// placed instances (for the core only the row cells), answered; null
+// otherwise.  With no instance counted the box is empty (x1 > x2).  The
+// routing argument does not change the box.
+double *compute_boundary(int recompute, int routing, int selection, double box[4]);
+// The worker of icrename: 1 writes the cross-reference file and then
+// simplifies every name; 0 restores the names from the file.  0 on success,
+// 1 when nothing was renamed.
+int rename_design(int simplify, const char *path);
+// The grid record of a routing layer (routing index 1..r of techG), made
+// from the layer's track sets, else its pitch and offset rules, the first
+// time it is asked for; null without a technology summary.
+struct YGRID;
+YGRID *layer_grid(int index);
+
 // ---- Native files ----
 void process_technology(int require_vias);
 int readpar(const char *path);

@@ -498,8 +498,9 @@ void SApad_determine_areas(int mode) {
     print_rect(YMSG_WARNING, "SApad_place", "Given padring   : (%s,%s) (%s,%s).\n", given_ring);
     print_rect(YMSG_WARNING, "SApad_place", "Adjusted padring: (%s,%s) (%s,%s).\n\n", SApadringG);
   }
-  // The ring covers the placed pads along their sides.
-  for (int i = 1; i <= numpadsG && SAplacearrayG; ++i) {
+  // The ring covers the placed pads along their sides: those of the arrays
+  // as they were made (pads read since are not in them yet).
+  for (int i = 1; i <= std::min(numpadsG, arrays_numpadsG) && SAplacearrayG; ++i) {
     const YPAD *p = SAplacearrayG[i];
     if (!(p->flags & SAPAD_PLACED) || p->side < 1 || p->side > 4) continue;
     const double half = zorvex_rint(p->width) / 2;

@@ -731,6 +731,10 @@ void Ystructure_set_softpin(YSOFTPIN *record);
 int Ystructure_port_group_setup(YMODEL *model, YMODEL *versions);
 YPORT *Ystructure_port_group(const char *name, int permute);
 void Ystructure_portg_add(const char *member, int fixed);
+// Makes a port group made earlier (by Ystructure_port_group) the current one
+// again, with its model: a caller that builds several groups in turns adds
+// each member to its own group.  Non-zero when the model is no soft cell.
+int Ystructure_port_group_resume(YMODEL *model, YPORT *group);
 
 // ---- Delay arcs and lookup tables ----
 // Table kinds.

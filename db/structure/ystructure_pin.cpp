@@ -692,6 +692,12 @@ YPORT *Ystructure_port_group(const char *name, int permute) {
   return group;
 }
 
+int Ystructure_port_group_resume(YMODEL *model, YPORT *group) {
+  if (Ystructure_port_group_setup(model, nullptr)) return 1;
+  S.group = group;
+  return 0;
+}
+
 namespace {
 void add_member(YPORT *member, int role, int fixed) {
   YSOFTPIN *head = S.group->softpin;

@@ -9,6 +9,8 @@
 # "layer NAME xor K" per layer with the polygon count of the XOR of the two
 # layouts flattened (the cells' own shapes included: the macros are built
 # from their LEF geometry), and last "designs match" when everything agrees.
+# With -rd xref=FILE the second design's cells are renamed through a
+# cross-reference file first.
 import pya
 
 
@@ -25,11 +27,12 @@ def load(lefs, deffile):
     return ly
 
 
-def placements(ly, vias):
+def placements(ly, vias, names={}):
     top = ly.top_cell()
     found = {}
     for inst in top.each_inst():
         name = ly.cell(inst.cell_index).name
+        name = names.get(name, name)
         if name.startswith(vias):
             continue
         found[(name, str(inst.trans))] = found.get((name, str(inst.trans)), 0) + 1
@@ -57,7 +60,17 @@ a = load(lefs_a, def_a)
 b = load(lefs_b, def_b)
 _opt = pya.LoadLayoutOptions()
 prefix = _opt.lefdef_config.via_cellname_prefix
-pa, pb = placements(a, prefix), placements(b, prefix)
+# With -rd xref=FILE the cells of the second design carry the short names
+# of a cross-reference file ("short <tab> name" lines) and are compared
+# under their names.
+renamed = {}
+if "xref" in globals():
+    with open(xref) as f:
+        for line in f:
+            words = line.split()
+            if len(words) == 2:
+                renamed[words[0]] = words[1]
+pa, pb = placements(a, prefix), placements(b, prefix, renamed)
 print("instances %d %d" % (sum(pa.values()), sum(pb.values())))
 differ = sum(abs(pa.get(k, 0) - pb.get(k, 0)) for k in set(pa) | set(pb))
 print("placement same" if differ == 0 else "placement differs %d" % differ)
