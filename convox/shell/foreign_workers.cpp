@@ -4,6 +4,7 @@
 #include "foreign_workers.h"
 
 #include "assembly.h"
+#include "dsn.h"
 #include "edif.h"
 #include "gds.h"
 #include "liberty.h"
@@ -22,6 +23,12 @@ ForeignWorkers foreign_workersG = {
     .write_lef = write_lef,
     .read_def = read_def,
     .write_def = write_def,
+    .cct_init_lib = cct_init_lib,
+    .read_cct = read_cct,
+    .cct_get_constants = cct_get_constants,
+    .cct2ic = cct2ic,
+    .ic2cct = ic2cct,
+    .zorvex_to_cct_orient = zorvex_to_cct_orient,
     // GDS2 streams and the GDS layer map
     .gds_init = [] { return static_cast<GDSLIB *>(gds_init()); },
     .gds_read_ascii = gds_read_ascii,

@@ -1,0 +1,192 @@
+// The external router's DSN files through the translator: one hand-written
+// fixture per construct (units, quotes and case, layers and rules,
+// padstacks, images, the boundary, nested files, sessions, networks), the
+// orientation table over all sixteen rotation and mirror pairs, and bad
+// input, which names its file, line, token and the expected tokens and
+// leaves no half-made instance.
+#include "convox_steps.h"
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+class Dsn : public ConvoxSteps {
+ protected:
+  void SetUp() override {
+    ConvoxSteps::SetUp();
+    copy_data("dsn", {"d.dsn", "d.img", "units.dsn", "quote.dsn", "tech.dsn", "padstacks.dsn", "images.dsn",
+                      "boundary.dsn", "self.dsn", "dir.dsn", "session.ses", "bad.dsn", "network.dsn"});
+    ztest::run({"/bin/cp", "-r", data("dsn/lib"), dir.file("lib")});
+  }
+};
+
+// The design includes its library after its placement; a user's cct_temp stays.
+TEST_F(Dsn, NestedLibraryAfterPlacementAndOrientations) {
+  ztest::write_file(dir.file("cct_temp"), "the user's own file\n");
+  run_steps({
+      {"icread_cct d.dsn", 0, "", "[read_cct]:d.dsn read.\n"},
+      {"icmodel ports INV A", 0, "P1:A:1"},
+      {"iccct constants", 0, "{(constant layer:M1 31:0)}"},
+      // 0, 90, (180, mirror x) and (270, mirror y) give N, W, FN and FW.
+      {"list [icinstance orient U1] [icinstance orient U2] [icinstance orient U3] [icinstance orient U4]", 0,
+       "0 6 2 5"},
+      {"iccct placed U2", 0, "U2 300 200 none 90.0"},
+      {"iccct placed U3", 0, "U3 500 200 Y 0.0"},
+      {"icwrite_par d.par"},
+  });
+  EXPECT_EQ(file("cct_temp"), "the user's own file\n");
+  EXPECT_THAT(file("d.par"), HasSubstr("VIA V12 M1 M2"));
+  EXPECT_THAT(file("d.par"), HasSubstr("LAYER M3 0.0 0.0 NONE ROUTING"));
+  // The class's width 9 is no technology rule.
+  EXPECT_THAT(file("d.par"), HasSubstr("WIDTH M1 2\n"));
+  EXPECT_THAT(file("d.par"), HasSubstr("LAYER M1 GDS2 31:0 "));
+  EXPECT_THAT(file("d.par"), Not(HasSubstr(" 9.0")));
+}
+
+TEST_F(Dsn, UnitWordsAreApplied) {
+  run_steps({
+      {"icread_cct units.dsn"},
+      // 100 and 200 tenths of a mil; 1 and 2 millimetres.
+      {"lrange [icinstance placed B1] 3 4", 0, "254 508"},
+      {"lrange [icinstance placed B2] 3 4", 0, "1000 2000"},
+  });
+  // Each unit word, as a unit and as a resolution of 2: a float counts in
+  // the unit, an integer in halves of it after the resolution.
+  struct Case {
+    const char *word, *unit, *half;
+  };
+  for (const Case &c : {Case{"inch", "25400", "12700"}, Case{"mil", "25.400", "12.700"},
+                        Case{"cm", "10000", "5000"}, Case{"mm", "1000", "500"}, Case{"um", "1", "0.500"}}) {
+    for (bool resolution : {false, true}) {
+      std::string statement = resolution ? std::string("(resolution ") + c.word + " 2)"
+                                         : std::string("(unit ") + c.word + ")";
+      ztest::write_file(dir.file("u.dsn"),
+                        "(ic u " + statement + " (library (image BOX (outline (rect signal 0.0 0.0 1.0 1.0))))"
+                        " (placement (component BOX (place I 1 0 front 0) (place F 1.0 0 front 0))))\n");
+      run_steps({{"icread_cct u.dsn"},
+                 {"lindex [icinstance placed I] 3", 0, resolution ? c.half : c.unit},
+                 {"lindex [icinstance placed F] 3", 0, c.unit}});
+    }
+  }
+}
+
+TEST_F(Dsn, StringQuoteAndCaseSensitivity) {
+  run_steps({
+      {"icread_cct quote.dsn", 0},
+      {"lrange [icinstance placed {u 1}] 0 1", 0, "{u 1} {my cell}"},
+  });
+  ztest::write_file(dir.file("upper.dsn"), "(ic u (parser (case_sensitive on)) (STRUCTURE))\n");
+  run_steps({{"icread_cct upper.dsn", 1, "*", "Found STRING."}});
+}
+
+TEST_F(Dsn, LayersRulesAndGrid) {
+  run_steps({{"icread_cct tech.dsn", 0}, {"icwrite_par tech.par"}});
+  std::string par = file("tech.par");
+  EXPECT_THAT(par, HasSubstr("LAYER M1 0.0 0.0 VERTICAL ROUTING"));
+  // Each layer has its own direction: M2 follows M1 without taking its.
+  EXPECT_THAT(par, HasSubstr("LAYER M2 0.0 0.0 NONE POLY"));
+  EXPECT_THAT(par, HasSubstr("LAYER V1 0.0 0.0 NONE CUT"));
+  EXPECT_THAT(par, HasSubstr("MANUFACTURING_GRID 5.00000e-03"));
+  EXPECT_THAT(par, HasSubstr("MINAREA wire 0.500000"));
+  EXPECT_THAT(par, HasSubstr("WIDTH M1 0.200"));
+  EXPECT_THAT(par, HasSubstr("SPACING M1 M1 0.250"));
+  EXPECT_THAT(par, HasSubstr("SPACING M1 M2 0"));
+  EXPECT_THAT(par, HasSubstr("LAYER wire "));
+  // The net's width 7 and the class's 9 leave the last layer alone (the
+  // writer's default stands).
+  EXPECT_THAT(par, HasSubstr("WIDTH wire 1.0\n"));
+  EXPECT_THAT(par, Not(HasSubstr("SPACING wire wire 9")));
+}
+
+TEST_F(Dsn, PadstacksAndViaArrays) {
+  run_steps({{"icread_cct padstacks.dsn", 0}, {"icwrite_par pads.par"}});
+  std::string par = file("pads.par");
+  EXPECT_THAT(par, HasSubstr("VIA V12 M1 M2"));
+  EXPECT_THAT(par, HasSubstr("VIA VA"));
+}
+
+TEST_F(Dsn, ImagesPinsSpinsKeepoutsConductorsIdenticalPins) {
+  run_steps({
+      {"icread_cct images.dsn", 0},
+      {"icmodel pinnames CELL", 0, "A B S P1"},
+      {"icmodel ports CELL S", 0, "S:1 S:2"},
+      {"icmodel ports CELL P1", 0, "P3:1 P2:1 P1:1"},
+      // The conductor on M1 joined S; the one on M2 touches nothing; the
+      // wire and place keepouts build nothing, and never pin geometry.
+      {"icmodel keepouts CELL", 0,
+       "{WIRE BOUNDARY {18 8 19 9} LAYER M2} {KEEPOUT BOUNDARY {0 0 1 1} LAYER M2} "
+       "{KEEPOUT BOUNDARY {8 8 9 9} LAYER M1}"},
+      {"icmodel pin CELL S", 0, "*", "{BOUNDARY {4 6 5 9} LAYER M1}"},
+      {"icmodel pin CELL S", 0, "*", "{BOUNDARY {5 5 5 6 6 6 6 5} LAYER CUT1}"},
+      {"icmodel pin CELL A", 0, "*", "PORT PAD:A:1 BOUNDARY {1.500 1.500 2.500 2.500}"},
+      {"list [icmodel height NOOUT] [icmodel width NOOUT]", 0, "4 4"},
+  });
+}
+
+// Only the boundary sets the core, and -ignore_prBoundary leaves it.
+TEST_F(Dsn, BoundarySetsTheCore) {
+  run_steps({{"icread_cct boundary.dsn", 0}, {"icwrite_con b.con"}});
+  EXPECT_THAT(file("b.con"), HasSubstr("CORE 0 0 200 80\n"));
+  run_steps({{"icread_cct -ignore_prBoundary boundary.dsn", 0}, {"icwrite_con c.con"}});
+  EXPECT_THAT(file("c.con"), Not(HasSubstr("CORE")));
+}
+
+TEST_F(Dsn, NestedFilesAreBounded) {
+  run_steps({
+      {"icread_cct self.dsn", 0, "*", "self.dsn is already being read: not read again."},
+      {"icread_cct dir.dsn", 0},
+      {"list [lrange [icinstance placed a1] 0 1] [lrange [icinstance placed b1] 0 1]", 0, "{a1 A} {b1 B}"},
+  });
+  ztest::write_file(dir.file("fifo.dsn"), "(ic f (file /dev/zero))\n");
+  run_steps({{"icread_cct fifo.dsn", 0, "*", "/dev/zero is not a regular file: not read."}});
+}
+
+TEST_F(Dsn, SessionStopsAtRoutes) {
+  run_steps({
+      {"icread_cct d.dsn", 0},
+      {"icread_cct session.ses", 0, "*", "Need to finish routes section."},
+      {"iccct placed U1", 0, "U1 150 250 none 0.0"},
+  });
+}
+
+// The first error names file, line, token and the expected tokens; the
+// place it cut off makes no instance.
+TEST_F(Dsn, BadInputNamesTheErrorAndLeavesNoHalfInstance) {
+  run_steps({
+      {"icread_cct bad.dsn", 1, "*",
+       "problem reading bad.dsn:  line 7 near 'sideways' : Found STRING.\nExpected BACK | FRONT"},
+      {"list $icnum_instances [lrange [icinstance placed U1] 0 1]", 0, "1 {U1 INV}"},
+  });
+  ztest::write_file(dir.file("cut.dsn"), "(ic cutoff (structure (layer M1\n");
+  run_steps({{"icread_cct cut.dsn", 1, "*", "Found end-of-file."}});
+}
+
+TEST_F(Dsn, NetworksOfRealFilesPass) {
+  run_steps({{"icread_cct network.dsn", 0}, {"icmodel ports INV A", 0, "A2:1 A:1"}});
+}
+
+// -tech reads the technology only.
+TEST_F(Dsn, TechnologyOnly) {
+  run_steps({{"icread_cct -tech d.dsn", 0}, {"list $icnum_instances [icmodel exists INV]", 0, "0 0"}});
+}
+
+// Every rotation and mirror: the code of the table, and iccct placed gives
+// back a pair of the same code at the same point.
+TEST_F(Dsn, AllSixteenOrientationPairs) {
+  const int expected[4][4] = {{0, 1, 2, 3}, {6, 5, 4, 7}, {3, 2, 1, 0}, {7, 4, 5, 6}};
+  const char *mirrors[] = {"none", "x", "y", "xy"};
+  std::vector<Step> steps = {{"icread_cct d.dsn", 0}};
+  for (int r = 0; r < 4; ++r)
+    for (int m = 0; m < 4; ++m) {
+      std::string rotation = std::to_string(r * 90);
+      steps.push_back({std::string("iccct zorvex U1 110 220 ") + mirrors[m] + " " + rotation + "; icinstance orient U1",
+                       0, std::to_string(expected[r][m])});
+      steps.push_back({"set p [iccct placed U1]; iccct zorvex U1 [lindex $p 1] [lindex $p 2] [lindex $p 3] "
+                       "[lindex $p 4]; list [lrange [iccct placed U1] 1 2] [icinstance orient U1]",
+                       0, "{110 220} " + std::to_string(expected[r][m])});
+    }
+  run_steps(steps);
+}
+
+}  // namespace
