@@ -434,7 +434,7 @@ network_items : /* empty */ | network_items network_item ;
 
 network_item : net | class | pair ;
 
-net	: '(' T_NET gen net_items ')' ;
+net	: '(' T_NET gen { cct_start_net($3); } net_items ')'	{ cct_net_end(); } ;
 
 net_items : /* empty */ | net_items net_item ;
 
@@ -449,7 +449,7 @@ net_item
 	| '(' T_SUPPLY T_GROUND ')'
 	;
 
-pin_refs : /* empty */ | pin_refs gen ;
+pin_refs : /* empty */ | pin_refs gen		{ cct_net_bind($2); } ;
 
 class	: '(' T_CLASS gen class_items ')' ;
 
@@ -496,7 +496,9 @@ layer_rule : '(' T_LAYER_RULE gen gens rule ')' ;
 
 fromto	: '(' T_FROMTO pin_ref pin_ref fromto_options ')' ;
 
-pin_ref	: gen | '(' T_VIRTUAL_PIN gen ')' ;
+pin_ref	: gen				{ cct_net_bind($1); }
+	| '(' T_VIRTUAL_PIN gen ')'
+	;
 
 fromto_options : /* empty */ | fromto_options fromto_option ;
 

@@ -170,6 +170,11 @@ void cct_process_identical_pins(const char *type);
 void cct_end_model();
 void cct_image_rect(int layer, double x1, double y1, double x2, double y2);
 
+// ---- network (dsn_network.cpp)
+void cct_start_net(const char *name);
+void cct_net_end();
+void cct_net_bind(const char *reference);
+
 // ---- placement (dsn_place.cpp)
 void cct_component(const char *name);
 void cct_placement(const char *name);

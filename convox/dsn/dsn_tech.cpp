@@ -28,7 +28,11 @@ bool technology() { return cct_readerG && cct_readerG->technology; }
 
 // Rules act on the layers only from the structure and its layer statements:
 // a width or clearance of a net or class leaves the technology alone.
-bool rule_applies() { return technology() && R().in_rule_scope && !R().layer.empty(); }
+// A rule after a shape of a layer the technology lacks (a board outline on
+// "pcb") has no layer to act on.
+bool rule_applies() {
+  return technology() && R().in_rule_scope && !R().layer.empty() && _Yreadpar_layer2id(R().layer.c_str(), 0) > 0;
+}
 
 cct_padstack *find_padstack(const char *name) {
   auto found = R().padstack_table.find(name);

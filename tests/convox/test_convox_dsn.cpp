@@ -189,4 +189,49 @@ TEST_F(Dsn, AllSixteenOrientationPairs) {
   run_steps(steps);
 }
 
+// Boards in pcbnew's form, read as DSN and as LEF and DEF, give the same
+// design: models and pins, instances with their places and orientations
+// (all sixteen rotation and mirror pairs), net pins.  KLayout counts the
+// LEF and DEF.
+TEST_F(Dsn, BoardsAgreeWithTheirLefAndDef) {
+  ztest::write_file(dir.file("dump.tcl"), R"(
+proc dump {file} {
+  set f [open $file w]
+  set names {}
+  for {set k 1} {$k <= $::icnum_instances} {incr k} { lappend names [icinstance name $k] }
+  foreach n [lsort $names] { puts $f [icinstance placed $n] }
+  foreach m {R0805 SOIC8 QFN16} {
+    foreach p [lsort [icmodel pinnames $m]] {
+      regexp {BOUNDARY \{([^\}]*)\}.*LAYER ([^ ]*)} [icmodel pin $m $p] -> box layer
+      puts $f "$m $p $box $layer"
+    }
+  }
+  for {set i 1} {$i < $::icnum_instances} {incr i} { puts $f "N$i [lsort [icnet pins N$i]]" }
+  close $f
+}
+)");
+  for (int scale : {1, 4}) {
+    std::string n = std::to_string(64 * scale);
+    auto g = ztest::run({ztest::installed("python3"), std::string(TEST_SOURCE_DIR) + "/tools/dsn_boards.py", "--scale",
+                         std::to_string(scale), "--out", dir.path()});
+    ASSERT_EQ(g.status, 0) << g.err;
+    std::string dsn = file("board.dsn");
+    for (const char *pair : {" front 0)", " front 90)", " front 180)", " front 270)", " front 0 (mirror x)",
+                             " front 90 (mirror x)", " front 180 (mirror x)", " front 270 (mirror x)",
+                             " front 0 (mirror y)", " front 90 (mirror y)", " front 180 (mirror y)",
+                             " front 270 (mirror y)", " front 0 (mirror xy)", " front 90 (mirror xy)",
+                             " front 180 (mirror xy)", " front 270 (mirror xy)"})
+      EXPECT_THAT(dsn, HasSubstr(pair));
+    run_steps({{"source dump.tcl"}, {"icread_cct board.dsn", 0}, {"set icnum_instances", 0, n}, {"dump dsn.txt"}});
+    run_steps({{"source dump.tcl"}, {"icread_lef board.lef; icread_def board.def", 0}, {"dump def.txt"}});
+    EXPECT_FALSE(file("dsn.txt").empty());
+    EXPECT_EQ(file("dsn.txt"), file("def.txt")) << "scale " << scale;
+    if (ztest::installed("klayout").empty()) continue;
+    auto k = ztest::run({ztest::installed("klayout"), "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/design_counts.py",
+                         "-rd", "lefs=board.lef", "-rd", "design=board.def"},
+                        {}, dir.path());
+    EXPECT_THAT(k.out, HasSubstr("components " + n + "\n")) << k.out << k.err;
+  }
+}
+
 }  // namespace
