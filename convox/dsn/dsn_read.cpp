@@ -19,6 +19,7 @@
 #include "rules.h"
 #include "ydeck.h"
 #include "yfile.h"
+#include "ymalloc.h"
 #include "ygeometry.h"
 #include "ygrammar.h"
 #include "ylex.h"
@@ -223,7 +224,7 @@ constexpr int kReserved = sizeof reservedS / sizeof reservedS[0];
 
 constexpr int kQuotes = YLEX_DQUOTES | YLEX_SQUOTES;
 constexpr int kComments = YLEX_HASH_LINES | YLEX_HASH_WORDS;
-constexpr int kStyle = YLEX_PARENS | YLEX_PARENS_SPLIT | kQuotes | kComments | YLEX_LOOKUP_NOCASE | YLEX_STRINGTABLE;
+constexpr int kStyle = YLEX_PARENS | YLEX_PARENS_SPLIT | kQuotes | kComments | YLEX_LOOKUP_NOCASE;
 
 // Nested files: a file that includes itself, or a chain deeper than this,
 // is refused.
@@ -244,6 +245,17 @@ std::vector<OpenFile> openS;
 // (or "#") may be followed by names that spell keywords.
 int previousS = 0;
 int colour_waitS = 0;  // after ( color: the name follows the number
+
+// The texts of the last names read: a grammar rule uses its names within a
+// few tokens, so a ring of them outlives every use.
+std::string ringS[64];
+unsigned ring_nextS = 0;
+
+const char *keep(const char *text, size_t n) {
+  std::string &slot = ringS[ring_nextS++ % 64];
+  slot.assign(text, n);
+  return slot.c_str();
+}
 
 std::vector<std::string> constantsS;
 std::vector<char *> constant_textsS;  // 1-based view handed to iccct
@@ -326,16 +338,13 @@ int CCT_yylex() {
     CCT_yylval.num = lex_valueS.number;
   else
     CCT_yylval.text = token ? lex_valueS.text : nullptr;
-  // A quoted name without its quotes.
-  const char *t = CCT_yylval.text;
-  if (token == T_STRING && t && lexerS->quotes && (t[0] == lexerS->quote1 || t[0] == lexerS->quote2)) {
+  if (token == T_STRING && lex_valueS.text) {
+    // The lexer's copy goes; a quoted name loses its quotes.
+    char *t = const_cast<char *>(lex_valueS.text);
     size_t n = strlen(t);
-    if (n >= 2 && t[n - 1] == t[0]) {
-      char *copy = Ystrclone(t + 1);
-      copy[n - 2] = '\0';
-      Ylex_addto_stringtable(lexerS, copy);
-      CCT_yylval.text = copy;
-    }
+    bool quoted = lexerS->quotes && n >= 2 && (t[0] == lexerS->quote1 || t[0] == lexerS->quote2) && t[n - 1] == t[0];
+    CCT_yylval.text = quoted ? keep(t + 1, n - 2) : keep(t, n);
+    Ymalloc_free(t);
   }
   return token;
 }
@@ -351,18 +360,12 @@ void cct_syntax_report(const char *text) {
 
 const char *cct_genstring_int(int n) {
   char text[32];
-  snprintf(text, sizeof text, "%d", n);
-  char *copy = Ystrclone(text);
-  Ylex_addto_stringtable(lexerS, copy);
-  return copy;
+  return keep(text, snprintf(text, sizeof text, "%d", n));
 }
 
 const char *cct_genstring_float(double v) {
   char text[64];
-  snprintf(text, sizeof text, "%4.4e", v);
-  char *copy = Ystrclone(text);
-  Ylex_addto_stringtable(lexerS, copy);
-  return copy;
+  return keep(text, snprintf(text, sizeof text, "%4.4e", v));
 }
 
 // ---------------------------------------------------------------- nested input
@@ -524,6 +527,8 @@ int read_cct(const char *file, int flags) {
   r->technology = tech;
   r->images = lib;
   r->rest = tech && lib;
+  r->fresh_design = numinstsG == 0 && !r->session;
+  r->images_by_name.clear();
   cct_parse_control control;
   control.flags = flags & ~CCT_IMAGE_READ;
   control.lexer = lexer;

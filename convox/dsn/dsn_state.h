@@ -11,6 +11,7 @@ struct YHASH;
 struct YLEX;
 struct YMODEL;
 struct YGEOMETRY;
+struct YINST;
 
 // Parse-control flags.
 constexpr int CCT_IN_WIRING = 0x1;
@@ -78,7 +79,10 @@ struct cct_reader {
   std::vector<cct_place> waiting;       // a placement section read before the library
   int copying = 0;                      // the placement section is being kept for later
   int in_boundary = 0;                  // inside the boundary statement of the structure
-  int technology = 1, images = 1, rest = 1;  // sections that take effect (the command's -tech, -library)
+  int technology = 1, images = 1, rest = 1;
+  std::unordered_map<std::string, YINST *> placed;  // instances this read placed, by name
+  std::unordered_map<std::string, YMODEL *> images_by_name;  // models of the placed images
+  int fresh_design = 0;                 // the design had no instances when the read began  // sections that take effect (the command's -tech, -library)
   ~cct_reader();
 };
 
@@ -182,4 +186,5 @@ void cct_place_inst(double x, double y);
 void cct_rotation(int degrees);
 void cct_mirror(int code);
 void cct_place_end();
-void cct_place_waiting();
+// An instance of the design by name: those this read placed first.
+YINST *cct_placed_instance(const std::string &name);

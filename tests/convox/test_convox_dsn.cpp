@@ -138,6 +138,15 @@ TEST_F(Dsn, NestedFilesAreBounded) {
       {"icread_cct dir.dsn", 0},
       {"list [lrange [icinstance placed a1] 0 1] [lrange [icinstance placed b1] 0 1]", 0, "{a1 A} {b1 B}"},
   });
+  // A chain of files deeper than the cap stops at the cap.
+  ztest::write_file(dir.file("chain.dsn"), "(ic chain (file $/c1.inc) (structure (layer TOP)))\n");
+  for (int k = 1; k <= 20; ++k)
+    ztest::write_file(dir.file("c" + std::to_string(k) + ".inc"),
+                      k < 20 ? "(file $/c" + std::to_string(k + 1) + ".inc)\n" : std::string("(structure (layer DEEP))\n"));
+  run_steps({{"icread_cct chain.dsn", 0, "*", "Files nested deeper than 16: "},
+             {"icwrite_par chain.par"}});
+  EXPECT_THAT(file("chain.par"), HasSubstr("LAYER TOP "));
+  EXPECT_THAT(file("chain.par"), Not(HasSubstr("LAYER DEEP ")));
   ztest::write_file(dir.file("fifo.dsn"), "(ic f (file /dev/zero))\n");
   run_steps({{"icread_cct fifo.dsn", 0, "*", "/dev/zero is not a regular file: not read."}});
 }
@@ -168,7 +177,10 @@ TEST_F(Dsn, NetworksOfRealFilesPass) {
 
 // -tech reads the technology only.
 TEST_F(Dsn, TechnologyOnly) {
-  run_steps({{"icread_cct -tech d.dsn", 0}, {"list $icnum_instances [icmodel exists INV]", 0, "0 0"}});
+  run_steps({{"icread_cct -tech d.dsn", 0}, {"list $icnum_instances [icmodel exists INV]", 0, "0 0"},
+             {"icwrite_par tech.par"}});
+  EXPECT_THAT(file("tech.par"), HasSubstr("LAYER M2 0.0 0.0 VERTICAL ROUTING"));
+  EXPECT_THAT(file("tech.par"), HasSubstr("VIA V12 M1 M2"));
 }
 
 // Every rotation and mirror: the code of the table, and iccct placed gives
