@@ -51,6 +51,9 @@ TEST_F(Dsn, UnitWordsAreApplied) {
       {"lrange [icinstance placed B1] 3 4", 0, "254 508"},
       {"lrange [icinstance placed B2] 3 4", 0, "1000 2000"},
   });
+  // The placement before the library stays in memory: no cct_temp is made.
+  run_steps({{"icread_cct d.dsn", 0}});
+  EXPECT_FALSE(exists("cct_temp"));
   // Each unit word, as a unit and as a resolution of 2: a float counts in
   // the unit, an integer in halves of it after the resolution.
   struct Case {
@@ -120,6 +123,9 @@ TEST_F(Dsn, ImagesPinsSpinsKeepoutsConductorsIdenticalPins) {
       {"icmodel pin CELL S", 0, "*", "{BOUNDARY {4 6 5 9} LAYER M1}"},
       {"icmodel pin CELL S", 0, "*", "{BOUNDARY {5 5 5 6 6 6 6 5} LAYER CUT1}"},
       {"icmodel pin CELL A", 0, "*", "PORT PAD:A:1 BOUNDARY {1.500 1.500 2.500 2.500}"},
+      // The wire keepout between the two spins of S is no part of S:2.
+      {"regexp {15 5 16 6|15 5 15 6} [icmodel pin CELL S]", 0, "0"},
+      {"icmodel pin CELL S", 0, "*", "PORT S:2 BOUNDARY {10 1 12 3} EQUIV LAYER M2 RES_HIGHLOW 0.0 RES_LOWHIGH 0.0 CAPACITANCE 0.0}"},
       {"list [icmodel height NOOUT] [icmodel width NOOUT]", 0, "4 4"},
   });
 }
@@ -149,6 +155,12 @@ TEST_F(Dsn, NestedFilesAreBounded) {
   EXPECT_THAT(file("chain.par"), Not(HasSubstr("LAYER DEEP ")));
   ztest::write_file(dir.file("fifo.dsn"), "(ic f (file /dev/zero))\n");
   run_steps({{"icread_cct fifo.dsn", 0, "*", "/dev/zero is not a regular file: not read."}});
+  // A directory's pipe is passed over; a compressed file reads through zlib.
+  ztest::run({"/usr/bin/mkfifo", dir.file("lib/pipe.img")});
+  ztest::run({"/bin/gzip", "-k", dir.file("d.dsn")});
+  run_steps({{"icread_cct dir.dsn", 0},
+             {"icread_cct d.dsn.gz", 0, "", "[read_cct]:d.dsn.gz read.\n"},
+             {"icinstance orient U2", 0, "6"}});
 }
 
 TEST_F(Dsn, SessionStopsAtRoutes) {
