@@ -1,8 +1,9 @@
 // The translator reading a board in the external router's DSN form beside
 // the same board as LEF and DEF (tests/tools/dsn_boards.py writes both):
 // 64, 256 and 1024 components (the 1x, 4x and 16x boards) and 10^5
-// components.  One read per case into a fresh design; microseconds per
-// component, so that n log n growth shows as a slowly rising column.
+// components.  One read per iteration into a fresh design, after one
+// untimed read; microseconds per component, so that n log n growth shows
+// as a slowly rising column.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -59,20 +60,24 @@ void BM_BoardRead(benchmark::State &state, bool dsn) {
   const long components = state.range(0);
   std::string dir = board(state, components);
   if (dir.empty()) return;
-  int result = 0;
+  auto read = [&] {
+    if (dsn) {
+      cct_init_lib(CCT_READ_CREATE_NETS);
+      return read_cct((dir + "/board.dsn").c_str(), CCT_READ_CREATE_NETS);
+    }
+    return read_lef((dir + "/board.lef").c_str()) | read_def((dir + "/board.def").c_str(), 0);
+  };
+  // One read first, so that both forms are timed on a heap that has grown
+  // to the design (the first touch of new memory is the kernel's cost).
+  fresh();
+  int result = read();
   double seconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
     fresh();
     state.ResumeTiming();
     auto start = std::chrono::steady_clock::now();
-    if (dsn) {
-      cct_init_lib(CCT_READ_CREATE_NETS);
-      result |= read_cct((dir + "/board.dsn").c_str(), CCT_READ_CREATE_NETS);
-    } else {
-      result |= read_lef((dir + "/board.lef").c_str());
-      result |= read_def((dir + "/board.def").c_str(), 0);
-    }
+    result |= read();
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   if (result || numinstsG != components) state.SkipWithError("the read failed");

@@ -34,7 +34,7 @@ void cct_net_bind(const char *reference) {
   }
   std::string inst_name(reference, dash - reference);
   const char *pin = dash + 1;
-  YINST *inst = cct_placed_instance(inst_name);
+  YINST *inst = cct_placed_instance(inst_name.c_str());
   if (!inst) {
     if (Ywarnctrl("convox/cct_net_bind"))
       Ymessage_print2(YMSG_ERROR, "cct_net_bind", "Couldn't find instance:%s\n", inst_name.c_str());

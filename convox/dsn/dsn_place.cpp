@@ -69,19 +69,9 @@ void apply_place(const cct_place &p) {
     if (!inst) return;
     Ystructure_sigbind_setup(inst, inst->model);
   } else {
-    // A design that had no instances before the read needs no search of its
-    // instance tree for a name not placed yet.
-    YMODEL *model = nullptr;
-    auto slot = r.placed.try_emplace(p.name, nullptr);
-    if (r.fresh_design && slot.second) {
-      auto known = r.images_by_name.find(p.image);
-      if (known == r.images_by_name.end())
-        known = r.images_by_name.emplace(p.image, Ystructure_model_find(p.image.c_str())).first;
-      model = known->second;
-    }
-    inst = model ? Ystructure_inst_new(p.name.c_str(), model, 0) : Ystructure_inst_init(p.name.c_str(), p.image.c_str(), 0);
+    bool existed = false;
+    inst = def_component_instance(r.placed, p.name.c_str(), p.image.c_str(), false, &existed);
     if (!inst) return;
-    slot.first->second = inst;
     created = true;
   }
   if (p.has_point) {
@@ -149,10 +139,7 @@ void cct_library_end() {
   for (const cct_place &p : waiting) apply_place(p);
 }
 
-YINST *cct_placed_instance(const std::string &name) {
-  auto found = R().placed.find(name);
-  return found != R().placed.end() ? found->second : Ystructure_inst_find(name.c_str());
-}
+YINST *cct_placed_instance(const char *name) { return def_component_find(R().placed, name); }
 
 // ---------------------------------------------------------------- conversions
 

@@ -527,8 +527,6 @@ int read_cct(const char *file, int flags) {
   r->technology = tech;
   r->images = lib;
   r->rest = tech && lib;
-  r->fresh_design = numinstsG == 0 && !r->session;
-  r->images_by_name.clear();
   cct_parse_control control;
   control.flags = flags & ~CCT_IMAGE_READ;
   control.lexer = lexer;

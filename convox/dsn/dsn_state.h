@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dsn.h"
+#include "physical.h"
 
 struct YHASH;
 struct YLEX;
@@ -74,15 +75,13 @@ struct cct_reader {
   std::vector<double> px, py;           // point buffer of a port or keepout polygon
   int in_rule_scope = 1;                // rules act on the layers (structure, layer); 0 in nets and classes
   YGEOMETRY *geometry = nullptr;        // shapes of the pin being read
-  struct YMPIN *pin = nullptr;
+  YMPIN *pin = nullptr;                 // the pin or spin being read
   cct_place place;                      // the place being read
   std::vector<cct_place> waiting;       // a placement section read before the library
   int copying = 0;                      // the placement section is being kept for later
   int in_boundary = 0;                  // inside the boundary statement of the structure
-  int technology = 1, images = 1, rest = 1;
-  std::unordered_map<std::string, YINST *> placed;  // instances this read placed, by name
-  std::unordered_map<std::string, YMODEL *> images_by_name;  // models of the placed images
-  int fresh_design = 0;                 // the design had no instances when the read began  // sections that take effect (the command's -tech, -library)
+  int technology = 1, images = 1, rest = 1;  // sections that take effect (the command's -tech, -library)
+  DefComponents placed;                 // instances this read placed, by name
   ~cct_reader();
 };
 
@@ -187,4 +186,4 @@ void cct_rotation(int degrees);
 void cct_mirror(int code);
 void cct_place_end();
 // An instance of the design by name: those this read placed first.
-YINST *cct_placed_instance(const std::string &name);
+YINST *cct_placed_instance(const char *name);
