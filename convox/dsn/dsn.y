@@ -43,7 +43,8 @@ static void cct_syntax_error(const char *message, int state, int token);
 %token T_TOLERANCE T_TRAIL_EXT T_TURRET T_TYPE T_UM T_UNIT T_USE_LAYER T_USE_NET T_USE_VIA T_VA_CONFIG
 %token T_VERTICAL T_VIA T_VIA_AREA T_VIA_ARRAY_TEMPLATE T_VIA_KEEPOUT T_VIA_PIN T_VIA_VIA T_VIA_WIRE
 %token T_VIRTUAL_PIN T_WIDTH T_WIRE T_WIRE_AREA T_WIRE_KEEPOUT T_WIRE_PIN T_WIRE_VIA T_WIRE_WIRE
-%token T_WIRES T_WIRING T_X T_XY T_Y
+%token T_WIRES T_WIRING
+%token <text> T_X T_XY T_Y
 %type <num> r num area
 %type <text> gen unit_word
 %type <code> direction mirror_word keepout_kind
@@ -71,9 +72,9 @@ area	: T_INTEGER	{ $$ = $1 * cct_readerG->integer_scale * cct_readerG->integer_s
 gen	: T_STRING
 	| T_INTEGER	{ $$ = cct_genstring_int((int)$1); }
 	| T_FLOAT	{ $$ = cct_genstring_float($1); }
-	| T_X		{ $$ = "x"; }
-	| T_Y		{ $$ = "y"; }
-	| T_XY		{ $$ = "xy"; }
+	| T_X
+	| T_Y
+	| T_XY
 	;
 
 gens	: /* empty */ | gens gen ;
@@ -383,7 +384,9 @@ route_type : T_ROUTE | T_NORMAL | T_FIX | T_PROTECT ;
 
 conductor_via : '(' T_VIA gen via_config r r conductor_options ')' ;
 
-via_config : /* empty */ | '(' T_VA_CONFIG T_INTEGER T_INTEGER ')' ;
+via_config : /* empty */
+	| '(' T_VA_CONFIG T_INTEGER T_INTEGER ')'	{ cct_via_prerouting_array((int)$4, (int)$3); }
+	;
 
 /* Both forms are balanced: ( identical_pin a b ) and ( identical_pin a b ( type t ) ). */
 identical_pin
@@ -523,31 +526,33 @@ wiring_items : /* empty */ | wiring_items wiring_item ;
 
 wiring_item
 	: resolution
-	| '#' T_NET gen
+	| '#' T_NET gen				{ cct_net_header($3); }
 	| wire
 	;
 
-wire	: '(' T_WIRE wire_items ')'
-	| '(' T_VIA gen via_config r r via_items ')'
+wire	: '(' T_WIRE { cct_wire_start(); } wire_items ')'	{ cct_end_wire(); }
+	| '(' T_VIA { cct_via_prerouting_init(); } gen via_config r r via_items ')'
+						{ cct_via_prerouting($4, $6, $7); }
 	;
 
 wire_items : /* empty */ | wire_items wire_item ;
 
 wire_item
 	: shape
-	| '(' T_NET gen ')'
-	| '(' T_IO_PORT gen gen ')'
+	| '(' T_NET gen ')'			{ cct_wire_netname($3); }
+	| '(' T_IO_PORT gen gen ')'		{ cct_iopad($4); }
 	| conductor_option
-	| '(' T_PROPERTY '(' gen gen gens ')' ')'
+	| '(' T_PROPERTY '(' gen gen ')' ')'	{ cct_wire_property($4, $5); }
+	| '(' T_PROPERTY '(' gen gen gen gens ')' ')'
 	;
 
 via_items : /* empty */ | via_items via_item ;
 
 via_item
 	: '(' T_TYPE T_PROTECT ')'
-	| '(' T_NET gen ')'
-	| '(' T_ROTATE T_INTEGER ')'
-	| '(' T_MIRROR mirror_word ')'
+	| '(' T_NET gen ')'			{ cct_wire_netname($3); }
+	| '(' T_ROTATE T_INTEGER ')'		{ cct_rotation((int)$3); }
+	| '(' T_MIRROR mirror_word ')'		{ if ($3) cct_mirror($3); }
 	;
 
 /* ---- session (routed-result) files */

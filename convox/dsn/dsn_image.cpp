@@ -349,6 +349,10 @@ void cct_image_rect(int, double x1, double y1, double x2, double y2) {
 
 void cct_add_pt(double x, double y) {
   cct_reader &r = R();
+  if (cct_controlG->mode == CCT_MODE_WIRE) {
+    cct_add_preroute_pt(x, y);
+    return;
+  }
   switch (r.adder) {
     case CCT_ADD_BOUNDARY:
       if (r.version) Ystructure_boundary_add(x, y);
@@ -369,6 +373,7 @@ void cct_add_pt(double x, double y) {
 }
 
 void cct_start_polygon() {
+  if (cct_controlG->mode == CCT_MODE_WIRE) cct_wire_shape_start();
   in_shapeS = true;
   R().px.clear();
   R().py.clear();
@@ -408,6 +413,7 @@ void cct_end_polygon() {
 }
 
 void cct_init_path() {
+  if (cct_controlG->mode == CCT_MODE_WIRE) cct_wire_shape_start();
   in_shapeS = true;
   R().px.clear();
   R().py.clear();

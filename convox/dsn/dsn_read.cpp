@@ -338,6 +338,8 @@ int CCT_yylex() {
     CCT_yylval.num = lex_valueS.number;
   else
     CCT_yylval.text = token ? lex_valueS.text : nullptr;
+  // The words x, y and xy where a name stands keep their letters as written.
+  if ((token == T_X || token == T_Y || token == T_XY) && yytext) CCT_yylval.text = keep(yytext, strlen(yytext));
   if (token == T_STRING && lex_valueS.text) {
     // The lexer's copy goes; a quoted name loses its quotes.
     char *t = const_cast<char *>(lex_valueS.text);
@@ -437,6 +439,7 @@ void cct_pins_end() { Ylex_style(lexerS, cct_controlG->saved_style); }
 
 void cct_wiring_start() {
   cct_controlG->flags |= CCT_IN_WIRING;
+  cct_wiring_area(lexerS->filename);
   Ylex_style(lexerS, Ylex_getstyle(lexerS) & ~kComments);
 }
 

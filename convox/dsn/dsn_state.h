@@ -178,6 +178,21 @@ void cct_start_net(const char *name);
 void cct_net_end();
 void cct_net_bind(const char *reference);
 
+// ---- wiring (dsn_wiring.cpp)
+void cct_wiring_area(const char *file);
+void cct_net_header(const char *name);
+void cct_wire_start();
+void cct_wire_netname(const char *name);
+void cct_iopad(const char *name);
+void cct_wire_property(const char *name, const char *value);
+void cct_wire_rect(double x1, double y1, double x2, double y2);
+void cct_add_preroute_pt(double x, double y);
+void cct_wire_shape_start();
+void cct_end_wire();
+void cct_via_prerouting_init();
+void cct_via_prerouting_array(int columns, int rows);
+void cct_via_prerouting(const char *name, double x, double y);
+
 // ---- placement (dsn_place.cpp)
 void cct_component(const char *name);
 void cct_placement(const char *name);

@@ -186,6 +186,10 @@ void cct_manufacturing_grid(const char *kind, double value) {
 // Only the boundary of the structure sets the core (unless -ignore_prBoundary).
 void cct_rect(double x1, double y1, double x2, double y2) {
   cct_reader &r = R();
+  if (cct_controlG->mode == CCT_MODE_WIRE) {
+    cct_wire_rect(x1, y1, x2, y2);
+    return;
+  }
   if (r.padstack) {
     cct_add_padstack_pt(x1, y1);
     cct_add_padstack_pt(x2, y2);

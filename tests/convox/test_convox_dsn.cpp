@@ -15,7 +15,7 @@ class Dsn : public ConvoxSteps {
  protected:
   void SetUp() override {
     ConvoxSteps::SetUp();
-    copy_data("dsn", {"d.dsn", "d.img", "units.dsn", "quote.dsn", "tech.dsn", "padstacks.dsn", "images.dsn",
+    copy_data("dsn", {"d.dsn", "d.img", "w.wire", "units.dsn", "quote.dsn", "tech.dsn", "padstacks.dsn", "images.dsn",
                       "boundary.dsn", "self.dsn", "dir.dsn", "session.ses", "bad.dsn", "network.dsn"});
     ztest::run({"/bin/cp", "-r", data("dsn/lib"), dir.file("lib")});
   }
@@ -42,6 +42,27 @@ TEST_F(Dsn, NestedLibraryAfterPlacementAndOrientations) {
   EXPECT_THAT(file("d.par"), HasSubstr("WIDTH M1 2\n"));
   EXPECT_THAT(file("d.par"), HasSubstr("LAYER M1 GDS2 31:0 "));
   EXPECT_THAT(file("d.par"), Not(HasSubstr(" 9.0")));
+}
+
+// A wiring file: each wire and via in the net of its own net clause, else
+// in the net and group of the header above it; I/O-port wires and unknown
+// array templates as the reader tells.
+TEST_F(Dsn, WiringIntoTheRoutingStore) {
+  run_steps({
+      {"icread_cct d.dsn", 0},
+      {"icmodel pinnames INV", 0, "A Y"},
+      {"icread_cct w.wire", 0, "*", "missing via template for via:V12"},
+      {"icwrite_def -routing w.def"},
+  });
+  std::string def = file("w.def");
+  // Net A: its header's wires and via, its own rectangle, and group 2.
+  EXPECT_THAT(def, HasSubstr("   - A\n      ( U1 A ) ( U2 Y ) \n   + ROUTED\tM2 1000 ( 50000 50000 0 ) ( 60000 * 0 )\n"
+                             "\tNEW M1 2000 ( 100000 200000 0 ) ( 300000 * 0 )\n\tNEW M1 2000 ( 300000 200000 0 ) V12\n"
+                             "\tNEW M1 10000 ( 5000 0 0 ) ( * 10000 0 )\n ;\n"));
+  // Net B: its own wire without a width and its via; the I/O-port wire is no routing.
+  EXPECT_THAT(def, HasSubstr("   - B\n   + ROUTED\tM2 -1 ( 300000 200000 0 ) ( * 400000 0 )\n"
+                             "\tNEW M1 2000 ( 300000 400000 0 ) V12\n ;\n"));
+  EXPECT_THAT(def, Not(HasSubstr("( 0 0 0 ) ( 5000 * 0 )")));
 }
 
 TEST_F(Dsn, UnitWordsAreApplied) {
