@@ -2,6 +2,7 @@
 // and spins as model pins with ports, keepouts, conductors (joined to the
 // ports they touch) and identical pins.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -230,8 +231,14 @@ void cct_boundary_end() {
   }
   Ystructure_boundary_end();
   Ystructure_version_extent();
-  r.version->extent[0] = (int)(box.x2 - box.x1);
-  r.version->extent[1] = (int)(box.y2 - box.y1);
+  // The extents are whole internal units: an outline beyond them is cut to the largest.
+  auto whole = [](double v) {
+    if (v < INT_MAX) return (int)v;
+    Ymessage_print2(YMSG_ERROR, "cct_boundary_end", "Outline of model:%s is too large.\n", model_name());
+    return INT_MAX;
+  };
+  r.version->extent[0] = whole(box.x2 - box.x1);
+  r.version->extent[1] = whole(box.y2 - box.y1);
   bool centre = bmodeG & BMODE_FOREIGN_CENTRE;
   Ystructure_foreign(r.version->name, centre ? (box.x1 + box.x2) / 2 : box.x1,
                      centre ? (box.y1 + box.y2) / 2 : box.y1, 0);

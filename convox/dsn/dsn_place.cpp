@@ -1,6 +1,8 @@
 // DSN placement: components placed from their image origin, rotation and
 // mirror, and the conversions both ways between that and an instance's
 // centre and orientation code.
+#include <climits>
+#include <cmath>
 #include <cstdio>
 
 #include "dsn_state.h"
@@ -150,7 +152,8 @@ int cct_orient_to_zorvex(double rotation, int mirror) {
   static const int kCodes[4][4] = {{0, 1, 2, 3}, {6, 5, 4, 7}, {3, 2, 1, 0}, {7, 4, 5, 6}};
   int row = rotation == 0 ? 0 : rotation == 90 ? 1 : rotation == 180 ? 2 : rotation == 270 ? 3 : -1;
   if (row < 0) {
-    Ymessage_print2(YMSG_ERROR, "cct_orient_to_zorvex", "Unsupported rotation:%d\n", (int)rotation);
+    int degrees = std::fabs(rotation) < 1e9 ? (int)rotation : rotation < 0 ? INT_MIN : INT_MAX;
+    Ymessage_print2(YMSG_ERROR, "cct_orient_to_zorvex", "Unsupported rotation:%d\n", degrees);
     return 0;
   }
   return kCodes[row][mirror];
