@@ -8,7 +8,6 @@
 #include "dsn.h"
 #include "physical.h"
 
-struct YHASH;
 struct YLEX;
 struct YMODEL;
 struct YGEOMETRY;
@@ -160,7 +159,6 @@ void cct_start_pin(const char *name, const char *padstack);
 void cct_pin_end();
 void cct_process_spin();
 void cct_start_keepout(int kind);
-void cct_other_keepout();
 void cct_shape_end();
 void cct_add_pt(double x, double y);
 void cct_start_polygon();
