@@ -21,6 +21,15 @@ int cct_line();
 // or null when none was read.
 char **cct_get_constants(int *count);
 
+// The design as DSN files (bmodeG says the sections; models, when given,
+// names the images to write; resolution 0 writes 100): the header at the
+// path and the section files in the current directory.  0 when written, 1
+// when the design has no die area.
+struct YHASH;
+int write_cct(const char *path, int sections, YHASH *models, int resolution);
+// The routing store as a wiring file; 0 when written, 1 when it cannot be opened.
+int write_cct_wiring(const char *path, int resolution);
+
 // Mirror codes: 0 none, 1 x, 2 y, 3 xy.  Orientation codes 0..7: N FS FN S FE FW W E.
 int cct_orient_to_zorvex(double rotation, int mirror);
 int zorvex_to_cct_orient(int orientation, double *rotation);  // answers the mirror

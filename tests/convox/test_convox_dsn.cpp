@@ -279,4 +279,59 @@ proc dump {file} {
   }
 }
 
+// The writer's files read back as the design they came from: a board read
+// as LEF and DEF, written with its images in their foreign frame and its
+// pins logical, gives the same instances, pins and nets read as DSN; the
+// routing store written as wiring gives the same routing; an empty design
+// has no die and writes nothing.
+TEST_F(Dsn, WrittenFilesReadBackAsTheyWere) {
+  ztest::write_file(dir.file("dump.tcl"), R"(
+proc dump {file} {
+  set f [open $file w]
+  set names {}
+  for {set k 1} {$k <= $::icnum_instances} {incr k} { lappend names [icinstance name $k] }
+  foreach n [lsort $names] { puts $f [icinstance placed $n] }
+  foreach m {R0805 SOIC8 QFN16} {
+    foreach p [lsort [icmodel pinnames $m]] {
+      regexp {BOUNDARY \{([^\}]*)\}.*LAYER ([^ ]*)} [icmodel pin $m $p] -> box layer
+      puts $f "$m $p $box $layer"
+    }
+  }
+  for {set i 1} {$i < $::icnum_instances} {incr i} { puts $f "N$i [lsort [icnet pins N$i]]" }
+  close $f
+}
+)");
+  auto g = ztest::run({ztest::installed("python3"), std::string(TEST_SOURCE_DIR) + "/tools/dsn_boards.py", "--scale", "1",
+                       "--out", dir.path()});
+  ASSERT_EQ(g.status, 0) << g.err;
+  run_steps({{"source dump.tcl"},
+             {"icread_lef board.lef; icread_def board.def", 0},
+             {"dump def.txt"},
+             {"icwrite_cct -technology -library -placement -netlist -logical -foreign out.dsn", 0, "*",
+              "[write_cct]:out.dsn written.\n"}},
+            "board");
+  std::string header = file("out.dsn");
+  EXPECT_THAT(header, HasSubstr("(IC board\n (resolution um "));
+  EXPECT_THAT(header, HasSubstr(" (file $/board.plc)\n (file $/board.img)\n (file $/board.net)\n)\n"));
+  // FE is rotation 90 mirrored in y; micron places say their unit.
+  EXPECT_THAT(file("board.plc"), HasSubstr(" front 90 (mirror y))"));
+  EXPECT_THAT(file("board.plc"), HasSubstr("  (unit um)\n"));
+  EXPECT_FALSE(file("umo.rul").empty());
+  run_steps({{"source dump.tcl"}, {"icread_cct out.dsn", 0}, {"set icnum_instances", 0, "64"}, {"dump dsn.txt"}});
+  EXPECT_FALSE(file("def.txt").empty());
+  EXPECT_EQ(file("dsn.txt"), file("def.txt"));
+
+  run_steps({{"icread_cct d.dsn", 0},
+             {"icread_cct w.wire", 0},
+             {"icwrite_def -routing w.def"},
+             {"icwrite_cct -routing out.wire", 0}});
+  EXPECT_THAT(file("out.wire"), HasSubstr("# Net A\n (wire (path M2 100 5000 5000 6000 5000))\n"));
+  run_steps({{"icread_cct d.dsn", 0}, {"icread_cct out.wire", 0}, {"icwrite_def -routing w2.def"}});
+  auto routes = [](std::string def) { return def.substr(def.find("SPECIALNETS")); };
+  EXPECT_EQ(routes(file("w2.def")), routes(file("w.def")));
+
+  run_steps({{"icwrite_cct -technology empty.dsn", 1, "*", "No die area"}});
+  EXPECT_FALSE(exists("empty.dsn"));
+}
+
 }  // namespace

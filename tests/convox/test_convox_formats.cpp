@@ -488,9 +488,6 @@ TEST_F(ConvoxFormats, CommandsWithoutTheirWorkersSaySoAndFail) {
       {"icgds_view", "ERROR[icgds_view]:The GDS viewer (gds_view_func) is not built yet"},
       {"icgds list", "ERROR[icgds]:The GDS library command is not built yet: nothing was done.\n"},
       {"icwrite_routing_gds", "ERROR[icwrite_routing_gds]:The timing, library and routing output command is not"},
-      {"iccct constants", "ERROR[icct]:The DSN reader (cct_get_constants) is not built yet"},
-      {"icread_cct -tech", "ERROR[icread_cct]:The DSN reader (cct_init_lib, read_cct) is not built yet"},
-      {"icwrite_cct -routing", "ERROR[icwrite_cct]:The DSN wiring writer (write_cct_wiring) is not built yet"},
       {"icread_magic m.mag", "ERROR[icread_magic]:The Magic reader (read_magic) is not built yet"},
       {"iccif_define LAYER a b", "ERROR[iccif_define]:The CIF layer map (cif_def_layer) is not built yet"},
       // The words are parsed first: their errors come before the missing worker.
