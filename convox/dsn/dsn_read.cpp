@@ -386,7 +386,23 @@ std::string expand_dollar(const char *name) {
 
 }  // namespace
 
-void cct_file(const char *name) { push_file(expand_dollar(name)); }
+// A relative name without "$" is looked for beside the file that names it
+// first, then where the translator runs: a header written elsewhere finds
+// the section files written beside it.
+void cct_file(const char *name) {
+  std::string path = expand_dollar(name);
+  while (openS.size() > 1 && openS.back().depth > deck_size()) openS.pop_back();
+  if (name[0] != '$' && name[0] != '/' && !openS.empty()) {
+    std::string holder = openS.back().path;
+    size_t slash = holder.rfind('/');
+    struct stat st;
+    if (slash != std::string::npos) {
+      std::string beside = holder.substr(0, slash + 1) + path;
+      if (stat(beside.c_str(), &st) == 0) path = beside;
+    }
+  }
+  push_file(path);
+}
 
 // Every regular file of the directory, read in name order.
 void cct_directory(const char *name) {

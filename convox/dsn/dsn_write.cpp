@@ -66,7 +66,9 @@ void write_points(FILE *fp, const double *x, const double *y, int n, double ox, 
   for (int i = 1; i <= n; ++i) fprintf(fp, " %s %s", num(x[i] + ox).c_str(), num(y[i] + oy).c_str());
 }
 
-void write_header(FILE *fp, int r, unsigned bits, double die[4]) {
+// The header names its section files by "$/" when they lie in the current
+// directory, else by their bare names, which the reader finds beside it.
+void write_header(FILE *fp, int r, unsigned bits, double die[4], const char *ref) {
   double p = 0;
   for (int id = 1; id <= Yreadpar_numlayers(); ++id)
     if (Yreadpar_id2type(id) & YLAYER_ROUTING) p = std::max(p, Yreadpar_pitch(Yreadpar_id2layer(id)));
@@ -74,10 +76,10 @@ void write_header(FILE *fp, int r, unsigned bits, double die[4]) {
   fprintf(fp, "(IC %s\n (resolution um %d)\n (structure\n   (unit um)\n", name(d.c_str()).c_str(), resolution_of(r));
   fprintf(fp, "   (boundary (rect signal %s %s %s %s))\n", num(die[0] - p).c_str(), num(die[1] - p).c_str(),
           num(die[2] + p).c_str(), num(die[3] + p).c_str());
-  fprintf(fp, "   (file $/umo.rul)\n )\n");
-  if (bits & kPlacement) fprintf(fp, " (file $/%s.plc)\n", d.c_str());
-  if (bits & kLibrary) fprintf(fp, " (file $/%s.img)\n", d.c_str());
-  if (bits & kNetwork) fprintf(fp, " (file $/%s.net)\n", d.c_str());
+  fprintf(fp, "   (file %sumo.rul)\n )\n", ref);
+  if (bits & kPlacement) fprintf(fp, " (file %s%s.plc)\n", ref, d.c_str());
+  if (bits & kLibrary) fprintf(fp, " (file %s%s.img)\n", ref, d.c_str());
+  if (bits & kNetwork) fprintf(fp, " (file %s%s.net)\n", ref, d.c_str());
   fprintf(fp, ")\n");
 }
 
@@ -221,8 +223,8 @@ void write_network(FILE *fp) {
   fprintf(fp, ")\n");
 }
 
-void write_rules() {
-  Out rul("umo.rul"), via("umo.via");
+void write_rules(const std::string &dir) {
+  Out rul(dir + "umo.rul"), via(dir + "umo.via");
   if (!rul.fp || !via.fp) return;
   fprintf(rul.fp, "# umo.rul\n");
   if (int vias = Yreadpar_numvias()) {
@@ -270,28 +272,31 @@ int write_cct(const char *path, int sections, YHASH *models, int resolution) {
     Ymessage_print2(YMSG_ERROR, "write_cct", "No die area: the design has no die, no placed instance and no row.\n");
     return 1;
   }
+  // The section files go beside the header (the Part put them in the
+  // current directory whatever directory the path named).
+  std::string dir = path, d = design_name();
+  dir.erase(dir.rfind('/') == std::string::npos ? 0 : dir.rfind('/') + 1);
   {
     Out header(path);
-    if (header.fp) write_header(header.fp, resolution, bits, die);
+    if (header.fp) write_header(header.fp, resolution, bits, die, dir.empty() ? "$/" : "");
   }
-  std::string d = design_name();
   if (bits & kUsed)
     for (auto *m = static_cast<YMODEL *>(Yrbtree_enumerate(model_treeG, 1)); m;
          m = static_cast<YMODEL *>(Yrbtree_enumerate(model_treeG, 0)))
       m->align &= ~kUsedMark;
   if (bits & kPlacement) {
-    Out f(d + ".plc");
+    Out f(dir + d + ".plc");
     if (f.fp) write_placement(f.fp, resolution);
   }
   if (bits & kLibrary) {
-    Out f(sections == 1 ? std::string(path) : d + ".img");
+    Out f(sections == 1 ? std::string(path) : dir + d + ".img");
     if (f.fp) write_library(f.fp, resolution, bits, models);
   }
   if (bits & kNetwork) {
-    Out f(d + ".net");
+    Out f(dir + d + ".net");
     if (f.fp) write_network(f.fp);
   }
-  if (bits & kRules) write_rules();
+  if (bits & kRules) write_rules(dir);
   Ymessage_print2(YMSG_PLAIN, "write_cct", "%s written.\n", path);
   return 0;
 }

@@ -304,21 +304,30 @@ proc dump {file} {
   auto g = ztest::run({ztest::installed("python3"), std::string(TEST_SOURCE_DIR) + "/tools/dsn_boards.py", "--scale", "1",
                        "--out", dir.path()});
   ASSERT_EQ(g.status, 0) << g.err;
+  ztest::run({"/bin/mkdir", dir.file("sub")});
   run_steps({{"source dump.tcl"},
              {"icread_lef board.lef; icread_def board.def", 0},
              {"dump def.txt"},
              {"icwrite_cct -technology -library -placement -netlist -logical -foreign out.dsn", 0, "*",
-              "[write_cct]:out.dsn written.\n"}},
+              "[write_cct]:out.dsn written.\n"},
+             {"icwrite_cct -technology -library -placement -netlist -logical -foreign sub/out.dsn", 0}},
             "board");
-  std::string header = file("out.dsn");
-  EXPECT_THAT(header, HasSubstr("(IC board\n (resolution um "));
-  EXPECT_THAT(header, HasSubstr(" (file $/board.plc)\n (file $/board.img)\n (file $/board.net)\n)\n"));
+  EXPECT_THAT(file("out.dsn"), HasSubstr("(IC board\n (resolution um 100)\n"));
+  EXPECT_THAT(file("out.dsn"), HasSubstr(" (file $/board.plc)\n (file $/board.img)\n (file $/board.net)\n)\n"));
+  // A header elsewhere has its section files beside it and names them so (U4).
+  EXPECT_THAT(file("sub/out.dsn"), HasSubstr("   (file umo.rul)\n )\n (file board.plc)\n (file board.img)\n"));
+  for (const char *f : {"sub/board.plc", "sub/board.img", "sub/board.net", "sub/umo.rul", "sub/umo.via"})
+    EXPECT_TRUE(exists(f)) << f;
   // FE is rotation 90 mirrored in y; micron places say their unit.
   EXPECT_THAT(file("board.plc"), HasSubstr(" front 90 (mirror y))"));
   EXPECT_THAT(file("board.plc"), HasSubstr("  (unit um)\n"));
+  EXPECT_EQ(file("sub/board.plc"), file("board.plc"));
   EXPECT_FALSE(file("umo.rul").empty());
-  run_steps({{"source dump.tcl"}, {"icread_cct out.dsn", 0}, {"set icnum_instances", 0, "64"}, {"dump dsn.txt"}});
+  run_steps({{"source dump.tcl"}, {"icread_cct sub/out.dsn", 0}, {"set icnum_instances", 0, "64"}, {"dump dsn.txt"}});
   EXPECT_FALSE(file("def.txt").empty());
+  EXPECT_EQ(file("dsn.txt"), file("def.txt"));
+  ztest::run({"/bin/rm", dir.file("dsn.txt")});
+  run_steps({{"source dump.tcl"}, {"icread_cct out.dsn", 0}, {"dump dsn.txt"}});
   EXPECT_EQ(file("dsn.txt"), file("def.txt"));
 
   run_steps({{"icread_cct d.dsn", 0},
@@ -332,6 +341,31 @@ proc dump {file} {
 
   run_steps({{"icwrite_cct -technology empty.dsn", 1, "*", "No die area"}});
   EXPECT_FALSE(exists("empty.dsn"));
+}
+
+// The writer's mends: vias add the area origin as their wires do (F22);
+// wiring coordinates round to the nearest (F23: 1.85 gives 2, -1.85 gives
+// -2; the Part's v + 0.1 gave 1 and -1); names with blanks are quoted and
+// read back whole (F25).
+TEST_F(Dsn, WriterMends) {
+  run_steps({{"icread_cct d.dsn", 0},
+             {"icread_cct w.wire", 0},
+             {"icrouting_origin 10 10", 0},
+             {"icwrite_cct -routing o.wire", 0}});
+  std::string o = file("o.wire");
+  EXPECT_THAT(o, HasSubstr(" (wire (path M1 200 11000 21000 31000 21000))\n   (via V12 31000 21000 "));
+  EXPECT_THAT(o, HasSubstr(" (wire (path M2 0 31000 21000 31000 41000))\n   (via V12 31000 41000)\n"));
+
+  ztest::write_file(dir.file("r.wire"), "(wiring\n (resolution um 10000)\n"
+                                        " (wire (path M1 2000 185 0 10000 0) (net A))\n"
+                                        " (wire (path M1 2000 -185 0 -10000 0) (net A))\n)\n");
+  run_steps({{"icread_cct d.dsn", 0}, {"icread_cct r.wire", 0}, {"icwrite_cct -routing r.out", 0}});
+  EXPECT_THAT(file("r.out"), HasSubstr(" (wire (path M1 20 2 0 100 0))\n (wire (path M1 20 -2 0 -100 0))\n"));
+
+  run_steps({{"icread_cct quote.dsn", 0}, {"icwrite_cct -library -placement q.dsn", 0}}, "quote");
+  EXPECT_THAT(file("quote.plc"), HasSubstr("  (component \"my cell\"\n   (place \"u 1\" 5 5 front 0)\n"));
+  EXPECT_THAT(file("quote.img"), HasSubstr("  (image \"my cell\"\n"));
+  run_steps({{"icread_cct q.dsn", 0}, {"lrange [icinstance placed {u 1}] 0 1", 0, "{u 1} {my cell}"}}, "quote");
 }
 
 }  // namespace
