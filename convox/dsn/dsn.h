@@ -37,3 +37,6 @@ int zorvex_to_cct_orient(int orientation, double *rotation);  // answers the mir
 void cct2ic(YINST *inst, double x, double y, double rotation, int mirror);
 // The DSN point and rotation of an instance; answers the mirror.
 int ic2cct(YINST *inst, double *x, double *y, double *rotation);
+// The same with the instance's centre as the point: the origin of an image
+// written without -foreign.
+int ic2cct_centre(YINST *inst, double *x, double *y, double *rotation);

@@ -178,8 +178,9 @@ void cct2ic(YINST *inst, double x, double y, double rotation, int mirror) {
   orient_instance(inst, rotation, mirror, false);
 }
 
-int ic2cct(YINST *inst, double *x, double *y, double *rotation) {
-  Frame f = frame_of(inst);
+namespace {
+int to_cct(YINST *inst, double *x, double *y, double *rotation, bool in_frame) {
+  Frame f = in_frame ? frame_of(inst) : Frame{0, 0, 0, 0};
   double ix = inst->x, iy = inst->y, w2 = f.w / 2, h2 = f.h / 2;
   struct Row {
     double x, y;
@@ -202,3 +203,7 @@ int ic2cct(YINST *inst, double *x, double *y, double *rotation) {
   *x = row.x, *y = row.y, *rotation = row.rotation;
   return row.mirror;
 }
+}  // namespace
+
+int ic2cct(YINST *inst, double *x, double *y, double *rotation) { return to_cct(inst, x, y, rotation, true); }
+int ic2cct_centre(YINST *inst, double *x, double *y, double *rotation) { return to_cct(inst, x, y, rotation, false); }

@@ -83,7 +83,11 @@ void write_header(FILE *fp, int r, unsigned bits, double die[4], const char *ref
   fprintf(fp, ")\n");
 }
 
-void write_placement(FILE *fp, int r) {
+// The place is the image's origin: the foreign frame's with -foreign, else
+// the instance's centre, where the model's centred image has its origin
+// (the Part took the foreign frame's point always, and an image written
+// without -foreign read back shifted by half its size).
+void write_placement(FILE *fp, int r, bool in_frame) {
   // The places are written in microns: the unit says so after the resolution.
   fprintf(fp, " (placement\n  (resolution um %d)\n  (unit um)\n", resolution_of(r));
   for (int i = 1; i <= numinstsG; ++i) {
@@ -91,7 +95,7 @@ void write_placement(FILE *fp, int r) {
     if (!inst || !inst->model) continue;
     inst->model->align |= kUsedMark;
     double x = 0, y = 0, rotation = 0;
-    int mirror = ic2cct(inst, &x, &y, &rotation);
+    int mirror = in_frame ? ic2cct(inst, &x, &y, &rotation) : ic2cct_centre(inst, &x, &y, &rotation);
     fprintf(fp, "  (component %s\n   (place %s %s %s front %d", name(inst->model->name).c_str(),
             name(inst->name).c_str(), num(x).c_str(), num(y).c_str(), (int)rotation);
     static const char *const kMirror[] = {"", " (mirror x)", " (mirror y)", " (mirror xy)"};
@@ -286,7 +290,7 @@ int write_cct(const char *path, int sections, YHASH *models, int resolution) {
       m->align &= ~kUsedMark;
   if (bits & kPlacement) {
     Out f(dir + d + ".plc");
-    if (f.fp) write_placement(f.fp, resolution);
+    if (f.fp) write_placement(f.fp, resolution, (bits & kForeign) != 0);
   }
   if (bits & kLibrary) {
     Out f(sections == 1 ? std::string(path) : dir + d + ".img");

@@ -280,8 +280,9 @@ proc dump {file} {
 }
 
 // The writer's files read back as the design they came from: a board read
-// as LEF and DEF, written with its images in their foreign frame and its
-// pins logical, gives the same instances, pins and nets read as DSN; the
+// as LEF and DEF, written with its images centred (places at the instance
+// centres, a mend: the Part placed them in the foreign frame and they read
+// back shifted by half their size) and in their foreign frame, pins logical, gives the same instances, pins and nets read as DSN; the
 // routing store written as wiring gives the same routing; an empty design
 // has no die and writes nothing.
 TEST_F(Dsn, WrittenFilesReadBackAsTheyWere) {
@@ -308,7 +309,7 @@ proc dump {file} {
   run_steps({{"source dump.tcl"},
              {"icread_lef board.lef; icread_def board.def", 0},
              {"dump def.txt"},
-             {"icwrite_cct -technology -library -placement -netlist -logical -foreign out.dsn", 0, "*",
+             {"icwrite_cct -technology -library -placement -netlist -logical out.dsn", 0, "*",
               "[write_cct]:out.dsn written.\n"},
              {"icwrite_cct -technology -library -placement -netlist -logical -foreign sub/out.dsn", 0}},
             "board");
@@ -321,7 +322,6 @@ proc dump {file} {
   // FE is rotation 90 mirrored in y; micron places say their unit.
   EXPECT_THAT(file("board.plc"), HasSubstr(" front 90 (mirror y))"));
   EXPECT_THAT(file("board.plc"), HasSubstr("  (unit um)\n"));
-  EXPECT_EQ(file("sub/board.plc"), file("board.plc"));
   EXPECT_FALSE(file("umo.rul").empty());
   run_steps({{"source dump.tcl"}, {"icread_cct sub/out.dsn", 0}, {"set icnum_instances", 0, "64"}, {"dump dsn.txt"}});
   EXPECT_FALSE(file("def.txt").empty());
@@ -363,9 +363,9 @@ TEST_F(Dsn, WriterMends) {
   EXPECT_THAT(file("r.out"), HasSubstr(" (wire (path M1 20 2 0 100 0))\n (wire (path M1 20 -2 0 -100 0))\n"));
 
   run_steps({{"icread_cct quote.dsn", 0}, {"icwrite_cct -library -placement q.dsn", 0}}, "quote");
-  EXPECT_THAT(file("quote.plc"), HasSubstr("  (component \"my cell\"\n   (place \"u 1\" 5 5 front 0)\n"));
+  EXPECT_THAT(file("quote.plc"), HasSubstr("  (component \"my cell\"\n   (place \"u 1\" 10 10 front 0)\n"));
   EXPECT_THAT(file("quote.img"), HasSubstr("  (image \"my cell\"\n"));
-  run_steps({{"icread_cct q.dsn", 0}, {"lrange [icinstance placed {u 1}] 0 1", 0, "{u 1} {my cell}"}}, "quote");
+  run_steps({{"icread_cct q.dsn", 0}, {"lrange [icinstance placed {u 1}] 0 6", 0, "{u 1} {my cell} 1 5 5 15 15"}}, "quote");
 }
 
 }  // namespace
