@@ -35,6 +35,13 @@ struct Out {
   Out &operator=(const Out &) = delete;
 };
 
+// The design's I/O pins, as the DEF writer tells them: written to the DSN
+// files they would come back as components of one-pin images.
+bool is_io_pin(const YINST *inst) {
+  return !strncmp(inst->model->name, "ICPORT", 6) ||
+         ((bmodeG & BMODE_SUBCHIP) && (inst->model->type & ~(YMODEL_GROUP | YMODEL_VIRTUAL)) == YMODEL_PAD);
+}
+
 std::string num(double v) {
   char text[64];
   return Yscale_out_string(text, v, 0);
@@ -92,7 +99,7 @@ void write_placement(FILE *fp, int r, bool in_frame) {
   fprintf(fp, " (placement\n  (resolution um %d)\n  (unit um)\n", resolution_of(r));
   for (int i = 1; i <= numinstsG; ++i) {
     YINST *inst = instarrayG ? instarrayG[i] : nullptr;
-    if (!inst || !inst->model) continue;
+    if (!inst || !inst->model || is_io_pin(inst)) continue;
     inst->model->align |= kUsedMark;
     double x = 0, y = 0, rotation = 0;
     int mirror = in_frame ? ic2cct(inst, &x, &y, &rotation) : ic2cct_centre(inst, &x, &y, &rotation);
@@ -212,15 +219,22 @@ void write_library(FILE *fp, int r, unsigned bits, YHASH *models) {
   fprintf(fp, ")\n");
 }
 
-void write_network(FILE *fp) {
+// Logical spins carry the pin's name: the net names the pin then, not its
+// chosen port (the Part named the port, which no logical spin has). The
+// design's I/O pins are no components and their pins no net pins.
+void write_network(FILE *fp, bool logical) {
   fprintf(fp, "(network\n");
   for (int n = 1; n <= numnetsG; ++n) {
     YNET *net = netarrayG ? netarrayG[n] : nullptr;
-    if (!net || !net->pins || !net->pins->netnext) continue;
+    if (!net) continue;
+    int pins = 0;
+    for (YGPIN *g = net->pins; g; g = g->netnext) pins += g->inst && !is_io_pin(g->inst);
+    if (pins < 2) continue;
     fprintf(fp, " (net %s (pins \n", name(net->name).c_str());
     for (YGPIN *g = net->pins; g; g = g->netnext) {
-      const char *pin = g->port && g->port->name ? g->port->name : g->mpin ? g->mpin->name : "";
-      fprintf(fp, "\t%s-%s\n", g->inst ? g->inst->name : "", pin);
+      if (!g->inst || is_io_pin(g->inst)) continue;
+      const char *pin = !logical && g->port && g->port->name ? g->port->name : g->mpin ? g->mpin->name : "";
+      fprintf(fp, "\t%s-%s\n", g->inst->name, pin);
     }
     fprintf(fp, " ))\n");
   }
@@ -298,7 +312,7 @@ int write_cct(const char *path, int sections, YHASH *models, int resolution) {
   }
   if (bits & kNetwork) {
     Out f(dir + d + ".net");
-    if (f.fp) write_network(f.fp);
+    if (f.fp) write_network(f.fp, (bits & kLogical) != 0);
   }
   if (bits & kRules) write_rules(dir);
   Ymessage_print2(YMSG_PLAIN, "write_cct", "%s written.\n", path);

@@ -4,6 +4,12 @@
 // orientation table over all sixteen rotation and mirror pairs, and bad
 // input, which names its file, line, token and the expected tokens and
 // leaves no half-made instance.
+#include <algorithm>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <vector>
+
 #include "convox_steps.h"
 
 using ::testing::HasSubstr;
@@ -366,6 +372,65 @@ TEST_F(Dsn, WriterMends) {
   EXPECT_THAT(file("quote.plc"), HasSubstr("  (component \"my cell\"\n   (place \"u 1\" 10 10 front 0)\n"));
   EXPECT_THAT(file("quote.img"), HasSubstr("  (image \"my cell\"\n"));
   run_steps({{"icread_cct q.dsn", 0}, {"lrange [icinstance placed {u 1}] 0 6", 0, "{u 1} {my cell} 1 5 5 15 15"}}, "quote");
+}
+
+// Each DEF net's instance pins ("inst pin", sorted; design pins left out),
+// for the nets that join two or more.
+std::map<std::string, std::vector<std::string>> def_net_pins(std::string def) {
+  std::map<std::string, std::vector<std::string>> nets;
+  size_t from = def.find("\nNETS"), to = def.find("END NETS");
+  if (from == std::string::npos || to == std::string::npos) return nets;
+  std::string body = def.substr(from, to - from);
+  std::regex pin(R"(\(\s*(\S+)\s+(\S+)\s*\))"), head(R"(-\s+(\S+))");
+  size_t at = body.find(';');
+  while (at != std::string::npos) {
+    size_t next = body.find(';', at + 1);
+    std::string st = body.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
+    st = st.substr(0, st.find('+'));
+    std::smatch m;
+    if (std::regex_search(st, m, head)) {
+      std::vector<std::string> pins;
+      for (std::sregex_iterator p(st.begin(), st.end(), pin), e; p != e; ++p)
+        if ((*p)[1] != "PIN") pins.push_back((*p)[1].str() + " " + (*p)[2].str());
+      std::sort(pins.begin(), pins.end());
+      if (pins.size() >= 2) nets[m[1]] = pins;
+    }
+    at = next;
+  }
+  return nets;
+}
+
+// gcd (Nangate45 LEF and routed DEF) written as DSN and read back in a
+// fresh translator gives a DEF in which KLayout finds gcd's components at
+// their places and orientations, and whose nets join gcd's instance pins.
+// Its I/O pins are left out of the DSN files (the Part wrote them as
+// components of one-pin images, which no LEF holds).
+TEST_F(Dsn, GcdWrittenAndReadBackKeepsItsPlacesAndNets) {
+  std::string lefs = data("nangate45/Nangate45_tech.lef") + " " + data("nangate45/Nangate45_stdcell.lef");
+  std::string def = data("nangate45/gcd_nangate45.def");
+  run_steps({{"foreach f {" + lefs + "} { icread_lef $f }", 0},
+             {"icread_def " + def, 0},
+             {"icwrite_cct -technology -library -placement -netlist -logical gcd.dsn", 0}},
+            "gcd");
+  run_steps({{"icread_cct gcd.dsn", 0, "*", "[read_cct]:gcd.dsn read.\n"}, {"icwrite_def gcd2.def", 0}}, "gcd");
+  auto gcd = def_net_pins(ztest::read_file(def)), back = def_net_pins(file("gcd2.def"));
+  EXPECT_EQ(gcd.size(), 409u);
+  EXPECT_TRUE(gcd == back) << back.size() << " nets read back";
+  if (ztest::installed("klayout").empty()) return;
+  auto places = [&](const std::string &design) {
+    auto k = ztest::run({ztest::installed("klayout"), "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/design_counts.py",
+                         "-rd", "lefs=" + data("nangate45/Nangate45_tech.lef") + "," + data("nangate45/Nangate45_stdcell.lef"),
+                         "-rd", "design=" + design},
+                        {}, dir.path());
+    std::string out;
+    std::istringstream in(k.out);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("place ", 0) == 0 || line.rfind("components ", 0) == 0) out += line + "\n";
+    return out;
+  };
+  std::string want = places(def);
+  EXPECT_THAT(want, HasSubstr("components 734\n"));
+  EXPECT_EQ(places(dir.file("gcd2.def")), want);
 }
 
 }  // namespace
