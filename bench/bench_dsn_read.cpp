@@ -3,7 +3,8 @@
 // 64, 256 and 1024 components (the 1x, 4x and 16x boards) and 10^5
 // components.  One read per iteration into a fresh design, after one
 // untimed read; microseconds per component, so that n log n growth shows
-// as a slowly rising column.
+// as a slowly rising column. Beside them the same boards written as DSN
+// design files and as DEF.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -87,8 +88,45 @@ void BM_BoardRead(benchmark::State &state, bool dsn) {
   std::filesystem::remove_all(dir);
 }
 
+// The board read as LEF and DEF, then written: dsn as the DSN design files
+// (technology, library, placement, network: header, images, places, nets,
+// rules and vias), else as DEF (every section). One write first, untimed.
+void BM_BoardWrite(benchmark::State &state, bool dsn) {
+  const long components = state.range(0);
+  std::string dir = board(state, components);
+  if (dir.empty()) return;
+  fresh();
+  if (read_lef((dir + "/board.lef").c_str()) | read_def((dir + "/board.def").c_str(), 0)) {
+    state.SkipWithError("the read failed");
+    return;
+  }
+  const unsigned saved = bmodeG;
+  auto write = [&] {
+    if (dsn) {
+      bmodeG = saved | 0x1 | 0x4 | 0x10 | 0x20;
+      int r = write_cct((dir + "/out.dsn").c_str(), 4, nullptr, 100);
+      bmodeG = saved;
+      return r;
+    }
+    return write_def((dir + "/out.def").c_str(), 1000, DEF_ALL_SECTIONS);
+  };
+  int result = write();
+  double seconds = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    result |= write();
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  if (result) state.SkipWithError("the write failed");
+  state.counters["us_per_component"] = seconds * 1e6 / state.iterations() / components;
+  fresh();
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_BoardRead, dsn, true)->Arg(64)->Arg(256)->Arg(1024)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BoardRead, lef_def, false)
     ->Arg(64)->Arg(256)->Arg(1024)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BoardWrite, dsn, true)->Arg(64)->Arg(1024)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BoardWrite, def, false)->Arg(64)->Arg(1024)->Arg(100000)->Unit(benchmark::kMillisecond);
