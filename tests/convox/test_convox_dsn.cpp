@@ -433,4 +433,44 @@ TEST_F(Dsn, GcdWrittenAndReadBackKeepsItsPlacesAndNets) {
   EXPECT_EQ(places(dir.file("gcd2.def")), want);
 }
 
+// gcd's routing written as a DSN wiring file and read into gcd without its
+// routing gives, layer by layer, the union area KLayout finds in the
+// translator's own DEF of gcd's routing; also written from an area origin
+// of (10, 10), where vias and wires must move together (F22).
+TEST_F(Dsn, GcdWiringReadIntoTheUnroutedDesign) {
+  if (ztest::installed("klayout").empty()) GTEST_SKIP() << "no klayout";
+  std::string tech = data("nangate45/Nangate45_tech.lef"), cells = data("nangate45/Nangate45_stdcell.lef");
+  std::string gcd = ztest::read_file(data("nangate45/gcd_nangate45.def"));
+  // The same design without its routing.
+  ztest::write_file(dir.file("unrouted.def"), std::regex_replace(gcd, std::regex(R"(\+ ROUTED[^;]*;)"), ";"));
+  ztest::write_file(dir.file("gcd.def"), gcd);
+  std::string read = "icread_lef " + tech + "; icread_lef " + cells + "; ";
+  run_steps({{read + "icread_def gcd.def", 0},
+             {"icwrite_def -routing own.def", 0},
+             {"icwrite_cct -routing -resolution 2000 gcd.w", 0},
+             {"icrouting_origin 10 10", 0},
+             {"icwrite_cct -routing -resolution 2000 moved.w", 0}},
+            "gcd");
+  for (const char *w : {"gcd.w", "moved.w"})
+    run_steps({{read + "icread_def unrouted.def", 0},
+               {std::string("icread_cct ") + w, 0},
+               {std::string("icwrite_def -routing ") + w + ".def", 0}},
+              "gcd");
+  auto areas = [&](const std::string &def) {
+    auto k = ztest::run({ztest::installed("klayout"), "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/layer_areas.rb",
+                         "-rd", "lef=" + tech + "," + cells, "-rd", "def=" + def},
+                        {}, dir.path());
+    std::string out;
+    std::istringstream in(k.out);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("area metal", 0) == 0 || line.rfind("area via", 0) == 0) out += line + "\n";
+    return out;
+  };
+  std::string own = areas("own.def");
+  EXPECT_THAT(own, HasSubstr("area metal2 "));
+  EXPECT_THAT(own, HasSubstr("area via1 "));
+  EXPECT_EQ(areas("gcd.w.def"), own);
+  EXPECT_EQ(areas("moved.w.def"), own);
+}
+
 }  // namespace
