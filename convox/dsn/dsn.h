@@ -17,6 +17,8 @@ void cct_init_lib(int flags);
 int read_cct(const char *file, int flags);
 // The lexer's line in the file being read, 0 outside a read.
 int cct_line();
+// The file being read, for messages that name file and line.
+const char *cct_file_name();
 // The parser constants of the last read ("(constant name value)"), 1-based,
 // or null when none was read.
 char **cct_get_constants(int *count);

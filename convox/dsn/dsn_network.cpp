@@ -37,7 +37,8 @@ void cct_net_bind(const char *reference) {
   YINST *inst = cct_placed_instance(inst_name.c_str());
   if (!inst) {
     if (Ywarnctrl("convox/cct_net_bind"))
-      Ymessage_print2(YMSG_ERROR, "cct_net_bind", "Couldn't find instance:%s\n", inst_name.c_str());
+      Ymessage_print2(YMSG_ERROR, "cct_net_bind", "%s line %d: Couldn't find instance:%s of pin reference:%s\n",
+                      cct_file_name(), cct_line(), inst_name.c_str(), reference);
     return;
   }
   Ystructure_sigbind_setup(inst, inst->model);

@@ -355,6 +355,8 @@ int CCT_yywrap() { return 1; }
 
 int cct_line() { return lexerS ? lexerS->line_number : 0; }
 
+const char *cct_file_name() { return lexerS && lexerS->filename ? lexerS->filename : fileS.c_str(); }
+
 void cct_syntax_report(const char *text) {
   Ygrammar_report("read_cct", lexerS && lexerS->filename ? lexerS->filename : fileS.c_str(), cct_line(),
                   yytext, text);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dsn_state.h"
+#include "rules.h"
 #include "yrouting.h"
 #include "ymessage.h"
 #include "ywiring.h"
@@ -89,10 +90,31 @@ void cct_wire_shape_start() {
   wS.y.clear();
 }
 
-// I/O-port wires are ports of the design, not routing: none is stored.
+static bool known_layer(const std::string &name) {
+  for (int id = 1; id <= Yreadpar_numlayers(); ++id)
+    if (const char *l = Yreadpar_id2layer(id); l && name == l) return true;
+  return false;
+}
+
+static bool known_via(const char *name) {
+  if (R().padstack_table.count(name)) return true;
+  for (int v = 1; v <= Yreadpar_numvias(); ++v)
+    if (const char *n = Yreadpar_viaId2name(v); n && !strcmp(n, name)) return true;
+  return false;
+}
+
+// I/O-port wires are ports of the design, not routing: none is stored. A
+// wire on a layer the technology lacks is named with its file and line and
+// left out; the rest of the file is read.
 void cct_end_wire() {
   cct_controlG->mode = CCT_MODE_NONE;
-  if (!R().rest || wS.io_port || !select_group()) return;
+  if (!R().rest || wS.io_port) return;
+  if (!known_layer(R().layer)) {
+    Ymessage_print2(YMSG_ERROR, "read_cct", "%s line %d: wire on unknown layer:%s not stored.\n", cct_file_name(),
+                    cct_line(), R().layer.c_str());
+    return;
+  }
+  if (!select_group()) return;
   RoutingObject *wire = Yrouting_wire_init(R().layer.c_str(), 2);
   if (!wire) return;
   if (wS.rect) {
@@ -115,7 +137,13 @@ void cct_via_prerouting_init() {
 void cct_via_prerouting_array(int columns, int rows) { wS.columns = columns, wS.rows = rows; }
 
 void cct_via_prerouting(const char *name, double x, double y) {
-  if (!R().rest || !select_group()) return;
+  if (!R().rest) return;
+  if (!known_via(name)) {
+    Ymessage_print2(YMSG_ERROR, "read_cct", "%s line %d: via of unknown padstack:%s not stored.\n", cct_file_name(),
+                    cct_line(), name);
+    return;
+  }
+  if (!select_group()) return;
   int code = cct_orient_to_zorvex(R().rotation, R().mirror);
   if (wS.columns > 0 && wS.rows > 0) {
     if (R().padstack_table.count(name)) {

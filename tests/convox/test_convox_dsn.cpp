@@ -473,4 +473,24 @@ TEST_F(Dsn, GcdWiringReadIntoTheUnroutedDesign) {
   EXPECT_EQ(areas("moved.w.def"), own);
 }
 
+// Bad wiring and network input: a wire on an unknown layer, a via of an
+// unknown padstack and a pin reference to a missing instance are named with
+// file, line and object; the rest of the file is read and nothing lands on
+// another net.
+TEST_F(Dsn, BadWiringAndNetworkAreNamedAndTheRestIsRead) {
+  ztest::write_file(dir.file("bad.wire"), "(wiring\n  (wire (path M7 2 100 200 300 200) (net A))\n"
+                                          "  (via NOPE 300 200 (net A))\n  (wire (path M1 2 1 1 5 1) (net B))\n)\n");
+  ztest::write_file(dir.file("badnet.dsn"), "(IC badnet\n  (network\n    (net C (pins U77-Y U2-A U1-Y)))\n)\n");
+  run_steps({{"icread_cct d.dsn", 0},
+             {"icread_cct bad.wire", 0, "*", "bad.wire line 2: wire on unknown layer:M7 not stored.\n"},
+             {"icwrite_def -routing bw.def", 0},
+             {"icread_cct badnet.dsn", 0, "*", "badnet.dsn line 3: Couldn't find instance:U77 of pin reference:U77-Y\n"},
+             {"lsort [icnet pins C]", 0, "{U1 Y} {U2 A}"}});
+  EXPECT_THAT(file("run.tcl"), HasSubstr("bad.wire"));
+  std::string def = file("bw.def");
+  EXPECT_THAT(def, HasSubstr("   - A\n      ( U1 A ) ( U2 Y ) \n ;\n"));
+  EXPECT_THAT(def, HasSubstr("   - B\n   + ROUTED\tM1 2000 ( 1000 1000 0 ) ( 5000 * 0 )\n ;\n"));
+  EXPECT_THAT(def, Not(HasSubstr("NOPE")));
+}
+
 }  // namespace
