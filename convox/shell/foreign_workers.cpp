@@ -5,6 +5,7 @@
 
 #include "assembly.h"
 #include "cif_magic.h"
+#include "dsn.h"
 #include "edif.h"
 #include "gds.h"
 #include "liberty.h"
@@ -27,6 +28,14 @@ ForeignWorkers foreign_workersG = {
     .cif_def_layer = cif_def_layer,
     .read_magic = read_magic,
     .routing_write_cif = routing_write_cif,
+    .cct_init_lib = cct_init_lib,
+    .read_cct = read_cct,
+    .cct_get_constants = cct_get_constants,
+    .write_cct = write_cct,
+    .write_cct_wiring = write_cct_wiring,
+    .cct2ic = cct2ic,
+    .ic2cct = ic2cct,
+    .zorvex_to_cct_orient = zorvex_to_cct_orient,
     // GDS2 streams and the GDS layer map
     .gds_init = [] { return static_cast<GDSLIB *>(gds_init()); },
     .gds_read_ascii = gds_read_ascii,

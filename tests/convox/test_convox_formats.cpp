@@ -487,9 +487,6 @@ TEST_F(ConvoxFormats, CommandsWithoutTheirWorkersSaySoAndFail) {
       {"icread_ctgen c.scr", "ERROR[icread_ctgen]:The clock-tree description reader (read_ctgen) is not built yet"},
       {"icgds_view", "ERROR[icgds_view]:The GDS viewer (gds_view_func) is not built yet"},
       {"icgds begin_conversion", "ERROR[icgds]:The GDS model extraction (gds_process_start) is not built yet"},
-      {"iccct constants", "ERROR[icct]:The DSN reader (cct_get_constants) is not built yet"},
-      {"icread_cct -tech", "ERROR[icread_cct]:The DSN reader (cct_init_lib, read_cct) is not built yet"},
-      {"icwrite_cct -routing", "ERROR[icwrite_cct]:The DSN wiring writer (write_cct_wiring) is not built yet"},
       // The words are parsed first: their errors come before the missing worker.
       {"icread_verilog -module", "ERROR[icread_verilog]:Not enough argument to the -module option.\n"},
       {"icwrite_gds2 -generations 1", "ERROR[icwrite_gds2]:Invalid generations:1 given."},

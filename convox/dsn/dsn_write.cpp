@@ -1,0 +1,366 @@
+// The DSN writer: the design as a header naming its section files (the
+// placement, the library of images, the network, the rule and via files),
+// and the routing store as a wiring file.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "dsn_state.h"
+#include "physical.h"
+#include "rules.h"
+#include "structure.h"
+#include "yhash.h"
+#include "ymessage.h"
+#include "yrouting.h"
+#include "yscale.h"
+
+namespace {
+
+constexpr unsigned kRules = 0x1, kLibrary = 0x4, kPlacement = 0x10, kNetwork = 0x20, kForeign = 0x80,
+                   kUsed = 0x100, kLogical = 0x200;
+constexpr int kUsedMark = 0x40;  // of a model's flag byte
+
+// A file of the writer, closed when it goes out of scope.
+struct Out {
+  FILE *fp;
+  explicit Out(const std::string &path) : fp(fopen(path.c_str(), "w")) {
+    if (!fp) Ymessage_print2(YMSG_ERROR, "write_cct", "Couldn't open:%s\n", path.c_str());
+  }
+  ~Out() {
+    if (fp) fclose(fp);
+  }
+  Out(const Out &) = delete;
+  Out &operator=(const Out &) = delete;
+};
+
+// The design's I/O pins, as the DEF writer tells them: written to the DSN
+// files they would come back as components of one-pin images.
+bool is_io_pin(const YINST *inst) {
+  return !strncmp(inst->model->name, "ICPORT", 6) ||
+         ((bmodeG & BMODE_SUBCHIP) && (inst->model->type & ~(YMODEL_GROUP | YMODEL_VIRTUAL)) == YMODEL_PAD);
+}
+
+std::string num(double v) {
+  char text[64];
+  return Yscale_out_string(text, v, 0);
+}
+
+// A name as the reader reads it back: quoted when it holds a blank, a
+// bracket or a quote.
+std::string name(const char *text) {
+  if (!text) return "\"\"";
+  if (!*text || strpbrk(text, " \t()\"'")) {
+    std::string q = "\"";
+    for (const char *c = text; *c; ++c)
+      if (*c != '"') q += *c;
+    return q + "\"";
+  }
+  return text;
+}
+
+int resolution_of(int r) { return r >= 1 ? r : 100; }
+
+std::string design_name() { return cktNameG ? cktNameG : "design"; }
+
+const char *layer_name(int id) {
+  const char *n = Yreadpar_id2layer(id > 0 ? id : 1);
+  return n ? n : "signal";
+}
+
+void write_points(FILE *fp, const double *x, const double *y, int n, double ox, double oy) {
+  for (int i = 1; i <= n; ++i) fprintf(fp, " %s %s", num(x[i] + ox).c_str(), num(y[i] + oy).c_str());
+}
+
+// The header names its section files by "$/" when they lie in the current
+// directory, else by their bare names, which the reader finds beside it.
+void write_header(FILE *fp, int r, unsigned bits, double die[4], const char *ref) {
+  double p = 0;
+  for (int id = 1; id <= Yreadpar_numlayers(); ++id)
+    if (Yreadpar_id2type(id) & YLAYER_ROUTING) p = std::max(p, Yreadpar_pitch(Yreadpar_id2layer(id)));
+  std::string d = design_name();
+  fprintf(fp, "(IC %s\n (resolution um %d)\n (structure\n   (unit um)\n", name(d.c_str()).c_str(), resolution_of(r));
+  fprintf(fp, "   (boundary (rect signal %s %s %s %s))\n", num(die[0] - p).c_str(), num(die[1] - p).c_str(),
+          num(die[2] + p).c_str(), num(die[3] + p).c_str());
+  fprintf(fp, "   (file %sumo.rul)\n )\n", ref);
+  if (bits & kPlacement) fprintf(fp, " (file %s%s.plc)\n", ref, d.c_str());
+  if (bits & kLibrary) fprintf(fp, " (file %s%s.img)\n", ref, d.c_str());
+  if (bits & kNetwork) fprintf(fp, " (file %s%s.net)\n", ref, d.c_str());
+  fprintf(fp, ")\n");
+}
+
+// The place is the image's origin: the foreign frame's with -foreign, else
+// the instance's centre, where the model's centred image has its origin
+// (the Part took the foreign frame's point always, and an image written
+// without -foreign read back shifted by half its size).
+void write_placement(FILE *fp, int r, bool in_frame) {
+  // The places are written in microns: the unit says so after the resolution.
+  fprintf(fp, " (placement\n  (resolution um %d)\n  (unit um)\n", resolution_of(r));
+  for (int i = 1; i <= numinstsG; ++i) {
+    YINST *inst = instarrayG ? instarrayG[i] : nullptr;
+    if (!inst || !inst->model || is_io_pin(inst)) continue;
+    inst->model->align |= kUsedMark;
+    double x = 0, y = 0, rotation = 0;
+    int mirror = in_frame ? ic2cct(inst, &x, &y, &rotation) : ic2cct_centre(inst, &x, &y, &rotation);
+    fprintf(fp, "  (component %s\n   (place %s %s %s front %d", name(inst->model->name).c_str(),
+            name(inst->name).c_str(), num(x).c_str(), num(y).c_str(), (int)rotation);
+    static const char *const kMirror[] = {"", " (mirror x)", " (mirror y)", " (mirror xy)"};
+    fprintf(fp, "%s)\n  )\n", kMirror[mirror & 3]);
+  }
+  fprintf(fp, " )\n");
+}
+
+void write_rect(FILE *fp, const char *word, const char *layer, double x1, double y1, double x2, double y2,
+                double ox, double oy) {
+  fprintf(fp, "(%s %s %s %s %s %s)", word, layer, num(x1 + ox).c_str(), num(y1 + oy).c_str(), num(x2 + ox).c_str(),
+          num(y2 + oy).c_str());
+}
+
+// One shape of a port or object: a rectangle of 4 points, a square of the
+// layer's width for 1 to 3, else a polygon.
+void write_shape(FILE *fp, const char *layer, const double *x, const double *y, int n, double ox, double oy) {
+  if (n == 4) {
+    write_rect(fp, "rect", layer, x[1], y[1], x[3], y[3], ox, oy);
+  } else if (n >= 1 && n <= 3) {
+    double w = Yreadpar_width(layer) / 2;
+    write_rect(fp, "rect", layer, x[1] - w, y[1] - w, x[1] + w, y[1] + w, ox, oy);
+  } else {
+    fprintf(fp, "(polygon %s 0.0", layer);
+    write_points(fp, x, y, n, ox, oy);
+    fprintf(fp, ")");
+  }
+}
+
+void write_keepout(FILE *fp, const YKEEPOUT *k, double ox, double oy) {
+  const char *layer = layer_name(k->layer);
+  if (!(k->flags & YKEEPOUT_POLYGON)) {
+    fprintf(fp, "   (keepout ");
+    write_rect(fp, "rect", layer, k->rect->x1, k->rect->y1, k->rect->x2, k->rect->y2, ox, oy);
+    fprintf(fp, ")\n");
+    return;
+  }
+  const YBOUN *p = k->poly;
+  if (p->count == 3 || p->count == 0) return;
+  fprintf(fp, "   (keepout ");
+  if (p->count > 4) {
+    fprintf(fp, "(polygon %s 0.0", layer);
+    for (int i = 1; i <= p->count; ++i)
+      fprintf(fp, " %s %s%s", num(p->x[i] + ox).c_str(), num(p->y[i] + oy).c_str(), i % 4 ? "" : "\n");
+    fprintf(fp, ")");
+  } else if (p->count == 4) {
+    write_rect(fp, "rect", layer, p->x[1], p->y[1], p->x[3], p->y[3], ox, oy);
+  } else if (p->count == 2) {
+    write_rect(fp, "rect", layer, p->x[1], p->y[1], p->x[2], p->y[2], ox, oy);
+  } else {
+    double w = Yreadpar_width(layer) / 2;
+    write_rect(fp, "rect", layer, p->x[1] - w, p->y[1] - w, p->x[1] + w, p->y[1] + w, ox, oy);
+  }
+  fprintf(fp, ")\n");
+}
+
+void write_image(FILE *fp, YMODEL *m, unsigned bits) {
+  fprintf(fp, "  (image %s\n   (unit um)%s\n", name(m->name).c_str(), (m->align & YMODEL_SYNTHESISED) ? " (new_image)" : "");
+  double ox = 0, oy = 0;
+  if (bits & kForeign) {
+    if (bits & BMODE_FOREIGN_CENTRE)
+      ox = m->foreign_x, oy = m->foreign_y;
+    else
+      ox = m->extent[0] / 2.0 + m->foreign_x, oy = m->extent[1] / 2.0 + m->foreign_y;
+  }
+  if (const YBOUN *b = m->boundary) {
+    if (b->count == 4) {
+      double x1 = b->x[1], y1 = b->y[1], x2 = x1, y2 = y1;
+      for (int i = 2; i <= 4; ++i)
+        x1 = std::min(x1, b->x[i]), y1 = std::min(y1, b->y[i]), x2 = std::max(x2, b->x[i]), y2 = std::max(y2, b->y[i]);
+      fprintf(fp, "   (outline ");
+      write_rect(fp, "rect", "signal", x1, y1, x2, y2, ox, oy);
+    } else {
+      fprintf(fp, "   (outline (polygon signal 0.0");
+      write_points(fp, b->x, b->y, b->count, ox, oy);
+      fprintf(fp, ")");
+    }
+    fprintf(fp, ")\n");
+  }
+  for (YMPIN *pin = m->pins; pin; pin = pin->next) {
+    if (!(bits & kLogical)) {
+      for (YPORT *p = pin->ports; p; p = p->next) {
+        fprintf(fp, "   (spin %s (shapes ", name(p->name).c_str());
+        write_shape(fp, layer_name(p->layer), p->x, p->y, p->numpts, ox, oy);
+        fprintf(fp, "))\n");
+      }
+      continue;
+    }
+    // Logical pins: a spin named after the pin per port, joined as identical.
+    int spins = 0;
+    for (YPORT *p = pin->ports; p; p = p->next, ++spins) {
+      fprintf(fp, "   (spin %s (shapes ", name(pin->name).c_str());
+      write_shape(fp, layer_name(p->layer), p->x, p->y, p->numpts, ox, oy);
+      fprintf(fp, "))\n");
+    }
+    if (spins > 1) fprintf(fp, "   (identical_pin %s (type strong))\n", name(pin->name).c_str());
+  }
+  for (const YKEEPOUT *k = m->keepouts; k; k = k->next) write_keepout(fp, k, ox, oy);
+  fprintf(fp, "  )\n");
+}
+
+void write_library(FILE *fp, int r, unsigned bits, YHASH *models) {
+  fprintf(fp, "(library\n");
+  if (r <= 0)
+    fprintf(fp, " (unit um)\n");
+  else
+    fprintf(fp, " (resolution um %d)\n (unit um)\n", r);
+  for (auto *m = static_cast<YMODEL *>(Yrbtree_enumerate(model_treeG, 1)); m;
+       m = static_cast<YMODEL *>(Yrbtree_enumerate(model_treeG, 0))) {
+    if (m->type == YMODEL_GROUP || ((bits & kUsed) && !(m->align & kUsedMark))) continue;
+    if (models && !Yhash_find(models, m->name)) continue;
+    write_image(fp, m, bits);
+  }
+  fprintf(fp, ")\n");
+}
+
+// Logical spins carry the pin's name: the net names the pin then, not its
+// chosen port (the Part named the port, which no logical spin has). The
+// design's I/O pins are no components and their pins no net pins.
+void write_network(FILE *fp, bool logical) {
+  fprintf(fp, "(network\n");
+  for (int n = 1; n <= numnetsG; ++n) {
+    YNET *net = netarrayG ? netarrayG[n] : nullptr;
+    if (!net) continue;
+    int pins = 0;
+    for (YGPIN *g = net->pins; g; g = g->netnext) pins += g->inst && !is_io_pin(g->inst);
+    if (pins < 2) continue;
+    fprintf(fp, " (net %s (pins \n", name(net->name).c_str());
+    for (YGPIN *g = net->pins; g; g = g->netnext) {
+      if (!g->inst || is_io_pin(g->inst)) continue;
+      const char *pin = !logical && g->port && g->port->name ? g->port->name : g->mpin ? g->mpin->name : "";
+      fprintf(fp, "\t%s-%s\n", g->inst->name, pin);
+    }
+    fprintf(fp, " ))\n");
+  }
+  fprintf(fp, ")\n");
+}
+
+void write_rules(const std::string &dir) {
+  Out rul(dir + "umo.rul"), via(dir + "umo.via");
+  if (!rul.fp || !via.fp) return;
+  fprintf(rul.fp, "# umo.rul\n");
+  if (int vias = Yreadpar_numvias()) {
+    fprintf(rul.fp, "(via");
+    for (int v = 1; v <= vias; ++v)
+      if (const char *n = Yreadpar_viaId2name(v)) fprintf(rul.fp, " %s", name(n).c_str());
+    fprintf(rul.fp, ")\n");
+  }
+  int routing = 0;
+  for (int id = 1; id <= Yreadpar_numlayers(); ++id) {
+    if (!(Yreadpar_id2type(id) & YLAYER_ROUTING)) continue;
+    const char *l = Yreadpar_id2layer(id);
+    std::string w = num(Yreadpar_width(l)), s = num(Yreadpar_spacing(l, l));
+    if (++routing == 1) fprintf(rul.fp, "(rule (width %s) (clear %s))\n", w.c_str(), s.c_str());
+    const char *direction = routing >= 3 ? "orthogonal" : Yreadpar_layer_direction(l) == 1 ? "horizontal" : "vertical";
+    fprintf(rul.fp, "(layer %s (type signal) (direction %s)\n (rule (width %s) (clear %s))\n)\n", name(l).c_str(),
+            direction, w.c_str(), s.c_str());
+  }
+  for (int v = 1; v <= Yreadpar_numvias(); ++v) {
+    const char *n = Yreadpar_viaId2name(v);
+    if (!n) continue;
+    fprintf(via.fp, "(padstack %s\n", name(n).c_str());
+    double x1, y1, x2, y2;
+    for (const char *l = Yreadpar_via_geometry(n, &x1, &y1, &x2, &y2, 1); l;
+         l = Yreadpar_via_geometry(n, &x1, &y1, &x2, &y2, 0))
+      if (strcmp(l, n)) {
+        fprintf(via.fp, "   (shape ");
+        write_rect(via.fp, "rect", l, x1, y1, x2, y2, 0, 0);
+        fprintf(via.fp, ")\n");
+      }
+    fprintf(via.fp, ")\n\n");
+  }
+}
+
+// A wiring coordinate: v in 1/R microns, rounded to the nearest.
+long wiring_coordinate(double value, int r) { return std::lround(value * resolution_of(r) / Yscale_get()); }
+
+}  // namespace
+
+int write_cct(const char *path, int sections, YHASH *models, int resolution) {
+  unsigned bits = bmodeG;
+  double die[4];
+  determine_die_area(&die[0], &die[1], &die[2], &die[3]);
+  if (die[0] > die[2] || die[1] > die[3]) {
+    Ymessage_print2(YMSG_ERROR, "write_cct", "No die area: the design has no die, no placed instance and no row.\n");
+    return 1;
+  }
+  // The section files go beside the header (the Part put them in the
+  // current directory whatever directory the path named).
+  std::string dir = path, d = design_name();
+  dir.erase(dir.rfind('/') == std::string::npos ? 0 : dir.rfind('/') + 1);
+  {
+    Out header(path);
+    if (header.fp) write_header(header.fp, resolution, bits, die, dir.empty() ? "$/" : "");
+  }
+  if (bits & kUsed)
+    for (auto *m = static_cast<YMODEL *>(Yrbtree_enumerate(model_treeG, 1)); m;
+         m = static_cast<YMODEL *>(Yrbtree_enumerate(model_treeG, 0)))
+      m->align &= ~kUsedMark;
+  if (bits & kPlacement) {
+    Out f(dir + d + ".plc");
+    if (f.fp) write_placement(f.fp, resolution, (bits & kForeign) != 0);
+  }
+  if (bits & kLibrary) {
+    Out f(sections == 1 ? std::string(path) : dir + d + ".img");
+    if (f.fp) write_library(f.fp, resolution, bits, models);
+  }
+  if (bits & kNetwork) {
+    Out f(dir + d + ".net");
+    if (f.fp) write_network(f.fp, (bits & kLogical) != 0);
+  }
+  if (bits & kRules) write_rules(dir);
+  Ymessage_print2(YMSG_PLAIN, "write_cct", "%s written.\n", path);
+  return 0;
+}
+
+// Every net's wires and vias, each at its area's origin.
+int write_cct_wiring(const char *path, int resolution) {
+  Out f(path);
+  if (!f.fp) return 1;
+  fprintf(f.fp, "(wiring\n  (resolution um %d)\n", resolution_of(resolution));
+  auto c = [resolution](double v) { return wiring_coordinate(v, resolution); };
+  for (int n = 1; n <= numnetsG; ++n) {
+    YNET *net = netarrayG ? netarrayG[n] : nullptr;
+    fprintf(f.fp, "# Net %s\n", net ? name(net->name).c_str() : "");
+    for (RoutingArea *a = YroutingG; a; a = a->next) {
+      if (n > a->num_nets) continue;
+      double ox = a->origin_x, oy = a->origin_y;
+      for (RoutingGroup *g = a->nets[n]; g; g = g->next)
+        for (RoutingObject *o = g->objects; o; o = o->next) {
+          int shape = o->flags & 0x3f;
+          if (shape == 2) {
+            const RoutingWire &w = o->wire;
+            fprintf(f.fp, " (wire (path %s %ld", name(layer_name(w.layer)).c_str(), w.width > 0 ? c(w.width) : 0L);
+            for (int i = 1; i <= w.count; ++i) fprintf(f.fp, " %ld %ld", c(w.x[i] + ox), c(w.y[i] + oy));
+            fprintf(f.fp, "))\n");
+          } else if (shape == 3) {
+            const RoutingWire &w = o->wire;
+            fprintf(f.fp, " (wire (rect %s %ld %ld %ld %ld))\n", name(layer_name(w.layer)).c_str(), c(w.x[1] + ox),
+                    c(w.y[1] + oy), c(w.x[2] + ox), c(w.y[2] + oy));
+          } else if (shape == 1) {
+            const RoutingVia &v = o->via;
+            int l1, l2;
+            if (!_Yreadpar_vianame2layers(v.name, &l1, &l2, 0)) continue;
+            // Vias sit at the origin like the wires they join.
+            fprintf(f.fp, "   (via %s %ld %ld", name(v.name).c_str(), c(v.x + ox), c(v.y + oy));
+            double rotation = 0;
+            int mirror = zorvex_to_cct_orient(v.orient, &rotation);
+            static const char *const kMirror[] = {"", " (mirror x)", " (mirror y)", " (mirror xy)"};
+            fprintf(f.fp, "%s", kMirror[mirror & 3]);
+            if (std::fabs(rotation) >= 0.00001) fprintf(f.fp, " (rotate %.0f)", rotation);
+            fprintf(f.fp, ")\n");
+          } else {
+            Ymessage_print2(YMSG_ERROR, "cct_write_net", "Unknown object type:%d\n", shape);
+          }
+        }
+    }
+  }
+  fprintf(f.fp, ")\n");
+  return 0;
+}
