@@ -174,8 +174,7 @@ YTILEPLANE **drawn_planes() { return (vmodeG & VMODE_SCRIPT_PLANES) ? rtilesG : 
 void open_window(int argc, char **argv, long window_id, Tcl_Interp *interp) {
   if (!graphicsG) return;
   if (!getenv("DISPLAY") || !*getenv("DISPLAY")) {
-    Ymessage_print(YMSG_WARNING, "initGraphics", "Can't get DISPLAY environment variable ");
-    Ymessage_print(YMSG_PLAIN, nullptr, "for display.  Aborting graphics...\n\n");
+    Ymessage_print(YMSG_WARNING, "initGraphics", "Can't get DISPLAY environment variable for display.  Aborting graphics...\n\n");
     graphicsG = 0;
     return;
   }
