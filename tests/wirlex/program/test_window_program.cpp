@@ -4,8 +4,11 @@
 // driven by xdotool, the placement snapshot, and the runs without a window.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <sstream>
 #include <string>
 
+#include "gcd_files.h"
 #include "testsupport.h"
 #include "window_program.h"
 
@@ -215,6 +218,107 @@ TEST_F(WindowProgram, WithoutADisplayOrWithAForeignWindowIdTheRunGoesOn) {
   EXPECT_NE(out.find("Aborting graphics."), std::string::npos) << out;
   EXPECT_EQ(value(out, "window"), "0 0");
   EXPECT_NE(out.find("terminated abnormally with 2 error"), std::string::npos) << out;
+}
+
+// gcd's routed DEF restored and shown one layer at a time, in full view
+// and zoomed: every pixel the router paints is one KLayout paints for the
+// same DEF and LEF at the same view and size, and the other way round,
+// but within one pixel of an edge (where the rounding of either may fall
+// either way).  A click on a wire names the net KLayout finds there.
+class GcdWindow : public WindowProgram {
+ protected:
+  const std::string kNangate = std::string(TEST_DATA_DIR) + "/nangate45/";
+
+  // KLayout's image of the layer for the box line "box NAME W H X1 Y1 X2 Y2".
+  std::string klayout(const std::string &gds_layer, const std::string &box_line, const std::string &image,
+                      const std::string &probe = "") {
+    std::istringstream words(box_line);
+    std::string word, name, w, h, x1, y1, x2, y2;
+    words >> word >> name >> w >> h >> x1 >> y1 >> x2 >> y2;
+    std::vector<std::string> argv = {"/usr/bin/timeout", "120", "/usr/bin/klayout", "-b", "-r",
+                                     std::string(TEST_SOURCE_DIR) + "/tools/klayout_layer_image.py",
+                                     "-rd", "lefs=" + kNangate + "Nangate45_tech.lef," + kNangate + "Nangate45_stdcell.lef",
+                                     "-rd", "design=" + dir.file("gcd.def"), "-rd", "layer=" + gds_layer,
+                                     "-rd", "box=" + x1 + "," + y1 + "," + x2 + "," + y2, "-rd", "width=" + w,
+                                     "-rd", "height=" + h, "-rd", "out=" + dir.file(image + ".png")};
+    if (!probe.empty()) argv.insert(argv.end(), {"-rd", "probe=" + probe});
+    ztest::RunResult r = ztest::run(argv, {{"HOME", dir.path()}});
+    ztest::run({"/usr/bin/convert", dir.file(image + ".png"), "-depth", "8", "ppm:" + dir.file(image + ".ppm")});
+    return r.out + r.err;
+  }
+  // Pixels of the canvas (at cx, cy on the screen) whose painting differs
+  // from KLayout's, among those whose 3 x 3 neighbourhood is all painted or
+  // all bare in both images; and how many of those the router painted.
+  static std::pair<int, int> differences(const ztest::Screenshot &screen, int cx, int cy, const ztest::Screenshot &k,
+                                         int w, int h) {
+    auto painted = [](const ztest::Screenshot &s, int x, int y) { return s.pixel(x, y) != kBlack; };
+    int differ = 0, painted_count = 0;
+    for (int y = 1; y < h - 1; y++)
+      for (int x = 1; x < w - 1; x++) {
+        bool uniform = true;
+        const bool a = painted(screen, cx + x, cy + y), b = painted(k, x, y);
+        for (int dy = -1; dy <= 1 && uniform; dy++)
+          for (int dx = -1; dx <= 1 && uniform; dx++)
+            uniform = painted(screen, cx + x + dx, cy + y + dy) == a && painted(k, x + dx, y + dy) == b;
+        if (!uniform) continue;
+        differ += a != b;
+        painted_count += a;
+      }
+    return {differ, painted_count};
+  }
+};
+
+TEST_F(GcdWindow, EachLayerPaintsWhatKlayoutPaintsAndAClickNamesTheNet) {
+  write_gcd_files(dir);
+  design = "gcd";
+  std::string out = script(
+      "icrestore gcd.def\nputs {}\n"
+      "icdraw celltype {STANDARD FEED PAD HARDCELL SOFTCELL NMOS PMOS SPACER ANTENNA COVER SOFTCOVER FPGA PORT "
+      "SWITCHBOX VIRTUAL} 0\n"
+      "icdraw tiles routing\n"
+      "for {set i 1} {$i <= [iclayer number]} {incr i} { iclayers ignore [iclayers name $i] }\n"
+      "puts \"canvas [winfo rootx .c] [winfo rooty .c]\"\n"
+      "foreach layer {metal2 metal3} {\n"
+      "  iclayers draw $layer; iclayers color $layer red; iclayers stipple $layer none\n"
+      "  icfullview; view_box ${layer}_full; shot ${layer}_full.ppm\n"
+      "  iczoom fit 5 5 10 10; view_box ${layer}_zoom; shot ${layer}_zoom.ppm\n"
+      "  iclayers ignore $layer\n"
+      "}\n"
+      // A wire of metal2 in the zoomed view, clicked at its middle.
+      "iclayers draw metal2\n"
+      "foreach e [ictell_tile 0 0 -area {5 5 10 10} -noformat -routing_only] {\n"
+      "  if {[lindex $e 1] eq {metal2} && [lindex $e 3] eq {METAL}} { lassign [lindex $e 2] x1 y1 x2 y2; break } }\n"
+      "clicks [expr {($x1 + $x2) / 2}] [expr {($y1 + $y2) / 2}]\n"
+      "set p [icpickpt -quiet]\n"
+      "set tile [lindex [icpick_tile {*}$p] 0]\n"
+      "puts \"probe [join $p ,] [icnet name [lindex $tile end]]\"\n");
+  int cx = 0, cy = 0;
+  ASSERT_EQ(sscanf(out.substr(out.find("\ncanvas ") + 8).c_str(), "%d %d", &cx, &cy), 2) << out;
+  for (const char *layer : {"metal2", "metal3"})
+    for (const char *view : {"full", "zoom"}) {
+      const std::string name = std::string(layer) + "_" + view;
+      SCOPED_TRACE(name);
+      const size_t at = out.find("box " + name + " ");
+      ASSERT_NE(at, std::string::npos) << out;
+      const std::string line = out.substr(at, out.find('\n', at) - at);
+      int w = 0, h = 0;
+      sscanf(line.c_str() + 5 + name.size(), "%d %d", &w, &h);
+      std::string k = klayout(std::string(layer) == "metal2" ? "5/0" : "7/0", line, "k_" + name);
+      ztest::Screenshot screen = shot(name + ".ppm"), mine;
+      mine.load(dir.file("k_" + name + ".ppm"));
+      ASSERT_TRUE(screen.ok() && mine.ok()) << k;
+      auto [differ, painted] = differences(screen, cx, cy, mine, w, h);
+      EXPECT_EQ(differ, 0) << line;
+      EXPECT_GT(painted, 50) << line;  // the layer is there to compare
+    }
+  const size_t at = out.find("\nprobe ");
+  ASSERT_NE(at, std::string::npos) << out;
+  std::istringstream probe(out.substr(at + 7));
+  std::string point, net;
+  probe >> point >> net;
+  ASSERT_FALSE(net.empty()) << out;
+  std::string found = klayout("5/0", "box probe 100 100 5 5 10 10", "k_probe", point);
+  EXPECT_NE(found.find("net " + net + "\n"), std::string::npos) << point << " " << net << "\n" << found;
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ class WindowProgram : public ::testing::Test {
   ztest::TempDir dir;
   std::unique_ptr<ztest::Xvfb> xvfb;
   std::map<std::string, std::pair<int, int>> points;  // "at" lines of the last run
+  std::string design = "d";
 
   // The script's helpers: a design point as a screen point, a screenshot,
   // and clicks at design points (run in the background while the router
@@ -32,6 +33,16 @@ proc screen_of {x y} {
 }
 proc at {name x y} { puts "at $name [screen_of $x $y]" }
 proc shot {path} { update; icredraw; update; exec import -window root -depth 8 ppm:$path }
+# The world box the canvas shows: "box NAME W H X1 Y1 X2 Y2" (user units).
+proc view_box {name} {
+  set w [winfo width .c]; set h [winfo height .c]
+  lassign [icposition screen 0 0] ax ay; lassign [icposition screen 10 10] bx by
+  set span [expr {20000.0 / (($bx - $ax) / 10.0)}]
+  lassign [icposition screen $span $span] bx by
+  set s [expr {double($bx - $ax) / $span}]
+  set x1 [expr {-$ax / $s}]; set y2 [expr {$ay / $s}]
+  puts "box $name $w $h $x1 [expr {$y2 - $h / $s}] [expr {$x1 + $w / $s}] $y2"
+}
 proc clicks {args} {
   set words {sleep 0.8}
   foreach {x y} $args {
@@ -55,14 +66,14 @@ proc clicks {args} {
     ztest::RunResult r = ztest::maze_design(dir.path(), options);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
   }
-  // Runs the router on design d with the script, in the window unless
+  // Runs the router on the design with the script, in the window unless
   // `display` is empty; at most 120 seconds.
   std::string script(const std::string &text, const std::vector<std::string> &options = {},
                      bool with_display = true) {
     ztest::write_file(dir.file("s.tcl"), kHelpers + text);
     std::vector<std::string> argv = {"/usr/bin/timeout", "120", WIRLEX, "-d", "s.tcl"};
     argv.insert(argv.end(), options.begin(), options.end());
-    argv.push_back("d");
+    argv.push_back(design);
     std::map<std::string, std::string> env = {{"ICDIR", dir.file("icdir")}, {"HOME", dir.path()}};
     env["DISPLAY"] = with_display ? xvfb->display() : "";
     ztest::RunResult r = ztest::run(argv, env, dir.path());
