@@ -376,15 +376,6 @@ void draw_current_violation() {
   }
 }
 
-int density_color(double value, double min, double max) {
-  static const int kColors[] = {4, 10, 13, 6, 14, 12, 9, 5, 17, 11, 11};
-  // Equal values have no level: every tile takes colour 1.
-  if (!(max > min)) return 1;
-  const double level = std::trunc(zorvex_rint((value - min) * 10 / (max - min)));
-  if (!(level >= 0 && level <= 10)) return 1;
-  return kColors[static_cast<int>(level)];
-}
-
 void draw_density() {
   RouterTech *t = router_tech();
   if (!dtilesG || !t) return;
