@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "channel.h"
 #include "graphics.h"
@@ -214,12 +215,49 @@ void draw_tile(YTILEPLANE *plane, YTILE *tile, int id, int r, bool swapped, bool
   }
 }
 
+// The tile below `t` at x.
+YTILE *below_at(YTILE *t, double x) {
+  YTILE *u = t->lb;
+  while (u->tr->x <= x) u = u->tr;
+  return u;
+}
+
+// Every tile of a plane that overlaps the area (caller's coordinates), each
+// once: down the area's left edge, and from each tile to the tiles on its
+// right whose bottom (clipped to the area) lies beside it, in the plane's
+// stored coordinates.  Only stitches are followed after the first point
+// search, so a pass over a large view costs a step per tile.
+template <class F>
+void each_tile(YTILEPLANE *plane, const YRECT &area, F visit) {
+  const YRECT a = plane->transposed ? YRECT{area.y1, area.x1, area.y2, area.x2} : area;
+  if (a.x1 >= a.x2 || a.y1 >= a.y2) return;
+  YTILE *t = plane->transposed ? Ytile_find(plane, a.y2, a.x1) : Ytile_find(plane, a.x1, a.y2);
+  if (!t) return;
+  if (t->y >= a.y2) t = below_at(t, a.x1);
+  std::vector<YTILE *> stack;
+  for (;;) {
+    stack.push_back(t);
+    while (!stack.empty()) {
+      YTILE *u = stack.back();
+      stack.pop_back();
+      visit(u);
+      const double right = u->tr->x;
+      if (right >= a.x2) continue;
+      for (YTILE *v = u->tr; v->rt->y > u->y; v = v->lb) {
+        if (v->y < a.y2 && v->rt->y > a.y1 && std::max(v->y, a.y1) >= u->y) stack.push_back(v);
+        if (v->y <= u->y) break;
+      }
+    }
+    if (t->y <= a.y1) break;
+    t = below_at(t, a.x1);
+  }
+}
+
 void draw_plane(YTILEPLANE *plane, const YRECT &area, int id, int r, bool swapped, bool overlay, bool space) {
   if (!plane) return;
   YRECT a = area;
   if (swapped) a = {area.y1, area.x1, area.y2, area.x2};
-  for (YTILE *tile = Ytile_enumerate(plane, &a, nullptr); tile; tile = Ytile_enumerate(plane, &a, tile))
-    draw_tile(plane, tile, id, r, swapped, overlay, space);
+  each_tile(plane, a, [&](YTILE *tile) { draw_tile(plane, tile, id, r, swapped, overlay, space); });
 }
 
 }  // namespace
