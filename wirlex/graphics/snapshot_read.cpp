@@ -1,10 +1,13 @@
 // The placement snapshot (.pl2): every placed cell with its row, read into
 // a table so that the window can draw the cells inside row instances and
 // name them.  Reading needs no window.
+#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <string_view>
+#include <type_traits>
 
 #include "graphics.h"
 #include "yfile.h"
@@ -18,20 +21,18 @@ namespace {
 
 constexpr const char *kRead = "read_placement_file";
 
-void free_cell(void *cell) { delete static_cast<SnapshotCell *>(cell); }
+// The cells of the table; emptying the table empties the store.
+std::deque<SnapshotCell> cellsG;
 
-// A whole number field; false when it does not parse.
-bool number(const char *word, double *value) {
-  char *end;
-  *value = strtod(word, &end);
-  return end != word && *end == '\0' && std::isfinite(*value);
-}
-
-bool integer(const char *word, int *value) {
-  char *end;
-  const long v = strtol(word, &end, 10);
-  *value = static_cast<int>(v);
-  return end != word && *end == '\0';
+// A number field that parses whole; false otherwise (a lone '+' sign is
+// taken, as the C library takes it).
+template <class T>
+bool number(std::string_view word, T *value) {
+  if (word.size() > 1 && word[0] == '+' && word[1] != '-') word.remove_prefix(1);
+  const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), *value);
+  if (error != std::errc() || end != word.data() + word.size()) return false;
+  if constexpr (std::is_floating_point_v<T>) return std::isfinite(*value);
+  return true;
 }
 
 // The snapshot of a design name in "groute/output" or one level up.
@@ -77,25 +78,31 @@ YHASH *read_placement_file(const char *name, int verbose) {
     return nullptr;
   }
   if (placement_snapshot)
-    Yhash_empty(placement_snapshot, free_cell);
+    Yhash_empty(placement_snapshot);
   else
     placement_snapshot = Yhash_init(10000);
+  cellsG.clear();
   char line[1024];
   int number_of_line = 0, previous_row = 0;
   bool have_previous = false;
   double origin = 0;
   while (fgets(line, sizeof line - 1, in)) {
     number_of_line++;
-    const char *fields[10];
+    std::string_view fields[10];
     int count = 0;
-    for (char *word = strtok(line, " \t\n"); word; word = strtok(nullptr, " \t\n")) {
-      if (count < 10) fields[count] = word;
+    for (const char *at = line;;) {
+      while (*at == ' ' || *at == '\t' || *at == '\n') at++;
+      if (!*at) break;
+      const char *end = at;
+      while (*end && *end != ' ' && *end != '\t' && *end != '\n') end++;
+      if (count < 10) fields[count] = std::string_view(at, static_cast<size_t>(end - at));
       count++;
+      at = end;
     }
     if (count == 0) continue;
     double box[4];
     int orientation = 0, row = 0;
-    bool ok = count == 9 && integer(fields[7], &orientation) && integer(fields[8], &row);
+    bool ok = count == 9 && number(fields[7], &orientation) && number(fields[8], &row);
     for (int i = 0; ok && i < 4; i++) ok = number(fields[3 + i], &box[i]);
     // A number that does not parse is the line's error, as a wrong count
     // is: reading it as 0 would move the cell to the origin unnoticed.
@@ -103,22 +110,23 @@ YHASH *read_placement_file(const char *name, int verbose) {
       Ymessage_print2(YMSG_ERROR, kRead, "Syntax error on line:%d\n", number_of_line);
       continue;
     }
-    auto *cell = new SnapshotCell;
-    cell->llx = Yscale_in(box[0]);
-    cell->lly = Yscale_in(box[1]);
-    cell->urx = Yscale_in(box[2]);
-    cell->ury = Yscale_in(box[3]);
-    cell->name = fields[0];
-    cell->model = fields[1];
-    cell->orientation = orientation;
-    cell->row = row;
-    if (!have_previous || row != previous_row) origin = cell->llx;
+    SnapshotCell &cell = cellsG.emplace_back();
+    cell.llx = Yscale_in(box[0]);
+    cell.lly = Yscale_in(box[1]);
+    cell.urx = Yscale_in(box[2]);
+    cell.ury = Yscale_in(box[3]);
+    cell.name = fields[0];
+    cell.model = fields[1];
+    cell.orientation = orientation;
+    cell.row = row;
+    if (!have_previous || row != previous_row) origin = cell.llx;
     have_previous = true;
     previous_row = row;
-    cell->offset = cell->llx - origin;
-    if (SnapshotCell *old = static_cast<SnapshotCell *>(Yhash_delete(placement_snapshot, cell->name.c_str())))
-      delete old;
-    Yhash_insert(placement_snapshot, cell->name.c_str(), cell);
+    cell.offset = cell.llx - origin;
+    if (void **data = Yhash_find_data(placement_snapshot, cell.name.c_str()))
+      *data = &cell;
+    else
+      Yhash_insert(placement_snapshot, cell.name.c_str(), &cell);
   }
   fclose(in);
   return placement_snapshot;
