@@ -107,6 +107,9 @@ bool die_extent(double *x1, double *y1, double *x2, double *y2) {
          tile = Ytile_enumerate(planes[i], &all, tile)) {
       if (!tile->data) continue;
       Ytile_rect_orient(planes[i], tile, &r);
+      // The plane's edge stitches (flat tiles far out) are not the design's.
+      const double far = YTILE_MAX / 4;
+      if (r.x1 >= r.x2 || r.y1 >= r.y2 || r.x1 <= -far || r.y1 <= -far || r.x2 >= far || r.y2 >= far) continue;
       *x1 = std::min(*x1, r.x1), *y1 = std::min(*y1, r.y1);
       *x2 = std::max(*x2, r.x2), *y2 = std::max(*y2, r.y2);
     }
@@ -263,7 +266,9 @@ void set_window() {
     }
   }
   // A design without instances opens on its die, else on (0,0)-(10,10).
-  if (!found && !die_extent(&x1, &y1, &x2, &y2)) x1 = 0, y1 = 0, x2 = 10, y2 = 10;
+  // (0,0)-(10,10) in user units: ten database units would put a screen
+  // pixel at a millionth of a micron and overflow the screen positions.
+  if (!found && !die_extent(&x1, &y1, &x2, &y2)) x1 = 0, y1 = 0, x2 = 10.0 * Yscale_get(), y2 = x2;
   const double extent = std::trunc(std::max(x2 - x1, y2 - y1));
   const double margin = std::trunc(extent * 0.1);
   ICsetwindow(x1 - margin, y1 - margin, x2 + margin, y2 + margin, Yscale_get(), Yscale_power());

@@ -207,6 +207,34 @@ TEST_F(WindowProgram, PlacementSnapshotLinesAreCheckedOneByOne) {
   EXPECT_EQ(value(out, "read"), "1");
 }
 
+// A design whose only instance is a cover cell has no instance extent: the
+// window opens on what its planes hold (the cover cell's pin at 5..20 and a
+// tenth around), and with nothing there on (0,0)-(10,10) and a tenth around,
+// in microns.  Heights are read on the canvas: the bottom edge is its height.
+TEST_F(WindowProgram, WithoutInstancesItOpensOnTheDieOrOnTenByTen) {
+  generate({"--nets", "0"});
+  auto lib = [&](const std::string &pin) {
+    ztest::write_file(dir.file("d.lib"),
+                      "LIBRARY\nMODEL CV TYPE COVERCELL\nVERSION v0\nBOUNDARY (0 0) (0 30) (30 30) (30 0)\n" + pin +
+                          "ENDVERSION\nENDMODEL\nENDLIBRARY\n");
+  };
+  ztest::write_file(dir.file("d.ckt"), "CIRCUIT d\nINSTANCE cover CV\nENDCIRCUIT\n");
+  ztest::write_file(dir.file("d.pl1"), "cover CV 0 0 30 30 0 0\n");
+  const std::string heights =
+      "update\nputs \"h=[winfo height .c]\"\n"
+      "foreach {n v} {low -1 high 11 dlow 3.5 dhigh 21.5} { puts \"$n=[lindex [icposition screen $v $v] 1]\" }\n";
+  lib("");
+  std::string out = script(heights);
+  const int h = std::stoi(value(out, "h"));
+  ASSERT_GT(h, 100) << out;
+  EXPECT_NEAR(std::stoi(value(out, "low")), h, 1) << out;
+  EXPECT_NEAR(std::stoi(value(out, "high")), 0, 1) << out;
+  lib("PIN A B\n  PORT A RECT (5 5) (20 20) LAYER M1\n");
+  out = script(heights);
+  EXPECT_NEAR(std::stoi(value(out, "dlow")), h, 1) << out;
+  EXPECT_NEAR(std::stoi(value(out, "dhigh")), 0, 1) << out;
+}
+
 TEST_F(WindowProgram, WithoutADisplayOrWithAForeignWindowIdTheRunGoesOn) {
   generate();
   std::string out = script("puts \"window=[llength [info commands icdraw]] [icgraphics]\"\n", {}, false);
