@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "driver.h"
 #include "input.h"
@@ -239,15 +240,16 @@ int main(int argc, char **argv) {
   if (Coordinate_Init(interp) != TCL_OK) Ymessage_print(YMSG_ERROR, "main", "Couldn't start Coordinate package.\n");
   register_router_commands(interp);
   register_statistics_command(interp, &run_timer);
-  // 26. The router's window is not part of this version.
-  if (graphicsG) {
-    Ymessage_print(YMSG_WARNING, "main", "The router's window is not available; running without graphics.\n");
-    graphicsG = 0;
-    rmodeG &= ~RMODE_GRAPHICS;
-  }
+  // 26. The window, when graphics are on and a display is named.
+  std::vector<char *> window_args = {argv[0]};
+  if (geometryG) window_args.insert(window_args.end(), {const_cast<char *>("-geometry"), geometryG});
+  window_args.push_back(nullptr);
+  init_graphics(static_cast<int>(window_args.size()) - 1, window_args.data(), windowidG, interp);
+  if (!graphicsG) rmodeG &= ~RMODE_GRAPHICS;
   // 27-28. The design and the pad hooks.
   char *script = read_input(designG, interp);
   SApad_init(pad_area_hook, pad_pin_position_hook);
+  init_draw();
   // The collector learns the design's size once it is read.
   parallel_announce_design();
   parallel_passes_install();

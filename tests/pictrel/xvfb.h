@@ -20,7 +20,8 @@ namespace ztest {
 
 class Xvfb {
  public:
-  Xvfb() {
+  // screen: Xvfb's "WIDTHxHEIGHTxDEPTH".
+  explicit Xvfb(const char *screen = "640x480x24") {
     int fds[2];
     if (pipe(fds) != 0) return;
     pid_ = fork();
@@ -29,7 +30,7 @@ class Xvfb {
       std::string fd = std::to_string(fds[1]);
       int null = open("/dev/null", O_WRONLY);
       dup2(null, 2);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
              static_cast<char *>(nullptr));
       _exit(127);
     }

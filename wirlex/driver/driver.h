@@ -68,6 +68,28 @@ int print_named_help(const char *routine, const char *name, std::initializer_lis
 // The same, wrapped with the margin and continuation indent given.
 int print_wrapped_help(const char *routine, int margin, int indent, std::initializer_list<const char *> lines);
 int icgraphics_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+// The router's window (wirlex/graphics).  Each entry point does nothing
+// while the window is closed.  init_graphics opens it (window_id: a parent
+// window to draw into, 0 for one of its own); init_draw enables drawing
+// once the design is read; process_graphics is its wait loop;
+// closegraphics is the exit function (76 go on, 77 end everything, else 0).
+void init_graphics(int argc, char **argv, long window_id, Tcl_Interp *interp);
+void graphics_end(Tcl_Interp *interp);
+int graphics_opened();
+void init_draw();
+void set_window();
+void draw_the_data(double *window);
+void draw_current_state();
+void process_graphics();
+void check_graphics();
+void idle_msg();
+void busy_msg();
+int get_max_pin();
+int closegraphics(int code);
+struct YTILEPLANE;
+struct YRECT;
+void draw_temp_plane(YTILEPLANE *plane, YRECT *area);
+void draw_grid_segment(YRECT *rect, int layer, int stipple, int color, const char *label);
 int icredraw_func(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 int icwait_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
 int iccontinue_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
@@ -370,7 +392,7 @@ void renew_contour_plane(int layer, int transposed);
 // rebuilt.
 void update_contour_direction(int layer, int old_direction, int direction);
 // The window's drawing of a layer (layer id): on or off, and whether it is
-// drawn.
+// drawn (0 while the window is closed).
 void graphics_layer_control(int layer, int on);
 int graphics_layer_state(int layer);
 // iccritical (the critical nets and the no-rip-up mark) and icglobal.

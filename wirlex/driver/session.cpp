@@ -52,6 +52,10 @@ bool marker_is(const char *name) { return wait_markerG && strcmp(wait_markerG, n
 // Without a window, events are served while an interactive input exists
 // and until iccontinue; a run with none goes straight on.
 void wait_loop(Tcl_Interp *interp) {
+  if (graphicsG) {
+    process_graphics();
+    return;
+  }
   wait_loopG = ICcheck_wait_state(interp);
   while (wait_loopG) Tcl_DoOneEvent(TCL_ALL_EVENTS);
   wait_loopG = 1;
@@ -86,9 +90,20 @@ int icgraphics_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]
   }
   int on;
   if (Tcl_GetBoolean(interp, w, &on) != TCL_OK) return TCL_ERROR;
-  // This version has no window: a request to open one is told so.
-  if (on && !graphicsG)
-    Ymessage_print2(YMSG_WARNING, "icgraphics", "The router's window is not available; running without graphics.\n");
+  if (on && !graphicsG) {
+    graphicsG = 1;
+    static char program[] = "wirlex";
+    char *args[] = {program, nullptr};
+    init_graphics(1, args, 0, interp);
+    if (graphicsG) {
+      rmodeG |= RMODE_GRAPHICS;
+      init_draw();
+      draw_current_state();
+    }
+  } else if (!on && graphicsG) {
+    graphics_end(interp);
+    rmodeG &= ~RMODE_GRAPHICS;
+  }
   answer(interp, graphicsG != 0);
   return TCL_OK;
 }

@@ -1,0 +1,352 @@
+// The router's window on the generated design under Xvfb: its settings and
+// answers right after opening, what it paints (checked by pixels on the
+// screen and on the printed page), picking, moving and aligning instances
+// driven by xdotool, the placement snapshot, and the runs without a window.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+#include "gcd_files.h"
+#include "testsupport.h"
+#include "window_program.h"
+
+namespace {
+
+constexpr const char *kRed = "255,0,0", *kBlue = "0,0,255", *kYellow = "255,255,0", *kOrange = "255,165,0",
+                     *kMagenta = "255,0,255", *kWhite = "255,255,255", *kBlack = "0,0,0";
+
+// Solid layer colours, and the design routed.
+constexpr const char *kRouted =
+    "icmaze_prerouter\nputs {}\n"
+    "foreach {l c} {M1 red M2 blue} { iclayers color $l $c; iclayers stipple $l none }\n";
+
+TEST_F(WindowProgram, OpensWithItsDefaultsAndAnswersQueries) {
+  generate();
+  std::string out = script(std::string(kRouted) +
+                           "puts \"defaults=[icdraw ctiles] [icdraw routing] [icdraw multi_net_draw] $icnumnets\"\n"
+                           "puts \"bgexec=[info commands bgexec]\"\n"
+                           "puts \"tiles=[icdraw tiles routing] [icdraw tiles] $icmenuG(tiles) $icmenuG(pins)\"\n"
+                           "puts \"grid=[icdraw grid 1] $icmenuG(grid)\"\n"
+                           "catch {icdraw celltype {STANDARD BOGUS} 0} e\n"
+                           "puts \"celltype=[lindex [icdraw celltype] 0]\"\n"
+                           "puts \"net=[catch {icdraw net 99999}]\"\n"
+                           "puts \"pick=[icpick_tile 2.5 2.5 1]\"\n"
+                           "puts \"pick0=[catch {icpick_tile 2.5 2.5 0}]\"\n"
+                           "puts \"tell=[string map {\\n |} [ictell_tile 2.5 2.5]]\"\n"
+                           "puts \"object=[icobject 2.5 2.5]\"\n"
+                           "puts \"inst=[icmacro tell 2.5 2.5] [icmacro tell 15 15]\"\n"
+                           "puts \"fixed=[catch {icmacro fixed 1}]\"\n"
+                           "puts \"sort=[icdrc_error sort]\"\n"
+                           "icdrc_error add {0 0 1 1} 5 \"net bus\\[3\\] \\{ open\"\n"
+                           "icdrc_error first\n"
+                           "puts \"current=[string map {\\n |} [lindex [icdrc_error current] 0]]\"\n"
+                           "icdrc_error current -graphical\n"
+                           "puts \"text=[string map {\\n |} $icdrc_textG]\"\n"
+                           "puts \"sorted=[icdrc_error sort xy]\"\n"
+                           "icmenu pause\n"
+                           "after 300 {icmenu continue-program}\n"
+                           "icwait\n"
+                           "puts \"transcript=[string match {*# continue*} [.transcript get 1.0 end]]\"\n");
+  EXPECT_EQ(value(out, "defaults"), "0 expand 0 5") << out;
+  EXPECT_EQ(value(out, "bgexec"), "");
+  EXPECT_EQ(value(out, "tiles"), "routing routing routing 0");
+  EXPECT_EQ(value(out, "grid"), "1 1");
+  EXPECT_NE(out.find("ERROR[icdraw]:unknown model type:BOGUS"), std::string::npos) << out;
+  EXPECT_EQ(value(out, "celltype"), "FEED");  // STANDARD cleared before the bad word
+  EXPECT_NE(out.find("ERROR[icdraw]:Net out of bounds:99999"), std::string::npos);
+  EXPECT_EQ(value(out, "net"), "1");
+  EXPECT_EQ(value(out, "pick"), "{2.30000 2.30000 2.70000 2.70000 NONCORECELL PIN  layer M1 net 1}");
+  EXPECT_EQ(value(out, "pick0"), "1");
+  EXPECT_NE(out.find("ERROR[icpick_tile]:Layer:0 out of bounds."), std::string::npos);
+  EXPECT_EQ(value(out, "tell"),
+            "{LOC {2.50000 2.50000}| {LAYER M1 {2.30000 2.30000 2.70000 2.70000} NONCORECELL PIN  NET 1} | "
+            "{LAYER M2 {2.45000 2.20000 2.85000 2.80000} VIA NET 1} |}||");
+  EXPECT_EQ(value(out, "object"), "{LOC {2.50000 2.50000}} {INST t0_0 MODEL PT MPIN A PORT A LAYER M1}");
+  EXPECT_EQ(value(out, "inst"), "1 0");
+  EXPECT_EQ(value(out, "fixed"), "1");
+  EXPECT_NE(out.find("ERROR[iceditinst]:Instance not chosen."), std::string::npos);
+  EXPECT_EQ(value(out, "sort"), "none");
+  // The text reaches the window script as one word, brackets and brace kept.
+  EXPECT_NE(value(out, "current").find("1 out of 1|net bus[3] { open"), std::string::npos) << out;
+  EXPECT_NE(value(out, "text").find("net bus[3] { open"), std::string::npos) << out;
+  EXPECT_EQ(value(out, "sorted"), "xy");
+  EXPECT_EQ(value(out, "transcript"), "1");
+}
+
+TEST_F(WindowProgram, PaintsWiresOutlinesKeepoutsViolationsAndDensities) {
+  generate({"--obstacles", "1", "--seed", "3"});
+  std::string out = script(std::string(kRouted) +
+                           // The longest M1 wire of net 1, seen up close.
+                           "foreach e [ictell_tile 0 0 -area all -noformat -routing_only] {\n"
+                           "  if {[lindex $e 1] eq {M1} && [lindex $e 3] eq {METAL} && [lindex $e 5] == 1} {\n"
+                           "    lassign [lindex $e 2] x1 y1 x2 y2; if {$x2 - $x1 > 2} break } }\n"
+                           "set cx [expr {($x1 + $x2) / 2}]; set cy [expr {($y1 + $y2) / 2}]\n"
+                           "iczoom fit [expr {$cx - 1}] [expr {$cy - 1}] [expr {$cx + 1}] [expr {$cy + 1}]\n"
+                           "at wire $cx $cy; at beside $cx [expr {$cy + 0.5}]\n"
+                           "shot wire.ppm\n"
+                           "icpostscript install -scale 1\n"
+                           "puts \"canvas=[winfo width .c]x[winfo height .c]\"\n"
+                           "lassign [icposition screen $cx $cy] px py; puts \"page $px $py\"\n"
+                           ".c postscript -file page.ps -pagex 0 -pagey 0 -pageanchor sw -pagewidth [winfo width .c]p\n"
+                           "icpostscript deinstall\n"
+                           // t0_0 stands at (2,2)-(3,3); its pin A covers the middle.
+                           "iczoom fit 1.8 1.8 3.2 3.2\n"
+                           "at cell 2.1 2.9; at pin 2.5 2.5; at outside 1.9 2.5\n"
+                           "shot cell.ppm\n"
+                           "icmacro tell 2.5 2.5\n"
+                           "shot selected.ppm\n"
+                           "icmacro unselect\n"
+                           // The obstacle's keepouts.
+                           "foreach e [ictell_tile 0 0 -area all -noformat] {\n"
+                           "  if {[string match *OBS* $e] && [lindex $e 1] eq {M1}} { set ob [lindex $e 2] } }\n"
+                           "lassign $ob ox1 oy1 ox2 oy2\n"
+                           "iczoom fit $ox1 $oy1 $ox2 $oy2\n"
+                           "at keepout [expr {($ox1 + $ox2) / 2}] [expr {($oy1 + $oy2) / 2}]\n"
+                           "shot plain.ppm\n"
+                           "icdraw keepouts 1\n"
+                           "shot keepout.ppm\n"
+                           "icdraw keepouts 0\n"
+                           // A violation added from outside: its error area.
+                           "iczoom fit 0 0 30 30\n"
+                           "icdrc_error add {5 24 6 25} 3 {my text}\n"
+                           "icdrc_error first\n"
+                           "at violation 5.5 24.5\n"
+                           "shot violation.ppm\n"
+                           "icdrc_error clear\n"
+                           "shot cleared.ppm\n"
+                           // Every net routed once: all densities are equal.
+                           "icdensity build\n"
+                           "icdensity display on\n"
+                           "icdraw routing off\n"
+                           "iczoom fit [expr {$cx - 1}] [expr {$cy - 1}] [expr {$cx + 1}] [expr {$cy + 1}]\n"
+                           "shot density.ppm\n");
+  ASSERT_NE(points.count("wire"), 0u) << out;
+  ztest::Screenshot wire = shot("wire.ppm");
+  ASSERT_TRUE(wire.ok()) << out;
+  EXPECT_EQ(colour(wire, "wire"), kRed) << out;
+  EXPECT_EQ(colour(wire, "beside"), kBlack);
+  ztest::Screenshot cell = shot("cell.ppm");
+  EXPECT_EQ(colour(cell, "cell"), kOrange);
+  EXPECT_EQ(colour(cell, "pin"), kRed);
+  EXPECT_EQ(colour(cell, "outside"), kBlack);
+  EXPECT_EQ(colour(shot("selected.ppm"), "cell"), kMagenta);
+  // Keepouts show as the layer's stipple over the obstacle's outline.
+  auto reds = [&](const ztest::Screenshot &s) {
+    int n = 0;
+    for (int dy = -4; dy < 4; dy++)
+      for (int dx = -4; dx < 4; dx++) n += colour(s, "keepout", dx, dy) == kRed || colour(s, "keepout", dx, dy) == kBlue;
+    return n;
+  };
+  EXPECT_EQ(reds(shot("plain.ppm")), 0);
+  EXPECT_GE(reds(shot("keepout.ppm")), 8);
+  EXPECT_EQ(colour(shot("violation.ppm"), "violation"), kYellow);
+  EXPECT_EQ(colour(shot("cleared.ppm"), "violation"), kBlack);
+  EXPECT_EQ(colour(shot("density.ppm"), "wire"), kWhite);
+  // The printed page, rendered by ghostscript, shows the wire too.
+  std::string canvas = value(out, "canvas");
+  ztest::RunResult gs = ztest::run({"/usr/bin/gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=ppmraw", "-r72",
+                                    "-g" + canvas, "-sOutputFile=" + dir.file("page.ppm"), dir.file("page.ps")});
+  ASSERT_EQ(gs.status, 0) << gs.out << gs.err;
+  ztest::Screenshot page = shot("page.ppm");
+  int px = 0, py = 0;
+  ASSERT_EQ(sscanf(out.substr(out.find("\npage ") + 6).c_str(), "%d %d", &px, &py), 2) << out;
+  EXPECT_EQ(page.pixel(px, py), kRed);
+  EXPECT_EQ(page.pixel(px, py - 40), kWhite);  // paper
+}
+
+// Picks, the move and the alignment take their points from clicks only.
+TEST_F(WindowProgram, MovesAndAlignsInstancesByClicks) {
+  generate();
+  std::string out = script(std::string(kRouted) +
+                           // t0_0 moves from (2,2) to (8,2): picked, referenced at its centre, dropped.
+                           "clicks 2.5 2.5 2.5 2.5 8.5 2.5\n"
+                           "icmove_inst\n"
+                           "puts \"moved=[icobject 8.5 2.5]\"\n"
+                           "puts \"left=[icobject 2.5 2.5]\"\n"
+                           "puts \"tell=[icmacro tell 8.5 2.5]\"\n"
+                           // t3_1 (27,2) aligned in x to t0_0's upper right corner (9,3): by its lower left.
+                           "clicks 8.5 2.5 8.95 2.95 27.5 2.5 27.05 2.05\n"
+                           "icmacro align-x\n"
+                           "puts \"aligned=[icobject 9.5 2.5]\"\n"
+                           "puts \"empty=[icobject 27.5 2.5]\"\n");
+  EXPECT_EQ(value(out, "moved"), "{LOC {8.50000 2.50000}} {INST t0_0 MODEL PT MPIN A PORT A LAYER M1}") << out;
+  EXPECT_EQ(value(out, "left"), "{LOC {2.50000 2.50000}}");
+  EXPECT_EQ(value(out, "tell"), "1");
+  EXPECT_EQ(value(out, "aligned"), "{LOC {9.50000 2.50000}} {INST t3_1 MODEL PT MPIN A PORT A LAYER M1}") << out;
+  EXPECT_EQ(value(out, "empty"), "{LOC {27.50000 2.50000}}");
+}
+
+TEST_F(WindowProgram, PlacementSnapshotLinesAreCheckedOneByOne) {
+  generate();
+  ztest::run({"/bin/mkdir", "-p", dir.file("groute/output")});
+  ztest::write_file(dir.file("groute/output/d.pl2"),
+                    "a PT v 1 2 2 3 0 3\n"
+                    "b PT v 2.5 2 3.5 3 0 3\n"
+                    "c PT v 1 2 2 3 0\n"
+                    "d PT v 1x 2 2 3 0 4\n"
+                    "e PT v 1 2 2 3 0 4 extra\n");
+  std::string out = script("puts \"read=[catch icread_placement]\"\n"
+                           "puts \"named=[catch {icread_placement missing.pl2}]\"\n"
+                           "puts \"dinsts=[icdraw_dinsts on]\"\n");
+  EXPECT_EQ(value(out, "read"), "0") << out;
+  for (int line : {3, 4, 5})
+    EXPECT_NE(out.find("ERROR[read_placement_file]:Syntax error on line:" + std::to_string(line) + "\n"),
+              std::string::npos)
+        << line << out;
+  EXPECT_EQ(out.find("Syntax error on line:1\n"), std::string::npos);
+  EXPECT_EQ(out.find("Syntax error on line:2\n"), std::string::npos);
+  EXPECT_NE(out.find("Could not open file:missing.pl2."), std::string::npos) << out;
+  EXPECT_EQ(value(out, "named"), "1");
+  EXPECT_EQ(value(out, "dinsts"), "");
+  // Without a snapshot in either place the name without '_' says so.
+  ztest::run({"/bin/rm", "-r", dir.file("groute")});
+  out = script("puts \"read=[catch icread_placement]\"\n");
+  EXPECT_NE(out.find("ERROR[read_placement_file]:Could not find a placement file."), std::string::npos) << out;
+  EXPECT_EQ(value(out, "read"), "1");
+}
+
+// A design whose only instance is a cover cell has no instance extent: the
+// window opens on what its planes hold (the cover cell's pin at 5..20 and a
+// tenth around), and with nothing there on (0,0)-(10,10) and a tenth around,
+// in microns.  Heights are read on the canvas: the bottom edge is its height.
+TEST_F(WindowProgram, WithoutInstancesItOpensOnTheDieOrOnTenByTen) {
+  generate({"--nets", "0"});
+  auto lib = [&](const std::string &pin) {
+    ztest::write_file(dir.file("d.lib"),
+                      "LIBRARY\nMODEL CV TYPE COVERCELL\nVERSION v0\nBOUNDARY (0 0) (0 30) (30 30) (30 0)\n" + pin +
+                          "ENDVERSION\nENDMODEL\nENDLIBRARY\n");
+  };
+  ztest::write_file(dir.file("d.ckt"), "CIRCUIT d\nINSTANCE cover CV\nENDCIRCUIT\n");
+  ztest::write_file(dir.file("d.pl1"), "cover CV 0 0 30 30 0 0\n");
+  const std::string heights =
+      "update\nputs \"h=[winfo height .c]\"\n"
+      "foreach {n v} {low -1 high 11 dlow 3.5 dhigh 21.5} { puts \"$n=[lindex [icposition screen $v $v] 1]\" }\n";
+  lib("");
+  std::string out = script(heights);
+  const int h = std::stoi(value(out, "h"));
+  ASSERT_GT(h, 100) << out;
+  EXPECT_NEAR(std::stoi(value(out, "low")), h, 1) << out;
+  EXPECT_NEAR(std::stoi(value(out, "high")), 0, 1) << out;
+  lib("PIN A B\n  PORT A RECT (5 5) (20 20) LAYER M1\n");
+  out = script(heights);
+  EXPECT_NEAR(std::stoi(value(out, "dlow")), h, 1) << out;
+  EXPECT_NEAR(std::stoi(value(out, "dhigh")), 0, 1) << out;
+}
+
+TEST_F(WindowProgram, WithoutADisplayOrWithAForeignWindowIdTheRunGoesOn) {
+  generate();
+  std::string out = script("puts \"window=[llength [info commands icdraw]] [icgraphics]\"\n", {}, false);
+  EXPECT_NE(out.find("Can't get DISPLAY environment variable for display.  Aborting graphics...\n"), std::string::npos)
+      << out;
+  EXPECT_EQ(value(out, "window"), "0 0");
+  out = script("puts \"window=[llength [info commands icdraw]] [icgraphics]\"\n", {"-w", "4242"});
+  EXPECT_NE(out.find("is not a window of the display"), std::string::npos) << out;
+  EXPECT_NE(out.find("Aborting graphics."), std::string::npos) << out;
+  EXPECT_EQ(value(out, "window"), "0 0");
+  EXPECT_NE(out.find("terminated abnormally with 2 error"), std::string::npos) << out;
+}
+
+// gcd's routed DEF restored and shown one layer at a time, in full view
+// and zoomed: every pixel the router paints is one KLayout paints for the
+// same DEF and LEF at the same view and size, and the other way round,
+// but within one pixel of an edge (where the rounding of either may fall
+// either way).  A click on a wire names the net KLayout finds there.
+class GcdWindow : public WindowProgram {
+ protected:
+  const std::string kNangate = std::string(TEST_DATA_DIR) + "/nangate45/";
+
+  // KLayout's image of the layer for the box line "box NAME W H X1 Y1 X2 Y2".
+  std::string klayout(const std::string &gds_layer, const std::string &box_line, const std::string &image,
+                      const std::string &probe = "") {
+    std::istringstream words(box_line);
+    std::string word, name, w, h, x1, y1, x2, y2;
+    words >> word >> name >> w >> h >> x1 >> y1 >> x2 >> y2;
+    std::vector<std::string> argv = {"/usr/bin/timeout", "120", "/usr/bin/klayout", "-b", "-r",
+                                     std::string(TEST_SOURCE_DIR) + "/tools/klayout_layer_image.py",
+                                     "-rd", "lefs=" + kNangate + "Nangate45_tech.lef," + kNangate + "Nangate45_stdcell.lef",
+                                     "-rd", "design=" + dir.file("gcd.def"), "-rd", "layer=" + gds_layer,
+                                     "-rd", "box=" + x1 + "," + y1 + "," + x2 + "," + y2, "-rd", "width=" + w,
+                                     "-rd", "height=" + h, "-rd", "out=" + dir.file(image + ".png")};
+    if (!probe.empty()) argv.insert(argv.end(), {"-rd", "probe=" + probe});
+    ztest::RunResult r = ztest::run(argv, {{"HOME", dir.path()}});
+    ztest::run({"/usr/bin/convert", dir.file(image + ".png"), "-depth", "8", "ppm:" + dir.file(image + ".ppm")});
+    return r.out + r.err;
+  }
+  // Pixels of the canvas (at cx, cy on the screen) whose painting differs
+  // from KLayout's, among those whose 3 x 3 neighbourhood is all painted or
+  // all bare in both images; and how many of those the router painted.
+  static std::pair<int, int> differences(const ztest::Screenshot &screen, int cx, int cy, const ztest::Screenshot &k,
+                                         int w, int h) {
+    auto painted = [](const ztest::Screenshot &s, int x, int y) { return s.pixel(x, y) != kBlack; };
+    int differ = 0, painted_count = 0;
+    for (int y = 1; y < h - 1; y++)
+      for (int x = 1; x < w - 1; x++) {
+        bool uniform = true;
+        const bool a = painted(screen, cx + x, cy + y), b = painted(k, x, y);
+        for (int dy = -1; dy <= 1 && uniform; dy++)
+          for (int dx = -1; dx <= 1 && uniform; dx++)
+            uniform = painted(screen, cx + x + dx, cy + y + dy) == a && painted(k, x + dx, y + dy) == b;
+        if (!uniform) continue;
+        differ += a != b;
+        painted_count += a;
+      }
+    return {differ, painted_count};
+  }
+};
+
+TEST_F(GcdWindow, EachLayerPaintsWhatKlayoutPaintsAndAClickNamesTheNet) {
+  write_gcd_files(dir);
+  design = "gcd";
+  std::string out = script(
+      "icrestore gcd.def\nputs {}\n"
+      "icdraw celltype {STANDARD FEED PAD HARDCELL SOFTCELL NMOS PMOS SPACER ANTENNA COVER SOFTCOVER FPGA PORT "
+      "SWITCHBOX VIRTUAL} 0\n"
+      "icdraw tiles routing\n"
+      "for {set i 1} {$i <= [iclayer number]} {incr i} { iclayers ignore [iclayers name $i] }\n"
+      "puts \"canvas [winfo rootx .c] [winfo rooty .c]\"\n"
+      "foreach layer {metal2 metal3} {\n"
+      "  iclayers draw $layer; iclayers color $layer red; iclayers stipple $layer none\n"
+      "  icfullview; view_box ${layer}_full; shot ${layer}_full.ppm\n"
+      "  iczoom fit 5 5 10 10; view_box ${layer}_zoom; shot ${layer}_zoom.ppm\n"
+      "  iclayers ignore $layer\n"
+      "}\n"
+      // A wire of metal2 in the zoomed view, clicked at its middle.
+      "iclayers draw metal2\n"
+      "foreach e [ictell_tile 0 0 -area {5 5 10 10} -noformat -routing_only] {\n"
+      "  if {[lindex $e 1] eq {metal2} && [lindex $e 3] eq {METAL}} { lassign [lindex $e 2] x1 y1 x2 y2; break } }\n"
+      "clicks [expr {($x1 + $x2) / 2}] [expr {($y1 + $y2) / 2}]\n"
+      "set p [icpickpt -quiet]\n"
+      "set tile [lindex [icpick_tile {*}$p] 0]\n"
+      "puts \"probe [join $p ,] [icnet name [lindex $tile end]]\"\n");
+  int cx = 0, cy = 0;
+  ASSERT_EQ(sscanf(out.substr(out.find("\ncanvas ") + 8).c_str(), "%d %d", &cx, &cy), 2) << out;
+  for (const char *layer : {"metal2", "metal3"})
+    for (const char *view : {"full", "zoom"}) {
+      const std::string name = std::string(layer) + "_" + view;
+      SCOPED_TRACE(name);
+      const size_t at = out.find("box " + name + " ");
+      ASSERT_NE(at, std::string::npos) << out;
+      const std::string line = out.substr(at, out.find('\n', at) - at);
+      int w = 0, h = 0;
+      sscanf(line.c_str() + 5 + name.size(), "%d %d", &w, &h);
+      std::string k = klayout(std::string(layer) == "metal2" ? "5/0" : "7/0", line, "k_" + name);
+      ztest::Screenshot screen = shot(name + ".ppm"), mine;
+      mine.load(dir.file("k_" + name + ".ppm"));
+      ASSERT_TRUE(screen.ok() && mine.ok()) << k;
+      auto [differ, painted] = differences(screen, cx, cy, mine, w, h);
+      EXPECT_EQ(differ, 0) << line;
+      EXPECT_GT(painted, 50) << line;  // the layer is there to compare
+    }
+  const size_t at = out.find("\nprobe ");
+  ASSERT_NE(at, std::string::npos) << out;
+  std::istringstream probe(out.substr(at + 7));
+  std::string point, net;
+  probe >> point >> net;
+  ASSERT_FALSE(net.empty()) << out;
+  std::string found = klayout("5/0", "box probe 100 100 5 5 10 10", "k_probe", point);
+  EXPECT_NE(found.find("net " + net + "\n"), std::string::npos) << point << " " << net << "\n" << found;
+}
+
+}  // namespace
