@@ -53,6 +53,11 @@ struct SplitList {
   const char *operator[](int i) const { return words[i]; }
 };
 
+// The element kinds of a -filter list ("bo", "pa", "sr", "ar", "te" by
+// their first two letters) added to *mask as bits 1 << kind; the first word
+// that names no kind, or null.
+const char *element_filter_mask(const SplitList &words, unsigned *mask);
+
 // A layer word: a technology layer name or a number 1..layers; 0 when it is none.
 int layer_of_word(const char *word);
 

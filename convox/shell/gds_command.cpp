@@ -248,17 +248,7 @@ int find_cmd(Tcl_Interp *interp, int argc, const char **argv) {
       SplitList l(interp, argv[i]);
       if (!l.ok) return TCL_ERROR;
       if (l.count == 0) return err("Improperly supplied filte list.\n");
-      static const struct {
-        const char *word;
-        int kind;
-      } kKinds[] = {{"bo", GDS_BOUNDARY}, {"pa", GDS_PATH}, {"sr", GDS_SREF}, {"ar", GDS_AREF}, {"te", GDS_TEXT}};
-      for (int k = 0; k < l.count; ++k) {
-        int kind = -1;
-        for (const auto &f : kKinds)
-          if (!strncmp(l[k], f.word, 2)) kind = f.kind;
-        if (kind < 0) return err("unknown filter type:%s\n", l[k]);
-        filter[0] |= 1u << kind;
-      }
+      if (const char *bad = element_filter_mask(l, &filter[0])) return err("unknown filter type:%s\n", bad);
       filtered = true;
     } else if (!strcmp(w, "-layer")) {
       if (++i >= argc) return err("Not enough arguments to the -layer option\n");
@@ -750,3 +740,18 @@ int gds_cmd(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
 }
 
 }  // namespace foreign
+
+const char *element_filter_mask(const SplitList &words, unsigned *mask) {
+  static const struct {
+    const char *word;
+    int kind;
+  } kKinds[] = {{"bo", GDS_BOUNDARY}, {"pa", GDS_PATH}, {"sr", GDS_SREF}, {"ar", GDS_AREF}, {"te", GDS_TEXT}};
+  for (int k = 0; k < words.count; ++k) {
+    int kind = -1;
+    for (const auto &f : kKinds)
+      if (!strncmp(words[k], f.word, 2)) kind = f.kind;
+    if (kind < 0) return words[k];
+    *mask |= 1u << kind;
+  }
+  return nullptr;
+}

@@ -325,17 +325,7 @@ int enumerate(Tcl_Interp *interp, gds_qtree *o, int argc, const char **argv) {
       SplitList l(interp, argv[i]);
       if (!l.ok) return err("Incorrectly supplied point.\n");
       if (l.count == 0) return err("Improperly supplied filte list.\n");
-      static const struct {
-        const char *word;
-        int kind;
-      } kKinds[] = {{"bo", GDS_BOUNDARY}, {"pa", GDS_PATH}, {"sr", GDS_SREF}, {"ar", GDS_AREF}, {"te", GDS_TEXT}};
-      for (int k = 0; k < l.count; ++k) {
-        int kind = -1;
-        for (const auto &f : kKinds)
-          if (!strncmp(l.words[k], f.word, 2)) kind = f.kind;
-        if (kind < 0) return err("unknown filter type:%s\n", l.words[k]);
-        filter[0] |= 1u << kind;
-      }
+      if (const char *bad = element_filter_mask(l, &filter[0])) return err("unknown filter type:%s\n", bad);
       filtered = true;
     } else {
       return err("Unknown option:%s\n", w);

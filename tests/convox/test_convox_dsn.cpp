@@ -27,6 +27,26 @@ class Dsn : public ConvoxSteps {
   }
 };
 
+// A board as the translator holds it, into a file: each instance placed,
+// each pin of the boards' three images with its box and layer, each net's
+// pins.
+constexpr char kDumpBoard[] = R"(
+proc dump {file} {
+  set f [open $file w]
+  set names {}
+  for {set k 1} {$k <= $::icnum_instances} {incr k} { lappend names [icinstance name $k] }
+  foreach n [lsort $names] { puts $f [icinstance placed $n] }
+  foreach m {R0805 SOIC8 QFN16} {
+    foreach p [lsort [icmodel pinnames $m]] {
+      regexp {BOUNDARY \{([^\}]*)\}.*LAYER ([^ ]*)} [icmodel pin $m $p] -> box layer
+      puts $f "$m $p $box $layer"
+    }
+  }
+  for {set i 1} {$i < $::icnum_instances} {incr i} { puts $f "N$i [lsort [icnet pins N$i]]" }
+  close $f
+}
+)";
+
 // The design includes its library after its placement; a user's cct_temp stays.
 TEST_F(Dsn, NestedLibraryAfterPlacementAndOrientations) {
   ztest::write_file(dir.file("cct_temp"), "the user's own file\n");
@@ -245,22 +265,7 @@ TEST_F(Dsn, AllSixteenOrientationPairs) {
 // (all sixteen rotation and mirror pairs), net pins.  KLayout counts the
 // LEF and DEF.
 TEST_F(Dsn, BoardsAgreeWithTheirLefAndDef) {
-  ztest::write_file(dir.file("dump.tcl"), R"(
-proc dump {file} {
-  set f [open $file w]
-  set names {}
-  for {set k 1} {$k <= $::icnum_instances} {incr k} { lappend names [icinstance name $k] }
-  foreach n [lsort $names] { puts $f [icinstance placed $n] }
-  foreach m {R0805 SOIC8 QFN16} {
-    foreach p [lsort [icmodel pinnames $m]] {
-      regexp {BOUNDARY \{([^\}]*)\}.*LAYER ([^ ]*)} [icmodel pin $m $p] -> box layer
-      puts $f "$m $p $box $layer"
-    }
-  }
-  for {set i 1} {$i < $::icnum_instances} {incr i} { puts $f "N$i [lsort [icnet pins N$i]]" }
-  close $f
-}
-)");
+  ztest::write_file(dir.file("dump.tcl"), kDumpBoard);
   for (int scale : {1, 4}) {
     std::string n = std::to_string(64 * scale);
     auto g = ztest::run({ztest::installed("python3"), std::string(TEST_SOURCE_DIR) + "/tools/dsn_boards.py", "--scale",
@@ -292,22 +297,7 @@ proc dump {file} {
 // routing store written as wiring gives the same routing; an empty design
 // has no die and writes nothing.
 TEST_F(Dsn, WrittenFilesReadBackAsTheyWere) {
-  ztest::write_file(dir.file("dump.tcl"), R"(
-proc dump {file} {
-  set f [open $file w]
-  set names {}
-  for {set k 1} {$k <= $::icnum_instances} {incr k} { lappend names [icinstance name $k] }
-  foreach n [lsort $names] { puts $f [icinstance placed $n] }
-  foreach m {R0805 SOIC8 QFN16} {
-    foreach p [lsort [icmodel pinnames $m]] {
-      regexp {BOUNDARY \{([^\}]*)\}.*LAYER ([^ ]*)} [icmodel pin $m $p] -> box layer
-      puts $f "$m $p $box $layer"
-    }
-  }
-  for {set i 1} {$i < $::icnum_instances} {incr i} { puts $f "N$i [lsort [icnet pins N$i]]" }
-  close $f
-}
-)");
+  ztest::write_file(dir.file("dump.tcl"), kDumpBoard);
   auto g = ztest::run({ztest::installed("python3"), std::string(TEST_SOURCE_DIR) + "/tools/dsn_boards.py", "--scale", "1",
                        "--out", dir.path()});
   ASSERT_EQ(g.status, 0) << g.err;
