@@ -78,13 +78,17 @@ int switch_move(SEGMENT *seg, int r0, int lo0, int hi0, int c, int rule, bool fo
     }
     k.k0 = regionsG[r0]->capacity[L], k.k1 = regionsG[r1]->capacity[L];
     const uint32_t now = seg_state(seg);
-    k.F = rule ? 0.0 : calc_feed_cost(old, now, 1, numRowsG);
+    k.F = rule ? 0.0 : calc_feed_cost(seg, old, now, 1, numRowsG);
     if (!switch_decision(&k, rule)) {
       set_seg_state(seg, old);
       return 0;
     }
+    if (rule) k.F = calc_feed_cost(seg, old, now, 1, numRowsG);
     update_feed_cost(k.F);
+  } else {
+    update_feed_cost(calc_feed_cost(seg, old, seg_state(seg), 1, numRowsG));
   }
+  feed_switch(seg, old, seg_state(seg));
   install_switch(r0, lo0, hi0, r1, lo1, hi1, L, up, down);
   return 1;
 }
