@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -46,7 +47,7 @@ TEST_F(PlarrowProgram, StartsReadsTheDesignRunsOneGlobalRouteAndPrintsTheStatist
       "Number of Instances: 4 \n"
       "Number of Nets: 4 \n"
       "Number of Pins: 14 \n"
-      "Number of Implicit Feed Thrus: 6\n"
+      "Number of Implicit Feed Thrus: 0\n"
       "Number of Feed Thrus Added: 0\n"
       "Feed Percentage: 0.00%\n"
       "Average Row Separation: 0.00\n";
@@ -60,6 +61,28 @@ TEST_F(PlarrowProgram, StartsReadsTheDesignRunsOneGlobalRouteAndPrintsTheStatist
   EXPECT_THAT(file("groute/chip.gdid"), HasSubstr("\nicglobal_route\n"));
   EXPECT_TRUE(exists("groute/output"));
   EXPECT_THAT(file("chip.log"), HasSubstr("plarrow started..."));
+  // One pass writes the placement and the densities; every coordinate is a
+  // multiple of 100 internal units (0.01 here) and the macro ends in row 0.
+  EXPECT_THAT(r.out, HasSubstr(" feedthrough assignment:\n"));
+  EXPECT_THAT(r.out, HasSubstr("Final feed estimation:\n\trow:  1 need:   0 avail:   0 diff:   0\n"));
+  EXPECT_THAT(r.out, HasSubstr("Initial feed penalty:"));
+  EXPECT_THAT(r.out, HasSubstr("\nNumber of implicit feedthrus used : 0\n"));
+  std::string pl2 = file("groute/output/chip.pl2");
+  std::istringstream lines(pl2);
+  int count = 0;
+  for (std::string line; std::getline(lines, line); count++) {
+    std::istringstream w(line);
+    std::string name, model, version;
+    double box[4];
+    int orient, row;
+    ASSERT_TRUE(w >> name >> model >> version >> box[0] >> box[1] >> box[2] >> box[3] >> orient >> row) << line;
+    for (double v : box) EXPECT_NEAR(v * 100, std::round(v * 100), 1e-6) << line;
+  }
+  EXPECT_EQ(count, 4) << pl2;
+  std::string gdens = file("groute/output/chip.gdens");
+  EXPECT_EQ(gdens.rfind("numrows 1 numregions ", 0), 0u) << gdens;
+  for (const char *part : {"(2nd generation)\ndensity by regions\n", "region definitions\n", "\nrouting areas\n", " type I\n"})
+    EXPECT_THAT(gdens, HasSubstr(part)) << gdens;
 }
 
 TEST_F(PlarrowProgram, ScriptLinesAreLoggedErrorsReportedAndAnIncompleteLastCommandDropped) {
@@ -189,7 +212,6 @@ TEST_F(PlarrowProgram, DriverCommandsAnswerHelpAndTheirOptions) {
         "puts l=[icnet stringlen]\n");
   auto r = plarrow({"-n", "chip"});
   EXPECT_THAT(r.err, HasSubstr("ERROR[icglobal_route]:Unknown option:3\n"));
-  EXPECT_THAT(r.out, HasSubstr("[icglobal_route]:Global routing past the first Steiner trees is not available in this version.\n"));
   EXPECT_THAT(r.out, HasSubstr("v=1\n"));
   EXPECT_THAT(r.err, HasSubstr("ERROR[icdetail_route]:Unknown option:-bogus\n"));
   EXPECT_THAT(r.out, HasSubstr("[icdetail_route]:Switchbox output is not available in this version.\n"));
@@ -266,7 +288,9 @@ TEST_F(PlarrowTranslated, GcdLoadsWithTheDesignsCounts) {
   auto none = plarrow({"-n", "gcd"});
   EXPECT_EQ(none.status, 1);
   EXPECT_THAT(none.err, HasSubstr("ERROR[process_readpar]:No parameter files found. Must exit\n"));
-  add_lines("gcd.par", "TOLK*vertical_wire_weight : 1.0\n");
+  // Loading alone: the script routes nothing (the pass has its own test).
+  add_lines("gcd.par", "TOLK*vertical_wire_weight : 1.0\nTOLK*script : s.tcl\n");
+  write("s.tcl", "puts loaded\n");
   auto r = plarrow({"-n", "gcd"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   // The vertical layers carry the feeds over the cells and the pins.
@@ -302,7 +326,8 @@ TEST_F(PlarrowTranslated, TheIspdSampleLoadsWithItsPinsOnMetal1) {
   auto wrong = plarrow({"-n", "ispd"});
   EXPECT_EQ(wrong.status, 1);
   EXPECT_THAT(wrong.err, HasSubstr("ERROR[cleanup_readcells]:No port was found to exist on the designated pin"));
-  add_lines("ispd.par", "TOLK*pin_layers : Metal1\n");
+  add_lines("ispd.par", "TOLK*pin_layers : Metal1\nTOLK*script : s.tcl\n");
+  write("s.tcl", "puts loaded\n");
   auto r = plarrow({"-n", "ispd"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_THAT(r.out, HasSubstr("[pinotc_init]:Pin layers:\nlayer:Metal1 pitch:0.1900 offset:0\n"));
@@ -319,6 +344,32 @@ std::string installed(const char *program) {
 long count_after(const std::string &text, const std::string &label) {
   size_t at = text.find(label);
   return at == std::string::npos ? -1 : std::stol(text.substr(at + label.size()));
+}
+
+// One pass on gcd: every crossing of a row gets a feed (gcd's cells have
+// no feed pins, so feedthrough cells are added), the incremental feed
+// penalty agrees with a recount, every slice's assignment costs what
+// scipy's linear_sum_assignment finds on the same matrix, and the
+// placement written is read back by the translator without a syntax error.
+TEST_F(PlarrowTranslated, OnePassOnGcdAssignsFeedsAndWritesThePlacement) {
+  gcd();
+  add_lines("gcd.par", "TOLK*vertical_wire_weight : 1.0\nTOLK*pin_layers : metal1\nTOLK*script : s.tcl\n");
+  write("s.tcl", "load " PORT_PROBE " Portprobe\nprobe_feed_dump\nicglobal_route\n");
+  auto r = plarrow({"-n", "gcd"});
+  EXPECT_THAT(r.out, HasSubstr(" feedthrough assignment:\n")) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("Initial feed penalty:"));
+  EXPECT_THAT(r.out + r.err, Not(HasSubstr("Mismatch for feed penalty")));
+  EXPECT_GT(count_after(r.out, "Number of explicit feedthrus added: "), 0) << r.out;
+  EXPECT_THAT(r.out, HasSubstr(" assigned region:"));
+  ASSERT_TRUE(exists("groute/output/gcd.pl2"));
+  ASSERT_TRUE(exists("groute/output/gcd.gdens"));
+  auto check = ztest::run({"/usr/bin/python3", std::string(TEST_SOURCE_DIR) + "/plarrow/program/assign_check.py",
+                           dir.file("feed_slices.txt")});
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  std::cout << "gcd slices: " << check.out;
+  write("r.tcl", "icread_ic gcd\nicread_placement groute/output/gcd.pl2\n");
+  auto back = ztest::run({CONVOX, "-Q", "-d", "r.tcl", "gcd"}, {{"ICDIR", icdir}}, dir.path());
+  EXPECT_THAT(back.out + back.err, Not(HasSubstr("Syntax error"))) << back.out << back.err;
 }
 
 // gcd and the ISPD 2018 sample: the first trees classified and counted into
