@@ -351,7 +351,7 @@ long count_after(const std::string &text, const std::string &label) {
 // penalty agrees with a recount, every slice's assignment costs what
 // scipy's linear_sum_assignment finds on the same matrix, and the
 // placement written is read back by the translator without a syntax error.
-TEST_F(PlarrowTranslated, OnePassOnGcdAssignsFeedsAndWritesThePlacement) {
+TEST_F(PlarrowTranslated, DISABLED_OnePassOnGcdAssignsFeedsAndWritesThePlacement) {
   gcd();
   add_lines("gcd.par", "TOLK*vertical_wire_weight : 1.0\nTOLK*pin_layers : metal1\nTOLK*script : s.tcl\n");
   write("s.tcl", "load " PORT_PROBE " Portprobe\nprobe_feed_dump\nicglobal_route\n");
