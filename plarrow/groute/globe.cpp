@@ -31,8 +31,9 @@ void rebuild_regions() {
   setup_port_info();
 }
 
-// The chip's width and height as the segment optimisation sees them: the
-// longest row, and the rows' heights with the channel tracks.
+// The chip's width and height at the end of the pass, as the segment
+// optimisation measures them: the longest row with its missing feeds, and
+// the rows' heights with the channels' tracks.
 void set_area() {
   xareaG = longest_row_lengthG;
   yareaG = ytracksG * track_pitchG + total_row_heightG;
@@ -65,7 +66,6 @@ int globe() {
   }
   process_clocktrees();
   check_feed_penalty();
-  set_area();
   free_feedest_mem();
   free_rebuild_mem();
   reset_adjacency_lists();
@@ -130,6 +130,7 @@ int globe() {
   check_segments();
   check_unequivs();
   verify_fd_obstacles();
+  set_area();
   char w[64], h[64];
   const double scale = Yscale_get();
   Ymessage_print2(YMSG_IMMEDIATE, nullptr, " area = %4.2e (%s x %s [%d tracks])\n\n", xareaG * yareaG / scale / scale,

@@ -408,6 +408,9 @@ int core_route(YGPIN *a, YGPIN *b, int io);
 void reset_segment_flag();
 int find_net_crossings(FEEDREGION &w, int mode, std::vector<FEEDCROSS> *out, std::vector<FEEDCAND> *cands, size_t limit);
 int count_row_feeds(FEEDREGION &w, int mode, std::vector<FEEDCAND> *out);
+// The cell edge of the row nearest a position (the row's end when empty),
+// where the feed cell of an explicit candidate goes.
+int find_closest_cell(const FEEDREGION &w, int pos);
 int relax_need(std::vector<FEEDCROSS> *crossings, int feeds);
 int check_cross_overlap(const FEEDREGION &w, std::vector<FEEDCROSS> *crossings);
 void sort_candidates(std::vector<FEEDCAND> *cands);
@@ -482,7 +485,6 @@ void reset_adjacency_lists();
 void dump_dnets();
 void add_steiner_feeds();
 void freeway_assign();
-void fix_rigid_placement();
 void remove_overlapped_segments();
 void feed_comb();
 void cell_swap_optimisation();
@@ -595,7 +597,12 @@ struct COREPATHS {
 constexpr int CRIT_X_NEAR = 0x01, CRIT_X = 0x04, CRIT_Y_NEAR = 0x08, CRIT_Y = 0x20;
 
 extern ICCOMPACT *compactionG;  // the current compaction
-extern int xtracksG, ytracksG;
+extern int xtracksG, ytracksG;  // the track counts along the critical x and y paths
+// Whether a routing layer runs across direction DIR_X (vertical layers) or
+// DIR_Y (horizontal ones), and a region's tracks on those layers (0 for a
+// row: its tracks run over the cells and do not make it taller).
+bool crosses(int layer, int dir);
+int region_track_count(const RREGION *r, int dir);
 
 int build_compact_graphs(int mode);
 void compact_fixed_area();

@@ -42,7 +42,10 @@ void install_switch(int r0, int lo0, int hi0, int r1, int lo1, int hi1, int laye
   add_segment(r1, layer, from, to);
   if (up) regionsG[r1]->tracks[layer]++;
   tracksG += up - down;
-  ytracksG += up - down;
+  // The chip's height grows with the horizontal tracks of channels only: a
+  // row's tracks run over its cells, and vertical tracks add width.
+  if (crosses(layer, DIR_Y))
+    ytracksG += (up && regionsG[r1]->type != REGION_ROW) - (down && regionsG[r0]->type != REGION_ROW);
 }
 
 // A switch of seg into its alternative state, judged by rule (0 the track

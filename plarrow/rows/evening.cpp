@@ -335,6 +335,11 @@ void re_equalize_rows(int *counts) {
   }
   if (own.empty())
     keep_spacers_apart(insts, std, made);
-  else if (!made.empty())
+  else if (!made.empty()) {
+    // The spacers join the instance array, and the instance count with
+    // them: the array's end-of-input step initialises and numbers
+    // 1..numinstsG, and the macros must stay above the row cells.
+    numinstsG = static_cast<int>(Yrbtree_size(inst_treeG));
     Ystructure_instance_end();
+  }
 }

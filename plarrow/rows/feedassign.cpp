@@ -73,22 +73,6 @@ int crossing_position(const FEEDREGION &w, SEGMENT *seg) {
   return INT32_MIN;
 }
 
-// The cell edge of the row nearest a position; the row's end when empty.
-int closest_edge(const FEEDREGION &w, int pos) {
-  if (w.cells.empty()) return static_cast<int>(w.vertical ? barrayG[w.row]->top : barrayG[w.row]->right);
-  auto lo_of = [&](YINST *c) { return FHunlap_inst_lo(c, w.vertical ? 2 : 1); };
-  auto hi_of = [&](YINST *c) { return FHunlap_inst_hi(c, w.vertical ? 2 : 1); };
-  auto it = std::lower_bound(w.cells.begin(), w.cells.end(), pos, [&](YINST *c, int p) { return hi_of(c) < p; });
-  double best = 0, dist = 1e300;
-  for (auto k = it == w.cells.begin() ? it : it - 1; k != w.cells.end() && k <= it + 1; ++k)
-    for (double e : {lo_of(*k), hi_of(*k)})
-      if (std::fabs(e - pos) < dist) dist = std::fabs(e - pos), best = e;
-  int edge = static_cast<int>(best);
-  const double start = w.vertical ? barrayG[w.row]->bottom : barrayG[w.row]->left;
-  if ((rmodeG & RMODE_END_AROUND) && edge == static_cast<int>(start)) edge++;
-  return edge;
-}
-
 // The pins of a feed cell to be added at the cell edge nearest `pos`.
 void explicit_candidates(FEEDREGION &w, int pos, std::vector<FEEDCAND> *out, size_t limit) {
   YMODEL *feed = find_feed(w.row);
@@ -96,7 +80,7 @@ void explicit_candidates(FEEDREGION &w, int pos, std::vector<FEEDCAND> *out, siz
     Ymessage_print(YMSG_ERROR, "find_closest_cell", "Could not find feed cell. Fatal\n");
     Yprogram_exit(1);
   }
-  const int edge = closest_edge(w, pos);
+  const int edge = find_closest_cell(w, pos);
   const int group = ++w.groups;
   for (YMPIN *mp = feed->pins; mp; mp = mp->next)
     if ((mp->type & 0xf) == 8 && out->size() < limit) out->push_back({nullptr, feed, mp, group, edge});
@@ -110,6 +94,23 @@ YMODEL *feed_equivalent(YMODEL *m) {
 }
 
 }  // namespace
+
+// The cell edge of the row nearest a position; the row's end when empty.
+int find_closest_cell(const FEEDREGION &w, int pos) {
+  if (w.cells.empty()) return static_cast<int>(w.vertical ? barrayG[w.row]->top : barrayG[w.row]->right);
+  // The cell's own edges along the row: its offsets placed at its position.
+  auto lo_of = [&](YINST *c) { return w.vertical ? c->y + FHunlap_inst_lo(c, 0) : c->x + FHunlap_inst_lo(c, 1); };
+  auto hi_of = [&](YINST *c) { return w.vertical ? c->y + FHunlap_inst_hi(c, 0) : c->x + FHunlap_inst_hi(c, 1); };
+  auto it = std::lower_bound(w.cells.begin(), w.cells.end(), pos, [&](YINST *c, int p) { return hi_of(c) < p; });
+  double best = 0, dist = 1e300;
+  for (auto k = it == w.cells.begin() ? it : it - 1; k != w.cells.end() && k <= it + 1; ++k)
+    for (double e : {lo_of(*k), hi_of(*k)})
+      if (std::fabs(e - pos) < dist) dist = std::fabs(e - pos), best = e;
+  int edge = static_cast<int>(best);
+  const double start = w.vertical ? barrayG[w.row]->bottom : barrayG[w.row]->left;
+  if ((rmodeG & RMODE_END_AROUND) && edge == static_cast<int>(start)) edge++;
+  return edge;
+}
 
 void used_feed_pin(const YINST *inst, const YMPIN *mpin) { used_pinsG.insert(pin_key(inst, mpin)); }
 

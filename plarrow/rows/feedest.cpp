@@ -26,10 +26,14 @@ struct FEEDBIN {
   int have, need;
 };
 
+// Each row's supply and need belong with the row: they outlive the rest
+// of the estimate, which the pass frees before feedthrough assignment
+// reports and weighs them.
+std::vector<int> row_supplyG, row_needG;  // per row
+std::vector<double> row_feed_widthG;      // per row: the width of its feed cell
+
 struct FEEDEST {
   std::vector<std::vector<FEEDBIN>> bins;  // per row, bins 0..n
-  std::vector<int> supply, need;           // per row
-  std::vector<double> feed_width;          // per row
   // The rows a net crosses and the nets crossing a row, with their counts.
   std::vector<std::map<int, int>> net_rows;  // per net: row -> count
   std::vector<std::map<int, int>> row_nets;  // per row: net -> count
@@ -50,7 +54,7 @@ int square(int v) { return v * v; }
 
 // The supply of a feed position.
 void add_supply(int row, int pos) {
-  estG.supply[row]++;
+  row_supplyG[row]++;
   estG.bins[row][feed_bin(row, pos)].have++;
 }
 
@@ -110,8 +114,8 @@ int netPriority(int net) {
   return static_cast<int>(reinterpret_cast<intptr_t>(Yhash_find(ICnet_priorityG, netarrayG[net]->name)));
 }
 
-int row_supply(int row) { return estG.built ? estG.supply[row] : 0; }
-int row_need(int row) { return estG.built ? estG.need[row] : 0; }
+int row_supply(int row) { return row >= 1 && row < static_cast<int>(row_supplyG.size()) ? row_supplyG[row] : 0; }
+int row_need(int row) { return row >= 1 && row < static_cast<int>(row_needG.size()) ? row_needG[row] : 0; }
 
 void cross_region(int row, int pos, int net, int flags) {
   if (!estG.built || row < 1 || row > numRowsG) return;
@@ -126,18 +130,18 @@ void cross_region(int row, int pos, int net, int flags) {
       Ymessage_print2(YMSG_ERROR, "cross_region", "Could not find feed cell for row:%d\n", row);
       return;
     }
-    if (estG.need[row] > estG.supply[row]) {
+    if (row_needG[row] > row_supplyG[row]) {
       char name[512];
       snprintf(name, sizeof name, "ICFD_%s_%d.%d", feed->name, actual_feed_thru_cells_addedG + 1, 2 * row);
       add_extra_feed(name, feed, row, pos);
-      estG.supply[row]++;
+      row_supplyG[row]++;
     }
     return;
   }
   if (flags & 0x10)
-    estG.need[row]++;
+    row_needG[row]++;
   else if (flags & 0x20)
-    estG.need[row]--;
+    row_needG[row]--;
   if (flags & 0x04) {
     estG.net_rows[net][row]++;
     estG.row_nets[row][net]++;
@@ -234,9 +238,9 @@ void check_feed_penalty() {
 }
 
 double add_feed_length(int row) {
-  if (!estG.built || row < 1 || row > numRowsG) return 0;
-  const int missing = estG.need[row] - estG.supply[row];
-  return missing > 0 ? missing * estG.feed_width[row] : 0;
+  if (row < 1 || row >= static_cast<int>(row_needG.size()) || row >= static_cast<int>(row_feed_widthG.size())) return 0;
+  const int missing = row_needG[row] - row_supplyG[row];
+  return missing > 0 ? missing * row_feed_widthG[row] : 0;
 }
 
 double calc_rowlen(int row) { return barrayG[row]->length + add_feed_length(row); }
@@ -255,12 +259,12 @@ void feedest_init() {
   free_feedest_mem();
   if (!numRowsG) return;
   FEEDEST &e = estG;
-  e.supply.assign(numRowsG + 1, 0);
-  e.need.assign(numRowsG + 1, 0);
-  e.feed_width.assign(numRowsG + 1, 0);
+  row_supplyG.assign(numRowsG + 1, 0);
+  row_needG.assign(numRowsG + 1, 0);
+  row_feed_widthG.assign(numRowsG + 1, 0);
   double longest = 0;
   for (int r = 1; r <= numRowsG; r++) {
-    if (YMODEL *feed = find_feed(r)) e.feed_width[r] = pmodel(feed).width;
+    if (YMODEL *feed = find_feed(r)) row_feed_widthG[r] = pmodel(feed).width;
     const YBLOCK *b = barrayG[r];
     if (!(b->flags & YBLK_IGNORE_LENGTH)) longest = std::max(longest, vertical(r) ? b->top - b->bottom : b->right - b->left);
   }

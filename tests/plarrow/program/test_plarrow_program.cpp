@@ -63,8 +63,10 @@ TEST_F(PlarrowProgram, StartsReadsTheDesignRunsOneGlobalRouteAndPrintsTheStatist
   EXPECT_THAT(file("chip.log"), HasSubstr("plarrow started..."));
   // One pass writes the placement and the densities; every coordinate is a
   // multiple of 100 internal units (0.01 here) and the macro ends in row 0.
+  // The final estimate keeps the row's need and supply after the estimate's
+  // other memory is freed (it printed zeros then).
   EXPECT_THAT(r.out, HasSubstr(" feedthrough assignment:\n"));
-  EXPECT_THAT(r.out, HasSubstr("Final feed estimation:\n\trow:  1 need:   0 avail:   0 diff:   0\n"));
+  EXPECT_THAT(r.out, HasSubstr("Final feed estimation:\n\trow:  1 need:   2 avail:   2 diff:   0\n"));
   EXPECT_THAT(r.out, HasSubstr("Initial feed penalty:"));
   EXPECT_THAT(r.out, HasSubstr("\nNumber of implicit feedthrus used : 0\n"));
   std::string pl2 = file("groute/output/chip.pl2");
