@@ -205,13 +205,56 @@ int relax_need(std::vector<FEEDCROSS> *x, int feeds) {
   return static_cast<int>(x->size());
 }
 
-// Crossings of one net at one position through one segment are one;
-// crossings sharing a position are spread one unit apart in key order.
+namespace {
+
+// The net's Steiner point at (x, y), made when it has none there.
+YGPIN *steiner_point_at(int net, int x, int y) {
+  for (STEINERCELL *c = steinerHeadG[net]; c; c = c->next)
+    if (is_steiner(c->node) && pgpin(c->node)->x == x && pgpin(c->node)->y == y) return c->node;
+  return make_new_stpin(x, y, net);
+}
+
+// Two segments of one net crossing the row at one position become one
+// crossing: each segment's ends go to two Steiner points just outside the
+// row (its lower end to the lower point, its upper end to the upper one),
+// and one segment between the two points crosses the row; it is returned.
+SEGMENT *join_crossings(const FEEDREGION &w, int pos, SEGMENT *a, SEGMENT *b) {
+  const int net = a->node1->net;
+  const int lo = static_cast<int>(w.clo) - 1, hi = static_cast<int>(w.chi) + 1;
+  YGPIN *low = w.vertical ? steiner_point_at(net, lo, pos) : steiner_point_at(net, pos, lo);
+  YGPIN *high = w.vertical ? steiner_point_at(net, hi, pos) : steiner_point_at(net, pos, hi);
+  for (SEGMENT *s : {a, b}) {
+    int p1, p2, x1, y1, x2, y2;
+    segment_ports(s, &p1, &p2);
+    find_port_pos(s->node1, p1, &x1, &y1);
+    find_port_pos(s->node2, p2, &x2, &y2);
+    const bool first_low = (w.vertical ? x1 : y1) <= (w.vertical ? x2 : y2);
+    YGPIN *down = first_low ? s->node1 : s->node2, *up = first_low ? s->node2 : s->node1;
+    const int pd = first_low ? p1 : p2, pu = first_low ? p2 : p1;
+    delete_seg(s, 1);
+    make_segment(up, pu, high, 1);
+    make_segment(down, pd, low, 1)->route_bits |= ROUTE_FIRST_REGION;
+  }
+  SEGMENT *across = make_segment(low, 1, high, 1);
+  across->flags |= SEG_SOLID;
+  return across;
+}
+
+}  // namespace
+
+// Crossings of one net at one position are one (two segments there are
+// joined through Steiner points outside the row); crossings of different
+// nets sharing a position are spread one unit apart in key order.
 int check_cross_overlap(const FEEDREGION &w, std::vector<FEEDCROSS> *x) {
   auto net_of = [](const FEEDCROSS &c) { return c.seg->node1->net; };
   std::vector<FEEDCROSS> kept;
-  for (const FEEDCROSS &c : *x)
-    if (kept.empty() || kept.back().pos != c.pos || kept.back().seg != c.seg) kept.push_back(c);
+  for (const FEEDCROSS &c : *x) {
+    if (kept.empty() || kept.back().pos != c.pos || net_of(kept.back()) != net_of(c)) {
+      kept.push_back(c);
+    } else if (kept.back().seg != c.seg) {
+      kept.back().seg = join_crossings(w, c.pos, kept.back().seg, c.seg);
+    }
+  }
   *x = kept;
   int shared = 0;
   const double length = w.vertical ? barrayG[w.row]->top - barrayG[w.row]->bottom : barrayG[w.row]->right - barrayG[w.row]->left;

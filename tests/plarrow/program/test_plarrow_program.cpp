@@ -290,9 +290,7 @@ TEST_F(PlarrowTranslated, GcdLoadsWithTheDesignsCounts) {
   auto none = plarrow({"-n", "gcd"});
   EXPECT_EQ(none.status, 1);
   EXPECT_THAT(none.err, HasSubstr("ERROR[process_readpar]:No parameter files found. Must exit\n"));
-  // Loading alone: the script routes nothing (the pass has its own test).
-  add_lines("gcd.par", "TOLK*vertical_wire_weight : 1.0\nTOLK*script : s.tcl\n");
-  write("s.tcl", "puts loaded\n");
+  add_lines("gcd.par", "TOLK*vertical_wire_weight : 1.0\n");
   auto r = plarrow({"-n", "gcd"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   // The vertical layers carry the feeds over the cells and the pins.
@@ -328,8 +326,7 @@ TEST_F(PlarrowTranslated, TheIspdSampleLoadsWithItsPinsOnMetal1) {
   auto wrong = plarrow({"-n", "ispd"});
   EXPECT_EQ(wrong.status, 1);
   EXPECT_THAT(wrong.err, HasSubstr("ERROR[cleanup_readcells]:No port was found to exist on the designated pin"));
-  add_lines("ispd.par", "TOLK*pin_layers : Metal1\nTOLK*script : s.tcl\n");
-  write("s.tcl", "puts loaded\n");
+  add_lines("ispd.par", "TOLK*pin_layers : Metal1\n");
   auto r = plarrow({"-n", "ispd"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_THAT(r.out, HasSubstr("[pinotc_init]:Pin layers:\nlayer:Metal1 pitch:0.1900 offset:0\n"));
@@ -353,7 +350,7 @@ long count_after(const std::string &text, const std::string &label) {
 // penalty agrees with a recount, every slice's assignment costs what
 // scipy's linear_sum_assignment finds on the same matrix, and the
 // placement written is read back by the translator without a syntax error.
-TEST_F(PlarrowTranslated, DISABLED_OnePassOnGcdAssignsFeedsAndWritesThePlacement) {
+TEST_F(PlarrowTranslated, OnePassOnGcdAssignsFeedsAndWritesThePlacement) {
   gcd();
   add_lines("gcd.par", "TOLK*vertical_wire_weight : 1.0\nTOLK*pin_layers : metal1\nTOLK*script : s.tcl\n");
   write("s.tcl", "load " PORT_PROBE " Portprobe\nprobe_feed_dump\nicglobal_route\n");
