@@ -238,19 +238,24 @@ class PlarrowTranslated : public ::testing::Test, public PlarrowRun {
     ztest::run({"/bin/mkdir", "-p", icdir + "/tcl/translate"});
     ztest::run({"/bin/cp", CONVOX_INIT_TCL, icdir + "/tcl/translate/init.tcl"});
   }
+  // The LEF files are in the test data, the DEF there too unless its path
+  // is absolute.
   void translate(const std::vector<std::string> &lefs, const std::string &def, const std::string &name) {
     std::string script;
     for (const std::string &lef : lefs) script += "icread_lef " + std::string(TEST_DATA_DIR) + "/" + lef + "\n";
-    write("t.tcl", script + "icread_def " + TEST_DATA_DIR + "/" + def + "\nicwrite_ic " + name +
+    const std::string def_path = def[0] == '/' ? def : std::string(TEST_DATA_DIR) + "/" + def;
+    write("t.tcl", script + "icread_def " + def_path + "\nicwrite_ic " + name +
                        "\nicwrite_placement " + name + ".pl1\n");
     auto t = ztest::run({CONVOX, "-Q", "-d", "t.tcl", name}, {{"ICDIR", icdir}}, dir.path());
     ASSERT_EQ(t.status, 0) << t.err;
   }
-  // A feed cell of the row height with its two ports on `layer`.
-  void add_feed(const std::string &name, const std::string &height, const std::string &layer) {
+  // A feed cell one site wide and of the row height, with its two ports
+  // on `layer`.
+  void add_feed(const std::string &name, const std::string &width, const std::string &height,
+                const std::string &layer) {
     std::string lib = file(name + ".lib");
-    std::string model = "MODEL FEEDTHRU TYPE FEED\nVERSION v0\nBOUNDARY (0 0) (0 " + height + ") (0.2 " + height +
-                        ") (0.2 0)\nPIN F F\n  PORT F RECT (0.06 0) (0.14 0.07) LAYER " + layer +
+    std::string model = "MODEL FEEDTHRU TYPE FEED\nVERSION v0\nBOUNDARY (0 0) (0 " + height + ") (" + width + " " +
+                        height + ") (" + width + " 0)\nPIN F F\n  PORT F RECT (0.06 0) (0.14 0.07) LAYER " + layer +
                         "\n  PORT F RECT (0.06 1) (0.14 1.07) LAYER " + layer + "\nENDVERSION\nENDMODEL\n";
     lib.insert(lib.rfind("ENDLIBRARY"), model);
     write(name + ".lib", lib);
@@ -273,14 +278,45 @@ class PlarrowTranslated : public ::testing::Test, public PlarrowRun {
   }
   void ispd() {
     translate({"ispd18/ispd18_sample.input.lef"}, "ispd18/ispd18_sample.input.def", "ispd");
-    add_feed("ispd", "1.71", "Metal2");
+    add_feed("ispd", "0.2", "1.71", "Metal2");
     add_core("ispd");
   }
-  void gcd() {
-    translate({"nangate45/Nangate45_tech.lef", "nangate45/Nangate45_stdcell.lef"}, "nangate45/gcd_nangate45.def",
-              "gcd");
-    add_feed("gcd", "1.4", "metal2");
+  // gcd as placed, or (`unfilled`) with its filler cells taken out, as a
+  // flow routes before it fills the rows: the feeds then find room.
+  void gcd(bool unfilled = false) {
+    std::string def = std::string(TEST_DATA_DIR) + "/nangate45/gcd_nangate45.def";
+    if (unfilled) {
+      std::istringstream in(ztest::read_file(def));
+      std::string kept;
+      int dropped = 0;
+      for (std::string line; std::getline(in, line);) {
+        if (line.find(" FILLCELL_") != std::string::npos) {
+          dropped++;
+          continue;
+        }
+        kept += line + "\n";
+      }
+      const size_t at = kept.find("COMPONENTS ");
+      const size_t end = kept.find(" ;", at);
+      const int count = std::stoi(kept.substr(at + 11, end - at - 11));
+      kept.replace(at, end - at, "COMPONENTS " + std::to_string(count - dropped));
+      write("unfilled.def", kept);
+      def = dir.file("unfilled.def");
+    }
+    translate({"nangate45/Nangate45_tech.lef", "nangate45/Nangate45_stdcell.lef"}, def, "gcd");
+    add_feed("gcd", "0.19", "1.4", "metal2");
     add_core("gcd");
+  }
+  // The pass's placement written back to DEF (with the library as LEF) by
+  // the translator and judged by the placement checker of tests/tools
+  // against the design's own DEF.
+  ztest::RunResult check_placement(const std::string &name, const std::string &reference) {
+    write("w.tcl", "icread_ic " + name + "\nicread_placement groute/output/" + name + ".pl2\nicwrite_lef " + name +
+                       "_out.lef\nicwrite_def " + name + "_out.def\n");
+    auto w = ztest::run({CONVOX, "-Q", "-d", "w.tcl", name}, {{"ICDIR", icdir}}, dir.path());
+    EXPECT_THAT(w.out + w.err, Not(HasSubstr("Syntax error"))) << w.out << w.err;
+    return ztest::run({"/usr/bin/python3", std::string(TEST_SOURCE_DIR) + "/tools/placement_check.py", "--def",
+                       dir.file(name + "_out.def"), "--ref", reference, dir.file(name + "_out.lef")});
   }
 };
 
@@ -369,6 +405,35 @@ TEST_F(PlarrowTranslated, OnePassOnGcdAssignsFeedsAndWritesThePlacement) {
   write("r.tcl", "icread_ic gcd\nicread_placement groute/output/gcd.pl2\n");
   auto back = ztest::run({CONVOX, "-Q", "-d", "r.tcl", "gcd"}, {{"ICDIR", icdir}}, dir.path());
   EXPECT_THAT(back.out + back.err, Not(HasSubstr("Syntax error"))) << back.out << back.err;
+}
+
+// One pass on the ISPD 2018 sample and on gcd with its fillers taken out
+// (and the rows not equalised, so that the feeds go into the rows' free
+// space): the placement, back in DEF, puts every cell on a row and on its
+// sites, no two overlapping, in orientations the rows allow, and gcd's
+// fixed tap cells where they were.  A row whose free space the feeds use
+// up grows past its end, and only that is left.
+TEST_F(PlarrowTranslated, PassPlacementsOfGcdAndIspdPassThePlacementChecker) {
+  ispd();
+  add_lines("ispd.par", "TOLK*vertical_wire_weight : 1.0\nTOLK*pin_layers : Metal1\n");
+  auto r = plarrow({"-n", "ispd"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_GT(count_after(r.out, "Number of explicit feedthrus added: "), 0) << r.out;
+  auto ispd_check = check_placement("ispd", std::string(TEST_DATA_DIR) + "/ispd18/ispd18_sample.input.def");
+  EXPECT_EQ(ispd_check.status, 0) << ispd_check.out << ispd_check.err;
+  EXPECT_THAT(ispd_check.out, HasSubstr("rows 5 problems 0\n"));
+
+  gcd(true);
+  add_lines("gcd.par", "TOLK*vertical_wire_weight : 1.0\nTOLK*pin_layers : metal1\nTOLK*equalize_rows off\n");
+  auto g = plarrow({"-n", "gcd"});
+  ASSERT_EQ(g.status, 0) << g.out << g.err;
+  EXPECT_GT(count_after(g.out, "Number of explicit feedthrus added: "), 100) << g.out;
+  auto gcd_check = check_placement("gcd", dir.file("unfilled.def"));
+  std::cout << "gcd placement: " << gcd_check.out;
+  std::istringstream lines(gcd_check.out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("cells ", 0) != 0) EXPECT_EQ(line.rfind("past the row's end: ", 0), 0u) << gcd_check.out;
+  EXPECT_LT(count_after(gcd_check.out, "past the row's end: "), 10) << gcd_check.out;
 }
 
 // gcd and the ISPD 2018 sample: the first trees classified and counted into
