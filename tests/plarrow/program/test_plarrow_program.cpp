@@ -396,6 +396,14 @@ TEST_F(PlarrowTranslated, OnePassOnGcdAssignsFeedsAndWritesThePlacement) {
   EXPECT_THAT(r.out + r.err, Not(HasSubstr("Mismatch for feed penalty")));
   EXPECT_GT(count_after(r.out, "Number of explicit feedthrus added: "), 0) << r.out;
   EXPECT_THAT(r.out, HasSubstr(" assigned region:"));
+  // The track count of the area optimisation is the channels' (a row's
+  // tracks do not make the chip taller): never below zero, and the one
+  // the recount after the switches finds.
+  EXPECT_THAT(r.out, Not(HasSubstr(" x -")));
+  const long tracks = count_after(r.out, "THIS IS THE NUMBER OF TRACKS: ");
+  EXPECT_GT(tracks, 0) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("ytracks: " + std::to_string(tracks) + " "));
+  EXPECT_EQ(r.status, 0) << r.err;
   ASSERT_TRUE(exists("groute/output/gcd.pl2"));
   ASSERT_TRUE(exists("groute/output/gcd.gdens"));
   auto check = ztest::run({"/usr/bin/python3", std::string(TEST_SOURCE_DIR) + "/plarrow/program/assign_check.py",

@@ -4,6 +4,7 @@
 // rounding of the written coordinates.
 #include <gtest/gtest.h>
 
+#include "density_fixture.h"
 #include "groute.h"
 #include "region_fixture.h"
 
@@ -93,6 +94,86 @@ TEST(FeedEqualiser, SpacerModelsByWidth) {
   equalizer_spacersG.clear();
   pmodelsG.erase(&narrow);
   pmodelsG.erase(&wide);
+}
+
+// An explicit feed goes to the cell edge nearest its crossing, in the
+// row's own coordinates (the cells' offsets placed at their positions),
+// and to the row's end when the row is empty.
+TEST(FeedCrossings, ExplicitFeedsGoToTheNearestCellEdge) {
+  RegionFixture f;
+  f.row(0, 10, 200, 20);
+  YINST *a = f.macro(40, 10, 60, 20), *b = f.macro(100, 10, 120, 20);
+  FEEDREGION w;
+  w.region = 1, w.row = 1, w.vertical = false, w.lo = 0, w.hi = 200, w.clo = 10, w.chi = 20;
+  w.cells = {a, b};
+  struct Case { int pos, edge; };
+  for (Case c : {Case{57, 60}, Case{43, 40}, Case{95, 100}, Case{150, 120}, Case{5, 40}})
+    EXPECT_EQ(find_closest_cell(w, c.pos), c.edge) << c.pos;
+  w.cells.clear();
+  EXPECT_EQ(find_closest_cell(w, 57), 200);
+}
+
+// The core the pad ring is placed around holds the rows as the pass left
+// them, lengthened by the feeds it added, not only the macros in it.
+TEST(FeedRows, TheCoreCoversRowsTheFeedsLengthened) {
+  RegionFixture f;
+  f.row(0, 10, 300, 20);
+  f.macro(20, 40, 40, 60);
+  int l, b, r, t;
+  ASSERT_TRUE(find_core(&l, &b, &r, &t, 0));
+  EXPECT_EQ(l, 0);
+  EXPECT_EQ(b, 10);
+  EXPECT_EQ(r, 300);
+  EXPECT_EQ(t, 60);
+}
+
+// The Steiner points a segment still joins survive the freeing of the
+// Steiner points (the trees were not rebuilt over the pins); a free one
+// goes.
+TEST(FeedTrees, SteinerPointsStillJoinedAreKept) {
+  DensityFixture d;
+  init_steiner_model();
+  d.make_nets(1);
+  YGPIN *a = d.pin(1, 1, 20), *b = d.pin(1, 1, 60);
+  YGPIN *joined = make_new_stpin(40, 15, 1);
+  make_new_stpin(80, 15, 1);
+  SEGMENT *s1 = make_segment(a, 1, joined, 1);
+  make_segment(joined, 1, b, 1);
+  free_steiner_pins();
+  ASSERT_NE(steinerHeadG[1], nullptr);
+  EXPECT_EQ(steinerHeadG[1]->node, joined);
+  EXPECT_EQ(steinerHeadG[1]->next, nullptr);
+  EXPECT_EQ(s1->node1 == joined || s1->node2 == joined, true);
+}
+
+// The stand-in tree rebuild gives every segment the state a rebuilt one
+// starts with against the present regions: no ladder or rung, one-region
+// only when both ports share a region and both ends a row.
+TEST(FeedTrees, RebuiltSegmentsTakeTheirStateFromThePresentRegions) {
+  DensityFixture d;
+  d.make_nets(2);
+  SEGMENT *same = make_segment(d.pin(1, 1, 20), 1, d.pin(1, 1, 60), 1);
+  SEGMENT *apart = make_segment(d.pin(2, 1, 20), 1, d.pin(2, 2, 60), 1);
+  same->flags = SEG_LADDER;
+  set_seg_rung(same, 3);
+  apart->flags = SEG_ONE_ROW;
+  rebuild_steiner_trees(1, 1);
+  EXPECT_EQ(same->flags & (SEG_LADDER | SEG_ONE_ROW | SEG_SOLID), SEG_ONE_ROW | SEG_SOLID);
+  EXPECT_EQ(seg_rung(same), 0);
+  EXPECT_EQ(apart->flags & (SEG_LADDER | SEG_ONE_ROW | SEG_SOLID), SEG_SOLID);
+}
+
+// The chip grows in y with the horizontal tracks of its channels; a row's
+// tracks run over its cells.
+TEST(FeedRows, TrackCountsOfChannelsAloneMakeTheChipTaller) {
+  DensityFixture d;
+  RREGION *channel = regionsG[1], *row = regionsG[2];
+  ASSERT_EQ(row->type, REGION_ROW);
+  channel->tracks[1] = 3, channel->tracks[2] = 4;
+  row->tracks[1] = 5;
+  EXPECT_EQ(region_track_count(channel, DIR_Y), 3);
+  EXPECT_EQ(region_track_count(channel, DIR_X), 4);
+  EXPECT_EQ(region_track_count(row, DIR_Y), 0);
 }
 
 }  // namespace
