@@ -87,6 +87,20 @@ TEST_F(PlarrowProgram, StartsReadsTheDesignRunsOneGlobalRouteAndPrintsTheStatist
     EXPECT_THAT(gdens, HasSubstr(part)) << gdens;
 }
 
+// The placement files are opened fatally: a folder that is not there ends
+// the run with the file named, from the pass and from icwrite_placement.
+TEST_F(PlarrowProgram, AnUnwritablePlacementFileEndsTheRunNamingIt) {
+  add_parameters("TOLK*script : s.tcl\n");
+  for (auto [script, path] : {std::pair{"file delete -force groute/output\nicglobal_route\n", "groute/output/chip.pl2"},
+                              {"icwrite_placement nodir/x.plx\n", "nodir/x.plx"}}) {
+    write("s.tcl", std::string(script) + "puts done\n");
+    auto r = plarrow({"-n", "chip"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, HasSubstr(std::string("ERROR[Yfile_open]:could not open file ") + path + " for writing.\n"));
+    EXPECT_THAT(r.out, Not(HasSubstr("done\n")));
+  }
+}
+
 TEST_F(PlarrowProgram, ScriptLinesAreLoggedErrorsReportedAndAnIncompleteLastCommandDropped) {
   add_parameters("TOLK*script : s.tcl\n");
   write("s.tcl", "puts first\nnosuch\nif {1} {\n\n  puts never\n}\nputs [icrouter verbose]\nforeach x {1 2} {\n");
@@ -442,6 +456,47 @@ TEST_F(PlarrowTranslated, PassPlacementsOfGcdAndIspdPassThePlacementChecker) {
   for (std::string line; std::getline(lines, line);)
     if (line.rfind("cells ", 0) != 0) EXPECT_EQ(line.rfind("past the row's end: ", 0), 0u) << gcd_check.out;
   EXPECT_LT(count_after(gcd_check.out, "past the row's end: "), 10) << gcd_check.out;
+}
+
+// Fixed-width mode on gcd, whose cells offer no feed pins: without any in
+// a row the three errors, then either the return to normal mode (feed
+// cells are added) or, with exit_on_failure, the end of the run; with the
+// filler cells in, a row offers one feed for many crossings and the
+// relaxation cannot help: the run ends.
+TEST_F(PlarrowTranslated, FixedWidthWithoutFeedsRevertsOrEndsTheRun) {
+  struct Case {
+    const char *what;
+    bool unfilled;
+    const char *parameters;
+    int status;
+    std::vector<const char *> err;
+    bool feeds_added;
+  };
+  const Case cases[] = {
+      {"reverting", true, "", 1,
+       {"ERROR[feedthru_assign]:No feedthrus present in region:", "\nFixed width option is incorrectly specified.\n"
+                                                                   "Reverting to normal mode...\n"},
+       true},
+      {"exit on failure", true, "TOLK*exit_on_failure on\n", 1,
+       {"\nFixed width option is incorrectly specified.\nERROR[exit_on_failure]:FATAL.  Cannot continue...\n"},
+       false},
+      {"relaxation fails", false, "", 1,
+       {"ERROR[feedthru_assign]:Not enough free thrus after relaxation!\nRemaining net crossings:",
+        "\nFATAL ERROR when fixedWidth is specified.\n"},
+       false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    gcd(c.unfilled);
+    add_lines("gcd.par", std::string("TOLK*vertical_wire_weight : 1.0\nTOLK*pin_layers : metal1\nTOLK*fixed_width on\n") +
+                             c.parameters);
+    ztest::run({"/bin/rm", "-rf", dir.file("groute")});
+    auto r = plarrow({"-n", "gcd"});
+    EXPECT_EQ(r.status, c.status) << r.err;
+    for (const char *text : c.err) EXPECT_THAT(r.err, HasSubstr(text));
+    EXPECT_EQ(exists("groute/output/gcd.pl2"), c.feeds_added);
+    if (c.feeds_added) EXPECT_GT(count_after(r.out, "Number of explicit feedthrus added: "), 0) << r.out;
+  }
 }
 
 // gcd and the ISPD 2018 sample: the first trees classified and counted into
