@@ -391,6 +391,9 @@ struct FEEDREGION {
   std::vector<YINST *> cells;  // the row's cells in order
   int groups = 0;
   int priority = 0;
+  // The nets whose routes span the region across, in index order; null
+  // for every net.
+  const std::vector<int> *nets = nullptr;
 };
 // The prices of the assignment.
 struct FEEDWEIGHTS {

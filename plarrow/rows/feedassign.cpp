@@ -93,6 +93,49 @@ YMODEL *feed_equivalent(YMODEL *m) {
   return m;
 }
 
+// For every row region, the nets of a priority class whose route spans it
+// across and meets it along: only they can cross it, so each region looks
+// at those alone.  A cut or a join keeps a net inside its span.
+std::vector<std::vector<int>> nets_by_region(int priority) {
+  struct SPAN {
+    double clo, chi, lo, hi;
+    int region;
+  };
+  std::vector<SPAN> spans[2];
+  double tallest[2] = {0, 0};
+  for (int region = 1; region <= num_regsG; region++) {
+    const RREGION *g = regionsG[region];
+    if (g->type != REGION_ROW || g->row < 1) continue;
+    const bool v = row_vertical(barrayG[g->row]);
+    spans[v].push_back({v ? g->x1 : g->y1, v ? g->x2 : g->y2, v ? g->y1 : g->x1, v ? g->y2 : g->x2, region});
+    tallest[v] = std::max(tallest[v], spans[v].back().chi - spans[v].back().clo);
+  }
+  for (auto &s : spans) std::stable_sort(s.begin(), s.end(), [](const SPAN &a, const SPAN &b) { return a.clo < b.clo; });
+  std::vector<std::vector<int>> out(num_regsG + 1);
+  for (int net = 1; net <= numnetsG; net++) {
+    if (netPriority(net) != priority) continue;
+    int lx = INT32_MAX, hx = INT32_MIN, ly = INT32_MAX, hy = INT32_MIN;
+    for (SEGMENT *seg = netsegHeadG[net]; seg; seg = seg->next) {
+      int x1, y1, x2, y2, layer;
+      for (int r = segment_pos(seg, &x1, &y1, &x2, &y2, &layer, 1); r;
+           r = segment_pos(seg, &x1, &y1, &x2, &y2, &layer, 0)) {
+        lx = std::min({lx, x1, x2}), hx = std::max({hx, x1, x2});
+        ly = std::min({ly, y1, y2}), hy = std::max({hy, y1, y2});
+      }
+    }
+    if (lx > hx) continue;
+    for (int v = 0; v < 2; v++) {
+      const double across_lo = v ? lx : ly, across_hi = v ? hx : hy, along_lo = v ? ly : lx, along_hi = v ? hy : hx;
+      auto it = std::lower_bound(spans[v].begin(), spans[v].end(), across_lo - tallest[v],
+                                 [](const SPAN &s, double a) { return s.clo < a; });
+      for (; it != spans[v].end() && it->clo <= across_hi; ++it)
+        if (across_lo <= it->clo && across_hi >= it->chi && along_hi >= it->lo && along_lo <= it->hi)
+          out[it->region].push_back(net);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 // The cell edge of the row nearest a position; the row's end when empty.
@@ -140,7 +183,9 @@ void reset_segment_flag() {
 
 int find_net_crossings(FEEDREGION &w, int mode, std::vector<FEEDCROSS> *out, std::vector<FEEDCAND> *cands, size_t limit) {
   int count = 0;
-  for (int net = 1; net <= numnetsG; net++) {
+  const size_t nets = w.nets ? w.nets->size() : static_cast<size_t>(numnetsG);
+  for (size_t k = 0; k < nets; k++) {
+    const int net = w.nets ? (*w.nets)[k] : static_cast<int>(k) + 1;
     const YNET *n = netarrayG[net];
     if ((n->flags & (NET_NO_ROUTE | NET_FIXED_ROUTING)) || netPriority(net) != w.priority) continue;
     for (SEGMENT *seg = netsegHeadG[net]; seg; seg = seg->next) {
@@ -497,11 +542,13 @@ void feedthru_assign() {
   int overlaps = 0;
   for (int p : classes) {
     feed_priority_classG = p;
+    const std::vector<std::vector<int>> candidates = nets_by_region(p);
     for (int region = 1; region <= num_regsG; region++) {
       const RREGION *g = regionsG[region];
       if (g->type != REGION_ROW || g->row < 1) continue;
       FEEDREGION w;
       w.region = region, w.row = static_cast<int>(g->row), w.priority = p;
+      w.nets = &candidates[region];
       w.vertical = row_vertical(barrayG[w.row]);
       w.lo = w.vertical ? g->y1 : g->x1, w.hi = w.vertical ? g->y2 : g->x2;
       w.clo = w.vertical ? g->x1 : g->y1, w.chi = w.vertical ? g->x2 : g->y2;

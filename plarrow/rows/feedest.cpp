@@ -40,6 +40,14 @@ struct FEEDEST {
   int shift = 1, nbins = 0;
   int penalty = 0;
   bool built = false;
+  // The row regions ordered across their rows ([0] horizontal rows by y,
+  // [1] vertical rows by x): a piece meets only the few its span covers.
+  struct ROWSPAN {
+    double clo, chi;
+    int region, row;
+  };
+  std::vector<ROWSPAN> spans[2];
+  double tallest[2] = {0, 0};  // the largest extent across a row of each kind
 };
 FEEDEST estG;
 
@@ -66,18 +74,18 @@ void each_crossing(SEGMENT *seg, F fn) {
   int x1, y1, x2, y2, layer;
   for (int r = segment_pos(seg, &x1, &y1, &x2, &y2, &layer, 1); r; r = segment_pos(seg, &x1, &y1, &x2, &y2, &layer, 0)) {
     const int lx = std::min(x1, x2), hx = std::max(x1, x2), ly = std::min(y1, y2), hy = std::max(y1, y2);
-    for (int i = 1; i <= num_regsG; i++) {
-      const int row = row_of_region(i);
-      if (!row) continue;
-      const RREGION *g = regionsG[i];
-      const bool v = vertical(row);
+    for (int v = 0; v < 2; v++) {
       if (v ? lx == hx : ly == hy) continue;
       const int pos = v ? (y1 + y2) / 2 : (x1 + x2) / 2;
-      const double lo = v ? g->y1 : g->x1, hi = v ? g->y2 : g->x2;
-      const double clo = v ? g->x1 : g->y1, chi = v ? g->x2 : g->y2;
       const int across_lo = v ? lx : ly, across_hi = v ? hx : hy;
-      if (pos < lo || pos > hi || across_hi <= clo || across_lo >= chi) continue;
-      fn(row, pos);
+      const auto &spans = estG.spans[v];
+      auto it = std::lower_bound(spans.begin(), spans.end(), across_lo - estG.tallest[v],
+                                 [](const FEEDEST::ROWSPAN &s, double a) { return s.clo < a; });
+      for (; it != spans.end() && it->clo < across_hi; ++it) {
+        const RREGION *g = regionsG[it->region];
+        const double lo = v ? g->y1 : g->x1, hi = v ? g->y2 : g->x2;
+        if (pos >= lo && pos <= hi && across_hi > it->clo && across_lo < it->chi) fn(it->row, pos);
+      }
     }
   }
 }
@@ -270,6 +278,15 @@ void feedest_init() {
   }
   feed_bin_geometry(longest, &e.shift, &e.nbins);
   e.bins.assign(numRowsG + 1, std::vector<FEEDBIN>(e.nbins + 1, FEEDBIN{0, 0}));
+  for (int i = 1; i <= num_regsG; i++)
+    if (const int row = row_of_region(i)) {
+      const RREGION *g = regionsG[i];
+      const bool v = vertical(row);
+      e.spans[v].push_back({v ? g->x1 : g->y1, v ? g->x2 : g->y2, i, row});
+      e.tallest[v] = std::max(e.tallest[v], e.spans[v].back().chi - e.spans[v].back().clo);
+    }
+  for (auto &spans : e.spans)
+    std::stable_sort(spans.begin(), spans.end(), [](const auto &a, const auto &b) { return a.clo < b.clo; });
   e.net_rows.assign(numnetsG + 1, {});
   e.row_nets.assign(numRowsG + 1, {});
   e.built = true;

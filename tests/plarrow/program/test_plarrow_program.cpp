@@ -101,6 +101,24 @@ TEST_F(PlarrowProgram, AnUnwritablePlacementFileEndsTheRunNamingIt) {
   }
 }
 
+// Net a (priority 5) crosses row 2, where the feed cell f1 already
+// carries net b on its feed pin.  The pins on nets stay out of the
+// candidates through every priority class, so net a gets a feed cell of
+// its own, named with its class, and no feed pin carries two nets.
+TEST_F(PlarrowProgram, AFeedPinOnANetIsNoCandidateForAPriorityNet) {
+  write("chip.ckt", "CIRCUIT chip\nINSTANCE u1 INV ( a Z ) ( c A )\nINSTANCE u2 INV ( a A ) ( d Z )\n"
+                    "INSTANCE u3 INV ( b A ) ( e Z )\nINSTANCE u4 INV ( e A ) ( f Z )\nINSTANCE f1 FEED ( b F )\n"
+                    "ENDCIRCUIT\n");
+  write("chip.con", "ROWS 3\nROW 0 0 40 4\nROW 0 8 40 12\nROW 0 16 40 20\nENDROWS\nCORE 0 0 40 20\nNET a PRIORITY 5\n");
+  write("chip.pl1", "u1 INV v0 10 0 12 4 0 1\nu3 INV v0 20 8 22 12 0 2\nf1 FEED v0 10.2 8 10.8 12 0 2\n"
+                    "u4 INV v0 30 8 32 12 0 2\nu2 INV v0 10 16 12 20 0 3\n");
+  auto r = plarrow({"-n", "chip"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr(" assigned region:4 feeds:    1 implicit:    0 explicit:    1\n"));
+  EXPECT_THAT(r.out, HasSubstr("\nNumber of implicit feedthrus used : 0\nNumber of explicit feedthrus added: 1\n"));
+  EXPECT_THAT(file("groute/output/chip.pl2"), HasSubstr("\nICFD_FEED_1.4(5) FEED v0 "));
+}
+
 TEST_F(PlarrowProgram, ScriptLinesAreLoggedErrorsReportedAndAnIncompleteLastCommandDropped) {
   add_parameters("TOLK*script : s.tcl\n");
   write("s.tcl", "puts first\nnosuch\nif {1} {\n\n  puts never\n}\nputs [icrouter verbose]\nforeach x {1 2} {\n");
