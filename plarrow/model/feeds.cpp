@@ -190,11 +190,14 @@ void find_row_spacers() {
       int diff = std::abs(pm.height - h);
       if (!closest || diff < closest_diff) closest = m, closest_diff = diff;
     });
-    if (!equalizer_spacersG[r].empty()) continue;
-    if (closest)
+    if (!equalizer_spacersG[r].empty())
+      ;
+    else if (closest)
       equalizer_spacersG[r].push_back(closest);
     else if (fd_modelsG && fd_modelsG[r])
       equalizer_spacersG[r].push_back(fd_modelsG[r]);
+    // Narrowest first, whatever the library's order: the equaliser takes
+    // the last that fits as the widest.
     std::stable_sort(equalizer_spacersG[r].begin(), equalizer_spacersG[r].end(),
                      [](YMODEL *a, YMODEL *b) { return pmodel(a).width < pmodel(b).width; });
   }

@@ -119,6 +119,44 @@ TEST_F(PlarrowProgram, AFeedPinOnANetIsNoCandidateForAPriorityNet) {
   EXPECT_THAT(file("groute/output/chip.pl2"), HasSubstr("\nICFD_FEED_1.4(5) FEED v0 "));
 }
 
+// Row 2 is 25 short of row 1 (31 against 6); the equaliser
+// (equalize_rows, through the pass) fills it with the widest spacers that
+// fit: two of 10, then one of 4, and the remaining 1 is left.  The
+// library gives the wide spacer first; the row's spacers are kept
+// narrowest first whatever that order (six of 4 were taken before).
+TEST_F(PlarrowProgram, AShortRowIsEqualisedWithTheWidestSpacersFirst) {
+  std::string lib = file("chip.lib");
+  lib.insert(lib.find("ENDLIBRARY"),
+             "MODEL SP10 TYPE SPACER\nVERSION v0\nBOUNDARY (0 0) (0 4) (10 4) (10 0)\nENDVERSION\nENDMODEL\n"
+             "MODEL SP4 TYPE SPACER\nVERSION v0\nBOUNDARY (0 0) (0 4) (4 4) (4 0)\nENDVERSION\nENDMODEL\n"
+             "MODEL ONE TYPE STANDARD\nVERSION v0\nBOUNDARY (0 0) (0 4) (1 4) (1 0)\nPIN A I\n"
+             "  PORT A RECT (0.2 1) (0.6 1.4) LAYER M2\nENDVERSION\nENDMODEL\n");
+  write("chip.lib", lib);
+  std::string ckt = "CIRCUIT chip\n", pl1;
+  for (int i = 0; i < 15; i++) {
+    ckt += "INSTANCE r" + std::to_string(i) + " INV ( n" + std::to_string(i) + " A ) ( n" + std::to_string(i + 1) + " Z )\n";
+    pl1 += "r" + std::to_string(i) + " INV v0 " + std::to_string(2 * i) + " 0 " + std::to_string(2 * i + 2) + " 4 0 1\n";
+  }
+  ckt += "INSTANCE r15 ONE ( n15 A )\n";
+  pl1 += "r15 ONE v0 30 0 31 4 0 1\n";
+  for (int i = 0; i < 3; i++) {
+    ckt += "INSTANCE s" + std::to_string(i) + " INV ( m" + std::to_string(i) + " A ) ( m" + std::to_string(i + 1) + " Z )\n";
+    pl1 += "s" + std::to_string(i) + " INV v0 " + std::to_string(2 * i) + " 8 " + std::to_string(2 * i + 2) + " 12 0 2\n";
+  }
+  write("chip.ckt", ckt + "ENDCIRCUIT\n");
+  write("chip.pl1", pl1);
+  write("chip.con", "ROWS 2\nROW 0 0 40 4\nROW 0 8 40 12\nENDROWS\nCORE 0 0 40 12\n");
+  auto r = plarrow({"-n", "chip"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  std::string row2;
+  std::istringstream lines(file("groute/output/chip.pl2"));
+  for (std::string line; std::getline(lines, line);)
+    if (line.size() > 2 && line.compare(line.size() - 2, 2, " 2") == 0) row2 += line + "\n";
+  EXPECT_EQ(row2,
+            "s0 INV v0 0 8 2 12 0 2\ns1 INV v0 2 8 4 12 0 2\ns2 INV v0 4 8 6 12 0 2\nS2:2 SP4 v0 6 8 10 12 0 2\n"
+            "S2:0 SP10 v0 10 8 20 12 0 2\nS2:1 SP10 v0 20 8 30 12 0 2\n");
+}
+
 TEST_F(PlarrowProgram, ScriptLinesAreLoggedErrorsReportedAndAnIncompleteLastCommandDropped) {
   add_parameters("TOLK*script : s.tcl\n");
   write("s.tcl", "puts first\nnosuch\nif {1} {\n\n  puts never\n}\nputs [icrouter verbose]\nforeach x {1 2} {\n");
