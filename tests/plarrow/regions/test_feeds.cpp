@@ -4,6 +4,9 @@
 // rounding of the written coordinates.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "density_fixture.h"
 #include "groute.h"
 #include "region_fixture.h"
@@ -174,6 +177,35 @@ TEST(FeedRows, TrackCountsOfChannelsAloneMakeTheChipTaller) {
   EXPECT_EQ(region_track_count(channel, DIR_Y), 3);
   EXPECT_EQ(region_track_count(channel, DIR_X), 4);
   EXPECT_EQ(region_track_count(row, DIR_Y), 0);
+}
+
+void explicit_feed_without_a_model() {
+  DensityFixture d;
+  d.make_nets(1);
+  // Layer 2 is the vertical one the route crosses row 2 on.
+  static int vertical[2] = {0, 2};
+  techG->num_vertical = 1, techG->vert_list = vertical;
+  make_segment(d.pin(1, 1, 40), 2, d.pin(1, 3, 40), 1);
+  int region = 0;
+  for (int i = 1; i <= num_regsG; i++)
+    if (regionsG[i]->type == REGION_ROW && regionsG[i]->row == 2) region = i;
+  FEEDREGION w;
+  w.region = region, w.row = 2, w.vertical = false, w.lo = 10, w.hi = 150, w.clo = 30, w.chi = 40;
+  std::vector<FEEDCROSS> x;
+  std::vector<FEEDCAND> cands;
+  find_net_crossings(w, 3, &x, &cands, 400);
+  std::fprintf(stderr, "crossings:%zu candidates:%zu\n", x.size(), cands.size());
+  std::exit(0);
+}
+
+// A crossing that needs an explicit feed in a row without a feedthrough
+// model ends the run with the Part's message and status 1 (the design
+// input refuses a library without feeds, so only here is it reached).
+TEST(FeedCrossingsDeathTest, AnExplicitFeedWithoutAFeedModelEndsTheRun) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      explicit_feed_without_a_model(),
+      ::testing::ExitedWithCode(1), "ERROR\\[find_closest_cell\\]:Could not find feed cell. Fatal");
 }
 
 }  // namespace
