@@ -4,10 +4,16 @@
 // rounding of the written coordinates.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "density_fixture.h"
+#include "driver.h"
 #include "groute.h"
 #include "region_fixture.h"
 
@@ -177,6 +183,52 @@ TEST(FeedRows, TrackCountsOfChannelsAloneMakeTheChipTaller) {
   EXPECT_EQ(region_track_count(channel, DIR_Y), 3);
   EXPECT_EQ(region_track_count(channel, DIR_X), 4);
   EXPECT_EQ(region_track_count(row, DIR_Y), 0);
+}
+
+// The density file writes a channel without switchbox area as type I; a
+// channel with one (flag 0x40) keeps its own type, a row its number.
+TEST(FeedOutput, AChannelWithoutSwitchboxIsWrittenAsTypeI) {
+  DensityFixture d;
+  ztest::TempDir dir;
+  std::filesystem::create_directories(dir.file("groute/output"));
+  char *saved_name = cktNameG;
+  char name[] = "t";
+  cktNameG = name;
+  int boxed = 0;
+  for (int i = 1; i <= num_regsG && !boxed; i++)
+    if (regionsG[i]->type == REGION_HCHANNEL) boxed = i, regionsG[i]->flags |= 0x40;
+  ASSERT_NE(boxed, 0);
+  const std::string here = std::filesystem::current_path();
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  ztest::captured([] { outdens(); });
+  ASSERT_EQ(chdir(here.c_str()), 0);
+  cktNameG = saved_name;
+  std::ifstream in(dir.file("groute/output/t.gdens"));
+  std::stringstream text;
+  text << in.rdbuf();
+  int rows = 0, channels_i = 0, channels_h = 0;
+  std::istringstream lines(text.str());
+  for (std::string line; std::getline(lines, line);) {
+    int region = 0;
+    if (std::sscanf(line.c_str(), "region %d", &region) != 1 || line.find(" type ") == std::string::npos) continue;
+    const char type = line[line.find(" type ") + 6];
+    const RREGION *r = regionsG[region];
+    if (r->type == REGION_ROW) {
+      EXPECT_EQ(type, 'R') << line;
+      EXPECT_EQ(line.substr(line.size() - 2), " " + std::to_string(static_cast<int>(r->row))) << line;
+      rows++;
+    } else if (region == boxed) {
+      EXPECT_EQ(type, 'H') << line;
+      channels_h++;
+    } else if (r->type == REGION_HCHANNEL || r->type == REGION_VCHANNEL) {
+      EXPECT_EQ(type, 'I') << line;
+      channels_i++;
+    }
+  }
+  EXPECT_EQ(rows, 3) << text.str();
+  EXPECT_EQ(channels_h, 1) << text.str();
+  EXPECT_GT(channels_i, 0) << text.str();
+  regionsG[boxed]->flags &= ~0x40;
 }
 
 void explicit_feed_without_a_model() {
