@@ -113,3 +113,7 @@ void run_script(Tcl_Interp *interp, const char *file, FILE *log);
 void register_commands(Tcl_Interp *interp);
 // The row and region commands.
 void register_row_commands(Tcl_Interp *interp);
+// The routing pass's legalisation after feedthrough insertion in
+// left-justify mode: fixed cells put back, the alignment ranges applied,
+// then the rows legalised and equalised and the regions rebuilt.
+void fix_rigid_placement();

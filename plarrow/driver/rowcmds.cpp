@@ -146,19 +146,16 @@ void align_range(const AlignRange &range, const std::vector<double> &placed_end)
   }
 }
 
-int icremove_overlap_func(ClientData, Tcl_Interp *interp, int argc, const char *[]) {
-  if (argc != 1) {
-    usage("icremove_overlap", {"icremove_overlap [-help ]\n", "Removes all overlap of the cells.  This must\n",
-                               "be called after the placement has been modified.\n"});
-    return TCL_ERROR;
-  }
+// Fixed cells back where their constraints hold them (flags `flags`, with
+// the rigid-spacer bit 2 when add_rigid_spacers is on), every alignment
+// range applied, and the instance input finished.
+void restore_fixed_and_align(int flags) {
   std::vector<double> placed_end(numRowsG + 1, 0.0);
   for (int r = 1; r <= numRowsG; r++) placed_end[r] = barrayG[r]->left;
-  // Fixed cells go back where their constraints hold them; rows without
-  // cell trees hold no cells.
+  // Rows without cell trees hold no cells.
   if (row_treesG) {
     UNLAPINFO *info = FHunlap_build_info();
-    const int flags = rmodeG & RMODE_ADD_RIGID_SPACERS ? 55 : 53;
+    if (rmodeG & RMODE_ADD_RIGID_SPACERS) flags |= 2;
     for (int r = 1; r <= numRowsG; r++)
       FHunlap_restore_fix_placement(info, r, flags, barrayG[r]->left, barrayG[r]->right, &placed_end[r]);
     FHunlap_free_info(info);
@@ -166,11 +163,33 @@ int icremove_overlap_func(ClientData, Tcl_Interp *interp, int argc, const char *
   for (const AlignRange &range : align_rangesG) align_range(range, placed_end);
   Ystructure_instance_end();
   instnum_update();
+}
+
+int icremove_overlap_func(ClientData, Tcl_Interp *interp, int argc, const char *[]) {
+  if (argc != 1) {
+    usage("icremove_overlap", {"icremove_overlap [-help ]\n", "Removes all overlap of the cells.  This must\n",
+                               "be called after the placement has been modified.\n"});
+    return TCL_ERROR;
+  }
+  restore_fixed_and_align(53);
   findunlap(0, 12);
   SApad_place(0);
   set_result(interp, "overlap removed.");
   return TCL_OK;
 }
+
+}  // namespace
+
+// The routing pass's legalisation after feedthrough insertion in
+// left-justify mode: fixed cells back, alignment ranges, then the rows
+// legalised and equalised with the regions rebuilt.
+void fix_rigid_placement() {
+  Ystructure_abortG = 0;
+  restore_fixed_and_align(61);
+  findunlap2();
+}
+
+namespace {
 
 int icalign_right_edge_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
   if (argc == 1) {

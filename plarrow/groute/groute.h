@@ -217,10 +217,12 @@ int cap_cost(SEGMENT *seg, int region, int lo, int hi, int c);
 void force_segment_flip(SEGMENT *seg, int region, int lo, int hi);
 uint32_t new_segment_state(SEGMENT *seg, int c);
 uint32_t region_switch_move(SEGMENT *seg, int region);
-// STAND-IN: the feed cost and the feed crossings of the area optimisation
-// are not kept by this version; a switch changes no feed cost.
-double calc_feed_cost(uint32_t old_state, uint32_t new_state, int mode, int rows);
-void update_feed_cost(double change);
+// The feed penalty's change when the segment goes from one state to the
+// other (0 outside the area optimisation); adding it to the stored penalty.
+double calc_feed_cost(SEGMENT *seg, uint32_t old_state, uint32_t new_state, int row_a, int row_b);
+double update_feed_cost(double change);
+// Moves the segment's row crossings from the old state's to the new one's.
+void feed_switch(SEGMENT *seg, uint32_t old_state, uint32_t new_state);
 
 // ---------------------------------------------------------------- switchable-segment optimisation
 
@@ -338,25 +340,31 @@ void install_split_rows();
 double recompute_wirecost();
 double recompute_net_array();
 
-// STAND-IN: row evening and equalising, over-the-cell instances, placement
-// output and the macro overlap check of later parts.
+// Rows: legalised with their pin points (flag words of the legaliser),
+// measured, evened and equalised with spacers.
+int findunlap(int unused, int flags);
+void findunlap2();
 void calc_block_lengths(int report);
+void even_the_rows(int unused);
+void equalize_rows(int unused);
 void re_equalize_rows(int *counts);
 struct YMODEL *find_equalizer_model(int row, int width);
+// STAND-IN: over-the-cell feed instances are not made by this version.
 void init_otc();
+// STAND-IN: macro overlaps are not checked.
 int compact(int again);
 // Builds the site rows of a gate-array design with sites.
 void build_row_sites();
 // Non-zero when the macro instance is an exception of a row.
 int check_for_except(YINST *inst);
-// Non-zero when something the feedthrough code placed blocks a feed at
-// (x, y) on the layer.
-int check_feed_obstacle(double x, double y, int layer);
-// Legalises the rows (mode 12 after the placement was edited).
-int findunlap(int unused, int mode);
-// Writes the placement: mode 0 to the named file; non-zero when the rows
-// show excessive bowing.
-int output(int mode, const char *file);
+
+// Placement and density output in groute/output.
+int output(int snapshot, const char *file);
+void outdens();
+double remove_epsilon(double v);
+void check_segments();
+// STAND-IN: adaptive rows are not moved by this version.
+int adapt_rows();
 
 // ---------------------------------------------------------------- feedthroughs
 
@@ -373,6 +381,131 @@ struct FEEDCAND {
   int group;     // 0 implicit or over-the-cell; 1, 2, ... the explicit cells of a region
   int pos;       // along the row
 };
+
+// One row region as the assignment works on it.
+struct FEEDREGION {
+  int region, row;
+  bool vertical;
+  double lo, hi;    // the region along the row
+  double clo, chi;  // and across it
+  std::vector<YINST *> cells;  // the row's cells in order
+  int groups = 0;
+  int priority = 0;
+  // The nets whose routes span the region across, in index order; null
+  // for every net.
+  const std::vector<int> *nets = nullptr;
+};
+// The prices of the assignment.
+struct FEEDWEIGHTS {
+  double density, explicit_penalty, pitch, layer, group_step;
+};
+
+extern int actual_feed_thru_cells_addedG;
+extern int feed_priority_classG;  // the priority class being assigned
+// Set: every slice's cost matrix and least total are appended to
+// feed_dump_fileG (for checks against another solver).
+extern int feed_dump_matricesG;
+extern const char *feed_dump_fileG;
+void feedthru_assign();
+int core_route(YGPIN *a, YGPIN *b, int io);
+void reset_segment_flag();
+int find_net_crossings(FEEDREGION &w, int mode, std::vector<FEEDCROSS> *out, std::vector<FEEDCAND> *cands, size_t limit);
+int count_row_feeds(FEEDREGION &w, int mode, std::vector<FEEDCAND> *out);
+// The cell edge of the row nearest a position (the row's end when empty),
+// where the feed cell of an explicit candidate goes.
+int find_closest_cell(const FEEDREGION &w, int pos);
+int relax_need(std::vector<FEEDCROSS> *crossings, int feeds);
+int check_cross_overlap(const FEEDREGION &w, std::vector<FEEDCROSS> *crossings);
+void sort_candidates(std::vector<FEEDCAND> *cands);
+int select_feed_candidates(FEEDREGION &w, const std::vector<FEEDCROSS> &x, std::vector<FEEDCAND> *cands);
+int prune_feed_candidates(const std::vector<FEEDCROSS> &x, std::vector<FEEDCAND> *cands);
+FEEDWEIGHTS set_feed_cost_weights(const FEEDREGION &w);
+int feed_subdivisions(int candidates);
+double feed_cost(const FEEDWEIGHTS &k, int region, int cross, const FEEDCAND &c, int *stack, int *last_pos,
+                 int *last_group);
+void assign_feeds(FEEDREGION &w, std::vector<FEEDCROSS> &x, std::vector<FEEDCAND> &c);
+void dump_feed_slice(double **m, int rows, int cols, double total);
+void used_feed_pin(const YINST *inst, const YMPIN *mpin);
+
+// Feed pins and feedthrough cells.
+YRBTREE *init_feed_tree();
+YINST *add_extra_feed(const char *name, YMODEL *model, int row, int pos);
+std::string feed_cell_name(const char *model, int group, int region, int priority);
+int find_feed_port(YGPIN *node, int side);
+YGPIN *feed_assign(const FEEDCAND &c, const FEEDCROSS &x, int region);
+void reset_segment_value(SEGMENT *seg, int pa, int pb);
+void assign_feed_to_crossing(FEEDCROSS *x, FEEDCAND *c, int region);
+void free_feedthrus(int all);
+
+// Feed obstacles.
+void build_feed_obstacles();
+void free_feed_obstacles();
+int feed_obstacles_exist();
+int check_feed_obstacle(double x, double y, int layer);
+int check_feed_port(YINST *inst, YMPIN *pin, YPORT *port);
+void verify_fd_obstacles();
+
+// Feed estimation: bins, need and supply per row, the feed penalty.
+void feedest_init();
+void free_feedest_mem();
+void free_density_memory();
+void feed_bin_geometry(double longest, int *shift, int *bins);
+int feed_bin(int row, int pos);
+int feed_penalty_change(int have_o, int need_o, int have_w, int need_w, bool old_bin, bool new_bin);
+int netPriority(int net);
+int row_supply(int row);
+int row_need(int row);
+void cross_region(int row, int pos, int net, int flags);
+void process_feed_cross(SEGMENT *seg, int flags);
+void process_net_feed_cross(int net, int flags);
+void update_steiner_crossing(YGPIN *node, int flags);
+int find_feed_penalty();
+void set_feed_penalty(int p);
+int stored_feed_penalty();
+void check_feed_penalty();
+double add_feed_length(int row);
+double calc_rowlen(int row);
+int calc_longest_row(int resort);
+void final_feed_print();
+void add_extra_feeds();
+
+// The global-routing pass.
+int globe();
+void free_globe_mem(int unused);
+void rebuild_nextpin();
+extern double xareaG, yareaG;
+// STAND-IN: the steps of the pass that later versions build (tree
+// rebuilds and repairs, cell swaps, feed combing, freeways, spacing
+// adjustment, port compaction, clock trees, the vertical-constraint step
+// and the checks); each leaves the pass's state as it is.
+int drc_adjust_placement();
+void rebuild_steiner_trees(int all, int mode);
+void area_minimization();
+void output_ideal_positions();
+void process_clocktrees();
+void free_rebuild_mem();
+void reset_adjacency_lists();
+void dump_dnets();
+void add_steiner_feeds();
+void freeway_assign();
+void remove_overlapped_segments();
+void feed_comb();
+void cell_swap_optimisation();
+void instance_compact();
+void uport_optimize();
+void verify_steiner_pts();
+void check_connectivity();
+void check_unequivs();
+void congestion_minimization();
+void vertical_constraint_min();
+void vertical_resource_report();
+extern int cportsG;
+void setup_port_info();
+void recalc_pin_ports();
+void free_routing_ports(int all);
+void setup_detail_gr();
+void check_graphics(int mode);
+void process_graphics();
 
 // ---------------------------------------------------------------- the constraint-graph compactor
 
@@ -467,7 +600,12 @@ struct COREPATHS {
 constexpr int CRIT_X_NEAR = 0x01, CRIT_X = 0x04, CRIT_Y_NEAR = 0x08, CRIT_Y = 0x20;
 
 extern ICCOMPACT *compactionG;  // the current compaction
-extern int xtracksG, ytracksG;
+extern int xtracksG, ytracksG;  // the track counts along the critical x and y paths
+// Whether a routing layer runs across direction DIR_X (vertical layers) or
+// DIR_Y (horizontal ones), and a region's tracks on those layers (0 for a
+// row: its tracks run over the cells and do not make it taller).
+bool crosses(int layer, int dir);
+int region_track_count(const RREGION *r, int dir);
 
 int build_compact_graphs(int mode);
 void compact_fixed_area();

@@ -240,6 +240,7 @@ void initialize_segments() {
 void initialize_gr_cost() {
   initialize_segments();
   route_complex_segments();
+  feedest_init();
   count_all_crossings();
   tracksG = calc_density(1);
   sort_density_lists();

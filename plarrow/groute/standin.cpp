@@ -1,8 +1,12 @@
-// STAND-IN: the global-routing pass past its first trees, the iteration
-// loop, the tree repairs of later parts and the detail-routing hand-off are
-// not part of this version.  The loop runs one pass of what exists: the
-// regions with their compaction graphs, every net's first tree, the core
-// area and the routing-tile file; the repairs leave the trees as they are.
+// STAND-IN: the iteration loop, the tree rebuilds, repairs, cell swaps,
+// feed combing, freeways, spacing adjustment, port compaction and the
+// detail-routing hand-off are not part of this version.  The loop runs one
+// routing pass on the placement and writes its placement and densities;
+// each step of the pass that a later version builds leaves the pass's
+// state as it is.
+#include <cstdio>
+
+#include "driver.h"
 #include "groute.h"
 #include "ymessage.h"
 
@@ -16,12 +20,65 @@ void not_yet(const char *routine, const char *what) {
 
 void global_route_loop() {
   compact_init();
-  setup_routing_regions();
-  steiner();
+  rebuild_nextpin();
+  globe();
+  output(1, nullptr);
+  outdens();
   calc_core_area(nullptr);
   output_routing_tiles();
-  not_yet("icglobal_route", "Global routing past the first Steiner trees");
-  free_steiner_trees();
+  free_globe_mem(1);
+}
+
+int drc_adjust_placement() { return 0; }
+void area_minimization() {}
+void output_ideal_positions() { not_yet("output_ideal_positions", "The ideal feed position file"); }
+void process_clocktrees() {}
+void free_rebuild_mem() {}
+void reset_adjacency_lists() {}
+void dump_dnets() {}
+void add_steiner_feeds() {}
+void freeway_assign() {}
+void remove_overlapped_segments() {}
+void feed_comb() {}
+void cell_swap_optimisation() {}
+void instance_compact() {}
+void uport_optimize() {}
+void verify_steiner_pts() {}
+void check_connectivity() {}
+void check_unequivs() {}
+void congestion_minimization() {}
+void vertical_constraint_min() {}
+void vertical_resource_report() {}
+int adapt_rows() { return 0; }
+int cportsG;
+// The pin-port tables and their routing grids are those the regions give.
+void setup_port_info() {}
+void recalc_pin_ports() {}
+void free_routing_ports(int) {}
+void setup_detail_gr() { setup_region_grid(); }
+void check_graphics(int) {}
+void process_graphics() {}
+// STAND-IN: no over-the-cell feed instances are made.
+void init_otc() {}
+
+// STAND-IN: the trees are not rebuilt over the pins.  Every segment keeps
+// its ends and ports but takes the state a rebuilt segment starts with,
+// against the regions as they now stand: no ladder, rung or alternative
+// ports, one-region when both ports lie in one region and both ends in one
+// row, and made by the rebuild (0x20).  Without this the kinds of the first
+// half's segments would name regions of the regions before feedthrough
+// insertion.
+void rebuild_steiner_trees(int, int) {
+  for (int net = 1; netsegHeadG && net <= numnetsG; net++)
+    for (SEGMENT *seg = netsegHeadG[net]; seg; seg = seg->next) {
+      int p1, p2, x, y;
+      segment_ports(seg, &p1, &p2);
+      const int r1 = find_port_pos(seg->node1, p1, &x, &y), r2 = find_port_pos(seg->node2, p2, &x, &y);
+      const int row1 = pgpin(seg->node1)->row, row2 = pgpin(seg->node2)->row;
+      seg->flags = static_cast<unsigned char>((seg->flags & ~(SEG_LADDER | SEG_ONE_ROW)) | SEG_SOLID);
+      if (r1 && r1 == r2 && row1 && row1 == row2) seg->flags |= SEG_ONE_ROW;
+      seg->alt_ports = seg->route_bits = 0;
+    }
 }
 
 void detail_route() { not_yet("icdetail_route", "The detail-routing hand-off"); }
@@ -37,8 +94,6 @@ void elim_rebuild(int) {}
 void remove_cycles(int) {}
 void buffer_nets() {}
 
-double calc_feed_cost(uint32_t, uint32_t, int, int) { return 0.0; }
-void update_feed_cost(double) {}
 int rebuild_steiner(int, std::vector<int> *, int, SEGMENT *) { return 0; }
 void route_complex_segments() {
   for (int net = 1; net <= numnetsG; net++)

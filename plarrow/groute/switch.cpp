@@ -42,7 +42,10 @@ void install_switch(int r0, int lo0, int hi0, int r1, int lo1, int hi1, int laye
   add_segment(r1, layer, from, to);
   if (up) regionsG[r1]->tracks[layer]++;
   tracksG += up - down;
-  ytracksG += up - down;
+  // The chip's height grows with the horizontal tracks of channels only: a
+  // row's tracks run over its cells, and vertical tracks add width.
+  if (crosses(layer, DIR_Y))
+    ytracksG += (up && regionsG[r1]->type != REGION_ROW) - (down && regionsG[r0]->type != REGION_ROW);
 }
 
 // A switch of seg into its alternative state, judged by rule (0 the track
@@ -78,13 +81,17 @@ int switch_move(SEGMENT *seg, int r0, int lo0, int hi0, int c, int rule, bool fo
     }
     k.k0 = regionsG[r0]->capacity[L], k.k1 = regionsG[r1]->capacity[L];
     const uint32_t now = seg_state(seg);
-    k.F = rule ? 0.0 : calc_feed_cost(old, now, 1, numRowsG);
+    k.F = rule ? 0.0 : calc_feed_cost(seg, old, now, 1, numRowsG);
     if (!switch_decision(&k, rule)) {
       set_seg_state(seg, old);
       return 0;
     }
+    if (rule) k.F = calc_feed_cost(seg, old, now, 1, numRowsG);
     update_feed_cost(k.F);
+  } else {
+    update_feed_cost(calc_feed_cost(seg, old, seg_state(seg), 1, numRowsG));
   }
+  feed_switch(seg, old, seg_state(seg));
   install_switch(r0, lo0, hi0, r1, lo1, hi1, L, up, down);
   return 1;
 }

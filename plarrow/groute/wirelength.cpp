@@ -207,6 +207,12 @@ void free_steiner_pins_for_net(int net, int all) {
     STEINERCELL *c = *link;
     YGPIN *node = c->node;
     int type = node->mpin ? node->mpin->type & 0xf : 0;
+    // A Steiner point that a segment still joins stays (the trees were not
+    // rebuilt over the pins): freeing it would leave the segment dangling.
+    if (type == 10 && !all && pgpin(node)->adj) {
+      link = &c->next;
+      continue;
+    }
     if (type == 10) {
       free_adjacency(node);
       YFREE(node);

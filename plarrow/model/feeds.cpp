@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -20,7 +21,7 @@
 #include "ytechno.h"
 
 std::vector<char> pin_layer_flagsG, usable_layer_flagsG, reserved_layer_flagsG;
-std::vector<std::vector<int>> equalizer_spacersG;  // per row 1..numRowsG, the spacer widths
+std::vector<std::vector<YMODEL *>> equalizer_spacersG;  // per row 1..numRowsG, narrowest first
 std::vector<std::pair<YMODEL *, YMODEL *>> fsequivG;  // feed and spacer of one size
 
 namespace {
@@ -179,21 +180,26 @@ void find_row_spacers() {
   equalizer_spacersG.assign(numRowsG + 1, {});
   for (int r = 1; r <= numRowsG; r++) {
     int h = static_cast<int>(barrayG[r]->top - barrayG[r]->bottom);
-    const YMODEL *closest = nullptr;
+    YMODEL *closest = nullptr;
     int closest_diff = 0;
     each_model([&](YMODEL *m) {
       if (m->type != YMODEL_SPACER || !std::strcmp(m->name, "IC_OTC")) return;
       if (m->height & 0x10) return;  // double height: rows here are of single height
       const PMODEL &pm = pmodel(m);
-      if (pm.height - h <= h / 2) equalizer_spacersG[r].push_back(pm.width);
+      if (pm.height - h <= h / 2) equalizer_spacersG[r].push_back(m);
       int diff = std::abs(pm.height - h);
       if (!closest || diff < closest_diff) closest = m, closest_diff = diff;
     });
-    if (!equalizer_spacersG[r].empty()) continue;
-    if (closest)
-      equalizer_spacersG[r].push_back(pmodel(closest).width);
+    if (!equalizer_spacersG[r].empty())
+      ;
+    else if (closest)
+      equalizer_spacersG[r].push_back(closest);
     else if (fd_modelsG && fd_modelsG[r])
-      equalizer_spacersG[r].push_back(pmodel(fd_modelsG[r]).width);
+      equalizer_spacersG[r].push_back(fd_modelsG[r]);
+    // Narrowest first, whatever the library's order: the equaliser takes
+    // the last that fits as the widest.
+    std::stable_sort(equalizer_spacersG[r].begin(), equalizer_spacersG[r].end(),
+                     [](YMODEL *a, YMODEL *b) { return pmodel(a).width < pmodel(b).width; });
   }
 }
 

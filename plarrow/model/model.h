@@ -52,7 +52,11 @@ void init_instance(YINST *inst);
 void instnum_update();
 int reserved_layer(int layer);
 
-// Feed cells, spacers and pin layers.
+// Feed cells, spacers and pin layers: the equaliser spacers of each row
+// (1..numRowsG, narrowest first) and the feed models with the spacer of
+// their size.
+extern std::vector<std::vector<YMODEL *>> equalizer_spacersG;
+extern std::vector<std::pair<YMODEL *, YMODEL *>> fsequivG;
 void process_reserved_layers();
 void pinotc_init();
 YMODEL *find_feed(int row);
@@ -169,6 +173,8 @@ void port_offset(const YPORT *port, int *dx, int *dy);
 // The port's reference point placed at (x, y) in the orientation, with the
 // mirror corrections of the last Ytrans_init.
 void port_global_pos(const YPORT *port, int x, int y, int orient, int *px, int *py);
+// The mirror corrections of an instance: Ytrans_init on its first tile, placed.
+void trans_init(const YINST *inst);
 // The point of an offset from (x, y) in an orientation, mirror corrections included.
 void orient_offset(int x, int y, int dx, int dy, int orient, int *px, int *py);
 // The pin's own point from its instance and its model pin's first usable port.

@@ -15,7 +15,8 @@ namespace {
 
 std::unordered_map<const YMPIN *, std::vector<YPORT *>> usable_portsG;
 
-// The instance's first tile, placed: the box Ytrans_init is given.
+}  // namespace
+
 void trans_init(const YINST *inst) {
   const PMODEL &m = pmodel(inst->model);
   if (m.tiles.empty()) {
@@ -25,8 +26,6 @@ void trans_init(const YINST *inst) {
   const CELLTILE &t = m.tiles.front();
   Ytrans_init(inst->x + t.left, inst->y + t.bottom, inst->x + t.right, inst->y + t.top, inst->orient);
 }
-
-}  // namespace
 
 void plarrow_record_sizes() {
   if (Ystructure_get_record_sizes()->gpin == static_cast<long>(sizeof(PGPIN))) return;

@@ -82,10 +82,9 @@ struct RREGION {
   double gx1, gy1, gx2, gy2;     // the box as the region graph took it
   int flags;                     // bit 0: a row or a channel next to a row
   // Compaction: the region's nodes of the current fixed graphs, its
-  // routing areas, its track counts and its required channel extents.
+  // routing areas and its required channel extents.
   YGRAPHNODE *xnode, *ynode;
   ROUTEAREAS *areas;
-  int xtracks, ytracks;
   double chan_width, chan_height;
 };
 extern RREGION **regionsG;  // 1..num_regsG

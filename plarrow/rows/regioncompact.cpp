@@ -188,12 +188,27 @@ void update_routing_regions() {
   }
 }
 
+}  // namespace
+
 // Whether a routing layer runs across the graph's direction: vertical
 // layers for x, horizontal ones for y (both-way layers for both).
 bool crosses(int layer, int dir) {
   if (!techG || layer > techG->num_routing) return false;
   return techG->direction[layer] & (dir == DIR_X ? 2 : 1);
 }
+
+// A region's track count in a direction: the tracks of its layers running
+// across it.  Only channels and io regions grow with their tracks; a row's
+// tracks run over its cells and leave its height as it is.
+int region_track_count(const RREGION *r, int dir) {
+  if (r->type == REGION_ROW) return 0;
+  int n = 0;
+  for (int l = 1; l < static_cast<int>(r->tracks.size()); l++)
+    if (crosses(l, dir)) n += r->tracks[l];
+  return n;
+}
+
+namespace {
 
 void mark_path(YDECK *path, int dir, bool longest, bool first) {
   int bit = dir == DIR_X ? (longest ? CRIT_X : CRIT_X_NEAR) : (longest ? CRIT_Y : CRIT_Y_NEAR);
@@ -202,7 +217,7 @@ void mark_path(YDECK *path, int dir, bool longest, bool first) {
     if (!r) continue;
     for (int l = 1; l < static_cast<int>(r->layer_flags.size()); l++)
       if (crosses(l, dir)) r->layer_flags[l] |= bit;
-    if (first) (dir == DIR_X ? xtracksG : ytracksG) += dir == DIR_X ? r->xtracks : r->ytracks;
+    if (first) (dir == DIR_X ? xtracksG : ytracksG) += region_track_count(r, dir);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "sapad.h"
 #include "structure.h"
 #include "ymessage.h"
+#include "yrbtree.h"
 #include "yrow.h"
 #include "ytrans.h"
 
@@ -125,6 +126,17 @@ int find_core(int *left, int *bottom, int *right, int *top, int mode) {
     const YRECT box = instance_box(inst);
     extend(box.x1, box.y1, box.x2, box.y2);
   }
+  // The feedthrough cells and equaliser spacers the routing pass added
+  // live in the explicit feed tree only; they and the rows they lengthen
+  // widen the core, so that the pad ring is placed around the grown rows.
+  for (int r = 1; numinstsG && r <= numRowsG; r++)
+    extend(barrayG[r]->left, barrayG[r]->bottom, barrayG[r]->right, barrayG[r]->top);
+  if (explicit_fd_treeG)
+    for (auto *f = static_cast<YINST *>(Yrbtree_enumerate(explicit_fd_treeG, 1)); f;
+         f = static_cast<YINST *>(Yrbtree_enumerate(explicit_fd_treeG, 0))) {
+      const YRECT box = instance_box(f);
+      extend(box.x1, box.y1, box.x2, box.y2);
+    }
   if (YINST *pseudo = pin_pseudo_inst())
     for (YGPIN *p = pseudo->pins; p; p = p->next)
       for (YPORT *port = p->mpin ? p->mpin->ports : nullptr; port; port = port->next) {

@@ -40,7 +40,12 @@ TEST_F(PlarrowPlacement, RouteCostSpanningTreeReportAndRoutingTiles) {
   EXPECT_TRUE(std::regex_search(tiles, std::regex("(^|\n)row 1 xc [0-9.]+ yc 12 l -?[0-9.]+ b -?[0-9.]+ r -?[0-9.]+ t "
                                                   "-?[0-9.]+ side N\n")))
       << tiles;
-  EXPECT_TRUE(std::regex_search(tiles, std::regex("(^|\n)inst m1 xc 7 yc 5 l [^\n]* side [EWNS]\n"))) << tiles;
+  // The variable-area compaction after feedthrough insertion moves the
+  // macro with its regions towards the core's corner: (4 2)-(10 8) becomes
+  // (0 0)-(6 6), and the tiles follow it.
+  EXPECT_TRUE(std::regex_search(tiles, std::regex("(^|\n)inst m1 xc 3(\\.0+[0-9]?)? yc 3(\\.0+[0-9]?)? l [^\n]* side [EWNS]\n")))
+      << tiles;
+  EXPECT_THAT(file("groute/output/chip.pl2"), HasSubstr("m1 MAC v0 0 0 6 6 0 0\n"));
   // The report's literal form, behind its switch, leaves the totals blank.
   add_parameters("TOLK*literal_wirelength : on\n");
   auto literal = plarrow({"-n", "chip"});

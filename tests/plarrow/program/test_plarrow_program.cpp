@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -46,7 +47,7 @@ TEST_F(PlarrowProgram, StartsReadsTheDesignRunsOneGlobalRouteAndPrintsTheStatist
       "Number of Instances: 4 \n"
       "Number of Nets: 4 \n"
       "Number of Pins: 14 \n"
-      "Number of Implicit Feed Thrus: 6\n"
+      "Number of Implicit Feed Thrus: 0\n"
       "Number of Feed Thrus Added: 0\n"
       "Feed Percentage: 0.00%\n"
       "Average Row Separation: 0.00\n";
@@ -60,6 +61,100 @@ TEST_F(PlarrowProgram, StartsReadsTheDesignRunsOneGlobalRouteAndPrintsTheStatist
   EXPECT_THAT(file("groute/chip.gdid"), HasSubstr("\nicglobal_route\n"));
   EXPECT_TRUE(exists("groute/output"));
   EXPECT_THAT(file("chip.log"), HasSubstr("plarrow started..."));
+  // One pass writes the placement and the densities; every coordinate is a
+  // multiple of 100 internal units (0.01 here) and the macro ends in row 0.
+  // The final estimate keeps the row's need and supply after the estimate's
+  // other memory is freed (it printed zeros then).
+  EXPECT_THAT(r.out, HasSubstr(" feedthrough assignment:\n"));
+  EXPECT_THAT(r.out, HasSubstr("Final feed estimation:\n\trow:  1 need:   2 avail:   2 diff:   0\n"));
+  EXPECT_THAT(r.out, HasSubstr("Initial feed penalty:"));
+  EXPECT_THAT(r.out, HasSubstr("\nNumber of implicit feedthrus used : 0\n"));
+  std::string pl2 = file("groute/output/chip.pl2");
+  std::istringstream lines(pl2);
+  int count = 0;
+  for (std::string line; std::getline(lines, line); count++) {
+    std::istringstream w(line);
+    std::string name, model, version;
+    double box[4];
+    int orient, row;
+    ASSERT_TRUE(w >> name >> model >> version >> box[0] >> box[1] >> box[2] >> box[3] >> orient >> row) << line;
+    for (double v : box) EXPECT_NEAR(v * 100, std::round(v * 100), 1e-6) << line;
+  }
+  EXPECT_EQ(count, 4) << pl2;
+  std::string gdens = file("groute/output/chip.gdens");
+  EXPECT_EQ(gdens.rfind("numrows 1 numregions ", 0), 0u) << gdens;
+  for (const char *part : {"(2nd generation)\ndensity by regions\n", "region definitions\n", "\nrouting areas\n", " type I\n"})
+    EXPECT_THAT(gdens, HasSubstr(part)) << gdens;
+}
+
+// The placement files are opened fatally: a folder that is not there ends
+// the run with the file named, from the pass and from icwrite_placement.
+TEST_F(PlarrowProgram, AnUnwritablePlacementFileEndsTheRunNamingIt) {
+  add_parameters("TOLK*script : s.tcl\n");
+  for (auto [script, path] : {std::pair{"file delete -force groute/output\nicglobal_route\n", "groute/output/chip.pl2"},
+                              {"icwrite_placement nodir/x.plx\n", "nodir/x.plx"}}) {
+    write("s.tcl", std::string(script) + "puts done\n");
+    auto r = plarrow({"-n", "chip"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, HasSubstr(std::string("ERROR[Yfile_open]:could not open file ") + path + " for writing.\n"));
+    EXPECT_THAT(r.out, Not(HasSubstr("done\n")));
+  }
+}
+
+// Net a (priority 5) crosses row 2, where the feed cell f1 already
+// carries net b on its feed pin.  The pins on nets stay out of the
+// candidates through every priority class, so net a gets a feed cell of
+// its own, named with its class, and no feed pin carries two nets.
+TEST_F(PlarrowProgram, AFeedPinOnANetIsNoCandidateForAPriorityNet) {
+  write("chip.ckt", "CIRCUIT chip\nINSTANCE u1 INV ( a Z ) ( c A )\nINSTANCE u2 INV ( a A ) ( d Z )\n"
+                    "INSTANCE u3 INV ( b A ) ( e Z )\nINSTANCE u4 INV ( e A ) ( f Z )\nINSTANCE f1 FEED ( b F )\n"
+                    "ENDCIRCUIT\n");
+  write("chip.con", "ROWS 3\nROW 0 0 40 4\nROW 0 8 40 12\nROW 0 16 40 20\nENDROWS\nCORE 0 0 40 20\nNET a PRIORITY 5\n");
+  write("chip.pl1", "u1 INV v0 10 0 12 4 0 1\nu3 INV v0 20 8 22 12 0 2\nf1 FEED v0 10.2 8 10.8 12 0 2\n"
+                    "u4 INV v0 30 8 32 12 0 2\nu2 INV v0 10 16 12 20 0 3\n");
+  auto r = plarrow({"-n", "chip"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr(" assigned region:4 feeds:    1 implicit:    0 explicit:    1\n"));
+  EXPECT_THAT(r.out, HasSubstr("\nNumber of implicit feedthrus used : 0\nNumber of explicit feedthrus added: 1\n"));
+  EXPECT_THAT(file("groute/output/chip.pl2"), HasSubstr("\nICFD_FEED_1.4(5) FEED v0 "));
+}
+
+// Row 2 is 25 short of row 1 (31 against 6); the equaliser
+// (equalize_rows, through the pass) fills it with the widest spacers that
+// fit: two of 10, then one of 4, and the remaining 1 is left.  The
+// library gives the wide spacer first; the row's spacers are kept
+// narrowest first whatever that order (six of 4 were taken before).
+TEST_F(PlarrowProgram, AShortRowIsEqualisedWithTheWidestSpacersFirst) {
+  std::string lib = file("chip.lib");
+  lib.insert(lib.find("ENDLIBRARY"),
+             "MODEL SP10 TYPE SPACER\nVERSION v0\nBOUNDARY (0 0) (0 4) (10 4) (10 0)\nENDVERSION\nENDMODEL\n"
+             "MODEL SP4 TYPE SPACER\nVERSION v0\nBOUNDARY (0 0) (0 4) (4 4) (4 0)\nENDVERSION\nENDMODEL\n"
+             "MODEL ONE TYPE STANDARD\nVERSION v0\nBOUNDARY (0 0) (0 4) (1 4) (1 0)\nPIN A I\n"
+             "  PORT A RECT (0.2 1) (0.6 1.4) LAYER M2\nENDVERSION\nENDMODEL\n");
+  write("chip.lib", lib);
+  std::string ckt = "CIRCUIT chip\n", pl1;
+  for (int i = 0; i < 15; i++) {
+    ckt += "INSTANCE r" + std::to_string(i) + " INV ( n" + std::to_string(i) + " A ) ( n" + std::to_string(i + 1) + " Z )\n";
+    pl1 += "r" + std::to_string(i) + " INV v0 " + std::to_string(2 * i) + " 0 " + std::to_string(2 * i + 2) + " 4 0 1\n";
+  }
+  ckt += "INSTANCE r15 ONE ( n15 A )\n";
+  pl1 += "r15 ONE v0 30 0 31 4 0 1\n";
+  for (int i = 0; i < 3; i++) {
+    ckt += "INSTANCE s" + std::to_string(i) + " INV ( m" + std::to_string(i) + " A ) ( m" + std::to_string(i + 1) + " Z )\n";
+    pl1 += "s" + std::to_string(i) + " INV v0 " + std::to_string(2 * i) + " 8 " + std::to_string(2 * i + 2) + " 12 0 2\n";
+  }
+  write("chip.ckt", ckt + "ENDCIRCUIT\n");
+  write("chip.pl1", pl1);
+  write("chip.con", "ROWS 2\nROW 0 0 40 4\nROW 0 8 40 12\nENDROWS\nCORE 0 0 40 12\n");
+  auto r = plarrow({"-n", "chip"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  std::string row2;
+  std::istringstream lines(file("groute/output/chip.pl2"));
+  for (std::string line; std::getline(lines, line);)
+    if (line.size() > 2 && line.compare(line.size() - 2, 2, " 2") == 0) row2 += line + "\n";
+  EXPECT_EQ(row2,
+            "s0 INV v0 0 8 2 12 0 2\ns1 INV v0 2 8 4 12 0 2\ns2 INV v0 4 8 6 12 0 2\nS2:2 SP4 v0 6 8 10 12 0 2\n"
+            "S2:0 SP10 v0 10 8 20 12 0 2\nS2:1 SP10 v0 20 8 30 12 0 2\n");
 }
 
 TEST_F(PlarrowProgram, ScriptLinesAreLoggedErrorsReportedAndAnIncompleteLastCommandDropped) {
@@ -189,7 +284,6 @@ TEST_F(PlarrowProgram, DriverCommandsAnswerHelpAndTheirOptions) {
         "puts l=[icnet stringlen]\n");
   auto r = plarrow({"-n", "chip"});
   EXPECT_THAT(r.err, HasSubstr("ERROR[icglobal_route]:Unknown option:3\n"));
-  EXPECT_THAT(r.out, HasSubstr("[icglobal_route]:Global routing past the first Steiner trees is not available in this version.\n"));
   EXPECT_THAT(r.out, HasSubstr("v=1\n"));
   EXPECT_THAT(r.err, HasSubstr("ERROR[icdetail_route]:Unknown option:-bogus\n"));
   EXPECT_THAT(r.out, HasSubstr("[icdetail_route]:Switchbox output is not available in this version.\n"));
@@ -214,19 +308,24 @@ class PlarrowTranslated : public ::testing::Test, public PlarrowRun {
     ztest::run({"/bin/mkdir", "-p", icdir + "/tcl/translate"});
     ztest::run({"/bin/cp", CONVOX_INIT_TCL, icdir + "/tcl/translate/init.tcl"});
   }
+  // The LEF files are in the test data, the DEF there too unless its path
+  // is absolute.
   void translate(const std::vector<std::string> &lefs, const std::string &def, const std::string &name) {
     std::string script;
     for (const std::string &lef : lefs) script += "icread_lef " + std::string(TEST_DATA_DIR) + "/" + lef + "\n";
-    write("t.tcl", script + "icread_def " + TEST_DATA_DIR + "/" + def + "\nicwrite_ic " + name +
+    const std::string def_path = def[0] == '/' ? def : std::string(TEST_DATA_DIR) + "/" + def;
+    write("t.tcl", script + "icread_def " + def_path + "\nicwrite_ic " + name +
                        "\nicwrite_placement " + name + ".pl1\n");
     auto t = ztest::run({CONVOX, "-Q", "-d", "t.tcl", name}, {{"ICDIR", icdir}}, dir.path());
     ASSERT_EQ(t.status, 0) << t.err;
   }
-  // A feed cell of the row height with its two ports on `layer`.
-  void add_feed(const std::string &name, const std::string &height, const std::string &layer) {
+  // A feed cell one site wide and of the row height, with its two ports
+  // on `layer`.
+  void add_feed(const std::string &name, const std::string &width, const std::string &height,
+                const std::string &layer) {
     std::string lib = file(name + ".lib");
-    std::string model = "MODEL FEEDTHRU TYPE FEED\nVERSION v0\nBOUNDARY (0 0) (0 " + height + ") (0.2 " + height +
-                        ") (0.2 0)\nPIN F F\n  PORT F RECT (0.06 0) (0.14 0.07) LAYER " + layer +
+    std::string model = "MODEL FEEDTHRU TYPE FEED\nVERSION v0\nBOUNDARY (0 0) (0 " + height + ") (" + width + " " +
+                        height + ") (" + width + " 0)\nPIN F F\n  PORT F RECT (0.06 0) (0.14 0.07) LAYER " + layer +
                         "\n  PORT F RECT (0.06 1) (0.14 1.07) LAYER " + layer + "\nENDVERSION\nENDMODEL\n";
     lib.insert(lib.rfind("ENDLIBRARY"), model);
     write(name + ".lib", lib);
@@ -249,14 +348,45 @@ class PlarrowTranslated : public ::testing::Test, public PlarrowRun {
   }
   void ispd() {
     translate({"ispd18/ispd18_sample.input.lef"}, "ispd18/ispd18_sample.input.def", "ispd");
-    add_feed("ispd", "1.71", "Metal2");
+    add_feed("ispd", "0.2", "1.71", "Metal2");
     add_core("ispd");
   }
-  void gcd() {
-    translate({"nangate45/Nangate45_tech.lef", "nangate45/Nangate45_stdcell.lef"}, "nangate45/gcd_nangate45.def",
-              "gcd");
-    add_feed("gcd", "1.4", "metal2");
+  // gcd as placed, or (`unfilled`) with its filler cells taken out, as a
+  // flow routes before it fills the rows: the feeds then find room.
+  void gcd(bool unfilled = false) {
+    std::string def = std::string(TEST_DATA_DIR) + "/nangate45/gcd_nangate45.def";
+    if (unfilled) {
+      std::istringstream in(ztest::read_file(def));
+      std::string kept;
+      int dropped = 0;
+      for (std::string line; std::getline(in, line);) {
+        if (line.find(" FILLCELL_") != std::string::npos) {
+          dropped++;
+          continue;
+        }
+        kept += line + "\n";
+      }
+      const size_t at = kept.find("COMPONENTS ");
+      const size_t end = kept.find(" ;", at);
+      const int count = std::stoi(kept.substr(at + 11, end - at - 11));
+      kept.replace(at, end - at, "COMPONENTS " + std::to_string(count - dropped));
+      write("unfilled.def", kept);
+      def = dir.file("unfilled.def");
+    }
+    translate({"nangate45/Nangate45_tech.lef", "nangate45/Nangate45_stdcell.lef"}, def, "gcd");
+    add_feed("gcd", "0.19", "1.4", "metal2");
     add_core("gcd");
+  }
+  // The pass's placement written back to DEF (with the library as LEF) by
+  // the translator and judged by the placement checker of tests/tools
+  // against the design's own DEF.
+  ztest::RunResult check_placement(const std::string &name, const std::string &reference) {
+    write("w.tcl", "icread_ic " + name + "\nicread_placement groute/output/" + name + ".pl2\nicwrite_lef " + name +
+                       "_out.lef\nicwrite_def " + name + "_out.def\n");
+    auto w = ztest::run({CONVOX, "-Q", "-d", "w.tcl", name}, {{"ICDIR", icdir}}, dir.path());
+    EXPECT_THAT(w.out + w.err, Not(HasSubstr("Syntax error"))) << w.out << w.err;
+    return ztest::run({"/usr/bin/python3", std::string(TEST_SOURCE_DIR) + "/tools/placement_check.py", "--def",
+                       dir.file(name + "_out.def"), "--ref", reference, dir.file(name + "_out.lef")});
   }
 };
 
@@ -319,6 +449,110 @@ std::string installed(const char *program) {
 long count_after(const std::string &text, const std::string &label) {
   size_t at = text.find(label);
   return at == std::string::npos ? -1 : std::stol(text.substr(at + label.size()));
+}
+
+// One pass on gcd: every crossing of a row gets a feed (gcd's cells have
+// no feed pins, so feedthrough cells are added), the incremental feed
+// penalty agrees with a recount, every slice's assignment costs what
+// scipy's linear_sum_assignment finds on the same matrix, and the
+// placement written is read back by the translator without a syntax error.
+TEST_F(PlarrowTranslated, OnePassOnGcdAssignsFeedsAndWritesThePlacement) {
+  gcd();
+  add_lines("gcd.par", "TOLK*vertical_wire_weight : 1.0\nTOLK*pin_layers : metal1\nTOLK*script : s.tcl\n");
+  write("s.tcl", "load " PORT_PROBE " Portprobe\nprobe_feed_dump\nicglobal_route\n");
+  auto r = plarrow({"-n", "gcd"});
+  EXPECT_THAT(r.out, HasSubstr(" feedthrough assignment:\n")) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("Initial feed penalty:"));
+  EXPECT_THAT(r.out + r.err, Not(HasSubstr("Mismatch for feed penalty")));
+  EXPECT_GT(count_after(r.out, "Number of explicit feedthrus added: "), 0) << r.out;
+  EXPECT_THAT(r.out, HasSubstr(" assigned region:"));
+  // The track count of the area optimisation is the channels' (a row's
+  // tracks do not make the chip taller): never below zero, and the one
+  // the recount after the switches finds.
+  EXPECT_THAT(r.out, Not(HasSubstr(" x -")));
+  const long tracks = count_after(r.out, "THIS IS THE NUMBER OF TRACKS: ");
+  EXPECT_GT(tracks, 0) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("ytracks: " + std::to_string(tracks) + " "));
+  EXPECT_EQ(r.status, 0) << r.err;
+  ASSERT_TRUE(exists("groute/output/gcd.pl2"));
+  ASSERT_TRUE(exists("groute/output/gcd.gdens"));
+  auto check = ztest::run({"/usr/bin/python3", std::string(TEST_SOURCE_DIR) + "/plarrow/program/assign_check.py",
+                           dir.file("feed_slices.txt")});
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  std::cout << "gcd slices: " << check.out;
+  write("r.tcl", "icread_ic gcd\nicread_placement groute/output/gcd.pl2\n");
+  auto back = ztest::run({CONVOX, "-Q", "-d", "r.tcl", "gcd"}, {{"ICDIR", icdir}}, dir.path());
+  EXPECT_THAT(back.out + back.err, Not(HasSubstr("Syntax error"))) << back.out << back.err;
+}
+
+// One pass on the ISPD 2018 sample and on gcd with its fillers taken out
+// (and the rows not equalised, so that the feeds go into the rows' free
+// space): the placement, back in DEF, puts every cell on a row and on its
+// sites, no two overlapping, in orientations the rows allow, and gcd's
+// fixed tap cells where they were.  A row whose free space the feeds use
+// up grows past its end, and only that is left.
+TEST_F(PlarrowTranslated, PassPlacementsOfGcdAndIspdPassThePlacementChecker) {
+  ispd();
+  add_lines("ispd.par", "TOLK*vertical_wire_weight : 1.0\nTOLK*pin_layers : Metal1\n");
+  auto r = plarrow({"-n", "ispd"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_GT(count_after(r.out, "Number of explicit feedthrus added: "), 0) << r.out;
+  auto ispd_check = check_placement("ispd", std::string(TEST_DATA_DIR) + "/ispd18/ispd18_sample.input.def");
+  EXPECT_EQ(ispd_check.status, 0) << ispd_check.out << ispd_check.err;
+  EXPECT_THAT(ispd_check.out, HasSubstr("rows 5 problems 0\n"));
+
+  gcd(true);
+  add_lines("gcd.par", "TOLK*vertical_wire_weight : 1.0\nTOLK*pin_layers : metal1\nTOLK*equalize_rows off\n");
+  auto g = plarrow({"-n", "gcd"});
+  ASSERT_EQ(g.status, 0) << g.out << g.err;
+  EXPECT_GT(count_after(g.out, "Number of explicit feedthrus added: "), 100) << g.out;
+  auto gcd_check = check_placement("gcd", dir.file("unfilled.def"));
+  std::cout << "gcd placement: " << gcd_check.out;
+  std::istringstream lines(gcd_check.out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("cells ", 0) != 0) EXPECT_EQ(line.rfind("past the row's end: ", 0), 0u) << gcd_check.out;
+  EXPECT_LT(count_after(gcd_check.out, "past the row's end: "), 10) << gcd_check.out;
+}
+
+// Fixed-width mode on gcd, whose cells offer no feed pins: without any in
+// a row the three errors, then either the return to normal mode (feed
+// cells are added) or, with exit_on_failure, the end of the run; with the
+// filler cells in, a row offers one feed for many crossings and the
+// relaxation cannot help: the run ends.
+TEST_F(PlarrowTranslated, FixedWidthWithoutFeedsRevertsOrEndsTheRun) {
+  struct Case {
+    const char *what;
+    bool unfilled;
+    const char *parameters;
+    int status;
+    std::vector<const char *> err;
+    bool feeds_added;
+  };
+  const Case cases[] = {
+      {"reverting", true, "", 1,
+       {"ERROR[feedthru_assign]:No feedthrus present in region:", "\nFixed width option is incorrectly specified.\n"
+                                                                   "Reverting to normal mode...\n"},
+       true},
+      {"exit on failure", true, "TOLK*exit_on_failure on\n", 1,
+       {"\nFixed width option is incorrectly specified.\nERROR[exit_on_failure]:FATAL.  Cannot continue...\n"},
+       false},
+      {"relaxation fails", false, "", 1,
+       {"ERROR[feedthru_assign]:Not enough free thrus after relaxation!\nRemaining net crossings:",
+        "\nFATAL ERROR when fixedWidth is specified.\n"},
+       false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    gcd(c.unfilled);
+    add_lines("gcd.par", std::string("TOLK*vertical_wire_weight : 1.0\nTOLK*pin_layers : metal1\nTOLK*fixed_width on\n") +
+                             c.parameters);
+    ztest::run({"/bin/rm", "-rf", dir.file("groute")});
+    auto r = plarrow({"-n", "gcd"});
+    EXPECT_EQ(r.status, c.status) << r.err;
+    for (const char *text : c.err) EXPECT_THAT(r.err, HasSubstr(text));
+    EXPECT_EQ(exists("groute/output/gcd.pl2"), c.feeds_added);
+    if (c.feeds_added) EXPECT_GT(count_after(r.out, "Number of explicit feedthrus added: "), 0) << r.out;
+  }
 }
 
 // gcd and the ISPD 2018 sample: the first trees classified and counted into

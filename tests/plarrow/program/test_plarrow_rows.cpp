@@ -18,10 +18,11 @@ TEST_F(PlarrowRows, RowAndRegionCommandsAnswerAsTabled) {
   };
   const Case cases[] = {
       {"icrow number", "1"},
-      {"icrow boundary 1", "0 10 20 14"},
-      {"icrow bound 1", "0 10 20 14"},
-      {"icrow freespace 1", "{6 20}"},  // the three cells packed from the left
-      {"icrow freespace 1 plain", "{600000.0 2000000.0}"},
+      // The row ends where its three cells, packed from the left, end.
+      {"icrow boundary 1", "0 10 6 14"},
+      {"icrow bound 1", "0 10 6 14"},
+      {"icrow freespace 1", ""},
+      {"icrow freespace 1 plain", ""},
       {"icrow vertical 1", "0"},
       {"icrow mirror 1", "0"},
       {"catch {icrow boundary 2}", "1"},

@@ -201,7 +201,16 @@ int engine_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
 
 }  // namespace
 
+// probe_feed_dump: every slice of the feedthrough assignment that follows
+// appends its cost matrix and least total to feed_slices.txt.
+int feed_dump_cmd(ClientData, Tcl_Interp *, int, const char *[]) {
+  feed_dump_matricesG = 1;
+  std::remove(feed_dump_fileG);
+  return TCL_OK;
+}
+
 extern "C" int Portprobe_Init(Tcl_Interp *interp) {
+  Tcl_CreateCommand(interp, "probe_feed_dump", feed_dump_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_ports", ports_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_combinations", combinations_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_place", place_cmd, nullptr, nullptr);

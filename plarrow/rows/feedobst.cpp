@@ -1,0 +1,240 @@
+// Feed obstacles: on every layer that carries over-the-cell feeds, the
+// keepouts of the instances and the ports of their non-feed pins, bloated
+// by the layer's spacing, in one tile plane per layer; a feed port that
+// meets one cannot carry a net through its row.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "groute.h"
+#include "rules.h"
+#include "structure.h"
+#include "ybuster.h"
+#include "ymessage.h"
+#include "yrow.h"
+#include "yscale.h"
+#include "ytile.h"
+#include "ytrans.h"
+
+namespace {
+
+constexpr double kTolerance = 1.0;
+
+struct OBSTACLES {
+  std::vector<YTILEPLANE *> planes;  // per routing index
+  std::vector<char> marked;          // per routing index
+  bool exist = false;
+};
+OBSTACLES obstaclesG;
+
+double spacing(int index) { return techG && techG->spacing ? techG->spacing[index] : 0; }
+double half_width(int index) { return techG && techG->half_width ? techG->half_width[index] : 0; }
+
+void add_rect(int index, YRECT r) {
+  if (r.x2 - r.x1 <= 0 || r.y2 - r.y1 <= 0) return;
+  YTILEPLANE *&plane = obstaclesG.planes[index];
+  if (!plane) plane = _Ytile_init(nullptr, 0, 0, 0);
+  Ytile_add(plane, &r, reinterpret_cast<void *>(1));
+  obstaclesG.exist = true;
+}
+
+YRECT bloat(YRECT r, double by) { return {r.x1 - by, r.y1 - by, r.x2 + by, r.y2 + by}; }
+
+// The point of a model offset placed with the instance.
+void place(YINST *inst, double dx, double dy, double *x, double *y) {
+  int px, py;
+  orient_offset(static_cast<int>(inst->x), static_cast<int>(inst->y), static_cast<int>(dx), static_cast<int>(dy),
+                inst->orient, &px, &py);
+  *x = px, *y = py;
+}
+
+// The rectangles of a polygon placed with the instance; false when it
+// fails the check (reported under `context`).
+bool placed_polygon(YINST *inst, const double *x, const double *y, int n, const std::string &context,
+                    std::vector<YRECT> *out) {
+  Ybuster_init();
+  for (int i = 1; i <= n; i++) {
+    double px, py;
+    place(inst, x[i], y[i], &px, &py);
+    Ybuster_addpt(px, py);
+  }
+  Ybuster_reorder();
+  if (!Ybuster_verify(context.c_str())) return false;
+  for (YBUSTBOX *b = Ybuster(); b; b = Ybuster())
+    out->push_back({b->pt[1].x, b->pt[1].y, b->pt[3].x, b->pt[3].y});
+  return true;
+}
+
+YRECT normal(YRECT r) {
+  return {std::min(r.x1, r.x2), std::min(r.y1, r.y2), std::max(r.x1, r.x2), std::max(r.y1, r.y2)};
+}
+
+void keepout_obstacles(YINST *inst) {
+  for (YKEEPOUT *k = inst->model->keepouts; k; k = k->next) {
+    const int index = routing_index(k->layer);
+    if (index < 1 || !obstaclesG.marked[index]) continue;
+    std::vector<YRECT> rects;
+    if (k->flags & 1) {
+      std::string context = std::string(" (model:") + inst->model->name + " version:" +
+                            (inst->model->version_name ? inst->model->version_name : "") + " keepout on layer:" +
+                            (Yreadpar_id2layer(k->layer) ? Yreadpar_id2layer(k->layer) : "") + ") ";
+      if (!placed_polygon(inst, k->poly->x, k->poly->y, k->poly->count, context, &rects)) continue;
+    } else {
+      double l = k->rect->x1, b = k->rect->y1, r = k->rect->x2, t = k->rect->y2;
+      Ytranslatef2(&l, &b, &r, &t, static_cast<YORIENT>(inst->orient));
+      rects.push_back(normal({l + inst->x, b + inst->y, r + inst->x, t + inst->y}));
+    }
+    for (YRECT r : rects) {
+      r = {Yscale_remove_epsilon(r.x1), Yscale_remove_epsilon(r.y1), Yscale_remove_epsilon(r.x2),
+           Yscale_remove_epsilon(r.y2)};
+      if (k->flags & 2) {
+        const double s = spacing(index);
+        if (!(k->flags & 4))
+          r = bloat(r, s);
+        else if (r.x2 - r.x1 < r.y2 - r.y1)
+          r.x1 -= s, r.x2 += s;
+        else
+          r.y1 -= s, r.y2 += s;
+      }
+      add_rect(index, r);
+    }
+  }
+}
+
+// The rectangles of a port placed with the instance: its polygon, or the
+// square of half size `half` around its first point.
+bool port_rects(YINST *inst, const YMPIN *pin, const YPORT *port, double half, std::vector<YRECT> *out) {
+  if (port->numpts > 3) {
+    std::string context = std::string(" (model:") + inst->model->name + " version:" +
+                          (inst->model->version_name ? inst->model->version_name : "") + " unused pin:" + pin->name +
+                          " port:" + (port->name ? port->name : "") + ") ";
+    return placed_polygon(inst, port->x, port->y, port->numpts, context, out);
+  }
+  if (port->numpts < 1 || half < 0.00001) return true;
+  double x, y;
+  place(inst, port->x[1], port->y[1], &x, &y);
+  out->push_back({x - half, y - half, x + half, y + half});
+  return true;
+}
+
+void port_obstacles(YINST *inst) {
+  trans_init(inst);
+  for (YMPIN *pin = inst->model->pins; pin; pin = pin->next) {
+    if ((pin->type & 0xf) == 8) continue;
+    for (YPORT *port = pin->ports; port; port = port->next) {
+      if (!port_usable(port)) continue;
+      const int index = routing_index(port->layer);
+      if (index >= 1 && obstaclesG.marked[index]) {
+        std::vector<YRECT> rects;
+        // A port whose outline fails the check is reported (with its model
+        // and pin) and passed over; the rest of the design still counts.
+        port_rects(inst, pin, port, half_width(index), &rects);
+        for (const YRECT &r : rects) add_rect(index, bloat(r, spacing(index)));
+      }
+      for (YPGEOM *g = port->pgeom; g; g = g->next) {
+        const int gi = routing_index(g->layer);
+        if (gi < 1 || !obstaclesG.marked[gi]) continue;
+        std::vector<YRECT> rects;
+        if (g->kind == 1) {
+          for (int i = 1; i <= g->count; i++) {
+            double l = g->rect[i].x1, b = g->rect[i].y1, r = g->rect[i].x2, t = g->rect[i].y2;
+            Ytranslatef2(&l, &b, &r, &t, static_cast<YORIENT>(inst->orient));
+            rects.push_back(normal({l + inst->x, b + inst->y, r + inst->x, t + inst->y}));
+          }
+        } else {
+          std::string context = std::string(" (model:") + inst->model->name + " pin:" + pin->name + ") ";
+          placed_polygon(inst, g->x, g->y, g->count, context, &rects);
+        }
+        for (const YRECT &r : rects) add_rect(gi, bloat(r, spacing(gi)));
+      }
+    }
+  }
+}
+
+bool blocked_at(int index, const YRECT &r) {
+  if (index < 1 || index >= static_cast<int>(obstaclesG.planes.size()) || !obstaclesG.planes[index]) return false;
+  YRECT area = r;
+  for (YTILE *t = Ytile_enumerate(obstaclesG.planes[index], &area, nullptr); t;
+       t = Ytile_enumerate(obstaclesG.planes[index], &area, t))
+    if (t->data) return true;
+  return false;
+}
+
+}  // namespace
+
+void build_feed_obstacles() {
+  free_feed_obstacles();
+  const int layers = techG ? techG->num_routing : 0;
+  obstaclesG.planes.assign(layers + 1, nullptr);
+  obstaclesG.marked.assign(layers + 1, 0);
+  bool any = false;
+  for (const OTCLAYER &l : otc_feed_layersG) {
+    const int index = l.disabled ? 0 : routing_index(l.layer);
+    if (index >= 1 && index <= layers) obstaclesG.marked[index] = 1, any = true;
+  }
+  if (!any) return;
+  auto each = [](YINST *inst) {
+    if (!inst || !inst->model) return;
+    trans_init(inst);
+    keepout_obstacles(inst);
+    port_obstacles(inst);
+  };
+  for (int i = 1; i <= numinstsG; i++) each(instarrayG[i]);
+  each(pin_pseudo_inst());
+}
+
+void free_feed_obstacles() {
+  for (YTILEPLANE *p : obstaclesG.planes)
+    if (p) Ytile_free(p);
+  obstaclesG = OBSTACLES{};
+}
+
+int feed_obstacles_exist() { return obstaclesG.exist; }
+
+int check_feed_obstacle(double x, double y, int layer) {
+  const int index = routing_index(layer);
+  const double h = half_width(index) - kTolerance;
+  return blocked_at(index, {x - h, y - h, x + h, y + h});
+}
+
+int check_feed_port(YINST *inst, YMPIN *, YPORT *port) {
+  if (reserved_layer(port->layer)) return 1;
+  trans_init(inst);
+  int x, y;
+  port_global_pos(port, static_cast<int>(inst->x), static_cast<int>(inst->y), inst->orient, &x, &y);
+  return check_feed_obstacle(x, y, port->layer);
+}
+
+int verify_fdport_obstacles(YINST *inst, YMPIN *pin, YPORT *port, YRECT *where, int *layer) {
+  const int index = routing_index(port->layer);
+  std::vector<YRECT> rects;
+  trans_init(inst);
+  port_rects(inst, pin, port, half_width(index) - kTolerance, &rects);
+  for (YRECT r : rects) {
+    if (port->numpts > 3) r = bloat(r, -kTolerance);
+    if (r.x2 <= r.x1 || r.y2 <= r.y1) continue;
+    if (blocked_at(index, r)) return *where = r, *layer = index, 1;
+  }
+  return 0;
+}
+
+void verify_fd_obstacles() {
+  build_feed_obstacles();
+  if (!obstaclesG.exist) return;
+  for (int net = 1; net <= numnetsG; net++)
+    for (YGPIN *pin = netarrayG[net]->pins; pin; pin = pin->netnext) {
+      if (!pin->inst || !pin->mpin || (pin->mpin->type & 0xf) != 8) continue;
+      for (YPORT *port = pin->mpin->ports; port; port = port->next) {
+        YRECT r;
+        int layer;
+        if (!port_usable(port) || !verify_fdport_obstacles(pin->inst, pin->mpin, port, &r, &layer)) continue;
+        char a[64], b[64], c[64], d[64];
+        Ymessage_print2(YMSG_ERROR, "verify_feed_obstacles", "pin on net %d has a problem @ (%s %s) (%s %s) on layer:%d.\n",
+                        net, Yscale_out_string(a, r.x1, 0), Yscale_out_string(b, r.y1, 0), Yscale_out_string(c, r.x2, 0),
+                        Yscale_out_string(d, r.y2, 0), layer);
+        break;
+      }
+    }
+  free_feed_obstacles();
+}

@@ -1,0 +1,263 @@
+// The arithmetic of the feedthrough work, case by case against the worked
+// figures: slices of the assignment, position bins and penalty steps of the
+// feed estimate, crossings sharing a position, equaliser spacers and the
+// rounding of the written coordinates.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "density_fixture.h"
+#include "driver.h"
+#include "groute.h"
+#include "region_fixture.h"
+
+namespace {
+
+TEST(FeedArithmetic, SlicesBinsPenaltyStepsAndRounding) {
+  struct Slices { int candidates, slices; };
+  for (Slices c : {Slices{399, 1}, Slices{400, 1}, Slices{500, 2}, Slices{900, 3}, Slices{0, 1}, Slices{499, 1}})
+    EXPECT_EQ(feed_subdivisions(c.candidates), c.slices) << c.candidates;
+
+  struct Bins { double longest; int shift, bins; };
+  for (Bins c : {Bins{29, 1, 15}, Bins{960, 5, 31}, Bins{1000, 5, 32}}) {
+    int shift = 0, bins = 0;
+    feed_bin_geometry(c.longest, &shift, &bins);
+    EXPECT_EQ(shift, c.shift) << c.longest;
+    EXPECT_EQ(bins, c.bins) << c.longest;
+  }
+
+  // A bin with supply 3 and need 1 adds (3 - 1)^2 = 4; one crossing moved
+  // out of it changes the penalty by 2 x (3 - 1) + 1 = 5, and into a bin
+  // by 2 x (need - supply) + 1.
+  EXPECT_EQ(feed_penalty_change(3, 1, 0, 0, true, false), 5);
+  EXPECT_EQ((3 - 0) * (3 - 0) - (3 - 1) * (3 - 1), 5);
+  EXPECT_EQ(feed_penalty_change(0, 0, 3, 1, false, true), -3);
+  EXPECT_EQ(feed_penalty_change(3, 1, 3, 1, true, true), 2);
+  EXPECT_EQ(feed_penalty_change(3, 1, 3, 1, false, false), 0);
+
+  // Coordinates are written as the nearest multiple of 100 internal units.
+  for (auto [in, out] : {std::pair{1230.0, 1200.0}, {1260.0, 1300.0}, {-1260.0, -1300.0}, {0.0, 0.0}})
+    EXPECT_EQ(remove_epsilon(in), out) << in;
+}
+
+// Three nets crossing a row at one position are spread one unit apart in
+// the order of their far ends; a crossing counted twice through one
+// segment is kept once.
+TEST(FeedCrossings, CrossingsSharingAPositionAreSpread) {
+  RegionFixture f;
+  f.row(0, 10, 200, 20);
+  std::vector<PGPIN> ends(6);
+  std::vector<SEGMENT> segs(3);
+  std::vector<FEEDCROSS> x;
+  const int far_x[3] = {150, 40, 100};
+  for (int n = 0; n < 3; n++) {
+    ends[2 * n] = PGPIN{}, ends[2 * n + 1] = PGPIN{};
+    ends[2 * n].net = ends[2 * n + 1].net = n + 1;
+    ends[2 * n].x = 100, ends[2 * n].y = 5;
+    ends[2 * n + 1].x = far_x[n], ends[2 * n + 1].y = 30;
+    segs[n] = SEGMENT{};
+    segs[n].node1 = &ends[2 * n], segs[n].node2 = &ends[2 * n + 1];
+    segs[n].ports = 0x11;
+    x.push_back({100, &segs[n]});
+  }
+  x.insert(x.begin() + 1, {100, &segs[0]});  // sorted by position and net, as the run gives them
+  FEEDREGION w;
+  w.region = 1, w.row = 1, w.vertical = false, w.lo = 0, w.hi = 200, w.clo = 10, w.chi = 20;
+  EXPECT_EQ(check_cross_overlap(w, &x), 1);
+  ASSERT_EQ(x.size(), 3u);
+  // Keys: net 2 ends left of 100 ("L"), net 3 at it ("M"), net 1 right ("R").
+  EXPECT_EQ(x[0].pos, 99);
+  EXPECT_EQ(x[0].seg->node1->net, 2);
+  EXPECT_EQ(x[1].pos, 100);
+  EXPECT_EQ(x[1].seg->node1->net, 3);
+  EXPECT_EQ(x[2].pos, 101);
+  EXPECT_EQ(x[2].seg->node1->net, 1);
+}
+
+// The widest spacer that fits, the narrowest for a negative width, none for
+// a row without spacers.
+TEST(FeedEqualiser, SpacerModelsByWidth) {
+  YMODEL narrow{}, wide{};
+  pmodelsG[&narrow].width = 4;
+  pmodelsG[&wide].width = 10;
+  equalizer_spacersG.assign(3, {});
+  equalizer_spacersG[1] = {&narrow, &wide};
+  EXPECT_EQ(find_equalizer_model(1, 25), &wide);
+  EXPECT_EQ(find_equalizer_model(1, 9), &narrow);
+  EXPECT_EQ(find_equalizer_model(1, 3), nullptr);
+  EXPECT_EQ(find_equalizer_model(1, -1), &narrow);
+  EXPECT_EQ(find_equalizer_model(2, 25), nullptr);
+  // A deficit of 25 takes two spacers of 10, then one of 4 (1 is left).
+  std::vector<int> taken;
+  for (double deficit = 25; YMODEL *m = find_equalizer_model(1, static_cast<int>(deficit));) {
+    const int n = static_cast<int>(deficit / pmodel(m).width);
+    for (int k = 0; k < n; k++) taken.push_back(pmodel(m).width), deficit -= pmodel(m).width;
+  }
+  EXPECT_EQ(taken, (std::vector<int>{10, 10, 4}));
+  equalizer_spacersG.clear();
+  pmodelsG.erase(&narrow);
+  pmodelsG.erase(&wide);
+}
+
+// An explicit feed goes to the cell edge nearest its crossing, in the
+// row's own coordinates (the cells' offsets placed at their positions),
+// and to the row's end when the row is empty.
+TEST(FeedCrossings, ExplicitFeedsGoToTheNearestCellEdge) {
+  RegionFixture f;
+  f.row(0, 10, 200, 20);
+  YINST *a = f.macro(40, 10, 60, 20), *b = f.macro(100, 10, 120, 20);
+  FEEDREGION w;
+  w.region = 1, w.row = 1, w.vertical = false, w.lo = 0, w.hi = 200, w.clo = 10, w.chi = 20;
+  w.cells = {a, b};
+  struct Case { int pos, edge; };
+  for (Case c : {Case{57, 60}, Case{43, 40}, Case{95, 100}, Case{150, 120}, Case{5, 40}})
+    EXPECT_EQ(find_closest_cell(w, c.pos), c.edge) << c.pos;
+  w.cells.clear();
+  EXPECT_EQ(find_closest_cell(w, 57), 200);
+}
+
+// The core the pad ring is placed around holds the rows as the pass left
+// them, lengthened by the feeds it added, not only the macros in it.
+TEST(FeedRows, TheCoreCoversRowsTheFeedsLengthened) {
+  RegionFixture f;
+  f.row(0, 10, 300, 20);
+  f.macro(20, 40, 40, 60);
+  int l, b, r, t;
+  ASSERT_TRUE(find_core(&l, &b, &r, &t, 0));
+  EXPECT_EQ(l, 0);
+  EXPECT_EQ(b, 10);
+  EXPECT_EQ(r, 300);
+  EXPECT_EQ(t, 60);
+}
+
+// The Steiner points a segment still joins survive the freeing of the
+// Steiner points (the trees were not rebuilt over the pins); a free one
+// goes.
+TEST(FeedTrees, SteinerPointsStillJoinedAreKept) {
+  DensityFixture d;
+  init_steiner_model();
+  d.make_nets(1);
+  YGPIN *a = d.pin(1, 1, 20), *b = d.pin(1, 1, 60);
+  YGPIN *joined = make_new_stpin(40, 15, 1);
+  make_new_stpin(80, 15, 1);
+  SEGMENT *s1 = make_segment(a, 1, joined, 1);
+  make_segment(joined, 1, b, 1);
+  free_steiner_pins();
+  ASSERT_NE(steinerHeadG[1], nullptr);
+  EXPECT_EQ(steinerHeadG[1]->node, joined);
+  EXPECT_EQ(steinerHeadG[1]->next, nullptr);
+  EXPECT_EQ(s1->node1 == joined || s1->node2 == joined, true);
+}
+
+// The stand-in tree rebuild gives every segment the state a rebuilt one
+// starts with against the present regions: no ladder or rung, one-region
+// only when both ports share a region and both ends a row.
+TEST(FeedTrees, RebuiltSegmentsTakeTheirStateFromThePresentRegions) {
+  DensityFixture d;
+  d.make_nets(2);
+  SEGMENT *same = make_segment(d.pin(1, 1, 20), 1, d.pin(1, 1, 60), 1);
+  SEGMENT *apart = make_segment(d.pin(2, 1, 20), 1, d.pin(2, 2, 60), 1);
+  same->flags = SEG_LADDER;
+  set_seg_rung(same, 3);
+  apart->flags = SEG_ONE_ROW;
+  rebuild_steiner_trees(1, 1);
+  EXPECT_EQ(same->flags & (SEG_LADDER | SEG_ONE_ROW | SEG_SOLID), SEG_ONE_ROW | SEG_SOLID);
+  EXPECT_EQ(seg_rung(same), 0);
+  EXPECT_EQ(apart->flags & (SEG_LADDER | SEG_ONE_ROW | SEG_SOLID), SEG_SOLID);
+}
+
+// The chip grows in y with the horizontal tracks of its channels; a row's
+// tracks run over its cells.
+TEST(FeedRows, TrackCountsOfChannelsAloneMakeTheChipTaller) {
+  DensityFixture d;
+  RREGION *channel = regionsG[1], *row = regionsG[2];
+  ASSERT_EQ(row->type, REGION_ROW);
+  channel->tracks[1] = 3, channel->tracks[2] = 4;
+  row->tracks[1] = 5;
+  EXPECT_EQ(region_track_count(channel, DIR_Y), 3);
+  EXPECT_EQ(region_track_count(channel, DIR_X), 4);
+  EXPECT_EQ(region_track_count(row, DIR_Y), 0);
+}
+
+// The density file writes a channel without switchbox area as type I; a
+// channel with one (flag 0x40) keeps its own type, a row its number.
+TEST(FeedOutput, AChannelWithoutSwitchboxIsWrittenAsTypeI) {
+  DensityFixture d;
+  ztest::TempDir dir;
+  std::filesystem::create_directories(dir.file("groute/output"));
+  char *saved_name = cktNameG;
+  char name[] = "t";
+  cktNameG = name;
+  int boxed = 0;
+  for (int i = 1; i <= num_regsG && !boxed; i++)
+    if (regionsG[i]->type == REGION_HCHANNEL) boxed = i, regionsG[i]->flags |= 0x40;
+  ASSERT_NE(boxed, 0);
+  const std::string here = std::filesystem::current_path();
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  ztest::captured([] { outdens(); });
+  ASSERT_EQ(chdir(here.c_str()), 0);
+  cktNameG = saved_name;
+  std::ifstream in(dir.file("groute/output/t.gdens"));
+  std::stringstream text;
+  text << in.rdbuf();
+  int rows = 0, channels_i = 0, channels_h = 0;
+  std::istringstream lines(text.str());
+  for (std::string line; std::getline(lines, line);) {
+    int region = 0;
+    if (std::sscanf(line.c_str(), "region %d", &region) != 1 || line.find(" type ") == std::string::npos) continue;
+    const char type = line[line.find(" type ") + 6];
+    const RREGION *r = regionsG[region];
+    if (r->type == REGION_ROW) {
+      EXPECT_EQ(type, 'R') << line;
+      EXPECT_EQ(line.substr(line.size() - 2), " " + std::to_string(static_cast<int>(r->row))) << line;
+      rows++;
+    } else if (region == boxed) {
+      EXPECT_EQ(type, 'H') << line;
+      channels_h++;
+    } else if (r->type == REGION_HCHANNEL || r->type == REGION_VCHANNEL) {
+      EXPECT_EQ(type, 'I') << line;
+      channels_i++;
+    }
+  }
+  EXPECT_EQ(rows, 3) << text.str();
+  EXPECT_EQ(channels_h, 1) << text.str();
+  EXPECT_GT(channels_i, 0) << text.str();
+  regionsG[boxed]->flags &= ~0x40;
+}
+
+void explicit_feed_without_a_model() {
+  DensityFixture d;
+  d.make_nets(1);
+  // Layer 2 is the vertical one the route crosses row 2 on.
+  static int vertical[2] = {0, 2};
+  techG->num_vertical = 1, techG->vert_list = vertical;
+  make_segment(d.pin(1, 1, 40), 2, d.pin(1, 3, 40), 1);
+  int region = 0;
+  for (int i = 1; i <= num_regsG; i++)
+    if (regionsG[i]->type == REGION_ROW && regionsG[i]->row == 2) region = i;
+  FEEDREGION w;
+  w.region = region, w.row = 2, w.vertical = false, w.lo = 10, w.hi = 150, w.clo = 30, w.chi = 40;
+  std::vector<FEEDCROSS> x;
+  std::vector<FEEDCAND> cands;
+  find_net_crossings(w, 3, &x, &cands, 400);
+  std::fprintf(stderr, "crossings:%zu candidates:%zu\n", x.size(), cands.size());
+  std::exit(0);
+}
+
+// A crossing that needs an explicit feed in a row without a feedthrough
+// model ends the run with the Part's message and status 1 (the design
+// input refuses a library without feeds, so only here is it reached).
+TEST(FeedCrossingsDeathTest, AnExplicitFeedWithoutAFeedModelEndsTheRun) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      explicit_feed_without_a_model(),
+      ::testing::ExitedWithCode(1), "ERROR\\[find_closest_cell\\]:Could not find feed cell. Fatal");
+}
+
+}  // namespace
