@@ -95,6 +95,29 @@ TEST(ToolsMagic, RoutedFixtureIsCleanAndPlantedFaultsAreReported) {
   }
 }
 
+// Two wire ends of two nets set diagonally apart, 0.15 on both axes: 0.21
+// in a straight line, as the LEF rules measure (the spacing is 0.2), but
+// too close measured along each axis apart, Magic's default.
+TEST(ToolsMagic, DiagonalCornersAreMeasuredInAStraightLineWhenAsked) {
+  if (judge::installed("magic").empty()) GTEST_SKIP() << "magic is not installed";
+  ztest::TempDir dir;
+  ztest::RunResult made = ztest::run({"/usr/bin/env", "python3", std::string(TEST_SOURCE_DIR) + "/tools/maze_fixture.py",
+                                      dir.path(), "--nets", "2", "--layers", "2"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  std::string def = ztest::read_file(dir.file("d.def"));
+  size_t from = def.find("NETS 2 ;"), to = def.find("END NETS") + 8;
+  ASSERT_NE(from, std::string::npos);
+  std::string routed = def.substr(0, from) + kRouted + def.substr(to);
+  routed = replaced(routed, "NEW M1 ( 25000 2500 ) ( 27500 * ) ;",
+                    "NEW M1 ( 25000 2500 ) ( 27500 * )\n    NEW M1 ( 8000 6000 ) ( * 14900 ) ;");
+  routed = replaced(routed, "NEW M1 ( 25000 27500 ) ( 27500 * ) ;",
+                    "NEW M1 ( 25000 27500 ) ( 27500 * )\n    NEW M1 ( 8350 24000 ) ( * 15250 ) ;");
+  const std::string path = dir.file("routed.def");
+  ztest::write_file(path, routed);
+  expect_verdict(judge::check_magic(dir.file("d.lef"), path), {"axes apart", "", "", "metal1 spacing < 0.2 1; ", "", true});
+  expect_verdict(judge::check_magic(dir.file("d.lef"), path, "", {"--euclidean"}), {"straight", "", "", "", "", true});
+}
+
 TEST(ToolsMagic, RoutedGcdMatchesItsNetsAndPlantedFaultsAreReported) {
   if (judge::installed("magic").empty()) GTEST_SKIP() << "magic is not installed";
   // What Magic finds in gcd as its other router left it: five notches of
