@@ -348,9 +348,12 @@ const char *const kFastRouter = "icfast_router\n";
 // 0.06 apart on both axes, 0.085 in a straight line, the rule 0.065); with
 // its straight-line measure it finds no error in the routed design, nor in
 // the placed one.  The wide-metal rows are reported, as for the default
-// script.  Of the nets cut open, _000_ lay between net33 and
-// clknet_2_3__leaf_clk, each a spacing off: rerouted alone it finds no
-// path there, so the mend may rip up one level of neighbours.
+// script.  Of the nets cut open, _000_ has its via on its pin _672_ D
+// exactly a spacing from the end of a wire of net33, and its wire exactly
+// a spacing from clknet_2_3__leaf_clk: rerouted alone, the maze search
+// places no via there again and finds no path (without that wire end of
+// net33 it routes where the wire lay), so the mend may rip up one level of
+// neighbours.
 TEST(RoutingMilestone, TheFastRouterRoutesGcdCleanAsJudgedByKlayout) {
   Design gcd{"gcd", kData + "/nangate45/Nangate45_tech.lef", kData + "/nangate45/Nangate45_stdcell.lef",
              kData + "/nangate45/gcd_nangate45.def", true, kFastRouter, kSupplies, false, false, true};
