@@ -5,6 +5,7 @@
 # discovered tests (tests/CMakeLists.txt); add a test here when it takes
 # more than a couple of seconds.
 set_tests_properties(RoutingMilestone.TheDefaultScriptRoutesGcdCleanAsJudgedByKlayout PROPERTIES COST 200)
+set_tests_properties(RoutingMilestone.TheFastRouterRoutesGcdCleanAsJudgedByKlayout PROPERTIES COST 200)
 set_tests_properties(PassesProgram.ALevelOneMazePassLeavesNoTwoNetsTouching PROPERTIES COST 42)
 set_tests_properties(VerifyProgram.GcdAsItStandsAndSeeded PROPERTIES COST 36)
 set_tests_properties(ToolsKlayout.PlantedFaultsAreReported PROPERTIES COST 30)

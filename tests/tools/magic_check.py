@@ -2,7 +2,7 @@
 """Judges a routed DEF with Magic and netgen:
 
   magic_check.py TECH LEF[,LEF...] DEF [--work DIR] [--no-lvs] [--strict]
-                 [--timeout SECONDS] [--flat] [--netlist DEF]
+                 [--timeout SECONDS] [--flat] [--netlist DEF] [--euclidean]
 
 TECH is a Magic technology file naming the metal and cut types (for
 example bench/nangate45_magic.tech); magic_tech.py fills its rules from
@@ -25,6 +25,9 @@ and with --strict exits 1 when any of these is not clean.  The files
 Magic and netgen write stay in --work (default: a temporary folder).
 With --flat Magic checks the rules on a flattened copy of the design
 (much faster on large designs; the counts are of its flat error areas).
+With --euclidean Magic measures the distance between two corners in a
+straight line ("drc euclidean on"), as the LEF rules and the KLayout deck
+do, instead of along each axis apart, its default.
 Magic and netgen each get --timeout seconds (default 3000); past that the
 check says so and exits 2.
 """
@@ -171,6 +174,7 @@ def main():
     p.add_argument("--timeout", type=float, default=3000)
     p.add_argument("--flat", action="store_true")
     p.add_argument("--netlist")
+    p.add_argument("--euclidean", action="store_true")
     a = p.parse_args()
     lefs = [os.path.abspath(l) for l in a.lefs.split(",")]
     def_path = os.path.abspath(a.def_path)
@@ -185,6 +189,8 @@ def main():
         "def read {%s}" % def_path, "load {%s}" % design]
     if a.flat:
         script += ["flatten {%s_flat}" % design, "load {%s_flat}" % design]
+    if a.euclidean:
+        script.append("drc euclidean on")
     script += ["select top cell", "drc check", "drc catchup", "drc count total",
                'puts "drc.why [list [drc listall why]]"']
     if a.flat and not a.no_lvs:

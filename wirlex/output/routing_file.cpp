@@ -84,18 +84,38 @@ std::vector<std::vector<int>> net_groups(int options, YHASH *table) {
   return groups;
 }
 
-// Adds every tile connected to `start` to the set.
-void add_traced(YHASH *set, YTILE *start, int net) {
-  if (!start || Yhash_find(set, start)) return;
-  YHASH *found = trace_net(verification_database(routerG), start, nullptr, nullptr, net, 0, 0);
-  if (!found) return;
-  for (void *t = Yhash_enumerate(found, 1); t; t = Yhash_enumerate(found, 0)) Yhash_insert(set, t, t);
-  Yhash_free(found);
+// Tiles in the order they were found.  A pointer table that grows files
+// its entries anew in the order of their addresses, which differ from run
+// to run; a table made at the size of its whole list never grows, so it
+// keeps the list's order and the routing file lists a net's shapes alike
+// in every run.
+struct FoundTiles {
+  YHASH *seen = Yhash_init_pointer(64);
+  std::vector<YTILE *> order;
+  ~FoundTiles() { Yhash_free(seen); }
+  void add(YTILE *t) {
+    if (!Yhash_insert(seen, t, t)) order.push_back(t);
+  }
+};
+
+YHASH *tiles_in_order(const std::vector<YTILE *> &tiles) {
+  YHASH *set = Yhash_init_pointer(static_cast<long>(tiles.size()) + 1);
+  for (YTILE *t : tiles) Yhash_insert(set, t, t);
+  return set;
+}
+
+// Adds every tile connected to `start` to the found tiles.
+void add_traced(FoundTiles &found, YTILE *start, int net) {
+  if (!start || Yhash_find(found.seen, start)) return;
+  YHASH *traced = trace_net(verification_database(routerG), start, nullptr, nullptr, net, 0, 0);
+  if (!traced) return;
+  for (void *t = Yhash_enumerate(traced, 1); t; t = Yhash_enumerate(traced, 0)) found.add(static_cast<YTILE *>(t));
+  Yhash_free(traced);
 }
 
 // The tiles of a net's routing: traced from its first pin's tile and from
 // every pin rectangle on a routing layer.
-void output_trace_net_tiles(YHASH *set, int net) {
+void output_trace_net_tiles(FoundTiles &set, int net) {
   YNET *record = netarrayG[net];
   if (!record->pins) return;
   int layer;
@@ -233,11 +253,12 @@ void output_strip_pin_shapes(YHASH *&set, int net, bool magic, std::vector<int> 
     for (const YRECT &r : routing_squares(net, l, metal)) squares.push_back({l, r});
   }
   Yhash_free(set);
-  set = Yhash_init_pointer(64);
+  std::vector<YTILE *> left;
   YRECT all{-kPlane, -kPlane, kPlane, kPlane};
   for (int l : used)
     for (YTILE *t = Ytile_enumerate(tmp_tilesG[l], &all, nullptr); t; t = Ytile_enumerate(tmp_tilesG[l], &all, t))
-      if (t->data) Yhash_insert(set, t, t);
+      if (t->data) left.push_back(t);
+  set = tiles_in_order(left);
 }
 
 // The tile's plane: the temporary plane after the pin shapes were cut out.
@@ -321,24 +342,17 @@ void output_group(FILE *fp, const std::vector<int> &members, int options, bool m
     else if (preprocess)
       ripup_net(n, n, 2, 1, 0x11b8, nullptr);
   }
-  YHASH *shared = Yhash_init_pointer(64);
+  FoundTiles shared;
   for (int n : members) output_trace_net_tiles(shared, n);
   std::vector<int> used;
   for (int n : members) {
     empty_temp_planes(used);
-    // A net alone takes the set over; a member gets its own tiles of it.
-    YHASH *set = shared;
-    if (mega) {
-      set = Yhash_init_pointer(4);
-      for (void *v = Yhash_enumerate(shared, 1); v; v = Yhash_enumerate(shared, 0))
-        if (data_of(static_cast<YTILE *>(v))->net == n) Yhash_insert(set, v, v);
-      if (Yhash_get_size(set) == 0) {
-        Yhash_free(set);
-        continue;
-      }
-    } else {
-      shared = nullptr;
-    }
+    // A member of a mega net gets its own tiles of the group's.
+    std::vector<YTILE *> own;
+    for (YTILE *t : shared.order)
+      if (!mega || data_of(t)->net == n) own.push_back(t);
+    if (mega && own.empty()) continue;
+    YHASH *set = tiles_in_order(own);
     bool cut = false;
     std::vector<LayerRect> squares;
     // Centerline tracing works in the temporary planes itself, so its tiles
@@ -353,7 +367,6 @@ void output_group(FILE *fp, const std::vector<int> &members, int options, bool m
     Yhash_free(set);
   }
   empty_temp_planes(used);
-  if (shared) Yhash_free(shared);
 }
 
 void output_keepins(FILE *fp, int options) {

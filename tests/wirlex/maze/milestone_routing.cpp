@@ -39,6 +39,14 @@ struct Design {
   bool verified = true;
   bool wide_rows = true;         // the native rules carry its spacing tables' wide-metal rows
   bool magic = false;            // Magic and netgen judge the routed DEF too (Nangate 45 only)
+  // Two corners are measured in a straight line, as the LEF rules and the
+  // deck measure them, by Magic too.  The router's own check of the cut
+  // spacing of two nets measures along each axis apart: its findings of
+  // corners set diagonally apart (a gap on both axes) are then left to the
+  // deck, which finds those cuts far enough apart.
+  bool straight_corners = false;
+  // The ripup depth with which icroutenet mends the nets cut open.
+  int mend_depth = 0;
 };
 
 const std::string kData = std::string(TEST_DATA_DIR);
@@ -118,13 +126,15 @@ std::string open_or_shorted(const judge::Judged &nets, bool shorts) {
 // without its signal routing; and the extracted layout must join every
 // net's pins and no two nets.
 void magic_judges(const std::string &lefs, const std::string &def, const std::string &placed,
-                  const std::string &work) {
+                  const std::string &work, bool straight_corners) {
   if (judge::installed("magic").empty()) {
     std::cout << "magic is not installed: Magic and netgen were not run\n";
     return;
   }
-  const judge::MagicJudged routed = judge::check_magic(lefs, def, work + "/routed", {"--flat", "--netlist", placed});
-  const judge::MagicJudged cells = judge::check_magic(lefs, placed, work + "/placed", {"--flat", "--no-lvs"});
+  std::vector<std::string> routed_options = {"--flat", "--netlist", placed}, placed_options = {"--flat", "--no-lvs"};
+  if (straight_corners) routed_options.push_back("--euclidean"), placed_options.push_back("--euclidean");
+  const judge::MagicJudged routed = judge::check_magic(lefs, def, work + "/routed", routed_options);
+  const judge::MagicJudged cells = judge::check_magic(lefs, placed, work + "/placed", placed_options);
   ASSERT_EQ(routed.status, 0) << routed.log;
   ASSERT_EQ(cells.status, 0) << cells.log;
   // The areas, not the box counts: Magic may split one error area into
@@ -202,10 +212,13 @@ void route_and_judge(const Design &d) {
   } else {
     // Its findings are of that rule alone.
     const std::regex stack(R"(ERROR\[verify_samenet\]:net:.* layer1:via(\d) layer2:via(\d))");
+    const std::regex corner(R"(ERROR\[verify_diffnet_spacing\]:nets: .* xdist:([\d.]+) ydist:([\d.]+) layer:via\d)");
     std::istringstream in(r.err);
     for (std::string line; std::getline(in, line);) {
       if (line.rfind("ERROR[", 0) != 0) continue;
       std::smatch m;
+      if (d.straight_corners && std::regex_search(line, m, corner) && std::stod(m[1]) > 0 && std::stod(m[2]) > 0)
+        continue;
       EXPECT_TRUE(std::regex_search(line, m, stack) && m[1] != m[2]) << line;
     }
   }
@@ -246,7 +259,7 @@ void route_and_judge(const Design &d) {
   // the net check then counts as other nets' shapes: signal nets only.
   EXPECT_EQ(open_or_shorted(nets, true), "") << nets.log.substr(0, 4000);
 
-  if (d.magic) magic_judges(lef_list, routed, def, work.file("magic"));
+  if (d.magic) magic_judges(lef_list, routed, def, work.file("magic"), d.straight_corners);
 
   // The router's account of every signal net's routing, restored from its
   // routing file, is the net's metal and vias as KLayout reads the routed
@@ -274,7 +287,8 @@ void route_and_judge(const Design &d) {
   ASSERT_TRUE(ztest::file_exists(work.file("cut.ckt"))) << r.out << r.err;
   std::string mend = "puts \"status <[icnet status -names]>\"\n";
   for (const auto &[net, pins] : cut.nets) mend += "puts \"isolated " + net + " <[icnet isolated " + net + "]>\"\n";
-  mend += "foreach n [icnet status -names] {icroutenet $n}\nputs \"after <[icnet status -names]>\"\n"
+  mend += "foreach n [icnet status -names] {icroutenet -depth " + std::to_string(d.mend_depth) +
+          " $n}\nputs \"after <[icnet status -names]>\"\n"
           "icoutput cut.rte\n";
   ztest::write_file(work.file("mend.tcl"), mend);
   const ztest::RunResult mending = ztest::run({WIRLEX, "-n", "-d", "mend.tcl", "cut"}, {{"ICDIR", icdir}}, dir);
@@ -327,14 +341,25 @@ TEST(RoutingMilestone, TheDefaultScriptRoutesTheIspd2018SampleCleanAsJudgedByKla
 // The fast router negotiates every subnet free of conflict.
 const char *const kFastRouter = "icfast_router\n";
 
-// Disabled: gcd routes complete, without shorts or opens, in some three
-// minutes, and the vias two subnets of one net drop side by side are
-// joined without necks, but one metal1 wire of _259_ ends 0.055 from a
-// VSS pin tab of its cell (the rule is 0.065): the search keeps wires that
-// little off the supply nets' pin tabs, as the negotiating router's did.
-TEST(RoutingMilestone, DISABLED_TheFastRouterRoutesGcdCleanAsJudgedByKlayout) {
-  route_and_judge({"gcd", kData + "/nangate45/Nangate45_tech.lef", kData + "/nangate45/Nangate45_stdcell.lef",
-                   kData + "/nangate45/gcd_nangate45.def", true, kFastRouter, kSupplies, false, false});
+// The fast router measures corners in a straight line, as the LEF rules
+// do: two via1 cuts of two nets 0.07 apart on both axes are 0.099 apart
+// (the rule is 0.08).  Magic's default measures each axis apart and finds
+// such corners, in the cells themselves too (NAND3_X2's pins A2 and A3,
+// 0.06 apart on both axes, 0.085 in a straight line, the rule 0.065); with
+// its straight-line measure it finds no error in the routed design, nor in
+// the placed one.  The wide-metal rows are reported, as for the default
+// script.  Of the nets cut open, _000_ has its via on its pin _672_ D
+// exactly a spacing from the end of a wire of net33, and its wire exactly
+// a spacing from clknet_2_3__leaf_clk: rerouted alone, the maze search
+// places no via there again and finds no path (without that wire end of
+// net33 it routes where the wire lay), so the mend may rip up one level of
+// neighbours.
+TEST(RoutingMilestone, TheFastRouterRoutesGcdCleanAsJudgedByKlayout) {
+  Design gcd{"gcd", kData + "/nangate45/Nangate45_tech.lef", kData + "/nangate45/Nangate45_stdcell.lef",
+             kData + "/nangate45/gcd_nangate45.def", true, kFastRouter, kSupplies, false, false, true};
+  gcd.straight_corners = true;
+  gcd.mend_depth = 1;
+  route_and_judge(gcd);
 }
 
 TEST(RoutingMilestone, TheFastRouterRoutesTheIspd2018SampleCleanAsJudgedByKlayout) {

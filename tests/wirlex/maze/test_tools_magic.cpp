@@ -37,6 +37,18 @@ const char *kRouted = R"(NETS 2 ;
     NEW M1 ( 25000 27500 ) ( 27500 * ) ;
 END NETS)";
 
+// The fixture generator's design of two nets in `dir` (d.lef, d.def) and
+// its DEF with the nets routed as above; empty when the generator fails.
+std::string routed_fixture(const ztest::TempDir &dir) {
+  ztest::RunResult made = ztest::run({"/usr/bin/env", "python3", std::string(TEST_SOURCE_DIR) + "/tools/maze_fixture.py",
+                                      dir.path(), "--nets", "2", "--layers", "2"});
+  EXPECT_EQ(made.status, 0) << made.err;
+  std::string def = ztest::read_file(dir.file("d.def"));
+  size_t from = def.find("NETS 2 ;"), to = def.find("END NETS");
+  if (made.status != 0 || from == std::string::npos || to == std::string::npos) return "";
+  return def.substr(0, from) + kRouted + def.substr(to + 8);
+}
+
 struct Fault {
   const char *what, *from, *to;
   const char *rules;   // magic_rules()
@@ -62,13 +74,8 @@ void expect_verdict(const judge::MagicJudged &j, const Fault &f) {
 TEST(ToolsMagic, RoutedFixtureIsCleanAndPlantedFaultsAreReported) {
   if (judge::installed("magic").empty()) GTEST_SKIP() << "magic is not installed";
   ztest::TempDir dir;
-  ztest::RunResult made = ztest::run({"/usr/bin/env", "python3", std::string(TEST_SOURCE_DIR) + "/tools/maze_fixture.py",
-                                      dir.path(), "--nets", "2", "--layers", "2"});
-  ASSERT_EQ(made.status, 0) << made.err;
-  std::string def = ztest::read_file(dir.file("d.def"));
-  size_t from = def.find("NETS 2 ;"), to = def.find("END NETS") + 8;
-  ASSERT_NE(from, std::string::npos);
-  const std::string routed = def.substr(0, from) + kRouted + def.substr(to);
+  const std::string routed = routed_fixture(dir);
+  ASSERT_NE(routed, "");
   const Fault faults[] = {
       {"", "", "", "", "", true},
       // An M1 wire of n1's 0.15 from n0's.
@@ -93,6 +100,24 @@ TEST(ToolsMagic, RoutedFixtureIsCleanAndPlantedFaultsAreReported) {
     EXPECT_EQ(j.drc, *f.rules ? 1 : 0) << f.what << "\n" << j.log;
     expect_verdict(j, f);
   }
+}
+
+// Two wire ends of two nets set diagonally apart, 0.15 on both axes: 0.21
+// in a straight line, as the LEF rules measure (the spacing is 0.2), but
+// too close measured along each axis apart, Magic's default.
+TEST(ToolsMagic, DiagonalCornersAreMeasuredInAStraightLineWhenAsked) {
+  if (judge::installed("magic").empty()) GTEST_SKIP() << "magic is not installed";
+  ztest::TempDir dir;
+  std::string routed = routed_fixture(dir);
+  ASSERT_NE(routed, "");
+  routed = replaced(routed, "NEW M1 ( 25000 2500 ) ( 27500 * ) ;",
+                    "NEW M1 ( 25000 2500 ) ( 27500 * )\n    NEW M1 ( 8000 6000 ) ( * 14900 ) ;");
+  routed = replaced(routed, "NEW M1 ( 25000 27500 ) ( 27500 * ) ;",
+                    "NEW M1 ( 25000 27500 ) ( 27500 * )\n    NEW M1 ( 8350 24000 ) ( * 15250 ) ;");
+  const std::string path = dir.file("routed.def");
+  ztest::write_file(path, routed);
+  expect_verdict(judge::check_magic(dir.file("d.lef"), path), {"axes apart", "", "", "metal1 spacing < 0.2 1; ", "", true});
+  expect_verdict(judge::check_magic(dir.file("d.lef"), path, "", {"--euclidean"}), {"straight", "", "", "", "", true});
 }
 
 TEST(ToolsMagic, RoutedGcdMatchesItsNetsAndPlantedFaultsAreReported) {

@@ -115,6 +115,22 @@ TEST_F(RestoreDeleteProgram, WrittenRoutingDeletedAndRestoredIsTheSameFile) {
   EXPECT_THAT(out, HasSubstr("[icrestore]:Restoring routing from d.rte...\n"));
 }
 
+// A net of many shapes (gcd's net36 as the fast router routes it, on the
+// Nangate 45 library): written, deleted and restored in one run, its
+// routing comes back in the same order, though the restore's tiles lie
+// elsewhere in memory than the first ones.
+TEST_F(RestoreDeleteProgram, ANetOfManyShapesComesBackInTheSameOrder) {
+  const std::string data = std::string(TEST_DATA_DIR) + "/nangate45/";
+  for (const auto &[from, to] : {std::pair{"nangate45.par", "d.par"}, {"nangate45.lib", "d.lib"},
+                                 {"gcd_nangate45.ckt", "d.ckt"}, {"gcd_nangate45.pl1", "d.pl1"},
+                                 {"gcd_net36_fast.rte", "net36.rte"}})
+    ztest::write_file(dir.file(to), ztest::read_file(data + from));
+  std::string out = script("icrestore net36.rte\nicoutput -nonotch a.rte\nicdelete_net -all\nicrestore a.rte\n"
+                           "icoutput -nonotch b.rte\n");
+  ASSERT_GT(rects("a.rte").size(), 300u) << out;
+  EXPECT_EQ(file("a.rte"), file("b.rte"));
+}
+
 // A box across the middle of the die, 10 to 20 microns in x: truncation
 // on M2 cuts the M2 wires at its sides; deletion on every layer then takes
 // every wire that reaches into it, whole.
