@@ -328,6 +328,10 @@ int reroute_net(int net, int level, unsigned flags, YGPIN *source, YGPIN *trunk_
     return 0;
   }
   unsigned *banned = level >= 1 ? alloc_banned_nets(nullptr) : nullptr;
+  // A net ripped up first that fails is given back its routing by the undo
+  // where no connection was kept on the way: measured here to tell.
+  const bool rebloat = routerG == 1 && (flags & REROUTE_BLOAT_ON_FAILURE) && level == 0;
+  const int unconnected = rebloat && (flags & REROUTE_RIPUP_FIRST) ? net_unconnected_pinsG(net, 0) : -1;
   NetFrame frame(net);
   if (flags & REROUTE_RIPUP_FIRST)
     frame.ripup();
@@ -336,8 +340,17 @@ int reroute_net(int net, int level, unsigned flags, YGPIN *source, YGPIN *trunk_
   int result = frame.route(level, banned, flags, source, trunk_target, level >= 1);
   if (result) {
     frame.keep("reroute_net");
-  } else if (routerG == 1 && (flags & REROUTE_BLOAT_ON_FAILURE) && level == 0) {
+  } else if (rebloat) {
     backtrace_restoreG(frame.level);
+    // Where the routing is back and connects the pins as it did, what the
+    // failed route laid in the net's own planes would be re-bloated in
+    // beside it, a second set of wires and vias half over the first: the
+    // routing back is drawn into those planes in its place, with the pins.
+    if (unconnected >= 0 && net_unconnected_pinsG(net, 0) <= unconnected) {
+      realroute_clean(net);
+      restore_net_pins(net, 0x12, nullptr);
+      keep_committed_routing(net);
+    }
     bloat_net(net, 1, 1);
   } else {
     frame.undo();
