@@ -92,8 +92,8 @@ void write_header(FILE *fp, int r, unsigned bits, double die[4], const char *ref
 
 // The place is the image's origin: the foreign frame's with -foreign, else
 // the instance's centre, where the model's centred image has its origin
-// (the Part took the foreign frame's point always, and an image written
-// without -foreign read back shifted by half its size).
+// (the foreign frame's point always would read an image written without
+// -foreign back shifted by half its size).
 void write_placement(FILE *fp, int r, bool in_frame) {
   // The places are written in microns: the unit says so after the resolution.
   fprintf(fp, " (placement\n  (resolution um %d)\n  (unit um)\n", resolution_of(r));
@@ -220,7 +220,7 @@ void write_library(FILE *fp, int r, unsigned bits, YHASH *models) {
 }
 
 // Logical spins carry the pin's name: the net names the pin then, not its
-// chosen port (the Part named the port, which no logical spin has). The
+// chosen port, which no logical spin has. The
 // design's I/O pins are no components and their pins no net pins.
 void write_network(FILE *fp, bool logical) {
   fprintf(fp, "(network\n");
@@ -290,8 +290,8 @@ int write_cct(const char *path, int sections, YHASH *models, int resolution) {
     Ymessage_print2(YMSG_ERROR, "write_cct", "No die area: the design has no die, no placed instance and no row.\n");
     return 1;
   }
-  // The section files go beside the header (the Part put them in the
-  // current directory whatever directory the path named).
+  // The section files go beside the header, not in the current directory,
+  // whatever directory the path names.
   std::string dir = path, d = design_name();
   dir.erase(dir.rfind('/') == std::string::npos ? 0 : dir.rfind('/') + 1);
   {

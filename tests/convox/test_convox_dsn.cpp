@@ -292,8 +292,8 @@ TEST_F(Dsn, BoardsAgreeWithTheirLefAndDef) {
 
 // The writer's files read back as the design they came from: a board read
 // as LEF and DEF, written with its images centred (places at the instance
-// centres, a mend: the Part placed them in the foreign frame and they read
-// back shifted by half their size) and in their foreign frame, pins logical, gives the same instances, pins and nets read as DSN; the
+// centres; in the foreign frame they would read back shifted by half their
+// size) and in their foreign frame, pins logical, gives the same instances, pins and nets read as DSN; the
 // routing store written as wiring gives the same routing; an empty design
 // has no die and writes nothing.
 TEST_F(Dsn, WrittenFilesReadBackAsTheyWere) {
@@ -311,7 +311,7 @@ TEST_F(Dsn, WrittenFilesReadBackAsTheyWere) {
             "board");
   EXPECT_THAT(file("out.dsn"), HasSubstr("(IC board\n (resolution um 100)\n"));
   EXPECT_THAT(file("out.dsn"), HasSubstr(" (file $/board.plc)\n (file $/board.img)\n (file $/board.net)\n)\n"));
-  // A header elsewhere has its section files beside it and names them so (U4).
+  // A header elsewhere has its section files beside it and names them so.
   EXPECT_THAT(file("sub/out.dsn"), HasSubstr("   (file umo.rul)\n )\n (file board.plc)\n (file board.img)\n"));
   for (const char *f : {"sub/board.plc", "sub/board.img", "sub/board.net", "sub/umo.rul", "sub/umo.via"})
     EXPECT_TRUE(exists(f)) << f;
@@ -339,10 +339,10 @@ TEST_F(Dsn, WrittenFilesReadBackAsTheyWere) {
   EXPECT_FALSE(exists("empty.dsn"));
 }
 
-// The writer's mends: vias add the area origin as their wires do (F22);
-// wiring coordinates round to the nearest (F23: 1.85 gives 2, -1.85 gives
-// -2; the Part's v + 0.1 gave 1 and -1); names with blanks are quoted and
-// read back whole (F25).
+// The writer's mends: vias add the area origin as their wires do; wiring
+// coordinates round to the nearest (1.85 gives 2, -1.85 gives -2, where
+// adding 0.1 and cutting gave 1 and -1); names with blanks are quoted and
+// read back whole.
 TEST_F(Dsn, WriterMends) {
   run_steps({{"icread_cct d.dsn", 0},
              {"icread_cct w.wire", 0},
@@ -393,8 +393,8 @@ std::map<std::string, std::vector<std::string>> def_net_pins(std::string def) {
 // gcd (Nangate45 LEF and routed DEF) written as DSN and read back in a
 // fresh translator gives a DEF in which KLayout finds gcd's components at
 // their places and orientations, and whose nets join gcd's instance pins.
-// Its I/O pins are left out of the DSN files (the Part wrote them as
-// components of one-pin images, which no LEF holds).
+// Its I/O pins are left out of the DSN files: as components they would
+// need one-pin images, which no LEF holds.
 TEST_F(Dsn, GcdWrittenAndReadBackKeepsItsPlacesAndNets) {
   std::string lefs = data("nangate45/Nangate45_tech.lef") + " " + data("nangate45/Nangate45_stdcell.lef");
   std::string def = data("nangate45/gcd_nangate45.def");
@@ -426,7 +426,7 @@ TEST_F(Dsn, GcdWrittenAndReadBackKeepsItsPlacesAndNets) {
 // gcd's routing written as a DSN wiring file and read into gcd without its
 // routing gives, layer by layer, the union area KLayout finds in the
 // translator's own DEF of gcd's routing; also written from an area origin
-// of (10, 10), where vias and wires must move together (F22).
+// of (10, 10), where vias and wires must move together.
 TEST_F(Dsn, GcdWiringReadIntoTheUnroutedDesign) {
   if (ztest::installed("klayout").empty()) GTEST_SKIP() << "no klayout";
   std::string tech = data("nangate45/Nangate45_tech.lef"), cells = data("nangate45/Nangate45_stdcell.lef");

@@ -251,7 +251,7 @@ void explicit_feed_without_a_model() {
 }
 
 // A crossing that needs an explicit feed in a row without a feedthrough
-// model ends the run with the Part's message and status 1 (the design
+// model ends the run with its message and status 1 (the design
 // input refuses a library without feeds, so only here is it reached).
 TEST(FeedCrossingsDeathTest, AnExplicitFeedWithoutAFeedModelEndsTheRun) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
