@@ -121,7 +121,6 @@ void interlayer_rules(int layer, const YRECT &area) {
 
 struct FatContext {
   int layer, net, behind, kind;
-  const YRECT *clip = nullptr;  // the bloats are cut to it, when given
 };
 
 void fat_bloat(void *entry_data, void *context) {
@@ -138,7 +137,6 @@ void fat_bloat(void *entry_data, void *context) {
     half_widths(layer, net, own_widths(net) && net == routing_netG, &hw, &vw);
   YRECT r = e->rect;
   grow_wire(&r, layer, net, hw, vw, nullptr);
-  if (c->clip && !cut_to(&r, *c->clip)) return;
   if (c->behind)
     tile_create_back(1, PLANE_CONTOUR, layer, &r, d->net, flags | TD_FAT_WIRE, 0);
   else
@@ -154,11 +152,10 @@ void fat_area_bloat(FatEntry *entry, int net, int behind, int kind) {
 
 namespace {
 
-// Bloats the wire areas and then the pin areas of a layer inside an area
-// (with `clip`, those whose bloats may reach into it, cut to it).
-void fat_areas(int layer, int net, const YRECT &area, const YRECT *clip = nullptr) {
+// Bloats the wire areas and then the pin areas of a layer inside an area.
+void fat_areas(int layer, int net, const YRECT &area) {
   if (!fatG) return;
-  FatContext wires = {layer, net, 0, 8, clip}, pins = {layer, net, 0, 2, clip};
+  FatContext wires = {layer, net, 0, 8}, pins = {layer, net, 0, 2};
   if (fatG->wires && fatG->wires[layer]) _Yquadrect_walk(fatG->wires[layer], &area, 0, fat_bloat, &wires);
   if (fatG->pins && fatG->pins[layer]) _Yquadrect_walk(fatG->pins[layer], &area, 0, fat_bloat, &pins);
 }
@@ -312,12 +309,11 @@ bool spacing_by_extent(int layer) {
 
 // Whether the contours may be brought up to date from the logged changes:
 // the watch is on the planes in use, and nothing the logs do not show
-// (required pins, interlayer rules, stale pin wide areas, the width of the
-// net being routed) decides the contours.  The stored wide areas are
-// checked against the changes themselves.
+// (wide areas, required pins, interlayer rules, the width of the net being
+// routed) decides the contours.
 bool watch_holds() {
   RouterTech *t = router_tech();
-  if (!watchG.valid || !(rmodeG & RMODE_GLOBAL_DETAIL) || (vmodeG & VMODE_PIN_FAT_STALE) || pin_requiredG ||
+  if (!watchG.valid || !(rmodeG & RMODE_GLOBAL_DETAIL) || (vmodeG & VMODE_PIN_FAT_STALE) || fatG || pin_requiredG ||
       t->interlayer_rules)
     return false;
   if (watchG.routing_net != routing_netG && (own_width_net(watchG.routing_net) || own_width_net(routing_netG)))
@@ -327,6 +323,7 @@ bool watch_holds() {
     if (watchG.real[l] != rtilesG[l] || watchG.contour[l] != ctilesG[l] || watchG.conflict[l] != g ||
         !Ytile_tracking_changes(rtilesG[l]) || !Ytile_tracking_changes(ctilesG[l]) || (g && !Ytile_tracking_changes(g)))
       return false;
+    if (spacing_by_extent(l)) return false;
   }
   return true;
 }
@@ -397,65 +394,25 @@ void convert_to_contours(YRECT *area) {
 
 namespace {
 
-// Whether the stored wide areas of a layer (the pin ones too, with `pins`)
-// meet the window.
-bool fat_entries_in(int layer, const YRECT &window, bool pins = true) {
-  if (!fatG) return false;
-  bool found = false;
-  auto seen = [](void *, void *client) { *static_cast<bool *>(client) = true; };
-  for (YQUADRECT **store : {pins ? fatG->pins : nullptr, fatG->wires})
-    if (store && store[layer]) _Yquadrect_walk(store[layer], &window, 0, seen, &found);
-  return found;
-}
-
 // The areas of a layer where the contours may differ from what a whole
 // rebuild would paint now: where its real plane changed, as far as a
 // contour reaches, where its contour plane or its conflict areas were
-// painted; merged, in a scratch plane that the caller empties.  Where the
-// spacing depends on a tile's extent, a paint that split or joined the
-// tiles beside it changed their contours along their whole length, so the
-// change reaches over the tiles it touches.  False when a change meets a
-// stored wide wire area, which only the whole rebuild finds again.
-bool changed_areas(int layer, YTILEPLANE *scratch, double reach, std::vector<YRECT> &areas) {
+// painted; merged, in a scratch plane that the caller empties.
+std::vector<YRECT> changed_areas(int layer, YTILEPLANE *scratch, double reach) {
   YRECT *rects;
   void *mark = reinterpret_cast<void *>(static_cast<intptr_t>(1));
-  const bool by_extent = spacing_by_extent(layer);
-  const double eps = router_tech()->eps;
   for (long i = 0, n = Ytile_changes(rtilesG[layer], &rects); i < n; i++) {
-    YRECT r = rects[i], near = grown_by(r, eps);
-    if (fatG && fatG->wires && fatG->wires[layer] && fat_entries_in(layer, near, false)) return false;
-    if (by_extent) {
-      YTILEPLANE *p = rtilesG[layer];
-      for (YTILE *t = Ytile_enumerate(p, &near, nullptr); t; t = Ytile_enumerate(p, &near, t)) {
-        if (!t->data) continue;
-        YRECT tr;
-        Ytile_rect_orient(p, t, &tr);
-        r = {std::min(r.x1, tr.x1), std::min(r.y1, tr.y1), std::max(r.x2, tr.x2), std::max(r.y2, tr.y2)};
-      }
-    }
-    r = grown_by(r, reach);
+    YRECT r = grown_by(rects[i], reach);
     Ytile_add(scratch, &r, mark);
   }
   YTILEPLANE *others[] = {ctilesG[layer], gtilesG ? gtilesG[layer] : nullptr};
   for (YTILEPLANE *p : others)
     for (long i = 0, n = p ? Ytile_changes(p, &rects) : 0; i < n; i++) Ytile_add(scratch, &rects[i], mark);
+  std::vector<YRECT> areas;
   YRECT all = kEverywhere, r;
   for (YTILE *t = Ytile_enumerate(scratch, &all, nullptr); t; t = Ytile_enumerate(scratch, &all, t))
     if (t->data) areas.push_back((Ytile_rect(t, &r), r));
-  return true;
-}
-
-// How far a stored wide area's contour may reach past it on a layer: the
-// widest half width and the largest spacing the layer has.
-double fat_reach(int layer) {
-  RouterTech *t = router_tech();
-  double hw, vw, most = std::max(common_spacing(layer, 0, 0), common_spacing(layer, 0, 0x10));
-  default_half_widths(layer, &hw, &vw);
-  LayerSpacing *s = t->spacing_rec[layer];
-  if (s && s->table)
-    for (int r = 1; r <= std::max(s->rows, 1); r++)
-      for (int c = 1; c <= std::max(s->columns, 1); c++) most = std::max(most, s->table[r][c]);
-  return std::max({hw, vw, t->width[layer] / 2, t->width_vert[layer] / 2}) + most;
+  return areas;
 }
 
 // The shapes of a layer whose contours meet the areas, in paint order;
@@ -520,8 +477,8 @@ void refresh_contours() {
   // found on the way leaves the planes to the whole rebuild untouched.
   for (size_t l = 1; l < layers; l++) {
     scratch[l] = _Ytile_init(nullptr, 0, 20, 0);
-    if (!changed_areas(static_cast<int>(l), scratch[l], watchG.reach[l], areas[l]) ||
-        (!areas[l].empty() && !shapes_in(static_cast<int>(l), areas[l], scratch[l], watchG.reach[l], true, shapes[l])))
+    areas[l] = changed_areas(static_cast<int>(l), scratch[l], watchG.reach[l]);
+    if (!areas[l].empty() && !shapes_in(static_cast<int>(l), areas[l], scratch[l], watchG.reach[l], true, shapes[l]))
       return convert_to_contours(nullptr);
   }
   for (size_t l = 1; l < layers; l++) {
@@ -538,14 +495,26 @@ void refresh_contours() {
       }
       for (YRECT &r : parts) tile_create(PLANE_CONTOUR, layer, &r, s.data->net, s.data->flags);
     }
-    if (fatG)
-      for (const YRECT &a : areas[l]) fat_areas(layer, 0, grown_by(a, fat_reach(layer)), &a);
     for (const YRECT &a : areas[l]) mark_conflicts(layer, a, &a);
   }
   umodeG |= UMODE_CONTOURS_BUILT;
   for (int n = 1; n <= numnetsG; n++) set_net_contour_state(n, 2);
   watch_start(watchG.reach);
 }
+
+namespace {
+
+// Whether the stored wide areas of a layer meet the window.
+bool fat_entries_in(int layer, const YRECT &window) {
+  if (!fatG) return false;
+  bool found = false;
+  auto seen = [](void *, void *client) { *static_cast<bool *>(client) = true; };
+  for (YQUADRECT **store : {fatG->pins, fatG->wires})
+    if (store && store[layer]) _Yquadrect_walk(store[layer], &window, 0, seen, &found);
+  return found;
+}
+
+}  // namespace
 
 int convert_contours_in(const YRECT &area) {
   if (routerG != 1) return 1;

@@ -439,68 +439,6 @@ TEST_F(PlaneServices, WindowRebuildPaintsWhatTheWholeRebuildPaints) {
   EXPECT_EQ(painted, 6) << "windows without wide areas in reach";
 }
 
-// While the negotiating router runs, the contours are brought up to date
-// only where the planes changed.  With the spacing tables of M2 (by width)
-// and M3 (by run length), and stored wide areas of both away from the
-// changes, the refresh keeps its planes (it is not the whole rebuild) and
-// paints what the whole rebuild paints, on every layer.  (M3's wires have
-// wide areas along their length, so the thin wires change M1 and M2.)
-TEST_F(PlaneServices, RefreshPaintsWhatTheWholeRebuildPaints) {
-  RouterTech *t = router_tech();
-  const int flags[] = {TD_METAL, TD_METAL, TD_PIN, TD_OBS};
-  auto thin_wires = [&](std::mt19937 &rng, int n, double x0, double y0, double side) {
-    std::uniform_real_distribution<double> x(x0, x0 + side), y(y0, y0 + side), len(Yscale_in(0.05), Yscale_in(1.8));
-    for (int i = 0; i < n; i++) {
-      int l = 1 + static_cast<int>(rng() % 2), f = flags[rng() % 4];
-      double x1 = x(rng), y1 = y(rng), a = len(rng), b = Yscale_in(0.1);
-      YRECT r = i % 2 ? R(x1, y1, x1 + a, y1 + b) : R(x1, y1, x1 + b, y1 + a);
-      if (i % 9 == 8)
-        tile_delete_area(PLANE_REAL, l, &r, -1, -1, 0);
-      else
-        tile_create(PLANE_REAL, l, &r, f == TD_OBS ? 0 : 1 + static_cast<int>(rng() % 30), f);
-    }
-  };
-  auto all_colours = [&] {
-    std::vector<std::vector<Solid>> out;
-    const YRECT all = R(-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX);
-    for (int l = 1; l <= t->nrouting; l++) out.push_back(window_colours(ctilesG[l], all));
-    return out;
-  };
-  // The interlayer rule of V1 is not logged by M1's changes: without it.
-  SpacingRule **interlayer = t->interlayer_rules;
-  t->interlayer_rules = nullptr;
-  int held = 0;
-  for (unsigned seed = 1; seed <= 12; seed++) {
-    SCOPED_TRACE(seed);
-    std::mt19937 rng(seed);
-    rmodeG |= RMODE_GLOBAL_DETAIL;
-    thin_wires(rng, 600, 0, 0, Yscale_in(30));
-    // Wide metal: a long M3 run away from the changes, and amid them a wide
-    // M2 plate of two narrow halves, whose wider spacing only its stored
-    // wide area gives, and which some changes come within.
-    YRECT run = U(32, 2, 40, 2.4), left = U(12, 12, 12.8, 14), right = U(12.8, 12, 13.6, 14);
-    tile_create(PLANE_REAL, 3, &run, 41, TD_METAL);
-    tile_create(PLANE_REAL, 2, &left, 42, TD_METAL);
-    tile_create(PLANE_REAL, 2, &right, 43, TD_METAL);
-    convert_to_contours(nullptr);
-    ASSERT_TRUE(fatG && fatG->wires && fatG->wires[2] && fatG->wires[3]);
-    std::vector<YTILEPLANE *> before(ctilesG + 1, ctilesG + 1 + t->nrouting);
-    for (int round = 0; round < 3; round++) {
-      double x0 = Yscale_in(3 + (seed + 5 * round) % 20), y0 = Yscale_in(3 + (seed + 3 * round) % 17);
-      thin_wires(rng, 12, x0, y0, Yscale_in(3));
-      refresh_contours();
-      std::vector<std::vector<Solid>> refreshed = all_colours();
-      if (std::equal(before.begin(), before.end(), ctilesG + 1)) held++;
-      convert_to_contours(nullptr);
-      ASSERT_EQ(refreshed, all_colours()) << "round " << round;
-      before.assign(ctilesG + 1, ctilesG + 1 + t->nrouting);
-    }
-    TearDown();
-  }
-  t->interlayer_rules = interlayer;
-  EXPECT_GT(held, 18) << "refreshes that were not whole rebuilds, of 36";
-}
-
 // ---------------------------------------------------------------- wide areas
 
 TEST_F(PlaneServices, WideWireAreas) {
