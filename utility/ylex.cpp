@@ -228,7 +228,14 @@ void set_value_ptr(YLEX *lex, const char *text) {
 }
 
 int string_token(YLEX *lex, const char *word, long n, bool apply_case) {
-  char *copy = heap_copy(word, n);
+  // A caller that copies each string before it asks for the next token is
+  // spared an allocation per string.
+  const bool lent = lex->style & YLEX_STRING_LENT;
+  char *copy = lent ? scratch(&lex->lentbuf, &lex->lentcap, n + 1) : heap_copy(word, n);
+  if (lent) {
+    memmove(copy, word, n);
+    copy[n] = '\0';
+  }
   if (apply_case) {
     if (lex->string_case == 2)
       Ystrlwr(copy);
@@ -236,7 +243,7 @@ int string_token(YLEX *lex, const char *word, long n, bool apply_case) {
       Ystrupr(copy);
   }
   set_value_ptr(lex, copy);
-  if (lex->strings) Ylex_addto_stringtable(lex, copy);
+  if (lex->strings && !lent) Ylex_addto_stringtable(lex, copy);
   return lex->string_token;
 }
 
@@ -1016,6 +1023,7 @@ void Ylex_end(YLEX *lex, int flags) {
   yfree(lex->bucket);
   yfree(lex->tokbuf);
   yfree(lex->foldbuf);
+  yfree(lex->lentbuf);
   yfree(lex);
 }
 

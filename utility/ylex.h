@@ -55,6 +55,7 @@ enum {
   YLEX_STRINGTABLE = 0x1000000,  // record every returned string in the string table
   YLEX_COLONS = 0x2000000,       // a ":" inside a word becomes a word of its own
   YLEX_SQUOTES = 0x4000000,      // single quotes delimit strings
+  YLEX_STRING_LENT = 0x8000000,  // a string's text is the lexer's, good until the next token (no string table)
 };
 
 // Called with the line buffer after every line read (it may rewrite the line,
@@ -126,6 +127,8 @@ struct YLEX {
   long tokcap;
   char *foldbuf;              // case-folded copy of a word for lookup modes 2 and 3
   long foldcap;
+  char *lentbuf;              // text of the last string, with YLEX_STRING_LENT
+  long lentcap;
   // Set when the input cannot be read on (a NUL byte, a comment left open at
   // the end of a file, include files nested too deep): the lexer has said
   // why, answers YLEX_ERROR_TOKEN once and then the end of all input.

@@ -32,7 +32,10 @@ void cct_net_bind(const char *reference) {
     Ymessage_print2(YMSG_ERROR, "cct_net_bind", "Invalid connection string:%s\n", reference);
     return;
   }
-  std::string inst_name(reference, dash - reference);
+  // One buffer for every reference: a board's network names hundreds of
+  // thousands of pins.
+  static std::string inst_name;
+  inst_name.assign(reference, dash - reference);
   const char *pin = dash + 1;
   YINST *inst = cct_placed_instance(inst_name.c_str());
   if (!inst) {

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "dsn_state.h"
 #include "physical.h"
@@ -126,7 +127,7 @@ void cct_place_end() {
   r.place.rotation = r.rotation;
   r.place.mirror = r.mirror;
   if (r.copying)
-    r.waiting.push_back(r.place);
+    r.waiting.push_back(std::move(r.place));
   else
     apply_place(r.place);
   r.place = cct_place{};
@@ -138,6 +139,7 @@ void cct_library_end() {
   cct_controlG->flags &= ~CCT_PLACEMENT_WAITING;
   std::vector<cct_place> waiting;
   waiting.swap(R().waiting);
+  def_components_reserve(R().placed, waiting.size());
   for (const cct_place &p : waiting) apply_place(p);
 }
 

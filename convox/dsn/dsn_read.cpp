@@ -19,7 +19,6 @@
 #include "rules.h"
 #include "ydeck.h"
 #include "yfile.h"
-#include "ymalloc.h"
 #include "ygeometry.h"
 #include "ygrammar.h"
 #include "ylex.h"
@@ -224,7 +223,8 @@ constexpr int kReserved = sizeof reservedS / sizeof reservedS[0];
 
 constexpr int kQuotes = YLEX_DQUOTES | YLEX_SQUOTES;
 constexpr int kComments = YLEX_HASH_LINES | YLEX_HASH_WORDS;
-constexpr int kStyle = YLEX_PARENS | YLEX_PARENS_SPLIT | kQuotes | kComments | YLEX_LOOKUP_NOCASE;
+// Each name is copied into the ring below as it is read: the lexer lends it.
+constexpr int kStyle = YLEX_PARENS | YLEX_PARENS_SPLIT | kQuotes | kComments | YLEX_LOOKUP_NOCASE | YLEX_STRING_LENT;
 
 // Nested files: a file that includes itself, or a chain deeper than this,
 // is refused.
@@ -341,12 +341,11 @@ int CCT_yylex() {
   // The words x, y and xy where a name stands keep their letters as written.
   if ((token == T_X || token == T_Y || token == T_XY) && yytext) CCT_yylval.text = keep(yytext, strlen(yytext));
   if (token == T_STRING && lex_valueS.text) {
-    // The lexer's copy goes; a quoted name loses its quotes.
-    char *t = const_cast<char *>(lex_valueS.text);
+    // A quoted name loses its quotes.
+    const char *t = lex_valueS.text;
     size_t n = strlen(t);
     bool quoted = lexerS->quotes && n >= 2 && (t[0] == lexerS->quote1 || t[0] == lexerS->quote2) && t[n - 1] == t[0];
     CCT_yylval.text = quoted ? keep(t + 1, n - 2) : keep(t, n);
-    Ymalloc_free(t);
   }
   return token;
 }

@@ -59,7 +59,7 @@ struct Lexer {
       t.text = yytext;
     } else if (t.token == T_STRING) {
       t.text = value.s;
-      Ymalloc_free(value.s);
+      if (!(Ylex_getstyle(lex) & YLEX_STRING_LENT)) Ymalloc_free(value.s);
     } else if (t.token) {
       t.text = value.s;
     }
@@ -263,6 +263,28 @@ TEST(LexerStyles, QuotesCommentsBracketsColons) {
   for (const Case &c : cases) {
     Lexer l(c.input, c.style);
     EXPECT_EQ(l.all(), c.want) << c.input;
+  }
+}
+
+// A lent string is the lexer's own buffer, reused by the next string: the
+// texts are those of the heap copies, whatever the style, and a long word
+// after short ones grows the buffer.
+TEST(LexerStyles, LentStringsReadAsTheHeapCopies) {
+  const std::string long_word(5000, 'w');
+  struct Case {
+    int style;
+    std::string input;
+  } cases[] = {
+      {YLEX_DQUOTES, "PIN \"a  b\" x \"c\"d"},
+      {YLEX_PARENS_SPLIT | YLEX_DQUOTES, "(a \"b c\") f(x)) " + long_word + " y"},
+      {YLEX_STRING_LOWER, "AbC pin DEF"},
+      {YLEX_STRING_UPPER | YLEX_LOOKUP_NOCASE, "abc pin def 12 x1"},
+      {YLEX_COLONS | YLEX_DQUOTES, "\"x: y\":z w \"open"},
+      {YLEX_WHOLE_LINE, "MODULE a  b\n\nd"},
+  };
+  for (const Case &c : cases) {
+    Lexer owned(c.input, c.style), lent(c.input, c.style | YLEX_STRING_LENT);
+    EXPECT_EQ(lent.all(), owned.all()) << c.input;
   }
 }
 
