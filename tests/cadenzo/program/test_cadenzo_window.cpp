@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
@@ -310,6 +312,49 @@ int first_row(const ztest::Screenshot &s, const std::string &rgb, int width, int
   return box[0] <= box[2] ? box[1] : -1;
 }
 
+// Chromium's screenshot of a page of the test's folder, read back.
+ztest::Screenshot chromium_shot(WindowRun &r, const std::string &page, const char *size) {
+  ztest::Screenshot shot;
+  if (ztest::run({"/usr/bin/chromium-headless-shell", "--no-sandbox", "--screenshot=" + r.dir.file("c.png"),
+                  std::string("--window-size=") + size, "file://" + page},
+                 {{"HOME", r.home()}}, r.dir.path())
+              .status != 0 ||
+      ztest::run({"/usr/bin/convert", r.dir.file("c.png"), "-depth", "8", "ppm:" + r.dir.file("c.ppm")}).status != 0)
+    return shot;
+  shot.load(r.dir.file("c.ppm"));
+  return shot;
+}
+
+// The page shown in a help window of 400 x 470 at the top left, with the
+// flow manager's window beside it.
+std::string help_window(const std::string &page) {
+  return "wm geometry . +420+0\ntoplevel .help -background white\nwm geometry .help 400x470+0+0\n"
+         "text .help.t -borderwidth 0 -highlightthickness 0\npack .help.t -fill both -expand 1\n"
+         "HMinit_win .help.t\nHTML_render " + page + " .help.t\n";
+}
+
+// The flow manager's screenshot of the page in the help window.
+ztest::Screenshot cadenzo_shot(WindowRun &r, const std::string &page) {
+  ztest::Screenshot shot;
+  ztest::write_file(r.home() + "/.zorvex/graphics.ini", help_window(page));
+  ztest::Xvfb x;
+  if (x.display().empty()) return shot;
+  Background flow({CADENZO, "-p", "d"},
+                  {{"ICDIR", r.icdir}, {"CALLS", r.calls}, {"DISPLAY", x.display()}, {"HOME", r.home()}}, r.design);
+  if (!window_up(x.display(), "^cadenzo$")) return shot;
+  pause_for(2);
+  shot = ztest::Screenshot(x.display(), r.dir.file("ours.ppm"));
+  type(x.display(), "exit 0");
+  EXPECT_EQ(flow.wait(10), 0);
+  return shot;
+}
+
+void click(const std::string &display, int x, int y) {
+  ztest::run({"/usr/bin/xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"},
+             {{"DISPLAY", display}});
+  pause_for(0.3);
+}
+
 TEST(CadenzoWindow, APageShowsItsHeadingLinkAndImageInChromiumsOrder) {
   if (!window_tools() || !installed("chromium-headless-shell") || !installed("convert"))
     GTEST_SKIP() << "Xvfb, xdotool, ImageMagick or chromium-headless-shell is not installed";
@@ -317,30 +362,11 @@ TEST(CadenzoWindow, APageShowsItsHeadingLinkAndImageInChromiumsOrder) {
   std::string page = r.dir.file("headings.html");
   ztest::run({"/bin/cp", std::string(TEST_SOURCE_DIR) + "/cadenzo/html/pages/headings.html",
               std::string(TEST_SOURCE_DIR) + "/cadenzo/html/pages/green.gif", r.dir.path()});
-  ASSERT_EQ(ztest::run({"/usr/bin/chromium-headless-shell", "--no-sandbox", "--screenshot=" + r.dir.file("c.png"),
-                        "--window-size=400,300", "file://" + page},
-                       {{"HOME", r.home()}}, r.dir.path())
-                .status,
-            0);
-  ASSERT_EQ(ztest::run({"/usr/bin/convert", r.dir.file("c.png"), "-depth", "8", "ppm:" + r.dir.file("c.ppm")}).status, 0);
-  ztest::Screenshot chrome;
-  chrome.load(r.dir.file("c.ppm"));
+  ztest::Screenshot chrome = chromium_shot(r, page, "400,300");
   ASSERT_TRUE(chrome.ok());
 
-  ztest::write_file(r.home() + "/.zorvex/graphics.ini",
-                    "wm geometry . +420+0\ntoplevel .help -background white\nwm geometry .help 400x470+0+0\n"
-                    "text .help.t -borderwidth 0 -highlightthickness 0\npack .help.t -fill both -expand 1\n"
-                    "HMinit_win .help.t\nHTML_render " + page + " .help.t\n");
-  ztest::Xvfb x;
-  ASSERT_FALSE(x.display().empty());
-  Background flow({CADENZO, "-p", "d"},
-                  {{"ICDIR", r.icdir}, {"CALLS", r.calls}, {"DISPLAY", x.display()}, {"HOME", r.home()}}, r.design);
-  ASSERT_TRUE(window_up(x.display(), "^cadenzo$"));
-  pause_for(2);
-  ztest::Screenshot ours(x.display(), r.dir.file("ours.ppm"));
+  ztest::Screenshot ours = cadenzo_shot(r, page);
   ASSERT_TRUE(ours.ok());
-  type(x.display(), "exit 0");
-  EXPECT_EQ(flow.wait(10), 0);
 
   // The heading (red), the link (#0000ee) and the image (green), top to bottom.
   for (const ztest::Screenshot *s : {&chrome, &ours}) {
@@ -355,6 +381,105 @@ TEST(CadenzoWindow, APageShowsItsHeadingLinkAndImageInChromiumsOrder) {
     EXPECT_EQ(box[2] - box[0] + 1, 60);
     EXPECT_EQ(box[3] - box[1] + 1, 30);
   }
+}
+
+TEST(CadenzoWindow, ATablesColumnsLineUpAsInChromium) {
+  if (!window_tools() || !installed("chromium-headless-shell") || !installed("convert"))
+    GTEST_SKIP() << "Xvfb, xdotool, ImageMagick or chromium-headless-shell is not installed";
+  WindowRun r;
+  std::string pages = std::string(TEST_SOURCE_DIR) + "/cadenzo/html/pages/";
+  for (const char *f : {"grid.html", "blue.gif", "red.gif", "olive.gif", "magenta.gif"})
+    ztest::run({"/bin/cp", pages + f, r.dir.path()});
+  std::string page = r.dir.file("grid.html");
+  ztest::Screenshot chrome = chromium_shot(r, page, "400,300");
+  ASSERT_TRUE(chrome.ok());
+
+  ztest::Screenshot ours = cadenzo_shot(r, page);
+  ASSERT_TRUE(ours.ok());
+
+  // Row 1: blue, red; row 2: the wide olive cell, magenta.  The second
+  // column starts where the widest cell of the first ends, in both rows.
+  for (const ztest::Screenshot *s : {&chrome, &ours}) {
+    const char *who = s == &chrome ? "chromium" : "cadenzo";
+    int h = s == &chrome ? 300 : 470;
+    auto blue = s->bbox_of("0,0,255", 0, 0, 399, h - 1), red = s->bbox_of("255,0,0", 0, 0, 399, h - 1),
+         olive = s->bbox_of("128,128,0", 0, 0, 399, h - 1), magenta = s->bbox_of("255,0,255", 0, 0, 399, h - 1);
+    ASSERT_EQ(olive[2] - olive[0] + 1, 100) << who;
+    ASSERT_EQ(red[2] - red[0] + 1, 20) << who;
+    EXPECT_EQ(blue[0], olive[0]) << who << ": the first column";
+    EXPECT_EQ(red[0], magenta[0]) << who << ": the second column";
+    EXPECT_GT(red[0], olive[2]) << who << ": the second column after the widest cell of the first";
+    EXPECT_LT(red[0], olive[2] + 30) << who;
+    EXPECT_LT(red[3], magenta[1]) << who << ": row 1 above row 2";
+    EXPECT_LT(std::abs(red[1] - blue[1]), 12) << who << ": blue and red in one row";
+  }
+}
+
+// The page procedure "record" appends each query it gets to a file; the
+// screen places of the page's controls and of the command entry are
+// written by dump_controls.
+const char kFormProcedures[] =
+    "proc ::kibo::embed::record {win query} {\n"
+    "  set f [open $::env(FORM_QUERIES) a]; puts $f $query; close $f\n"
+    "}\n"
+    "proc dump_controls {file} {\n"
+    "  set f [open $file w]\n"
+    "  foreach w [concat [winfo children .help.t] .cmd] {\n"
+    "    puts $f \"[winfo rootx $w] [winfo rooty $w] [winfo width $w] [winfo height $w]\"\n"
+    "  }\n"
+    "  close $f\n"
+    "}\n";
+
+TEST(CadenzoWindow, AFormSendsItsValuesToThePageProcedureItsActionNames) {
+  if (!window_tools()) GTEST_SKIP() << "Xvfb, xdotool or ImageMagick's import is not installed";
+  WindowRun r;
+  ztest::run({"/bin/cp", std::string(TEST_SOURCE_DIR) + "/cadenzo/html/pages/form.html", r.dir.path()});
+  ztest::write_file(r.home() + "/.zorvex/graphics.ini", kFormProcedures + help_window(r.dir.file("form.html")));
+  std::string queries = r.dir.file("queries");
+  ztest::Xvfb x;
+  ASSERT_FALSE(x.display().empty());
+  Background flow({CADENZO, "-p", "d"},
+                  {{"ICDIR", r.icdir}, {"CALLS", r.calls}, {"DISPLAY", x.display()}, {"HOME", r.home()},
+                   {"FORM_QUERIES", queries}},
+                  r.design);
+  ASSERT_TRUE(window_up(x.display(), "^cadenzo$"));
+  pause_for(1.5);
+  type(x.display(), "dump_controls " + r.dir.file("controls"));
+  pause_for(0.5);
+  // The entry, the boxes drc and lvs, the buttons slow and fast, the menu,
+  // the text area, Run, Reset, and the command entry.
+  std::vector<std::array<int, 4>> at;
+  {
+    std::istringstream in(ztest::file_exists(r.dir.file("controls")) ? ztest::read_file(r.dir.file("controls")) : "");
+    for (std::array<int, 4> c; in >> c[0] >> c[1] >> c[2] >> c[3];) at.push_back(c);
+  }
+  ASSERT_EQ(at.size(), 10u);
+  auto press = [&](int n) { click(x.display(), at[n][0] + at[n][2] / 2, at[n][1] + at[n][3] / 2); };
+  const int kEntry = 0, kDrc = 1, kLvs = 2, kSlow = 3, kRun = 7, kReset = 8, kCommand = 9;
+  const std::string kFirst = "design gcd drc yes corner fast flow std layer m2 note {two words} go Run";
+
+  press(kRun);
+  press(kEntry);
+  ztest::run({"/usr/bin/xdotool", "key", "End", "BackSpace", "BackSpace", "BackSpace"},
+             {{"DISPLAY", x.display()}});
+  ztest::run({"/usr/bin/xdotool", "type", "dsp"}, {{"DISPLAY", x.display()}});
+  press(kDrc);
+  press(kLvs);
+  press(kSlow);
+  press(kRun);
+  press(kReset);
+  press(kRun);
+  // Keys go to the window under the pointer: stay on the command entry
+  // (its left end: the window reaches past the screen).
+  click(x.display(), at[kCommand][0] + 20, at[kCommand][1] + at[kCommand][3] / 2);
+  ztest::run({"/usr/bin/xdotool", "type", "exit 0"}, {{"DISPLAY", x.display()}});
+  ztest::run({"/usr/bin/xdotool", "key", "Return"}, {{"DISPLAY", x.display()}});
+  EXPECT_EQ(flow.wait(10), 0);
+  EXPECT_EQ(ztest::file_exists(queries) ? ztest::read_file(queries) : "",
+            kFirst + "\n" +
+                "design dsp lvs yes corner slow flow std layer m2 note {two words} go Run\n" +  // the edited form
+                kFirst + "\n")  // after Reset
+      << "the page's values in page order: unchecked boxes send nothing, the pressed button its own";
 }
 
 TEST(CadenzoPackage, LoadsIntoAPlainTclshAndIntoTheFlowManager) {
