@@ -482,6 +482,29 @@ TEST(CadenzoWindow, AFormSendsItsValuesToThePageProcedureItsActionNames) {
       << "the page's values in page order: unchecked boxes send nothing, the pressed button its own";
 }
 
+TEST(CadenzoWindow, APagesScriptRunsInThePageInterpreterWhenTheWindowShowsIt) {
+  if (!window_tools()) GTEST_SKIP() << "Xvfb, xdotool or ImageMagick's import is not installed";
+  WindowRun r;
+  ztest::run({"/bin/cp", std::string(TEST_SOURCE_DIR) + "/cadenzo/html/pages/script.html", r.dir.path()});
+  ztest::write_file(r.home() + "/.zorvex/graphics.ini", help_window(r.dir.file("script.html")));
+  ztest::Xvfb x;
+  ASSERT_FALSE(x.display().empty());
+  Background flow({CADENZO, "-p", "d"},
+                  {{"ICDIR", r.icdir}, {"CALLS", r.calls}, {"DISPLAY", x.display()}, {"HOME", r.home()}}, r.design);
+  ASSERT_TRUE(window_up(x.display(), "^cadenzo$"));
+  pause_for(1.5);
+  // The script's JSevalTcl set "shown" in the page interpreter, not in the
+  // flow manager's; the page's text follows the script.
+  type(x.display(), "set f [open " + r.dir.file("seen") +
+                        " w]; puts $f \"[zorvex_page eval {info exists shown}] [info exists shown] "
+                        "[string trim [.help.t get 1.0 end]]\"; close $f");
+  pause_for(0.5);
+  type(x.display(), "exit 0");
+  EXPECT_EQ(flow.wait(10), 0);
+  EXPECT_EQ(ztest::file_exists(r.dir.file("seen")) ? ztest::read_file(r.dir.file("seen")) : "",
+            "1 0 Text {in braces} after the script, with & and <.\n");
+}
+
 TEST(CadenzoPackage, LoadsIntoAPlainTclshAndIntoTheFlowManager) {
   std::string dir = std::string(CADENZET);
   dir = dir.substr(0, dir.rfind('/'));
