@@ -121,6 +121,32 @@ TEST_F(PlarrowProgram, AFeedPinOnANetIsNoCandidateForAPriorityNet) {
   EXPECT_THAT(file("groute/output/chip.pl2"), HasSubstr("\nICFD_FEED_1.4(5) FEED v0 "));
 }
 
+// The over-the-cell model of two free feed layers, M3 (pitch 1, width 0.4)
+// and M4 (pitch 0.8, width 0.3): as wide as the widest pitch and five
+// times the widest width tall, a pin per layer with a port of its layer's
+// width from the bottom to 0.5 widths below the centre and one from 0.5
+// widths above it to the top (pitches 8 and 10, widths 3 and 4, times 100).
+// Its instances of the rows are no instances of the design.
+TEST_F(PlarrowProgram, TheOverTheCellModelHasAPinPerFreeFeedLayer) {
+  std::string par = file("chip.par");
+  par.replace(par.find("PITCH M3 1\n"), 11,
+              "PITCH M3 1\nLAYER V3 0 0 none CUT\nLAYER M4 0 0 VERTICAL METAL\nWIDTH M4 0.3\nSPACING M4 M4 0.3\n"
+              "PITCH M4 0.8\n");
+  write("chip.par", par + "TOLK*over_the_cell_feed_layer : M3 M4\nTOLK*script : s.tcl\n");
+  write("s.tcl", "puts \"B [icmodel boundary IC_OTC]\"\nputs \"P [icmodel pins IC_OTC]\"\n"
+                 "puts \"I [icinstance exists IC_OTC.R1]\"\n");
+  auto r = plarrow({"-n", "chip"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("\nB 0 0 1 2\n"));
+  for (const char *port : {"{PIN IC_OTC.F1 F CAPACITANCE 0.0 {PORT FB1 BOUNDARY {0.30000 0 0.70000 0.80000} EQUIV LAYER M3 ",
+                           "{PORT FT1 BOUNDARY {0.30000 1.20000 0.70000 2} EQUIV LAYER M3 ",
+                           "{PIN IC_OTC.F2 F CAPACITANCE 0.0 {PORT FB2 BOUNDARY {0.35000 0 0.65000 0.80000} EQUIV LAYER M4 ",
+                           "{PORT FT2 BOUNDARY {0.35000 1.20000 0.65000 2} EQUIV LAYER M4 "})
+    EXPECT_THAT(r.out, HasSubstr(port));
+  EXPECT_THAT(r.out, HasSubstr("\nI 0\n"));
+  EXPECT_THAT(file("groute/output/chip.pl2"), Not(HasSubstr("IC_OTC")));
+}
+
 // Row 2 is 25 short of row 1 (31 against 6); the equaliser
 // (equalize_rows, through the pass) fills it with the widest spacers that
 // fit: two of 10, then one of 4, and the remaining 1 is left.  The
