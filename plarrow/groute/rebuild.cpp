@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <numeric>
 #include <string>
 #include <vector>
 
@@ -81,17 +80,27 @@ struct NETPORTS {
 
 bool real_pin(YGPIN *n) { return !is_steiner(n); }
 
+// A port of a group with its place, region and row, found once.
+struct PLACED {
+  PORTKEY key;
+  int x, y, region, row;
+};
+
+PLACED place(const PORTKEY &k) {
+  PLACED p{k, 0, 0, 0, pgpin(k.node)->row};
+  p.region = find_port_pos(k.node, k.port, &p.x, &p.y);
+  return p;
+}
+
 // The cost of joining two ports in a tree: their distance, more when they
 // lie in different regions or leave the rows (most when the straight way
 // crosses rows), and with the core cost on the core's size where the pair
 // may not go through the core.
-double edge_cost(const PORTKEY &a, const PORTKEY &b) {
-  int ax, ay, bx, by;
-  const int ra = find_port_pos(a.node, a.port, &ax, &ay), rb = find_port_pos(b.node, b.port, &bx, &by);
-  double cost = std::abs(ax - bx) + std::abs(ay - by);
-  if (ra != rb || !ra || (!pgpin(a.node)->row && !pgpin(b.node)->row))
-    cost += overlaps_rows(ax, ay, bx, by, 0) ? 100000 : 10000;
-  if ((rmodeG & RMODE_CORE_COST) && !core_route(a.node, b.node, 0))
+double edge_cost(const PLACED &a, const PLACED &b) {
+  double cost = std::abs(a.x - b.x) + std::abs(a.y - b.y);
+  if (a.region != b.region || !a.region || (!a.row && !b.row))
+    cost += overlaps_rows(a.x, a.y, b.x, b.y, 0) ? 100000 : 10000;
+  if ((rmodeG & RMODE_CORE_COST) && !core_route(a.key.node, b.key.node, 0))
     cost += std::max(SAcoreG[1] - SAcoreG[0], SAcoreG[3] - SAcoreG[2]);
   return cost;
 }
@@ -140,9 +149,10 @@ void rebuild_net(int net) {
     return it->second;
   };
   for (int rep : order) {
-    const std::vector<int> &g = groups[rep];
-    const size_t n = g.size();
+    const size_t n = groups[rep].size();
     if (n < 2) continue;
+    std::vector<PLACED> g;
+    for (int k : groups[rep]) g.push_back(place(ports.keys[k]));
     // Prim's algorithm from the group's first port.
     std::vector<double> best(n, 1e300);
     std::vector<int> from(n, -1);
@@ -154,15 +164,12 @@ void rebuild_net(int net) {
         if (!in[i] && (u == n || best[i] < best[u])) u = i;
       in[u] = 1;
       if (from[u] >= 0) {
-        const PORTKEY &a = ports.keys[g[from[u]]], &b = ports.keys[g[u]];
-        const int pa = pin_of(a.node), pb = pin_of(b.node);
+        const PLACED &a = g[from[u]], &b = g[u];
+        const int pa = pin_of(a.key.node), pb = pin_of(b.key.node);
         if (pins.find(pa) != pins.find(pb)) {
           pins.join(pa, pb);
-          SEGMENT *seg = make_segment(a.node, a.port, b.node, b.port);
-          int x, y;
-          const int ra = find_port_pos(a.node, a.port, &x, &y), rb = find_port_pos(b.node, b.port, &x, &y);
-          const int row_a = pgpin(a.node)->row, row_b = pgpin(b.node)->row;
-          if (ra && ra == rb && row_a && row_a == row_b)
+          SEGMENT *seg = make_segment(a.key.node, a.key.port, b.key.node, b.key.port);
+          if (a.region && a.region == b.region && a.row && a.row == b.row)
             seg->flags |= SEG_ONE_ROW;
           else
             seg->flags &= ~SEG_ONE_ROW;
@@ -171,7 +178,7 @@ void rebuild_net(int net) {
       }
       for (size_t i = 0; i < n; i++)
         if (!in[i]) {
-          const double c = edge_cost(ports.keys[g[u]], ports.keys[g[i]]);
+          const double c = edge_cost(g[u], g[i]);
           if (c < best[i]) best[i] = c, from[i] = static_cast<int>(u);
         }
     }

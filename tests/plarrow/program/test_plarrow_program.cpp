@@ -8,6 +8,7 @@
 #include <cmath>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "plarrow_run.h"
@@ -554,6 +555,40 @@ TEST_F(PlarrowTranslated, OverTheCellFeedsCarryGcdsCrossings) {
   auto placed = check_placement("gcd", std::string(TEST_DATA_DIR) + "/nangate45/gcd_nangate45.def");
   EXPECT_THAT(placed.out, Not(HasSubstr("IC_OTC")));
   EXPECT_THAT(file("groute/output/gcd.pl2"), Not(HasSubstr("IC_OTC")));
+}
+
+// gcd with forty of its nets given priority 5: they take their feeds
+// first, over the cells; the other nets' feeds come later from the same
+// rows, and no feed place (over-the-cell instance, pin and place along the
+// row) is given to two nets.
+TEST_F(PlarrowTranslated, NoOverTheCellPlaceCarriesTwoNetsAcrossPriorities) {
+  gcd();
+  std::string priorities;
+  for (int i = 0; i < 40; i++) {
+    char name[16];
+    snprintf(name, sizeof name, "_%03d_", i);
+    priorities += std::string("NET ") + name + " PRIORITY 5\n";
+  }
+  add_lines("gcd.con", priorities);
+  add_lines("gcd.par", "TOLK*vertical_wire_weight : 1.0\nTOLK*pin_layers : metal1\nTOLK*script : s.tcl\n");
+  write("s.tcl", "load " PORT_PROBE " Portprobe\nset f [open feeds.txt w]; puts -nonewline $f [probe_pass_feeds]; "
+                 "close $f\n");
+  auto r = plarrow({"-n", "gcd"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  std::istringstream lines(file("feeds.txt"));
+  std::map<std::string, std::string> owner;
+  std::map<std::string, std::set<bool>> classes;  // per over-the-cell instance: priority nets or not
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream w(line);
+    std::string net, inst, pin, place;
+    ASSERT_TRUE(w >> net >> inst >> pin >> place) << line;
+    if (inst.rfind("IC_OTC.R", 0) == 0) classes[inst].insert(net.size() == 5 && net.compare(0, 2, "_0") == 0 && net[2] < '4');
+    auto [it, fresh] = owner.try_emplace(inst + " " + pin + " " + place, net);
+    EXPECT_TRUE(fresh || it->second == net) << line << " and net " << it->second;
+  }
+  EXPECT_GT(owner.size(), 100u);
+  // Rows whose over-the-cell feeds serve both classes.
+  EXPECT_GT(std::count_if(classes.begin(), classes.end(), [](auto &c) { return c.second.size() == 2; }), 3);
 }
 
 // One pass on the ISPD 2018 sample and on gcd with its fillers taken out

@@ -4,7 +4,8 @@
 // combinations its column selection scored, the over-the-cell feed
 // positions of a row of cells the probe places, the mode words, the
 // instances' positions as the placement left them, the first Steiner
-// trees, and the densities and region-graph searches over them.  Its symbols come from the global router itself.
+// trees, the densities and region-graph searches over them, and the feed
+// pins of a pass.  Its symbols come from the global router itself.
 #include <tcl.h>
 
 #include <algorithm>
@@ -199,6 +200,25 @@ int engine_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
   return TCL_OK;
 }
 
+// probe_pass_feeds: one pass as icglobal_route runs it, and before its
+// memory is freed the feed pins of every net, a line each: "net instance
+// model-pin place", the place along the row for an over-the-cell feed pin
+// (the one pin of a row's instance stands for every place), else 0.
+int pass_feeds_cmd(ClientData, Tcl_Interp *interp, int, const char *[]) {
+  compact_init();
+  rebuild_nextpin();
+  globe();
+  std::string out;
+  for (int net = 1; net <= numnetsG; net++)
+    for (YGPIN *p = netarrayG[net]->pins; p; p = p->netnext)
+      if (p->inst && p->mpin && (p->mpin->type & 0xf) == 8)
+        out += std::string(netarrayG[net]->name) + " " + p->inst->name + " " + p->mpin->name + " " +
+               std::to_string(otc_fixed_pin(p) ? otc_along(p) : 0) + "\n";
+  free_globe_mem(1);
+  Tcl_SetObjResult(interp, Tcl_NewStringObj(out.c_str(), -1));
+  return TCL_OK;
+}
+
 }  // namespace
 
 // probe_feed_dump: every slice of the feedthrough assignment that follows
@@ -219,5 +239,6 @@ extern "C" int Portprobe_Init(Tcl_Interp *interp) {
   Tcl_CreateCommand(interp, "probe_instances", instances_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_trees", trees_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_engine", engine_cmd, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "probe_pass_feeds", pass_feeds_cmd, nullptr, nullptr);
   return TCL_OK;
 }
