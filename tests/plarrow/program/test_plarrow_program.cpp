@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <set>
@@ -560,8 +561,10 @@ TEST_F(PlarrowTranslated, OverTheCellFeedsCarryGcdsCrossings) {
 // gcd with forty of its nets given priority 5: they take their feeds
 // first, over the cells; the other nets' feeds come later from the same
 // rows, and no feed place (over-the-cell instance, pin and place along the
-// row) is given to two nets.
-TEST_F(PlarrowTranslated, NoOverTheCellPlaceCarriesTwoNetsAcrossPriorities) {
+// row) is given to two nets.  The trees the pass leaves, rebuilt over the
+// pins after the feeds, join every pin of their net, feed pins included,
+// without a cycle and without a Steiner point.
+TEST_F(PlarrowTranslated, TheFeedsAndTreesOfAPassWithPriorityNets) {
   gcd();
   std::string priorities;
   for (int i = 0; i < 40; i++) {
@@ -571,24 +574,58 @@ TEST_F(PlarrowTranslated, NoOverTheCellPlaceCarriesTwoNetsAcrossPriorities) {
   }
   add_lines("gcd.con", priorities);
   add_lines("gcd.par", "TOLK*vertical_wire_weight : 1.0\nTOLK*pin_layers : metal1\nTOLK*script : s.tcl\n");
-  write("s.tcl", "load " PORT_PROBE " Portprobe\nset f [open feeds.txt w]; puts -nonewline $f [probe_pass_feeds]; "
-                 "close $f\n");
+  write("s.tcl", "load " PORT_PROBE " Portprobe\nset f [open pass.txt w]; puts -nonewline $f [probe_pass]; close $f\n");
   auto r = plarrow({"-n", "gcd"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  std::istringstream lines(file("feeds.txt"));
+  std::istringstream lines(file("pass.txt"));
   std::map<std::string, std::string> owner;
   std::map<std::string, std::set<bool>> classes;  // per over-the-cell instance: priority nets or not
+  struct Tree {
+    std::set<std::string> pins;
+    std::vector<std::pair<std::string, std::string>> segments;
+  };
+  std::map<std::string, Tree> trees;
   for (std::string line; std::getline(lines, line);) {
     std::istringstream w(line);
-    std::string net, inst, pin, place;
-    ASSERT_TRUE(w >> net >> inst >> pin >> place) << line;
-    if (inst.rfind("IC_OTC.R", 0) == 0) classes[inst].insert(net.size() == 5 && net.compare(0, 2, "_0") == 0 && net[2] < '4');
-    auto [it, fresh] = owner.try_emplace(inst + " " + pin + " " + place, net);
-    EXPECT_TRUE(fresh || it->second == net) << line << " and net " << it->second;
+    std::string kind, net, a, b, c;
+    ASSERT_TRUE(w >> kind >> net >> a) << line;
+    if (kind == "P") {
+      trees[net].pins.insert(a);
+    } else if (kind == "S") {
+      ASSERT_TRUE(w >> b) << line;
+      trees[net].segments.push_back({a, b});
+    } else {
+      ASSERT_TRUE(w >> b >> c) << line;
+      if (a.rfind("IC_OTC.R", 0) == 0) classes[a].insert(net.size() == 5 && net.compare(0, 2, "_0") == 0 && net[2] < '4');
+      auto [it, fresh] = owner.try_emplace(a + " " + b + " " + c, net);
+      EXPECT_TRUE(fresh || it->second == net) << line << " and net " << it->second;
+    }
   }
   EXPECT_GT(owner.size(), 100u);
   // Rows whose over-the-cell feeds serve both classes.
   EXPECT_GT(std::count_if(classes.begin(), classes.end(), [](auto &c) { return c.second.size() == 2; }), 3);
+  int checked = 0;
+  for (auto &[net, t] : trees) {
+    if (t.segments.empty()) continue;
+    std::map<std::string, std::string> up;
+    std::function<std::string(const std::string &)> find = [&](const std::string &x) {
+      auto it = up.try_emplace(x, x).first;
+      return it->second == x ? x : it->second = find(it->second);
+    };
+    int cycles = 0;
+    for (auto &[a, b] : t.segments) {
+      EXPECT_TRUE(t.pins.count(a) && t.pins.count(b)) << net << ": a segment ends off the pins";
+      const std::string ra = find(a), rb = find(b);
+      if (ra == rb) cycles++;
+      up[ra] = rb;
+    }
+    EXPECT_EQ(cycles, 0) << net;
+    std::set<std::string> parts;
+    for (const std::string &p : t.pins) parts.insert(find(p));
+    EXPECT_EQ(parts.size(), 1u) << net << " in " << parts.size() << " parts";
+    checked++;
+  }
+  EXPECT_GT(checked, 400);
 }
 
 // One pass on the ISPD 2018 sample and on gcd with its fillers taken out
