@@ -84,6 +84,10 @@ void write_header(FILE *fp, int r, unsigned bits, double die[4], const char *ref
   fprintf(fp, "   (boundary (rect signal %s %s %s %s))\n", num(die[0] - p).c_str(), num(die[1] - p).c_str(),
           num(die[2] + p).c_str(), num(die[3] + p).c_str());
   fprintf(fp, "   (file %sumo.rul)\n )\n", ref);
+  // The via file's padstacks are read as a library of their own, before
+  // any image, so that a placement written before the images still waits
+  // for them.
+  if (bits & kRules) fprintf(fp, " (library (file %sumo.via))\n", ref);
   if (bits & kPlacement) fprintf(fp, " (file %s%s.plc)\n", ref, d.c_str());
   if (bits & kLibrary) fprintf(fp, " (file %s%s.img)\n", ref, d.c_str());
   if (bits & kNetwork) fprintf(fp, " (file %s%s.net)\n", ref, d.c_str());
@@ -241,6 +245,17 @@ void write_network(FILE *fp, bool logical) {
   fprintf(fp, ")\n");
 }
 
+// A layer's width and same-layer clearance as a rule, each left out when
+// the technology has none for it (the store answers a negative value then);
+// empty when it has neither.
+std::string layer_rule(const char *layer) {
+  double width = _Yreadpar_width(layer, 0), clear = _Yreadpar_spacing(layer, layer, 0);
+  std::string rule;
+  if (width > 0) rule += "(width " + num(width) + ")";
+  if (clear > 0) rule += std::string(rule.empty() ? "" : " ") + "(clear " + num(clear) + ")";
+  return rule.empty() ? rule : "(rule " + rule + ")";
+}
+
 void write_rules(const std::string &dir) {
   Out rul(dir + "umo.rul"), via(dir + "umo.via");
   if (!rul.fp || !via.fp) return;
@@ -253,13 +268,16 @@ void write_rules(const std::string &dir) {
   }
   int routing = 0;
   for (int id = 1; id <= Yreadpar_numlayers(); ++id) {
-    if (!(Yreadpar_id2type(id) & YLAYER_ROUTING)) continue;
     const char *l = Yreadpar_id2layer(id);
-    std::string w = num(Yreadpar_width(l)), s = num(Yreadpar_spacing(l, l));
-    if (++routing == 1) fprintf(rul.fp, "(rule (width %s) (clear %s))\n", w.c_str(), s.c_str());
+    // Cut layers are named too, so that the via file's cut shapes read back.
+    if ((Yreadpar_id2type(id) & (YLAYER_ROUTING | YLAYER_CUT)) == YLAYER_CUT)
+      fprintf(rul.fp, "(layer %s (type signal) (function cut))\n", name(l).c_str());
+    if (!(Yreadpar_id2type(id) & YLAYER_ROUTING)) continue;
+    std::string rule = layer_rule(l);
+    if (++routing == 1 && !rule.empty()) fprintf(rul.fp, "%s\n", rule.c_str());
     const char *direction = routing >= 3 ? "orthogonal" : Yreadpar_layer_direction(l) == 1 ? "horizontal" : "vertical";
-    fprintf(rul.fp, "(layer %s (type signal) (direction %s)\n (rule (width %s) (clear %s))\n)\n", name(l).c_str(),
-            direction, w.c_str(), s.c_str());
+    fprintf(rul.fp, "(layer %s (type signal) (direction %s)\n%s%s)\n", name(l).c_str(), direction,
+            rule.empty() ? "" : " ", rule.empty() ? "" : (rule + "\n").c_str());
   }
   for (int v = 1; v <= Yreadpar_numvias(); ++v) {
     const char *n = Yreadpar_viaId2name(v);
@@ -319,7 +337,7 @@ int write_cct(const char *path, int sections, YHASH *models, int resolution) {
   return 0;
 }
 
-// Every net's wires and vias, each at its area's origin.
+// Every net's wires, vias and via arrays, each at its area's origin.
 int write_cct_wiring(const char *path, int resolution) {
   Out f(path);
   if (!f.fp) return 1;
@@ -334,21 +352,24 @@ int write_cct_wiring(const char *path, int resolution) {
       for (RoutingGroup *g = a->nets[n]; g; g = g->next)
         for (RoutingObject *o = g->objects; o; o = o->next) {
           int shape = o->flags & 0x3f;
-          if (shape == 2) {
+          if ((shape & 3) == YROUTING_WIRE) {
             const RoutingWire &w = o->wire;
             fprintf(f.fp, " (wire (path %s %ld", name(layer_name(w.layer)).c_str(), w.width > 0 ? c(w.width) : 0L);
             for (int i = 1; i <= w.count; ++i) fprintf(f.fp, " %ld %ld", c(w.x[i] + ox), c(w.y[i] + oy));
             fprintf(f.fp, "))\n");
-          } else if (shape == 3) {
+          } else if (shape == YROUTING_RECT) {
             const RoutingWire &w = o->wire;
             fprintf(f.fp, " (wire (rect %s %ld %ld %ld %ld))\n", name(layer_name(w.layer)).c_str(), c(w.x[1] + ox),
                     c(w.y[1] + oy), c(w.x[2] + ox), c(w.y[2] + oy));
-          } else if (shape == 1) {
+          } else if (shape == YROUTING_VIA || shape == YROUTING_VIA_ARRAY) {
             const RoutingVia &v = o->via;
             int l1, l2;
             if (!_Yreadpar_vianame2layers(v.name, &l1, &l2, 0)) continue;
-            // Vias sit at the origin like the wires they join.
-            fprintf(f.fp, "   (via %s %ld %ld", name(v.name).c_str(), c(v.x + ox), c(v.y + oy));
+            // Vias sit at the origin like the wires they join; an array
+            // says its rows and columns as the reader takes them back.
+            fprintf(f.fp, "   (via %s", name(v.name).c_str());
+            if (shape == YROUTING_VIA_ARRAY) fprintf(f.fp, " (va_config %d %d)", v.rows, v.columns);
+            fprintf(f.fp, " %ld %ld", c(v.x + ox), c(v.y + oy));
             double rotation = 0;
             int mirror = zorvex_to_cct_orient(v.orient, &rotation);
             static const char *const kMirror[] = {"", " (mirror x)", " (mirror y)", " (mirror xy)"};

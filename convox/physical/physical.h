@@ -43,6 +43,7 @@ constexpr unsigned BMODE_MACROS = 0x4;      // MACRO takes effect
 constexpr unsigned BMODE_QUIET = 0x2000;    // no per-macro progress message
 constexpr unsigned BMODE_SWAP = 0x80000;    // x and y exchanged
 // umodeG bits.
+constexpr unsigned int UMODE_PAD_CONSTRAINTS = 1u << 24;  // the external router's pad constraints are obeyed
 constexpr unsigned UMODE_NO_SCALING = 0x10;        // DATABASE MICRONS leaves the grid alone
 constexpr unsigned UMODE_MERGE_LAYERS = 0x100000;  // a repeated LAYER updates the layer
 // umodeG bits of the obstruction conversion at the end of a macro (icread_lef

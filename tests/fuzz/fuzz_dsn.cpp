@@ -5,16 +5,21 @@
 #include <cstdlib>
 #include <string>
 
+#include <tcl.h>
+
 #include "def_fresh.h"
 #include "dsn.h"
 #include "fuzz_support.h"
 #include "sapad.h"
 
-// What the program holds around the reader: the shell's stairstep and the
-// drawing layer's colours.
+// What the program holds around the reader: the shell's stairstep, the
+// drawing layer's colours and interpreter (none: I/O-port lists are built
+// and dropped), and the coordinate values of the script commands.
 double stairstepG = -1.0;
 const char *ICcolor_std(int) { return "red"; }
 int ICcolor_add(const char *, const char *, int, int) { return 0; }
+Tcl_Interp *ICinterpreter() { return nullptr; }
+Tcl_Obj *Tcl_NewCoordinateObj(double value) { return Tcl_NewDoubleObj(value); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static bool once = [] {
