@@ -7,28 +7,35 @@ Every segment of the NETS section's routing becomes one rectangle,
 "icrouting addrect NET LAYER {x1 y1 x2 y2}" (microns): the layer's width
 (or the width the wire gives after its layer) across, and each end point
 extended by its own extension, else by half the width.  Every via becomes
-"icrouting addvia NET VIA {x y}".  Special nets are left out.
+"icrouting addvia NET VIA {x y}"; a wire that goes on after a via goes on
+on the via's other routing layer.  Special nets are left out.
 """
 import argparse
 import re
 
 
-def layer_widths(lefs):
-    widths, layer, routing = {}, None, False
+def lef_layers(lefs):
+    """The routing layers' widths and each via's routing layers."""
+    widths, vias, layer, routing, via = {}, {}, None, False, None
     for lef in lefs:
         for line in open(lef):
             words = line.split()
             if not words:
                 continue
-            if words[0] == "LAYER" and len(words) >= 2:
+            if words[0] == "LAYER" and len(words) >= 2 and via:
+                vias[via].append(words[1])
+            elif words[0] == "LAYER" and len(words) >= 2:
                 layer, routing = words[1], False
+            elif words[0] == "VIA" and len(words) >= 2:
+                via = words[1]
+                vias[via] = []
             elif words[0] == "TYPE" and layer:
                 routing = words[1] == "ROUTING"
             elif words[0] == "WIDTH" and len(words) == 3 and words[2] == ";" and layer and routing and layer not in widths:
                 widths[layer] = float(words[1])
-            elif words[0] == "END" and len(words) >= 2 and words[1] == layer:
-                layer = None
-    return widths
+            elif words[0] == "END" and len(words) >= 2 and words[1] in (layer, via):
+                layer = via = None
+    return widths, {v: [l for l in ls if l in widths] for v, ls in vias.items()}
 
 
 def tokens(text):
@@ -51,7 +58,7 @@ def main():
     ap.add_argument("--lef", required=True)
     ap.add_argument("--def", dest="def_file", required=True)
     args = ap.parse_args()
-    widths = layer_widths(args.lef.split(","))
+    widths, vias = lef_layers(args.lef.split(","))
     text = open(args.def_file).read()
     units = float(re.search(r"UNITS\s+DISTANCE\s+MICRONS\s+(\d+)", text).group(1))
     nets = text[text.index("\nNETS") : text.index("END NETS")]
@@ -59,6 +66,19 @@ def main():
 
     def um(v):
         return "%.6g" % (v / units)
+
+    def segments(net, layer, width, points):
+        h = width / 2
+        for (ax, ay, ae), (bx, by, be) in zip(points, points[1:]):
+            if ay == by and ax != bx:
+                (lx, le), (rx, re_) = sorted([(ax, ae), (bx, be)])
+                box = (lx - le, ay - h, rx + re_, ay + h)
+            elif ax == bx and ay != by:
+                (ly, le), (ry, re_) = sorted([(ay, ae), (by, be)])
+                box = (ax - h, ly - le, ax + h, ry + re_)
+            else:
+                continue
+            out.append("icrouting addrect %s %s {%s}" % (tcl_word(net), layer, " ".join(um(v) for v in box)))
 
     for statement in nets.split(";")[1:]:
         t = tokens(statement)
@@ -93,20 +113,18 @@ def main():
                 elif t[i] in ("TAPER", "MASK", "RECT", "VIRTUAL", "STYLE", "TAPERRULE"):
                     i += 2 if t[i] in ("MASK", "STYLE", "TAPERRULE") else 1
                 else:
+                    # A via: the wire goes on from its point on the via's other layer.
                     if points:
-                        out.append("icrouting addvia %s %s {%s %s}" % (tcl_word(net), t[i], um(points[-1][0]), um(points[-1][1])))
+                        x, y = points[-1][0], points[-1][1]
+                        out.append("icrouting addvia %s %s {%s %s}" % (tcl_word(net), t[i], um(x), um(y)))
+                        segments(net, layer, width, points)
+                        other = [l for l in vias.get(t[i], []) if l != layer]
+                        if other:
+                            layer = other[0]
+                            width = widths[layer] * units
+                        points = [(x, y, width / 2)]
                     i += 1
-            h = width / 2
-            for (ax, ay, ae), (bx, by, be) in zip(points, points[1:]):
-                if ay == by and ax != bx:
-                    (lx, le), (rx, re_) = sorted([(ax, ae), (bx, be)])
-                    box = (lx - le, ay - h, rx + re_, ay + h)
-                elif ax == bx and ay != by:
-                    (ly, le), (ry, re_) = sorted([(ay, ae), (by, be)])
-                    box = (ax - h, ly - le, ax + h, ry + re_)
-                else:
-                    continue
-                out.append("icrouting addrect %s %s {%s}" % (tcl_word(net), layer, " ".join(um(v) for v in box)))
+            segments(net, layer, width, points)
     print("\n".join(out))
 
 
