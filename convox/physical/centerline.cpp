@@ -284,8 +284,8 @@ int extend_path(const Planes &planes, int layer, Pending &pending, YTILE *s, Pat
     }
   }
   if (!added) return 0;
-  auto [s1, s2] = g.add_edge(s, hw);
-  auto is_start = [&](int n) { return n == s1 || n == s2; };
+  const std::pair<int, int> start = g.add_edge(s, hw);
+  auto is_start = [&start](int n) { return n == start.first || n == start.second; };
   // The source: the first one-edge node whose walk meets a start node.
   g.clear_colours();
   int source = -1;
