@@ -119,6 +119,7 @@ static bool known_via(const char *name) {
 // twice, the rectangle's corners (a rectangle wire only), "io_port" and the
 // port's name.
 void add_io_port(const std::string &net) {
+  if (!ICinterpreter()) return;  // a host without Tcl has no one to hand the ports to
   Tcl_Obj *entry = Tcl_NewListObj(0, nullptr);
   auto word = [entry](const std::string &text) {
     Tcl_ListObjAppendElement(nullptr, entry, Tcl_NewStringObj(text.c_str(), -1));
