@@ -247,9 +247,14 @@ void write_network(FILE *fp, bool logical) {
     for (YGPIN *g = net->pins; g; g = g->netnext) {
       if (!g->inst || is_io_pin(g->inst)) continue;
       const char *pin = !logical && g->port && g->port->name ? g->port->name : g->mpin ? g->mpin->name : "";
-      fprintf(fp, "\t%s-%s\n", g->inst->name, pin);
+      // A line per pin of every net: no format to parse for it.
+      putc('\t', fp);
+      fputs(g->inst->name, fp);
+      putc('-', fp);
+      fputs(pin, fp);
+      putc('\n', fp);
     }
-    fprintf(fp, " ))\n");
+    fputs(" ))\n", fp);
   }
   fprintf(fp, ")\n");
 }
