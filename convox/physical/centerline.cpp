@@ -467,4 +467,6 @@ void convert_to_centerline_paths() {
     for (int i = 1; i <= numnetsG && i <= a->num_nets; ++i)
       for (RoutingGroup *g = a->nets[i]; g; g = g->next) convert_group(planes, set, g, i);
   Yset_free(set);
+  // The store's current object may have been one of the shapes freed.
+  Yrouting_storeG.object = Yrouting_storeG.wire = nullptr;
 }
