@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -325,19 +326,20 @@ ztest::Screenshot chromium_shot(WindowRun &r, const std::string &page, const cha
   return shot;
 }
 
-// The page shown in a help window of 400 x 470 at the top left, with the
-// flow manager's window beside it.
-std::string help_window(const std::string &page) {
-  return "wm geometry . +420+0\ntoplevel .help -background white\nwm geometry .help 400x470+0+0\n"
+// The page shown in a help window 400 wide at the top left, with the flow
+// manager's window beside it.
+std::string help_window(const std::string &page, int height = 470) {
+  return "wm geometry . +420+0\ntoplevel .help -background white\nwm geometry .help 400x" + std::to_string(height) +
+         "+0+0\n"
          "text .help.t -borderwidth 0 -highlightthickness 0\npack .help.t -fill both -expand 1\n"
          "HMinit_win .help.t\nHTML_render " + page + " .help.t\n";
 }
 
 // The flow manager's screenshot of the page in the help window.
-ztest::Screenshot cadenzo_shot(WindowRun &r, const std::string &page) {
+ztest::Screenshot cadenzo_shot(WindowRun &r, const std::string &page, int height = 470) {
   ztest::Screenshot shot;
-  ztest::write_file(r.home() + "/.zorvex/graphics.ini", help_window(page));
-  ztest::Xvfb x;
+  ztest::write_file(r.home() + "/.zorvex/graphics.ini", help_window(page, height));
+  ztest::Xvfb x(height > 470 ? "640x1000x24" : "640x480x24");
   if (x.display().empty()) return shot;
   Background flow({CADENZO, "-p", "d"},
                   {{"ICDIR", r.icdir}, {"CALLS", r.calls}, {"DISPLAY", x.display()}, {"HOME", r.home()}}, r.design);
@@ -380,6 +382,54 @@ TEST(CadenzoWindow, APageShowsItsHeadingLinkAndImageInChromiumsOrder) {
     auto box = s->bbox_of("0,192,0", 0, 0, 399, h - 1);
     EXPECT_EQ(box[2] - box[0] + 1, 60);
     EXPECT_EQ(box[3] - box[1] + 1, 30);
+  }
+}
+
+// The parts of a page top to bottom: 'h' for a heading (red), 'a' for a
+// link (#0000ee), 'i' for an image (green).  Rows of one kind closer than
+// a dozen rows are one part (a heading's lines, a link and its underline).
+std::string parts_top_down(const ztest::Screenshot &s, int width, int height) {
+  std::string parts;
+  int last_row = -100;
+  for (int y = 0; y < height; y++) {
+    char kind = 0;
+    for (int x = 0; x < width && !kind; x++) {
+      std::string p = s.pixel(x, y);
+      kind = p == "255,0,0" ? 'h' : p == "0,0,238" ? 'a' : p == "0,192,0" ? 'i' : 0;
+    }
+    if (!kind) continue;
+    if (parts.empty() || parts.back() != kind || y - last_row > 12) parts += kind;
+    last_row = y;
+  }
+  return parts;
+}
+
+TEST(CadenzoWindow, EachPageShowsItsHeadingsLinksAndImagesInChromiumsOrder) {
+  if (!window_tools() || !installed("chromium-headless-shell") || !installed("convert"))
+    GTEST_SKIP() << "Xvfb, xdotool, ImageMagick or chromium-headless-shell is not installed";
+  // The shipped pages and the fixtures, with the headings in red so that
+  // both renderers show them in a colour of their own.
+  struct Case {
+    std::string page, parts;
+  } cases[] = {
+      {std::string(SOURCE_ROOT) + "/cadenzo/help/index.html", "hha"},
+      {std::string(SOURCE_ROOT) + "/cadenzo/help/commands.html", "ha"},
+      {std::string(TEST_SOURCE_DIR) + "/cadenzo/html/pages/headings.html", "hai"},
+      {std::string(TEST_SOURCE_DIR) + "/cadenzo/html/pages/mixed.html", "hh"},
+  };
+  for (const Case &c : cases) {
+    WindowRun r;
+    ztest::run({"/bin/cp", std::string(TEST_SOURCE_DIR) + "/cadenzo/html/pages/green.gif", r.dir.path()});
+    std::string text = ztest::read_file(c.page);
+    text = std::regex_replace(text, std::regex("<h([1-6])>(.*?)</h\\1>"), "<h$1><font color=\"#ff0000\">$2</font></h$1>");
+    std::string page = r.dir.file("page.html");
+    ztest::write_file(page, text);
+    ztest::Screenshot chrome = chromium_shot(r, page, "400,960");
+    ASSERT_TRUE(chrome.ok()) << c.page;
+    ztest::Screenshot ours = cadenzo_shot(r, page, 960);
+    ASSERT_TRUE(ours.ok()) << c.page;
+    EXPECT_EQ(parts_top_down(chrome, 400, 960), c.parts) << c.page << " in chromium";
+    EXPECT_EQ(parts_top_down(ours, 400, 960), c.parts) << c.page << " in cadenzo";
   }
 }
 
