@@ -92,10 +92,31 @@ TEST(CadenzoWindowless, TheMonitorTellsHowTheFlowsProgramsRan) {
   r.write("monitor.tcl",
           "set m [icread_log [pwd] d $env(ICDIR)/flows/std/standard.flow]\n"
           "puts [$m readlog]\n$m filter\n"
-          "foreach run [$m report] {puts \"[lindex $run 0] [lindex $run 5] [lindex $run 7]\"}\n"
+          "$m filter\nforeach run [$m report] {puts \"[lindex $run 0] [lindex $run 5] [lindex $run 7]\"}\n"
           "puts [$m flowdata]\n");
   auto result = r.cadenzo({"-t", "-n", "-d", "monitor.tcl", "d"});
   EXPECT_THAT(result.out, HasSubstr("0\np1 0 COMPLETED\np2 -1 CRASH\np3 2 COMPLETED_WITH_ERRORS\np1 p2 p3\n"))
+      << result.out << result.err;
+}
+
+TEST(CadenzoWindowless, ADoFileAsksTheMonitorProcessesAndLocks) {
+  WindowRun r;
+  // p1 logs its runs under the machine's suffix; p3 runs on another host.
+  r.stub("p1", {"d.o1"}, log_records("p1.Linux", 0));
+  r.stub("p3", {"d.o3"}, log_records("p3", -1) + "sed -i '$s/HOST [^ ]*/HOST elsewhere/' d.log\n");
+  EXPECT_EQ(r.cadenzo({"-n", "d"}).status, 0);
+  r.write("ask.tcl",
+          "set m [icread_log [pwd] d $env(ICDIR)/flows/std/standard.flow]\n"
+          "puts \"$m [$m readlog] [expr {[$m design_dir] eq [pwd]}]\"\n"
+          "$m filter\nforeach run [$m report] {puts \"[lindex $run 0] [lindex $run 1] [lindex $run 7]\"}\n"
+          "puts [icprocess exists [pid]]\n"
+          "puts \"[icfilelock create [pwd]/x.lock] [icfilelock test [pwd]/x.lock] [icfilelock other x]\"\n");
+  auto result = r.cadenzo({"-t", "-n", "-d", "ask.tcl", "d"});
+  std::string here = ztest::run({"/bin/uname", "-n"}).out;
+  here.erase(here.find_last_not_of('\n') + 1);
+  EXPECT_THAT(result.out, HasSubstr("icmonitor1 0 1\np1 " + here + " COMPLETED\np2 " + here +
+                                    " COMPLETED\np3 elsewhere UNKNOWN\n1\n1 0 0\n"))
+      << "the run named p1.Linux is p1's; a pid of another host is not judged here; the own lock is no other's"
       << result.out << result.err;
 }
 
