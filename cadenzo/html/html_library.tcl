@@ -242,7 +242,7 @@ proc HMcontrol_window {win widget} {
 
 proc HMtag_input {win param textVar} {
     set type [string tolower [HMparameter $param type text]]
-    if {[info commands HMinput_$type] eq ""} {set type text}
+    if {[namespace which -command ::HMinput_$type] eq ""} {set type text}
     HMinput_$type $win $param
 }
 

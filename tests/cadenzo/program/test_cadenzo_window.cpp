@@ -179,6 +179,30 @@ bool window_up(const std::string &display, const std::string &name) {
   return false;
 }
 
+// The flow manager showing the design's flow in its window on an X server
+// of its own, with the variables given besides the installation's; up once
+// the window is there and drawn.
+class FlowWindow {
+ public:
+  FlowWindow(WindowRun &r, std::map<std::string, std::string> env = {}, const char *screen = "640x480x24")
+      : x_(screen), flow_({CADENZO, "-p", "d"}, with_installation(r, x_.display(), std::move(env)), r.design) {
+    up = !x_.display().empty() && window_up(x_.display(), "^cadenzo$");
+    if (up) pause_for(1.5);
+  }
+  const std::string &display() const { return x_.display(); }
+  int wait(double seconds) { return flow_.wait(seconds); }
+  bool up = false;
+
+ private:
+  static std::map<std::string, std::string> with_installation(WindowRun &r, const std::string &display,
+                                                              std::map<std::string, std::string> env) {
+    env.insert({{"ICDIR", r.icdir}, {"CALLS", r.calls}, {"DISPLAY", display}, {"HOME", r.home()}});
+    return env;
+  }
+  ztest::Xvfb x_;
+  Background flow_;
+};
+
 bool window_tools() { return installed("Xvfb") && installed("xdotool") && installed("import"); }
 
 // Screen points of the drawing: per object its box centre, and the
@@ -218,18 +242,14 @@ TEST(CadenzoWindow, ShowsTheFlowWithItsStatesAndRunsTheSelectedProgram) {
   r.ran();
   r.touch("d.o1", "2020-01-02");  // p2 is out of date, as the walk would see it
   ztest::write_file(r.home() + "/.zorvex/graphics.ini", kDumpItems);
-  ztest::Xvfb x;
-  ASSERT_FALSE(x.display().empty());
-  Background flow({CADENZO, "-p", "d"},
-                  {{"ICDIR", r.icdir}, {"CALLS", r.calls}, {"DISPLAY", x.display()}, {"HOME", r.home()}}, r.design);
-  ASSERT_TRUE(window_up(x.display(), "^cadenzo$"));
-  pause_for(1.5);
+  FlowWindow w(r);
+  ASSERT_TRUE(w.up);
   std::string items_file = r.dir.file("items");
-  type(x.display(), "dump_items " + items_file);
+  type(w.display(), "dump_items " + items_file);
   pause_for(0.5);
   auto items = read_items(items_file);
   ASSERT_EQ(items.size(), 3u) << "the three program boxes";
-  auto shot = [&](const char *name) { return ztest::Screenshot(x.display(), r.dir.file(name)); };
+  auto shot = [&](const char *name) { return ztest::Screenshot(w.display(), r.dir.file(name)); };
   auto fill = [&](const ztest::Screenshot &s, int n) { return s.pixel(items[n].x + 22, items[n].y + 7); };
   auto top_edge = [&](const ztest::Screenshot &s, int n) { return s.pixel(items[n].x + 22, items[n].y - 12); };
 
@@ -247,14 +267,14 @@ TEST(CadenzoWindow, ShowsTheFlowWithItsStatesAndRunsTheSelectedProgram) {
 
   // A click on p2's box selects it.
   ztest::run({"/usr/bin/xdotool", "mousemove", std::to_string(items[2].x + 22), std::to_string(items[2].y + 7), "click", "1"},
-             {{"DISPLAY", x.display()}});
+             {{"DISPLAY", w.display()}});
   pause_for(0.5);
   ztest::Screenshot selected = shot("selected.ppm");
   EXPECT_EQ(top_edge(selected, 2), kBlue) << "p2 selected";
   EXPECT_EQ(top_edge(selected, 1), kBlack);
 
   ztest::run({"/bin/rm", "-f", r.design + "/crash"});
-  type(x.display(), "icflow exec");
+  type(w.display(), "icflow exec");
   pause_for(2);
   EXPECT_EQ(r.ran(), "p2\n") << "run with the arc's window arguments (none)";
   ztest::Screenshot after = shot("after.ppm");
@@ -262,8 +282,8 @@ TEST(CadenzoWindow, ShowsTheFlowWithItsStatesAndRunsTheSelectedProgram) {
   EXPECT_EQ(fill(after, 3), kGrey) << "p3's run came before p2's: not part of the latest pass";
   EXPECT_EQ(top_edge(after, 2), kBlue) << "still selected";
 
-  type(x.display(), "icmenu continue");
-  EXPECT_EQ(flow.wait(10), 0) << "the wait ended and the flow manager with it";
+  type(w.display(), "icmenu continue");
+  EXPECT_EQ(w.wait(10), 0) << "the wait ended and the flow manager with it";
 }
 
 // The window script with every drawing call written to $FLOW_CALLS first.
@@ -283,16 +303,10 @@ TEST(CadenzoWindow, DrawsObjectsNodesAndArrowsThroughTheWindowScript) {
   ztest::run({"/bin/mv", gui + "cadenzo.tcl", gui + "cadenzo_window.tcl"});
   ztest::write_file(gui + "cadenzo.tcl", kRecordingScript);
   std::string calls = r.dir.file("drawn");
-  ztest::Xvfb x;
-  ASSERT_FALSE(x.display().empty());
-  Background flow({CADENZO, "-p", "d"},
-                  {{"ICDIR", r.icdir}, {"CALLS", r.calls}, {"DISPLAY", x.display()}, {"HOME", r.home()},
-                   {"FLOW_CALLS", calls}},
-                  r.design);
-  ASSERT_TRUE(window_up(x.display(), "^cadenzo$"));
-  pause_for(1.5);
-  type(x.display(), "exit 0");
-  EXPECT_EQ(flow.wait(10), 0);
+  FlowWindow w(r, {{"FLOW_CALLS", calls}});
+  ASSERT_TRUE(w.up);
+  type(w.display(), "exit 0");
+  EXPECT_EQ(w.wait(10), 0);
   std::string text = ztest::file_exists(calls) ? ztest::read_file(calls) : "";
   // The last drawing: the objects by number with their names, decision
   // and selected flags; nodes numbered after the objects; the arc to p3,
@@ -360,15 +374,12 @@ std::string help_window(const std::string &page, int height = 470) {
 ztest::Screenshot cadenzo_shot(WindowRun &r, const std::string &page, int height = 470) {
   ztest::Screenshot shot;
   ztest::write_file(r.home() + "/.zorvex/graphics.ini", help_window(page, height));
-  ztest::Xvfb x(height > 470 ? "640x1000x24" : "640x480x24");
-  if (x.display().empty()) return shot;
-  Background flow({CADENZO, "-p", "d"},
-                  {{"ICDIR", r.icdir}, {"CALLS", r.calls}, {"DISPLAY", x.display()}, {"HOME", r.home()}}, r.design);
-  if (!window_up(x.display(), "^cadenzo$")) return shot;
-  pause_for(2);
-  shot = ztest::Screenshot(x.display(), r.dir.file("ours.ppm"));
-  type(x.display(), "exit 0");
-  EXPECT_EQ(flow.wait(10), 0);
+  FlowWindow w(r, {}, height > 470 ? "640x1000x24" : "640x480x24");
+  if (!w.up) return shot;
+  pause_for(0.5);  // the page's images
+  shot = ztest::Screenshot(w.display(), r.dir.file("ours.ppm"));
+  type(w.display(), "exit 0");
+  EXPECT_EQ(w.wait(10), 0);
   return shot;
 }
 
@@ -507,15 +518,9 @@ TEST(CadenzoWindow, AFormSendsItsValuesToThePageProcedureItsActionNames) {
   ztest::run({"/bin/cp", std::string(TEST_SOURCE_DIR) + "/cadenzo/html/pages/form.html", r.dir.path()});
   ztest::write_file(r.home() + "/.zorvex/graphics.ini", kFormProcedures + help_window(r.dir.file("form.html")));
   std::string queries = r.dir.file("queries");
-  ztest::Xvfb x;
-  ASSERT_FALSE(x.display().empty());
-  Background flow({CADENZO, "-p", "d"},
-                  {{"ICDIR", r.icdir}, {"CALLS", r.calls}, {"DISPLAY", x.display()}, {"HOME", r.home()},
-                   {"FORM_QUERIES", queries}},
-                  r.design);
-  ASSERT_TRUE(window_up(x.display(), "^cadenzo$"));
-  pause_for(1.5);
-  type(x.display(), "dump_controls " + r.dir.file("controls"));
+  FlowWindow w(r, {{"FORM_QUERIES", queries}});
+  ASSERT_TRUE(w.up);
+  type(w.display(), "dump_controls " + r.dir.file("controls"));
   pause_for(0.5);
   // The entry, the boxes drc and lvs, the buttons slow and fast, the menu,
   // the text area, Run, Reset, and the command entry.
@@ -525,15 +530,15 @@ TEST(CadenzoWindow, AFormSendsItsValuesToThePageProcedureItsActionNames) {
     for (std::array<int, 4> c; in >> c[0] >> c[1] >> c[2] >> c[3];) at.push_back(c);
   }
   ASSERT_EQ(at.size(), 10u);
-  auto press = [&](int n) { click(x.display(), at[n][0] + at[n][2] / 2, at[n][1] + at[n][3] / 2); };
+  auto press = [&](int n) { click(w.display(), at[n][0] + at[n][2] / 2, at[n][1] + at[n][3] / 2); };
   const int kEntry = 0, kDrc = 1, kLvs = 2, kSlow = 3, kRun = 7, kReset = 8, kCommand = 9;
   const std::string kFirst = "design gcd drc yes corner fast flow std layer m2 note {two words} go Run";
 
   press(kRun);
   press(kEntry);
   ztest::run({"/usr/bin/xdotool", "key", "End", "BackSpace", "BackSpace", "BackSpace"},
-             {{"DISPLAY", x.display()}});
-  ztest::run({"/usr/bin/xdotool", "type", "dsp"}, {{"DISPLAY", x.display()}});
+             {{"DISPLAY", w.display()}});
+  ztest::run({"/usr/bin/xdotool", "type", "dsp"}, {{"DISPLAY", w.display()}});
   press(kDrc);
   press(kLvs);
   press(kSlow);
@@ -542,10 +547,10 @@ TEST(CadenzoWindow, AFormSendsItsValuesToThePageProcedureItsActionNames) {
   press(kRun);
   // Keys go to the window under the pointer: stay on the command entry
   // (its left end: the window reaches past the screen).
-  click(x.display(), at[kCommand][0] + 20, at[kCommand][1] + at[kCommand][3] / 2);
-  ztest::run({"/usr/bin/xdotool", "type", "exit 0"}, {{"DISPLAY", x.display()}});
-  ztest::run({"/usr/bin/xdotool", "key", "Return"}, {{"DISPLAY", x.display()}});
-  EXPECT_EQ(flow.wait(10), 0);
+  click(w.display(), at[kCommand][0] + 20, at[kCommand][1] + at[kCommand][3] / 2);
+  ztest::run({"/usr/bin/xdotool", "type", "exit 0"}, {{"DISPLAY", w.display()}});
+  ztest::run({"/usr/bin/xdotool", "key", "Return"}, {{"DISPLAY", w.display()}});
+  EXPECT_EQ(w.wait(10), 0);
   EXPECT_EQ(ztest::file_exists(queries) ? ztest::read_file(queries) : "",
             kFirst + "\n" +
                 "design dsp lvs yes corner slow flow std layer m2 note {two words} go Run\n" +  // the edited form
@@ -558,20 +563,16 @@ TEST(CadenzoWindow, APagesScriptRunsInThePageInterpreterWhenTheWindowShowsIt) {
   WindowRun r;
   ztest::run({"/bin/cp", std::string(TEST_SOURCE_DIR) + "/cadenzo/html/pages/script.html", r.dir.path()});
   ztest::write_file(r.home() + "/.zorvex/graphics.ini", help_window(r.dir.file("script.html")));
-  ztest::Xvfb x;
-  ASSERT_FALSE(x.display().empty());
-  Background flow({CADENZO, "-p", "d"},
-                  {{"ICDIR", r.icdir}, {"CALLS", r.calls}, {"DISPLAY", x.display()}, {"HOME", r.home()}}, r.design);
-  ASSERT_TRUE(window_up(x.display(), "^cadenzo$"));
-  pause_for(1.5);
+  FlowWindow w(r);
+  ASSERT_TRUE(w.up);
   // The script's JSevalTcl set "shown" in the page interpreter, not in the
   // flow manager's; the page's text follows the script.
-  type(x.display(), "set f [open " + r.dir.file("seen") +
+  type(w.display(), "set f [open " + r.dir.file("seen") +
                         " w]; puts $f \"[zorvex_page eval {info exists shown}] [info exists shown] "
                         "[string trim [.help.t get 1.0 end]]\"; close $f");
   pause_for(0.5);
-  type(x.display(), "exit 0");
-  EXPECT_EQ(flow.wait(10), 0);
+  type(w.display(), "exit 0");
+  EXPECT_EQ(w.wait(10), 0);
   EXPECT_EQ(ztest::file_exists(r.dir.file("seen")) ? ztest::read_file(r.dir.file("seen")) : "",
             "1 0 Text {in braces} after the script, with & and <.\n");
 }
