@@ -54,6 +54,9 @@ ForeignWorkers foreign_workersG = {
     .gds_def_rule = gds_def_rule,
     .gds_def_substitute = gds_def_substitute,
     .gds_layer_def_info_func = gds_layer_def_info_func,
+    .gds_process_start = gds_process_start,
+    .gds_process_end = gds_process_end,
+    .gds_extract_single_model = gds_extract_single_model,
     .routing_write_gds = routing_write_gds,
     // netlists
     .translate_edif = translate_edif,

@@ -523,8 +523,6 @@ const Subcommand kSubcommands[] = {
     {"inst", 4},             {"label", 0},          {"shortchecker", 5}, {"sort", 0},
 };
 
-std::string preprocess_scriptS;
-
 }  // namespace
 
 namespace foreign {
@@ -540,8 +538,6 @@ int gds_subcommand(const char *word) {
   }
   return 0;
 }
-
-const char *gds_preprocess_script() { return preprocess_scriptS.empty() ? nullptr : preprocess_scriptS.c_str(); }
 
 int gds_cmd(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
   if (argc < 2 || !strcmp(argv[1], "-help")) return gds_usage();
@@ -680,8 +676,8 @@ int gds_cmd(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
       gds_number_structs(interp);
       return TCL_OK;
     case 20:
-      if (argc > 2) preprocess_scriptS = argv[2];
-      Tcl_AppendElement(interp, preprocess_scriptS.c_str());
+      if (argc > 2) gds_init()->preprocess = argv[2];
+      Tcl_AppendElement(interp, gds_init()->preprocess.c_str());
       return TCL_OK;
     case 21: {
       if (argc < 3) return err("Not enough arguments to the icgds parse command.\n");

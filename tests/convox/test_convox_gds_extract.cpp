@@ -1,0 +1,219 @@
+// GDS structures converted into models: the sky130 inverter's pins against
+// KLayout's net tracing of its labels (LEF read back by KLayout and by the
+// translator), and small streams made here for the boundary, port and
+// keepout rules, read in the native library the translator writes.
+#include <algorithm>
+#include <regex>
+#include <sstream>
+
+#include "convox_fixture.h"
+#include "gds_streams.h"
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+using namespace gdsstream;
+
+namespace {
+
+bool tool_installed(const char *program) { return system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0; }
+
+// The lines of one model of a native library, from MODEL to ENDMODEL.
+std::string model_text(const std::string &lib, const std::string &name) {
+  size_t at = lib.find("MODEL " + name + " ");
+  if (at == std::string::npos) return "";
+  size_t end = lib.find("ENDMODEL", at);
+  return lib.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+size_t occurrences(const std::string &text, const std::string &what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// The rectangles of a LEF's pins as "<pin> <layer> <rect>", sorted.
+std::vector<std::string> pin_rects(const std::string &lef) {
+  std::vector<std::string> out;
+  std::istringstream in(lef);
+  std::string line, pin, layer;
+  std::smatch m;
+  while (std::getline(in, line)) {
+    if (std::regex_search(line, m, std::regex(R"(^\s*PIN (\S+))"))) pin = m[1];
+    else if (std::regex_search(line, m, std::regex(R"(^\s*LAYER\s+(\S+) ;)"))) layer = m[1];
+    else if (std::regex_search(line, m, std::regex(R"(^\s*RECT (.*\S)\s*;)")) && !pin.empty())
+      out.push_back(pin + " " + layer + " " + m[1].str());
+    else if (std::regex_search(line, m, std::regex(R"(^\s*END (\S+))")) && m[1] == pin) pin.clear();
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The layers of the small streams: metal1 1, via1 2, metal2 3, metal3 4
+// (routing without a spacing rule), a keepout source 5, the boundary 10 and
+// the default text layer 63.
+const char *const kDefines =
+    "icgds_define LAYER 1:0 metal1 HORIZONTAL METAL SPACING 2 WIDTH 1\n"
+    "icgds_define LAYER 2:0 via1 NONE CUT\n"
+    "icgds_define LAYER 3:0 metal2 VERTICAL METAL SPACING 2 WIDTH 1\n"
+    "icgds_define LAYER 4:0 metal3 HORIZONTAL METAL\n"
+    "icgds_define BOUNDARY 10:0\n"
+    "icgds_define PORT 1:0 TEXT 63:0\n"
+    "icgds_define PORT 2:0 CONNECTS 1:0\n"
+    "icgds_define PORT 2:0 CONNECTS 3:0\n"
+    "icgds_define KEEPOUT ON 3:0 DUETO 5:0 SPACING 2 HOLLOW 2\n"
+    "icpin_type GROUND VSS\n";
+
+int um(double v) { return static_cast<int>(v * 1000); }
+std::string box_um(int layer, double x1, double y1, double x2, double y2) {
+  return box(layer, um(x1), um(y1), um(x2), um(y2));
+}
+std::string label_um(const std::string &s, double x, double y) { return label(63, s, um(x), um(y)); }
+
+std::string cells() {
+  std::string frame = box_um(10, 0, 0, 20, 20);
+  std::string m3_shapes;
+  for (int i = 0; i < 21; ++i) m3_shapes += box_um(4, 1 + 3 * i, 1, 2 + 3 * i, 2);
+  return library(structure("two_a", frame + box_um(1, 1, 1, 5, 5) + label_um("A", 3, 3) + box_um(1, 10, 1, 14, 5) +
+                                        label_um("A", 12, 3)) +
+                 structure("chain", frame + box_um(1, 1, 1, 5, 5) + label_um("B", 3, 3) + box_um(2, 2, 2, 4, 4) +
+                                        box_um(3, 2, 0, 4, 15)) +
+                 structure("edge", frame + box_um(1, 0, 0, 4, 4) + label_um("C", 4, 2)) +
+                 structure("ground", frame + box_um(1, 1, 1, 5, 5) + label_um("VSS", 3, 3)) +
+                 structure("mcr", box_um(1, 2, 3, 8, 9)) + structure("empty", "") +
+                 structure("disjoint", box_um(10, 0, 0, 5, 5) + box_um(10, 10, 10, 15, 15)) +
+                 structure("ring", box_um(10, 0, 0, 300, 300) + box_um(5, 100, 100, 200, 200)) +
+                 structure("quiet", box_um(10, 0, 0, 70, 10) + m3_shapes));
+}
+
+}  // namespace
+
+class ConvoxGdsExtract : public ConvoxTest {
+ protected:
+  ztest::RunResult convert(const std::string &read) {
+    ztest::write_file(dir.file("cells.gds"), cells());
+    return script(std::string(kDefines) + read + "icwrite_lib cells.lib\n", "cells");
+  }
+};
+
+// Each small cell against what its rules give: connected pins, boundaries
+// from the boundary layer or the minimum containing rectangle grown by the
+// keepouts, keepouts bloated by the layer spacing, a hollow ring.
+TEST_F(ConvoxGdsExtract, TheSmallCellsFollowTheBoundaryPortAndKeepoutRules) {
+  auto r = convert("icread_gds2 cells.gds\n");
+  std::string lib = file("cells.lib"), log = r.out + r.err;
+  struct Case {
+    const char *model;
+    std::vector<std::string> has, lacks;
+  } cases[] = {
+      // Two labels of one name: one port, the second shape its secondary geometry.
+      {"two_a", {"PORT A_1 \n      BOUNDARY (1 1) (5 5) LAYER metal1\n      BOUNDARY (10 1) (14 5) LAYER metal1"},
+       {"A_2"}},
+      // The via's cut layer joins metal1 to metal2.
+      {"chain",
+       {"PORT B_1 \n      BOUNDARY (1 1) (5 5) LAYER metal1\n      BOUNDARY (2 2) (4 4) LAYER via1\n"
+        "      BOUNDARY (2 0) (4 15) LAYER metal2"},
+       {"KEEPOUT"}},
+      // A point label on the shape's edge still finds it.
+      {"edge", {"PORT C_1 \n      BOUNDARY (0 0) (4 4) LAYER metal1"}, {}},
+      {"ground", {"PIN VSS GND"}, {}},
+      // (2 3)-(8 9) grown by metal1's spacing 2; the boundary follows it.
+      {"mcr", {"FOREIGN mcr 0 1 0", "BOUNDARY (0 0) (10 10)\n", "KEEPOUT BOUNDARY (0 0) (10 10) LAYER metal1"}, {}},
+      {"empty", {"BOUNDARY (0 0) (0.100 0.100)"}, {"KEEPOUT"}},
+      {"disjoint", {"BOUNDARY (0 0) (5 5)\n"}, {"(10 10)"}},
+      // A 100 square at (100 100), spacing 2, hollow 2: (98 98)-(202 202)
+      // less (102 102)-(198 198).
+      {"ring",
+       {"KEEPOUT BOUNDARY (98 98) (202 102) LAYER metal2", "KEEPOUT BOUNDARY (98 102) (102 198) LAYER metal2",
+        "KEEPOUT BOUNDARY (198 102) (202 198) LAYER metal2", "KEEPOUT BOUNDARY (98 198) (202 202) LAYER metal2"},
+       {"LAYER metal1", "(100 100) (200 200)"}},
+      // No spacing rule: the keepouts keep the shapes' size.
+      {"quiet", {"KEEPOUT BOUNDARY (1 1) (2 2) LAYER metal3", "KEEPOUT BOUNDARY (61 1) (62 2) LAYER metal3"}, {}},
+  };
+  for (const Case &c : cases) {
+    std::string m = model_text(lib, c.model);
+    ASSERT_FALSE(m.empty()) << c.model << "\n" << lib;
+    for (const std::string &h : c.has) EXPECT_THAT(m, HasSubstr(h)) << c.model;
+    for (const std::string &l : c.lacks) EXPECT_THAT(m, Not(HasSubstr(l))) << c.model;
+  }
+  EXPECT_EQ(occurrences(model_text(lib, "ring"), "KEEPOUT"), 4u);
+  EXPECT_EQ(occurrences(model_text(lib, "quiet"), "KEEPOUT"), 21u);
+  // The first 19 missing-rule errors, then one notice, then quiet.
+  EXPECT_EQ(occurrences(log, "No spacing rule for layer:metal3. Unable to properly construct keepout."), 19u);
+  EXPECT_EQ(occurrences(log, "Too many keepout bloating errors. Now quiet."), 1u);
+  EXPECT_THAT(log, HasSubstr("Boundary for cell:disjoint is disjoint. Must form one figure."));
+  EXPECT_THAT(log, HasSubstr("Couldn't find boundary on given layers for cell:mcr"));
+  EXPECT_THAT(log, HasSubstr("Using minimum containing rectangle"));
+}
+
+// Label mode (icgds extract -dont_connect): a port per labelled area, and
+// the inferred steps pull the touching via and metal2 into the port.
+TEST_F(ConvoxGdsExtract, LabelModeNumbersEachAreaAndGrowsPortsThroughInferredLayers) {
+  convert("icread_gds2 -noconvert cells.gds\nicgds begin_conversion\n"
+          "foreach c {two_a chain} {icgds extract $c -dont_connect}\nicgds end_conversion\n");
+  std::string lib = file("cells.lib");
+  EXPECT_THAT(model_text(lib, "two_a"), HasSubstr("PORT A_1 \n      BOUNDARY (1 1) (5 5) LAYER metal1\n"
+                                                  "     PORT A_2 \n      BOUNDARY (10 1) (14 5) LAYER metal1"));
+  EXPECT_THAT(model_text(lib, "chain"), HasSubstr("PORT B_1 \n      BOUNDARY (1 1) (5 5) LAYER metal1\n"));
+  EXPECT_THAT(model_text(lib, "chain"), HasSubstr("BOUNDARY (2 2) (4 4) LAYER via1"));
+  EXPECT_THAT(model_text(lib, "chain"), HasSubstr("BOUNDARY (2 0) (4 15) LAYER metal2"));
+  EXPECT_THAT(model_text(lib, "chain"), Not(HasSubstr("KEEPOUT")));
+}
+
+// The preprocess command gets the structure's name as one more word: a
+// cell named like a command substitution stays a name.
+TEST_F(ConvoxGdsExtract, ThePreprocessCommandTakesTheCellNameAsData) {
+  ztest::write_file(dir.file("odd.gds"),
+                    library(structure("[exec touch pwned]", box_um(10, 0, 0, 5, 5) + box_um(1, 1, 1, 2, 2))));
+  auto r = script(std::string(kDefines) + "icgds preprocess_cmd {lappend ::seen}\nicread_gds2 odd.gds\n"
+                                          "puts \"seen:$::seen\"\n",
+                  "odd");
+  EXPECT_THAT(r.out, HasSubstr("seen:{[exec touch pwned]}"));
+  EXPECT_FALSE(exists("pwned"));
+}
+
+// The sky130 inverter with its layers defined: per net and layer, the
+// pins of the LEF written equal the shapes KLayout's net tracing joins to
+// the labels, in both extraction modes; the size is the boundary layer's;
+// the translator's own LEF reader reads the macro back unchanged.
+TEST_F(ConvoxGdsExtract, TheInvertersPinsAreTheShapesNetTracingJoinsToItsLabels) {
+  if (!tool_installed("klayout")) GTEST_SKIP() << "klayout is not installed";
+  copy_data("gds", {"sky130_fd_sc_hd__inv_1.gds"});
+  const std::string defines =
+      "icgds_define LAYER 67:20 li1 HORIZONTAL METAL SPACING 0.17 WIDTH 0.17\n"
+      "icgds_define LAYER 67:44 mcon NONE CUT\n"
+      "icgds_define LAYER 68:20 met1 HORIZONTAL METAL SPACING 0.14 WIDTH 0.14\n"
+      "icgds_define BOUNDARY 236:0\n"
+      "icgds_define PORT 67:20 TEXT 67:5\nicgds_define PORT 68:20 TEXT 68:5\n"
+      "icgds_define PORT 67:44 CONNECTS 67:20\nicgds_define PORT 67:44 CONNECTS 68:20\n";
+  const std::string cell = "sky130_fd_sc_hd__inv_1";
+  struct Mode {
+    const char *name, *read;
+  } modes[] = {
+      {"connected", "icread_gds2 -undefined_ignored sky130_fd_sc_hd__inv_1.gds\n"},
+      {"labels", "icread_gds2 -noconvert sky130_fd_sc_hd__inv_1.gds\nicgds begin_conversion\n"
+                 "icgds extract sky130_fd_sc_hd__inv_1 -dont_connect -undefined_ignored\n"},
+  };
+  for (const Mode &m : modes) {
+    std::string lef = std::string(m.name) + ".lef";
+    auto r = script(defines + m.read + "icwrite_lef " + lef + "\n", "inv");
+    ASSERT_TRUE(exists(lef)) << r.out << r.err;
+    auto k = ztest::run({"/usr/bin/env", "klayout", "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/gds_label_nets.py",
+                         "-rd", "gds=sky130_fd_sc_hd__inv_1.gds", "-rd", "lef=" + lef, "-rd",
+                         "layers=li1=67/20:67/5,mcon=67/44,met1=68/20:68/5", "-rd", "connect=li1-mcon,mcon-met1"},
+                        {}, dir.path());
+    ASSERT_EQ(k.status, 0) << k.err;
+    std::regex pin(R"(PIN (\S+) (\S+) (\d+) (\d+) (\d+))");
+    int pins = 0;
+    for (std::sregex_iterator i(k.out.begin(), k.out.end(), pin), end; i != end; ++i, ++pins) {
+      EXPECT_EQ((*i)[5].str(), "0") << m.name << ": " << i->str();
+      EXPECT_NE((*i)[4].str(), "0") << m.name << ": " << i->str();
+    }
+    // A and Y on li1; VPWR and VGND on li1, mcon and met1.
+    EXPECT_EQ(pins, 8) << m.name << "\n" << k.out;
+    EXPECT_THAT(k.out, HasSubstr("SIZE 1380 2720")) << m.name;
+    script("icread_lef " + lef + "\nicwrite_lef again.lef\n", "inv");
+    EXPECT_EQ(pin_rects(file(lef)), pin_rects(file("again.lef"))) << m.name;
+    EXPECT_THAT(file("again.lef"), HasSubstr("SIZE 1.380 BY 2.720")) << m.name;
+  }
+}
