@@ -255,6 +255,13 @@ void gds_process_end();
 // hooks are off meanwhile.  0 when converted.
 int gds_extract_single_model(gds_structure *structure, int no_hook);
 void gds_extract_model(gds_structure *structure);
+// The routing drawn in a structure as net routing text appended to the
+// interpreter's result: {NET <name> ROUTING {RECT <layer> x1 y1 x2 y2} ...}
+// per labelled net, and the other shapes as the net ICWIRES_OR_KEEPOUTS.
+// cells: a pointer hash of the structures whose shapes count (null: the
+// structure alone).
+void gds_extract_prerouting(Tcl_Interp *interp, gds_structure *structure, YHASH *cells, int max_depth,
+                            int default_off, int wire, int skip_referenced);
 // The design pin type of a label in the translator's pin-type table
 // (icpin_type): 6 ground (which wins), 5 power, else 0.
 int pin_label_type(const char *label);

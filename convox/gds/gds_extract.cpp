@@ -212,9 +212,9 @@ void find_shared_boundary(Extraction &x) {
 
 // ---- keepouts
 
-// The keepout shapes of one definition from the due-to layer's areas, added
-// to layer 1 of the target store.
-void keepout_shapes(YGEOMETRY *geometry, const gds_keepout_definition *d, YGEOMETRY *target) {
+}  // namespace
+
+void gds_keepout_shapes(YGEOMETRY *geometry, const gds_keepout_definition *d, YGEOMETRY *target) {
   if (d->overhang || d->due_to > geometry->layers) return;  // overhangs grow nothing (warned at definition)
   std::vector<YRECT> shapes, grown;
   for (YGEOM_OBJ *o : gds_store_areas(geometry, d->due_to))
@@ -242,6 +242,8 @@ void keepout_shapes(YGEOMETRY *geometry, const gds_keepout_definition *d, YGEOME
     Ygeometry_rect(target, o->rects[0].x1, o->rects[0].y1, o->rects[0].x2, o->rects[0].y2);
   Ygeometry_free(ring);
 }
+
+namespace {
 
 void extend_bound(Extraction &x, double px, double py) {
   if (!x.minimum_rectangle) return;
@@ -309,7 +311,7 @@ void find_simplifying_keepouts(Extraction &x) {
     bool any = false;
     each_keepout_definition([&](const gds_keepout_definition *d) {
       if (d->on != l || !d->simplify) return;
-      keepout_shapes(x.geometry, d, store);
+      gds_keepout_shapes(x.geometry, d, store);
       any = true;
     });
     if (any && e->design_layer > 0) {
@@ -371,7 +373,7 @@ void find_keepouts(Extraction &x) {
       }
     }
     each_keepout_definition([&](const gds_keepout_definition *d) {
-      if (d->on == l && !d->simplify) keepout_shapes(x.geometry, d, induced);
+      if (d->on == l && !d->simplify) gds_keepout_shapes(x.geometry, d, induced);
     });
     if (e->design_layer > 0) {
       int target = e->design_layer;

@@ -29,6 +29,10 @@ std::vector<YGEOM_OBJ *> gds_store_areas_in(YGEOMETRY *store, int layer, const Y
 void gds_clear_used(YGEOMETRY *store, int layer);
 // 1 when the area's outline covers exactly its rectangles (no holes).
 int gds_area_is_outline(const YGEOM_OBJ *area);
+// The keepout shapes of one definition from the merged areas of its due-to
+// layer (grown by the spacing; with a hollow shrink a ring around each
+// shape), added as rectangles to layer 1 of the target store.
+void gds_keepout_shapes(YGEOMETRY *geometry, const gds_keepout_definition *definition, YGEOMETRY *target);
 // The warning for shapes on an entry without design layer; the entry's
 // design layer becomes -1 so that it comes once.
 void gds_output_not_requested(gds_layer_entry *entry, const char *routine);

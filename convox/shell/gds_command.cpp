@@ -390,7 +390,7 @@ int prerouting_cmd(Tcl_Interp *interp, int argc, const char **argv) {
       if (++i >= argc) return err("Missing argument to -cells option\n");
       SplitList l(interp, argv[i]);
       if (!l.ok || l.count == 0) return err("Incorrectly supplied list for -cells option.\n");
-      if (!cells) cells = Yhash_init(l.count);
+      if (!cells) cells = Yhash_init_pointer(l.count);  // keyed by the structure records
       for (int k = 0; k < l.count; ++k) {
         gds_structure *c = gds_find_struct(l[k]);
         if (!c) return err("Could not find structure name in cell list:%s\n", l[k]);
@@ -408,6 +408,8 @@ int prerouting_cmd(Tcl_Interp *interp, int argc, const char **argv) {
   if (!built(kRoutine, "GDS prerouting extraction (gds_extract_prerouting)", foreign_workersG.gds_extract_prerouting))
     return TCL_ERROR;
   Tcl_ResetResult(interp);
+  // The structures of the models the design places keep their shapes out.
+  if (skip_referenced) determine_referenced_models(1, 0, 1);
   foreign_workersG.gds_extract_prerouting(interp, s, cells, depth, default_off, wire, skip_referenced);
   return TCL_OK;
 }

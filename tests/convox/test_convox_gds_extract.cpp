@@ -4,6 +4,7 @@
 // keepout rules, read in the native library the translator writes.
 #include <algorithm>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "convox_fixture.h"
@@ -216,4 +217,54 @@ TEST_F(ConvoxGdsExtract, TheInvertersPinsAreTheShapesNetTracingJoinsToItsLabels)
     EXPECT_EQ(pin_rects(file(lef)), pin_rects(file("again.lef"))) << m.name;
     EXPECT_THAT(file("again.lef"), HasSubstr("SIZE 1.380 BY 2.720")) << m.name;
   }
+}
+
+// icgds prerouting on a labelled structure: per net the rectangles KLayout's
+// net tracing joins to its labels (through the via's cut), each line once;
+// the rest as keepouts bloated by the spacing (FEED unbloated with -wire);
+// a -cells list takes the listed cell's shapes and labels alone; a second
+// call answers as the first.
+TEST_F(ConvoxGdsExtract, PreroutingListsTheRectanglesNetTracingJoinsToEachLabel) {
+  if (!tool_installed("klayout")) GTEST_SKIP() << "klayout is not installed";
+  std::string pre = box_um(1, 0, 0, 20, 2) + label_um("VDD", 1, 1) + label_um("VDD", 10, 1) +
+                    box_um(2, 18, 0.5, 19, 1.5) + box_um(3, 17.5, 0, 19.5, 10) + box_um(3, 0, 5, 2, 30) +
+                    label_um("GND", 1, 20) + box_um(1, 0, 28, 10, 30) + box_um(1, 30, 30, 32, 32) +
+                    sref("sub", "", um(40), 0);
+  ztest::write_file(dir.file("pre.gds"),
+                    library(structure("sub", box_um(1, 0, 0, 4, 4) + label_um("SIG", 2, 2)) + structure("pre", pre)));
+  auto r = script(std::string(kDefines) +
+                      "icgds_define PORT 3:0 TEXT 63:0\n"
+                      "icread_gds2 -noconvert pre.gds\n"
+                      "set r [icgds prerouting pre -max_depth -1]\n"
+                      "set f [open nets.txt w]\n"
+                      "foreach net $r {foreach rect [lrange $net 3 end] {\n"
+                      "  if {[lindex $rect 0] eq {RECT}} {puts $f \"[lindex $net 1] [lrange $rect 1 end]\"}}}\n"
+                      "close $f\n"
+                      "puts \"again:[expr {$r eq [icgds prerouting pre -max_depth -1]}]\"\n"
+                      "puts \"result:$r\"\n"
+                      "puts \"cells:[icgds prerouting pre -cells sub]\"\n"
+                      "puts \"wire:[icgds prerouting pre -wire]\"\n",
+                  "pre");
+  EXPECT_THAT(r.out, HasSubstr("again:1")) << r.out << r.err;
+  std::string result = r.out.substr(r.out.find("result:"));
+  result = result.substr(0, result.find('\n'));
+  EXPECT_EQ(occurrences(result, "{RECT metal1 0 0 20 2}"), 1u) << result;
+  EXPECT_THAT(result, HasSubstr("{KEEPOUT metal1 28 28 34 34}"));
+  // The placed cell's label is not the structure's own: its shape is an obstacle.
+  EXPECT_THAT(result, HasSubstr("{KEEPOUT metal1 38 -2 46 6}"));
+  EXPECT_THAT(result, Not(HasSubstr("SIG")));
+  EXPECT_THAT(r.out, HasSubstr("cells:{NET SIG ROUTING {RECT metal1 40 0 44 4}}\n"));
+  EXPECT_THAT(r.out, HasSubstr("{FEED metal1 30 30 32 32}"));
+  auto k = ztest::run({"/usr/bin/env", "klayout", "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/gds_label_nets.py",
+                       "-rd", "gds=pre.gds", "-rd", "rects=nets.txt", "-rd",
+                       "layers=metal1=1/0:63/0,via1=2/0,metal2=3/0:63/0", "-rd", "connect=metal1-via1,via1-metal2"},
+                      {}, dir.path());
+  ASSERT_EQ(k.status, 0) << k.err;
+  std::regex pin(R"(PIN (\S+) (\S+) (\d+) (\d+) (\d+))");
+  std::set<std::string> nets;
+  for (std::sregex_iterator i(k.out.begin(), k.out.end(), pin), end; i != end; ++i) {
+    EXPECT_EQ((*i)[5].str(), "0") << i->str() << "\n" << k.out;
+    nets.insert((*i)[1]);
+  }
+  EXPECT_EQ(nets, (std::set<std::string>{"GND", "VDD"})) << k.out;
 }
