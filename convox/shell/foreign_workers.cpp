@@ -3,6 +3,7 @@
 // not built.
 #include "foreign_workers.h"
 
+#include "abstraction.h"
 #include "assembly.h"
 #include "cif_magic.h"
 #include "dsn.h"
@@ -111,6 +112,8 @@ ForeignWorkers foreign_workersG = {
     // chip assembly
     .read_pdef = read_pdef,
     .write_pdef = write_pdef,
+    // the model abstraction
+    .extract_port_keepouts = extract_port_keepouts,
 };
 
 YHASH *apr_stopG = nullptr;

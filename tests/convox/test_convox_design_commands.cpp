@@ -552,8 +552,7 @@ TEST_F(EditingTest, ModelCopyForeignAndTheWorkersStillToCome) {
       {"feeds", "icmodel addfeeds INV_X1 -stretch 2t",
        "1:ERROR[icmodel]:The model abstraction (abstract_expand_model) is not built yet: nothing was done."},
       {"feeds_negative", "icmodel addfeeds INV_X1 -stretch -1", "1:ERROR[icmodel]:stretch may not be negative."},
-      {"keepouts", "icmodel extract_port_keepouts INV_X1 -all {0.1 0.2}",
-       "1:ERROR[icmodel]:The port keepout extraction (extract_port_keepouts) is not built yet: nothing was done."},
+      {"keepouts", "icmodel extract_port_keepouts INV_X1 -all {0.1 0.2}", "0:"},
       {"keepouts_all", "icmodel extract_port_keepouts INV_X1 -all {0.1}",
        "1:ERROR[icmodel]:Wrong # of arguments to -all option of icmodel extract_port_keepouts command"},
   });

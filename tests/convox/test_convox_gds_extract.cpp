@@ -6,6 +6,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "convox_fixture.h"
 #include "gds_streams.h"
@@ -267,4 +268,96 @@ TEST_F(ConvoxGdsExtract, PreroutingListsTheRectanglesNetTracingJoinsToEachLabel)
     nets.insert((*i)[1]);
   }
   EXPECT_EQ(nets, (std::set<std::string>{"GND", "VDD"})) << k.out;
+}
+
+// ---------------------------------------------------------------- abstraction
+
+class ConvoxAbstraction : public ConvoxTest {
+ protected:
+  void SetUp() override {
+    ConvoxTest::SetUp();
+    copy_data("nangate45", {"Nangate45_tech.lef", "Nangate45_stdcell.lef", "fakeram45_64x7.lef"});
+  }
+  ztest::RunResult klayout_footprint(const std::string &original, const std::string &written,
+                                     const std::string &macro) {
+    return ztest::run({"/usr/bin/env", "klayout", "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/lef_footprint.py",
+                       "-rd", "lef=" + original, "-rd", "footprint=" + written, "-rd", "macro=" + macro, "-rd",
+                       "amounts=metal1=0.065,metal2=0.07,metal3=0.07,metal4=0.14,metal5=0.14,metal6=0.14"},
+                      {}, dir.path());
+  }
+};
+
+// The footprint of hard macros: per layer the obstructions closed by the
+// layer's spacing, as KLayout's sized(a).sized(-a) makes it; obstructions
+// closer than twice the spacing merge, farther ones stay apart; a blocked
+// layer is one keepout over the macro.
+TEST_F(ConvoxAbstraction, TheFootprintIsKLayoutsClosingOfTheObstructions) {
+  if (!tool_installed("klayout")) GTEST_SKIP() << "klayout is not installed";
+  ztest::write_file(dir.file("blk.lef"),
+                    "VERSION 5.8 ;\nMACRO blk\n  CLASS BLOCK ;\n  ORIGIN 0 0 ;\n  SIZE 10 BY 10 ;\n"
+                    "  PIN a\n    DIRECTION INPUT ;\n    PORT\n      LAYER metal2 ;\n        RECT 0 4 0.5 4.5 ;\n"
+                    "    END\n  END a\n  OBS\n    LAYER metal2 ;\n      RECT 1 1 3 3 ;\n      RECT 3.1 1 5 3 ;\n"
+                    "      RECT 7 1 9 3 ;\n    LAYER metal3 ;\n      RECT 1 6 2 7 ;\n  END\nEND blk\nEND LIBRARY\n");
+  auto r = script("icread_lef Nangate45_tech.lef\nicread_lef fakeram45_64x7.lef\nicread_lef blk.lef\n"
+                  "iccreate_abstractions fakeram45_64x7\niccreate_abstractions blk\n"
+                  "icwrite_lef -models fakeram45_64x7 fakeram.lef\nicwrite_lef -models blk blk_out.lef\n"
+                  "iccreate_abstractions blk -layer_blocked metal3\nicwrite_lef -models blk blocked.lef\n",
+                  "abs");
+  ASSERT_TRUE(exists("fakeram.lef")) << r.out << r.err;
+  for (auto [original, written, macro] : {std::tuple{"fakeram45_64x7.lef", "fakeram.lef", "fakeram45_64x7"},
+                                         std::tuple{"blk.lef", "blk_out.lef", "blk"}}) {
+    auto k = klayout_footprint(original, written, macro);
+    ASSERT_EQ(k.status, 0) << k.err;
+    std::regex line(R"(LAYER (\S+) (\d+) (\d+) (\d+))");
+    int layers = 0;
+    for (std::sregex_iterator i(k.out.begin(), k.out.end(), line), end; i != end; ++i, ++layers)
+      EXPECT_EQ((*i)[4].str(), "0") << macro << ": " << i->str();
+    EXPECT_GE(layers, 2) << macro << "\n" << k.out;
+  }
+  std::string blk = file("blk_out.lef");
+  EXPECT_THAT(blk, HasSubstr("RECT 1 1 5 3 ;"));
+  EXPECT_THAT(blk, HasSubstr("RECT 7 1 9 3 ;"));
+  EXPECT_THAT(file("blocked.lef"), HasSubstr("LAYER metal3 ;\n     RECT 0 0 10 10 ;"));
+}
+
+// A row cell's pins cut into access ports on the middle track and one track
+// above and below (metal1: width 0.07, spacing 0.065, so 0.565, 0.7 and
+// 0.835 in a 1.4 high cell), the rest kept as conductor ports; the rails
+// across the cell stay as they are.
+TEST_F(ConvoxAbstraction, RowCellPinsBecomeAccessPortsOnTheTracks) {
+  auto r = script("icread_lef Nangate45_tech.lef\nicread_lef Nangate45_stdcell.lef\n"
+                  "iccreate_abstractions INV_X1\nicwrite_lib cells.lib\n",
+                  "abs");
+  std::string m = model_text(file("cells.lib"), "INV_X1");
+  ASSERT_FALSE(m.empty()) << r.out << r.err;
+  // ZN (0.23 0.15)-(0.325 1.25) meets all three tracks.
+  EXPECT_THAT(m, HasSubstr("PORT ZN_1 \n      BOUNDARY (0.230 0.800) (0.325 0.870) LAYER metal1\n"
+                           "     PORT ZN_1_2 \n      BOUNDARY (0.230 0.665) (0.325 0.735) LAYER metal1\n"
+                           "     PORT ZN_1_3 \n      BOUNDARY (0.230 0.530) (0.325 0.600) LAYER metal1\n"
+                           "     CONDUCTOR ZN_1_C1 \n      BOUNDARY (0.230 0.150) (0.325 0.530) LAYER metal1"));
+  EXPECT_THAT(m, HasSubstr("CONDUCTOR ZN_1_C4 \n      BOUNDARY (0.230 0.870) (0.325 1.250) LAYER metal1"));
+  // A (0.06 0.525)-(0.165 0.7) ends on the middle track: only the lower one.
+  EXPECT_THAT(m, HasSubstr("PORT A_1 \n      BOUNDARY (0.060 0.530) (0.165 0.600) LAYER metal1"));
+  EXPECT_THAT(m, Not(HasSubstr("A_1_2")));
+  EXPECT_THAT(m, HasSubstr("PORT VDD_1 \n      BOUNDARY (0 1.315) (0.380 1.485) LAYER metal1\n"
+                           "      BOUNDARY (0.040 0.975) (0.110 1.485) LAYER metal1"));
+}
+
+// Port keepouts "<port>_PK<layer>.<n>" around the ports wider than the
+// feature size; a feature size above every port makes none.
+TEST_F(ConvoxAbstraction, PortKeepoutsGoAroundTheWidePortsOnly) {
+  auto r = script("icread_lef Nangate45_tech.lef\nicread_lef Nangate45_stdcell.lef\n"
+                  "icmodel extract_port_keepouts INV_X1 {{metal1 0.12 0.05}}\n"
+                  "icmodel extract_port_keepouts NAND2_X1 -all {5 0.05}\n"
+                  "icwrite_lib cells.lib\n",
+                  "abs");
+  std::string inv = model_text(file("cells.lib"), "INV_X1"), nand = model_text(file("cells.lib"), "NAND2_X1");
+  ASSERT_FALSE(inv.empty()) << r.out << r.err;
+  // The rails (0.17 high) are wider than 0.12; A (0.105) and ZN (0.095) are not.
+  // metal1 is layer 3; the rails grown by the bloat 0.05, numbered from the bottom.
+  EXPECT_THAT(inv, HasSubstr("KEEPOUT VSS_1_PK3.1 \n      BOUNDARY (-0.050 -0.135) (0.430 0.135) LAYER metal1"));
+  EXPECT_THAT(inv, HasSubstr("KEEPOUT VDD_1_PK3.2 \n      BOUNDARY (-0.050 1.265) (0.430 1.535) LAYER metal1"));
+  EXPECT_THAT(inv, Not(HasSubstr("A_1_PK")));
+  EXPECT_THAT(inv, Not(HasSubstr("ZN_1_PK")));
+  EXPECT_THAT(nand, Not(HasSubstr("_PK")));
 }

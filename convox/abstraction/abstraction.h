@@ -1,0 +1,19 @@
+// The cell abstraction: models rewritten in place for placement and
+// routing.  Each answers 0 (the footprint and abstraction) or nothing.
+#pragma once
+
+struct YMODEL;
+
+// The pins of a row cell cut into access ports on its routing tracks (the
+// middle track and one track above and below), the rest of each port kept
+// as conductor ports "<port>_C<n>"; with marked_feeds a feedthrough pin
+// gets one band across the middle.  A pin across the whole cell is kept.
+int create_abstraction(YMODEL *model, int marked_feeds);
+// A hard cell's keepouts replaced per layer by their closing: grown by the
+// layer's spacing and shrunk back, so gaps no wire fits in are filled;
+// blocked_layers (by layer id, or null) get one keepout over the boundary.
+int extract_footprint(YMODEL *model, int *blocked_layers);
+// Keepout ports "<port>_PK<layer>.<n>" (or, with keep, keepouts) around the
+// parts of ports wider than the layer's feature size, grown by the bloat;
+// both vectors are by layer id and stay the caller's.
+void extract_port_keepouts(YMODEL *model, double *feature_sizes, double *bloat_sizes, int keep);
