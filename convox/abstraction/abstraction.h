@@ -17,3 +17,10 @@ int extract_footprint(YMODEL *model, int *blocked_layers);
 // parts of ports wider than the layer's feature size, grown by the bloat;
 // both vectors are by layer id and stay the caller's.
 void extract_port_keepouts(YMODEL *model, double *feature_sizes, double *bloat_sizes, int keep);
+// Keepouts merged per layer (via keepouts under a keepout of one of the
+// via's metals dropped; with remove_overlapping the keepouts under ports
+// cleared) and ports cut back to what keepouts leave ("<pin>_<n>"); a pin a
+// keepout covers completely is reported and kept.  A keepout polygon the
+// cutter refuses is reported and passed over; a refused port shape fails
+// the simplification (non-zero) before anything changed.
+int simplify_model(YMODEL *model, int ports, int keepouts, int remove_overlapping);

@@ -114,6 +114,7 @@ ForeignWorkers foreign_workersG = {
     .write_pdef = write_pdef,
     // the model abstraction
     .extract_port_keepouts = extract_port_keepouts,
+    .simplify_model = simplify_model,
 };
 
 YHASH *apr_stopG = nullptr;

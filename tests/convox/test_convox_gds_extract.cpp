@@ -361,3 +361,39 @@ TEST_F(ConvoxAbstraction, PortKeepoutsGoAroundTheWidePortsOnly) {
   EXPECT_THAT(inv, Not(HasSubstr("ZN_1_PK")));
   EXPECT_THAT(nand, Not(HasSubstr("_PK")));
 }
+
+// icmodel simplify: overlapping keepouts merge, a via keepout under a metal
+// keepout of its via goes, a port is cut back to what the keepouts leave, a
+// pin covered completely stays with a message; a keepout polygon the cutter
+// refuses is reported and passed over, a refused port shape fails the
+// command and leaves the model as it was, and the program goes on.
+TEST_F(ConvoxAbstraction, SimplifyMergesKeepoutsCutsPortsAndPassesOverBadShapes) {
+  ztest::write_file(dir.file("simp.lef"),
+                    "VERSION 5.8 ;\nMACRO simp\n  CLASS CORE ;\n  ORIGIN 0 0 ;\n  SIZE 10 BY 10 ;\n"
+                    "  PIN A\n    DIRECTION INPUT ;\n    PORT\n      LAYER metal1 ;\n        RECT 1 1 3 3 ;\n"
+                    "    END\n  END A\n  PIN B\n    DIRECTION INPUT ;\n    PORT\n      LAYER metal1 ;\n"
+                    "        RECT 6 6 7 7 ;\n    END\n  END B\n  OBS\n    LAYER metal1 ;\n      RECT 2 0 5 4 ;\n"
+                    "      RECT 4 0 6 2 ;\n      RECT 5.5 5.5 7.5 7.5 ;\n      RECT 7.9 7.9 8.2 8.2 ;\n"
+                    "    LAYER via1 ;\n      RECT 8 8 8.1 8.1 ;\n  END\nEND simp\nEND LIBRARY\n");
+  auto r = script("icread_lef Nangate45_tech.lef\nicread_lef simp.lef\n"
+                  "icmodel addkeepout simp metal2 {0 0 5 0 6 5 0 5} -no\n"
+                  "icmodel simplify simp -ports -keepouts\nicwrite_lib first.lib\n"
+                  "icmodel addport simp A bad metal1 {0 0 2 0 3 2 0 2} -boundary_relative\n"
+                  "puts \"bad:[catch {icmodel simplify simp -remove_overlapping_keepouts}]\"\n"
+                  "icwrite_lib second.lib\nputs alive\n",
+                  "abs");
+  std::string first = model_text(file("first.lib"), "simp"), log = r.out + r.err;
+  ASSERT_FALSE(first.empty()) << log;
+  EXPECT_THAT(first, HasSubstr("PORT A_1 \n      BOUNDARY (1 1) (2 3) LAYER metal1"));
+  EXPECT_THAT(first, HasSubstr("PORT B_1 \n      BOUNDARY (6 6) (7 7) LAYER metal1"));
+  EXPECT_THAT(log, HasSubstr("simplifying would remove pin:B on model:simp completely"));
+  EXPECT_THAT(first, HasSubstr("KEEPOUT BOUNDARY (2 0) (2 4) (5 4) (5 2)\n (6 2) (6 0)\n     LAYER metal1"));
+  EXPECT_THAT(first, Not(HasSubstr("LAYER via1")));
+  EXPECT_THAT(first, Not(HasSubstr("LAYER metal2")));
+  EXPECT_THAT(log, HasSubstr("keepout on layer:metal2) : the points do not form a rectilinear polygon."));
+  EXPECT_THAT(r.out, HasSubstr("bad:1"));
+  EXPECT_THAT(log, HasSubstr("Could not simplify model:simp; it is left as it was."));
+  EXPECT_THAT(r.out, HasSubstr("alive"));
+  std::string second = model_text(file("second.lib"), "simp");
+  EXPECT_EQ(occurrences(second, "KEEPOUT"), occurrences(first, "KEEPOUT"));
+}
