@@ -26,12 +26,9 @@ void box(gds_structure *s, int layer, double x1, double y1, double x2, double y2
   gdS->current_structure = s;
   gds_boundary();
   gds_layertype(layer, 0);
+  const double corners[][2] = {{x1, y1}, {x1, y2}, {x2, y2}, {x2, y1}, {x1, y1}};
   gds_pt_count(5);
-  gds_pt(x1, y1);
-  gds_pt(x1, y2);
-  gds_pt(x2, y2);
-  gds_pt(x2, y1);
-  gds_pt(x1, y1);
+  for (const auto &c : corners) gds_pt(c[0], c[1]);
   gds_end_obj();
 }
 
