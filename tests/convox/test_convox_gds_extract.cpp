@@ -270,6 +270,28 @@ TEST_F(ConvoxGdsExtract, PreroutingListsTheRectanglesNetTracingJoinsToEachLabel)
   EXPECT_EQ(nets, (std::set<std::string>{"GND", "VDD"})) << k.out;
 }
 
+// A structure placed by the design keeps its shapes out and turns the walk
+// back on when it is left. Placed after the listed cell it leaves the walk on
+// at the end of a call; the next call must still start with the walk off and
+// give the same nets, without the structure's own shape.
+TEST_F(ConvoxGdsExtract, PreroutingCallsInARowAnswerTheSameAfterAPlacedModel) {
+  copy_data("nangate45", {"Nangate45_tech.lef", "Nangate45_stdcell.lef", "gcd_nangate45.def"});
+  std::string top = box_um(1, 0, 0, 2, 2) + sref("sub", "", um(40), 0) + sref("INV_X1", "", um(100), 0);
+  ztest::write_file(dir.file("walk.gds"),
+                    library(structure("sub", box_um(1, 0, 0, 4, 4) + label_um("SIG", 2, 2)) +
+                            structure("INV_X1", box_um(1, 0, 0, 1, 1)) + structure("walk", top)));
+  auto r = script(
+      "icread_lef Nangate45_tech.lef\nicread_lef Nangate45_stdcell.lef\n"
+      "icread_def -squareplus -exact_pads_only gcd_nangate45.def\n" +
+          std::string(kDefines) +
+          "icread_gds2 -noconvert walk.gds\n"
+          "puts \"first:[icgds prerouting walk -cells sub]\"\n"
+          "puts \"second:[icgds prerouting walk -cells sub]\"\n",
+      "walk");
+  EXPECT_THAT(r.out, HasSubstr("first:{NET SIG ROUTING {RECT metal1 40 0 44 4}}\n")) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("second:{NET SIG ROUTING {RECT metal1 40 0 44 4}}\n")) << r.out << r.err;
+}
+
 // ---------------------------------------------------------------- abstraction
 
 class ConvoxAbstraction : public ConvoxTest {
