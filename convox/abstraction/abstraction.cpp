@@ -12,14 +12,21 @@
 
 #include "abstraction.h"
 #include "layout.h"
+#include "physical.h"
 #include "rules.h"
 #include "sizer.h"
 #include "ygeometry.h"
 #include "ymessage.h"
+#include "ycluster.h"
 #include "yscale.h"
 #include "ystructure.h"
+#include "ytrans.h"
 
 extern unsigned bmodeG;
+extern char *cktNameG;
+// The translator's own (the program links them).
+double *compute_boundary(int recompute, int routing, int selection, double box[4]);
+void process_technology(int require_vias);
 
 namespace {
 
@@ -335,4 +342,76 @@ void extract_port_keepouts(YMODEL *model, double *feature_sizes, double *bloat_s
     Ygeometry_free(store);
   }
   sizer_empty();
+}
+
+namespace {
+// The design's I/O ports as the DEF writer takes them: the port pseudo
+// cells, and the pads a DEF's pins became.
+bool design_port(YINST *inst) {
+  int type = inst->model->type & ~(YMODEL_GROUP | YMODEL_VIRTUAL);
+  return FHisa_zorvex_io(inst, nullptr) || !strncmp(inst->model->name, "ICPORT", 6) ||
+         ((bmodeG & BMODE_SUBCHIP) && type == YMODEL_PAD);
+}
+}  // namespace
+
+int create_design_abstraction(const char *name, int *) {
+  if (!model_treeG || numinstsG < 1) {
+    Ymessage_print2(YMSG_ERROR, "create_design_abstraction", "No design to abstract.\n");
+    return 1;
+  }
+  process_technology(1);
+  std::string model_name = name && *name ? name : std::string(cktNameG ? cktNameG : "design") + "_abstract";
+  double box[4];
+  compute_boundary(1, 1, 2, box);
+  // The I/O instances' pins by net.
+  std::multimap<int, YGPIN *> by_net;
+  for (int i = 1; i <= numinstsG; ++i) {
+    YINST *inst = instarrayG[i];
+    if (!inst || !inst->model || !design_port(inst)) continue;
+    for (YGPIN *g = inst->pins; g; g = g->next)
+      if (g->net > 0 && g->net <= numnetsG && netarrayG[g->net]) by_net.emplace(g->net, g);
+  }
+  Ystructure_add_model(model_name.c_str(), YMODEL_HARDCELL, 0);
+  YMODEL *version = Ystructure_version_init("v1");
+  Ystructure_boundary_init();
+  Ystructure_boundary_add(box[0], box[1]);
+  Ystructure_boundary_add(box[2], box[3]);
+  Ystructure_boundary_end();
+  int net = 0, counter = 0;
+  YMPIN *pin = nullptr;
+  char port_name[1100];
+  for (auto &[index, g] : by_net) {
+    const char *net_name = netarrayG[index]->name;
+    if (index != net) {
+      net = index;
+      counter = 0;
+    }
+    // Each instance pin opens its pin; ports follow the pin's last one.
+    if (pin) Ystructure_port_setup(pin, nullptr, 0);
+    else Ystructure_model_setup(version, version, nullptr, nullptr);
+    pin = Ystructure_pin_name(net_name, 0);
+    if (!pin || !g->mpin) continue;
+    YINST *inst = g->inst;
+    // The design's direction: a port pseudo cell's own, else the pad pin's.
+    if (!(pin->type & 0xf)) {
+      int direction = FHisa_zorvex_io(inst, nullptr);
+      pin->type = static_cast<unsigned short>(pin->type | (direction ? direction : g->mpin->type & 0xf));
+    }
+    int orient = inst->orient >= 1 && inst->orient <= 7 ? inst->orient : 0;
+    for (YPORT *p = g->mpin->ports; p; p = p->next) {
+      if (p->numpts < 1) continue;
+      snprintf(port_name, sizeof port_name, "%s_P%d", text(net_name), counter++);
+      std::vector<std::pair<double, double>> pts;
+      for (int i = 1; i <= p->numpts; ++i) {
+        double x, y;
+        Ytrans_point(p->x[i], p->y[i], orient, &x, &y);
+        pts.emplace_back(x + inst->x + (Ytrans_xflagG ? 1 : 0), y + inst->y + (Ytrans_yflagG ? 1 : 0));
+      }
+      Ystructure_port_setup(pin, nullptr, 1);
+      new_port(p, port_name, YPORTKIND_PORT, p->layer, pts);
+    }
+  }
+  Ystructure_version_end();
+  Ystructure_end_model();
+  return 0;
 }

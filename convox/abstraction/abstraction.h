@@ -13,6 +13,11 @@ int create_abstraction(YMODEL *model, int marked_feeds);
 // layer's spacing and shrunk back, so gaps no wire fits in are filled;
 // blocked_layers (by layer id, or null) get one keepout over the boundary.
 int extract_footprint(YMODEL *model, int *blocked_layers);
+// The design as one hard cell: named name, or "<design>_abstract" when name
+// is empty; its boundary the design's bounding rectangle, one pin per net of
+// the design's I/O ports with their ports "<net>_P<n>" where the ports sit.
+// 1 when there is no design to abstract.
+int create_design_abstraction(const char *name, int *blocked_layers);
 // Keepout ports "<port>_PK<layer>.<n>" (or, with keep, keepouts) around the
 // parts of ports wider than the layer's feature size, grown by the bloat;
 // both vectors are by layer id and stay the caller's.

@@ -3,6 +3,7 @@
 // translator), and small streams made here for the boundary, port and
 // keepout rules, read in the native library the translator writes.
 #include <algorithm>
+#include <cmath>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -363,6 +364,57 @@ TEST_F(ConvoxAbstraction, RowCellPinsBecomeAccessPortsOnTheTracks) {
   EXPECT_THAT(m, Not(HasSubstr("A_1_2")));
   EXPECT_THAT(m, HasSubstr("PORT VDD_1 \n      BOUNDARY (0 1.315) (0.380 1.485) LAYER metal1\n"
                            "      BOUNDARY (0.040 0.975) (0.110 1.485) LAYER metal1"));
+}
+
+// The design as one hard cell: its pins the DEF's pins, each port where the
+// pin is placed, with the pin's direction; the size the die's.
+TEST_F(ConvoxAbstraction, TheDesignAbstractionHasTheDefPinsWhereTheySit) {
+  copy_data("nangate45", {"gcd_nangate45.def"});
+  auto r = script(
+      "icread_lef Nangate45_tech.lef\nicread_lef Nangate45_stdcell.lef\n"
+      "icread_def -squareplus -exact_pads_only gcd_nangate45.def\n"
+      "iccreate_abstractions design\n"
+      "iccreate_abstractions design -model_name gcd_block\n"
+      "icwrite_lef out.lef\n");
+  std::string lef = file("out.lef");
+  auto macro = [&](const std::string &name) {
+    size_t b = lef.find("MACRO " + name + "\n");
+    size_t e = lef.find("END " + name + "\n", b);
+    return b == std::string::npos || e == std::string::npos ? std::string() : lef.substr(b, e - b);
+  };
+  std::string abstract = macro("gcd_abstract");
+  ASSERT_FALSE(abstract.empty()) << r.out << r.err;
+  EXPECT_THAT(abstract, HasSubstr("CLASS BLOCK ;"));
+  EXPECT_THAT(abstract, HasSubstr("SIZE 32.740 BY 32.740 ;"));
+  EXPECT_EQ(abstract.substr(abstract.find("SIZE")), macro("gcd_block").substr(macro("gcd_block").find("SIZE")));
+  // The DEF's pins in its units (2000 per micron), as "name layer x1 y1 x2 y2".
+  std::string def = file("gcd_nangate45.def");
+  std::regex def_pin(R"(- (\S+) \+ NET \S+ \+ DIRECTION (\w+)[^\n]*\n\s*\+ PORT\s*\n\s*\+ LAYER (\S+) \( (-?\d+) (-?\d+) \) \( (-?\d+) (-?\d+) \)\s*\n\s*\+ PLACED \( (-?\d+) (-?\d+) \) N)");
+  std::set<std::string> want, directions;
+  for (std::sregex_iterator i(def.begin(), def.end(), def_pin), end; i != end; ++i) {
+    long x = std::stol((*i)[8]), y = std::stol((*i)[9]);
+    want.insert((*i)[1].str() + " " + (*i)[3].str() + " " + std::to_string(x + std::stol((*i)[4])) + " " +
+                std::to_string(y + std::stol((*i)[5])) + " " + std::to_string(x + std::stol((*i)[6])) + " " +
+                std::to_string(y + std::stol((*i)[7])));
+    directions.insert((*i)[1].str() + " " + (*i)[2].str());
+  }
+  EXPECT_EQ(want.size(), 54u);
+  std::set<std::string> got;
+  for (const std::string &p : pin_rects(abstract)) {
+    std::istringstream in(p);
+    std::string name, layer, out;
+    double v;
+    in >> name >> layer;
+    out = name + " " + layer;
+    while (in >> v) out += " " + std::to_string(std::lround(v * 2000));
+    got.insert(out);
+  }
+  EXPECT_EQ(got, want);
+  std::regex lef_pin(R"(PIN (\S+)\n\s*DIRECTION (\w+) ;)");
+  std::set<std::string> got_directions;
+  for (std::sregex_iterator i(abstract.begin(), abstract.end(), lef_pin), end; i != end; ++i)
+    got_directions.insert((*i)[1].str() + " " + (*i)[2].str());
+  EXPECT_EQ(got_directions, directions);
 }
 
 // Port keepouts "<port>_PK<layer>.<n>" around the ports wider than the
