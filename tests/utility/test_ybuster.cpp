@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
@@ -73,6 +74,29 @@ TEST(Buster, RandomPolygonsAreCoveredExactlyOnce) {
     for (int x = 0; x < W; x++)
       for (int y = 0; y < H; y++) ASSERT_EQ(count[x][y], s.cell[x][y] ? 1 : 0) << x << "," << y;
   }
+}
+
+// The staircase a long diagonal becomes: one box per step, the area exact,
+// and cut in well under the time a scan of every edge per step would take.
+TEST(Buster, ALongStaircaseIsCutOneBoxPerStep) {
+  constexpr int kSteps = 100000;
+  Ybuster_init();
+  Ybuster_addpt(0, 0);
+  for (int i = 0; i < kSteps; i++) Ybuster_addpt(i, i + 1), Ybuster_addpt(i + 1, i + 1);
+  Ybuster_addpt(kSteps, 0);
+  Ybuster_reorder();
+  ASSERT_TRUE(Ybuster_verify("staircase"));
+  auto start = std::chrono::steady_clock::now();
+  long boxes = 0;
+  double area = 0;
+  for (YBUSTBOX *b; (b = Ybuster());) {
+    ++boxes;
+    area += (b->pt[4].x - b->pt[1].x) * (b->pt[2].y - b->pt[1].y);
+  }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(boxes, kSteps);
+  EXPECT_EQ(area, double(kSteps) * (kSteps + 1) / 2);
+  EXPECT_LT(seconds, 3.0);
 }
 
 TEST(Buster, StandardOrderAndVertexAccess) {
