@@ -3,7 +3,9 @@
 // and a metal2 strap joined to one pin through it, and two more metal1
 // shapes: the six unlabelled shapes become keepouts.  BM_ExtractLibrary converts every cell into
 // a model (connected pins, bloated keepouts); time per cell should stay flat
-// as n grows.
+// as n grows.  BM_ExtractStaircase converts one cell of a right triangle
+// whose slanted side becomes a staircase of n steps beside the tall space
+// left of its upright side; time per step should stay flat too.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -115,5 +117,40 @@ void BM_ExtractLibrary(benchmark::State &state) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ExtractLibrary)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond);
+
+void BM_ExtractStaircase(benchmark::State &state) {
+  int n = static_cast<int>(state.range(0));
+  library(0);
+  constexpr double kStep = 10;
+  stairstepG = kStep;
+  double side = n * kStep;
+  gds_structure *s = gds_struct(gds_clone("staircase"));
+  gds_end_struct();
+  box(s, 10, 0, 0, side, side);
+  gdS->current_structure = s;
+  gds_boundary();
+  gds_layertype(1, 0);
+  const double corners[][2] = {{0, 0}, {0, side}, {side, 0}, {0, 0}};
+  gds_pt_count(4);
+  for (const auto &c : corners) gds_pt(c[0], c[1]);
+  gds_end_obj();
+  gds_order_layers();
+  bmodeG |= 0x40000000 | 0x2000;  // connected pins, quiet conversion
+  umodeG = (umodeG & ~0x60u) | 0x20;
+  for (auto _ : state) {
+    gds_extract_model(s);
+    state.PauseTiming();
+    Ystructure_free_models();
+    static YSTRUCTURE_FUNCS hooks{};
+    Ystructure_init(nullptr, &hooks);
+    state.ResumeTiming();
+  }
+  gds_free_struct(s);
+  stairstepG = -1.0;
+  state.counters["us_per_step"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * n * 1e-6,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ExtractStaircase)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
