@@ -2,11 +2,19 @@
 // their switches; and the text of a shown violation handed to the window.
 #include <tcl.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <set>
 #include <strings.h>
+#include <utility>
+#include <vector>
 
 #include "driver.h"
+#include "repair.h"
 #include "verify.h"
 #include "ymessage.h"
 
@@ -108,7 +116,99 @@ void notch_list(Tcl_Interp *interp) {
   }
 }
 
+// The nets whose metal on a routing layer narrows to less than the width
+// between two of its inner corners set diagonally apart (a wire end that
+// meets a via pad offset along both axes), a neck the width check of the
+// shrunk and regrown metal does not see.
+std::set<int> nets_with_corner_necks(YTILEPLANE **planes) {
+  RouterTech *t = router_tech();
+  std::set<int> nets;
+  YRECT all{-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX};
+  for (int l = 1; l <= t->nrouting; l++) {
+    YTILEPLANE *plane = planes[l];
+    const double w = t->width[l], e = t->eps;
+    auto net_at = [&](double x, double y) {
+      YTILE *f = Ytile_find(plane, x, y);
+      auto *d = f ? static_cast<TILEDATA *>(f->data) : nullptr;
+      return d && !(d->flags & TD_OBS) ? d->net : 0;
+    };
+    // Inner corners: three of the four quadrants around the point hold the
+    // net; {x, y, sx, sy} with (sx, sy) the direction of the empty one.
+    std::map<int, std::vector<std::array<double, 4>>> corners;
+    std::set<std::pair<double, double>> seen;
+    for (YTILE *tile = Ytile_enumerate(plane, &all, nullptr); tile; tile = Ytile_enumerate(plane, &all, tile)) {
+      auto *d = static_cast<TILEDATA *>(tile->data);
+      if (!d || d->net <= 0 || (d->flags & TD_OBS)) continue;
+      const double xs[2] = {tile->x, tile->tr->x}, ys[2] = {tile->y, tile->rt->y};
+      for (double x : xs)
+        for (double y : ys) {
+          if (!seen.insert({x, y}).second) continue;
+          int held = 0;
+          double sx = 0, sy = 0;
+          for (double dx : {-e, e})
+            for (double dy : {-e, e}) {
+              if (net_at(x + dx, y + dy) == d->net)
+                held++;
+              else
+                sx = dx, sy = dy;
+            }
+          if (held == 3) corners[d->net].push_back({x, y, sx, sy});
+        }
+    }
+    for (auto &[net, list] : corners) {
+      std::sort(list.begin(), list.end());
+      for (size_t i = 0; i < list.size() && !nets.count(net); i++)
+        for (size_t j = i + 1; j < list.size() && list[j][0] - list[i][0] < w; j++) {
+          const auto &a = list[i], &b = list[j];
+          const double dx = b[0] - a[0], dy = b[1] - a[1];
+          // Empty quadrants facing away from each other across the metal.
+          const bool facing = a[2] * b[2] < 0 && a[3] * b[3] < 0 && dx * a[2] < 0 && dy * a[3] < 0;
+          if (facing && std::fabs(dx) > e && std::fabs(dy) > e && dx * dx + dy * dy < (w - e) * (w - e)) {
+            nets.insert(net);
+            break;
+          }
+        }
+    }
+  }
+  return nets;
+}
+
 }  // namespace
+
+// Fills every notch as the routing file will have them; kept here, with the
+// step that reroutes after filling, so programs that verify need not link the run commands.
+void notch_fill_all() {
+  verification_database(routerG);
+  notch_fill(0, 0, -1.0, -1.0, 0, (umodeG & UMODE_CONTRACTED) ? NOTCH_SINGLE_NETS : 0);
+}
+
+std::vector<std::pair<int, int>> nets_to_reroute_once_filled(int keep_fill) {
+  const int level = keep_fill ? -1 : backtrace_set();
+  notch_fill_all();
+  const int saved = verify_tilesG;
+  verify_tilesG = 1;
+  YTILEPLANE **planes = verification_database(routerG);
+  std::set<std::pair<int, int>> pairs;
+  if (numnetsG > 0) {
+    drc_database *store = verify_store_init();
+    verify_wide_wires(planes, store, nullptr, 0);
+    verify_diffnet_rules(planes, store, nullptr, 0);
+    for (int i = 1; i <= verify_drc_database_size(store); i++) {
+      auto *v = static_cast<RouterViolation *>(store->violations->elements[i]);
+      // A pin stays where it is whatever is rerouted: it counts as net 0.
+      auto net = [](void *data) {
+        auto *d = static_cast<TILEDATA *>(data);
+        return d && !(d->flags & TD_PIN) ? d->net : 0;
+      };
+      if (net(v->data1) || net(v->data2)) pairs.insert({net(v->data1), net(v->data2)});
+    }
+    verify_drc_database_free(store);
+    for (int net : nets_with_corner_necks(planes)) pairs.insert({0, net});
+  }
+  verify_tilesG = saved;
+  if (level >= 0) backtrace_restore(level);
+  return {pairs.begin(), pairs.end()};
+}
 
 int verify_func(void *, Tcl_Interp *interp, int argc, const char *argv[]) {
   if (argc > 1 && strcmp(argv[1], "-help") == 0) return verify_help();

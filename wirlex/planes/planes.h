@@ -210,6 +210,7 @@ struct WideRule {
   double low;
   double high;  // 2^51 or more: no upper bound
   WideRule *next;
+  double run_length;  // held only along parallel runs at least this long; 0 at any run
 };
 
 // The forbidden zones of a pair of layers.

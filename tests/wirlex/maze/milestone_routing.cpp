@@ -37,7 +37,7 @@ struct Design {
   // does not yet: the check finds via1/via2 and via2/via3 pairs of one net
   // that overlap without being exactly stacked, a rule the deck lacks.
   bool verified = true;
-  bool wide_rows = true;         // the native rules carry its spacing tables' wide-metal rows
+  bool wide_rows = true;         // its router keeps the spacing tables' wide-metal rows
   bool magic = false;            // Magic and netgen judge the routed DEF too (Nangate 45 only)
   // Two corners are measured in a straight line, as the LEF rules and the
   // deck measure them, by Magic too.  The router's own check of the cut
@@ -242,10 +242,8 @@ void route_and_judge(const Design &d) {
        judge::shapes_run(lef_list, routed, work.file("shapes.txt")),
        judge::shapes_run(lef_list, routed, work.file("short.txt")), judge::nets_run(lef_list, tried_def)});
   judge::Judged rules = judge::rules_judged(judged[0]);
-  // The native rules carry a spacing table's rows for wide metal only
-  // where no row's spacing changes with the run length; where they do not,
-  // the router keeps wires the table's first entry apart, and those rows
-  // (".spacing.wW.prlP") are reported here, not required.
+  // Where the router does not keep the spacing tables' rows for wide metal
+  // (".spacing.wW.prlP"), they are reported here, not required.
   judge::Judged wide = rules;
   auto is_wide = [&d](const auto &rule) {
     return !d.wide_rows && rule.first.find(".spacing.w") != std::string::npos;
@@ -330,7 +328,7 @@ const char *const kSupplies = "NET VDD GLOBAL VDD\nNET VSS GLOBAL VSS\n";
 
 TEST(RoutingMilestone, TheDefaultScriptRoutesGcdCleanAsJudgedByKlayout) {
   route_and_judge({"gcd", kData + "/nangate45/Nangate45_tech.lef", kData + "/nangate45/Nangate45_stdcell.lef",
-                   kData + "/nangate45/gcd_nangate45.def", true, "", kSupplies, false, false, true});
+                   kData + "/nangate45/gcd_nangate45.def", true, "", kSupplies, false, true, true});
 }
 
 TEST(RoutingMilestone, TheDefaultScriptRoutesTheIspd2018SampleCleanAsJudgedByKlayout) {
