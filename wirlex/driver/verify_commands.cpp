@@ -2,12 +2,8 @@
 // their switches; and the text of a shown violation handed to the window.
 #include <tcl.h>
 
-#include <algorithm>
-#include <array>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <set>
 #include <strings.h>
 #include <utility>
@@ -116,63 +112,6 @@ void notch_list(Tcl_Interp *interp) {
   }
 }
 
-// The nets whose metal on a routing layer narrows to less than the width
-// between two of its inner corners set diagonally apart (a wire end that
-// meets a via pad offset along both axes), a neck the width check of the
-// shrunk and regrown metal does not see.
-std::set<int> nets_with_corner_necks(YTILEPLANE **planes) {
-  RouterTech *t = router_tech();
-  std::set<int> nets;
-  YRECT all{-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX};
-  for (int l = 1; l <= t->nrouting; l++) {
-    YTILEPLANE *plane = planes[l];
-    const double w = t->width[l], e = t->eps;
-    auto net_at = [&](double x, double y) {
-      YTILE *f = Ytile_find(plane, x, y);
-      auto *d = f ? static_cast<TILEDATA *>(f->data) : nullptr;
-      return d && !(d->flags & TD_OBS) ? d->net : 0;
-    };
-    // Inner corners: three of the four quadrants around the point hold the
-    // net; {x, y, sx, sy} with (sx, sy) the direction of the empty one.
-    std::map<int, std::vector<std::array<double, 4>>> corners;
-    std::set<std::pair<double, double>> seen;
-    for (YTILE *tile = Ytile_enumerate(plane, &all, nullptr); tile; tile = Ytile_enumerate(plane, &all, tile)) {
-      auto *d = static_cast<TILEDATA *>(tile->data);
-      if (!d || d->net <= 0 || (d->flags & TD_OBS)) continue;
-      const double xs[2] = {tile->x, tile->tr->x}, ys[2] = {tile->y, tile->rt->y};
-      for (double x : xs)
-        for (double y : ys) {
-          if (!seen.insert({x, y}).second) continue;
-          int held = 0;
-          double sx = 0, sy = 0;
-          for (double dx : {-e, e})
-            for (double dy : {-e, e}) {
-              if (net_at(x + dx, y + dy) == d->net)
-                held++;
-              else
-                sx = dx, sy = dy;
-            }
-          if (held == 3) corners[d->net].push_back({x, y, sx, sy});
-        }
-    }
-    for (auto &[net, list] : corners) {
-      std::sort(list.begin(), list.end());
-      for (size_t i = 0; i < list.size() && !nets.count(net); i++)
-        for (size_t j = i + 1; j < list.size() && list[j][0] - list[i][0] < w; j++) {
-          const auto &a = list[i], &b = list[j];
-          const double dx = b[0] - a[0], dy = b[1] - a[1];
-          // Empty quadrants facing away from each other across the metal.
-          const bool facing = a[2] * b[2] < 0 && a[3] * b[3] < 0 && dx * a[2] < 0 && dy * a[3] < 0;
-          if (facing && std::fabs(dx) > e && std::fabs(dy) > e && dx * dx + dy * dy < (w - e) * (w - e)) {
-            nets.insert(net);
-            break;
-          }
-        }
-    }
-  }
-  return nets;
-}
-
 }  // namespace
 
 // Fills every notch as the routing file will have them; kept here, with the
@@ -203,7 +142,7 @@ std::vector<std::pair<int, int>> nets_to_reroute_once_filled(int keep_fill) {
       if (net(v->data1) || net(v->data2)) pairs.insert({net(v->data1), net(v->data2)});
     }
     verify_drc_database_free(store);
-    for (int net : nets_with_corner_necks(planes)) pairs.insert({0, net});
+    for (const CornerNeck &n : corner_necks(planes, 0)) pairs.insert({0, n.net});
   }
   verify_tilesG = saved;
   if (level >= 0) backtrace_restore(level);
