@@ -325,6 +325,10 @@ struct ContourWatch {
 };
 ContourWatch watchG;
 
+// Per layer, how far any shape's contour reached past it at the last whole
+// rebuild; empty before one.
+std::vector<double> shape_reachG;
+
 bool own_width_net(int net) { return net && own_widths(net); }
 
 // The technology lets a shape's contour depend on its tile's extent: a
@@ -435,6 +439,7 @@ void convert_to_contours(YRECT *area) {
   if (!area) {
     watch_start(reach);
     watchG.insulated = insulated;
+    shape_reachG = reach;
   }
 }
 
@@ -647,7 +652,13 @@ void restore_fixed_contours(int layer, const YRECT &area, int net) {
   RouterTech *t = router_tech();
   if (routerG != 1 || layer < 1 || layer > t->nrouting) return;
   std::vector<SavedTile> fixed;
-  for (SavedTile &s : real_tiles(layer, grown_by(area, contour_margin(layer))))
+  // Only the shapes whose contours reach the area are repainted: as far as
+  // any reached at the last whole rebuild (these shapes stay as they were
+  // then), unless the net being routed has widths of its own.
+  const size_t l = static_cast<size_t>(layer);
+  const bool known = l < shape_reachG.size() && !own_width_net(routing_netG);
+  const double reach = known ? shape_reachG[l] + t->eps : contour_margin(layer);
+  for (SavedTile &s : real_tiles(layer, grown_by(area, reach)))
     if (shape_immovable(s.data) && (s.data->net != net || s.data->net == 0)) fixed.push_back(s);
   for (SavedTile &s : fixed) {
     YRECT r = s.rect;
