@@ -258,7 +258,8 @@ bool fat_wires_update(int layer, const std::vector<YRECT> &changes, std::vector<
     for (void *v = collected ? Yhash_enumeratek(collected, &k, 1) : nullptr; v; v = Yhash_enumeratek(collected, &k, 0))
       fresh.push_back(static_cast<FatEntry *>(v));
     if (collected) Yhash_free(collected);
-    tree = fatG->wires[layer];
+    // The store holds every entry found, so it exists once one is.
+    tree = fresh.empty() ? nullptr : fatG->wires[layer];
     for (FatEntry *e : fresh) {
       const AreaKey key = key_of(*e);
       bool twice = found.count(key) > 0;
