@@ -242,7 +242,10 @@ std::vector<int> reroute_violations() {
     if (left.empty() || round == 3) break;
     if (!filled) route_neighboursG.nets_to_reroute_once_filled(1), filled = true;
     convert_to_contours(nullptr);  // with the wide areas the filled notches make
-    for (int net : left) reroute_net(net, 0, REROUTE_RIPUP_FIRST | REROUTE_BLOAT_ON_FAILURE, nullptr, nullptr);
+    // A net boxed in where it stands moves the nets in its way as well.
+    for (int net : left)
+      if (!reroute_net(net, 0, REROUTE_RIPUP_FIRST | REROUTE_BLOAT_ON_FAILURE, nullptr, nullptr))
+        reroute_net(net, 1, REROUTE_RIPUP_FIRST, nullptr, nullptr);
   }
   return left;
 }
