@@ -287,9 +287,12 @@ std::vector<CornerNeck> corner_necks(YTILEPLANE **planes, int only) {
         for (size_t j = i + 1; j < list.size() && list[j][0] - list[i][0] < w; j++) {
           const auto &a = list[i], &b = list[j];
           const double dx = b[0] - a[0], dy = b[1] - a[1];
-          // Empty quadrants facing away from each other across the metal.
+          // Empty quadrants facing away from each other across the metal,
+          // closer than the width along both axes: measured square, as a
+          // checker that takes corners along each axis apart measures them,
+          // not only where the straight line between them is too short.
           const bool facing = a[2] * b[2] < 0 && a[3] * b[3] < 0 && dx * a[2] < 0 && dy * a[3] < 0;
-          if (facing && std::fabs(dx) > e && std::fabs(dy) > e && dx * dx + dy * dy < (w - e) * (w - e)) {
+          if (facing && std::fabs(dx) > e && std::fabs(dy) > e && std::max(std::fabs(dx), std::fabs(dy)) < w - e) {
             CornerNeck n{net, l, {}};
             std::copy(a.begin(), a.end(), n.corner[0]);
             std::copy(b.begin(), b.end(), n.corner[1]);

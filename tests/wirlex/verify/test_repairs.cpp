@@ -217,6 +217,16 @@ TEST_F(Repair, WidthRepairPatches) {
 // metal does not show: the repair fills the notch at one of the corners,
 // the other where another net's wire keeps the first one closed.
 TEST_F(Repair, NecksBetweenInnerCornersAreFilled) {
+  // Corners closer than the width along each axis though not in a
+  // straight line (190 and 100 apart): a neck all the same.
+  wire(N(0, 0, 1000, 200), 1);
+  wire(N(810, 100, 1010, 300), 1);
+  ASSERT_EQ(corner_necks(rtilesG, 0).size(), 1u);
+  EXPECT_EQ(notch_repair_widths(0), 1);
+  EXPECT_EQ(corner_necks(rtilesG, 0).size(), 0u);
+  EXPECT_EQ(net_at(1005, 50), 1);
+  TearDown();
+  SetUp();
   for (bool blocked : {false, true}) {
     SCOPED_TRACE(blocked ? "lower notch blocked" : "free");
     wire(N(0, 0, 1000, 200), 1);
