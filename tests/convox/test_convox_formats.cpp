@@ -146,7 +146,11 @@ TEST_F(ConvoxFormats, OneFileCommandsAndTheirUsage) {
       {"icwrite_edif " + kLong, 1, "", "", "ERROR[icwrite_edif]:File name of 1024 characters refused"},
       {"icread_edif " + kLong, 1, "", "", "File name of 1024 characters refused"},
       {"icread_sdl " + kLong.substr(1), 0, "read_sdl(" + kLong.substr(1) + ")"},
-  });
+      // Asking for help, or a wrong word count, counts as one error.
+      {"set n [errors]; catch {icread_sdl -help}; expr {[errors] - $n}", 0, "", "", "@result 1"},
+      {"set n [errors]; catch {icread_sdl a b}; expr {[errors] - $n}", 0, "", "", "@result 1"},
+      {"set n [errors]; catch {icwrite_def -routing --help}; expr {[errors] - $n}", 0, "", "", "@result 1"},
+  }, "proc errors {} {regexp {errors:(\\d+)} [icstatus] - n; return $n}\n");
 }
 
 // The library timing read: a corner switch brackets the parse with the
@@ -252,6 +256,7 @@ TEST_F(ConvoxFormats, CctPositionsAndTexts) {
 }
 
 TEST_F(ConvoxFormats, NetlistCommands) {
+  const std::string lef = data("lef/tech_and_cells.lef");
   check({
       {"icread_verilog a.v b.v c.v", 1, "read_verilog(a.v, none); read_verilog(b.v, none)", "", "[icread_verilog]:b.v read.\n",
        "read_verilog:b.v"},
@@ -326,6 +331,18 @@ TEST_F(ConvoxFormats, NetlistCommands) {
       {"icwrite_cmos n.net dir extra", 0, "write_cmos(n.net, .)"},
       {"icwrite_cmos a b c d", 1, "", "", "icwrite_cmos [<filename>|-help] [<net-dirname>]\nDefault file: demo.net\n"},
       {"icwrite_cmos", 1, "write_cmos(demo.net, .)", "", "", "write_cmos"},
+      // With models loaded the flattener runs; its failure fails the command.
+      // The switch for the old results gives back icread_verilog's TCL_OK,
+      // but icflatten_netlist always failed with its flattener.
+      {"icread_lef " + lef + "; icflatten_netlist -glob {VDD} top", 0,
+       "Start_Scale(); read_lef(" + lef + "); Verilog_to_zorvex(top, {VDD}, 1, 0)", "", "Module converted.\n"},
+      {"icflatten_verilog top", 1, "Verilog_to_zorvex(top, none, 1, 0)", "", "Module converted.\n", "Verilog_to_zorvex"},
+      {"icflatten_netlist -globals", 1, "", "", "ERROR[icflatten_netlist]:Not enough argument to the -globals option.\n"},
+      {"set icforeign_ignore_failures 1; icflatten_netlist", 1, "Verilog_to_zorvex(none, none, 1, 0)", "", "",
+       "Verilog_to_zorvex"},
+      {"icread_verilog -module top x.v", 0, "read_verilog(x.v, none); verilog_rebind(); Verilog_to_zorvex(top, none, 1, 0)",
+       "", "", "Verilog_to_zorvex"},
+      {"set icforeign_ignore_failures 0; icread_verilog -module top x.v", 1, "*", "", "", "Verilog_to_zorvex"},
   });
 }
 
