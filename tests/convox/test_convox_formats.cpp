@@ -327,6 +327,8 @@ TEST_F(ConvoxFormats, NetlistCommands) {
       {"icread_spice2 -model_file {a.lib b.lib} -model_file c.lib -module top -exit_on_error -toplevel x.cir", 0,
        "read_spice2_deck(x.cir, [a.lib b.lib c.lib], none, top, 1041, none, none)", "u8"},
       {"icread_spice2 -model_file {}", 1, "", "", "ERROR[icread_spice2]"},
+      {"icread_spice2 -model_file {a.lib " + kLong + "} x.cir", 1, "", "",
+       "ERROR[icread_spice2]:File name of 1024 characters refused"},
       {"icwrite_cmos n.net dir", 0, "write_cmos(n.net, dir)", "", "[icwrite_cmos]:n.net written.\n"},
       {"icwrite_cmos n.net dir extra", 0, "write_cmos(n.net, .)"},
       {"icwrite_cmos a b c d", 1, "", "", "icwrite_cmos [<filename>|-help] [<net-dirname>]\nDefault file: demo.net\n"},
@@ -492,6 +494,33 @@ TEST_F(ConvoxFormats, EveryNameIsRegisteredWithItsAlias) {
   EXPECT_EQ(outcomes[1].calls, "objfunc(icread_skil, x)");
   EXPECT_THAT(outcomes[3].text, HasSubstr("ERROR[icflatten_netlist]:Wrong # of args!"));
   EXPECT_THAT(outcomes[4].text, HasSubstr("ERROR[icwrite_def]:Wrong # of args!\n"));
+}
+
+// Every command that takes a file refuses a name of 1024 characters, as its
+// file or as the file of an option, before any worker runs.
+TEST_F(ConvoxFormats, EveryFileCommandRefusesALongNameBeforeItsWorker) {
+  std::string lines;
+  for (const char *command :
+       {"icread_cct", "icread_cdl", "icread_cif", "icread_ctgen", "icread_def", "icread_edif", "icread_gds2",
+        "icread_lef", "icread_magic", "icread_pdef", "icread_pdl", "icread_pif", "icread_sdf", "icread_sdl",
+        "icread_spice", "icread_spice2", "icread_srf", "icread_synopsys", "icread_tdl", "icread_verilog",
+        "icread_vhdl", "icread_yal", "icwrite_cct", "icwrite_cdl", "icwrite_cmos", "icwrite_def", "icwrite_edif",
+        "icwrite_gds2", "icwrite_lef", "icwrite_pdef", "icwrite_pdl", "icwrite_pif", "icwrite_routing_cif",
+        "icwrite_routing_gds", "icwrite_routing_sdf", "icwrite_sdl", "icwrite_tdl", "icwrite_verilog",
+        "icwrite_verilog_assignments", "icwrite_vhdl", "icread_gds2 -dumpfile $L x.gds", "icread_gds2 -ascii",
+        "icread_gds2 -two_pass", "icwrite_gds2 -reference $L x.gds", "icwrite_gds2 -assemble_dir $L x.gds",
+        "icwrite_cmos n.net", "icwrite_verilog dictionary dump", "icread_spice2 -model_file $L x.cir"})
+    lines += std::string("{") + command + (strchr(command, '$') ? "" : " $L") + "}\n";
+  ztest::write_file(dir.file("demo.gds"), "");
+  auto outcomes = run({{"set L [string repeat a 1024]; icread_lef " + data("lef/tech_and_cells.lef"), 0, "*"},
+                       {"foreach line {\n" + lines + "} {puts \"@ [lindex $line 0] [catch [subst $line]]\"}", 0, ""}});
+  const Outcome &o = outcomes[1];
+  EXPECT_EQ(o.calls, "");
+  const size_t count = lines_with(lines, "{").size();
+  EXPECT_EQ(lines_with(o.text, "File name of 1024 characters refused").size(), count) << o.text;
+  auto answers = lines_with(o.text, "@ ");
+  EXPECT_EQ(answers.size(), count);
+  for (const std::string &answer : answers) EXPECT_EQ(answer.back(), '1') << answer;
 }
 
 // In the real program the workers of the formats still to come are absent:
