@@ -253,16 +253,24 @@ void each_tile(YTILEPLANE *plane, const YRECT &area, F visit) {
   }
 }
 
-void draw_plane(YTILEPLANE *plane, const YRECT &area, int id, int r, bool swapped, bool overlay, bool space) {
+// A pass over the whole view (`whole`) meets nearly every tile of the
+// plane: they are taken in the order of the plane's memory, much faster
+// than from tile to tile over a large plane.
+void draw_plane(YTILEPLANE *plane, const YRECT &area, int id, int r, bool swapped, bool overlay, bool space,
+                bool whole) {
   if (!plane) return;
   YRECT a = area;
   if (swapped) a = {area.y1, area.x1, area.y2, area.x2};
-  each_tile(plane, a, [&](YTILE *tile) { draw_tile(plane, tile, id, r, swapped, overlay, space); });
+  auto draw = [&](YTILE *tile) { draw_tile(plane, tile, id, r, swapped, overlay, space); };
+  if (whole)
+    Ytile_each_in_memory(plane, &a, !space, [](YTILE *t, void *d) { (*static_cast<decltype(draw) *>(d))(t); }, &draw);
+  else
+    each_tile(plane, a, draw);
 }
 
 }  // namespace
 
-void draw_layer_tiles(int id, const YRECT &area) {
+void draw_layer_tiles(int id, const YRECT &area, bool whole) {
   const int r = router_index(id);
   RouterTech *t = router_tech();
   if (!r || !rtilesG) return;
@@ -300,14 +308,14 @@ void draw_layer_tiles(int id, const YRECT &area) {
     // flag already exchanges them, so only planes stored plainly but
     // holding exchanged axes are turned here.
     draw_plane(extra[r], area, id, r, swapped && !(extra[r] && extra[r]->transposed), overlay,
-               space_draw_mode == SPACE_CONTOUR);
+               space_draw_mode == SPACE_CONTOUR, whole);
     gmodeG = saved;
   }
   if (routing_draw_mode >= ROUTING_ZERO) {
     YTILEPLANE **planes = drawn_planes();
     if (planes)
       draw_plane(planes[r], area, id, r, false, false,
-                 space_draw_mode == SPACE_SOLID && routing_draw_mode != ROUTING_ZERO);
+                 space_draw_mode == SPACE_SOLID && routing_draw_mode != ROUTING_ZERO, whole);
   }
 }
 

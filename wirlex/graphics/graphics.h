@@ -129,7 +129,8 @@ YTILEPLANE **drawn_planes();
 
 // Drawers of one pass.
 void draw_instance(YINST *inst, int color);
-void draw_layer_tiles(int id, const YRECT &area);
+// `whole`: the area is the full view.
+void draw_layer_tiles(int id, const YRECT &area, bool whole);
 void draw_instance_layer(YINST *inst, int id);
 void draw_cost_areas();
 void draw_mst();

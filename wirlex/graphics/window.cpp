@@ -298,7 +298,7 @@ void draw_the_data(double *) {
         continue;
       }
       if (!layer_visible(id)) continue;
-      draw_layer_tiles(id, area);
+      draw_layer_tiles(id, area, full);
       if (gmodeG & (GM_PINS | GM_UNCONNECTED | GM_KEEPOUTS))
         for (YINST *inst : insts) draw_instance_layer(inst, id);
     }
