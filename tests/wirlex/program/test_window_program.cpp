@@ -182,6 +182,43 @@ TEST_F(WindowProgram, PaintsWiresOutlinesKeepoutsViolationsAndDensities) {
   EXPECT_EQ(page.pixel(px, py - 40), kWhite);  // paper
 }
 
+// One net over eleven metals, its wire on Mk running k units right of the
+// via stack on its first terminal and the last reaching the second: summed
+// over the layers (-total) the density falls from 11 to 1 along the way,
+// one step a unit, so each of the eleven levels between the least and the
+// most shows in its own colour.
+TEST_F(WindowProgram, EachDensityLevelShowsItsColour) {
+  generate({"--layers", "11", "--nets", "1", "--width", "16", "--height", "8"});
+  std::string routing = "  + ROUTED M1 ( 2500 2500 ) ( 3500 * )\n";
+  for (int k = 2; k <= 11; k++)
+    routing += "    NEW M" + std::to_string(k) + " ( 2500 2500 ) ( " + std::to_string(2500 + 1000 * k) + " * )\n";
+  for (int x : {2500, 13500})
+    for (int k = 1; k <= 10; k++)
+      routing += "    NEW M" + std::to_string(k) + " ( " + std::to_string(x) + " 2500 ) via" + std::to_string(k) +
+                 std::to_string(k + 1) + "\n";
+  std::string def = ztest::read_file(dir.file("d.def"));
+  const size_t at = def.find("  + USE SIGNAL ;");
+  ASSERT_NE(at, std::string::npos) << def;
+  ztest::write_file(dir.file("routed.def"), def.insert(at, routing));
+  // Between the wire ends: x = 2 + j has the density 12 - j.
+  std::string points;
+  for (int j = 1; j <= 11; j++) points += "at d" + std::to_string(12 - j) + " " + std::to_string(2 + j) + " 2.5\n";
+  std::string out = script("icrestore routed.def\nputs {}\n"
+                           "icdensity build -total\n"
+                           "puts \"display=[icdensity display on]\"\n"
+                           "icdraw routing off\n"
+                           "iczoom fit 2 1 14 4\n" +
+                           points + "shot levels.ppm\n");
+  ASSERT_EQ(value(out, "display"), "1") << out;
+  ztest::Screenshot levels = shot("levels.ppm");
+  ASSERT_TRUE(levels.ok()) << out;
+  // The density d has the level d - 1; levels 9 and 10 share purple (Tk's, 128,0,128).
+  const char *const kByLevel[] = {"255,0,0",     "255,165,0", "178,34,34", "255,255,0",  "0,255,127", "102,205,170",
+                                  "0,255,255",   "0,0,255",   "0,0,128",   "128,0,128", "128,0,128"};
+  for (int d = 1; d <= 11; d++) EXPECT_EQ(colour(levels, "d" + std::to_string(d)), kByLevel[d - 1]) << "density " << d;
+  EXPECT_EQ(colour(levels, "d1", 0, -40), kBlack) << out;  // no density beside the wire
+}
+
 // Picks, the move and the alignment take their points from clicks only.
 TEST_F(WindowProgram, MovesAndAlignsInstancesByClicks) {
   generate();
