@@ -81,7 +81,7 @@ extern std::vector<char> layer_visibleG;  // by layer id: 1 drawn
 struct SnapshotCell {
   double llx, lly, urx, ury;
   double offset;  // llx less the llx of the first cell of its row run
-  std::string name, model;
+  const char *name, *model;  // owned by the table
   int orientation, row;
 };
 extern YHASH *placement_snapshot;
