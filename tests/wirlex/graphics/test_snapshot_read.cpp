@@ -1,9 +1,12 @@
 // The placement snapshot reader without a window: row runs and offsets,
 // lines checked one by one (also those longer than a line buffer, which
-// are read in pieces), a name filed twice, and a read that replaces the
-// table or, failing, leaves it.
+// are read in pieces), a name filed twice, a read that replaces the table
+// or, failing, leaves it, and where the file is sought.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <string>
 
 #include "../input/input_seams.h"
@@ -76,6 +79,71 @@ TEST(SnapshotRead, RowRunsGiveOffsetsAndBadLinesAreSkippedByNumber) {
   ASSERT_NE(snapshot_cell("h"), nullptr);
   EXPECT_EQ(snapshot_cell("h")->ury, 4);
   EXPECT_EQ(Yhash_get_size(table), 1);
+}
+
+// Without a name the snapshot is sought under the design's name in
+// groute/output and one folder up, then under the name cut at its last
+// '_'; each file here holds one cell named after where it lies.
+TEST(SnapshotRead, TheFileIsSoughtByTheDesignNameThenByTheNameCutAtItsLastUnderscore) {
+  ztest::TempDir dir;
+  const std::string work = dir.file("up/work");
+  ztest::run({"/bin/mkdir", "-p", work + "/groute/output", dir.file("up/groute/output")});
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(chdir(work.c_str()), 0);
+  char design[] = "top_v1", plain[] = "top";
+  const struct {
+    const char *files;  // blank-separated paths from the working folder
+    char *design;
+    const char *cell;   // the cell read, or the message
+  } kCases[] = {
+      {"groute/output/top_v1.pl2 ../groute/output/top_v1.pl2 groute/output/top.pl2", design, "here_full"},
+      {"../groute/output/top_v1.pl2 groute/output/top.pl2", design, "up_full"},
+      {"groute/output/top.pl2 ../groute/output/top.pl2", design, "here_cut"},
+      {"../groute/output/top.pl2", design, "up_cut"},
+      {"", design, "Could not file a placement file."},
+      {"", plain, "Could not find a placement file."},
+  };
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.files);
+    for (const char *f : {"groute/output/top_v1.pl2", "../groute/output/top_v1.pl2", "groute/output/top.pl2",
+                          "../groute/output/top.pl2"})
+      unlink(f);
+    std::string files = c.files;
+    for (size_t at = 0; at < files.size();) {
+      const size_t end = std::min(files.find(' ', at), files.size());
+      const std::string path = files.substr(at, end - at);
+      const std::string cell = std::string(path.rfind("..", 0) == 0 ? "up" : "here") +
+                               (path.find("top_v1") != std::string::npos ? "_full" : "_cut");
+      ztest::write_file(path, cell + " PT v 1 2 3 4 0 1\n");
+      at = end + 1;
+    }
+    cktNameG = c.design;
+    YHASH *table = nullptr;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    table = read_placement_file(nullptr, 1);
+    std::string out = testing::internal::GetCapturedStdout();
+    out += testing::internal::GetCapturedStderr();
+    if (*c.files) {
+      ASSERT_NE(table, nullptr) << out;
+      EXPECT_NE(snapshot_cell(c.cell), nullptr) << out;
+      EXPECT_EQ(Yhash_get_size(table), 1);
+    } else {
+      EXPECT_EQ(table, nullptr);
+      EXPECT_NE(out.find(std::string("ERROR[read_placement_file]:") + c.cell), std::string::npos) << out;
+      // Quietly the same search only says the file is not there.
+      testing::internal::CaptureStdout();
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(read_placement_file(nullptr, 0), nullptr);
+      out = testing::internal::GetCapturedStdout();
+      out += testing::internal::GetCapturedStderr();
+      EXPECT_NE(out.find("Placement file is not present."), std::string::npos) << out;
+      EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+    }
+  }
+  cktNameG = nullptr;
+  ASSERT_EQ(chdir(here), 0);
 }
 
 }  // namespace
