@@ -219,6 +219,26 @@ TEST_F(WindowProgram, EachDensityLevelShowsItsColour) {
   EXPECT_EQ(colour(levels, "d1", 0, -40), kBlack) << out;  // no density beside the wire
 }
 
+// An over-the-cell pin of the global router's hand-off (a GLOBAL_ROUTING
+// object of the constraints) stands where its box puts it, away from its
+// instance (the pseudo instance at the origin that holds the made pins):
+// its port is drawn there, and nothing at the origin.
+TEST_F(WindowProgram, AnOverTheCellPinIsDrawnWhereTheGlobalRouterPutsIt) {
+  generate({"--nets", "1", "--width", "12", "--height", "8"});
+  ztest::write_file(dir.file("d.con"), "NET n0 GLOBAL_ROUTING n0\n\t1 ( t0_0 IC_OTC1 ) ( 6 5 7 6 ) LAYER M2 ROW 1\n");
+  std::string out = script("foreach {l c} {M1 red M2 blue} { iclayers color $l $c; iclayers stipple $l none }\n"
+                           "icdraw tiles routing; icdraw pins 1\n"
+                           "iczoom fit 0 0 12 8\n"
+                           "at otc 6.5 5.5; at beside 7.5 5.5; at origin 0.2 0.2\n"
+                           "shot otc.ppm\n");
+  ztest::Screenshot s = shot("otc.ppm");
+  ASSERT_TRUE(s.ok()) << out;
+  EXPECT_EQ(colour(s, "otc"), kBlue) << out;
+  EXPECT_EQ(colour(s, "beside"), kBlack);
+  EXPECT_EQ(colour(s, "origin"), kBlack);
+  EXPECT_EQ(out.find("Couldn't lookup otc pin position."), std::string::npos) << out;
+}
+
 // Picks, the move and the alignment take their points from clicks only.
 TEST_F(WindowProgram, MovesAndAlignsInstancesByClicks) {
   generate();
