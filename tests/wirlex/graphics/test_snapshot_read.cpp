@@ -16,10 +16,11 @@
 
 namespace {
 
-std::string read_capturing(const std::string &path, YHASH **table) {
+// Reads (the search without a path) and answers what was printed.
+std::string read_capturing(const char *path, YHASH **table, int verbose = 1) {
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  *table = read_placement_file(path.c_str(), 1);
+  *table = read_placement_file(path, verbose);
   const std::string out = testing::internal::GetCapturedStdout();
   return out + testing::internal::GetCapturedStderr();
 }
@@ -41,7 +42,7 @@ TEST(SnapshotRead, RowRunsGiveOffsetsAndBadLinesAreSkippedByNumber) {
                     "a PT v 500 2 510 3 7 3\n"
                     "g\tPT  v 600 2 610 3 0 +3\n");
   YHASH *table = nullptr;
-  const std::string out = read_capturing(dir.file("a.pl2"), &table);
+  const std::string out = read_capturing(dir.file("a.pl2").c_str(), &table);
   ASSERT_NE(table, nullptr);
   for (int line : {6, 7, 8, 9})
     EXPECT_NE(out.find("Syntax error on line:" + std::to_string(line) + "\n"), std::string::npos) << line << out;
@@ -69,11 +70,11 @@ TEST(SnapshotRead, RowRunsGiveOffsetsAndBadLinesAreSkippedByNumber) {
   EXPECT_EQ(Yhash_get_size(table), 6);
 
   // A file that is not there leaves the table; one that is replaces it.
-  EXPECT_NE(read_capturing(dir.file("none.pl2"), &table).find("Could not open file:"), std::string::npos);
+  EXPECT_NE(read_capturing(dir.file("none.pl2").c_str(), &table).find("Could not open file:"), std::string::npos);
   EXPECT_EQ(table, nullptr);
   ASSERT_NE(snapshot_cell("g"), nullptr);
   ztest::write_file(dir.file("b.pl2"), "h PT v 1 2 3 4 0 1");  // no newline at the end
-  read_capturing(dir.file("b.pl2"), &table);
+  read_capturing(dir.file("b.pl2").c_str(), &table);
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(snapshot_cell("g"), nullptr);
   ASSERT_NE(snapshot_cell("h"), nullptr);
@@ -120,11 +121,7 @@ TEST(SnapshotRead, TheFileIsSoughtByTheDesignNameThenByTheNameCutAtItsLastUnders
     }
     cktNameG = c.design;
     YHASH *table = nullptr;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    table = read_placement_file(nullptr, 1);
-    std::string out = testing::internal::GetCapturedStdout();
-    out += testing::internal::GetCapturedStderr();
+    std::string out = read_capturing(nullptr, &table);
     if (*c.files) {
       ASSERT_NE(table, nullptr) << out;
       EXPECT_NE(snapshot_cell(c.cell), nullptr) << out;
@@ -133,11 +130,8 @@ TEST(SnapshotRead, TheFileIsSoughtByTheDesignNameThenByTheNameCutAtItsLastUnders
       EXPECT_EQ(table, nullptr);
       EXPECT_NE(out.find(std::string("ERROR[read_placement_file]:") + c.cell), std::string::npos) << out;
       // Quietly the same search only says the file is not there.
-      testing::internal::CaptureStdout();
-      testing::internal::CaptureStderr();
-      EXPECT_EQ(read_placement_file(nullptr, 0), nullptr);
-      out = testing::internal::GetCapturedStdout();
-      out += testing::internal::GetCapturedStderr();
+      out = read_capturing(nullptr, &table, 0);
+      EXPECT_EQ(table, nullptr);
       EXPECT_NE(out.find("Placement file is not present."), std::string::npos) << out;
       EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
     }
