@@ -204,16 +204,28 @@ static void enqueue(YTILEPLANE *p, YTILE *t);
 // tiles along the new tile's edges, so near t's left end this is the
 // cheaper cut of a long strip.
 static YTILE *split_x_left(YTILEPLANE *p, YTILE *t, double x) {
-  YTILE *n = new_tile(p, t->x, t->y, t->data);
   YTILE *tp;
-  // The left edge: its tiles now end at n; q is the first beyond t's top.
-  for (tp = t->bl; tp->tr == t; tp = tp->rt) tp->tr = n;
-  YTILE *q = tp, *up;
-  if (RIGHT(q) > n->x)
-    up = q;  // q reaches over t's top left corner
-  else
-    for (up = q->tr; up->y > TOP(t); up = up->lb) {
+  // q is the first tile of the left edge beyond t's top; up the tile over
+  // t's top left corner, found before any stitch changes.
+  for (tp = t->bl; tp->tr == t; tp = tp->rt) {
+  }
+  YTILE *q = tp, *up = q;  // q may reach over the corner
+  if (RIGHT(q) <= t->x) {
+    // Down q's right edge; a tall q (the plane's left side) has a strip
+    // beside it per band of the plane, so after a few steps the corner
+    // is searched for.
+    up = q->tr;
+    for (int steps = 0; up->y > TOP(t); steps++) {
+      if (steps == 16 && TOP(t) < kEdge) {
+        up = locate(p, t->x, TOP(t));
+        break;
+      }
+      up = up->lb;
     }
+  }
+  YTILE *n = new_tile(p, t->x, t->y, t->data);
+  // The left edge: its tiles now end at n.
+  for (tp = t->bl; tp->tr == t; tp = tp->rt) tp->tr = n;
   // The top edge from its left end: the tiles starting over n.
   for (tp = up;; ) {
     if (tp->lb == t) tp->lb = n;
@@ -380,11 +392,13 @@ static YTILE *normalize(YTILEPLANE *p, YTILE *t) {
     }
     n = t->lb;
     if (n->x == t->x && RIGHT(n) == RIGHT(t) && same(p, n, d)) {
-      left_end = t->y;
-      left = n->bl, right = n->tr;
+      // Joined from below, only t's part of the sides is new: a tall tile
+      // below is not walked again for every piece laid on it.
+      right_end = t->y;
+      left = t->bl;
       join_y(p, n, t);
       t = n;
-      right_end = t->y;
+      right = t->tr, left_end = TOP(t);
       continue;
     }
     return t;

@@ -263,6 +263,27 @@ TEST(TilePlane, LongRowsPaintedOutOfOrderKeepTheirStitches) {
   Ytile_free(p);
 }
 
+// Cuts near the left end of strips beside a tall tile with a neighbour per
+// row on its right: the tile over the cut's corner lies many rows down that
+// side.  The cut rows are the low ones, under the whole side.
+TEST(TilePlane, CutsBesideATallTileKeepTheirStitches) {
+  YTILEPLANE *p = _Ytile_init(nullptr, 0, 16, 0);
+  Grid g;
+  auto paint = [&](int x1, int y1, int x2, int y2, int v) {
+    YRECT r = {double(x1), double(y1), double(x2), double(y2)};
+    ASSERT_EQ(Ytile_add(p, &r, word(v)), 0);
+    g.paint(x1, y1, x2, y2, v);
+  };
+  paint(0, 0, 1, N, 1);  // the tall tile
+  for (int y = 0; y < N; y++) paint(20 + y % 2, y, 21 + y % 2, y + 1, 2);
+  for (int y : {0, 1, 3}) paint(2, y, 3 + y, y + 1, 3);
+  expect_stitches(p);
+  EXPECT_EQ(plane_tiles(p), canonical(g));
+  for (int x = 0; x < N; x++)
+    for (int y = 0; y < N; y++) ASSERT_EQ(value(Ytile_find(p, x + 0.5, y + 0.5)), g.c[x][y]) << x << "," << y;
+  Ytile_free(p);
+}
+
 // Stubs of the rails' word reaching into a rail and out of it on either
 // side, over pins of other words and space, painted rail row by rail row:
 // a paint that lacks its word only in part leaves the rail uncut.  A plane
