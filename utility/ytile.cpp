@@ -644,6 +644,33 @@ static bool clip_area(const YTILEPLANE *p, const YRECT *in, YRECT *a) {
   return a->x1 < kEdge && a->y1 < kEdge;
 }
 
+void Ytile_each_in_memory(YTILEPLANE *plane, const YRECT *area, int solid_only, void (*visit)(YTILE *, void *),
+                          void *user) {
+  constexpr long kAhead = 16;
+  if (!plane || !area) return;
+  YRECT a;
+  if (!clip_area(plane, area, &a)) return;
+  YTILEWORK *w = plane->work;
+  for (size_t b = 0; b < w->next_block; b++) {
+    YTILE *t = w->blocks[b].first;
+    // The block in use ends at the next fresh tile; the first block
+    // begins with the four boundary tiles.
+    YTILE *end = b + 1 == w->next_block ? w->fresh : t + w->blocks[b].second;
+    for (; t < end; t++) {
+      // The neighbours and the data of a tile further on are fetched
+      // while this one is read: they lie anywhere in memory.
+      if (YTILE *ahead = t + kAhead; ahead < end && !(ahead->mark & kDead) && (ahead->data || !solid_only)) {
+        __builtin_prefetch(ahead->tr);
+        __builtin_prefetch(ahead->rt);
+        __builtin_prefetch(ahead->data);
+      }
+      if (t->mark & kDead || is_boundary(t) || (solid_only && !t->data)) continue;
+      if (t->x < a.x2 && t->y < a.y2 && RIGHT(t) > a.x1 && TOP(t) > a.y1) visit(t, user);
+    }
+  }
+}
+
+
 static YTILE *enum_next(YTILEPLANE *p, const YRECT &a, YTILE *t) {
   if (!t) {
     t = locate(p, a.x1, below(a.y2));

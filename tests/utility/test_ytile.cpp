@@ -450,6 +450,41 @@ TEST(TilePlane, DeleteEmptyCopyAndLookup) {
   Ytile_free(c);
 }
 
+// The walk in memory order meets the tiles the area enumeration meets, each
+// once, solid ones only when asked: on planes whose merges left recycled
+// tiles behind, on a transposed plane (areas in the caller's coordinates),
+// and once a plane was emptied and painted again (its first block reused).
+TEST(TilePlane, TheWalkInMemoryOrderMeetsTheTilesOfTheArea) {
+  Painter rnd(5);
+  Grid g, h;
+  YTILEPLANE *p = _Ytile_init(nullptr, 0, 16, 0), *q = _Ytile_init(nullptr, 0, 0, 1);
+  paint_random(p, g, rnd, 80);
+  paint_random(q, h, rnd, 80);
+  auto check = [&](YTILEPLANE *plane, const char *what) {
+    SCOPED_TRACE(what);
+    for (int k = 0; k < 20; k++) {
+      auto [a1, b1, a2, b2] = rnd.rect();
+      YRECT area = k == 0 ? YRECT{-M, -M, M, M} : YRECT{a1 - 0.5, b1 + 0.25, double(a2), b2 + 0.5};
+      for (int solid : {0, 1}) {
+        std::multiset<YTILE *> met, expected;
+        Ytile_each_in_memory(
+            plane, &area, solid, [](YTILE *t, void *u) { static_cast<std::multiset<YTILE *> *>(u)->insert(t); }, &met);
+        for (YTILE *t : walk(plane, area))
+          if (!solid || t->data) expected.insert(t);
+        ASSERT_EQ(met, expected) << k << " " << solid;
+      }
+    }
+  };
+  check(p, "plain");
+  check(q, "transposed");
+  Ytile_empty(p);
+  Grid fresh;
+  paint_random(p, fresh, rnd, 10);
+  check(p, "emptied and painted again");
+  Ytile_free(p);
+  Ytile_free(q);
+}
+
 // Without merging the painted area keeps the cuts, yet every point is right.
 TEST(TilePlane, AddNoMergeKeepsDataButNotStrips) {
   YTILEPLANE *p = _Ytile_init(nullptr, 0, 0, 0);
