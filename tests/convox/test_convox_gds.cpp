@@ -217,7 +217,12 @@ TEST_F(ConvoxGds, TheDesignStreamHasTheDefaultHeaderAndStructuresOfTimeZero) {
   EXPECT_THAT(r.err, HasSubstr("ERROR[calma_write_top_struct]:Could not find structure:"));
   auto rs = records(file("gcd.gds"));
   ASSERT_GE(rs.size(), 6u);
-  EXPECT_EQ(value2(rs[0].data, 0), 3);
+  // HEADER of 6 bytes with version 3; BGNLIB of 28 with the same time twice;
+  // UNITS of 20 with the default bytes of 0.001 and 1e-9.
+  EXPECT_EQ(rs[0].data, be2(3));
+  ASSERT_EQ(rs[1].data.size(), 24u);
+  EXPECT_EQ(rs[1].data.substr(0, 12), rs[1].data.substr(12));
+  EXPECT_EQ(rs[3].data, kUnits.substr(4));
   time_t now = time(nullptr);
   struct tm today = {}, zero = {};
   localtime_r(&now, &today);
@@ -229,6 +234,7 @@ TEST_F(ConvoxGds, TheDesignStreamHasTheDefaultHeaderAndStructuresOfTimeZero) {
   EXPECT_EQ(rs[4].type, 5) << "no GENERATIONS record";
   EXPECT_EQ(value2(rs[4].data, 0), zero.tm_year);
   EXPECT_EQ(value2(rs[4].data, 4), zero.tm_mday);
+  EXPECT_EQ(rs[4].data.substr(0, 12), rs[4].data.substr(12));
   auto names = of_type(rs, 6);
   ASSERT_EQ(names.size(), 2u);
   EXPECT_EQ(names[0].data, "gcd_placed");
@@ -402,8 +408,10 @@ TEST_F(ConvoxGds, WritingKeepsNamesApartAndStaysInsideItsFolders) {
   EXPECT_FALSE(exists("work/units.gds"));
 }
 
-// A disk that fills up (here: a file-size limit, which makes writes fail as
-// a full disk does) fails the write and leaves no half file.
+// A disk that fills up fails the write and leaves no half file: first a
+// file-size limit (writes then fail as on a full disk), then a real full
+// disk, a small tmpfs in a private mount namespace, where a stream written
+// before stays whole and both the library and the design writes fail.
 TEST_F(ConvoxGds, AFullDiskFailsTheWriteWithoutAHalfFile) {
   std::string elements;
   for (int i = 0; i < 3000; ++i) elements += box(1, i, 0, i + 1, 1);
@@ -415,6 +423,31 @@ TEST_F(ConvoxGds, AFullDiskFailsTheWriteWithoutAHalfFile) {
   EXPECT_THAT(r.out + r.err, HasSubstr("write:1"));
   EXPECT_FALSE(exists("out.gds"));
   EXPECT_EQ(ztest::run({"/bin/sh", "-c", "ls -A | grep -c out.gds || true"}, {}, dir.path()).out, "0\n");
+
+  add_gcd();
+  ztest::run({"/bin/mkdir", "-p", dir.file("full")});
+  ztest::write_file(dir.file("full.tcl"), "icread_par\nicread_lib\nicread_ckt\nicread_gds2 -noconvert in.gds\n"
+                                          "icwrite_gds2 -allstructs ref.gds\n"
+                                          "puts \"old:[catch {icwrite_gds2 -allstructs full/old.gds}]\"\n"
+                                          "puts \"library:[catch {icwrite_gds2 -allstructs full/old.gds}]\"\n"
+                                          "puts \"design:[catch {icwrite_gds2 full/gcd.gds}]\"\n");
+  // The stream of 3000 boxes (about 190 kB) fits in 220 kB; after it neither
+  // a second copy nor gcd's design stream (about 60 kB) does.
+  const std::string shell = std::string("mount -t tmpfs -o size=220k none full || exit 77; "
+                                        "ICDIR=") + icdir + " " + CONVOX + " -Q -d full.tcl gcd; "
+                                        "ls -A full; cp full/old.gds kept.gds";
+  ztest::run({"/bin/sh", "-c", std::string(CONVOX) + " -Q -d run.tcl lib >/dev/null 2>&1"}, {{"ICDIR", icdir}},
+             dir.path());
+  ASSERT_GT(file("out.gds").size(), 180000u) << "the stream written without a limit";
+  ASSERT_LT(file("out.gds").size(), 210000u);
+  auto full = ztest::run({"/usr/bin/unshare", "-rm", "/bin/sh", "-c", shell}, {}, dir.path());
+  if (full.status == 77 || full.out.empty()) GTEST_SKIP() << "no private mounts here: " << full.err;
+  EXPECT_THAT(full.out, HasSubstr("old:0\n"));
+  EXPECT_THAT(full.out, HasSubstr("library:1\n"));
+  EXPECT_THAT(full.out, HasSubstr("design:1\n"));
+  EXPECT_THAT(full.out + full.err, HasSubstr("No space left on device"));
+  EXPECT_THAT(full.out, testing::EndsWith("\nold.gds\n")) << "only the first stream";
+  EXPECT_TRUE(without_dates(file("kept.gds")) == without_dates(file("ref.gds"))) << "and whole";
 }
 
 TEST_F(ConvoxGds, LayerDefinitionsRefuseUnknownLayersAndRuleScriptsStayData) {
