@@ -483,6 +483,46 @@ TEST_F(ConvoxGds, LayerDefinitionsRefuseUnknownLayersAndRuleScriptsStayData) {
   EXPECT_FALSE(exists("pwned"));
 }
 
+// The listings of the layer map that the definitions answer with, on gcd's
+// technology: each definition kind, a layer's technology facts, and the
+// errors of an empty map and of a pair without a technology layer.
+TEST_F(ConvoxGds, TheLayerMapListsWhatWasDefined) {
+  add_gcd();
+  struct Case {
+    const char *command, *answer;
+  } cases[] = {
+      {"icgds_define BOUNDARY", "1 ERROR[icgds_def_info]:No gds2 definitions found."},
+      {"icgds_define STAIRSTEP", "0 "},
+      {"icgds_define LAYER 11:0 metal1 HORIZONTAL METAL", "0 "},
+      {"icgds_define LAYER 13:0 metal2 VERTICAL METAL NOOUT", "0 "},
+      {"icgds_define BOUNDARY 62", "0 62:0"},
+      {"icgds_define SHAREDBOUNDARY 63:1", "0 63:1"},
+      {"icgds_define PORT 11:0 TEXT 60:1", "0 {PORT 11:0 TEXT 60:1}"},
+      {"icgds_define PORT 13:0 TEXT 60:2", "0 {PORT 11:0 TEXT 60:1} {PORT 13:0 TEXT 60:2}"},
+      {"icgds_define PORT LIST 13:0", "0 {PORT 13:0 TEXT 60:2}"},
+      {"icgds_define PORT TEXT 60:1", "0 {PORT 11:0 TEXT 60:1}"},
+      {"icgds_define STAIRSTEP 0.5", "0 0.500"},
+      {"icgds_define TEXT 60:1 -assoc 11:0", "0 "},
+      {"icgds_define LAYER", "0 11:0 13:0 60:1 60:2 62:0 63:1"},
+      {"icgds_define LAYER 11:0", "0 {LAYER 11:0 metal1 HORIZONTAL METAL SPACING 0.065 WIDTH 0.070}"},
+      {"icgds_define LAYER 13:0", "0 {LAYER 13:0 metal2 VERTICAL METAL SPACING 0.070 WIDTH 0.070 NOOUTPUT}"},
+      {"icgds_define LAYER 99:0", "0 "},
+      {"icgds_define LAYER 62:0", "1 ERROR[icgds_def_info]:Unable to get zorvex layer name for:62:0"},
+  };
+  std::string text = "icread_par\n";
+  for (const Case &c : cases) text += std::string("puts \"<[catch {") + c.command + "} m] $m>\"\n";
+  auto r = script(text);
+  ASSERT_GE(r.status, 0) << "killed by signal " << r.signal;
+  size_t at = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.command);
+    size_t from = r.out.find('<', at), to = r.out.find(">\n", from);
+    ASSERT_NE(to, std::string::npos);
+    EXPECT_EQ(r.out.substr(from + 1, to - from - 1), c.answer);
+    at = to;
+  }
+}
+
 TEST_F(ConvoxGds, RuleLayersAreReadByTheSizer) {
   // The installation's substitution turns an expression into rules with
   // its GDS pairs as inputs and the rule layer as output.
