@@ -38,6 +38,9 @@ std::string bytes(std::initializer_list<int> b) {
 }
 const std::string kUnits = record(3, 5, bytes({0x3E, 0x41, 0x89, 0x37, 0x4B, 0xC6, 0xA7, 0xEF, 0x39, 0x44, 0xB8,
                                                0x2F, 0xA0, 0x9B, 0x5A, 0x53}));
+// User units of 1 at 1e-6 metres: a stream in microns.
+const std::string kMicronUnits = record(3, 5, bytes({0x41, 0x10, 0, 0, 0, 0, 0, 0, 0x3C, 0x10, 0xC6, 0xF7, 0xA0, 0xB5,
+                                                     0xED, 0x8D}));
 std::string date(int year) { return be2(year) + be2(1) + be2(2) + be2(3) + be2(4) + be2(5); }
 std::string points(std::initializer_list<int> xy) {
   std::string s;
@@ -137,8 +140,6 @@ TEST_F(ConvoxGds, RecordsAreWrittenByteForByte) {
   };
   const std::string angle90 = record(26, 1, be2(0)) + record(28, 5, bytes({0x42, 0x5A, 0, 0, 0, 0, 0, 0}));
   const std::string angle_neg = record(26, 1, be2(0x8000)) + record(28, 5, bytes({0xC1, 0x18, 0, 0, 0, 0, 0, 0}));
-  const std::string unit_units = record(3, 5, bytes({0x41, 0x10, 0, 0, 0, 0, 0, 0, 0x3C, 0x10, 0xC6, 0xF7, 0xA0,
-                                                     0xB5, 0xED, 0x8D}));  // 1.0 and 1e-6
   const Case cases[] = {
       {"library header: stored version, dates and the default unit bytes",
        library(structure("A", box(1, 0, 0, 10, 10)), 2023), "icwrite_gds2 -allstructs out.gds",
@@ -179,7 +180,7 @@ TEST_F(ConvoxGds, RecordsAreWrittenByteForByte) {
          EXPECT_EQ(value2(of_type(r, 5).at(0).data, 0), 100);
        }},
       {"units: design units convert with halves going up (1.5 -> 2, -1.5 -> -1)",
-       head(123, 600, unit_units) + structure("A", box(1, -3, -3, 3, 3)) + bare(4),
+       head(123, 600, kMicronUnits) + structure("A", box(1, -3, -3, 3, 3)) + bare(4),
        "icwrite_gds2 -allstructs -userUnitsPerDBUnit 2 out.gds",
        [](const std::vector<Record> &r) {
          const std::string xy = of_type(r, 16).at(0).data;
@@ -209,7 +210,9 @@ TEST_F(ConvoxGds, TheDesignStreamHasTheDefaultHeaderAndStructuresOfTimeZero) {
   ztest::run({"/bin/mkdir", "-p", dir.file("tmp")});
   ztest::write_file(dir.file("run.tcl"), "icread_par\nicread_lib\nicread_ckt\nicwrite_gds2 -avoid_design none.gds\n"
                                          "icwrite_gds2 gcd.gds\nicwrite_gds2 -internalize\n"
-                                         "icwrite_gds2 -allstructs inside.gds\n");
+                                         "icwrite_gds2 -allstructs inside.gds\n"
+                                         "puts \"failed:[catch {icwrite_gds2 -internalize -reference micron.gds}]\"\n");
+  ztest::write_file(dir.file("micron.gds"), head(123, 600, kMicronUnits) + structure("S", box(1, 0, 0, 1, 1)) + bare(4));
   auto r = ztest::run({CONVOX, "-Q", "-d", "run.tcl", "gcd"}, {{"ICDIR", icdir}, {"TMPDIR", dir.file("tmp")}},
                       dir.path());
   // The library written last places cells it does not hold (the design's
@@ -242,7 +245,9 @@ TEST_F(ConvoxGds, TheDesignStreamHasTheDefaultHeaderAndStructuresOfTimeZero) {
   // Without design structures only the header and the end remain.
   EXPECT_EQ(records(file("none.gds")).size(), 5u);
   // Internalized, the design's structures join the GDS library through a
-  // private temporary file, which goes.
+  // private temporary file, which goes, also when a reference stream fails
+  // the write.
+  EXPECT_THAT(r.out, HasSubstr("failed:1\n"));
   std::vector<std::string> inside;
   for (const Record &rec : of_type(records(file("inside.gds")), 6)) inside.push_back(rec.data.c_str());
   EXPECT_EQ(inside, (std::vector<std::string>{"gcd_placed", "gcd"}));
@@ -398,8 +403,7 @@ TEST_F(ConvoxGds, WritingKeepsNamesApartAndStaysInsideItsFolders) {
   EXPECT_EQ(of_type(out, 13).at(0).data, be2(7)) << "R from ref2.gds";
 
   // A reference stream in other units fails the write, which leaves no file.
-  const std::string other = record(3, 5, bytes({0x41, 0x10, 0, 0, 0, 0, 0, 0, 0x3C, 0x10, 0xC6, 0xF7, 0xA0, 0xB5, 0xED, 0x8D}));
-  ztest::write_file(dir.file("work/ref3.gds"), head(123, 600, other) + structure("S", box(1, 0, 0, 1, 1)) + bare(4));
+  ztest::write_file(dir.file("work/ref3.gds"), head(123, 600, kMicronUnits) + structure("S", box(1, 0, 0, 1, 1)) + bare(4));
   ztest::write_file(dir.file("work/run.tcl"), "icread_gds2 -noconvert in.gds\n"
                                               "puts \"write:[catch {icwrite_gds2 -allstructs -reference ref3.gds units.gds}]\"\n");
   auto units = ztest::run({CONVOX, "-Q", "-d", "run.tcl", "lib"}, {{"ICDIR", icdir}}, dir.file("work"));
