@@ -392,11 +392,13 @@ static YTILE *normalize(YTILEPLANE *p, YTILE *t) {
     }
     n = t->lb;
     if (n->x == t->x && RIGHT(n) == RIGHT(t) && same(p, n, d)) {
-      left_end = t->y;
-      left = n->bl, right = n->tr;
+      // Joined from below, only t's part of the sides is new: a tall tile
+      // below is not walked again for every piece laid on it.
+      right_end = t->y;
+      left = t->bl;
       join_y(p, n, t);
       t = n;
-      right_end = t->y;
+      right = t->tr, left_end = TOP(t);
       continue;
     }
     return t;
