@@ -466,6 +466,10 @@ TEST_F(ConvoxGds, TheLayerMapListsWhatWasDefined) {
       {"icgds_define PORT TEXT 60:1", "0 {PORT 11:0 TEXT 60:1}"},
       {"icgds_define STAIRSTEP 0.5", "0 0.500"},
       {"icgds_define TEXT 60:1 -assoc 11:0", "0 "},
+      {"icgds_define KEEPOUT 11:0 13:0 0.2", "0 {KEEPOUT 11:0 13:0 0.200}"},
+      // Keepouts list by the layer they are on, then by the layer causing them.
+      {"icgds_define KEEPOUT 13:0 11:0 0.1 HOLLOW 0.05",
+       "0 {KEEPOUT 13:0 11:0 0.100 HOLLOW 0.050} {KEEPOUT 11:0 13:0 0.200}"},
       {"icgds_define LAYER", "0 11:0 13:0 60:1 60:2 62:0 63:1"},
       {"icgds_define LAYER 11:0", "0 {LAYER 11:0 metal1 HORIZONTAL METAL SPACING 0.065 WIDTH 0.070}"},
       {"icgds_define LAYER 13:0", "0 {LAYER 13:0 metal2 VERTICAL METAL SPACING 0.070 WIDTH 0.070 NOOUTPUT}"},
