@@ -75,18 +75,22 @@ int CalmaWrite(const char *design, const char *library, const char *file, int fl
     return 1;
   }
   gds_library *lib = gds_init();
-  // Internalized streams go to a private temporary file.
+  // Internalized streams go to a private temporary file, removed on every
+  // way out, a failed reference stream's included.
   std::string target = file;
+  struct RemovedOnReturn {
+    std::string path;
+    ~RemovedOnReturn() {
+      if (!path.empty()) unlink(path.c_str());
+    }
+  } internal;
   if (flags & kInternalize) {
-    target = calma_temporary("gds_internal", false, kRoutine);
+    target = internal.path = calma_temporary("gds_internal", false, kRoutine);
     if (target.empty()) return 1;
   }
   YSAFEFILE out;
   FILE *fp = Ysafe_open(out, target.c_str(), kRoutine);
-  if (!fp) {
-    if (flags & kInternalize) unlink(target.c_str());
-    return 1;
-  }
+  if (!fp) return 1;
   calma_names_reset();
   gds_extract_gds_layers_from_ic();
   bool header = false;
@@ -183,20 +187,15 @@ int CalmaWrite(const char *design, const char *library, const char *file, int fl
   (void)substitutions;
   if (CalmaWriteEnd(fp)) {
     Ymessage_print2(YMSG_ERROR, kRoutine, "Could not write %s: %s\n", target.c_str(), strerror(errno));
-    if (flags & kInternalize) unlink(target.c_str());
     return 1;
   }
   int status = Ysafe_close(out, kRoutine);
-  if (status || !(flags & kInternalize)) {
-    if (flags & kInternalize) unlink(target.c_str());
-    return status;
-  }
+  if (status || !(flags & kInternalize)) return status;
   unsigned replace_before = umodeG & GDS_UMODE_REPLACE;
   unsigned bmode_before = bmodeG & (GDS_BMODE_CONVERT | GDS_BMODE_CONVERT_ONLY);
   umodeG |= GDS_UMODE_REPLACE;
   bmodeG &= ~(GDS_BMODE_CONVERT | GDS_BMODE_CONVERT_ONLY);
   status = gds_read_ascii(target.c_str(), nullptr, 1);
-  unlink(target.c_str());
   umodeG = (umodeG & ~GDS_UMODE_REPLACE) | replace_before;
   bmodeG |= bmode_before;
   return status ? 1 : 0;

@@ -19,6 +19,10 @@ using namespace gdsstream;
 
 namespace {
 
+// User units of 1 at 1e-6 metres: a stream in microns.
+const std::string kMicronUnits = record(3, 5, bytes({0x41, 0x10, 0, 0, 0, 0, 0, 0, 0x3C, 0x10, 0xC6, 0xF7, 0xA0, 0xB5,
+                                                     0xED, 0x8D}));
+
 // ---- records of a written stream
 
 struct Record {
@@ -95,8 +99,6 @@ TEST_F(ConvoxGds, RecordsAreWrittenByteForByte) {
   };
   const std::string angle90 = record(26, 1, be2(0)) + record(28, 5, bytes({0x42, 0x5A, 0, 0, 0, 0, 0, 0}));
   const std::string angle_neg = record(26, 1, be2(0x8000)) + record(28, 5, bytes({0xC1, 0x18, 0, 0, 0, 0, 0, 0}));
-  const std::string unit_units = record(3, 5, bytes({0x41, 0x10, 0, 0, 0, 0, 0, 0, 0x3C, 0x10, 0xC6, 0xF7, 0xA0,
-                                                     0xB5, 0xED, 0x8D}));  // 1.0 and 1e-6
   const Case cases[] = {
       {"library header: stored version, dates and the default unit bytes",
        library(structure("A", box(1, 0, 0, 10, 10)), 2023), "icwrite_gds2 -allstructs out.gds",
@@ -137,7 +139,7 @@ TEST_F(ConvoxGds, RecordsAreWrittenByteForByte) {
          EXPECT_EQ(value2(of_type(r, 5).at(0).data, 0), 100);
        }},
       {"units: design units convert with halves going up (1.5 -> 2, -1.5 -> -1)",
-       head(123, 600, unit_units) + structure("A", box(1, -3, -3, 3, 3)) + bare(4),
+       head(123, 600, kMicronUnits) + structure("A", box(1, -3, -3, 3, 3)) + bare(4),
        "icwrite_gds2 -allstructs -userUnitsPerDBUnit 2 out.gds",
        [](const std::vector<Record> &r) {
          const std::string xy = of_type(r, 16).at(0).data;
@@ -167,7 +169,9 @@ TEST_F(ConvoxGds, TheDesignStreamHasTheDefaultHeaderAndStructuresOfTimeZero) {
   ztest::run({"/bin/mkdir", "-p", dir.file("tmp")});
   ztest::write_file(dir.file("run.tcl"), "icread_par\nicread_lib\nicread_ckt\nicwrite_gds2 -avoid_design none.gds\n"
                                          "icwrite_gds2 gcd.gds\nicwrite_gds2 -internalize\n"
-                                         "icwrite_gds2 -allstructs inside.gds\n");
+                                         "icwrite_gds2 -allstructs inside.gds\n"
+                                         "puts \"failed:[catch {icwrite_gds2 -internalize -reference micron.gds}]\"\n");
+  ztest::write_file(dir.file("micron.gds"), head(123, 600, kMicronUnits) + structure("S", box(1, 0, 0, 1, 1)) + bare(4));
   auto r = ztest::run({CONVOX, "-Q", "-d", "run.tcl", "gcd"}, {{"ICDIR", icdir}, {"TMPDIR", dir.file("tmp")}},
                       dir.path());
   // The library written last places cells it does not hold (the design's
@@ -175,7 +179,12 @@ TEST_F(ConvoxGds, TheDesignStreamHasTheDefaultHeaderAndStructuresOfTimeZero) {
   EXPECT_THAT(r.err, HasSubstr("ERROR[calma_write_top_struct]:Could not find structure:"));
   auto rs = records(file("gcd.gds"));
   ASSERT_GE(rs.size(), 6u);
-  EXPECT_EQ(value2(rs[0].data, 0), 3);
+  // HEADER of 6 bytes with version 3; BGNLIB of 28 with the same time twice;
+  // UNITS of 20 with the default bytes of 0.001 and 1e-9.
+  EXPECT_EQ(rs[0].data, be2(3));
+  ASSERT_EQ(rs[1].data.size(), 24u);
+  EXPECT_EQ(rs[1].data.substr(0, 12), rs[1].data.substr(12));
+  EXPECT_EQ(rs[3].data, kUnits.substr(4));
   time_t now = time(nullptr);
   struct tm today = {}, zero = {};
   localtime_r(&now, &today);
@@ -187,6 +196,7 @@ TEST_F(ConvoxGds, TheDesignStreamHasTheDefaultHeaderAndStructuresOfTimeZero) {
   EXPECT_EQ(rs[4].type, 5) << "no GENERATIONS record";
   EXPECT_EQ(value2(rs[4].data, 0), zero.tm_year);
   EXPECT_EQ(value2(rs[4].data, 4), zero.tm_mday);
+  EXPECT_EQ(rs[4].data.substr(0, 12), rs[4].data.substr(12));
   auto names = of_type(rs, 6);
   ASSERT_EQ(names.size(), 2u);
   EXPECT_EQ(names[0].data, "gcd_placed");
@@ -194,7 +204,9 @@ TEST_F(ConvoxGds, TheDesignStreamHasTheDefaultHeaderAndStructuresOfTimeZero) {
   // Without design structures only the header and the end remain.
   EXPECT_EQ(records(file("none.gds")).size(), 5u);
   // Internalized, the design's structures join the GDS library through a
-  // private temporary file, which goes.
+  // private temporary file, which goes, also when a reference stream fails
+  // the write.
+  EXPECT_THAT(r.out, HasSubstr("failed:1\n"));
   std::vector<std::string> inside;
   for (const Record &rec : of_type(records(file("inside.gds")), 6)) inside.push_back(rec.data.c_str());
   EXPECT_EQ(inside, (std::vector<std::string>{"gcd_placed", "gcd"}));
@@ -350,8 +362,7 @@ TEST_F(ConvoxGds, WritingKeepsNamesApartAndStaysInsideItsFolders) {
   EXPECT_EQ(of_type(out, 13).at(0).data, be2(7)) << "R from ref2.gds";
 
   // A reference stream in other units fails the write, which leaves no file.
-  const std::string other = record(3, 5, bytes({0x41, 0x10, 0, 0, 0, 0, 0, 0, 0x3C, 0x10, 0xC6, 0xF7, 0xA0, 0xB5, 0xED, 0x8D}));
-  ztest::write_file(dir.file("work/ref3.gds"), head(123, 600, other) + structure("S", box(1, 0, 0, 1, 1)) + bare(4));
+  ztest::write_file(dir.file("work/ref3.gds"), head(123, 600, kMicronUnits) + structure("S", box(1, 0, 0, 1, 1)) + bare(4));
   ztest::write_file(dir.file("work/run.tcl"), "icread_gds2 -noconvert in.gds\n"
                                               "puts \"write:[catch {icwrite_gds2 -allstructs -reference ref3.gds units.gds}]\"\n");
   auto units = ztest::run({CONVOX, "-Q", "-d", "run.tcl", "lib"}, {{"ICDIR", icdir}}, dir.file("work"));
@@ -360,8 +371,10 @@ TEST_F(ConvoxGds, WritingKeepsNamesApartAndStaysInsideItsFolders) {
   EXPECT_FALSE(exists("work/units.gds"));
 }
 
-// A disk that fills up (here: a file-size limit, which makes writes fail as
-// a full disk does) fails the write and leaves no half file.
+// A disk that fills up fails the write and leaves no half file: first a
+// file-size limit (writes then fail as on a full disk), then a real full
+// disk, a small tmpfs in a private mount namespace, where a stream written
+// before stays whole and both the library and the design writes fail.
 TEST_F(ConvoxGds, AFullDiskFailsTheWriteWithoutAHalfFile) {
   std::string elements;
   for (int i = 0; i < 3000; ++i) elements += box(1, i, 0, i + 1, 1);
@@ -373,6 +386,31 @@ TEST_F(ConvoxGds, AFullDiskFailsTheWriteWithoutAHalfFile) {
   EXPECT_THAT(r.out + r.err, HasSubstr("write:1"));
   EXPECT_FALSE(exists("out.gds"));
   EXPECT_EQ(ztest::run({"/bin/sh", "-c", "ls -A | grep -c out.gds || true"}, {}, dir.path()).out, "0\n");
+
+  add_gcd();
+  ztest::run({"/bin/mkdir", "-p", dir.file("full")});
+  ztest::write_file(dir.file("full.tcl"), "icread_par\nicread_lib\nicread_ckt\nicread_gds2 -noconvert in.gds\n"
+                                          "icwrite_gds2 -allstructs ref.gds\n"
+                                          "puts \"old:[catch {icwrite_gds2 -allstructs full/old.gds}]\"\n"
+                                          "puts \"library:[catch {icwrite_gds2 -allstructs full/old.gds}]\"\n"
+                                          "puts \"design:[catch {icwrite_gds2 full/gcd.gds}]\"\n");
+  // The stream of 3000 boxes (about 190 kB) fits in 220 kB; after it neither
+  // a second copy nor gcd's design stream (about 60 kB) does.
+  const std::string shell = std::string("mount -t tmpfs -o size=220k none full || exit 77; "
+                                        "ICDIR=") + icdir + " " + CONVOX + " -Q -d full.tcl gcd; "
+                                        "ls -A full; cp full/old.gds kept.gds";
+  ztest::run({"/bin/sh", "-c", std::string(CONVOX) + " -Q -d run.tcl lib >/dev/null 2>&1"}, {{"ICDIR", icdir}},
+             dir.path());
+  ASSERT_GT(file("out.gds").size(), 180000u) << "the stream written without a limit";
+  ASSERT_LT(file("out.gds").size(), 210000u);
+  auto full = ztest::run({"/usr/bin/unshare", "-rm", "/bin/sh", "-c", shell}, {}, dir.path());
+  if (full.status == 77 || full.out.empty()) GTEST_SKIP() << "no private mounts here: " << full.err;
+  EXPECT_THAT(full.out, HasSubstr("old:0\n"));
+  EXPECT_THAT(full.out, HasSubstr("library:1\n"));
+  EXPECT_THAT(full.out, HasSubstr("design:1\n"));
+  EXPECT_THAT(full.out + full.err, HasSubstr("No space left on device"));
+  EXPECT_THAT(full.out, testing::EndsWith("\nold.gds\n")) << "only the first stream";
+  EXPECT_TRUE(without_dates(file("kept.gds")) == without_dates(file("ref.gds"))) << "and whole";
 }
 
 TEST_F(ConvoxGds, LayerDefinitionsRefuseUnknownLayersAndRuleScriptsStayData) {
@@ -406,6 +444,50 @@ TEST_F(ConvoxGds, LayerDefinitionsRefuseUnknownLayersAndRuleScriptsStayData) {
   EXPECT_THAT(r.out + r.err, HasSubstr("rule:1 "));
   EXPECT_THAT(r.out + r.err, HasSubstr("seen:{[exec touch pwned]} {a OR b 501:0) ENDLAYERS}\n"));
   EXPECT_FALSE(exists("pwned"));
+}
+
+// The listings of the layer map that the definitions answer with, on gcd's
+// technology: each definition kind, a layer's technology facts, and the
+// errors of an empty map and of a pair without a technology layer.
+TEST_F(ConvoxGds, TheLayerMapListsWhatWasDefined) {
+  add_gcd();
+  struct Case {
+    const char *command, *answer;
+  } cases[] = {
+      {"icgds_define BOUNDARY", "1 ERROR[icgds_def_info]:No gds2 definitions found."},
+      {"icgds_define STAIRSTEP", "0 "},
+      {"icgds_define LAYER 11:0 metal1 HORIZONTAL METAL", "0 "},
+      {"icgds_define LAYER 13:0 metal2 VERTICAL METAL NOOUT", "0 "},
+      {"icgds_define BOUNDARY 62", "0 62:0"},
+      {"icgds_define SHAREDBOUNDARY 63:1", "0 63:1"},
+      {"icgds_define PORT 11:0 TEXT 60:1", "0 {PORT 11:0 TEXT 60:1}"},
+      {"icgds_define PORT 13:0 TEXT 60:2", "0 {PORT 11:0 TEXT 60:1} {PORT 13:0 TEXT 60:2}"},
+      {"icgds_define PORT LIST 13:0", "0 {PORT 13:0 TEXT 60:2}"},
+      {"icgds_define PORT TEXT 60:1", "0 {PORT 11:0 TEXT 60:1}"},
+      {"icgds_define STAIRSTEP 0.5", "0 0.500"},
+      {"icgds_define TEXT 60:1 -assoc 11:0", "0 "},
+      {"icgds_define KEEPOUT 11:0 13:0 0.2", "0 {KEEPOUT 11:0 13:0 0.200}"},
+      // Keepouts list by the layer they are on, then by the layer causing them.
+      {"icgds_define KEEPOUT 13:0 11:0 0.1 HOLLOW 0.05",
+       "0 {KEEPOUT 13:0 11:0 0.100 HOLLOW 0.050} {KEEPOUT 11:0 13:0 0.200}"},
+      {"icgds_define LAYER", "0 11:0 13:0 60:1 60:2 62:0 63:1"},
+      {"icgds_define LAYER 11:0", "0 {LAYER 11:0 metal1 HORIZONTAL METAL SPACING 0.065 WIDTH 0.070}"},
+      {"icgds_define LAYER 13:0", "0 {LAYER 13:0 metal2 VERTICAL METAL SPACING 0.070 WIDTH 0.070 NOOUTPUT}"},
+      {"icgds_define LAYER 99:0", "0 "},
+      {"icgds_define LAYER 62:0", "1 ERROR[icgds_def_info]:Unable to get zorvex layer name for:62:0"},
+  };
+  std::string text = "icread_par\n";
+  for (const Case &c : cases) text += std::string("puts \"<[catch {") + c.command + "} m] $m>\"\n";
+  auto r = script(text);
+  ASSERT_GE(r.status, 0) << "killed by signal " << r.signal;
+  size_t at = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.command);
+    size_t from = r.out.find('<', at), to = r.out.find(">\n", from);
+    ASSERT_NE(to, std::string::npos);
+    EXPECT_EQ(r.out.substr(from + 1, to - from - 1), c.answer);
+    at = to;
+  }
 }
 
 TEST_F(ConvoxGds, RuleLayersAreReadByTheSizer) {
