@@ -12,6 +12,7 @@
 #include "netlist_tools.h"
 #include "physical.h"
 #include "sdf.h"
+#include "shell.h"
 #include "spice.h"
 #include "svr.h"
 #include "verilog.h"
@@ -103,10 +104,14 @@ ForeignWorkers foreign_workersG = {
     .sdf_output_routes = sdf_output_routes,
     .sdf_lumped_capacitance = sdf_lumped_capacitance,
     .sdf_time_mode = sdf_time_mode,
+    .parasitics_graph = parasitics_graph,
     .synopsys_parse = synopsys_parse,
     // chip assembly
     .read_pdef = read_pdef,
     .write_pdef = write_pdef,
+    // the translator's window
+    .graphics_layer_control = graphics_layer_control,
+    .graphics_layer_state = graphics_layer_state,
 };
 
 YHASH *apr_stopG = nullptr;
