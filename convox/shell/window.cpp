@@ -14,6 +14,7 @@
 #include "shell.h"
 #include "yprogram.h"
 #include "yrules.h"
+#include "yrules_store.h"
 #include "window.h"
 
 unsigned gmodeG, gmode2G;
@@ -69,22 +70,30 @@ GraphicsContext *gc_object_init() {
 
 int graphics_opened() { return (gmodeG & GMODE_OPEN) ? 1 : 0; }
 
-int graphics_layer_state(int layer) {
-  if (!graphics_opened() || layer < 1 || layer >= static_cast<int>(layer_visibleS.size())) return 0;
-  return layer_visibleS[static_cast<size_t>(layer)];
+namespace {
+// Layers read after the table was made are shown.
+bool layer_in_table(int layer) {
+  if (!graphics_opened() || layer < 1) return false;
+  if (layer >= static_cast<int>(layer_visibleS.size()) && Yrules_treeG && layer <= Yreadpar_numlayers())
+    layer_visibleS.resize(static_cast<size_t>(layer) + 1, 1);
+  return layer < static_cast<int>(layer_visibleS.size());
 }
+}  // namespace
+
+int graphics_layer_state(int layer) { return layer_in_table(layer) ? layer_visibleS[static_cast<size_t>(layer)] : 0; }
 
 void graphics_layer_control(int layer, int state) {
-  if (!graphics_opened() || layer < 1 || layer >= static_cast<int>(layer_visibleS.size())) return;
+  if (!layer_in_table(layer)) return;
   layer_visibleS[static_cast<size_t>(layer)] = state;
   ICforceRedraw();
 }
 
 double *graphics_draw_area() { return draw_areaS; }
 
+// Before any technology is read there are no layers (and nothing to colour).
 void graphics_layer_table_reset() {
-  layer_visibleS.assign(static_cast<size_t>(std::max(Yreadpar_numlayers(), 0)) + 1, 1);
-  if (graphics_opened()) IClayer_color_update();
+  layer_visibleS.assign(static_cast<size_t>(Yrules_treeG ? std::max(Yreadpar_numlayers(), 0) : 0) + 1, 1);
+  if (graphics_opened() && Yrules_treeG) IClayer_color_update();
 }
 
 void tell_user_status(int busy) {
@@ -128,7 +137,6 @@ int open_graphics(Tcl_Interp *interp, int argc, char **argv) {
   Tcl_DeleteCommand(interp, "bgexec");
   gmodeG |= GMODE_OPEN | GMODE_SINGLE_NET | GMODE_GDS_LAYERS;
   graphics_startedG = 1;
-  IClayer_color_update();
   Ymessage_func(transcript_hook, YMSGHOOK_GRAPHICS, nullptr, 0);
   Ycleanup_graphics(abort_window);
   Yprogram_exitFunction(exit_window);
