@@ -2,9 +2,11 @@
 // against a hand computation, every net of the routed gcd against KLayout's
 // shapes, the routing SDF as OpenSTA reads it back, the writer's units and
 // options, and undefined layer values.
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <regex>
+#include <sstream>
 
 #include "convox_fixture.h"
 
@@ -127,9 +129,13 @@ TEST_F(ParasiticsTest, LayersWithoutValuesCountZero) {
   ztest::write_file(dir.file("tech.lef"), t);
   tech = dir.file("tech.lef");
   ztest::write_file(dir.file("w.def"), wire_def("u1"));
-  auto r = routed("w.def", "puts \"path=[icnet parasitics n]\"\nicwrite_routing_sdf w.sdf", "w");
+  auto r = routed("w.def", "puts \"path=[icnet parasitics n]\"\nicwrite_routing_sdf w.sdf\n"
+                           "puts \"graph=[icnet parasitics -graph n]\"", "w");
   EXPECT_THAT(r.out, testing::HasSubstr("PATH_RESISTANCE 0.0000e+00 EFFECTIVE_PATH_CAP 0.0000e+00 ELMORE 0.0000e+00}"));
   EXPECT_THAT(file("w.sdf"), testing::HasSubstr("(INTERCONNECT u1/ZN u2/A (0))"));
+  // The RC graph's elements count nothing there either.
+  EXPECT_THAT(r.out, testing::HasSubstr("graph={NET n CAPACITANCE 0.0} {{PIN 1 u1 ZN O 0.0 "));
+  EXPECT_THAT(r.out, testing::HasSubstr("{} {{RESISTOR 1 1 2 0.0}}\n"));
 }
 
 class GcdParasiticsTest : public ParasiticsTest {
@@ -208,6 +214,133 @@ TEST_F(GcdParasiticsTest, OpenStaReadsTheRoutingSdf) {
     ASSERT_TRUE(back.count(arc));
     EXPECT_NEAR(back[arc], ps / 1000, 0.5e-6 + 1e-12);
   }
+}
+
+// ---------------------------------------------------------------- the RC graph
+
+// The report's elements with their running numbers taken out, and the
+// numbers themselves.
+struct GraphReport {
+  std::string text, shape;
+  std::vector<long> numbers;
+};
+GraphReport graph_line(const std::string &out, const std::string &key) {
+  GraphReport g;
+  size_t at = out.find("\n" + key + "={");
+  if (at == std::string::npos) return g;
+  at += key.size() + 2;
+  g.text = out.substr(at, out.find('\n', at) - at);
+  static const std::regex element(R"(\{(RESISTOR|CAPACITOR) (\d+) )");
+  g.shape = std::regex_replace(g.text, element, "{$1 # ");
+  for (auto it = std::sregex_iterator(g.text.begin(), g.text.end(), element); it != std::sregex_iterator(); ++it)
+    g.numbers.push_back(std::stol((*it)[2]));
+  return g;
+}
+
+// The wire between the pins' port shapes: from the right edge of ZN
+// (0.325) to the left edge of A (1.14 + 0.06), 0.07 wide.  Its resistance,
+// and its capacitance split between the two pins.
+TEST_F(ParasiticsTest, AStraightWireGraphIsTwoPinsOneResistorAndTwoCapacitors) {
+  ztest::write_file(dir.file("w.def"), wire_def("u1"));
+  auto r = routed("w.def", "puts \"g1=[icnet parasitics -graph n]\"\nputs \"g2=[icnet parasitics -graph n]\"", "w");
+  ASSERT_THAT(r.out, testing::HasSubstr("terminated normally with no errors")) << r.out << r.err;
+  const double len = 1.2 - 0.325, width = 0.07;
+  const double cap = len * width * kCa + 2 * (len + width) * kCe;
+  GraphReport first = graph_line(r.out, "g1"), second = graph_line(r.out, "g2");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(first.text, m, std::regex(
+      R"(\{NET n CAPACITANCE (\S+)\} \{\{PIN 1 u1 ZN O 0.0 (\S+) 0.700\} \{PIN 2 u2 A I 0.0 (\S+) 0.613\}\} \{\} )"
+      R"(\{\{RESISTOR \d+ 1 2 (\S+)\} \{CAPACITOR \d+ 1 0 (\S+)\} \{CAPACITOR \d+ 2 0 (\S+)\}\})")))
+      << first.text;
+  EXPECT_NEAR(std::stod(m[1]), cap, 1e-6 * cap);
+  EXPECT_NEAR(std::stod(m[4]), kRs * len / width, 1e-9);
+  EXPECT_NEAR(std::stod(m[5]), cap / 2, 1e-6 * cap);
+  EXPECT_NEAR(std::stod(m[6]), cap / 2, 1e-6 * cap);
+  // The pins' nodes stand at their shapes' centres.
+  EXPECT_NEAR(std::stod(m[2]), 0.2775, 0.001);
+  EXPECT_NEAR(std::stod(m[3]), 1.14 + 0.1125, 0.001);
+  // Asked again: the same elements under new numbers, counted on.
+  EXPECT_EQ(second.shape, first.shape);
+  ASSERT_EQ(first.numbers.size(), 3u);
+  ASSERT_EQ(second.numbers.size(), 3u);
+  EXPECT_GT(second.numbers[0], first.numbers[0]);
+  EXPECT_GT(second.numbers[1], first.numbers[2]);
+}
+
+// A wire that runs on past the load, nets without a driver, and a net whose
+// routing moves (and nets that come) after its first graph.
+TEST_F(ParasiticsTest, GraphsOfStubsNetsWithoutDriversAndChangedRouting) {
+  std::string stub = wire_def("u1");
+  stub.replace(stub.find("( 2500 * )"), 10, "( 3400 * )");
+  ztest::write_file(dir.file("stub.def"), stub);
+  std::string inputs = wire_def("u1");
+  inputs.replace(inputs.find("( u1 ZN )"), 9, "( u1 A )");
+  inputs.replace(inputs.find("( 560 1200 )"), 12, "( 220 1200 )");
+  ztest::write_file(dir.file("inputs.def"), inputs);
+  // u2 moved right by 0.36 micron, its wire with it, and two nets more.
+  std::string moved = wire_def("u1");
+  moved.replace(moved.find("( 2280 0 )"), 10, "( 3000 0 )");
+  moved.replace(moved.find("( 2500 * )"), 10, "( 3220 * )");
+  moved.replace(moved.find("NETS 1 ;"), 8, "NETS 3 ;\n- a ( u1 A ) ;\n- b ( u2 ZN ) ;");
+  ztest::write_file(dir.file("moved.def"), moved);
+  ztest::write_file(dir.file("w.def"), wire_def("u1"));
+  auto r = script("icread_lef " + tech + "\nicread_lef " + cells +
+                 "\nicread_def -squareplus stub.def\nputs \"stub=[icnet parasitics -graph n]\"\n"
+                 "icfree_ckt\nicread_def -squareplus inputs.def\nputs \"inputs=[icnet parasitics -graph n]\"\n"
+                 "icfree_ckt\nicread_def -squareplus w.def\nputs \"before=[icnet parasitics -graph n]\"\n"
+                 "icfree_ckt\nicread_def -squareplus moved.def\nputs \"after=[icnet parasitics -graph n]\"\n"
+                 "puts \"third=[icnet parasitics -graph [icnet numnets]]\"\nexit\n",
+             "w");
+  // The piece past the load touches a pin on one side only: left out.
+  EXPECT_THAT(r.out + r.err, testing::HasSubstr("WARNING[para_construct_graph]:Probable sliver generated on net:n (1)."));
+  EXPECT_THAT(graph_line(r.out, "stub").shape, testing::HasSubstr("{{RESISTOR # 1 2 4.75} "));
+  // Two loads and no driver: nothing numbered.
+  EXPECT_THAT(r.out + r.err, testing::HasSubstr("ERROR[parasitics_graph]:No driver found on net:n (1)\n"
+                                        "Parasitic extraction is impossible.\n"));
+  EXPECT_EQ(graph_line(r.out, "inputs").text, "{NET n CAPACITANCE 0.0} {} {} {}");
+  // The moved wire is measured anew: 0.36 micron longer.
+  EXPECT_THAT(graph_line(r.out, "before").shape, testing::HasSubstr("{{RESISTOR # 1 2 4.75} "));
+  GraphReport after = graph_line(r.out, "after");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(after.text, m, std::regex(R"(\{RESISTOR \d+ 1 2 (\S+)\})"))) << after.text;
+  EXPECT_NEAR(std::stod(m[1]), kRs * (1.56 - 0.325) / 0.07, 1e-9);
+  // A net past the count of the first graph: a pin and no routing.
+  EXPECT_THAT(r.out, testing::HasSubstr("third={NET "));
+}
+
+// ngspice solves each two-pin net's graph of the routed gcd: the resistance
+// from driver to load it finds lies near the extraction's path resistance
+// (within half of it, the median within 20%: the two cut the wires apart
+// differently, the graph counting each connection region and via landing
+// by its own squares), and the capacitors sum to the net's capacitance.
+TEST_F(GcdParasiticsTest, NgspiceSolvesTheGraphsOfTwoPinNets) {
+  if (ztest::installed("/usr/bin/ngspice").empty()) GTEST_SKIP() << "ngspice is not installed";
+  auto r = routed(def,
+                  "set f [open graphs.txt w]\nfor {set i 1} {$i <= [icnet numnets]} {incr i} {\n"
+                  "  set p [icnet parasitics $i]\n  if {[llength $p] != 1} continue\n"
+                  "  puts $f \"net $i\"\n  puts $f \"graph [icnet parasitics -graph $i]\"\n"
+                  "  puts $f \"path [lindex $p 0]\"\n}\nclose $f",
+                  "gcd");
+  ASSERT_TRUE(exists("graphs.txt")) << r.out;
+  auto k = ztest::run({"/usr/bin/python3", std::string(TEST_SOURCE_DIR) + "/convox/graph_spice.py", "graphs.txt"}, {},
+                      dir.path());
+  ASSERT_EQ(k.status, 0) << k.out << k.err;
+  std::istringstream in(k.out);
+  std::vector<double> ratios;
+  for (std::string word, net; in >> word >> net;) {
+    double spice, path, caps, total;
+    in >> spice >> path >> caps >> total;
+    SCOPED_TRACE(net);
+    EXPECT_GT(spice, 0);
+    EXPECT_NEAR(spice, path, 0.5 * path);
+    EXPECT_NEAR(caps, total, 1e-6 * total);
+    ratios.push_back(spice / path);
+  }
+  ASSERT_GE(ratios.size(), 100u);
+  std::sort(ratios.begin(), ratios.end());
+  const double median = ratios[ratios.size() / 2];
+  EXPECT_GT(median, 0.8);
+  EXPECT_LT(median, 1.1);
 }
 
 }  // namespace
