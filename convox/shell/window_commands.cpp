@@ -108,7 +108,7 @@ const char *const kDrawUsage[] = {
 
 int draw_usage() {
   Ymessage_print3(YMSG_ERROR, "icdraw", "wrong # of args!\n");
-  for (const char *line : kDrawUsage) Ymessage_print3(YMSG_ERROR | YMSG_NOMARGIN, nullptr, "%s\n", line);
+  for (const char *line : kDrawUsage) Ymessage_print3(YMSG_ERROR | YMSG_NOMARGIN, nullptr, "%s", line);
   return TCL_ERROR;
 }
 
