@@ -174,6 +174,50 @@ TEST_F(GcdParasiticsTest, LumpedCapOfEveryNetAgreesWithKLayout) {
   }
 }
 
+// Magic's extraction of the same LEF and DEF as a rough second view: it
+// merges overlapping shapes, counts each merged edge once and adds the pins'
+// shapes to their nets, so the two agree only roughly, net by net and in all.
+TEST_F(GcdParasiticsTest, LumpedCapRoughlyAsMagicExtractsIt) {
+  if (ztest::installed("/usr/bin/magic").empty()) GTEST_SKIP() << "magic is not installed";
+  auto k = ztest::run({"/usr/bin/python3", std::string(TEST_SOURCE_DIR) + "/tools/magic_net_caps.py",
+                       std::string(TEST_SOURCE_DIR) + "/../bench/nangate45_magic.tech", tech + "," + cells, def,
+                       "--work", dir.file("magic"), "--timeout", "300"},
+                      {}, dir.path());
+  ASSERT_EQ(k.status, 0) << k.out << k.err;
+  auto r = routed(def,
+                  "set f [open caps.txt w]\nfor {set i 1} {$i <= [icnet numnets]} {incr i} "
+                  "{ puts $f \"cap [lindex [icnet name $i] 0] [icnet lumped_cap -ff $i]\" }\nclose $f",
+                  "gcd");
+  ASSERT_TRUE(exists("caps.txt")) << r.out;
+  auto caps = [](const std::string &text) {
+    std::map<std::string, double> m;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream words(line);
+      std::string word, net;
+      double c;
+      if (words >> word >> net >> c && word == "cap") m[net] = c;
+    }
+    return m;
+  };
+  std::map<std::string, double> magic = caps(k.out), ours = caps(file("caps.txt"));
+  std::vector<double> ratios;
+  double sum_magic = 0, sum_ours = 0;
+  for (auto &[net, c] : ours) {
+    if (c <= 0 || !magic.count(net)) continue;
+    SCOPED_TRACE(net);
+    EXPECT_GT(magic[net] / c, 0.25);
+    EXPECT_LT(magic[net] / c, 4.0);
+    ratios.push_back(magic[net] / c);
+    sum_magic += magic[net], sum_ours += c;
+  }
+  ASSERT_GT(ratios.size(), 400u);
+  std::sort(ratios.begin(), ratios.end());
+  EXPECT_GT(ratios[ratios.size() / 2], 0.9);
+  EXPECT_LT(ratios[ratios.size() / 2], 1.3);
+  EXPECT_NEAR(sum_magic / sum_ours, 1.0, 0.25);
+}
+
 // OpenSTA reads the routing SDF of gcd over the Verilog written and a
 // Liberty of the cells' pins made from the LEF: no warning, every
 // INTERCONNECT annotated, and its own SDF gives the values back.
