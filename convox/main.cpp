@@ -173,9 +173,10 @@ int main(int argc, char **argv) {
   init_fh(0, 0);
   Ynetlist_model_foreign(write_foreign_line);
   Ynetlist_expander_func(verilog_expand_hier_bind);
-  // 13. The command log (the console reader follows the do file).
+  // 13. The command log and the console reader.
   std::string tdid = std::string(cktNameG) + ".tdid";
   command_logG = Ytcllog_init(tdid.c_str(), 0, 0);
+  ICtcl_stdin(interp, command_logG, (echoG ? IC_STDIN_ECHO : 0) | IC_STDIN_EXIT_AT_END);
   // 14. The install root.
   const char *icdir = getenv("ICDIR");
   if (!icdir) {
@@ -188,10 +189,6 @@ int main(int argc, char **argv) {
   if (graphicsG) open_graphics(interp, argc, argv);
   // 17. The do file.
   if (do_fileG) process_do_file(interp, do_fileG);
-  // The console is read once the window and the do file are done: the
-  // window's events (and a do file's update or icwait) would otherwise meet
-  // the end of a closed input and end the program before the script ran.
-  ICtcl_stdin(interp, command_logG, (echoG ? IC_STDIN_ECHO : 0) | IC_STDIN_EXIT_AT_END);
   // 18. The console loop.
   fputs("% ", stdout);
   fflush(stdout);

@@ -475,11 +475,13 @@ struct NetPins {
 const char *inst_name(YGPIN *p) { return p && p->inst && p->inst->name ? p->inst->name : "unknowns"; }
 const char *pin_name(YGPIN *p) { return p && p->mpin && p->mpin->name ? p->mpin->name : "unknowns"; }
 
-// Pins, drivers and loads of a new partition.
+// Pins, drivers and loads of a new partition.  A pin node's pin is read
+// from the net's own graph plane: in the display planes another net's
+// shapes may cover it.
 NetPins classify(ParaGraph &g) {
   for (ParaNode &n : g.nodes) {
     if (n.type != PARA_NODE_PIN) continue;
-    YTILE *t = Ytile_find(para_plane(PARA_DISPLAY, n.layer), n.x, n.y);
+    YTILE *t = Ytile_find(para_plane(PARA_GRAPH, n.layer), n.x, n.y);
     if (t && t->data && para_data(t)->pin) n.pin = para_data(t)->pin;
   }
   for (const ParaEdge &e : g.edges)

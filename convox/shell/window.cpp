@@ -130,6 +130,10 @@ int open_graphics(Tcl_Interp *interp, int argc, char **argv) {
   routing_draw_mode = 2;
   register_window_commands(interp);
   Tcl_DeleteCommand(interp, "bgexec");
+  // With the window the console is not the session's only input: the end
+  // of a closed console (met as soon as the window's events are served)
+  // closes the console alone, and the do file still runs.
+  ICtcl_stdinExitAtEnd(0);
   if (!ICinitGraphics(argc, argv, script, draw_the_data, interp, nullptr, 0, 1)) {
     Ymessage_print(YMSG_ERROR, "initgraphics", "Aborting graphics.");
     Yprogram_exit(1);

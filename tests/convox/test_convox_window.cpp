@@ -20,17 +20,6 @@ const char kWire[] =
     "- u2 INV_X1 + PLACED ( 2280 0 ) N ;\nEND COMPONENTS\nNETS 1 ;\n- n ( u1 ZN ) ( u2 A )\n"
     "  + ROUTED metal1 ( 560 1200 ) ( 2500 * ) ;\nEND NETS\nEND DESIGN\n";
 
-// The script's helpers: a design point as a screen point ("at NAME X Y"
-// lines), and a screenshot after a full redraw.
-const char kHelpers[] = R"(
-proc screen_of {x y} {
-  lassign [icposition screen $x $y] px py
-  list [expr {$px + [winfo rootx .c]}] [expr {$py + [winfo rooty .c]}]
-}
-proc at {name x y} { puts "at $name [screen_of $x $y]" }
-proc shot {path} { update; icredraw; update; exec import -window root -depth 8 ppm:$path }
-)";
-
 class ConvoxWindow : public ConvoxTest {
  protected:
   std::unique_ptr<ztest::Xvfb> xvfb;
@@ -49,20 +38,13 @@ class ConvoxWindow : public ConvoxTest {
   // The translator in its window on the wire design; at most 120 seconds.
   std::string run(const std::string &text) {
     const std::string lef = std::string(TEST_DATA_DIR) + "/nangate45/";
-    ztest::write_file(dir.file("run.tcl"), kHelpers + ("icread_lef " + lef + "Nangate45_tech.lef\nicread_lef " + lef +
+    ztest::write_file(dir.file("run.tcl"), ztest::kScreenHelpers + ("icread_lef " + lef + "Nangate45_tech.lef\nicread_lef " + lef +
                                                        "Nangate45_stdcell.lef\nicread_def -squareplus w.def\n" + text +
                                                        "\nexit\n"));
     ztest::RunResult r = ztest::run({"/usr/bin/timeout", "120", CONVOX, "-Q", "-g", "-d", "run.tcl", "w"},
                                     {{"ICDIR", icdir}, {"HOME", dir.path()}, {"DISPLAY", xvfb->display()}},
                                     dir.path());
-    points.clear();
-    std::istringstream lines(r.out);
-    for (std::string line; std::getline(lines, line);) {
-      std::istringstream words(line);
-      std::string at, name;
-      int x, y;
-      if (words >> at >> name >> x >> y && at == "at") points[name] = {x, y};
-    }
+    points = ztest::at_points(r.out);
     return r.out + r.err;
   }
   std::string colour(const std::string &shot_file, const std::string &name) {
@@ -172,6 +154,21 @@ TEST_F(ConvoxWindow, ParasiticsViewPaintsTheNetAndItsGraph) {
   for (const char *p : {"node1", "node2", "edge", "pin_edge"}) EXPECT_EQ(colour("net_off.ppm", p), kBlack) << p;
   EXPECT_EQ(value(out, "clicked"), "0 0");
   EXPECT_EQ(colour("clicked.ppm", "pin_edge"), kBlack);
+}
+
+// With every net's shapes in the view, a wire of another net over a pin
+// hides it there: the pin's graph node still knows its pin.
+TEST_F(ConvoxWindow, AGraphMadeAfterTheViewKnowsItsCoveredPins) {
+  std::string two(kWire);
+  two.replace(two.find("NETS 1 ;"), 8, "NETS 2 ;");
+  two.replace(two.find("END NETS"), 8, "- m ( u1 A )\n  + ROUTED metal1 ( 2505 400 ) ( * 2000 ) ;\nEND NETS");
+  ztest::write_file(dir.file("w.def"), two);
+  std::string out = run("icgraphics_context parasitics\nputs \"n=[icnet index n] m=[icnet index m]\"\n"
+                        "puts \"graph=[lindex [icnet parasitics -graph n] 1]\"\n");
+  EXPECT_NE(out.find("\nn=1 m=2\n"), std::string::npos) << out;  // m's shapes go in after n's
+  EXPECT_NE(out.find("\ngraph={PIN 1 u1 ZN O 0.0 "), std::string::npos) << out;
+  EXPECT_NE(out.find("} {PIN 2 u2 A I 0.0 "), std::string::npos);
+  EXPECT_EQ(out.find("can't reference global pin"), std::string::npos);
 }
 
 // Without a display the translator runs on without its window.
