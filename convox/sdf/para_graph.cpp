@@ -12,6 +12,7 @@
 #include <string>
 
 #include "para_state.h"
+#include "physical.h"
 #include "quaddle.h"
 #include "rc.h"
 #include "sdf.h"
@@ -719,16 +720,6 @@ YTILEPLANE *para_plane(int kind, int layer) {
     case PARA_GRAPH: return parasiticsG->planes[2][layer];
     default: return nullptr;
   }
-}
-
-double special_net_width(int net, int index) {
-  if (!techG || index < 1 || index > techG->num_routing) {
-    Ymessage_print(YMSG_ERROR, "special_net_width", "Layer out of bounds.  Please report.\n");
-    return 0;
-  }
-  YNETSIZE *size = net >= 1 && net <= numnetsG ? Ystructure_net_size(net, 0) : nullptr;
-  if (size && size->width) return size->width[techG->layer_of_index[index]];
-  return techG->width[index];
 }
 
 double para_calc_res(const YRECT &r, int layer) {

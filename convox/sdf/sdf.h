@@ -76,9 +76,6 @@ struct YRECT;
 int parasitics_graph(Tcl_Interp *interp, int net);
 // Every net's routing and pin shapes in the display planes.
 void parasitics_load();
-// The net's own wire width on a routing layer (routing index), else the
-// technology's.
-double special_net_width(int net, int index);
 // Drops a net's graph.
 void para_free_graph(int net);
 // A tile's resistance and capacitance (plane units, layer id).
