@@ -544,16 +544,23 @@ void number_paths(int net, ParaGraph &g, const NetPins &pins) {
   for (int driver : pins.drivers) {
     std::vector<int> edge_into;
     std::vector<int> previous = shortest_from(g, driver, edge_into);
+    // The part of a path that an earlier load's path from this driver
+    // walked is numbered and marked already: each node is walked once.
+    std::vector<char> walked(g.nodes.size(), 0);
     for (int load : pins.loads) {
       if (load != driver && previous[load] < 0) continue;
-      std::vector<int> path{load};
-      while (path.back() != driver) path.push_back(previous[path.back()]);
+      std::vector<int> path;
+      for (int v = load; !walked[v]; v = previous[v]) {
+        path.push_back(v);
+        if (v == driver) break;
+      }
       std::reverse(path.begin(), path.end());
-      for (size_t k = 0; k < path.size(); k++) {
-        ParaNode &rep = g.nodes[path[k]];
+      for (int v : path) {
+        walked[v] = 1;
+        ParaNode &rep = g.nodes[v];
         if (rep.number == 0) rep.number = ++counter;
-        if (k == 0) continue;
-        ParaEdge &e = g.edges[edge_into[path[k]]];
+        if (v == driver) continue;
+        ParaEdge &e = g.edges[edge_into[v]];
         if (!(e.has_tile && (e.kind & PARA_PIN)) || g.nodes[e.a].type != PARA_NODE_PIN ||
             g.nodes[e.b].type != PARA_NODE_PIN)
           e.used = true;

@@ -138,6 +138,44 @@ TEST_F(ParasiticsTest, LayersWithoutValuesCountZero) {
   EXPECT_THAT(r.out, testing::HasSubstr("{} {{RESISTOR 1 1 2 0.0}}\n"));
 }
 
+// A port shape that the polygon cutter rejects (a second shape of u2's A
+// port with a slanted edge, kept by the library reader on another layer) is
+// reported with its model, pin and port, and left out: the run goes on and
+// every value is that of the library without it.
+TEST_F(ParasiticsTest, APortShapeTheCutterRejectsIsReportedAndLeftOut) {
+  ztest::write_file(dir.file("w.def"), wire_def("u1"));
+  script("icread_lef " + tech + "\nicread_lef " + cells + "\nicwrite_lib cells.lib\nexit\n", "w");
+  std::string lib = file("cells.lib");
+  const std::string port = "      BOUNDARY (0.060 0.525) (0.165 0.700) LAYER metal1\n";
+  size_t at = lib.find(port, lib.find(" MODEL INV_X1 "));
+  ASSERT_NE(at, std::string::npos) << lib.substr(0, 2000);
+  lib.insert(at + port.size(), "      BOUNDARY (0.060 0.300) (0.060 0.500) (0.165 0.450) (0.165 0.300) LAYER metal2\n");
+  ztest::write_file(dir.file("bad.lib"), lib);
+  auto run = [&](const std::string &library) {
+    return script("icread_lef " + tech + "\ncatch {icread_lib " + library +
+                      "}\nicread_def -squareplus w.def\nputs \"cap=[icnet lumped_cap -ff -all n]\"\n"
+                      "puts \"path=[icnet parasitics n]\"\nicwrite_routing_sdf -dpcap -lpcap w.sdf\n"
+                      "puts \"graph=[icnet parasitics -graph n]\"\nputs end\nexit\n",
+                  "w");
+  };
+  auto good = run("cells.lib");
+  const std::string good_sdf = file("w.sdf");
+  auto bad = run("bad.lib");
+  ASSERT_THAT(good.out, testing::HasSubstr("\nend\n")) << good.out << good.err;
+  EXPECT_THAT(bad.out, testing::HasSubstr("\nend\n")) << bad.out << bad.err;
+  EXPECT_THAT(bad.out + bad.err, testing::HasSubstr("ERROR[Ybuster_verify]: (model:INV_X1 version:1 pin:A port:A_1) "
+                                                    ": the points do not form a rectilinear polygon."));
+  for (const char *key : {"cap", "path", "graph"}) {
+    SCOPED_TRACE(key);
+    std::vector<std::string> ours = lines_with(good.out, std::string(key) + "="),
+                             theirs = lines_with(bad.out, std::string(key) + "=");
+    ASSERT_EQ(ours.size(), 1u);
+    EXPECT_EQ(theirs, ours);
+  }
+  ASSERT_EQ(lines_with(good_sdf, "INTERCONNECT").size(), 1u);
+  EXPECT_EQ(lines_with(file("w.sdf"), "INTERCONNECT"), lines_with(good_sdf, "INTERCONNECT"));
+}
+
 class GcdParasiticsTest : public ParasiticsTest {
  protected:
   std::string def = data("nangate45/gcd_nangate45.def");
@@ -312,7 +350,7 @@ TEST_F(ParasiticsTest, AStraightWireGraphIsTwoPinsOneResistorAndTwoCapacitors) {
 }
 
 // A wire that runs on past the load, nets without a driver, and a net whose
-// routing moves (and nets that come) after its first graph.
+// routing grows or moves (and nets that come) after its first graph.
 TEST_F(ParasiticsTest, GraphsOfStubsNetsWithoutDriversAndChangedRouting) {
   std::string stub = wire_def("u1");
   stub.replace(stub.find("( 2500 * )"), 10, "( 3400 * )");
@@ -332,6 +370,7 @@ TEST_F(ParasiticsTest, GraphsOfStubsNetsWithoutDriversAndChangedRouting) {
                  "\nicread_def -squareplus stub.def\nputs \"stub=[icnet parasitics -graph n]\"\n"
                  "icfree_ckt\nicread_def -squareplus inputs.def\nputs \"inputs=[icnet parasitics -graph n]\"\n"
                  "icfree_ckt\nicread_def -squareplus w.def\nputs \"before=[icnet parasitics -graph n]\"\n"
+                 "icrouting addrect n metal1 {0.325 0.55 1.2 0.65}\nputs \"wider=[icnet parasitics -graph n]\"\n"
                  "icfree_ckt\nicread_def -squareplus moved.def\nputs \"after=[icnet parasitics -graph n]\"\n"
                  "puts \"third=[icnet parasitics -graph [icnet numnets]]\"\nexit\n",
              "w");
@@ -344,6 +383,15 @@ TEST_F(ParasiticsTest, GraphsOfStubsNetsWithoutDriversAndChangedRouting) {
   EXPECT_EQ(graph_line(r.out, "inputs").text, "{NET n CAPACITANCE 0.0} {} {} {}");
   // The moved wire is measured anew: 0.36 micron longer.
   EXPECT_THAT(graph_line(r.out, "before").shape, testing::HasSubstr("{{RESISTOR # 1 2 4.75} "));
+  // A rectangle 0.1 wide laid over the wire between the pins in the same
+  // run: the graph is made again, of the wider wire.
+  const double wide_cap = 0.875 * 0.1 * kCa + 2 * (0.875 + 0.1) * kCe;
+  GraphReport wider = graph_line(r.out, "wider");
+  EXPECT_THAT(wider.shape, testing::HasSubstr("{{RESISTOR # 1 2 3.325} "));
+  EXPECT_THAT(wider.text, testing::StartsWith("{NET n CAPACITANCE "));
+  std::smatch cap;
+  ASSERT_TRUE(std::regex_search(wider.text, cap, std::regex(R"(CAPACITANCE (\S+)\})")));
+  EXPECT_NEAR(std::stod(cap[1]), wide_cap, 1e-6 * wide_cap);
   GraphReport after = graph_line(r.out, "after");
   std::smatch m;
   ASSERT_TRUE(std::regex_search(after.text, m, std::regex(R"(\{RESISTOR \d+ 1 2 (\S+)\})"))) << after.text;
