@@ -39,6 +39,25 @@ class ParasiticsTest : public ConvoxTest {
   }
 };
 
+// The report's elements with their running numbers taken out, and the
+// numbers themselves.
+struct GraphReport {
+  std::string text, shape;
+  std::vector<long> numbers;
+};
+GraphReport graph_line(const std::string &out, const std::string &key) {
+  GraphReport g;
+  size_t at = out.find("\n" + key + "={");
+  if (at == std::string::npos) return g;
+  at += key.size() + 2;
+  g.text = out.substr(at, out.find('\n', at) - at);
+  static const std::regex element(R"(\{(RESISTOR|CAPACITOR) (\d+) )");
+  g.shape = std::regex_replace(g.text, element, "{$1 # ");
+  for (auto it = std::sregex_iterator(g.text.begin(), g.text.end(), element); it != std::sregex_iterator(); ++it)
+    g.numbers.push_back(std::stol((*it)[2]));
+  return g;
+}
+
 TEST_F(ParasiticsTest, AStraightWireGivesTheHandComputedValues) {
   ztest::write_file(dir.file("w.def"), wire_def("u1"));
   auto r = routed("w.def",
@@ -132,10 +151,29 @@ TEST_F(ParasiticsTest, LayersWithoutValuesCountZero) {
   auto r = routed("w.def", "puts \"path=[icnet parasitics n]\"\nicwrite_routing_sdf w.sdf\n"
                            "puts \"graph=[icnet parasitics -graph n]\"", "w");
   EXPECT_THAT(r.out, testing::HasSubstr("PATH_RESISTANCE 0.0000e+00 EFFECTIVE_PATH_CAP 0.0000e+00 ELMORE 0.0000e+00}"));
+
   EXPECT_THAT(file("w.sdf"), testing::HasSubstr("(INTERCONNECT u1/ZN u2/A (0))"));
   // The RC graph's elements count nothing there either.
   EXPECT_THAT(r.out, testing::HasSubstr("graph={NET n CAPACITANCE 0.0} {{PIN 1 u1 ZN O 0.0 "));
   EXPECT_THAT(r.out, testing::HasSubstr("{} {{RESISTOR 1 1 2 0.0}}\n"));
+  // Values set undefined (negative) are errors and count 0: the edge
+  // capacitance alone stays in the graph's capacitors.
+  tech = data("nangate45/Nangate45_tech.lef");
+  auto u = routed("w.def", "iclayers res metal1 -1\niclayers cap metal1 -1\nputs \"path=[icnet parasitics n]\"\n"
+                           "icwrite_routing_sdf u.sdf\nputs \"graph=[icnet parasitics -graph n]\"", "w");
+  for (const char *said : {"ERROR[AddSegment]:No layer resistance for layer metal1",
+                           "ERROR[AddSegment]:No layer capacitance for layer metal1",
+                           "ERROR[para_calc_res]:No layer resistance for layer metal1",
+                           "ERROR[para_calc_cap]:No layer capacitance for layer metal1"})
+    EXPECT_THAT(u.out + u.err, testing::HasSubstr(said));
+  EXPECT_THAT(u.out, testing::HasSubstr("PATH_RESISTANCE 0.0000e+00 EFFECTIVE_PATH_CAP 0.0000e+00 ELMORE 0.0000e+00}"));
+  EXPECT_THAT(file("u.sdf"), testing::HasSubstr("(INTERCONNECT u1/ZN u2/A (0))"));
+  const double edge = (1.2 - 0.325 + 0.07) * kCe;  // half the wire's perimeter at each pin
+  std::smatch m;
+  std::string graph = graph_line(u.out, "graph").text;
+  ASSERT_TRUE(std::regex_search(graph, m, std::regex(R"(\{RESISTOR \d+ 1 2 0.0\} \{CAPACITOR \d+ 1 0 (\S+)\})")))
+      << graph;
+  EXPECT_NEAR(std::stod(m[1]), edge, 1e-6 * edge);
 }
 
 // A port shape that the polygon cutter rejects (a second shape of u2's A
@@ -300,24 +338,6 @@ TEST_F(GcdParasiticsTest, OpenStaReadsTheRoutingSdf) {
 
 // ---------------------------------------------------------------- the RC graph
 
-// The report's elements with their running numbers taken out, and the
-// numbers themselves.
-struct GraphReport {
-  std::string text, shape;
-  std::vector<long> numbers;
-};
-GraphReport graph_line(const std::string &out, const std::string &key) {
-  GraphReport g;
-  size_t at = out.find("\n" + key + "={");
-  if (at == std::string::npos) return g;
-  at += key.size() + 2;
-  g.text = out.substr(at, out.find('\n', at) - at);
-  static const std::regex element(R"(\{(RESISTOR|CAPACITOR) (\d+) )");
-  g.shape = std::regex_replace(g.text, element, "{$1 # ");
-  for (auto it = std::sregex_iterator(g.text.begin(), g.text.end(), element); it != std::sregex_iterator(); ++it)
-    g.numbers.push_back(std::stol((*it)[2]));
-  return g;
-}
 
 // The wire between the pins' port shapes: from the right edge of ZN
 // (0.325) to the left edge of A (1.14 + 0.06), 0.07 wide.  Its resistance,
