@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "convox_fixture.h"
@@ -431,7 +432,7 @@ TEST_F(GcdParasiticsTest, NgspiceSolvesTheGraphsOfTwoPinNets) {
                   "set f [open graphs.txt w]\nfor {set i 1} {$i <= [icnet numnets]} {incr i} {\n"
                   "  set p [icnet parasitics $i]\n  if {[llength $p] != 1} continue\n"
                   "  puts $f \"net $i\"\n  puts $f \"graph [icnet parasitics -graph $i]\"\n"
-                  "  puts $f \"path [lindex $p 0]\"\n}\nclose $f",
+                  "  puts $f \"path $p\"\n}\nclose $f",
                   "gcd");
   ASSERT_TRUE(exists("graphs.txt")) << r.out;
   auto k = ztest::run({"/usr/bin/python3", std::string(TEST_SOURCE_DIR) + "/convox/graph_spice.py", "graphs.txt"}, {},
@@ -450,6 +451,45 @@ TEST_F(GcdParasiticsTest, NgspiceSolvesTheGraphsOfTwoPinNets) {
   }
   ASSERT_GE(ratios.size(), 100u);
   std::sort(ratios.begin(), ratios.end());
+  const double median = ratios[ratios.size() / 2];
+  EXPECT_GT(median, 0.8);
+  EXPECT_LT(median, 1.1);
+}
+
+// The nets of one driver and several loads: ngspice finds each load wired
+// to the driver through the graph's resistors (a load the numbering left
+// off would float), at a resistance near the extraction's path resistance.
+TEST_F(GcdParasiticsTest, NgspiceReachesEveryLoadOfTheGraphsOfManyPinNets) {
+  if (ztest::installed("/usr/bin/ngspice").empty()) GTEST_SKIP() << "ngspice is not installed";
+  auto r = routed(def,
+                  "set f [open graphs.txt w]\nfor {set i 1} {$i <= [icnet numnets]} {incr i} {\n"
+                  "  set p [icnet parasitics $i]\n  if {[llength $p] < 2} continue\n"
+                  "  puts $f \"net $i\"\n  puts $f \"graph [icnet parasitics -graph $i]\"\n"
+                  "  puts $f \"path $p\"\n}\nclose $f",
+                  "gcd");
+  ASSERT_TRUE(exists("graphs.txt")) << r.out;
+  auto k = ztest::run({"/usr/bin/python3", std::string(TEST_SOURCE_DIR) + "/convox/graph_spice.py", "graphs.txt",
+                       "--loads"},
+                      {}, dir.path());
+  ASSERT_EQ(k.status, 0) << k.out << k.err;
+  std::istringstream in(k.out);
+  std::vector<double> ratios;
+  std::set<std::string> nets;
+  for (std::string word, net, inst, pin; in >> word >> net >> inst >> pin;) {
+    double spice, path;
+    in >> spice >> path;
+    SCOPED_TRACE(net + " " + inst + " " + pin);
+    EXPECT_GT(spice, 0);
+    ASSERT_GT(path, 0);  // the extraction reports the pair too
+    ratios.push_back(spice / path);
+    nets.insert(net);
+  }
+  ASSERT_GE(nets.size(), 50u);
+  std::sort(ratios.begin(), ratios.end());
+  // The extraction keeps the pair's path of largest Elmore value, which
+  // may run through other tiles than the graph's tree: near, not equal.
+  EXPECT_GT(ratios.front(), 0.2);
+  EXPECT_LT(ratios.back(), 1.5);
   const double median = ratios[ratios.size() / 2];
   EXPECT_GT(median, 0.8);
   EXPECT_LT(median, 1.1);
