@@ -14,7 +14,6 @@
 // check (bench/pin_assign_scipy_check): pins, slots, the solver's total and
 // seconds, then the matrix, row by row, as doubles.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -55,10 +54,17 @@ double since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The process's own peak (VmHWM): unlike the rusage figure it does not
+// carry over the peak of the program that started this one.
 double peak_mib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss / 1024.0;
+  FILE *f = fopen("/proc/self/status", "r");
+  if (!f) return 0;
+  char line[256];
+  double kib = 0;
+  while (fgets(line, sizeof line, f))
+    if (sscanf(line, "VmHWM: %lf", &kib) == 1) break;
+  fclose(f);
+  return kib / 1024.0;
 }
 
 int pins_per_side() {

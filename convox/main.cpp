@@ -35,13 +35,13 @@ YARGVECTOR script_wordsG;
 YARGDESC optionsG[] = {
     Yarg_header("convox -- Zorvex translation program",
                 "This program is a TCL-based translation program which translates between external CAD "
-                "languages and the Zorvex language.  LEF/DEF is supported; EDIF 2.0.0, SDF, verilog "
-                "and GDS2 are not built yet, nor is the window.  For more information, type 'ichelp' at "
-                "the interpreter prompt."),
+                "languages and the Zorvex language.  Among the languages supported are LEF/DEF, EDIF "
+                "2.0.0, SDF, verilog, and GDS2.  For more information, type 'ichelp' at the interpreter "
+                "prompt."),
     {'h', 0, 0x10, {YARG_USAGE}, &helpG, "help (Print usage and exit)"},
     {'H', 0, 0x10, {YARG_USAGE}, &helpG, "Help (Print usage and exit)"},
     {'n', 0, 0x10, {YARG_UBOOL}, &nographicsG, "nog {no graphics mode           (on)}"},
-    {'g', 0, 0, {YARG_SBOOL}, &graphicsG, "graphics {graphics mode, not built yet (off)}"},
+    {'g', 0, 0, {YARG_SBOOL}, &graphicsG, "graphics {graphics mode              (off)}"},
     {'b', 0, 0, {YARG_SBOOL}, &noblockG, "block {Disable memory blocking    (off)}"},
     {'B', 0, 0, {YARG_SBOOL}, &backwards_compatG, "bcompat {backwards compatibility    (off)}"},
     {'%', 0, 0x10, {YARG_STR}, &displayG, "display {display            (off)}"},

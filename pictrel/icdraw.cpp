@@ -93,7 +93,10 @@ void drawDRect(double x1, double y1, double x2, double y2, int color, const char
   int width = right == left ? 1 : right - left;
   int height = bottom == top ? 1 : bottom - top;
   GC gc = s->color_gc[color];
-  if (s->rectangle_fill) XFillRectangle(s->display, s->frame, gc, left, top, width, height);
+  // The outline covers every pixel of a fill one pixel wide or high: such
+  // a fill is left out, and a run of outlines in one colour goes to the
+  // server as one request.
+  if (s->rectangle_fill && width > 1 && height > 1) XFillRectangle(s->display, s->frame, gc, left, top, width, height);
   XDrawRectangle(s->display, s->frame, outline_gc(s, color, s->rectangle_fill), left, top, width, height);
   if (label && *label) draw_text(s, gc, (left + right - text_width(s, label)) >> 1, (bottom + top) / 2, label);
 }

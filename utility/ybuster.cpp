@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -111,16 +112,30 @@ void cut(Buster &b) {
     box.pt[1] = {x1, y1}, box.pt[2] = {x1, y2}, box.pt[3] = {x2, y2}, box.pt[4] = {x2, y1};
     b.boxes.push_back(box);
   };
+  // The vertical edges by their lower and by their upper end: a band
+  // between two neighbouring ys holds the edges that begin at or below its
+  // bottom and end above it (every end is one of the ys).
+  static std::vector<std::pair<double, double>> by_low, by_high;  // (y, x)
+  by_low.clear();
+  by_high.clear();
+  for (size_t i = 0; i < p.size(); i++) {
+    const YPOINT &u = p[i], &v = p[(i + 1) % p.size()];
+    if (u.x != v.x || u.y == v.y) continue;
+    by_low.push_back({std::min(u.y, v.y), u.x});
+    by_high.push_back({std::max(u.y, v.y), u.x});
+  }
+  std::sort(by_low.begin(), by_low.end());
+  std::sort(by_high.begin(), by_high.end());
+  std::multiset<double> active;
+  size_t next_low = 0, next_high = 0;
   for (size_t s = 0; s + 1 <= ys.size(); s++) {
     runs.clear();
+    for (; next_high < by_high.size() && by_high[next_high].first <= ys[s]; ++next_high)
+      active.erase(active.find(by_high[next_high].second));
+    for (; next_low < by_low.size() && by_low[next_low].first <= ys[s]; ++next_low)
+      active.insert(by_low[next_low].second);
     if (s + 1 < ys.size()) {
-      double mid = (ys[s] + ys[s + 1]) / 2;
-      xs.clear();
-      for (size_t i = 0; i < p.size(); i++) {
-        const YPOINT &u = p[i], &v = p[(i + 1) % p.size()];
-        if (u.x == v.x && std::min(u.y, v.y) < mid && mid < std::max(u.y, v.y)) xs.push_back(u.x);
-      }
-      std::sort(xs.begin(), xs.end());
+      xs.assign(active.begin(), active.end());
       for (size_t i = 0; i + 1 < xs.size(); i += 2)
         if (xs[i] < xs[i + 1]) runs.push_back({xs[i], xs[i + 1]});
     }

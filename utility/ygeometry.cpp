@@ -2,6 +2,7 @@
 #include "ygeometry.h"
 
 #include <algorithm>
+#include <tuple>
 #include <unordered_set>
 #include <vector>
 
@@ -277,10 +278,16 @@ YTILEPLANE *Ygeometry_layer_plane(YGEOMETRY *store, int layer) {
   if (!l->plane) {
     l->plane = _Ytile_init(nullptr, 0, 0, 0);
     l->plane->layer = layer;
+    std::vector<YRECT> up;
     for (Change &c : l->changes)
-      if (c.object)
-        for (int i = 0; i < c.object->nrects; i++) Ytile_add(l->plane, &c.object->rects[i], reinterpret_cast<void *>(1));
-      else
+      if (c.object) {
+        // Bottom to top, each piece meets the plane's tiles along its lower
+        // side only: a long staircase then never walks a tall tile's side
+        // once per step.
+        up.assign(c.object->rects, c.object->rects + c.object->nrects);
+        std::sort(up.begin(), up.end(), [](const YRECT &a, const YRECT &b) { return std::tie(a.y1, a.x1) < std::tie(b.y1, b.x1); });
+        for (YRECT &r : up) Ytile_add(l->plane, &r, reinterpret_cast<void *>(1));
+      } else
         Ytile_delete_area(l->plane, &c.erased);
   }
   return l->plane;

@@ -1,7 +1,7 @@
 // String routines: heap copies, the in-place word splitter of the line
 // readers, quote and blank stripping, case conversion and case-insensitive
-// comparison, searching, option-descriptor words, a column printer, and the
-// dynamic string YDSTRING.
+// comparison, searching, plain decimals, option-descriptor words, a column
+// printer, and the dynamic string YDSTRING.
 #pragma once
 #include <cstdio>
 
@@ -44,6 +44,34 @@ long Ystrspn(const char *text, const char *set);
 long Ystrcspn(const char *text, const char *set);
 char *Ystr_basename(const char *path);
 int Ystr_isa_integer(const char *text);
+
+// The end of the [-]digits[.digits] of at most 15 digits in all that w
+// begins with, its value in *value; null when w begins with none, or with
+// more digits.  It reads at most 18 bytes.  The digits as an integer and the
+// power of ten to divide by are exact doubles, so their quotient is the
+// correctly rounded value, as strtod gives it.
+inline const char *Ystr_decimal_end(const char *w, double *value) {
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const char *p = w;
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  long long digits = 0;
+  int count = 0, fraction = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    if (++count > 15) return nullptr;
+    digits = digits * 10 + (*p - '0');
+  }
+  if (*p == '.')
+    for (++p; *p >= '0' && *p <= '9'; ++p, ++fraction) {
+      if (++count > 15) return nullptr;
+      digits = digits * 10 + (*p - '0');
+    }
+  if (count == 0) return nullptr;
+  double d = fraction ? (double)digits / kPowers[fraction] : (double)digits;
+  *value = negative ? -d : d;
+  return p;
+}
 
 // Option-descriptor words: a first word that is key=value or a name with
 // capital letters, followed by the help text.  The buffers must hold the

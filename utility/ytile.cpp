@@ -204,16 +204,28 @@ static void enqueue(YTILEPLANE *p, YTILE *t);
 // tiles along the new tile's edges, so near t's left end this is the
 // cheaper cut of a long strip.
 static YTILE *split_x_left(YTILEPLANE *p, YTILE *t, double x) {
-  YTILE *n = new_tile(p, t->x, t->y, t->data);
   YTILE *tp;
-  // The left edge: its tiles now end at n; q is the first beyond t's top.
-  for (tp = t->bl; tp->tr == t; tp = tp->rt) tp->tr = n;
-  YTILE *q = tp, *up;
-  if (RIGHT(q) > n->x)
-    up = q;  // q reaches over t's top left corner
-  else
-    for (up = q->tr; up->y > TOP(t); up = up->lb) {
+  // q is the first tile of the left edge beyond t's top; up the tile over
+  // t's top left corner, found before any stitch changes.
+  for (tp = t->bl; tp->tr == t; tp = tp->rt) {
+  }
+  YTILE *q = tp, *up = q;  // q may reach over the corner
+  if (RIGHT(q) <= t->x) {
+    // Down q's right edge; a tall q (the plane's left side) has a strip
+    // beside it per band of the plane, so after a few steps the corner
+    // is searched for.
+    up = q->tr;
+    for (int steps = 0; up->y > TOP(t); steps++) {
+      if (steps == 16 && TOP(t) < kEdge) {
+        up = locate(p, t->x, TOP(t));
+        break;
+      }
+      up = up->lb;
     }
+  }
+  YTILE *n = new_tile(p, t->x, t->y, t->data);
+  // The left edge: its tiles now end at n.
+  for (tp = t->bl; tp->tr == t; tp = tp->rt) tp->tr = n;
   // The top edge from its left end: the tiles starting over n.
   for (tp = up;; ) {
     if (tp->lb == t) tp->lb = n;
@@ -380,11 +392,13 @@ static YTILE *normalize(YTILEPLANE *p, YTILE *t) {
     }
     n = t->lb;
     if (n->x == t->x && RIGHT(n) == RIGHT(t) && same(p, n, d)) {
-      left_end = t->y;
-      left = n->bl, right = n->tr;
+      // Joined from below, only t's part of the sides is new: a tall tile
+      // below is not walked again for every piece laid on it.
+      right_end = t->y;
+      left = t->bl;
       join_y(p, n, t);
       t = n;
-      right_end = t->y;
+      right = t->tr, left_end = TOP(t);
       continue;
     }
     return t;
@@ -629,6 +643,33 @@ static bool clip_area(const YTILEPLANE *p, const YRECT *in, YRECT *a) {
   if (a->y1 == a->y2) a->y2 = above(a->y1);
   return a->x1 < kEdge && a->y1 < kEdge;
 }
+
+void Ytile_each_in_memory(YTILEPLANE *plane, const YRECT *area, int solid_only, void (*visit)(YTILE *, void *),
+                          void *user) {
+  constexpr long kAhead = 16;
+  if (!plane || !area) return;
+  YRECT a;
+  if (!clip_area(plane, area, &a)) return;
+  YTILEWORK *w = plane->work;
+  for (size_t b = 0; b < w->next_block; b++) {
+    YTILE *t = w->blocks[b].first;
+    // The block in use ends at the next fresh tile; the first block
+    // begins with the four boundary tiles.
+    YTILE *end = b + 1 == w->next_block ? w->fresh : t + w->blocks[b].second;
+    for (; t < end; t++) {
+      // The neighbours and the data of a tile further on are fetched
+      // while this one is read: they lie anywhere in memory.
+      if (YTILE *ahead = t + kAhead; ahead < end && !(ahead->mark & kDead) && (ahead->data || !solid_only)) {
+        __builtin_prefetch(ahead->tr);
+        __builtin_prefetch(ahead->rt);
+        __builtin_prefetch(ahead->data);
+      }
+      if (t->mark & kDead || is_boundary(t) || (solid_only && !t->data)) continue;
+      if (t->x < a.x2 && t->y < a.y2 && RIGHT(t) > a.x1 && TOP(t) > a.y1) visit(t, user);
+    }
+  }
+}
+
 
 static YTILE *enum_next(YTILEPLANE *p, const YRECT &a, YTILE *t) {
   if (!t) {

@@ -113,6 +113,13 @@ void Ytile_expect_area(YTILEPLANE *plane, const YRECT *area);
 // between calls.  `state` is not used (the walk needs none).
 YTILE *_Ytile_enumerate(YTILEPLANE *plane, YRECT *area, YTILE *previous);
 YTILE *Ytile_enumerate(YTILEPLANE *plane, YRECT *area, YTILE *previous, void *state = nullptr);
+// The same tiles in the order they lie in the plane's memory, for a pass
+// over most of a large plane: memory is read in sequence, where the
+// enumeration above jumps from tile to tile.  With `solid_only` space
+// tiles are passed over unread beyond their data word.  The plane must
+// not change during the walk.
+void Ytile_each_in_memory(YTILEPLANE *plane, const YRECT *area, int solid_only, void (*visit)(YTILE *, void *),
+                          void *user);
 
 // Rectangles.
 void Ytile_rect(YTILE *tile, YRECT *rect);                        // stored coordinates

@@ -1,11 +1,15 @@
-// Rectangles back into outline polygons: the regions are found first, then
-// each region is laid on the grid of its own rectangles' coordinates, its
-// boundary edges are directed with the inside on their right and traced
-// into loops.
+// Rectangles back into outline polygons.  One sweep up the rectangles'
+// y coordinates gives, per band between two of them, the covered runs of x;
+// runs that share a piece of edge are joined into regions; each region's
+// boundary edges, directed with the inside on their right, are traced into
+// loops.  Work and memory follow the runs, not the product of the distinct
+// coordinates, so a long staircase stays cheap.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <map>
 #include <numeric>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -43,36 +47,60 @@ void free_outline(YGEOM_OBJ *o) {
   Ymalloc_free(o);
 }
 
-// Rectangles that overlap or share a piece of edge, grouped (union-find);
-// groups in the order of their first rectangle.
-std::vector<std::vector<int>> regions(const std::vector<YRECT> &r) {
-  int n = static_cast<int>(r.size());
-  std::vector<int> up(n);
-  std::iota(up.begin(), up.end(), 0);
-  auto find = [&](int i) {
+// A covered run of x in band `band` (between ys[band] and ys[band + 1]);
+// `rect` is one of the rectangles it is made of.
+struct Run {
+  long band;
+  double x1, x2;
+  int rect;
+};
+
+struct Sets {
+  std::vector<int> up;
+  explicit Sets(int n) : up(n) { std::iota(up.begin(), up.end(), 0); }
+  int find(int i) {
     while (up[i] != i) i = up[i] = up[up[i]];
     return i;
-  };
-  std::vector<int> order(n);
-  std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(), [&](int a, int b) { return r[a].x1 < r[b].x1; });
-  for (int a = 0; a < n; a++)
-    for (int b = a + 1; b < n && r[order[b]].x1 <= r[order[a]].x2; b++) {
-      const YRECT &p = r[order[a]], &q = r[order[b]];
-      double ox = std::min(p.x2, q.x2) - std::max(p.x1, q.x1), oy = std::min(p.y2, q.y2) - std::max(p.y1, q.y1);
-      if ((ox > 0 && oy >= 0) || (ox >= 0 && oy > 0)) up[find(order[a])] = find(order[b]);
-    }
-  std::vector<std::vector<int>> groups;
-  std::map<int, size_t> slot;
-  for (int i = 0; i < n; i++) {
-    auto [it, added] = slot.try_emplace(find(i), groups.size());
-    if (added) groups.emplace_back();
-    groups[it->second].push_back(i);
   }
-  return groups;
+  void join(int a, int b) { up[find(a)] = find(b); }
+};
+
+// The covered runs of every band, bands upward and runs left to right;
+// rectangles of one run, and runs of neighbouring bands that share a piece
+// of edge, are joined in `sets`.
+std::vector<Run> band_runs(const std::vector<YRECT> &r, const std::vector<double> &ys, Sets &sets) {
+  int n = static_cast<int>(r.size());
+  std::vector<int> by_start(n), by_end(n);
+  std::iota(by_start.begin(), by_start.end(), 0);
+  by_end = by_start;
+  std::sort(by_start.begin(), by_start.end(), [&](int a, int b) { return r[a].y1 < r[b].y1; });
+  std::sort(by_end.begin(), by_end.end(), [&](int a, int b) { return r[a].y2 < r[b].y2; });
+  std::set<std::pair<double, int>> active;  // (x1, rectangle)
+  std::vector<Run> runs;
+  size_t s = 0, e = 0, below = 0;  // below: the first run of the band under this one
+  for (long band = 0; band + 1 < static_cast<long>(ys.size()); band++) {
+    double y = ys[band];
+    for (; e < by_end.size() && r[by_end[e]].y2 <= y; e++) active.erase({r[by_end[e]].x1, by_end[e]});
+    for (; s < by_start.size() && r[by_start[s]].y1 <= y; s++) active.insert({r[by_start[s]].x1, by_start[s]});
+    size_t first = runs.size();
+    for (auto [x1, i] : active)
+      if (runs.size() > first && x1 <= runs.back().x2) {
+        runs.back().x2 = std::max(runs.back().x2, r[i].x2);
+        sets.join(i, runs.back().rect);
+      } else {
+        runs.push_back({band, x1, r[i].x2, i});
+      }
+    if (below < first && runs[below].band == band - 1)
+      for (size_t a = below, b = first; a < first && b < runs.size();) {
+        if (std::min(runs[a].x2, runs[b].x2) > std::max(runs[a].x1, runs[b].x1)) sets.join(runs[a].rect, runs[b].rect);
+        runs[a].x2 < runs[b].x2 ? a++ : b++;
+      }
+    below = first;
+  }
+  return runs;
 }
 
-constexpr int kDi[4] = {0, 1, 0, -1}, kDj[4] = {1, 0, -1, 0};  // up, right, down, left
+constexpr int kUp = 0, kRight = 1, kDown = 2, kLeft = 3;
 
 double signed_area(const std::vector<YPOINT> &p) {
   double a = 0;
@@ -83,63 +111,95 @@ double signed_area(const std::vector<YPOINT> &p) {
   return a / 2;
 }
 
-// One region: its outline first, then its holes.
-void trace_region(const std::vector<YRECT> &all, const std::vector<int> &members, std::vector<YGEOM_OBJ *> &out) {
-  std::vector<double> xs, ys;
-  for (int m : members) xs.push_back(all[m].x1), xs.push_back(all[m].x2), ys.push_back(all[m].y1), ys.push_back(all[m].y2);
-  for (auto *v : {&xs, &ys}) {
-    std::sort(v->begin(), v->end());
-    v->erase(std::unique(v->begin(), v->end()), v->end());
+// The directed boundary edges of one region: a vertex per corner point,
+// ordered bottom to top and left to right, with its outgoing edge per
+// direction.
+struct Edges {
+  std::map<std::pair<double, double>, int> ids;  // (y, x) -> vertex
+  std::vector<YPOINT> at;
+  std::vector<std::array<int, 4>> to;
+  int vertex(double x, double y) {
+    auto [it, added] = ids.try_emplace({y, x}, static_cast<int>(at.size()));
+    if (added) at.push_back({x, y}), to.push_back({-1, -1, -1, -1});
+    return it->second;
   }
-  long nx = static_cast<long>(xs.size()) - 1, ny = static_cast<long>(ys.size()) - 1;
-  auto at = [](const std::vector<double> &v, double c) { return std::lower_bound(v.begin(), v.end(), c) - v.begin(); };
-  // Coverage by a summed difference grid over (nx + 1) x (ny + 1).
-  std::vector<int> cover((nx + 1) * (ny + 1), 0);
-  for (int m : members) {
-    long i1 = at(xs, all[m].x1), i2 = at(xs, all[m].x2), j1 = at(ys, all[m].y1), j2 = at(ys, all[m].y2);
-    cover[j1 * (nx + 1) + i1]++, cover[j1 * (nx + 1) + i2]--, cover[j2 * (nx + 1) + i1]--, cover[j2 * (nx + 1) + i2]++;
+  void add(double x1, double y1, double x2, double y2, int d) { to[vertex(x1, y1)][d] = vertex(x2, y2); }
+};
+
+// The horizontal edges at height y between the runs below and above it:
+// the tops of what is covered below only (rightward), the bottoms of what
+// is covered above only (leftward).
+void horizontal_edges(Edges &g, double y, const Run *below, size_t nb, const Run *above, size_t na) {
+  std::vector<double> cuts;
+  for (size_t i = 0; i < nb; i++) cuts.push_back(below[i].x1), cuts.push_back(below[i].x2);
+  for (size_t i = 0; i < na; i++) cuts.push_back(above[i].x1), cuts.push_back(above[i].x2);
+  std::sort(cuts.begin(), cuts.end());
+  cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+  size_t b = 0, a = 0;
+  int state = 0;  // 1 below only, 2 above only
+  double from = 0;
+  for (size_t k = 0; k + 1 <= cuts.size(); k++) {
+    int now = 0;
+    if (k + 1 < cuts.size()) {
+      double mid = (cuts[k] + cuts[k + 1]) / 2;
+      while (b < nb && below[b].x2 <= mid) b++;
+      while (a < na && above[a].x2 <= mid) a++;
+      bool in_b = b < nb && below[b].x1 < mid, in_a = a < na && above[a].x1 < mid;
+      now = in_b == in_a ? 0 : in_b ? 1 : 2;
+    }
+    if (now == state) continue;
+    if (state == 1) g.add(from, y, cuts[k], y, kRight);
+    if (state == 2) g.add(cuts[k], y, from, y, kLeft);
+    state = now, from = cuts[k];
   }
-  for (long j = 0; j <= ny; j++)
-    for (long i = 0; i <= nx; i++) {
-      int &c = cover[j * (nx + 1) + i];
-      if (i) c += cover[j * (nx + 1) + i - 1];
-      if (j) c += cover[(j - 1) * (nx + 1) + i];
-      if (i && j) c -= cover[(j - 1) * (nx + 1) + i - 1];
+}
+
+// One region from its runs (bands upward): its outline first, then its
+// holes.
+void trace_region(const std::vector<Run> &runs, const std::vector<double> &ys, std::vector<YGEOM_OBJ *> &out) {
+  Edges g;
+  std::vector<size_t> band_start;  // where each band of the region starts in runs
+  for (size_t i = 0; i < runs.size(); i++)
+    if (!i || runs[i].band != runs[i - 1].band) band_start.push_back(i);
+  band_start.push_back(runs.size());
+  for (size_t k = 0; k + 1 < band_start.size(); k++) {
+    const Run *here = &runs[band_start[k]];
+    size_t n = band_start[k + 1] - band_start[k];
+    long band = here->band;
+    for (size_t i = 0; i < n; i++) {
+      g.add(here[i].x1, ys[band], here[i].x1, ys[band + 1], kUp);
+      g.add(here[i].x2, ys[band + 1], here[i].x2, ys[band], kDown);
     }
-  auto in = [&](long i, long j) { return i >= 0 && j >= 0 && i < nx && j < ny && cover[j * (nx + 1) + i] > 0; };
-  // Directed boundary edges, as direction bits on their start vertex.
-  std::vector<uint8_t> edges((nx + 1) * (ny + 1), 0);
-  auto vtx = [&](long i, long j) { return j * (nx + 1) + i; };
-  for (long j = 0; j < ny; j++)
-    for (long i = 0; i < nx; i++) {
-      if (!in(i, j)) continue;
-      if (!in(i - 1, j)) edges[vtx(i, j)] |= 1;          // left side, up
-      if (!in(i, j + 1)) edges[vtx(i, j + 1)] |= 2;      // top, right
-      if (!in(i + 1, j)) edges[vtx(i + 1, j + 1)] |= 4;  // right side, down
-      if (!in(i, j - 1)) edges[vtx(i + 1, j)] |= 8;      // bottom, left
-    }
-  // Loops: at a vertex where two cells meet at a corner only, turning right
+    bool joined_below = k > 0 && runs[band_start[k - 1]].band == band - 1;
+    const Run *prev = joined_below ? &runs[band_start[k - 1]] : nullptr;
+    horizontal_edges(g, ys[band], prev, joined_below ? band_start[k] - band_start[k - 1] : 0, here, n);
+    bool joined_above = k + 2 < band_start.size() && runs[band_start[k + 1]].band == band + 1;
+    if (!joined_above) horizontal_edges(g, ys[band + 1], here, n, nullptr, 0);
+  }
+  // Loops: at a vertex where two parts meet at a corner only, turning right
   // keeps them apart.
   std::vector<std::vector<YPOINT>> holes;
   std::vector<YPOINT> outline;
-  for (long v0 = 0; v0 < static_cast<long>(edges.size()); v0++)
-    while (edges[v0]) {
-      int d0 = __builtin_ctz(edges[v0]), d = d0;
-      edges[v0] &= static_cast<uint8_t>(~(1 << d0));
+  for (auto &[key, v0] : g.ids)
+    for (;;) {
+      int d0 = 0;
+      while (d0 < 4 && g.to[v0][d0] < 0) d0++;
+      if (d0 == 4) break;
+      int d = d0, v = g.to[v0][d0];
+      g.to[v0][d0] = -1;
       std::vector<YPOINT> loop;
-      long v = v0;
       for (;;) {
-        v += kDi[d] + kDj[d] * (nx + 1);
-        int cand = edges[v] | (v == v0 ? 1 << d0 : 0), nd = -1;
+        int nd = -1;
         for (int t : {(d + 1) % 4, d, (d + 3) % 4})
-          if (cand & (1 << t)) {
+          if (g.to[v][t] >= 0 || (v == v0 && t == d0)) {
             nd = t;
             break;
           }
-        if (nd != d) loop.push_back({xs[v % (nx + 1)], ys[v / (nx + 1)]});
-        if (v == v0 && nd == d0) break;
-        edges[v] &= static_cast<uint8_t>(~(1 << nd));
-        d = nd;
+        if (nd != d) loop.push_back(g.at[v]);
+        if (nd < 0 || (v == v0 && nd == d0)) break;
+        int next = g.to[v][nd];
+        g.to[v][nd] = -1;
+        v = next, d = nd;
       }
       auto first = std::min_element(loop.begin(), loop.end(), [](const YPOINT &a, const YPOINT &b) {
         return a.x < b.x || (a.x == b.x && a.y < b.y);
@@ -150,34 +210,52 @@ void trace_region(const std::vector<YRECT> &all, const std::vector<int> &members
       else
         holes.push_back(loop);
     }
-  // The region's rectangles: runs of cells per row, equal runs of
-  // consecutive rows joined.
+  // The region's rectangles: equal runs of neighbouring bands joined.
   std::vector<YRECT> rects;
-  std::map<std::pair<long, long>, long> open;  // run -> first row
-  for (long j = 0; j <= ny; j++) {
-    std::vector<std::pair<long, long>> runs;
-    for (long i = 0; i < nx && j < ny; i++)
-      if (in(i, j)) {
-        long k = i;
-        while (in(k + 1, j)) k++;
-        runs.push_back({i, k + 1});
-        i = k;
-      }
-    for (auto it = open.begin(); it != open.end();)
-      if (!std::binary_search(runs.begin(), runs.end(), it->first)) {
-        rects.push_back({xs[it->first.first], ys[it->second], xs[it->first.second], ys[j]});
-        it = open.erase(it);
-      } else {
+  std::map<std::pair<double, double>, long> open;  // run -> first band
+  auto close = [&](long band, const Run *keep, size_t n) {
+    for (auto it = open.begin(); it != open.end();) {
+      const Run *r = std::lower_bound(keep, keep + n, it->first.first, [](const Run &q, double x) { return q.x1 < x; });
+      bool kept = r != keep + n && r->x1 == it->first.first && r->x2 == it->first.second;
+      if (kept) {
         ++it;
+      } else {
+        rects.push_back({it->first.first, ys[it->second], it->first.second, ys[band]});
+        it = open.erase(it);
       }
-    for (auto &r : runs) open.try_emplace(r, j);
+    }
+  };
+  long last = -2;
+  for (size_t k = 0; k + 1 < band_start.size(); k++) {
+    const Run *here = &runs[band_start[k]];
+    size_t n = band_start[k + 1] - band_start[k];
+    if (here->band != last + 1) close(last + 1, nullptr, 0);
+    close(here->band, here, n);
+    for (size_t i = 0; i < n; i++) open.try_emplace({here[i].x1, here[i].x2}, here->band);
+    last = here->band;
   }
+  close(last + 1, nullptr, 0);
   std::sort(rects.begin(), rects.end(), [](const YRECT &a, const YRECT &b) {
     return std::tie(a.y1, a.x1) < std::tie(b.y1, b.x1);
   });
   int id = static_cast<int>(out.size()) + 1;
   out.push_back(new_outline(outline, rects, id++));
   for (auto &h : holes) out.push_back(new_outline(h, {}, id++));
+}
+
+// The regions of the rectangles, in the order of their first rectangle.
+void trace_all(const std::vector<YRECT> &r, std::vector<YGEOM_OBJ *> &out) {
+  std::vector<double> ys;
+  for (const YRECT &q : r) ys.push_back(q.y1), ys.push_back(q.y2);
+  std::sort(ys.begin(), ys.end());
+  ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+  Sets sets(static_cast<int>(r.size()));
+  std::vector<Run> runs = band_runs(r, ys, sets);
+  std::map<int, size_t> slot;  // region root -> region, in the order of first rectangles
+  for (int i = 0; i < static_cast<int>(r.size()); i++) slot.try_emplace(sets.find(i), slot.size());
+  std::vector<std::vector<Run>> regions(slot.size());
+  for (const Run &run : runs) regions[slot[sets.find(run.rect)]].push_back(run);
+  for (auto &region : regions) trace_region(region, ys, out);
 }
 
 }  // namespace
@@ -202,7 +280,7 @@ YGEOM_OBJ *Yunbust_enum(YUNBUST *u, int start) {
   if (start || !u->fresh) {
     if (!u->fresh) {
       clear_out(u);
-      for (auto &g : regions(u->rects)) trace_region(u->rects, g, u->out);
+      trace_all(u->rects, u->out);
       u->fresh = true;
     }
     u->next = 0;

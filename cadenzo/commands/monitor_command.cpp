@@ -90,7 +90,15 @@ int log_func(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
   std::vector<FlowObject> own = std::move(proGraphG);
   int own_count = numobjectsG;
   FlowBox own_boundary = boundaryG;
-  readobjects(flow, argv[3]);
+  // A file that does not parse still gives a monitor; one whose objects or
+  // arcs are wrong is refused (its errors are reported).
+  if (readobjects(flow, argv[3]) == 2) {
+    proGraphG = std::move(own);
+    numobjectsG = own_count;
+    boundaryG = own_boundary;
+    Tcl_SetObjResult(interp, Tcl_ObjPrintf("ERROR[icread_log]: the objects or arcs of flow file %s are wrong", argv[3]));
+    return TCL_ERROR;
+  }
   auto *m = new Monitor;
   m->number = ++monitor_countS;
   m->design_dir = argv[1];

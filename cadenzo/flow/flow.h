@@ -74,8 +74,9 @@ extern std::vector<FlowObject> proGraphG;
 extern int numobjectsG;
 extern FlowBox boundaryG;
 
-// 0 when the file was read and its arcs resolved, 1 otherwise (reported).
-// The stream is closed; the name is used in messages.
+// 0 when the file was read and its arcs resolved, 1 on a syntax error, 2
+// when it parsed but its objects or arcs are wrong (all reported).  The
+// stream is closed; the name is used in messages.
 int readobjects(FILE *stream, const char *name);
 
 // The successor arc (direction 1) or predecessor arc (other directions) of

@@ -84,7 +84,7 @@ int readobjects(FILE *stream, const char *name) {
     return 1;
   }
   int result = READOBJECTS_yyparse(lexer) ? 1 : 0;
-  if (!result) result = process_arcs();
+  if (!result && process_arcs()) result = 2;
   Ylex_end(lexer, 1 | 2);
   number_textsS.clear();
   if (result) flow_build_abandon();

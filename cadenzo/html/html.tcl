@@ -38,15 +38,54 @@ proc HMtag_base {win param textVar} {
 
 proc HMtag_image {win param textVar} {HMtag_img $win $param $textVar}
 
-proc HMtag_table {win param textVar} {}
-proc HMtag_tr {win param textVar} {}
-proc HMtag_td {win param textVar} {$win insert end "\t"}
+# Tables.  Each row is a line of the page and each cell starts at a tab;
+# when the table ends, its rows get tab stops from the widest cell of each
+# column, so the columns line up.  A row of header cells is centred on
+# its stops.  var(tables) is the stack of the tables open (a table inside
+# a cell lays out on its own lines), each a dict of its rows (the line
+# of each and whether it holds only header cells) and of the row open.
+proc HMtag_table {win param textVar} {
+    upvar #0 HM$win var
+    upvar $textVar text
+    HMline_break $win
+    lappend var(tables) [dict create rows {} line {} header 1]
+    HMtable_blank text
+}
+proc HMtag_/table {win param textVar} {
+    upvar #0 HM$win var
+    if {![llength $var(tables)]} return
+    HMtable_end_row $win
+    HMtable_layout $win [dict get [lindex $var(tables) end] rows]
+    set var(tables) [lrange $var(tables) 0 end-1]
+    HMline_break $win
+}
+proc HMtag_tr {win param textVar} {
+    upvar $textVar text
+    HMtable_end_row $win
+    HMtable_blank text
+}
+proc HMtag_/tr {win param textVar} {uplevel 1 [list HMtag_tr $win $param $textVar]}
+proc HMtag_td {win param textVar} {
+    upvar $textVar text
+    HMtable_cell $win 0
+    set text [string trimleft $text]
+}
 proc HMtag_th {win param textVar} {
     upvar #0 HM$win var
-    $win insert end "\t"
+    upvar $textVar text
+    HMtable_cell $win 1
+    set text [string trimleft $text]
     lappend var(styles) {weight bold}
 }
-proc HMtag_/th {win param textVar} {HMpop_style $win {weight bold}}
+proc HMtag_/td {win param textVar} {
+    upvar $textVar text
+    HMtable_blank text
+}
+proc HMtag_/th {win param textVar} {
+    upvar $textVar text
+    HMpop_style $win {weight bold}
+    HMtable_blank text
+}
 
 # A script's text goes to the JavaScript engine (or its src file); the text
 # of the page goes on after its end tag.
@@ -70,13 +109,113 @@ proc HMtag_script {win param textVar} {
 }
 proc HMtag_/script {win param textVar} {HMset_state $win -ignore 0}
 
+# White space between cells and rows is not part of the page.
+proc HMtable_blank {textVar} {
+    upvar $textVar text
+    if {[string is space $text]} {set text ""}
+}
+
+proc HMline_break {win} {
+    if {[$win get "end-1l linestart" end-1c] ne ""} {$win insert end "\n"}
+}
+
+proc HMtable_cell {win header} {
+    upvar #0 HM$win var
+    if {![llength $var(tables)]} {$win insert end " "; return}
+    set table [lindex $var(tables) end]
+    if {[dict get $table line] eq ""} {
+        HMline_break $win
+        dict set table line [expr {[lindex [split [$win index end] .] 0] - 1}]
+        dict set table header 1
+    }
+    if {!$header} {dict set table header 0}
+    $win insert end "\t"
+    lset var(tables) end $table
+}
+proc HMtable_end_row {win} {
+    upvar #0 HM$win var
+    if {![llength $var(tables)]} return
+    set table [lindex $var(tables) end]
+    if {[dict get $table line] ne ""} {
+        dict lappend table rows [list [dict get $table line] [dict get $table header]]
+        dict set table line {}
+        HMline_break $win
+    }
+    lset var(tables) end $table
+}
+
+# The widths in pixels of the cells of a row's line, the parts between
+# its tabs: their text in the fonts of its tags, and their embedded
+# windows.
+proc HMrow_widths {win line} {
+    set widths {}
+    set fonts {}
+    foreach {key value index} [$win dump -text -tag -window $line.0 [expr {$line + 1}].0] {
+        switch $key {
+            tagon {if {[string match font:* $value]} {lappend fonts [$win tag cget $value -font]}}
+            tagoff {if {[string match font:* $value]} {set fonts [lrange $fonts 0 end-1]}}
+            text {
+                set font [expr {[llength $fonts] ? [lindex $fonts end] : [$win cget -font]}]
+                set first 1
+                foreach part [split [string map {\n {}} $value] \t] {
+                    if {!$first} {lappend widths 0}
+                    set first 0
+                    if {[llength $widths]} {lset widths end [expr {[lindex $widths end] + [font measure $font $part]}]}
+                }
+            }
+            window {if {$value ne "" && [llength $widths]} {lset widths end [expr {[lindex $widths end] + [winfo reqwidth $value]}]}}
+        }
+    }
+    return $widths
+}
+
+proc HMtable_layout {win rows} {
+    set widths {}
+    foreach row $rows {
+        set column 0
+        foreach w [HMrow_widths $win [lindex $row 0]] {
+            if {$column >= [llength $widths]} {lappend widths $w} elseif {$w > [lindex $widths $column]} {lset widths $column $w}
+            incr column
+        }
+    }
+    if {![llength $widths]} return
+    # A tab is never narrower than a blank of the widget's font.
+    set blank [font measure [$win cget -font] " "]
+    set stops {}
+    set centres {}
+    set x [expr {$blank + 2}]
+    foreach w $widths {
+        lappend stops $x left
+        lappend centres [expr {$x + $w / 2}] center
+        incr x [expr {$w + $blank + 4}]
+    }
+    set tag table[incr ::HMcount]
+    $win tag configure $tag -tabs $stops -tabstyle tabular
+    $win tag configure $tag-header -tabs $centres -tabstyle tabular
+    foreach row $rows {
+        lassign $row line header
+        $win tag add [expr {$header ? "$tag-header" : $tag}] $line.0 "$line.0 lineend"
+    }
+}
+
+# A form sends its name and value pairs to the page procedure its action
+# names, called with the page's window and the pairs.
+proc HMsubmit_form {win param query} {
+    set name [namespace tail [HMparameter $param action]]
+    if {$name eq "" || [namespace which -command ::kibo::embed::$name] eq ""} {
+        puts stderr "form: no page procedure $name"
+        return
+    }
+    ::kibo::embed::$name $win $query
+}
+
 # kiboeval_tk <window> <options>: a frame in the page filled by a procedure
 # of ::kibo::embed.
 proc kiboeval_tk {win options} {
     array set o {args {} width 100 height 50}
     array set o $options
     set name [namespace tail $o(procedure)]
-    if {[info commands ::kibo::embed::$name] eq ""} {return "kiboeval_tk: no page procedure $name"}
+    if {[namespace which -command ::kibo::embed::$name] eq ""} {return "kiboeval_tk: no page procedure $name"}
     set f [frame $win.tk[incr ::HMcount] -width $o(width) -height $o(height) -background white]
     ::kibo::embed::$name $f $o(args)
     $win window create end -window $f

@@ -15,8 +15,8 @@ array set HMtag_map {
 array set HMinsert_map {
     p "\n\n" /p "\n\n" br "\n" h1 "\n" /h1 "\n\n" h2 "\n" /h2 "\n\n" h3 "\n" /h3 "\n\n"
     h4 "\n" /h4 "\n" h5 "\n" /h5 "\n" h6 "\n" /h6 "\n" pre "\n" /pre "\n" li "\n" /ul "\n" /ol "\n"
-    dt "\n" dd "\n" blockquote "\n" /blockquote "\n" div "\n" /div "\n" tr "\n" title "" hr "\n"
-    center "\n" /center "\n" table "\n" /table "\n"
+    dt "\n" dd "\n" blockquote "\n" /blockquote "\n" div "\n" /div "\n" title "" hr "\n"
+    center "\n" /center "\n" form "\n" /form "\n"
 }
 # Tags whose text is not shown.
 array set HMzap_text_map {title 1 head 1 style 1 script 1 option 1 select 1 textarea 1}
@@ -24,7 +24,7 @@ array set HMzap_text_map {title 1 head 1 style 1 script 1 option 1 select 1 text
 proc HMinit_win {win} {
     upvar #0 HM$win var
     array unset var
-    array set var {ignore 0 list {} count 0 indent 0 fill 1 title {} base {} link {} font {} images {}}
+    array set var {ignore 0 list {} count 0 indent 0 fill 1 title {} base {} link {} font {} images {} tables {}}
     set var(styles) {}
     $win configure -wrap word -cursor left_ptr -background white -foreground black
     $win tag configure link -foreground #0000ee -underline 1
@@ -40,6 +40,11 @@ proc HMreset_win {win} {
         if {[string match href:* $t] || [string match font:* $t]} {$win tag delete $t}
     }
     foreach w [winfo children $win] {destroy $w}
+    array unset var form*
+    unset -nocomplain ::HMvalue$win
+    set var(form) {}
+    set var(forms) 0
+    set var(tables) {}
     set var(styles) {}
     set var(ignore) 0
     set var(list) {}
@@ -206,24 +211,207 @@ proc HMget_image {win src} {
     return $image
 }
 
+# Forms.  Each control of a form is filed, in page order, in var(form<n>)
+# as a list: its kind, its name, where its value is kept and the value
+# it starts with.  Values of entries, check and radio buttons live in the
+# global array HMvalue<window>.
+proc HMtag_form {win param textVar} {
+    upvar #0 HM$win var
+    set var(form) [incr var(forms)]
+    set var(form$var(form)) {}
+    set var(formparam$var(form)) $param
+}
+proc HMtag_/form {win param textVar} {
+    upvar #0 HM$win var
+    set var(form) {}
+}
+
+# A control of the current form (or of none, when outside a form: it is
+# shown but never submitted).
+proc HMform_control {win kind name where initial} {
+    upvar #0 HM$win var
+    if {$var(form) eq ""} return
+    lappend var(form$var(form)) [list $kind $name $where $initial]
+}
+
+# A window of the page for a control, set in the page's colours.
+proc HMcontrol_window {win widget} {
+    catch {$widget configure -background white -highlightthickness 0}
+    $win window create end -window $widget -align baseline
+}
+
 proc HMtag_input {win param textVar} {
+    set type [string tolower [HMparameter $param type text]]
+    if {[namespace which -command ::HMinput_$type] eq ""} {set type text}
+    HMinput_$type $win $param
+}
+
+proc HMinput_text {win param {show {}}} {
+    upvar #0 HM$win var
+    set value [HMmap_entities [HMparameter $param value]]
+    set n [incr ::HMcount]
+    set ::HMvalue${win}($n) $value
+    set width [HMparameter $param size 20]
+    if {![string is integer -strict $width] || $width < 1} {set width 20}
+    set e [entry $win.input$n -width $width -show $show -textvariable HMvalue${win}($n)]
+    HMcontrol_window $win $e
+    HMform_control $win value [HMparameter $param name] HMvalue${win}($n) $value
+}
+proc HMinput_password {win param} {HMinput_text $win $param *}
+
+proc HMinput_hidden {win param} {
+    HMform_control $win fixed [HMparameter $param name] {} [HMmap_entities [HMparameter $param value]]
+}
+
+proc HMinput_checkbox {win param} {
+    set value [HMmap_entities [HMparameter $param value on]]
+    set n [incr ::HMcount]
+    set initial [expr {[HMflag $param checked] ? $value : ""}]
+    set ::HMvalue${win}($n) $initial
+    HMcontrol_window $win [checkbutton $win.input$n -variable HMvalue${win}($n) -onvalue $value -offvalue {} \
+                               -borderwidth 0 -padx 0 -pady 0]
+    HMform_control $win choice [HMparameter $param name] HMvalue${win}($n) $initial
+}
+
+# The buttons of a group share one value: the group is filed once, at its
+# first button, and starts with the value of its checked button.
+proc HMinput_radio {win param} {
+    upvar #0 HM$win var
     set name [HMparameter $param name]
-    set value [HMparameter $param value]
-    HMinput_entry $win $name $value
+    set value [HMmap_entities [HMparameter $param value on]]
+    set group HMvalue${win}(radio,$var(form),$name)
+    upvar #0 $group chosen
+    if {![info exists chosen]} {
+        set chosen {}
+        HMform_control $win choice $name $group {}
+    }
+    if {[HMflag $param checked]} {
+        set chosen $value
+        if {$var(form) ne ""} {
+            set at [lsearch -index 2 -exact $var(form$var(form)) $group]
+            lset var(form$var(form)) $at 3 $value
+        }
+    }
+    HMcontrol_window $win [radiobutton $win.input[incr ::HMcount] -variable $group -value $value \
+                               -borderwidth 0 -padx 0 -pady 0]
 }
-proc HMinput_entry {win name value} {
-    set e [entry $win.input[incr ::HMcount] -width 20]
-    $e insert 0 $value
-    $win window create end -window $e
+
+# Whether a tag carries a flag parameter ("checked", "selected").
+proc HMflag {param name} {regexp -nocase "(^|\[ \t\n\])${name}(\[ \t\n=\]|\$)" $param}
+
+proc HMinput_submit {win param} {
+    upvar #0 HM$win var
+    set b [button $win.input[incr ::HMcount] -text [HMmap_entities [HMparameter $param value Submit]] \
+               -command [list HMsubmit_button $win $var(form) [HMparameter $param name] \
+                             [HMmap_entities [HMparameter $param value Submit]]]]
+    HMcontrol_window $win $b
 }
-proc HMsubmit_form {win} {}
+proc HMinput_reset {win param} {
+    upvar #0 HM$win var
+    HMcontrol_window $win [button $win.input[incr ::HMcount] -text [HMmap_entities [HMparameter $param value Reset]] \
+                               -command [list HMreset_form $win $var(form)]]
+}
+proc HMinput_button {win param} {
+    HMcontrol_window $win [button $win.input[incr ::HMcount] -text [HMmap_entities [HMparameter $param value]]]
+}
+
+# A menu of the options up to </select>; its value is the chosen option's.
+proc HMtag_select {win param textVar} {
+    upvar #0 HM$win var
+    set var(select) [list [HMparameter $param name] {} {} 0]
+}
+proc HMtag_option {win param textVar} {
+    upvar #0 HM$win var
+    upvar $textVar text
+    if {![info exists var(select)]} return
+    lassign $var(select) name labels values chosen
+    set label [HMmap_entities [string trim $text]]
+    set value [HMmap_entities [HMparameter $param value $label]]
+    if {[HMflag $param selected]} {set chosen [llength $labels]}
+    set var(select) [list $name [linsert $labels end $label] [linsert $values end $value] $chosen]
+}
+proc HMtag_/select {win param textVar} {
+    upvar #0 HM$win var
+    if {![info exists var(select)]} return
+    lassign $var(select) name labels values chosen
+    unset var(select)
+    set m [ttk::combobox $win.input[incr ::HMcount] -state readonly -values $labels \
+               -width [tcl::mathfunc::max 4 {*}[lmap l $labels {string length $l}]]]
+    if {[llength $labels]} {$m current $chosen}
+    HMcontrol_window $win $m
+    HMform_control $win select $name [list $m $values] $chosen
+}
+
+# A text area holds the page's text up to </textarea>.
+proc HMtag_textarea {win param textVar} {
+    upvar $textVar text
+    set rows [HMparameter $param rows 4]
+    set cols [HMparameter $param cols 40]
+    if {![string is integer -strict $rows] || $rows < 1} {set rows 4}
+    if {![string is integer -strict $cols] || $cols < 1} {set cols 40}
+    set initial [HMmap_entities [string trimleft $text \n]]
+    set t [text $win.input[incr ::HMcount] -width $cols -height $rows -wrap word]
+    $t insert end $initial
+    HMcontrol_window $win $t
+    HMform_control $win area [HMparameter $param name] $t $initial
+}
+
+# The value a control holds now.
+proc HMcontrol_value {kind where initial} {
+    switch $kind {
+        value - choice {return [set ::$where]}
+        select {lassign $where m values; return [lindex $values [$m current]]}
+        area {return [$where get 1.0 end-1c]}
+        default {return $initial}
+    }
+}
+
+# The name and value pairs of a form, in page order: controls without a
+# name, unchecked boxes and groups without a checked button send nothing;
+# the button pressed sends its own name and value.
+proc HMform_query {win form button value} {
+    upvar #0 HM$win var
+    set query {}
+    foreach control $var(form$form) {
+        lassign $control kind name where initial
+        if {$name eq ""} continue
+        set v [HMcontrol_value $kind $where $initial]
+        if {$kind eq "choice" && $v eq ""} continue
+        lappend query $name $v
+    }
+    if {$button ne ""} {lappend query $button $value}
+    return $query
+}
+proc HMsubmit_button {win form button value} {
+    upvar #0 HM$win var
+    if {$form eq "" || ![info exists var(form$form)]} return
+    HMsubmit_form $win $var(formparam$form) [HMform_query $win $form $button $value]
+}
+
+# Puts every control of the form back to the value it started with.
+proc HMreset_form {win form} {
+    upvar #0 HM$win var
+    if {$form eq "" || ![info exists var(form$form)]} return
+    foreach control $var(form$form) {
+        lassign $control kind name where initial
+        switch $kind {
+            value - choice {set ::$where $initial}
+            select {if {[llength [lindex $where 1]]} {[lindex $where 0] current $initial}}
+            area {$where delete 1.0 end; $where insert end $initial}
+        }
+    }
+}
+
+# What a followed link and a submitted form do is the application's; its
+# procedures stand whichever script was read first.
+if {[info commands HMsubmit_form] eq ""} {proc HMsubmit_form {win param query} {}}
 
 proc HMlink_click {win x y} {
     foreach t [$win tag names @$x,$y] {
         if {[string match href:* $t]} {HMlink_callback $win [string range $t 5 end]; return}
     }
 }
-proc HMlink_callback {win href} {}
+if {[info commands HMlink_callback] eq ""} {proc HMlink_callback {win href} {}}
 
 # A Tcl-side parser for a page held in a string: calls the command with the
 # same words the native tokenizer gives.

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "html.h"
 
@@ -27,12 +28,31 @@ const char *const kTags[106] = {
     "SPAN",       "SPELL",    "INLINEINPUT", "NSCP_REBLOCK", "OBJECT",  "NSDT",     nullptr,   nullptr,
     "NOLAYER",    "BUILTIN"};
 
+// The tags by the upper-case form of their first letter, with the length
+// of each name: a look-up compares a handful of names of its own length.
+struct TagIndex {
+  int length[106] = {};
+  std::vector<int> by_letter[26];
+  TagIndex() {
+    for (int i = 1; i <= 105; i++) {
+      if (!kTags[i]) continue;
+      length[i] = static_cast<int>(strlen(kTags[i]));
+      by_letter[kTags[i][0] - 'A'].push_back(i);
+    }
+  }
+};
+const TagIndex kTagIndex;
+
 bool is_space(char c) { return isspace(static_cast<unsigned char>(c)) != 0; }
 
-std::string escape_braces(const char *text, long length) {
-  std::string out;
-  out.reserve(static_cast<size_t>(length));
-  for (long i = 0; i < length; i++) {
+// The text as a Tcl value, every '{' written "&#123;" and every '}' "&#125;".
+Tcl_Obj *escaped_text(const char *text, long length) {
+  long i = 0;
+  while (i < length && text[i] != '{' && text[i] != '}') i++;
+  if (i == length) return Tcl_NewStringObj(text, static_cast<int>(length));
+  std::string out(text, static_cast<size_t>(i));
+  out.reserve(static_cast<size_t>(length) + 16);
+  for (; i < length; i++) {
     if (text[i] == '{')
       out += "&#123;";
     else if (text[i] == '}')
@@ -40,8 +60,60 @@ std::string escape_braces(const char *text, long length) {
     else
       out += text[i];
   }
-  return out;
+  return Tcl_NewStringObj(out.data(), static_cast<int>(out.size()));
 }
+
+// The words of the render calls of one page: the procedure, the window and
+// the tag names of the table are made once, the rest per token.
+class RenderCall {
+ public:
+  RenderCall(Tcl_Interp *interp, const char *procedure, const char *window) : interp_(interp) {
+    for (Tcl_Obj *&o : fixed_) o = nullptr;
+    hold(&fixed_[kProcedure], Tcl_NewStringObj(procedure, -1));
+    hold(&fixed_[kWindow], Tcl_NewStringObj(window, -1));
+    hold(&fixed_[kEmpty], Tcl_NewObj());
+    hold(&fixed_[kSlash], Tcl_NewStringObj("/", 1));
+  }
+  ~RenderCall() {
+    for (Tcl_Obj *o : fixed_)
+      if (o) Tcl_DecrRefCount(o);
+    for (Tcl_Obj *o : tags_)
+      if (o) Tcl_DecrRefCount(o);
+  }
+  RenderCall(const RenderCall &) = delete;
+  RenderCall &operator=(const RenderCall &) = delete;
+
+  void token(const HtmlToken &t) {
+    Tcl_Obj *name = t.tag > 0 ? tag_name(t.tag) : Tcl_NewStringObj(t.name, t.name_length);
+    Tcl_Obj *params = t.params_length > 0 ? Tcl_NewStringObj(t.params, t.params_length) : fixed_[kEmpty];
+    call(name, t.closing ? fixed_[kSlash] : fixed_[kEmpty], params, escaped_text(t.text, t.text_length));
+  }
+  // A call of hmstart, opened or closed, with the text given.
+  void hmstart(bool closing, const char *text) {
+    call(Tcl_NewStringObj("hmstart", 7), closing ? fixed_[kSlash] : fixed_[kEmpty], fixed_[kEmpty],
+         Tcl_NewStringObj(text, -1));
+  }
+
+ private:
+  enum { kProcedure, kWindow, kEmpty, kSlash, kFixed };
+  static void hold(Tcl_Obj **slot, Tcl_Obj *o) {
+    Tcl_IncrRefCount(o);
+    *slot = o;
+  }
+  Tcl_Obj *tag_name(int tag) {
+    if (!tags_[tag]) hold(&tags_[tag], Tcl_NewStringObj(kTags[tag], kTagIndex.length[tag]));
+    return tags_[tag];
+  }
+  void call(Tcl_Obj *tag, Tcl_Obj *slash, Tcl_Obj *params, Tcl_Obj *text) {
+    Tcl_Obj *words[6] = {fixed_[kProcedure], fixed_[kWindow], tag, slash, params, text};
+    for (Tcl_Obj *w : words) Tcl_IncrRefCount(w);
+    Tcl_EvalObjv(interp_, 6, words, TCL_EVAL_GLOBAL);
+    for (Tcl_Obj *w : words) Tcl_DecrRefCount(w);
+  }
+  Tcl_Interp *interp_;
+  Tcl_Obj *fixed_[kFixed];
+  Tcl_Obj *tags_[106] = {};
+};
 
 std::string render_procS;
 
@@ -59,8 +131,10 @@ int html_eval_words(Tcl_Interp *interp, std::initializer_list<std::string_view> 
 
 int html_tokenize_tag(const char *name, int length) {
   if (length < 1 || length > 12) return -1;
-  for (int i = 1; i <= 105; i++)
-    if (kTags[i] && static_cast<int>(strlen(kTags[i])) == length && !strncasecmp(kTags[i], name, length)) return i;
+  int letter = toupper(static_cast<unsigned char>(name[0])) - 'A';
+  if (letter < 0 || letter >= 26) return -1;
+  for (int i : kTagIndex.by_letter[letter])
+    if (kTagIndex.length[i] == length && !strncasecmp(kTags[i], name, length)) return i;
   return -1;
 }
 
@@ -82,7 +156,7 @@ long html_next_token(const char *text, long left, int plain, HtmlToken *t) {
     t->tag = html_tokenize_tag(text + name, static_cast<int>(i - name));
     if (t->tag > 0) {
       t->name = kTags[t->tag];
-      t->name_length = static_cast<int>(strlen(t->name));
+      t->name_length = kTagIndex.length[t->tag];
     } else {
       t->name = text + name;
       t->name_length = static_cast<int>(i - name);
@@ -123,30 +197,27 @@ const char *html_render_proc(const char *name) {
 
 void html_render(Tcl_Interp *interp, const char *window, const char *procedure, const char *text, long length,
                  int start) {
+  RenderCall call(interp, procedure, window);
   int plain = 0;
   if (start) {
     long i = 0;
     while (i < length && is_space(text[i])) i++;
     if (i == length || text[i] != '<') {
-      html_eval_words(interp, {procedure, window, "hmstart", "", "", ""});
-      html_eval_words(interp, {procedure, window, "hmstart", "/", "", ""});
+      call.hmstart(false, "");
+      call.hmstart(true, "");
       plain = 1;
       start = 0;
     } else {
-      html_eval_words(interp, {procedure, window, "hmstart", "", "", " "});
+      call.hmstart(false, " ");
     }
   }
   long at = 0;
   while (at < length) {
     HtmlToken t;
     long used = html_next_token(text + at, length - at, plain, &t);
-    std::string body = escape_braces(t.text, t.text_length);
-    html_eval_words(interp, {procedure, window, std::string_view(t.name, static_cast<size_t>(t.name_length)),
-                        t.closing ? "/" : "",
-                        t.params ? std::string_view(t.params, static_cast<size_t>(t.params_length)) : std::string_view(),
-                        body});
+    call.token(t);
     if (used <= 0) break;
     at += used;
   }
-  if (start) html_eval_words(interp, {procedure, window, "hmstart", "/", "", ""});
+  if (start) call.hmstart(true, "");
 }

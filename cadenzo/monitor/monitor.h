@@ -29,6 +29,7 @@ struct MonitorRun {
   std::string program;  // as the log gives it
   size_t shown = std::string::npos;  // characters of the program's name kept once a machine suffix went
   int state = RUN_UNKNOWN;
+  bool first_of_key = false;  // the earliest run of its process id, program and host
   // The program's name, without a machine-type suffix once it matched an object.
   std::string_view name() const { return std::string_view(program).substr(0, shown); }
 };

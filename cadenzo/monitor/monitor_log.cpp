@@ -22,8 +22,8 @@ namespace {
 constexpr size_t kStampColon = 40;
 
 // Up to kWords words of a text, split at blanks, tabs and newlines; the
-// count tells how many there were in all.
-constexpr int kWords = 8;
+// count tells how many there were in all.  No record needs more than six.
+constexpr int kWords = 6;
 struct Words {
   std::string_view word[kWords];
   int count = 0;
@@ -84,9 +84,11 @@ const char *const kMachineSuffixes[] = {"AIX",   "HP-UX", "IRIX",  "Linux",     
 
 bool by_start(const MonitorRun *a, const MonitorRun *b) { return a->start < b->start; }
 
+// Process ids mostly grow through a log: runs of neighbouring ids get
+// neighbouring slots, so that the index is walked in memory order.
 size_t key_hash(long pid, std::string_view program, std::string_view host) {
   size_t h = std::hash<std::string_view>()(program) ^ (std::hash<std::string_view>()(host) * 0x9e3779b97f4a7c15ULL);
-  return h ^ (static_cast<size_t>(pid) * 0xff51afd7ed558ccdULL);
+  return static_cast<size_t>(pid) + h * 0xff51afd7ed558ccdULL;
 }
 
 // The slot of the key: the one holding its first run, or the free one
@@ -101,20 +103,40 @@ uint32_t &slot_of(Monitor &m, long pid, std::string_view program, std::string_vi
   }
 }
 
+// An index of room for the runs given (a power of two, at most half full).
+void size_index(Monitor &m, size_t runs) {
+  if (2 * runs <= m.slots.size()) return;
+  size_t size = 64;
+  while (size < 4 * runs) size *= 2;
+  m.slots.assign(size, 0);
+  for (size_t i = 0; i < m.runs.size(); i++)
+    if (m.runs[i].first_of_key) slot_of(m, m.runs[i].pid, m.runs[i].program, m.runs[i].host) = static_cast<uint32_t>(i + 1);
+}
+
 // Files the last run read under its key unless an earlier run holds the key.
 void index_last_run(Monitor &m) {
-  if (2 * m.runs.size() > m.slots.size()) {
-    size_t size = 64;
-    while (size < 4 * m.runs.size()) size *= 2;  // a power of two
-    m.slots.assign(size, 0);
-    for (size_t i = 0; i + 1 < m.runs.size(); i++) {
-      uint32_t &slot = slot_of(m, m.runs[i].pid, m.runs[i].program, m.runs[i].host);
-      if (!slot) slot = static_cast<uint32_t>(i + 1);
+  size_index(m, m.runs.size());
+  MonitorRun &run = m.runs.back();
+  uint32_t &slot = slot_of(m, run.pid, run.program, run.host);
+  if (!slot) {
+    slot = static_cast<uint32_t>(m.runs.size());
+    run.first_of_key = true;
+  }
+}
+
+// The run of an exit record: 1 + its index, or 0.  A program's exit
+// mostly comes soon after its start, so the latest runs are looked at
+// first.
+uint32_t run_of_exit(Monitor &m, long pid, std::string_view program, std::string_view host) {
+  size_t n = m.runs.size();
+  for (size_t i = n; i > 0 && i + 8 > n; i--) {
+    const MonitorRun &run = m.runs[i - 1];
+    if (run.pid == pid && run.program == program && run.host == host) {
+      if (run.first_of_key) return static_cast<uint32_t>(i);
+      break;
     }
   }
-  const MonitorRun &run = m.runs.back();
-  uint32_t &slot = slot_of(m, run.pid, run.program, run.host);
-  if (!slot) slot = static_cast<uint32_t>(m.runs.size());
+  return m.slots.empty() ? 0 : slot_of(m, pid, program, host);
 }
 
 }  // namespace
@@ -125,6 +147,8 @@ void monitor_read_text(Monitor &m, const char *text, long length) {
   // than 64 bytes): no run is moved while reading.
   size_t room = m.runs.size() + static_cast<size_t>(std::max(0L, length - m.position) / 64);
   if (room > m.runs.capacity()) m.runs.reserve(std::max(room, 2 * m.runs.capacity()));
+  // An index for a log of nothing but records (some 200 bytes a run).
+  size_index(m, m.runs.size() + static_cast<size_t>(std::max(0L, length - m.position) / 256));
   long pos = m.position;
   std::string_view line, second, third;
   long next, after_second, after_third;
@@ -162,7 +186,7 @@ void monitor_read_text(Monitor &m, const char *text, long length) {
     if (message.word[1] == "exits" && where_words(second, &where)) {
       long pid = number(where.word[5]);
       std::string_view program = message.word[0], host = where.word[3];
-      uint32_t found = m.slots.empty() ? 0 : slot_of(m, pid, program, host);
+      uint32_t found = run_of_exit(m, pid, program, host);
       if (!found) {
         Ymessage_print2(YMSG_ERROR, "read_log", "Missing start match of program:%s pid:%d host:%s\n   in log file:%s\n",
                         std::string(program).c_str(), static_cast<int>(pid), std::string(host).c_str(),

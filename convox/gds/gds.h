@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 #include "foreign_workers.h"
 
@@ -168,6 +169,7 @@ struct gds_library : GDSLIB {
   gds_qtree *query = nullptr;   // the structure of interest with its tree
   YHASH *object_ids = nullptr;  // elements whose identity a description handed out
   int diagonals_allowed = 0;
+  std::string preprocess;  // run with each structure's name before it is converted
 };
 
 extern gds_library *gdS;
@@ -242,9 +244,27 @@ void gds_free_struct(gds_structure *structure);
 void gds_free_all();
 // The text of a TEXT element.
 const char *gds_element_string(const gds_element *element);
-// The end of a library: the layer order; conversion into design models is
-// reported as not available.
+// The end of a library: the layer order, then (with the convert bit) the
+// structures asked for converted into design models, or the placement of
+// the selected cell extracted.
 void gds_end();
+// A series of single conversions (icgds begin_conversion ... end_conversion).
+void gds_process_start();
+void gds_process_end();
+// One structure converted into a model; with no_hook the database's model
+// hooks are off meanwhile.  0 when converted.
+int gds_extract_single_model(gds_structure *structure, int no_hook);
+void gds_extract_model(gds_structure *structure);
+// The routing drawn in a structure as net routing text appended to the
+// interpreter's result: {NET <name> ROUTING {RECT <layer> x1 y1 x2 y2} ...}
+// per labelled net, and the other shapes as the net ICWIRES_OR_KEEPOUTS.
+// cells: a pointer hash of the structures whose shapes count (null: the
+// structure alone).
+void gds_extract_prerouting(Tcl_Interp *interp, gds_structure *structure, YHASH *cells, int max_depth,
+                            int default_off, int wire, int skip_referenced);
+// The design pin type of a label in the translator's pin-type table
+// (icpin_type): 6 ground (which wins), 5 power, else 0.
+int pin_label_type(const char *label);
 
 // ---- Transforms of references ----
 // A point (x, y) goes to (m11 x + m21 y + m31, m12 x + m22 y + m32).
@@ -431,6 +451,25 @@ int gds_def_keepout(const char *due_to, const char *on, double spacing, double h
 int gds_def_text(const char *text_layer, const char *presentation, const char *magnification, const char *assoc);
 int gds_text_layer(int *layer, int *datatype, int *presentation, double *magnification, int use_assoc);
 int gds_boundary_layer(int non_zero);
+// Definition records of the layer map's trees.
+struct gds_port_definition {
+  int shape, text;  // entry indices
+};
+struct gds_inferred_definition {
+  int first, second;  // shapes on first touching a port on second join it
+};
+struct gds_keepout_definition {
+  int due_to, on;
+  double spacing, hollow;  // design units; hollow -1: a full keepout
+  int overhang, simplify;
+};
+// The entry a substitute stands for (the index itself when none).
+int gds_replaced_of(int index);
+// 1 when a port definition pairs the shape and text entries (both mapped
+// through gds_replaced_of).
+int gds_port_pair(int text_index, int shape_index);
+// 1 when the layer-map entry is the text layer of some port definition.
+int gds_is_port_text_layer(int index);
 int gds_shared_boundary_layer(int non_zero);
 int gds_layer_def_info_func(ClientData data, Tcl_Interp *interp, int argc, const char **argv);
 

@@ -17,36 +17,25 @@
 
 namespace {
 
-struct PortDefinition {
-  int shape, text;
-};
-struct InferredPortDefinition {
-  int first, second;
-};
-struct KeepoutDefinition {
-  int due_to, on;
-  double spacing, hollow;
-  int overhang, simplify;
-};
 struct Substitution {
   int substitute, replaced;
 };
 
 int compare_ports(const void *a, const void *b) {
-  auto *p = static_cast<const PortDefinition *>(a);
-  auto *q = static_cast<const PortDefinition *>(b);
+  auto *p = static_cast<const gds_port_definition *>(a);
+  auto *q = static_cast<const gds_port_definition *>(b);
   if (p->text != q->text) return p->text < q->text ? -1 : 1;
   return p->shape < q->shape ? -1 : p->shape > q->shape;
 }
 int compare_inferred(const void *a, const void *b) {
-  auto *p = static_cast<const InferredPortDefinition *>(a);
-  auto *q = static_cast<const InferredPortDefinition *>(b);
+  auto *p = static_cast<const gds_inferred_definition *>(a);
+  auto *q = static_cast<const gds_inferred_definition *>(b);
   if (p->second != q->second) return p->second < q->second ? -1 : 1;
   return p->first < q->first ? -1 : p->first > q->first;
 }
 int compare_keepouts(const void *a, const void *b) {
-  auto *p = static_cast<const KeepoutDefinition *>(a);
-  auto *q = static_cast<const KeepoutDefinition *>(b);
+  auto *p = static_cast<const gds_keepout_definition *>(a);
+  auto *q = static_cast<const gds_keepout_definition *>(b);
   if (p->on != q->on) return p->on < q->on ? -1 : 1;
   return p->due_to < q->due_to ? -1 : p->due_to > q->due_to;
 }
@@ -77,7 +66,7 @@ gds_layer_entry *text_entry_of(const char *text) {
   return entry_of(text);
 }
 
-int substitute_of(int index) {
+int substitute_of_index(int index) {
   YRBTREE *t = gds_init()->substitutions_by_replaced;
   if (!t) return index;
   Substitution key{0, index};
@@ -275,9 +264,9 @@ int gds_def_port(const char *shape_layer, const char *text_layer) {
   gds_layer_entry *text = shape ? text_entry_of(text_layer) : nullptr;
   if (!text) return 1;
   YRBTREE *t = tree(gds_init()->port_definitions, compare_ports);
-  PortDefinition key{shape->index, text->index};
+  gds_port_definition key{shape->index, text->index};
   if (!Yrbtree_search(t, &key)) {
-    auto *record = static_cast<PortDefinition *>(Ymalloc_malloc(sizeof(PortDefinition)));
+    auto *record = static_cast<gds_port_definition *>(Ymalloc_malloc(sizeof(gds_port_definition)));
     *record = key;
     Yrbtree_insert(t, record);
   }
@@ -289,7 +278,7 @@ int gds_undef_port(const char *shape_layer, const char *text_layer) {
   gds_layer_entry *text = shape ? text_entry_of(text_layer) : nullptr;
   if (!text) return 1;
   YRBTREE *t = gds_init()->port_definitions;
-  PortDefinition key{shape->index, text->index};
+  gds_port_definition key{shape->index, text->index};
   if (t) Yrbtree_delete(t, &key, Ymalloc_free);
   return 0;
 }
@@ -298,12 +287,12 @@ int gds_def_infer_port(const char *first, const char *second) {
   gds_layer_entry *a = entry_of(first);
   gds_layer_entry *b = a ? entry_of(second) : nullptr;
   if (!b) return 1;
-  InferredPortDefinition key{substitute_of(a->index), substitute_of(b->index)};
+  gds_inferred_definition key{substitute_of_index(a->index), substitute_of_index(b->index)};
   if (!a->substituted) key.first = a->index;
   if (!b->substituted) key.second = b->index;
   YRBTREE *t = tree(gds_init()->inferred_port_definitions, compare_inferred);
   if (!Yrbtree_search(t, &key)) {
-    auto *record = static_cast<InferredPortDefinition *>(Ymalloc_malloc(sizeof(InferredPortDefinition)));
+    auto *record = static_cast<gds_inferred_definition *>(Ymalloc_malloc(sizeof(gds_inferred_definition)));
     *record = key;
     Yrbtree_insert(t, record);
   }
@@ -317,10 +306,10 @@ int gds_def_keepout(const char *due_to, const char *on, double spacing, double h
   if (!o) return 1;
   d->keepout_source = 1;
   YRBTREE *t = tree(gds_init()->keepout_definitions, compare_keepouts);
-  KeepoutDefinition key{d->index, o->index, 0, 0, 0, 0};
-  auto *record = static_cast<KeepoutDefinition *>(Yrbtree_search(t, &key));
+  gds_keepout_definition key{d->index, o->index, 0, 0, 0, 0};
+  auto *record = static_cast<gds_keepout_definition *>(Yrbtree_search(t, &key));
   if (!record) {
-    record = static_cast<KeepoutDefinition *>(Ymalloc_malloc(sizeof(KeepoutDefinition)));
+    record = static_cast<gds_keepout_definition *>(Ymalloc_malloc(sizeof(gds_keepout_definition)));
     *record = key;
     Yrbtree_insert(t, record);
   }
@@ -474,8 +463,8 @@ int gds_layer_def_info_func(ClientData, Tcl_Interp *interp, int argc, const char
       only = gds_layertype(layer, datatype);
       by_text = !strcasecmp(argv[2], "text");
     }
-    for (auto *p = static_cast<PortDefinition *>(Yrbtree_enumerate(lib->port_definitions, 1)); p;
-         p = static_cast<PortDefinition *>(Yrbtree_enumerate(lib->port_definitions, 0))) {
+    for (auto *p = static_cast<gds_port_definition *>(Yrbtree_enumerate(lib->port_definitions, 1)); p;
+         p = static_cast<gds_port_definition *>(Yrbtree_enumerate(lib->port_definitions, 0))) {
       if (only && (by_text ? p->text : p->shape) != only->index) continue;
       std::string line = "PORT " + pair(lib->entries[p->shape]) + " TEXT " + pair(lib->entries[p->text]);
       Tcl_AppendElement(interp, line.c_str());
@@ -490,8 +479,8 @@ int gds_layer_def_info_func(ClientData, Tcl_Interp *interp, int argc, const char
   }
   if (!strcasecmp(kind, "KEEPOUT")) {
     if (!lib->keepout_definitions) return TCL_OK;
-    for (auto *k = static_cast<KeepoutDefinition *>(Yrbtree_enumerate(lib->keepout_definitions, 1)); k;
-         k = static_cast<KeepoutDefinition *>(Yrbtree_enumerate(lib->keepout_definitions, 0))) {
+    for (auto *k = static_cast<gds_keepout_definition *>(Yrbtree_enumerate(lib->keepout_definitions, 1)); k;
+         k = static_cast<gds_keepout_definition *>(Yrbtree_enumerate(lib->keepout_definitions, 0))) {
       char spacing[64], hollow[64];
       std::string line = "KEEPOUT " + pair(lib->entries[k->due_to]) + " " + pair(lib->entries[k->on]) + " " +
                          Yscale_out_string(spacing, k->spacing, 0);
@@ -506,11 +495,26 @@ int gds_layer_def_info_func(ClientData, Tcl_Interp *interp, int argc, const char
 }
 
 
+int gds_replaced_of(int index) {
+  YRBTREE *t = gdS ? gdS->substitutions_by_substitute : nullptr;
+  if (!t) return index;
+  Substitution key{index, 0};
+  auto *s = static_cast<Substitution *>(Yrbtree_search(t, &key));
+  return s ? s->replaced : index;
+}
+
+int gds_port_pair(int text_index, int shape_index) {
+  YRBTREE *t = gdS ? gdS->port_definitions : nullptr;
+  if (!t) return 0;
+  gds_port_definition key{gds_replaced_of(shape_index), gds_replaced_of(text_index)};
+  return Yrbtree_search(t, &key) != nullptr;
+}
+
 int gds_is_port_text_layer(int index) {
   YRBTREE *t = gdS ? gdS->port_definitions : nullptr;
   if (!t) return 0;
-  for (auto *p = static_cast<PortDefinition *>(Yrbtree_enumerate(t, 1)); p;
-       p = static_cast<PortDefinition *>(Yrbtree_enumerate(t, 0)))
+  for (auto *p = static_cast<gds_port_definition *>(Yrbtree_enumerate(t, 1)); p;
+       p = static_cast<gds_port_definition *>(Yrbtree_enumerate(t, 0)))
     if (p->text == index) return 1;
   return 0;
 }

@@ -603,21 +603,6 @@ void gds_order_layers() {
   }
 }
 
-void gds_end() {
-  gds_order_layers();
-  constexpr unsigned kTopLevel = 0x800000, kCell = 0x1000000;
-  gds_library *lib = gds_init();
-  if (lib->selected_cell && !(bmodeG & (kTopLevel | kCell))) {
-    if (gds_structure *cell = gds_find_struct(lib->selected_cell)) gds_extract_placement(cell);
-    else Ymessage_print2(YMSG_ERROR, "gds_end", "Could not file cell:%s\n", lib->selected_cell);
-    return;
-  }
-  if (bmodeG & GDS_BMODE_CONVERT)
-    Ymessage_print2(YMSG_ERROR, "gds_end",
-                    "Conversion of GDS structures into design models is not available; the structures stay in the "
-                    "GDS library (read with -noconvert).\n");
-}
-
 // ---------------------------------------------------------------- release
 
 void gds_free_struct(gds_structure *structure) {

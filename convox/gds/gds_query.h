@@ -11,8 +11,6 @@
 void gds_append_properties(Tcl_DString *out, const gds_property *properties);
 // The library's first work vectors (1-based) with room for n points.
 void gds_work_room(int n);
-// 1 when the layer-map entry is the text layer of some port definition.
-int gds_is_port_text_layer(int index);
 // 1 when a reference has point vectors and `wanted` points; else the error
 // of a malformed reference under the routine's name and 0.
 int gds_reference_points(const gds_element *reference, int wanted, const char *routine);

@@ -36,6 +36,13 @@ void free_entries(LefSpacingEntry **list) {
 // The statements of the layer being read kept as read, filed at its END.
 std::vector<std::string> layer_textsS;
 
+// The entries of the layer's run-length table whose spacing rises with the
+// run: each holds for its row's widths along runs of at least its length.
+struct RunRange {
+  double spacing, low, high, run;
+};
+std::vector<RunRange> run_rangesS;
+
 // A statement of the owner (a layer, null the technology) is kept once: a
 // file read again, or a layer read again to update it, adds no copies.
 void keep_text(const char *owner, const char *text) {
@@ -121,6 +128,8 @@ void file_layer_rules(const char *name, bool existing) {
       Yrules_spacing_range(name, name, *static_cast<double *>(d), low, high >= limit ? kUnbounded : high);
     free_ranges();
   }
+  for (const RunRange &r : run_rangesS) Yrules_spacing_range_run(name, name, r.spacing, r.low, r.high, r.run);
+  run_rangesS.clear();
   if (s->length_threshold >= 0 && s->threshold_spacing >= 0)
     Yrules_spacing_range(name, name, s->threshold_spacing, s->threshold_spacing, s->length_threshold);
   for (const std::string &text : layer_textsS) {
@@ -173,6 +182,7 @@ void start_layer(const char *) {
   s->length_threshold = s->threshold_spacing = -1;
   s->direction = nullptr;
   layer_textsS.clear();
+  run_rangesS.clear();
   free_entries(&s->enclosed_areas);
   free_entries(&s->cut_spacings);
 }
@@ -249,10 +259,11 @@ namespace {
 // Where a SPACINGTABLE statement stands: 0 before its first WIDTH, 1 before
 // a row's width, 2 among a row's spacings; -1 another statement.
 int tableS = -1;
-bool run_lengthsS;  // a PARALLELRUNLENGTH table
-
+bool run_lengthsS;            // a PARALLELRUNLENGTH table
+std::vector<double> runsS;    // its run lengths
 struct TableRow {
-  double width, low, high;  // the row's smallest and largest spacing
+  double width;
+  std::vector<double> spacings;  // one per run length
 };
 std::vector<TableRow> rowsS;
 
@@ -261,6 +272,7 @@ std::vector<TableRow> rowsS;
 void lef_layer_statement(const char *word) {
   tableS = Ystricmp(word, "SPACINGTABLE") ? -1 : 0;
   run_lengthsS = false;
+  runsS.clear();
   rowsS.clear();
 }
 
@@ -271,40 +283,52 @@ void lef_layer_word(const char *word, double number, int is_number) {
     if (tableS == 0 && !Ystricmp(word, "PARALLELRUNLENGTH")) run_lengthsS = true;
     return;
   }
-  if (tableS == 0) return;
   double value = lef_scale_data(number);
+  if (tableS == 0) {
+    if (run_lengthsS) runsS.push_back(value);
+    return;
+  }
   if (tableS == 1) {
     tableS = 2;
-    rowsS.push_back({value, -1, -1});
+    rowsS.push_back({value, {}});
     return;
   }
   TableRow &row = rowsS.back();
-  if (rowsS.size() == 1 && row.low < 0) {
+  if (rowsS.size() == 1 && row.spacings.empty()) {
     LefReaderState *s = lef_init();
     s->spacing = std::fabs(s->spacing) < 1e-5 ? value : std::min(s->spacing, value);
   }
-  row.low = row.low < 0 ? value : std::min(row.low, value);
-  row.high = std::max(row.high, value);
+  row.spacings.push_back(value);
 }
 
-// The router knows a wide wire's spacing by its width alone.  So the rows
-// of a run-length table become width ranges, each up to the next row's
-// width, only when no row's spacing changes with the run length: a range
-// with a row's largest spacing would keep wires that far from every wide
-// shape whatever their run, more than the table asks.
+// Each row of a run-length table becomes a width range up to the next
+// row's width with the row's spacing at the shortest run; where the
+// spacing rises along the row, the range takes the larger spacing for runs
+// of at least that column's length too.  So the router keeps wide metal
+// exactly as far from its neighbours as the table asks, short runs and
+// long ones.
 void lef_layer_statement_end() {
   if (tableS < 0 || !run_lengthsS) return;
   tableS = -1;
-  for (size_t i = 0; i < rowsS.size(); i++)
-    if (rowsS[i].low < 0 || rowsS[i].high != rowsS[i].low) return;
+  for (const TableRow &row : rowsS)
+    if (row.spacings.empty()) return;
   for (size_t i = 1; i < rowsS.size(); i++)
     if (rowsS[i].width <= rowsS[i - 1].width) {
       Ymessage_print2(YMSG_ERROR, "lef_layer_spacingtable", "the widths of a spacing table must rise; its ranges are ignored.\n");
       return;
     }
   double grid = Yscale_mgrid_value(0);
-  for (size_t i = 0; i < rowsS.size(); i++)
-    lef_layer_spacing(rowsS[i].high, rowsS[i].width, i + 1 < rowsS.size() ? rowsS[i + 1].width - grid : -1);
+  for (size_t i = 0; i < rowsS.size(); i++) {
+    const TableRow &row = rowsS[i];
+    double high = i + 1 < rowsS.size() ? rowsS[i + 1].width - grid : -1;
+    lef_layer_spacing(row.spacings[0], row.width, high);
+    double reached = row.spacings[0];
+    for (size_t j = 1; j < row.spacings.size() && j < runsS.size(); j++) {
+      if (row.spacings[j] <= reached) continue;
+      reached = row.spacings[j];
+      run_rangesS.push_back({reached, row.width, high < 0 ? kUnbounded : high, runsS[j]});
+    }
+  }
 }
 
 void end_layer(char *name) {

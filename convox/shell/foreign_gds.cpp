@@ -486,6 +486,13 @@ int list_definitions(Tcl_Interp *interp, std::initializer_list<const char *> wor
 }
 
 bool number(Tcl_Interp *interp, const char *text, double &value) { return Tcl_GetDouble(interp, text, &value) == TCL_OK; }
+// A keepout length in the user's units, handed on in design units as the
+// LAYER spacing and width are.
+bool length(Tcl_Interp *interp, const char *text, double &value) {
+  if (!number(interp, text, value)) return false;
+  value = Yscale_in(value);
+  return true;
+}
 
 int define_keepout(Tcl_Interp *interp, int argc, Argv argv) {
   const ForeignWorkers &w = foreign_workersG;
@@ -493,9 +500,9 @@ int define_keepout(Tcl_Interp *interp, int argc, Argv argv) {
   if (further == 2) return list_definitions(interp, {"KEEPOUT"});
   if (further == 3 || further == 5) {
     double spacing = 0, shrink = kShrinkUnset;
-    if (!number(interp, argv[4], spacing)) return TCL_ERROR;
+    if (!length(interp, argv[4], spacing)) return TCL_ERROR;
     if (further == 5) {
-      if (!number(interp, argv[6], shrink)) return TCL_ERROR;
+      if (!length(interp, argv[6], shrink)) return TCL_ERROR;
       if (!(shrink > 0)) return failf(kDefine, "KEEPOUT shrink must be positive.  Given :%s\n", argv[6]);
     }
     if (w.gds_def_keepout(argv[2], argv[3], spacing, shrink, -1.0, 0)) return TCL_ERROR;
@@ -518,11 +525,11 @@ int define_keepout(Tcl_Interp *interp, int argc, Argv argv) {
     } else if (prefix_nocase(word, "DUETO", 3)) {
       if (!(due = value("DUETO"))) return TCL_ERROR;
     } else if (prefix_nocase(word, "SPACING", 4)) {
-      if (!(v = value("SPACING")) || !number(interp, v, spacing)) return TCL_ERROR;
+      if (!(v = value("SPACING")) || !length(interp, v, spacing)) return TCL_ERROR;
     } else if (prefix_nocase(word, "OVERHANG", 4)) {
-      if (!(v = value("OVERHANG")) || !number(interp, v, overhang)) return TCL_ERROR;
+      if (!(v = value("OVERHANG")) || !length(interp, v, overhang)) return TCL_ERROR;
     } else if (prefix_nocase(word, "HOLLOW", 5)) {
-      if (!(v = value("HOLLOW")) || !number(interp, v, shrink)) return TCL_ERROR;
+      if (!(v = value("HOLLOW")) || !length(interp, v, shrink)) return TCL_ERROR;
       if (!(shrink > 0)) return failf(kDefine, "KEEPOUT shrink must be positive.  Given :%s\n", v);
     } else if (prefix_nocase(word, "SIMPLIFY", 5)) simplify = 1;
     else return failf(kDefine, "Unknown argument to %s KEEPOUT command:%s\n", kDefine, word);

@@ -718,9 +718,13 @@ int read_spice2_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
       if (Tcl_SplitList(interp, value, &count, &names) != TCL_OK) return TCL_ERROR;
       if (count == 0) return fail(kRoutine, "Incorrectly supplied list for model files.\n");
       if (!model_files) model_files = Ydeck_init();
-      for (int n = 0; n < count; ++n)
-        if (file_name_fits(kRoutine, names[n])) Ydeck_enqueue(model_files, Ystrclone(names[n]));
+      // A refused name fails the command: reading on without it would leave
+      // out its models and still answer success.
+      bool fits = true;
+      for (int n = 0; n < count && fits; ++n)
+        if ((fits = file_name_fits(kRoutine, names[n]))) Ydeck_enqueue(model_files, Ystrclone(names[n]));
       Tcl_Free(reinterpret_cast<char *>(names));
+      if (!fits) return TCL_ERROR;
     } else if (prefix(w, "-pcell_map_file", 4)) {
       if (!take("Not enough argument to -pcell_map_file option.\n")) return TCL_ERROR;
       pcell = value;

@@ -3,6 +3,7 @@
 // not built.
 #include "foreign_workers.h"
 
+#include "abstraction.h"
 #include "assembly.h"
 #include "cif_magic.h"
 #include "dsn.h"
@@ -55,6 +56,10 @@ ForeignWorkers foreign_workersG = {
     .gds_def_rule = gds_def_rule,
     .gds_def_substitute = gds_def_substitute,
     .gds_layer_def_info_func = gds_layer_def_info_func,
+    .gds_process_start = gds_process_start,
+    .gds_process_end = gds_process_end,
+    .gds_extract_single_model = gds_extract_single_model,
+    .gds_extract_prerouting = gds_extract_prerouting,
     .routing_write_gds = routing_write_gds,
     // netlists
     .translate_edif = translate_edif,
@@ -109,6 +114,9 @@ ForeignWorkers foreign_workersG = {
     // chip assembly
     .read_pdef = read_pdef,
     .write_pdef = write_pdef,
+    // the model abstraction
+    .extract_port_keepouts = extract_port_keepouts,
+    .simplify_model = simplify_model,
     // the translator's window
     .graphics_layer_control = graphics_layer_control,
     .graphics_layer_state = graphics_layer_state,

@@ -177,7 +177,7 @@ struct ForeignWorkers {
   void (*abstract_expand_model)(YMODEL *model, double offset_x, double offset_y, int *blocked_layers,
                                 double stretch) = nullptr;
   void (*extract_port_keepouts)(YMODEL *model, double *feature_sizes, double *bloat_sizes, int keep) = nullptr;
-  void (*simplify_model)(YMODEL *model, int ports, int keepouts, int remove_overlapping) = nullptr;
+  int (*simplify_model)(YMODEL *model, int ports, int keepouts, int remove_overlapping) = nullptr;  // 0 done
   void (*graphics_layer_control)(int layer, int on) = nullptr;
   int (*graphics_layer_state)(int layer) = nullptr;
 };

@@ -390,7 +390,7 @@ int prerouting_cmd(Tcl_Interp *interp, int argc, const char **argv) {
       if (++i >= argc) return err("Missing argument to -cells option\n");
       SplitList l(interp, argv[i]);
       if (!l.ok || l.count == 0) return err("Incorrectly supplied list for -cells option.\n");
-      if (!cells) cells = Yhash_init(l.count);
+      if (!cells) cells = Yhash_init_pointer(l.count);  // keyed by the structure records
       for (int k = 0; k < l.count; ++k) {
         gds_structure *c = gds_find_struct(l[k]);
         if (!c) return err("Could not find structure name in cell list:%s\n", l[k]);
@@ -408,6 +408,8 @@ int prerouting_cmd(Tcl_Interp *interp, int argc, const char **argv) {
   if (!built(kRoutine, "GDS prerouting extraction (gds_extract_prerouting)", foreign_workersG.gds_extract_prerouting))
     return TCL_ERROR;
   Tcl_ResetResult(interp);
+  // The structures of the models the design places keep their shapes out.
+  if (skip_referenced) determine_referenced_models(1, 0, 1);
   foreign_workersG.gds_extract_prerouting(interp, s, cells, depth, default_off, wire, skip_referenced);
   return TCL_OK;
 }
@@ -523,8 +525,6 @@ const Subcommand kSubcommands[] = {
     {"inst", 4},             {"label", 0},          {"shortchecker", 5}, {"sort", 0},
 };
 
-std::string preprocess_scriptS;
-
 }  // namespace
 
 namespace foreign {
@@ -540,8 +540,6 @@ int gds_subcommand(const char *word) {
   }
   return 0;
 }
-
-const char *gds_preprocess_script() { return preprocess_scriptS.empty() ? nullptr : preprocess_scriptS.c_str(); }
 
 int gds_cmd(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
   if (argc < 2 || !strcmp(argv[1], "-help")) return gds_usage();
@@ -680,8 +678,8 @@ int gds_cmd(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
       gds_number_structs(interp);
       return TCL_OK;
     case 20:
-      if (argc > 2) preprocess_scriptS = argv[2];
-      Tcl_AppendElement(interp, preprocess_scriptS.c_str());
+      if (argc > 2) gds_init()->preprocess = argv[2];
+      Tcl_AppendElement(interp, gds_init()->preprocess.c_str());
       return TCL_OK;
     case 21: {
       if (argc < 3) return err("Not enough arguments to the icgds parse command.\n");

@@ -12,6 +12,7 @@
 #include "editing.h"
 #include "foreign_command.h"
 #include "quaddle.h"
+#include "abstraction.h"
 #include "rows.h"
 #include "rules.h"
 #include "structure.h"
@@ -20,7 +21,11 @@
 #include "yrbtree.h"
 #include "yscale.h"
 
-EditingWorkers editing_workersG;
+EditingWorkers editing_workersG{
+    .create_abstraction = create_abstraction,
+    .extract_footprint = extract_footprint,
+    .create_design_abstraction = create_design_abstraction,
+};
 
 namespace {
 

@@ -581,7 +581,8 @@ int simplify(const Words &w) {
   if (!ports && !keepouts) return TCL_OK;
   if (!foreign_workersG.simplify_model)
     return model_error("The %s is not built yet: nothing was done.\n", "model simplification (simplify_model)");
-  foreign_workersG.simplify_model(model, ports, keepouts, remove);
+  if (foreign_workersG.simplify_model(model, ports, keepouts, remove))
+    return model_error("Could not simplify model:%s; it is left as it was.\n", name);
   return TCL_OK;
 }
 

@@ -208,6 +208,14 @@ int pin_type_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
 
 }  // namespace
 
+int pin_label_type(const char *label) {
+  int found = 0;
+  for (const PinLabel &p : pin_typesG)
+    if (p.label == label && (p.type == YPIN_GROUND || (p.type == YPIN_POWER && !found))) found = p.type;
+  return found;
+}
+
+
 void register_pin_commands(Tcl_Interp *interp) {
   create_objcmd(interp, "icpin", pin_objcmd, nullptr, nullptr);
   create_cmd(interp, "icpin_type", pin_type_cmd, nullptr, nullptr);

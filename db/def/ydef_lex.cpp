@@ -315,7 +315,7 @@ bool number_word(const char *w) {
 
 // The word w of length n as a number.
 bool convert_number(const char *w, size_t n, double *value) {
-  if (ldlex_decimal_end(w, value) == w + n) return true;
+  if (Ystr_decimal_end(w, value) == w + n) return true;
   char *end;
   double d = strtod(w, &end);
   if (*end == '\0') {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "ydef.h"
+#include "ystring.h"
 
 // White space of the file.
 inline bool ldlex_blank(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -30,34 +31,6 @@ inline void ldlex_copy_block_word(char *token, const char *word, size_t n) {
   else
     memcpy(token, word, n);
   token[n] = '\0';
-}
-
-// The end of the [-]digits[.digits] of at most 15 digits in all that w
-// begins with, its value in *value; null when w begins with none, or with
-// more digits.  It reads at most 18 bytes.  The digits as an integer and the
-// power of ten to divide by are exact doubles, so their quotient is the
-// correctly rounded value, as strtod gives it.
-inline const char *ldlex_decimal_end(const char *w, double *value) {
-  static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
-                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  const char *p = w;
-  const bool negative = *p == '-';
-  if (negative) ++p;
-  long long digits = 0;
-  int count = 0, fraction = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) {
-    if (++count > 15) return nullptr;
-    digits = digits * 10 + (*p - '0');
-  }
-  if (*p == '.')
-    for (++p; *p >= '0' && *p <= '9'; ++p, ++fraction) {
-      if (++count > 15) return nullptr;
-      digits = digits * 10 + (*p - '0');
-    }
-  if (count == 0) return nullptr;
-  double d = fraction ? (double)digits / kPowers[fraction] : (double)digits;
-  *value = negative ? -d : d;
-  return p;
 }
 
 // Whether the word w of n bytes is a reserved word read as such, its token
@@ -106,7 +79,7 @@ inline bool ldlex_reserved_word(LefDefLexer *lx, const char *w, size_t n, int *c
   } else if ((c >= '0' && c <= '9') || c == '-' || c == '.') {
     if (lx->number_count > 0) return -1;  // a name
     double value;
-    after = ldlex_decimal_end(word, &value);
+    after = Ystr_decimal_end(word, &value);
     if (!after || !ldlex_blank((unsigned char)*after)) return -1;  // no plain decimal
     lx->value->number = value;
     token = lx->number_token;

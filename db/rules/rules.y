@@ -145,6 +145,10 @@ statement
 		{ Yrules_spacing_range($3.text, $3.text2, $4.num, $6.num, YRULES_RANGE_UNBOUNDED); }
 	| SPACING kwoff pair length RANGE length length
 		{ Yrules_spacing_range($3.text, $3.text2, $4.num, $6.num, $7.num); }
+	| SPACING kwoff pair length RANGE length PARALLELRUNLENGTH length
+		{ Yrules_spacing_range_run($3.text, $3.text2, $4.num, $6.num, YRULES_RANGE_UNBOUNDED, $8.num); }
+	| SPACING kwoff pair length RANGE length length PARALLELRUNLENGTH length
+		{ Yrules_spacing_range_run($3.text, $3.text2, $4.num, $6.num, $7.num, $9.num); }
 	| SPACING kwoff pair length LENGTHTHRESHOLD length
 		{ Yrules_spacing_threshold($3.text, $3.text2, $4.num, $4.num, $6.num); }
 	| SPACING kwoff pair length length LENGTHTHRESHOLD length

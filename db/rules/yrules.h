@@ -86,6 +86,7 @@ struct SpacingRange {  // "R"
   double spacing;
   double lower;
   double upper;
+  double run_length;  // the rule holds where wires run side by side at least this far; 0 at any run
 };
 
 struct SpacingThreshold {  // "L"
@@ -270,6 +271,10 @@ int Yrules_edge(const char *a, const char *b, double value);
 int Yrules_spacing_samenet(const char *a, const char *b, double value, int stack);
 int Yrules_spacing_range(const char *a, const char *b, double spacing, double lower,
                          double upper);
+// A width range whose spacing holds only along a parallel run of at least
+// `run_length`: one entry of a run-length spacing table.
+int Yrules_spacing_range_run(const char *a, const char *b, double spacing, double lower,
+                             double upper, double run_length);
 int Yrules_spacing_threshold(const char *a, const char *b, double spacing, double second,
                              double threshold);
 int Yrules_allow_diagonals(int value);

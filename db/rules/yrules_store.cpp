@@ -489,13 +489,18 @@ int Yrules_spacing_samenet(const char *a, const char *b, double value, int stack
   return 1;
 }
 
-int Yrules_spacing_range(const char *a, const char *b, double spacing, double lower,
-                         double upper) {
+int Yrules_spacing_range_run(const char *a, const char *b, double spacing, double lower,
+                             double upper, double run_length) {
   if (Yrules_stopG || !Yrules_check_layers(a, b)) return 0;
   SpacingRange *r = YCALLOC(1, SpacingRange);
-  *r = {spacing, lower, upper};
+  *r = {spacing, lower, upper, run_length};
   Yrules_make_data2(a, b, 'R', true)->record = r;
   return 1;
+}
+
+int Yrules_spacing_range(const char *a, const char *b, double spacing, double lower,
+                         double upper) {
+  return Yrules_spacing_range_run(a, b, spacing, lower, upper, 0);
 }
 
 int Yrules_spacing_threshold(const char *a, const char *b, double spacing, double second,

@@ -278,10 +278,12 @@ void write_remaining(Writer &w) {
       case 'R': {
         const SpacingRange *r = static_cast<SpacingRange *>(rule);
         if (r->upper < YRULES_RANGE_UNBOUNDED)
-          fprintf(fp, "     SPACING %s %s %s RANGE %s %s\n", na, nb, w.len(0, r->spacing), w.len(1, r->lower),
+          fprintf(fp, "     SPACING %s %s %s RANGE %s %s", na, nb, w.len(0, r->spacing), w.len(1, r->lower),
                   w.len(2, r->upper));
         else
-          fprintf(fp, "     SPACING %s %s %s RANGE %s\n", na, nb, w.len(0, r->spacing), w.len(1, r->lower));
+          fprintf(fp, "     SPACING %s %s %s RANGE %s", na, nb, w.len(0, r->spacing), w.len(1, r->lower));
+        if (r->run_length > 0) fprintf(fp, " PARALLELRUNLENGTH %s", w.len(3, r->run_length));
+        fprintf(fp, "\n");
         break;
       }
       case 'L':

@@ -75,7 +75,8 @@ class ConvoxCifMagic : public ConvoxTest {
 // the .mag and, apart, Magic's CIF, and writes each as GDS2.  Metal1, metal2
 // and polysilicon, which Magic's output writes as drawn, match exactly from
 // the .mag; the CIF, which holds Magic's output itself, matches on every
-// layer.  The areas of the other layers are printed.
+// layer, and so does Magic's GDS2 read with icread_gds2 and written back.
+// The areas of the other layers are printed.
 TEST_F(ConvoxCifMagic, TutorialCellsMatchMagicsOwnStreams) {
   if (!peer_available("magic") || !peer_available("klayout")) GTEST_SKIP() << "magic or klayout is not installed";
   std::vector<std::string> cells = flat_cells();
@@ -96,9 +97,14 @@ TEST_F(ConvoxCifMagic, TutorialCellsMatchMagicsOwnStreams) {
     auto read = script(cif_define + "icread_cif " + c + ".cif\nicwrite_gds2 -allstructs cif_" + c + ".gds\n", c);
     EXPECT_EQ(read.status, 0) << c << read.out << read.err;
     EXPECT_THAT(read.out + read.err, Not(HasSubstr("ERROR"))) << c;
+    // Magic's own stream goes through icread_gds2 and back out unchanged.
+    auto stream = script("icread_gds2 -noconvert " + c + ".gds\nicwrite_gds2 -allstructs gds_" + c + ".gds\n", c);
+    EXPECT_EQ(stream.status, 0) << c << stream.out << stream.err;
+    EXPECT_THAT(stream.out + stream.err, Not(HasSubstr("ERROR"))) << c;
   }
   auto mag = compare(cells, "mag.gds");
   auto cif = compare(cells, "cif_%s.gds");
+  auto gds = compare(cells, "gds_%s.gds");
   std::map<std::string, std::pair<double, double>> totals;
   for (const std::string &c : cells) {
     SCOPED_TRACE(c);
@@ -109,9 +115,11 @@ TEST_F(ConvoxCifMagic, TutorialCellsMatchMagicsOwnStreams) {
       totals[layer].second += x.magic;
     }
     for (const auto &[layer, x] : cif[c]) EXPECT_EQ(x.count, 0) << "CIF " << layer;
+    for (const auto &[layer, x] : gds[c]) EXPECT_EQ(x.count, 0) << "GDS2 " << layer;
   }
   EXPECT_GT(totals["49/1"].first, 0);
   EXPECT_GE(cif.size(), 25u) << "cells with shapes";
+  EXPECT_GE(gds.size(), 25u) << "cells with shapes read from Magic's streams";
   // The other layers by area, ours against Magic's (square nanometres).
   for (const auto &[layer, t] : totals) printf("area %s .mag %.0f magic %.0f\n", layer.c_str(), t.first, t.second);
 }
@@ -145,8 +153,8 @@ TEST_F(ConvoxCifMagic, ACellReadForViewingHoldsItsRectanglesAndLabels) {
   EXPECT_THAT(strings, testing::IsSupersetOf({"ndiff", "poly", "pcontact", "metal2", "pdiff"}));
   // -noconvert held for the first read only: the second converts.
   std::string before = r.out.substr(0, r.out.find("READ"));
-  EXPECT_THAT(before, Not(HasSubstr("Conversion of GDS structures")));
-  EXPECT_THAT(r.out.substr(r.out.find("READ")) + r.err, HasSubstr("Conversion of GDS structures"));
+  EXPECT_THAT(before, Not(HasSubstr("find_boundary")));
+  EXPECT_THAT(r.out.substr(r.out.find("READ")) + r.err, HasSubstr("Couldn't find boundary on given layers for cell:tut2b"));
 }
 
 // The tech word of a cell is handed to the installation's procedure as one

@@ -322,7 +322,8 @@ TEST_F(ConvoxEditing, AliasesPortCellWordsAndMissingWorkers) {
   EXPECT_EQ(answer(r.out, "one"), "metal1");
   EXPECT_EQ(answer(r.out, "bad"), "1 ERROR[icalias]:unknown arguments:frob");
   EXPECT_EQ(answer(r.out, "cells"), "1 ERROR[icportcells]:Unknown option:make");
-  for (const char *tag : {"merge", "feed", "abs", "absd"}) EXPECT_EQ(answer(r.out, tag), "1") << tag;
+  for (const char *tag : {"merge", "feed", "absd"}) EXPECT_EQ(answer(r.out, tag), "1") << tag;
+  EXPECT_EQ(answer(r.out, "abs"), "0");
   EXPECT_THAT(r.out + r.err, HasSubstr("ERROR[icmerge_cells]:The cell merging (merge_cells) is not built yet"));
   EXPECT_THAT(r.out + r.err, HasSubstr("The feedthrough cell builder (add_feedthru) is not built yet"));
   EXPECT_THAT(r.out + r.err, HasSubstr("Not enough argument to -grid option."));
@@ -332,13 +333,12 @@ TEST_F(ConvoxEditing, AliasesPortCellWordsAndMissingWorkers) {
 // ---------------------------------------------------------------- icgds
 
 // The 29 subcommands in their order, each on its shortest word: the word
-// reaches the subcommand's own checks.
+// reaches the subcommand's own checks (the conversion's begin and end,
+// which have none, answer without error).
 TEST_F(ConvoxEditing, GdsSubcommandsAreToldApartInOrder) {
   struct Case {
     const char *words, *message;
   } cases[] = {
-      {"begin", "The GDS model extraction (gds_process_start) is not built yet"},
-      {"end", "The GDS model extraction (gds_process_end) is not built yet"},
       {"create -replace", "No structure name supplied."},
       {"delete", "Wrong # of options to icgds delete command."},
       {"exists", "wrong number of arguments to icgds exists command."},
@@ -369,7 +369,7 @@ TEST_F(ConvoxEditing, GdsSubcommandsAreToldApartInOrder) {
       {"reor", "Unknown option to icgds command."},
       {"shor", "Unknown option to icgds command."},
   };
-  std::string text;
+  std::string text = "puts \"conversion [catch {icgds begin}][catch {icgds end}]\"\n";
   for (const Case &c : cases) text += std::string("catch {icgds ") + c.words + "}\n";
   text += "puts \"list [icgds list] [icgds number]\"\nputs \"prop [icgds property]\"\n"
           "puts \"pre [icgds preprocess_cmd {puts hi}] [icgds prep]\"\n";
@@ -381,6 +381,7 @@ TEST_F(ConvoxEditing, GdsSubcommandsAreToldApartInOrder) {
     EXPECT_NE(found, std::string::npos) << c.words;
     if (found != std::string::npos) at = found + 1;
   }
+  EXPECT_EQ(answer(r.out, "conversion"), "00");
   EXPECT_THAT(answer(r.out, "pre"), HasSubstr("{puts hi} {puts hi}"));
   EXPECT_THAT(r.out + r.err, Not(HasSubstr("icgds property")));
 }

@@ -146,7 +146,11 @@ TEST_F(ConvoxFormats, OneFileCommandsAndTheirUsage) {
       {"icwrite_edif " + kLong, 1, "", "", "ERROR[icwrite_edif]:File name of 1024 characters refused"},
       {"icread_edif " + kLong, 1, "", "", "File name of 1024 characters refused"},
       {"icread_sdl " + kLong.substr(1), 0, "read_sdl(" + kLong.substr(1) + ")"},
-  });
+      // Asking for help, or a wrong word count, counts as one error.
+      {"set n [errors]; catch {icread_sdl -help}; expr {[errors] - $n}", 0, "", "", "@result 1"},
+      {"set n [errors]; catch {icread_sdl a b}; expr {[errors] - $n}", 0, "", "", "@result 1"},
+      {"set n [errors]; catch {icwrite_def -routing --help}; expr {[errors] - $n}", 0, "", "", "@result 1"},
+  }, "proc errors {} {regexp {errors:(\\d+)} [icstatus] - n; return $n}\n");
 }
 
 // The library timing read: a corner switch brackets the parse with the
@@ -252,6 +256,7 @@ TEST_F(ConvoxFormats, CctPositionsAndTexts) {
 }
 
 TEST_F(ConvoxFormats, NetlistCommands) {
+  const std::string lef = data("lef/tech_and_cells.lef");
   check({
       {"icread_verilog a.v b.v c.v", 1, "read_verilog(a.v, none); read_verilog(b.v, none)", "", "[icread_verilog]:b.v read.\n",
        "read_verilog:b.v"},
@@ -322,10 +327,24 @@ TEST_F(ConvoxFormats, NetlistCommands) {
       {"icread_spice2 -model_file {a.lib b.lib} -model_file c.lib -module top -exit_on_error -toplevel x.cir", 0,
        "read_spice2_deck(x.cir, [a.lib b.lib c.lib], none, top, 1041, none, none)", "u8"},
       {"icread_spice2 -model_file {}", 1, "", "", "ERROR[icread_spice2]"},
+      {"icread_spice2 -model_file {a.lib " + kLong + "} x.cir", 1, "", "",
+       "ERROR[icread_spice2]:File name of 1024 characters refused"},
       {"icwrite_cmos n.net dir", 0, "write_cmos(n.net, dir)", "", "[icwrite_cmos]:n.net written.\n"},
       {"icwrite_cmos n.net dir extra", 0, "write_cmos(n.net, .)"},
       {"icwrite_cmos a b c d", 1, "", "", "icwrite_cmos [<filename>|-help] [<net-dirname>]\nDefault file: demo.net\n"},
       {"icwrite_cmos", 1, "write_cmos(demo.net, .)", "", "", "write_cmos"},
+      // With models loaded the flattener runs; its failure fails the command.
+      // The switch for the old results gives back icread_verilog's TCL_OK,
+      // but icflatten_netlist always failed with its flattener.
+      {"icread_lef " + lef + "; icflatten_netlist -glob {VDD} top", 0,
+       "Start_Scale(); read_lef(" + lef + "); Verilog_to_zorvex(top, {VDD}, 1, 0)", "", "Module converted.\n"},
+      {"icflatten_verilog top", 1, "Verilog_to_zorvex(top, none, 1, 0)", "", "Module converted.\n", "Verilog_to_zorvex"},
+      {"icflatten_netlist -globals", 1, "", "", "ERROR[icflatten_netlist]:Not enough argument to the -globals option.\n"},
+      {"set icforeign_ignore_failures 1; icflatten_netlist", 1, "Verilog_to_zorvex(none, none, 1, 0)", "", "",
+       "Verilog_to_zorvex"},
+      {"icread_verilog -module top x.v", 0, "read_verilog(x.v, none); verilog_rebind(); Verilog_to_zorvex(top, none, 1, 0)",
+       "", "", "Verilog_to_zorvex"},
+      {"set icforeign_ignore_failures 0; icread_verilog -module top x.v", 1, "*", "", "", "Verilog_to_zorvex"},
   });
 }
 
@@ -377,15 +396,15 @@ TEST_F(ConvoxFormats, GdsStreamCommandsAndTheLayerMap) {
       {"icwrite_gds2 -metersPerDBUnit", 1, "", "",
        "ERROR[icwrite_gds2]:Missing units argument to the -metersPerDBUnit option.\n"},
       {"icwrite_gds2 -H", 1, "", "", "ERROR[icwrite_gds2]:Wrong # of args!\n"},
-      {"icgds_define KEEPOUT 1:0 2:0 0.5", 0, "gds_def_keepout(1:0, 2:0, 0.5, -1, -1, 0); gds_layer_def_info_func(KEEPOUT)",
+      {"icgds_define KEEPOUT 1:0 2:0 0.5", 0, "gds_def_keepout(1:0, 2:0, 500, -1, -1, 0); gds_layer_def_info_func(KEEPOUT)",
        "", "@result listing"},
       {"icgds_define keepout 1:0 2:0 0.5 HOLLOW 0", 1, "", "", "ERROR[icgds_define]:KEEPOUT shrink must be positive.  Given :0\n"},
       {"icgds_define KEEPOUT 1:0 2:0 0.5 HOLLOW 2.0", 0,
-       "gds_def_keepout(1:0, 2:0, 0.5, 2, -1, 0); gds_layer_def_info_func(KEEPOUT)"},
+       "gds_def_keepout(1:0, 2:0, 500, 2000, -1, 0); gds_layer_def_info_func(KEEPOUT)"},
       {"icgds_define KEEPOUT ON 2:0 DUETO 1:0 SPACING 0.3", 0,
-       "gds_def_keepout(1:0, 2:0, 0.3, -1, -2.251799814e+15, 0); gds_layer_def_info_func(KEEPOUT)"},
+       "gds_def_keepout(1:0, 2:0, 300, -1, -2.251799814e+15, 0); gds_layer_def_info_func(KEEPOUT)"},
       {"icgds_define KEEPOUT on 2:0 due 1:0 over 0.1 hollow 1 simplify", 0,
-       "gds_def_keepout(1:0, 2:0, -2.251799814e+15, 1, 0.1, 1); gds_layer_def_info_func(KEEPOUT)"},
+       "gds_def_keepout(1:0, 2:0, -2.251799814e+15, 1000, 100, 1); gds_layer_def_info_func(KEEPOUT)"},
       {"icgds_define KEEPOUT ON 2:0 DUETO 1:0 SIMPLIFY HOLLOW 1", 1, "", "",
        "ERROR[icgds_define]:Improperly specified icgds_define KEEPOUT command.\n"},
       {"icgds_define KEEPOUT ON 2:0 DUETO 1:0 SIMPLIFY OVERHANG", 1, "", "",
@@ -477,6 +496,33 @@ TEST_F(ConvoxFormats, EveryNameIsRegisteredWithItsAlias) {
   EXPECT_THAT(outcomes[4].text, HasSubstr("ERROR[icwrite_def]:Wrong # of args!\n"));
 }
 
+// Every command that takes a file refuses a name of 1024 characters, as its
+// file or as the file of an option, before any worker runs.
+TEST_F(ConvoxFormats, EveryFileCommandRefusesALongNameBeforeItsWorker) {
+  std::string lines;
+  for (const char *command :
+       {"icread_cct", "icread_cdl", "icread_cif", "icread_ctgen", "icread_def", "icread_edif", "icread_gds2",
+        "icread_lef", "icread_magic", "icread_pdef", "icread_pdl", "icread_pif", "icread_sdf", "icread_sdl",
+        "icread_spice", "icread_spice2", "icread_srf", "icread_synopsys", "icread_tdl", "icread_verilog",
+        "icread_vhdl", "icread_yal", "icwrite_cct", "icwrite_cdl", "icwrite_cmos", "icwrite_def", "icwrite_edif",
+        "icwrite_gds2", "icwrite_lef", "icwrite_pdef", "icwrite_pdl", "icwrite_pif", "icwrite_routing_cif",
+        "icwrite_routing_gds", "icwrite_routing_sdf", "icwrite_sdl", "icwrite_tdl", "icwrite_verilog",
+        "icwrite_verilog_assignments", "icwrite_vhdl", "icread_gds2 -dumpfile $L x.gds", "icread_gds2 -ascii",
+        "icread_gds2 -two_pass", "icwrite_gds2 -reference $L x.gds", "icwrite_gds2 -assemble_dir $L x.gds",
+        "icwrite_cmos n.net", "icwrite_verilog dictionary dump", "icread_spice2 -model_file $L x.cir"})
+    lines += std::string("{") + command + (strchr(command, '$') ? "" : " $L") + "}\n";
+  ztest::write_file(dir.file("demo.gds"), "");
+  auto outcomes = run({{"set L [string repeat a 1024]; icread_lef " + data("lef/tech_and_cells.lef"), 0, "*"},
+                       {"foreach line {\n" + lines + "} {puts \"@ [lindex $line 0] [catch [subst $line]]\"}", 0, ""}});
+  const Outcome &o = outcomes[1];
+  EXPECT_EQ(o.calls, "");
+  const size_t count = lines_with(lines, "{").size();
+  EXPECT_EQ(lines_with(o.text, "File name of 1024 characters refused").size(), count) << o.text;
+  auto answers = lines_with(o.text, "@ ");
+  EXPECT_EQ(answers.size(), count);
+  for (const std::string &answer : answers) EXPECT_EQ(answer.back(), '1') << answer;
+}
+
 // In the real program the workers of the formats still to come are absent:
 // each command parses its words, then fails with one error naming what is
 // missing; nothing runs and nothing crashes.
@@ -486,7 +532,6 @@ TEST_F(ConvoxFormats, CommandsWithoutTheirWorkersSaySoAndFail) {
   } cases[] = {
       {"icread_ctgen c.scr", "ERROR[icread_ctgen]:The clock-tree description reader (read_ctgen) is not built yet"},
       {"icgds_view", "ERROR[icgds_view]:The GDS viewer (gds_view_func) is not built yet"},
-      {"icgds begin_conversion", "ERROR[icgds]:The GDS model extraction (gds_process_start) is not built yet"},
       // The words are parsed first: their errors come before the missing worker.
       {"icread_verilog -module", "ERROR[icread_verilog]:Not enough argument to the -module option.\n"},
       {"icwrite_gds2 -generations 1", "ERROR[icwrite_gds2]:Invalid generations:1 given."},

@@ -198,9 +198,9 @@ TEST_F(ConvoxTest, UsageAskedForIsNoErrorAndAnUnknownOptionGivesIt) {
     EXPECT_EQ(r.status, 0);
     EXPECT_THAT(r.err + r.out, HasSubstr("Usage: convox "));
     EXPECT_THAT(r.out, HasSubstr("terminated normally with no errors"));
-    // The usage names only LEF/DEF as built, and the window as not built.
-    EXPECT_THAT(r.err + r.out, HasSubstr("not built yet"));
-    EXPECT_THAT(r.err + r.out, Not(HasSubstr("Among the languages supported are")));
+    // The description as wrapped at the usage's width.
+    EXPECT_THAT(r.err + r.out, HasSubstr("supported are LEF/DEF, EDIF 2.0.0, SDF, verilog, and GDS2."));
+    EXPECT_THAT(r.err + r.out, HasSubstr("-g|-graphics      graphics mode              (off)"));
   }
   auto r = convox({"-z", "demo"});
   EXPECT_EQ(r.status, 1);

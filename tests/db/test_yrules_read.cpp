@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "native.h"
 #include "rules.h"
@@ -176,6 +177,7 @@ TEST(RulesRead, StatementsAndUnits) {
       "SPACING m1 m1 0.3 LENGTHTHRESHOLD 2\n"
       "SPACING m2 m2 0.3 0.4 LENGTHTHRESHOLD 2\n"
       "SPACING m1 m1 0.3 RANGE 1\n"
+      "SPACING m2 m2 0.4 RANGE 1 2 PARALLELRUNLENGTH 0.9\n"
       "SPACING m1 m2 SAMENET STACK 0.1\n"
       "SPACING m2 m2 STACK 0.15\n"
       "SPACINGTABLE m1 m2 PARALLELRUNLENGTH 3\n"
@@ -245,14 +247,18 @@ TEST(RulesRead, StatementsAndUnits) {
   int id1, id2;
   char kind;
   ViaRuleRec *gen = nullptr;
-  SpacingRange *range = nullptr;
+  std::vector<SpacingRange> ranges;
   for (void *v = Yreadpar_design_rules(&id1, &id2, &kind, 1); kind; v = Yreadpar_design_rules(&id1, &id2, &kind, 0)) {
     if (kind == 'G') gen = static_cast<ViaRuleRec *>(v);
-    if (kind == 'R') range = static_cast<SpacingRange *>(v);
+    if (kind == 'R') ranges.push_back(*static_cast<SpacingRange *>(v));
   }
-  ASSERT_NE(range, nullptr);
-  EXPECT_EQ(range->lower, 100);
-  EXPECT_EQ(range->upper, YRULES_RANGE_UNBOUNDED);
+  ASSERT_EQ(ranges.size(), 2u);
+  EXPECT_EQ(ranges[0].lower, 100);
+  EXPECT_EQ(ranges[0].upper, YRULES_RANGE_UNBOUNDED);
+  EXPECT_EQ(ranges[0].run_length, 0);
+  EXPECT_EQ(ranges[1].spacing, 40);
+  EXPECT_EQ(ranges[1].upper, 200);
+  EXPECT_EQ(ranges[1].run_length, 90);
   ASSERT_NE(gen, nullptr);
   EXPECT_EQ(gen->first.overhang, 5);
   EXPECT_EQ(gen->first.width_high, 200);

@@ -75,6 +75,26 @@ TEST(Buster, RandomPolygonsAreCoveredExactlyOnce) {
   }
 }
 
+// The staircase a long diagonal becomes: one box per step, the area exact
+// (how fast it is cut is for the benchmarks).
+TEST(Buster, ALongStaircaseIsCutOneBoxPerStep) {
+  constexpr int kSteps = 100000;
+  Ybuster_init();
+  Ybuster_addpt(0, 0);
+  for (int i = 0; i < kSteps; i++) Ybuster_addpt(i, i + 1), Ybuster_addpt(i + 1, i + 1);
+  Ybuster_addpt(kSteps, 0);
+  Ybuster_reorder();
+  ASSERT_TRUE(Ybuster_verify("staircase"));
+  long boxes = 0;
+  double area = 0;
+  for (YBUSTBOX *b; (b = Ybuster());) {
+    ++boxes;
+    area += (b->pt[4].x - b->pt[1].x) * (b->pt[2].y - b->pt[1].y);
+  }
+  EXPECT_EQ(boxes, kSteps);
+  EXPECT_EQ(area, double(kSteps) * (kSteps + 1) / 2);
+}
+
 TEST(Buster, StandardOrderAndVertexAccess) {
   // An L given counter-clockwise from its far corner, with a closing copy.
   double x[] = {0, 4, 2, 2, 0, 0, 4, 4}, y[] = {0, 2, 2, 4, 4, 0, 0, 2};

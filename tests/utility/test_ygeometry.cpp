@@ -188,6 +188,20 @@ TEST(Unbust, RingAndCornerContact) {
   Yunbust_free(u);
 }
 
+// A staircase of 100000 steps beside a column: each joins into one outline
+// of two points per step (a grid over every coordinate pair would need
+// 10^10 cells), its rectangles the steps.
+TEST(Unbust, ALongStaircaseIsOneOutlineOfItsSteps) {
+  constexpr int kSteps = 100000;
+  YUNBUST *u = Yunbust_init(0);
+  for (int i = 0; i < kSteps; i++) Yunbust_add_rect(u, 0, i, i + 1, i + 1);
+  Yunbust_add_rect(u, kSteps + 10, 0, kSteps + 11, 3 * kSteps);
+  std::vector<std::pair<int, int>> got;
+  for (YGEOM_OBJ *o = Yunbust_enum(u, 1); o; o = Yunbust_enum(u, 0)) got.push_back({o->n, o->nrects});
+  EXPECT_EQ(got, (std::vector<std::pair<int, int>>{{2 * kSteps + 2, kSteps}, {4, 1}}));
+  Yunbust_free(u);
+}
+
 double plane_area(YGEOMETRY *g, int layer) {
   int tiles;
   return solid_area(Ygeometry_layer_plane(g, layer), &tiles);

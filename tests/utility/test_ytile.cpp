@@ -263,6 +263,27 @@ TEST(TilePlane, LongRowsPaintedOutOfOrderKeepTheirStitches) {
   Ytile_free(p);
 }
 
+// Cuts near the left end of strips beside a tall tile with a neighbour per
+// row on its right: the tile over the cut's corner lies many rows down that
+// side.  The cut rows are the low ones, under the whole side.
+TEST(TilePlane, CutsBesideATallTileKeepTheirStitches) {
+  YTILEPLANE *p = _Ytile_init(nullptr, 0, 16, 0);
+  Grid g;
+  auto paint = [&](int x1, int y1, int x2, int y2, int v) {
+    YRECT r = {double(x1), double(y1), double(x2), double(y2)};
+    ASSERT_EQ(Ytile_add(p, &r, word(v)), 0);
+    g.paint(x1, y1, x2, y2, v);
+  };
+  paint(0, 0, 1, N, 1);  // the tall tile
+  for (int y = 0; y < N; y++) paint(20 + y % 2, y, 21 + y % 2, y + 1, 2);
+  for (int y : {0, 1, 3}) paint(2, y, 3 + y, y + 1, 3);
+  expect_stitches(p);
+  EXPECT_EQ(plane_tiles(p), canonical(g));
+  for (int x = 0; x < N; x++)
+    for (int y = 0; y < N; y++) ASSERT_EQ(value(Ytile_find(p, x + 0.5, y + 0.5)), g.c[x][y]) << x << "," << y;
+  Ytile_free(p);
+}
+
 // Stubs of the rails' word reaching into a rail and out of it on either
 // side, over pins of other words and space, painted rail row by rail row:
 // a paint that lacks its word only in part leaves the rail uncut.  A plane
@@ -427,6 +448,41 @@ TEST(TilePlane, DeleteEmptyCopyAndLookup) {
   EXPECT_EQ(c->tiles, 1);
   Ytile_free(p);
   Ytile_free(c);
+}
+
+// The walk in memory order meets the tiles the area enumeration meets, each
+// once, solid ones only when asked: on planes whose merges left recycled
+// tiles behind, on a transposed plane (areas in the caller's coordinates),
+// and once a plane was emptied and painted again (its first block reused).
+TEST(TilePlane, TheWalkInMemoryOrderMeetsTheTilesOfTheArea) {
+  Painter rnd(5);
+  Grid g, h;
+  YTILEPLANE *p = _Ytile_init(nullptr, 0, 16, 0), *q = _Ytile_init(nullptr, 0, 0, 1);
+  paint_random(p, g, rnd, 80);
+  paint_random(q, h, rnd, 80);
+  auto check = [&](YTILEPLANE *plane, const char *what) {
+    SCOPED_TRACE(what);
+    for (int k = 0; k < 20; k++) {
+      auto [a1, b1, a2, b2] = rnd.rect();
+      YRECT area = k == 0 ? YRECT{-M, -M, M, M} : YRECT{a1 - 0.5, b1 + 0.25, double(a2), b2 + 0.5};
+      for (int solid : {0, 1}) {
+        std::multiset<YTILE *> met, expected;
+        Ytile_each_in_memory(
+            plane, &area, solid, [](YTILE *t, void *u) { static_cast<std::multiset<YTILE *> *>(u)->insert(t); }, &met);
+        for (YTILE *t : walk(plane, area))
+          if (!solid || t->data) expected.insert(t);
+        ASSERT_EQ(met, expected) << k << " " << solid;
+      }
+    }
+  };
+  check(p, "plain");
+  check(q, "transposed");
+  Ytile_empty(p);
+  Grid fresh;
+  paint_random(p, fresh, rnd, 10);
+  check(p, "emptied and painted again");
+  Ytile_free(p);
+  Ytile_free(q);
 }
 
 // Without merging the painted area keeps the cuts, yet every point is right.

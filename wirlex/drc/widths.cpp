@@ -168,14 +168,22 @@ int width_load_subtract(int net, const std::vector<int> &layers, YTILEPLANE **pl
   return count;
 }
 
+// How far two shapes apart by gx, gy run side by side: their overlap
+// across the gap; 0 corner to corner.
+double parallel_run(double gx, double gy) {
+  if (gx > 0 && gy < 0) return -gy;
+  if (gy > 0 && gx < 0) return -gx;
+  return 0;
+}
+
 // A rule of the wide shape's own width, or the spacing table, allows the gap.
 bool wide_spacing_allowed(int layer, double w, double gx, double gy) {
-  const double d = std::max(gx, gy);
+  const double d = std::max(gx, gy), run = parallel_run(gx, gy);
   RouterTech *t = router_tech();
   for (WideRule *r = t->wide_rules[layer]; r; r = r->next)
-    if (std::fabs(r->high - w) < kTie && r->spacing <= d) return true;
+    if (std::fabs(r->high - w) < kTie && r->spacing <= d && run >= r->run_length - t->eps) return true;
   if (t->spacing_rec && t->spacing_rec[layer] && t->spacing_rec[layer]->table)
-    return d >= spacing_table_lookup(layer, w, 0);
+    return d >= spacing_table_lookup(layer, w, run);
   return false;
 }
 
@@ -220,6 +228,8 @@ YTILE *wide_wire_spacing(YTILEPLANE **planes, YTILE *T, const YRECT &R, WideRule
                 return true;
               }
               if ((umodeG & UMODE_EQUIVALENT_NETS) && equivalent_net(n, e->net)) return true;
+              // A rule of long runs holds only where the two run side by side that far.
+              if (rule->run_length > 0 && parallel_run(gx, gy) < rule->run_length - eps) return true;
               if (std::fabs(w - rule->low) < kTie && wide_spacing_allowed(L, w, gx, gy)) return true;
               found = N;
               verify_add_net(nets, e->net);

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "channel.h"
@@ -419,6 +420,16 @@ int icfast_router_func(ClientData, Tcl_Interp *interp, int argc, const char *arg
 int icbeautify_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
 int ictraditional_channel_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
 int icoutput_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
+// The notches of every net on every routing layer filled, with the
+// filler's default limits (what icoutput does before it writes).
+void notch_fill_all();
+// The engines' final check, made once the notches are filled: the pairs
+// {net of wide metal, net closer to it than its spacing table asks}, and
+// {net, other net's metal too close to it} of the different-net rules, a
+// pin counting as net 0; and {0, net} for a net whose metal narrows below
+// the width between two inner corners set diagonally apart.  In increasing
+// order; the fill is undone unless `keep_fill`.
+std::vector<std::pair<int, int>> nets_to_reroute_once_filled(int keep_fill);
 // Routing from a routing file (<design>.rte by default, the file icoutput
 // writes), or one kind of content of the tile database rebuilt.
 int icrestore_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);

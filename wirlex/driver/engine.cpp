@@ -130,6 +130,7 @@ int bind_router_engine(int mode) {
     ripup_netG = ripup_net;
     route_neighbours_program();
     route_neighboursG.notch_check_dsn_rule = notch_check_dsn_rule;
+    route_neighboursG.nets_to_reroute_once_filled = nets_to_reroute_once_filled;
   }
   route_neighboursG.contract_netlist = contract_netlist;
   return mode;

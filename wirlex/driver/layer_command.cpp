@@ -125,7 +125,7 @@ int spacing(Tcl_Interp *interp, int argc, const char *argv[], int id) {
     if (Tcl_GetDouble(interp, argv[3], &width) != TCL_OK) return TCL_ERROR;
     width = Yscale_in(width);
     for (WideRule *w = index && T()->wide_rules ? T()->wide_rules[index] : nullptr; w; w = w->next)
-      if (w->low <= width && width <= w->high) {
+      if (w->run_length <= 0 && w->low <= width && width <= w->high) {
         answer(interp, user_length(w->spacing));
         return TCL_OK;
       }

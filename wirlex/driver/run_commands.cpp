@@ -204,12 +204,6 @@ int add_output_nets(Tcl_Interp *interp, const char *list, NetTable &table) {
   return TCL_OK;
 }
 
-// Every net on every routing layer, with the filler's default limits.
-void notch_fill_all() {
-  verification_database(routerG);
-  notch_fill(0, 0, -1.0, -1.0, 0, (umodeG & UMODE_CONTRACTED) ? NOTCH_SINGLE_NETS : 0);
-}
-
 }  // namespace
 
 int icgraph_route_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {

@@ -4,9 +4,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <strings.h>
+#include <utility>
+#include <vector>
 
 #include "driver.h"
+#include "repair.h"
 #include "verify.h"
 #include "ymessage.h"
 
@@ -109,6 +113,41 @@ void notch_list(Tcl_Interp *interp) {
 }
 
 }  // namespace
+
+// Fills every notch as the routing file will have them; kept here, with the
+// step that reroutes after filling, so programs that verify need not link the run commands.
+void notch_fill_all() {
+  verification_database(routerG);
+  notch_fill(0, 0, -1.0, -1.0, 0, (umodeG & UMODE_CONTRACTED) ? NOTCH_SINGLE_NETS : 0);
+}
+
+std::vector<std::pair<int, int>> nets_to_reroute_once_filled(int keep_fill) {
+  const int level = keep_fill ? -1 : backtrace_set();
+  notch_fill_all();
+  const int saved = verify_tilesG;
+  verify_tilesG = 1;
+  YTILEPLANE **planes = verification_database(routerG);
+  std::set<std::pair<int, int>> pairs;
+  if (numnetsG > 0) {
+    drc_database *store = verify_store_init();
+    verify_wide_wires(planes, store, nullptr, 0);
+    verify_diffnet_rules(planes, store, nullptr, 0);
+    for (int i = 1; i <= verify_drc_database_size(store); i++) {
+      auto *v = static_cast<RouterViolation *>(store->violations->elements[i]);
+      // A pin stays where it is whatever is rerouted: it counts as net 0.
+      auto net = [](void *data) {
+        auto *d = static_cast<TILEDATA *>(data);
+        return d && !(d->flags & TD_PIN) ? d->net : 0;
+      };
+      if (net(v->data1) || net(v->data2)) pairs.insert({net(v->data1), net(v->data2)});
+    }
+    verify_drc_database_free(store);
+    for (const CornerNeck &n : corner_necks(planes, 0)) pairs.insert({0, n.net});
+  }
+  verify_tilesG = saved;
+  if (level >= 0) backtrace_restore(level);
+  return {pairs.begin(), pairs.end()};
+}
 
 int verify_func(void *, Tcl_Interp *interp, int argc, const char *argv[]) {
   if (argc > 1 && strcmp(argv[1], "-help") == 0) return verify_help();

@@ -16,6 +16,8 @@
 #include "records.h"
 #include "route.h"
 #include "verify.h"
+#include "yhash.h"
+#include "ymessage.h"
 #include "ymst.h"
 #include "yrules.h"
 #include "yscale.h"
@@ -34,6 +36,8 @@ int router_index(int id) {
   const int r = t->index_of_layer ? t->index_of_layer[id] : 0;
   return r >= 1 && r <= t->nlayers ? r : 0;
 }
+
+constexpr unsigned kOverTheCell = 0x40;  // model pin flag
 
 bool skipped_model(YINST *inst) {
   const int type = inst->model->type & ~MT_MASKED;
@@ -253,16 +257,24 @@ void each_tile(YTILEPLANE *plane, const YRECT &area, F visit) {
   }
 }
 
-void draw_plane(YTILEPLANE *plane, const YRECT &area, int id, int r, bool swapped, bool overlay, bool space) {
+// A pass over the whole view (`whole`) meets nearly every tile of the
+// plane: they are taken in the order of the plane's memory, much faster
+// than from tile to tile over a large plane.
+void draw_plane(YTILEPLANE *plane, const YRECT &area, int id, int r, bool swapped, bool overlay, bool space,
+                bool whole) {
   if (!plane) return;
   YRECT a = area;
   if (swapped) a = {area.y1, area.x1, area.y2, area.x2};
-  each_tile(plane, a, [&](YTILE *tile) { draw_tile(plane, tile, id, r, swapped, overlay, space); });
+  auto draw = [&](YTILE *tile) { draw_tile(plane, tile, id, r, swapped, overlay, space); };
+  if (whole)
+    Ytile_each_in_memory(plane, &a, !space, [](YTILE *t, void *d) { (*static_cast<decltype(draw) *>(d))(t); }, &draw);
+  else
+    each_tile(plane, a, draw);
 }
 
 }  // namespace
 
-void draw_layer_tiles(int id, const YRECT &area) {
+void draw_layer_tiles(int id, const YRECT &area, bool whole) {
   const int r = router_index(id);
   RouterTech *t = router_tech();
   if (!r || !rtilesG) return;
@@ -300,29 +312,41 @@ void draw_layer_tiles(int id, const YRECT &area) {
     // flag already exchanges them, so only planes stored plainly but
     // holding exchanged axes are turned here.
     draw_plane(extra[r], area, id, r, swapped && !(extra[r] && extra[r]->transposed), overlay,
-               space_draw_mode == SPACE_CONTOUR);
+               space_draw_mode == SPACE_CONTOUR, whole);
     gmodeG = saved;
   }
   if (routing_draw_mode >= ROUTING_ZERO) {
     YTILEPLANE **planes = drawn_planes();
     if (planes)
       draw_plane(planes[r], area, id, r, false, false,
-                 space_draw_mode == SPACE_SOLID && routing_draw_mode != ROUTING_ZERO);
+                 space_draw_mode == SPACE_SOLID && routing_draw_mode != ROUTING_ZERO, whole);
   }
 }
 
 void draw_instance_layer(YINST *inst, int id) {
-  if (!inst || !inst->model || skipped_model(inst)) return;
+  if (!inst || !inst->model) return;
+  YINST *routed = switchbox_inst();
+  if ((inst->model->type & ~MT_MASKED) == MT_SWITCHBOX || (routed && routed != inst)) return;
   YMODEL *m = inst->model;
   if (gmodeG & GM_UNCONNECTED)
     for (YMPIN *mp = m->pins; mp; mp = mp->next) {
-      if (has_pin(inst, mp)) continue;
+      if (has_pin(inst, mp) || (mp->flags & kOverTheCell)) continue;
       for (YPORT *port = mp->ports; port; port = port->next) draw_port(inst, port, id, gmodeG & GM_FILL_UNCONNECTED);
     }
   if (gmodeG & GM_PINS)
     for (YGPIN *p = inst->pins; p; p = p->next) {
       if (!net_displayed(p->net) || !p->mpin) continue;
-      for (YPORT *port = p->mpin->ports; port; port = port->next) draw_port(inst, port, id, gmodeG & GM_FILL_PINS);
+      // An over-the-cell pin stands where the global router put it: the
+      // instance is drawn from there.
+      YINST placed = *inst;
+      if (p->mpin->flags & kOverTheCell) {
+        auto *pos = otc_posG ? static_cast<OtcPosition *>(Yhash_find(otc_posG, p)) : nullptr;
+        if (pos)
+          placed.x = pos->x, placed.y = pos->y;
+        else
+          Ymessage_print(YMSG_ERROR, "draw_pins", "Couldn't lookup otc pin position.\n");
+      }
+      for (YPORT *port = p->mpin->ports; port; port = port->next) draw_port(&placed, port, id, gmodeG & GM_FILL_PINS);
     }
   if ((gmodeG & GM_KEEPOUTS) && (gmode2G & GM2_INST_KEEPOUTS)) {
     int color = layer_color(id);

@@ -81,7 +81,7 @@ extern std::vector<char> layer_visibleG;  // by layer id: 1 drawn
 struct SnapshotCell {
   double llx, lly, urx, ury;
   double offset;  // llx less the llx of the first cell of its row run
-  std::string name, model;
+  const char *name, *model;  // owned by the table
   int orientation, row;
 };
 extern YHASH *placement_snapshot;
@@ -129,7 +129,8 @@ YTILEPLANE **drawn_planes();
 
 // Drawers of one pass.
 void draw_instance(YINST *inst, int color);
-void draw_layer_tiles(int id, const YRECT &area);
+// `whole`: the area is the full view.
+void draw_layer_tiles(int id, const YRECT &area, bool whole);
 void draw_instance_layer(YINST *inst, int id);
 void draw_cost_areas();
 void draw_mst();

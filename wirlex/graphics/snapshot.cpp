@@ -26,8 +26,8 @@ void draw_snapshot_cells(YINST *row_inst) {
     _ICdrawLine(x1, top, x1, bottom, instance_detail_color, nullptr);
     if (gmodeG & GM_LABELS) {
       int w = 0, h = 0;
-      ICstringSize(c->model.c_str(), &w, &h);
-      _ICdrawString(x1, bottom + h / 2.0, 2, c->model.c_str());
+      ICstringSize(c->model, &w, &h);
+      _ICdrawString(x1, bottom + h / 2.0, 2, c->model);
     }
   }
 }

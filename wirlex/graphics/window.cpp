@@ -12,6 +12,7 @@
 #include "iclayer_color.h"
 #include "maze.h"
 #include "pictrel.h"
+#include "pins.h"
 #include "quaddle.h"
 #include "records.h"
 #include "verify.h"
@@ -284,9 +285,14 @@ void draw_the_data(double *) {
   YRECT area{view[0], view[1], view[2], view[3]};
   if (!full) area = {std::floor(area.x1), std::floor(area.y1), std::ceil(area.x2), std::ceil(area.y2)};
   Ytile_rect_truncate_max(&area);
-  const std::vector<YINST *> insts = instances_in(area);
+  std::vector<YINST *> insts = instances_in(area);
   if (gmodeG & GM_OUTLINES)
     for (YINST *inst : insts) draw_instance(inst, inst == selected_inst ? 8 : 0);
+  // The made pins (over-the-cell pins among them) belong to the pseudo
+  // instance, whose own box is a token: its pins are looked at wherever
+  // the view is.
+  if (YINST *pseudo = pin_pseudo_inst(); pseudo && pseudo->pins && std::find(insts.begin(), insts.end(), pseudo) == insts.end())
+    insts.push_back(pseudo);
   if (gmodeG & GM_COST_AREAS) draw_cost_areas();
   if (!(gmodeG & GM_QUICK) && (!full || (gmodeG & GM_FULL_VIEW))) {
     const int n = layer_count();
@@ -298,7 +304,7 @@ void draw_the_data(double *) {
         continue;
       }
       if (!layer_visible(id)) continue;
-      draw_layer_tiles(id, area);
+      draw_layer_tiles(id, area, full);
       if (gmodeG & (GM_PINS | GM_UNCONNECTED | GM_KEEPOUTS))
         for (YINST *inst : insts) draw_instance_layer(inst, id);
     }

@@ -153,11 +153,6 @@ struct GrState {
   YHASH *groups;  // group numbers of the current net
   YHASH *group_nets;  // group -> net record
 };
-struct OtcPosition {
-  double x, y;
-  int row;
-};
-extern YHASH *otc_posG;
 
 void install_guide_hooks(GrState *state);
 int add_prerouting_to_database(Tcl_Interp *interp);

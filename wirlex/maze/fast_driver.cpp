@@ -163,7 +163,8 @@ YRECT via_metal(const RouterVia *via, const YRECT &cut, int layer) {
 // needs none, else the ways to join them, the one preferred first.  Where
 // they only touch along an edge: a band across both as wide as the two
 // together, half the layer's width to each side of the edge, which fills
-// the corners of their step.  Where they face each other apart along a
+// the corners of their step; else either of the two stretched along the
+// edge over the other's extent, which fills one corner.  Where they face each other apart along a
 // common extent at least the width: the strip across the gap.  Where their
 // union would narrow below the width (they overlap only in a small corner,
 // face each other along a shorter common extent, or lie apart diagonally):
@@ -200,8 +201,10 @@ bool bridge(const YRECT &a, const YRECT &b, int layer, std::vector<YRECT> *ways)
     if (!nested_x && !nested_y && ix * ix + iy * iy < w * w) both_bands();
   } else if (ix > 0 && iy == 0) {
     ways->push_back({left, y1 - h, right, y1 + h});
+    for (const YRECT *r : {&a, &b}) ways->push_back({left, r->y1, right, r->y2});
   } else if (iy > 0 && ix == 0) {
     ways->push_back({x1 - h, bottom, x1 + h, top});
+    for (const YRECT *r : {&a, &b}) ways->push_back({r->x1, bottom, r->x2, top});
   } else if (ix >= w && iy < 0) {
     ways->push_back({x1, y2, x2, y1});
   } else if (iy >= w && ix < 0) {
@@ -224,7 +227,14 @@ double gap_between(const YRECT &a, const YRECT &b) {
 struct Join {
   int layer, net;
   std::vector<YRECT> ways;
+  bool carries = false;  // the two do not touch: the join alone connects them
 };
+
+// Whether two rectangles overlap or share a stretch of edge.
+bool touching(const YRECT &a, const YRECT &b) {
+  const double ix = std::min(a.x2, b.x2) - std::max(a.x1, b.x1), iy = std::min(a.y2, b.y2) - std::max(a.y1, b.y1);
+  return (ix > 0 && iy >= 0) || (iy > 0 && ix >= 0);
+}
 
 // A via about to be written beside the vias of its net already written (two
 // subnets of the net reach a pin by vias side by side).  When its cut is
@@ -269,10 +279,9 @@ bool join_own_cut(const FASTRECT *fr, int net, std::vector<Join> *joins) {
       continue;
     Join found[2];
     for (int k = 0; k < 2; k++) {
-      found[k] = {layers[k], net, {}};
-      if (!bridge(via_metal(via, fr->rect, layers[k]), via_metal(w.via, written, layers[k]), layers[k],
-                  &found[k].ways))
-        return false;
+      const YRECT mine = via_metal(via, fr->rect, layers[k]), theirs = via_metal(w.via, written, layers[k]);
+      found[k] = {layers[k], net, {}, !touching(mine, theirs)};
+      if (!bridge(mine, theirs, layers[k], &found[k].ways)) return false;
     }
     for (Join &j : found)
       if (!j.ways.empty()) joins->push_back(std::move(j));
@@ -281,7 +290,7 @@ bool join_own_cut(const FASTRECT *fr, int net, std::vector<Join> *joins) {
   for (const Written &w : near_cuts)
     for (int metal : layers) {
       const YRECT mine = via_metal(via, fr->rect, metal), theirs = via_metal(w.via, w.cut, metal);
-      Join j{metal, net, {}};
+      Join j{metal, net, {}, !touching(mine, theirs)};
       if (gap_between(mine, theirs) < own_spacing(metal) && bridge(mine, theirs, metal, &j.ways) && !j.ways.empty())
         joins->push_back(std::move(j));
     }
@@ -308,15 +317,16 @@ bool clear_of_other_nets(const YRECT &r, int layer, int net) {
 }
 
 // The joins written once every route is, each in its first way that keeps
-// off the other nets' metal (else in its first way).
+// off the other nets' metal.  A join with no such way between metal that
+// touches is left out: the notch filler's repairs mend the neck where they
+// find room, without laying metal too close to another net; one that alone
+// connects the two is written in its first way.
 void write_joins(const std::vector<Join> &joins) {
   for (const Join &j : joins) {
-    YRECT chosen = j.ways.front();
-    for (const YRECT &way : j.ways)
-      if (clear_of_other_nets(way, j.layer, j.net)) {
-        chosen = way;
-        break;
-      }
+    auto clear = std::find_if(j.ways.begin(), j.ways.end(),
+                              [&j](const YRECT &way) { return clear_of_other_nets(way, j.layer, j.net); });
+    if (clear == j.ways.end() && !j.carries) continue;
+    YRECT chosen = clear == j.ways.end() ? j.ways.front() : *clear;
     tile_create_back(1, PLANE_REAL, j.layer, &chosen, j.net, TD_METAL, 0);
   }
 }

@@ -409,6 +409,9 @@ bool global_route(GLOBALROUTE *s) {
   // the nets it met were laid over it; those nets have been rerouted since,
   // and the holes they left would be necks in its metal.
   for (int net : kept_old) global_refill_pieces(s->routes[at(net)]);
+  // The notches filled as the routing file will have them can make wide
+  // metal that nets laid beside the narrow wires are too close to.
+  reroute_violations();
   for (int net = 1; net <= numnetsG; net++)
     if (unconnected(net))
       Ymessage_print2(YMSG_WARNING, "global_route", "Net:%d (%s) is left unconnected.", net, full_netname(net));

@@ -496,6 +496,20 @@ int beautify(int depth, int options);
 // to be ripped up.  Flags 0x8 rip the net up first; 0x4 at level 0 put the
 // old contours back on failure.
 int reroute_net(int net, int level, unsigned flags, YGPIN *source, YGPIN *trunk_target);
+// The router database's path from a search's reached node back to its
+// start; a via placed on the via below it keeps that via in the box the
+// search narrowed it to.
+ClSegment *centerline_path(EXPAND *reached, int net);
+// The final check of an engine's routing.  Filling a net's notches can
+// make its metal wide, and a neighbour laid beside the narrow metal before
+// may then be closer than the wide metal's spacing: with the notches
+// filled, such neighbours are rerouted clear of it (and the wide metal's
+// net too where the neighbour is a pin or a round did not part them), as
+// are nets too close by the different-net rules and nets whose filled metal
+// narrows diagonally below the width; each keeps its old routing where
+// that fails, for at most three rounds.  Where nothing is found the planes
+// are left unfilled.  Answers the nets still found.
+std::vector<int> reroute_violations();
 // 1 when the net cannot be routed, else 0; the planes are left as they were.
 int non_routeable(int net, YGPIN *source);
 // Routes the net when needed, adds its traced routing to the density

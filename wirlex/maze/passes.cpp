@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <vector>
 
 #include "channel.h"
@@ -218,6 +219,36 @@ bool one_group(int net) {
 }
 
 }  // namespace
+
+std::vector<int> reroute_violations() {
+  std::vector<int> left;
+  if (!route_neighboursG.nets_to_reroute_once_filled) return left;
+  auto routable = [](int net) {
+    return net >= 1 && net <= numnetsG && rnet(net)->npins > 1 && routed_by_router(net) && !net_global(net) &&
+           !ripup_off(net);
+  };
+  // The fill stays in the planes only once something is found: the
+  // reroutes must see its wide areas.
+  bool filled = false;
+  for (int round = 0;; round++) {
+    // The neighbour moves first; the wide metal's own net as well where
+    // the neighbour cannot move, or where moving it was not enough.
+    std::set<int> nets;
+    for (const auto &[wide, other] : route_neighboursG.nets_to_reroute_once_filled(filled)) {
+      if (routable(other)) nets.insert(other);
+      if (routable(wide) && (round > 0 || !routable(other))) nets.insert(wide);
+    }
+    left.assign(nets.begin(), nets.end());
+    if (left.empty() || round == 3) break;
+    if (!filled) route_neighboursG.nets_to_reroute_once_filled(1), filled = true;
+    convert_to_contours(nullptr);  // with the wide areas the filled notches make
+    // A net boxed in where it stands moves the nets in its way as well.
+    for (int net : left)
+      if (!reroute_net(net, 0, REROUTE_RIPUP_FIRST | REROUTE_BLOAT_ON_FAILURE, nullptr, nullptr))
+        reroute_net(net, 1, REROUTE_RIPUP_FIRST, nullptr, nullptr);
+  }
+  return left;
+}
 
 // ---------------------------------------------------------------- preparing the planes
 

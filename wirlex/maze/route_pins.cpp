@@ -25,6 +25,7 @@ bool max_keepins_addedS = false;
 
 RouterTech *T() { return router_tech(); }
 int routing_kind() { return full_repaint() ? PLANE_REAL : PLANE_REALROUTE; }
+bool exhaustive_search() { return (static_cast<unsigned>(rmodeG) & RMODE_ENUMERATE_PINS) != 0; }
 
 VIRTUALPIN *vpin_of(YGPIN *pin) {
   ROUTERPIN *r = router_pin(pin);
@@ -280,7 +281,11 @@ int route_one(VPINSIDE *side, YGPIN *pin, VIRTUALPIN *v, const YRECT &patch, YRB
   int routed = route(&ctx, 0, 0, &ripped);
   verify_tilesG = verify;
   illegal_free(ctx.illegal);
-  if (!routed) {
+  if (!routed && (exhaustive_search() || preroute_align_layerG)) {
+    // A search tries other positions, the aligned positions are tried
+    // again where they were placed: only a note, no error counted.
+    Ymessage_print2(YMSG_IMMEDIATE, "route_pins", "Failed:Unable to connect pin:%s on net:%d\n", pin->mpin->name, net);
+  } else if (!routed) {
     Ymessage_print2(YMSG_ERROR, "route_pins", "Unable to connect pin:%s on net:%d\n", pin->mpin->name, net);
     Ymessage_print(YMSG_ERROR, nullptr, "Try manual reorder.\n\n");
   }
@@ -389,6 +394,8 @@ int route_pins(VPINSIDE *side) {
     if (route_one(side, pin, v, patch, sources, targets) == 0) failed = true;
     Yrbtree_empty(sources, free_goal_record);
     Yrbtree_empty(targets, free_goal_record);
+    // A state of the search that fails is dropped whole.
+    if (failed && exhaustive_search()) break;
   }
   Yrbtree_free(sources, free_goal_record);
   Yrbtree_free(targets, free_goal_record);

@@ -256,26 +256,6 @@ void release_sets(MAZECTX *ctx, YHEAPSIMPD *open) {
   ctx->deferred = nullptr;
 }
 
-// The router database's path from the reached node back to its start.
-ClSegment *centerline_path(EXPAND *reached, int net) {
-  std::vector<ClPathNode> nodes;
-  for (EXPAND *e = reached; e; e = e->parent) {
-    ClPathNode n{};
-    n.tile = e->tile;
-    n.layer = e->layer;
-    n.area = e->rect;
-    n.via_area = e->via_box;
-    n.via = e->via;
-    n.search_flags = e->type;
-    n.xlo = e->rect.x1, n.xhi = e->rect.x2, n.ylo = e->rect.y1, n.yhi = e->rect.y2;
-    if (e->flags & EXP_BY_VIA) n.kind = CLNODE_VIA;
-    nodes.push_back(n);
-  }
-  for (size_t i = 0; i + 1 < nodes.size(); i++) nodes[i].next = &nodes[i + 1];
-  ClSegment *path = determine_centerline_path(nodes.data(), net);
-  for (ClSegment *s = path; s; s = s->next) s->node = nullptr;  // the nodes go with this frame
-  return path;
-}
 
 // The bounded pre-search: succeeds when a node leaves the sources' region
 // (their rectangles grown by three track units) or reaches a target.
@@ -327,6 +307,36 @@ bool mz_limit_search(MAZECTX *ctx) {
 }
 
 }  // namespace
+
+ClSegment *centerline_path(EXPAND *reached, int net) {
+  std::vector<ClPathNode> nodes;
+  for (EXPAND *e = reached; e; e = e->parent) {
+    ClPathNode n{};
+    n.tile = e->tile;
+    n.layer = e->layer;
+    n.area = e->rect;
+    n.via_area = e->via_box;
+    n.via = e->via;
+    n.search_flags = e->type;
+    n.xlo = e->rect.x1, n.xhi = e->rect.x2, n.ylo = e->rect.y1, n.yhi = e->rect.y2;
+    if (e->flags & EXP_BY_VIA) n.kind = CLNODE_VIA;
+    nodes.push_back(n);
+  }
+  // A via placed on the via below it narrowed that via's box in the search
+  // so that their cuts keep the same-net rules: the path's via is placed in
+  // the narrowed box.
+  size_t at = 0;
+  for (EXPAND *e = reached; e && e->parent; e = e->parent, at++) {
+    if (!(e->flags & EXP_VIA_MOVED)) continue;
+    YRECT &v = nodes[at + 1].via_area;
+    const double *o = e->via_offsets;
+    v = {v.x1 + o[0], v.y1 + o[1], v.x2 + o[2], v.y2 + o[3]};
+  }
+  for (size_t i = 0; i + 1 < nodes.size(); i++) nodes[i].next = &nodes[i + 1];
+  ClSegment *path = determine_centerline_path(nodes.data(), net);
+  for (ClSegment *s = path; s; s = s->next) s->node = nullptr;  // the nodes go with this frame
+  return path;
+}
 
 void free_expand(EXPAND *node) {
   if (node->acc_x && mz_searchG.accumulator_pool <= 0) {

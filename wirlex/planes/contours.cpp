@@ -3,6 +3,7 @@
 // that the maze search may put a wire's centre line anywhere in their space.
 #include <algorithm>
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
 #include "records.h"
@@ -121,15 +122,15 @@ void interlayer_rules(int layer, const YRECT &area) {
 
 struct FatContext {
   int layer, net, behind, kind;
+  const YRECT *clip = nullptr;  // the bloats are cut to it, when given
 };
 
-void fat_bloat(void *entry_data, void *context) {
-  auto *e = static_cast<FatEntry *>(entry_data);
-  auto *c = static_cast<FatContext *>(context);
-  if (fat_insulatorsG && Yhash_find(fat_insulatorsG, e)) return;
+// A wide area's bloat and the flags it is painted with.
+YRECT fat_area_grown(const FatEntry *e, const FatContext *c, int *flags) {
   TILEDATA *d = e->data;
-  int layer = d->layer, net = net_or_zero(d->net), flags = d->flags;
-  if (c->kind != 2 && (flags & TD_PIN)) flags = TD_METAL;
+  int layer = d->layer, net = net_or_zero(d->net);
+  *flags = d->flags;
+  if (c->kind != 2 && (*flags & TD_PIN)) *flags = TD_METAL;
   double hw, vw;
   if (c->net && own_widths(c->net))
     half_widths(layer, c->net, true, &hw, &vw);
@@ -137,10 +138,21 @@ void fat_bloat(void *entry_data, void *context) {
     half_widths(layer, net, own_widths(net) && net == routing_netG, &hw, &vw);
   YRECT r = e->rect;
   grow_wire(&r, layer, net, hw, vw, nullptr);
+  return r;
+}
+
+void fat_bloat(void *entry_data, void *context) {
+  auto *e = static_cast<FatEntry *>(entry_data);
+  auto *c = static_cast<FatContext *>(context);
+  if (fat_insulatorsG && Yhash_find(fat_insulatorsG, e)) return;
+  TILEDATA *d = e->data;
+  int flags;
+  YRECT r = fat_area_grown(e, c, &flags);
+  if (c->clip && !cut_to(&r, *c->clip)) return;
   if (c->behind)
-    tile_create_back(1, PLANE_CONTOUR, layer, &r, d->net, flags | TD_FAT_WIRE, 0);
+    tile_create_back(1, PLANE_CONTOUR, d->layer, &r, d->net, flags | TD_FAT_WIRE, 0);
   else
-    tile_create(PLANE_CONTOUR, layer, &r, d->net, flags);
+    tile_create(PLANE_CONTOUR, d->layer, &r, d->net, flags);
 }
 
 }  // namespace
@@ -152,12 +164,27 @@ void fat_area_bloat(FatEntry *entry, int net, int behind, int kind) {
 
 namespace {
 
-// Bloats the wire areas and then the pin areas of a layer inside an area.
-void fat_areas(int layer, int net, const YRECT &area) {
+// Bloats the wire areas and then the pin areas of a layer inside an area
+// (with `clip`, cut to it).  Each part is painted in an order of the areas
+// alone, not of how the store was filled, so that a rebuild of the places
+// that changed paints what a whole rebuild would where bloats overlap.
+void fat_areas(int layer, int net, const YRECT &area, const YRECT *clip = nullptr) {
   if (!fatG) return;
-  FatContext wires = {layer, net, 0, 8}, pins = {layer, net, 0, 2};
-  if (fatG->wires && fatG->wires[layer]) _Yquadrect_walk(fatG->wires[layer], &area, 0, fat_bloat, &wires);
-  if (fatG->pins && fatG->pins[layer]) _Yquadrect_walk(fatG->pins[layer], &area, 0, fat_bloat, &pins);
+  auto paint = [&](YQUADRECT **trees, int kind) {
+    if (!trees || !trees[layer]) return;
+    std::vector<FatEntry *> found;
+    for (void *v = Yquadrect_enumerate(trees[layer], &area, 1); v; v = Yquadrect_enumerate(trees[layer], &area, 0))
+      found.push_back(static_cast<FatEntry *>(v));
+    std::sort(found.begin(), found.end(), [](const FatEntry *a, const FatEntry *b) {
+      const YRECT &p = a->rect, &q = b->rect;
+      return std::tie(a->data->net, a->data->flags, p.x1, p.y1, p.x2, p.y2) <
+             std::tie(b->data->net, b->data->flags, q.x1, q.y1, q.x2, q.y2);
+    });
+    FatContext c = {layer, net, 0, kind, clip};
+    for (FatEntry *e : found) fat_bloat(e, &c);
+  };
+  paint(fatG->wires, 8);
+  paint(fatG->pins, 2);
 }
 
 void required_pins(int layer, const YRECT &area) {
@@ -291,8 +318,16 @@ struct ContourWatch {
   int routing_net = 0;
   std::vector<YTILEPLANE *> real, contour, conflict;
   std::vector<double> reach;
+  // Per layer: insulators lie where wide areas may be.  While they join
+  // the wide areas of every net but the one being routed, the areas of two
+  // nets change when the net being routed does.
+  std::vector<bool> insulated;
 };
 ContourWatch watchG;
+
+// Per layer, how far any shape's contour reached past it at the last whole
+// rebuild; empty before one.
+std::vector<double> shape_reachG;
 
 bool own_width_net(int net) { return net && own_widths(net); }
 
@@ -307,23 +342,33 @@ bool spacing_by_extent(int layer) {
   return false;
 }
 
+// A layer's spacing may exceed its ordinary spacing somewhere.
+bool wide_possible(int layer) {
+  RouterTech *t = router_tech();
+  return spacing_by_extent(layer) || (t->wide_rules && t->wide_rules[layer]);
+}
+
 // Whether the contours may be brought up to date from the logged changes:
 // the watch is on the planes in use, and nothing the logs do not show
-// (wide areas, required pins, interlayer rules, the width of the net being
-// routed) decides the contours.
+// (required pins, interlayer rules, stale pin wide areas, wide areas
+// skipped or joined by the net being routed, the width of that net)
+// decides the contours.
 bool watch_holds() {
   RouterTech *t = router_tech();
-  if (!watchG.valid || !(rmodeG & RMODE_GLOBAL_DETAIL) || (vmodeG & VMODE_PIN_FAT_STALE) || fatG || pin_requiredG ||
-      t->interlayer_rules)
+  if (!watchG.valid || !(rmodeG & RMODE_GLOBAL_DETAIL) || (vmodeG & VMODE_PIN_FAT_STALE) || pin_requiredG ||
+      t->interlayer_rules || (fat_insulatorsG && Yhash_get_size(fat_insulatorsG) > 0))
     return false;
-  if (watchG.routing_net != routing_netG && (own_width_net(watchG.routing_net) || own_width_net(routing_netG)))
-    return false;
+  if (watchG.routing_net != routing_netG) {
+    if (own_width_net(watchG.routing_net) || own_width_net(routing_netG)) return false;
+    if ((emodeG & EMODE_FAT_INSULATORS) &&
+        std::find(watchG.insulated.begin(), watchG.insulated.end(), true) != watchG.insulated.end())
+      return false;
+  }
   for (int l = 1; l <= t->nrouting; l++) {
     YTILEPLANE *g = gtilesG ? gtilesG[l] : nullptr;
     if (watchG.real[l] != rtilesG[l] || watchG.contour[l] != ctilesG[l] || watchG.conflict[l] != g ||
         !Ytile_tracking_changes(rtilesG[l]) || !Ytile_tracking_changes(ctilesG[l]) || (g && !Ytile_tracking_changes(g)))
       return false;
-    if (spacing_by_extent(l)) return false;
   }
   return true;
 }
@@ -358,6 +403,7 @@ void convert_to_contours(YRECT *area) {
   }
   bool two_passes = (rmodeG & RMODE_GLOBAL_DETAIL) != 0;
   std::vector<double> reach(static_cast<size_t>(t->nrouting) + 1, 0.0);
+  std::vector<bool> insulated(reach.size(), false);
   for (int l = 1; l <= t->nrouting; l++) {
     YRECT a = grown_by(given, contour_margin(l));
     if (!area && !ctilesG[l]->history_on)
@@ -378,6 +424,7 @@ void convert_to_contours(YRECT *area) {
         s.bloat = r;
         bloat_shape(&s.bloat, s.data, nullptr, nullptr);
         reach[static_cast<size_t>(l)] = std::max(reach[static_cast<size_t>(l)], bloat_reach(r, s.bloat));
+        if ((s.data->flags & TD_INSULATOR) == TD_INSULATOR && wide_possible(l)) insulated[static_cast<size_t>(l)] = true;
         if (!obstacle_like(s.data->flags) && !(s.data->flags & TD_RIPUP)) fat_tile_process(s.tile, nullptr, 0);
         tile_create(PLANE_CONTOUR, l, &s.bloat, s.data->net, s.data->flags);
       }
@@ -389,7 +436,11 @@ void convert_to_contours(YRECT *area) {
     for (int l = 1; l <= t->nrouting; l++) mark_conflicts(l, grown_by(given, contour_margin(l)));
   if (pin_requiredG)
     for (int l = 1; l <= t->nrouting; l++) required_pins(l, grown_by(given, contour_margin(l)));
-  if (!area) watch_start(reach);
+  if (!area) {
+    watch_start(reach);
+    watchG.insulated = insulated;
+    shape_reachG = reach;
+  }
 }
 
 namespace {
@@ -397,27 +448,69 @@ namespace {
 // The areas of a layer where the contours may differ from what a whole
 // rebuild would paint now: where its real plane changed, as far as a
 // contour reaches, where its contour plane or its conflict areas were
-// painted; merged, in a scratch plane that the caller empties.
-std::vector<YRECT> changed_areas(int layer, YTILEPLANE *scratch, double reach) {
+// painted, and where the bloat of a wide area that went or came lies;
+// merged, in a scratch plane that the caller empties.  Where the spacing
+// depends on a tile's extent, a paint that split or joined the tiles beside
+// it changed their contours along their whole length, so the change
+// reaches over the tiles it touches.  False where only the whole rebuild
+// finds the wide areas again.
+bool changed_areas(int layer, YTILEPLANE *scratch, double reach, std::vector<YRECT> &areas) {
   YRECT *rects;
   void *mark = reinterpret_cast<void *>(static_cast<intptr_t>(1));
-  for (long i = 0, n = Ytile_changes(rtilesG[layer], &rects); i < n; i++) {
-    YRECT r = grown_by(rects[i], reach);
+  const bool by_extent = spacing_by_extent(layer);
+  const double eps = router_tech()->eps;
+  YTILEPLANE *p = rtilesG[layer];
+  const long n = Ytile_changes(p, &rects);
+  std::vector<YRECT> changes(rects, rects + n);
+  for (YRECT r : changes) {
+    if (by_extent) {
+      YRECT near = grown_by(r, eps);
+      for (YTILE *t = Ytile_enumerate(p, &near, nullptr); t; t = Ytile_enumerate(p, &near, t)) {
+        if (!t->data) continue;
+        YRECT tr;
+        Ytile_rect_orient(p, t, &tr);
+        r = {std::min(r.x1, tr.x1), std::min(r.y1, tr.y1), std::max(r.x2, tr.x2), std::max(r.y2, tr.y2)};
+      }
+    }
+    r = grown_by(r, reach);
     Ytile_add(scratch, &r, mark);
   }
+  if (!changes.empty()) {
+    std::vector<FatEntry> gone, came;
+    if (!fat_wires_update(layer, changes, gone, came)) return false;
+    FatContext wires = {layer, 0, 0, 8};
+    for (const std::vector<FatEntry> *list : {&gone, &came})
+      for (const FatEntry &e : *list) {
+        int flags;
+        YRECT r = fat_area_grown(&e, &wires, &flags);
+        Ytile_add(scratch, &r, mark);
+      }
+  }
   YTILEPLANE *others[] = {ctilesG[layer], gtilesG ? gtilesG[layer] : nullptr};
-  for (YTILEPLANE *p : others)
-    for (long i = 0, n = p ? Ytile_changes(p, &rects) : 0; i < n; i++) Ytile_add(scratch, &rects[i], mark);
-  std::vector<YRECT> areas;
+  for (YTILEPLANE *o : others)
+    for (long i = 0, m = o ? Ytile_changes(o, &rects) : 0; i < m; i++) Ytile_add(scratch, &rects[i], mark);
   YRECT all = kEverywhere, r;
   for (YTILE *t = Ytile_enumerate(scratch, &all, nullptr); t; t = Ytile_enumerate(scratch, &all, t))
     if (t->data) areas.push_back((Ytile_rect(t, &r), r));
-  return areas;
+  return true;
+}
+
+// How far a stored wide area's contour may reach past it on a layer: the
+// widest half width and the largest spacing the layer has.
+double fat_reach(int layer) {
+  RouterTech *t = router_tech();
+  double hw, vw, most = std::max(common_spacing(layer, 0, 0), common_spacing(layer, 0, 0x10));
+  default_half_widths(layer, &hw, &vw);
+  LayerSpacing *s = t->spacing_rec[layer];
+  if (s && s->table)
+    for (int r = 1; r <= std::max(s->rows, 1); r++)
+      for (int c = 1; c <= std::max(s->columns, 1); c++) most = std::max(most, s->table[r][c]);
+  return std::max({hw, vw, t->width[layer] / 2, t->width_vert[layer] / 2}) + most;
 }
 
 // The shapes of a layer whose contours meet the areas, in paint order;
-// false when one of them holds a wide area, which only the whole rebuild
-// stores.
+// false when one of them reaches farther than any contour did at the last
+// whole rebuild.
 bool shapes_in(int layer, const std::vector<YRECT> &areas, YTILEPLANE *scratch, double reach, bool two_passes,
                std::vector<PaintedShape> &out) {
   YTILEPLANE *p = rtilesG[layer];
@@ -442,11 +535,6 @@ bool shapes_in(int layer, const std::vector<YRECT> &areas, YTILEPLANE *scratch, 
     for (YTILE *a = Ytile_enumerate(scratch, &b, nullptr); a && !meets; a = Ytile_enumerate(scratch, &b, a))
       meets = a->data != nullptr;
     if (!meets) continue;
-    if (!obstacle_like(d->flags) && !(d->flags & TD_RIPUP))
-      if (YHASH *wide = fat_tile_process(tile, nullptr, 1)) {
-        Yhash_free(wide);
-        return false;
-      }
     out.push_back(s);
   }
   std::stable_sort(out.begin(), out.end(), [two_passes](const PaintedShape &a, const PaintedShape &b) {
@@ -473,12 +561,13 @@ void refresh_contours() {
         if (p) Ytile_free(p);
     }
   } freed{scratch};
-  // Everything is read before anything is painted, so that a wide area
-  // found on the way leaves the planes to the whole rebuild untouched.
+  // Everything is read before anything is painted, so that a shape found
+  // on the way that only the whole rebuild paints leaves the contours to it
+  // untouched (it finds every wide area again).
   for (size_t l = 1; l < layers; l++) {
     scratch[l] = _Ytile_init(nullptr, 0, 20, 0);
-    areas[l] = changed_areas(static_cast<int>(l), scratch[l], watchG.reach[l]);
-    if (!areas[l].empty() && !shapes_in(static_cast<int>(l), areas[l], scratch[l], watchG.reach[l], true, shapes[l]))
+    if (!changed_areas(static_cast<int>(l), scratch[l], watchG.reach[l], areas[l]) ||
+        (!areas[l].empty() && !shapes_in(static_cast<int>(l), areas[l], scratch[l], watchG.reach[l], true, shapes[l])))
       return convert_to_contours(nullptr);
   }
   for (size_t l = 1; l < layers; l++) {
@@ -495,6 +584,8 @@ void refresh_contours() {
       }
       for (YRECT &r : parts) tile_create(PLANE_CONTOUR, layer, &r, s.data->net, s.data->flags);
     }
+    if (fatG)
+      for (const YRECT &a : areas[l]) fat_areas(layer, 0, grown_by(a, fat_reach(layer)), &a);
     for (const YRECT &a : areas[l]) mark_conflicts(layer, a, &a);
   }
   umodeG |= UMODE_CONTOURS_BUILT;
@@ -561,7 +652,13 @@ void restore_fixed_contours(int layer, const YRECT &area, int net) {
   RouterTech *t = router_tech();
   if (routerG != 1 || layer < 1 || layer > t->nrouting) return;
   std::vector<SavedTile> fixed;
-  for (SavedTile &s : real_tiles(layer, grown_by(area, contour_margin(layer))))
+  // Only the shapes whose contours reach the area are repainted: as far as
+  // any reached at the last whole rebuild (these shapes stay as they were
+  // then), unless the net being routed has widths of its own.
+  const size_t l = static_cast<size_t>(layer);
+  const bool known = l < shape_reachG.size() && !own_width_net(routing_netG);
+  const double reach = known ? shape_reachG[l] + t->eps : contour_margin(layer);
+  for (SavedTile &s : real_tiles(layer, grown_by(area, reach)))
     if (shape_immovable(s.data) && (s.data->net != net || s.data->net == 0)) fixed.push_back(s);
   for (SavedTile &s : fixed) {
     YRECT r = s.rect;

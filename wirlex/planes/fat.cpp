@@ -4,6 +4,10 @@
 // spacing.
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <tuple>
+#include <unordered_set>
+#include <vector>
 
 #include "planes.h"
 #include "structure.h"
@@ -158,6 +162,130 @@ YHASH *fat_tile_process(YTILE *tile, YHASH *collection, int collect) {
     }
   }
   return collection;
+}
+
+namespace {
+
+// Tiles whose data is wire to the uniformity test, and the tiles the whole
+// rebuild asks for areas although the test takes them for clear.
+bool wire_datum(void *d) { return d && fat_tile_cmp(d, nullptr) == 0; }
+bool clear_but_asked(void *p) {
+  auto *d = static_cast<TILEDATA *>(p);
+  return d && !wire_datum(d) && !(d->flags & (TD_OBS | TD_KEEPIN | TD_RIPUP));
+}
+
+// The tiles that share a side with c, the plane's boundary tiles left out.
+template <class Visit>
+void tile_neighbours(YTILE *c, Visit visit) {
+  auto inside = [](const YTILE *t) {
+    return t->x >= -YTILE_MAX && t->x < YTILE_MAX && t->y >= -YTILE_MAX && t->y < YTILE_MAX;
+  };
+  YTILE *n;
+  for (n = c->rt;; n = n->bl) {
+    if (inside(n)) visit(n);
+    if (n->x <= c->x) break;
+  }
+  for (n = c->tr;; n = n->lb) {
+    if (inside(n)) visit(n);
+    if (n->y <= c->y) break;
+  }
+  for (n = c->lb; n->x < c->tr->x; n = n->tr)
+    if (inside(n)) visit(n);
+  for (n = c->bl; n->y < c->rt->y; n = n->rt)
+    if (inside(n)) visit(n);
+}
+
+using AreaKey = std::tuple<double, double, double, double, TILEDATA *>;
+AreaKey key_of(const FatEntry &e) { return {e.rect.x1, e.rect.y1, e.rect.x2, e.rect.y2, e.data}; }
+
+}  // namespace
+
+bool fat_wires_update(int layer, const std::vector<YRECT> &changes, std::vector<FatEntry> &gone,
+                      std::vector<FatEntry> &came) {
+  YTILEPLANE *plane = rtilesG[layer];
+  const double eps = router_tech()->eps;
+  YQUADRECT *tree = fatG && fatG->wires ? fatG->wires[layer] : nullptr;
+  // The tiles whose areas are found again: those the changes meet, those
+  // of every area the changes meet (its maximality may have changed) and
+  // those of every area found on the way; found as the whole rebuild finds
+  // them.  The other areas meet no change: they stay.
+  std::vector<YTILE *> tiles;
+  std::unordered_set<YTILE *> seen;
+  bool asked_clear = false;
+  auto take = [&](YTILE *t) {
+    if (clear_but_asked(t->data)) asked_clear = true;
+    if (wire_datum(t->data) && seen.insert(t).second) tiles.push_back(t);
+  };
+  auto take_in = [&](YRECT w) {
+    for (YTILE *t = Ytile_enumerate(plane, &w, nullptr); t; t = Ytile_enumerate(plane, &w, t)) take(t);
+  };
+  // A change also joins the tiles beside it into tiles that reach past it:
+  // the areas that held the tiles joined meet those.
+  std::vector<YRECT> windows;
+  for (const YRECT &c : changes) {
+    windows.push_back({c.x1 - eps, c.y1 - eps, c.x2 + eps, c.y2 + eps});
+    take_in(windows.back());
+  }
+  // An area that meets a change may hold none of the tiles the change
+  // meets, only tiles beside them.
+  const size_t near = tiles.size();
+  for (size_t i = 0; i < near; i++) {
+    YRECT r;
+    Ytile_rect_orient(plane, tiles[i], &r);
+    windows.push_back(r);
+    tile_neighbours(tiles[i], take);
+  }
+  std::unordered_set<FatEntry *> dropped;
+  for (const YRECT &w : windows)
+    for (void *v = tree ? Yquadrect_enumerate(tree, &w, 1) : nullptr; v; v = Yquadrect_enumerate(tree, &w, 0))
+      if (dropped.insert(static_cast<FatEntry *>(v)).second) take_in(static_cast<FatEntry *>(v)->rect);
+  // A clear tile's areas reach over space: only the whole rebuild finds them.
+  if (asked_clear) return false;
+  std::set<AreaKey> went, kept;
+  for (FatEntry *e : dropped) {
+    went.insert(key_of(*e));
+    _Yquadrect_delete(tree, e);
+    Yfree_blk(fatG->wire_pool, e);
+  }
+  // An area found again from a tile whose other areas stay is there
+  // already; only an area not there yet brings its tiles in.
+  std::unordered_set<FatEntry *> added;
+  std::set<AreaKey> found;
+  for (size_t i = 0; i < tiles.size() && !asked_clear; i++) {
+    YHASH *collected = fat_tile_process(tiles[i], nullptr, 1);
+    std::vector<FatEntry *> fresh;
+    void *k = nullptr;
+    for (void *v = collected ? Yhash_enumeratek(collected, &k, 1) : nullptr; v; v = Yhash_enumeratek(collected, &k, 0))
+      fresh.push_back(static_cast<FatEntry *>(v));
+    if (collected) Yhash_free(collected);
+    // The store holds every entry found, so it exists once one is.
+    tree = fresh.empty() ? nullptr : fatG->wires[layer];
+    for (FatEntry *e : fresh) {
+      const AreaKey key = key_of(*e);
+      bool twice = found.count(key) > 0;
+      for (void *v = twice ? nullptr : Yquadrect_enumerate(tree, &e->rect, 1); v && !twice;
+           v = Yquadrect_enumerate(tree, &e->rect, 0))
+        twice = v != e && !added.count(static_cast<FatEntry *>(v)) && key_of(*static_cast<FatEntry *>(v)) == key;
+      if (twice) {
+        if (!found.count(key)) kept.insert(key);
+        _Yquadrect_delete(tree, e);
+        Yfree_blk(fatG->wire_pool, e);
+        continue;
+      }
+      added.insert(e);
+      found.insert(key);
+      take_in(e->rect);
+    }
+  }
+  if (asked_clear) return false;
+  auto entry = [](const AreaKey &a) {
+    return FatEntry{{std::get<0>(a), std::get<1>(a), std::get<2>(a), std::get<3>(a)}, std::get<4>(a)};
+  };
+  for (const AreaKey &a : went)
+    if (!found.count(a) && !kept.count(a)) gone.push_back(entry(a));
+  for (const AreaKey &a : found)
+    if (!went.count(a)) came.push_back(entry(a));
+  return true;
 }
 
 void free_fat_data(int pins, int wires) {

@@ -6,6 +6,8 @@
 // then every other layer of the rules (up to nlayers).  Lengths are
 // database units held in doubles; vectors are 1-based.
 #pragma once
+
+#include <vector>
 #include "legalise.h"
 #include "pads.h"
 #include "records.h"
@@ -210,6 +212,7 @@ struct WideRule {
   double low;
   double high;  // 2^51 or more: no upper bound
   WideRule *next;
+  double run_length;  // held only along parallel runs at least this long; 0 at any run
 };
 
 // The forbidden zones of a pair of layers.
@@ -423,6 +426,12 @@ void fat_pin_lua();
 YHASH *fat_tile_process(YTILE *tile, YHASH *collection, int collect);
 FatEntry *fatwire_tile_add(YRECT *rect, TILEDATA *data);
 void free_fat_data(int pins, int wires);
+// Brings a layer's wire areas up to date after its real plane changed in
+// `changes` (caller coordinates), as the whole rebuild would find them;
+// what went and what came, an area found again in neither.  False (the
+// store partly renewed) where only the whole rebuild finds them.
+bool fat_wires_update(int layer, const std::vector<YRECT> &changes, std::vector<FatEntry> &gone,
+                      std::vector<FatEntry> &came);
 // Removes the wire areas of `net` on `layer` with exactly this rectangle.
 int fat_single_tile_delete(int net, int layer, YRECT *rect);
 // Areas in the tile's plane coordinates (stored, as the library gives them).

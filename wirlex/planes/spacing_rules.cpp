@@ -133,6 +133,7 @@ void file_zones(int a, int b, ZoneSpan *spans) {
 struct Range {
   double spacing, low, high;
   bool threshold_base;  // the base entry of a run-length threshold rule
+  std::vector<std::pair<double, double>> runs;  // {run length, spacing}: larger spacings along long runs
 };
 
 void close_gaps(std::vector<Range> &ranges, int layer) {
@@ -183,8 +184,9 @@ void list_wide() {
   for (int l = 1; l <= T()->nrouting; l++)
     for (WideRule *w = T()->wide_rules ? T()->wide_rules[l] : nullptr; w; w = w->next) {
       std::string high = w->high >= YRULES_RANGE_UNBOUNDED ? "infinite" : units(w->high);
+      std::string run = w->run_length > 0 ? " PARALLELRUNLENGTH " + units(w->run_length) : "";
       out.line("SPACING " + std::string(name_of(l)) + " " + name_of(l) + " " + units(w->spacing) + " RANGE " +
-               units(w->low) + " " + high + "\n");
+               units(w->low) + " " + high + run + "\n");
     }
 }
 
@@ -281,7 +283,7 @@ void add_wide_rule(int layer, int other, void *entries) {
   }
   auto *range = static_cast<SpacingRange *>(entries);
   auto *w = YCALLOC(1, WideRule);
-  *w = {range->spacing, range->lower, range->upper, nullptr};
+  *w = {range->spacing, range->lower, range->upper, nullptr, range->run_length};
   WideRule *&head = vector_of(T()->wide_rules)[layer];
   w->next = head;
   head = w;
@@ -308,42 +310,65 @@ SpacingRule *find_pair_rule(int layer, int other, int kind) {
   return nullptr;
 }
 
+// The table's rows are the layer's width ranges; its columns the run
+// lengths of its threshold rule and of its wide rules that hold along long
+// runs only.
 void build_spacing_table(int layer) {
   RouterTech *t = T();
   LayerSpacing *s = t->spacing_rec[layer];
   double width = t->width[layer];
   std::vector<Range> ranges;
-  s->columns = 1;
+  std::vector<double> columns = {0};
   const char *name = name_of(layer);
   SpacingThreshold *threshold = _Yreadpar_spacing_threshold(name, name, 0);
   if (threshold) {
-    s->columns = 2;
-    s->run_lengths = YVECTOR_CALLOC(1, 2, double);
-    s->run_lengths[1] = 0;
-    s->run_lengths[2] = threshold->threshold;
-    ranges.push_back({s->spacing, width, width, true});
+    columns.push_back(threshold->threshold);
+    ranges.push_back({s->spacing, width, width, true, {}});
   }
+  std::vector<const WideRule *> long_runs;
   if (wide_seenG)
     for (WideRule *w = t->wide_rules ? t->wide_rules[layer] : nullptr; w; w = w->next) {
-      ranges.push_back({w->spacing, w->low, w->high, false});
       t->spacing2[layer] = std::max(t->spacing2[layer], w->spacing);
+      if (w->run_length > 0)
+        long_runs.push_back(w);
+      else
+        ranges.push_back({w->spacing, w->low, w->high, false, {}});
     }
   bool covered = std::any_of(ranges.begin(), ranges.end(), [width](const Range &r) { return r.low <= width && width <= r.high; });
   if (!covered) {
     if (ranges.empty()) {
-      ranges.push_back({s->spacing, width, width, false});
+      ranges.push_back({s->spacing, width, width, false, {}});
     } else {
       double low = std::min_element(ranges.begin(), ranges.end(), [](auto &a, auto &b) { return a.low < b.low; })->low;
       if (low >= width)
-        ranges.push_back({s->spacing, width, low - t->eps, false});
+        ranges.push_back({s->spacing, width, low - t->eps, false, {}});
       else
-        ranges.push_back({s->spacing, low, width, false});
+        ranges.push_back({s->spacing, low, width, false, {}});
     }
   }
+  // A rule of long runs raises every row of widths it reaches.
+  for (const WideRule *w : long_runs) {
+    bool reached = false;
+    for (Range &r : ranges)
+      if (r.low <= w->high && w->low <= r.high) {
+        r.runs.push_back({w->run_length, w->spacing});
+        reached = true;
+      }
+    if (!reached) ranges.push_back({s->spacing, w->low, w->high, false, {{w->run_length, w->spacing}}});
+    columns.push_back(w->run_length);
+  }
+  auto same = [t](double a, double b) { return std::fabs(a - b) <= t->eps; };
+  std::sort(columns.begin(), columns.end());
+  columns.erase(std::unique(columns.begin(), columns.end(), same), columns.end());
   std::stable_sort(ranges.begin(), ranges.end(), [](const Range &a, const Range &b) { return a.low < b.low; });
   close_gaps(ranges, layer);
   int rows = static_cast<int>(ranges.size());
   s->rows = rows;
+  s->columns = static_cast<int>(columns.size());
+  if (s->columns > 1) {
+    s->run_lengths = YVECTOR_CALLOC(1, s->columns, double);
+    for (int c = 1; c <= s->columns; c++) s->run_lengths[c] = columns[c - 1];
+  }
   if (wide_seenG) {
     s->row_width = YVECTOR_CALLOC(1, rows, double);
     s->row_high = YVECTOR_CALLOC(1, rows, double);
@@ -352,12 +377,14 @@ void build_spacing_table(int layer) {
   s->table = YVECTOR_CALLOC(1, rows, double *);
   for (int i = 1; i <= rows; i++) {
     const Range &r = ranges[i - 1];
-    t->spacing2[layer] = std::max(t->spacing2[layer], r.spacing);
     s->table[i] = YVECTOR_CALLOC(1, s->columns, double);
-    for (int c = 1; c <= s->columns; c++) s->table[i][c] = r.spacing;
-    if (r.threshold_base) {
-      s->table[i][1] = threshold->spacing;
-      t->spacing2[layer] = std::max(t->spacing2[layer], threshold->spacing);
+    for (int c = 1; c <= s->columns; c++) {
+      const double run = columns[c - 1];
+      double v = r.threshold_base && run < threshold->threshold - t->eps ? threshold->spacing : r.spacing;
+      for (const auto &[length, spacing] : r.runs)
+        if (length <= run + t->eps) v = std::max(v, spacing);
+      s->table[i][c] = v;
+      t->spacing2[layer] = std::max(t->spacing2[layer], v);
     }
   }
 }

@@ -179,6 +179,15 @@ int binary_search(const double *values, int n, double x) {
   return std::clamp(lo, 1, std::max(n, 1));
 }
 
+// The table's column of a run: the last whose length it reaches.  A run
+// exactly as long as a column's length takes that column, as the tables of
+// the LEF rules read.
+namespace {
+int run_column(const LayerSpacing *s, double run) {
+  return binary_search(s->run_lengths, s->columns, run + router_tech()->eps);
+}
+}  // namespace
+
 double *spacing_table_rect(YRECT *rect, int layer, int net, double *out, int flags) {
   if (!routing_layer(layer)) return out;
   LayerSpacing *s = router_tech()->spacing_rec[layer];
@@ -189,8 +198,8 @@ double *spacing_table_rect(YRECT *rect, int layer, int net, double *out, int fla
     double dx = rect->x2 - rect->x1, dy = rect->y2 - rect->y1;
     double w = std::min(dx, dy), l = std::max(dx, dy);
     int row = s->rows < 2 ? 1 : table_hunt_interval(s, w);
-    int cl = s->columns < 2 ? 1 : binary_search(s->run_lengths, s->columns, l);
-    int cw = s->columns < 2 ? 1 : binary_search(s->run_lengths, s->columns, w);
+    int cl = s->columns < 2 ? 1 : run_column(s, l);
+    int cw = s->columns < 2 ? 1 : run_column(s, w);
     if (dx < dy)
       sx = s->table[row][cl], sy = s->table[row][cw];
     else
@@ -272,7 +281,7 @@ double spacing_table_lookup(int layer, double width, double length) {
   LayerSpacing *s = nullptr;
   if (table_code(layer, &s) < 0) return 0;
   int row = s->rows < 2 ? 1 : table_hunt_interval(s, width);
-  int column = s->columns < 2 ? 1 : binary_search(s->run_lengths, s->columns, length);
+  int column = s->columns < 2 ? 1 : run_column(s, length);
   return s->table[row][column];
 }
 

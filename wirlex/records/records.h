@@ -206,6 +206,14 @@ inline bool supply_pin(const YGPIN *p) {
   return type >= 5 && type <= 7;
 }
 
+// Where the global router put each over-the-cell pin (model pin flag
+// 0x40): pin -> position, filled by the design input's global routes.
+struct OtcPosition {
+  double x, y;
+  int row;
+};
+extern YHASH *otc_posG;
+
 extern YGPIN **garrayG;    // 1..numpinsG, in the order of compare_router_pins
 extern int numpinsG;
 extern int numvpinsG;      // virtual pins, set by the spanning-tree and channel code

@@ -3,7 +3,11 @@
 // narrower than its width, each patch kept only when it stays clear of the
 // other nets; and the rule test the patches pass.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "repair.h"
@@ -137,6 +141,42 @@ void patch_width(int layer, int net, const YRECT &r) {
     if (add_patches(layer, net, {t})) return;
 }
 
+// The net at a point of a layer's real plane; 0 for space and obstacles.
+int net_at(int layer, double x, double y) {
+  YTILE *f = Ytile_find(rtilesG[layer], x, y);
+  auto *d = f ? data_of(f) : nullptr;
+  return d && !(d->flags & TD_OBS) ? d->net : 0;
+}
+
+// The notch at an inner corner filled: the box spanned by the two metal
+// edges that leave the corner along its empty quadrant, each followed as
+// far as metal lies behind it and space before it.
+YRECT corner_notch(int layer, int net, const double *c) {
+  const double x = c[0], y = c[1], sx = c[2], sy = c[3], e = std::fabs(sx);
+  auto follow = [&](bool along_x) {
+    double at = along_x ? x : y;
+    for (int step = 0; step < 64; step++) {
+      const double px = along_x ? at + sx : x - sx, py = along_x ? y - sy : at + sy;
+      const double qx = along_x ? px : x + sx, qy = along_x ? y + sy : py;
+      if (net_at(layer, px, py) != net || net_at(layer, qx, qy) == net) break;
+      // On to the nearer end of the two tiles beside the edge.
+      const double s = along_x ? sx : sy;
+      double next = s > 0 ? YTILE_MAX : -YTILE_MAX;
+      for (YTILE *t : {Ytile_find(rtilesG[layer], px, py), Ytile_find(rtilesG[layer], qx, qy)}) {
+        YRECT r;
+        Ytile_rect_orient(rtilesG[layer], t, &r);
+        const double d = along_x ? (s > 0 ? r.x2 : r.x1) : (s > 0 ? r.y2 : r.y1);
+        next = s > 0 ? std::min(next, d) : std::max(next, d);
+      }
+      if (std::fabs(next - at) < e) break;
+      at = next;
+    }
+    return at;
+  };
+  const double x2 = follow(true), y2 = follow(false);
+  return {std::min(x, x2), std::min(y, y2), std::max(x, x2), std::max(y, y2)};
+}
+
 // Runs a check into a fresh store and hands each finding to `patch`; 1 when
 // anything was found.
 template <typename Check, typename Patch>
@@ -192,6 +232,74 @@ int notch_repair_spacing(int net) {
 }
 
 int notch_repair_widths(int net) {
-  return repair_with([net](YTILEPLANE **planes, drc_database *store) { verify_widths(planes, store, nullptr, net); },
-                     [](const RouterViolation &v, int n) { patch_width(v.rlayer1, n, YRECT{v.x1, v.y1, v.x2, v.y2}); });
+  int found = repair_with([net](YTILEPLANE **planes, drc_database *store) { verify_widths(planes, store, nullptr, net); },
+                          [](const RouterViolation &v, int n) { patch_width(v.rlayer1, n, YRECT{v.x1, v.y1, v.x2, v.y2}); });
+  // A neck between two inner corners closes when either notch is filled.
+  for (const CornerNeck &neck : corner_necks(rtilesG, net)) {
+    found = 1;
+    if (!(rnet(neck.net)->rflags & NET_ROUTE)) continue;
+    for (const double *c : {neck.corner[1], neck.corner[0]}) {
+      const YRECT notch = corner_notch(neck.layer, neck.net, c);
+      if (notch.x2 - notch.x1 > kTiny && notch.y2 - notch.y1 > kTiny && add_patches(neck.layer, neck.net, {notch})) break;
+    }
+  }
+  return found;
+}
+
+std::vector<CornerNeck> corner_necks(YTILEPLANE **planes, int only) {
+  RouterTech *t = router_tech();
+  std::vector<CornerNeck> necks;
+  YRECT all{-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX};
+  for (int l = 1; l <= t->nrouting; l++) {
+    YTILEPLANE *plane = planes[l];
+    const double w = t->width[l], e = t->eps;
+    auto net_at = [&](double x, double y) {
+      YTILE *f = Ytile_find(plane, x, y);
+      auto *d = f ? data_of(f) : nullptr;
+      return d && !(d->flags & TD_OBS) ? d->net : 0;
+    };
+    // Inner corners: three of the four quadrants around the point hold the
+    // net; {x, y, sx, sy} with (sx, sy) the direction of the empty one.
+    std::map<int, std::vector<std::array<double, 4>>> corners;
+    std::set<std::pair<double, double>> seen;
+    for (YTILE *tile = Ytile_enumerate(plane, &all, nullptr); tile; tile = Ytile_enumerate(plane, &all, tile)) {
+      TILEDATA *d = data_of(tile);
+      if (!d || d->net <= 0 || (d->flags & TD_OBS) || (only && d->net != only)) continue;
+      const double xs[2] = {tile->x, tile->tr->x}, ys[2] = {tile->y, tile->rt->y};
+      for (double x : xs)
+        for (double y : ys) {
+          if (!seen.insert({x, y}).second) continue;
+          int held = 0;
+          double sx = 0, sy = 0;
+          for (double dx : {-e, e})
+            for (double dy : {-e, e}) {
+              if (net_at(x + dx, y + dy) == d->net)
+                held++;
+              else
+                sx = dx, sy = dy;
+            }
+          if (held == 3) corners[d->net].push_back({x, y, sx, sy});
+        }
+    }
+    for (auto &[net, list] : corners) {
+      std::sort(list.begin(), list.end());
+      for (size_t i = 0; i < list.size(); i++)
+        for (size_t j = i + 1; j < list.size() && list[j][0] - list[i][0] < w; j++) {
+          const auto &a = list[i], &b = list[j];
+          const double dx = b[0] - a[0], dy = b[1] - a[1];
+          // Empty quadrants facing away from each other across the metal,
+          // closer than the width along both axes: measured square, as a
+          // checker that takes corners along each axis apart measures them,
+          // not only where the straight line between them is too short.
+          const bool facing = a[2] * b[2] < 0 && a[3] * b[3] < 0 && dx * a[2] < 0 && dy * a[3] < 0;
+          if (facing && std::fabs(dx) > e && std::fabs(dy) > e && std::max(std::fabs(dx), std::fabs(dy)) < w - e) {
+            CornerNeck n{net, l, {}};
+            std::copy(a.begin(), a.end(), n.corner[0]);
+            std::copy(b.begin(), b.end(), n.corner[1]);
+            necks.push_back(n);
+          }
+        }
+    }
+  }
+  return necks;
 }

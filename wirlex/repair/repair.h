@@ -31,6 +31,17 @@ int notch_check_dsn_rule(int layer, YRECT *rect, int net);
 // violation of its kind (patched or not).
 int notch_repair_spacing(int net);
 int notch_repair_widths(int net);
+// Where a net's metal on a routing layer narrows to less than the width
+// between two of its inner corners set diagonally apart (a wire end that
+// meets a via pad offset along both axes; less than the width along each
+// axis, however long the diagonal), a neck the width check of the
+// shrunk and regrown metal does not see: the two corners, each with the
+// direction (sx, sy) of its empty quadrant.  Of every net, or of `net`.
+struct CornerNeck {
+  int net, layer;
+  double corner[2][4];  // x, y, sx, sy
+};
+std::vector<CornerNeck> corner_necks(YTILEPLANE **planes, int net);
 
 // ---------------------------------------------------------------- netlist contraction
 

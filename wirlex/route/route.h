@@ -3,6 +3,9 @@
 // rip-up with the contour repaint, switchbox plane sets with symmetric
 // routes, and the required pin areas.
 #pragma once
+#include <utility>
+#include <vector>
+
 #include "planes.h"
 #include "records.h"
 
@@ -81,6 +84,12 @@ struct RouteNeighbours {
   void (*drc_database_clean)();
   int (*contract_netlist)(int feeds);  // 0 done, 1 refused (nothing changed)
   int (*notch_check_dsn_rule)(int layer, YRECT *rect, int net);  // 1 clear, 0 violation
+  // The pairs of nets to move apart once the notches are filled as the
+  // routing file will have them: {net of wide metal, net too close to it},
+  // {net, other net too close by the different-net rules}, {0, net with a
+  // diagonal neck}, a pin counting as net 0; the fill is undone unless
+  // `keep_fill`.
+  std::vector<std::pair<int, int>> (*nets_to_reroute_once_filled)(int keep_fill);
   void (*repaint_compaction)();
   // The grid router (router modes other than 1).
   void (*gr_restore_init)();

@@ -29,3 +29,5 @@ int key_caseG = 0;
 int str_caseG = 0;
 YHASH *apr_stopG = nullptr;
 YHASH *apr_model_stopG = nullptr;
+// No icpin_type table: labels name pins of no particular type.
+int pin_label_type(const char *) { return 0; }

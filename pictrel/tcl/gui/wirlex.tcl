@@ -57,3 +57,6 @@ proc ::iceditinst::pick_inst {prompt} {
 }
 
 icwirlex_menus
+# A line typed into the entry reaches the router as ickey: the answer to
+# the prompt or pick waiting for it, else a command.
+bind .cmd <Return> {ickey $icinputG}

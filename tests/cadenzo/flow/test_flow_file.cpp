@@ -145,36 +145,37 @@ TEST(FlowFile, BadFilesAreRejectedWithTheirMessages) {
     const char *what;
     std::string text;
     const char *message;
+    int code;  // 1: a syntax error; 2: wrong objects or arcs
   } cases[] = {
       {"first object numbered 2", "numobjects 2\npobject p 2 : 0\npath:\ndrawn: 0 0 1 1\n" + std::string(kArc),
-       "Problem with object index.\nObject:2 Number objects:2"},
+       "Problem with object index.\nObject:2 Number objects:2", 2},
       {"predecessor out of range", "numobjects 1\npobject p 1 : 5\npath:\ndrawn: 0 0 1 1\n" + std::string(kArc),
-       "Object out of bounds. Object:5 Number objects:1"},
+       "Object out of bounds. Object:5 Number objects:1", 2},
       {"arc from an object not named", one_object("edge 1:\nifiles:\nofiles:\nargs nographics: x\n"),
-       "Inconsistently defined edge 1 -> 1 "},
-      {"arc node out of range", one_object("edge 7:\nifiles:\nofiles:\nargs nographics: x\n"), "Node out of bounds"},
+       "Inconsistently defined edge 1 -> 1 ", 2},
+      {"arc node out of range", one_object("edge 7:\nifiles:\nofiles:\nargs nographics: x\n"), "Node out of bounds", 2},
       {"empty link-file list", one_object("edge 0:\nifiles:\nilinkfiles:\nofiles:\nargs nographics: x\n"),
-       "problem reading:t.flow\n"},
-      {"reserved word as a name", one_object(kArc, "exit"), "Found EXIT.\nExpected "},
+       "problem reading:t.flow\n", 1},
+      {"reserved word as a name", one_object(kArc, "exit"), "Found EXIT.\nExpected ", 1},
       {"a colon glued to a word", one_object("edge 0:\nifiles:\nofiles:\nargs nographics: c:d\n"),
-       "near ':' : Found COLON.\nExpected "},
+       "near ':' : Found COLON.\nExpected ", 1},
       // Reserved, although no statement takes them.
-      {"full as a name", one_object(kArc, "full"), "Found FULL.\nExpected "},
+      {"full as a name", one_object(kArc, "full"), "Found FULL.\nExpected ", 1},
       {"relative as a word", one_object("edge 0:\nifiles:\nofiles:\nargs nographics: relative\n"),
-       "Found RELATIVE.\nExpected "},
-      {"missing numobjects", "pobject p 1 : 0\n", "Found POBJECT.\nExpected "},
+       "Found RELATIVE.\nExpected ", 1},
+      {"missing numobjects", "pobject p 1 : 0\n", "Found POBJECT.\nExpected ", 1},
       {"goto to a non-successor",
        "numobjects 2\ndobject d 1 : 0\npath:\ndrawn: 0 0 1 1\n" + std::string(kArc) +
            "goto 2: x\npobject p 2 : 0\npath:\ndrawn: 0 0 1 1\n" + kArc,
-       "Inconsistently defined edge 1 -> 2 "},
-      {"more than ten argument words", one_object(eleven), "More than 10 argument words on the arc 0 -> 1 in t.flow line 9"},
-      {"negative object count", "numobjects -1\n", "Number of objects -1 does not fit the flow file t.flow."},
+       "Inconsistently defined edge 1 -> 2 ", 2},
+      {"more than ten argument words", one_object(eleven), "More than 10 argument words on the arc 0 -> 1 in t.flow line 9", 2},
+      {"negative object count", "numobjects -1\n", "Number of objects -1 does not fit the flow file t.flow.", 1},
       {"object count beyond the file", "numobjects 2000000000\n" + one_object(kArc).substr(13),
-       "does not fit the flow file"},
+       "does not fit the flow file", 2},
   };
   for (const Case &c : cases) {
     Read r = read_flow(c.text);
-    EXPECT_EQ(r.result, 1) << c.what;
+    EXPECT_EQ(r.result, c.code) << c.what;
     EXPECT_THAT(r.messages, HasSubstr(c.message)) << c.what;
     EXPECT_TRUE(proGraphG.empty()) << c.what;
   }
@@ -216,7 +217,7 @@ TEST(FlowFile, SyntaxErrorsNameTheFileLineTokenAndWhatWasExpected) {
 }
 
 TEST(FlowFile, AGoodFileReadsAfterABadOne) {
-  EXPECT_EQ(read_flow("numobjects 1\npobject p 2 : 0\npath:\ndrawn: 0 0 1 1\n" + std::string(kArc)).result, 1);
+  EXPECT_EQ(read_flow("numobjects 1\npobject p 2 : 0\npath:\ndrawn: 0 0 1 1\n" + std::string(kArc)).result, 2);
   Read r = read_flow(one_object(kArc));
   EXPECT_EQ(r.result, 0) << r.messages;
   EXPECT_EQ(numobjectsG, 1);

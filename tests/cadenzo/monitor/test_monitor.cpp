@@ -246,10 +246,15 @@ TEST_F(MonitorCommand, RefusesWrongWordsAndAnswersAFlowFileThatCannotBeOpened) {
   EXPECT_EQ(eval(m + " -help"), "ERROR ");
 }
 
-TEST_F(MonitorCommand, ABadFlowFileGivesAMonitorAndTheProcessGoesOnReadingFlows) {
+TEST_F(MonitorCommand, ABadFlowFileFailsTheCommandOrGivesAnEmptyMonitorAndTheProcessGoesOn) {
   std::string bad = dir.file("bad.flow");
   ztest::write_file(bad, "numobjects 1\npobject p1 1 : 5\npath:\ndrawn: 0 0 1 1\nedge 5:\nifiles:\nofiles:\nargs: $\n");
   std::string m;
+  std::string err = ztest::stderr_of([&] { m = eval("icread_log . d " + bad); });
+  EXPECT_EQ(m, "ERROR ERROR[icread_log]: the objects or arcs of flow file " + bad + " are wrong");
+  EXPECT_THAT(err, HasSubstr("Object out of bounds."));
+  // A file that does not parse gives a monitor without objects.
+  ztest::write_file(bad, "numobjects 1\npobject p1 1 : 0\npath:\nedge 0:\n");
   ztest::stderr_of([&] { m = eval("icread_log . d " + bad); });
   EXPECT_THAT(m, testing::StartsWith("icmonitor"));
   EXPECT_EQ(eval(m + " flowdata"), "");

@@ -8,8 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
+#include <cstdlib>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -89,10 +92,31 @@ TEST(CadenzoWindowless, TheMonitorTellsHowTheFlowsProgramsRan) {
   r.write("monitor.tcl",
           "set m [icread_log [pwd] d $env(ICDIR)/flows/std/standard.flow]\n"
           "puts [$m readlog]\n$m filter\n"
-          "foreach run [$m report] {puts \"[lindex $run 0] [lindex $run 5] [lindex $run 7]\"}\n"
+          "$m filter\nforeach run [$m report] {puts \"[lindex $run 0] [lindex $run 5] [lindex $run 7]\"}\n"
           "puts [$m flowdata]\n");
   auto result = r.cadenzo({"-t", "-n", "-d", "monitor.tcl", "d"});
   EXPECT_THAT(result.out, HasSubstr("0\np1 0 COMPLETED\np2 -1 CRASH\np3 2 COMPLETED_WITH_ERRORS\np1 p2 p3\n"))
+      << result.out << result.err;
+}
+
+TEST(CadenzoWindowless, ADoFileAsksTheMonitorProcessesAndLocks) {
+  WindowRun r;
+  // p1 logs its runs under the machine's suffix; p3 runs on another host.
+  r.stub("p1", {"d.o1"}, log_records("p1.Linux", 0));
+  r.stub("p3", {"d.o3"}, log_records("p3", -1) + "sed -i '$s/HOST [^ ]*/HOST elsewhere/' d.log\n");
+  EXPECT_EQ(r.cadenzo({"-n", "d"}).status, 0);
+  r.write("ask.tcl",
+          "set m [icread_log [pwd] d $env(ICDIR)/flows/std/standard.flow]\n"
+          "puts \"$m [$m readlog] [expr {[$m design_dir] eq [pwd]}]\"\n"
+          "$m filter\nforeach run [$m report] {puts \"[lindex $run 0] [lindex $run 1] [lindex $run 7]\"}\n"
+          "puts [icprocess exists [pid]]\n"
+          "puts \"[icfilelock create [pwd]/x.lock] [icfilelock test [pwd]/x.lock] [icfilelock other x]\"\n");
+  auto result = r.cadenzo({"-t", "-n", "-d", "ask.tcl", "d"});
+  std::string here = ztest::run({"/bin/uname", "-n"}).out;
+  here.erase(here.find_last_not_of('\n') + 1);
+  EXPECT_THAT(result.out, HasSubstr("icmonitor1 0 1\np1 " + here + " COMPLETED\np2 " + here +
+                                    " COMPLETED\np3 elsewhere UNKNOWN\n1\n1 0 0\n"))
+      << "the run named p1.Linux is p1's; a pid of another host is not judged here; the own lock is no other's"
       << result.out << result.err;
 }
 
@@ -155,6 +179,30 @@ bool window_up(const std::string &display, const std::string &name) {
   return false;
 }
 
+// The flow manager showing the design's flow in its window on an X server
+// of its own, with the variables given besides the installation's; up once
+// the window is there and drawn.
+class FlowWindow {
+ public:
+  FlowWindow(WindowRun &r, std::map<std::string, std::string> env = {}, const char *screen = "640x480x24")
+      : x_(screen), flow_({CADENZO, "-p", "d"}, with_installation(r, x_.display(), std::move(env)), r.design) {
+    up = !x_.display().empty() && window_up(x_.display(), "^cadenzo$");
+    if (up) pause_for(1.5);
+  }
+  const std::string &display() const { return x_.display(); }
+  int wait(double seconds) { return flow_.wait(seconds); }
+  bool up = false;
+
+ private:
+  static std::map<std::string, std::string> with_installation(WindowRun &r, const std::string &display,
+                                                              std::map<std::string, std::string> env) {
+    env.insert({{"ICDIR", r.icdir}, {"CALLS", r.calls}, {"DISPLAY", display}, {"HOME", r.home()}});
+    return env;
+  }
+  ztest::Xvfb x_;
+  Background flow_;
+};
+
 bool window_tools() { return installed("Xvfb") && installed("xdotool") && installed("import"); }
 
 // Screen points of the drawing: per object its box centre, and the
@@ -194,18 +242,14 @@ TEST(CadenzoWindow, ShowsTheFlowWithItsStatesAndRunsTheSelectedProgram) {
   r.ran();
   r.touch("d.o1", "2020-01-02");  // p2 is out of date, as the walk would see it
   ztest::write_file(r.home() + "/.zorvex/graphics.ini", kDumpItems);
-  ztest::Xvfb x;
-  ASSERT_FALSE(x.display().empty());
-  Background flow({CADENZO, "-p", "d"},
-                  {{"ICDIR", r.icdir}, {"CALLS", r.calls}, {"DISPLAY", x.display()}, {"HOME", r.home()}}, r.design);
-  ASSERT_TRUE(window_up(x.display(), "^cadenzo$"));
-  pause_for(1.5);
+  FlowWindow w(r);
+  ASSERT_TRUE(w.up);
   std::string items_file = r.dir.file("items");
-  type(x.display(), "dump_items " + items_file);
+  type(w.display(), "dump_items " + items_file);
   pause_for(0.5);
   auto items = read_items(items_file);
   ASSERT_EQ(items.size(), 3u) << "the three program boxes";
-  auto shot = [&](const char *name) { return ztest::Screenshot(x.display(), r.dir.file(name)); };
+  auto shot = [&](const char *name) { return ztest::Screenshot(w.display(), r.dir.file(name)); };
   auto fill = [&](const ztest::Screenshot &s, int n) { return s.pixel(items[n].x + 22, items[n].y + 7); };
   auto top_edge = [&](const ztest::Screenshot &s, int n) { return s.pixel(items[n].x + 22, items[n].y - 12); };
 
@@ -223,14 +267,14 @@ TEST(CadenzoWindow, ShowsTheFlowWithItsStatesAndRunsTheSelectedProgram) {
 
   // A click on p2's box selects it.
   ztest::run({"/usr/bin/xdotool", "mousemove", std::to_string(items[2].x + 22), std::to_string(items[2].y + 7), "click", "1"},
-             {{"DISPLAY", x.display()}});
+             {{"DISPLAY", w.display()}});
   pause_for(0.5);
   ztest::Screenshot selected = shot("selected.ppm");
   EXPECT_EQ(top_edge(selected, 2), kBlue) << "p2 selected";
   EXPECT_EQ(top_edge(selected, 1), kBlack);
 
   ztest::run({"/bin/rm", "-f", r.design + "/crash"});
-  type(x.display(), "icflow exec");
+  type(w.display(), "icflow exec");
   pause_for(2);
   EXPECT_EQ(r.ran(), "p2\n") << "run with the arc's window arguments (none)";
   ztest::Screenshot after = shot("after.ppm");
@@ -238,8 +282,8 @@ TEST(CadenzoWindow, ShowsTheFlowWithItsStatesAndRunsTheSelectedProgram) {
   EXPECT_EQ(fill(after, 3), kGrey) << "p3's run came before p2's: not part of the latest pass";
   EXPECT_EQ(top_edge(after, 2), kBlue) << "still selected";
 
-  type(x.display(), "icmenu continue");
-  EXPECT_EQ(flow.wait(10), 0) << "the wait ended and the flow manager with it";
+  type(w.display(), "icmenu continue");
+  EXPECT_EQ(w.wait(10), 0) << "the wait ended and the flow manager with it";
 }
 
 // The window script with every drawing call written to $FLOW_CALLS first.
@@ -259,16 +303,10 @@ TEST(CadenzoWindow, DrawsObjectsNodesAndArrowsThroughTheWindowScript) {
   ztest::run({"/bin/mv", gui + "cadenzo.tcl", gui + "cadenzo_window.tcl"});
   ztest::write_file(gui + "cadenzo.tcl", kRecordingScript);
   std::string calls = r.dir.file("drawn");
-  ztest::Xvfb x;
-  ASSERT_FALSE(x.display().empty());
-  Background flow({CADENZO, "-p", "d"},
-                  {{"ICDIR", r.icdir}, {"CALLS", r.calls}, {"DISPLAY", x.display()}, {"HOME", r.home()},
-                   {"FLOW_CALLS", calls}},
-                  r.design);
-  ASSERT_TRUE(window_up(x.display(), "^cadenzo$"));
-  pause_for(1.5);
-  type(x.display(), "exit 0");
-  EXPECT_EQ(flow.wait(10), 0);
+  FlowWindow w(r, {{"FLOW_CALLS", calls}});
+  ASSERT_TRUE(w.up);
+  type(w.display(), "exit 0");
+  EXPECT_EQ(w.wait(10), 0);
   std::string text = ztest::file_exists(calls) ? ztest::read_file(calls) : "";
   // The last drawing: the objects by number with their names, decision
   // and selected flags; nodes numbered after the objects; the arc to p3,
@@ -310,6 +348,47 @@ int first_row(const ztest::Screenshot &s, const std::string &rgb, int width, int
   return box[0] <= box[2] ? box[1] : -1;
 }
 
+// Chromium's screenshot of a page of the test's folder, read back.
+ztest::Screenshot chromium_shot(WindowRun &r, const std::string &page, const char *size) {
+  ztest::Screenshot shot;
+  if (ztest::run({"/usr/bin/chromium-headless-shell", "--no-sandbox", "--screenshot=" + r.dir.file("c.png"),
+                  std::string("--window-size=") + size, "file://" + page},
+                 {{"HOME", r.home()}}, r.dir.path())
+              .status != 0 ||
+      ztest::run({"/usr/bin/convert", r.dir.file("c.png"), "-depth", "8", "ppm:" + r.dir.file("c.ppm")}).status != 0)
+    return shot;
+  shot.load(r.dir.file("c.ppm"));
+  return shot;
+}
+
+// The page shown in a help window 400 wide at the top left, with the flow
+// manager's window beside it.
+std::string help_window(const std::string &page, int height = 470) {
+  return "wm geometry . +420+0\ntoplevel .help -background white\nwm geometry .help 400x" + std::to_string(height) +
+         "+0+0\n"
+         "text .help.t -borderwidth 0 -highlightthickness 0\npack .help.t -fill both -expand 1\n"
+         "HMinit_win .help.t\nHTML_render " + page + " .help.t\n";
+}
+
+// The flow manager's screenshot of the page in the help window.
+ztest::Screenshot cadenzo_shot(WindowRun &r, const std::string &page, int height = 470) {
+  ztest::Screenshot shot;
+  ztest::write_file(r.home() + "/.zorvex/graphics.ini", help_window(page, height));
+  FlowWindow w(r, {}, height > 470 ? "640x1000x24" : "640x480x24");
+  if (!w.up) return shot;
+  pause_for(0.5);  // the page's images
+  shot = ztest::Screenshot(w.display(), r.dir.file("ours.ppm"));
+  type(w.display(), "exit 0");
+  EXPECT_EQ(w.wait(10), 0);
+  return shot;
+}
+
+void click(const std::string &display, int x, int y) {
+  ztest::run({"/usr/bin/xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"},
+             {{"DISPLAY", display}});
+  pause_for(0.3);
+}
+
 TEST(CadenzoWindow, APageShowsItsHeadingLinkAndImageInChromiumsOrder) {
   if (!window_tools() || !installed("chromium-headless-shell") || !installed("convert"))
     GTEST_SKIP() << "Xvfb, xdotool, ImageMagick or chromium-headless-shell is not installed";
@@ -317,30 +396,11 @@ TEST(CadenzoWindow, APageShowsItsHeadingLinkAndImageInChromiumsOrder) {
   std::string page = r.dir.file("headings.html");
   ztest::run({"/bin/cp", std::string(TEST_SOURCE_DIR) + "/cadenzo/html/pages/headings.html",
               std::string(TEST_SOURCE_DIR) + "/cadenzo/html/pages/green.gif", r.dir.path()});
-  ASSERT_EQ(ztest::run({"/usr/bin/chromium-headless-shell", "--no-sandbox", "--screenshot=" + r.dir.file("c.png"),
-                        "--window-size=400,300", "file://" + page},
-                       {{"HOME", r.home()}}, r.dir.path())
-                .status,
-            0);
-  ASSERT_EQ(ztest::run({"/usr/bin/convert", r.dir.file("c.png"), "-depth", "8", "ppm:" + r.dir.file("c.ppm")}).status, 0);
-  ztest::Screenshot chrome;
-  chrome.load(r.dir.file("c.ppm"));
+  ztest::Screenshot chrome = chromium_shot(r, page, "400,300");
   ASSERT_TRUE(chrome.ok());
 
-  ztest::write_file(r.home() + "/.zorvex/graphics.ini",
-                    "wm geometry . +420+0\ntoplevel .help -background white\nwm geometry .help 400x470+0+0\n"
-                    "text .help.t -borderwidth 0 -highlightthickness 0\npack .help.t -fill both -expand 1\n"
-                    "HMinit_win .help.t\nHTML_render " + page + " .help.t\n");
-  ztest::Xvfb x;
-  ASSERT_FALSE(x.display().empty());
-  Background flow({CADENZO, "-p", "d"},
-                  {{"ICDIR", r.icdir}, {"CALLS", r.calls}, {"DISPLAY", x.display()}, {"HOME", r.home()}}, r.design);
-  ASSERT_TRUE(window_up(x.display(), "^cadenzo$"));
-  pause_for(2);
-  ztest::Screenshot ours(x.display(), r.dir.file("ours.ppm"));
+  ztest::Screenshot ours = cadenzo_shot(r, page);
   ASSERT_TRUE(ours.ok());
-  type(x.display(), "exit 0");
-  EXPECT_EQ(flow.wait(10), 0);
 
   // The heading (red), the link (#0000ee) and the image (green), top to bottom.
   for (const ztest::Screenshot *s : {&chrome, &ours}) {
@@ -355,6 +415,166 @@ TEST(CadenzoWindow, APageShowsItsHeadingLinkAndImageInChromiumsOrder) {
     EXPECT_EQ(box[2] - box[0] + 1, 60);
     EXPECT_EQ(box[3] - box[1] + 1, 30);
   }
+}
+
+// The parts of a page top to bottom: 'h' for a heading (red), 'a' for a
+// link (#0000ee), 'i' for an image (green).  Rows of one kind closer than
+// a dozen rows are one part (a heading's lines, a link and its underline).
+std::string parts_top_down(const ztest::Screenshot &s, int width, int height) {
+  std::string parts;
+  int last_row = -100;
+  for (int y = 0; y < height; y++) {
+    char kind = 0;
+    for (int x = 0; x < width && !kind; x++) {
+      std::string p = s.pixel(x, y);
+      kind = p == "255,0,0" ? 'h' : p == "0,0,238" ? 'a' : p == "0,192,0" ? 'i' : 0;
+    }
+    if (!kind) continue;
+    if (parts.empty() || parts.back() != kind || y - last_row > 12) parts += kind;
+    last_row = y;
+  }
+  return parts;
+}
+
+TEST(CadenzoWindow, EachPageShowsItsHeadingsLinksAndImagesInChromiumsOrder) {
+  if (!window_tools() || !installed("chromium-headless-shell") || !installed("convert"))
+    GTEST_SKIP() << "Xvfb, xdotool, ImageMagick or chromium-headless-shell is not installed";
+  // The shipped pages and the fixtures, with the headings in red so that
+  // both renderers show them in a colour of their own.
+  struct Case {
+    std::string page, parts;
+  } cases[] = {
+      {std::string(SOURCE_ROOT) + "/cadenzo/help/index.html", "hha"},
+      {std::string(SOURCE_ROOT) + "/cadenzo/help/commands.html", "ha"},
+      {std::string(TEST_SOURCE_DIR) + "/cadenzo/html/pages/headings.html", "hai"},
+      {std::string(TEST_SOURCE_DIR) + "/cadenzo/html/pages/mixed.html", "hh"},
+  };
+  for (const Case &c : cases) {
+    WindowRun r;
+    ztest::run({"/bin/cp", std::string(TEST_SOURCE_DIR) + "/cadenzo/html/pages/green.gif", r.dir.path()});
+    std::string text = ztest::read_file(c.page);
+    text = std::regex_replace(text, std::regex("<h([1-6])>(.*?)</h\\1>"), "<h$1><font color=\"#ff0000\">$2</font></h$1>");
+    std::string page = r.dir.file("page.html");
+    ztest::write_file(page, text);
+    ztest::Screenshot chrome = chromium_shot(r, page, "400,960");
+    ASSERT_TRUE(chrome.ok()) << c.page;
+    ztest::Screenshot ours = cadenzo_shot(r, page, 960);
+    ASSERT_TRUE(ours.ok()) << c.page;
+    EXPECT_EQ(parts_top_down(chrome, 400, 960), c.parts) << c.page << " in chromium";
+    EXPECT_EQ(parts_top_down(ours, 400, 960), c.parts) << c.page << " in cadenzo";
+  }
+}
+
+TEST(CadenzoWindow, ATablesColumnsLineUpAsInChromium) {
+  if (!window_tools() || !installed("chromium-headless-shell") || !installed("convert"))
+    GTEST_SKIP() << "Xvfb, xdotool, ImageMagick or chromium-headless-shell is not installed";
+  WindowRun r;
+  std::string pages = std::string(TEST_SOURCE_DIR) + "/cadenzo/html/pages/";
+  for (const char *f : {"grid.html", "blue.gif", "red.gif", "olive.gif", "magenta.gif"})
+    ztest::run({"/bin/cp", pages + f, r.dir.path()});
+  std::string page = r.dir.file("grid.html");
+  ztest::Screenshot chrome = chromium_shot(r, page, "400,300");
+  ASSERT_TRUE(chrome.ok());
+
+  ztest::Screenshot ours = cadenzo_shot(r, page);
+  ASSERT_TRUE(ours.ok());
+
+  // Row 1: blue, red; row 2: the wide olive cell, magenta.  The second
+  // column starts where the widest cell of the first ends, in both rows.
+  for (const ztest::Screenshot *s : {&chrome, &ours}) {
+    const char *who = s == &chrome ? "chromium" : "cadenzo";
+    int h = s == &chrome ? 300 : 470;
+    auto blue = s->bbox_of("0,0,255", 0, 0, 399, h - 1), red = s->bbox_of("255,0,0", 0, 0, 399, h - 1),
+         olive = s->bbox_of("128,128,0", 0, 0, 399, h - 1), magenta = s->bbox_of("255,0,255", 0, 0, 399, h - 1);
+    ASSERT_EQ(olive[2] - olive[0] + 1, 100) << who;
+    ASSERT_EQ(red[2] - red[0] + 1, 20) << who;
+    EXPECT_EQ(blue[0], olive[0]) << who << ": the first column";
+    EXPECT_EQ(red[0], magenta[0]) << who << ": the second column";
+    EXPECT_GT(red[0], olive[2]) << who << ": the second column after the widest cell of the first";
+    EXPECT_LT(red[0], olive[2] + 30) << who;
+    EXPECT_LT(red[3], magenta[1]) << who << ": row 1 above row 2";
+    EXPECT_LT(std::abs(red[1] - blue[1]), 12) << who << ": blue and red in one row";
+  }
+}
+
+// The page procedure "record" appends each query it gets to a file; the
+// screen places of the page's controls and of the command entry are
+// written by dump_controls.
+const char kFormProcedures[] =
+    "proc ::kibo::embed::record {win query} {\n"
+    "  set f [open $::env(FORM_QUERIES) a]; puts $f $query; close $f\n"
+    "}\n"
+    "proc dump_controls {file} {\n"
+    "  set f [open $file w]\n"
+    "  foreach w [concat [winfo children .help.t] .cmd] {\n"
+    "    puts $f \"[winfo rootx $w] [winfo rooty $w] [winfo width $w] [winfo height $w]\"\n"
+    "  }\n"
+    "  close $f\n"
+    "}\n";
+
+TEST(CadenzoWindow, AFormSendsItsValuesToThePageProcedureItsActionNames) {
+  if (!window_tools()) GTEST_SKIP() << "Xvfb, xdotool or ImageMagick's import is not installed";
+  WindowRun r;
+  ztest::run({"/bin/cp", std::string(TEST_SOURCE_DIR) + "/cadenzo/html/pages/form.html", r.dir.path()});
+  ztest::write_file(r.home() + "/.zorvex/graphics.ini", kFormProcedures + help_window(r.dir.file("form.html")));
+  std::string queries = r.dir.file("queries");
+  FlowWindow w(r, {{"FORM_QUERIES", queries}});
+  ASSERT_TRUE(w.up);
+  type(w.display(), "dump_controls " + r.dir.file("controls"));
+  pause_for(0.5);
+  // The entry, the boxes drc and lvs, the buttons slow and fast, the menu,
+  // the text area, Run, Reset, and the command entry.
+  std::vector<std::array<int, 4>> at;
+  {
+    std::istringstream in(ztest::file_exists(r.dir.file("controls")) ? ztest::read_file(r.dir.file("controls")) : "");
+    for (std::array<int, 4> c; in >> c[0] >> c[1] >> c[2] >> c[3];) at.push_back(c);
+  }
+  ASSERT_EQ(at.size(), 10u);
+  auto press = [&](int n) { click(w.display(), at[n][0] + at[n][2] / 2, at[n][1] + at[n][3] / 2); };
+  const int kEntry = 0, kDrc = 1, kLvs = 2, kSlow = 3, kRun = 7, kReset = 8, kCommand = 9;
+  const std::string kFirst = "design gcd drc yes corner fast flow std layer m2 note {two words} go Run";
+
+  press(kRun);
+  press(kEntry);
+  ztest::run({"/usr/bin/xdotool", "key", "End", "BackSpace", "BackSpace", "BackSpace"},
+             {{"DISPLAY", w.display()}});
+  ztest::run({"/usr/bin/xdotool", "type", "dsp"}, {{"DISPLAY", w.display()}});
+  press(kDrc);
+  press(kLvs);
+  press(kSlow);
+  press(kRun);
+  press(kReset);
+  press(kRun);
+  // Keys go to the window under the pointer: stay on the command entry
+  // (its left end: the window reaches past the screen).
+  click(w.display(), at[kCommand][0] + 20, at[kCommand][1] + at[kCommand][3] / 2);
+  ztest::run({"/usr/bin/xdotool", "type", "exit 0"}, {{"DISPLAY", w.display()}});
+  ztest::run({"/usr/bin/xdotool", "key", "Return"}, {{"DISPLAY", w.display()}});
+  EXPECT_EQ(w.wait(10), 0);
+  EXPECT_EQ(ztest::file_exists(queries) ? ztest::read_file(queries) : "",
+            kFirst + "\n" +
+                "design dsp lvs yes corner slow flow std layer m2 note {two words} go Run\n" +  // the edited form
+                kFirst + "\n")  // after Reset
+      << "the page's values in page order: unchecked boxes send nothing, the pressed button its own";
+}
+
+TEST(CadenzoWindow, APagesScriptRunsInThePageInterpreterWhenTheWindowShowsIt) {
+  if (!window_tools()) GTEST_SKIP() << "Xvfb, xdotool or ImageMagick's import is not installed";
+  WindowRun r;
+  ztest::run({"/bin/cp", std::string(TEST_SOURCE_DIR) + "/cadenzo/html/pages/script.html", r.dir.path()});
+  ztest::write_file(r.home() + "/.zorvex/graphics.ini", help_window(r.dir.file("script.html")));
+  FlowWindow w(r);
+  ASSERT_TRUE(w.up);
+  // The script's JSevalTcl set "shown" in the page interpreter, not in the
+  // flow manager's; the page's text follows the script.
+  type(w.display(), "set f [open " + r.dir.file("seen") +
+                        " w]; puts $f \"[zorvex_page eval {info exists shown}] [info exists shown] "
+                        "[string trim [.help.t get 1.0 end]]\"; close $f");
+  pause_for(0.5);
+  type(w.display(), "exit 0");
+  EXPECT_EQ(w.wait(10), 0);
+  EXPECT_EQ(ztest::file_exists(r.dir.file("seen")) ? ztest::read_file(r.dir.file("seen")) : "",
+            "1 0 Text {in braces} after the script, with & and <.\n");
 }
 
 TEST(CadenzoPackage, LoadsIntoAPlainTclshAndIntoTheFlowManager) {

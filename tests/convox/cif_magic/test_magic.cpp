@@ -89,10 +89,12 @@ TEST_F(Magic, TheStructureIsTheFileNameUpToMag) {
 TEST_F(Magic, NoConvertHoldsForOneRead) {
   bmodeG |= GDS_BMODE_CONVERT;
   std::string first = read("a.mag", "<< metal1 >>\nrect 0 0 1 1\n", 0);
-  EXPECT_THAT(first, testing::Not(testing::HasSubstr("Conversion")));
+  EXPECT_THAT(first, testing::Not(testing::HasSubstr("find_boundary")));
   EXPECT_TRUE(bmodeG & GDS_BMODE_CONVERT);
+  // The read that converts makes models of the structures: with no boundary
+  // layer each takes its minimum containing rectangle.
   std::string second = read("b.mag", "<< metal1 >>\nrect 0 0 1 1\n", 1);
-  EXPECT_THAT(second, testing::HasSubstr("Conversion of GDS structures into design models is not available"));
+  EXPECT_THAT(second, testing::HasSubstr("Couldn't find boundary on given layers for cell:" + dir.file("b") + "\n"));
 }
 
 TEST_F(Magic, ASyntaxErrorStopsTheReadAndKeepsWhatWasRead) {

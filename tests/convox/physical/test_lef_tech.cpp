@@ -14,7 +14,7 @@ namespace {
 
 using leftest::LefTest;
 using leftest::kTech;
-using Range = std::tuple<double, double, double>;  // spacing, low, high
+using Range = std::tuple<double, double, double, double>;  // spacing, low, high, run length
 
 std::vector<Range> ranges(const char *layer) {
   std::vector<Range> out;
@@ -23,7 +23,7 @@ std::vector<Range> ranges(const char *layer) {
   for (void *r = Yreadpar_design_rules(&id1, &id2, &kind, 1); kind; r = Yreadpar_design_rules(&id1, &id2, &kind, 0))
     if (kind == 'R' && id1 == want) {
       auto *range = static_cast<SpacingRange *>(r);
-      out.emplace_back(range->spacing, range->lower, range->upper);
+      out.emplace_back(range->spacing, range->lower, range->upper, range->run_length);
     }
   return out;
 }
@@ -48,32 +48,34 @@ constexpr double kUnbounded = YRULES_RANGE_UNBOUNDED;
 INSTANTIATE_TEST_SUITE_P(
     Rules, LefSpacing,
     ::testing::Values(
-        SpacingCase{"SPACING 0.3 ;\nSPACING 0.5 RANGE 1.0 10.0 ;\n", 300, {{500, 1000, 10000}}},
+        SpacingCase{"SPACING 0.3 ;\nSPACING 0.5 RANGE 1.0 10.0 ;\n", 300, {{500, 1000, 10000, 0}}},
         // The range first: it becomes the spacing, no range is kept.
         SpacingCase{"SPACING 0.5 RANGE 1.0 10.0 ;\nSPACING 0.3 ;\n", 300, {}},
         SpacingCase{"SPACING 0.5 RANGE 1.0 10.0 ;\n", 500, {}},
         // A range from 0 is not kept; the smaller spacing stays.
         SpacingCase{"SPACING 0.3 ;\nSPACING 0.4 RANGE 0 2 ;\n", 300, {}},
         // One bound, or an upper bound of 100000 microns or more: unbounded.
-        SpacingCase{"SPACING 0.3 ;\nSPACING 0.6 RANGE 2 ;\n", 300, {{600, 2000, kUnbounded}}},
+        SpacingCase{"SPACING 0.3 ;\nSPACING 0.6 RANGE 2 ;\n", 300, {{600, 2000, kUnbounded, 0}}},
         SpacingCase{"SPACING 0.3 ;\nSPACING 0.6 RANGE 2 100000 USELENGTHTHRESHOLD ;\n", 300,
-                    {{600, 2000, kUnbounded}}},
+                    {{600, 2000, kUnbounded, 0}}},
         // A length threshold is a range of its own; the spacing stays.
-        SpacingCase{"SPACING 0.3 ;\nSPACING 0.5 LENGTHTHRESHOLD 1.5 ;\n", 300, {{500, 500, 1500}}},
+        SpacingCase{"SPACING 0.3 ;\nSPACING 0.5 LENGTHTHRESHOLD 1.5 ;\n", 300, {{500, 500, 1500, 0}}},
         // A later dialect's spacing form is read and has no effect.
         SpacingCase{"SPACING 0.3 ;\nSPACING 0.09 ENDOFLINE 0.09 WITHIN 0.025 ;\n", 300, {}},
-        // A spacing table's first entry is the minimum spacing; where no
-        // row's spacing changes with the run length, each wider row is a
-        // range up to the next row's width.
+        // A spacing table's first entry is the minimum spacing; each wider
+        // row is a range up to the next row's width, and where a row asks
+        // more along longer runs, that spacing holds from that run on.
         SpacingCase{"SPACINGTABLE PARALLELRUNLENGTH 0\n  WIDTH 0 0.06\n  WIDTH 0.1 0.1\n  WIDTH 0.75 0.25 ;\n", 60,
-                    {{100, 100, 749}, {250, 750, kUnbounded}}},
+                    {{100, 100, 749, 0}, {250, 750, kUnbounded, 0}}},
         SpacingCase{"SPACINGTABLE PARALLELRUNLENGTH 0 1\n  WIDTH 0 0.25 0.25\n  WIDTH 1 0.4 0.4 ;\n", 250,
-                    {{400, 1000, kUnbounded}}},
-        // Rows that ask more at longer runs give no ranges.
-        SpacingCase{"SPACINGTABLE PARALLELRUNLENGTH 0 1\n  WIDTH 0 0.25 0.4\n  WIDTH 1 0.4 0.6 ;\n", 250, {}},
+                    {{400, 1000, kUnbounded, 0}}},
+        SpacingCase{"SPACINGTABLE PARALLELRUNLENGTH 0 1\n  WIDTH 0 0.25 0.4\n  WIDTH 1 0.4 0.6 ;\n", 250,
+                    {{400, 1000, kUnbounded, 0}, {400, 0, 999, 1000}, {600, 1000, kUnbounded, 1000}}},
         SpacingCase{"SPACINGTABLE PARALLELRUNLENGTH 0 0.3 0.9\n  WIDTH 0 0.07 0.07 0.07\n"
                     "  WIDTH 0.09 0.07 0.09 0.09\n  WIDTH 0.27 0.07 0.09 0.27 ;\n",
-                    70, {}},
+                    70,
+                    {{70, 90, 269, 0}, {70, 270, kUnbounded, 0}, {90, 90, 269, 300}, {90, 270, kUnbounded, 300},
+                     {270, 270, kUnbounded, 900}}},
         SpacingCase{"SPACING 0.2 ;\nSPACINGTABLE PARALLELRUNLENGTH 0\n  WIDTH 0 0.25 ;\n", 200, {}},
         // A table of two widths keeps no ranges.
         SpacingCase{"SPACING 0.2 ;\nSPACINGTABLE TWOWIDTHS\n  WIDTH 0 0.25 0.4\n  WIDTH 1 0.4 0.6 ;\n", 200, {}}));

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <iostream>
 #include <map>
@@ -37,7 +38,7 @@ struct Design {
   // does not yet: the check finds via1/via2 and via2/via3 pairs of one net
   // that overlap without being exactly stacked, a rule the deck lacks.
   bool verified = true;
-  bool wide_rows = true;         // the native rules carry its spacing tables' wide-metal rows
+  bool wide_rows = true;         // its router keeps the spacing tables' wide-metal rows
   bool magic = false;            // Magic and netgen judge the routed DEF too (Nangate 45 only)
   // Two corners are measured in a straight line, as the LEF rules and the
   // deck measure them, by Magic too.  The router's own check of the cut
@@ -191,12 +192,19 @@ void route_and_judge(const Design &d) {
   if (judge::installed("klayout").empty()) GTEST_SKIP() << "klayout is not installed";
   const std::string lef_list = d.cells.empty() ? d.tech : d.tech + "," + d.cells;
 
+  // Each routing layer's first spacing, for telling the check's findings
+  // of wide metal (below) from the others.
+  std::string spacings;
+  const std::regex routing_layer(R"(LAYER\s+(\S+)\s+TYPE\s+ROUTING\s*;)");
+  const std::string tech = ztest::read_file(d.tech);
+  for (std::sregex_iterator i(tech.begin(), tech.end(), routing_layer), e; i != e; ++i)
+    spacings += "puts stderr \"spacing " + (*i)[1].str() + " [iclayers spacing " + (*i)[1].str() + "]\"\n";
   // The routing file read back by the router, in one run: its account of
   // every signal net's routing (below), then its own check of the routing,
   // which agrees with the deck, and the routing written, deleted, restored
   // and written again gives the same file.
   ztest::write_file(work.file("trip.tcl"),
-                    "icrestore " + name + ".rte\nset f [open shapes.txt w]\n"
+                    spacings + "icrestore " + name + ".rte\nset f [open shapes.txt w]\n"
                     "for {set n 1} {$n <= [icnet numnets]} {incr n} {\n"
                     "  set name [icnet name $n]\n  if {$name in {VDD VSS}} continue\n"
                     "  set wires [icnet routing $n -nopins]\n  set pins {}\n"
@@ -213,14 +221,30 @@ void route_and_judge(const Design &d) {
     // Its findings are of that rule alone.
     const std::regex stack(R"(ERROR\[verify_samenet\]:net:.* layer1:via(\d) layer2:via(\d))");
     const std::regex corner(R"(ERROR\[verify_diffnet_spacing\]:nets: .* xdist:([\d.]+) ydist:([\d.]+) layer:via\d)");
+    // Where the router does not keep the wide-metal rows, its findings of
+    // two nets at least the layer's first spacing apart are those rows':
+    // reported, not required, as the deck's are below.
+    const std::regex first(R"(^spacing (\S+) ([\d.]+))");
+    const std::regex gap(R"(ERROR\[verify_(?:spacing|wide_wires)\]:nets: .* xdist:(-?[\d.]+) ydist:(-?[\d.]+) layer:(\S+))");
+    std::map<std::string, double> spacing;
+    int wide_found = 0;
     std::istringstream in(r.err);
     for (std::string line; std::getline(in, line);) {
-      if (line.rfind("ERROR[", 0) != 0) continue;
       std::smatch m;
+      if (std::regex_search(line, m, first)) spacing[m[1]] = std::stod(m[2]);
+      if (line.rfind("ERROR[", 0) != 0) continue;
       if (d.straight_corners && std::regex_search(line, m, corner) && std::stod(m[1]) > 0 && std::stod(m[2]) > 0)
         continue;
+      if (!d.wide_rows && std::regex_search(line, m, gap) && spacing.count(m[3])) {
+        const double x = std::stod(m[1]), y = std::stod(m[2]);
+        if ((x > 0 && y > 0 ? std::hypot(x, y) : std::max(x, y)) >= spacing[m[3]] - 1e-6) {
+          wide_found++;
+          continue;
+        }
+      }
       EXPECT_TRUE(std::regex_search(line, m, stack) && m[1] != m[2]) << line;
     }
+    if (wide_found) std::cout << "the router's check: " << wide_found << " findings of wide-metal spacing\n";
   }
   ASSERT_TRUE(ztest::file_exists(work.file("a.rte")));
   EXPECT_EQ(ztest::read_file(work.file("a.rte")), ztest::read_file(work.file("b.rte")));
@@ -242,10 +266,8 @@ void route_and_judge(const Design &d) {
        judge::shapes_run(lef_list, routed, work.file("shapes.txt")),
        judge::shapes_run(lef_list, routed, work.file("short.txt")), judge::nets_run(lef_list, tried_def)});
   judge::Judged rules = judge::rules_judged(judged[0]);
-  // The native rules carry a spacing table's rows for wide metal only
-  // where no row's spacing changes with the run length; where they do not,
-  // the router keeps wires the table's first entry apart, and those rows
-  // (".spacing.wW.prlP") are reported here, not required.
+  // Where the router does not keep the spacing tables' rows for wide metal
+  // (".spacing.wW.prlP"), they are reported here, not required.
   judge::Judged wide = rules;
   auto is_wide = [&d](const auto &rule) {
     return !d.wide_rows && rule.first.find(".spacing.w") != std::string::npos;
@@ -330,7 +352,7 @@ const char *const kSupplies = "NET VDD GLOBAL VDD\nNET VSS GLOBAL VSS\n";
 
 TEST(RoutingMilestone, TheDefaultScriptRoutesGcdCleanAsJudgedByKlayout) {
   route_and_judge({"gcd", kData + "/nangate45/Nangate45_tech.lef", kData + "/nangate45/Nangate45_stdcell.lef",
-                   kData + "/nangate45/gcd_nangate45.def", true, "", kSupplies, false, false, true});
+                   kData + "/nangate45/gcd_nangate45.def", true, "", kSupplies, false, true, true});
 }
 
 TEST(RoutingMilestone, TheDefaultScriptRoutesTheIspd2018SampleCleanAsJudgedByKlayout) {

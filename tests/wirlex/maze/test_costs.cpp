@@ -1,6 +1,7 @@
 // The costs of the maze search's nodes: layer costs of runs, limits, bends,
 // vias, the rip-up and other path-cost terms, the crossing cost and the
-// cost areas, on nodes chained by hand.
+// cost areas, on nodes chained by hand; and the path a stack of such nodes
+// gives, its lower via kept in the box the search narrowed it to.
 #include <cmath>
 #include <string>
 
@@ -361,6 +362,38 @@ TEST_F(Costs, StackedViasCloserThanTwoPitchesCostTheirGap) {
   m->flags |= EXP_VIA_MOVED;
   m->via_offsets[2] = -2;  // b's box ends at 8: 3 apart
   EXPECT_EQ(g_of(m), 1 + 2 + 3 * 3);
+}
+
+// A via placed on the via below narrows that via's box in the search so
+// that the two cuts keep the same-net rules; the path puts the lower via in
+// the narrowed box, not beside the upper via where the box alone lets it.
+TEST_F(Costs, PathKeepsTheLowerViaOfAStackInItsNarrowedBox) {
+  RouterTech *t = router_tech();
+  auto U = [](double microns) { return Yscale_in(microns); };
+  for (bool narrowed : {false, true}) {
+    EXPAND *a = node(1, DIR_START, {0, 0, U(0.3), U(0.2)});
+    EXPAND *b = node(2, DIR_VIA_UP, {0, 0, U(3), U(0.2)}, a);
+    b->via = t->up_vias[1][1];
+    b->via_box = {0, 0, U(3), U(0.2)};
+    EXPAND *m = node(3, DIR_VIA_UP, {U(2), 0, U(3), U(0.2)}, b);
+    m->via = t->up_vias[2][1];
+    m->via_box = {U(2), 0, U(3), U(0.2)};
+    if (narrowed) {
+      m->flags |= EXP_VIA_MOVED;
+      m->via_offsets[2] = -U(2);  // b's box ends at 1
+    }
+    ClSegment *path = centerline_path(m, 1);
+    ASSERT_NE(path, nullptr);
+    const ClSegment *lower = nullptr;
+    for (const ClSegment *s = path; s; s = s->next)
+      if (s->via == b->via) lower = s;
+    ASSERT_NE(lower, nullptr);
+    if (narrowed)
+      EXPECT_LE(lower->via_x, U(1) + 1e-6);
+    else
+      EXPECT_GT(lower->via_x, U(2));
+    free_path(path);
+  }
 }
 
 TEST_F(Costs, JumperLimitsCountRunsOffPins) {

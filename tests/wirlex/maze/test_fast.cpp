@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <cstring>
@@ -236,7 +237,9 @@ TEST_F(Fast, ACandidateAroundItsNeighbourKeepsItsMetalTheSpacingAway) {
 // filled.  Where the two vias' metal meets, it is nowhere narrower than the
 // layer's width: also where it overlaps in a small corner only, faces the
 // other along a short extent, or lies apart diagonally; and the join keeps
-// off another net's metal beside it.
+// off another net's metal beside it; where every way would come too near
+// that metal, there is no join (the notch filler mends the neck where it
+// finds room).
 TEST_F(Fast, ViasOfOneNetSideBySideWriteOneCut) {
   RouterVia *via = router_tech()->up_vias[1][1];
   ASSERT_NE(via, nullptr);
@@ -259,6 +262,8 @@ TEST_F(Fast, ViasOfOneNetSideBySideWriteOneCut) {
     const char *name;
     double dx, dy;       // the second via from the first
     bool other = false;  // another net's metal lies above the first via, its spacing away
+    bool crowded = false;  // another net's metal lies over the step, closer than its spacing to any join
+    bool one_corner = false;  // another net's metal over the step leaves room for the second via stretched down
   };
   const double tall = low.y2 - low.y1, w = t->width[via->lower];
   const std::vector<Case> cases = {{"cuts overlapping", width / 2, 0},
@@ -267,7 +272,9 @@ TEST_F(Fast, ViasOfOneNetSideBySideWriteOneCut) {
                                    {"metal overlapping in a small corner", touch - w / 4, tall - w / 2},
                                    {"metal facing along a short extent", touch - w / 2, tall + w / 4},
                                    {"metal apart diagonally", touch + w / 4, tall + w / 4},
-                                   {"another net above", touch - w / 4, tall - w / 2, true}};
+                                   {"another net above", touch - w / 4, tall - w / 2, true},
+                                   {"another net over the step", touch, step, false, true},
+                                   {"another net over the step, off the second via", touch, step, false, false, true}};
   for (const Case &c : cases) {
     TearDown();
     SetUp();
@@ -289,6 +296,15 @@ TEST_F(Fast, ViasOfOneNetSideBySideWriteOneCut) {
     // Where the band centred on the overlap would come too near it.
     YRECT other = {x + low.x1, y + low.y2 + 1.1 * w, x + low.x1 + 2 * w, y + low.y2 + 2 * w};
     if (c.other) tile_create_back(1, PLANE_REAL, via->lower, &other, subnetsG[3]->net, TD_METAL, 0);
+    // Half a width above the second via's top, left of where the band of the step would lie.
+    YRECT over = {x + low.x2 - w / 2 - 2 * w, y + step + low.y2 + w / 2, x + low.x2 - w / 2, y + step + low.y2 + 2 * w};
+    if (c.crowded)
+      for (int layer : {via->lower, via->upper})
+        tile_create_back(1, PLANE_REAL, layer, &over, subnetsG[3]->net, TD_METAL, 0);
+    // Closer than the spacing above the band's top, a spacing from the second via's corner.
+    const double s = common_spacing(via->lower, 0, 0), h = w / 2, g = (s + std::sqrt(std::max(0.0, s * s - h * h))) / 2;
+    YRECT off = {over.x1, y + step + low.y2 + g, over.x2, y + step + low.y2 + g + w};
+    if (c.one_corner) tile_create_back(1, PLANE_REAL, via->lower, &off, subnetsG[3]->net, TD_METAL, 0);
     fast_write_routes(st);
     const int net = subnetsG[1]->net;
     subnetsG[2]->net = keep;
@@ -315,8 +331,10 @@ TEST_F(Fast, ViasOfOneNetSideBySideWriteOneCut) {
         EXPECT_TRUE(metal(layer, x + f * c.dx, y + f * c.dy)) << c.name << ": layer " << layer << " at " << f;
     // The corner of the step above the first via's metal, beside the second's.
     if (c.dx == touch) {
-      EXPECT_TRUE(metal(via->lower, x + low.x2 - step / 2, y + low.y2 + step / 2)) << c.name;
+      EXPECT_EQ(metal(via->lower, x + low.x2 - step / 2, y + low.y2 + step / 2), !c.crowded && !c.one_corner) << c.name;
     }
+    // The second via stretched down along the first.
+    if (c.one_corner) EXPECT_TRUE(metal(via->lower, x + low.x2 + step / 2, y + low.y1 + step / 2)) << c.name;
     // The join keeps off the other net's metal, on the far side of the overlap.
     if (c.other) {
       for (double f : {0.5, 1.5}) {
@@ -328,7 +346,7 @@ TEST_F(Fast, ViasOfOneNetSideBySideWriteOneCut) {
     // or the gap between them), a square as wide as the layer's wires is
     // all metal: the join nowhere necks below the width.
     for (int layer : {via->lower, via->upper}) {
-      if (c.other) break;
+      if (c.other || c.crowded || (c.one_corner && layer != via->lower)) break;
       const ViaRectangle &m = layer == via->lower ? via->lower_rect : via->upper_rect;
       const YRECT a = at(m, 0, 0), b = at(m, c.dx, c.dy);
       const double cx = (std::max(a.x1, b.x1) + std::min(a.x2, b.x2)) / 2;

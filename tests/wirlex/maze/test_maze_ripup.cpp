@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../output/program_fixture.h"
@@ -173,6 +174,28 @@ TEST_F(MazeRipup, ACrossingFailsAtLevelZeroAndRipsTheCrossedNetUpAtLevelOne) {
   EXPECT_EQ(rnet(a())->rerouted, 0);
   EXPECT_EQ(too_close(a(), b()), 0) << picture();
   EXPECT_NE(metal(b()).size(), before.size()) << picture();
+}
+
+// The check after the notch fill names a (as it names the nets beside
+// metal the fill made wide) while a is not connected: a's reroute fails at
+// level 0 where b boxes it in, and moves b as well.
+int namedG = 0;
+TEST_F(MazeRipup, ANetTheCheckAfterTheFillNamesRipsUpTheNetsInItsWay) {
+  lay_out();
+  namedG = a();
+  auto *saved = route_neighboursG.nets_to_reroute_once_filled;
+  route_neighboursG.nets_to_reroute_once_filled = [](int) {
+    std::vector<std::pair<int, int>> pairs;
+    if (net_unconnected_pins(namedG, 0) != 0) pairs.push_back({0, namedG});
+    return pairs;
+  };
+  std::vector<int> left;
+  said_ = ztest::captured([&] { left = reroute_violations(); });
+  route_neighboursG.nets_to_reroute_once_filled = saved;
+  EXPECT_TRUE(left.empty()) << said_ << picture();
+  EXPECT_EQ(net_unconnected_pins(a(), 0), 0) << picture();
+  EXPECT_EQ(net_unconnected_pins(b(), 0), 0) << picture();
+  EXPECT_EQ(too_close(a(), b()), 0) << picture();
 }
 
 // a's first connection runs just below b, where its second one crosses b:

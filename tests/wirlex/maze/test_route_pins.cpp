@@ -144,30 +144,89 @@ TEST_F(RoutePins, BlockedPinIsReportedAndTheOthersRouted) {
   EXPECT_TRUE(patch_routed(other, terminal_pin(1)));
 }
 
+// The patch of a virtual pin walled in on M2, and no M1 under the wall
+// for a via; the walls go with the object.
+struct Walled {
+  std::vector<YRECT> m2, m1;
+  void wall(const VIRTUALPIN *v) {
+    YRECT outer = {v->x - U(1), v->y - U(1), v->x + U(1), v->y + U(1)};
+    YRECT inner = {v->x - U(0.5), v->y - U(0.6), v->x + U(0.5), v->y + U(0.6)};
+    m2.insert(m2.end(), {{outer.x1, outer.y1, inner.x1, outer.y2},
+                         {inner.x2, outer.y1, outer.x2, outer.y2},
+                         {inner.x1, outer.y1, inner.x2, inner.y1},
+                         {inner.x1, inner.y2, inner.x2, outer.y2}});
+    m1.push_back(outer);
+  }
+  void paint() {
+    for (YRECT &w : m2) tile_create(PLANE_REAL, 2, &w, 0, TD_OBS);
+    for (YRECT &w : m1) tile_create(PLANE_REAL, 1, &w, 0, TD_OBS);
+    convert_to_contours(nullptr);
+  }
+  ~Walled() {
+    for (YRECT &w : m2) Ytile_add(rtilesG[2], &w, nullptr);
+    for (YRECT &w : m1) Ytile_add(rtilesG[1], &w, nullptr);
+    convert_to_contours(nullptr);
+  }
+};
+
+int occurrences(const std::string &text, const std::string &what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+  return n;
+}
+
 TEST_F(RoutePins, FailedRouteRemovesThePatch) {
   VIRTUALPIN *v = add(2, 1.5);
-  // The patch walled in on M2, and no M1 under the wall for a via.
-  YRECT outer = {v->x - U(1), v->y - U(1), v->x + U(1), v->y + U(1)};
-  YRECT inner = {v->x - U(0.5), v->y - U(0.6), v->x + U(0.5), v->y + U(0.6)};
-  YRECT walls[4] = {{outer.x1, outer.y1, inner.x1, outer.y2},
-                    {inner.x2, outer.y1, outer.x2, outer.y2},
-                    {inner.x1, outer.y1, inner.x2, inner.y1},
-                    {inner.x1, inner.y2, inner.x2, outer.y2}};
-  for (YRECT &w : walls) tile_create(PLANE_REAL, 2, &w, 0, TD_OBS);
-  tile_create(PLANE_REAL, 1, &outer, 0, TD_OBS);
-  convert_to_contours(nullptr);
+  Walled walled;
+  walled.wall(v);
+  walled.paint();
   std::string said;
   EXPECT_EQ(run(&said), 1) << said;
-  EXPECT_NE(said.find("Unable to connect pin:A on net:" + std::to_string(terminal_pin(2)->net)), std::string::npos)
+  EXPECT_NE(said.find("ERROR[route_pins]:Unable to connect pin:A on net:" + std::to_string(terminal_pin(2)->net) +
+                      "\nTry manual reorder.\n\n"),
+            std::string::npos)
       << said;
-  EXPECT_NE(said.find("Try manual reorder."), std::string::npos);
   EXPECT_EQ(v->assigned, 0);
   EXPECT_EQ(v->tile, nullptr);
   YTILE *t = Ytile_find(rtilesG[2], v->x, v->y);
   EXPECT_TRUE(!t || !t->data) << "no patch is left";
-  for (YRECT &w : walls) Ytile_add(rtilesG[2], &w, nullptr);
-  Ytile_add(rtilesG[1], &outer, nullptr);
-  convert_to_contours(nullptr);
+}
+
+// Where a failure is tried again (other states of the exhaustive search,
+// the placed positions after the aligned ones) it is a note, not an error;
+// a failing state of the search routes none of its pins after the failure.
+TEST_F(RoutePins, FailuresTriedAgainAreNotesAndEndAState) {
+  struct Row {
+    const char *what;
+    bool search;
+    int align;
+    int notes, tried_after;
+  } rows[] = {{"exhaustive search", true, 0, 1, 0}, {"aligned positions", false, 2, 2, 1}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.what);
+    side.npins = 0;
+    // Pins routed in descending x: the second walled pin comes after the first.
+    VIRTUALPIN *first = add(3, 3), *second = add(2, 1.5);
+    Walled walled;
+    walled.wall(first), walled.wall(second);
+    walled.paint();
+    if (row.search) rmodeG |= static_cast<int>(RMODE_ENUMERATE_PINS);
+    preroute_align_layerG = row.align;
+    std::string said;
+    int failed = run(&said);
+    rmodeG &= ~static_cast<int>(RMODE_ENUMERATE_PINS);
+    preroute_align_layerG = 0;
+    EXPECT_EQ(failed, 1) << said;
+    EXPECT_EQ(occurrences(said, "[route_pins]:Failed:Unable to connect pin:A on net:"), row.notes) << said;
+    EXPECT_EQ(occurrences(said, "ERROR"), 0) << said;
+    EXPECT_EQ(occurrences(said, "[route_pins]:Failed:Unable to connect pin:A on net:" +
+                                    std::to_string(terminal_pin(2)->net) + "\n"),
+              row.tried_after)
+        << said;
+    // The route of a pin begins by taking its patch as its rectangle.
+    EXPECT_EQ(second->x2 > second->x1, row.tried_after == 1);
+    for (VIRTUALPIN *v : {first, second}) EXPECT_EQ(v->assigned, 0);
+  }
 }
 
 TEST_F(RoutePins, MaximumExtentKeepinsOncePerProcess) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -439,6 +440,77 @@ TEST_F(PlaneServices, WindowRebuildPaintsWhatTheWholeRebuildPaints) {
   EXPECT_EQ(painted, 6) << "windows without wide areas in reach";
 }
 
+// While the negotiating router runs, the contours are brought up to date
+// only where the planes changed.  Thin wires of many nets on M1 and M2 and
+// wide M2 plates (whose wider spacing only their stored wide areas give)
+// change together: plates painted, cut and joined, thin wires on them and
+// beside them.  Each refresh keeps its planes (it is not the whole
+// rebuild), and its contours and its store of wide areas are those the
+// whole rebuild then makes, on every layer.
+TEST_F(PlaneServices, RefreshKeepsTheWideAreasAsTheWholeRebuildFindsThem) {
+  RouterTech *t = router_tech();
+  const int flags[] = {TD_METAL, TD_METAL, TD_PIN, TD_OBS};
+  auto changes = [&](std::mt19937 &rng, int n, double x0, double y0, double side) {
+    std::uniform_real_distribution<double> x(x0, x0 + side), y(y0, y0 + side), len(Yscale_in(0.05), Yscale_in(1.8)),
+        plate(Yscale_in(0.6), Yscale_in(2.2));
+    for (int i = 0; i < n; i++) {
+      int l = 1 + static_cast<int>(rng() % 2), f = flags[rng() % 4];
+      double x1 = x(rng), y1 = y(rng), a = len(rng), b = Yscale_in(0.1);
+      YRECT r = i % 2 ? R(x1, y1, x1 + a, y1 + b) : R(x1, y1, x1 + b, y1 + a);
+      if (i % 5 == 4) l = 2, f = TD_METAL, r = R(x1, y1, x1 + plate(rng), y1 + plate(rng));
+      if (i % 9 == 8)
+        tile_delete_area(PLANE_REAL, l, &r, -1, -1, 0);
+      else
+        tile_create(PLANE_REAL, l, &r, f == TD_OBS ? 0 : 1 + static_cast<int>(rng() % 30), f);
+    }
+  };
+  auto all_colours = [&] {
+    std::vector<std::vector<Solid>> out;
+    const YRECT all = R(-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX);
+    for (int l = 1; l <= t->nrouting; l++) out.push_back(window_colours(ctilesG[l], all));
+    return out;
+  };
+  auto wide_areas = [&] {
+    std::set<Solid> out;
+    const YRECT all = R(-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX);
+    for (int l = 1; l <= t->nrouting && fatG && fatG->wires; l++)
+      for (void *v = fatG->wires[l] ? Yquadrect_enumerate(fatG->wires[l], &all, 1) : nullptr; v;
+           v = Yquadrect_enumerate(fatG->wires[l], &all, 0)) {
+        auto *e = static_cast<FatEntry *>(v);
+        out.emplace(e->rect.x1, e->rect.y1, e->rect.x2, e->rect.y2, e->data);
+      }
+    return out;
+  };
+  // The interlayer rule of V1 is not logged by M1's changes: without it.
+  SpacingRule **interlayer = t->interlayer_rules;
+  t->interlayer_rules = nullptr;
+  int held = 0, rounds = 0;
+  for (unsigned seed = 1; seed <= 10; seed++) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    rmodeG |= RMODE_GLOBAL_DETAIL;
+    changes(rng, 500, 0, 0, Yscale_in(20));
+    convert_to_contours(nullptr);
+    ASSERT_TRUE(fatG && fatG->wires && fatG->wires[2]);
+    std::vector<YTILEPLANE *> before(ctilesG + 1, ctilesG + 1 + t->nrouting);
+    for (int round = 0; round < 4; round++, rounds++) {
+      double x0 = Yscale_in(2 + (seed + 5 * round) % 15), y0 = Yscale_in(2 + (seed + 3 * round) % 13);
+      changes(rng, 15, x0, y0, Yscale_in(3));
+      refresh_contours();
+      std::vector<std::vector<Solid>> refreshed = all_colours();
+      std::set<Solid> stored = wide_areas();
+      if (std::equal(before.begin(), before.end(), ctilesG + 1)) held++;
+      convert_to_contours(nullptr);
+      ASSERT_EQ(stored, wide_areas()) << "round " << round;
+      ASSERT_EQ(refreshed, all_colours()) << "round " << round;
+      before.assign(ctilesG + 1, ctilesG + 1 + t->nrouting);
+    }
+    TearDown();
+  }
+  t->interlayer_rules = interlayer;
+  EXPECT_EQ(held, rounds) << "refreshes that were not whole rebuilds";
+}
+
 // ---------------------------------------------------------------- wide areas
 
 TEST_F(PlaneServices, WideWireAreas) {
@@ -459,11 +531,12 @@ TEST_F(PlaneServices, WideWireAreas) {
   fat_tile_process(Ytile_find(rtilesG[1], 10, 10), nullptr, 0);
   EXPECT_TRUE(!fatG->wires[1] || Yquadrect_size(fatG->wires[1]) == 0);
 
-  // The wide area is bloated by its own spacing (500 - 1) after the tiles.
+  // The wide area is bloated by its own spacing (500 - 1) after the tiles;
+  // the tiles of both nets found it, and the areas are painted by net.
   convert_to_contours(nullptr);
   YTILE *t = Ytile_find(ctilesG[2], Yscale_in(-0.55), 10);
   ASSERT_TRUE(t && t->data);
-  EXPECT_EQ(static_cast<TILEDATA *>(t->data)->net, 4);
+  EXPECT_EQ(static_cast<TILEDATA *>(t->data)->net, 5);
 
   fat_pin_lua();  // drops both parts; no pins
   EXPECT_EQ(fatG, nullptr);

@@ -168,6 +168,27 @@ TEST(Readpar, KeysDefaultsAndFailures) {
   }
 }
 
+// A wide rule held along long runs only becomes a column of the layer's
+// table: a wide shape keeps that spacing on the sides it is that long, a
+// run of exactly that length included, and its first row's elsewhere.
+TEST(Readpar, WideRulesOfLongRunsAreColumnsOfTheTable) {
+  ztest::TempDir dir;
+  ztest::write_file(dir.file("d.par"), kRules + kVia +
+                                           "SPACING M2 M2 0.2 RANGE 0.5\nSPACING M2 M2 0.4 RANGE 0.5 PARALLELRUNLENGTH 1\n"
+                                           "SPACING M2 M2 0.3 RANGE 0.5 PARALLELRUNLENGTH 0.6\nENDRULES\n");
+  ztest::RunResult r = ztest::run(
+      {ztest::prog("wirlex_readpar"), "d", "spacing", "2", "0.2x5", "0.6x0.5", "0.6x1", "0.6x0.99", "0.55x0.59"}, {},
+      dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("SPACING M2 M2 0.40000 RANGE 0.50000 infinite PARALLELRUNLENGTH 1\n"));
+  EXPECT_THAT(r.out, HasSubstr("SPACINGTABLE M2 M2\n  PARALLELRUNLENGTH          0    0.60000          1\n"
+                               "     WIDTH  0.20000    0.20000    0.20000    0.20000\n"
+                               "     WIDTH  0.50000    0.20000    0.30000    0.40000\n"));
+  EXPECT_THAT(r.out, HasSubstr("0.2x5: ends 0.20000 sides 0.20000\n0.6x0.5: ends 0.30000 sides 0.20000\n"
+                               "0.6x1: ends 0.30000 sides 0.40000\n0.6x0.99: ends 0.30000 sides 0.30000\n"
+                               "0.55x0.59: ends 0.20000 sides 0.20000\n"));
+}
+
 // Without a rule section the processing waits for the rules, and runs when
 // their section ends.
 TEST(Readpar, ProcessingWaitsForDelayedRules) {

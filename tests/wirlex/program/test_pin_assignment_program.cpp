@@ -141,7 +141,9 @@ TEST_F(PinAssignmentProgram, AFailedAlignedPrerouteIsRoutedAgainAtThePlacedPosit
   design(kCellLib, kCellCkt, kCellPl1, kTech);
   auto r = script(kAssign + "probe_modes 0xc000 0\nprobe_wall c A 0.6\nprobe_align 2\nprobe_assign c\n"
                   "puts \"align [probe_align]\"\n");
-  EXPECT_EQ(occurrences(r.err, "Unable to connect pin:A on net:"), 2) << r.out << r.err;
+  // The aligned position's failure is a note, the placed one's an error.
+  EXPECT_EQ(occurrences(r.out + r.err, "[route_pins]:Failed:Unable to connect pin:A on net:"), 1) << r.out << r.err;
+  EXPECT_EQ(occurrences(r.err, "ERROR[route_pins]:Unable to connect pin:A on net:"), 1) << r.out << r.err;
   EXPECT_THAT(r.out, HasSubstr("\nalign 0\n")) << "alignment stays off";
 }
 

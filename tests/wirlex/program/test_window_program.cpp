@@ -4,7 +4,11 @@
 // driven by xdotool, the placement snapshot, and the runs without a window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -40,7 +44,8 @@ TEST_F(WindowProgram, OpensWithItsDefaultsAndAnswersQueries) {
                            "puts \"fixed=[catch {icmacro fixed 1}]\"\n"
                            "puts \"sort=[icdrc_error sort]\"\n"
                            "icdrc_error add {0 0 1 1} 5 \"net bus\\[3\\] \\{ open\"\n"
-                           "icdrc_error first\n"
+                           "icdrc_error first -graphical\n"
+                           "view_box zoomed\n"
                            "puts \"current=[string map {\\n |} [lindex [icdrc_error current] 0]]\"\n"
                            "icdrc_error current -graphical\n"
                            "puts \"text=[string map {\\n |} $icdrc_textG]\"\n"
@@ -72,6 +77,17 @@ TEST_F(WindowProgram, OpensWithItsDefaultsAndAnswersQueries) {
   EXPECT_NE(value(out, "current").find("1 out of 1|net bus[3] { open"), std::string::npos) << out;
   EXPECT_NE(value(out, "text").find("net bus[3] { open"), std::string::npos) << out;
   EXPECT_EQ(value(out, "sorted"), "xy");
+  // Going to a violation with -graphical zooms to its area seen a fifth
+  // larger: the whole area in view, the shorter side 1.2 units (the
+  // canvas's shape widens the longer one).
+  double w = 0, h = 0, x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  const size_t box = out.find("box zoomed ");
+  ASSERT_NE(box, std::string::npos) << out;
+  ASSERT_EQ(sscanf(out.c_str() + box, "box zoomed %lf %lf %lf %lf %lf %lf", &w, &h, &x1, &y1, &x2, &y2), 6) << out;
+  EXPECT_LT(x1, 0) << out;
+  EXPECT_GT(x2, 1) << out;
+  EXPECT_NEAR((y1 + y2) / 2, 0.5, 0.02) << out;
+  EXPECT_NEAR(std::min(x2 - x1, y2 - y1), 1.2, 0.02) << out;
   EXPECT_EQ(value(out, "transcript"), "1");
 }
 
@@ -116,6 +132,19 @@ TEST_F(WindowProgram, PaintsWiresOutlinesKeepoutsViolationsAndDensities) {
                            "shot violation.ppm\n"
                            "icdrc_error clear\n"
                            "shot cleared.ppm\n"
+                           // M1's routing grid set to every unit from 0.5: its rows and
+                           // columns, half a hundredth of M1's pitch wide each way, over
+                           // the outlines; M2's grid hidden with its layer, the tiles off.
+                           "icgrid layer M1 {1 0.5 1 0.5}\n"
+                           "iclayers ignore M2; icdraw routing off\n"
+                           "icdraw grid 1\n"
+                           "iczoom fit 10 10 12 12\n"
+                           "at column 10.5 10.75; at row 10.75 11.5; at between 10.75 10.75\n"
+                           "lassign [icposition screen 10.5 10] c0; lassign [icposition screen 10.6 10] c1\n"
+                           "puts \"tenth=[expr {$c1 - $c0}]\"\n"
+                           "shot grid.ppm\n"
+                           "icdraw grid 0; icdraw routing expand\n"
+                           "iclayers draw M2\n"
                            // Every net routed once: all densities are equal.
                            "icdensity build\n"
                            "icdensity display on\n"
@@ -144,6 +173,15 @@ TEST_F(WindowProgram, PaintsWiresOutlinesKeepoutsViolationsAndDensities) {
   EXPECT_EQ(colour(shot("violation.ppm"), "violation"), kYellow);
   EXPECT_EQ(colour(shot("cleared.ppm"), "violation"), kBlack);
   EXPECT_EQ(colour(shot("density.ppm"), "wire"), kWhite);
+  ztest::Screenshot grid = shot("grid.ppm");
+  EXPECT_EQ(colour(grid, "column"), kRed) << out;
+  EXPECT_EQ(colour(grid, "row"), kRed);
+  EXPECT_NE(colour(grid, "between"), kRed);
+  // A line is a narrow band: a tenth of a unit aside it is gone.
+  const int tenth = std::stoi(value(out, "tenth"));
+  ASSERT_GE(tenth, 10) << out;
+  EXPECT_NE(colour(grid, "column", tenth, 0), kRed);
+  EXPECT_NE(colour(grid, "row", 0, tenth), kRed);
   // The printed page, rendered by ghostscript, shows the wire too.
   std::string canvas = value(out, "canvas");
   ztest::RunResult gs = ztest::run({"/usr/bin/gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=ppmraw", "-r72",
@@ -154,6 +192,63 @@ TEST_F(WindowProgram, PaintsWiresOutlinesKeepoutsViolationsAndDensities) {
   ASSERT_EQ(sscanf(out.substr(out.find("\npage ") + 6).c_str(), "%d %d", &px, &py), 2) << out;
   EXPECT_EQ(page.pixel(px, py), kRed);
   EXPECT_EQ(page.pixel(px, py - 40), kWhite);  // paper
+}
+
+// One net over eleven metals, its wire on Mk running k units right of the
+// via stack on its first terminal and the last reaching the second: summed
+// over the layers (-total) the density falls from 11 to 1 along the way,
+// one step a unit, so each of the eleven levels between the least and the
+// most shows in its own colour.
+TEST_F(WindowProgram, EachDensityLevelShowsItsColour) {
+  generate({"--layers", "11", "--nets", "1", "--width", "16", "--height", "8"});
+  std::string routing = "  + ROUTED M1 ( 2500 2500 ) ( 3500 * )\n";
+  for (int k = 2; k <= 11; k++)
+    routing += "    NEW M" + std::to_string(k) + " ( 2500 2500 ) ( " + std::to_string(2500 + 1000 * k) + " * )\n";
+  for (int x : {2500, 13500})
+    for (int k = 1; k <= 10; k++)
+      routing += "    NEW M" + std::to_string(k) + " ( " + std::to_string(x) + " 2500 ) via" + std::to_string(k) +
+                 std::to_string(k + 1) + "\n";
+  std::string def = ztest::read_file(dir.file("d.def"));
+  const size_t at = def.find("  + USE SIGNAL ;");
+  ASSERT_NE(at, std::string::npos) << def;
+  ztest::write_file(dir.file("routed.def"), def.insert(at, routing));
+  // Between the wire ends: x = 2 + j has the density 12 - j.
+  std::string points;
+  for (int j = 1; j <= 11; j++) points += "at d" + std::to_string(12 - j) + " " + std::to_string(2 + j) + " 2.5\n";
+  std::string out = script("icrestore routed.def\nputs {}\n"
+                           "icdensity build -total\n"
+                           "puts \"display=[icdensity display on]\"\n"
+                           "icdraw routing off\n"
+                           "iczoom fit 2 1 14 4\n" +
+                           points + "shot levels.ppm\n");
+  ASSERT_EQ(value(out, "display"), "1") << out;
+  ztest::Screenshot levels = shot("levels.ppm");
+  ASSERT_TRUE(levels.ok()) << out;
+  // The density d has the level d - 1; levels 9 and 10 share purple (Tk's, 128,0,128).
+  const char *const kByLevel[] = {"255,0,0",     "255,165,0", "178,34,34", "255,255,0",  "0,255,127", "102,205,170",
+                                  "0,255,255",   "0,0,255",   "0,0,128",   "128,0,128", "128,0,128"};
+  for (int d = 1; d <= 11; d++) EXPECT_EQ(colour(levels, "d" + std::to_string(d)), kByLevel[d - 1]) << "density " << d;
+  EXPECT_EQ(colour(levels, "d1", 0, -40), kBlack) << out;  // no density beside the wire
+}
+
+// An over-the-cell pin of the global router's hand-off (a GLOBAL_ROUTING
+// object of the constraints) stands where its box puts it, away from its
+// instance (the pseudo instance at the origin that holds the made pins):
+// its port is drawn there, and nothing at the origin.
+TEST_F(WindowProgram, AnOverTheCellPinIsDrawnWhereTheGlobalRouterPutsIt) {
+  generate({"--nets", "1", "--width", "12", "--height", "8"});
+  ztest::write_file(dir.file("d.con"), "NET n0 GLOBAL_ROUTING n0\n\t1 ( t0_0 IC_OTC1 ) ( 6 5 7 6 ) LAYER M2 ROW 1\n");
+  std::string out = script("foreach {l c} {M1 red M2 blue} { iclayers color $l $c; iclayers stipple $l none }\n"
+                           "icdraw tiles routing; icdraw pins 1\n"
+                           "iczoom fit 0 0 12 8\n"
+                           "at otc 6.5 5.5; at beside 7.5 5.5; at origin 0.2 0.2\n"
+                           "shot otc.ppm\n");
+  ztest::Screenshot s = shot("otc.ppm");
+  ASSERT_TRUE(s.ok()) << out;
+  EXPECT_EQ(colour(s, "otc"), kBlue) << out;
+  EXPECT_EQ(colour(s, "beside"), kBlack);
+  EXPECT_EQ(colour(s, "origin"), kBlack);
+  EXPECT_EQ(out.find("Couldn't lookup otc pin position."), std::string::npos) << out;
 }
 
 // Picks, the move and the alignment take their points from clicks only.
@@ -176,6 +271,36 @@ TEST_F(WindowProgram, MovesAndAlignsInstancesByClicks) {
   EXPECT_EQ(value(out, "tell"), "1");
   EXPECT_EQ(value(out, "aligned"), "{LOC {9.50000 2.50000}} {INST t3_1 MODEL PT MPIN A PORT A LAYER M1}") << out;
   EXPECT_EQ(value(out, "empty"), "{LOC {27.50000 2.50000}}");
+}
+
+// Two cells under the click: the prompt cycles through them, "n" and
+// Return going to the next, Return alone taking the one shown.  The cell
+// taken is the one moved by the following clicks.
+TEST_F(WindowProgram, TheCyclingPromptChoosesAmongCellsUnderTheClick) {
+  generate();
+  std::string pl1 = ztest::read_file(dir.file("d.pl1"));
+  const size_t at = pl1.find("t0_1 PT ");
+  ASSERT_NE(at, std::string::npos) << pl1;
+  pl1.replace(at, pl1.find('\n', at) - at, "t0_1 PT 2.4 2.4 3.4 3.4 0 0");
+  ztest::write_file(dir.file("d.pl1"), pl1);
+  auto moved = [&](const std::string &answers) {
+    std::string out = script(
+        "lassign [screen_of 2.7 2.7] px py; lassign [screen_of 14.7 2.7] qx qy\n"
+        "exec sh -c \"sleep 0.8; xdotool mousemove $px $py click 1; sleep 0.8; " + answers +
+        " xdotool mousemove $px $py click 1; sleep 0.4; xdotool mousemove $qx $qy click 1\" &\n"
+        "icmove_inst\n"
+        "puts \"moved=[lindex [icobject 14.5 2.5] 1 1] [lindex [icobject 14.9 2.9] 1 1]\"\n"
+        "puts \"prompts=[regexp -all {If correct, enter <CR>. Otherwise enter n<CR> for next cell:} "
+        "[.transcript get 1.0 end]]\"\n");
+    return out;
+  };
+  // The first shown, and the one after it; the prompt once, then twice.
+  const std::string first = moved("xdotool key Return; sleep 0.6;"),
+                    second = moved("xdotool type n; xdotool key Return; sleep 0.6; xdotool key Return; sleep 0.6;");
+  EXPECT_EQ(value(first, "prompts"), "1") << first;
+  EXPECT_EQ(value(second, "prompts"), "2") << second;
+  const std::set<std::string> both = {value(first, "moved"), value(second, "moved")};
+  EXPECT_EQ(both, (std::set<std::string>{"t0_0 ", " t0_1"})) << first << second;
 }
 
 TEST_F(WindowProgram, PlacementSnapshotLinesAreCheckedOneByOne) {
@@ -347,6 +472,147 @@ TEST_F(GcdWindow, EachLayerPaintsWhatKlayoutPaintsAndAClickNamesTheNet) {
   ASSERT_FALSE(net.empty()) << out;
   std::string found = klayout("5/0", "box probe 100 100 5 5 10 10", "k_probe", point);
   EXPECT_NE(found.find("net " + net + "\n"), std::string::npos) << point << " " << net << "\n" << found;
+}
+
+// gcd's rows as row instances, its cells only in the placement snapshot
+// written from the DEF (tests/tools/def_to_pl2.py): with the snapshot on,
+// the left edge of every cell is drawn where the DEF places the cell, and
+// the middle of every cell is bare; with it off no edge is drawn.
+TEST_F(GcdWindow, ThePlacementSnapshotDrawsEachCellWhereTheDefPutsIt) {
+  write_gcd_files(dir);
+  design = "gcd";
+  ztest::run({"/bin/mkdir", "-p", dir.file("groute/output")});
+  ztest::RunResult rows = ztest::run({"/usr/bin/env", "python3", std::string(TEST_SOURCE_DIR) + "/tools/def_to_pl2.py",
+                                      kNangate + "Nangate45_stdcell.lef", dir.file("gcd.def"),
+                                      dir.file("groute/output/gcd.pl2")});
+  ASSERT_EQ(rows.status, 0) << rows.err;
+  std::string lib = ztest::read_file(dir.file("gcd.lib")), ckt = "CIRCUIT gcd\n", pl1;
+  lib.erase(lib.rfind("ENDLIBRARY"));
+  std::map<double, double> row_middle;  // by the row's bottom, in microns
+  std::istringstream in(rows.out);
+  for (std::string line; std::getline(in, line);) {
+    int n = 0;
+    double x1, y1, x2, y2;
+    if (sscanf(line.c_str(), "row %d %lf %lf %lf %lf", &n, &x1, &y1, &x2, &y2) != 5) continue;
+    char text[256];
+    snprintf(text, sizeof text, "MODEL ICROW:%d TYPE STANDARD\nVERSION v0\nBOUNDARY (0 0) (0 %g) (%g %g) (%g 0)\n"
+             "ENDVERSION\nENDMODEL\n", n, y2 - y1, x2 - x1, y2 - y1, x2 - x1);
+    lib += text;
+    ckt += "INSTANCE ICR" + std::to_string(n) + " ICROW:" + std::to_string(n) + "\n";
+    snprintf(text, sizeof text, "ICR%d ICROW:%d %g %g %g %g 0 %d\n", n, n, x1, y1, x2, y2, n);
+    pl1 += text;
+    row_middle[y1] = (y1 + y2) / 2;
+  }
+  ASSERT_EQ(row_middle.size(), 21u) << rows.out;
+  ztest::write_file(dir.file("gcd.lib"), lib + "ENDLIBRARY\n");
+  ztest::write_file(dir.file("gcd.ckt"), ckt + "ENDCIRCUIT\n");
+  ztest::write_file(dir.file("gcd.pl1"), pl1);
+  // Each cell's left edge, and the middle between it and the next cell's
+  // (or the row's end), straight from the DEF.
+  std::map<double, std::vector<double>> lefts;
+  const std::string def = ztest::read_file(dir.file("gcd.def"));
+  const std::regex placed(R"(\n\s*- (\S+) (\S+) .*?\+ (?:PLACED|FIXED) \( (\d+) (\d+) \))");
+  for (auto m = std::sregex_iterator(def.begin(), def.end(), placed); m != std::sregex_iterator(); ++m)
+    lefts[std::stod((*m)[4]) / 2000].push_back(std::stod((*m)[3]) / 2000);
+  std::string points;
+  int cells = 0, middles = 0;
+  for (auto &[y, xs] : lefts) {
+    ASSERT_EQ(row_middle.count(y), 1u) << y;
+    std::sort(xs.begin(), xs.end());
+    for (size_t i = 0; i < xs.size(); i++) {
+      points += "at e" + std::to_string(cells) + " " + std::to_string(xs[i]) + " " + std::to_string(row_middle[y]) + "\n";
+      if (i + 1 < xs.size() && xs[i + 1] - xs[i] >= 0.5)
+        points += "at m" + std::to_string(middles++) + " " + std::to_string((xs[i] + xs[i + 1]) / 2) + " " +
+                  std::to_string(row_middle[y]) + "\n";
+      cells++;
+    }
+  }
+  ASSERT_EQ(cells, 734);
+  std::string out = script("icfullview\n" + points +
+                           "shot off.ppm\n"
+                           "puts \"dinsts=[icdraw_dinsts on]\"\n"
+                           "shot on.ppm\n");
+  ASSERT_EQ(value(out, "dinsts"), "") << out;
+  ztest::Screenshot on = shot("on.ppm"), off = shot("off.ppm");
+  ASSERT_TRUE(on.ok() && off.ok()) << out;
+  // The outline's colour where the edge falls (a pixel either way: the
+  // rounding of the scale), and the row's own colour at the middles.
+  const std::string row = colour(off, "e0", 3, 0);
+  auto edge = [&](const ztest::Screenshot &s, const std::string &name) {
+    for (int dx = -1; dx <= 1; dx++)
+      if (colour(s, name, dx, 0) != row) return true;
+    return false;
+  };
+  int drawn = 0, bare = 0, without = 0;
+  for (int i = 0; i < cells; i++) {
+    drawn += edge(on, "e" + std::to_string(i));
+    without += edge(off, "e" + std::to_string(i));
+  }
+  for (int i = 0; i < middles; i++) bare += colour(on, "m" + std::to_string(i)) == row;
+  EXPECT_EQ(drawn, cells) << out;
+  EXPECT_GT(middles, 300);
+  EXPECT_EQ(bare, middles);
+  // Only the row's own left ends show without the snapshot.
+  EXPECT_LE(without, 21);
+}
+
+// gcd with violations seeded (tests/tools/seed_violations.py), browsed in
+// the window: the first violation of each kind is zoomed to, and its
+// shapes as the report gives them are painted in the highlight colour
+// (both shapes of the kinds with two, the first of the others), while a
+// point beside them is not.
+TEST_F(GcdWindow, TheCurrentViolationOfEachKindShowsItsShapes) {
+  write_gcd_files(dir);
+  design = "gcd";
+  ztest::RunResult seeding = ztest::run({"/usr/bin/env", "python3", std::string(TEST_SOURCE_DIR) + "/tools/seed_violations.py",
+                                         dir.file("gcd.def"), dir.file("seeded.def"), "_000_", "_001_"});
+  ASSERT_EQ(seeding.status, 0) << seeding.err;
+  std::string out = script(
+      "icreport_errors intraspace on\nicrestore seeded.def\nputs {}\n"
+      "icdrc_error run\n"
+      "regexp {out of ([0-9]+)} [lindex [icdrc_error current] 0] -> total\n"
+      "set kinds {}\n"
+      "set number {-?[0-9.]+}\n"
+      "for {set i 0} {$i < $total} {incr i; icdrc_error next} {\n"
+      "  set text [lindex [icdrc_error current] 0]\n"
+      "  regexp {ERROR type: ([^\\n]*)} $text -> kind\n"
+      "  if {$kind in $kinds} continue\n"
+      "  lappend kinds $kind; set k [llength $kinds]\n"
+      "  set shapes [regexp -all -inline \"Position  : \\\\(($number) ($number)\\\\) \\\\(($number) ($number)\\\\)\" $text]\n"
+      "  set x1 1e9; set y1 1e9; set x2 -1e9; set y2 -1e9; set j 0\n"
+      "  foreach {- a b c d} $shapes {\n"
+      "    set x1 [expr {min($x1, $a)}]; set y1 [expr {min($y1, $b)}]\n"
+      "    set x2 [expr {max($x2, $c)}]; set y2 [expr {max($y2, $d)}]\n"
+      "    lappend centres [expr {($a + $c) / 2.0}] [expr {($b + $d) / 2.0}]\n"
+      "  }\n"
+      "  set g [expr {max($x2 - $x1, $y2 - $y1, 0.1)}]\n"
+      "  iczoom fit [expr {$x1 - $g}] [expr {$y1 - $g}] [expr {$x2 + $g}] [expr {$y2 + $g}]\n"
+      "  puts \"kind $k [expr {[llength $shapes] / 5}] $kind\"\n"
+      "  foreach {cx cy} $centres { at v${k}_[incr j] $cx $cy }\n"
+      "  unset centres\n"
+      "  at v${k}_beside [expr {$x1 - $g / 2}] [expr {($y1 + $y2) / 2}]\n"
+      "  shot v$k.ppm\n"
+      "}\n");
+  std::map<int, int> shapes;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    int k = 0, n = 0;
+    if (sscanf(line.c_str(), "kind %d %d", &k, &n) == 2) shapes[k] = n;
+  }
+  // Width, spacing, same net, keepout, intra-net spacing and the
+  // different-net rule of the cuts: six kinds, one or two shapes.
+  EXPECT_GE(shapes.size(), 6u) << out;
+  int pairs = 0;
+  for (auto [k, n] : shapes) {
+    SCOPED_TRACE("kind " + std::to_string(k));
+    ztest::Screenshot s = shot("v" + std::to_string(k) + ".ppm");
+    ASSERT_TRUE(s.ok()) << out;
+    ASSERT_GE(n, 1);
+    pairs += n == 2;
+    for (int j = 1; j <= n; j++) EXPECT_EQ(colour(s, "v" + std::to_string(k) + "_" + std::to_string(j)), kYellow) << out;
+    EXPECT_NE(colour(s, "v" + std::to_string(k) + "_beside"), kYellow);
+  }
+  EXPECT_GE(pairs, 3);
 }
 
 }  // namespace

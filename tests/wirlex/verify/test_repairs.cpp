@@ -212,6 +212,37 @@ TEST_F(Repair, WidthRepairPatches) {
   EXPECT_EQ(verify_widths(rtilesG, nullptr, nullptr, 0), 0);
 }
 
+// A wire end that meets a pad offset along both axes narrows, between the
+// two inner corners, to less than the width, which the shrunk and regrown
+// metal does not show: the repair fills the notch at one of the corners,
+// the other where another net's wire keeps the first one closed.
+TEST_F(Repair, NecksBetweenInnerCornersAreFilled) {
+  // Corners closer than the width along each axis though not in a
+  // straight line (190 and 100 apart): a neck all the same.
+  wire(N(0, 0, 1000, 200), 1);
+  wire(N(810, 100, 1010, 300), 1);
+  ASSERT_EQ(corner_necks(rtilesG, 0).size(), 1u);
+  EXPECT_EQ(notch_repair_widths(0), 1);
+  EXPECT_EQ(corner_necks(rtilesG, 0).size(), 0u);
+  EXPECT_EQ(net_at(1005, 50), 1);
+  TearDown();
+  SetUp();
+  for (bool blocked : {false, true}) {
+    SCOPED_TRACE(blocked ? "lower notch blocked" : "free");
+    wire(N(0, 0, 1000, 200), 1);
+    wire(N(950, 150, 1150, 350), 1);
+    if (blocked) wire(N(1100, -300, 1300, -100), 2);
+    ASSERT_EQ(corner_necks(rtilesG, 0).size(), 1u);
+    EXPECT_EQ(verify_widths(rtilesG, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(notch_repair_widths(0), 1);
+    EXPECT_EQ(corner_necks(rtilesG, 0).size(), 0u);
+    EXPECT_EQ(net_at(1075, 75), blocked ? 0 : 1);
+    EXPECT_EQ(net_at(500, 275), blocked ? 1 : 0);
+    TearDown();
+    SetUp();
+  }
+}
+
 // A staircase of wires 0.1 thick (below the width), each step 50 nm longer
 // than the one below (below a minimum jog of 100 nm): each pass fills the
 // space beside the steps, which leaves fewer, longer steps for the next;

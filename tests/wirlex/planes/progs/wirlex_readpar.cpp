@@ -1,8 +1,11 @@
 // Runs the router's parameter reader on <design>.par in the working
 // directory and, with "dump", prints the technology record it built, one
 // fact a line, for the tests to compare.  With "rules <file>" the rules
-// arrive later, from that file, as they do from a library file.
+// arrive later, from that file, as they do from a library file.  With
+// "spacing <layer> <width>x<length> ..." it prints the side spacings the
+// tables give a shape of that width lying along x (sizes in microns).
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "../router_seams.h"
@@ -43,6 +46,17 @@ void dump() {
   std::printf("background %s\n", seams::background.c_str());
 }
 
+void print_spacings(int layer, int count, char **shapes) {
+  for (int i = 0; i < count; i++) {
+    char *x = nullptr, ends[64], sides[64];
+    const double w = std::strtod(shapes[i], &x), l = x && *x == 'x' ? std::strtod(x + 1, nullptr) : 0;
+    YRECT r = {0, 0, Yscale_in(l), Yscale_in(w)};
+    double s[4];
+    spacing_table_rect(&r, layer, 0, s, 0);
+    std::printf("%s: ends %s sides %s\n", shapes[i], Yscale_out_string(ends, s[0], 0), Yscale_out_string(sides, s[1], 0));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -59,5 +73,6 @@ int main(int argc, char **argv) {
   }
   std::fflush(stdout);
   if (argc > 2 && !std::strcmp(argv[2], "dump")) dump();
+  if (argc > 3 && !std::strcmp(argv[2], "spacing")) print_spacings(std::atoi(argv[3]), argc - 4, argv + 4);
   return 0;
 }

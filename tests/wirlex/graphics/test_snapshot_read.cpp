@@ -1,0 +1,143 @@
+// The placement snapshot reader without a window: row runs and offsets,
+// lines checked one by one (also those longer than a line buffer, which
+// are read in pieces), a name filed twice, a read that replaces the table
+// or, failing, leaves it, and where the file is sought.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+
+#include "../input/input_seams.h"
+#include "graphics.h"
+#include "testsupport.h"
+#include "yhash.h"
+
+namespace {
+
+// Reads (the search without a path) and answers what was printed.
+std::string read_capturing(const char *path, YHASH **table, int verbose = 1) {
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  *table = read_placement_file(path, verbose);
+  const std::string out = testing::internal::GetCapturedStdout();
+  return out + testing::internal::GetCapturedStderr();
+}
+
+TEST(SnapshotRead, RowRunsGiveOffsetsAndBadLinesAreSkippedByNumber) {
+  ztest::TempDir dir;
+  // A name of 2100 characters: a line of three pieces (1022, 1022 and the
+  // rest), each its own line for the count and none of 9 fields.
+  const std::string long_name(2100, 'x');
+  ztest::write_file(dir.file("a.pl2"),
+                    "a PT v 100 2 150 3 0 3\n"
+                    "b PT v 250 2 300 3 0 3\n"
+                    "c PT v 40 9 60 10 1 4\n"
+                    "\n"
+                    "d PT v 400 2 420 3 0 3\n"
+                    "e PT v 1e 2 2 3 0 4\n" +
+                        long_name + " PT v 1 2 3 4 0\n"
+                    "f PT v 7 2 8 3 0 5\n"
+                    "a PT v 500 2 510 3 7 3\n"
+                    "g\tPT  v 600 2 610 3 0 +3\n");
+  YHASH *table = nullptr;
+  const std::string out = read_capturing(dir.file("a.pl2").c_str(), &table);
+  ASSERT_NE(table, nullptr);
+  for (int line : {6, 7, 8, 9})
+    EXPECT_NE(out.find("Syntax error on line:" + std::to_string(line) + "\n"), std::string::npos) << line << out;
+  for (int line : {1, 2, 3, 4, 5, 10, 11, 12})
+    EXPECT_EQ(out.find("Syntax error on line:" + std::to_string(line) + "\n"), std::string::npos) << line << out;
+  const struct {
+    const char *name;
+    double llx, offset;
+    int row, orientation;
+  } kCells[] = {{"b", 250, 150, 3, 0}, {"c", 40, 0, 4, 1}, {"d", 400, 0, 3, 0},
+                {"f", 7, 0, 5, 0},     {"a", 500, 0, 3, 7}, {"g", 600, 100, 3, 0}};
+  for (const auto &k : kCells) {
+    SCOPED_TRACE(k.name);
+    const SnapshotCell *c = snapshot_cell(k.name);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->llx, k.llx);
+    EXPECT_EQ(c->offset, k.offset);
+    EXPECT_EQ(c->row, k.row);
+    EXPECT_EQ(c->orientation, k.orientation);
+    EXPECT_STREQ(c->name, k.name);
+    EXPECT_STREQ(c->model, "PT");
+  }
+  EXPECT_EQ(snapshot_cell("a")->urx, 510);  // the later line of a name is the one filed
+  EXPECT_EQ(snapshot_cell("e"), nullptr);
+  EXPECT_EQ(Yhash_get_size(table), 6);
+
+  // A file that is not there leaves the table; one that is replaces it.
+  EXPECT_NE(read_capturing(dir.file("none.pl2").c_str(), &table).find("Could not open file:"), std::string::npos);
+  EXPECT_EQ(table, nullptr);
+  ASSERT_NE(snapshot_cell("g"), nullptr);
+  ztest::write_file(dir.file("b.pl2"), "h PT v 1 2 3 4 0 1");  // no newline at the end
+  read_capturing(dir.file("b.pl2").c_str(), &table);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(snapshot_cell("g"), nullptr);
+  ASSERT_NE(snapshot_cell("h"), nullptr);
+  EXPECT_EQ(snapshot_cell("h")->ury, 4);
+  EXPECT_EQ(Yhash_get_size(table), 1);
+}
+
+// Without a name the snapshot is sought under the design's name in
+// groute/output and one folder up, then under the name cut at its last
+// '_'; each file here holds one cell named after where it lies.
+TEST(SnapshotRead, TheFileIsSoughtByTheDesignNameThenByTheNameCutAtItsLastUnderscore) {
+  ztest::TempDir dir;
+  const std::string work = dir.file("up/work");
+  ztest::run({"/bin/mkdir", "-p", work + "/groute/output", dir.file("up/groute/output")});
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(chdir(work.c_str()), 0);
+  char design[] = "top_v1", plain[] = "top";
+  const struct {
+    const char *files;  // blank-separated paths from the working folder
+    char *design;
+    const char *cell;   // the cell read, or the message
+  } kCases[] = {
+      {"groute/output/top_v1.pl2 ../groute/output/top_v1.pl2 groute/output/top.pl2", design, "here_full"},
+      {"../groute/output/top_v1.pl2 groute/output/top.pl2", design, "up_full"},
+      {"groute/output/top.pl2 ../groute/output/top.pl2", design, "here_cut"},
+      {"../groute/output/top.pl2", design, "up_cut"},
+      {"", design, "Could not file a placement file."},
+      {"", plain, "Could not find a placement file."},
+  };
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.files);
+    for (const char *f : {"groute/output/top_v1.pl2", "../groute/output/top_v1.pl2", "groute/output/top.pl2",
+                          "../groute/output/top.pl2"})
+      unlink(f);
+    std::string files = c.files;
+    for (size_t at = 0; at < files.size();) {
+      const size_t end = std::min(files.find(' ', at), files.size());
+      const std::string path = files.substr(at, end - at);
+      const std::string cell = std::string(path.rfind("..", 0) == 0 ? "up" : "here") +
+                               (path.find("top_v1") != std::string::npos ? "_full" : "_cut");
+      ztest::write_file(path, cell + " PT v 1 2 3 4 0 1\n");
+      at = end + 1;
+    }
+    cktNameG = c.design;
+    YHASH *table = nullptr;
+    std::string out = read_capturing(nullptr, &table);
+    if (*c.files) {
+      ASSERT_NE(table, nullptr) << out;
+      EXPECT_NE(snapshot_cell(c.cell), nullptr) << out;
+      EXPECT_EQ(Yhash_get_size(table), 1);
+    } else {
+      EXPECT_EQ(table, nullptr);
+      EXPECT_NE(out.find(std::string("ERROR[read_placement_file]:") + c.cell), std::string::npos) << out;
+      // Quietly the same search only says the file is not there.
+      out = read_capturing(nullptr, &table, 0);
+      EXPECT_EQ(table, nullptr);
+      EXPECT_NE(out.find("Placement file is not present."), std::string::npos) << out;
+      EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+    }
+  }
+  cktNameG = nullptr;
+  ASSERT_EQ(chdir(here), 0);
+}
+
+}  // namespace
