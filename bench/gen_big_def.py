@@ -8,10 +8,12 @@ paths that change layer through via2_5 at every corner, with via1_4 pin drops
 at both ends, split into NEW pieces the way routers write them.  A segment is
 a path point after the first of a wire; the file holds at least the number of
 segments asked for.  With --placed N the design is placed only: N components
-and N nets of two pins each, without wiring.  The output is the same for the
-same arguments.
+and N nets of two pins each, without wiring.  With --to-pins each net's wiring
+starts on its driver's pin and ends, after a last metal2 and metal3 corner,
+on its load's pin, so that every net connects its two pins.  The output is
+the same for the same arguments.
 
-Usage: gen_big_def.py OUTPUT [--segments N | --placed N] [--seed S]
+Usage: gen_big_def.py OUTPUT [--segments N | --placed N] [--to-pins] [--seed S]
 Prints "segments S nets N components C bytes B" on standard output.
 """
 import argparse
@@ -27,6 +29,14 @@ SITE_WIDTH = 380
 CELLS = [("INV_X1", "A", "ZN"), ("NAND2_X1", "A1", "ZN"), ("NOR2_X1", "A1", "ZN"),
          ("BUF_X2", "A", "Z"), ("DFF_X1", "D", "Q"), ("AOI21_X1", "A", "ZN")]
 LEGS_PER_NET = 8
+# A point on the metal1 shape of each of those pins, in DEF units from the
+# cell's origin when it stands north.
+PIN_POINTS = {("INV_X1", "A"): (225, 1225), ("INV_X1", "ZN"): (555, 1400),
+              ("NAND2_X1", "A1"): (895, 1225), ("NAND2_X1", "ZN"): (750, 780),
+              ("NOR2_X1", "A1"): (895, 1225), ("NOR2_X1", "ZN"): (930, 2225),
+              ("BUF_X2", "A"): (290, 1225), ("BUF_X2", "Z"): (1165, 1260),
+              ("DFF_X1", "D"): (1780, 1230), ("DFF_X1", "Q"): (6270, 1390),
+              ("AOI21_X1", "A"): (1275, 1225), ("AOI21_X1", "ZN"): (790, 780)}
 
 
 def step(rnd, at, first, pitch, die):
@@ -42,6 +52,7 @@ def main():
     parser.add_argument("output")
     parser.add_argument("--segments", type=int, default=1_000_000)
     parser.add_argument("--placed", type=int, metavar="N")
+    parser.add_argument("--to-pins", action="store_true")
     parser.add_argument("--seed", type=int, default=1)
     args = parser.parse_args()
     rnd = random.Random(args.seed)
@@ -55,6 +66,12 @@ def main():
     die = columns * M2_PITCH
     rows = die // ROW_HEIGHT
     per_row = die // (SITE_WIDTH * 6)
+
+    def pin_point(i, pin):
+        """Where instance i's pin is: its place, the row's flip, the pin's point."""
+        r = (i // per_row) % rows
+        dx, dy = PIN_POINTS[(CELLS[i % len(CELLS)][0], pin)]
+        return (i % per_row) * SITE_WIDTH * 6 + dx, r * ROW_HEIGHT + (ROW_HEIGHT - dy if r % 2 else dy)
 
     segments = 0
     with open(args.output, "w") as out:
@@ -93,6 +110,8 @@ def main():
                 continue
             x = M2_X0 + rnd.randrange(columns) * M2_PITCH
             y = M3_Y0 + rnd.randrange(die // M3_PITCH) * M3_PITCH
+            if args.to_pins:
+                x, y = pin_point(i, CELLS[i % len(CELLS)][2])
             w("      + ROUTED metal1 ( %d %d ) via1_4\n" % (x, y))
             # Pieces of corners: metal2 vertical, via2_5, metal3 horizontal, via2_5, ...
             left = LEGS_PER_NET
@@ -115,6 +134,11 @@ def main():
                     # Back on metal2 for the next piece.
                     parts.pop()
                 w(" ".join(parts) + "\n")
+            if args.to_pins:
+                lx, ly = pin_point(sink, CELLS[sink % len(CELLS)][1])
+                w("      NEW metal2 ( %d %d ) ( * %d ) via2_5 ( %d * ) via2_5\n" % (x, y, ly, lx))
+                x, y = lx, ly
+                segments += 2
             w("      NEW metal1 ( %d %d ) via1_4 ;\n" % (x, y))
         w("END NETS\nEND DESIGN\n")
         size = out.tell()

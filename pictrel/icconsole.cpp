@@ -125,6 +125,10 @@ void ICtcl_stdin(Tcl_Interp *interp, FILE *copy, int options) {
 
 int ICtcl_stdinExists() { return readerG && readerG->channel; }
 
+void ICtcl_stdinExitAtEnd(int on) {
+  if (readerG) readerG->exit_at_end = on != 0;
+}
+
 void ICtcl_stdinDelete(Tcl_Interp *) {
   ICstdinReader *reader = readerG;
   if (!reader) return;

@@ -338,6 +338,9 @@ enum {
 };
 void ICtcl_stdin(Tcl_Interp *interp, FILE *copy, int options);
 int ICtcl_stdinExists();
+// Whether the end of the console's input ends the program (the reader's
+// IC_STDIN_EXIT_AT_END); nothing without a reader.
+void ICtcl_stdinExitAtEnd(int on);
 void ICtcl_stdinDelete(Tcl_Interp *interp);
 void ICtcl_stdinPrompt(Tcl_Interp *interp, int partial);
 int ICtcl_socket_present(Tcl_Interp *interp);

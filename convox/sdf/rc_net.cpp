@@ -42,22 +42,8 @@ void add_rect(RcNet &rc, int layer, double x1, double y1, double x2, double y2) 
 
 // ---------------------------------------------------------------- routing shapes
 
-// Each segment a rectangle of the wire's width; each end reaches past its
-// point by the point's extension (half the width for an extended wire).
-void add_wire(RcNet &rc, const RoutingObject &o, double ox, double oy) {
-  const RoutingWire &w = o.wire;
-  double h = (w.width < 0 ? Yreadpar_width(Yreadpar_id2layer(w.layer)) : w.width) / 2;
-  for (int i = 1; i < w.count; i++) {
-    double x1 = w.x[i] + ox, y1 = w.y[i] + oy, x2 = w.x[i + 1] + ox, y2 = w.y[i + 1] + oy;
-    double e1 = Yrouting_wire_point_ext(&o, i), e2 = Yrouting_wire_point_ext(&o, i + 1);
-    if (x1 > x2 || y1 > y2) std::swap(x1, x2), std::swap(y1, y2), std::swap(e1, e2);
-    if (std::fabs(x1 - x2) < kEps)
-      add_rect(rc, w.layer, x1 - h, y1 - e1, x1 + h, y2 + e2);
-    else if (std::fabs(y1 - y2) < kEps)
-      add_rect(rc, w.layer, x1 - e1, y1 - h, x2 + e2, y1 + h);
-    else
-      add_rect(rc, w.layer, std::min(x1, x2) - h, std::min(y1, y2) - h, std::max(x1, x2) + h, std::max(y1, y2) + h);
-  }
+void add_shape(void *data, int layer, const YRECT &r) {
+  add_rect(*static_cast<RcNet *>(data), layer, r.x1, r.y1, r.x2, r.y2);
 }
 
 void add_via(RcNet &rc, const RoutingVia &v, double ox, double oy, bool count) {
@@ -76,7 +62,7 @@ void add_routing(RcNet &rc, int net, bool count_vias) {
       for (RoutingObject *o = g->objects; o; o = o->next) {
         int shape = o->flags & YROUTING_SHAPE_MASK;
         if ((shape & 3) == YROUTING_WIRE)
-          add_wire(rc, *o, area->origin_x, area->origin_y);
+          sdf_wire_rects(*o, area->origin_x, area->origin_y, &rc, add_shape);
         else if (shape == YROUTING_RECT && o->wire.count >= 2)
           add_rect(rc, o->wire.layer, o->wire.x[1] + area->origin_x, o->wire.y[1] + area->origin_y,
                    o->wire.x[2] + area->origin_x, o->wire.y[2] + area->origin_y);
@@ -89,51 +75,6 @@ void add_routing(RcNet &rc, int net, bool count_vias) {
 }
 
 // ---------------------------------------------------------------- pin shapes
-
-using RectFunc = void (*)(void *, int layer, const YRECT &);
-
-// The rectangles of a pin's ports in chip coordinates, secondary shapes
-// included.  A polygon the cutter rejects is reported and left out.
-void port_rects(YGPIN *g, void *data, RectFunc f) {
-  YINST *inst = g->inst;
-  if (!inst || !g->mpin) return;
-  auto place = [&](double px, double py, double &x, double &y) {
-    Ytrans_point(px, py, inst->orient & 7, &x, &y);
-    x += inst->x, y += inst->y;
-  };
-  auto polygon = [&](const double *xs, const double *ys, int n, int layer, const char *port) {
-    if (n < 4) return;
-    Ybuster_init();
-    for (int i = 1; i <= n; i++) {
-      double x, y;
-      place(xs[i], ys[i], x, y);
-      Ybuster_addpt(x, y);
-    }
-    Ybuster_reorder();
-    std::string context = std::string(" (model:") + (inst->model ? inst->model->name : "") + " version:" +
-                          (inst->model && inst->model->version_name ? inst->model->version_name : "") +
-                          " pin:" + g->mpin->name + " port:" + (port ? port : "") + ") ";
-    if (!Ybuster_verify(context.c_str())) return;
-    while (YBUSTBOX *b = Ybuster()) {
-      YRECT r{b->pt[1].x, b->pt[1].y, b->pt[3].x, b->pt[3].y};
-      if (width(r) > 0 && height(r) > 0) f(data, layer, r);
-    }
-  };
-  for (YPORT *p = g->mpin->ports; p; p = p->next) {
-    polygon(p->x, p->y, p->numpts, p->layer, p->name);
-    for (YPGEOM *s = p->pgeom; s; s = s->next) {
-      if (s->kind == 0) {
-        polygon(s->x, s->y, s->count, s->layer, p->name);
-        continue;
-      }
-      for (int i = 1; i <= s->count; i++) {
-        YRECT r = s->rect[i];
-        Ytranslatef2(&r.x1, &r.y1, &r.x2, &r.y2, inst->orient & 7);
-        f(data, s->layer, {r.x1 + inst->x, r.y1 + inst->y, r.x2 + inst->x, r.y2 + inst->y});
-      }
-    }
-  }
-}
 
 int pin_type(YGPIN *g) { return g->mpin ? g->mpin->type & 0xf : 0; }
 bool is_driver(YGPIN *g) { return pin_type(g) == 3 || pin_type(g) == 4; }
@@ -151,30 +92,6 @@ struct Planes {
   std::vector<YTILE *> tile;  // of each node
 };
 
-double right(const YTILE *t) { return t->tr->x; }
-double top(const YTILE *t) { return t->rt->y; }
-
-// The solid neighbours across each side of a tile (stored coordinates),
-// with the length they share with it.
-template <class F>
-void neighbours(YTILE *t, F f) {
-  for (YTILE *n = t->rt;; n = n->bl) {  // top, right to left
-    f(n, std::min(right(n), right(t)) - std::max(n->x, t->x));
-    if (n->x <= t->x) break;
-  }
-  for (YTILE *n = t->lb;; n = n->tr) {  // bottom, left to right
-    f(n, std::min(right(n), right(t)) - std::max(n->x, t->x));
-    if (right(n) >= right(t)) break;
-  }
-  for (YTILE *n = t->tr;; n = n->lb) {  // right, top to bottom
-    f(n, std::min(top(n), top(t)) - std::max(n->y, t->y));
-    if (n->y <= t->y) break;
-  }
-  for (YTILE *n = t->bl;; n = n->rt) {  // left, bottom to top
-    f(n, std::min(top(n), top(t)) - std::max(n->y, t->y));
-    if (top(n) >= top(t)) break;
-  }
-}
 
 template <class F>
 void overlapping(const Planes &p, int layer, const YRECT &area, F f) {
@@ -228,7 +145,7 @@ void make_tiles(RcNet &rc, Planes &p) {
   }
   rc.edges.assign(rc.tiles.size(), {});
   for (int i = 0; i < static_cast<int>(p.tile.size()); i++)
-    neighbours(p.tile[i], [&](YTILE *n, double) {
+    sdf_tile_neighbours(p.tile[i], [&](YTILE *n, int, double) {
       auto it = p.node.find(n);
       if (it != p.node.end() && it->second > i) add_edge(rc, i, it->second, centre_distance(rc.tiles[i].rect, rc.tiles[it->second].rect));
     });
@@ -266,24 +183,21 @@ struct PinScan {
   std::vector<int> *tiles;
 };
 
-void collect(void *data, int layer, const YRECT &r) {
+void collect(void *data, int layer, const YRECT &r, const YPORT *) {
   auto *s = static_cast<PinScan *>(data);
   overlapping(*s->planes, layer, grown(r, s->grow), [&](int j) {
     if (std::find(s->tiles->begin(), s->tiles->end(), j) == s->tiles->end()) s->tiles->push_back(j);
   });
 }
 
-void add_pin_shape(void *data, int layer, const YRECT &r) {
-  auto *rc = static_cast<RcNet *>(data);
-  add_rect(*rc, layer, r.x1, r.y1, r.x2, r.y2);
-}
+void add_pin_shape(void *data, int layer, const YRECT &r, const YPORT *) { add_shape(data, layer, r); }
 
 // The tiles under a pin's ports, grown by the grid when the pin's own
 // shapes are not part of the geometry.
 std::vector<int> pin_tiles(YGPIN *g, const Planes &p, double grow) {
   std::vector<int> tiles;
   PinScan scan{&p, grow, &tiles};
-  port_rects(g, &scan, collect);
+  sdf_port_rects(g, &scan, collect);
   return tiles;
 }
 
@@ -308,7 +222,7 @@ void layer_figures(RcNet &rc, const Planes &p) {
     rc.length[tile.layer] += std::max(w, h);
     rc.squares[tile.layer] += std::max(w, h) / std::min(w, h);
     double covered = 0;
-    neighbours(p.tile[i], [&](YTILE *n, double shared) {
+    sdf_tile_neighbours(p.tile[i], [&](YTILE *n, int, double shared) {
       if (n->data && shared > 0) covered += shared;
     });
     rc.perimeter[tile.layer] += 2 * (w + h) - covered;
@@ -316,6 +230,77 @@ void layer_figures(RcNet &rc, const Planes &p) {
 }
 
 }  // namespace
+
+// Each segment a rectangle of the wire's width; each end reaches past its
+// point by the point's extension (half the width for an extended wire).
+void sdf_wire_rects(const RoutingObject &o, double ox, double oy, void *data, RcRectFunc f) {
+  const RoutingWire &w = o.wire;
+  double h = (w.width < 0 ? Yreadpar_width(Yreadpar_id2layer(w.layer)) : w.width) / 2;
+  for (int i = 1; i < w.count; i++) {
+    double x1 = w.x[i] + ox, y1 = w.y[i] + oy, x2 = w.x[i + 1] + ox, y2 = w.y[i + 1] + oy;
+    double e1 = Yrouting_wire_point_ext(&o, i), e2 = Yrouting_wire_point_ext(&o, i + 1);
+    if (x1 > x2 || y1 > y2) std::swap(x1, x2), std::swap(y1, y2), std::swap(e1, e2);
+    YRECT r;
+    if (std::fabs(x1 - x2) < kEps)
+      r = {x1 - h, y1 - e1, x1 + h, y2 + e2};
+    else if (std::fabs(y1 - y2) < kEps)
+      r = {x1 - e1, y1 - h, x2 + e2, y1 + h};
+    else
+      r = {std::min(x1, x2) - h, std::min(y1, y2) - h, std::max(x1, x2) + h, std::max(y1, y2) + h};
+    f(data, w.layer, r);
+  }
+}
+
+// The rectangles of a pin's ports in chip coordinates, secondary shapes
+// included.  A polygon the cutter rejects is reported and left out.
+void sdf_port_rects(YGPIN *g, void *data, RcPortFunc f, const char *short_routine) {
+  YINST *inst = g->inst;
+  if (!inst || !g->mpin) return;
+  auto place = [&](double px, double py, double &x, double &y) {
+    Ytrans_point(px, py, inst->orient & 7, &x, &y);
+    x += inst->x, y += inst->y;
+  };
+  auto polygon = [&](const double *xs, const double *ys, int n, int layer, const YPORT *p, const char *port) {
+    if (n < 4) {
+      if (short_routine && n > 0)
+        Ymessage_print2(YMSG_ERROR, short_routine, "Port %s of pin %s has fewer than four points: not converted.\n",
+                        port ? port : "", g->mpin->name);
+      return false;
+    }
+    Ybuster_init();
+    for (int i = 1; i <= n; i++) {
+      double x, y;
+      place(xs[i], ys[i], x, y);
+      Ybuster_addpt(x, y);
+    }
+    Ybuster_reorder();
+    std::string context = std::string(" (model:") + (inst->model ? inst->model->name : "") + " version:" +
+                          (inst->model && inst->model->version_name ? inst->model->version_name : "") +
+                          " pin:" + g->mpin->name + " port:" + (port ? port : "") + ") ";
+    if (!Ybuster_verify(context.c_str())) return false;
+    while (YBUSTBOX *b = Ybuster()) {
+      YRECT r{b->pt[1].x, b->pt[1].y, b->pt[3].x, b->pt[3].y};
+      if (width(r) > 0 && height(r) > 0) f(data, layer, r, p);
+    }
+    return true;
+  };
+  for (YPORT *p = g->mpin->ports; p; p = p->next) {
+    // A port the cutter rejects loses its secondary shapes too; one of
+    // too few points keeps them.
+    if (!polygon(p->x, p->y, p->numpts, p->layer, p, p->name) && !(p->numpts < 4)) continue;
+    for (YPGEOM *s = p->pgeom; s; s = s->next) {
+      if (s->kind == 0) {
+        if (s->count >= 4) polygon(s->x, s->y, s->count, s->layer, p, p->name);
+        continue;
+      }
+      for (int i = 1; i <= s->count; i++) {
+        YRECT r = s->rect[i];
+        Ytranslatef2(&r.x1, &r.y1, &r.x2, &r.y2, inst->orient & 7);
+        f(data, s->layer, {r.x1 + inst->x, r.y1 + inst->y, r.x2 + inst->x, r.y2 + inst->y}, p);
+      }
+    }
+  }
+}
 
 RcNet::~RcNet() {
   if (geometry) Ygeometry_free(geometry);
@@ -357,7 +342,7 @@ void sdf_build_net(RcNet &rc, int net, int flags) {
   YNET *n = netarrayG[net];
   if (flags & (SDF_DRIVER_SHAPES | SDF_LOAD_SHAPES))
     for (YGPIN *g = n->pins; g; g = g->netnext)
-      if (shapes_in_geometry(g, flags)) port_rects(g, &rc, add_pin_shape);
+      if (shapes_in_geometry(g, flags)) sdf_port_rects(g, &rc, add_pin_shape);
   add_routing(rc, net, true);
   Planes planes;
   make_tiles(rc, planes);

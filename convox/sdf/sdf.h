@@ -65,3 +65,38 @@ void sdf_time_mode(int corner, int discard);
 // 1 when any model pin has an arc in the corner's list (the current list
 // for any corner but 1 and -1), else 0.
 int sdf_time_data_exists(int corner);
+
+// ---- Parasitic RC graph of a routed net and its display
+
+struct YRECT;
+// Leaves the net's RC graph in the interpreter's result: {NET name
+// CAPACITANCE c} {PIN ...} {NODE ...} {RESISTOR ... CAPACITOR ...}.  The graph
+// is kept and made again only when the net's routing or pin places change.
+// Always 0; problems are reported as messages.
+int parasitics_graph(Tcl_Interp *interp, int net);
+// Every net's routing and pin shapes in the display planes.
+void parasitics_load();
+// Drops a net's graph.
+void para_free_graph(int net);
+// A tile's resistance and capacitance (plane units, layer id).
+double para_calc_res(const YRECT &rect, int layer);
+double para_calc_cap(const YRECT &rect, int layer);
+// The window around the shapes of the display planes.
+void calc_parasitics_window();
+// What the window shows: the switches of icdraw and the layer states.
+enum : unsigned {
+  PARA_SHOW_DISPLAY = 0x1,     // "para_real": the display planes
+  PARA_SHOW_WORK = 0x2,        // "para_temp": the centre-line planes
+  PARA_SHOW_GRAPH = 0x4,       // "para": the graph planes
+  PARA_SHOW_USED_EDGES = 0x8,  // "para_edge_used": only the edges on a reported path
+  PARA_SHOW_RC_GRAPHS = 0x10,  // "para_graph": the graphs of the nets drawn
+};
+enum { PARA_DRAW_OFF, PARA_DRAW_OUTLINE, PARA_DRAW_SOLID, PARA_DRAW_BORDER };
+struct ParaDrawSettings {
+  unsigned switches;               // PARA_SHOW_*
+  int routing, keepouts, ports;    // PARA_DRAW_* of the routing, connection and port tiles
+  int (*layer_state)(int layer);   // 1 when the layer is shown
+};
+// Draws what the settings ask for; area: the world rectangle shown
+// (x1 y1 x2 y2), or null for the full view.
+void draw_parasitics(const ParaDrawSettings &settings, const double *area);

@@ -185,7 +185,26 @@ const char *sdf_integer_text(std::string_view text) {
   return sdf_keep({digits, static_cast<size_t>(n)});
 }
 
+namespace {
+
+// Whether the number is written as "%.*f" writes it: an optional minus,
+// "0" or digits without a leading zero, the point and as many decimals,
+// at most 15 digits in all (so the double read back prints the same).
+bool printed_form(std::string_view t, int decimals) {
+  size_t i = !t.empty() && t[0] == '-', start = i;
+  while (i < t.size() && ytext::digit(t[i])) i++;
+  const size_t whole = i - start;
+  if (whole == 0 || (whole > 1 && t[start] == '0') || i >= t.size() || t[i] != '.') return false;
+  size_t point = i++;
+  while (i < t.size() && ytext::digit(t[i])) i++;
+  return i == t.size() && i - point - 1 == static_cast<size_t>(decimals) && whole + decimals <= 15;
+}
+
+}  // namespace
+
 const char *sdf_real_text(const char *number, int decimals) {
+  // The scanner's text is kept already: the common case needs no printing.
+  if (printed_form(number, decimals)) return number;
   char text[512];
   int n = snprintf(text, sizeof text, "%.*f", decimals, strtod(number, nullptr));
   return sdf_keep({text, static_cast<size_t>(std::min<int>(n, sizeof text - 1))});

@@ -76,6 +76,10 @@ bool scalar_char(char c) { return strchr("01xXzZ?", c) && c; }
 
 struct Scanner : ytext::Cursor {
   size_t binary() const {
+    switch (peek(0)) {  // the first characters of the operators
+      case '=': case '!': case '<': case '>': case '&': case '|': case '^': case '~': case '?': break;
+      default: return 0;
+    }
     static const char *const kOps[] = {"===", "!==", ">=", "<=", "&&", "||", "==", "!=",
                                        "^~",  "~^",  "~&", "~|", "<<", ">>", "?:"};
     for (const char *op : kOps)
@@ -188,7 +192,9 @@ int SDF_yylex() {
       case kSingle: return SDF_yylval.text = nullptr, static_cast<unsigned char>(word[0]);
       default: break;
     }
-    if (int k = ytext::keyword(kKeywords, word)) return SDF_yylval.text = nullptr, k;
+    // Every keyword begins with a capital.
+    if (word[0] >= 'A' && word[0] <= 'Z')
+      if (int k = ytext::keyword(kKeywords, word)) return SDF_yylval.text = nullptr, k;
     SDF_yylval.text = sdf_keep(word);
     return word[0] == '"' ? QSTRING : IDENTIFIER;
   }

@@ -151,8 +151,10 @@ int parasitics(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   }
   if (!net_in_range(net)) return TCL_ERROR;
   if (graph) {
-    missing("icnet", "parasitic RC graph of a routed net (parasitics_graph)");
-    return TCL_ERROR;
+    if (!built("icnet", "parasitic RC graph of a routed net (parasitics_graph)", foreign_workersG.parasitics_graph))
+      return TCL_ERROR;
+    foreign_workersG.parasitics_graph(interp, net);
+    return TCL_OK;
   }
   if (!built("icnet", "SDF and RC writer (sdf_output_routes)", foreign_workersG.sdf_output_routes)) return TCL_ERROR;
   Tcl_ResetResult(interp);

@@ -13,6 +13,7 @@
 #include "netlist_tools.h"
 #include "physical.h"
 #include "sdf.h"
+#include "shell.h"
 #include "spice.h"
 #include "svr.h"
 #include "verilog.h"
@@ -108,6 +109,7 @@ ForeignWorkers foreign_workersG = {
     .sdf_output_routes = sdf_output_routes,
     .sdf_lumped_capacitance = sdf_lumped_capacitance,
     .sdf_time_mode = sdf_time_mode,
+    .parasitics_graph = parasitics_graph,
     .synopsys_parse = synopsys_parse,
     // chip assembly
     .read_pdef = read_pdef,
@@ -115,6 +117,9 @@ ForeignWorkers foreign_workersG = {
     // the model abstraction
     .extract_port_keepouts = extract_port_keepouts,
     .simplify_model = simplify_model,
+    // the translator's window
+    .graphics_layer_control = graphics_layer_control,
+    .graphics_layer_state = graphics_layer_state,
 };
 
 YHASH *apr_stopG = nullptr;

@@ -164,6 +164,7 @@ struct ForeignWorkers {
                             const char *filter) = nullptr;
   double (*sdf_lumped_capacitance)(int net, int with_pins, int with_routing) = nullptr;
   void (*sdf_time_mode)(int corner, int discard) = nullptr;
+  int (*parasitics_graph)(Tcl_Interp *interp, int net) = nullptr;
   int (*synopsys_parse)(const char *file) = nullptr;  // library timing files
 
   // ---- chip assembly: PDEF cluster files

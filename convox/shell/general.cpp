@@ -444,11 +444,6 @@ int continue_cmd(ClientData, Tcl_Interp *, int argc, Argv argv) {
 
 }  // namespace
 
-int open_graphics(Tcl_Interp *, int, char **) {
-  Ymessage_print(YMSG_ERROR, "icgraphics", "The translator's window is not available in this build.\n");
-  return 1;
-}
-
 char *check_case(char *text, int keyword) {
   int mode = keyword ? key_caseG : str_caseG;
   if (mode == 2) return Ystrlwr(text);

@@ -81,6 +81,13 @@ void show_log_file(Tcl_Interp *interp, const char *text);
 void write_foreign_line(FILE *file, YMODEL *model);
 // Opens the window (-g, icgraphics 1); 0 when it is open.
 int open_graphics(Tcl_Interp *interp, int argc, char **argv);
+// The window's services: each answers 0 or does nothing while no window is open.
+int graphics_opened();
+int graphics_layer_state(int layer);
+void graphics_layer_control(int layer, int state);
+void graphics_layer_table_reset();
+void tell_user_status(int busy);
+double *graphics_draw_area();  // x1 y1 x2 y2 of the world window
 
 // ---- Packages ----
 // The general commands (exit, help, the settings): 38 names in their order.

@@ -649,9 +649,8 @@ TEST_F(EditingTest, LayerRowsAnswerThroughBothErrorChannels) {
       {"direction", "iclayers direction metal2", "0:vertical"},
       {"direction_min", "iclayers direction metal2 minimal", "0:minimal"},
       {"direction_bad", "iclayers direction metal2 diagonal", "1:ERROR:layer:metal2 direction:diagonal is not valid"},
-      {"draw", "iclayers draw metal1",
-       "1:ERROR[iclayers]:The translator's window (graphics_layer_control, graphics_layer_state) is not built yet: "
-       "nothing was done."},
+      {"draw", "iclayers draw metal1", "0:"},  // without a window: nothing to change
+      {"state", "iclayers state metal1", "0:0"},
       {"draw_two", "iclayers draw metal1 metal2", "1:ERROR[iclayers]:syntax error."},
       {"cap_pf", "iclayers cap metal1 -pf 0.2", "0:0.200"},
       {"cap", "iclayers cap metal1", "0:2.000e-13"},

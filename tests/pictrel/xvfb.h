@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -109,5 +110,30 @@ class Screenshot {
   int width_ = 0, height_ = 0;
   std::vector<unsigned char> data_;
 };
+
+// Tcl procedures of a window script under test: a design point as a screen
+// point (screen_of), its "at NAME X Y" line (at), and a screenshot after a
+// full redraw (shot).
+inline constexpr const char *kScreenHelpers = R"(
+proc screen_of {x y} {
+  lassign [icposition screen $x $y] px py
+  list [expr {$px + [winfo rootx .c]}] [expr {$py + [winfo rooty .c]}]
+}
+proc at {name x y} { puts "at $name [screen_of $x $y]" }
+proc shot {path} { update; icredraw; update; exec import -window root -depth 8 ppm:$path }
+)";
+
+// The screen points of the "at NAME X Y" lines of a run's output.
+inline std::map<std::string, std::pair<int, int>> at_points(const std::string &out) {
+  std::map<std::string, std::pair<int, int>> points;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string at, name;
+    int x, y;
+    if (words >> at >> name >> x >> y && at == "at") points[name] = {x, y};
+  }
+  return points;
+}
 
 }  // namespace ztest

@@ -14,7 +14,8 @@ the size of one unit); OUT gets the same file with
   - a drc section with each routing layer's WIDTH and least SPACING (the
     SPACING statements, or the first entry of a SPACINGTABLE) and each cut
     layer's WIDTH and SPACING, the cuts counted with the metal they join;
-  - an extract section, so that "extract all" and ext2spice give the nets.
+  - an extract section, so that "extract all" and ext2spice give the nets
+    (unless TECH has one of its own, which is kept).
 """
 import re
 import sys
@@ -115,8 +116,12 @@ def main():
             extract.append("    resist %s 1\n" % ",".join(metal[t]))
     # Vias of neighbouring cuts stand on one another.
     contact_body = text[ca:cb] if re.search(r"^\s*stackable\b", text[ca:cb], re.M) else text[ca:cb] + "    stackable\n"
+    # A technology that gives its own extract section (with capacitances)
+    # keeps it.
+    ea, eb = section(text, "extract")
+    own_extract = text[ea:eb] if text[ea:eb].strip() else "".join(extract)
     for name, body in (("contact", contact_body), ("lef", lef_body), ("connect", "".join(connect)), ("drc", "".join(drc)),
-                       ("extract", "".join(extract))):
+                       ("extract", own_extract)):
         a, b = section(text, name)
         text = text[:a] + body + text[b:]
     open(out, "w").write(text)

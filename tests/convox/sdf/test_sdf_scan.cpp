@@ -71,8 +71,22 @@ TEST(SdfScanner, CountsTheLinesOutsideQuotedStrings) {
 }
 
 TEST(SdfValues, TextsOfNumbersAndTriples) {
-  EXPECT_STREQ(sdf_real_text("1.005", 2), "1.00");  // a lone timing-check real
-  EXPECT_STREQ(sdf_real_text("1.0005", 3), "1.000");
+  struct Case {
+    const char *number;
+    int decimals;
+    const char *text;
+  };
+  // Texts already in the printed form stand as they are; the others are
+  // printed, past 15 digits as the double read gives them.
+  const Case cases[] = {{"1.005", 2, "1.00"},  // a lone timing-check real
+                        {"1.0005", 3, "1.000"},
+                        {"0.123", 3, "0.123"},
+                        {"-0.000", 3, "-0.000"},
+                        {"00.500", 3, "0.500"},
+                        {".5", 3, "0.500"},
+                        {"2.5e-3", 3, "0.003"},
+                        {"12345678901234.567", 3, "12345678901234.566"}};
+  for (const Case &c : cases) EXPECT_STREQ(sdf_real_text(c.number, c.decimals), c.text) << c.number;
   EXPECT_STREQ(sdf_triple("1", "2", "3"), "1:2:3");
   EXPECT_STREQ(sdf_join({"1:1:1", "SDF_NOVALUE"}), "1:1:1 SDF_NOVALUE");
 }

@@ -23,16 +23,10 @@ class WindowProgram : public ::testing::Test {
   std::map<std::string, std::pair<int, int>> points;  // "at" lines of the last run
   std::string design = "d";
 
-  // The script's helpers: a design point as a screen point, a screenshot,
+  // The script's helpers beside the screen helpers: the world box shown,
   // and clicks at design points (run in the background while the router
   // waits for them).
   static constexpr const char *kHelpers = R"(
-proc screen_of {x y} {
-  lassign [icposition screen $x $y] px py
-  list [expr {$px + [winfo rootx .c]}] [expr {$py + [winfo rooty .c]}]
-}
-proc at {name x y} { puts "at $name [screen_of $x $y]" }
-proc shot {path} { update; icredraw; update; exec import -window root -depth 8 ppm:$path }
 # The world box the canvas shows: "box NAME W H X1 Y1 X2 Y2" (user units).
 proc view_box {name} {
   set w [winfo width .c]; set h [winfo height .c]
@@ -70,21 +64,14 @@ proc clicks {args} {
   // `display` is empty; at most 120 seconds.
   std::string script(const std::string &text, const std::vector<std::string> &options = {},
                      bool with_display = true) {
-    ztest::write_file(dir.file("s.tcl"), kHelpers + text);
+    ztest::write_file(dir.file("s.tcl"), ztest::kScreenHelpers + (kHelpers + text));
     std::vector<std::string> argv = {"/usr/bin/timeout", "120", WIRLEX, "-d", "s.tcl"};
     argv.insert(argv.end(), options.begin(), options.end());
     argv.push_back(design);
     std::map<std::string, std::string> env = {{"ICDIR", dir.file("icdir")}, {"HOME", dir.path()}};
     env["DISPLAY"] = with_display ? xvfb->display() : "";
     ztest::RunResult r = ztest::run(argv, env, dir.path());
-    points.clear();
-    std::istringstream lines(r.out);
-    for (std::string line; std::getline(lines, line);) {
-      std::istringstream words(line);
-      std::string at, name;
-      int x, y;
-      if (words >> at >> name >> x >> y && at == "at") points[name] = {x, y};
-    }
+    points = ztest::at_points(r.out);
     return r.out + r.err;
   }
   // The colour at a named point of a screenshot (or "missing").

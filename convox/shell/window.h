@@ -1,0 +1,51 @@
+// Inside the translator's window: the mode bits, the graphics context
+// record and the window's commands.
+#pragma once
+#include <tcl.h>
+
+// gmodeG bits.
+enum : unsigned {
+  GMODE_OPEN = 0x1,
+  GMODE_SINGLE_NET = 0x4,
+  GMODE_NETS = 0x8,
+  GMODE_GDS_NETS = 0x10,
+  GMODE_GDS_LAYERS = 0x20,
+  GMODE_GDS_BOUNDARY = 0x40,
+  GMODE_ORIENT = 0x80,
+  GMODE_SPACE_TILES = 0x100,
+  GMODE_GRIDS = 0x200,
+  GMODE_FAST = 0x400,
+  GMODE_DIE = 0x800,
+  GMODE_ROWS = 0x1000,
+  GMODE_PORTS = 0x4000,      // then filled 0x8000, bordered 0x10000
+  GMODE_PINS = 0x20000,      // then filled 0x40000
+  GMODE_KEEPOUTS = 0x100000, // then filled 0x200000, bordered 0x400000
+  GMODE_EDIT = 0x800000,
+  GMODE_BOUNDARY = 0x1000000,
+  GMODE_SBOUNDARY = 0x2000000,
+  GMODE_BORDER = 0x4000000,
+  GMODE_ROUTING = 0x8000000, // then filled 0x10000000, bordered 0x20000000
+  GMODE_AXIS = 0x40000000,
+  GMODE_CORE = 0x80000000,
+};
+extern unsigned gmodeG, gmode2G;  // gmode2G: the parasitics view's PARA_SHOW_* bits
+extern int draw_labelG;
+extern int routing_draw_mode;     // -1 mst, 0 off, 1 zero, 2 expand, 3 3d
+
+// Context codes.
+enum {
+  GC_UNSET, GC_DESIGN, GC_MODEL, GC_GDS2, GC_SIZER, GC_TILEMAP, GC_IOEDITOR, GC_GEOMETRY, GC_PARASITICS, GC_VIA
+};
+
+struct GraphicsContext {
+  int context = GC_UNSET;
+  void *object = nullptr;
+  int polygon_paths = 0;
+  int depth = -1;
+  int celltypes = -1;
+};
+
+GraphicsContext *gc_object_init();
+void draw_the_data(double *window);
+// icgraphics_context and icdraw.
+void register_window_commands(Tcl_Interp *interp);

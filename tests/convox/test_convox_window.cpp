@@ -1,0 +1,183 @@
+// The translator's window under Xvfb: the graphics contexts, the icdraw
+// switches, and the parasitics view of a routed wire checked by pixels at
+// known design points, with its menu driven by xdotool.  Every run is
+// bounded in time.
+#include <map>
+#include <sstream>
+
+#include "../pictrel/xvfb.h"
+#include "convox_fixture.h"
+
+namespace {
+
+constexpr const char *kRed = "255,0,0", *kBlack = "0,0,0";
+
+// Two inverters and one metal-1 wire from the first's output to the
+// second's input (the wire runs at y 0.6 from x 0.245 to 1.285 microns).
+const char kWire[] =
+    "VERSION 5.8 ;\nDIVIDERCHAR \"/\" ;\nBUSBITCHARS \"[]\" ;\nDESIGN w ;\nUNITS DISTANCE MICRONS 2000 ;\n"
+    "DIEAREA ( 0 0 ) ( 4000 4000 ) ;\nCOMPONENTS 2 ;\n- u1 INV_X1 + PLACED ( 0 0 ) N ;\n"
+    "- u2 INV_X1 + PLACED ( 2280 0 ) N ;\nEND COMPONENTS\nNETS 1 ;\n- n ( u1 ZN ) ( u2 A )\n"
+    "  + ROUTED metal1 ( 560 1200 ) ( 2500 * ) ;\nEND NETS\nEND DESIGN\n";
+
+class ConvoxWindow : public ConvoxTest {
+ protected:
+  std::unique_ptr<ztest::Xvfb> xvfb;
+  std::map<std::string, std::pair<int, int>> points;
+
+  void SetUp() override {
+    ConvoxTest::SetUp();
+    ztest::run({"/bin/mkdir", "-p", icdir + "/tcl/gui", icdir + "/tcl/common"});
+    for (const char *f : {"gui/translate.tcl", "gui/window.tcl", "common/exit.tcl"})
+      ztest::run({"/bin/cp", std::string(PICTREL_TCL_DIR) + "/" + f, icdir + "/tcl/" + f});
+    ztest::write_file(dir.file("w.def"), kWire);
+    xvfb = std::make_unique<ztest::Xvfb>("1024x768x24");
+    if (xvfb->display().empty()) GTEST_SKIP() << "no X display: Xvfb could not be started";
+  }
+
+  // The translator in its window on the wire design; at most 120 seconds.
+  std::string run(const std::string &text) {
+    const std::string lef = std::string(TEST_DATA_DIR) + "/nangate45/";
+    ztest::write_file(dir.file("run.tcl"), ztest::kScreenHelpers + ("icread_lef " + lef + "Nangate45_tech.lef\nicread_lef " + lef +
+                                                       "Nangate45_stdcell.lef\nicread_def -squareplus w.def\n" + text +
+                                                       "\nexit\n"));
+    ztest::RunResult r = ztest::run({"/usr/bin/timeout", "120", CONVOX, "-Q", "-g", "-d", "run.tcl", "w"},
+                                    {{"ICDIR", icdir}, {"HOME", dir.path()}, {"DISPLAY", xvfb->display()}},
+                                    dir.path());
+    points = ztest::at_points(r.out);
+    return r.out + r.err;
+  }
+  std::string colour(const std::string &shot_file, const std::string &name) {
+    ztest::Screenshot s;
+    s.load(dir.file(shot_file));
+    auto it = points.find(name);
+    if (it == points.end()) return "missing " + name;
+    return s.pixel(it->second.first, it->second.second);
+  }
+  static std::string value(const std::string &out, const std::string &key) {
+    size_t at = out.find("\n" + key + "=");
+    if (at == std::string::npos) return "missing " + key;
+    at += key.size() + 2;
+    return out.substr(at, out.find('\n', at) - at);
+  }
+};
+
+TEST_F(ConvoxWindow, ContextsAndDrawSwitches) {
+  std::string out = run(
+      "puts \"first=[icgraphics_context]\"\n"
+      "puts \"para=[icgraphics_context paragraph] $icmenu_shownG(parasitics) $icmenu_shownG(design)\"\n"
+      "puts \"bogus=[catch {icgraphics_context bogus}]\"\n"
+      "puts \"many=[catch {icgraphics_context a b c d}]\"\n"
+      "puts \"model=[icgraphics_context model INV_X1]\"\n"
+      "puts \"unset=[icgraphics_context unset] $icmenu_shownG(parasitics)\"\n"
+      "puts \"modes=[icdraw routing] [icdraw ports] [icdraw keepouts] [icdraw para_real]\"\n"
+      "puts \"set=[icdraw ports solid] [icdraw KEEP border] [icdraw rou outline] $icmenuG(ports)\"\n"
+      "puts \"pins=[catch {icdraw pins border}]\"\n"
+      "puts \"axis=[icdraw AXI 1] [icdraw axis] $icmenuG(axis) [icdraw bordercolor 1]\"\n"
+      "puts \"multi=[icdraw multi_net_draw 1] [icdraw multi_net_draw]\"\n"
+      "puts \"para=[icdraw PARA_GRAPH 1] [icdraw para] $icmenuG(para_graph)\"\n"
+      "puts \"mode=[icdraw mode] [icdraw mode zero] [icdraw mode]\"\n"
+      "puts \"short=[catch {icdraw}] [catch {icdraw a b c d e}] [catch {icdraw nothing}]\"\n"
+      "puts \"state=[iclayers state metal1] [iclayers ignore metal1][iclayers state metal1]\"\n");
+  EXPECT_EQ(value(out, "first"), "unset") << out;
+  EXPECT_EQ(value(out, "para"), "parasitics 1 0");
+  EXPECT_EQ(value(out, "bogus"), "1");
+  EXPECT_EQ(value(out, "many"), "1");
+  EXPECT_NE(out.find("ERROR[icgraphics_context]:Wrong # of args!\n"
+                     "icgraphics_context [design | model | sizer | gds2 | ioeditor | parasitics] <modelName>\n"
+                     "icgraphics_context tilemap <filename> [swapped] - draw a mapped file.\n"),
+            std::string::npos);
+  // A view this build does not draw fails as a switch does: unset.
+  EXPECT_EQ(value(out, "model"), "unset");
+  EXPECT_NE(out.find("ERROR[icgraphics_context]:The model view of the window is not built yet."), std::string::npos);
+  EXPECT_EQ(value(out, "unset"), "unset 0");
+  // Opening: routing as it was (off), ports and keepouts off.
+  EXPECT_EQ(value(out, "modes"), "off off off 0");
+  EXPECT_EQ(value(out, "set"), "solid border outline solid");
+  EXPECT_EQ(value(out, "pins"), "1");
+  EXPECT_NE(out.find("ERROR[icdraw]:Invalid arguments to pins command."), std::string::npos);
+  EXPECT_EQ(value(out, "axis"), "1 1 1 1");
+  EXPECT_EQ(value(out, "multi"), "1 1");
+  EXPECT_EQ(value(out, "para"), "parasitics 1 0");
+  EXPECT_NE(out.find("\npara=1 0 1\n"), std::string::npos);
+  EXPECT_EQ(value(out, "mode"), "expand zero zero");
+  EXPECT_EQ(value(out, "short"), "1 1 1");
+  EXPECT_NE(out.find("ERROR[icdraw]:wrong # of args!"), std::string::npos);
+  EXPECT_NE(out.find("icdraw axis [on | off]\nicdraw bordercolor [off | on]\n"), std::string::npos);
+  EXPECT_NE(out.find("icdraw fast [off | on]\n"), std::string::npos);
+  EXPECT_NE(out.find("ERROR[icdraw]:Unknown option:nothing"), std::string::npos);
+  EXPECT_EQ(value(out, "state"), "1 0");
+}
+
+// The shapes of the wire's net in the display planes: the wire solid in
+// the layer's colour, the pins outlined; the RC graph on top; a net switched
+// off and a click on the menu's para_real entry take them away again.
+TEST_F(ConvoxWindow, ParasiticsViewPaintsTheNetAndItsGraph) {
+  std::string out = run(
+      "iclayers color metal1 red\niclayers stipple metal1 none\n"
+      "puts \"ctx=[icgraphics_context parasitics]\"\n"
+      "icdraw routing solid\nicdraw ports outline\nicdraw para_real 1\nupdate\n"
+      "at wire 0.8 0.6\nat inside_pin 0.2775 0.3\nat pin_edge 0.23 0.3\nat off 0.8 1.2\n"
+      "shot shapes.ppm\n"
+      "icdraw routing off\nshot no_routing.ppm\n"
+      "set g [icnet parasitics -graph n]\n"
+      "lassign [lindex $g 1] p1 p2\n"
+      "at node1 [lindex $p1 6] [lindex $p1 7]\nat node2 [lindex $p2 6] [lindex $p2 7]\n"
+      "at edge [expr {([lindex $p1 6] + [lindex $p2 6]) / 2}] [expr {([lindex $p1 7] + [lindex $p2 7]) / 2}]\n"
+      "icdraw ports off\nicdraw para_graph 1\nshot graph.ppm\n"
+      "icdraw net n off\nshot net_off.ppm\nicdraw net n on\nicdraw ports outline\nicdraw para_graph 0\n"
+      // The menu's first entry is para_real: a click turns it off.
+      "tk_popup .menubar.parasitics 400 400\nupdate\n"
+      "set mx [expr {[winfo rootx .menubar.parasitics] + 30}]\n"
+      "set my [expr {[winfo rooty .menubar.parasitics] + [.menubar.parasitics yposition 0] + 8}]\n"
+      "exec sh -c \"sleep 0.8; xdotool mousemove $mx $my click 1\" &\n"
+      "after 4000 {icmenu continue}\nicwait\n"
+      "puts \"clicked=[icdraw para_real] $icmenuG(para_real)\"\n"
+      "shot clicked.ppm\n");
+  EXPECT_EQ(value(out, "ctx"), "parasitics") << out;
+  EXPECT_EQ(colour("shapes.ppm", "wire"), kRed) << out;
+  EXPECT_EQ(colour("shapes.ppm", "inside_pin"), kBlack);  // outlined only
+  EXPECT_EQ(colour("shapes.ppm", "off"), kBlack);
+  ztest::Screenshot shapes;
+  shapes.load(dir.file("shapes.ppm"));
+  ASSERT_TRUE(shapes.ok());
+  // The pin's left edge lies within a pixel of its design point.
+  auto [ex, ey] = points["pin_edge"];
+  EXPECT_TRUE(shapes.pixel(ex, ey) == kRed || shapes.pixel(ex + 1, ey) == kRed || shapes.pixel(ex - 1, ey) == kRed);
+  EXPECT_EQ(colour("no_routing.ppm", "wire"), kBlack);
+  EXPECT_EQ(colour("no_routing.ppm", "pin_edge"), colour("shapes.ppm", "pin_edge"));
+  // The pin nodes carry their crosses, the wire's resistor a thick line.
+  const std::string node = colour("graph.ppm", "node1");
+  EXPECT_NE(node, kBlack);
+  EXPECT_EQ(colour("graph.ppm", "node2"), node);
+  EXPECT_NE(colour("graph.ppm", "edge"), kBlack);
+  for (const char *p : {"node1", "node2", "edge", "pin_edge"}) EXPECT_EQ(colour("net_off.ppm", p), kBlack) << p;
+  EXPECT_EQ(value(out, "clicked"), "0 0");
+  EXPECT_EQ(colour("clicked.ppm", "pin_edge"), kBlack);
+}
+
+// With every net's shapes in the view, a wire of another net over a pin
+// hides it there: the pin's graph node still knows its pin.
+TEST_F(ConvoxWindow, AGraphMadeAfterTheViewKnowsItsCoveredPins) {
+  std::string two(kWire);
+  two.replace(two.find("NETS 1 ;"), 8, "NETS 2 ;");
+  two.replace(two.find("END NETS"), 8, "- m ( u1 A )\n  + ROUTED metal1 ( 2505 400 ) ( * 2000 ) ;\nEND NETS");
+  ztest::write_file(dir.file("w.def"), two);
+  std::string out = run("icgraphics_context parasitics\nputs \"n=[icnet index n] m=[icnet index m]\"\n"
+                        "puts \"graph=[lindex [icnet parasitics -graph n] 1]\"\n");
+  EXPECT_NE(out.find("\nn=1 m=2\n"), std::string::npos) << out;  // m's shapes go in after n's
+  EXPECT_NE(out.find("\ngraph={PIN 1 u1 ZN O 0.0 "), std::string::npos) << out;
+  EXPECT_NE(out.find("} {PIN 2 u2 A I 0.0 "), std::string::npos);
+  EXPECT_EQ(out.find("can't reference global pin"), std::string::npos);
+}
+
+// Without a display the translator runs on without its window.
+TEST_F(ConvoxWindow, NoDisplayNoWindow) {
+  ztest::write_file(dir.file("run.tcl"), "puts \"g=[icgraphics 1]\"\nexit\n");
+  ztest::RunResult r = ztest::run({"/usr/bin/timeout", "60", CONVOX, "-Q", "-g", "-d", "run.tcl", "w"},
+                                  {{"ICDIR", icdir}, {"DISPLAY", ""}}, dir.path());
+  EXPECT_NE((r.out + r.err).find("Can't get DISPLAY environment variable"), std::string::npos) << r.out << r.err;
+  EXPECT_EQ(value(r.out, "g"), "0");
+}
+
+}  // namespace
