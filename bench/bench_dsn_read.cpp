@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <string>
 
+#include <tcl.h>
+
 #include "def.h"
 #include "def_fresh.h"
 #include "dsn.h"
@@ -21,11 +23,14 @@
 #include "sapad.h"
 #include "ymessage.h"
 
-// What the program holds around the reader: the shell's stairstep and the
-// drawing layer's colours.
+// What the program holds around the reader: the shell's stairstep, the
+// drawing layer's colours and interpreter (none), and the coordinate values
+// of the script commands.
 double stairstepG = -1.0;
 const char *ICcolor_std(int) { return "red"; }
 int ICcolor_add(const char *, const char *, int, int) { return 0; }
+Tcl_Interp *ICinterpreter() { return nullptr; }
+Tcl_Obj *Tcl_NewCoordinateObj(double value) { return Tcl_NewDoubleObj(value); }
 
 namespace {
 

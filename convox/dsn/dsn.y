@@ -55,7 +55,7 @@ static void cct_syntax_error(const char *message, int state, int token);
 
 dsn_file
 	: '(' T_IC gen sections ')'		{ cct_end(); }
-	| '(' T_WIRING { cct_wiring_start(); } wiring_items ')'	{ cct_wiring_end(); }
+	| '(' T_WIRING { cct_wiring_start(); } wiring_items ')'	{ cct_wiring_end(); cct_process_wiring(); }
 	| '(' T_SESSION gen { cct_session_file(); } session_sections ')'
 	;
 

@@ -1,6 +1,7 @@
 // The DSN reader: its keywords and token source, nested files, units,
 // lexer styles, syntax reports and the read of one file.
 #include <dirent.h>
+#include <tcl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +35,7 @@ cct_parse_control *cct_controlG = nullptr;
 cct_reader::~cct_reader() {
   for (cct_padstack *p : padstacks) delete p;
   if (geometry) Ygeometry_free(geometry);
+  if (io_ports) Tcl_DecrRefCount(io_ports);
 }
 
 namespace {

@@ -12,6 +12,7 @@ struct YLEX;
 struct YMODEL;
 struct YGEOMETRY;
 struct YINST;
+struct Tcl_Obj;
 
 // Parse-control flags.
 constexpr int CCT_IN_WIRING = 0x1;
@@ -81,6 +82,7 @@ struct cct_reader {
   int in_boundary = 0;                  // inside the boundary statement of the structure
   int technology = 1, images = 1, rest = 1;  // sections that take effect (the command's -tech, -library)
   DefComponents placed;                 // instances this read placed, by name
+  Tcl_Obj *io_ports = nullptr;          // the I/O-port wires, handed over at the end of the file
   ~cct_reader();
 };
 
@@ -190,6 +192,7 @@ void cct_end_wire();
 void cct_via_prerouting_init();
 void cct_via_prerouting_array(int columns, int rows);
 void cct_via_prerouting(const char *name, double x, double y);
+void cct_process_wiring();
 
 // ---- placement (dsn_place.cpp)
 void cct_component(const char *name);

@@ -347,4 +347,5 @@ void cct_end() {
     if (id > 0) Yrules_modify_idlayer(id, YLAYER_MOD_GDS2, text.c_str());
   }
   r.layer_constants.clear();
+  cct_process_wiring();
 }

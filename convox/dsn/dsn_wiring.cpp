@@ -1,15 +1,23 @@
 // The DSN wiring: wires and vias of a wiring section or file into the
 // routing store, each in the net its own net clause names, else in the net
-// and group of the "# net" header above it.
+// and group of the "# net" header above it.  Wires that carry an I/O port
+// are no routing: they are gathered and handed to the installation's
+// ic_cct_process_ios at the end of the file.
+#include <tcl.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "dsn_state.h"
+#include "quaddle.h"
 #include "rules.h"
 #include "yrouting.h"
 #include "ymessage.h"
 #include "ywiring.h"
+
+// The drawing layer's interpreter (null in a host without one).
+Tcl_Interp *ICinterpreter();
 
 namespace {
 
@@ -20,7 +28,8 @@ struct Wiring {
   int header_group = 0;
   std::string net;         // of the wire's or via's own net clause
   bool io_port = false;
-  int direction = 0;       // of the wire's signal_direction property
+  std::string io_name;     // the second word of its io_port clause
+  int direction = 0;       // of the wire's signal_direction property: 2 input, 3 output, 4 inout
   bool rect = false;
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   std::vector<double> x, y;
@@ -65,7 +74,10 @@ void cct_wire_start() {
 
 void cct_wire_netname(const char *name) { wS.net = name; }
 
-void cct_iopad(const char *) { wS.io_port = true; }
+void cct_iopad(const char *name) {
+  wS.io_port = true;
+  wS.io_name = name ? name : "";
+}
 
 void cct_wire_property(const char *name, const char *value) {
   if (strcmp(name, "signal_direction")) return;
@@ -103,12 +115,43 @@ static bool known_via(const char *name) {
   return false;
 }
 
-// I/O-port wires are ports of the design, not routing: none is stored. A
-// wire on a layer the technology lacks is named with its file and line and
-// left out; the rest of the file is read.
+// An I/O-port wire as an entry of the port list: net, direction, its layer
+// twice, the rectangle's corners (a rectangle wire only), "io_port" and the
+// port's name.
+void add_io_port(const std::string &net) {
+  if (!ICinterpreter()) return;  // a host without Tcl has no one to hand the ports to
+  Tcl_Obj *entry = Tcl_NewListObj(0, nullptr);
+  auto word = [entry](const std::string &text) {
+    Tcl_ListObjAppendElement(nullptr, entry, Tcl_NewStringObj(text.c_str(), -1));
+  };
+  word(net);
+  word(wS.direction == 2 ? "input" : wS.direction == 3 ? "output" : "bidirectional");
+  word(R().layer);
+  word(R().layer);
+  if (wS.rect) {
+    Tcl_Obj *corners = Tcl_NewListObj(0, nullptr);
+    for (double v : {wS.x1, wS.y1, wS.x2, wS.y2}) Tcl_ListObjAppendElement(nullptr, corners, Tcl_NewCoordinateObj(v));
+    Tcl_ListObjAppendElement(nullptr, entry, corners);
+  }
+  word("io_port");
+  word(wS.io_name);
+  if (!R().io_ports) {
+    R().io_ports = Tcl_NewListObj(0, nullptr);
+    Tcl_IncrRefCount(R().io_ports);
+  }
+  Tcl_ListObjAppendElement(nullptr, R().io_ports, entry);
+}
+
+// A wire on a layer the technology lacks is named with its file and line
+// and left out; the rest of the file is read.
 void cct_end_wire() {
   cct_controlG->mode = CCT_MODE_NONE;
-  if (!R().rest || wS.io_port) return;
+  if (!R().rest) return;
+  if (wS.io_port) {
+    const std::string &net = !wS.net.empty() ? wS.net : wS.header_net;
+    if (!net.empty()) add_io_port(net);
+    return;
+  }
   if (!known_layer(R().layer)) {
     Ymessage_print2(YMSG_ERROR, "read_cct", "%s line %d: wire on unknown layer:%s not stored.\n", cct_file_name(),
                     cct_line(), R().layer.c_str());
@@ -145,12 +188,27 @@ void cct_via_prerouting(const char *name, double x, double y) {
   }
   if (!select_group()) return;
   int code = cct_orient_to_zorvex(R().rotation, R().mirror);
-  if (wS.columns > 0 && wS.rows > 0) {
-    if (R().padstack_table.count(name)) {
-      Yrouting_via_array(name, x, y, code, wS.columns, wS.rows);
-      return;
-    }
-    Ymessage_print2(YMSG_ERROR, "cct_via_prerouting", "missing via template for via:%s\n", name);
-  }
-  Yrouting_via(name, x, y, code);
+  // A via of the technology is as good a template as a padstack of this
+  // read: a wiring file read on its own keeps its arrays.
+  if (wS.columns > 0 && wS.rows > 0)
+    Yrouting_via_array(name, x, y, code, wS.columns, wS.rows);
+  else
+    Yrouting_via(name, x, y, code);
+}
+
+// The I/O-port list, once, to the installation's procedure.
+void cct_process_wiring() {
+  Tcl_Obj *list = R().io_ports;
+  Tcl_Interp *interp = ICinterpreter();
+  if (!list || !interp) return;
+  std::string portfile = std::string(cktNameG ? cktNameG : "") + ".cctio";
+  std::vector<Tcl_Obj *> words = {Tcl_NewStringObj("ic_cct_process_ios", -1), list, Tcl_NewStringObj("-portfile", -1),
+                                  Tcl_NewStringObj(portfile.c_str(), -1)};
+  if (!(umodeG & UMODE_PAD_CONSTRAINTS)) words.push_back(Tcl_NewStringObj("-unconstrained", -1));
+  for (Tcl_Obj *w : words) Tcl_IncrRefCount(w);
+  if (Tcl_EvalObjv(interp, static_cast<int>(words.size()), words.data(), TCL_EVAL_GLOBAL | TCL_EVAL_INVOKE) != TCL_OK)
+    Ymessage_print2(YMSG_ERROR, nullptr, "%s\n", Tcl_GetVar(interp, "errorInfo", TCL_GLOBAL_ONLY));
+  for (Tcl_Obj *w : words) Tcl_DecrRefCount(w);
+  Tcl_DecrRefCount(list);
+  R().io_ports = nullptr;
 }

@@ -27,6 +27,7 @@ struct Out {
   FILE *fp;
   explicit Out(const std::string &path) : fp(fopen(path.c_str(), "w")) {
     if (!fp) Ymessage_print2(YMSG_ERROR, "write_cct", "Couldn't open:%s\n", path.c_str());
+    else setvbuf(fp, nullptr, _IOFBF, 1 << 20);  // a board's files run to tens of megabytes
   }
   ~Out() {
     if (fp) fclose(fp);
@@ -42,22 +43,30 @@ bool is_io_pin(const YINST *inst) {
          ((bmodeG & BMODE_SUBCHIP) && (inst->model->type & ~(YMODEL_GROUP | YMODEL_VIRTUAL)) == YMODEL_PAD);
 }
 
-std::string num(double v) {
-  char text[64];
-  return Yscale_out_string(text, v, 0);
+// Texts for one statement's values: a ring of buffers, so that the values
+// of one fprintf do not overwrite each other (the writer prints hundreds of
+// thousands of them; no string is allocated for any).
+char *ring_buffer() {
+  static char ring[16][64];
+  static int next = 0;
+  return ring[next++ & 15];
 }
+
+const char *num(double v) { return Yscale_out_string(ring_buffer(), v, 0); }
 
 // A name as the reader reads it back: quoted when it holds a blank, a
 // bracket or a quote.
-std::string name(const char *text) {
+const char *name(const char *text) {
   if (!text) return "\"\"";
-  if (!*text || strpbrk(text, " \t()\"'")) {
-    std::string q = "\"";
-    for (const char *c = text; *c; ++c)
-      if (*c != '"') q += *c;
-    return q + "\"";
-  }
-  return text;
+  if (*text && !strpbrk(text, " \t()\"'")) return text;
+  static std::string quoted[4];
+  static int next = 0;
+  std::string &q = quoted[next++ & 3];
+  q = "\"";
+  for (const char *c = text; *c; ++c)
+    if (*c != '"') q += *c;
+  q += "\"";
+  return q.c_str();
 }
 
 int resolution_of(int r) { return r >= 1 ? r : 100; }
@@ -70,7 +79,7 @@ const char *layer_name(int id) {
 }
 
 void write_points(FILE *fp, const double *x, const double *y, int n, double ox, double oy) {
-  for (int i = 1; i <= n; ++i) fprintf(fp, " %s %s", num(x[i] + ox).c_str(), num(y[i] + oy).c_str());
+  for (int i = 1; i <= n; ++i) fprintf(fp, " %s %s", num(x[i] + ox), num(y[i] + oy));
 }
 
 // The header names its section files by "$/" when they lie in the current
@@ -80,10 +89,14 @@ void write_header(FILE *fp, int r, unsigned bits, double die[4], const char *ref
   for (int id = 1; id <= Yreadpar_numlayers(); ++id)
     if (Yreadpar_id2type(id) & YLAYER_ROUTING) p = std::max(p, Yreadpar_pitch(Yreadpar_id2layer(id)));
   std::string d = design_name();
-  fprintf(fp, "(IC %s\n (resolution um %d)\n (structure\n   (unit um)\n", name(d.c_str()).c_str(), resolution_of(r));
-  fprintf(fp, "   (boundary (rect signal %s %s %s %s))\n", num(die[0] - p).c_str(), num(die[1] - p).c_str(),
-          num(die[2] + p).c_str(), num(die[3] + p).c_str());
+  fprintf(fp, "(IC %s\n (resolution um %d)\n (structure\n   (unit um)\n", name(d.c_str()), resolution_of(r));
+  fprintf(fp, "   (boundary (rect signal %s %s %s %s))\n", num(die[0] - p), num(die[1] - p),
+          num(die[2] + p), num(die[3] + p));
   fprintf(fp, "   (file %sumo.rul)\n )\n", ref);
+  // The via file's padstacks are read as a library of their own, before
+  // any image, so that a placement written before the images still waits
+  // for them.
+  if (bits & kRules) fprintf(fp, " (library (file %sumo.via))\n", ref);
   if (bits & kPlacement) fprintf(fp, " (file %s%s.plc)\n", ref, d.c_str());
   if (bits & kLibrary) fprintf(fp, " (file %s%s.img)\n", ref, d.c_str());
   if (bits & kNetwork) fprintf(fp, " (file %s%s.net)\n", ref, d.c_str());
@@ -103,8 +116,8 @@ void write_placement(FILE *fp, int r, bool in_frame) {
     inst->model->align |= kUsedMark;
     double x = 0, y = 0, rotation = 0;
     int mirror = in_frame ? ic2cct(inst, &x, &y, &rotation) : ic2cct_centre(inst, &x, &y, &rotation);
-    fprintf(fp, "  (component %s\n   (place %s %s %s front %d", name(inst->model->name).c_str(),
-            name(inst->name).c_str(), num(x).c_str(), num(y).c_str(), (int)rotation);
+    fprintf(fp, "  (component %s\n   (place %s %s %s front %d", name(inst->model->name),
+            name(inst->name), num(x), num(y), (int)rotation);
     static const char *const kMirror[] = {"", " (mirror x)", " (mirror y)", " (mirror xy)"};
     fprintf(fp, "%s)\n  )\n", kMirror[mirror & 3]);
   }
@@ -113,8 +126,8 @@ void write_placement(FILE *fp, int r, bool in_frame) {
 
 void write_rect(FILE *fp, const char *word, const char *layer, double x1, double y1, double x2, double y2,
                 double ox, double oy) {
-  fprintf(fp, "(%s %s %s %s %s %s)", word, layer, num(x1 + ox).c_str(), num(y1 + oy).c_str(), num(x2 + ox).c_str(),
-          num(y2 + oy).c_str());
+  fprintf(fp, "(%s %s %s %s %s %s)", word, layer, num(x1 + ox), num(y1 + oy), num(x2 + ox),
+          num(y2 + oy));
 }
 
 // One shape of a port or object: a rectangle of 4 points, a square of the
@@ -146,7 +159,7 @@ void write_keepout(FILE *fp, const YKEEPOUT *k, double ox, double oy) {
   if (p->count > 4) {
     fprintf(fp, "(polygon %s 0.0", layer);
     for (int i = 1; i <= p->count; ++i)
-      fprintf(fp, " %s %s%s", num(p->x[i] + ox).c_str(), num(p->y[i] + oy).c_str(), i % 4 ? "" : "\n");
+      fprintf(fp, " %s %s%s", num(p->x[i] + ox), num(p->y[i] + oy), i % 4 ? "" : "\n");
     fprintf(fp, ")");
   } else if (p->count == 4) {
     write_rect(fp, "rect", layer, p->x[1], p->y[1], p->x[3], p->y[3], ox, oy);
@@ -160,7 +173,7 @@ void write_keepout(FILE *fp, const YKEEPOUT *k, double ox, double oy) {
 }
 
 void write_image(FILE *fp, YMODEL *m, unsigned bits) {
-  fprintf(fp, "  (image %s\n   (unit um)%s\n", name(m->name).c_str(), (m->align & YMODEL_SYNTHESISED) ? " (new_image)" : "");
+  fprintf(fp, "  (image %s\n   (unit um)%s\n", name(m->name), (m->align & YMODEL_SYNTHESISED) ? " (new_image)" : "");
   double ox = 0, oy = 0;
   if (bits & kForeign) {
     if (bits & BMODE_FOREIGN_CENTRE)
@@ -185,7 +198,7 @@ void write_image(FILE *fp, YMODEL *m, unsigned bits) {
   for (YMPIN *pin = m->pins; pin; pin = pin->next) {
     if (!(bits & kLogical)) {
       for (YPORT *p = pin->ports; p; p = p->next) {
-        fprintf(fp, "   (spin %s (shapes ", name(p->name).c_str());
+        fprintf(fp, "   (spin %s (shapes ", name(p->name));
         write_shape(fp, layer_name(p->layer), p->x, p->y, p->numpts, ox, oy);
         fprintf(fp, "))\n");
       }
@@ -194,11 +207,11 @@ void write_image(FILE *fp, YMODEL *m, unsigned bits) {
     // Logical pins: a spin named after the pin per port, joined as identical.
     int spins = 0;
     for (YPORT *p = pin->ports; p; p = p->next, ++spins) {
-      fprintf(fp, "   (spin %s (shapes ", name(pin->name).c_str());
+      fprintf(fp, "   (spin %s (shapes ", name(pin->name));
       write_shape(fp, layer_name(p->layer), p->x, p->y, p->numpts, ox, oy);
       fprintf(fp, "))\n");
     }
-    if (spins > 1) fprintf(fp, "   (identical_pin %s (type strong))\n", name(pin->name).c_str());
+    if (spins > 1) fprintf(fp, "   (identical_pin %s (type strong))\n", name(pin->name));
   }
   for (const YKEEPOUT *k = m->keepouts; k; k = k->next) write_keepout(fp, k, ox, oy);
   fprintf(fp, "  )\n");
@@ -230,15 +243,31 @@ void write_network(FILE *fp, bool logical) {
     int pins = 0;
     for (YGPIN *g = net->pins; g; g = g->netnext) pins += g->inst && !is_io_pin(g->inst);
     if (pins < 2) continue;
-    fprintf(fp, " (net %s (pins \n", name(net->name).c_str());
+    fprintf(fp, " (net %s (pins \n", name(net->name));
     for (YGPIN *g = net->pins; g; g = g->netnext) {
       if (!g->inst || is_io_pin(g->inst)) continue;
       const char *pin = !logical && g->port && g->port->name ? g->port->name : g->mpin ? g->mpin->name : "";
-      fprintf(fp, "\t%s-%s\n", g->inst->name, pin);
+      // A line per pin of every net: no format to parse for it.
+      putc('\t', fp);
+      fputs(g->inst->name, fp);
+      putc('-', fp);
+      fputs(pin, fp);
+      putc('\n', fp);
     }
-    fprintf(fp, " ))\n");
+    fputs(" ))\n", fp);
   }
   fprintf(fp, ")\n");
+}
+
+// A layer's width and same-layer clearance as a rule, each left out when
+// the technology has none for it (the store answers a negative value then);
+// empty when it has neither.
+std::string layer_rule(const char *layer) {
+  double width = _Yreadpar_width(layer, 0), clear = _Yreadpar_spacing(layer, layer, 0);
+  std::string rule;
+  if (width > 0) rule += std::string("(width ") + num(width) + ")";
+  if (clear > 0) rule += std::string(rule.empty() ? "(clear " : " (clear ") + num(clear) + ")";
+  return rule.empty() ? rule : "(rule " + rule + ")";
 }
 
 void write_rules(const std::string &dir) {
@@ -248,23 +277,26 @@ void write_rules(const std::string &dir) {
   if (int vias = Yreadpar_numvias()) {
     fprintf(rul.fp, "(via");
     for (int v = 1; v <= vias; ++v)
-      if (const char *n = Yreadpar_viaId2name(v)) fprintf(rul.fp, " %s", name(n).c_str());
+      if (const char *n = Yreadpar_viaId2name(v)) fprintf(rul.fp, " %s", name(n));
     fprintf(rul.fp, ")\n");
   }
   int routing = 0;
   for (int id = 1; id <= Yreadpar_numlayers(); ++id) {
-    if (!(Yreadpar_id2type(id) & YLAYER_ROUTING)) continue;
     const char *l = Yreadpar_id2layer(id);
-    std::string w = num(Yreadpar_width(l)), s = num(Yreadpar_spacing(l, l));
-    if (++routing == 1) fprintf(rul.fp, "(rule (width %s) (clear %s))\n", w.c_str(), s.c_str());
+    // Cut layers are named too, so that the via file's cut shapes read back.
+    if ((Yreadpar_id2type(id) & (YLAYER_ROUTING | YLAYER_CUT)) == YLAYER_CUT)
+      fprintf(rul.fp, "(layer %s (type signal) (function cut))\n", name(l));
+    if (!(Yreadpar_id2type(id) & YLAYER_ROUTING)) continue;
+    std::string rule = layer_rule(l);
+    if (++routing == 1 && !rule.empty()) fprintf(rul.fp, "%s\n", rule.c_str());
     const char *direction = routing >= 3 ? "orthogonal" : Yreadpar_layer_direction(l) == 1 ? "horizontal" : "vertical";
-    fprintf(rul.fp, "(layer %s (type signal) (direction %s)\n (rule (width %s) (clear %s))\n)\n", name(l).c_str(),
-            direction, w.c_str(), s.c_str());
+    fprintf(rul.fp, "(layer %s (type signal) (direction %s)\n%s%s)\n", name(l), direction,
+            rule.empty() ? "" : " ", rule.empty() ? "" : (rule + "\n").c_str());
   }
   for (int v = 1; v <= Yreadpar_numvias(); ++v) {
     const char *n = Yreadpar_viaId2name(v);
     if (!n) continue;
-    fprintf(via.fp, "(padstack %s\n", name(n).c_str());
+    fprintf(via.fp, "(padstack %s\n", name(n));
     double x1, y1, x2, y2;
     for (const char *l = Yreadpar_via_geometry(n, &x1, &y1, &x2, &y2, 1); l;
          l = Yreadpar_via_geometry(n, &x1, &y1, &x2, &y2, 0))
@@ -319,7 +351,7 @@ int write_cct(const char *path, int sections, YHASH *models, int resolution) {
   return 0;
 }
 
-// Every net's wires and vias, each at its area's origin.
+// Every net's wires, vias and via arrays, each at its area's origin.
 int write_cct_wiring(const char *path, int resolution) {
   Out f(path);
   if (!f.fp) return 1;
@@ -327,28 +359,31 @@ int write_cct_wiring(const char *path, int resolution) {
   auto c = [resolution](double v) { return wiring_coordinate(v, resolution); };
   for (int n = 1; n <= numnetsG; ++n) {
     YNET *net = netarrayG ? netarrayG[n] : nullptr;
-    fprintf(f.fp, "# Net %s\n", net ? name(net->name).c_str() : "");
+    fprintf(f.fp, "# Net %s\n", net ? name(net->name) : "");
     for (RoutingArea *a = YroutingG; a; a = a->next) {
       if (n > a->num_nets) continue;
       double ox = a->origin_x, oy = a->origin_y;
       for (RoutingGroup *g = a->nets[n]; g; g = g->next)
         for (RoutingObject *o = g->objects; o; o = o->next) {
           int shape = o->flags & 0x3f;
-          if (shape == 2) {
+          if ((shape & 3) == YROUTING_WIRE) {
             const RoutingWire &w = o->wire;
-            fprintf(f.fp, " (wire (path %s %ld", name(layer_name(w.layer)).c_str(), w.width > 0 ? c(w.width) : 0L);
+            fprintf(f.fp, " (wire (path %s %ld", name(layer_name(w.layer)), w.width > 0 ? c(w.width) : 0L);
             for (int i = 1; i <= w.count; ++i) fprintf(f.fp, " %ld %ld", c(w.x[i] + ox), c(w.y[i] + oy));
             fprintf(f.fp, "))\n");
-          } else if (shape == 3) {
+          } else if (shape == YROUTING_RECT) {
             const RoutingWire &w = o->wire;
-            fprintf(f.fp, " (wire (rect %s %ld %ld %ld %ld))\n", name(layer_name(w.layer)).c_str(), c(w.x[1] + ox),
+            fprintf(f.fp, " (wire (rect %s %ld %ld %ld %ld))\n", name(layer_name(w.layer)), c(w.x[1] + ox),
                     c(w.y[1] + oy), c(w.x[2] + ox), c(w.y[2] + oy));
-          } else if (shape == 1) {
+          } else if (shape == YROUTING_VIA || shape == YROUTING_VIA_ARRAY) {
             const RoutingVia &v = o->via;
             int l1, l2;
             if (!_Yreadpar_vianame2layers(v.name, &l1, &l2, 0)) continue;
-            // Vias sit at the origin like the wires they join.
-            fprintf(f.fp, "   (via %s %ld %ld", name(v.name).c_str(), c(v.x + ox), c(v.y + oy));
+            // Vias sit at the origin like the wires they join; an array
+            // says its rows and columns as the reader takes them back.
+            fprintf(f.fp, "   (via %s", name(v.name));
+            if (shape == YROUTING_VIA_ARRAY) fprintf(f.fp, " (va_config %d %d)", v.rows, v.columns);
+            fprintf(f.fp, " %ld %ld", c(v.x + ox), c(v.y + oy));
             double rotation = 0;
             int mirror = zorvex_to_cct_orient(v.orient, &rotation);
             static const char *const kMirror[] = {"", " (mirror x)", " (mirror y)", " (mirror xy)"};

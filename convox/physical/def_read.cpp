@@ -191,7 +191,9 @@ void def_component_place(void *user, int status, double x, double y, YORIENT ori
   if (status == YDEF_UNPLACED) return;
   Ystructure_fix_init(inst);
   Ystructure_fix_type(status);
-  if (row > 0)
+  // A cell turned across its row (FE, FW, W, E) is not as high as the row:
+  // the row would centre it, so it keeps the point it was placed at.
+  if (row > 0 && orient < 4)
     Ystructure_fix_loc(x, nullptr, row, "BLOCK");
   else
     Ystructure_fix_loc(x, nullptr, y, nullptr);

@@ -43,6 +43,7 @@ constexpr unsigned BMODE_MACROS = 0x4;      // MACRO takes effect
 constexpr unsigned BMODE_QUIET = 0x2000;    // no per-macro progress message
 constexpr unsigned BMODE_SWAP = 0x80000;    // x and y exchanged
 // umodeG bits.
+constexpr unsigned int UMODE_PAD_CONSTRAINTS = 1u << 24;  // the external router's pad constraints are obeyed
 constexpr unsigned UMODE_NO_SCALING = 0x10;        // DATABASE MICRONS leaves the grid alone
 constexpr unsigned UMODE_MERGE_LAYERS = 0x100000;  // a repeated LAYER updates the layer
 // umodeG bits of the obstruction conversion at the end of a macro (icread_lef
@@ -322,6 +323,12 @@ int write_def(const char *filename, double units, int sections);
 // covers the stretched area, and rectangles that repeat one or lie inside
 // another on their layer leave the group.  (ox, oy) is the area's origin.
 void def_prepare_rects(RoutingGroup *group, int net, double ox, double oy);
+// Every net group's paths and rectangles on routing layers become extended
+// paths of the layer's width along the middle of the material they
+// covered; vias and shapes on other layers stay.  Needs techG.
+void convert_to_centerline_paths();
+// A net's own width on routing index r when it has one, else the layer's.
+double special_net_width(int net, int r);
 // 0 when written, 1 on failure.  used_only restricts the macros to the used
 // models; models (may be null) is a pointer-keyed table of the models to write.
 int write_lef(const char *filename, int used_only, YHASH *models);

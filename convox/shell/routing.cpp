@@ -10,6 +10,7 @@
 
 #include "assembly.h"
 #include "def.h"
+#include "physical.h"
 #include "rules.h"
 #include "shell.h"
 #include "timing.h"
@@ -161,8 +162,9 @@ int routing_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
   if (strcasecmp(argv[1], "addrect") == 0) return add_rect(interp, argc, argv);
   if (strcasecmp(argv[1], "addvia") == 0) return add_via(interp, argc, argv);
   if (strncasecmp(argv[1], "conv", 4) == 0) {
-    Ymessage_print(YMSG_ERROR, "icrouting", "convert_centerline is not built yet.\n");
-    return TCL_ERROR;
+    process_technology(0);
+    convert_to_centerline_paths();
+    return TCL_OK;
   }
   Ymessage_print2(YMSG_ERROR, "icrouting", "unknown option:%s\n", argv[1]);
   return TCL_ERROR;

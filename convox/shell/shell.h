@@ -55,7 +55,6 @@ constexpr unsigned int UMODE_ALLOW_DUMMY = 1u << 0;
 constexpr unsigned int UMODE_PADS_RELATIVE = 1u << 17;
 constexpr unsigned int UMODE_PADS_UNORDERED = 1u << 18;
 constexpr unsigned int UMODE_ORIENT_HINTS = 1u << 19;  // DEF pad orientation hints
-constexpr unsigned int UMODE_PAD_CONSTRAINTS = 1u << 24;  // the external router's pad constraints are obeyed
 constexpr unsigned int UMODE_START = UMODE_PAD_CONSTRAINTS;
 
 constexpr const char *CONVOX_VERSION = "d2.0.0edu40d";

@@ -84,3 +84,32 @@ namespace eval ::icmagic {
     }
   }
 }
+
+# The I/O ports that a DSN file's wiring carries, handed over at the end of
+# the file as
+#   ic_cct_process_ios PORTS -portfile FILE ?-unconstrained?
+# where each entry of PORTS is {net direction layer layer ?{x1 y1 x2 y2}?
+# io_port name} (the corners only for a rectangle wire; direction input,
+# output or bidirectional).  This default writes the port file: a line per
+# port, "NAME NET DIRECTION LAYER" and the corners in microns when the wire
+# gave them, after a first line "unconstrained" when pad constraints are off.
+proc ic_cct_process_ios {ports args} {
+  set file ""
+  set unconstrained 0
+  for {set i 0} {$i < [llength $args]} {incr i} {
+    switch -- [lindex $args $i] {
+      -portfile { set file [lindex $args [incr i]] }
+      -unconstrained { set unconstrained 1 }
+      default { error "ic_cct_process_ios: unknown option [lindex $args $i]" }
+    }
+  }
+  if {$file eq ""} { error "ic_cct_process_ios: no -portfile given" }
+  set f [open $file w]
+  if {$unconstrained} { puts $f unconstrained }
+  foreach port $ports {
+    set line [list [lindex $port end] [lindex $port 0] [lindex $port 1] [lindex $port 2]]
+    if {[llength $port] == 7} { lappend line {*}[lindex $port 4] }
+    puts $f [join $line " "]
+  }
+  close $f
+}

@@ -163,6 +163,16 @@ void check_in_row(YINST *inst, int type) {
   Ymessage_print2(YMSG_WARNING, "FHfixcons_init", "\t\tis outside its block %d (%s, %s)\n", inst->row, l, r);
 }
 
+// The cell's orientation in its row: one fit for the row, unless the
+// constraint only says where the cell starts and gives its orientation (a
+// placement read back, say a cell flipped or turned against its row's
+// orientation), which it keeps.
+void orient_for_row(YINST *inst, int row) {
+  const YFIXCONS *fix = inst->fixcons;
+  if (fix->type == FHFIX_INITIALLY && fix->orient >= 0 && fix->orient <= 7) return;
+  FHfixcons_orient(inst, row);
+}
+
 // A location that names a row: the row gives the cross coordinate, the other
 // reference the position along it.
 void block_init(YINST *inst, YFIXLOC *loc, const char *name) {
@@ -183,7 +193,7 @@ void block_init(YINST *inst, YFIXLOC *loc, const char *name) {
     return;
   }
   inst->row = n;
-  FHfixcons_orient(inst, n);
+  orient_for_row(inst, n);
   const int ref = horizontal ? xref : yref;
   const double value = horizontal ? loc->cx1 : loc->cy1;
   const double lo = horizontal ? row->left : row->bottom, hi = horizontal ? row->right : row->top;
@@ -224,7 +234,7 @@ void point_init(YINST *inst, YFIXLOC *loc, const char *name) {
     return;
   }
   inst->row = n;
-  FHfixcons_orient(inst, n);
+  orient_for_row(inst, n);
   if (n && fix->type != FHFIX_INITIALLY) {
     const YBLOCK *row = barrayG[n];
     const bool vertical = vertical_row(row);

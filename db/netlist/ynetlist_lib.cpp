@@ -549,7 +549,9 @@ void Ynetlist_write_model(FILE *stream, YMODEL *model, int select, int write, in
   if (versions.empty()) return;
   bool cf = Yreadpar_context_free(-1);
   char type[32];
-  Ynetlist_model_type(first, type, 1);
+  // A soft cell keeps its type with its soft pins and port groups; only the
+  // hard form, which writes none of them, makes it a hard cell.
+  Ynetlist_model_type(first, type, select & YNETLIST_LIB_HARD);
   fprintf(stream, " %s %s", cf ? "CFMODEL" : "MODEL", first->name);
   fprintf(stream, cf ? " CFTYPE CF%s" : " TYPE %s", type);
   if (first->type & YMODEL_GROUP) fputs(cf ? " CFGROUP" : " GROUP", stream);

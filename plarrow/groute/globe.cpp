@@ -160,6 +160,7 @@ void rebuild_nextpin() {
          f = static_cast<YINST *>(Yrbtree_enumerate(explicit_fd_treeG, 0)))
       f->pins = nullptr;
   if (YINST *pseudo = pin_pseudo_inst()) pseudo->pins = nullptr;
+  otc_reinit();
   for (int net = 1; net <= numnetsG; net++)
     for (YGPIN *p = netarrayG[net]->pins; p; p = p->netnext) {
       if (p->net > 0 && p->inst) {

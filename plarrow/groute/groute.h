@@ -148,7 +148,7 @@ extern int literal_wirelength_formatG;
 // STAND-IN: tree repairs, connectivity checks, cycle removal and buffered
 // nets of later parts; each leaves the trees as they are.
 void remove_dangling_feedthrus();
-int check_net_connectivity(int net, int *where, int level);  // 0 connected
+int check_net_connectivity(int net, int *where, int level);  // 0 connected, 1 cycle, 2 lost
 void elim_rebuild(int net);
 void remove_cycles(int net);
 void buffer_nets();
@@ -349,8 +349,20 @@ void even_the_rows(int unused);
 void equalize_rows(int unused);
 void re_equalize_rows(int *counts);
 struct YMODEL *find_equalizer_model(int row, int width);
-// STAND-IN: over-the-cell feed instances are not made by this version.
+// A spacer of the model with its left edge at `left` along the row, named
+// "SP<row>:<n>" from the row's counter (advanced past names in use); the
+// caller files it in the trees.
+YINST *drc_add_spacer(YMODEL *model, int row, int *counter, double left);
+// Over-the-cell feeds (rmodeG 0x200): the model "IC_OTC" with a pin per
+// usable feed layer and its instance "IC_OTC.R<row>" of each row, kept
+// apart from the rows' cells.  Made once, when the placement is read.
 void init_otc();
+bool otc_layer_usable(const OTCLAYER &layer);  // enabled and free over the cells
+YINST *otc_instance(int row);
+YMPIN *otc_feedpin(int row, int layer);  // the pin whose first port is on the layer
+int otc_pin_layer(const YMPIN *pin);     // layer id of its first port, 0 for none
+void otc_reinit();                       // empties the instances' pin lists
+int otc_along(const YGPIN *node);        // an over-the-cell feed pin's own place along its row
 // STAND-IN: macro overlaps are not checked.
 int compact(int again);
 // Builds the site rows of a gate-array design with sites.
@@ -425,7 +437,7 @@ double feed_cost(const FEEDWEIGHTS &k, int region, int cross, const FEEDCAND &c,
                  int *last_group);
 void assign_feeds(FEEDREGION &w, std::vector<FEEDCROSS> &x, std::vector<FEEDCAND> &c);
 void dump_feed_slice(double **m, int rows, int cols, double total);
-void used_feed_pin(const YINST *inst, const YMPIN *mpin);
+void used_feed_pin(const YINST *inst, const YMPIN *mpin, int along);
 
 // Feed pins and feedthrough cells.
 YRBTREE *init_feed_tree();
@@ -474,12 +486,15 @@ int globe();
 void free_globe_mem(int unused);
 void rebuild_nextpin();
 extern double xareaG, yareaG;
+// Replaces the trees of the nets marked for rebuilding (all of them with
+// `all`; `clear` takes the marks off) by spanning trees over their pins,
+// one per group of ports the old segments joined.
+void rebuild_steiner_trees(int all, int clear);
 // STAND-IN: the steps of the pass that later versions build (tree
-// rebuilds and repairs, cell swaps, feed combing, freeways, spacing
+// repairs, cell swaps, feed combing, freeways, spacing
 // adjustment, port compaction, clock trees, the vertical-constraint step
 // and the checks); each leaves the pass's state as it is.
 int drc_adjust_placement();
-void rebuild_steiner_trees(int all, int mode);
 void area_minimization();
 void output_ideal_positions();
 void process_clocktrees();

@@ -156,6 +156,12 @@ void determine_staple_value(SEGMENT *seg) {
     }
   }
   const int row = node_row(a);
+  // Ports over the row itself (so they lie while pins have no port tables,
+  // feed pins' two ports too) face no side: the segment stays solid.
+  if (F >= 1 && F <= num_regsG && regionsG[F]->type == REGION_ROW && static_cast<int>(regionsG[F]->row) == row) {
+    seg->flags = (seg->flags & ~SEG_ONE_ROW) | SEG_SOLID;
+    return;
+  }
   const int side = row_side(row, F);
   if (!side) {
     Ymessage_print(YMSG_ERROR, "determine_staple_value", "Can't find pin side.\n");

@@ -1,4 +1,4 @@
-// STAND-IN: the iteration loop, the tree rebuilds, repairs, cell swaps,
+// STAND-IN: the iteration loop, the tree repairs, cell swaps,
 // feed combing, freeways, spacing adjustment, port compaction and the
 // detail-routing hand-off are not part of this version.  The loop runs one
 // routing pass on the placement and writes its placement and densities;
@@ -58,28 +58,6 @@ void free_routing_ports(int) {}
 void setup_detail_gr() { setup_region_grid(); }
 void check_graphics(int) {}
 void process_graphics() {}
-// STAND-IN: no over-the-cell feed instances are made.
-void init_otc() {}
-
-// STAND-IN: the trees are not rebuilt over the pins.  Every segment keeps
-// its ends and ports but takes the state a rebuilt segment starts with,
-// against the regions as they now stand: no ladder, rung or alternative
-// ports, one-region when both ports lie in one region and both ends in one
-// row, and made by the rebuild (0x20).  Without this the kinds of the first
-// half's segments would name regions of the regions before feedthrough
-// insertion.
-void rebuild_steiner_trees(int, int) {
-  for (int net = 1; netsegHeadG && net <= numnetsG; net++)
-    for (SEGMENT *seg = netsegHeadG[net]; seg; seg = seg->next) {
-      int p1, p2, x, y;
-      segment_ports(seg, &p1, &p2);
-      const int r1 = find_port_pos(seg->node1, p1, &x, &y), r2 = find_port_pos(seg->node2, p2, &x, &y);
-      const int row1 = pgpin(seg->node1)->row, row2 = pgpin(seg->node2)->row;
-      seg->flags = static_cast<unsigned char>((seg->flags & ~(SEG_LADDER | SEG_ONE_ROW)) | SEG_SOLID);
-      if (r1 && r1 == r2 && row1 && row1 == row2) seg->flags |= SEG_ONE_ROW;
-      seg->alt_ports = seg->route_bits = 0;
-    }
-}
 
 void detail_route() { not_yet("icdetail_route", "The detail-routing hand-off"); }
 void output_switchboxes() { not_yet("icdetail_route", "Switchbox output"); }

@@ -7,13 +7,26 @@
 #include <vector>
 
 #include "fhunlap.h"
+#include "groute.h"
 #include "model.h"
 #include "regions.h"
+#include "yrow.h"
 #include "ytrans.h"
 
 namespace {
 
 std::unordered_map<const YMPIN *, std::vector<YPORT *>> usable_portsG;
+
+// An over-the-cell feed pin's instance stands at its row's centre; the pin
+// keeps the place along the row it was given.
+void keep_otc_place(YGPIN *node, int *x, int *y) {
+  if (!otc_fixed_pin(node)) return;
+  const int row = node->inst->row;
+  if (row >= 1 && row <= numRowsG && row_vertical(barrayG[row]))
+    *y = pgpin(node)->y;
+  else
+    *x = pgpin(node)->x;
+}
 
 }  // namespace
 
@@ -94,7 +107,7 @@ void port_global_pos(const YPORT *port, int x, int y, int orient, int *px, int *
 
 void calc_pin_pos(YGPIN *pin) {
   PGPIN *p = pgpin(pin);
-  if (!pin->inst || is_steiner(pin)) return;
+  if (!pin->inst || is_steiner(pin) || otc_fixed_pin(pin)) return;
   YPORT *port = Ypin_to_port(pin, 1);
   if (!port) {
     p->x = static_cast<int>(pin->inst->x), p->y = static_cast<int>(pin->inst->y);
@@ -117,6 +130,7 @@ int find_port_pos(YGPIN *node, int i, int *x, int *y) {
   } else {
     trans_init(node->inst);
     port_global_pos(port, static_cast<int>(node->inst->x), static_cast<int>(node->inst->y), node->inst->orient, x, y);
+    keep_otc_place(node, x, y);
   }
   return region_planeG ? find_region(*x, *y, 0) : 0;
 }
@@ -137,6 +151,7 @@ int find_real_port_pos(YGPIN *node, int i, double *x, double *y) {
     trans_init(node->inst);
     port_global_pos(real, static_cast<int>(node->inst->x), static_cast<int>(node->inst->y), node->inst->orient, &px,
                     &py);
+    keep_otc_place(node, &px, &py);
     *x = px, *y = py;
   } else {
     *x = *y = 0;

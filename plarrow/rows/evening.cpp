@@ -104,7 +104,10 @@ bool length_ignored(int row) { return barrayG[row]->flags & YBLK_IGNORE_LENGTH; 
 // A spacer of the model at `left` along the row, in the row tree, the
 // explicit feed tree and the list of new spacers.
 YINST *place_spacer(YMODEL *model, int row, int *counter, double left, std::vector<YINST *> *made) {
-  YINST *inst = FHunlap_add_spacer(row_tree(row), model, row, counter, left, 0);
+  YINST *inst = drc_add_spacer(model, row, counter, left);
+  if (!inst) return nullptr;
+  if (explicit_fd_treeG) Yrbtree_insert(explicit_fd_treeG, inst);
+  if (YRBTREE *tree = row_tree(row)) Yrbtree_insert(tree, inst);
   made->push_back(inst);
   return inst;
 }

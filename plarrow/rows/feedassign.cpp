@@ -36,10 +36,37 @@ constexpr int UMODE_EXIT_ON_FAIL = 0x1000;
 std::unordered_set<std::string> used_pinsG;
 int pos_crossingsG;
 
-std::string pin_key(const YINST *inst, const YMPIN *mpin) {
+// A feed pin's key in the used-pin set.  The one pin of a row's
+// over-the-cell instance stands for every position along the row, so there
+// the position is part of the key.
+std::string pin_key(const YINST *inst, const YMPIN *mpin, int along) {
   char key[64];
   snprintf(key, sizeof key, "%lx%lx", reinterpret_cast<unsigned long>(inst), reinterpret_cast<unsigned long>(mpin));
+  if (inst && otc_instance(inst->row) == inst) return key + (":" + std::to_string(along));
   return key;
+}
+
+struct OTCGATHER {
+  int mode, count;
+  std::vector<FEEDCAND> *out;
+};
+
+// An over-the-cell feed position of a row, counted and (mode 2) made a
+// candidate on the row's over-the-cell instance, unless a net has it.
+void otc_candidate(int pos, int layer, int row, void *data) {
+  auto &g = *static_cast<OTCGATHER *>(data);
+  YINST *inst = otc_instance(row);
+  if (!inst) return;
+  YMPIN *mpin = otc_feedpin(row, layer);
+  if (used_pinsG.count(pin_key(inst, mpin ? mpin : inst->model->pins, pos))) return;
+  g.count++;
+  if (g.mode != 2) return;
+  if (!mpin) {
+    if (Ywarnctrl("plarrow/otc_feed_alloc"))
+      Ymessage_print2(YMSG_WARNING, "otc_feed_alloc", "Can't find feed matching layer:%d\n", layer);
+    mpin = inst->model->pins;
+  }
+  g.out->push_back({inst, inst->model, mpin, 0, pos});
 }
 
 bool fixed_width() { return rmodeG & RMODE_FIXED_WIDTH; }
@@ -155,7 +182,7 @@ int find_closest_cell(const FEEDREGION &w, int pos) {
   return edge;
 }
 
-void used_feed_pin(const YINST *inst, const YMPIN *mpin) { used_pinsG.insert(pin_key(inst, mpin)); }
+void used_feed_pin(const YINST *inst, const YMPIN *mpin, int along) { used_pinsG.insert(pin_key(inst, mpin, along)); }
 
 int core_route(YGPIN *a, YGPIN *b, int io) {
   int accepted = 0, core = 0;
@@ -215,7 +242,7 @@ int count_row_feeds(FEEDREGION &w, int mode, std::vector<FEEDCAND> *out) {
     YMODEL *model = feed_equivalent(inst->model);
     trans_init(inst);
     for (YMPIN *mp = model->pins; mp; mp = mp->next) {
-      if ((mp->type & 0xf) != 8 || !mp->ports || used_pinsG.count(pin_key(inst, mp))) continue;
+      if ((mp->type & 0xf) != 8 || !mp->ports || used_pinsG.count(pin_key(inst, mp, 0))) continue;
       if (check_feed_port(inst, mp, mp->ports)) continue;
       int px, py;
       trans_init(inst);
@@ -223,6 +250,12 @@ int count_row_feeds(FEEDREGION &w, int mode, std::vector<FEEDCAND> *out) {
       count++;
       if (mode == 2) out->push_back({inst, model, mp, 0, w.vertical ? py : px});
     }
+  }
+  if (rmodeG & RMODE_OVER_THE_CELL) {
+    OTCGATHER g{mode, 0, out};
+    for (const OTCLAYER &l : otc_feed_layersG)
+      if (otc_layer_usable(l)) add_otc_feeds(w.region, l.layer, &g, otc_candidate);
+    count += g.count;
   }
   return count;
 }
@@ -263,12 +296,16 @@ YGPIN *steiner_point_at(int net, int x, int y) {
 // crossing: each segment's ends go to two Steiner points just outside the
 // row (its lower end to the lower point, its upper end to the upper one),
 // and one segment between the two points crosses the row; it is returned.
+// Joined again with a further segment, the crossing is kept as it is.
 SEGMENT *join_crossings(const FEEDREGION &w, int pos, SEGMENT *a, SEGMENT *b) {
   const int net = a->node1->net;
   const int lo = static_cast<int>(w.clo) - 1, hi = static_cast<int>(w.chi) + 1;
   YGPIN *low = w.vertical ? steiner_point_at(net, lo, pos) : steiner_point_at(net, pos, lo);
   YGPIN *high = w.vertical ? steiner_point_at(net, hi, pos) : steiner_point_at(net, pos, hi);
   for (SEGMENT *s : {a, b}) {
+    // A crossing already joined (a third segment at the position) runs
+    // between the two points: it stays the crossing.
+    if ((s->node1 == low && s->node2 == high) || (s->node1 == high && s->node2 == low)) continue;
     int p1, p2, x1, y1, x2, y2;
     segment_ports(s, &p1, &p2);
     find_port_pos(s->node1, p1, &x1, &y1);
@@ -536,7 +573,7 @@ void feedthru_assign() {
   used_pinsG.clear();
   for (int net = 1; net <= numnetsG; net++)
     for (YGPIN *p = netarrayG[net]->pins; p; p = p->netnext)
-      if (p->inst && p->mpin && (p->mpin->type & 0xf) == 8) used_feed_pin(p->inst, p->mpin);
+      if (p->inst && p->mpin && (p->mpin->type & 0xf) == 8) used_feed_pin(p->inst, p->mpin, otc_along(p));
   std::set<int, std::greater<int>> classes{0};
   for (int net = 1; net <= numnetsG; net++) classes.insert(netPriority(net));
   int overlaps = 0;

@@ -304,7 +304,7 @@ void feedest_init() {
     }
     if (rmodeG & RMODE_OVER_THE_CELL)
       for (const OTCLAYER &l : otc_feed_layersG)
-        if (!l.disabled) add_otc_feeds(i, l.layer, nullptr, otc_supply);
+        if (otc_layer_usable(l)) add_otc_feeds(i, l.layer, nullptr, otc_supply);
   }
   const int keep = area_optimizeG;
   area_optimizeG = 1;

@@ -225,10 +225,17 @@ void verify_fd_obstacles() {
   for (int net = 1; net <= numnetsG; net++)
     for (YGPIN *pin = netarrayG[net]->pins; pin; pin = pin->netnext) {
       if (!pin->inst || !pin->mpin || (pin->mpin->type & 0xf) != 8) continue;
+      // An over-the-cell feed pin's ports lie where the pin stands along
+      // the row, not at its instance's place at the row's centre.
+      YINST placed = *pin->inst;
+      if (otc_fixed_pin(pin)) {
+        const bool v = placed.row >= 1 && placed.row <= numRowsG && row_vertical(barrayG[placed.row]);
+        (v ? placed.y : placed.x) = otc_along(pin);
+      }
       for (YPORT *port = pin->mpin->ports; port; port = port->next) {
         YRECT r;
         int layer;
-        if (!port_usable(port) || !verify_fdport_obstacles(pin->inst, pin->mpin, port, &r, &layer)) continue;
+        if (!port_usable(port) || !verify_fdport_obstacles(&placed, pin->mpin, port, &r, &layer)) continue;
         char a[64], b[64], c[64], d[64];
         Ymessage_print2(YMSG_ERROR, "verify_feed_obstacles", "pin on net %d has a problem @ (%s %s) (%s %s) on layer:%d.\n",
                         net, Yscale_out_string(a, r.x1, 0), Yscale_out_string(b, r.y1, 0), Yscale_out_string(c, r.x2, 0),

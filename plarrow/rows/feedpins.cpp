@@ -121,7 +121,7 @@ YGPIN *feed_assign(const FEEDCAND &c, const FEEDCROSS &x, int region) {
   else
     inst = explicit_feed_cell(c, region, row);
   node->inst = inst;
-  if (feed_priority_classG) used_feed_pin(inst, c.mpin);
+  if (feed_priority_classG) used_feed_pin(inst, c.mpin, c.pos);
   node->numports = 2;
   node->ports = YVECTOR_CALLOC(1, 2, PINPORT);
   for (int i = 1; i <= 2; i++) {
@@ -206,6 +206,7 @@ void free_feedthrus(int all) {
   explicit_fd_treeG = nullptr;
   for (YINST *f : cells) {
     if (row_treesG && f->row >= 1 && f->row <= numRowsG && row_treesG[f->row]) Yrbtree_deleteItem(row_treesG[f->row], f, nullptr);
+    initialised_instsG.erase(f);  // the record may come back as another instance
     YFREE(f->name);
     Yfree_blk(Ystructure_inst_pool(), f);
   }

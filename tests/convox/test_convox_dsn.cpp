@@ -77,7 +77,7 @@ TEST_F(Dsn, WiringIntoTheRoutingStore) {
   run_steps({
       {"icread_cct d.dsn", 0},
       {"icmodel pinnames INV", 0, "A Y"},
-      {"icread_cct w.wire", 0, "*", "missing via template for via:V12"},
+      {"icread_cct w.wire", 0, "*", "via of unknown padstack:V99 not stored"},
       {"icwrite_def -routing w.def"},
   });
   std::string def = file("w.def");
@@ -312,7 +312,9 @@ TEST_F(Dsn, WrittenFilesReadBackAsTheyWere) {
   EXPECT_THAT(file("out.dsn"), HasSubstr("(IC board\n (resolution um 100)\n"));
   EXPECT_THAT(file("out.dsn"), HasSubstr(" (file $/board.plc)\n (file $/board.img)\n (file $/board.net)\n)\n"));
   // A header elsewhere has its section files beside it and names them so.
-  EXPECT_THAT(file("sub/out.dsn"), HasSubstr("   (file umo.rul)\n )\n (file board.plc)\n (file board.img)\n"));
+  // The via file is named too, as a library read before the images.
+  EXPECT_THAT(file("sub/out.dsn"),
+              HasSubstr("   (file umo.rul)\n )\n (library (file umo.via))\n (file board.plc)\n (file board.img)\n"));
   for (const char *f : {"sub/board.plc", "sub/board.img", "sub/board.net", "sub/umo.rul", "sub/umo.via"})
     EXPECT_TRUE(exists(f)) << f;
   // FE is rotation 90 mirrored in y; micron places say their unit.
@@ -331,7 +333,13 @@ TEST_F(Dsn, WrittenFilesReadBackAsTheyWere) {
              {"icwrite_def -routing w.def"},
              {"icwrite_cct -routing out.wire", 0}});
   EXPECT_THAT(file("out.wire"), HasSubstr("# Net A\n (wire (path M2 100 5000 5000 6000 5000))\n"));
-  run_steps({{"icread_cct d.dsn", 0}, {"icread_cct out.wire", 0}, {"icwrite_def -routing w2.def"}});
+  // Via arrays go out with their rows and columns and come back as arrays.
+  EXPECT_THAT(file("out.wire"), HasSubstr("   (via V12 (va_config 2 3) 30000 40000)\n"));
+  run_steps({{"icread_cct d.dsn", 0},
+             {"icread_cct out.wire", 0},
+             {"icwrite_def -routing w2.def"},
+             {"icwrite_cct -routing again.wire", 0}});
+  EXPECT_EQ(file("again.wire"), file("out.wire"));
   auto routes = [](std::string def) { return def.substr(def.find("SPECIALNETS")); };
   EXPECT_EQ(routes(file("w2.def")), routes(file("w.def")));
 
@@ -350,13 +358,18 @@ TEST_F(Dsn, WriterMends) {
              {"icwrite_cct -routing o.wire", 0}});
   std::string o = file("o.wire");
   EXPECT_THAT(o, HasSubstr(" (wire (path M1 200 11000 21000 31000 21000))\n   (via V12 31000 21000 "));
-  EXPECT_THAT(o, HasSubstr(" (wire (path M2 0 31000 21000 31000 41000))\n   (via V12 31000 41000)\n"));
+  EXPECT_THAT(o, HasSubstr(" (wire (path M2 0 31000 21000 31000 41000))\n   (via V12 (va_config 2 3) 31000 41000)\n"));
 
   ztest::write_file(dir.file("r.wire"), "(wiring\n (resolution um 10000)\n"
                                         " (wire (path M1 2000 185 0 10000 0) (net A))\n"
                                         " (wire (path M1 2000 -185 0 -10000 0) (net A))\n)\n");
   run_steps({{"icread_cct d.dsn", 0}, {"icread_cct r.wire", 0}, {"icwrite_cct -routing r.out", 0}});
   EXPECT_THAT(file("r.out"), HasSubstr(" (wire (path M1 20 2 0 100 0))\n (wire (path M1 20 -2 0 -100 0))\n"));
+
+  // A layer without width or clearance gets no rule (it had "(width -0.001)").
+  run_steps({{"icread_cct d.dsn", 0}, {"icwrite_cct -technology -placement t.dsn", 0, "*", ""}});
+  EXPECT_THAT(file("umo.rul"), HasSubstr("(layer M2 (type signal) (direction vertical)\n)\n"));
+  EXPECT_THAT(file("umo.rul"), Not(HasSubstr("-0.001")));
 
   run_steps({{"icread_cct quote.dsn", 0}, {"icwrite_cct -library -placement q.dsn", 0}}, "quote");
   EXPECT_THAT(file("quote.plc"), HasSubstr("  (component \"my cell\"\n   (place \"u 1\" 10 10 front 0)\n"));
@@ -402,7 +415,16 @@ TEST_F(Dsn, GcdWrittenAndReadBackKeepsItsPlacesAndNets) {
              {"icread_def " + def, 0},
              {"icwrite_cct -technology -library -placement -netlist -logical gcd.dsn", 0}},
             "gcd");
-  run_steps({{"icread_cct gcd.dsn", 0, "*", "[read_cct]:gcd.dsn read.\n"}, {"icwrite_def gcd2.def", 0}}, "gcd");
+  auto read_back = run_steps(
+      {{"icread_cct gcd.dsn", 0, "*", "[read_cct]:gcd.dsn read.\n"}, {"icwrite_def gcd2.def", 0}, {"icwrite_par gcd2.par", 0}},
+      "gcd");
+  // The header names the via file: gcd's 30 vias come back, on their cut
+  // layers, which the rule file names.
+  EXPECT_THAT(read_back[0].text, Not(HasSubstr("ERROR")));
+  std::string par = file("gcd2.par");
+  std::regex via_line("\n *VIA ");
+  EXPECT_EQ(std::distance(std::sregex_iterator(par.begin(), par.end(), via_line), std::sregex_iterator()), 30);
+  EXPECT_THAT(par, HasSubstr("LAYER via1 0.0 0.0 NONE CUT"));
   auto gcd = def_net_pins(ztest::read_file(def)), back = def_net_pins(file("gcd2.def"));
   EXPECT_EQ(gcd.size(), 409u);
   EXPECT_TRUE(gcd == back) << back.size() << " nets read back";
@@ -461,6 +483,36 @@ TEST_F(Dsn, GcdWiringReadIntoTheUnroutedDesign) {
   EXPECT_THAT(own, HasSubstr("area via1 "));
   EXPECT_EQ(areas("gcd.w.def"), own);
   EXPECT_EQ(areas("moved.w.def"), own);
+}
+
+// Wires that carry an I/O port are no routing: at the end of the file
+// each goes, as one entry of a list, to the installation's
+// ic_cct_process_ios with the port file's name (a recording stand-in
+// here).  The direction of a signal_direction property is the wire's own:
+// the next port wire, without one, is bidirectional (it used to inherit
+// "output").  The installed default writes the port file.
+TEST_F(Dsn, IoPortWiresAreHandedToTheInstallation) {
+  ztest::write_file(dir.file("io.dsn"),
+                    "(IC io\n (structure (layer M1 (type signal)) (layer M2 (type signal)))\n (wiring\n  # net A\n"
+                    "  (wire (rect M1 0 0 10 5) (io_port x PAD1) (property (signal_direction output)))\n"
+                    "  (wire (path M1 1 0 0 5 0) (net B) (io_port y PAD2))\n"
+                    "  (wire (path M2 1 0 0 5 0) (net B))\n )\n)\n");
+  run_steps({{"proc ic_cct_process_ios {args} { lappend ::calls $args }", 0},
+             {"icread_cct io.dsn", 0},
+             {"set ::calls", 0,
+              "{{{A output M1 M1 {0 0 10 5} io_port PAD1} {B bidirectional M1 M1 io_port PAD2}} -portfile io.cctio}"},
+             {"icwrite_cct -routing io.wire", 0}},
+            "io");
+  // Only the plain wire is routing.
+  EXPECT_THAT(file("io.wire"), HasSubstr("# Net B\n (wire (path M2 100 0 0 500 0))\n)\n"));
+  EXPECT_THAT(file("io.wire"), Not(HasSubstr("M1")));
+  // Pad constraints off: the procedure is told so.
+  run_steps({{"iccct pad_constraints 0", 0, "0"}, {"icread_cct io.dsn", 0}}, "io");
+  EXPECT_EQ(file("io.cctio"), "unconstrained\nPAD1 A output M1 0 0 10 5\nPAD2 B bidirectional M1\n");
+  // A procedure that fails is reported with its stack; the read still is.
+  run_steps({{"rename ic_cct_process_ios {}", 0},
+             {"icread_cct io.dsn", 0, "*", "invalid command name \"ic_cct_process_ios\""}},
+            "io");
 }
 
 // Bad wiring and network input: a wire on an unknown layer, a via of an

@@ -340,6 +340,48 @@ TEST_F(ConvoxForeign, KlayoutReadsTheWrittenGcdAsTheOriginal) {
   EXPECT_THAT(report, HasSubstr("designs match\n")) << report;
 }
 
+// Cells placed flipped or turned against their row's orientation (gcd's
+// first row is N) keep the orientation and the place the DEF gives them, straight
+// back out as DEF and through the suite's own files; the one turned by 90
+// degrees is wider than the row is high and is not centred on it.
+TEST_F(ConvoxForeign, CellsTurnedAgainstTheirRowKeepTheirOrientation) {
+  struct Turn {
+    std::string given, written;
+  } turns[] = {
+      {"- FILLER_0_0_1 FILLCELL_X16 + SOURCE DIST + PLACED ( 2660 2800 ) FS ;",
+       "  - FILLER_0_0_1 FILLCELL_X16 + FIXED ( 1330 1400 ) FS ;\n"},
+      {"- FILLER_0_0_108 FILLCELL_X2 + SOURCE DIST + PLACED ( 43320 2800 ) S ;",
+       "  - FILLER_0_0_108 FILLCELL_X2 + FIXED ( 21660 1400 ) S ;\n"},
+      {"- FILLER_0_0_120 FILLCELL_X8 + SOURCE DIST + PLACED ( 47880 2800 ) FE ;",
+       "  - FILLER_0_0_120 FILLCELL_X8 + FIXED ( 23940 1400 ) FE ;\n"},
+      {"- FILLER_0_0_128 FILLCELL_X2 + SOURCE DIST + FIXED ( 50920 2800 ) S ;",
+       "  - FILLER_0_0_128 FILLCELL_X2 + FIXED ( 25460 1400 ) S ;\n"},
+  };
+  std::string def = ztest::read_file(data("nangate45/gcd_nangate45.def"));
+  for (const Turn &t : turns) {
+    // The same cell as gcd places it, in N.
+    std::string name = t.given.substr(0, t.given.find(" + SOURCE"));
+    size_t at = def.find(name + " + SOURCE DIST + PLACED");
+    ASSERT_NE(at, std::string::npos) << name;
+    def.replace(at, def.find(';', at) + 1 - at, t.given);
+  }
+  ztest::write_file(dir.file("turned.def"), def);
+  auto in = script(read_design(kGcdLefs, "turned.def", "-squareplus -exact_pads_only") +
+                   "icwrite_def -routing out.def\nfile mkdir native\nicwrite_ic native/gcd\n");
+  ASSERT_THAT(in.out, HasSubstr("[write_def]:out.def written.\n")) << in.err;
+  auto back = script("icread_ic native/gcd\nicwrite_def -routing again.def\n");
+  ASSERT_THAT(back.out, HasSubstr("[write_def]:again.def written.\n")) << back.err;
+  for (const Turn &t : turns) {
+    EXPECT_THAT(file("out.def"), HasSubstr(t.written));
+    EXPECT_THAT(file("again.def"), HasSubstr(t.written));
+  }
+  if (installed("klayout").empty()) GTEST_SKIP() << "klayout is not installed (scripts/bootstrap --peers)";
+  std::string lefs = data("nangate45/Nangate45_tech.lef") + "," + data("nangate45/Nangate45_stdcell.lef");
+  std::string report = klayout_compare(lefs, "turned.def", lefs, "out.def");
+  EXPECT_THAT(report, HasSubstr("placement same\n")) << report;
+  EXPECT_THAT(report, HasSubstr("designs match\n")) << report;
+}
+
 // LEF and DEF in, the suite's own files out, read back in a fresh run and
 // out again as LEF and DEF: KLayout sees the same cells in the same places
 // and orientations, the same die, and no difference on any layer (wires

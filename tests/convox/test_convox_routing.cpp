@@ -190,7 +190,7 @@ TEST_F(ConvoxRouting, BadInputGetsItsMessageAndAnError) {
       {"icrouting", 1, routing_usage},
       {"icrouting -help", 1, routing_usage},
       {"icrouting move a", 1, "ERROR[icrouting]:unknown option:move\n"},
-      {"icrouting convert_centerline", 1, "ERROR[icrouting]:convert_centerline is not built yet.\n"},
+      {"icrouting convert_centerline", 0, ""},
       {"icrouting addrect a M1", 1, "ERROR[icrouting]:wrong # of argument to the icrouting addrect command\n"},
       {"icrouting addrect nonet M1 {0 0 1 1}", 1, "ERROR[icrouting]:Could not find net:nonet\n"},
       {"icrouting addrect 99 M1 {0 0 1 1}", 1, "ERROR[icrouting]:Net index is out of bounds:99\n"},

@@ -65,6 +65,12 @@ YFIXCONS *fix(int type, double x1, double y1, double x2, double y2, int xref, in
   return f;
 }
 
+// The constraint giving the cell that orientation.
+YFIXCONS *oriented(YFIXCONS *f, int orient) {
+  f->orient = orient;
+  return f;
+}
+
 void set_core() { SApad_core(0, 0, 1000, 800, SAPAD_CORE); }
 
 // Rows 1-3 horizontal, 10 high, from x 0 to 1000 at y 0, 10, 20; row 4
@@ -413,6 +419,14 @@ TEST(FHfixcons, StandardCellsAgainstTheRows) {
       {"the move is reported while checking", fix(FHFIX_FIXED, 300, 7, 0, 0, A, A), 1, 300, 5, 1, 0, false,
        "\t\tbecause it is not aligned to block 1\n"},
       {"INITIALLY keeps its point", fix(FHFIX_INITIALLY, 300, 7, 0, 0, A, A), 1, 300, 7, 1, 0, false, ""},
+      // A placement read back keeps each cell's orientation, also one that
+      // does not suit its row's (rows 1 to 3 are N).
+      {"INITIALLY keeps its orientation, flipped against the row",
+       oriented(fix(FHFIX_INITIALLY, 100, 2, 0, 0, FHREF_LEFT, B, FHORIGIN_LEFT), 1), 0, 105, 15, 2, 1, false, ""},
+      {"INITIALLY keeps its orientation, turned by 180 degrees",
+       oriented(fix(FHFIX_INITIALLY, 300, 7, 0, 0, A, A), 3), 0, 300, 7, 1, 3, false, ""},
+      {"INITIALLY keeps its orientation, turned by 90 degrees in a horizontal row (20 wide now)",
+       oriented(fix(FHFIX_INITIALLY, 100, 2, 0, 0, FHREF_LEFT, B, FHORIGIN_LEFT), 4), 0, 110, 15, 2, 4, false, ""},
       {"HARDCELL is placed as given, without a row", fix(FHFIX_HARDCELL, 300, 7, 0, 0, A, A), 0, 300, 7, 0, 0,
        false, ""},
       {"NOCHECK keeps its point and takes the row", fix(FHFIX_NOCHECK, 300, 7, 0, 0, A, A), 0, 300, 7, 1, 0, false,

@@ -172,8 +172,9 @@ static YMPIN *pin_of(YMODEL *m, const char *name) {
   return nullptr;
 }
 
-// Soft ports with side options, a port group with ADDEQUIV: written as
-// HARDCELL with soft pins, and read back with the group's options.
+// Soft ports with side options, a port group with ADDEQUIV: written as a
+// soft cell with soft pins, and read back as one with the group's options,
+// so that it writes the same again.  The hard form makes it a hard cell.
 TEST_F(LibraryWriterTest, SoftCellAndItsPortGroupReadBack) {
   ASSERT_EQ(read("LIBRARY\nMODEL SC1 TYPE SOFTCELL\nVERSION v0\nBOUNDARY (0 0) (100 100)\n"
                  "SOFTPIN A I SOFTPORT A LAYER metal1 RESTRICT SIDE L T SIDESPACE 0.2 0.8 ADDEQUIV\n"
@@ -183,7 +184,7 @@ TEST_F(LibraryWriterTest, SoftCellAndItsPortGroupReadBack) {
             0)
       << said_;
   std::string text = reread("SC1");
-  EXPECT_NE(text.find(" MODEL SC1 TYPE HARDCELL\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(" MODEL SC1 TYPE SOFTCELL\n"), std::string::npos) << text;
   EXPECT_NE(text.find("    SOFTPIN A I\n     SOFTPORT A  LAYER metal1\n"
                       "       RESTRICT SIDE 1 2 SIDESPACE 2.00e-01 8.00e-01 ADDEQUIV\n"),
             std::string::npos)
@@ -195,6 +196,8 @@ TEST_F(LibraryWriterTest, SoftCellAndItsPortGroupReadBack) {
       << text;
   YMODEL *m = Ystructure_model_find("SC1");
   ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->type, YMODEL_SOFTCELL);
+  EXPECT_EQ(entry("SC1"), text);
   ASSERT_EQ(m->numportgroups, 1);
   const YSOFTPIN *group = m->portgroups[1]->softpin;
   EXPECT_EQ(group->addequiv & 0xf, 1);
@@ -206,6 +209,7 @@ TEST_F(LibraryWriterTest, SoftCellAndItsPortGroupReadBack) {
   EXPECT_FLOAT_EQ(a->low, 0.2f);
   // The hard form has none of it.
   std::string hard = entry("SC1", YNETLIST_SEL_ALL_TYPES | YNETLIST_LIB_HARD);
+  EXPECT_NE(hard.find(" MODEL SC1 TYPE HARDCELL\n"), std::string::npos) << hard;
   EXPECT_NE(hard.find("    PIN A I\n     PORT A (0 0)  LAYER metal1\n"), std::string::npos) << hard;
   for (const char *word : {"SOFT", "PORTGROUP", "SIDE", "ADDEQUIV"})
     EXPECT_EQ(hard.find(word), std::string::npos) << word;

@@ -5,16 +5,30 @@
 #include <cstdlib>
 #include <string>
 
+#include <tcl.h>
+
 #include "def_fresh.h"
 #include "dsn.h"
 #include "fuzz_support.h"
 #include "sapad.h"
 
-// What the program holds around the reader: the shell's stairstep and the
-// drawing layer's colours.
+// What the program holds around the reader: the shell's stairstep, the
+// drawing layer's colours and interpreter (one for the whole run, whose
+// ic_cct_process_ios takes the I/O-port lists and does nothing), and the
+// coordinate values of the script commands.
 double stairstepG = -1.0;
 const char *ICcolor_std(int) { return "red"; }
 int ICcolor_add(const char *, const char *, int, int) { return 0; }
+Tcl_Interp *ICinterpreter() {
+  static Tcl_Interp *interp = [] {
+    Tcl_FindExecutable(nullptr);
+    Tcl_Interp *i = Tcl_CreateInterp();
+    Tcl_Eval(i, "proc ic_cct_process_ios args {}");
+    return i;
+  }();
+  return interp;
+}
+Tcl_Obj *Tcl_NewCoordinateObj(double value) { return Tcl_NewDoubleObj(value); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static bool once = [] {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "pins.h"
 #include "ygeometry.h"
@@ -76,6 +77,46 @@ void unlink(YGPIN **head, YGPIN *pin, bool net_list) {
 
 int mark_words(int length) { return (length >> 5) + 1; }
 
+// The planes know a tile's net and kind, not its pin: a pin's tile given up
+// also takes whatever of another pin of the net lay in the same kind of
+// tile on the layer (a removal clears whole merged tiles, routing metal
+// paints over the overlap).  Those parts, within the areas given up, are
+// painted again as the other pin's.
+void restore_other_pins(const YGPIN *pin, const TILEDATA *data, const std::vector<YRECT> &given_up) {
+  for (YGPIN *p = netarrayG[pin->net]->pins; p; p = p->netnext) {
+    RouterGpin *g = rpin(p);
+    if (p == pin || !g) continue;
+    for (int i = 1; i <= g->ntiles2; i++) {
+      const PinTile &o = g->tiles[i];
+      if (o.data != data) continue;
+      for (const YRECT &a : given_up) {
+        YRECT common{std::max(o.rect.x1, a.x1), std::max(o.rect.y1, a.y1), std::min(o.rect.x2, a.x2),
+                     std::min(o.rect.y2, a.y2)};
+        if (common.x1 < common.x2 && common.y1 < common.y2)
+          tile_create(PLANE_REAL, data->layer, &common, data->net, data->flags);
+      }
+    }
+  }
+}
+
+// Removes the pin's tile from the real plane: the tiles of its kind that it
+// overlaps go whole.  Answers the areas cleared.
+std::vector<YRECT> remove_pin_tile(PinTile &t) {
+  const int layer = t.data->layer;
+  std::vector<YTILEPLANE *> cleared(static_cast<size_t>(layer) + 1, nullptr);
+  std::vector<YRECT> areas;
+  if (!tile_delete_area_bounds(PLANE_REAL, layer, &t.rect, t.data->net, t.data->flags, cleared.data())) return areas;
+  YTILEPLANE *plane = cleared[static_cast<size_t>(layer)];
+  YRECT all = {-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX}, r;
+  for (YTILE *tile = Ytile_enumerate(plane, &all, nullptr); tile; tile = Ytile_enumerate(plane, &all, tile))
+    if (tile->data) {
+      Ytile_rect(tile, &r);
+      areas.push_back(r);
+    }
+  Ytile_free(plane);
+  return areas;
+}
+
 }  // namespace
 
 YINST *pin_pseudo_inst() { return pin_pseudoG; }
@@ -143,10 +184,12 @@ int pin_delete(YGPIN *pin, int keep) {
   for (int i = 1; i <= g->ntiles2; i++) {
     PinTile &t = g->tiles[i];
     if (!t.data) continue;
-    if (keep)
+    if (keep) {
       epstile_create(PLANE_REAL, t.data->layer, &t.rect, t.data->net, cut_index(t.data->layer) ? TD_VIA : TD_METAL);
-    else
-      tile_delete_area(PLANE_REAL, t.data->layer, &t.rect, t.data->net, t.data->flags, 0);
+      restore_other_pins(pin, t.data, {t.rect});
+    } else {
+      restore_other_pins(pin, t.data, remove_pin_tile(t));
+    }
   }
   for (int i = 1; i <= g->ntiles2; i++)
     if (g->tiles[i].data && routing_index(g->tiles[i].data->layer))

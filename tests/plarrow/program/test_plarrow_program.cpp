@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "plarrow_run.h"
@@ -64,9 +66,11 @@ TEST_F(PlarrowProgram, StartsReadsTheDesignRunsOneGlobalRouteAndPrintsTheStatist
   // One pass writes the placement and the densities; every coordinate is a
   // multiple of 100 internal units (0.01 here) and the macro ends in row 0.
   // The final estimate keeps the row's need and supply after the estimate's
-  // other memory is freed (it printed zeros then).
+  // other memory is freed (it printed zeros then).  M2, the one
+  // over-the-cell layer, is obstructed by the cells: it gives the row no
+  // supply the assignment could not use.
   EXPECT_THAT(r.out, HasSubstr(" feedthrough assignment:\n"));
-  EXPECT_THAT(r.out, HasSubstr("Final feed estimation:\n\trow:  1 need:   2 avail:   2 diff:   0\n"));
+  EXPECT_THAT(r.out, HasSubstr("Final feed estimation:\n\trow:  1 need:   2 avail:   0 diff:   2\n"));
   EXPECT_THAT(r.out, HasSubstr("Initial feed penalty:"));
   EXPECT_THAT(r.out, HasSubstr("\nNumber of implicit feedthrus used : 0\n"));
   std::string pl2 = file("groute/output/chip.pl2");
@@ -119,11 +123,39 @@ TEST_F(PlarrowProgram, AFeedPinOnANetIsNoCandidateForAPriorityNet) {
   EXPECT_THAT(file("groute/output/chip.pl2"), HasSubstr("\nICFD_FEED_1.4(5) FEED v0 "));
 }
 
+// The over-the-cell model of two free feed layers, M3 (pitch 1, width 0.4)
+// and M4 (pitch 0.8, width 0.3): as wide as the widest pitch and five
+// times the widest width tall, a pin per layer with a port of its layer's
+// width from the bottom to 0.5 widths below the centre and one from 0.5
+// widths above it to the top (pitches 8 and 10, widths 3 and 4, times 100).
+// Its instances of the rows are no instances of the design.
+TEST_F(PlarrowProgram, TheOverTheCellModelHasAPinPerFreeFeedLayer) {
+  std::string par = file("chip.par");
+  par.replace(par.find("PITCH M3 1\n"), 11,
+              "PITCH M3 1\nLAYER V3 0 0 none CUT\nLAYER M4 0 0 VERTICAL METAL\nWIDTH M4 0.3\nSPACING M4 M4 0.3\n"
+              "PITCH M4 0.8\n");
+  write("chip.par", par + "TOLK*over_the_cell_feed_layer : M3 M4\nTOLK*script : s.tcl\n");
+  write("s.tcl", "puts \"B [icmodel boundary IC_OTC]\"\nputs \"P [icmodel pins IC_OTC]\"\n"
+                 "puts \"I [icinstance exists IC_OTC.R1]\"\n");
+  auto r = plarrow({"-n", "chip"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("\nB 0 0 1 2\n"));
+  for (const char *port : {"{PIN IC_OTC.F1 F CAPACITANCE 0.0 {PORT FB1 BOUNDARY {0.30000 0 0.70000 0.80000} EQUIV LAYER M3 ",
+                           "{PORT FT1 BOUNDARY {0.30000 1.20000 0.70000 2} EQUIV LAYER M3 ",
+                           "{PIN IC_OTC.F2 F CAPACITANCE 0.0 {PORT FB2 BOUNDARY {0.35000 0 0.65000 0.80000} EQUIV LAYER M4 ",
+                           "{PORT FT2 BOUNDARY {0.35000 1.20000 0.65000 2} EQUIV LAYER M4 "})
+    EXPECT_THAT(r.out, HasSubstr(port));
+  EXPECT_THAT(r.out, HasSubstr("\nI 0\n"));
+  EXPECT_THAT(file("groute/output/chip.pl2"), Not(HasSubstr("IC_OTC")));
+}
+
 // Row 2 is 25 short of row 1 (31 against 6); the equaliser
 // (equalize_rows, through the pass) fills it with the widest spacers that
 // fit: two of 10, then one of 4, and the remaining 1 is left.  The
 // library gives the wide spacer first; the row's spacers are kept
-// narrowest first whatever that order (six of 4 were taken before).
+// narrowest first whatever that order (six of 4 were taken before).  The
+// spacers are named after the row and its counter, which passes over the
+// name of a cell of the design (SP2:1).
 TEST_F(PlarrowProgram, AShortRowIsEqualisedWithTheWidestSpacersFirst) {
   std::string lib = file("chip.lib");
   lib.insert(lib.find("ENDLIBRARY"),
@@ -137,8 +169,8 @@ TEST_F(PlarrowProgram, AShortRowIsEqualisedWithTheWidestSpacersFirst) {
     ckt += "INSTANCE r" + std::to_string(i) + " INV ( n" + std::to_string(i) + " A ) ( n" + std::to_string(i + 1) + " Z )\n";
     pl1 += "r" + std::to_string(i) + " INV v0 " + std::to_string(2 * i) + " 0 " + std::to_string(2 * i + 2) + " 4 0 1\n";
   }
-  ckt += "INSTANCE r15 ONE ( n15 A )\n";
-  pl1 += "r15 ONE v0 30 0 31 4 0 1\n";
+  ckt += "INSTANCE SP2:1 ONE ( n15 A )\n";
+  pl1 += "SP2:1 ONE v0 30 0 31 4 0 1\n";
   for (int i = 0; i < 3; i++) {
     ckt += "INSTANCE s" + std::to_string(i) + " INV ( m" + std::to_string(i) + " A ) ( m" + std::to_string(i + 1) + " Z )\n";
     pl1 += "s" + std::to_string(i) + " INV v0 " + std::to_string(2 * i) + " 8 " + std::to_string(2 * i + 2) + " 12 0 2\n";
@@ -153,8 +185,8 @@ TEST_F(PlarrowProgram, AShortRowIsEqualisedWithTheWidestSpacersFirst) {
   for (std::string line; std::getline(lines, line);)
     if (line.size() > 2 && line.compare(line.size() - 2, 2, " 2") == 0) row2 += line + "\n";
   EXPECT_EQ(row2,
-            "s0 INV v0 0 8 2 12 0 2\ns1 INV v0 2 8 4 12 0 2\ns2 INV v0 4 8 6 12 0 2\nS2:2 SP4 v0 6 8 10 12 0 2\n"
-            "S2:0 SP10 v0 10 8 20 12 0 2\nS2:1 SP10 v0 20 8 30 12 0 2\n");
+            "s0 INV v0 0 8 2 12 0 2\ns1 INV v0 2 8 4 12 0 2\ns2 INV v0 4 8 6 12 0 2\nSP2:3 SP4 v0 6 8 10 12 0 2\n"
+            "SP2:0 SP10 v0 10 8 20 12 0 2\nSP2:2 SP10 v0 20 8 30 12 0 2\n");
 }
 
 TEST_F(PlarrowProgram, ScriptLinesAreLoggedErrorsReportedAndAnIncompleteLastCommandDropped) {
@@ -377,6 +409,9 @@ class PlarrowTranslated : public ::testing::Test, public PlarrowRun {
     add_feed("gcd", "0.19", "1.4", "metal2");
     add_core("gcd");
   }
+  // Feeds through feed cells alone: the feed cell's layer is the one
+  // over-the-cell layer, and no position over the cells is free of it.
+  static constexpr const char *kFeedCellsOnly = "TOLK*over_the_cell_feed_layer : metal2\n";
   // The pass's placement written back to DEF (with the library as LEF) by
   // the translator and judged by the placement checker of tests/tools
   // against the design's own DEF.
@@ -458,7 +493,8 @@ long count_after(const std::string &text, const std::string &label) {
 // placement written is read back by the translator without a syntax error.
 TEST_F(PlarrowTranslated, OnePassOnGcdAssignsFeedsAndWritesThePlacement) {
   gcd();
-  add_lines("gcd.par", "TOLK*vertical_wire_weight : 1.0\nTOLK*pin_layers : metal1\nTOLK*script : s.tcl\n");
+  add_lines("gcd.par", std::string("TOLK*vertical_wire_weight : 1.0\nTOLK*pin_layers : metal1\nTOLK*script : s.tcl\n") +
+                           kFeedCellsOnly);
   write("s.tcl", "load " PORT_PROBE " Portprobe\nprobe_feed_dump\nicglobal_route\n");
   auto r = plarrow({"-n", "gcd"});
   EXPECT_THAT(r.out, HasSubstr(" feedthrough assignment:\n")) << r.out;
@@ -485,6 +521,113 @@ TEST_F(PlarrowTranslated, OnePassOnGcdAssignsFeedsAndWritesThePlacement) {
   EXPECT_THAT(back.out + back.err, Not(HasSubstr("Syntax error"))) << back.out << back.err;
 }
 
+// Over-the-cell feeds on gcd: metal4 is free over every cell, so every
+// crossing of a row can take a position of the row's over-the-cell
+// instance.  The feeds are all implicit and no feedthrough cell is added,
+// each region's feeds are counted once, every slice costs what scipy's
+// assignment finds, the incremental feed penalty agrees with a recount,
+// and the placement (the over-the-cell instances are no cells of it)
+// passes the placement checker.
+TEST_F(PlarrowTranslated, OverTheCellFeedsCarryGcdsCrossings) {
+  gcd();
+  add_lines("gcd.par", "TOLK*vertical_wire_weight : 1.0\nTOLK*pin_layers : metal1\nTOLK*over_the_cell on\n"
+                       "TOLK*script : s.tcl\n");
+  write("s.tcl", "load " PORT_PROBE " Portprobe\nprobe_feed_dump\nicglobal_route\n");
+  auto r = plarrow({"-n", "gcd"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out + r.err, Not(HasSubstr("Mismatch for feed penalty")));
+  EXPECT_THAT(r.out + r.err, Not(HasSubstr("Couldn't find model for otc")));
+  EXPECT_THAT(r.out + r.err, Not(HasSubstr("has a problem @")));
+  EXPECT_EQ(count_after(r.out, "Number of explicit feedthrus added: "), 0) << r.out;
+  long feeds = 0, regions = 0;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind(" assigned region:", 0) == 0) {
+      const long f = count_after(line, "feeds:"), implicit = count_after(line, "implicit:");
+      EXPECT_EQ(implicit, f) << line;
+      EXPECT_EQ(count_after(line, "explicit:"), 0) << line;
+      feeds += f, regions++;
+    }
+  EXPECT_GT(regions, 5) << r.out;
+  EXPECT_EQ(count_after(r.out, "Number of implicit feedthrus used : "), feeds) << r.out;
+  auto check = ztest::run({"/usr/bin/python3", std::string(TEST_SOURCE_DIR) + "/plarrow/program/assign_check.py",
+                           dir.file("feed_slices.txt")});
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  auto placed = check_placement("gcd", std::string(TEST_DATA_DIR) + "/nangate45/gcd_nangate45.def");
+  EXPECT_THAT(placed.out, Not(HasSubstr("IC_OTC")));
+  EXPECT_THAT(file("groute/output/gcd.pl2"), Not(HasSubstr("IC_OTC")));
+}
+
+// gcd with forty of its nets given priority 5: they take their feeds
+// first, over the cells; the other nets' feeds come later from the same
+// rows, and no feed place (over-the-cell instance, pin and place along the
+// row) is given to two nets.  The trees the pass leaves, rebuilt over the
+// pins after the feeds, join every pin of their net, feed pins included,
+// without a cycle and without a Steiner point.
+TEST_F(PlarrowTranslated, TheFeedsAndTreesOfAPassWithPriorityNets) {
+  gcd();
+  std::string priorities;
+  for (int i = 0; i < 40; i++) {
+    char name[16];
+    snprintf(name, sizeof name, "_%03d_", i);
+    priorities += std::string("NET ") + name + " PRIORITY 5\n";
+  }
+  add_lines("gcd.con", priorities);
+  add_lines("gcd.par", "TOLK*vertical_wire_weight : 1.0\nTOLK*pin_layers : metal1\nTOLK*script : s.tcl\n");
+  write("s.tcl", "load " PORT_PROBE " Portprobe\nset f [open pass.txt w]; puts -nonewline $f [probe_pass]; close $f\n");
+  auto r = plarrow({"-n", "gcd"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  std::istringstream lines(file("pass.txt"));
+  std::map<std::string, std::string> owner;
+  std::map<std::string, std::set<bool>> classes;  // per over-the-cell instance: priority nets or not
+  struct Tree {
+    std::set<std::string> pins;
+    std::vector<std::pair<std::string, std::string>> segments;
+  };
+  std::map<std::string, Tree> trees;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream w(line);
+    std::string kind, net, a, b, c;
+    ASSERT_TRUE(w >> kind >> net >> a) << line;
+    if (kind == "P") {
+      trees[net].pins.insert(a);
+    } else if (kind == "S") {
+      ASSERT_TRUE(w >> b) << line;
+      trees[net].segments.push_back({a, b});
+    } else {
+      ASSERT_TRUE(w >> b >> c) << line;
+      if (a.rfind("IC_OTC.R", 0) == 0) classes[a].insert(net.size() == 5 && net.compare(0, 2, "_0") == 0 && net[2] < '4');
+      auto [it, fresh] = owner.try_emplace(a + " " + b + " " + c, net);
+      EXPECT_TRUE(fresh || it->second == net) << line << " and net " << it->second;
+    }
+  }
+  EXPECT_GT(owner.size(), 100u);
+  // Rows whose over-the-cell feeds serve both classes.
+  EXPECT_GT(std::count_if(classes.begin(), classes.end(), [](auto &c) { return c.second.size() == 2; }), 3);
+  int checked = 0;
+  for (auto &[net, t] : trees) {
+    if (t.segments.empty()) continue;
+    std::map<std::string, std::string> up;
+    std::function<std::string(const std::string &)> find = [&](const std::string &x) {
+      auto it = up.try_emplace(x, x).first;
+      return it->second == x ? x : it->second = find(it->second);
+    };
+    int cycles = 0;
+    for (auto &[a, b] : t.segments) {
+      EXPECT_TRUE(t.pins.count(a) && t.pins.count(b)) << net << ": a segment ends off the pins";
+      const std::string ra = find(a), rb = find(b);
+      if (ra == rb) cycles++;
+      up[ra] = rb;
+    }
+    EXPECT_EQ(cycles, 0) << net;
+    std::set<std::string> parts;
+    for (const std::string &p : t.pins) parts.insert(find(p));
+    EXPECT_EQ(parts.size(), 1u) << net << " in " << parts.size() << " parts";
+    checked++;
+  }
+  EXPECT_GT(checked, 400);
+}
+
 // One pass on the ISPD 2018 sample and on gcd with its fillers taken out
 // (and the rows not equalised, so that the feeds go into the rows' free
 // space): the placement, back in DEF, puts every cell on a row and on its
@@ -493,7 +636,8 @@ TEST_F(PlarrowTranslated, OnePassOnGcdAssignsFeedsAndWritesThePlacement) {
 // up grows past its end, and only that is left.
 TEST_F(PlarrowTranslated, PassPlacementsOfGcdAndIspdPassThePlacementChecker) {
   ispd();
-  add_lines("ispd.par", "TOLK*vertical_wire_weight : 1.0\nTOLK*pin_layers : Metal1\n");
+  add_lines("ispd.par", "TOLK*vertical_wire_weight : 1.0\nTOLK*pin_layers : Metal1\n"
+                        "TOLK*over_the_cell_feed_layer : Metal2\n");
   auto r = plarrow({"-n", "ispd"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_GT(count_after(r.out, "Number of explicit feedthrus added: "), 0) << r.out;
@@ -502,7 +646,8 @@ TEST_F(PlarrowTranslated, PassPlacementsOfGcdAndIspdPassThePlacementChecker) {
   EXPECT_THAT(ispd_check.out, HasSubstr("rows 5 problems 0\n"));
 
   gcd(true);
-  add_lines("gcd.par", "TOLK*vertical_wire_weight : 1.0\nTOLK*pin_layers : metal1\nTOLK*equalize_rows off\n");
+  add_lines("gcd.par", std::string("TOLK*vertical_wire_weight : 1.0\nTOLK*pin_layers : metal1\nTOLK*equalize_rows off\n") +
+                           kFeedCellsOnly);
   auto g = plarrow({"-n", "gcd"});
   ASSERT_EQ(g.status, 0) << g.out << g.err;
   EXPECT_GT(count_after(g.out, "Number of explicit feedthrus added: "), 100) << g.out;
@@ -545,7 +690,7 @@ TEST_F(PlarrowTranslated, FixedWidthWithoutFeedsRevertsOrEndsTheRun) {
     SCOPED_TRACE(c.what);
     gcd(c.unfilled);
     add_lines("gcd.par", std::string("TOLK*vertical_wire_weight : 1.0\nTOLK*pin_layers : metal1\nTOLK*fixed_width on\n") +
-                             c.parameters);
+                             kFeedCellsOnly + c.parameters);
     ztest::run({"/bin/rm", "-rf", dir.file("groute")});
     auto r = plarrow({"-n", "gcd"});
     EXPECT_EQ(r.status, c.status) << r.err;

@@ -6,11 +6,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "density_fixture.h"
 #include "driver.h"
@@ -78,6 +82,29 @@ TEST(FeedCrossings, CrossingsSharingAPositionAreSpread) {
   EXPECT_EQ(x[1].seg->node1->net, 3);
   EXPECT_EQ(x[2].pos, 101);
   EXPECT_EQ(x[2].seg->node1->net, 1);
+}
+
+// Three segments of one net crossing a row at one position leave one
+// crossing, between two Steiner points just below and above the row, and
+// each segment's ends go to those points: none of them ends where it
+// starts.
+TEST(FeedCrossings, ThreeSegmentsOfOneNetAtOnePositionLeaveOneCrossing) {
+  DensityFixture d;
+  init_steiner_model();
+  d.make_nets(1);
+  std::vector<FEEDCROSS> x;
+  for (int k = 0; k < 3; k++) x.push_back({40, make_segment(d.pin(1, 1, 36 + 4 * k), 2, d.pin(1, 3, 44 - 4 * k), 1)});
+  FEEDREGION w;
+  w.region = 4, w.row = 2, w.vertical = false, w.lo = 10, w.hi = 150, w.clo = 30, w.chi = 40;
+  EXPECT_EQ(check_cross_overlap(w, &x), 0);
+  ASSERT_EQ(x.size(), 1u);
+  const PGPIN *lo = pgpin(x[0].seg->node1), *hi = pgpin(x[0].seg->node2);
+  if (lo->y > hi->y) std::swap(lo, hi);
+  EXPECT_EQ(std::pair(lo->x, lo->y), std::pair(40, 29));
+  EXPECT_EQ(std::pair(hi->x, hi->y), std::pair(40, 41));
+  int count = 0;
+  for (SEGMENT *s = netsegHeadG[1]; s; s = s->next, count++) EXPECT_NE(s->node1, s->node2);
+  EXPECT_EQ(count, 7);
 }
 
 // The widest spacer that fits, the narrowest for a negative width, none for
@@ -155,21 +182,42 @@ TEST(FeedTrees, SteinerPointsStillJoinedAreKept) {
   EXPECT_EQ(s1->node1 == joined || s1->node2 == joined, true);
 }
 
-// The stand-in tree rebuild gives every segment the state a rebuilt one
-// starts with against the present regions: no ladder or rung, one-region
-// only when both ports share a region and both ends a row.
-TEST(FeedTrees, RebuiltSegmentsTakeTheirStateFromThePresentRegions) {
+// The rebuild replaces a net's tree by spanning trees over its pins, one
+// per group of ports its segments joined: a tree of two parts stays two
+// trees, a Steiner point is left out, and a new segment is one-region only
+// when its ports share a region and its pins a row; every new segment is
+// marked as the rebuild's, and the rebuild marks are taken off.
+TEST(FeedTrees, TheRebuildMakesSpanningTreesOfThePinsPerJoinedGroup) {
   DensityFixture d;
+  init_steiner_model();
   d.make_nets(2);
-  SEGMENT *same = make_segment(d.pin(1, 1, 20), 1, d.pin(1, 1, 60), 1);
-  SEGMENT *apart = make_segment(d.pin(2, 1, 20), 1, d.pin(2, 2, 60), 1);
-  same->flags = SEG_LADDER;
-  set_seg_rung(same, 3);
-  apart->flags = SEG_ONE_ROW;
-  rebuild_steiner_trees(1, 1);
-  EXPECT_EQ(same->flags & (SEG_LADDER | SEG_ONE_ROW | SEG_SOLID), SEG_ONE_ROW | SEG_SOLID);
-  EXPECT_EQ(seg_rung(same), 0);
-  EXPECT_EQ(apart->flags & (SEG_LADDER | SEG_ONE_ROW | SEG_SOLID), SEG_SOLID);
+  YGPIN *a = d.pin(1, 1, 20), *b = d.pin(1, 1, 60), *c = d.pin(1, 3, 20), *e = d.pin(1, 3, 100);
+  YGPIN *st = make_new_stpin(40, 25, 1);
+  make_segment(a, 2, st, 1);
+  make_segment(st, 1, b, 2);
+  SEGMENT *ladder = make_segment(c, 1, e, 1);
+  ladder->flags |= SEG_LADDER;
+  set_seg_rung(ladder, 3);
+  // Net 2's pins are in rows 1 and 2, their ports in the channel between.
+  YGPIN *f = d.pin(2, 1, 20), *g = d.pin(2, 2, 60);
+  make_segment(f, 2, g, 1);
+  const std::string out = ztest::captured([] { rebuild_steiner_trees(1, 1); });
+  EXPECT_NE(out.find("Reconstructing 2 out of 2 nets...\n"), std::string::npos) << out;
+  std::vector<std::pair<YGPIN *, YGPIN *>> ends;
+  for (SEGMENT *s = netsegHeadG[1]; s; s = s->next) {
+    ends.push_back(std::minmax(s->node1, s->node2));
+    EXPECT_EQ(s->flags & (SEG_LADDER | SEG_ONE_ROW | SEG_SOLID), SEG_ONE_ROW | SEG_SOLID);
+    EXPECT_EQ(seg_rung(s), 0);
+  }
+  std::sort(ends.begin(), ends.end());
+  std::vector<std::pair<YGPIN *, YGPIN *>> want{std::minmax(a, b), std::minmax(c, e)};
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(ends, want);
+  EXPECT_EQ(pgpin(st)->adj, nullptr);
+  ASSERT_NE(netsegHeadG[2], nullptr);
+  EXPECT_EQ(netsegHeadG[2]->next, nullptr);
+  EXPECT_EQ(netsegHeadG[2]->flags & (SEG_ONE_ROW | SEG_SOLID), SEG_SOLID);
+  EXPECT_EQ(pnet(1)->changed, 0);
 }
 
 // The chip grows in y with the horizontal tracks of its channels; a row's

@@ -89,6 +89,54 @@ TEST(PinTiles, CountsGrowthAndFlags) {
   pin_release(pin);
 }
 
+// Two made pins of one net whose rectangles overlap: the planes hold one
+// merged area for both.  Deleting one takes away only what is its own; the
+// other keeps all of its rectangle, as a pin.  Kept as routing, the deleted
+// pin's own part becomes metal of the net and the other pin's stays pin.
+TEST(PinDelete, TakesOnlyThePinsOwnShapes) {
+  load();
+  const int n3 = net("n3");
+  YTILEPLANE *plane = tile_plane(PLANE_REAL, 1);
+  // The data of the plane over every part of the area, as a set.
+  auto kinds = [&](YRECT area) {
+    std::set<const TILEDATA *> found;
+    YRECT tr;
+    for (YTILE *t = Ytile_enumerate(plane, &area, nullptr); t; t = Ytile_enumerate(plane, &area, t)) {
+      Ytile_rect(t, &tr);
+      if (tr.x1 < area.x2 && tr.x2 > area.x1 && tr.y1 < area.y2 && tr.y2 > area.y1)
+        found.insert(static_cast<const TILEDATA *>(t->data));
+    }
+    return found;
+  };
+  YRECT own = {U(70), U(30), U(70.2), U(30.4)}, other = {U(70.2), U(30), U(70.6), U(30.4)};
+  for (int keep : {0, 1}) {
+    SCOPED_TRACE(keep ? "kept as routing" : "removed");
+    auto made = [&](const char *name, YRECT a) {
+      YGPIN *p = pin_new(name);
+      PINTILECTX ctx{};
+      pin_create_add_tile(p, &a, 1, n3, &ctx);
+      rpin(p)->rflags2 |= RPIN_CREATED;
+      p->net = n3;
+      p->netnext = netarrayG[n3]->pins;
+      netarrayG[n3]->pins = p;
+      p->next = p->inst->pins;
+      p->inst->pins = p;
+      tile_create(PLANE_REAL, 1, &a, n3, TD_PIN);
+      return p;
+    };
+    YGPIN *gone = made("gone", {U(70), U(30), U(70.4), U(30.4)});  // overlaps the other pin by 0.2
+    YGPIN *stays = made("stays", other);
+    const TILEDATA *pin_data = tiledata(TD_PIN, 1, n3);
+    ASSERT_EQ(kinds({U(70), U(30), U(70.6), U(30.4)}), std::set<const TILEDATA *>{pin_data});
+    EXPECT_EQ(pin_delete(gone, keep), 1);
+    EXPECT_EQ(kinds(other), std::set<const TILEDATA *>{pin_data});
+    EXPECT_EQ(kinds(own), std::set<const TILEDATA *>{keep ? tiledata(TD_METAL, 1, n3) : nullptr});
+    EXPECT_EQ(pin_delete(stays, 0), 1);
+    tile_delete_area(PLANE_REAL, 1, &own, n3, TD_METAL, 0);  // the routing the kept pin left
+    EXPECT_EQ(kinds({U(70), U(30), U(70.6), U(30.4)}), std::set<const TILEDATA *>{nullptr});
+  }
+}
+
 TEST(PinRule, WhatCountsAgainstARectangle) {
   load();
   int n3 = net("n3"), other = net("s");

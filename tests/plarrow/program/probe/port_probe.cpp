@@ -4,12 +4,14 @@
 // combinations its column selection scored, the over-the-cell feed
 // positions of a row of cells the probe places, the mode words, the
 // instances' positions as the placement left them, the first Steiner
-// trees, and the densities and region-graph searches over them.  Its symbols come from the global router itself.
+// trees, the densities and region-graph searches over them, and the feed
+// pins and trees a pass leaves.  Its symbols come from the global router itself.
 #include <tcl.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -199,6 +201,39 @@ int engine_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
   return TCL_OK;
 }
 
+// probe_pass: one pass as icglobal_route runs it and, before its memory is
+// freed, the nets as it leaves them, a line each:
+//   F net instance model-pin place  a feed pin (the place along the row for
+//                                   an over-the-cell feed pin, the one pin
+//                                   of a row's instance standing for every
+//                                   place; else 0)
+//   P net node                      a pin of the net
+//   S net node node                 a segment of the net's tree
+// nodes numbered in the order they are met.
+int pass_cmd(ClientData, Tcl_Interp *interp, int, const char *[]) {
+  compact_init();
+  rebuild_nextpin();
+  globe();
+  std::string out;
+  std::map<const YGPIN *, int> ids;
+  auto id = [&](const YGPIN *n) { return std::to_string(ids.try_emplace(n, static_cast<int>(ids.size()) + 1).first->second); };
+  for (int net = 1; net <= numnetsG; net++) {
+    const std::string name = netarrayG[net]->name;
+    for (YGPIN *p = netarrayG[net]->pins; p; p = p->netnext) {
+      if (is_steiner(p)) continue;
+      out += "P " + name + " " + id(p) + "\n";
+      if (p->inst && p->mpin && (p->mpin->type & 0xf) == 8)
+        out += "F " + name + " " + p->inst->name + " " + p->mpin->name + " " +
+               std::to_string(otc_fixed_pin(p) ? otc_along(p) : 0) + "\n";
+    }
+    for (SEGMENT *s = netsegHeadG ? netsegHeadG[net] : nullptr; s; s = s->next)
+      out += "S " + name + " " + id(s->node1) + " " + id(s->node2) + "\n";
+  }
+  free_globe_mem(1);
+  Tcl_SetObjResult(interp, Tcl_NewStringObj(out.c_str(), -1));
+  return TCL_OK;
+}
+
 }  // namespace
 
 // probe_feed_dump: every slice of the feedthrough assignment that follows
@@ -219,5 +254,6 @@ extern "C" int Portprobe_Init(Tcl_Interp *interp) {
   Tcl_CreateCommand(interp, "probe_instances", instances_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_trees", trees_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_engine", engine_cmd, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "probe_pass", pass_cmd, nullptr, nullptr);
   return TCL_OK;
 }

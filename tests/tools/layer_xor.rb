@@ -1,0 +1,31 @@
+# The per-layer XOR of two DEFs of one design, as KLayout reads each with
+# the same LEF files:
+#   klayout -b -r layer_xor.rb -rd lef=tech.lef,cells.lef -rd a=x.def -rd b=y.def
+# prints one line per layer that either design has shapes on,
+# "xor LAYER AREA_A AREA_B XOR": the union areas of the layer's shapes in
+# each design and the area of their XOR, in square microns.
+load File.join(__dir__, "lefdef_layout.rb")
+
+def layer_regions(lefs, def_file)
+  ly = read_lefdef(lefs, def_file)
+  regions = Hash.new { |h, k| h[k] = RBA::Region.new }
+  ly.layer_indexes.each do |li|
+    info = ly.get_info(li)
+    name = info.name.empty? ? info.to_s : info.name
+    regions[name] += RBA::Region.new(ly.top_cell.begin_shapes_rec(li))
+  end
+  [regions, ly.dbu]
+end
+
+# Both DEFs must be read in one database unit (write them in the same units).
+a, dbu = layer_regions($lef, $a)
+b, dbu_b = layer_regions($lef, $b)
+abort "layer_xor: the DEFs have database units #{dbu} and #{dbu_b}" if (dbu - dbu_b).abs > 1e-12
+square = dbu * dbu
+(a.keys | b.keys).sort.each do |name|
+  ra = a[name].merged
+  rb = b[name].merged
+  next if ra.is_empty? && rb.is_empty?
+  puts "xor #{name} #{(ra.area * square).round(6)} #{(rb.area * square).round(6)} #{((ra ^ rb).area * square).round(6)}"
+end
+$stdout.flush
