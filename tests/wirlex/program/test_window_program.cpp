@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "gcd_files.h"
 #include "testsupport.h"
@@ -404,15 +405,22 @@ class GcdWindow : public WindowProgram {
   // all bare in both images; and how many of those the router painted.
   static std::pair<int, int> differences(const ztest::Screenshot &screen, int cx, int cy, const ztest::Screenshot &k,
                                          int w, int h) {
-    auto painted = [](const ztest::Screenshot &s, int x, int y) { return s.pixel(x, y) != kBlack; };
+    // Each image's painting of the canvas, read once: the neighbourhoods
+    // below look at every pixel nine times.
+    std::vector<bool> ours(w * h), theirs(w * h);
+    for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++) {
+        ours[y * w + x] = screen.pixel(cx + x, cy + y) != kBlack;
+        theirs[y * w + x] = k.pixel(x, y) != kBlack;
+      }
     int differ = 0, painted_count = 0;
     for (int y = 1; y < h - 1; y++)
       for (int x = 1; x < w - 1; x++) {
         bool uniform = true;
-        const bool a = painted(screen, cx + x, cy + y), b = painted(k, x, y);
+        const bool a = ours[y * w + x], b = theirs[y * w + x];
         for (int dy = -1; dy <= 1 && uniform; dy++)
           for (int dx = -1; dx <= 1 && uniform; dx++)
-            uniform = painted(screen, cx + x + dx, cy + y + dy) == a && painted(k, x + dx, y + dy) == b;
+            uniform = ours[(y + dy) * w + x + dx] == a && theirs[(y + dy) * w + x + dx] == b;
         if (!uniform) continue;
         differ += a != b;
         painted_count += a;
