@@ -118,6 +118,17 @@ int ICset_pause(int kind) {
   return 0;
 }
 
+int ICmenu_continue_cmd(ClientData wait_loop, Tcl_Interp *interp, int argc, const char **argv) {
+  if (argc >= 2 && strncmp(argv[1], "continue", 8) == 0) {
+    *static_cast<int *>(wait_loop) = 0;
+    Tk_transcript("%s", "\n# continue\n");
+    ICset_pause(1);
+    ICset_status(0);
+  }
+  Tcl_ResetResult(interp);
+  return TCL_OK;
+}
+
 void ICmenuEnable() { menu_input(1); }
 
 void ICmenuDisable() { menu_input(0); }

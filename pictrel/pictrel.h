@@ -279,6 +279,9 @@ int ICset_pause(int kind);
 void ICmenuEnable();
 void ICmenuDisable();
 int icmenu(ClientData data, Tcl_Interp *interp, int argc, const char **argv);
+// A program's own "icmenu": "continue" ends the innermost wait of the loop
+// whose flag (an int) is the client data; every other word does nothing.
+int ICmenu_continue_cmd(ClientData wait_loop, Tcl_Interp *interp, int argc, const char **argv);
 void initialize_mem_use();
 // "%4ld%cB": megabytes from 10 MiB on, else kilobytes; `text` holds 32 bytes.
 void ICmemory_text(long bytes, char *text);

@@ -14,6 +14,5 @@ void add_flow_tcl_cmds();
 
 int log_func(ClientData data, Tcl_Interp *interp, int argc, const char **argv);
 int flow_cmd(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
-int flow_menu_cmd(ClientData data, Tcl_Interp *interp, int argc, const char **argv);
 // Client data: the JavaScript bridge.
 int javascript_cmd(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);

@@ -231,16 +231,6 @@ int flow_cmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   return TCL_OK;
 }
 
-int flow_menu_cmd(ClientData, Tcl_Interp *, int argc, const char **argv) {
-  if (argc > 1 && !strncmp(argv[1], "continue", 8)) {
-    wait_loopG = 0;
-    Tk_transcript("\n# continue\n");
-    ICset_pause(1);
-    ICset_status(0);
-  }
-  return TCL_OK;
-}
-
 int javascript_cmd(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   auto *js = static_cast<FHJS *>(data);
   if (objc < 2) {
@@ -273,5 +263,5 @@ void add_flow_tcl_cmds() {
   Tcl_Interp *interp = ICinterpreter();
   if (!interp) return;
   Tcl_CreateObjCommand(interp, "icflow", flow_cmd, nullptr, nullptr);
-  Tcl_CreateCommand(interp, "icmenu", flow_menu_cmd, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "icmenu", ICmenu_continue_cmd, &wait_loopG, nullptr);
 }

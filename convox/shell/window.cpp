@@ -44,17 +44,6 @@ int abort_window(int code) {
 }
 void exit_window(int code) { abort_window(code); }
 
-int menu_cmd(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
-  if (argc >= 2 && strncmp(argv[1], "continue", 8) == 0) {
-    wait_loopG = 0;
-    Tk_transcript("%s", "\n# continue\n");
-    ICset_pause(1);
-    ICset_status(0);
-  }
-  Tcl_ResetResult(interp);
-  return TCL_OK;
-}
-
 int display_mode(unsigned shown) {
   if (!(gmodeG & shown)) return PARA_DRAW_OFF;
   if (!(gmodeG & (shown << 1))) return PARA_DRAW_OUTLINE;
@@ -154,7 +143,7 @@ int open_graphics(Tcl_Interp *interp, int argc, char **argv) {
   draw_areaS[0] = draw_areaS[1] = -1000;
   draw_areaS[2] = draw_areaS[3] = 1000;
   Tcl_DeleteCommand(interp, "icmenu");
-  create_cmd(interp, "icmenu", menu_cmd, nullptr, nullptr);
+  create_cmd(interp, "icmenu", ICmenu_continue_cmd, &wait_loopG, nullptr);
   graphics_layer_table_reset();
   offgrid_messages.limit = 10;
   draw_the_data(nullptr);

@@ -554,17 +554,6 @@ int icgraph_overlay_func(ClientData data, Tcl_Interp *interp, int argc, const ch
   return TCL_OK;
 }
 
-int icwindow_menu_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
-  if (argc >= 2 && strncmp(argv[1], "continue", 8) == 0) {
-    wait_loopG = 0;
-    Tk_transcript("%s", "\n# continue\n");
-    ICset_pause(1);
-    ICset_status(0);
-  }
-  Tcl_ResetResult(interp);
-  return TCL_OK;
-}
-
 void register_window_commands(Tcl_Interp *interp) {
   static const struct {
     const char *name;

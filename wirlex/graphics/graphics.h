@@ -148,7 +148,6 @@ int icdraw_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
 int icdensity_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
 int icset_3d_camera_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
 int icgraph_overlay_func(ClientData data, Tcl_Interp *interp, int argc, const char *argv[]);
-int icwindow_menu_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
 int icread_placement_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
 int icdraw_dinsts_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
 int icpick_tile_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);

@@ -206,7 +206,7 @@ void open_window(int argc, char **argv, long window_id, Tcl_Interp *interp) {
   Ymessage_func(transcript_hook, YMSGHOOK_GRAPHICS, nullptr, 0);
   ICsetwindow(0, 0, 10, 10, Yscale_in(1), Yscale_power());
   ICmenuDisable();
-  Tcl_CreateCommand(interp, "icmenu", icwindow_menu_func, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "icmenu", ICmenu_continue_cmd, &wait_loopG, nullptr);
   ICeditCell_func(reinterpret_cast<Tcl_CmdProc *>(icmacro_func));
   Tcl_CreateCommand(interp, "icmacro", icmacro_func, nullptr, nullptr);
   const int n = layer_count();
