@@ -70,12 +70,13 @@ bool number(std::string_view word, T *value) {
   return true;
 }
 
-// The snapshot of a design name in "groute/output" or one level up.
+// The snapshot of a design name in "groute/output" or one level up, plain
+// or compressed (".gz", ".Z").
 std::string found_in(const std::string &design) {
   for (const char *format : {"%s/%s.pl2", "../%s/%s.pl2"}) {
     char path[2048];
     snprintf(path, sizeof path, format, "groute/output", design.c_str());
-    if (YfileExists(path)) return path;
+    if (Yfile_Z_exists(path)) return path;
   }
   return "";
 }
@@ -140,7 +141,9 @@ YHASH *read_placement_file(const char *name, int verbose) {
       }
     }
   }
-  FILE *in = Yfile_open(path.c_str(), "r", 2);
+  // A compressed snapshot (the name with ".gz" or ".Z", or a name ending so)
+  // is read as the plain one.
+  FILE *in = Yfile_open(path.c_str(), "Zr", YFILE_REPORT);
   if (!in) {
     Ymessage_print2(YMSG_ERROR, kRead, "Could not open file:%s.\n", path.c_str());
     return nullptr;

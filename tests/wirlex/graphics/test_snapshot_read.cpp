@@ -1,7 +1,7 @@
 // The placement snapshot reader without a window: row runs and offsets,
 // lines checked one by one (also those longer than a line buffer, which
 // are read in pieces), a name filed twice, a read that replaces the table
-// or, failing, leaves it, and where the file is sought.
+// or, failing, leaves it, compressed files, and where the file is sought.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -80,6 +80,56 @@ TEST(SnapshotRead, RowRunsGiveOffsetsAndBadLinesAreSkippedByNumber) {
   ASSERT_NE(snapshot_cell("h"), nullptr);
   EXPECT_EQ(snapshot_cell("h")->ury, 4);
   EXPECT_EQ(Yhash_get_size(table), 1);
+}
+
+// A compressed snapshot reads as the plain one: named with its suffix, named
+// without it (the ".gz" or ".Z" file beside the name is taken), and found
+// by the search under the design's name.
+TEST(SnapshotRead, CompressedSnapshotsAreReadAsThePlainOnes) {
+  ztest::TempDir dir;
+  const char *kCell = "c PT v 40 9 60 10 1 4\n";
+  ztest::run({"/bin/mkdir", "-p", dir.file("groute/output")});
+  const struct {
+    const char *file;  // the compressed file made
+    const char *tool;
+    const char *read;  // the name given to the reader, or null to search
+  } kCases[] = {
+      {"a.pl2.gz", "gzip", "a.pl2.gz"},
+      {"b.pl2.gz", "gzip", "b.pl2"},
+      {"c.pl2.Z", "compress -f", "c.pl2"},
+      {"groute/output/top.pl2.gz", "gzip", nullptr},
+  };
+  // The folder and the design name are given back however the test ends.
+  struct InFolder {
+    char here[4096];
+    char design[4] = "top";
+    bool ok;
+    explicit InFolder(const std::string &folder) {
+      ok = getcwd(here, sizeof here) && chdir(folder.c_str()) == 0;
+      cktNameG = design;
+    }
+    ~InFolder() {
+      cktNameG = nullptr;
+      if (ok) EXPECT_EQ(chdir(here), 0);
+    }
+  } in_folder(dir.path());
+  ASSERT_TRUE(in_folder.ok);
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.file);
+    ztest::write_file("plain", kCell);
+    ASSERT_EQ(ztest::run({"/bin/sh", "-c", std::string(c.tool) + " -c plain > " + c.file}).status, 0);
+    unlink("plain");
+    YHASH *table = nullptr;
+    const std::string out = read_capturing(c.read, &table);
+    ASSERT_NE(table, nullptr) << out;
+    EXPECT_EQ(out.find("Syntax error"), std::string::npos) << out;
+    EXPECT_EQ(Yhash_get_size(table), 1);
+    const SnapshotCell *cell = snapshot_cell("c");
+    ASSERT_NE(cell, nullptr) << out;
+    EXPECT_EQ(cell->urx, 60);
+    EXPECT_EQ(cell->row, 4);
+    unlink(c.file);
+  }
 }
 
 // Without a name the snapshot is sought under the design's name in
