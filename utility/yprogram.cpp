@@ -16,6 +16,10 @@ namespace {
 struct ProgramRecord {
   char name[41] = "";
   bool named = false;
+  // The name given at start-up, which the programs' start records in the
+  // design log carry; the argument parser later replaces `name` by the
+  // usage title ("cadenzo -- master control program").
+  char start_name[41] = "";
   char version[41] = "";
   char date[201] = "";
   std::string banner;
@@ -40,6 +44,7 @@ char *Yprogram_init(const char *name, const char *version, const char *date, int
   ProgramRecord &p = program();
   Ytimer_start(&p.timer);
   copy_text(p.name, sizeof p.name, name);
+  copy_text(p.start_name, sizeof p.start_name, name);
   p.named = name != nullptr;
   copy_text(p.version, sizeof p.version, version);
   copy_text(p.date, sizeof p.date, date);
@@ -113,7 +118,10 @@ void Yprogram_exit(int code) {
   }
 
   Ymessage_close_files();
-  if (p.log_flag) Ylog_exit(name ? name : "Program", errors, warnings);
+  // The log monitor pairs an exit record with its start record by the
+  // program word and reads the record's second word as "exits": the record
+  // names the program as the start record did, never by a title of blanks.
+  if (p.log_flag) Ylog_exit(p.start_name[0] ? p.start_name : name ? name : "Program", errors, warnings);
   Ywarnctrl_save(name);
   exit(value);
 }

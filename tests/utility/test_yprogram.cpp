@@ -122,14 +122,18 @@ TEST(DesignLog, StartAndExitRecords) {
   EXPECT_TRUE(ztest::file_exists((design / "zzdemo.wlog").string()));
   EXPECT_FALSE(ztest::file_exists((work / "d1.log").string()));
 
-  // A second program appends to the same log, after a separator line.
-  life({"init=second", "intro=0x10", "seplog=d1", "exit=0"}, work.string());
+  // A second program appends to the same log, after a separator line.  Its
+  // messages take the title its argument parser gave it, but its exit
+  // record names it as it started, one word before "exits", so that the
+  // log monitor pairs the record with the start record.
+  life({"init=second", "title=second -- the second program", "intro=0x10", "seplog=d1", "exit=0"}, work.string());
   std::string both = ztest::read_file((design / "d1.log").string());
   ASSERT_EQ(both.compare(0, log.size(), log), 0);
   EXPECT_TRUE(std::regex_match(both.substr(log.size()),
                                std::regex(std::string(52, '#') + "\ntime [ 0-9]{10} " + kDate +
-                                          ":started\n@ a1 a2 \n" + where + "\nsecond terminated normally[\\s\\S]*"
-                                          "second exits 0 errors 0 warnings\n@ [^\n]*\n\n")))
+                                          ":started\n@ a1 a2 \n" + where +
+                                          "\nsecond -- the second program terminated normally[\\s\\S]*"
+                                          "time [ 0-9]{10} " + kDate + ":second exits 0 errors 0 warnings\n@ [^\n]*\n\n")))
       << both.substr(log.size());
 }
 

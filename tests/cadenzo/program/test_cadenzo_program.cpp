@@ -69,7 +69,7 @@ TEST_F(CadenzoProgram, RunsTheProgramsOfTheDesignsFlowInOrderAndRecordsEachRun) 
                                              stamp + "p2 started pid [0-9]+ from cadenzo\\.\\.\\.",
                                              flow_line,
                                              stamp + "p2 completed pid [0-9]+ from cadenzo with status:0\\.\\.\\.",
-                                             stamp + "cadenzo -- master control program exits 0 errors 0 warnings",
+                                             stamp + "cadenzo exits 0 errors 0 warnings",
                                              "@ [^ ]+ HOST [^ ]+ PID [0-9]+"}))
       << file("d.log");
   EXPECT_EQ(file("d.flw"), "std " + icdir + "/flows/flow/standard.flow\n");
@@ -109,7 +109,7 @@ TEST_F(CadenzoProgram, TheDesignLogWithTheClockFixed) {
                  at + "p2 started pid N from cadenzo...\n" + flow_line +
                  at + "p2 completed pid N from cadenzo with status:0...\n"
                  "\ncadenzo -- master control program terminated normally with no errors and 0 warning[s]\n\n" +
-                 at + "cadenzo -- master control program exits 0 errors 0 warnings\n@ D HOST H PID N\n\n");
+                 at + "cadenzo exits 0 errors 0 warnings\n@ D HOST H PID N\n\n");
   // The colon after the date is the 41st character of every stamped line.
   EXPECT_EQ(at.size(), 41u);
   EXPECT_EQ(file("d.flw"), "std " + icdir + "/flows/flow/standard.flow\n");

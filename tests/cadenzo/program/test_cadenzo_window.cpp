@@ -23,6 +23,7 @@
 #include "../../pictrel/xvfb.h"
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -97,6 +98,21 @@ TEST(CadenzoWindowless, TheMonitorTellsHowTheFlowsProgramsRan) {
   auto result = r.cadenzo({"-t", "-n", "-d", "monitor.tcl", "d"});
   EXPECT_THAT(result.out, HasSubstr("0\np1 0 COMPLETED\np2 -1 CRASH\np3 2 COMPLETED_WITH_ERRORS\np1 p2 p3\n"))
       << result.out << result.err;
+}
+
+// Unfiltered, the report lists the flow manager's own run too: its exit
+// record pairs with its start record, so the run that ended reads as ended.
+TEST(CadenzoWindowless, TheUnfilteredReportShowsTheFlowManagersOwnRunEnded) {
+  WindowRun r;
+  EXPECT_EQ(r.cadenzo({"-n", "d"}).status, 0);
+  EXPECT_THAT(r.file("d.log"), HasSubstr(":cadenzo exits 0 errors 0 warnings\n@ "));
+  r.write("monitor.tcl",
+          "set m [icread_log [pwd] d $env(ICDIR)/flows/std/standard.flow]\n$m readlog\n"
+          "foreach run [lsort -index 0 [$m report]] {puts \"[lindex $run 0] [lindex $run 5] [lindex $run 7]\"}\n");
+  auto result = r.cadenzo({"-t", "-n", "-d", "monitor.tcl", "d"});
+  EXPECT_THAT(result.out, HasSubstr("cadenzo 0 COMPLETED\np1 0 COMPLETED\np2 0 COMPLETED\np3 2 COMPLETED_WITH_ERRORS\n"))
+      << result.out << result.err;
+  EXPECT_THAT(result.err, Not(HasSubstr("Missing start match"))) << result.err;
 }
 
 TEST(CadenzoWindowless, ADoFileAsksTheMonitorProcessesAndLocks) {

@@ -1,5 +1,5 @@
 // Runs a program life cycle step by step, one step per argument:
-//   init=NAME  silent  verbose  flushmode  term  log=DESIGN  seplog=DESIGN  intro=FLAGS
+//   init=NAME  title=TEXT (the name the argument parser gives)  silent  verbose  flushmode  term  log=DESIGN  seplog=DESIGN  intro=FLAGS
 //   limits=NAME  count=ID:N  error=ROUTINE  warning=ROUTINE  exitfunc
 //   syserr  nameless-exit  exit=CODE (strtol base 0, so 0x400 works)
 #include <cerrno>
@@ -25,6 +25,8 @@ int main(int argc, char **argv) {
     std::string value = step.find('=') == std::string::npos ? "" : step.substr(step.find('=') + 1);
     if (step.rfind("init=", 0) == 0) {
       banner = Yprogram_init(value.c_str(), "1.0", "today", 1);
+    } else if (step.rfind("title=", 0) == 0) {
+      Yprogram_setName(value.c_str());
     } else if (step == "silent") {
       Ymessage_mode(YMSGMODE_SILENT);
     } else if (step == "flushmode") {
