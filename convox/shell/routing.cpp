@@ -1,6 +1,6 @@
 // The routing and region commands: the routing file read and written,
 // rectangles and vias added by hand, the region file, and the frame and
-// origin of the first routing area.
+// origin of the first routing area (an area keeps no routing grid).
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -322,6 +322,22 @@ int routing_origin_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
   return TCL_OK;
 }
 
+// The routing store keeps no grid for an area (a region file's GRID is
+// read and dropped too), so the four numbers have nowhere to go: the
+// command checks them and fails, leaving the origin, which
+// icrouting_origin sets, as it was.
+int routing_grid_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
+  if (is_help(argc, argv) || argc != 5)
+    return usage("icrouting_grid", {"Wrong # of args!\n", "icrouting_grid <n1> <n2> <n3> <n4> | -help\n",
+                                    "Routing grids of areas are not kept: the command changes nothing.\n",
+                                    "The routing origin is set with icrouting_origin.\n"});
+  double numbers[4];
+  if (!lengths(interp, argv + 1, 4, numbers)) return TCL_ERROR;
+  Ymessage_print(YMSG_ERROR, "icrouting_grid", "Routing grids of areas are not kept: nothing was changed.\n");
+  Tcl_SetResult(interp, const_cast<char *>("Routing grids of areas are not kept"), TCL_STATIC);
+  return TCL_ERROR;
+}
+
 }  // namespace
 
 void register_routing_readers(Tcl_Interp *interp) {
@@ -329,6 +345,7 @@ void register_routing_readers(Tcl_Interp *interp) {
   create_cmd(interp, "icread_routing", read_routing_cmd, nullptr, nullptr);
   create_cmd(interp, "icrouting", routing_cmd, nullptr, nullptr);
   create_cmd(interp, "icrouting_frame", routing_frame_cmd, nullptr, nullptr);
+  create_cmd(interp, "icrouting_grid", routing_grid_cmd, nullptr, nullptr);
   create_cmd(interp, "icrouting_origin", routing_origin_cmd, nullptr, nullptr);
 }
 

@@ -135,6 +135,17 @@ TEST_F(ConvoxRouting, ARegionFileNamesTheAreaAndSetsItsOriginAndFrame) {
   EXPECT_THAT(file("real.rte"), HasSubstr("DESIGN 1.500000 ;\n"));
 }
 
+// An area keeps no routing grid: the command refuses one and leaves the
+// first area's origin where the region file put it.
+TEST_F(ConvoxRouting, ARoutingGridIsRefusedAndTheOriginStays) {
+  ztest::write_file(dir.file("chip.reg"), "ROUTING chip_R1\nORIGIN 10 20\nFRAME 0 0 100 50\n");
+  auto r = script(std::string(kReadChip) + "icexit_on_error off\nicread_region\n"
+                      "puts \"grid:[catch {icrouting_grid 1 2 3 4} why] $why origin:[icrouting_origin]\"\n",
+                  "chip");
+  EXPECT_THAT(r.out, HasSubstr("grid:1 Routing grids of areas are not kept origin:10 20\n")) << r.out << r.err;
+  EXPECT_THAT(r.err, HasSubstr("ERROR[icrouting_grid]:Routing grids of areas are not kept: nothing was changed.\n"));
+}
+
 // One table of script lines and their answers: the result code and what
 // the translator printed on standard error for that line alone.
 TEST_F(ConvoxRouting, BadInputGetsItsMessageAndAnError) {
@@ -156,6 +167,9 @@ TEST_F(ConvoxRouting, BadInputGetsItsMessageAndAnError) {
                                   "Set the routing frame.\nWithout any arguments returns current setting.\n";
   const std::string origin_usage = "ERROR[icrouting_origin]:Wrong # of args!\nicrouting_origin [x y | -help]\n"
                                    "Set the routing origin.\nWithout any arguments returns current setting.\n";
+  const std::string grid_usage = "ERROR[icrouting_grid]:Wrong # of args!\nicrouting_grid <n1> <n2> <n3> <n4> | -help\n"
+                                 "Routing grids of areas are not kept: the command changes nothing.\n"
+                                 "The routing origin is set with icrouting_origin.\n";
   auto no_region = [](const std::string &routine) {
     return "ERROR[" + routine + "]:No region information.\nPlease invoke icread_region first.\n";
   };
@@ -212,6 +226,13 @@ TEST_F(ConvoxRouting, BadInputGetsItsMessageAndAnError) {
       {"icrouting_frame 0 3 1 1", 1, "ERROR[icrouting_frame]:Invalid coordinates.\n"},
       {"icrouting_origin 1", 1, origin_usage},
       {"icrouting_origin -help", 1, origin_usage},
+      // An area keeps no routing grid: four numbers are checked and refused.
+      {"icrouting_grid 1 2 3 4", 1,
+       "ERROR[icrouting_grid]:Routing grids of areas are not kept: nothing was changed.\n"},
+      {"icrouting_grid 1 2 3 x", 1, ""},
+      {"icrouting_grid", 1, grid_usage},
+      {"icrouting_grid 1 2", 1, grid_usage},
+      {"icrouting_grid -help", 1, grid_usage},
       // Region files.
       {"icread_region missing.reg", 1,
        "ERROR[Yfile_open]:could not open file missing.reg for reading.\n:\n\tNo such file or directory\n\n"},
@@ -251,11 +272,12 @@ TEST_F(ConvoxRouting, BadInputGetsItsMessageAndAnError) {
   EXPECT_THAT(r.out, HasSubstr("terminated abnormally"));
 }
 
-TEST_F(ConvoxRouting, HelpMarksOnlyTheRoutingCommandsStillToCome) {
+TEST_F(ConvoxRouting, HelpMarksNoRoutingCommandNotBuilt) {
   auto r = script("ichelp\n", "chip");
-  for (const char *built : {"icread_routing", "icwrite_routing", "icrouting_frame", "icrouting_origin"}) {
+  for (const char *built :
+       {"icread_routing", "icwrite_routing", "icrouting_frame", "icrouting_grid", "icrouting_origin"}) {
     EXPECT_THAT(r.out, HasSubstr(std::string("   ") + built + "\n")) << built;
     EXPECT_THAT(r.out, Not(HasSubstr(std::string("   ") + built + " (not built yet)\n"))) << built;
   }
-  EXPECT_THAT(r.out, HasSubstr("   icrouting_grid (not built yet)\n"));
 }
+
