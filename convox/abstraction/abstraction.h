@@ -34,6 +34,6 @@ int simplify_model(YMODEL *model, int ports, int keepouts, int remove_overlappin
 // (selected_layers by layer id, or null for the vertical routing layers),
 // shapes across the cut on the other layers stretch and those on the cut
 // layers split, their right parts new ports "<port>r" ("<port>_<n>s" for
-// the further pieces of a polygon).  Non-zero when it cannot cut: no
-// positive interval or no layer to cut.
+// the further pieces of a polygon).  Non-zero when it cannot cut: an
+// interval below one database unit or no layer to cut.
 int abstract_expand_model(YMODEL *model, int *selected_layers, double interval);

@@ -322,11 +322,13 @@ void widen_boundary(YMODEL *model, double right, double total) {
 int abstract_expand_model(YMODEL *model, int *selected_layers, double interval) {
   constexpr const char *kRoutine = "abstract_expand_model";
   if (!model) return 1;
-  // Cuts at x1 + interval, x1 + 2 * interval, ...: an interval of 0 would
-  // never reach the right edge.
-  if (!(interval > 0)) {
+  // Cuts at x1 + interval, x1 + 2 * interval, ...: an interval of 0 (no
+  // -stretch) would never reach the right edge, one below a database unit
+  // hardly sooner.
+  if (!(interval >= 1)) {
     Ymessage_print2(YMSG_ERROR, kRoutine,
-                    "The stretch interval must be positive (give -stretch): no feedthroughs added to model:%s.\n",
+                    "No stretch interval: give -stretch a spacing of at least one database unit; model:%s is left "
+                    "as it was.\n",
                     text(model->name));
     return 1;
   }

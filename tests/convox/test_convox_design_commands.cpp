@@ -552,8 +552,11 @@ TEST_F(EditingTest, ModelCopyForeignAndTheWorkersStillToCome) {
       {"feeds", "icmodel addfeeds INV_X1 -stretch 2t", "0:"},
       {"feeds_size", "icmodel width INV_X1", "0:0.380"},
       {"feeds_no_stretch", "icmodel addfeeds INV_X1",
-       "1:ERROR[abstract_expand_model]:The stretch interval must be positive (give -stretch): no feedthroughs added "
-       "to model:INV_X1."},
+       "1:ERROR[abstract_expand_model]:No stretch interval: give -stretch a spacing of at least one database unit; "
+       "model:INV_X1 is left as it was."},
+      {"feeds_tiny_stretch", "icmodel addfeeds INV_X1 -stretch 1e-9",
+       "1:ERROR[abstract_expand_model]:No stretch interval: give -stretch a spacing of at least one database unit; "
+       "model:INV_X1 is left as it was."},
       {"feeds_negative", "icmodel addfeeds INV_X1 -stretch -1", "1:ERROR[icmodel]:stretch may not be negative."},
       {"keepouts", "icmodel extract_port_keepouts INV_X1 -all {0.1 0.2}", "0:"},
       {"keepouts_all", "icmodel extract_port_keepouts INV_X1 -all {0.1}",

@@ -525,8 +525,8 @@ TEST_F(ConvoxAbstraction, AddfeedsOpensChannelsOnTheVerticalLayerAndStretchesThe
   std::string log = r.out + r.err, cut = model_text(file("feeds.lib"), "cut");
   ASSERT_FALSE(cut.empty()) << log;
   EXPECT_THAT(r.out, HasSubstr("missing:1"));
-  EXPECT_THAT(log, HasSubstr("ERROR[abstract_expand_model]:The stretch interval must be positive (give -stretch): "
-                             "no feedthroughs added to model:cut."));
+  EXPECT_THAT(log, HasSubstr("ERROR[abstract_expand_model]:No stretch interval: give -stretch a spacing of at least "
+                             "one database unit; model:cut is left as it was."));
   EXPECT_THAT(model_text(file("unchanged.lib"), "cut"), HasSubstr("BOUNDARY (1 1) (9 2) LAYER metal2"));
   struct Case {
     const char *what, *text;
