@@ -306,7 +306,8 @@ std::vector<int> default_layers() {
   return {};
 }
 
-// Widens a four-point boundary by the total the cuts added.
+// Widens a four-point boundary by the total the cuts added: its corners at
+// the right edge move.
 void widen_boundary(YMODEL *model, double right, double total) {
   YBOUN *b = model->boundary;
   if (!b || b->count != 4) {
@@ -355,9 +356,7 @@ int abstract_expand_model(YMODEL *model, int *selected_layers, double interval) 
     total += pitch;
   }
   if (total > 0) {
-    double bx1, by1, bx2, by2;
-    Ystructure_model_bound(model, &bx1, &by1, &bx2, &by2);
-    widen_boundary(model, bx2, total);
+    widen_boundary(model, x2, total);
     model->extent[0] += static_cast<int>(std::lround(total));
   }
   return 0;

@@ -497,10 +497,11 @@ std::string feeds_macro(const char *name, const std::string &body) {
 
 // icmodel addfeeds on 10 by 10 cells: "cut" is cut once at x 6, its
 // channel from 4 to 8; "two" (interval 4) is cut at 4 and 8; "wide"
-// (interval 10) is not cut.  On the vertical layer a rectangle across the
-// channel keeps its left part and gives its right part, which ends where
-// its right edge moved to, to a port "<port>r"; a polygon's further pieces
-// become ports "<port>_<n>s"; on the horizontal layer shapes stretch;
+// (interval 10) is not cut; "tracks" (3 tracks of 2) is cut as "cut".  On
+// the vertical layer a rectangle across the channel keeps its left part
+// and gives its right part, which ends where its right edge moved to, to a
+// port "<port>r"; a polygon's further pieces become ports "<port>_<n>s"; on
+// the horizontal layer shapes stretch;
 // shapes right of the channel or inside it move over, those left of it stay.
 // Without -stretch the interval would be 0 and the cuts would never reach
 // the right edge: the command refuses it and changes nothing.
@@ -516,11 +517,12 @@ TEST_F(ConvoxAbstraction, AddfeedsOpensChannelsOnTheVerticalLayerAndStretchesThe
                                                feeds_pin("E", "metal2", "POLYGON 1 7 1 9 9 9 9 8 2 8 2 7") +
                                                "  OBS\n    LAYER metal2 ;\n      RECT 1 0 9 0.5 ;\n"
                                                "    LAYER metal1 ;\n      RECT 1 9.5 9 10 ;\n  END\n") +
-                        feeds_macro("two", "") + feeds_macro("wide", "") + "END LIBRARY\n");
+                        feeds_macro("two", "") + feeds_macro("wide", "") + feeds_macro("tracks", "") +
+                        "END LIBRARY\n");
   auto r = script("icread_lef feeds_tech.lef\nicread_lef feeds.lef\n"
                   "puts \"missing:[catch {icmodel addfeeds cut}]\"\nicwrite_lib unchanged.lib\n"
                   "icmodel addfeeds cut -stretch 6\nicmodel addfeeds two -stretch 4\n"
-                  "icmodel addfeeds wide -stretch 10\nicwrite_lib feeds.lib\n",
+                  "icmodel addfeeds wide -stretch 10\nicmodel addfeeds tracks -stretch 3t\nicwrite_lib feeds.lib\n",
                   "feeds");
   std::string log = r.out + r.err, cut = model_text(file("feeds.lib"), "cut");
   ASSERT_FALSE(cut.empty()) << log;
@@ -547,6 +549,8 @@ TEST_F(ConvoxAbstraction, AddfeedsOpensChannelsOnTheVerticalLayerAndStretchesThe
   for (const Case &c : cases) EXPECT_THAT(cut, HasSubstr(c.text)) << c.what << "\n" << log;
   EXPECT_THAT(model_text(file("feeds.lib"), "two"), HasSubstr("BOUNDARY (0 0) (18 10)\n"));
   EXPECT_THAT(model_text(file("feeds.lib"), "wide"), HasSubstr("BOUNDARY (0 0) (10 10)\n"));
+  // Three tracks of metal1's pitch of 2: cut at 6 as "cut" is.
+  EXPECT_THAT(model_text(file("feeds.lib"), "tracks"), HasSubstr("BOUNDARY (0 0) (14 10)\n"));
 }
 
 // A Nangate45 cell cut on metal1 at x 0.285: the channel is the widest via
