@@ -514,6 +514,7 @@ TEST_F(ConvoxAbstraction, AddfeedsOpensChannelsOnTheVerticalLayerAndStretchesThe
                                                feeds_pin("C", "metal2", "RECT 8.5 5 9 6") +
                                                feeds_pin("D", "metal2", "RECT 1 5 3 6") +
                                                feeds_pin("F", "metal2", "RECT 5 5 6 6") +
+                                               feeds_pin("G", "metal2", "RECT 1 0.6 2 0.9 ;\n        RECT 1 2.5 9 2.8") +
                                                feeds_pin("E", "metal2", "POLYGON 1 7 1 9 9 9 9 8 2 8 2 7") +
                                                "  OBS\n    LAYER metal2 ;\n      RECT 1 0 9 0.5 ;\n"
                                                "    LAYER metal1 ;\n      RECT 1 9.5 9 10 ;\n  END\n") +
@@ -540,6 +541,9 @@ TEST_F(ConvoxAbstraction, AddfeedsOpensChannelsOnTheVerticalLayerAndStretchesThe
       {"right of the channel: moved", "PORT C_1 \n      BOUNDARY (12.500 5) (13 6) LAYER metal2"},
       {"left of the channel: stays", "PORT D_1 \n      BOUNDARY (1 5) (3 6) LAYER metal2"},
       {"inside the channel: moved", "PORT F_1 \n      BOUNDARY (9 5) (10 6) LAYER metal2"},
+      {"second rectangle: left part",
+       "PORT G_1 \n      BOUNDARY (1 0.600) (2 0.900) LAYER metal2\n      BOUNDARY (1 2.500) (4 2.800) LAYER metal2"},
+      {"second rectangle: right part", "PORT G_1r \n      BOUNDARY (8 2.500) (13 2.800) LAYER metal2"},
       {"polygon: its first piece", "PORT E_1 \n      BOUNDARY (1 7) (1 9) (4 9) (4 8) \n      (2 8) (2 7)  LAYER metal2"},
       {"polygon: a further piece", "PORT E_1_2s \n      BOUNDARY (8 8) (13 9) LAYER metal2"},
       {"vertical keepout: left part", "KEEPOUT BOUNDARY (1 0) (4 0.500) LAYER metal2"},
