@@ -14,6 +14,7 @@
 #include "layout.h"
 #include "physical.h"
 #include "rules.h"
+#include "shapes.h"
 #include "sizer.h"
 #include "ygeometry.h"
 #include "ymessage.h"
@@ -73,27 +74,6 @@ double layer_spacing(int layer) {
 }
 
 const char *text(const char *s) { return s ? s : ""; }
-
-// A new port of the current pin with the old port's electrical values.
-void new_port(YPORT *old, const char *name, int kind, int layer, const std::vector<std::pair<double, double>> &pts) {
-  YPORT *p = Ystructure_port_name(name);
-  Ystructure_port_init(kind);
-  for (auto [x, y] : pts) Ystructure_port_add(x, y);
-  Ystructure_port_layer(layer);
-  Ystructure_port_end();
-  if (!p) return;
-  p->current = old->current;
-  p->res_lh = old->res_lh;
-  p->res_hl = old->res_hl;
-  p->cap = old->cap;
-  p->diff_area = old->diff_area;
-  p->gate_area = old->gate_area;
-  p->flags |= old->flags & YPORT_UNEQUIV;
-}
-
-std::vector<std::pair<double, double>> corners(const YRECT &r) {
-  return {{r.x1, r.y1}, {r.x1, r.y2}, {r.x2, r.y2}, {r.x2, r.y1}};
-}
 
 // The pin's ports rebuilt from the tiles: access pieces as plain ports, the
 // rest of each port merged into conductor ports "<port>_C<n>".

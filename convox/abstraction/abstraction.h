@@ -29,3 +29,11 @@ void extract_port_keepouts(YMODEL *model, double *feature_sizes, double *bloat_s
 // cutter refuses is reported and passed over; a refused port shape fails
 // the simplification (non-zero) before anything changed.
 int simplify_model(YMODEL *model, int ports, int keepouts, int remove_overlapping);
+// Feedthrough channels: the cell cut every interval (internal units) from
+// its left edge; at each cut it grows by the widest pitch of the cut layers
+// (selected_layers by layer id, or null for the vertical routing layers),
+// shapes across the cut on the other layers stretch and those on the cut
+// layers split, their right parts new ports "<port>r" ("<port>_<n>s" for
+// the further pieces of a polygon).  Non-zero when it cannot cut: an
+// interval below one database unit or no layer to cut.
+int abstract_expand_model(YMODEL *model, int *selected_layers, double interval);

@@ -13,7 +13,7 @@
 
 #include "abstraction.h"
 #include "rules.h"
-#include "ybuster.h"
+#include "shapes.h"
 #include "ygeometry.h"
 #include "ymessage.h"
 #include "yscale.h"
@@ -48,20 +48,6 @@ struct Planes {
   }
 };
 
-// The rectangles of a polygon (1-based points), false when the cutter
-// refuses it (it has said why, naming the context).
-bool cut(const double *x, const double *y, int n, const std::string &context, std::vector<YRECT> &out) {
-  Ybuster_init();
-  for (int i = 1; i <= n; ++i) Ybuster_addpt(x[i], y[i]);
-  Ybuster_reorder();
-  if (!Ybuster_verify(context.c_str())) return false;
-  while (YBUSTBOX *box = Ybuster()) {
-    YRECT r{box->pt[1].x, box->pt[1].y, box->pt[4].x, box->pt[2].y};
-    if (r.x1 != r.x2 && r.y1 != r.y2) out.push_back(r);
-  }
-  return true;
-}
-
 // A rectangle on the manufacturing grid: the lower-left corner snapped, the
 // upper-right one from it plus the size, snapped again.
 YRECT snapped(const YRECT &r) {
@@ -76,14 +62,14 @@ bool port_rects(YMODEL *model, YMPIN *pin, YPORT *port, std::vector<std::pair<in
   std::string context = std::string(" (model:") + text(model->name) + " version:" + text(model->version_name) +
                         " pin:" + text(pin->name) + " port:" + text(port->name) + ") ";
   std::vector<YRECT> rects;
-  if (port->numpts >= 4 && !cut(port->x, port->y, port->numpts, context, rects)) return false;
+  if (port->numpts >= 4 && !polygon_rects(port->x, port->y, port->numpts, context, rects)) return false;
   for (const YRECT &r : rects) out.emplace_back(port->layer, r);
   for (YPGEOM *g = port->pgeom; g; g = g->next) {
     rects.clear();
     if (g->kind == 1) {
       for (int i = 1; i <= g->count; ++i) out.emplace_back(g->layer, g->rect[i]);
     } else if (g->count >= 4) {
-      if (!cut(g->x, g->y, g->count, context, rects)) return false;
+      if (!polygon_rects(g->x, g->y, g->count, context, rects)) return false;
       for (const YRECT &r : rects) out.emplace_back(g->layer, r);
     }
   }
@@ -123,21 +109,6 @@ bool covers(YTILEPLANE *plane, const YRECT &r) {
   return all;
 }
 
-// The merged areas of rectangles, each handed to f.
-template <class F>
-void merged(const std::vector<YRECT> &rects, F &&f) {
-  if (rects.empty()) return;
-  YGEOMETRY *store = Ygeometry_start(nullptr, 1, 0);
-  Ygeometry_layer(store, 1);
-  for (const YRECT &r : rects) Ygeometry_rect(store, r.x1, r.y1, r.x2, r.y2);
-  YRECT all = kAll;
-  std::vector<YGEOM_OBJ *> areas;
-  for (YGEOM_OBJ *o = Ygeometry_enum_area(store, 1, &all, 1); o; o = Ygeometry_enum_area(store, 1, &all, 0))
-    areas.push_back(o);
-  for (YGEOM_OBJ *o : areas) f(o);
-  Ygeometry_free(store);
-}
-
 void write_keepouts(YMODEL *model, Planes &keepouts, int wire) {
   int layers = Yreadpar_numlayers();
   Ystructure_model_setup(model, model, nullptr, nullptr);
@@ -151,7 +122,7 @@ void write_keepouts(YMODEL *model, Planes &keepouts, int wire) {
       if (m1 && (covers(keepouts.find(m1), r) || covers(keepouts.find(m2), r))) return;
       rects.push_back(r);
     });
-    merged(rects, [&](YGEOM_OBJ *o) {
+    merged_areas(rects, [&](YGEOM_OBJ *o) {
       if (o->n < kMaxPolygonPoints) {
         Ystructure_keepout_init(wire | YKEEPOUT_POLYGON);
         for (int i = 1; i <= o->n; ++i) Ystructure_keepout_add(o->x[i], o->y[i]);
@@ -232,7 +203,7 @@ void simplify_pin(YMODEL *model, YMPIN *pin, Planes &keepouts, std::map<std::str
   snprintf(name, sizeof name, "%s_%d", text(pin->name), ++used[text(pin->name)]);
   bool opened = false;
   for (auto &[l, rects] : left)
-    merged(rects, [&](YGEOM_OBJ *o) {
+    merged_areas(rects, [&](YGEOM_OBJ *o) {
       if (!opened) {
         Ystructure_port_name(name);
         Ystructure_port_init(YPORTKIND_PORT);
@@ -275,7 +246,7 @@ int simplify_model(YMODEL *model, int ports, int keepouts, int remove_overlappin
       std::string context = std::string(" (model:") + text(model->name) + " version:" + text(model->version_name) +
                             " keepout on layer:" + (layer ? layer : "all") + ") ";
       // A polygon the cutter refuses is passed over, not the keepouts after it.
-      if (!k->poly || !cut(k->poly->x, k->poly->y, k->poly->count, context, rects)) continue;
+      if (!k->poly || !polygon_rects(k->poly->x, k->poly->y, k->poly->count, context, rects)) continue;
     } else if (k->rect) {
       rects.push_back(*k->rect);
     }

@@ -115,6 +115,7 @@ ForeignWorkers foreign_workersG = {
     .read_pdef = read_pdef,
     .write_pdef = write_pdef,
     // the model abstraction
+    .abstract_expand_model = abstract_expand_model,
     .extract_port_keepouts = extract_port_keepouts,
     .simplify_model = simplify_model,
     // the translator's window

@@ -174,8 +174,7 @@ struct ForeignWorkers {
   // ---- layout workers of the editing commands: the grid extraction, the
   // model abstraction and the translator's window
   void (*grid_extraction)(int mode, int layer) = nullptr;
-  void (*abstract_expand_model)(YMODEL *model, double offset_x, double offset_y, int *blocked_layers,
-                                double stretch) = nullptr;
+  int (*abstract_expand_model)(YMODEL *model, int *selected_layers, double interval) = nullptr;  // 0 done
   void (*extract_port_keepouts)(YMODEL *model, double *feature_sizes, double *bloat_sizes, int keep) = nullptr;
   int (*simplify_model)(YMODEL *model, int ports, int keepouts, int remove_overlapping) = nullptr;  // 0 done
   void (*graphics_layer_control)(int layer, int on) = nullptr;

@@ -349,10 +349,8 @@ int addfeeds(const Words &w) {
   if (!model) return model_error("Could not find model:%s\n", name);
   if (!foreign_workersG.abstract_expand_model)
     return model_error("The %s is not built yet: nothing was done.\n", "model abstraction (abstract_expand_model)");
-  double ox, oy;
-  ICbase_calc_model_offset(model, &ox, &oy);
-  foreign_workersG.abstract_expand_model(model, ox, oy, layers.empty() ? nullptr : layers.data(), stretch);
-  return TCL_OK;
+  return foreign_workersG.abstract_expand_model(model, layers.empty() ? nullptr : layers.data(), stretch) ? TCL_ERROR
+                                                                                                          : TCL_OK;
 }
 
 int addkeepout(Tcl_Interp *interp, YMODEL *model, int objc, Tcl_Obj *const objv[]) {

@@ -548,8 +548,15 @@ TEST_F(EditingTest, ModelCopyForeignAndTheWorkersStillToCome) {
       {"foreign_set", "icmodel foreign INV_X1 -name INVF -xorigin 0.1 -bou", "0:INVF 0.100 0 0"},
       {"simplify_nothing", "icmodel simplify INV_X1", "0:"},
       {"simplify", "icmodel simplify INV_X1 -ports", "0:"},
-      {"feeds", "icmodel addfeeds INV_X1 -stretch 2t",
-       "1:ERROR[icmodel]:The model abstraction (abstract_expand_model) is not built yet: nothing was done."},
+      // Two tracks of the widest horizontal pitch: wider than the cell, no cut.
+      {"feeds", "icmodel addfeeds INV_X1 -stretch 2t", "0:"},
+      {"feeds_size", "icmodel width INV_X1", "0:0.380"},
+      {"feeds_no_stretch", "icmodel addfeeds INV_X1",
+       "1:ERROR[abstract_expand_model]:No stretch interval: give -stretch a spacing of at least one database unit; "
+       "model:INV_X1 is left as it was."},
+      {"feeds_tiny_stretch", "icmodel addfeeds INV_X1 -stretch 1e-9",
+       "1:ERROR[abstract_expand_model]:No stretch interval: give -stretch a spacing of at least one database unit; "
+       "model:INV_X1 is left as it was."},
       {"feeds_negative", "icmodel addfeeds INV_X1 -stretch -1", "1:ERROR[icmodel]:stretch may not be negative."},
       {"keepouts", "icmodel extract_port_keepouts INV_X1 -all {0.1 0.2}", "0:"},
       {"keepouts_all", "icmodel extract_port_keepouts INV_X1 -all {0.1}",

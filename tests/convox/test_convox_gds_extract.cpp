@@ -471,3 +471,122 @@ TEST_F(ConvoxAbstraction, SimplifyMergesKeepoutsCutsPortsAndPassesOverBadShapes)
   std::string second = model_text(file("second.lib"), "simp");
   EXPECT_EQ(occurrences(second, "KEEPOUT"), occurrences(first, "KEEPOUT"));
 }
+
+// ---------------------------------------------------------------- model stretching
+
+// A technology of round numbers: metal1 horizontal, metal2 vertical, both
+// 1 wide with a spacing of 1; the via's metal2 rectangle is 2 wide, so the
+// channel pitch is 2 + 2 * 1 = 4.
+const char *const kFeedsTech =
+    "VERSION 5.8 ;\nUNITS\n  DATABASE MICRONS 1000 ;\nEND UNITS\nMANUFACTURINGGRID 0.005 ;\n"
+    "SITE core\n  CLASS CORE ;\n  SIZE 1 BY 10 ;\nEND core\n"
+    "LAYER metal1\n  TYPE ROUTING ;\n  DIRECTION HORIZONTAL ;\n  PITCH 2 ;\n  WIDTH 1 ;\n  SPACING 1 ;\nEND metal1\n"
+    "LAYER via1\n  TYPE CUT ;\nEND via1\n"
+    "LAYER metal2\n  TYPE ROUTING ;\n  DIRECTION VERTICAL ;\n  PITCH 3 ;\n  WIDTH 1 ;\n  SPACING 1 ;\nEND metal2\n"
+    "VIA via12 DEFAULT\n  LAYER metal1 ;\n    RECT -0.5 -0.5 0.5 0.5 ;\n  LAYER via1 ;\n    RECT -0.5 -0.5 0.5 0.5 ;\n"
+    "  LAYER metal2 ;\n    RECT -1 -0.5 1 0.5 ;\nEND via12\nEND LIBRARY\n";
+
+std::string feeds_pin(const char *name, const char *layer, const char *shape) {
+  return std::string("  PIN ") + name + "\n    PORT\n      LAYER " + layer + " ;\n        " + shape +
+         " ;\n    END\n  END " + name + "\n";
+}
+std::string feeds_macro(const char *name, const std::string &body) {
+  return std::string("MACRO ") + name + "\n  CLASS CORE ;\n  ORIGIN 0 0 ;\n  SIZE 10 BY 10 ;\n  SITE core ;\n" + body +
+         "END " + name + "\n";
+}
+
+// icmodel addfeeds on 10 by 10 cells: "cut" is cut once at x 6, its
+// channel from 4 to 8; "two" (interval 4) is cut at 4 and 8; "wide"
+// (interval 10) is not cut; "tracks" (3 tracks of 2) is cut as "cut".  On
+// the vertical layer a rectangle across the channel keeps its left part
+// and gives its right part, which ends where its right edge moved to, to a
+// port "<port>r"; a polygon's further pieces become ports "<port>_<n>s"; on
+// the horizontal layer shapes stretch;
+// shapes right of the channel or inside it move over, those left of it stay.
+// Without -stretch the interval would be 0 and the cuts would never reach
+// the right edge: the command refuses it and changes nothing.
+TEST_F(ConvoxAbstraction, AddfeedsOpensChannelsOnTheVerticalLayerAndStretchesTheRest) {
+  ztest::write_file(dir.file("feeds_tech.lef"), kFeedsTech);
+  ztest::write_file(dir.file("feeds.lef"),
+                    "VERSION 5.8 ;\n" +
+                        feeds_macro("cut", feeds_pin("A", "metal2", "RECT 1 1 9 2") +
+                                               feeds_pin("B", "metal1", "RECT 1 3 9 4") +
+                                               feeds_pin("C", "metal2", "RECT 8.5 5 9 6") +
+                                               feeds_pin("D", "metal2", "RECT 1 5 3 6") +
+                                               feeds_pin("F", "metal2", "RECT 5 5 6 6") +
+                                               feeds_pin("G", "metal2", "RECT 1 0.6 2 0.9 ;\n        RECT 1 2.5 9 2.8") +
+                                               feeds_pin("E", "metal2", "POLYGON 1 7 1 9 9 9 9 8 2 8 2 7") +
+                                               "  OBS\n    LAYER metal2 ;\n      RECT 1 0 9 0.5 ;\n"
+                                               "    LAYER metal1 ;\n      RECT 1 9.5 9 10 ;\n  END\n") +
+                        feeds_macro("two", "") + feeds_macro("wide", "") + feeds_macro("tracks", "") +
+                        "END LIBRARY\n");
+  auto r = script("icread_lef feeds_tech.lef\nicread_lef feeds.lef\n"
+                  "puts \"missing:[catch {icmodel addfeeds cut}]\"\nicwrite_lib unchanged.lib\n"
+                  "icmodel addfeeds cut -stretch 6\nicmodel addfeeds two -stretch 4\n"
+                  "icmodel addfeeds wide -stretch 10\nicmodel addfeeds tracks -stretch 3t\nicwrite_lib feeds.lib\n",
+                  "feeds");
+  std::string log = r.out + r.err, cut = model_text(file("feeds.lib"), "cut");
+  ASSERT_FALSE(cut.empty()) << log;
+  EXPECT_THAT(r.out, HasSubstr("missing:1"));
+  EXPECT_THAT(log, HasSubstr("ERROR[abstract_expand_model]:No stretch interval: give -stretch a spacing of at least "
+                             "one database unit; model:cut is left as it was."));
+  EXPECT_THAT(model_text(file("unchanged.lib"), "cut"), HasSubstr("BOUNDARY (1 1) (9 2) LAYER metal2"));
+  struct Case {
+    const char *what, *text;
+  } cases[] = {
+      {"the cell grows by the pitch", "BOUNDARY (0 0) (14 10)\n"},
+      {"vertical, across: left part", "PORT A_1 \n      BOUNDARY (1 1) (4 2) LAYER metal2"},
+      {"vertical, across: right part", "PORT A_1r \n      BOUNDARY (8 1) (13 2) LAYER metal2"},
+      {"horizontal, across: stretched", "PORT B_1 \n      BOUNDARY (1 3) (13 4) LAYER metal1"},
+      {"right of the channel: moved", "PORT C_1 \n      BOUNDARY (12.500 5) (13 6) LAYER metal2"},
+      {"left of the channel: stays", "PORT D_1 \n      BOUNDARY (1 5) (3 6) LAYER metal2"},
+      {"inside the channel: moved", "PORT F_1 \n      BOUNDARY (9 5) (10 6) LAYER metal2"},
+      {"second rectangle: left part",
+       "PORT G_1 \n      BOUNDARY (1 0.600) (2 0.900) LAYER metal2\n      BOUNDARY (1 2.500) (4 2.800) LAYER metal2"},
+      {"second rectangle: right part", "PORT G_1r \n      BOUNDARY (8 2.500) (13 2.800) LAYER metal2"},
+      {"polygon: its first piece", "PORT E_1 \n      BOUNDARY (1 7) (1 9) (4 9) (4 8) \n      (2 8) (2 7)  LAYER metal2"},
+      {"polygon: a further piece", "PORT E_1_2s \n      BOUNDARY (8 8) (13 9) LAYER metal2"},
+      {"vertical keepout: left part", "KEEPOUT BOUNDARY (1 0) (4 0.500) LAYER metal2"},
+      {"vertical keepout: right part", "KEEPOUT BOUNDARY (8 0) (13 0.500) LAYER metal2"},
+      {"horizontal keepout: stretched", "KEEPOUT BOUNDARY (1 9.500) (13 10) LAYER metal1"},
+  };
+  for (const Case &c : cases) EXPECT_THAT(cut, HasSubstr(c.text)) << c.what << "\n" << log;
+  EXPECT_THAT(model_text(file("feeds.lib"), "two"), HasSubstr("BOUNDARY (0 0) (18 10)\n"));
+  EXPECT_THAT(model_text(file("feeds.lib"), "wide"), HasSubstr("BOUNDARY (0 0) (10 10)\n"));
+  // Three tracks of metal1's pitch of 2: cut at 6 as "cut" is.
+  EXPECT_THAT(model_text(file("feeds.lib"), "tracks"), HasSubstr("BOUNDARY (0 0) (14 10)\n"));
+}
+
+// A Nangate45 cell cut on metal1 at x 0.285: the channel is the widest via
+// rectangle on metal1 (0.14) plus twice the spacing (0.065), 0.27 wide,
+// from 0.15 to 0.42.  As KLayout reads the written LEF the cell is 0.84
+// wide, no metal1 lies in the channel, the supply rails are split in two
+// (seven pieces where there were five) and only A2's part inside the
+// channel is gone; the translator reads the LEF back to the same pins.
+TEST_F(ConvoxAbstraction, AddfeedsOnANangateCellLeavesTheChannelEmptyAsKLayoutReadsIt) {
+  if (!tool_installed("klayout")) GTEST_SKIP() << "klayout is not installed";
+  auto r = script("icread_lef Nangate45_tech.lef\nicread_lef Nangate45_stdcell.lef\n"
+                  "icwrite_lef -models NAND2_X1 before.lef\n"
+                  "icmodel addfeeds NAND2_X1 -stretch 0.285 -layers {metal1}\n"
+                  "icwrite_lef -models NAND2_X1 after.lef\n",
+                  "feeds");
+  ASSERT_TRUE(exists("after.lef")) << r.out << r.err;
+  std::string after = file("after.lef");
+  EXPECT_THAT(after, HasSubstr("SIZE 0.840 BY 1.400"));
+  EXPECT_THAT(after, HasSubstr("RECT 0.060 0.525 0.150 0.700"));  // A2, its part left of the channel
+  EXPECT_THAT(after, HasSubstr("RECT 0.655 0.525 0.780 0.700"));  // A1, moved over
+  EXPECT_THAT(after, HasSubstr("RECT 0.420 1.315 0.840 1.485"));  // VDD's rail, right of the channel
+  auto channel = [&](const std::string &lef) {
+    auto k = ztest::run({"/usr/bin/env", "klayout", "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/lef_channel.py",
+                         "-rd", "lef=" + lef, "-rd", "macro=NAND2_X1", "-rd", "box=0.15,-1,0.42,2"},
+                        {}, dir.path());
+    return k.out;
+  };
+  std::string before_k = channel("before.lef"), after_k = channel("after.lef");
+  EXPECT_THAT(before_k, HasSubstr("LAYER metal1.PIN 398550 173700 5"));
+  // 6125: A2's 0.035 by 0.175 inside the channel.
+  EXPECT_THAT(after_k, HasSubstr("OUTLINE 0.840 1.400"));
+  EXPECT_THAT(after_k, HasSubstr("LAYER metal1.PIN 392425 0 7"));
+  script("icread_lef after.lef\nicwrite_lef -models NAND2_X1 again.lef\n", "feeds");
+  EXPECT_EQ(pin_rects(file("again.lef")), pin_rects(after));
+}
