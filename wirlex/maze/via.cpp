@@ -95,9 +95,23 @@ struct PlaneCells {
   std::unordered_map<uint64_t, std::vector<WalkedTile>> cells;
 };
 
+// The wide-area store's entries of a layer, which change only with the
+// real planes, filed the same way.
+struct StoredArea {
+  YRECT rect;
+  FatEntry *entry;
+  long i1, j1;
+};
+struct StoreCells {
+  YQUADRECT *tree;
+  double side;
+  std::unordered_map<uint64_t, std::vector<StoredArea>> cells;
+};
+
 struct SearchWalks {
   bool active = false;  // while a node's vias are placed in a search
   std::vector<PlaneCells> planes;
+  std::vector<StoreCells> stores;
 };
 
 SearchWalks search_walksG;
@@ -135,13 +149,68 @@ const std::vector<WalkedTile> &cell_tiles(PlaneCells &c, long i, long j) {
   return at->second;
 }
 
+// A cell a few windows of a via's rules across.
+double cell_side() { return std::max(1.0, 8 * T()->pitch[1]); }
+
 PlaneCells &plane_cells(YTILEPLANE *plane) {
   for (PlaneCells &c : search_walksG.planes)
     if (c.plane == plane) return c;
-  // A cell a few windows of a via's rules across.
-  const double side = std::max(1.0, 8 * T()->pitch[1]);
-  search_walksG.planes.push_back({plane, side, {}});
+  search_walksG.planes.push_back({plane, cell_side(), {}});
   return search_walksG.planes.back();
+}
+
+// The window's cells, each way; false when the window is walked whole.
+bool window_cells(const YRECT &w, double s, long &i1, long &i2, long &j1, long &j2) {
+  const double far = kMostCells * s;
+  if (!(w.x1 > -MAZE_INF && w.y1 > -MAZE_INF && w.x2 < MAZE_INF && w.y2 < MAZE_INF) || w.x2 - w.x1 >= far ||
+      w.y2 - w.y1 >= far)
+    return false;
+  i1 = cell_of(w.x1, s), i2 = cell_of(w.x2, s), j1 = cell_of(w.y1, s), j2 = cell_of(w.y2, s);
+  return true;
+}
+
+// The stored areas filed in one cell: every one that comes within a unit
+// of it (the store's windows take their borders in).
+const std::vector<StoredArea> &store_cell(StoreCells &c, long i, long j) {
+  auto [at, fresh] = c.cells.try_emplace(cell_key(i, j));
+  if (!fresh) return at->second;
+  const double s = c.side;
+  const YRECT area = {i * s - 2, j * s - 2, (i + 1) * s + 2, (j + 1) * s + 2};
+  for (void *v = Yquadrect_enumerate(c.tree, &area, 1); v; v = Yquadrect_enumerate(c.tree, &area, 0)) {
+    auto *e = static_cast<FatEntry *>(v);
+    const YRECT &r = e->rect;
+    long i1 = cell_of(r.x1 - 1, s), i2 = cell_of(r.x2 + 1, s), j1 = cell_of(r.y1 - 1, s), j2 = cell_of(r.y2 + 1, s);
+    if (i < i1 || i > i2 || j < j1 || j > j2) continue;
+    at->second.push_back({r, e, i1, j1});
+  }
+  return at->second;
+}
+
+// The entries of a wide-area store meeting `window` (borders included), in
+// no set order.
+template <class F>
+void for_stored_any_order(YQUADRECT *tree, const YRECT &window, F visit) {
+  const YRECT w = {std::min(window.x1, window.x2), std::min(window.y1, window.y2), std::max(window.x1, window.x2),
+                   std::max(window.y1, window.y2)};
+  long i1, i2, j1, j2;
+  if (!search_walksG.active || !mz_searchG.visited || !window_cells(w, cell_side(), i1, i2, j1, j2)) {
+    for (void *v = Yquadrect_enumerate(tree, &w, 1); v; v = Yquadrect_enumerate(tree, &w, 0))
+      visit(static_cast<FatEntry *>(v));
+    return;
+  }
+  StoreCells *c = nullptr;
+  for (StoreCells &k : search_walksG.stores)
+    if (k.tree == tree) c = &k;
+  if (!c) c = &search_walksG.stores.emplace_back(StoreCells{tree, cell_side(), {}});
+  for (long j = j1; j <= j2; j++)
+    for (long i = i1; i <= i2; i++)
+      for (const StoredArea &a : store_cell(*c, i, j)) {
+        const YRECT &r = a.rect;
+        // An area filed in several of the window's cells is met in the first.
+        if (std::max(a.i1, i1) == i && std::max(a.j1, j1) == j && r.x1 <= w.x2 && r.x2 >= w.x1 && r.y1 <= w.y2 &&
+            r.y2 >= w.y1)
+          visit(a.entry);
+      }
 }
 
 // The tiles with data of a plane over `window`, in no set order.
@@ -151,11 +220,8 @@ void for_tiles_any_order(YTILEPLANE *plane, const YRECT &window, F visit) {
   if (!search_walksG.active || !mz_searchG.visited) return for_tiles(plane, window, visit);
   const YRECT w = walked_window(window);
   PlaneCells &c = plane_cells(plane);
-  const double s = c.side, far = kMostCells * s;
-  if (!(w.x1 > -MAZE_INF && w.y1 > -MAZE_INF && w.x2 < MAZE_INF && w.y2 < MAZE_INF) || w.x2 - w.x1 >= far ||
-      w.y2 - w.y1 >= far)
-    return for_tiles(plane, window, visit);
-  const long i1 = cell_of(w.x1, s), i2 = cell_of(w.x2, s), j1 = cell_of(w.y1, s), j2 = cell_of(w.y2, s);
+  long i1, i2, j1, j2;
+  if (!window_cells(w, c.side, i1, i2, j1, j2)) return for_tiles(plane, window, visit);
   for (long j = j1; j <= j2; j++)
     for (long i = i1; i <= i2; i++)
       for (const WalkedTile &t : cell_tiles(c, i, j))
@@ -165,7 +231,10 @@ void for_tiles_any_order(YTILEPLANE *plane, const YRECT &window, F visit) {
 
 }  // namespace
 
-void via_walks_reset() { search_walksG.planes.clear(); }
+void via_walks_reset() {
+  search_walksG.planes.clear();
+  search_walksG.stores.clear();
+}
 
 namespace {
 
@@ -324,13 +393,11 @@ void block_enclosure(int layer, const YRECT &b, int net, const ViaRectangle &e, 
       }
   }
   if (fatG && fatG->wires && layer <= t->nrouting && fatG->wires[layer])
-    for (void *p = Yquadrect_enumerate(fatG->wires[layer], &area, 1); p;
-         p = Yquadrect_enumerate(fatG->wires[layer], &area, 0)) {
-      auto *f = static_cast<FatEntry *>(p);
+    for_stored_any_order(fatG->wires[layer], area, [&](FatEntry *f) {
       if (!f->data || same_or_equivalent_net(f->data->net, net) || (errors && f->data->flags <= 0x3f && !net_fixed(f->data->net)))
-        continue;
+        return;
       spaced(f->rect);
-    }
+    });
 }
 
 // A square of half side `eps` at the centre of `r`.
