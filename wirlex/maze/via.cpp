@@ -83,10 +83,19 @@ void for_tiles(YTILEPLANE *plane, YRECT area, F visit) {
 // its tiles from the cells it covers, in no set order: only rules whose
 // blocking takes centres away, and so does not depend on the order, read
 // tiles this way.
+// The spacing the table gives a shape's rectangle, kept for the net it was
+// looked up for.
+struct SpacingMemo {
+  bool kept = false;
+  int net = 0;
+  double sides[4];
+};
+
 struct WalkedTile {
   YRECT rect;
   YTILE *tile;
   long i1, j1;  // the first cell the tile is filed in, each way
+  mutable SpacingMemo spacing;
 };
 
 struct PlaneCells {
@@ -95,9 +104,24 @@ struct PlaneCells {
   std::unordered_map<uint64_t, std::vector<WalkedTile>> cells;
 };
 
+// The wide-area store's entries of a layer, which change only with the
+// real planes, filed the same way.
+struct StoredArea {
+  YRECT rect;
+  FatEntry *entry;
+  long i1, j1;
+  mutable SpacingMemo spacing;
+};
+struct StoreCells {
+  YQUADRECT *tree;
+  double side;
+  std::unordered_map<uint64_t, std::vector<StoredArea>> cells;
+};
+
 struct SearchWalks {
   bool active = false;  // while a node's vias are placed in a search
   std::vector<PlaneCells> planes;
+  std::vector<StoreCells> stores;
 };
 
 SearchWalks search_walksG;
@@ -130,42 +154,100 @@ const std::vector<WalkedTile> &cell_tiles(PlaneCells &c, long i, long j) {
     Ytile_rect_orient(c.plane, t, &r);
     long i1 = cell_of(r.x1 - 1, s), i2 = cell_of(r.x2 + 1, s), j1 = cell_of(r.y1 - 1, s), j2 = cell_of(r.y2 + 1, s);
     if (i < i1 || i > i2 || j < j1 || j > j2) continue;
-    at->second.push_back({r, t, i1, j1});
+    at->second.push_back({r, t, i1, j1, {}});
   }
   return at->second;
 }
 
+// A cell a few windows of a via's rules across.
+double cell_side() { return std::max(1.0, 8 * T()->pitch[1]); }
+
 PlaneCells &plane_cells(YTILEPLANE *plane) {
   for (PlaneCells &c : search_walksG.planes)
     if (c.plane == plane) return c;
-  // A cell a few windows of a via's rules across.
-  const double side = std::max(1.0, 8 * T()->pitch[1]);
-  search_walksG.planes.push_back({plane, side, {}});
+  search_walksG.planes.push_back({plane, cell_side(), {}});
   return search_walksG.planes.back();
 }
 
-// The tiles with data of a plane over `window`, in no set order.
+// The window's cells, each way; false when the window is walked whole.
+bool window_cells(const YRECT &w, double s, long &i1, long &i2, long &j1, long &j2) {
+  const double far = kMostCells * s;
+  if (!(w.x1 > -MAZE_INF && w.y1 > -MAZE_INF && w.x2 < MAZE_INF && w.y2 < MAZE_INF) || w.x2 - w.x1 >= far ||
+      w.y2 - w.y1 >= far)
+    return false;
+  i1 = cell_of(w.x1, s), i2 = cell_of(w.x2, s), j1 = cell_of(w.y1, s), j2 = cell_of(w.y2, s);
+  return true;
+}
+
+// The stored areas filed in one cell: every one that comes within a unit
+// of it (the store's windows take their borders in).
+const std::vector<StoredArea> &store_cell(StoreCells &c, long i, long j) {
+  auto [at, fresh] = c.cells.try_emplace(cell_key(i, j));
+  if (!fresh) return at->second;
+  const double s = c.side;
+  const YRECT area = {i * s - 2, j * s - 2, (i + 1) * s + 2, (j + 1) * s + 2};
+  for (void *v = Yquadrect_enumerate(c.tree, &area, 1); v; v = Yquadrect_enumerate(c.tree, &area, 0)) {
+    auto *e = static_cast<FatEntry *>(v);
+    const YRECT &r = e->rect;
+    long i1 = cell_of(r.x1 - 1, s), i2 = cell_of(r.x2 + 1, s), j1 = cell_of(r.y1 - 1, s), j2 = cell_of(r.y2 + 1, s);
+    if (i < i1 || i > i2 || j < j1 || j > j2) continue;
+    at->second.push_back({r, e, i1, j1, {}});
+  }
+  return at->second;
+}
+
+// The entries of a wide-area store meeting `window` (borders included), in
+// no set order, each with its spacing memo (null where none is kept).
+template <class F>
+void for_stored_any_order(YQUADRECT *tree, const YRECT &window, F visit) {
+  const YRECT w = {std::min(window.x1, window.x2), std::min(window.y1, window.y2), std::max(window.x1, window.x2),
+                   std::max(window.y1, window.y2)};
+  long i1, i2, j1, j2;
+  if (!search_walksG.active || !mz_searchG.visited || !window_cells(w, cell_side(), i1, i2, j1, j2)) {
+    for (void *v = Yquadrect_enumerate(tree, &w, 1); v; v = Yquadrect_enumerate(tree, &w, 0))
+      visit(static_cast<FatEntry *>(v), nullptr);
+    return;
+  }
+  StoreCells *c = nullptr;
+  for (StoreCells &k : search_walksG.stores)
+    if (k.tree == tree) c = &k;
+  if (!c) c = &search_walksG.stores.emplace_back(StoreCells{tree, cell_side(), {}});
+  for (long j = j1; j <= j2; j++)
+    for (long i = i1; i <= i2; i++)
+      for (const StoredArea &a : store_cell(*c, i, j)) {
+        const YRECT &r = a.rect;
+        // An area filed in several of the window's cells is met in the first.
+        if (std::max(a.i1, i1) == i && std::max(a.j1, j1) == j && r.x1 <= w.x2 && r.x2 >= w.x1 && r.y1 <= w.y2 &&
+            r.y2 >= w.y1)
+          visit(a.entry, &a.spacing);
+      }
+}
+
+// The tiles with data of a plane over `window`, in no set order, each with
+// its spacing memo (null where none is kept).
 template <class F>
 void for_tiles_any_order(YTILEPLANE *plane, const YRECT &window, F visit) {
   if (!plane || !(window.x1 <= window.x2 && window.y1 <= window.y2)) return;
-  if (!search_walksG.active || !mz_searchG.visited) return for_tiles(plane, window, visit);
+  auto unkept = [&](YTILE *t, TILEDATA *d, const YRECT &r) { visit(t, d, r, nullptr); };
+  if (!search_walksG.active || !mz_searchG.visited) return for_tiles(plane, window, unkept);
   const YRECT w = walked_window(window);
   PlaneCells &c = plane_cells(plane);
-  const double s = c.side, far = kMostCells * s;
-  if (!(w.x1 > -MAZE_INF && w.y1 > -MAZE_INF && w.x2 < MAZE_INF && w.y2 < MAZE_INF) || w.x2 - w.x1 >= far ||
-      w.y2 - w.y1 >= far)
-    return for_tiles(plane, window, visit);
-  const long i1 = cell_of(w.x1, s), i2 = cell_of(w.x2, s), j1 = cell_of(w.y1, s), j2 = cell_of(w.y2, s);
+  long i1, i2, j1, j2;
+  if (!window_cells(w, c.side, i1, i2, j1, j2)) return for_tiles(plane, window, unkept);
   for (long j = j1; j <= j2; j++)
     for (long i = i1; i <= i2; i++)
       for (const WalkedTile &t : cell_tiles(c, i, j))
         // A tile filed in several of the window's cells is met in the first.
-        if (std::max(t.i1, i1) == i && std::max(t.j1, j1) == j && meets(t.rect, w)) visit(t.tile, data_of(t.tile), t.rect);
+        if (std::max(t.i1, i1) == i && std::max(t.j1, j1) == j && meets(t.rect, w))
+          visit(t.tile, data_of(t.tile), t.rect, &t.spacing);
 }
 
 }  // namespace
 
-void via_walks_reset() { search_walksG.planes.clear(); }
+void via_walks_reset() {
+  search_walksG.planes.clear();
+  search_walksG.stores.clear();
+}
 
 namespace {
 
@@ -294,13 +376,18 @@ void block_enclosure(int layer, const YRECT &b, int net, const ViaRectangle &e, 
   double ex = e.x2 - e.x1, ey = e.y2 - e.y1;
   YRECT area = grown(b, 2 * s + ex, 2 * s + ey, 2 * s + ex, 2 * s + ey);
   bool relaxed = relaxed_search(), errors = design_error_search();
-  auto spaced = [&](const YRECT &r) {
-    double sp[4];
-    YRECT measured = r;
-    spacing_table_rect(&measured, layer, net, sp, 0);
+  // Within a search the planes stay as they are: a shape's spacing is
+  // looked up once for the net.
+  auto spaced = [&](const YRECT &r, SpacingMemo *memo) {
+    double own[4], *sp = memo ? memo->sides : own;
+    if (!memo || !memo->kept || memo->net != net) {
+      YRECT measured = r;
+      spacing_table_rect(&measured, layer, net, sp, 0);
+      if (memo) memo->kept = true, memo->net = net;
+    }
     free.remove(grown(r, sp[0] + e.x2 - eps, sp[1] + e.y2 - eps, sp[2] - e.x1 - eps, sp[3] - e.y1 - eps));
   };
-  for_tiles_any_order(real_plane(layer), area, [&](YTILE *, TILEDATA *d, const YRECT &r) {
+  for_tiles_any_order(real_plane(layer), area, [&](YTILE *, TILEDATA *d, const YRECT &r, SpacingMemo *memo) {
     if (same_or_equivalent_net(d->net, net)) return;
     // Other nets' metal may be crossed where the crossing can be resolved,
     // but fixed routing never moves.
@@ -310,7 +397,7 @@ void block_enclosure(int layer, const YRECT &b, int net, const ViaRectangle &e, 
     else if (d->flags == TD_RIPUP)
       free.remove(grown(r, (s + e.x2) / 2 - eps, (s + e.y2) / 2 - eps, (s - e.x1) / 2 - eps, (s - e.y1) / 2 - eps));
     else
-      spaced(r);
+      spaced(r, memo);
     if (relaxed && d->flags <= 0x3f) free.remove(r);
   });
   // The areas of an obstacle set that keeps the metal out block as obstacles.
@@ -324,13 +411,11 @@ void block_enclosure(int layer, const YRECT &b, int net, const ViaRectangle &e, 
       }
   }
   if (fatG && fatG->wires && layer <= t->nrouting && fatG->wires[layer])
-    for (void *p = Yquadrect_enumerate(fatG->wires[layer], &area, 1); p;
-         p = Yquadrect_enumerate(fatG->wires[layer], &area, 0)) {
-      auto *f = static_cast<FatEntry *>(p);
+    for_stored_any_order(fatG->wires[layer], area, [&](FatEntry *f, SpacingMemo *memo) {
       if (!f->data || same_or_equivalent_net(f->data->net, net) || (errors && f->data->flags <= 0x3f && !net_fixed(f->data->net)))
-        continue;
-      spaced(f->rect);
-    }
+        return;
+      spaced(f->rect, memo);
+    });
 }
 
 // A square of half side `eps` at the centre of `r`.
@@ -394,7 +479,7 @@ void block_cut_spacing(const YRECT &b, int net, const RouterVia *via, ViaCentres
     if (l < 1 || l > t->nlayers) return;
     bool pins_spared = r->flags & SRULE_PINS_ONLY, metal = l <= t->nrouting;
     double sx = r->values[0], sy = r->values[1], d = reach + sx;
-    for_tiles_any_order(real_plane(l), swept(b, cr, d, d), [&](YTILE *, TILEDATA *td, const YRECT &tr) {
+    for_tiles_any_order(real_plane(l), swept(b, cr, d, d), [&](YTILE *, TILEDATA *td, const YRECT &tr, SpacingMemo *) {
       if (pins_spared && (td->flags & TD_PIN)) return;
       if (metal && same_or_equivalent_net(td->net, net)) return;  // the via lands on its own net's metal
       c.block(c.y, centres_near(tr, cr, sx - eps, sy - eps));
