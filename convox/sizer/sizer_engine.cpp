@@ -167,9 +167,11 @@ YTILEPLANE *sizer_oversized(void *a, double left, double right, int mask) {
 }
 
 // Erosion by k: the points whose surroundings of half-size k (in the
-// selected directions) lie inside the shapes.  The space around the shapes,
-// within their box and a margin, grown by k, covers exactly the points that
-// erosion takes away; so a shape of width 2k or less is gone there.
+// selected directions) lie inside the shapes.  The space around the shapes
+// grown by k covers exactly the points that erosion takes away; so a shape
+// of width 2k or less is gone there.  The operand's own space tiles are that
+// space: one walk gives them and the shapes' box, with no plane built for
+// the space.
 YTILEPLANE *sizer_undersized(void *a, double amount, int mask) {
   if (missing(a, "sizer_undersized")) return nullptr;
   double k = zorvex_rint(amount);
@@ -179,31 +181,25 @@ YTILEPLANE *sizer_undersized(void *a, double amount, int mask) {
   std::vector<YRECT> rects;
   bool any = false;
   YRECT box{};
-  each_solid(a, nullptr, [&](const YRECT &r) {
-    if (!any) box = r;
-    box = {std::min(box.x1, r.x1), std::min(box.y1, r.y1), std::max(box.x2, r.x2), std::max(box.y2, r.y2)};
+  YRECT r;
+  int solid = 0;
+  for (void *t = sizer_enumerate(a, nullptr, nullptr, &r, &solid); t; t = sizer_enumerate(a, nullptr, t, &r, &solid)) {
+    if (solid) {
+      if (!any) box = r;
+      box = {std::min(box.x1, r.x1), std::min(box.y1, r.y1), std::max(box.x2, r.x2), std::max(box.y2, r.y2)};
+      any = true;
+      continue;
+    }
+    if (mask & SIZER_X) r.x1 -= k, r.x2 += k;
+    if (mask & SIZER_Y) r.y1 -= k, r.y2 += k;
     rects.push_back(r);
-    any = true;
-  });
-  if (!any) return out;
-  // The space: a frame around the box less the shapes.
-  sizer_state *s = sizer_stateG;
-  if (!s->scratch1) s->scratch1 = sizer_new_plane();
-  YTILEPLANE *space = s->scratch1;
-  YRECT frame = {box.x1 - k - 1, box.y1 - k - 1, box.x2 + k + 1, box.y2 + k + 1};
-  Ytile_add(space, &frame, kSolid);
-  paint(space, rects, nullptr);
-  YRECT t;
-  for (YTILE *tile = _Ytile_enumerate(space, &frame, nullptr); tile; tile = _Ytile_enumerate(space, &frame, tile)) {
-    if (!tile->data) continue;
-    Ytile_rect(tile, &t);
-    if (mask & SIZER_X) t.x1 -= k, t.x2 += k;
-    if (mask & SIZER_Y) t.y1 -= k, t.y2 += k;
-    YRECT m = meet(t, box);
-    if (positive(m)) rects.push_back(m);
   }
-  Ytile_empty(space);
+  if (!any) return out;
   // The shapes lie in their box: the box less the grown space is the erosion.
+  size_t kept = 0;
+  for (const YRECT &g : rects)
+    if (YRECT m = meet(g, box); positive(m)) rects[kept++] = m;
+  rects.resize(kept);
   Ytile_add(out, &box, kSolid);
   paint(out, rects, nullptr);
   return out;
