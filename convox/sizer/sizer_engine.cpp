@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "sizer.h"
@@ -26,6 +27,28 @@ void each_solid(void *source, const YRECT *area, F &&f) {
   YRECT *a = const_cast<YRECT *>(area);
   for (void *t = sizer_enumerate(source, a, nullptr, &r, &solid); t; t = sizer_enumerate(source, a, t, &r, &solid))
     if (solid) f(r);
+}
+
+// Calls f(rect, solid) for every tile of a whole plane or mapped map, in no
+// particular order: a plane in memory is read in the order of its memory,
+// not tile by tile across it.
+template <class F>
+void each_tile(void *source, F &&f) {
+  YRECT r;
+  if (!sizer_tilemap_mode()) {
+    using Visit = std::remove_reference_t<F>;
+    auto visit = [](YTILE *t, void *user) {
+      YRECT rect;
+      Ytile_rect(t, &rect);
+      (*static_cast<Visit *>(user))(rect, t->data != nullptr);
+    };
+    Ytile_each_in_memory(static_cast<YTILEPLANE *>(source), &everywhereS, 0, visit, &f);
+    return;
+  }
+  int solid = 0;
+  for (void *t = sizer_enumerate(source, nullptr, nullptr, &r, &solid); t;
+       t = sizer_enumerate(source, nullptr, t, &r, &solid))
+    f(r, solid != 0);
 }
 
 void paint(YTILEPLANE *plane, std::vector<YRECT> &rects, void *data) {
@@ -181,19 +204,17 @@ YTILEPLANE *sizer_undersized(void *a, double amount, int mask) {
   std::vector<YRECT> rects;
   bool any = false;
   YRECT box{};
-  YRECT r;
-  int solid = 0;
-  for (void *t = sizer_enumerate(a, nullptr, nullptr, &r, &solid); t; t = sizer_enumerate(a, nullptr, t, &r, &solid)) {
+  each_tile(a, [&](YRECT r, bool solid) {
     if (solid) {
       if (!any) box = r;
       box = {std::min(box.x1, r.x1), std::min(box.y1, r.y1), std::max(box.x2, r.x2), std::max(box.y2, r.y2)};
       any = true;
-      continue;
+      return;
     }
     if (mask & SIZER_X) r.x1 -= k, r.x2 += k;
     if (mask & SIZER_Y) r.y1 -= k, r.y2 += k;
     rects.push_back(r);
-  }
+  });
   if (!any) return out;
   // The shapes lie in their box: the box less the grown space is the erosion.
   size_t kept = 0;
