@@ -18,15 +18,23 @@ namespace {
 void *const kSolid = reinterpret_cast<void *>(1);
 YRECT everywhereS = {-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX};
 
-// Calls f(rect) for every solid tile of a plane or a mapped map that
-// overlaps the area (null: all).
+// Calls f(rect, solid) for every tile of a plane or a mapped map that
+// overlaps the area (null: all), in the order of the area walk.
 template <class F>
-void each_solid(void *source, const YRECT *area, F &&f) {
+void each_enumerated(void *source, const YRECT *area, F &&f) {
   YRECT r;
   int solid = 0;
   YRECT *a = const_cast<YRECT *>(area);
   for (void *t = sizer_enumerate(source, a, nullptr, &r, &solid); t; t = sizer_enumerate(source, a, t, &r, &solid))
+    f(r, solid != 0);
+}
+
+// Calls f(rect) for every solid tile that overlaps the area (null: all).
+template <class F>
+void each_solid(void *source, const YRECT *area, F &&f) {
+  each_enumerated(source, area, [&](const YRECT &r, bool solid) {
     if (solid) f(r);
+  });
 }
 
 // Calls f(rect, solid) for every tile of a whole plane or mapped map, in no
@@ -34,21 +42,17 @@ void each_solid(void *source, const YRECT *area, F &&f) {
 // not tile by tile across it.
 template <class F>
 void each_tile(void *source, F &&f) {
-  YRECT r;
-  if (!sizer_tilemap_mode()) {
-    using Visit = std::remove_reference_t<F>;
-    auto visit = [](YTILE *t, void *user) {
-      YRECT rect;
-      Ytile_rect(t, &rect);
-      (*static_cast<Visit *>(user))(rect, t->data != nullptr);
-    };
-    Ytile_each_in_memory(static_cast<YTILEPLANE *>(source), &everywhereS, 0, visit, &f);
+  if (sizer_tilemap_mode()) {
+    each_enumerated(source, nullptr, f);
     return;
   }
-  int solid = 0;
-  for (void *t = sizer_enumerate(source, nullptr, nullptr, &r, &solid); t;
-       t = sizer_enumerate(source, nullptr, t, &r, &solid))
-    f(r, solid != 0);
+  using Visit = std::remove_reference_t<F>;
+  auto visit = [](YTILE *t, void *user) {
+    YRECT rect;
+    Ytile_rect(t, &rect);
+    (*static_cast<Visit *>(user))(rect, t->data != nullptr);
+  };
+  Ytile_each_in_memory(static_cast<YTILEPLANE *>(source), &everywhereS, 0, visit, &f);
 }
 
 void paint(YTILEPLANE *plane, std::vector<YRECT> &rects, void *data) {
@@ -151,10 +155,9 @@ YTILEPLANE *sizer_not(void *a) {
   if (missing(a, "sizer_not")) return nullptr;
   YTILEPLANE *out = sizer_new_plane();
   std::vector<YRECT> rects;
-  YRECT r;
-  int solid = 0;
-  for (void *t = sizer_enumerate(a, nullptr, nullptr, &r, &solid); t; t = sizer_enumerate(a, nullptr, t, &r, &solid))
+  each_enumerated(a, nullptr, [&](const YRECT &r, bool solid) {
     if (!solid) rects.push_back(r);
+  });
   paint(out, rects, kSolid);
   return out;
 }
