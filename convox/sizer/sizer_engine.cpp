@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "sizer.h"
@@ -17,15 +18,41 @@ namespace {
 void *const kSolid = reinterpret_cast<void *>(1);
 YRECT everywhereS = {-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX};
 
-// Calls f(rect) for every solid tile of a plane or a mapped map that
-// overlaps the area (null: all).
+// Calls f(rect, solid) for every tile of a plane or a mapped map that
+// overlaps the area (null: all), in the order of the area walk.
 template <class F>
-void each_solid(void *source, const YRECT *area, F &&f) {
+void each_enumerated(void *source, const YRECT *area, F &&f) {
   YRECT r;
   int solid = 0;
   YRECT *a = const_cast<YRECT *>(area);
   for (void *t = sizer_enumerate(source, a, nullptr, &r, &solid); t; t = sizer_enumerate(source, a, t, &r, &solid))
+    f(r, solid != 0);
+}
+
+// Calls f(rect) for every solid tile that overlaps the area (null: all).
+template <class F>
+void each_solid(void *source, const YRECT *area, F &&f) {
+  each_enumerated(source, area, [&](const YRECT &r, bool solid) {
     if (solid) f(r);
+  });
+}
+
+// Calls f(rect, solid) for every tile of a whole plane or mapped map, in no
+// particular order: a plane in memory is read in the order of its memory,
+// not tile by tile across it.
+template <class F>
+void each_tile(void *source, F &&f) {
+  if (sizer_tilemap_mode()) {
+    each_enumerated(source, nullptr, f);
+    return;
+  }
+  using Visit = std::remove_reference_t<F>;
+  auto visit = [](YTILE *t, void *user) {
+    YRECT rect;
+    Ytile_rect(t, &rect);
+    (*static_cast<Visit *>(user))(rect, t->data != nullptr);
+  };
+  Ytile_each_in_memory(static_cast<YTILEPLANE *>(source), &everywhereS, 0, visit, &f);
 }
 
 void paint(YTILEPLANE *plane, std::vector<YRECT> &rects, void *data) {
@@ -128,10 +155,9 @@ YTILEPLANE *sizer_not(void *a) {
   if (missing(a, "sizer_not")) return nullptr;
   YTILEPLANE *out = sizer_new_plane();
   std::vector<YRECT> rects;
-  YRECT r;
-  int solid = 0;
-  for (void *t = sizer_enumerate(a, nullptr, nullptr, &r, &solid); t; t = sizer_enumerate(a, nullptr, t, &r, &solid))
+  each_enumerated(a, nullptr, [&](const YRECT &r, bool solid) {
     if (!solid) rects.push_back(r);
+  });
   paint(out, rects, kSolid);
   return out;
 }
@@ -167,9 +193,11 @@ YTILEPLANE *sizer_oversized(void *a, double left, double right, int mask) {
 }
 
 // Erosion by k: the points whose surroundings of half-size k (in the
-// selected directions) lie inside the shapes.  The space around the shapes,
-// within their box and a margin, grown by k, covers exactly the points that
-// erosion takes away; so a shape of width 2k or less is gone there.
+// selected directions) lie inside the shapes.  The space around the shapes
+// grown by k covers exactly the points that erosion takes away; so a shape
+// of width 2k or less is gone there.  The operand's own space tiles are that
+// space: one walk gives them and the shapes' box, with no plane built for
+// the space.
 YTILEPLANE *sizer_undersized(void *a, double amount, int mask) {
   if (missing(a, "sizer_undersized")) return nullptr;
   double k = zorvex_rint(amount);
@@ -179,31 +207,23 @@ YTILEPLANE *sizer_undersized(void *a, double amount, int mask) {
   std::vector<YRECT> rects;
   bool any = false;
   YRECT box{};
-  each_solid(a, nullptr, [&](const YRECT &r) {
-    if (!any) box = r;
-    box = {std::min(box.x1, r.x1), std::min(box.y1, r.y1), std::max(box.x2, r.x2), std::max(box.y2, r.y2)};
+  each_tile(a, [&](YRECT r, bool solid) {
+    if (solid) {
+      if (!any) box = r;
+      box = {std::min(box.x1, r.x1), std::min(box.y1, r.y1), std::max(box.x2, r.x2), std::max(box.y2, r.y2)};
+      any = true;
+      return;
+    }
+    if (mask & SIZER_X) r.x1 -= k, r.x2 += k;
+    if (mask & SIZER_Y) r.y1 -= k, r.y2 += k;
     rects.push_back(r);
-    any = true;
   });
   if (!any) return out;
-  // The space: a frame around the box less the shapes.
-  sizer_state *s = sizer_stateG;
-  if (!s->scratch1) s->scratch1 = sizer_new_plane();
-  YTILEPLANE *space = s->scratch1;
-  YRECT frame = {box.x1 - k - 1, box.y1 - k - 1, box.x2 + k + 1, box.y2 + k + 1};
-  Ytile_add(space, &frame, kSolid);
-  paint(space, rects, nullptr);
-  YRECT t;
-  for (YTILE *tile = _Ytile_enumerate(space, &frame, nullptr); tile; tile = _Ytile_enumerate(space, &frame, tile)) {
-    if (!tile->data) continue;
-    Ytile_rect(tile, &t);
-    if (mask & SIZER_X) t.x1 -= k, t.x2 += k;
-    if (mask & SIZER_Y) t.y1 -= k, t.y2 += k;
-    YRECT m = meet(t, box);
-    if (positive(m)) rects.push_back(m);
-  }
-  Ytile_empty(space);
   // The shapes lie in their box: the box less the grown space is the erosion.
+  size_t kept = 0;
+  for (const YRECT &g : rects)
+    if (YRECT m = meet(g, box); positive(m)) rects[kept++] = m;
+  rects.resize(kept);
   Ytile_add(out, &box, kSolid);
   paint(out, rects, nullptr);
   return out;
