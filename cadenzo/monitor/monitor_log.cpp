@@ -2,6 +2,7 @@
 // through the flow that the window shows.
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -29,8 +30,15 @@ constexpr size_t kStampColon = 40;
 // count tells how many there were in all.  No record needs more than six.
 constexpr int kWords = 6;
 struct Words {
-  std::string_view word[kWords];
   int count = 0;
+  // Left unset past the words found: clearing them costs more than the split.
+  const char *start[kWords];
+  size_t size[kWords];
+  std::string_view word(int k) const { return std::string_view(start[k], size[k]); }
+  void set(int k, std::string_view text) {
+    start[k] = text.data();
+    size[k] = text.size();
+  }
 };
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
@@ -43,7 +51,7 @@ void split_words_bytewise(std::string_view text, Words &w) {
     size_t start = i;
     while (i < n && !is_blank(text[i])) i++;
     if (i > start) {
-      if (w.count < kWords) w.word[w.count] = text.substr(start, i - start);
+      if (w.count < kWords) w.set(w.count, text.substr(start, i - start));
       w.count++;
     }
   }
@@ -84,7 +92,7 @@ void split_words(std::string_view text, const char *limit, Words &w) {
   w.count = bits_set(starts);
   for (int k = 0; k < w.count && k < kWords; k++) {
     int from = __builtin_ctzll(starts), to = __builtin_ctzll(ends);
-    w.word[k] = text.substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
+    w.set(k, text.substr(static_cast<size_t>(from), static_cast<size_t>(to - from)));
     starts &= starts - 1;
     ends &= ends - 1;
   }
@@ -177,12 +185,25 @@ uint32_t &slot_of(Monitor &m, long pid, std::string_view program, std::string_vi
   }
 }
 
+// Fresh memory of many megabytes in large pages: the runs of a big log
+// are otherwise written at the cost of a page fault every 4 kB.
+void large_pages(void *memory, size_t bytes) {
+  constexpr uintptr_t kLarge = uintptr_t(1) << 21;
+  uintptr_t from = (reinterpret_cast<uintptr_t>(memory) + kLarge - 1) & ~(kLarge - 1);
+  uintptr_t to = (reinterpret_cast<uintptr_t>(memory) + bytes) & ~(kLarge - 1);
+  if (to > from) madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+}
+
 // An index of room for the runs given (a power of two, at most half full).
 void size_index(Monitor &m, size_t runs) {
   if (2 * runs <= m.slots.size()) return;
   size_t size = 64;
   while (size < 4 * runs) size *= 2;
-  m.slots.assign(size, 0);
+  std::vector<uint32_t> slots;
+  slots.reserve(size);
+  large_pages(slots.data(), size * sizeof(uint32_t));
+  slots.resize(size);
+  m.slots.swap(slots);
   for (size_t i = 0; i < m.runs.size(); i++)
     if (m.runs[i].first_of_key) slot_of(m, m.runs[i].pid, m.runs[i].program, m.runs[i].host) = static_cast<uint32_t>(i + 1);
 }
@@ -243,15 +264,14 @@ size_t read_block(Monitor &m, const char *text, size_t length, const char *limit
     }
     long stamp = number(line.substr(4, std::min<size_t>(line.size() - 4, 12)));
     Words where;
-    if (message.word[1] == "started...") {
+    if (message.word(1) == "started...") {
       if (k + 2 >= lines.count()) break;
       if (where_words(lines[k + 2], limit, &where)) {
-        MonitorRun run;
-        run.program = std::string(message.word[0]);
-        run.host = std::string(where.word[3]);
-        run.pid = number(where.word[5]);
+        MonitorRun &run = m.runs.emplace_back();
+        run.program = message.word(0);
+        run.host = where.word(3);
+        run.pid = number(where.word(5));
         run.start = stamp;
-        m.runs.push_back(std::move(run));
         index_last_run(m);
         k += 3;
       } else {
@@ -259,9 +279,9 @@ size_t read_block(Monitor &m, const char *text, size_t length, const char *limit
       }
       continue;
     }
-    if (message.word[1] == "exits" && where_words(second, limit, &where)) {
-      long pid = number(where.word[5]);
-      std::string_view program = message.word[0], host = where.word[3];
+    if (message.word(1) == "exits" && where_words(second, limit, &where)) {
+      long pid = number(where.word(5));
+      std::string_view program = message.word(0), host = where.word(3);
       uint32_t found = run_of_exit(m, pid, program, host);
       if (!found) {
         Ymessage_print2(YMSG_ERROR, "read_log", "Missing start match of program:%s pid:%d host:%s\n   in log file:%s\n",
@@ -271,8 +291,8 @@ size_t read_block(Monitor &m, const char *text, size_t length, const char *limit
         MonitorRun &run = m.runs[found - 1];
         run.end = stamp;
         if (message.count == 6) {
-          run.errors = static_cast<int>(number(message.word[2]));
-          run.warnings = static_cast<int>(number(message.word[4]));
+          run.errors = static_cast<int>(number(message.word(2)));
+          run.warnings = static_cast<int>(number(message.word(4)));
         }
       }
       k += 2;
@@ -288,7 +308,10 @@ void make_room(Monitor &m, long bytes) {
   bytes = std::max(0L, bytes);
   // A start record takes more than 64 bytes: no run is moved while reading.
   size_t room = m.runs.size() + static_cast<size_t>(bytes / 64);
-  if (room > m.runs.capacity()) m.runs.reserve(std::max(room, 2 * m.runs.capacity()));
+  if (room > m.runs.capacity()) {
+    m.runs.reserve(std::max(room, 2 * m.runs.capacity()));
+    large_pages(m.runs.data(), m.runs.capacity() * sizeof(MonitorRun));
+  }
   // An index for a log of nothing but records (some 200 bytes a run).
   size_index(m, m.runs.size() + static_cast<size_t>(bytes / 256));
 }
