@@ -234,18 +234,15 @@ uint32_t run_of_exit(Monitor &m, long pid, std::string_view program, std::string
   return m.slots.empty() ? 0 : slot_of(m, pid, program, host);
 }
 
-}  // namespace
-
-namespace {
-
 // Text is walked and files read a block at a time: the block and its
 // newlines stay in the cache.  A block that holds no whole record grows.
 constexpr size_t kBlock = size_t(1) << 18;
 
 // Reads the records of the complete lines of a text that begins at a line
 // start (the bytes up to limit may be read); returns the bytes walked: the
-// start of the first line not looked at.  A line is looked at only once the line after it is complete; a
-// record still being written is read again from its start next time.
+// start of the first line not looked at.  A line is looked at only once
+// the line after it is complete; a record still being written is read
+// again from its start next time.
 size_t read_block(Monitor &m, const char *text, size_t length, const char *limit, std::vector<size_t> &newlines) {
   find_newlines(text, length, newlines);
   Lines lines{text, newlines};
@@ -341,7 +338,8 @@ int monitor_read_log(Monitor &m) {
   make_room(m, size - m.position);
   // The log is read up to the size it had, a block at a time; the lines
   // not yet walked move to the front of the buffer before the next block.
-  // Some bytes to spare after the buffer let a line at its end be split in place.
+  // Some bytes to spare after the buffer let a line at its end be split
+  // in place.
   constexpr size_t kSpare = 64;
   std::vector<char> buffer(std::min(kBlock, static_cast<size_t>(size - m.position)) + kSpare);
   std::vector<size_t> newlines;
