@@ -50,7 +50,7 @@ struct Monitor {
 };
 
 // Reads the part of the log written since the last read: 0, or 1 when the
-// log cannot be mapped.  A record not yet written to its end is read again
+// log cannot be read.  A record not yet written to its end is read again
 // the next time.
 int monitor_read_log(Monitor &m);
 // The same over a text already in memory (the log's bytes from the start).

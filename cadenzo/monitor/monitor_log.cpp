@@ -1,10 +1,15 @@
 // Reading the design log into runs, their states, and the filtered pass
 // through the flow that the window shows.
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
-#include <charconv>
-#include <tuple>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -25,57 +30,134 @@ constexpr size_t kStampColon = 40;
 // count tells how many there were in all.  No record needs more than six.
 constexpr int kWords = 6;
 struct Words {
-  std::string_view word[kWords];
   int count = 0;
+  // Left unset past the words found: clearing them costs more than the split.
+  const char *start[kWords];
+  size_t size[kWords];
+  std::string_view word(int k) const { return std::string_view(start[k], size[k]); }
+  void set(int k, std::string_view text) {
+    start[k] = text.data();
+    size[k] = text.size();
+  }
 };
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
-Words split_words(std::string_view text) {
-  Words w;
+void split_words_bytewise(std::string_view text, Words &w) {
+  w.count = 0;
   size_t i = 0, n = text.size();
   while (i < n) {
     while (i < n && is_blank(text[i])) i++;
     size_t start = i;
     while (i < n && !is_blank(text[i])) i++;
     if (i > start) {
-      if (w.count < kWords) w.word[w.count] = text.substr(start, i - start);
+      if (w.count < kWords) w.set(w.count, text.substr(start, i - start));
       w.count++;
     }
   }
-  return w;
 }
 
-// The number a word begins with (after blanks), as strtol reads it.
+// The bits set in a mask (without a popcnt instruction to count on).
+int bits_set(uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555ULL;
+  x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+  return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
+}
+
+// Word boundaries come too irregularly to be predicted: a text shorter
+// than 64 bytes (every record line the suite writes) is split from a mask
+// of its blanks, sixteen bytes compared at a time.  The bytes up to limit
+// may be read; near it the text is copied first.
+void split_words(std::string_view text, const char *limit, Words &w) {
+#ifdef __SSE2__
+  size_t n = text.size();
+  if (n >= 64) return split_words_bytewise(text, w);
+  const char *bytes = text.data();
+  alignas(16) char padded[64];
+  if (limit - bytes < 64) {
+    memset(padded, ' ', sizeof padded);
+    memcpy(padded, bytes, n);
+    bytes = padded;
+  }
+  uint64_t blank = ~uint64_t(0) << n;  // the bytes after the text count as blanks
+  for (int i = 0; i < 4; i++) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + 16 * i));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\t'))),
+                               _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n')));
+    blank |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << (16 * i);
+  }
+  // Bit 63 is always a blank, so every word has its end.
+  uint64_t solid = ~blank, starts = solid & ~(solid << 1), ends = blank & (solid << 1);
+  w.count = bits_set(starts);
+  for (int k = 0; k < w.count && k < kWords; k++) {
+    int from = __builtin_ctzll(starts), to = __builtin_ctzll(ends);
+    w.set(k, text.substr(static_cast<size_t>(from), static_cast<size_t>(to - from)));
+    starts &= starts - 1;
+    ends &= ends - 1;
+  }
+#else
+  (void)limit;
+  split_words_bytewise(text, w);
+#endif
+}
+
+// The number a word begins with (after blanks), as strtol reads it; 0 when
+// it does not fit.
 long number(std::string_view word) {
-  size_t i = 0;
-  while (i < word.size() && (word[i] == ' ' || word[i] == '\t')) i++;
-  if (i < word.size() && word[i] == '+') i++;
+  const char *p = word.data(), *end = p + word.size();
+  while (p < end && (*p == ' ' || *p == '\t')) p++;
+  if (p < end && *p == '+') p++;
+  bool negative = p < end && *p == '-';
+  if (negative) p++;
+  const char *digits = p;
+  while (p < end && static_cast<unsigned>(*p - '0') < 10) p++;
   long value = 0;
-  std::from_chars(word.data() + i, word.data() + word.size(), value);
+  if (p - digits <= 18) {  // too few digits to overflow
+    for (const char *d = digits; d < p; d++) value = value * 10 + (*d - '0');
+    return negative ? -value : value;
+  }
+  for (const char *d = digits; d < p; d++) {
+    int digit = *d - '0';
+    if (__builtin_mul_overflow(value, 10, &value) ||
+        (negative ? __builtin_sub_overflow(value, digit, &value) : __builtin_add_overflow(value, digit, &value)))
+      return 0;
+  }
   return value;
 }
 
-// The complete lines of a text from a position: each ends with its newline.
+// The offsets of the newlines of a text, in order, into a vector kept
+// from one block to the next.  With SSE2 sixteen bytes are compared at a
+// time, so that a log of short lines costs little more than its bytes.
+void find_newlines(const char *text, size_t length, std::vector<size_t> &newlines) {
+  newlines.clear();
+  size_t i = 0;
+#ifdef __SSE2__
+  const __m128i nl = _mm_set1_epi8('\n');
+  for (; i + 16 <= length; i += 16) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + i));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, nl)));
+    for (; mask; mask &= mask - 1) newlines.push_back(i + static_cast<size_t>(__builtin_ctz(mask)));
+  }
+#endif
+  for (; i < length; i++)
+    if (text[i] == '\n') newlines.push_back(i);
+}
+
+// The complete lines of a block of text that begins at a line start.
 struct Lines {
   const char *text;
-  long length;
-  // The line at pos, without its newline; false when no complete line starts there.
-  bool at(long pos, std::string_view *line, long *next) const {
-    if (pos >= length) return false;
-    const void *nl = memchr(text + pos, '\n', static_cast<size_t>(length - pos));
-    if (!nl) return false;
-    long end = static_cast<const char *>(nl) - text;
-    *line = std::string_view(text + pos, static_cast<size_t>(end - pos));
-    *next = end + 1;
-    return true;
-  }
+  const std::vector<size_t> &newlines;
+  size_t count() const { return newlines.size(); }
+  size_t start(size_t k) const { return k ? newlines[k - 1] + 1 : 0; }
+  // Line k without its newline.
+  std::string_view operator[](size_t k) const { return std::string_view(text + start(k), newlines[k] - start(k)); }
 };
 
 // "@ <directory> HOST <host> PID <pid>"; false unless the line has those six words.
-bool where_words(std::string_view line, Words *words) {
+bool where_words(std::string_view line, const char *limit, Words *words) {
   if (line.empty() || line[0] != '@') return false;
-  *words = split_words(line);
+  split_words(line, limit, *words);
   return words->count == 6;
 }
 
@@ -103,12 +185,25 @@ uint32_t &slot_of(Monitor &m, long pid, std::string_view program, std::string_vi
   }
 }
 
+// Fresh memory of many megabytes in large pages: the runs of a big log
+// are otherwise written at the cost of a page fault every 4 kB.
+void large_pages(void *memory, size_t bytes) {
+  constexpr uintptr_t kLarge = uintptr_t(1) << 21;
+  uintptr_t from = (reinterpret_cast<uintptr_t>(memory) + kLarge - 1) & ~(kLarge - 1);
+  uintptr_t to = (reinterpret_cast<uintptr_t>(memory) + bytes) & ~(kLarge - 1);
+  if (to > from) madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+}
+
 // An index of room for the runs given (a power of two, at most half full).
 void size_index(Monitor &m, size_t runs) {
   if (2 * runs <= m.slots.size()) return;
   size_t size = 64;
   while (size < 4 * runs) size *= 2;
-  m.slots.assign(size, 0);
+  std::vector<uint32_t> slots;
+  slots.reserve(size);
+  large_pages(slots.data(), size * sizeof(uint32_t));
+  slots.resize(size);
+  m.slots.swap(slots);
   for (size_t i = 0; i < m.runs.size(); i++)
     if (m.runs[i].first_of_key) slot_of(m, m.runs[i].pid, m.runs[i].program, m.runs[i].host) = static_cast<uint32_t>(i + 1);
 }
@@ -139,53 +234,51 @@ uint32_t run_of_exit(Monitor &m, long pid, std::string_view program, std::string
   return m.slots.empty() ? 0 : slot_of(m, pid, program, host);
 }
 
-}  // namespace
+// Text is walked and files read a block at a time: the block and its
+// newlines stay in the cache.  A block that holds no whole record grows.
+constexpr size_t kBlock = size_t(1) << 18;
 
-void monitor_read_text(Monitor &m, const char *text, long length) {
-  Lines lines{text, length};
-  // Room for every run the new text can hold (a start record takes more
-  // than 64 bytes): no run is moved while reading.
-  size_t room = m.runs.size() + static_cast<size_t>(std::max(0L, length - m.position) / 64);
-  if (room > m.runs.capacity()) m.runs.reserve(std::max(room, 2 * m.runs.capacity()));
-  // An index for a log of nothing but records (some 200 bytes a run).
-  size_index(m, m.runs.size() + static_cast<size_t>(std::max(0L, length - m.position) / 256));
-  long pos = m.position;
-  std::string_view line, second, third;
-  long next, after_second, after_third;
-  while (lines.at(pos, &line, &next)) {
-    // A line is looked at only once the line after it is complete; a record
-    // still being written is read again from its start next time.
-    if (!lines.at(next, &second, &after_second)) break;
+// Reads the records of the complete lines of a text that begins at a line
+// start (the bytes up to limit may be read); returns the bytes walked: the
+// start of the first line not looked at.  A line is looked at only once
+// the line after it is complete; a record still being written is read
+// again from its start next time.
+size_t read_block(Monitor &m, const char *text, size_t length, const char *limit, std::vector<size_t> &newlines) {
+  find_newlines(text, length, newlines);
+  Lines lines{text, newlines};
+  size_t k = 0;
+  while (k + 1 < lines.count()) {
+    std::string_view line = lines[k], second = lines[k + 1];
     if (line.size() <= 3 || line.substr(0, 4) != "time" || second.empty() || second[0] != '@') {
-      pos = next;
+      k++;
       continue;
     }
-    Words message = line.size() > kStampColon ? split_words(line.substr(kStampColon + 1)) : Words();
+    Words message;
+    if (line.size() > kStampColon) split_words(line.substr(kStampColon + 1), limit, message);
     if (message.count < 2) {
-      pos = next;
+      k++;
       continue;
     }
     long stamp = number(line.substr(4, std::min<size_t>(line.size() - 4, 12)));
     Words where;
-    if (message.word[1] == "started...") {
-      if (!lines.at(after_second, &third, &after_third)) break;
-      if (where_words(third, &where)) {
-        MonitorRun run;
-        run.program = std::string(message.word[0]);
-        run.host = std::string(where.word[3]);
-        run.pid = number(where.word[5]);
+    if (message.word(1) == "started...") {
+      if (k + 2 >= lines.count()) break;
+      if (where_words(lines[k + 2], limit, &where)) {
+        MonitorRun &run = m.runs.emplace_back();
+        run.program = message.word(0);
+        run.host = where.word(3);
+        run.pid = number(where.word(5));
         run.start = stamp;
-        m.runs.push_back(std::move(run));
         index_last_run(m);
-        pos = after_third;
+        k += 3;
       } else {
-        pos = next;
+        k++;
       }
       continue;
     }
-    if (message.word[1] == "exits" && where_words(second, &where)) {
-      long pid = number(where.word[5]);
-      std::string_view program = message.word[0], host = where.word[3];
+    if (message.word(1) == "exits" && where_words(second, limit, &where)) {
+      long pid = number(where.word(5));
+      std::string_view program = message.word(0), host = where.word(3);
       uint32_t found = run_of_exit(m, pid, program, host);
       if (!found) {
         Ymessage_print2(YMSG_ERROR, "read_log", "Missing start match of program:%s pid:%d host:%s\n   in log file:%s\n",
@@ -195,28 +288,77 @@ void monitor_read_text(Monitor &m, const char *text, long length) {
         MonitorRun &run = m.runs[found - 1];
         run.end = stamp;
         if (message.count == 6) {
-          run.errors = static_cast<int>(number(message.word[2]));
-          run.warnings = static_cast<int>(number(message.word[4]));
+          run.errors = static_cast<int>(number(message.word(2)));
+          run.warnings = static_cast<int>(number(message.word(4)));
         }
       }
-      pos = after_second;
+      k += 2;
       continue;
     }
-    pos = next;
+    k++;
   }
-  m.position = pos;
+  return lines.start(k);
+}
+
+// Room for the runs and the index of a new part of the log of so many bytes.
+void make_room(Monitor &m, long bytes) {
+  bytes = std::max(0L, bytes);
+  // A start record takes more than 64 bytes: no run is moved while reading.
+  size_t room = m.runs.size() + static_cast<size_t>(bytes / 64);
+  if (room > m.runs.capacity()) {
+    m.runs.reserve(std::max(room, 2 * m.runs.capacity()));
+    large_pages(m.runs.data(), m.runs.capacity() * sizeof(MonitorRun));
+  }
+  // An index for a log of nothing but records (some 200 bytes a run).
+  size_index(m, m.runs.size() + static_cast<size_t>(bytes / 256));
+}
+
+}  // namespace
+
+void monitor_read_text(Monitor &m, const char *text, long length) {
+  make_room(m, length - m.position);
+  std::vector<size_t> newlines;
+  size_t block = kBlock;
+  while (m.position < length) {
+    size_t rest = static_cast<size_t>(length - m.position), size = std::min(block, rest);
+    size_t walked = read_block(m, text + m.position, size, text + length, newlines);
+    m.position += static_cast<long>(walked);
+    if (size == rest) break;
+    block = walked ? kBlock : 2 * block;
+  }
 }
 
 int monitor_read_log(Monitor &m) {
   std::string path = m.design_dir + "/" + m.design + ".log";
   long size = Yfile_size(path.c_str());
-  if (size >= 0 && size <= m.position) return 0;
-  YMMAP *map = Ymmap_open(path.c_str(), "r", 0);
-  if (!map) return 1;
-  // A log that was cut shorter is read again from its start.
-  if (map->length < m.position) m.position = 0;
-  monitor_read_text(m, map->addr, map->length);
-  Ymmap_close(map);
+  if (size < 0) return 1;
+  if (size <= m.position) return 0;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 1;
+  make_room(m, size - m.position);
+  // The log is read up to the size it had, a block at a time; the lines
+  // not yet walked move to the front of the buffer before the next block.
+  // Some bytes to spare after the buffer let a line at its end be split
+  // in place.
+  constexpr size_t kSpare = 64;
+  std::vector<char> buffer(std::min(kBlock, static_cast<size_t>(size - m.position)) + kSpare);
+  std::vector<size_t> newlines;
+  size_t held = 0;
+  for (;;) {
+    long from = m.position + static_cast<long>(held);
+    size_t want = std::min(buffer.size() - kSpare - held, static_cast<size_t>(std::max(0L, size - from)));
+    ssize_t got = want ? pread(fd, buffer.data() + held, want, from) : 0;
+    if (got < 0 && errno == EINTR) continue;
+    if (got > 0) held += static_cast<size_t>(got);
+    bool end = got <= 0 || m.position + static_cast<long>(held) >= size;
+    size_t walked = read_block(m, buffer.data(), held, buffer.data() + buffer.size(), newlines);
+    m.position += static_cast<long>(walked);
+    if (end) break;
+    held -= walked;
+    memmove(buffer.data(), buffer.data() + walked, held);
+    if (held == buffer.size() - kSpare) buffer.resize(2 * held + kSpare);
+  }
+  close(fd);
   return 0;
 }
 

@@ -105,6 +105,42 @@ TEST(MonitorLog, ARecordStillBeingWrittenIsReadWhenItIsComplete) {
   EXPECT_EQ(m.position, static_cast<long>(whole.size()) - 1) << "the last line waits for a line after it";
 }
 
+TEST(MonitorLog, ALogOfManyBlocksReadsAsOneTextWithItsUnfinishedLastRecordLeftForLater) {
+  // Some megabyte of records, records cut at every block boundary, a line
+  // longer than a block, and a last start record whose final line has no
+  // newline yet.
+  std::string log;
+  const int runs = 4000;
+  for (int i = 0; i < runs; i++) {
+    log += started("p" + std::to_string(i % 3), 100 + i, 1000 + i) + "banner line\n" + exited("p" + std::to_string(i % 3), 200 + i, 1000 + i, i % 2, 1);
+    if (i == runs / 2) log += std::string(700000, 'x') + "\n";
+  }
+  long complete = static_cast<long>(log.size());
+  log += stamped(9000, "p9 started...") + "@ -n d\n@ /work/d HOST h PID 9";
+  ztest::TempDir dir;
+  FILE *f = fopen(dir.file("d.log").c_str(), "w");
+  fwrite(log.data(), 1, log.size(), f);
+  fclose(f);
+  Monitor from_file, from_text;
+  from_file.design_dir = dir.path();
+  from_file.design = "d";
+  ASSERT_EQ(monitor_read_log(from_file), 0);
+  monitor_read_text(from_text, log.data(), static_cast<long>(log.size()));
+  for (Monitor *m : {&from_file, &from_text}) {
+    EXPECT_EQ(m->position, complete) << "the unfinished record is read again next time";
+    ASSERT_EQ(m->runs.size(), static_cast<size_t>(runs));
+    std::vector<std::string> all = rows(*m);
+    EXPECT_EQ(all.front(), "p0 h 1000 100 200 0 1");
+    EXPECT_EQ(all[runs / 2 + 1], "p0 h 3001 2101 2201 1 1");
+    EXPECT_EQ(all.back(), "p0 h 4999 4099 4199 1 1");
+  }
+  f = fopen(dir.file("d.log").c_str(), "a");
+  fputs("\n", f);
+  fclose(f);
+  ASSERT_EQ(monitor_read_log(from_file), 0);
+  EXPECT_EQ(rows(from_file).back(), "p9 h 9 9000 -1 -1 -1");
+}
+
 TEST(MonitorLog, ARunIsJudgedByItsEndItsErrorsAndOnItsOwnHostByItsProcess) {
   int dead = fork();
   if (dead == 0) _exit(0);
