@@ -80,7 +80,8 @@ const char *const kCatalogue[][2] = {
 
 // The catalogue names every command of the translator; those not
 // registered, and the foreign-format commands whose workers are still to
-// come, are marked as not built.
+// come, are marked as not built.  icnum_instances is the one variable it
+// names: the translator links it, so it counts as there.
 int help_cmd(ClientData, Tcl_Interp *interp, int, Argv) {
   Ymessage_print(YMSG_PLAIN, nullptr, "In addition to the basic Tcl commands,\n");
   Ymessage_print(YMSG_PLAIN, nullptr, "The following commands are available\n");
@@ -92,7 +93,9 @@ int help_cmd(ClientData, Tcl_Interp *interp, int, Argv) {
       if (end == std::string::npos) end = names.size();
       const std::string name = names.substr(start, end - start);
       Tcl_CmdInfo info;
-      const bool built = Tcl_GetCommandInfo(interp, name.c_str(), &info) != 0 && foreign_command_built(name.c_str());
+      const bool registered = Tcl_GetCommandInfo(interp, name.c_str(), &info) != 0 ||
+                              Tcl_GetVar(interp, name.c_str(), TCL_GLOBAL_ONLY) != nullptr;
+      const bool built = registered && foreign_command_built(name.c_str());
       Ymessage_print2(YMSG_PLAIN, nullptr, "   %s%s\n", name.c_str(), built ? "" : " (not built yet)");
       start = end + 1;
     }

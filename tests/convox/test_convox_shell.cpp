@@ -187,6 +187,9 @@ TEST_F(ConvoxTest, ScriptArgumentsAndHelp) {
   EXPECT_THAT(r.out, HasSubstr("Cadence read commands:\n   icread_lef\n   icread_def\n"));
   EXPECT_THAT(r.out, HasSubstr("GDS2 commands:\n   icread_gds2\n   icwrite_gds2\n   icgds_define\n"));
   EXPECT_THAT(r.out, HasSubstr("Verilog commands:\n   icread_verilog\n"));
+  // The linked instance count is there; a command never registered is not.
+  EXPECT_THAT(r.out, HasSubstr("   icnum_instances\n"));
+  EXPECT_THAT(r.out, HasSubstr("   icfree_instances (not built yet)\n"));
 }
 
 // The usage asked for on the command line ends the run as done; an unknown
