@@ -14,8 +14,8 @@ layout.read(gds)
 top = layout.top_cell()
 l2n = pya.LayoutToNetlist(pya.RecursiveShapeIterator(layout, top, []))
 regions = {}
-for spec in layers.split(","):
-    name, rest = spec.split("=")
+for layer_def in layers.split(","):
+    name, rest = layer_def.split("=")
     parts = rest.split(":")
     l, d = map(int, parts[0].split("/"))
     regions[name] = l2n.make_layer(layout.layer(l, d), name)

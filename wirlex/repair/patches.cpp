@@ -141,12 +141,15 @@ void patch_width(int layer, int net, const YRECT &r) {
     if (add_patches(layer, net, {t})) return;
 }
 
-// The net at a point of a layer's real plane; 0 for space and obstacles.
-int net_at(int layer, double x, double y) {
-  YTILE *f = Ytile_find(rtilesG[layer], x, y);
+// The net at a point of a plane; 0 for space and obstacles.
+int plane_net_at(YTILEPLANE *plane, double x, double y) {
+  YTILE *f = Ytile_find(plane, x, y);
   auto *d = f ? data_of(f) : nullptr;
   return d && !(d->flags & TD_OBS) ? d->net : 0;
 }
+
+// The net at a point of a layer's real plane.
+int net_at(int layer, double x, double y) { return plane_net_at(rtilesG[layer], x, y); }
 
 // The notch at an inner corner filled: the box spanned by the two metal
 // edges that leave the corner along its empty quadrant, each followed as
@@ -253,11 +256,7 @@ std::vector<CornerNeck> corner_necks(YTILEPLANE **planes, int only) {
   for (int l = 1; l <= t->nrouting; l++) {
     YTILEPLANE *plane = planes[l];
     const double w = t->width[l], e = t->eps;
-    auto net_at = [&](double x, double y) {
-      YTILE *f = Ytile_find(plane, x, y);
-      auto *d = f ? data_of(f) : nullptr;
-      return d && !(d->flags & TD_OBS) ? d->net : 0;
-    };
+    auto net_at = [&](double x, double y) { return plane_net_at(plane, x, y); };
     // Inner corners: three of the four quadrants around the point hold the
     // net; {x, y, sx, sy} with (sx, sy) the direction of the empty one.
     std::map<int, std::vector<std::array<double, 4>>> corners;
