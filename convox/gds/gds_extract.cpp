@@ -18,6 +18,7 @@
 #include "ygeometry.h"
 #include "ymalloc.h"
 #include "ymessage.h"
+#include "yquad.h"
 #include "yrbtree.h"
 #include "yscale.h"
 #include "ystructure.h"
@@ -37,6 +38,34 @@ constexpr double kEmpty = 8796093022208.0;  // 2^43
 constexpr int kBoundaryLayers = 256;
 
 int bloat_errorsS = 0;  // "first 19 then quiet" over the whole process
+
+// Shapes of elements tagged as unequivalent wires, per layer-map entry, for
+// the insulator ports of the connected port extraction: filed by the
+// extraction store's callback while gds_tile makes the element's objects.
+std::vector<YQUAD *> wire_taggedS;
+gds_element *tagged_elementS = nullptr;  // the element gds_tile is making, when tagged
+
+void file_wire_tagged(YGEOM_OBJ *o, double xmin, double ymin, double xmax, double ymax) {
+  if (!tagged_elementS || o->layer < 1) return;
+  if (wire_taggedS.empty()) wire_taggedS.assign(gds_num_layers() + 1, nullptr);
+  if (o->layer >= static_cast<int>(wire_taggedS.size())) wire_taggedS.resize(o->layer + 1, nullptr);
+  YQUAD *&tree = wire_taggedS[o->layer];
+  if (!tree) tree = Yquad_init(4096, 17592186044416.0);  // 2^44
+  YRECT extent{xmin, ymin, xmax, ymax};
+  Yquad_add(tree, &extent, tagged_elementS);
+}
+
+void tile_tagged(void *store, gds_structure *s, gds_element *e, double *x, double *y, int n, int depth) {
+  tagged_elementS = gds_element_carries(e, GDS_PROP_UNEQUIV_WIRE) ? e : nullptr;
+  gds_tile(store, s, e, x, y, n, depth);
+  tagged_elementS = nullptr;
+}
+
+void free_wire_tagged() {
+  for (YQUAD *tree : wire_taggedS)
+    if (tree) Yquad_free(tree, nullptr);
+  wire_taggedS.clear();
+}
 
 gds_layer_entry *entry(int index) { return gds_index2gds(index); }
 
@@ -446,6 +475,16 @@ int gds_area_is_outline(const YGEOM_OBJ *o) {
   return std::fabs(std::fabs(outline) / 2 - rects) < 1e-6 * std::max(1.0, rects);
 }
 
+int gds_element_carries(const gds_element *e, int attribute) {
+  for (const gds_property *p = e->properties; p; p = p->next)
+    if (p->attribute == attribute) return 1;
+  return 0;
+}
+
+YQUAD *gds_wire_tagged_tree(int layer) {
+  return layer >= 0 && layer < static_cast<int>(wire_taggedS.size()) ? wire_taggedS[layer] : nullptr;
+}
+
 void gds_output_not_requested(gds_layer_entry *e, const char *routine) {
   Ymessage_print2(YMSG_WARNING, routine, "Data exists on gds layer:%d:%d but output not requested.\n", e->layer,
                   e->datatype);
@@ -524,13 +563,14 @@ void gds_extract_model(gds_structure *structure) {
   x.model = Ystructure_version_init("1");
   int layers = gds_num_layers();
   x.geometry = Ygeometry_start(nullptr, std::max(layers, 1), 0);
+  Ygeometry_callback(x.geometry, file_wire_tagged, 0);
   lib->depth_limit = -1;
   bool rules = lib->rule_layers_defined && sizer_stateG;
   if (rules) {
     sizer_load_gds(name, -1, 0);
     sizer_evaluate();
   }
-  gds_traverse_struct(structure, x.geometry, gds_tile, nullptr, 0);
+  gds_traverse_struct(structure, x.geometry, tile_tagged, nullptr, 0);
   if (rules) sizer_output(x.geometry, 0);
   for (int l = 1; l <= x.geometry->layers; ++l) gds_clear_used(x.geometry, l);
   find_boundary(x);
@@ -544,6 +584,7 @@ void gds_extract_model(gds_structure *structure) {
     }
     gds_free_inferred_trees();
   }
+  free_wire_tagged();
   find_keepouts(x);
   if (x.bound_changed) {
     // The keepouts grew the minimum containing rectangle.

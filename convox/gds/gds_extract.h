@@ -6,6 +6,7 @@
 #include "gds.h"
 
 struct YGEOMETRY;
+struct YQUAD;
 struct YGEOM_OBJ;
 struct YMODEL;
 
@@ -33,6 +34,12 @@ int gds_area_is_outline(const YGEOM_OBJ *area);
 // layer (grown by the spacing; with a hollow shrink a ring around each
 // shape), added as rectangles to layer 1 of the target store.
 void gds_keepout_shapes(YGEOMETRY *geometry, const gds_keepout_definition *definition, YGEOMETRY *target);
+// Built-in property numbers the extraction reads.
+constexpr int GDS_PROP_UNEQUIV_WIRE = 1, GDS_PROP_SQUARE_FLUSH = 2;
+int gds_element_carries(const gds_element *element, int attribute);
+// The extents of the shapes on a layer-map entry whose element carries the
+// unequivalent-wire property, with the element as data; null when none.
+YQUAD *gds_wire_tagged_tree(int layer);
 // The warning for shapes on an entry without design layer; the entry's
 // design layer becomes -1 so that it comes once.
 void gds_output_not_requested(gds_layer_entry *entry, const char *routine);

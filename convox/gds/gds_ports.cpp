@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,12 @@
 #include "rules.h"
 #include "ygeometry.h"
 #include "yhash.h"
+#include "yquad.h"
 #include "ymessage.h"
 #include "yrbtree.h"
 #include "yscale.h"
 #include "ystructure.h"
+#include "ytechno.h"
 
 extern unsigned bmodeG, umodeG;
 
@@ -322,6 +325,34 @@ int port_layer_of(int layer) {
   return e->design_layer;
 }
 
+struct Tagged {
+  YRECT box;
+  int design_layer;
+};
+
+// The wire-tagged shapes within one step of a group's areas whose element
+// is also tagged square-flush, each once, in the order met.
+std::vector<Tagged> square_flush_wires(Groups &g, const std::vector<int> &members) {
+  std::vector<Tagged> out;
+  std::set<YQUADITEM *> seen;
+  double step = techG && techG->probe_step > 0 ? techG->probe_step : 1.0;
+  for (int i : members) {
+    YGEOM_OBJ *o = g.areas[i];
+    YQUAD *tree = gds_wire_tagged_tree(o->layer);
+    if (!tree) continue;
+    for (int k = 0; k < o->nrects; ++k) {
+      YRECT r = o->rects[k];
+      YRECT window{r.x1 - step, r.y1 - step, r.x2 + step, r.y2 + step};
+      for (YQUADITEM *item = Yquad_enumerate(tree, &window, nullptr); item; item = Yquad_enumerate(tree, &window, item)) {
+        auto *e = static_cast<gds_element *>(item->data);
+        if (!gds_element_carries(e, GDS_PROP_SQUARE_FLUSH) || !seen.insert(item).second) continue;
+        out.push_back({item->box, entry(o->layer)->design_layer});
+      }
+    }
+  }
+  return out;
+}
+
 void make_pins(YMODEL *version, const std::string &label, Groups &g) {
   if (g.areas.empty()) return;
   int ports = 0;
@@ -348,6 +379,20 @@ void make_pins(YMODEL *version, const std::string &label, Groups &g) {
       }
       add_area_shape(o, k == 0);
       Ystructure_port_layer(port_layer_of(o->layer));
+      Ystructure_port_end();
+    }
+    // Square-flush wires touching the group insulate its port: each becomes
+    // a port of its own, flagged as an insulator.
+    for (const Tagged &t : square_flush_wires(g, members)) {
+      snprintf(name, sizeof name, "%s_i%d", label.empty() ? "_ICDUMMY" : label.c_str(), ++counter);
+      Ystructure_port_name(name);
+      Ystructure_port_init(YPORTKIND_PORT);
+      Ystructure_port_add(t.box.x1, t.box.y1);
+      Ystructure_port_add(t.box.x2, t.box.y1);
+      Ystructure_port_add(t.box.x2, t.box.y2);
+      Ystructure_port_add(t.box.x1, t.box.y2);
+      Ystructure_port_layer(t.design_layer);
+      Ystructure_port_insulator(1);
       Ystructure_port_end();
     }
   }

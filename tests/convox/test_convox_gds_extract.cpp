@@ -73,6 +73,14 @@ std::string box_um(int layer, double x1, double y1, double x2, double y2) {
 }
 std::string label_um(const std::string &s, double x, double y) { return label(63, s, um(x), um(y)); }
 
+// A box carrying built-in properties (1 unequivalent wire, 2 square flush).
+std::string tagged_box_um(int layer, double x1, double y1, double x2, double y2, std::initializer_list<int> attributes) {
+  std::string b = box_um(layer, x1, y1, x2, y2);
+  b.erase(b.size() - bare(17).size());
+  for (int a : attributes) b += i2(43, a) + text(44, a == 1 ? "ICUNEQUIV_WIRE" : "ICSQUAREFLUSH");
+  return b + bare(17);
+}
+
 std::string cells() {
   std::string frame = box_um(10, 0, 0, 20, 20);
   std::string m3_shapes;
@@ -86,7 +94,10 @@ std::string cells() {
                  structure("mcr", box_um(1, 2, 3, 8, 9)) + structure("empty", "") +
                  structure("disjoint", box_um(10, 0, 0, 5, 5) + box_um(10, 10, 10, 15, 15)) +
                  structure("ring", box_um(10, 0, 0, 300, 300) + box_um(5, 100, 100, 200, 200)) +
-                 structure("quiet", box_um(10, 0, 0, 70, 10) + m3_shapes));
+                 structure("quiet", box_um(10, 0, 0, 70, 10) + m3_shapes) +
+                 structure("insulated", frame + box_um(1, 1, 1, 5, 5) + label_um("D", 3, 3) +
+                                            tagged_box_um(1, 5, 1, 9, 4, {1, 2}) + tagged_box_um(1, 1, 5, 3, 8, {1}) +
+                                            tagged_box_um(1, 12, 1, 16, 5, {1, 2}) + tagged_box_um(1, 1, 12, 4, 14, {2})));
 }
 
 }  // namespace
@@ -132,6 +143,12 @@ TEST_F(ConvoxGdsExtract, TheSmallCellsFollowTheBoundaryPortAndKeepoutRules) {
        {"LAYER metal1", "(100 100) (200 200)"}},
       // No spacing rule: the keepouts keep the shapes' size.
       {"quiet", {"KEEPOUT BOUNDARY (1 1) (2 2) LAYER metal3", "KEEPOUT BOUNDARY (61 1) (62 2) LAYER metal3"}, {}},
+      // The square-flush wire touching D's shape is an insulator port of its
+      // own; a wire with one of the two tags, or apart from D, is none.
+      {"insulated",
+       {"PORT D_1 \n      BOUNDARY (1 1) (1 8) (3 8) (3 5) \n      (5 5) (5 4) (9 4) (9 1)  LAYER metal1\n"
+        "     PORT D_i2 \n      BOUNDARY (5 1) (9 4) LAYER metal1\n       INSULATOR\n"},
+       {"D_i3", "(12 1)", "(1 12)"}},
   };
   for (const Case &c : cases) {
     std::string m = model_text(lib, c.model);
