@@ -14,6 +14,7 @@
 #include "gds_testkit.h"
 #include "testsupport.h"
 #include "sizer.h"
+#include "ystructure.h"
 #include "ytile.h"
 #include "ytilemap.h"
 
@@ -82,6 +83,7 @@ class SizerTest : public gdskit::GdsTest {
   }
   void TearDown() override {
     sizer_free();
+    Ystructure_free_models();  // the models a test made must not meet the next test
     GdsTest::TearDown();
     if (chdir(home.c_str())) ADD_FAILURE() << "no way back";
   }
