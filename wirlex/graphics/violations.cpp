@@ -57,7 +57,17 @@ void zoom_to_current() {
   drc_violation *v = drcG ? verify_drc_database_current(drcG, &index) : nullptr;
   const YRECT *r = v ? verify_drc_geom(v) : nullptr;
   if (!r || !graphicsG) return;
-  _ICzoom(std::min(r->x1, r->x2), std::min(r->y1, r->y2), std::max(r->x1, r->x2), std::max(r->y1, r->y2));
+  // The window keeps its lower-left corner and widens the area's shorter
+  // side to the canvas's shape; an area of that shape stays centred.
+  double x1 = std::min(r->x1, r->x2), y1 = std::min(r->y1, r->y2), x2 = std::max(r->x1, r->x2),
+         y2 = std::max(r->y1, r->y2);
+  const ICgraphicsState *s = ICgraphicsState_get();
+  if (s->width > 0 && s->height > 0 && x2 > x1 && y2 > y1) {
+    double scale = std::min(s->width / (x2 - x1), s->height / (y2 - y1));
+    double cx = (x1 + x2) / 2, cy = (y1 + y2) / 2, hw = s->width / scale / 2, hh = s->height / scale / 2;
+    x1 = cx - hw, x2 = cx + hw, y1 = cy - hh, y2 = cy + hh;
+  }
+  _ICzoom(x1, y1, x2, y2);
   _ICzoom_factor(1.2);
 }
 

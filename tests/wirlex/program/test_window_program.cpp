@@ -79,14 +79,15 @@ TEST_F(WindowProgram, OpensWithItsDefaultsAndAnswersQueries) {
   EXPECT_NE(value(out, "text").find("net bus[3] { open"), std::string::npos) << out;
   EXPECT_EQ(value(out, "sorted"), "xy");
   // Going to a violation with -graphical zooms to its area seen a fifth
-  // larger: the whole area in view, the shorter side 1.2 units (the
-  // canvas's shape widens the longer one).
+  // larger: the whole area in view and centred, the shorter side 1.2 units
+  // (the canvas's shape widens the longer one).
   double w = 0, h = 0, x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   const size_t box = out.find("box zoomed ");
   ASSERT_NE(box, std::string::npos) << out;
   ASSERT_EQ(sscanf(out.c_str() + box, "box zoomed %lf %lf %lf %lf %lf %lf", &w, &h, &x1, &y1, &x2, &y2), 6) << out;
   EXPECT_LT(x1, 0) << out;
   EXPECT_GT(x2, 1) << out;
+  EXPECT_NEAR((x1 + x2) / 2, 0.5, 0.02) << out;
   EXPECT_NEAR((y1 + y2) / 2, 0.5, 0.02) << out;
   EXPECT_NEAR(std::min(x2 - x1, y2 - y1), 1.2, 0.02) << out;
   EXPECT_EQ(value(out, "transcript"), "1");
