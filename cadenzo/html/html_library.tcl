@@ -130,7 +130,7 @@ proc HMrender {win tag slash param text} {
     if {[info exists ::HMinsert_map($slash$tag)] && !$var(ignore)} {
         $win insert end $::HMinsert_map($slash$tag)
     }
-    if {[info commands HMtag_$slash$tag] ne ""} {
+    if {[namespace which -command HMtag_$slash$tag] ne ""} {
         HMtag_$slash$tag $win $param text
     } elseif {[info exists ::HMtag_map($tag)]} {
         if {$slash eq ""} {

@@ -107,6 +107,18 @@ TEST_F(HtmlRender, APageReachesTheRenderProcedureTagByTag) {
   }
 }
 
+// A tag's name is a name, never a pattern: a page with "<*>" or "<b?>" is
+// shown as text with unknown tags, where a pattern found the handlers of
+// other tags and then failed calling one of its own name.
+TEST_F(HtmlRender, TagNamesWithPatternCharactersAreUnknownTags) {
+  ASSERT_EQ(eval("source {" + std::string(TEST_SOURCE_DIR) + "/../cadenzo/html/html_library.tcl}"), "");
+  eval("proc .t {what args} {if {$what eq {insert}} {lappend ::inserted [lindex $args 1]}}\n"
+       "set HM.t(ignore) 0\nset HM.t(styles) {}\nset inserted {}");
+  for (const char *tag : {"*", "b?", "[a]", "h*"})
+    EXPECT_THAT(eval(std::string("HMrender .t {") + tag + "} {} {} text"), Not(HasSubstr("ERROR"))) << tag;
+  EXPECT_EQ(eval("set inserted"), "text text text text");
+}
+
 TEST_F(HtmlRender, APageThatCannotBeReadIsShownAsAnErrorPage) {
   std::string missing = dir.file("none.html");
   EXPECT_EQ(eval("icparse_html " + missing + " .t rec"), "");
