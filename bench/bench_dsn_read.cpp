@@ -3,8 +3,11 @@
 // 64, 256 and 1024 components (the 1x, 4x and 16x boards) and 10^5
 // components.  One read per iteration into a fresh design, after one
 // untimed read; microseconds per component, so that n log n growth shows
-// as a slowly rising column. Beside them the same boards written as DSN
-// design files and as DEF.
+// as a slowly rising column (the CPU column is the one to compare on a
+// loaded machine; --benchmark_enable_random_interleaving=true mixes the
+// two forms in time).  Both forms list the components image by image, as
+// pcbnew writes them, so both make the instances in one order.  Beside
+// them the same boards written as DSN design files and as DEF.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 

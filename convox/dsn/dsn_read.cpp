@@ -321,9 +321,166 @@ double unit_microns(const char *unit) {
 
 }  // namespace
 
+namespace {
+
+// ---------------------------------------------------------------- hot words
+
+// The keywords by their lower-case spelling, for the hot words below; the
+// table's own lookup serves every other case.
+struct KeywordIndex {
+  static constexpr int kSlots = 512;  // a power of two, over twice the keywords
+  static constexpr size_t kLongest = 24;
+  const YRESERVED *slot[kSlots] = {};
+  KeywordIndex() {
+    for (const YRESERVED &e : reservedS) {
+      if (e.token == T_INTEGER || e.token == T_FLOAT || e.token < 256) continue;
+      unsigned h = 2166136261u;
+      for (const char *c = e.name; *c; ++c) h = (h ^ (unsigned char)*c) * 16777619u;
+      h &= kSlots - 1;
+      while (slot[h]) h = (h + 1) & (kSlots - 1);
+      slot[h] = &e;
+    }
+  }
+  // The entry of the n bytes at w in any letter case, or null.
+  const YRESERVED *find(const char *w, size_t n) const {
+    if (n > kLongest) return nullptr;
+    // Keywords are letters and underscores: a name with a digit or a sign,
+    // as most names are, is no keyword.
+    char lower[kLongest];
+    unsigned h = 2166136261u;
+    for (size_t i = 0; i < n; ++i) {
+      char c = w[i] >= 'A' && w[i] <= 'Z' ? (char)(w[i] + 32) : w[i];
+      if ((c < 'a' || c > 'z') && c != '_') return nullptr;
+      lower[i] = c;
+      h = (h ^ (unsigned char)c) * 16777619u;
+    }
+    for (h &= kSlots - 1; slot[h]; h = (h + 1) & (kSlots - 1))
+      if (!strncmp(slot[h]->name, lower, n) && !slot[h]->name[n]) return slot[h];
+    return nullptr;
+  }
+};
+
+std::string hot_textS;  // a token cut from its word
+
+// Most words of a board -- brackets, names, keywords and plain decimal
+// numbers -- read here, straight from the words of the lexer's current
+// line, with the effects the lexer gives them (the word cut at a bracket,
+// the name count, the last word, the value and yytext).  -1 leaves the word
+// to the lexer untouched: a new line, a quote, a "#", a case-sensitive
+// keyword lookup or a number of another form.
+int hot_token() {
+  static const KeywordIndex keywordsS;
+  YLEX *lx = lexerS;
+  if (lx->words_left <= 0 || lx->broken || lx->c_comments || lx->whole_line || lx->brackets) return -1;
+  char *w = lx->words[lx->word_index];
+  const char c = w[0];
+  if (c == '#' || (lx->quotes && (c == lx->quote1 || c == lx->quote2))) return -1;
+  lx->last_word = w;
+  lx->last_index = lx->word_index;
+  if (c == '(' || c == ')') {
+    // A bracket standing alone where a name is due is a name: the lexer's.
+    if (!lx->paren_mode || (!w[1] && lx->string_count > 0)) return -1;
+    if (w[1]) {
+      lx->words[lx->word_index] = w + 1;
+    } else {
+      ++lx->word_index;
+      --lx->words_left;
+    }
+    yytext = const_cast<char *>(c == '(' ? "(" : ")");
+    CCT_yylval.text = yytext;
+    return c;
+  }
+  // Where the word is cut: at the first bracket, or where a closing one goes
+  // unbalanced in the pin-reference style.
+  size_t n = 0;
+  for (int depth = 0; w[n]; ++n) {
+    if (w[n] == '(') {
+      if (lx->paren_mode == 2) break;
+      ++depth;
+    } else if (w[n] == ')') {
+      if (lx->paren_mode == 2 || depth == 0) break;
+      --depth;
+    }
+  }
+  if (!lx->paren_mode) n = strlen(w);
+  int token;
+  bool number = false;
+  if (!lx->no_numbers && ((c >= '0' && c <= '9') || c == '-' || c == '.' || c == '+')) {
+    // [-]digits without a leading zero, up to nine, is an INTEGER;
+    // [-]digits.digits a FLOAT; other numbers and signs go to the lexer.
+    const char *d = w + (c == '-');
+    size_t digits = 0;
+    while (d[digits] >= '0' && d[digits] <= '9') ++digits;
+    double value;
+    if (d + digits == w + n && digits && digits <= 9 && (d[0] != '0' || digits == 1)) {
+      int v = 0;
+      for (size_t i = 0; i < digits; ++i) v = v * 10 + (d[i] - '0');
+      CCT_yylval.num = c == '-' ? -v : v;
+      token = T_INTEGER;
+    } else if (c != '+' && d[digits] == '.' && Ystr_decimal_end(w, &value) == w + n) {
+      CCT_yylval.num = value;
+      token = T_FLOAT;
+    } else {
+      return -1;
+    }
+    number = true;
+  }
+  const bool bypass = lx->string_count > 0;
+  const YRESERVED *e = nullptr;
+  if (!number && !bypass) {
+    if (lx->lookup_case != 1) return -1;
+    e = keywordsS.find(w, n);
+    token = e ? e->token : T_STRING;
+  } else if (!number) {
+    token = T_STRING;
+  }
+  if (bypass) --lx->string_count;
+  if (w[n]) {
+    lx->words[lx->word_index] = w + n;
+  } else {
+    ++lx->word_index;
+    --lx->words_left;
+  }
+  if (token == T_STRING) {
+    CCT_yylval.text = keep(w, n);
+    yytext = const_cast<char *>(CCT_yylval.text);
+    return token;
+  }
+  if (w[n]) {
+    hot_textS.assign(w, n);
+    yytext = hot_textS.data();
+  } else {
+    yytext = w;
+  }
+  if (e) CCT_yylval.text = e->name;
+  return token;
+}
+
+// The next token from the lexer itself, its value in CCT_yylval.
+int lexer_token() {
+  int token = Ylex_yylex(lexerS);
+  if (token == T_INTEGER)
+    CCT_yylval.num = lex_valueS.integer;
+  else if (token == T_FLOAT)
+    CCT_yylval.num = lex_valueS.number;
+  else
+    CCT_yylval.text = token ? lex_valueS.text : nullptr;
+  if (token == T_STRING && lex_valueS.text) {
+    // A quoted name loses its quotes.
+    const char *t = lex_valueS.text;
+    size_t n = strlen(t);
+    bool quoted = lexerS->quotes && n >= 2 && (t[0] == lexerS->quote1 || t[0] == lexerS->quote2) && t[n - 1] == t[0];
+    CCT_yylval.text = quoted ? keep(t + 1, n - 2) : keep(t, n);
+  }
+  return token;
+}
+
+}  // namespace
+
 int CCT_yylex() {
   if (!lexerS) return 0;
-  int token = Ylex_yylex(lexerS);
+  int token = hot_token();
+  if (token < 0) token = lexer_token();
   if (token == '(' || token == ')') Ylex_genstring(lexerS, 0);
   if (colour_waitS && token != '(' && token != ')') {
     colour_waitS = 0;
@@ -334,21 +491,8 @@ int CCT_yylex() {
     if (int n = names_after(token)) Ylex_genstring(lexerS, n);
   }
   previousS = token;
-  if (token == T_INTEGER)
-    CCT_yylval.num = lex_valueS.integer;
-  else if (token == T_FLOAT)
-    CCT_yylval.num = lex_valueS.number;
-  else
-    CCT_yylval.text = token ? lex_valueS.text : nullptr;
   // The words x, y and xy where a name stands keep their letters as written.
   if ((token == T_X || token == T_Y || token == T_XY) && yytext) CCT_yylval.text = keep(yytext, strlen(yytext));
-  if (token == T_STRING && lex_valueS.text) {
-    // A quoted name loses its quotes.
-    const char *t = lex_valueS.text;
-    size_t n = strlen(t);
-    bool quoted = lexerS->quotes && n >= 2 && (t[0] == lexerS->quote1 || t[0] == lexerS->quote2) && t[n - 1] == t[0];
-    CCT_yylval.text = quoted ? keep(t + 1, n - 2) : keep(t, n);
-  }
   return token;
 }
 

@@ -121,6 +121,29 @@ TEST_F(Dsn, UnitWordsAreApplied) {
   }
 }
 
+// The spellings a board's words take: numbers in every form the lexer
+// knows, keywords in any letter case, names cut at a bracket, and pin
+// references that keep their balanced brackets.
+TEST_F(Dsn, WordsOfEveryFormReadAsTheirValues) {
+  struct Case {
+    const char *x, *value;
+  };
+  for (const Case &c : {Case{"5.", "5"}, Case{".5", "0.500"}, Case{"-.5", "-0.500"}, Case{"-0", "0"},
+                        Case{"010", "8"}, Case{"+5", "5"}, Case{"1e1", "10"}, Case{"123456789", "123456789"},
+                        Case{"1234567890", "1234567890"}, Case{"0.1234567890123456", "0.123"}}) {
+    ztest::write_file(dir.file("w.dsn"), std::string("(IC w (unit um) (LIBRARY (Image BOX (outline (rect signal 0 0 1 1))"
+                                                     "(pin P \"a(1)\" 0 0)))\n (PLACEMENT (COMPONENT BOX (Place I ") +
+                                             c.x + " 0 FRONT 0)(place \"J(2)\" 3 4 front 0)))\n"
+                                             " (network (net N (pins I-a(1) J(2)-a(1)))))\n");
+    run_steps({{"icread_cct w.dsn"},
+               {"lindex [icinstance placed I] 3", 0, c.value},
+               {"lsort [icnet pins N]", 0, "{I a(1)} {J(2) a(1)}"}});
+  }
+  // Digits that are no number in any base are a name, where a number is due.
+  ztest::write_file(dir.file("n.dsn"), "(ic n (library (image BOX)) (placement (component BOX (place I 08 0 front 0))))\n");
+  run_steps({{"icread_cct n.dsn", 1, "*", "near '08' : Found STRING."}});
+}
+
 TEST_F(Dsn, StringQuoteAndCaseSensitivity) {
   run_steps({
       {"icread_cct quote.dsn", 0},

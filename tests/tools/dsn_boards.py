@@ -68,6 +68,12 @@ def board(count):
     return side * PITCH, comps, nets
 
 
+def by_image(comps):
+    """The components as a DSN placement lists them: image by image, as pcbnew writes them."""
+    order = [im[0] for im in IMAGES]
+    return sorted(comps, key=lambda c: order.index(c[1]))
+
+
 def write_dsn(path, name, size, comps, nets):
     with open(path, "w") as f:
         f.write('(ic %s\n' % name)
@@ -136,7 +142,9 @@ def write_def(path, name, size, comps, nets):
         f.write('VERSION 5.7 ;\nDIVIDERCHAR "/" ;\nBUSBITCHARS "[]" ;\nDESIGN %s ;\n'
                 'UNITS DISTANCE MICRONS 1000 ;\nDIEAREA ( 0 0 ) ( %d %d ) ;\n\n' % (name, size * 100, size * 100))
         f.write('COMPONENTS %d ;\n' % len(comps))
-        for ref, image, x, y, rotation, mirror in comps:
+        # In the order of the DSN placement (grouped by image), so that both
+        # forms make the instances in one order.
+        for ref, image, x, y, rotation, mirror in by_image(comps):
             code = CODES[rotation][mirror]
             llx, lly = lower_left(x, y, code, outlines[image])
             f.write('  - %s %s + PLACED ( %d %d ) %s ;\n' % (ref, image, llx * 100, lly * 100, DEF_ORIENT[code]))
