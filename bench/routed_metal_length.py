@@ -41,9 +41,11 @@ for f in lef.split(","):
 pads = {}
 regions = {}
 point = r"\(\s*(\S+)\s+(\S+)(?:\s+(\S+))?\s*\)"
-for section, special in (("NETS", False), ("SPECIALNETS", True)):
-    m = re.search(r"^\s*%s\s+\d+\s*;(.*?)^\s*END %s" % (section, section), text, re.M | re.S)
-    for statement in (m.group(1).split(";") if m else []):
+# Every section counts: a DEF may hold one more than once (qrouter writes
+# its pin stubs in a second SPECIALNETS).
+for body, special in [(b, s == "SPECIALNETS") for s in ("NETS", "SPECIALNETS")
+                      for b in re.findall(r"^\s*%s\s+\d+\s*;(.*?)^\s*END %s" % (s, s), text, re.M | re.S)]:
+    for statement in body.split(";"):
         head = re.match(r"\s*-\s+(\S+)", statement)
         if not head or head.group(1) in ("VDD", "VSS") or re.search(r"\+\s*USE\s+(POWER|GROUND)", statement):
             continue
