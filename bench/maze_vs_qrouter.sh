@@ -9,10 +9,17 @@
 # design and router:
 #   DESIGN ROUTER nets N wired W wirelength L vias V metal_length M open O short S
 #          metal_with_vias MV drc_klayout K drc_magic M lvs VERDICT wall T peak_kb P
-# (wirelength sums the centre lines of the DEF paths; metal_length, from
-# bench/routed_metal_length.py, is the merged wire metal over the layer
-# widths, which counts overlapping pieces once; metal_with_vias merges the
-# vias' pads in too)
+# (wirelength sums the centre lines of the DEF paths, which the suite's
+# overlapping rectangles inflate: it does not compare the two routers;
+# metal_length, from bench/routed_metal_length.py, is the merged wire metal
+# over the layer widths, which counts overlapping pieces once;
+# metal_with_vias merges the vias' pads in too, and is the figure to
+# compare, since qrouter's wires stop at the vias' centres and the suite's
+# run over its pads).  After each of the suite's lines a second one
+#   DESIGN ROUTER against_qrouter clean C metal A qrouter B ratio R
+# compares the two on the C nets that neither net check finds open or
+# shorted, each net's metal measured alike (bench/net_length_compare.py,
+# whose per-net table and excess by cause are left in DIR/s/ROUTER.compare).
 # (the global router's lines add converged_in_N or failed_to_converge
 # after its count of nets left unconnected).
 # Magic checks the rules on the flattened design, each of its steps
@@ -67,6 +74,17 @@ metal_length() {
   local m
   m=$(klayout -b -r "$here/bench/routed_metal_length.py" -rd lef="$1" -rd def="$2" 2>/dev/null | grep '^metal_')
   echo ${m:-metal_length ? metal_with_vias ?}
+}
+
+# The suite's metal against qrouter's on the nets both route clean:
+# "against_qrouter clean C metal A qrouter B ratio R".
+against_qrouter() {
+  local lefs=$1 dir=$2 router=$3
+  [[ -f $dir/q/qrouter.def ]] || return 0
+  klayout -b -r "$here/bench/net_length_compare.py" -rd lef="$lefs" -rd a="$dir/s/suite.def" -rd b="$dir/q/qrouter.def" \
+    -rd skip="$dir/s/net_check.log,$dir/q/net_check.log" >"$dir/s/$router.compare" 2>&1
+  awk '/^compared / {c = $2} /^cause compared_a / {a = $3} /^cause compared_b / {b = $3}
+       END {if (b > 0) printf "against_qrouter clean %d metal %.1f qrouter %.1f ratio %.3f", c, a, b, a / b}' "$dir/s/$router.compare"
 }
 
 # The judges' verdicts on a routed DEF: "open O short S drc_klayout K drc_magic M lvs VERDICT".
@@ -178,6 +196,7 @@ one() {
     rm -f "$dir/s/suite.def"
     if run_suite "$lefs" "$def" "$dir/s" "$native" "$router" && [[ -f $dir/s/suite.def ]]; then
       echo "$design $router $(grep -o 'left <[0-9]*>' "$dir/s/suite.log") $(grep -ao 'converged in [0-9]*\|failed to converge' "$dir/s/suite.log" | tr ' ' _) $(python3 "$here/bench/routed_def_stats.py" "$dir/s/suite.def") $(metal_length "$lefs" "$dir/s/suite.def") $(judged "$lefs" "$dir/s/suite.def" "$dir/s") $(measured "$dir/s/suite_time.log")"
+      echo "$design $router $(against_qrouter "$lefs" "$dir" "$router")"
     else
       echo "$design $router not available (the router or its test module is not built)"
     fi

@@ -26,9 +26,12 @@ def main():
     vias = 0
     length = 0.0
     point = r"\(\s*(\S+)\s+(\S+)(?:\s+\S+)?\s*\)"
-    for section in ("NETS", "SPECIALNETS"):
-        m = re.search(r"^\s*%s\s+\d+\s*;(.*?)^\s*END %s" % (section, section), text, re.M | re.S)
-        for statement in (m.group(1).split(";") if m else []):
+    # A DEF may hold a section more than once (qrouter writes its pin stubs
+    # in a second SPECIALNETS).
+    bodies = [b for s in ("NETS", "SPECIALNETS")
+              for b in re.findall(r"^\s*%s\s+\d+\s*;(.*?)^\s*END %s" % (s, s), text, re.M | re.S)]
+    for body in bodies:
+        for statement in body.split(";"):
             head = re.match(r"\s*-\s+(\S+)", statement)
             if not head or head.group(1) in supply or re.search(r"\+\s*USE\s+(POWER|GROUND)", statement):
                 continue

@@ -366,6 +366,12 @@ bool global_route(GLOBALROUTE *s) {
   constexpr int kStalled = 10;
   size_t fewest = s->tree.size();
   int fewest_at = 0, ran = 0;
+  // The nets this run routes: those its first pass routed (a net that came
+  // with its routing keeps it unless it meets a conflict) and those an
+  // iteration reroutes.
+  std::set<int> routed_here;
+  for (int net = 1; net <= numnetsG; net++)
+    if (s->routed[at(net)] && !s->done[at(net)]) routed_here.insert(net);
   // The last check follows the last iteration: a run whose last iteration
   // removed every conflict has converged.
   for (int r = 0; r <= s->max_iterations + 1; r++) {
@@ -378,6 +384,7 @@ bool global_route(GLOBALROUTE *s) {
     if (r > s->max_iterations || r - fewest_at > kStalled) break;
     if (!parallel_slave())
       Ymessage_print2(YMSG_PLAIN, nullptr, "Iteration:%3d conflicts:%d", r, static_cast<int>(s->tree.size()));
+    for (int net : nets_in_conflict(s)) routed_here.insert(net);
     global_iteration(s);
     ran = r;
   }
@@ -409,6 +416,7 @@ bool global_route(GLOBALROUTE *s) {
   // the nets it met were laid over it; those nets have been rerouted since,
   // and the holes they left would be necks in its metal.
   for (int net : kept_old) global_refill_pieces(s->routes[at(net)]);
+  shorten_detours({routed_here.begin(), routed_here.end()});
   // The notches filled as the routing file will have them can make wide
   // metal that nets laid beside the narrow wires are too close to.
   reroute_violations();

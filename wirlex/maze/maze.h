@@ -510,6 +510,15 @@ ClSegment *centerline_path(EXPAND *reached, int net);
 // that fails, for at most three rounds.  Where nothing is found the planes
 // are left unfilled.  Answers the nets still found.
 std::vector<int> reroute_violations();
+// The routed metal of a net over the layers' wire widths (its pins' metal
+// included), and the cuts of its vias.
+double net_metal_length(int net, int *cuts);
+// The routes the negotiation bent around crowding that has gone since (the
+// negotiating router's last step before the check of the filled notches):
+// each net of the list, routed and connected, whose metal runs well beyond
+// its pins' box is routed once more at level 0, longest detour first, and
+// keeps the new route only where it is shorter.  Answers the nets shortened.
+int shorten_detours(const std::vector<int> &nets);
 // 1 when the net cannot be routed, else 0; the planes are left as they were.
 int non_routeable(int net, YGPIN *source);
 // Routes the net when needed, adds its traced routing to the density
@@ -556,6 +565,10 @@ RouterVia *fastroute_pin(YTILE *tile, const YRECT *box, double *x, double *y, in
 // Rerouting flags of reroute_net.
 constexpr unsigned REROUTE_BLOAT_ON_FAILURE = 0x4;  // level 0: the old routing back on failure
 constexpr unsigned REROUTE_RIPUP_FIRST = 0x8;
+// With BLOAT_ON_FAILURE and RIPUP_FIRST: a new route that is not shorter
+// than the old one counts as a failure, and the old routing comes back.
+// (Not a route flag: it is not handed on to the route.)
+constexpr unsigned REROUTE_KEEP_SHORTER = 0x100000;
 
 // One piece of a net's route: a real tile's rectangle and data.
 struct GTILE {

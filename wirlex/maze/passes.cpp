@@ -335,12 +335,25 @@ int reroute_net(int net, int level, unsigned flags, YGPIN *source, YGPIN *trunk_
   // where no connection was kept on the way: measured here to tell.
   const bool rebloat = routerG == 1 && (flags & REROUTE_BLOAT_ON_FAILURE) && level == 0;
   const int unconnected = rebloat && (flags & REROUTE_RIPUP_FIRST) ? net_unconnected_pinsG(net, 0) : -1;
+  // A route that may yet be refused keeps every connection inside the
+  // frame's undo level, so that the old routing can come back.
+  const bool trial = (flags & REROUTE_KEEP_SHORTER) != 0;
+  const double before = trial ? net_metal_length(net, nullptr) : 0.0;
   NetFrame frame(net);
   if (flags & REROUTE_RIPUP_FIRST)
     frame.ripup();
   else
     keep_committed_routing(net);
-  int result = frame.route(level, banned, flags, source, trunk_target, level >= 1);
+  const int multi = multi_ripup_in_progressG;
+  if (trial) multi_ripup_in_progressG = 1;
+  int result = frame.route(level, banned, flags & ~REROUTE_KEEP_SHORTER, source, trunk_target, level >= 1);
+  multi_ripup_in_progressG = multi;
+  // A route kept only when shorter must connect as the old one did and
+  // save at least a wire's width.
+  if (result && trial &&
+      (net_unconnected_pinsG(net, 0) > std::max(unconnected, 0) ||
+       net_metal_length(net, nullptr) > before - router_tech()->width[1]))
+    result = 0;
   if (result) {
     frame.keep("reroute_net");
   } else if (rebloat) {
@@ -361,6 +374,49 @@ int reroute_net(int net, int level, unsigned flags, YGPIN *source, YGPIN *trunk_
   if (banned) free_banned_nets(banned);
   frame.end(true);
   return result;
+}
+
+double net_metal_length(int net, int *cuts) {
+  const RouterTech *t = router_tech();
+  double length = 0.0;
+  if (cuts) *cuts = 0;
+  for (const RoutedTile &piece : net_routed_tiles(net)) {
+    if (piece.layer > t->nrouting) {
+      if (cuts) ++*cuts;
+      continue;
+    }
+    length += (piece.rect.x2 - piece.rect.x1) * (piece.rect.y2 - piece.rect.y1) / t->width[piece.layer];
+  }
+  return length;
+}
+
+int shorten_detours(const std::vector<int> &nets) {
+  // A route no longer than its pins' half perimeter and a pitch of the
+  // top layer per pin (the pins' own metal, the pads) is left as it is.
+  const RouterTech *t = router_tech();
+  std::vector<std::pair<double, int>> order;
+  for (int net : nets) {
+    if (net < 1 || net > numnetsG || !netarrayG[net]) continue;
+    const RouterNet *n = rnet(net);
+    if (n->npins < 2 || !routed_by_router(net) || net_global(net) || ripup_off(net) || net_unconnected_pinsG(net, 0))
+      continue;
+    // The box of the pins' own tiles (the net's box may carry a margin).
+    YRECT pins = {YTILE_MAX, YTILE_MAX, -YTILE_MAX, -YTILE_MAX};
+    for (YGPIN *p = n->pins; p; p = p->netnext) {
+      YRECT b;
+      find_gpin_boundary(p, &b);
+      pins = {std::min(pins.x1, b.x1), std::min(pins.y1, b.y1), std::max(pins.x2, b.x2), std::max(pins.y2, b.y2)};
+    }
+    const double box = (pins.x2 - pins.x1) + (pins.y2 - pins.y1);
+    const double excess = net_metal_length(net, nullptr) - box - n->npins * t->max_pitch;
+    if (excess > 0) order.emplace_back(-excess, net);
+  }
+  std::sort(order.begin(), order.end());
+  int shortened = 0;
+  for (const auto &[excess, net] : order)
+    shortened += reroute_net(net, 0, REROUTE_RIPUP_FIRST | REROUTE_BLOAT_ON_FAILURE | REROUTE_KEEP_SHORTER, nullptr,
+                             nullptr) != 0;
+  return shortened;
 }
 
 int non_routeable(int net, YGPIN *source) {

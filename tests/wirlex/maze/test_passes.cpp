@@ -8,6 +8,7 @@
 #include <string>
 
 #include "driver.h"
+#include "input.h"
 #include "maze.h"
 #include "maze_fixture.h"
 #include "output.h"
@@ -138,6 +139,52 @@ TEST_F(Passes, ACommittedNetReroutedWithoutRipupSearchesNothing) {
     EXPECT_TRUE(connected("n1"));
   }
   net_route_searchG = search;
+}
+
+// A net rerouted on the terms that only a shorter route may replace its
+// own keeps a route that is as short as it gets, byte for byte; one bent
+// around metal that has gone since comes back straight, and the pass over
+// the bent routes finds it.
+TEST_F(Passes, OnlyAShorterRouteReplacesANetsRoute) {
+  const int n0 = maze_fixture::net_named("n0"), n1 = maze_fixture::net_named("n1");
+  constexpr unsigned kShorter = REROUTE_RIPUP_FIRST | REROUTE_BLOAT_ON_FAILURE | REROUTE_KEEP_SHORTER;
+  ASSERT_EQ(reroute_net(n1, 0, REROUTE_RIPUP_FIRST, nullptr, nullptr), 1);
+  // The search from the pins alone may take a longer way than from the
+  // planes it leaves: a second route settles it.
+  reroute_net(n1, 0, kShorter, nullptr, nullptr);
+  const std::string straight = written();
+  const double shortest = net_metal_length(n1, nullptr);
+  EXPECT_EQ(reroute_net(n1, 0, kShorter, nullptr, nullptr), 0);
+  EXPECT_EQ(written(), straight);
+  EXPECT_TRUE(connected("n1"));
+  EXPECT_EQ(shorten_detours({n0, n1}), 0);
+  EXPECT_EQ(written(), straight);
+
+  // A wall of n0's metal on every layer across the middle of n1's route,
+  // from below the core up to two pitches below its top: n1 goes over it.
+  double left = YTILE_MAX, right = -YTILE_MAX;
+  for (const RoutedTile &piece : net_routed_tiles(n1))
+    left = std::min(left, piece.rect.x1), right = std::max(right, piece.rect.x2);
+  delete_net(n1, 1);
+  const RouterTech *t = router_tech();
+  const double x = (left + right) / 2;
+  YRECT wall{x - t->width[1], SAcoreG[2] - t->max_pitch, x + t->width[1], SAcoreG[3] - 2 * t->max_pitch};
+  for (int layer = 1; layer <= t->nrouting; layer++) tile_create_back(1, PLANE_REAL, layer, &wall, n0, TD_METAL, 0);
+  convert_to_contours(nullptr);
+  ASSERT_EQ(reroute_net(n1, 0, REROUTE_RIPUP_FIRST, nullptr, nullptr), 1);
+  const double bent = net_metal_length(n1, nullptr);
+  ASSERT_GT(bent, shortest + 4 * t->max_pitch);
+  // While the wall stands nothing shorter is found.
+  const std::string around = written();
+  EXPECT_EQ(reroute_net(n1, 0, kShorter, nullptr, nullptr), 0);
+  EXPECT_EQ(written(), around);
+  EXPECT_TRUE(connected("n1"));
+
+  for (int layer = 1; layer <= t->nrouting; layer++) Ytile_add(rtilesG[layer], &wall, nullptr);
+  convert_to_contours(nullptr);
+  EXPECT_EQ(shorten_detours({n0, n1}), 1);
+  EXPECT_TRUE(connected("n1"));
+  EXPECT_LT(net_metal_length(n1, nullptr), bent - 4 * t->max_pitch);
 }
 
 // Channel compaction follows the maze pass only when it left every net
