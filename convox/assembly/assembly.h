@@ -41,6 +41,12 @@ Tcl_CmdProc placepad_func, core_func;
 struct IoEditorContext {
   double placeable_area = 0;  // bounding boxes of the placeable cells
 };
+// The summed bounding-box areas of the instances of single-bit model types
+// 2..1024.
+double placeable_area();
+// icplace_pads, icplacepads and iccore (with the context as client data, or
+// none: then iccore takes the netlist's area when asked).
+void register_pad_placement(Tcl_Interp *interp, IoEditorContext *context);
 // Opens the I/O editor context: sums the placeable cells' area, registers
 // its commands and, unless the core is given or a span fixed, sizes the
 // core from the chip aspect ratio.  1 without instances.

@@ -264,7 +264,8 @@ int core_func(ClientData data, Tcl_Interp *interp, int argc, const char **argv) 
     if (argc == 3) {
       const double a = atof(argv[2]);
       if (!(a >= 0.01)) return core_fail("Aspect ratio is too small:%s\n", argv[2]);
-      core_from_aspect(data ? static_cast<const IoEditorContext *>(data)->placeable_area : 0, a);
+      // Without the I/O editor's record the area is the netlist's now.
+      core_from_aspect(data ? static_cast<const IoEditorContext *>(data)->placeable_area : placeable_area(), a);
     }
     char buffer[64];
     snprintf(buffer, sizeof buffer, "%.3f", SAchipaspectG);
@@ -281,21 +282,30 @@ int core_func(ClientData data, Tcl_Interp *interp, int argc, const char **argv) 
   return TCL_OK;
 }
 
+double placeable_area() {
+  double area = 0;
+  for (void *d = inst_treeG ? Yrbtree_enumerate(inst_treeG, 1) : nullptr; d; d = Yrbtree_enumerate(inst_treeG, 0)) {
+    const auto *inst = static_cast<const YINST *>(d);
+    const int type = inst->model ? inst->model->type : 0;
+    if (type >= 2 && type <= 1024 && !(type & (type - 1)))
+      area += static_cast<double>(inst->model->extent[0]) * inst->model->extent[1];
+  }
+  return area;
+}
+
+void register_pad_placement(Tcl_Interp *interp, IoEditorContext *context) {
+  create_cmd(interp, "icplace_pads", placepad_func, nullptr, nullptr);
+  create_cmd(interp, "icplacepads", placepad_func, nullptr, nullptr);
+  create_cmd(interp, "iccore", core_func, context, nullptr);
+}
+
 int open_ioeditor(Tcl_Interp *interp, IoEditorContext *context) {
-  context->placeable_area = 0;
   if (!inst_treeG || Yrbtree_size(inst_treeG) == 0) {
     Ymessage_print2(YMSG_ERROR, "icgraphics_context", "Need a valid netlist.\n");
     return 1;
   }
-  for (void *d = Yrbtree_enumerate(inst_treeG, 1); d; d = Yrbtree_enumerate(inst_treeG, 0)) {
-    const auto *inst = static_cast<const YINST *>(d);
-    const int type = inst->model ? inst->model->type : 0;
-    if (type < 2 || type > 1024 || (type & (type - 1))) continue;
-    context->placeable_area += static_cast<double>(inst->model->extent[0]) * inst->model->extent[1];
-  }
-  create_cmd(interp, "icplace_pads", placepad_func, nullptr, nullptr);
-  create_cmd(interp, "icplacepads", placepad_func, nullptr, nullptr);
-  create_cmd(interp, "iccore", core_func, context, nullptr);
+  context->placeable_area = placeable_area();
+  register_pad_placement(interp, context);
   if (!(SApad_modeG & (SAPAD_CORE_GIVEN | SAPAD_X_FIXED | SAPAD_Y_FIXED)))
     core_from_aspect(context->placeable_area, SAchipaspectG);
   return 0;

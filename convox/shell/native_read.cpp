@@ -552,6 +552,8 @@ int Zorvex_Init(Tcl_Interp *interp) {
   create_cmd(interp, "icpad", pad_func, nullptr, nullptr);
   create_cmd(interp, "icpadgroup", padgroup_func, nullptr, nullptr);
   create_cmd(interp, "icpad_ring", padring_func, nullptr, nullptr);
+  // Without the window's I/O editor the pads are placed from scripts too.
+  register_pad_placement(interp, nullptr);
   create_cmd(interp, "icportcells", portcells_cmd, nullptr, nullptr);
   register_pin_commands(interp);
   ICregister_extensionObj(interp, ICnet_objfunc, foreign::net_parasitics_extension);

@@ -156,3 +156,159 @@ TEST_F(ConvoxAssembly, ClockTreeSpecificationsAreCheckedAgainstTheGrammar) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each case: a command, its Tcl code and its result (or, for a failure,
+// the message it prints).
+struct Said {
+  std::string command;
+  int code;
+  std::string said;
+};
+
+class ConvoxPads : public ConvoxAssembly {
+ protected:
+  // Runs the cases in order on the small pad design (one core cell TINY of
+  // 100 x 101 units, pads P1 and P2) and checks each.
+  void run_cases(const std::string &before, const std::vector<Said> &cases) {
+    copy_data("convox", {"pads_tiny.lef", "pads_tiny.def"});
+    std::string text = before;
+    for (size_t i = 0; i < cases.size(); ++i)
+      text += "puts \"@" + std::to_string(i) + " [catch {" + cases[i].command + "} r] $r\"\n";
+    auto r = script(text, "tiny");
+    const std::string all = r.out + r.err;
+    for (size_t i = 0; i < cases.size(); ++i) {
+      const Said &c = cases[i];
+      std::string got = answer(r.out, "@" + std::to_string(i));
+      EXPECT_EQ(got.substr(0, 1), std::to_string(c.code)) << c.command << " => " << got;
+      if (c.code == 0) EXPECT_EQ(got.substr(std::min<size_t>(2, got.size())), c.said) << c.command;
+      else EXPECT_THAT(all, HasSubstr(c.said)) << c.command;
+    }
+  }
+};
+
+TEST_F(ConvoxPads, PadCommandWordsPrefixesAndMessages) {
+  run_cases("puts \"@a [icpad align inside]\"\nputs \"@n [catch {icpad get}]\"\n"
+            "icread_lef pads_tiny.lef\nicread_def pads_tiny.def\n"
+            "icpad exact P1 -unconstrained\nicpad exact P2 -off\nicpad orient P2 -1\n",
+            {
+                {"icpad_ring", 1, "Pad ring not set."},
+                {"icpad align", 0, "inside"},
+                {"icpad align sideways", 0, "inside"},
+                {"icpad exist P1", 0, "1"},
+                {"icpad existence P2", 0, "1"},
+                {"icpad exists nosuch", 0, "0"},
+                {"icpad dump P1", 1, "Unknown option to icpad command:dump"},
+                {"icpad dumpc d.con", 0, ""},
+                {"icpad nosuch", 1, "Unknown option:nosuch to icpad command."},
+                {"icpad side nosuch L", 1, "Could not find pad:nosuch."},
+                {"icpad side {{P1}} LR", 0, "LR"},
+                {"icpad side P1 ALL", 0, "all"},
+                {"icpad side P1 lr", 0, ""},
+                {"icpad exact P1 10 20 -side L", 0, "10 20 1"},
+                {"icpad exact P2 5 6", 1, "Either pad side must be set or orientation constraint must be supplied"},
+                {"icpad exact P2 5 6 -side LR", 1, "Only one pad side may be set for exact constraint for pad:P2."},
+                {"icpad exact P2 5 6 -bogus", 1, "Unknown argument to icpad exact:-bogus for pad:P2"},
+                {"icpad exact P2", 0, "0"},
+                {"icpad relative P2 100 -side T -orient -1", 1, "Orientation out of bounds:-1 for pad:P2"},
+                {"icpad relative P2 100 -side T", 0, "100 6 0"},
+                {"icpad relative P2 100 -side all", 1, "Pad side must be set for relative constraint for pad:P2."},
+                {"icpad orient P1 -1", 0, "-1"},
+                {"icpad orient P1 8", 1, "Orientation out of bounds:8 for pad:P1"},
+                {"icpad base_orient P1 -1", 1, "Orientation out of bounds:-1 for pad:P1"},
+                {"icpad base_orient P1 3", 0, "3"},
+                {"icpad order P1 NONFIXED", 0, "NONFIXED"},
+                {"icpad order P1 x", 0, "FIXED"},
+                {"icpad sidespace P1 0.25 0.5", 0, "{0.250000 0.500000}"},
+                {"icpad sidespace P1 0.5 0.25", 0, "{0.500000 0.250000}"},
+                {"icpad type P1", 0, "pad"},
+                {"icpad frob P1", 1, "Unknown option to icpad command:frob"},
+                {"icpad core 10 10 5 20", 1, "ERROR[icpad]:Invalid coordinates."},
+                {"icpad core 1 2 3", 1, "Wrong # of arguments to icpad core command."},
+                {"icpad core {1 2 3}", 1, "wrong number of arguments to core command."},
+                {"icpad core {0 0 50 50}", 0, "0 0 50 50"},
+                {"icpad_ring 0 0 100 100", 0, "0 0 100 100"},
+                {"icpad_ring {0 0 5}", 1, "wrong number of arguments to padring command."},
+                {"icpad_ring 1 2", 1, "Wrong # of args!"},
+                {"icpad loadpos P1 0 0", 0, ""},
+                {"icpad find_side P1", 0, "B"},
+                {"icpad currentside P1", 0, "B"},
+                {"icpad info P1", 0,
+                 "{-name P1} {-children {}} {-exact 1 0 0} {-groupmember 0} {-orient -1} {-base_orient 3} "
+                 "{-relative 0} {-side B} {-sidespace 0.500000 0.250000} {-type pad} {-valid_side B}"},
+                {"icpadgroup end", 1, "A padgroup must be started first."},
+                {"icpadgroup add P1 fixed", 1, "A padgroup must be started first."},
+                {"icpadgroup start G PERMUTE", 0, ""},
+                {"icpadgroup start H permute", 1, "A padgroup is already in progress."},
+                {"icpadgroup add P1 fixed", 0, ""},
+                {"icpadgroup add P2 sometimes", 1, "Unknown option to icpadgroup padgroup command:sometimes"},
+                {"icpadgroup end -restrict", 1, "Not enough arguments to the -restrict switch."},
+                {"icpadgroup end -restrict LR", 0, ""},
+                {"icpadgroup list G", 0, "P1"},
+                {"icpadgroup list nosuch", 0, ""},
+                {"icpadgroup exists nosuch", 0, "0"},
+                {"icpadgroup get", 0, "G"},
+                {"icpad info G", 0,
+                 "{-name G} {-children P1} {-exact 0} {-groupmember 0} {-orient -1} {-base_orient 0} {-relative 0} "
+                 "{-side ALL} {-sidespace 0.0 1.0 unconstrained} {-type group} {-valid_side LR}"},
+                // Rebuilt from the netlist, the pads keep their constraints and
+                // the groups stay.
+                {"icpad update", 0, ""},
+                {"icpadgroup get", 0, "G"},
+                {"icpad exact P1", 0, "0 0 1"},
+                {"lindex [icpad info P1] 3", 0, "-groupmember G"},
+                {"icpadgroup delete nosuch", 1, "pad group nosuch does not exist."},
+                {"icpadgroup delete G", 0, ""},
+                {"icpadgroup get", 0, ""},
+            });
+}
+
+// iccore and icplace_pads, on a netlist whose one placeable cell has an
+// area of 10100 square units.
+TEST_F(ConvoxPads, CoreFormulasAndPlacementWords) {
+  run_cases("icread_lef pads_tiny.lef\nicread_def pads_tiny.def\n",
+            {
+                {"iccore aspect 0.009", 1, "Aspect ratio is too small:0.009"},
+                {"iccore aspect 2", 0, "2.000"},
+                {"iccore core", 0, "0 0 0.072 0.143"},
+                {"iccore aspect 1", 0, "1.000"},
+                // s = rint(sqrt(10100) + 0.5) = 101; rint(101.5) is 102.
+                {"iccore core", 0, "0 0 0.102 0.102"},
+                {"iccore aspect 0.5", 0, "0.500"},
+                {"iccore core", 0, "0 0 0.143 0.072"},
+                {"iccore core 0 0 -1 1", 1, "Incorrectly specified core."},
+                {"iccore xfixed 0", 1, "invalid value for fixed x span:0"},
+                {"iccore xfixed 0.5", 0, "0.500"},
+                {"iccore yfixed 0.3", 0, "0.300"},
+                {"iccore xstate", 0, "0"},
+                {"iccore ystate", 0, "1"},
+                {"iccore ystate reset", 0, "0"},
+                {"iccore state true", 0, "1"},
+                {"iccore state maybe", 1, "expected boolean value but got \"maybe\""},
+                {"iccore frob", 1, "Unknown option:frob"},
+                {"iccore core 0 0 300 300", 0, "0 0 300 300"},
+                {"icplace_pads", 1, "icplace_pads [uniform | variable | abut | relative | exact]"},
+                {"icplace_pads drawwindow", 1, "Unknown pad option:drawwindow"},
+                {"icplace_pads -pad_ring 0 0 1 1", 1, "Unknown pad option:-pad_ring"},
+                {"icplace_pads spacing_pad_to_pad -1", 1, "pad to pad spacing must not be negative:-1"},
+                {"icplace_pads spacing_pad_to_pad 2", 0, "2"},
+                {"icplace_pads uniform -core_to_padspace", 1, "Missing argument to -core_to_padspace option."},
+                {"icplace_pads uniform -core_to_padspace {10 -1}", 1, "core_to_padspace must be non-negative."},
+                {"icplace_pads core_to", 0, "10 0 10 0"},
+                {"icplace_pads -min -3", 1, "minimum pad to pad spacing must not be negative:-3"},
+                {"icplace_pads diearea {0 0 100}", 1, "wrong number of arguments to icplace_pads diearea command."},
+                {"icplace_pads diearea {5 0 1 100}", 1, "invalid x coordinates."},
+                {"icplace_pads diearea {0 0 100 100}", 0, "{0 0 100 100}"},
+                {"icplace_pads placed", 0, "0"},
+                {"icplace_pads unordered", 1, "Unknown pad option:unordered"},
+                {"icpad_ring -100 -100 400 400", 0, "-100 -100 400 400"},
+                {"icplace_pads uniform -core_to_padspace {10 20} -free_side", 0, ""},
+                {"icplace_pads core_to", 0, "10 20 10 20"},
+                {"icplace_pads -core_to_padspace {1 2 3 4} exa", 0, ""},
+                {"icplace_pads core_to", 0, "1 2 3 4"},
+                {"icplace_pads placed", 0, "1"},
+            });
+}
+
+}  // namespace
