@@ -55,3 +55,9 @@ int open_ioeditor(Tcl_Interp *interp, IoEditorContext *context);
 // area: s = rint(sqrt(area) + 0.5), top rint(sqrt(a) s + 0.5), right
 // rint(s / sqrt(a) + 0.5).
 void core_from_aspect(double area, double aspect);
+
+// ---- Cell merging ----
+// Replaces every cluster of overlapping instances (overlap with area) by one
+// instance of a new model made of them.  1 when a boundary fails the
+// polygon check before anything was merged, else 0.
+int merge_cells();

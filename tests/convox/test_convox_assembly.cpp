@@ -407,3 +407,41 @@ TEST_F(ConvoxPads, SavedConstraintsKeepTheFormerFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// Overlapping instances become one: a pair, and a chain of three whose ends
+// do not touch; the pair's name is taken, so it gets a number.  The pins
+// of two instances of one model stay apart although they touch.
+TEST_F(ConvoxAssembly, OverlappingCellsAreMergedIntoOne) {
+  copy_data("convox", {"pads_tiny.lef", "merge_cells.def"});
+  auto r = script("icread_lef pads_tiny.lef\nicread_def merge_cells.def\n"
+                  "puts \"merge [catch {icmerge_cells} msg] $msg\"\n" + std::string(kInstanceListing) +
+                  "puts \"pins [lmap p [icmodel pins u1.u2.1] {lindex $p 1}]\"\n"
+                  "icwrite_lef m.lef\nicwrite_def m.def\nicwrite_con m.con\n"
+                  "puts \"again [catch {icmerge_cells} msg] $msg\"\nputs \"count $icnum_instances\"\n",
+                  "merge");
+  EXPECT_EQ(answer(r.out, "merge"), "0 ") << r.out << r.err;
+  EXPECT_THAT(lines_with(r.out, "I "),
+              ::testing::UnorderedElementsAre("I u1.u2. TINY ", "I u1.u2.1 u1.u2.1 {u1|A n1} {u2|A n2}",
+                                              "I u3 TINY {A n1}",
+                                              "I u4.u5.u6. u4.u5.u6. {u4|A n2} {u5|A n3} {u6|A n3}"));
+  EXPECT_EQ(answer(r.out, "pins"), "u1|A u2|A");
+  // Nothing overlaps any more: nothing changes.
+  EXPECT_EQ(answer(r.out, "again"), "0 ");
+  EXPECT_EQ(answer(r.out, "count"), "4");
+  // Fixed at the centre of the union, by its centre.
+  EXPECT_THAT(file("m.con"), HasSubstr("FIXED u1.u2.1  INITIALLY (0.075 0.051)"));
+
+  // KLayout sees each merged cell where its members were.
+  const std::string klayout = ztest::installed("klayout");
+  if (klayout.empty()) GTEST_SKIP() << "klayout is not installed";
+  auto k = ztest::run({klayout, "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/def_instance_boxes.rb", "-rd",
+                       "lef=m.lef", "-rd", "def=m.def"},
+                      {}, dir.path());
+  EXPECT_THAT(k.out, HasSubstr("inst u1.u2.1 u1.u2.1 0.0000 0.0000 0.1500 0.1010\n")) << k.out << k.err;
+  EXPECT_THAT(k.out, HasSubstr("inst u4.u5.u6. u4.u5.u6. 1.0000 0.0000 1.2600 0.1010\n"));
+  EXPECT_THAT(k.out, HasSubstr("inst u3 TINY 0.1000 0.5000 0.2000 0.6010\n"));
+}
+
+}  // namespace

@@ -322,9 +322,9 @@ TEST_F(ConvoxEditing, AliasesPortCellWordsAndMissingWorkers) {
   EXPECT_EQ(answer(r.out, "one"), "metal1");
   EXPECT_EQ(answer(r.out, "bad"), "1 ERROR[icalias]:unknown arguments:frob");
   EXPECT_EQ(answer(r.out, "cells"), "1 ERROR[icportcells]:Unknown option:make");
-  for (const char *tag : {"merge", "feed", "absd"}) EXPECT_EQ(answer(r.out, tag), "1") << tag;
+  for (const char *tag : {"feed", "absd"}) EXPECT_EQ(answer(r.out, tag), "1") << tag;
+  EXPECT_EQ(answer(r.out, "merge"), "0");  // nothing overlaps
   EXPECT_EQ(answer(r.out, "abs"), "0");
-  EXPECT_THAT(r.out + r.err, HasSubstr("ERROR[icmerge_cells]:The cell merging (merge_cells) is not built yet"));
   EXPECT_THAT(r.out + r.err, HasSubstr("The feedthrough cell builder (add_feedthru) is not built yet"));
   EXPECT_THAT(r.out + r.err, HasSubstr("Not enough argument to -grid option."));
   EXPECT_EQ(answer(r.out, "sites"), "0");
