@@ -61,3 +61,15 @@ void core_from_aspect(double area, double aspect);
 // instance of a new model made of them.  1 when a boundary fails the
 // polygon check before anything was merged, else 0.
 int merge_cells();
+
+// ---- Model prerouting ----
+struct YMODEL;
+// Writes the router's design of one instance of the model into the folder
+// "preroute", runs the detail router there (unless flag 0x08) and reads the
+// routing back: 0 when it was read without errors.  A model name that
+// cannot name a file there, or a file that cannot be created, gives 1.
+int preroute_model(YMODEL *model, const char *script, double grid, double offset, const char *ignore,
+                   int *blocked_layers, double ycenter, int flags, int pin_align, const char *exact_order);
+// Reads "preroute/<model>.rte" into the cover model "<model>_COVER": 1 with
+// flag 0x80 when the file is missing, else the DEF reader's result.
+int read_preroute_routing(YMODEL *model, int flags);

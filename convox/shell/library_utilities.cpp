@@ -28,6 +28,7 @@ EditingWorkers editing_workersG{
     .create_abstraction = create_abstraction,
     .extract_footprint = extract_footprint,
     .create_design_abstraction = create_design_abstraction,
+    .preroute_model = preroute_model,
     .merge_cells = merge_cells,
 };
 
