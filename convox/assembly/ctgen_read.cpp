@@ -39,8 +39,9 @@ YRESERVED reservedS[] = {
 };
 constexpr int kReserved = sizeof reservedS / sizeof reservedS[0];
 
-// "#" lines and trailing "#" words are comments; single quotes make one word.
-constexpr int kStyle = YLEX_HASH_LINES | YLEX_HASH_WORDS | YLEX_SQUOTES | YLEX_LOOKUP_EXACT;
+// "#" lines and trailing "#" words are comments; single quotes make one
+// word.  Names are checked, not kept: their texts are the lexer's.
+constexpr int kStyle = YLEX_HASH_LINES | YLEX_HASH_WORDS | YLEX_SQUOTES | YLEX_LOOKUP_EXACT | YLEX_STRING_LENT;
 
 YLEXVALUE lex_valueS;
 

@@ -88,7 +88,8 @@ int base_type(const YINST *inst) { return inst->model->type & ~(YMODEL_GROUP | Y
 
 // Every pad instance gets exactly one record: the one it had, with its
 // constraints, or a new one.  Groups stay; records of pads that left the
-// netlist leave their groups and are released.
+// netlist (or whose instances were deleted) leave their groups and are
+// released.
 int update() {
   std::unordered_map<const YINST *, YPAD *> records;
   std::vector<YPAD *> groups;
@@ -116,15 +117,26 @@ int update() {
   }
   std::unordered_map<const YPAD *, bool> dropped;
   for (auto &[inst, pad] : records) dropped[pad] = true;
+  // Records whose instance was deleted already left the tree but stay in
+  // their groups without an instance; they leave the groups here too.
+  std::unordered_map<YPAD *, bool> orphans;
   for (YPAD *g : groups) {
     int kept = 0;
-    for (int i = 1; i <= g->nummembers; ++i)
-      if (!dropped.count(g->members[i])) g->members[++kept] = g->members[i];
+    for (int i = 1; i <= g->nummembers; ++i) {
+      YPAD *m = g->members[i];
+      if (dropped.count(m)) continue;
+      if (m && m->kind == YPAD_PAD && !m->inst) {
+        orphans[m] = true;
+        continue;
+      }
+      g->members[++kept] = m;
+    }
     g->nummembers = kept;
     Yrbtree_insert(pad_treeG, g);
   }
   for (auto &[inst, pad] : records) Ymalloc_free(pad);
-  if (!records.empty()) Ystructure_pad_setup(nullptr);  // the builders' current pad may be gone
+  for (auto &[pad, yes] : orphans) Ymalloc_free(pad);
+  if (!records.empty() || !orphans.empty()) Ystructure_pad_setup(nullptr);  // the builders' current pad may be gone
   return TCL_OK;
 }
 

@@ -254,10 +254,19 @@ TEST_F(ConvoxPads, PadCommandWordsPrefixesAndMessages) {
                 {"icpad info G", 0,
                  "{-name G} {-children P1} {-exact 0} {-groupmember 0} {-orient -1} {-base_orient 0} {-relative 0} "
                  "{-side ALL} {-sidespace 0.0 1.0 unconstrained} {-type group} {-valid_side LR}"},
+                {"icpadgroup start H nopermute", 0, ""},
+                {"icpadgroup add P2 nonfixed", 0, ""},
+                {"icpadgroup end", 0, ""},
                 // Rebuilt from the netlist, the pads keep their constraints and
-                // the groups stay.
+                // the groups stay; a pad whose instance went leaves its group.
                 {"icpad update", 0, ""},
-                {"icpadgroup get", 0, "G"},
+                {"icpadgroup get", 0, "G H"},
+                {"icpadgroup list H", 0, "P2"},
+                {"icinstance delete P2", 0, ""},
+                {"icpad update", 0, ""},
+                {"icpad exists P2", 0, "0"},
+                {"icpadgroup list H", 0, ""},
+                {"icpadgroup delete H", 0, ""},
                 {"icpad exact P1", 0, "0 0 1"},
                 {"lindex [icpad info P1] 3", 0, "-groupmember G"},
                 {"icpadgroup delete nosuch", 1, "pad group nosuch does not exist."},
@@ -470,12 +479,14 @@ class ConvoxPreroute : public ConvoxAssembly {
 TEST_F(ConvoxPreroute, CannedRoutingBecomesTheCoverModel) {
   copy_data("convox", {"pads_tiny.lef", "preroute_tiny.rte"});
   stub_router(dir.file("preroute_tiny.rte"));
-  auto r = script("icread_lef pads_tiny.lef\n"
+  auto r = script("icread_lef pads_tiny.lef\nset here [pwd]\n"
                   "puts \"pre [catch {iccreate_abstraction -preroute TINY} msg] $msg\"\n"
+                  "puts \"same [expr {[pwd] eq $here}]\"\n"
                   "puts \"cover [icmodel pins TINY_COVER]\"\n"
                   "puts \"pins [lmap p [icmodel pins TINY] {lindex $p 1}]\"\n",
                   "tiny");
   EXPECT_EQ(answer(r.out, "pre"), "0 ") << r.out << r.err;
+  EXPECT_EQ(answer(r.out, "same"), "1");  // the translator stays where it was
   // "kelvor wirlex -n TINY": the launcher takes the form without "icdir".
   EXPECT_EQ(file("router.args"), "-n\nTINY\n");
   EXPECT_THAT(file("preroute/TINY.par"), HasSubstr("ULMA*route_script     : TINY.do\nULMA*route_undersize_pins    : on\n"));
