@@ -103,6 +103,7 @@ ForeignWorkers foreign_workersG = {
     .read_skil_objfunc = read_skil_objfunc,
     .spice_objfunc = spice_objfunc,
     // timing exchange
+    .read_ctgen = read_ctgen,
     .read_sdf = read_sdf,
     .sdf_trans_cmd = sdf_trans_cmd,
     .sdf_write_paths = sdf_write_paths,

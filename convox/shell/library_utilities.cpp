@@ -13,6 +13,7 @@
 #include "foreign_command.h"
 #include "quaddle.h"
 #include "abstraction.h"
+#include "assembly.h"
 #include "rows.h"
 #include "rules.h"
 #include "structure.h"
@@ -22,9 +23,13 @@
 #include "yscale.h"
 
 EditingWorkers editing_workersG{
+    .outpar_update_parameter = outpar_update_parameter,
+    .outpar_get_param = outpar_get_param,
     .create_abstraction = create_abstraction,
     .extract_footprint = extract_footprint,
     .create_design_abstraction = create_design_abstraction,
+    .preroute_model = preroute_model,
+    .merge_cells = merge_cells,
 };
 
 namespace {

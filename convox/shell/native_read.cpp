@@ -15,6 +15,7 @@
 #include "quaddle.h"
 #include "rows.h"
 #include "rules.h"
+#include "assembly.h"
 #include "shell.h"
 #include "structure.h"
 #include "yfile.h"
@@ -548,6 +549,11 @@ int Zorvex_Init(Tcl_Interp *interp) {
   create_objcmd(interp, "icmodel", ICmodel_objfunc, nullptr, nullptr);
   register_model_extension(interp);
   create_objcmd(interp, "icnet", ICnet_objfunc, nullptr, nullptr);
+  create_cmd(interp, "icpad", pad_func, nullptr, nullptr);
+  create_cmd(interp, "icpadgroup", padgroup_func, nullptr, nullptr);
+  create_cmd(interp, "icpad_ring", padring_func, nullptr, nullptr);
+  // Without the window's I/O editor the pads are placed from scripts too.
+  register_pad_placement(interp, nullptr);
   create_cmd(interp, "icportcells", portcells_cmd, nullptr, nullptr);
   register_pin_commands(interp);
   ICregister_extensionObj(interp, ICnet_objfunc, foreign::net_parasitics_extension);

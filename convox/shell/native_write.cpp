@@ -234,26 +234,6 @@ int write_con(const char *path, int flags, YSAFEFILE *of_set) {
   return out.end("write_con");
 }
 
-int write_par(const char *path, int rules, int pseudo_vias, YSAFEFILE *of_set) {
-  OutFile out(of_set);
-  FILE *fp = Ysafe_open(out.file, path, "write_par");
-  if (!fp) return 1;
-  // While the precision was never set by the user it is written as 0.
-  double precision = Yscale_precisionG;
-  if (bmodeG & BMODE_PRECISION_UNSET) Yscale_precisionG = 0;
-  if (rules) Ywriterules(fp, pseudo_vias ? YWRITERULES_PSEUDO : 0);
-  Yscale_precisionG = precision;
-  if (par_treeG)
-    for (void *d = Yrbtree_enumerate(par_treeG, 1); d; d = Yrbtree_enumerate(par_treeG, 0)) {
-      auto *line = static_cast<ParamLine *>(d);
-      const char *code = line->program == YPROGRAM_ALL ? "" : Yreadpar_id2prog(line->program);
-      fprintf(fp, "%s*%s :", code ? code : "", line->key);
-      for (int i = 0; i < line->count; i++) fprintf(fp, " %s", line->words[i]);
-      fputc('\n', fp);
-    }
-  return out.end("write_par");
-}
-
 namespace {
 
 // Options of the fixed-constraint kinds, shared by icwrite_con and icwrite_ic.

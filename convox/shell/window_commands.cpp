@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "assembly.h"
 #include "pictrel.h"
 #include "quaddle.h"
 #include "satime.h"
@@ -62,9 +63,19 @@ int graphics_context_cmd(ClientData, Tcl_Interp *interp, int argc, const char **
     if (wanted < 0) return context_usage();
     gc->context = GC_UNSET;
     gc->object = nullptr;
+    // iccore lives with the I/O editor; the pad placement stays registered.
+    if (wanted != GC_IOEDITOR) Tcl_DeleteCommand(interp, "iccore");
     switch (wanted) {
+      case GC_IOEDITOR: {
+        // The pads and the core are edited through the commands; the view
+        // itself draws nothing yet.
+        static IoEditorContext ioeditor;
+        if (open_ioeditor(interp, &ioeditor)) break;
+        show_menus("ioeditor");
+        gc->context = GC_IOEDITOR;
+        break;
+      }
       case GC_PARASITICS:
-        Tcl_DeleteCommand(interp, "iccore");
         ICeditCellInit(interp);
         show_menus("parasitics");
         gc->context = GC_PARASITICS;

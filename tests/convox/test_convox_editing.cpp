@@ -221,8 +221,8 @@ TEST_F(ConvoxEditing, RuleAdditionsAndQueries) {
   for (const auto &[c, text] : errors) EXPECT_THAT(bad(c), HasSubstr(text)) << c;
 }
 
-// The fifteen program codes are told from other words; the writer of the
-// parameter lines is another part's, so a valid call names it as missing.
+// The fifteen program codes are told from other words; each sets its own
+// line and answers its values.
 TEST_F(ConvoxEditing, ParameterOptionProgramCodes) {
   std::string codes = "* KOLB VARN MIRT OSKE ULMA PEWS DRAF TOLK BEXO NURI SAPH GELO HUVA YOTE";
   auto r = script("foreach p {" + codes + "} {puts \"code $p [catch {icpar_option $p key v1 v2} msg] $msg\"}\n" +
@@ -231,7 +231,7 @@ TEST_F(ConvoxEditing, ParameterOptionProgramCodes) {
                   "demo");
   std::istringstream words(codes);
   for (std::string p; words >> p;)
-    EXPECT_THAT(answer(r.out, "code " + p), HasSubstr("1 ERROR[icpar_option]:The parameter-file writer")) << p;
+    EXPECT_EQ(answer(r.out, "code " + p), "0 v1 v2") << p;
   EXPECT_THAT(answer(r.out, "err BOGUS key =>"), HasSubstr("Unknown program name:BOGUS"));
   EXPECT_THAT(answer(r.out, "err -matchlen 3 KOLB =>"), HasSubstr("Wrong number of arguments."));
   EXPECT_THAT(answer(r.out, "err -matchlen x KOLB key =>"), HasSubstr("expected integer"));
@@ -322,9 +322,9 @@ TEST_F(ConvoxEditing, AliasesPortCellWordsAndMissingWorkers) {
   EXPECT_EQ(answer(r.out, "one"), "metal1");
   EXPECT_EQ(answer(r.out, "bad"), "1 ERROR[icalias]:unknown arguments:frob");
   EXPECT_EQ(answer(r.out, "cells"), "1 ERROR[icportcells]:Unknown option:make");
-  for (const char *tag : {"merge", "feed", "absd"}) EXPECT_EQ(answer(r.out, tag), "1") << tag;
+  for (const char *tag : {"feed", "absd"}) EXPECT_EQ(answer(r.out, tag), "1") << tag;
+  EXPECT_EQ(answer(r.out, "merge"), "0");  // nothing overlaps
   EXPECT_EQ(answer(r.out, "abs"), "0");
-  EXPECT_THAT(r.out + r.err, HasSubstr("ERROR[icmerge_cells]:The cell merging (merge_cells) is not built yet"));
   EXPECT_THAT(r.out + r.err, HasSubstr("The feedthrough cell builder (add_feedthru) is not built yet"));
   EXPECT_THAT(r.out + r.err, HasSubstr("Not enough argument to -grid option."));
   EXPECT_EQ(answer(r.out, "sites"), "0");

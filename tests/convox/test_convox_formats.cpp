@@ -530,7 +530,6 @@ TEST_F(ConvoxFormats, CommandsWithoutTheirWorkersSaySoAndFail) {
   struct Missing {
     std::string line, error;
   } cases[] = {
-      {"icread_ctgen c.scr", "ERROR[icread_ctgen]:The clock-tree description reader (read_ctgen) is not built yet"},
       {"icgds_view", "ERROR[icgds_view]:The GDS viewer (gds_view_func) is not built yet"},
       // The words are parsed first: their errors come before the missing worker.
       {"icread_verilog -module", "ERROR[icread_verilog]:Not enough argument to the -module option.\n"},

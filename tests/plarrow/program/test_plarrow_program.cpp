@@ -427,11 +427,20 @@ class PlarrowTranslated : public ::testing::Test, public PlarrowRun {
 
 TEST_F(PlarrowTranslated, GcdLoadsWithTheDesignsCounts) {
   gcd();
-  // The translator's parameter file holds no line of the global router.
+  // The translator writes the global router's switches and the general
+  // lines for all programs; without any line the global router reads the
+  // program finds no parameter file of its own.
+  const std::string par = file("gcd.par");
+  std::string other;
+  std::istringstream lines(par);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("TOLK*", 0) != 0 && line.rfind("*", 0) != 0) other += line + "\n";
+  EXPECT_NE(other, par);
+  write("gcd.par", other);
   auto none = plarrow({"-n", "gcd"});
   EXPECT_EQ(none.status, 1);
   EXPECT_THAT(none.err, HasSubstr("ERROR[process_readpar]:No parameter files found. Must exit\n"));
-  add_lines("gcd.par", "TOLK*vertical_wire_weight : 1.0\n");
+  write("gcd.par", par + "TOLK*vertical_wire_weight : 1.0\n");
   auto r = plarrow({"-n", "gcd"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   // The vertical layers carry the feeds over the cells and the pins.
