@@ -44,7 +44,7 @@ std::string exited(const std::string &program, long time, long pid, int errors =
 std::vector<std::string> rows(Monitor &m) {
   std::vector<std::string> out;
   for (MonitorRun *r : monitor_report(m))
-    out.push_back(std::string(r->name()) + " " + r->host + " " + std::to_string(r->pid) + " " + std::to_string(r->start) + " " +
+    out.push_back(std::string(r->name()) + " " + std::string(r->host) + " " + std::to_string(r->pid) + " " + std::to_string(r->start) + " " +
                   std::to_string(r->end) + " " + std::to_string(r->errors) + " " + std::to_string(r->warnings));
   return out;
 }
