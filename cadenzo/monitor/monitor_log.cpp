@@ -41,6 +41,15 @@ struct Words {
   }
 };
 
+// Whether two names are the same, compared without a call: names are short.
+bool same_bytes(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  if (a.size() > 16) return !memcmp(a.data(), b.data(), a.size());
+  for (size_t i = 0; i < a.size(); i++)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 // Whether a word is the text given, compared without a call.
 template <size_t N>
 bool is_word(std::string_view word, const char (&text)[N]) {
@@ -126,17 +135,22 @@ void split_words(std::string_view text, const char *limit, Words &w) {
 
 // Splits the line that starts at text (its newline comes before complete)
 // and returns its newline.  A short line is split from the same sixteen-byte
-// compares that find its end.
+// compares that find its end, as few as reach its newline.
 const char *split_line(const char *text, const char *complete, const char *limit, Words &w) {
 #ifdef __SSE2__
   if (limit - text >= 64) {
-    __m128i chunk[4];
-    load_64(text, chunk);
-    uint64_t newline = bytes_equal(chunk, '\n');
-    if (newline) {
-      size_t n = static_cast<size_t>(__builtin_ctzll(newline));
-      words_of_mask(text, newline | bytes_equal(chunk, ' ') | bytes_equal(chunk, '\t'), n, w);
-      return text + n;
+    uint64_t blank = 0;
+    for (int i = 0; i < 4; i++) {
+      __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + 16 * i));
+      unsigned newline = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n'))));
+      unsigned space = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\t')))));
+      blank |= static_cast<uint64_t>(space | newline) << (16 * i);
+      if (newline) {
+        size_t n = 16 * static_cast<size_t>(i) + static_cast<size_t>(__builtin_ctz(newline));
+        words_of_mask(text, blank, n, w);
+        return text + n;
+      }
     }
   }
 #endif
@@ -150,10 +164,13 @@ const char *split_line(const char *text, const char *complete, const char *limit
 const char *stamped_line(const char *text, const char *complete, const char *limit, Words &message) {
   message.count = 0;
 #ifdef __SSE2__
-  if (limit - text >= 64) {
-    __m128i chunk[4];
-    load_64(text, chunk);
-    uint64_t newline = bytes_equal(chunk, '\n');
+  if (limit - text >= 48) {
+    uint64_t newline = 0;
+    for (int i = 0; i < 3; i++) {
+      __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + 16 * i));
+      newline |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n')))))
+                 << (16 * i);
+    }
     if (newline & ((uint64_t(1) << (kStampColon + 1)) - 1)) return text + __builtin_ctzll(newline);
     return split_line(text + kStampColon + 1, complete, limit, message);
   }
@@ -179,13 +196,32 @@ long eight_digit_value(uint64_t bytes) {
 }
 
 // The number a word begins with (after blanks), as strtol reads it; 0 when
-// it does not fit.  A stamp's ten digits are read eight at a time.
-long number(std::string_view word) {
+// it does not fit.  The bytes up to limit may be read: with sixteen of them
+// the digits are found and read in one go.
+long number(std::string_view word, const char *limit) {
   const char *p = word.data(), *end = p + word.size();
   while (p < end && (*p == ' ' || *p == '\t')) p++;
   if (p < end && *p == '+') p++;
   bool negative = p < end && *p == '-';
   if (negative) p++;
+#ifdef __SSE2__
+  if (limit - p >= 16) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    unsigned other = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmplt_epi8(chunk, _mm_set1_epi8('0')), _mm_cmpgt_epi8(chunk, _mm_set1_epi8('9')))));
+    size_t n = std::min(static_cast<size_t>(__builtin_ctz(other | 0x10000u)), static_cast<size_t>(end - p));
+    if (n < 16) {
+      // Digits shifted to the top of their eight bytes leave zeros before them.
+      uint64_t first = static_cast<uint64_t>(_mm_cvtsi128_si64(chunk));
+      uint64_t second = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_srli_si128(chunk, 8)));
+      constexpr long kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+      long value = !n ? 0
+                   : n <= 8 ? eight_digit_value(first << (8 * (8 - n)))
+                            : eight_digit_value(first) * kTens[n - 8] + eight_digit_value(second << (8 * (16 - n)));
+      return negative ? -value : value;
+    }
+  }
+#endif
   const char *digits = p;
   long value = 0;
   uint64_t eight;
@@ -229,6 +265,49 @@ const char *next_t_line(const char *from, const char *end) {
   return end;
 }
 
+// The where line "@ <directory> HOST <host> PID <pid>" last split, up to
+// its process id: the next ones mostly begin with the same bytes, so have
+// the same first five words.
+struct KnownWhere {
+  const char *line = nullptr;
+  size_t size = 0;
+  Words words;
+};
+
+// Splits a where line (its newline comes before complete) and returns its
+// newline; the words come from the known line when it begins as that did.
+const char *split_where(KnownWhere &known, const char *text, const char *complete, const char *limit, Words &w) {
+#ifdef __SSE2__
+  if (known.size && limit - text >= 32) {
+    auto same = [&](int at) {
+      return static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(text + at)),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i *>(known.line + at)))));
+    };
+    unsigned equal = same(0) | same(16) << 16;
+    if (!(~equal & ((1u << known.size) - 1)) && !is_blank(text[known.size])) {
+      const char *p = text + known.size;
+      while (!is_blank(*p)) p++;
+      const char *pid_end = p;
+      while (*p == ' ' || *p == '\t') p++;
+      if (*p == '\n') {
+        w = known.words;
+        w.set(5, std::string_view(text + known.size, static_cast<size_t>(pid_end - text) - known.size));
+        return p;
+      }
+    }
+  }
+#endif
+  const char *end = split_line(text, complete, limit, w);
+  size_t size = w.count == 6 ? static_cast<size_t>(w.start[5] - text) : 32;
+  if (*text == '@' && size < 32) {
+    known.line = text;
+    known.size = size;
+    known.words = w;
+  }
+  return end;
+}
+
 const char *const kMachineSuffixes[] = {"AIX",   "HP-UX", "IRIX",  "Linux",        "Linux-alpha",
                                         "OSF1",  "SunOS4", "SunOS5", "SunOS5-i86pc", "ULTRIX"};
 
@@ -245,7 +324,7 @@ uint32_t &name_slot(Monitor &m, std::string_view name) {
   size_t mask = m.name_slots.size() - 1;
   for (size_t i = name_hash(name) & mask;; i = (i + 1) & mask) {
     uint32_t &slot = m.name_slots[i];
-    if (!slot || m.names[slot - 1] == name) return slot;
+    if (!slot || same_bytes(m.names[slot - 1], name)) return slot;
   }
 }
 
@@ -254,8 +333,8 @@ uint32_t &name_slot(Monitor &m, std::string_view name) {
 std::string_view kept_name(Monitor &m, std::string_view name, bool add) {
   if (!m.runs.empty()) {  // mostly a host, often a program, of the run before
     const MonitorRun &latest = m.runs.back();
-    if (latest.host == name) return latest.host;
-    if (latest.program == name) return latest.program;
+    if (same_bytes(latest.host, name)) return latest.host;
+    if (same_bytes(latest.program, name)) return latest.program;
   }
   if (m.name_slots.empty()) {
     if (!add) return {};
@@ -357,7 +436,7 @@ uint32_t run_of_exit(Monitor &m, long pid, std::string_view program, std::string
   size_t n = m.runs.size();
   for (size_t i = n; i > 0 && i + 8 > n; i--) {
     const MonitorRun &run = m.runs[i - 1];
-    if (run.pid == pid && run.program == program && run.host == host) {
+    if (run.pid == pid && same_bytes(run.program, program) && same_bytes(run.host, host)) {
       if (run.first_of_key) return static_cast<uint32_t>(i);
       break;
     }
@@ -386,6 +465,7 @@ size_t read_block(Monitor &m, const char *text, size_t length, const char *limit
   const char *complete = last + 1;  // the end of the complete lines
   const char *taken = nullptr;      // the end of the last record read
   const char *p = text;
+  KnownWhere known;
   while ((p = next_t_line(p, complete)) < complete) {
     const char *record = p;
     Words message;
@@ -394,18 +474,18 @@ size_t read_block(Monitor &m, const char *text, size_t length, const char *limit
     if (second == complete) break;  // the last complete line waits for a line after it
     p = second;
     if (line_end - record <= 3 || memcmp(record, "time", 4) || *second != '@' || message.count < 2) continue;
-    long stamp = number(std::string_view(record + 4, std::min<size_t>(static_cast<size_t>(line_end - record) - 4, 12)));
+    long stamp = number(std::string_view(record + 4, std::min<size_t>(static_cast<size_t>(line_end - record) - 4, 12)), limit);
     // "@ <directory> HOST <host> PID <pid>": six words, no more.
     Words where;
     if (is_word(message.word(1), "started...")) {
       const char *third = static_cast<const char *>(memchr(second, '\n', static_cast<size_t>(complete - second))) + 1;
       if (third == complete) return static_cast<size_t>(record - text);
-      const char *third_end = split_line(third, complete, limit, where);
+      const char *third_end = split_where(known, third, complete, limit, where);
       if (*third == '@' && where.count == 6) {
         MonitorRun &run = m.runs.emplace_back();
         run.program = kept_name(m, message.word(0), true);
         run.host = kept_name(m, where.word(3), true);
-        run.pid = number(where.word(5));
+        run.pid = number(where.word(5), limit);
         run.start = stamp;
         index_last_run(m);
         p = taken = third_end + 1;
@@ -413,9 +493,9 @@ size_t read_block(Monitor &m, const char *text, size_t length, const char *limit
       continue;
     }
     if (!is_word(message.word(1), "exits")) continue;
-    const char *second_end = split_line(second, complete, limit, where);
+    const char *second_end = split_where(known, second, complete, limit, where);
     if (where.count != 6) continue;
-    long pid = number(where.word(5));
+    long pid = number(where.word(5), limit);
     std::string_view program = message.word(0), host = where.word(3);
     uint32_t found = run_of_exit(m, pid, program, host);
     if (!found) {
@@ -426,8 +506,8 @@ size_t read_block(Monitor &m, const char *text, size_t length, const char *limit
       MonitorRun &run = m.runs[found - 1];
       run.end = stamp;
       if (message.count == 6) {
-        run.errors = static_cast<int>(number(message.word(2)));
-        run.warnings = static_cast<int>(number(message.word(4)));
+        run.errors = static_cast<int>(number(message.word(2), limit));
+        run.warnings = static_cast<int>(number(message.word(4), limit));
       }
     }
     p = taken = second_end + 1;
