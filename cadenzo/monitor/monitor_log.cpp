@@ -204,6 +204,10 @@ long number(std::string_view word, const char *limit) {
   if (p < end && *p == '+') p++;
   bool negative = p < end && *p == '-';
   if (negative) p++;
+  // A count of errors or warnings is mostly one digit.
+  unsigned first_digit = p < end ? static_cast<unsigned>(*p - '0') : 10;
+  if (first_digit < 10 && (p + 1 == end || static_cast<unsigned>(p[1] - '0') >= 10))
+    return negative ? -static_cast<long>(first_digit) : first_digit;
 #ifdef __SSE2__
   if (limit - p >= 16) {
     __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
