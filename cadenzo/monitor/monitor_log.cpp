@@ -182,12 +182,6 @@ const char *stamped_line(const char *text, const char *complete, const char *lim
   return end;
 }
 
-// Whether eight bytes (the first in the lowest bits) are all digits.
-bool eight_digits(uint64_t bytes) {
-  return (bytes & 0xf0f0f0f0f0f0f0f0ULL) == 0x3030303030303030ULL &&
-         ((bytes + 0x0606060606060606ULL) & 0xf0f0f0f0f0f0f0f0ULL) == 0x3030303030303030ULL;
-}
-
 // The value of eight digits, by pairs, fours and eights.
 long eight_digit_value(uint64_t bytes) {
   bytes = ((bytes & 0x0f0f0f0f0f0f0f0fULL) * 2561) >> 8;
@@ -197,7 +191,7 @@ long eight_digit_value(uint64_t bytes) {
 
 // The number a word begins with (after blanks), as strtol reads it; 0 when
 // it does not fit.  The bytes up to limit may be read: with sixteen of them
-// the digits are found and read in one go.
+// up to fifteen digits are found and read in one go, eight at a time.
 long number(std::string_view word, const char *limit) {
   const char *p = word.data(), *end = p + word.size();
   while (p < end && (*p == ' ' || *p == '\t')) p++;
@@ -207,7 +201,7 @@ long number(std::string_view word, const char *limit) {
   // A count of errors or warnings is mostly one digit.
   unsigned first_digit = p < end ? static_cast<unsigned>(*p - '0') : 10;
   if (first_digit < 10 && (p + 1 == end || static_cast<unsigned>(p[1] - '0') >= 10))
-    return negative ? -static_cast<long>(first_digit) : first_digit;
+    return negative ? -static_cast<long>(first_digit) : static_cast<long>(first_digit);
 #ifdef __SSE2__
   if (limit - p >= 16) {
     __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
@@ -227,18 +221,12 @@ long number(std::string_view word, const char *limit) {
   }
 #endif
   const char *digits = p;
-  long value = 0;
-  uint64_t eight;
-  if (end - p >= 8 && (memcpy(&eight, p, 8), eight_digits(eight))) {
-    value = eight_digit_value(eight);
-    p += 8;
-  }
-  // Up to 18 digits cannot overflow.
-  for (unsigned digit; p < end && p - digits < 18 && (digit = static_cast<unsigned>(*p - '0')) < 10; p++)
-    value = value * 10 + digit;
-  if (p == end || static_cast<unsigned>(*p - '0') >= 10) return negative ? -value : value;
   while (p < end && static_cast<unsigned>(*p - '0') < 10) p++;
-  value = 0;
+  long value = 0;
+  if (p - digits <= 18) {  // too few digits to overflow
+    for (const char *d = digits; d < p; d++) value = value * 10 + (*d - '0');
+    return negative ? -value : value;
+  }
   for (const char *d = digits; d < p; d++) {
     int digit = *d - '0';
     if (__builtin_mul_overflow(value, 10, &value) ||
