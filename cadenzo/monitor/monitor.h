@@ -3,7 +3,9 @@
 // programs of a flow when they ran, how they ended and whether they still
 // run.  The Tcl commands icread_log and icmonitor<N> sit on top of it.
 #pragma once
+#include <climits>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,33 +20,51 @@ enum {
   RUN_CRASH = 5,
 };
 
+// A run's names point into the names its monitor keeps, so that a big log's
+// runs stay small: some 80 bytes each.
 struct MonitorRun {
-  int object = 0;      // the flow object filter gave it (0: none yet)
-  int errors = -1;     // -1 until the exit record gives the counts
-  int warnings = -1;
+  std::string_view program;  // as the log gives it
+  std::string_view host;
   long pid = 0;
   long start = 0;      // seconds since the epoch
   long end = -1;       // -1 until the exit record
-  std::string host;
-  std::string program;  // as the log gives it
-  size_t shown = std::string::npos;  // characters of the program's name kept once a machine suffix went
-  int state = RUN_UNKNOWN;
+  int object = 0;      // the flow object filter gave it (0: none yet)
+  int errors = -1;     // -1 until the exit record gives the counts
+  int warnings = -1;
+  uint32_t shown = UINT32_MAX;  // characters of the program's name kept once a machine suffix went
+  signed char state = RUN_UNKNOWN;
   bool first_of_key = false;  // the earliest run of its process id, program and host
   // The program's name, without a machine-type suffix once it matched an object.
-  std::string_view name() const { return std::string_view(program).substr(0, shown); }
+  std::string_view name() const { return program.substr(0, shown); }
 };
 
-
 struct Monitor {
+  Monitor() = default;
+  // Runs point into the names: a monitor moves but is not copied.
+  Monitor(Monitor &&) = default;
+  Monitor &operator=(Monitor &&) = default;
+  Monitor(const Monitor &) = delete;
+  Monitor &operator=(const Monitor &) = delete;
+
   int number = 0;
   long position = 0;  // bytes of the log read so far
   std::string flow_file, design, design_dir;
   std::vector<FlowObject> graph;  // objects 0 to count + 1 of the monitor's flow
   int count = 0;                  // program and decision objects 1 to count
   std::vector<MonitorRun> runs;  // in the order of the log
+  // Each program and host name of the runs once (a deque does not move
+  // them), with an open-addressing index: 1 + the name's place, 0 for a
+  // free slot.
+  std::deque<std::string> names;
+  std::vector<uint32_t> name_slots;
   // Open addressing over runs: 1 + the index of the first run of each
-  // process id, program and host; 0 for a free slot.
+  // process id, program and host; 0 for a free slot.  The runs from filed
+  // on are not in it yet: each had a process id above those of all runs
+  // before it, so was the first of its key, and is filed once a lookup
+  // needs the index.
   std::vector<uint32_t> slots;
+  size_t filed = 0;
+  long top_pid = LONG_MIN;  // the highest process id of the runs
   bool filtered_made = false;
   std::vector<size_t> filtered;  // indexes of runs, by start time
 };

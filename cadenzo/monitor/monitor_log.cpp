@@ -41,6 +41,21 @@ struct Words {
   }
 };
 
+// Whether two names are the same, compared without a call: names are short.
+bool same_bytes(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  if (a.size() > 16) return !memcmp(a.data(), b.data(), a.size());
+  for (size_t i = 0; i < a.size(); i++)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+// Whether a word is the text given, compared without a call.
+template <size_t N>
+bool is_word(std::string_view word, const char (&text)[N]) {
+  return word.size() == N - 1 && !memcmp(word.data(), text, N - 1);
+}
+
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 void split_words_bytewise(std::string_view text, Words &w) {
@@ -65,6 +80,35 @@ int bits_set(uint64_t x) {
   return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
 }
 
+#ifdef __SSE2__
+// Bits of the bytes of four sixteen-byte chunks that equal c.
+uint64_t bytes_equal(const __m128i chunk[4], char c) {
+  uint64_t bits = 0;
+  for (int i = 0; i < 4; i++)
+    bits |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk[i], _mm_set1_epi8(c)))))
+            << (16 * i);
+  return bits;
+}
+
+void load_64(const char *bytes, __m128i chunk[4]) {
+  for (int i = 0; i < 4; i++) chunk[i] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + 16 * i));
+}
+
+// The words of the first n bytes of a text from a mask of its blanks.
+void words_of_mask(const char *text, uint64_t blank, size_t n, Words &w) {
+  blank |= ~uint64_t(0) << n;  // the bytes after the text count as blanks
+  // Bit 63 is always a blank, so every word has its end.
+  uint64_t solid = ~blank, starts = solid & ~(solid << 1), ends = blank & (solid << 1);
+  w.count = bits_set(starts);
+  for (int k = 0; k < w.count && k < kWords; k++) {
+    int from = __builtin_ctzll(starts), to = __builtin_ctzll(ends);
+    w.set(k, std::string_view(text + from, static_cast<size_t>(to - from)));
+    starts &= starts - 1;
+    ends &= ends - 1;
+  }
+}
+#endif
+
 // Word boundaries come too irregularly to be predicted: a text shorter
 // than 64 bytes (every record line the suite writes) is split from a mask
 // of its blanks, sixteen bytes compared at a time.  The bytes up to limit
@@ -80,36 +124,102 @@ void split_words(std::string_view text, const char *limit, Words &w) {
     memcpy(padded, bytes, n);
     bytes = padded;
   }
-  uint64_t blank = ~uint64_t(0) << n;  // the bytes after the text count as blanks
-  for (int i = 0; i < 4; i++) {
-    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + 16 * i));
-    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\t'))),
-                               _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n')));
-    blank |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << (16 * i);
-  }
-  // Bit 63 is always a blank, so every word has its end.
-  uint64_t solid = ~blank, starts = solid & ~(solid << 1), ends = blank & (solid << 1);
-  w.count = bits_set(starts);
-  for (int k = 0; k < w.count && k < kWords; k++) {
-    int from = __builtin_ctzll(starts), to = __builtin_ctzll(ends);
-    w.set(k, text.substr(static_cast<size_t>(from), static_cast<size_t>(to - from)));
-    starts &= starts - 1;
-    ends &= ends - 1;
-  }
+  __m128i chunk[4];
+  load_64(bytes, chunk);
+  words_of_mask(text.data(), bytes_equal(chunk, ' ') | bytes_equal(chunk, '\t') | bytes_equal(chunk, '\n'), n, w);
 #else
   (void)limit;
   split_words_bytewise(text, w);
 #endif
 }
 
+// Splits the line that starts at text (its newline comes before complete)
+// and returns its newline.  A short line is split from the same sixteen-byte
+// compares that find its end, as few as reach its newline.
+const char *split_line(const char *text, const char *complete, const char *limit, Words &w) {
+#ifdef __SSE2__
+  if (limit - text >= 64) {
+    uint64_t blank = 0;
+    for (int i = 0; i < 4; i++) {
+      __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + 16 * i));
+      unsigned newline = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n'))));
+      unsigned space = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\t')))));
+      blank |= static_cast<uint64_t>(space | newline) << (16 * i);
+      if (newline) {
+        size_t n = 16 * static_cast<size_t>(i) + static_cast<size_t>(__builtin_ctz(newline));
+        words_of_mask(text, blank, n, w);
+        return text + n;
+      }
+    }
+  }
+#endif
+  const char *end = static_cast<const char *>(memchr(text, '\n', static_cast<size_t>(complete - text)));
+  split_words(std::string_view(text, static_cast<size_t>(end - text)), limit, w);
+  return end;
+}
+
+// The newline of a line that starts at text, and the words of its message
+// when the line is long enough to hold a stamp.
+const char *stamped_line(const char *text, const char *complete, const char *limit, Words &message) {
+  message.count = 0;
+#ifdef __SSE2__
+  if (limit - text >= 48) {
+    uint64_t newline = 0;
+    for (int i = 0; i < 3; i++) {
+      __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + 16 * i));
+      newline |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n')))))
+                 << (16 * i);
+    }
+    if (newline & ((uint64_t(1) << (kStampColon + 1)) - 1)) return text + __builtin_ctzll(newline);
+    return split_line(text + kStampColon + 1, complete, limit, message);
+  }
+#endif
+  const char *end = static_cast<const char *>(memchr(text, '\n', static_cast<size_t>(complete - text)));
+  if (static_cast<size_t>(end - text) > kStampColon)
+    split_words(std::string_view(text + kStampColon + 1, static_cast<size_t>(end - text) - kStampColon - 1), limit,
+                message);
+  return end;
+}
+
+// The value of eight digits, by pairs, fours and eights.
+long eight_digit_value(uint64_t bytes) {
+  bytes = ((bytes & 0x0f0f0f0f0f0f0f0fULL) * 2561) >> 8;
+  bytes = ((bytes & 0x00ff00ff00ff00ffULL) * 6553601) >> 16;
+  return static_cast<long>(((bytes & 0x0000ffff0000ffffULL) * 42949672960001ULL) >> 32);
+}
+
 // The number a word begins with (after blanks), as strtol reads it; 0 when
-// it does not fit.
-long number(std::string_view word) {
+// it does not fit.  The bytes up to limit may be read: with sixteen of them
+// up to fifteen digits are found and read in one go, eight at a time.
+long number(std::string_view word, const char *limit) {
   const char *p = word.data(), *end = p + word.size();
   while (p < end && (*p == ' ' || *p == '\t')) p++;
   if (p < end && *p == '+') p++;
   bool negative = p < end && *p == '-';
   if (negative) p++;
+  // A count of errors or warnings is mostly one digit.
+  unsigned first_digit = p < end ? static_cast<unsigned>(*p - '0') : 10;
+  if (first_digit < 10 && (p + 1 == end || static_cast<unsigned>(p[1] - '0') >= 10))
+    return negative ? -static_cast<long>(first_digit) : static_cast<long>(first_digit);
+#ifdef __SSE2__
+  if (limit - p >= 16) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    unsigned other = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmplt_epi8(chunk, _mm_set1_epi8('0')), _mm_cmpgt_epi8(chunk, _mm_set1_epi8('9')))));
+    size_t n = std::min(static_cast<size_t>(__builtin_ctz(other | 0x10000u)), static_cast<size_t>(end - p));
+    if (n < 16) {
+      // Digits shifted to the top of their eight bytes leave zeros before them.
+      uint64_t first = static_cast<uint64_t>(_mm_cvtsi128_si64(chunk));
+      uint64_t second = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_srli_si128(chunk, 8)));
+      constexpr long kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+      long value = !n ? 0
+                   : n <= 8 ? eight_digit_value(first << (8 * (8 - n)))
+                            : eight_digit_value(first) * kTens[n - 8] + eight_digit_value(second << (8 * (16 - n)));
+      return negative ? -value : value;
+    }
+  }
+#endif
   const char *digits = p;
   while (p < end && static_cast<unsigned>(*p - '0') < 10) p++;
   long value = 0;
@@ -126,39 +236,68 @@ long number(std::string_view word) {
   return value;
 }
 
-// The offsets of the newlines of a text, in order, into a vector kept
-// from one block to the next.  With SSE2 sixteen bytes are compared at a
-// time, so that a log of short lines costs little more than its bytes.
-void find_newlines(const char *text, size_t length, std::vector<size_t> &newlines) {
-  newlines.clear();
-  size_t i = 0;
+// The first line start at or after from (itself a line start), before
+// end, whose first byte is a 't': the only lines a record starts with.
+// Sixteen bytes are compared at a time, each with the byte before it.
+const char *next_t_line(const char *from, const char *end) {
+  if (from >= end || *from == 't') return from;
+  const char *p = from + 1;
 #ifdef __SSE2__
-  const __m128i nl = _mm_set1_epi8('\n');
-  for (; i + 16 <= length; i += 16) {
-    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + i));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, nl)));
-    for (; mask; mask &= mask - 1) newlines.push_back(i + static_cast<size_t>(__builtin_ctz(mask)));
+  const __m128i nl = _mm_set1_epi8('\n'), t = _mm_set1_epi8('t');
+  for (; p + 16 <= end; p += 16) {
+    __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p - 1));
+    unsigned mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(here, t), _mm_cmpeq_epi8(before, nl))));
+    if (mask) return p + __builtin_ctz(mask);
   }
 #endif
-  for (; i < length; i++)
-    if (text[i] == '\n') newlines.push_back(i);
+  for (; p < end; p++)
+    if (*p == 't' && p[-1] == '\n') return p;
+  return end;
 }
 
-// The complete lines of a block of text that begins at a line start.
-struct Lines {
-  const char *text;
-  const std::vector<size_t> &newlines;
-  size_t count() const { return newlines.size(); }
-  size_t start(size_t k) const { return k ? newlines[k - 1] + 1 : 0; }
-  // Line k without its newline.
-  std::string_view operator[](size_t k) const { return std::string_view(text + start(k), newlines[k] - start(k)); }
+// The where line "@ <directory> HOST <host> PID <pid>" last split, up to
+// its process id: the next ones mostly begin with the same bytes, so have
+// the same first five words.
+struct KnownWhere {
+  const char *line = nullptr;
+  size_t size = 0;
+  Words words;
 };
 
-// "@ <directory> HOST <host> PID <pid>"; false unless the line has those six words.
-bool where_words(std::string_view line, const char *limit, Words *words) {
-  if (line.empty() || line[0] != '@') return false;
-  split_words(line, limit, *words);
-  return words->count == 6;
+// Splits a where line (its newline comes before complete) and returns its
+// newline; the words come from the known line when it begins as that did.
+const char *split_where(KnownWhere &known, const char *text, const char *complete, const char *limit, Words &w) {
+#ifdef __SSE2__
+  if (known.size && limit - text >= 32) {
+    auto same = [&](int at) {
+      return static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(text + at)),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i *>(known.line + at)))));
+    };
+    unsigned equal = same(0) | same(16) << 16;
+    if (!(~equal & ((1u << known.size) - 1)) && !is_blank(text[known.size])) {
+      const char *p = text + known.size;
+      while (!is_blank(*p)) p++;
+      const char *pid_end = p;
+      while (*p == ' ' || *p == '\t') p++;
+      if (*p == '\n') {
+        w = known.words;
+        w.set(5, std::string_view(text + known.size, static_cast<size_t>(pid_end - text) - known.size));
+        return p;
+      }
+    }
+  }
+#endif
+  const char *end = split_line(text, complete, limit, w);
+  size_t size = w.count == 6 ? static_cast<size_t>(w.start[5] - text) : 32;
+  if (*text == '@' && size < 32) {
+    known.line = text;
+    known.size = size;
+    known.words = w;
+  }
+  return end;
 }
 
 const char *const kMachineSuffixes[] = {"AIX",   "HP-UX", "IRIX",  "Linux",        "Linux-alpha",
@@ -166,11 +305,58 @@ const char *const kMachineSuffixes[] = {"AIX",   "HP-UX", "IRIX",  "Linux",     
 
 bool by_start(const MonitorRun *a, const MonitorRun *b) { return a->start < b->start; }
 
-// Process ids mostly grow through a log: runs of neighbouring ids get
-// neighbouring slots, so that the index is walked in memory order.
+size_t name_hash(std::string_view name) {
+  uint64_t h = 0xcbf29ce484222325ULL;
+  for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+  return static_cast<size_t>(h);
+}
+
+// The slot of a name: the one holding it, or the free one where it goes.
+uint32_t &name_slot(Monitor &m, std::string_view name) {
+  size_t mask = m.name_slots.size() - 1;
+  for (size_t i = name_hash(name) & mask;; i = (i + 1) & mask) {
+    uint32_t &slot = m.name_slots[i];
+    if (!slot || same_bytes(m.names[slot - 1], name)) return slot;
+  }
+}
+
+// The monitor's own copy of a program or host name, made when add is set;
+// else an empty view with no data when the monitor has none.
+std::string_view kept_name(Monitor &m, std::string_view name, bool add) {
+  if (!m.runs.empty()) {  // mostly a host, often a program, of the run before
+    const MonitorRun &latest = m.runs.back();
+    if (same_bytes(latest.host, name)) return latest.host;
+    if (same_bytes(latest.program, name)) return latest.program;
+  }
+  if (m.name_slots.empty()) {
+    if (!add) return {};
+    m.name_slots.assign(64, 0);
+  }
+  uint32_t &slot = name_slot(m, name);
+  if (slot) return m.names[slot - 1];
+  if (!add) return {};
+  m.names.emplace_back(name);
+  slot = static_cast<uint32_t>(m.names.size());
+  if (2 * m.names.size() > m.name_slots.size()) {
+    m.name_slots.assign(2 * m.name_slots.size(), 0);
+    for (size_t i = 0; i < m.names.size(); i++) name_slot(m, m.names[i]) = static_cast<uint32_t>(i + 1);
+  }
+  return m.names.back();
+}
+
+// Runs hold the monitor's own names, so a key compares by where its names
+// are kept.  Process ids mostly grow through a log: runs of neighbouring
+// ids get neighbouring slots, so that the index is walked in memory order.
+// Each id has four slots, so that the runs of a few programs whose ids
+// interleave do not crowd one stretch of the index.
 size_t key_hash(long pid, std::string_view program, std::string_view host) {
-  size_t h = std::hash<std::string_view>()(program) ^ (std::hash<std::string_view>()(host) * 0x9e3779b97f4a7c15ULL);
-  return static_cast<size_t>(pid) + h * 0xff51afd7ed558ccdULL;
+  uint64_t h = reinterpret_cast<uintptr_t>(program.data()) * 0x9e3779b97f4a7c15ULL ^
+               reinterpret_cast<uintptr_t>(host.data()) * 0xc2b2ae3d27d4eb4fULL;
+  return static_cast<size_t>(pid) * 4 + static_cast<size_t>(h >> 20);
+}
+
+bool same_key(const MonitorRun &run, long pid, std::string_view program, std::string_view host) {
+  return run.pid == pid && run.program.data() == program.data() && run.host.data() == host.data();
 }
 
 // The slot of the key: the one holding its first run, or the free one
@@ -179,9 +365,7 @@ uint32_t &slot_of(Monitor &m, long pid, std::string_view program, std::string_vi
   size_t mask = m.slots.size() - 1;
   for (size_t i = key_hash(pid, program, host) & mask;; i = (i + 1) & mask) {
     uint32_t &slot = m.slots[i];
-    if (!slot) return slot;
-    const MonitorRun &run = m.runs[slot - 1];
-    if (run.pid == pid && run.program == program && run.host == host) return slot;
+    if (!slot || same_key(m.runs[slot - 1], pid, program, host)) return slot;
   }
 }
 
@@ -204,19 +388,37 @@ void size_index(Monitor &m, size_t runs) {
   large_pages(slots.data(), size * sizeof(uint32_t));
   slots.resize(size);
   m.slots.swap(slots);
-  for (size_t i = 0; i < m.runs.size(); i++)
+  for (size_t i = 0; i < m.filed; i++)
     if (m.runs[i].first_of_key) slot_of(m, m.runs[i].pid, m.runs[i].program, m.runs[i].host) = static_cast<uint32_t>(i + 1);
 }
 
-// Files the last run read under its key unless an earlier run holds the key.
-void index_last_run(Monitor &m) {
+// Files the runs up to the one given that are not in the index yet.
+void file_runs(Monitor &m, size_t upto) {
   size_index(m, m.runs.size());
+  for (; m.filed < upto; m.filed++) {
+    const MonitorRun &run = m.runs[m.filed];
+    slot_of(m, run.pid, run.program, run.host) = static_cast<uint32_t>(m.filed + 1);
+  }
+}
+
+// Whether an earlier run holds the last run's key: a log's process ids
+// mostly grow, and a run whose id is above all before it is the first
+// of its key without a look at the index.
+void index_last_run(Monitor &m) {
   MonitorRun &run = m.runs.back();
+  if (run.pid > m.top_pid) {
+    m.top_pid = run.pid;
+    run.first_of_key = true;
+    return;
+  }
+  size_t last = m.runs.size() - 1;
+  file_runs(m, last);
   uint32_t &slot = slot_of(m, run.pid, run.program, run.host);
   if (!slot) {
-    slot = static_cast<uint32_t>(m.runs.size());
+    slot = static_cast<uint32_t>(last + 1);
     run.first_of_key = true;
   }
+  m.filed = last + 1;
 }
 
 // The run of an exit record: 1 + its index, or 0.  A program's exit
@@ -226,81 +428,89 @@ uint32_t run_of_exit(Monitor &m, long pid, std::string_view program, std::string
   size_t n = m.runs.size();
   for (size_t i = n; i > 0 && i + 8 > n; i--) {
     const MonitorRun &run = m.runs[i - 1];
-    if (run.pid == pid && run.program == program && run.host == host) {
+    if (run.pid == pid && same_bytes(run.program, program) && same_bytes(run.host, host)) {
       if (run.first_of_key) return static_cast<uint32_t>(i);
       break;
     }
   }
-  return m.slots.empty() ? 0 : slot_of(m, pid, program, host);
+  program = kept_name(m, program, false);
+  host = kept_name(m, host, false);
+  if (!program.data() || !host.data()) return 0;  // no run has those names
+  file_runs(m, m.runs.size());
+  return slot_of(m, pid, program, host);
 }
 
-// Text is walked and files read a block at a time: the block and its
-// newlines stay in the cache.  A block that holds no whole record grows.
+// Text is walked and files read a block at a time, which stays in the
+// cache.  A block that holds no whole record grows.
 constexpr size_t kBlock = size_t(1) << 18;
 
 // Reads the records of the complete lines of a text that begins at a line
 // start (the bytes up to limit may be read); returns the bytes walked: the
 // start of the first line not looked at.  A line is looked at only once
 // the line after it is complete; a record still being written is read
-// again from its start next time.
-size_t read_block(Monitor &m, const char *text, size_t length, const char *limit, std::vector<size_t> &newlines) {
-  find_newlines(text, length, newlines);
-  Lines lines{text, newlines};
-  size_t k = 0;
-  while (k + 1 < lines.count()) {
-    std::string_view line = lines[k], second = lines[k + 1];
-    if (line.size() <= 3 || line.substr(0, 4) != "time" || second.empty() || second[0] != '@') {
-      k++;
-      continue;
-    }
+// again from its start next time.  Only lines that begin with "time" can
+// start a record, and the lines a record takes begin with '@', so the
+// lines in between are passed over unread.
+size_t read_block(Monitor &m, const char *text, size_t length, const char *limit) {
+  const char *last = static_cast<const char *>(memrchr(text, '\n', length));
+  if (!last) return 0;
+  const char *complete = last + 1;  // the end of the complete lines
+  const char *taken = nullptr;      // the end of the last record read
+  const char *p = text;
+  KnownWhere known;
+  while ((p = next_t_line(p, complete)) < complete) {
+    const char *record = p;
     Words message;
-    if (line.size() > kStampColon) split_words(line.substr(kStampColon + 1), limit, message);
-    if (message.count < 2) {
-      k++;
-      continue;
-    }
-    long stamp = number(line.substr(4, std::min<size_t>(line.size() - 4, 12)));
+    const char *line_end = stamped_line(record, complete, limit, message);
+    const char *second = line_end + 1;
+    if (second == complete) break;  // the last complete line waits for a line after it
+    p = second;
+    if (line_end - record <= 3 || memcmp(record, "time", 4) || *second != '@' || message.count < 2) continue;
+    long stamp = number(std::string_view(record + 4, std::min<size_t>(static_cast<size_t>(line_end - record) - 4, 12)), limit);
+    // "@ <directory> HOST <host> PID <pid>": six words, no more.
     Words where;
-    if (message.word(1) == "started...") {
-      if (k + 2 >= lines.count()) break;
-      if (where_words(lines[k + 2], limit, &where)) {
+    if (is_word(message.word(1), "started...")) {
+      const char *third = static_cast<const char *>(memchr(second, '\n', static_cast<size_t>(complete - second))) + 1;
+      if (third == complete) return static_cast<size_t>(record - text);
+      const char *third_end = split_where(known, third, complete, limit, where);
+      if (*third == '@' && where.count == 6) {
         MonitorRun &run = m.runs.emplace_back();
-        run.program = message.word(0);
-        run.host = where.word(3);
-        run.pid = number(where.word(5));
+        run.program = kept_name(m, message.word(0), true);
+        run.host = kept_name(m, where.word(3), true);
+        run.pid = number(where.word(5), limit);
         run.start = stamp;
         index_last_run(m);
-        k += 3;
-      } else {
-        k++;
+        p = taken = third_end + 1;
       }
       continue;
     }
-    if (message.word(1) == "exits" && where_words(second, limit, &where)) {
-      long pid = number(where.word(5));
-      std::string_view program = message.word(0), host = where.word(3);
-      uint32_t found = run_of_exit(m, pid, program, host);
-      if (!found) {
-        Ymessage_print2(YMSG_ERROR, "read_log", "Missing start match of program:%s pid:%d host:%s\n   in log file:%s\n",
-                        std::string(program).c_str(), static_cast<int>(pid), std::string(host).c_str(),
-                        (m.design_dir + "/" + m.design + ".log").c_str());
-      } else {
-        MonitorRun &run = m.runs[found - 1];
-        run.end = stamp;
-        if (message.count == 6) {
-          run.errors = static_cast<int>(number(message.word(2)));
-          run.warnings = static_cast<int>(number(message.word(4)));
-        }
+    if (!is_word(message.word(1), "exits")) continue;
+    const char *second_end = split_where(known, second, complete, limit, where);
+    if (where.count != 6) continue;
+    long pid = number(where.word(5), limit);
+    std::string_view program = message.word(0), host = where.word(3);
+    uint32_t found = run_of_exit(m, pid, program, host);
+    if (!found) {
+      Ymessage_print2(YMSG_ERROR, "read_log", "Missing start match of program:%s pid:%d host:%s\n   in log file:%s\n",
+                      std::string(program).c_str(), static_cast<int>(pid), std::string(host).c_str(),
+                      (m.design_dir + "/" + m.design + ".log").c_str());
+    } else {
+      MonitorRun &run = m.runs[found - 1];
+      run.end = stamp;
+      if (message.count == 6) {
+        run.errors = static_cast<int>(number(message.word(2), limit));
+        run.warnings = static_cast<int>(number(message.word(4), limit));
       }
-      k += 2;
-      continue;
     }
-    k++;
+    p = taken = second_end + 1;
   }
-  return lines.start(k);
+  if (taken == complete) return static_cast<size_t>(complete - text);
+  // The walk stops at the last complete line.
+  const char *before = static_cast<const char *>(memrchr(text, '\n', static_cast<size_t>(last - text)));
+  return before ? static_cast<size_t>(before + 1 - text) : 0;
 }
 
-// Room for the runs and the index of a new part of the log of so many bytes.
+// Room for the runs of a new part of the log of so many bytes.
 void make_room(Monitor &m, long bytes) {
   bytes = std::max(0L, bytes);
   // A start record takes more than 64 bytes: no run is moved while reading.
@@ -309,19 +519,16 @@ void make_room(Monitor &m, long bytes) {
     m.runs.reserve(std::max(room, 2 * m.runs.capacity()));
     large_pages(m.runs.data(), m.runs.capacity() * sizeof(MonitorRun));
   }
-  // An index for a log of nothing but records (some 200 bytes a run).
-  size_index(m, m.runs.size() + static_cast<size_t>(bytes / 256));
 }
 
 }  // namespace
 
 void monitor_read_text(Monitor &m, const char *text, long length) {
   make_room(m, length - m.position);
-  std::vector<size_t> newlines;
   size_t block = kBlock;
   while (m.position < length) {
     size_t rest = static_cast<size_t>(length - m.position), size = std::min(block, rest);
-    size_t walked = read_block(m, text + m.position, size, text + length, newlines);
+    size_t walked = read_block(m, text + m.position, size, text + length);
     m.position += static_cast<long>(walked);
     if (size == rest) break;
     block = walked ? kBlock : 2 * block;
@@ -342,7 +549,6 @@ int monitor_read_log(Monitor &m) {
   // in place.
   constexpr size_t kSpare = 64;
   std::vector<char> buffer(std::min(kBlock, static_cast<size_t>(size - m.position)) + kSpare);
-  std::vector<size_t> newlines;
   size_t held = 0;
   for (;;) {
     long from = m.position + static_cast<long>(held);
@@ -351,7 +557,7 @@ int monitor_read_log(Monitor &m) {
     if (got < 0 && errno == EINTR) continue;
     if (got > 0) held += static_cast<size_t>(got);
     bool end = got <= 0 || m.position + static_cast<long>(held) >= size;
-    size_t walked = read_block(m, buffer.data(), held, buffer.data() + buffer.size(), newlines);
+    size_t walked = read_block(m, buffer.data(), held, buffer.data() + buffer.size());
     m.position += static_cast<long>(walked);
     if (end) break;
     held -= walked;
@@ -399,7 +605,7 @@ bool run_name_matches(MonitorRun &run, const std::string &object) {
   std::string_view suffix = name.substr(dot + 1);
   for (const char *s : kMachineSuffixes)
     if (suffix == s) {
-      run.shown = dot;
+      run.shown = static_cast<uint32_t>(dot);
       return true;
     }
   return false;

@@ -44,7 +44,7 @@ std::string exited(const std::string &program, long time, long pid, int errors =
 std::vector<std::string> rows(Monitor &m) {
   std::vector<std::string> out;
   for (MonitorRun *r : monitor_report(m))
-    out.push_back(std::string(r->name()) + " " + r->host + " " + std::to_string(r->pid) + " " + std::to_string(r->start) + " " +
+    out.push_back(std::string(r->name()) + " " + std::string(r->host) + " " + std::to_string(r->pid) + " " + std::to_string(r->start) + " " +
                   std::to_string(r->end) + " " + std::to_string(r->errors) + " " + std::to_string(r->warnings));
   return out;
 }
@@ -76,6 +76,23 @@ TEST(MonitorLog, ReadsTheStartAndExitRecordsItKnowsAndSkipsTheRest) {
       {"an exit finds its run by pid, program and host",
        started("p1", 100, 7, "a") + started("p1", 110, 7, "b") + exited("p1", 200, 7, 1, 0, "b"),
        {"p1 a 7 100 -1 -1 -1", "p1 b 7 110 200 1 0"}},
+      {"a where line that begins as the one before but has a seventh word",
+       started("p1", 100, 7) + stamped(110, "p2 started...") + "@ -n d\n@ /work/d HOST h PID 8 x\n" +
+           started("p3", 120, 9) + "x\n",
+       {"p1 h 7 100 -1 -1 -1", "p3 h 9 120 -1 -1 -1"}},
+      {"process ids and counts of many digits and a signed count",
+       started("p1", 100, 123456789012) + stamped(150, "p1 exits -2 errors 1234567 warnings") +
+           where("h", 123456789012) + "\n",
+       {"p1 h 123456789012 100 150 -2 1234567"}},
+      {"an exit behind more than eight runs of lower process ids",
+       [] {
+         std::string log = started("p1", 100, 50);
+         for (int i = 1; i <= 9; i++) log += started("p2", 100 + i, i);
+         return log + started("p1", 120, 50) + exited("p1", 200, 50, 1, 2);
+       }(),
+       {"p1 h 50 100 200 1 2", "p2 h 1 101 -1 -1 -1", "p2 h 2 102 -1 -1 -1", "p2 h 3 103 -1 -1 -1",
+        "p2 h 4 104 -1 -1 -1", "p2 h 5 105 -1 -1 -1", "p2 h 6 106 -1 -1 -1", "p2 h 7 107 -1 -1 -1",
+        "p2 h 8 108 -1 -1 -1", "p2 h 9 109 -1 -1 -1", "p1 h 50 120 -1 -1 -1"}},
   };
   for (const Case &c : cases) {
     Monitor m;
