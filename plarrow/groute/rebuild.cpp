@@ -183,7 +183,7 @@ void rebuild_net(int net) {
         }
     }
   }
-  int where = 0;
+  void *where = nullptr;
   if (check_net_connectivity(net, &where, 0) == 1)
     Ymessage_print2(YMSG_ERROR, "rebuild_steiner_trees", "Cycle detected in net:%d\n", net);
 }
