@@ -190,9 +190,15 @@ double cell_rotate(YINST *cell, bool vertical) {
   return 0;
 }
 
+const char *user(char *buffer, double v) { return Yscale_out_string(buffer, v, 0); }
+
+}  // namespace
+
 // Cells of priority nets stay where they are during the swaps; their
 // mirror permission is kept aside and given back when they thaw.
+namespace {
 std::vector<std::pair<YINST *, unsigned char>> frozenS;
+}  // namespace
 
 void freeze_priority_cells() {
   frozenS.clear();
@@ -217,9 +223,6 @@ void thaw_priority_cells() {
   frozenS.clear();
 }
 
-const char *user(char *buffer, double v) { return Yscale_out_string(buffer, v, 0); }
-
-}  // namespace
 
 int accept_greedy(long wire, long timing, long extra) { return (timing ? timing : wire) + extra >= 0; }
 

@@ -579,6 +579,11 @@ int swap_passes_end(int passes, double gain, double limit, int *allowance);
 // recomputed); the vertical wire is kept per net only.
 double total_wire_length();
 double cell_swap_running_total();
+// The cells of priority nets get class -5 and lose their mirror
+// permission for the swaps; thawing gives both back (a cell with a
+// fixed-placement constraint stays frozen).
+void freeze_priority_cells();
+void thaw_priority_cells();
 extern long swap_segments_evaluatedG;  // segments measured by the moves so far
 
 // ---------------------------------------------------------------- the constraint-graph compactor

@@ -89,6 +89,13 @@ TEST_F(PlarrowProgram, StartsReadsTheDesignRunsOneGlobalRouteAndPrintsTheStatist
   EXPECT_EQ(gdens.rfind("numrows 1 numregions ", 0), 0u) << gdens;
   for (const char *part : {"(2nd generation)\ndensity by regions\n", "region definitions\n", "\nrouting areas\n", " type I\n"})
     EXPECT_THAT(gdens, HasSubstr(part)) << gdens;
+  // The route detour report: its header and, with the feeds inside the
+  // boxes of their nets' pins, the closing line.
+  const std::string report = file("groute/chip.vreport");
+  EXPECT_EQ(report.rfind("# Route Detour Report #\n# Date : ", 0), 0u) << report;
+  EXPECT_THAT(report, HasSubstr("\n#\n\n# Routes which have to make detours over 3 length:\n"));
+  EXPECT_EQ(report.substr(report.size() - 104), "\nNets whose feeds exceed the bounding box of their pins\n"
+                                                "All feedthrus are within the nets bounding box.\n");
 }
 
 // The placement files are opened fatally: a folder that is not there ends
@@ -945,6 +952,14 @@ TEST_F(PlarrowTranslated, CellSwapsOfGcdAndIspdShortenTheHorizontalWire) {
     auto value = [&](size_t at) { return r.out.substr(at + label.size(), r.out.find('\n', at) - at - label.size()); };
     EXPECT_EQ(value(running), value(measured)) << r.out.substr(running, 400);
     EXPECT_THAT(r.out, HasSubstr("All requested nets are connected.\n"));
+    // The route detour report of the pass.
+    const std::string report = file("groute/" + d.name + ".vreport");
+    EXPECT_EQ(report.rfind("# Route Detour Report #\n# Date : ", 0), 0u) << report;
+    EXPECT_THAT(report, HasSubstr("#\n\n# Routes which have to make detours over "));
+    EXPECT_THAT(report, HasSubstr("\nLength  Row  #Insts Desired  Actual  Net                Instances\n"));
+    EXPECT_THAT(report, HasSubstr("\nFrequency of models causing detours:\n"));
+    EXPECT_THAT(report, HasSubstr("\nNets whose feeds exceed the bounding box of their pins\n"));
+    std::cout << d.name << " detour report ends: " << report.substr(report.size() > 300 ? report.size() - 300 : 0);
     const double after = hpwl(d.name, d.lefs);
     std::cout << d.name << " horizontal hpwl before " << before << " after " << after << "\n";
     EXPECT_GT(before, 0);

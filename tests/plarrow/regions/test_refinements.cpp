@@ -12,6 +12,8 @@
 #include "groute.h"
 #include "structure.h"
 #include "ymalloc.h"
+#include "satime.h"
+#include "yhash.h"
 #include "ymessage.h"
 
 namespace {
@@ -185,6 +187,59 @@ TEST(CellSwap, QuickModeAndWeakPassesEndThePasses) {
   EXPECT_EQ(passes_until_end(0x100, std::vector<double>(100, -500)), 21);
   EXPECT_EQ(passes_until_end(0, std::vector<double>(100, -500)), 100);
   EXPECT_EQ(passes_until_end(0, {-500, -3, -500, 0, -500, -10, -500}), 6);
+}
+
+// Freezing the cells of priority nets takes away their mirror permission
+// for the swaps; thawing gives it back to the cells that had it.
+TEST(CellSwap, ThawingAFrozenCellGivesBackItsMirrorPermission) {
+  DensityFixture d;
+  d.make_nets(2);
+  netarrayG[1]->name = const_cast<char *>("hot");
+  netarrayG[2]->name = const_cast<char *>("cold");
+  YINST mirrored{}, plain{}, other{};
+  mirrored.valid_orient = 0x40;
+  other.valid_orient = 0x40;
+  d.pin(1, 1, 20)->inst = &mirrored;
+  d.pin(1, 1, 60)->inst = &plain;
+  d.pin(2, 2, 60)->inst = &other;
+  YHASH *kept = ICnet_priorityG;
+  ICnet_priorityG = Yhash_init(4);
+  Yhash_insert(ICnet_priorityG, "hot", reinterpret_cast<void *>(2));
+  freeze_priority_cells();
+  EXPECT_EQ(mirrored.cls, -5);
+  EXPECT_EQ(plain.cls, -5);
+  EXPECT_EQ(mirrored.valid_orient & 0x40, 0);
+  EXPECT_EQ(other.cls, 0);
+  thaw_priority_cells();
+  EXPECT_EQ(mirrored.cls, 0);
+  EXPECT_EQ(mirrored.valid_orient & 0x40, 0x40);
+  EXPECT_EQ(plain.valid_orient & 0x40, 0);
+  EXPECT_EQ(other.valid_orient & 0x40, 0x40);
+  Yhash_free(ICnet_priorityG);
+  ICnet_priorityG = kept;
+}
+
+// A feed pin at x = 50 whose segments end above at x = 80 and below at
+// x = 90 is a detour feed that wants x = 80; between its far ends it is
+// none.  Its net's pins that are no feeds span 80..90, so the feed leaves
+// their box by 30.
+TEST(DetourFeeds, AFeedBesideItsFarEndsWantsTheNearestOfThem) {
+  DensityFixture d;
+  init_steiner_model();
+  d.make_nets(1);
+  YMPIN feed{};
+  feed.type = YPIN_FEED;
+  YGPIN *above = d.pin(1, 3, 80), *below = d.pin(1, 1, 90), *f = d.pin(1, 2, 50);
+  f->mpin = &feed;
+  make_segment(f, 2, above, 1);
+  make_segment(f, 1, below, 2);
+  double desired = 0;
+  EXPECT_TRUE(detour_feed(f, &desired));
+  EXPECT_EQ(desired, 80);
+  EXPECT_EQ(feed_box_excess(1), 30);
+  pgpin(f)->x = 85;
+  EXPECT_FALSE(detour_feed(f, &desired));
+  EXPECT_EQ(feed_box_excess(1), 0);
 }
 
 }  // namespace
