@@ -14,7 +14,7 @@
 #include "yscale.h"
 #include "ytrans.h"
 
-long swap_segments_evaluatedG;
+long swap_segments_evaluatedG, swap_moves_evaluatedG;
 
 namespace {
 
@@ -154,6 +154,7 @@ double swap_cells(std::vector<YINST *> &cells, int m, bool vertical) {
     return (c->flags & INST_NO_MOVE) || (c->fixcons && c->fixcons->type == FIXCONS_NO_SWAP);
   };
   if (pinned(a) || pinned(b)) return 0;
+  swap_moves_evaluatedG++;
   const double old_w = old_wire(a, vertical) + old_wire(b, vertical);
   std::swap(cells[m], cells[m + 1]);
   const int wa = cell_width(a), wb = cell_width(b);
@@ -176,6 +177,7 @@ double cell_rotate(YINST *cell, bool vertical) {
     return 0;
   }
   SAnet_set_countG++;
+  swap_moves_evaluatedG++;
   const double old_w = old_wire(cell, vertical);
   mirror_pins(cell, vertical);
   // Ports placed from the instance follow its orientation during the trial.

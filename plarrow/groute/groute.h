@@ -584,7 +584,8 @@ double cell_swap_running_total();
 // fixed-placement constraint stays frozen).
 void freeze_priority_cells();
 void thaw_priority_cells();
-extern long swap_segments_evaluatedG;  // segments measured by the moves so far
+// The moves measured so far and the segments they measured.
+extern long swap_moves_evaluatedG, swap_segments_evaluatedG;
 
 // ---------------------------------------------------------------- the constraint-graph compactor
 
