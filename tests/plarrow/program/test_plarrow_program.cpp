@@ -972,5 +972,50 @@ TEST_F(PlarrowTranslated, CellSwapsOfGcdAndIspdShortenTheHorizontalWire) {
   }
 }
 
+// The spacing adjustment on gcd with the cell swaps on, judged by the rule
+// deck of tests/tools on the cells' signal pin shapes (made wiring by
+// def_pin_shapes.py): the pass's placement has no spacing violation that
+// gcd's own placement lacks, although the swaps and mirrors put new
+// neighbours side by side.  (The deck runs twice on gcd.)
+TEST_F(PlarrowTranslated, SpacingAdjustmentOfGcdLeavesNoNewSpacingViolation) {
+  const std::string klayout = ztest::installed("klayout");
+  if (klayout.empty()) GTEST_SKIP() << "klayout is not installed";
+  gcd();
+  add_lines("gcd.par", "TOLK*vertical_wire_weight : 1.0\nTOLK*pin_layers : metal1\nTOLK*reassign_iterations : 2\n"
+                       "TOLK*drc_adjust_placement : FILLCELL_X1\n");
+  auto r = plarrow({"-n", "gcd"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("Adjusting placement for DV rules...done.\n"));
+  const std::string data = std::string(TEST_DATA_DIR) + "/nangate45/";
+  const std::string lefs = data + "Nangate45_tech.lef," + data + "Nangate45_stdcell.lef";
+  // The spacing findings of each rule on a placement of gcd.
+  auto spacing = [&](const std::string &placement, const std::string &name) {
+    write("w.tcl", "icread_ic gcd\nicread_placement " + placement + "\nicwrite_def " + name + ".def\n");
+    ztest::run({CONVOX, "-Q", "-d", "w.tcl", "gcd"}, {{"ICDIR", icdir}}, dir.path());
+    auto shapes = ztest::run({"/usr/bin/python3", std::string(TEST_SOURCE_DIR) + "/tools/def_pin_shapes.py",
+                              dir.file(name + ".def"), dir.file(name + "_pins.def"), data + "Nangate45_tech.lef",
+                              data + "Nangate45_stdcell.lef"});
+    EXPECT_EQ(shapes.status, 0) << shapes.err;
+    auto deck = ztest::run({klayout, "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/lef_rules.drc", "-rd",
+                            "lef=" + lefs, "-rd", "def=" + dir.file(name + "_pins.def")});
+    EXPECT_THAT(deck.out, HasSubstr("done")) << deck.out << deck.err;
+    std::map<std::string, long> found;
+    std::istringstream lines(deck.out);
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream w(line);
+      std::string word, rule;
+      long n;
+      if (w >> word >> rule >> n && word == "rule" && rule.find(".spacing") != std::string::npos) found[rule] = n;
+    }
+    return found;
+  };
+  const auto before = spacing("gcd.pl1", "in"), after = spacing("groute/output/gcd.pl2", "out");
+  EXPECT_FALSE(after.empty());
+  for (const auto &[rule, n] : after) {
+    const long was = before.count(rule) ? before.at(rule) : 0;
+    EXPECT_LE(n, was) << rule;
+  }
+}
+
 }  // namespace
 #endif
