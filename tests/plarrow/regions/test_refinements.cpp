@@ -189,6 +189,21 @@ TEST(CellSwap, QuickModeAndWeakPassesEndThePasses) {
   EXPECT_EQ(passes_until_end(0, {-500, -3, -500, 0, -500, -10, -500}), 6);
 }
 
+// The swaps' wire totals count the segments' horizontal extents only; the
+// vertical ones are kept per net.
+TEST(CellSwap, WireTotalsCountHorizontalExtentsOnly) {
+  DensityFixture d;
+  init_steiner_model();
+  d.make_nets(1);
+  YGPIN *a = d.pin(1, 1, 20), *b = d.pin(1, 1, 60), *c = d.pin(1, 3, 60);
+  make_segment(a, 1, b, 1);
+  make_segment(b, 2, c, 1);
+  EXPECT_EQ(total_wire_length(), 40);
+  EXPECT_EQ(pnet(1)->hwire, 40);
+  EXPECT_EQ(pnet(1)->vwire, 30);
+  EXPECT_EQ(pnet(1)->cur_vwire, 30);
+}
+
 // Freezing the cells of priority nets takes away their mirror permission
 // for the swaps; thawing gives it back to the cells that had it.
 TEST(CellSwap, ThawingAFrozenCellGivesBackItsMirrorPermission) {
