@@ -23,7 +23,7 @@ namespace {
 // over-the-cell feed pin's own x, a freeway pin's port point closest to the
 // other end (filled in by the caller).
 void end_pos(YGPIN *node, int port, int *x, int *y) {
-  find_port_pos(node, port, x, y);
+  find_port_point(node, port, x, y);
   if (otc_fixed_pin(node)) *x = pgpin(node)->x;
 }
 
