@@ -45,24 +45,38 @@ def read_lef(paths):
     return macros
 
 
+def place(x, y, w, h, orient):
+    """A point of a macro of size w x h placed in an orientation, from the placed origin."""
+    return {"N": (x, y), "S": (w - x, h - y), "FN": (w - x, y), "FS": (x, h - y),
+            "E": (y, w - x), "W": (h - y, x), "FE": (y, x), "FW": (h - y, w - x)}[orient]
+
+
 def turn(box, w, h, orient):
     x1, y1, x2, y2 = box
-    points = [{"N": (x, y), "S": (w - x, h - y), "FN": (w - x, y), "FS": (x, h - y)}[orient]
-              for x, y in ((x1, y1), (x2, y2))]
+    points = [place(x, y, w, h, orient) for x, y in ((x1, y1), (x2, y2))]
     return (min(p[0] for p in points), min(p[1] for p in points), max(p[0] for p in points),
             max(p[1] for p in points))
+
+
+def units(text):
+    return float(re.search(r"UNITS\s+DISTANCE\s+MICRONS\s+(\d+)", text).group(1))
+
+
+def components(text):
+    """(name, macro, x, y, orientation) of every placed component, in DEF units."""
+    section = re.search(r"^COMPONENTS\s+\d+\s*;(.*?)^END\s+COMPONENTS", text, re.S | re.M).group(1)
+    for m in re.finditer(r"-\s+(\S+)\s+(\S+)[^;]*?\+\s+(?:PLACED|FIXED)\s*\(\s*(-?\d+)\s+(-?\d+)\s*\)\s*(\S+)",
+                         section):
+        yield m.group(1), m.group(2), float(m.group(3)), float(m.group(4)), m.group(5)
 
 
 def main():
     text = open(sys.argv[1]).read()
     macros = read_lef(sys.argv[3:])
-    units = float(re.search(r"UNITS\s+DISTANCE\s+MICRONS\s+(\d+)", text).group(1))
+    scale = units(text)
     head = text[:re.search(r"^(ROW|TRACKS|GCELLGRID|VIAS|COMPONENTS)\b", text, re.M).start()]
-    section = re.search(r"^COMPONENTS\s+\d+\s*;(.*?)^END\s+COMPONENTS", text, re.S | re.M).group(1)
     shapes = {}
-    for m in re.finditer(r"-\s+(\S+)\s+(\S+)[^;]*?\+\s+(?:PLACED|FIXED)\s*\(\s*(-?\d+)\s+(-?\d+)\s*\)\s*(\S+)",
-                         section):
-        inst, model, x, y, orient = m.group(1), m.group(2), float(m.group(3)), float(m.group(4)), m.group(5)
+    for inst, model, x, y, orient in components(text):
         lef = macros.get(model)
         if not lef:
             continue
@@ -71,7 +85,7 @@ def main():
                 b = turn(box, *lef["size"], orient)
                 name = re.sub(r"[^\w/]", "_", inst + "/" + pin)
                 shapes.setdefault(name, []).append(
-                    (layer, [round((x if i % 2 == 0 else y) + v * units) for i, v in enumerate(b)]))
+                    (layer, [round((x if i % 2 == 0 else y) + v * scale) for i, v in enumerate(b)]))
     with open(sys.argv[2], "w") as out:
         out.write(head)
         out.write("SPECIALNETS %d ;\n" % len(shapes))
