@@ -254,8 +254,6 @@ double total_wire_length() {
   return total;
 }
 
-double cell_swap_running_total() { return running_totalS; }
-
 void cell_swap_optimize() {
   SAtime_add_paths_to_cells();
   SAtime_init_net_set();

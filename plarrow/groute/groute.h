@@ -578,7 +578,6 @@ int swap_passes_end(int passes, double gain, double limit, int *allowance);
 // Every net's horizontal wire summed (its wire fields reset, the timing
 // recomputed); the vertical wire is kept per net only.
 double total_wire_length();
-double cell_swap_running_total();
 // The cells of priority nets get class -5 and lose their mirror
 // permission for the swaps; thawing gives both back (a cell with a
 // fixed-placement constraint stays frozen).

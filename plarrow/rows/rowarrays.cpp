@@ -1,5 +1,7 @@
 // The rows' cells as arrays in row order, for the cell swaps, and the
 // legalisation of rows whose cells share edges.
+#include <algorithm>
+
 #include "driver.h"
 #include "fhunlap.h"
 #include "groute.h"
