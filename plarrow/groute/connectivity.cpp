@@ -177,3 +177,14 @@ void remove_cycles(int net, int depth) {
   Ymessage_print2(YMSG_ERROR, nullptr, "\nToo many cycles in the net:%s (%d)\n", netarrayG[net]->name, net);
   Ymessage_print(YMSG_ERROR, nullptr, "\nIf incremental mode, delete net from .pin_incr file\n");
 }
+
+void remove_overlapped_segments() {
+  for (int net = 1; net <= numnetsG; net++) {
+    if (netarrayG[net]->flags & NET_NO_ROUTE) continue;
+    for (SEGMENT *s = netsegHeadG ? netsegHeadG[net] : nullptr; s; s = s->next) {
+      int p1, p2;
+      segment_ports(s, &p1, &p2);
+      if (!p1 || !p2) Ymessage_print(YMSG_ERROR, "find_net_crossings", "port is 0\n");
+    }
+  }
+}

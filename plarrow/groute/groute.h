@@ -137,6 +137,13 @@ void global_port_pos(YINST *inst, YPORT *port, YRECT *rect);
 bool freeway_pin(const YGPIN *node);
 void free_steiner_trees();
 void free_steiner_tree(int net, int all);
+// Frees a node's adjacency cells.
+void free_adjacency(YGPIN *node);
+// The adjacency lists of every net marked changed made again from its
+// segments.
+void reset_adjacency_lists();
+// Reports every segment of a routed net that has a zero port.
+void remove_overlapped_segments();
 void free_steiner_pins_for_net(int net, int all);
 void free_steiner_pins();
 void assign_row_to_pin();
@@ -537,10 +544,8 @@ void area_minimization();
 void output_ideal_positions();
 void process_clocktrees();
 void free_rebuild_mem();
-void reset_adjacency_lists();
 void dump_dnets();
 void freeway_assign();
-void remove_overlapped_segments();
 void feed_comb();
 void instance_compact();
 void uport_optimize();

@@ -206,3 +206,16 @@ void rebuild_steiner_trees(int all, int clear) {
     if (clear) pnet(net)->changed = 0;
   }
 }
+
+void reset_adjacency_lists() {
+  if (!netsegHeadG) return;
+  for (int net = 1; net <= numnetsG; net++) {
+    if (!pnet(net)->changed) continue;
+    for (YGPIN *p = netarrayG[net]->pins; p; p = p->netnext) free_adjacency(p);
+    for (STEINERCELL *c = steinerHeadG[net]; c; c = c->next) free_adjacency(c->node);
+    for (SEGMENT *s = netsegHeadG[net]; s; s = s->next) {
+      add_adj(s->node1, s);
+      add_adj(s->node2, s);
+    }
+  }
+}

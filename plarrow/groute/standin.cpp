@@ -33,10 +33,8 @@ void area_minimization() {}
 void output_ideal_positions() { not_yet("output_ideal_positions", "The ideal feed position file"); }
 void process_clocktrees() {}
 void free_rebuild_mem() {}
-void reset_adjacency_lists() {}
 void dump_dnets() {}
 void freeway_assign() {}
-void remove_overlapped_segments() {}
 void feed_comb() {}
 void instance_compact() {}
 void uport_optimize() {}

@@ -183,16 +183,12 @@ double find_closest_freeway(YGPIN *node, int port, int x, int y, int *px, int *p
   return clamp_to(p, px, py);
 }
 
-namespace {
-
 void free_adjacency(YGPIN *node) {
   while (ADJ *a = pgpin(node)->adj) {
     pgpin(node)->adj = a->next;
     Yfree_blk(adj_poolG, a);
   }
 }
-
-}  // namespace
 
 void free_steiner_tree(int net, int all) {
   if (!netsegHeadG) return;

@@ -157,6 +157,33 @@ TEST(Repairs, AFeedPinThatCrossesNothingIsTakenOut) {
   EXPECT_EQ(pnet(1)->changed, 1);
 }
 
+// The adjacency lists of a changed net are made again from its segments
+// (a net not marked keeps its lists); a segment with a zero port is
+// reported.
+TEST(Repairs, AdjacencyListsOfChangedNetsAreMadeAgain) {
+  DensityFixture d;
+  init_steiner_model();
+  d.make_nets(2);
+  YGPIN *a = d.pin(1, 1, 20), *b = d.pin(1, 1, 60), *c = d.pin(2, 2, 20), *e = d.pin(2, 2, 60);
+  YGPIN *s = make_new_stpin(40, 15, 1);
+  SEGMENT *as = make_segment(a, 1, s, 1), *sb = make_segment(s, 1, b, 1);
+  make_segment(c, 1, e, 1);
+  free_adjacency(s);
+  free_adjacency(c);
+  pnet(1)->changed = 1;
+  reset_adjacency_lists();
+  int at_s = 0;
+  for (ADJ *x = pgpin(s)->adj; x; x = x->next) at_s += x->seg == as || x->seg == sb;
+  EXPECT_EQ(at_s, 2);
+  ASSERT_NE(pgpin(a)->adj, nullptr);
+  EXPECT_EQ(pgpin(a)->adj->next, nullptr);
+  EXPECT_EQ(pgpin(c)->adj, nullptr);
+  sb->ports = 0x01;
+  const std::string out = ztest::captured([] { remove_overlapped_segments(); });
+  EXPECT_NE(out.find("find_net_crossings"), std::string::npos) << out;
+  EXPECT_NE(out.find("port is 0\n"), std::string::npos) << out;
+}
+
 // The swaps' acceptance: the timing gain decides when it is not zero, else
 // the wire gain; a move that changes nothing is accepted.  Weak passes
 // allowed by the number of standard cells.
