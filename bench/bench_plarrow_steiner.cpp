@@ -1,7 +1,8 @@
-// The global router's placement input and first Steiner trees on generated
-// row designs of 1x, 4x and 16x cells (62 500 to 1 000 000 inverters in
-// abutting rows, each output driving up to four nearby inputs), read as the
-// program reads them from native files; and the constraint-graph compactor
+// The global router's placement input, first Steiner trees, cell swap
+// passes and tree rebuilds on generated row designs of 1x, 4x and 16x
+// cells (62 500 to 1 000 000 inverters in abutting rows, each output
+// driving up to four nearby inputs), read as the program reads them from
+// native files; and the constraint-graph compactor
 // on area graphs of a grid of macros between channels (about 1 000 to
 // 100 000 regions).
 #include <benchmark/benchmark.h>
@@ -140,6 +141,33 @@ void BM_FirstSteinerTrees(benchmark::State &state) {
   state.SetComplexityN(state.range(0));
 }
 
+// The swap and mirror passes on the first trees, with the segments each
+// move measures: they are the moved cells' own, so their number per move
+// does not grow with the design.
+void BM_CellSwapPasses(benchmark::State &state) {
+  design_of(int(state.range(0)));
+  setup_routing_regions();
+  steiner();
+  long moves = 0, segments = 0;
+  for (auto _ : state) {
+    const long m0 = swap_moves_evaluatedG, s0 = swap_segments_evaluatedG;
+    cell_swap_optimize();
+    moves = swap_moves_evaluatedG - m0, segments = swap_segments_evaluatedG - s0;
+  }
+  state.counters["moves"] = benchmark::Counter(double(moves));
+  state.counters["segments_per_move"] = benchmark::Counter(moves ? double(segments) / moves : 0);
+  state.SetComplexityN(state.range(0));
+}
+
+// Every net's tree rebuilt over its pins.
+void BM_TreeRebuild(benchmark::State &state) {
+  design_of(int(state.range(0)));
+  setup_routing_regions();
+  steiner();
+  for (auto _ : state) rebuild_steiner_trees(1, 1);
+  state.SetComplexityN(state.range(0));
+}
+
 // ---------------------------------------------------------------- the compactor
 
 // A g x g grid of 20 x 20 macros, 10 apart, as routing regions: the macros,
@@ -213,4 +241,6 @@ void BM_AreaGraphCompaction(benchmark::State &state) {
 // One design per process: run a size with --benchmark_filter=.../<cells>.
 BENCHMARK(BM_PlacementRead)->Arg(kCells)->Arg(4 * kCells)->Arg(16 * kCells)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstSteinerTrees)->Arg(kCells)->Arg(4 * kCells)->Arg(16 * kCells)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CellSwapPasses)->Arg(kCells)->Arg(4 * kCells)->Arg(16 * kCells)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TreeRebuild)->Arg(kCells)->Arg(4 * kCells)->Arg(16 * kCells)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_AreaGraphCompaction)->Arg(22)->Arg(40)->Arg(70)->Arg(222)->Unit(benchmark::kMillisecond)->Complexity();

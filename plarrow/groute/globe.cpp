@@ -96,7 +96,7 @@ int globe() {
     if (i == 1) remove_overlapped_segments();
     remove_dangling_feedthrus();
     if (gr_place_improveG) {
-      cell_swap_optimisation();
+      cell_swap_optimize();
       if (drc_adjust_placement() || i == reassign_limitG) {
         if (umodeG & UMODE_ADAPT_ROWS) adapt_rows();
         if (cportsG) {

@@ -137,6 +137,13 @@ void global_port_pos(YINST *inst, YPORT *port, YRECT *rect);
 bool freeway_pin(const YGPIN *node);
 void free_steiner_trees();
 void free_steiner_tree(int net, int all);
+// Frees a node's adjacency cells.
+void free_adjacency(YGPIN *node);
+// The adjacency lists of every net marked changed made again from its
+// segments.
+void reset_adjacency_lists();
+// Reports every segment of a routed net that has a zero port.
+void remove_overlapped_segments();
 void free_steiner_pins_for_net(int net, int all);
 void free_steiner_pins();
 void assign_row_to_pin();
@@ -145,12 +152,29 @@ void project_io_pins();
 // keeps that form.
 extern int literal_wirelength_formatG;
 
-// STAND-IN: tree repairs, connectivity checks, cycle removal and buffered
-// nets of later parts; each leaves the trees as they are.
+// Whether the net's tree joins its pins: 0 connected, 1 a cycle (`where`
+// the segment that closed it), 2 lost (`where` the first pin not reached);
+// reported at `level` when it is not 0.
+int check_net_connectivity(int net, void **where, int level);
+// Every net checked, cycles removed; the number of nets still failing.
+int check_connectivity();
+// Deletes repeated segments (at depth 0) and one segment per cycle, the
+// one that runs most horizontally, until no cycle is left.
+void remove_cycles(int net, int depth);
+// Feed pins whose segments all use one port (they no longer cross their
+// row) leave the trees, their neighbours joined directly.
 void remove_dangling_feedthrus();
-int check_net_connectivity(int net, int *where, int level);  // 0 connected, 1 cycle, 2 lost
+// 0 when every segment at the Steiner point uses one port there, else the
+// port of its first segment (reported when asked).
+int steiner_disconnect(YGPIN *node, int report);
+// Every disconnected Steiner point reported.
+void verify_steiner_pts();
+// Every disconnected Steiner point of a net that fails its check split in
+// two, joined by a solid segment.
+void add_steiner_feeds();
+// STAND-IN: the reconnection of a net's pieces and buffered nets of later
+// parts; each leaves the trees as they are.
 void elim_rebuild(int net);
-void remove_cycles(int net);
 void buffer_nets();
 
 // Segment kinds: a ladder (its cross part in the rung region), a one-row
@@ -353,6 +377,9 @@ struct YMODEL *find_equalizer_model(int row, int width);
 // "SP<row>:<n>" from the row's counter (advanced past names in use); the
 // caller files it in the trees.
 YINST *drc_add_spacer(YMODEL *model, int row, int *counter, double left);
+// With the drc_adjust_placement parameter: pulls apart neighbouring cells
+// whose signal pin shapes break a layer's spacing; 1 when a cell moved.
+int drc_adjust_placement();
 // Over-the-cell feeds (rmodeG 0x200): the model "IC_OTC" with a pin per
 // usable feed layer and its instance "IC_OTC.R<row>" of each row, kept
 // apart from the rows' cells.  Made once, when the placement is read.
@@ -449,7 +476,26 @@ void reset_segment_value(SEGMENT *seg, int pa, int pb);
 void assign_feed_to_crossing(FEEDCROSS *x, FEEDCAND *c, int region);
 void free_feedthrus(int all);
 
+// Detour feeds: a feed pin whose far ends above and below all lie to one
+// side of it (desired x: the nearest of them), or a blocked feed pin.
+struct DETOURFEED {
+  YGPIN *pin;
+  int x, desired;
+};
+bool detour_feed(YGPIN *pin, double *desired);
+// A row's detour feeds by desired x.
+std::vector<DETOURFEED> row_detour_feeds(int row);
+// How far the box of a net's pins reaches beyond the box of its pins that
+// are no feeds.
+double feed_box_excess(int net);
+// Writes groute/<design>.vreport.
+void vertical_resource_report();
+
 // Feed obstacles.
+// The rectangles of a polygon (1-based vectors) placed with the instance;
+// false when it fails the decomposer's check (reported under `context`).
+bool placed_polygon(YINST *inst, const double *x, const double *y, int n, const std::string &context,
+                    std::vector<YRECT> *out);
 void build_feed_obstacles();
 void free_feed_obstacles();
 int feed_obstacles_exist();
@@ -494,26 +540,18 @@ void rebuild_steiner_trees(int all, int clear);
 // repairs, cell swaps, feed combing, freeways, spacing
 // adjustment, port compaction, clock trees, the vertical-constraint step
 // and the checks); each leaves the pass's state as it is.
-int drc_adjust_placement();
 void area_minimization();
 void output_ideal_positions();
 void process_clocktrees();
 void free_rebuild_mem();
-void reset_adjacency_lists();
 void dump_dnets();
-void add_steiner_feeds();
 void freeway_assign();
-void remove_overlapped_segments();
 void feed_comb();
-void cell_swap_optimisation();
 void instance_compact();
 void uport_optimize();
-void verify_steiner_pts();
-void check_connectivity();
 void check_unequivs();
 void congestion_minimization();
 void vertical_constraint_min();
-void vertical_resource_report();
 extern int cportsG;
 void setup_port_info();
 void recalc_pin_ports();
@@ -521,6 +559,37 @@ void free_routing_ports(int all);
 void setup_detail_gr();
 void check_graphics(int mode);
 void process_graphics();
+
+// ---------------------------------------------------------------- cell swap and rotation
+
+// The rows' cells in row order (1-based per row, 1..numRowsG), between
+// convert_tree_to_array, which empties the row trees, and
+// convert_array_to_tree, which files the cells back.
+extern std::vector<std::vector<YINST *>> pair_arrayG;
+void convert_tree_to_array();
+void convert_array_to_tree();
+void findunlap_shared_rows();
+// Swaps and mirrors cells over many passes while the wire or the timing
+// gains; the passes end after a number of weak ones.
+void cell_swap_optimize();
+// 1 when (timing gain when non-zero, else wire gain) + extra is not negative.
+int accept_greedy(long wire, long timing, long extra);
+// Weak passes allowed for a number of standard cells.
+int weak_pass_allowance(int standard_cells);
+// Whether the swap passes end after this one: after more than 20 passes in
+// quick mode, or when a weak pass (gain not below the limit) used up the
+// allowance.
+int swap_passes_end(int passes, double gain, double limit, int *allowance);
+// Every net's horizontal wire summed (its wire fields reset, the timing
+// recomputed); the vertical wire is kept per net only.
+double total_wire_length();
+// The cells of priority nets get class -5 and lose their mirror
+// permission for the swaps; thawing gives both back (a cell with a
+// fixed-placement constraint stays frozen).
+void freeze_priority_cells();
+void thaw_priority_cells();
+// The moves measured so far and the segments they measured.
+extern long swap_moves_evaluatedG, swap_segments_evaluatedG;
 
 // ---------------------------------------------------------------- the constraint-graph compactor
 

@@ -183,7 +183,7 @@ void rebuild_net(int net) {
         }
     }
   }
-  int where = 0;
+  void *where = nullptr;
   if (check_net_connectivity(net, &where, 0) == 1)
     Ymessage_print2(YMSG_ERROR, "rebuild_steiner_trees", "Cycle detected in net:%d\n", net);
 }
@@ -204,5 +204,18 @@ void rebuild_steiner_trees(int all, int clear) {
     if (!pnet(net)->changed) continue;
     if (!excluded(net) && netsegHeadG[net]) rebuild_net(net);
     if (clear) pnet(net)->changed = 0;
+  }
+}
+
+void reset_adjacency_lists() {
+  if (!netsegHeadG) return;
+  for (int net = 1; net <= numnetsG; net++) {
+    if (!pnet(net)->changed) continue;
+    for (YGPIN *p = netarrayG[net]->pins; p; p = p->netnext) free_adjacency(p);
+    for (STEINERCELL *c = steinerHeadG[net]; c; c = c->next) free_adjacency(c->node);
+    for (SEGMENT *s = netsegHeadG[net]; s; s = s->next) {
+      add_adj(s->node1, s);
+      add_adj(s->node2, s);
+    }
   }
 }

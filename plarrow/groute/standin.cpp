@@ -29,26 +29,18 @@ void global_route_loop() {
   free_globe_mem(1);
 }
 
-int drc_adjust_placement() { return 0; }
 void area_minimization() {}
 void output_ideal_positions() { not_yet("output_ideal_positions", "The ideal feed position file"); }
 void process_clocktrees() {}
 void free_rebuild_mem() {}
-void reset_adjacency_lists() {}
 void dump_dnets() {}
-void add_steiner_feeds() {}
 void freeway_assign() {}
-void remove_overlapped_segments() {}
 void feed_comb() {}
-void cell_swap_optimisation() {}
 void instance_compact() {}
 void uport_optimize() {}
-void verify_steiner_pts() {}
-void check_connectivity() {}
 void check_unequivs() {}
 void congestion_minimization() {}
 void vertical_constraint_min() {}
-void vertical_resource_report() {}
 int adapt_rows() { return 0; }
 int cportsG;
 // The pin-port tables and their routing grids are those the regions give.
@@ -63,13 +55,7 @@ void detail_route() { not_yet("icdetail_route", "The detail-routing hand-off"); 
 void output_switchboxes() { not_yet("icdetail_route", "Switchbox output"); }
 void exec_detail_route() { not_yet("icdetail_route", "The detail router run"); }
 
-void remove_dangling_feedthrus() {}
-int check_net_connectivity(int, int *where, int) {
-  if (where) *where = 0;
-  return 0;
-}
 void elim_rebuild(int) {}
-void remove_cycles(int) {}
 void buffer_nets() {}
 
 int rebuild_steiner(int, std::vector<int> *, int, SEGMENT *) { return 0; }

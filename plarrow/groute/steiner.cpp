@@ -180,11 +180,11 @@ void print_eco_nets() {
 void repair_incremental_trees() {
   remove_dangling_feedthrus();
   for (int n = 1; n <= numnetsG; n++) {
-    int where = 0;
+    void *where = nullptr;
     if (!check_net_connectivity(n, &where, 0)) continue;
     elim_rebuild(n);
     if (!check_net_connectivity(n, &where, 0)) continue;
-    remove_cycles(n);
+    remove_cycles(n, 0);
     check_net_connectivity(n, &where, YMSG_ERROR);
   }
 }

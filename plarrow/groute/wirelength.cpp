@@ -23,7 +23,7 @@ namespace {
 // over-the-cell feed pin's own x, a freeway pin's port point closest to the
 // other end (filled in by the caller).
 void end_pos(YGPIN *node, int port, int *x, int *y) {
-  find_port_pos(node, port, x, y);
+  find_port_point(node, port, x, y);
   if (otc_fixed_pin(node)) *x = pgpin(node)->x;
 }
 
@@ -183,16 +183,12 @@ double find_closest_freeway(YGPIN *node, int port, int x, int y, int *px, int *p
   return clamp_to(p, px, py);
 }
 
-namespace {
-
 void free_adjacency(YGPIN *node) {
   while (ADJ *a = pgpin(node)->adj) {
     pgpin(node)->adj = a->next;
     Yfree_blk(adj_poolG, a);
   }
 }
-
-}  // namespace
 
 void free_steiner_tree(int net, int all) {
   if (!netsegHeadG) return;

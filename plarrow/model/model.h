@@ -183,6 +183,8 @@ void calc_pin_pos(YGPIN *pin);
 // are valid, a Steiner point's own point, else the port placed with its
 // instance) and the region holding it (0 without one).
 int find_port_pos(YGPIN *node, int i, int *x, int *y);
+// The same position without the region (for the lengths).
+void find_port_point(YGPIN *node, int i, int *x, int *y);
 int find_real_port_pos(YGPIN *node, int i, double *x, double *y);
 // Non-zero for a Steiner point (model pin type 10).
 inline bool is_steiner(const YGPIN *node) { return node->mpin && (node->mpin->type & 0xf) == 10; }

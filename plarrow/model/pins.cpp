@@ -124,6 +124,16 @@ int find_port_pos(YGPIN *node, int i, int *x, int *y) {
     *x = p->ports[i].x, *y = p->ports[i].y;
     return p->ports[i].region;
   }
+  find_port_point(node, i, x, y);
+  return region_planeG ? find_region(*x, *y, 0) : 0;
+}
+
+void find_port_point(YGPIN *node, int i, int *x, int *y) {
+  PGPIN *p = pgpin(node);
+  if (pinports_validG && p->ports && i >= 1 && i <= p->numports) {
+    *x = p->ports[i].x, *y = p->ports[i].y;
+    return;
+  }
   YPORT *port = node->inst && !is_steiner(node) ? Ypin_to_port(node, i) : nullptr;
   if (!port) {
     *x = p->x, *y = p->y;
@@ -132,7 +142,6 @@ int find_port_pos(YGPIN *node, int i, int *x, int *y) {
     port_global_pos(port, static_cast<int>(node->inst->x), static_cast<int>(node->inst->y), node->inst->orient, x, y);
     keep_otc_place(node, x, y);
   }
-  return region_planeG ? find_region(*x, *y, 0) : 0;
 }
 
 int find_real_port_pos(YGPIN *node, int i, double *x, double *y) {

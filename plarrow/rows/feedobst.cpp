@@ -49,23 +49,6 @@ void place(YINST *inst, double dx, double dy, double *x, double *y) {
   *x = px, *y = py;
 }
 
-// The rectangles of a polygon placed with the instance; false when it
-// fails the check (reported under `context`).
-bool placed_polygon(YINST *inst, const double *x, const double *y, int n, const std::string &context,
-                    std::vector<YRECT> *out) {
-  Ybuster_init();
-  for (int i = 1; i <= n; i++) {
-    double px, py;
-    place(inst, x[i], y[i], &px, &py);
-    Ybuster_addpt(px, py);
-  }
-  Ybuster_reorder();
-  if (!Ybuster_verify(context.c_str())) return false;
-  for (YBUSTBOX *b = Ybuster(); b; b = Ybuster())
-    out->push_back({b->pt[1].x, b->pt[1].y, b->pt[3].x, b->pt[3].y});
-  return true;
-}
-
 YRECT normal(YRECT r) {
   return {std::min(r.x1, r.x2), std::min(r.y1, r.y2), std::max(r.x1, r.x2), std::max(r.y1, r.y2)};
 }
@@ -162,6 +145,24 @@ bool blocked_at(int index, const YRECT &r) {
 }
 
 }  // namespace
+
+// The rectangles of a polygon placed with the instance; false when it
+// fails the check (reported under `context`).
+bool placed_polygon(YINST *inst, const double *x, const double *y, int n, const std::string &context,
+                    std::vector<YRECT> *out) {
+  Ybuster_init();
+  for (int i = 1; i <= n; i++) {
+    double px, py;
+    place(inst, x[i], y[i], &px, &py);
+    Ybuster_addpt(px, py);
+  }
+  Ybuster_reorder();
+  if (!Ybuster_verify(context.c_str())) return false;
+  for (YBUSTBOX *b = Ybuster(); b; b = Ybuster())
+    out->push_back({b->pt[1].x, b->pt[1].y, b->pt[3].x, b->pt[3].y});
+  return true;
+}
+
 
 void build_feed_obstacles() {
   free_feed_obstacles();

@@ -89,6 +89,13 @@ TEST_F(PlarrowProgram, StartsReadsTheDesignRunsOneGlobalRouteAndPrintsTheStatist
   EXPECT_EQ(gdens.rfind("numrows 1 numregions ", 0), 0u) << gdens;
   for (const char *part : {"(2nd generation)\ndensity by regions\n", "region definitions\n", "\nrouting areas\n", " type I\n"})
     EXPECT_THAT(gdens, HasSubstr(part)) << gdens;
+  // The route detour report: its header and, with the feeds inside the
+  // boxes of their nets' pins, the closing line.
+  const std::string report = file("groute/chip.vreport");
+  EXPECT_EQ(report.rfind("# Route Detour Report #\n# Date : ", 0), 0u) << report;
+  EXPECT_THAT(report, HasSubstr("\n#\n\n# Routes which have to make detours over 3 length:\n"));
+  EXPECT_EQ(report.substr(report.size() - 104), "\nNets whose feeds exceed the bounding box of their pins\n"
+                                                "All feedthrus are within the nets bounding box.\n");
 }
 
 // The placement files are opened fatally: a folder that is not there ends
@@ -178,6 +185,9 @@ TEST_F(PlarrowProgram, AShortRowIsEqualisedWithTheWidestSpacersFirst) {
   write("chip.ckt", ckt + "ENDCIRCUIT\n");
   write("chip.pl1", pl1);
   write("chip.con", "ROWS 2\nROW 0 0 40 4\nROW 0 8 40 12\nENDROWS\nCORE 0 0 40 12\n");
+  // Without the cell swaps, which exchange spacers freely (a move that
+  // changes no wire is accepted).
+  add_parameters("TOLK*gr_placement_improve : off\n");
   auto r = plarrow({"-n", "chip"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   std::string row2;
@@ -323,6 +333,66 @@ TEST_F(PlarrowProgram, DriverCommandsAnswerHelpAndTheirOptions) {
   EXPECT_THAT(r.out, HasSubstr("s=1/0/0\nl=1\n"));
   EXPECT_THAT(r.out, HasSubstr("[help]:The following commands are available in addition to\n"
                                "the basic Tcl commands:\n   icadd_instance - add a new instance to design.\n"));
+}
+
+// The spacing adjustment on three rows: in row 1 two inverters abut whose
+// signal pins keep the metal spacing (their supply rails touch: power and
+// ground never move a cell); in row 3 three cells whose pins sit at their
+// edges break it twice, so spacers SP3:0 and SP3:1 go between them and the
+// right neighbours move by the spacer's width.  A pin shape that is no
+// rectilinear polygon is reported with its model and pin and passed over;
+// the run goes on.
+TEST_F(PlarrowProgram, SpacingAdjustmentSeparatesNeighboursWithSpacers) {
+  std::string lib = file("chip.lib");
+  lib.insert(lib.rfind("ENDLIBRARY"),
+             "MODEL INVE TYPE STANDARD\nVERSION v0\nBOUNDARY (0 0) (0 4) (2 4) (2 0)\n"
+             "PIN A I\n  PORT A RECT (0.05 1) (0.4 1.4) LAYER M2\nPIN Z O\n  PORT Z RECT (1.6 1) (1.95 3) LAYER M2\n"
+             "PIN VDD P\n  PORT VDD RECT (0 3.8) (2 4.2) LAYER M1\nENDVERSION\nENDMODEL\n"
+             "MODEL SPC TYPE SPACER\nVERSION v0\nBOUNDARY (0 0) (0 4) (0.4 4) (0.4 0)\nENDVERSION\nENDMODEL\n");
+  write("chip.lib", lib);
+  write("chip.con", "ROWS 3\nROW 0 10 20 14\nROW 0 20 20 24\nROW 0 30 20 34\nENDROWS\nCORE 0 0 20 40\n");
+  write("chip.ckt", "CIRCUIT chip\nINSTANCE u1 INV ( a Z ) ( b A )\nINSTANCE u2 INV ( a A ) ( d Z )\n"
+                    "INSTANCE v1 INVE ( b Z ) ( c A )\nINSTANCE v2 INVE ( b A ) ( e Z )\n"
+                    "INSTANCE v3 INVE ( e A ) ( d Z )\nENDCIRCUIT\n");
+  write("chip.pl1", "u1 INV 2 10 4 14 0 1\nu2 INV 4 10 6 14 0 1\nv1 INVE 2 30 4 34 0 3\nv2 INVE 4 30 6 34 0 3\n"
+                    "v3 INVE 6 30 8 34 0 3\n");
+  // Neither swaps nor evened and equalised rows move the cells afterwards.
+  const std::string par = file("chip.par") + "TOLK*gr_placement_improve : off\nTOLK*do_not_even_rows : on\n"
+                                             "TOLK*equalize_rows off\n";
+  write("chip.par", par + "TOLK*drc_adjust_placement : SPC\n");
+  auto r = plarrow({"-n", "chip"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("Adjusting placement for DV rules..."));
+  EXPECT_THAT(r.out + r.err, Not(HasSubstr("DRC violations between")));
+  std::map<std::string, std::pair<double, double>> at;  // left and right of each written cell
+  std::istringstream lines(file("groute/output/chip.pl2"));
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream w(line);
+    std::string name, model, version;
+    double l, b, rt, t;
+    if (w >> name >> model >> version >> l >> b >> rt >> t) at[name] = {l, rt};
+  }
+  ASSERT_TRUE(at.count("SP3:0") && at.count("SP3:1")) << file("groute/output/chip.pl2");
+  EXPECT_FALSE(at.count("SP3:2"));
+  EXPECT_FALSE(at.count("SP1:0")) << file("groute/output/chip.pl2");
+  EXPECT_NEAR(at["SP3:0"].first, at["v1"].second, 1e-6);
+  EXPECT_NEAR(at["v2"].first, at["SP3:0"].second, 1e-6);
+  EXPECT_NEAR(at["SP3:1"].first, at["v2"].second, 1e-6);
+  EXPECT_NEAR(at["v3"].first, at["SP3:1"].second, 1e-6);
+  EXPECT_NEAR(at["u2"].first, at["u1"].second, 1e-6);
+
+  // A diamond is no rectilinear polygon: reported, passed over, and the
+  // run writes its placement.
+  lib.insert(lib.find("PIN VDD P\n  PORT VDD RECT (0 3.8) (2 4.2) LAYER M1\nENDVERSION\nENDMODEL\nMODEL SPC"),
+             "PIN B I\n  PORT B BOUNDARY (1 1) (1.1 1.2) (1.2 1) (1.1 0.8) LAYER M2\n");
+  write("chip.lib", lib);
+  write("chip.par", par + "TOLK*drc_adjust_placement : SPC\n");
+  ztest::run({"/bin/rm", "-f", dir.file("groute/output/chip.pl2")});
+  auto s = plarrow({"-n", "chip"});
+  EXPECT_THAT(s.out + s.err, HasSubstr("(model:INVE version:v0 pin:B port:B)"));
+  EXPECT_THAT(s.out, HasSubstr("Adjusting placement for DV rules...done.\n"));
+  const std::string pl2 = file("groute/output/chip.pl2");
+  EXPECT_THAT(pl2, HasSubstr("v3 INVE"));
 }
 
 }  // namespace
@@ -832,6 +902,127 @@ TEST_F(PlarrowTranslated, CountsPortsPositionsAndFirstTreesAgreeWithKlayoutAndSc
     EXPECT_EQ(count_after(trees.out, " short "), 0) << trees.out;
     EXPECT_EQ(count_after(trees.out, " mismatch "), 0) << trees.out;
     EXPECT_GT(count_after(trees.out, "nets "), 10) << trees.out;
+  }
+}
+
+// The cell swaps on gcd and the ISPD 2018 sample, without timing
+// constraints: the pass with gr_placement_improve on against the same pass
+// without it.  The horizontal half-perimeter wire of the written placement,
+// measured in python from the translator's DEF, is no larger after the
+// swaps; the swap report's running total is the total its verification
+// measures again; the placement still passes the placement checker.
+TEST_F(PlarrowTranslated, CellSwapsOfGcdAndIspdShortenTheHorizontalWire) {
+  struct DESIGN {
+    std::string name, lefs, reference, par;
+    std::function<void()> make;
+  };
+  auto hpwl = [&](const std::string &name, const std::string &lefs) {
+    write("w.tcl", "icread_ic " + name + "\nicread_placement groute/output/" + name + ".pl2\nicwrite_lef " + name +
+                       "_out.lef\nicwrite_def " + name + "_out.def\n");
+    ztest::run({CONVOX, "-Q", "-d", "w.tcl", name}, {{"ICDIR", icdir}}, dir.path());
+    std::vector<std::string> argv{"/usr/bin/python3", std::string(TEST_SOURCE_DIR) + "/tools/def_hpwl.py",
+                                  dir.file(name + "_out.def")};
+    std::istringstream l(lefs);
+    for (std::string lef; l >> lef;) argv.push_back(std::string(TEST_DATA_DIR) + "/" + lef);
+    auto m = ztest::run(argv);
+    EXPECT_EQ(m.status, 0) << m.err;
+    const size_t at = m.out.find("hpwl_x ");
+    return at == std::string::npos ? -1.0 : std::stod(m.out.substr(at + 7));
+  };
+  const std::string gcd_lefs = "nangate45/Nangate45_tech.lef nangate45/Nangate45_stdcell.lef";
+  DESIGN designs[] = {
+      {"gcd", gcd_lefs, std::string(TEST_DATA_DIR) + "/nangate45/gcd_nangate45.def",
+       "TOLK*vertical_wire_weight : 1.0\nTOLK*pin_layers : metal1\nTOLK*reassign_iterations : 2\n", [&] { gcd(); }},
+      {"ispd", "ispd18/ispd18_sample.input.lef", std::string(TEST_DATA_DIR) + "/ispd18/ispd18_sample.input.def",
+       "TOLK*vertical_wire_weight : 1.0\nTOLK*pin_layers : Metal1\nTOLK*over_the_cell_feed_layer : Metal2\n"
+       "TOLK*reassign_iterations : 2\n",
+       [&] { ispd(); }},
+  };
+  for (DESIGN &d : designs) {
+    d.make();
+    add_lines(d.name + ".par", d.par);
+    const std::string par = file(d.name + ".par");
+    write(d.name + ".par", par + "TOLK*gr_placement_improve : off\n");
+    auto plain = plarrow({"-n", d.name});
+    ASSERT_EQ(plain.status, 0) << plain.out << plain.err;
+    EXPECT_THAT(plain.out, Not(HasSubstr("cell swap and rotation")));
+    const double before = hpwl(d.name, d.lefs);
+    write(d.name + ".par", par + "TOLK*gr_placement_improve : on\n");
+    auto r = plarrow({"-n", d.name});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_THAT(r.out, HasSubstr("\nSteiner cell swap and rotation optimization\nswap_limit:"));
+    EXPECT_THAT(r.out, HasSubstr(" cell swap optimization:\n reduction:\t"));
+    const size_t verify = r.out.find("\nVERIFICATION\n");
+    ASSERT_NE(verify, std::string::npos) << r.out;
+    const std::string label = "final total global wire :\t";
+    const size_t running = r.out.rfind(label, verify), measured = r.out.find(label, verify);
+    ASSERT_NE(running, std::string::npos);
+    ASSERT_NE(measured, std::string::npos);
+    auto value = [&](size_t at) { return r.out.substr(at + label.size(), r.out.find('\n', at) - at - label.size()); };
+    EXPECT_EQ(value(running), value(measured)) << r.out.substr(running, 400);
+    EXPECT_THAT(r.out, HasSubstr("All requested nets are connected.\n"));
+    // The route detour report of the pass.
+    const std::string report = file("groute/" + d.name + ".vreport");
+    EXPECT_EQ(report.rfind("# Route Detour Report #\n# Date : ", 0), 0u) << report;
+    EXPECT_THAT(report, HasSubstr("#\n\n# Routes which have to make detours over "));
+    EXPECT_THAT(report, HasSubstr("\nLength  Row  #Insts Desired  Actual  Net                Instances\n"));
+    EXPECT_THAT(report, HasSubstr("\nFrequency of models causing detours:\n"));
+    EXPECT_THAT(report, HasSubstr("\nNets whose feeds exceed the bounding box of their pins\n"));
+    std::cout << d.name << " detour report ends: " << report.substr(report.size() > 300 ? report.size() - 300 : 0);
+    const double after = hpwl(d.name, d.lefs);
+    std::cout << d.name << " horizontal hpwl before " << before << " after " << after << "\n";
+    EXPECT_GT(before, 0);
+    EXPECT_LE(after, before + 1e-6);
+    auto placed = check_placement(d.name, d.reference);
+    std::cout << d.name << " placement: " << placed.out;
+    std::istringstream lines(placed.out);
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("cells ", 0) != 0) EXPECT_EQ(line.rfind("past the row's end: ", 0), 0u) << placed.out;
+  }
+}
+
+// The spacing adjustment on gcd with the cell swaps on, judged by the rule
+// deck of tests/tools on the cells' signal pin shapes (made wiring by
+// def_pin_shapes.py): the pass's placement has no spacing violation that
+// gcd's own placement lacks, although the swaps and mirrors put new
+// neighbours side by side.  (The deck runs twice on gcd.)
+TEST_F(PlarrowTranslated, SpacingAdjustmentOfGcdLeavesNoNewSpacingViolation) {
+  const std::string klayout = ztest::installed("klayout");
+  if (klayout.empty()) GTEST_SKIP() << "klayout is not installed";
+  gcd();
+  add_lines("gcd.par", "TOLK*vertical_wire_weight : 1.0\nTOLK*pin_layers : metal1\nTOLK*reassign_iterations : 2\n"
+                       "TOLK*drc_adjust_placement : FILLCELL_X1\n");
+  auto r = plarrow({"-n", "gcd"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("Adjusting placement for DV rules...done.\n"));
+  const std::string data = std::string(TEST_DATA_DIR) + "/nangate45/";
+  const std::string lefs = data + "Nangate45_tech.lef," + data + "Nangate45_stdcell.lef";
+  // The spacing findings of each rule on a placement of gcd.
+  auto spacing = [&](const std::string &placement, const std::string &name) {
+    write("w.tcl", "icread_ic gcd\nicread_placement " + placement + "\nicwrite_def " + name + ".def\n");
+    ztest::run({CONVOX, "-Q", "-d", "w.tcl", "gcd"}, {{"ICDIR", icdir}}, dir.path());
+    auto shapes = ztest::run({"/usr/bin/python3", std::string(TEST_SOURCE_DIR) + "/tools/def_pin_shapes.py",
+                              dir.file(name + ".def"), dir.file(name + "_pins.def"), data + "Nangate45_tech.lef",
+                              data + "Nangate45_stdcell.lef"});
+    EXPECT_EQ(shapes.status, 0) << shapes.err;
+    auto deck = ztest::run({klayout, "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/lef_rules.drc", "-rd",
+                            "lef=" + lefs, "-rd", "def=" + dir.file(name + "_pins.def")});
+    EXPECT_THAT(deck.out, HasSubstr("done")) << deck.out << deck.err;
+    std::map<std::string, long> found;
+    std::istringstream lines(deck.out);
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream w(line);
+      std::string word, rule;
+      long n;
+      if (w >> word >> rule >> n && word == "rule" && rule.find(".spacing") != std::string::npos) found[rule] = n;
+    }
+    return found;
+  };
+  const auto before = spacing("gcd.pl1", "in"), after = spacing("groute/output/gcd.pl2", "out");
+  EXPECT_FALSE(after.empty());
+  for (const auto &[rule, n] : after) {
+    const long was = before.count(rule) ? before.at(rule) : 0;
+    EXPECT_LE(n, was) << rule;
   }
 }
 

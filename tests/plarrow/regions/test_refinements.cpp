@@ -1,0 +1,287 @@
+// The refinements of a routing pass on trees built by hand: the
+// connectivity walk and the cycle removal, the splitting of disconnected
+// Steiner points, the removal of feed pins that no longer cross their row,
+// and the acceptance rule and weak-pass allowance of the cell swaps.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "density_fixture.h"
+#include "driver.h"
+#include "groute.h"
+#include "structure.h"
+#include "ymalloc.h"
+#include "satime.h"
+#include "yhash.h"
+#include "ymessage.h"
+
+namespace {
+
+bool joins(const SEGMENT *s, const YGPIN *a, const YGPIN *b) {
+  return (s->node1 == a && s->node2 == b) || (s->node1 == b && s->node2 == a);
+}
+
+int segment_count(int net) {
+  int n = 0;
+  for (SEGMENT *s = netsegHeadG[net]; s; s = s->next) n++;
+  return n;
+}
+
+// A square of two pins and two Steiner points is a cycle: the walk names
+// the segment that closed it, and the removal takes one of the two longest
+// horizontal segments (the one that runs most horizontally); a repeated
+// segment goes first.  A pin on a piece of its own is lost, named with
+// "stpt" when it has no instance.
+TEST(Connectivity, CyclesAndLostPinsAreFoundWhereTheWalkMeetsThem) {
+  DensityFixture d;
+  init_steiner_model();
+  d.make_nets(2);
+  YGPIN *a = d.pin(1, 1, 20), *b = d.pin(1, 1, 100);
+  YGPIN *s1 = make_new_stpin(20, 40, 1), *s2 = make_new_stpin(100, 40, 1);
+  make_segment(a, 1, b, 1);
+  make_segment(b, 1, s2, 1);
+  make_segment(s2, 1, s1, 1);
+  make_segment(s1, 1, a, 1);
+  void *where = nullptr;
+  const std::string report = ztest::captured([&] { EXPECT_EQ(check_net_connectivity(1, &where, YMSG_ERROR), 1); });
+  EXPECT_NE(report.find("there is a cycle in net 1\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("The cycle is detected at segment ("), std::string::npos) << report;
+  EXPECT_NE(where, nullptr);
+  // A repeated segment: the same two nodes by other ports.
+  SEGMENT *again = make_segment(a, 2, b, 2);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(segment_count(1), 5);
+  remove_cycles(1, 0);
+  EXPECT_EQ(segment_count(1), 3);
+  EXPECT_EQ(check_net_connectivity(1, &where, 0), 0);
+  int horizontal = 0;
+  for (SEGMENT *s = netsegHeadG[1]; s; s = s->next) horizontal += pgpin(s->node1)->y == pgpin(s->node2)->y;
+  EXPECT_EQ(horizontal, 1);
+
+  YGPIN *c = d.pin(2, 1, 20), *e = d.pin(2, 2, 60), *lost = d.pin(2, 3, 100);
+  make_segment(c, 1, e, 1);
+  (void)lost;
+  where = nullptr;
+  const std::string loss = ztest::captured([&] { EXPECT_EQ(check_net_connectivity(2, &where, YMSG_WARNING), 2); });
+  EXPECT_NE(loss.find("the connectivity of net 2 has been lost\n"), std::string::npos) << loss;
+  EXPECT_NE(loss.find("The loss was detected at pin (stpt "), std::string::npos) << loss;
+  EXPECT_TRUE(where == c || where == e);
+}
+
+// The check of all nets reports a cycle, removes it and says so; a
+// design whose nets are all joined gets the closing line.
+TEST(Connectivity, TheCheckOfAllNetsCorrectsACycle) {
+  DensityFixture d;
+  init_steiner_model();
+  d.make_nets(1);
+  YGPIN *a = d.pin(1, 1, 20), *b = d.pin(1, 1, 60), *c = d.pin(1, 2, 60);
+  make_segment(a, 1, b, 1);
+  make_segment(b, 2, c, 1);
+  make_segment(c, 1, a, 2);
+  std::string out = ztest::captured([] { EXPECT_EQ(check_connectivity(), 0); });
+  EXPECT_NE(out.find("there is a cycle in net 1\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Problem corrected.\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("All requested nets are connected.\n"), std::string::npos) << out;
+  EXPECT_EQ(segment_count(1), 2);
+  out = ztest::captured([] { EXPECT_EQ(check_connectivity(), 0); });
+  EXPECT_EQ(out.find("cycle"), std::string::npos) << out;
+  EXPECT_NE(out.find("All requested nets are connected.\n"), std::string::npos) << out;
+}
+
+// A Steiner point whose first segment arrives at port 1 and two more at
+// port 2 is split once: the copy takes the two segments at port 2, and a
+// solid segment joins port 1 of the point to port 2 of the copy.  No
+// point is reconnected without a split, and the report says 0.
+TEST(Repairs, ADisconnectedSteinerPointIsSplitOnce) {
+  DensityFixture d;
+  init_steiner_model();
+  d.make_nets(1);
+  YGPIN *a = d.pin(1, 1, 20), *b = d.pin(1, 2, 60), *c = d.pin(1, 2, 100);
+  YGPIN *s = make_new_stpin(60, 20, 1);
+  pgpin(s)->numports = 2;
+  PINPORT ports[3] = {{}, {3, 1, 0, 60, 20}, {3, 1, 0, 60, 20}};
+  pgpin(s)->ports = ports;
+  make_segment(s, 1, a, 1);
+  SEGMENT *to_b = make_segment(s, 2, b, 1);
+  SEGMENT *to_c = make_segment(s, 2, c, 1);
+  EXPECT_EQ(steiner_disconnect(s, 0), 1);
+  const std::string out = ztest::captured([] { add_steiner_feeds(); });
+  EXPECT_NE(out.find("\nThere were 1 steiner disconnects.\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("We were able to avoid adding 0 steiner feeds.\n\n"), std::string::npos) << out;
+  EXPECT_EQ(steiner_disconnect(s, 0), 0);
+  YGPIN *copy = to_b->node1 == b ? to_b->node2 : to_b->node1;
+  ASSERT_NE(copy, s);
+  EXPECT_TRUE(joins(to_c, copy, c));
+  EXPECT_NE(to_b->flags & SEG_MARK, 0);
+  SEGMENT *joint = nullptr;
+  for (SEGMENT *g = netsegHeadG[1]; g; g = g->next)
+    if (joins(g, s, copy)) joint = g;
+  ASSERT_NE(joint, nullptr);
+  int p1, p2;
+  segment_ports(joint, &p1, &p2);
+  EXPECT_EQ(joint->node1 == s ? p1 : p2, 1);
+  EXPECT_EQ(joint->node1 == s ? p2 : p1, 2);
+  EXPECT_EQ(joint->flags & (SEG_SOLID | SEG_LADDER), SEG_SOLID);
+  void *where = nullptr;
+  EXPECT_EQ(check_net_connectivity(1, &where, 0), 0);
+}
+
+// A feed pin whose two segments both use its lower port no longer crosses
+// its row: it leaves the net and its neighbours are joined directly.
+TEST(Repairs, AFeedPinThatCrossesNothingIsTakenOut) {
+  DensityFixture d;
+  init_steiner_model();
+  d.make_nets(1);
+  YMPIN feed{};
+  feed.type = YPIN_FEED;
+  YGPIN *a = d.pin(1, 1, 20), *c = d.pin(1, 1, 100);
+  auto *f = static_cast<PGPIN *>(YCALLOC(1, PGPIN));
+  f->mpin = &feed, f->net = 1, f->row = 2, f->x = 60, f->y = 35;
+  f->ports = YVECTOR_CALLOC(1, 2, PINPORT);
+  f->numports = 2;
+  f->ports[1] = PINPORT{3, 1, 0, 60, 30};
+  f->ports[2] = PINPORT{5, 1, 0, 60, 40};
+  f->netnext = netarrayG[1]->pins;
+  netarrayG[1]->pins = f;
+  make_segment(a, 2, f, 1);
+  make_segment(f, 1, c, 2);
+  const std::string out = ztest::captured([] { remove_dangling_feedthrus(); });
+  EXPECT_NE(out.find("1 dangling feedthrus were detected and removed.\n"), std::string::npos) << out;
+  ASSERT_EQ(segment_count(1), 1);
+  EXPECT_TRUE(joins(netsegHeadG[1], a, c));
+  EXPECT_NE(netsegHeadG[1]->flags & SEG_SOLID, 0);
+  int pins = 0;
+  for (YGPIN *p = netarrayG[1]->pins; p; p = p->netnext) pins++;
+  EXPECT_EQ(pins, 2);
+  EXPECT_EQ(pnet(1)->changed, 1);
+}
+
+// The adjacency lists of a changed net are made again from its segments
+// (a net not marked keeps its lists); a segment with a zero port is
+// reported.
+TEST(Repairs, AdjacencyListsOfChangedNetsAreMadeAgain) {
+  DensityFixture d;
+  init_steiner_model();
+  d.make_nets(2);
+  YGPIN *a = d.pin(1, 1, 20), *b = d.pin(1, 1, 60), *c = d.pin(2, 2, 20), *e = d.pin(2, 2, 60);
+  YGPIN *s = make_new_stpin(40, 15, 1);
+  SEGMENT *as = make_segment(a, 1, s, 1), *sb = make_segment(s, 1, b, 1);
+  make_segment(c, 1, e, 1);
+  free_adjacency(s);
+  free_adjacency(c);
+  pnet(1)->changed = 1;
+  reset_adjacency_lists();
+  int at_s = 0;
+  for (ADJ *x = pgpin(s)->adj; x; x = x->next) at_s += x->seg == as || x->seg == sb;
+  EXPECT_EQ(at_s, 2);
+  ASSERT_NE(pgpin(a)->adj, nullptr);
+  EXPECT_EQ(pgpin(a)->adj->next, nullptr);
+  EXPECT_EQ(pgpin(c)->adj, nullptr);
+  sb->ports = 0x01;
+  const std::string out = ztest::captured([] { remove_overlapped_segments(); });
+  EXPECT_NE(out.find("find_net_crossings"), std::string::npos) << out;
+  EXPECT_NE(out.find("port is 0\n"), std::string::npos) << out;
+}
+
+// The swaps' acceptance: the timing gain decides when it is not zero, else
+// the wire gain; a move that changes nothing is accepted.  Weak passes
+// allowed by the number of standard cells.
+TEST(CellSwap, AcceptanceAndWeakPassAllowance) {
+  struct {
+    long wire, timing;
+    int accepted;
+  } moves[] = {{0, 0, 1}, {5, 0, 1}, {-5, 0, 0}, {-50, 3, 1}, {50, -1, 0}};
+  for (auto m : moves) EXPECT_EQ(accept_greedy(m.wire, m.timing, 0), m.accepted) << m.wire << " " << m.timing;
+  struct {
+    int cells, weak;
+  } allowances[] = {{1, 3}, {2000, 3}, {2001, 2}, {4000, 2}, {4001, 1}};
+  for (auto a : allowances) EXPECT_EQ(weak_pass_allowance(a.cells), a.weak) << a.cells;
+}
+
+// Strong passes go on until quick mode's limit: 21 passes at most; weak
+// passes end the optimisation when the allowance is used up, and it is
+// never given back.
+TEST(CellSwap, QuickModeAndWeakPassesEndThePasses) {
+  auto passes_until_end = [](int mode, std::vector<double> gains) {
+    rmodeG = mode;
+    int allowance = 3, passes = 0;
+    for (double gain : gains)
+      if (swap_passes_end(++passes, gain, -10, &allowance)) break;
+    rmodeG = 0;
+    return passes;
+  };
+  EXPECT_EQ(passes_until_end(0x100, std::vector<double>(100, -500)), 21);
+  EXPECT_EQ(passes_until_end(0, std::vector<double>(100, -500)), 100);
+  EXPECT_EQ(passes_until_end(0, {-500, -3, -500, 0, -500, -10, -500}), 6);
+}
+
+// The swaps' wire totals count the segments' horizontal extents only; the
+// vertical ones are kept per net.
+TEST(CellSwap, WireTotalsCountHorizontalExtentsOnly) {
+  DensityFixture d;
+  init_steiner_model();
+  d.make_nets(1);
+  YGPIN *a = d.pin(1, 1, 20), *b = d.pin(1, 1, 60), *c = d.pin(1, 3, 60);
+  make_segment(a, 1, b, 1);
+  make_segment(b, 2, c, 1);
+  EXPECT_EQ(total_wire_length(), 40);
+  EXPECT_EQ(pnet(1)->hwire, 40);
+  EXPECT_EQ(pnet(1)->vwire, 30);
+  EXPECT_EQ(pnet(1)->cur_vwire, 30);
+}
+
+// Freezing the cells of priority nets takes away their mirror permission
+// for the swaps; thawing gives it back to the cells that had it.
+TEST(CellSwap, ThawingAFrozenCellGivesBackItsMirrorPermission) {
+  DensityFixture d;
+  d.make_nets(2);
+  netarrayG[1]->name = const_cast<char *>("hot");
+  netarrayG[2]->name = const_cast<char *>("cold");
+  YINST mirrored{}, plain{}, other{};
+  mirrored.valid_orient = 0x40;
+  other.valid_orient = 0x40;
+  d.pin(1, 1, 20)->inst = &mirrored;
+  d.pin(1, 1, 60)->inst = &plain;
+  d.pin(2, 2, 60)->inst = &other;
+  YHASH *kept = ICnet_priorityG;
+  ICnet_priorityG = Yhash_init(4);
+  Yhash_insert(ICnet_priorityG, "hot", reinterpret_cast<void *>(2));
+  freeze_priority_cells();
+  EXPECT_EQ(mirrored.cls, -5);
+  EXPECT_EQ(plain.cls, -5);
+  EXPECT_EQ(mirrored.valid_orient & 0x40, 0);
+  EXPECT_EQ(other.cls, 0);
+  thaw_priority_cells();
+  EXPECT_EQ(mirrored.cls, 0);
+  EXPECT_EQ(mirrored.valid_orient & 0x40, 0x40);
+  EXPECT_EQ(plain.valid_orient & 0x40, 0);
+  EXPECT_EQ(other.valid_orient & 0x40, 0x40);
+  Yhash_free(ICnet_priorityG);
+  ICnet_priorityG = kept;
+}
+
+// A feed pin at x = 50 whose segments end above at x = 80 and below at
+// x = 90 is a detour feed that wants x = 80; between its far ends it is
+// none.  Its net's pins that are no feeds span 80..90, so the feed leaves
+// their box by 30.
+TEST(DetourFeeds, AFeedBesideItsFarEndsWantsTheNearestOfThem) {
+  DensityFixture d;
+  init_steiner_model();
+  d.make_nets(1);
+  YMPIN feed{};
+  feed.type = YPIN_FEED;
+  YGPIN *above = d.pin(1, 3, 80), *below = d.pin(1, 1, 90), *f = d.pin(1, 2, 50);
+  f->mpin = &feed;
+  make_segment(f, 2, above, 1);
+  make_segment(f, 1, below, 2);
+  double desired = 0;
+  EXPECT_TRUE(detour_feed(f, &desired));
+  EXPECT_EQ(desired, 80);
+  EXPECT_EQ(feed_box_excess(1), 30);
+  pgpin(f)->x = 85;
+  EXPECT_FALSE(detour_feed(f, &desired));
+  EXPECT_EQ(feed_box_excess(1), 0);
+}
+
+}  // namespace
