@@ -18,7 +18,10 @@
 
 namespace {
 
-class VerifyProgram : public GeneratedDesignProgram {};
+class VerifyProgram : public GeneratedDesignProgram {
+ protected:
+  void antenna_fixture();
+};
 
 int count_of(const std::string &s, const std::string &what) {
   int n = 0;
@@ -85,13 +88,9 @@ TEST_F(VerifyProgram, NotchFillClosesSameNetGaps) {
   EXPECT_NE(out.find("ERROR[icnotchfill]:Could not find net:nosuch\n"), std::string::npos) << out;
 }
 
-// The routed fixture with antenna figures: every terminal a gate of 0.1
+// The generated design with antenna figures: every terminal a gate of 0.1
 // square microns but net n1's first, a driver; ratios of 10 on M1 and M2.
-// The nets reach no driver and are reported layer by layer; n1's gate
-// meets its driver through M2 only, so it is reported on M1 alone.  The
-// icantenna statistics, the highest layer on n1's paths, and a negative
-// default refused.
-TEST_F(VerifyProgram, AntennaFiguresOfTheRoutedFixture) {
+void VerifyProgram::antenna_fixture() {
   generate();
   std::string par = file("d.par");
   par.replace(par.find("ENDRULES"), 8, "ANTENNAAREARATIO M1 10\nANTENNAAREARATIO M2 10\nENDRULES");
@@ -110,6 +109,16 @@ TEST_F(VerifyProgram, AntennaFiguresOfTheRoutedFixture) {
     text.replace(at + 5, 2, "PD");
     ztest::write_file(dir.file(name), text);
   }
+}
+
+// The routed fixture with antenna figures: every terminal a gate of 0.1
+// square microns but net n1's first, a driver; ratios of 10 on M1 and M2.
+// The nets reach no driver and are reported layer by layer; n1's gate
+// meets its driver through M2 only, so it is reported on M1 alone.  The
+// icantenna statistics, the highest layer on n1's paths, and a negative
+// default refused.
+TEST_F(VerifyProgram, AntennaFiguresOfTheRoutedFixture) {
+  antenna_fixture();
   std::string out = script("icmaze_prerouter\nicoutput -nonotch\n");
   ASSERT_NE(file("d.rte").find(" - n1\n  + ROUTED\t"), std::string::npos) << out;
   out = script(
@@ -311,6 +320,36 @@ TEST_F(VerifyProgram, GcdAsItStandsAndSeeded) {
   const std::string touched = shorts("seeded.def");
   EXPECT_EQ(count_of(touched, " shorts 3 touches OBS:_351_,_001_,_040_\n"), 1) << touched;
   EXPECT_EQ(count_of(touched, " shorts 1 touches _000_\n"), 2) << touched;
+}
+
+// icantenna route on the fixture: n1's gate, reported on M1, has the M1
+// wire before its M2 cut off and bridged through M2; the check then finds
+// n1 no more, the nets without a driver are left as they were (with the
+// driver warnings), and no spacing or width finding comes.  A repair that
+// finds no place leaves the routing as it was: with M2 taken by an
+// obstruction over the whole design nothing changes.
+TEST_F(VerifyProgram, AntennaRouteBridgesTheGatesLowerMetalThroughTheUpperLayer) {
+  antenna_fixture();
+  const std::string routed = script("icmaze_prerouter\nicoutput -nonotch\n");
+  ASSERT_NE(file("d.rte").find(" - n1\n  + ROUTED\t"), std::string::npos) << routed;
+  const std::string check = "puts \"open:<[icnet status -names -quiet]>\"\nputs [icverify]\n";
+  const std::string before = script("icrestore d.rte\nicreport_errors antenna on\n" + check);
+  const std::string after = script("icrestore d.rte\nicreport_errors antenna on\nputs \"route:[icantenna route]\"\n"
+                                   "icoutput -nonotch fixed.rte\n" + check);
+  const std::string out = before + after;
+  EXPECT_NE(before.find("ERROR[verify_antenna]:net:n1 (2)"), std::string::npos) << out;
+  EXPECT_NE(after.find("route:1\n"), std::string::npos) << out;
+  EXPECT_EQ(after.find("ERROR[verify_antenna]:net:n1 (2)"), std::string::npos) << out;
+  EXPECT_NE(after.find("WARNING[antroute_build_graph]:No driver found on net:n0 (1)\nAntenna processing impossible.\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(count_of(after, "ERROR[verify_antenna]:net:n0 (1)"), count_of(before, "ERROR[verify_antenna]:net:n0 (1)"));
+  for (const char *kind : {"ERROR[verify_spacing]", "ERROR[verify_width]", "ERROR[verify_samenet"})
+    EXPECT_EQ(count_of(after, kind), count_of(before, kind)) << kind << "\n" << out;
+  EXPECT_NE(file("fixed.rte"), file("d.rte"));
+  // Every net stays connected.
+  EXPECT_NE(before.find("open:<>\n"), std::string::npos) << out;
+  EXPECT_NE(after.find("open:<>\n"), std::string::npos) << out;
 }
 
 // gcd with antenna figures in copies of its LEF and native files
