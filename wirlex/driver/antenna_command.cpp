@@ -10,7 +10,6 @@
 #include "driver.h"
 #include "maze.h"
 #include "pins.h"
-#include "quaddle.h"
 #include "repair.h"
 #include "ymessage.h"
 #include "yscale.h"
@@ -234,8 +233,10 @@ int fix(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
     return TCL_ERROR;
   }
   double c[4];
-  for (int i = 0; i < 4; i++)
-    if (Tcl_GetCoordinateFromObj(interp, words[i], &c[i]) != TCL_OK) return TCL_ERROR;
+  for (int i = 0; i < 4; i++) {
+    if (Tcl_GetDoubleFromObj(interp, words[i], &c[i]) != TCL_OK) return TCL_ERROR;
+    c[i] = Yscale_in(c[i]);
+  }
   if (!(c[0] < c[2] && c[1] < c[3])) {
     Ymessage_print(YMSG_ERROR, kAntenna, "Improperly specified area.\n");
     return TCL_ERROR;
