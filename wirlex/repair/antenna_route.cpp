@@ -110,6 +110,15 @@ std::vector<YTILE *> group_of(int net, YTILE *start) {
   return tiles;
 }
 
+// The antenna findings of the net in the planes as they stand.
+int net_antenna_findings(int net) {
+  drc_database *store = verify_store_init();
+  verify_antenna(rtilesG, store, nullptr, net);
+  const int count = verify_drc_database_size(store);
+  verify_drc_database_free(store);
+  return count;
+}
+
 // One landing place tried: up from A to the candidate on T, then from the
 // landing down to B, the metal of A's side kept out of the second leg
 // below T.  True when both legs are in the real planes.
@@ -165,6 +174,7 @@ bool antenna_route_geom(int net, const YRECT &a, const YRECT &b, const YRECT &ga
   YRECT box{std::min({a.x1, b.x1, gap.x1}), std::min({a.y1, b.y1, gap.y1}), std::max({a.x2, b.x2, gap.x2}),
             std::max({a.y2, b.y2, gap.y2})};
   if (!Ytile_find(rtilesG[layer], (box.x1 + box.x2) / 2, (box.y1 + box.y2) / 2)) return false;
+  const int findings = net_antenna_findings(net);
   ModeHeld direct(umodeG, UMODE_FULL_REPAINT);
   if (backtrace_level() >= 0) backtrace_flushG(0);
   const int level = backtrace_set();
@@ -183,18 +193,25 @@ bool antenna_route_geom(int net, const YRECT &a, const YRECT &b, const YRECT &ga
   std::stable_sort(candidates.begin(), candidates.end(),
                    [](const auto &x, const auto &y) { return x.first < y.first; });
   bool done = false;
+  int attempt = -1;
   for (const auto &[key, candidate] : candidates) {
-    const int attempt = backtrace_set();
+    attempt = backtrace_set();
     if (try_candidate(net, a, b, candidate, layer, target)) {
-      backtrace_flush(attempt);
       done = true;
       break;
     }
     backtrace_restore(attempt);
   }
   routing_netG = 0;
+  if (done) tile_create(PLANE_REAL, layer, &g, 0, 0);
+  // A bridge whose upper metal gives the gate more than it takes away is
+  // no repair.
+  if (done && net_antenna_findings(net) >= findings) {
+    backtrace_restore(attempt);
+    done = false;
+  }
   if (done) {
-    tile_create(PLANE_REAL, layer, &g, 0, 0);
+    backtrace_flush(attempt);
     backtrace_flush(level);
   } else {
     backtrace_restore(level);
