@@ -352,27 +352,30 @@ TEST_F(VerifyProgram, AntennaRouteBridgesTheGatesLowerMetalThroughTheUpperLayer)
   EXPECT_NE(after.find("open:<>\n"), std::string::npos) << out;
 }
 
-// With M2 an obstruction wherever it is free, n1's cut finds no place on
-// M2 to bridge it: the planes are tile for tile as before and the check
+// With M2 an obstruction wherever it is free near n1's gate, n1's cut finds
+// no place on M2 to bridge it: the planes are tile for tile as before and the check
 // still finds n1.  icantenna fix repairs the one place it is given, as
-// route does, and refuses words it cannot read.
+// route does, does nothing over space, and refuses words it cannot read.
 TEST_F(VerifyProgram, AFailedAntennaRerouteLeavesThePlanesAsTheyWere) {
   antenna_fixture();
   const std::string routed = script("icmaze_prerouter\nicoutput -nonotch\n");
   ASSERT_NE(file("d.rte").find(" - n1\n  + ROUTED\t"), std::string::npos) << routed;
   probes = "load " PLANE_PROBE " Planeprobe\n";
   std::string out = script(
-      "icrestore d.rte\nicreport_errors antenna on\nprobe_block 2\nset before [probe_planes]\n"
+      "icrestore d.rte\nicreport_errors antenna on\nprobe_block 2 17 12 40 31\nset before [probe_planes]\n"
       "puts \"route:[icantenna route]\"\nputs \"same:[expr {$before eq [probe_planes]}] [llength [split $before \\n]]\"\n"
       "puts [icverify]\n");
   EXPECT_NE(out.find("route:1\nsame:1 "), std::string::npos) << out;
   EXPECT_NE(out.find("ERROR[verify_antenna]:net:n1 (2)"), std::string::npos) << out;
   out = script(
       "icrestore d.rte\nicreport_errors antenna on\nset before [probe_planes]\n"
+      "puts \"space:<[icantenna fix n1 M1 {0 0 0.1 0.1}]> [expr {$before eq [probe_planes]}]\"\n"
+      "puts \"graph:<[icantenna graph n1]> [catch {icantenna graph}]\"\n"
       "puts \"fix:<[icantenna fix n1 M1 {2.9 21.3 3.5 21.7}]> [expr {$before eq [probe_planes]}]\"\nputs [icverify]\n"
       "foreach words {{n1 M1} {n1 M9 {0 0 1 1}} {n1 M1 {0 0 1}} {n1 M1 {1 1 0 0}}} {\n"
       "  puts \"code:[catch {icantenna fix {*}$words}]\"\n}\n");
-  EXPECT_NE(out.find("fix:<> 0\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("space:<> 1\ngraph:<> 1\nfix:<> 0\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("ERROR[icantenna]:Wrong number of arguments to icantenna graph command\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("ERROR[verify_antenna]:net:n1 (2)"), std::string::npos) << out;
   EXPECT_EQ(count_of(out, "code:1\n"), 4) << out;
   for (const char *message : {"ERROR[icantenna]:Wrong number of arguments to icantenna fix command\n",

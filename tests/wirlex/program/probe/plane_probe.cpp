@@ -8,6 +8,7 @@
 #include <string>
 
 #include "driver.h"
+#include "yscale.h"
 
 namespace {
 
@@ -30,11 +31,14 @@ int planes_cmd(ClientData, Tcl_Interp *interp, int, const char *[]) {
   return TCL_OK;
 }
 
-// probe_block <routing layer index>: the layer's free space an obstruction.
+// probe_block <routing layer index> x1 y1 x2 y2: the layer's free space in
+// the box (microns) an obstruction.
 int block_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
-  if (argc != 2) return TCL_ERROR;
-  YRECT all = {-1e9, -1e9, 1e9, 1e9};
-  tile_create_back(0, PLANE_REAL, std::atoi(argv[1]), &all, 0, TD_OBS, 0);
+  if (argc != 6) return TCL_ERROR;
+  double v[4];
+  for (int i = 0; i < 4; i++) v[i] = Yscale_in(std::atof(argv[i + 2]));
+  YRECT box = {v[0], v[1], v[2], v[3]};
+  tile_create_back(0, PLANE_REAL, std::atoi(argv[1]), &box, 0, TD_OBS, 0);
   convert_to_contours(nullptr);
   Tcl_ResetResult(interp);
   return TCL_OK;
