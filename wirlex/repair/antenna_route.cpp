@@ -49,18 +49,6 @@ struct ModeHeld {
   }
 };
 
-YRBTREE *goal_tree() {
-  YRBTREE *t = Yrbtree_init(compare_goal_items);
-  Yrbtree_unique(t, 1);
-  return t;
-}
-
-void free_goal_tree(YRBTREE *tree) {
-  hcost_release_targets(tree);
-  Yrbtree_empty(tree, [](void *g) { free_goal(static_cast<GOAL *>(g)); });
-  Yrbtree_free(tree, nullptr);
-}
-
 void add_goal(YRBTREE *tree, YTILE *tile) {
   if (GOAL *g = tile ? new_goal(tile) : nullptr)
     if (!Yrbtree_insertIfUnique(tree, g)) free_goal(g);
@@ -72,7 +60,7 @@ ClSegment *search_between(int net, YTILE *from, YTILE *to) {
   routing_netG = net;
   repaint_net(net, 0x209, nullptr);
   illegal_paint_obstacles(illegalG);
-  YRBTREE *sources = goal_tree(), *targets = goal_tree();
+  YRBTREE *sources = new_goal_tree(), *targets = new_goal_tree();
   add_goal(sources, from);
   add_goal(targets, to);
   ClSegment *path = nullptr;
