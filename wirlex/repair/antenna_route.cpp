@@ -191,9 +191,14 @@ bool antenna_route_geom(int net, const YRECT &a, const YRECT &b, const YRECT &ga
     backtrace_restore(attempt);
   }
   routing_netG = 0;
-  if (done) tile_create(PLANE_REAL, layer, &g, 0, 0);
-  // A bridge whose upper metal gives the gate more than it takes away is
-  // no repair.
+  // The bridge's pads and stubs leave the net gaps narrower than its
+  // spacing; the cut itself is as wide as the spacing and stays open.
+  if (done) {
+    tile_create(PLANE_REAL, layer, &g, 0, 0);
+    notch_fill(net, 0, -1, -1, 0, NOTCH_SINGLE_NETS);
+  }
+  // A bridge whose upper metal gives the gate more than it takes away (or
+  // whose fill joined the cut again) is no repair.
   if (done && net_antenna_findings(net) >= findings) {
     backtrace_restore(attempt);
     done = false;
