@@ -50,15 +50,3 @@ inline bool flags_skip_spacing(int flags) { return (flags & (TD_RIPUP | TD_KEEPI
 
 }  // namespace verify_detail
 
-// Antenna roles of a pin: a driver (output or bidirectional) brings its
-// diffusion area, any other pin its gate area; a design port's pin drives
-// nothing on its path.  The first port that is no cover and not excluded
-// holds the figures.
-bool antenna_driver_pin(const YGPIN *p);
-bool antenna_design_port_pin(const YGPIN *p);
-YPORT *antenna_eligible_port(const YMPIN *m);
-// The nets that make up net `index` (the members of a contracted net).
-std::vector<int> antenna_build_net_set(int index, int *first);
-// The highest routing layer on any driver-to-gate path of the nets; every
-// gate pin keeps the lowest such layer over the drivers.
-int antenna_max_layer(const std::vector<int> &nets, int net);

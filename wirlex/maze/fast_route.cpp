@@ -46,20 +46,6 @@ void extend(YRECT *box, const YRECT &r) {
   box->y2 = std::max(box->y2, r.y2);
 }
 
-void free_goal_item(void *goal) { free_goal(static_cast<GOAL *>(goal)); }
-
-YRBTREE *goal_tree() {
-  YRBTREE *t = Yrbtree_init(compare_goal_items);
-  Yrbtree_unique(t, 1);
-  return t;
-}
-
-void free_goal_tree(YRBTREE *tree) {
-  hcost_release_targets(tree);
-  Yrbtree_empty(tree, free_goal_item);
-  Yrbtree_free(tree, nullptr);
-}
-
 // Goals on the real tiles under a pin's tiles; the layers touched into `layers`.
 void add_pin_goals(YRBTREE *tree, YGPIN *pin, std::vector<int> *layers) {
   int count = 0;
@@ -139,7 +125,7 @@ ClSegment *fast_search_subnet(int subnet) {
   YGPIN *source = sub->a->pin;
   YGPIN *target = sub->b ? sub->b->pin : nullptr;
   if (!global && target && rpin(target)->ntiles < rpin(source)->ntiles) std::swap(source, target);
-  YRBTREE *sources = goal_tree(), *targets = goal_tree();
+  YRBTREE *sources = new_goal_tree(), *targets = new_goal_tree();
   YHEAPSIMPD *open = new_open_set();
   const bool lazy = !t->lazy && (n->flags & (SANET_WIDTH | SANET_SPACING));
   if (lazy) lazy_init(net);

@@ -45,6 +45,18 @@ GOAL *new_goal(YTILE *tile) {
 
 void free_goal(GOAL *goal) { Ymalloc_free(goal); }
 
+YRBTREE *new_goal_tree() {
+  YRBTREE *t = Yrbtree_init(compare_goal_items);
+  Yrbtree_unique(t, 1);
+  return t;
+}
+
+void free_goal_tree(YRBTREE *tree) {
+  hcost_release_targets(tree);
+  Yrbtree_empty(tree, [](void *goal) { free_goal(static_cast<GOAL *>(goal)); });
+  Yrbtree_free(tree, nullptr);
+}
+
 YTILE *find_source_tile(YRBTREE *goals) {
   auto *first = goals ? static_cast<GOAL *>(Yrbtree_min(goals)) : nullptr;
   return first ? first->tile : nullptr;

@@ -139,6 +139,9 @@ void via_walks_reset();
 
 GOAL *new_goal(YTILE *tile);
 void free_goal(GOAL *goal);
+// A unique goal tree in goal order, and its release with its goals.
+YRBTREE *new_goal_tree();
+void free_goal_tree(YRBTREE *tree);
 YTILE *find_source_tile(YRBTREE *goals);
 // The routing a net has committed already (an earlier reroute's, or what a
 // rip-up left of it) stands in the real planes alone: drawn into the planes

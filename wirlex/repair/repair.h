@@ -62,6 +62,22 @@ int contract_find_mega_name(const char *name);
 // An input net by its index: in the kept array once contracted.
 inline YNET *input_net(int i) { return orig_netarrayG && (umodeG & UMODE_CONTRACTED) ? orig_netarrayG[i] : netarrayG[i]; }
 
+// ---------------------------------------------------------------- antenna repair
+
+struct RouterViolation;
+// Repairs an antenna violation (its rectangle, routing layer rlayer1 and
+// net rlayer2): on each driver-to-gate path of the net the last long wire
+// before the layer's allowance is cut and the cut bridged through the
+// net's highest layer.  A repair that finds no way leaves the planes as
+// they were.
+void antenna_route_violation(const RouterViolation *v);
+// The cut G between the stubs A and B on `layer` bridged through `target`:
+// true when done, else the planes are unchanged.
+bool antenna_route_geom(int net, const YRECT &a, const YRECT &b, const YRECT &gap, int layer, int target);
+// Builds the repair graph of a net and keeps it until the next call: its
+// node count, 0 when it has none.
+int antenna_keep_graph(int net);
+
 // ---------------------------------------------------------------- clean-up of unconnected routing
 
 // Deletes, for every net the routers route, the routing tiles that its

@@ -18,7 +18,10 @@
 
 namespace {
 
-class VerifyProgram : public GeneratedDesignProgram {};
+class VerifyProgram : public GeneratedDesignProgram {
+ protected:
+  void antenna_fixture();
+};
 
 int count_of(const std::string &s, const std::string &what) {
   int n = 0;
@@ -86,13 +89,9 @@ TEST_F(VerifyProgram, NotchFillClosesSameNetGaps) {
   EXPECT_NE(out.find("ERROR[icnotchfill]:Could not find net:nosuch\n"), std::string::npos) << out;
 }
 
-// The routed fixture with antenna figures: every terminal a gate of 0.1
+// The generated design with antenna figures: every terminal a gate of 0.1
 // square microns but net n1's first, a driver; ratios of 10 on M1 and M2.
-// The nets reach no driver and are reported layer by layer; n1's gate
-// meets its driver through M2 only, so it is reported on M1 alone.  The
-// icantenna statistics, the highest layer on n1's paths, and a negative
-// default refused.
-TEST_F(VerifyProgram, AntennaFiguresOfTheRoutedFixture) {
+void VerifyProgram::antenna_fixture() {
   generate();
   std::string par = file("d.par");
   par.replace(par.find("ENDRULES"), 8, "ANTENNAAREARATIO M1 10\nANTENNAAREARATIO M2 10\nENDRULES");
@@ -111,6 +110,16 @@ TEST_F(VerifyProgram, AntennaFiguresOfTheRoutedFixture) {
     text.replace(at + 5, 2, "PD");
     ztest::write_file(dir.file(name), text);
   }
+}
+
+// The routed fixture with antenna figures: every terminal a gate of 0.1
+// square microns but net n1's first, a driver; ratios of 10 on M1 and M2.
+// The nets reach no driver and are reported layer by layer; n1's gate
+// meets its driver through M2 only, so it is reported on M1 alone.  The
+// icantenna statistics, the highest layer on n1's paths, and a negative
+// default refused.
+TEST_F(VerifyProgram, AntennaFiguresOfTheRoutedFixture) {
+  antenna_fixture();
   std::string out = script("icmaze_prerouter\nicoutput -nonotch\n");
   ASSERT_NE(file("d.rte").find(" - n1\n  + ROUTED\t"), std::string::npos) << out;
   out = script(
@@ -312,6 +321,69 @@ TEST_F(VerifyProgram, GcdAsItStandsAndSeeded) {
   const std::string touched = shorts("seeded.def");
   EXPECT_EQ(count_of(touched, " shorts 3 touches OBS:_351_,_001_,_040_\n"), 1) << touched;
   EXPECT_EQ(count_of(touched, " shorts 1 touches _000_\n"), 2) << touched;
+}
+
+// icantenna route on the fixture: n1's gate, reported on M1, has the M1
+// wire before its M2 cut off and bridged through M2; the check then finds
+// n1 no more, the nets without a driver are left as they were (with the
+// driver warnings), and no spacing or width finding comes.  A repair that
+// finds no place leaves the routing as it was: with M2 taken by an
+// obstruction over the whole design nothing changes.
+TEST_F(VerifyProgram, AntennaRouteBridgesTheGatesLowerMetalThroughTheUpperLayer) {
+  antenna_fixture();
+  const std::string routed = script("icmaze_prerouter\nicoutput -nonotch\n");
+  ASSERT_NE(file("d.rte").find(" - n1\n  + ROUTED\t"), std::string::npos) << routed;
+  const std::string check = "puts \"open:<[icnet status -names -quiet]>\"\nputs [icverify]\n";
+  const std::string before = script("icrestore d.rte\nicreport_errors antenna on\n" + check);
+  const std::string after = script("icrestore d.rte\nicreport_errors antenna on\nputs \"route:[icantenna route]\"\n"
+                                   "icoutput -nonotch fixed.rte\n" + check);
+  const std::string out = before + after;
+  EXPECT_NE(before.find("ERROR[verify_antenna]:net:n1 (2)"), std::string::npos) << out;
+  EXPECT_NE(after.find("route:1\n"), std::string::npos) << out;
+  EXPECT_EQ(after.find("ERROR[verify_antenna]:net:n1 (2)"), std::string::npos) << out;
+  EXPECT_NE(after.find("WARNING[antroute_build_graph]:No driver found on net:n0 (1)\nAntenna processing impossible.\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(count_of(after, "ERROR[verify_antenna]:net:n0 (1)"), count_of(before, "ERROR[verify_antenna]:net:n0 (1)"));
+  for (const char *kind : {"ERROR[verify_spacing]", "ERROR[verify_width]", "ERROR[verify_samenet"})
+    EXPECT_EQ(count_of(after, kind), count_of(before, kind)) << kind << "\n" << out;
+  EXPECT_NE(file("fixed.rte"), file("d.rte"));
+  // Every net stays connected.
+  EXPECT_NE(before.find("open:<>\n"), std::string::npos) << out;
+  EXPECT_NE(after.find("open:<>\n"), std::string::npos) << out;
+}
+
+// With M2 an obstruction wherever it is free near n1's gate, n1's cut finds
+// no place on M2 to bridge it: the planes are tile for tile as before and the check
+// still finds n1.  icantenna fix repairs the one place it is given, as
+// route does, does nothing over space, and refuses words it cannot read.
+TEST_F(VerifyProgram, AFailedAntennaRerouteLeavesThePlanesAsTheyWere) {
+  antenna_fixture();
+  const std::string routed = script("icmaze_prerouter\nicoutput -nonotch\n");
+  ASSERT_NE(file("d.rte").find(" - n1\n  + ROUTED\t"), std::string::npos) << routed;
+  probes = "load " PLANE_PROBE " Planeprobe\n";
+  std::string out = script(
+      "icrestore d.rte\nicreport_errors antenna on\nprobe_block 2 17 12 40 31\nset before [probe_planes]\n"
+      "puts \"route:[icantenna route]\"\nputs \"same:[expr {$before eq [probe_planes]}] [llength [split $before \\n]]\"\n"
+      "puts [icverify]\n");
+  EXPECT_NE(out.find("route:1\nsame:1 "), std::string::npos) << out;
+  EXPECT_NE(out.find("ERROR[verify_antenna]:net:n1 (2)"), std::string::npos) << out;
+  out = script(
+      "icrestore d.rte\nicreport_errors antenna on\nset before [probe_planes]\n"
+      "puts \"space:<[icantenna fix n1 M1 {0 0 0.1 0.1}]> [expr {$before eq [probe_planes]}]\"\n"
+      "puts \"graph:<[icantenna graph n1]> [catch {icantenna graph}]\"\n"
+      "puts \"fix:<[icantenna fix n1 M1 {2.9 21.3 3.5 21.7}]> [expr {$before eq [probe_planes]}]\"\nputs [icverify]\n"
+      "foreach words {{n1 M1} {n1 M9 {0 0 1 1}} {n1 M1 {0 0 1}} {n1 M1 {1 1 0 0}}} {\n"
+      "  puts \"code:[catch {icantenna fix {*}$words}]\"\n}\n");
+  EXPECT_NE(out.find("space:<> 1\ngraph:<> 1\nfix:<> 0\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("ERROR[icantenna]:Wrong number of arguments to icantenna graph command\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("ERROR[verify_antenna]:net:n1 (2)"), std::string::npos) << out;
+  EXPECT_EQ(count_of(out, "code:1\n"), 4) << out;
+  for (const char *message : {"ERROR[icantenna]:Wrong number of arguments to icantenna fix command\n",
+                              "ERROR[icantenna]:layer [M9] is invalid or out of bounds #layers:3\n",
+                              "ERROR[icantenna]:number of coordinates specified:3 does not equal 4.\n",
+                              "ERROR[icantenna]:Improperly specified area.\n"})
+    EXPECT_NE(out.find(message), std::string::npos) << message << out;
 }
 
 // gcd with antenna figures in copies of its LEF and native files

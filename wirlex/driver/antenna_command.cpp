@@ -1,13 +1,16 @@
 // The icantenna command: the default gate and diffusion areas, the antenna
-// constraint of a pin, the pin statistics of a net and the highest layer on
-// each gate's path from a driver.
+// constraint of a pin, the pin statistics of a net, the highest layer on
+// each gate's path from a driver, and the repairs by rerouting.
 #include <tcl.h>
 
 #include <cstdlib>
 #include <cstring>
 
-#include "checks.h"
+#include "verify.h"
 #include "driver.h"
+#include "maze.h"
+#include "pins.h"
+#include "repair.h"
 #include "ymessage.h"
 #include "yscale.h"
 
@@ -192,14 +195,105 @@ int update_defaults(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   return TCL_OK;
 }
 
+// The router's pins and planes made ready for a repair.
+void prepare_repair() {
+  virtual_pin_assignment(nullptr);
+  tiledata_routing_init(0, 1);
+}
+
+// icantenna fix <net> <layer> {x1 y1 x2 y2}
+int fix(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+  if (objc != 5) {
+    Ymessage_print2(YMSG_ERROR, kAntenna, "Wrong number of arguments to %s fix command\n", kAntenna);
+    return TCL_ERROR;
+  }
+  const int net = net_word(interp, Tcl_GetString(objv[2]));
+  if (!net) return TCL_ERROR;
+  const char *word = Tcl_GetString(objv[3]);
+  int id = _Yreadpar_layer2id(word, 0);
+  if (id < 1) {
+    char *end = nullptr;
+    long n = strtol(word, &end, 10);
+    id = end != word && !*end ? static_cast<int>(n) : 0;
+  }
+  if (id < 1 || id > Yreadpar_numlayers()) {
+    Ymessage_print2(YMSG_ERROR, kAntenna, "layer [%s] is invalid or out of bounds #layers:%d\n", word,
+                    Yreadpar_numlayers());
+    return TCL_ERROR;
+  }
+  const int layer = layer_routing_index(id);
+  int count = 0;
+  Tcl_Obj **words = nullptr;
+  if (Tcl_ListObjGetElements(interp, objv[4], &count, &words) != TCL_OK) {
+    Ymessage_print(YMSG_ERROR, kAntenna, "trouble splitting points.\n");
+    return TCL_ERROR;
+  }
+  if (count != 4) {
+    Ymessage_print2(YMSG_ERROR, kAntenna, "number of coordinates specified:%d does not equal 4.\n", count);
+    return TCL_ERROR;
+  }
+  double c[4];
+  for (int i = 0; i < 4; i++) {
+    if (Tcl_GetDoubleFromObj(interp, words[i], &c[i]) != TCL_OK) return TCL_ERROR;
+    c[i] = Yscale_in(c[i]);
+  }
+  if (!(c[0] < c[2] && c[1] < c[3])) {
+    Ymessage_print(YMSG_ERROR, kAntenna, "Improperly specified area.\n");
+    return TCL_ERROR;
+  }
+  if (layer < 1 || layer > router_tech()->nrouting) {
+    Ymessage_print2(YMSG_ERROR, kAntenna, "layer [%s] is invalid or out of bounds #layers:%d\n", word,
+                    Yreadpar_numlayers());
+    return TCL_ERROR;
+  }
+  prepare_repair();
+  RouterViolation v{};
+  v.x1 = c[0], v.y1 = c[1], v.x2 = c[2], v.y2 = c[3];
+  v.rlayer1 = layer, v.rlayer2 = net;
+  antenna_route_violation(&v);
+  Tcl_ResetResult(interp);
+  return TCL_OK;
+}
+
+// icantenna route: every violation of a fresh check repaired in store order.
+int route(Tcl_Interp *interp) {
+  drc_database *store = verify_store_init();
+  const int found = verify_antenna(rtilesG, store, nullptr, 0);
+  if (found) {
+    // The repairs change the planes the records point into: the places are
+    // taken first.
+    std::vector<RouterViolation> places;
+    for (int i = 1; i <= verify_drc_database_size(store); i++)
+      places.push_back(*static_cast<RouterViolation *>(store->violations->elements[i]));
+    prepare_repair();
+    for (const RouterViolation &v : places) antenna_route_violation(&v);
+  }
+  verify_drc_database_free(store);
+  Tcl_SetObjResult(interp, Tcl_NewBooleanObj(found));
+  return TCL_OK;
+}
+
+int graph(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
+  if (objc != 3) {
+    Ymessage_print2(YMSG_ERROR, kAntenna, "Wrong number of arguments to %s graph command\n", kAntenna);
+    return TCL_ERROR;
+  }
+  const int net = net_word(interp, Tcl_GetString(objv[2]));
+  if (!net) return TCL_ERROR;
+  antenna_keep_graph(net);
+  Tcl_ResetResult(interp);
+  return TCL_OK;
+}
+
 }  // namespace
 
 int antenna_objfunc(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   if (objc < 2) return usage();
   for (int i = 1; i < objc; i++)
     if (!strcmp(Tcl_GetString(objv[i]), "-help") || !strcmp(Tcl_GetString(objv[i]), "--help")) return usage();
-  static const char *const kWords[] = {"constraint", "default_gate_area", "default_diffusion_area", "input",
-                                       "max_layer",  "update_defaults",   "verify",                 nullptr};
+  static const char *const kWords[] = {"constraint", "default_gate_area", "default_diffusion_area", "fix",
+                                       "graph",      "input",             "max_layer",              "route",
+                                       "update_defaults", "verify",       nullptr};
   int which = 0;
   if (Tcl_GetIndexFromObj(interp, objv[1], kWords, "option", 0, &which) != TCL_OK) return TCL_ERROR;
   switch (which) {
@@ -209,9 +303,12 @@ int antenna_objfunc(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const obj
     case 2:
       return set_default(interp, objc, objv, antenna_default_diffusion_areaG,
                          "Default diffusion area may not be negative.\n");
-    case 3: return input(interp, objc, objv);
-    case 4: return max_layer(interp, objc, objv);
-    case 5: return update_defaults(interp, objc, objv);
+    case 3: return fix(interp, objc, objv);
+    case 4: return graph(interp, objc, objv);
+    case 5: return input(interp, objc, objv);
+    case 6: return max_layer(interp, objc, objv);
+    case 7: return route(interp);
+    case 8: return update_defaults(interp, objc, objv);
     default: return TCL_OK;
   }
 }
