@@ -308,10 +308,12 @@ int ripup_net(int net, int routing, int rip_mode, int type, int flags, void *are
   for (const Repaint &rec : r.tree) repaint_one(rec, net, own, flags);
   // Another net's contour is repainted whole: where it reaches over a third
   // net's pin, an obstacle or fixed routing, their contours come back on top.
+  std::vector<LayerArea> repainted;
   for (const Repaint &rec : r.tree)
     if (rec.data && rec.data->net != net && !(rec.data->flags & (TD_PIN | TD_OBS | TD_KEEPIN)) &&
         routing_layer(rec.data->layer))
-      restore_fixed_contours(rec.data->layer, rec.repaint, net);
+      repainted.push_back({rec.data->layer, rec.repaint});
+  restore_fixed_contours(repainted, net);
   return 0;
 }
 
