@@ -669,8 +669,24 @@ void restore_fixed_contours(const std::vector<LayerArea> &areas, int net) {
   // any reached at the last whole rebuild (these shapes stay as they were
   // then), unless the net being routed has widths of its own.
   const bool own = own_width_net(routing_netG);
+  // An area met again later finds the same shapes there: only its last
+  // time counts.
+  struct Same {
+    size_t operator()(const LayerArea *a) const {
+      size_t h = std::hash<int>()(a->layer);
+      for (double v : {a->area.x1, a->area.y1, a->area.x2, a->area.y2}) h = h * 1000003u ^ std::hash<double>()(v);
+      return h;
+    }
+    bool operator()(const LayerArea *a, const LayerArea *b) const {
+      return a->layer == b->layer && a->area.x1 == b->area.x1 && a->area.y1 == b->area.y1 && a->area.x2 == b->area.x2 &&
+             a->area.y2 == b->area.y2;
+    }
+  };
+  std::unordered_map<const LayerArea *, const LayerArea *, Same, Same> last_of;
+  last_of.reserve(areas.size());
+  for (const LayerArea &a : areas) last_of.insert_or_assign(&a, &a);
   for (const LayerArea &a : areas) {
-    if (a.layer < 1 || a.layer > t->nrouting) continue;
+    if (a.layer < 1 || a.layer > t->nrouting || last_of.find(&a)->second != &a) continue;
     const size_t l = static_cast<size_t>(a.layer);
     const double reach = l < shape_reachG.size() && !own ? shape_reachG[l] + t->eps : contour_margin(a.layer);
     YTILEPLANE *p = rtilesG[a.layer];
