@@ -43,7 +43,16 @@ struct RepaintOrder {
     return ma ? a.data->flags > b.data->flags : a.data->flags < b.data->flags;
   }
 };
-using RepaintTree = std::multiset<Repaint, RepaintOrder>;
+// The records as they come, put in that order (equal ones as they came)
+// before they are painted.
+struct RepaintTree {
+  std::vector<Repaint> records;
+  void insert(const Repaint &r) { records.push_back(r); }
+  void sort() { std::stable_sort(records.begin(), records.end(), RepaintOrder()); }
+  std::vector<Repaint>::const_iterator begin() const { return records.begin(); }
+  std::vector<Repaint>::const_iterator end() const { return records.end(); }
+  size_t size() const { return records.size(); }
+};
 
 TILEDATA *data_of(YTILE *t) { return static_cast<TILEDATA *>(t->data); }
 bool routing_layer(int layer) { return layer >= 1 && layer <= router_tech()->nrouting; }
@@ -344,6 +353,7 @@ int ripup_net(int net, int routing, int rip_mode, int type, int flags, void *are
   } else {
     own = !(flags & 0x1000);
   }
+  r.tree.sort();
   for (const Repaint *rec : paints_of(r.tree)) repaint_one(*rec, net, own, flags);
   // Another net's contour is repainted whole: where it reaches over a third
   // net's pin, an obstacle or fixed routing, their contours come back on top.
@@ -430,6 +440,7 @@ void preroute_process_tiles(YRBTREE *sources, YRBTREE *targets, int net) {
     if (g->tile) calc_repaint(r, g->tile);
   for (const Deletion &d : r.deletions) delete_tile_contour(d, 1, net);
   create_epsilon_src_targets(net, 1, 0);
+  r.tree.sort();
   for (const Repaint *rec : paints_of(r.tree)) repaint_one(*rec, net, false, 0x18);
   set_net_repaint_type(net, 1);
 }
