@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "maze.h"
@@ -98,10 +97,51 @@ struct WalkedTile {
   mutable SpacingMemo spacing;
 };
 
+// Cells indexed directly over a box of them, which grows to take in each
+// cell asked for (a search stays within its net's reach).
+template <class T>
+struct CellGrid {
+  long i0 = 0, j0 = 0, ni = 0, nj = 0;
+  std::vector<std::vector<T>> cells;
+  std::vector<char> filled;
+
+  // The cell's list, and whether it is to be filled now.
+  std::pair<std::vector<T> *, bool> at(long i, long j) {
+    if (i < i0 || j < j0 || i >= i0 + ni || j >= j0 + nj) grow(i, j);
+    const size_t k = static_cast<size_t>((j - j0) * ni + (i - i0));
+    const bool fresh = !filled[k];
+    filled[k] = 1;
+    return {&cells[k], fresh};
+  }
+  // Room for (i, j), and half as many cells again beyond the box (at least
+  // eight) each way it grows, so that it grows seldom.
+  void grow(long i, long j) {
+    long a0 = ni ? std::min(i0, i) : i, b0 = nj ? std::min(j0, j) : j;
+    long a1 = ni ? std::max(i0 + ni, i + 1) : i + 1, b1 = nj ? std::max(j0 + nj, j + 1) : j + 1;
+    const long wi = std::max(a1 - a0, 16L), wj = std::max(b1 - b0, 16L);
+    if (i < i0 || !ni) a0 -= wi / 2;
+    if (i >= i0 + ni || !ni) a1 += wi / 2;
+    if (j < j0 || !nj) b0 -= wj / 2;
+    if (j >= j0 + nj || !nj) b1 += wj / 2;
+    std::vector<std::vector<T>> moved(static_cast<size_t>((a1 - a0) * (b1 - b0)));
+    std::vector<char> marks(moved.size(), 0);
+    for (long y = 0; y < nj; y++)
+      for (long x = 0; x < ni; x++) {
+        const size_t from = static_cast<size_t>(y * ni + x);
+        const size_t to = static_cast<size_t>((y + j0 - b0) * (a1 - a0) + (x + i0 - a0));
+        moved[to] = std::move(cells[from]);
+        marks[to] = filled[from];
+      }
+    cells.swap(moved);
+    filled.swap(marks);
+    i0 = a0, j0 = b0, ni = a1 - a0, nj = b1 - b0;
+  }
+};
+
 struct PlaneCells {
   YTILEPLANE *plane;
   double side;  // of a cell
-  std::unordered_map<uint64_t, std::vector<WalkedTile>> cells;
+  CellGrid<WalkedTile> cells;
 };
 
 // The wide-area store's entries of a layer, which change only with the
@@ -115,7 +155,7 @@ struct StoredArea {
 struct StoreCells {
   YQUADRECT *tree;
   double side;
-  std::unordered_map<uint64_t, std::vector<StoredArea>> cells;
+  CellGrid<StoredArea> cells;
 };
 
 struct SearchWalks {
@@ -141,12 +181,10 @@ bool meets(const YRECT &t, const YRECT &w) { return t.x1 < w.x2 && t.x2 > w.x1 &
 
 long cell_of(double v, double side) { return static_cast<long>(std::floor(v / side)); }
 
-uint64_t cell_key(long i, long j) { return (static_cast<uint64_t>(i) << 32) ^ static_cast<uint32_t>(j); }
-
 // The tiles filed in one cell: every tile that comes within a unit of it.
 const std::vector<WalkedTile> &cell_tiles(PlaneCells &c, long i, long j) {
-  auto [at, fresh] = c.cells.try_emplace(cell_key(i, j));
-  if (!fresh) return at->second;
+  auto [at, fresh] = c.cells.at(i, j);
+  if (!fresh) return *at;
   const double s = c.side;
   YRECT area = {i * s - 2, j * s - 2, (i + 1) * s + 2, (j + 1) * s + 2}, r;
   for (YTILE *t = Ytile_enumerate(c.plane, &area, nullptr); t; t = Ytile_enumerate(c.plane, &area, t)) {
@@ -154,9 +192,9 @@ const std::vector<WalkedTile> &cell_tiles(PlaneCells &c, long i, long j) {
     Ytile_rect_orient(c.plane, t, &r);
     long i1 = cell_of(r.x1 - 1, s), i2 = cell_of(r.x2 + 1, s), j1 = cell_of(r.y1 - 1, s), j2 = cell_of(r.y2 + 1, s);
     if (i < i1 || i > i2 || j < j1 || j > j2) continue;
-    at->second.push_back({r, t, i1, j1, {}});
+    at->push_back({r, t, i1, j1, {}});
   }
-  return at->second;
+  return *at;
 }
 
 // A cell a few windows of a via's rules across.
@@ -182,8 +220,8 @@ bool window_cells(const YRECT &w, double s, long &i1, long &i2, long &j1, long &
 // The stored areas filed in one cell: every one that comes within a unit
 // of it (the store's windows take their borders in).
 const std::vector<StoredArea> &store_cell(StoreCells &c, long i, long j) {
-  auto [at, fresh] = c.cells.try_emplace(cell_key(i, j));
-  if (!fresh) return at->second;
+  auto [at, fresh] = c.cells.at(i, j);
+  if (!fresh) return *at;
   const double s = c.side;
   const YRECT area = {i * s - 2, j * s - 2, (i + 1) * s + 2, (j + 1) * s + 2};
   for (void *v = Yquadrect_enumerate(c.tree, &area, 1); v; v = Yquadrect_enumerate(c.tree, &area, 0)) {
@@ -191,9 +229,9 @@ const std::vector<StoredArea> &store_cell(StoreCells &c, long i, long j) {
     const YRECT &r = e->rect;
     long i1 = cell_of(r.x1 - 1, s), i2 = cell_of(r.x2 + 1, s), j1 = cell_of(r.y1 - 1, s), j2 = cell_of(r.y2 + 1, s);
     if (i < i1 || i > i2 || j < j1 || j > j2) continue;
-    at->second.push_back({r, e, i1, j1, {}});
+    at->push_back({r, e, i1, j1, {}});
   }
-  return at->second;
+  return *at;
 }
 
 // The entries of a wide-area store meeting `window` (borders included), in

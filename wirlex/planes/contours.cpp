@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "records.h"
@@ -648,25 +649,69 @@ int convert_contours_in(const YRECT &area) {
   return 1;
 }
 
-void restore_fixed_contours(int layer, const YRECT &area, int net) {
+void restore_fixed_contours(const std::vector<LayerArea> &areas, int net) {
   RouterTech *t = router_tech();
-  if (routerG != 1 || layer < 1 || layer > t->nrouting) return;
-  std::vector<SavedTile> fixed;
+  if (routerG != 1) return;
+  // Each shape is bloated once and painted once, at the place of the last
+  // area its contour reaches: the contour plane ends as if every area's
+  // shapes had been painted in turn, since a later paint covers an earlier
+  // one and only the real planes are read meanwhile.
+  struct Paint {
+    int layer;
+    YRECT bloat;
+    TILEDATA *data;
+    size_t last;  // 0 while no area the contour overlaps was met
+  };
+  std::vector<Paint> paints;
+  std::unordered_map<const YTILE *, size_t> paint_of;
+  size_t order = 0;
   // Only the shapes whose contours reach the area are repainted: as far as
   // any reached at the last whole rebuild (these shapes stay as they were
   // then), unless the net being routed has widths of its own.
-  const size_t l = static_cast<size_t>(layer);
-  const bool known = l < shape_reachG.size() && !own_width_net(routing_netG);
-  const double reach = known ? shape_reachG[l] + t->eps : contour_margin(layer);
-  for (SavedTile &s : real_tiles(layer, grown_by(area, reach)))
-    if (shape_immovable(s.data) && (s.data->net != net || s.data->net == 0)) fixed.push_back(s);
-  for (SavedTile &s : fixed) {
-    YRECT r = s.rect;
-    bloat_shape(&r, s.data, nullptr, nullptr);
-    if (r.x1 < area.x2 && area.x1 < r.x2 && r.y1 < area.y2 && area.y1 < r.y2)
-      tile_create(PLANE_CONTOUR, layer, &r, s.data->net, s.data->flags);
+  const bool own = own_width_net(routing_netG);
+  // An area met again later finds the same shapes there: only its last
+  // time counts.
+  struct Same {
+    size_t operator()(const LayerArea *a) const {
+      size_t h = std::hash<int>()(a->layer);
+      for (double v : {a->area.x1, a->area.y1, a->area.x2, a->area.y2}) h = h * 1000003u ^ std::hash<double>()(v);
+      return h;
+    }
+    bool operator()(const LayerArea *a, const LayerArea *b) const {
+      return a->layer == b->layer && a->area.x1 == b->area.x1 && a->area.y1 == b->area.y1 && a->area.x2 == b->area.x2 &&
+             a->area.y2 == b->area.y2;
+    }
+  };
+  std::unordered_map<const LayerArea *, const LayerArea *, Same, Same> last_of;
+  last_of.reserve(areas.size());
+  for (const LayerArea &a : areas) last_of.insert_or_assign(&a, &a);
+  for (const LayerArea &a : areas) {
+    if (a.layer < 1 || a.layer > t->nrouting || last_of.find(&a)->second != &a) continue;
+    const size_t l = static_cast<size_t>(a.layer);
+    const double reach = l < shape_reachG.size() && !own ? shape_reachG[l] + t->eps : contour_margin(a.layer);
+    YTILEPLANE *p = rtilesG[a.layer];
+    YRECT near = grown_by(a.area, reach);
+    for (YTILE *tile = Ytile_enumerate(p, &near, nullptr); tile; tile = Ytile_enumerate(p, &near, tile)) {
+      auto *d = static_cast<TILEDATA *>(tile->data);
+      if (!d || !shape_immovable(d) || (d->net == net && d->net != 0)) continue;
+      auto [at, fresh] = paint_of.try_emplace(tile, paints.size());
+      if (fresh) {
+        Paint s = {a.layer, {}, d, 0};
+        Ytile_rect_orient(p, tile, &s.bloat);
+        bloat_shape(&s.bloat, d, nullptr, nullptr);
+        paints.push_back(s);
+      }
+      Paint &s = paints[at->second];
+      const YRECT &r = s.bloat;
+      if (r.x1 < a.area.x2 && a.area.x1 < r.x2 && r.y1 < a.area.y2 && a.area.y1 < r.y2) s.last = ++order;
+    }
   }
+  std::erase_if(paints, [](const Paint &s) { return s.last == 0; });
+  std::sort(paints.begin(), paints.end(), [](const Paint &a, const Paint &b) { return a.last < b.last; });
+  for (Paint &s : paints) tile_create(PLANE_CONTOUR, s.layer, &s.bloat, s.data->net, s.data->flags);
 }
+
+void restore_fixed_contours(int layer, const YRECT &area, int net) { restore_fixed_contours({{layer, area}}, net); }
 
 void convert_single_contour(YRECT *rect, int layer, int net) {
   RouterTech *t = router_tech();

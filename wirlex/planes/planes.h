@@ -484,6 +484,12 @@ void convert_single_contour(YRECT *rect, int layer, int net);
 // routing) of nets other than `net` near `area` (a contour) painted again
 // over it: another net's contour never hides them.
 void restore_fixed_contours(int layer, const YRECT &area, int net);
+// The same over many areas, as if over each in turn.
+struct LayerArea {
+  int layer;
+  YRECT area;
+};
+void restore_fixed_contours(const std::vector<LayerArea> &areas, int net);
 // A shape no reroute moves: a pin, an obstacle or fixed routing.
 inline bool shape_immovable(const TILEDATA *d) { return (d->flags & (TD_PIN | TD_OBS | TD_KEEPIN)) || net_fixed(d->net); }
 void interlayer_bloat(SpacingRule *rule, int source, int target, YRECT *area);

@@ -38,6 +38,13 @@ int collect_targets(int net, int kind) {
 
 void grow(YRECT *r, double x, double y) { r->x1 -= x, r->y1 -= y, r->x2 += x, r->y2 += y; }
 
+std::vector<LayerArea> layer_areas(const std::vector<SavedTile> &tiles) {
+  std::vector<LayerArea> out;
+  out.reserve(tiles.size());
+  for (const SavedTile &s : tiles) out.push_back({s.data->layer, s.rect});
+  return out;
+}
+
 // The contours on the other side of each interlayer rule of the tile's layer,
 // refreshed around the tile.
 void refresh_interlayer(const SavedTile &s) {
@@ -78,7 +85,7 @@ void bloat_committed_net(int net) {
   }
   Yhash_free(traced);
   for (SavedTile &s : grown) tile_create(PLANE_CONTOUR, s.data->layer, &s.rect, net, s.data->flags);
-  for (SavedTile &s : grown) restore_fixed_contours(s.data->layer, s.rect, net);
+  restore_fixed_contours(layer_areas(grown), net);
 }
 
 }  // namespace
@@ -148,7 +155,7 @@ void bloat_net(int net, int history_off, int finish) {
     tile_create(PLANE_CONTOUR, s.data->layer, &r, s.data->net, s.data->flags);
     painted.push_back({r, s.data});
   }
-  for (SavedTile &s : painted) restore_fixed_contours(s.data->layer, s.rect, net);
+  restore_fixed_contours(layer_areas(painted), net);
   if (collected) {
     for (void *e = Yhash_enumerate(collected, 1); e; e = Yhash_enumerate(collected, 0))
       fat_area_bloat(static_cast<FatEntry *>(e), 0, 1, 8);

@@ -3,6 +3,8 @@
 // back is re-created from the neighbours that are still there.
 #include <algorithm>
 #include <set>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "pins.h"
@@ -41,7 +43,16 @@ struct RepaintOrder {
     return ma ? a.data->flags > b.data->flags : a.data->flags < b.data->flags;
   }
 };
-using RepaintTree = std::multiset<Repaint, RepaintOrder>;
+// The records as they come, put in that order (equal ones as they came)
+// before they are painted.
+struct RepaintTree {
+  std::vector<Repaint> records;
+  void insert(const Repaint &r) { records.push_back(r); }
+  void sort() { std::stable_sort(records.begin(), records.end(), RepaintOrder()); }
+  std::vector<Repaint>::const_iterator begin() const { return records.begin(); }
+  std::vector<Repaint>::const_iterator end() const { return records.end(); }
+  size_t size() const { return records.size(); }
+};
 
 TILEDATA *data_of(YTILE *t) { return static_cast<TILEDATA *>(t->data); }
 bool routing_layer(int layer) { return layer >= 1 && layer <= router_tech()->nrouting; }
@@ -199,6 +210,43 @@ void repaint_one(const Repaint &rec, int net, bool own, int flags) {
     tile_create_back(1, PLANE_CONTOUR, d->layer, &rep, d->net, d->flags, 0);
 }
 
+// The records in the order they are painted, without those that change
+// nothing: a record painted over (contours of more than the low flags)
+// counts only where it is painted last, since that paint covers whatever
+// came before it there; one painted behind counts only where it is painted
+// first, since no paint in between frees any of its area.
+std::vector<const Repaint *> paints_of(const RepaintTree &tree) {
+  struct Same {
+    size_t operator()(const Repaint *r) const {
+      size_t h = std::hash<const void *>()(r->data);
+      for (double v : {r->repaint.x1, r->repaint.y1, r->repaint.x2, r->repaint.y2, r->source.x1, r->source.y1})
+        h = h * 1000003u ^ std::hash<double>()(v);
+      return h;
+    }
+    bool operator()(const Repaint *a, const Repaint *b) const {
+      auto key = [](const Repaint *r) {
+        return std::tie(r->data, r->repaint.x1, r->repaint.y1, r->repaint.x2, r->repaint.y2, r->source.x1, r->source.y1,
+                        r->source.x2, r->source.y2);
+      };
+      return key(a) == key(b);
+    }
+  };
+  std::vector<const Repaint *> order;
+  order.reserve(tree.size());
+  for (const Repaint &rec : tree) order.push_back(&rec);
+  std::unordered_map<const Repaint *, size_t, Same, Same> kept;
+  kept.reserve(order.size());
+  for (size_t i = 0; i < order.size(); i++) {
+    auto [at, fresh] = kept.try_emplace(order[i], i);
+    if (!fresh && order[i]->data && order[i]->data->flags > 15) at->second = i;
+  }
+  std::vector<const Repaint *> out;
+  out.reserve(kept.size());
+  for (size_t i = 0; i < order.size(); i++)
+    if (kept.find(order[i])->second == i) out.push_back(order[i]);
+  return out;
+}
+
 // Appends the tiles of a pin's records 2..last that the planes hold.
 void append_pin_tiles(int kind, const RoutePin &p, int last, std::vector<YTILE *> *out) {
   for (int k = 2; k <= std::min(last, p.ntiles); k++) {
@@ -305,13 +353,16 @@ int ripup_net(int net, int routing, int rip_mode, int type, int flags, void *are
   } else {
     own = !(flags & 0x1000);
   }
-  for (const Repaint &rec : r.tree) repaint_one(rec, net, own, flags);
+  r.tree.sort();
+  for (const Repaint *rec : paints_of(r.tree)) repaint_one(*rec, net, own, flags);
   // Another net's contour is repainted whole: where it reaches over a third
   // net's pin, an obstacle or fixed routing, their contours come back on top.
+  std::vector<LayerArea> repainted;
   for (const Repaint &rec : r.tree)
     if (rec.data && rec.data->net != net && !(rec.data->flags & (TD_PIN | TD_OBS | TD_KEEPIN)) &&
         routing_layer(rec.data->layer))
-      restore_fixed_contours(rec.data->layer, rec.repaint, net);
+      repainted.push_back({rec.data->layer, rec.repaint});
+  restore_fixed_contours(repainted, net);
   return 0;
 }
 
@@ -389,7 +440,8 @@ void preroute_process_tiles(YRBTREE *sources, YRBTREE *targets, int net) {
     if (g->tile) calc_repaint(r, g->tile);
   for (const Deletion &d : r.deletions) delete_tile_contour(d, 1, net);
   create_epsilon_src_targets(net, 1, 0);
-  for (const Repaint &rec : r.tree) repaint_one(rec, net, false, 0x18);
+  r.tree.sort();
+  for (const Repaint *rec : paints_of(r.tree)) repaint_one(*rec, net, false, 0x18);
   set_net_repaint_type(net, 1);
 }
 

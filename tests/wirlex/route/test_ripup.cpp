@@ -3,6 +3,9 @@
 // the brute-force rip-up.
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <vector>
+
 #include "route_seams.h"
 #include "rules.h"
 #include "small_design.h"
@@ -57,6 +60,50 @@ TEST_F(Ripup, APinsContourComesBackOverAnotherNetsContour) {
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->net, a->net);
   EXPECT_TRUE(d->flags & TD_PIN);
+  convert_to_contours(nullptr);
+}
+
+// The contour planes as (layer, rectangle, record) in walk order.
+std::vector<std::tuple<int, double, double, double, double, TILEDATA *>> contour_tiles() {
+  std::vector<std::tuple<int, double, double, double, double, TILEDATA *>> out;
+  YRECT all = {-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX}, r;
+  for (int l = 1; l <= router_tech()->nrouting; l++) {
+    YTILEPLANE *p = tile_plane(PLANE_CONTOUR, l);
+    for (YTILE *t = Ytile_enumerate(p, &all, nullptr); t; t = Ytile_enumerate(p, &all, t)) {
+      Ytile_rect_orient(p, t, &r);
+      out.emplace_back(l, r.x1, r.y1, r.x2, r.y2, static_cast<TILEDATA *>(t->data));
+    }
+  }
+  return out;
+}
+
+// Fixed contours restored over many areas at once end as restored over
+// each in turn: overlapping areas, one met twice, on two layers, over the
+// pins of every instance, whose contours of different nets overlap.
+TEST_F(Ripup, FixedContoursOverManyAreasEndAsOverEachInTurn) {
+  std::vector<LayerArea> areas;
+  for (const char *name : {"u1", "u2", "u3", "u1"}) {
+    YINST *u = Ystructure_inst_find(name);
+    ASSERT_NE(u, nullptr) << name;
+    for (YGPIN *g = u->pins; g; g = g->next) {
+      const PinTile &t = rpin(g)->tiles[1];
+      if (!t.data) continue;
+      const double x = (t.rect.x1 + t.rect.x2) / 2, y = (t.rect.y1 + t.rect.y2) / 2;
+      areas.push_back({t.data->layer, {x - U(1.5), y - U(1), x + U(1), y + U(1.5)}});
+      areas.push_back({t.data->layer % router_tech()->nrouting + 1, {x - U(3), y - U(0.5), x + U(0.5), y + U(3)}});
+    }
+  }
+  ASSERT_GT(areas.size(), 8u);
+  auto paint_others = [&] {
+    convert_to_contours(nullptr);
+    for (LayerArea &a : areas) tile_create(PLANE_CONTOUR, a.layer, &a.area, 0, TD_METAL);
+  };
+  paint_others();
+  for (const LayerArea &a : areas) restore_fixed_contours(a.layer, a.area, 0);
+  const auto one_by_one = contour_tiles();
+  paint_others();
+  restore_fixed_contours(areas, 0);
+  EXPECT_EQ(contour_tiles(), one_by_one);
   convert_to_contours(nullptr);
 }
 
