@@ -3,13 +3,16 @@
 // layer:datatype pairs to design layers), the GDS2 stream reader with its
 // text form, the roles the layer map gives layers, and the stream writer for
 // the library, the design and its routing.  Coordinates inside the library
-// are design units held in doubles; stream units appear only at the borders.
+// are whole design units: elements hold them as 32-bit integers (a stream
+// holds millions of them), walks and queries hand them on as doubles.
+// Stream units appear only at the borders.
 #pragma once
 #include <tcl.h>
 
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "foreign_workers.h"
 
@@ -82,9 +85,9 @@ struct gds_element {
   unsigned char layer;    // low 8 bits of the GDS layer
   unsigned char datatype; // low 8 bits of the datatype or texttype
   unsigned short count;   // points
-  // Points 1..count; with an extension flag slot 0 holds the begin (x) and
-  // end (y) extension.  One allocation: x, then y.
-  double *x, *y;
+  // Points 1..count in whole design units; with an extension flag slot 0
+  // holds the begin (x) and end (y) extension.  One allocation: x, then y.
+  int *x, *y;
   union {
     int width;                    // PATH
     char *text;                   // TEXT without attributes
@@ -186,6 +189,12 @@ gds_element *gds_element_alloc();
 gds_text_attributes *gds_text_attributes_alloc();
 void gds_element_points(gds_element *element, int count);
 void gds_element_release(gds_element *element);
+// An element's points as doubles, for the code that works on double
+// vectors: 1-based as the element's, slot 0 holding the extensions.
+struct gds_double_points {
+  std::vector<double> x, y;
+  explicit gds_double_points(const gds_element *element);
+};
 // A structure of the library is about to change or go: the query trees and
 // element identities that could see it are dropped.
 void gds_structure_edited(gds_structure *structure);
@@ -203,6 +212,9 @@ double gds_scale_input(double value);
 double IC2GDS(double value);
 // A length cut toward zero to a 32-bit integer, held to its range.
 int gds_to_int(double value);
+// A coordinate as an element holds it: the nearest whole unit (halves up),
+// held to the 32-bit range.
+int gds_point_unit(double value);
 gds_structure *gds_struct(char *name);
 void gds_end_struct();
 gds_structure *gds_find_struct(const char *name);

@@ -92,7 +92,10 @@ YGEOMETRY *role_store(gds_structure *s, bool hierarchical, int gds_layer_entry::
     gds_traverse_struct(s, &context, filter, nullptr, 0);
   } else {
     for (gds_element *e = s->first; e; e = e->next)
-      if (e->kind == GDS_BOUNDARY || e->kind == GDS_PATH) filter(&context, s, e, e->x, e->y, e->count, 0);
+      if (e->kind == GDS_BOUNDARY || e->kind == GDS_PATH) {
+        gds_double_points points(e);
+        filter(&context, s, e, points.x.data(), points.y.data(), e->count, 0);
+      }
   }
   return store;
 }
