@@ -417,7 +417,8 @@ void CalmaOutReal(double value, unsigned char bytes[8]);
 const char *calmaRecordName(int number);
 // Token numbers of the grammar: FLOAT 257, INTEGER 258, STRING 259, the
 // record names in alphabetical order from 260 (STRINGGDS for the STRING
-// record), XY 316.
+// record), XY 316.  A stream's XY record gives XY, its point count and then
+// its points in one token, XYPOINTS (317), whose value is the count.
 int gds_record_token(int record);
 
 // The token source over a mapped stream.
@@ -426,11 +427,15 @@ struct gds_stream_source {
   const char *file = nullptr;  // for messages
   int record = -1;             // record number being decoded
   long records = 0, bytes = 0; // records read, sum of their lengths
+  const unsigned char *points = nullptr;  // those of the last XYPOINTS token
 };
 // One token; its value in *integer, *number or *text (a new allocation the
 // caller owns).
 int gds_fast_lex(gds_stream_source *source, int *integer, double *number, char **text);
 void gds_fast_free();
+// The points of an XY record (count pairs of big-endian 32-bit stream
+// units) given to the builder.
+void gds_pt_run(const unsigned char *xy, int count);
 // A stream converted to the text form (out may be null): 0 at ENDLIB, 1 on
 // a read failure.
 int CalmaReadFile(FILE *in, FILE *out);
