@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foreign_workers.h"
@@ -146,6 +147,8 @@ struct gds_library : GDSLIB {
   YHASH *property_names = nullptr;  // built-in name -> attribute number
   gds_layer_entry **entries = nullptr;  // 1-based by index
   gds_layer_entry **ordered = nullptr;  // 1-based, layer:datatype order
+  // The entries by layer (high half) and datatype: every element asks.
+  std::unordered_map<unsigned long long, gds_layer_entry *> entries_by_pair;
   int entry_capacity = 0;
   gds_layer_entry *current_entry = nullptr;
   time_t pending_modified = 0, pending_created = 0;

@@ -50,6 +50,10 @@ int compare_entries(const void *a, const void *b) {
   return 0;
 }
 
+unsigned long long layer_pair(int layer, int datatype) {
+  return static_cast<unsigned long long>(static_cast<unsigned>(layer)) << 32 | static_cast<unsigned>(datatype);
+}
+
 void *pool_get(gds_pool &pool) {
   if (pool.free) {
     void *record = pool.free;
@@ -306,7 +310,15 @@ int gds_to_int(double value) {
   return static_cast<int>(std::trunc(value));
 }
 
-int gds_point_unit(double value) { return gds_to_int(gds_round_coordinate(value)); }
+int gds_point_unit(double value) {
+  // Inside the range: the cut toward zero, then a step for halves (up).
+  if (value > -2147483648.5 && value < 2147483647.5) {
+    int whole = static_cast<int>(value);
+    double rest = value - whole;
+    return rest >= 0.5 ? whole + 1 : rest < -0.5 ? whole - 1 : whole;
+  }
+  return gds_to_int(gds_round_coordinate(value));
+}
 
 // ---------------------------------------------------------------- structures
 
@@ -408,6 +420,7 @@ gds_layer_entry *gds_layertype(int layer, int datatype) {
     }
     lib->entries[entry->index] = entry;
     Yrbtree_insert(lib->layer_map, entry);
+    lib->entries_by_pair.emplace(layer_pair(layer, datatype), entry);
   }
   lib->current_entry = entry;
   return entry;
@@ -546,11 +559,9 @@ void gds_end_obj() {
 // ---------------------------------------------------------------- layer map
 
 gds_layer_entry *gds_find_layertype(int layer, int datatype) {
-  if (!gdS || !gdS->layer_map) return nullptr;
-  gds_layer_entry key{};
-  key.layer = layer;
-  key.datatype = datatype;
-  return static_cast<gds_layer_entry *>(Yrbtree_search(gdS->layer_map, &key));
+  if (!gdS) return nullptr;
+  auto found = gdS->entries_by_pair.find(layer_pair(layer, datatype));
+  return found == gdS->entries_by_pair.end() ? nullptr : found->second;
 }
 
 gds_layer_entry *gds_index2gds(int index) {
