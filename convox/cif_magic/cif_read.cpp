@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -65,7 +66,8 @@ struct Call {
 
 struct Symbol {
   double scale = 1.0;  // DS a / b
-  std::vector<Shape> shapes;
+  // In chunks: a vector that doubles would touch twice the memory.
+  std::deque<Shape> shapes;
   std::vector<Extra> extras;
   std::vector<Call> calls;
   bool active = false;  // being placed: a call of it now is a cycle
