@@ -193,10 +193,15 @@ gds_text_attributes *gds_text_attributes_alloc();
 void gds_element_points(gds_element *element, int count);
 void gds_element_release(gds_element *element);
 // An element's points as doubles, for the code that works on double
-// vectors: 1-based as the element's, slot 0 holding the extensions.
+// vectors: 1-based as the element's, slot 0 holding the extensions (none
+// without points).  One holder serves element after element.
 struct gds_double_points {
   std::vector<double> x, y;
-  explicit gds_double_points(const gds_element *element);
+  gds_double_points() = default;
+  explicit gds_double_points(const gds_element *element) { load(element); }
+  void load(const gds_element *element);
+  double *xs() { return x.empty() ? nullptr : x.data(); }
+  double *ys() { return y.empty() ? nullptr : y.data(); }
 };
 // A structure of the library is about to change or go: the query trees and
 // element identities that could see it are dropped.

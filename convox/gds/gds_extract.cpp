@@ -91,10 +91,11 @@ YGEOMETRY *role_store(gds_structure *s, bool hierarchical, int gds_layer_entry::
   if (hierarchical) {
     gds_traverse_struct(s, &context, filter, nullptr, 0);
   } else {
+    gds_double_points points;
     for (gds_element *e = s->first; e; e = e->next)
       if (e->kind == GDS_BOUNDARY || e->kind == GDS_PATH) {
-        gds_double_points points(e);
-        filter(&context, s, e, points.x.data(), points.y.data(), e->count, 0);
+        points.load(e);
+        filter(&context, s, e, points.xs(), points.ys(), e->count, 0);
       }
   }
   return store;

@@ -216,7 +216,9 @@ void gds_element_points(gds_element *e, int count) {
 
 void gds_element_release(gds_element *e) { release_element(e); }
 
-gds_double_points::gds_double_points(const gds_element *e) {
+void gds_double_points::load(const gds_element *e) {
+  x.clear();
+  y.clear();
   if (!e->x) return;
   x.assign(e->x, e->x + e->count + 1);
   y.assign(e->y, e->y + e->count + 1);

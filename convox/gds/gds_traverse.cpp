@@ -198,12 +198,13 @@ void walk_top(gds_structure *structure, void *context, gds_element_func element_
   OwnWalk own;
   WalkStep step(structure);
   bool entered_other = false;
+  gds_double_points points;  // the walk's own: a callback may begin another walk
   if (with_entries && entry_callback) entry_callback(context, structure, nullptr, depth, 1);
   for (gds_element *e = structure->first; e; e = e->next) {
     if ((e->kind == GDS_SREF || e->kind == GDS_AREF) && e->reference) {
       if (with_entries && reference_callback && e->x) {
-        gds_double_points points(e);
-        reference_callback(context, structure, e, points.x.data(), points.y.data(), e->count, depth);
+        points.load(e);
+        reference_callback(context, structure, e, points.xs(), points.ys(), e->count, depth);
       }
       gds_structure *placed = gds_find_struct(e->reference->name);
       if (!placed) continue;
@@ -215,9 +216,8 @@ void walk_top(gds_structure *structure, void *context, gds_element_func element_
     } else if (e->kind != GDS_SREF && e->kind != GDS_AREF && element_callback) {
       if (with_entries && entered_other && entry_callback) entry_callback(context, structure, nullptr, depth, 1);
       entered_other = false;
-      // The walk's own copy: a callback may begin another walk.
-      gds_double_points points(e);
-      element_callback(context, structure, e, points.x.data(), points.y.data(), e->count, depth);
+      points.load(e);
+      element_callback(context, structure, e, points.xs(), points.ys(), e->count, depth);
     }
   }
   if (with_entries && entry_callback) entry_callback(context, structure, nullptr, depth, 0);
