@@ -220,9 +220,19 @@ double gds_scale_input(double value);
 double IC2GDS(double value);
 // A length cut toward zero to a 32-bit integer, held to its range.
 int gds_to_int(double value);
+// The nearest integer, halves up.
+double gds_round_coordinate(double value);
 // A coordinate as an element holds it: the nearest whole unit (halves up),
-// held to the 32-bit range.
-int gds_point_unit(double value);
+// held to the 32-bit range.  Inline: readers store every point through it.
+inline int gds_point_unit(double value) {
+  // Inside the range: the cut toward zero, then a step for halves (up).
+  if (value > -2147483648.5 && value < 2147483647.5) {
+    int whole = static_cast<int>(value);
+    double rest = value - whole;
+    return rest >= 0.5 ? whole + 1 : rest < -0.5 ? whole - 1 : whole;
+  }
+  return gds_to_int(gds_round_coordinate(value));
+}
 gds_structure *gds_struct(char *name);
 void gds_end_struct();
 gds_structure *gds_find_struct(const char *name);
@@ -295,8 +305,6 @@ void gds_init_identity(gds_xform *xform);
 int gds_is_indentity(const gds_xform *xform);
 // result: first applied, then second (result may be either input).
 void gds_multiply_xforms(const gds_xform *first, const gds_xform *second, gds_xform *result);
-// The nearest integer, halves up.
-double gds_round_coordinate(double value);
 void gds_xform_point(const double point[2], const gds_xform *xform, double result[2]);
 // Reflection (0x8000) about the x axis, then rotation, then the origin
 // (null: none).

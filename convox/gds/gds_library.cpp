@@ -312,15 +312,6 @@ int gds_to_int(double value) {
   return static_cast<int>(std::trunc(value));
 }
 
-int gds_point_unit(double value) {
-  // Inside the range: the cut toward zero, then a step for halves (up).
-  if (value > -2147483648.5 && value < 2147483647.5) {
-    int whole = static_cast<int>(value);
-    double rest = value - whole;
-    return rest >= 0.5 ? whole + 1 : rest < -0.5 ? whole - 1 : whole;
-  }
-  return gds_to_int(gds_round_coordinate(value));
-}
 
 // ---------------------------------------------------------------- structures
 
