@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -46,15 +47,15 @@ enum { SHAPE_BOX, SHAPE_TEXT, SHAPE_POLYGON };
 // What a text or polygon holds beyond a box's numbers.
 struct Extra {
   std::string text;
-  std::vector<double> points;  // a polygon's x, y pairs
+  std::vector<double> points;  // a polygon's x, y pairs; a turned box's direction
 };
 
 // A shape, small: a symbol may hold millions of boxes.
 struct Shape {
   gds_layer_entry *entry;
   int kind;
-  int extra;  // a text's or polygon's Extra, -1 for a box
-  double length, width, x, y, dx, dy;  // a text uses x and y
+  int extra;  // a text's, polygon's or turned box's Extra, else -1
+  double length, width, x, y;  // a text uses x and y
 };
 
 struct Call {
@@ -65,7 +66,8 @@ struct Call {
 
 struct Symbol {
   double scale = 1.0;  // DS a / b
-  std::vector<Shape> shapes;
+  // In chunks: a vector that doubles would touch twice the memory.
+  std::deque<Shape> shapes;
   std::vector<Extra> extras;
   std::vector<Call> calls;
   bool active = false;  // being placed: a call of it now is a cycle
@@ -237,7 +239,7 @@ struct CifReader {
 
   // A box of the given numbers (times scale hundredths of a micron), placed
   // by the transform (in internal units).
-  void build_box(gds_layer_entry *entry, const Shape &s, double scale, const Affine &m) {
+  void build_box(gds_layer_entry *entry, const Shape &s, const Extra *extra, double scale, const Affine &m) {
     if (!entry) {
       if (layer_reports++ < kLayerReports) error("cif_read_box", "Box before any layer command; not built.\n");
       return;
@@ -247,8 +249,10 @@ struct CifReader {
     double length = std::round(s.length * f), width = std::round(s.width * f);
     double x = std::round(s.x * f), y = std::round(s.y * f);
     double xs[5], ys[5];
-    double dl = std::hypot(s.dx, s.dy);
-    double ux = dl > 0 ? s.dx / dl : 1, uy = dl > 0 ? s.dy / dl : 0;
+    bool turned = extra && extra->points.size() == 2;
+    double dx = turned ? extra->points[0] : 1, dy = turned ? extra->points[1] : 0;
+    double dl = std::hypot(dx, dy);
+    double ux = dl > 0 ? dx / dl : 1, uy = dl > 0 ? dy / dl : 0;
     const double cx[4] = {-length / 2, -length / 2, length / 2, length / 2};
     const double cy[4] = {-width / 2, width / 2, width / 2, -width / 2};
     for (int i = 0; i < 4; ++i) m.apply(x + cx[i] * ux - cy[i] * uy, y + cx[i] * uy + cy[i] * ux, &xs[i], &ys[i]);
@@ -305,7 +309,7 @@ struct CifReader {
   }
 
   void build(const Shape &shape, const Extra *extra, double scale, const Affine &m) {
-    if (shape.kind == SHAPE_BOX) build_box(shape.entry, shape, scale, m);
+    if (shape.kind == SHAPE_BOX) build_box(shape.entry, shape, extra, scale, m);
     else if (shape.kind == SHAPE_POLYGON) build_polygon(shape.entry, *extra, scale, m);
     else build_text(shape.entry, shape, *extra, scale, m);
   }
@@ -313,7 +317,7 @@ struct CifReader {
   // A shape of the symbol being defined, or placed at once at the top.
   void add(Shape shape, Extra extra) {
     if (defining) {
-      if (shape.kind != SHAPE_BOX) {
+      if (shape.kind != SHAPE_BOX || !extra.points.empty()) {
         shape.extra = static_cast<int>(defining->extras.size());
         defining->extras.push_back(std::move(extra));
       }
@@ -376,18 +380,20 @@ struct CifReader {
       error("cif_read_box", "Not enough argument for box command on line:%d\n", at);
       return;
     }
-    Shape s{gds_init()->current_entry, SHAPE_BOX, -1, v[0], v[1], v[2], v[3], v.size() >= 6 ? v[4] : 1,
-            v.size() >= 6 ? v[5] : 0};
+    Shape s{gds_init()->current_entry, SHAPE_BOX, -1, v[0], v[1], v[2], v[3]};
     if (v[0] < 0 || v[1] < 0) {
       error("cif_read_box", "Negative box size on line:%d\n", at);
       return;
     }
-    add(s, Extra{});
+    // Most boxes run along x; only a turned one keeps its direction aside.
+    Extra turn;
+    if (v.size() >= 6 && (v[4] != 1 || v[5] != 0)) turn.points = {v[4], v[5]};
+    add(s, std::move(turn));
   }
 
   // P x y {x y}: a polygon, closed by its first point.
   void polygon(const char *operands, int at) {
-    Shape s{gds_init()->current_entry, SHAPE_POLYGON, -1, 0, 0, 0, 0, 0, 0};
+    Shape s{gds_init()->current_entry, SHAPE_POLYGON, -1, 0, 0, 0, 0};
     Extra extra;
     std::vector<double> &points = extra.points;
     std::string bad;
@@ -443,7 +449,7 @@ struct CifReader {
     std::string name = words[0];
     for (size_t i = 1; i + 2 < n; ++i) name += " " + words[i];
     gds_layer_entry *entry = layer_name.empty() ? gds_init()->current_entry : layer_entry(layer_name, at);
-    add(Shape{entry, SHAPE_TEXT, -1, 0, 0, x, y, 0, 0}, Extra{name, {}});
+    add(Shape{entry, SHAPE_TEXT, -1, 0, 0, x, y}, Extra{name, {}});
   }
 
   // The numbers of a DS or DD, the first a symbol number; false after the message.

@@ -3,13 +3,17 @@
 // layer:datatype pairs to design layers), the GDS2 stream reader with its
 // text form, the roles the layer map gives layers, and the stream writer for
 // the library, the design and its routing.  Coordinates inside the library
-// are design units held in doubles; stream units appear only at the borders.
+// are whole design units: elements hold them as 32-bit integers (a stream
+// holds millions of them), walks and queries hand them on as doubles.
+// Stream units appear only at the borders.
 #pragma once
 #include <tcl.h>
 
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "foreign_workers.h"
 
@@ -82,9 +86,9 @@ struct gds_element {
   unsigned char layer;    // low 8 bits of the GDS layer
   unsigned char datatype; // low 8 bits of the datatype or texttype
   unsigned short count;   // points
-  // Points 1..count; with an extension flag slot 0 holds the begin (x) and
-  // end (y) extension.  One allocation: x, then y.
-  double *x, *y;
+  // Points 1..count in whole design units; with an extension flag slot 0
+  // holds the begin (x) and end (y) extension.  One allocation: x, then y.
+  int *x, *y;
   union {
     int width;                    // PATH
     char *text;                   // TEXT without attributes
@@ -143,6 +147,8 @@ struct gds_library : GDSLIB {
   YHASH *property_names = nullptr;  // built-in name -> attribute number
   gds_layer_entry **entries = nullptr;  // 1-based by index
   gds_layer_entry **ordered = nullptr;  // 1-based, layer:datatype order
+  // The entries by layer (high half) and datatype: every element asks.
+  std::unordered_map<unsigned long long, gds_layer_entry *> entries_by_pair;
   int entry_capacity = 0;
   gds_layer_entry *current_entry = nullptr;
   time_t pending_modified = 0, pending_created = 0;
@@ -186,6 +192,17 @@ gds_element *gds_element_alloc();
 gds_text_attributes *gds_text_attributes_alloc();
 void gds_element_points(gds_element *element, int count);
 void gds_element_release(gds_element *element);
+// An element's points as doubles, for the code that works on double
+// vectors: 1-based as the element's, slot 0 holding the extensions (none
+// without points).  One holder serves element after element.
+struct gds_double_points {
+  std::vector<double> x, y;
+  gds_double_points() = default;
+  explicit gds_double_points(const gds_element *element) { load(element); }
+  void load(const gds_element *element);
+  double *xs() { return x.empty() ? nullptr : x.data(); }
+  double *ys() { return y.empty() ? nullptr : y.data(); }
+};
 // A structure of the library is about to change or go: the query trees and
 // element identities that could see it are dropped.
 void gds_structure_edited(gds_structure *structure);
@@ -203,6 +220,19 @@ double gds_scale_input(double value);
 double IC2GDS(double value);
 // A length cut toward zero to a 32-bit integer, held to its range.
 int gds_to_int(double value);
+// The nearest integer, halves up.
+double gds_round_coordinate(double value);
+// A coordinate as an element holds it: the nearest whole unit (halves up),
+// held to the 32-bit range.  Inline: readers store every point through it.
+inline int gds_point_unit(double value) {
+  // Inside the range: the cut toward zero, then a step for halves (up).
+  if (value > -2147483648.5 && value < 2147483647.5) {
+    int whole = static_cast<int>(value);
+    double rest = value - whole;
+    return rest >= 0.5 ? whole + 1 : rest < -0.5 ? whole - 1 : whole;
+  }
+  return gds_to_int(gds_round_coordinate(value));
+}
 gds_structure *gds_struct(char *name);
 void gds_end_struct();
 gds_structure *gds_find_struct(const char *name);
@@ -275,8 +305,6 @@ void gds_init_identity(gds_xform *xform);
 int gds_is_indentity(const gds_xform *xform);
 // result: first applied, then second (result may be either input).
 void gds_multiply_xforms(const gds_xform *first, const gds_xform *second, gds_xform *result);
-// The nearest integer, halves up.
-double gds_round_coordinate(double value);
 void gds_xform_point(const double point[2], const gds_xform *xform, double result[2]);
 // Reflection (0x8000) about the x axis, then rotation, then the origin
 // (null: none).
@@ -405,7 +433,8 @@ void CalmaOutReal(double value, unsigned char bytes[8]);
 const char *calmaRecordName(int number);
 // Token numbers of the grammar: FLOAT 257, INTEGER 258, STRING 259, the
 // record names in alphabetical order from 260 (STRINGGDS for the STRING
-// record), XY 316.
+// record), XY 316.  A stream's XY record gives XY, its point count and then
+// its points in one token, XYPOINTS (317), whose value is the count.
 int gds_record_token(int record);
 
 // The token source over a mapped stream.
@@ -414,11 +443,15 @@ struct gds_stream_source {
   const char *file = nullptr;  // for messages
   int record = -1;             // record number being decoded
   long records = 0, bytes = 0; // records read, sum of their lengths
+  const unsigned char *points = nullptr;  // those of the last XYPOINTS token
 };
 // One token; its value in *integer, *number or *text (a new allocation the
 // caller owns).
 int gds_fast_lex(gds_stream_source *source, int *integer, double *number, char **text);
 void gds_fast_free();
+// The points of an XY record (count pairs of big-endian 32-bit stream
+// units) given to the builder.
+void gds_pt_run(const unsigned char *xy, int count);
 // A stream converted to the text form (out may be null): 0 at ENDLIB, 1 on
 // a read failure.
 int CalmaReadFile(FILE *in, FILE *out);

@@ -1,7 +1,8 @@
 /* One GDS2 library, from the stream's records or from their text form: the
  * actions build the GDS library element by element.  The token numbers are
  * fixed: FLOAT 257, INTEGER 258, STRING 259, then the record names in
- * alphabetical order (STRINGGDS for the STRING record) and XY as 316.
+ * alphabetical order (STRINGGDS for the STRING record) and XY as 316.  A
+ * stream hands an XY record's points over whole, as XYPOINTS (317).
  */
 %{
 #include <cmath>
@@ -50,6 +51,7 @@ static char *float_text(double value) {
 %token NODE NODETYPE PATH PATHTYPE PLEX PRESENTATION PROPATTR PROPVALUE REFLIBS RESERVED SNAME SPACING SREF
 %token STRANS STRCLASS STRINGGDS STRNAME STRTYPE STYPTABLE TAPECODE TAPENUM TEXT TEXTNODE TEXTTYPE UINTEGER
 %token UNITS USTRING WIDTH XY
+%token <integer> XYPOINTS
 
 %type <text> text
 /* Texts still on the stack when a parse stops are the parser's to free. */
@@ -161,6 +163,7 @@ layer	: LAYER INTEGER DATATYPE INTEGER	{ gds_layertype($2, $4); }
 	;
 
 xy	: xy_count points
+	| xy_count XYPOINTS	{ gds_pt_run(reader->source.points, $2); }
 	;
 
 xy_count

@@ -184,7 +184,7 @@ void take_label(void *context, gds_structure *, gds_element *e, double *x, doubl
   label->datatype = e->datatype;
   label->flags = e->flags & GDS_HAS_TEXT_ATTRIBUTES;
   gds_element_points(label, count);
-  for (int i = 1; i <= count; ++i) label->x[i] = x[i], label->y[i] = y[i];
+  for (int i = 1; i <= count; ++i) label->x[i] = gds_point_unit(x[i]), label->y[i] = gds_point_unit(y[i]);
   copy_text(label, e);
   f->made.push_back(label);
 }
@@ -341,7 +341,7 @@ void gds_merge_layers(gds_structure *structure, gds_layer_entry *from, gds_layer
 void gds_reorigin_struct(gds_structure *s, double x, double y) {
   gds_structure_edited(s);
   for (gds_element *e = s->first; e; e = e->next)
-    for (int i = 1; e->x && i <= e->count; ++i) e->x[i] -= x, e->y[i] -= y;
+    for (int i = 1; e->x && i <= e->count; ++i) e->x[i] = gds_point_unit(e->x[i] - x), e->y[i] = gds_point_unit(e->y[i] - y);
 }
 
 // ---------------------------------------------------------------- editing one element

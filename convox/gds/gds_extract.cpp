@@ -120,8 +120,12 @@ YGEOMETRY *role_store(gds_structure *s, bool hierarchical, int gds_layer_entry::
   if (hierarchical) {
     gds_traverse_struct(s, &context, filter, nullptr, 0);
   } else {
+    gds_double_points points;
     for (gds_element *e = s->first; e; e = e->next)
-      if (e->kind == GDS_BOUNDARY || e->kind == GDS_PATH) filter(&context, s, e, e->x, e->y, e->count, 0);
+      if (e->kind == GDS_BOUNDARY || e->kind == GDS_PATH) {
+        points.load(e);
+        filter(&context, s, e, points.xs(), points.ys(), e->count, 0);
+      }
   }
   return store;
 }

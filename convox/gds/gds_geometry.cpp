@@ -15,29 +15,31 @@ constexpr double kTolerance = 0.00001;
 
 // A point list: points 1..n; its edges join consecutive points only.
 struct Polygon {
-  const double *x, *y;
-  int n;
+  std::vector<double> x, y;
+  int n = 0;
 };
+
+Polygon points_of(const gds_element *e) {
+  gds_double_points p(e);
+  int n = p.x.empty() ? 0 : e->count;
+  return {std::move(p.x), std::move(p.y), n};
+}
 
 // A path's outline, closed with its first point again (the outline routine
 // lists each corner once), or the centre line when the path has no width.
-struct PathOutline {
-  std::vector<double> x, y;  // 1-based
-  Polygon polygon{};
-  explicit PathOutline(const gds_element *e) {
-    YCPATH *outline = cpath_polygon(nullptr, e->x, e->y, e->count, 0.5 * e->width, e->flags & GDS_PATHTYPE_MASK);
-    if (!outline) {
-      polygon = Polygon{e->x, e->y, e->count};
-      return;
-    }
-    x.assign(outline->x, outline->x + outline->n + 1);
-    y.assign(outline->y, outline->y + outline->n + 1);
-    x.push_back(outline->x[1]);
-    y.push_back(outline->y[1]);
-    polygon = Polygon{x.data(), y.data(), outline->n + 1};
-    cpath_free(outline);
-  }
-};
+Polygon outline_of(const gds_element *e) {
+  gds_double_points centre(e);
+  YCPATH *outline = centre.x.empty() ? nullptr
+                                     : cpath_polygon(nullptr, centre.x.data(), centre.y.data(), e->count,
+                                                     0.5 * e->width, e->flags & GDS_PATHTYPE_MASK);
+  if (!outline) return points_of(e);
+  Polygon p{std::vector<double>(outline->x, outline->x + outline->n + 1),
+            std::vector<double>(outline->y, outline->y + outline->n + 1), outline->n + 1};
+  p.x.push_back(outline->x[1]);
+  p.y.push_back(outline->y[1]);
+  cpath_free(outline);
+  return p;
+}
 
 // Winding number of the point; points on an edge may count either way.
 bool point_in(double px, double py, const Polygon &p) {
@@ -95,20 +97,19 @@ bool closed_rectangle(const gds_element *e) {
   return e->count == 5 && (e->flags & GDS_CLOSED) && (e->flags & GDS_MANHATTAN);
 }
 
-Polygon points_of(const gds_element *e) { return {e->x, e->y, e->count}; }
-
 }  // namespace
 
 YRECT *gds_obj_bbox(const gds_element *e, YRECT *rect) {
   *rect = YRECT{0, 0, 0, 0};
   if (e->count < 1 || !e->x) return rect;
-  *rect = YRECT{e->x[1], e->y[1], e->x[1], e->y[1]};
+  int x1 = e->x[1], y1 = e->y[1], x2 = x1, y2 = y1;
   for (int i = 2; i <= e->count; ++i) {
-    rect->x1 = std::min(rect->x1, e->x[i]);
-    rect->x2 = std::max(rect->x2, e->x[i]);
-    rect->y1 = std::min(rect->y1, e->y[i]);
-    rect->y2 = std::max(rect->y2, e->y[i]);
+    x1 = std::min(x1, e->x[i]);
+    x2 = std::max(x2, e->x[i]);
+    y1 = std::min(y1, e->y[i]);
+    y2 = std::max(y2, e->y[i]);
   }
+  *rect = YRECT{double(x1), double(y1), double(x2), double(y2)};
   return rect;
 }
 
@@ -123,8 +124,7 @@ int gds_obj_intersect(const gds_element *a, const gds_element *b) {
     const gds_element *text = a->kind == GDS_TEXT ? a : b, *shape_element = a->kind == GDS_TEXT ? b : a;
     if (text->count < 1) return 0;
     if (shape_element->kind == GDS_PATH) {
-      PathOutline outline(shape_element);
-      return point_in(text->x[1], text->y[1], outline.polygon);
+      return point_in(text->x[1], text->y[1], outline_of(shape_element));
     }
     return point_in(text->x[1], text->y[1], points_of(shape_element));
   }
@@ -138,11 +138,10 @@ int gds_obj_intersect(const gds_element *a, const gds_element *b) {
     return polygons_meet(points_of(a), points_of(b));
   }
   if (a->kind == GDS_PATH && b->kind == GDS_PATH) {
-    PathOutline pa(a), pb(b);
-    return polygons_meet(pa.polygon, pb.polygon);
+    return polygons_meet(outline_of(a), outline_of(b));
   }
   const gds_element *path = a->kind == GDS_PATH ? a : b, *boundary = a->kind == GDS_PATH ? b : a;
-  PathOutline outline(path);
-  return a->kind == GDS_PATH ? polygons_meet(outline.polygon, points_of(boundary))
-                             : polygons_meet(points_of(boundary), outline.polygon);
+  Polygon outline = outline_of(path);
+  return a->kind == GDS_PATH ? polygons_meet(outline, points_of(boundary))
+                             : polygons_meet(points_of(boundary), outline);
 }

@@ -50,6 +50,10 @@ int compare_entries(const void *a, const void *b) {
   return 0;
 }
 
+unsigned long long layer_pair(int layer, int datatype) {
+  return static_cast<unsigned long long>(static_cast<unsigned>(layer)) << 32 | static_cast<unsigned>(datatype);
+}
+
 void *pool_get(gds_pool &pool) {
   if (pool.free) {
     void *record = pool.free;
@@ -79,38 +83,40 @@ T *pool_new(gds_pool &pool) {
 
 // Point vectors: the small ones (the most of a stream) are cut from large
 // blocks and kept on free lists by size; larger ones come from the heap.
-constexpr int kSmallVector = 64;  // doubles
+// A vector holds an even number of coordinates (x and y, slot 0 included),
+// so each is 8-byte aligned and has room for the free list's link.
+constexpr int kSmallVector = 64;  // coordinates
 struct PointStore {
-  double *free[kSmallVector + 1] = {};
+  int *free[kSmallVector + 1] = {};
   char *block = nullptr, *block_end = nullptr;
 };
 PointStore pointsS;
 
-double *points_new(int doubles) {
-  if (doubles > kSmallVector) return static_cast<double *>(Ymalloc_malloc(static_cast<long>(sizeof(double)) * doubles));
-  if (double *v = pointsS.free[doubles]) {
-    pointsS.free[doubles] = *reinterpret_cast<double **>(v);
+int *points_new(int coordinates) {
+  long bytes = static_cast<long>(sizeof(int)) * coordinates;
+  if (coordinates > kSmallVector) return static_cast<int *>(Ymalloc_malloc(bytes));
+  if (int *v = pointsS.free[coordinates]) {
+    memcpy(&pointsS.free[coordinates], v, sizeof(int *));
     return v;
   }
-  long bytes = static_cast<long>(sizeof(double)) * doubles;
   if (!pointsS.block || pointsS.block_end - pointsS.block < bytes) {
     constexpr long kBlock = 1 << 20;
     pointsS.block = static_cast<char *>(Ymalloc_malloc(kBlock));
     pointsS.block_end = pointsS.block + kBlock;
   }
-  auto *v = reinterpret_cast<double *>(pointsS.block);
+  auto *v = reinterpret_cast<int *>(pointsS.block);
   pointsS.block += bytes;
   return v;
 }
 
-void points_free(double *v, int doubles) {
+void points_free(int *v, int coordinates) {
   if (!v) return;
-  if (doubles > kSmallVector) {
+  if (coordinates > kSmallVector) {
     Ymalloc_free(v);
     return;
   }
-  *reinterpret_cast<double **>(v) = pointsS.free[doubles];
-  pointsS.free[doubles] = v;
+  memcpy(v, &pointsS.free[coordinates], sizeof(int *));
+  pointsS.free[coordinates] = v;
 }
 
 // The element the builder works on, none while a structure is ignored.
@@ -210,6 +216,14 @@ void gds_element_points(gds_element *e, int count) {
 
 void gds_element_release(gds_element *e) { release_element(e); }
 
+void gds_double_points::load(const gds_element *e) {
+  x.clear();
+  y.clear();
+  if (!e->x) return;
+  x.assign(e->x, e->x + e->count + 1);
+  y.assign(e->y, e->y + e->count + 1);
+}
+
 // ---------------------------------------------------------------- library and units
 
 void gds_free(void *pointer) {
@@ -297,6 +311,7 @@ int gds_to_int(double value) {
   if (value >= 2147483647.0) return INT_MAX;
   return static_cast<int>(std::trunc(value));
 }
+
 
 // ---------------------------------------------------------------- structures
 
@@ -398,6 +413,7 @@ gds_layer_entry *gds_layertype(int layer, int datatype) {
     }
     lib->entries[entry->index] = entry;
     Yrbtree_insert(lib->layer_map, entry);
+    lib->entries_by_pair.emplace(layer_pair(layer, datatype), entry);
   }
   lib->current_entry = entry;
   return entry;
@@ -429,8 +445,8 @@ void gds_pt_count(int n) {
   // One block: x[0..n], then y[0..n]; slot 0 holds the extensions.
   e->x = points_new(2 * (n + 1));
   e->y = e->x + n + 1;
-  e->x[0] = (e->flags & GDS_BEGIN_EXTENSION) ? gdS->pending_begin_extension : 0;
-  e->y[0] = (e->flags & GDS_END_EXTENSION) ? gdS->pending_end_extension : 0;
+  e->x[0] = (e->flags & GDS_BEGIN_EXTENSION) ? gds_point_unit(gdS->pending_begin_extension) : 0;
+  e->y[0] = (e->flags & GDS_END_EXTENSION) ? gds_point_unit(gdS->pending_end_extension) : 0;
   gdS->points_read = 0;
 }
 
@@ -442,8 +458,8 @@ void gds_pt(double x, double y) {
     return;
   }
   ++gdS->points_read;
-  e->x[gdS->points_read] = x;
-  e->y[gdS->points_read] = y;
+  e->x[gdS->points_read] = gds_point_unit(x);
+  e->y[gdS->points_read] = gds_point_unit(y);
 }
 
 void gds_text_presentation(const char *text) {
@@ -536,11 +552,9 @@ void gds_end_obj() {
 // ---------------------------------------------------------------- layer map
 
 gds_layer_entry *gds_find_layertype(int layer, int datatype) {
-  if (!gdS || !gdS->layer_map) return nullptr;
-  gds_layer_entry key{};
-  key.layer = layer;
-  key.datatype = datatype;
-  return static_cast<gds_layer_entry *>(Yrbtree_search(gdS->layer_map, &key));
+  if (!gdS) return nullptr;
+  auto found = gdS->entries_by_pair.find(layer_pair(layer, datatype));
+  return found == gdS->entries_by_pair.end() ? nullptr : found->second;
 }
 
 gds_layer_entry *gds_index2gds(int index) {

@@ -107,7 +107,7 @@ void add_area_shape(YGEOM_OBJ *o, bool first_rect) {
 // The search window of a label: its points' box widened by 1, or by 2 in a
 // direction where it has no extent; truncated to integers in label mode.
 YRECT label_window(const gds_element *e, bool truncate) {
-  YRECT w{e->x[1], e->y[1], e->x[1], e->y[1]};
+  YRECT w{};
   for (int i = 1; i <= e->count; ++i) {
     double x = truncate ? std::trunc(e->x[i]) : e->x[i], y = truncate ? std::trunc(e->y[i]) : e->y[i];
     if (i == 1) w = {x, y, x, y};

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr double kTolerance = 0.00001;
-
 // Every tree alive, so that releasing or editing a structure reaches them.
 std::vector<gds_qtree *> live_treesS;
 
@@ -34,7 +32,7 @@ gds_element *copy_element(const gds_element *e, const double *x, const double *y
   c->structure = e->structure;
   c->source = e->source;
   gds_element_points(c, count);
-  for (int i = 1; i <= count; ++i) c->x[i] = x[i], c->y[i] = y[i];
+  for (int i = 1; i <= count; ++i) c->x[i] = gds_point_unit(x[i]), c->y[i] = gds_point_unit(y[i]);
   if (e->flags & GDS_BEGIN_EXTENSION) c->x[0] = e->x[0];
   if (e->flags & GDS_END_EXTENSION) c->y[0] = e->y[0];
   if (e->kind == GDS_PATH) c->width = e->width;
@@ -48,11 +46,10 @@ gds_element *copy_element(const gds_element *e, const double *x, const double *y
       c->text = e->text ? gds_clone(e->text) : nullptr;
     }
   }
-  if (count > 0 && std::fabs(c->x[1] - c->x[count]) < kTolerance && std::fabs(c->y[1] - c->y[count]) < kTolerance)
-    c->flags |= GDS_CLOSED;
+  if (count > 0 && c->x[1] == c->x[count] && c->y[1] == c->y[count]) c->flags |= GDS_CLOSED;
   c->flags |= GDS_MANHATTAN;
   for (int i = 1; i < count; ++i)
-    if (std::fabs(c->x[i + 1] - c->x[i]) >= kTolerance && std::fabs(c->y[i + 1] - c->y[i]) >= kTolerance) {
+    if (c->x[i + 1] != c->x[i] && c->y[i + 1] != c->y[i]) {
       c->flags &= ~GDS_MANHATTAN;
       break;
     }
@@ -112,9 +109,13 @@ bool reaches(gds_structure *from, gds_structure *target, std::vector<gds_structu
 
 bool is_gds_tree(const gds_qtree *tree) { return tree->quads && !tree->tiles && !tree->routing; }
 
-gds_element area_boundary(const double area[4], double *x, double *y) {
-  const double xs[6] = {0, area[0], area[0], area[2], area[2], area[0]};
-  const double ys[6] = {0, area[1], area[3], area[3], area[1], area[1]};
+// The area as a closed box; the shapes lie on whole units, so a fractional
+// side moves inward to the last whole unit inside.
+gds_element area_boundary(const double area[4], int *x, int *y) {
+  int x1 = gds_point_unit(std::ceil(area[0])), y1 = gds_point_unit(std::ceil(area[1]));
+  int x2 = gds_point_unit(std::floor(area[2])), y2 = gds_point_unit(std::floor(area[3]));
+  const int xs[6] = {0, x1, x1, x2, x2, x1};
+  const int ys[6] = {0, y1, y2, y2, y1, y1};
   memcpy(x, xs, sizeof xs);
   memcpy(y, ys, sizeof ys);
   gds_element box{};
@@ -136,7 +137,7 @@ void list_layer(Tcl_Interp *interp, gds_qtree *tree, int index, const double are
     gds_layer_entry *entry = gds_index2gds(index);
     if (!entry || !entry->visible) return;
   }
-  double x[6], y[6];
+  int x[6], y[6];
   gds_element box = area_boundary(area, x, y);
   YRECT window{area[0], area[1], area[2], area[3]};
   std::vector<gds_element *> kept;

@@ -31,7 +31,7 @@ constexpr short kTokens[kNamed] = {281, 264, 283, 313, 275, 265, 304, 277, 266, 
                                    315, 316, 273, 298, 269, 310, 288, 311, 293, 299, 303, 301, 286, 260, 312,
                                    314, 296, 278, 291, 280, 262, 306, 305, 271, 272, 285, 284, 289, 294, 295,
                                    267, 268, 292, 263, 274, 308, 307, 302, 297, 279, 287, 276};
-constexpr int kFloat = 257, kInteger = 258, kString = 259;
+constexpr int kFloat = 257, kInteger = 258, kString = 259, kPoints = 317;
 
 enum Record {
   HEADER = 0, BGNLIB = 1, LIBNAME = 2, UNITS = 3, ENDLIB = 4, BGNSTR = 5, STRNAME = 6, ENDSTR = 7,
@@ -65,6 +65,13 @@ struct ValueSink {
   virtual void integer(int value) = 0;
   virtual void real(double value) = 0;
   virtual void text(const char *data, size_t length) = 0;
+  // The points of an XY record (count of them, at least one), as pairs.
+  virtual void points(const unsigned char *data, long count) {
+    for (long k = 0; k < count; ++k) {
+      integer(read4(data + 8 * k));
+      integer(read4(data + 8 * k + 4));
+    }
+  }
   virtual ~ValueSink() = default;
 };
 
@@ -123,10 +130,7 @@ bool decode_record(int record, const unsigned char *data, long n, ValueSink &sin
     case XY: {
       long count = n / 8;
       sink.integer(static_cast<int>(count));
-      for (long k = 0; k < count; ++k) {
-        sink.integer(read4(data + 8 * k));
-        sink.integer(read4(data + 8 * k + 4));
-      }
+      if (count > 0) sink.points(data, count);
       return true;
     }
     case COLROW:
@@ -153,22 +157,27 @@ bool decode_record(int record, const unsigned char *data, long n, ValueSink &sin
 // ---- the token source over a mapped stream
 
 struct QueuedValue {
-  int kind;  // 1 integer, 2 text, 4 real
-  int integer;
+  int kind;  // 1 integer, 2 text, 4 real, 8 the points of an XY record
+  int integer;  // also the number of points
   double number;
   char *text;
+  const unsigned char *points;
 };
 
 struct ValueQueue : ValueSink {
   std::vector<QueuedValue> values;
   size_t next = 0;
-  void integer(int value) override { values.push_back({1, value, 0, nullptr}); }
-  void real(double value) override { values.push_back({4, 0, value, nullptr}); }
+  void integer(int value) override { values.push_back({1, value, 0, nullptr, nullptr}); }
+  void real(double value) override { values.push_back({4, 0, value, nullptr, nullptr}); }
+  // The points go to the grammar in one token: streams are mostly points.
+  void points(const unsigned char *data, long count) override {
+    values.push_back({8, static_cast<int>(count), 0, nullptr, data});
+  }
   void text(const char *data, size_t length) override {
     char *copy = static_cast<char *>(Ymalloc_malloc(static_cast<long>(length) + 1));
     memcpy(copy, data, length);
     copy[length] = '\0';
-    values.push_back({2, 0, 0, copy});
+    values.push_back({2, 0, 0, copy, nullptr});
   }
   void clear() {
     for (size_t k = next; k < values.size(); ++k) gds_free(values[k].text);
@@ -223,6 +232,7 @@ int gds_fast_lex(gds_stream_source *source, int *integer, double *number, char *
       case 1: *integer = v.integer; return kInteger;
       case 4: *number = v.number; return kFloat;
       case 2: *text = v.text; v.text = nullptr; return kString;
+      case 8: *integer = v.integer; source->points = v.points; return kPoints;
       default: return 0;
     }
   }
@@ -268,6 +278,10 @@ int gds_fast_lex(gds_stream_source *source, int *integer, double *number, char *
       Ymessage_print2(YMSG_PLAIN, nullptr, "Gds records read:%ld bytes:%ld\n", source->records, source->bytes);
     return kTokens[record];
   }
+}
+
+void gds_pt_run(const unsigned char *xy, int count) {
+  for (int k = 0; k < count; ++k) gds_pt(gds_scale_input(read4(xy + 8 * k)), gds_scale_input(read4(xy + 8 * k + 4)));
 }
 
 void gds_fast_free() {

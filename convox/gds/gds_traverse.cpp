@@ -54,7 +54,7 @@ void place_points(const gds_element *e, const gds_xform &x) {
   work_room(e->count);
   gds_library *lib = gdS;
   for (int i = 1; i <= e->count; ++i) {
-    double point[2] = {e->x[i], e->y[i]}, placed[2];
+    double point[2] = {double(e->x[i]), double(e->y[i])}, placed[2];
     gds_xform_point(point, &x, placed);
     lib->work_x2[i] = placed[0];
     lib->work_y2[i] = placed[1];
@@ -114,7 +114,7 @@ int gds_reference_points(const gds_element *e, int wanted, const char *routine) 
 
 void gds_reference_xform(const gds_element *reference, const gds_xform *parent, gds_xform *result) {
   const gds_reference *r = reference->reference;
-  double origin[2] = {reference->x[1], reference->y[1]};
+  double origin[2] = {double(reference->x[1]), double(reference->y[1])};
   gds_calc_xform(r->strans, r->angle, origin, result);
   if (parent) gds_multiply_xforms(result, parent, result);
 }
@@ -134,13 +134,14 @@ void process_sref(void *context, gds_element *reference, gds_structure *structur
 
 int gds_aref_steps(const gds_element *reference, double *column_step, double *row_step) {
   const gds_reference *r = reference->reference;
-  double origin[2] = {reference->x[1], reference->y[1]};
+  double origin[2] = {double(reference->x[1]), double(reference->y[1])};
   unsigned inverse_strans;
   double inverse_angle, inverse_origin[2];
   gds_invert_xform(r->strans, r->angle, origin, &inverse_strans, &inverse_angle, inverse_origin);
   gds_xform inverse;
   gds_calc_xform(inverse_strans, inverse_angle, inverse_origin, &inverse);
-  double column_end[2] = {reference->x[2], reference->y[2]}, row_end[2] = {reference->x[3], reference->y[3]}, p[2];
+  double column_end[2] = {double(reference->x[2]), double(reference->y[2])};
+  double row_end[2] = {double(reference->x[3]), double(reference->y[3])}, p[2];
   *column_step = *row_step = 0;
   if (r->columns > 0) {
     gds_xform_point(column_end, &inverse, p);
@@ -197,11 +198,14 @@ void walk_top(gds_structure *structure, void *context, gds_element_func element_
   OwnWalk own;
   WalkStep step(structure);
   bool entered_other = false;
+  gds_double_points points;  // the walk's own: a callback may begin another walk
   if (with_entries && entry_callback) entry_callback(context, structure, nullptr, depth, 1);
   for (gds_element *e = structure->first; e; e = e->next) {
     if ((e->kind == GDS_SREF || e->kind == GDS_AREF) && e->reference) {
-      if (with_entries && reference_callback && e->x)
-        reference_callback(context, structure, e, e->x, e->y, e->count, depth);
+      if (with_entries && reference_callback && e->x) {
+        points.load(e);
+        reference_callback(context, structure, e, points.xs(), points.ys(), e->count, depth);
+      }
       gds_structure *placed = gds_find_struct(e->reference->name);
       if (!placed) continue;
       entered_other = true;
@@ -212,7 +216,8 @@ void walk_top(gds_structure *structure, void *context, gds_element_func element_
     } else if (e->kind != GDS_SREF && e->kind != GDS_AREF && element_callback) {
       if (with_entries && entered_other && entry_callback) entry_callback(context, structure, nullptr, depth, 1);
       entered_other = false;
-      element_callback(context, structure, e, e->x, e->y, e->count, depth);
+      points.load(e);
+      element_callback(context, structure, e, points.xs(), points.ys(), e->count, depth);
     }
   }
   if (with_entries && entry_callback) entry_callback(context, structure, nullptr, depth, 0);
