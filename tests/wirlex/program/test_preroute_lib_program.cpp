@@ -122,21 +122,19 @@ class CellPreroute : public ::testing::Test {
 };
 
 // Every order is kept, and the routes to the positions are clean: a pin's
-// column leaves the metal laid before it whole.  The flip-flop's Q still
-// gets a via2 on its via1 neither exactly stacked nor clear of it: that
-// case checks the order alone.
+// column leaves the metal laid before it whole, and the flip-flop's Q
+// stacks its via2 inside the box its via1 was narrowed to.
 TEST_F(CellPreroute, PinsLeaveTheCellInTheOrderGiven) {
   struct Case {
     const char *model;
     std::vector<std::string> pins;
     const char *order;
-    bool clean;
   };
   const Case kCases[] = {
-      {"INV_X1", {"A", "ZN"}, "A ZN", true},
-      {"INV_X1", {"A", "ZN"}, "ZN A", true},
-      {"NAND2_X1", {"A1", "A2", "ZN"}, "ZN A2 A1", true},
-      {"DFF_X1", {"D", "CK", "Q", "QN"}, "D CK Q QN", false},
+      {"INV_X1", {"A", "ZN"}, "A ZN"},
+      {"INV_X1", {"A", "ZN"}, "ZN A"},
+      {"NAND2_X1", {"A1", "A2", "ZN"}, "ZN A2 A1"},
+      {"DFF_X1", {"D", "CK", "Q", "QN"}, "D CK Q QN"},
   };
   for (const Case &c : kCases) {
     SCOPED_TRACE(std::string(c.model) + " " + c.order);
@@ -144,7 +142,7 @@ TEST_F(CellPreroute, PinsLeaveTheCellInTheOrderGiven) {
     ztest::RunResult r = script(std::string("icpreroute_lib c -pin_order {") + c.order + "}\nputs [icverify]\n");
     EXPECT_EQ(pins_by_x(r.out + r.err), std::string(c.order) + " ") << r.err;
     EXPECT_THAT(r.err, ::testing::Not(::testing::HasSubstr("Unable to connect"))) << r.err;
-    if (c.clean) EXPECT_THAT(r.out, ::testing::HasSubstr("No design rule violations were detected.")) << r.err;
+    EXPECT_THAT(r.out, ::testing::HasSubstr("No design rule violations were detected.")) << r.err;
   }
 }
 
