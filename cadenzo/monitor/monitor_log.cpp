@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -323,17 +324,17 @@ uint32_t &name_slot(Monitor &m, std::string_view name) {
 // The monitor's own copy of a program or host name, made when add is set;
 // else an empty view with no data when the monitor has none.
 std::string_view kept_name(Monitor &m, std::string_view name, bool add) {
-  if (!m.runs.empty()) {  // mostly a host, often a program, of the run before
-    const MonitorRun &latest = m.runs.back();
-    if (same_bytes(latest.host, name)) return latest.host;
-    if (same_bytes(latest.program, name)) return latest.program;
-  }
+  if (name.empty()) return {};  // a word is never empty
+  std::string_view &recent =
+      m.recent_names[(name.size() * 5 + static_cast<unsigned char>(name[0]) * 3 +
+                      static_cast<unsigned char>(name.back())) % std::size(m.recent_names)];
+  if (same_bytes(recent, name)) return recent;
   if (m.name_slots.empty()) {
     if (!add) return {};
     m.name_slots.assign(64, 0);
   }
   uint32_t &slot = name_slot(m, name);
-  if (slot) return m.names[slot - 1];
+  if (slot) return recent = m.names[slot - 1];
   if (!add) return {};
   m.names.emplace_back(name);
   slot = static_cast<uint32_t>(m.names.size());
@@ -341,7 +342,7 @@ std::string_view kept_name(Monitor &m, std::string_view name, bool add) {
     m.name_slots.assign(2 * m.name_slots.size(), 0);
     for (size_t i = 0; i < m.names.size(); i++) name_slot(m, m.names[i]) = static_cast<uint32_t>(i + 1);
   }
-  return m.names.back();
+  return recent = m.names.back();
 }
 
 // Runs hold the monitor's own names, so a key compares by where its names
