@@ -237,6 +237,24 @@ long number(std::string_view word, const char *limit) {
   return value;
 }
 
+// Whether eight bytes are all digits.
+bool eight_digits(uint64_t bytes) {
+  return (bytes & 0xf0f0f0f0f0f0f0f0ULL) == 0x3030303030303030ULL &&
+         ((bytes + 0x0606060606060606ULL) & 0xf0f0f0f0f0f0f0f0ULL) == 0x3030303030303030ULL;
+}
+
+// The stamp of a line that starts with "time": the number after it.  The
+// suite writes it as ten digits after a blank, read here in one go.
+long stamp_of(const char *record, const char *line_end, const char *limit) {
+  if (line_end - record >= 16 && record[4] == ' ' && record[15] == ' ') {
+    uint64_t first;
+    memcpy(&first, record + 5, sizeof first);
+    unsigned tens = static_cast<unsigned>(record[13] - '0'), ones = static_cast<unsigned>(record[14] - '0');
+    if (eight_digits(first) && tens < 10 && ones < 10) return eight_digit_value(first) * 100 + tens * 10 + ones;
+  }
+  return number(std::string_view(record + 4, std::min<size_t>(static_cast<size_t>(line_end - record) - 4, 12)), limit);
+}
+
 // The first line start at or after from (itself a line start), before
 // end, whose first byte is a 't': the only lines a record starts with.
 // Sixteen bytes are compared at a time, each with the byte before it.
@@ -467,7 +485,7 @@ size_t read_block(Monitor &m, const char *text, size_t length, const char *limit
     if (second == complete) break;  // the last complete line waits for a line after it
     p = second;
     if (line_end - record <= 3 || memcmp(record, "time", 4) || *second != '@' || message.count < 2) continue;
-    long stamp = number(std::string_view(record + 4, std::min<size_t>(static_cast<size_t>(line_end - record) - 4, 12)), limit);
+    long stamp = stamp_of(record, line_end, limit);
     // "@ <directory> HOST <host> PID <pid>": six words, no more.
     Words where;
     if (is_word(message.word(1), "started...")) {
