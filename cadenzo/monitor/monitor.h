@@ -57,6 +57,9 @@ struct Monitor {
   // free slot.
   std::deque<std::string> names;
   std::vector<uint32_t> name_slots;
+  // The names last found, by their size and end bytes: a log's runs come
+  // from a handful of programs and hosts, found here without the index.
+  std::string_view recent_names[16];
   // Open addressing over runs: 1 + the index of the first run of each
   // process id, program and host; 0 for a free slot.  The runs from filed
   // on are not in it yet: each had a process id above those of all runs

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -236,6 +237,24 @@ long number(std::string_view word, const char *limit) {
   return value;
 }
 
+// Whether eight bytes are all digits.
+bool eight_digits(uint64_t bytes) {
+  return (bytes & 0xf0f0f0f0f0f0f0f0ULL) == 0x3030303030303030ULL &&
+         ((bytes + 0x0606060606060606ULL) & 0xf0f0f0f0f0f0f0f0ULL) == 0x3030303030303030ULL;
+}
+
+// The stamp of a line that starts with "time": the number after it.  The
+// suite writes it as ten digits after a blank, read here in one go.
+long stamp_of(const char *record, const char *line_end, const char *limit) {
+  if (line_end - record >= 16 && record[4] == ' ' && record[15] == ' ') {
+    uint64_t first;
+    memcpy(&first, record + 5, sizeof first);
+    unsigned tens = static_cast<unsigned>(record[13] - '0'), ones = static_cast<unsigned>(record[14] - '0');
+    if (eight_digits(first) && tens < 10 && ones < 10) return eight_digit_value(first) * 100 + tens * 10 + ones;
+  }
+  return number(std::string_view(record + 4, std::min<size_t>(static_cast<size_t>(line_end - record) - 4, 12)), limit);
+}
+
 // The first line start at or after from (itself a line start), before
 // end, whose first byte is a 't': the only lines a record starts with.
 // Sixteen bytes are compared at a time, each with the byte before it.
@@ -323,17 +342,17 @@ uint32_t &name_slot(Monitor &m, std::string_view name) {
 // The monitor's own copy of a program or host name, made when add is set;
 // else an empty view with no data when the monitor has none.
 std::string_view kept_name(Monitor &m, std::string_view name, bool add) {
-  if (!m.runs.empty()) {  // mostly a host, often a program, of the run before
-    const MonitorRun &latest = m.runs.back();
-    if (same_bytes(latest.host, name)) return latest.host;
-    if (same_bytes(latest.program, name)) return latest.program;
-  }
+  if (name.empty()) return {};  // a word is never empty
+  std::string_view &recent =
+      m.recent_names[(name.size() * 5 + static_cast<unsigned char>(name[0]) * 3 +
+                      static_cast<unsigned char>(name.back())) % std::size(m.recent_names)];
+  if (same_bytes(recent, name)) return recent;
   if (m.name_slots.empty()) {
     if (!add) return {};
     m.name_slots.assign(64, 0);
   }
   uint32_t &slot = name_slot(m, name);
-  if (slot) return m.names[slot - 1];
+  if (slot) return recent = m.names[slot - 1];
   if (!add) return {};
   m.names.emplace_back(name);
   slot = static_cast<uint32_t>(m.names.size());
@@ -341,7 +360,7 @@ std::string_view kept_name(Monitor &m, std::string_view name, bool add) {
     m.name_slots.assign(2 * m.name_slots.size(), 0);
     for (size_t i = 0; i < m.names.size(); i++) name_slot(m, m.names[i]) = static_cast<uint32_t>(i + 1);
   }
-  return m.names.back();
+  return recent = m.names.back();
 }
 
 // Runs hold the monitor's own names, so a key compares by where its names
@@ -466,7 +485,7 @@ size_t read_block(Monitor &m, const char *text, size_t length, const char *limit
     if (second == complete) break;  // the last complete line waits for a line after it
     p = second;
     if (line_end - record <= 3 || memcmp(record, "time", 4) || *second != '@' || message.count < 2) continue;
-    long stamp = number(std::string_view(record + 4, std::min<size_t>(static_cast<size_t>(line_end - record) - 4, 12)), limit);
+    long stamp = stamp_of(record, line_end, limit);
     // "@ <directory> HOST <host> PID <pid>": six words, no more.
     Words where;
     if (is_word(message.word(1), "started...")) {

@@ -84,6 +84,11 @@ TEST(MonitorLog, ReadsTheStartAndExitRecordsItKnowsAndSkipsTheRest) {
        started("p1", 100, 123456789012) + stamped(150, "p1 exits -2 errors 1234567 warnings") +
            where("h", 123456789012) + "\n",
        {"p1 h 123456789012 100 150 -2 1234567"}},
+      {"a stamp read up to a byte that is no digit, one ended by a tab, one of eleven places",
+       "time 17974964x3 " + std::string(kDate) + ":p1 started...\n@ -n d\n" + where("h", 7) +
+           "time 1797496443\t" + std::string(kDate) + ":p2 started...\n@ -n d\n" + where("h", 8) +
+           "time 12345678901 " + std::string(kDate, sizeof kDate - 2) + ":p3 started...\n@ -n d\n" + where("h", 9) + "x\n",
+       {"p1 h 7 17974964 -1 -1 -1", "p2 h 8 1797496443 -1 -1 -1", "p3 h 9 12345678901 -1 -1 -1"}},
       {"an exit behind more than eight runs of lower process ids",
        [] {
          std::string log = started("p1", 100, 50);
