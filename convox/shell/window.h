@@ -43,9 +43,14 @@ struct GraphicsContext {
   int polygon_paths = 0;
   int depth = -1;
   int celltypes = -1;
+  int die_color = 0;
+  struct YINST *highlight_inst = nullptr;
 };
 
 GraphicsContext *gc_object_init();
 void draw_the_data(double *window);
+// The design view.
+void calc_design_window();
+void draw_design(const double *view);
 // icgraphics_context and icdraw.
 void register_window_commands(Tcl_Interp *interp);

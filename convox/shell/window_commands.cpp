@@ -7,10 +7,12 @@
 
 #include "pictrel.h"
 #include "quaddle.h"
+#include "sapad.h"
 #include "satime.h"
 #include "sdf.h"
 #include "shell.h"
 #include "window.h"
+#include "yscale.h"
 
 namespace {
 
@@ -73,6 +75,14 @@ int graphics_context_cmd(ClientData, Tcl_Interp *interp, int argc, const char **
         calc_parasitics_window();
         show_net_flags(true);
         break;
+      case GC_DESIGN:
+        Tcl_DeleteCommand(interp, "iccore");
+        ICeditCellInit(interp);
+        show_menus("design");
+        gc->context = GC_DESIGN;
+        calc_design_window();
+        show_net_flags(true);
+        break;
       case GC_UNSET:
         show_menus(nullptr);
         break;
@@ -113,7 +123,7 @@ int draw_usage() {
 }
 
 enum Match { EXACT, ANY_CASE, LETTERS };
-enum Kind { SWITCH, SWITCH2, INVERSE, MODE, LABELS, POLYGONS, NET, NETS, ROUTING_MODE, NOT_BUILT };
+enum Kind { SWITCH, SWITCH2, INVERSE, MODE, LABELS, POLYGONS, NET, NETS, ROUTING_MODE, DIE, DIEAREA, DIECOLOR, NOT_BUILT };
 
 struct DrawOption {
   const char *word;
@@ -132,9 +142,9 @@ const DrawOption kOptions[] = {
     {"celltype", ANY_CASE, 0, NOT_BUILT, 0, false, nullptr},
     {"core", LETTERS, 3, SWITCH, GMODE_CORE, true, nullptr},
     {"datapath", ANY_CASE, 0, NOT_BUILT, 0, false, nullptr},
-    {"die", EXACT, 0, NOT_BUILT, 0, false, nullptr},
-    {"diearea", EXACT, 0, NOT_BUILT, 0, false, nullptr},
-    {"diecolor", EXACT, 0, NOT_BUILT, 0, false, nullptr},
+    {"die", EXACT, 0, DIE, GMODE_DIE, false, nullptr},
+    {"diearea", EXACT, 0, DIEAREA, 0, false, nullptr},
+    {"diecolor", EXACT, 0, DIECOLOR, 0, false, nullptr},
     {"editmode", EXACT, 0, NOT_BUILT, 0, false, nullptr},
     {"fast", LETTERS, 3, SWITCH, GMODE_FAST, false, nullptr},
     {"geometry", LETTERS, 4, NOT_BUILT, 0, false, nullptr},
@@ -278,6 +288,68 @@ int routing_mode_option(Tcl_Interp *interp, int argc, const char **argv) {
   return TCL_OK;
 }
 
+// The die from the row cells' box and the pad ring, unless the user gave it.
+void recompute_die() {
+  SApad_determine_areas(0);
+  SApad_calc_die();
+}
+
+int die_area_answer(Tcl_Interp *interp) {
+  char l[64], b[64], r[64], t[64];
+  Tcl_SetObjResult(interp, Tcl_ObjPrintf("%s %s %s %s %d", Yscale_out_string(l, SAdieG[0], 0), Yscale_out_string(b, SAdieG[2], 0),
+                                         Yscale_out_string(r, SAdieG[1], 0), Yscale_out_string(t, SAdieG[3], 0),
+                                         (SApad_modeG & SAPAD_DIE_GIVEN) ? 1 : 0));
+  return TCL_OK;
+}
+
+// The corners are all read before the die or its user bit change, so a
+// failed call leaves both as they were.
+int die_area_option(Tcl_Interp *interp, int argc, const char **argv) {
+  if (argc < 3) return die_area_answer(interp);
+  if (!strcmp(argv[2], "unset")) {
+    SApad_modeG &= ~SAPAD_DIE_GIVEN;
+    recompute_die();
+    ICforceRedraw();
+    return die_area_answer(interp);
+  }
+  int count;
+  const char **words;
+  if (Tcl_SplitList(interp, argv[2], &count, &words) != TCL_OK) return TCL_ERROR;
+  double v[4];
+  bool ok = count == 4;
+  for (int i = 0; ok && i < 4; i++) {
+    if (Tcl_GetDouble(interp, words[i], &v[i]) != TCL_OK) ok = false;
+    else v[i] = Yscale_in(v[i]);
+  }
+  Tcl_Free(reinterpret_cast<char *>(words));
+  if (!ok) {
+    if (count != 4) Ymessage_print2(YMSG_ERROR, "icdraw", "wrong number of arguments to icdraw diearea command.\n");
+    return TCL_ERROR;
+  }
+  if (v[0] > v[2]) return Ymessage_print2(YMSG_ERROR, "icdraw", "invalid x coordinates.\n"), TCL_ERROR;
+  if (v[1] > v[3]) return Ymessage_print2(YMSG_ERROR, "icdraw", "invalid y coordinates.\n"), TCL_ERROR;
+  SApad_modeG |= SAPAD_DIE_GIVEN;
+  SAdieG[0] = v[0], SAdieG[1] = v[2], SAdieG[2] = v[1], SAdieG[3] = v[3];
+  ICforceRedraw();
+  return die_area_answer(interp);
+}
+
+int die_color_option(Tcl_Interp *interp, int argc, const char **argv) {
+  GraphicsContext *gc = gc_object_init();
+  if (argc == 3) {
+    int index = ICcolor_add(argv[2], nullptr, 0, 0);
+    for (const char *stipple : {"gray50", "gray25", "gray12"})
+      if (index == -1) index = ICcolor_add(argv[2], stipple, 0, 0);
+    if (index <= 0) index = atoi(argv[2]);
+    if (index < 0 || index > ICcolor_number())
+      return Ymessage_print2(YMSG_ERROR, "icdraw", "Invalid color: %s\n", argv[2]), TCL_ERROR;
+    gc->die_color = index;
+    ICforceRedraw();
+  }
+  Tcl_SetObjResult(interp, Tcl_ObjPrintf("%d", gc->die_color));
+  return TCL_OK;
+}
+
 int draw_cmd(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
   if (argc < 2 || argc > 5 || (argc == 2 && !strcmp(argv[1], "-help"))) return draw_usage();
   const DrawOption *option = nullptr;
@@ -315,6 +387,17 @@ int draw_cmd(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
     case NET: return net_option(interp, argc, argv);
     case NETS: return nets_option(interp, argc, argv);
     case ROUTING_MODE: return routing_mode_option(interp, argc, argv);
+    case DIE:
+      if (argc == 3) {
+        int on;
+        if (Tcl_GetBoolean(interp, argv[2], &on) != TCL_OK) return TCL_ERROR;
+        gmodeG = on ? gmodeG | GMODE_DIE : gmodeG & ~GMODE_DIE;
+        if (gc_object_init()->context == GC_DESIGN) recompute_die();
+        ICforceRedraw();
+      }
+      return answer(interp, gmodeG & GMODE_DIE);
+    case DIEAREA: return die_area_option(interp, argc, argv);
+    case DIECOLOR: return die_color_option(interp, argc, argv);
     default:
       Ymessage_print2(YMSG_ERROR, "icdraw", "The %s option of the window is not built yet.\n", o.word);
       return TCL_ERROR;

@@ -171,6 +171,90 @@ TEST_F(ConvoxWindow, AGraphMadeAfterTheViewKnowsItsCoveredPins) {
   EXPECT_EQ(out.find("can't reference global pin"), std::string::npos);
 }
 
+// The design view frames the placed instances with a tenth of the larger
+// side around them and paints the shown nets' routing in the layer's
+// colour, full width or as centre lines; a net switched off, the routing
+// switched off or the layer hidden take the wire away.
+TEST_F(ConvoxWindow, DesignViewFramesTheInstancesAndPaintsTheRouting) {
+  std::string out = run(
+      "iclayers color metal1 red\niclayers stipple metal1 none\n"
+      "puts \"ctx=[icgraphics_context design] $icmenu_shownG(design) $icmenu_shownG(parasitics)\"\n"
+      "icdraw routing solid\nupdate\n"
+      "puts \"canvas=[winfo rootx .c] [winfo rooty .c] [winfo height .c]\"\n"
+      "at left 0 0.7\nat right 1.52 0.7\nat bottom 0.76 0\nat top 0.76 1.4\n"
+      "at wire 0.8 0.6\nat beside 0.8 0.625\nat off 0.8 1.2\nat u1_top 0.19 1.4\n"
+      "shot expand.ppm\n"
+      "icdraw mode zero\nshot zero.ppm\nicdraw mode expand\n"
+      "icdraw net n off\nshot net_off.ppm\nicdraw net n on\n"
+      "icdraw routing off\nshot routing_off.ppm\nicdraw routing solid\n"
+      "iclayers ignore metal1\nshot hidden.ppm\n");
+  EXPECT_EQ(value(out, "ctx"), "design 1 0") << out;
+  int cx = 0, cy = 0, height = 0;
+  std::istringstream(value(out, "canvas")) >> cx >> cy >> height;
+  // The instances span 1.52 x 1.4 microns: the window adds a tenth of the
+  // wider side on each side; the canvas's wider shape leaves the extra
+  // width on the right.
+  const int margin = (points["right"].first - points["left"].first) / 10;
+  EXPECT_GT(margin, 10) << out;
+  EXPECT_NEAR(points["left"].first - cx, margin, 2);
+  EXPECT_NEAR(points["top"].second - cy, margin, 2);
+  EXPECT_NEAR(cy + height - points["bottom"].second, margin, 2);
+  ztest::Screenshot expand;
+  expand.load(dir.file("expand.ppm"));
+  ASSERT_TRUE(expand.ok());
+  EXPECT_EQ(colour("expand.ppm", "wire"), kRed);
+  EXPECT_EQ(colour("expand.ppm", "beside"), kRed);  // within the half width of 0.035
+  EXPECT_EQ(colour("expand.ppm", "off"), kBlack);
+  // The boundary of u1 runs along its top edge.
+  auto [tx, ty] = points["u1_top"];
+  EXPECT_TRUE(expand.pixel(tx, ty) != kBlack || expand.pixel(tx, ty + 1) != kBlack || expand.pixel(tx, ty - 1) != kBlack);
+  ztest::Screenshot zero;
+  zero.load(dir.file("zero.ppm"));
+  auto [wx, wy] = points["wire"];
+  EXPECT_TRUE(zero.pixel(wx, wy) == kRed || zero.pixel(wx, wy + 1) == kRed || zero.pixel(wx, wy - 1) == kRed);
+  EXPECT_EQ(colour("zero.ppm", "beside"), kBlack);
+  for (const char *shot : {"net_off.ppm", "routing_off.ppm", "hidden.ppm"}) {
+    EXPECT_EQ(colour(shot, "wire"), kBlack) << shot;
+    EXPECT_EQ(colour(shot, "beside"), kBlack) << shot;
+  }
+}
+
+// The die options: the die area set, refused and given back, and its
+// outline drawn in the die colour.  A refused area keeps the die and the
+// user-die bit as they were.
+TEST_F(ConvoxWindow, TheDieAreaAndItsColour) {
+  std::string out = run(
+      "icgraphics_context design\n"
+      "puts \"set=[icdraw diearea {0 0 3 2}]\"\n"
+      "icdraw diearea unset\n"
+      "puts \"badx=[catch {icdraw diearea {3 0 1 2}}] [icdraw diearea]\"\n"
+      "puts \"count=[catch {icdraw diearea {1 2 3}}]\"\n"
+      "puts \"again=[icdraw diearea {-0.5 -0.5 2 1.9}]\"\n"
+      "puts \"color=[icdraw diecolor 0]\"\n"
+      "puts \"badcolor=[catch {icdraw diecolor 100000}]\"\n"
+      "puts \"die=[icdraw die 1] [icdraw die]\"\n"
+      "icdraw diecolor green\nicdraw boundary 0\n"
+      "at die_left -0.5 0.7\nat inside 0.8 1.2\nshot die.ppm\n");
+  EXPECT_EQ(value(out, "set"), "0 0 3 2 1") << out;
+  EXPECT_NE(out.find("ERROR[icdraw]:invalid x coordinates."), std::string::npos);
+  const std::string badx = value(out, "badx");
+  EXPECT_EQ(badx.substr(0, 2), "1 ");
+  EXPECT_EQ(badx.substr(badx.size() - 1), "0");  // the user bit stays clear
+  EXPECT_EQ(value(out, "count"), "1");
+  EXPECT_NE(out.find("ERROR[icdraw]:wrong number of arguments to icdraw diearea command."), std::string::npos);
+  EXPECT_EQ(value(out, "again"), "-0.500 -0.500 2 1.900 1");
+  EXPECT_EQ(value(out, "color"), "0");
+  EXPECT_EQ(value(out, "badcolor"), "1");
+  EXPECT_NE(out.find("ERROR[icdraw]:Invalid color: 100000"), std::string::npos);
+  EXPECT_EQ(value(out, "die"), "1 1");
+  ztest::Screenshot die;
+  die.load(dir.file("die.ppm"));
+  ASSERT_TRUE(die.ok());
+  auto [dx, dy] = points["die_left"];
+  EXPECT_TRUE(die.pixel(dx, dy) != kBlack || die.pixel(dx + 1, dy) != kBlack || die.pixel(dx - 1, dy) != kBlack) << out;
+  EXPECT_EQ(colour("die.ppm", "inside"), kBlack);
+}
+
 // Without a display the translator runs on without its window.
 TEST_F(ConvoxWindow, NoDisplayNoWindow) {
   ztest::write_file(dir.file("run.tcl"), "puts \"g=[icgraphics 1]\"\nexit\n");
