@@ -103,10 +103,15 @@ void draw_instance(int index, YINST *inst, const double *view) {
 
 // ---- Routing ----
 
+// A routing object's boxes on one layer go to `visit`: drawn, or
+// reported when they meet an area.
 struct RoutingDraw {
   const double *view;
   int layer;
   double ox, oy;
+  void (*visit)(const RoutingDraw &d, double x1, double y1, double x2, double y2) = nullptr;
+  int net = 0;
+  bool *met = nullptr;
 };
 
 void draw_box(const RoutingDraw &d, double x1, double y1, double x2, double y2) {
@@ -114,6 +119,7 @@ void draw_box(const RoutingDraw &d, double x1, double y1, double x2, double y2) 
   if (y1 > y2) std::swap(y1, y2);
   x1 += d.ox, x2 += d.ox, y1 += d.oy, y2 += d.oy;
   if (!meets(d.view, x1, y1, x2, y2)) return;
+  if (d.visit) return d.visit(d, x1, y1, x2, y2);
   const int colour = static_cast<int>(Yreadpar_layer_gc(d.layer));
   if (routing_draw_mode == 1) {
     // Zero width: the centre line of the box's longer side.
@@ -166,7 +172,8 @@ void draw_routing_object(const RoutingDraw &d, RoutingObject *o) {
   switch (shape) {
     case YROUTING_VIA: draw_via(d, o); break;
     case YROUTING_VIA_ARRAY: {
-      RoutingDraw at{d.view, d.layer, 0, 0};
+      RoutingDraw at = d;
+      at.ox = at.oy = 0;
       Yrouting_decompose_via_array(o, d.ox, d.oy, draw_array_rect, &at);
       break;
     }
@@ -194,16 +201,29 @@ void draw_routing_object(const RoutingDraw &d, RoutingObject *o) {
   }
 }
 
-void draw_layer_routing(const double *view, int layer) {
+// Every routing object of the shown nets on one layer, drawn; with a
+// visitor, each net's objects meeting the view are reported once per object.
+void walk_layer_routing(const double *view, int layer, bool shown_only, void (*visit)(const RoutingDraw &, double, double, double, double)) {
   for (RoutingArea *area = YroutingG; area; area = area->next) {
-    RoutingDraw d{view, layer, area->origin_x, area->origin_y};
+    RoutingDraw d{view, layer, area->origin_x, area->origin_y, visit};
     const int nets = std::min(area->num_nets, numnetsG);
     for (int n = 1; n <= nets; n++) {
-      if (!net_shown(n)) continue;
+      if (shown_only && !net_shown(n)) continue;
+      d.net = n;
       for (RoutingGroup *g = area->nets[n]; g; g = g->next)
-        for (RoutingObject *o = g->objects; o; o = o->next) draw_routing_object(d, o);
+        for (RoutingObject *o = g->objects; o; o = o->next) {
+          bool met = false;
+          d.met = &met;
+          draw_routing_object(d, o);
+        }
     }
   }
+}
+
+void report_box(const RoutingDraw &d, double, double, double, double) {
+  if (*d.met) return;
+  *d.met = true;
+  Ymessage_print2(YMSG_ERROR | YMSG_NOMARGIN, nullptr, "%d %s\n", d.net, netarrayG[d.net]->name);
 }
 
 // The technology's drawing order, or the layer ids in turn.
@@ -239,13 +259,25 @@ void draw_design(const double *view) {
   const GraphicsContext &gc = *gc_object_init();
   die_core_axis(gc);
   if (gmodeG & GMODE_ROWS) draw_rows(view);
+  YINST *only = draw_instG.empty() ? nullptr : Ystructure_inst_find(draw_instG.c_str());
   for (int i = 1; i <= numinstsG; i++) {
     YINST *inst = instarrayG[i];
+    if (!draw_instG.empty() && inst != only) continue;
     const int type = inst->model ? inst->model->type & ~(YMODEL_GROUP | YMODEL_VIRTUAL) : 0;
     if (!(type & gc.celltypes) && type) continue;
     draw_instance(i, inst, view);
   }
   if (routing_draw_mode == 0 || routing_draw_mode == -1 || !(gmodeG & GMODE_ROUTING)) return;
   for (int layer : layer_order())
-    if (graphics_layer_state(layer)) draw_layer_routing(view, layer);
+    if (graphics_layer_state(layer)) walk_layer_routing(view, layer, true, nullptr);
+}
+
+void report_area(const double *area) {
+  for (int i = 1; i <= numinstsG; i++) {
+    double x1, y1, x2, y2;
+    Ystructure_inst_boundary(instarrayG[i], &x1, &y1, &x2, &y2);
+    if (meets(area, x1, y1, x2, y2)) Ymessage_print2(YMSG_ERROR | YMSG_NOMARGIN, nullptr, "%s\n", instarrayG[i]->name);
+  }
+  for (int layer : layer_order())
+    if (graphics_layer_state(layer)) walk_layer_routing(area, layer, false, report_box);
 }

@@ -3,6 +3,8 @@
 #pragma once
 #include <tcl.h>
 
+#include <string>
+
 // gmodeG bits.
 enum : unsigned {
   GMODE_OPEN = 0x1,
@@ -52,5 +54,13 @@ void draw_the_data(double *window);
 // The design view.
 void calc_design_window();
 void draw_design(const double *view);
+// Names the instances and the routing objects' nets meeting the area.
+void report_area(const double *area);
+// The only instance or model drawn, when not empty.
+extern std::string draw_instG, draw_modelG;
+int draw_celltype_option(Tcl_Interp *interp, int argc, const char **argv);
+int draw_single_option(Tcl_Interp *interp, std::string &name, int argc, const char **argv);
+int draw_select_inst(Tcl_Interp *interp);
+int draw_info_option(Tcl_Interp *interp, int argc, const char **argv);
 // icgraphics_context and icdraw.
 void register_window_commands(Tcl_Interp *interp);

@@ -123,7 +123,10 @@ int draw_usage() {
 }
 
 enum Match { EXACT, ANY_CASE, LETTERS };
-enum Kind { SWITCH, SWITCH2, INVERSE, MODE, LABELS, POLYGONS, NET, NETS, ROUTING_MODE, DIE, DIEAREA, DIECOLOR, NOT_BUILT };
+enum Kind {
+  SWITCH, SWITCH2, INVERSE, MODE, LABELS, POLYGONS, NET, NETS, ROUTING_MODE, DIE, DIEAREA, DIECOLOR,
+  CELLTYPE, INFO, SELECT_INST, SINGLE_INSTANCE, SINGLE_MODEL, NOT_BUILT
+};
 
 struct DrawOption {
   const char *word;
@@ -139,7 +142,7 @@ struct DrawOption {
 const DrawOption kOptions[] = {
     {"buffer", ANY_CASE, 0, NOT_BUILT, 0, false, nullptr},
     {"axis", LETTERS, 3, SWITCH, GMODE_AXIS, true, nullptr},
-    {"celltype", ANY_CASE, 0, NOT_BUILT, 0, false, nullptr},
+    {"celltype", ANY_CASE, 0, CELLTYPE, 0, false, nullptr},
     {"core", LETTERS, 3, SWITCH, GMODE_CORE, true, nullptr},
     {"datapath", ANY_CASE, 0, NOT_BUILT, 0, false, nullptr},
     {"die", EXACT, 0, DIE, GMODE_DIE, false, nullptr},
@@ -152,7 +155,7 @@ const DrawOption kOptions[] = {
     {"gdsboundary", LETTERS, 4, SWITCH, GMODE_GDS_BOUNDARY, false, nullptr},
     {"gdslayers", LETTERS, 4, SWITCH, GMODE_GDS_LAYERS, false, nullptr},
     {"gdsnets", LETTERS, 4, SWITCH, GMODE_GDS_NETS, false, nullptr},
-    {"info", ANY_CASE, 0, NOT_BUILT, 0, false, nullptr},
+    {"info", ANY_CASE, 0, INFO, 0, false, nullptr},
     {"labels", LETTERS, 3, LABELS, 0, false, nullptr},
     {"border", LETTERS, 4, SWITCH, GMODE_BORDER, true, nullptr},
     {"boundary", LETTERS, 4, SWITCH, GMODE_BOUNDARY, true, nullptr},
@@ -173,9 +176,9 @@ const DrawOption kOptions[] = {
     {"routing", LETTERS, 3, MODE, GMODE_ROUTING, false, "Invalid arguments to routing command.\n"},
     {"rows", LETTERS, 3, SWITCH, GMODE_ROWS, false, nullptr},
     {"sboundary", LETTERS, 5, SWITCH, GMODE_SBOUNDARY, true, nullptr},
-    {"select_inst", LETTERS, 8, NOT_BUILT, 0, false, nullptr},
-    {"single_instance", LETTERS, 8, NOT_BUILT, 0, false, nullptr},
-    {"single_model", LETTERS, 8, NOT_BUILT, 0, false, nullptr},
+    {"select_inst", LETTERS, 8, SELECT_INST, 0, false, nullptr},
+    {"single_instance", LETTERS, 8, SINGLE_INSTANCE, 0, false, nullptr},
+    {"single_model", LETTERS, 8, SINGLE_MODEL, 0, false, nullptr},
     {"space_tiles", LETTERS, 6, SWITCH, GMODE_SPACE_TILES, false, nullptr},
     {"tilemode", LETTERS, 6, NOT_BUILT, 0, false, nullptr},
 };
@@ -377,6 +380,7 @@ int draw_cmd(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
         else word = on ? word | o.bit : word & ~o.bit;
         // The GDS nets and the GDS layers are drawn one instead of the other.
         if (o.bit == GMODE_GDS_NETS && o.kind == SWITCH) gmodeG = on ? gmodeG & ~GMODE_GDS_LAYERS : gmodeG | GMODE_GDS_LAYERS;
+        if (o.bit == GMODE_FAST && o.kind == SWITCH && gc_object_init()->context == GC_DESIGN) calc_design_window();
         if (o.menu) set_menu(interp, o.word, on ? "1" : "0");
         ICforceRedraw();
       }
@@ -398,6 +402,11 @@ int draw_cmd(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
       return answer(interp, gmodeG & GMODE_DIE);
     case DIEAREA: return die_area_option(interp, argc, argv);
     case DIECOLOR: return die_color_option(interp, argc, argv);
+    case CELLTYPE: return draw_celltype_option(interp, argc, argv);
+    case INFO: return draw_info_option(interp, argc, argv);
+    case SELECT_INST: return draw_select_inst(interp);
+    case SINGLE_INSTANCE: return draw_single_option(interp, draw_instG, argc, argv);
+    case SINGLE_MODEL: return draw_single_option(interp, draw_modelG, argc, argv);
     default:
       Ymessage_print2(YMSG_ERROR, "icdraw", "The %s option of the window is not built yet.\n", o.word);
       return TCL_ERROR;

@@ -255,6 +255,57 @@ TEST_F(ConvoxWindow, TheDieAreaAndItsColour) {
   EXPECT_EQ(colour("die.ppm", "inside"), kBlack);
 }
 
+// Choosing what the design view draws: cell types, one instance, the
+// area report, and the instance highlighted through the typed dialogue
+// (help, a name, then "ic-clear" and "cancel" typed by xdotool).
+TEST_F(ConvoxWindow, CellTypesOneInstanceTheAreaReportAndTheHighlight) {
+  std::string out = run(
+      "icgraphics_context design\n"
+      "puts \"types=[icdraw celltype {FEEDTHRU PMOS} off]\"\n"
+      "puts \"bad=[catch {icdraw celltype {STANDARD bogus} on}] [icdraw celltype]\"\n"
+      "puts \"one=[icdraw single_instance u2] [icdraw SINGLE_I]\"\n"
+      "at u1_top 0.19 1.4\nat u2_top 1.33 1.4\nshot single.ppm\n"
+      "puts \"all=<[icdraw single_instance all]>\"\n"
+      "puts \"info=[icdraw info {0.1 0.5 0.3 0.7}]\"\n"
+      "puts \"infobad=[catch {icdraw info {1 2 3}}]\"\n"
+      "proc typed {args} { exec sh -c \"sleep 0.5; [join [lmap w $args {string cat \"xdotool type '$w'; xdotool key Return; sleep 0.3\"}] {; }]\" & }\n"
+      "typed ? u2\n"
+      "puts \"select=<[icdraw select_inst]>\"\n"
+      "shot highlight.ppm\n"
+      "typed ic-clear\nputs \"clear=[icdraw select_inst]\"\nshot cleared.ppm\n"
+      "typed cancel\nputs \"cancel=[icdraw select_inst]\"\n"
+      "puts \"transcript=[string map {\\n |} [.transcript get 1.0 end-1c]]\"\n");
+  EXPECT_EQ(value(out, "types"), "STANDARD PAD HARDCELL SOFTCELL NMOS GROUP SPACER ANTENNA COVERCELL SOFTCOVERCELL FPGA PORT") << out;
+  EXPECT_EQ(value(out, "bad"), "1 STANDARD PAD HARDCELL SOFTCELL NMOS GROUP SPACER ANTENNA COVERCELL SOFTCOVERCELL FPGA PORT");
+  EXPECT_NE(out.find("ERROR[icdraw]:unknown model type:bogus"), std::string::npos);
+  EXPECT_EQ(value(out, "one"), "u2 u2");
+  EXPECT_EQ(value(out, "all"), "<>");
+  EXPECT_NE(out.find("\ninfo=\n"), std::string::npos);
+  EXPECT_NE(out.find("\nu1\n1 n\n"), std::string::npos);
+  EXPECT_NE(out.find("ERROR[icdraw]:wrong number of arguments to icdraw info command."), std::string::npos);
+  const std::string transcript = value(out, "transcript");
+  EXPECT_NE(transcript.find("(? for help)?|% # Help :|% #    Enter \"cancel\" to cancel command|"
+                            "% #    Enter \"ic-clear\" to turn highlite off|% #  |"),
+            std::string::npos) << transcript;
+  EXPECT_EQ(value(out, "select"), "<>");
+  EXPECT_EQ(value(out, "clear"), "0");
+  EXPECT_EQ(value(out, "cancel"), "0");
+  auto edge = [&](const std::string &shot, const std::string &point) {
+    ztest::Screenshot s;
+    s.load(dir.file(shot));
+    auto [x, y] = points[point];
+    for (int dy : {0, 1, -1})
+      if (s.pixel(x, y + dy) != kBlack) return s.pixel(x, y + dy);
+    return std::string(kBlack);
+  };
+  constexpr const char *kGreen = "0,128,0", *kMagenta = "255,0,255";
+  EXPECT_EQ(edge("single.ppm", "u1_top"), kBlack);
+  EXPECT_EQ(edge("single.ppm", "u2_top"), kGreen);
+  EXPECT_EQ(edge("highlight.ppm", "u2_top"), kMagenta);  // colour 8
+  EXPECT_EQ(edge("highlight.ppm", "u1_top"), kGreen);
+  EXPECT_EQ(edge("cleared.ppm", "u2_top"), kGreen);
+}
+
 // Without a display the translator runs on without its window.
 TEST_F(ConvoxWindow, NoDisplayNoWindow) {
   ztest::write_file(dir.file("run.tcl"), "puts \"g=[icgraphics 1]\"\nexit\n");
