@@ -62,5 +62,7 @@ int draw_celltype_option(Tcl_Interp *interp, int argc, const char **argv);
 int draw_single_option(Tcl_Interp *interp, std::string &name, int argc, const char **argv);
 int draw_select_inst(Tcl_Interp *interp);
 int draw_info_option(Tcl_Interp *interp, int argc, const char **argv);
+int draw_buffer_option(Tcl_Interp *interp, int argc, const char **argv);
+int draw_datapath_option(Tcl_Interp *interp, int argc, const char **argv);
 // icgraphics_context and icdraw.
 void register_window_commands(Tcl_Interp *interp);

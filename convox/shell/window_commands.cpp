@@ -125,7 +125,7 @@ int draw_usage() {
 enum Match { EXACT, ANY_CASE, LETTERS };
 enum Kind {
   SWITCH, SWITCH2, INVERSE, MODE, LABELS, POLYGONS, NET, NETS, ROUTING_MODE, DIE, DIEAREA, DIECOLOR,
-  CELLTYPE, INFO, SELECT_INST, SINGLE_INSTANCE, SINGLE_MODEL, NOT_BUILT
+  CELLTYPE, INFO, BUFFER, DATAPATH, SELECT_INST, SINGLE_INSTANCE, SINGLE_MODEL, NOT_BUILT
 };
 
 struct DrawOption {
@@ -140,11 +140,11 @@ struct DrawOption {
 
 // In the order the words are tried.
 const DrawOption kOptions[] = {
-    {"buffer", ANY_CASE, 0, NOT_BUILT, 0, false, nullptr},
+    {"buffer", ANY_CASE, 0, BUFFER, 0, false, nullptr},
     {"axis", LETTERS, 3, SWITCH, GMODE_AXIS, true, nullptr},
     {"celltype", ANY_CASE, 0, CELLTYPE, 0, false, nullptr},
     {"core", LETTERS, 3, SWITCH, GMODE_CORE, true, nullptr},
-    {"datapath", ANY_CASE, 0, NOT_BUILT, 0, false, nullptr},
+    {"datapath", ANY_CASE, 0, DATAPATH, 0, false, nullptr},
     {"die", EXACT, 0, DIE, GMODE_DIE, false, nullptr},
     {"diearea", EXACT, 0, DIEAREA, 0, false, nullptr},
     {"diecolor", EXACT, 0, DIECOLOR, 0, false, nullptr},
@@ -404,6 +404,8 @@ int draw_cmd(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
     case DIECOLOR: return die_color_option(interp, argc, argv);
     case CELLTYPE: return draw_celltype_option(interp, argc, argv);
     case INFO: return draw_info_option(interp, argc, argv);
+    case BUFFER: return draw_buffer_option(interp, argc, argv);
+    case DATAPATH: return draw_datapath_option(interp, argc, argv);
     case SELECT_INST: return draw_select_inst(interp);
     case SINGLE_INSTANCE: return draw_single_option(interp, draw_instG, argc, argv);
     case SINGLE_MODEL: return draw_single_option(interp, draw_modelG, argc, argv);

@@ -306,6 +306,49 @@ TEST_F(ConvoxWindow, CellTypesOneInstanceTheAreaReportAndTheHighlight) {
   EXPECT_EQ(edge("cleared.ppm", "u2_top"), kGreen);
 }
 
+// The buffer-tree and datapath options before and after a constraints
+// file gives one of each; a select without a datapath name is an error,
+// and a buffer tree not found opens the dialogue ("cancel" typed).
+TEST_F(ConvoxWindow, BufferTreesAndDatapaths) {
+  ztest::write_file(dir.file("w.con"), "NET n BUFFER SKEW 0.5\nDATAPATH dp\nSTAGE s u1 , u2\nENDATAPATH\n");
+  std::string out = run(
+      "icgraphics_context design\n"
+      "puts \"none=<[icdraw datapath name]> <[icdraw buffer name 1]>\"\n"
+      "icread_con w.con\n"
+      "puts \"noword=[catch {icdraw datapath select}] [catch {icdraw datapath name}]\"\n"
+      "puts \"dp=[icdraw datapath select dp] [icdraw datapath name] [icdraw datapath numbits] [icdraw datapath numstages]\"\n"
+      "puts \"bits=[icdraw datapath bit -3] [icdraw datapath bit 1] [icdraw datapath multibits 1] [icdraw datapath stage]\"\n"
+      "puts \"dpbad=[catch {icdraw datapath select bogus}] [catch {icdraw datapath name}] [catch {icdraw datapath what}]\"\n"
+      "puts \"buf=[icdraw buffer name n] [icdraw buffer name 1] [icdraw buffer loads n 1] [icdraw buffer nets 1]\"\n"
+      "puts \"levels=[icdraw buffer numlevels n] [icdraw buffer max_depth n 5] [icdraw buffer stage n -2]\"\n"
+      "puts \"bufbad=[catch {icdraw buffer loads}] [catch {icdraw buffer loads m}] [catch {icdraw buffer what x}]\"\n"
+      "puts \"select=[icdraw buffer select n]\"\n"
+      "exec sh -c {sleep 0.5; xdotool type cancel; xdotool key Return} &\n"
+      "puts \"dialogue=[icdraw buffer select m]\"\n");
+  EXPECT_EQ(value(out, "none"), "<> <>") << out;
+  EXPECT_EQ(value(out, "noword"), "1 1");
+  EXPECT_NE(out.find("ERROR[icdraw]:Not enough arguments to the icdraw datapath select command."), std::string::npos);
+  EXPECT_NE(out.find("ERROR[icdraw]:Datapath not selected."), std::string::npos);
+  EXPECT_EQ(value(out, "dp"), "dp dp 2 1");
+  EXPECT_EQ(value(out, "bits"), "0 1 1 0");
+  EXPECT_EQ(value(out, "dpbad"), "1 1 1");
+  EXPECT_NE(out.find("ERROR[icdraw]:Datapath:bogus not found"), std::string::npos);
+  EXPECT_NE(out.find("ERROR[icdraw]:Unknown option:what to the icdraw datapath command."), std::string::npos);
+  EXPECT_EQ(value(out, "buf"), "n n 1 0");
+  std::istringstream levels(value(out, "levels"));
+  int numlevels = -1, depth = -1, stage = -1;
+  levels >> numlevels >> depth >> stage;
+  EXPECT_EQ(depth, std::min(5, numlevels));
+  EXPECT_EQ(stage, 0);
+  EXPECT_EQ(value(out, "bufbad"), "1 1 1");
+  EXPECT_NE(out.find("ERROR[icdraw]:Not enough arguments to the icdraw buffer loads command."), std::string::npos);
+  EXPECT_NE(out.find("ERROR[icdraw]:could not find buffered net index:m"), std::string::npos);
+  EXPECT_NE(out.find("ERROR[icdraw]:Unknown option to the icdraw buffer command."), std::string::npos);
+  EXPECT_EQ(value(out, "select"), "1");
+  EXPECT_NE(out.find("ERROR[icdraw]:could not find buffer tree:m"), std::string::npos);
+  EXPECT_EQ(value(out, "dialogue"), "0");
+}
+
 // Without a display the translator runs on without its window.
 TEST_F(ConvoxWindow, NoDisplayNoWindow) {
   ztest::write_file(dir.file("run.tcl"), "puts \"g=[icgraphics 1]\"\nexit\n");
