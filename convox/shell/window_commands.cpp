@@ -62,6 +62,8 @@ int graphics_context_cmd(ClientData, Tcl_Interp *interp, int argc, const char **
   if (argc >= 2) {
     const int wanted = context_of(argv[1]);
     if (wanted < 0) return context_usage();
+    const int earlier = gc->context;
+    void *const earlier_object = gc->object;
     gc->context = GC_UNSET;
     gc->object = nullptr;
     switch (wanted) {
@@ -88,10 +90,14 @@ int graphics_context_cmd(ClientData, Tcl_Interp *interp, int argc, const char **
         break;
       default:
         // The other views draw what the translator's layout area has not
-        // built yet: the switch fails as a missing shown object does.
+        // built yet.  A switch that cannot be made keeps the view in force,
+        // its commands and menus (none were changed), and says it failed.
         Ymessage_print2(YMSG_ERROR, "icgraphics_context", "The %s view of the window is not built yet.\n",
                         kContextNames[wanted]);
-        break;
+        gc->context = earlier;
+        gc->object = earlier_object;
+        Tcl_SetResult(interp, const_cast<char *>(kContextNames[gc->context]), TCL_STATIC);
+        return TCL_ERROR;
     }
   }
   Tcl_SetResult(interp, const_cast<char *>(kContextNames[gc->context]), TCL_STATIC);

@@ -68,7 +68,7 @@ TEST_F(ConvoxWindow, ContextsAndDrawSwitches) {
       "puts \"para=[icgraphics_context paragraph] $icmenu_shownG(parasitics) $icmenu_shownG(design)\"\n"
       "puts \"bogus=[catch {icgraphics_context bogus}]\"\n"
       "puts \"many=[catch {icgraphics_context a b c d}]\"\n"
-      "puts \"model=[icgraphics_context model INV_X1]\"\n"
+      "puts \"model=[catch {icgraphics_context model INV_X1} m] $m [icgraphics_context] $icmenu_shownG(parasitics)\"\n"
       "puts \"unset=[icgraphics_context unset] $icmenu_shownG(parasitics)\"\n"
       "puts \"modes=[icdraw routing] [icdraw ports] [icdraw keepouts] [icdraw para_real]\"\n"
       "puts \"set=[icdraw ports solid] [icdraw KEEP border] [icdraw rou outline] $icmenuG(ports)\"\n"
@@ -87,8 +87,9 @@ TEST_F(ConvoxWindow, ContextsAndDrawSwitches) {
                      "icgraphics_context [design | model | sizer | gds2 | ioeditor | parasitics] <modelName>\n"
                      "icgraphics_context tilemap <filename> [swapped] - draw a mapped file.\n"),
             std::string::npos);
-  // A view this build does not draw fails as a switch does: unset.
-  EXPECT_EQ(value(out, "model"), "unset");
+  // A view this build does not draw fails and keeps the view in force
+  // with its menus.
+  EXPECT_EQ(value(out, "model"), "1 parasitics parasitics 1");
   EXPECT_NE(out.find("ERROR[icgraphics_context]:The model view of the window is not built yet."), std::string::npos);
   EXPECT_EQ(value(out, "unset"), "unset 0");
   // Opening: routing as it was (off), ports and keepouts off.
