@@ -62,6 +62,9 @@ int draw_celltype_option(Tcl_Interp *interp, int argc, const char **argv);
 int draw_single_option(Tcl_Interp *interp, std::string &name, int argc, const char **argv);
 int draw_select_inst(Tcl_Interp *interp);
 int draw_info_option(Tcl_Interp *interp, int argc, const char **argv);
+int draw_editmode_option(Tcl_Interp *interp, int argc, const char **argv);
+// ictell_tile and icpick_tile.
+void register_tile_commands(Tcl_Interp *interp);
 int draw_buffer_option(Tcl_Interp *interp, int argc, const char **argv);
 int draw_datapath_option(Tcl_Interp *interp, int argc, const char **argv);
 // icgraphics_context and icdraw.

@@ -131,7 +131,7 @@ int draw_usage() {
 enum Match { EXACT, ANY_CASE, LETTERS };
 enum Kind {
   SWITCH, SWITCH2, INVERSE, MODE, LABELS, POLYGONS, NET, NETS, ROUTING_MODE, DIE, DIEAREA, DIECOLOR,
-  CELLTYPE, INFO, BUFFER, DATAPATH, SELECT_INST, SINGLE_INSTANCE, SINGLE_MODEL, NOT_BUILT
+  CELLTYPE, INFO, EDITMODE, BUFFER, DATAPATH, SELECT_INST, SINGLE_INSTANCE, SINGLE_MODEL, NOT_BUILT
 };
 
 struct DrawOption {
@@ -154,7 +154,7 @@ const DrawOption kOptions[] = {
     {"die", EXACT, 0, DIE, GMODE_DIE, false, nullptr},
     {"diearea", EXACT, 0, DIEAREA, 0, false, nullptr},
     {"diecolor", EXACT, 0, DIECOLOR, 0, false, nullptr},
-    {"editmode", EXACT, 0, NOT_BUILT, 0, false, nullptr},
+    {"editmode", EXACT, 0, EDITMODE, 0, false, nullptr},
     {"fast", LETTERS, 3, SWITCH, GMODE_FAST, false, nullptr},
     {"geometry", LETTERS, 4, NOT_BUILT, 0, false, nullptr},
     {"grids", LETTERS, 3, SWITCH, GMODE_GRIDS, false, nullptr},
@@ -410,6 +410,7 @@ int draw_cmd(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
     case DIECOLOR: return die_color_option(interp, argc, argv);
     case CELLTYPE: return draw_celltype_option(interp, argc, argv);
     case INFO: return draw_info_option(interp, argc, argv);
+    case EDITMODE: return draw_editmode_option(interp, argc, argv);
     case BUFFER: return draw_buffer_option(interp, argc, argv);
     case DATAPATH: return draw_datapath_option(interp, argc, argv);
     case SELECT_INST: return draw_select_inst(interp);
@@ -426,4 +427,5 @@ int draw_cmd(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
 void register_window_commands(Tcl_Interp *interp) {
   create_cmd(interp, "icgraphics_context", graphics_context_cmd, nullptr, nullptr);
   create_cmd(interp, "icdraw", draw_cmd, gc_object_init(), nullptr);
+  register_tile_commands(interp);
 }

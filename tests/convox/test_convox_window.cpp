@@ -350,6 +350,37 @@ TEST_F(ConvoxWindow, BufferTreesAndDatapaths) {
   EXPECT_EQ(value(out, "dialogue"), "0");
 }
 
+// Edit mode builds the tile database of the instances' ports: the tiles
+// under a point on u1's input pin, all of them and the solid ones.
+TEST_F(ConvoxWindow, EditModeTellsAndPicksTheTilesUnderAPoint) {
+  std::string out = run(
+      "puts \"before=[catch {ictell_tile 0 0} m] [string trim $m] [catch {icpick_tile 0 0}]\"\n"
+      "icgraphics_context design\n"
+      "puts \"edit=[icdraw editmode 1] metal1=[iclayers id metal1]\"\n"
+      "puts \"tell=[string map {\\n |} [ictell_tile 0.1 0.6]]\"\n"
+      "puts \"pick=[icpick_tile 0.1 0.6]\"\n"
+      "puts \"one=[icpick_tile 0.1 0.6 [iclayers id metal1]] <[icpick_tile 0.1 0.6 1]>\"\n"
+      "puts \"bad=[catch {icpick_tile 0 0 0}] <[icpick_tile 0.8 1.2]>\"\n"
+      "icdraw mode off\nputs \"off=[string map {\\n |} [ictell_tile 0.1 0.6]]\"\n"
+      "puts \"leave=[icdraw editmode 0] [catch {icpick_tile 0.1 0.6}]\"\n");
+  EXPECT_EQ(value(out, "before"), "1 Must be in edit mode. 1") << out;
+  EXPECT_NE(out.find("ERROR[icpick_tile]:Not in the Edit mode.  Please enter Edit Mode."), std::string::npos);
+  const std::string edit = value(out, "edit");
+  const std::string metal1 = edit.substr(edit.find('=') + 1);
+  EXPECT_EQ(edit.substr(0, 1), "1");
+  // The pin's rectangle, snapped to the tile grid, holds the point.
+  const std::string pick = value(out, "pick");
+  EXPECT_EQ(pick, "{0 0.500 0.250 0.750 PORT layer " + metal1 + "}");
+  EXPECT_EQ(value(out, "tell").rfind("{LOC {0.100 0.600}| {LAYER ", 0), 0u);
+  EXPECT_NE(value(out, "tell").find("| {LAYER " + metal1 + " {0 0.500 0.250 0.750} PORT} |"), std::string::npos);
+  EXPECT_NE(value(out, "tell").find(" SPACE} |"), std::string::npos);
+  EXPECT_EQ(value(out, "one"), pick + " <>");
+  EXPECT_EQ(value(out, "bad"), "1 <>");
+  EXPECT_NE(out.find("ERROR[icpick_tile]:Layer:0 out of bounds."), std::string::npos);
+  EXPECT_EQ(value(out, "off"), "{LOC {0.100 0.600}|}||");
+  EXPECT_EQ(value(out, "leave"), "0 1");
+}
+
 // Without a display the translator runs on without its window.
 TEST_F(ConvoxWindow, NoDisplayNoWindow) {
   ztest::write_file(dir.file("run.tcl"), "puts \"g=[icgraphics 1]\"\nexit\n");
