@@ -21,6 +21,7 @@
 #include "yrules.h"
 #include "yrules_store.h"
 #include "yscale.h"
+#include "ytrans.h"
 
 namespace {
 
@@ -31,20 +32,6 @@ bool meets(const double *view, double x1, double y1, double x2, double y2) {
 }
 
 bool net_shown(int net) { return net >= 1 && net <= numnetsG && (netarrayG[net]->display & 0x4); }
-
-// A model point of an instance placed by its orientation code.
-void place(int orient, double x, double y, double px, double py, double *ox, double *oy) {
-  switch (orient & 7) {
-    case 0: *ox = x + px, *oy = y + py; break;
-    case 1: *ox = x + px, *oy = y - py; break;
-    case 2: *ox = x - px, *oy = y + py; break;
-    case 3: *ox = x - px, *oy = y - py; break;
-    case 4: *ox = x - py, *oy = y - px; break;
-    case 5: *ox = x + py, *oy = y + px; break;
-    case 6: *ox = x - py, *oy = y + px; break;
-    default: *ox = x + py, *oy = y - px; break;
-  }
-}
 
 void outline(double x1, double y1, double x2, double y2, int colour) {
   _ICdrawLine(x1, y1, x2, y1, colour, nullptr);
@@ -155,10 +142,8 @@ void draw_via(const RoutingDraw &d, const RoutingObject *o) {
   for (const char *layer = Yreadpar_via_geometry(v.name, &x1, &y1, &x2, &y2, 1); layer;
        layer = Yreadpar_via_geometry(v.name, &x1, &y1, &x2, &y2, 0)) {
     if (Yreadpar_layer2id(layer) != d.layer) continue;
-    double ax, ay, bx, by;
-    place(v.orient, v.x, v.y, x1, y1, &ax, &ay);
-    place(v.orient, v.x, v.y, x2, y2, &bx, &by);
-    draw_box(d, ax, ay, bx, by);
+    Ytranslatef2(&x1, &y1, &x2, &y2, v.orient);
+    draw_box(d, v.x + x1, v.y + y1, v.x + x2, v.y + y2);
   }
 }
 

@@ -61,6 +61,9 @@ extern std::string draw_instG, draw_modelG;
 int draw_celltype_option(Tcl_Interp *interp, int argc, const char **argv);
 int draw_single_option(Tcl_Interp *interp, std::string &name, int argc, const char **argv);
 int draw_select_inst(Tcl_Interp *interp);
+// A list {x1 y1 x2 y2} in user units read into internal units; another
+// count prints count_message.
+int read_area_list(Tcl_Interp *interp, const char *text, double *v, const char *count_message);
 int draw_info_option(Tcl_Interp *interp, int argc, const char **argv);
 int draw_editmode_option(Tcl_Interp *interp, int argc, const char **argv);
 // ictell_tile and icpick_tile.

@@ -321,20 +321,8 @@ int die_area_option(Tcl_Interp *interp, int argc, const char **argv) {
     ICforceRedraw();
     return die_area_answer(interp);
   }
-  int count;
-  const char **words;
-  if (Tcl_SplitList(interp, argv[2], &count, &words) != TCL_OK) return TCL_ERROR;
   double v[4];
-  bool ok = count == 4;
-  for (int i = 0; ok && i < 4; i++) {
-    if (Tcl_GetDouble(interp, words[i], &v[i]) != TCL_OK) ok = false;
-    else v[i] = Yscale_in(v[i]);
-  }
-  Tcl_Free(reinterpret_cast<char *>(words));
-  if (!ok) {
-    if (count != 4) Ymessage_print2(YMSG_ERROR, "icdraw", "wrong number of arguments to icdraw diearea command.\n");
-    return TCL_ERROR;
-  }
+  if (read_area_list(interp, argv[2], v, "wrong number of arguments to icdraw diearea command.\n") != TCL_OK) return TCL_ERROR;
   if (v[0] > v[2]) return Ymessage_print2(YMSG_ERROR, "icdraw", "invalid x coordinates.\n"), TCL_ERROR;
   if (v[1] > v[3]) return Ymessage_print2(YMSG_ERROR, "icdraw", "invalid y coordinates.\n"), TCL_ERROR;
   SApad_modeG |= SAPAD_DIE_GIVEN;

@@ -144,22 +144,24 @@ int draw_select_inst(Tcl_Interp *interp) {
   }
 }
 
-int draw_info_option(Tcl_Interp *interp, int argc, const char **argv) {
-  if (argc < 3) return Ymessage_print2(YMSG_ERROR, "icdraw", "not enough arguments to icdraw info.\n"), TCL_ERROR;
+int read_area_list(Tcl_Interp *interp, const char *text, double *v, const char *count_message) {
   int count;
   const char **words;
-  if (Tcl_SplitList(interp, argv[2], &count, &words) != TCL_OK) return TCL_ERROR;
-  double v[4];
+  if (Tcl_SplitList(interp, text, &count, &words) != TCL_OK) return TCL_ERROR;
   bool ok = count == 4;
   for (int i = 0; ok && i < 4; i++) {
     ok = Tcl_GetDouble(interp, words[i], &v[i]) == TCL_OK;
     if (ok) v[i] = Yscale_in(v[i]);
   }
   Tcl_Free(reinterpret_cast<char *>(words));
-  if (!ok) {
-    if (count != 4) Ymessage_print2(YMSG_ERROR, "icdraw", "wrong number of arguments to icdraw info command.\n");
-    return TCL_ERROR;
-  }
+  if (count != 4) Ymessage_print2(YMSG_ERROR, "icdraw", "%s", count_message);
+  return ok ? TCL_OK : TCL_ERROR;
+}
+
+int draw_info_option(Tcl_Interp *interp, int argc, const char **argv) {
+  if (argc < 3) return Ymessage_print2(YMSG_ERROR, "icdraw", "not enough arguments to icdraw info.\n"), TCL_ERROR;
+  double v[4];
+  if (read_area_list(interp, argv[2], v, "wrong number of arguments to icdraw info command.\n") != TCL_OK) return TCL_ERROR;
   if (v[0] > v[2]) std::swap(v[0], v[2]);
   if (v[1] > v[3]) std::swap(v[1], v[3]);
   report_area(v);
