@@ -103,6 +103,7 @@ void draw_the_data(double *) {
                               display_mode(GMODE_PORTS), graphics_layer_state};
     draw_parasitics(settings, full ? nullptr : view);
   }
+  draw_current_violation();
   ICflushFrame();
 }
 

@@ -66,6 +66,9 @@ int draw_select_inst(Tcl_Interp *interp);
 int read_area_list(Tcl_Interp *interp, const char *text, double *v, const char *count_message);
 int draw_info_option(Tcl_Interp *interp, int argc, const char **argv);
 int draw_editmode_option(Tcl_Interp *interp, int argc, const char **argv);
+// icdrc_error, and the drawing of its current violation.
+void register_violation_commands(Tcl_Interp *interp);
+void draw_current_violation();
 // ictell_tile and icpick_tile.
 void register_tile_commands(Tcl_Interp *interp);
 int draw_buffer_option(Tcl_Interp *interp, int argc, const char **argv);

@@ -381,6 +381,47 @@ TEST_F(ConvoxWindow, EditModeTellsAndPicksTheTilesUnderAPoint) {
   EXPECT_EQ(value(out, "leave"), "0 1");
 }
 
+// Violations added by a script are browsed and the current one is drawn
+// in colour 6 at its area; its text reaches the window script as one word,
+// brackets and all.  A run says that no checker is there, as an error.
+TEST_F(ConvoxWindow, ViolationsAddedAreBrowsedAndTheCurrentOneDrawn) {
+  std::string out = run(
+      "proc icdrc_text {text} { puts \"shown=<[string map {\\n |} $text]>\" }\n"
+      "icgraphics_context design\nicdraw routing solid\n"
+      "puts \"empty=[icdrc_error next] <[icdrc_error current]> [icdrc_error sort]\"\n"
+      "icdrc_error add {0.9 0.5 0.5 0.8} 3 {short [a] {b}}\n"
+      "icdrc_error add {0 0 0.1 0.1} 5 second\n"
+      "icdrc_error first\n"
+      "puts \"current=[string map {\\n |} [icdrc_error current]]\"\n"
+      "icdrc_error current -graphical\n"
+      "at edge 0.5 0.7\nat inside 0.7 0.75\nshot violation.ppm\n"
+      "icdrc_error next\nputs \"next=[string map {\\n |} [icdrc_error current]]\"\n"
+      "puts \"sort=[icdrc_error sort xy] [icdrc_error sort] [catch {icdrc_error sort zz}]\"\n"
+      "puts \"addbad=[catch {icdrc_error add {1 2 3} 1 x}] [catch {icdrc_error add {1 2 3 4} 1}]\"\n"
+      "puts \"run=[catch {icdrc_error run -graphical}] [icdrc_error sort]\"\n"
+      "icdrc_error clear -graphical\nshot cleared.ppm\n");
+  EXPECT_EQ(value(out, "empty"), " <> none") << out;
+  EXPECT_EQ(value(out, "current"), "{            1 out of 2|short [a] {b}}");
+  EXPECT_NE(out.find("shown=<            1 out of 2|short [a] {b}>"), std::string::npos);
+  EXPECT_EQ(value(out, "next"), "{            2 out of 2|second}");
+  EXPECT_EQ(value(out, "sort"), "xy xy 1");
+  EXPECT_EQ(value(out, "addbad"), "1 1");
+  EXPECT_NE(out.find("ERROR[icdrc_error]:Incorrectly specified area.  Wrong number of points."), std::string::npos);
+  EXPECT_NE(out.find("ERROR[icdrc_error]:Wrong number of arguments to the add subcommand."), std::string::npos);
+  EXPECT_EQ(value(out, "run"), "1 none");
+  EXPECT_NE(out.find("ERROR[icdrc_error]:No design-rule checker is available"), std::string::npos);
+  EXPECT_EQ(out.find("No errors"), std::string::npos);
+  EXPECT_NE(out.find("shown=<>"), std::string::npos);
+  ztest::Screenshot shot;
+  shot.load(dir.file("violation.ppm"));
+  ASSERT_TRUE(shot.ok());
+  auto [ex, ey] = points["edge"];
+  constexpr const char *kYellow = "255,255,0";
+  EXPECT_TRUE(shot.pixel(ex, ey) == kYellow || shot.pixel(ex + 1, ey) == kYellow || shot.pixel(ex - 1, ey) == kYellow)
+      << shot.pixel(ex, ey);
+  EXPECT_NE(colour("cleared.ppm", "edge"), kYellow);
+}
+
 // Without a display the translator runs on without its window.
 TEST_F(ConvoxWindow, NoDisplayNoWindow) {
   ztest::write_file(dir.file("run.tcl"), "puts \"g=[icgraphics 1]\"\nexit\n");
