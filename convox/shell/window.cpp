@@ -96,11 +96,14 @@ void draw_the_data(double *) {
   ICstartFrame();
   double view[4];
   const bool full = ICisFullView(view);
-  if (gc_object_init()->context == GC_PARASITICS) {
+  const int context = gc_object_init()->context;
+  if (context == GC_DESIGN) draw_design(full ? nullptr : view);
+  if (context == GC_PARASITICS) {
     ParaDrawSettings settings{gmode2G, display_mode(GMODE_ROUTING), display_mode(GMODE_KEEPOUTS),
                               display_mode(GMODE_PORTS), graphics_layer_state};
     draw_parasitics(settings, full ? nullptr : view);
   }
+  draw_current_violation();
   ICflushFrame();
 }
 

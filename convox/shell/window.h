@@ -3,6 +3,8 @@
 #pragma once
 #include <tcl.h>
 
+#include <string>
+
 // gmodeG bits.
 enum : unsigned {
   GMODE_OPEN = 0x1,
@@ -43,9 +45,33 @@ struct GraphicsContext {
   int polygon_paths = 0;
   int depth = -1;
   int celltypes = -1;
+  int die_color = 0;
+  struct YINST *highlight_inst = nullptr;
 };
 
 GraphicsContext *gc_object_init();
 void draw_the_data(double *window);
+// The design view.
+void calc_design_window();
+void draw_design(const double *view);
+// Names the instances and the routing objects' nets meeting the area.
+void report_area(const double *area);
+// The only instance or model drawn, when not empty.
+extern std::string draw_instG, draw_modelG;
+int draw_celltype_option(Tcl_Interp *interp, int argc, const char **argv);
+int draw_single_option(Tcl_Interp *interp, std::string &name, int argc, const char **argv);
+int draw_select_inst(Tcl_Interp *interp);
+// A list {x1 y1 x2 y2} in user units read into internal units; another
+// count prints count_message.
+int read_area_list(Tcl_Interp *interp, const char *text, double *v, const char *count_message);
+int draw_info_option(Tcl_Interp *interp, int argc, const char **argv);
+int draw_editmode_option(Tcl_Interp *interp, int argc, const char **argv);
+// icdrc_error, and the drawing of its current violation.
+void register_violation_commands(Tcl_Interp *interp);
+void draw_current_violation();
+// ictell_tile and icpick_tile.
+void register_tile_commands(Tcl_Interp *interp);
+int draw_buffer_option(Tcl_Interp *interp, int argc, const char **argv);
+int draw_datapath_option(Tcl_Interp *interp, int argc, const char **argv);
 // icgraphics_context and icdraw.
 void register_window_commands(Tcl_Interp *interp);

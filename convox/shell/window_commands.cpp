@@ -8,10 +8,12 @@
 #include "assembly.h"
 #include "pictrel.h"
 #include "quaddle.h"
+#include "sapad.h"
 #include "satime.h"
 #include "sdf.h"
 #include "shell.h"
 #include "window.h"
+#include "yscale.h"
 
 namespace {
 
@@ -61,6 +63,8 @@ int graphics_context_cmd(ClientData, Tcl_Interp *interp, int argc, const char **
   if (argc >= 2) {
     const int wanted = context_of(argv[1]);
     if (wanted < 0) return context_usage();
+    const int earlier = gc->context;
+    void *const earlier_object = gc->object;
     gc->context = GC_UNSET;
     gc->object = nullptr;
     // iccore lives with the I/O editor; the pad placement stays registered.
@@ -84,15 +88,27 @@ int graphics_context_cmd(ClientData, Tcl_Interp *interp, int argc, const char **
         calc_parasitics_window();
         show_net_flags(true);
         break;
+      case GC_DESIGN:
+        Tcl_DeleteCommand(interp, "iccore");
+        ICeditCellInit(interp);
+        show_menus("design");
+        gc->context = GC_DESIGN;
+        calc_design_window();
+        show_net_flags(true);
+        break;
       case GC_UNSET:
         show_menus(nullptr);
         break;
       default:
         // The other views draw what the translator's layout area has not
-        // built yet: the switch fails as a missing shown object does.
+        // built yet.  A switch that cannot be made keeps the view in force,
+        // its commands and menus (none were changed), and says it failed.
         Ymessage_print2(YMSG_ERROR, "icgraphics_context", "The %s view of the window is not built yet.\n",
                         kContextNames[wanted]);
-        break;
+        gc->context = earlier;
+        gc->object = earlier_object;
+        Tcl_SetResult(interp, const_cast<char *>(kContextNames[gc->context]), TCL_STATIC);
+        return TCL_ERROR;
     }
   }
   Tcl_SetResult(interp, const_cast<char *>(kContextNames[gc->context]), TCL_STATIC);
@@ -124,7 +140,10 @@ int draw_usage() {
 }
 
 enum Match { EXACT, ANY_CASE, LETTERS };
-enum Kind { SWITCH, SWITCH2, INVERSE, MODE, LABELS, POLYGONS, NET, NETS, ROUTING_MODE, NOT_BUILT };
+enum Kind {
+  SWITCH, SWITCH2, INVERSE, MODE, LABELS, POLYGONS, NET, NETS, ROUTING_MODE, DIE, DIEAREA, DIECOLOR,
+  CELLTYPE, INFO, EDITMODE, BUFFER, DATAPATH, SELECT_INST, SINGLE_INSTANCE, SINGLE_MODEL, NOT_BUILT
+};
 
 struct DrawOption {
   const char *word;
@@ -138,22 +157,22 @@ struct DrawOption {
 
 // In the order the words are tried.
 const DrawOption kOptions[] = {
-    {"buffer", ANY_CASE, 0, NOT_BUILT, 0, false, nullptr},
+    {"buffer", ANY_CASE, 0, BUFFER, 0, false, nullptr},
     {"axis", LETTERS, 3, SWITCH, GMODE_AXIS, true, nullptr},
-    {"celltype", ANY_CASE, 0, NOT_BUILT, 0, false, nullptr},
+    {"celltype", ANY_CASE, 0, CELLTYPE, 0, false, nullptr},
     {"core", LETTERS, 3, SWITCH, GMODE_CORE, true, nullptr},
-    {"datapath", ANY_CASE, 0, NOT_BUILT, 0, false, nullptr},
-    {"die", EXACT, 0, NOT_BUILT, 0, false, nullptr},
-    {"diearea", EXACT, 0, NOT_BUILT, 0, false, nullptr},
-    {"diecolor", EXACT, 0, NOT_BUILT, 0, false, nullptr},
-    {"editmode", EXACT, 0, NOT_BUILT, 0, false, nullptr},
+    {"datapath", ANY_CASE, 0, DATAPATH, 0, false, nullptr},
+    {"die", EXACT, 0, DIE, GMODE_DIE, false, nullptr},
+    {"diearea", EXACT, 0, DIEAREA, 0, false, nullptr},
+    {"diecolor", EXACT, 0, DIECOLOR, 0, false, nullptr},
+    {"editmode", EXACT, 0, EDITMODE, 0, false, nullptr},
     {"fast", LETTERS, 3, SWITCH, GMODE_FAST, false, nullptr},
     {"geometry", LETTERS, 4, NOT_BUILT, 0, false, nullptr},
     {"grids", LETTERS, 3, SWITCH, GMODE_GRIDS, false, nullptr},
     {"gdsboundary", LETTERS, 4, SWITCH, GMODE_GDS_BOUNDARY, false, nullptr},
     {"gdslayers", LETTERS, 4, SWITCH, GMODE_GDS_LAYERS, false, nullptr},
     {"gdsnets", LETTERS, 4, SWITCH, GMODE_GDS_NETS, false, nullptr},
-    {"info", ANY_CASE, 0, NOT_BUILT, 0, false, nullptr},
+    {"info", ANY_CASE, 0, INFO, 0, false, nullptr},
     {"labels", LETTERS, 3, LABELS, 0, false, nullptr},
     {"border", LETTERS, 4, SWITCH, GMODE_BORDER, true, nullptr},
     {"boundary", LETTERS, 4, SWITCH, GMODE_BOUNDARY, true, nullptr},
@@ -174,9 +193,9 @@ const DrawOption kOptions[] = {
     {"routing", LETTERS, 3, MODE, GMODE_ROUTING, false, "Invalid arguments to routing command.\n"},
     {"rows", LETTERS, 3, SWITCH, GMODE_ROWS, false, nullptr},
     {"sboundary", LETTERS, 5, SWITCH, GMODE_SBOUNDARY, true, nullptr},
-    {"select_inst", LETTERS, 8, NOT_BUILT, 0, false, nullptr},
-    {"single_instance", LETTERS, 8, NOT_BUILT, 0, false, nullptr},
-    {"single_model", LETTERS, 8, NOT_BUILT, 0, false, nullptr},
+    {"select_inst", LETTERS, 8, SELECT_INST, 0, false, nullptr},
+    {"single_instance", LETTERS, 8, SINGLE_INSTANCE, 0, false, nullptr},
+    {"single_model", LETTERS, 8, SINGLE_MODEL, 0, false, nullptr},
     {"space_tiles", LETTERS, 6, SWITCH, GMODE_SPACE_TILES, false, nullptr},
     {"tilemode", LETTERS, 6, NOT_BUILT, 0, false, nullptr},
 };
@@ -289,6 +308,56 @@ int routing_mode_option(Tcl_Interp *interp, int argc, const char **argv) {
   return TCL_OK;
 }
 
+// The die from the row cells' box and the pad ring, unless the user gave it.
+void recompute_die() {
+  SApad_determine_areas(0);
+  SApad_calc_die();
+}
+
+int die_area_answer(Tcl_Interp *interp) {
+  char l[64], b[64], r[64], t[64];
+  Tcl_SetObjResult(interp, Tcl_ObjPrintf("%s %s %s %s %d", Yscale_out_string(l, SAdieG[0], 0), Yscale_out_string(b, SAdieG[2], 0),
+                                         Yscale_out_string(r, SAdieG[1], 0), Yscale_out_string(t, SAdieG[3], 0),
+                                         (SApad_modeG & SAPAD_DIE_GIVEN) ? 1 : 0));
+  return TCL_OK;
+}
+
+// The corners are all read before the die or its user bit change, so a
+// failed call leaves both as they were.
+int die_area_option(Tcl_Interp *interp, int argc, const char **argv) {
+  if (argc < 3) return die_area_answer(interp);
+  if (!strcmp(argv[2], "unset")) {
+    SApad_modeG &= ~SAPAD_DIE_GIVEN;
+    recompute_die();
+    ICforceRedraw();
+    return die_area_answer(interp);
+  }
+  double v[4];
+  if (read_area_list(interp, argv[2], v, "wrong number of arguments to icdraw diearea command.\n") != TCL_OK) return TCL_ERROR;
+  if (v[0] > v[2]) return Ymessage_print2(YMSG_ERROR, "icdraw", "invalid x coordinates.\n"), TCL_ERROR;
+  if (v[1] > v[3]) return Ymessage_print2(YMSG_ERROR, "icdraw", "invalid y coordinates.\n"), TCL_ERROR;
+  SApad_modeG |= SAPAD_DIE_GIVEN;
+  SAdieG[0] = v[0], SAdieG[1] = v[2], SAdieG[2] = v[1], SAdieG[3] = v[3];
+  ICforceRedraw();
+  return die_area_answer(interp);
+}
+
+int die_color_option(Tcl_Interp *interp, int argc, const char **argv) {
+  GraphicsContext *gc = gc_object_init();
+  if (argc == 3) {
+    int index = ICcolor_add(argv[2], nullptr, 0, 0);
+    for (const char *stipple : {"gray50", "gray25", "gray12"})
+      if (index == -1) index = ICcolor_add(argv[2], stipple, 0, 0);
+    if (index <= 0) index = atoi(argv[2]);
+    if (index < 0 || index > ICcolor_number())
+      return Ymessage_print2(YMSG_ERROR, "icdraw", "Invalid color: %s\n", argv[2]), TCL_ERROR;
+    gc->die_color = index;
+    ICforceRedraw();
+  }
+  Tcl_SetObjResult(interp, Tcl_ObjPrintf("%d", gc->die_color));
+  return TCL_OK;
+}
+
 int draw_cmd(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
   if (argc < 2 || argc > 5 || (argc == 2 && !strcmp(argv[1], "-help"))) return draw_usage();
   const DrawOption *option = nullptr;
@@ -316,6 +385,7 @@ int draw_cmd(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
         else word = on ? word | o.bit : word & ~o.bit;
         // The GDS nets and the GDS layers are drawn one instead of the other.
         if (o.bit == GMODE_GDS_NETS && o.kind == SWITCH) gmodeG = on ? gmodeG & ~GMODE_GDS_LAYERS : gmodeG | GMODE_GDS_LAYERS;
+        if (o.bit == GMODE_FAST && o.kind == SWITCH && gc_object_init()->context == GC_DESIGN) calc_design_window();
         if (o.menu) set_menu(interp, o.word, on ? "1" : "0");
         ICforceRedraw();
       }
@@ -326,6 +396,25 @@ int draw_cmd(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
     case NET: return net_option(interp, argc, argv);
     case NETS: return nets_option(interp, argc, argv);
     case ROUTING_MODE: return routing_mode_option(interp, argc, argv);
+    case DIE:
+      if (argc == 3) {
+        int on;
+        if (Tcl_GetBoolean(interp, argv[2], &on) != TCL_OK) return TCL_ERROR;
+        gmodeG = on ? gmodeG | GMODE_DIE : gmodeG & ~GMODE_DIE;
+        if (gc_object_init()->context == GC_DESIGN) recompute_die();
+        ICforceRedraw();
+      }
+      return answer(interp, gmodeG & GMODE_DIE);
+    case DIEAREA: return die_area_option(interp, argc, argv);
+    case DIECOLOR: return die_color_option(interp, argc, argv);
+    case CELLTYPE: return draw_celltype_option(interp, argc, argv);
+    case INFO: return draw_info_option(interp, argc, argv);
+    case EDITMODE: return draw_editmode_option(interp, argc, argv);
+    case BUFFER: return draw_buffer_option(interp, argc, argv);
+    case DATAPATH: return draw_datapath_option(interp, argc, argv);
+    case SELECT_INST: return draw_select_inst(interp);
+    case SINGLE_INSTANCE: return draw_single_option(interp, draw_instG, argc, argv);
+    case SINGLE_MODEL: return draw_single_option(interp, draw_modelG, argc, argv);
     default:
       Ymessage_print2(YMSG_ERROR, "icdraw", "The %s option of the window is not built yet.\n", o.word);
       return TCL_ERROR;
@@ -337,4 +426,6 @@ int draw_cmd(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
 void register_window_commands(Tcl_Interp *interp) {
   create_cmd(interp, "icgraphics_context", graphics_context_cmd, nullptr, nullptr);
   create_cmd(interp, "icdraw", draw_cmd, gc_object_init(), nullptr);
+  register_tile_commands(interp);
+  register_violation_commands(interp);
 }

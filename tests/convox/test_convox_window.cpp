@@ -68,7 +68,7 @@ TEST_F(ConvoxWindow, ContextsAndDrawSwitches) {
       "puts \"para=[icgraphics_context paragraph] $icmenu_shownG(parasitics) $icmenu_shownG(design)\"\n"
       "puts \"bogus=[catch {icgraphics_context bogus}]\"\n"
       "puts \"many=[catch {icgraphics_context a b c d}]\"\n"
-      "puts \"model=[icgraphics_context model INV_X1]\"\n"
+      "puts \"model=[catch {icgraphics_context model INV_X1} m] $m [icgraphics_context] $icmenu_shownG(parasitics)\"\n"
       "puts \"unset=[icgraphics_context unset] $icmenu_shownG(parasitics)\"\n"
       "puts \"modes=[icdraw routing] [icdraw ports] [icdraw keepouts] [icdraw para_real]\"\n"
       "puts \"set=[icdraw ports solid] [icdraw KEEP border] [icdraw rou outline] $icmenuG(ports)\"\n"
@@ -87,8 +87,9 @@ TEST_F(ConvoxWindow, ContextsAndDrawSwitches) {
                      "icgraphics_context [design | model | sizer | gds2 | ioeditor | parasitics] <modelName>\n"
                      "icgraphics_context tilemap <filename> [swapped] - draw a mapped file.\n"),
             std::string::npos);
-  // A view this build does not draw fails as a switch does: unset.
-  EXPECT_EQ(value(out, "model"), "unset");
+  // A view this build does not draw fails and keeps the view in force
+  // with its menus.
+  EXPECT_EQ(value(out, "model"), "1 parasitics parasitics 1");
   EXPECT_NE(out.find("ERROR[icgraphics_context]:The model view of the window is not built yet."), std::string::npos);
   EXPECT_EQ(value(out, "unset"), "unset 0");
   // Opening: routing as it was (off), ports and keepouts off.
@@ -169,6 +170,256 @@ TEST_F(ConvoxWindow, AGraphMadeAfterTheViewKnowsItsCoveredPins) {
   EXPECT_NE(out.find("\ngraph={PIN 1 u1 ZN O 0.0 "), std::string::npos) << out;
   EXPECT_NE(out.find("} {PIN 2 u2 A I 0.0 "), std::string::npos);
   EXPECT_EQ(out.find("can't reference global pin"), std::string::npos);
+}
+
+// The design view frames the placed instances with a tenth of the larger
+// side around them and paints the shown nets' routing in the layer's
+// colour, full width or as centre lines; a net switched off, the routing
+// switched off or the layer hidden take the wire away.
+TEST_F(ConvoxWindow, DesignViewFramesTheInstancesAndPaintsTheRouting) {
+  std::string out = run(
+      "iclayers color metal1 red\niclayers stipple metal1 none\n"
+      "puts \"ctx=[icgraphics_context design] $icmenu_shownG(design) $icmenu_shownG(parasitics)\"\n"
+      "icdraw routing solid\nupdate\n"
+      "puts \"canvas=[winfo rootx .c] [winfo rooty .c] [winfo height .c]\"\n"
+      "at left 0 0.7\nat right 1.52 0.7\nat bottom 0.76 0\nat top 0.76 1.4\n"
+      "at wire 0.8 0.6\nat beside 0.8 0.625\nat off 0.8 1.2\nat u1_top 0.19 1.4\n"
+      "shot expand.ppm\n"
+      "icdraw mode zero\nshot zero.ppm\nicdraw mode expand\n"
+      "icdraw net n off\nshot net_off.ppm\nicdraw net n on\n"
+      "icdraw routing off\nshot routing_off.ppm\nicdraw routing solid\n"
+      "iclayers ignore metal1\nshot hidden.ppm\n");
+  EXPECT_EQ(value(out, "ctx"), "design 1 0") << out;
+  int cx = 0, cy = 0, height = 0;
+  std::istringstream(value(out, "canvas")) >> cx >> cy >> height;
+  // The instances span 1.52 x 1.4 microns: the window adds a tenth of the
+  // wider side on each side; the canvas's wider shape leaves the extra
+  // width on the right.
+  const int margin = (points["right"].first - points["left"].first) / 10;
+  EXPECT_GT(margin, 10) << out;
+  EXPECT_NEAR(points["left"].first - cx, margin, 2);
+  EXPECT_NEAR(points["top"].second - cy, margin, 2);
+  EXPECT_NEAR(cy + height - points["bottom"].second, margin, 2);
+  ztest::Screenshot expand;
+  expand.load(dir.file("expand.ppm"));
+  ASSERT_TRUE(expand.ok());
+  EXPECT_EQ(colour("expand.ppm", "wire"), kRed);
+  EXPECT_EQ(colour("expand.ppm", "beside"), kRed);  // within the half width of 0.035
+  EXPECT_EQ(colour("expand.ppm", "off"), kBlack);
+  // The boundary of u1 runs along its top edge.
+  auto [tx, ty] = points["u1_top"];
+  EXPECT_TRUE(expand.pixel(tx, ty) != kBlack || expand.pixel(tx, ty + 1) != kBlack || expand.pixel(tx, ty - 1) != kBlack);
+  ztest::Screenshot zero;
+  zero.load(dir.file("zero.ppm"));
+  auto [wx, wy] = points["wire"];
+  EXPECT_TRUE(zero.pixel(wx, wy) == kRed || zero.pixel(wx, wy + 1) == kRed || zero.pixel(wx, wy - 1) == kRed);
+  EXPECT_EQ(colour("zero.ppm", "beside"), kBlack);
+  for (const char *shot : {"net_off.ppm", "routing_off.ppm", "hidden.ppm"}) {
+    EXPECT_EQ(colour(shot, "wire"), kBlack) << shot;
+    EXPECT_EQ(colour(shot, "beside"), kBlack) << shot;
+  }
+}
+
+// The die options: the die area set, refused and given back, and its
+// outline drawn in the die colour.  A refused area keeps the die and the
+// user-die bit as they were.
+TEST_F(ConvoxWindow, TheDieAreaAndItsColour) {
+  std::string out = run(
+      "icgraphics_context design\n"
+      "puts \"set=[icdraw diearea {0 0 3 2}]\"\n"
+      "icdraw diearea unset\n"
+      "puts \"badx=[catch {icdraw diearea {3 0 1 2}}] [icdraw diearea]\"\n"
+      "puts \"count=[catch {icdraw diearea {1 2 3}}]\"\n"
+      "puts \"again=[icdraw diearea {-0.5 -0.5 2 1.9}]\"\n"
+      "puts \"color=[icdraw diecolor 0]\"\n"
+      "puts \"badcolor=[catch {icdraw diecolor 100000}]\"\n"
+      "puts \"die=[icdraw die 1] [icdraw die]\"\n"
+      "icdraw diecolor green\nicdraw boundary 0\n"
+      "at die_left -0.5 0.7\nat inside 0.8 1.2\nshot die.ppm\n");
+  EXPECT_EQ(value(out, "set"), "0 0 3 2 1") << out;
+  EXPECT_NE(out.find("ERROR[icdraw]:invalid x coordinates."), std::string::npos);
+  const std::string badx = value(out, "badx");
+  EXPECT_EQ(badx.substr(0, 2), "1 ");
+  EXPECT_EQ(badx.substr(badx.size() - 1), "0");  // the user bit stays clear
+  EXPECT_EQ(value(out, "count"), "1");
+  EXPECT_NE(out.find("ERROR[icdraw]:wrong number of arguments to icdraw diearea command."), std::string::npos);
+  EXPECT_EQ(value(out, "again"), "-0.500 -0.500 2 1.900 1");
+  EXPECT_EQ(value(out, "color"), "0");
+  EXPECT_EQ(value(out, "badcolor"), "1");
+  EXPECT_NE(out.find("ERROR[icdraw]:Invalid color: 100000"), std::string::npos);
+  EXPECT_EQ(value(out, "die"), "1 1");
+  ztest::Screenshot die;
+  die.load(dir.file("die.ppm"));
+  ASSERT_TRUE(die.ok());
+  auto [dx, dy] = points["die_left"];
+  EXPECT_TRUE(die.pixel(dx, dy) != kBlack || die.pixel(dx + 1, dy) != kBlack || die.pixel(dx - 1, dy) != kBlack) << out;
+  EXPECT_EQ(colour("die.ppm", "inside"), kBlack);
+}
+
+// Choosing what the design view draws: cell types, one instance, the
+// area report, and the instance highlighted through the typed dialogue
+// (help, a name, then "ic-clear" and "cancel" typed by xdotool).
+TEST_F(ConvoxWindow, CellTypesOneInstanceTheAreaReportAndTheHighlight) {
+  std::string out = run(
+      "icgraphics_context design\n"
+      "puts \"types=[icdraw celltype {FEEDTHRU PMOS} off]\"\n"
+      "puts \"bad=[catch {icdraw celltype {STANDARD bogus} on}] [icdraw celltype]\"\n"
+      "puts \"one=[icdraw single_instance u2] [icdraw SINGLE_I]\"\n"
+      "at u1_top 0.19 1.4\nat u2_top 1.33 1.4\nshot single.ppm\n"
+      "puts \"all=<[icdraw single_instance all]>\"\n"
+      "puts \"info=[icdraw info {0.1 0.5 0.3 0.7}]\"\n"
+      "puts \"infobad=[catch {icdraw info {1 2 3}}]\"\n"
+      "proc typed {args} { exec sh -c \"sleep 0.5; [join [lmap w $args {string cat \"xdotool type '$w'; xdotool key Return; sleep 0.3\"}] {; }]\" & }\n"
+      "typed ? u2\n"
+      "puts \"select=<[icdraw select_inst]>\"\n"
+      "shot highlight.ppm\n"
+      "typed ic-clear\nputs \"clear=[icdraw select_inst]\"\nshot cleared.ppm\n"
+      "typed cancel\nputs \"cancel=[icdraw select_inst]\"\n"
+      "puts \"transcript=[string map {\\n |} [.transcript get 1.0 end-1c]]\"\n");
+  EXPECT_EQ(value(out, "types"), "STANDARD PAD HARDCELL SOFTCELL NMOS GROUP SPACER ANTENNA COVERCELL SOFTCOVERCELL FPGA PORT") << out;
+  EXPECT_EQ(value(out, "bad"), "1 STANDARD PAD HARDCELL SOFTCELL NMOS GROUP SPACER ANTENNA COVERCELL SOFTCOVERCELL FPGA PORT");
+  EXPECT_NE(out.find("ERROR[icdraw]:unknown model type:bogus"), std::string::npos);
+  EXPECT_EQ(value(out, "one"), "u2 u2");
+  EXPECT_EQ(value(out, "all"), "<>");
+  EXPECT_NE(out.find("\ninfo=\n"), std::string::npos);
+  EXPECT_NE(out.find("\nu1\n1 n\n"), std::string::npos);
+  EXPECT_NE(out.find("ERROR[icdraw]:wrong number of arguments to icdraw info command."), std::string::npos);
+  const std::string transcript = value(out, "transcript");
+  EXPECT_NE(transcript.find("(? for help)?|% # Help :|% #    Enter \"cancel\" to cancel command|"
+                            "% #    Enter \"ic-clear\" to turn highlite off|% #  |"),
+            std::string::npos) << transcript;
+  EXPECT_EQ(value(out, "select"), "<>");
+  EXPECT_EQ(value(out, "clear"), "0");
+  EXPECT_EQ(value(out, "cancel"), "0");
+  auto edge = [&](const std::string &shot, const std::string &point) {
+    ztest::Screenshot s;
+    s.load(dir.file(shot));
+    auto [x, y] = points[point];
+    for (int dy : {0, 1, -1})
+      if (s.pixel(x, y + dy) != kBlack) return s.pixel(x, y + dy);
+    return std::string(kBlack);
+  };
+  constexpr const char *kGreen = "0,128,0", *kMagenta = "255,0,255";
+  EXPECT_EQ(edge("single.ppm", "u1_top"), kBlack);
+  EXPECT_EQ(edge("single.ppm", "u2_top"), kGreen);
+  EXPECT_EQ(edge("highlight.ppm", "u2_top"), kMagenta);  // colour 8
+  EXPECT_EQ(edge("highlight.ppm", "u1_top"), kGreen);
+  EXPECT_EQ(edge("cleared.ppm", "u2_top"), kGreen);
+}
+
+// The buffer-tree and datapath options before and after a constraints
+// file gives one of each; a select without a datapath name is an error,
+// and a buffer tree not found opens the dialogue ("cancel" typed).
+TEST_F(ConvoxWindow, BufferTreesAndDatapaths) {
+  ztest::write_file(dir.file("w.con"), "NET n BUFFER SKEW 0.5\nDATAPATH dp\nSTAGE s u1 , u2\nENDATAPATH\n");
+  std::string out = run(
+      "icgraphics_context design\n"
+      "puts \"none=<[icdraw datapath name]> <[icdraw buffer name 1]>\"\n"
+      "icread_con w.con\n"
+      "puts \"noword=[catch {icdraw datapath select}] [catch {icdraw datapath name}]\"\n"
+      "puts \"dp=[icdraw datapath select dp] [icdraw datapath name] [icdraw datapath numbits] [icdraw datapath numstages]\"\n"
+      "puts \"bits=[icdraw datapath bit -3] [icdraw datapath bit 1] [icdraw datapath multibits 1] [icdraw datapath stage]\"\n"
+      "puts \"dpbad=[catch {icdraw datapath select bogus}] [catch {icdraw datapath name}] [catch {icdraw datapath what}]\"\n"
+      "puts \"buf=[icdraw buffer name n] [icdraw buffer name 1] [icdraw buffer loads n 1] [icdraw buffer nets 1]\"\n"
+      "puts \"levels=[icdraw buffer numlevels n] [icdraw buffer max_depth n 5] [icdraw buffer stage n -2]\"\n"
+      "puts \"bufbad=[catch {icdraw buffer loads}] [catch {icdraw buffer loads m}] [catch {icdraw buffer what x}]\"\n"
+      "puts \"select=[icdraw buffer select n]\"\n"
+      "exec sh -c {sleep 0.5; xdotool type cancel; xdotool key Return} &\n"
+      "puts \"dialogue=[icdraw buffer select m]\"\n");
+  EXPECT_EQ(value(out, "none"), "<> <>") << out;
+  EXPECT_EQ(value(out, "noword"), "1 1");
+  EXPECT_NE(out.find("ERROR[icdraw]:Not enough arguments to the icdraw datapath select command."), std::string::npos);
+  EXPECT_NE(out.find("ERROR[icdraw]:Datapath not selected."), std::string::npos);
+  EXPECT_EQ(value(out, "dp"), "dp dp 2 1");
+  EXPECT_EQ(value(out, "bits"), "0 1 1 0");
+  EXPECT_EQ(value(out, "dpbad"), "1 1 1");
+  EXPECT_NE(out.find("ERROR[icdraw]:Datapath:bogus not found"), std::string::npos);
+  EXPECT_NE(out.find("ERROR[icdraw]:Unknown option:what to the icdraw datapath command."), std::string::npos);
+  EXPECT_EQ(value(out, "buf"), "n n 1 0");
+  std::istringstream levels(value(out, "levels"));
+  int numlevels = -1, depth = -1, stage = -1;
+  levels >> numlevels >> depth >> stage;
+  EXPECT_EQ(depth, std::min(5, numlevels));
+  EXPECT_EQ(stage, 0);
+  EXPECT_EQ(value(out, "bufbad"), "1 1 1");
+  EXPECT_NE(out.find("ERROR[icdraw]:Not enough arguments to the icdraw buffer loads command."), std::string::npos);
+  EXPECT_NE(out.find("ERROR[icdraw]:could not find buffered net index:m"), std::string::npos);
+  EXPECT_NE(out.find("ERROR[icdraw]:Unknown option to the icdraw buffer command."), std::string::npos);
+  EXPECT_EQ(value(out, "select"), "1");
+  EXPECT_NE(out.find("ERROR[icdraw]:could not find buffer tree:m"), std::string::npos);
+  EXPECT_EQ(value(out, "dialogue"), "0");
+}
+
+// Edit mode builds the tile database of the instances' ports: the tiles
+// under a point on u1's input pin, all of them and the solid ones.
+TEST_F(ConvoxWindow, EditModeTellsAndPicksTheTilesUnderAPoint) {
+  std::string out = run(
+      "puts \"before=[catch {ictell_tile 0 0} m] [string trim $m] [catch {icpick_tile 0 0}]\"\n"
+      "icgraphics_context design\n"
+      "puts \"edit=[icdraw editmode 1] metal1=[iclayers id metal1]\"\n"
+      "puts \"tell=[string map {\\n |} [ictell_tile 0.1 0.6]]\"\n"
+      "puts \"pick=[icpick_tile 0.1 0.6]\"\n"
+      "puts \"one=[icpick_tile 0.1 0.6 [iclayers id metal1]] <[icpick_tile 0.1 0.6 1]>\"\n"
+      "puts \"bad=[catch {icpick_tile 0 0 0}] <[icpick_tile 0.8 1.2]>\"\n"
+      "icdraw mode off\nputs \"off=[string map {\\n |} [ictell_tile 0.1 0.6]]\"\n"
+      "puts \"leave=[icdraw editmode 0] [catch {icpick_tile 0.1 0.6}]\"\n");
+  EXPECT_EQ(value(out, "before"), "1 Must be in edit mode. 1") << out;
+  EXPECT_NE(out.find("ERROR[icpick_tile]:Not in the Edit mode.  Please enter Edit Mode."), std::string::npos);
+  const std::string edit = value(out, "edit");
+  const std::string metal1 = edit.substr(edit.find('=') + 1);
+  EXPECT_EQ(edit.substr(0, 1), "1");
+  // The pin's rectangle, snapped to the tile grid, holds the point.
+  const std::string pick = value(out, "pick");
+  EXPECT_EQ(pick, "{0 0.500 0.250 0.750 PORT layer " + metal1 + "}");
+  EXPECT_EQ(value(out, "tell").rfind("{LOC {0.100 0.600}| {LAYER ", 0), 0u);
+  EXPECT_NE(value(out, "tell").find("| {LAYER " + metal1 + " {0 0.500 0.250 0.750} PORT} |"), std::string::npos);
+  EXPECT_NE(value(out, "tell").find(" SPACE} |"), std::string::npos);
+  EXPECT_EQ(value(out, "one"), pick + " <>");
+  EXPECT_EQ(value(out, "bad"), "1 <>");
+  EXPECT_NE(out.find("ERROR[icpick_tile]:Layer:0 out of bounds."), std::string::npos);
+  EXPECT_EQ(value(out, "off"), "{LOC {0.100 0.600}|}||");
+  EXPECT_EQ(value(out, "leave"), "0 1");
+}
+
+// Violations added by a script are browsed and the current one is drawn
+// in colour 6 at its area; its text reaches the window script as one word,
+// brackets and all.  A run says that no checker is there, as an error.
+TEST_F(ConvoxWindow, ViolationsAddedAreBrowsedAndTheCurrentOneDrawn) {
+  std::string out = run(
+      "proc icdrc_text {text} { puts \"shown=<[string map {\\n |} $text]>\" }\n"
+      "icgraphics_context design\nicdraw routing solid\n"
+      "puts \"empty=[icdrc_error next] <[icdrc_error current]> [icdrc_error sort]\"\n"
+      "icdrc_error add {0.9 0.5 0.5 0.8} 3 {short [a] {b}}\n"
+      "icdrc_error add {0 0 0.1 0.1} 5 second\n"
+      "icdrc_error first\n"
+      "puts \"current=[string map {\\n |} [icdrc_error current]]\"\n"
+      "icdrc_error current -graphical\n"
+      "at edge 0.5 0.7\nat inside 0.7 0.75\nshot violation.ppm\n"
+      "icdrc_error next\nputs \"next=[string map {\\n |} [icdrc_error current]]\"\n"
+      "puts \"sort=[icdrc_error sort xy] [icdrc_error sort] [catch {icdrc_error sort zz}]\"\n"
+      "puts \"addbad=[catch {icdrc_error add {1 2 3} 1 x}] [catch {icdrc_error add {1 2 3 4} 1}]\"\n"
+      "puts \"run=[catch {icdrc_error run -graphical}] [icdrc_error sort]\"\n"
+      "icdrc_error clear -graphical\nshot cleared.ppm\n");
+  EXPECT_EQ(value(out, "empty"), " <> none") << out;
+  EXPECT_EQ(value(out, "current"), "{            1 out of 2|short [a] {b}}");
+  EXPECT_NE(out.find("shown=<            1 out of 2|short [a] {b}>"), std::string::npos);
+  EXPECT_EQ(value(out, "next"), "{            2 out of 2|second}");
+  EXPECT_EQ(value(out, "sort"), "xy xy 1");
+  EXPECT_EQ(value(out, "addbad"), "1 1");
+  EXPECT_NE(out.find("ERROR[icdrc_error]:Incorrectly specified area.  Wrong number of points."), std::string::npos);
+  EXPECT_NE(out.find("ERROR[icdrc_error]:Wrong number of arguments to the add subcommand."), std::string::npos);
+  EXPECT_EQ(value(out, "run"), "1 none");
+  EXPECT_NE(out.find("ERROR[icdrc_error]:No design-rule checker is available"), std::string::npos);
+  EXPECT_EQ(out.find("No errors"), std::string::npos);
+  EXPECT_NE(out.find("shown=<>"), std::string::npos);
+  ztest::Screenshot shot;
+  shot.load(dir.file("violation.ppm"));
+  ASSERT_TRUE(shot.ok());
+  auto [ex, ey] = points["edge"];
+  constexpr const char *kYellow = "255,255,0";
+  EXPECT_TRUE(shot.pixel(ex, ey) == kYellow || shot.pixel(ex + 1, ey) == kYellow || shot.pixel(ex - 1, ey) == kYellow)
+      << shot.pixel(ex, ey);
+  EXPECT_NE(colour("cleared.ppm", "edge"), kYellow);
 }
 
 // Without a display the translator runs on without its window.

@@ -29,3 +29,7 @@ foreach view {ioeditor design gds model parasitics} {
         }
     }]
 }
+
+# A line typed into the entry reaches the translator as ickey: the answer
+# to the prompt or pick waiting for it, else a command.
+bind .cmd <Return> {ickey $icinputG}
