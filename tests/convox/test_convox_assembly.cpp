@@ -533,6 +533,62 @@ TEST_F(ConvoxPreroute, ModelNamesRunNothingAndStayInTheFolder) {
   EXPECT_TRUE(exists("preroute/a b.par"));
 }
 
+// fakeram45_64x7 prerouted for real: the canned routing file is qrouter's
+// routing of a design of one instance of the macro with an IO pin beside
+// each signal pin (tests/tools/fakeram_preroute.sh remakes it).  Read back
+// through the launcher, the cover model has one port per routed pin, named
+// after the macro's port it touches, and KLayout finds every port on the
+// metal of its net in qrouter's DEF, none of which enters the macro's
+// obstructions.
+TEST_F(ConvoxPreroute, QroutersRoutingOfTheRamIsItsCoverOnItsMetal) {
+  const std::string klayout = ztest::installed("klayout");
+  if (klayout.empty()) GTEST_SKIP() << "klayout is not installed";
+  copy_data("nangate45", {"Nangate45_tech.lef", "fakeram45_64x7.lef"});
+  copy_data("convox", {"fakeram45_64x7.rte", "fakeram45_64x7_qrouter.def"});
+  stub_router(dir.file("fakeram45_64x7.rte"));
+  auto r = script("icread_lef Nangate45_tech.lef\nicread_lef fakeram45_64x7.lef\n"
+                  "puts \"pre [catch {iccreate_abstraction -preroute fakeram45_64x7} msg] $msg\"\n"
+                  "set f [open ports.txt w]\n"
+                  "foreach pin [icmodel pins fakeram45_64x7_COVER] {\n"
+                  "  foreach port [lsearch -all -inline -index 0 [lrange $pin 2 end] PORT] {\n"
+                  "    set b [lindex $port [expr {[lsearch $port BOUNDARY] + 1}]]\n"
+                  "    set xs {}; set ys {}\n"
+                  "    foreach {x y} $b { lappend xs $x; lappend ys $y }\n"
+                  "    puts $f \"[lindex $pin 1] [lindex $port [expr {[lsearch $port LAYER] + 1}]] "
+                  "[tcl::mathfunc::min {*}$xs] [tcl::mathfunc::min {*}$ys] [tcl::mathfunc::max {*}$xs] "
+                  "[tcl::mathfunc::max {*}$ys]\"\n"
+                  "    puts \"port [lindex $pin 1] [lindex $port 1]\"\n"
+                  "  }\n"
+                  "}\n"
+                  "close $f\n",
+                  "fakeram45_64x7");
+  EXPECT_EQ(answer(r.out, "pre"), "0 ") << r.out << r.err;
+  EXPECT_EQ(file("router.args"), "-n\nfakeram45_64x7\n");
+  // The 30 signal pins, each with one port named after the macro's port.
+  const auto ports = lines_with(r.out, "port ");
+  EXPECT_EQ(ports.size(), 30u) << r.out;
+  for (const std::string &p : ports) {
+    const std::string pin = p.substr(5, p.find(' ', 5) - 5);
+    EXPECT_EQ(p, "port " + pin + " " + pin + "_1_COVER");
+  }
+  EXPECT_THAT(ports, testing::Contains("port clk clk_1_COVER"));
+  EXPECT_THAT(ports, testing::Contains("port w_mask_in[6] w_mask_in[6]_1_COVER"));
+
+  auto k = ztest::run({klayout, "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/cover_on_metal.rb", "-rd",
+                       "lef=Nangate45_tech.lef,fakeram45_64x7.lef", "-rd", "def=fakeram45_64x7_qrouter.def", "-rd",
+                       "ports=ports.txt"},
+                      {}, dir.path());
+  ASSERT_EQ(k.status, 0) << k.err;
+  EXPECT_EQ(lines_with(k.out, "port ").size(), 30u) << k.out;
+  EXPECT_THAT(k.out, Not(HasSubstr(" off"))) << k.out;
+  const auto nets = lines_with(k.out, "net ");
+  EXPECT_EQ(nets.size(), 30u) << k.out;
+  for (const std::string &n : nets) EXPECT_THAT(n, testing::EndsWith(" ports 1"));
+  const auto obstructed = lines_with(k.out, "obstructed ");
+  EXPECT_FALSE(obstructed.empty()) << k.out;
+  for (const std::string &o : obstructed) EXPECT_THAT(o, testing::EndsWith(" 0.0000"));
+}
+
 // A preroute file that cannot be created is reported and fails.
 TEST_F(ConvoxPreroute, AFileThatCannotBeCreatedFails) {
   copy_data("convox", {"pads_tiny.lef"});
