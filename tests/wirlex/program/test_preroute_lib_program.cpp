@@ -163,6 +163,30 @@ TEST_F(CellPreroute, ExactPositionsAndFeedthroughNames) {
   EXPECT_THAT(r.out, ::testing::HasSubstr("nets 4 ICFD2\n")) << r.out << r.err;
 }
 
+// The exhaustive search's feeds are numbered by the same counter: on
+// NAND2_X1 it makes two (ICFD1, ICFD2, on the positions the pins may leave),
+// and a feedthrough asked for by position afterwards is ICFD3; the other
+// way round, the search's first feed follows the fixed one.  A feed keeps
+// its place when the cell's pins are read again by the next prerouting.
+TEST_F(CellPreroute, TheSearchAndFixedPositionsShareTheFeedCounter) {
+  cell("NAND2_X1", {"A1", "A2", "ZN"});
+  ztest::RunResult r = script(
+      "icpreroute_lib c -enumerate -feeds\nputs \"feeds [lrange [icinstance pins c] 3 end]\"\nputs [icverify]\n"
+      "icpreroute_lib c -exact_pin_order {{A1 0.07} {A2 0.285} {ZN 0.5} {ICFD1 0.285} {ICFD2 0.5} {ICFD7 0.19}}\n"
+      "puts \"then [icnet name 6]\"\n");
+  EXPECT_THAT(r.out, ::testing::HasSubstr("feeds {ICFD1 ICFD1} {ICFD2 ICFD2}\nNo design rule violations were detected.\n"))
+      << r.out << r.err;
+  EXPECT_THAT(r.out, ::testing::HasSubstr("then ICFD3\n")) << r.out << r.err;
+  r = script(
+      "icpreroute_lib c -exact_pin_order {{A1 0.07} {A2 0.285} {ZN 0.5} {ICFD7 0.19}}\n"
+      "puts \"fixed [icnet name 4] <[icgeometry intersect LAYER metal2 {0.155 0.6 0.225 0.8}]>\"\n"
+      "icpreroute_lib c -enumerate -feeds\nputs \"search [icnet name 5]\"\n"
+      "puts \"kept <[icgeometry intersect LAYER metal2 {0.155 0.6 0.225 0.8}]>\"\n");
+  EXPECT_THAT(r.out, ::testing::HasSubstr("fixed ICFD1 <{LAYER metal2 {0.155 0.560 0.225 0.840} METAL NET 4}>\n")) << r.out;
+  EXPECT_THAT(r.out, ::testing::HasSubstr("search ICFD2\n")) << r.out << r.err;
+  EXPECT_THAT(r.out, ::testing::HasSubstr("kept <{LAYER metal2 {0.155 0.630 0.225 0.770} FEED PIN NET 4}>\n")) << r.out;
+}
+
 // A cell whose prerouting fails ends the run as a failure with
 // -exit_on_fail, and the run goes on without it, the failed pin leaving
 // no metal behind.  (NAND2_X1's pins in their own order leave A1
