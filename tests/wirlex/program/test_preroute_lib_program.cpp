@@ -68,6 +68,19 @@ TEST_F(CommandTable, PinSwitchesAndNetlistWords) {
       {"icnetlist statement", "ERROR[icnetlist]:Unknown option to icnetlist command: statement\n=1<>\n"},
       {"icnetlist contract -noclean", "ERROR[icnetlist]:netlist is not contractable.\n=1<>\n"},
       {"icnetlist contract -bad", "ERROR[icnetlist]:Unknown argument to icnetlist contract command:-bad\n=1<>\n"},
+      {"icnetlist is_contractable", "=0<0>\n"},
+      {"icnetlist contract -clean x",
+       "ERROR[icnetlist]:Wrong # of args!\n"
+       "icnetlist contract [-retain_feeds|-no_retain_feeds] [-clean|-no_clean] - contract a netlist.\n"
+       "   The option -retain_feeds keeps feedthrus as pins to be required.\n"
+       "   The option -no_retain_feeds does not require feedthrus as determined by the global router.\n"
+       "   The default is to retain feedthrus from the global router.\n"
+       "   The option -clean cleans the database immediately to remove an dangling feedthru routing.\n"
+       "   The option -no_clean omits the database clean step \n"
+       "   The default is to clean the database after contraction.\n"
+       "icnetlist is_contractable - returns whether netlist is contractable.\n"
+       "icnetlist state - contract state.  Returns true if in contracted state; false otherwise\n"
+       "icnetlist uncontract - uncontract a netlist.\n=1<>\n"},
       {"icdatabase Spacing", "ERROR[icdatabase]:Unknown option:Spacing\n=1<>\n"},
   });
 }
