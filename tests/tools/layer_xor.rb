@@ -3,7 +3,10 @@
 #   klayout -b -r layer_xor.rb -rd lef=tech.lef,cells.lef -rd a=x.def -rd b=y.def
 # prints one line per layer that either design has shapes on,
 # "xor LAYER AREA_A AREA_B XOR": the union areas of the layer's shapes in
-# each design and the area of their XOR, in square microns.
+# each design and the area of their XOR, in square microns.  With
+# -rd box=x1,y1,x2,y2 (microns) each line goes on with " BOX STRAY": the
+# area of a's shapes inside the box and that of the XOR's difference from
+# it (0 when b is a with exactly the box taken out).
 load File.join(__dir__, "lefdef_layout.rb")
 
 def layer_regions(lefs, def_file)
@@ -22,10 +25,13 @@ a, dbu = layer_regions($lef, $a)
 b, dbu_b = layer_regions($lef, $b)
 abort "layer_xor: the DEFs have database units #{dbu} and #{dbu_b}" if (dbu - dbu_b).abs > 1e-12
 square = dbu * dbu
+box = $box && RBA::Region.new(RBA::Box.new(*$box.split(",").map { |v| (v.to_f / dbu).round }))
 (a.keys | b.keys).sort.each do |name|
   ra = a[name].merged
   rb = b[name].merged
   next if ra.is_empty? && rb.is_empty?
-  puts "xor #{name} #{(ra.area * square).round(6)} #{(rb.area * square).round(6)} #{((ra ^ rb).area * square).round(6)}"
+  line = "xor #{name} #{(ra.area * square).round(6)} #{(rb.area * square).round(6)} #{((ra ^ rb).area * square).round(6)}"
+  line += " #{((ra & box).area * square).round(6)} #{(((ra ^ rb) ^ (ra & box)).area * square).round(6)}" if box
+  puts line
 end
 $stdout.flush

@@ -186,6 +186,21 @@ void append_side_pin(VPINSIDE *side, YGPIN *pin) {
   side->pins[++side->npins] = pin;
 }
 
+// A feed pin of the side standing at the position already, made by an
+// earlier search of the cell: a second one there would short it.
+YGPIN *standing_feed(const VPINSIDE *side, const ENUMPOS &p) {
+  for (int i = 1; i <= side->npins; i++) {
+    YGPIN *pin = side->pins[i];
+    if (!feed_pin(pin)) continue;
+    const RouterGpin *g = rpin(pin);
+    for (int j = 1; j <= g->ntiles; j++)
+      if (const PinTile &t = g->tiles[j]; t.data && t.data->layer == p.layer &&
+                                          std::fabs((t.rect.x1 + t.rect.x2) / 2 - p.x) < 0.00001)
+        return pin;
+  }
+  return nullptr;
+}
+
 void init_enum_positions(EnumSearch *s) {
   VPINSIDE *side = s->side;
   if (rmodeG & RMODE_FEEDS) {
@@ -193,7 +208,9 @@ void init_enum_positions(EnumSearch *s) {
       const size_t before = p.choices.size();
       std::erase_if(p.choices, [](const ENUMCHOICE &c) { return c.use == 0; });
       if ((before && p.choices.size() == before) || numnetsG < 1 || !netarrayG[1]->pins) continue;
-      if (YGPIN *feed = make_feed_pin(p.x, p.layer)) {
+      if (YGPIN *feed = standing_feed(side, p)) {
+        p.choices.push_back({feed, 1});
+      } else if ((feed = make_feed_pin(p.x, p.layer))) {
         p.choices.push_back({feed, 1});
         append_side_pin(side, feed);
       }

@@ -9,6 +9,7 @@
 #include "structure.h"
 #include "ymalloc.h"
 #include "ymessage.h"
+#include "ytrans.h"
 
 YGPIN **preroute_pin_orderG = nullptr;
 int preroute_exact_orderG = 0;
@@ -109,13 +110,18 @@ void add_feedthrough_model_pin(const char *name, double x, int layer, YINST *ins
   RouterTech *t = router_tech();
   const double w = t->width[layer], d = std::max(w, common_spacing(layer, 0, 0));
   const int id = t->layer_id[layer];
+  // The position is the design's; the model's ports are about the cell's
+  // centre, unturned, and the instance's ports are made from them again
+  // whenever the cell's pins are read anew.
+  double model_x, model_y;
+  Ytrans_point(x - inst->x, 0, Ytrans_inv_orient(inst->orient), &model_x, &model_y);
   YMPIN *last = model->pins;
   while (last && last->next) last = last->next;
   Ystructure_model_setup(model, model, last, nullptr);
   Ystructure_pin_name(name, 0);
   Ystructure_pin_type("F");
-  feed_port("FB", x, w, -d, 0, id);
-  feed_port("FT", x, w, 0, d, id);
+  feed_port("FB", model_x, w, -d, 0, id);
+  feed_port("FT", model_x, w, 0, d, id);
   Ystructure_pin_end();
 }
 

@@ -86,6 +86,30 @@ TEST_F(ChannelGraphProgram, ThePipelineReportsTheGraphAndItsHeight) {
   }
 }
 
+// Reserved layers are the ones the layer assignment may use.  None
+// reserved, every layer serves and the four trunks fit on M1 (routing
+// layer 1); with M1 and M2 reserved they stay there, with M2 and M3 they
+// go on M3 (3).  The layer word alone takes a reservation back.
+TEST_F(ChannelGraphProgram, ReservedLayersAreTheOnesTheTrunksTake) {
+  struct Case {
+    const char *reserve, *trunks;
+  };
+  const Case kCases[] = {
+      {"", "1"},
+      {"icreserve_layer M1 on\nicreserve_layer m2 ON\n", "1"},
+      {"icreserve_layer 3 on\nicreserve_layer m3 on\n", "3"},
+      {"icreserve_layer m1 on\nicreserve_layer m2 on\nicreserve_layer m3 on\nicreserve_layer m1\n", "3"},
+  };
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.reserve);
+    design(two_row_channel::kLib, kGraphCycles, two_row_channel::kPl1);
+    std::string said = script(c.reserve + kGraphRoute + "puts \"trunks <[probe_channel trunks]>\"\n");
+    EXPECT_THAT(said, HasSubstr(std::string("trunks <") + c.trunks + ">"));
+    EXPECT_THAT(said, HasSubstr("code <0>"));
+    EXPECT_THAT(said, Not(HasSubstr("is not assigned")));
+  }
+}
+
 // One run: the channel routed to its least height, verified, then
 // compacted track by track; the routing stays clean throughout.
 TEST_F(ChannelGraphProgram, TheChannelIsRoutedToItsLeastHeightThenCompacted) {

@@ -8,7 +8,9 @@
 // turns into DEF, where KLayout reads it as a shape of the pin's net on the
 // pin's layer (tests/tools/layer_areas.rb).  And a cell placed in each of
 // the eight orientations gets pin tiles that cover what KLayout reads as
-// its pin shapes from the same DEF and LEF.  Skipped without KLayout.
+// its pin shapes from the same DEF and LEF.  A box truncated on every
+// layer differs, by KLayout's XOR of the DEFs, by its metal alone.  Skipped
+// without KLayout.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -197,6 +199,50 @@ TEST_F(PinsGcdProgram, CommittedPinIsAShapeOfItsNetOnItsLayerInTheDef) {
 TEST_F(PinsGcdProgram, WireDrawnByHandIsAShapeOfItsNetInTheDef) {
   EXPECT_THAT(routed_, HasSubstr("edit 0\n")) << routed_;
   EXPECT_EQ(metal2_in(kDrawn), "net _230_ metal2 0.0147\n");
+}
+
+// A box of gcd truncated on every layer with icdelete_routing -truncate:
+// the routing files before and after, in DEF, differ by KLayout's XOR on
+// each metal by the routing's metal inside the box, and by nothing outside
+// it beyond the enclosures of the vias its edge cuts, which go whole (each
+// under 0.002 square microns; vias 0.07 wide).  (Truncating metal2 alone
+// leaves the vias in the box, which the routing file writes whole with
+// their metal2, and the file leaves out the pieces of other layers that no
+// longer reach a pin: the XOR of that form is no measure of the box.)
+TEST_F(PinsGcdProgram, TruncatingABoxTakesOutTheMetalInsideIt) {
+  const std::string box = "20 20 30 30";
+  ztest::write_file(dir_->file("cut.tcl"), "icoutput -nopreprocess whole.rte\nicdelete_routing -truncate " + box +
+                                               "\nicoutput -nopreprocess cut.rte\n");
+  ztest::RunResult r = ztest::run({WIRLEX, "-n", "-d", "cut.tcl", "gcd"}, {{"ICDIR", icdir_}}, dir_->path());
+  ASSERT_TRUE(ztest::file_exists(dir_->file("cut.rte"))) << r.out << r.err;
+  // The design without its own routing, which the files then bring.
+  std::string def = ztest::read_file(kData + "gcd_nangate45.def");
+  const size_t from = def.find("\nNETS "), to = def.find("\nEND NETS");
+  def = def.substr(0, from) + std::regex_replace(def.substr(from, to - from), std::regex(R"(\s*\+ ROUTED[^;]*)"), " ") +
+        def.substr(to);
+  ztest::write_file(dir_->file("bare.def"), def);
+  for (const char *name : {"whole", "cut"})
+    ASSERT_EQ(convox("icread_lef " + kData + "Nangate45_tech.lef\nicread_lef " + kData +
+                     "Nangate45_stdcell.lef\nicread_def bare.def\nicread_routing " + name +
+                     ".rte\nicwrite_def -routing " + name + ".def\n"),
+              "");
+  ztest::RunResult k = ztest::run({installed("klayout"), "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/layer_xor.rb",
+                                   "-rd", "lef=" + kLefs, "-rd", "a=" + dir_->file("whole.def"), "-rd",
+                                   "b=" + dir_->file("cut.def"), "-rd", "box=20,20,30,30"});
+  ASSERT_EQ(k.status, 0) << k.out << k.err;
+  int metals = 0;
+  std::istringstream in(k.out);
+  for (std::string line; std::getline(in, line);) {
+    char layer[64];
+    double a, b, xor_area, inside, stray;
+    if (sscanf(line.c_str(), "xor %63s %lf %lf %lf %lf %lf", layer, &a, &b, &xor_area, &inside, &stray) != 6) continue;
+    if (std::string(layer) != "metal2" && std::string(layer) != "metal3" && std::string(layer) != "metal4") continue;
+    metals++;
+    EXPECT_GT(inside, 1) << line;
+    EXPECT_LT(stray, 0.002) << line;
+    EXPECT_NEAR(a - b, xor_area, 1e-6) << line << ": only taken away";
+  }
+  EXPECT_EQ(metals, 3) << k.out;
 }
 
 // AOI21_X1 fixed in each orientation, each signal pin on a net joining the

@@ -68,6 +68,19 @@ TEST_F(CommandTable, PinSwitchesAndNetlistWords) {
       {"icnetlist statement", "ERROR[icnetlist]:Unknown option to icnetlist command: statement\n=1<>\n"},
       {"icnetlist contract -noclean", "ERROR[icnetlist]:netlist is not contractable.\n=1<>\n"},
       {"icnetlist contract -bad", "ERROR[icnetlist]:Unknown argument to icnetlist contract command:-bad\n=1<>\n"},
+      {"icnetlist is_contractable", "=0<0>\n"},
+      {"icnetlist contract -clean x",
+       "ERROR[icnetlist]:Wrong # of args!\n"
+       "icnetlist contract [-retain_feeds|-no_retain_feeds] [-clean|-no_clean] - contract a netlist.\n"
+       "   The option -retain_feeds keeps feedthrus as pins to be required.\n"
+       "   The option -no_retain_feeds does not require feedthrus as determined by the global router.\n"
+       "   The default is to retain feedthrus from the global router.\n"
+       "   The option -clean cleans the database immediately to remove an dangling feedthru routing.\n"
+       "   The option -no_clean omits the database clean step \n"
+       "   The default is to clean the database after contraction.\n"
+       "icnetlist is_contractable - returns whether netlist is contractable.\n"
+       "icnetlist state - contract state.  Returns true if in contracted state; false otherwise\n"
+       "icnetlist uncontract - uncontract a netlist.\n=1<>\n"},
       {"icdatabase Spacing", "ERROR[icdatabase]:Unknown option:Spacing\n=1<>\n"},
   });
 }
@@ -161,6 +174,30 @@ TEST_F(CellPreroute, ExactPositionsAndFeedthroughNames) {
   EXPECT_THAT(r.out + r.err, ::testing::HasSubstr("pin:A net:1 loc:0.095\npin:ICFD1 net:3 loc:0.285\n"));
   EXPECT_THAT(r.out, ::testing::HasSubstr("nets 3 ICFD1\nNo design rule violations were detected.\n")) << r.out;
   EXPECT_THAT(r.out, ::testing::HasSubstr("nets 4 ICFD2\n")) << r.out << r.err;
+}
+
+// The exhaustive search's feeds are numbered by the same counter: on
+// NAND2_X1 it makes two (ICFD1, ICFD2, on the positions the pins may leave),
+// and a feedthrough asked for by position afterwards is ICFD3; the other
+// way round, the search's first feed follows the fixed one.  A feed keeps
+// its place when the cell's pins are read again by the next prerouting.
+TEST_F(CellPreroute, TheSearchAndFixedPositionsShareTheFeedCounter) {
+  cell("NAND2_X1", {"A1", "A2", "ZN"});
+  ztest::RunResult r = script(
+      "icpreroute_lib c -enumerate -feeds\nputs \"feeds [lrange [icinstance pins c] 3 end]\"\nputs [icverify]\n"
+      "icpreroute_lib c -exact_pin_order {{A1 0.07} {A2 0.285} {ZN 0.5} {ICFD1 0.285} {ICFD2 0.5} {ICFD7 0.19}}\n"
+      "puts \"then [icnet name 6]\"\n");
+  EXPECT_THAT(r.out, ::testing::HasSubstr("feeds {ICFD1 ICFD1} {ICFD2 ICFD2}\nNo design rule violations were detected.\n"))
+      << r.out << r.err;
+  EXPECT_THAT(r.out, ::testing::HasSubstr("then ICFD3\n")) << r.out << r.err;
+  r = script(
+      "icpreroute_lib c -exact_pin_order {{A1 0.07} {A2 0.285} {ZN 0.5} {ICFD7 0.19}}\n"
+      "puts \"fixed [icnet name 4] <[icgeometry intersect LAYER metal2 {0.155 0.6 0.225 0.8}]>\"\n"
+      "icpreroute_lib c -enumerate -feeds\nputs \"search [icnet name 5]\"\n"
+      "puts \"kept <[icgeometry intersect LAYER metal2 {0.155 0.6 0.225 0.8}]>\"\n");
+  EXPECT_THAT(r.out, ::testing::HasSubstr("fixed ICFD1 <{LAYER metal2 {0.155 0.560 0.225 0.840} METAL NET 4}>\n")) << r.out;
+  EXPECT_THAT(r.out, ::testing::HasSubstr("search ICFD2\n")) << r.out << r.err;
+  EXPECT_THAT(r.out, ::testing::HasSubstr("kept <{LAYER metal2 {0.155 0.630 0.225 0.770} FEED PIN NET 4}>\n")) << r.out;
 }
 
 // A cell whose prerouting fails ends the run as a failure with

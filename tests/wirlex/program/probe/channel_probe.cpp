@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -124,6 +125,15 @@ int channel_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
       bad += weight_mismatches() != 0;
     }
     answer(interp, std::to_string(bad));
+    return TCL_OK;
+  }
+  if (what == "trunks") {
+    // The routing layers the subnets' trunks were given, each once.
+    std::set<int> layers;
+    for (int i = 1; i <= numsubnetsG; i++) layers.insert(subnetsG[i]->trunk_layer);
+    std::string text;
+    for (int l : layers) text += (text.empty() ? "" : " ") + std::to_string(l);
+    answer(interp, text);
     return TCL_OK;
   }
   if (what == "snapshot") {
