@@ -105,10 +105,6 @@ YGRAPHEDGE *Ygraph_edgeEnumerate(YGRAPH *graph, int start) {
   return graph->edges[++graph->edge_cursor];
 }
 
-static YGRAPHNODE *other_end(const YGRAPHEDGE *edge, const YGRAPHNODE *node) {
-  return edge->node1 == node ? edge->node2 : edge->node1;
-}
-
 // Unlinks the edge from its nodes and the edge vector (the last edge takes its number).
 static void unlink_edge(YGRAPH *graph, YGRAPHEDGE *edge) {
   drop_slot(edge->node1->adj, edge->node1->nadj, edge);
@@ -157,7 +153,7 @@ YGRAPHEDGE *Ygraph_edgeFindByNodes(YGRAPH *graph, YGRAPHNODE *node1, YGRAPHNODE 
   if (!node1 || !node2) return nullptr;
   for (int i = 1; i <= node1->nadj; i++) {
     YGRAPHEDGE *e = node1->adj[i];
-    if (graph->directed ? e->node2 == node2 : other_end(e, node1) == node2) return e;
+    if (graph->directed ? e->node2 == node2 : Ygraph_other_end(e, node1) == node2) return e;
   }
   return nullptr;
 }
@@ -172,7 +168,7 @@ YGRAPHEDGE *Ygraph_edgeInsertByNodes(YGRAPH *graph, void *data, double weight, Y
   if (graph->edge_compare) {
     for (int i = 1; i <= node1->nadj; i++) {
       YGRAPHEDGE *e = node1->adj[i];
-      bool same_ends = graph->directed ? e->node2 == node2 : other_end(e, node1) == node2;
+      bool same_ends = graph->directed ? e->node2 == node2 : Ygraph_other_end(e, node1) == node2;
       if (same_ends && graph->edge_compare(e->data, data) == 0) return e;
     }
   }
@@ -224,12 +220,12 @@ YGRAPHEDGE *Ygraph_listBackEdges(YGRAPHNODE *node, int i) {
 
 YGRAPHNODE *Ygraph_listAdjNodes(YGRAPHNODE *node, int i) {
   YGRAPHEDGE *e = Ygraph_listAdjEdges(node, i);
-  return e ? other_end(e, node) : nullptr;
+  return e ? Ygraph_other_end(e, node) : nullptr;
 }
 
 YGRAPHNODE *Ygraph_listBackNodes(YGRAPHNODE *node, int i) {
   YGRAPHEDGE *e = Ygraph_listBackEdges(node, i);
-  return e ? other_end(e, node) : nullptr;
+  return e ? Ygraph_other_end(e, node) : nullptr;
 }
 
 void Ygraph_color_init(YGRAPH *graph) {

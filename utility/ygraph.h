@@ -48,6 +48,12 @@ struct YGRAPHEDGE {
 };
 
 typedef int (*YGRAPH_COMPARE)(const void *a, const void *b);  // data words
+
+// The node at the edge's other end from `node`.
+inline YGRAPHNODE *Ygraph_other_end(const YGRAPHEDGE *edge, const YGRAPHNODE *node) {
+  return edge->node1 == node ? edge->node2 : edge->node1;
+}
+
 typedef double (*YGRAPH_WEIGHT)(YGRAPHEDGE *edge);
 typedef void (*YGRAPH_FREE)(void *data);
 typedef void (*YGRAPH_PRED)(struct YGRAPH *graph, YGRAPHNODE *pred, YGRAPHNODE *node);

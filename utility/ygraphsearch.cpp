@@ -16,14 +16,10 @@ namespace {
 template <class T>
 using Vec = std::vector<T, Yallocator<T>>;
 
-YGRAPHNODE *other_end(const YGRAPHEDGE *edge, const YGRAPHNODE *node) {
-  return edge->node1 == node ? edge->node2 : edge->node1;
-}
-
 // The node an edge at `node` leads to, or null when the edge enters the node.
 YGRAPHNODE *leads_to(const YGRAPH *graph, const YGRAPHEDGE *edge, const YGRAPHNODE *node) {
   if (graph->directed) return edge->node1 == node ? edge->node2 : nullptr;
-  return other_end(edge, node);
+  return Ygraph_other_end(edge, node);
 }
 
 double weight_of(YGRAPH *graph, YGRAPHEDGE *edge) {
@@ -110,7 +106,7 @@ YDECK *Ygraph_cycles(YGRAPH *graph, void *) {
 static YGRAPHEDGE *edge_between(YGRAPHNODE *a, YGRAPHNODE *b) {
   for (int i = 1; i <= a->nadj; i++) {
     YGRAPHEDGE *e = a->adj[i];
-    if (a->directed ? (e->node1 == a && e->node2 == b) : other_end(e, a) == b) return e;
+    if (a->directed ? (e->node1 == a && e->node2 == b) : Ygraph_other_end(e, a) == b) return e;
   }
   return nullptr;
 }

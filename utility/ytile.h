@@ -69,6 +69,11 @@ struct YTILE_CHANGE {
 
 constexpr double YTILE_MAX = 8796093022208.0;  // 2^43: the plane's half extent
 
+// The plane's boundary tiles lie outside it; compare functions never see them.
+inline bool Ytile_in_plane(const YTILE *t) {
+  return t->x >= -YTILE_MAX && t->x < YTILE_MAX && t->y >= -YTILE_MAX && t->y < YTILE_MAX;
+}
+
 YTILEPLANE *_Ytile_init(YTILE_COMPARE compare, int flag, int pool_size, int transposed);
 void Ytile_free(YTILEPLANE *plane);
 void Ytile_empty(YTILEPLANE *plane);

@@ -11,13 +11,9 @@ enum Side { kTop, kBottom, kRight, kLeft };
 
 double below(double v) { return std::nextafter(v, -INFINITY); }
 
-bool inside_plane(const YTILE *t) {
-  return t->x >= -YTILE_MAX && t->x < YTILE_MAX && t->y >= -YTILE_MAX && t->y < YTILE_MAX;
-}
-
 // `high`: the end with the larger coordinate along the side.
 int jog(YTILE *t, YRECT *rect, YTILE_UNIFORM compare, Side side, bool high) {
-  if (!t || !rect || !inside_plane(t)) return 0;
+  if (!t || !rect || !Ytile_in_plane(t)) return 0;
   YRECT r, n;
   Ytile_rect(t, &r);
   bool across_y = side == kTop || side == kBottom;  // the neighbour lies above or below
@@ -35,7 +31,7 @@ int jog(YTILE *t, YRECT *rect, YTILE_UNIFORM compare, Side side, bool high) {
   YTILE *o = t;
   for (;;) {
     o = Ytile_goto_point(o, px, py);
-    if (inside_plane(o) && (o->data == t->data || (compare && compare(t->data, o->data) == 1))) break;
+    if (Ytile_in_plane(o) && (o->data == t->data || (compare && compare(t->data, o->data) == 1))) break;
     double from = across_y ? (high ? o->x : o->tr->x) : (high ? o->y : o->rt->y);
     if (high ? from <= lo : from >= hi) return 0;
     (across_y ? px : py) = high ? below(from) : from;

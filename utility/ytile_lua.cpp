@@ -21,11 +21,6 @@ bool uniform(YTILE *start, YTILE *t, YTILE_UNIFORM compare) {
   return t == start || t->data == start->data || (compare && compare(start->data, t->data) == 1);
 }
 
-// The boundary tiles lie outside; compare functions never see them.
-bool inside_plane(const YTILE *t) {
-  return t->x >= -YTILE_MAX && t->x < YTILE_MAX && t->y >= -YTILE_MAX && t->y < YTILE_MAX;
-}
-
 bool overlaps(YTILE *t, const YRECT &b) {
   return t->x < b.x2 && RIGHT(t) > b.x1 && t->y < b.y2 && TOP(t) > b.y1;
 }
@@ -42,7 +37,7 @@ void tiles_in(YTILE *t, const YRECT &b, std::vector<YTILE *> &out) {
   for (size_t i = 0; i < out.size(); i++) {
     YTILE *c = out[i], *n;
     auto visit = [&](YTILE *m) {
-      if (!(m->mark & kSeen) && inside_plane(m) && overlaps(m, b)) {
+      if (!(m->mark & kSeen) && Ytile_in_plane(m) && overlaps(m, b)) {
         m->mark |= kSeen;
         out.push_back(m);
       }

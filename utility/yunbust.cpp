@@ -100,7 +100,7 @@ std::vector<Run> band_runs(const std::vector<YRECT> &r, const std::vector<double
   return runs;
 }
 
-constexpr int kUp = 0, kRight = 1, kDown = 2, kLeft = 3;
+constexpr int kNorth = 0, kEast = 1, kSouth = 2, kWest = 3;
 
 double signed_area(const std::vector<YPOINT> &p) {
   double a = 0;
@@ -148,8 +148,8 @@ void horizontal_edges(Edges &g, double y, const Run *below, size_t nb, const Run
       now = in_b == in_a ? 0 : in_b ? 1 : 2;
     }
     if (now == state) continue;
-    if (state == 1) g.add(from, y, cuts[k], y, kRight);
-    if (state == 2) g.add(cuts[k], y, from, y, kLeft);
+    if (state == 1) g.add(from, y, cuts[k], y, kEast);
+    if (state == 2) g.add(cuts[k], y, from, y, kWest);
     state = now, from = cuts[k];
   }
 }
@@ -167,8 +167,8 @@ void trace_region(const std::vector<Run> &runs, const std::vector<double> &ys, s
     size_t n = band_start[k + 1] - band_start[k];
     long band = here->band;
     for (size_t i = 0; i < n; i++) {
-      g.add(here[i].x1, ys[band], here[i].x1, ys[band + 1], kUp);
-      g.add(here[i].x2, ys[band + 1], here[i].x2, ys[band], kDown);
+      g.add(here[i].x1, ys[band], here[i].x1, ys[band + 1], kNorth);
+      g.add(here[i].x2, ys[band + 1], here[i].x2, ys[band], kSouth);
     }
     bool joined_below = k > 0 && runs[band_start[k - 1]].band == band - 1;
     const Run *prev = joined_below ? &runs[band_start[k - 1]] : nullptr;

@@ -119,8 +119,7 @@ namespace {
 // through, the tile's own extent across them bounds it.
 double uniform_width_bound(YTILE *tile, YTILE_UNIFORM compare) {
   auto uniform = [&](YTILE *n) {
-    bool inside = n->x >= -YTILE_MAX && n->x < YTILE_MAX && n->y >= -YTILE_MAX && n->y < YTILE_MAX;
-    return inside && (n->data == tile->data || compare(tile->data, n->data) == 1);
+    return Ytile_in_plane(n) && (n->data == tile->data || compare(tile->data, n->data) == 1);
   };
   double right = tile->tr->x, top = tile->rt->y;
   bool open_top = true, open_right = true, open_bottom = true, open_left = true;
@@ -177,22 +176,19 @@ bool clear_but_asked(void *p) {
 // The tiles that share a side with c, the plane's boundary tiles left out.
 template <class Visit>
 void tile_neighbours(YTILE *c, Visit visit) {
-  auto inside = [](const YTILE *t) {
-    return t->x >= -YTILE_MAX && t->x < YTILE_MAX && t->y >= -YTILE_MAX && t->y < YTILE_MAX;
-  };
   YTILE *n;
   for (n = c->rt;; n = n->bl) {
-    if (inside(n)) visit(n);
+    if (Ytile_in_plane(n)) visit(n);
     if (n->x <= c->x) break;
   }
   for (n = c->tr;; n = n->lb) {
-    if (inside(n)) visit(n);
+    if (Ytile_in_plane(n)) visit(n);
     if (n->y <= c->y) break;
   }
   for (n = c->lb; n->x < c->tr->x; n = n->tr)
-    if (inside(n)) visit(n);
+    if (Ytile_in_plane(n)) visit(n);
   for (n = c->bl; n->y < c->rt->y; n = n->rt)
-    if (inside(n)) visit(n);
+    if (Ytile_in_plane(n)) visit(n);
 }
 
 using AreaKey = std::tuple<double, double, double, double, TILEDATA *>;
