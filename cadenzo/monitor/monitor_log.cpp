@@ -9,12 +9,16 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <semaphore>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <tuple>
 
 #include "monitor.h"
@@ -160,6 +164,69 @@ const char *split_line(const char *text, const char *complete, const char *limit
   return end;
 }
 
+#ifdef __SSE2__
+// The digits at p, when there are one to nine of them.
+size_t short_count(const char *p) {
+  size_t n = 0;
+  while (n < 10 && static_cast<unsigned>(p[n] - '0') < 10) n++;
+  return n < 10 ? n : 0;
+}
+
+// The words of a message in the form the suite writes, a program name and
+// then " started..." or " exits <n> errors <n> warnings" with counts of
+// one to nine digits, found at their places in a few compares; returns
+// its newline, or null for a message of any other form.  The message's
+// first 80 bytes may be read.
+const char *suite_message(const char *text, Words &w) {
+  unsigned blank = 0;
+  for (int i = 0; i < 2; i++) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + 16 * i));
+    blank |= static_cast<unsigned>(_mm_movemask_epi8(
+                 _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\t'))),
+                              _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n')))))
+             << (16 * i);
+  }
+  if (!blank || (blank & 1)) return nullptr;
+  size_t name = static_cast<size_t>(__builtin_ctz(blank));
+  const char *after = text + name;
+  w.set(0, std::string_view(text, name));
+  if (!memcmp(after, " started...\n", 12)) {
+    w.set(1, std::string_view(after + 1, 10));
+    w.count = 2;
+    return after + 11;
+  }
+  if (memcmp(after, " exits ", 7)) return nullptr;
+  const char *errors = after + 7;
+  size_t n = short_count(errors);
+  if (!n || memcmp(errors + n, " errors ", 8)) return nullptr;
+  const char *warnings = errors + n + 8;
+  size_t k = short_count(warnings);
+  if (!k || memcmp(warnings + k, " warnings\n", 10)) return nullptr;
+  w.set(1, std::string_view(after + 1, 5));
+  w.set(2, std::string_view(errors, n));
+  w.set(3, std::string_view(errors + n + 1, 6));
+  w.set(4, std::string_view(warnings, k));
+  w.set(5, std::string_view(warnings + k + 1, 8));
+  w.count = 6;
+  return warnings + k + 9;
+}
+#endif
+
+// The newline of a line that starts at text (it comes before complete; the
+// bytes up to limit may be read): a short line's is found by sixteen-byte
+// compares without a call.
+const char *newline_of(const char *text, const char *complete, const char *limit) {
+#ifdef __SSE2__
+  for (const char *p = text; limit - p >= 16 && p < complete; p += 16) {
+    unsigned newline = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), _mm_set1_epi8('\n'))));
+    if (newline) return p + __builtin_ctz(newline);
+    if (p - text >= 64) break;
+  }
+#endif
+  return static_cast<const char *>(memchr(text, '\n', static_cast<size_t>(complete - text)));
+}
+
 // The newline of a line that starts at text, and the words of its message
 // when the line is long enough to hold a stamp.
 const char *stamped_line(const char *text, const char *complete, const char *limit, Words &message) {
@@ -173,7 +240,10 @@ const char *stamped_line(const char *text, const char *complete, const char *lim
                  << (16 * i);
     }
     if (newline & ((uint64_t(1) << (kStampColon + 1)) - 1)) return text + __builtin_ctzll(newline);
-    return split_line(text + kStampColon + 1, complete, limit, message);
+    const char *message_text = text + kStampColon + 1;
+    if (limit - message_text >= 80)
+      if (const char *end = suite_message(message_text, message)) return end;
+    return split_line(message_text, complete, limit, message);
   }
 #endif
   const char *end = static_cast<const char *>(memchr(text, '\n', static_cast<size_t>(complete - text)));
@@ -278,16 +348,20 @@ const char *next_t_line(const char *from, const char *end) {
 
 // The where line "@ <directory> HOST <host> PID <pid>" last split, up to
 // its process id: the next ones mostly begin with the same bytes, so have
-// the same first five words.
+// the same first five words.  Its host is looked up among the monitor's
+// names once.
 struct KnownWhere {
   const char *line = nullptr;
   size_t size = 0;
   Words words;
+  std::string_view host;  // the monitor's copy, once looked up
 };
 
 // Splits a where line (its newline comes before complete) and returns its
-// newline; the words come from the known line when it begins as that did.
-const char *split_where(KnownWhere &known, const char *text, const char *complete, const char *limit, Words &w) {
+// newline, with the process id when it has six words; the words come from
+// the known line when it begins as that did.
+const char *split_where(KnownWhere &known, const char *text, const char *complete, const char *limit, Words &w,
+                        long &pid) {
 #ifdef __SSE2__
   if (known.size && limit - text >= 32) {
     auto same = [&](int at) {
@@ -297,25 +371,27 @@ const char *split_where(KnownWhere &known, const char *text, const char *complet
     };
     unsigned equal = same(0) | same(16) << 16;
     if (!(~equal & ((1u << known.size) - 1)) && !is_blank(text[known.size])) {
-      const char *p = text + known.size;
+      // A process id of plain digits is read on the way to its end.
+      const char *digits = text + known.size, *p = digits;
+      unsigned long value = 0;
+      for (unsigned d; (d = static_cast<unsigned>(*p - '0')) < 10; p++) value = value * 10 + d;
+      bool plain = is_blank(*p) && p - digits <= 18;  // too few digits to overflow
       while (!is_blank(*p)) p++;
       const char *pid_end = p;
       while (*p == ' ' || *p == '\t') p++;
       if (*p == '\n') {
         w = known.words;
-        w.set(5, std::string_view(text + known.size, static_cast<size_t>(pid_end - text) - known.size));
+        w.set(5, std::string_view(digits, static_cast<size_t>(pid_end - digits)));
+        pid = plain ? static_cast<long>(value) : number(w.word(5), limit);
         return p;
       }
     }
   }
 #endif
   const char *end = split_line(text, complete, limit, w);
+  if (w.count == 6) pid = number(w.word(5), limit);
   size_t size = w.count == 6 ? static_cast<size_t>(w.start[5] - text) : 32;
-  if (*text == '@' && size < 32) {
-    known.line = text;
-    known.size = size;
-    known.words = w;
-  }
+  if (*text == '@' && size < 32) known = {text, size, w, {}};
   return end;
 }
 
@@ -361,6 +437,14 @@ std::string_view kept_name(Monitor &m, std::string_view name, bool add) {
     for (size_t i = 0; i < m.names.size(); i++) name_slot(m, m.names[i]) = static_cast<uint32_t>(i + 1);
   }
   return recent = m.names.back();
+}
+
+// The monitor's copy of the host of a where line (made when add is set),
+// kept with the known line when the words came from it.
+std::string_view where_host(Monitor &m, KnownWhere &known, const Words &where, bool add) {
+  if (!known.size || where.start[3] != known.words.start[3]) return kept_name(m, where.word(3), add);
+  if (!known.host.data()) known.host = kept_name(m, where.word(3), add);
+  return known.host;
 }
 
 // Runs hold the monitor's own names, so a key compares by where its names
@@ -440,21 +524,20 @@ void index_last_run(Monitor &m) {
   m.filed = last + 1;
 }
 
-// The run of an exit record: 1 + its index, or 0.  A program's exit
-// mostly comes soon after its start, so the latest runs are looked at
-// first.
+// The run of an exit record, by the monitor's copies of its names (none
+// when the monitor has no such name): 1 + its index, or 0.  A program's
+// exit mostly comes soon after its start, so the latest runs are looked
+// at first.
 uint32_t run_of_exit(Monitor &m, long pid, std::string_view program, std::string_view host) {
+  if (!program.data() || !host.data()) return 0;  // no run has those names
   size_t n = m.runs.size();
   for (size_t i = n; i > 0 && i + 8 > n; i--) {
     const MonitorRun &run = m.runs[i - 1];
-    if (run.pid == pid && same_bytes(run.program, program) && same_bytes(run.host, host)) {
+    if (same_key(run, pid, program, host)) {
       if (run.first_of_key) return static_cast<uint32_t>(i);
       break;
     }
   }
-  program = kept_name(m, program, false);
-  host = kept_name(m, host, false);
-  if (!program.data() || !host.data()) return 0;  // no run has those names
   file_runs(m, m.runs.size());
   return slot_of(m, pid, program, host);
 }
@@ -489,14 +572,15 @@ size_t read_block(Monitor &m, const char *text, size_t length, const char *limit
     // "@ <directory> HOST <host> PID <pid>": six words, no more.
     Words where;
     if (is_word(message.word(1), "started...")) {
-      const char *third = static_cast<const char *>(memchr(second, '\n', static_cast<size_t>(complete - second))) + 1;
+      const char *third = newline_of(second, complete, limit) + 1;
       if (third == complete) return static_cast<size_t>(record - text);
-      const char *third_end = split_where(known, third, complete, limit, where);
+      long pid;
+      const char *third_end = split_where(known, third, complete, limit, where, pid);
       if (*third == '@' && where.count == 6) {
         MonitorRun &run = m.runs.emplace_back();
         run.program = kept_name(m, message.word(0), true);
-        run.host = kept_name(m, where.word(3), true);
-        run.pid = number(where.word(5), limit);
+        run.host = where_host(m, known, where, true);
+        run.pid = pid;
         run.start = stamp;
         index_last_run(m);
         p = taken = third_end + 1;
@@ -504,14 +588,13 @@ size_t read_block(Monitor &m, const char *text, size_t length, const char *limit
       continue;
     }
     if (!is_word(message.word(1), "exits")) continue;
-    const char *second_end = split_where(known, second, complete, limit, where);
+    long pid;
+    const char *second_end = split_where(known, second, complete, limit, where, pid);
     if (where.count != 6) continue;
-    long pid = number(where.word(5), limit);
-    std::string_view program = message.word(0), host = where.word(3);
-    uint32_t found = run_of_exit(m, pid, program, host);
+    uint32_t found = run_of_exit(m, pid, kept_name(m, message.word(0), false), where_host(m, known, where, false));
     if (!found) {
       Ymessage_print2(YMSG_ERROR, "read_log", "Missing start match of program:%s pid:%d host:%s\n   in log file:%s\n",
-                      std::string(program).c_str(), static_cast<int>(pid), std::string(host).c_str(),
+                      std::string(message.word(0)).c_str(), static_cast<int>(pid), std::string(where.word(3)).c_str(),
                       (m.design_dir + "/" + m.design + ".log").c_str());
     } else {
       MonitorRun &run = m.runs[found - 1];
@@ -527,6 +610,92 @@ size_t read_block(Monitor &m, const char *text, size_t length, const char *limit
   // The walk stops at the last complete line.
   const char *before = static_cast<const char *>(memrchr(text, '\n', static_cast<size_t>(last - text)));
   return before ? static_cast<size_t>(before + 1 - text) : 0;
+}
+
+// A buffer holds a block and some bytes to spare after it, so that a line
+// at its end is split in place.
+constexpr size_t kSpare = 64;
+
+// Reads the log up to the size it had from the monitor's position, a
+// block at a time; the lines not yet walked move to the front of the
+// buffer before the next block.
+void read_blocks(Monitor &m, int fd, long size) {
+  std::vector<char> buffer(std::min(kBlock, static_cast<size_t>(size - m.position)) + kSpare);
+  size_t held = 0;
+  for (;;) {
+    long from = m.position + static_cast<long>(held);
+    size_t want = std::min(buffer.size() - kSpare - held, static_cast<size_t>(std::max(0L, size - from)));
+    ssize_t got = want ? pread(fd, buffer.data() + held, want, from) : 0;
+    if (got < 0 && errno == EINTR) continue;
+    if (got > 0) held += static_cast<size_t>(got);
+    bool end = got <= 0 || m.position + static_cast<long>(held) >= size;
+    size_t walked = read_block(m, buffer.data(), held, buffer.data() + buffer.size());
+    m.position += static_cast<long>(walked);
+    if (end) break;
+    held -= walked;
+    memmove(buffer.data(), buffer.data() + walked, held);
+    if (held == buffer.size() - kSpare) buffer.resize(2 * held + kSpare);
+  }
+}
+
+// A new part of the log of this many blocks and more is read ahead.
+constexpr long kReadAheadBlocks = 4;
+
+// Reads the log up to the size it had from the monitor's position, as
+// read_blocks does, with a helper thread reading the blocks a few ahead of
+// the walk: copying the log out of the file takes about as long as
+// walking its records, and the two overlap.  Each buffer has room before
+// its block for the lines the walk of the block before left.  Answers
+// false, with the monitor's position where the walk stopped, when those
+// lines do not fit there (a line longer than that room) or no thread can
+// be made.
+bool read_ahead(Monitor &m, int fd, long size) {
+  constexpr int kBuffers = 3;
+  constexpr size_t kCarry = kBlock;
+  std::vector<char> buffer[kBuffers];
+  ssize_t got[kBuffers];
+  for (std::vector<char> &b : buffer) b.resize(kCarry + kBlock + kSpare);
+  // Buffers free for the helper to fill, and filled for the walk.
+  std::counting_semaphore<> free(kBuffers), filled(0);
+  std::atomic<bool> stop(false);
+  std::thread helper;
+  try {
+    helper = std::thread([&, from = m.position]() mutable {
+      for (int k = 0; from < size; k = (k + 1) % kBuffers) {
+        free.acquire();
+        if (stop.load(std::memory_order_relaxed)) return;
+        ssize_t n;
+        do n = pread(fd, buffer[k].data() + kCarry, std::min(kBlock, static_cast<size_t>(size - from)), from);
+        while (n < 0 && errno == EINTR);
+        got[k] = n;
+        filled.release();
+        if (n <= 0) return;
+        from += n;
+      }
+    });
+  } catch (const std::system_error &) {
+    return false;
+  }
+  const char *left = nullptr;  // the lines the walk left, in the buffer before
+  size_t carried = 0;
+  for (int k = 0, first = 1;; k = (k + 1) % kBuffers, first = 0) {
+    filled.acquire();
+    char *text = buffer[k].data() + kCarry - carried;
+    if (carried) memcpy(text, left, carried);
+    if (!first) free.release();
+    size_t held = carried + static_cast<size_t>(std::max<ssize_t>(got[k], 0));
+    bool end = got[k] <= 0 || m.position + static_cast<long>(held) >= size;
+    size_t walked = read_block(m, text, held, buffer[k].data() + buffer[k].size());
+    m.position += static_cast<long>(walked);
+    if (end) break;
+    left = text + walked;
+    carried = held - walked;
+    if (carried > kCarry) break;
+  }
+  stop.store(true, std::memory_order_relaxed);
+  free.release();
+  helper.join();
+  return carried <= kCarry;
 }
 
 // Room for the runs of a new part of the log of so many bytes.
@@ -562,27 +731,8 @@ int monitor_read_log(Monitor &m) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return 1;
   make_room(m, size - m.position);
-  // The log is read up to the size it had, a block at a time; the lines
-  // not yet walked move to the front of the buffer before the next block.
-  // Some bytes to spare after the buffer let a line at its end be split
-  // in place.
-  constexpr size_t kSpare = 64;
-  std::vector<char> buffer(std::min(kBlock, static_cast<size_t>(size - m.position)) + kSpare);
-  size_t held = 0;
-  for (;;) {
-    long from = m.position + static_cast<long>(held);
-    size_t want = std::min(buffer.size() - kSpare - held, static_cast<size_t>(std::max(0L, size - from)));
-    ssize_t got = want ? pread(fd, buffer.data() + held, want, from) : 0;
-    if (got < 0 && errno == EINTR) continue;
-    if (got > 0) held += static_cast<size_t>(got);
-    bool end = got <= 0 || m.position + static_cast<long>(held) >= size;
-    size_t walked = read_block(m, buffer.data(), held, buffer.data() + buffer.size());
-    m.position += static_cast<long>(walked);
-    if (end) break;
-    held -= walked;
-    memmove(buffer.data(), buffer.data() + walked, held);
-    if (held == buffer.size() - kSpare) buffer.resize(2 * held + kSpare);
-  }
+  if (size - m.position < kReadAheadBlocks * static_cast<long>(kBlock) || !read_ahead(m, fd, size))
+    read_blocks(m, fd, size);
   close(fd);
   return 0;
 }

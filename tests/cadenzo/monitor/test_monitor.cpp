@@ -163,6 +163,68 @@ TEST(MonitorLog, ALogOfManyBlocksReadsAsOneTextWithItsUnfinishedLastRecordLeftFo
   EXPECT_EQ(rows(from_file).back(), "p9 h 9 9000 -1 -1 -1");
 }
 
+// Every run in the order of the log, with all it holds.
+std::string every_run(const Monitor &m) {
+  std::string out;
+  for (const MonitorRun &r : m.runs)
+    out += std::string(r.program) + " " + std::string(r.host) + " " + std::to_string(r.pid) + " " +
+           std::to_string(r.start) + " " + std::to_string(r.end) + " " + std::to_string(r.errors) + " " +
+           std::to_string(r.warnings) + "\n";
+  return out;
+}
+
+TEST(MonitorLog, ABigLogReadsFromItsFileAsFromItsText) {
+  // Megabytes of records, read ahead of the walk: with lines of tens to
+  // hundreds of kilobytes at many places, some of them across the ends of
+  // blocks; exits without their start, reported in the order of the log;
+  // and read in one go or in two parts.
+  struct Case {
+    const char *what;
+    int long_lines_every;  // runs between long lines, 0 for none
+    double first_part;     // of the log written before the first read
+  } cases[] = {
+      {"records only", 0, 1},
+      {"long lines", 150, 1},
+      {"long lines, read in two parts", 150, 0.6},
+  };
+  for (const Case &c : cases) {
+    std::string log;
+    for (int i = 0; i < 12000; i++) {
+      std::string program = "p" + std::to_string(i % 5), host = i % 7 ? "h" : "other";
+      // Long lines between records and as a start record's arguments.
+      bool long_line = c.long_lines_every && i % c.long_lines_every == 0;
+      std::string line = "@ " + std::string(long_line ? 500 + static_cast<size_t>(i) * 7919 % 200000 : 3, 'x') + "\n";
+      if (long_line && i / c.long_lines_every % 2)
+        log += stamped(100 + i, program + " started...") + line + where(host, 1000 + i);
+      else
+        log += started(program, 100 + i, 1000 + i, host) + (long_line ? line : "banner line\n");
+      log += exited(program, 200 + i, i % 11 ? 1000 + i : 7, i % 2, 1, host);
+    }
+    ztest::TempDir dir;
+    Monitor from_file, from_text;
+    from_file.design_dir = from_text.design_dir = dir.path();
+    from_file.design = from_text.design = "d";
+    size_t first = static_cast<size_t>(static_cast<double>(log.size()) * c.first_part);
+    std::string file_err = ztest::stderr_of([&] {
+      for (size_t upto : {first, log.size()}) {
+        FILE *f = fopen(dir.file("d.log").c_str(), "w");
+        fwrite(log.data(), 1, upto, f);
+        fclose(f);
+        ASSERT_EQ(monitor_read_log(from_file), 0);
+      }
+    });
+    std::string text_err = ztest::stderr_of([&] {
+      monitor_read_text(from_text, log.data(), static_cast<long>(first));
+      monitor_read_text(from_text, log.data(), static_cast<long>(log.size()));
+    });
+    EXPECT_EQ(from_file.runs.size(), 12000u) << c.what;
+    EXPECT_EQ(from_file.position, from_text.position) << c.what;
+    EXPECT_TRUE(every_run(from_file) == every_run(from_text)) << c.what;
+    EXPECT_THAT(file_err, HasSubstr("Missing start match of program:p1 pid:7 host:h")) << c.what;
+    EXPECT_TRUE(file_err == text_err) << c.what;
+  }
+}
+
 TEST(MonitorLog, ARunIsJudgedByItsEndItsErrorsAndOnItsOwnHostByItsProcess) {
   int dead = fork();
   if (dead == 0) _exit(0);
