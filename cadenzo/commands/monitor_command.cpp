@@ -55,7 +55,7 @@ int monitor_cmd(ClientData data, Tcl_Interp *interp, int argc, const char **argv
     }
     Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
     for (MonitorRun *run : monitor_report(*m)) {
-      Tcl_Obj *words[8] = {Tcl_NewStringObj(run->name().data(), static_cast<int>(run->name().size())), Tcl_NewStringObj(run->host.data(), static_cast<int>(run->host.size())),
+      Tcl_Obj *words[8] = {Tcl_NewStringObj(run->name().data(), static_cast<int>(run->name().size())), Tcl_NewStringObj(run->host->data(), static_cast<int>(run->host->size())),
                            Tcl_NewLongObj(run->pid),   Tcl_NewLongObj(run->start),
                            Tcl_NewLongObj(run->end),   Tcl_NewIntObj(run->errors),
                            Tcl_NewIntObj(run->warnings), Tcl_NewStringObj(run_state_name(run->state), -1)};

@@ -20,11 +20,11 @@ enum {
   RUN_CRASH = 5,
 };
 
-// A run's names point into the names its monitor keeps, so that a big log's
-// runs stay small: some 80 bytes each.
+// A run's names are the ones its monitor keeps, so that a big log's runs
+// stay small: 64 bytes each.
 struct MonitorRun {
-  std::string_view program;  // as the log gives it
-  std::string_view host;
+  const std::string *program = nullptr;  // as the log gives it
+  const std::string *host = nullptr;
   long pid = 0;
   long start = 0;      // seconds since the epoch
   long end = -1;       // -1 until the exit record
@@ -35,7 +35,7 @@ struct MonitorRun {
   signed char state = RUN_UNKNOWN;
   bool first_of_key = false;  // the earliest run of its process id, program and host
   // The program's name, without a machine-type suffix once it matched an object.
-  std::string_view name() const { return program.substr(0, shown); }
+  std::string_view name() const { return std::string_view(*program).substr(0, shown); }
 };
 
 struct Monitor {
@@ -59,7 +59,7 @@ struct Monitor {
   std::vector<uint32_t> name_slots;
   // The names last found, by their size and end bytes: a log's runs come
   // from a handful of programs and hosts, found here without the index.
-  std::string_view recent_names[16];
+  const std::string *recent_names[16] = {};
   // Open addressing over runs: 1 + the index of the first run of each
   // process id, program and host; 0 for a free slot.  The runs from filed
   // on are not in it yet: each had a process id above those of all runs

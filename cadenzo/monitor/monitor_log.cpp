@@ -354,7 +354,7 @@ struct KnownWhere {
   const char *line = nullptr;
   size_t size = 0;
   Words words;
-  std::string_view host;  // the monitor's copy, once looked up
+  const std::string *host = nullptr;  // the monitor's copy, once looked up
 };
 
 // Splits a where line (its newline comes before complete) and returns its
@@ -416,34 +416,34 @@ uint32_t &name_slot(Monitor &m, std::string_view name) {
 }
 
 // The monitor's own copy of a program or host name, made when add is set;
-// else an empty view with no data when the monitor has none.
-std::string_view kept_name(Monitor &m, std::string_view name, bool add) {
-  if (name.empty()) return {};  // a word is never empty
-  std::string_view &recent =
+// else null when the monitor has none.
+const std::string *kept_name(Monitor &m, std::string_view name, bool add) {
+  if (name.empty()) return nullptr;  // a word is never empty
+  const std::string *&recent =
       m.recent_names[(name.size() * 5 + static_cast<unsigned char>(name[0]) * 3 +
                       static_cast<unsigned char>(name.back())) % std::size(m.recent_names)];
-  if (same_bytes(recent, name)) return recent;
+  if (recent && same_bytes(*recent, name)) return recent;
   if (m.name_slots.empty()) {
-    if (!add) return {};
+    if (!add) return nullptr;
     m.name_slots.assign(64, 0);
   }
   uint32_t &slot = name_slot(m, name);
-  if (slot) return recent = m.names[slot - 1];
-  if (!add) return {};
+  if (slot) return recent = &m.names[slot - 1];
+  if (!add) return nullptr;
   m.names.emplace_back(name);
   slot = static_cast<uint32_t>(m.names.size());
   if (2 * m.names.size() > m.name_slots.size()) {
     m.name_slots.assign(2 * m.name_slots.size(), 0);
     for (size_t i = 0; i < m.names.size(); i++) name_slot(m, m.names[i]) = static_cast<uint32_t>(i + 1);
   }
-  return recent = m.names.back();
+  return recent = &m.names.back();
 }
 
 // The monitor's copy of the host of a where line (made when add is set),
 // kept with the known line when the words came from it.
-std::string_view where_host(Monitor &m, KnownWhere &known, const Words &where, bool add) {
+const std::string *where_host(Monitor &m, KnownWhere &known, const Words &where, bool add) {
   if (!known.size || where.start[3] != known.words.start[3]) return kept_name(m, where.word(3), add);
-  if (!known.host.data()) known.host = kept_name(m, where.word(3), add);
+  if (!known.host) known.host = kept_name(m, where.word(3), add);
   return known.host;
 }
 
@@ -452,19 +452,19 @@ std::string_view where_host(Monitor &m, KnownWhere &known, const Words &where, b
 // ids get neighbouring slots, so that the index is walked in memory order.
 // Each id has four slots, so that the runs of a few programs whose ids
 // interleave do not crowd one stretch of the index.
-size_t key_hash(long pid, std::string_view program, std::string_view host) {
-  uint64_t h = reinterpret_cast<uintptr_t>(program.data()) * 0x9e3779b97f4a7c15ULL ^
-               reinterpret_cast<uintptr_t>(host.data()) * 0xc2b2ae3d27d4eb4fULL;
+size_t key_hash(long pid, const std::string *program, const std::string *host) {
+  uint64_t h = reinterpret_cast<uintptr_t>(program) * 0x9e3779b97f4a7c15ULL ^
+               reinterpret_cast<uintptr_t>(host) * 0xc2b2ae3d27d4eb4fULL;
   return static_cast<size_t>(pid) * 4 + static_cast<size_t>(h >> 20);
 }
 
-bool same_key(const MonitorRun &run, long pid, std::string_view program, std::string_view host) {
-  return run.pid == pid && run.program.data() == program.data() && run.host.data() == host.data();
+bool same_key(const MonitorRun &run, long pid, const std::string *program, const std::string *host) {
+  return run.pid == pid && run.program == program && run.host == host;
 }
 
 // The slot of the key: the one holding its first run, or the free one
 // where that run goes.
-uint32_t &slot_of(Monitor &m, long pid, std::string_view program, std::string_view host) {
+uint32_t &slot_of(Monitor &m, long pid, const std::string *program, const std::string *host) {
   size_t mask = m.slots.size() - 1;
   for (size_t i = key_hash(pid, program, host) & mask;; i = (i + 1) & mask) {
     uint32_t &slot = m.slots[i];
@@ -528,8 +528,8 @@ void index_last_run(Monitor &m) {
 // when the monitor has no such name): 1 + its index, or 0.  A program's
 // exit mostly comes soon after its start, so the latest runs are looked
 // at first.
-uint32_t run_of_exit(Monitor &m, long pid, std::string_view program, std::string_view host) {
-  if (!program.data() || !host.data()) return 0;  // no run has those names
+uint32_t run_of_exit(Monitor &m, long pid, const std::string *program, const std::string *host) {
+  if (!program || !host) return 0;  // no run has those names
   size_t n = m.runs.size();
   for (size_t i = n; i > 0 && i + 8 > n; i--) {
     const MonitorRun &run = m.runs[i - 1];
@@ -743,7 +743,7 @@ void run_set_state(MonitorRun &run) {
   } else if (run.start > 0 && run.end < 0 && run.pid > 0) {
     // A process id means something only on the machine that ran it.
     const char *here = Yhostname();
-    if (here && run.host == here) run.state = YprocessExists(static_cast<int>(run.pid)) ? RUN_RUNNING : RUN_CRASH;
+    if (here && *run.host == here) run.state = YprocessExists(static_cast<int>(run.pid)) ? RUN_RUNNING : RUN_CRASH;
   }
 }
 
@@ -785,7 +785,7 @@ std::vector<MonitorRun *> monitor_runs(Monitor &m) {
   list.reserve(m.runs.size());
   for (MonitorRun &run : m.runs) list.push_back(&run);
   std::stable_sort(list.begin(), list.end(), [](const MonitorRun *a, const MonitorRun *b) {
-    return std::tie(a->pid, a->program, a->host) < std::tie(b->pid, b->program, b->host);
+    return std::tie(a->pid, *a->program, *a->host) < std::tie(b->pid, *b->program, *b->host);
   });
   return list;
 }

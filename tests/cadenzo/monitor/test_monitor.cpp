@@ -44,7 +44,7 @@ std::string exited(const std::string &program, long time, long pid, int errors =
 std::vector<std::string> rows(Monitor &m) {
   std::vector<std::string> out;
   for (MonitorRun *r : monitor_report(m))
-    out.push_back(std::string(r->name()) + " " + std::string(r->host) + " " + std::to_string(r->pid) + " " + std::to_string(r->start) + " " +
+    out.push_back(std::string(r->name()) + " " + *r->host + " " + std::to_string(r->pid) + " " + std::to_string(r->start) + " " +
                   std::to_string(r->end) + " " + std::to_string(r->errors) + " " + std::to_string(r->warnings));
   return out;
 }
@@ -167,7 +167,7 @@ TEST(MonitorLog, ALogOfManyBlocksReadsAsOneTextWithItsUnfinishedLastRecordLeftFo
 std::string every_run(const Monitor &m) {
   std::string out;
   for (const MonitorRun &r : m.runs)
-    out += std::string(r.program) + " " + std::string(r.host) + " " + std::to_string(r.pid) + " " +
+    out += *r.program + " " + *r.host + " " + std::to_string(r.pid) + " " +
            std::to_string(r.start) + " " + std::to_string(r.end) + " " + std::to_string(r.errors) + " " +
            std::to_string(r.warnings) + "\n";
   return out;
@@ -250,7 +250,7 @@ TEST(MonitorLog, ARunIsJudgedByItsEndItsErrorsAndOnItsOwnHostByItsProcess) {
     run.end = c.end;
     run.pid = c.pid;
     run.errors = c.errors;
-    run.host = c.host;
+    run.host = &c.host;
     run_set_state(run);
     EXPECT_STREQ(run_state_name(run.state), c.state) << c.start << " " << c.end << " " << c.pid << " " << c.host;
   }
@@ -267,8 +267,9 @@ TEST(MonitorLog, ARunMatchesItsObjectWithoutRegardToCaseOrWithAMachineSuffix) {
       {"p12", "p1", false, "p12"},
   };
   for (const Case &c : cases) {
+    std::string program = c.run;
     MonitorRun run;
-    run.program = c.run;
+    run.program = &program;
     EXPECT_EQ(run_name_matches(run, c.object), c.matches) << c.run;
     EXPECT_EQ(run.name(), c.after) << c.run;
   }
