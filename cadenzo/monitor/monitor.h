@@ -57,9 +57,15 @@ struct Monitor {
   // free slot.
   std::deque<std::string> names;
   std::vector<uint32_t> name_slots;
-  // The names last found, by their size and end bytes: a log's runs come
-  // from a handful of programs and hosts, found here without the index.
-  const std::string *recent_names[16] = {};
+  // The names last found, by their first eight bytes and their size: a
+  // log's runs come from a handful of programs and hosts, found here
+  // without the index.
+  struct RecentName {
+    uint64_t head = 0;
+    size_t size = 0;
+    const std::string *name = nullptr;
+  };
+  RecentName recent_names[16];
   // Open addressing over runs: 1 + the index of the first run of each
   // process id, program and host; 0 for a free slot.  The runs from filed
   // on are not in it yet: each had a process id above those of all runs

@@ -9,12 +9,13 @@
 #endif
 
 #include <algorithm>
-#include <atomic>
+#include <bit>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <semaphore>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -260,6 +261,25 @@ long eight_digit_value(uint64_t bytes) {
   return static_cast<long>(((bytes & 0x0000ffff0000ffffULL) * 42949672960001ULL) >> 32);
 }
 
+#ifdef __SSE2__
+// The digits at p, up to max of them: their count n, up to sixteen, found
+// in one compare, and their value, read eight at a time, when there are
+// fewer than sixteen.  The sixteen bytes at p are read.
+long digit_run(const char *p, size_t max, size_t &n) {
+  __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+  unsigned other = static_cast<unsigned>(_mm_movemask_epi8(
+      _mm_or_si128(_mm_cmplt_epi8(chunk, _mm_set1_epi8('0')), _mm_cmpgt_epi8(chunk, _mm_set1_epi8('9')))));
+  n = std::min(static_cast<size_t>(__builtin_ctz(other | 0x10000u)), max);
+  if (!n || n >= 16) return 0;
+  // Digits shifted to the top of their eight bytes leave zeros before them.
+  uint64_t first = static_cast<uint64_t>(_mm_cvtsi128_si64(chunk));
+  if (n <= 8) return eight_digit_value(first << (8 * (8 - n)));
+  uint64_t second = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_srli_si128(chunk, 8)));
+  constexpr long kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+  return eight_digit_value(first) * kTens[n - 8] + eight_digit_value(second << (8 * (16 - n)));
+}
+#endif
+
 // The number a word begins with (after blanks), as strtol reads it; 0 when
 // it does not fit.  The bytes up to limit may be read: with sixteen of them
 // up to fifteen digits are found and read in one go, eight at a time.
@@ -269,26 +289,11 @@ long number(std::string_view word, const char *limit) {
   if (p < end && *p == '+') p++;
   bool negative = p < end && *p == '-';
   if (negative) p++;
-  // A count of errors or warnings is mostly one digit.
-  unsigned first_digit = p < end ? static_cast<unsigned>(*p - '0') : 10;
-  if (first_digit < 10 && (p + 1 == end || static_cast<unsigned>(p[1] - '0') >= 10))
-    return negative ? -static_cast<long>(first_digit) : static_cast<long>(first_digit);
 #ifdef __SSE2__
   if (limit - p >= 16) {
-    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-    unsigned other = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_or_si128(_mm_cmplt_epi8(chunk, _mm_set1_epi8('0')), _mm_cmpgt_epi8(chunk, _mm_set1_epi8('9')))));
-    size_t n = std::min(static_cast<size_t>(__builtin_ctz(other | 0x10000u)), static_cast<size_t>(end - p));
-    if (n < 16) {
-      // Digits shifted to the top of their eight bytes leave zeros before them.
-      uint64_t first = static_cast<uint64_t>(_mm_cvtsi128_si64(chunk));
-      uint64_t second = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_srli_si128(chunk, 8)));
-      constexpr long kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
-      long value = !n ? 0
-                   : n <= 8 ? eight_digit_value(first << (8 * (8 - n)))
-                            : eight_digit_value(first) * kTens[n - 8] + eight_digit_value(second << (8 * (16 - n)));
-      return negative ? -value : value;
-    }
+    size_t n;
+    long value = digit_run(p, static_cast<size_t>(end - p), n);
+    if (n < 16) return negative ? -value : value;
   }
 #endif
   const char *digits = p;
@@ -305,6 +310,12 @@ long number(std::string_view word, const char *limit) {
       return 0;
   }
   return value;
+}
+
+// The number of errors or warnings a word gives: mostly a single digit.
+inline long count(std::string_view word, const char *limit) {
+  unsigned digit = static_cast<unsigned>(word[0] - '0');
+  return word.size() == 1 && digit < 10 ? digit : number(word, limit);
 }
 
 // Whether eight bytes are all digits.
@@ -346,22 +357,28 @@ const char *next_t_line(const char *from, const char *end) {
   return end;
 }
 
-// The where line "@ <directory> HOST <host> PID <pid>" last split, up to
-// its process id: the next ones mostly begin with the same bytes, so have
-// the same first five words.  Its host is looked up among the monitor's
-// names once.
+// What a where line "@ <directory> HOST <host> PID <pid>" gives: its
+// count of words, and its host and process id when there are six.
+struct Where {
+  int words = 0;
+  std::string_view host;
+  long pid = 0;
+};
+
+// The where line last split, up to its process id: the next ones mostly
+// begin with the same bytes, so have the same first five words.  Its host
+// is looked up among the monitor's names once.
 struct KnownWhere {
   const char *line = nullptr;
   size_t size = 0;
-  Words words;
-  const std::string *host = nullptr;  // the monitor's copy, once looked up
+  std::string_view host;                // in the line
+  const std::string *kept = nullptr;  // the monitor's copy, once looked up
 };
 
 // Splits a where line (its newline comes before complete) and returns its
-// newline, with the process id when it has six words; the words come from
-// the known line when it begins as that did.
-const char *split_where(KnownWhere &known, const char *text, const char *complete, const char *limit, Words &w,
-                        long &pid) {
+// newline; the first five words come from the known line when it begins
+// as that did.
+const char *split_where(KnownWhere &known, const char *text, const char *complete, const char *limit, Where &w) {
 #ifdef __SSE2__
   if (known.size && limit - text >= 32) {
     auto same = [&](int at) {
@@ -371,27 +388,32 @@ const char *split_where(KnownWhere &known, const char *text, const char *complet
     };
     unsigned equal = same(0) | same(16) << 16;
     if (!(~equal & ((1u << known.size) - 1)) && !is_blank(text[known.size])) {
-      // A process id of plain digits is read on the way to its end.
+      // A process id of plain digits is read where its end is found.
       const char *digits = text + known.size, *p = digits;
-      unsigned long value = 0;
-      for (unsigned d; (d = static_cast<unsigned>(*p - '0')) < 10; p++) value = value * 10 + d;
-      bool plain = is_blank(*p) && p - digits <= 18;  // too few digits to overflow
+      size_t n = 16;
+      long value = limit - digits >= 16 ? digit_run(digits, 16, n) : 0;
+      bool plain = n < 16 && is_blank(digits[n]);
+      p += plain ? n : 0;
       while (!is_blank(*p)) p++;
       const char *pid_end = p;
       while (*p == ' ' || *p == '\t') p++;
       if (*p == '\n') {
-        w = known.words;
-        w.set(5, std::string_view(digits, static_cast<size_t>(pid_end - digits)));
-        pid = plain ? static_cast<long>(value) : number(w.word(5), limit);
+        w.words = 6;
+        w.host = known.host;
+        w.pid = plain ? value : number(std::string_view(digits, static_cast<size_t>(pid_end - digits)), limit);
         return p;
       }
     }
   }
 #endif
-  const char *end = split_line(text, complete, limit, w);
-  if (w.count == 6) pid = number(w.word(5), limit);
-  size_t size = w.count == 6 ? static_cast<size_t>(w.start[5] - text) : 32;
-  if (*text == '@' && size < 32) known = {text, size, w, {}};
+  Words words;
+  const char *end = split_line(text, complete, limit, words);
+  w.words = words.count;
+  if (words.count != 6) return end;
+  w.host = words.word(3);
+  w.pid = number(words.word(5), limit);
+  size_t size = static_cast<size_t>(words.start[5] - text);
+  if (*text == '@' && size < 32) known = {text, size, w.host, nullptr};
   return end;
 }
 
@@ -415,20 +437,32 @@ uint32_t &name_slot(Monitor &m, std::string_view name) {
   }
 }
 
-// The monitor's own copy of a program or host name, made when add is set;
-// else null when the monitor has none.
-const std::string *kept_name(Monitor &m, std::string_view name, bool add) {
-  if (name.empty()) return nullptr;  // a word is never empty
-  const std::string *&recent =
-      m.recent_names[(name.size() * 5 + static_cast<unsigned char>(name[0]) * 3 +
-                      static_cast<unsigned char>(name.back())) % std::size(m.recent_names)];
-  if (recent && same_bytes(*recent, name)) return recent;
+// The first eight bytes of a name, zeros after the end of a shorter one;
+// its bytes up to limit may be read.
+uint64_t name_head(std::string_view name, const char *limit) {
+  uint64_t head = 0;
+  if (std::endian::native == std::endian::little && limit - name.data() >= 8) {
+    memcpy(&head, name.data(), sizeof head);
+    return name.size() < 8 ? head & ((uint64_t(1) << (8 * name.size())) - 1) : head;
+  }
+  memcpy(&head, name.data(), std::min(name.size(), sizeof head));
+  return head;
+}
+
+// A name not among the recent ones, looked up in the index (and filed
+// there when add is set) and made recent.
+const std::string *looked_up_name(Monitor &m, std::string_view name, bool add, Monitor::RecentName &recent,
+                                  uint64_t head) {
+  auto found = [&](const std::string *kept) {
+    recent = {head, name.size(), kept};
+    return kept;
+  };
   if (m.name_slots.empty()) {
     if (!add) return nullptr;
     m.name_slots.assign(64, 0);
   }
   uint32_t &slot = name_slot(m, name);
-  if (slot) return recent = &m.names[slot - 1];
+  if (slot) return found(&m.names[slot - 1]);
   if (!add) return nullptr;
   m.names.emplace_back(name);
   slot = static_cast<uint32_t>(m.names.size());
@@ -436,15 +470,29 @@ const std::string *kept_name(Monitor &m, std::string_view name, bool add) {
     m.name_slots.assign(2 * m.name_slots.size(), 0);
     for (size_t i = 0; i < m.names.size(); i++) name_slot(m, m.names[i]) = static_cast<uint32_t>(i + 1);
   }
-  return recent = &m.names.back();
+  return found(&m.names.back());
+}
+
+// The monitor's own copy of a program or host name, made when add is set;
+// else null when the monitor has none.  The name's bytes up to limit may
+// be read.
+inline const std::string *kept_name(Monitor &m, std::string_view name, bool add, const char *limit) {
+  if (name.empty()) return nullptr;  // a word is never empty
+  uint64_t head = name_head(name, limit);
+  Monitor::RecentName &recent =
+      m.recent_names[(head * 0x9e3779b97f4a7c15ULL + name.size()) >> 60 & (std::size(m.recent_names) - 1)];
+  if (recent.head == head && recent.size == name.size() &&
+      (name.size() <= 8 || !memcmp(recent.name->data() + 8, name.data() + 8, name.size() - 8)))
+    return recent.name;
+  return looked_up_name(m, name, add, recent, head);
 }
 
 // The monitor's copy of the host of a where line (made when add is set),
 // kept with the known line when the words came from it.
-const std::string *where_host(Monitor &m, KnownWhere &known, const Words &where, bool add) {
-  if (!known.size || where.start[3] != known.words.start[3]) return kept_name(m, where.word(3), add);
-  if (!known.host) known.host = kept_name(m, where.word(3), add);
-  return known.host;
+const std::string *where_host(Monitor &m, KnownWhere &known, const Where &where, bool add, const char *limit) {
+  if (where.host.data() != known.host.data()) return kept_name(m, where.host, add, limit);
+  if (!known.kept) known.kept = kept_name(m, where.host, add, limit);
+  return known.kept;
 }
 
 // Runs hold the monitor's own names, so a key compares by where its names
@@ -570,17 +618,16 @@ size_t read_block(Monitor &m, const char *text, size_t length, const char *limit
     if (line_end - record <= 3 || memcmp(record, "time", 4) || *second != '@' || message.count < 2) continue;
     long stamp = stamp_of(record, line_end, limit);
     // "@ <directory> HOST <host> PID <pid>": six words, no more.
-    Words where;
+    Where where;
     if (is_word(message.word(1), "started...")) {
       const char *third = newline_of(second, complete, limit) + 1;
       if (third == complete) return static_cast<size_t>(record - text);
-      long pid;
-      const char *third_end = split_where(known, third, complete, limit, where, pid);
-      if (*third == '@' && where.count == 6) {
+      const char *third_end = split_where(known, third, complete, limit, where);
+      if (*third == '@' && where.words == 6) {
         MonitorRun &run = m.runs.emplace_back();
-        run.program = kept_name(m, message.word(0), true);
-        run.host = where_host(m, known, where, true);
-        run.pid = pid;
+        run.program = kept_name(m, message.word(0), true, limit);
+        run.host = where_host(m, known, where, true, limit);
+        run.pid = where.pid;
         run.start = stamp;
         index_last_run(m);
         p = taken = third_end + 1;
@@ -588,20 +635,20 @@ size_t read_block(Monitor &m, const char *text, size_t length, const char *limit
       continue;
     }
     if (!is_word(message.word(1), "exits")) continue;
-    long pid;
-    const char *second_end = split_where(known, second, complete, limit, where, pid);
-    if (where.count != 6) continue;
-    uint32_t found = run_of_exit(m, pid, kept_name(m, message.word(0), false), where_host(m, known, where, false));
+    const char *second_end = split_where(known, second, complete, limit, where);
+    if (where.words != 6) continue;
+    uint32_t found = run_of_exit(m, where.pid, kept_name(m, message.word(0), false, limit),
+                                 where_host(m, known, where, false, limit));
     if (!found) {
       Ymessage_print2(YMSG_ERROR, "read_log", "Missing start match of program:%s pid:%d host:%s\n   in log file:%s\n",
-                      std::string(message.word(0)).c_str(), static_cast<int>(pid), std::string(where.word(3)).c_str(),
+                      std::string(message.word(0)).c_str(), static_cast<int>(where.pid), std::string(where.host).c_str(),
                       (m.design_dir + "/" + m.design + ".log").c_str());
     } else {
       MonitorRun &run = m.runs[found - 1];
       run.end = stamp;
       if (message.count == 6) {
-        run.errors = static_cast<int>(number(message.word(2), limit));
-        run.warnings = static_cast<int>(number(message.word(4), limit));
+        run.errors = static_cast<int>(count(message.word(2), limit));
+        run.warnings = static_cast<int>(count(message.word(4), limit));
       }
     }
     p = taken = second_end + 1;
@@ -650,25 +697,36 @@ constexpr long kReadAheadBlocks = 4;
 // lines do not fit there (a line longer than that room) or no thread can
 // be made.
 bool read_ahead(Monitor &m, int fd, long size) {
-  constexpr int kBuffers = 3;
-  constexpr size_t kCarry = kBlock;
+  constexpr int kBuffers = 8;
+  constexpr size_t kCarry = size_t(1) << 16;
+  // The helper makes each buffer on its first use, so that the walk does
+  // not wait for their memory.
   std::vector<char> buffer[kBuffers];
   ssize_t got[kBuffers];
-  for (std::vector<char> &b : buffer) b.resize(kCarry + kBlock + kSpare);
-  // Buffers free for the helper to fill, and filled for the walk.
-  std::counting_semaphore<> free(kBuffers), filled(0);
-  std::atomic<bool> stop(false);
+  std::mutex lock;
+  std::condition_variable changed;
+  int filled = 0, freed = 0;  // blocks the helper filled, and the walk is done with
+  bool stop = false;
   std::thread helper;
   try {
     helper = std::thread([&, from = m.position]() mutable {
-      for (int k = 0; from < size; k = (k + 1) % kBuffers) {
-        free.acquire();
-        if (stop.load(std::memory_order_relaxed)) return;
+      for (int j = 0; from < size; j++) {
+        {
+          std::unique_lock<std::mutex> hold(lock);
+          changed.wait(hold, [&] { return stop || j - freed < kBuffers; });
+          if (stop) return;
+        }
+        std::vector<char> &b = buffer[j % kBuffers];
+        if (b.empty()) b.resize(kCarry + kBlock + kSpare);
         ssize_t n;
-        do n = pread(fd, buffer[k].data() + kCarry, std::min(kBlock, static_cast<size_t>(size - from)), from);
+        do n = pread(fd, b.data() + kCarry, std::min(kBlock, static_cast<size_t>(size - from)), from);
         while (n < 0 && errno == EINTR);
-        got[k] = n;
-        filled.release();
+        got[j % kBuffers] = n;
+        {
+          std::lock_guard<std::mutex> hold(lock);
+          filled = j + 1;
+        }
+        changed.notify_all();
         if (n <= 0) return;
         from += n;
       }
@@ -678,22 +736,36 @@ bool read_ahead(Monitor &m, int fd, long size) {
   }
   const char *left = nullptr;  // the lines the walk left, in the buffer before
   size_t carried = 0;
-  for (int k = 0, first = 1;; k = (k + 1) % kBuffers, first = 0) {
-    filled.acquire();
-    char *text = buffer[k].data() + kCarry - carried;
+  for (int j = 0;; j++) {
+    {
+      std::unique_lock<std::mutex> hold(lock);
+      changed.wait(hold, [&] { return filled > j; });
+    }
+    std::vector<char> &b = buffer[j % kBuffers];
+    char *text = b.data() + kCarry - carried;
     if (carried) memcpy(text, left, carried);
-    if (!first) free.release();
-    size_t held = carried + static_cast<size_t>(std::max<ssize_t>(got[k], 0));
-    bool end = got[k] <= 0 || m.position + static_cast<long>(held) >= size;
-    size_t walked = read_block(m, text, held, buffer[k].data() + buffer[k].size());
+    if (j) {
+      {
+        std::lock_guard<std::mutex> hold(lock);
+        freed = j;
+      }
+      changed.notify_all();
+    }
+    ssize_t n = got[j % kBuffers];
+    size_t held = carried + static_cast<size_t>(std::max<ssize_t>(n, 0));
+    bool end = n <= 0 || m.position + static_cast<long>(held) >= size;
+    size_t walked = read_block(m, text, held, b.data() + b.size());
     m.position += static_cast<long>(walked);
     if (end) break;
     left = text + walked;
     carried = held - walked;
     if (carried > kCarry) break;
   }
-  stop.store(true, std::memory_order_relaxed);
-  free.release();
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    stop = true;
+  }
+  changed.notify_all();
   helper.join();
   return carried <= kCarry;
 }

@@ -180,12 +180,14 @@ TEST(MonitorLog, ABigLogReadsFromItsFileAsFromItsText) {
   // and read in one go or in two parts.
   struct Case {
     const char *what;
-    int long_lines_every;  // runs between long lines, 0 for none
-    double first_part;     // of the log written before the first read
+    int long_lines_every;    // runs between long lines, 0 for none
+    size_t long_line_bytes;  // at most
+    double first_part;       // of the log written before the first read
   } cases[] = {
-      {"records only", 0, 1},
-      {"long lines", 150, 1},
-      {"long lines, read in two parts", 150, 0.6},
+      {"records only", 0, 0, 1},
+      {"lines of up to 60 kB", 100, 60000, 1},
+      {"lines of up to 200 kB", 150, 200000, 1},
+      {"lines of up to 200 kB, read in two parts", 150, 200000, 0.6},
   };
   for (const Case &c : cases) {
     std::string log;
@@ -193,7 +195,8 @@ TEST(MonitorLog, ABigLogReadsFromItsFileAsFromItsText) {
       std::string program = "p" + std::to_string(i % 5), host = i % 7 ? "h" : "other";
       // Long lines between records and as a start record's arguments.
       bool long_line = c.long_lines_every && i % c.long_lines_every == 0;
-      std::string line = "@ " + std::string(long_line ? 500 + static_cast<size_t>(i) * 7919 % 200000 : 3, 'x') + "\n";
+      size_t bytes = long_line ? 500 + static_cast<size_t>(i) * 7919 % c.long_line_bytes : 3;
+      std::string line = "@ " + std::string(bytes, 'x') + "\n";
       if (long_line && i / c.long_lines_every % 2)
         log += stamped(100 + i, program + " started...") + line + where(host, 1000 + i);
       else
