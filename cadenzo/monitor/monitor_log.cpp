@@ -265,7 +265,7 @@ long eight_digit_value(uint64_t bytes) {
 // The digits at p, up to max of them: their count n, up to sixteen, found
 // in one compare, and their value, read eight at a time, when there are
 // fewer than sixteen.  The sixteen bytes at p are read.
-long digit_run(const char *p, size_t max, size_t &n) {
+inline long digit_run(const char *p, size_t max, size_t &n) {
   __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
   unsigned other = static_cast<unsigned>(_mm_movemask_epi8(
       _mm_or_si128(_mm_cmplt_epi8(chunk, _mm_set1_epi8('0')), _mm_cmpgt_epi8(chunk, _mm_set1_epi8('9')))));
@@ -375,37 +375,42 @@ struct KnownWhere {
   const std::string *kept = nullptr;  // the monitor's copy, once looked up
 };
 
-// Splits a where line (its newline comes before complete) and returns its
-// newline; the first five words come from the known line when it begins
-// as that did.
-const char *split_where(KnownWhere &known, const char *text, const char *complete, const char *limit, Where &w) {
 #ifdef __SSE2__
-  if (known.size && limit - text >= 32) {
-    auto same = [&](int at) {
-      return static_cast<unsigned>(_mm_movemask_epi8(
-          _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(text + at)),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i *>(known.line + at)))));
-    };
-    unsigned equal = same(0) | same(16) << 16;
-    if (!(~equal & ((1u << known.size) - 1)) && !is_blank(text[known.size])) {
-      // A process id of plain digits is read where its end is found.
-      const char *digits = text + known.size, *p = digits;
-      size_t n = 16;
-      long value = limit - digits >= 16 ? digit_run(digits, 16, n) : 0;
-      bool plain = n < 16 && is_blank(digits[n]);
-      p += plain ? n : 0;
-      while (!is_blank(*p)) p++;
-      const char *pid_end = p;
-      while (*p == ' ' || *p == '\t') p++;
-      if (*p == '\n') {
-        w.words = 6;
-        w.host = known.host;
-        w.pid = plain ? value : number(std::string_view(digits, static_cast<size_t>(pid_end - digits)), limit);
-        return p;
-      }
-    }
+// The newline of a where line that begins as the known one did, up to its
+// process id, and what it gives; null for any other line.  The line's
+// first 32 bytes may be read.
+inline const char *known_where(const KnownWhere &known, const char *text, const char *limit, Where &w) {
+  auto same = [&](int at) {
+    return static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(text + at)),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i *>(known.line + at)))));
+  };
+  unsigned equal = same(0) | same(16) << 16;
+  if ((~equal & ((1u << known.size) - 1)) || is_blank(text[known.size])) return nullptr;
+  // A process id of plain digits is read where its end is found; mostly
+  // the line ends there.
+  const char *digits = text + known.size, *p = digits;
+  size_t n = 16;
+  long value = limit - digits >= 16 ? digit_run(digits, 16, n) : 0;
+  bool plain = n < 16 && is_blank(digits[n]);
+  if (plain) p += n;
+  if (*p != '\n') {
+    while (!is_blank(*p)) p++;
+    const char *pid_end = p;
+    while (*p == ' ' || *p == '\t') p++;
+    if (*p != '\n') return nullptr;
+    if (!plain) value = number(std::string_view(digits, static_cast<size_t>(pid_end - digits)), limit);
   }
+  w.words = 6;
+  w.host = known.host;
+  w.pid = value;
+  return p;
+}
 #endif
+
+// Splits a where line word by word (its newline comes before complete)
+// and returns its newline; a line of six words begins the known one.
+const char *split_new_where(KnownWhere &known, const char *text, const char *complete, const char *limit, Where &w) {
   Words words;
   const char *end = split_line(text, complete, limit, words);
   w.words = words.count;
@@ -415,6 +420,18 @@ const char *split_where(KnownWhere &known, const char *text, const char *complet
   size_t size = static_cast<size_t>(words.start[5] - text);
   if (*text == '@' && size < 32) known = {text, size, w.host, nullptr};
   return end;
+}
+
+// Splits a where line (its newline comes before complete) and returns its
+// newline; the first five words come from the known line when it begins
+// as that did.
+inline const char *split_where(KnownWhere &known, const char *text, const char *complete, const char *limit,
+                               Where &w) {
+#ifdef __SSE2__
+  if (known.size && limit - text >= 32)
+    if (const char *end = known_where(known, text, limit, w)) return end;
+#endif
+  return split_new_where(known, text, complete, limit, w);
 }
 
 const char *const kMachineSuffixes[] = {"AIX",   "HP-UX", "IRIX",  "Linux",        "Linux-alpha",
