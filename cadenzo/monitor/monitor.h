@@ -38,6 +38,22 @@ struct MonitorRun {
   std::string_view name() const { return std::string_view(*program).substr(0, shown); }
 };
 
+// Program and host names, each kept once (a deque does not move them),
+// with an open-addressing index: 1 + the name's place, 0 for a free slot.
+// The names last found are kept by their first eight bytes and their
+// size: a log's runs come from a handful of programs and hosts, found
+// there without the index.
+struct MonitorNames {
+  std::deque<std::string> names;
+  std::vector<uint32_t> slots;
+  struct Recent {
+    uint64_t head = 0;
+    size_t size = 0;
+    uint32_t id = 0;  // 1 + the name's place
+  };
+  Recent recent[16];
+};
+
 struct Monitor {
   Monitor() = default;
   // Runs point into the names: a monitor moves but is not copied.
@@ -52,20 +68,7 @@ struct Monitor {
   std::vector<FlowObject> graph;  // objects 0 to count + 1 of the monitor's flow
   int count = 0;                  // program and decision objects 1 to count
   std::vector<MonitorRun> runs;  // in the order of the log
-  // Each program and host name of the runs once (a deque does not move
-  // them), with an open-addressing index: 1 + the name's place, 0 for a
-  // free slot.
-  std::deque<std::string> names;
-  std::vector<uint32_t> name_slots;
-  // The names last found, by their first eight bytes and their size: a
-  // log's runs come from a handful of programs and hosts, found here
-  // without the index.
-  struct RecentName {
-    uint64_t head = 0;
-    size_t size = 0;
-    const std::string *name = nullptr;
-  };
-  RecentName recent_names[16];
+  MonitorNames names;  // of the runs' programs and hosts
   // Open addressing over runs: 1 + the index of the first run of each
   // process id, program and host; 0 for a free slot.  The runs from filed
   // on are not in it yet: each had a process id above those of all runs

@@ -11,11 +11,9 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -367,12 +365,12 @@ struct Where {
 
 // The where line last split, up to its process id: the next ones mostly
 // begin with the same bytes, so have the same first five words.  Its host
-// is looked up among the monitor's names once.
+// is looked up among the names once.
 struct KnownWhere {
   const char *line = nullptr;
   size_t size = 0;
-  std::string_view host;                // in the line
-  const std::string *kept = nullptr;  // the monitor's copy, once looked up
+  std::string_view host;  // in the line
+  uint32_t kept = 0;      // the host's name once looked up (1 + its place)
 };
 
 #ifdef __SSE2__
@@ -418,7 +416,7 @@ const char *split_new_where(KnownWhere &known, const char *text, const char *com
   w.host = words.word(3);
   w.pid = number(words.word(5), limit);
   size_t size = static_cast<size_t>(words.start[5] - text);
-  if (*text == '@' && size < 32) known = {text, size, w.host, nullptr};
+  if (*text == '@' && size < 32) known = {text, size, w.host, 0};
   return end;
 }
 
@@ -446,11 +444,11 @@ size_t name_hash(std::string_view name) {
 }
 
 // The slot of a name: the one holding it, or the free one where it goes.
-uint32_t &name_slot(Monitor &m, std::string_view name) {
-  size_t mask = m.name_slots.size() - 1;
+uint32_t &name_slot(MonitorNames &n, std::string_view name) {
+  size_t mask = n.slots.size() - 1;
   for (size_t i = name_hash(name) & mask;; i = (i + 1) & mask) {
-    uint32_t &slot = m.name_slots[i];
-    if (!slot || same_bytes(m.names[slot - 1], name)) return slot;
+    uint32_t &slot = n.slots[i];
+    if (!slot || same_bytes(n.names[slot - 1], name)) return slot;
   }
 }
 
@@ -468,49 +466,49 @@ uint64_t name_head(std::string_view name, const char *limit) {
 
 // A name not among the recent ones, looked up in the index (and filed
 // there when add is set) and made recent.
-const std::string *looked_up_name(Monitor &m, std::string_view name, bool add, Monitor::RecentName &recent,
-                                  uint64_t head) {
-  auto found = [&](const std::string *kept) {
-    recent = {head, name.size(), kept};
-    return kept;
-  };
-  if (m.name_slots.empty()) {
-    if (!add) return nullptr;
-    m.name_slots.assign(64, 0);
+uint32_t looked_up_name(MonitorNames &n, std::string_view name, bool add, MonitorNames::Recent &recent,
+                        uint64_t head) {
+  if (n.slots.empty()) {
+    if (!add) return 0;
+    n.slots.assign(64, 0);
   }
-  uint32_t &slot = name_slot(m, name);
-  if (slot) return found(&m.names[slot - 1]);
-  if (!add) return nullptr;
-  m.names.emplace_back(name);
-  slot = static_cast<uint32_t>(m.names.size());
-  if (2 * m.names.size() > m.name_slots.size()) {
-    m.name_slots.assign(2 * m.name_slots.size(), 0);
-    for (size_t i = 0; i < m.names.size(); i++) name_slot(m, m.names[i]) = static_cast<uint32_t>(i + 1);
+  uint32_t &slot = name_slot(n, name);
+  if (!slot) {
+    if (!add) return 0;
+    n.names.emplace_back(name);
+    slot = static_cast<uint32_t>(n.names.size());
+    if (2 * n.names.size() > n.slots.size()) {
+      n.slots.assign(2 * n.slots.size(), 0);
+      for (size_t i = 0; i < n.names.size(); i++) name_slot(n, n.names[i]) = static_cast<uint32_t>(i + 1);
+    }
   }
-  return found(&m.names.back());
+  recent = {head, name.size(), slot};
+  return slot;
 }
 
-// The monitor's own copy of a program or host name, made when add is set;
-// else null when the monitor has none.  The name's bytes up to limit may
+// A program or host name among the names: 1 + its place, filed when add
+// is set; else 0 when it is not there.  The name's bytes up to limit may
 // be read.
-inline const std::string *kept_name(Monitor &m, std::string_view name, bool add, const char *limit) {
-  if (name.empty()) return nullptr;  // a word is never empty
+inline uint32_t kept_name(MonitorNames &n, std::string_view name, bool add, const char *limit) {
+  if (name.empty()) return 0;  // a word is never empty
   uint64_t head = name_head(name, limit);
-  Monitor::RecentName &recent =
-      m.recent_names[(head * 0x9e3779b97f4a7c15ULL + name.size()) >> 60 & (std::size(m.recent_names) - 1)];
+  MonitorNames::Recent &recent = n.recent[(head * 0x9e3779b97f4a7c15ULL + name.size()) >> 60 & (std::size(n.recent) - 1)];
   if (recent.head == head && recent.size == name.size() &&
-      (name.size() <= 8 || !memcmp(recent.name->data() + 8, name.data() + 8, name.size() - 8)))
-    return recent.name;
-  return looked_up_name(m, name, add, recent, head);
+      (name.size() <= 8 || !memcmp(n.names[recent.id - 1].data() + 8, name.data() + 8, name.size() - 8)))
+    return recent.id;
+  return looked_up_name(n, name, add, recent, head);
 }
 
-// The monitor's copy of the host of a where line (made when add is set),
-// kept with the known line when the words came from it.
-const std::string *where_host(Monitor &m, KnownWhere &known, const Where &where, bool add, const char *limit) {
-  if (where.host.data() != known.host.data()) return kept_name(m, where.host, add, limit);
-  if (!known.kept) known.kept = kept_name(m, where.host, add, limit);
+// The host of a where line among the names (filed when add is set), kept
+// with the known line when the words came from it.
+uint32_t where_host(MonitorNames &n, KnownWhere &known, const Where &where, bool add, const char *limit) {
+  if (where.host.data() != known.host.data()) return kept_name(n, where.host, add, limit);
+  if (!known.kept) known.kept = kept_name(n, where.host, add, limit);
   return known.kept;
 }
+
+// The monitor's copy of a name given by its place, or null for none.
+const std::string *name_of(Monitor &m, uint32_t id) { return id ? &m.names.names[id - 1] : nullptr; }
 
 // Runs hold the monitor's own names, so a key compares by where its names
 // are kept.  Process ids mostly grow through a log: runs of neighbouring
@@ -611,6 +609,107 @@ uint32_t run_of_exit(Monitor &m, long pid, const std::string *program, const std
 // cache.  A block that holds no whole record grows.
 constexpr size_t kBlock = size_t(1) << 18;
 
+// The run of a start record, with the monitor's names of its program and
+// host.
+void add_run(Monitor &m, const std::string *program, const std::string *host, long pid, long stamp) {
+  MonitorRun &run = m.runs.emplace_back();
+  run.program = program;
+  run.host = host;
+  run.pid = pid;
+  run.start = stamp;
+  index_last_run(m);
+}
+
+// An exit record ends the run of its process id, program and host (the
+// monitor's names, null for a name it has not), with the counts of a
+// message of six words; else it is reported.
+void end_run(Monitor &m, long pid, const std::string *program, const std::string *host, std::string_view program_word,
+             std::string_view host_word, long stamp, bool counted, int errors, int warnings) {
+  uint32_t found = run_of_exit(m, pid, program, host);
+  if (!found) {
+    Ymessage_print2(YMSG_ERROR, "read_log", "Missing start match of program:%s pid:%d host:%s\n   in log file:%s\n",
+                    std::string(program_word).c_str(), static_cast<int>(pid), std::string(host_word).c_str(),
+                    (m.design_dir + "/" + m.design + ".log").c_str());
+    return;
+  }
+  MonitorRun &run = m.runs[found - 1];
+  run.end = stamp;
+  if (counted) {
+    run.errors = errors;
+    run.warnings = warnings;
+  }
+}
+
+// The counts of an exit message of six words.
+int errors_of(const Words &message, const char *limit) { return static_cast<int>(count(message.word(2), limit)); }
+int warnings_of(const Words &message, const char *limit) { return static_cast<int>(count(message.word(4), limit)); }
+
+// The records a walk finds go into the monitor as they are found.
+struct IntoMonitor {
+  Monitor &m;
+  void start(std::string_view program, KnownWhere &known, const Where &where, long stamp, const char *limit) {
+    const std::string *kept = name_of(m, kept_name(m.names, program, true, limit));
+    add_run(m, kept, name_of(m, where_host(m.names, known, where, true, limit)), where.pid, stamp);
+  }
+  void exit(const Words &message, KnownWhere &known, const Where &where, long stamp, const char *limit) {
+    bool counted = message.count == 6;
+    end_run(m, where.pid, name_of(m, kept_name(m.names, message.word(0), false, limit)),
+            name_of(m, where_host(m.names, known, where, false, limit)), message.word(0), where.host, stamp, counted,
+            counted ? errors_of(message, limit) : -1, counted ? warnings_of(message, limit) : -1);
+  }
+};
+
+// A record that a walk on a thread of its own finds in a part of the log,
+// for the monitor to take in the order of the log.
+struct Found {
+  enum Kind : signed char { START, EXIT, COUNTED_EXIT };  // an exit with the counts of six words
+  long stamp, pid;
+  uint32_t program, host;  // among the part's names
+  int errors, warnings;
+  Kind kind;
+};
+
+// A part of the log, from a line that begins with 't' up to the next
+// part, and the records found in it with names of its own.
+struct Part {
+  long from = 0, to = 0;
+  long walked = 0;  // where its walk stopped
+  MonitorNames names;
+  std::vector<Found> found;
+  void start(std::string_view program, KnownWhere &known, const Where &where, long stamp, const char *limit) {
+    uint32_t kept = kept_name(names, program, true, limit);
+    found.push_back({stamp, where.pid, kept, where_host(names, known, where, true, limit), -1, -1, Found::START});
+  }
+  void exit(const Words &message, KnownWhere &known, const Where &where, long stamp, const char *limit) {
+    bool counted = message.count == 6;
+    uint32_t kept = kept_name(names, message.word(0), true, limit);
+    found.push_back({stamp, where.pid, kept, where_host(names, known, where, true, limit),
+                     counted ? errors_of(message, limit) : -1, counted ? warnings_of(message, limit) : -1,
+                     counted ? Found::COUNTED_EXIT : Found::EXIT});
+  }
+};
+
+// The monitor takes the records of a part, as it would have found them.
+void take_found(Monitor &m, const Part &part) {
+  // The monitor's place of each of the part's names, once it has it.
+  std::vector<uint32_t> in_monitor(part.names.names.size() + 1, 0);
+  auto name = [&](uint32_t id, bool add) {
+    uint32_t &k = in_monitor[id];
+    const std::string &text = part.names.names[id - 1];
+    if (!k) k = kept_name(m.names, text, add, text.data() + text.size());
+    return name_of(m, k);
+  };
+  for (const Found &f : part.found) {
+    if (f.kind == Found::START) {
+      const std::string *program = name(f.program, true);
+      add_run(m, program, name(f.host, true), f.pid, f.stamp);
+    } else {
+      end_run(m, f.pid, name(f.program, false), name(f.host, false), part.names.names[f.program - 1],
+              part.names.names[f.host - 1], f.stamp, f.kind == Found::COUNTED_EXIT, f.errors, f.warnings);
+    }
+  }
+}
+
 // Reads the records of the complete lines of a text that begins at a line
 // start (the bytes up to limit may be read); returns the bytes walked: the
 // start of the first line not looked at.  A line is looked at only once
@@ -618,7 +717,8 @@ constexpr size_t kBlock = size_t(1) << 18;
 // again from its start next time.  Only lines that begin with "time" can
 // start a record, and the lines a record takes begin with '@', so the
 // lines in between are passed over unread.
-size_t read_block(Monitor &m, const char *text, size_t length, const char *limit) {
+template <class Sink>
+size_t read_block(Sink &sink, const char *text, size_t length, const char *limit) {
   const char *last = static_cast<const char *>(memrchr(text, '\n', length));
   if (!last) return 0;
   const char *complete = last + 1;  // the end of the complete lines
@@ -641,12 +741,7 @@ size_t read_block(Monitor &m, const char *text, size_t length, const char *limit
       if (third == complete) return static_cast<size_t>(record - text);
       const char *third_end = split_where(known, third, complete, limit, where);
       if (*third == '@' && where.words == 6) {
-        MonitorRun &run = m.runs.emplace_back();
-        run.program = kept_name(m, message.word(0), true, limit);
-        run.host = where_host(m, known, where, true, limit);
-        run.pid = where.pid;
-        run.start = stamp;
-        index_last_run(m);
+        sink.start(message.word(0), known, where, stamp, limit);
         p = taken = third_end + 1;
       }
       continue;
@@ -654,20 +749,7 @@ size_t read_block(Monitor &m, const char *text, size_t length, const char *limit
     if (!is_word(message.word(1), "exits")) continue;
     const char *second_end = split_where(known, second, complete, limit, where);
     if (where.words != 6) continue;
-    uint32_t found = run_of_exit(m, where.pid, kept_name(m, message.word(0), false, limit),
-                                 where_host(m, known, where, false, limit));
-    if (!found) {
-      Ymessage_print2(YMSG_ERROR, "read_log", "Missing start match of program:%s pid:%d host:%s\n   in log file:%s\n",
-                      std::string(message.word(0)).c_str(), static_cast<int>(where.pid), std::string(where.host).c_str(),
-                      (m.design_dir + "/" + m.design + ".log").c_str());
-    } else {
-      MonitorRun &run = m.runs[found - 1];
-      run.end = stamp;
-      if (message.count == 6) {
-        run.errors = static_cast<int>(count(message.word(2), limit));
-        run.warnings = static_cast<int>(count(message.word(4), limit));
-      }
-    }
+    sink.exit(message, known, where, stamp, limit);
     p = taken = second_end + 1;
   }
   if (taken == complete) return static_cast<size_t>(complete - text);
@@ -680,111 +762,101 @@ size_t read_block(Monitor &m, const char *text, size_t length, const char *limit
 // at its end is split in place.
 constexpr size_t kSpare = 64;
 
-// Reads the log up to the size it had from the monitor's position, a
-// block at a time; the lines not yet walked move to the front of the
-// buffer before the next block.
-void read_blocks(Monitor &m, int fd, long size) {
-  std::vector<char> buffer(std::min(kBlock, static_cast<size_t>(size - m.position)) + kSpare);
+// Walks the log from a line start up to to (the size it had, or the start
+// of a part after), a block at a time; the lines not yet walked move to
+// the front of the buffer before the next block.  Answers where the walk
+// stopped.  With more set the log goes on at to with a line that begins
+// with 't': a line "t" after the last block tells the walk so, and it
+// stops at to.
+template <class Sink>
+long read_range(Sink &sink, int fd, long from, long to, bool more) {
+  std::vector<char> buffer(std::min(kBlock, static_cast<size_t>(to - from)) + kSpare);
   size_t held = 0;
   for (;;) {
-    long from = m.position + static_cast<long>(held);
-    size_t want = std::min(buffer.size() - kSpare - held, static_cast<size_t>(std::max(0L, size - from)));
-    ssize_t got = want ? pread(fd, buffer.data() + held, want, from) : 0;
+    long at = from + static_cast<long>(held);
+    size_t want = std::min(buffer.size() - kSpare - held, static_cast<size_t>(std::max(0L, to - at)));
+    ssize_t got = want ? pread(fd, buffer.data() + held, want, at) : 0;
     if (got < 0 && errno == EINTR) continue;
     if (got > 0) held += static_cast<size_t>(got);
-    bool end = got <= 0 || m.position + static_cast<long>(held) >= size;
-    size_t walked = read_block(m, buffer.data(), held, buffer.data() + buffer.size());
-    m.position += static_cast<long>(walked);
+    bool end = got <= 0 || from + static_cast<long>(held) >= to;
+    size_t length = held;
+    if (end && more && from + static_cast<long>(held) == to) {
+      memcpy(buffer.data() + held, "t\n", 2);
+      length += 2;
+    }
+    size_t walked = read_block(sink, buffer.data(), length, buffer.data() + buffer.size());
+    from += static_cast<long>(walked);
     if (end) break;
     held -= walked;
     memmove(buffer.data(), buffer.data() + walked, held);
     if (held == buffer.size() - kSpare) buffer.resize(2 * held + kSpare);
   }
+  return from;
 }
 
-// A new part of the log of this many blocks and more is read ahead.
-constexpr long kReadAheadBlocks = 4;
+// A new part of the log of this many bytes and more is cut into parts.
+constexpr long kPartBytes = long(1) << 20;
+constexpr int kParts = 4;
 
-// Reads the log up to the size it had from the monitor's position, as
-// read_blocks does, with a helper thread reading the blocks a few ahead of
-// the walk: copying the log out of the file takes about as long as
-// walking its records, and the two overlap.  Each buffer has room before
-// its block for the lines the walk of the block before left.  Answers
-// false, with the monitor's position where the walk stopped, when those
-// lines do not fit there (a line longer than that room) or no thread can
-// be made.
-bool read_ahead(Monitor &m, int fd, long size) {
-  constexpr int kBuffers = 8;
-  constexpr size_t kCarry = size_t(1) << 16;
-  // The helper makes each buffer on its first use, so that the walk does
-  // not wait for their memory.
-  std::vector<char> buffer[kBuffers];
-  ssize_t got[kBuffers];
-  std::mutex lock;
-  std::condition_variable changed;
-  int filled = 0, freed = 0;  // blocks the helper filled, and the walk is done with
-  bool stop = false;
-  std::thread helper;
-  try {
-    helper = std::thread([&, from = m.position]() mutable {
-      for (int j = 0; from < size; j++) {
-        {
-          std::unique_lock<std::mutex> hold(lock);
-          changed.wait(hold, [&] { return stop || j - freed < kBuffers; });
-          if (stop) return;
-        }
-        std::vector<char> &b = buffer[j % kBuffers];
-        if (b.empty()) b.resize(kCarry + kBlock + kSpare);
-        ssize_t n;
-        do n = pread(fd, b.data() + kCarry, std::min(kBlock, static_cast<size_t>(size - from)), from);
-        while (n < 0 && errno == EINTR);
-        got[j % kBuffers] = n;
-        {
-          std::lock_guard<std::mutex> hold(lock);
-          filled = j + 1;
-        }
-        changed.notify_all();
-        if (n <= 0) return;
-        from += n;
-      }
-    });
-  } catch (const std::system_error &) {
-    return false;
+// The first line start at or after at (not the log's first byte) whose
+// first byte is 't', within some kilobytes; -1 when there is none.
+long line_with_t(int fd, long at, long size) {
+  char window[1 << 16];
+  ssize_t got;
+  do got = pread(fd, window, static_cast<size_t>(std::min<long>(sizeof window, size - at + 1)), at - 1);
+  while (got < 0 && errno == EINTR);
+  for (ssize_t i = 0; i + 1 < got; i++)
+    if (window[i] == '\n' && window[i + 1] == 't') return at + i;
+  return -1;
+}
+
+// Reads a big new part of the log in parts, cut at lines that begin with
+// 't': a record begins with such a line and goes on only over lines that
+// begin with '@', so each part holds its records whole.  The parts after
+// the first are walked on threads of their own while the first is walked
+// into the monitor, which then takes their records in order.  Answers
+// whether the log was read to its end so; else the monitor's position is
+// where the walk stopped.
+bool read_parts(Monitor &m, int fd, long size) {
+  int count = static_cast<int>(std::min<long>(std::min<long>(kParts, std::thread::hardware_concurrency()),
+                                              (size - m.position) / kPartBytes));
+  std::vector<long> cuts = {m.position};
+  for (int i = 1; i < count; i++) {
+    long cut = line_with_t(fd, m.position + (size - m.position) / count * i, size);
+    if (cut > cuts.back()) cuts.push_back(cut);
   }
-  const char *left = nullptr;  // the lines the walk left, in the buffer before
-  size_t carried = 0;
-  for (int j = 0;; j++) {
-    {
-      std::unique_lock<std::mutex> hold(lock);
-      changed.wait(hold, [&] { return filled > j; });
+  if (cuts.size() < 2) return false;
+  cuts.push_back(size);
+  size_t last = cuts.size() - 2;
+  std::vector<Part> parts(cuts.size() - 1);
+  std::vector<std::thread> walks;
+  walks.reserve(parts.size());
+  for (size_t k = 1; k < parts.size(); k++) {
+    Part &part = parts[k];
+    part.from = cuts[k];
+    part.to = cuts[k + 1];
+    part.found.reserve(static_cast<size_t>((part.to - part.from) / 128));
+    try {
+      walks.emplace_back([&part, fd, more = k < last] { part.walked = read_range(part, fd, part.from, part.to, more); });
+    } catch (const std::system_error &) {
+      break;
     }
-    std::vector<char> &b = buffer[j % kBuffers];
-    char *text = b.data() + kCarry - carried;
-    if (carried) memcpy(text, left, carried);
-    if (j) {
-      {
-        std::lock_guard<std::mutex> hold(lock);
-        freed = j;
-      }
-      changed.notify_all();
+  }
+  IntoMonitor into{m};
+  m.position = read_range(into, fd, m.position, cuts[1], last > 0);
+  bool whole = true;  // every part so far walked to its end
+  for (size_t k = 1; k < parts.size(); k++) {
+    if (k <= walks.size()) walks[k - 1].join();
+    whole = whole && m.position == cuts[k];
+    if (!whole) continue;
+    if (k <= walks.size()) {
+      take_found(m, parts[k]);
+      m.position = parts[k].walked;
+    } else {
+      m.position = read_range(into, fd, m.position, cuts[k + 1], k < last);
     }
-    ssize_t n = got[j % kBuffers];
-    size_t held = carried + static_cast<size_t>(std::max<ssize_t>(n, 0));
-    bool end = n <= 0 || m.position + static_cast<long>(held) >= size;
-    size_t walked = read_block(m, text, held, b.data() + b.size());
-    m.position += static_cast<long>(walked);
-    if (end) break;
-    left = text + walked;
-    carried = held - walked;
-    if (carried > kCarry) break;
   }
-  {
-    std::lock_guard<std::mutex> hold(lock);
-    stop = true;
-  }
-  changed.notify_all();
-  helper.join();
-  return carried <= kCarry;
+  return whole;
 }
 
 // Room for the runs of a new part of the log of so many bytes.
@@ -805,7 +877,8 @@ void monitor_read_text(Monitor &m, const char *text, long length) {
   size_t block = kBlock;
   while (m.position < length) {
     size_t rest = static_cast<size_t>(length - m.position), size = std::min(block, rest);
-    size_t walked = read_block(m, text + m.position, size, text + length);
+    IntoMonitor into{m};
+    size_t walked = read_block(into, text + m.position, size, text + length);
     m.position += static_cast<long>(walked);
     if (size == rest) break;
     block = walked ? kBlock : 2 * block;
@@ -820,8 +893,10 @@ int monitor_read_log(Monitor &m) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return 1;
   make_room(m, size - m.position);
-  if (size - m.position < kReadAheadBlocks * static_cast<long>(kBlock) || !read_ahead(m, fd, size))
-    read_blocks(m, fd, size);
+  if (size - m.position < 2 * kPartBytes || !read_parts(m, fd, size)) {
+    IntoMonitor into{m};
+    m.position = read_range(into, fd, m.position, size, false);
+  }
   close(fd);
   return 0;
 }

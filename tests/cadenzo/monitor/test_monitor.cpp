@@ -174,25 +174,29 @@ std::string every_run(const Monitor &m) {
 }
 
 TEST(MonitorLog, ABigLogReadsFromItsFileAsFromItsText) {
-  // Megabytes of records, read ahead of the walk: with lines of tens to
+  // Megabytes of records, read in parts at once: with lines of tens to
   // hundreds of kilobytes at many places, some of them across the ends of
   // blocks; exits without their start, reported in the order of the log;
-  // and read in one go or in two parts.
+  // exits long after their starts, with a host first named late; and read
+  // in one go or in two parts.
   struct Case {
     const char *what;
     int long_lines_every;    // runs between long lines, 0 for none
     size_t long_line_bytes;  // at most
     double first_part;       // of the log written before the first read
+    bool late_exits;         // every exit after every start
   } cases[] = {
-      {"records only", 0, 0, 1},
-      {"lines of up to 60 kB", 100, 60000, 1},
-      {"lines of up to 200 kB", 150, 200000, 1},
-      {"lines of up to 200 kB, read in two parts", 150, 200000, 0.6},
+      {"records only", 0, 0, 1, false},
+      {"lines of up to 60 kB", 100, 60000, 1, false},
+      {"lines of up to 200 kB", 150, 200000, 1, false},
+      {"lines of up to 200 kB, read in two parts", 150, 200000, 0.6, false},
+      {"exits long after their starts", 0, 0, 1, true},
   };
   for (const Case &c : cases) {
-    std::string log;
+    std::string log, exits;
     for (int i = 0; i < 12000; i++) {
-      std::string program = "p" + std::to_string(i % 5), host = i % 7 ? "h" : "other";
+      std::string program = "p" + std::to_string(i % 5);
+      std::string host = i % 7 ? "h" : i < 9000 ? "other" : "late";
       // Long lines between records and as a start record's arguments.
       bool long_line = c.long_lines_every && i % c.long_lines_every == 0;
       size_t bytes = long_line ? 500 + static_cast<size_t>(i) * 7919 % c.long_line_bytes : 3;
@@ -201,8 +205,9 @@ TEST(MonitorLog, ABigLogReadsFromItsFileAsFromItsText) {
         log += stamped(100 + i, program + " started...") + line + where(host, 1000 + i);
       else
         log += started(program, 100 + i, 1000 + i, host) + (long_line ? line : "banner line\n");
-      log += exited(program, 200 + i, i % 11 ? 1000 + i : 7, i % 2, 1, host);
+      (c.late_exits ? exits : log) += exited(program, 200 + i, i % 11 ? 1000 + i : 7, i % 2, 1, host);
     }
+    log += exits;
     ztest::TempDir dir;
     Monitor from_file, from_text;
     from_file.design_dir = from_text.design_dir = dir.path();
