@@ -60,7 +60,7 @@ constexpr unsigned int UMODE_START = UMODE_PAD_CONSTRAINTS;
 constexpr const char *CONVOX_VERSION = "d2.0.0edu40d";
 
 // ---- Registration ----
-// Tcl_CreateCommand / Tcl_CreateObjCommand; with -B a name beginning "ic"
+// Object commands (a string command gets its words as texts); with -B a name beginning "ic"
 // also answers as "fh" and the rest of the name.  A command that fails
 // without a result answers the error messages it printed.
 Tcl_Command create_cmd(Tcl_Interp *interp, const char *name, Tcl_CmdProc *proc,
