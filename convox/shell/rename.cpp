@@ -208,7 +208,7 @@ uint64_t hash_of(std::string_view name) { return std::hash<std::string_view>{}(n
 constexpr size_t kRun = 16;
 
 // The pairs of a cross-reference file: the file's text held whole, each
-// line of exactly two words (split at blanks, tabs and newlines) a pair.
+// line of exactly two words (split at blanks, tabs, newlines) a pair.
 // The first pair of a name holds.
 class CrossReference {
  public:
@@ -245,8 +245,9 @@ class CrossReference {
 
  private:
   // Up to three words of a line: as many as the line has, three for more.
+  // A NUL byte parts words too: no name holds one.
   static int words_of(std::string_view line, std::string_view *words) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\0'; };
     int count = 0;
     for (size_t i = 0; i < line.size() && count < 3;) {
       while (i < line.size() && blank(line[i])) i++;
