@@ -79,6 +79,9 @@ std::vector<double> numbers_in(const std::string &text) {
 
 TEST_F(EditingTest, ScaleTextsCarryTheirPrefixesAndUnreasonableValuesChangeNothing) {
   std::string log = run_cases(kReadGcdLefDef, {
+      // The ends of the range are taken.
+      {"cap_top", "icscale capacitance 1e30", "0:1.000e+30"},
+      {"cap_bottom", "icscale capacitance 1e-30", "0:1.000e-30"},
       {"cap", "icscale capacitance 1e-12", "0:1.000e-12"},
       {"cap_read", "icscale cap", "0:1.000e-12"},
       {"cap_huge", "icscale capacitance 1e31", "1:ERROR[icscale]:Scaling value of capacitance is unreasonable:1e31"},
@@ -115,7 +118,11 @@ TEST_F(EditingTest, ScaleTextsCarryTheirPrefixesAndUnreasonableValuesChangeNothi
                            "Scale resistance set to (5.00 ohms)", "Scale precision set to (1.00 ps)",
                            "Scale set to 100 2"})
     EXPECT_THAT(log, HasSubstr(text));
-  EXPECT_THAT(log, Not(HasSubstr("Scale capacitance set to (10")));
+  EXPECT_THAT(log, HasSubstr("Scale capacitance set to (1000000000000000000000.00 GF)"));  // 1e30
+  EXPECT_THAT(log, HasSubstr("Scale capacitance set to (0.00 fF)"));                       // 1e-30
+  EXPECT_THAT(log, Not(HasSubstr("Scale capacitance set to (10000000000000000000000.00 GF)")));  // 1e31
+  // Every value that would read "(inf)" or "(ninf)" lies outside the range.
+  EXPECT_THAT(log, Not(HasSubstr("inf)")));
 }
 
 TEST_F(EditingTest, GridLayersGiveTheTracksOfTheDefAndTheListRaisesNegativeOffsets) {
