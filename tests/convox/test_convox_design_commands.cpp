@@ -9,6 +9,7 @@
 
 #include "convox_fixture.h"
 
+using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -341,6 +342,8 @@ TEST_F(EditingTest, SwitchesAndQueriesAnswerAsScriptsOfOldReleasesExpect) {
       {"filter_help", "icinst_filter_func -help", "1:ERROR[icinst_filter_func]:Wrong # of args!"},
       {"align", "icblock_align supply_pins", "0:"},
       {"align_bad", "icblock_align middle", "1:ERROR[icblock_align_func]:Unknown alignment option:middle"},
+      // The alignment reaches the parameter file, for the global router's rows.
+      {"align_par", "icwrite_par out.par", "0:"},
       {"filter", "icinst_filter_func keep", "0:"},
       {"site", "icsite_type FreePDK45_38x28_10R_NP_162NW_34O", "0:STANDARD"},
       {"site_feed", "icsite_type FreePDK45_38x28_10R_NP_162NW_34O feedthrough", "0:FEEDCELL"},
@@ -357,7 +360,8 @@ TEST_F(EditingTest, SwitchesAndQueriesAnswerAsScriptsOfOldReleasesExpect) {
   });
   EXPECT_THAT(log, HasSubstr("[check_ports]:Port checking turned on.\n"));
   EXPECT_THAT(log, HasSubstr("[check_ports]:Port checking turned off.\n"));
-  EXPECT_THAT(log, HasSubstr("Block alignment set to"));
+  EXPECT_THAT(log, HasSubstr("Block alignment set to ALIGN_SUPPLY_PINS\n"));
+  EXPECT_THAT(file("out.par"), ContainsRegex("\nPEWS\\*block_alignment +: ALIGN_SUPPLY_PINS\n"));
   EXPECT_THAT(log, HasSubstr("Instance filter function set to keep\n"));
   EXPECT_THAT(log, HasSubstr("ERROR[iccheck_ports]:Wrong # of args!\niccheck_ports <on|off>\n"));
   EXPECT_THAT(log, Not(HasSubstr("Instance filter function set to -help")));
