@@ -217,10 +217,10 @@ int extract_cmd(int argc, const char **argv) {
   // A structure that could not be converted is the command's failure, and
   // so is one whose conversion reported errors (a boundary layer missing):
   // a script must be able to stop on it.
-  const int errors = Ymessage_get_errorcount();
+  ErrorWatch errors;
   if (foreign_workersG.gds_extract_single_model(s, no_offset))
     return err("could not convert structure:%s\n", name);
-  if (Ymessage_get_errorcount() > errors) return err("Errors were reported converting structure:%s\n", name);
+  if (errors.grew()) return err("Errors were reported converting structure:%s\n", name);
   return TCL_OK;
 }
 

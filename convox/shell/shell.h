@@ -157,6 +157,13 @@ int write_ckt(const char *path, int flags, YSAFEFILE *of_set = nullptr);
 int write_con(const char *path, int flags, YSAFEFILE *of_set = nullptr);
 int write_par(const char *path, int rules, int pseudo_vias, YSAFEFILE *of_set = nullptr);
 void determine_referenced_models(int cover, int nodummy, int clear);
+// Makes sure a feedthrough cell exists: the model `name` made a FEED model
+// (use_existing), or, when the library has no FEED model, a new one; with
+// pins, a feed pin per pitch of the feed layer (`layer`, else the first
+// vertical routing layer) and of the layers marked in `layer_mask` (indexed
+// by layer id), else of the other vertical routing layers.  0, or 1 when
+// the model is missing.
+int add_feedthru(const char *name, int use_existing, int with_pins, int layer, int *layer_mask);
 int is_not_global(YGPIN *pin, int value);
 
 // Counting errors across a read: a read that counted errors failed, whatever
