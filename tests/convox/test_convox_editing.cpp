@@ -337,14 +337,14 @@ TEST_F(ConvoxEditing, AliasesPortCellWordsAndMissingWorkers) {
 TEST_F(ConvoxEditing, DefaultFeedthroughCellHasAFeedPinPerPitch) {
   auto r = script("icread_lef " + kTechLef + "\nicread_lef " + kCellLef +
                       "\nputs \"made [icmake_default_feedthru]\"\nputs \"other [icmake_default_feedthru other]\"\n"
-                      "puts \"size [icmodel width icfeed1] [icmodel height icfeed1] [info exists other]\"\n"
+                      "puts \"size [icmodel width icfeed1] [icmodel height icfeed1] [llength [icmodel pins icfeed1]]\"\n"
                       "puts \"missing [icmake_default_feedthru -exists nosuch]\"\n"
                       "puts \"fill [icmake_default_feedthru -exists -feed_layer {metal4 metal6} FILLCELL_X2]\"\n"
                       "puts \"bad [catch {icmake_default_feedthru -feed_layer {metal99}}]\"\nicwrite_lib out.lib\n",
                   "demo");
   EXPECT_EQ(answer(r.out, "made"), "0") << r.out << r.err;
   EXPECT_EQ(answer(r.out, "other"), "0");
-  EXPECT_EQ(answer(r.out, "size"), "0.190 1.400 0");
+  EXPECT_EQ(answer(r.out, "size"), "0.190 1.400 3");
   EXPECT_EQ(answer(r.out, "missing"), "1");
   EXPECT_EQ(answer(r.out, "fill"), "0");
   EXPECT_EQ(answer(r.out, "bad"), "1");
