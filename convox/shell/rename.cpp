@@ -42,6 +42,15 @@ char *current_name(const NameSlot &s) {
   return nullptr;
 }
 
+// Brings the records and names of the slots ahead of `k` into the cache: a
+// walk over every name meets them scattered through the heap, the records
+// first, their names once the records are there.
+void fetch_ahead(const std::vector<NameSlot> &names, size_t k) {
+  constexpr size_t kRecords = 16, kNames = 8;
+  if (k + kRecords < names.size()) __builtin_prefetch(names[k + kRecords].record);
+  if (k + kNames < names.size()) __builtin_prefetch(current_name(names[k + kNames]));
+}
+
 // The old text is released before the copy is made: the allocator hands
 // the block just freed to a request of its size, still in the cache.
 void set_name(const NameSlot &s, const char *name) {
@@ -70,6 +79,7 @@ void set_names(const std::vector<NameSlot> &names, const std::vector<std::string
   auto index_of = [&](size_t k) { return reinterpret_cast<void *>(static_cast<intptr_t>(names[k].index)); };
   std::vector<size_t> later;
   for (size_t k = 0; k < names.size(); k++) {
+    fetch_ahead(names, k);
     if (!given[k]) continue;
     const NameSlot &s = names[k];
     if (s.kind == NameSlot::NET) Yhash_deleteItem(net_hash_tableG, current_name(s), index_of(k));
@@ -138,7 +148,10 @@ int simplify(const char *path) {
   YSAFEFILE out;
   FILE *fp = Ysafe_open(out, path, "icrename");
   if (!fp) return 1;
-  for (size_t k = 0; k < names.size(); k++) fprintf(fp, "%s \t%s\n", short_names[k].c_str(), current_name(names[k]));
+  for (size_t k = 0; k < names.size(); k++) {
+    fetch_ahead(names, k);
+    fprintf(fp, "%s \t%s\n", short_names[k].c_str(), current_name(names[k]));
+  }
   if (Ysafe_close(out, "icrename")) return 1;
   set_names(names, short_names, std::vector<bool>(names.size(), true));
   resort_names();
@@ -286,7 +299,7 @@ const char *first_clash(const std::vector<NameSlot> &names, const std::vector<st
     for (size_t k = first; k < last; k++)
       table.prefetch(hashes[k - first] = hash_of(mapped[k]) ^ (owner(k) * 0x9e3779b97f4a7c15ull));
     for (size_t k = first; k < last; k++) {
-      if (names[k].kind == NameSlot::PORT || !current_name(names[k])) continue;
+      if (names[k].kind == NameSlot::PORT || mapped[k].empty()) continue;  // an unnamed port or pin
       auto same = [&](uint32_t i) { return owner(i) == owner(k) && mapped[i] == mapped[k]; };
       if (table.file(hashes[k - first], static_cast<uint32_t>(k), same)) return mapped[k].c_str();
     }
@@ -309,6 +322,7 @@ int restore(const char *path) {
   std::vector<bool> renamed(names.size(), false);
   std::vector<long> groups(names.size(), 0);
   for (size_t k = 0; k < names.size(); k++) {
+    fetch_ahead(names, k);
     const char *name = current_name(names[k]);
     if (!name) continue;
     const std::string_view *found = map.find(name, k);
