@@ -547,7 +547,9 @@ TEST_F(EditingTest, InterleavedConstructionsKeepEachPortOnItsOwnModel) {
   EXPECT_THAT(second, Not(HasSubstr("x1b")));
 }
 
-TEST_F(EditingTest, ModelCopyForeignAndTheWorkersStillToCome) {
+// icmodel copy and foreign, and the abstraction's subcommands: feeds,
+// port keepouts and simplification reach their workers.
+TEST_F(EditingTest, ModelCopyForeignAndTheAbstractionSubcommands) {
   run_cases(kReadGcdLefDef, {
       {"copy", "icmodel copy INV_COPY INV_X1", "0:"},
       {"copy_pins", "lmap p [icmodel pins INV_COPY] {lindex $p 1}", "0:A ZN VDD VSS"},
