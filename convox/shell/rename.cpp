@@ -165,53 +165,52 @@ int simplify(const char *path) {
 // table each slot is a miss of the cache.
 class IndexTable {
  public:
+  static constexpr uint32_t kNone = ~0u;
   explicit IndexTable(size_t expected) {
     size_t size = 1;
     while (size < 2 * expected + 2) size <<= 1;
     slots_.assign(size, kEmpty);
   }
-  // The index filed under the hash whose entry `same` accepts, or null.
+  // The index filed under the hash whose entry `same` accepts, or kNone.
   template <class Same>
-  const uint32_t *find(uint64_t hash, Same same) const {
+  uint32_t find(uint64_t hash, Same same) const {
     const size_t mask = slots_.size() - 1;
-    const uint64_t tag = hash >> 32;
     for (size_t i = hash & mask; slots_[i] != kEmpty; i = (i + 1) & mask)
-      if ((slots_[i] >> 32) == tag && same(static_cast<uint32_t>(slots_[i]))) return index_at(i);
-    return nullptr;
+      if (slots_[i] >> 32 == hash >> 32 && same(index_of(slots_[i]))) return index_of(slots_[i]);
+    return kNone;
   }
-  // Files the index unless an entry `same` accepts is filed: then that one's.
-  template <class Same>
-  const uint32_t *file(uint64_t hash, uint32_t index, Same same) {
-    if (2 * (filed_ + 1) > slots_.size()) grow();
+  // Files the index unless an entry `same` accepts is filed, and answers
+  // that one's, else kNone.  `rehash` gives the hash of a filed index,
+  // should the table have to grow.
+  template <class Same, class Rehash>
+  uint32_t file(uint64_t hash, uint32_t index, Same same, Rehash rehash) {
+    if (2 * (filed_ + 1) > slots_.size()) grow(rehash);
     const size_t mask = slots_.size() - 1;
-    const uint64_t tag = hash >> 32;
     size_t i = hash & mask;
     for (; slots_[i] != kEmpty; i = (i + 1) & mask)
-      if ((slots_[i] >> 32) == tag && same(static_cast<uint32_t>(slots_[i]))) return index_at(i);
-    slots_[i] = tag << 32 | index;
-    if (index >= hashes_.size()) hashes_.resize(static_cast<size_t>(index) + 1);
-    hashes_[index] = hash;
+      if (slots_[i] >> 32 == hash >> 32 && same(index_of(slots_[i]))) return index_of(slots_[i]);
+    slots_[i] = (hash >> 32) << 32 | index;
     filed_++;
-    return nullptr;
+    return kNone;
   }
   void prefetch(uint64_t hash) const { __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]); }
 
  private:
   static constexpr uint64_t kEmpty = ~0ull;
-  const uint32_t *index_at(size_t i) const { return reinterpret_cast<const uint32_t *>(&slots_[i]); }
-  void grow() {
+  static uint32_t index_of(uint64_t slot) { return static_cast<uint32_t>(slot); }
+  template <class Rehash>
+  void grow(Rehash rehash) {
     std::vector<uint64_t> old(slots_.size() * 2, kEmpty);
     old.swap(slots_);
     const size_t mask = slots_.size() - 1;
     for (uint64_t slot : old) {
       if (slot == kEmpty) continue;
-      size_t i = hashes_[static_cast<uint32_t>(slot)] & mask;
+      size_t i = rehash(index_of(slot)) & mask;
       while (slots_[i] != kEmpty) i = (i + 1) & mask;
       slots_[i] = slot;
     }
   }
   std::vector<uint64_t> slots_;
-  std::vector<uint64_t> hashes_;  // by index, to file them again when the table grows
   size_t filed_ = 0;
 };
 
@@ -252,8 +251,8 @@ class CrossReference {
   // tried first, so that a large design is restored walking the file.
   const std::string_view *find(std::string_view name, size_t position) const {
     if (position < pairs_.size() && pairs_[position].first == name) return &pairs_[position].second;
-    const uint32_t *k = table_.find(hash_of(name), [&](uint32_t i) { return pairs_[i].first == name; });
-    return k ? &pairs_[*k].second : nullptr;
+    uint32_t k = table_.find(hash_of(name), [&](uint32_t i) { return pairs_[i].first == name; });
+    return k == IndexTable::kNone ? nullptr : &pairs_[k].second;
   }
 
  private:
@@ -275,7 +274,9 @@ class CrossReference {
     for (size_t k = 0; k < run.size(); k++) table_.prefetch(hashes[k] = hash_of(run[k].first));
     for (size_t k = 0; k < run.size(); k++) {
       auto same = [&](uint32_t i) { return pairs_[i].first == run[k].first; };
-      if (!table_.file(hashes[k], static_cast<uint32_t>(pairs_.size()), same)) pairs_.push_back(run[k]);
+      auto rehash = [&](uint32_t i) { return hash_of(pairs_[i].first); };
+      if (table_.file(hashes[k], static_cast<uint32_t>(pairs_.size()), same, rehash) == IndexTable::kNone)
+        pairs_.push_back(run[k]);
     }
     run.clear();
   }
@@ -292,16 +293,17 @@ const char *first_clash(const std::vector<NameSlot> &names, const std::vector<st
     return names[k].kind == NameSlot::PIN ? reinterpret_cast<uintptr_t>(names[k].owner)
                                           : static_cast<uintptr_t>(names[k].kind);
   };
+  auto hash = [&](size_t k) { return hash_of(mapped[k]) ^ (owner(k) * 0x9e3779b97f4a7c15ull); };
   IndexTable table(names.size());
   uint64_t hashes[kRun];
   for (size_t first = 0; first < names.size(); first += kRun) {
     const size_t last = std::min(first + kRun, names.size());
-    for (size_t k = first; k < last; k++)
-      table.prefetch(hashes[k - first] = hash_of(mapped[k]) ^ (owner(k) * 0x9e3779b97f4a7c15ull));
+    for (size_t k = first; k < last; k++) table.prefetch(hashes[k - first] = hash(k));
     for (size_t k = first; k < last; k++) {
       if (names[k].kind == NameSlot::PORT || mapped[k].empty()) continue;  // an unnamed port or pin
       auto same = [&](uint32_t i) { return owner(i) == owner(k) && mapped[i] == mapped[k]; };
-      if (table.file(hashes[k - first], static_cast<uint32_t>(k), same)) return mapped[k].c_str();
+      if (table.file(hashes[k - first], static_cast<uint32_t>(k), same, hash) != IndexTable::kNone)
+        return mapped[k].c_str();
     }
   }
   return nullptr;
