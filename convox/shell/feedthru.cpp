@@ -2,9 +2,7 @@
 // the vertical routing layers, made when the library has none (or an
 // existing model turned into one), for the global router's feeds.
 #include <algorithm>
-#include <cstdio>
 #include <string>
-#include <vector>
 
 #include "quaddle.h"
 #include "rules.h"
@@ -29,8 +27,7 @@ double positive_or_two(double value) { return value > 0 ? value : Yscale_in(2.0)
 // length that gives the layer's minimum area, on the manufacturing grid.
 double port_length(const FeedLayer &l) {
   double length = 2 * std::max(l.width, l.spacing);
-  const char *name = l.id <= Yreadpar_numlayers() ? Yreadpar_id2layer(l.id) : nullptr;
-  double area = name ? _Yreadpar_minarea(name, 0) : 0;
+  double area = _Yreadpar_minarea(Yreadpar_id2layer(l.id), 0);
   if (area > 0) length = std::max(length, area / (2 * l.width));
   return Yscale_round_to_mgrid(length, 1);
 }
@@ -107,6 +104,12 @@ double row_cell_height() {
 }  // namespace
 
 int add_feedthru(const char *name, int use_existing, int with_pins, int layer, int *layer_mask) {
+  // Without a technology there is no layer 1 to fall back on, and a model
+  // made before the technology is read would keep LEF from reading it.
+  if (!Yrules_exist() || Yreadpar_numlayers() < 1) {
+    Ymessage_print(YMSG_ERROR, kRoutine, "No layers defined.\n");
+    return 1;
+  }
   YMODEL *model = nullptr;
   double height = 0;
   if (use_existing) {

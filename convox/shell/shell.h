@@ -162,7 +162,7 @@ void determine_referenced_models(int cover, int nodummy, int clear);
 // pins, a feed pin per pitch of the feed layer (`layer`, else the first
 // vertical routing layer) and of the layers marked in `layer_mask` (indexed
 // by layer id), else of the other vertical routing layers.  0, or 1 when
-// the model is missing.
+// the model is missing or the technology has no layers.
 int add_feedthru(const char *name, int use_existing, int with_pins, int layer, int *layer_mask);
 int is_not_global(YGPIN *pin, int value);
 

@@ -335,13 +335,15 @@ TEST_F(ConvoxEditing, AliasesPortCellWordsAndMissingWorkers) {
 // each vertical layer that fits; an existing model becomes one, its feed
 // pins after its own on the layers given.
 TEST_F(ConvoxEditing, DefaultFeedthroughCellHasAFeedPinPerPitch) {
-  auto r = script("icread_lef " + kTechLef + "\nicread_lef " + kCellLef +
+  // Before the technology: no cell, and the LEF still reads.
+  auto r = script("puts \"early [icmake_default_feedthru]\"\nicread_lef " + kTechLef + "\nicread_lef " + kCellLef +
                       "\nputs \"made [icmake_default_feedthru]\"\nputs \"other [icmake_default_feedthru other]\"\n"
                       "puts \"size [icmodel width icfeed1] [icmodel height icfeed1] [llength [icmodel pins icfeed1]]\"\n"
                       "puts \"missing [icmake_default_feedthru -exists nosuch]\"\n"
                       "puts \"fill [icmake_default_feedthru -exists -feed_layer {metal4 metal6} FILLCELL_X2]\"\n"
                       "puts \"bad [catch {icmake_default_feedthru -feed_layer {metal99}}]\"\nicwrite_lib out.lib\n",
                   "demo");
+  EXPECT_EQ(answer(r.out, "early"), "1");
   EXPECT_EQ(answer(r.out, "made"), "0") << r.out << r.err;
   EXPECT_EQ(answer(r.out, "other"), "0");
   EXPECT_EQ(answer(r.out, "size"), "0.190 1.400 3");
@@ -349,6 +351,8 @@ TEST_F(ConvoxEditing, DefaultFeedthroughCellHasAFeedPinPerPitch) {
   EXPECT_EQ(answer(r.out, "fill"), "0");
   EXPECT_EQ(answer(r.out, "bad"), "1");
   const std::string log = r.out + r.err;
+  EXPECT_THAT(log, HasSubstr("ERROR[add_feedthru]:No layers defined."));
+  EXPECT_THAT(log, Not(HasSubstr("has not been defined.  Rule ignored.")));
   EXPECT_THAT(log, HasSubstr("[add_feedthru]:No feed thru cell found.  Adding a default one."));
   EXPECT_THAT(log, HasSubstr("[add_feedthru]:Model nosuch requested but not found."));
   EXPECT_THAT(log, HasSubstr("ERROR[icmake_default_feedthru]:layer not found:metal99 #layers:"));
