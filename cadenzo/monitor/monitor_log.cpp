@@ -1,6 +1,8 @@
 // Reading the design log into runs, their states, and the filtered pass
 // through the flow that the window shows.
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <strings.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -831,6 +833,11 @@ bool read_parts(Monitor &m, int fd, long size) {
   std::vector<Part> parts(cuts.size() - 1);
   std::vector<std::thread> walks;
   walks.reserve(parts.size());
+  // The walks' threads take no signals: the process's handlers run on the
+  // thread that runs the commands.
+  sigset_t every, before;
+  sigfillset(&every);
+  pthread_sigmask(SIG_BLOCK, &every, &before);
   for (size_t k = 1; k < parts.size(); k++) {
     Part &part = parts[k];
     part.from = cuts[k];
@@ -842,6 +849,7 @@ bool read_parts(Monitor &m, int fd, long size) {
       break;
     }
   }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
   IntoMonitor into{m};
   m.position = read_range(into, fd, m.position, cuts[1], last > 0);
   bool whole = true;  // every part so far walked to its end
