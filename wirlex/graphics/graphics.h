@@ -81,11 +81,17 @@ extern std::vector<char> layer_visibleG;  // by layer id: 1 drawn
 struct SnapshotCell {
   double llx, lly, urx, ury;
   double offset;  // llx less the llx of the first cell of its row run
-  const char *name, *model;  // owned by the table
+  const char *name, *model;  // owned by the table; no name once a later line took it
   int orientation, row;
 };
-extern YHASH *placement_snapshot;
-YHASH *read_placement_file(const char *name, int verbose);
+// The snapshot's table: its cells keyed by instance name.
+struct SnapshotTable;
+extern SnapshotTable *placement_snapshot;
+SnapshotTable *read_placement_file(const char *name, int verbose);
+// The cells of the table, one per name.
+size_t snapshot_size(const SnapshotTable *table);
+// Visits each of them, in the order of the file.
+void snapshot_each(const SnapshotTable *table, void (*visit)(const SnapshotCell *, void *), void *data);
 // Draws the snapshot cells of a row instance.
 void draw_snapshot_cells(YINST *row_inst);
 // The snapshot cell of the name, or null.

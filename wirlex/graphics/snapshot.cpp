@@ -5,7 +5,6 @@
 
 #include "graphics.h"
 #include "pictrel.h"
-#include "yhash.h"
 #include "ymessage.h"
 #include "ystructure.h"
 
@@ -14,22 +13,28 @@ void draw_snapshot_cells(YINST *row_inst) {
   const char *colon = model ? strrchr(model, ':') : nullptr;
   const int row = colon ? atoi(colon + 1) : 0;
   if (!row) return;
-  double left, bottom, right, top;
-  Ystructure_inst_boundary(row_inst, &left, &bottom, &right, &top);
-  for (void *d = Yhash_enumerate(placement_snapshot, 1); d; d = Yhash_enumerate(placement_snapshot, 0)) {
-    const auto *c = static_cast<SnapshotCell *>(d);
-    if (c->row != row) continue;
-    const double x1 = left + c->offset, x2 = x1 + (c->urx - c->llx);
-    _ICdrawLine(x1, bottom, x2, bottom, instance_detail_color, nullptr);
-    _ICdrawLine(x2, bottom, x2, top, instance_detail_color, nullptr);
-    _ICdrawLine(x2, top, x1, top, instance_detail_color, nullptr);
-    _ICdrawLine(x1, top, x1, bottom, instance_detail_color, nullptr);
-    if (gmodeG & GM_LABELS) {
-      int w = 0, h = 0;
-      ICstringSize(c->model, &w, &h);
-      _ICdrawString(x1, bottom + h / 2.0, 2, c->model);
-    }
-  }
+  struct Row {
+    int row;
+    double left, bottom, right, top;
+  } r{row, 0, 0, 0, 0};
+  Ystructure_inst_boundary(row_inst, &r.left, &r.bottom, &r.right, &r.top);
+  snapshot_each(
+      placement_snapshot,
+      [](const SnapshotCell *c, void *data) {
+        const Row &r = *static_cast<Row *>(data);
+        if (c->row != r.row) return;
+        const double x1 = r.left + c->offset, x2 = x1 + (c->urx - c->llx);
+        _ICdrawLine(x1, r.bottom, x2, r.bottom, instance_detail_color, nullptr);
+        _ICdrawLine(x2, r.bottom, x2, r.top, instance_detail_color, nullptr);
+        _ICdrawLine(x2, r.top, x1, r.top, instance_detail_color, nullptr);
+        _ICdrawLine(x1, r.top, x1, r.bottom, instance_detail_color, nullptr);
+        if (gmodeG & GM_LABELS) {
+          int w = 0, h = 0;
+          ICstringSize(c->model, &w, &h);
+          _ICdrawString(x1, r.bottom + h / 2.0, 2, c->model);
+        }
+      },
+      &r);
 }
 
 int icread_placement_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {

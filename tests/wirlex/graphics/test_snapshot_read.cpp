@@ -12,12 +12,11 @@
 #include "../input/input_seams.h"
 #include "graphics.h"
 #include "testsupport.h"
-#include "yhash.h"
 
 namespace {
 
 // Reads (the search without a path) and answers what was printed.
-std::string read_capturing(const char *path, YHASH **table, int verbose = 1) {
+std::string read_capturing(const char *path, SnapshotTable **table, int verbose = 1) {
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   *table = read_placement_file(path, verbose);
@@ -41,7 +40,7 @@ TEST(SnapshotRead, RowRunsGiveOffsetsAndBadLinesAreSkippedByNumber) {
                     "f PT v 7 2 8 3 0 5\n"
                     "a PT v 500 2 510 3 7 3\n"
                     "g\tPT  v 600 2 610 3 0 +3\n");
-  YHASH *table = nullptr;
+  SnapshotTable *table = nullptr;
   const std::string out = read_capturing(dir.file("a.pl2").c_str(), &table);
   ASSERT_NE(table, nullptr);
   for (int line : {6, 7, 8, 9})
@@ -67,7 +66,7 @@ TEST(SnapshotRead, RowRunsGiveOffsetsAndBadLinesAreSkippedByNumber) {
   }
   EXPECT_EQ(snapshot_cell("a")->urx, 510);  // the later line of a name is the one filed
   EXPECT_EQ(snapshot_cell("e"), nullptr);
-  EXPECT_EQ(Yhash_get_size(table), 6);
+  EXPECT_EQ(snapshot_size(table), 6u);
 
   // A file that is not there leaves the table; one that is replaces it.
   EXPECT_NE(read_capturing(dir.file("none.pl2").c_str(), &table).find("Could not open file:"), std::string::npos);
@@ -79,7 +78,7 @@ TEST(SnapshotRead, RowRunsGiveOffsetsAndBadLinesAreSkippedByNumber) {
   EXPECT_EQ(snapshot_cell("g"), nullptr);
   ASSERT_NE(snapshot_cell("h"), nullptr);
   EXPECT_EQ(snapshot_cell("h")->ury, 4);
-  EXPECT_EQ(Yhash_get_size(table), 1);
+  EXPECT_EQ(snapshot_size(table), 1u);
 }
 
 // A compressed snapshot reads as the plain one: named with its suffix, named
@@ -119,11 +118,11 @@ TEST(SnapshotRead, CompressedSnapshotsAreReadAsThePlainOnes) {
     ztest::write_file("plain", kCell);
     ASSERT_EQ(ztest::run({"/bin/sh", "-c", std::string(c.tool) + " -c plain > " + c.file}).status, 0);
     unlink("plain");
-    YHASH *table = nullptr;
+    SnapshotTable *table = nullptr;
     const std::string out = read_capturing(c.read, &table);
     ASSERT_NE(table, nullptr) << out;
     EXPECT_EQ(out.find("Syntax error"), std::string::npos) << out;
-    EXPECT_EQ(Yhash_get_size(table), 1);
+    EXPECT_EQ(snapshot_size(table), 1u);
     const SnapshotCell *cell = snapshot_cell("c");
     ASSERT_NE(cell, nullptr) << out;
     EXPECT_EQ(cell->urx, 60);
@@ -170,12 +169,12 @@ TEST(SnapshotRead, TheFileIsSoughtByTheDesignNameThenByTheNameCutAtItsLastUnders
       at = end + 1;
     }
     cktNameG = c.design;
-    YHASH *table = nullptr;
+    SnapshotTable *table = nullptr;
     std::string out = read_capturing(nullptr, &table);
     if (*c.files) {
       ASSERT_NE(table, nullptr) << out;
       EXPECT_NE(snapshot_cell(c.cell), nullptr) << out;
-      EXPECT_EQ(Yhash_get_size(table), 1);
+      EXPECT_EQ(snapshot_size(table), 1u);
     } else {
       EXPECT_EQ(table, nullptr);
       EXPECT_NE(out.find(std::string("ERROR[read_placement_file]:") + c.cell), std::string::npos) << out;
