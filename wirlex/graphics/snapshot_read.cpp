@@ -23,22 +23,21 @@
 #include "yscale.h"
 #include "ystring.h"
 
-// The cells in the order of the file, in chunks that never move, with an
-// open-addressing index on their names: each slot holds the name's hash
-// in its upper half, whose first bits are the slot's place, and 1 + the
-// cell's number in its lower half; 0 when free.  The texts lie in blocks
-// that never move either; a model name is kept once.
+// The cells in the order of the file, with an open-addressing index on
+// their names: each slot holds the name's hash in its upper half, whose
+// first bits are the slot's place, and 1 + the cell's number in its lower
+// half; 0 when free.  The texts lie in blocks that never move; a model
+// name is kept once.
 struct SnapshotTable {
-  static constexpr size_t kChunk = 1 << 14;  // cells
-  std::vector<std::unique_ptr<SnapshotCell[]>> chunks;
-  size_t cells = 0, filed = 0;
+  std::vector<SnapshotCell> cells;
+  size_t filed = 0;
   std::vector<uint64_t> slots;
   int place_shift = 64;  // a hash of 32 bits in the upper half, shifted down to its place
   std::vector<std::unique_ptr<char[]>> text_blocks;
   size_t text_used = 0, text_size = 0;
   std::vector<const char *> models;
 
-  SnapshotCell &cell(size_t i) { return chunks[i / kChunk][i % kChunk]; }
+  SnapshotCell &cell(size_t i) { return cells[i]; }
 };
 
 SnapshotTable *placement_snapshot;
@@ -133,14 +132,17 @@ void file_cells(SnapshotTable &t, const std::vector<uint64_t> &keys) {
   }
 }
 
-SnapshotCell &new_cell(SnapshotTable &t) {
-  if (t.cells == t.chunks.size() * SnapshotTable::kChunk) {
-    // Fresh memory in large pages: a big snapshot's cells would otherwise
-    // be written at the cost of a page fault every 4 kB.
-    t.chunks.emplace_back(new SnapshotCell[SnapshotTable::kChunk]);
-    madvise(t.chunks.back().get(), SnapshotTable::kChunk * sizeof(SnapshotCell), MADV_HUGEPAGE);
-  }
-  return t.cell(t.cells++);
+// Room for the cells of a file of so many bytes, in large pages: a big
+// snapshot's cells would otherwise be written at the cost of a page fault
+// every 4 kB.  A line takes some 40 bytes and more.
+void make_room(SnapshotTable &t, long bytes) {
+  if (bytes <= 0) return;
+  t.cells.reserve(static_cast<size_t>(bytes) / 40);
+  constexpr uintptr_t kLarge = uintptr_t(1) << 21;
+  const uintptr_t begin = reinterpret_cast<uintptr_t>(t.cells.data());
+  const uintptr_t from = (begin + kLarge - 1) & ~(kLarge - 1);
+  const uintptr_t to = (begin + t.cells.capacity() * sizeof(SnapshotCell)) & ~(kLarge - 1);
+  if (to > from) madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
 }
 
 // A number field that parses whole; false otherwise (a lone '+' sign is
@@ -303,6 +305,9 @@ SnapshotTable *read_placement_file(const char *name, int verbose) {
   delete placement_snapshot;
   placement_snapshot = new SnapshotTable;
   SnapshotTable &table = *placement_snapshot;
+  // The file's size tells how many cells to make room for (a compressed
+  // file's is too small: its cells take more room as they come).
+  make_room(table, Yfile_size(path.c_str()));
   std::vector<uint64_t> keys;
   int number_of_line = 0, previous_row = 0;
   bool have_previous = false;
@@ -325,7 +330,7 @@ SnapshotTable *read_placement_file(const char *name, int verbose) {
       Ymessage_print2(YMSG_ERROR, kRead, "Syntax error on line:%d\n", number_of_line);
       continue;
     }
-    SnapshotCell &cell = new_cell(table);
+    SnapshotCell &cell = table.cells.emplace_back();
     cell.llx = Yscale_in(box[0]);
     cell.lly = Yscale_in(box[1]);
     cell.urx = Yscale_in(box[2]);
@@ -338,7 +343,7 @@ SnapshotTable *read_placement_file(const char *name, int verbose) {
     have_previous = true;
     previous_row = row;
     cell.offset = cell.llx - origin;
-    keys.push_back(cell_key(fields[0], table.cells - 1));
+    keys.push_back(cell_key(fields[0], table.cells.size() - 1));
   }
   fclose(in);
   file_cells(table, keys);
@@ -349,10 +354,8 @@ size_t snapshot_size(const SnapshotTable *table) { return table ? table->filed :
 
 void snapshot_each(const SnapshotTable *table, void (*visit)(const SnapshotCell *, void *), void *data) {
   if (!table) return;
-  for (size_t i = 0; i < table->cells; i++) {
-    const SnapshotCell &c = table->chunks[i / SnapshotTable::kChunk][i % SnapshotTable::kChunk];
+  for (const SnapshotCell &c : table->cells)
     if (c.name) visit(&c, data);
-  }
 }
 
 const SnapshotCell *snapshot_cell(const char *name) {
