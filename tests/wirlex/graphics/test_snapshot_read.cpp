@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "../input/input_seams.h"
 #include "graphics.h"
@@ -79,6 +80,46 @@ TEST(SnapshotRead, RowRunsGiveOffsetsAndBadLinesAreSkippedByNumber) {
   ASSERT_NE(snapshot_cell("h"), nullptr);
   EXPECT_EQ(snapshot_cell("h")->ury, 4);
   EXPECT_EQ(snapshot_size(table), 1u);
+}
+
+// Many cells, every seventh name given again further on: each name finds
+// its latest line's cell, the table counts each name once, and a walk over
+// the table meets each of those cells once, in the order of the file.
+TEST(SnapshotRead, ManyNamesFindTheirLatestCells) {
+  ztest::TempDir dir;
+  constexpr int kCells = 100000;
+  std::string text;
+  for (int i = 0; i < kCells; i++) {
+    const int name = i % 7 == 6 ? i / 2 : i;  // i / 2 is a name of an earlier line, or of this one
+    text += "cell" + std::to_string(name) + " PT v " + std::to_string(i) + " 0 " + std::to_string(i + 1) +
+            " 1 0 " + std::to_string(1 + i / 1000) + "\n";
+  }
+  ztest::write_file(dir.file("many.pl2"), text);
+  SnapshotTable *table = nullptr;
+  EXPECT_EQ(read_capturing(dir.file("many.pl2").c_str(), &table), "");
+  ASSERT_NE(table, nullptr);
+  std::vector<int> latest(kCells, -1);  // by name: the line of its cell
+  for (int i = 0; i < kCells; i++) latest[i % 7 == 6 ? i / 2 : i] = i;
+  size_t names = 0;
+  for (int name = 0; name < kCells; name++) {
+    const SnapshotCell *c = snapshot_cell(("cell" + std::to_string(name)).c_str());
+    if (latest[name] < 0) {
+      EXPECT_EQ(c, nullptr) << name;
+      continue;
+    }
+    names++;
+    ASSERT_NE(c, nullptr) << name;
+    EXPECT_EQ(c->llx, latest[name]) << name;
+  }
+  EXPECT_EQ(snapshot_size(table), names);
+  std::vector<double> walked;
+  snapshot_each(
+      table, [](const SnapshotCell *c, void *data) { static_cast<std::vector<double> *>(data)->push_back(c->llx); },
+      &walked);
+  std::vector<double> expected;
+  for (int i = 0; i < kCells; i++)
+    if (latest[i % 7 == 6 ? i / 2 : i] == i) expected.push_back(i);
+  EXPECT_TRUE(walked == expected);
 }
 
 // A compressed snapshot reads as the plain one: named with its suffix, named
