@@ -75,8 +75,10 @@ void parse_page(benchmark::State &state, const std::string &page) {
 const bool registered = [] {
   for (const char *records : {"10000", "100000", "1000000"}) {
     std::string design = std::string("log") + records;
+    // The processor time of every thread: a big log is read on several.
     benchmark::RegisterBenchmark(("ReadLog/" + std::string(records)).c_str(), first_read, design)
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime();
     benchmark::RegisterBenchmark(("ReadLog100More/" + std::string(records)).c_str(), incremental_read, design)
         ->Unit(benchmark::kMicrosecond);
   }
