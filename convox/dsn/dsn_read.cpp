@@ -771,11 +771,12 @@ void cct_case_sensitive(const char *value) {
   Ylex_style(lexerS, style | (on ? YLEX_LOOKUP_EXACT : YLEX_LOOKUP_NOCASE));
 }
 
-// Pin references are words such as U1-3 or "a(1)": no quotes, and brackets
-// split off only where they go unbalanced.
+// Pin references are words such as U1-3 or a(1): brackets split off only
+// where they go unbalanced.  A reference whose names hold a blank is
+// quoted whole, as the writer writes it.
 void cct_pins_start() {
   cct_controlG->saved_style = Ylex_getstyle(lexerS);
-  Ylex_style(lexerS, cct_controlG->saved_style & ~(kQuotes | YLEX_PARENS_SPLIT));
+  Ylex_style(lexerS, cct_controlG->saved_style & ~YLEX_PARENS_SPLIT);
 }
 
 void cct_pins_end() { Ylex_style(lexerS, cct_controlG->saved_style); }

@@ -56,9 +56,11 @@ const char *num(double v) { return Yscale_out_string(ring_buffer(), v, 0); }
 
 // A name as the reader reads it back: quoted when it holds a blank, a
 // bracket or a quote.
+bool needs_quotes(const char *text) { return strpbrk(text, " \t()\"'"); }
+
 const char *name(const char *text) {
   if (!text) return "\"\"";
-  if (*text && !strpbrk(text, " \t()\"'")) return text;
+  if (*text && !needs_quotes(text)) return text;
   static std::string quoted[4];
   static int next = 0;
   std::string &q = quoted[next++ & 3];
@@ -172,6 +174,15 @@ void write_keepout(FILE *fp, const YKEEPOUT *k, double ox, double oy) {
   fprintf(fp, ")\n");
 }
 
+// A port's spin in port mode: a pin of one port is its spin, named after
+// the pin; the ports of a pin of several are spins of their own names.
+// The network names the spin of each pin's chosen port (else its first),
+// so that a design read back binds its nets.
+const char *spin_name(const YMPIN *pin, const YPORT *port) {
+  if (!port || !port->name || !pin->ports || !pin->ports->next) return pin->name;
+  return port->name;
+}
+
 void write_image(FILE *fp, YMODEL *m, unsigned bits) {
   fprintf(fp, "  (image %s\n   (unit um)%s\n", name(m->name), (m->align & YMODEL_SYNTHESISED) ? " (new_image)" : "");
   double ox = 0, oy = 0;
@@ -198,7 +209,7 @@ void write_image(FILE *fp, YMODEL *m, unsigned bits) {
   for (YMPIN *pin = m->pins; pin; pin = pin->next) {
     if (!(bits & kLogical)) {
       for (YPORT *p = pin->ports; p; p = p->next) {
-        fprintf(fp, "   (spin %s (shapes ", name(p->name));
+        fprintf(fp, "   (spin %s (shapes ", name(spin_name(pin, p)));
         write_shape(fp, layer_name(p->layer), p->x, p->y, p->numpts, ox, oy);
         fprintf(fp, "))\n");
       }
@@ -233,10 +244,13 @@ void write_library(FILE *fp, int r, unsigned bits, YHASH *models) {
 }
 
 // Logical spins carry the pin's name: the net names the pin then, not its
-// chosen port, which no logical spin has. The
-// design's I/O pins are no components and their pins no net pins.
+// chosen port, which no logical spin has; in port mode it names the spin of
+// the chosen port.  A reference with a blank, a bracket or a quote in its
+// names is quoted whole.  The design's I/O pins are no components and their
+// pins no net pins.
 void write_network(FILE *fp, bool logical) {
   fprintf(fp, "(network\n");
+  std::string reference;
   for (int n = 1; n <= numnetsG; ++n) {
     YNET *net = netarrayG ? netarrayG[n] : nullptr;
     if (!net) continue;
@@ -246,12 +260,19 @@ void write_network(FILE *fp, bool logical) {
     fprintf(fp, " (net %s (pins \n", name(net->name));
     for (YGPIN *g = net->pins; g; g = g->netnext) {
       if (!g->inst || is_io_pin(g->inst)) continue;
-      const char *pin = !logical && g->port && g->port->name ? g->port->name : g->mpin ? g->mpin->name : "";
+      const char *pin = !g->mpin  ? ""
+                        : logical ? g->mpin->name
+                                  : spin_name(g->mpin, g->port ? g->port : g->mpin->ports);
       // A line per pin of every net: no format to parse for it.
       putc('\t', fp);
-      fputs(g->inst->name, fp);
-      putc('-', fp);
-      fputs(pin, fp);
+      if (needs_quotes(g->inst->name) || needs_quotes(pin)) {
+        reference.assign(g->inst->name).append("-").append(pin);
+        fputs(name(reference.c_str()), fp);
+      } else {
+        fputs(g->inst->name, fp);
+        putc('-', fp);
+        fputs(pin, fp);
+      }
       putc('\n', fp);
     }
     fputs(" ))\n", fp);
