@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "dsn_state.h"
 #include "physical.h"
@@ -333,6 +334,62 @@ void write_rules(const std::string &dir) {
 // A wiring coordinate: v in 1/R microns, rounded to the nearest.
 long wiring_coordinate(double value, int r) { return std::lround(value * resolution_of(r) / Yscale_get()); }
 
+// A wire's metal as the wiring file holds it, at (ox, oy): a path, whose
+// aperture reaches half its width beyond each point, with an end of another
+// extension moved along its segment to where its metal ends; or, where a
+// path cannot hold it (an inner point of another extension, an end too
+// short to move), a rectangle per segment, each reaching its points'
+// extensions.
+void write_wire(FILE *fp, const RoutingObject *o, double ox, double oy, int r) {
+  const RoutingWire &w = o->wire;
+  const int n = w.count;
+  const char *layer = name(layer_name(w.layer));
+  const double half = (w.width > 0 ? w.width : Yreadpar_width(layer_name(w.layer))) / 2;
+  auto c = [r](double v) { return wiring_coordinate(v, r); };
+  auto ext = [o](int i) { return Yrouting_wire_point_ext(o, i); };
+  std::vector<double> x(w.x + 1, w.x + n + 1), y(w.y + 1, w.y + n + 1);
+  bool path = true;
+  for (int i = 2; i < n; ++i) path = path && std::fabs(ext(i) - half) < 1e-6;
+  // Moves end a (0-based) away from its neighbour b by its extension less
+  // the aperture's; false when the segment is too short for it.
+  auto move_end = [&](int a, int b, int point) {
+    const double shift = ext(point) - half;
+    if (std::fabs(shift) < 1e-6) return true;
+    const double dx = x[a] - x[b], dy = y[a] - y[b], length = std::fabs(dx) + std::fabs(dy);
+    if ((dx != 0 && dy != 0) || length == 0 || length + shift < 0) return false;
+    x[a] += shift * dx / length, y[a] += shift * dy / length;
+    return true;
+  };
+  if (n >= 2) path = path && move_end(0, 1, 1) && move_end(n - 1, n - 2, n);
+  if (path || n < 2) {
+    fprintf(fp, " (wire (path %s %ld", layer, w.width > 0 ? c(w.width) : 0L);
+    for (int i = 0; i < n; ++i) fprintf(fp, " %ld %ld", c(x[i] + ox), c(y[i] + oy));
+    fprintf(fp, "))\n");
+    return;
+  }
+  // Along a segment each point reaches its extension, across it half the width.
+  auto span = [](double a, double ea, double b, double eb, double *lo, double *hi) {
+    if (a <= b) *lo = a - ea, *hi = b + eb;
+    else *lo = b - eb, *hi = a + ea;
+  };
+  for (int i = 2; i <= n; ++i) {
+    const double x1 = w.x[i - 1], y1 = w.y[i - 1], x2 = w.x[i], y2 = w.y[i];
+    const double e1 = ext(i - 1), e2 = ext(i);
+    double bx1, by1, bx2, by2;
+    if (y1 == y2) {
+      span(x1, e1, x2, e2, &bx1, &bx2);
+      by1 = y1 - half, by2 = y1 + half;
+    } else if (x1 == x2) {
+      span(y1, e1, y2, e2, &by1, &by2);
+      bx1 = x1 - half, bx2 = x1 + half;
+    } else {
+      const double e = std::max({e1, e2, half});
+      bx1 = std::min(x1, x2) - e, by1 = std::min(y1, y2) - e, bx2 = std::max(x1, x2) + e, by2 = std::max(y1, y2) + e;
+    }
+    fprintf(fp, " (wire (rect %s %ld %ld %ld %ld))\n", layer, c(bx1 + ox), c(by1 + oy), c(bx2 + ox), c(by2 + oy));
+  }
+}
+
 }  // namespace
 
 int write_cct(const char *path, int sections, YHASH *models, int resolution) {
@@ -388,10 +445,7 @@ int write_cct_wiring(const char *path, int resolution) {
         for (RoutingObject *o = g->objects; o; o = o->next) {
           int shape = o->flags & 0x3f;
           if ((shape & 3) == YROUTING_WIRE) {
-            const RoutingWire &w = o->wire;
-            fprintf(f.fp, " (wire (path %s %ld", name(layer_name(w.layer)), w.width > 0 ? c(w.width) : 0L);
-            for (int i = 1; i <= w.count; ++i) fprintf(f.fp, " %ld %ld", c(w.x[i] + ox), c(w.y[i] + oy));
-            fprintf(f.fp, "))\n");
+            write_wire(f.fp, o, ox, oy, resolution);
           } else if (shape == YROUTING_RECT) {
             const RoutingWire &w = o->wire;
             fprintf(f.fp, " (wire (rect %s %ld %ld %ld %ld))\n", name(layer_name(w.layer)), c(w.x[1] + ox),

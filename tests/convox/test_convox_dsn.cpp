@@ -81,11 +81,13 @@ TEST_F(Dsn, WiringIntoTheRoutingStore) {
       {"icwrite_def -routing w.def"},
   });
   std::string def = file("w.def");
-  // Net A: its header's wires and via, its own rectangle, and group 2.
-  EXPECT_THAT(def, HasSubstr("   - A\n      ( U1 A ) ( U2 Y ) \n   + ROUTED\tM2 1000 ( 50000 50000 0 ) ( 60000 * 0 )\n"
-                             "\tNEW M1 2000 ( 100000 200000 0 ) ( 300000 * 0 )\n\tNEW M1 2000 ( 300000 200000 0 ) V12\n"
+  // Net A: its header's wires and via, its own rectangle, and group 2.  A
+  // path's ends reach half its width beyond its points.
+  EXPECT_THAT(def, HasSubstr("   - A\n      ( U1 A ) ( U2 Y ) \n   + ROUTED\tM2 1000 ( 50000 50000 500 ) ( 60000 * 500 )\n"
+                             "\tNEW M1 2000 ( 100000 200000 1000 ) ( 300000 * 1000 )\n\tNEW M1 2000 ( 300000 200000 0 ) V12\n"
                              "\tNEW M1 10000 ( 5000 0 0 ) ( * 10000 0 )\n ;\n"));
-  // Net B: its own wire without a width and its via; the I/O-port wire is no routing.
+  // Net B: its own wire without a width (on a layer without one: flush) and
+  // its via; the I/O-port wire is no routing.
   EXPECT_THAT(def, HasSubstr("   - B\n   + ROUTED\tM2 -1 ( 300000 200000 0 ) ( * 400000 0 )\n"
                              "\tNEW M1 2000 ( 300000 400000 0 ) V12\n ;\n"));
   EXPECT_THAT(def, Not(HasSubstr("( 0 0 0 ) ( 5000 * 0 )")));
@@ -517,9 +519,11 @@ TEST_F(Dsn, GcdWrittenAndReadBackKeepsItsPlacesAndNets) {
 }
 
 // gcd's routing written as a DSN wiring file and read into gcd without its
-// routing gives, layer by layer, the union area KLayout finds in the
-// translator's own DEF of gcd's routing; also written from an area origin
-// of (10, 10), where vias and wires must move together.
+// routing gives, layer by layer, the union area KLayout finds in gcd's DEF
+// (read with -squareplus, as regular DEF wiring is meant, and so written
+// back by the translator); also written from an area origin of (10, 10),
+// where vias and wires must move together.  The paths' ends reach half the
+// width beyond their points: read flush they lost that metal.
 TEST_F(Dsn, GcdWiringReadIntoTheUnroutedDesign) {
   if (ztest::installed("klayout").empty()) GTEST_SKIP() << "no klayout";
   std::string tech = data("nangate45/Nangate45_tech.lef"), cells = data("nangate45/Nangate45_stdcell.lef");
@@ -528,7 +532,7 @@ TEST_F(Dsn, GcdWiringReadIntoTheUnroutedDesign) {
   ztest::write_file(dir.file("unrouted.def"), std::regex_replace(gcd, std::regex(R"(\+ ROUTED[^;]*;)"), ";"));
   ztest::write_file(dir.file("gcd.def"), gcd);
   std::string read = "icread_lef " + tech + "; icread_lef " + cells + "; ";
-  run_steps({{read + "icread_def gcd.def", 0},
+  run_steps({{read + "icread_def -squareplus gcd.def", 0},
              {"icwrite_def -routing own.def", 0},
              {"icwrite_cct -routing -resolution 2000 gcd.w", 0},
              {"icrouting_origin 10 10", 0},
@@ -549,9 +553,10 @@ TEST_F(Dsn, GcdWiringReadIntoTheUnroutedDesign) {
       if (line.rfind("area metal", 0) == 0 || line.rfind("area via", 0) == 0) out += line + "\n";
     return out;
   };
-  std::string own = areas("own.def");
+  std::string own = areas("gcd.def");
   EXPECT_THAT(own, HasSubstr("area metal2 "));
   EXPECT_THAT(own, HasSubstr("area via1 "));
+  EXPECT_EQ(areas("own.def"), own);
   EXPECT_EQ(areas("gcd.w.def"), own);
   EXPECT_EQ(areas("moved.w.def"), own);
 }
@@ -602,7 +607,7 @@ TEST_F(Dsn, BadWiringAndNetworkAreNamedAndTheRestIsRead) {
   EXPECT_THAT(file("run.tcl"), HasSubstr("bad.wire"));
   std::string def = file("bw.def");
   EXPECT_THAT(def, HasSubstr("   - A\n      ( U1 A ) ( U2 Y ) \n ;\n"));
-  EXPECT_THAT(def, HasSubstr("   - B\n   + ROUTED\tM1 2000 ( 1000 1000 0 ) ( 5000 * 0 )\n ;\n"));
+  EXPECT_THAT(def, HasSubstr("   - B\n   + ROUTED\tM1 2000 ( 1000 1000 1000 ) ( 5000 * 1000 )\n ;\n"));
   EXPECT_THAT(def, Not(HasSubstr("NOPE")));
 }
 
