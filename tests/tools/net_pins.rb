@@ -14,19 +14,7 @@ ly = read_lefdef($lef, $def, instance_property_name: "inst")
 top = ly.top_cell
 
 # The pin boxes of each cell, in its own frame.
-cell_pins = Hash.new do |h, ci|
-  boxes = Hash.new { |b, k| b[k] = RBA::DBox.new }
-  cell = ly.cell(ci)
-  ly.layer_indexes.each do |li|
-    it = cell.begin_shapes_rec(li)
-    until it.at_end?
-      pin = it.shape.property("pin")
-      boxes[pin.to_s] += it.shape.dbbox.transformed(it.dtrans) if pin
-      it.next
-    end
-  end
-  h[ci] = boxes
-end
+cell_pins = Hash.new { |h, ci| h[ci] = cell_pin_boxes(ly, ly.cell(ci)) }
 
 placed = {}
 top.each_inst { |inst| placed[inst.property("inst").to_s] = inst }
