@@ -68,10 +68,10 @@ void replay_fat_log(FatLog &log) {
   }
 }
 
-// Puts back the saved tiles of one change, last to first; the areas put
-// back on the routing layers are marked, per layer, in `restored`.
-void undo_change(YTILE_CHANGE *c, std::vector<YTILEPLANE *> &restored) {
+// Puts back the saved tiles of one change, last to first.
+void undo_change(YTILE_CHANGE *c) {
   YTILEPLANE *plane = c->plane;
+  bool contours = !(rmodeG & RMODE_DIRECT_CONTOURS) && !full_repaint();
   for (int i = c->count; i >= 1; i--) {
     YTILE_SAVED &s = c->saved[i];
     YRECT r = plane->transposed ? YRECT{s.rect.y1, s.rect.x1, s.rect.y2, s.rect.x2} : s.rect;
@@ -79,29 +79,7 @@ void undo_change(YTILE_CHANGE *c, std::vector<YTILEPLANE *> &restored) {
       Ymessage_print2(2, "backtrace", "Could not restore last operation.\n");
     auto *d = static_cast<TILEDATA *>(s.data);
     int layer = d ? d->layer : plane->layer;
-    if (layer < 1 || layer > router_tech()->nrouting) continue;
-    if (!restored[layer]) restored[layer] = _Ytile_init(nullptr, 0, 20, 0);
-    Ytile_add(restored[layer], &r, reinterpret_cast<void *>(1));
-  }
-}
-
-// The contours over the areas an undo put back, made again from the real
-// planes as the undo left them: once per strip of the merged areas, rather
-// than once per tile put back while the tiles beside it were still to
-// come (a trial route's undo put back thousands of pieces, each repainted
-// over the margin of the largest spacing).
-void convert_restored(std::vector<YTILEPLANE *> &restored, bool contours) {
-  YRECT all = {-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX}, r;
-  for (size_t layer = 1; layer < restored.size(); layer++) {
-    YTILEPLANE *p = restored[layer];
-    if (!p) continue;
-    if (contours) {
-      std::vector<YRECT> strips;
-      for (YTILE *t = Ytile_enumerate(p, &all, nullptr); t; t = Ytile_enumerate(p, &all, t))
-        if (t->data) strips.push_back((Ytile_rect(t, &r), r));
-      for (YRECT &s : strips) convert_single_contour(&s, static_cast<int>(layer), 0);
-    }
-    Ytile_free(p);
+    if (contours && layer >= 1 && layer <= router_tech()->nrouting) convert_single_contour(&r, layer, 0);
   }
 }
 
@@ -156,7 +134,6 @@ void backtrace(int level, int apply) {
   }
   int mark = level < static_cast<int>(level_marksG.size()) ? level_marksG[level] : 0;
   int count = plane_historyG->size;
-  std::vector<YTILEPLANE *> restored(static_cast<size_t>(router_tech()->nrouting) + 1, nullptr);
   while (count > 0 && count > mark) {
     YTILEPLANE *first = rtilesG[1];
     if (!first->history) {
@@ -173,13 +150,12 @@ void backtrace(int level, int apply) {
       YDECK *history = plane->history;
       plane->history = nullptr;
       Ytile_history_disable(plane);
-      undo_change(c, restored);
+      undo_change(c);
       Ytile_history_enable(plane, history);
     }
     Ytile_history_free(c);
     count = plane_historyG->size;
   }
-  convert_restored(restored, !(rmodeG & RMODE_DIRECT_CONTOURS) && !full_repaint());
   levelG = level - 1;
 }
 
