@@ -149,6 +149,7 @@ struct gds_library : GDSLIB {
   gds_layer_entry **ordered = nullptr;  // 1-based, layer:datatype order
   // The entries by layer (high half) and datatype: every element asks.
   std::unordered_map<unsigned long long, gds_layer_entry *> entries_by_pair;
+  gds_layer_entry *recent_entries[64] = {};  // entries asked lately, by a hash of the pair
   int entry_capacity = 0;
   gds_layer_entry *current_entry = nullptr;
   time_t pending_modified = 0, pending_created = 0;
@@ -434,7 +435,9 @@ const char *calmaRecordName(int number);
 // Token numbers of the grammar: FLOAT 257, INTEGER 258, STRING 259, the
 // record names in alphabetical order from 260 (STRINGGDS for the STRING
 // record), XY 316.  A stream's XY record gives XY, its point count and then
-// its points in one token, XYPOINTS (317), whose value is the count.
+// its points in one token, XYPOINTS (317), whose value is the count.  A
+// boundary of one layer and points alone comes as one token, WHOLEBOUNDARY
+// (318), for its five records; its value is the point count.
 int gds_record_token(int record);
 
 // The token source over a mapped stream.
@@ -443,7 +446,8 @@ struct gds_stream_source {
   const char *file = nullptr;  // for messages
   int record = -1;             // record number being decoded
   long records = 0, bytes = 0; // records read, sum of their lengths
-  const unsigned char *points = nullptr;  // those of the last XYPOINTS token
+  const unsigned char *points = nullptr;  // those of the last XYPOINTS or WHOLEBOUNDARY token
+  int layer = 0, datatype = 0;            // those of the last WHOLEBOUNDARY token
 };
 // One token; its value in *integer, *number or *text (a new allocation the
 // caller owns).

@@ -388,9 +388,10 @@ void gds_aref(char *name) { new_reference(GDS_AREF, name); }
 
 gds_layer_entry *gds_layertype(int layer, int datatype) {
   gds_library *lib = gds_init();
-  // Elements of one layer come in runs: the last entry is asked again.
-  gds_layer_entry *last = lib->current_entry;
-  if (last && last->layer == layer && last->datatype == datatype) return last;
+  // Every element asks, mostly for one of a few pairs: those asked lately
+  // are kept by a hash of the pair, in front of the map.
+  gds_layer_entry *&recent = lib->recent_entries[static_cast<unsigned>(layer * 31 + datatype) % 64];
+  if (recent && recent->layer == layer && recent->datatype == datatype) return lib->current_entry = recent;
   gds_layer_entry *entry = gds_find_layertype(layer, datatype);
   if (!entry) {
     if (!lib->layer_map) lib->layer_map = Yrbtree_init(compare_entries);
@@ -415,6 +416,7 @@ gds_layer_entry *gds_layertype(int layer, int datatype) {
     Yrbtree_insert(lib->layer_map, entry);
     lib->entries_by_pair.emplace(layer_pair(layer, datatype), entry);
   }
+  recent = entry;
   lib->current_entry = entry;
   return entry;
 }
@@ -460,6 +462,42 @@ void gds_pt(double x, double y) {
   ++gdS->points_read;
   e->x[gdS->points_read] = gds_point_unit(x);
   e->y[gdS->points_read] = gds_point_unit(y);
+}
+
+namespace {
+
+int stream_int(const unsigned char *p) {
+  return static_cast<int>(static_cast<unsigned>(p[0]) << 24 | static_cast<unsigned>(p[1]) << 16 |
+                          static_cast<unsigned>(p[2]) << 8 | p[3]);
+}
+
+// The whole number k that turns every stream coordinate v into v k design
+// units, the rounding of gds_scale_input included: the scale within 1e-12
+// of it leaves v k less than 0.01 from the product for any 32-bit result.
+// 0 when the scale is no whole number.
+long whole_input_factor() {
+  double f = gdS->user_units * Yscale_get(), k = std::round(f);
+  return k >= 1 && k <= 1e6 && std::fabs(f - k) <= 1e-12 * k ? static_cast<long>(k) : 0;
+}
+
+bool fits_int(long v) { return v >= INT_MIN && v <= INT_MAX; }
+
+}  // namespace
+
+void gds_pt_run(const unsigned char *xy, int count) {
+  gds_element *e = current();
+  if (!e || !e->x) return;
+  long k = whole_input_factor();
+  for (int i = 0; i < count; ++i, xy += 8) {
+    long x = stream_int(xy), y = stream_int(xy + 4);
+    if (k && fits_int(x * k) && fits_int(y * k) && gdS->points_read < e->count) {
+      ++gdS->points_read;
+      e->x[gdS->points_read] = static_cast<int>(x * k);
+      e->y[gdS->points_read] = static_cast<int>(y * k);
+    } else {
+      gds_pt(gds_scale_input(static_cast<double>(x)), gds_scale_input(static_cast<double>(y)));
+    }
+  }
 }
 
 void gds_text_presentation(const char *text) {
