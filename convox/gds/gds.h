@@ -79,13 +79,11 @@ struct gds_structure {
   gds_element *first, *last;
 };
 
+// An element: 48 bytes, as a stream holds millions of them.  What few
+// elements have lives elsewhere: properties in the library's table, the
+// element a placed copy was made from in the copy's longer record.
 struct gds_element {
-  short entry;            // layer-map entry index; 0 for references
-  unsigned char kind;     // GDS_BOUNDARY ... GDS_TEXT
-  unsigned char flags;    // GDS_* flag bits
-  unsigned char layer;    // low 8 bits of the GDS layer
-  unsigned char datatype; // low 8 bits of the datatype or texttype
-  unsigned short count;   // points
+  gds_element *next;
   // Points 1..count in whole design units; with an extension flag slot 0
   // holds the begin (x) and end (y) extension.  One allocation: x, then y.
   int *x, *y;
@@ -95,10 +93,22 @@ struct gds_element {
     gds_text_attributes *attributes;  // TEXT with GDS_HAS_TEXT_ATTRIBUTES
     gds_reference *reference;     // SREF, AREF
   };
-  gds_property *properties;
   gds_structure *structure;
-  gds_element *source;  // itself
-  gds_element *next, *prev;
+  short entry;                    // layer-map entry index; 0 for references
+  unsigned char kind : 5;         // GDS_BOUNDARY ... GDS_TEXT
+  unsigned char has_properties : 1;  // in the library's property table
+  unsigned char copy : 1;         // a gds_copy
+  unsigned char flags;            // GDS_* flag bits
+  unsigned char layer;            // low 8 bits of the GDS layer
+  unsigned char datatype;         // low 8 bits of the datatype or texttype
+  unsigned short count;           // points
+};
+
+// A placed copy of an element (a query tree's, a flattened label): it
+// knows the element it was made from.
+struct gds_copy {
+  gds_element element;
+  gds_element *source;
 };
 
 struct gds_layer_entry {
@@ -160,7 +170,9 @@ struct gds_library : GDSLIB {
   int text_layer = 63, text_datatype = 0, text_presentation = -1;
   double text_magnification = -1.0;
   int view_depth = -1;
-  gds_pool element_pool, reference_pool, property_pool, text_pool;
+  gds_pool element_pool, copy_pool, reference_pool, property_pool, text_pool;
+  // The properties of the elements that have any (has_properties).
+  std::unordered_map<const gds_element *, gds_property *> element_properties;
   double user_units = 0.001;
   double pending_begin_extension = 0, pending_end_extension = 0;
   char *selected_cell = nullptr;
@@ -186,13 +198,18 @@ void gds_free(void *pointer);
 // A heap copy of a text (also of an empty one).
 char *gds_clone(const char *text);
 
-// Element records from the library's pools, for copies made outside the
-// builder; released as library elements are.  gds_element_points gives an
-// element vectors for count points (slot 0 for the extensions).
-gds_element *gds_element_alloc();
+// Copy records from the library's pools, for copies made outside the
+// builder (of source, with its structure, entry, kind and layer); released
+// as library elements are.  gds_element_points gives an element vectors for
+// count points (slot 0 for the extensions).
+gds_element *gds_copy_alloc(const gds_element *source);
 gds_text_attributes *gds_text_attributes_alloc();
 void gds_element_points(gds_element *element, int count);
 void gds_element_release(gds_element *element);
+// The element a copy was made from (an element of the library is its own).
+gds_element *gds_element_source(const gds_element *element);
+// The properties of an element, in order (null: none).
+gds_property *gds_element_properties(const gds_element *element);
 // An element's points as doubles, for the code that works on double
 // vectors: 1-based as the element's, slot 0 holding the extensions (none
 // without points).  One holder serves element after element.

@@ -132,8 +132,6 @@ gds_element *new_element(int kind) {
   auto *e = pool_new<gds_element>(lib->element_pool);
   e->kind = static_cast<unsigned char>(kind);
   e->structure = s;
-  e->source = e;
-  e->prev = s->last;
   if (s->last) s->last->next = e;
   else s->first = e;
   s->last = e;
@@ -173,13 +171,17 @@ void release_element(gds_element *e) {
       gds_free(e->text);
     }
   }
-  for (gds_property *p = e->properties, *next; p; p = next) {
-    next = p->next;
-    gds_free(p->value);
-    pool_put(lib->property_pool, p);
+  if (e->has_properties) {
+    auto found = lib->element_properties.find(e);
+    for (gds_property *p = found->second, *next; p; p = next) {
+      next = p->next;
+      gds_free(p->value);
+      pool_put(lib->property_pool, p);
+    }
+    lib->element_properties.erase(found);
   }
   if (e->x) points_free(e->x, 2 * (e->count + 1));
-  pool_put(lib->element_pool, e);
+  pool_put(e->copy ? lib->copy_pool : lib->element_pool, e);
 }
 
 void release_structure(void *data) {
@@ -197,7 +199,28 @@ void release_structure(void *data) {
 
 }  // namespace
 
-gds_element *gds_element_alloc() { return pool_new<gds_element>(gds_init()->element_pool); }
+static_assert(sizeof(gds_element) == 48, "elements are kept small");
+
+gds_element *gds_copy_alloc(const gds_element *source) {
+  auto *c = pool_new<gds_copy>(gds_init()->copy_pool);
+  c->source = gds_element_source(source);
+  gds_element *e = &c->element;
+  e->copy = 1;
+  e->structure = source->structure;
+  e->entry = source->entry;
+  e->kind = source->kind;
+  e->layer = source->layer;
+  e->datatype = source->datatype;
+  return e;
+}
+
+gds_element *gds_element_source(const gds_element *e) {
+  return e->copy ? reinterpret_cast<const gds_copy *>(e)->source : const_cast<gds_element *>(e);
+}
+
+gds_property *gds_element_properties(const gds_element *e) {
+  return e->has_properties ? gdS->element_properties.find(e)->second : nullptr;
+}
 
 gds_text_attributes *gds_text_attributes_alloc() {
   auto *a = pool_new<gds_text_attributes>(gds_init()->text_pool);
@@ -245,6 +268,7 @@ gds_library *gds_init() {
   gds_library *lib = new gds_library;
   lib->boundary_depth = 1;
   lib->element_pool.size = sizeof(gds_element);
+  lib->copy_pool.size = sizeof(gds_copy);
   lib->reference_pool.size = sizeof(gds_reference);
   lib->property_pool.size = sizeof(gds_property);
   lib->text_pool.size = sizeof(gds_text_attributes);
@@ -557,7 +581,8 @@ void gds_property_attr(int number) {
   }
   auto *p = pool_new<gds_property>(gdS->property_pool);
   p->attribute = number;
-  gds_property **tail = &e->properties;
+  gds_property **tail = &gdS->element_properties[e];
+  e->has_properties = 1;
   while (*tail) tail = &(*tail)->next;
   *tail = p;
   gdS->current_property = p;

@@ -23,14 +23,8 @@ namespace {
 std::vector<gds_qtree *> live_treesS;
 
 gds_element *copy_element(const gds_element *e, const double *x, const double *y, int count) {
-  gds_element *c = gds_element_alloc();
-  c->entry = e->entry;
-  c->kind = e->kind;
-  c->layer = e->layer;
-  c->datatype = e->datatype;
+  gds_element *c = gds_copy_alloc(e);
   c->flags = e->flags & (GDS_PATHTYPE_MASK | GDS_HAS_TEXT_ATTRIBUTES | GDS_BEGIN_EXTENSION | GDS_END_EXTENSION);
-  c->structure = e->structure;
-  c->source = e->source;
   gds_element_points(c, count);
   for (int i = 1; i <= count; ++i) c->x[i] = gds_point_unit(x[i]), c->y[i] = gds_point_unit(y[i]);
   if (e->flags & GDS_BEGIN_EXTENSION) c->x[0] = e->x[0];

@@ -107,9 +107,11 @@ void start_writeback(FILE *fp, size_t bytes) {
   static size_t pending = 0;
   pending += bytes;
   if (pending < kStep) return;
-  pending = 0;
   int fd = fileno(fp);
-  if (fd >= 0 && fflush(fp) == 0) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  off_t end = fd >= 0 && fflush(fp) == 0 ? ftello(fp) : -1;
+  // The step just written; those sent before are not waited for.
+  if (end >= 0) sync_file_range(fd, std::max<off_t>(0, end - static_cast<off_t>(pending)), 0, SYNC_FILE_RANGE_WRITE);
+  pending = 0;
 }
 
 void emit(FILE *fp, calma_bytes &bytes) {
@@ -549,7 +551,7 @@ void calma_write_struct(gds_structure *s, FILE *fp, YHASH *substitutions) {
         Ymessage_print2(YMSG_ERROR, kRoutine, "Unexpected object.\n");
         continue;
     }
-    for (const gds_property *p = e->properties; p; p = p->next) put_property(b, p->attribute, p->value);
+    for (const gds_property *p = gds_element_properties(e); p; p = p->next) put_property(b, p->attribute, p->value);
     put_record(b, ENDEL, DT_NONE, nullptr, 0);
     if (b.used >= kPiece) emit(fp, b);
   }
