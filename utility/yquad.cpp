@@ -26,7 +26,7 @@ struct YQUADNODE {
   double cx, cy, h;
   int level;
   YQUADNODE *child[4] = {};
-  Vec<YQUADITEM *> items;
+  YQUADITEM *first = nullptr, *last = nullptr;  // its entries, linked in the order they came
   long subtree = 0;  // entries in this cell and below
   YQUADNODE(double x, double y, double half, int lvl) : cx(x), cy(y), h(half), level(lvl) {}
 };
@@ -36,7 +36,34 @@ struct YQUADSTATE {
   size_t next = 0;
   bool active = false;
   Vec<YQUADITEM *> graveyard;  // deleted during the enumeration
+  // Entries are cut from blocks the tree owns; deleted ones are taken again.
+  Vec<YQUADITEM *> blocks;
+  YQUADITEM *block_next = nullptr, *block_end = nullptr;
+  Vec<YQUADITEM *> spare;
+  // The cells of the last insert, root first: inserts come mostly near one
+  // another, and the next one's descent begins at the deepest of them that
+  // holds it instead of some thirty cells higher.
+  Vec<YQUADNODE *> path;
 };
+
+static YQUADITEM *new_item(YQUADSTATE *s) {
+  YQUADITEM *item;
+  if (!s->spare.empty()) {
+    item = s->spare.back();
+    s->spare.pop_back();
+  } else {
+    if (s->block_next == s->block_end) {
+      // Blocks grow with the tree, so that a small tree stays small.
+      long size = std::min(4096L, 16L << std::min<size_t>(s->blocks.size(), 8));
+      s->block_next = YMALLOC(size, YQUADITEM);
+      s->block_end = s->block_next + size;
+      s->blocks.push_back(s->block_next);
+    }
+    item = s->block_next++;
+  }
+  *item = {};
+  return item;
+}
 
 static YQUADNODE *new_node(double x, double y, double h, int level) {
   return new (YMALLOC(1, YQUADNODE)) YQUADNODE(x, y, h, level);
@@ -65,12 +92,33 @@ static YRECT normal(const YRECT *r) {
 // missing.  Every cell on the way down has `count` added to its entries
 // below (the path is walked, not kept: an insert is far more often than not
 // a fresh descent of some thirty cells).
+// A cell is entered by an entry whose centre lies in its half-open square
+// and whose half size it can take; the cells above it then lead there.
+static bool holds(const YQUADNODE *n, double cx, double cy, double half, double min_half) {
+  return n->level == 0 || (half <= n->h && n->h >= min_half && cx >= n->cx - n->h && cx < n->cx + n->h &&
+                           cy >= n->cy - n->h && cy < n->cy + n->h);
+}
+
 static YQUADNODE *home(YQUAD *tree, const YRECT &b, bool create, long count) {
   double cx = 0.5 * (b.x1 + b.x2), cy = 0.5 * (b.y1 + b.y2);
   double half = 0.5 * std::max(b.x2 - b.x1, b.y2 - b.y1);
   YQUADNODE *node = tree->root;
-  node->subtree += count;
-  if (!(std::fabs(cx) <= ROOT_HALF && std::fabs(cy) <= ROOT_HALF && half <= ROOT_HALF)) return node;
+  Vec<YQUADNODE *> &path = tree->state->path;
+  if (!(std::fabs(cx) <= ROOT_HALF && std::fabs(cy) <= ROOT_HALF && half <= ROOT_HALF)) {
+    node->subtree += count;
+    return node;
+  }
+  if (create) {
+    // Down the last insert's cells as far as they hold this entry.
+    size_t deepest = path.size();
+    while (deepest > 1 && !holds(path[deepest - 1], cx, cy, half, tree->min_half)) --deepest;
+    path.resize(deepest ? deepest : 1);
+    path[0] = tree->root;
+    for (YQUADNODE *n : path) n->subtree += count;
+    node = path.back();
+  } else {
+    node->subtree += count;
+  }
   for (;;) {
     double hc = 0.5 * node->h;
     if (half > hc || hc < tree->min_half) break;
@@ -81,6 +129,7 @@ static YQUADNODE *home(YQUAD *tree, const YRECT &b, bool create, long count) {
     }
     node = node->child[q];
     node->subtree += count;
+    if (create) path.push_back(node);
   }
   return node;
 }
@@ -98,11 +147,12 @@ YQUAD *Yquad_init(double a, double b) {
 YQUAD *Yquad_init(double x_low, double x_high, double, double) { return Yquad_init(x_low, x_high); }
 
 YQUADITEM *Yquad_add(YQUAD *tree, const YRECT *box, void *data) {
-  auto *item = YCALLOC(1, YQUADITEM);
+  YQUADITEM *item = new_item(tree->state);
   item->box = normal(box);
   item->data = data;
   YQUADNODE *node = home(tree, item->box, true, 1);
-  node->items.push_back(item);
+  (node->last ? node->last->next : node->first) = item;
+  node->last = item;
   tree->count++;
   return item;
 }
@@ -110,13 +160,13 @@ YQUADITEM *Yquad_add(YQUAD *tree, const YRECT *box, void *data) {
 template <class Visit>
 static void walk(YQUADNODE *n, const YRECT &w, Visit &visit) {
   if (!n || n->subtree == 0 || !loose_meets(n, w)) return;
-  for (YQUADITEM *item : n->items)
+  for (YQUADITEM *item = n->first; item; item = item->next)
     if (meets(item->box, w)) visit(item);
   for (YQUADNODE *c : n->child) walk(c, w, visit);
 }
 
 static void bury(YQUADSTATE *s) {
-  for (YQUADITEM *item : s->graveyard) Ymalloc_free(item);
+  s->spare.insert(s->spare.end(), s->graveyard.begin(), s->graveyard.end());
   s->graveyard.clear();
   s->results.clear();
   s->next = 0;
@@ -156,20 +206,22 @@ int Yquad_deleteItem(YQUAD *tree, const YRECT *box, void *data) {
   YRECT b = normal(box);
   YQUADNODE *node = home(tree, b, false, 0);
   if (!node) return 0;
-  auto it = std::find_if(node->items.begin(), node->items.end(), [&](YQUADITEM *item) {
-    return item->data == data && item->box.x1 == b.x1 && item->box.y1 == b.y1 && item->box.x2 == b.x2 &&
-           item->box.y2 == b.y2;
-  });
-  if (it == node->items.end()) return 0;
-  YQUADITEM *item = *it;
-  node->items.erase(it);
+  YQUADITEM *item = node->first, *before = nullptr;
+  for (; item; before = item, item = item->next)
+    if (item->data == data && item->box.x1 == b.x1 && item->box.y1 == b.y1 && item->box.x2 == b.x2 &&
+        item->box.y2 == b.y2)
+      break;
+  if (!item) return 0;
+  (before ? before->next : node->first) = item->next;
+  if (node->last == item) node->last = before;
+  item->next = nullptr;
   home(tree, b, false, -1);
   tree->count--;
   if (tree->state->active) {
     item->dead = 1;
     tree->state->graveyard.push_back(item);
   } else {
-    Ymalloc_free(item);
+    tree->state->spare.push_back(item);
   }
   return 1;
 }
@@ -189,24 +241,26 @@ static void prune(YQUADNODE *n) {
   }
 }
 
-void Yquad_optimize(YQUAD *tree) { prune(tree->root); }
+void Yquad_optimize(YQUAD *tree) {
+  tree->state->path.clear();
+  prune(tree->root);
+}
 
 static void free_tree(YQUADNODE *n, void (*free_fn)(void *data)) {
   for (YQUADNODE *c : n->child)
     if (c) free_tree(c, free_fn);
-  for (YQUADITEM *item : n->items) {
-    if (free_fn) free_fn(item->data);
-    Ymalloc_free(item);
-  }
+  if (free_fn)
+    for (YQUADITEM *item = n->first; item; item = item->next) free_fn(item->data);
   free_node(n);
 }
 
 void Yquad_free(YQUAD *tree, void (*free_fn)(void *data)) {
   if (!tree) return;
   bury(tree->state);
+  free_tree(tree->root, free_fn);
+  for (YQUADITEM *block : tree->state->blocks) Ymalloc_free(block);
   tree->state->~YQUADSTATE();
   Ymalloc_free(tree->state);
-  free_tree(tree->root, free_fn);
   Ymalloc_free(tree);
 }
 
@@ -310,7 +364,7 @@ void *Yquadrect_find_closest(YQUADRECT *tree, double x, double y, void *) {
     open.pop();
     if (s.item) return s.item->data;
     YQUADNODE *n = s.node;
-    for (YQUADITEM *item : n->items)
+    for (YQUADITEM *item = n->first; item; item = item->next)
       open.push({box_distance(item->box.x1, item->box.x2, item->box.y1, item->box.y2, x, y), nullptr, item});
     for (YQUADNODE *c : n->child) {
       if (!c || c->subtree == 0) continue;
