@@ -42,9 +42,35 @@ struct YQUADSTATE {
   Vec<YQUADITEM *> spare;
   // The cells of the last insert, root first: inserts come mostly near one
   // another, and the next one's descent begins at the deepest of them that
-  // holds it instead of some thirty cells higher.
+  // holds it instead of some thirty cells higher.  The entry counts are
+  // paid late: path[i] and every cell above it owe owed[i] entries.
   Vec<YQUADNODE *> path;
+  Vec<long> owed;
 };
+
+// Pays the cells from path[keep] down what they are owed and takes them
+// off the path; what the cells above them are owed moves up to path[keep - 1].
+static void settle(YQUADSTATE *s, size_t keep) {
+  long carry = 0;
+  for (size_t j = s->path.size(); j > keep; --j) {
+    carry += s->owed[j - 1];
+    s->path[j - 1]->subtree += carry;
+  }
+  s->path.resize(keep);
+  s->owed.resize(keep);
+  if (keep) s->owed[keep - 1] += carry;
+}
+
+// Pays every count owed, before the counts are read; the path stays.
+static void settle_all(YQUAD *tree) {
+  YQUADSTATE *s = tree->state;
+  long carry = 0;
+  for (size_t j = s->path.size(); j > 0; --j) {
+    carry += s->owed[j - 1];
+    s->owed[j - 1] = 0;
+    s->path[j - 1]->subtree += carry;
+  }
+}
 
 static YQUADITEM *new_item(YQUADSTATE *s) {
   YQUADITEM *item;
@@ -103,22 +129,8 @@ static YQUADNODE *home(YQUAD *tree, const YRECT &b, bool create, long count) {
   double cx = 0.5 * (b.x1 + b.x2), cy = 0.5 * (b.y1 + b.y2);
   double half = 0.5 * std::max(b.x2 - b.x1, b.y2 - b.y1);
   YQUADNODE *node = tree->root;
-  Vec<YQUADNODE *> &path = tree->state->path;
-  if (!(std::fabs(cx) <= ROOT_HALF && std::fabs(cy) <= ROOT_HALF && half <= ROOT_HALF)) {
-    node->subtree += count;
-    return node;
-  }
-  if (create) {
-    // Down the last insert's cells as far as they hold this entry.
-    size_t deepest = path.size();
-    while (deepest > 1 && !holds(path[deepest - 1], cx, cy, half, tree->min_half)) --deepest;
-    path.resize(deepest ? deepest : 1);
-    path[0] = tree->root;
-    for (YQUADNODE *n : path) n->subtree += count;
-    node = path.back();
-  } else {
-    node->subtree += count;
-  }
+  node->subtree += count;
+  if (!(std::fabs(cx) <= ROOT_HALF && std::fabs(cy) <= ROOT_HALF && half <= ROOT_HALF)) return node;
   for (;;) {
     double hc = 0.5 * node->h;
     if (half > hc || hc < tree->min_half) break;
@@ -129,8 +141,35 @@ static YQUADNODE *home(YQUAD *tree, const YRECT &b, bool create, long count) {
     }
     node = node->child[q];
     node->subtree += count;
-    if (create) path.push_back(node);
   }
+  return node;
+}
+
+// The cell a new entry goes to, as home() finds it, from the deepest cell of
+// the last insert that holds the entry down; the counts are owed.
+static YQUADNODE *insert_home(YQUAD *tree, const YRECT &b) {
+  double cx = 0.5 * (b.x1 + b.x2), cy = 0.5 * (b.y1 + b.y2);
+  double half = 0.5 * std::max(b.x2 - b.x1, b.y2 - b.y1);
+  if (!(std::fabs(cx) <= ROOT_HALF && std::fabs(cy) <= ROOT_HALF && half <= ROOT_HALF)) {
+    tree->root->subtree++;
+    return tree->root;
+  }
+  YQUADSTATE *s = tree->state;
+  size_t deepest = s->path.size();
+  while (deepest > 1 && !holds(s->path[deepest - 1], cx, cy, half, tree->min_half)) --deepest;
+  settle(s, deepest);
+  if (s->path.empty()) s->path.push_back(tree->root), s->owed.push_back(0);
+  YQUADNODE *node = s->path.back();
+  for (;;) {
+    double hc = 0.5 * node->h;
+    if (half > hc || hc < tree->min_half) break;
+    int q = (cx >= node->cx ? 1 : 0) + (cy >= node->cy ? 2 : 0);
+    if (!node->child[q])
+      node->child[q] = new_node(node->cx + (q & 1 ? hc : -hc), node->cy + (q & 2 ? hc : -hc), hc, node->level + 1);
+    node = node->child[q];
+    s->path.push_back(node), s->owed.push_back(0);
+  }
+  ++s->owed.back();
   return node;
 }
 
@@ -150,7 +189,7 @@ YQUADITEM *Yquad_add(YQUAD *tree, const YRECT *box, void *data) {
   YQUADITEM *item = new_item(tree->state);
   item->box = normal(box);
   item->data = data;
-  YQUADNODE *node = home(tree, item->box, true, 1);
+  YQUADNODE *node = insert_home(tree, item->box);
   (node->last ? node->last->next : node->first) = item;
   node->last = item;
   tree->count++;
@@ -163,6 +202,13 @@ static void walk(YQUADNODE *n, const YRECT &w, Visit &visit) {
   for (YQUADITEM *item = n->first; item; item = item->next)
     if (meets(item->box, w)) visit(item);
   for (YQUADNODE *c : n->child) walk(c, w, visit);
+}
+
+// A walk of the whole tree, its counts paid first.
+template <class Visit>
+static void walk_tree(YQUAD *tree, const YRECT &w, Visit &visit) {
+  settle_all(tree);
+  walk(tree->root, w, visit);
 }
 
 static void bury(YQUADSTATE *s) {
@@ -179,7 +225,7 @@ YQUADITEM *Yquad_enumerate(YQUAD *tree, const YRECT *window, YQUADITEM *previous
     bury(s);
     YRECT w = normal(window);
     auto collect = [s](YQUADITEM *item) { s->results.push_back(item); };
-    walk(tree->root, w, collect);
+    walk_tree(tree, w, collect);
     s->active = true;
   }
   while (s->active && s->next < s->results.size()) {
@@ -198,11 +244,12 @@ void Yquad_enumerate_callback(YQUAD *tree, const YRECT *window,
   // Collect first, so that a callback may change the tree.
   Vec<YQUADITEM *> found;
   auto collect = [&found](YQUADITEM *item) { found.push_back(item); };
-  walk(tree->root, w, collect);
+  walk_tree(tree, w, collect);
   for (YQUADITEM *item : found) callback(item, &item->box, context);
 }
 
 int Yquad_deleteItem(YQUAD *tree, const YRECT *box, void *data) {
+  settle_all(tree);
   YRECT b = normal(box);
   YQUADNODE *node = home(tree, b, false, 0);
   if (!node) return 0;
@@ -242,7 +289,7 @@ static void prune(YQUADNODE *n) {
 }
 
 void Yquad_optimize(YQUAD *tree) {
-  tree->state->path.clear();
+  settle(tree->state, 0);  // the path may lose its cells
   prune(tree->root);
 }
 
@@ -296,7 +343,7 @@ void _Yquadrect_walk(YQUADRECT *tree, const YRECT *window, double min_size, void
     double side = std::max(item->box.x2 - item->box.x1, item->box.y2 - item->box.y1);
     if (min_size <= 0 || side >= min_size) found.push_back(item);
   };
-  walk(tree->quad->root, normal(window), collect);
+  walk_tree(tree->quad, normal(window), collect);
   for (YQUADITEM *item : found) visit(item->data, client);
 }
 
@@ -323,7 +370,7 @@ int _Yquadrect_delete(YQUADRECT *tree, const YRECT *rect, double, void (*free_fn
                       void *context, int (*match)(void *data, void *context), void *, void *) {
   Vec<YQUADITEM *> found;
   auto collect = [&found](YQUADITEM *item) { found.push_back(item); };
-  walk(tree->quad->root, normal(rect), collect);
+  walk_tree(tree->quad, normal(rect), collect);
   int n = 0;
   for (YQUADITEM *item : found) {
     if (match && match(item->data, context) != 0) continue;
@@ -358,6 +405,7 @@ void *Yquadrect_find_closest(YQUADRECT *tree, double x, double y, void *) {
     bool operator>(const Step &o) const { return d > o.d; }
   };
   std::priority_queue<Step, Vec<Step>, std::greater<Step>> open;
+  settle_all(tree->quad);
   open.push({0.0, tree->quad->root, nullptr});
   while (!open.empty()) {
     Step s = open.top();
