@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <queue>
 #include <unordered_map>
 #include <vector>
@@ -26,7 +27,8 @@ struct YQUADNODE {
   double cx, cy, h;
   int level;
   YQUADNODE *child[4] = {};
-  YQUADITEM *first = nullptr, *last = nullptr;  // its entries, linked in the order they came
+  YQUADITEM **items = nullptr;  // its entries in the order they came, in an array of the tree's
+  int count = 0, room = 0;
   long subtree = 0;  // entries in this cell and below
   YQUADNODE(double x, double y, double half, int lvl) : cx(x), cy(y), h(half), level(lvl) {}
 };
@@ -40,6 +42,13 @@ struct YQUADSTATE {
   Vec<YQUADITEM *> blocks;
   YQUADITEM *block_next = nullptr, *block_end = nullptr;
   Vec<YQUADITEM *> spare;
+  // The cells' entry arrays, of 4 << k entries, are cut from blocks the tree
+  // owns and kept for other cells when they grow: cells grow by doubling,
+  // and the heap's lists filled with the small arrays given up slow every
+  // later allocation down.
+  Vec<char *> array_blocks;
+  char *array_next = nullptr, *array_end = nullptr;
+  YQUADITEM **free_arrays[32] = {};
   // The cells of the last insert, root first: inserts come mostly near one
   // another, and the next one's descent begins at the deepest of them that
   // holds it instead of some thirty cells higher.  The entry counts are
@@ -70,6 +79,38 @@ static void settle_all(YQUAD *tree) {
     s->owed[j - 1] = 0;
     s->path[j - 1]->subtree += carry;
   }
+}
+
+static YQUADITEM **new_array(YQUADSTATE *s, int k) {
+  if (YQUADITEM **a = s->free_arrays[k]) {
+    s->free_arrays[k] = reinterpret_cast<YQUADITEM **>(a[0]);
+    return a;
+  }
+  size_t bytes = sizeof(YQUADITEM *) << (k + 2);
+  if (static_cast<size_t>(s->array_end - s->array_next) < bytes) {
+    size_t block = std::max<size_t>(bytes, 1 << 16);
+    s->array_next = YMALLOC(block, char);
+    s->array_end = s->array_next + block;
+    s->array_blocks.push_back(s->array_next);
+  }
+  auto *a = reinterpret_cast<YQUADITEM **>(s->array_next);
+  s->array_next += bytes;
+  return a;
+}
+
+static void add_to_cell(YQUADSTATE *s, YQUADNODE *n, YQUADITEM *item) {
+  if (n->count == n->room) {
+    int k = n->room ? __builtin_ctz(static_cast<unsigned>(n->room)) - 1 : 0;  // the new array's
+    YQUADITEM **grown = new_array(s, k);
+    if (n->items) {
+      memcpy(grown, n->items, sizeof(YQUADITEM *) * n->count);
+      n->items[0] = reinterpret_cast<YQUADITEM *>(s->free_arrays[k - 1]);
+      s->free_arrays[k - 1] = n->items;
+    }
+    n->items = grown;
+    n->room = 4 << k;
+  }
+  n->items[n->count++] = item;
 }
 
 static YQUADITEM *new_item(YQUADSTATE *s) {
@@ -190,8 +231,7 @@ YQUADITEM *Yquad_add(YQUAD *tree, const YRECT *box, void *data) {
   item->box = normal(box);
   item->data = data;
   YQUADNODE *node = insert_home(tree, item->box);
-  (node->last ? node->last->next : node->first) = item;
-  node->last = item;
+  add_to_cell(tree->state, node, item);
   tree->count++;
   return item;
 }
@@ -199,8 +239,8 @@ YQUADITEM *Yquad_add(YQUAD *tree, const YRECT *box, void *data) {
 template <class Visit>
 static void walk(YQUADNODE *n, const YRECT &w, Visit &visit) {
   if (!n || n->subtree == 0 || !loose_meets(n, w)) return;
-  for (YQUADITEM *item = n->first; item; item = item->next)
-    if (meets(item->box, w)) visit(item);
+  for (int i = 0; i < n->count; ++i)
+    if (meets(n->items[i]->box, w)) visit(n->items[i]);
   for (YQUADNODE *c : n->child) walk(c, w, visit);
 }
 
@@ -253,15 +293,15 @@ int Yquad_deleteItem(YQUAD *tree, const YRECT *box, void *data) {
   YRECT b = normal(box);
   YQUADNODE *node = home(tree, b, false, 0);
   if (!node) return 0;
-  YQUADITEM *item = node->first, *before = nullptr;
-  for (; item; before = item, item = item->next)
-    if (item->data == data && item->box.x1 == b.x1 && item->box.y1 == b.y1 && item->box.x2 == b.x2 &&
-        item->box.y2 == b.y2)
-      break;
-  if (!item) return 0;
-  (before ? before->next : node->first) = item->next;
-  if (node->last == item) node->last = before;
-  item->next = nullptr;
+  int at = 0;
+  for (; at < node->count; ++at) {
+    const YQUADITEM *i = node->items[at];
+    if (i->data == data && i->box.x1 == b.x1 && i->box.y1 == b.y1 && i->box.x2 == b.x2 && i->box.y2 == b.y2) break;
+  }
+  if (at == node->count) return 0;
+  YQUADITEM *item = node->items[at];
+  memmove(node->items + at, node->items + at + 1, sizeof(YQUADITEM *) * (node->count - at - 1));
+  --node->count;
   home(tree, b, false, -1);
   tree->count--;
   if (tree->state->active) {
@@ -297,7 +337,7 @@ static void free_tree(YQUADNODE *n, void (*free_fn)(void *data)) {
   for (YQUADNODE *c : n->child)
     if (c) free_tree(c, free_fn);
   if (free_fn)
-    for (YQUADITEM *item = n->first; item; item = item->next) free_fn(item->data);
+    for (int i = 0; i < n->count; ++i) free_fn(n->items[i]->data);
   free_node(n);
 }
 
@@ -306,6 +346,7 @@ void Yquad_free(YQUAD *tree, void (*free_fn)(void *data)) {
   bury(tree->state);
   free_tree(tree->root, free_fn);
   for (YQUADITEM *block : tree->state->blocks) Ymalloc_free(block);
+  for (char *block : tree->state->array_blocks) Ymalloc_free(block);
   tree->state->~YQUADSTATE();
   Ymalloc_free(tree->state);
   Ymalloc_free(tree);
@@ -412,8 +453,10 @@ void *Yquadrect_find_closest(YQUADRECT *tree, double x, double y, void *) {
     open.pop();
     if (s.item) return s.item->data;
     YQUADNODE *n = s.node;
-    for (YQUADITEM *item = n->first; item; item = item->next)
+    for (int i = 0; i < n->count; ++i) {
+      YQUADITEM *item = n->items[i];
       open.push({box_distance(item->box.x1, item->box.x2, item->box.y1, item->box.y2, x, y), nullptr, item});
+    }
     for (YQUADNODE *c : n->child) {
       if (!c || c->subtree == 0) continue;
       double r = 2 * c->h;

@@ -16,7 +16,6 @@ struct YQUADITEM {
   YRECT box;
   void *data;
   int dead;  // deleted while an enumeration was running (internal)
-  YQUADITEM *next;  // the next entry of its cell (internal)
 };
 
 struct YQUAD {

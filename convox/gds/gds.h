@@ -9,6 +9,7 @@
 #pragma once
 #include <tcl.h>
 
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -238,8 +239,8 @@ double gds_scale_input(double value);
 double IC2GDS(double value);
 // A length cut toward zero to a 32-bit integer, held to its range.
 int gds_to_int(double value);
-// The nearest integer, halves up.
-double gds_round_coordinate(double value);
+// The nearest integer, halves up.  Inline: every placed point is rounded.
+inline double gds_round_coordinate(double value) { return std::floor(value + 0.5); }
 // A coordinate as an element holds it: the nearest whole unit (halves up),
 // held to the 32-bit range.  Inline: readers store every point through it.
 inline int gds_point_unit(double value) {
@@ -323,7 +324,13 @@ void gds_init_identity(gds_xform *xform);
 int gds_is_indentity(const gds_xform *xform);
 // result: first applied, then second (result may be either input).
 void gds_multiply_xforms(const gds_xform *first, const gds_xform *second, gds_xform *result);
-void gds_xform_point(const double point[2], const gds_xform *xform, double result[2]);
+// The point placed, each coordinate rounded (halves up).  Inline: walks
+// place every point of every placed element.
+inline void gds_xform_point(const double point[2], const gds_xform *x, double result[2]) {
+  double px = point[0], py = point[1];
+  result[0] = gds_round_coordinate(x->m11 * px + x->m21 * py + x->m31);
+  result[1] = gds_round_coordinate(x->m12 * px + x->m22 * py + x->m32);
+}
 // Reflection (0x8000) about the x axis, then rotation, then the origin
 // (null: none).
 void gds_calc_xform(unsigned strans, double angle, const double *origin, gds_xform *result);
