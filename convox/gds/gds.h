@@ -27,6 +27,7 @@ struct YRECT;
 struct YQUAD;
 struct YGEOMETRY;
 struct gds_qtree;
+struct gds_xform;
 
 // Element kinds: the GDS2 record numbers.
 enum { GDS_BOUNDARY = 8, GDS_PATH = 9, GDS_SREF = 10, GDS_AREF = 11, GDS_TEXT = 12 };
@@ -186,6 +187,9 @@ struct gds_library : GDSLIB {
   int work_capacity = 0;
   double *work_x2 = nullptr, *work_y2 = nullptr;
   int work_capacity2 = 0;
+  // The transform that placed the points a walk hands its element callback
+  // (null: the points are the element's own).
+  const gds_xform *walk_xform = nullptr;
   gds_qtree *query = nullptr;   // the structure of interest with its tree
   YHASH *object_ids = nullptr;  // elements whose identity a description handed out
   int diagonals_allowed = 0;
@@ -390,6 +394,7 @@ void manhattan_path(double **x, double **y, int *count, int closed);
 void gds_extract_placement(gds_structure *cell);
 
 // ---- Quad trees and queries ----
+struct gds_placed_store;
 struct gds_qtree {
   int depth;            // deepest level copied; negative: all
   int layer_count;      // layer-map entries when built
@@ -399,6 +404,7 @@ struct gds_qtree {
   gds_structure *structure;
   void *model;
   int routing;
+  gds_placed_store *placed;  // the shapes the quads hold, made copies when first asked for
 };
 // Description flags.
 enum {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include "gds_query.h"
@@ -50,14 +51,66 @@ gds_element *copy_element(const gds_element *e, const double *x, const double *y
   return c;
 }
 
-YRECT key_of(const gds_element *c) {
-  YRECT r;
-  gds_obj_bbox(c, &r);
-  if (c->kind == GDS_PATH) {
-    int grow = c->width / 2;
+// The key of a placed shape: the box of its points as a copy holds them,
+// grown by half the width for a path.
+YRECT key_of(const gds_element *e, const double *x, const double *y, int count) {
+  YRECT r{0, 0, 0, 0};
+  if (count >= 1 && x) {
+    int x1 = gds_point_unit(x[1]), y1 = gds_point_unit(y[1]), x2 = x1, y2 = y1;
+    for (int i = 2; i <= count; ++i) {
+      int px = gds_point_unit(x[i]), py = gds_point_unit(y[i]);
+      x1 = std::min(x1, px), x2 = std::max(x2, px), y1 = std::min(y1, py), y2 = std::max(y2, py);
+    }
+    r = YRECT{double(x1), double(y1), double(x2), double(y2)};
+  }
+  if (e->kind == GDS_PATH) {
+    int grow = e->width / 2;
     r.x1 -= grow, r.y1 -= grow, r.x2 += grow, r.y2 += grow;
   }
   return r;
+}
+
+}  // namespace
+
+// The shapes of a tree as the walk placed them: the element and the
+// transform that placed it.  The copy a query describes is made when it is
+// first asked for, so that a tree of millions of shapes is built without
+// copying them.
+struct gds_placed_shape {
+  gds_element *source;
+  gds_element *copy;  // null until asked for
+  int xform;          // index in the store's transforms; -1: the source's own points
+};
+struct gds_placed_store {
+  std::vector<gds_xform> xforms;
+  std::deque<gds_placed_shape> shapes;  // kept in place: the quads hold their addresses
+};
+
+namespace {
+
+// The shapes of one instance share its transform.
+int xform_index(gds_placed_store *store, const gds_xform *x) {
+  if (!x) return -1;
+  if (store->xforms.empty() || memcmp(&store->xforms.back(), x, sizeof *x)) store->xforms.push_back(*x);
+  return static_cast<int>(store->xforms.size()) - 1;
+}
+
+// The copy of a placed shape, with the points the walk gave it.
+gds_element *shape_copy(gds_placed_store *store, gds_placed_shape *p) {
+  if (p->copy) return p->copy;
+  const gds_element *e = p->source;
+  int count = e->x ? e->count : 0;
+  std::vector<double> x(count + 1), y(count + 1);
+  for (int i = 1; i <= count; ++i) {
+    double point[2] = {double(e->x[i]), double(e->y[i])}, placed[2] = {point[0], point[1]};
+    if (p->xform >= 0) gds_xform_point(point, &store->xforms[p->xform], placed);
+    x[i] = placed[0], y[i] = placed[1];
+  }
+  return p->copy = copy_element(e, x.data(), y.data(), count);
+}
+
+gds_element *item_copy(gds_qtree *tree, YQUADITEM *item) {
+  return shape_copy(tree->placed, static_cast<gds_placed_shape *>(item->data));
 }
 
 void add_copy(void *context, gds_structure *, gds_element *e, double *x, double *y, int count, int depth) {
@@ -67,12 +120,17 @@ void add_copy(void *context, gds_structure *, gds_element *e, double *x, double 
     Ymessage_print2(YMSG_ERROR, "gds_traverse_qtree", "Layer out of bounds:%d\n", e->entry);
     return;
   }
-  gds_element *c = copy_element(e, x, y, count);
-  YRECT key = key_of(c);
-  Yquad_add(tree->quads[e->entry], &key, c);
+  gds_placed_store *store = tree->placed;
+  gds_placed_shape &p = store->shapes.emplace_back(gds_placed_shape{e, nullptr, xform_index(store, gdS->walk_xform)});
+  YRECT key = key_of(e, x, y, count);
+  Yquad_add(tree->quads[e->entry], &key, &p);
 }
 
-void free_copy(void *data) { gds_element_release(static_cast<gds_element *>(data)); }
+// Every shape of the tree made a copy: its structures are about to change.
+void copy_all(gds_qtree *tree) {
+  if (tree->placed)
+    for (gds_placed_shape &p : tree->placed->shapes) shape_copy(tree->placed, &p);
+}
 
 void free_text_hashes(gds_qtree *tree) {
   if (!tree->text_hashes) return;
@@ -137,8 +195,9 @@ void list_layer(Tcl_Interp *interp, gds_qtree *tree, int index, const double are
   std::vector<gds_element *> kept;
   YQUAD *quad = tree->quads[index];
   for (YQUADITEM *item = Yquad_enumerate(quad, &window, nullptr); item; item = Yquad_enumerate(quad, &window, item)) {
-    auto *c = static_cast<gds_element *>(item->data);
-    if (kind_passes(filter, c->kind) && gds_obj_intersect(c, &box)) kept.push_back(c);
+    if (!kind_passes(filter, static_cast<gds_placed_shape *>(item->data)->source->kind)) continue;
+    gds_element *c = item_copy(tree, item);
+    if (gds_obj_intersect(c, &box)) kept.push_back(c);
   }
   Tcl_DString work;
   Tcl_DStringInit(&work);
@@ -164,6 +223,7 @@ gds_qtree *gds_build_qtree(gds_structure *structure, int depth) {
   tree->quads = static_cast<YQUAD **>(Ymalloc_calloc(tree->layer_count + 1, sizeof(YQUAD *)));
   tree->text_hashes = static_cast<YHASH **>(Ymalloc_calloc(tree->layer_count + 1, sizeof(YHASH *)));
   for (int i = 1; i <= tree->layer_count; ++i) tree->quads[i] = Yquad_init(4096, 17592186044416.0);  // 2^44
+  tree->placed = new gds_placed_store;
   live_treesS.push_back(tree);
   gds_traverse_struct(structure, tree, add_copy, nullptr, 0);
   return tree;
@@ -175,8 +235,13 @@ void gds_free_qtree(gds_qtree *tree) {
   if (gdS && gdS->query == tree) gdS->query = nullptr, drop_object_ids();
   if (tree->quads) {
     for (int i = 1; i <= tree->layer_count; ++i)
-      if (tree->quads[i]) Yquad_free(tree->quads[i], free_copy);
+      if (tree->quads[i]) Yquad_free(tree->quads[i], nullptr);
     gds_free(tree->quads);
+  }
+  if (tree->placed) {
+    for (gds_placed_shape &p : tree->placed->shapes)
+      if (p.copy) gds_element_release(p.copy);
+    delete tree->placed;
   }
   free_text_hashes(tree);
   gds_free(tree->text_hashes);
@@ -203,6 +268,11 @@ void gds_structure_edited(gds_structure *s) {
   if (gdS->query && gdS->query->structure) {
     std::vector<gds_structure *> seen;
     if (reaches(gdS->query->structure, s, seen)) gds_free_edit_quadtree();
+  }
+  // The trees kept beside it hold on to their shapes as they were.
+  for (gds_qtree *tree : live_treesS) {
+    std::vector<gds_structure *> seen;
+    if (tree->structure && reaches(tree->structure, s, seen)) copy_all(tree);
   }
 }
 
@@ -283,23 +353,23 @@ void gds_intersect_qtree(Tcl_Interp *interp, gds_qtree *tree, const char *layer_
     return;
   // The first layer's copies, then for each its partners on the second
   // (two enumerations of one tree cannot run at once).
-  std::vector<gds_element *> firsts;
+  std::vector<YQUADITEM *> firsts;
   YRECT all{-17592186044416.0, -17592186044416.0, 17592186044416.0, 17592186044416.0};
   YQUAD *a = tree->quads[first], *b = tree->quads[second];
   for (YQUADITEM *item = Yquad_enumerate(a, &all, nullptr); item; item = Yquad_enumerate(a, &all, item))
-    firsts.push_back(static_cast<gds_element *>(item->data));
+    firsts.push_back(item);
   Tcl_DString work;
   Tcl_DStringInit(&work);
-  for (gds_element *e : firsts) {
-    YRECT key = key_of(e);
+  for (YQUADITEM *f : firsts) {
+    YRECT key = f->box;
     bool described = false;
     for (YQUADITEM *item = Yquad_enumerate(b, &key, nullptr); item; item = Yquad_enumerate(b, &key, item)) {
-      if (!described) gds_out_obj(interp, e, &work, flags), described = true;
+      if (!described) gds_out_obj(interp, item_copy(tree, f), &work, flags), described = true;
       if (!both) {
         Yquad_free_qenum(b, item);
         break;
       }
-      gds_out_obj(interp, static_cast<gds_element *>(item->data), &work, flags);
+      gds_out_obj(interp, item_copy(tree, item), &work, flags);
     }
   }
   Tcl_DStringFree(&work);

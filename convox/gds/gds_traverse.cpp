@@ -77,6 +77,7 @@ void walk_placed(const Callbacks &c, gds_structure *s, const gds_xform &x, int d
       case GDS_TEXT:
         if (!e->x) continue;
         place_points(e, x);
+        gdS->walk_xform = &x;
         if (c.element) c.element(c.context, s, e, gdS->work_x2, gdS->work_y2, e->count, depth);
         break;
       case GDS_SREF:
@@ -199,6 +200,7 @@ void walk_top(gds_structure *structure, void *context, gds_element_func element_
   WalkStep step(structure);
   bool entered_other = false;
   gds_double_points points;  // the walk's own: a callback may begin another walk
+  gds_library *lib = gds_init();
   if (with_entries && entry_callback) entry_callback(context, structure, nullptr, depth, 1);
   for (gds_element *e = structure->first; e; e = e->next) {
     if ((e->kind == GDS_SREF || e->kind == GDS_AREF) && e->reference) {
@@ -217,6 +219,7 @@ void walk_top(gds_structure *structure, void *context, gds_element_func element_
       if (with_entries && entered_other && entry_callback) entry_callback(context, structure, nullptr, depth, 1);
       entered_other = false;
       points.load(e);
+      lib->walk_xform = nullptr;
       element_callback(context, structure, e, points.xs(), points.ys(), e->count, depth);
     }
   }
