@@ -100,7 +100,8 @@ gds_element *shape_copy(gds_placed_store *store, gds_placed_shape *p) {
   if (p->copy) return p->copy;
   const gds_element *e = p->source;
   int count = e->x ? e->count : 0;
-  std::vector<double> x(count + 1), y(count + 1);
+  static std::vector<double> x, y;  // one copy at a time
+  x.resize(count + 1), y.resize(count + 1);
   for (int i = 1; i <= count; ++i) {
     double point[2] = {double(e->x[i]), double(e->y[i])}, placed[2] = {point[0], point[1]};
     if (p->xform >= 0) gds_xform_point(point, &store->xforms[p->xform], placed);
