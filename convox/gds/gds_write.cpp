@@ -464,12 +464,12 @@ void Calma_AddWriteProperty(int attribute, const char *text) {
 
 // ---------------------------------------------------------------- structures of the library
 
-// An element's XY record.  Where a design unit is one stream unit the
-// conversion gives every 32-bit value back (its error stays below 0.003),
-// so the points are written as they are.
-static void put_points(calma_bytes &b, const gds_element *e) {
+// An element's XY record.  Where a design unit is one stream unit (unit)
+// the conversion gives every 32-bit value back (its error stays below
+// 0.003), so the points are written as they are.
+static void put_points(calma_bytes &b, const gds_element *e, bool unit) {
   const int *x = e->x, *y = e->y;
-  if (std::fabs(Yscale_get() * gds_init()->user_units - 1) <= 1e-12)
+  if (unit)
     put_xy(b, e->count, [x, y](int k, int half) { return half ? y[k + 1] : x[k + 1]; });
   else
     put_xy(b, e->count, [x, y](int k, int half) { return gds_to_int(std::trunc(IC2GDS(half ? y[k + 1] : x[k + 1]))); });
@@ -485,6 +485,7 @@ void calma_write_struct(gds_structure *s, FILE *fp, YHASH *substitutions) {
   static const char *const kRoutine = "calma_write_struct";
   constexpr size_t kPiece = 1 << 18;  // bytes handed to the file at a time
   gds_library *lib = gds_init();
+  bool unit = std::fabs(Yscale_get() * lib->user_units - 1) <= 1e-12;
   Calma_WriteDefStruct(s->name, s, fp);
   calma_bytes b;
   for (gds_element *e = s->first; e; e = e->next) {
@@ -507,7 +508,7 @@ void calma_write_struct(gds_structure *s, FILE *fp, YHASH *substitutions) {
           if (e->flags & GDS_BEGIN_EXTENSION) put_i4(b, BGNEXTN, gds_to_int(IC2GDS(e->x[0])));
           if (e->flags & GDS_END_EXTENSION) put_i4(b, ENDEXTN, gds_to_int(IC2GDS(e->y[0])));
         }
-        put_points(b, e);
+        put_points(b, e, unit);
         break;
       case GDS_SREF:
       case GDS_AREF: {
@@ -524,7 +525,7 @@ void calma_write_struct(gds_structure *s, FILE *fp, YHASH *substitutions) {
                                 static_cast<unsigned char>(r->rows >> 8), static_cast<unsigned char>(r->rows)};
           put_record(b, COLROW, DT_I2, v, 4);
         }
-        put_points(b, e);
+        put_points(b, e, unit);
         break;
       }
       case GDS_TEXT: {
@@ -542,7 +543,7 @@ void calma_write_struct(gds_structure *s, FILE *fp, YHASH *substitutions) {
           if (a->magnification > 0) put_real(b, MAG, a->magnification);
           if (a->angle != 0) put_real(b, ANGLE, a->angle);
         }
-        put_points(b, e);
+        put_points(b, e, unit);
         const char *text = gds_element_string(e);
         put_string(b, STRING, text ? text : "", 512);
         break;
@@ -551,7 +552,8 @@ void calma_write_struct(gds_structure *s, FILE *fp, YHASH *substitutions) {
         Ymessage_print2(YMSG_ERROR, kRoutine, "Unexpected object.\n");
         continue;
     }
-    for (const gds_property *p = gds_element_properties(e); p; p = p->next) put_property(b, p->attribute, p->value);
+    if (e->has_properties)
+      for (const gds_property *p = gds_element_properties(e); p; p = p->next) put_property(b, p->attribute, p->value);
     put_record(b, ENDEL, DT_NONE, nullptr, 0);
     if (b.used >= kPiece) emit(fp, b);
   }
