@@ -500,8 +500,14 @@ int stream_int(const unsigned char *p) {
 // of it leaves v k less than 0.01 from the product for any 32-bit result.
 // 0 when the scale is no whole number.
 long whole_input_factor() {
-  double f = gdS->user_units * Yscale_get(), k = std::round(f);
-  return k >= 1 && k <= 1e6 && std::fabs(f - k) <= 1e-12 * k ? static_cast<long>(k) : 0;
+  static double units = 0, scale = 0;  // those of the factor kept
+  static long factor = 0;
+  if (gdS->user_units != units || Yscale_get() != scale) {
+    units = gdS->user_units, scale = Yscale_get();
+    double f = units * scale, k = std::round(f);
+    factor = k >= 1 && k <= 1e6 && std::fabs(f - k) <= 1e-12 * k ? static_cast<long>(k) : 0;
+  }
+  return factor;
 }
 
 bool fits_int(long v) { return v >= INT_MIN && v <= INT_MAX; }
@@ -512,16 +518,20 @@ void gds_pt_run(const unsigned char *xy, int count) {
   gds_element *e = current();
   if (!e || !e->x) return;
   long k = whole_input_factor();
+  int read = gdS->points_read;
   for (int i = 0; i < count; ++i, xy += 8) {
     long x = stream_int(xy), y = stream_int(xy + 4);
-    if (k && fits_int(x * k) && fits_int(y * k) && gdS->points_read < e->count) {
-      ++gdS->points_read;
-      e->x[gdS->points_read] = static_cast<int>(x * k);
-      e->y[gdS->points_read] = static_cast<int>(y * k);
+    if (k && fits_int(x * k) && fits_int(y * k) && read < e->count) {
+      ++read;
+      e->x[read] = static_cast<int>(x * k);
+      e->y[read] = static_cast<int>(y * k);
     } else {
+      gdS->points_read = read;
       gds_pt(gds_scale_input(static_cast<double>(x)), gds_scale_input(static_cast<double>(y)));
+      read = gdS->points_read;
     }
   }
+  gdS->points_read = read;
 }
 
 void gds_text_presentation(const char *text) {
