@@ -172,6 +172,28 @@ TEST_F(GdsListing, TextQueriesAndLayerOverlaps) {
   gds_free_qtree(tree);
 }
 
+// A tree kept beside the structure of interest (as an icgeometry object
+// keeps one) shows its shapes as they were built, through an edit and the
+// release of a structure it shows.
+TEST_F(GdsListing, AKeptTreeShowsItsShapesAsTheyWereBuilt) {
+  gds_structure *leaf = structure("leaf");
+  box(leaf, 5, 0, 0, 10, 10);
+  text(leaf, 6, 0, "a", 2, 3);
+  gds_structure *top = structure("top");
+  sref(top, "leaf", 100, 0, 0, 90);
+  gds_qtree *seen = gds_build_qtree(top, -1), *kept = gds_build_qtree(top, -1);
+  gds_dump_qtree(interp, seen, kAll, 0);
+  std::vector<std::string> built = answer();
+  ASSERT_EQ(built.size(), 2u);
+  const double xs[] = {0, 0, 0, 10, 10, 0}, ys[] = {0, 0, 10, 10, 0, 0};
+  EXPECT_EQ(gds_delete_object(leaf, GDS_BOUNDARY, 5, 0, 5, xs, ys, nullptr), 1);
+  gds_free_struct(leaf);
+  gds_dump_qtree(interp, kept, kAll, 0);
+  EXPECT_EQ(answer(), built);
+  gds_free_qtree(seen);
+  gds_free_qtree(kept);
+}
+
 TEST_F(GdsListing, DumpsFlatAndThroughTheHierarchy) {
   gds_structure *b = structure("b");
   box(b, 1, 0, 0, 1, 1);
