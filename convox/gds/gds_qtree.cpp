@@ -77,9 +77,9 @@ YRECT key_of(const gds_element *e, const double *x, const double *y, int count) 
 // first asked for, so that a tree of millions of shapes is built without
 // copying them.
 struct gds_placed_shape {
-  gds_element *source;
-  gds_element *copy;  // null until asked for
-  int xform;          // index in the store's transforms; -1: the source's own points
+  gds_element *element;  // the source, then (made) its copy
+  int xform;             // index in the store's transforms; -1: the source's own points
+  int made;
 };
 struct gds_placed_store {
   std::vector<gds_xform> xforms;
@@ -97,8 +97,8 @@ int xform_index(gds_placed_store *store, const gds_xform *x) {
 
 // The copy of a placed shape, with the points the walk gave it.
 gds_element *shape_copy(gds_placed_store *store, gds_placed_shape *p) {
-  if (p->copy) return p->copy;
-  const gds_element *e = p->source;
+  if (p->made) return p->element;
+  const gds_element *e = p->element;
   int count = e->x ? e->count : 0;
   static std::vector<double> x, y;  // one copy at a time
   x.resize(count + 1), y.resize(count + 1);
@@ -107,7 +107,8 @@ gds_element *shape_copy(gds_placed_store *store, gds_placed_shape *p) {
     if (p->xform >= 0) gds_xform_point(point, &store->xforms[p->xform], placed);
     x[i] = placed[0], y[i] = placed[1];
   }
-  return p->copy = copy_element(e, x.data(), y.data(), count);
+  p->made = 1;
+  return p->element = copy_element(e, x.data(), y.data(), count);
 }
 
 gds_element *item_copy(gds_qtree *tree, YQUADITEM *item) {
@@ -122,7 +123,7 @@ void add_copy(void *context, gds_structure *, gds_element *e, double *x, double 
     return;
   }
   gds_placed_store *store = tree->placed;
-  gds_placed_shape &p = store->shapes.emplace_back(gds_placed_shape{e, nullptr, xform_index(store, gdS->walk_xform)});
+  gds_placed_shape &p = store->shapes.emplace_back(gds_placed_shape{e, xform_index(store, gdS->walk_xform), 0});
   YRECT key = key_of(e, x, y, count);
   Yquad_add(tree->quads[e->entry], &key, &p);
 }
@@ -196,7 +197,7 @@ void list_layer(Tcl_Interp *interp, gds_qtree *tree, int index, const double are
   std::vector<gds_element *> kept;
   YQUAD *quad = tree->quads[index];
   for (YQUADITEM *item = Yquad_enumerate(quad, &window, nullptr); item; item = Yquad_enumerate(quad, &window, item)) {
-    if (!kind_passes(filter, static_cast<gds_placed_shape *>(item->data)->source->kind)) continue;
+    if (!kind_passes(filter, static_cast<gds_placed_shape *>(item->data)->element->kind)) continue;
     gds_element *c = item_copy(tree, item);
     if (gds_obj_intersect(c, &box)) kept.push_back(c);
   }
@@ -241,7 +242,7 @@ void gds_free_qtree(gds_qtree *tree) {
   }
   if (tree->placed) {
     for (gds_placed_shape &p : tree->placed->shapes)
-      if (p.copy) gds_element_release(p.copy);
+      if (p.made) gds_element_release(p.element);
     delete tree->placed;
   }
   free_text_hashes(tree);
