@@ -365,6 +365,10 @@ void gds_traverse_struct(gds_structure *structure, void *context, gds_element_fu
                          gds_element_func reference_callback, int depth);
 void gds_traverse_struct_enter(gds_structure *structure, void *context, gds_element_func element_callback,
                                gds_entry_func entry_callback, gds_element_func reference_callback, int depth);
+// A walk whose element callback gets no placed points (x and y null below
+// the walk's structure) but the transform that places them, in the
+// library's walk_xform: for callers that keep elements and transforms.
+void gds_traverse_struct_transforms(gds_structure *structure, void *context, gds_element_func element_callback);
 int gds_traverse_generic(const char *name, gds_element_func element_callback, void *context);
 void process_sref(void *context, gds_element *reference, gds_structure *structure, const gds_xform *parent,
                   gds_element_func element_callback, gds_entry_func entry_callback,

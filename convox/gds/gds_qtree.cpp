@@ -5,6 +5,7 @@
 // of interest) until a search of another structure or depth, or an edit of
 // a structure it shows.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -52,14 +53,31 @@ gds_element *copy_element(const gds_element *e, const double *x, const double *y
 }
 
 // The key of a placed shape: the box of its points as a copy holds them,
-// grown by half the width for a path.
-YRECT key_of(const gds_element *e, const double *x, const double *y, int count) {
+// grown by half the width for a path.  The points are the element's own
+// (x null) placed by the transform (null: as they lie).  A transform that
+// only turns by right angles and mirrors takes each coordinate from one
+// coordinate of the element, monotonically, rounding included: the box's
+// two corners placed give the placed box.
+YRECT key_of(const gds_element *e, const gds_xform *xform) {
   YRECT r{0, 0, 0, 0};
-  if (count >= 1 && x) {
-    int x1 = gds_point_unit(x[1]), y1 = gds_point_unit(y[1]), x2 = x1, y2 = y1;
-    for (int i = 2; i <= count; ++i) {
-      int px = gds_point_unit(x[i]), py = gds_point_unit(y[i]);
-      x1 = std::min(x1, px), x2 = std::max(x2, px), y1 = std::min(y1, py), y2 = std::max(y2, py);
+  if (e->count >= 1 && e->x) {
+    auto unit = [](double v) { return std::fabs(v) == 1; };
+    bool right_angles = xform && ((xform->m12 == 0 && xform->m21 == 0 && unit(xform->m11) && unit(xform->m22)) ||
+                                  (xform->m11 == 0 && xform->m22 == 0 && unit(xform->m12) && unit(xform->m21)));
+    int x1 = INT_MAX, y1 = INT_MAX, x2 = INT_MIN, y2 = INT_MIN;
+    auto take = [&](int px, int py) {
+      double point[2] = {double(px), double(py)}, placed[2] = {point[0], point[1]};
+      if (xform) gds_xform_point(point, xform, placed);
+      int qx = gds_point_unit(placed[0]), qy = gds_point_unit(placed[1]);
+      x1 = std::min(x1, qx), x2 = std::max(x2, qx), y1 = std::min(y1, qy), y2 = std::max(y2, qy);
+    };
+    if (right_angles) {
+      YRECT own;
+      gds_obj_bbox(e, &own);
+      take(static_cast<int>(own.x1), static_cast<int>(own.y1));
+      take(static_cast<int>(own.x2), static_cast<int>(own.y2));
+    } else {
+      for (int i = 1; i <= e->count; ++i) take(e->x[i], e->y[i]);
     }
     r = YRECT{double(x1), double(y1), double(x2), double(y2)};
   }
@@ -115,7 +133,7 @@ gds_element *item_copy(gds_qtree *tree, YQUADITEM *item) {
   return shape_copy(tree->placed, static_cast<gds_placed_shape *>(item->data));
 }
 
-void add_copy(void *context, gds_structure *, gds_element *e, double *x, double *y, int count, int depth) {
+void add_copy(void *context, gds_structure *, gds_element *e, double *, double *, int, int depth) {
   auto *tree = static_cast<gds_qtree *>(context);
   if (tree->depth >= 0 && depth > tree->depth) return;
   if (e->entry < 1 || e->entry > tree->layer_count) {
@@ -123,8 +141,9 @@ void add_copy(void *context, gds_structure *, gds_element *e, double *x, double 
     return;
   }
   gds_placed_store *store = tree->placed;
-  gds_placed_shape &p = store->shapes.emplace_back(gds_placed_shape{e, xform_index(store, gdS->walk_xform), 0});
-  YRECT key = key_of(e, x, y, count);
+  const gds_xform *xform = gdS->walk_xform;
+  gds_placed_shape &p = store->shapes.emplace_back(gds_placed_shape{e, xform_index(store, xform), 0});
+  YRECT key = key_of(e, xform);
   Yquad_add(tree->quads[e->entry], &key, &p);
 }
 
@@ -227,7 +246,7 @@ gds_qtree *gds_build_qtree(gds_structure *structure, int depth) {
   for (int i = 1; i <= tree->layer_count; ++i) tree->quads[i] = Yquad_init(4096, 17592186044416.0);  // 2^44
   tree->placed = new gds_placed_store;
   live_treesS.push_back(tree);
-  gds_traverse_struct(structure, tree, add_copy, nullptr, 0);
+  gds_traverse_struct_transforms(structure, tree, add_copy);
   return tree;
 }
 
