@@ -109,7 +109,8 @@ void draw_band(int net, double x1, double x2, double y0, double h) {
 }
 
 // A node's trunk: its subnet's net on its trunk layer, from the subnet's
-// x extent, in the band of the layer's wire about the trunk's height.
+// x extent, in the band of the layer's wire about the height the channel
+// router gives the trunk (its offset below the channel's top).
 void draw_node(CGRAPHNODE *node) {
   SUBNET *s = node->subnet;
   RouterTech *t = router_tech();
@@ -118,7 +119,7 @@ void draw_node(CGRAPHNODE *node) {
   double h = r >= 1 && r <= t->nrouting ? t->half_width[r] : 0;
   if (s->net >= 1 && s->net <= numnetsG && (netarrayG[s->net]->flags & NETF_OWN_WIDTH))
     h = special_net_width(s->net, r) / 2;
-  draw_band(s->net, s->xmin, s->xmax, node->low - h, h);
+  draw_band(s->net, s->xmin, s->xmax, node_position(node->index) - h, h);
 }
 
 }  // namespace

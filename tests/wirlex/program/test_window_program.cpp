@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../pins/two_row_channel.h"
 #include "gcd_files.h"
 #include "testsupport.h"
 #include "window_program.h"
@@ -194,6 +195,52 @@ TEST_F(WindowProgram, PaintsWiresOutlinesKeepoutsViolationsAndDensities) {
   ASSERT_EQ(sscanf(out.substr(out.find("\npage ") + 6).c_str(), "%d %d", &px, &py), 2) << out;
   EXPECT_EQ(page.pixel(px, py), kRed);
   EXPECT_EQ(page.pixel(px, py - 40), kWhite);  // paper
+}
+
+// The channel graph's maximum-density overlay on the two-row channel with
+// trunks a, b and c in a chain (c above b above a): the graph router lays
+// each trunk on M1, and the overlay paints the trunks of the densest
+// nodes, a's and b's, over their layer's colour where the router laid
+// them; c's trunk, on a node of lesser density, keeps its colour.  The
+// route stops in the wait loop for inspection: a timer goes on from it
+// (again and again, as the loop forgets a call made before it began).
+TEST_F(WindowProgram, TheMaximumDensityOverlayPaintsTheDensestTrunksWhereTheyLie) {
+  ztest::write_file(dir.file("d.lib"), two_row_channel::kLib);
+  ztest::write_file(dir.file("d.pl1"), two_row_channel::kPl1);
+  ztest::write_file(dir.file("d.ckt"),
+                    "CIRCUIT d\n"
+                    "INSTANCE T ROW ( a A ) ( b B ) ( c C ) ( x D )\n"
+                    "INSTANCE B ROW ( y A ) ( a B ) ( b C ) ( c D )\n"
+                    "ENDCIRCUIT\n");
+  ztest::write_file(dir.file("d.par"), ztest::read_file(std::string(TEST_DATA_DIR) + "/wirlex/program/chip.par") +
+                                           "ULMA*region_type : virtual_channel\n");
+  std::string out = script(
+      "set routing 1\n"
+      "proc go_on {} { if {$::routing} { iccontinue; after 200 go_on } }\n"
+      "after 200 go_on\n"
+      "puts \"code=[catch {icgraph_route -top pin -bottom pin -nomaze}]\"\n"
+      "set routing 0\n"
+      "foreach {l c} {M1 red M2 blue M3 green} { iclayers color $l $c; iclayers stipple $l none }\n"
+      // Each net's M1 trunk, the longest metal tile of the net on M1.
+      "foreach e [ictell_tile 0 0 -area all -noformat -routing_only] {\n"
+      "  if {[lindex $e 1] ne {M1} || [lindex $e 3] ne {METAL}} continue\n"
+      "  lassign [lindex $e 2] x1 y1 x2 y2; set n [lindex $e 5]\n"
+      "  if {![info exists long($n)] || $x2 - $x1 > $long($n)} {\n"
+      "    set long($n) [expr {$x2 - $x1}]; set mid($n) [list [expr {($x1 + $x2) / 2}] [expr {($y1 + $y2) / 2}]] } }\n"
+      "puts \"nets=[lsort [array names mid]]\"\n"
+      "icfullview\n"
+      "foreach n [array names mid] { at trunk$n {*}$mid($n) }\n"
+      "shot off.ppm\n"
+      "icgraph_max_density on\n"
+      "shot on.ppm\n");
+  ASSERT_EQ(value(out, "code"), "0") << out;
+  ASSERT_EQ(value(out, "nets"), "1 2 3") << out;
+  ztest::Screenshot off = shot("off.ppm"), on = shot("on.ppm");
+  ASSERT_TRUE(off.ok() && on.ok()) << out;
+  for (const char *trunk : {"trunk1", "trunk2", "trunk3"}) EXPECT_EQ(colour(off, trunk), kRed) << trunk;
+  EXPECT_EQ(colour(on, "trunk1"), kYellow) << out;
+  EXPECT_EQ(colour(on, "trunk2"), kYellow);
+  EXPECT_EQ(colour(on, "trunk3"), kRed);
 }
 
 // One net over eleven metals, its wire on Mk running k units right of the
