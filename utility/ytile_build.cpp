@@ -1,0 +1,501 @@
+// A plane built in one sweep from rectangles to paint and rectangles to
+// clear.  The sweep goes up the plane from one rectangle edge to the next,
+// keeping the runs of solid and of space along the current line (the
+// front), each the tile that holds it, and how many rectangles of each
+// kind lie over each stretch of the line.  Where edges change the line,
+// the runs there are read anew: a run that comes back as it was keeps its
+// tile, the others close and new tiles open.  A tile's lower stitches are
+// known when it opens and its upper ones when it closes, so every tile is
+// written twice, against the pointer walks and rewrites of painting
+// rectangle after rectangle into a plane.
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "ytile.h"
+#include "ytile_internal.h"
+
+namespace {
+
+constexpr double kEdge = YTILE_MAX;
+constexpr long kMostRectangles = long{1} << 29;  // built in one sweep; more are painted
+
+// Doubles as unsigned keys in the same order, 2^63 plus or minus the
+// magnitude's bits, so that low bits all 0 stay 0 (a zero of either sign is
+// 2^63); and back.
+constexpr uint64_t kSign = uint64_t{1} << 63;
+uint64_t order_key(double v) {
+  uint64_t u = std::bit_cast<uint64_t>(v);
+  return u & kSign ? kSign - (u & ~kSign) : kSign + u;
+}
+double key_value(uint64_t k) { return std::bit_cast<double>(k >= kSign ? k - kSign : (kSign - k) | kSign); }
+
+// A key and what it stands for, as sorted: a rectangle side (the key of
+// its x, its number) or a rectangle edge along x: the stretch between the
+// coordinates x1 and x2 at height y (the key of y; the words x1 and x2,
+// their top bits telling a closing edge, the rectangle's top, and a
+// clearing rectangle).
+struct Edge {
+  static constexpr uint64_t kFlag = uint64_t{1} << 31;
+  uint64_t key, value;
+  static Edge along(uint64_t key, uint64_t x1, uint64_t x2, bool closing, bool clearing) {
+    return {key, x1 | (closing ? kFlag : 0) | (x2 | (clearing ? kFlag : 0)) << 32};
+  }
+  long x1() const { return static_cast<long>(value & (kFlag - 1)); }
+  long x2() const { return static_cast<long>(value >> 32 & (kFlag - 1)); }
+  bool closing() const { return value & kFlag; }
+  bool clearing() const { return value >> 32 & kFlag; }
+};
+
+// Sorts items by key, 11 bits at a time from the least significant, in
+// passes over only the digits in which keys differ (whole-number
+// coordinates have their low bits all 0); `other` is scratch of the same
+// size.  Equal keys keep their order.
+void radix_sort(std::vector<Edge> &items, std::vector<Edge> &other) {
+  constexpr int kBits = 11;
+  constexpr uint64_t kDigit = (uint64_t{1} << kBits) - 1;
+  uint64_t any = 0, all = ~uint64_t{0};
+  for (const Edge &t : items) any |= t.key, all &= t.key;
+  std::vector<int> shifts;
+  for (int shift = 0; shift < 64; shift += kBits)
+    if ((any ^ all) >> shift & kDigit) shifts.push_back(shift);
+  std::vector<std::array<size_t, kDigit + 1>> counts(shifts.size());
+  for (const Edge &t : items)
+    for (size_t p = 0; p < shifts.size(); p++) counts[p][t.key >> shifts[p] & kDigit]++;
+  other.resize(items.size());
+  for (size_t p = 0; p < shifts.size(); p++) {
+    std::array<size_t, kDigit + 1> &c = counts[p];
+    size_t at = 0;
+    for (size_t &n : c) at += std::exchange(n, at);
+    for (const Edge &t : items) other[c[t.key >> shifts[p] & kDigit]++] = t;
+    items.swap(other);
+  }
+}
+
+// What the sweep keeps at an x coordinate, in one record so that a visit
+// reads one cache line: at a cut of the line, the counts of paint and clear
+// rectangles over the stretch up to the next cut; at the start of a run,
+// its tile, the lowest bit set for a solid one; the links of the cuts and
+// of the run starts.
+struct Slot {
+  uintptr_t run;
+  int32_t paint, clear;
+  int32_t next_cut, prev_cut, next_run, prev_run;
+};
+
+// A set of indices from 0 to n - 1 that always holds both ends: where
+// stretches of the line start.  Each member is linked to the next and the
+// one before (through two fields of its slot); the member at or below any
+// index is found in a tree of 64-bit words, each bit of a level telling
+// whether the word under it holds a bit.
+class Members {
+ public:
+  Members(std::vector<Slot> &slots, int32_t Slot::*next, int32_t Slot::*prev)
+      : slots_(slots.data()), next_(next), prev_(prev) {
+    long n = static_cast<long>(slots.size());
+    for (long len = n; len > 1 || levels_.empty();) {
+      len = (len + 63) / 64;
+      levels_.push_back(static_cast<long>(words_.size()));
+      words_.resize(words_.size() + static_cast<size_t>(len), 0);
+    }
+    mark(0, true);
+    mark(n - 1, true);
+    slots_[0].*next_ = static_cast<int32_t>(n - 1);
+    slots_[n - 1].*prev_ = 0;
+  }
+
+  bool has(long i) const { return words_[static_cast<size_t>(i >> 6)] >> (i & 63) & 1; }
+  long next(long m) const { return slots_[m].*next_; }
+  long prev(long m) const { return slots_[m].*prev_; }
+
+  long at_or_below(long i) const {
+    const uint64_t *w = words_.data();
+    for (size_t k = 0;; k++) {
+      const uint64_t *level = w + levels_[k];
+      uint64_t bits = level[i >> 6] & (~uint64_t{0} >> (63 - (i & 63)));
+      if (bits) {
+        i = (i & ~63L) | (63 - std::countl_zero(bits));
+        while (k-- > 0) i = (i << 6) | (63 - std::countl_zero(w[static_cast<size_t>(levels_[k] + i)]));
+        return i;
+      }
+      i = (i >> 6) - 1;  // word 0 of every level holds the member 0
+    }
+  }
+
+  // Makes i a member; p is the member before it.
+  void insert_after(long p, long i) {
+    long n = next(p);
+    slots_[p].*next_ = static_cast<int32_t>(i);
+    slots_[i].*prev_ = static_cast<int32_t>(p);
+    slots_[i].*next_ = static_cast<int32_t>(n);
+    slots_[n].*prev_ = static_cast<int32_t>(i);
+    mark(i, true);
+  }
+
+  // A member other than the two ends.
+  void erase(long m) {
+    long p = prev(m), n = next(m);
+    slots_[p].*next_ = static_cast<int32_t>(n);
+    slots_[n].*prev_ = static_cast<int32_t>(p);
+    mark(m, false);
+  }
+
+ private:
+  void mark(long i, bool on) {
+    for (long start : levels_) {
+      uint64_t &w = words_[static_cast<size_t>(start + (i >> 6))];
+      uint64_t bit = uint64_t{1} << (i & 63);
+      bool was_empty = w == 0;
+      w = on ? w | bit : w & ~bit;
+      if (on ? !was_empty : w != 0) return;  // the levels above know already
+      i >>= 6;
+    }
+  }
+
+  Slot *slots_;
+  int32_t Slot::*next_;
+  int32_t Slot::*prev_;
+  std::vector<uint64_t> words_;  // the levels, one after the other
+  std::vector<long> levels_;     // where each level begins
+};
+
+struct Run {
+  long start, end;
+  YTILE *tile;
+  bool solid;
+  bool kept;  // an old run that the new line has as it was
+};
+
+using Stretch = std::pair<long, long>;
+
+struct Sweep {
+  YTILEPLANE *plane;
+  void *data;
+  std::vector<double> xs;  // the coordinates, -kEdge first and kEdge last
+  std::vector<Slot> slots;
+  Members cuts;    // where the counts change
+  Members starts;  // where the front's runs start
+  std::vector<Run> old_runs, new_runs;
+  YRECT box = {kEdge, kEdge, -kEdge, -kEdge};  // of the solid tiles
+
+  Sweep(YTILEPLANE *p, void *d, std::vector<double> x)
+      : plane(p), data(d), xs(std::move(x)), slots(xs.size(), Slot{}),
+        cuts(slots, &Slot::next_cut, &Slot::prev_cut), starts(slots, &Slot::next_run, &Slot::prev_run) {
+    set_run(last(), plane->right, false);
+  }
+
+  long last() const { return static_cast<long>(xs.size()) - 1; }
+  Slot &at(long i) { return slots[static_cast<size_t>(i)]; }
+  YTILE *tile(long i) { return reinterpret_cast<YTILE *>(at(i).run & ~uintptr_t{1}); }
+  bool solid(long i) { return at(i).run & 1; }
+  void set_run(long i, YTILE *t, bool solid) { at(i).run = reinterpret_cast<uintptr_t>(t) | solid; }
+
+  // ---- counts
+
+  void cut(long i) {
+    if (cuts.has(i)) return;
+    long s = cuts.at_or_below(i);
+    cuts.insert_after(s, i);
+    at(i).paint = at(s).paint;
+    at(i).clear = at(s).clear;
+  }
+
+  // Drops the cut at i when the counts on both sides agree.
+  void join(long i) {
+    if (i == 0 || i == last() || !cuts.has(i)) return;
+    const Slot &l = at(cuts.prev(i)), &r = at(i);
+    if (l.paint == r.paint && l.clear == r.clear) cuts.erase(i);
+  }
+
+  // A rectangle edge visits the stretches under it: the work is that of the
+  // rectangle's overlaps with others, not of its width.
+  void count(const Edge &e) {
+    long l = e.x1(), r = e.x2();
+    int delta = e.closing() ? -1 : 1;
+    cut(l);
+    cut(r);
+    for (long s = l; s < r; s = cuts.next(s)) (e.clearing() ? at(s).clear : at(s).paint) += delta;
+    join(r);
+    join(l);
+  }
+
+  // ---- runs
+
+  // A piece of the new line, joined to the run before it when alike.
+  void take(long s, long e, bool solid) {
+    if (s >= e) return;
+    if (!new_runs.empty() && new_runs.back().solid == solid)
+      new_runs.back().end = e;
+    else
+      new_runs.push_back({s, e, nullptr, solid, false});
+  }
+
+  // The new line over [l, r) from the counts.
+  void take_counted(long l, long r) {
+    for (long s = cuts.at_or_below(l); s < r;) {
+      long e = cuts.next(s);
+      const Slot &c = at(s);
+      take(std::max(s, l), std::min(e, r), c.paint > 0 && c.clear == 0);
+      s = e;
+    }
+  }
+
+  // A new tile, or `reuse` made the tile of the run; a solid one widens the
+  // box (but for its top, known when it closes).
+  YTILE *open(const Run &r, double y, YTILE *reuse = nullptr) {
+    double x = xs[static_cast<size_t>(r.start)];
+    if (r.solid)
+      box = {std::min(box.x1, x), std::min(box.y1, y), std::max(box.x2, xs[static_cast<size_t>(r.end)]), box.y2};
+    if (!reuse) return Ytile_new_tile(plane, x, y, r.solid ? data : nullptr);
+    reuse->data = r.solid ? data : nullptr;
+    return reuse;
+  }
+
+  // Sets a closing tile's upper stitches; a solid one's top bounds the box.
+  // The tile record itself is not read: closing tiles lie all over memory.
+  void close(YTILE *t, bool solid, YTILE *right, YTILE *up, double y) {
+    t->tr = right;
+    t->rt = up;
+    if (solid) box.y2 = std::max(box.y2, y);
+  }
+
+  // The first line: the runs of the bottom band over the whole plane, each
+  // standing on the bottom boundary tile; the plane's one tile serves the
+  // first.
+  void first_line(YTILE *first) {
+    new_runs.clear();
+    take_counted(0, last());
+    YTILE *left = plane->left;
+    long before = 0;
+    for (Run &r : new_runs) {
+      YTILE *t = open(r, -kEdge, r.start == 0 ? first : nullptr);
+      t->lb = plane->bottom;
+      t->bl = left;
+      left = t;
+      if (r.start > 0) starts.insert_after(before, r.start);
+      before = r.start;
+      set_run(r.start, t, r.solid);
+    }
+    plane->bottom->rt = left;
+  }
+
+  // The line at y changed in the stretches `changed` (sorted, apart), which
+  // lie between the run starts a and b: the line there is the old runs
+  // outside the stretches and the counts inside.
+  void renew(long a, long b, const Stretch *changed, size_t count, double y) {
+    old_runs.clear();
+    for (long s = a; s < b;) {
+      long e = starts.next(s);
+      old_runs.push_back({s, e, tile(s), solid(s), false});
+      s = e;
+    }
+    new_runs.clear();
+    size_t i = 0;
+    auto take_old = [&](long from, long to) {
+      for (; from < to; i++) {
+        const Run &o = old_runs[i];
+        if (o.end <= from) continue;
+        long e = std::min(o.end, to);
+        take(from, e, o.solid);
+        from = e;
+        if (e < o.end) break;
+      }
+    };
+    long done = a;
+    for (size_t c = 0; c < count; c++) {
+      take_old(done, changed[c].first);
+      take_counted(changed[c].first, changed[c].second);
+      done = changed[c].second;
+    }
+    take_old(done, b);
+    // New runs: kept when an old one is the same, else a new tile standing
+    // on the old run under its left end.
+    i = 0;
+    for (Run &r : new_runs) {
+      while (old_runs[i].end <= r.start) i++;
+      Run &o = old_runs[i];
+      if (o.start == r.start && o.end == r.end && o.solid == r.solid) {
+        o.kept = r.kept = true;
+        r.tile = o.tile;
+        continue;
+      }
+      r.tile = open(r, y);
+      r.tile->lb = o.tile;
+    }
+    // Old runs that end: right of each is the old run that follows, above
+    // its right end the new run over that point.
+    size_t j = 0;
+    for (Run &o : old_runs) {
+      if (o.kept) continue;
+      while (new_runs[j].end < o.end) j++;
+      close(o.tile, o.solid, tile(o.end), new_runs[j].tile, y);
+    }
+    // The run starts between a and b become the new runs' (a starts both
+    // the first old and the first new run).
+    long before = a;
+    for (size_t o = 1, n = 1; o < old_runs.size() || n < new_runs.size();) {
+      long os = o < old_runs.size() ? old_runs[o].start : b, ns = n < new_runs.size() ? new_runs[n].start : b;
+      if (os == ns) {
+        before = ns, o++, n++;
+      } else if (os < ns) {
+        starts.erase(os), o++;
+      } else {
+        starts.insert_after(before, ns);
+        before = ns, n++;
+      }
+    }
+    YTILE *left = a == 0 ? plane->left : tile(starts.prev(a));
+    for (Run &r : new_runs) {
+      if (!r.kept) {
+        r.tile->bl = left;
+        set_run(r.start, r.tile, r.solid);
+      }
+      left = r.tile;
+    }
+  }
+
+  // Renews the line at y where the stretches changed (sorted by start).
+  // Each is widened to the runs it touches, and to the run beside it where
+  // it begins or ends at a run's end (that run may join the new one);
+  // those that then meet are renewed together.
+  void changed_at(std::vector<Stretch> &changed, double y) {
+    size_t joined = 0;
+    for (auto [l, r] : changed) {
+      if (joined && l <= changed[joined - 1].second)
+        changed[joined - 1].second = std::max(changed[joined - 1].second, r);
+      else
+        changed[joined++] = {l, r};
+    }
+    auto from = [&](long l) { return l > 0 && starts.has(l) ? starts.prev(l) : starts.at_or_below(l); };
+    auto to = [&](long r) {
+      long e = starts.next(starts.at_or_below(r - 1));
+      return e == r && r < last() ? starts.next(r) : e;
+    };
+    for (size_t c = 0; c < joined;) {
+      long a = from(changed[c].first), b = to(changed[c].second);
+      size_t d = c + 1;
+      for (; d < joined && from(changed[d].first) <= b; d++) b = to(changed[d].second);
+      renew(a, b, &changed[c], d - c, y);
+      c = d;
+    }
+  }
+
+  // The last line: every tile of the front closes under the top boundary.
+  void last_line() {
+    for (long s = 0; s < last();) {
+      long e = starts.next(s);
+      close(tile(s), solid(s), tile(e), plane->top, kEdge);
+      s = e;
+    }
+    plane->top->lb = tile(0);
+    plane->hint = tile(0);
+  }
+};
+
+}  // namespace
+
+int Ytile_build(YTILEPLANE *plane, const YRECT *paint, long npaint, const YRECT *clear, long nclear, void *data) {
+  if (!plane || !data || (!paint && npaint > 0) || (!clear && nclear > 0)) return 1;
+  npaint = std::max(npaint, 0L), nclear = std::max(nclear, 0L);
+  // Edges number their x coordinates in 31 bits.
+  if (npaint + nclear >= kMostRectangles) {
+    Ytile_empty(plane);
+    int painted = Ytile_add_many(plane, paint, npaint, data);
+    int cleared = Ytile_add_many(plane, clear, nclear, nullptr);
+    return painted ? painted : cleared;
+  }
+  Ytile_empty(plane);
+  int status = 0;
+  // Rectangle i in stored coordinates, clipped to the plane; false when
+  // nothing is left of it.
+  auto stored = [&](long i, YRECT &a) {
+    const YRECT &r = i < npaint ? paint[i] : clear[i - npaint];
+    a = plane->transposed ? YRECT{r.y1, r.x1, r.y2, r.x2} : r;
+    if (a.x1 > a.x2) std::swap(a.x1, a.x2);
+    if (a.y1 > a.y2) std::swap(a.y1, a.y2);
+    a = {std::max(a.x1, -kEdge), std::max(a.y1, -kEdge), std::min(a.x2, kEdge), std::min(a.y2, kEdge)};
+    return a.x1 < a.x2 && a.y1 < a.y2;  // false for NaN too
+  };
+  long count = npaint + nclear;
+  // The x coordinates in order, numbered: each rectangle side learns its
+  // number (the plane's sides come first and last).  The edges are then
+  // sorted in the same memory.
+  constexpr uint64_t kPlaneSide = UINT64_MAX;
+  std::vector<Edge> items, scratch;
+  items.reserve(static_cast<size_t>(2 * count + 2));
+  items.push_back({order_key(-kEdge), kPlaneSide});
+  items.push_back({order_key(kEdge), kPlaneSide});
+  YRECT a;
+  for (long i = 0; i < count; i++) {
+    if (stored(i, a)) {
+      items.push_back({order_key(a.x1), 2 * static_cast<uint64_t>(i)});
+      items.push_back({order_key(a.x2), 2 * static_cast<uint64_t>(i) + 1});
+    } else {
+      const YRECT &r = i < npaint ? paint[i] : clear[i - npaint];
+      if (std::isnan(r.x1) || std::isnan(r.y1) || std::isnan(r.x2) || std::isnan(r.y2)) status = 1;
+    }
+  }
+  radix_sort(items, scratch);
+  std::vector<double> xs;
+  std::vector<uint32_t> number(static_cast<size_t>(2 * count));
+  for (size_t i = 0; i < items.size(); i++) {
+    if (i == 0 || items[i].key != items[i - 1].key) xs.push_back(key_value(items[i].key));
+    if (items[i].value != kPlaneSide) number[items[i].value] = static_cast<uint32_t>(xs.size() - 1);
+  }
+  std::vector<Edge> &edges = items;
+  edges.clear();
+  for (long i = 0; i < count; i++) {
+    if (!stored(i, a)) continue;
+    uint32_t x1 = number[static_cast<size_t>(2 * i)], x2 = number[static_cast<size_t>(2 * i + 1)];
+    edges.push_back(Edge::along(order_key(a.y1), x1, x2, false, i >= npaint));
+    if (a.y2 < kEdge) edges.push_back(Edge::along(order_key(a.y2), x1, x2, true, i >= npaint));
+  }
+  number = {};
+  radix_sort(edges, scratch);
+  scratch = {};
+
+  YTILE *first = plane->hint;  // the plane's one space tile
+  Sweep sweep(plane, data, std::move(xs));
+  size_t k = 0;
+  const uint64_t bottom = order_key(-kEdge);
+  while (k < edges.size() && edges[k].key == bottom) sweep.count(edges[k++]);
+  sweep.first_line(first);
+  std::vector<Stretch> changed;
+  // The slots of an edge lie anywhere along the line: those of the edges
+  // a little further on are fetched while this one is counted.
+  constexpr size_t kAhead = 8;
+  auto fetch = [&](size_t e) {
+    if (e < edges.size()) {
+      __builtin_prefetch(&sweep.at(edges[e].x1()), 1);
+      __builtin_prefetch(&sweep.at(edges[e].x2()), 1);
+    }
+  };
+  for (size_t e = k; e < k + kAhead; e++) fetch(e);
+  while (k < edges.size()) {
+    uint64_t key = edges[k].key;
+    double y = key_value(key);
+    changed.clear();
+    // Along the line, so that the slots visited lie in order.
+    size_t end = k;
+    while (end < edges.size() && edges[end].key == key) end++;
+    std::sort(edges.begin() + static_cast<long>(k), edges.begin() + static_cast<long>(end),
+              [](const Edge &a, const Edge &b) { return a.x1() < b.x1(); });
+    for (; k < end; k++) {
+      fetch(k + kAhead);
+      sweep.count(edges[k]);
+      changed.push_back({edges[k].x1(), edges[k].x2()});
+    }
+    sweep.changed_at(changed, y);
+  }
+  sweep.last_line();
+  if (sweep.box.x1 < sweep.box.x2) {
+    const YRECT &b = sweep.box;
+    YRECT painted = plane->transposed ? YRECT{b.y1, b.x1, b.y2, b.x2} : b;
+    Ytile_expect_area(plane, &painted);
+  }
+  return status;
+}
