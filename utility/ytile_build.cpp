@@ -175,6 +175,7 @@ using Stretch = std::pair<long, long>;
 struct Sweep {
   YTILEPLANE *plane;
   void *data;
+  int least, most;  // of the paint rectangles over a solid point
   std::vector<double> xs;  // the coordinates, -kEdge first and kEdge last
   std::vector<Slot> slots;
   Members cuts;    // where the counts change
@@ -182,8 +183,8 @@ struct Sweep {
   std::vector<Run> old_runs, new_runs;
   YRECT box = {kEdge, kEdge, -kEdge, -kEdge};  // of the solid tiles
 
-  Sweep(YTILEPLANE *p, void *d, std::vector<double> x)
-      : plane(p), data(d), xs(std::move(x)), slots(xs.size(), Slot{}),
+  Sweep(YTILEPLANE *p, void *d, int l, int m, std::vector<double> x)
+      : plane(p), data(d), least(l), most(m), xs(std::move(x)), slots(xs.size(), Slot{}),
         cuts(slots, &Slot::next_cut, &Slot::prev_cut), starts(slots, &Slot::next_run, &Slot::prev_run) {
     set_run(last(), plane->right, false);
   }
@@ -239,7 +240,7 @@ struct Sweep {
     for (long s = cuts.at_or_below(l); s < r;) {
       long e = cuts.next(s);
       const Slot &c = at(s);
-      take(std::max(s, l), std::min(e, r), c.paint > 0 && c.clear == 0);
+      take(std::max(s, l), std::min(e, r), c.paint >= least && c.paint <= most && c.clear == 0);
       s = e;
     }
   }
@@ -398,16 +399,14 @@ struct Sweep {
 
 }  // namespace
 
-int Ytile_build(YTILEPLANE *plane, const YRECT *paint, long npaint, const YRECT *clear, long nclear, void *data) {
-  if (!plane || !data || (!paint && npaint > 0) || (!clear && nclear > 0)) return 1;
+namespace {
+
+// The plane holding data where between least and most paint rectangles lie
+// and no clear one does.
+int build(YTILEPLANE *plane, const YRECT *paint, long npaint, const YRECT *clear, long nclear, int least, int most,
+          void *data) {
+  if (!plane || !data || (!paint && npaint > 0) || (!clear && nclear > 0) || least < 1 || most < least) return 1;
   npaint = std::max(npaint, 0L), nclear = std::max(nclear, 0L);
-  // Edges number their x coordinates in 31 bits.
-  if (npaint + nclear >= kMostRectangles) {
-    Ytile_empty(plane);
-    int painted = Ytile_add_many(plane, paint, npaint, data);
-    int cleared = Ytile_add_many(plane, clear, nclear, nullptr);
-    return painted ? painted : cleared;
-  }
   Ytile_empty(plane);
   int status = 0;
   // Rectangle i in stored coordinates, clipped to the plane; false when
@@ -459,7 +458,7 @@ int Ytile_build(YTILEPLANE *plane, const YRECT *paint, long npaint, const YRECT 
   scratch = {};
 
   YTILE *first = plane->hint;  // the plane's one space tile
-  Sweep sweep(plane, data, std::move(xs));
+  Sweep sweep(plane, data, least, most, std::move(xs));
   size_t k = 0;
   const uint64_t bottom = order_key(-kEdge);
   while (k < edges.size() && edges[k].key == bottom) sweep.count(edges[k++]);
@@ -498,4 +497,22 @@ int Ytile_build(YTILEPLANE *plane, const YRECT *paint, long npaint, const YRECT 
     Ytile_expect_area(plane, &painted);
   }
   return status;
+}
+
+}  // namespace
+
+int Ytile_build(YTILEPLANE *plane, const YRECT *paint, long npaint, const YRECT *clear, long nclear, void *data) {
+  // Edges number their x coordinates in 31 bits: more rectangles are painted.
+  if (plane && npaint + nclear >= kMostRectangles) {
+    Ytile_empty(plane);
+    int painted = Ytile_add_many(plane, paint, npaint, data);
+    int cleared = Ytile_add_many(plane, clear, nclear, nullptr);
+    return painted ? painted : cleared;
+  }
+  return build(plane, paint, npaint, clear, nclear, 1, INT32_MAX, data);
+}
+
+int Ytile_build_covered(YTILEPLANE *plane, const YRECT *rects, long count, int least, int most, void *data) {
+  if (count >= kMostRectangles) return 1;
+  return build(plane, rects, count, nullptr, 0, least, most, data);
 }

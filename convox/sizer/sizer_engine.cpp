@@ -64,25 +64,19 @@ YTILEPLANE *built(const std::vector<YRECT> &paint, const std::vector<YRECT> &cle
   return out;
 }
 
+// A new plane holding the solid where between least and most of the
+// rectangles lie.
+YTILEPLANE *covered(const std::vector<YRECT> &rects, int least, int most) {
+  YTILEPLANE *out = sizer_new_plane();
+  Ytile_build_covered(out, rects.data(), static_cast<long>(rects.size()), least, most, kSolid);
+  return out;
+}
+
 void solids(void *source, std::vector<YRECT> &out) {
   each_solid(source, nullptr, [&](const YRECT &r) { out.push_back(r); });
 }
 
 bool positive(const YRECT &r) { return r.x1 < r.x2 && r.y1 < r.y2; }
-
-YRECT meet(const YRECT &a, const YRECT &b) {
-  return {std::max(a.x1, b.x1), std::max(a.y1, b.y1), std::min(a.x2, b.x2), std::min(a.y2, b.y2)};
-}
-
-// Every piece of a's solid area that b's solid area covers.
-void intersections(void *a, void *b, std::vector<YRECT> &out) {
-  each_solid(a, nullptr, [&](const YRECT &t) {
-    each_solid(b, &t, [&](const YRECT &s) {
-      YRECT m = meet(t, s);
-      if (positive(m)) out.push_back(m);
-    });
-  });
-}
 
 bool missing(void *plane, const char *routine) {
   if (plane) return false;
@@ -135,22 +129,23 @@ YTILEPLANE *sizer_sub(void *a, void *b) {
   return built(kept, cleared);
 }
 
-// Per tile of the first operand, the pieces of the second that lie in it.
+// The tiles of each plane lie apart: where a tile of each lies, both hold
+// solid; where just one does, one holds solid.
 YTILEPLANE *sizer_and(void *a, void *b) {
   if (!a || !b) return nullptr;
   std::vector<YRECT> rects;
-  intersections(a, b, rects);
-  return built(rects);
+  solids(a, rects);
+  solids(b, rects);
+  return covered(rects, 2, 2);
 }
 
-// OR less AND, in one build; a missing operand is reported as OR reports it.
+// A missing operand is reported as OR reports it.
 YTILEPLANE *sizer_xor(void *a, void *b) {
   if (!a || !b) return sizer_or(a, b);
-  std::vector<YRECT> either, both;
-  solids(a, either);
-  solids(b, either);
-  intersections(a, b, both);
-  return built(either, both);
+  std::vector<YRECT> rects;
+  solids(a, rects);
+  solids(b, rects);
+  return covered(rects, 1, 1);
 }
 
 YTILEPLANE *sizer_not(void *a) {

@@ -2,6 +2,7 @@
 // them one by one, on plain and transposed planes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -155,6 +156,43 @@ TEST(TileBulk, BuiltInOneSweepAsPaintedThenCleared) {
   EXPECT_EQ(Ytile_find(p, 0.5, 0.5)->data, word);
   EXPECT_EQ(Ytile_build(p, bad, 1, nullptr, 0, nullptr), 1);
   EXPECT_EQ(Ytile_build(nullptr, bad, 1, nullptr, 0, word), 1);
+  Ytile_free(p);
+}
+
+// Built where the number of rectangles over a point lies in a range, a
+// plane holds the cells of a grid that a count per cell puts in it.
+TEST(TileBulk, BuiltWhereTheCountOfRectanglesLiesInARange) {
+  std::mt19937 rng(76);
+  std::uniform_int_distribution<int> pos(0, 59), side(1, 12);
+  std::vector<YRECT> rects(400);
+  std::vector<int> cells(60 * 60, 0);
+  for (YRECT &r : rects) {
+    int x = pos(rng), y = pos(rng), w = std::min(side(rng), 60 - x), h = std::min(side(rng), 60 - y);
+    r = {10.0 * x, 10.0 * y, 10.0 * (x + w), 10.0 * (y + h)};
+    for (int i = x; i < x + w; i++)
+      for (int j = y; j < y + h; j++) cells[j * 60 + i]++;
+  }
+  void *word = reinterpret_cast<void *>(5);
+  struct Case {
+    int least, most;
+  } cases[] = {{1, 1}, {2, 2}, {2, 4}, {1, 1000}, {30, 40}};
+  for (const Case &c : cases) {
+    YTILEPLANE *want = _Ytile_init(nullptr, 0, 256, 0), *got = _Ytile_init(nullptr, 0, 256, 0);
+    for (int i = 0; i < 60; i++)
+      for (int j = 0; j < 60; j++)
+        if (int n = cells[j * 60 + i]; n >= c.least && n <= c.most) {
+          YRECT cell = {10.0 * i, 10.0 * j, 10.0 * (i + 1), 10.0 * (j + 1)};
+          Ytile_add(want, &cell, word);
+        }
+    EXPECT_EQ(Ytile_build_covered(got, rects.data(), static_cast<long>(rects.size()), c.least, c.most, word), 0);
+    EXPECT_EQ(tiles_of(want), tiles_of(got)) << c.least << " " << c.most;
+    expect_stitched(got);
+    Ytile_free(want);
+    Ytile_free(got);
+  }
+  YTILEPLANE *p = _Ytile_init(nullptr, 0, 16, 0);
+  EXPECT_EQ(Ytile_build_covered(p, rects.data(), 1, 0, 1, word), 1);  // 0 would fill all the plane but the rectangles
+  EXPECT_EQ(Ytile_build_covered(p, rects.data(), 1, 2, 1, word), 1);
   Ytile_free(p);
 }
 
