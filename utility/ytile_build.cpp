@@ -1,27 +1,33 @@
 // A plane built in one sweep from rectangles to paint and rectangles to
-// clear.  The sweep goes up the plane from one rectangle edge to the next,
-// keeping the runs of solid and of space along the current line (the
-// front), each the tile that holds it, and how many rectangles of each
-// kind lie over each stretch of the line.  Where edges change the line,
-// the runs there are read anew: a run that comes back as it was keeps its
-// tile, the others close and new tiles open.  A tile's lower stitches are
-// known when it opens and its upper ones when it closes, so every tile is
-// written twice, against the pointer walks and rewrites of painting
-// rectangle after rectangle into a plane.
+// clear, or where a number of rectangles overlap.  The sweep goes up the
+// plane from one rectangle edge to the next, keeping the runs of solid and
+// of space along the current line (the front), each the tile that holds
+// it, and how many rectangles of each kind lie over each stretch of the
+// line.  Where edges change the line, the runs there are read anew: a run
+// that comes back as it was keeps its tile, the others close and new tiles
+// open.  A tile's lower stitches are known when it opens and its upper
+// ones when it closes, so every tile is written twice, against the
+// pointer walks and rewrites of painting rectangle after rectangle into a
+// plane.
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
+#include "yarray.h"
 #include "ytile.h"
 #include "ytile_internal.h"
 
 namespace {
 
 constexpr double kEdge = YTILE_MAX;
+// The sweep's arrays come from the suite's heap, which keeps freed memory
+// for the next build and asks for large pages: fresh memory in small
+// pages costs a fault every 4 kB.
+template <class T>
+using Array = std::vector<T, Yallocator<T>>;
 constexpr long kMostRectangles = long{1} << 29;  // built in one sweep; more are painted
 
 // Doubles as unsigned keys in the same order, 2^63 plus or minus the
@@ -51,52 +57,56 @@ struct Edge {
   bool clearing() const { return value >> 32 & kFlag; }
 };
 
-// Sorts items by key, 11 bits at a time from the least significant, in
-// passes over only the digits in which keys differ (whole-number
-// coordinates have their low bits all 0); `other` is scratch of the same
-// size.  Equal keys keep their order.
-void radix_sort(std::vector<Edge> &items, std::vector<Edge> &other) {
-  constexpr int kBits = 11;
-  constexpr uint64_t kDigit = (uint64_t{1} << kBits) - 1;
+// Sorts items by key, least significant digit first, over only the bits
+// in which keys differ (whole-number coordinates have their low bits all
+// 0), in digits of up to 13 bits; `other` is scratch.  Equal keys keep
+// their order.
+void radix_sort(Array<Edge> &items, Array<Edge> &other) {
   uint64_t any = 0, all = ~uint64_t{0};
   for (const Edge &t : items) any |= t.key, all &= t.key;
-  std::vector<int> shifts;
-  for (int shift = 0; shift < 64; shift += kBits)
-    if ((any ^ all) >> shift & kDigit) shifts.push_back(shift);
-  std::vector<std::array<size_t, kDigit + 1>> counts(shifts.size());
+  uint64_t differ = any ^ all;
+  if (!differ) return;
+  int low = std::countr_zero(differ), width = 64 - std::countl_zero(differ) - low;
+  int passes = (width + 12) / 13, bits = (width + passes - 1) / passes;
+  uint64_t digit = (uint64_t{1} << bits) - 1;
+  std::vector<std::vector<uint32_t>> counts(static_cast<size_t>(passes), std::vector<uint32_t>(digit + 1));
   for (const Edge &t : items)
-    for (size_t p = 0; p < shifts.size(); p++) counts[p][t.key >> shifts[p] & kDigit]++;
+    for (int p = 0; p < passes; p++) counts[p][t.key >> (low + p * bits) & digit]++;
   other.resize(items.size());
-  for (size_t p = 0; p < shifts.size(); p++) {
-    std::array<size_t, kDigit + 1> &c = counts[p];
-    size_t at = 0;
-    for (size_t &n : c) at += std::exchange(n, at);
-    for (const Edge &t : items) other[c[t.key >> shifts[p] & kDigit]++] = t;
+  for (int p = 0; p < passes; p++) {
+    std::vector<uint32_t> &c = counts[p];
+    uint32_t at = 0;
+    for (uint32_t &n : c) at += std::exchange(n, at);
+    int shift = low + p * bits;
+    for (const Edge &t : items) other[c[t.key >> shift & digit]++] = t;
     items.swap(other);
   }
 }
 
-// What the sweep keeps at an x coordinate, in one record so that a visit
-// reads one cache line: at a cut of the line, the counts of paint and clear
+// What the sweep keeps at an x coordinate, in two records, each read in
+// one visit: at a cut of the line, the counts of paint and clear
 // rectangles over the stretch up to the next cut; at the start of a run,
 // its tile, the lowest bit set for a solid one; the links of the cuts and
-// of the run starts.
-struct Slot {
-  uintptr_t run;
+// of the run starts.  The counts are visited most, by every edge.
+struct Counted {
   int32_t paint, clear;
-  int32_t next_cut, prev_cut, next_run, prev_run;
+  int32_t next, prev;
+};
+struct Started {
+  uintptr_t run;
+  int32_t next, prev;
 };
 
 // A set of indices from 0 to n - 1 that always holds both ends: where
 // stretches of the line start.  Each member is linked to the next and the
-// one before (through two fields of its slot); the member at or below any
-// index is found in a tree of 64-bit words, each bit of a level telling
-// whether the word under it holds a bit.
+// one before (through its record); the member at or below any index is
+// found in a tree of 64-bit words, each bit of a level telling whether the
+// word under it holds a bit.
+template <class Record>
 class Members {
  public:
-  Members(std::vector<Slot> &slots, int32_t Slot::*next, int32_t Slot::*prev)
-      : slots_(slots.data()), next_(next), prev_(prev) {
-    long n = static_cast<long>(slots.size());
+  explicit Members(Array<Record> &records) : records_(records.data()) {
+    long n = static_cast<long>(records.size());
     for (long len = n; len > 1 || levels_.empty();) {
       len = (len + 63) / 64;
       levels_.push_back(static_cast<long>(words_.size()));
@@ -104,13 +114,13 @@ class Members {
     }
     mark(0, true);
     mark(n - 1, true);
-    slots_[0].*next_ = static_cast<int32_t>(n - 1);
-    slots_[n - 1].*prev_ = 0;
+    records_[0].next = static_cast<int32_t>(n - 1);
+    records_[n - 1].prev = 0;
   }
 
   bool has(long i) const { return words_[static_cast<size_t>(i >> 6)] >> (i & 63) & 1; }
-  long next(long m) const { return slots_[m].*next_; }
-  long prev(long m) const { return slots_[m].*prev_; }
+  long next(long m) const { return records_[m].next; }
+  long prev(long m) const { return records_[m].prev; }
 
   long at_or_below(long i) const {
     const uint64_t *w = words_.data();
@@ -129,18 +139,18 @@ class Members {
   // Makes i a member; p is the member before it.
   void insert_after(long p, long i) {
     long n = next(p);
-    slots_[p].*next_ = static_cast<int32_t>(i);
-    slots_[i].*prev_ = static_cast<int32_t>(p);
-    slots_[i].*next_ = static_cast<int32_t>(n);
-    slots_[n].*prev_ = static_cast<int32_t>(i);
+    records_[p].next = static_cast<int32_t>(i);
+    records_[i].prev = static_cast<int32_t>(p);
+    records_[i].next = static_cast<int32_t>(n);
+    records_[n].prev = static_cast<int32_t>(i);
     mark(i, true);
   }
 
   // A member other than the two ends.
   void erase(long m) {
     long p = prev(m), n = next(m);
-    slots_[p].*next_ = static_cast<int32_t>(n);
-    slots_[n].*prev_ = static_cast<int32_t>(p);
+    records_[p].next = static_cast<int32_t>(n);
+    records_[n].prev = static_cast<int32_t>(p);
     mark(m, false);
   }
 
@@ -156,9 +166,7 @@ class Members {
     }
   }
 
-  Slot *slots_;
-  int32_t Slot::*next_;
-  int32_t Slot::*prev_;
+  Record *records_;
   std::vector<uint64_t> words_;  // the levels, one after the other
   std::vector<long> levels_;     // where each level begins
 };
@@ -176,24 +184,27 @@ struct Sweep {
   YTILEPLANE *plane;
   void *data;
   int least, most;  // of the paint rectangles over a solid point
-  std::vector<double> xs;  // the coordinates, -kEdge first and kEdge last
-  std::vector<Slot> slots;
-  Members cuts;    // where the counts change
-  Members starts;  // where the front's runs start
+  Array<double> xs;  // the coordinates, -kEdge first and kEdge last
+  Array<Counted> counted;
+  Array<Started> started;
+  Members<Counted> cuts;    // where the counts change
+  Members<Started> starts;  // where the front's runs start
   std::vector<Run> old_runs, new_runs;
   YRECT box = {kEdge, kEdge, -kEdge, -kEdge};  // of the solid tiles
 
-  Sweep(YTILEPLANE *p, void *d, int l, int m, std::vector<double> x)
-      : plane(p), data(d), least(l), most(m), xs(std::move(x)), slots(xs.size(), Slot{}),
-        cuts(slots, &Slot::next_cut, &Slot::prev_cut), starts(slots, &Slot::next_run, &Slot::prev_run) {
+  Sweep(YTILEPLANE *p, void *d, int l, int m, Array<double> x)
+      : plane(p), data(d), least(l), most(m), xs(std::move(x)), counted(xs.size(), Counted{}),
+        started(xs.size(), Started{}), cuts(counted), starts(started) {
     set_run(last(), plane->right, false);
   }
 
   long last() const { return static_cast<long>(xs.size()) - 1; }
-  Slot &at(long i) { return slots[static_cast<size_t>(i)]; }
-  YTILE *tile(long i) { return reinterpret_cast<YTILE *>(at(i).run & ~uintptr_t{1}); }
-  bool solid(long i) { return at(i).run & 1; }
-  void set_run(long i, YTILE *t, bool solid) { at(i).run = reinterpret_cast<uintptr_t>(t) | solid; }
+  Counted &at(long i) { return counted[static_cast<size_t>(i)]; }
+  YTILE *tile(long i) { return reinterpret_cast<YTILE *>(started[static_cast<size_t>(i)].run & ~uintptr_t{1}); }
+  bool solid(long i) { return started[static_cast<size_t>(i)].run & 1; }
+  void set_run(long i, YTILE *t, bool solid) {
+    started[static_cast<size_t>(i)].run = reinterpret_cast<uintptr_t>(t) | solid;
+  }
 
   // ---- counts
 
@@ -208,20 +219,32 @@ struct Sweep {
   // Drops the cut at i when the counts on both sides agree.
   void join(long i) {
     if (i == 0 || i == last() || !cuts.has(i)) return;
-    const Slot &l = at(cuts.prev(i)), &r = at(i);
+    const Counted &l = at(cuts.prev(i)), &r = at(i);
     if (l.paint == r.paint && l.clear == r.clear) cuts.erase(i);
   }
 
+  bool solid_counts(const Counted &c) const { return c.paint >= least && c.paint <= most && c.clear == 0; }
+
   // A rectangle edge visits the stretches under it: the work is that of the
-  // rectangle's overlaps with others, not of its width.
-  void count(const Edge &e) {
-    long l = e.x1(), r = e.x2();
+  // rectangle's overlaps with others, not of its width.  Answers the
+  // stretch over which the line turned from solid to space or back (empty
+  // when it did nothing of the kind: most edges of overlapping rectangles).
+  Stretch count(const Edge &e) {
+    long l = e.x1(), r = e.x2(), from = r, to = l;
     int delta = e.closing() ? -1 : 1;
     cut(l);
     cut(r);
-    for (long s = l; s < r; s = cuts.next(s)) (e.clearing() ? at(s).clear : at(s).paint) += delta;
+    for (long s = l; s < r;) {
+      Counted &c = at(s);
+      bool was = solid_counts(c);
+      (e.clearing() ? c.clear : c.paint) += delta;
+      long next = cuts.next(s);
+      if (solid_counts(c) != was) from = std::min(from, s), to = next;
+      s = next;
+    }
     join(r);
     join(l);
+    return {from, to};
   }
 
   // ---- runs
@@ -239,8 +262,8 @@ struct Sweep {
   void take_counted(long l, long r) {
     for (long s = cuts.at_or_below(l); s < r;) {
       long e = cuts.next(s);
-      const Slot &c = at(s);
-      take(std::max(s, l), std::min(e, r), c.paint >= least && c.paint <= most && c.clear == 0);
+      const Counted &c = at(s);
+      take(std::max(s, l), std::min(e, r), solid_counts(c));
       s = e;
     }
   }
@@ -397,10 +420,6 @@ struct Sweep {
   }
 };
 
-}  // namespace
-
-namespace {
-
 // The plane holding data where between least and most paint rectangles lie
 // and no clear one does.
 int build(YTILEPLANE *plane, const YRECT *paint, long npaint, const YRECT *clear, long nclear, int least, int most,
@@ -424,7 +443,7 @@ int build(YTILEPLANE *plane, const YRECT *paint, long npaint, const YRECT *clear
   // number (the plane's sides come first and last).  The edges are then
   // sorted in the same memory.
   constexpr uint64_t kPlaneSide = UINT64_MAX;
-  std::vector<Edge> items, scratch;
+  Array<Edge> items, scratch;
   items.reserve(static_cast<size_t>(2 * count + 2));
   items.push_back({order_key(-kEdge), kPlaneSide});
   items.push_back({order_key(kEdge), kPlaneSide});
@@ -439,13 +458,13 @@ int build(YTILEPLANE *plane, const YRECT *paint, long npaint, const YRECT *clear
     }
   }
   radix_sort(items, scratch);
-  std::vector<double> xs;
-  std::vector<uint32_t> number(static_cast<size_t>(2 * count));
+  Array<double> xs;
+  Array<uint32_t> number(static_cast<size_t>(2 * count));
   for (size_t i = 0; i < items.size(); i++) {
     if (i == 0 || items[i].key != items[i - 1].key) xs.push_back(key_value(items[i].key));
     if (items[i].value != kPlaneSide) number[items[i].value] = static_cast<uint32_t>(xs.size() - 1);
   }
-  std::vector<Edge> &edges = items;
+  Array<Edge> &edges = items;
   edges.clear();
   for (long i = 0; i < count; i++) {
     if (!stored(i, a)) continue;
@@ -464,7 +483,7 @@ int build(YTILEPLANE *plane, const YRECT *paint, long npaint, const YRECT *clear
   while (k < edges.size() && edges[k].key == bottom) sweep.count(edges[k++]);
   sweep.first_line(first);
   std::vector<Stretch> changed;
-  // The slots of an edge lie anywhere along the line: those of the edges
+  // The counts of an edge lie anywhere along the line: those of the edges
   // a little further on are fetched while this one is counted.
   constexpr size_t kAhead = 8;
   auto fetch = [&](size_t e) {
@@ -478,16 +497,16 @@ int build(YTILEPLANE *plane, const YRECT *paint, long npaint, const YRECT *clear
     uint64_t key = edges[k].key;
     double y = key_value(key);
     changed.clear();
-    // Along the line, so that the slots visited lie in order.
+    // Along the line, so that the records visited lie in order.
     size_t end = k;
     while (end < edges.size() && edges[end].key == key) end++;
     std::sort(edges.begin() + static_cast<long>(k), edges.begin() + static_cast<long>(end),
               [](const Edge &a, const Edge &b) { return a.x1() < b.x1(); });
     for (; k < end; k++) {
       fetch(k + kAhead);
-      sweep.count(edges[k]);
-      changed.push_back({edges[k].x1(), edges[k].x2()});
+      if (Stretch turned = sweep.count(edges[k]); turned.first < turned.second) changed.push_back(turned);
     }
+    std::sort(changed.begin(), changed.end());
     sweep.changed_at(changed, y);
   }
   sweep.last_line();
