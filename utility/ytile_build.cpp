@@ -86,14 +86,16 @@ void radix_sort(Array<Edge> &items, Array<Edge> &other) {
 // What the sweep keeps at an x coordinate, in two records, each read in
 // one visit: at a cut of the line, the counts of paint and clear
 // rectangles over the stretch up to the next cut; at the start of a run,
-// its tile, the lowest bit set for a solid one; the links of the cuts and
-// of the run starts.  The counts are visited most, by every edge.
+// its tile, the lowest bit set for a solid one; the coordinate; the links
+// of the cuts and of the run starts.  The counts are visited most, by
+// every edge.
 struct Counted {
   int32_t paint, clear;
   int32_t next, prev;
 };
 struct Started {
   uintptr_t run;
+  double x;  // the coordinate itself
   int32_t next, prev;
 };
 
@@ -184,21 +186,21 @@ struct Sweep {
   YTILEPLANE *plane;
   void *data;
   int least, most;  // of the paint rectangles over a solid point
-  Array<double> xs;  // the coordinates, -kEdge first and kEdge last
   Array<Counted> counted;
   Array<Started> started;
   Members<Counted> cuts;    // where the counts change
   Members<Started> starts;  // where the front's runs start
   std::vector<Run> old_runs, new_runs;
-  YRECT box = {kEdge, kEdge, -kEdge, -kEdge};  // of the solid tiles
 
-  Sweep(YTILEPLANE *p, void *d, int l, int m, Array<double> x)
-      : plane(p), data(d), least(l), most(m), xs(std::move(x)), counted(xs.size(), Counted{}),
-        started(xs.size(), Started{}), cuts(counted), starts(started) {
+  // The coordinates come in order, -kEdge first and kEdge last.
+  Sweep(YTILEPLANE *p, void *d, int l, int m, const Array<double> &xs)
+      : plane(p), data(d), least(l), most(m), counted(xs.size(), Counted{}), started(xs.size(), Started{}),
+        cuts(counted), starts(started) {
+    for (size_t i = 0; i < xs.size(); i++) started[i].x = xs[i];
     set_run(last(), plane->right, false);
   }
 
-  long last() const { return static_cast<long>(xs.size()) - 1; }
+  long last() const { return static_cast<long>(counted.size()) - 1; }
   Counted &at(long i) { return counted[static_cast<size_t>(i)]; }
   YTILE *tile(long i) { return reinterpret_cast<YTILE *>(started[static_cast<size_t>(i)].run & ~uintptr_t{1}); }
   bool solid(long i) { return started[static_cast<size_t>(i)].run & 1; }
@@ -268,23 +270,18 @@ struct Sweep {
     }
   }
 
-  // A new tile, or `reuse` made the tile of the run; a solid one widens the
-  // box (but for its top, known when it closes).
+  // A new tile, or `reuse` made the tile of the run.
   YTILE *open(const Run &r, double y, YTILE *reuse = nullptr) {
-    double x = xs[static_cast<size_t>(r.start)];
-    if (r.solid)
-      box = {std::min(box.x1, x), std::min(box.y1, y), std::max(box.x2, xs[static_cast<size_t>(r.end)]), box.y2};
-    if (!reuse) return Ytile_new_tile(plane, x, y, r.solid ? data : nullptr);
+    if (!reuse) return Ytile_new_tile(plane, started[static_cast<size_t>(r.start)].x, y, r.solid ? data : nullptr);
     reuse->data = r.solid ? data : nullptr;
     return reuse;
   }
 
-  // Sets a closing tile's upper stitches; a solid one's top bounds the box.
-  // The tile record itself is not read: closing tiles lie all over memory.
-  void close(YTILE *t, bool solid, YTILE *right, YTILE *up, double y) {
+  // Sets a closing tile's upper stitches (the tile record itself is not
+  // read: closing tiles lie all over memory).
+  void close(YTILE *t, YTILE *right, YTILE *up) {
     t->tr = right;
     t->rt = up;
-    if (solid) box.y2 = std::max(box.y2, y);
   }
 
   // The first line: the runs of the bottom band over the whole plane, each
@@ -356,7 +353,7 @@ struct Sweep {
     for (Run &o : old_runs) {
       if (o.kept) continue;
       while (new_runs[j].end < o.end) j++;
-      close(o.tile, o.solid, tile(o.end), new_runs[j].tile, y);
+      close(o.tile, tile(o.end), new_runs[j].tile);
     }
     // The run starts between a and b become the new runs' (a starts both
     // the first old and the first new run).
@@ -412,7 +409,7 @@ struct Sweep {
   void last_line() {
     for (long s = 0; s < last();) {
       long e = starts.next(s);
-      close(tile(s), solid(s), tile(e), plane->top, kEdge);
+      close(tile(s), tile(e), plane->top);
       s = e;
     }
     plane->top->lb = tile(0);
@@ -447,9 +444,11 @@ int build(YTILEPLANE *plane, const YRECT *paint, long npaint, const YRECT *clear
   items.reserve(static_cast<size_t>(2 * count + 2));
   items.push_back({order_key(-kEdge), kPlaneSide});
   items.push_back({order_key(kEdge), kPlaneSide});
-  YRECT a;
+  // What Ytile_add notes as painted with data: the paint rectangles' box.
+  YRECT a, box = {kEdge, kEdge, -kEdge, -kEdge};
   for (long i = 0; i < count; i++) {
     if (stored(i, a)) {
+      if (i < npaint) box = {std::min(box.x1, a.x1), std::min(box.y1, a.y1), std::max(box.x2, a.x2), std::max(box.y2, a.y2)};
       items.push_back({order_key(a.x1), 2 * static_cast<uint64_t>(i)});
       items.push_back({order_key(a.x2), 2 * static_cast<uint64_t>(i) + 1});
     } else {
@@ -477,7 +476,8 @@ int build(YTILEPLANE *plane, const YRECT *paint, long npaint, const YRECT *clear
   scratch = {};
 
   YTILE *first = plane->hint;  // the plane's one space tile
-  Sweep sweep(plane, data, least, most, std::move(xs));
+  Sweep sweep(plane, data, least, most, xs);
+  xs = {};
   size_t k = 0;
   const uint64_t bottom = order_key(-kEdge);
   while (k < edges.size() && edges[k].key == bottom) sweep.count(edges[k++]);
@@ -510,9 +510,8 @@ int build(YTILEPLANE *plane, const YRECT *paint, long npaint, const YRECT *clear
     sweep.changed_at(changed, y);
   }
   sweep.last_line();
-  if (sweep.box.x1 < sweep.box.x2) {
-    const YRECT &b = sweep.box;
-    YRECT painted = plane->transposed ? YRECT{b.y1, b.x1, b.y2, b.x2} : b;
+  if (box.x1 < box.x2) {
+    YRECT painted = plane->transposed ? YRECT{box.y1, box.x1, box.y2, box.x2} : box;
     Ytile_expect_area(plane, &painted);
   }
   return status;

@@ -72,8 +72,18 @@ YTILEPLANE *covered(const std::vector<YRECT> &rects, int least, int most) {
   return out;
 }
 
-void solids(void *source, std::vector<YRECT> &out) {
-  each_solid(source, nullptr, [&](const YRECT &r) { out.push_back(r); });
+// The tiles of a plane or a mapped map (an upper bound of its solid ones).
+long tiles_of(void *source) {
+  return sizer_tilemap_mode() ? static_cast<TileMap *>(source)->count : static_cast<YTILEPLANE *>(source)->tiles;
+}
+
+// The solid rectangles of one operand, or of two one after the other.
+std::vector<YRECT> solids(void *a, void *b = nullptr) {
+  std::vector<YRECT> out;
+  out.reserve(static_cast<size_t>(tiles_of(a) + (b ? tiles_of(b) : 0)));
+  for (void *source : {a, b})
+    if (source) each_solid(source, nullptr, [&](const YRECT &r) { out.push_back(r); });
+  return out;
 }
 
 bool positive(const YRECT &r) { return r.x1 < r.x2 && r.y1 < r.y2; }
@@ -115,37 +125,25 @@ YTILEPLANE *sizer_or(void *a, void *b) {
     Ymessage_print2(YMSG_ERROR, "sizer_or", "Planes are in error.\n");
     return nullptr;
   }
-  std::vector<YRECT> rects;
-  solids(a, rects);
-  solids(b, rects);
-  return built(rects);
+  return built(solids(a, b));
 }
 
 YTILEPLANE *sizer_sub(void *a, void *b) {
   if (!a || !b) return nullptr;
-  std::vector<YRECT> kept, cleared;
-  solids(a, kept);
-  solids(b, cleared);
-  return built(kept, cleared);
+  return built(solids(a), solids(b));
 }
 
 // The tiles of each plane lie apart: where a tile of each lies, both hold
 // solid; where just one does, one holds solid.
 YTILEPLANE *sizer_and(void *a, void *b) {
   if (!a || !b) return nullptr;
-  std::vector<YRECT> rects;
-  solids(a, rects);
-  solids(b, rects);
-  return covered(rects, 2, 2);
+  return covered(solids(a, b), 2, 2);
 }
 
 // A missing operand is reported as OR reports it.
 YTILEPLANE *sizer_xor(void *a, void *b) {
   if (!a || !b) return sizer_or(a, b);
-  std::vector<YRECT> rects;
-  solids(a, rects);
-  solids(b, rects);
-  return covered(rects, 1, 1);
+  return covered(solids(a, b), 1, 1);
 }
 
 YTILEPLANE *sizer_not(void *a) {
@@ -177,6 +175,7 @@ YTILEPLANE *sizer_oversized(void *a, double left, double right, int mask) {
   if (missing(a, "sizer_oversized")) return nullptr;
   double l = zorvex_rint(left), r = zorvex_rint(right);
   std::vector<YRECT> rects;
+  rects.reserve(static_cast<size_t>(tiles_of(a)));
   each_solid(a, nullptr, [&](YRECT g) {
     if (mask & SIZER_X) g.x1 -= l, g.x2 += r;
     if (mask & SIZER_Y) g.y1 -= l, g.y2 += r;
@@ -197,6 +196,7 @@ YTILEPLANE *sizer_undersized(void *a, double amount, int mask) {
   if (k < 0) return sizer_oversized(a, -k, -k, mask);
   if (k == 0) return sizer_oversized(a, 0, 0, mask);
   std::vector<YRECT> grown;
+  grown.reserve(static_cast<size_t>(tiles_of(a)));
   bool any = false;
   YRECT box{};
   each_tile(a, [&](YRECT r, bool solid) {
