@@ -1,5 +1,5 @@
 // STAND-IN: the iteration loop, the tree repairs, cell swaps,
-// feed combing, freeways, spacing adjustment, port compaction and the
+// freeways, spacing adjustment, port compaction and the
 // detail-routing hand-off are not part of this version.  The loop runs one
 // routing pass on the placement and writes its placement and densities;
 // each step of the pass that a later version builds leaves the pass's
@@ -35,7 +35,6 @@ void process_clocktrees() {}
 void free_rebuild_mem() {}
 void dump_dnets() {}
 void freeway_assign() {}
-void feed_comb() {}
 void instance_compact() {}
 void uport_optimize() {}
 void check_unequivs() {}

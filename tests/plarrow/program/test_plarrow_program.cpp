@@ -567,9 +567,10 @@ long count_after(const std::string &text, const std::string &label) {
 
 // One pass on gcd: every crossing of a row gets a feed (gcd's cells have
 // no feed pins, so feedthrough cells are added), the incremental feed
-// penalty agrees with a recount, every slice's assignment costs what
-// scipy's linear_sum_assignment finds on the same matrix, and the
-// placement written is read back by the translator without a syntax error.
+// penalty agrees with a recount, every slice's assignment (those of the
+// feed combing in the reassign iterations too) costs what scipy's
+// linear_sum_assignment finds on the same matrix, and the placement
+// written is read back by the translator without a syntax error.
 TEST_F(PlarrowTranslated, OnePassOnGcdAssignsFeedsAndWritesThePlacement) {
   gcd();
   add_lines("gcd.par", std::string("TOLK*vertical_wire_weight : 1.0\nTOLK*pin_layers : metal1\nTOLK*script : s.tcl\n") +
@@ -581,6 +582,8 @@ TEST_F(PlarrowTranslated, OnePassOnGcdAssignsFeedsAndWritesThePlacement) {
   EXPECT_THAT(r.out + r.err, Not(HasSubstr("Mismatch for feed penalty")));
   EXPECT_GT(count_after(r.out, "Number of explicit feedthrus added: "), 0) << r.out;
   EXPECT_THAT(r.out, HasSubstr(" assigned region:"));
+  EXPECT_THAT(r.out, HasSubstr(" reassign divide-and-conquer subdivisions in LA:"));
+  EXPECT_THAT(r.out, HasSubstr("[reassign_feeds]:old cost:"));
   // The track count of the area optimisation is the channels' (a row's
   // tracks do not make the chip taller): never below zero, and the one
   // the recount after the switches finds.

@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "density_fixture.h"
+#include "fhunlap.h"
+#include "model.h"
+#include "yrbtree.h"
+#include "yrow.h"
 #include "driver.h"
 #include "groute.h"
 #include "structure.h"
@@ -15,6 +19,7 @@
 #include "satime.h"
 #include "yhash.h"
 #include "ymessage.h"
+#include "ynetlist.h"
 
 namespace {
 
@@ -282,6 +287,156 @@ TEST(DetourFeeds, AFeedBesideItsFarEndsWantsTheNearestOfThem) {
   pgpin(f)->x = 85;
   EXPECT_FALSE(detour_feed(f, &desired));
   EXPECT_EQ(feed_box_excess(1), 0);
+}
+
+// A feed at x = 70 between its far ends (90 above, 50 below) is in line,
+// but the feed above it (x = 90) is stacked on it and the chain's ends are
+// both at x = 50: combing finds the chain wandering out of [50, 50] and
+// wants the feed at 50.
+TEST(DetourFeeds, AWanderingChainOfStackedFeedsMakesADetourOnlyWhenCombing) {
+  DensityFixture d;
+  init_steiner_model();
+  d.make_nets(1);
+  YMPIN feed{};
+  feed.type = YPIN_FEED;
+  YGPIN *f = d.pin(1, 2, 70), *g = d.pin(1, 3, 90), *top = d.pin(1, 3, 50), *bottom = d.pin(1, 1, 50);
+  f->mpin = g->mpin = &feed;
+  pgpin(top)->y = 80;
+  make_segment(f, 2, g, 1);
+  make_segment(g, 2, top, 2);
+  make_segment(f, 1, bottom, 2);
+  double desired = 0;
+  EXPECT_EQ(detour_feed(f, &desired, 0), FEED_IN_LINE);
+  EXPECT_EQ(detour_feed(f, &desired, 1), FEED_DETOUR);
+  EXPECT_EQ(desired, 50);
+}
+
+// Cells of the middle row (y 30..40) with one feed pin each, its ports 4
+// below and 4 above the row's centre: the "open" cells' ports are on
+// layer 2, the "shut" cells' on layer 3, which is reserved, so a feed on a
+// shut cell is blocked and must move.  Each blocked feed joins a pin
+// above and one below at its own x.
+class CombFixture {
+ public:
+  CombFixture() {
+    init_steiner_model();
+    techG->index_of_layer = layer_index_ - 1;
+    reserved_layer_flagsG.assign(4, 0);
+    reserved_layer_flagsG[3] = 1;
+    for (Model *m : {&open_, &shut_}) {
+      for (int k = 0; k < 2; k++) {
+        // Point vectors are 1-based: the port's one point is (0, -4) or (0, 4).
+        m->ys[k][1] = k ? 4 : -4;
+        m->ports[k].x = m->xs[k], m->ports[k].y = m->ys[k];
+        m->ports[k].numpts = 1, m->ports[k].layer = m == &shut_ ? 3 : 2;
+      }
+      m->ports[0].next = &m->ports[1];
+      m->pin.type = YPIN_FEED, m->pin.ports = &m->ports[0];
+      m->pin.name = const_cast<char *>("F");
+      m->model.pins = &m->pin;
+    }
+    trees_.assign(numRowsG + 1, nullptr);
+    for (int r = 1; r <= numRowsG; r++) trees_[r] = Yrbtree_init(by_x);
+    row_treesG = trees_.data();
+  }
+  ~CombFixture() {
+    for (int r = 1; r <= numRowsG; r++) Yrbtree_free(trees_[r], nullptr);
+    row_treesG = nullptr;
+    reserved_layer_flagsG.clear();
+    techG->index_of_layer = nullptr;
+  }
+  YINST *cell(int x, bool open) {
+    cells_.push_back(std::make_unique<YINST>());
+    YINST *c = cells_.back().get();
+    *c = YINST{};
+    c->name = const_cast<char *>(open ? "open" : "shut");
+    c->model = open ? &open_.model : &shut_.model;
+    c->x = x, c->y = 35, c->row = 2;
+    Yrbtree_insert(trees_[2], c);
+    return c;
+  }
+  // A feed of a net on a cell, joined to a pin above and one below.
+  YGPIN *feed(int net, YINST *on) {
+    YGPIN *f = d.pin(net, 2, static_cast<int>(on->x));
+    f->inst = on, f->mpin = on->model->pins;
+    Ynetlist_add_to_inst(f);
+    make_segment(f, 2, d.pin(net, 3, static_cast<int>(on->x)), 1);
+    make_segment(f, 1, d.pin(net, 1, static_cast<int>(on->x)), 2);
+    return f;
+  }
+  // Every cell's pins, by cell.
+  std::vector<std::vector<YGPIN *>> pin_lists() const {
+    std::vector<std::vector<YGPIN *>> all;
+    for (const auto &c : cells_) {
+      all.emplace_back();
+      for (YGPIN *p = c->pins; p; p = p->next) all.back().push_back(p);
+    }
+    return all;
+  }
+  DensityFixture d;
+
+ private:
+  struct Model {
+    YMODEL model{};
+    YMPIN pin{};
+    YPORT ports[2]{};
+    double xs[2][2]{}, ys[2][2]{};
+  };
+  static int by_x(const void *a, const void *b) {
+    const double xa = static_cast<const YINST *>(a)->x, xb = static_cast<const YINST *>(b)->x;
+    return xa < xb ? -1 : xa > xb;
+  }
+  Model open_, shut_;
+  int layer_index_[2] = {1, 2};  // layer id -> routing index
+  std::vector<YRBTREE *> trees_;
+  std::vector<std::unique_ptr<YINST>> cells_;
+};
+
+// Three blocked feeds and two free feed pins: the shortage is reported and
+// every pin stays on its cell.  With two more free pins the feeds move to
+// the nearest places the assignment finds together (40 -> 30, 60 -> 62,
+// 80 -> 100), each segment on the port of its side of the row; a blocked
+// feed costs 100 pitches before.
+TEST(FeedComb, AShortageKeepsEveryPinAndAFullRowMovesTheBlockedFeeds) {
+  CombFixture c;
+  c.d.make_nets(3);
+  std::vector<YGPIN *> feeds;
+  for (int n = 1; n <= 3; n++) feeds.push_back(c.feed(n, c.cell(20 + 20 * n, false)));
+  c.cell(30, true), c.cell(62, true);
+  const auto before = c.pin_lists();
+  std::string out = ztest::captured([] { comb_a_row(2, 0); });
+  EXPECT_NE(out.find("Can't reassign feeds in row:2 because of feed shortage (2 vs needed 3).\n"), std::string::npos)
+      << out;
+  EXPECT_EQ(c.pin_lists(), before);
+  EXPECT_EQ(find_used_row_feeds(2).size(), 2u);
+
+  YINST *far = c.cell(100, true);
+  c.cell(120, true);
+  out = ztest::captured([] { comb_a_row(2, 0); });
+  EXPECT_NE(out.find("old cost:1200 new cost:32\n"), std::string::npos) << out;
+  const int want[] = {30, 62, 100};
+  for (int i = 0; i < 3; i++) {
+    YGPIN *f = feeds[i];
+    ASSERT_STREQ(f->inst->name, "open");
+    EXPECT_EQ(f->inst->x, want[i]);
+    EXPECT_EQ(pgpin(f)->x, want[i]);
+    EXPECT_EQ(f->inst->pins, f);
+    EXPECT_EQ(f->next, nullptr);
+    for (ADJ *a = pgpin(f)->adj; a; a = a->next) {
+      YGPIN *other = a->seg->node1 == f ? a->seg->node2 : a->seg->node1;
+      int p1, p2;
+      segment_ports(a->seg, &p1, &p2);
+      EXPECT_EQ(a->seg->node1 == f ? p1 : p2, pgpin(other)->row == 3 ? 2 : 1);
+    }
+  }
+  // The shut cells are left without pins; one free place is left over.
+  size_t pins = 0;
+  for (const auto &list : c.pin_lists()) pins += list.size();
+  EXPECT_EQ(pins, 3u);
+  const std::vector<FREEFEED> left = find_used_row_feeds(2);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].x, 120);
+  EXPECT_NE(far->pins, nullptr);
 }
 
 }  // namespace
