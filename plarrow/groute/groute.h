@@ -586,17 +586,45 @@ extern double xareaG, yareaG;
 // `all`; `clear` takes the marks off) by spanning trees over their pins,
 // one per group of ports the old segments joined.
 void rebuild_steiner_trees(int all, int clear);
+// Freeways: a feed pin of a macro whose lowest and highest ports lie in
+// different routing regions, its two ends and its node in the trees.
+struct FREEWAY {
+  int x1, y1, x2, y2;  // the lower end, the upper end
+  int layer1, layer2;  // their routing layers
+  YGPIN *node;
+  int used;
+};
+// A vertical route piece spanning a group of freeways: its x (the middle
+// of the piece), its y span and the segments it carries.
+struct FWCROSS {
+  int x, lo, hi;
+  std::vector<SEGMENT *> segs;
+};
+extern int freeways_usedG;
+// Gives the vertical pieces spanning each group of freeways, from the
+// bottom of the chip up, a freeway each and threads their segments
+// through it.
+void freeway_assign();
+std::vector<FREEWAY> collect_freeways();
+// Moves the next group (the unused freeways overlapping the lowest one
+// above the previous group, the shorter one on ties) to the front, its
+// size in *k; -1 when none is left.
+int next_freeway_group(std::vector<FREEWAY> &f, int *k, const FREEWAY *previous);
+std::vector<FWCROSS> collect_freeway_crosses(const FREEWAY &group);
+// Orders the crossings by how well the group's freeways fit them; answers
+// how many are assigned.
+int relax_crosses(const std::vector<FREEWAY> &f, std::vector<FWCROSS> *crosses, int k);
+double freeway_cost(const FREEWAY &f, const FWCROSS &c);
+void assign_freeways(std::vector<FREEWAY> &f, std::vector<FWCROSS> &c, int k, int count);
+void assign_freeway_pin(FWCROSS &c, FREEWAY &f);
 // STAND-IN: the steps of the pass that later versions build (tree
-// repairs, cell swaps, feed combing, freeways, spacing
-// adjustment, port compaction, clock trees, the vertical-constraint step
+// repairs, port compaction, clock trees, the vertical-constraint step
 // and the checks); each leaves the pass's state as it is.
 void area_minimization();
 void output_ideal_positions();
 void process_clocktrees();
 void free_rebuild_mem();
 void dump_dnets();
-void freeway_assign();
-void feed_comb();
 void instance_compact();
 void uport_optimize();
 void check_unequivs();

@@ -1,5 +1,5 @@
 // STAND-IN: the iteration loop, the tree repairs, cell swaps,
-// freeways, spacing adjustment, port compaction and the
+// spacing adjustment, port compaction and the
 // detail-routing hand-off are not part of this version.  The loop runs one
 // routing pass on the placement and writes its placement and densities;
 // each step of the pass that a later version builds leaves the pass's
@@ -34,7 +34,6 @@ void output_ideal_positions() { not_yet("output_ideal_positions", "The ideal fee
 void process_clocktrees() {}
 void free_rebuild_mem() {}
 void dump_dnets() {}
-void freeway_assign() {}
 void instance_compact() {}
 void uport_optimize() {}
 void check_unequivs() {}

@@ -395,6 +395,30 @@ TEST_F(PlarrowProgram, SpacingAdjustmentSeparatesNeighboursWithSpacers) {
   EXPECT_THAT(pl2, HasSubstr("v3 INVE"));
 }
 
+// A feed pin of the macro with a port just below it and one just above is
+// a freeway (the pass counts the freeways it used; the only net across the
+// macro runs through its region, so none is used); with both ports above
+// the macro there is no freeway and nothing is counted.
+TEST_F(PlarrowProgram, AMacroFeedPinWithPortsBelowAndAboveIsAFreeway) {
+  const std::string lib = file("chip.lib");
+  const std::string macro_pin = "  PORT O RECT (5.6 5.5) (6 5.9) LAYER M2\n";
+  write("chip.ckt", "CIRCUIT chip\nINSTANCE u1 INV ( a Z ) ( b A )\nINSTANCE u2 INV ( a A ) ( d Z )\n"
+                    "INSTANCE u3 INV ( d A ) ( c Z )\nINSTANCE m1 MAC ( c I ) ( b O )\n"
+                    "INSTANCE u4 INV ( g A ) ( e Z )\nINSTANCE u5 INV ( e A ) ( f Z )\nENDCIRCUIT\n");
+  write("chip.pl1", file("chip.pl1") + "u4 INV 6 -6 8 -2 0 1\nu5 INV 14 10 16 14 0 1\n");
+  write("chip.con", "ROWS 2\nROW 0 -6 20 -2\nROW 0 10 20 14\nENDROWS\nCORE 0 -6 20 16\n");
+  for (const auto &[ports, freeway] : std::vector<std::pair<std::string, bool>>{
+           {"  PORT FT RECT (3 -0.3) (3.2 -0.1) LAYER M2\n  PORT FT RECT (3 6.1) (3.2 6.3) LAYER M2\n", true},
+           {"  PORT FT RECT (2 6.1) (2.2 6.3) LAYER M2\n  PORT FT RECT (3 6.1) (3.2 6.3) LAYER M2\n", false}}) {
+    std::string with = lib;
+    with.insert(with.find(macro_pin) + macro_pin.size(), "PIN FT F\n" + ports);
+    write("chip.lib", with);
+    auto r = plarrow({"-n", "chip"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("\nNumber of freeways used : 0\n\n") != std::string::npos, freeway) << r.out;
+  }
+}
+
 }  // namespace
 
 #ifdef CONVOX

@@ -439,4 +439,103 @@ TEST(FeedComb, AShortageKeepsEveryPinAndAFullRowMovesTheBlockedFeeds) {
   EXPECT_NE(far->pins, nullptr);
 }
 
+// A freeway by hand: a node of a feed pin and its two ends at x.
+FREEWAY freeway(int x, int y1, int y2) {
+  static YMPIN feed{};
+  feed.type = YPIN_FEED;
+  auto *node = YCALLOC(1, PGPIN);
+  node->mpin = &feed;
+  node->x = x, node->y = (y1 + y2) / 2;
+  return {x, y1, x, y2, 1, 1, node, 0};
+}
+
+// Groups start at the lowest lower y above the previous group's upper y,
+// the shorter freeway on ties, and hold the unused freeways overlapping
+// it; more crossings than freeways keep the best ranked in front.
+TEST(Freeways, GroupsAndTheRelaxationOfTooManyCrossings) {
+  std::vector<FREEWAY> f = {freeway(10, 120, 300), freeway(20, 100, 110), freeway(30, 120, 200),
+                            freeway(40, 250, 260)};
+  const FREEWAY below = freeway(0, 0, 110);
+  FREEWAY previous = below;
+  int k = 0;
+  ASSERT_EQ(next_freeway_group(f, &k, &previous), 0);
+  EXPECT_EQ(f[0].x1, 30);  // 120..200 before 120..300
+  EXPECT_EQ(k, 2);         // with 120..300, not 250..260
+  f[0].used = f[1].used = 1;
+  previous = f[0];
+  ASSERT_EQ(next_freeway_group(f, &k, &previous), 0);
+  EXPECT_EQ(f[0].x1, 40);
+  EXPECT_EQ(k, 1);
+  f[0].used = 1;
+  previous = f[0];
+  EXPECT_EQ(next_freeway_group(f, &k, &previous), -1);
+
+  // Ranks: the distance to the nearest fitting freeway plus its height
+  // the crossing leaves uncovered; one that fits none goes last.
+  std::vector<FREEWAY> two = {freeway(100, 50, 60), freeway(200, 50, 60)};
+  std::vector<FWCROSS> c = {{150, 40, 70, {}}, {190, 55, 70, {}}, {104, 40, 70, {}}, {100, 0, 10, {}}};
+  EXPECT_EQ(relax_crosses(two, &c, 2), 2);
+  EXPECT_EQ(c[0].x, 104);
+  EXPECT_EQ(c[1].x, 190);  // 10 + the 5 of the freeway below 55
+  EXPECT_EQ(c[3].x, 100);
+  for (FREEWAY &w : f) YFREE(w.node);
+  for (FREEWAY &w : two) YFREE(w.node);
+  YFREE(below.node);
+}
+
+// Three nets from the bottom row to the top one cross the middle row
+// (y 30..40), where three freeways stand: each crossing gets the nearest
+// one the assignment finds (the slice's costs agree with scipy's), and
+// each segment is threaded through its freeway's node, the lower part on
+// the freeway's lower end, the upper part on its upper end.
+TEST(Freeways, CrossingsAreAssignedAndThreadedThroughTheirFreeways) {
+  DensityFixture d;
+  init_steiner_model();
+  d.make_nets(3);
+  std::vector<SEGMENT *> segs;
+  std::vector<YGPIN *> tops;
+  for (int n = 1; n <= 3; n++) {
+    YGPIN *low = d.pin(n, 1, 20 + 40 * (n - 1)), *high = d.pin(n, 3, 20 + 40 * (n - 1));
+    segs.push_back(make_segment(low, 2, high, 1));
+    tops.push_back(high);
+  }
+  std::vector<FREEWAY> f = {freeway(140, 30, 40), freeway(24, 30, 40), freeway(58, 30, 40)};
+  int k = 0;
+  ASSERT_EQ(next_freeway_group(f, &k, nullptr), 0);
+  ASSERT_EQ(k, 3);
+  std::vector<FWCROSS> c = collect_freeway_crosses(f[0]);
+  ASSERT_EQ(c.size(), 3u);
+  ztest::TempDir dir;
+  const std::string dump = dir.file("slices.txt");
+  feed_dump_matricesG = 1, feed_dump_fileG = dump.c_str();
+  freeways_usedG = 0;
+  const std::string out = ztest::captured([&] { assign_freeways(f, c, k, 3); });
+  feed_dump_matricesG = 0;
+  EXPECT_NE(out.find("Freeway divide and conquer subdivisions:1\n"), std::string::npos) << out;
+  EXPECT_EQ(freeways_usedG, 3);
+  auto check = ztest::run({"/usr/bin/python3", std::string(TEST_SOURCE_DIR) + "/plarrow/program/assign_check.py", dump});
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  EXPECT_NE(ztest::read_file(dump).find("slice 3 3 46\n"), std::string::npos) << ztest::read_file(dump);
+  const int want[] = {24, 58, 140};
+  for (int n = 1; n <= 3; n++) {
+    SEGMENT *s = segs[n - 1];
+    YGPIN *node = s->node2;
+    ASSERT_TRUE(node->mpin && (node->mpin->type & 0xf) == YPIN_FEED);
+    EXPECT_EQ(pgpin(node)->x, want[n - 1]);
+    EXPECT_EQ(node->net, n);
+    EXPECT_EQ(netarrayG[n]->pins, node);
+    int p1, p2;
+    segment_ports(s, &p1, &p2);
+    EXPECT_EQ(p2, 1);
+    EXPECT_NE(s->flags & SEG_SOLID, 0);
+    SEGMENT *up = nullptr;
+    for (ADJ *a = pgpin(tops[n - 1])->adj; a; a = a->next) up = a->seg;
+    ASSERT_NE(up, nullptr);
+    EXPECT_NE(up, s);
+    segment_ports(up, &p1, &p2);
+    EXPECT_EQ(up->node1 == node ? p1 : p2, 2);
+    EXPECT_EQ(up->node1 == node ? p2 : p1, 1);
+  }
+}
+
 }  // namespace
