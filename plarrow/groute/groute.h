@@ -170,6 +170,22 @@ void remove_dangling_feedthrus();
 int steiner_disconnect(YGPIN *node, int report);
 // Every disconnected Steiner point reported.
 void verify_steiner_pts();
+// 1 when a port of the pin's model pin is not electrically equivalent to
+// the others.
+int unequiv_pin(YGPIN *node);
+// Each such pin of a routed net uses, for all its segments, the port
+// nearest their other ends.
+void unequiv_pin_pre_processing();
+// With rmodeG 0x80: such pins whose segments use more than one port there
+// are reported.
+void check_unequivs();
+// A ladder or L segment with a complex route (an end-around route) made a
+// plain L segment again: outside area optimisation only when it runs
+// through the core and its port box meets no macro.  Its vertical leg goes
+// at the end whose vertical line crosses fewer rows; it stays switchable
+// only when both cross the same non-zero number.
+void max_core_overlap(SEGMENT *seg);
+void remove_end_arounds();
 // Every disconnected Steiner point of a net that fails its check split in
 // two, joined by a solid segment.
 void add_steiner_feeds();
@@ -627,7 +643,6 @@ void free_rebuild_mem();
 void dump_dnets();
 void instance_compact();
 void uport_optimize();
-void check_unequivs();
 void congestion_minimization();
 void vertical_constraint_min();
 extern int cportsG;

@@ -36,7 +36,6 @@ void free_rebuild_mem() {}
 void dump_dnets() {}
 void instance_compact() {}
 void uport_optimize() {}
-void check_unequivs() {}
 void congestion_minimization() {}
 void vertical_constraint_min() {}
 int adapt_rows() { return 0; }

@@ -538,4 +538,68 @@ TEST(Freeways, CrossingsAreAssignedAndThreadedThroughTheirFreeways) {
   }
 }
 
+// A pin whose second port is not equivalent to its first, with segments
+// to two pins below: port 1 is nearer both (10 + 50 against 20 + 60), so
+// both segments end there; the check reports the pin before and not after.
+TEST(Repairs, AnUnequivalentPinUsesItsPortNearestTheOtherEnds) {
+  DensityFixture d;
+  init_steiner_model();
+  d.make_nets(1);
+  YPORT ports[2]{};
+  ports[0].next = &ports[1];
+  ports[1].flags = YPORT_UNEQUIV;
+  YMPIN mpin{};
+  mpin.name = const_cast<char *>("Z");
+  mpin.ports = &ports[0];
+  YINST cell{};
+  YGPIN *p = d.pin(1, 2, 60), *a = d.pin(1, 1, 60), *b = d.pin(1, 1, 100);
+  p->inst = &cell, p->mpin = &mpin;
+  SEGMENT *to_a = make_segment(p, 1, a, 2), *to_b = make_segment(p, 2, b, 2);
+  EXPECT_EQ(unequiv_pin(p), 1);
+  EXPECT_EQ(unequiv_pin(a), 0);
+  const int kept = rmodeG;
+  rmodeG |= 0x80;
+  std::string out = ztest::captured([] { check_unequivs(); });
+  EXPECT_NE(out.find("Pin:Z on net:1 has unequiv problem\n"), std::string::npos) << out;
+  unequiv_pin_pre_processing();
+  for (SEGMENT *s : {to_a, to_b}) {
+    int p1, p2;
+    segment_ports(s, &p1, &p2);
+    EXPECT_EQ(s->node1 == p ? p1 : p2, 1);
+    EXPECT_EQ(s->node1 == p ? p2 : p1, 2);
+  }
+  out = ztest::captured([] { check_unequivs(); });
+  EXPECT_EQ(out.find("unequiv problem"), std::string::npos) << out;
+  rmodeG = kept;
+}
+
+// End-around routes (a complex route on a segment between the bottom and
+// the top row, x 10..150) become L segments: the vertical leg goes at the
+// end whose line crosses fewer rows; as many at both ends keeps it
+// switchable, none at either makes it solid.
+TEST(Repairs, AnEndAroundRouteBecomesAnLSegment) {
+  struct Case {
+    int xa, xb;
+    unsigned char bits;
+    bool solid;
+  };
+  for (const Case &c : {Case{20, 100, 0, false}, Case{20, 160, 0, true}, Case{160, 20, ROUTE_FIRST_REGION, true},
+                        Case{5, 160, 0, true}}) {
+    DensityFixture d;
+    init_steiner_model();
+    d.make_nets(1);
+    SEGMENT *s = make_segment(d.pin(1, 1, c.xa), 2, d.pin(1, 3, c.xb), 1);
+    s->flags |= SEG_COMPLEX | SEG_LADDER;
+    s->route_bits = 0xff;
+    s->cseg = new CSEG{{}, 0};
+    area_optimizeG = 1;
+    remove_end_arounds();
+    area_optimizeG = 0;
+    EXPECT_EQ(s->cseg, nullptr);
+    EXPECT_EQ(s->flags & (SEG_COMPLEX | SEG_LADDER | SEG_ONE_ROW), 0) << c.xa << " " << c.xb;
+    EXPECT_EQ(s->route_bits, c.bits) << c.xa << " " << c.xb;
+    EXPECT_EQ((s->flags & SEG_SOLID) != 0, c.solid) << c.xa << " " << c.xb;
+  }
+}
+
 }  // namespace
