@@ -189,9 +189,11 @@ void remove_end_arounds();
 // Every disconnected Steiner point of a net that fails its check split in
 // two, joined by a solid segment.
 void add_steiner_feeds();
-// STAND-IN: the reconnection of a net's pieces and buffered nets of later
-// parts; each leaves the trees as they are.
+// Joins the pieces of a net's tree again: a spanning tree over its pins
+// and the Steiner points still joined to something (or new), priced like
+// the first trees; each edge between two pieces becomes a segment.
 void elim_rebuild(int net);
+// STAND-IN: buffered nets of later parts leave the trees as they are.
 void buffer_nets();
 
 // Segment kinds: a ladder (its cross part in the rung region), a one-row

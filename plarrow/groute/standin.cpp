@@ -52,7 +52,6 @@ void detail_route() { not_yet("icdetail_route", "The detail-routing hand-off"); 
 void output_switchboxes() { not_yet("icdetail_route", "Switchbox output"); }
 void exec_detail_route() { not_yet("icdetail_route", "The detail router run"); }
 
-void elim_rebuild(int) {}
 void buffer_nets() {}
 
 int rebuild_steiner(int, std::vector<int> *, int, SEGMENT *) { return 0; }

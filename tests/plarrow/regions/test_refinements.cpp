@@ -602,4 +602,28 @@ TEST(Repairs, AnEndAroundRouteBecomesAnLSegment) {
   }
 }
 
+// A net in two pieces (a-b joined, c alone) and a Steiner point on a piece
+// of its own: the reconnection joins c to the nearer piece by one segment
+// and leaves the lone Steiner point out.
+TEST(Repairs, TheReconnectionJoinsANetsPiecesWithOneSegment) {
+  DensityFixture d;
+  init_steiner_model();
+  d.make_nets(1);
+  YGPIN *a = d.pin(1, 1, 20), *b = d.pin(1, 1, 60), *c = d.pin(1, 2, 64);
+  YGPIN *lone = make_new_stpin(140, 50, 1);
+  pgpin(lone)->state = NODE_STEINER_KEPT;
+  make_segment(a, 1, b, 1);
+  void *where = nullptr;
+  EXPECT_EQ(check_net_connectivity(1, &where, 0), 2);
+  elim_rebuild(1);
+  EXPECT_EQ(check_net_connectivity(1, &where, 0), 0);
+  EXPECT_EQ(segment_count(1), 2);
+  ASSERT_NE(pgpin(c)->adj, nullptr);
+  SEGMENT *joint = pgpin(c)->adj->seg;
+  EXPECT_TRUE(joins(joint, b, c));
+  EXPECT_EQ(pgpin(lone)->adj, nullptr);
+  EXPECT_EQ(pgpin(c)->state, NODE_ALONE);
+  EXPECT_EQ(pgpin(a)->state, NODE_JOINED);
+}
+
 }  // namespace
