@@ -68,6 +68,18 @@ YRECT step_fill(const YRECT &r, const YRECT &a, int side) {
   }
 }
 
+// A fill keeps the layer's spacing from the metal of every other net and
+// from obstacles: beside another net's pin a step is left as it is.
+bool keeps_spacing(YTILEPLANE *plane, const YRECT &fill, int layer, int net) {
+  const double s = router_tech()->spacing[layer] - router_tech()->eps;
+  bool clear = true;
+  for_tiles(plane, YRECT{fill.x1 - s, fill.y1 - s, fill.x2 + s, fill.y2 + s}, [&](YTILE *t, const YRECT &) {
+    clear = !t->data || data_of(t)->net == net;
+    return clear;
+  });
+  return clear;
+}
+
 // One layer's jog fill passes: the fills found by a walk are added after
 // it.  Answers the fills and sets the pass counter (21 when the twentieth
 // pass still filled).
@@ -86,7 +98,9 @@ int fill_layer(int layer, int *passes) {
     });
     // A fill goes only into space: one that finds none fills nothing.
     int filled = 0;
-    for (auto &[area, d] : fills) filled += tile_create_back(1, PLANE_REAL, layer, &area, d->net, d->flags, 0);
+    for (auto &[area, d] : fills)
+      if (keeps_spacing(plane, area, layer, d->net))
+        filled += tile_create_back(1, PLANE_REAL, layer, &area, d->net, d->flags, 0);
     if (!filled) break;
     total += filled;
   }
