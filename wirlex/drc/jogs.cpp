@@ -1,8 +1,9 @@
 // The minimum jog rule: a step in a wire's outline whose short side is
 // below the layer's minimum jog while its long side is below the wire
 // width.  The check reports the tiles with such steps; the jog fill fills
-// the space beside each step with the tile's metal, pass after pass, as
-// long as a pass fills anything (20 passes at most).
+// the space beside each step with the tile's metal where that keeps the
+// spacing from other nets, pass after pass, as long as a pass fills
+// anything (20 passes at most).
 #include <algorithm>
 #include <utility>
 #include <vector>
