@@ -12,8 +12,10 @@
 // fast_exchange.cpp (route records taken from other processes).
 // Included at the end of maze.h.
 #pragma once
+#include <cstdint>
 #include <deque>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct YARRAY;
@@ -44,6 +46,7 @@ struct FASTVERT {
 struct FASTGRAPH {
   int edge_pool, vert_pool;
   YARRAY *verts;
+  long changes;  // edges made, deleted or reweighted: readers that keep a copy compare it
 };
 
 // A rectangle of a candidate route; its data's net field holds the
@@ -127,8 +130,14 @@ struct FASTSTATE {
   YRECT boundary;      // the routing boundary grown by the largest spacing
   YRECT box;           // bounding-box scratch
   int tree_subnet;     // the subnet of the last rectangle tree made
+  std::vector<YRECT> tree_extent;  // by layer, the extent of that tree's items (empty boxes where none)
   YSET *vertex_set;
   std::deque<int> pending;  // candidates of this iteration without overlap edges
+  // The solver's copy of the subnet history's weights by subnet pair, and
+  // the history graph's change count when it was read: the history changes
+  // once an iteration, the solver runs some thirty passes.
+  std::unordered_map<uint64_t, double> history_pairs;
+  long history_read = -1;
 };
 
 FASTSTATE *fast_init(int max_iterations, int keep_conflicts);
@@ -156,8 +165,9 @@ void fast_add_route_rect(FASTSTATE *state, const YRECT *rect, int layer, int ver
 void fast_normalize_route(FASTSTATE *state, int subnet, int route);
 YQUAD *fast_route_tree(FASTSTATE *state, int subnet, int route);
 // The bounding box of a candidate by the rule of fast_route_tree, with its
-// rectangle tree when `tree` is given (items: FASTRECT or PinTile data).
-YRECT fast_route_box(FASTR *store, int subnet, int route, YQUAD *tree);
+// rectangle tree when `tree` is given (items: FASTRECT or PinTile data) and
+// then the items' extent by layer into `extent` when given.
+YRECT fast_route_box(FASTR *store, int subnet, int route, YQUAD *tree, std::vector<YRECT> *extent = nullptr);
 void fast_index_route(FASTSTATE *state, int subnet, int route);
 void fast_initial_route(int subnet, FASTSTATE *state);
 int fast_add_candidate(int subnet, FASTSTATE *state);

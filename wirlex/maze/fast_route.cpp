@@ -39,6 +39,9 @@ double cut_spacing(int layer) {
   return s;
 }
 
+// Whether two boxes meet, edges touching, as the quad tree's queries take it.
+bool meets(const YRECT &a, const YRECT &b) { return a.x1 <= b.x2 && a.x2 >= b.x1 && a.y1 <= b.y2 && a.y2 >= b.y1; }
+
 void extend(YRECT *box, const YRECT &r) {
   box->x1 = std::min(box->x1, r.x1);
   box->y1 = std::min(box->y1, r.y1);
@@ -269,14 +272,18 @@ void fast_normalize_route(FASTSTATE *state, int subnet, int route) {
   if (n > 1) std::qsort(r->rects + 1, static_cast<size_t>(n), sizeof(FASTRECT *), compare_route_rects);
 }
 
-YRECT fast_route_box(FASTR *store, int subnet, int route, YQUAD *tree) {
+YRECT fast_route_box(FASTR *store, int subnet, int route, YQUAD *tree, std::vector<YRECT> *extent) {
   YRECT box = kEmptyBox;
   const int net = fast_subnet_net(subnet);
+  auto file = [&](const YRECT &r, TILEDATA *data) {
+    Yquad_add(tree, &r, data);
+    if (extent) extend(&(*extent)[static_cast<size_t>(data->layer)], r);
+  };
   auto take = [&](const YRECT &r, TILEDATA *data) {
     YRECT taken = r;
-    if (tree && data && cut_spacing(data->layer) > 0) Yquad_add(tree, &r, data);
+    if (tree && data && cut_spacing(data->layer) > 0) file(r, data);
     if (data && routing_layer_of(data->layer)) {
-      if (tree) Yquad_add(tree, &r, data);
+      if (tree) file(r, data);
       double m[4] = {0, 0, 0, 0};
       YRECT q = r;
       spacing_table_rect(&q, data->layer, net, m, 1);
@@ -300,7 +307,8 @@ YRECT fast_route_box(FASTR *store, int subnet, int route, YQUAD *tree) {
 YQUAD *fast_route_tree(FASTSTATE *state, int subnet, int route) {
   const YRECT &b = state->boundary;
   YQUAD *tree = Yquad_init(b.x1, b.x2, b.y1, b.y2);
-  state->box = fast_route_box(state->routes, subnet, route, tree);
+  state->tree_extent.assign(static_cast<size_t>(router_tech()->nlayers) + 1, kEmptyBox);
+  state->box = fast_route_box(state->routes, subnet, route, tree, &state->tree_extent);
   state->tree_subnet = subnet;
   return tree;
 }
@@ -380,6 +388,8 @@ int determine_edge_type(FASTSTATE *state, int subnet, int route, YQUAD *tree, do
     const double s = metal ? common_spacing(layer, net_a, 0) : cut_spacing(layer);
     if (!metal && s <= 0) continue;
     YRECT query = {R->rect.x1 - s, R->rect.y1 - s, R->rect.x2 + s, R->rect.y2 + s};
+    // No item of the layer within reach: the tree need not be asked.
+    if (!meets(query, state->tree_extent[static_cast<size_t>(layer)])) continue;
     for (YQUADITEM *item = Yquad_enumerate(tree, &query, nullptr); item; item = Yquad_enumerate(tree, &query, item)) {
       auto *d = static_cast<TILEDATA *>(item->data);
       if (!d || d->layer != layer) continue;

@@ -26,19 +26,22 @@ struct Solver {
   std::vector<double> q;           // price per vertex
   std::vector<int> r;              // selection per subnet
   std::vector<FAST_HEAP *> heaps;  // per subnet, null when it has no candidates
-  // The subnet history's weights by subnet pair: it does not change during
-  // a pass, and its edge lists grow long.
-  std::unordered_map<uint64_t, double> history;
 
+  // The subnet history's weights by subnet pair, read again only when the
+  // graph changed: its edge lists grow long, and it changes once an
+  // iteration while the solver runs many passes.
   void read_history() {
     FASTGRAPH *g = state->subnet_history;
+    if (state->history_read == g->changes) return;
+    state->history_pairs.clear();
     for (int v = 1; v <= fastgraph_vertex_count(g); v++)
       for (FASTEDGE *e = fastgraph_vertex(g, v)->edges; e; e = fastedge_next(e, v))
-        if (e->a == v) history.emplace(pair_key(e->a, e->b), e->weight);
+        if (e->a == v) state->history_pairs.emplace(pair_key(e->a, e->b), e->weight);
+    state->history_read = g->changes;
   }
   double history_weight(int t, int u) const {
-    auto it = history.find(pair_key(t, u));
-    return it == history.end() ? 0.0 : it->second;
+    auto it = state->history_pairs.find(pair_key(t, u));
+    return it == state->history_pairs.end() ? 0.0 : it->second;
   }
 
   int vertex(int s, int route) const { return fastr_route(state->routes, s, route)->vertex; }
@@ -67,7 +70,7 @@ double fast_route_cost(FASTSTATE *, int, int) { return 0.0; }
 
 double setsolverfast(FASTSTATE *state, double unit) {
   const int n = numsubnetsG;
-  Solver sv{state, unit, {}, {}, {}, {}};
+  Solver sv{state, unit, {}, {}, {}};
   sv.read_history();
   sv.r.assign(static_cast<size_t>(n) + 1, -1);
   for (int s = 1; s <= n; s++) {
