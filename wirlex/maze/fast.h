@@ -112,6 +112,14 @@ void fast_heap_free(FAST_HEAP *heap);
 
 // ---------------------------------------------------------------- the run's state (fast_driver.cpp)
 
+// A search of a subnet under an obstacle set, by the set's fingerprint: while
+// the router runs, the planes hold pins and obstacles only, so a search
+// under the same set finds the same path again.
+struct FASTSEARCHED {
+  uint64_t set[2];  // two independent hashes of the set's areas by layer
+  int result;       // what fast_add_candidate returned
+};
+
 struct FASTSTATE {
   int rect_pool;
   int rect_capacity;  // slots of the rectangle vector of the route being built
@@ -138,6 +146,9 @@ struct FASTSTATE {
   // once an iteration, the solver runs some thirty passes.
   std::unordered_map<uint64_t, double> history_pairs;
   long history_read = -1;
+  // 1..numsubnetsG: the obstacle sets a subnet's searches ran under, each
+  // with what the search gave (see fast_add_candidate).
+  std::vector<std::vector<FASTSEARCHED>> searched;
 };
 
 FASTSTATE *fast_init(int max_iterations, int keep_conflicts);

@@ -379,6 +379,7 @@ FASTSTATE *fast_init(int max_iterations, int keep_conflicts) {
   st->conflict_free = YVECTOR_CALLOC(1, n, int);
   st->settled = YVECTOR_CALLOC(1, n, int);
   st->neighbours = YVECTOR_CALLOC(1, n, YHASH *);
+  st->searched.resize(static_cast<size_t>(n) + 1);
   for (int s = 1; s <= n; s++) st->neighbours[s] = Yhash_init_integer(8);
   return st;
 }
@@ -484,6 +485,7 @@ void fast_prune_routes(FASTSTATE *state) {
   };
   for (int s = 1; s <= numsubnetsG; s++) {
     if (state->route_count[s] <= 1 || !state->settled[s] || !state->conflict_free[s]) continue;
+    state->searched[static_cast<size_t>(s)].clear();  // the candidates they found go
     while (state->chosen[s] != 1) doom(s, 1);
     while (state->route_count[s] > 1) doom(s, state->route_count[s]);
   }

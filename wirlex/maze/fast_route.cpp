@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <tuple>
 
 #include "maze.h"
 #include "net_groups.h"
@@ -85,6 +87,50 @@ bool leaves_design(FASTSTATE *state, int subnet, int route) {
     if (q.x1 <= -limit || q.y1 <= -limit || q.x2 >= limit || q.y2 >= limit) return true;
   }
   return false;
+}
+
+uint64_t mixed(uint64_t v) {
+  v = (v ^ (v >> 30)) * 0xBF58476D1CE4E5B9ull;
+  v = (v ^ (v >> 27)) * 0x94D049BB133111EBull;
+  return v ^ (v >> 31);
+}
+
+// The fingerprint of an obstacle set: its metal mark and the areas of each
+// routing layer, sorted, hashed two ways.  A set and no set without areas
+// keep the same metal out: nothing.
+void fingerprint(const ILLEGAL *set, uint64_t out[2]) {
+  uint64_t a = 0x9E3779B97F4A7C15ull, b = 0xC2B2AE3D27D4EB4Full;
+  auto take = [&](uint64_t v) {
+    a = mixed(a ^ v);
+    b = mixed(b + v * 0xFF51AFD7ED558CCDull);
+  };
+  auto bits = [](double d) {
+    uint64_t u;
+    std::memcpy(&u, &d, sizeof u);
+    return u;
+  };
+  const YRECT all = {-MAZE_INF, -MAZE_INF, MAZE_INF, MAZE_INF};
+  std::vector<YRECT> areas;
+  bool any = false;
+  for (int l = 1; set && set->planes && l <= router_tech()->nrouting; l++) {
+    YTILEPLANE *p = set->planes[l];
+    if (!p) continue;
+    areas.clear();
+    YRECT window = all, r;
+    for (YTILE *tile = Ytile_enumerate(p, &window, nullptr); tile; tile = Ytile_enumerate(p, &window, tile))
+      if (tile->data) areas.push_back((Ytile_rect(tile, &r), r));
+    if (areas.empty()) continue;
+    std::sort(areas.begin(), areas.end(), [](const YRECT &x, const YRECT &y) {
+      return std::tie(x.x1, x.y1, x.x2, x.y2) < std::tie(y.x1, y.y1, y.x2, y.y2);
+    });
+    any = true;
+    take(static_cast<uint64_t>(l));
+    for (const YRECT &q : areas)
+      for (double v : {q.x1, q.y1, q.x2, q.y2}) take(bits(v));
+  }
+  if (any) take(set->metal ? 1 : 2);
+  out[0] = a;
+  out[1] = b;
 }
 
 // Takes the subnet's last route (its only vertex, the last) out again.
@@ -345,12 +391,24 @@ void fast_initial_route(int subnet, FASTSTATE *state) {
   restore_net_pins(fast_subnet_net(subnet), 6, nullptr);
 }
 
-int fast_add_candidate(int subnet, FASTSTATE *state) {
+namespace {
+
+// The net's pins restored in the planes after its search, and the obstacles
+// the search painted taken out again: the next search under a set changed
+// in between (by layer) sees that set alone.
+void end_search(int net) {
+  restore_net_pins(net, 6, nullptr);
+  routing_netG = net;
+  illegal_remove_obstacles(illegalG);
+}
+
+// One search of a subnet and the candidate it makes (see fast_add_candidate).
+int search_candidate(int subnet, FASTSTATE *state) {
   const int h = state->route_count[subnet];
   const int net = fast_subnet_net(subnet);
   ClSegment *path = fast_search_subnet(subnet);
   if (!path) {
-    restore_net_pins(net, 6, nullptr);
+    end_search(net);
     return 0;
   }
   const int b = fast_path_to_route(state, path, subnet);
@@ -367,8 +425,31 @@ int fast_add_candidate(int subnet, FASTSTATE *state) {
     fast_index_route(state, subnet, b);
     state->pending.push_front(fastr_route(state->routes, subnet, b)->vertex);
   }
-  restore_net_pins(net, 6, nullptr);
+  end_search(net);
   return outside ? 0 : 1;
+}
+
+}  // namespace
+
+int fast_add_candidate(int subnet, FASTSTATE *state) {
+  // Under an obstacle set it met before the subnet's search finds what it
+  // found then: no path, or a candidate the subnet has already.
+  FASTSEARCHED seen{};
+  fingerprint(illegalG, seen.set);
+  std::vector<FASTSEARCHED> &searched = state->searched[static_cast<size_t>(subnet)];
+  for (const FASTSEARCHED &s : searched)
+    if (s.set[0] == seen.set[0] && s.set[1] == seen.set[1]) {
+      const int before = state->route_count[subnet];
+      const int real = search_candidate(subnet, state);
+      static long hits = 0, bad = 0;
+      hits++;
+      if (real != s.result || state->route_count[subnet] != before) bad++, std::fprintf(stderr, "MEMO MISMATCH subnet %d memo %d real %d routes %d->%d\n", subnet, s.result, real, before, state->route_count[subnet]);
+      if (hits % 100 == 0) std::fprintf(stderr, "MEMO hits %ld bad %ld\n", hits, bad);
+      return real;
+    }
+  seen.result = search_candidate(subnet, state);
+  searched.push_back(seen);
+  return seen.result;
 }
 
 // ---------------------------------------------------------------- the overlap graph

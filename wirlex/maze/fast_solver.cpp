@@ -44,7 +44,20 @@ struct Solver {
     return it == state->history_pairs.end() ? 0.0 : it->second;
   }
 
-  int vertex(int s, int route) const { return fastr_route(state->routes, s, route)->vertex; }
+  // The candidates' vertices, subnet by subnet: those of subnet s from
+  // first[s] on, route 1 first.
+  std::vector<int> first, vertices;
+  void read_vertices() {
+    const int n = numsubnetsG;
+    first.assign(static_cast<size_t>(n) + 1, 0);
+    vertices.clear();
+    for (int s = 1; s <= n; s++) {
+      first[static_cast<size_t>(s)] = static_cast<int>(vertices.size()) - 1;
+      for (int route = 1; route <= state->route_count[s]; route++)
+        vertices.push_back(fastr_route(state->routes, s, route)->vertex);
+    }
+  }
+  int vertex(int s, int route) const { return vertices[static_cast<size_t>(first[static_cast<size_t>(s)] + route)]; }
   bool routed(int s) const { return state->route_count[s] > 0; }
 
   // Adds (sign 1) or removes (sign -1) the prices chosen vertex k of
@@ -70,8 +83,9 @@ double fast_route_cost(FASTSTATE *, int, int) { return 0.0; }
 
 double setsolverfast(FASTSTATE *state, double unit) {
   const int n = numsubnetsG;
-  Solver sv{state, unit, {}, {}, {}};
+  Solver sv{state, unit, {}, {}, {}, {}, {}};
   sv.read_history();
+  sv.read_vertices();
   sv.r.assign(static_cast<size_t>(n) + 1, -1);
   for (int s = 1; s <= n; s++) {
     const int count = state->route_count[s];

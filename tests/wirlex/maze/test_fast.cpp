@@ -230,6 +230,56 @@ TEST_F(Fast, ACandidateAroundItsNeighbourKeepsItsMetalTheSpacingAway) {
   EXPECT_EQ(illegalG, nullptr);
 }
 
+// Every contour tile of the routing layers, as text.
+std::string contours() {
+  std::string out;
+  YRECT all = {-8796093022208.0, -8796093022208.0, 8796093022208.0, 8796093022208.0};
+  for (int l = 1; l <= router_tech()->nrouting; l++)
+    for (YTILE *t = Ytile_enumerate(ctilesG[l], &all, nullptr); t; t = Ytile_enumerate(ctilesG[l], &all, t)) {
+      YRECT r;
+      Ytile_rect(t, &r);
+      auto *d = static_cast<TILEDATA *>(t->data);
+      out += std::to_string(l) + " " + std::to_string(r.x1) + " " + std::to_string(r.y1) + " " +
+             std::to_string(r.x2) + " " + std::to_string(r.y2) + " " +
+             (d ? std::to_string(d->net) + "/" + std::to_string(d->flags) : std::string("-")) + "\n";
+    }
+  return out;
+}
+
+// Each search takes the obstacles it painted out of the planes again, so
+// that a search under a smaller set (as the by-layer searches make, each
+// clearing more) sees that set alone; and a search under a set the subnet
+// met before gives what it gave then without searching again.
+TEST_F(Fast, EachSearchSeesItsOwnObstacleSetAndASetMetBeforeIsNotSearchedAgain) {
+  std::string said = ztest::captured([&] { fast_initial_route(1, st); });
+  ASSERT_EQ(st->route_count[1], 1) << said;
+  const std::string before = contours();
+  ILLEGAL *wall = illegal_init();
+  wall->metal = 1;
+  const YRECT everything = {U(-10), U(-10), U(2210), U(40)};
+  for (int l = 1; l <= router_tech()->nrouting; l++) illegal_add_rect(wall, &everything, l, 0, 0);
+  ILLEGAL *none = illegal_init();
+  none->metal = 1;
+  auto search = [&](ILLEGAL *set) {
+    illegalG = set;
+    int found = -1;
+    said += ztest::captured([&] { found = fast_add_candidate(1, st); });
+    illegalG = nullptr;
+    return found;
+  };
+  EXPECT_EQ(search(wall), 0) << "walled in";
+  EXPECT_TRUE(contours() == before) << "the wall's obstacles are taken out after its search";
+  EXPECT_EQ(search(none), 1) << "the free search finds its route again";
+  EXPECT_EQ(st->route_count[1], 1) << "as a duplicate";
+  EXPECT_EQ(st->searched[1].size(), 2u);
+  EXPECT_EQ(search(wall), 0);
+  EXPECT_EQ(search(none), 1);
+  EXPECT_EQ(st->searched[1].size(), 2u) << "the sets met before are not searched again";
+  EXPECT_TRUE(contours() == before);
+  illegal_discard(wall);
+  illegal_discard(none);
+}
+
 // Two subnets of one net that reach a pin by vias side by side, their cuts
 // overlapping or closer than the cut spacing: one cut is written, not a
 // shape made of both, each via's metal is joined to the other's on both
