@@ -438,15 +438,7 @@ int fast_add_candidate(int subnet, FASTSTATE *state) {
   fingerprint(illegalG, seen.set);
   std::vector<FASTSEARCHED> &searched = state->searched[static_cast<size_t>(subnet)];
   for (const FASTSEARCHED &s : searched)
-    if (s.set[0] == seen.set[0] && s.set[1] == seen.set[1]) {
-      const int before = state->route_count[subnet];
-      const int real = search_candidate(subnet, state);
-      static long hits = 0, bad = 0;
-      hits++;
-      if (real != s.result || state->route_count[subnet] != before) bad++, std::fprintf(stderr, "MEMO MISMATCH subnet %d memo %d real %d routes %d->%d\n", subnet, s.result, real, before, state->route_count[subnet]);
-      if (hits % 100 == 0) std::fprintf(stderr, "MEMO hits %ld bad %ld\n", hits, bad);
-      return real;
-    }
+    if (s.set[0] == seen.set[0] && s.set[1] == seen.set[1]) return s.result;
   seen.result = search_candidate(subnet, state);
   searched.push_back(seen);
   return seen.result;
