@@ -12,6 +12,7 @@
 // fast_exchange.cpp (route records taken from other processes).
 // Included at the end of maze.h.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -46,7 +47,7 @@ struct FASTVERT {
 struct FASTGRAPH {
   int edge_pool, vert_pool;
   YARRAY *verts;
-  long changes;  // edges made, deleted or reweighted: readers that keep a copy compare it
+  long changes;  // vertices and edges made or deleted, edges reweighted: readers that keep a copy compare it
 };
 
 // A rectangle of a candidate route; its data's net field holds the
@@ -112,6 +113,20 @@ void fast_heap_free(FAST_HEAP *heap);
 
 // ---------------------------------------------------------------- the run's state (fast_driver.cpp)
 
+// What the solver keeps from one pass to the next (fast_solver.cpp): the
+// subnet history's weights by pair, the prices of the last pass with the
+// selection, unit and graphs (change counts, vertex count) they are for,
+// and its heaps.
+struct FASTSOLVERKEPT {
+  std::unordered_map<uint64_t, double> history;
+  long history_read = -1;
+  std::vector<double> q;
+  std::vector<int> r;
+  double unit = 0;
+  std::array<long, 4> graphs = {-1, -1, -1, -1};
+  std::vector<FAST_HEAP *> heaps;  // by subnet; the one after the last is the top heap
+};
+
 // A search of a subnet under an obstacle set, by the set's fingerprint: while
 // the router runs, the planes hold pins and obstacles only, so a search
 // under the same set finds the same path again.
@@ -141,14 +156,13 @@ struct FASTSTATE {
   std::vector<YRECT> tree_extent;  // by layer, the extent of that tree's items (empty boxes where none)
   YSET *vertex_set;
   std::deque<int> pending;  // candidates of this iteration without overlap edges
-  // The solver's copy of the subnet history's weights by subnet pair, and
-  // the history graph's change count when it was read: the history changes
-  // once an iteration, the solver runs some thirty passes.
-  std::unordered_map<uint64_t, double> history_pairs;
-  long history_read = -1;
+  FASTSOLVERKEPT solver;
   // 1..numsubnetsG: the obstacle sets a subnet's searches ran under, each
   // with what the search gave (see fast_add_candidate).
   std::vector<std::vector<FASTSEARCHED>> searched;
+  // 1..nrouting: the contour planes as the first search found them, which
+  // every search leaves them as again (see begin_search in fast_route.cpp).
+  std::vector<YTILEPLANE *> contours;
 };
 
 FASTSTATE *fast_init(int max_iterations, int keep_conflicts);

@@ -54,6 +54,7 @@ int fastgraph_addvert(FASTGRAPH *graph, int value, int value2) {
   auto *v = static_cast<FASTVERT *>(Ymalloc_blk(graph->vert_pool, sizeof(FASTVERT)));
   *v = {value, value2, nullptr};
   Yarray_add(graph->verts, v);
+  graph->changes++;
   return graph->verts->count;
 }
 

@@ -374,9 +374,57 @@ int fast_same_route(FASTSTATE *state, int subnet, int a, int b) {
   return 1;
 }
 
+namespace {
+
+// While the router runs, the real planes hold pins and obstacles only, so
+// every search can start from the contours its first one found.  Each
+// search logs where the contours are painted (the net's repaint, the
+// obstacle set, the pins put back), and afterwards the logged areas are
+// made again from that copy: no search leaves anything in the contours for
+// the next to meet, the obstacles it painted least of all.
+void begin_search(FASTSTATE *state) {
+  const int n = router_tech()->nrouting;
+  if (state->contours.empty()) {
+    state->contours.assign(static_cast<size_t>(n) + 1, nullptr);
+    for (int l = 1; l <= n; l++) state->contours[static_cast<size_t>(l)] = Ytile_copy_plane(ctilesG[l]);
+  }
+  for (int l = 1; l <= n; l++) Ytile_track_changes(ctilesG[l], 1);
+}
+
+void end_search(FASTSTATE *state, int net) {
+  restore_net_pins(net, 6, nullptr);
+  const YRECT all = {-MAZE_INF, -MAZE_INF, MAZE_INF, MAZE_INF};
+  for (int l = 1; l <= router_tech()->nrouting; l++) {
+    YTILEPLANE *plane = ctilesG[l], *kept = state->contours[static_cast<size_t>(l)];
+    YRECT *logged = nullptr;
+    const long count = Ytile_changes(plane, &logged);
+    // The logged areas merged, so that each part is made again once.
+    YTILEPLANE *changed = _Ytile_init(nullptr, 0, 0, 0);
+    for (long i = 0; i < count; i++) Ytile_add(changed, &logged[i], reinterpret_cast<void *>(1));
+    Ytile_track_changes(plane, 0);
+    YRECT window = all, area, r;
+    for (YTILE *c = Ytile_enumerate(changed, &window, nullptr); c; c = Ytile_enumerate(changed, &window, c)) {
+      if (!c->data) continue;
+      Ytile_rect(c, &area);
+      Ytile_add(plane, &area, nullptr);
+      YRECT in = area;
+      for (YTILE *k = Ytile_enumerate(kept, &in, nullptr); k; k = Ytile_enumerate(kept, &in, k)) {
+        if (!k->data) continue;
+        Ytile_rect_orient(kept, k, &r);
+        r = {std::max(r.x1, area.x1), std::max(r.y1, area.y1), std::min(r.x2, area.x2), std::min(r.y2, area.y2)};
+        if (r.x1 < r.x2 && r.y1 < r.y2) Ytile_add(plane, &r, k->data);
+      }
+    }
+    Ytile_free(changed);
+  }
+}
+
+}  // namespace
+
 // Makes the search's path route 1 of the subnet, or a new candidate.
 void fast_initial_route(int subnet, FASTSTATE *state) {
   state->route_count[subnet] = 0;
+  begin_search(state);
   if (ClSegment *path = fast_search_subnet(subnet)) {
     fast_path_to_route(state, path, subnet);
     free_path(path);
@@ -388,27 +436,19 @@ void fast_initial_route(int subnet, FASTSTATE *state) {
       fast_index_route(state, subnet, 1);
     }
   }
-  restore_net_pins(fast_subnet_net(subnet), 6, nullptr);
+  end_search(state, fast_subnet_net(subnet));
 }
 
 namespace {
-
-// The net's pins restored in the planes after its search, and the obstacles
-// the search painted taken out again: the next search under a set changed
-// in between (by layer) sees that set alone.
-void end_search(int net) {
-  restore_net_pins(net, 6, nullptr);
-  routing_netG = net;
-  illegal_remove_obstacles(illegalG);
-}
 
 // One search of a subnet and the candidate it makes (see fast_add_candidate).
 int search_candidate(int subnet, FASTSTATE *state) {
   const int h = state->route_count[subnet];
   const int net = fast_subnet_net(subnet);
+  begin_search(state);
   ClSegment *path = fast_search_subnet(subnet);
   if (!path) {
-    end_search(net);
+    end_search(state, net);
     return 0;
   }
   const int b = fast_path_to_route(state, path, subnet);
@@ -425,7 +465,7 @@ int search_candidate(int subnet, FASTSTATE *state) {
     fast_index_route(state, subnet, b);
     state->pending.push_front(fastr_route(state->routes, subnet, b)->vertex);
   }
-  end_search(net);
+  end_search(state, net);
   return outside ? 0 : 1;
 }
 

@@ -288,8 +288,7 @@ TEST_F(Fast, EachSearchSeesItsOwnObstacleSetAndASetMetBeforeIsNotSearchedAgain) 
 // layer's width: also where it overlaps in a small corner only, faces the
 // other along a short extent, or lies apart diagonally; and the join keeps
 // off another net's metal beside it; where every way would come too near
-// that metal, there is no join (the notch filler mends the neck where it
-// finds room).
+// that metal, there is no join and the net is routed again.
 TEST_F(Fast, ViasOfOneNetSideBySideWriteOneCut) {
   RouterVia *via = router_tech()->up_vias[1][1];
   ASSERT_NE(via, nullptr);
@@ -358,6 +357,10 @@ TEST_F(Fast, ViasOfOneNetSideBySideWriteOneCut) {
     fast_write_routes(st);
     const int net = subnetsG[1]->net;
     subnetsG[2]->net = keep;
+    // A net left without its join is routed again by the maze router,
+    // which connects its pins; one joined keeps the routes as written
+    // (which here reach none of its pins).
+    EXPECT_EQ(net_unconnected_pinsG(net, 0), c.crowded ? 0 : 1) << c.name;
     YRECT around = {x - U(2), y - U(2), x + U(2), y + U(2)};
     std::vector<YRECT> cuts;
     YTILEPLANE *p = tile_plane(PLANE_REAL, via->cut);
@@ -523,6 +526,35 @@ TEST_F(FastSolver, ASeededStartRepeatsItsSelectionAndABadChoiceIsRefused) {
   std::string said = ztest::captured([&] { EXPECT_DOUBLE_EQ(setsolverfast(st, 1.0), -1.0); });
   EXPECT_NE(said.find("Solution out of bounds"), std::string::npos) << said;
   EXPECT_EQ(st->chosen[1], 3);
+}
+
+// A pass starts from the prices the last one ended with, charged again
+// where the choice changed: it selects as a pass from fresh prices does.
+TEST_F(FastSolver, APassFromTheLastPricesSelectsAsOneFromFreshPrices) {
+  candidates(3);
+  edge(1, 1, 2, 1);
+  edge(1, 2, 2, 2);
+  edge(2, 1, 3, 2);
+  edge(2, 2, 3, 3);
+  edge(1, 1, 3, 1);
+  fastgraph_incedge_undirected(st->subnet_history, 1, 2, 2);
+  fastgraph_incedge_undirected(st->route_history, vertex(1, 2), vertex(3, 3), 1);
+  auto pass = [&](bool fresh, unsigned seed, const std::array<int, 3> &start) {
+    if (fresh) st->solver.graphs = {-1, -1, -1, -1};
+    std::copy(start.begin(), start.end(), st->chosen + 1);
+    Yset_random_seed(seed);
+    const double cost = setsolverfast(st, 1.0);
+    return std::pair{cost, std::vector<int>(st->chosen + 1, st->chosen + 4)};
+  };
+  const std::vector<std::array<int, 3>> starts = {{1, 1, 1}, {2, 0, 3}, {0, 0, 0}, {2, 2, 1}, {0, 2, 0}};
+  for (const auto &start : starts)
+    for (unsigned seed : {3u, 77u}) {
+      pass(true, 5, {1, 1, 1});
+      const auto kept = pass(false, seed, start);
+      EXPECT_EQ(st->solver.graphs[3], fastgraph_vertex_count(st->overlap));
+      const auto fresh = pass(true, seed, start);
+      EXPECT_EQ(kept, fresh) << start[0] << start[1] << start[2] << " seed " << seed;
+    }
 }
 
 // ---------------------------------------------------------------- the overlap test
