@@ -86,15 +86,22 @@ Die die_of(const std::string &def) {
 }
 
 // The router's statistics into stats.txt: "total_wirelength L",
-// "total_vias N", "area LAYER A" and "via VIA N" for what is there.
+// "total_vias N", "area LAYER A" and "via VIA N" for what is there; then
+// the same of the first three signal nets with wires and plain names
+// (KLayout reads a DEF name's escapes), each line after "net NAME ".
 const char *const kStatistics =
-    "set f [open stats.txt w]\n"
-    "foreach e [icstatistics get] {\n"
-    "  switch [lindex $e 0] {\n"
-    "    layer { if {[lindex $e 3] > 0} { puts $f \"area [lindex $e 1] [lindex $e 3]\" } }\n"
-    "    via { if {[lindex $e 3] > 0} { puts $f \"via [lindex $e 1] [lindex $e 3]\" } }\n"
-    "    default { puts $f \"[lindex $e 0] [lindex $e 1]\" }\n"
-    "  }\n}\nclose $f\n";
+    "proc stats {f prefix args} {\n"
+    "  foreach e [icstatistics get {*}$args] {\n"
+    "    switch [lindex $e 0] {\n"
+    "      layer { if {[lindex $e 3] > 0} { puts $f \"${prefix}area [lindex $e 1] [lindex $e 3]\" } }\n"
+    "      via { if {[lindex $e 3] > 0} { puts $f \"${prefix}via [lindex $e 1] [lindex $e 3]\" } }\n"
+    "      default { puts $f \"${prefix}[lindex $e 0] [lindex $e 1]\" }\n"
+    "    }\n  }\n}\n"
+    "set f [open stats.txt w]\nstats $f {}\nset picked 0\n"
+    "for {set n 1} {$n <= [icnet numnets] && $picked < 3} {incr n} {\n"
+    "  set name [icnet name $n]\n"
+    "  if {$name in {VDD VSS} || ![regexp {^\\w+$} $name] || [icnet routing $n -nopins] eq {}} continue\n"
+    "  incr picked\n  puts $f \"picked $name\"\n  stats $f \"net $name \" $name\n}\nclose $f\n";
 
 // Figures by name from lines "<prefix><name> <value>".
 std::map<std::string, double> figures(const std::string &text, const std::string &prefix) {
@@ -362,21 +369,39 @@ void route_and_judge(const Design &d) {
   ztest::write_file(tried_def, tried.def);
 
   // KLayout judges these files in one run.
+  // The nets whose statistics the router gave.
+  const std::string stats = ztest::read_file(work.file("stats.txt"));
+  std::vector<std::string> picked;
+  std::string picked_list;
+  std::istringstream picks(stats);
+  for (std::string line; std::getline(picks, line);)
+    if (line.rfind("picked ", 0) == 0) {
+      picked.push_back(line.substr(7));
+      picked_list += (picked_list.empty() ? "" : ",") + picked.back();
+    }
+  EXPECT_EQ(picked.size(), 3u) << stats;
   const std::vector<ztest::RunResult> judged = judge::klayout(
       {judge::rules_run(lef_list, routed), judge::nets_run(lef_list, routed),
        judge::shapes_run(lef_list, routed, work.file("shapes.txt")),
        judge::shapes_run(lef_list, routed, work.file("short.txt")), judge::nets_run(lef_list, tried_def),
        {std::string(TEST_SOURCE_DIR) + "/tools/wiring_stats.rb",
-        {{"lef", lef_list}, {"def", routed}, {"terminals", "pins"}}},
+        {{"lef", lef_list}, {"def", routed}, {"terminals", "pins"}, {"nets", picked_list}}},
        {std::string(TEST_SOURCE_DIR) + "/tools/plane_xor.rb",
         {{"a", work.file("before.txt")}, {"b", work.file("after.txt")}, {"box", die.middle()}}}});
   // The router's statistics are the routed DEF's vias, type by type, and
-  // each layer's wiring as KLayout measures it outside the pin shapes.
-  const std::string stats = ztest::read_file(work.file("stats.txt"));
-  EXPECT_EQ(figures(stats, "via "), figures(judged[5].out, "via ")) << stats << judged[5].out << judged[5].err;
-  auto area = figures(stats, "area "), measured = figures(judged[5].out, "area ");
-  for (const auto &[layer, value] : measured) EXPECT_NEAR(area[layer], value, 0.0006) << layer;
-  for (const auto &[layer, value] : area) EXPECT_TRUE(measured.count(layer)) << layer << "\n" << judged[5].out;
+  // each layer's wiring as KLayout measures it outside the pin shapes, for
+  // the design and for each net picked.
+  std::vector<std::string> prefixes = {""};
+  for (const std::string &net : picked) prefixes.push_back("net " + net + " ");
+  for (const std::string &prefix : prefixes) {
+    SCOPED_TRACE(prefix);
+    EXPECT_EQ(figures(stats, prefix + "via "), figures(judged[5].out, prefix + "via "))
+        << stats << judged[5].out << judged[5].err;
+    auto area = figures(stats, prefix + "area "), measured = figures(judged[5].out, prefix + "area ");
+    EXPECT_FALSE(area.empty()) << stats;
+    for (const auto &[layer, value] : measured) EXPECT_NEAR(area[layer], value, 0.0006) << layer;
+    for (const auto &[layer, value] : area) EXPECT_TRUE(measured.count(layer)) << layer << "\n" << judged[5].out;
+  }
   std::cout << "total wire length " << figures(stats, "total_")["wirelength"] << "\n";
   // Truncating a box on the second routing layer takes out, by KLayout's
   // XOR of that layer's tiles before and after, the routing inside the
