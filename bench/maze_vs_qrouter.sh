@@ -8,7 +8,7 @@
 # net check, Magic's DRC and the Magic/netgen LVS.  Prints one line per
 # design and router:
 #   DESIGN ROUTER nets N wired W wirelength L vias V metal_length M open O short S
-#          metal_with_vias MV drc_klayout K drc_magic M lvs VERDICT wall T peak_kb P
+#          metal_with_vias MV drc_klayout K drc_magic M lvs VERDICT wall T user U peak_kb P
 # (wirelength sums the centre lines of the DEF paths, which the suite's
 # overlapping rectangles inflate: it does not compare the two routers;
 # metal_length, from bench/routed_metal_length.py, is the merged wire metal
@@ -62,10 +62,12 @@ xvfb=$!
 trap 'kill $xvfb 2>/dev/null' EXIT
 sleep 1
 
-# Wall seconds and peak resident kilobytes of a finished /usr/bin/time -v log.
+# Wall and user seconds and peak resident kilobytes of a finished
+# /usr/bin/time -v log.
 measured() {
   awk -F': ' '/Elapsed \(wall clock\)/ {n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]}
-              /Maximum resident set size/ {kb = $2} END {printf "wall %.2f peak_kb %d", s, kb}' "$1"
+              /User time \(seconds\)/ {u = $2}
+              /Maximum resident set size/ {kb = $2} END {printf "wall %.2f user %.2f peak_kb %d", s, u, kb}' "$1"
 }
 
 # "metal_length L metal_with_vias V": the wire length measured on the

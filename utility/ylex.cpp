@@ -380,7 +380,8 @@ bool read_line(YLEX *lex) {
       }
       char *at = ds->text + ds->length;
       long space = std::min<long>(ds->capacity - ds->length, INT_MAX);
-      if (!fgets(at, static_cast<int>(space), lex->stream)) break;
+      // One reader per stream: no locking (a lexer is used by one thread).
+      if (!fgets_unlocked(at, static_cast<int>(space), lex->stream)) break;
       long got = static_cast<long>(strlen(at));
       ds->length += got;
       if (ds->length && ds->text[ds->length - 1] == '\n') break;
@@ -803,10 +804,35 @@ int Ylex_lookup(YLEX *lex, const char *word) {
   return string_token(lex, word, n, true);
 }
 
+namespace {
+
+enum { kEndOfInput, kWords, kWholeLine };
+
+// Reads on until the current line has words (kWords), or a line is to be
+// given whole (kWholeLine), or all input has ended (kEndOfInput).
+int fill_words(YLEX *lex) {
+  while (lex->words_left <= 0) {
+    if (!next_line(lex, true)) return kEndOfInput;
+    if (lex->words_left > 0) break;  // back on an including file's line
+    if (is_comment_line(lex)) continue;
+    if (lex->whole_line) return kWholeLine;
+    split_line(lex);
+  }
+  return kWords;
+}
+
+}  // namespace
+
+int Ylex_next_words(YLEX *lex) {
+  if (lex->whole_line) return lex->words_left > 0;
+  return fill_words(lex) == kWords;
+}
+
 int Ylex_yylex(YLEX *lex) {
   for (;;) {
     if (lex->words_left <= 0) {
-      if (!next_line(lex, true)) {
+      int got = fill_words(lex);
+      if (got == kEndOfInput) {
         if (lex->broken == 1) {
           lex->broken = 2;
           yytext = const_cast<char *>("");
@@ -816,11 +842,7 @@ int Ylex_yylex(YLEX *lex) {
         yytext = nullptr;
         return 0;
       }
-      if (lex->words_left > 0) continue;  // back on an including file's line
-      if (is_comment_line(lex)) continue;
-      if (lex->whole_line) return whole_line_token(lex);
-      split_line(lex);
-      continue;
+      if (got == kWholeLine) return whole_line_token(lex);
     }
     char *w = lex->words[lex->word_index];
     if (lex->c_comments) {

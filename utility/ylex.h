@@ -149,6 +149,10 @@ int Ylex_style(YLEX *lexer, int style);  // answers the previous style
 int Ylex_getstyle(YLEX *lexer);
 int Ylex_openflags(YLEX *lexer, int flags);  // sets them when non-zero; answers them
 int Ylex_yylex(YLEX *lexer);                 // 0 at the end of all input
+// Reads on, as the next token would, until the current line has words
+// left (lexer->words[word_index] on); 0 at the end of all input, which the
+// next Ylex_yylex then answers.  A caller that takes words itself uses it.
+int Ylex_next_words(YLEX *lexer);
 int Ylex_lookup(YLEX *lexer, const char *word);
 int Ylex_genstring(YLEX *lexer, int n);  // n < 0 only reads the count
 // How many records of at least min_bytes each the rest of the input can

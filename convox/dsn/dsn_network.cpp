@@ -45,11 +45,8 @@ void cct_net_bind(const char *reference) {
     return;
   }
   Ystructure_sigbind_setup(inst, inst->model);
-  YMPIN *found = nullptr;
-  for (YMPIN *p = inst->model ? inst->model->pins : nullptr; p && !found; p = p->next)
-    if (p->name && !strcmp(p->name, pin)) found = p;
-  if (found) {
-    Ystructure_signal_bind(netS.c_str(), pin);
+  if (YMPIN *found = Ystructure_find_pin(inst->model, pin)) {
+    Ystructure_signal_bind_pin(netS.c_str(), found);
   } else {
     bool global = *pin && pin[strlen(pin) - 1] == '!';
     const char *routine = global ? "cct_global_net_bind" : "cct_net_bind";

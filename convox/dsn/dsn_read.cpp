@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dsn_parse.h"
@@ -331,6 +332,7 @@ struct KeywordIndex {
   static constexpr int kSlots = 512;  // a power of two, over twice the keywords
   static constexpr size_t kLongest = 24;
   const YRESERVED *slot[kSlots] = {};
+  unsigned char length[kSlots] = {};
   KeywordIndex() {
     for (const YRESERVED &e : reservedS) {
       if (e.token == T_INTEGER || e.token == T_FLOAT || e.token < 256) continue;
@@ -339,6 +341,7 @@ struct KeywordIndex {
       h &= kSlots - 1;
       while (slot[h]) h = (h + 1) & (kSlots - 1);
       slot[h] = &e;
+      length[h] = (unsigned char)strlen(e.name);
     }
   }
   // The entry of the n bytes at w in any letter case, or null.
@@ -355,12 +358,33 @@ struct KeywordIndex {
       h = (h ^ (unsigned char)c) * 16777619u;
     }
     for (h &= kSlots - 1; slot[h]; h = (h + 1) & (kSlots - 1))
-      if (!strncmp(slot[h]->name, lower, n) && !slot[h]->name[n]) return slot[h];
+      if (length[h] == n && !memcmp(slot[h]->name, lower, n)) return slot[h];
     return nullptr;
   }
 };
 
+const KeywordIndex keywordsS;
 std::string hot_textS;  // a token cut from its word
+
+bool starts_number(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '+'; }
+
+// The n bytes at w as the plain numbers read here: [-]digits without a
+// leading zero, up to nine, an INTEGER; [-]digits.digits a FLOAT; 0 for
+// other numbers and signs, which go to the lexer.
+int plain_number(const char *w, size_t n, double *value) {
+  const char c = w[0];
+  const char *d = w + (c == '-');
+  size_t digits = 0;
+  while (d + digits < w + n && d[digits] >= '0' && d[digits] <= '9') ++digits;
+  if (d + digits == w + n && digits && digits <= 9 && (d[0] != '0' || digits == 1)) {
+    int v = 0;
+    for (size_t i = 0; i < digits; ++i) v = v * 10 + (d[i] - '0');
+    *value = c == '-' ? -v : v;
+    return T_INTEGER;
+  }
+  if (c != '+' && d + digits < w + n && d[digits] == '.' && Ystr_decimal_end(w, value) == w + n) return T_FLOAT;
+  return 0;
+}
 
 // Most words of a board -- brackets, names, keywords and plain decimal
 // numbers -- read here, straight from the words of the lexer's current
@@ -369,7 +393,6 @@ std::string hot_textS;  // a token cut from its word
 // to the lexer untouched: a new line, a quote, a "#", a case-sensitive
 // keyword lookup or a number of another form.
 int hot_token() {
-  static const KeywordIndex keywordsS;
   YLEX *lx = lexerS;
   if (lx->words_left <= 0 || lx->broken || lx->c_comments || lx->whole_line || lx->brackets) return -1;
   char *w = lx->words[lx->word_index];
@@ -405,24 +428,11 @@ int hot_token() {
   if (!lx->paren_mode) n = strlen(w);
   int token;
   bool number = false;
-  if (!lx->no_numbers && ((c >= '0' && c <= '9') || c == '-' || c == '.' || c == '+')) {
-    // [-]digits without a leading zero, up to nine, is an INTEGER;
-    // [-]digits.digits a FLOAT; other numbers and signs go to the lexer.
-    const char *d = w + (c == '-');
-    size_t digits = 0;
-    while (d[digits] >= '0' && d[digits] <= '9') ++digits;
+  if (!lx->no_numbers && starts_number(c)) {
     double value;
-    if (d + digits == w + n && digits && digits <= 9 && (d[0] != '0' || digits == 1)) {
-      int v = 0;
-      for (size_t i = 0; i < digits; ++i) v = v * 10 + (d[i] - '0');
-      CCT_yylval.num = c == '-' ? -v : v;
-      token = T_INTEGER;
-    } else if (c != '+' && d[digits] == '.' && Ystr_decimal_end(w, &value) == w + n) {
-      CCT_yylval.num = value;
-      token = T_FLOAT;
-    } else {
-      return -1;
-    }
+    token = plain_number(w, n, &value);
+    if (!token) return -1;
+    CCT_yylval.num = value;
     number = true;
   }
   const bool bypass = lx->string_count > 0;
@@ -456,6 +466,174 @@ int hot_token() {
   return token;
 }
 
+// ---------------------------------------------------------------- hot statements
+
+// Where the tokens stand: per open bracket the token after it and how
+// many tokens it holds so far.
+struct Level {
+  int keyword;
+  int tokens;
+};
+std::vector<Level> levelsS;
+
+void track_level(int token) {
+  if (token == '(') {
+    levelsS.push_back({0, 0});
+  } else if (token == ')') {
+    if (!levelsS.empty()) levelsS.pop_back();
+  } else if (!levelsS.empty()) {
+    Level &top = levelsS.back();
+    if (!top.tokens++) top.keyword = token;
+  }
+}
+
+// The pieces of the current line's words as the lexer cuts them: a bracket
+// alone, else the text up to the next bracket or the end of its word (in a
+// pin reference only a closing bracket that goes unbalanced cuts).  Empty
+// at the end of the line.
+struct Pieces {
+  YLEX *lx;
+  int index, end;
+  char *at;
+  bool references = false;
+
+  explicit Pieces(YLEX *lexer)
+      : lx(lexer), index(lexer->word_index), end(lexer->word_index + lexer->words_left),
+        at(lexer->words[lexer->word_index]) {}
+
+  std::string_view next() {
+    if (index >= end) return {};
+    char *w = at;
+    size_t n = 1;
+    if (*w != '(' && *w != ')') {
+      for (int depth = 0; w[n]; ++n) {
+        if (references) {
+          if (w[n] == '(') ++depth;
+          else if (w[n] == ')' && depth-- == 0) break;
+        } else if (w[n] == '(' || w[n] == ')') {
+          break;
+        }
+      }
+    }
+    at = w + n;
+    if (!*at && ++index < end) at = lx->words[index];
+    return {w, n};
+  }
+
+  // The line goes on after the last piece taken.
+  void consume() const {
+    lx->words_left = end - index;
+    lx->word_index = index;
+    if (index < end) lx->words[index] = at;
+  }
+};
+
+// A name the grammar reads as a STRING: no number, quote, comment or
+// keyword (those take the token source's own way).
+bool plain_name(std::string_view p) {
+  if (p.empty() || p == "(" || p == ")" || starts_number(p[0]) || p[0] == '#' || p[0] == '"' || p[0] == '\'')
+    return false;
+  return !keywordsS.find(p.data(), p.size());
+}
+
+// The piece is the keyword of that lower-case spelling, in any letter case.
+bool is_keyword(std::string_view p, std::string_view word) {
+  if (p.size() != word.size()) return false;
+  for (size_t i = 0; i < p.size(); ++i)
+    if ((p[i] >= 'A' && p[i] <= 'Z' ? p[i] + 32 : p[i]) != word[i]) return false;
+  return true;
+}
+
+// ( PLACE name {r r FRONT/BACK n / ( MIRROR X/Y/XY/OFF )} ), with the
+// actions its rules take.
+bool hot_place(Pieces &p) {
+  if (!is_keyword(p.next(), "place")) return false;
+  std::string_view name = p.next();
+  if (!plain_name(name)) return false;
+  struct Item {
+    double x, y;
+    int rotation, mirror;  // mirror -1: a point
+  };
+  Item items[4];
+  int count = 0;
+  for (std::string_view w = p.next(); w != ")"; w = p.next()) {
+    if (count == 4) return false;
+    Item &it = items[count++];
+    if (w == "(") {
+      if (!is_keyword(p.next(), "mirror")) return false;
+      static constexpr std::string_view kMirrors[] = {"off", "x", "y", "xy"};  // by mirror code
+      const std::string_view m = p.next();
+      it.mirror = -1;
+      for (int code = 0; code < 4; ++code)
+        if (is_keyword(m, kMirrors[code])) it.mirror = code;
+      if (it.mirror < 0 || p.next() != ")") return false;
+      continue;
+    }
+    double v[3];
+    std::string_view words[3] = {w, p.next(), {}};
+    std::string_view side = p.next();
+    words[2] = p.next();
+    int kinds[3];
+    for (int i = 0; i < 3; ++i)
+      if (words[i].empty() || !starts_number(words[i][0]) ||
+          !(kinds[i] = plain_number(words[i].data(), words[i].size(), &v[i])))
+        return false;
+    if (!(is_keyword(side, "front") || is_keyword(side, "back")) || kinds[2] != T_INTEGER) return false;
+    auto scaled = [](int kind, double value) {
+      return value * (kind == T_INTEGER ? cct_readerG->integer_scale : cct_readerG->real_scale);
+    };
+    it = {scaled(kinds[0], v[0]), scaled(kinds[1], v[1]), (int)v[2], -1};
+  }
+  p.consume();
+  cct_placement(keep(name.data(), name.size()));
+  for (int i = 0; i < count; ++i) {
+    if (items[i].mirror < 0) {
+      cct_place_inst(items[i].x, items[i].y);
+      cct_rotation(items[i].rotation);
+    } else if (items[i].mirror) {
+      cct_mirror(items[i].mirror);
+    }
+  }
+  cct_place_end();
+  return true;
+}
+
+// ( PINS reference {reference} ), each reference bound as it is read.
+bool hot_pins(Pieces &p) {
+  if (!is_keyword(p.next(), "pins")) return false;
+  p.references = true;
+  constexpr int kMost = 64;
+  std::string_view refs[kMost];
+  int count = 0;
+  for (std::string_view w = p.next(); w != ")"; w = p.next()) {
+    if (count == kMost || !plain_name(w)) return false;
+    refs[count++] = w;
+  }
+  p.consume();
+  for (int i = 0; i < count; ++i) cct_net_bind(keep(refs[i].data(), refs[i].size()));
+  return true;
+}
+
+// A board's placements and pin lists are most of its words: a place of a
+// component, or the pin list of a net, that stands whole on the current
+// line in its plain form is read here, its actions taken as the grammar's
+// rules take them, and the parser sees nothing of it -- its list may hold
+// any number of them.  Any other form goes to the parser.
+bool hot_statement() {
+  YLEX *lx = lexerS;
+  if (levelsS.size() < 2 || !Ylex_next_words(lx) || lx->broken || lx->c_comments || lx->brackets ||
+      lx->paren_mode != 2 || lx->no_numbers || lx->lookup_case != 1 || lx->string_count > 0 ||
+      lx->words[lx->word_index][0] != '(')
+    return false;
+  const Level &top = levelsS.back(), &outer = levelsS[levelsS.size() - 2];
+  if (top.tokens < 2) return false;
+  Pieces p(lx);
+  p.next();  // the "("
+  if (top.keyword == T_COMPONENT && outer.keyword == T_PLACEMENT) return hot_place(p);
+  if (top.keyword == T_NET && outer.keyword == T_NETWORK) return hot_pins(p);
+  return false;
+}
+
 // The next token from the lexer itself, its value in CCT_yylval.
 int lexer_token() {
   int token = Ylex_yylex(lexerS);
@@ -479,6 +657,7 @@ int lexer_token() {
 
 int CCT_yylex() {
   if (!lexerS) return 0;
+  while (hot_statement()) previousS = ')';
   int token = hot_token();
   if (token < 0) token = lexer_token();
   if (token == '(' || token == ')') Ylex_genstring(lexerS, 0);
@@ -491,6 +670,7 @@ int CCT_yylex() {
     if (int n = names_after(token)) Ylex_genstring(lexerS, n);
   }
   previousS = token;
+  track_level(token);
   // The words x, y and xy where a name stands keep their letters as written.
   if ((token == T_X || token == T_Y || token == T_XY) && yytext) CCT_yylval.text = keep(yytext, strlen(yytext));
   return token;
@@ -591,11 +771,12 @@ void cct_case_sensitive(const char *value) {
   Ylex_style(lexerS, style | (on ? YLEX_LOOKUP_EXACT : YLEX_LOOKUP_NOCASE));
 }
 
-// Pin references are words such as U1-3 or "a(1)": no quotes, and brackets
-// split off only where they go unbalanced.
+// Pin references are words such as U1-3 or a(1): brackets split off only
+// where they go unbalanced.  A reference whose names hold a blank is
+// quoted whole, as the writer writes it.
 void cct_pins_start() {
   cct_controlG->saved_style = Ylex_getstyle(lexerS);
-  Ylex_style(lexerS, cct_controlG->saved_style & ~(kQuotes | YLEX_PARENS_SPLIT));
+  Ylex_style(lexerS, cct_controlG->saved_style & ~YLEX_PARENS_SPLIT);
 }
 
 void cct_pins_end() { Ylex_style(lexerS, cct_controlG->saved_style); }
@@ -702,6 +883,7 @@ int read_cct(const char *file, int flags) {
   fileS = file;
   openS.assign(1, {real_path(file), 0});
   previousS = colour_waitS = 0;
+  levelsS.clear();
   YRULES_LINEFUNC old_line = Yreadpar_line_func(cct_line);
   int result = CCT_yyparse() ? 1 : 0;
   // A statement cut off by an error leaves nothing half made, and what was

@@ -158,7 +158,11 @@ void cct_end_wire() {
     return;
   }
   if (!select_group()) return;
-  RoutingObject *wire = Yrouting_wire_init(R().layer.c_str(), 2);
+  // A DSN path's aperture covers half its width beyond each end: the wire's
+  // ends are extended (a flush wire would lose that metal at every end),
+  // unless neither the path nor its layer has a width.
+  const bool wide = R().path_width > 0 || Yreadpar_width(R().layer.c_str()) > 0;
+  RoutingObject *wire = Yrouting_wire_init(R().layer.c_str(), wide ? 6 : 2);
   if (!wire) return;
   if (wS.rect) {
     Yrouting_wire_rect(wire, wS.x1, wS.y1, wS.x2, wS.y2);

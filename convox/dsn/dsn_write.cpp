@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "dsn_state.h"
 #include "physical.h"
@@ -56,9 +57,11 @@ const char *num(double v) { return Yscale_out_string(ring_buffer(), v, 0); }
 
 // A name as the reader reads it back: quoted when it holds a blank, a
 // bracket or a quote.
+bool needs_quotes(const char *text) { return strpbrk(text, " \t()\"'"); }
+
 const char *name(const char *text) {
   if (!text) return "\"\"";
-  if (*text && !strpbrk(text, " \t()\"'")) return text;
+  if (*text && !needs_quotes(text)) return text;
   static std::string quoted[4];
   static int next = 0;
   std::string &q = quoted[next++ & 3];
@@ -172,6 +175,15 @@ void write_keepout(FILE *fp, const YKEEPOUT *k, double ox, double oy) {
   fprintf(fp, ")\n");
 }
 
+// A port's spin in port mode: a pin of one port is its spin, named after
+// the pin; the ports of a pin of several are spins of their own names.
+// The network names the spin of each pin's chosen port (else its first),
+// so that a design read back binds its nets.
+const char *spin_name(const YMPIN *pin, const YPORT *port) {
+  if (!port || !port->name || !pin->ports || !pin->ports->next) return pin->name;
+  return port->name;
+}
+
 void write_image(FILE *fp, YMODEL *m, unsigned bits) {
   fprintf(fp, "  (image %s\n   (unit um)%s\n", name(m->name), (m->align & YMODEL_SYNTHESISED) ? " (new_image)" : "");
   double ox = 0, oy = 0;
@@ -198,7 +210,7 @@ void write_image(FILE *fp, YMODEL *m, unsigned bits) {
   for (YMPIN *pin = m->pins; pin; pin = pin->next) {
     if (!(bits & kLogical)) {
       for (YPORT *p = pin->ports; p; p = p->next) {
-        fprintf(fp, "   (spin %s (shapes ", name(p->name));
+        fprintf(fp, "   (spin %s (shapes ", name(spin_name(pin, p)));
         write_shape(fp, layer_name(p->layer), p->x, p->y, p->numpts, ox, oy);
         fprintf(fp, "))\n");
       }
@@ -233,10 +245,13 @@ void write_library(FILE *fp, int r, unsigned bits, YHASH *models) {
 }
 
 // Logical spins carry the pin's name: the net names the pin then, not its
-// chosen port, which no logical spin has. The
-// design's I/O pins are no components and their pins no net pins.
+// chosen port, which no logical spin has; in port mode it names the spin of
+// the chosen port.  A reference with a blank, a bracket or a quote in its
+// names is quoted whole.  The design's I/O pins are no components and their
+// pins no net pins.
 void write_network(FILE *fp, bool logical) {
   fprintf(fp, "(network\n");
+  std::string reference;
   for (int n = 1; n <= numnetsG; ++n) {
     YNET *net = netarrayG ? netarrayG[n] : nullptr;
     if (!net) continue;
@@ -246,12 +261,19 @@ void write_network(FILE *fp, bool logical) {
     fprintf(fp, " (net %s (pins \n", name(net->name));
     for (YGPIN *g = net->pins; g; g = g->netnext) {
       if (!g->inst || is_io_pin(g->inst)) continue;
-      const char *pin = !logical && g->port && g->port->name ? g->port->name : g->mpin ? g->mpin->name : "";
+      const char *pin = !g->mpin  ? ""
+                        : logical ? g->mpin->name
+                                  : spin_name(g->mpin, g->port ? g->port : g->mpin->ports);
       // A line per pin of every net: no format to parse for it.
       putc('\t', fp);
-      fputs(g->inst->name, fp);
-      putc('-', fp);
-      fputs(pin, fp);
+      if (needs_quotes(g->inst->name) || needs_quotes(pin)) {
+        reference.assign(g->inst->name).append("-").append(pin);
+        fputs(name(reference.c_str()), fp);
+      } else {
+        fputs(g->inst->name, fp);
+        putc('-', fp);
+        fputs(pin, fp);
+      }
       putc('\n', fp);
     }
     fputs(" ))\n", fp);
@@ -312,6 +334,62 @@ void write_rules(const std::string &dir) {
 // A wiring coordinate: v in 1/R microns, rounded to the nearest.
 long wiring_coordinate(double value, int r) { return std::lround(value * resolution_of(r) / Yscale_get()); }
 
+// A wire's metal as the wiring file holds it, at (ox, oy): a path, whose
+// aperture reaches half its width beyond each point, with an end of another
+// extension moved along its segment to where its metal ends; or, where a
+// path cannot hold it (an inner point of another extension, an end too
+// short to move), a rectangle per segment, each reaching its points'
+// extensions.
+void write_wire(FILE *fp, const RoutingObject *o, double ox, double oy, int r) {
+  const RoutingWire &w = o->wire;
+  const int n = w.count;
+  const char *layer = name(layer_name(w.layer));
+  const double half = (w.width > 0 ? w.width : Yreadpar_width(layer_name(w.layer))) / 2;
+  auto c = [r](double v) { return wiring_coordinate(v, r); };
+  auto ext = [o](int i) { return Yrouting_wire_point_ext(o, i); };
+  std::vector<double> x(w.x + 1, w.x + n + 1), y(w.y + 1, w.y + n + 1);
+  bool path = true;
+  for (int i = 2; i < n; ++i) path = path && std::fabs(ext(i) - half) < 1e-6;
+  // Moves end a (0-based) away from its neighbour b by its extension less
+  // the aperture's; false when the segment is too short for it.
+  auto move_end = [&](int a, int b, int point) {
+    const double shift = ext(point) - half;
+    if (std::fabs(shift) < 1e-6) return true;
+    const double dx = x[a] - x[b], dy = y[a] - y[b], length = std::fabs(dx) + std::fabs(dy);
+    if ((dx != 0 && dy != 0) || length == 0 || length + shift < 0) return false;
+    x[a] += shift * dx / length, y[a] += shift * dy / length;
+    return true;
+  };
+  if (n >= 2) path = path && move_end(0, 1, 1) && move_end(n - 1, n - 2, n);
+  if (path || n < 2) {
+    fprintf(fp, " (wire (path %s %ld", layer, w.width > 0 ? c(w.width) : 0L);
+    for (int i = 0; i < n; ++i) fprintf(fp, " %ld %ld", c(x[i] + ox), c(y[i] + oy));
+    fprintf(fp, "))\n");
+    return;
+  }
+  // Along a segment each point reaches its extension, across it half the width.
+  auto span = [](double a, double ea, double b, double eb, double *lo, double *hi) {
+    if (a <= b) *lo = a - ea, *hi = b + eb;
+    else *lo = b - eb, *hi = a + ea;
+  };
+  for (int i = 2; i <= n; ++i) {
+    const double x1 = w.x[i - 1], y1 = w.y[i - 1], x2 = w.x[i], y2 = w.y[i];
+    const double e1 = ext(i - 1), e2 = ext(i);
+    double bx1, by1, bx2, by2;
+    if (y1 == y2) {
+      span(x1, e1, x2, e2, &bx1, &bx2);
+      by1 = y1 - half, by2 = y1 + half;
+    } else if (x1 == x2) {
+      span(y1, e1, y2, e2, &by1, &by2);
+      bx1 = x1 - half, bx2 = x1 + half;
+    } else {
+      const double e = std::max({e1, e2, half});
+      bx1 = std::min(x1, x2) - e, by1 = std::min(y1, y2) - e, bx2 = std::max(x1, x2) + e, by2 = std::max(y1, y2) + e;
+    }
+    fprintf(fp, " (wire (rect %s %ld %ld %ld %ld))\n", layer, c(bx1 + ox), c(by1 + oy), c(bx2 + ox), c(by2 + oy));
+  }
+}
+
 }  // namespace
 
 int write_cct(const char *path, int sections, YHASH *models, int resolution) {
@@ -367,10 +445,7 @@ int write_cct_wiring(const char *path, int resolution) {
         for (RoutingObject *o = g->objects; o; o = o->next) {
           int shape = o->flags & 0x3f;
           if ((shape & 3) == YROUTING_WIRE) {
-            const RoutingWire &w = o->wire;
-            fprintf(f.fp, " (wire (path %s %ld", name(layer_name(w.layer)), w.width > 0 ? c(w.width) : 0L);
-            for (int i = 1; i <= w.count; ++i) fprintf(f.fp, " %ld %ld", c(w.x[i] + ox), c(w.y[i] + oy));
-            fprintf(f.fp, "))\n");
+            write_wire(f.fp, o, ox, oy, resolution);
           } else if (shape == YROUTING_RECT) {
             const RoutingWire &w = o->wire;
             fprintf(f.fp, " (wire (rect %s %ld %ld %ld %ld))\n", name(layer_name(w.layer)), c(w.x[1] + ox),

@@ -5,6 +5,7 @@
 // fixed cells that lie outside every row).
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -139,10 +140,13 @@ int find_model_nets_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
     Ymessage_print2(YMSG_ERROR, "model_type", "Could not find model:%s\n", argv[1]);
     return TCL_ERROR;
   }
-  bool known = false;
-  for (int v = 0; v < model->numversions && !known; v++)
-    for (YMPIN *p = Ystructure_version(model, v)->pins; p && !known; p = p->next) known = strcmp(p->name, argv[2]) == 0;
-  if (!known) {
+  // The model pins of that name, one per version at most: instance pins
+  // are told by their model pin, with no text compared.
+  std::vector<const YMPIN *> pins;
+  for (int v = 0; v < model->numversions; v++)
+    for (YMPIN *p = Ystructure_version(model, v)->pins; p; p = p->next)
+      if (strcmp(p->name, argv[2]) == 0 && std::find(pins.begin(), pins.end(), p) == pins.end()) pins.push_back(p);
+  if (pins.empty()) {
     Tcl_SetObjResult(interp, Tcl_ObjPrintf("ERROR[find_scan]:could not find model pin:%s", argv[2]));
     return TCL_ERROR;
   }
@@ -152,7 +156,8 @@ int find_model_nets_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
     YINST *inst = instarrayG[i];
     if (!inst || !inst->model || inst->model->name != model->name) continue;
     for (YGPIN *g = inst->pins; g; g = g->next)
-      if (g->mpin && g->net >= 1 && g->net <= numnetsG && strcmp(g->mpin->name, argv[2]) == 0) found[g->net] = 1;
+      if (g->net >= 1 && g->net <= numnetsG && std::find(pins.begin(), pins.end(), g->mpin) != pins.end())
+        found[g->net] = 1;
   }
   std::string answer;
   for (int n = 1; n <= numnetsG; n++)

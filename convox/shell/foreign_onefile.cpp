@@ -57,10 +57,9 @@ const OneFileCommand *onefile_command(const char *name) {
   return nullptr;
 }
 
-int onefile_cmd(ClientData data, Tcl_Interp *interp, int argc, Argv argv) {
+int onefile_cmd(ClientData data, Tcl_Interp *, int argc, Argv argv) {
   const OneFileCommand &c = *static_cast<const OneFileCommand *>(data);
   const ForeignWorkers &w = foreign_workersG;
-  Tcl_ResetResult(interp);
   if (c.kind == EDIF) {  // the translator parses its own options, help included
     for (int i = 1; i < argc; ++i)
       if (!file_name_fits(c.name, argv[i])) return TCL_ERROR;

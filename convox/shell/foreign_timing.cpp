@@ -188,12 +188,15 @@ int read_sdf_cmd(ClientData, Tcl_Interp *interp, int argc, Argv argv) {
   if (!built("icread_sdf", "SDF reader (read_sdf)", foreign_workersG.read_sdf, foreign_workersG.sdf_trans_cmd))
     return TCL_ERROR;
   Ymessage_print2(YMSG_PLAIN, "icread_sdf", "reading %s...\n", name.c_str());
-  double delay = Yscale_delayG, cap = Yscale_capG, precision = Yscale_precisionG;
-  Yscale_delayG = Yscale_capG = Yscale_precisionG = 1.0;
+  // The file's own units are read at scale 1; the design's scales come
+  // back however the read ends.
+  struct Scales {
+    double delay = Yscale_delayG, cap = Yscale_capG, precision = Yscale_precisionG;
+    Scales() { Yscale_delayG = Yscale_capG = Yscale_precisionG = 1.0; }
+    ~Scales() { Yscale_delayG = delay, Yscale_capG = cap, Yscale_precisionG = precision; }
+  } scales;
   foreign_workersG.sdf_trans_cmd(interp, procedure);
-  int status = foreign_workersG.read_sdf(name.c_str());
-  Yscale_delayG = delay, Yscale_capG = cap, Yscale_precisionG = precision;
-  return reader_result(status);
+  return reader_result(foreign_workersG.read_sdf(name.c_str()));
 }
 
 int read_synopsys_cmd(ClientData, Tcl_Interp *, int argc, Argv argv) {

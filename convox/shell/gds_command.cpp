@@ -214,9 +214,13 @@ int extract_cmd(int argc, const char **argv) {
   if (!s) return TCL_ERROR;
   if (!built(kRoutine, "GDS model extraction (gds_extract_single_model)", foreign_workersG.gds_extract_single_model))
     return TCL_ERROR;
-  // A structure that could not be converted is the command's failure.
+  // A structure that could not be converted is the command's failure, and
+  // so is one whose conversion reported errors (a boundary layer missing):
+  // a script must be able to stop on it.
+  ErrorWatch errors;
   if (foreign_workersG.gds_extract_single_model(s, no_offset))
     return err("could not convert structure:%s\n", name);
+  if (errors.grew()) return err("Errors were reported converting structure:%s\n", name);
   return TCL_OK;
 }
 

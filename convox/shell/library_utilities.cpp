@@ -30,6 +30,7 @@ EditingWorkers editing_workersG{
     .create_design_abstraction = create_design_abstraction,
     .preroute_model = preroute_model,
     .merge_cells = merge_cells,
+    .add_feedthru = add_feedthru,
 };
 
 namespace {

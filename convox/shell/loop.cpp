@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "pictrel.h"
 #include "rules.h"
@@ -73,9 +74,22 @@ struct Command {
   Tcl_CmdDeleteProc *delete_proc;
 };
 
-int string_command(ClientData data, Tcl_Interp *interp, int argc, const char **argv) {
+// A string command is registered as an object command that hands its
+// procedure the words' texts: Tcl's own wrapper takes the word vector from
+// the interpreter's stack, which costs more than the short commands do.
+int string_command(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   const Command *c = static_cast<Command *>(data);
-  return run_command(interp, [&] { return c->proc(c->data, interp, argc, argv); });
+  constexpr int kWordsOnStack = 15;
+  const char *on_stack[kWordsOnStack + 1];
+  std::vector<const char *> on_heap;
+  const char **argv = on_stack;
+  if (objc > kWordsOnStack) {
+    on_heap.resize(static_cast<size_t>(objc) + 1);
+    argv = on_heap.data();
+  }
+  for (int i = 0; i < objc; ++i) argv[i] = Tcl_GetString(objv[i]);
+  argv[objc] = nullptr;
+  return run_command(interp, [&] { return c->proc(c->data, interp, objc, argv); });
 }
 
 int obj_command(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
@@ -93,11 +107,11 @@ void delete_command(ClientData data) {
 
 Tcl_Command create_cmd(Tcl_Interp *interp, const char *name, Tcl_CmdProc *proc,
                        ClientData data, Tcl_CmdDeleteProc *deleteProc) {
-  Tcl_Command token = Tcl_CreateCommand(interp, name, string_command, new Command{proc, nullptr, data, deleteProc},
-                                        delete_command);
+  Tcl_Command token = Tcl_CreateObjCommand(interp, name, string_command, new Command{proc, nullptr, data, deleteProc},
+                                           delete_command);
   if (std::string alias = alias_of(name); !alias.empty())
-    Tcl_CreateCommand(interp, alias.c_str(), string_command, new Command{proc, nullptr, data, deleteProc},
-                      delete_command);
+    Tcl_CreateObjCommand(interp, alias.c_str(), string_command, new Command{proc, nullptr, data, deleteProc},
+                         delete_command);
   return token;
 }
 
@@ -116,7 +130,7 @@ bool command_procedure(Tcl_Interp *interp, const char *name, Tcl_ObjCmdProc **pr
   if (!Tcl_GetCommandInfo(interp, name, &info)) return false;
   *proc = info.isNativeObjectProc ? info.objProc : nullptr;
   *data = info.objClientData;
-  if (*proc == obj_command) {  // registered here: the procedure it runs
+  if (*proc == obj_command || *proc == string_command) {  // registered here: the procedure it runs
     const Command *c = static_cast<Command *>(info.objClientData);
     *proc = c->obj_proc;
     *data = c->data;

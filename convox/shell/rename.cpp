@@ -42,9 +42,20 @@ char *current_name(const NameSlot &s) {
   return nullptr;
 }
 
+// Brings the records and names of the slots ahead of `k` into the cache: a
+// walk over every name meets them scattered through the heap, the records
+// first, their names once the records are there.
+void fetch_ahead(const std::vector<NameSlot> &names, size_t k) {
+  constexpr size_t kRecords = 16, kNames = 8;
+  if (k + kRecords < names.size()) __builtin_prefetch(names[k + kRecords].record);
+  if (k + kNames < names.size()) __builtin_prefetch(current_name(names[k + kNames]));
+}
+
+// The old text is released before the copy is made: the allocator hands
+// the block just freed to a request of its size, still in the cache.
 void set_name(const NameSlot &s, const char *name) {
+  Ymalloc_free(current_name(s));
   char *copy = Ystrclone(name);
-  char *old = current_name(s);
   switch (s.kind) {
     case NameSlot::MODEL: {
       auto *m = static_cast<YMODEL *>(s.record);
@@ -56,23 +67,26 @@ void set_name(const NameSlot &s, const char *name) {
     case NameSlot::NET: static_cast<YNET *>(s.record)->name = copy; break;
     case NameSlot::INST: static_cast<YINST *>(s.record)->name = copy; break;
   }
-  Ymalloc_free(old);
 }
 
-// The names given where `given` says so.  The net table loses every old net
-// name before it gains a new one: two nets may swap names, or a net take
-// the old name of another.
+// The names given where `given` says so.  A net leaves the net table under
+// its old name and enters it under the new one at once, so that the entry
+// freed is the block the new one takes; a net whose new name another net
+// still holds (two nets swap names, or one takes the old name of another)
+// enters once every old name has gone.
 void set_names(const std::vector<NameSlot> &names, const std::vector<std::string> &new_names,
                const std::vector<bool> &given) {
-  for (size_t k = 0; k < names.size(); k++)
-    if (given[k] && names[k].kind == NameSlot::NET) Yhash_delete(net_hash_tableG, current_name(names[k]));
+  auto index_of = [&](size_t k) { return reinterpret_cast<void *>(static_cast<intptr_t>(names[k].index)); };
+  std::vector<size_t> later;
   for (size_t k = 0; k < names.size(); k++) {
+    fetch_ahead(names, k);
     if (!given[k]) continue;
-    set_name(names[k], new_names[k].c_str());
-    if (names[k].kind == NameSlot::NET)
-      Yhash_insert(net_hash_tableG, current_name(names[k]),
-                   reinterpret_cast<void *>(static_cast<intptr_t>(names[k].index)));
+    const NameSlot &s = names[k];
+    if (s.kind == NameSlot::NET) Yhash_deleteItem(net_hash_tableG, current_name(s), index_of(k));
+    set_name(s, new_names[k].c_str());
+    if (s.kind == NameSlot::NET && Yhash_insert(net_hash_tableG, current_name(s), index_of(k))) later.push_back(k);
   }
+  for (size_t k : later) Yhash_insert(net_hash_tableG, current_name(names[k]), index_of(k));
 }
 
 // Every name, in the order of the cross-reference file: models by name,
@@ -134,111 +148,175 @@ int simplify(const char *path) {
   YSAFEFILE out;
   FILE *fp = Ysafe_open(out, path, "icrename");
   if (!fp) return 1;
-  for (size_t k = 0; k < names.size(); k++) fprintf(fp, "%s \t%s\n", short_names[k].c_str(), current_name(names[k]));
+  for (size_t k = 0; k < names.size(); k++) {
+    fetch_ahead(names, k);
+    fprintf(fp, "%s \t%s\n", short_names[k].c_str(), current_name(names[k]));
+  }
   if (Ysafe_close(out, "icrename")) return 1;
   set_names(names, short_names, std::vector<bool>(names.size(), true));
   resort_names();
   return 0;
 }
 
-// Splits a line at blanks, tabs and newlines.
-std::vector<std::string_view> words_of(std::string_view line) {
-  std::vector<std::string_view> words;
-  size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && strchr(" \t\n\r", line[i])) i++;
-    size_t start = i;
-    while (i < line.size() && !strchr(" \t\n\r", line[i])) i++;
-    if (i > start) words.push_back(line.substr(start, i - start));
+// A flat open-addressed table of indices into a caller's vector.  A slot
+// keeps the index with the high half of its key's hash, so that a probe
+// reads the caller's entry only when the halves agree; the slots of a run
+// of keys are fetched together before the run is filed, since in a large
+// table each slot is a miss of the cache.
+class IndexTable {
+ public:
+  static constexpr uint32_t kNone = ~0u;
+  explicit IndexTable(size_t expected) {
+    size_t size = 1;
+    while (size < 2 * expected + 2) size <<= 1;
+    slots_.assign(size, kEmpty);
   }
-  return words;
-}
+  // The index filed under the hash whose entry `same` accepts, or kNone.
+  template <class Same>
+  uint32_t find(uint64_t hash, Same same) const {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash & mask; slots_[i] != kEmpty; i = (i + 1) & mask)
+      if (slots_[i] >> 32 == hash >> 32 && same(index_of(slots_[i]))) return index_of(slots_[i]);
+    return kNone;
+  }
+  // Files the index unless an entry `same` accepts is filed, and answers
+  // that one's, else kNone.  `rehash` gives the hash of a filed index,
+  // should the table have to grow.
+  template <class Same, class Rehash>
+  uint32_t file(uint64_t hash, uint32_t index, Same same, Rehash rehash) {
+    if (2 * (filed_ + 1) > slots_.size()) grow(rehash);
+    const size_t mask = slots_.size() - 1;
+    size_t i = hash & mask;
+    for (; slots_[i] != kEmpty; i = (i + 1) & mask)
+      if (slots_[i] >> 32 == hash >> 32 && same(index_of(slots_[i]))) return index_of(slots_[i]);
+    slots_[i] = (hash >> 32) << 32 | index;
+    filed_++;
+    return kNone;
+  }
+  void prefetch(uint64_t hash) const { __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]); }
+
+ private:
+  static constexpr uint64_t kEmpty = ~0ull;
+  static uint32_t index_of(uint64_t slot) { return static_cast<uint32_t>(slot); }
+  template <class Rehash>
+  void grow(Rehash rehash) {
+    std::vector<uint64_t> old(slots_.size() * 2, kEmpty);
+    old.swap(slots_);
+    const size_t mask = slots_.size() - 1;
+    for (uint64_t slot : old) {
+      if (slot == kEmpty) continue;
+      size_t i = rehash(index_of(slot)) & mask;
+      while (slots_[i] != kEmpty) i = (i + 1) & mask;
+      slots_[i] = slot;
+    }
+  }
+  std::vector<uint64_t> slots_;
+  size_t filed_ = 0;
+};
+
+uint64_t hash_of(std::string_view name) { return std::hash<std::string_view>{}(name); }
+
+// How many keys are hashed and their slots fetched before they are filed.
+constexpr size_t kRun = 16;
 
 // The pairs of a cross-reference file: the file's text held whole, each
-// line of exactly two words a pair, found through an open-addressed table
-// sized from the design (a large design's table stays one flat array).
+// line of exactly two words (split at blanks, tabs, newlines) a pair.
+// The first pair of a name holds.
 class CrossReference {
  public:
-  bool read(const char *path, size_t expected) {
-    FILE *fp = fopen(path, "r");
+  explicit CrossReference(size_t expected) : table_(std::max<size_t>(expected, 1001)) {}
+  bool read(const char *path) {
+    FILE *fp = fopen(path, "rb");
     if (!fp) return false;
-    for (std::string line; Yfile_read_line(fp, line);) text_.append(line).push_back('\n');
+    char buffer[1 << 16];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, fp)) > 0;) text_.append(buffer, n);
     fclose(fp);
-    size_t size = 1;
-    while (size < 2 * std::max<size_t>(expected, 1001)) size <<= 1;
-    slots_.assign(size, kEmpty);
     std::string_view all(text_);
+    std::vector<std::pair<std::string_view, std::string_view>> run;
+    run.reserve(kRun);
     for (size_t start = 0; start < all.size();) {
-      size_t end = all.find('\n', start);
-      std::vector<std::string_view> w = words_of(all.substr(start, end - start));
+      size_t end = std::min(all.find('\n', start), all.size());
+      std::string_view words[3];
+      if (words_of(all.substr(start, end - start), words) == 2) {
+        run.emplace_back(words[0], words[1]);
+        if (run.size() == kRun) file_run(run);
+      }
       start = end + 1;
-      if (w.size() != 2) continue;
-      if (2 * (pairs_.size() + 1) > slots_.size()) grow();
-      uint32_t &slot = find_slot(w[0]);
-      if (slot != kEmpty) continue;  // the first pair of a name holds
-      slot = static_cast<uint32_t>(pairs_.size());
-      pairs_.push_back({w[0], w[1]});
     }
+    file_run(run);
     return true;
   }
   // The name's cross-reference, or null.  A file written by simplify lists
   // the names in the order they are asked for: the pair at `position` is
   // tried first, so that a large design is restored walking the file.
-  const std::string_view *find(std::string_view name, size_t position) {
+  const std::string_view *find(std::string_view name, size_t position) const {
     if (position < pairs_.size() && pairs_[position].first == name) return &pairs_[position].second;
-    uint32_t slot = find_slot(name);
-    return slot == kEmpty ? nullptr : &pairs_[slot].second;
+    uint32_t k = table_.find(hash_of(name), [&](uint32_t i) { return pairs_[i].first == name; });
+    return k == IndexTable::kNone ? nullptr : &pairs_[k].second;
   }
 
  private:
-  static constexpr uint32_t kEmpty = ~0u;
-  uint32_t &find_slot(std::string_view name) {
-    size_t mask = slots_.size() - 1;
-    for (size_t i = std::hash<std::string_view>{}(name) & mask;; i = (i + 1) & mask)
-      if (slots_[i] == kEmpty || pairs_[slots_[i]].first == name) return slots_[i];
+  // Up to three words of a line: as many as the line has, three for more.
+  // A NUL byte parts words too: no name holds one.
+  static int words_of(std::string_view line, std::string_view *words) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\0'; };
+    int count = 0;
+    for (size_t i = 0; i < line.size() && count < 3;) {
+      while (i < line.size() && blank(line[i])) i++;
+      size_t start = i;
+      while (i < line.size() && !blank(line[i])) i++;
+      if (i > start) words[count++] = line.substr(start, i - start);
+    }
+    return count;
   }
-  void grow() {
-    slots_.assign(slots_.size() * 2, kEmpty);
-    for (uint32_t k = 0; k < pairs_.size(); k++) find_slot(pairs_[k].first) = k;
+  void file_run(std::vector<std::pair<std::string_view, std::string_view>> &run) {
+    uint64_t hashes[kRun];
+    for (size_t k = 0; k < run.size(); k++) table_.prefetch(hashes[k] = hash_of(run[k].first));
+    for (size_t k = 0; k < run.size(); k++) {
+      auto same = [&](uint32_t i) { return pairs_[i].first == run[k].first; };
+      auto rehash = [&](uint32_t i) { return hash_of(pairs_[i].first); };
+      if (table_.file(hashes[k], static_cast<uint32_t>(pairs_.size()), same, rehash) == IndexTable::kNone)
+        pairs_.push_back(run[k]);
+    }
+    run.clear();
   }
   std::string text_;
-  std::vector<uint32_t> slots_;
+  IndexTable table_;
   std::vector<std::pair<std::string_view, std::string_view>> pairs_;
 };
 
 // The first name that two models, two pins of one model version, two nets
-// or two instances would share, or null.  Ports may share names.  The names
-// are kept in one flat open-addressed table, as the cross reference is.
+// or two instances would share, or null.  Ports may share names.
 const char *first_clash(const std::vector<NameSlot> &names, const std::vector<std::string> &mapped) {
   // Pins are told apart by their model version, the rest by their kind.
   auto owner = [&](size_t k) {
     return names[k].kind == NameSlot::PIN ? reinterpret_cast<uintptr_t>(names[k].owner)
                                           : static_cast<uintptr_t>(names[k].kind);
   };
-  size_t size = 1;
-  while (size < 2 * names.size() + 2) size <<= 1;
-  const size_t mask = size - 1;
-  constexpr uint32_t kEmpty = ~0u;
-  std::vector<uint32_t> slots(size, kEmpty);
-  for (size_t k = 0; k < names.size(); k++) {
-    if (names[k].kind == NameSlot::PORT || !current_name(names[k])) continue;
-    const uintptr_t mine = owner(k);
-    size_t i = (std::hash<std::string_view>{}(mapped[k]) ^ (mine * 0x9e3779b97f4a7c15ull)) & mask;
-    for (; slots[i] != kEmpty; i = (i + 1) & mask)
-      if (owner(slots[i]) == mine && mapped[slots[i]] == mapped[k]) return mapped[k].c_str();
-    slots[i] = static_cast<uint32_t>(k);
+  auto hash = [&](size_t k) { return hash_of(mapped[k]) ^ (owner(k) * 0x9e3779b97f4a7c15ull); };
+  IndexTable table(names.size());
+  uint64_t hashes[kRun];
+  for (size_t first = 0; first < names.size(); first += kRun) {
+    const size_t last = std::min(first + kRun, names.size());
+    for (size_t k = first; k < last; k++) table.prefetch(hashes[k - first] = hash(k));
+    for (size_t k = first; k < last; k++) {
+      if (names[k].kind == NameSlot::PORT || mapped[k].empty()) continue;  // an unnamed port or pin
+      auto same = [&](uint32_t i) { return owner(i) == owner(k) && mapped[i] == mapped[k]; };
+      if (table.file(hashes[k - first], static_cast<uint32_t>(k), same, hash) != IndexTable::kNone)
+        return mapped[k].c_str();
+    }
   }
   return nullptr;
 }
 
 int restore(const char *path) {
-  CrossReference map;
-  if (!map.read(path, static_cast<size_t>(std::max(numinstsG, numnetsG)))) {
+  std::vector<NameSlot> names = design_names();
+  CrossReference map(names.size());
+  if (!map.read(path)) {
     Ymessage_print2(YMSG_ERROR, "icrename", "Could not open:%s\n", path);
     return 1;
   }
   const char separator = static_cast<char>(Ywiring_sep_char(0));
-  std::vector<NameSlot> names = design_names();
   // Every new name is found first: a file that would give two models, two
   // pins of a model, two nets or two instances one name, or a net none,
   // changes nothing.
@@ -246,6 +324,7 @@ int restore(const char *path) {
   std::vector<bool> renamed(names.size(), false);
   std::vector<long> groups(names.size(), 0);
   for (size_t k = 0; k < names.size(); k++) {
+    fetch_ahead(names, k);
     const char *name = current_name(names[k]);
     if (!name) continue;
     const std::string_view *found = map.find(name, k);

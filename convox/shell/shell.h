@@ -60,7 +60,7 @@ constexpr unsigned int UMODE_START = UMODE_PAD_CONSTRAINTS;
 constexpr const char *CONVOX_VERSION = "d2.0.0edu40d";
 
 // ---- Registration ----
-// Tcl_CreateCommand / Tcl_CreateObjCommand; with -B a name beginning "ic"
+// Object commands (a string command gets its words as texts); with -B a name beginning "ic"
 // also answers as "fh" and the rest of the name.  A command that fails
 // without a result answers the error messages it printed.
 Tcl_Command create_cmd(Tcl_Interp *interp, const char *name, Tcl_CmdProc *proc,
@@ -157,6 +157,13 @@ int write_ckt(const char *path, int flags, YSAFEFILE *of_set = nullptr);
 int write_con(const char *path, int flags, YSAFEFILE *of_set = nullptr);
 int write_par(const char *path, int rules, int pseudo_vias, YSAFEFILE *of_set = nullptr);
 void determine_referenced_models(int cover, int nodummy, int clear);
+// Makes sure a feedthrough cell exists: the model `name` made a FEED model
+// (use_existing), or, when the library has no FEED model, a new one; with
+// pins, a feed pin per pitch of the feed layer (`layer`, else the first
+// vertical routing layer) and of the layers marked in `layer_mask` (indexed
+// by layer id), else of the other vertical routing layers.  0, or 1 when
+// the model is missing or the technology has no layers.
+int add_feedthru(const char *name, int use_existing, int with_pins, int layer, int *layer_mask);
 int is_not_global(YGPIN *pin, int value);
 
 // Counting errors across a read: a read that counted errors failed, whatever

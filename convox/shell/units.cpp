@@ -59,12 +59,11 @@ int usage() {
   return TCL_ERROR;
 }
 
-// "(%.2f <prefix><unit>)" of a value, or "(inf)" / "(ninf)".  Below 1 the
-// prefix is that of the largest power of a thousand not above the value, so
-// that 2.5e-9 reads "(2.50 ns)" rather than "(0.00 us)".
+// "(%.2f <prefix><unit>)" of a value set.  Below 1 the prefix is that of the
+// largest power of a thousand not above the value, so that 2.5e-9 reads
+// "(2.50 ns)" rather than "(0.00 us)".  The values set lie in [1e-30, 1e30],
+// so none reads "(inf)" or "(ninf)".
 std::string value_text(double value, const char *unit) {
-  if (value > 1e80) return "(inf)";
-  if (value < -1e80) return "(ninf)";
   static const struct {
     double power;
     const char *prefix;

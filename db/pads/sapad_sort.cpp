@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <unordered_set>
 #include <vector>
 
 #include "sapad.h"
@@ -18,8 +19,9 @@ bool fixed_position(const YPAD *p) { return p->order != 0; }
 // A group whose members keep their order (no permuting).
 bool ordered_group(const YPAD *g) { return g->kind == YPAD_GROUP && !g->group_value; }
 
-// A stable insertion sort: the comparisons here are not all strict weak
-// orders (some pairs only ever compare equal), so equal runs keep their order.
+// A stable insertion sort, for a comparison that is no strict weak order
+// (positions less than a unit apart compare equal, but their chains do not):
+// what it makes of such runs is the order the groups' members keep.
 template <class Less>
 void insertion_sort(std::vector<YPAD *> &v, Less less) {
   for (size_t i = 1; i < v.size(); ++i) {
@@ -46,7 +48,7 @@ void reorder_around(std::vector<YPAD *> &v, Movable movable) {
   std::vector<YPAD *> moving;
   for (size_t i = 0; i < v.size(); ++i)
     if (movable(v[i])) slots.push_back(i), moving.push_back(v[i]);
-  insertion_sort(moving, [](const YPAD *a, const YPAD *b) { return a->pos < b->pos; });
+  std::stable_sort(moving.begin(), moving.end(), [](const YPAD *a, const YPAD *b) { return a->pos < b->pos; });
   for (size_t k = 0; k < slots.size(); ++k) v[slots[k]] = moving[k];
 }
 
@@ -127,7 +129,7 @@ void SApad_sort() {
   if (!SAplacearrayG || !SAsortarrayG) return;
   if (SApad_modeG & SAPAD_ORDER_BY_POSITION) {
     std::vector<YPAD *> v(SAplacearrayG + 1, SAplacearrayG + numpadsG + 1);
-    insertion_sort(v, [](const YPAD *a, const YPAD *b) {
+    std::stable_sort(v.begin(), v.end(), [](const YPAD *a, const YPAD *b) {
       if (a->side != b->side) return a->side < b->side;
       const double pa = SApad_horizontal(a->side) ? a->x : a->y, pb = SApad_horizontal(b->side) ? b->x : b->y;
       return std::fabs(pa - pb) >= kEps && pa < pb;
@@ -135,15 +137,22 @@ void SApad_sort() {
     std::copy(v.begin(), v.end(), SAplacearrayG + 1);
     return;
   }
+  // Side by side, then along a side by position.  With contiguous groups a
+  // member never passes a neighbour of another kind: along a side each run
+  // of one kind (members, subgroups, or the rest) is sorted on its own.
   const bool contiguous = SApad_modeG & SAPAD_CONTIGUOUS_GROUPS;
+  auto kind = [contiguous](const YPAD *p) {
+    return contiguous && (p->membership == SAPAD_MEMBER || p->membership == SAPAD_SUBGROUP) ? p->membership : -1;
+  };
   std::vector<YPAD *> all(SAsortarrayG + 1, SAsortarrayG + SAtotalpadsG + 1);
-  insertion_sort(all, [contiguous](const YPAD *a, const YPAD *b) {
-    if (a->side != b->side) return a->side < b->side;
-    const int ka = a->membership, kb = b->membership;
-    if (contiguous && ka != kb && (ka == SAPAD_MEMBER || ka == SAPAD_SUBGROUP || kb == SAPAD_MEMBER || kb == SAPAD_SUBGROUP))
-      return false;  // a member never sorts before its neighbours' kinds
-    return compare_position(a, b) < 0;
-  });
+  std::stable_sort(all.begin(), all.end(), [](const YPAD *a, const YPAD *b) { return a->side < b->side; });
+  for (auto run = all.begin(); run != all.end();) {
+    const YPAD *first = *run;
+    auto end = std::find_if(run, all.end(),
+                            [&](const YPAD *p) { return p->side != first->side || kind(p) != kind(first); });
+    std::stable_sort(run, end, [](const YPAD *a, const YPAD *b) { return compare_position(a, b) < 0; });
+    run = end;
+  }
   std::copy(all.begin(), all.end(), SAsortarrayG + 1);
 
   for (YPAD *p : all) p->flags &= ~SAPAD_UNIT;
@@ -168,8 +177,9 @@ void SApad_sort() {
   }
   // A pad that no entry brought in (a member of a group that lost its
   // side, say) keeps a place at the end rather than being lost.
+  const std::unordered_set<const YPAD *> brought(order.begin(), order.end());
   for (int i = 1; i <= numpadsG; ++i)
-    if (std::find(order.begin(), order.end(), SAplacearrayG[i]) == order.end()) order.push_back(SAplacearrayG[i]);
+    if (!brought.count(SAplacearrayG[i])) order.push_back(SAplacearrayG[i]);
   if (!contiguous) {
     for (int side = 1; side <= 4; ++side) {
       std::vector<size_t> at;

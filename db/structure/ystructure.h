@@ -677,6 +677,8 @@ void Ystructure_boun_addpt(YBOUN *poly, double x, double y);
 
 // ---- Pins ----
 YMPIN *Ystructure_pin_name(const char *name, int soft);
+// The first pin of that name in the version's pin tree, or null.
+YMPIN *Ystructure_find_pin(YMODEL *version, const char *name);
 void Ystructure_pin_type(const char *word);
 void Ystructure_pin_attribute(int bits);
 void Ystructure_pin_function(const char *text);

@@ -31,13 +31,6 @@ YHASH *mnet_hash() {
   return S.mnet_hash;
 }
 
-YMPIN *find_pin(YMODEL *version, const char *name) {
-  if (!version || !version->pintree || !name) return nullptr;
-  YMPIN key{};
-  key.name = const_cast<char *>(name);
-  return static_cast<YMPIN *>(Yrbtree_search(version->pintree, &key));
-}
-
 YMINST *current_minst(YMINST *minst) { return minst ? minst : S.minst; }
 
 // A logical copy of a sub-model's pin: the copy has no ports of its own,
@@ -100,7 +93,7 @@ YMINST *fix_target(YMINST *minst) {
 
 YMNET *Ystructure_io_pin_name(const char *name, const char *type) {
   if (Ystructure_abortG || !S.version || !name) return nullptr;
-  YMPIN *existing = find_pin(S.version, name);
+  YMPIN *existing = Ystructure_find_pin(S.version, name);
   for (YMPIN *p = existing; p && !strcmp(p->name, name); p = static_cast<YMPIN *>(Yrbtree_suc(S.version->pintree)))
     if (p->flags & YMPIN_IO) return reinterpret_cast<YMNET *>(p);
   YMNET *m = new_mnet(name, Ystructure_check_pin_type(type) + YPIN_MODULE_IO, YMPIN_NOT_BINDABLE | YMPIN_IO);
@@ -175,7 +168,7 @@ YMBIND *Ystructure_model_signal_bind(const char *net, const char *pin) {
   }
   // An instance of a model defined further on keeps the pin name until the
   // end of the library resolves it with the model.
-  YMPIN *mpin = S.minst->unresolved ? nullptr : find_pin(S.minst->model, pin);
+  YMPIN *mpin = S.minst->unresolved ? nullptr : Ystructure_find_pin(S.minst->model, pin);
   if (!mpin && !(S.minst->unresolved && pin)) {
     Ymessage_print2(YMSG_ERROR, "Ystructure_model_signal_bind", "Could not find model pin:%s in model:%s\n", pin,
                     model_name_of(S.minst));
@@ -280,7 +273,7 @@ void resolve_bindings(YMINST *m) {
   for (YMBIND **link = &m->bindings; *link;) {
     YMBIND *b = *link;
     if (b->pin_name) {
-      b->mpin = find_pin(m->model, b->pin_name);
+      b->mpin = Ystructure_find_pin(m->model, b->pin_name);
       if (!b->mpin)
         Ymessage_print2(YMSG_ERROR, "Ystructure_end_library", "Could not find model pin:%s in model:%s\n",
                         b->pin_name, m->model->name);

@@ -58,13 +58,6 @@ bool binding_allowed() {
   return !S.duplicate || !strcmp(Ystructure_policy_word(YPOLICY_INSTANCE), "replace");
 }
 
-YMPIN *first_pin_named(YMODEL *version, const char *name) {
-  if (!version || !version->pintree || !name) return nullptr;
-  YMPIN key{};
-  key.name = const_cast<char *>(name);
-  return static_cast<YMPIN *>(Yrbtree_search(version->pintree, &key));
-}
-
 // Largest count of pins of that name over the instance model's other versions.
 int other_versions_count(YMODEL *version, const char *name, int all) {
   int most = 0;
@@ -161,8 +154,8 @@ void each_pin_named(YMODEL *version, const char *name, bool bindable_only, F f) 
 
 YMPIN *find_bind_pin(const char *pin, const char *routine, bool inherit, bool always_abort) {
   YMODEL *model = S.inst->model;
-  YMPIN *m = first_pin_named(model, pin);
-  if (!m && inherit && Ystructure_inherit_model_pin(model, model, pin)) m = first_pin_named(model, pin);
+  YMPIN *m = Ystructure_find_pin(model, pin);
+  if (!m && inherit && Ystructure_inherit_model_pin(model, model, pin)) m = Ystructure_find_pin(model, pin);
   if (!m) {
     Ymessage_print2(YMSG_ERROR, routine, "Could not find model pin:%s for inst:%s model:%s\n", pin,
                     S.inst->name, model && model->name ? model->name : "");
@@ -284,10 +277,11 @@ void Ystructure_signal_pins(const char *net) {
   for (int most = other_versions_count(version, name, 0); bound < most; bound++) make_gpin(last, nullptr);
 }
 
-YGPIN *Ystructure_signal_bind(const char *net, const char *pin) {
-  if (!binding_allowed()) return nullptr;
-  YMPIN *m = find_bind_pin(pin, "Ystructure_signal_bind", true, false);
-  if (!m) return nullptr;
+namespace {
+
+// Binds the current instance's pins of the model pin's name to the net.
+YGPIN *bind_signal(const char *net, YMPIN *m) {
+  const char *pin = m->name;
   S.pin = m;
   if (!Ystructure_add_signal(net)) return nullptr;
   if (already_bound(pin, nullptr)) {
@@ -311,6 +305,18 @@ YGPIN *Ystructure_signal_bind(const char *net, const char *pin) {
     for (int extra = other_versions_count(version, pin, 0) - bound - 1; extra > 0; extra--)
       made = make_gpin(last, nullptr);
   return made;
+}
+
+}  // namespace
+
+YGPIN *Ystructure_signal_bind(const char *net, const char *pin) {
+  if (!binding_allowed()) return nullptr;
+  YMPIN *m = find_bind_pin(pin, "Ystructure_signal_bind", true, false);
+  return m ? bind_signal(net, m) : nullptr;
+}
+
+YGPIN *Ystructure_signal_bind_pin(const char *net, YMPIN *pin) {
+  return pin && binding_allowed() ? bind_signal(net, pin) : nullptr;
 }
 
 YGPIN *Ystructure_physical_bind(const char *net, const char *pin, const char *port) {
@@ -346,7 +352,7 @@ YGPIN *Ystructure_physical_bind(const char *net, const char *pin, const char *po
 int Ystructure_remodel(YINST *inst, YMODEL *model) {
   if (!inst || !model) return 1;
   for (YGPIN *g = inst->pins; g; g = g->next)
-    if (!first_pin_named(model, g->mpin->name)) {
+    if (!Ystructure_find_pin(model, g->mpin->name)) {
       Ymessage_print2(YMSG_ERROR, "structure_remodel",
                       "Model:%s not pin compatible with model:%s as pin:%s could not be found.  Remodel aborted.\n",
                       inst->model->name, model->name, g->mpin->name);

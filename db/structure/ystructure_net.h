@@ -95,6 +95,8 @@ YNET *_Ystructure_add_signal(const char *name, int index);
 void Ystructure_net_hash_free();
 void Ystructure_signal_pins(const char *net);
 YGPIN *Ystructure_signal_bind(const char *net, const char *pin);
+// The same for a pin of the current instance's model found already.
+YGPIN *Ystructure_signal_bind_pin(const char *net, YMPIN *pin);
 YGPIN *Ystructure_physical_bind(const char *net, const char *pin, const char *port);
 void Ystructure_sigbind_setup(YINST *inst, YMODEL *model);
 void Ystructure_inst_lpin_search(int n);

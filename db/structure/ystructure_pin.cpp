@@ -28,13 +28,6 @@ YPORT *port() {
   return S.port;
 }
 
-YMPIN *find_pin(YMODEL *version, const char *name) {
-  if (!version || !version->pintree || !name) return nullptr;
-  YMPIN key{};
-  key.name = const_cast<char *>(name);
-  return static_cast<YMPIN *>(Yrbtree_search(version->pintree, &key));
-}
-
 YMPIN *new_pin(const char *name) {
   YMPIN *p = static_cast<YMPIN *>(Ystructure_alloc(YPOOL_MPIN));
   p->name = Ystructure_strdup(name);
@@ -198,6 +191,13 @@ void free_pgeoms(YPGEOM *g) {
 
 }  // namespace
 
+YMPIN *Ystructure_find_pin(YMODEL *version, const char *name) {
+  if (!version || !version->pintree || !name) return nullptr;
+  YMPIN key{};
+  key.name = const_cast<char *>(name);
+  return static_cast<YMPIN *>(Yrbtree_search(version->pintree, &key));
+}
+
 // ---- Pins ----
 
 YMPIN *Ystructure_current_pin() { return S.pin; }
@@ -207,7 +207,7 @@ YMPIN *Ystructure_pin_name(const char *name, int soft) {
   S.port = nullptr;
   S.pgeom = nullptr;
   if (S.duplicate) {
-    YMPIN *existing = find_pin(S.version, name);
+    YMPIN *existing = Ystructure_find_pin(S.version, name);
     if (existing && Ystructure_replace_delay()) Ystructure_free_delays(existing);
     if (Ystructure_retain_pins()) {
       S.pin = nullptr;
@@ -261,7 +261,7 @@ void Ystructure_pin_function(const char *function) {
 
 void Ystructure_pin_lequiv(const char *name, int first) {
   if (Ystructure_abortG || Ystructure_retain_pins() || !S.version) return;
-  YMPIN *p = find_pin(S.version, name);
+  YMPIN *p = Ystructure_find_pin(S.version, name);
   if (!p) {
     Ymessage_print2(YMSG_ERROR, "Ystructure_pin_lequiv",
                     "Could not find modelpin:%s for logical equivalence\n", text(name));

@@ -97,6 +97,10 @@ TEST_F(ConvoxAssembly, ParameterFileOfAReadTreeKeepsAndForces) {
   auto body = [](const std::string &text) { return text.substr(text.find('\n')); };
   EXPECT_THAT(file("full.par"), HasSubstr("\nENDRULES\n\n" + golden));
   EXPECT_EQ(body(file("again.par")), body(file("full.par")));
+  // Read in a fresh translator and written again: byte for byte after the
+  // line that stamps the time.
+  auto fresh = script("icread_par full.par\nicwrite_par back.par\n", "d");
+  EXPECT_EQ(body(file("back.par")), body(file("full.par"))) << fresh.out << fresh.err;
 }
 
 // The rows of the database force the row count over what the user set;
@@ -230,6 +234,9 @@ TEST_F(ConvoxPads, PadCommandWordsPrefixesAndMessages) {
                 {"icpad core 1 2 3", 1, "Wrong # of arguments to icpad core command."},
                 {"icpad core {1 2 3}", 1, "wrong number of arguments to core command."},
                 {"icpad core {0 0 50 50}", 0, "0 0 50 50"},
+                // A refused core leaves the one set.
+                {"icpad core 60 0 10 50", 1, "ERROR[icpad]:Invalid coordinates."},
+                {"iccore core", 0, "0 0 50 50"},
                 {"icpad_ring 0 0 100 100", 0, "0 0 100 100"},
                 {"icpad_ring {0 0 5}", 1, "wrong number of arguments to padring command."},
                 {"icpad_ring 1 2", 1, "Wrong # of args!"},
@@ -589,14 +596,31 @@ TEST_F(ConvoxPreroute, QroutersRoutingOfTheRamIsItsCoverOnItsMetal) {
   for (const std::string &o : obstructed) EXPECT_THAT(o, testing::EndsWith(" 0.0000"));
 }
 
-// A preroute file that cannot be created is reported and fails.
-TEST_F(ConvoxPreroute, AFileThatCannotBeCreatedFails) {
+// A preroute file that cannot be created is reported and fails; without
+// ICDIR, or with no launcher under it, the router is not started and the
+// read-back fails.  Every path leaves the translator where it was.
+TEST_F(ConvoxPreroute, FailingRunsAreReportedAndLeaveTheTranslatorWhereItWas) {
   copy_data("convox", {"pads_tiny.lef"});
   ztest::run({"/bin/mkdir", "-p", dir.file("preroute/TINY.par")});
-  auto r = script("icread_lef pads_tiny.lef\nputs \"pre [catch {iccreate_abstraction -preroute TINY} msg] $msg\"\n"
-                  "tiny");
-  EXPECT_EQ(answer(r.out, "pre"), "1 ERROR[iccreate_abstractions]:could not preroute model:TINY") << r.out << r.err;
-  EXPECT_THAT(r.out + r.err, HasSubstr("Could not create file:preroute/TINY.par"));
+  struct Case {
+    std::string before, said;
+  } cases[] = {
+      {"", "Could not create file:preroute/TINY.par"},
+      {"unset env(ICDIR)", "Could not get ICDIR environment variable."},
+      {"set env(ICDIR) " + dir.path(), "Problems executing command."},
+  };
+  std::string text = "icread_lef pads_tiny.lef\nset here [pwd]\nicmodel copy T1 TINY\nicmodel copy T2 TINY\n";
+  for (size_t i = 0; i < std::size(cases); ++i)
+    text += cases[i].before + "\nputs \"@" + std::to_string(i) + " [catch {iccreate_abstraction -preroute " +
+            (i ? "T" + std::to_string(i) : std::string("TINY")) + "} msg] [expr {[pwd] eq $here}] $msg\"\n";
+  auto r = script(text, "tiny");
+  const std::string all = r.out + r.err;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string name = i ? "T" + std::to_string(i) : "TINY";
+    EXPECT_EQ(answer(r.out, "@" + std::to_string(i)),
+              "1 1 ERROR[iccreate_abstractions]:could not preroute model:" + name) << all;
+    EXPECT_THAT(all, HasSubstr(cases[i].said)) << name;
+  }
 }
 
 }  // namespace

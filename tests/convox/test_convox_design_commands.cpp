@@ -9,6 +9,7 @@
 
 #include "convox_fixture.h"
 
+using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -79,6 +80,9 @@ std::vector<double> numbers_in(const std::string &text) {
 
 TEST_F(EditingTest, ScaleTextsCarryTheirPrefixesAndUnreasonableValuesChangeNothing) {
   std::string log = run_cases(kReadGcdLefDef, {
+      // The ends of the range are taken.
+      {"cap_top", "icscale capacitance 1e30", "0:1.000e+30"},
+      {"cap_bottom", "icscale capacitance 1e-30", "0:1.000e-30"},
       {"cap", "icscale capacitance 1e-12", "0:1.000e-12"},
       {"cap_read", "icscale cap", "0:1.000e-12"},
       {"cap_huge", "icscale capacitance 1e31", "1:ERROR[icscale]:Scaling value of capacitance is unreasonable:1e31"},
@@ -115,7 +119,11 @@ TEST_F(EditingTest, ScaleTextsCarryTheirPrefixesAndUnreasonableValuesChangeNothi
                            "Scale resistance set to (5.00 ohms)", "Scale precision set to (1.00 ps)",
                            "Scale set to 100 2"})
     EXPECT_THAT(log, HasSubstr(text));
-  EXPECT_THAT(log, Not(HasSubstr("Scale capacitance set to (10")));
+  EXPECT_THAT(log, HasSubstr("Scale capacitance set to (1000000000000000000000.00 GF)"));  // 1e30
+  EXPECT_THAT(log, HasSubstr("Scale capacitance set to (0.00 fF)"));                       // 1e-30
+  EXPECT_THAT(log, Not(HasSubstr("Scale capacitance set to (10000000000000000000000.00 GF)")));  // 1e31
+  // Every value that would read "(inf)" or "(ninf)" lies outside the range.
+  EXPECT_THAT(log, Not(HasSubstr("inf)")));
 }
 
 TEST_F(EditingTest, GridLayersGiveTheTracksOfTheDefAndTheListRaisesNegativeOffsets) {
@@ -334,6 +342,8 @@ TEST_F(EditingTest, SwitchesAndQueriesAnswerAsScriptsOfOldReleasesExpect) {
       {"filter_help", "icinst_filter_func -help", "1:ERROR[icinst_filter_func]:Wrong # of args!"},
       {"align", "icblock_align supply_pins", "0:"},
       {"align_bad", "icblock_align middle", "1:ERROR[icblock_align_func]:Unknown alignment option:middle"},
+      // The alignment reaches the parameter file, for the global router's rows.
+      {"align_par", "icwrite_par out.par", "0:"},
       {"filter", "icinst_filter_func keep", "0:"},
       {"site", "icsite_type FreePDK45_38x28_10R_NP_162NW_34O", "0:STANDARD"},
       {"site_feed", "icsite_type FreePDK45_38x28_10R_NP_162NW_34O feedthrough", "0:FEEDCELL"},
@@ -350,7 +360,8 @@ TEST_F(EditingTest, SwitchesAndQueriesAnswerAsScriptsOfOldReleasesExpect) {
   });
   EXPECT_THAT(log, HasSubstr("[check_ports]:Port checking turned on.\n"));
   EXPECT_THAT(log, HasSubstr("[check_ports]:Port checking turned off.\n"));
-  EXPECT_THAT(log, HasSubstr("Block alignment set to"));
+  EXPECT_THAT(log, HasSubstr("Block alignment set to ALIGN_SUPPLY_PINS\n"));
+  EXPECT_THAT(file("out.par"), ContainsRegex("\nPEWS\\*block_alignment +: ALIGN_SUPPLY_PINS\n"));
   EXPECT_THAT(log, HasSubstr("Instance filter function set to keep\n"));
   EXPECT_THAT(log, HasSubstr("ERROR[iccheck_ports]:Wrong # of args!\niccheck_ports <on|off>\n"));
   EXPECT_THAT(log, Not(HasSubstr("Instance filter function set to -help")));
@@ -536,7 +547,9 @@ TEST_F(EditingTest, InterleavedConstructionsKeepEachPortOnItsOwnModel) {
   EXPECT_THAT(second, Not(HasSubstr("x1b")));
 }
 
-TEST_F(EditingTest, ModelCopyForeignAndTheWorkersStillToCome) {
+// icmodel copy and foreign, and the abstraction's subcommands: feeds,
+// port keepouts and simplification reach their workers.
+TEST_F(EditingTest, ModelCopyForeignAndTheAbstractionSubcommands) {
   run_cases(kReadGcdLefDef, {
       {"copy", "icmodel copy INV_COPY INV_X1", "0:"},
       {"copy_pins", "lmap p [icmodel pins INV_COPY] {lindex $p 1}", "0:A ZN VDD VSS"},

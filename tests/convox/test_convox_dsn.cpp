@@ -81,11 +81,13 @@ TEST_F(Dsn, WiringIntoTheRoutingStore) {
       {"icwrite_def -routing w.def"},
   });
   std::string def = file("w.def");
-  // Net A: its header's wires and via, its own rectangle, and group 2.
-  EXPECT_THAT(def, HasSubstr("   - A\n      ( U1 A ) ( U2 Y ) \n   + ROUTED\tM2 1000 ( 50000 50000 0 ) ( 60000 * 0 )\n"
-                             "\tNEW M1 2000 ( 100000 200000 0 ) ( 300000 * 0 )\n\tNEW M1 2000 ( 300000 200000 0 ) V12\n"
+  // Net A: its header's wires and via, its own rectangle, and group 2.  A
+  // path's ends reach half its width beyond its points.
+  EXPECT_THAT(def, HasSubstr("   - A\n      ( U1 A ) ( U2 Y ) \n   + ROUTED\tM2 1000 ( 50000 50000 500 ) ( 60000 * 500 )\n"
+                             "\tNEW M1 2000 ( 100000 200000 1000 ) ( 300000 * 1000 )\n\tNEW M1 2000 ( 300000 200000 0 ) V12\n"
                              "\tNEW M1 10000 ( 5000 0 0 ) ( * 10000 0 )\n ;\n"));
-  // Net B: its own wire without a width and its via; the I/O-port wire is no routing.
+  // Net B: its own wire without a width (on a layer without one: flush) and
+  // its via; the I/O-port wire is no routing.
   EXPECT_THAT(def, HasSubstr("   - B\n   + ROUTED\tM2 -1 ( 300000 200000 0 ) ( * 400000 0 )\n"
                              "\tNEW M1 2000 ( 300000 400000 0 ) V12\n ;\n"));
   EXPECT_THAT(def, Not(HasSubstr("( 0 0 0 ) ( 5000 * 0 )")));
@@ -305,6 +307,16 @@ TEST_F(Dsn, BoardsAgreeWithTheirLefAndDef) {
     run_steps({{"source dump.tcl"}, {"icread_lef board.lef; icread_def board.def", 0}, {"dump def.txt"}});
     EXPECT_FALSE(file("dsn.txt").empty());
     EXPECT_EQ(file("dsn.txt"), file("def.txt")) << "scale " << scale;
+    // The places and pin lists read straight from their lines and through
+    // the parser give one design: each place broken over two lines, the
+    // pin lists and mirrors in capitals.
+    for (auto [from, to] : {std::pair<const char *, const char *>{R"(\(place )", "(place\n"},
+                            {R"(\(pins )", "(PINS "}, {R"(\(mirror )", "(MIRROR "}}) {
+      ztest::write_file(dir.file("other.dsn"), std::regex_replace(dsn, std::regex(from), to));
+      ztest::run({"/bin/rm", "-f", dir.file("dsn.txt")});
+      run_steps({{"source dump.tcl"}, {"icread_cct other.dsn", 0}, {"dump dsn.txt"}});
+      EXPECT_EQ(file("dsn.txt"), file("def.txt")) << "scale " << scale << ": " << to;
+    }
     if (ztest::installed("klayout").empty()) continue;
     auto k = ztest::run({ztest::installed("klayout"), "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/design_counts.py",
                          "-rd", "lefs=board.lef", "-rd", "design=board.def"},
@@ -394,6 +406,25 @@ TEST_F(Dsn, WriterMends) {
   EXPECT_THAT(file("umo.rul"), HasSubstr("(layer M2 (type signal) (direction vertical)\n)\n"));
   EXPECT_THAT(file("umo.rul"), Not(HasSubstr("-0.001")));
 
+  // Blanks in the network's names: the references are quoted whole, in
+  // port mode too, and read back whole.
+  ztest::write_file(dir.file("blank.dsn"),
+                    "(IC blank\n (structure (layer M1 (type signal)))\n"
+                    " (library (image \"my cell\" (outline (rect signal 0 0 10 10))\n"
+                    "   (spin \"a b\" (shapes (rect M1 0 0 2 2)))))\n"
+                    " (placement (component \"my cell\" (place \"u 1\" 5 5 front 0) (place u2 25 5 front 0)))\n"
+                    " (network (net \"n 1\" (pins \"u 1-a b\" \"u2-a b\")))\n)\n");
+  for (const std::string mode : {"", " -logical"}) {
+    run_steps({{"icread_cct blank.dsn", 0},
+               {"lsort [icnet pins {{n 1}}]", 0, "{u2 {a b}} {{u 1} {a b}}"},
+               {"icwrite_cct -technology -library -placement -netlist" + mode + " b2.dsn", 0}},
+              "blank");
+    EXPECT_THAT(file("blank.net"), HasSubstr(" (net \"n 1\" (pins \n")) << mode;
+    EXPECT_THAT(file("blank.net"), HasSubstr("\t\"u 1-a b\"\n")) << mode;
+    EXPECT_THAT(file("blank.net"), HasSubstr("\t\"u2-a b\"\n")) << mode;
+    run_steps({{"icread_cct b2.dsn", 0}, {"lsort [icnet pins {{n 1}}]", 0, "{u2 {a b}} {{u 1} {a b}}"}}, "blank");
+  }
+
   run_steps({{"icread_cct quote.dsn", 0}, {"icwrite_cct -library -placement q.dsn", 0}}, "quote");
   EXPECT_THAT(file("quote.plc"), HasSubstr("  (component \"my cell\"\n   (place \"u 1\" 10 10 front 0)\n"));
   EXPECT_THAT(file("quote.img"), HasSubstr("  (image \"my cell\"\n"));
@@ -428,50 +459,71 @@ std::map<std::string, std::vector<std::string>> def_net_pins(std::string def) {
 
 // gcd (Nangate45 LEF and routed DEF) written as DSN and read back in a
 // fresh translator gives a DEF in which KLayout finds gcd's components at
-// their places and orientations, and whose nets join gcd's instance pins.
-// Its I/O pins are left out of the DSN files: as components they would
-// need one-pin images, which no LEF holds.
+// their places and orientations, and every net's pins on them, where gcd
+// has them: with -logical and without it (the spins then stand for the
+// ports, and the network names them).  Its I/O pins are left out of the
+// DSN files: as components they would need one-pin images, which no LEF
+// holds.
 TEST_F(Dsn, GcdWrittenAndReadBackKeepsItsPlacesAndNets) {
   std::string lefs = data("nangate45/Nangate45_tech.lef") + " " + data("nangate45/Nangate45_stdcell.lef");
   std::string def = data("nangate45/gcd_nangate45.def");
-  run_steps({{"foreach f {" + lefs + "} { icread_lef $f }", 0},
-             {"icread_def " + def, 0},
-             {"icwrite_cct -technology -library -placement -netlist -logical gcd.dsn", 0}},
-            "gcd");
-  auto read_back = run_steps(
-      {{"icread_cct gcd.dsn", 0, "*", "[read_cct]:gcd.dsn read.\n"}, {"icwrite_def gcd2.def", 0}, {"icwrite_par gcd2.par", 0}},
-      "gcd");
-  // The header names the via file: gcd's 30 vias come back, on their cut
-  // layers, which the rule file names.
-  EXPECT_THAT(read_back[0].text, Not(HasSubstr("ERROR")));
-  std::string par = file("gcd2.par");
-  std::regex via_line("\n *VIA ");
-  EXPECT_EQ(std::distance(std::sregex_iterator(par.begin(), par.end(), via_line), std::sregex_iterator()), 30);
-  EXPECT_THAT(par, HasSubstr("LAYER via1 0.0 0.0 NONE CUT"));
-  auto gcd = def_net_pins(ztest::read_file(def)), back = def_net_pins(file("gcd2.def"));
-  EXPECT_EQ(gcd.size(), 409u);
-  EXPECT_TRUE(gcd == back) << back.size() << " nets read back";
-  if (ztest::installed("klayout").empty()) return;
-  auto places = [&](const std::string &design) {
-    auto k = ztest::run({ztest::installed("klayout"), "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/design_counts.py",
-                         "-rd", "lefs=" + data("nangate45/Nangate45_tech.lef") + "," + data("nangate45/Nangate45_stdcell.lef"),
-                         "-rd", "design=" + design},
+  const bool klayout = !ztest::installed("klayout").empty();
+  auto klayout_lines = [&](const std::string &script, const std::string &design, const char *prefixes) {
+    // design_counts.py names its inputs lefs= and design=, net_pins.rb lef= and def=.
+    const bool python = script.size() > 3 && script.substr(script.size() - 3) == ".py";
+    const std::string lef_files = data("nangate45/Nangate45_tech.lef") + "," + data("nangate45/Nangate45_stdcell.lef");
+    auto k = ztest::run({ztest::installed("klayout"), "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/" + script,
+                         "-rd", (python ? "lefs=" : "lef=") + lef_files, "-rd", (python ? "design=" : "def=") + design},
                         {}, dir.path());
     std::string out;
     std::istringstream in(k.out);
     for (std::string line; std::getline(in, line);)
-      if (line.rfind("place ", 0) == 0 || line.rfind("components ", 0) == 0) out += line + "\n";
+      for (std::istringstream p(prefixes); p;) {
+        std::string prefix;
+        p >> prefix;
+        if (!prefix.empty() && line.rfind(prefix + " ", 0) == 0) out += line + "\n";
+      }
     return out;
   };
-  std::string want = places(def);
-  EXPECT_THAT(want, HasSubstr("components 734\n"));
-  EXPECT_EQ(places(dir.file("gcd2.def")), want);
+  const std::string places = klayout ? klayout_lines("design_counts.py", def, "place components") : "";
+  const std::string pins = klayout ? klayout_lines("net_pins.rb", def, "net") : "";
+  if (klayout) {
+    EXPECT_THAT(places, HasSubstr("components 734\n"));
+    EXPECT_EQ(std::count(pins.begin(), pins.end(), '\n'), 1206);
+    EXPECT_THAT(pins, Not(HasSubstr("missing")));
+  }
+  for (const std::string mode : {" -logical", ""}) {
+    SCOPED_TRACE("icwrite_cct" + mode);
+    run_steps({{"foreach f {" + lefs + "} { icread_lef $f }", 0},
+               {"icread_def " + def, 0},
+               {"icwrite_cct -technology -library -placement -netlist" + mode + " gcd.dsn", 0}},
+              "gcd");
+    auto read_back = run_steps({{"icread_cct gcd.dsn", 0, "*", "[read_cct]:gcd.dsn read.\n"},
+                                {"icwrite_def gcd2.def", 0},
+                                {"icwrite_par gcd2.par", 0}},
+                               "gcd");
+    // The header names the via file: gcd's 30 vias come back, on their cut
+    // layers, which the rule file names.
+    EXPECT_THAT(read_back[0].text, Not(HasSubstr("ERROR")));
+    std::string par = file("gcd2.par");
+    std::regex via_line("\n *VIA ");
+    EXPECT_EQ(std::distance(std::sregex_iterator(par.begin(), par.end(), via_line), std::sregex_iterator()), 30);
+    EXPECT_THAT(par, HasSubstr("LAYER via1 0.0 0.0 NONE CUT"));
+    auto gcd = def_net_pins(ztest::read_file(def)), back = def_net_pins(file("gcd2.def"));
+    EXPECT_EQ(gcd.size(), 409u);
+    EXPECT_TRUE(gcd == back) << back.size() << " nets read back";
+    if (!klayout) continue;
+    EXPECT_EQ(klayout_lines("design_counts.py", dir.file("gcd2.def"), "place components"), places);
+    EXPECT_EQ(klayout_lines("net_pins.rb", dir.file("gcd2.def"), "net"), pins);
+  }
 }
 
 // gcd's routing written as a DSN wiring file and read into gcd without its
-// routing gives, layer by layer, the union area KLayout finds in the
-// translator's own DEF of gcd's routing; also written from an area origin
-// of (10, 10), where vias and wires must move together.
+// routing gives, layer by layer, the union area KLayout finds in gcd's DEF
+// (read with -squareplus, as regular DEF wiring is meant, and so written
+// back by the translator); also written from an area origin of (10, 10),
+// where vias and wires must move together.  The paths' ends reach half the
+// width beyond their points: read flush they lost that metal.
 TEST_F(Dsn, GcdWiringReadIntoTheUnroutedDesign) {
   if (ztest::installed("klayout").empty()) GTEST_SKIP() << "no klayout";
   std::string tech = data("nangate45/Nangate45_tech.lef"), cells = data("nangate45/Nangate45_stdcell.lef");
@@ -480,7 +532,7 @@ TEST_F(Dsn, GcdWiringReadIntoTheUnroutedDesign) {
   ztest::write_file(dir.file("unrouted.def"), std::regex_replace(gcd, std::regex(R"(\+ ROUTED[^;]*;)"), ";"));
   ztest::write_file(dir.file("gcd.def"), gcd);
   std::string read = "icread_lef " + tech + "; icread_lef " + cells + "; ";
-  run_steps({{read + "icread_def gcd.def", 0},
+  run_steps({{read + "icread_def -squareplus gcd.def", 0},
              {"icwrite_def -routing own.def", 0},
              {"icwrite_cct -routing -resolution 2000 gcd.w", 0},
              {"icrouting_origin 10 10", 0},
@@ -501,9 +553,10 @@ TEST_F(Dsn, GcdWiringReadIntoTheUnroutedDesign) {
       if (line.rfind("area metal", 0) == 0 || line.rfind("area via", 0) == 0) out += line + "\n";
     return out;
   };
-  std::string own = areas("own.def");
+  std::string own = areas("gcd.def");
   EXPECT_THAT(own, HasSubstr("area metal2 "));
   EXPECT_THAT(own, HasSubstr("area via1 "));
+  EXPECT_EQ(areas("own.def"), own);
   EXPECT_EQ(areas("gcd.w.def"), own);
   EXPECT_EQ(areas("moved.w.def"), own);
 }
@@ -554,7 +607,7 @@ TEST_F(Dsn, BadWiringAndNetworkAreNamedAndTheRestIsRead) {
   EXPECT_THAT(file("run.tcl"), HasSubstr("bad.wire"));
   std::string def = file("bw.def");
   EXPECT_THAT(def, HasSubstr("   - A\n      ( U1 A ) ( U2 Y ) \n ;\n"));
-  EXPECT_THAT(def, HasSubstr("   - B\n   + ROUTED\tM1 2000 ( 1000 1000 0 ) ( 5000 * 0 )\n ;\n"));
+  EXPECT_THAT(def, HasSubstr("   - B\n   + ROUTED\tM1 2000 ( 1000 1000 1000 ) ( 5000 * 1000 )\n ;\n"));
   EXPECT_THAT(def, Not(HasSubstr("NOPE")));
 }
 

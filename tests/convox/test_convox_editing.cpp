@@ -322,12 +322,66 @@ TEST_F(ConvoxEditing, AliasesPortCellWordsAndMissingWorkers) {
   EXPECT_EQ(answer(r.out, "one"), "metal1");
   EXPECT_EQ(answer(r.out, "bad"), "1 ERROR[icalias]:unknown arguments:frob");
   EXPECT_EQ(answer(r.out, "cells"), "1 ERROR[icportcells]:Unknown option:make");
-  for (const char *tag : {"feed", "absd"}) EXPECT_EQ(answer(r.out, tag), "1") << tag;
+  EXPECT_EQ(answer(r.out, "absd"), "1");
+  EXPECT_EQ(answer(r.out, "feed"), "0");
   EXPECT_EQ(answer(r.out, "merge"), "0");  // nothing overlaps
   EXPECT_EQ(answer(r.out, "abs"), "0");
-  EXPECT_THAT(r.out + r.err, HasSubstr("The feedthrough cell builder (add_feedthru) is not built yet"));
   EXPECT_THAT(r.out + r.err, HasSubstr("Not enough argument to -grid option."));
   EXPECT_EQ(answer(r.out, "sites"), "0");
+}
+
+// The default feedthrough cell: made once, when the library has no FEED
+// model, a metal2 pitch wide and a row tall, with a feed pin per pitch of
+// each vertical layer that fits; an existing model becomes one, its feed
+// pins after its own on the layers given.
+TEST_F(ConvoxEditing, DefaultFeedthroughCellHasAFeedPinPerPitch) {
+  // Before the technology: no cell, and the LEF still reads.
+  auto r = script("puts \"early [icmake_default_feedthru]\"\nicread_lef " + kTechLef + "\nicread_lef " + kCellLef +
+                      "\nputs \"made [icmake_default_feedthru]\"\nputs \"other [icmake_default_feedthru other]\"\n"
+                      "puts \"size [icmodel width icfeed1] [icmodel height icfeed1] [llength [icmodel pins icfeed1]]\"\n"
+                      "puts \"missing [icmake_default_feedthru -exists nosuch]\"\n"
+                      "puts \"fill [icmake_default_feedthru -exists -feed_layer {metal4 metal6} FILLCELL_X2]\"\n"
+                      "puts \"bad [catch {icmake_default_feedthru -feed_layer {metal99}}]\"\nicwrite_lib out.lib\n",
+                  "demo");
+  EXPECT_EQ(answer(r.out, "early"), "1");
+  EXPECT_EQ(answer(r.out, "made"), "0") << r.out << r.err;
+  EXPECT_EQ(answer(r.out, "other"), "0");
+  EXPECT_EQ(answer(r.out, "size"), "0.190 1.400 3");
+  EXPECT_EQ(answer(r.out, "missing"), "1");
+  EXPECT_EQ(answer(r.out, "fill"), "0");
+  EXPECT_EQ(answer(r.out, "bad"), "1");
+  const std::string log = r.out + r.err;
+  EXPECT_THAT(log, HasSubstr("ERROR[add_feedthru]:No layers defined."));
+  EXPECT_THAT(log, Not(HasSubstr("has not been defined.  Rule ignored.")));
+  EXPECT_THAT(log, HasSubstr("[add_feedthru]:No feed thru cell found.  Adding a default one."));
+  EXPECT_THAT(log, HasSubstr("[add_feedthru]:Model nosuch requested but not found."));
+  EXPECT_THAT(log, HasSubstr("ERROR[icmake_default_feedthru]:layer not found:metal99 #layers:"));
+  const std::string lib = file("out.lib");
+  EXPECT_EQ(lib.find("MODEL other "), std::string::npos);
+  // Ports twice the larger of metal2's width and spacing (0.07) long, up
+  // and down from the centre line; metal8 and metal10 pitches are wider
+  // than the cell.
+  auto port = [](const std::string &name, const char *y1, const char *y2, const char *x1, const char *x2,
+                 const char *layer) {
+    return "     PORT " + name + " \n      BOUNDARY (" + x1 + " " + y1 + ") (" + x2 + " " + y2 + ") LAYER " + layer +
+           "\n       OPTIONAL\n";
+  };
+  const std::string feed = "MODEL icfeed1 TYPE FEED _ICSYNTH_\n  VERSION IC_FDv1\n    BOUNDARY (0 0) (0.190 1.400)\n"
+                           "    PIN ICFEEDF1 F\n" +
+                           port("FB1", "0.560", "0.700", "0.060", "0.130", "metal2") +
+                           port("FT1", "0.700", "0.840", "0.060", "0.130", "metal2") + "    PIN ICFEEDF2 F\n" +
+                           port("FB2", "0.420", "0.700", "0.070", "0.210", "metal4") +
+                           port("FT2", "0.700", "0.980", "0.070", "0.210", "metal4") + "    PIN ICFEEDF3 F\n" +
+                           port("FB3", "0.420", "0.700", "0.070", "0.210", "metal6") +
+                           port("FT3", "0.700", "0.980", "0.070", "0.210", "metal6") + "  ENDVERSION\n";
+  EXPECT_THAT(lib, HasSubstr(feed));
+  size_t fill = lib.find("MODEL FILLCELL_X2 TYPE FEED");
+  ASSERT_NE(fill, std::string::npos) << lib.substr(0, 2000);
+  const std::string filled = lib.substr(fill, lib.find("ENDMODEL", fill) - fill);
+  EXPECT_LT(filled.find("PIN VSS"), filled.find("PIN ICFEEDF1 F"));
+  EXPECT_THAT(filled, HasSubstr("PIN ICFEEDF1 F\n     PORT FB1 \n      BOUNDARY (0.070 0.420) (0.210 0.700) LAYER metal4"));
+  EXPECT_THAT(filled, HasSubstr("PIN ICFEEDF2 F\n     PORT FB2 \n      BOUNDARY (0.070 0.420) (0.210 0.700) LAYER metal6"));
+  EXPECT_THAT(filled, Not(HasSubstr("metal2")));
 }
 
 // ---------------------------------------------------------------- icgds

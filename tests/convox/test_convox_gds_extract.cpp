@@ -180,6 +180,23 @@ TEST_F(ConvoxGdsExtract, LabelModeNumbersEachAreaAndGrowsPortsThroughInferredLay
   EXPECT_THAT(model_text(lib, "chain"), Not(HasSubstr("KEEPOUT")));
 }
 
+// icgds extract answers TCL_ERROR when the conversion reported errors (a
+// boundary of two figures), and TCL_OK when it ran clean; the model is
+// made either way.
+TEST_F(ConvoxGdsExtract, ExtractionThatReportsErrorsFailsTheCommand) {
+  auto r = convert("icread_gds2 -noconvert cells.gds\nicgds begin_conversion\n"
+                   "puts \"clean:[catch {icgds extract two_a}]\"\n"
+                   "puts \"disjoint:[catch {icgds extract disjoint}]\"\n"
+                   "puts \"missing:[catch {icgds extract nosuch}]\"\nicgds end_conversion\n");
+  const std::string log = r.out + r.err;
+  EXPECT_THAT(r.out, HasSubstr("clean:0\ndisjoint:1\nmissing:1\n")) << log;
+  EXPECT_THAT(log, HasSubstr("ERROR[find_boundary]:Boundary for cell:disjoint is disjoint. Must form one figure.\n"));
+  EXPECT_THAT(log, HasSubstr("ERROR[icgds]:Errors were reported converting structure:disjoint\n"));
+  EXPECT_THAT(log, Not(HasSubstr("converting structure:two_a")));
+  EXPECT_THAT(log, HasSubstr("ERROR[icgds]:could not find structure:nosuch\n"));
+  EXPECT_FALSE(model_text(file("cells.lib"), "disjoint").empty());
+}
+
 // The preprocess command gets the structure's name as one more word: a
 // cell named like a command substitution stays a name.
 TEST_F(ConvoxGdsExtract, ThePreprocessCommandTakesTheCellNameAsData) {

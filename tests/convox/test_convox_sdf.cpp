@@ -193,4 +193,16 @@ TEST_F(SdfTest, BadFilesGiveTheReadcktReportAndKeepWhatWasRead) {
   EXPECT_THAT(missing.out, testing::HasSubstr("code=1"));
 }
 
+// The design's delay, capacitance and precision scales come back after a
+// read, whether the file read well, badly or not at all; the resistance
+// scale is left alone.
+TEST_F(SdfTest, TheScalesComeBackAfterEveryRead) {
+  ztest::write_file(dir.file("bad.sdf"), "(DELAYFILE (SDFVERSION \"3.0\") (TIMESCALE 1 ns");
+  auto r = nangate("top.v", "icscale delay 1e-9\nicscale capacitance 1e-15\nicscale precision 1e-12\n"
+                            "icscale resistance 1000\nforeach f {example1.sdf bad.sdf none.sdf} {\n"
+                            "  puts \"$f [catch {icread_sdf $f}] [icscale del] [icscale cap] [icscale pre] [icscale res]\"\n}");
+  for (const char *line : {"example1.sdf 0 ", "bad.sdf 1 ", "none.sdf 1 "})
+    EXPECT_THAT(r.out, testing::HasSubstr(line + std::string("1.000e-09 1.000e-15 1.000e-12 1.000e+03\n"))) << r.out;
+}
+
 }  // namespace

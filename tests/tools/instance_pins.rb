@@ -16,16 +16,7 @@ wanted = $inst.split(",")
 top.each_inst do |inst|
   name = inst.property("inst").to_s
   next unless wanted.include?(name)
-  boxes = Hash.new { |h, k| h[k] = RBA::DBox.new }
-  cell = inst.cell
-  ly.layer_indexes.each do |li|
-    it = cell.begin_shapes_rec(li)
-    until it.at_end?
-      pin = it.shape.property("pin")
-      boxes[pin.to_s] += it.shape.dbbox.transformed(it.dtrans) if pin
-      it.next
-    end
-  end
+  boxes = cell_pin_boxes(ly, inst.cell)
   boxes.keys.sort.each do |pin|
     b = boxes[pin].transformed(inst.dcplx_trans)
     label = wanted.size > 1 ? "#{name}/#{pin}" : pin

@@ -18,3 +18,18 @@ def read_lefdef(lefs, def_file, settings = {})
   ly.read(def_file, opt)
   ly
 end
+
+# The box of each pin's shapes in a cell, in the cell's own frame: pin name
+# => RBA::DBox.
+def cell_pin_boxes(ly, cell)
+  boxes = Hash.new { |h, k| h[k] = RBA::DBox.new }
+  ly.layer_indexes.each do |li|
+    it = cell.begin_shapes_rec(li)
+    until it.at_end?
+      pin = it.shape.property("pin")
+      boxes[pin.to_s] += it.shape.dbbox.transformed(it.dtrans) if pin
+      it.next
+    end
+  end
+  boxes
+end

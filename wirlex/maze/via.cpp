@@ -665,20 +665,24 @@ struct ViaTarget {
   bool reached;
 };
 
-// The tiles of z over the area that a via from the node may go to.
-std::vector<ViaTarget> via_targets(MAZECTX *ctx, EXPAND *p, int z, const YRECT &area) {
+// The tiles of z over the area that a via from the node may go to; with
+// `unreached_only`, those the search has not reached yet (the prefilter's
+// choice, looked at first since most tiles under a node are reached).
+std::vector<ViaTarget> via_targets(MAZECTX *ctx, EXPAND *p, int z, const YRECT &area, bool unreached_only) {
   std::vector<ViaTarget> out;
   YTILEPLANE *plane = tile_plane(PLANE_CONTOUR, z);
   if (!plane) return out;
   std::vector<YTILE *> tiles;
   YRECT walk = area;
   for (YTILE *u = Ytile_enumerate(plane, &walk, nullptr); u; u = Ytile_enumerate(plane, &walk, u)) tiles.push_back(u);
+  const bool prefilter = (vmodeG & VMODE_PREFILTER) && mz_searchG.visited;
   for (YTILE *u : tiles) {
+    bool reached = prefilter && Yhash_find(mz_searchG.visited, u);
+    if (reached && unreached_only) continue;
     int c = via_target_class(ctx, p, u, z);
     if (c < 0) continue;
     YRECT ur;
     Ytile_rect_orient(plane, u, &ur);
-    bool reached = (vmodeG & VMODE_PREFILTER) && mz_searchG.visited && Yhash_find(mz_searchG.visited, u);
     out.push_back({u, c, intersect(p->rect, ur), reached});
   }
   return out;
@@ -728,7 +732,10 @@ int via_place_candidates(MAZECTX *ctx, EXPAND *p, int z, YDECK *deck) {
     if (area.x1 > area.x2 || area.y1 > area.y2) return 0;
   }
   int before = Ydeck_size(deck);
-  const std::vector<ViaTarget> targets = via_targets(ctx, p, z, area);
+  RouterVia *via = vias[1];
+  // The orientation passes place the via over the reached tiles too.
+  const bool oriented = count == 1 && !excluded(via) && t->via_orientation && (umodeG & UMODE_VIA_ORIENTATION);
+  const std::vector<ViaTarget> targets = via_targets(ctx, p, z, area, !oriented);
   if (targets.empty()) return 0;
   search_walksG.active = true;
   struct EndWalks {
@@ -736,8 +743,7 @@ int via_place_candidates(MAZECTX *ctx, EXPAND *p, int z, YDECK *deck) {
   } end_walks;
   for (int i = 1; i <= count; i++)
     if (!excluded(vias[i]) && !dominated(vias, count, i)) place_over(ctx, p, z, targets, vias[i], true, deck);
-  RouterVia *via = vias[1];
-  if (count == 1 && !excluded(via) && t->via_orientation && (umodeG & UMODE_VIA_ORIENTATION)) {
+  if (oriented) {
     // Each orientation of the via, with the moves its shape allows on its two layers.
     struct Pass {
       unsigned char bits, first, second;

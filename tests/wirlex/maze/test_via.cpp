@@ -463,12 +463,18 @@ TEST_F(Via, OrientationPassesAddFourPlacementsPerTile) {
   YTILE *reached = Ytile_find(tile_plane(PLANE_CONTOUR, 3), nm(500), nm(500));
   Yhash_insert(mz_searchG.visited, reached, reached);
   std::vector<EXPAND *> filtered = place();
+  // Without the passes no node lands on it either.
+  umodeG &= ~UMODE_VIA_ORIENTATION;
+  std::vector<EXPAND *> plain = place();
+  umodeG |= UMODE_VIA_ORIENTATION;
   Yhash_free(mz_searchG.visited, nullptr, nullptr);
   mz_searchG.visited = saved_visited;
   ASSERT_EQ(filtered.size(), 14u);
   EXPECT_NE(filtered[0]->tile, reached);
   EXPECT_NE(filtered[1]->tile, reached);
   EXPECT_EQ(filtered[2]->tile, reached);
+  ASSERT_EQ(plain.size(), 2u);
+  for (EXPAND *n : plain) EXPECT_NE(n->tile, reached);
   via23_->flags |= 0x10;
   EXPECT_TRUE(place().empty());
   via23_->flags &= ~0x10;
