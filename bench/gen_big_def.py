@@ -24,6 +24,7 @@ one line "seed KIND metal2 X1 Y1 X2 Y2" per seed with the box in microns
 where the violation lies.
 """
 import argparse
+import math
 import random
 
 # DEF units per micron of the Nangate45 test data and its track grids.
@@ -140,8 +141,13 @@ def main():
         w("END SPECIALNETS\n")
 
         w("NETS %d ;\n" % nets)
+        # Each instance is the load of one net: the step to the next load
+        # shares no factor with the net count (7 unless that divides it).
+        stride = 7
+        while math.gcd(stride, nets) != 1:
+            stride += 1
         for i in range(nets):
-            sink = (i * 7 + 1) % nets
+            sink = (i * stride + 1) % nets
             w("    - n%d ( u%d %s ) ( u%d %s ) + USE SIGNAL%s\n"
               % (i, i, CELLS[i % len(CELLS)][2], sink, CELLS[sink % len(CELLS)][1], " ;" if args.placed else ""))
             if args.placed:
