@@ -16,6 +16,9 @@ with the box (in microns) where the violation lies:
   notch     a U of NET_A's metal1 whose arms are 0.03 apart
   cut       two stacked via1 of NET_A whose cuts are 0.03 apart (0.08)
   narrow    a metal1 rectangle of NET_A 0.05 high (the rule: 0.07)
+  wide      a metal2 rectangle of NET_A 0.3 wide, NET_B's wire 0.2 beside it
+            along 1.4 (the spacing table: 0.27)
+  offgrid   a metal1 wire of NET_A ending 0.002 off the grid of 0.005
   obstruction  NET_A's metal1 wire into the obstruction of gcd's cell _351_
   pinshort  NET_A's metal1 wire onto pin B1 of _351_, another net's
 
@@ -46,13 +49,23 @@ def seeds():
     y = 30000
     out.append(("narrow", "metal1", (400, y - 50, 1800, y + 50),
                 {"A": ["metal1 ( 400 %d ) RECT ( 0 -50 1400 50 )" % y]}))
+    # metal2 runs vertically: NET_A 0.3 wide beside NET_B's wire 0.2 away
+    # along 1.4, where the table asks 0.27 of metal 0.27 wide running 0.9.
+    y = 53000
+    out.append(("wide", "metal2", (1000, y, 1400, y + 2800),
+                {"A": ["metal2 ( 400 %d ) RECT ( 0 0 600 2800 )" % y],
+                 "B": ["metal2 ( 1470 %d ) ( * %d )" % (y, y + 2800)]}))
+    # A wire whose right end lies 0.002 off the manufacturing grid.
+    y = 58000
+    out.append(("offgrid", "metal1", (1700, y - 70, 1804, y + 70),
+                {"A": ["metal1 ( 400 %d ) ( 1734 * )" % y]}))
     # _351_ at (34200 14000): its obstruction (0.045 0.355) (0.485 0.425)
     # and its pin B1 (0.805 0.525) (0.89 0.7), in microns of the cell.
     x, y = CELL_351
     out.append(("obstruction", "metal1", (x + 90, y + 745, x + 470, y + 815),
                 {"A": ["metal1 ( %d %d ) ( %d * )" % (x - 200, y + 780, x + 400)]}))
-    out.append(("pinshort", "metal1", (x + 1610, y + 1155, x + 1770, y + 1295),
-                {"A": ["metal1 ( %d %d ) ( %d * )" % (x + 1500, y + 1225, x + 1700)]}))
+    out.append(("pinshort", "metal1", (x + 1610, y + 1160, x + 1770, y + 1300),
+                {"A": ["metal1 ( %d %d ) ( %d * )" % (x + 1500, y + 1230, x + 1700)]}))
     return out
 
 

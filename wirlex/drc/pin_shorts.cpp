@@ -55,8 +55,15 @@ int verify_pin_shorts(YTILEPLANE **, drc_database *store, NetSet *nets, int net)
   if (!(emodeG & EMODE_SHORTS)) return 0;
   std::vector<std::vector<PinRect>> by_layer(router_tech()->nlayers + 1);
   for (int n = 1; n <= numnetsG; n++) for_pin_rects(n, [&](const PinRect &r) { by_layer[r.layer].push_back(r); });
-  for (auto &v : by_layer)
+  // By left side, with each layer's widest rectangle: the rectangles that
+  // can reach over a rectangle's left side start less than that far left
+  // of it.
+  std::vector<double> widest(by_layer.size(), 0.0);
+  for (size_t l = 0; l < by_layer.size(); l++) {
+    std::vector<PinRect> &v = by_layer[l];
     std::sort(v.begin(), v.end(), [](const PinRect &a, const PinRect &b) { return a.rect.x1 < b.rect.x1; });
+    for (const PinRect &r : v) widest[l] = std::max(widest[l], r.rect.x2 - r.rect.x1);
+  }
   const bool once = emodeG & EMODE_REDUCTION;
   std::set<std::pair<int, int>> reported;
   int found = 0;
@@ -64,7 +71,11 @@ int verify_pin_shorts(YTILEPLANE **, drc_database *store, NetSet *nets, int net)
     if (net && i != net) continue;
     for_pin_rects(i, [&](const PinRect &r) {
       const std::vector<PinRect> &all = by_layer[r.layer];
-      for (const PinRect &h : all) {
+      const double from = r.rect.x1 - widest[r.layer];
+      auto first = std::lower_bound(all.begin(), all.end(), from,
+                                    [](const PinRect &a, double x) { return a.rect.x1 < x; });
+      for (auto h_at = first; h_at != all.end(); ++h_at) {
+        const PinRect &h = *h_at;
         if (h.rect.x1 >= r.rect.x2) break;
         const int j = h.pin->net;
         if (j == i || !overlap(r.rect, h.rect)) continue;

@@ -89,10 +89,9 @@ std::vector<int> width_load_undersize_net(int net) {
   return layers;
 }
 
-// The opening of one layer's metal with a box of half sides (dx, dy) into
-// the verification plane: other nets' metal does not erode.
-void width_load_layer(int layer, YTILEPLANE **planes, double dx, double dy) {
-  YTILEPLANE *work = tmp2_tilesG[layer];
+// The layer's metal of nets, each piece marked with its net, into the
+// layer's scratch plane.
+void width_copy_metal(int layer, YTILEPLANE **planes) {
   std::vector<std::pair<YRECT, TILEDATA *>> metal;
   for_tiles(planes[layer], kWholePlane, [&](YTILE *t, const YRECT &r) {
     TILEDATA *d = data_of(t);
@@ -100,10 +99,16 @@ void width_load_layer(int layer, YTILEPLANE **planes, double dx, double dy) {
       metal.push_back({r, tiledata(0x11, layer, d->net)});
     return true;
   });
-  for (auto &[r, d] : metal) Ytile_add(work, &r, d);
-  width_process_shrink(planes[layer], work, dx, dy);
-  width_process_grow(work, verify_planesG[layer], dx, dy);
-  Ytile_empty(work);
+  for (auto &[r, d] : metal) Ytile_add(tmp2_tilesG[layer], &r, d);
+}
+
+// The opening of one layer's metal with a box of half sides (dx, dy) into
+// the verification plane: other nets' metal does not erode.
+void width_load_layer(int layer, YTILEPLANE **planes, double dx, double dy) {
+  width_copy_metal(layer, planes);
+  width_process_shrink(planes[layer], tmp2_tilesG[layer], dx, dy);
+  width_process_grow(tmp2_tilesG[layer], verify_planesG[layer], dx, dy);
+  Ytile_empty(tmp2_tilesG[layer]);
 }
 
 // What the opening did not give back, on the noted layers, is reported.
@@ -255,15 +260,23 @@ YTILE *wide_wire_spacing(YTILEPLANE **planes, YTILE *T, const YRECT &R, WideRule
 }
 
 // The wide shapes of every rule of every routing layer that has such rules:
-// fn(layer, rule, wide piece, tile of the layer under it).
+// fn(layer, rule, wide piece, tile of the layer under it).  The metal
+// eroded for one rule is eroded on for the next, wider one (eroding by one
+// box and then by a larger one leaves what the larger one alone leaves),
+// so each erosion looks only at what is left of the metal.
 template <typename F>
 void for_wide_shapes(YTILEPLANE **planes, F fn) {
   RouterTech *t = router_tech();
   for (int layer = 1; layer <= t->nrouting; layer++) {
     if (!t->wide_rules[layer] || !(t->direction[layer] & 0xf)) continue;
+    YTILEPLANE *work = tmp2_tilesG[layer];
+    double eroded = -1;
     for (WideRule *r = t->wide_rules[layer]; r; r = r->next) {
       const double d = r->low / 2 - t->eps;
-      width_load_layer(layer, planes, d, d);
+      if (d < eroded || eroded < 0) width_copy_metal(layer, planes);
+      width_process_shrink(planes[layer], work, d, d);
+      eroded = d;
+      width_process_grow(work, verify_planesG[layer], d, d);
       std::vector<YRECT> pieces;
       for_tiles(verify_planesG[layer], kWholePlane, [&](YTILE *v, const YRECT &rr) {
         if (v->data) pieces.push_back(rr);
@@ -273,6 +286,7 @@ void for_wide_shapes(YTILEPLANE **planes, F fn) {
         fn(layer, r, R, Ytile_find(planes[layer], (R.x1 + R.x2) / 2, (R.y1 + R.y2) / 2));
       Ytile_empty(verify_planesG[layer]);
     }
+    Ytile_empty(work);
   }
 }
 

@@ -426,7 +426,8 @@ void notch_fill_all();
 // The engines' final check, made once the notches are filled: the pairs
 // {net of wide metal, net closer to it than its spacing table asks}, and
 // {net, other net's metal too close to it} of the different-net rules, a
-// pin counting as net 0; and {0, net} for a net whose metal narrows below
+// pin counting as net 0; {net, net} for cuts of one net that break its
+// same-net via rules; and {0, net} for a net whose metal narrows below
 // the width between two inner corners set diagonally apart.  In increasing
 // order; the fill is undone unless `keep_fill`.
 std::vector<std::pair<int, int>> nets_to_reroute_once_filled(int keep_fill);

@@ -132,6 +132,9 @@ std::vector<std::pair<int, int>> nets_to_reroute_once_filled(int keep_fill) {
     drc_database *store = verify_store_init();
     verify_wide_wires(planes, store, nullptr, 0);
     verify_diffnet_rules(planes, store, nullptr, 0);
+    // The search that allows design errors passes over the same-net rules
+    // of vias: the cuts of one net that break them go again as well.
+    verify_samenets(planes, store, nullptr, 0);
     for (int i = 1; i <= verify_drc_database_size(store); i++) {
       auto *v = static_cast<RouterViolation *>(store->violations->elements[i]);
       // A pin stays where it is whatever is rerouted: it counts as net 0.

@@ -12,8 +12,11 @@
 // fast_exchange.cpp (route records taken from other processes).
 // Included at the end of maze.h.
 #pragma once
+#include <array>
+#include <cstdint>
 #include <deque>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct YARRAY;
@@ -44,6 +47,7 @@ struct FASTVERT {
 struct FASTGRAPH {
   int edge_pool, vert_pool;
   YARRAY *verts;
+  long changes;  // vertices and edges made or deleted, edges reweighted: readers that keep a copy compare it
 };
 
 // A rectangle of a candidate route; its data's net field holds the
@@ -109,6 +113,28 @@ void fast_heap_free(FAST_HEAP *heap);
 
 // ---------------------------------------------------------------- the run's state (fast_driver.cpp)
 
+// What the solver keeps from one pass to the next (fast_solver.cpp): the
+// subnet history's weights by pair, the prices of the last pass with the
+// selection, unit and graphs (change counts, vertex count) they are for,
+// and its heaps.
+struct FASTSOLVERKEPT {
+  std::unordered_map<uint64_t, double> history;
+  long history_read = -1;
+  std::vector<double> q;
+  std::vector<int> r;
+  double unit = 0;
+  std::array<long, 4> graphs = {-1, -1, -1, -1};
+  std::vector<FAST_HEAP *> heaps;  // by subnet; the one after the last is the top heap
+};
+
+// A search of a subnet under an obstacle set, by the set's fingerprint: while
+// the router runs, the planes hold pins and obstacles only, so a search
+// under the same set finds the same path again.
+struct FASTSEARCHED {
+  uint64_t set[2];  // two independent hashes of the set's areas by layer
+  int result;       // what fast_add_candidate returned
+};
+
 struct FASTSTATE {
   int rect_pool;
   int rect_capacity;  // slots of the rectangle vector of the route being built
@@ -127,8 +153,16 @@ struct FASTSTATE {
   YRECT boundary;      // the routing boundary grown by the largest spacing
   YRECT box;           // bounding-box scratch
   int tree_subnet;     // the subnet of the last rectangle tree made
+  std::vector<YRECT> tree_extent;  // by layer, the extent of that tree's items (empty boxes where none)
   YSET *vertex_set;
   std::deque<int> pending;  // candidates of this iteration without overlap edges
+  FASTSOLVERKEPT solver;
+  // 1..numsubnetsG: the obstacle sets a subnet's searches ran under, each
+  // with what the search gave (see fast_add_candidate).
+  std::vector<std::vector<FASTSEARCHED>> searched;
+  // 1..nrouting: the contour planes as the first search found them, which
+  // every search leaves them as again (see begin_search in fast_route.cpp).
+  std::vector<YTILEPLANE *> contours;
 };
 
 FASTSTATE *fast_init(int max_iterations, int keep_conflicts);
@@ -156,8 +190,9 @@ void fast_add_route_rect(FASTSTATE *state, const YRECT *rect, int layer, int ver
 void fast_normalize_route(FASTSTATE *state, int subnet, int route);
 YQUAD *fast_route_tree(FASTSTATE *state, int subnet, int route);
 // The bounding box of a candidate by the rule of fast_route_tree, with its
-// rectangle tree when `tree` is given (items: FASTRECT or PinTile data).
-YRECT fast_route_box(FASTR *store, int subnet, int route, YQUAD *tree);
+// rectangle tree when `tree` is given (items: FASTRECT or PinTile data) and
+// then the items' extent by layer into `extent` when given.
+YRECT fast_route_box(FASTR *store, int subnet, int route, YQUAD *tree, std::vector<YRECT> *extent = nullptr);
 void fast_index_route(FASTSTATE *state, int subnet, int route);
 void fast_initial_route(int subnet, FASTSTATE *state);
 int fast_add_candidate(int subnet, FASTSTATE *state);

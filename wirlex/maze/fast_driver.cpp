@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "maze.h"
@@ -318,17 +319,23 @@ bool clear_of_other_nets(const YRECT &r, int layer, int net) {
 
 // The joins written once every route is, each in its first way that keeps
 // off the other nets' metal.  A join with no such way between metal that
-// touches is left out: the notch filler's repairs mend the neck where they
-// find room, without laying metal too close to another net; one that alone
-// connects the two is written in its first way.
-void write_joins(const std::vector<Join> &joins) {
+// touches is left out, and its net is answered: where the two vias stand
+// no metal joins them at the layer's width without coming too close to
+// another net, so the net is to be routed again; one that alone connects
+// the two is written in its first way.
+std::set<int> write_joins(const std::vector<Join> &joins) {
+  std::set<int> unjoined;
   for (const Join &j : joins) {
     auto clear = std::find_if(j.ways.begin(), j.ways.end(),
                               [&j](const YRECT &way) { return clear_of_other_nets(way, j.layer, j.net); });
-    if (clear == j.ways.end() && !j.carries) continue;
+    if (clear == j.ways.end() && !j.carries) {
+      unjoined.insert(j.net);
+      continue;
+    }
     YRECT chosen = clear == j.ways.end() ? j.ways.front() : *clear;
     tile_create_back(1, PLANE_REAL, j.layer, &chosen, j.net, TD_METAL, 0);
   }
+  return unjoined;
 }
 
 using Selection = std::vector<int>;
@@ -379,6 +386,7 @@ FASTSTATE *fast_init(int max_iterations, int keep_conflicts) {
   st->conflict_free = YVECTOR_CALLOC(1, n, int);
   st->settled = YVECTOR_CALLOC(1, n, int);
   st->neighbours = YVECTOR_CALLOC(1, n, YHASH *);
+  st->searched.resize(static_cast<size_t>(n) + 1);
   for (int s = 1; s <= n; s++) st->neighbours[s] = Yhash_init_integer(8);
   return st;
 }
@@ -400,6 +408,9 @@ void fast_free(FASTSTATE *state) {
   if (state->subnet_history) fastgraph_free(state->subnet_history);
   if (state->tree) Yquad_free(state->tree, nullptr);
   if (state->vertex_set) Yset_free(state->vertex_set);
+  for (YTILEPLANE *p : state->contours)
+    if (p) Ytile_free(p);
+  for (FAST_HEAP *h : state->solver.heaps) fast_heap_free(h);
   YVECTOR_FREE(state->route_count, 1);
   YVECTOR_FREE(state->chosen, 1);
   YVECTOR_FREE(state->conflict_free, 1);
@@ -484,6 +495,7 @@ void fast_prune_routes(FASTSTATE *state) {
   };
   for (int s = 1; s <= numsubnetsG; s++) {
     if (state->route_count[s] <= 1 || !state->settled[s] || !state->conflict_free[s]) continue;
+    state->searched[static_cast<size_t>(s)].clear();  // the candidates they found go
     while (state->chosen[s] != 1) doom(s, 1);
     while (state->route_count[s] > 1) doom(s, state->route_count[s]);
   }
@@ -506,8 +518,14 @@ void fast_write_routes(FASTSTATE *state) {
         tile_create(PLANE_REAL, fr->data->layer, &r, net, fr->data->flags);
     }
   }
-  write_joins(joins);
+  const std::set<int> unjoined = write_joins(joins);
   convert_to_contours(nullptr);
+  // The maze router routes such a net again, as the passes route a net
+  // the notch filler's check names: in its place first, else moving the
+  // nets in its way.
+  for (int net : unjoined)
+    if (!reroute_net(net, 0, REROUTE_RIPUP_FIRST | REROUTE_BLOAT_ON_FAILURE, nullptr, nullptr))
+      reroute_net(net, 1, REROUTE_RIPUP_FIRST, nullptr, nullptr);
 }
 
 void fast_detail_router(int max_iterations, int keep_conflicts, int) {

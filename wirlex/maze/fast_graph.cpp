@@ -54,6 +54,7 @@ int fastgraph_addvert(FASTGRAPH *graph, int value, int value2) {
   auto *v = static_cast<FASTVERT *>(Ymalloc_blk(graph->vert_pool, sizeof(FASTVERT)));
   *v = {value, value2, nullptr};
   Yarray_add(graph->verts, v);
+  graph->changes++;
   return graph->verts->count;
 }
 
@@ -69,6 +70,7 @@ FASTEDGE *fastgraph_addedge_undirected(FASTGRAPH *graph, int a, int b, double we
   *e = {a, b, weight, va->edges, vb->edges};
   va->edges = e;
   vb->edges = e;
+  graph->changes++;
   return e;
 }
 
@@ -80,10 +82,12 @@ FASTEDGE *fastgraph_findedge(FASTGRAPH *graph, int a, int b) {
 }
 
 void fastgraph_incedge_undirected(FASTGRAPH *graph, int a, int b, double amount) {
-  if (FASTEDGE *e = fastgraph_findedge(graph, a, b))
+  if (FASTEDGE *e = fastgraph_findedge(graph, a, b)) {
     e->weight += amount;
-  else
+    graph->changes++;
+  } else {
     fastgraph_addedge_undirected(graph, a, b, amount);
+  }
 }
 
 FASTEDGE *fastgraph_enumerate_edges(FASTGRAPH *graph, int vertex, int start) {
@@ -108,6 +112,7 @@ void fastgraph_deledge_undirected(FASTGRAPH *graph, int a, int b) {
     if (*link) *link = fastedge_next(e, end);
   }
   Yfree_blk(graph->edge_pool, e);
+  graph->changes++;
 }
 
 void fastgraph_deletevertex(FASTGRAPH *graph, FASTR *store, YQUAD *tree, int v) {
@@ -134,6 +139,7 @@ void fastgraph_deletevertex(FASTGRAPH *graph, FASTR *store, YQUAD *tree, int v) 
   }
   Yfree_blk(graph->vert_pool, doomed);
   graph->verts->count--;
+  graph->changes++;
 }
 
 int fastgraph_sizeof(FASTGRAPH *graph) {

@@ -110,11 +110,9 @@ void add_vertex_route(ILLEGAL *set, FASTSTATE *state, int u) {
   illegal_add_route(set, state, v->value, v->value2);
 }
 
-// After a search under the grown set: the net made current again, the grown
-// set's obstacles removed and both sets freed.
-void end_search_sets(int net, ILLEGAL *raw) {
-  routing_netG = net;
-  illegal_remove_obstacles(illegalG);
+// After the searches under the grown set (each took its obstacles out of
+// the planes again): both sets freed.
+void end_search_sets(ILLEGAL *raw) {
   illegal_discard(illegalG);
   illegalG = nullptr;
   illegal_discard(raw);
@@ -138,7 +136,7 @@ int search_under(FASTSTATE *state, int s, ILLEGAL *raw, int clear_pins, int by_l
       result = fast_add_candidate(s, state);
     }
   }
-  end_search_sets(net, raw);
+  end_search_sets(raw);
   return result;
 }
 
@@ -368,7 +366,6 @@ int fast_reroute_conflicts(FASTSTATE *state, int s, int whole, int others, int c
 
 int fast_reroute_relaxed(FASTSTATE *state, int s, int n) {
   const int k = chosen_vertex_of(state, s);
-  const int net = fast_subnet_net(s);
   ILLEGAL *distant = illegal_init();
   add_distant_neighbours(distant, state, s, k);
   ILLEGAL *far = illegal_grow(distant);
@@ -382,7 +379,7 @@ int fast_reroute_relaxed(FASTSTATE *state, int s, int n) {
     illegalG = illegal_relax(raw, i, n);
     illegal_union(illegalG, far);
     result = fast_add_candidate(s, state);
-    end_search_sets(net, raw);
+    end_search_sets(raw);
   }
   illegal_discard(far);
   return result;

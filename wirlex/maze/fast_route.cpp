@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <tuple>
 
 #include "maze.h"
 #include "net_groups.h"
@@ -38,6 +40,9 @@ double cut_spacing(int layer) {
     if (r->other == layer) s = std::max({s, r->values[0], r->values[1]});
   return s;
 }
+
+// Whether two boxes meet, edges touching, as the quad tree's queries take it.
+bool meets(const YRECT &a, const YRECT &b) { return a.x1 <= b.x2 && a.x2 >= b.x1 && a.y1 <= b.y2 && a.y2 >= b.y1; }
 
 void extend(YRECT *box, const YRECT &r) {
   box->x1 = std::min(box->x1, r.x1);
@@ -82,6 +87,50 @@ bool leaves_design(FASTSTATE *state, int subnet, int route) {
     if (q.x1 <= -limit || q.y1 <= -limit || q.x2 >= limit || q.y2 >= limit) return true;
   }
   return false;
+}
+
+uint64_t mixed(uint64_t v) {
+  v = (v ^ (v >> 30)) * 0xBF58476D1CE4E5B9ull;
+  v = (v ^ (v >> 27)) * 0x94D049BB133111EBull;
+  return v ^ (v >> 31);
+}
+
+// The fingerprint of an obstacle set: its metal mark and the areas of each
+// routing layer, sorted, hashed two ways.  A set and no set without areas
+// keep the same metal out: nothing.
+void fingerprint(const ILLEGAL *set, uint64_t out[2]) {
+  uint64_t a = 0x9E3779B97F4A7C15ull, b = 0xC2B2AE3D27D4EB4Full;
+  auto take = [&](uint64_t v) {
+    a = mixed(a ^ v);
+    b = mixed(b + v * 0xFF51AFD7ED558CCDull);
+  };
+  auto bits = [](double d) {
+    uint64_t u;
+    std::memcpy(&u, &d, sizeof u);
+    return u;
+  };
+  const YRECT all = {-MAZE_INF, -MAZE_INF, MAZE_INF, MAZE_INF};
+  std::vector<YRECT> areas;
+  bool any = false;
+  for (int l = 1; set && set->planes && l <= router_tech()->nrouting; l++) {
+    YTILEPLANE *p = set->planes[l];
+    if (!p) continue;
+    areas.clear();
+    YRECT window = all, r;
+    for (YTILE *tile = Ytile_enumerate(p, &window, nullptr); tile; tile = Ytile_enumerate(p, &window, tile))
+      if (tile->data) areas.push_back((Ytile_rect(tile, &r), r));
+    if (areas.empty()) continue;
+    std::sort(areas.begin(), areas.end(), [](const YRECT &x, const YRECT &y) {
+      return std::tie(x.x1, x.y1, x.x2, x.y2) < std::tie(y.x1, y.y1, y.x2, y.y2);
+    });
+    any = true;
+    take(static_cast<uint64_t>(l));
+    for (const YRECT &q : areas)
+      for (double v : {q.x1, q.y1, q.x2, q.y2}) take(bits(v));
+  }
+  if (any) take(set->metal ? 1 : 2);
+  out[0] = a;
+  out[1] = b;
 }
 
 // Takes the subnet's last route (its only vertex, the last) out again.
@@ -269,14 +318,18 @@ void fast_normalize_route(FASTSTATE *state, int subnet, int route) {
   if (n > 1) std::qsort(r->rects + 1, static_cast<size_t>(n), sizeof(FASTRECT *), compare_route_rects);
 }
 
-YRECT fast_route_box(FASTR *store, int subnet, int route, YQUAD *tree) {
+YRECT fast_route_box(FASTR *store, int subnet, int route, YQUAD *tree, std::vector<YRECT> *extent) {
   YRECT box = kEmptyBox;
   const int net = fast_subnet_net(subnet);
+  auto file = [&](const YRECT &r, TILEDATA *data) {
+    Yquad_add(tree, &r, data);
+    if (extent) extend(&(*extent)[static_cast<size_t>(data->layer)], r);
+  };
   auto take = [&](const YRECT &r, TILEDATA *data) {
     YRECT taken = r;
-    if (tree && data && cut_spacing(data->layer) > 0) Yquad_add(tree, &r, data);
+    if (tree && data && cut_spacing(data->layer) > 0) file(r, data);
     if (data && routing_layer_of(data->layer)) {
-      if (tree) Yquad_add(tree, &r, data);
+      if (tree) file(r, data);
       double m[4] = {0, 0, 0, 0};
       YRECT q = r;
       spacing_table_rect(&q, data->layer, net, m, 1);
@@ -300,7 +353,8 @@ YRECT fast_route_box(FASTR *store, int subnet, int route, YQUAD *tree) {
 YQUAD *fast_route_tree(FASTSTATE *state, int subnet, int route) {
   const YRECT &b = state->boundary;
   YQUAD *tree = Yquad_init(b.x1, b.x2, b.y1, b.y2);
-  state->box = fast_route_box(state->routes, subnet, route, tree);
+  state->tree_extent.assign(static_cast<size_t>(router_tech()->nlayers) + 1, kEmptyBox);
+  state->box = fast_route_box(state->routes, subnet, route, tree, &state->tree_extent);
   state->tree_subnet = subnet;
   return tree;
 }
@@ -320,9 +374,57 @@ int fast_same_route(FASTSTATE *state, int subnet, int a, int b) {
   return 1;
 }
 
+namespace {
+
+// While the router runs, the real planes hold pins and obstacles only, so
+// every search can start from the contours its first one found.  Each
+// search logs where the contours are painted (the net's repaint, the
+// obstacle set, the pins put back), and afterwards the logged areas are
+// made again from that copy: no search leaves anything in the contours for
+// the next to meet, the obstacles it painted least of all.
+void begin_search(FASTSTATE *state) {
+  const int n = router_tech()->nrouting;
+  if (state->contours.empty()) {
+    state->contours.assign(static_cast<size_t>(n) + 1, nullptr);
+    for (int l = 1; l <= n; l++) state->contours[static_cast<size_t>(l)] = Ytile_copy_plane(ctilesG[l]);
+  }
+  for (int l = 1; l <= n; l++) Ytile_track_changes(ctilesG[l], 1);
+}
+
+void end_search(FASTSTATE *state, int net) {
+  restore_net_pins(net, 6, nullptr);
+  const YRECT all = {-MAZE_INF, -MAZE_INF, MAZE_INF, MAZE_INF};
+  for (int l = 1; l <= router_tech()->nrouting; l++) {
+    YTILEPLANE *plane = ctilesG[l], *kept = state->contours[static_cast<size_t>(l)];
+    YRECT *logged = nullptr;
+    const long count = Ytile_changes(plane, &logged);
+    // The logged areas merged, so that each part is made again once.
+    YTILEPLANE *changed = _Ytile_init(nullptr, 0, 0, 0);
+    for (long i = 0; i < count; i++) Ytile_add(changed, &logged[i], reinterpret_cast<void *>(1));
+    Ytile_track_changes(plane, 0);
+    YRECT window = all, area, r;
+    for (YTILE *c = Ytile_enumerate(changed, &window, nullptr); c; c = Ytile_enumerate(changed, &window, c)) {
+      if (!c->data) continue;
+      Ytile_rect(c, &area);
+      Ytile_add(plane, &area, nullptr);
+      YRECT in = area;
+      for (YTILE *k = Ytile_enumerate(kept, &in, nullptr); k; k = Ytile_enumerate(kept, &in, k)) {
+        if (!k->data) continue;
+        Ytile_rect_orient(kept, k, &r);
+        r = {std::max(r.x1, area.x1), std::max(r.y1, area.y1), std::min(r.x2, area.x2), std::min(r.y2, area.y2)};
+        if (r.x1 < r.x2 && r.y1 < r.y2) Ytile_add(plane, &r, k->data);
+      }
+    }
+    Ytile_free(changed);
+  }
+}
+
+}  // namespace
+
 // Makes the search's path route 1 of the subnet, or a new candidate.
 void fast_initial_route(int subnet, FASTSTATE *state) {
   state->route_count[subnet] = 0;
+  begin_search(state);
   if (ClSegment *path = fast_search_subnet(subnet)) {
     fast_path_to_route(state, path, subnet);
     free_path(path);
@@ -334,15 +436,19 @@ void fast_initial_route(int subnet, FASTSTATE *state) {
       fast_index_route(state, subnet, 1);
     }
   }
-  restore_net_pins(fast_subnet_net(subnet), 6, nullptr);
+  end_search(state, fast_subnet_net(subnet));
 }
 
-int fast_add_candidate(int subnet, FASTSTATE *state) {
+namespace {
+
+// One search of a subnet and the candidate it makes (see fast_add_candidate).
+int search_candidate(int subnet, FASTSTATE *state) {
   const int h = state->route_count[subnet];
   const int net = fast_subnet_net(subnet);
+  begin_search(state);
   ClSegment *path = fast_search_subnet(subnet);
   if (!path) {
-    restore_net_pins(net, 6, nullptr);
+    end_search(state, net);
     return 0;
   }
   const int b = fast_path_to_route(state, path, subnet);
@@ -359,8 +465,23 @@ int fast_add_candidate(int subnet, FASTSTATE *state) {
     fast_index_route(state, subnet, b);
     state->pending.push_front(fastr_route(state->routes, subnet, b)->vertex);
   }
-  restore_net_pins(net, 6, nullptr);
+  end_search(state, net);
   return outside ? 0 : 1;
+}
+
+}  // namespace
+
+int fast_add_candidate(int subnet, FASTSTATE *state) {
+  // Under an obstacle set it met before the subnet's search finds what it
+  // found then: no path, or a candidate the subnet has already.
+  FASTSEARCHED seen{};
+  fingerprint(illegalG, seen.set);
+  std::vector<FASTSEARCHED> &searched = state->searched[static_cast<size_t>(subnet)];
+  for (const FASTSEARCHED &s : searched)
+    if (s.set[0] == seen.set[0] && s.set[1] == seen.set[1]) return s.result;
+  seen.result = search_candidate(subnet, state);
+  searched.push_back(seen);
+  return seen.result;
 }
 
 // ---------------------------------------------------------------- the overlap graph
@@ -380,6 +501,8 @@ int determine_edge_type(FASTSTATE *state, int subnet, int route, YQUAD *tree, do
     const double s = metal ? common_spacing(layer, net_a, 0) : cut_spacing(layer);
     if (!metal && s <= 0) continue;
     YRECT query = {R->rect.x1 - s, R->rect.y1 - s, R->rect.x2 + s, R->rect.y2 + s};
+    // No item of the layer within reach: the tree need not be asked.
+    if (!meets(query, state->tree_extent[static_cast<size_t>(layer)])) continue;
     for (YQUADITEM *item = Yquad_enumerate(tree, &query, nullptr); item; item = Yquad_enumerate(tree, &query, item)) {
       auto *d = static_cast<TILEDATA *>(item->data);
       if (!d || d->layer != layer) continue;

@@ -86,7 +86,8 @@ struct RouteNeighbours {
   int (*notch_check_dsn_rule)(int layer, YRECT *rect, int net);  // 1 clear, 0 violation
   // The pairs of nets to move apart once the notches are filled as the
   // routing file will have them: {net of wide metal, net too close to it},
-  // {net, other net too close by the different-net rules}, {0, net with a
+  // {net, other net too close by the different-net rules}, {net, net} for
+  // cuts of one net against its same-net via rules, {0, net with a
   // diagonal neck}, a pin counting as net 0; the fill is undone unless
   // `keep_fill`.
   std::vector<std::pair<int, int>> (*nets_to_reroute_once_filled)(int keep_fill);

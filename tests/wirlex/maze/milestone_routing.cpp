@@ -34,9 +34,10 @@ struct Design {
   // supply nets are declared global for the router to see those pins as
   // theirs.
   std::string globals = "";
-  // The router's own check of its routing agrees with the deck's.  gcd's
-  // does not yet: the check finds via1/via2 and via2/via3 pairs of one net
-  // that overlap without being exactly stacked, a rule the deck lacks.
+  // The router's own check of its routing agrees with the deck's.  The
+  // fast router's of gcd does not yet: the check finds via1/via2 pairs of
+  // one net that overlap without being exactly stacked, a rule the deck
+  // lacks (the negotiated router's final check reroutes such nets).
   bool verified = true;
   bool wide_rows = true;         // its router keeps the spacing tables' wide-metal rows
   bool magic = false;            // Magic and netgen judge the routed DEF too (Nangate 45 only)
@@ -59,6 +60,97 @@ std::string without_signal_routing(const std::string &def) {
   if (from == std::string::npos || to == std::string::npos) return def;
   std::string nets = std::regex_replace(def.substr(from, to - from), std::regex(R"(\s*\+ ROUTED[^;]*)"), " ");
   return def.substr(0, from) + nets + def.substr(to);
+}
+
+// The die of a DEF in microns.
+struct Die {
+  double x1, y1, x2, y2;
+  // The middle third of the die, "x1,y1,x2,y2", on a grid of 0.1 (the
+  // router prints its tiles to 0.001).
+  std::string middle() const {
+    auto grid = [](double v) { return std::round(v * 10) / 10; };
+    std::ostringstream s;
+    s << grid(x1 + (x2 - x1) / 3) << ',' << grid(y1 + (y2 - y1) / 3) << ',' << grid(x2 - (x2 - x1) / 3) << ','
+      << grid(y2 - (y2 - y1) / 3);
+    return s.str();
+  }
+};
+Die die_of(const std::string &def) {
+  std::smatch u, a;
+  const bool found = std::regex_search(def, u, std::regex(R"(UNITS\s+DISTANCE\s+MICRONS\s+(\d+))")) &&
+                     std::regex_search(def, a, std::regex(R"(DIEAREA\s*\(\s*(-?\d+)\s+(-?\d+)\s*\)\s*\(\s*(-?\d+)\s+(-?\d+)\s*\))"));
+  EXPECT_TRUE(found);
+  if (!found) return {0, 0, 1, 1};
+  const double units = std::stod(u[1]);
+  return {std::stod(a[1]) / units, std::stod(a[2]) / units, std::stod(a[3]) / units, std::stod(a[4]) / units};
+}
+
+// The router's statistics into stats.txt: "total_wirelength L",
+// "total_vias N", "area LAYER A" and "via VIA N" for what is there; then
+// the same of the first three signal nets with wires and plain names
+// (KLayout reads a DEF name's escapes), each line after "net NAME ".
+const char *const kStatistics =
+    "proc stats {f prefix args} {\n"
+    "  foreach e [icstatistics get {*}$args] {\n"
+    "    switch [lindex $e 0] {\n"
+    "      layer { if {[lindex $e 3] > 0} { puts $f \"${prefix}area [lindex $e 1] [lindex $e 3]\" } }\n"
+    "      via { if {[lindex $e 3] > 0} { puts $f \"${prefix}via [lindex $e 1] [lindex $e 3]\" } }\n"
+    "      default { puts $f \"${prefix}[lindex $e 0] [lindex $e 1]\" }\n"
+    "    }\n  }\n}\n"
+    "set f [open stats.txt w]\nstats $f {}\nset picked 0\n"
+    "for {set n 1} {$n <= [icnet numnets] && $picked < 3} {incr n} {\n"
+    "  set name [icnet name $n]\n"
+    "  if {$name in {VDD VSS} || ![regexp {^\\w+$} $name] || [icnet routing $n -nopins] eq {}} continue\n"
+    "  incr picked\n  puts $f \"picked $name\"\n  stats $f \"net $name \" $name\n}\nclose $f\n";
+
+// Figures by name from lines "<prefix><name> <value>".
+std::map<std::string, double> figures(const std::string &text, const std::string &prefix) {
+  std::map<std::string, double> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(prefix, 0) == 0) {
+      std::istringstream words(line.substr(prefix.size()));
+      std::string name;
+      double value;
+      if (words >> name >> value) out[name] = value;
+    }
+  return out;
+}
+
+// The deletion commands on the routing of a.rte, in the router's run after
+// the round trip.  A piece of `layer` where no metal of it lies within a
+// micron is added to the first net of a.rte (seeded.rte) and restored:
+// "seeded <its tiles> <the planes' tiles> left <its tiles> <the planes'
+// tiles>" before and after icdelete_routing -unconnected, and c.rte
+// written after.  Then that layer's tiles, before and after the middle
+// third of the die is truncated on it, into before.txt and after.txt.
+std::string deletions(const std::string &layer, const Die &die) {
+  std::ostringstream s;
+  s << "set layer " << layer << "\nset die {" << die.x1 << ' ' << die.y1 << ' ' << die.x2 << ' ' << die.y2 << "}\n"
+    << "set box {" << std::regex_replace(die.middle(), std::regex(","), " ") << "}\n"
+    << "proc tiles {} {\n  set n 0\n  foreach e [icstatistics tilememory] {\n"
+       "    if {[lindex $e 0] eq \"layer\"} {incr n [lindex $e 3]}\n  }\n  return $n\n}\n"
+       "proc at {x1 y1 x2 y2} {llength [icgeometry intersect LAYER $::layer [list $x1 $y1 $x2 $y2]]}\n"
+       "lassign $die dx1 dy1 dx2 dy2\nset spot {}\n"
+       "for {set y [expr {$dy1 + 1}]} {$spot eq {} && $y < $dy2 - 1.5} {set y [expr {$y + 0.5}]} {\n"
+       "  for {set x [expr {$dx1 + 1}]} {$x < $dx2 - 1.5} {set x [expr {$x + 0.5}]} {\n"
+       "    if {![at [expr {$x - 1}] [expr {$y - 1}] [expr {$x + 1.2}] [expr {$y + 1.2}]]} {set spot [list $x $y]; break}\n"
+       "  }\n}\nlassign $spot x y\n"
+       "set f [open a.rte]\nset text [read $f]\nclose $f\n"
+       "regexp {UNITS DISTANCE MICRONS (\\d+)} $text - units\n"
+       "set at [expr {[string first \"+ ROUTED\\t\" $text] + 9}]\n"
+       "set piece [format \"RECT %s ( %d %d ) ( %d %d )\\n\\t\" $layer [expr {round($x * $units)}] "
+       "[expr {round($y * $units)}] [expr {round(($x + 0.2) * $units)}] [expr {round(($y + 0.2) * $units)}]]\n"
+       "set f [open seeded.rte w]\nputs -nonewline $f [string range $text 0 $at-1]$piece[string range $text $at end]\n"
+       "close $f\nicdelete_net -all\nicrestore seeded.rte\n"
+       "set found \"seeded [at $x $y [expr {$x + 0.2}] [expr {$y + 0.2}]] [tiles]\"\n"
+       "icdelete_routing -unconnected\n"
+       "puts \"$found left [at $x $y [expr {$x + 0.2}] [expr {$y + 0.2}]] [tiles]\"\n"
+       "icoutput -nonotch c.rte\n"
+       "proc dump {file} {\n  set f [open $file w]\n"
+       "  foreach g [icgeometry intersect LAYER $::layer $::die] {puts $f $g}\n  close $f\n}\n"
+       "dump before.txt\nicdelete_routing -truncate {*}$box $layer\ndump after.txt\n";
+  return s.str();
 }
 
 // Runs the translator with `script` in `dir` (an install root icdir beside
@@ -197,14 +289,20 @@ void route_and_judge(const Design &d) {
   std::string spacings;
   const std::regex routing_layer(R"(LAYER\s+(\S+)\s+TYPE\s+ROUTING\s*;)");
   const std::string tech = ztest::read_file(d.tech);
-  for (std::sregex_iterator i(tech.begin(), tech.end(), routing_layer), e; i != e; ++i)
+  std::vector<std::string> routing_layers;
+  for (std::sregex_iterator i(tech.begin(), tech.end(), routing_layer), e; i != e; ++i) {
     spacings += "puts stderr \"spacing " + (*i)[1].str() + " [iclayers spacing " + (*i)[1].str() + "]\"\n";
-  // The routing file read back by the router, in one run: its account of
-  // every signal net's routing (below), then its own check of the routing,
-  // which agrees with the deck, and the routing written, deleted, restored
-  // and written again gives the same file.
+    routing_layers.push_back((*i)[1]);
+  }
+  ASSERT_GE(routing_layers.size(), 2u);
+  const Die die = die_of(text);
+  // The routing file read back by the router, in one run: its statistics,
+  // its account of every signal net's routing (below), then its own check
+  // of the routing, which agrees with the deck, and the routing written,
+  // deleted, restored and written again gives the same file; then the
+  // deletion commands on it (below).
   ztest::write_file(work.file("trip.tcl"),
-                    spacings + "icrestore " + name + ".rte\nset f [open shapes.txt w]\n"
+                    spacings + "icrestore " + name + ".rte\n" + kStatistics + "set f [open shapes.txt w]\n"
                     "for {set n 1} {$n <= [icnet numnets]} {incr n} {\n"
                     "  set name [icnet name $n]\n  if {$name in {VDD VSS}} continue\n"
                     "  set wires [icnet routing $n -nopins]\n  set pins {}\n"
@@ -212,7 +310,8 @@ void route_and_judge(const Design &d) {
                     "  puts $f \"wires $name $wires\"\n  puts $f \"pins $name $pins\"\n}\nclose $f\n"
                     "icoutput -nonotch a.rte\n"
                     "puts \"verify [icverify]\"\nicdelete_net -all\nicrestore a.rte\n"
-                    "icoutput -nonotch b.rte\n");
+                    "icoutput -nonotch b.rte\n" +
+                        deletions(routing_layers[1], die));
   r = ztest::run({WIRLEX, "-n", "-d", "trip.tcl", name.c_str()}, {{"ICDIR", icdir}}, dir);
   if (d.verified) {
     EXPECT_NE(r.out.find("verify No design rule violations were detected."), std::string::npos)
@@ -248,6 +347,15 @@ void route_and_judge(const Design &d) {
   }
   ASSERT_TRUE(ztest::file_exists(work.file("a.rte")));
   EXPECT_EQ(ztest::read_file(work.file("a.rte")), ztest::read_file(work.file("b.rte")));
+  // The piece no pin reaches is the one tile -unconnected takes, and the
+  // routing written after is the same.
+  const std::regex seeded(R"(\nseeded (\d+) (\d+) left (\d+) (\d+)\n)");
+  std::smatch sm;
+  ASSERT_TRUE(std::regex_search(r.out, sm, seeded)) << r.out.substr(r.out.size() > 4000 ? r.out.size() - 4000 : 0);
+  EXPECT_EQ(sm[1], "1");
+  EXPECT_EQ(sm[3], "0");
+  EXPECT_EQ(std::stol(sm[2]) - std::stol(sm[4]), 1);
+  EXPECT_EQ(ztest::read_file(work.file("a.rte")), ztest::read_file(work.file("c.rte")));
   const std::string shapes = ztest::read_file(work.file("shapes.txt"));
   ASSERT_NE(shapes, "") << r.out.substr(r.out.size() > 4000 ? r.out.size() - 4000 : 0);
   // The account with a net's wires left out.
@@ -261,10 +369,52 @@ void route_and_judge(const Design &d) {
   ztest::write_file(tried_def, tried.def);
 
   // KLayout judges these files in one run.
+  // The nets whose statistics the router gave.
+  const std::string stats = ztest::read_file(work.file("stats.txt"));
+  std::vector<std::string> picked;
+  std::string picked_list;
+  std::istringstream picks(stats);
+  for (std::string line; std::getline(picks, line);)
+    if (line.rfind("picked ", 0) == 0) {
+      picked.push_back(line.substr(7));
+      picked_list += (picked_list.empty() ? "" : ",") + picked.back();
+    }
+  EXPECT_EQ(picked.size(), 3u) << stats;
   const std::vector<ztest::RunResult> judged = judge::klayout(
       {judge::rules_run(lef_list, routed), judge::nets_run(lef_list, routed),
        judge::shapes_run(lef_list, routed, work.file("shapes.txt")),
-       judge::shapes_run(lef_list, routed, work.file("short.txt")), judge::nets_run(lef_list, tried_def)});
+       judge::shapes_run(lef_list, routed, work.file("short.txt")), judge::nets_run(lef_list, tried_def),
+       {std::string(TEST_SOURCE_DIR) + "/tools/wiring_stats.rb",
+        {{"lef", lef_list}, {"def", routed}, {"terminals", "pins"}, {"nets", picked_list}}},
+       {std::string(TEST_SOURCE_DIR) + "/tools/plane_xor.rb",
+        {{"a", work.file("before.txt")}, {"b", work.file("after.txt")}, {"box", die.middle()}}}});
+  // The router's statistics are the routed DEF's vias, type by type, and
+  // each layer's wiring as KLayout measures it outside the pin shapes, for
+  // the design and for each net picked.
+  std::vector<std::string> prefixes = {""};
+  for (const std::string &net : picked) prefixes.push_back("net " + net + " ");
+  for (const std::string &prefix : prefixes) {
+    SCOPED_TRACE(prefix);
+    EXPECT_EQ(figures(stats, prefix + "via "), figures(judged[5].out, prefix + "via "))
+        << stats << judged[5].out << judged[5].err;
+    auto area = figures(stats, prefix + "area "), measured = figures(judged[5].out, prefix + "area ");
+    EXPECT_FALSE(area.empty()) << stats;
+    for (const auto &[layer, value] : measured) EXPECT_NEAR(area[layer], value, 0.0006) << layer;
+    for (const auto &[layer, value] : area) EXPECT_TRUE(measured.count(layer)) << layer << "\n" << judged[5].out;
+  }
+  std::cout << "total wire length " << figures(stats, "total_")["wirelength"] << "\n";
+  // Truncating a box on the second routing layer takes out, by KLayout's
+  // XOR of that layer's tiles before and after, the routing inside the
+  // box and nothing else.
+  double a_area, b_area, xor_area, inside, stray, left;
+  ASSERT_EQ(sscanf(judged[6].out.c_str(), "xor %*s %lf %lf %lf %lf %lf %lf", &a_area, &b_area, &xor_area, &inside,
+                   &stray, &left),
+            6)
+      << judged[6].out << judged[6].err;
+  EXPECT_GT(inside, 0.5) << judged[6].out;
+  EXPECT_NEAR(xor_area, inside, 1e-6) << judged[6].out;
+  EXPECT_LT(stray, 1e-6) << judged[6].out;
+  EXPECT_LT(left, 1e-6) << judged[6].out;
   judge::Judged rules = judge::rules_judged(judged[0]);
   // Where the router does not keep the spacing tables' rows for wide metal
   // (".spacing.wW.prlP"), they are reported here, not required.
@@ -352,7 +502,7 @@ const char *const kSupplies = "NET VDD GLOBAL VDD\nNET VSS GLOBAL VSS\n";
 
 TEST(RoutingMilestone, TheDefaultScriptRoutesGcdCleanAsJudgedByKlayout) {
   route_and_judge({"gcd", kData + "/nangate45/Nangate45_tech.lef", kData + "/nangate45/Nangate45_stdcell.lef",
-                   kData + "/nangate45/gcd_nangate45.def", true, "", kSupplies, false, true, true});
+                   kData + "/nangate45/gcd_nangate45.def", true, "", kSupplies, true, true, true});
 }
 
 TEST(RoutingMilestone, TheDefaultScriptRoutesTheIspd2018SampleCleanAsJudgedByKlayout) {

@@ -230,6 +230,56 @@ TEST_F(Fast, ACandidateAroundItsNeighbourKeepsItsMetalTheSpacingAway) {
   EXPECT_EQ(illegalG, nullptr);
 }
 
+// Every contour tile of the routing layers, as text.
+std::string contours() {
+  std::string out;
+  YRECT all = {-8796093022208.0, -8796093022208.0, 8796093022208.0, 8796093022208.0};
+  for (int l = 1; l <= router_tech()->nrouting; l++)
+    for (YTILE *t = Ytile_enumerate(ctilesG[l], &all, nullptr); t; t = Ytile_enumerate(ctilesG[l], &all, t)) {
+      YRECT r;
+      Ytile_rect(t, &r);
+      auto *d = static_cast<TILEDATA *>(t->data);
+      out += std::to_string(l) + " " + std::to_string(r.x1) + " " + std::to_string(r.y1) + " " +
+             std::to_string(r.x2) + " " + std::to_string(r.y2) + " " +
+             (d ? std::to_string(d->net) + "/" + std::to_string(d->flags) : std::string("-")) + "\n";
+    }
+  return out;
+}
+
+// Each search takes the obstacles it painted out of the planes again, so
+// that a search under a smaller set (as the by-layer searches make, each
+// clearing more) sees that set alone; and a search under a set the subnet
+// met before gives what it gave then without searching again.
+TEST_F(Fast, EachSearchSeesItsOwnObstacleSetAndASetMetBeforeIsNotSearchedAgain) {
+  std::string said = ztest::captured([&] { fast_initial_route(1, st); });
+  ASSERT_EQ(st->route_count[1], 1) << said;
+  const std::string before = contours();
+  ILLEGAL *wall = illegal_init();
+  wall->metal = 1;
+  const YRECT everything = {U(-10), U(-10), U(2210), U(40)};
+  for (int l = 1; l <= router_tech()->nrouting; l++) illegal_add_rect(wall, &everything, l, 0, 0);
+  ILLEGAL *none = illegal_init();
+  none->metal = 1;
+  auto search = [&](ILLEGAL *set) {
+    illegalG = set;
+    int found = -1;
+    said += ztest::captured([&] { found = fast_add_candidate(1, st); });
+    illegalG = nullptr;
+    return found;
+  };
+  EXPECT_EQ(search(wall), 0) << "walled in";
+  EXPECT_TRUE(contours() == before) << "the wall's obstacles are taken out after its search";
+  EXPECT_EQ(search(none), 1) << "the free search finds its route again";
+  EXPECT_EQ(st->route_count[1], 1) << "as a duplicate";
+  EXPECT_EQ(st->searched[1].size(), 2u);
+  EXPECT_EQ(search(wall), 0);
+  EXPECT_EQ(search(none), 1);
+  EXPECT_EQ(st->searched[1].size(), 2u) << "the sets met before are not searched again";
+  EXPECT_TRUE(contours() == before);
+  illegal_discard(wall);
+  illegal_discard(none);
+}
+
 // Two subnets of one net that reach a pin by vias side by side, their cuts
 // overlapping or closer than the cut spacing: one cut is written, not a
 // shape made of both, each via's metal is joined to the other's on both
@@ -238,8 +288,7 @@ TEST_F(Fast, ACandidateAroundItsNeighbourKeepsItsMetalTheSpacingAway) {
 // layer's width: also where it overlaps in a small corner only, faces the
 // other along a short extent, or lies apart diagonally; and the join keeps
 // off another net's metal beside it; where every way would come too near
-// that metal, there is no join (the notch filler mends the neck where it
-// finds room).
+// that metal, there is no join and the net is routed again.
 TEST_F(Fast, ViasOfOneNetSideBySideWriteOneCut) {
   RouterVia *via = router_tech()->up_vias[1][1];
   ASSERT_NE(via, nullptr);
@@ -308,6 +357,10 @@ TEST_F(Fast, ViasOfOneNetSideBySideWriteOneCut) {
     fast_write_routes(st);
     const int net = subnetsG[1]->net;
     subnetsG[2]->net = keep;
+    // A net left without its join is routed again by the maze router,
+    // which connects its pins; one joined keeps the routes as written
+    // (which here reach none of its pins).
+    EXPECT_EQ(net_unconnected_pinsG(net, 0), c.crowded ? 0 : 1) << c.name;
     YRECT around = {x - U(2), y - U(2), x + U(2), y + U(2)};
     std::vector<YRECT> cuts;
     YTILEPLANE *p = tile_plane(PLANE_REAL, via->cut);
@@ -473,6 +526,35 @@ TEST_F(FastSolver, ASeededStartRepeatsItsSelectionAndABadChoiceIsRefused) {
   std::string said = ztest::captured([&] { EXPECT_DOUBLE_EQ(setsolverfast(st, 1.0), -1.0); });
   EXPECT_NE(said.find("Solution out of bounds"), std::string::npos) << said;
   EXPECT_EQ(st->chosen[1], 3);
+}
+
+// A pass starts from the prices the last one ended with, charged again
+// where the choice changed: it selects as a pass from fresh prices does.
+TEST_F(FastSolver, APassFromTheLastPricesSelectsAsOneFromFreshPrices) {
+  candidates(3);
+  edge(1, 1, 2, 1);
+  edge(1, 2, 2, 2);
+  edge(2, 1, 3, 2);
+  edge(2, 2, 3, 3);
+  edge(1, 1, 3, 1);
+  fastgraph_incedge_undirected(st->subnet_history, 1, 2, 2);
+  fastgraph_incedge_undirected(st->route_history, vertex(1, 2), vertex(3, 3), 1);
+  auto pass = [&](bool fresh, unsigned seed, const std::array<int, 3> &start) {
+    if (fresh) st->solver.graphs = {-1, -1, -1, -1};
+    std::copy(start.begin(), start.end(), st->chosen + 1);
+    Yset_random_seed(seed);
+    const double cost = setsolverfast(st, 1.0);
+    return std::pair{cost, std::vector<int>(st->chosen + 1, st->chosen + 4)};
+  };
+  const std::vector<std::array<int, 3>> starts = {{1, 1, 1}, {2, 0, 3}, {0, 0, 0}, {2, 2, 1}, {0, 2, 0}};
+  for (const auto &start : starts)
+    for (unsigned seed : {3u, 77u}) {
+      pass(true, 5, {1, 1, 1});
+      const auto kept = pass(false, seed, start);
+      EXPECT_EQ(st->solver.graphs[3], fastgraph_vertex_count(st->overlap));
+      const auto fresh = pass(true, seed, start);
+      EXPECT_EQ(kept, fresh) << start[0] << start[1] << start[2] << " seed " << seed;
+    }
 }
 
 // ---------------------------------------------------------------- the overlap test

@@ -5,6 +5,10 @@
 // delete commands.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
+#include <string>
+
 #include "command_table.h"
 
 namespace {
@@ -129,6 +133,34 @@ TEST_F(CommandTable, VerifyOptionsChooseTheModeAndTheAnswer) {
         << c.words << "\n" << out.substr(out.size() > 3000 ? out.size() - 3000 : 0);
   // Without a window there is no store to show.
   EXPECT_NE(out.find("WARNING[icverify]:The -display has no meaning in non-graphical mode.\n"), std::string::npos);
+}
+
+// Two wide-metal rules of M2, metal at least 1 wide kept 0.5 from others
+// and metal at least 2.2 wide kept 0.9, listed in either order: a plate
+// 2.4 wide (net a) with b's wire 0.7 beside it breaks the second rule
+// alone, and a plate 1.2 wide (c) with d's wire 0.4 beside it the first
+// alone.  The wide-wire check finds those two pairs and no more.
+TEST_F(CommandTable, WideMetalOfEachRuleIsFoundAlone) {
+  const std::string par = ztest::read_file(dir.file("chip.par"));
+  const std::string rule = "SPACING M2 M2 0.5 RANGE 1 5\n", wider = "SPACING M2 M2 0.9 RANGE 2.2 5\n";
+  ASSERT_NE(par.find(rule), std::string::npos);
+  for (const std::string &rules : {rule + wider, wider + rule}) {
+    SCOPED_TRACE(rules);
+    std::string p = par;
+    ztest::write_file(dir.file("chip.par"), p.replace(p.find(rule), rule.size(), rules));
+    std::string script = "icdelete_net -silent c\n";
+    for (const char *shape : {"a {20 10 22.4 14}", "b {23.1 10 23.3 14}", "c {26 10 27.2 14}", "d {27.6 10 27.8 14}"})
+      script += std::string("lassign {") + shape +
+                "} n r\nset g [icgeometry create]; $g net $n; $g layer M2; $g rect $r; $g end -force -quiet -quiet\n";
+    ztest::write_file(dir.file("w.tcl"), script + "icverify\n");
+    const std::string command = "ICDIR=icdir '" + std::string(WIRLEX) + "' -n -d w.tcl chip 2>&1";
+    const std::string out = ztest::run({"/bin/sh", "-c", command}, {}, dir.path()).out;
+    std::set<std::string> found;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("ERROR[verify_wide_wires]:", 0) == 0) found.insert(line.substr(25, line.find(" xdist") - 25));
+    EXPECT_EQ(found, (std::set<std::string>{"nets: a (1) & b (2)", "nets: c (4) & d (3)"})) << out;
+  }
 }
 
 TEST_F(CommandTable, DatabaseWidthsAndSpacings) {

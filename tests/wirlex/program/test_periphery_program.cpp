@@ -357,6 +357,16 @@ TEST_F(Gcd, StatisticsMatchTheDefAndKLayout) {
   }
 }
 
+// The keepouts over every tile of one pin of _003_ (seven pins), before
+// the pins are assigned: that pin, and only that one, cannot start the net.
+TEST_F(Gcd, APinBehindAKeepoutIsTheOneThatCannotStartItsNet) {
+  const std::string out = router(
+      "foreach t [icpin tiles {_517_ A1}] {\n  lassign $t layer x1 y1 x2 y2\n"
+      "  foreach l {metal1 metal2 metal3} { icadd_keepout -layer $l $x1 $y1 $x2 $y2 }\n}\n"
+      "puts \"bad <[icrouteable _003_ -pin_access -bad_pins]>\"\n");
+  EXPECT_THAT(out, HasSubstr("\nbad <{_517_ A1}>\n")) << out;
+}
+
 // The instances' lower-left corners on a grid of twice the site by twice
 // the row height: those a look at the DEF finds off it move, by less than a
 // pitch each, and no other.
@@ -430,6 +440,14 @@ TEST(Ispd18Program, RoutedByTheDefaultScriptCountedBesideKLayout) {
   for (const auto &[type, count] : figures(ours, "via ")) vias += static_cast<long>(count);
   ASSERT_GT(vias, 0) << ours;
   ASSERT_EQ(figures(ours, "total_vias ")["x"], vias) << ours;
+  // With keepouts over every tile of one pin, before the pins are
+  // assigned, its net is the one not routeable.
+  ztest::write_file(dir.file("k.tcl"),
+                    "foreach t [icpin tiles {inst5638 A}] {\n  lassign $t layer x1 y1 x2 y2\n"
+                    "  foreach l {Metal1 Metal2 Metal3} { icadd_keepout -layer $l $x1 $y1 $x2 $y2 }\n}\n"
+                    "puts \"blocked <[icrouteable -names]>\"\n");
+  const std::string blocked = ztest::run({WIRLEX, "-n", "-d", "k.tcl", "ispd"}, {{"ICDIR", icdir}}, dir.path()).out;
+  EXPECT_THAT(blocked, HasSubstr("\nblocked <net1237>\n")) << blocked;
   ASSERT_EQ(convox("icread_routing ispd.rte\nicwrite_def -routing routed.def\n").status, 0);
   const std::string klayout = ztest::installed("klayout");
   if (klayout.empty()) GTEST_SKIP() << "klayout is not installed";

@@ -160,6 +160,34 @@ TEST_F(RestoreDeleteProgram, DeletionsInABoxTakeOnlyWhatLiesThere) {
   EXPECT_EQ(metal(gone), metal(expect_gone)) << out;
 }
 
+// Each command refused for its words fails and leaves the routing as it
+// was: the routing file written after it is the one written before.
+TEST_F(RestoreDeleteProgram, RefusedCommandsLeaveTheRoutingAsItWas) {
+  route("a.rte");
+  const char *const kRefused[] = {
+      "icrestore [string repeat x 1100]",
+      "icrestore missing.rte",
+      "icdelete_routing 0 0 10 10 -noupdate",
+      "icdelete_routing -truncate 0 0 10",
+      "icdelete_routing -truncate",
+      "icdelete_net nosuch",
+      "icdelete_net 99",
+      "icreport_errors Antenna",
+      "iccompact_channel -depth 11",
+      "icpreroute_lib -feeds",
+  };
+  std::string script = "icrestore a.rte\n";
+  for (size_t i = 0; i < std::size(kRefused); i++)
+    script += "puts \"refused " + std::to_string(i) + " [catch {" + kRefused[i] + "}]\"\nicoutput -nonotch after" +
+              std::to_string(i) + ".rte\n";
+  const std::string out = this->script(script);
+  for (size_t i = 0; i < std::size(kRefused); i++) {
+    SCOPED_TRACE(kRefused[i]);
+    EXPECT_THAT(out, HasSubstr("refused " + std::to_string(i) + " 1\n"));
+    EXPECT_EQ(file("after" + std::to_string(i) + ".rte"), file("a.rte"));
+  }
+}
+
 // A piece of n1 laid next to the M2 trunks of n0 and n2, reached by no pin
 // of n1: the verifier's words find it, the deletion of unreached routing
 // takes it.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <regex>
 #include <set>
 #include <vector>
 #include <sstream>
@@ -162,14 +163,18 @@ TEST_F(VerifyProgram, AntennaFiguresOfTheRoutedFixture) {
 }
 
 // gcd's routed DEF (without its supply wiring) restored into the router
-// with the Nangate 45 native files and checked as it stands, then a copy
-// with violations seeded into two nets (tests/tools/seed_violations.py);
+// with the native files the translator writes from the LEF (their rules
+// hold the spacing tables) and checked as it stands, then a copy with
+// violations seeded into two nets (tests/tools/seed_violations.py);
 // the KLayout rules deck and net check run on the same files.  As it
 // stands both find nothing but where their rules differ: the stack rule of
 // adjacent cut layers (same-net cuts that overlap must be exactly stacked;
 // the deck has no such rule) and the cut spacing, which the router measures
 // in x and y and the deck as the distance of the corners.  Each seed is
-// found at its place and nothing more; the deck merges the metal of all
+// found at its place and nothing more (the wide metal by the spacing check
+// too), but for the end off the manufacturing grid: the router's restore
+// puts every corner on its grid, so its grid check (on here) finds nothing
+// there, where the deck does.  The deck merges the metal of all
 // nets and of the cells' obstructions, so the overlap of two nets, a wire
 // over an obstruction and one over another net's pin are the net check's
 // shorts.
@@ -225,9 +230,24 @@ bool rules_differ(const Finding &f) {
          dy > 0 && dx * dx + dy * dy >= 0.16 * 0.16;
 }
 
+#ifdef CONVOX
 TEST_F(VerifyProgram, GcdAsItStandsAndSeeded) {
   const std::string data = std::string(TEST_DATA_DIR) + "/nangate45/";
   write_gcd_files(dir);
+  // The native files of the design without its routing, which the DEFs
+  // then bring.
+  std::string bare = ztest::read_file(dir.file("gcd.def"));
+  const size_t from = bare.find("\nNETS "), to = bare.find("\nEND NETS");
+  bare = bare.substr(0, from) +
+         std::regex_replace(bare.substr(from, to - from), std::regex(R"(\s*\+ ROUTED[^;]*)"), " ") + bare.substr(to);
+  ztest::write_file(dir.file("bare.def"), bare);
+  ztest::run({"/bin/mkdir", "-p", dir.file("icdir/tcl/translate")});
+  ztest::run({"/bin/cp", CONVOX_INIT_TCL, dir.file("icdir/tcl/translate/init.tcl")});
+  ztest::write_file(dir.file("t.tcl"), "icread_lef " + data + "Nangate45_tech.lef\nicread_lef -model_obs wire " + data +
+                                           "Nangate45_stdcell.lef\nicread_def bare.def\nicwrite_ic gcd\n"
+                                           "icwrite_placement gcd.pl1\n");
+  ztest::RunResult native = ztest::run({CONVOX, "-Q", "-d", "t.tcl", "gcd"}, {{"ICDIR", dir.file("icdir")}}, dir.path());
+  ASSERT_EQ(native.status, 0) << native.out << native.err;
   ztest::RunResult seeding = ztest::run({"/usr/bin/env", "python3", std::string(TEST_SOURCE_DIR) + "/tools/seed_violations.py",
                                           dir.file("gcd.def"), dir.file("seeded.def"), "_000_", "_001_"});
   ASSERT_EQ(seeding.status, 0) << seeding.err;
@@ -239,11 +259,12 @@ TEST_F(VerifyProgram, GcdAsItStandsAndSeeded) {
     if (sscanf(line.c_str(), "seed %31s %31s %lf %lf %lf %lf", kind, layer, &s.x1, &s.y1, &s.x2, &s.y2) == 6)
       seeds.push_back({kind, s});
   }
-  ASSERT_EQ(seeds.size(), 7u) << seeding.out;
+  ASSERT_EQ(seeds.size(), 9u) << seeding.out;
   // The nets that the net mode names come last, as "routes <indices>".
   auto check = [&](const std::string &file) {
-    ztest::write_file(dir.file("s.tcl"), "icreport_errors intraspace on\nicrestore " + file +
+    ztest::write_file(dir.file("s.tcl"), "icreport_errors intraspace on\nicreport_errors offgrid on\nicrestore " + file +
                                              "\nputs [icverify]\nputs \"routes [icverify -routes]\"\n"
+                                             "puts \"offtile [icgeometry intersect LAYER metal1 {0.8 28.9 1 29.1}]\"\n"
                                              "foreach n {_000_ _001_ _040_} {puts \"net $n [icnet index $n]\"}\n");
     ztest::RunResult r = ztest::run({WIRLEX, "-n", "-d", "s.tcl", "gcd"}, {{"ICDIR", dir.file("icdir")}}, dir.path());
     return r.out + r.err;
@@ -271,11 +292,14 @@ TEST_F(VerifyProgram, GcdAsItStandsAndSeeded) {
   const std::map<std::string, std::string> routine = {
       {"spacing", "verify_spacing"},      {"short", "verify_spacing"},      {"notch", "verify_samenet_interspace"},
       {"cut", "verify_samenet"},          {"narrow", "verify_width"},       {"obstruction", "verify_keepouts"},
-      {"pinshort", "verify_spacing"}};
+      {"pinshort", "verify_spacing"},     {"wide", "verify_wide_wires"},    {"offgrid", "verify_grid"}};
+  // The end off the grid comes back on it: 0.902 is 0.9.
+  EXPECT_NE(seeded.find("\nofftile {LAYER metal1 {0.165 28.965 0.900 29.035} METAL NET "), std::string::npos) << seeded;
   std::vector<Finding> after = findings(seeded);
   // Each found from both of its shapes, the short twice; the narrow wire
-  // and the obstruction once.
-  EXPECT_EQ(after.size(), before.size() + 12) << seeded;
+  // and the obstruction once; the wide metal by the wide-wire and the
+  // spacing check from its wide shape.
+  EXPECT_EQ(after.size(), before.size() + 14) << seeded;
   for (const Finding &f : after) {
     bool placed = rules_differ(f);
     for (const auto &[kind, box] : seeds) placed |= near(box, f.at);
@@ -284,7 +308,10 @@ TEST_F(VerifyProgram, GcdAsItStandsAndSeeded) {
   for (const auto &[kind, box] : seeds) {
     int hits = 0;
     for (const Finding &f : after) hits += f.routine == routine.at(kind) && near(box, f.at);
-    EXPECT_GE(hits, 1) << kind << "\n" << seeded;
+    if (kind == "offgrid")
+      EXPECT_EQ(hits, 0) << seeded;
+    else
+      EXPECT_GE(hits, 1) << kind << "\n" << seeded;
   }
 
   std::string klayout = ztest::run({"/bin/sh", "-c", "command -v klayout"}).out;
@@ -309,7 +336,9 @@ TEST_F(VerifyProgram, GcdAsItStandsAndSeeded) {
       if (near(box, m)) placed = true, by_seed[kind]++;
     EXPECT_TRUE(placed) << line;
   }
-  for (const char *kind : {"spacing", "notch", "cut", "narrow"}) EXPECT_EQ(by_seed[kind], 1) << kind << "\n" << marked;
+  for (const char *kind : {"spacing", "notch", "cut", "narrow", "wide"})
+    EXPECT_EQ(by_seed[kind], 1) << kind << "\n" << marked;
+  EXPECT_EQ(by_seed["offgrid"], 2) << marked;  // each corner of the wire's end
   for (const char *kind : {"short", "obstruction", "pinshort"}) EXPECT_EQ(by_seed[kind], 0) << kind << "\n" << marked;
   // NET_A touches NET_B, the obstruction and _040_'s pin, each once; as it
   // stands the routers' own checks find gcd's nets free of shorts.
@@ -323,6 +352,7 @@ TEST_F(VerifyProgram, GcdAsItStandsAndSeeded) {
   EXPECT_EQ(count_of(touched, " shorts 1 touches _000_\n"), 2) << touched;
 }
 
+#endif
 // icantenna route on the fixture: n1's gate, reported on M1, has the M1
 // wire before its M2 cut off and bridged through M2; the check then finds
 // n1 no more, the nets without a driver are left as they were (with the

@@ -631,6 +631,16 @@ TEST_F(Antenna, PinShorts) {
   verify_drc_database_free(store);
 }
 
+// A long pin reaching from far to the left over a short pin of another
+// net: without the reduction each net finds the other, the short pin too.
+TEST_F(Antenna, PinShortsReachFromFarAway) {
+  pin(0, N(-2000, 0, 1000, 300), 1, 0, 1);
+  pin(1, N(600, 100, 700, 200), 1, 0, 2);
+  emodeG &= ~EMODE_REDUCTION;
+  std::string out = ztest::captured([] { EXPECT_EQ(verify_pin_shorts(rtilesG, nullptr, nullptr, 0), 2); });
+  EXPECT_NE(out.find("ERROR[verify_pin_shorts]:net:b (2) short to net:a (1) on layer:M1\n"), std::string::npos) << out;
+}
+
 // An instance with a keepout on M1 and a pin inside it: a wire across the
 // keepout is a finding, the keepout's own obstacle and metal on the pin are
 // not; the scratch planes are left empty.
