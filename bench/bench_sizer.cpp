@@ -1,6 +1,6 @@
 // The layer sizer on generated layers: n random rectangles on each of two
-// layers (n/2 each for the 10^6 case).  BM_SizerLoad paints them into the
-// input planes; BM_SizerOp/<op>/<maps> times one operation (OVERSIZED 50,
+// layers (n/2 each for the 10^6 case).  BM_SizerLoad builds the input
+// planes of them; BM_SizerOp/<op>/<maps> times one operation (OVERSIZED 50,
 // AND, XOR, UNDERSIZED 50) in memory (0) or over mapped tile-map files (1).
 // BM_SizerStreams, with ZORVEX_SIZER_BENCH_DIR set, writes the input there as
 // gen.gds (cell TOP, layers 1 and 2) and the four results as ours.gds (cell
@@ -51,9 +51,10 @@ Layers generate(long per_layer) {
   return l;
 }
 
+// An input layer as the sizer loads it from a GDS structure.
 YTILEPLANE *plane_of(const std::vector<YRECT> &rects) {
   YTILEPLANE *p = sizer_new_plane();
-  Ytile_add_many(p, rects.data(), static_cast<long>(rects.size()), kSolid);
+  Ytile_build(p, rects.data(), static_cast<long>(rects.size()), nullptr, 0, kSolid);
   return p;
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <queue>
 #include <unordered_map>
 #include <vector>
@@ -26,7 +27,8 @@ struct YQUADNODE {
   double cx, cy, h;
   int level;
   YQUADNODE *child[4] = {};
-  Vec<YQUADITEM *> items;
+  YQUADITEM **items = nullptr;  // its entries in the order they came, in an array of the tree's
+  int count = 0, room = 0;
   long subtree = 0;  // entries in this cell and below
   YQUADNODE(double x, double y, double half, int lvl) : cx(x), cy(y), h(half), level(lvl) {}
 };
@@ -36,7 +38,99 @@ struct YQUADSTATE {
   size_t next = 0;
   bool active = false;
   Vec<YQUADITEM *> graveyard;  // deleted during the enumeration
+  // Entries are cut from blocks the tree owns; deleted ones are taken again.
+  Vec<YQUADITEM *> blocks;
+  YQUADITEM *block_next = nullptr, *block_end = nullptr;
+  Vec<YQUADITEM *> spare;
+  // The cells' entry arrays, of 4 << k entries, are cut from blocks the tree
+  // owns and kept for other cells when they grow: cells grow by doubling,
+  // and the heap's lists filled with the small arrays given up slow every
+  // later allocation down.
+  Vec<char *> array_blocks;
+  char *array_next = nullptr, *array_end = nullptr;
+  YQUADITEM **free_arrays[32] = {};
+  // The cells of the last insert, root first: inserts come mostly near one
+  // another, and the next one's descent begins at the deepest of them that
+  // holds it instead of some thirty cells higher.  The entry counts are
+  // paid late: path[i] and every cell above it owe owed[i] entries.
+  Vec<YQUADNODE *> path;
+  Vec<long> owed;
 };
+
+// Pays the cells from path[keep] down what they are owed and takes them
+// off the path; what the cells above them are owed moves up to path[keep - 1].
+static void settle(YQUADSTATE *s, size_t keep) {
+  long carry = 0;
+  for (size_t j = s->path.size(); j > keep; --j) {
+    carry += s->owed[j - 1];
+    s->path[j - 1]->subtree += carry;
+  }
+  s->path.resize(keep);
+  s->owed.resize(keep);
+  if (keep) s->owed[keep - 1] += carry;
+}
+
+// Pays every count owed, before the counts are read; the path stays.
+static void settle_all(YQUAD *tree) {
+  YQUADSTATE *s = tree->state;
+  long carry = 0;
+  for (size_t j = s->path.size(); j > 0; --j) {
+    carry += s->owed[j - 1];
+    s->owed[j - 1] = 0;
+    s->path[j - 1]->subtree += carry;
+  }
+}
+
+static YQUADITEM **new_array(YQUADSTATE *s, int k) {
+  if (YQUADITEM **a = s->free_arrays[k]) {
+    s->free_arrays[k] = reinterpret_cast<YQUADITEM **>(a[0]);
+    return a;
+  }
+  size_t bytes = sizeof(YQUADITEM *) << (k + 2);
+  if (static_cast<size_t>(s->array_end - s->array_next) < bytes) {
+    size_t block = std::max<size_t>(bytes, 1 << 16);
+    s->array_next = YMALLOC(block, char);
+    s->array_end = s->array_next + block;
+    s->array_blocks.push_back(s->array_next);
+  }
+  auto *a = reinterpret_cast<YQUADITEM **>(s->array_next);
+  s->array_next += bytes;
+  return a;
+}
+
+static void add_to_cell(YQUADSTATE *s, YQUADNODE *n, YQUADITEM *item) {
+  if (n->count == n->room) {
+    int k = n->room ? __builtin_ctz(static_cast<unsigned>(n->room)) - 1 : 0;  // the new array's
+    YQUADITEM **grown = new_array(s, k);
+    if (n->items) {
+      memcpy(grown, n->items, sizeof(YQUADITEM *) * n->count);
+      n->items[0] = reinterpret_cast<YQUADITEM *>(s->free_arrays[k - 1]);
+      s->free_arrays[k - 1] = n->items;
+    }
+    n->items = grown;
+    n->room = 4 << k;
+  }
+  n->items[n->count++] = item;
+}
+
+static YQUADITEM *new_item(YQUADSTATE *s) {
+  YQUADITEM *item;
+  if (!s->spare.empty()) {
+    item = s->spare.back();
+    s->spare.pop_back();
+  } else {
+    if (s->block_next == s->block_end) {
+      // Blocks grow with the tree, so that a small tree stays small.
+      long size = std::min(4096L, 16L << std::min<size_t>(s->blocks.size(), 8));
+      s->block_next = YMALLOC(size, YQUADITEM);
+      s->block_end = s->block_next + size;
+      s->blocks.push_back(s->block_next);
+    }
+    item = s->block_next++;
+  }
+  *item = {};
+  return item;
+}
 
 static YQUADNODE *new_node(double x, double y, double h, int level) {
   return new (YMALLOC(1, YQUADNODE)) YQUADNODE(x, y, h, level);
@@ -65,6 +159,13 @@ static YRECT normal(const YRECT *r) {
 // missing.  Every cell on the way down has `count` added to its entries
 // below (the path is walked, not kept: an insert is far more often than not
 // a fresh descent of some thirty cells).
+// A cell is entered by an entry whose centre lies in its half-open square
+// and whose half size it can take; the cells above it then lead there.
+static bool holds(const YQUADNODE *n, double cx, double cy, double half, double min_half) {
+  return n->level == 0 || (half <= n->h && n->h >= min_half && cx >= n->cx - n->h && cx < n->cx + n->h &&
+                           cy >= n->cy - n->h && cy < n->cy + n->h);
+}
+
 static YQUADNODE *home(YQUAD *tree, const YRECT &b, bool create, long count) {
   double cx = 0.5 * (b.x1 + b.x2), cy = 0.5 * (b.y1 + b.y2);
   double half = 0.5 * std::max(b.x2 - b.x1, b.y2 - b.y1);
@@ -85,6 +186,34 @@ static YQUADNODE *home(YQUAD *tree, const YRECT &b, bool create, long count) {
   return node;
 }
 
+// The cell a new entry goes to, as home() finds it, from the deepest cell of
+// the last insert that holds the entry down; the counts are owed.
+static YQUADNODE *insert_home(YQUAD *tree, const YRECT &b) {
+  double cx = 0.5 * (b.x1 + b.x2), cy = 0.5 * (b.y1 + b.y2);
+  double half = 0.5 * std::max(b.x2 - b.x1, b.y2 - b.y1);
+  if (!(std::fabs(cx) <= ROOT_HALF && std::fabs(cy) <= ROOT_HALF && half <= ROOT_HALF)) {
+    tree->root->subtree++;
+    return tree->root;
+  }
+  YQUADSTATE *s = tree->state;
+  size_t deepest = s->path.size();
+  while (deepest > 1 && !holds(s->path[deepest - 1], cx, cy, half, tree->min_half)) --deepest;
+  settle(s, deepest);
+  if (s->path.empty()) s->path.push_back(tree->root), s->owed.push_back(0);
+  YQUADNODE *node = s->path.back();
+  for (;;) {
+    double hc = 0.5 * node->h;
+    if (half > hc || hc < tree->min_half) break;
+    int q = (cx >= node->cx ? 1 : 0) + (cy >= node->cy ? 2 : 0);
+    if (!node->child[q])
+      node->child[q] = new_node(node->cx + (q & 1 ? hc : -hc), node->cy + (q & 2 ? hc : -hc), hc, node->level + 1);
+    node = node->child[q];
+    s->path.push_back(node), s->owed.push_back(0);
+  }
+  ++s->owed.back();
+  return node;
+}
+
 YQUAD *Yquad_init(double a, double b) {
   auto *tree = YCALLOC(1, YQUAD);
   // A positive first number below the second is a cell size (callers pass
@@ -98,11 +227,11 @@ YQUAD *Yquad_init(double a, double b) {
 YQUAD *Yquad_init(double x_low, double x_high, double, double) { return Yquad_init(x_low, x_high); }
 
 YQUADITEM *Yquad_add(YQUAD *tree, const YRECT *box, void *data) {
-  auto *item = YCALLOC(1, YQUADITEM);
+  YQUADITEM *item = new_item(tree->state);
   item->box = normal(box);
   item->data = data;
-  YQUADNODE *node = home(tree, item->box, true, 1);
-  node->items.push_back(item);
+  YQUADNODE *node = insert_home(tree, item->box);
+  add_to_cell(tree->state, node, item);
   tree->count++;
   return item;
 }
@@ -110,13 +239,20 @@ YQUADITEM *Yquad_add(YQUAD *tree, const YRECT *box, void *data) {
 template <class Visit>
 static void walk(YQUADNODE *n, const YRECT &w, Visit &visit) {
   if (!n || n->subtree == 0 || !loose_meets(n, w)) return;
-  for (YQUADITEM *item : n->items)
-    if (meets(item->box, w)) visit(item);
+  for (int i = 0; i < n->count; ++i)
+    if (meets(n->items[i]->box, w)) visit(n->items[i]);
   for (YQUADNODE *c : n->child) walk(c, w, visit);
 }
 
+// A walk of the whole tree, its counts paid first.
+template <class Visit>
+static void walk_tree(YQUAD *tree, const YRECT &w, Visit &visit) {
+  settle_all(tree);
+  walk(tree->root, w, visit);
+}
+
 static void bury(YQUADSTATE *s) {
-  for (YQUADITEM *item : s->graveyard) Ymalloc_free(item);
+  s->spare.insert(s->spare.end(), s->graveyard.begin(), s->graveyard.end());
   s->graveyard.clear();
   s->results.clear();
   s->next = 0;
@@ -129,7 +265,7 @@ YQUADITEM *Yquad_enumerate(YQUAD *tree, const YRECT *window, YQUADITEM *previous
     bury(s);
     YRECT w = normal(window);
     auto collect = [s](YQUADITEM *item) { s->results.push_back(item); };
-    walk(tree->root, w, collect);
+    walk_tree(tree, w, collect);
     s->active = true;
   }
   while (s->active && s->next < s->results.size()) {
@@ -148,28 +284,31 @@ void Yquad_enumerate_callback(YQUAD *tree, const YRECT *window,
   // Collect first, so that a callback may change the tree.
   Vec<YQUADITEM *> found;
   auto collect = [&found](YQUADITEM *item) { found.push_back(item); };
-  walk(tree->root, w, collect);
+  walk_tree(tree, w, collect);
   for (YQUADITEM *item : found) callback(item, &item->box, context);
 }
 
 int Yquad_deleteItem(YQUAD *tree, const YRECT *box, void *data) {
+  settle_all(tree);
   YRECT b = normal(box);
   YQUADNODE *node = home(tree, b, false, 0);
   if (!node) return 0;
-  auto it = std::find_if(node->items.begin(), node->items.end(), [&](YQUADITEM *item) {
-    return item->data == data && item->box.x1 == b.x1 && item->box.y1 == b.y1 && item->box.x2 == b.x2 &&
-           item->box.y2 == b.y2;
-  });
-  if (it == node->items.end()) return 0;
-  YQUADITEM *item = *it;
-  node->items.erase(it);
+  int at = 0;
+  for (; at < node->count; ++at) {
+    const YQUADITEM *i = node->items[at];
+    if (i->data == data && i->box.x1 == b.x1 && i->box.y1 == b.y1 && i->box.x2 == b.x2 && i->box.y2 == b.y2) break;
+  }
+  if (at == node->count) return 0;
+  YQUADITEM *item = node->items[at];
+  memmove(node->items + at, node->items + at + 1, sizeof(YQUADITEM *) * (node->count - at - 1));
+  --node->count;
   home(tree, b, false, -1);
   tree->count--;
   if (tree->state->active) {
     item->dead = 1;
     tree->state->graveyard.push_back(item);
   } else {
-    Ymalloc_free(item);
+    tree->state->spare.push_back(item);
   }
   return 1;
 }
@@ -189,24 +328,27 @@ static void prune(YQUADNODE *n) {
   }
 }
 
-void Yquad_optimize(YQUAD *tree) { prune(tree->root); }
+void Yquad_optimize(YQUAD *tree) {
+  settle(tree->state, 0);  // the path may lose its cells
+  prune(tree->root);
+}
 
 static void free_tree(YQUADNODE *n, void (*free_fn)(void *data)) {
   for (YQUADNODE *c : n->child)
     if (c) free_tree(c, free_fn);
-  for (YQUADITEM *item : n->items) {
-    if (free_fn) free_fn(item->data);
-    Ymalloc_free(item);
-  }
+  if (free_fn)
+    for (int i = 0; i < n->count; ++i) free_fn(n->items[i]->data);
   free_node(n);
 }
 
 void Yquad_free(YQUAD *tree, void (*free_fn)(void *data)) {
   if (!tree) return;
   bury(tree->state);
+  free_tree(tree->root, free_fn);
+  for (YQUADITEM *block : tree->state->blocks) Ymalloc_free(block);
+  for (char *block : tree->state->array_blocks) Ymalloc_free(block);
   tree->state->~YQUADSTATE();
   Ymalloc_free(tree->state);
-  free_tree(tree->root, free_fn);
   Ymalloc_free(tree);
 }
 
@@ -242,7 +384,7 @@ void _Yquadrect_walk(YQUADRECT *tree, const YRECT *window, double min_size, void
     double side = std::max(item->box.x2 - item->box.x1, item->box.y2 - item->box.y1);
     if (min_size <= 0 || side >= min_size) found.push_back(item);
   };
-  walk(tree->quad->root, normal(window), collect);
+  walk_tree(tree->quad, normal(window), collect);
   for (YQUADITEM *item : found) visit(item->data, client);
 }
 
@@ -269,7 +411,7 @@ int _Yquadrect_delete(YQUADRECT *tree, const YRECT *rect, double, void (*free_fn
                       void *context, int (*match)(void *data, void *context), void *, void *) {
   Vec<YQUADITEM *> found;
   auto collect = [&found](YQUADITEM *item) { found.push_back(item); };
-  walk(tree->quad->root, normal(rect), collect);
+  walk_tree(tree->quad, normal(rect), collect);
   int n = 0;
   for (YQUADITEM *item : found) {
     if (match && match(item->data, context) != 0) continue;
@@ -304,14 +446,17 @@ void *Yquadrect_find_closest(YQUADRECT *tree, double x, double y, void *) {
     bool operator>(const Step &o) const { return d > o.d; }
   };
   std::priority_queue<Step, Vec<Step>, std::greater<Step>> open;
+  settle_all(tree->quad);
   open.push({0.0, tree->quad->root, nullptr});
   while (!open.empty()) {
     Step s = open.top();
     open.pop();
     if (s.item) return s.item->data;
     YQUADNODE *n = s.node;
-    for (YQUADITEM *item : n->items)
+    for (int i = 0; i < n->count; ++i) {
+      YQUADITEM *item = n->items[i];
       open.push({box_distance(item->box.x1, item->box.x2, item->box.y1, item->box.y2, x, y), nullptr, item});
+    }
     for (YQUADNODE *c : n->child) {
       if (!c || c->subtree == 0) continue;
       double r = 2 * c->h;

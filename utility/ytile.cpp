@@ -13,6 +13,7 @@
 
 #include "ydeck.h"
 #include "ymalloc.h"
+#include "ytile_internal.h"
 
 namespace {
 
@@ -114,6 +115,8 @@ static YTILE *new_tile(YTILEPLANE *p, double x, double y, void *data) {
   p->tiles++;
   return t;
 }
+
+YTILE *Ytile_new_tile(YTILEPLANE *plane, double x, double y, void *data) { return new_tile(plane, x, y, data); }
 
 static void recycle(YTILEPLANE *p, YTILE *t) {
   YTILEWORK *w = p->work;

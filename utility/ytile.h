@@ -92,6 +92,19 @@ int Ytile_add_many(YTILEPLANE *plane, const YRECT *rects, long count, void *data
 // rectangles of different words must not overlap (the order of painting
 // would then matter).
 int Ytile_add_many_each(YTILEPLANE *plane, const YRECT *rects, void *const *datas, long count);
+// Replaces the plane's tiles by those of one data word wherever a `paint`
+// rectangle lies and no `clear` one does, space elsewhere: the plane that
+// Ytile_empty, Ytile_add_many of `paint` with `data` and then of `clear`
+// with null would leave, built in one sweep up the plane (far faster for
+// large sets).  Rectangles with NaN sides are passed over.  The point-search
+// grid is laid out at the next paint (or by Ytile_build_lookup).  0; 1 with
+// no plane or data word, missing rectangles, or a NaN rectangle met.
+int Ytile_build(YTILEPLANE *plane, const YRECT *paint, long npaint, const YRECT *clear, long nclear, void *data);
+// The same, the data word wherever the number of rectangles over a point
+// lies between least (at least 1) and most: over the tiles of two planes,
+// 2 and 2 is where both hold data, 1 and 1 where one does.  Also 1 for
+// 2^29 rectangles or more.
+int Ytile_build_covered(YTILEPLANE *plane, const YRECT *rects, long count, int least, int most, void *data);
 int Ytile_delete_area(YTILEPLANE *plane, YRECT *rect);
 // Turns the tile into space; answers the tile now holding its lower-left corner.
 YTILE *Ytile_delete(YTILEPLANE *plane, YTILE *tile);

@@ -41,6 +41,15 @@ struct Affine {
   bool identity() const { return a == 1 && b == 0 && c == 0 && d == 1 && e == 0 && f == 0; }
 };
 
+// std::round without the library's call (a box takes eight of them):
+// halves away from zero; from 2^52 on every double is whole.  A zero may
+// lose its sign, which no whole unit shows.
+double round_away(double v) {
+  if (!(std::fabs(v) < 4503599627370496.0)) return v;
+  double t = static_cast<double>(static_cast<long long>(v)), rest = v - t;
+  return rest >= 0.5 ? t + 1 : rest <= -0.5 ? t - 1 : t;
+}
+
 enum { SHAPE_BOX, SHAPE_TEXT, SHAPE_POLYGON };
 
 // A shape of a symbol, in the symbol's own numbers.
@@ -140,8 +149,11 @@ struct CifReader {
         text.push_back(' ');
         continue;
       }
-      if (*p == '\n') ++line;
-      text.push_back(*p++);
+      // The run up to the next ";", "(" or line end in one piece.
+      const char *run = p;
+      while (p < end && *p != ';' && *p != '(' && *p != '\n') ++p;
+      if (p == run) line += *p == '\n', ++p;
+      text.append(run, p);
     }
     if (p >= end) {
       // The end command needs no ";"; anything else was cut off.
@@ -246,13 +258,15 @@ struct CifReader {
     }
     double f = units * scale;
     // The four operands in whole internal units, as a box at the origin.
-    double length = std::round(s.length * f), width = std::round(s.width * f);
-    double x = std::round(s.x * f), y = std::round(s.y * f);
+    double length = round_away(s.length * f), width = round_away(s.width * f);
+    double x = round_away(s.x * f), y = round_away(s.y * f);
     double xs[5], ys[5];
     bool turned = extra && extra->points.size() == 2;
-    double dx = turned ? extra->points[0] : 1, dy = turned ? extra->points[1] : 0;
-    double dl = std::hypot(dx, dy);
-    double ux = dl > 0 ? dx / dl : 1, uy = dl > 0 ? dy / dl : 0;
+    double ux = 1, uy = 0;  // along x, as nearly every box runs
+    if (turned) {
+      double dx = extra->points[0], dy = extra->points[1], dl = std::hypot(dx, dy);
+      ux = dl > 0 ? dx / dl : 1, uy = dl > 0 ? dy / dl : 0;
+    }
     const double cx[4] = {-length / 2, -length / 2, length / 2, length / 2};
     const double cy[4] = {-width / 2, width / 2, width / 2, -width / 2};
     for (int i = 0; i < 4; ++i) m.apply(x + cx[i] * ux - cy[i] * uy, y + cx[i] * uy + cy[i] * ux, &xs[i], &ys[i]);
@@ -262,10 +276,10 @@ struct CifReader {
       double lx = std::min({xs[0], xs[1], xs[2]}), hx = std::max({xs[0], xs[1], xs[2]});
       double ly = std::min({ys[0], ys[1], ys[2]}), hy = std::max({ys[0], ys[1], ys[2]});
       // The corner is rounded, the size kept: (x1, y1) to (x1 + L, y1 + W).
-      double x1 = std::round(lx), y1 = std::round(ly), x2 = x1 + std::round(hx - lx), y2 = y1 + std::round(hy - ly);
+      double x1 = round_away(lx), y1 = round_away(ly), x2 = x1 + round_away(hx - lx), y2 = y1 + round_away(hy - ly);
       xs[0] = x1, ys[0] = y1, xs[1] = x1, ys[1] = y2, xs[2] = x2, ys[2] = y2, xs[3] = x2, ys[3] = y1;
     } else {
-      for (int i = 0; i < 4; ++i) xs[i] = std::round(xs[i]), ys[i] = std::round(ys[i]);
+      for (int i = 0; i < 4; ++i) xs[i] = round_away(xs[i]), ys[i] = round_away(ys[i]);
     }
     xs[4] = xs[0], ys[4] = ys[0];
     gdS->current_entry = entry;
@@ -278,12 +292,12 @@ struct CifReader {
   void build_text(gds_layer_entry *entry, const Shape &s, const Extra &extra, double scale, const Affine &m) {
     if (!entry) return;
     double x, y, f = units * scale;
-    m.apply(std::round(s.x * f), std::round(s.y * f), &x, &y);
+    m.apply(round_away(s.x * f), round_away(s.y * f), &x, &y);
     gds_layer_entry *keep = gdS->current_entry;
     gdS->current_entry = entry;
     gds_text();
     gds_pt_count(1);
-    gds_pt(std::round(x), std::round(y));
+    gds_pt(round_away(x), round_away(y));
     gds_string(gds_clone(extra.text.c_str()));
     gds_end_obj();
     gdS->current_entry = keep;
@@ -302,8 +316,8 @@ struct CifReader {
     gds_pt_count(static_cast<int>(n + 1));
     for (size_t i = 0; i <= n; ++i) {
       double x, y;
-      m.apply(std::round(points[2 * (i % n)] * f), std::round(points[2 * (i % n) + 1] * f), &x, &y);
-      gds_pt(std::round(x), std::round(y));
+      m.apply(round_away(points[2 * (i % n)] * f), round_away(points[2 * (i % n) + 1] * f), &x, &y);
+      gds_pt(round_away(x), round_away(y));
     }
     gds_end_obj();
   }

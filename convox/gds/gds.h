@@ -9,6 +9,7 @@
 #pragma once
 #include <tcl.h>
 
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -26,6 +27,7 @@ struct YRECT;
 struct YQUAD;
 struct YGEOMETRY;
 struct gds_qtree;
+struct gds_xform;
 
 // Element kinds: the GDS2 record numbers.
 enum { GDS_BOUNDARY = 8, GDS_PATH = 9, GDS_SREF = 10, GDS_AREF = 11, GDS_TEXT = 12 };
@@ -79,13 +81,11 @@ struct gds_structure {
   gds_element *first, *last;
 };
 
+// An element: 48 bytes, as a stream holds millions of them.  What few
+// elements have lives elsewhere: properties in the library's table, the
+// element a placed copy was made from in the copy's longer record.
 struct gds_element {
-  short entry;            // layer-map entry index; 0 for references
-  unsigned char kind;     // GDS_BOUNDARY ... GDS_TEXT
-  unsigned char flags;    // GDS_* flag bits
-  unsigned char layer;    // low 8 bits of the GDS layer
-  unsigned char datatype; // low 8 bits of the datatype or texttype
-  unsigned short count;   // points
+  gds_element *next;
   // Points 1..count in whole design units; with an extension flag slot 0
   // holds the begin (x) and end (y) extension.  One allocation: x, then y.
   int *x, *y;
@@ -95,10 +95,22 @@ struct gds_element {
     gds_text_attributes *attributes;  // TEXT with GDS_HAS_TEXT_ATTRIBUTES
     gds_reference *reference;     // SREF, AREF
   };
-  gds_property *properties;
   gds_structure *structure;
-  gds_element *source;  // itself
-  gds_element *next, *prev;
+  short entry;                    // layer-map entry index; 0 for references
+  unsigned char kind : 5;         // GDS_BOUNDARY ... GDS_TEXT
+  unsigned char has_properties : 1;  // in the library's property table
+  unsigned char copy : 1;         // a gds_copy
+  unsigned char flags;            // GDS_* flag bits
+  unsigned char layer;            // low 8 bits of the GDS layer
+  unsigned char datatype;         // low 8 bits of the datatype or texttype
+  unsigned short count;           // points
+};
+
+// A placed copy of an element (a query tree's, a flattened label): it
+// knows the element it was made from.
+struct gds_copy {
+  gds_element element;
+  gds_element *source;
 };
 
 struct gds_layer_entry {
@@ -149,6 +161,7 @@ struct gds_library : GDSLIB {
   gds_layer_entry **ordered = nullptr;  // 1-based, layer:datatype order
   // The entries by layer (high half) and datatype: every element asks.
   std::unordered_map<unsigned long long, gds_layer_entry *> entries_by_pair;
+  gds_layer_entry *recent_entries[64] = {};  // entries asked lately, by a hash of the pair
   int entry_capacity = 0;
   gds_layer_entry *current_entry = nullptr;
   time_t pending_modified = 0, pending_created = 0;
@@ -159,7 +172,9 @@ struct gds_library : GDSLIB {
   int text_layer = 63, text_datatype = 0, text_presentation = -1;
   double text_magnification = -1.0;
   int view_depth = -1;
-  gds_pool element_pool, reference_pool, property_pool, text_pool;
+  gds_pool element_pool, copy_pool, reference_pool, property_pool, text_pool;
+  // The properties of the elements that have any (has_properties).
+  std::unordered_map<const gds_element *, gds_property *> element_properties;
   double user_units = 0.001;
   double pending_begin_extension = 0, pending_end_extension = 0;
   char *selected_cell = nullptr;
@@ -172,6 +187,9 @@ struct gds_library : GDSLIB {
   int work_capacity = 0;
   double *work_x2 = nullptr, *work_y2 = nullptr;
   int work_capacity2 = 0;
+  // The transform that placed the points a walk hands its element callback
+  // (null: the points are the element's own).
+  const gds_xform *walk_xform = nullptr;
   gds_qtree *query = nullptr;   // the structure of interest with its tree
   YHASH *object_ids = nullptr;  // elements whose identity a description handed out
   int diagonals_allowed = 0;
@@ -185,13 +203,18 @@ void gds_free(void *pointer);
 // A heap copy of a text (also of an empty one).
 char *gds_clone(const char *text);
 
-// Element records from the library's pools, for copies made outside the
-// builder; released as library elements are.  gds_element_points gives an
-// element vectors for count points (slot 0 for the extensions).
-gds_element *gds_element_alloc();
+// Copy records from the library's pools, for copies made outside the
+// builder (of source, with its structure, entry, kind and layer); released
+// as library elements are.  gds_element_points gives an element vectors for
+// count points (slot 0 for the extensions).
+gds_element *gds_copy_alloc(const gds_element *source);
 gds_text_attributes *gds_text_attributes_alloc();
 void gds_element_points(gds_element *element, int count);
 void gds_element_release(gds_element *element);
+// The element a copy was made from (an element of the library is its own).
+gds_element *gds_element_source(const gds_element *element);
+// The properties of an element, in order (null: none).
+gds_property *gds_element_properties(const gds_element *element);
 // An element's points as doubles, for the code that works on double
 // vectors: 1-based as the element's, slot 0 holding the extensions (none
 // without points).  One holder serves element after element.
@@ -220,8 +243,8 @@ double gds_scale_input(double value);
 double IC2GDS(double value);
 // A length cut toward zero to a 32-bit integer, held to its range.
 int gds_to_int(double value);
-// The nearest integer, halves up.
-double gds_round_coordinate(double value);
+// The nearest integer, halves up.  Inline: every placed point is rounded.
+inline double gds_round_coordinate(double value) { return std::floor(value + 0.5); }
 // A coordinate as an element holds it: the nearest whole unit (halves up),
 // held to the 32-bit range.  Inline: readers store every point through it.
 inline int gds_point_unit(double value) {
@@ -305,7 +328,13 @@ void gds_init_identity(gds_xform *xform);
 int gds_is_indentity(const gds_xform *xform);
 // result: first applied, then second (result may be either input).
 void gds_multiply_xforms(const gds_xform *first, const gds_xform *second, gds_xform *result);
-void gds_xform_point(const double point[2], const gds_xform *xform, double result[2]);
+// The point placed, each coordinate rounded (halves up).  Inline: walks
+// place every point of every placed element.
+inline void gds_xform_point(const double point[2], const gds_xform *x, double result[2]) {
+  double px = point[0], py = point[1];
+  result[0] = gds_round_coordinate(x->m11 * px + x->m21 * py + x->m31);
+  result[1] = gds_round_coordinate(x->m12 * px + x->m22 * py + x->m32);
+}
 // Reflection (0x8000) about the x axis, then rotation, then the origin
 // (null: none).
 void gds_calc_xform(unsigned strans, double angle, const double *origin, gds_xform *result);
@@ -336,6 +365,10 @@ void gds_traverse_struct(gds_structure *structure, void *context, gds_element_fu
                          gds_element_func reference_callback, int depth);
 void gds_traverse_struct_enter(gds_structure *structure, void *context, gds_element_func element_callback,
                                gds_entry_func entry_callback, gds_element_func reference_callback, int depth);
+// A walk whose element callback gets no placed points (x and y null below
+// the walk's structure) but the transform that places them, in the
+// library's walk_xform: for callers that keep elements and transforms.
+void gds_traverse_struct_transforms(gds_structure *structure, void *context, gds_element_func element_callback);
 int gds_traverse_generic(const char *name, gds_element_func element_callback, void *context);
 void process_sref(void *context, gds_element *reference, gds_structure *structure, const gds_xform *parent,
                   gds_element_func element_callback, gds_entry_func entry_callback,
@@ -365,6 +398,7 @@ void manhattan_path(double **x, double **y, int *count, int closed);
 void gds_extract_placement(gds_structure *cell);
 
 // ---- Quad trees and queries ----
+struct gds_placed_store;
 struct gds_qtree {
   int depth;            // deepest level copied; negative: all
   int layer_count;      // layer-map entries when built
@@ -374,6 +408,7 @@ struct gds_qtree {
   gds_structure *structure;
   void *model;
   int routing;
+  gds_placed_store *placed;  // the shapes the quads hold, made copies when first asked for
 };
 // Description flags.
 enum {
@@ -434,7 +469,9 @@ const char *calmaRecordName(int number);
 // Token numbers of the grammar: FLOAT 257, INTEGER 258, STRING 259, the
 // record names in alphabetical order from 260 (STRINGGDS for the STRING
 // record), XY 316.  A stream's XY record gives XY, its point count and then
-// its points in one token, XYPOINTS (317), whose value is the count.
+// its points in one token, XYPOINTS (317), whose value is the count.  A
+// boundary of one layer and points alone comes as one token, WHOLEBOUNDARY
+// (318), for its five records; its value is the point count.
 int gds_record_token(int record);
 
 // The token source over a mapped stream.
@@ -443,7 +480,8 @@ struct gds_stream_source {
   const char *file = nullptr;  // for messages
   int record = -1;             // record number being decoded
   long records = 0, bytes = 0; // records read, sum of their lengths
-  const unsigned char *points = nullptr;  // those of the last XYPOINTS token
+  const unsigned char *points = nullptr;  // those of the last XYPOINTS or WHOLEBOUNDARY token
+  int layer = 0, datatype = 0;            // those of the last WHOLEBOUNDARY token
 };
 // One token; its value in *integer, *number or *text (a new allocation the
 // caller owns).

@@ -2,7 +2,8 @@
  * actions build the GDS library element by element.  The token numbers are
  * fixed: FLOAT 257, INTEGER 258, STRING 259, then the record names in
  * alphabetical order (STRINGGDS for the STRING record) and XY as 316.  A
- * stream hands an XY record's points over whole, as XYPOINTS (317).
+ * stream hands an XY record's points over whole, as XYPOINTS (317), and a
+ * plain boundary's records as WHOLEBOUNDARY (318).
  */
 %{
 #include <cmath>
@@ -51,7 +52,7 @@ static char *float_text(double value) {
 %token NODE NODETYPE PATH PATHTYPE PLEX PRESENTATION PROPATTR PROPVALUE REFLIBS RESERVED SNAME SPACING SREF
 %token STRANS STRCLASS STRINGGDS STRNAME STRTYPE STYPTABLE TAPECODE TAPENUM TEXT TEXTNODE TEXTTYPE UINTEGER
 %token UNITS USTRING WIDTH XY
-%token <integer> XYPOINTS
+%token <integer> XYPOINTS WHOLEBOUNDARY
 
 %type <text> text
 /* Texts still on the stack when a parse stops are the parser's to free. */
@@ -142,6 +143,14 @@ items	: /* empty */		{ $$ = 0; }
 	;
 
 item	: element properties_opt ENDEL
+	| WHOLEBOUNDARY
+		{
+		  gds_boundary();
+		  gds_layertype(reader->source.layer, reader->source.datatype);
+		  gds_pt_count($1);
+		  gds_pt_run(reader->source.points, $1);
+		  gds_end_obj();
+		}
 	;
 
 element	: boundary

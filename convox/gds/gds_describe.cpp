@@ -48,7 +48,7 @@ void text_parts(std::string &out, const gds_element *e) {
   } else {
     out += " {}";
   }
-  if (e->properties) gds_append_property_text(out, e);
+  if (e->has_properties) gds_append_property_text(out, e);
   else out += " {}";
 }
 
@@ -65,8 +65,8 @@ std::string prefix_of(const gds_element *e, int flags) {
   if (e->kind == GDS_TEXT) {
     const char *s = gds_element_string(e);
     Tcl_DStringAppendElement(&part, s ? s : "");
-  } else if (e->properties) {
-    gds_append_properties(&part, e->properties);
+  } else if (e->has_properties) {
+    gds_append_properties(&part, gds_element_properties(e));
   } else {
     Tcl_DStringAppend(&part, "{}", 2);
   }
@@ -148,10 +148,10 @@ void gds_append_properties(Tcl_DString *out, const gds_property *p) {
 }
 
 void gds_append_property_text(std::string &line, const gds_element *e) {
-  if (!e->properties) return;
+  if (!e->has_properties) return;
   Tcl_DString props;
   Tcl_DStringInit(&props);
-  gds_append_properties(&props, e->properties);
+  gds_append_properties(&props, gds_element_properties(e));
   line += ' ';
   line += Tcl_DStringValue(&props);
   Tcl_DStringFree(&props);

@@ -54,10 +54,11 @@ void each_structure(gds_structure *structure, F f) {
   for (gds_structure *s : all) f(s);
 }
 
-void unlink(gds_structure *s, gds_element *e) {
-  (e->prev ? e->prev->next : s->first) = e->next;
-  (e->next ? e->next->prev : s->last) = e->prev;
-  e->next = e->prev = nullptr;
+// Takes e, which follows before (null: e is the first), out of the list.
+void unlink(gds_structure *s, gds_element *before, gds_element *e) {
+  (before ? before->next : s->first) = e->next;
+  if (s->last == e) s->last = before;
+  e->next = nullptr;
 }
 
 // Properties given as "PROP <number> <value>" texts.
@@ -114,7 +115,8 @@ char *&string_slot(gds_element *e) { return (e->flags & GDS_HAS_TEXT_ATTRIBUTES)
 // The source element of a query copy, when it is still an element of the
 // structure the copy came from; pointers are compared, never followed.
 gds_element *live_source(gds_element *e) {
-  if (e->source == e) return e;
+  gds_element *source = gds_element_source(e);
+  if (source == e) return e;
   gds_structure *owner = e->structure;
   YRBTREE *tree = gdS ? gdS->structures : nullptr;
   if (!tree || !owner) return nullptr;
@@ -122,7 +124,7 @@ gds_element *live_source(gds_element *e) {
   for (void *s = Yrbtree_enumerate(tree, 1); s; s = Yrbtree_enumerate(tree, 0)) filed |= s == owner;
   if (!filed) return nullptr;
   for (gds_element *m = owner->first; m; m = m->next)
-    if (m == e->source) return m;
+    if (m == source) return m;
   return nullptr;
 }
 
@@ -175,13 +177,8 @@ void take_label(void *context, gds_structure *, gds_element *e, double *x, doubl
   }
   const char *s = gds_element_string(e);
   if (!s || !Yhash_find(f->names, s)) return;
-  gds_element *label = gds_element_alloc();
+  gds_element *label = gds_copy_alloc(e);
   label->structure = f->into;
-  label->source = e;
-  label->entry = e->entry;
-  label->kind = e->kind;
-  label->layer = e->layer;
-  label->datatype = e->datatype;
   label->flags = e->flags & GDS_HAS_TEXT_ATTRIBUTES;
   gds_element_points(label, count);
   for (int i = 1; i <= count; ++i) label->x[i] = gds_point_unit(x[i]), label->y[i] = gds_point_unit(y[i]);
@@ -292,7 +289,7 @@ void gds_add_placement(gds_structure *s, const char *name, double x, double y, i
 
 int gds_delete_object(gds_structure *s, int kind, int layer, int datatype, int count, const double *xs,
                       const double *ys, const char *text) {
-  for (gds_element *e = s->first; e; e = e->next) {
+  for (gds_element *e = s->first, *before = nullptr; e; before = e, e = e->next) {
     if (e->kind != kind || e->layer != layer || e->datatype != datatype || e->count != count) continue;
     if (text && kind == GDS_TEXT) {
       const char *own = gds_element_string(e);
@@ -303,7 +300,7 @@ int gds_delete_object(gds_structure *s, int kind, int layer, int datatype, int c
       same = std::fabs(e->x[i] - xs[i]) < kTolerance && std::fabs(e->y[i] - ys[i]) < kTolerance;
     if (!same) continue;
     gds_structure_edited(s);
-    unlink(s, e);
+    unlink(s, before, e);
     gds_element_release(e);
     return 1;
   }
@@ -314,12 +311,14 @@ void gds_delete_layer(gds_structure *structure, gds_layer_entry *entry) {
   if (!entry || entry->layer > 255 || entry->datatype > 255 || entry->layer < 0 || entry->datatype < 0) return;
   each_structure(structure, [&](gds_structure *s) {
     gds_structure_edited(s);
-    for (gds_element *e = s->first, *next; e; e = next) {
+    for (gds_element *e = s->first, *before = nullptr, *next; e; e = next) {
       next = e->next;
       // References carry no layer: an entry 0:0 takes only shapes and texts.
       if (is_shape(e) && e->layer == entry->layer && e->datatype == entry->datatype) {
-        unlink(s, e);
+        unlink(s, before, e);
         gds_element_release(e);
+      } else {
+        before = e;
       }
     }
   });
@@ -361,7 +360,7 @@ int gds_edit_object(Tcl_Interp *interp, gds_element *e, int argc, const char **a
       gds_free(slot);
       slot = gds_clone(argv[5]);
       gds_element *source = live_source(e);
-      if (source && source != e && source->source == source && source->kind == GDS_TEXT) {
+      if (source && source != e && !source->copy && source->kind == GDS_TEXT) {
         char *&library_slot = string_slot(source);
         gds_free(library_slot);
         library_slot = gds_clone(argv[5]);
@@ -386,10 +385,7 @@ void gds_sort_struct(gds_structure *s) {
   std::vector<gds_element *> all;
   for (gds_element *e = s->first; e; e = e->next) all.push_back(e);
   YquicksortClientData(all.data(), static_cast<long>(all.size()), sizeof(gds_element *), compare_elements, nullptr);
-  for (size_t i = 0; i < all.size(); ++i) {
-    all[i]->prev = i ? all[i - 1] : nullptr;
-    all[i]->next = i + 1 < all.size() ? all[i + 1] : nullptr;
-  }
+  for (size_t i = 0; i < all.size(); ++i) all[i]->next = i + 1 < all.size() ? all[i + 1] : nullptr;
   s->first = all.front();
   s->last = all.back();
 }
@@ -407,7 +403,6 @@ int gds_flatten_labels(gds_structure *s, YHASH *names, YHASH *layers, int verbos
                       gds_element_string(label), Yscale_out_string(x, label->x[1], 0),
                       Yscale_out_string(y, label->y[1], 0), label->layer, label->datatype);
     }
-    label->prev = s->last;
     (s->last ? s->last->next : s->first) = label;
     s->last = label;
   }

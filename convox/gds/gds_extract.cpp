@@ -480,7 +480,7 @@ int gds_area_is_outline(const YGEOM_OBJ *o) {
 }
 
 int gds_element_carries(const gds_element *e, int attribute) {
-  for (const gds_property *p = e->properties; p; p = p->next)
+  for (const gds_property *p = gds_element_properties(e); p; p = p->next)
     if (p->attribute == attribute) return 1;
   return 0;
 }

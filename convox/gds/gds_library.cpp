@@ -132,8 +132,6 @@ gds_element *new_element(int kind) {
   auto *e = pool_new<gds_element>(lib->element_pool);
   e->kind = static_cast<unsigned char>(kind);
   e->structure = s;
-  e->source = e;
-  e->prev = s->last;
   if (s->last) s->last->next = e;
   else s->first = e;
   s->last = e;
@@ -173,13 +171,17 @@ void release_element(gds_element *e) {
       gds_free(e->text);
     }
   }
-  for (gds_property *p = e->properties, *next; p; p = next) {
-    next = p->next;
-    gds_free(p->value);
-    pool_put(lib->property_pool, p);
+  if (e->has_properties) {
+    auto found = lib->element_properties.find(e);
+    for (gds_property *p = found->second, *next; p; p = next) {
+      next = p->next;
+      gds_free(p->value);
+      pool_put(lib->property_pool, p);
+    }
+    lib->element_properties.erase(found);
   }
   if (e->x) points_free(e->x, 2 * (e->count + 1));
-  pool_put(lib->element_pool, e);
+  pool_put(e->copy ? lib->copy_pool : lib->element_pool, e);
 }
 
 void release_structure(void *data) {
@@ -197,7 +199,28 @@ void release_structure(void *data) {
 
 }  // namespace
 
-gds_element *gds_element_alloc() { return pool_new<gds_element>(gds_init()->element_pool); }
+static_assert(sizeof(gds_element) == 48, "elements are kept small");
+
+gds_element *gds_copy_alloc(const gds_element *source) {
+  auto *c = pool_new<gds_copy>(gds_init()->copy_pool);
+  c->source = gds_element_source(source);
+  gds_element *e = &c->element;
+  e->copy = 1;
+  e->structure = source->structure;
+  e->entry = source->entry;
+  e->kind = source->kind;
+  e->layer = source->layer;
+  e->datatype = source->datatype;
+  return e;
+}
+
+gds_element *gds_element_source(const gds_element *e) {
+  return e->copy ? reinterpret_cast<const gds_copy *>(e)->source : const_cast<gds_element *>(e);
+}
+
+gds_property *gds_element_properties(const gds_element *e) {
+  return e->has_properties ? gdS->element_properties.find(e)->second : nullptr;
+}
 
 gds_text_attributes *gds_text_attributes_alloc() {
   auto *a = pool_new<gds_text_attributes>(gds_init()->text_pool);
@@ -245,6 +268,7 @@ gds_library *gds_init() {
   gds_library *lib = new gds_library;
   lib->boundary_depth = 1;
   lib->element_pool.size = sizeof(gds_element);
+  lib->copy_pool.size = sizeof(gds_copy);
   lib->reference_pool.size = sizeof(gds_reference);
   lib->property_pool.size = sizeof(gds_property);
   lib->text_pool.size = sizeof(gds_text_attributes);
@@ -388,9 +412,10 @@ void gds_aref(char *name) { new_reference(GDS_AREF, name); }
 
 gds_layer_entry *gds_layertype(int layer, int datatype) {
   gds_library *lib = gds_init();
-  // Elements of one layer come in runs: the last entry is asked again.
-  gds_layer_entry *last = lib->current_entry;
-  if (last && last->layer == layer && last->datatype == datatype) return last;
+  // Every element asks, mostly for one of a few pairs: those asked lately
+  // are kept by a hash of the pair, in front of the map.
+  gds_layer_entry *&recent = lib->recent_entries[static_cast<unsigned>(layer * 31 + datatype) % 64];
+  if (recent && recent->layer == layer && recent->datatype == datatype) return lib->current_entry = recent;
   gds_layer_entry *entry = gds_find_layertype(layer, datatype);
   if (!entry) {
     if (!lib->layer_map) lib->layer_map = Yrbtree_init(compare_entries);
@@ -415,6 +440,7 @@ gds_layer_entry *gds_layertype(int layer, int datatype) {
     Yrbtree_insert(lib->layer_map, entry);
     lib->entries_by_pair.emplace(layer_pair(layer, datatype), entry);
   }
+  recent = entry;
   lib->current_entry = entry;
   return entry;
 }
@@ -460,6 +486,52 @@ void gds_pt(double x, double y) {
   ++gdS->points_read;
   e->x[gdS->points_read] = gds_point_unit(x);
   e->y[gdS->points_read] = gds_point_unit(y);
+}
+
+namespace {
+
+int stream_int(const unsigned char *p) {
+  return static_cast<int>(static_cast<unsigned>(p[0]) << 24 | static_cast<unsigned>(p[1]) << 16 |
+                          static_cast<unsigned>(p[2]) << 8 | p[3]);
+}
+
+// The whole number k that turns every stream coordinate v into v k design
+// units, the rounding of gds_scale_input included: the scale within 1e-12
+// of it leaves v k less than 0.01 from the product for any 32-bit result.
+// 0 when the scale is no whole number.
+long whole_input_factor() {
+  static double units = 0, scale = 0;  // those of the factor kept
+  static long factor = 0;
+  if (gdS->user_units != units || Yscale_get() != scale) {
+    units = gdS->user_units, scale = Yscale_get();
+    double f = units * scale, k = std::round(f);
+    factor = k >= 1 && k <= 1e6 && std::fabs(f - k) <= 1e-12 * k ? static_cast<long>(k) : 0;
+  }
+  return factor;
+}
+
+bool fits_int(long v) { return v >= INT_MIN && v <= INT_MAX; }
+
+}  // namespace
+
+void gds_pt_run(const unsigned char *xy, int count) {
+  gds_element *e = current();
+  if (!e || !e->x) return;
+  long k = whole_input_factor();
+  int read = gdS->points_read;
+  for (int i = 0; i < count; ++i, xy += 8) {
+    long x = stream_int(xy), y = stream_int(xy + 4);
+    if (k && fits_int(x * k) && fits_int(y * k) && read < e->count) {
+      ++read;
+      e->x[read] = static_cast<int>(x * k);
+      e->y[read] = static_cast<int>(y * k);
+    } else {
+      gdS->points_read = read;
+      gds_pt(gds_scale_input(static_cast<double>(x)), gds_scale_input(static_cast<double>(y)));
+      read = gdS->points_read;
+    }
+  }
+  gdS->points_read = read;
 }
 
 void gds_text_presentation(const char *text) {
@@ -519,7 +591,8 @@ void gds_property_attr(int number) {
   }
   auto *p = pool_new<gds_property>(gdS->property_pool);
   p->attribute = number;
-  gds_property **tail = &e->properties;
+  gds_property **tail = &gdS->element_properties[e];
+  e->has_properties = 1;
   while (*tail) tail = &(*tail)->next;
   *tail = p;
   gdS->current_property = p;

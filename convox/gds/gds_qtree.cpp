@@ -5,8 +5,10 @@
 // of interest) until a search of another structure or depth, or an edit of
 // a structure it shows.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include "gds_query.h"
@@ -23,14 +25,8 @@ namespace {
 std::vector<gds_qtree *> live_treesS;
 
 gds_element *copy_element(const gds_element *e, const double *x, const double *y, int count) {
-  gds_element *c = gds_element_alloc();
-  c->entry = e->entry;
-  c->kind = e->kind;
-  c->layer = e->layer;
-  c->datatype = e->datatype;
+  gds_element *c = gds_copy_alloc(e);
   c->flags = e->flags & (GDS_PATHTYPE_MASK | GDS_HAS_TEXT_ATTRIBUTES | GDS_BEGIN_EXTENSION | GDS_END_EXTENSION);
-  c->structure = e->structure;
-  c->source = e->source;
   gds_element_points(c, count);
   for (int i = 1; i <= count; ++i) c->x[i] = gds_point_unit(x[i]), c->y[i] = gds_point_unit(y[i]);
   if (e->flags & GDS_BEGIN_EXTENSION) c->x[0] = e->x[0];
@@ -56,29 +52,106 @@ gds_element *copy_element(const gds_element *e, const double *x, const double *y
   return c;
 }
 
-YRECT key_of(const gds_element *c) {
-  YRECT r;
-  gds_obj_bbox(c, &r);
-  if (c->kind == GDS_PATH) {
-    int grow = c->width / 2;
+// The key of a placed shape: the box of its points as a copy holds them,
+// grown by half the width for a path.  The points are the element's own
+// (x null) placed by the transform (null: as they lie).  A transform that
+// only turns by right angles and mirrors takes each coordinate from one
+// coordinate of the element, monotonically, rounding included: the box's
+// two corners placed give the placed box.
+YRECT key_of(const gds_element *e, const gds_xform *xform) {
+  YRECT r{0, 0, 0, 0};
+  if (e->count >= 1 && e->x) {
+    auto unit = [](double v) { return std::fabs(v) == 1; };
+    bool right_angles = xform && ((xform->m12 == 0 && xform->m21 == 0 && unit(xform->m11) && unit(xform->m22)) ||
+                                  (xform->m11 == 0 && xform->m22 == 0 && unit(xform->m12) && unit(xform->m21)));
+    int x1 = INT_MAX, y1 = INT_MAX, x2 = INT_MIN, y2 = INT_MIN;
+    auto take = [&](int px, int py) {
+      double point[2] = {double(px), double(py)}, placed[2] = {point[0], point[1]};
+      if (xform) gds_xform_point(point, xform, placed);
+      int qx = gds_point_unit(placed[0]), qy = gds_point_unit(placed[1]);
+      x1 = std::min(x1, qx), x2 = std::max(x2, qx), y1 = std::min(y1, qy), y2 = std::max(y2, qy);
+    };
+    if (right_angles) {
+      YRECT own;
+      gds_obj_bbox(e, &own);
+      take(static_cast<int>(own.x1), static_cast<int>(own.y1));
+      take(static_cast<int>(own.x2), static_cast<int>(own.y2));
+    } else {
+      for (int i = 1; i <= e->count; ++i) take(e->x[i], e->y[i]);
+    }
+    r = YRECT{double(x1), double(y1), double(x2), double(y2)};
+  }
+  if (e->kind == GDS_PATH) {
+    int grow = e->width / 2;
     r.x1 -= grow, r.y1 -= grow, r.x2 += grow, r.y2 += grow;
   }
   return r;
 }
 
-void add_copy(void *context, gds_structure *, gds_element *e, double *x, double *y, int count, int depth) {
+}  // namespace
+
+// The shapes of a tree as the walk placed them: the element and the
+// transform that placed it.  The copy a query describes is made when it is
+// first asked for, so that a tree of millions of shapes is built without
+// copying them.
+struct gds_placed_shape {
+  gds_element *element;  // the source, then (made) its copy
+  int xform;             // index in the store's transforms; -1: the source's own points
+  int made;
+};
+struct gds_placed_store {
+  std::vector<gds_xform> xforms;
+  std::deque<gds_placed_shape> shapes;  // kept in place: the quads hold their addresses
+};
+
+namespace {
+
+// The shapes of one instance share its transform.
+int xform_index(gds_placed_store *store, const gds_xform *x) {
+  if (!x) return -1;
+  if (store->xforms.empty() || memcmp(&store->xforms.back(), x, sizeof *x)) store->xforms.push_back(*x);
+  return static_cast<int>(store->xforms.size()) - 1;
+}
+
+// The copy of a placed shape, with the points the walk gave it.
+gds_element *shape_copy(gds_placed_store *store, gds_placed_shape *p) {
+  if (p->made) return p->element;
+  const gds_element *e = p->element;
+  int count = e->x ? e->count : 0;
+  static std::vector<double> x, y;  // one copy at a time
+  x.resize(count + 1), y.resize(count + 1);
+  for (int i = 1; i <= count; ++i) {
+    double point[2] = {double(e->x[i]), double(e->y[i])}, placed[2] = {point[0], point[1]};
+    if (p->xform >= 0) gds_xform_point(point, &store->xforms[p->xform], placed);
+    x[i] = placed[0], y[i] = placed[1];
+  }
+  p->made = 1;
+  return p->element = copy_element(e, x.data(), y.data(), count);
+}
+
+gds_element *item_copy(gds_qtree *tree, YQUADITEM *item) {
+  return shape_copy(tree->placed, static_cast<gds_placed_shape *>(item->data));
+}
+
+void add_copy(void *context, gds_structure *, gds_element *e, double *, double *, int, int depth) {
   auto *tree = static_cast<gds_qtree *>(context);
   if (tree->depth >= 0 && depth > tree->depth) return;
   if (e->entry < 1 || e->entry > tree->layer_count) {
     Ymessage_print2(YMSG_ERROR, "gds_traverse_qtree", "Layer out of bounds:%d\n", e->entry);
     return;
   }
-  gds_element *c = copy_element(e, x, y, count);
-  YRECT key = key_of(c);
-  Yquad_add(tree->quads[e->entry], &key, c);
+  gds_placed_store *store = tree->placed;
+  const gds_xform *xform = gdS->walk_xform;
+  gds_placed_shape &p = store->shapes.emplace_back(gds_placed_shape{e, xform_index(store, xform), 0});
+  YRECT key = key_of(e, xform);
+  Yquad_add(tree->quads[e->entry], &key, &p);
 }
 
-void free_copy(void *data) { gds_element_release(static_cast<gds_element *>(data)); }
+// Every shape of the tree made a copy: its structures are about to change.
+void copy_all(gds_qtree *tree) {
+  if (tree->placed)
+    for (gds_placed_shape &p : tree->placed->shapes) shape_copy(tree->placed, &p);
+}
 
 void free_text_hashes(gds_qtree *tree) {
   if (!tree->text_hashes) return;
@@ -143,8 +216,9 @@ void list_layer(Tcl_Interp *interp, gds_qtree *tree, int index, const double are
   std::vector<gds_element *> kept;
   YQUAD *quad = tree->quads[index];
   for (YQUADITEM *item = Yquad_enumerate(quad, &window, nullptr); item; item = Yquad_enumerate(quad, &window, item)) {
-    auto *c = static_cast<gds_element *>(item->data);
-    if (kind_passes(filter, c->kind) && gds_obj_intersect(c, &box)) kept.push_back(c);
+    if (!kind_passes(filter, static_cast<gds_placed_shape *>(item->data)->element->kind)) continue;
+    gds_element *c = item_copy(tree, item);
+    if (gds_obj_intersect(c, &box)) kept.push_back(c);
   }
   Tcl_DString work;
   Tcl_DStringInit(&work);
@@ -170,8 +244,9 @@ gds_qtree *gds_build_qtree(gds_structure *structure, int depth) {
   tree->quads = static_cast<YQUAD **>(Ymalloc_calloc(tree->layer_count + 1, sizeof(YQUAD *)));
   tree->text_hashes = static_cast<YHASH **>(Ymalloc_calloc(tree->layer_count + 1, sizeof(YHASH *)));
   for (int i = 1; i <= tree->layer_count; ++i) tree->quads[i] = Yquad_init(4096, 17592186044416.0);  // 2^44
+  tree->placed = new gds_placed_store;
   live_treesS.push_back(tree);
-  gds_traverse_struct(structure, tree, add_copy, nullptr, 0);
+  gds_traverse_struct_transforms(structure, tree, add_copy);
   return tree;
 }
 
@@ -181,8 +256,13 @@ void gds_free_qtree(gds_qtree *tree) {
   if (gdS && gdS->query == tree) gdS->query = nullptr, drop_object_ids();
   if (tree->quads) {
     for (int i = 1; i <= tree->layer_count; ++i)
-      if (tree->quads[i]) Yquad_free(tree->quads[i], free_copy);
+      if (tree->quads[i]) Yquad_free(tree->quads[i], nullptr);
     gds_free(tree->quads);
+  }
+  if (tree->placed) {
+    for (gds_placed_shape &p : tree->placed->shapes)
+      if (p.made) gds_element_release(p.element);
+    delete tree->placed;
   }
   free_text_hashes(tree);
   gds_free(tree->text_hashes);
@@ -209,6 +289,11 @@ void gds_structure_edited(gds_structure *s) {
   if (gdS->query && gdS->query->structure) {
     std::vector<gds_structure *> seen;
     if (reaches(gdS->query->structure, s, seen)) gds_free_edit_quadtree();
+  }
+  // The trees kept beside it hold on to their shapes as they were.
+  for (gds_qtree *tree : live_treesS) {
+    std::vector<gds_structure *> seen;
+    if (tree->structure && reaches(tree->structure, s, seen)) copy_all(tree);
   }
 }
 
@@ -289,23 +374,23 @@ void gds_intersect_qtree(Tcl_Interp *interp, gds_qtree *tree, const char *layer_
     return;
   // The first layer's copies, then for each its partners on the second
   // (two enumerations of one tree cannot run at once).
-  std::vector<gds_element *> firsts;
+  std::vector<YQUADITEM *> firsts;
   YRECT all{-17592186044416.0, -17592186044416.0, 17592186044416.0, 17592186044416.0};
   YQUAD *a = tree->quads[first], *b = tree->quads[second];
   for (YQUADITEM *item = Yquad_enumerate(a, &all, nullptr); item; item = Yquad_enumerate(a, &all, item))
-    firsts.push_back(static_cast<gds_element *>(item->data));
+    firsts.push_back(item);
   Tcl_DString work;
   Tcl_DStringInit(&work);
-  for (gds_element *e : firsts) {
-    YRECT key = key_of(e);
+  for (YQUADITEM *f : firsts) {
+    YRECT key = f->box;
     bool described = false;
     for (YQUADITEM *item = Yquad_enumerate(b, &key, nullptr); item; item = Yquad_enumerate(b, &key, item)) {
-      if (!described) gds_out_obj(interp, e, &work, flags), described = true;
+      if (!described) gds_out_obj(interp, item_copy(tree, f), &work, flags), described = true;
       if (!both) {
         Yquad_free_qenum(b, item);
         break;
       }
-      gds_out_obj(interp, static_cast<gds_element *>(item->data), &work, flags);
+      gds_out_obj(interp, item_copy(tree, item), &work, flags);
     }
   }
   Tcl_DStringFree(&work);

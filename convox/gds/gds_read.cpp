@@ -19,7 +19,7 @@ int GDS_yyparse(gds_reader *reader);
 // The stream's token numbers are the grammar's.
 static_assert(FLOAT == 257 && INTEGER == 258 && STRING == 259 && ANGLE == 260 && AREF == 261 && HEADER == 281 &&
               LAYER == 282 && STRINGGDS == 303 && WIDTH == 315 && XY == 316 &&
-              XYPOINTS == 317);
+              XYPOINTS == 317 && WHOLEBOUNDARY == 318);
 
 namespace {
 

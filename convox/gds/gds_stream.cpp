@@ -31,7 +31,7 @@ constexpr short kTokens[kNamed] = {281, 264, 283, 313, 275, 265, 304, 277, 266, 
                                    315, 316, 273, 298, 269, 310, 288, 311, 293, 299, 303, 301, 286, 260, 312,
                                    314, 296, 278, 291, 280, 262, 306, 305, 271, 272, 285, 284, 289, 294, 295,
                                    267, 268, 292, 263, 274, 308, 307, 302, 297, 279, 287, 276};
-constexpr int kFloat = 257, kInteger = 258, kString = 259, kPoints = 317;
+constexpr int kFloat = 257, kInteger = 258, kString = 259, kPoints = 317, kWholeBoundary = 318;
 
 enum Record {
   HEADER = 0, BGNLIB = 1, LIBNAME = 2, UNITS = 3, ENDLIB = 4, BGNSTR = 5, STRNAME = 6, ENDSTR = 7,
@@ -188,6 +188,37 @@ struct ValueQueue : ValueSink {
 
 ValueQueue *queueS = nullptr;
 
+// A record of the given kind and data size at p, inside the data.
+bool record_at(const unsigned char *p, const unsigned char *end, int record, long data) {
+  return end - p >= 4 + data && read2(p) == 4 + data && p[2] == record;
+}
+
+// The records BOUNDARY LAYER DATATYPE XY ENDEL at p, with two-byte numbers,
+// at least one point and no properties (the most of a stream), taken in one
+// step: the layer, datatype and points go to the source, the point count
+// to *count.  Only where an item may begin (after ENDEL or STRNAME, which
+// the parser has taken), so the grammar never meets the whole boundary
+// where the records one by one would have been an error.
+bool whole_boundary(gds_stream_source *source, const unsigned char *p, int *count) {
+  const unsigned char *end = source->end;
+  const unsigned char *layer = p + 4, *datatype = layer + 6, *xy = datatype + 6;
+  if (!record_at(p, end, BOUNDARY, 0) || !record_at(layer, end, LAYER, 2) || !record_at(datatype, end, DATATYPE, 2))
+    return false;
+  if (end - xy < 12 || xy[2] != XY) return false;
+  long xy_length = read2(xy);
+  const unsigned char *endel = xy + xy_length;
+  if (xy_length < 12 || xy_length > end - xy || !record_at(endel, end, ENDEL, 0)) return false;
+  source->records += 5;
+  source->bytes += endel + 4 - p;
+  source->pos = endel + 4;
+  source->record = ENDEL;
+  source->layer = static_cast<int>(read2(layer + 4));
+  source->datatype = static_cast<int>(read2(datatype + 4));
+  source->points = xy + 4;
+  *count = static_cast<int>((xy_length - 4) / 8);
+  return true;
+}
+
 }  // namespace
 
 double calmaRealDecode(const unsigned char bytes[8]) {
@@ -264,6 +295,9 @@ int gds_fast_lex(gds_stream_source *source, int *integer, double *number, char *
       source->pos = source->end;
       return 0;
     }
+    if (record == BOUNDARY && (source->record == ENDEL || source->record == STRNAME) &&
+        whole_boundary(source, p, integer))
+      return kWholeBoundary;
     source->records = number_of_record;
     source->bytes += length;
     source->pos = p + length;
@@ -278,10 +312,6 @@ int gds_fast_lex(gds_stream_source *source, int *integer, double *number, char *
       Ymessage_print2(YMSG_PLAIN, nullptr, "Gds records read:%ld bytes:%ld\n", source->records, source->bytes);
     return kTokens[record];
   }
-}
-
-void gds_pt_run(const unsigned char *xy, int count) {
-  for (int k = 0; k < count; ++k) gds_pt(gds_scale_input(read4(xy + 8 * k)), gds_scale_input(read4(xy + 8 * k + 4)));
 }
 
 void gds_fast_free() {

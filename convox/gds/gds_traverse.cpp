@@ -16,6 +16,9 @@ namespace {
 // reported as placed within themselves during the present walk.
 std::vector<gds_structure *> walk_pathS;
 std::vector<gds_structure *> reportedS;
+// The present walk hands its element callback no placed points, only the
+// transform that places them.
+bool unplacedS = false;
 
 struct WalkStep {
   explicit WalkStep(gds_structure *s) {
@@ -75,9 +78,14 @@ void walk_placed(const Callbacks &c, gds_structure *s, const gds_xform &x, int d
       case GDS_BOUNDARY:
       case GDS_PATH:
       case GDS_TEXT:
-        if (!e->x) continue;
-        place_points(e, x);
-        if (c.element) c.element(c.context, s, e, gdS->work_x2, gdS->work_y2, e->count, depth);
+        if (!e->x || !c.element) continue;
+        gdS->walk_xform = &x;
+        if (unplacedS) {
+          c.element(c.context, s, e, nullptr, nullptr, e->count, depth);
+        } else {
+          place_points(e, x);
+          c.element(c.context, s, e, gdS->work_x2, gdS->work_y2, e->count, depth);
+        }
         break;
       case GDS_SREF:
       case GDS_AREF: {
@@ -181,24 +189,29 @@ namespace {
 // A walk begun from a callback of another one has a path of its own.
 struct OwnWalk {
   std::vector<gds_structure *> path, reported;
-  OwnWalk() {
+  bool unplaced;
+  explicit OwnWalk(bool placing_none) : unplaced(placing_none) {
     path.swap(walk_pathS);
     reported.swap(reportedS);
+    std::swap(unplaced, unplacedS);
   }
   ~OwnWalk() {
     path.swap(walk_pathS);
     reported.swap(reportedS);
+    std::swap(unplaced, unplacedS);
   }
   OwnWalk(const OwnWalk &) = delete;
   OwnWalk &operator=(const OwnWalk &) = delete;
 };
 
 void walk_top(gds_structure *structure, void *context, gds_element_func element_callback,
-              gds_entry_func entry_callback, gds_element_func reference_callback, int depth, bool with_entries) {
-  OwnWalk own;
+              gds_entry_func entry_callback, gds_element_func reference_callback, int depth, bool with_entries,
+              bool placing_none = false) {
+  OwnWalk own(placing_none);
   WalkStep step(structure);
   bool entered_other = false;
   gds_double_points points;  // the walk's own: a callback may begin another walk
+  gds_library *lib = gds_init();
   if (with_entries && entry_callback) entry_callback(context, structure, nullptr, depth, 1);
   for (gds_element *e = structure->first; e; e = e->next) {
     if ((e->kind == GDS_SREF || e->kind == GDS_AREF) && e->reference) {
@@ -217,6 +230,7 @@ void walk_top(gds_structure *structure, void *context, gds_element_func element_
       if (with_entries && entered_other && entry_callback) entry_callback(context, structure, nullptr, depth, 1);
       entered_other = false;
       points.load(e);
+      lib->walk_xform = nullptr;
       element_callback(context, structure, e, points.xs(), points.ys(), e->count, depth);
     }
   }
@@ -233,6 +247,10 @@ void gds_traverse_struct(gds_structure *structure, void *context, gds_element_fu
 void gds_traverse_struct_enter(gds_structure *structure, void *context, gds_element_func element_callback,
                                gds_entry_func entry_callback, gds_element_func reference_callback, int depth) {
   walk_top(structure, context, element_callback, entry_callback, reference_callback, depth, true);
+}
+
+void gds_traverse_struct_transforms(gds_structure *structure, void *context, gds_element_func element_callback) {
+  walk_top(structure, context, element_callback, nullptr, nullptr, 0, false, true);
 }
 
 int gds_traverse_generic(const char *name, gds_element_func element_callback, void *context) {

@@ -3,6 +3,7 @@
 // with its placement and routing, and the structures of reference streams
 // merged in.  Outputs are written under a temporary name and renamed only
 // when complete, so a failed write leaves no half file.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@
 #include "ymessage.h"
 #include "yrbtree.h"
 #include "ysafefile.h"
+#include "yscale.h"
 #include "ystructure.h"
 
 extern unsigned bmodeG;
@@ -73,70 +75,152 @@ std::string sanitised(const char *text, size_t maximum) {
 
 // ---------------------------------------------------------------- records
 
-void calma_record(FILE *fp, int record, int datatype, const void *data, size_t length) {
-  unsigned char head[4] = {static_cast<unsigned char>((length + 4) >> 8), static_cast<unsigned char>(length + 4),
-                           static_cast<unsigned char>(record), static_cast<unsigned char>(datatype)};
-  fwrite_unlocked(head, 1, 4, fp);
-  if (length) fwrite_unlocked(data, 1, length, fp);
-}
+// Records are encoded into a byte vector and handed to the file in pieces:
+// most are a few bytes, and a call of the file's writer per record would
+// cost more than its bytes.  The file forms below encode into one scratch
+// vector and write it at once.
+namespace {
 
-void calma_i2(FILE *fp, int record, int value, int datatype) {
-  unsigned char b[2] = {static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)};
-  calma_record(fp, record, datatype, b, 2);
-}
-
-void calma_i4(FILE *fp, int record, int value) {
-  auto u = static_cast<unsigned>(value);
-  unsigned char b[4] = {static_cast<unsigned char>(u >> 24), static_cast<unsigned char>(u >> 16),
-                        static_cast<unsigned char>(u >> 8), static_cast<unsigned char>(u)};
-  calma_record(fp, record, DT_I4, b, 4);
-}
-
-void calma_real(FILE *fp, int record, double value) {
-  unsigned char b[8];
-  CalmaOutReal(value, b);
-  calma_record(fp, record, DT_REAL, b, 8);
-}
-
-void calma_xy(FILE *fp, const double *x, const double *y, int count) {
-  static std::vector<unsigned char> b;  // reused: one XY record at a time
-  b.resize(static_cast<size_t>(count) * 8);
-  for (int k = 0; k < count; ++k) {
-    for (int half = 0; half < 2; ++half) {
-      auto u = static_cast<unsigned>(gds_to_int(half ? y[k] : x[k]));
-      unsigned char *p = &b[static_cast<size_t>(8 * k + 4 * half)];
-      p[0] = static_cast<unsigned char>(u >> 24), p[1] = static_cast<unsigned char>(u >> 16);
-      p[2] = static_cast<unsigned char>(u >> 8), p[3] = static_cast<unsigned char>(u);
-    }
+struct calma_bytes {
+  std::vector<unsigned char> data;
+  size_t used = 0;
+  // Room for n more bytes at the end.
+  unsigned char *room(size_t n) {
+    if (used + n > data.size()) data.resize(std::max(2 * data.size(), used + n + 4096));
+    unsigned char *p = data.data() + used;
+    used += n;
+    return p;
   }
-  calma_record(fp, XY, DT_I4, b.data(), b.size());
+};
+
+calma_bytes &scratch() {
+  static calma_bytes bytes;
+  bytes.used = 0;
+  return bytes;
 }
 
-static void date_values(time_t t, unsigned char *b) {
-  struct tm parts = {};
-  localtime_r(&t, &parts);
-  int v[6] = {parts.tm_year, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec};
-  for (int k = 0; k < 6; ++k) b[2 * k] = static_cast<unsigned char>(v[k] >> 8), b[2 * k + 1] = static_cast<unsigned char>(v[k]);
+// A stream of a large library is made safe on disk at its close, which
+// then waits for the disk to take all of it: its pages are sent on their
+// way every few megabytes instead, while the rest is written.
+void start_writeback(FILE *fp, size_t bytes) {
+  constexpr size_t kStep = 32 << 20;
+  static size_t pending = 0;
+  pending += bytes;
+  if (pending < kStep) return;
+  int fd = fileno(fp);
+  off_t end = fd >= 0 && fflush(fp) == 0 ? ftello(fp) : -1;
+  // The step just written; those sent before are not waited for.
+  if (end >= 0) sync_file_range(fd, std::max<off_t>(0, end - static_cast<off_t>(pending)), 0, SYNC_FILE_RANGE_WRITE);
+  pending = 0;
 }
 
-void calma_dates(FILE *fp, int record, time_t first, time_t second) {
-  unsigned char b[24];
-  date_values(first, b);
-  date_values(second, b + 12);
-  calma_record(fp, record, DT_I2, b, 24);
+void emit(FILE *fp, calma_bytes &bytes) {
+  if (!bytes.used) return;
+  fwrite_unlocked(bytes.data.data(), 1, bytes.used, fp);
+  start_writeback(fp, bytes.used);
+  bytes.used = 0;
 }
 
-void CalmaOutStringRecord(int record, const char *text, FILE *fp, int maximum) {
+void put_record(calma_bytes &b, int record, int datatype, const void *data, size_t length) {
+  unsigned char *p = b.room(length + 4);
+  p[0] = static_cast<unsigned char>((length + 4) >> 8), p[1] = static_cast<unsigned char>(length + 4);
+  p[2] = static_cast<unsigned char>(record), p[3] = static_cast<unsigned char>(datatype);
+  if (length) memcpy(p + 4, data, length);
+}
+
+void put_i2(calma_bytes &b, int record, int value, int datatype) {
+  unsigned char v[2] = {static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)};
+  put_record(b, record, datatype, v, 2);
+}
+
+void put_be4(unsigned char *p, int value) {
+  auto u = static_cast<unsigned>(value);
+  p[0] = static_cast<unsigned char>(u >> 24), p[1] = static_cast<unsigned char>(u >> 16);
+  p[2] = static_cast<unsigned char>(u >> 8), p[3] = static_cast<unsigned char>(u);
+}
+
+void put_i4(calma_bytes &b, int record, int value) {
+  unsigned char v[4];
+  put_be4(v, value);
+  put_record(b, record, DT_I4, v, 4);
+}
+
+void put_real(calma_bytes &b, int record, double value) {
+  unsigned char v[8];
+  CalmaOutReal(value, v);
+  put_record(b, record, DT_REAL, v, 8);
+}
+
+// An XY record of count points, coordinate half (0 x, 1 y) of point k
+// given by point(k, half).
+template <class Point>
+void put_xy(calma_bytes &b, int count, Point point) {
+  size_t length = static_cast<size_t>(count) * 8 + 4;
+  unsigned char *p = b.room(length);
+  p[0] = static_cast<unsigned char>(length >> 8), p[1] = static_cast<unsigned char>(length), p[2] = XY, p[3] = DT_I4;
+  for (int k = 0; k < count; ++k) put_be4(p + 4 + 8 * k, point(k, 0)), put_be4(p + 8 + 8 * k, point(k, 1));
+}
+
+void put_xy(calma_bytes &b, const double *x, const double *y, int count) {
+  put_xy(b, count, [&](int k, int half) { return gds_to_int(half ? y[k] : x[k]); });
+}
+
+void put_dates(calma_bytes &b, int record, time_t first, time_t second) {
+  unsigned char v[24];
+  for (int k = 0; k < 2; ++k) {
+    struct tm parts = {};
+    time_t t = k ? second : first;
+    localtime_r(&t, &parts);
+    int fields[6] = {parts.tm_year, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec};
+    for (int f = 0; f < 6; ++f)
+      v[12 * k + 2 * f] = static_cast<unsigned char>(fields[f] >> 8), v[12 * k + 2 * f + 1] = static_cast<unsigned char>(fields[f]);
+  }
+  put_record(b, record, DT_I2, v, 24);
+}
+
+void put_string(calma_bytes &b, int record, const char *text, int maximum) {
   size_t n = text ? strlen(text) : 0;
   if (n == 0) {
     Ymessage_print2(YMSG_ERROR, "CalmaOutStringRecord", "Null string.\n");
-    calma_record(fp, record, DT_ASCII, nullptr, 0);
+    put_record(b, record, DT_ASCII, nullptr, 0);
     return;
   }
   std::string data = (record == STRING || record == PROPVALUE) ? std::string(text) : sanitised(text, SIZE_MAX);
   if (data.size() % 2) data.push_back('\0');
   if (data.size() > static_cast<size_t>(maximum)) data.resize(static_cast<size_t>(maximum));
-  calma_record(fp, record, DT_ASCII, data.data(), data.size());
+  put_record(b, record, DT_ASCII, data.data(), data.size());
+}
+
+}  // namespace
+
+void calma_record(FILE *fp, int record, int datatype, const void *data, size_t length) {
+  calma_bytes &b = scratch();
+  put_record(b, record, datatype, data, length);
+  emit(fp, b);
+}
+
+void calma_i2(FILE *fp, int record, int value, int datatype) {
+  calma_bytes &b = scratch();
+  put_i2(b, record, value, datatype);
+  emit(fp, b);
+}
+
+void calma_i4(FILE *fp, int record, int value) {
+  calma_bytes &b = scratch();
+  put_i4(b, record, value);
+  emit(fp, b);
+}
+
+void calma_dates(FILE *fp, int record, time_t first, time_t second) {
+  calma_bytes &b = scratch();
+  put_dates(b, record, first, second);
+  emit(fp, b);
+}
+
+void CalmaOutStringRecord(int record, const char *text, FILE *fp, int maximum) {
+  calma_bytes &b = scratch();
+  put_string(b, record, text, maximum);
+  emit(fp, b);
 }
 
 // The stream name of a structure: made safe, cut to 32 characters, and
@@ -160,8 +244,8 @@ const char *calma_struct_name(const char *name) {
 
 void calma_names_reset() { namesS.clear(); }
 
-static void out_name_record(int record, const char *name, FILE *fp) {
-  CalmaOutStringRecord(record, calma_struct_name(name), fp, 32);
+static void put_name(calma_bytes &b, int record, const char *name) {
+  put_string(b, record, calma_struct_name(name), 32);
 }
 
 // The library name, replaced by XXX<n> when it is not a legal stream name.
@@ -216,8 +300,10 @@ void CalmaOutHeader(const char *library, gds_library *header, FILE *fp) {
 }
 
 void Calma_WriteDefStruct(const char *name, gds_structure *structure, FILE *fp) {
-  calma_dates(fp, BGNSTR, structure ? structure->created : 0, structure ? structure->modified : 0);
-  out_name_record(STRNAME, name, fp);
+  calma_bytes &b = scratch();
+  put_dates(b, BGNSTR, structure ? structure->created : 0, structure ? structure->modified : 0);
+  put_name(b, STRNAME, name);
+  emit(fp, b);
 }
 
 void Calma_WriteEndStruct(FILE *fp) { calma_record(fp, ENDSTR, DT_NONE, nullptr, 0); }
@@ -227,47 +313,50 @@ int CalmaWriteEnd(FILE *fp) {
   return ferror(fp) ? 1 : 0;
 }
 
-static void write_properties(FILE *fp, const calma_property *properties) {
-  for (const calma_property *p = property_tableS; p; p = p->next) {
-    calma_i2(fp, PROPATTR, p->attribute, DT_I2);
-    const char *text = p->text ? p->text : gds_property_name(p->attribute);
-    CalmaOutStringRecord(PROPVALUE, text ? text : "", fp, 512);
-  }
-  for (const calma_property *p = properties; p; p = p->next) {
-    calma_i2(fp, PROPATTR, p->attribute, DT_I2);
-    const char *text = p->text ? p->text : gds_property_name(p->attribute);
-    CalmaOutStringRecord(PROPVALUE, text ? text : "", fp, 512);
-  }
+static void put_property(calma_bytes &b, int attribute, const char *value) {
+  put_i2(b, PROPATTR, attribute, DT_I2);
+  const char *text = value ? value : gds_property_name(attribute);
+  put_string(b, PROPVALUE, text ? text : "", 512);
 }
 
-static void write_reference_head(FILE *fp, int kind, const char *name, unsigned strans, double magnification,
-                                 double angle) {
-  calma_record(fp, kind, DT_NONE, nullptr, 0);
-  out_name_record(SNAME, name, fp);
-  calma_i2(fp, STRANS, static_cast<int>(strans), DT_FLAGS);
-  if (magnification > 0 && magnification != 1.0) calma_real(fp, MAG, magnification);
-  if (angle != 0) calma_real(fp, ANGLE, angle);
+// The properties of every write, then those given.
+static void put_properties(calma_bytes &b, const calma_property *properties) {
+  for (const calma_property *p = property_tableS; p; p = p->next) put_property(b, p->attribute, p->text);
+  for (const calma_property *p = properties; p; p = p->next) put_property(b, p->attribute, p->text);
+}
+
+static void put_reference_head(calma_bytes &b, int kind, const char *name, unsigned strans, double magnification,
+                               double angle) {
+  put_record(b, kind, DT_NONE, nullptr, 0);
+  put_name(b, SNAME, name);
+  put_i2(b, STRANS, static_cast<int>(strans), DT_FLAGS);
+  if (magnification > 0 && magnification != 1.0) put_real(b, MAG, magnification);
+  if (angle != 0) put_real(b, ANGLE, angle);
 }
 
 void Calma_WriteRefStruct(const char *name, FILE *fp, int strans, double angle, double x, double y,
                           calma_property *properties) {
-  write_reference_head(fp, SREF, name, static_cast<unsigned>(strans), 0, angle);
+  calma_bytes &b = scratch();
+  put_reference_head(b, SREF, name, static_cast<unsigned>(strans), 0, angle);
   double px = std::trunc(x), py = std::trunc(y);
-  calma_xy(fp, &px, &py, 1);
-  write_properties(fp, properties);
-  calma_record(fp, ENDEL, DT_NONE, nullptr, 0);
+  put_xy(b, &px, &py, 1);
+  put_properties(b, properties);
+  put_record(b, ENDEL, DT_NONE, nullptr, 0);
+  emit(fp, b);
 }
 
 void _calma_write_rect(int layer, int datatype, double x1, double x2, double y1, double y2,
                        calma_property *properties, FILE *fp) {
-  calma_record(fp, BOUNDARY, DT_NONE, nullptr, 0);
-  calma_i2(fp, LAYER, layer, DT_I2);
-  calma_i2(fp, DATATYPE, datatype, DT_I2);
+  calma_bytes &b = scratch();
+  put_record(b, BOUNDARY, DT_NONE, nullptr, 0);
+  put_i2(b, LAYER, layer, DT_I2);
+  put_i2(b, DATATYPE, datatype, DT_I2);
   double x[5] = {x1, x1, x2, x2, x1}, y[5] = {y1, y2, y2, y1, y1};
   for (int k = 0; k < 5; ++k) x[k] = std::trunc(x[k]), y[k] = std::trunc(y[k]);
-  calma_xy(fp, x, y, 5);
-  write_properties(fp, properties);
-  calma_record(fp, ENDEL, DT_NONE, nullptr, 0);
+  put_xy(b, x, y, 5);
+  put_properties(b, properties);
+  put_record(b, ENDEL, DT_NONE, nullptr, 0);
+  emit(fp, b);
 }
 
 void calma_write_rect(int design_layer, double x1, double x2, double y1, double y2, calma_property *properties,
@@ -280,20 +369,22 @@ void calma_write_rect(int design_layer, double x1, double x2, double y1, double 
 void calma_write_text(const char *text, int layer, int texttype, double x, double y, int font, double magnification,
                       int vertical, calma_property *properties, FILE *fp) {
   if (texttype < 0) return;
-  calma_record(fp, TEXT, DT_NONE, nullptr, 0);
-  calma_i2(fp, LAYER, layer, DT_I2);
-  calma_i2(fp, TEXTTYPE, texttype, DT_I2);
+  calma_bytes &b = scratch();
+  put_record(b, TEXT, DT_NONE, nullptr, 0);
+  put_i2(b, LAYER, layer, DT_I2);
+  put_i2(b, TEXTTYPE, texttype, DT_I2);
   if (font >= 0 && magnification > 0) {
-    calma_i2(fp, PRESENTATION, font, DT_FLAGS);
-    calma_i2(fp, STRANS, 0, DT_FLAGS);
-    calma_real(fp, MAG, magnification);
+    put_i2(b, PRESENTATION, font, DT_FLAGS);
+    put_i2(b, STRANS, 0, DT_FLAGS);
+    put_real(b, MAG, magnification);
   }
-  if (vertical) calma_real(fp, ANGLE, 90.0);
+  if (vertical) put_real(b, ANGLE, 90.0);
   double px = std::trunc(x), py = std::trunc(y);
-  calma_xy(fp, &px, &py, 1);
-  CalmaOutStringRecord(STRING, text, fp, 512);
-  write_properties(fp, properties);
-  calma_record(fp, ENDEL, DT_NONE, nullptr, 0);
+  put_xy(b, &px, &py, 1);
+  put_string(b, STRING, text, 512);
+  put_properties(b, properties);
+  put_record(b, ENDEL, DT_NONE, nullptr, 0);
+  emit(fp, b);
 }
 
 void calma_write_label(const char *text, int design_layer, double x, double y, FILE *fp, int vertical,
@@ -373,18 +464,15 @@ void Calma_AddWriteProperty(int attribute, const char *text) {
 
 // ---------------------------------------------------------------- structures of the library
 
-static void converted_points(const gds_element *e, std::vector<double> &x, std::vector<double> &y) {
-  x.resize(e->count);
-  y.resize(e->count);
-  for (int k = 0; k < e->count; ++k) x[k] = std::trunc(IC2GDS(e->x[k + 1])), y[k] = std::trunc(IC2GDS(e->y[k + 1]));
-}
-
-static void element_properties(FILE *fp, const gds_element *e) {
-  for (const gds_property *p = e->properties; p; p = p->next) {
-    calma_i2(fp, PROPATTR, p->attribute, DT_I2);
-    const char *text = p->value ? p->value : gds_property_name(p->attribute);
-    CalmaOutStringRecord(PROPVALUE, text ? text : "", fp, 512);
-  }
+// An element's XY record.  Where a design unit is one stream unit (unit)
+// the conversion gives every 32-bit value back (its error stays below
+// 0.003), so the points are written as they are.
+static void put_points(calma_bytes &b, const gds_element *e, bool unit) {
+  const int *x = e->x, *y = e->y;
+  if (unit)
+    put_xy(b, e->count, [x, y](int k, int half) { return half ? y[k + 1] : x[k + 1]; });
+  else
+    put_xy(b, e->count, [x, y](int k, int half) { return gds_to_int(std::trunc(IC2GDS(half ? y[k + 1] : x[k + 1]))); });
 }
 
 const char *calma_substituted(const char *name, YHASH *substitutions) {
@@ -395,9 +483,11 @@ const char *calma_substituted(const char *name, YHASH *substitutions) {
 
 void calma_write_struct(gds_structure *s, FILE *fp, YHASH *substitutions) {
   static const char *const kRoutine = "calma_write_struct";
+  constexpr size_t kPiece = 1 << 18;  // bytes handed to the file at a time
   gds_library *lib = gds_init();
+  bool unit = std::fabs(Yscale_get() * lib->user_units - 1) <= 1e-12;
   Calma_WriteDefStruct(s->name, s, fp);
-  std::vector<double> x, y;
+  calma_bytes b;
   for (gds_element *e = s->first; e; e = e->next) {
     gds_layer_entry *entry = e->entry > 0 && e->entry <= lib->entry_count ? lib->entries[e->entry] : nullptr;
     switch (e->kind) {
@@ -408,18 +498,17 @@ void calma_write_struct(gds_structure *s, FILE *fp, YHASH *substitutions) {
             Ymessage_print2(YMSG_ERROR, kRoutine, "Unknown layer for PATH.  Object ignored.\n");
           continue;
         }
-        calma_record(fp, e->kind, DT_NONE, nullptr, 0);
-        calma_i2(fp, LAYER, entry->layer, DT_I2);
-        calma_i2(fp, DATATYPE, entry->datatype, DT_I2);
+        put_record(b, e->kind, DT_NONE, nullptr, 0);
+        put_i2(b, LAYER, entry->layer, DT_I2);
+        put_i2(b, DATATYPE, entry->datatype, DT_I2);
         if (e->kind == GDS_PATH) {
-          calma_i2(fp, PATHTYPE, e->flags & GDS_PATHTYPE_MASK, DT_I2);
-          calma_i4(fp, WIDTH, gds_to_int(IC2GDS(e->width)));
+          put_i2(b, PATHTYPE, e->flags & GDS_PATHTYPE_MASK, DT_I2);
+          put_i4(b, WIDTH, gds_to_int(IC2GDS(e->width)));
           // The extensions of a path of type 4 are part of its shape.
-          if (e->flags & GDS_BEGIN_EXTENSION) calma_i4(fp, BGNEXTN, gds_to_int(IC2GDS(e->x[0])));
-          if (e->flags & GDS_END_EXTENSION) calma_i4(fp, ENDEXTN, gds_to_int(IC2GDS(e->y[0])));
+          if (e->flags & GDS_BEGIN_EXTENSION) put_i4(b, BGNEXTN, gds_to_int(IC2GDS(e->x[0])));
+          if (e->flags & GDS_END_EXTENSION) put_i4(b, ENDEXTN, gds_to_int(IC2GDS(e->y[0])));
         }
-        converted_points(e, x, y);
-        calma_xy(fp, x.data(), y.data(), e->count);
+        put_points(b, e, unit);
         break;
       case GDS_SREF:
       case GDS_AREF: {
@@ -429,15 +518,14 @@ void calma_write_struct(gds_structure *s, FILE *fp, YHASH *substitutions) {
                                                                     : "Could not find placement data for AREF.\n");
           continue;
         }
-        write_reference_head(fp, e->kind, calma_substituted(r->name, substitutions), r->strans, r->magnification,
-                             r->angle);
+        put_reference_head(b, e->kind, calma_substituted(r->name, substitutions), r->strans, r->magnification,
+                           r->angle);
         if (e->kind == GDS_AREF) {
-          unsigned char b[4] = {static_cast<unsigned char>(r->columns >> 8), static_cast<unsigned char>(r->columns),
+          unsigned char v[4] = {static_cast<unsigned char>(r->columns >> 8), static_cast<unsigned char>(r->columns),
                                 static_cast<unsigned char>(r->rows >> 8), static_cast<unsigned char>(r->rows)};
-          calma_record(fp, COLROW, DT_I2, b, 4);
+          put_record(b, COLROW, DT_I2, v, 4);
         }
-        converted_points(e, x, y);
-        calma_xy(fp, x.data(), y.data(), e->count);
+        put_points(b, e, unit);
         break;
       }
       case GDS_TEXT: {
@@ -445,29 +533,31 @@ void calma_write_struct(gds_structure *s, FILE *fp, YHASH *substitutions) {
           Ymessage_print2(YMSG_ERROR, kRoutine, "Unknown layer for TEXT. Object ignored.\n");
           continue;
         }
-        calma_record(fp, TEXT, DT_NONE, nullptr, 0);
-        calma_i2(fp, LAYER, entry->layer, DT_I2);
-        calma_i2(fp, TEXTTYPE, entry->datatype, DT_I2);
+        put_record(b, TEXT, DT_NONE, nullptr, 0);
+        put_i2(b, LAYER, entry->layer, DT_I2);
+        put_i2(b, TEXTTYPE, entry->datatype, DT_I2);
         if (e->flags & GDS_HAS_TEXT_ATTRIBUTES) {
           const gds_text_attributes *a = e->attributes;
-          if (a->presentation >= 0) calma_i2(fp, PRESENTATION, a->presentation, DT_FLAGS);
-          calma_i2(fp, STRANS, a->strans, DT_FLAGS);
-          if (a->magnification > 0) calma_real(fp, MAG, a->magnification);
-          if (a->angle != 0) calma_real(fp, ANGLE, a->angle);
+          if (a->presentation >= 0) put_i2(b, PRESENTATION, a->presentation, DT_FLAGS);
+          put_i2(b, STRANS, a->strans, DT_FLAGS);
+          if (a->magnification > 0) put_real(b, MAG, a->magnification);
+          if (a->angle != 0) put_real(b, ANGLE, a->angle);
         }
-        converted_points(e, x, y);
-        calma_xy(fp, x.data(), y.data(), e->count);
+        put_points(b, e, unit);
         const char *text = gds_element_string(e);
-        CalmaOutStringRecord(STRING, text ? text : "", fp, 512);
+        put_string(b, STRING, text ? text : "", 512);
         break;
       }
       default:
         Ymessage_print2(YMSG_ERROR, kRoutine, "Unexpected object.\n");
         continue;
     }
-    element_properties(fp, e);
-    calma_record(fp, ENDEL, DT_NONE, nullptr, 0);
+    if (e->has_properties)
+      for (const gds_property *p = gds_element_properties(e); p; p = p->next) put_property(b, p->attribute, p->value);
+    put_record(b, ENDEL, DT_NONE, nullptr, 0);
+    if (b.used >= kPiece) emit(fp, b);
   }
+  emit(fp, b);
   Calma_WriteEndStruct(fp);
 }
 

@@ -54,14 +54,6 @@ void gds_multiply_xforms(const gds_xform *f, const gds_xform *s, gds_xform *resu
   result->m32 = F.m31 * S.m12 + F.m32 * S.m22 + S.m32;
 }
 
-double gds_round_coordinate(double v) { return std::floor(v + 0.5); }
-
-void gds_xform_point(const double point[2], const gds_xform *x, double result[2]) {
-  double px = point[0], py = point[1];
-  result[0] = gds_round_coordinate(x->m11 * px + x->m21 * py + x->m31);
-  result[1] = gds_round_coordinate(x->m12 * px + x->m22 * py + x->m32);
-}
-
 void gds_calc_xform(unsigned strans, double angle, const double *origin, gds_xform *result) {
   gds_init_identity(result);
   if (strans & 0x8000) compose(*result, mirror());

@@ -55,26 +55,38 @@ void each_tile(void *source, F &&f) {
   Ytile_each_in_memory(static_cast<YTILEPLANE *>(source), &everywhereS, 0, visit, &f);
 }
 
-void paint(YTILEPLANE *plane, std::vector<YRECT> &rects, void *data) {
-  Ytile_add_many(plane, rects.data(), static_cast<long>(rects.size()), data);
-  rects.clear();
+// A new plane holding the solid wherever a `paint` rectangle lies and no
+// `clear` one does, built in one sweep.
+YTILEPLANE *built(const std::vector<YRECT> &paint, const std::vector<YRECT> &clear = {}) {
+  YTILEPLANE *out = sizer_new_plane();
+  Ytile_build(out, paint.data(), static_cast<long>(paint.size()), clear.data(), static_cast<long>(clear.size()),
+              kSolid);
+  return out;
+}
+
+// A new plane holding the solid where between least and most of the
+// rectangles lie.
+YTILEPLANE *covered(const std::vector<YRECT> &rects, int least, int most) {
+  YTILEPLANE *out = sizer_new_plane();
+  Ytile_build_covered(out, rects.data(), static_cast<long>(rects.size()), least, most, kSolid);
+  return out;
+}
+
+// The tiles of a plane or a mapped map (an upper bound of its solid ones).
+long tiles_of(void *source) {
+  return sizer_tilemap_mode() ? static_cast<TileMap *>(source)->count : static_cast<YTILEPLANE *>(source)->tiles;
+}
+
+// The solid rectangles of one operand, or of two one after the other.
+std::vector<YRECT> solids(void *a, void *b = nullptr) {
+  std::vector<YRECT> out;
+  out.reserve(static_cast<size_t>(tiles_of(a) + (b ? tiles_of(b) : 0)));
+  for (void *source : {a, b})
+    if (source) each_solid(source, nullptr, [&](const YRECT &r) { out.push_back(r); });
+  return out;
 }
 
 bool positive(const YRECT &r) { return r.x1 < r.x2 && r.y1 < r.y2; }
-
-YRECT meet(const YRECT &a, const YRECT &b) {
-  return {std::max(a.x1, b.x1), std::max(a.y1, b.y1), std::min(a.x2, b.x2), std::min(a.y2, b.y2)};
-}
-
-// Every piece of a's solid area that b's solid area covers.
-void intersections(void *a, void *b, std::vector<YRECT> &out) {
-  each_solid(a, nullptr, [&](const YRECT &t) {
-    each_solid(b, &t, [&](const YRECT &s) {
-      YRECT m = meet(t, s);
-      if (positive(m)) out.push_back(m);
-    });
-  });
-}
 
 bool missing(void *plane, const char *routine) {
   if (plane) return false;
@@ -113,53 +125,34 @@ YTILEPLANE *sizer_or(void *a, void *b) {
     Ymessage_print2(YMSG_ERROR, "sizer_or", "Planes are in error.\n");
     return nullptr;
   }
-  YTILEPLANE *out = sizer_new_plane();
-  std::vector<YRECT> rects;
-  each_solid(a, nullptr, [&](const YRECT &r) { rects.push_back(r); });
-  each_solid(b, nullptr, [&](const YRECT &r) { rects.push_back(r); });
-  paint(out, rects, kSolid);
-  return out;
+  return built(solids(a, b));
 }
 
 YTILEPLANE *sizer_sub(void *a, void *b) {
   if (!a || !b) return nullptr;
-  YTILEPLANE *out = sizer_new_plane();
-  std::vector<YRECT> rects;
-  each_solid(a, nullptr, [&](const YRECT &r) { rects.push_back(r); });
-  paint(out, rects, kSolid);
-  each_solid(b, nullptr, [&](const YRECT &r) { rects.push_back(r); });
-  paint(out, rects, nullptr);
-  return out;
+  return built(solids(a), solids(b));
 }
 
-// Per tile of the first operand, the pieces of the second that lie in it.
+// The tiles of each plane lie apart: where a tile of each lies, both hold
+// solid; where just one does, one holds solid.
 YTILEPLANE *sizer_and(void *a, void *b) {
   if (!a || !b) return nullptr;
-  YTILEPLANE *out = sizer_new_plane();
-  std::vector<YRECT> rects;
-  intersections(a, b, rects);
-  paint(out, rects, kSolid);
-  return out;
+  return covered(solids(a, b), 2, 2);
 }
 
+// A missing operand is reported as OR reports it.
 YTILEPLANE *sizer_xor(void *a, void *b) {
-  YTILEPLANE *out = sizer_or(a, b);
-  if (!out) return nullptr;
-  std::vector<YRECT> rects;
-  intersections(a, b, rects);
-  paint(out, rects, nullptr);
-  return out;
+  if (!a || !b) return sizer_or(a, b);
+  return covered(solids(a, b), 1, 1);
 }
 
 YTILEPLANE *sizer_not(void *a) {
   if (missing(a, "sizer_not")) return nullptr;
-  YTILEPLANE *out = sizer_new_plane();
   std::vector<YRECT> rects;
   each_enumerated(a, nullptr, [&](const YRECT &r, bool solid) {
     if (!solid) rects.push_back(r);
   });
-  paint(out, rects, kSolid);
-  return out;
+  return built(rects);
 }
 
 YTILEPLANE *sizer_mcr(void *a) {
@@ -181,15 +174,14 @@ YTILEPLANE *sizer_mcr(void *a) {
 YTILEPLANE *sizer_oversized(void *a, double left, double right, int mask) {
   if (missing(a, "sizer_oversized")) return nullptr;
   double l = zorvex_rint(left), r = zorvex_rint(right);
-  YTILEPLANE *out = sizer_new_plane();
   std::vector<YRECT> rects;
+  rects.reserve(static_cast<size_t>(tiles_of(a)));
   each_solid(a, nullptr, [&](YRECT g) {
     if (mask & SIZER_X) g.x1 -= l, g.x2 += r;
     if (mask & SIZER_Y) g.y1 -= l, g.y2 += r;
     if (positive(g)) rects.push_back(g);
   });
-  paint(out, rects, kSolid);
-  return out;
+  return built(rects);
 }
 
 // Erosion by k: the points whose surroundings of half-size k (in the
@@ -203,8 +195,8 @@ YTILEPLANE *sizer_undersized(void *a, double amount, int mask) {
   double k = zorvex_rint(amount);
   if (k < 0) return sizer_oversized(a, -k, -k, mask);
   if (k == 0) return sizer_oversized(a, 0, 0, mask);
-  YTILEPLANE *out = sizer_new_plane();
-  std::vector<YRECT> rects;
+  std::vector<YRECT> grown;
+  grown.reserve(static_cast<size_t>(tiles_of(a)));
   bool any = false;
   YRECT box{};
   each_tile(a, [&](YRECT r, bool solid) {
@@ -216,17 +208,11 @@ YTILEPLANE *sizer_undersized(void *a, double amount, int mask) {
     }
     if (mask & SIZER_X) r.x1 -= k, r.x2 += k;
     if (mask & SIZER_Y) r.y1 -= k, r.y2 += k;
-    rects.push_back(r);
+    grown.push_back(r);
   });
-  if (!any) return out;
   // The shapes lie in their box: the box less the grown space is the erosion.
-  size_t kept = 0;
-  for (const YRECT &g : rects)
-    if (YRECT m = meet(g, box); positive(m)) rects[kept++] = m;
-  rects.resize(kept);
-  Ytile_add(out, &box, kSolid);
-  paint(out, rects, nullptr);
-  return out;
+  if (!any) return sizer_new_plane();
+  return built({box}, grown);
 }
 
 void sizer_map_path(const sizer_layer *layer, char *buffer, int size) {

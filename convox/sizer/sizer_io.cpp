@@ -35,6 +35,16 @@ void add_rect(sizer_layer *layer, YRECT r) {
   Ytile_add(layer->plane, &r, reinterpret_cast<void *>(1));
 }
 
+// Adds many shapes to the layer in one build, with those it holds.
+void add_rects(sizer_layer *layer, std::vector<YRECT> &rects) {
+  if (!layer->plane) layer->plane = sizer_new_plane();
+  YRECT r;
+  for (YTILE *t = _Ytile_enumerate(layer->plane, &everywhereS, nullptr); t;
+       t = _Ytile_enumerate(layer->plane, &everywhereS, t))
+    if (t->data) Ytile_rect(t, &r), rects.push_back(r);
+  Ytile_build(layer->plane, rects.data(), static_cast<long>(rects.size()), nullptr, 0, reinterpret_cast<void *>(1));
+}
+
 sizer_layer *input_of(const char *name) {
   int id = name ? sizer_layer2id(name) : -1;
   if (id < 1) return nullptr;
@@ -282,8 +292,7 @@ int sizer_load_gds(const char *name, int depth, int all_layers) {
       std::vector<YRECT> rects;
       for (YGEOM_OBJ *o = Ygeometry_objects(store, i, 1); o; o = Ygeometry_objects(store, i, 0))
         for (int r = 0; r < o->nrects; ++r) rects.push_back(o->rects[r]);
-      if (!layer->plane) layer->plane = sizer_new_plane();
-      Ytile_add_many(layer->plane, rects.data(), static_cast<long>(rects.size()), reinterpret_cast<void *>(1));
+      add_rects(layer, rects);
     }
   }
   Ygeometry_free(store);

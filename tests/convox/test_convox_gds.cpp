@@ -286,6 +286,36 @@ TEST_F(ConvoxGds, TheTextFormReadsTheSameLibraryAndItsPointsAreCounted) {
   EXPECT_THAT(more.out + more.err, HasSubstr("Invalid number of points around line:16\n"));
 }
 
+// A plain boundary's records are taken in one step; every other form record
+// by record.  The library is the same as the text form's, and the records
+// are counted one by one, in the totals and in the messages.
+TEST_F(ConvoxGds, PlainBoundariesReadAsTheirRecordsOneByOne) {
+  const std::string square = points({0, 0, 0, 8, 8, 8, 8, 0, 0, 0});
+  const std::string shapes =
+      box(1, 0, 0, 10, 10) + box(2, 5, 5, 20, 20) +                                        // plain
+      bare(8) + record(13, 3, be4(3)) + i2(14, 0) + square + bare(17) +                    // a four-byte layer
+      bare(8) + i2(13, 4) + i2(14, 1) + square + i2(43, 7) + text(44, "p") + bare(17) +    // a property
+      bare(8) + i2(13, 5) + i2(14, 0) + i2(38, 0) + square + bare(17) +                    // an unsupported record
+      i2(38, 0) + box(6, 1, 1, 2, 2) +                                                      // after one
+      box(7, 3, 3, 4, 4);
+  const std::string stream = library(structure("A", shapes) + structure("B", box(8, 0, 0, 1, 1)));
+  ztest::write_file(dir.file("in.gds"), stream);
+  auto r = script("icread_gds2 -noconvert in.gds\nicwrite_gds2 -allstructs direct.gds\n"
+                  "icread_gds2 -noconvert -replace -two_pass in.gds\nicwrite_gds2 -allstructs two.gds\n",
+                  "lib");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(file("direct.gds"), file("two.gds"));
+  EXPECT_EQ(of_type(records(file("direct.gds")), 8).size(), 8u);
+  EXPECT_THAT(r.out, HasSubstr("Gds records read:" + std::to_string(records(stream).size()) +
+                               " bytes:" + std::to_string(stream.size()) + "\n"));
+  // A bad record after plain boundaries is named by its own number.
+  const std::string broken = head() + structure("A", box(1, 0, 0, 10, 10) + box(2, 0, 0, 5, 5)) + be2(2) +
+                             bytes({8, 0});
+  ztest::write_file(dir.file("in.gds"), broken);
+  auto b = script("catch {icread_gds2 -noconvert in.gds}\n", "lib");
+  EXPECT_THAT(b.out + b.err, HasSubstr("in in.gds at record " + std::to_string(records(broken).size() + 1) + " "));
+}
+
 // Broken streams: the message names the file and the record, the library
 // keeps what was read before, and nothing crashes.
 TEST_F(ConvoxGds, BrokenStreamsAreReportedAndKeepWhatWasRead) {

@@ -2,9 +2,11 @@
 // them one by one, on plain and transposed planes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -65,6 +67,133 @@ TEST(TileBulk, AWordForEachRectangle) {
     Ytile_free(a);
     Ytile_free(b);
   }
+}
+
+// Each stitch of every tile leads to the tile its corner rule names: lb
+// holds the point just below the lower-left corner, bl the point just left
+// of it, tr the point just right of the upper-right corner, rt the point
+// just above it; at the plane's sides a boundary tile.
+void expect_stitched(YTILEPLANE *p) {
+  auto holds = [](YTILE *t, double x, double y) {
+    YRECT r;
+    Ytile_rect(t, &r);
+    return Ytile_in_plane(t) && r.x1 <= x && x < r.x2 && r.y1 <= y && y < r.y2;
+  };
+  long tiles = 0, wrong = 0;
+  auto check = [&](YTILE *t) {
+    YRECT r;
+    Ytile_rect(t, &r);
+    tiles++;
+    double lo = -YTILE_MAX, hi = YTILE_MAX;
+    bool ok = (r.y1 == lo ? !Ytile_in_plane(t->lb) : holds(t->lb, r.x1, std::nextafter(r.y1, lo))) &&
+              (r.x1 == lo ? !Ytile_in_plane(t->bl) : holds(t->bl, std::nextafter(r.x1, lo), r.y1)) &&
+              (r.x2 == hi ? !Ytile_in_plane(t->tr) : holds(t->tr, r.x2, std::nextafter(r.y2, lo))) &&
+              (r.y2 == hi ? !Ytile_in_plane(t->rt) : holds(t->rt, std::nextafter(r.x2, lo), r.y2));
+    wrong += !ok;
+  };
+  YRECT all = {-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX};
+  Ytile_each_in_memory(
+      p, &all, 0, [](YTILE *t, void *c) { (*static_cast<decltype(check) *>(c))(t); }, &check);
+  EXPECT_EQ(tiles, p->tiles);
+  EXPECT_EQ(wrong, 0);
+}
+
+// Built in one sweep, a plane has the tiles and stitches that painting the
+// rectangles and then clearing gives: random sets on plain and transposed
+// planes, with rectangles sharing edges, reaching past the plane's sides,
+// turned round, empty or NaN; no rectangles; clearing only.  The built
+// plane then takes further paint as the painted one does.
+TEST(TileBulk, BuiltInOneSweepAsPaintedThenCleared) {
+  std::mt19937 rng(75);
+  std::uniform_int_distribution<int> pos(-60, 60), side(0, 30), odd(0, 40);
+  void *word = reinterpret_cast<void *>(5);
+  auto random_rects = [&](int n) {
+    std::vector<YRECT> rects(n);
+    for (YRECT &r : rects) {
+      r.x1 = 10.0 * pos(rng), r.y1 = 10.0 * pos(rng);
+      r.x2 = r.x1 + 10.0 * side(rng), r.y2 = r.y1 + 10.0 * side(rng);
+      switch (odd(rng)) {
+        case 0: r.x1 = -2 * YTILE_MAX; break;
+        case 1: r.y2 = 3 * YTILE_MAX; break;
+        case 2: std::swap(r.x1, r.x2); break;
+        case 3: r.y1 = -YTILE_MAX; break;
+        case 4: r.x2 = YTILE_MAX; break;
+      }
+    }
+    return rects;
+  };
+  struct Case {
+    int paint, clear;
+  } cases[] = {{0, 0}, {0, 50}, {1, 0}, {300, 0}, {300, 300}, {50, 600}, {2000, 500}};
+  for (const Case &c : cases)
+    for (int transposed : {0, 1}) {
+      std::vector<YRECT> paint = random_rects(c.paint), clear = random_rects(c.clear);
+      YTILEPLANE *a = _Ytile_init(nullptr, 0, 256, transposed), *b = _Ytile_init(nullptr, 0, 256, transposed);
+      Ytile_add_many(a, paint.data(), static_cast<long>(paint.size()), word);
+      Ytile_add_many(a, clear.data(), static_cast<long>(clear.size()), nullptr);
+      YRECT old = {0, 0, 5, 5};
+      Ytile_add(b, &old, reinterpret_cast<void *>(9));  // replaced by the build
+      EXPECT_EQ(Ytile_build(b, paint.data(), static_cast<long>(paint.size()), clear.data(),
+                            static_cast<long>(clear.size()), word),
+                0);
+      std::string what = std::to_string(c.paint) + " " + std::to_string(c.clear) + " " + std::to_string(transposed);
+      EXPECT_EQ(tiles_of(a), tiles_of(b)) << what;
+      EXPECT_EQ(a->tiles, b->tiles) << what;
+      expect_stitched(b);
+      std::vector<YRECT> more = random_rects(200);
+      for (size_t i = 0; i < more.size(); i++) {
+        void *w = i % 3 ? word : nullptr;
+        Ytile_add(a, &more[i], w), Ytile_add(b, &more[i], w);
+      }
+      EXPECT_EQ(tiles_of(a), tiles_of(b)) << what << " painted on";
+      expect_stitched(b);
+      Ytile_free(a);
+      Ytile_free(b);
+    }
+  YTILEPLANE *p = _Ytile_init(nullptr, 0, 16, 0);
+  YRECT bad[2] = {{0, 0, 1, 1}, {NAN, 0, 1, 1}};
+  EXPECT_EQ(Ytile_build(p, bad, 2, nullptr, 0, word), 1);  // the good one is still built
+  EXPECT_EQ(Ytile_find(p, 0.5, 0.5)->data, word);
+  EXPECT_EQ(Ytile_build(p, bad, 1, nullptr, 0, nullptr), 1);
+  EXPECT_EQ(Ytile_build(nullptr, bad, 1, nullptr, 0, word), 1);
+  Ytile_free(p);
+}
+
+// Built where the number of rectangles over a point lies in a range, a
+// plane holds the cells of a grid that a count per cell puts in it.
+TEST(TileBulk, BuiltWhereTheCountOfRectanglesLiesInARange) {
+  std::mt19937 rng(76);
+  std::uniform_int_distribution<int> pos(0, 59), side(1, 12);
+  std::vector<YRECT> rects(400);
+  std::vector<int> cells(60 * 60, 0);
+  for (YRECT &r : rects) {
+    int x = pos(rng), y = pos(rng), w = std::min(side(rng), 60 - x), h = std::min(side(rng), 60 - y);
+    r = {10.0 * x, 10.0 * y, 10.0 * (x + w), 10.0 * (y + h)};
+    for (int i = x; i < x + w; i++)
+      for (int j = y; j < y + h; j++) cells[j * 60 + i]++;
+  }
+  void *word = reinterpret_cast<void *>(5);
+  struct Case {
+    int least, most;
+  } cases[] = {{1, 1}, {2, 2}, {2, 4}, {1, 1000}, {30, 40}};
+  for (const Case &c : cases) {
+    YTILEPLANE *want = _Ytile_init(nullptr, 0, 256, 0), *got = _Ytile_init(nullptr, 0, 256, 0);
+    for (int i = 0; i < 60; i++)
+      for (int j = 0; j < 60; j++)
+        if (int n = cells[j * 60 + i]; n >= c.least && n <= c.most) {
+          YRECT cell = {10.0 * i, 10.0 * j, 10.0 * (i + 1), 10.0 * (j + 1)};
+          Ytile_add(want, &cell, word);
+        }
+    EXPECT_EQ(Ytile_build_covered(got, rects.data(), static_cast<long>(rects.size()), c.least, c.most, word), 0);
+    EXPECT_EQ(tiles_of(want), tiles_of(got)) << c.least << " " << c.most;
+    expect_stitched(got);
+    Ytile_free(want);
+    Ytile_free(got);
+  }
+  YTILEPLANE *p = _Ytile_init(nullptr, 0, 16, 0);
+  EXPECT_EQ(Ytile_build_covered(p, rects.data(), 1, 0, 1, word), 1);  // 0 would fill all the plane but the rectangles
+  EXPECT_EQ(Ytile_build_covered(p, rects.data(), 1, 2, 1, word), 1);
+  Ytile_free(p);
 }
 
 TEST(TileBulk, EdgeCases) {

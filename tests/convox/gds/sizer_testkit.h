@@ -38,6 +38,16 @@ inline Rects strips(void *source) {
   return out;
 }
 
+// The solid tiles of a plane in either mode (an input layer keeps its plane
+// in tile-map mode too).
+inline Rects plane_strips(YTILEPLANE *p) {
+  unsigned saved = bmodeG;
+  bmodeG &= ~SIZER_BMODE_TILEMAP;
+  Rects out = strips(p);
+  bmodeG = saved;
+  return out;
+}
+
 // The canonical strips of a union of rectangles.
 inline Rects canonical(const Rects &rects) {
   YTILEPLANE *p = sizer_new_plane();
@@ -45,10 +55,7 @@ inline Rects canonical(const Rects &rects) {
     YRECT r{x1, y1, x2, y2};
     Ytile_add(p, &r, reinterpret_cast<void *>(1));
   }
-  unsigned saved = bmodeG;
-  bmodeG &= ~SIZER_BMODE_TILEMAP;
-  Rects out = strips(p);
-  bmodeG = saved;
+  Rects out = plane_strips(p);
   Ytile_free(p);
   return out;
 }

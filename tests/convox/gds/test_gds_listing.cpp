@@ -172,6 +172,28 @@ TEST_F(GdsListing, TextQueriesAndLayerOverlaps) {
   gds_free_qtree(tree);
 }
 
+// A tree kept beside the structure of interest (as an icgeometry object
+// keeps one) shows its shapes as they were built, through an edit and the
+// release of a structure it shows.
+TEST_F(GdsListing, AKeptTreeShowsItsShapesAsTheyWereBuilt) {
+  gds_structure *leaf = structure("leaf");
+  box(leaf, 5, 0, 0, 10, 10);
+  text(leaf, 6, 0, "a", 2, 3);
+  gds_structure *top = structure("top");
+  sref(top, "leaf", 100, 0, 0, 90);
+  gds_qtree *seen = gds_build_qtree(top, -1), *kept = gds_build_qtree(top, -1);
+  gds_dump_qtree(interp, seen, kAll, 0);
+  std::vector<std::string> built = answer();
+  ASSERT_EQ(built.size(), 2u);
+  const double xs[] = {0, 0, 0, 10, 10, 0}, ys[] = {0, 0, 10, 10, 0, 0};
+  EXPECT_EQ(gds_delete_object(leaf, GDS_BOUNDARY, 5, 0, 5, xs, ys, nullptr), 1);
+  gds_free_struct(leaf);
+  gds_dump_qtree(interp, kept, kAll, 0);
+  EXPECT_EQ(answer(), built);
+  gds_free_qtree(seen);
+  gds_free_qtree(kept);
+}
+
 TEST_F(GdsListing, DumpsFlatAndThroughTheHierarchy) {
   gds_structure *b = structure("b");
   box(b, 1, 0, 0, 1, 1);
@@ -289,7 +311,7 @@ TEST_F(GdsListing, AddingDeletingMovingAndSorting) {
   EXPECT_THAT(answer(), ElementsAre("7:0 -1 -1 -1 3 3 3 3 -1 -1 -1", "7:0 -1 -1 -1 3", "7:2 0 0 {PRESENT -1 STRANS 0 ANGLE 0.000000 MAG 2.500000} {}",
                                     "leaf SREF unresolved 2 3 0 180"));
 
-  // Sorting, then deleting the last and appending keep both directions.
+  // Sorting, then deleting the last and appending keep the list and its end.
   box(s, 1, 9, 9, 10, 10);
   box(s, 1, 5, 5, 6, 6);
   gds_sort_struct(s);
@@ -300,11 +322,18 @@ TEST_F(GdsListing, AddingDeletingMovingAndSorting) {
   const double lx[] = {0, 0}, ly[] = {0, 0};
   EXPECT_EQ(gds_delete_object(s, GDS_TEXT, 7, 2, 1, lx, ly, nullptr), 1);
   gds_add_text(s, 1, 0, "z", 0, 0, nullptr, 0, -1, 0, nullptr);
-  int forward = 0, backward = 0;
-  for (gds_element *e = s->first; e; e = e->next) ++forward;
-  for (gds_element *e = s->last; e; e = e->prev) ++backward;
+  int forward = 0;
+  gds_element *end = nullptr;
+  for (gds_element *e = s->first; e; e = e->next) ++forward, end = e;
   EXPECT_EQ(forward, 6);
-  EXPECT_EQ(backward, 6);
+  EXPECT_EQ(end, s->last);
+  EXPECT_STREQ(gds_element_string(s->last), "z");
+}
+
+static gds_element *before_last(gds_structure *s) {
+  gds_element *before = nullptr;
+  for (gds_element *e = s->first; e && e != s->last; e = e->next) before = e;
+  return before;
 }
 
 TEST_F(GdsListing, LabelsFlattenFromTwoLevelsDown) {
@@ -324,15 +353,15 @@ TEST_F(GdsListing, LabelsFlattenFromTwoLevelsDown) {
   ASSERT_EQ(top->last->kind, GDS_TEXT);
   EXPECT_EQ(top->last->x[1], 99);
   EXPECT_EQ(top->last->y[1], 3);
-  EXPECT_EQ(top->last->source, label);
-  EXPECT_EQ(top->last->prev->kind, GDS_SREF);
+  EXPECT_EQ(gds_element_source(top->last), label);
+  EXPECT_EQ(before_last(top)->kind, GDS_SREF);
   EXPECT_EQ(leaf->first, label);  // the label in the cell stays
   EXPECT_EQ(gdS->current_structure, nullptr);
   // A layer set that lacks the label's layer takes nothing.
   YHASH *layers = Yhash_init_pointer(8);
   Yhash_insert(layers, gds_layertype(11, 0), layers);
   gds_flatten_labels(top, names, layers, 0);
-  EXPECT_EQ(top->last->prev->kind, GDS_SREF);
+  EXPECT_EQ(before_last(top)->kind, GDS_SREF);
   Yhash_free(names);
   Yhash_free(layers);
 }

@@ -91,10 +91,16 @@ TEST_P(SizerEngine, ExecutionsStartFromTheirOwnInputsAndShareResults) {
   // Outputs go in name order; each execution sees only its own load.
   EXPECT_EQ(boxes("OUT"), (std::vector<std::string>{"6 -100 -100 200 200", "7 -100 -100 200 200"}));
   EXPECT_EQ(boxes("OUT2"), (std::vector<std::string>{"6 900 900 1200 1200", "7 900 900 1200 1200"}));
+  // Two loads before an evaluation: the second joins the shapes of the first.
+  sizer_load_gds("TOP", -1, 0);
+  sizer_load_gds("SECOND", -1, 0);
+  EXPECT_EQ(plane_strips(sizer_stateG->layers[sizer_layer2id("1:0")]->plane),
+            canonical({{0, 0, 100, 100}, {1000, 1000, 1100, 1100}}));
+  sizer_empty();
   // The shared layer u was one result, not one per use.
   EXPECT_EQ(layer("a")->expression->first, layer("b")->expression->first);
   // Emptied after the execution: inputs empty, results gone.
-  EXPECT_EQ(strips(sizer_stateG->layers[sizer_layer2id("1:0")]->plane), Rects{});
+  EXPECT_EQ(plane_strips(sizer_stateG->layers[sizer_layer2id("1:0")]->plane), Rects{});
   EXPECT_EQ(layer("a")->plane, nullptr);
 }
 
