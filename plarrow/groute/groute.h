@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -169,12 +170,30 @@ void remove_dangling_feedthrus();
 int steiner_disconnect(YGPIN *node, int report);
 // Every disconnected Steiner point reported.
 void verify_steiner_pts();
+// 1 when a port of the pin's model pin is not electrically equivalent to
+// the others.
+int unequiv_pin(YGPIN *node);
+// Each such pin of a routed net uses, for all its segments, the port
+// nearest their other ends.
+void unequiv_pin_pre_processing();
+// With rmodeG 0x80: such pins whose segments use more than one port there
+// are reported.
+void check_unequivs();
+// A ladder or L segment with a complex route (an end-around route) made a
+// plain L segment again: outside area optimisation only when it runs
+// through the core and its port box meets no macro.  Its vertical leg goes
+// at the end whose vertical line crosses fewer rows; it stays switchable
+// only when both cross the same non-zero number.
+void max_core_overlap(SEGMENT *seg);
+void remove_end_arounds();
 // Every disconnected Steiner point of a net that fails its check split in
 // two, joined by a solid segment.
 void add_steiner_feeds();
-// STAND-IN: the reconnection of a net's pieces and buffered nets of later
-// parts; each leaves the trees as they are.
+// Joins the pieces of a net's tree again: a spanning tree over its pins
+// and the Steiner points still joined to something (or new), priced like
+// the first trees; each edge between two pieces becomes a segment.
 void elim_rebuild(int net);
+// STAND-IN: buffered nets of later parts leave the trees as they are.
 void buffer_nets();
 
 // Segment kinds: a ladder (its cross part in the rung region), a one-row
@@ -460,6 +479,28 @@ int select_feed_candidates(FEEDREGION &w, const std::vector<FEEDCROSS> &x, std::
 int prune_feed_candidates(const std::vector<FEEDCROSS> &x, std::vector<FEEDCAND> *cands);
 FEEDWEIGHTS set_feed_cost_weights(const FEEDREGION &w);
 int feed_subdivisions(int candidates);
+// The first routing layer's pitch when it exceeds 1000, else -1; a cost
+// divided by it (rounded up) when there is one.
+int reduce_pitch();
+double reduce_scale(double value);
+// A divide-and-conquer linear assignment: rows and columns by position,
+// cut into slices of rows, each with the columns from about its first
+// row's position to its last's.  Costs are asked row by row, column by
+// column (restart at a row's first column); with a filler price every
+// slice's matrix is square and the missing rows cost it.
+struct SLICEDASSIGN {
+  std::vector<int> rows, cols;  // positions, in order
+  int slices = 1;
+  double filler = -1;
+  bool dots = true;             // "." before building, after building and after solving
+  const char *routine = "", *unit = "";
+  int line = 0;
+  std::function<double(int row, int col, bool restart)> cost;
+  std::function<void(int row, int col)> take;
+};
+// The rows assigned (all of them, or the first row of the slice that had
+// too few columns, reported as "GR fails in file").
+int sliced_assignment(const SLICEDASSIGN &a);
 double feed_cost(const FEEDWEIGHTS &k, int region, int cross, const FEEDCAND &c, int *stack, int *last_pos,
                  int *last_group);
 void assign_feeds(FEEDREGION &w, std::vector<FEEDCROSS> &x, std::vector<FEEDCAND> &c);
@@ -476,15 +517,39 @@ void reset_segment_value(SEGMENT *seg, int pa, int pb);
 void assign_feed_to_crossing(FEEDCROSS *x, FEEDCAND *c, int region);
 void free_feedthrus(int all);
 
+// A feed pin whose port no feed obstacle blocks (an over-the-cell pin of
+// the rows' own instance always).
+bool usable_feed_pin(YGPIN *pin);
+// The row's instances, its over-the-cell instance included.
+std::vector<YINST *> row_feed_instances(int row);
 // Detour feeds: a feed pin whose far ends above and below all lie to one
 // side of it (desired x: the nearest of them), or a blocked feed pin.
 struct DETOURFEED {
   YGPIN *pin;
   int x, desired;
 };
-bool detour_feed(YGPIN *pin, double *desired);
-// A row's detour feeds by desired x.
-std::vector<DETOURFEED> row_detour_feeds(int row);
+// With `comb` a feed pin with one segment above and one below is also a
+// detour feed when the stacked feeds it joins wander out of the span
+// between the chain's two ends.  A blocked feed pin that is no detour feed
+// wants to stay where it is.
+enum { FEED_IN_LINE = 0, FEED_DETOUR = 1, FEED_BLOCKED = 2 };
+int detour_feed(YGPIN *pin, double *desired, int comb = 0);
+// A row's detour feeds by desired x, their cost added to *old_cost (when
+// given): the distance to the desired place, 100 pitches for a blocked one.
+std::vector<DETOURFEED> row_detour_feeds(int row, int comb, double *old_cost);
+// The free feed pins of a row's instances (not taken by a pin of the
+// instance, not blocked), by x.
+struct FREEFEED {
+  YINST *inst;
+  YMPIN *mpin;
+  int x;
+};
+std::vector<FREEFEED> find_used_row_feeds(int row);
+// Moves the detour feeds of every row onto better free feed pins of their
+// row (by a linear assignment), the feed obstacles built for the run.
+void feed_comb();
+// Combs one row; with `report` only its detour feeds are found.
+std::vector<DETOURFEED> comb_a_row(int row, int report);
 // How far the box of a net's pins reaches beyond the box of its pins that
 // are no feeds.
 double feed_box_excess(int net);
@@ -501,6 +566,9 @@ void free_feed_obstacles();
 int feed_obstacles_exist();
 int check_feed_obstacle(double x, double y, int layer);
 int check_feed_port(YINST *inst, YMPIN *pin, YPORT *port);
+// Whether an obstacle meets the port's shapes (each as wide as a wire of
+// its layer); the first rectangle met and its layer when so.
+int verify_fdport_obstacles(YINST *inst, YMPIN *pin, YPORT *port, YRECT *where, int *layer);
 void verify_fd_obstacles();
 
 // Feed estimation: bins, need and supply per row, the feed penalty.
@@ -536,20 +604,47 @@ extern double xareaG, yareaG;
 // `all`; `clear` takes the marks off) by spanning trees over their pins,
 // one per group of ports the old segments joined.
 void rebuild_steiner_trees(int all, int clear);
+// Freeways: a feed pin of a macro whose lowest and highest ports lie in
+// different routing regions, its two ends and its node in the trees.
+struct FREEWAY {
+  int x1, y1, x2, y2;  // the lower end, the upper end
+  int layer1, layer2;  // their routing layers
+  YGPIN *node;
+  int used;
+};
+// A vertical route piece spanning a group of freeways: its x (the middle
+// of the piece), its y span and the segments it carries.
+struct FWCROSS {
+  int x, lo, hi;
+  std::vector<SEGMENT *> segs;
+};
+extern int freeways_usedG;
+// Gives the vertical pieces spanning each group of freeways, from the
+// bottom of the chip up, a freeway each and threads their segments
+// through it.
+void freeway_assign();
+std::vector<FREEWAY> collect_freeways();
+// Moves the next group (the unused freeways overlapping the lowest one
+// above the previous group, the shorter one on ties) to the front, its
+// size in *k; -1 when none is left.
+int next_freeway_group(std::vector<FREEWAY> &f, int *k, const FREEWAY *previous);
+std::vector<FWCROSS> collect_freeway_crosses(const FREEWAY &group);
+// Orders the crossings by how well the group's freeways fit them; answers
+// how many are assigned.
+int relax_crosses(const std::vector<FREEWAY> &f, std::vector<FWCROSS> *crosses, int k);
+double freeway_cost(const FREEWAY &f, const FWCROSS &c);
+void assign_freeways(std::vector<FREEWAY> &f, std::vector<FWCROSS> &c, int k, int count);
+void assign_freeway_pin(FWCROSS &c, FREEWAY &f);
 // STAND-IN: the steps of the pass that later versions build (tree
-// repairs, cell swaps, feed combing, freeways, spacing
-// adjustment, port compaction, clock trees, the vertical-constraint step
+// repairs, port compaction, clock trees, the vertical-constraint step
 // and the checks); each leaves the pass's state as it is.
 void area_minimization();
 void output_ideal_positions();
 void process_clocktrees();
 void free_rebuild_mem();
 void dump_dnets();
-void freeway_assign();
-void feed_comb();
 void instance_compact();
 void uport_optimize();
-void check_unequivs();
 void congestion_minimization();
 void vertical_constraint_min();
 extern int cportsG;

@@ -1,16 +1,29 @@
-// Tree repairs: Steiner points whose segments arrive at different ports
-// are split in two joined by a solid segment, and feed pins that no
-// longer carry their net across the row are taken out of the tree.
+// Tree repairs: pins whose ports are not electrically equivalent use one
+// port for all their segments, Steiner points whose segments arrive at
+// different ports are split in two joined by a solid segment, and feed
+// pins that no longer carry their net across the row are taken out of the
+// tree; end-around routes become plain L segments across the core.
+#include <algorithm>
+#include <cstdlib>
+#include <unordered_map>
 #include <vector>
 
 #include "driver.h"
 #include "groute.h"
+#include "model.h"
+#include "regions.h"
+#include "structure.h"
 #include "ymalloc.h"
 #include "ymessage.h"
+#include "yrow.h"
 
 namespace {
 
 constexpr int RMODE_CORE_COST = 0x10000;
+constexpr int RMODE_UNEQUIV = 0x80;
+
+// The port each pin with unequivalent ports was given, kept for the run.
+std::unordered_map<const YGPIN *, int> unequiv_hashG;
 
 int port_at(const SEGMENT *s, const YGPIN *node) {
   int p1, p2;
@@ -159,4 +172,105 @@ void remove_dangling_feedthrus() {
   Ymessage_print2(YMSG_PLAIN, nullptr, "%d dangling feedthrus were detected and removed.\n", removed);
   rebuild_nextpin();
   if (rmodeG & RMODE_CORE_COST) rebuild_steiner_trees(0, 1);
+}
+
+int unequiv_pin(YGPIN *node) {
+  if (!node->inst || is_steiner(node)) return 0;
+  for (YPORT *port : usable_ports(node->mpin))
+    if (port->flags & YPORT_UNEQUIV) return 1;
+  return 0;
+}
+
+void unequiv_pin_pre_processing() {
+  for (int net = 1; net <= numnetsG; net++) {
+    if (netarrayG[net]->flags & NET_NO_ROUTE) continue;
+    for (YGPIN *pin = netarrayG[net]->pins; pin; pin = pin->netnext) {
+      if (!unequiv_pin(pin) || !pgpin(pin)->adj) continue;
+      // The port nearest the other ends, summed over the pin's segments.
+      int best = 0;
+      long best_sum = 0;
+      for (int i = 1; i <= mpin_num_ports(pin->mpin); i++) {
+        int x, y;
+        find_port_pos(pin, i, &x, &y);
+        long sum = 0;
+        for (ADJ *a = pgpin(pin)->adj; a; a = a->next) {
+          YGPIN *far = far_end(a->seg, pin);
+          int fx, fy;
+          find_port_pos(far, port_at(a->seg, far), &fx, &fy);
+          sum += std::abs(fx - x) + std::abs(fy - y);
+        }
+        if (!best || sum < best_sum) best = i, best_sum = sum;
+      }
+      if (!best) continue;
+      for (ADJ *a = pgpin(pin)->adj; a; a = a->next) {
+        const int shift = a->seg->node1 == pin ? 0 : 4;
+        a->seg->ports = static_cast<unsigned char>((a->seg->ports & ~(0xf << shift)) | best << shift);
+      }
+      unequiv_hashG[pin] = best;
+    }
+  }
+}
+
+void check_unequivs() {
+  if (!(rmodeG & RMODE_UNEQUIV) || !netsegHeadG) return;
+  for (int net = 1; net <= numnetsG; net++)
+    for (YGPIN *pin = netarrayG[net]->pins; pin; pin = pin->netnext) {
+      if (!unequiv_pin(pin)) continue;
+      int port = -1;
+      bool problem = false;
+      for (ADJ *a = pgpin(pin)->adj; a; a = a->next) {
+        if (a->seg->node1 != pin && a->seg->node2 != pin) {
+          Ymessage_print(YMSG_ERROR, "check_unequiv_pin", "can't find pin for segment\n");
+          continue;
+        }
+        const int p = port_at(a->seg, pin);
+        if (port >= 0 && p != port) problem = true;
+        port = p;
+      }
+      if (problem)
+        Ymessage_print2(YMSG_ERROR, "check_unequivs", "Pin:%s on net:%d has unequiv problem\n",
+                        pin->mpin && pin->mpin->name ? pin->mpin->name : "", net);
+    }
+}
+
+namespace {
+
+// The rows a vertical line at x meets between y1 and y2 (ends touching a
+// row count).
+int rows_crossed(int x, int y1, int y2) {
+  int n = 0;
+  for (int r = 1; r <= numRowsG; r++) {
+    const YBLOCK *b = barrayG[r];
+    if (x >= b->left && x <= b->right && std::max<double>(y1, b->bottom) <= std::min<double>(y2, b->top)) n++;
+  }
+  return n;
+}
+
+}  // namespace
+
+void max_core_overlap(SEGMENT *seg) {
+  YGPIN *a = seg->node1, *b = seg->node2;
+  if (!pgpin(a)->row && !pgpin(b)->row && (is_steiner(a) || is_steiner(b))) return;
+  int p1, p2, ax, ay, bx, by;
+  segment_ports(seg, &p1, &p2);
+  find_port_pos(a, p1, &ax, &ay);
+  find_port_pos(b, p2, &bx, &by);
+  const int lo = std::min(ay, by), hi = std::max(ay, by);
+  if (!area_optimizeG &&
+      (!core_route(a, b, 1) || overlap_macro(std::min(ax, bx), std::max(ax, bx), lo, hi, 0)))
+    return;
+  const int i = rows_crossed(ax, lo, hi), j = rows_crossed(bx, lo, hi);
+  free_complex_routes(seg->cseg);
+  seg->cseg = nullptr;
+  seg->alt_ports = seg->route_bits = 0;
+  seg->flags &= ~(SEG_LADDER | SEG_COMPLEX | SEG_ONE_ROW);
+  // The vertical leg goes where it crosses fewer rows.
+  if (j > i) seg->route_bits = ROUTE_FIRST_REGION;
+  if (i != j || i == 0) seg->flags |= SEG_SOLID;
+}
+
+void remove_end_arounds() {
+  for (int net = 1; net <= numnetsG; net++)
+    for (SEGMENT *s = netsegHeadG[net]; s; s = s->next)
+      if (s->cseg && !seg_is_one_row(s)) max_core_overlap(s);
 }

@@ -244,8 +244,10 @@ void initialize_segments() {
 }
 
 void initialize_gr_cost() {
+  if ((rmodeG & 0x80) && area_optimizeG) unequiv_pin_pre_processing();
   initialize_segments();
   route_complex_segments();
+  if ((rmodeG & 0x400000) && area_optimizeG) remove_end_arounds();
   feedest_init();
   count_all_crossings();
   tracksG = calc_density(1);

@@ -1,5 +1,5 @@
 // STAND-IN: the iteration loop, the tree repairs, cell swaps,
-// feed combing, freeways, spacing adjustment, port compaction and the
+// spacing adjustment, port compaction and the
 // detail-routing hand-off are not part of this version.  The loop runs one
 // routing pass on the placement and writes its placement and densities;
 // each step of the pass that a later version builds leaves the pass's
@@ -34,11 +34,8 @@ void output_ideal_positions() { not_yet("output_ideal_positions", "The ideal fee
 void process_clocktrees() {}
 void free_rebuild_mem() {}
 void dump_dnets() {}
-void freeway_assign() {}
-void feed_comb() {}
 void instance_compact() {}
 void uport_optimize() {}
-void check_unequivs() {}
 void congestion_minimization() {}
 void vertical_constraint_min() {}
 int adapt_rows() { return 0; }
@@ -55,7 +52,6 @@ void detail_route() { not_yet("icdetail_route", "The detail-routing hand-off"); 
 void output_switchboxes() { not_yet("icdetail_route", "Switchbox output"); }
 void exec_detail_route() { not_yet("icdetail_route", "The detail router run"); }
 
-void elim_rebuild(int) {}
 void buffer_nets() {}
 
 int rebuild_steiner(int, std::vector<int> *, int, SEGMENT *) { return 0; }

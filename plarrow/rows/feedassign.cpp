@@ -454,19 +454,28 @@ int prune_feed_candidates(const std::vector<FEEDCROSS> &x, std::vector<FEEDCAND>
   return static_cast<int>(c.size());
 }
 
+int reduce_pitch() {
+  const double pitch = techG && techG->num_routing >= 1 ? techG->pitch[1] : 0;
+  return pitch > 1000 ? static_cast<int>(pitch) : -1;
+}
+
+double reduce_scale(double value) {
+  const int pitch = reduce_pitch();
+  return pitch > 0 ? std::ceil(value / pitch) : value;
+}
+
 FEEDWEIGHTS set_feed_cost_weights(const FEEDREGION &w) {
   FEEDWEIGHTS k{};
   const double L = longest_row_lengthG;
   const int need = row_need(w.row), supply = row_supply(w.row);
   k.density = supply > need + static_cast<int>(0.2 * need + 0.5) ? 2 * L : L;
   k.explicit_penalty = L * feed_searchG / 100.0;
-  const double pitch = techG && techG->num_routing >= 1 ? techG->pitch[1] : 0;
-  k.pitch = pitch > 1000 ? pitch : -1;
+  k.pitch = reduce_pitch();
   if (k.pitch > 0) {
     k.layer = std::ceil(mean_widthG / k.pitch);
     k.group_step = 10;
-    k.explicit_penalty = std::ceil(k.explicit_penalty / k.pitch);
-    k.density = std::ceil(k.density / k.pitch);
+    k.explicit_penalty = reduce_scale(k.explicit_penalty);
+    k.density = reduce_scale(k.density);
   } else {
     k.layer = mean_widthG;
     k.group_step = -10;
@@ -483,9 +492,7 @@ int feed_subdivisions(int candidates) {
 
 double feed_cost(const FEEDWEIGHTS &k, int region, int cross, const FEEDCAND &c, int *stack, int *last_pos,
                  int *last_group) {
-  double d = std::abs(c.pos - cross);
-  if (k.pitch > 0) d = std::ceil(d / k.pitch);
-  double cost = d;
+  double cost = reduce_scale(std::abs(c.pos - cross));
   const RREGION *r = regionsG[region];
   const int lo = std::min(c.pos, cross), hi = std::max(c.pos, cross);
   for (int nb : {r->top, r->bottom, r->left, r->right}) {
@@ -503,51 +510,67 @@ double feed_cost(const FEEDWEIGHTS &k, int region, int cross, const FEEDCAND &c,
   return std::ceil(cost);
 }
 
-void assign_feeds(FEEDREGION &w, std::vector<FEEDCROSS> &x, std::vector<FEEDCAND> &c) {
-  const int f = static_cast<int>(x.size()), nc = static_cast<int>(c.size());
-  int s = feed_subdivisions(nc);
-  Ymessage_print2(YMSG_PLAIN, nullptr, " divide-and-conquer subdivisions in LA:%d in row:%d\n", s, w.row);
-  Ymessage_print(YMSG_PLAIN, nullptr, " ");
+int sliced_assignment(const SLICEDASSIGN &a) {
+  const int f = static_cast<int>(a.rows.size()), nc = static_cast<int>(a.cols.size());
+  int s = a.slices;
   if (f / s < s) s = 1;
-  const FEEDWEIGHTS k = set_feed_cost_weights(w);
   int q = 0;  // the previous slice's last column (1-based)
   for (int slice = 0; slice < s; slice++) {
     const int first = slice * (f / s), count = slice == s - 1 ? f - first : f / s;
     const int later = f - first - count, remaining = f - first;
-    Ymessage_print(YMSG_PLAIN, nullptr, ".");
+    if (a.dots) Ymessage_print(YMSG_PLAIN, nullptr, ".");
     int kk = 1, ll = nc;
     if (s > 1) {
-      kk = 1;
-      while (kk <= nc && !(c[kk - 1].pos >= x[first].pos && kk > q) && nc - kk >= remaining) kk++;
+      while (kk <= nc && !(a.cols[kk - 1] >= a.rows[first] && kk > q) && nc - kk >= remaining) kk++;
       ll = kk;
       int taken = 1;
-      while (ll < nc && !(c[ll - 1].pos >= x[first + count - 1].pos && taken >= count) && nc - ll - 1 >= later)
+      while (ll < nc && !(a.cols[ll - 1] >= a.rows[first + count - 1] && taken >= count) && nc - ll - 1 >= later)
         ll++, taken++;
     }
     const int cols = ll - kk + 1;
     if (cols < count) {
-      Ymessage_print2(YMSG_ERROR, "assign_feeds", "GR fails in file: %s line %d\n", "feed", 1);
-      return;
+      Ymessage_print2(YMSG_ERROR, a.routine, "GR fails in file: %s line %d\n", a.unit, a.line);
+      return first;
     }
-    double **m = Yassign_init(count, cols);
-    for (int i = 1; i <= count; i++) {
-      int stack = 0, last_pos = INT32_MIN, last_group = -1;
+    // With a filler price the matrix is square: the missing rows cost it
+    // everywhere.
+    const int rows = a.filler >= 0 ? cols : count;
+    double **m = Yassign_init(rows, cols);
+    for (int i = 1; i <= rows; i++)
       for (int j = 1; j <= cols; j++)
-        m[i][j] = feed_cost(k, w.region, x[first + i - 1].pos, c[kk + j - 2], &stack, &last_pos, &last_group);
-    }
-    Ymessage_print(YMSG_PLAIN, nullptr, ".");
+        m[i][j] = i <= count ? a.cost(first + i - 1, kk + j - 2, j == 1) : a.filler;
+    if (a.dots) Ymessage_print(YMSG_PLAIN, nullptr, ".");
     double total = 0;
-    int *col = Yassign(m, count, cols, &total);
-    Ymessage_print(YMSG_PLAIN, nullptr, ".");
-    if (feed_dump_matricesG) dump_feed_slice(m, count, cols, total);
+    int *col = Yassign(m, rows, cols, &total);
+    if (a.dots) Ymessage_print(YMSG_PLAIN, nullptr, ".");
+    if (feed_dump_matricesG) dump_feed_slice(m, rows, cols, total);
     if (col) {
-      for (int i = 1; i <= count; i++) assign_feed_to_crossing(&x[first + i - 1], &c[kk + col[i] - 2], w.region);
+      for (int i = 1; i <= count; i++) a.take(first + i - 1, kk + col[i] - 2);
       Yvector_free(col, 1, sizeof(int));
     }
-    Yassign_free(m, count, cols);
+    Yassign_free(m, rows, cols);
     q = ll;
   }
-  Ymessage_print(YMSG_PLAIN, nullptr, "\n");
+  return f;
+}
+
+void assign_feeds(FEEDREGION &w, std::vector<FEEDCROSS> &x, std::vector<FEEDCAND> &c) {
+  const int s = feed_subdivisions(static_cast<int>(c.size()));
+  Ymessage_print2(YMSG_PLAIN, nullptr, " divide-and-conquer subdivisions in LA:%d in row:%d\n", s, w.row);
+  Ymessage_print(YMSG_PLAIN, nullptr, " ");
+  const FEEDWEIGHTS k = set_feed_cost_weights(w);
+  SLICEDASSIGN a;
+  for (const FEEDCROSS &e : x) a.rows.push_back(e.pos);
+  for (const FEEDCAND &e : c) a.cols.push_back(e.pos);
+  a.slices = s;
+  a.routine = "assign_feeds", a.unit = "feed", a.line = 1;
+  int stack = 0, last_pos = INT32_MIN, last_group = -1;
+  a.cost = [&](int i, int j, bool restart) {
+    if (restart) stack = 0, last_pos = INT32_MIN, last_group = -1;
+    return feed_cost(k, w.region, x[i].pos, c[j], &stack, &last_pos, &last_group);
+  };
+  a.take = [&](int i, int j) { assign_feed_to_crossing(&x[i], &c[j], w.region); };
+  if (sliced_assignment(a) == static_cast<int>(x.size())) Ymessage_print(YMSG_PLAIN, nullptr, "\n");
 }
 
 void dump_feed_slice(double **m, int rows, int cols, double total) {

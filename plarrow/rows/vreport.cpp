@@ -40,20 +40,6 @@ int port_at(const SEGMENT *s, const YGPIN *node) {
   return s->node1 == node ? p1 : p2;
 }
 
-bool usable(YGPIN *pin) {
-  if (otc_fixed_pin(pin)) return true;
-  YPORT *port = pin->port ? pin->port : Ypin_to_port(pin, 1);
-  return !port || !check_feed_port(pin->inst, pin->mpin, port);
-}
-
-// The row's instances, its over-the-cell instance included.
-std::vector<YINST *> row_instances(int row) {
-  std::vector<YINST *> cells;
-  if (row_treesG && row_treesG[row]) cells = FHunlap_row_cells(row_treesG[row]);
-  if (YINST *otc = otc_instance(row)) cells.push_back(otc);
-  return cells;
-}
-
 const char *user(char *buffer, double v) { return Yscale_out_string(buffer, v, 0); }
 
 std::string padded(std::string text, size_t column) {
@@ -63,16 +49,93 @@ std::string padded(std::string text, size_t column) {
 
 }  // namespace
 
-bool detour_feed(YGPIN *pin, double *desired) {
+bool usable_feed_pin(YGPIN *pin) {
+  if (otc_fixed_pin(pin)) return true;
+  YPORT *port = pin->port ? pin->port : Ypin_to_port(pin, 1);
+  return !port || !check_feed_port(pin->inst, pin->mpin, port);
+}
+
+std::vector<YINST *> row_feed_instances(int row) {
+  std::vector<YINST *> cells;
+  if (row_treesG && row_treesG[row]) cells = FHunlap_row_cells(row_treesG[row]);
+  if (YINST *otc = otc_instance(row)) cells.push_back(otc);
+  return cells;
+}
+
+namespace {
+
+YGPIN *far_end(const SEGMENT *s, const YGPIN *node) { return s->node1 == node ? s->node2 : s->node1; }
+
+// A walk along stacked feeds (feed pins with two segments, one back and
+// one on in the walk's direction) from the far end of one of a pin's
+// segments: their count, x sum and x range, and the chain's end.
+struct CHAIN {
+  int count = 0;
+  double sum = 0, lo = 1e300, hi = -1e300;
+  bool ended = false;
+  int end_x = 0;
+};
+
+void walk_chain(YGPIN *node, SEGMENT *via, bool up, CHAIN *c) {
+  for (;;) {
+    if (pgpin(node)->mark) return;  // came round to a feed already walked
+    SEGMENT *on = nullptr;
+    int segments = 0;
+    for (ADJ *a = pgpin(node)->adj; a; a = a->next, segments++)
+      if (a->seg != via) on = a->seg;
+    int ny = 0, nx;
+    if (on) find_port_pos(far_end(on, node), port_at(on, far_end(on, node)), &nx, &ny);
+    const bool stacked = feed_pin(node) && segments == 2 && on && (up ? ny > pgpin(node)->y : ny < pgpin(node)->y);
+    if (!stacked) {
+      int y;
+      find_port_pos(node, port_at(via, node), &c->end_x, &y);
+      c->ended = true;
+      return;
+    }
+    pgpin(node)->mark = 1;
+    const double x = pgpin(node)->x;
+    c->count++, c->sum += x, c->lo = std::min(c->lo, x), c->hi = std::max(c->hi, x);
+    via = on;
+    node = far_end(on, node);
+  }
+}
+
+// The chain test of a feed pin with one segment above and one below:
+// whether the stacked feeds on both sides wander out of the span between
+// the chain's two ends, and the end it should move to.
+bool chain_detour(YGPIN *pin, SEGMENT *up, SEGMENT *down, double *desired) {
+  for (YGPIN *p = netarrayG[pin->net]->pins; p; p = p->netnext) pgpin(p)->mark = 0;
+  for (STEINERCELL *c = steinerHeadG ? steinerHeadG[pin->net] : nullptr; c; c = c->next) pgpin(c->node)->mark = 0;
+  pgpin(pin)->mark = 1;
+  CHAIN c;
+  walk_chain(far_end(up, pin), up, true, &c);
+  CHAIN below;
+  walk_chain(far_end(down, pin), down, false, &below);
+  if (!c.ended || !below.ended || c.count + below.count == 0) return false;
+  const double lo = std::min(c.end_x, below.end_x), hi = std::max(c.end_x, below.end_x);
+  const int n = c.count + below.count;
+  for (double v : {(c.sum + below.sum) / n, std::max(c.hi, below.hi), std::min(c.lo, below.lo)})
+    if (v < lo || v > hi) {
+      *desired = v - lo <= hi - v ? lo : hi;
+      return true;
+    }
+  return false;
+}
+
+}  // namespace
+
+int detour_feed(YGPIN *pin, double *desired, int comb) {
   const double x = pgpin(pin)->x, y = pgpin(pin)->y;
   RANGE above, below;
+  SEGMENT *up = nullptr, *down = nullptr;
   for (ADJ *a = pgpin(pin)->adj; a; a = a->next) {
-    YGPIN *far = a->seg->node1 == pin ? a->seg->node2 : a->seg->node1;
+    YGPIN *far = far_end(a->seg, pin);
     const int port = port_at(a->seg, far);
     int fx, fy;
     find_port_pos(far, port, &fx, &fy);
     if (fy == y) continue;
     RANGE &side = fy > y ? above : below;
+    (fy > y ? up : down) = a->seg;
     if (far->mpin && (far->mpin->type & PIN_GLOBAL_BITS) && far->inst && Ypin_to_port(far, port)) {
       YRECT r;
       global_port_pos(far->inst, Ypin_to_port(far, port), &r);
@@ -81,26 +144,31 @@ bool detour_feed(YGPIN *pin, double *desired) {
       side.add(fx, fx);
     }
   }
-  const bool use = usable(pin);
-  if (use && !(above.count && below.count)) return false;
+  const bool use = usable_feed_pin(pin);
+  if (use && !(above.count && below.count)) return FEED_IN_LINE;
   if (above.count && below.count) {
-    if (x < above.lo && x < below.lo) return *desired = std::min(above.lo, below.lo), true;
-    if (x > above.hi && x > below.hi) return *desired = std::max(above.hi, below.hi), true;
+    if (comb && above.count == 1 && below.count == 1 && chain_detour(pin, up, down, desired)) return FEED_DETOUR;
+    if (x < above.lo && x < below.lo) return *desired = std::min(above.lo, below.lo), FEED_DETOUR;
+    if (x > above.hi && x > below.hi) return *desired = std::max(above.hi, below.hi), FEED_DETOUR;
   }
-  if (!use) return *desired = x, true;
-  return false;
+  if (!use) return *desired = x, FEED_BLOCKED;
+  return FEED_IN_LINE;
 }
 
-std::vector<DETOURFEED> row_detour_feeds(int row) {
+std::vector<DETOURFEED> row_detour_feeds(int row, int comb, double *old_cost) {
   std::vector<DETOURFEED> feeds;
-  for (YINST *inst : row_instances(row)) {
+  for (YINST *inst : row_feed_instances(row)) {
     if (inst->cls == -8) continue;
     for (YGPIN *pin = inst->pins; pin; pin = pin->next) {
       double desired;
-      if (feed_pin(pin) && detour_feed(pin, &desired)) feeds.push_back({pin, pgpin(pin)->x, static_cast<int>(desired)});
+      const int kind = feed_pin(pin) ? detour_feed(pin, &desired, comb) : FEED_IN_LINE;
+      if (kind == FEED_IN_LINE) continue;
+      feeds.push_back({pin, pgpin(pin)->x, static_cast<int>(desired)});
+      if (old_cost) *old_cost += kind == FEED_DETOUR ? std::fabs(desired - pgpin(pin)->x) : 100.0 * track_pitchG;
     }
   }
-  std::sort(feeds.begin(), feeds.end(), [](const DETOURFEED &a, const DETOURFEED &b) { return a.desired < b.desired; });
+  std::stable_sort(feeds.begin(), feeds.end(),
+                   [](const DETOURFEED &a, const DETOURFEED &b) { return a.desired < b.desired; });
   return feeds;
 }
 
@@ -146,7 +214,7 @@ void vertical_resource_report() {
   };
   std::vector<LISTED> all;
   for (int r = 1; r <= numRowsG; r++)
-    for (const DETOURFEED &f : row_detour_feeds(r)) all.push_back({f, r, std::fabs(f.x - f.desired)});
+    for (const DETOURFEED &f : comb_a_row(r, 1)) all.push_back({f, r, std::fabs(f.x - f.desired)});
   std::stable_sort(all.begin(), all.end(), [](const LISTED &p, const LISTED &q) { return p.length > q.length; });
   std::map<std::string, std::pair<std::string, double>> by_inst;
   std::map<std::string, double> by_model;
@@ -156,7 +224,7 @@ void vertical_resource_report() {
     const double lo = std::min(d.feed.x, d.feed.desired), hi = std::max(d.feed.x, d.feed.desired);
     std::vector<YINST *> between;
     double widths = 0;
-    for (YINST *inst : row_instances(d.row)) {
+    for (YINST *inst : row_feed_instances(d.row)) {
       if ((inst->model->type & ~0x300000) == YMODEL_FEED) continue;
       double l, bt, r, t;
       Ystructure_inst_boundary(inst, &l, &bt, &r, &t);

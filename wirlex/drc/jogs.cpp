@@ -1,8 +1,9 @@
 // The minimum jog rule: a step in a wire's outline whose short side is
 // below the layer's minimum jog while its long side is below the wire
 // width.  The check reports the tiles with such steps; the jog fill fills
-// the space beside each step with the tile's metal, pass after pass, as
-// long as a pass fills anything (20 passes at most).
+// the space beside each step with the tile's metal where that keeps the
+// spacing from other nets, pass after pass, as long as a pass fills
+// anything (20 passes at most).
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -68,6 +69,18 @@ YRECT step_fill(const YRECT &r, const YRECT &a, int side) {
   }
 }
 
+// A fill keeps the layer's spacing from the metal of every other net and
+// from obstacles: beside another net's pin a step is left as it is.
+bool keeps_spacing(YTILEPLANE *plane, const YRECT &fill, int layer, int net) {
+  const double s = router_tech()->spacing[layer] - router_tech()->eps;
+  bool clear = true;
+  for_tiles(plane, YRECT{fill.x1 - s, fill.y1 - s, fill.x2 + s, fill.y2 + s}, [&](YTILE *t, const YRECT &) {
+    clear = !t->data || data_of(t)->net == net;
+    return clear;
+  });
+  return clear;
+}
+
 // One layer's jog fill passes: the fills found by a walk are added after
 // it.  Answers the fills and sets the pass counter (21 when the twentieth
 // pass still filled).
@@ -86,7 +99,9 @@ int fill_layer(int layer, int *passes) {
     });
     // A fill goes only into space: one that finds none fills nothing.
     int filled = 0;
-    for (auto &[area, d] : fills) filled += tile_create_back(1, PLANE_REAL, layer, &area, d->net, d->flags, 0);
+    for (auto &[area, d] : fills)
+      if (keeps_spacing(plane, area, layer, d->net))
+        filled += tile_create_back(1, PLANE_REAL, layer, &area, d->net, d->flags, 0);
     if (!filled) break;
     total += filled;
   }

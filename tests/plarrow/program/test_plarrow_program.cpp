@@ -395,6 +395,30 @@ TEST_F(PlarrowProgram, SpacingAdjustmentSeparatesNeighboursWithSpacers) {
   EXPECT_THAT(pl2, HasSubstr("v3 INVE"));
 }
 
+// A feed pin of the macro with a port just below it and one just above is
+// a freeway (the pass counts the freeways it used; the only net across the
+// macro runs through its region, so none is used); with both ports above
+// the macro there is no freeway and nothing is counted.
+TEST_F(PlarrowProgram, AMacroFeedPinWithPortsBelowAndAboveIsAFreeway) {
+  const std::string lib = file("chip.lib");
+  const std::string macro_pin = "  PORT O RECT (5.6 5.5) (6 5.9) LAYER M2\n";
+  write("chip.ckt", "CIRCUIT chip\nINSTANCE u1 INV ( a Z ) ( b A )\nINSTANCE u2 INV ( a A ) ( d Z )\n"
+                    "INSTANCE u3 INV ( d A ) ( c Z )\nINSTANCE m1 MAC ( c I ) ( b O )\n"
+                    "INSTANCE u4 INV ( g A ) ( e Z )\nINSTANCE u5 INV ( e A ) ( f Z )\nENDCIRCUIT\n");
+  write("chip.pl1", file("chip.pl1") + "u4 INV 6 -6 8 -2 0 1\nu5 INV 14 10 16 14 0 1\n");
+  write("chip.con", "ROWS 2\nROW 0 -6 20 -2\nROW 0 10 20 14\nENDROWS\nCORE 0 -6 20 16\n");
+  for (const auto &[ports, freeway] : std::vector<std::pair<std::string, bool>>{
+           {"  PORT FT RECT (3 -0.3) (3.2 -0.1) LAYER M2\n  PORT FT RECT (3 6.1) (3.2 6.3) LAYER M2\n", true},
+           {"  PORT FT RECT (2 6.1) (2.2 6.3) LAYER M2\n  PORT FT RECT (3 6.1) (3.2 6.3) LAYER M2\n", false}}) {
+    std::string with = lib;
+    with.insert(with.find(macro_pin) + macro_pin.size(), "PIN FT F\n" + ports);
+    write("chip.lib", with);
+    auto r = plarrow({"-n", "chip"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("\nNumber of freeways used : 0\n\n") != std::string::npos, freeway) << r.out;
+  }
+}
+
 }  // namespace
 
 #ifdef CONVOX
@@ -567,9 +591,10 @@ long count_after(const std::string &text, const std::string &label) {
 
 // One pass on gcd: every crossing of a row gets a feed (gcd's cells have
 // no feed pins, so feedthrough cells are added), the incremental feed
-// penalty agrees with a recount, every slice's assignment costs what
-// scipy's linear_sum_assignment finds on the same matrix, and the
-// placement written is read back by the translator without a syntax error.
+// penalty agrees with a recount, every slice's assignment (those of the
+// feed combing in the reassign iterations too) costs what scipy's
+// linear_sum_assignment finds on the same matrix, and the placement
+// written is read back by the translator without a syntax error.
 TEST_F(PlarrowTranslated, OnePassOnGcdAssignsFeedsAndWritesThePlacement) {
   gcd();
   add_lines("gcd.par", std::string("TOLK*vertical_wire_weight : 1.0\nTOLK*pin_layers : metal1\nTOLK*script : s.tcl\n") +
@@ -581,6 +606,8 @@ TEST_F(PlarrowTranslated, OnePassOnGcdAssignsFeedsAndWritesThePlacement) {
   EXPECT_THAT(r.out + r.err, Not(HasSubstr("Mismatch for feed penalty")));
   EXPECT_GT(count_after(r.out, "Number of explicit feedthrus added: "), 0) << r.out;
   EXPECT_THAT(r.out, HasSubstr(" assigned region:"));
+  EXPECT_THAT(r.out, HasSubstr(" reassign divide-and-conquer subdivisions in LA:"));
+  EXPECT_THAT(r.out, HasSubstr("[reassign_feeds]:old cost:"));
   // The track count of the area optimisation is the channels' (a row's
   // tracks do not make the chip taller): never below zero, and the one
   // the recount after the switches finds.

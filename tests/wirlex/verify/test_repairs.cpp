@@ -283,6 +283,26 @@ TEST_F(Repair, MinimumJogs) {
   router_tech()->min_jog = nullptr;
 }
 
+// The same staircase of four steps with net b's wire below right of it, at
+// the spacing from every step as they stand: the fill of the lowest wire
+// stops where it would come closer to b (the wire above it then makes with
+// it a step as thick as the width, no jog), and the steps above are filled.
+TEST_F(Repair, JogFillKeepsTheSpacingToAnotherNet) {
+  std::vector<double> jogs(static_cast<size_t>(router_tech()->nrouting) + 1);
+  router_tech()->min_jog = jogs.data();
+  jogs[M1] = nm(100);
+  emodeG |= EMODE_MINJOG;
+  for (int i = 0; i <= 4; i++) wire(N(0, 100 * i, 1000 + 50 * i, 100 * (i + 1)), 1);
+  wire(N(1250, -400, 1450, 0), 2);
+  ztest::captured([] { jog_fill(0); });
+  EXPECT_EQ(net_at(1025, 50), 1);
+  EXPECT_EQ(net_at(1075, 50), 0);
+  EXPECT_EQ(net_at(1125, 250), 1);
+  NetSet nets;
+  EXPECT_EQ(verify_minjog(rtilesG, nullptr, &nets, 0), 0);
+  router_tech()->min_jog = nullptr;
+}
+
 TEST_F(Repair, PrintedJog) {
   std::vector<double> jogs(static_cast<size_t>(router_tech()->nrouting) + 1);
   router_tech()->min_jog = jogs.data();
