@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "convox_steps.h"
+#include "klayout_runs.h"
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -468,38 +469,17 @@ TEST_F(Dsn, GcdWrittenAndReadBackKeepsItsPlacesAndNets) {
   std::string lefs = data("nangate45/Nangate45_tech.lef") + " " + data("nangate45/Nangate45_stdcell.lef");
   std::string def = data("nangate45/gcd_nangate45.def");
   const bool klayout = !ztest::installed("klayout").empty();
-  auto klayout_lines = [&](const std::string &script, const std::string &design, const char *prefixes) {
-    // design_counts.py names its inputs lefs= and design=, net_pins.rb lef= and def=.
-    const bool python = script.size() > 3 && script.substr(script.size() - 3) == ".py";
-    const std::string lef_files = data("nangate45/Nangate45_tech.lef") + "," + data("nangate45/Nangate45_stdcell.lef");
-    auto k = ztest::run({ztest::installed("klayout"), "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/" + script,
-                         "-rd", (python ? "lefs=" : "lef=") + lef_files, "-rd", (python ? "design=" : "def=") + design},
-                        {}, dir.path());
-    std::string out;
-    std::istringstream in(k.out);
-    for (std::string line; std::getline(in, line);)
-      for (std::istringstream p(prefixes); p;) {
-        std::string prefix;
-        p >> prefix;
-        if (!prefix.empty() && line.rfind(prefix + " ", 0) == 0) out += line + "\n";
-      }
-    return out;
-  };
-  const std::string places = klayout ? klayout_lines("design_counts.py", def, "place components") : "";
-  const std::string pins = klayout ? klayout_lines("net_pins.rb", def, "net") : "";
-  if (klayout) {
-    EXPECT_THAT(places, HasSubstr("components 734\n"));
-    EXPECT_EQ(std::count(pins.begin(), pins.end(), '\n'), 1206);
-    EXPECT_THAT(pins, Not(HasSubstr("missing")));
-  }
-  for (const std::string mode : {" -logical", ""}) {
+  // Each mode's file read back is kept for KLayout.
+  const char *const modes[] = {" -logical", ""};
+  auto read_back_def = [](const std::string &mode) { return mode.empty() ? "gcd2.def" : "gcd2_logical.def"; };
+  for (const std::string mode : modes) {
     SCOPED_TRACE("icwrite_cct" + mode);
     run_steps({{"foreach f {" + lefs + "} { icread_lef $f }", 0},
                {"icread_def " + def, 0},
                {"icwrite_cct -technology -library -placement -netlist" + mode + " gcd.dsn", 0}},
               "gcd");
     auto read_back = run_steps({{"icread_cct gcd.dsn", 0, "*", "[read_cct]:gcd.dsn read.\n"},
-                                {"icwrite_def gcd2.def", 0},
+                                {std::string("icwrite_def ") + read_back_def(mode), 0},
                                 {"icwrite_par gcd2.par", 0}},
                                "gcd");
     // The header names the via file: gcd's 30 vias come back, on their cut
@@ -509,12 +489,43 @@ TEST_F(Dsn, GcdWrittenAndReadBackKeepsItsPlacesAndNets) {
     std::regex via_line("\n *VIA ");
     EXPECT_EQ(std::distance(std::sregex_iterator(par.begin(), par.end(), via_line), std::sregex_iterator()), 30);
     EXPECT_THAT(par, HasSubstr("LAYER via1 0.0 0.0 NONE CUT"));
-    auto gcd = def_net_pins(ztest::read_file(def)), back = def_net_pins(file("gcd2.def"));
+    auto gcd = def_net_pins(ztest::read_file(def)), back = def_net_pins(file(read_back_def(mode)));
     EXPECT_EQ(gcd.size(), 409u);
     EXPECT_TRUE(gcd == back) << back.size() << " nets read back";
-    if (!klayout) continue;
-    EXPECT_EQ(klayout_lines("design_counts.py", dir.file("gcd2.def"), "place components"), places);
-    EXPECT_EQ(klayout_lines("net_pins.rb", dir.file("gcd2.def"), "net"), pins);
+  }
+  if (!klayout) return;
+  // KLayout's places and net pins of gcd and of each file read back, all
+  // judged in one KLayout process per script language.
+  // design_counts.py names its inputs lefs= and design=, net_pins.rb lef= and def=.
+  const std::string lef_files = data("nangate45/Nangate45_tech.lef") + "," + data("nangate45/Nangate45_stdcell.lef");
+  std::vector<std::string> designs{def};
+  for (const std::string mode : modes) designs.push_back(dir.file(read_back_def(mode)));
+  std::vector<ztest::KlayoutRun> runs;
+  for (const std::string &design : designs) {
+    runs.push_back({std::string(TEST_SOURCE_DIR) + "/tools/design_counts.py", {{"lefs", lef_files}, {"design", design}}});
+    runs.push_back({std::string(TEST_SOURCE_DIR) + "/tools/net_pins.rb", {{"lef", lef_files}, {"def", design}}});
+  }
+  const std::vector<ztest::RunResult> judged =
+      ztest::klayout_runs(ztest::installed("klayout"), std::string(TEST_SOURCE_DIR) + "/tools", runs, dir.path());
+  auto lines = [](const std::string &text, const char *prefixes) {
+    std::string out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+      for (std::istringstream p(prefixes); p;) {
+        std::string prefix;
+        p >> prefix;
+        if (!prefix.empty() && line.rfind(prefix + " ", 0) == 0) out += line + "\n";
+      }
+    return out;
+  };
+  const std::string places = lines(judged[0].out, "place components"), pins = lines(judged[1].out, "net");
+  EXPECT_THAT(places, HasSubstr("components 734\n")) << judged[0].err;
+  EXPECT_EQ(std::count(pins.begin(), pins.end(), '\n'), 1206) << judged[1].err;
+  EXPECT_THAT(pins, Not(HasSubstr("missing")));
+  for (size_t m = 0; m < std::size(modes); m++) {
+    SCOPED_TRACE(std::string("icwrite_cct") + modes[m]);
+    EXPECT_EQ(lines(judged[2 + 2 * m].out, "place components"), places) << judged[2 + 2 * m].err;
+    EXPECT_EQ(lines(judged[3 + 2 * m].out, "net"), pins) << judged[3 + 2 * m].err;
   }
 }
 
@@ -543,22 +554,25 @@ TEST_F(Dsn, GcdWiringReadIntoTheUnroutedDesign) {
                {std::string("icread_cct ") + w, 0},
                {std::string("icwrite_def -routing ") + w + ".def", 0}},
               "gcd");
-  auto areas = [&](const std::string &def) {
-    auto k = ztest::run({ztest::installed("klayout"), "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/layer_areas.rb",
-                         "-rd", "lef=" + tech + "," + cells, "-rd", "def=" + def},
-                        {}, dir.path());
+  // The layer areas of the four files, in one KLayout process.
+  const char *const defs[] = {"gcd.def", "own.def", "gcd.w.def", "moved.w.def"};
+  std::vector<ztest::KlayoutRun> runs;
+  for (const char *def : defs)
+    runs.push_back({std::string(TEST_SOURCE_DIR) + "/tools/layer_areas.rb", {{"lef", tech + "," + cells}, {"def", def}}});
+  const std::vector<ztest::RunResult> judged =
+      ztest::klayout_runs(ztest::installed("klayout"), std::string(TEST_SOURCE_DIR) + "/tools", runs, dir.path());
+  std::vector<std::string> areas;
+  for (const ztest::RunResult &k : judged) {
     std::string out;
     std::istringstream in(k.out);
     for (std::string line; std::getline(in, line);)
       if (line.rfind("area metal", 0) == 0 || line.rfind("area via", 0) == 0) out += line + "\n";
-    return out;
-  };
-  std::string own = areas("gcd.def");
-  EXPECT_THAT(own, HasSubstr("area metal2 "));
+    areas.push_back(out);
+  }
+  const std::string &own = areas[0];
+  EXPECT_THAT(own, HasSubstr("area metal2 ")) << judged[0].err;
   EXPECT_THAT(own, HasSubstr("area via1 "));
-  EXPECT_EQ(areas("own.def"), own);
-  EXPECT_EQ(areas("gcd.w.def"), own);
-  EXPECT_EQ(areas("moved.w.def"), own);
+  for (size_t i = 1; i < areas.size(); i++) EXPECT_EQ(areas[i], own) << defs[i] << "\n" << judged[i].err;
 }
 
 // Wires that carry an I/O port are no routing: at the end of the file

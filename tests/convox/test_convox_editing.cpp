@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "convox_fixture.h"
+#include "klayout_runs.h"
 
 using testing::HasSubstr;
 using testing::Not;
@@ -561,20 +562,25 @@ TEST_F(ConvoxEditing, GcdMetalMergedAndBloatedAgreesWithKlayout) {
                   "set b [$r bloat {metal2 0.01} {metal3 0.02 0.005}]\n"
                   "dump $b metal2 bloat2.txt\ndump $b metal3 bloat3.txt\n");
   ASSERT_TRUE(exists("bloat3.txt")) << r.out << r.err;
-  std::string lefs = "lefs=" + kTechLef + "," + kCellLef;
   struct Case {
     const char *layer, *rects, *dx, *dy;
   } cases[] = {{"metal2", "merge2.txt", nullptr, nullptr},
                {"metal1", "merge1.txt", nullptr, nullptr},
                {"metal2", "bloat2.txt", "0.01", "0.01"},
                {"metal3", "bloat3.txt", "0.02", "0.005"}};
+  // The four comparisons in one KLayout process.
+  std::vector<ztest::KlayoutRun> runs;
   for (const Case &c : cases) {
-    std::vector<std::string> defines{lefs, "design=a.def", std::string("layer=") + c.layer,
-                                     std::string("rects=") + c.rects};
-    if (c.dx) defines.insert(defines.end(), {std::string("dx=") + c.dx, std::string("dy=") + c.dy});
-    auto k = klayout("geometry_klayout.py", defines);
-    EXPECT_THAT(k.out, HasSubstr("xor 0\n")) << c.rects << "\n" << k.out << k.err;
-    EXPECT_THAT(k.out, Not(HasSubstr("rects 0\n"))) << c.rects;
+    runs.push_back({kScripts + "geometry_klayout.py",
+                    {{"lefs", kTechLef + "," + kCellLef}, {"design", "a.def"}, {"layer", c.layer}, {"rects", c.rects}}});
+    if (c.dx) runs.back().vars.insert(runs.back().vars.end(), {{"dx", c.dx}, {"dy", c.dy}});
+  }
+  const std::vector<ztest::RunResult> judged =
+      ztest::klayout_runs(ztest::installed("klayout"), std::string(TEST_SOURCE_DIR) + "/tools", runs, dir.path());
+  for (size_t i = 0; i < judged.size(); ++i) {
+    const ztest::RunResult &k = judged[i];
+    EXPECT_THAT(k.out, HasSubstr("xor 0\n")) << cases[i].rects << "\n" << k.out << k.err;
+    EXPECT_THAT(k.out, Not(HasSubstr("rects 0\n"))) << cases[i].rects;
   }
 }
 

@@ -15,6 +15,7 @@
 
 #include "gcd_files.h"
 #include "generated_design.h"
+#include "klayout_runs.h"
 #include "testsupport.h"
 
 namespace {
@@ -318,13 +319,19 @@ TEST_F(VerifyProgram, GcdAsItStandsAndSeeded) {
   if (klayout.empty()) GTEST_SKIP() << "klayout is not installed";
   klayout = klayout.substr(0, klayout.find('\n'));
   const std::string lefs = data + "Nangate45_tech.lef," + data + "Nangate45_stdcell.lef";
+  // The deck on both files and the net check on the seeded one, in one
+  // KLayout process.
+  const std::string tools = std::string(TEST_SOURCE_DIR) + "/tools";
   auto deck = [&](const std::string &file) {
-    return ztest::run({klayout, "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/lef_rules.drc", "-rd", "lef=" + lefs,
-                       "-rd", "def=" + dir.file(file), "-rd", "boxes=1"})
-        .out;
+    return ztest::KlayoutRun{tools + "/lef_rules.drc", {{"lef", lefs}, {"def", dir.file(file)}, {"boxes", "1"}}};
   };
-  EXPECT_EQ(deck("gcd.def").find("at "), std::string::npos);
-  const std::string marked = deck("seeded.def");
+  const std::vector<ztest::RunResult> judged = ztest::klayout_runs(
+      klayout, tools,
+      {deck("gcd.def"), deck("seeded.def"),
+       {tools + "/net_check.rb", {{"lef", lefs}, {"def", dir.file("seeded.def")}, {"nets", "_000_,_001_,_040_"}}}});
+  EXPECT_EQ(judged[0].out.find("at "), std::string::npos);
+  EXPECT_NE(judged[0].out.find("\ndone\n"), std::string::npos) << judged[0].out << judged[0].err;
+  const std::string marked = judged[1].out;
   std::map<std::string, int> by_seed;
   std::istringstream in(marked);
   for (std::string line; std::getline(in, line);) {
@@ -342,12 +349,7 @@ TEST_F(VerifyProgram, GcdAsItStandsAndSeeded) {
   for (const char *kind : {"short", "obstruction", "pinshort"}) EXPECT_EQ(by_seed[kind], 0) << kind << "\n" << marked;
   // NET_A touches NET_B, the obstruction and _040_'s pin, each once; as it
   // stands the routers' own checks find gcd's nets free of shorts.
-  auto shorts = [&](const std::string &file) {
-    return ztest::run({klayout, "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/net_check.rb", "-rd", "lef=" + lefs,
-                       "-rd", "def=" + dir.file(file), "-rd", "nets=_000_,_001_,_040_"})
-        .out;
-  };
-  const std::string touched = shorts("seeded.def");
+  const std::string touched = judged[2].out;
   EXPECT_EQ(count_of(touched, " shorts 3 touches OBS:_351_,_001_,_040_\n"), 1) << touched;
   EXPECT_EQ(count_of(touched, " shorts 1 touches _000_\n"), 2) << touched;
 }
