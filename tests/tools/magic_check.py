@@ -21,6 +21,7 @@ placed, where the routed DEF leaves connections out).  Prints
   net NAME short OTHER,...   a DEF net the layout joins with others
   lvs opens N shorts M       the nets above, counted
   netgen match|mismatch      netgen's verdict on the two netlists
+  netgen failed: ...         netgen ended without a verdict
 and with --strict exits 1 when any of these is not clean.  The files
 Magic and netgen write stay in --work (default: a temporary folder).
 With --flat Magic checks the rules on a flattened copy of the design
@@ -254,10 +255,19 @@ def main():
             with open(os.path.join(work, "netgen.log"), "w") as f:
                 f.write(r.stdout + r.stderr)
             # The last verdict is the design's (those before are its cells').
-            verdicts = re.findall(r"Circuits match (?:uniquely|with \d+ symmetr)|do not match", r.stdout)
-            match = bool(verdicts) and verdicts[-1] != "do not match"
-            print("netgen %s" % ("match" if match else "mismatch"))
-            clean = clean and match
+            # A count that differs ends netgen's comparison of that cell with
+            # "*** MISMATCH ***" and no other verdict.
+            verdicts = re.findall(r"Circuits match (?:uniquely|with \d+ symmetr)|do not match|\*\*\* MISMATCH \*\*\*",
+                                  r.stdout)
+            if not verdicts:
+                # A netgen that dies before it compares has judged nothing: saying
+                # "mismatch" would pass every planted fault.
+                print("netgen failed: no verdict (exit %d)" % r.returncode)
+                clean = False
+            else:
+                match = verdicts[-1].startswith("Circuits match")
+                print("netgen %s" % ("match" if match else "mismatch"))
+                clean = clean and match
         else:
             print("netgen not installed")
     sys.exit(1 if a.strict and not clean else 0)
