@@ -161,4 +161,17 @@ bool file_exists(const std::string &path) {
   return stat(path.c_str(), &st) == 0;
 }
 
+std::map<std::string, double> figures(const std::string &text, const std::string &prefix) {
+  std::map<std::string, double> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(prefix, 0) == 0) {
+      std::istringstream words(line.substr(prefix.size()));
+      std::string name;
+      double value;
+      if (words >> name >> value) out[name] = value;
+    }
+  return out;
+}
+
 }  // namespace ztest

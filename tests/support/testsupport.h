@@ -74,5 +74,7 @@ std::string read_file(const std::string &path);
 std::string written(const std::function<void(std::FILE *)> &writer);
 void write_file(const std::string &path, const std::string &text);
 bool file_exists(const std::string &path);
+// Figures by name from the lines "<prefix><name> <value>" of a program's output.
+std::map<std::string, double> figures(const std::string &text, const std::string &prefix);
 
 }  // namespace ztest

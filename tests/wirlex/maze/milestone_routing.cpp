@@ -103,19 +103,7 @@ const char *const kStatistics =
     "  if {$name in {VDD VSS} || ![regexp {^\\w+$} $name] || [icnet routing $n -nopins] eq {}} continue\n"
     "  incr picked\n  puts $f \"picked $name\"\n  stats $f \"net $name \" $name\n}\nclose $f\n";
 
-// Figures by name from lines "<prefix><name> <value>".
-std::map<std::string, double> figures(const std::string &text, const std::string &prefix) {
-  std::map<std::string, double> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind(prefix, 0) == 0) {
-      std::istringstream words(line.substr(prefix.size()));
-      std::string name;
-      double value;
-      if (words >> name >> value) out[name] = value;
-    }
-  return out;
-}
+using ztest::figures;
 
 // The deletion commands on the routing of a.rte, in the router's run after
 // the round trip.  A piece of `layer` where no metal of it lies within a

@@ -302,19 +302,7 @@ const char *const kShow =
     "      default { puts \"${prefix}[lindex $e 0] x [lindex $e 1]\" }\n"
     "    }\n  }\n}\n";
 
-// Figures by name from lines "<prefix><name> <value>".
-std::map<std::string, double> figures(const std::string &text, const std::string &prefix) {
-  std::map<std::string, double> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind(prefix, 0) == 0) {
-      std::istringstream words(line.substr(prefix.size()));
-      std::string name;
-      double value;
-      if (words >> name >> value) out[name] = value;
-    }
-  return out;
-}
+using ztest::figures;
 
 // The router's statistics of the routing restored from the DEF: every via
 // the DEF's nets place is counted under its name, and each layer's area is
