@@ -6,6 +6,8 @@
 
 #include "grid_fixture.h"
 
+namespace test_vias_legality {
+
 using namespace grid_fixture;
 
 namespace {
@@ -152,3 +154,5 @@ TEST_F(Legality, WireBesideAnotherNetsVia) {
 }
 
 }  // namespace
+
+}  // namespace test_vias_legality

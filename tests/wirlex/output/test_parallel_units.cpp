@@ -18,6 +18,8 @@
 #include "testsupport.h"
 #include "ysystem.h"
 
+namespace test_parallel_units {
+
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -388,3 +390,5 @@ TEST(Secret, FileModeAndHandshake) {
 }
 
 }  // namespace
+
+}  // namespace test_parallel_units
