@@ -305,6 +305,25 @@ TEST_F(ConvoxGdsExtract, PreroutingListsTheRectanglesNetTracingJoinsToEachLabel)
   EXPECT_EQ(nets, (std::set<std::string>{"GND", "VDD"})) << k.out;
 }
 
+// icgds shortchecker: a metal wire under two labels is reported as their
+// pair, once; a label alone on its wire and a second wire of one label are
+// not; the report is the same twice in a row.
+TEST_F(ConvoxGdsExtract, TheShortCheckerReportsLabelsJoinedByTheirShapes) {
+  std::string top = box_um(1, 0, 0, 20, 2) + label_um("A", 1, 1) + label_um("B", 19, 1) + box_um(2, 18, 0, 20, 2) +
+                    box_um(3, 18, 0, 20, 10) + label_um("C", 1, 40) + box_um(1, 0, 39, 5, 41) +
+                    box_um(1, 10, 39, 15, 41) + label_um("C", 11, 40) + box_um(1, 30, 0, 35, 2) +
+                    label_um("D", 31, 1);
+  ztest::write_file(dir.file("short.gds"), library(structure("short", top)));
+  auto r = script(std::string(kDefines) + "icread_gds2 -noconvert short.gds\n"
+                                          "puts \"shorts:[icgds shortchecker short]\"\n"
+                                          "puts \"again:[icgds shortchecker short]\"\n"
+                                          "puts \"missing:[catch {icgds shortchecker nothing}]\"\n",
+                  "short");
+  EXPECT_THAT(r.out, HasSubstr("shorts:{A:1 B:1}\n")) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("again:{A:1 B:1}\n"));
+  EXPECT_THAT(r.out, HasSubstr("missing:1"));
+}
+
 // A structure placed by the design keeps its shapes out and turns the walk
 // back on when it is left. Placed after the listed cell it leaves the walk on
 // at the end of a call; the next call must still start with the walk off and
