@@ -78,7 +78,13 @@ TEST_F(ConvoxWindow, ContextsAndDrawSwitches) {
       "puts \"para=[icdraw PARA_GRAPH 1] [icdraw para] $icmenuG(para_graph)\"\n"
       "puts \"mode=[icdraw mode] [icdraw mode zero] [icdraw mode]\"\n"
       "puts \"short=[catch {icdraw}] [catch {icdraw a b c d e}] [catch {icdraw nothing}]\"\n"
-      "puts \"state=[iclayers state metal1] [iclayers ignore metal1][iclayers state metal1]\"\n");
+      "puts \"state=[iclayers state metal1] [iclayers ignore metal1][iclayers state metal1]\"\n"
+      "icgraphics_context ioeditor\n"
+      "puts \"io=[catch {icgraphics_context model INV_X1}] [icgraphics_context] [llength [info commands iccore]] "
+      "$icmenu_shownG(ioeditor)\"\n"
+      "icgraphics_context design\nicfree_ckt\n"
+      "puts \"nonet=[catch {icgraphics_context ioeditor} m] $m [icgraphics_context] $icmenu_shownG(design) "
+      "$icmenu_shownG(ioeditor)\"\n");
   EXPECT_EQ(value(out, "first"), "unset") << out;
   EXPECT_EQ(value(out, "para"), "parasitics 1 0");
   EXPECT_EQ(value(out, "bogus"), "1");
@@ -108,6 +114,11 @@ TEST_F(ConvoxWindow, ContextsAndDrawSwitches) {
   EXPECT_NE(out.find("icdraw fast [off | on]\n"), std::string::npos);
   EXPECT_NE(out.find("ERROR[icdraw]:Unknown option:nothing"), std::string::npos);
   EXPECT_EQ(value(out, "state"), "1 0");
+  // A failed switch out of the I/O editor keeps its core command; one into
+  // it without a netlist fails and keeps the design view.
+  EXPECT_EQ(value(out, "io"), "1 ioeditor 1 1");
+  EXPECT_EQ(value(out, "nonet"), "1 design design 1 0");
+  EXPECT_NE(out.find("ERROR[icgraphics_context]:Need a valid netlist."), std::string::npos);
 }
 
 // The shapes of the wire's net in the display planes: the wire solid in
