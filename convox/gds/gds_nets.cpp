@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -58,9 +59,23 @@ bool member_before(const Member &a, const Member &b) {
   if (std::fabs(a.box.y1 - b.box.y1) >= kTolerance) return a.box.y1 < b.box.y1;
   return false;
 }
-struct MemberOrder {
-  bool operator()(const Member &a, const Member &b) const { return member_before(a, b); }
+// Members equal in that order are one: the same entry, half-perimeter,
+// left and bottom edges (whole units, as copies hold them).
+struct MemberKey {
+  int entry;
+  double perimeter, x1, y1;
+  bool operator==(const MemberKey &) const = default;
 };
+struct MemberKeyHash {
+  size_t operator()(const MemberKey &k) const {
+    size_t h = std::hash<int>()(k.entry);
+    for (double v : {k.perimeter, k.x1, k.y1}) h = h * 1000003u ^ std::hash<double>()(v);
+    return h;
+  }
+};
+MemberKey key_of(const Member &m) {
+  return {m.entry, (m.box.x2 - m.box.x1) + (m.box.y2 - m.box.y1), m.box.x1, m.box.y1};
+}
 
 YRECT points_box(const gds_element *e) {
   YRECT r{0, 0, 0, 0};
@@ -77,7 +92,7 @@ YRECT points_box(const gds_element *e) {
 struct Sets {
   std::vector<Member> members;
   std::vector<int> parent;
-  std::map<Member, int, MemberOrder> by_order;
+  std::unordered_map<MemberKey, int, MemberKeyHash> by_order;
   std::unordered_map<const gds_element *, int> by_copy;
 
   // The member of a copy, added when new (*fresh tells).
@@ -85,7 +100,7 @@ struct Sets {
     *fresh = false;
     if (auto it = by_copy.find(copy); it != by_copy.end()) return it->second;
     Member m{copy, key, points_box(copy), copy->entry, routing_entry(copy->entry)};
-    auto [at, added] = by_order.emplace(m, static_cast<int>(members.size()));
+    auto [at, added] = by_order.emplace(key_of(m), static_cast<int>(members.size()));
     if (added) {
       members.push_back(m);
       parent.push_back(at->second);
@@ -124,26 +139,106 @@ struct Found {
   YRECT key;
 };
 
-// The copies of one layer whose keys meet the window and which share a
-// point with the shape.  The enumeration ends before the caller goes on,
-// as one quad serves a single enumeration at a time.
-std::vector<Found> touching(gds_qtree *tree, int layer, const YRECT &window, const gds_element *shape) {
-  std::vector<Found> out;
-  if (layer < 1 || layer > tree->layer_count || !tree->quads[layer]) return out;
-  YQUAD *quad = tree->quads[layer];
+bool meets(const YRECT &a, const YRECT &b) { return a.x1 <= b.x2 && b.x1 <= a.x2 && a.y1 <= b.y2 && b.y1 <= a.y2; }
+
+// The keys of one layer's quad in a grid of square buckets, made on the
+// first search of the layer: flooding searches once or more per shape, and
+// a bucket holds the few keys near it where the quad's cells, no smaller
+// than the tree's least cell, hold many.  A key over more than kMaxCells
+// buckets is kept apart and met by every search.
+struct LayerGrid {
+  static constexpr long kMaxCells = 64;
+  double cell = 1, x0 = 0, y0 = 0;
+  long columns = 1, rows = 1;
   std::vector<YQUADITEM *> items;
-  for (YQUADITEM *item = Yquad_enumerate(quad, &window, nullptr); item; item = Yquad_enumerate(quad, &window, item))
-    items.push_back(item);
-  for (YQUADITEM *item : items) {
-    gds_element *copy = gds_qtree_copy(tree, item);
-    if (copy != shape && gds_obj_intersect(shape, copy)) out.push_back({copy, item->box});
+  std::vector<int> first, members;  // bucket b holds members[first[b] .. first[b + 1])
+  std::vector<int> wide;
+  std::vector<unsigned> stamp;  // the search that last met an item
+  unsigned searches = 0;
+
+  long column(double x) const { return std::clamp(static_cast<long>(std::floor((x - x0) / cell)), 0L, columns - 1); }
+  long row(double y) const { return std::clamp(static_cast<long>(std::floor((y - y0) / cell)), 0L, rows - 1); }
+  bool is_wide(const YRECT &b) const { return (column(b.x2) - column(b.x1) + 1) * (row(b.y2) - row(b.y1) + 1) > kMaxCells; }
+  template <class Visit>
+  void each_bucket(const YRECT &b, Visit visit) const {
+    for (long j = row(b.y1), j2 = row(b.y2); j <= j2; ++j)
+      for (long i = column(b.x1), i2 = column(b.x2); i <= i2; ++i) visit(j * columns + i);
   }
-  return out;
-}
+
+  void build(YQUAD *quad) {
+    const YRECT all{-1e300, -1e300, 1e300, 1e300};
+    for (YQUADITEM *item = Yquad_enumerate(quad, &all, nullptr); item; item = Yquad_enumerate(quad, &all, item))
+      items.push_back(item);
+    if (items.empty()) return;
+    // Buckets twice the median key's longer side, larger where the extent
+    // would make more buckets than four a key.
+    std::vector<double> sides;
+    YRECT extent = items[0]->box;
+    for (YQUADITEM *item : items) {
+      const YRECT &b = item->box;
+      sides.push_back(std::max(b.x2 - b.x1, b.y2 - b.y1));
+      extent = {std::min(extent.x1, b.x1), std::min(extent.y1, b.y1), std::max(extent.x2, b.x2), std::max(extent.y2, b.y2)};
+    }
+    std::nth_element(sides.begin(), sides.begin() + sides.size() / 2, sides.end());
+    cell = std::max(1.0, 2 * sides[sides.size() / 2]);
+    const double most = 4.0 * static_cast<double>(items.size()) + 16;
+    while (((extent.x2 - extent.x1) / cell + 1) * ((extent.y2 - extent.y1) / cell + 1) > most) cell *= 2;
+    x0 = extent.x1, y0 = extent.y1;
+    columns = static_cast<long>((extent.x2 - extent.x1) / cell) + 1;
+    rows = static_cast<long>((extent.y2 - extent.y1) / cell) + 1;
+    first.assign(columns * rows + 1, 0);
+    for (int k = 0; k < static_cast<int>(items.size()); ++k)
+      if (is_wide(items[k]->box)) wide.push_back(k);
+      else each_bucket(items[k]->box, [&](long b) { ++first[b + 1]; });
+    for (size_t b = 1; b < first.size(); ++b) first[b] += first[b - 1];
+    members.resize(first.back());
+    std::vector<int> filled(first.begin(), first.end() - 1);
+    for (int k = 0; k < static_cast<int>(items.size()); ++k)
+      if (!is_wide(items[k]->box)) each_bucket(items[k]->box, [&](long b) { members[filled[b]++] = k; });
+    stamp.assign(items.size(), 0);
+  }
+  // The items whose keys meet the window, each once.
+  template <class Visit>
+  void search(const YRECT &w, Visit visit) {
+    if (items.empty() || w.x2 < x0 || w.y2 < y0) return;
+    if (++searches == 0) std::fill(stamp.begin(), stamp.end(), 0), searches = 1;
+    auto meet = [&](int k) {
+      if (stamp[k] == searches) return;
+      stamp[k] = searches;
+      if (meets(items[k]->box, w)) visit(items[k]);
+    };
+    for (int k : wide) meet(k);
+    each_bucket(w, [&](long b) {
+      for (int m = first[b]; m < first[b + 1]; ++m) meet(members[m]);
+    });
+  }
+};
+
+struct Search {
+  gds_qtree *tree;
+  std::vector<std::unique_ptr<LayerGrid>> grids;  // by layer entry, made when first searched
+  explicit Search(gds_qtree *t) : tree(t), grids(t->layer_count + 1) {}
+
+  // The copies of one layer whose keys meet the window and which share a
+  // point with the shape.
+  std::vector<Found> touching(int layer, const YRECT &window, const gds_element *shape) {
+    std::vector<Found> out;
+    if (layer < 1 || layer > tree->layer_count || !tree->quads[layer]) return out;
+    if (!grids[layer]) {
+      grids[layer] = std::make_unique<LayerGrid>();
+      grids[layer]->build(tree->quads[layer]);
+    }
+    grids[layer]->search(window, [&](YQUADITEM *item) {
+      gds_element *copy = gds_qtree_copy(tree, item);
+      if (copy != shape && gds_obj_intersect(shape, copy)) out.push_back({copy, item->box});
+    });
+    return out;
+  }
+};
 
 // Everything reachable from a member joined to its set, each new member
 // grown once.
-void flood(gds_qtree *tree, Sets &sets, int start, const std::vector<gds_inferred_definition *> &definitions) {
+void flood(Search &search, Sets &sets, int start, const std::vector<gds_inferred_definition *> &definitions) {
   std::vector<int> stack{start};
   while (!stack.empty()) {
     const int at = stack.back();
@@ -157,9 +252,9 @@ void flood(gds_qtree *tree, Sets &sets, int start, const std::vector<gds_inferre
         if (fresh) stack.push_back(j);
       }
     };
-    join(touching(tree, s.entry, {s.key.x1 - 1, s.key.y1 - 1, s.key.x2 + 1, s.key.y2 + 1}, s.copy));
+    join(search.touching(s.entry, {s.key.x1 - 1, s.key.y1 - 1, s.key.x2 + 1, s.key.y2 + 1}, s.copy));
     for (const gds_inferred_definition *d : definitions)
-      if (d->second == s.entry) join(touching(tree, d->first, s.key, s.copy));
+      if (d->second == s.entry) join(search.touching(d->first, s.key, s.copy));
   }
 }
 
@@ -232,6 +327,7 @@ void gds_label_nets(gds_net_context *context, gds_qtree *tree) {
   });
   const std::vector<gds_inferred_definition *> definitions = inferred_definitions();
   Sets sets;
+  Search search(tree);
   const char *previous = nullptr;
   for (gds_element *label : labels) {
     const char *string = gds_element_string(label);
@@ -241,13 +337,13 @@ void gds_label_nets(gds_net_context *context, gds_qtree *tree) {
     int first = -1;
     for (int i = 1; i <= tree->layer_count; ++i) {
       if (!gds_port_pair(label->entry, i)) continue;
-      for (const Found &f : touching(tree, i, window, label)) {
+      for (const Found &f : search.touching(i, window, label)) {
         trace_found(string, f.copy, i);
         bool fresh = false;
         int j = sets.insert(f.copy, f.key, &fresh);
         if (first >= 0) sets.unite(first, j);
         first = j;
-        if (fresh && !definitions.empty()) flood(tree, sets, j, definitions);
+        if (fresh && !definitions.empty()) flood(search, sets, j, definitions);
       }
     }
   }
