@@ -439,6 +439,23 @@ const char *gds_kind_name(int kind);
 // error when it is none (or no longer valid).
 gds_element *gds_object_of_id(long id);
 
+// ---- Library maintenance ----
+// Placements are matched by the referenced name, the first point (within
+// 0.00001), the STRANS bits and the angle; labels by GDS layer and
+// datatype, string and first point.  Each answers 1, or 0 when nothing
+// matched.
+int gds_label_inst(gds_structure *structure, const char *instance, const char *name, double x, double y, int strans,
+                   double angle);
+int gds_delete_placement(gds_structure *structure, const char *name, double x, double y, int strans, double angle);
+// The structure filed again under the name, and every reference to it
+// renamed with it.
+int gds_modify_structname(gds_structure *structure, const char *name);
+int gds_modify_placement(gds_structure *structure, const char *name, double x, double y, int strans, double angle,
+                         double new_x, double new_y, int new_strans, double new_angle);
+// layer and new_layer: "layer:datatype"; the new pair's entry is made when new.
+int gds_modify_label(gds_structure *structure, const char *layer, const char *text, double x, double y,
+                     const char *new_layer, double new_x, double new_y);
+
 // ---- Label nets ----
 // The shapes the labels of a structure name, grown through touching shapes
 // of a layer and through the inferred-port layer pairs: one net per
