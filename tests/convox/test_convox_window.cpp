@@ -24,6 +24,7 @@ class ConvoxWindow : public ConvoxTest {
  protected:
   std::unique_ptr<ztest::Xvfb> xvfb;
   std::map<std::string, std::pair<int, int>> points;
+  std::string def_file = "w.def";  // the design the runs read
 
   void SetUp() override {
     ConvoxTest::SetUp();
@@ -39,7 +40,7 @@ class ConvoxWindow : public ConvoxTest {
   std::string run(const std::string &text) {
     const std::string lef = std::string(TEST_DATA_DIR) + "/nangate45/";
     ztest::write_file(dir.file("run.tcl"), ztest::kScreenHelpers + ("icread_lef " + lef + "Nangate45_tech.lef\nicread_lef " + lef +
-                                                       "Nangate45_stdcell.lef\nicread_def -squareplus w.def\n" + text +
+                                                       "Nangate45_stdcell.lef\nicread_def -squareplus " + def_file + "\n" + text +
                                                        "\nexit\n"));
     ztest::RunResult r = ztest::run({"/usr/bin/timeout", "120", CONVOX, "-Q", "-g", "-d", "run.tcl", "w"},
                                     {{"ICDIR", icdir}, {"HOME", dir.path()}, {"DISPLAY", xvfb->display()}},
@@ -443,3 +444,51 @@ TEST_F(ConvoxWindow, NoDisplayNoWindow) {
 }
 
 }  // namespace
+
+// gcd's routed DEF shown one layer at a time in the design view, in full
+// view and zoomed: every pixel the translator paints is one KLayout paints
+// for the same DEF and LEF at the same view and size, and the other way
+// round, but within one pixel of an edge.
+TEST_F(ConvoxWindow, GcdLayersPaintWhatKlayoutPaints) {
+  const std::string nangate = std::string(TEST_DATA_DIR) + "/nangate45/";
+  std::string def = ztest::read_file(nangate + "gcd_nangate45.def");
+  const size_t a = def.find("\nSPECIALNETS"), b = def.find("\nEND SPECIALNETS");
+  def.erase(a, def.find('\n', b + 1) - a);
+  ztest::write_file(dir.file("gcd.def"), def);
+  def_file = "gcd.def";
+  std::string out = run(
+      "icgraphics_context design\n"
+      "foreach switch {boundary rows core die} { icdraw $switch 0 }\n"
+      "icdraw routing solid\nicdraw nets 1\n"
+      "for {set i 1} {$i <= [iclayers number]} {incr i} { iclayers ignore [iclayers name $i] }\n"
+      "update\nputs \"canvas [winfo rootx .c] [winfo rooty .c]\"\n"
+      "foreach layer {metal2 metal3} {\n"
+      "  iclayers draw $layer; iclayers color $layer red; iclayers stipple $layer none\n"
+      "  icfullview; view_box ${layer}_full; shot ${layer}_full.ppm\n"
+      "  iczoom fit 5 5 10 10; view_box ${layer}_zoom; shot ${layer}_zoom.ppm\n"
+      "  iclayers ignore $layer\n"
+      "}\n");
+  int cx = 0, cy = 0;
+  ASSERT_EQ(sscanf(out.substr(out.find("\ncanvas ") + 8).c_str(), "%d %d", &cx, &cy), 2) << out;
+  for (const char *layer : {"metal2", "metal3"})
+    for (const char *view : {"full", "zoom"}) {
+      const std::string name = std::string(layer) + "_" + view;
+      SCOPED_TRACE(name);
+      const size_t at = out.find("box " + name + " ");
+      ASSERT_NE(at, std::string::npos) << out;
+      const std::string line = out.substr(at, out.find('\n', at) - at);
+      int w = 0, h = 0;
+      sscanf(line.c_str() + 5 + name.size(), "%d %d", &w, &h);
+      ztest::RunResult k = ztest::klayout_layer_image(
+          TEST_SOURCE_DIR "/tools", nangate + "Nangate45_tech.lef," + nangate + "Nangate45_stdcell.lef",
+          dir.file("gcd.def"), std::string(layer) == "metal2" ? "5/0" : "7/0", line, dir.file("k_" + name + ".png"),
+          dir.path());
+      ztest::Screenshot screen, theirs;
+      screen.load(dir.file(name + ".ppm"));
+      theirs.load(dir.file("k_" + name + ".ppm"));
+      ASSERT_TRUE(screen.ok() && theirs.ok()) << k.out << k.err;
+      auto [differ, painted] = ztest::painting_differences(screen, cx, cy, theirs, w, h);
+      EXPECT_EQ(differ, 0) << line;
+      EXPECT_GT(painted, 50) << line;  // the layer is there to compare
+    }
+}
