@@ -11,6 +11,7 @@
 #include <string>
 
 #include "gds.h"
+#include "gds_boxes.h"
 #include "ymessage.h"
 #include "yscale.h"
 
@@ -23,24 +24,16 @@ namespace {
 constexpr int kUnits = 250;
 constexpr double kUnit = 1200, kPitch = 1000;
 
-void add_box(double x1, double y1, double x2, double y2, int layer) {
-  gds_boundary();
-  gds_layertype(layer, 0);
-  gds_pt_count(5);
-  gds_pt(x1, y1), gds_pt(x1, y2), gds_pt(x2, y2), gds_pt(x2, y1), gds_pt(x1, y1);
-  gds_end_obj();
-}
-
 gds_structure *chains(int nets) {
   gds_structure *top = gds_struct(gds_clone("top"));
   for (int n = 0; n < nets; ++n) {
     const double y = n * kPitch;
     for (int u = 0; u < kUnits; ++u) {
       const double x = u * kUnit;
-      add_box(x, y, x + 1000, y + 400, 1);
-      add_box(x + 900, y + 100, x + 1000, y + 300, 2);
-      add_box(x + 900, y, x + 1300, y + 400, 3);
-      add_box(x + 1200, y + 100, x + 1300, y + 300, 2);
+      gds_bench_box(x, y, x + 1000, y + 400, 1);
+      gds_bench_box(x + 900, y + 100, x + 1000, y + 300, 2);
+      gds_bench_box(x + 900, y, x + 1300, y + 400, 3);
+      gds_bench_box(x + 1200, y + 100, x + 1300, y + 300, 2);
     }
     gds_text();
     gds_layertype(63, 0);
