@@ -529,6 +529,9 @@ void ICremote_sh(HOSTTABLE *table, HOSTREC *host, REMOTESTART *request);
 // A word single-quoted for a Bourne shell, and words joined so quoted.
 std::string remote_quote(std::string_view word);
 std::string remote_line(const std::vector<std::string> &words);
+// Whether no word holds a control character (newline, carriage return,
+// tab, ...); the first that does is reported against the host.
+bool remote_words_printable(const std::vector<std::string> &words, const char *host);
 // The remote shell's words before the command, and the same as one text.
 std::vector<std::string> remote_shell_argv(const HOSTREC *host);
 std::string ICremote_rhost_cmd(const HOSTREC *host);

@@ -52,6 +52,18 @@ std::string remote_quote(std::string_view word) {
   return out + "'";
 }
 
+bool remote_words_printable(const std::vector<std::string> &words, const char *host) {
+  for (const std::string &w : words)
+    for (unsigned char c : w)
+      if (c < 0x20 || c == 0x7f) {
+        Ymessage_print2(YMSG_ERROR, "ICremote_sh",
+                        "not started on host %s: a word of its command holds control character 0x%02x: %s\n",
+                        host ? host : "", c, remote_quote(w).c_str());
+        return false;
+      }
+  return true;
+}
+
 std::string remote_line(const std::vector<std::string> &words) {
   std::string line;
   for (const std::string &w : words) line += (line.empty() ? "" : " ") + remote_quote(w);
@@ -181,6 +193,10 @@ void ICremote_sh(HOSTTABLE *table, HOSTREC *host, REMOTESTART *request) {
       _Yexecp(argv.data(), 0);
     return;
   }
+  // The line reaches a line-based daemon, a terminal (Expect) or a remote
+  // login shell: a newline or another control character in a path or name
+  // would end it early or edit it there.
+  if (!remote_words_printable(launcher, host->name)) return;
   const std::string line = remote_line(launcher);
   if (host->daemon_port) {
     if (debug) fprintf(stderr, "daemon command: exec %s\n", line.c_str());
