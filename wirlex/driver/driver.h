@@ -599,9 +599,13 @@ int parallel_load_secret(std::string *secret, std::string *why);
 void parallel_hmac(const std::string &key, const std::string &message, unsigned char digest[32]);
 bool parallel_equal(const unsigned char *a, const unsigned char *b, size_t n);
 // The handshake of a new connection: the acceptor's challenge and check
-// (0: the peer knows the secret), the connector's answer.
+// (0: the peer knows the secret), the connector's answer.  The acceptor
+// waits a few seconds for the answer, which the connector gives at once;
+// the connector waits up to `challenge_ms` for the challenge, which comes
+// only when the acceptor's process is back in its server loop (a process
+// routing its share may be busy for long).
 int parallel_auth_accept(int socket, const std::string &secret);
-int parallel_auth_connect(int socket, const std::string &secret);
+int parallel_auth_connect(int socket, const std::string &secret, int challenge_ms);
 std::string parallel_peer_name(int socket);
 
 // The communication timers: slots 0..99.

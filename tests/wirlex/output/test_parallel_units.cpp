@@ -10,8 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "driver.h"
@@ -418,13 +421,30 @@ TEST(Secret, FileModeAndHandshake) {
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
     pid_t child = fork();
     if (child == 0) {
-      parallel_auth_connect(fds[1], theirs);
+      parallel_auth_connect(fds[1], theirs, 3000);
       _exit(0);
     }
     EXPECT_EQ(parallel_auth_accept(fds[0], secret), ok);
     waitpid(child, nullptr, 0);
     close(fds[0]);
     close(fds[1]);
+  }
+
+  // A process busy routing takes a connection up late: the connector waits
+  // for its challenge longer than the acceptor waits for the answer, and
+  // gives up when its own limit has passed.
+  for (auto [late_ms, limit_ms, ok] : {std::tuple{3500, 20000, 0}, {600, 300, 1}}) {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    pid_t child = fork();
+    if (child == 0) _exit(parallel_auth_connect(fds[1], secret, limit_ms));
+    close(fds[1]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(late_ms));
+    EXPECT_EQ(parallel_auth_accept(fds[0], secret), ok) << late_ms;
+    int status = -1;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == ok) << late_ms;
+    close(fds[0]);
   }
 }
 
