@@ -49,8 +49,11 @@ std::string hostname() {
 // route but not said it is done.  Says what went otherwise ("" when killed
 // there).
 std::string kill_at_first_frame(pid_t pid, char code) {
-  if (ptrace(PTRACE_SEIZE, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0)
-    return std::string("cannot trace the slave: ") + strerror(errno);
+  if (ptrace(PTRACE_SEIZE, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0) {
+    const std::string why = std::string("cannot trace the slave: ") + strerror(errno);
+    kill(pid, SIGKILL);
+    return why;
+  }
   kill(pid, SIGCONT);
   for (;;) {
     int status = 0;
