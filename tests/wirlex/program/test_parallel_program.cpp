@@ -169,18 +169,20 @@ TEST_F(ParallelProgram, MasterAndTwoSlavesRouteTogether) {
   EXPECT_THAT(out, HasSubstr("Final relative machine capabilities:"));
   EXPECT_THAT(out, Not(HasSubstr("a-shared-secret")));
   EXPECT_TRUE(ztest::file_exists(dir.file("r.rte")));
-  // The slaves: the earlier entries of one name numbered 2 and 1.
+  // The slaves: the earlier entries of one name numbered 2 and 1.  A slave
+  // ends two seconds after the master's end reaches it; on a loaded machine
+  // later, so the waits are bounded only against a hang.
   for (const char *name : {"d@%s_1.out", "d@%s_2.out"}) {
     char file[512];
     snprintf(file, sizeof file, name, hostname().c_str());
     std::string t;
-    for (int i = 0; i < 50 && (t = file_text_if(dir.file(file))).find("terminated") == std::string::npos; i++)
+    for (int i = 0; i < 600 && (t = file_text_if(dir.file(file))).find("terminated") == std::string::npos; i++)
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_THAT(t, HasSubstr("[collector_read_routeset")) << file;
     EXPECT_THAT(t, HasSubstr("terminated normally")) << file;
   }
   // A slave writes its last line a moment before its process is gone.
-  for (int i = 0; i < 50 && !slaves().empty(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (int i = 0; i < 600 && !slaves().empty(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_TRUE(slaves().empty());
 }
 
