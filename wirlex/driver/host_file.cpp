@@ -33,7 +33,8 @@ YRESERVED reservedS[] = {
     {"FLOAT", FLOAT, kOn}, {"INTEGER", INTEGER, kOn}, {"STRING", STRING, kOn},
 };
 constexpr int kReserved = sizeof reservedS / sizeof reservedS[0];
-constexpr int kStyle = YLEX_LOOKUP_EXACT;
+// Every string is copied (value_text) before the next token is asked for.
+constexpr int kStyle = YLEX_LOOKUP_EXACT | YLEX_STRING_LENT;
 
 const char *const kTokenNames[] = {"FLOAT", "INTEGER", "STRING", "LOGIN", "DISPLAY", "GEOMETRY", "HOST_BEFORE_ARGS",
                                    "MOUNT", "SHELL", "SHELL_OPTS", "FHDIR", "WORKING_DIR", "PASSWD", "EXPECT"};
