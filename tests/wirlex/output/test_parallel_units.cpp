@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -212,6 +213,7 @@ TEST(RemoteStart, PureFunctions) {
                   std::string::npos,
               !ok)
         << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), ok ? 0 : 1) << said;
   }
   {
     ztest::TempDir dir;
