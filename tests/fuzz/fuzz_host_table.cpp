@@ -22,6 +22,11 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   if (!mkdtemp(root)) abort();
   designG = std::string(root) + "/d";
   unsetenv("ICHOSTFILE");
+  // The folder goes with the run.
+  atexit([] {
+    unlink((designG + ".host").c_str());
+    rmdir(designG.substr(0, designG.size() - 2).c_str());
+  });
   return 0;
 }
 
