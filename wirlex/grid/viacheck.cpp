@@ -3,6 +3,7 @@
 // nets around it.  Conflicts found at grid points other than the via's own
 // are recorded in a GRIDERROR, for the rip-up code.
 #include <algorithm>
+#include <cmath>
 
 #include "search.h"
 #include "ymessage.h"
@@ -185,6 +186,61 @@ unsigned rgridViaShapeCheck(ASTAR *state, const RouterVia *v, double x, double y
   return result;
 }
 
+// Whether two vias with centres (dx, dy) apart come closer than their
+// cut-to-cut distances of the complex pairs; an axis without a distance
+// takes the other's.
+bool complex_conflict(const RouterVia *a, const RouterVia *b, double dx, double dy) {
+  const GRIDINFO &gi = *ginfoG;
+  int i = std::min(a->index, b->index), j = std::max(a->index, b->index);
+  std::string k = std::to_string(i) + "|" + std::to_string(j) + "|";
+  double x = grid_table(gi.complex_pairs, k + "x"), y = grid_table(gi.complex_pairs, k + "y");
+  if (x <= 0 && y <= 0) return false;
+  if (x <= 0) x = y;
+  if (y <= 0) y = x;
+  return std::fabs(dx) < x && std::fabs(dy) < y;
+}
+
+// A complex via against the vias recorded at its point, whatever their net,
+// and the vias of the search path near it: the bits of the first conflict.
+unsigned complex_check(ASTAR *state, const RouterVia *v, RGRL at, const UGRL &g) {
+  const GRIDINFO &gi = *ginfoG;
+  RouterTech *t = tech();
+  RGRIDPOINT *p = rgridGetGrid(&g);
+  if (p->flags & ~(GRID_OBSTACLE | GRID_PIN_AREA)) {
+    unsigned found = 0;
+    for (int e = 1, n = rgridPointCount(p); e <= n && !found; e++) {
+      if (RGRIDNET *rec = rgridPointGetGridless(p, e))
+        for (RGRIDVIANODE *w = rec->vias; w && !found; w = w->next)
+          if (complex_conflict(v, w->placement->via, w->placement->x - at.x, w->placement->y - at.y)) found = 0x40;
+      if (e > 3 || found) continue;
+      unsigned bits = rgridPointGetNetBits(p, e);
+      RGRL here = ugrl2rgrl(&g);
+      int pos = rgridViaIndex(p, e);
+      if ((bits & GRID_UP) && pos <= t->up_via_count[g.layer] &&
+          complex_conflict(v, t->up_vias[g.layer][pos], here.x - at.x, here.y - at.y))
+        found = 0x20;
+      UGRL below = g;
+      int via_net;
+      if (!found && (bits & GRID_DOWN) && g.layer > 1 && rgridLayerDown(&below)) {
+        RGRL b = ugrl2rgrl(&below);
+        if (const RouterVia *w = rgridGetVia(p, &g, GRID_DOWN, &via_net))
+          if (complex_conflict(v, w, b.x - at.x, b.y - at.y)) found = 0x10;
+      }
+    }
+    if (found && !state->ripup) return found;
+  }
+  // The path's own vias: only those near matter, so the walk stops at the
+  // first node beyond the largest cut distance.
+  double reach = 0;
+  for (const auto &entry : gi.complex_pairs) reach = std::max(reach, static_cast<double>(entry.second));
+  for (const ASTARNODE *n = state->best; n; n = n->parent) {
+    RGRL r = ugrl2rgrl(&n->loc);
+    if (std::fabs(r.x - at.x) >= reach || std::fabs(r.y - at.y) >= reach) break;
+    if (n->via && complex_conflict(v, n->via, r.x - at.x, r.y - at.y)) return 0x2000000;
+  }
+  return 0;
+}
+
 }  // namespace
 
 void init_grid_error(GRIDERROR *err) {
@@ -243,6 +299,7 @@ unsigned rgridViaCheck(ASTAR *state, RouterVia *v, RGRL at, const UGRL *g, int s
                   return false;
                 },
                 none);
+  if (!result && (v->flags & RVIA_PARANOID) && !gi.complex_pairs.empty()) result = complex_check(state, v, at, *g);
   if (result) return result;
   if (state->skip) return 0;
 

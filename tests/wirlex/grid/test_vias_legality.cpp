@@ -229,6 +229,40 @@ TEST_F(Legality, ViaDistancesAndShapesAroundAVia) {
   }
 }
 
+// On the fine grid via12 and via12_bar need the complex check: their cuts
+// keep 450 nm.  A via recorded at the point, whatever its net, and a via of
+// the search path near it are compared by their centres.
+TEST_F(Legality, ComplexViasAgainstTheViasAtThePointAndOnThePath) {
+  const double fine = 500.0 / 2.1;
+  LayerGrid g[3] = {{fine, 0, fine, 0}, {fine, 0, fine, 0}, {fine, 0, fine, 0}};
+  RouterVia *bar = via_named("via12_bar");
+  struct Case {
+    const char *name;
+    int net_at_point;     // a via12_bar of the net up from the point, 0: none
+    int path_col;         // the column of the path's node that arrived by via12_bar, 0: none
+    unsigned expected;
+  } cases[] = {
+      {"nothing", 0, 0, 0},
+      {"another net's via at the point", 9, 0, 0x20},
+      {"the net's own via at the point", 1, 0, 0x20},
+      {"the path's via at the point", 0, 5, 0x2000000},
+      {"the path's via two columns off: 476 nm", 0, 7, 0},
+  };
+  for (const Case &c : cases) {
+    clear_planes();
+    build(N(0, 0, 8000, 4000), g);
+    ASSERT_TRUE(via_named("via12")->flags & RVIA_PARANOID);
+    if (c.net_at_point) via_up(c.net_at_point, 5, 5, "via12_bar");
+    ASTARNODE parent{{2, 5, c.path_col ? c.path_col : 5}, nullptr};
+    parent.via = c.path_col ? bar : nullptr;
+    ASTARNODE node{{1, 5, 5}, &parent};
+    ASTAR state{1, 0, 0, nullptr, &node};
+    UGRL here{1, 5, 5};
+    unsigned result = rgridViaCheck(&state, via_named("via12"), ugrl2rgrl(&here), &here, GRID_DOWN, nullptr);
+    EXPECT_EQ(result, c.expected) << c.name << ": 0x" << std::hex << result;
+  }
+}
+
 // The cut-pair steps hold against other nets' vias only.
 TEST_F(Legality, CutPairStepsKeepOtherNetsViasAway) {
   RouterVia *v12 = via_named("via12");
