@@ -202,8 +202,8 @@ void picture_shows_the_routing(const std::string &lefs, const std::string &def) 
 // nets, and KLayout's picture of the channel.  The chain, rows 3 apart,
 // loses its empty band to compaction.  The crossing pairs (whose cycles take
 // doglegs, one drawn as a jog on the pins' layer) over cells kept off M1
-// and M3 fill their channel: the one track compaction tries cannot be
-// rerouted, is put back from the undo history, and every net is whole
+// and M3 fill their channel: each track compaction tries in turn cannot be
+// rerouted and is put back from the undo history, and every net is whole
 // after.  Skipped without KLayout.
 TEST_F(ChannelGraphProgram, TheRoutedChannelPassesTheOutsideJudges) {
   if (judge::installed("klayout").empty()) GTEST_SKIP() << "klayout is not installed";
@@ -225,9 +225,11 @@ TEST_F(ChannelGraphProgram, TheRoutedChannelPassesTheOutsideJudges) {
   const Case cases[] = {
       {kGraphChain, "a b c", lib, lef, "*row_separation : 3\n",
        {"ripup and reroute track:1\n", "[compact_channel]:tracks reduced to:", "compact <1>"}},
-      {kGraphCycles, "a b c d", kept_off, lef_kept_off, "",
-       {"ripup and reroute track:1\n", "Failed to ripup-route track:  1 at level:1\n",
-        "Unable to route channel without tracks.\n", "compact <0>"}},
+      {kGraphCycles, "a b c d", kept_off, lef_kept_off, "*row_separation : 3\n",
+       {"ripup and reroute track:2\nRerouting nets in track:2 at level:0\n",
+        "Failed to ripup-route track:  2 at level:1\nripup and reroute track:3\n",
+        "Failed to ripup-route track:  3 at level:1\nripup and reroute track:1\n",
+        "Failed to ripup-route track:  1 at level:1\nUnable to route channel without tracks.\n", "compact <0>"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.ckt);
