@@ -266,8 +266,9 @@ TEST_F(ChannelGraphProgram, TheRoutedChannelPassesTheOutsideJudges) {
       EXPECT_EQ(m.drc, 0) << m.log;
       EXPECT_EQ(m.lvs_opens, 0) << m.log;
       EXPECT_EQ(m.lvs_shorts, 0) << m.log;
-      if (!judge::installed("netgen-lvs").empty() || !judge::installed("netgen").empty())
+      if (!judge::installed("netgen-lvs").empty() || !judge::installed("netgen").empty()) {
         EXPECT_EQ(m.netgen, "match") << m.log;
+      }
     }
   }
 }
