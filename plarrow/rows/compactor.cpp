@@ -243,10 +243,12 @@ using SlackQueue = std::priority_queue<SlackEntry, std::vector<SlackEntry>, std:
 
 double slack_of(const ICCOMPACT *c, int dir, int n, double total) { return total - c->B[dir][n] - c->V[dir][n]; }
 
-void queue_node(ICCOMPACT *c, int dir, int n, double total, SlackQueue &q) {
+// A node already spread is checked but not queued: the queue would pass
+// over its entry.
+void queue_node(ICCOMPACT *c, int dir, int n, double total, const int *done, SlackQueue &q) {
   double s = slack_of(c, dir, n, total);
   if (s < 0 && Ywarnctrl("plarrow/calc_node_slacks")) Ymessage_print(YMSG_ERROR, "calc_node_slacks", "Slack < 0.0\n");
-  if (s < 2147483647.0) q.push({s, n});
+  if (s < 2147483647.0 && !done[n]) q.push({s, n});
 }
 
 
@@ -260,7 +262,7 @@ void distribute_slack(ICCOMPACT *c, int dir, double total, const EdgeIndex &gx, 
   bool has_ledges = ix.size() > 0;
   LedgeRelaxer relax_v(c, dir, true, ix), relax_b(c, dir, false, ix);
   SlackQueue queue;
-  for (int i = 1; i <= count; i++) queue_node(c, dir, i, total, queue);
+  for (int i = 1; i <= count; i++) queue_node(c, dir, i, total, done, queue);
   std::vector<int> chain, raised;
   while (!queue.empty()) {
     SlackEntry top = queue.top();
@@ -327,8 +329,8 @@ void distribute_slack(ICCOMPACT *c, int dir, double total, const EdgeIndex &gx, 
       }
       std::sort(raised.begin(), raised.end());
       raised.erase(std::unique(raised.begin(), raised.end()), raised.end());
-      for (int n : raised) queue_node(c, dir, n, total, queue);
-      for (int n : chain) queue_node(c, dir, n, total, queue);
+      for (int n : raised) queue_node(c, dir, n, total, done, queue);
+      for (int n : chain) queue_node(c, dir, n, total, done, queue);
       if (!has_ledges || !changed) break;
     }
     done[q] = 1;
