@@ -424,9 +424,11 @@ int icoutput_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
 // filler's default limits (what icoutput does before it writes).
 void notch_fill_all();
 // The engines' final check, made once the notches are filled: the pairs
-// {net of wide metal, net closer to it than its spacing table asks}, and
-// {net, other net's metal too close to it} of the different-net rules, a
-// pin counting as net 0; {net, net} for cuts of one net that break its
+// {net, other net's metal closer than the spacing of the net's widest
+// metal there}, {net of wide metal, net closer to it than its spacing table
+// asks}, and {net, other net's metal too close to it} of the different-net
+// rules, a pin counting as net 0 unless that metal holds its net's wiring;
+// {net, net} for cuts of one net that break its
 // same-net via rules; and {0, net} for a net whose metal narrows below
 // the width between two inner corners set diagonally apart.  In increasing
 // order; the fill is undone unless `keep_fill`.
