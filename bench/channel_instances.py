@@ -17,7 +17,9 @@ top row's and the bottom row's.  Kinds:
 Writes NAME.chan (the two sequences) and the design as NAME/d.lib, d.ckt,
 d.pl1 and d.par (the router's three-metal rules of the tests with M1 and M3
 horizontal, M2 vertical): rows T (above) and B (below) of one model whose
-pin Pk is an M2 bar in column k, one micron apart.
+pin Pk is an M2 bar in column k, one micron apart; and the model as LEF,
+NAME/cells.lef, for outside tools that read the routing as DEF over the
+same rules' LEF (tests/data/wirlex/tech3.lef).
 
 The module also gives the instance's figures used by the benchmark:
 density (the most nets over one column) and the longest path of the
@@ -134,6 +136,13 @@ def write_design(out, top, bottom):
         x = COLUMN * (k + 1)
         lib += ["PIN P%d I" % (k + 1), "  PORT P%d RECT (%g 1) (%g 3) LAYER M2" % (k + 1, x - 0.1, x + 0.1)]
     lib += ["ENDVERSION", "ENDMODEL", "ENDLIBRARY"]
+    lef = ["VERSION 5.7 ;", 'BUSBITCHARS "[]" ;', 'DIVIDERCHAR "/" ;', "", "MACRO ROW", "  CLASS CORE ;",
+           "  ORIGIN 0 0 ;", "  SIZE %g BY %g ;" % (width, ROW_HEIGHT)]
+    for k in range(columns):
+        x = COLUMN * (k + 1)
+        lef += ["  PIN P%d" % (k + 1), "    DIRECTION INPUT ;", "    PORT", "      LAYER M2 ;",
+                "        RECT %g 1 %g 3 ;" % (x - 0.1, x + 0.1), "    END", "  END P%d" % (k + 1)]
+    lef += ["END ROW", "", "END LIBRARY"]
 
     def instance(name, seq):
         return "INSTANCE %s ROW %s" % (name, " ".join("( n%d P%d )" % (n, k + 1) for k, n in enumerate(seq) if n))
@@ -143,7 +152,7 @@ def write_design(out, top, bottom):
     pl1 = ["T 0 %g %g %g 0 1" % (y, width, y + ROW_HEIGHT), "B 0 0 %g %g 0 0" % (width, ROW_HEIGHT)]
     here = os.path.dirname(os.path.abspath(__file__))
     tech = open(os.path.join(here, "..", "tests", "data", "wirlex", "program", "chip.par")).read()
-    for name, text in (("d.lib", lib), ("d.ckt", ckt), ("d.pl1", pl1)):
+    for name, text in (("d.lib", lib), ("d.ckt", ckt), ("d.pl1", pl1), ("cells.lef", lef)):
         with open(os.path.join(out, name), "w") as f:
             f.write("\n".join(text) + "\n")
     with open(os.path.join(out, "d.par"), "w") as f:

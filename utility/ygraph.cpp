@@ -1,7 +1,9 @@
 // Graph records, node lookup, edges and adjacency lists.
 #include "ygraph.h"
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 #include "yarray.h"
 #include "ydset.h"
@@ -14,8 +16,65 @@ struct DataLess {
 };
 }  // namespace
 
+namespace {
+// A graph's node or edge records, cut from blocks that double in size up to
+// 4096 records: a large graph's records then lie together, and building and
+// freeing it files a few blocks in the heap instead of one per record.
+// Deleted records are kept for the graph's next inserts.  The sanitizer
+// build gives every record its own block, so that a record used after its
+// deletion is still reported.
+template <class T>
+class RecordPool {
+ public:
+  RecordPool() = default;
+  RecordPool(const RecordPool &) = delete;
+  RecordPool &operator=(const RecordPool &) = delete;
+  ~RecordPool() {
+    for (T *b : blocks_) Ymalloc_free(b);
+  }
+  T *take() {
+#ifdef ZORVEX_SANITIZE
+    return YCALLOC(1, T);
+#else
+    T *r;
+    if (!spare_.empty()) {
+      r = spare_.back(), spare_.pop_back();
+    } else {
+      if (left_ == 0) {
+        size_ = size_ ? std::min(size_ * 2, 4096L) : 8;
+        blocks_.push_back(YMALLOC(size_, T)), next_ = blocks_.back(), left_ = size_;
+      }
+      r = next_++, left_--;
+    }
+    *r = T{};
+    return r;
+#endif
+  }
+  void give(T *r) {
+#ifdef ZORVEX_SANITIZE
+    Ymalloc_free(r);
+#else
+    spare_.push_back(r);
+#endif
+  }
+  // A record of a graph being freed: its block goes with the pool.
+  void drop([[maybe_unused]] T *r) {
+#ifdef ZORVEX_SANITIZE
+    Ymalloc_free(r);
+#endif
+  }
+
+ private:
+  std::vector<T *, Yallocator<T *>> blocks_, spare_;
+  T *next_ = nullptr;
+  long left_ = 0, size_ = 0;
+};
+}  // namespace
+
 struct YGRAPH_INDEX {
   std::map<void *, YGRAPHNODE *, DataLess, Yallocator<std::pair<void *const, YGRAPHNODE *>>> nodes;
+  RecordPool<YGRAPHNODE> node_records;
+  RecordPool<YGRAPHEDGE> edge_records;
   explicit YGRAPH_INDEX(YGRAPH_COMPARE c) : nodes(DataLess{c}) {}
 };
 
@@ -51,21 +110,24 @@ YGRAPH *Ygraph_init(YGRAPH_COMPARE node_compare, YGRAPH_COMPARE edge_compare, YG
   return graph;
 }
 
-static void free_node_record(YGRAPHNODE *node) {
+static void free_node_record(YGRAPH *graph, YGRAPHNODE *node) {
   if (node->adj) Ymalloc_free(node->adj);
   if (node->back) Ymalloc_free(node->back);
-  Ymalloc_free(node);
+  graph->index->node_records.give(node);
 }
 
 void Ygraph_free(YGRAPH *graph, YGRAPH_FREE node_free, YGRAPH_FREE edge_free) {
   if (!graph) return;
   for (int i = 1; i <= graph->num_edges; i++) {
     if (edge_free) edge_free(graph->edges[i]->data);
-    Ymalloc_free(graph->edges[i]);
+    graph->index->edge_records.drop(graph->edges[i]);
   }
   for (int i = 1; i <= graph->num_nodes; i++) {
-    if (node_free) node_free(graph->nodes[i]->data);
-    free_node_record(graph->nodes[i]);
+    YGRAPHNODE *node = graph->nodes[i];
+    if (node_free) node_free(node->data);
+    if (node->adj) Ymalloc_free(node->adj);
+    if (node->back) Ymalloc_free(node->back);
+    graph->index->node_records.drop(node);
   }
   if (graph->nodes) Ymalloc_free(graph->nodes);
   if (graph->edges) Ymalloc_free(graph->edges);
@@ -83,7 +145,7 @@ YGRAPHNODE *Ygraph_nodeFind(YGRAPH *graph, void *key) {
 YGRAPHNODE *Ygraph_nodeInsert(YGRAPH *graph, void *data) {
   auto [slot, fresh] = graph->index->nodes.try_emplace(data, nullptr);  // one search for both
   if (!fresh) return slot->second;
-  auto *node = YCALLOC(1, YGRAPHNODE);
+  auto *node = graph->index->node_records.take();
   node->data = data;
   node->distance = YGRAPH_UNREACHED;
   node->directed = graph->directed;
@@ -120,7 +182,7 @@ void Ygraph_edgeDelete(YGRAPH *graph, YGRAPHEDGE *edge, YGRAPH_FREE edge_free, v
   if (!edge) return;
   unlink_edge(graph, edge);
   if (edge_free) edge_free(edge->data);
-  Ymalloc_free(edge);
+  graph->index->edge_records.give(edge);
 }
 
 void Ygraph_nodeDelete(YGRAPH *graph, YGRAPHNODE *node, YGRAPH_FREE node_free, YGRAPH_FREE edge_free) {
@@ -142,7 +204,7 @@ void Ygraph_nodeDelete(YGRAPH *graph, YGRAPHNODE *node, YGRAPH_FREE node_free, Y
   }
   if (graph->source == node) graph->source = nullptr;
   if (node_free) node_free(node->data);
-  free_node_record(node);
+  free_node_record(graph, node);
 }
 
 int Ygraph_nodeDegree(YGRAPHNODE *node) { return node->nadj + node->nback; }
@@ -172,7 +234,7 @@ YGRAPHEDGE *Ygraph_edgeInsertByNodes(YGRAPH *graph, void *data, double weight, Y
       if (same_ends && graph->edge_compare(e->data, data) == 0) return e;
     }
   }
-  auto *edge = YCALLOC(1, YGRAPHEDGE);
+  auto *edge = graph->index->edge_records.take();
   edge->data = data;
   edge->node1 = node1;
   edge->node2 = node2;

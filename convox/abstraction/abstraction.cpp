@@ -137,14 +137,10 @@ struct InMemorySizer {
   ~InMemorySizer() { bmodeG |= saved; }
 };
 
-// The model's tile database with the tiles on the coordinates of its
-// shapes: the epsilon grid the tiles snap to is one internal unit meanwhile.
+// The model's tile database with the tiles on the coordinates of its shapes.
 void model_tiles(YMODEL *model, int conductor) {
-  double epsilon = Yscale_epsilon_modifier(0);
-  Yscale_epsilon_modifier(1.0 / 100);
   free_tile_database();
-  convert_to_tiledata(model, conductor, 0, 0, 0, 1);
-  Yscale_epsilon_modifier(epsilon);
+  convert_to_exact_tiledata(model, conductor, 1);
 }
 
 // A sizer with every technology layer as input, emptied.

@@ -84,6 +84,17 @@ bool segments_meet(double p0x, double p0y, double p1x, double p1y, double q0x, d
   return !(t0 > 1 || t1 < 0);
 }
 
+// A point on one of the polygon's edges: the winding count leaves out those
+// on the right and top edges, though they are shared with the shape.
+bool on_outline(double px, double py, const Polygon &p) {
+  for (int i = 1; i < p.n; ++i)
+    if (segments_meet(px, py, px, py, p.x[i], p.y[i], p.x[i + 1], p.y[i + 1])) return true;
+  return false;
+}
+
+// A point inside the polygon or on its outline.
+bool point_meets(double px, double py, const Polygon &p) { return point_in(px, py, p) || on_outline(px, py, p); }
+
 bool polygons_meet(const Polygon &a, const Polygon &b) {
   if (a.n < 1 || b.n < 1) return false;
   if (point_in(a.x[1], a.y[1], b) || point_in(b.x[1], b.y[1], a)) return true;
@@ -123,10 +134,8 @@ int gds_obj_intersect(const gds_element *a, const gds_element *b) {
   if (a->kind == GDS_TEXT || b->kind == GDS_TEXT) {
     const gds_element *text = a->kind == GDS_TEXT ? a : b, *shape_element = a->kind == GDS_TEXT ? b : a;
     if (text->count < 1) return 0;
-    if (shape_element->kind == GDS_PATH) {
-      return point_in(text->x[1], text->y[1], outline_of(shape_element));
-    }
-    return point_in(text->x[1], text->y[1], points_of(shape_element));
+    return point_meets(text->x[1], text->y[1],
+                       shape_element->kind == GDS_PATH ? outline_of(shape_element) : points_of(shape_element));
   }
   if (a->kind == GDS_BOUNDARY && b->kind == GDS_BOUNDARY) {
     if (closed_rectangle(a) && closed_rectangle(b)) {

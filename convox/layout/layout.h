@@ -66,6 +66,9 @@ void epstile_create(int layer, YRECT *rect, void *owner, int kind, TileMessageCo
 // non-zero, its keepouts.  conductor non-zero makes every port tile
 // TILE_CONDUCTOR.  Nothing happens when the technology has no layer.
 void convert_to_tiledata(YMODEL *model, int conductor, double x, double y, int orient, int keepouts);
+// The same at the origin, with the tiles on the coordinates of the shapes:
+// the epsilon grid the tiles snap to is one internal unit meanwhile.
+void convert_to_exact_tiledata(YMODEL *model, int conductor, int keepouts);
 // A new database of the whole routing store, returned (tilesG is unchanged);
 // null without routing or layers.  plane_arg is the planes' transposed flag.
 tile_database *convert_routing_to_tiles(int plane_arg);

@@ -6,6 +6,7 @@
 #include "rules.h"
 #include "ybuster.h"
 #include "ymessage.h"
+#include "yscale.h"
 #include "ytrans.h"
 
 namespace {
@@ -102,4 +103,11 @@ void convert_to_tiledata(YMODEL *model, int conductor, double x, double y, int o
     for (YPORT *port = pin->ports; port; port = port->next) convert_port(pin, port, x, y, orient, conductor);
   if (keepouts)
     for (YKEEPOUT *k = model->keepouts; k; k = k->next) convert_keepout(k, x, y, orient);
+}
+
+void convert_to_exact_tiledata(YMODEL *model, int conductor, int keepouts) {
+  double epsilon = Yscale_epsilon_modifier(0);
+  Yscale_epsilon_modifier(1.0 / 100);
+  convert_to_tiledata(model, conductor, 0, 0, 0, keepouts);
+  Yscale_epsilon_modifier(epsilon);
 }

@@ -95,7 +95,9 @@ int draw_editmode_option(Tcl_Interp *interp, int argc, const char **argv) {
     if (Tcl_GetBoolean(interp, argv[2], &on) != TCL_OK) return TCL_ERROR;
     gmodeG = on ? gmodeG | GMODE_EDIT : gmodeG & ~GMODE_EDIT;
     free_tile_database();
-    if (on && gc_object_init()->context == GC_DESIGN && numinstsG > 0) convert_to_tiledata(nullptr, 0, 0, 0, 0, 1);
+    // On the ports' own coordinates: on the default epsilon grid, pins
+    // narrower than it would vanish and the others grow.
+    if (on && gc_object_init()->context == GC_DESIGN && numinstsG > 0) convert_to_exact_tiledata(nullptr, 0, 1);
     ICforceRedraw();
   }
   Tcl_SetResult(interp, const_cast<char *>((gmodeG & GMODE_EDIT) ? "1" : "0"), TCL_STATIC);

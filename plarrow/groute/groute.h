@@ -707,7 +707,7 @@ struct LEFTEDGE {
 
 // A direction's left edges by the number of their from node (in the order
 // they were added among equal numbers).
-using LEDGESET = std::multimap<int, LEFTEDGE *>;
+using LEDGESET = std::multimap<int, LEFTEDGE>;
 LEFTEDGE *find_left_edge(LEDGESET *set, YGRAPHNODE *from, YGRAPHNODE *to);
 
 struct ICCOMPACT {

@@ -4,7 +4,6 @@
 // inside one macro.
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 #include <vector>
 
 #include "groute.h"
@@ -79,14 +78,14 @@ bool meets(const YRECT &a, const YRECT &b) {
 
 struct AreaBuild {
   ICCOMPACT *c;
-  // Node number of every region's own node; its areas follow it.
-  std::unordered_map<int, int> first;
+  // Node number of every region's own node (0 for none), by region
+  // number; its areas follow it.
+  std::vector<int> first;
 
   YGRAPHNODE *node(int dir, int region, int index) {
     YGRAPH *g = c->graph[dir];
-    auto it = first.find(region);
-    if (it != first.end()) {
-      int n = it->second + index;
+    if (region >= 0 && region < static_cast<int>(first.size()) && first[region]) {
+      int n = first[region] + index;
       if (index >= 0 && n <= g->num_nodes) {
         auto *k = static_cast<AREAKEY *>(g->nodes[n]->data);
         if (k && k->region == region && k->index == index) return g->nodes[n];
@@ -250,11 +249,17 @@ ICCOMPACT *ICcompact_area(YTILEPLANE *regions, COMPACT_NODE_FUNC, double xorigin
     Ytile_expect_area(plane, &extent);
     Ytile_expect_area(tplane, &swapped);
   }
+  // The boxes never overlap, so they are painted in the order that keeps
+  // the point searches short rather than one by one in region order.
+  std::vector<YRECT> rects, swapped;
+  std::vector<void *> datas;
   for (RREGION *r : boxes) {
-    YRECT box{r->x1, r->y1, r->x2, r->y2}, swapped{r->y1, r->x1, r->y2, r->x2};
-    Ytile_add(plane, &box, r);
-    Ytile_add(tplane, &swapped, r);
+    rects.push_back({r->x1, r->y1, r->x2, r->y2});
+    swapped.push_back({r->y1, r->x1, r->y2, r->x2});
+    datas.push_back(r);
   }
+  Ytile_add_many_each(plane, rects.data(), datas.data(), static_cast<long>(rects.size()));
+  Ytile_add_many_each(tplane, swapped.data(), datas.data(), static_cast<long>(swapped.size()));
   std::vector<YTILE *> tiles;
   int count = 0;
   for (YTILE *t = Ytile_enumerate(plane, &all, nullptr); t; t = Ytile_enumerate(plane, &all, t)) {
@@ -277,6 +282,9 @@ ICCOMPACT *ICcompact_area(YTILEPLANE *regions, COMPACT_NODE_FUNC, double xorigin
     return k;
   };
   AreaBuild b{c, {}};
+  int last_region = 0;
+  for (YTILE *t : tiles) last_region = std::max(last_region, tile_region(t)->index);
+  b.first.assign(static_cast<size_t>(last_region) + 1, 0);
   for (YTILE *t : tiles) {
     RREGION *r = tile_region(t);
     int areas = r->areas ? r->areas->nh + r->areas->nv : 0;
@@ -284,7 +292,7 @@ ICCOMPACT *ICcompact_area(YTILEPLANE *regions, COMPACT_NODE_FUNC, double xorigin
       AREAKEY *k = add_key(r->index, i);
       YGRAPHNODE *n = Ygraph_nodeInsert(c->graph[DIR_X], k);
       Ygraph_nodeInsert(c->graph[DIR_Y], k);
-      if (i == 0 && n) b.first.emplace(r->index, n->number);
+      if (i == 0 && n && r->index >= 0 && !b.first[r->index]) b.first[r->index] = n->number;
     }
   }
   // Gaps and abutments along x; along y on the transposed plane.

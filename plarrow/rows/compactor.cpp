@@ -37,7 +37,7 @@ struct LedgeIndex {
   LedgeIndex(const ICCOMPACT *c, int dir) {
     int nodes = nodes_of(c->graph[dir]);
     for (const auto &[key, e] : *c->ledges[dir]) {
-      from.push_back(e->from->number), to.push_back(e->to->number), weight.push_back(e->weight);
+      from.push_back(e.from->number), to.push_back(e.to->number), weight.push_back(e.weight);
     }
     index(from, nodes, out_start, out_rank);
     index(to, nodes, in_start, in_rank);
@@ -53,6 +53,32 @@ struct LedgeIndex {
     std::vector<int> fill(start.begin(), start.end() - 1);
     for (int r = 0; r < static_cast<int>(ends.size()); r++) rank[fill[ends[r]]++] = r;
   }
+};
+
+// The graph's edges in one contiguous table, per node in adjacency order:
+// the passes over a large graph then read arrays instead of chasing each
+// node's and edge's own record.
+struct EdgeIndex {
+  std::vector<int> out_start, out_to, in_start, in_from;
+  std::vector<double> out_w, in_w;
+
+  explicit EdgeIndex(const YGRAPH *g) {
+    int nodes = nodes_of(g);
+    out_start.assign(nodes + 2, 0), in_start.assign(nodes + 2, 0);
+    out_to.reserve(g->num_edges), out_w.reserve(g->num_edges);
+    in_from.reserve(g->num_edges), in_w.reserve(g->num_edges);
+    for (int i = 1; i <= nodes; i++) {
+      const YGRAPHNODE *n = g->nodes[i];
+      for (int k = 1; k <= n->nadj; k++) out_to.push_back(n->adj[k]->node2->number), out_w.push_back(n->adj[k]->weight);
+      for (int k = 1; k <= n->nback; k++) in_from.push_back(n->back[k]->node1->number), in_w.push_back(n->back[k]->weight);
+      out_start[i + 1] = static_cast<int>(out_to.size()), in_start[i + 1] = static_cast<int>(in_from.size());
+    }
+  }
+  // The edges leaving (forward) or entering node n: [begin, end) of ends() and weights().
+  int begin(int n, bool forward) const { return (forward ? out_start : in_start)[n]; }
+  int end(int n, bool forward) const { return (forward ? out_start : in_start)[n + 1]; }
+  const int *ends(bool forward) const { return forward ? out_to.data() : in_from.data(); }
+  const double *weights(bool forward) const { return forward ? out_w.data() : in_w.data(); }
 };
 
 // One relaxation pass of all left edges on V (forward) or B (backward);
@@ -151,35 +177,31 @@ class LedgeRelaxer {
 };
 
 // A topological pass from the source (forward) or the sink (backward).
-void longest_pass(ICCOMPACT *c, int dir, bool forward) {
-  YGRAPH *g = c->graph[dir];
+void longest_pass(ICCOMPACT *c, int dir, bool forward, const EdgeIndex &gx) {
   int *count = c->scratch;
-  double *V = c->V[dir], *B = c->B[dir];
-  int *pred = c->pred[dir], *succ = c->succ[dir];
-  for (int i = 1; i <= nodes_of(g); i++) count[i] = forward ? g->nodes[i]->nback : g->nodes[i]->nadj;
-  std::vector<YGRAPHNODE *> stack{forward ? c->source[dir] : c->sink[dir]};
+  double *P = forward ? c->V[dir] : c->B[dir];
+  int *link = forward ? c->pred[dir] : c->succ[dir];
+  const int *ends = gx.ends(forward);
+  const double *w = gx.weights(forward);
+  for (int i = 1; i <= nodes_of(c->graph[dir]); i++) count[i] = gx.end(i, !forward) - gx.begin(i, !forward);
+  std::vector<int> stack{(forward ? c->source[dir] : c->sink[dir])->number};
   while (!stack.empty()) {
-    YGRAPHNODE *n = stack.back();
+    int a = stack.back();
     stack.pop_back();
-    double *P = forward ? V : B;
-    int *link = forward ? pred : succ;
-    const int edges = forward ? n->nadj : n->nback;
-    for (int k = 1; k <= edges; k++) {
-      YGRAPHEDGE *e = forward ? n->adj[k] : n->back[k];
-      YGRAPHNODE *o = forward ? e->node2 : e->node1;
-      int a = n->number, b = o->number;
-      if (P[a] + e->weight > P[b]) P[b] = P[a] + e->weight, link[b] = a;
-      if (--count[b] == 0) stack.push_back(o);
+    for (int k = gx.begin(a, forward); k < gx.end(a, forward); k++) {
+      int b = ends[k];
+      if (P[a] + w[k] > P[b]) P[b] = P[a] + w[k], link[b] = a;
+      if (--count[b] == 0) stack.push_back(b);
     }
   }
 }
 
 // Longest paths with the left edges: passes repeat while a relaxation
 // raises a value, at most one more time than there are left edges.
-void longest_paths(ICCOMPACT *c, int dir, bool forward, const LedgeIndex &ix) {
+void longest_paths(ICCOMPACT *c, int dir, bool forward, const EdgeIndex &gx, const LedgeIndex &ix) {
   int limit = ix.size();
   for (int passes = 0;;) {
-    longest_pass(c, dir, forward);
+    longest_pass(c, dir, forward, gx);
     if (ix.size() == 0) return;
     bool changed = relax_left_edges(c, dir, forward, ix);
     if (!changed) return;
@@ -192,20 +214,18 @@ void longest_paths(ICCOMPACT *c, int dir, bool forward, const LedgeIndex &ix) {
 
 // Raises V along the outgoing edges (forward) or B along the incoming ones,
 // from the node on, recursively from every raised node.
-void push(ICCOMPACT *c, int dir, int start, bool forward, std::vector<int> *raised) {
-  YGRAPH *g = c->graph[dir];
-  double *V = c->V[dir], *B = c->B[dir];
+void push(ICCOMPACT *c, int dir, int start, bool forward, const EdgeIndex &gx, std::vector<int> *raised) {
+  double *P = forward ? c->V[dir] : c->B[dir];
+  const int *ends = gx.ends(forward);
+  const double *w = gx.weights(forward);
   std::vector<int> stack{start};
   while (!stack.empty()) {
-    YGRAPHNODE *n = g->nodes[stack.back()];
+    int n = stack.back();
     stack.pop_back();
-    double *P = forward ? V : B;
-    const int count = forward ? n->nadj : n->nback;
-    for (int k = 1; k <= count; k++) {
-      YGRAPHEDGE *e = forward ? n->adj[k] : n->back[k];
-      int y = (forward ? e->node2 : e->node1)->number;
-      if (P[n->number] + e->weight > P[y]) {
-        P[y] = P[n->number] + e->weight;
+    for (int k = gx.begin(n, forward); k < gx.end(n, forward); k++) {
+      int y = ends[k];
+      if (P[n] + w[k] > P[y]) {
+        P[y] = P[n] + w[k];
         stack.push_back(y), raised->push_back(y);
       }
     }
@@ -223,14 +243,16 @@ using SlackQueue = std::priority_queue<SlackEntry, std::vector<SlackEntry>, std:
 
 double slack_of(const ICCOMPACT *c, int dir, int n, double total) { return total - c->B[dir][n] - c->V[dir][n]; }
 
-void queue_node(ICCOMPACT *c, int dir, int n, double total, SlackQueue &q) {
+// A node already spread is checked but not queued: the queue would pass
+// over its entry.
+void queue_node(ICCOMPACT *c, int dir, int n, double total, const int *done, SlackQueue &q) {
   double s = slack_of(c, dir, n, total);
   if (s < 0 && Ywarnctrl("plarrow/calc_node_slacks")) Ymessage_print(YMSG_ERROR, "calc_node_slacks", "Slack < 0.0\n");
-  if (s < 2147483647.0) q.push({s, n});
+  if (s < 2147483647.0 && !done[n]) q.push({s, n});
 }
 
 
-void distribute_slack(ICCOMPACT *c, int dir, double total, const LedgeIndex &ix) {
+void distribute_slack(ICCOMPACT *c, int dir, double total, const EdgeIndex &gx, const LedgeIndex &ix) {
   YGRAPH *g = c->graph[dir];
   double *V = c->V[dir], *B = c->B[dir];
   int *done = c->scratch;
@@ -240,7 +262,7 @@ void distribute_slack(ICCOMPACT *c, int dir, double total, const LedgeIndex &ix)
   bool has_ledges = ix.size() > 0;
   LedgeRelaxer relax_v(c, dir, true, ix), relax_b(c, dir, false, ix);
   SlackQueue queue;
-  for (int i = 1; i <= count; i++) queue_node(c, dir, i, total, queue);
+  for (int i = 1; i <= count; i++) queue_node(c, dir, i, total, done, queue);
   std::vector<int> chain, raised;
   while (!queue.empty()) {
     SlackEntry top = queue.top();
@@ -255,16 +277,16 @@ void distribute_slack(ICCOMPACT *c, int dir, double total, const LedgeIndex &ix)
       chain.push_back(q);
       for (int n = q;;) {
         int next = 0;
-        for (int k = 1; k <= g->nodes[n]->nadj && !next; k++)
-          if (same(g->nodes[n]->adj[k]->node2->number)) next = g->nodes[n]->adj[k]->node2->number;
+        for (int k = gx.begin(n, true); k < gx.end(n, true) && !next; k++)
+          if (same(gx.out_to[k])) next = gx.out_to[k];
         if (!next) break;
         chain.push_back(next), n = next;
       }
       std::vector<int> before;
       for (int n = q;;) {
         int prev = 0;
-        for (int k = 1; k <= g->nodes[n]->nback && !prev; k++)
-          if (same(g->nodes[n]->back[k]->node1->number)) prev = g->nodes[n]->back[k]->node1->number;
+        for (int k = gx.begin(n, false); k < gx.end(n, false) && !prev; k++)
+          if (same(gx.in_from[k])) prev = gx.in_from[k];
         if (!prev) break;
         before.push_back(prev), n = prev;
       }
@@ -289,15 +311,15 @@ void distribute_slack(ICCOMPACT *c, int dir, double total, const LedgeIndex &ix)
     for (int pass = 0; pass < repairs; pass++) {
       raised.clear();
       if (!chain.empty()) {
-        for (int n : chain) push(c, dir, n, true, &raised);
+        for (int n : chain) push(c, dir, n, true, gx, &raised);
       } else {
-        push(c, dir, first, true, &raised);
+        push(c, dir, first, true, gx, &raised);
       }
       size_t forward_raised = raised.size();
       if (!chain.empty()) {
-        for (auto it = chain.rbegin(); it != chain.rend(); ++it) push(c, dir, *it, false, &raised);
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) push(c, dir, *it, false, gx, &raised);
       } else {
-        push(c, dir, last, false, &raised);
+        push(c, dir, last, false, gx, &raised);
       }
       bool changed = false;
       if (has_ledges) {
@@ -307,8 +329,8 @@ void distribute_slack(ICCOMPACT *c, int dir, double total, const LedgeIndex &ix)
       }
       std::sort(raised.begin(), raised.end());
       raised.erase(std::unique(raised.begin(), raised.end()), raised.end());
-      for (int n : raised) queue_node(c, dir, n, total, queue);
-      for (int n : chain) queue_node(c, dir, n, total, queue);
+      for (int n : raised) queue_node(c, dir, n, total, done, queue);
+      for (int n : chain) queue_node(c, dir, n, total, done, queue);
       if (!has_ledges || !changed) break;
     }
     done[q] = 1;
@@ -323,13 +345,14 @@ double compute(ICCOMPACT *c, int dir, int distribute) {
   int s = c->source[dir]->number, t = c->sink[dir]->number;
   V[s] = c->origin[dir];
   c->pred[dir][s] = s;
+  EdgeIndex gx(g);
   LedgeIndex ix(c, dir);
-  longest_paths(c, dir, true, ix);
+  longest_paths(c, dir, true, gx, ix);
   double extent = V[t];
   B[t] = 0;
   c->succ[dir][t] = t;
-  longest_paths(c, dir, false, ix);
-  if (distribute) distribute_slack(c, dir, extent, ix);
+  longest_paths(c, dir, false, gx, ix);
+  if (distribute) distribute_slack(c, dir, extent, gx, ix);
   return extent;
 }
 
@@ -397,7 +420,7 @@ double ICcompact_yValue(ICCOMPACT *c, void *key) {
 LEFTEDGE *find_left_edge(LEDGESET *set, YGRAPHNODE *from, YGRAPHNODE *to) {
   auto [lo, hi] = set->equal_range(from->number);
   for (auto it = lo; it != hi; ++it)
-    if (it->second->to == to) return it->second;
+    if (it->second.to == to) return &it->second;
   return nullptr;
 }
 
@@ -459,9 +482,7 @@ void ICcompact_addLeftEdge(ICCOMPACT *c, YGRAPHNODE *from, YGRAPHNODE *to, int d
     Ymessage_print(YMSG_ERROR, "ICcompact_addLeftEdge", "Left-edge constraints must be non-positive\n");
     return;
   }
-  auto *e = YCALLOC(1, LEFTEDGE);
-  e->from = from, e->to = to, e->weight = weight;
-  c->ledges[dir]->emplace(from->number, e);
+  c->ledges[dir]->emplace(from->number, LEFTEDGE{nullptr, from, to, weight});
 }
 
 void ICcompact_addLeftEdgeByTiles(ICCOMPACT *c, void *from, void *to, int dir, double weight) {
@@ -480,10 +501,7 @@ void ICcompact_free(ICCOMPACT *c) {
   if (!c) return;
   for (int d : {DIR_X, DIR_Y}) {
     if (c->graph[d]) Ygraph_free(c->graph[d], nullptr, nullptr);
-    if (c->ledges[d]) {
-      for (auto &entry : *c->ledges[d]) YFREE(entry.second);
-      delete c->ledges[d];
-    }
+    delete c->ledges[d];
     YVECTOR_FREE(c->pred[d], 1);
     YVECTOR_FREE(c->succ[d], 1);
     YVECTOR_FREE(c->V[d], 1);

@@ -2,7 +2,9 @@
 // switches, and the parasitics view of a routed wire checked by pixels at
 // known design points, with its menu driven by xdotool.  Every run is
 // bounded in time.
+#include <algorithm>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "../pictrel/xvfb.h"
@@ -428,17 +430,83 @@ TEST_F(ConvoxWindow, EditModeTellsAndPicksTheTilesUnderAPoint) {
   const std::string edit = value(out, "edit");
   const std::string metal1 = edit.substr(edit.find('=') + 1);
   EXPECT_EQ(edit.substr(0, 1), "1");
-  // The pin's rectangle, snapped to the tile grid, holds the point.
+  // The tile is the pin's own rectangle (RECT 0.06 0.525 0.165 0.7 of the
+  // cell), not snapped to a coarser grid.
   const std::string pick = value(out, "pick");
-  EXPECT_EQ(pick, "{0 0.500 0.250 0.750 PORT layer " + metal1 + "}");
+  EXPECT_EQ(pick, "{0.060 0.525 0.165 0.700 PORT layer " + metal1 + "}");
   EXPECT_EQ(value(out, "tell").rfind("{LOC {0.100 0.600}| {LAYER ", 0), 0u);
-  EXPECT_NE(value(out, "tell").find("| {LAYER " + metal1 + " {0 0.500 0.250 0.750} PORT} |"), std::string::npos);
+  EXPECT_NE(value(out, "tell").find("| {LAYER " + metal1 + " {0.060 0.525 0.165 0.700} PORT} |"), std::string::npos);
   EXPECT_NE(value(out, "tell").find(" SPACE} |"), std::string::npos);
   EXPECT_EQ(value(out, "one"), pick + " <>");
   EXPECT_EQ(value(out, "bad"), "1 <>");
   EXPECT_NE(out.find("ERROR[icpick_tile]:Layer:0 out of bounds."), std::string::npos);
   EXPECT_EQ(value(out, "off"), "{LOC {0.100 0.600}|}||");
   EXPECT_EQ(value(out, "leave"), "0 1");
+}
+
+// On gcd, edit mode's tiles under points on cells' pins and on wires are
+// the pins KLayout finds there, on the same layers: each solid tile holds
+// the point, and the layers with one lie between those whose pins hold the
+// point by a margin and those whose pins touch it.  Wires are not part of
+// the tile database: a point on a wire alone has no solid tile.
+TEST_F(ConvoxWindow, GcdEditModeTilesAreThePinsKlayoutFinds) {
+  const std::string nangate = std::string(TEST_DATA_DIR) + "/nangate45/";
+  ztest::run({"/bin/cp", nangate + "gcd_nangate45.def", dir.file("gcd.def")});
+  def_file = "gcd.def";
+  ztest::RunResult k = ztest::run(
+      {"/usr/bin/timeout", "120", "/usr/bin/klayout", "-b", "-r", TEST_SOURCE_DIR "/tools/layer_points.rb", "-rd",
+       "lef=" + nangate + "Nangate45_tech.lef," + nangate + "Nangate45_stdcell.lef", "-rd", "def=" + dir.file("gcd.def"),
+       "-rd", "every=97"},
+      {{"HOME", dir.path()}});
+  struct Point {
+    std::string kind, x, y;
+    std::set<std::string> inside, touch;
+  };
+  auto names = [](const std::string &list) {
+    std::set<std::string> set;
+    std::istringstream words(list);
+    for (std::string name; std::getline(words, name, ',');)
+      if (name != "-") set.insert(name);
+    return set;
+  };
+  std::vector<Point> wanted;
+  std::string script = "icgraphics_context design\nicdraw editmode 1\n"
+                       "for {set i 1} {$i <= [iclayers number]} {incr i} { puts \"name $i=[iclayers name $i]\" }\n";
+  std::istringstream lines(k.out);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string word, inside, touch, wires;
+    Point p;
+    if (!(words >> word >> p.kind >> p.x >> p.y >> inside >> touch >> wires) || word != "point") continue;
+    p.inside = names(inside), p.touch = names(touch);
+    script += "puts \"pick " + std::to_string(wanted.size()) + "=[icpick_tile " + p.x + " " + p.y + "]\"\n";
+    wanted.push_back(p);
+  }
+  ASSERT_GT(wanted.size(), 80u) << k.out << k.err;
+  const std::string out = run(script);
+  int pins = 0, bare = 0;
+  for (size_t i = 0; i < wanted.size(); ++i) {
+    const Point &p = wanted[i];
+    SCOPED_TRACE(p.kind + " " + p.x + " " + p.y);
+    const double x = std::stod(p.x), y = std::stod(p.y);
+    std::string pick = value(out, "pick " + std::to_string(i));
+    std::set<std::string> ours;
+    for (size_t at = pick.find('{'); at != std::string::npos; at = pick.find('{', at + 1)) {
+      double x1, y1, x2, y2;
+      char kind[32];
+      int layer = 0;
+      ASSERT_EQ(sscanf(pick.c_str() + at, "{%lf %lf %lf %lf %31s layer %d}", &x1, &y1, &x2, &y2, kind, &layer), 6) << pick;
+      EXPECT_STREQ(kind, "PORT");
+      EXPECT_TRUE(x1 <= x && x <= x2 && y1 <= y && y <= y2) << pick;
+      ours.insert(value(out, "name " + std::to_string(layer)));
+    }
+    EXPECT_TRUE(std::includes(ours.begin(), ours.end(), p.inside.begin(), p.inside.end())) << pick;
+    EXPECT_TRUE(std::includes(p.touch.begin(), p.touch.end(), ours.begin(), ours.end())) << pick;
+    pins += !p.inside.empty();
+    bare += p.touch.empty();
+  }
+  EXPECT_GT(pins, 40);  // both kinds of point are there to compare
+  EXPECT_GT(bare, 10);
 }
 
 // Violations added by a script are browsed and the current one is drawn

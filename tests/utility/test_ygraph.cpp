@@ -305,6 +305,43 @@ TEST(Graph, UndirectedAdjacencyDegreesAndDeletion) {
   Ygraph_free(g, nullptr, nullptr);
 }
 
+// Deleted records serve the graph's later inserts: each comes back as a
+// fresh record, and a graph of many blocks of records keeps every one apart.
+TEST(Graph, RecordsOfDeletedNodesAndEdgesComeBackFresh) {
+  YGRAPH *g = make_graph(3, {{1, 2, 4}, {2, 3, 5}}, 1);
+  for (int i = 1; i <= g->num_edges; i++) g->edges[i]->color = 7;
+  YGRAPHEDGE *gone = Ygraph_edgeFindByNodes(g, g->nodes[1], g->nodes[2]);
+  g->nodes[3]->color = 9, g->nodes[3]->distance = 1.5;
+  Ygraph_edgeDelete(g, gone, nullptr);
+  Ygraph_nodeDelete(g, g->nodes[3], nullptr, nullptr);
+  YGRAPHEDGE *e = Ygraph_edgeInsert(g, word(11), 2.0, word(2), word(4));
+  YGRAPHNODE *n4 = Ygraph_nodeFind(g, word(4));
+  ASSERT_NE(n4, nullptr);
+  EXPECT_EQ(e->color, 0);
+  EXPECT_EQ(e->weight, 2.0);
+  EXPECT_EQ(n4->color, 0);
+  EXPECT_EQ(n4->distance, YGRAPH_UNREACHED);
+  EXPECT_EQ(n4->nadj, 0);
+  EXPECT_EQ(n4->nback, 1);
+  EXPECT_EQ(n4->number, 3);
+  Ygraph_free(g, nullptr, nullptr);
+
+  // A chain of 20,000 nodes: every record distinct and where the graph says.
+  std::vector<Arc> chain;
+  for (int i = 1; i < 20000; i++) chain.push_back({i, i + 1, double(i)});
+  g = make_graph(20000, chain, 1);
+  for (int i = 1; i <= g->num_nodes; i++) {
+    EXPECT_EQ(id(g->nodes[i]), i);
+    if (i < g->num_nodes) {
+      ASSERT_EQ(g->nodes[i]->nadj, 1);
+      EXPECT_EQ(g->nodes[i]->adj[1]->node2, g->nodes[i + 1]);
+      EXPECT_EQ(g->nodes[i]->adj[1]->weight, double(i));
+    }
+  }
+  for (int i = 2; i <= g->num_edges; i++) ASSERT_NE(g->edges[i], g->edges[i - 1]);
+  Ygraph_free(g, nullptr, nullptr);
+}
+
 int compare_words(const void *a, const void *b) {
   long x = reinterpret_cast<long>(a), y = reinterpret_cast<long>(b);
   return x < y ? -1 : x > y;

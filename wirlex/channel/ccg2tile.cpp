@@ -238,9 +238,13 @@ void ccg2tile() {
   add_keepins();
   if (channel_slotsG.add_virtual_keepins) channel_slotsG.add_virtual_keepins(0);
   if (compact_dirG == 2 || compact_dirG == 3) distribute_slack();
+  // A pin a subnet ends on gets its vertical also when a reset of a trial
+  // took its layer's fixing back: a short subnet drawn as a jog on the
+  // pins' layer reaches the pin only through it.
   for (int i = 1; i <= numpinsG; i++) {
     ROUTERPIN *p = router_pin(garrayG[i]);
-    if (p && (p->cflags & PINC_LAYER_FIXED) && !pseudo(p) && p->kind != 2) pin_vertical(p, false);
+    if (p && ((p->cflags & PINC_LAYER_FIXED) || p->in_subnet || p->out_subnet) && !pseudo(p) && p->kind != 2)
+      pin_vertical(p, false);
   }
   if (dogleg_pin_treeG)
     for (void *d = Yrbtree_enumerate(dogleg_pin_treeG, 1); d; d = Yrbtree_enumerate(dogleg_pin_treeG, 0))

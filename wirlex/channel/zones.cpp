@@ -1,12 +1,8 @@
 // Density zones of the horizontal layers: each zone a maximal group of
 // overlapping trunk spans.  Nodes cost more the denser their zones, the
 // more tracks, constraints and zones they have, weighted by the four
-// factors of the file zone_factors in the working directory.
-#include <cerrno>
+// factors of the file zone_factors (zone_factors.cpp).
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <map>
 
 #include "channel.h"
@@ -15,7 +11,6 @@
 
 namespace {
 
-double factorsS[5] = {0, 1, 1, 1, 1};
 double max_densityS = 0;
 
 struct SpanEvent {
@@ -30,8 +25,6 @@ struct Zone {
 // Per horizontal layer index: zones 0..count (zone 0 empty).
 std::vector<std::vector<Zone>> zonesS;
 std::vector<int> first_zoneS, last_zoneS;
-
-constexpr double kFactorLimit = 1e6;
 
 int group_leader(int node) {
   for (int m = node, guard = numnodesG + 1; m && guard-- > 0; m = nodesG[m]->group) {
@@ -155,46 +148,6 @@ double round_away(double t) { return t > 0 ? std::trunc(t + 0.9999) : -std::trun
 
 }  // namespace
 
-double zone_factor(int i) { return i >= 1 && i <= 4 ? factorsS[i] : 0; }
-
-void read_zone_factors() {
-  for (int i = 1; i <= 4; i++) factorsS[i] = 1.0;
-  FILE *f = fopen("zone_factors", "r");
-  if (!f) return;
-  char line[1023];
-  int number = 0;
-  bool continued = false;
-  while (fgets(line, sizeof line, f)) {
-    // A piece of a longer line counts as a line of its own.
-    if (!continued) number++;
-    continued = !strchr(line, '\n') && !feof(f);
-    char *p = line + strspn(line, " \t");
-    if (*p == '#') continue;
-    char *words[5];
-    int n = 0;
-    for (char *save = nullptr, *w = strtok_r(p, " :\t\n", &save); w; w = strtok_r(nullptr, " :\t\n", &save))
-      if (n < 5) words[n++] = w;
-      else n = 6;
-    if (n != 4) continue;
-    double v[4];
-    for (int k = 0; k < 4; k++) {
-      char *end = nullptr;
-      errno = 0;
-      v[k] = strtod(words[k], &end);
-      if (end == words[k] || *end || errno == ERANGE || !std::isfinite(v[k]) || std::fabs(v[k]) > kFactorLimit) {
-        Ymessage_print2(YMSG_WARNING, "read_zone_factors",
-                        "zone_factors line %d: factor '%s' is not a finite number within +-%g; the factors stay 1.0.\n",
-                        number, words[k], kFactorLimit);
-        fclose(f);
-        return;
-      }
-    }
-    for (int k = 0; k < 4; k++) factorsS[k + 1] = v[k];
-    break;
-  }
-  fclose(f);
-}
-
 double zone_init(int build) {
   if (build) {
     RouterTech *t = router_tech();
@@ -234,7 +187,7 @@ double zone_node_cost(int node) {
   }
   double tracks = round_away((n->anc_w + n->dec_w) / p);
   double edges = static_cast<double>(n->edges[1].size() + n->edges[2].size());
-  return factorsS[1] * density + factorsS[2] * tracks + factorsS[3] * edges + factorsS[4] * zones;
+  return zone_factor(1) * density + zone_factor(2) * tracks + zone_factor(3) * edges + zone_factor(4) * zones;
 }
 
 std::vector<int> zone_nodes(const std::vector<int> &set) {

@@ -30,6 +30,10 @@ int tile_pass(YTILEPLANE **planes, drc_database *store, NetSet *nets, int net, b
 
 }  // namespace
 
+int verify_spacings(YTILEPLANE **planes, drc_database *store, NetSet *nets, int net) {
+  return tile_pass(planes, store, nets, net, false, true);
+}
+
 int verify_bloat(YTILEPLANE **planes, drc_database *store, int net) {
   if (!verify_tilesG) return 0;
   const bool bloat = emodeG & EMODE_BLOAT;
@@ -62,7 +66,7 @@ int verify_bloat(YTILEPLANE **planes, drc_database *store, int net) {
 }
 
 int verify_routes(YTILEPLANE **planes, NetSet *nets, int net) {
-  tile_pass(planes, nullptr, nets, net, false, true);
+  verify_spacings(planes, nullptr, nets, net);
   verify_samenets(planes, nullptr, nets, net);
   verify_edge_rules(planes, nullptr, nets, net);
   verify_diffnet_rules(planes, nullptr, nets, net);

@@ -424,9 +424,11 @@ int icoutput_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]);
 // filler's default limits (what icoutput does before it writes).
 void notch_fill_all();
 // The engines' final check, made once the notches are filled: the pairs
-// {net of wide metal, net closer to it than its spacing table asks}, and
-// {net, other net's metal too close to it} of the different-net rules, a
-// pin counting as net 0; {net, net} for cuts of one net that break its
+// {net, other net's metal closer than the spacing of the net's widest
+// metal there}, {net of wide metal, net closer to it than its spacing table
+// asks}, and {net, other net's metal too close to it} of the different-net
+// rules, a pin counting as net 0 unless that metal holds its net's wiring;
+// {net, net} for cuts of one net that break its
 // same-net via rules; and {0, net} for a net whose metal narrows below
 // the width between two inner corners set diagonally apart.  In increasing
 // order; the fill is undone unless `keep_fill`.
@@ -529,6 +531,9 @@ void ICremote_sh(HOSTTABLE *table, HOSTREC *host, REMOTESTART *request);
 // A word single-quoted for a Bourne shell, and words joined so quoted.
 std::string remote_quote(std::string_view word);
 std::string remote_line(const std::vector<std::string> &words);
+// Whether no word holds a control character (newline, carriage return,
+// tab, ...); the first that does is reported against the host.
+bool remote_words_printable(const std::vector<std::string> &words, const char *host);
 // The remote shell's words before the command, and the same as one text.
 std::vector<std::string> remote_shell_argv(const HOSTREC *host);
 std::string ICremote_rhost_cmd(const HOSTREC *host);
@@ -596,9 +601,13 @@ int parallel_load_secret(std::string *secret, std::string *why);
 void parallel_hmac(const std::string &key, const std::string &message, unsigned char digest[32]);
 bool parallel_equal(const unsigned char *a, const unsigned char *b, size_t n);
 // The handshake of a new connection: the acceptor's challenge and check
-// (0: the peer knows the secret), the connector's answer.
+// (0: the peer knows the secret), the connector's answer.  The acceptor
+// waits a few seconds for the answer, which the connector gives at once;
+// the connector waits up to `challenge_ms` for the challenge, which comes
+// only when the acceptor's process is back in its server loop (a process
+// routing its share may be busy for long).
 int parallel_auth_accept(int socket, const std::string &secret);
-int parallel_auth_connect(int socket, const std::string &secret);
+int parallel_auth_connect(int socket, const std::string &secret, int challenge_ms);
 std::string parallel_peer_name(int socket);
 
 // The communication timers: slots 0..99.

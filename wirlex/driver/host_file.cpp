@@ -5,6 +5,7 @@
 // have come, shiftable ones first, then those a reduction takes.
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -32,7 +33,8 @@ YRESERVED reservedS[] = {
     {"FLOAT", FLOAT, kOn}, {"INTEGER", INTEGER, kOn}, {"STRING", STRING, kOn},
 };
 constexpr int kReserved = sizeof reservedS / sizeof reservedS[0];
-constexpr int kStyle = YLEX_LOOKUP_EXACT;
+// Every string is copied (value_text) before the next token is asked for.
+constexpr int kStyle = YLEX_LOOKUP_EXACT | YLEX_STRING_LENT;
 
 const char *const kTokenNames[] = {"FLOAT", "INTEGER", "STRING", "LOGIN", "DISPLAY", "GEOMETRY", "HOST_BEFORE_ARGS",
                                    "MOUNT", "SHELL", "SHELL_OPTS", "FHDIR", "WORKING_DIR", "PASSWD", "EXPECT"};
@@ -143,6 +145,37 @@ void HOST_yyerror(YLEX *lexer, const char *message) {
                   yytext ? yytext : "", message);
 }
 
+namespace {
+
+// A host name goes to the remote shell as a word of its own: one that is
+// not a host name (a leading "-" would be read as an option) is refused.
+bool host_name_ok(const char *name) {
+  if (!name || !isalnum(static_cast<unsigned char>(name[0]))) return false;
+  for (const char *c = name; *c; c++)
+    if (!isalnum(static_cast<unsigned char>(*c)) && !strchr(".-_:", *c)) return false;
+  return true;
+}
+
+// A new entry of the host file, named by the token just read.
+HOSTREC *begin_entry(YLEX *lexer, HostParse *parse, int token) {
+  char *name = value_text(token);
+  if (!host_name_ok(name)) {
+    const std::string message = std::string("'") + name +
+                                "' is not a host name: it must start with a letter or digit and hold only "
+                                "letters, digits, '.', '-', '_' and ':'";
+    free(name);
+    HOST_yyerror(lexer, message.substr(0, 8191).c_str());
+    return nullptr;
+  }
+  auto *host = static_cast<HOSTREC *>(calloc(1, parse->record_size));
+  host->index = static_cast<int>(parse->hosts.size()) + 1;
+  host->name = name;
+  parse->hosts.push_back(host);
+  return host;
+}
+
+}  // namespace
+
 int HOST_yyparse(YLEX *lexer, void *parse_state) {
   auto *parse = static_cast<HostParse *>(parse_state);
   State state = kName;
@@ -155,10 +188,7 @@ int HOST_yyparse(YLEX *lexer, void *parse_state) {
     switch (state) {
       case kName:
         if ((ok = is_value(token))) {
-          host = static_cast<HOSTREC *>(calloc(1, parse->record_size));
-          host->index = static_cast<int>(parse->hosts.size()) + 1;
-          host->name = value_text(token);
-          parse->hosts.push_back(host);
+          if (!(host = begin_entry(lexer, parse, token))) return 1;
           state = kPower;
         }
         break;
@@ -173,10 +203,7 @@ int HOST_yyparse(YLEX *lexer, void *parse_state) {
         if (is_keyword(token)) {
           keyword = token, state = kValue, ok = true;
         } else if (is_value(token)) {
-          host = static_cast<HOSTREC *>(calloc(1, parse->record_size));
-          host->index = static_cast<int>(parse->hosts.size()) + 1;
-          host->name = value_text(token);
-          parse->hosts.push_back(host);
+          if (!(host = begin_entry(lexer, parse, token))) return 1;
           state = kPower, ok = true;
         }
         break;

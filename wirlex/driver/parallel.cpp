@@ -75,7 +75,7 @@ int client_connect(const char *host, int port, int attempts) {
     addr.sin_port = htons(static_cast<uint16_t>(port));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0) {
-      if (parallel_auth_connect(fd, secretG) == 0) {
+      if (parallel_auth_connect(fd, secretG, 1000 * limit) == 0) {
         timer_stop(1);
         return fd;
       }

@@ -311,10 +311,10 @@ int parallel_auth_accept(int socket, const std::string &secret) {
              : 1;
 }
 
-int parallel_auth_connect(int socket, const std::string &secret) {
+int parallel_auth_connect(int socket, const std::string &secret, int challenge_ms) {
   unsigned char header[4];
   char ask[40];
-  if (!read_all(socket, header, 4, kHandshakeMs)) return 1;
+  if (!read_all(socket, header, 4, challenge_ms)) return 1;
   const uint32_t length = be32(header);
   if (length != 2 + 32 || !read_all(socket, ask, length, kHandshakeMs) || ask[0] != '0' || ask[1] != ' ') return 1;
   unsigned char digest[32];

@@ -55,6 +55,7 @@ std::string remote_host_query(HOSTTABLE *table, HOSTREC *host, int kind, int bit
   const std::string root = ICremote_calc_icdir(table, host, local_root ? local_root : "");
   // Only the machine-type program's path is the host file's; the shell
   // question is a fixed text for the remote shell to expand.
+  if (kind == 0 && !remote_words_printable({root + "/bin/torvid"}, host->name)) return "";
   const std::string command = kind == 0 ? remote_quote(root + "/bin/torvid") : std::string("echo $SHELL");
   std::vector<std::string> argv = remote_shell_argv(host);
   const std::string prefix = ICremote_rhost_cmd(host);

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -50,6 +51,21 @@ std::string remote_quote(std::string_view word) {
   std::string out = "'";
   for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return out + "'";
+}
+
+bool remote_words_printable(const std::vector<std::string> &words, const char *host) {
+  for (const std::string &w : words) {
+    const auto bad = std::find_if(w.begin(), w.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
+    if (bad == w.end()) continue;
+    // The word is shown with its control characters as '?', so the message is one line.
+    std::string shown = w;
+    std::replace_if(shown.begin(), shown.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; }, '?');
+    Ymessage_print2(YMSG_ERROR, "ICremote_sh",
+                    "not started on host %s: a word of its command holds control character 0x%02x: %s\n",
+                    host ? host : "", static_cast<unsigned char>(*bad), shown.c_str());
+    return false;
+  }
+  return true;
 }
 
 std::string remote_line(const std::vector<std::string> &words) {
@@ -181,6 +197,10 @@ void ICremote_sh(HOSTTABLE *table, HOSTREC *host, REMOTESTART *request) {
       _Yexecp(argv.data(), 0);
     return;
   }
+  // The line reaches a line-based daemon, a terminal (Expect) or a remote
+  // login shell: a newline or another control character in a path or name
+  // would end it early or edit it there.
+  if (!remote_words_printable(launcher, host->name)) return;
   const std::string line = remote_line(launcher);
   if (host->daemon_port) {
     if (debug) fprintf(stderr, "daemon command: exec %s\n", line.c_str());

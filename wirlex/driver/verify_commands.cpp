@@ -130,19 +130,31 @@ std::vector<std::pair<int, int>> nets_to_reroute_once_filled(int keep_fill) {
   std::set<std::pair<int, int>> pairs;
   if (numnetsG > 0) {
     drc_database *store = verify_store_init();
+    // Each tile measured over the widest area of its metal, as icverify
+    // measures it: the filled notches can make metal wide beside another net.
+    verify_spacings(planes, store, nullptr, 0);
     verify_wide_wires(planes, store, nullptr, 0);
     verify_diffnet_rules(planes, store, nullptr, 0);
     // The search that allows design errors passes over the same-net rules
     // of vias: the cuts of one net that break them go again as well.
     verify_samenets(planes, store, nullptr, 0);
+    // A pin stays where it is whatever is rerouted: it counts as net 0,
+    // unless the metal measured there holds wiring of its net (a via pad or
+    // a filled notch that makes the pin wide), which a reroute of the net moves.
+    auto net = [&](void *data, YRECT shape, int layer) {
+      auto *d = static_cast<TILEDATA *>(data);
+      if (!d || !(d->flags & TD_PIN)) return d ? d->net : 0;
+      if (layer < 1 || layer > router_tech()->nrouting) return 0;
+      for (YTILE *t = Ytile_enumerate(planes[layer], &shape, nullptr); t; t = Ytile_enumerate(planes[layer], &shape, t)) {
+        auto *e = static_cast<TILEDATA *>(t->data);
+        if (e && e->net == d->net && !(e->flags & (TD_PIN | TD_OBS | TD_KEEPIN))) return d->net;
+      }
+      return 0;
+    };
     for (int i = 1; i <= verify_drc_database_size(store); i++) {
       auto *v = static_cast<RouterViolation *>(store->violations->elements[i]);
-      // A pin stays where it is whatever is rerouted: it counts as net 0.
-      auto net = [](void *data) {
-        auto *d = static_cast<TILEDATA *>(data);
-        return d && !(d->flags & TD_PIN) ? d->net : 0;
-      };
-      if (net(v->data1) || net(v->data2)) pairs.insert({net(v->data1), net(v->data2)});
+      const int a = net(v->data1, {v->x1, v->y1, v->x2, v->y2}, v->rlayer1), b = net(v->data2, v->shape2, v->rlayer2);
+      if (a || b) pairs.insert({a, b});
     }
     verify_drc_database_free(store);
     for (const CornerNeck &n : corner_necks(planes, 0)) pairs.insert({0, n.net});

@@ -62,28 +62,45 @@ void cut_shapes(YTILEPLANE *plane, int layer, int net, const YRECT &area, double
 }
 
 // Cuts the other nets' wiring at the grid points of the area out (the
-// first try only).
-void cut_wiring(YTILEPLANE *plane, int layer, int net, const YRECT &area) {
+// first try only): their wires, gridless rectangles and via pads, grown by
+// the layer's spacing and the piece's half width.
+void cut_wiring(YTILEPLANE *plane, int layer, int net, const YRECT &area, double e) {
+  RouterTech *t = tech();
+  double wx = t->half_width[layer] + t->spacing[layer] - e, wy = t->half_width_vert[layer] + t->spacing[layer] - e;
   UGRL lo = rgrl2ugrl_op({layer, area.x1, area.y1}, 2), hi = rgrl2ugrl_op({layer, area.x2, area.y2}, 1);
   std::vector<YRECT> cuts;
+  auto pad = [&](const RouterVia *v, double x, double y) {
+    if (const ViaRectangle *r = v ? via_pad_on(v, layer) : nullptr) cuts.push_back({x + r->x1, y + r->y1, x + r->x2, y + r->y2});
+  };
   for (int r = std::max(lo.row, 1); r <= std::min(hi.row, rgridMaxRows(layer)); r++)
     for (int c = std::max(lo.col, 1); c <= std::min(hi.col, rgridMaxCols(layer)); c++) {
       UGRL u{layer, r, c};
       RGRIDPOINT *p = rgridGetGrid(&u);
       RGRL at = ugrl2rgrl(&u);
-      for (int e = 1, n = rgridPointCount(p); e <= n; e++) {
-        int other = rgridPointGetNet(p, e);
+      for (int k = 1, n = rgridPointCount(p); k <= n; k++) {
+        int other = rgridPointGetNet(p, k);
         if (same_or_equivalent_net(other, net)) continue;
         double x = at.x, y = at.y;
-        if (RGRIDNET *rec = rgridPointGetGridless(p, e)) {
+        if (RGRIDNET *rec = rgridPointGetGridless(p, k)) {
           for (RGRIDRECTNODE *q = rec->rects; q; q = q->next) cuts.push_back(*q->rect);
-          for (RGRIDVIANODE *q = rec->vias; q; q = q->next) x = q->placement->x, y = q->placement->y;
+          for (RGRIDVIANODE *q = rec->vias; q; q = q->next) {
+            x = q->placement->x, y = q->placement->y;
+            pad(q->placement->via, x, y);
+          }
         }
-        if (e > 3) continue;
-        for (const YRECT &r : grid_slot_wires(layer, x, y, rgridPointGetNetBits(p, e))) cuts.push_back(r);
+        if (k > 3) continue;
+        unsigned bits = rgridPointGetNetBits(p, k);
+        for (const YRECT &w : grid_slot_wires(layer, x, y, bits)) cuts.push_back(w);
+        for (unsigned side : {GRID_UP, GRID_DOWN}) {
+          int via_net;
+          if (bits & side) pad(rgridGetVia(p, &u, static_cast<int>(side), &via_net), at.x, at.y);
+        }
       }
     }
-  for (YRECT &c : cuts) Ytile_add(plane, &c, nullptr);
+  for (YRECT &c : cuts) {
+    YRECT grown{c.x1 - wx, c.y1 - wy, c.x2 + wx, c.y2 + wy};
+    Ytile_add(plane, &grown, nullptr);
+  }
 }
 
 // The pieces from c to g through the plane, or none.
@@ -152,7 +169,7 @@ ASTARNODE *route_obj_to_grid(ROUTEREQ *r, void *o, const YRECT &R, int layer, co
   YTILEPLANE *plane = _Ytile_init(nullptr, 0, 0, 0);
   Ytile_add(plane, &W, &kFree);
   cut_shapes(plane, layer, r->net, A, e);
-  if (mode == 0) cut_wiring(plane, layer, r->net, A);
+  if (mode == 0) cut_wiring(plane, layer, r->net, A, e);
   double cx = (R.x1 + R.x2) / 2, cy = (R.y1 + R.y2) / 2;
   std::vector<YRECT> pieces = pieces_between(plane, cx, cy, gx, gy, e);
   Ytile_free(plane);

@@ -10,7 +10,8 @@
 // The files of this folder: grid.cpp (the planes, conversions, neighbours,
 // down maps, enumeration and release), points.cpp (net lists and the bits
 // of a point), vias.cpp (grid vias and the via distance tables),
-// legality.cpp (whether a gridded step is legal for a net), setup.cpp
+// legality.cpp (whether a gridded step is legal for a net), viacheck.cpp
+// (whether a via at a grid point is legal for a net), setup.cpp
 // (building the grid from the design: obstacles, pin areas and ports) and
 // journal.cpp (the journal and the occupancy changes).
 //
@@ -170,6 +171,8 @@ struct GRIDINFO {
   // per layer the maxima in x and y, and per layer and via index the steps.
   std::vector<std::array<int, 2>> wire_via_max_n;
   std::vector<std::vector<std::array<int, 2>>> wire_via_steps_n;
+  // The via step maxima by via index: lower layer x and y, upper x and y.
+  std::vector<std::array<int, 4>> via_step_max_n;
 };
 extern GRIDINFO *ginfoG;
 extern RGRID **rgridG;  // 1..nrouting, null without a grid
@@ -247,6 +250,8 @@ int rgridViaIndex(const RGRIDPOINT *p, int entry);
 RouterVia *rgridGetVia(RGRIDPOINT *p, const UGRL *g, int side, int *net);
 void grLayerBloat(int layer, double *x, double *y, int spacing);
 void rgridViaTablesInit();
+// A via's pad on one of its two layers; null on any other.
+const ViaRectangle *via_pad_on(const RouterVia *v, int layer);
 // A value of a via distance table; 0 when the key is absent.
 int grid_table(const std::unordered_map<std::string, int> &table, const std::string &key);
 
@@ -259,8 +264,14 @@ struct ASTAR;
 struct ASTARNODE;
 constexpr unsigned GRID_LEGAL = 0x80000000;
 constexpr unsigned GRID_HARD = 0x3f800000;
-unsigned rgridPointLegal(ASTAR *state, const UGRL *source, const UGRL *target);
+// A layer change is judged for `via`, or the first via up from the lower
+// layer when it is null.
+unsigned rgridPointLegal(ASTAR *state, const UGRL *source, const UGRL *target, RouterVia *via = nullptr);
 unsigned rgridOtherNetsCheck(ASTAR *state, const RGRIDPOINT *p);
+// Whether a net is another than the route's (nor equivalent to it in the
+// equivalent-net mode), and whether the route must not disturb it.
+bool grid_other_net(const ASTAR *state, int net);
+bool grid_banned(const ASTAR *state, int net);
 unsigned rgridWireViaCheck(ASTAR *state, const UGRL *g);
 // The wire piece of a planar step, grown by the half wire width less the
 // epsilon (not past an end on a port), and whether it meets a tile of no
@@ -269,7 +280,27 @@ unsigned rgridWireViaCheck(ASTAR *state, const UGRL *g);
 YRECT gridProposeRoute(const UGRL *s, const UGRL *t, int direction);
 int rgridObstacleCheck(const YRECT &piece, const UGRL *t);
 int rgridPinAreaCheck(ASTAR *state, const YRECT &piece, const UGRL *t);
-unsigned via_pads_check(ASTAR *state, const UGRL &lower, const UGRL &upper);
+
+// The grid locations of the conflicts the via checks found, for rip-up,
+// with their codes: 1 and 2 shapes above and below, 4 and 8 right and left,
+// 2048, 4096, 8192 and 0x4000 vias too close above, below, right and left.
+// Both arrays are 1-based; the first 19 entries live in the record.
+struct GRIDERROR {
+  UGRL *locations;
+  int *codes;
+  int count, capacity;
+  UGRL inline_locations[20];
+  int inline_codes[20];
+  std::vector<UGRL> heap_locations;
+  std::vector<int> heap_codes;
+};
+void init_grid_error(GRIDERROR *err);
+void free_grid_error(GRIDERROR *err);
+void grid_error_add(GRIDERROR *err, const UGRL &u, int code);
+// The result word of via v at the real location `at` seen from grid
+// location g on its upper (side GRID_UP) or lower (GRID_DOWN) layer;
+// conflicts at other points are recorded in `err` when it is given.
+unsigned rgridViaCheck(ASTAR *state, RouterVia *v, RGRL at, const UGRL *g, int side, GRIDERROR *err);
 
 // ---------------------------------------------------------------- set-up
 

@@ -29,15 +29,6 @@ YRECT tile_rect(int layer, YTILE *tile, const TILEDATA *d) {
   return r;
 }
 
-bool other_net(const ASTAR *state, int net) {
-  if (net == state->net) return false;
-  return !((umodeG & UMODE_EQUIVALENT_NETS) && equivalent_net(net, state->net));
-}
-
-bool banned(const ASTAR *state, int net) {
-  return state->banned && (state->banned[net / 32] & (1u << (net % 32)));
-}
-
 bool same_place(const UGRL &a, const UGRL &b) { return a.layer == b.layer && a.row == b.row && a.col == b.col; }
 
 // The vias of other nets within the layer's wire-via distance of g along one
@@ -57,7 +48,7 @@ unsigned via_scan(ASTAR *state, const UGRL *g, bool rows, unsigned ahead, unsign
         if (!(q->flags & side)) continue;
         int net;
         RouterVia *via = rgridGetVia(q, &u, side, &net);
-        if (!via || !other_net(state, net)) continue;
+        if (!via || !grid_other_net(state, net)) continue;
         int need = via->index >= 0 && static_cast<size_t>(via->index) < by_via.size() ? by_via[via->index][axis] : 0;
         if (need > k) result |= sign > 0 ? ahead : behind;
       }
@@ -67,22 +58,13 @@ unsigned via_scan(ASTAR *state, const UGRL *g, bool rows, unsigned ahead, unsign
 
 }  // namespace
 
-// The pads of the first via up from the lower location against the shapes
-// around, on both layers; 0 when they are clear.
-unsigned via_pads_check(ASTAR *state, const UGRL &lower, const UGRL &upper) {
-  RouterTech *t = tech();
-  if (t->up_via_count[lower.layer] < 1) return 0;
-  RouterVia *v = t->up_vias[lower.layer][1];
-  for (const UGRL *u : {&lower, &upper}) {
-    RGRIDPOINT *p = rgridGetGrid(u);
-    if (!(p->flags & (GRID_OBSTACLE | GRID_PIN_AREA))) continue;
-    RGRL at = ugrl2rgrl(u);
-    const ViaRectangle &pad = u == &lower ? v->lower_rect : v->upper_rect;
-    YRECT piece{at.x + pad.x1, at.y + pad.y1, at.x + pad.x2, at.y + pad.y2};
-    if ((p->flags & GRID_PIN_AREA) && rgridPinAreaCheck(state, piece, u)) return 0x1000000;
-    if ((p->flags & GRID_OBSTACLE) && rgridObstacleCheck(piece, u)) return 0x2000000;
-  }
-  return 0;
+bool grid_other_net(const ASTAR *state, int net) {
+  if (net == state->net) return false;
+  return !((umodeG & UMODE_EQUIVALENT_NETS) && equivalent_net(net, state->net));
+}
+
+bool grid_banned(const ASTAR *state, int net) {
+  return state->banned && (state->banned[net / 32] & (1u << (net % 32)));
 }
 
 YRECT gridProposeRoute(const UGRL *s, const UGRL *t, int direction) {
@@ -134,8 +116,8 @@ unsigned rgridOtherNetsCheck(ASTAR *state, const RGRIDPOINT *p) {
   unsigned result = 0;
   for (int e = 1, n = rgridPointCount(p); e <= n; e++) {
     int net = rgridPointGetNet(p, e);
-    if (!other_net(state, net)) continue;
-    if (state->ripup && banned(state, net)) return 0x10000000;
+    if (!grid_other_net(state, net)) continue;
+    if (state->ripup && grid_banned(state, net)) return 0x10000000;
     if (e > 3) continue;
     unsigned bits = rgridPointGetNetBits(p, e);
     if (!state->ripup) return bits;
@@ -149,7 +131,7 @@ unsigned rgridWireViaCheck(ASTAR *state, const UGRL *g) {
   return via_scan(state, g, false, 0x2000, 0x4000) | via_scan(state, g, true, 0x800, 0x1000);
 }
 
-unsigned rgridPointLegal(ASTAR *state, const UGRL *s, const UGRL *t) {
+unsigned rgridPointLegal(ASTAR *state, const UGRL *s, const UGRL *t, RouterVia *via) {
   ASTARNODE *node = state->best;
   if (node && node->parent && same_place(node->parent->loc, *t)) return 0x8000000;
   RGRIDPOINT *tp = rgridGetGrid(t);
@@ -159,21 +141,19 @@ unsigned rgridPointLegal(ASTAR *state, const UGRL *s, const UGRL *t) {
   unsigned result = 0;
   if (s->layer != t->layer) {
     if (tp->flags & GRID_PIN_CUT) return 0x2000000;
-    // Until the via checks run here, a via over a blocked cut is refused, and
-    // the pads of the layer's first via must keep clear of tiles of no net
-    // and other nets' pins as a wire piece does.
     const UGRL &upper = s->layer > t->layer ? *s : *t;
     const UGRL &lower = s->layer > t->layer ? *t : *s;
-    RGRIDPOINT *up = rgridGetGrid(&upper), *down = rgridGetGrid(&lower);
-    if (up->flags & GRID_VIA_BLOCKED) return 0x2000000;
-    if (unsigned pads = via_pads_check(state, lower, upper)) return pads;
-    for (RGRIDPOINT *p : {up, down}) {
-      if (state->skip || !(p->flags & ~kMarks)) continue;
-      unsigned found = rgridOtherNetsCheck(state, p);
-      if ((found & GRID_HARD) || (found && !state->ripup)) return found;
-      result |= p == down && s->layer < t->layer ? found << 7 : found;
-    }
-    return result | GRID_LEGAL;
+    RouterTech *rt = tech();
+    RouterVia *v = via ? via : rt->up_via_count[lower.layer] >= 1 ? rt->up_vias[lower.layer][1] : nullptr;
+    if (!v) return 0x2000000;
+    RGRL at = ugrl2rgrl(&lower);
+    unsigned up = rgridViaCheck(state, v, at, &upper, GRID_UP, nullptr);
+    if ((up & GRID_HARD) || (up && !state->ripup)) return up;
+    unsigned down = rgridViaCheck(state, v, at, &lower, GRID_DOWN, nullptr);
+    if ((down & GRID_HARD) || (down && !state->ripup)) return down;
+    // What was found at the source's end is told apart by a shift.
+    unsigned at_s = &upper == s ? up : down, at_t = &upper == s ? down : up;
+    return ((at_s & ~0x40000000u) << 7) | (at_s & 0x40000000u) | at_t | GRID_LEGAL;
   }
   if (tp->flags & kMarks) {
     YRECT piece = gridProposeRoute(s, t, rgridDirection(rgridGetGrid(s), tp));

@@ -60,7 +60,7 @@ unsigned probe_check(GRIDPROBE *p, ASTAR *s, bool deferred) {
     if (!allowed(w)) return w;
   }
   if (!deferred) {
-    w = rgridPointLegal(s, &from, &to);
+    w = rgridPointLegal(s, &from, &to, p->via);
     if (!allowed(w)) return w;
   }
   p->loc = to;
@@ -168,7 +168,7 @@ bool astar_recheck(ASTAR *s, ASTARNODE *n) {
   if (!n->parent) return true;
   ASTARNODE *best = s->best;
   s->best = n->parent;
-  unsigned w = rgridPointLegal(s, &n->parent->loc, &n->loc);
+  unsigned w = rgridPointLegal(s, &n->parent->loc, &n->loc, n->via);
   s->best = best;
   return allowed(w);
 }

@@ -55,12 +55,6 @@ void cut_distances(const RouterVia *a, const RouterVia *b, bool top_too, double 
   });
 }
 
-const ViaRectangle *pad_on(const RouterVia *v, int layer) {
-  if (v->lower == layer) return &v->lower_rect;
-  if (v->upper == layer) return &v->upper_rect;
-  return nullptr;
-}
-
 int steps(double need, double step) { return static_cast<int>(std::ceil(need / step - 1e-9)); }
 
 // One pair of values for b beside a (first on the right, above or on the
@@ -90,7 +84,7 @@ void pair_side(int pass, const RouterVia *a, const RouterVia *b, bool upper, dou
   const ViaRectangle &pa = upper ? a->upper_rect : a->lower_rect;
   double sx = ginfoG->x_step[layer], sy = ginfoG->y_step[layer], sd = std::hypot(sx, sy);
   double right = dx, left = dx, above = dy, below = dy, d1 = dx, d2 = dx;
-  if (const ViaRectangle *pb = pad_on(b, layer)) {
+  if (const ViaRectangle *pb = via_pad_on(b, layer)) {
     double Sx = common_spacing(layer, 0, 0), Sy = common_spacing(layer, 0, 0x10);
     right = Sx + pa.x2 - pb->x1, left = Sx + pb->x2 - pa.x1;
     above = Sy + pa.y2 - pb->y1, below = Sy + pb->y2 - pa.y1;
@@ -114,7 +108,7 @@ void pair_side(int pass, const RouterVia *a, const RouterVia *b, bool upper, dou
 
 void wire_against_via(RouterVia *a) {
   for (int layer : {a->lower, a->upper}) {
-    const ViaRectangle *pad = pad_on(a, layer);
+    const ViaRectangle *pad = via_pad_on(a, layer);
     double Sx = common_spacing(layer, 0, 0), Sy = common_spacing(layer, 0, 0x10);
     double w = tech()->half_width[layer];
     double sx = ginfoG->x_step[layer], sy = ginfoG->y_step[layer];
@@ -131,6 +125,12 @@ void wire_against_via(RouterVia *a) {
 }
 
 }  // namespace
+
+const ViaRectangle *via_pad_on(const RouterVia *v, int layer) {
+  if (v->lower == layer) return &v->lower_rect;
+  if (v->upper == layer) return &v->upper_rect;
+  return nullptr;
+}
 
 int grid_table(const std::unordered_map<std::string, int> &table, const std::string &k) {
   auto it = table.find(k);
@@ -230,6 +230,13 @@ void rgridViaTablesInit() {
   g.has_via_step_table = !g.via_step_max.empty();
   g.wire_via_max_n.assign(t->nrouting + 1, {0, 0});
   g.wire_via_steps_n.assign(t->nrouting + 1, std::vector<std::array<int, 2>>(t->nvias + 1, {0, 0}));
+  g.via_step_max_n.assign(t->nvias + 1, {0, 0, 0, 0});
+  for (int i = 1; i <= t->nvias; i++) {
+    int index = t->vias[i]->index;
+    if (index < 0 || index > t->nvias) continue;
+    int k = 0;
+    for (const char *kind : {"L|x", "L|y", "U|x", "U|y"}) g.via_step_max_n[index][k++] = grid_table(g.via_step_max, key(index, kind));
+  }
   for (int l = 1; l <= t->nrouting; l++) {
     g.wire_via_max_n[l] = {grid_table(g.wire_via_max, key(l, "x")), grid_table(g.wire_via_max, key(l, "y"))};
     for (int i = 1; i <= t->nvias; i++) {

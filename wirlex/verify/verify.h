@@ -136,6 +136,8 @@ int verify_bloat(YTILEPLANE **planes, drc_database *store, int net);
 // The offending nets for the routers; the last check's count.
 int verify_routes(YTILEPLANE **planes, NetSet *nets, int net);
 YTILE *verify_spacing(YTILEPLANE **planes, drc_database *store, YTILE *tile, int print, NetSet *nets);
+// verify_spacing on every tile of the routing layers (of the net, or all).
+int verify_spacings(YTILEPLANE **planes, drc_database *store, NetSet *nets, int net);
 int verify_intraspace(YTILEPLANE **planes, drc_database *store, NetSet *nets, int net);
 // Same-net and stack rules, then the cut sizes of the cut layers with a
 // same-net rule of their own.

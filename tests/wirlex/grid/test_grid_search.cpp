@@ -388,6 +388,38 @@ TEST_F(Search, OffGridPinGetsAccessPieces) {
   pathFree(path, 0);
 }
 
+// An access piece keeps the spacing from other nets' wiring at the grid
+// points around: their wires and the pads of their vias, grown by the
+// layer's spacing and the piece's half width.
+TEST_F(Search, AccessPiecesKeepClearOfOtherNetsViasAndWires) {
+  YRECT pin = N(1620, 1620, 1880, 1880);  // between M1's grid lines
+  struct Case {
+    const char *name;
+    double x, y;  // nm: another net's wiring at the grid point there
+    unsigned bits;
+    bool piece;
+  } cases[] = {
+      {"nothing near", 0, 0, 0, true},
+      {"another net's via on the point", 1500, 1500, GRID_UP, false},
+      {"another net's via a column right", 2000, 1500, GRID_UP, false},
+      {"another net's via two rows up", 1500, 2500, GRID_UP, true},
+      {"another net's wire on the point", 1500, 1500, GRID_EAST, false},
+  };
+  for (const Case &c : cases) {
+    build(N(0, 0, 6000, 6000), kSame);
+    if (c.bits) {
+      UGRL u = rgrl2ugrl({1, nm(c.x), nm(c.y)});
+      rgridPointSetBits(rgridExists(&u), c.bits, 9, c.bits == GRID_UP ? via_named("via12") : nullptr);
+    }
+    ROUTEREQ r;
+    r.net = 1;
+    UGRL g = rgrl2ugrl({1, nm(1500), nm(1500)});
+    ASTARNODE *n = route_obj_to_grid(&r, &pin, pin, 1, g, 0);
+    EXPECT_EQ(n != nullptr, c.piece) << c.name;
+    astarFree(&r.state);
+  }
+}
+
 // Where a rule of the search gives a dearer path than the least one (the
 // window of fifteen steps around the terminals, a node that loses at its
 // point to a cheaper one that later pays a bend), the case says so and the

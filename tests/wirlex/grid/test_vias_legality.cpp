@@ -153,6 +153,183 @@ TEST_F(Legality, WireBesideAnotherNetsVia) {
   }
 }
 
+
+// A via of the net at M1's point (5, col) going up, written as the search
+// writes one.
+void via_up(int net, int row, int col, const char *name = "via12") {
+  rgridPointSetBits(at(1, row, col), GRID_UP, net, via_named(name));
+  UGRL up{1, row, col};
+  rgridLayerUp(&up);
+  rgridPointSetBits(rgridExists(&up), GRID_DOWN, net, nullptr);
+}
+
+struct Recorded {
+  int row, col, code;
+  bool operator==(const Recorded &) const = default;
+};
+std::vector<Recorded> recorded(const GRIDERROR &err) {
+  std::vector<Recorded> out;
+  for (int i = 1; i <= err.count; i++) out.push_back({err.locations[i].row, err.locations[i].col, err.codes[i]});
+  return out;
+}
+
+// via12 at M1's point (5, 5), seen from M1: on the fine grid the tables
+// ask 3 steps in x and 2 in y of it, so the points one and two columns
+// either side, in its row and the rows above and below, are looked at.
+TEST_F(Legality, ViaDistancesAndShapesAroundAVia) {
+  const double fine = 500.0 / 2.1;
+  LayerGrid g[3] = {{fine, 0, fine, 0}, {fine, 0, fine, 0}, {fine, 0, fine, 0}};
+  RouterVia *v12 = via_named("via12");
+  struct Case {
+    const char *name;
+    void (*prepare)();
+    int ripup, skip;
+    unsigned expected;
+    std::vector<Recorded> errors;
+  } cases[] = {
+      {"nothing near", [] {}, 0, 0, 0, {}},
+      {"another net's via two columns right", [] { via_up(9, 5, 7); }, 0, 0, 0x40002800, {{5, 7, 8192}, {5, 5, 2048}}},
+      {"two columns left", [] { via_up(9, 5, 3); }, 0, 0, 0x40004800, {{5, 3, 0x4000}, {5, 5, 2048}}},
+      {"one row up the column", [] { via_up(9, 6, 5); }, 0, 0, 0x40000800, {{6, 5, 2048}}},
+      {"one row down the column", [] { via_up(9, 4, 5); }, 0, 0, 0x40001000, {{4, 5, 4096}}},
+      {"a row below, a column right", [] { via_up(9, 4, 6); }, 0, 0, 0x40003000, {{4, 6, 8192}, {4, 5, 4096}}},
+      {"three columns right: beyond the tables", [] { via_up(9, 5, 8); }, 0, 0, 0, {}},
+      {"the net's own via at the next column", [] { via_up(1, 5, 6); }, 0, 0, 0x40002800, {{5, 6, 8192}, {5, 5, 2048}}},
+      {"skip flag", [] { via_up(9, 5, 6); }, 0, 1, 0, {}},
+      {"another net's wire through the point", [] { rgridPointSetBits(at(1, 5, 5), GRID_EAST | GRID_WEST, 9, nullptr); },
+       0, 0, GRID_EAST | GRID_WEST, {}},
+      {"another net's wire a row up, rip-up", [] { rgridPointSetBits(at(1, 6, 6), GRID_WEST, 9, nullptr); }, 1, 0,
+       0x40000000 | GRID_WEST, {{6, 6, 4}, {6, 5, 1}}},
+      {"banned net a row up, rip-up", [] { rgridPointSetBits(at(1, 6, 6), GRID_WEST, 2, nullptr); }, 1, 0, 0x10000000,
+       {}},
+      {"obstacle under the pad", [] { obstacle(1, 5, 5); }, 0, 0, 0x2000000, {}},
+      {"a small obstacle a column right: clear of the pad", [] { obstacle(1, 5, 6); }, 0, 0, 0, {}},
+      {"an obstacle a column right reaching under the pad",
+       [] {
+         UGRL u{1, 5, 6};
+         RGRL c = ugrl2rgrl(&u);
+         YRECT r{c.x - nm(100), c.y - nm(50), c.x + nm(50), c.y + nm(50)};
+         tile_create(PLANE_REAL, 1, &r, 0, TD_OBS);
+         at(1, 5, 6)->flags |= GRID_OBSTACLE;
+       },
+       0, 0, 0x2000000, {}},
+  };
+  unsigned banned[1] = {1u << 2};
+  for (const Case &c : cases) {
+    clear_planes();
+    build(N(0, 0, 8000, 4000), g);
+    c.prepare();
+    ASTARNODE node{{1, 5, 5}, nullptr};
+    ASTAR state{1, c.ripup, c.skip, banned, &node};
+    UGRL here{1, 5, 5};
+    GRIDERROR err;
+    init_grid_error(&err);
+    unsigned result = rgridViaCheck(&state, v12, ugrl2rgrl(&here), &here, GRID_DOWN, &err);
+    EXPECT_EQ(result, c.expected) << c.name << ": 0x" << std::hex << result;
+    EXPECT_EQ(recorded(err), c.errors) << c.name;
+    free_grid_error(&err);
+  }
+}
+
+// On the fine grid via12 and via12_bar need the complex check: their cuts
+// keep 450 nm.  A via recorded at the point, whatever its net, and a via of
+// the search path near it are compared by their centres.
+TEST_F(Legality, ComplexViasAgainstTheViasAtThePointAndOnThePath) {
+  const double fine = 500.0 / 2.1;
+  LayerGrid g[3] = {{fine, 0, fine, 0}, {fine, 0, fine, 0}, {fine, 0, fine, 0}};
+  RouterVia *bar = via_named("via12_bar");
+  struct Case {
+    const char *name;
+    int net_at_point;     // a via12_bar of the net up from the point, 0: none
+    int path_col;         // the column of the path's node that arrived by via12_bar, 0: none
+    unsigned expected;
+  } cases[] = {
+      {"nothing", 0, 0, 0},
+      {"another net's via at the point", 9, 0, 0x20},
+      {"the net's own via at the point", 1, 0, 0x20},
+      {"the path's via at the point", 0, 5, 0x2000000},
+      {"the path's via two columns off: 476 nm", 0, 7, 0},
+  };
+  for (const Case &c : cases) {
+    clear_planes();
+    build(N(0, 0, 8000, 4000), g);
+    ASSERT_TRUE(via_named("via12")->flags & RVIA_PARANOID);
+    if (c.net_at_point) via_up(c.net_at_point, 5, 5, "via12_bar");
+    ASTARNODE parent{{2, 5, c.path_col ? c.path_col : 5}, nullptr};
+    parent.via = c.path_col ? bar : nullptr;
+    ASTARNODE node{{1, 5, 5}, &parent};
+    ASTAR state{1, 0, 0, nullptr, &node};
+    UGRL here{1, 5, 5};
+    unsigned result = rgridViaCheck(&state, via_named("via12"), ugrl2rgrl(&here), &here, GRID_DOWN, nullptr);
+    EXPECT_EQ(result, c.expected) << c.name << ": 0x" << std::hex << result;
+  }
+}
+
+// The cut-pair steps hold against other nets' vias only.
+TEST_F(Legality, CutPairStepsKeepOtherNetsViasAway) {
+  RouterVia *v12 = via_named("via12");
+  for (int net : {1, 9}) {
+    clear_planes();
+    build(N(0, 0, 8000, 4000));  // no via pair needs more than a step here
+    std::string i = std::to_string(v12->index);
+    ginfoG->via_step_max_n[v12->index][0] = 2;  // lower layer, x
+    ginfoG->cut_pair_steps[i + "|" + i + "|L|x"] = 2;
+    via_up(net, 5, 6);
+    ASTARNODE node{{1, 5, 5}, nullptr};
+    ASTAR state{1, 0, 0, nullptr, &node};
+    UGRL here{1, 5, 5};
+    unsigned result = rgridViaCheck(&state, v12, ugrl2rgrl(&here), &here, GRID_DOWN, nullptr);
+    EXPECT_EQ(result, net == 1 ? 0u : 0x40002000u) << net;
+  }
+}
+
+// A layer change is judged by the via checks at both ends; what is found at
+// the source's end comes shifted by 7.
+TEST_F(Legality, LayerChangesRunTheViaChecksAtBothEnds) {
+  const double fine = 500.0 / 2.1;
+  LayerGrid g[3] = {{fine, 0, fine, 0}, {fine, 0, fine, 0}, {fine, 0, fine, 0}};
+  build(N(0, 0, 8000, 4000), g);
+  via_up(9, 5, 7);
+  ASTARNODE node{{1, 5, 5}, nullptr};
+  UGRL up{1, 5, 5};
+  rgridLayerUp(&up);
+  for (int ripup : {0, 1}) {
+    ASTAR state{1, ripup, 0, nullptr, &node};
+    unsigned result = rgridPointLegal(&state, &node.loc, &up, via_named("via12"));
+    // On M1 the other via is too close and, with rip-up, its pad is also
+    // within spacing of ours (0x20); on M2 the pads keep clear.
+    EXPECT_EQ(result, ripup ? GRID_LEGAL | 0x40000000 | (0x2820u << 7) : 0x40002800u) << std::hex << result;
+  }
+}
+
+// The conflict list keeps 19 entries in the record, then moves to vectors
+// of 40, doubling after; freeing gives the record back its own arrays.
+TEST(GridError, GrowsPastTheRecordAndFrees) {
+  GRIDERROR err;
+  init_grid_error(&err);
+  struct Step {
+    int count, capacity;
+    bool inline_arrays;
+  } steps[] = {{19, 20, true}, {20, 40, false}, {39, 40, false}, {40, 80, false}, {100, 160, false}};
+  int added = 0;
+  for (const Step &s : steps) {
+    for (; added < s.count; added++) grid_error_add(&err, UGRL{1, added, added + 1}, added % 7);
+    EXPECT_EQ(err.count, s.count);
+    EXPECT_EQ(err.capacity, s.capacity) << s.count;
+    EXPECT_EQ(err.locations == err.inline_locations, s.inline_arrays) << s.count;
+    for (int i = 1; i <= err.count; i++) {
+      ASSERT_EQ(err.locations[i].row, i - 1);
+      ASSERT_EQ(err.locations[i].col, i);
+      ASSERT_EQ(err.codes[i], (i - 1) % 7);
+    }
+  }
+  free_grid_error(&err);
+  EXPECT_EQ(err.count, 0);
+  EXPECT_EQ(err.capacity, 20);
+  EXPECT_EQ(err.locations, err.inline_locations);
+  EXPECT_EQ(err.heap_locations.capacity(), 0u);
+}
+
 }  // namespace
 
 }  // namespace test_vias_legality

@@ -10,8 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "driver.h"
@@ -74,6 +78,10 @@ TEST(HostFile, EntriesOptionsAndErrors) {
       {"alpha 1\nbeta 1.0\n", "line 1 near '1' : Found INTEGER.\nExpected FLOAT", false},
       {"alpha 1.0 -login\n", "Found $end.\nExpected FLOAT | INTEGER | STRING", false},
       {"alpha 1.0 -passwd secret\nbeta 1.0\n", "-passwd is not accepted in a host file", true},
+      // A name the remote shell would take for an option, or that is no host name at all.
+      {"-oProxyCommand=touch_x 1.0\nbeta 1.0\n", "'-oProxyCommand=touch_x' is not a host name", false},
+      {"alpha 1.0\nb$(id) 1.0\n", "'b$(id)' is not a host name", false},
+      {"alpha 1.0\nb;c 1.0\n", "'b;c' is not a host name", false},
   };
   for (const HostFileCase &c : cases) {
     t = read_hosts(dir, c.text, &said);
@@ -189,6 +197,44 @@ TEST(RemoteStart, PureFunctions) {
   EXPECT_EQ(ICremote_calc_workingdir(&table, &wd, "/home/x/myproj/run1", 1), "/net/b/proj/run1");
   said = ztest::captured([&] { EXPECT_EQ(ICremote_calc_workingdir(&table, &wd, "/home/x/run1", 1), "/net/b"); });
   EXPECT_THAT(said, HasSubstr("Could not calculate directory. Check .host file."));
+
+  // A control character in any word stops the start before the remote
+  // shell runs: through a daemon, a terminal or a login shell a newline
+  // would end the line early.
+  const std::pair<std::vector<std::string>, bool> printable[] = {
+      {{"/r/bin/kelvor", "it's $HOME", "`x`"}, true},
+      {{"/w/a\nrm -rf x"}, false},
+      {{"chip\r"}, false},
+      {{"a\tb"}, false},
+      {{"a\x15" "b"}, false},
+      {{"a\x7f"}, false},
+  };
+  for (const auto &[words, ok] : printable) {
+    said = ztest::captured([&] { EXPECT_EQ(remote_words_printable(words, "far"), ok) << words[0]; });
+    EXPECT_EQ(said.find("not started on host far: a word of its command holds control character") !=
+                  std::string::npos,
+              !ok)
+        << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), ok ? 0 : 1) << said;
+  }
+  {
+    ztest::TempDir dir;
+    const std::string shell = dir.file("rsh"), log = dir.file("ran");
+    ztest::write_file(shell, "#!/bin/sh\nprintf '%s|' \"$@\" >> " + log + "\n");
+    chmod(shell.c_str(), 0755);
+    HOSTREC far{};
+    far.name = const_cast<char *>("far");
+    far.remote_shell = const_cast<char *>(shell.c_str());
+    for (const char *design : {"chip\ntouch oops", "chip"}) {
+      REMOTESTART start{};
+      start.program = "wirlex";
+      start.design = design;
+      start.local_root = "/r";
+      said = ztest::captured([&] { ICremote_sh(nullptr, &far, &start); });
+      EXPECT_EQ(ztest::file_exists(log), std::string(design) == "chip") << design << said;
+    }
+    EXPECT_THAT(ztest::read_file(log), HasSubstr("-n|far|'sh' '-c' "));
+  }
 
   const std::pair<const char *, int> replies[] = {{"Job [1] 4711 started", 4711}, {"4711", 0}, {"ok 17", 17}};
   for (auto [reply, pid] : replies) EXPECT_EQ(remote_daemon_pid(reply), pid) << reply;
@@ -379,13 +425,30 @@ TEST(Secret, FileModeAndHandshake) {
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
     pid_t child = fork();
     if (child == 0) {
-      parallel_auth_connect(fds[1], theirs);
+      parallel_auth_connect(fds[1], theirs, 3000);
       _exit(0);
     }
     EXPECT_EQ(parallel_auth_accept(fds[0], secret), ok);
     waitpid(child, nullptr, 0);
     close(fds[0]);
     close(fds[1]);
+  }
+
+  // A process busy routing takes a connection up late: the connector waits
+  // for its challenge longer than the acceptor waits for the answer, and
+  // gives up when its own limit has passed.
+  for (auto [late_ms, limit_ms, ok] : {std::tuple{3500, 20000, 0}, {600, 300, 1}}) {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    pid_t child = fork();
+    if (child == 0) _exit(parallel_auth_connect(fds[1], secret, limit_ms));
+    close(fds[1]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(late_ms));
+    EXPECT_EQ(parallel_auth_accept(fds[0], secret), ok) << late_ms;
+    int status = -1;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == ok) << late_ms;
+    close(fds[0]);
   }
 }
 

@@ -9,9 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "../../pictrel/xvfb.h"
+#include "../maze/klayout_checks.h"
+#include "../maze/magic_checks.h"
 #include "../pins/two_row_channel.h"
 #include "generated_design.h"
 #include "testsupport.h"
@@ -137,6 +143,136 @@ TEST_F(ChannelGraphProgram, TheChannelIsRoutedToItsLeastHeightThenCompacted) {
   EXPECT_THAT(said, Not(HasSubstr("We have created an DRC error")));
   EXPECT_THAT(said, Not(HasSubstr("Slack < 0")));
 }
+
+#ifdef CONVOX
+// The model of the two-row fixture as LEF, over the LEF of the fixture's
+// rules (tests/data/wirlex/tech3.lef), for the outside judges.
+const char *const kRowLef =
+    "VERSION 5.7 ;\nBUSBITCHARS \"[]\" ;\nDIVIDERCHAR \"/\" ;\n"
+    "MACRO ROW\n  CLASS CORE ;\n  ORIGIN 0 0 ;\n  SIZE 20 BY 4 ;\n"
+    "  PIN A\n    DIRECTION INPUT ;\n    PORT\n      LAYER M2 ;\n        RECT 2 1 2.2 3 ;\n    END\n  END A\n"
+    "  PIN B\n    DIRECTION INPUT ;\n    PORT\n      LAYER M2 ;\n        RECT 6 1 6.2 3 ;\n    END\n  END B\n"
+    "  PIN C\n    DIRECTION INPUT ;\n    PORT\n      LAYER M2 ;\n        RECT 10 1 10.2 3 ;\n    END\n  END C\n"
+    "  PIN D\n    DIRECTION INPUT ;\n    PORT\n      LAYER M2 ;\n        RECT 14 1 14.2 3 ;\n    END\n  END D\n"
+    "END ROW\nEND LIBRARY\n";
+
+// KLayout's picture of the channel (the rows' first extent, 10 pixels a
+// micron) shows every trunk of M1 and M3 and every vertical of M2 that the
+// router's routing file holds, painted at its middle, and nothing right of
+// the last pin.
+void picture_shows_the_routing(const std::string &lefs, const std::string &def) {
+  const std::string dir = def.substr(0, def.rfind('/'));
+  std::map<std::string, ztest::Screenshot> image;
+  for (const auto &[layer, number] : {std::pair{"M1", "1/0"}, std::pair{"M2", "3/0"}, std::pair{"M3", "5/0"}}) {
+    const std::string png = dir + "/" + layer + ".png", ppm = dir + "/" + layer + ".ppm";
+    ztest::RunResult r = ztest::run({judge::installed("klayout"), "-b", "-r",
+                                     std::string(TEST_SOURCE_DIR) + "/tools/klayout_layer_image.py", "-rd",
+                                     "lefs=" + lefs, "-rd", "design=" + def, "-rd", std::string("layer=") + number,
+                                     "-rd", "box=0,0,20,14", "-rd", "width=200", "-rd", "height=140", "-rd", "out=" + png},
+                                    {{"HOME", dir}});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    ztest::run({"/usr/bin/convert", png, "-depth", "8", "ppm:" + ppm});
+    image[layer].load(ppm);
+    ASSERT_TRUE(image[layer].ok()) << layer;
+  }
+  const std::string red = "255,0,0", black = "0,0,0";
+  auto at = [&](const std::string &layer, double x, double y) {
+    return image[layer].pixel(static_cast<int>(x * 10), static_cast<int>((14 - y) * 10));
+  };
+  int trunks = 0, verticals = 0;
+  const std::string routing = ztest::read_file(dir + "/d.rte");
+  const std::regex rect(R"(RECT (M[123]) \( (-?\d+) (-?\d+) \) \( (-?\d+) (-?\d+) \))");
+  for (std::sregex_iterator it(routing.begin(), routing.end(), rect), end; it != end; ++it) {
+    const std::string layer = (*it)[1];
+    const double x1 = std::stod((*it)[2]) / 1000, y1 = std::stod((*it)[3]) / 1000;
+    const double x2 = std::stod((*it)[4]) / 1000, y2 = std::stod((*it)[5]) / 1000;
+    const bool trunk = layer != "M2" && x2 - x1 > 1, vertical = layer == "M2" && y2 - y1 > 1;
+    if (!trunk && !vertical) continue;
+    (trunk ? trunks : verticals)++;
+    EXPECT_EQ(at(layer, (x1 + x2) / 2, (y1 + y2) / 2), red) << (*it)[0];
+  }
+  EXPECT_GE(trunks, 3);
+  EXPECT_GE(verticals, 3);
+  for (const char *layer : {"M1", "M2", "M3"}) EXPECT_EQ(at(layer, 18, 4), black) << layer;
+}
+
+// The routed and compacted channel, its routing file made DEF by the
+// translator, judged from outside: KLayout's net check and its deck of the
+// LEF rules, Magic's extraction with netgen's comparison against the DEF's
+// nets, and KLayout's picture of the channel.  The chain, rows 3 apart,
+// loses its empty band to compaction.  The crossing pairs (whose cycles take
+// doglegs, one drawn as a jog on the pins' layer) over cells kept off M1
+// and M3 fill their channel: each track compaction tries in turn cannot be
+// rerouted and is put back from the undo history, and every net is whole
+// after.  Skipped without KLayout.
+TEST_F(ChannelGraphProgram, TheRoutedChannelPassesTheOutsideJudges) {
+  if (judge::installed("klayout").empty()) GTEST_SKIP() << "klayout is not installed";
+  const std::string lefs = std::string(TEST_DATA_DIR) + "/wirlex/tech3.lef," + dir.file("cells.lef");
+  ztest::run({"/bin/mkdir", "-p", dir.file("cv/tcl/translate")});
+  ztest::run({"/bin/cp", CONVOX_INIT_TCL, dir.file("cv/tcl/translate/init.tcl")});
+  const std::string lib = two_row_channel::kLib, boundary = "BOUNDARY (0 0) (0 4) (20 4) (20 0)\n";
+  const std::string kept_off = std::string(lib).insert(lib.find(boundary) + boundary.size(),
+                                                       "KEEPOUT LAYER M1 RECT (0 0) (20 4)\n"
+                                                       "KEEPOUT LAYER M3 RECT (0 0) (20 4)\n");
+  const std::string lef = kRowLef, end = "END ROW\n";
+  const std::string lef_kept_off = std::string(lef).insert(
+      lef.find(end), "  OBS\n    LAYER M1 ;\n      RECT 0 0 20 4 ;\n    LAYER M3 ;\n      RECT 0 0 20 4 ;\n  END\n");
+  struct Case {
+    const char *ckt, *nets;
+    std::string lib, lef, tech;
+    std::vector<std::string> said;
+  };
+  const Case cases[] = {
+      {kGraphChain, "a b c", lib, lef, "*row_separation : 3\n",
+       {"ripup and reroute track:1\n", "[compact_channel]:tracks reduced to:", "compact <1>"}},
+      {kGraphCycles, "a b c d", kept_off, lef_kept_off, "*row_separation : 3\n",
+       {"ripup and reroute track:2\nRerouting nets in track:2 at level:0\n",
+        "Failed to ripup-route track:  2 at level:1\nripup and reroute track:3\n",
+        "Failed to ripup-route track:  3 at level:1\nripup and reroute track:1\n",
+        "Failed to ripup-route track:  1 at level:1\nUnable to route channel without tracks.\n", "compact <0>"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.ckt);
+    design(c.lib, c.ckt, two_row_channel::kPl1, kGraphTech + c.tech);
+    ztest::write_file(dir.file("cells.lef"), c.lef);
+    std::string said = script(
+        "puts \"code <[catch {icgraph_route -top center -bottom center -nomaze}]>\"\n"
+        "puts \"compact <[iccompact_channel]>\"\nputs \"verify <[icverify]>\"\nicoutput\n");
+    ASSERT_THAT(said, HasSubstr("code <0>"));
+    for (const std::string &line : c.said) EXPECT_THAT(said, HasSubstr(line));
+    EXPECT_THAT(said, HasSubstr("verify <No design rule violations were detected.>"));
+    ztest::write_file(dir.file("c.tcl"), "icread_par\nicread_lib\nicread_ckt\nicread_placement\nicread_routing d.rte\n"
+                                         "icwrite_def -routing routed.def\n");
+    ztest::RunResult cv = ztest::run({CONVOX, "-Q", "-d", "c.tcl", "d"}, {{"ICDIR", dir.file("cv")}}, dir.path());
+    ASSERT_THAT(cv.out, HasSubstr("[write_def]:routed.def written.")) << cv.out << cv.err;
+    const std::string def = dir.file("routed.def");
+    const std::vector<ztest::RunResult> both = judge::klayout({judge::nets_run(lefs, def), judge::rules_run(lefs, def)});
+    judge::Judged nets = judge::nets_judged(both[0]);
+    EXPECT_EQ(nets.status, 0) << nets.log;
+    std::istringstream routed(c.nets);
+    for (std::string name; routed >> name;) {
+      ASSERT_EQ(nets.nets.count(name), 1u) << name << "\n" << nets.log;
+      EXPECT_EQ(nets.nets[name].pins, 2) << name;
+      EXPECT_EQ(nets.nets[name].parts, 1) << name << "\n" << ztest::read_file(def);
+      EXPECT_EQ(nets.nets[name].shorts, 0) << name << " " << nets.nets[name].touches;
+      EXPECT_GE(nets.nets[name].vias, 2) << name;
+    }
+    judge::Judged rules = judge::rules_judged(both[1]);
+    EXPECT_EQ(rules.status, 0) << rules.log;
+    EXPECT_EQ(judge::violated(rules), "") << ztest::read_file(def);
+    if (c.ckt == kGraphChain) picture_shows_the_routing(lefs, def);
+    if (!judge::installed("magic").empty()) {
+      judge::MagicJudged m = judge::check_magic(lefs, def);
+      EXPECT_EQ(m.drc, 0) << m.log;
+      EXPECT_EQ(m.lvs_opens, 0) << m.log;
+      EXPECT_EQ(m.lvs_shorts, 0) << m.log;
+      if (!judge::installed("netgen-lvs").empty() || !judge::installed("netgen").empty()) {
+        EXPECT_EQ(m.netgen, "match") << m.log;
+      }
+    }
+  }
+}
+#endif
 
 // The faults of the channel's routing stage, built soundly.
 TEST_F(ChannelGraphProgram, FaultsOfTheRoutingStageAreBuiltSoundly) {

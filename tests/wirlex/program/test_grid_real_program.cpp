@@ -311,7 +311,8 @@ TEST_F(GridRealProgram, Ispd18LayersFollowTheTracksQrouterAndKlayout) {
 // left open and no routing touches another net's tile.  Written out and
 // made a routed DEF by the translator, KLayout finds no short and no open.
 // Its rule deck finds the via pads of Metal2 below the minimum area (the
-// search does not yet grow them) and one Metal1 spacing beside a pin.
+// search does not yet grow them); the via checks keep every pad its
+// spacing from the pins.
 TEST_F(GridRealProgram, Ispd18ConnectionsSearchedOnceInNetOrder) {
   const std::string data = std::string(TEST_DATA_DIR) + "/ispd18/";
   translate_ispd(data + "ispd18_sample.input.lef", data + "ispd18_sample.input.def");
@@ -344,7 +345,7 @@ TEST_F(GridRealProgram, Ispd18ConnectionsSearchedOnceInNetOrder) {
   judge::Judged nets = judge::check_nets(lef, routed);
   EXPECT_EQ(nets.nets.size(), 11u) << nets.log;
   for (const auto &[net, n] : nets.nets) EXPECT_TRUE(n.parts == 1 && n.shorts == 0) << net << "\n" << nets.log;
-  EXPECT_EQ(judge::violated(judge::check_rules(lef, routed)), "Metal1.spacing.w0.1.prl0.0 1 Metal2.area 4 ");
+  EXPECT_EQ(judge::violated(judge::check_rules(lef, routed)), "Metal2.area 5 ");
 }
 #endif
 

@@ -6,14 +6,22 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -33,6 +41,55 @@ std::string hostname() {
   char name[256] = "";
   gethostname(name, sizeof name - 1);
   return name;
+}
+
+// Runs the traced process `pid` (stopped, not yet traced) up to the first
+// frame of message `code` it sends, and kills it there: at "6" it has
+// routed its whole share and sent none of it, at "8" it has sent every
+// route but not said it is done.  Says what went otherwise ("" when killed
+// there).
+std::string kill_at_first_frame(pid_t pid, char code) {
+  if (ptrace(PTRACE_SEIZE, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0) {
+    const std::string why = std::string("cannot trace the slave: ") + strerror(errno);
+    kill(pid, SIGKILL);
+    return why;
+  }
+  kill(pid, SIGCONT);
+  for (;;) {
+    int status = 0;
+    if (waitpid(pid, &status, __WALL) != pid) return std::string("lost the traced slave: ") + strerror(errno);
+    if (WIFEXITED(status) || WIFSIGNALED(status)) return std::string("the traced slave ended before sending ") + code;
+    int deliver = 0;
+    if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
+      // A frame is its length in four bytes, then the message's text.
+      __ptrace_syscall_info info{};
+      if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) > 0 && info.op == PTRACE_SYSCALL_INFO_ENTRY &&
+          info.entry.nr == SYS_sendto && info.entry.args[2] >= 6 && info.entry.args[2] < 64) {
+        unsigned char frame[64];
+        const size_t size = info.entry.args[2];
+        iovec here{frame, size}, there{reinterpret_cast<void *>(info.entry.args[1]), size};
+        if (process_vm_readv(pid, &here, 1, &there, 1, 0) == static_cast<ssize_t>(size) && frame[0] == 0 &&
+            frame[1] == 0 && frame[2] == 0 && frame[3] == size - 4 && frame[4] == code && frame[5] == ' ') {
+          kill(pid, SIGKILL);
+          while (waitpid(pid, &status, __WALL) == pid && !WIFEXITED(status) && !WIFSIGNALED(status)) {
+          }
+          return "";
+        }
+      }
+    } else if (status >> 16 == 0) {
+      deliver = WSTOPSIG(status);  // a signal for the slave itself
+    }
+    ptrace(PTRACE_SYSCALL, pid, nullptr, deliver);
+  }
+}
+
+// The nets a process's messages say it was dealt.
+std::set<int> shares_read(const std::string &messages) {
+  std::set<int> nets;
+  const std::regex line(R"(\[collector_read_routeset[^\]]*\]:(\d+))");
+  for (std::sregex_iterator m(messages.begin(), messages.end(), line), end; m != end; ++m)
+    nets.insert(std::stoi((*m)[1]));
+  return nets;
 }
 
 class ParallelProgram : public GeneratedDesignProgram {
@@ -61,7 +118,7 @@ class ParallelProgram : public GeneratedDesignProgram {
     ztest::write_file(dir.file("s.tcl"), script);
     std::map<std::string, std::string> env = {{"ICDIR", dir.file("icdir")}};
     if (!secret.empty()) env["ICPARALLEL_KEY"] = secret;
-    return ztest::run({"/usr/bin/timeout", "60", WIRLEX, "-n", "-P", "-d", "s.tcl", "d"}, env, dir.path());
+    return ztest::run({"/usr/bin/timeout", "180", WIRLEX, "-n", "-P", "-d", "s.tcl", "d"}, env, dir.path());
   }
   // The slave processes of this run (by their working folder and options).
   std::vector<int> slaves() {
@@ -112,24 +169,29 @@ TEST_F(ParallelProgram, MasterAndTwoSlavesRouteTogether) {
   EXPECT_THAT(out, HasSubstr("Final relative machine capabilities:"));
   EXPECT_THAT(out, Not(HasSubstr("a-shared-secret")));
   EXPECT_TRUE(ztest::file_exists(dir.file("r.rte")));
-  // The slaves: the earlier entries of one name numbered 2 and 1.
+  // The slaves: the earlier entries of one name numbered 2 and 1.  A slave
+  // ends two seconds after the master's end reaches it; on a loaded machine
+  // later, so the waits are bounded only against a hang.
   for (const char *name : {"d@%s_1.out", "d@%s_2.out"}) {
     char file[512];
     snprintf(file, sizeof file, name, hostname().c_str());
     std::string t;
-    for (int i = 0; i < 50 && (t = file_text_if(dir.file(file))).find("terminated") == std::string::npos; i++)
+    for (int i = 0; i < 600 && (t = file_text_if(dir.file(file))).find("terminated") == std::string::npos; i++)
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_THAT(t, HasSubstr("[collector_read_routeset")) << file;
     EXPECT_THAT(t, HasSubstr("terminated normally")) << file;
   }
   // A slave writes its last line a moment before its process is gone.
-  for (int i = 0; i < 50 && !slaves().empty(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (int i = 0; i < 600 && !slaves().empty(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_TRUE(slaves().empty());
 }
 
-// A slave stopped once it has its share and killed while the master waits
-// for its routes: its share goes to the master, every net is routed, and
-// the routed DEF is as clean as that of a run without the kill.
+// A slave killed in the middle of the pass, while the master waits for its
+// routes: at the start of its exchange (its share routed, nothing sent) and
+// at its end (every route sent, the end not said).  Its share goes to the
+// master, every net is routed, and the routed DEF is as clean as that of a
+// run without the kill.  The slave is traced from its start, so the kill
+// lands at its point however loaded the machine is.
 #ifdef CONVOX
 TEST_F(ParallelProgram, KilledSlaveLosesNoRouting) {
   if (judge::installed("klayout").empty()) GTEST_SKIP() << "klayout is not installed";
@@ -140,38 +202,74 @@ TEST_F(ParallelProgram, KilledSlaveLosesNoRouting) {
   ztest::RunResult plain = master(script, key);
   ASSERT_EQ(plain.status, 0) << plain.out << plain.err;
   ztest::run({"/bin/mv", dir.file("r.rte"), dir.file("plain.rte")});
-  ztest::run({"/bin/sh", "-c", "rm -f " + dir.file("d@*.out")});
-  std::thread killer([&] {
-    const std::string transcript = dir.file("d@" + hostname() + "_1.out");
-    for (int i = 0; i < 4000 && file_text_if(transcript).find("[collector_read_routeset") == std::string::npos; i++)
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    std::vector<int> found = slaves();
-    for (int pid : found) kill(pid, SIGSTOP);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    for (int pid : found) kill(pid, SIGKILL);
-  });
-  ztest::RunResult r = master(script, key);
-  killer.join();
-  const std::string out = r.out + r.err;
-  EXPECT_EQ(r.status, 0) << out;
-  EXPECT_THAT(out, HasSubstr("Lost the connection to host"));
-  EXPECT_THAT(out, HasSubstr("nets are dealt again to the master."));
-  EXPECT_THAT(out, HasSubstr("Routing converged in "));
-  EXPECT_THAT(out, Not(HasSubstr("is left unconnected")));
-  const std::vector<std::string> lefs = {dir.file("d.lef")};
-  std::string said = judge::routing_as_def(lefs, dir.file("d.def"), dir.file("r.rte"), dir.file("killed.def"));
+  // The slave's program stops itself before it starts, for the test to trace it.
+  const std::string traced = dir.file("traced");
+  const std::string program = dir.file("icdir") + "/bin/wirlex";
+  std::filesystem::remove(program);
+  ztest::write_file(program, "#!/bin/sh\nif mkdir " + traced + " 2>/dev/null; then\n  echo $$ > " + traced +
+                                 "/pid.new && mv " + traced + "/pid.new " + traced + "/pid\n  kill -STOP $$\nfi\nexec " +
+                                 WIRLEX + " \"$@\"\n");
+  chmod(program.c_str(), 0755);
+  std::vector<std::string> defs;
+  for (char code : {'6', '8'}) {
+    SCOPED_TRACE(std::string("killed at its first \"") + code + "\"");
+    ztest::run({"/bin/sh", "-c", "rm -rf " + traced + " " + dir.file("d@*.out")});
+    std::atomic<bool> ended{false};
+    std::string traced_said = "the slave never started";
+    std::thread killer([&] {
+      int pid = 0;
+      while (!ended && !pid) {
+        std::ifstream in(traced + "/pid");
+        if (!(in >> pid)) pid = 0;
+        if (!pid) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      if (!pid) return;
+      // Stopped by its own hand, it has done nothing yet.
+      for (std::string stat; !ended; std::this_thread::sleep_for(std::chrono::milliseconds(5))) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        std::getline(in, stat);
+        const size_t close = stat.rfind(')');
+        if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T') break;
+      }
+      if (ended) {
+        kill(pid, SIGKILL);
+        traced_said = "the slave did not stop";
+        return;
+      }
+      traced_said = kill_at_first_frame(pid, code);
+    });
+    ztest::RunResult r = master(script, key);
+    ended = true;
+    killer.join();
+    EXPECT_EQ(traced_said, "");
+    const std::string out = r.out + r.err;
+    EXPECT_EQ(r.status, 0) << out;
+    EXPECT_THAT(out, HasSubstr("Lost the connection to host"));
+    EXPECT_THAT(out, HasSubstr("nets are dealt again to the master."));
+    EXPECT_THAT(out, HasSubstr("Routing converged in "));
+    EXPECT_THAT(out, Not(HasSubstr("is left unconnected")));
+    // Every net of the killed slave's share is dealt to the master.
+    const std::set<int> share = shares_read(file_text_if(dir.file("d@" + hostname() + "_1.out")));
+    const std::set<int> at_master = shares_read(out);
+    EXPECT_FALSE(share.empty());
+    for (int net : share) EXPECT_TRUE(at_master.count(net)) << "net " << net << " of the killed slave";
+    defs.push_back(std::string("killed") + code + ".def");
+    const std::string said = judge::routing_as_def({dir.file("d.lef")}, dir.file("d.def"), dir.file("r.rte"),
+                                                   dir.file(defs.back()));
+    ASSERT_EQ(said, "");
+  }
+  defs.push_back("plain.def");
+  const std::string said =
+      judge::routing_as_def({dir.file("d.lef")}, dir.file("d.def"), dir.file("plain.rte"), dir.file("plain.def"));
   ASSERT_EQ(said, "");
-  said = judge::routing_as_def(lefs, dir.file("d.def"), dir.file("plain.rte"), dir.file("plain.def"));
-  ASSERT_EQ(said, "");
-  const std::vector<const char *> defs = {"killed.def", "plain.def"};
   std::vector<ztest::KlayoutRun> runs;
-  for (const char *def : defs) {
+  for (const std::string &def : defs) {
     runs.push_back(judge::nets_run(dir.file("d.lef"), dir.file(def)));
     runs.push_back(judge::rules_run(dir.file("d.lef"), dir.file(def)));
   }
   const std::vector<ztest::RunResult> judged = judge::klayout(runs);
   for (size_t k = 0; k < defs.size(); k++) {
-    const char *def = defs[k];
+    const std::string &def = defs[k];
     judge::Judged nets = judge::nets_judged(judged[2 * k]);
     ASSERT_FALSE(nets.nets.empty()) << nets.log;
     for (const auto &[name, n] : nets.nets) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -418,6 +419,31 @@ TEST_F(Commands, VerifyAnswers) {
   EXPECT_EQ(run("icverify -routes -noroutes -quiet -bool"), "1");
   EXPECT_EQ(drcG, nullptr);
   ztest::captured([&] { run("icverify -net nosuch", TCL_ERROR); });
+}
+
+// The routers' final check finds what icverify finds: two wires closer
+// than their spacing, which no wide-metal or cut rule covers, are a pair to
+// reroute; a pin keeps its net out of the pair.
+TEST_F(Commands, TheRerouteCheckFindsTheSpacingIcverifyFinds) {
+  auto pairs = [] {
+    std::set<std::pair<int, int>> out;
+    for (auto [a, b] : nets_to_reroute_once_filled(1)) out.insert({std::min(a, b), std::max(a, b)});
+    return out;
+  };
+  wire(M1, N(0, 0, 1000, 200), 3);
+  wire(M1, N(0, 300, 1000, 500), 4);
+  ztest::captured([&] { EXPECT_EQ(run("icverify"), "ERROR:design rule violations were detected."); });
+  EXPECT_EQ(pairs(), (std::set<std::pair<int, int>>{{3, 4}}));
+  TearDown();
+  SetUp();
+  wire(M1, N(0, 0, 1000, 200), 3, TD_METAL | TD_PIN);
+  wire(M1, N(0, 300, 1000, 500), 4);
+  EXPECT_EQ(pairs(), (std::set<std::pair<int, int>>{{0, 4}}));
+  TearDown();
+  SetUp();
+  wire(M1, N(0, 0, 1000, 200), 3);
+  wire(M1, N(0, 400, 1000, 600), 4);
+  EXPECT_EQ(pairs(), (std::set<std::pair<int, int>>{}));
 }
 
 // The notch list of the shown store names each net and layer of its
