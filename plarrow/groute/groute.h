@@ -193,7 +193,8 @@ void add_steiner_feeds();
 // and the Steiner points still joined to something (or new), priced like
 // the first trees; each edge between two pieces becomes a segment.
 void elim_rebuild(int net);
-// STAND-IN: buffered nets of later parts leave the trees as they are.
+// Reports each repeater net (algorithm code 5) that has no driver among its
+// tree's ends; no buffer is inserted.
 void buffer_nets();
 
 // Segment kinds: a ladder (its cross part in the rung region), a one-row
@@ -636,17 +637,26 @@ double freeway_cost(const FREEWAY &f, const FWCROSS &c);
 void assign_freeways(std::vector<FREEWAY> &f, std::vector<FWCROSS> &c, int k, int count);
 void assign_freeway_pin(FWCROSS &c, FREEWAY &f);
 // STAND-IN: the steps of the pass that later versions build (tree
-// repairs, port compaction, clock trees, the vertical-constraint step
-// and the checks); each leaves the pass's state as it is.
+// repairs, port compaction and the checks); each leaves the pass's state
+// as it is.
 void area_minimization();
 void output_ideal_positions();
+// Clock-tree nets (algorithm code 7): without buffer models a warning, else
+// their sinks' mean location on standard output; no tree is built.
 void process_clocktrees();
 void free_rebuild_mem();
 void dump_dnets();
 void instance_compact();
 void uport_optimize();
 void congestion_minimization();
+// Builds no vertical-constraint graph: warns "fixme" once a pass.
 void vertical_constraint_min();
+// Whether the path constraints ask for a timing graph of the library's
+// delay tables (more than half the models in use have them); says which.
+int need_timing_graph();
+// Builds the timing graph when needed, starts the engine and has it price
+// the nets at the spans the router keeps.
+void init_timing_engine();
 extern int cportsG;
 void setup_port_info();
 void recalc_pin_ports();
