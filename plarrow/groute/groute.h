@@ -649,6 +649,11 @@ void dump_dnets();
 void instance_compact();
 void uport_optimize();
 void congestion_minimization();
+// Writes the timing constraint report of the placement and trees as they
+// are; answers the file's close (EOF when it could not be written).
+int FHpaths_print(const char *file);
+// Time paths whose elements are explained in detail; a negative n asks.
+int FHpaths_detail_limit(int n);
 // Builds no vertical-constraint graph: warns "fixme" once a pass.
 void vertical_constraint_min();
 // Whether the path constraints ask for a timing graph of the library's

@@ -5,6 +5,7 @@
 // each step of the pass that a later version builds leaves the pass's
 // state as it is.
 #include <cstdio>
+#include <string>
 
 #include "driver.h"
 #include "groute.h"
@@ -26,6 +27,9 @@ void global_route_loop() {
   outdens();
   calc_core_area(nullptr);
   output_routing_tiles();
+  // The one pass is the best: its timing report is written.
+  const std::string report = std::string("groute/") + cktNameG + ".gpth";
+  FHpaths_print(report.c_str());
   free_globe_mem(1);
 }
 
