@@ -410,11 +410,14 @@ YMPIN *otc_feedpin(int row, int layer);  // the pin whose first port is on the l
 int otc_pin_layer(const YMPIN *pin);     // layer id of its first port, 0 for none
 void otc_reinit();                       // empties the instances' pin lists
 int otc_along(const YGPIN *node);        // an over-the-cell feed pin's own place along its row
-// STAND-IN: macro overlaps are not checked.
+// Checks the placement for rows through macros and overlapping macros:
+// repairs row conflicts in place (again 0), hands the rest to the outside
+// macro compactor when compaction is allowed; answers 0 none, 1 a row over
+// a macro, 2 two macros overlapping.
 int compact(int again);
 // Builds the site rows of a gate-array design with sites.
 void build_row_sites();
-// Non-zero when the macro instance is an exception of a row.
+// 1 when a tile of the instance meets an exception interval of a row.
 int check_for_except(YINST *inst);
 
 // Placement and density output in groute/output.

@@ -144,6 +144,128 @@ TEST_F(PlarrowProgram, ThePassWritesTheTimingConstraintReport) {
   EXPECT_TRUE(exists("groute/output/chip.pl2"));
 }
 
+// The placement's macros against the rows and one another.  A row through
+// a macro is only reported when compaction is off, else the macro is pushed
+// past the row's end and checked again.  Two overlapping macros go to the
+// outside compactor (a stand-in behind a stand-in launcher), started with
+// its words as they are, and come back apart, inside the pad ring and off
+// the row; a stale result, a failed child and a result that names no macro
+// end the run without moving anything.
+class MacroCompaction : public PlarrowProgram {
+ protected:
+  // The launcher records its words and runs `body` with the compactor's.
+  void launcher(const std::string &body) {
+    const std::string path = icdir + "/bin/kelvor";
+    ztest::run({"/bin/mkdir", "-p", icdir + "/bin"});
+    write("icdir/bin/kelvor", "#!/bin/sh\nprintf '%s\\n' \"$@\" > kelvor.argv\nshift 3\n" + body + "\n");
+    ztest::run({"/bin/chmod", "+x", path});
+  }
+  void place(const std::string &m1, const std::string &m2 = "") {
+    std::string pl1 = file("chip.pl1");
+    pl1 = pl1.substr(0, pl1.find("m1 MAC")) + "m1 MAC " + m1 + " 0 0\n";
+    if (!m2.empty()) {
+      pl1 += "m2 MAC " + m2 + " 0 0\n";
+      std::string ckt = file("chip.ckt");
+      ckt.insert(ckt.find("ENDCIRCUIT"), "INSTANCE m2 MAC ( d I ) ( a O )\n");
+      write("chip.ckt", ckt);
+    }
+    write("chip.pl1", pl1);
+  }
+  // The boxes of the written placement by instance.
+  std::map<std::string, std::vector<double>> boxes() {
+    std::map<std::string, std::vector<double>> out;
+    std::istringstream lines(file("groute/output/chip.pl2"));
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream w(line);
+      std::string name, model, version;
+      std::vector<double> b(4);
+      if (w >> name >> model >> version >> b[0] >> b[1] >> b[2] >> b[3]) out[name] = b;
+    }
+    return out;
+  }
+  static bool overlap(const std::vector<double> &a, const std::vector<double> &b) {
+    return a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3];
+  }
+};
+
+TEST_F(MacroCompaction, ARowThroughAMacroIsReportedOrThePushedMacroCheckedAgain) {
+  place("4 9 10 15");
+  add_parameters("TOLK*compaction : off\n");
+  auto r = plarrow({"-n", "chip"});
+  const std::string said = r.out + r.err;
+  EXPECT_THAT(said, HasSubstr("Row 1 overlaps macro:m1.\nCompaction is necessary\n")) << said;
+  // The rows are aligned to their cells first.
+  EXPECT_THAT(said, HasSubstr("row 1:(0,10) (6,14)\nm1:(4,9) (10,15)\n")) << said;
+  EXPECT_THAT(said, HasSubstr("Compaction necessary and omitted by user.\n")) << said;
+  write("chip.par", file("chip.par").substr(0, file("chip.par").find("TOLK*compaction : off")));
+  r = plarrow({"-n", "chip"});
+  const std::string again = r.out + r.err;
+  EXPECT_EQ(r.status, 0) << again;
+  EXPECT_THAT(again, HasSubstr("TOLK*compact_graphics : on\n"));
+  EXPECT_THAT(again, HasSubstr("Now verify that simple compaction worked.\n"));
+  EXPECT_EQ(again.find("Row 1 overlaps"), again.rfind("Row 1 overlaps")) << "the second check is clean";
+  const auto b = boxes();
+  ASSERT_TRUE(b.count("m1"));
+  EXPECT_GE(b.at("m1")[0], 6) << "pushed past the row's right end";
+}
+
+TEST_F(MacroCompaction, OverlappingMacrosGoToTheOutsideCompactorThroughTheLauncher) {
+  place("4 2 10 8", "6 1 12 7");
+  launcher("exec /usr/bin/python3 " + std::string(TEST_SOURCE_DIR) + "/tools/macro_compactor.py \"$@\"");
+  auto r = plarrow({"-n", "chip"});
+  const std::string said = r.out + r.err;
+  ASSERT_EQ(r.status, 0) << said;
+  EXPECT_THAT(said, HasSubstr("Macro m1 overlaps macro m2.\nCompaction is necessary\n"));
+  EXPECT_THAT(said, HasSubstr(icdir + "/bin/kelvor icdir " + icdir + " brolmek -xn groute "));
+  EXPECT_THAT(said, HasSubstr("Reading results of compaction...\n"));
+  std::vector<std::string> argv;
+  std::istringstream words(file("kelvor.argv"));
+  for (std::string w; std::getline(words, w);) argv.push_back(w);
+  ASSERT_EQ(argv.size(), 11u) << file("kelvor.argv");
+  EXPECT_EQ(std::vector<std::string>(argv.begin(), argv.begin() + 5),
+            (std::vector<std::string>{"icdir", icdir, "brolmek", "-xn", "groute"}));
+  EXPECT_EQ(argv[7], "0");
+  EXPECT_EQ(argv[8], "0");
+  EXPECT_EQ(argv[9], argv[10]);
+  EXPECT_THAT(file("groute.mvio"), HasSubstr("numtiles:3 numcells:3\ncell 6 x:"));
+  const auto b = boxes();
+  ASSERT_TRUE(b.count("m1") && b.count("m2"));
+  EXPECT_FALSE(overlap(b.at("m1"), b.at("m2")));
+  for (const char *m : {"m1", "m2"}) EXPECT_FALSE(overlap(b.at(m), {0, 10, 20, 14})) << m;
+}
+
+TEST_F(MacroCompaction, AFailedOrMalformedCompactionEndsTheRun) {
+  place("4 2 10 8", "6 1 12 7");
+  const struct {
+    const char *what, *body, *says;
+  } cases[] = {
+      {"stale result", "exit 0", "could not open file groute.mcpt for reading"},
+      {"failed child", "exit 3", "The macro compactor failed (exit status 3).\n"},
+      {"unknown cell", "printf 'numtiles:3 numcells:3\\ncell 99 x:1 y:1 offset:0 0\\n' > groute.mcpt",
+       "Syntax error on line:2\n"},
+      {"a pad number", "printf 'cell -1 x:1 y:1 offset:0 0\\n' > groute.mcpt", "Syntax error on line:1\n"},
+      {"wrong count", "printf 'numtiles:3 numcells:7\\n' > groute.mcpt", "number of cells incorrect"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    write("groute.mcpt", "numtiles:3 numcells:3\ncell 5 x:100 y:100 offset:0 0\n");
+    launcher(c.body);
+    auto r = plarrow({"-n", "chip"});
+    const std::string said = r.out + r.err;
+    EXPECT_EQ(r.status, 1) << said;
+    EXPECT_THAT(said, HasSubstr(c.says)) << said;
+    if (std::string(c.what) != "stale result")
+      EXPECT_THAT(said, HasSubstr("Problem with compaction. Must abort\n")) << said;
+  }
+  // The launcher is named by the install root only when that is an
+  // absolute path of a folder.
+  launcher("touch started");
+  auto r = ztest::run({PLARROW, "-n", "chip"}, {{"ICDIR", "icdir"}}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.out + r.err, HasSubstr("ICDIR must name an existing folder by an absolute path: icdir\n"));
+  EXPECT_FALSE(exists("started"));
+}
+
 // The placement files are opened fatally: a folder that is not there ends
 // the run with the file named, from the pass and from icwrite_placement.
 TEST_F(PlarrowProgram, AnUnwritablePlacementFileEndsTheRunNamingIt) {
