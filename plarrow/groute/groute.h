@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <iosfwd>
 #include <map>
 #include <string>
 #include <string_view>
@@ -415,6 +416,18 @@ int otc_along(const YGPIN *node);        // an over-the-cell feed pin's own plac
 // macro compactor when compaction is allowed; answers 0 none, 1 a row over
 // a macro, 2 two macros overlapping.
 int compact(int again);
+// A hard macro (the modifier bits of its model type aside).
+bool is_macro(const YINST *inst);
+// Reads the outside compactor's result: the macros' new positions and the
+// core cell's offset from its centre (cx, cy) as written.  A count other
+// than macros + 1, a line of no known form, or a cell number that is neither
+// a macro nor the core fails the reading (0); nothing is moved here.
+struct MACRO_MOVE {
+  int inst;
+  double x, y;
+};
+int read_compaction_result(std::istream &in, int cx, int cy, int macros, std::vector<MACRO_MOVE> *moves, double *dx,
+                           double *dy);
 // Builds the site rows of a gate-array design with sites.
 void build_row_sites();
 // 1 when a tile of the instance meets an exception interval of a row.

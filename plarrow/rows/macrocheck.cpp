@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,7 +33,6 @@ namespace {
 constexpr const char *kTileFile = "groute.mvio";
 constexpr const char *kResultFile = "groute.mcpt";
 
-bool is_macro(const YINST *inst) { return (inst->model->type & ~0x300000) == YMODEL_HARDCELL; }
 
 struct BOX {
   int l, r, b, t;
@@ -200,65 +198,6 @@ int run_compactor(const std::string &icdir, double right, double top) {
   return got == pid && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
-bool whole_number(const std::string &w, long *v) {
-  char *end = nullptr;
-  errno = 0;
-  *v = strtol(w.c_str(), &end, 10);
-  return !w.empty() && end && *end == '\0' && errno == 0;
-}
-bool real_number(const std::string &w, double *v) {
-  char *end = nullptr;
-  *v = strtod(w.c_str(), &end);
-  return !w.empty() && end && *end == '\0' && std::isfinite(*v);
-}
-
-// Reads the new macro positions; a line that is not one of the file's
-// forms, a count other than the one written, or a cell number that is no
-// macro and not the core is a failed reading.
-bool read_results(const CORE &core, int macros) {
-  std::ifstream in(kResultFile);
-  if (!in) {
-    Ymessage_syserr(1, "compact", "could not open file %s for reading.\n", kResultFile);
-  }
-  std::vector<std::pair<int, std::pair<double, double>>> moves;
-  double dx = 0, dy = 0;
-  bool failed = false;
-  int number = 0;
-  for (std::string line; std::getline(in, line);) {
-    number++;
-    for (char &c : line)
-      if (c == ':' || c == '\t') c = ' ';
-    std::istringstream split(line);
-    std::vector<std::string> w;
-    for (std::string word; split >> word;) w.push_back(word);
-    if (w.empty()) continue;
-    long n;
-    double x, y;
-    if (w[0] == "numtiles" && w.size() == 4) {
-      if (!whole_number(w[3], &n) || n != macros + 1) {
-        Ymessage_print(YMSG_ERROR, "compact", "number of cells incorrect");
-        failed = true;
-        break;
-      }
-    } else if ((w[0] == "cell" || w[0] == "stdcell") && w.size() == 9 && whole_number(w[1], &n) &&
-               real_number(w[3], &x) && real_number(w[5], &y) && n >= 1 &&
-               (n == numinstsG + 1 || (n <= numinstsG && is_macro(instarrayG[n])))) {
-      if (n == numinstsG + 1) dx = x - core.cx, dy = y - core.cy;
-      else moves.push_back({static_cast<int>(n), {x, y}});
-    } else if (w[0] == "l" && w.size() == 8) {
-    } else {
-      Ymessage_print2(YMSG_ERROR, "compact", "Syntax error on line:%d\n", number);
-      failed = true;
-    }
-  }
-  if (failed) return false;
-  for (const auto &[m, at] : moves) instarrayG[m]->x = at.first, instarrayG[m]->y = at.second;
-  if (dx != 0 || dy != 0)
-    for (int i = numstdG + 1; i <= numinstsG; i++)
-      if (is_macro(instarrayG[i])) instarrayG[i]->x -= dx, instarrayG[i]->y -= dy;
-  return true;
-}
-
 void external_compaction() {
   if (SApadringG[1] == 0 && SApadringG[3] == 0) {
     int l, b, r, t;
@@ -277,7 +216,17 @@ void external_compaction() {
     Ymessage_print2(YMSG_ERROR, "compact", "The macro compactor failed (exit status %d).\n", status);
   if (ok) {
     Ymessage_print(YMSG_PLAIN, nullptr, "Reading results of compaction...\n");
-    ok = read_results(core, macros);
+    std::ifstream in(kResultFile);
+    if (!in) Ymessage_syserr(1, "compact", "could not open file %s for reading.\n", kResultFile);
+    std::vector<MACRO_MOVE> moves;
+    double dx = 0, dy = 0;
+    ok = read_compaction_result(in, core.cx, core.cy, macros, &moves, &dx, &dy);
+    if (ok) {
+      for (const MACRO_MOVE &m : moves) instarrayG[m.inst]->x = m.x, instarrayG[m.inst]->y = m.y;
+      if (dx != 0 || dy != 0)
+        for (int i = numstdG + 1; i <= numinstsG; i++)
+          if (is_macro(instarrayG[i])) instarrayG[i]->x -= dx, instarrayG[i]->y -= dy;
+    }
   }
   if (!ok) {
     Ymessage_print(YMSG_ERROR, "compact", "Problem with compaction. Must abort\n");
