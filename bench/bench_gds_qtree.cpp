@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "gds.h"
+#include "gds_boxes.h"
 #include "ymessage.h"
 #include "yscale.h"
 
@@ -32,14 +33,6 @@ gds_structure *new_structure(const char *name) {
   return s;
 }
 
-void add_box(double x1, double y1, double x2, double y2, int layer) {
-  gds_boundary();
-  gds_layertype(layer, 0);
-  gds_pt_count(5);
-  gds_pt(x1, y1), gds_pt(x1, y2), gds_pt(x2, y2), gds_pt(x2, y1), gds_pt(x1, y1);
-  gds_end_obj();
-}
-
 void add_aref(const char *name, int columns, int rows, double pitch_x, double pitch_y) {
   gds_aref(gds_clone(name));
   gds_sref_colrow(columns, rows);
@@ -50,7 +43,7 @@ void add_aref(const char *name, int columns, int rows, double pitch_x, double pi
 // top: rows x 10 mids, each 100 x 100 leaves of 10 boxes.
 gds_structure *hierarchy(int rows) {
   new_structure("leaf");
-  for (int k = 0; k < 10; ++k) add_box(k * 180, (k % 2) * 900, k * 180 + 150, (k % 2) * 900 + 800, 1 + k % 2);
+  for (int k = 0; k < 10; ++k) gds_bench_box(k * 180, (k % 2) * 900, k * 180 + 150, (k % 2) * 900 + 800, 1 + k % 2);
   gds_end_struct();
   new_structure("mid");
   add_aref("leaf", 100, 100, kLeafPitch, kLeafPitch);

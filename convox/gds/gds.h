@@ -439,6 +439,51 @@ const char *gds_kind_name(int kind);
 // error when it is none (or no longer valid).
 gds_element *gds_object_of_id(long id);
 
+// ---- Library maintenance ----
+// Placements are matched by the referenced name, the first point (within
+// 0.00001), the STRANS bits and the angle; labels by GDS layer and
+// datatype, string and first point.  Each answers 1, or 0 when nothing
+// matched.
+int gds_label_inst(gds_structure *structure, const char *instance, const char *name, double x, double y, int strans,
+                   double angle);
+int gds_delete_placement(gds_structure *structure, const char *name, double x, double y, int strans, double angle);
+// The structure filed again under the name, and every reference to it
+// renamed with it.
+int gds_modify_structname(gds_structure *structure, const char *name);
+int gds_modify_placement(gds_structure *structure, const char *name, double x, double y, int strans, double angle,
+                         double new_x, double new_y, int new_strans, double new_angle);
+// layer and new_layer: "layer:datatype"; the new pair's entry is made when new.
+int gds_modify_label(gds_structure *structure, const char *layer, const char *text, double x, double y,
+                     const char *new_layer, double new_x, double new_y);
+
+// ---- Label nets ----
+// The shapes the labels of a structure name, grown through touching shapes
+// of a layer and through the inferred-port layer pairs: one net per
+// connected set, named "<label>:<k>" (k = 1, 2, ... per label string).
+struct gds_net {
+  char *name;                          // owned
+  std::vector<gds_element *> members;  // copies of the context's tree, each once
+  int shown;
+};
+struct gds_net_context {
+  gds_qtree *gds_tree = nullptr;  // the tree whose copies the members are
+  std::vector<gds_net *> list;    // net k at list[k - 1]
+  std::unordered_map<std::string, int> names;  // net name -> k
+};
+// The nets of the tree's structure added to the context.
+void gds_label_nets(gds_net_context *context, gds_qtree *qtree);
+// The context's nets released, then the structure's tree built over all
+// levels, its nets made and their members put in layer order; the tree is
+// kept in the context and answered.  A tree the context held before is the
+// caller's to release first.
+gds_qtree *gds_build_nets(gds_net_context *context, gds_structure *structure);
+void gds_sort_net_members(gds_net *net);
+// The nets, their names and the tree released.
+void gds_free_context(gds_net_context *context);
+// icgds shortchecker: a sublist per net whose shapes other labels' nets
+// share, its name and theirs, appended to the interpreter's result.
+void gds_detect_shorts(Tcl_Interp *interp, gds_structure *structure);
+
 // ---- Structure editing and listing ----
 void gds_list_structs(Tcl_Interp *interp);
 void gds_number_structs(Tcl_Interp *interp);

@@ -528,11 +528,14 @@ void gds_infer_ports_from_vias() {
   }
 }
 
-void gds_process_start() {
-  if (!(bmodeG & GDS_BMODE_CONVERT)) return;
+void gds_conversion_init() {
   if (!Yrules_exist()) Yrules_init();
   Ystructure_init(cktNameG, init_functionG);
   gds_infer_ports_from_vias();
+}
+
+void gds_process_start() {
+  if (bmodeG & GDS_BMODE_CONVERT) gds_conversion_init();
 }
 
 void gds_process_end() {

@@ -13,6 +13,11 @@ struct YMODEL;
 // Inferred-port definitions both ways between each technology via's cut
 // layer and its routing layers.
 void gds_infer_ports_from_vias();
+// The rules, the design database and the inferred ports of the vias made
+// ready, as a conversion needs them.
+void gds_conversion_init();
+// With the verbose bit, a label traced with its layer.
+void gds_trace_label(const gds_element *label);
 
 // Ports of the current model from the structure's labels: one per labelled
 // area, grown afterwards by gds_inferred_ports until it answers 0.

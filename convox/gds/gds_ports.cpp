@@ -117,7 +117,9 @@ YRECT label_window(const gds_element *e, bool truncate) {
   return {w.x1 - gx, w.y1 - gy, w.x2 + gx, w.y2 + gy};
 }
 
-void verbose_label(const gds_element *e) {
+}  // namespace
+
+void gds_trace_label(const gds_element *e) {
   if (!(bmodeG & kVerbose)) return;
   gds_layer_entry *en = entry(e->entry);
   if (en)
@@ -126,6 +128,8 @@ void verbose_label(const gds_element *e) {
   else
     Ymessage_print2(YMSG_PLAIN, nullptr, "TEXT:%s LAYER:%d (%s)\n", gds_element_string(e), e->entry, "undefined");
 }
+
+namespace {
 
 void verbose_found(const char *label, YGEOM_OBJ *o, int layer, bool with_texts) {
   if (!(bmodeG & kVerbose)) return;
@@ -182,7 +186,7 @@ void gds_label_ports(gds_structure *structure, YGEOMETRY *geometry, YMODEL *vers
   if (!labelS.version) return;
   for (gds_element *e = structure->first; e; e = e->next) {
     if (e->kind != GDS_TEXT || e->count < 1) continue;
-    verbose_label(e);
+    gds_trace_label(e);
     if (!gds_is_port_text_layer(e->entry)) continue;
     YRECT window = label_window(e, true);
     const char *label = gds_element_string(e);
@@ -408,7 +412,7 @@ void gds_connected_ports(gds_structure *structure, YGEOMETRY *geometry, YMODEL *
     if (e->kind != GDS_TEXT || e->count < 1) continue;
     const char *s = gds_element_string(e);
     if (ignored && s && Yhash_find(ignored, s)) continue;
-    verbose_label(e);
+    gds_trace_label(e);
     if (gds_is_port_text_layer(e->entry)) labels.push_back(e);
   }
   std::stable_sort(labels.begin(), labels.end(), [](gds_element *a, gds_element *b) {

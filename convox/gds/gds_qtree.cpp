@@ -277,6 +277,8 @@ void gds_free_qtree(gds_qtree *tree) {
   gds_free(tree);
 }
 
+gds_element *gds_qtree_copy(gds_qtree *tree, YQUADITEM *item) { return item_copy(tree, item); }
+
 void gds_free_edit_quadtree() {
   if (gdS && gdS->query) gds_free_qtree(gdS->query);
 }

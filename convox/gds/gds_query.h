@@ -19,3 +19,6 @@ int gds_reference_points(const gds_element *reference, int wanted, const char *r
 void gds_reference_xform(const gds_element *reference, const gds_xform *parent, gds_xform *result);
 // " " and the property text of the element, when it has properties.
 void gds_append_property_text(std::string &line, const gds_element *element);
+// The copy of a tree's shape that an enumeration of its quads met.
+struct YQUADITEM;
+gds_element *gds_qtree_copy(gds_qtree *tree, YQUADITEM *item);

@@ -59,6 +59,12 @@ ForeignWorkers foreign_workersG = {
     .gds_process_start = gds_process_start,
     .gds_process_end = gds_process_end,
     .gds_extract_single_model = gds_extract_single_model,
+    .gds_modify_label = gds_modify_label,
+    .gds_modify_placement = gds_modify_placement,
+    .gds_modify_structname = gds_modify_structname,
+    .gds_delete_placement = gds_delete_placement,
+    .gds_label_inst = gds_label_inst,
+    .gds_detect_shorts = gds_detect_shorts,
     .gds_extract_prerouting = gds_extract_prerouting,
     .routing_write_gds = routing_write_gds,
     // netlists

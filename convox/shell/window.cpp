@@ -32,10 +32,11 @@ void transcript_hook(const char *text, int, void *) {
 }
 
 // The abort callback: the window closes unless the user chose to go on.
+// The context record is emptied in place, never freed: the window's
+// commands hold it, and after "continue" they go on using it.
 int abort_window(int code) {
   if (!(gmodeG & GMODE_OPEN)) return 0;
-  delete contextS;
-  contextS = nullptr;
+  if (contextS) *contextS = GraphicsContext{};
   const int answer = ICabort_graphics(code);
   if (answer == 76) return 76;
   gmodeG &= ~GMODE_OPEN;

@@ -63,52 +63,56 @@ int graphics_context_cmd(ClientData, Tcl_Interp *interp, int argc, const char **
   if (argc >= 2) {
     const int wanted = context_of(argv[1]);
     if (wanted < 0) return context_usage();
-    const int earlier = gc->context;
-    void *const earlier_object = gc->object;
-    gc->context = GC_UNSET;
-    gc->object = nullptr;
-    // iccore lives with the I/O editor; the pad placement stays registered.
-    if (wanted != GC_IOEDITOR) Tcl_DeleteCommand(interp, "iccore");
+    // A switch that cannot be made keeps the view in force with its
+    // commands and menus (nothing is changed before it is known to work),
+    // and says it failed.
+    auto refused = [&]() {
+      Tcl_SetResult(interp, const_cast<char *>(kContextNames[gc->context]), TCL_STATIC);
+      return TCL_ERROR;
+    };
+    static IoEditorContext ioeditor;
     switch (wanted) {
-      case GC_IOEDITOR: {
+      case GC_IOEDITOR:
         // The pads and the core are edited through the commands; the view
         // itself draws nothing yet.
-        static IoEditorContext ioeditor;
-        if (open_ioeditor(interp, &ioeditor)) break;
-        show_menus("ioeditor");
-        gc->context = GC_IOEDITOR;
+        if (open_ioeditor(interp, &ioeditor)) return refused();
         break;
-      }
+      case GC_PARASITICS:
+      case GC_DESIGN:
+      case GC_UNSET:
+        // iccore lives with the I/O editor; the pad placement stays registered.
+        Tcl_DeleteCommand(interp, "iccore");
+        break;
+      default:
+        // The other views draw what the translator's layout area has not
+        // built yet.
+        Ymessage_print2(YMSG_ERROR, "icgraphics_context", "The %s view of the window is not built yet.\n",
+                        kContextNames[wanted]);
+        return refused();
+    }
+    gc->object = nullptr;
+    gc->context = wanted;
+    switch (wanted) {
+      case GC_IOEDITOR:
+        show_menus("ioeditor");
+        break;
       case GC_PARASITICS:
         ICeditCellInit(interp);
         show_menus("parasitics");
-        gc->context = GC_PARASITICS;
         graphics_layer_table_reset();
         parasitics_load();
         calc_parasitics_window();
         show_net_flags(true);
         break;
       case GC_DESIGN:
-        Tcl_DeleteCommand(interp, "iccore");
         ICeditCellInit(interp);
         show_menus("design");
-        gc->context = GC_DESIGN;
         calc_design_window();
         show_net_flags(true);
         break;
-      case GC_UNSET:
+      default:
         show_menus(nullptr);
         break;
-      default:
-        // The other views draw what the translator's layout area has not
-        // built yet.  A switch that cannot be made keeps the view in force,
-        // its commands and menus (none were changed), and says it failed.
-        Ymessage_print2(YMSG_ERROR, "icgraphics_context", "The %s view of the window is not built yet.\n",
-                        kContextNames[wanted]);
-        gc->context = earlier;
-        gc->object = earlier_object;
-        Tcl_SetResult(interp, const_cast<char *>(kContextNames[gc->context]), TCL_STATIC);
-        return TCL_ERROR;
     }
   }
   Tcl_SetResult(interp, const_cast<char *>(kContextNames[gc->context]), TCL_STATIC);

@@ -305,6 +305,75 @@ TEST_F(ConvoxGdsExtract, PreroutingListsTheRectanglesNetTracingJoinsToEachLabel)
   EXPECT_EQ(nets, (std::set<std::string>{"GND", "VDD"})) << k.out;
 }
 
+// icgds shortchecker: a metal wire under two labels is reported as their
+// pair, once; a label alone on its wire and a second wire of one label are
+// not; the report is the same twice in a row.
+TEST_F(ConvoxGdsExtract, TheShortCheckerReportsLabelsJoinedByTheirShapes) {
+  std::string top = box_um(1, 0, 0, 20, 2) + label_um("A", 1, 1) + label_um("B", 19, 1) + box_um(2, 18, 0, 20, 2) +
+                    box_um(3, 18, 0, 20, 10) + label_um("C", 1, 40) + box_um(1, 0, 39, 5, 41) +
+                    box_um(1, 10, 39, 15, 41) + label_um("C", 11, 40) + box_um(1, 30, 0, 35, 2) +
+                    label_um("D", 31, 1);
+  ztest::write_file(dir.file("short.gds"), library(structure("short", top)));
+  auto r = script(std::string(kDefines) + "icread_gds2 -noconvert short.gds\n"
+                                          "puts \"shorts:[icgds shortchecker short]\"\n"
+                                          "puts \"again:[icgds shortchecker short]\"\n"
+                                          "puts \"missing:[catch {icgds shortchecker nothing}]\"\n",
+                  "short");
+  EXPECT_THAT(r.out, HasSubstr("shorts:{A:1 B:1}\n")) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("again:{A:1 B:1}\n"));
+  EXPECT_THAT(r.out, HasSubstr("missing:1"));
+}
+
+// The library's small edits: a "$$" name labels the placement of the
+// structure its first part begins; a placement deleted once is gone, one
+// moved keeps its structure; a label moved to 10:0 is written there; a
+// renamed structure takes its references with it, so the stream written
+// places it (KLayout reads the same shapes at the same places).
+TEST_F(ConvoxGdsExtract, PlacementsLabelsAndRenamedStructuresAreEditedInPlace) {
+  std::string top = sref("leaf", "", 0, 0) + sref("leaf", "", um(10), 0) + sref("leaf", "", um(20), 0) +
+                    sref("INV_X1", "", um(40), 0) + label_um("A", 1, 1);
+  ztest::write_file(dir.file("m.gds"), library(structure("leaf", box_um(1, 0, 0, 4, 4)) +
+                                               structure("INV_X1", box_um(1, 0, 0, 1, 1)) + structure("top", top)));
+  auto r = script(std::string(kDefines) +
+                      "icread_gds2 -noconvert m.gds\n"
+                      "puts \"label=[icgds label top u1 INV\\$\\$7 40000 0 0 0] [icgds label top u2 NAND 40000 0 0 0]\"\n"
+                      "puts \"delete=[icgds delete placement top {leaf - - 10 0 0 0}] "
+                      "[icgds delete placement top {leaf - - 10 0 0 0}]\"\n"
+                      "puts \"modify=[icgds modify place top {leaf - - 20 0 0 0} {leaf - - 30 5 0 90}] "
+                      "[icgds modify place top {leaf - - 20 0 0 0} {leaf - - 30 5 0 90}]\"\n"
+                      "puts \"mlabel=[icgds modify label top {63:0 - A 1 1} {10:0 - A 2 2}]\"\n"
+                      "puts \"rename=[icgds rename leaf cell] [icgds list]\"\n"
+                      "puts \"dump=[icgds dump -placement top]\"\n"
+                      "icwrite_gds2 -struct top out.gds\n",
+                  "m");
+  EXPECT_THAT(r.out, HasSubstr("label=1 0\n")) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("delete=1 0\n"));
+  EXPECT_THAT(r.out, HasSubstr("modify=1 0\n"));
+  EXPECT_THAT(r.out, HasSubstr("mlabel=1\n"));
+  EXPECT_THAT(r.out, HasSubstr("rename=1 INV_X1 cell top\n"));
+  EXPECT_THAT(r.out, HasSubstr("dump={cell SREF resolved 0 0 0 0} {cell SREF resolved 30 5 0 90} "
+                               "{INV_X1 SREF resolved 40 0 0 0 instname u1}\n"));
+  if (!tool_installed("klayout")) GTEST_SKIP() << "klayout is not installed";
+  ztest::write_file(dir.file("flat.py"),
+                    "import pya\nly = pya.Layout()\nly.read('out.gds')\ntop = ly.cell('top')\n"
+                    "for li in ly.layer_indexes():\n"
+                    "  it = top.begin_shapes_rec(li)\n"
+                    "  while not it.at_end():\n"
+                    "    s = it.shape()\n"
+                    "    b = s.bbox().transformed(it.trans())\n"
+                    "    print('%s %s %s' % (ly.get_info(li), 'T ' + s.text_string if s.is_text() else 'B', b))\n"
+                    "    it.next()\n"
+                    "print('cells', sorted(c.name for c in ly.each_cell()))\n");
+  auto k = ztest::run({"/usr/bin/env", "klayout", "-b", "-r", "flat.py"}, {}, dir.path());
+  ASSERT_EQ(k.status, 0) << k.err;
+  EXPECT_THAT(k.out, HasSubstr("cells ['INV_X1', 'cell', 'top']"));
+  EXPECT_THAT(k.out, HasSubstr("1/0 B (0,0;4000,4000)"));
+  EXPECT_THAT(k.out, HasSubstr("1/0 B (26000,5000;30000,9000)"));
+  EXPECT_THAT(k.out, HasSubstr("1/0 B (40000,0;41000,1000)"));
+  EXPECT_THAT(k.out, HasSubstr("10/0 T A (2000,2000;2000,2000)"));
+  EXPECT_EQ(occurrences(k.out, "1/0 B"), 3u) << k.out;
+}
+
 // A structure placed by the design keeps its shapes out and turns the walk
 // back on when it is left. Placed after the listed cell it leaves the walk on
 // at the end of a call; the next call must still start with the walk off and

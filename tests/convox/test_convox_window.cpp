@@ -24,6 +24,7 @@ class ConvoxWindow : public ConvoxTest {
  protected:
   std::unique_ptr<ztest::Xvfb> xvfb;
   std::map<std::string, std::pair<int, int>> points;
+  std::string def_file = "w.def";  // the design the runs read
 
   void SetUp() override {
     ConvoxTest::SetUp();
@@ -39,7 +40,7 @@ class ConvoxWindow : public ConvoxTest {
   std::string run(const std::string &text) {
     const std::string lef = std::string(TEST_DATA_DIR) + "/nangate45/";
     ztest::write_file(dir.file("run.tcl"), ztest::kScreenHelpers + ("icread_lef " + lef + "Nangate45_tech.lef\nicread_lef " + lef +
-                                                       "Nangate45_stdcell.lef\nicread_def -squareplus w.def\n" + text +
+                                                       "Nangate45_stdcell.lef\nicread_def -squareplus " + def_file + "\n" + text +
                                                        "\nexit\n"));
     ztest::RunResult r = ztest::run({"/usr/bin/timeout", "120", CONVOX, "-Q", "-g", "-d", "run.tcl", "w"},
                                     {{"ICDIR", icdir}, {"HOME", dir.path()}, {"DISPLAY", xvfb->display()}},
@@ -78,7 +79,13 @@ TEST_F(ConvoxWindow, ContextsAndDrawSwitches) {
       "puts \"para=[icdraw PARA_GRAPH 1] [icdraw para] $icmenuG(para_graph)\"\n"
       "puts \"mode=[icdraw mode] [icdraw mode zero] [icdraw mode]\"\n"
       "puts \"short=[catch {icdraw}] [catch {icdraw a b c d e}] [catch {icdraw nothing}]\"\n"
-      "puts \"state=[iclayers state metal1] [iclayers ignore metal1][iclayers state metal1]\"\n");
+      "puts \"state=[iclayers state metal1] [iclayers ignore metal1][iclayers state metal1]\"\n"
+      "icgraphics_context ioeditor\n"
+      "puts \"io=[catch {icgraphics_context model INV_X1}] [icgraphics_context] [llength [info commands iccore]] "
+      "$icmenu_shownG(ioeditor)\"\n"
+      "icgraphics_context design\nicfree_ckt\n"
+      "puts \"nonet=[catch {icgraphics_context ioeditor} m] $m [icgraphics_context] $icmenu_shownG(design) "
+      "$icmenu_shownG(ioeditor)\"\n");
   EXPECT_EQ(value(out, "first"), "unset") << out;
   EXPECT_EQ(value(out, "para"), "parasitics 1 0");
   EXPECT_EQ(value(out, "bogus"), "1");
@@ -108,6 +115,59 @@ TEST_F(ConvoxWindow, ContextsAndDrawSwitches) {
   EXPECT_NE(out.find("icdraw fast [off | on]\n"), std::string::npos);
   EXPECT_NE(out.find("ERROR[icdraw]:Unknown option:nothing"), std::string::npos);
   EXPECT_EQ(value(out, "state"), "1 0");
+  // A failed switch out of the I/O editor keeps its core command; one into
+  // it without a netlist fails and keeps the design view.
+  EXPECT_EQ(value(out, "io"), "1 ioeditor 1 1");
+  EXPECT_EQ(value(out, "nonet"), "1 design design 1 0");
+  EXPECT_NE(out.find("ERROR[icgraphics_context]:Need a valid netlist."), std::string::npos);
+}
+
+// The icdraw words in the order they are tried, each with how much of it
+// must be given: a switch answers its state and mirrors it in icmenuG when
+// it is one of the menu's; words short of their letters, or not exact where
+// the case counts, are unknown.  The usage lists its 35 lines.
+TEST_F(ConvoxWindow, DrawOptionsMatchTheirWordsInOrder) {
+  struct Case {
+    const char *words, *answer, *menu;  // menu: the icmenuG entry and value, or ""
+  } cases[] = {
+      {"AXI 1", "1", "axis=1"},          {"axis 0", "0", "axis=0"},        {"ax 1", "error", ""},
+      {"cor 1", "1", "core=1"},          {"CORE 0", "0", "core=0"},         {"die 1", "1", ""},
+      {"Die 1", "error", ""},            {"fas 1", "1", ""},                {"fast 0", "0", ""},
+      {"geom", "error", ""},             {"GRI 1", "1", ""},                {"gdsb 1", "1", ""},
+      {"gdsl 1", "1", ""},               {"gdsn 1", "1", ""},               {"gdslayers", "0", ""},
+      {"gdsnets 0", "0", ""},            {"gdslayers", "1", ""},            {"lab 1", "1", ""},
+      {"bord 1", "1", "border=1"},       {"boun 0", "0", "boundary=0"},     {"bor 1", "error", ""},
+      {"multi_net_draw 0", "0", "multi_net_draw=0"},                        {"Multi_net_draw 1", "error", ""},
+      {"ORIENT 1", "1", ""},             {"ori 1", "error", ""},            {"poly 1", "1", "polygon_paths=1"},
+      {"POR solid", "solid", ""},        {"kee outline", "outline", ""},    {"pin solid", "solid", ""},
+      {"rou border", "border", ""},      {"row 1", "1", ""},                {"sboun 1", "1", "sboundary=1"},
+      {"sbou 1", "error", ""},           {"space_ 1", "1", ""},             {"space 1", "error", ""},
+      {"tilemo 1", "error", ""},         {"PARA_TEMP 1", "1", "para_temp=1"}, {"para 0", "0", "para=0"},
+  };
+  std::string text = "icgraphics_context design\n";
+  for (const Case &c : cases) {
+    text += std::string("if {[catch {icdraw ") + c.words + "} r]} { set r error }\nputs \"case {" + c.words + "} $r";
+    if (*c.menu) text += std::string(" $icmenuG(") + std::string(c.menu).substr(0, std::string(c.menu).find('=')) + ")";
+    text += "\"\n";
+  }
+  text += "catch {icdraw}\n";
+  std::string out = run(text);
+  for (const Case &c : cases) {
+    std::string expected = std::string("case {") + c.words + "} " + c.answer;
+    if (*c.menu) expected += std::string(" ") + (std::string(c.menu).substr(std::string(c.menu).find('=') + 1));
+    EXPECT_NE(out.find(expected + "\n"), std::string::npos) << expected << "\n" << out;
+  }
+  const size_t usage = out.find("ERROR[icdraw]:wrong # of args!\n");
+  ASSERT_NE(usage, std::string::npos) << out;
+  std::istringstream lines(out.substr(usage));
+  std::string line;
+  std::getline(lines, line);
+  while (std::getline(lines, line) && line.empty()) {
+  }
+  int count = 0;
+  do count += line.rfind("icdraw ", 0) == 0;
+  while (line.rfind("icdraw ", 0) == 0 && std::getline(lines, line));
+  EXPECT_EQ(count, 35) << out.substr(usage);
 }
 
 // The shapes of the wire's net in the display planes: the wire solid in
@@ -432,3 +492,51 @@ TEST_F(ConvoxWindow, NoDisplayNoWindow) {
 }
 
 }  // namespace
+
+// gcd's routed DEF shown one layer at a time in the design view, in full
+// view and zoomed: every pixel the translator paints is one KLayout paints
+// for the same DEF and LEF at the same view and size, and the other way
+// round, but within one pixel of an edge.
+TEST_F(ConvoxWindow, GcdLayersPaintWhatKlayoutPaints) {
+  const std::string nangate = std::string(TEST_DATA_DIR) + "/nangate45/";
+  std::string def = ztest::read_file(nangate + "gcd_nangate45.def");
+  const size_t a = def.find("\nSPECIALNETS"), b = def.find("\nEND SPECIALNETS");
+  def.erase(a, def.find('\n', b + 1) - a);
+  ztest::write_file(dir.file("gcd.def"), def);
+  def_file = "gcd.def";
+  std::string out = run(
+      "icgraphics_context design\n"
+      "foreach switch {boundary rows core die} { icdraw $switch 0 }\n"
+      "icdraw routing solid\nicdraw nets 1\n"
+      "for {set i 1} {$i <= [iclayers number]} {incr i} { iclayers ignore [iclayers name $i] }\n"
+      "update\nputs \"canvas [winfo rootx .c] [winfo rooty .c]\"\n"
+      "foreach layer {metal2 metal3} {\n"
+      "  iclayers draw $layer; iclayers color $layer red; iclayers stipple $layer none\n"
+      "  icfullview; view_box ${layer}_full; shot ${layer}_full.ppm\n"
+      "  iczoom fit 5 5 10 10; view_box ${layer}_zoom; shot ${layer}_zoom.ppm\n"
+      "  iclayers ignore $layer\n"
+      "}\n");
+  int cx = 0, cy = 0;
+  ASSERT_EQ(sscanf(out.substr(out.find("\ncanvas ") + 8).c_str(), "%d %d", &cx, &cy), 2) << out;
+  for (const char *layer : {"metal2", "metal3"})
+    for (const char *view : {"full", "zoom"}) {
+      const std::string name = std::string(layer) + "_" + view;
+      SCOPED_TRACE(name);
+      const size_t at = out.find("box " + name + " ");
+      ASSERT_NE(at, std::string::npos) << out;
+      const std::string line = out.substr(at, out.find('\n', at) - at);
+      int w = 0, h = 0;
+      sscanf(line.c_str() + 5 + name.size(), "%d %d", &w, &h);
+      ztest::RunResult k = ztest::klayout_layer_image(
+          TEST_SOURCE_DIR "/tools", nangate + "Nangate45_tech.lef," + nangate + "Nangate45_stdcell.lef",
+          dir.file("gcd.def"), std::string(layer) == "metal2" ? "5/0" : "7/0", line, dir.file("k_" + name + ".png"),
+          dir.path());
+      ztest::Screenshot screen, theirs;
+      screen.load(dir.file(name + ".ppm"));
+      theirs.load(dir.file("k_" + name + ".ppm"));
+      ASSERT_TRUE(screen.ok() && theirs.ok()) << k.out << k.err;
+      auto [differ, painted] = ztest::painting_differences(screen, cx, cy, theirs, w, h);
+      EXPECT_EQ(differ, 0) << line;
+      EXPECT_GT(painted, 50) << line;  // the layer is there to compare
+    }
+}

@@ -112,8 +112,9 @@ class Screenshot {
 };
 
 // Tcl procedures of a window script under test: a design point as a screen
-// point (screen_of), its "at NAME X Y" line (at), and a screenshot after a
-// full redraw (shot).
+// point (screen_of), its "at NAME X Y" line (at), a screenshot after a
+// full redraw (shot), and the world box the canvas shows, "box NAME W H X1
+// Y1 X2 Y2" in user units (view_box).
 inline constexpr const char *kScreenHelpers = R"(
 proc screen_of {x y} {
   lassign [icposition screen $x $y] px py
@@ -121,7 +122,67 @@ proc screen_of {x y} {
 }
 proc at {name x y} { puts "at $name [screen_of $x $y]" }
 proc shot {path} { update; icredraw; update; exec import -window root -depth 8 ppm:$path }
+proc view_box {name} {
+  set w [winfo width .c]; set h [winfo height .c]
+  lassign [icposition screen 0 0] ax ay; lassign [icposition screen 10 10] bx by
+  set span [expr {20000.0 / (($bx - $ax) / 10.0)}]
+  lassign [icposition screen $span $span] bx by
+  set s [expr {double($bx - $ax) / $span}]
+  set x1 [expr {-$ax / $s}]; set y2 [expr {$ay / $s}]
+  puts "box $name $w $h $x1 [expr {$y2 - $h / $s}] [expr {$x1 + $w / $s}] $y2"
+}
 )";
+
+// KLayout's image of one layer of a DEF over its LEF files for a "box NAME
+// W H X1 Y1 X2 Y2" line (tests/tools/klayout_layer_image.py: solid on
+// black), as a PPM beside the PNG; with a probe point its output names the
+// nets there.
+inline RunResult klayout_layer_image(const std::string &tools, const std::string &lefs, const std::string &def,
+                                     const std::string &gds_layer, const std::string &box_line,
+                                     const std::string &png, const std::string &home, const std::string &probe = "") {
+  std::istringstream words(box_line);
+  std::string word, name, w, h, x1, y1, x2, y2;
+  words >> word >> name >> w >> h >> x1 >> y1 >> x2 >> y2;
+  std::vector<std::string> argv = {"/usr/bin/timeout", "120", "/usr/bin/klayout", "-b", "-r",
+                                   tools + "/klayout_layer_image.py", "-rd", "lefs=" + lefs, "-rd", "design=" + def,
+                                   "-rd", "layer=" + gds_layer, "-rd", "box=" + x1 + "," + y1 + "," + x2 + "," + y2,
+                                   "-rd", "width=" + w, "-rd", "height=" + h, "-rd", "out=" + png};
+  if (!probe.empty()) argv.insert(argv.end(), {"-rd", "probe=" + probe});
+  RunResult r = run(argv, {{"HOME", home}});
+  run({"/usr/bin/convert", png, "-depth", "8", "ppm:" + png.substr(0, png.rfind('.')) + ".ppm"});
+  return r;
+}
+
+// Pixels of the canvas (at cx, cy on the screen) whose painting (not
+// black) differs from the other image's, among those whose 3 x 3
+// neighbourhood is all painted or all bare in both images (within one
+// pixel of an edge the rounding of either may fall either way); and how
+// many of those the screen painted.
+inline std::pair<int, int> painting_differences(const Screenshot &screen, int cx, int cy, const Screenshot &other,
+                                                int w, int h) {
+  const std::string black = "0,0,0";
+  // Each image's painting of the canvas, read once: the neighbourhoods
+  // below look at every pixel nine times.
+  std::vector<bool> ours(w * h), theirs(w * h);
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) {
+      ours[y * w + x] = screen.pixel(cx + x, cy + y) != black;
+      theirs[y * w + x] = other.pixel(x, y) != black;
+    }
+  int differ = 0, painted_count = 0;
+  for (int y = 1; y < h - 1; y++)
+    for (int x = 1; x < w - 1; x++) {
+      bool uniform = true;
+      const bool a = ours[y * w + x], b = theirs[y * w + x];
+      for (int dy = -1; dy <= 1 && uniform; dy++)
+        for (int dx = -1; dx <= 1 && uniform; dx++)
+          uniform = ours[(y + dy) * w + x + dx] == a && theirs[(y + dy) * w + x + dx] == b;
+      if (!uniform) continue;
+      differ += a != b;
+      painted_count += a;
+    }
+  return {differ, painted_count};
+}
 
 // The screen points of the "at NAME X Y" lines of a run's output.
 inline std::map<std::string, std::pair<int, int>> at_points(const std::string &out) {

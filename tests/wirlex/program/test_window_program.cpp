@@ -434,46 +434,10 @@ class GcdWindow : public WindowProgram {
   // KLayout's image of the layer for the box line "box NAME W H X1 Y1 X2 Y2".
   std::string klayout(const std::string &gds_layer, const std::string &box_line, const std::string &image,
                       const std::string &probe = "") {
-    std::istringstream words(box_line);
-    std::string word, name, w, h, x1, y1, x2, y2;
-    words >> word >> name >> w >> h >> x1 >> y1 >> x2 >> y2;
-    std::vector<std::string> argv = {"/usr/bin/timeout", "120", "/usr/bin/klayout", "-b", "-r",
-                                     std::string(TEST_SOURCE_DIR) + "/tools/klayout_layer_image.py",
-                                     "-rd", "lefs=" + kNangate + "Nangate45_tech.lef," + kNangate + "Nangate45_stdcell.lef",
-                                     "-rd", "design=" + dir.file("gcd.def"), "-rd", "layer=" + gds_layer,
-                                     "-rd", "box=" + x1 + "," + y1 + "," + x2 + "," + y2, "-rd", "width=" + w,
-                                     "-rd", "height=" + h, "-rd", "out=" + dir.file(image + ".png")};
-    if (!probe.empty()) argv.insert(argv.end(), {"-rd", "probe=" + probe});
-    ztest::RunResult r = ztest::run(argv, {{"HOME", dir.path()}});
-    ztest::run({"/usr/bin/convert", dir.file(image + ".png"), "-depth", "8", "ppm:" + dir.file(image + ".ppm")});
+    ztest::RunResult r = ztest::klayout_layer_image(
+        TEST_SOURCE_DIR "/tools", kNangate + "Nangate45_tech.lef," + kNangate + "Nangate45_stdcell.lef",
+        dir.file("gcd.def"), gds_layer, box_line, dir.file(image + ".png"), dir.path(), probe);
     return r.out + r.err;
-  }
-  // Pixels of the canvas (at cx, cy on the screen) whose painting differs
-  // from KLayout's, among those whose 3 x 3 neighbourhood is all painted or
-  // all bare in both images; and how many of those the router painted.
-  static std::pair<int, int> differences(const ztest::Screenshot &screen, int cx, int cy, const ztest::Screenshot &k,
-                                         int w, int h) {
-    // Each image's painting of the canvas, read once: the neighbourhoods
-    // below look at every pixel nine times.
-    std::vector<bool> ours(w * h), theirs(w * h);
-    for (int y = 0; y < h; y++)
-      for (int x = 0; x < w; x++) {
-        ours[y * w + x] = screen.pixel(cx + x, cy + y) != kBlack;
-        theirs[y * w + x] = k.pixel(x, y) != kBlack;
-      }
-    int differ = 0, painted_count = 0;
-    for (int y = 1; y < h - 1; y++)
-      for (int x = 1; x < w - 1; x++) {
-        bool uniform = true;
-        const bool a = ours[y * w + x], b = theirs[y * w + x];
-        for (int dy = -1; dy <= 1 && uniform; dy++)
-          for (int dx = -1; dx <= 1 && uniform; dx++)
-            uniform = ours[(y + dy) * w + x + dx] == a && theirs[(y + dy) * w + x + dx] == b;
-        if (!uniform) continue;
-        differ += a != b;
-        painted_count += a;
-      }
-    return {differ, painted_count};
   }
 };
 
@@ -516,7 +480,7 @@ TEST_F(GcdWindow, EachLayerPaintsWhatKlayoutPaintsAndAClickNamesTheNet) {
       ztest::Screenshot screen = shot(name + ".ppm"), mine;
       mine.load(dir.file("k_" + name + ".ppm"));
       ASSERT_TRUE(screen.ok() && mine.ok()) << k;
-      auto [differ, painted] = differences(screen, cx, cy, mine, w, h);
+      auto [differ, painted] = ztest::painting_differences(screen, cx, cy, mine, w, h);
       EXPECT_EQ(differ, 0) << line;
       EXPECT_GT(painted, 50) << line;  // the layer is there to compare
     }

@@ -23,20 +23,9 @@ class WindowProgram : public ::testing::Test {
   std::map<std::string, std::pair<int, int>> points;  // "at" lines of the last run
   std::string design = "d";
 
-  // The script's helpers beside the screen helpers: the world box shown,
-  // and clicks at design points (run in the background while the router
-  // waits for them).
+  // The script's helpers beside the screen helpers: clicks at design
+  // points (run in the background while the router waits for them).
   static constexpr const char *kHelpers = R"(
-# The world box the canvas shows: "box NAME W H X1 Y1 X2 Y2" (user units).
-proc view_box {name} {
-  set w [winfo width .c]; set h [winfo height .c]
-  lassign [icposition screen 0 0] ax ay; lassign [icposition screen 10 10] bx by
-  set span [expr {20000.0 / (($bx - $ax) / 10.0)}]
-  lassign [icposition screen $span $span] bx by
-  set s [expr {double($bx - $ax) / $span}]
-  set x1 [expr {-$ax / $s}]; set y2 [expr {$ay / $s}]
-  puts "box $name $w $h $x1 [expr {$y2 - $h / $s}] [expr {$x1 + $w / $s}] $y2"
-}
 proc clicks {args} {
   set words {sleep 0.8}
   foreach {x y} $args {
