@@ -121,6 +121,11 @@ void zsa_net_loads(int reset, int extras);
 // lengths joins the load; nets without tables get resistance times
 // capacitance as their wire delay.
 void zsa_set_net_loads(int reset, int extras);
+// One net's load: its gate capacitance and, unless without_wire, its wire
+// capacitance; a plain load (the net's arcs have tables, or table mode is
+// on) as it is, else times the net's largest port resistance (the design's
+// largest when that is not positive), a delay.
+double zsa_net_load(const ZSASTATE *s, int net, int without_wire, int *plain);
 void zsa_forward();
 void zsa_backward();
 // The path of equal slack through a node: successors and predecessors whose

@@ -503,24 +503,30 @@ void zsa_net_loads(int reset, int extras) {
   }
 }
 
+double zsa_net_load(const ZSASTATE *s, int net, int without_wire, int *plain) {
+  *plain = net_has_tables(net);
+  double r = -0.1;
+  for (YGPIN *p = netarrayG[net]->pins; p; p = p->netnext)
+    for (YPORT *port = p->mpin ? p->mpin->ports : nullptr; port; port = port->next) r = std::max<double>(r, port->res_lh);
+  if (!(r > 0) && !*plain) r = s->max_res;
+  double load = SAtime_gate_cap(net);
+  if (!without_wire)
+    if (const SANETTIME *t = SAtime_net_time(net))
+      load += SAhorizontal_path_weightG * t->xfactor * t->xlen + SAvertical_path_weightG * t->yfactor * t->ylen;
+  if (!*plain && !s->table_mode) return r * load;
+  *plain = 1;
+  return load;
+}
+
 void zsa_set_net_loads(int reset, int extras) {
   ZSASTATE *s = zsa_stateG;
   if (!s) return;
   for (int n = 1; n <= s->nets; ++n) {
     const size_t k = static_cast<size_t>(n);
     if (reset) s->budget[k] = 0;
-    double c = SAtime_gate_cap(n);
-    if (extras)
-      if (const SANETTIME *t = SAtime_net_time(n))
-        c += SAvertical_path_weightG * t->yfactor * t->ylen + SAhorizontal_path_weightG * t->xfactor * t->xlen;
-    if (net_has_tables(n) || s->table_mode) {
-      s->load[k] = c;
-      continue;
-    }
-    double r = 0;
-    for (YGPIN *p = netarrayG[n]->pins; p; p = p->netnext)
-      for (YPORT *port = p->mpin ? p->mpin->ports : nullptr; port; port = port->next) r = std::max<double>(r, port->res_lh);
-    s->wire_delay[k] = c * (r > 0 ? r : s->max_res);
+    int plain;
+    const double v = zsa_net_load(s, n, !extras, &plain);
+    (plain ? s->load : s->wire_delay)[k] = v;
   }
 }
 

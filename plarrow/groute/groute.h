@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <iosfwd>
 #include <map>
 #include <string>
 #include <string_view>
@@ -193,7 +194,8 @@ void add_steiner_feeds();
 // and the Steiner points still joined to something (or new), priced like
 // the first trees; each edge between two pieces becomes a segment.
 void elim_rebuild(int net);
-// STAND-IN: buffered nets of later parts leave the trees as they are.
+// Reports each repeater net (algorithm code 5) that has no driver among its
+// tree's ends; no buffer is inserted.
 void buffer_nets();
 
 // Segment kinds: a ladder (its cross part in the rung region), a one-row
@@ -409,11 +411,26 @@ YMPIN *otc_feedpin(int row, int layer);  // the pin whose first port is on the l
 int otc_pin_layer(const YMPIN *pin);     // layer id of its first port, 0 for none
 void otc_reinit();                       // empties the instances' pin lists
 int otc_along(const YGPIN *node);        // an over-the-cell feed pin's own place along its row
-// STAND-IN: macro overlaps are not checked.
+// Checks the placement for rows through macros and overlapping macros:
+// repairs row conflicts in place (again 0), hands the rest to the outside
+// macro compactor when compaction is allowed; answers 0 none, 1 a row over
+// a macro, 2 two macros overlapping.
 int compact(int again);
+// A hard macro (the modifier bits of its model type aside).
+bool is_macro(const YINST *inst);
+// Reads the outside compactor's result: the macros' new positions and the
+// core cell's offset from its centre (cx, cy) as written.  A count other
+// than macros + 1, a line of no known form, or a cell number that is neither
+// a macro nor the core fails the reading (0); nothing is moved here.
+struct MACRO_MOVE {
+  int inst;
+  double x, y;
+};
+int read_compaction_result(std::istream &in, int cx, int cy, int macros, std::vector<MACRO_MOVE> *moves, double *dx,
+                           double *dy);
 // Builds the site rows of a gate-array design with sites.
 void build_row_sites();
-// Non-zero when the macro instance is an exception of a row.
+// 1 when a tile of the instance meets an exception interval of a row.
 int check_for_except(YINST *inst);
 
 // Placement and density output in groute/output.
@@ -636,17 +653,31 @@ double freeway_cost(const FREEWAY &f, const FWCROSS &c);
 void assign_freeways(std::vector<FREEWAY> &f, std::vector<FWCROSS> &c, int k, int count);
 void assign_freeway_pin(FWCROSS &c, FREEWAY &f);
 // STAND-IN: the steps of the pass that later versions build (tree
-// repairs, port compaction, clock trees, the vertical-constraint step
-// and the checks); each leaves the pass's state as it is.
+// repairs, port compaction and the checks); each leaves the pass's state
+// as it is.
 void area_minimization();
 void output_ideal_positions();
+// Clock-tree nets (algorithm code 7): without buffer models a warning, else
+// their sinks' mean location on standard output; no tree is built.
 void process_clocktrees();
 void free_rebuild_mem();
 void dump_dnets();
 void instance_compact();
 void uport_optimize();
 void congestion_minimization();
+// Writes the timing constraint report of the placement and trees as they
+// are; answers the file's close (EOF when it could not be written).
+int FHpaths_print(const char *file);
+// Time paths whose elements are explained in detail; a negative n asks.
+int FHpaths_detail_limit(int n);
+// Builds no vertical-constraint graph: warns "fixme" once a pass.
 void vertical_constraint_min();
+// Whether the path constraints ask for a timing graph of the library's
+// delay tables (more than half the models in use have them); says which.
+int need_timing_graph();
+// Builds the timing graph when needed, starts the engine and has it price
+// the nets at the spans the router keeps.
+void init_timing_engine();
 extern int cportsG;
 void setup_port_info();
 void recalc_pin_ports();

@@ -5,6 +5,7 @@
 // each step of the pass that a later version builds leaves the pass's
 // state as it is.
 #include <cstdio>
+#include <string>
 
 #include "driver.h"
 #include "groute.h"
@@ -26,18 +27,19 @@ void global_route_loop() {
   outdens();
   calc_core_area(nullptr);
   output_routing_tiles();
+  // The one pass is the best: its timing report is written.
+  const std::string report = std::string("groute/") + cktNameG + ".gpth";
+  FHpaths_print(report.c_str());
   free_globe_mem(1);
 }
 
 void area_minimization() {}
 void output_ideal_positions() { not_yet("output_ideal_positions", "The ideal feed position file"); }
-void process_clocktrees() {}
 void free_rebuild_mem() {}
 void dump_dnets() {}
 void instance_compact() {}
 void uport_optimize() {}
 void congestion_minimization() {}
-void vertical_constraint_min() {}
 int adapt_rows() { return 0; }
 int cportsG;
 // The pin-port tables and their routing grids are those the regions give.
@@ -52,7 +54,6 @@ void detail_route() { not_yet("icdetail_route", "The detail-routing hand-off"); 
 void output_switchboxes() { not_yet("icdetail_route", "Switchbox output"); }
 void exec_detail_route() { not_yet("icdetail_route", "The detail router run"); }
 
-void buffer_nets() {}
 
 int rebuild_steiner(int, std::vector<int> *, int, SEGMENT *) { return 0; }
 void route_complex_segments() {

@@ -223,6 +223,7 @@ void cleanup_readcells() {
   if (Ystructure_abortG) fatal_summary();
   instnum_update();
   if (umodeG & UMODE_FEED_SPACER) feed_spacer_equivalences();
+  init_timing_engine();
   hooksG.func[YHOOK_INSTANCE_END] = instance_input_end;
 }
 

@@ -438,4 +438,64 @@ TEST_F(Engine, QueriesIntoTheInterpreter) {
   Tcl_DeleteInterp(interp);
 }
 
+// The global router's loads, as a table: gate capacitance plus the wire
+// capacitance of the spans (with their weights and factors), times the
+// largest port resistance (the design's largest when no port has one),
+// plain when the net's first arcs have tables or table mode is on.  The
+// step stores plain loads in the load table, delays in the wire delays,
+// and clears the budgets when asked.
+TEST_F(Engine, NetLoadsOfTheGlobalRouterArePlainOrDelays) {
+  tk::library();
+  YMODEL *zr = tk::model("ZR");  // no resistance anywhere
+  tk::pin(zr, "A", YPIN_INPUT, 1);
+  tk::pin(zr, "Z", YPIN_OUTPUT);
+  YMODEL *tb = tk::model("TB");
+  tk::pin(tb, "A", YPIN_INPUT, 1);
+  tk::pin(tb, "Z", YPIN_OUTPUT, 0, 1);
+  tk::arc(tb, "A", "Z", 1, 1, 1)->table[1] = tk::table(1, 0, {0, 1}, {}, {1, 2});
+  const char *pairs[][3] = {{"INV", "BUF", "w"}, {"ZR", "ZR", "z"}, {"INV", "TB", "t"}};
+  int k = 0;
+  for (const auto &p : pairs) {
+    const std::string a = "u" + std::to_string(++k), b = "u" + std::to_string(++k);
+    tk::inst(a.c_str(), p[0]);
+    tk::inst(b.c_str(), p[1]);
+    bind(a.c_str(), "Z", p[2]);
+    bind(b.c_str(), "A", p[2]);
+  }
+  SAhorizontal_path_weightG = 2;
+  SAvertical_path_weightG = 3;
+  for (int n = 1; n <= 3; ++n) {
+    SANETTIME *t = SAtime_net_time(n);
+    t->xlen = 10, t->ylen = 4, t->xfactor = 1, t->yfactor = 0.5f;
+  }
+  // Every load is 1 without wire and 1 + 2 * 10 + 3 * 0.5 * 4 = 27 with it.
+  ZSASTATE s{};
+  s.max_res = 7;
+  const struct {
+    int net, without_wire, table_mode;
+    double value;
+    int plain;
+  } cases[] = {{1, 0, 0, 54, 0}, {1, 1, 0, 2, 0}, {2, 0, 0, 189, 0}, {2, 1, 0, 7, 0},
+               {3, 0, 0, 27, 1}, {3, 1, 0, 1, 1},  {1, 0, 1, 27, 1},  {2, 1, 1, 1, 1}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE("net " + std::to_string(c.net) + " without wire " + std::to_string(c.without_wire) +
+                 " table mode " + std::to_string(c.table_mode));
+    s.table_mode = c.table_mode;
+    int plain = -1;
+    EXPECT_DOUBLE_EQ(zsa_net_load(&s, c.net, c.without_wire, &plain), c.value);
+    EXPECT_EQ(plain, c.plain);
+  }
+  s.table_mode = 0;
+  s.nets = 3;
+  s.load.assign(4, -1);
+  s.wire_delay.assign(4, -1);
+  s.budget.assign(4, 5);
+  zsa_stateG = &s;
+  zsa_set_net_loads(1, 1);
+  zsa_stateG = nullptr;
+  EXPECT_EQ(s.wire_delay, (std::vector<double>{-1, 54, 189, -1}));
+  EXPECT_EQ(s.load, (std::vector<double>{-1, -1, -1, 27}));
+  EXPECT_EQ(s.budget, (std::vector<double>{5, 0, 0, 0}));
+}
+
 }  // namespace
