@@ -13,6 +13,8 @@
 #include "testsupport.h"
 #include "yarray.h"
 
+namespace test_graph_traps {
+
 namespace {
 
 // A graph of `n` nodes: 1 the top, 2 the bottom, the rest subnet nodes
@@ -213,3 +215,5 @@ TEST(ChannelGraphTraps, TruncatingOrdersSortWithoutFault) {
 }
 
 }  // namespace
+
+}  // namespace test_graph_traps

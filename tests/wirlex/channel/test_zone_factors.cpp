@@ -11,6 +11,8 @@
 #include "channel.h"
 #include "testsupport.h"
 
+namespace test_zone_factors {
+
 namespace {
 
 struct Case {
@@ -53,3 +55,5 @@ TEST(ZoneFactors, TheFirstLineOfFourWordsGivesTheFactors) {
 }
 
 }  // namespace
+
+}  // namespace test_zone_factors

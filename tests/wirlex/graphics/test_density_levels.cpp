@@ -7,6 +7,8 @@
 
 #include "graphics.h"
 
+namespace test_density_levels {
+
 TEST(DensityLevels, TenLevelsBetweenTheSmallestAndTheLargestValue) {
   const struct {
     double value;
@@ -23,3 +25,5 @@ TEST(DensityLevels, EqualOrUnorderedBoundsGiveColourOne) {
   EXPECT_EQ(density_color(nan, 1, 11), 1);
   EXPECT_EQ(density_color(20, 1, 11), 1);  // beyond the largest: no level
 }
+
+}  // namespace test_density_levels

@@ -14,6 +14,8 @@
 #include "graphics.h"
 #include "testsupport.h"
 
+namespace test_snapshot_read {
+
 namespace {
 
 // Reads (the search without a path) and answers what was printed.
@@ -231,3 +233,5 @@ TEST(SnapshotRead, TheFileIsSoughtByTheDesignNameThenByTheNameCutAtItsLastUnders
 }
 
 }  // namespace
+
+}  // namespace test_snapshot_read

@@ -5,6 +5,8 @@
 
 #include "grid_fixture.h"
 
+namespace test_grid {
+
 using namespace grid_fixture;
 
 namespace {
@@ -244,3 +246,5 @@ TEST_F(Grid, EnumerationVisitsEveryPointOnce) {
 }
 
 }  // namespace
+
+}  // namespace test_grid

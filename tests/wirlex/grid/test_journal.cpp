@@ -9,6 +9,8 @@
 
 #include "grid_fixture.h"
 
+namespace test_journal {
+
 using namespace grid_fixture;
 
 namespace {
@@ -190,3 +192,5 @@ TEST_F(Journal, NetBeyondTheThirdIsRemovedAndRestored) {
 }
 
 }  // namespace
+
+}  // namespace test_journal

@@ -6,6 +6,8 @@
 
 #include "grid_fixture.h"
 
+namespace test_occupancy {
+
 using namespace grid_fixture;
 
 namespace {
@@ -185,3 +187,5 @@ TEST_F(Occupancy, DirectionOfAStep) {
 }
 
 }  // namespace
+
+}  // namespace test_occupancy

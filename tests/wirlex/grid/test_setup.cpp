@@ -9,6 +9,8 @@
 
 #include "grid_fixture.h"
 
+namespace test_setup {
+
 using namespace grid_fixture;
 
 namespace {
@@ -196,3 +198,5 @@ TEST_F(GridSetup, ExtractedOffsetsOfPinSets) {
 }
 
 }  // namespace
+
+}  // namespace test_setup

@@ -6,6 +6,8 @@
 
 #include "grid_fixture.h"
 
+namespace test_vias_legality {
+
 using namespace grid_fixture;
 
 namespace {
@@ -329,3 +331,5 @@ TEST(GridError, GrowsPastTheRecordAndFrees) {
 }
 
 }  // namespace
+
+}  // namespace test_vias_legality

@@ -8,6 +8,8 @@
 #include "input_seams.h"
 #include "rules.h"
 
+namespace test_gcd_input {
+
 namespace {
 
 const std::string kData = std::string(TEST_DATA_DIR) + "/nangate45/";
@@ -67,3 +69,5 @@ TEST_F(GcdInput, WindowDumpMatchesTheGoldenFile) {
 TEST_F(GcdInput, DrawingGivesTheTilesOfPaintingEveryAreaWhole) { drawing::expect_same_drawings(10000); }
 
 }  // namespace
+
+}  // namespace test_gcd_input

@@ -7,6 +7,8 @@
 #include "design_fixture.h"
 #include "input_seams.h"
 
+namespace test_input_limits {
+
 namespace {
 
 constexpr int kCells = 150;
@@ -60,3 +62,5 @@ TEST_F(InputLimits, PinsOnNoRoutingLayerAreReportedAndTheRestLoads) {
 }
 
 }  // namespace
+
+}  // namespace test_input_limits

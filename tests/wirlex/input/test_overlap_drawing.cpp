@@ -14,6 +14,8 @@
 #include "drawing_check.h"
 #include "input_seams.h"
 
+namespace test_overlap_drawing {
+
 namespace {
 
 struct Cell {
@@ -71,3 +73,5 @@ TEST(OverlapDrawing, DrawingGivesTheTilesOfPaintingEveryAreaWhole) {
 }
 
 }  // namespace
+
+}  // namespace test_overlap_drawing

@@ -18,6 +18,8 @@
 #include "yinterval.h"
 #include "yrbtree.h"
 
+namespace test_read_input {
+
 namespace {
 
 const std::string kData = std::string(TEST_DATA_DIR) + "/wirlex";
@@ -330,3 +332,5 @@ TEST_F(ReadInput, MovedCellIsRedrawnAtItsNewPlace) {
   EXPECT_EQ(moved->net, c);
   EXPECT_TRUE(vmodeG & VMODE_PIN_FAT_STALE);
 }
+
+}  // namespace test_read_input

@@ -8,6 +8,8 @@
 #include "trace.h"
 #include "yhash.h"
 
+namespace test_trace {
+
 namespace {
 
 class Trace : public ::testing::Test {
@@ -205,3 +207,5 @@ TEST_F(AreaCut, AnAreaBesideTheRouteCutsNothingOff) {
 }
 
 }  // namespace
+
+}  // namespace test_trace

@@ -16,6 +16,8 @@
 #include "rules.h"
 #include "yrect_extract.h"
 
+namespace test_virtual_region {
+
 namespace {
 
 // Cell C (2 x 4): a rectangle pin, an L-shaped pin with a second shape on
@@ -244,3 +246,5 @@ TEST_F(VirtualRegion, LeftoverAndMalformedRegionPinsAreReported) {
 }
 
 }  // namespace
+
+}  // namespace test_virtual_region

@@ -17,6 +17,8 @@
 #include "input_seams.h"
 #include "yrect_extract.h"
 
+namespace test_virtual_region_gcd {
+
 namespace {
 
 const std::string kData = std::string(TEST_DATA_DIR) + "/nangate45/";
@@ -271,3 +273,5 @@ TEST_F(VirtualRegionGcd, KlayoutFindsTheRowsShapesAtTheCellsPlacements) {
 }
 
 }  // namespace
+
+}  // namespace test_virtual_region_gcd

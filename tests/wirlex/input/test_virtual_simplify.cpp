@@ -9,6 +9,8 @@
 #include "design_fixture.h"
 #include "input_seams.h"
 
+namespace test_virtual_simplify {
+
 namespace {
 
 // Core x from 0 to 26, centre 13.  h1.I lies left of it, h2.I and h2.J
@@ -185,3 +187,5 @@ TEST_F(Simplify, WithoutAHorizontalLayerTheDefaultsAreTaken) {
 }
 
 }  // namespace
+
+}  // namespace test_virtual_simplify

@@ -6,6 +6,8 @@
 #include "maze_nodes.h"
 #include "ydeck.h"
 
+namespace test_candidates {
+
 namespace {
 
 using maze_test::Fixture;
@@ -407,3 +409,5 @@ TEST_F(Candidates, ClearanceSplit) {
 }
 
 }  // namespace
+
+}  // namespace test_candidates

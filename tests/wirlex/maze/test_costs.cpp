@@ -7,6 +7,8 @@
 
 #include "maze_nodes.h"
 
+namespace test_costs {
+
 namespace {
 
 using maze_test::Fixture;
@@ -504,3 +506,5 @@ TEST_F(Costs, CostAreaCostsItsNodesAndIsSwappedBack) {
 }
 
 }  // namespace
+
+}  // namespace test_costs

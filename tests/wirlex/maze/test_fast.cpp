@@ -19,6 +19,8 @@
 #include "yquad.h"
 #include "yrandom.h"
 
+namespace test_fast {
+
 namespace {
 
 using maze_fixture::U;
@@ -764,3 +766,5 @@ TEST_F(Fast, MalformedRouteRecordsAreRefusedAndThePlanesStayUntouched) {
 }
 
 }  // namespace
+
+}  // namespace test_fast

@@ -19,6 +19,8 @@
 #include "output.h"
 #include "sapad.h"
 
+namespace test_global_route {
+
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -429,3 +431,5 @@ TEST_F(GlobalRoute, NodeCostCountsHistoryAndTheNetsOfTheCrossedConflict) {
 }
 
 }  // namespace
+
+}  // namespace test_global_route

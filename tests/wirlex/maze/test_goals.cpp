@@ -17,6 +17,8 @@
 #include "yrbtree.h"
 #include "ystructure_net.h"
 
+namespace test_goals {
+
 namespace {
 
 using program_fixture::U;
@@ -487,3 +489,5 @@ TEST(Goals, ViaCostingFindsDifferingCostsAndTheCheapestViaPerPair) {
 }
 
 }  // namespace
+
+}  // namespace test_goals

@@ -13,6 +13,8 @@
 #include "maze.h"
 #include "pins.h"
 
+namespace test_illegal {
+
 namespace {
 
 using program_fixture::U;
@@ -193,3 +195,5 @@ TEST_F(Illegal, CrossingsAreReportedByLevelAndErrorMode) {
 }
 
 }  // namespace
+
+}  // namespace test_illegal

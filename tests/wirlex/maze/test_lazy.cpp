@@ -19,6 +19,8 @@
 #include "ymalloc.h"
 #include "ystructure_net.h"
 
+namespace test_lazy {
+
 namespace {
 
 YRECT all_area() { return {-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX}; }
@@ -181,3 +183,5 @@ TEST_F(LazyPlanes, RestoreWithoutInitOnlyDropsTheInsulatorTable) {
 }
 
 }  // namespace
+
+}  // namespace test_lazy

@@ -17,9 +17,9 @@
 #include "yhash.h"
 #include "ymalloc.h"
 
-const char *ICcolors_background(const char *) { return "white"; }
-int ICcolors_reverse(int) { return 0; }
-YINST *ICrow_find_instance(const char *, int) { return nullptr; }
+#include "../verify/unlinked_stubs.h"
+
+namespace test_lazy_vias {
 
 namespace {
 
@@ -306,3 +306,5 @@ TEST_F(LazyVias, StackedViaIsOfferedWhereTheRulesAllow) {
 }
 
 }  // namespace
+
+}  // namespace test_lazy_vias

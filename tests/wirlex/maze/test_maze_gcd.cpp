@@ -11,6 +11,8 @@
 
 #include "routed_alone.h"
 
+namespace test_maze_gcd {
+
 namespace {
 
 const std::string kData = std::string(TEST_DATA_DIR) + "/nangate45/";
@@ -70,3 +72,5 @@ TEST_P(MazeGcd, SignalNetsRoutedAloneAreConnectedTouchingNoOtherNet) {
 INSTANTIATE_TEST_SUITE_P(Shards, MazeGcd, ::testing::Range(0, kShards));
 
 }  // namespace
+
+}  // namespace test_maze_gcd

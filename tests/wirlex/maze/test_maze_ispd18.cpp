@@ -7,6 +7,8 @@
 
 #include "routed_alone.h"
 
+namespace test_maze_ispd18 {
+
 namespace {
 
 const std::string kData = std::string(TEST_DATA_DIR) + "/ispd18/";
@@ -45,3 +47,5 @@ TEST(MazeIspd18, EveryNetRoutedAloneIsConnectedTouchingNoOtherNet) {
 #endif
 
 }  // namespace
+
+}  // namespace test_maze_ispd18

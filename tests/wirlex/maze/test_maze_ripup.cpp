@@ -19,6 +19,8 @@
 #include "ymessage.h"
 #include "yrbtree.h"
 
+namespace test_maze_ripup {
+
 namespace {
 
 using program_fixture::U;
@@ -432,3 +434,5 @@ TEST_F(MazeRipup, MalformedViaPiecesAreReported) {
 }
 
 }  // namespace
+
+}  // namespace test_maze_ripup

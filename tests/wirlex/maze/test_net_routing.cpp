@@ -17,6 +17,8 @@
 #include "ymalloc.h"
 #include "ymessage.h"
 
+namespace test_net_routing {
+
 namespace {
 
 using program_fixture::U;
@@ -65,7 +67,7 @@ class NetRouting : public ::testing::Test {
   }
   static void clear_area() {
     RouterTech *t = router_tech();
-    YRECT area = ::area();
+    YRECT area = test_net_routing::area();
     for (int l = 1; l <= t->nlayers; l++) {
       for (YTILEPLANE **planes : {rtilesG, ntilesG}) Ytile_add(planes[l], &area, nullptr);
       if (l <= t->nrouting) Ytile_add(ctilesG[l], &area, nullptr);
@@ -127,7 +129,7 @@ class NetRouting : public ::testing::Test {
   // A net's tiles in the real planes: layer and rectangle.
   static std::vector<std::pair<int, YRECT>> owned(int net) {
     std::vector<std::pair<int, YRECT>> out;
-    YRECT area = ::area();
+    YRECT area = test_net_routing::area();
     for (int l = 1; l <= router_tech()->nlayers; l++)
       for (YTILE *a = Ytile_enumerate(rtilesG[l], &area, nullptr); a; a = Ytile_enumerate(rtilesG[l], &area, a)) {
         auto *d = static_cast<TILEDATA *>(a->data);
@@ -155,7 +157,7 @@ class NetRouting : public ::testing::Test {
   static std::vector<std::string> too_close() {
     std::vector<std::string> out;
     RouterTech *t = router_tech();
-    YRECT all = ::area();
+    YRECT all = test_net_routing::area();
     for (int l = 1; l <= t->nrouting; l++) {
       std::vector<std::pair<int, YRECT>> tiles;
       for (YTILE *a = Ytile_enumerate(rtilesG[l], &all, nullptr); a; a = Ytile_enumerate(rtilesG[l], &all, a))
@@ -377,3 +379,5 @@ TEST_F(NetRouting, ACagedPinIsLeftOverTheTopLayerOrNotAtAll) {
 }
 
 }  // namespace
+
+}  // namespace test_net_routing

@@ -5,6 +5,8 @@
 
 #include "grid_oracle.h"
 
+namespace test_oracle {
+
 namespace {
 
 using oracle::Rect;
@@ -109,3 +111,5 @@ TEST(GridOracle, RandomObstaclesGiveFreePathsAtTheirCost) {
 }
 
 }  // namespace
+
+}  // namespace test_oracle

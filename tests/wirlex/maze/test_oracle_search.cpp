@@ -21,12 +21,9 @@
 #include "yheap.h"
 #include "yrbtree.h"
 
-// The neighbours this program does not link: the row command and the
-// drawing layer's colours.
-struct YINST;
-YINST *ICrow_find_instance(const char *, int) { return nullptr; }
-const char *ICcolors_background(const char *) { return "white"; }
-int ICcolors_reverse(int) { return 0; }
+#include "../verify/unlinked_stubs.h"
+
+namespace test_oracle_search {
 
 namespace {
 
@@ -330,3 +327,5 @@ TEST_F(OracleSearch, SearchAgreesWithTheGridOracle) {
 }
 
 }  // namespace
+
+}  // namespace test_oracle_search

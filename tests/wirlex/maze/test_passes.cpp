@@ -14,6 +14,8 @@
 #include "output.h"
 #include "pins.h"
 
+namespace test_passes {
+
 namespace {
 
 class Passes : public ::testing::Test {
@@ -215,3 +217,5 @@ TEST_F(Passes, CompactionAfterTheMazePassOnlyWhenNothingIsLeftUnconnected) {
 }
 
 }  // namespace
+
+}  // namespace test_passes

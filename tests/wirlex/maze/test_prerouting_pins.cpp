@@ -10,6 +10,8 @@
 #include "maze_fixture.h"
 #include "pins.h"
 
+namespace test_prerouting_pins {
+
 namespace {
 
 double U(double microns) { return Yscale_in(microns); }
@@ -66,3 +68,5 @@ TEST(PreroutingPins, OnePinPerConnectedPiece) {
 }
 
 }  // namespace
+
+}  // namespace test_prerouting_pins

@@ -8,6 +8,8 @@
 #include "driver.h"
 #include "maze_nodes.h"
 
+namespace test_relaxation {
+
 namespace {
 
 using maze_test::Fixture;
@@ -107,3 +109,5 @@ TEST_F(Relaxation, StatesCycle) {
 }
 
 }  // namespace
+
+}  // namespace test_relaxation

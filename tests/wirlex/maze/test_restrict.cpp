@@ -16,6 +16,8 @@
 #include "yhash.h"
 #include "ymalloc.h"
 
+namespace test_restrict {
+
 using ::testing::HasSubstr;
 
 namespace {
@@ -272,3 +274,5 @@ TEST_F(Restrict, ExpiredTimerFailsTheNetCleanly) {
 }
 
 }  // namespace
+
+}  // namespace test_restrict

@@ -18,6 +18,8 @@
 #include "pins.h"
 #include "yhash.h"
 
+namespace test_route_fixture {
+
 using ::testing::HasSubstr;
 
 namespace {
@@ -156,3 +158,5 @@ TEST_F(RouteFixture, KlayoutFindsEachNetConnectedWithoutShortsOrRuleViolations) 
 #endif
 
 }  // namespace
+
+}  // namespace test_route_fixture

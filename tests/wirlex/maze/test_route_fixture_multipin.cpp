@@ -12,6 +12,8 @@
 #include "maze_fixture.h"
 #include "output.h"
 
+namespace test_route_fixture_multipin {
+
 namespace {
 
 // The contour planes as text: every tile with data, its rectangle and net.
@@ -93,3 +95,5 @@ TEST(RouteFixtureMultipin, ANetWhoseRerouteFailsPartWayKeepsItsRoutingAlone) {
 }
 
 }  // namespace
+
+}  // namespace test_route_fixture_multipin

@@ -14,6 +14,8 @@
 #include "yhash.h"
 #include "ymalloc.h"
 
+namespace test_route_pins {
+
 namespace {
 
 using maze_fixture::U;
@@ -253,3 +255,5 @@ TEST_F(RoutePins, MaximumExtentKeepinsOncePerProcess) {
 }
 
 }  // namespace
+
+}  // namespace test_route_pins

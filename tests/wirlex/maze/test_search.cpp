@@ -21,12 +21,9 @@
 #include "ymessage.h"
 #include "yrbtree.h"
 
-// The neighbours this program does not link: the row command and the
-// drawing layer's colours.
-struct YINST;
-YINST *ICrow_find_instance(const char *, int) { return nullptr; }
-const char *ICcolors_background(const char *) { return "white"; }
-int ICcolors_reverse(int) { return 0; }
+#include "../verify/unlinked_stubs.h"
+
+namespace test_search {
 
 namespace {
 
@@ -636,3 +633,5 @@ TEST_F(Search, RouteCommitsATwoPinNetIntoTheRealRoutePlane) {
 }
 
 }  // namespace
+
+}  // namespace test_search

@@ -15,6 +15,8 @@
 #include "pins.h"
 #include "yrbtree.h"
 
+namespace test_strap {
+
 using ::testing::HasSubstr;
 
 namespace {
@@ -177,3 +179,5 @@ TEST_F(Strap, PinViaGoesNearestTheGoalsInsideTheBox) {
 }
 
 }  // namespace
+
+}  // namespace test_strap

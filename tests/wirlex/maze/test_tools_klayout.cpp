@@ -12,6 +12,8 @@
 
 #include "klayout_checks.h"
 
+namespace test_tools_klayout {
+
 namespace {
 
 const std::string kData = std::string(TEST_DATA_DIR) + "/nangate45/";
@@ -202,3 +204,5 @@ TEST(ToolsKlayout, AreaAndWideWireSpacingAreChecked) {
 }
 
 }  // namespace
+
+}  // namespace test_tools_klayout

@@ -6,6 +6,8 @@
 
 #include "magic_checks.h"
 
+namespace test_tools_magic {
+
 namespace {
 
 const std::string kData = std::string(TEST_DATA_DIR) + "/nangate45/";
@@ -151,3 +153,5 @@ TEST(ToolsMagic, RoutedGcdMatchesItsNetsAndPlantedFaultsAreReported) {
 }
 
 }  // namespace
+
+}  // namespace test_tools_magic

@@ -18,11 +18,9 @@
 #include "yheap.h"
 #include "ymalloc.h"
 
-// What the drawing layer and the row command give the router; the search
-// does not reach them.
-const char *ICcolors_background(const char *) { return "white"; }
-int ICcolors_reverse(int) { return 0; }
-YINST *ICrow_find_instance(const char *, int) { return nullptr; }
+#include "../verify/unlinked_stubs.h"
+
+namespace test_via {
 
 namespace {
 
@@ -678,3 +676,5 @@ TEST_F(Via, TargetTestRefusesTilesTheViaMayNotEnter) {
 }
 
 }  // namespace
+
+}  // namespace test_via

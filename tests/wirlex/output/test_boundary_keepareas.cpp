@@ -13,6 +13,8 @@
 #include "program_fixture.h"
 #include "rules.h"
 
+namespace test_boundary_keepareas {
+
 namespace {
 
 using program_fixture::U;
@@ -166,3 +168,5 @@ TEST_F(Boundary, PadMeetsThePinOrItsNetsRouting) {
 }
 
 }  // namespace
+
+}  // namespace test_boundary_keepareas

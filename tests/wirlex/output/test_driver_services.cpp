@@ -16,6 +16,8 @@
 #include "yhash.h"
 #include "ymalloc.h"
 
+namespace test_driver_services {
+
 using ::testing::HasSubstr;
 
 namespace {
@@ -290,3 +292,5 @@ TEST_F(Driver, KeepAreasInThePlanes) {
 }
 
 }  // namespace
+
+}  // namespace test_driver_services

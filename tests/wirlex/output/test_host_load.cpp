@@ -18,6 +18,8 @@
 #include "driver.h"
 #include "testsupport.h"
 
+namespace test_host_load {
+
 using ::testing::HasSubstr;
 
 namespace {
@@ -214,3 +216,5 @@ TEST_F(HostLoad, LibraryPathLines) {
 }
 
 }  // namespace
+
+}  // namespace test_host_load

@@ -22,6 +22,8 @@
 #include "testsupport.h"
 #include "ysystem.h"
 
+namespace test_parallel_units {
+
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -451,3 +453,5 @@ TEST(Secret, FileModeAndHandshake) {
 }
 
 }  // namespace
+
+}  // namespace test_parallel_units

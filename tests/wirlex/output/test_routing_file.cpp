@@ -18,6 +18,8 @@
 #include "trace.h"
 #include "yhash.h"
 
+namespace test_routing_file {
+
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -292,3 +294,5 @@ TEST_F(RoutingFile, CenterlineFormLoadsInKLayout) {
 }
 
 }  // namespace
+
+}  // namespace test_routing_file

@@ -14,6 +14,8 @@
 #include "output.h"
 #include "route.h"
 
+namespace test_routing_round_trip {
+
 using ::testing::AnyOf;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -147,3 +149,5 @@ TEST_F(RoundTrip, ACellPutBackLeavesNothingWhereItWas) {
 }
 
 }  // namespace
+
+}  // namespace test_routing_round_trip

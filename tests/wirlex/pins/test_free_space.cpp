@@ -10,6 +10,8 @@
 #include "channel_fixture.h"
 #include "yrbtree.h"
 
+namespace test_free_space {
+
 namespace {
 
 using namespace channel_fixture;
@@ -290,3 +292,5 @@ TEST_F(FreeSpace, NonCandidateSlotsCarryThePenalty) {
 }
 
 }  // namespace
+
+}  // namespace test_free_space

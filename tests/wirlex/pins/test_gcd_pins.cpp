@@ -17,6 +17,8 @@
 #include "ymalloc.h"
 #include "testsupport.h"
 
+namespace test_gcd_pins {
+
 
 namespace {
 
@@ -149,3 +151,5 @@ TEST_F(GcdPins, SpanningTreesOverPinCentresMatchScipy) {
 }
 
 }  // namespace
+
+}  // namespace test_gcd_pins

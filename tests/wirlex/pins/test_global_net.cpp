@@ -9,6 +9,8 @@
 #include "pins.h"
 #include "testsupport.h"
 
+namespace test_global_net {
+
 namespace {
 
 // Pin types as letters: I input, O output, P power, G ground, S special.
@@ -51,3 +53,5 @@ TEST(GlobalNet, SupplyPinLeadsTheList) {
 }
 
 }  // namespace
+
+}  // namespace test_global_net

@@ -14,6 +14,8 @@
 
 #include "pins.h"
 
+namespace test_mst {
+
 namespace {
 
 struct Tree {
@@ -173,3 +175,5 @@ TEST(Mst, SparseTreeLengthEqualsScipy) {
 }
 
 }  // namespace
+
+}  // namespace test_mst

@@ -11,6 +11,8 @@
 #include "ygeometry.h"
 #include "ytrans.h"
 
+namespace test_pin_services {
+
 namespace {
 
 using namespace pins_fixture;
@@ -213,3 +215,5 @@ TEST(PinRule, ALayerWhoseSpacingRecordHasNoTableKeepsItsSpacing) {
 }
 
 }  // namespace
+
+}  // namespace test_pin_services

@@ -11,6 +11,8 @@
 #include "ymalloc.h"
 #include "yrbtree.h"
 
+namespace test_pin_tiles {
+
 namespace {
 
 using namespace pins_fixture;
@@ -403,3 +405,5 @@ TEST_F(PinTiles, ScratchPlanesAreEmptied) {
 }
 
 }  // namespace
+
+}  // namespace test_pin_tiles

@@ -12,6 +12,8 @@
 #include "yarray.h"
 #include "ymalloc.h"
 
+namespace test_pseudo_pins {
+
 namespace {
 
 using namespace pins_fixture;
@@ -273,3 +275,5 @@ TEST(PinServices, FixedPositionsAreListed) {
 }
 
 }  // namespace
+
+}  // namespace test_pseudo_pins

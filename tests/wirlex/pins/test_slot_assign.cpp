@@ -17,6 +17,8 @@
 #include "testsupport.h"
 #include "ymalloc.h"
 
+namespace test_slot_assign {
+
 namespace {
 
 struct Case {
@@ -200,3 +202,5 @@ TEST(SlotAssign, MoreRowsThanSlotsIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace test_slot_assign

@@ -5,6 +5,8 @@
 
 #include "pins_fixture.h"
 
+namespace test_subnet_rebuild {
+
 namespace {
 
 using namespace pins_fixture;
@@ -172,3 +174,5 @@ TEST(Trunk, FarthestPinsOfTheNet) {
 }
 
 }  // namespace
+
+}  // namespace test_subnet_rebuild

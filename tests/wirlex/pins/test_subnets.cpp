@@ -9,6 +9,8 @@
 #include "pins_fixture.h"
 #include "yarray.h"
 
+namespace test_subnets {
+
 namespace {
 
 using namespace pins_fixture;
@@ -389,3 +391,5 @@ TEST_F(PinOrder, ConsistentInputIsSortedByPosition) {
 }
 
 }  // namespace
+
+}  // namespace test_subnets

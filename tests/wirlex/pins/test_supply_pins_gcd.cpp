@@ -18,6 +18,8 @@
 #include "input.h"
 #include "pins.h"
 
+namespace test_supply_pins_gcd {
+
 namespace {
 
 const std::string kData = std::string(TEST_DATA_DIR) + "/nangate45/";
@@ -172,3 +174,5 @@ TEST_F(SupplyPinsGcd, PinsFromTheSupplyNetsPreroutingCoverWhatKlayoutReads) {
 }
 
 }  // namespace
+
+}  // namespace test_supply_pins_gcd

@@ -7,6 +7,8 @@
 #include "pins_fixture.h"
 #include "ymalloc.h"
 
+namespace test_undersize {
+
 namespace {
 
 using namespace pins_fixture;
@@ -177,3 +179,5 @@ TEST_F(Undersize, MessagesAndTheSwitch) {
 }
 
 }  // namespace
+
+}  // namespace test_undersize

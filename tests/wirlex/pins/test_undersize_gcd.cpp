@@ -1,6 +1,8 @@
 // Undersize pins of gcd on the Nangate45 cells, in native form.
 #include "undersize_judge.h"
 
+namespace test_undersize_gcd {
+
 namespace {
 
 TEST(UndersizeDesigns, GcdNangate45) {
@@ -11,3 +13,5 @@ TEST(UndersizeDesigns, GcdNangate45) {
 }
 
 }  // namespace
+
+}  // namespace test_undersize_gcd

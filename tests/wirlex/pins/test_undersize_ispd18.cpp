@@ -1,6 +1,8 @@
 // Undersize pins of the ISPD 2018 sample, made native by the translator.
 #include "undersize_judge.h"
 
+namespace test_undersize_ispd18 {
+
 namespace {
 
 #ifdef CONVOX
@@ -23,3 +25,5 @@ TEST(UndersizeDesigns, Ispd18Sample) {
 #endif
 
 }  // namespace
+
+}  // namespace test_undersize_ispd18

@@ -10,6 +10,8 @@
 #include "channel.h"
 #include "channel_fixture.h"
 
+namespace test_vpin_placement {
+
 namespace {
 
 using namespace channel_fixture;
@@ -285,3 +287,5 @@ TEST_F(VpinPlacement, APinWithoutVerticalTileGetsNoVirtualPin) {
 }
 
 }  // namespace
+
+}  // namespace test_vpin_placement

@@ -13,6 +13,8 @@
 
 #include "testsupport.h"
 
+namespace test_lef_peers {
+
 namespace {
 
 constexpr double kUnitsPerMicron = 100000;  // the router's database units in tech3.par
@@ -122,3 +124,5 @@ puts lines.sort
 }
 
 }  // namespace
+
+}  // namespace test_lef_peers

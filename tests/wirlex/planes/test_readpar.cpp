@@ -10,6 +10,8 @@
 
 #include "testsupport.h"
 
+namespace test_readpar {
+
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -220,3 +222,5 @@ TEST(Readpar, AtMostSixteenUpViasPerLayer) {
 }
 
 }  // namespace
+
+}  // namespace test_readpar

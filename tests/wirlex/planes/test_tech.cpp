@@ -9,6 +9,8 @@
 #include "tech3_fixture.h"
 #include "yinterval.h"
 
+namespace test_tech {
+
 using ::testing::HasSubstr;
 
 namespace {
@@ -236,3 +238,5 @@ TEST_F(Tech, TileSpacingMeasuresTheUniformArea) {
 }
 
 }  // namespace
+
+}  // namespace test_tech

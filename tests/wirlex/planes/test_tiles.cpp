@@ -13,6 +13,8 @@
 #include "tech3_fixture.h"
 #include "yhash.h"
 
+namespace test_tiles {
+
 namespace {
 
 struct Solid {
@@ -498,3 +500,5 @@ TEST_F(Nets, EquivalenceIsTheSharedName) {
 }
 
 }  // namespace
+
+}  // namespace test_tiles

@@ -9,6 +9,8 @@
 #include "route_seams.h"
 #include "rules.h"
 
+namespace test_centerline {
+
 namespace {
 
 double U(double microns) { return Yscale_in(microns); }
@@ -141,3 +143,5 @@ TEST_F(Centerline, ViaCentreChoiceFromTheNeighbours) {
 }
 
 }  // namespace
+
+}  // namespace test_centerline

@@ -11,6 +11,8 @@
 #include "rules.h"
 #include "yinterval.h"
 
+namespace test_clseg {
+
 namespace {
 
 double U(double microns) { return Yscale_in(microns); }
@@ -193,3 +195,5 @@ TEST_F(Clseg, ViaAreaRulesAndAllowedPositions) {
 }
 
 }  // namespace
+
+}  // namespace test_clseg

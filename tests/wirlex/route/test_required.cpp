@@ -12,6 +12,8 @@
 #include "yquad.h"
 #include "yrbtree.h"
 
+namespace test_required {
+
 namespace {
 
 double U(double microns) { return Yscale_in(microns); }
@@ -101,3 +103,5 @@ TEST_F(Required, APinWithoutAPathAddsNothingAndDisablingFreesTheTrees) {
 }
 
 }  // namespace
+
+}  // namespace test_required

@@ -11,6 +11,8 @@
 #include "structure.h"
 #include "timing.h"
 
+namespace test_restore {
+
 namespace {
 
 
@@ -247,3 +249,5 @@ TEST_F(Restore, UnconnectedRoutingIsDeletedAndConnectedRoutingKept) {
 }
 
 }  // namespace
+
+}  // namespace test_restore

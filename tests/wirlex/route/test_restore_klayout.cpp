@@ -7,6 +7,8 @@
 #include "restore_peers.h"
 #include "route_seams.h"
 
+namespace test_restore_klayout {
+
 namespace {
 
 TEST(RestoreKlayout, GcdRoutingMatchesKlayoutLayerByLayer) {
@@ -32,3 +34,5 @@ TEST(RestoreKlayout, GcdRoutingMatchesKlayoutLayerByLayer) {
 }
 
 }  // namespace
+
+}  // namespace test_restore_klayout

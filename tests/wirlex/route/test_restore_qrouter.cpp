@@ -11,6 +11,8 @@
 #include "restore_peers.h"
 #include "route_seams.h"
 
+namespace test_restore_qrouter {
+
 namespace {
 
 // gcd without its routing and special nets, for qrouter to route.
@@ -63,3 +65,5 @@ TEST(RestoreQrouter, QrouterRoutingOfGcdMatchesKlayoutLayerByLayer) {
 }
 
 }  // namespace
+
+}  // namespace test_restore_qrouter

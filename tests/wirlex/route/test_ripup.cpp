@@ -12,6 +12,8 @@
 #include "timing.h"
 #include "yrbtree.h"
 
+namespace test_ripup {
+
 namespace {
 
 double U(double microns) { return Yscale_in(microns); }
@@ -190,3 +192,5 @@ TEST_F(Ripup, BruteForceRemovesEveryTileOfTheNet) {
 }
 
 }  // namespace
+
+}  // namespace test_ripup

@@ -8,6 +8,8 @@
 #include "restore_peers.h"
 #include "route_seams.h"
 
+namespace test_snapshot_gcd {
+
 namespace {
 
 // Every non-space tile of the real planes, one sorted line each.
@@ -59,3 +61,5 @@ TEST(SnapshotGcd, RipupThenRestoreOfASnapshotGivesBackThePlanes) {
 }
 
 }  // namespace
+
+}  // namespace test_snapshot_gcd

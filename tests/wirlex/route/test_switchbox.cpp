@@ -8,6 +8,8 @@
 #include "timing.h"
 #include "ymalloc.h"
 
+namespace test_switchbox {
+
 namespace {
 
 double U(double microns) { return Yscale_in(microns); }
@@ -137,3 +139,5 @@ TEST_F(Switchbox, SymmetricRouteOfThePartnerNet) {
 }
 
 }  // namespace
+
+}  // namespace test_switchbox

@@ -22,6 +22,8 @@
 #include "yhash.h"
 #include "ymalloc.h"
 
+namespace test_cleanup {
+
 
 namespace {
 
@@ -297,3 +299,5 @@ TEST(Hashmap, WordsLookupsAndSafeCreation) {
 }
 
 }  // namespace
+
+}  // namespace test_cleanup

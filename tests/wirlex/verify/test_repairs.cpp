@@ -16,6 +16,8 @@
 #include "verify.h"
 #include "yhash.h"
 
+namespace test_repairs {
+
 
 namespace {
 
@@ -327,3 +329,5 @@ TEST_F(Repair, PrintedJog) {
 }
 
 }  // namespace
+
+}  // namespace test_repairs

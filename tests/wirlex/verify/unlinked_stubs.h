@@ -1,5 +1,5 @@
-// What the repair tests' programs do not link: the row command and the
-// drawing layer.  Included by one source file of each program.
+// What the repair and search tests' programs do not link: the row command
+// and the drawing layer.  Included once in each program.
 #pragma once
 #include "structure.h"
 
