@@ -257,7 +257,8 @@ std::vector<Track> find_compaction_tracks(double pitch) {
     if (y2 - y1 < kChannelEqual) continue;
     out.push_back(make_candidate(c, ++index, {c.x1, y1, c.x2, y2}, b.y2 - b.y1, b.counts));
   }
-  if (c.forbidden) Yinterval_free(c.forbidden, nullptr, nullptr);
+  // The forbidden spacings are the input store's cached tree: it outlives
+  // this search, and the next round of compaction reads it again.
   std::stable_sort(out.begin(), out.end(), [](const Track &x, const Track &y) { return x.cost < y.cost - kChannelEqual; });
   return out;
 }
