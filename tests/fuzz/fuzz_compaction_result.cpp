@@ -29,20 +29,11 @@ const char kCircuit[] =
     "INSTANCE m1 MAC ( c I ) ( b O )\nINSTANCE m2 MAC ( b I ) ( c O )\n"
     "ENDCIRCUIT\n";
 
-std::string temp_file(const char *text, size_t size) {
-  char name[] = "/tmp/fuzz_compaction_resultXXXXXX";
-  int fd = mkstemp(name);
-  if (fd < 0) abort();
-  if (write(fd, text, size) != static_cast<ssize_t>(size)) abort();
-  close(fd);
-  return name;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   fuzz::start();
-  std::string lib = temp_file(kLibrary, sizeof kLibrary - 1), ckt = temp_file(kCircuit, sizeof kCircuit - 1);
+  std::string lib = fuzz::temp_file(kLibrary, sizeof kLibrary - 1), ckt = fuzz::temp_file(kCircuit, sizeof kCircuit - 1);
   static YSTRUCTURE_FUNCS hooks{};
   if (Ystructure_build(lib.c_str(), ckt.c_str(), &hooks)) abort();
   unlink(lib.c_str());

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_support.h"
 #include "rows.h"
 #include "structure.h"
 #include "ymessage.h"
@@ -28,25 +29,16 @@ YSTRUCTURE_FUNCS hooksG{};
 
 void quiet(const char *, int, void *) {}
 
-std::string temp_file(const char *text, size_t size) {
-  char name[] = "/tmp/fuzz_placementXXXXXX";
-  int fd = mkstemp(name);
-  if (fd < 0) abort();
-  if (write(fd, text, size) != static_cast<ssize_t>(size)) abort();
-  close(fd);
-  return name;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   Ymessage_func(quiet, YMSGHOOK_OTHER, nullptr, 0);
-  std::string lib = temp_file(kLibrary, sizeof kLibrary - 1), ckt = temp_file(kCircuit, sizeof kCircuit - 1);
+  std::string lib = fuzz::temp_file(kLibrary, sizeof kLibrary - 1), ckt = fuzz::temp_file(kCircuit, sizeof kCircuit - 1);
   Ystructure_init("f", &hooksG);
   if (Ystructure_build(lib.c_str(), ckt.c_str(), &hooksG)) abort();
   unlink(lib.c_str());
   unlink(ckt.c_str());
-  pathG = temp_file("", 0);
+  pathG = fuzz::temp_file("", 0);
   return 0;
 }
 

@@ -73,15 +73,6 @@ const char kCircuit[] =
 std::vector<std::unique_ptr<YBLOCK>> rowsG;
 std::vector<YBLOCK *> barrayG_;
 
-std::string temp_file(const char *text, size_t size) {
-  char name[] = "/tmp/fuzz_plarrow_placementXXXXXX";
-  int fd = mkstemp(name);
-  if (fd < 0) abort();
-  if (write(fd, text, size) != static_cast<ssize_t>(size)) abort();
-  close(fd);
-  return name;
-}
-
 void add_row(double l, double b, double r, double t, int orient) {
   auto row = std::make_unique<YBLOCK>();
   *row = YBLOCK{};
@@ -127,7 +118,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   sizes.net = sizeof(PNET);
   Ystructure_record_sizes(&sizes);
   Yscale_set(1000, 0);
-  std::string lib = temp_file(kLibrary, sizeof kLibrary - 1), ckt = temp_file(kCircuit, sizeof kCircuit - 1);
+  std::string lib = fuzz::temp_file(kLibrary, sizeof kLibrary - 1), ckt = fuzz::temp_file(kCircuit, sizeof kCircuit - 1);
   static YSTRUCTURE_FUNCS hooks{};
   if (Ystructure_build(lib.c_str(), ckt.c_str(), &hooks)) abort();
   unlink(lib.c_str());

@@ -113,6 +113,15 @@ const std::string &input_file(const uint8_t *data, size_t size, const char *suff
   return path;
 }
 
+std::string temp_file(const char *text, size_t size) {
+  char name[] = "/tmp/fuzz_fixtureXXXXXX";
+  int fd = mkstemp(name);
+  if (fd < 0) abort();
+  if (write(fd, text, size) != static_cast<ssize_t>(size)) abort();
+  close(fd);
+  return name;
+}
+
 std::string input_text(const uint8_t *data, size_t size) { return std::string(reinterpret_cast<const char *>(data), size); }
 
 void begin_read() {

@@ -21,6 +21,10 @@ void start();
 // appended to its name (the readers look at some suffixes).
 const std::string &input_file(const uint8_t *data, size_t size, const char *suffix = "");
 
+// A new file in /tmp holding the text (a target's fixed fixture or an empty
+// file it rewrites); the caller unlinks it.
+std::string temp_file(const char *text, size_t size);
+
 // The input as a terminated text.
 std::string input_text(const uint8_t *data, size_t size);
 
