@@ -460,5 +460,6 @@ void register_window_commands(Tcl_Interp *interp) {
   create_cmd(interp, "icgraphics_context", graphics_context_cmd, nullptr, nullptr);
   create_cmd(interp, "icdraw", draw_cmd, gc_object_init(), nullptr);
   register_tile_commands(interp);
+  register_instance_commands(interp);
   register_violation_commands(interp);
 }

@@ -519,6 +519,66 @@ TEST_F(ConvoxWindow, GcdEditModeTilesAreThePinsKlayoutFinds) {
   EXPECT_GT(bare, 10);
 }
 
+// icmove_inst driven by xdotool: an instance picked at its centre, a
+// reference point, and a new point; the instance lands where its box was
+// dragged, its centre moved by the distance between the two points (within
+// a pixel).  Where u3 overlaps u1 the pick shows each in index order and
+// asks; "n" goes on to the next, cycling, and an empty line takes the one
+// shown.
+TEST_F(ConvoxWindow, MovedInstancesLandWherePickedAndOverlapsAreCycled) {
+  std::string def = kWire;
+  def.replace(def.find("COMPONENTS 2"), 12, "COMPONENTS 3");
+  def.insert(def.find("END COMPONENTS"), "- u3 INV_X1 + PLACED ( 400 0 ) N ;\n");
+  ztest::write_file(dir.file("overlap.def"), def);
+  def_file = "overlap.def";
+  const std::string out = run(
+      "icgraphics_context design\nupdate\n"
+      "proc act {args} {\n"
+      "  set cmd \"sleep 0.8\"\n"
+      "  foreach s $args {\n"
+      "    switch [lindex $s 0] {\n"
+      "      click { lassign [screen_of [lindex $s 1] [lindex $s 2]] x y; append cmd \"; xdotool mousemove $x $y click 1\" }\n"
+      "      type { append cmd \"; xdotool type '[lindex $s 1]'; xdotool key Return\" }\n"
+      "      enter { append cmd \"; xdotool key Return\" }\n"
+      "    }\n"
+      "    append cmd \"; sleep 0.4\"\n"
+      "  }\n"
+      "  exec sh -c $cmd &\n"
+      "}\n"
+      "puts \"pixel=[expr {1.0 / ([lindex [icposition screen 1 0] 0] - [lindex [icposition screen 0 0] 0])}]\"\n"
+      "act {click 1.33 0.7} {click 1.3 0.6} {click 1.1 0.95}\nicmove_inst\n"
+      "puts \"u2=[icinstance xpos u2] [icinstance ypos u2]\"\n"
+      "act {click 0.3 0.7} {type n} {type n} {enter} {click 0.3 0.7} {click 0.5 1.2}\nicmove_inst\n"
+      "puts \"u1=[icinstance xpos u1] [icinstance ypos u1]\"\nputs \"u3=[icinstance xpos u3] [icinstance ypos u3]\"\n"
+      "act {click 0.45 0.7} {type n} {enter} {click 0.45 0.7} {click 0.45 0.3}\nicmove_inst\n"
+      "puts \"u3moved=[icinstance xpos u3] [icinstance ypos u3]\"\n"
+      "puts \"help=[catch {icmove_inst -help}]\"\n"
+      "puts \"transcript=[string map {\\n |} [.transcript get 1.0 end-1c]]\"\n");
+  const double pixel = std::stod(value(out, "pixel"));
+  ASSERT_GT(pixel, 0) << out;
+  ASSERT_LT(pixel, 0.01);
+  auto near = [&](const std::string &name, double x, double y) {
+    double gx = 0, gy = 0;
+    EXPECT_EQ(sscanf(value(out, name).c_str(), "%lf %lf", &gx, &gy), 2) << out;
+    EXPECT_NEAR(gx, x, 1.5 * pixel + 0.001) << name << "\n" << out;
+    EXPECT_NEAR(gy, y, 1.5 * pixel + 0.001) << name;
+  };
+  near("u2", 1.33 - 0.2, 0.7 + 0.35);
+  // n, n: u1, u3, u1 again; the empty line takes u1.  u3 stays.
+  near("u1", 0.19 + 0.2, 0.7 + 0.5);
+  EXPECT_EQ(value(out, "u3"), "0.390 0.700");
+  // The moved u1 still covers 0.45 0.7: "n" passes over it to u3.
+  near("u3moved", 0.39, 0.7 - 0.4);
+  EXPECT_EQ(value(out, "help"), "1");
+  EXPECT_NE(out.find("ERROR[icmove_inst]:Wrong # of args!\nicmove_inst\n"), std::string::npos);
+  const std::string t = value(out, "transcript");
+  EXPECT_NE(t.find("# More than one match.  Choose correct cell.|% # Selected cell:u1|"
+                   "% # If correct, enter <CR>. Otherwise enter n<CR> for next cell:|n|% # Selected cell:u3|"
+                   "% # If correct, enter <CR>. Otherwise enter n<CR> for next cell:|n|% # Selected cell:u1|"),
+            std::string::npos)
+      << t;
+}
+
 // The grid extracted from the pins of the model in the window, beside
 // gcd's TRACKS.  Extraction gives a layer one pitch, its LEF PITCH, on both
 // axes; the DEF's tracks run at the site width (0.19) across metal1 and
