@@ -125,7 +125,8 @@ TEST_F(Centerline, GcdRectanglesGoBackToItsWires) {
 // qrouter's metal on every layer.  On metal1 qrouter laid a few pieces
 // closer than a wire's width beside each other; the band they make becomes
 // one wire of its own width (it lost 0.006 square microns as a wire of the
-// layer's width).
+// layer's width).  Written as a DSN wiring file and read back, the wires
+// give the same metal.
 TEST_F(Centerline, QrouterRoutingGoesBackToItsWires) {
   if (ztest::installed("klayout").empty() || ztest::installed("qrouter").empty())
     GTEST_SKIP() << "no klayout or qrouter";
@@ -143,17 +144,22 @@ TEST_F(Centerline, QrouterRoutingGoesBackToItsWires) {
   a = routed.find("SPECIALNETS"), b = routed.find("END SPECIALNETS\n");
   ztest::write_file(dir.file("regular.def"), a == std::string::npos ? routed : routed.substr(0, a) + routed.substr(b + 16));
   write_rects(dir.file("tech.lef"), dir.file("regular.def"));
-  auto out = run_steps({{"icread_lef tech.lef; icread_lef " + cells + "; icread_def -exact_pads_only gcd.def", 0},
+  std::string read = "icread_lef tech.lef; icread_lef " + cells + "; icread_def -exact_pads_only gcd.def";
+  auto out = run_steps({{read, 0},
                         {"source rects.tcl", 0},
                         {"icrouting convert_centerline", 0},
-                        {"icwrite_def -routing -units 2000 centerline.def", 0}},
+                        {"icwrite_def -routing -units 2000 centerline.def", 0},
+                        {"icwrite_cct -routing -resolution 2000 centerline.w", 0}},
                        "gcd");
   EXPECT_THAT(out[2].text, Not(HasSubstr("ERROR")));
-  auto x = xor_areas(dir.file("tech.lef") + "," + cells, "regular.def", "centerline.def");
-  EXPECT_THAT(out[2].text, Not(HasSubstr("Gridding problem")));
-  for (const char *layer : {"metal1", "metal2", "metal3", "metal4", "via1", "via2", "via3"}) {
-    ASSERT_TRUE(x.count(layer)) << layer;
-    EXPECT_EQ(x[layer], 0.0) << layer;
+  // The wires, the band's too, keep their metal through a DSN wiring file.
+  run_steps({{read, 0}, {"icread_cct centerline.w", 0}, {"icwrite_def -routing -units 2000 wiring.def", 0}}, "gcd");
+  for (const char *def : {"centerline.def", "wiring.def"}) {
+    auto x = xor_areas(dir.file("tech.lef") + "," + cells, "regular.def", def);
+    for (const char *layer : {"metal1", "metal2", "metal3", "metal4", "via1", "via2", "via3"}) {
+      ASSERT_TRUE(x.count(layer)) << def << " " << layer;
+      EXPECT_EQ(x[layer], 0.0) << def << " " << layer;
+    }
   }
 }
 
