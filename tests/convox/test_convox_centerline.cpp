@@ -65,7 +65,8 @@ class Centerline : public ConvoxSteps {
 // than the layer's wire, a band of two pieces side by side and a square,
 // becomes a wire of its own width whose ends reach half the layer's width
 // past its points, as far as the metal (it used to become a wire of the
-// layer's width, losing the rest).
+// layer's width, losing the rest).  Wires come lowest strip first, and of
+// strips with one bottom the one enumerated later first.
 TEST_F(Centerline, RectanglesBecomeCenterlineWires) {
   write_gcd();
   auto out = run_steps({{"icread_lef " + tech + "; icread_lef " + cells + "; icread_def -exact_pads_only unrouted.def", 0},
@@ -78,10 +79,14 @@ TEST_F(Centerline, RectanglesBecomeCenterlineWires) {
                         {"icrouting addrect net86 metal3 {10 20 11 20.07}", 0},
                         {"icrouting addrect net86 metal3 {10 20.05 11 20.12}", 0},
                         {"icrouting addrect net86 metal2 {30 30 30.2 30.2}", 0},
+                        {"icrouting addrect net90 metal2 {20 20 20.07 21}", 0},
+                        {"icrouting addrect net90 metal2 {22 20 22.07 21}", 0},
+                        {"icrouting addrect net90 metal2 {21 20 21.07 21}", 0},
+                        {"icrouting addrect net90 metal2 {24 19.5 24.07 21}", 0},
                         {"icrouting convert_centerline", 0, ""},
                         {"icwrite_routing after.rte", 0}},
                        "gcd");
-  EXPECT_THAT(out[10].text, Not(HasSubstr("ERROR")));
+  EXPECT_THAT(out[14].text, Not(HasSubstr("ERROR")));
   std::string rte = file("after.rte");
   EXPECT_THAT(rte, HasSubstr(" - net87\n      ( rebuffer34 Z ) ( _589_ A1 ) ( _580_ B1 ) ( _594_ A1 ) ( _600_ B1 ) "
                              "( _605_ A1 ) \n  + FIXED\n\tRECT via1 ( 18080 6475 ) ( 18180 6545 )\n"
@@ -97,6 +102,11 @@ TEST_F(Centerline, RectanglesBecomeCenterlineWires) {
   EXPECT_EQ(std::count(wires.begin(), wires.end(), '\n'), 3) << wires;
   EXPECT_THAT(rte, HasSubstr("  + FIXED\n\tCLF metal2 - WIDTH 200 ( 30100 30035 35 ) ( * 30165 35 )\n"
                              "\tCLF metal3 - WIDTH 120 ( 10035 20060 35 ) ( 10965 * 35 )\n ;\n"));
+  // The lowest strip first; of strips with one bottom the one met later
+  // (further right) first.
+  EXPECT_THAT(rte, HasSubstr("  + FIXED\n\tCLF metal2 + ( 24035 19535 ) ( * 20965 )\n"
+                             "\tCLF metal2 + ( 22035 20035 ) ( * 20965 )\n\tCLF metal2 + ( 21035 20035 ) ( * 20965 )\n"
+                             "\tCLF metal2 + ( 20035 20035 ) ( * 20965 )\n ;\n"));
   EXPECT_THAT(rte, HasSubstr(" - _000_\n      ( _504_ ZN ) ( _672_ D ) \n  + FIXED\n\tVIA via1_7 ( 26885 27790 )\n ;\n"));
 }
 
