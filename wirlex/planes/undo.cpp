@@ -90,12 +90,12 @@ void undo_change(YTILE_CHANGE *c, std::vector<std::vector<YRECT>> *restored) {
 // each of them each time.  The contours of an area depend only on the
 // shapes near it, so one pass over the union of the areas gives the same.
 void remake_contours(std::vector<std::vector<YRECT>> &restored) {
-  static int painted;
+  static int covered;  // the data word of the union's tiles
   for (int layer = 1; layer < static_cast<int>(restored.size()); layer++) {
     std::vector<YRECT> &areas = restored[layer];
     if (areas.empty()) continue;
     YTILEPLANE *cover = _Ytile_init(nullptr, 0, 20, 0);
-    Ytile_build(cover, areas.data(), static_cast<long>(areas.size()), nullptr, 0, &painted);
+    Ytile_build(cover, areas.data(), static_cast<long>(areas.size()), nullptr, 0, &covered);
     std::vector<YRECT> parts;
     YRECT all = {-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX};
     for (YTILE *t = Ytile_enumerate(cover, &all, nullptr); t; t = Ytile_enumerate(cover, &all, t))
