@@ -108,6 +108,7 @@ void remake_contours(std::vector<std::vector<YRECT>> &restored) {
     for (YRECT &r : parts) convert_single_contour(&r, layer, 0);
   }
 }
+
 // Level 0 of the full repaint mechanism: the realroute planes hold a copy of
 // the real planes.
 void copy_real_planes() {
