@@ -305,9 +305,13 @@ double update_weight(bool up, int from, int node, double w, int mode) {
   }
   path.add(node);
   const int flag = up ? NA_TENT_ANC : NA_TENT_DEC;
+  const int fixed_kind = up ? NODE_FIX_TOP : NODE_FIX_BOTTOM;
+  auto current = [&](const CGRAPHNODE *m) {
+    return m->flags[0] & flag ? (up ? m->t_anc_w : m->t_dec_w) : (up ? m->anc_w : m->dec_w);
+  };
   if (mode != 1) {
-    double cur = n->flags[0] & flag ? (up ? n->t_anc_w : n->t_dec_w) : (up ? n->anc_w : n->dec_w);
-    int fixed_kind = up ? NODE_FIX_TOP : NODE_FIX_BOTTOM, boundary = up ? top_nodeG : bottom_nodeG;
+    double cur = current(n);
+    int boundary = up ? top_nodeG : bottom_nodeG;
     auto set_tentative = [&](CGRAPHNODE *m) {
       (up ? m->t_anc_w : m->t_dec_w) = w;
       (up ? m->t_anc_pred : m->t_dec_pred) = from;
@@ -341,10 +345,19 @@ double update_weight(bool up, int from, int node, double w, int mode) {
     }
   }
   double result = 0.0;
-  std::vector<std::pair<int, double>> next;
-  for (CGRAPHEDGE *e : n->edges[up ? 1 : 2])
-    if (e->weight >= 0) next.emplace_back(e->to, e->weight);
-  for (auto [to, weight] : next) {
+  // The walk changes weights only, never edges.
+  for (const CGRAPHEDGE *e : n->edges[up ? 1 : 2]) {
+    if (e->weight < 0) continue;
+    const int to = e->to;
+    const double weight = e->weight;
+    // A node off the path, not fixed, that the weight does not raise ends
+    // its walk at once: taken here without the call.  Most nodes a walk
+    // meets end so, and the walks of the wide nodes meet many.
+    const CGRAPHNODE *m = nodesG[to];
+    if (!path.has(to) && m->kind != fixed_kind && w + weight <= current(m)) {
+      result = std::max(result, w + weight);
+      continue;
+    }
     double r = update_weight(up, node, to, w + weight, 0);
     if (r < 0) {
       path.remove(node);
