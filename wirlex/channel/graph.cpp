@@ -289,6 +289,8 @@ void reconstruct_ancestor_list() { reconstruct_list(true); }
 
 namespace {
 
+long weight_changesS = 0;
+
 // The incremental weight update of one direction: `up` ancestor weights
 // pushed down along descendant edges, else descendant weights pushed up.
 double update_weight(bool up, int from, int node, double w, int mode) {
@@ -313,6 +315,7 @@ double update_weight(bool up, int from, int node, double w, int mode) {
     double cur = current(n);
     int boundary = up ? top_nodeG : bottom_nodeG;
     auto set_tentative = [&](CGRAPHNODE *m) {
+      weight_changesS++;
       (up ? m->t_anc_w : m->t_dec_w) = w;
       (up ? m->t_anc_pred : m->t_dec_pred) = from;
       m->flags[0] |= flag;
@@ -321,9 +324,11 @@ double update_weight(bool up, int from, int node, double w, int mode) {
       if (cur < w) {
         if (from == boundary)
           set_tentative(n);
-        else
+        else {
+          weight_changesS++;
           Ymessage_print2(YMSG_ERROR, routine, up ? "TOP fixed constraint is violated.\n"
                                                   : "BOTTOM fixed constraint is violated.\n");
+        }
       }
       path.remove(node);
       return w;
@@ -370,6 +375,8 @@ double update_weight(bool up, int from, int node, double w, int mode) {
 }
 
 }  // namespace
+
+long weight_update_changes() { return weight_changesS; }
 
 double update_anc_weight_in_vcg_node(int from, int node, double w, int mode) {
   return update_weight(true, from, node, w, mode);
