@@ -4,6 +4,7 @@
 // kept until a call places them, and every call is flattened into the one
 // structure the read fills (named after the design, or "cif.default").
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "cif_magic.h"
 #include "gds.h"
+#include "yarray.h"
 #include "rules.h"
 #include "yscale.h"
 #include "yfile.h"
@@ -72,10 +74,11 @@ struct Shape {
 static_assert(sizeof(Shape) == 24, "a stored box is kept small");
 
 // Shapes in blocks of a fixed size: a vector that doubles would touch
-// twice the memory, and blocks this large cost few allocations.
+// twice the memory, and blocks this large cost few allocations.  They come
+// from the suite's heap, which asks for large pages.
 struct ShapeList {
   static constexpr size_t kBlock = 4096;
-  std::vector<std::vector<Shape>> blocks;
+  std::vector<std::vector<Shape, Yallocator<Shape>>> blocks;
   void push_back(const Shape &s) {
     if (blocks.empty() || blocks.back().size() == kBlock) blocks.emplace_back().reserve(kBlock);
     blocks.back().push_back(s);
@@ -129,7 +132,15 @@ struct CifReader {
 
   // ---- text
 
-  static bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ','; }
+  // By a table: every character of the input is asked.
+  static bool blank(char c) {
+    static constexpr auto kBlank = [] {
+      std::array<bool, 256> t{};
+      for (unsigned char b : {' ', '\t', '\n', '\r', ','}) t[b] = true;
+      return t;
+    }();
+    return kBlank[static_cast<unsigned char>(c)];
+  }
 
   // Steps over a comment whose "(" p stands on, nested ones included.
   bool skip_comment() {
@@ -277,12 +288,27 @@ struct CifReader {
     return last_place = static_cast<unsigned>(found - entry_table.begin());
   }
 
-  // A boundary of the points (already whole units), closed by the caller.
+  // A boundary of the points (already whole units), closed by the caller;
+  // its points are stored straight, as gds_pt would store them.
   static void boundary(const double *xs, const double *ys, int count) {
     gds_boundary();
     if (gds_element *e = gdS->current_element) {
       gds_element_points(e, count);
       for (int i = 0; i < count; ++i) e->x[i + 1] = gds_point_unit(xs[i]), e->y[i + 1] = gds_point_unit(ys[i]);
+    }
+    gds_end_obj();
+  }
+
+  // A boundary round the rectangle from (x1, y1) to (x2, y2): the points
+  // (x1, y1) (x1, y2) (x2, y2) (x2, y1) and the first again.
+  static void rectangle(double x1, double y1, double x2, double y2) {
+    gds_boundary();
+    if (gds_element *e = gdS->current_element) {
+      gds_element_points(e, 5);
+      int lx = gds_point_unit(x1), ly = gds_point_unit(y1), hx = gds_point_unit(x2), hy = gds_point_unit(y2);
+      const int xs[5] = {lx, lx, hx, hx, lx}, ys[5] = {ly, hy, hy, ly, ly};
+      std::copy(xs, xs + 5, e->x + 1);
+      std::copy(ys, ys + 5, e->y + 1);
     }
     gds_end_obj();
   }
@@ -330,13 +356,14 @@ struct CifReader {
         for (int i = 0; i < 4; ++i) xs[i] = round_away(xs[i]), ys[i] = round_away(ys[i]);
       }
     }
+    gdS->current_entry = entry;
     if (manhattan) {
       // The corner is rounded, the size kept: (x1, y1) to (x1 + L, y1 + W).
-      double x1 = round_away(lx), y1 = round_away(ly), x2 = x1 + round_away(hx - lx), y2 = y1 + round_away(hy - ly);
-      xs[0] = x1, ys[0] = y1, xs[1] = x1, ys[1] = y2, xs[2] = x2, ys[2] = y2, xs[3] = x2, ys[3] = y1;
+      double x1 = round_away(lx), y1 = round_away(ly);
+      rectangle(x1, y1, x1 + round_away(hx - lx), y1 + round_away(hy - ly));
+      return;
     }
     xs[4] = xs[0], ys[4] = ys[0];
-    gdS->current_entry = entry;
     boundary(xs, ys, 5);
   }
 
@@ -438,7 +465,7 @@ struct CifReader {
     s.active = true;
     gds_layer_entry *keep = gdS->current_entry;
     bool full = false;
-    for (const std::vector<Shape> &block : s.shapes.blocks) {
+    for (const auto &block : s.shapes.blocks) {
       for (const Shape &shape : block) {
         if ((full = !count_placed(at))) break;
         build_stored(s, shape, m);
@@ -478,10 +505,10 @@ struct CifReader {
     if (v.size() >= 6 && (v[4] != 1 || v[5] != 0)) {
       Extra turn;
       turn.points = {v[4], v[5]};
-      add(SHAPE_BOX, gds_init()->current_entry, v.data(), &turn);
+      add(SHAPE_BOX, gdS->current_entry, v.data(), &turn);
       return;
     }
-    add(SHAPE_BOX, gds_init()->current_entry, v.data(), nullptr);
+    add(SHAPE_BOX, gdS->current_entry, v.data(), nullptr);
   }
 
   // P x y {x y}: a polygon, closed by its first point.
