@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -132,14 +133,20 @@ struct CifReader {
 
   // ---- text
 
-  // By a table: every character of the input is asked.
+  // By tables: every character of the input is asked.
+  static constexpr std::array<bool, 256> char_table(std::initializer_list<char> members) {
+    std::array<bool, 256> t{};
+    for (char c : members) t[static_cast<unsigned char>(c)] = true;
+    return t;
+  }
   static bool blank(char c) {
-    static constexpr auto kBlank = [] {
-      std::array<bool, 256> t{};
-      for (unsigned char b : {' ', '\t', '\n', '\r', ','}) t[b] = true;
-      return t;
-    }();
+    static constexpr auto kBlank = char_table({' ', '\t', '\n', '\r', ','});
     return kBlank[static_cast<unsigned char>(c)];
+  }
+  // What ends a run of command text.
+  static bool run_end(char c) {
+    static constexpr auto kRunEnd = char_table({';', '(', '\n'});
+    return kRunEnd[static_cast<unsigned char>(c)];
   }
 
   // Steps over a comment whose "(" p stands on, nested ones included.
@@ -179,7 +186,7 @@ struct CifReader {
       }
       // The run up to the next ";", "(" or line end in one piece.
       const char *run = p;
-      while (p < end && *p != ';' && *p != '(' && *p != '\n') ++p;
+      while (p < end && !run_end(*p)) ++p;
       if (p == run) line += *p == '\n', ++p;
       text.append(run, p);
     }
