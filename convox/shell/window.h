@@ -69,6 +69,8 @@ int draw_editmode_option(Tcl_Interp *interp, int argc, const char **argv);
 // icdrc_error, and the drawing of its current violation.
 void register_violation_commands(Tcl_Interp *interp);
 void draw_current_violation();
+// icmove_inst.
+void register_instance_commands(Tcl_Interp *interp);
 // ictell_tile and icpick_tile.
 void register_tile_commands(Tcl_Interp *interp);
 int draw_buffer_option(Tcl_Interp *interp, int argc, const char **argv);
