@@ -51,6 +51,11 @@ struct GraphicsContext {
 
 GraphicsContext *gc_object_init();
 void draw_the_data(double *window);
+// Draws now and waits for the window to show it (a dialogue's highlight).
+void redraw_now();
+// Ends a typed dialogue whose prompt cannot be asked (no command entry):
+// asking again would never end.
+int dialogue_cannot_ask(Tcl_Interp *interp);
 // The design view.
 void calc_design_window();
 void draw_design(const double *view);

@@ -50,11 +50,6 @@ int celltypes_answer(Tcl_Interp *interp, int celltypes) {
   return TCL_OK;
 }
 
-void redraw_now() {
-  draw_the_data(nullptr);
-  ICflushFrame();
-  ICcheckExposure();
-}
 
 YINST *find_instance(const char *text) {
   if (YINST *inst = Ystructure_inst_find(text)) return inst;
@@ -110,6 +105,7 @@ int draw_select_inst(Tcl_Interp *interp) {
   GraphicsContext *gc = gc_object_init();
   for (;;) {
     const char *answer = ICgetString("Enter instance name or index: (? for help)");
+    if (!answer && ICgetString_failed()) return dialogue_cannot_ask(interp);
     if (!answer || !*answer) continue;
     if (!strcmp(answer, "?") || !strcmp(answer, "-help") || !strcmp(answer, "help")) {
       for (const char *line : {"Help :", "   Enter \"cancel\" to cancel command", "   Enter \"ic-clear\" to turn highlite off", " "})

@@ -347,6 +347,10 @@ TEST_F(ConvoxWindow, CellTypesOneInstanceTheAreaReportAndTheHighlight) {
       "shot highlight.ppm\n"
       "typed ic-clear\nputs \"clear=[icdraw select_inst]\"\nshot cleared.ppm\n"
       "typed cancel\nputs \"cancel=[icdraw select_inst]\"\n"
+      // Without a command entry the prompt cannot be asked: the dialogue ends, never asks again.
+      "set keep $icsymbolicNameG(iccommand); unset icsymbolicNameG(iccommand)\n"
+      "puts \"noentry=[catch {icdraw select_inst} m] $m\"\n"
+      "set icsymbolicNameG(iccommand) $keep\n"
       "puts \"transcript=[string map {\\n |} [.transcript get 1.0 end-1c]]\"\n");
   EXPECT_EQ(value(out, "types"), "STANDARD PAD HARDCELL SOFTCELL NMOS GROUP SPACER ANTENNA COVERCELL SOFTCOVERCELL FPGA PORT") << out;
   EXPECT_EQ(value(out, "bad"), "1 STANDARD PAD HARDCELL SOFTCELL NMOS GROUP SPACER ANTENNA COVERCELL SOFTCOVERCELL FPGA PORT");
@@ -363,6 +367,7 @@ TEST_F(ConvoxWindow, CellTypesOneInstanceTheAreaReportAndTheHighlight) {
   EXPECT_EQ(value(out, "select"), "<>");
   EXPECT_EQ(value(out, "clear"), "0");
   EXPECT_EQ(value(out, "cancel"), "0");
+  EXPECT_EQ(value(out, "noentry"), "1 Must abort command.");
   auto edge = [&](const std::string &shot, const std::string &point) {
     ztest::Screenshot s;
     s.load(dir.file(shot));
