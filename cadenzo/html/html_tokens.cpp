@@ -64,10 +64,11 @@ long first_brace(const char *text, long length) {
   return i;
 }
 
-// The text as a Tcl value, every '{' written "&#123;" and every '}' "&#125;".
-Tcl_Obj *escaped_text(const char *text, long length) {
+// Sets an unshared value to the text, every '{' written "&#123;" and
+// every '}' "&#125;".
+void set_escaped_text(Tcl_Obj *value, const char *text, long length) {
   long i = first_brace(text, length);
-  if (i == length) return Tcl_NewStringObj(text, static_cast<int>(length));
+  if (i == length) return Tcl_SetStringObj(value, text, static_cast<int>(length));
   std::string out(text, static_cast<size_t>(i));
   out.reserve(static_cast<size_t>(length) + 16);
   for (; i < length; i++) {
@@ -78,7 +79,7 @@ Tcl_Obj *escaped_text(const char *text, long length) {
     else
       out += text[i];
   }
-  return Tcl_NewStringObj(out.data(), static_cast<int>(out.size()));
+  Tcl_SetStringObj(value, out.data(), static_cast<int>(out.size()));
 }
 
 // The words of the render calls of one page: the procedure, the window and
@@ -103,9 +104,13 @@ class RenderCall {
 
   void token(const HtmlToken &t) {
     Tcl_Obj *name = t.tag > 0 ? tag_name(t.tag) : Tcl_NewStringObj(t.name, t.name_length);
-    Tcl_Obj *params = t.params_length > 0 ? Tcl_NewStringObj(t.params, t.params_length) : fixed_[kEmpty];
+    Tcl_Obj *params = fixed_[kEmpty], *text = fixed_[kEmpty];
+    if (t.params_length > 0) {
+      params = unshared(kParams);
+      Tcl_SetStringObj(params, t.params, t.params_length);
+    }
     // A tag mostly follows another at once: its empty text is shared.
-    Tcl_Obj *text = t.text_length > 0 ? escaped_text(t.text, t.text_length) : fixed_[kEmpty];
+    if (t.text_length > 0) set_escaped_text(text = unshared(kText), t.text, t.text_length);
     call(name, t.closing ? fixed_[kSlash] : fixed_[kEmpty], params, text);
   }
   // A call of hmstart, opened or closed, with the text given.
@@ -115,10 +120,21 @@ class RenderCall {
   }
 
  private:
-  enum { kProcedure, kWindow, kEmpty, kSlash, kFixed };
+  // The parameters and the text of the last token are set anew for the
+  // next unless the render procedure kept them.
+  enum { kProcedure, kWindow, kEmpty, kSlash, kParams, kText, kFixed };
   static void hold(Tcl_Obj **slot, Tcl_Obj *o) {
     Tcl_IncrRefCount(o);
     *slot = o;
+  }
+  Tcl_Obj *unshared(int word) {
+    Tcl_Obj *&o = fixed_[word];
+    if (o && Tcl_IsShared(o)) {
+      Tcl_DecrRefCount(o);
+      o = nullptr;
+    }
+    if (!o) hold(&o, Tcl_NewObj());
+    return o;
   }
   Tcl_Obj *tag_name(int tag) {
     if (!tags_[tag]) hold(&tags_[tag], Tcl_NewStringObj(kTags[tag], kTagIndex.length[tag]));
