@@ -442,9 +442,15 @@ int Yfile_access(const char *path, int bits) {
 }
 
 const char *Yfile_msg_path(const char *path) {
-  if (!path || !YfileExists(path)) return path;
-  const char *abs = Ypath_abs(path, 1);
-  return abs ? abs : path;
+  // Callers build a failure's message with this before reporting errno: keep the failure's errno.
+  const int saved_errno = errno;
+  const char *shown = path;
+  if (path && YfileExists(path)) {
+    const char *abs = Ypath_abs(path, 1);
+    if (abs) shown = abs;
+  }
+  errno = saved_errno;
+  return shown;
 }
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <set>
 #include <string>
@@ -216,6 +217,11 @@ TEST_F(InDir, OpenFlagsAndModes) {
   EXPECT_NE(out.find("No such file or directory"), std::string::npos) << out;
   out = captured([&] { fp = Yfile_open("nodir/f", "w", YFILE_REPORT); });
   EXPECT_NE(out.find("for writing."), std::string::npos) << out;
+  // The cause printed is the open's own, not one left by making the path absolute for the message.
+  ASSERT_EQ(mkdir("adir", 0755), 0);
+  out = captured([&] { fp = Yfile_open("adir", "w", YFILE_REPORT); });
+  EXPECT_EQ(fp, nullptr);
+  EXPECT_NE(out.find(strerror(EISDIR)), std::string::npos) << out;
   out = captured([&] { fp = Yfile_open("x", "Za", YFILE_REPORT); });
   EXPECT_EQ(fp, nullptr);
   EXPECT_NE(out.find("unsupported readwrite option:a"), std::string::npos) << out;
