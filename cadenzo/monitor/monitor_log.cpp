@@ -833,8 +833,11 @@ long read_range(Sink &sink, int fd, long from, long to, bool more) {
   return from;
 }
 
-// A new part of the log of this many bytes and more is cut into parts.
+// A new part of the log of twice this many bytes and more is cut into
+// parts, one for every kWalkBytes and at most kParts: a thread costs its
+// start and fresh memory, worth it only over some megabytes.
 constexpr long kPartBytes = long(1) << 20;
+constexpr long kWalkBytes = long(5) << 19;
 constexpr int kParts = 8;
 
 // The first line start at or after at (not the log's first byte) whose
@@ -869,7 +872,7 @@ void make_room(Monitor &m, long bytes) {
 // where the walk stopped.
 bool read_parts(Monitor &m, int fd, long size) {
   int count = static_cast<int>(std::min<long>(std::min<long>(kParts, std::thread::hardware_concurrency()),
-                                              (size - m.position) / kPartBytes));
+                                              std::max(2L, (size - m.position) / kWalkBytes)));
   std::vector<long> cuts = {m.position};
   for (int i = 1; i < count; i++) {
     long cut = line_with_t(fd, m.position + (size - m.position) / count * i, size);
