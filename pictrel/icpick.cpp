@@ -233,10 +233,12 @@ char *ICgetString(const char *prompt) {
   ICgraphicsState *s = ICgraphicsState_get();
   Tk_transcript("# %s", prompt);
   line[0] = '\0';
+  s->prompt_failed = 0;
   s->input_buffer = line;
   menu_input(0);
   if (!set_edit_focus()) {
     Ymessage_print(YMSG_ERROR, "ICgetString", "Must abort command.\n");
+    s->prompt_failed = 1;
     s->input_buffer = nullptr;
     menu_input(1);
     return nullptr;
@@ -250,6 +252,8 @@ char *ICgetString(const char *prompt) {
   Tk_transcript("%s\n%% ", line);
   return line;
 }
+
+int ICgetString_failed() { return ICgraphicsState_get()->prompt_failed; }
 
 int ICinterupt() {
   ICgraphicsState *s = ICgraphicsState_get();

@@ -79,6 +79,7 @@ struct ICgraphicsState {
   Pixmap frame, overlay;
   char *install_dir;
   char *input_buffer;
+  int prompt_failed;  // the last ICgetString could not ask at all (no command entry)
   char *display_override, *geometry_override;
   char *background_name;
   Font font_id;
@@ -318,6 +319,9 @@ int ICGetPt(double *x, double *y);
 int ICmoveRect(double *x1, double *y1, double *x2, double *y2, double rx, double ry);
 int ICpickRect(int color, double ax, double ay, double *x, double *y);
 char *ICgetString(const char *prompt);
+// Whether the last ICgetString's null meant it could not ask, not an empty line:
+// a dialogue that asks again on an empty line must end on this instead.
+int ICgetString_failed();
 int ICinterupt();
 void ICcheckMouse(int flag);
 void menu_input(int flag);

@@ -3,6 +3,7 @@
 #include "yscan.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "yarray.h"
@@ -101,4 +102,75 @@ void Yscan_free(YSCAN *scan, void *) {
   unbuild(scan);
   Ymalloc_free(scan->intervals);
   Ymalloc_free(scan);
+}
+
+namespace {
+
+// The weights present at a position, summed.
+int summed(YSCANPOS *p) {
+  int s = 0;
+  void *cursor = nullptr;
+  for (int w = Yscan_data_enum(p, &cursor); w; w = Yscan_data_enum(p, &cursor)) s += w;
+  return s;
+}
+
+// The table rewritten as one interval per elementary segment, weighted by
+// the sum present at its lower end, and a point cancelling it at its upper
+// end.
+void compact(YSCANVOTES *votes) {
+  Yscan_build(votes->scan, 1);
+  std::vector<std::pair<double, int>> sums;
+  void *cursor = nullptr;
+  for (YSCANPOS *p = Yscan_enumerate(votes->scan, &cursor); p; p = Yscan_enumerate(votes->scan, &cursor))
+    sums.emplace_back(p->pos, summed(p));
+  YSCAN *fresh = Yscan_init();
+  for (size_t i = 0; i < sums.size(); i++) {
+    auto [at, s] = sums[i];
+    if (i + 1 < sums.size()) {
+      Yscan_add(fresh, at, sums[i + 1].first, s);
+      Yscan_add(fresh, sums[i + 1].first, sums[i + 1].first, -s);
+    } else {
+      Yscan_add(fresh, at, at, s);
+    }
+  }
+  Yscan_free(votes->scan, nullptr);
+  votes->scan = fresh;
+  votes->additions = 0;
+}
+
+void add_vote(YSCANVOTES *votes, double lo, double hi) {
+  if (!votes->scan) votes->scan = Yscan_init();
+  Yscan_add(votes->scan, lo, hi, 1);
+  votes->additions++;
+}
+
+}  // namespace
+
+void Yscan_vote(YSCANVOTES *votes, double lo, double hi, double pitch, double unit) {
+  if (pitch <= 0 || hi - lo >= pitch) return;
+  double rlo = lo - std::floor(lo / pitch) * pitch, rhi = hi - std::floor(hi / pitch) * pitch;
+  if (rlo <= rhi) {
+    add_vote(votes, rlo, rhi);
+  } else {
+    add_vote(votes, rlo, pitch - unit);
+    add_vote(votes, 0, rhi);
+  }
+  if (votes->additions > 100) compact(votes);
+}
+
+double Yscan_vote_best(YSCANVOTES *votes) {
+  if (!votes->scan) return 0;
+  compact(votes);
+  Yscan_build(votes->scan, 1);
+  double best = 0;
+  int most = 0;
+  void *cursor = nullptr;
+  for (YSCANPOS *p = Yscan_enumerate(votes->scan, &cursor); p; p = Yscan_enumerate(votes->scan, &cursor))
+    if (int s = summed(p); s > most) most = s, best = p->pos;
+  return best;
+}
+
+void Yscan_vote_free(YSCANVOTES *votes) {
+  Yscan_free(votes->scan, nullptr);
+  *votes = YSCANVOTES{};
 }

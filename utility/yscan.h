@@ -28,3 +28,19 @@ void Yscan_build(YSCAN *scan, int flag);
 YSCANPOS *Yscan_enumerate(YSCAN *scan, void **cursor);  // next position, null at the end
 int Yscan_data_enum(YSCANPOS *position, void **cursor);  // next non-zero weight there, 0 at the end
 void Yscan_free(YSCAN *scan, void *unused);
+
+// Votes for the offset of a grid: intervals of positions reduced modulo the
+// grid's pitch, weight 1 each.  The table is compacted into its elementary
+// segments with their summed weights after every 100 additions.
+struct YSCANVOTES {
+  YSCAN *scan = nullptr;  // null until a vote is taken
+  int additions = 0;      // since the last compaction
+};
+// The interval [lo, hi] votes unless it is a pitch wide or more (or the
+// pitch is not above 0); an interval that wraps past the pitch votes as
+// [lo, pitch - unit] and [0, hi].
+void Yscan_vote(YSCANVOTES *votes, double lo, double hi, double pitch, double unit);
+// The start of the first elementary segment of the highest summed weight,
+// 0 without votes.
+double Yscan_vote_best(YSCANVOTES *votes);
+void Yscan_vote_free(YSCANVOTES *votes);

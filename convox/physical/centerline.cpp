@@ -2,7 +2,9 @@
 // routing layer the paths and rectangles are painted into a tile plane, the
 // material is shrunk until a wire of the layer's width leaves a sliver, and
 // each chain of slivers becomes one extended path of the layer's width along
-// the middle of the material.  Vias and every other object stay.
+// the middle of the material.  What stays wider than a sliver is a band of
+// pieces laid side by side, and becomes a wire of the band's width.  Vias and
+// every other object stay.
 //
 // Plane coordinates are internal units times 100, so that the slivers left
 // by the shrink (two plane units) are thinner than one internal unit; every
@@ -354,11 +356,18 @@ void verify_gridding(const Path &p, double h) {
   end(n - 1, n - 2);
 }
 
-void add_wire(RoutingGroup *group, const Path &p, int r) {
+// The wire along the path: of the layer's width, or, for a band (its width
+// in plane units), as wide as the band, with ends that reach only as far as
+// those of a wire of the layer's width W, where the band's material ends.
+void add_wire(RoutingGroup *group, const Path &p, int r, double band, double W) {
   RoutingObject *wire = Yrouting_wire_addto_group(group, techG->layer_of_index[r], YROUTING_WIRE_EXT);
   if (!wire) return;
-  Yrouting_wire_width(wire, -1);
-  for (size_t k = 0; k < p.x.size(); ++k) Yrouting_wire_pt(wire, p.x[k] / kPlane, p.y[k] / kPlane, 3);
+  Yrouting_wire_width(wire, band < 0 ? -1 : band / kPlane);
+  for (size_t k = 0; k < p.x.size(); ++k)
+    if (band < 0)
+      Yrouting_wire_pt(wire, p.x[k] / kPlane, p.y[k] / kPlane, 3);
+    else
+      Yrouting_wire_pt_ext(wire, p.x[k] / kPlane, p.y[k] / kPlane, W / 2 / kPlane);
 }
 
 // The figure holding tile T as one wire of routing index r.
@@ -366,7 +375,7 @@ void centerline_path(RoutingGroup *group, int net, const Planes &planes, int lay
                      double width) {
   Path path;
   Rect tr = rect_of(t);
-  double dx = tr.x2 - tr.x1, dy = tr.y2 - tr.y1, h;
+  double dx = tr.x2 - tr.x1, dy = tr.y2 - tr.y1, h, band = -1;
   if (std::fmin(dx, dy) < kThin) {
     h = kPlane * net_width(net, r) / 2;
     if (!extend_path(planes, layer, pending, t, path, h)) {
@@ -393,9 +402,12 @@ void centerline_path(RoutingGroup *group, int net, const Planes &planes, int lay
       double x = snap_h((x1 + x2) / 2, h);
       path.x = {x, x}, path.y = {y1, y2};
     }
+    // Material left wider than a sliver is a band of pieces laid side by
+    // side, h its half width: it stays as wide as it is.
+    band = 2 * h;
   }
   verify_gridding(path, h);
-  add_wire(group, path, r);
+  add_wire(group, path, r, band, width);
   pending.remove(t);
 }
 

@@ -121,7 +121,8 @@ ForeignWorkers foreign_workersG = {
     // chip assembly
     .read_pdef = read_pdef,
     .write_pdef = write_pdef,
-    // the model abstraction
+    // the grid extraction and the model abstraction
+    .grid_extraction = grid_extraction,
     .abstract_expand_model = abstract_expand_model,
     .extract_port_keepouts = extract_port_keepouts,
     .simplify_model = simplify_model,

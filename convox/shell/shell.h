@@ -142,6 +142,10 @@ int rename_design(int simplify, const char *path);
 // time it is asked for; null without a technology summary.
 struct YGRID;
 YGRID *layer_grid(int index);
+// Grid extraction from the pins of the model the window shows: mode 0 sets
+// every layer's technology pitch and the voted offsets, mode 1 only the
+// offsets, `layer` (a routing index, 0: every layer) alone sampled.
+void grid_extraction(int mode, int layer);
 
 // ---- Native files ----
 void process_technology(int require_vias);

@@ -108,6 +108,17 @@ void draw_the_data(double *) {
   ICflushFrame();
 }
 
+void redraw_now() {
+  draw_the_data(nullptr);
+  ICflushFrame();
+  ICcheckExposure();
+}
+
+int dialogue_cannot_ask(Tcl_Interp *interp) {
+  Tcl_SetResult(interp, const_cast<char *>("Must abort command."), TCL_STATIC);
+  return TCL_ERROR;
+}
+
 int open_graphics(Tcl_Interp *interp, int argc, char **argv) {
   if (graphics_opened()) return 0;
   // Without a display the session goes on headless.

@@ -51,6 +51,11 @@ struct GraphicsContext {
 
 GraphicsContext *gc_object_init();
 void draw_the_data(double *window);
+// Draws now and waits for the window to show it (a dialogue's highlight).
+void redraw_now();
+// Ends a typed dialogue whose prompt cannot be asked (no command entry):
+// asking again would never end.
+int dialogue_cannot_ask(Tcl_Interp *interp);
 // The design view.
 void calc_design_window();
 void draw_design(const double *view);
@@ -69,6 +74,8 @@ int draw_editmode_option(Tcl_Interp *interp, int argc, const char **argv);
 // icdrc_error, and the drawing of its current violation.
 void register_violation_commands(Tcl_Interp *interp);
 void draw_current_violation();
+// icmove_inst.
+void register_instance_commands(Tcl_Interp *interp);
 // ictell_tile and icpick_tile.
 void register_tile_commands(Tcl_Interp *interp);
 int draw_buffer_option(Tcl_Interp *interp, int argc, const char **argv);

@@ -11,6 +11,7 @@
 #include "sapad.h"
 #include "satime.h"
 #include "sdf.h"
+#include "layout.h"
 #include "shell.h"
 #include "window.h"
 #include "yscale.h"
@@ -57,6 +58,13 @@ int context_of(const char *w) {
   return -1;
 }
 
+// The context in force, with the model's name in the model view.
+void context_answer(Tcl_Interp *interp, const GraphicsContext *gc) {
+  std::string answer = kContextNames[gc->context];
+  if (gc->context == GC_MODEL) answer += std::string(" ") + static_cast<const YMODEL *>(gc->object)->name;
+  Tcl_SetResult(interp, const_cast<char *>(answer.c_str()), TCL_VOLATILE);
+}
+
 int graphics_context_cmd(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
   GraphicsContext *gc = gc_object_init();
   if (argc > 4 || (argc == 2 && !strcmp(argv[1], "-help"))) return context_usage();
@@ -67,7 +75,7 @@ int graphics_context_cmd(ClientData, Tcl_Interp *interp, int argc, const char **
     // commands and menus (nothing is changed before it is known to work),
     // and says it failed.
     auto refused = [&]() {
-      Tcl_SetResult(interp, const_cast<char *>(kContextNames[gc->context]), TCL_STATIC);
+      context_answer(interp, gc);
       return TCL_ERROR;
     };
     static IoEditorContext ioeditor;
@@ -83,6 +91,24 @@ int graphics_context_cmd(ClientData, Tcl_Interp *interp, int argc, const char **
         // iccore lives with the I/O editor; the pad placement stays registered.
         Tcl_DeleteCommand(interp, "iccore");
         break;
+      case GC_MODEL:
+        // The model view names its model; the model's drawing is not built
+        // yet, so the window shows nothing of it.
+        offgrid_messages.count = 0;
+        if (argc != 3) {
+          Ymessage_print2(YMSG_ERROR, "icgraphics_context", "Invalid # of arguments.\n");
+          return refused();
+        }
+        if (!model_treeG) {
+          Ymessage_print2(YMSG_ERROR, "icgraphics_context", "No model information found.\n");
+          return refused();
+        }
+        if (!Ystructure_model_find(argv[2])) {
+          Ymessage_print2(YMSG_ERROR, "icgraphics_context", "model:%s not found.\n", argv[2]);
+          return refused();
+        }
+        Tcl_DeleteCommand(interp, "iccore");
+        break;
       default:
         // The other views draw what the translator's layout area has not
         // built yet.
@@ -90,7 +116,7 @@ int graphics_context_cmd(ClientData, Tcl_Interp *interp, int argc, const char **
                         kContextNames[wanted]);
         return refused();
     }
-    gc->object = nullptr;
+    gc->object = wanted == GC_MODEL ? Ystructure_model_find(argv[2]) : nullptr;
     gc->context = wanted;
     switch (wanted) {
       case GC_IOEDITOR:
@@ -110,12 +136,15 @@ int graphics_context_cmd(ClientData, Tcl_Interp *interp, int argc, const char **
         calc_design_window();
         show_net_flags(true);
         break;
+      case GC_MODEL:
+        show_menus("model");
+        break;
       default:
         show_menus(nullptr);
         break;
     }
   }
-  Tcl_SetResult(interp, const_cast<char *>(kContextNames[gc->context]), TCL_STATIC);
+  context_answer(interp, gc);
   ICforceRedraw();
   return TCL_OK;
 }
@@ -431,5 +460,6 @@ void register_window_commands(Tcl_Interp *interp) {
   create_cmd(interp, "icgraphics_context", graphics_context_cmd, nullptr, nullptr);
   create_cmd(interp, "icdraw", draw_cmd, gc_object_init(), nullptr);
   register_tile_commands(interp);
+  register_instance_commands(interp);
   register_violation_commands(interp);
 }

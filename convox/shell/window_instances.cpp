@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "pictrel.h"
 #include "shell.h"
@@ -49,11 +50,6 @@ int celltypes_answer(Tcl_Interp *interp, int celltypes) {
   return TCL_OK;
 }
 
-void redraw_now() {
-  draw_the_data(nullptr);
-  ICflushFrame();
-  ICcheckExposure();
-}
 
 YINST *find_instance(const char *text) {
   if (YINST *inst = Ystructure_inst_find(text)) return inst;
@@ -109,6 +105,7 @@ int draw_select_inst(Tcl_Interp *interp) {
   GraphicsContext *gc = gc_object_init();
   for (;;) {
     const char *answer = ICgetString("Enter instance name or index: (? for help)");
+    if (!answer && ICgetString_failed()) return dialogue_cannot_ask(interp);
     if (!answer || !*answer) continue;
     if (!strcmp(answer, "?") || !strcmp(answer, "-help") || !strcmp(answer, "help")) {
       for (const char *line : {"Help :", "   Enter \"cancel\" to cancel command", "   Enter \"ic-clear\" to turn highlite off", " "})
@@ -143,6 +140,103 @@ int draw_select_inst(Tcl_Interp *interp) {
     return TCL_OK;
   }
 }
+
+namespace {
+
+void message(const char *format, const char *word) {
+  char text[512];
+  snprintf(text, sizeof text, format, word);
+  ICmessage(text);
+}
+
+// The instance under a point: picked with the mouse (or typed) when `ask`,
+// only pads when `pads_only`.  Of several under the point the user chooses,
+// the window showing each in turn.  Null when none is chosen; *index is
+// the instance's index, 0 without one.
+YINST *pick_instance(int *index, double x, double y, bool ask, bool pads_only) {
+  *index = 0;
+  if (!instarrayG) return nullptr;
+  if (ask) {
+    ICmessage("Pick cell by clicking any mouse button at center of cell");
+    if (ICGetPt(&x, &y)) {
+      ICmessage("User aborted selection");
+      return nullptr;
+    }
+  }
+  GraphicsContext *gc = gc_object_init();
+  std::vector<int> found;
+  for (int i = 1; i <= numinstsG; i++) {
+    YINST *inst = instarrayG[i];
+    if (!inst || (pads_only && (!inst->model || (inst->model->type & ~(YMODEL_GROUP | YMODEL_VIRTUAL)) != YMODEL_PAD)))
+      continue;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    Ystructure_inst_boundary(inst, &x1, &y1, &x2, &y2);
+    if (x1 <= x && x <= x2 && y1 <= y && y <= y2) found.push_back(i);
+  }
+  if (found.empty()) {
+    ICmessage("No cell selected");
+    if (gc->highlight_inst) gc->highlight_inst = nullptr, redraw_now();
+    return nullptr;
+  }
+  gc->highlight_inst = instarrayG[found.back()];
+  *index = found.back();
+  if (found.size() == 1) {
+    redraw_now();
+    message("Selected cell:%s", gc->highlight_inst->name);
+    return gc->highlight_inst;
+  }
+  ICmessage("More than one match.  Choose correct cell.");
+  for (size_t k = 0;; k = (k + 1) % found.size()) {
+    gc->highlight_inst = instarrayG[found[k]];
+    redraw_now();
+    message("Selected cell:%s", gc->highlight_inst->name);
+    // An empty line comes back null, as does a prompt that cannot be
+    // answered: either takes the instance shown.
+    const char *answer = ICgetString("If correct, enter <CR>. Otherwise enter n<CR> for next cell:\n");
+    if (!answer || !*answer) {
+      *index = found[k];
+      return gc->highlight_inst;
+    }
+  }
+}
+
+// icmove_inst [pads]: an instance picked, then a reference point, and the
+// instance's box dragged from it to its new place.
+int move_inst_cmd(ClientData, Tcl_Interp *, int argc, const char **argv) {
+  if (argc > 1 && !strcmp(argv[1], "-help")) {
+    Ymessage_print2(YMSG_ERROR, "icmove_inst", "Wrong # of args!\n");
+    Ymessage_print2(YMSG_ERROR, nullptr, "icmove_inst\n");
+    return TCL_ERROR;
+  }
+  int index = 0;
+  YINST *inst = pick_instance(&index, 0, 0, true, argc > 1);
+  GraphicsContext *gc = gc_object_init();
+  gc->highlight_inst = inst;
+  if (!inst) return TCL_OK;
+  ICmessage("Pick or enter a reference point relative to cell center");
+  ICmessage("Use the escape key to abort the move:");
+  double rx = 0, ry = 0;
+  if (ICGetPt(&rx, &ry)) {
+    ICmessage("User aborted the move.");
+    return TCL_OK;
+  }
+  ICmessage("Pick new position with mouse");
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  Ystructure_inst_boundary(inst, &x1, &y1, &x2, &y2);
+  if (ICmoveRect(&x1, &y1, &x2, &y2, rx, ry)) {
+    ICmessage("User aborted the move.");
+    return TCL_OK;
+  }
+  inst->x = (x1 + x2) / 2;
+  inst->y = (y1 + y2) / 2;
+  gc->highlight_inst = nullptr;
+  draw_the_data(nullptr);
+  return TCL_OK;
+}
+
+}  // namespace
+
+void register_instance_commands(Tcl_Interp *interp) { create_cmd(interp, "icmove_inst", move_inst_cmd, nullptr, nullptr); }
 
 int read_area_list(Tcl_Interp *interp, const char *text, double *v, const char *count_message) {
   int count;

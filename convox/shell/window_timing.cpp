@@ -52,11 +52,6 @@ const char *buffer_name(const YBUFNET *tree) {
   return tree->net >= 1 && tree->net <= numnetsG ? netarrayG[tree->net]->name : "";
 }
 
-void redraw_now() {
-  draw_the_data(nullptr);
-  ICflushFrame();
-  ICcheckExposure();
-}
 
 int list_element(Tcl_Interp *interp, const char *text) {
   Tcl_Obj *one = Tcl_NewStringObj(text, -1);
@@ -72,6 +67,7 @@ int set_int(Tcl_Interp *interp, int value) {
 int select_dialogue(Tcl_Interp *interp) {
   for (;;) {
     const char *answer = ICgetString("Enter buffered net name or number: (? for help)");
+    if (!answer && ICgetString_failed()) return dialogue_cannot_ask(interp);
     if (!answer || !*answer) continue;
     if (!strcmp(answer, "?") || !strcmp(answer, "-help") || !strcmp(answer, "help")) {
       for (const char *line : {"Help :", "   Enter \"cancel\" to cancel command", "   Enter \"ic-clear\" to turn highlite off",

@@ -38,10 +38,11 @@ class Centerline : public ConvoxSteps {
     ztest::write_file(dir.file("rects.tcl"), r.out);
   }
 
-  // KLayout's per-layer XOR of two DEFs: layer -> XOR area (square microns).
+  // KLayout's per-layer XOR of two DEFs of 2000 units to the micron, read
+  // in that unit: layer -> XOR area (square microns).
   std::map<std::string, double> xor_areas(const std::string &lefs, const std::string &a, const std::string &b) {
     auto k = ztest::run({ztest::installed("klayout"), "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/layer_xor.rb",
-                         "-rd", "lef=" + lefs, "-rd", "a=" + a, "-rd", "b=" + b},
+                         "-rd", "lef=" + lefs, "-rd", "a=" + a, "-rd", "b=" + b, "-rd", "dbu=0.0005"},
                         {}, dir.path());
     EXPECT_EQ(k.status, 0) << k.err;
     std::map<std::string, double> out;
@@ -60,7 +61,12 @@ class Centerline : public ConvoxSteps {
 // tiles into wires a unit too long at each end); a crossing becomes three
 // wires; a rectangle on a cut layer stays (it used to vanish); a net of vias
 // alone keeps its via and gets no wire.  Every wire is extended and of the
-// layer's width ("CLF layer +" without a WIDTH), on the grid.
+// layer's width ("CLF layer +" without a WIDTH), on the grid.  Metal wider
+// than the layer's wire, a band of two pieces side by side and a square,
+// becomes a wire of its own width whose ends reach half the layer's width
+// past its points, as far as the metal (it used to become a wire of the
+// layer's width, losing the rest).  Wires come lowest strip first, and of
+// strips with one bottom the one enumerated later first.
 TEST_F(Centerline, RectanglesBecomeCenterlineWires) {
   write_gcd();
   auto out = run_steps({{"icread_lef " + tech + "; icread_lef " + cells + "; icread_def -exact_pads_only unrouted.def", 0},
@@ -70,10 +76,17 @@ TEST_F(Centerline, RectanglesBecomeCenterlineWires) {
                         {"icrouting addrect net88 metal3 {10 20 11 20.07}", 0},
                         {"icrouting addrect net88 metal3 {10.465 19.5 10.535 20.5}", 0},
                         {"icrouting addvia _000_ via1_7 {26.885 27.79}", 0},
+                        {"icrouting addrect net86 metal3 {10 20 11 20.07}", 0},
+                        {"icrouting addrect net86 metal3 {10 20.05 11 20.12}", 0},
+                        {"icrouting addrect net86 metal2 {30 30 30.2 30.2}", 0},
+                        {"icrouting addrect net90 metal2 {20 20 20.07 21}", 0},
+                        {"icrouting addrect net90 metal2 {22 20 22.07 21}", 0},
+                        {"icrouting addrect net90 metal2 {21 20 21.07 21}", 0},
+                        {"icrouting addrect net90 metal2 {24 19.5 24.07 21}", 0},
                         {"icrouting convert_centerline", 0, ""},
                         {"icwrite_routing after.rte", 0}},
                        "gcd");
-  EXPECT_THAT(out[7].text, Not(HasSubstr("ERROR")));
+  EXPECT_THAT(out[14].text, Not(HasSubstr("ERROR")));
   std::string rte = file("after.rte");
   EXPECT_THAT(rte, HasSubstr(" - net87\n      ( rebuffer34 Z ) ( _589_ A1 ) ( _580_ B1 ) ( _594_ A1 ) ( _600_ B1 ) "
                              "( _605_ A1 ) \n  + FIXED\n\tRECT via1 ( 18080 6475 ) ( 18180 6545 )\n"
@@ -87,6 +100,13 @@ TEST_F(Centerline, RectanglesBecomeCenterlineWires) {
                         "\tCLF metal3 + ( 10500 20035 ) ( * 20465 )\n"})
     EXPECT_THAT(wires, HasSubstr(w)) << wires;
   EXPECT_EQ(std::count(wires.begin(), wires.end(), '\n'), 3) << wires;
+  EXPECT_THAT(rte, HasSubstr("  + FIXED\n\tCLF metal2 - WIDTH 200 ( 30100 30035 35 ) ( * 30165 35 )\n"
+                             "\tCLF metal3 - WIDTH 120 ( 10035 20060 35 ) ( 10965 * 35 )\n ;\n"));
+  // The lowest strip first; of strips with one bottom the one met later
+  // (further right) first.
+  EXPECT_THAT(rte, HasSubstr("  + FIXED\n\tCLF metal2 + ( 24035 19535 ) ( * 20965 )\n"
+                             "\tCLF metal2 + ( 22035 20035 ) ( * 20965 )\n\tCLF metal2 + ( 21035 20035 ) ( * 20965 )\n"
+                             "\tCLF metal2 + ( 20035 20035 ) ( * 20965 )\n ;\n"));
   EXPECT_THAT(rte, HasSubstr(" - _000_\n      ( _504_ ZN ) ( _672_ D ) \n  + FIXED\n\tVIA via1_7 ( 26885 27790 )\n ;\n"));
 }
 
@@ -112,9 +132,11 @@ TEST_F(Centerline, GcdRectanglesGoBackToItsWires) {
 
 // The same for gcd routed afresh by qrouter on four metals: its regular
 // wiring (its stubs are special wires, left out) converted back gives
-// qrouter's metal2 to metal4; on metal1 qrouter laid a few pieces closer
-// than a wire's width beside each other, and the band they make becomes
-// one wire of the layer's width: a few thousandths of a square micron.
+// qrouter's metal on every layer.  On metal1 qrouter laid a few pieces
+// closer than a wire's width beside each other; the band they make becomes
+// one wire of its own width (it lost 0.006 square microns as a wire of the
+// layer's width).  Written as a DSN wiring file and read back, the wires
+// give the same metal.
 TEST_F(Centerline, QrouterRoutingGoesBackToItsWires) {
   if (ztest::installed("klayout").empty() || ztest::installed("qrouter").empty())
     GTEST_SKIP() << "no klayout or qrouter";
@@ -132,18 +154,23 @@ TEST_F(Centerline, QrouterRoutingGoesBackToItsWires) {
   a = routed.find("SPECIALNETS"), b = routed.find("END SPECIALNETS\n");
   ztest::write_file(dir.file("regular.def"), a == std::string::npos ? routed : routed.substr(0, a) + routed.substr(b + 16));
   write_rects(dir.file("tech.lef"), dir.file("regular.def"));
-  auto out = run_steps({{"icread_lef tech.lef; icread_lef " + cells + "; icread_def -exact_pads_only gcd.def", 0},
+  std::string read = "icread_lef tech.lef; icread_lef " + cells + "; icread_def -exact_pads_only gcd.def";
+  auto out = run_steps({{read, 0},
                         {"source rects.tcl", 0},
                         {"icrouting convert_centerline", 0},
-                        {"icwrite_def -routing -units 2000 centerline.def", 0}},
+                        {"icwrite_def -routing -units 2000 centerline.def", 0},
+                        {"icwrite_cct -routing -resolution 2000 centerline.w", 0}},
                        "gcd");
   EXPECT_THAT(out[2].text, Not(HasSubstr("ERROR")));
-  auto x = xor_areas(dir.file("tech.lef") + "," + cells, "regular.def", "centerline.def");
-  for (const char *layer : {"metal2", "metal3", "metal4", "via1", "via2", "via3"}) {
-    ASSERT_TRUE(x.count(layer)) << layer;
-    EXPECT_EQ(x[layer], 0.0) << layer;
+  // The wires, the band's too, keep their metal through a DSN wiring file.
+  run_steps({{read, 0}, {"icread_cct centerline.w", 0}, {"icwrite_def -routing -units 2000 wiring.def", 0}}, "gcd");
+  for (const char *def : {"centerline.def", "wiring.def"}) {
+    auto x = xor_areas(dir.file("tech.lef") + "," + cells, "regular.def", def);
+    for (const char *layer : {"metal1", "metal2", "metal3", "metal4", "via1", "via2", "via3"}) {
+      ASSERT_TRUE(x.count(layer)) << def << " " << layer;
+      EXPECT_EQ(x[layer], 0.0) << def << " " << layer;
+    }
   }
-  EXPECT_LT(x["metal1"], 0.01);
 }
 
 }  // namespace

@@ -166,7 +166,9 @@ TEST_F(EditingTest, GridLayersGiveTheTracksOfTheDefAndTheListRaisesNegativeOffse
   EXPECT_THAT(r.out, HasSubstr("SET metal2 0.500 -0.075 0.500 0\n"));
   EXPECT_THAT(r.out, HasSubstr("LISTED metal2 0.500 0.425 0.500 0\n"));
   EXPECT_THAT(r.out, HasSubstr("CUT ERROR[icgrid]:layer:via1 is not a routing layer.\n"));
-  EXPECT_THAT(r.out, HasSubstr("EXTRACT ERROR[icgrid]:The grid extraction from the layout (grid_extraction) is not built yet"));
+  // Without a model in the window there are no pins to vote: nothing changes.
+  EXPECT_THAT(r.out, HasSubstr("EXTRACT \n"));
+  EXPECT_THAT(r.out, Not(HasSubstr("grid:")));
   EXPECT_THAT(r.out, HasSubstr("WOBBLE ERROR[icgrid]:unknown option to icgrid command:wobble\n"));
 }
 

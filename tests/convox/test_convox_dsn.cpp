@@ -407,23 +407,26 @@ TEST_F(Dsn, WriterMends) {
   EXPECT_THAT(file("umo.rul"), HasSubstr("(layer M2 (type signal) (direction vertical)\n)\n"));
   EXPECT_THAT(file("umo.rul"), Not(HasSubstr("-0.001")));
 
-  // Blanks in the network's names: the references are quoted whole, in
-  // port mode too, and read back whole.
+  // Blanks, brackets and quotes in the network's names: the references
+  // are quoted whole, in port mode too, and read back whole.
   ztest::write_file(dir.file("blank.dsn"),
                     "(IC blank\n (structure (layer M1 (type signal)))\n"
                     " (library (image \"my cell\" (outline (rect signal 0 0 10 10))\n"
                     "   (spin \"a b\" (shapes (rect M1 0 0 2 2)))))\n"
-                    " (placement (component \"my cell\" (place \"u 1\" 5 5 front 0) (place u2 25 5 front 0)))\n"
-                    " (network (net \"n 1\" (pins \"u 1-a b\" \"u2-a b\")))\n)\n");
+                    " (placement (component \"my cell\" (place \"u 1\" 5 5 front 0) (place u2 25 5 front 0)\n"
+                    "   (place \"u(3)\" 45 5 front 0) (place \"it's\" 65 5 front 0)))\n"
+                    " (network (net \"n 1\" (pins \"u 1-a b\" \"u2-a b\" \"u(3)-a b\" \"it's-a b\")))\n)\n");
+  const std::string pins = "{it's {a b}} {u(3) {a b}} {u2 {a b}} {{u 1} {a b}}";
   for (const std::string mode : {"", " -logical"}) {
     run_steps({{"icread_cct blank.dsn", 0},
-               {"lsort [icnet pins {{n 1}}]", 0, "{u2 {a b}} {{u 1} {a b}}"},
+               {"lsort [icnet pins {{n 1}}]", 0, pins},
                {"icwrite_cct -technology -library -placement -netlist" + mode + " b2.dsn", 0}},
               "blank");
     EXPECT_THAT(file("blank.net"), HasSubstr(" (net \"n 1\" (pins \n")) << mode;
-    EXPECT_THAT(file("blank.net"), HasSubstr("\t\"u 1-a b\"\n")) << mode;
-    EXPECT_THAT(file("blank.net"), HasSubstr("\t\"u2-a b\"\n")) << mode;
-    run_steps({{"icread_cct b2.dsn", 0}, {"lsort [icnet pins {{n 1}}]", 0, "{u2 {a b}} {{u 1} {a b}}"}}, "blank");
+    for (const char *ref : {"\t\"u 1-a b\"\n", "\t\"u2-a b\"\n", "\t\"u(3)-a b\"\n", "\t\"it's-a b\"\n"})
+      EXPECT_THAT(file("blank.net"), HasSubstr(ref)) << mode;
+    EXPECT_THAT(file("blank.plc"), HasSubstr("   (place \"u(3)\" 50 10 front 0)\n")) << mode;
+    run_steps({{"icread_cct b2.dsn", 0}, {"lsort [icnet pins {{n 1}}]", 0, pins}}, "blank");
   }
 
   run_steps({{"icread_cct quote.dsn", 0}, {"icwrite_cct -library -placement q.dsn", 0}}, "quote");
@@ -613,11 +616,13 @@ TEST_F(Dsn, BadWiringAndNetworkAreNamedAndTheRestIsRead) {
   ztest::write_file(dir.file("bad.wire"), "(wiring\n  (wire (path M7 2 100 200 300 200) (net A))\n"
                                           "  (via NOPE 300 200 (net A))\n  (wire (path M1 2 1 1 5 1) (net B))\n)\n");
   ztest::write_file(dir.file("badnet.dsn"), "(IC badnet\n  (network\n    (net C (pins U77-Y U2-A U1-Y)))\n)\n");
-  run_steps({{"icread_cct d.dsn", 0},
-             {"icread_cct bad.wire", 0, "*", "bad.wire line 2: wire on unknown layer:M7 not stored.\n"},
-             {"icwrite_def -routing bw.def", 0},
-             {"icread_cct badnet.dsn", 0, "*", "badnet.dsn line 3: Couldn't find instance:U77 of pin reference:U77-Y\n"},
-             {"lsort [icnet pins C]", 0, "{U1 Y} {U2 A}"}});
+  auto out = run_steps(
+      {{"icread_cct d.dsn", 0},
+       {"icread_cct bad.wire", 0, "*", "bad.wire line 2: wire on unknown layer:M7 not stored.\n"},
+       {"icwrite_def -routing bw.def", 0},
+       {"icread_cct badnet.dsn", 0, "*", "badnet.dsn line 3: Couldn't find instance:U77 of pin reference:U77-Y\n"},
+       {"lsort [icnet pins C]", 0, "{U1 Y} {U2 A}"}});
+  EXPECT_THAT(out[1].text, HasSubstr("bad.wire line 3: via of unknown padstack:NOPE not stored.\n"));
   EXPECT_THAT(file("run.tcl"), HasSubstr("bad.wire"));
   std::string def = file("bw.def");
   EXPECT_THAT(def, HasSubstr("   - A\n      ( U1 A ) ( U2 Y ) \n ;\n"));

@@ -545,8 +545,8 @@ TEST_F(ConvoxEditing, GeometryBustOrientAndObjectNames) {
   EXPECT_EQ(answer(r.out, "after"), "icgeometry1 icgeometry2 icgeometry4");
 }
 
-// Merging and growing gcd's metal give KLayout's own merge and sizing of
-// the same routing, polygon for polygon.
+// Merging and growing gcd's metal, and merging the grown copy, give
+// KLayout's own merge and sizing of the same routing, polygon for polygon.
 TEST_F(ConvoxEditing, GcdMetalMergedAndBloatedAgreesWithKlayout) {
   if (ztest::installed("klayout").empty()) GTEST_SKIP() << "klayout is not installed (scripts/bootstrap --peers)";
   auto r = script(read_gcd() +
@@ -560,14 +560,16 @@ TEST_F(ConvoxEditing, GcdMetalMergedAndBloatedAgreesWithKlayout) {
                   "dump [$r merge metal2] 1 merge2.txt\n"
                   "dump [$r merge metal1 -max_vert] 1 merge1.txt\n"
                   "set b [$r bloat {metal2 0.01} {metal3 0.02 0.005}]\n"
-                  "dump $b metal2 bloat2.txt\ndump $b metal3 bloat3.txt\n");
-  ASSERT_TRUE(exists("bloat3.txt")) << r.out << r.err;
+                  "dump $b metal2 bloat2.txt\ndump $b metal3 bloat3.txt\n"
+                  "dump [$b merge metal3] 1 bloatmerge3.txt\n");
+  ASSERT_TRUE(exists("bloatmerge3.txt")) << r.out << r.err;
   struct Case {
     const char *layer, *rects, *dx, *dy;
   } cases[] = {{"metal2", "merge2.txt", nullptr, nullptr},
                {"metal1", "merge1.txt", nullptr, nullptr},
                {"metal2", "bloat2.txt", "0.01", "0.01"},
-               {"metal3", "bloat3.txt", "0.02", "0.005"}};
+               {"metal3", "bloat3.txt", "0.02", "0.005"},
+               {"metal3", "bloatmerge3.txt", "0.02", "0.005"}};
   // The four comparisons in one KLayout process.
   std::vector<ztest::KlayoutRun> runs;
   for (const Case &c : cases) {

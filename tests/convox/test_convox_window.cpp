@@ -3,6 +3,7 @@
 // known design points, with its menu driven by xdotool.  Every run is
 // bounded in time.
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 #include <sstream>
@@ -71,7 +72,10 @@ TEST_F(ConvoxWindow, ContextsAndDrawSwitches) {
       "puts \"para=[icgraphics_context paragraph] $icmenu_shownG(parasitics) $icmenu_shownG(design)\"\n"
       "puts \"bogus=[catch {icgraphics_context bogus}]\"\n"
       "puts \"many=[catch {icgraphics_context a b c d}]\"\n"
-      "puts \"model=[catch {icgraphics_context model INV_X1} m] $m [icgraphics_context] $icmenu_shownG(parasitics)\"\n"
+      "puts \"sizer=[catch {icgraphics_context sizer} m] $m [icgraphics_context] $icmenu_shownG(parasitics)\"\n"
+      "puts \"noname=[catch {icgraphics_context model} m] $m [catch {icgraphics_context model NOSUCH}]\"\n"
+      "puts \"model=[icgraphics_context model INV_X1] [icgraphics_context] $icmenu_shownG(model) "
+      "$icmenu_shownG(parasitics)\"\n"
       "puts \"unset=[icgraphics_context unset] $icmenu_shownG(parasitics)\"\n"
       "puts \"modes=[icdraw routing] [icdraw ports] [icdraw keepouts] [icdraw para_real]\"\n"
       "puts \"set=[icdraw ports solid] [icdraw KEEP border] [icdraw rou outline] $icmenuG(ports)\"\n"
@@ -83,7 +87,7 @@ TEST_F(ConvoxWindow, ContextsAndDrawSwitches) {
       "puts \"short=[catch {icdraw}] [catch {icdraw a b c d e}] [catch {icdraw nothing}]\"\n"
       "puts \"state=[iclayers state metal1] [iclayers ignore metal1][iclayers state metal1]\"\n"
       "icgraphics_context ioeditor\n"
-      "puts \"io=[catch {icgraphics_context model INV_X1}] [icgraphics_context] [llength [info commands iccore]] "
+      "puts \"io=[catch {icgraphics_context model NOSUCH}] [icgraphics_context] [llength [info commands iccore]] "
       "$icmenu_shownG(ioeditor)\"\n"
       "icgraphics_context design\nicfree_ckt\n"
       "puts \"nonet=[catch {icgraphics_context ioeditor} m] $m [icgraphics_context] $icmenu_shownG(design) "
@@ -98,8 +102,14 @@ TEST_F(ConvoxWindow, ContextsAndDrawSwitches) {
             std::string::npos);
   // A view this build does not draw fails and keeps the view in force
   // with its menus.
-  EXPECT_EQ(value(out, "model"), "1 parasitics parasitics 1");
-  EXPECT_NE(out.find("ERROR[icgraphics_context]:The model view of the window is not built yet."), std::string::npos);
+  EXPECT_EQ(value(out, "sizer"), "1 parasitics parasitics 1");
+  EXPECT_NE(out.find("ERROR[icgraphics_context]:The sizer view of the window is not built yet."), std::string::npos);
+  // The model view names its model; without a name or with an unknown one
+  // the switch fails as the others do.
+  EXPECT_EQ(value(out, "noname"), "1 parasitics 1");
+  EXPECT_NE(out.find("ERROR[icgraphics_context]:Invalid # of arguments."), std::string::npos);
+  EXPECT_NE(out.find("ERROR[icgraphics_context]:model:NOSUCH not found."), std::string::npos);
+  EXPECT_EQ(value(out, "model"), "model INV_X1 model INV_X1 1 0");
   EXPECT_EQ(value(out, "unset"), "unset 0");
   // Opening: routing as it was (off), ports and keepouts off.
   EXPECT_EQ(value(out, "modes"), "off off off 0");
@@ -337,6 +347,10 @@ TEST_F(ConvoxWindow, CellTypesOneInstanceTheAreaReportAndTheHighlight) {
       "shot highlight.ppm\n"
       "typed ic-clear\nputs \"clear=[icdraw select_inst]\"\nshot cleared.ppm\n"
       "typed cancel\nputs \"cancel=[icdraw select_inst]\"\n"
+      // Without a command entry the prompt cannot be asked: the dialogue ends, never asks again.
+      "set keep $icsymbolicNameG(iccommand); unset icsymbolicNameG(iccommand)\n"
+      "puts \"noentry=[catch {icdraw select_inst} m] $m\"\n"
+      "set icsymbolicNameG(iccommand) $keep\n"
       "puts \"transcript=[string map {\\n |} [.transcript get 1.0 end-1c]]\"\n");
   EXPECT_EQ(value(out, "types"), "STANDARD PAD HARDCELL SOFTCELL NMOS GROUP SPACER ANTENNA COVERCELL SOFTCOVERCELL FPGA PORT") << out;
   EXPECT_EQ(value(out, "bad"), "1 STANDARD PAD HARDCELL SOFTCELL NMOS GROUP SPACER ANTENNA COVERCELL SOFTCOVERCELL FPGA PORT");
@@ -353,6 +367,7 @@ TEST_F(ConvoxWindow, CellTypesOneInstanceTheAreaReportAndTheHighlight) {
   EXPECT_EQ(value(out, "select"), "<>");
   EXPECT_EQ(value(out, "clear"), "0");
   EXPECT_EQ(value(out, "cancel"), "0");
+  EXPECT_EQ(value(out, "noentry"), "1 Must abort command.");
   auto edge = [&](const std::string &shot, const std::string &point) {
     ztest::Screenshot s;
     s.load(dir.file(shot));
@@ -507,6 +522,127 @@ TEST_F(ConvoxWindow, GcdEditModeTilesAreThePinsKlayoutFinds) {
   }
   EXPECT_GT(pins, 40);  // both kinds of point are there to compare
   EXPECT_GT(bare, 10);
+}
+
+// icmove_inst driven by xdotool: an instance picked at its centre, a
+// reference point, and a new point; the instance lands where its box was
+// dragged, its centre moved by the distance between the two points (within
+// a pixel).  Where u3 overlaps u1 the pick shows each in index order and
+// asks; "n" goes on to the next, cycling, and an empty line takes the one
+// shown.
+TEST_F(ConvoxWindow, MovedInstancesLandWherePickedAndOverlapsAreCycled) {
+  std::string def = kWire;
+  def.replace(def.find("COMPONENTS 2"), 12, "COMPONENTS 3");
+  def.insert(def.find("END COMPONENTS"), "- u3 INV_X1 + PLACED ( 400 0 ) N ;\n");
+  ztest::write_file(dir.file("overlap.def"), def);
+  def_file = "overlap.def";
+  const std::string out = run(
+      "icgraphics_context design\nupdate\n"
+      "proc act {args} {\n"
+      "  set cmd \"sleep 0.8\"\n"
+      "  foreach s $args {\n"
+      "    switch [lindex $s 0] {\n"
+      "      click { lassign [screen_of [lindex $s 1] [lindex $s 2]] x y; append cmd \"; xdotool mousemove $x $y click 1\" }\n"
+      "      type { append cmd \"; xdotool type '[lindex $s 1]'; xdotool key Return\" }\n"
+      "      enter { append cmd \"; xdotool key Return\" }\n"
+      "    }\n"
+      "    append cmd \"; sleep 0.4\"\n"
+      "  }\n"
+      "  exec sh -c $cmd &\n"
+      "}\n"
+      "puts \"pixel=[expr {1.0 / ([lindex [icposition screen 1 0] 0] - [lindex [icposition screen 0 0] 0])}]\"\n"
+      "act {click 1.33 0.7} {click 1.3 0.6} {click 1.1 0.95}\nicmove_inst\n"
+      "puts \"u2=[icinstance xpos u2] [icinstance ypos u2]\"\n"
+      "act {click 0.3 0.7} {type n} {type n} {enter} {click 0.3 0.7} {click 0.5 1.2}\nicmove_inst\n"
+      "puts \"u1=[icinstance xpos u1] [icinstance ypos u1]\"\nputs \"u3=[icinstance xpos u3] [icinstance ypos u3]\"\n"
+      "act {click 0.45 0.7} {type n} {enter} {click 0.45 0.7} {click 0.45 0.3}\nicmove_inst\n"
+      "puts \"u3moved=[icinstance xpos u3] [icinstance ypos u3]\"\n"
+      "puts \"help=[catch {icmove_inst -help}]\"\n"
+      "puts \"transcript=[string map {\\n |} [.transcript get 1.0 end-1c]]\"\n");
+  const double pixel = std::stod(value(out, "pixel"));
+  ASSERT_GT(pixel, 0) << out;
+  ASSERT_LT(pixel, 0.01);
+  auto near = [&](const std::string &name, double x, double y) {
+    double gx = 0, gy = 0;
+    EXPECT_EQ(sscanf(value(out, name).c_str(), "%lf %lf", &gx, &gy), 2) << out;
+    EXPECT_NEAR(gx, x, 1.5 * pixel + 0.001) << name << "\n" << out;
+    EXPECT_NEAR(gy, y, 1.5 * pixel + 0.001) << name;
+  };
+  near("u2", 1.33 - 0.2, 0.7 + 0.35);
+  // n, n: u1, u3, u1 again; the empty line takes u1.  u3 stays.
+  near("u1", 0.19 + 0.2, 0.7 + 0.5);
+  EXPECT_EQ(value(out, "u3"), "0.390 0.700");
+  // The moved u1 still covers 0.45 0.7: "n" passes over it to u3.
+  near("u3moved", 0.39, 0.7 - 0.4);
+  EXPECT_EQ(value(out, "help"), "1");
+  EXPECT_NE(out.find("ERROR[icmove_inst]:Wrong # of args!\nicmove_inst\n"), std::string::npos);
+  const std::string t = value(out, "transcript");
+  EXPECT_NE(t.find("# More than one match.  Choose correct cell.|% # Selected cell:u1|"
+                   "% # If correct, enter <CR>. Otherwise enter n<CR> for next cell:|n|% # Selected cell:u3|"
+                   "% # If correct, enter <CR>. Otherwise enter n<CR> for next cell:|n|% # Selected cell:u1|"),
+            std::string::npos)
+      << t;
+}
+
+// The grid extracted from the pins of the model in the window, beside
+// gcd's TRACKS.  Extraction gives a layer one pitch, its LEF PITCH, on both
+// axes; the DEF's tracks run at the site width (0.19) across metal1 and
+// metal3 and at 0.14 across metal2, so those three axes differ in pitch.
+// Only metal1 has pins: the other layers get offset 0, where the tracks sit
+// at the LEF OFFSET.  INV_X1's metal1 votes (model coordinates count from
+// the cell's centre, 0.19 0.7): the four votes of the supply stubs at
+// x 0.075 from the left edge make x offset 0.075 - 0.19 + 0.14 = 0.025; the
+// rails' centre lines (y 0 and 1.4) and the A pin make y offset 0, half a
+// pitch off the tracks, which run between the rails.
+TEST_F(ConvoxWindow, GridExtractedFromTheModelsPinsBesideGcdsTracks) {
+  const std::string nangate = std::string(TEST_DATA_DIR) + "/nangate45/";
+  ztest::run({"/bin/cp", nangate + "gcd_nangate45.def", dir.file("gcd.def")});
+  def_file = "gcd.def";
+  const std::string out = run(
+      "puts \"none=[icgrid extract]\"\n"
+      "puts \"model=[icgraphics_context model INV_X1]\"\n"
+      "icgrid extract\nforeach e [icgrid list] { puts \"extract [lindex $e 0]=[lrange $e 1 end]\" }\n"
+      "icgrid layer metal2 {0.38 0.1 0.28 0.2}\nicgrid layer metal3 {0.5 0.1 0.5 0.2}\n"
+      "icgrid offset -layer metal1\nputs \"only=[icgrid layer metal1] [icgrid layer metal2] [icgrid layer metal3]\"\n"
+      "icgrid layer metal2 {0.38 0.1 0.28 0.2}\nicgrid layer metal3 {0.5 0.15 0.5 0.25}\n"
+      "icgrid offset\nputs \"all=[icgrid layer metal2] [icgrid layer metal3]\"\n");
+  // Outside the model view there is nothing to vote: nothing is printed.
+  EXPECT_EQ(value(out, "none"), "") << out;
+  EXPECT_LT(out.find("\nmodel="), out.find("[grid_origin]:layer metal1 xgrid:0.140 offset:0.025\n"));
+  EXPECT_LT(out.find("\nmodel="), out.find("[grid_origin]"));
+  EXPECT_EQ(value(out, "model"), "model INV_X1");
+  std::map<std::string, double> pitch;
+  std::istringstream lef(ztest::read_file(nangate + "Nangate45_tech.lef"));
+  std::string layer;
+  for (std::string line; std::getline(lef, line);) {
+    if (line.rfind("LAYER ", 0) == 0) layer = line.substr(6);
+    if (double p; sscanf(line.c_str(), " PITCH %lf", &p) == 1) pitch[layer] = p;
+  }
+  std::istringstream def(ztest::read_file(dir.file("gcd.def")));
+  int compared = 0, pitch_differs = 0;
+  for (std::string line; std::getline(def, line);) {
+    char axis;
+    double start, step;
+    char name[32];
+    if (sscanf(line.c_str(), "TRACKS %c %lf DO %*d STEP %lf LAYER %31s", &axis, &start, &step, name) != 4) continue;
+    SCOPED_TRACE(line);
+    double xp, xo, yp, yo;
+    ASSERT_EQ(sscanf(value(out, std::string("extract ") + name).c_str(), "%lf %lf %lf %lf", &xp, &xo, &yp, &yo), 4);
+    const double got_pitch = axis == 'X' ? xp : yp, got_offset = axis == 'X' ? xo : yo;
+    EXPECT_DOUBLE_EQ(got_pitch, pitch[name]);
+    pitch_differs += std::fabs(step / 2000 - got_pitch) > 1e-9;
+    if (std::string(name) == "metal1") EXPECT_DOUBLE_EQ(got_offset, axis == 'X' ? 0.025 : 0.0);
+    else EXPECT_EQ(got_offset, 0.0);
+    EXPECT_GT(start, 0);  // every track set starts at the LEF OFFSET, off the origin
+    compared++;
+  }
+  EXPECT_EQ(compared, 20);
+  EXPECT_EQ(pitch_differs, 3);
+  // The offset form keeps each layer's pitch.  With a layer named, only its
+  // pins vote and the layers without votes take its offsets; without one,
+  // a layer without votes takes the offsets of the layer below.
+  EXPECT_EQ(value(out, "only"), "metal1 0.140 0.025 0.140 0 metal2 0.380 0.025 0.280 0 metal3 0.500 0.025 0.500 0");
+  EXPECT_EQ(value(out, "all"), "metal2 0.380 0.025 0.280 0 metal3 0.500 0.025 0.500 0");
 }
 
 // Violations added by a script are browsed and the current one is drawn

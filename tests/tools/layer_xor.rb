@@ -6,11 +6,14 @@
 # each design and the area of their XOR, in square microns.  With
 # -rd box=x1,y1,x2,y2 (microns) each line goes on with " BOX STRAY": the
 # area of a's shapes inside the box and that of the XOR's difference from
-# it (0 when b is a with exactly the box taken out).
+# it (0 when b is a with exactly the box taken out).  With -rd dbu=D
+# (microns) both are read in that database unit in place of KLayout's
+# default; DEFs written in 2000 units to the micron need dbu=0.0005 for a
+# wire of an odd width to keep its edges.
 load File.join(__dir__, "lefdef_layout.rb")
 
 def layer_regions(lefs, def_file)
-  ly = read_lefdef(lefs, def_file)
+  ly = read_lefdef(lefs, def_file, $dbu ? { dbu: $dbu.to_f } : {})
   regions = Hash.new { |h, k| h[k] = RBA::Region.new }
   ly.layer_indexes.each do |li|
     info = ly.get_info(li)

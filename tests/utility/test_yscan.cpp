@@ -69,3 +69,29 @@ TEST(Scan, CompactedScanKeepsTheSums) {
 }
 
 }  // namespace
+
+namespace {
+
+// Offset votes modulo a pitch of 10 (unit 1): an interval a pitch wide or
+// more votes for nothing; one crossing a multiple wraps; the offset is the
+// first start of the segments with the most votes, after any number of
+// compactions.
+TEST(Scan, OffsetVotesWrapAndTheFirstMostVotedStartWins) {
+  YSCANVOTES votes;
+  Yscan_vote(&votes, 3, 13, 10, 1);
+  EXPECT_EQ(votes.scan, nullptr);  // no vote taken
+  EXPECT_EQ(Yscan_vote_best(&votes), 0);
+  Yscan_vote(&votes, 8, 13, 10, 1);  // [8, 9] and [0, 3]
+  EXPECT_EQ(sums(votes.scan), (std::map<double, int>{{0, 1}, {3, 1}, {8, 1}, {9, 1}}));
+  Yscan_vote(&votes, 22, 22, 10, 1);  // the point 2 joins [0, 3]
+  Yscan_vote(&votes, 38, 38, 10, 1);  // 8 joins [8, 9]
+  EXPECT_EQ(Yscan_vote_best(&votes), 2);  // 2 and 8 have two votes each; 2 comes first
+  for (int i = 0; i < 250; i++) Yscan_vote(&votes, 10 * i + 6.5, 10 * i + 7, 10, 1);
+  EXPECT_EQ(Yscan_vote_best(&votes), 6.5);
+  Yscan_vote_free(&votes);
+  EXPECT_EQ(votes.scan, nullptr);
+  Yscan_vote(&votes, -4, -4, 0, 1);  // no pitch, no vote
+  EXPECT_EQ(votes.scan, nullptr);
+}
+
+}  // namespace

@@ -307,6 +307,8 @@ int place_level(const std::vector<int> &nodes, Side side, std::vector<Deferred> 
   return placed;
 }
 
+}  // namespace
+
 int process_nodes() {
   bool done[2] = {false, false};
   double floor[2] = {-kChannelFar, -kChannelFar};
@@ -387,6 +389,8 @@ int process_nodes() {
     floor[side] = level[side];
   }
 }
+
+namespace {
 
 void prune_graph_edges() {
   bool raised = false;

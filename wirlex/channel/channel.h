@@ -361,6 +361,10 @@ void zone_set_max_density();
 // ---------------------------------------------------------------- height, routing, resizing
 
 void minimize_graph_route();
+// One round of placing whole nodes from the top or the bottom level: the
+// count of open nodes left; 0 when none is left or none can be placed (those
+// are reported and left to the maze router).
+int process_nodes();
 double node_position(int node);
 ViaRectangle via_geometry(int layer_a, int layer_b, int net, int layer);
 void ccg2tile();

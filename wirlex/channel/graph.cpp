@@ -17,7 +17,29 @@
 namespace {
 
 YDECK *new_edgesS = nullptr, *saved_edgesS = nullptr, *trial_nodesS = nullptr;
-NodeSet anc_pathS, dec_pathS;
+// The nodes on the path of an incremental weight update, to find a cycle:
+// a mark per node, since the path of a long channel is deep and a sorted
+// set of it cost a shift on every step.
+struct PathMarks {
+  std::vector<char> on;
+  std::vector<int> stack;
+  bool has(int i) const { return i < static_cast<int>(on.size()) && on[i]; }
+  void add(int i) {
+    if (i >= static_cast<int>(on.size())) on.resize(static_cast<size_t>(i) + 1, 0);
+    on[i] = 1;
+    stack.push_back(i);
+  }
+  // The walk leaves nodes in the order it entered them, last first.
+  void remove(int i) {
+    on[i] = 0;
+    if (!stack.empty() && stack.back() == i) stack.pop_back();
+  }
+  void clear() {
+    for (int i : stack) on[i] = 0;
+    stack.clear();
+  }
+};
+PathMarks anc_pathS, dec_pathS;
 int anc_startS = 0, dec_startS = 0;
 
 YDECK *deck(YDECK *&d) {
@@ -271,7 +293,7 @@ namespace {
 // pushed down along descendant edges, else descendant weights pushed up.
 double update_weight(bool up, int from, int node, double w, int mode) {
   const char *routine = up ? "update_anc_weight_in_vcg_node" : "update_dec_weight_in_vcg_node";
-  NodeSet &path = up ? anc_pathS : dec_pathS;
+  PathMarks &path = up ? anc_pathS : dec_pathS;
   CGRAPHNODE *n = nodesG[node];
   if (mode == 0) {
     if (path.has(node)) {

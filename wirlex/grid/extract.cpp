@@ -15,61 +15,12 @@ namespace {
 
 RouterTech *tech() { return router_tech(); }
 
-constexpr int kCompactAfter = 100;
-
-// The intervals of positions modulo the pitch for one layer and axis.
-struct OffsetAccumulator {
-  YSCAN *scan = nullptr;
-  int additions = 0;
-};
-using Accumulators = std::vector<OffsetAccumulator>;  // 1..nrouting
-
-void add_interval(OffsetAccumulator &acc, double lo, double hi) {
-  if (!acc.scan) acc.scan = Yscan_init();
-  Yscan_add(acc.scan, lo, hi, 1);
-  acc.additions++;
-}
-
-// The scan rewritten as one interval per elementary segment, weighted by the
-// sum present at its lower end, and a point cancelling it at its upper end.
-void compact(OffsetAccumulator &acc) {
-  Yscan_build(acc.scan, 1);
-  std::vector<std::pair<double, int>> sums;
-  void *pc = nullptr;
-  for (YSCANPOS *p = Yscan_enumerate(acc.scan, &pc); p; p = Yscan_enumerate(acc.scan, &pc)) {
-    int s = 0;
-    void *wc = nullptr;
-    for (int w = Yscan_data_enum(p, &wc); w; w = Yscan_data_enum(p, &wc)) s += w;
-    sums.emplace_back(p->pos, s);
-  }
-  YSCAN *fresh = Yscan_init();
-  for (size_t i = 0; i < sums.size(); i++) {
-    auto [at, s] = sums[i];
-    if (i + 1 < sums.size()) {
-      Yscan_add(fresh, at, sums[i + 1].first, s);
-      Yscan_add(fresh, sums[i + 1].first, sums[i + 1].first, -s);
-    } else {
-      Yscan_add(fresh, at, at, s);
-    }
-  }
-  Yscan_free(acc.scan, nullptr);
-  acc.scan = fresh;
-  acc.additions = 0;
-}
+using Accumulators = std::vector<YSCANVOTES>;  // 1..nrouting
 
 // One sample [a, b] of a layer's axis with pitch p (negative: the layer's
 // technology pitch).
-void add_sample(OffsetAccumulator &acc, int layer, double a, double b, double p) {
-  if (p < 0) p = tech()->pitch[layer];
-  if (p <= 0 || b - a >= p) return;
-  double ra = a - std::floor(a / p) * p, rb = b - std::floor(b / p) * p;
-  if (ra <= rb) {
-    add_interval(acc, ra, rb);
-  } else {
-    add_interval(acc, ra, p - grid_half_width());
-    add_interval(acc, 0, rb);
-  }
-  if (acc.additions > kCompactAfter) compact(acc);
+void add_sample(YSCANVOTES &acc, int layer, double a, double b, double p) {
+  Yscan_vote(&acc, a, b, p < 0 ? tech()->pitch[layer] : p, grid_half_width());
 }
 
 // The sampling pitches of a layer: the technology's in mode 0, else the
@@ -115,22 +66,6 @@ void sample_port(Accumulators &xs, Accumulators &ys, int mode, int only, const P
   }
 }
 
-// The first position covered by the greatest positive sum, or 0 without one.
-double best_offset(OffsetAccumulator &acc) {
-  compact(acc);
-  Yscan_build(acc.scan, 1);
-  double best = 0;
-  int most = 0;
-  void *pc = nullptr;
-  for (YSCANPOS *p = Yscan_enumerate(acc.scan, &pc); p; p = Yscan_enumerate(acc.scan, &pc)) {
-    int s = 0;
-    void *wc = nullptr;
-    for (int w = Yscan_data_enum(p, &wc); w; w = Yscan_data_enum(p, &wc)) s += w;
-    if (s > most) most = s, best = p->pos;
-  }
-  return best;
-}
-
 struct AxisGrid {
   double step, offset;
 };
@@ -141,11 +76,11 @@ AxisGrid get_axis(int layer, bool x) {
 }
 void set_axis(int layer, bool x, AxisGrid a) { (x ? _Ygrid_setx : _Ygrid_sety)(layer_grid(layer), a.step, a.offset); }
 
-void set_layer_axis(OffsetAccumulator &acc, int mode, int given, int l, bool x) {
+void set_layer_axis(YSCANVOTES &acc, int mode, int given, int l, bool x) {
   RouterTech *T = tech();
   AxisGrid now = get_axis(l, x);
   if (acc.scan) {
-    double offset = best_offset(acc);
+    double offset = Yscan_vote_best(&acc);
     set_axis(l, x, {mode == 1 ? now.step : T->pitch[l], offset});
   } else if (mode == 1) {
     if (given && l != given)
@@ -195,8 +130,7 @@ void grid_extraction(int mode, int layer) {
   for (int l = 1; l <= n; l++)
     if (l != layer) set_layer(xs, ys, mode, layer, l);
   for (Accumulators *v : {&xs, &ys})
-    for (OffsetAccumulator &a : *v)
-      if (a.scan) Yscan_free(a.scan, nullptr);
+    for (YSCANVOTES &a : *v) Yscan_vote_free(&a);
 }
 
 int x2grid(double x, int layer, int rounding) {

@@ -68,10 +68,11 @@ void replay_fat_log(FatLog &log) {
   }
 }
 
-// Puts back the saved tiles of one change, last to first.
-void undo_change(YTILE_CHANGE *c) {
+// Puts back the saved tiles of one change, last to first; with `restored`
+// the areas of the routing layers go there (indexed by layer) for their
+// contours to be made again once the whole undo is done.
+void undo_change(YTILE_CHANGE *c, std::vector<std::vector<YRECT>> *restored) {
   YTILEPLANE *plane = c->plane;
-  bool contours = !(rmodeG & RMODE_DIRECT_CONTOURS) && !full_repaint();
   for (int i = c->count; i >= 1; i--) {
     YTILE_SAVED &s = c->saved[i];
     YRECT r = plane->transposed ? YRECT{s.rect.y1, s.rect.x1, s.rect.y2, s.rect.x2} : s.rect;
@@ -79,7 +80,32 @@ void undo_change(YTILE_CHANGE *c) {
       Ymessage_print2(2, "backtrace", "Could not restore last operation.\n");
     auto *d = static_cast<TILEDATA *>(s.data);
     int layer = d ? d->layer : plane->layer;
-    if (contours && layer >= 1 && layer <= router_tech()->nrouting) convert_single_contour(&r, layer, 0);
+    if (restored && layer >= 1 && layer < static_cast<int>(restored->size())) (*restored)[layer].push_back(r);
+  }
+}
+
+// The contours over the restored areas made once from the planes as the
+// undo left them.  Successive changes save the same wide space tiles again
+// and again; making the contours per saved tile read every shape under
+// each of them each time.  The contours of an area depend only on the
+// shapes near it, so one pass over the union of the areas gives the same.
+void remake_contours(std::vector<std::vector<YRECT>> &restored) {
+  static int covered;  // the data word of the union's tiles
+  for (int layer = 1; layer < static_cast<int>(restored.size()); layer++) {
+    std::vector<YRECT> &areas = restored[layer];
+    if (areas.empty()) continue;
+    YTILEPLANE *cover = _Ytile_init(nullptr, 0, 20, 0);
+    Ytile_build(cover, areas.data(), static_cast<long>(areas.size()), nullptr, 0, &covered);
+    std::vector<YRECT> parts;
+    YRECT all = {-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX};
+    for (YTILE *t = Ytile_enumerate(cover, &all, nullptr); t; t = Ytile_enumerate(cover, &all, t))
+      if (t->data) {
+        YRECT r;
+        Ytile_rect_orient(cover, t, &r);
+        parts.push_back(r);
+      }
+    Ytile_free(cover);
+    for (YRECT &r : parts) convert_single_contour(&r, layer, 0);
   }
 }
 
@@ -134,6 +160,9 @@ void backtrace(int level, int apply) {
   }
   int mark = level < static_cast<int>(level_marksG.size()) ? level_marksG[level] : 0;
   int count = plane_historyG->size;
+  std::vector<std::vector<YRECT>> restored;
+  if (apply == 1 && !(rmodeG & RMODE_DIRECT_CONTOURS) && !full_repaint())
+    restored.resize(static_cast<size_t>(router_tech()->nrouting) + 1);
   while (count > 0 && count > mark) {
     YTILEPLANE *first = rtilesG[1];
     if (!first->history) {
@@ -150,12 +179,13 @@ void backtrace(int level, int apply) {
       YDECK *history = plane->history;
       plane->history = nullptr;
       Ytile_history_disable(plane);
-      undo_change(c);
+      undo_change(c, restored.empty() ? nullptr : &restored);
       Ytile_history_enable(plane, history);
     }
     Ytile_history_free(c);
     count = plane_historyG->size;
   }
+  remake_contours(restored);
   levelG = level - 1;
 }
 

@@ -1,7 +1,7 @@
 // The channel constraint graph's store and weights on small hand-made
 // graphs: edge rounding, disabled edges, the incremental update on a cycle,
-// visit stamps, node allocation, the trial log and the orders that compare
-// truncated differences.
+// visit stamps, node allocation, the trial log, a node that no orientation
+// fits and the orders that compare truncated differences.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -185,6 +185,72 @@ TEST(ChannelGraphTraps, NodeAllocationAnswers) {
   EXPECT_EQ(numnodesG, 6);
   node_deallocate(6);
   EXPECT_EQ(numnodesG, 5);
+}
+
+TEST(ChannelGraphTraps, ANodeThatNoOrientationFitsIsLeftToTheMazeRouter) {
+  // A top fixed node F (3) hangs 2 below the top; subnets A (4) and B (5)
+  // must both pass above it with 1 between, so whichever of them goes above
+  // the other pushes the lower one into F, and flipping the edge only moves
+  // the fault.  C (6) and D (7) overlap too, with nothing to keep them.
+  fresh(7);
+  const int F = 3, A = 4, B = 5, C = 6, D = 7;
+  nodesG[F]->kind = NODE_FIX_TOP;
+  std::vector<SUBNET> subnets(4);
+  for (int i = 0; i < 4; i++) {
+    subnets[i].node = A + i;
+    subnets[i].net = 11 + i;
+    subnets[i].index = i + 1;
+    subnets[i].xmin = 2.0 * i;
+    subnets[i].xmax = 10.0;
+    nodesG[A + i]->subnet = &subnets[i];
+  }
+  add_vertical_pair(top_nodeG, F, 2, 1, 1, 1, true);
+  add_vertical_pair(F, bottom_nodeG, 1, 1, 1, 1, true);
+  for (int n : {A, B, C, D}) add_vertical_pair(top_nodeG, n, 1, 1, 1, 0, true);
+  for (int n : {A, B}) add_vertical_pair(n, F, 1, 1, 1, 0, true);
+  for (int n : {C, D}) add_vertical_pair(n, bottom_nodeG, 1, 1, 1, 0, true);
+  add_horizontal_pair(A, B, 1, 1, 1, 0, true);
+  add_horizontal_pair(C, D, 1, 1, 1, 0, true);
+  graph_cost();
+  reconstruct_ancestor_list();
+  reconstruct_descendent_list();
+  reset_nodes_to_update();
+  ASSERT_EQ(nodesG[F]->anc_w, 2);
+
+  std::vector<int> left;
+  std::string said = ztest::captured([&] {
+    for (int round = 0; round < 10; round++) {
+      left.push_back(process_nodes());
+      if (!left.back()) break;
+    }
+  });
+  // The first round places C, which orients D's edge too (4 open, 1
+  // placed); the second finds A and B open and reports them.
+  EXPECT_EQ(left, (std::vector<int>{3, 0})) << said;
+  // The warning goes to the error stream, its lines to the output.
+  EXPECT_NE(said.find("WARNING[process_nodes]:Unable to place nodes:\n"), std::string::npos) << said;
+  EXPECT_NE(said.find("4 (net 11) (1 edges)\n5 (net 12) (1 edges)\n"), std::string::npos) << said;
+  EXPECT_EQ(said.find("(net 13)"), std::string::npos) << said;
+  EXPECT_EQ(said.find("(net 14)"), std::string::npos) << said;
+  EXPECT_NE(said.find("FC is violated to a non-flippable fixed node.\n"), std::string::npos) << said;
+  EXPECT_NE(said.find("Fail to find a good node.\n"), std::string::npos) << said;
+  // A and B keep their undirected edge and go to the maze router; C and D
+  // are one above the other, and nothing reaches into F.
+  for (int n : {A, B}) {
+    EXPECT_TRUE(nodesG[n]->flags[1] & NB_MAZE) << n;
+    EXPECT_EQ(nodesG[n]->edges[0].size(), 1u) << n;
+  }
+  EXPECT_EQ(find_edge(nodesG[A], 1, B), nullptr);
+  EXPECT_EQ(find_edge(nodesG[B], 1, A), nullptr);
+  for (int n : {C, D}) {
+    EXPECT_FALSE(nodesG[n]->flags[1] & NB_MAZE) << n;
+    EXPECT_TRUE(nodesG[n]->edges[0].empty()) << n;
+  }
+  EXPECT_TRUE(find_edge(nodesG[C], 1, D) || find_edge(nodesG[D], 1, C));
+  EXPECT_EQ(nodesG[F]->anc_w, 2);
+  EXPECT_EQ(nodesG[bottom_nodeG]->anc_w, 3);
+  for (int i = A; i <= D; i++) nodesG[i]->subnet = nullptr;
+  forget_graph_edges();
 }
 
 TEST(ChannelGraphTraps, TruncatingOrdersSortWithoutFault) {
