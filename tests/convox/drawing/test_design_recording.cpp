@@ -6,6 +6,7 @@
 #include <tcl.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 #include <sstream>
 
@@ -17,6 +18,8 @@
 #include "ymessage.h"
 #include "yrules.h"
 #include "yscale.h"
+#include "ytile.h"
+#include "ytilemap.h"
 
 namespace {
 
@@ -155,6 +158,59 @@ TEST_F(DesignRecording, ClosedWindowServicesAnswerNothing) {
   EXPECT_EQ(graphics_opened(), 1);
   EXPECT_EQ(graphics_layer_state(metal1), 1);
   EXPECT_FALSE(redraw().empty());
+}
+
+// A tile file for the tile-map view: the solid rectangles given, data word 1.
+std::string tile_file(const std::string &path, std::initializer_list<YRECT> solids) {
+  YTILEPLANE *plane = _Ytile_init(nullptr, 0, 0, 0);
+  for (YRECT r : solids) Ytile_add(plane, &r, reinterpret_cast<void *>(intptr_t{1}));
+  Ytilemap_free(Ytilemap_init(plane, path.c_str()));
+  Ytile_free(plane);
+  return path;
+}
+
+bool mapped(const std::string &path) { return ztest::read_file("/proc/self/maps").find(path) != std::string::npos; }
+
+std::vector<std::vector<double>> rects_in(int colour, const std::vector<ICprimitive> &drawn) {
+  std::vector<std::vector<double>> rects;
+  for (const ICprimitive &p : drawn)
+    if (p.kind == IC_PRIM_RECT && p.color == colour) rects.push_back({p.x1, p.y1, p.x2, p.y2});
+  std::sort(rects.begin(), rects.end());
+  return rects;
+}
+
+// The tile-map view draws the solid tiles in colour 5 and, with space tiles
+// switched on, the space tiles in colour 2; swapped, x and y change places.
+// Its window frames the solid tiles with a tenth of the larger side.  The
+// map shown before is unmapped when another replaces it or another view
+// comes; a switch that fails keeps the map in force.
+TEST_F(DesignRecording, TileMapsAreDrawnFramedAndFreedWhenReplaced) {
+  const std::string a = tile_file(dir->file("a.tm"), {{0, 0, 100, 50}});
+  const std::string b = tile_file(dir->file("b.tm"), {{10, 20, 30, 90}, {40, 20, 50, 30}});
+  EXPECT_EQ(eval("icgraphics_context tilemap " + a), "tilemap");
+  double view[4];
+  ICisFullView(view);
+  EXPECT_EQ(std::vector<double>(view, view + 4), (std::vector<double>{-10, -10, 110, 60}));
+  EXPECT_EQ(rects_in(5, redraw()), (std::vector<std::vector<double>>{{0, 0, 100, 50}}));
+  EXPECT_TRUE(rects_in(2, ICrecordedG).empty());
+  eval("icdraw space_tiles 1");
+  EXPECT_EQ(rects_in(2, redraw()).size(), 4u);  // left, below, right, above the solid one
+  eval("icdraw space_tiles 0");
+
+  EXPECT_EQ(eval("icgraphics_context tilemap " + b + " swapped"), "tilemap");
+  EXPECT_FALSE(mapped(a));
+  EXPECT_TRUE(mapped(b));
+  EXPECT_EQ(rects_in(5, redraw()), (std::vector<std::vector<double>>{{20, 10, 90, 30}, {20, 40, 30, 50}}));
+  ICisFullView(view);
+  EXPECT_EQ(std::vector<double>(view, view + 4), (std::vector<double>{13, 3, 97, 57}));
+
+  EXPECT_EQ(eval("icgraphics_context tilemap " + dir->file("none.tm")), "error tilemap");
+  EXPECT_EQ(eval("icgraphics_context tilemap"), "error tilemap");
+  EXPECT_TRUE(mapped(b));
+  EXPECT_EQ(rects_in(5, redraw()).size(), 2u);
+
+  EXPECT_EQ(eval("icgraphics_context design"), "design");
+  EXPECT_FALSE(mapped(b));
 }
 
 // The icdraw words in the order they are tried, each with how much of it
