@@ -69,6 +69,8 @@ class ConvoxWindow : public ConvoxTest {
 TEST_F(ConvoxWindow, ContextsAndDrawSwitches) {
   std::string out = run(
       "puts \"first=[icgraphics_context]\"\n"
+      "puts \"open=[icdraw fast] [icdraw boundary] [icdraw sboundary] [icdraw gdslayers] [icdraw multi_net_draw] "
+      "[icdraw editmode] [icdraw pins]\"\n"
       "puts \"para=[icgraphics_context paragraph] $icmenu_shownG(parasitics) $icmenu_shownG(design)\"\n"
       "puts \"bogus=[catch {icgraphics_context bogus}]\"\n"
       "puts \"many=[catch {icgraphics_context a b c d}]\"\n"
@@ -93,6 +95,9 @@ TEST_F(ConvoxWindow, ContextsAndDrawSwitches) {
       "puts \"nonet=[catch {icgraphics_context ioeditor} m] $m [icgraphics_context] $icmenu_shownG(design) "
       "$icmenu_shownG(ioeditor)\"\n");
   EXPECT_EQ(value(out, "first"), "unset") << out;
+  // Opening: fast drawing and boundaries on, sboundary and edit mode off,
+  // single-net drawing and GDS layers on, the pins as they were (off).
+  EXPECT_EQ(value(out, "open"), "1 1 0 1 0 0 off");
   EXPECT_EQ(value(out, "para"), "parasitics 1 0");
   EXPECT_EQ(value(out, "bogus"), "1");
   EXPECT_EQ(value(out, "many"), "1");
