@@ -16,6 +16,7 @@
 
 #include "gds.h"
 #include "gds_boxes.h"
+#include "ymalloc.h"
 #include "ymessage.h"
 #include "yscale.h"
 
@@ -95,11 +96,13 @@ void BM_GdsTreeAndFinds(benchmark::State &state) {
   auto boxes = query_boxes(width, height);
   Tcl_Interp *interp = Tcl_CreateInterp();
   double build_s = 0, find_s = 0;
-  long found = 0;
+  long found = 0, tree_bytes = 0;
   for (auto _ : state) {
+    long before = Ymalloc_use();
     auto t0 = std::chrono::steady_clock::now();
     gds_qtree *tree = gds_build_qtree(top, -1);
     auto t1 = std::chrono::steady_clock::now();
+    tree_bytes = Ymalloc_use() - before;
     gdS->query = tree;  // the structure of interest, searched without a structure
     gdS->current_structure = top;
     for (const auto &b : boxes) {
@@ -117,6 +120,7 @@ void BM_GdsTreeAndFinds(benchmark::State &state) {
   state.counters["shapes"] = 10.0 * 100 * 100 * 10 * rows;
   state.counters["build_ms"] = benchmark::Counter(build_s * 1000 / state.iterations());
   state.counters["finds_ms"] = benchmark::Counter(find_s * 1000 / state.iterations());
+  state.counters["tree_mb"] = benchmark::Counter(static_cast<double>(tree_bytes) / 1e6);
   state.counters["found"] = benchmark::Counter(static_cast<double>(found) / state.iterations());
   Tcl_DeleteInterp(interp);
   gds_free_all();

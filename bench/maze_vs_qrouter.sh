@@ -28,9 +28,9 @@
 # ROUTERS picks the routers (default "qrouter maze_router"; also
 # "global_router", "fast_router", "default_script", the router program's
 # built-in script as a user runs it, and "design_script", the routing
-# script kept beside the design in tests/data (gcd_route.tcl for gcd; the
-# built-in script for a design without one)); GCD=0 leaves gcd out, ISPD=1
-# adds the ISPD 2018 sample.
+# script kept beside the design in tests/data (gcd_route.tcl for gcd,
+# ispd_route.tcl for the ISPD sample)); GCD=0 leaves gcd out, ISPD=1 adds
+# the ISPD 2018 sample.
 # The suite's side is the router program running its maze pass
 # (maze_router, LEVELS rerouting levels, default 1, through the passes test
 # module tests/wirlex/program/probe/passes_probe.cpp, built as
@@ -225,6 +225,7 @@ if [[ ${ISPD:-0} == 1 ]]; then
   printf 'icread_lef %s\nicread_def %s\nicwrite_ic ispd\nicwrite_placement ispd.pl1\n' "$ispd/ispd18_sample.input.lef" \
     "$ispd/ispd18_sample.input.def" >"$dir/s/translate.tcl"
   [[ -n $convox ]] && (cd "$dir/s" && ICDIR=$dir/s/icdir "$convox" -Q -d translate.tcl ispd >translate.log 2>&1)
+  design_script=$ispd/ispd_route.tcl
   one ispd "$ispd/ispd18_sample.input.lef" "$ispd/ispd18_sample.input.def" "$dir" ispd ""
 fi
 

@@ -28,6 +28,9 @@ struct YQUADNODE {
   int level;
   YQUADNODE *child[4] = {};
   YQUADITEM **items = nullptr;  // its entries in the order they came, in an array of the tree's
+  // The box of its entries as they came (a deletion leaves it larger): a
+  // query meeting the loose box passes over the entries when it misses this.
+  YRECT extent{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
   int count = 0, room = 0;
   long subtree = 0;  // entries in this cell and below
   YQUADNODE(double x, double y, double half, int lvl) : cx(x), cy(y), h(half), level(lvl) {}
@@ -111,6 +114,9 @@ static void add_to_cell(YQUADSTATE *s, YQUADNODE *n, YQUADITEM *item) {
     n->room = 4 << k;
   }
   n->items[n->count++] = item;
+  const YRECT &b = item->box;
+  n->extent = {std::min(n->extent.x1, b.x1), std::min(n->extent.y1, b.y1), std::max(n->extent.x2, b.x2),
+               std::max(n->extent.y2, b.y2)};
 }
 
 static YQUADITEM *new_item(YQUADSTATE *s) {
@@ -239,8 +245,9 @@ YQUADITEM *Yquad_add(YQUAD *tree, const YRECT *box, void *data) {
 template <class Visit>
 static void walk(YQUADNODE *n, const YRECT &w, Visit &visit) {
   if (!n || n->subtree == 0 || !loose_meets(n, w)) return;
-  for (int i = 0; i < n->count; ++i)
-    if (meets(n->items[i]->box, w)) visit(n->items[i]);
+  if (meets(n->extent, w))
+    for (int i = 0; i < n->count; ++i)
+      if (meets(n->items[i]->box, w)) visit(n->items[i]);
   for (YQUADNODE *c : n->child) walk(c, w, visit);
 }
 

@@ -16,6 +16,7 @@ struct YQUADITEM {
   YRECT box;
   void *data;
   int dead;  // deleted while an enumeration was running (internal)
+  int tag;   // a word the caller keeps with the entry (0 when added)
 };
 
 struct YQUAD {

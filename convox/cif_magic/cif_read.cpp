@@ -4,15 +4,17 @@
 // kept until a call places them, and every call is flattened into the one
 // structure the read fills (named after the design, or "cif.default").
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
-#include <deque>
+#include <initializer_list>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "cif_magic.h"
 #include "gds.h"
+#include "yarray.h"
 #include "rules.h"
 #include "yscale.h"
 #include "yfile.h"
@@ -52,19 +54,36 @@ double round_away(double v) {
 
 enum { SHAPE_BOX, SHAPE_TEXT, SHAPE_POLYGON };
 
-// A shape of a symbol, in the symbol's own numbers.
-// What a text or polygon holds beyond a box's numbers.
+// What a text, a polygon or a box of unusual numbers holds beyond a box's
+// whole numbers.
 struct Extra {
   std::string text;
   std::vector<double> points;  // a polygon's x, y pairs; a turned box's direction
+  double numbers[4] = {};      // a text's (x, y) or a wide box's numbers
 };
 
-// A shape, small: a symbol may hold millions of boxes.
+// A shape of a symbol, in the symbol's own numbers.  Small, for a symbol
+// may hold millions of boxes: a box of whole 32-bit numbers keeps them
+// here, any other shape in its Extra.
 struct Shape {
-  gds_layer_entry *entry;
-  int kind;
-  int extra;  // a text's, polygon's or turned box's Extra, else -1
-  double length, width, x, y;  // a text uses x and y
+  int length, width, x, y;
+  int extra;             // its Extra, else -1
+  unsigned entry : 29;   // its layer, a place in the reader's entry table
+  unsigned kind : 2;
+  unsigned wide : 1;     // the numbers are the Extra's
+};
+static_assert(sizeof(Shape) == 24, "a stored box is kept small");
+
+// Shapes in blocks of a fixed size: a vector that doubles would touch
+// twice the memory, and blocks this large cost few allocations.  They come
+// from the suite's heap, which asks for large pages.
+struct ShapeList {
+  static constexpr size_t kBlock = 4096;
+  std::vector<std::vector<Shape, Yallocator<Shape>>> blocks;
+  void push_back(const Shape &s) {
+    if (blocks.empty() || blocks.back().size() == kBlock) blocks.emplace_back().reserve(kBlock);
+    blocks.back().push_back(s);
+  }
 };
 
 struct Call {
@@ -75,8 +94,7 @@ struct Call {
 
 struct Symbol {
   double scale = 1.0;  // DS a / b
-  // In chunks: a vector that doubles would touch twice the memory.
-  std::deque<Shape> shapes;
+  ShapeList shapes;
   std::vector<Extra> extras;
   std::vector<Call> calls;
   bool active = false;  // being placed: a call of it now is a cycle
@@ -99,6 +117,9 @@ struct CifReader {
   bool over_limit = false;
   double units;  // internal units per hundredth of a micron
   std::vector<double> operands_;  // a box's numbers, kept from box to box
+  std::vector<gds_layer_entry *> entry_table{nullptr};  // place 0: no layer
+  gds_layer_entry *last_entry = nullptr;
+  unsigned last_place = 0;
 
   template <class... A>
   void error(const char *routine, const char *format, A... args) {
@@ -112,7 +133,21 @@ struct CifReader {
 
   // ---- text
 
-  static bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ','; }
+  // By tables: every character of the input is asked.
+  static constexpr std::array<bool, 256> char_table(std::initializer_list<char> members) {
+    std::array<bool, 256> t{};
+    for (char c : members) t[static_cast<unsigned char>(c)] = true;
+    return t;
+  }
+  static bool blank(char c) {
+    static constexpr auto kBlank = char_table({' ', '\t', '\n', '\r', ','});
+    return kBlank[static_cast<unsigned char>(c)];
+  }
+  // What ends a run of command text.
+  static bool run_end(char c) {
+    static constexpr auto kRunEnd = char_table({';', '(', '\n'});
+    return kRunEnd[static_cast<unsigned char>(c)];
+  }
 
   // Steps over a comment whose "(" p stands on, nested ones included.
   bool skip_comment() {
@@ -151,7 +186,7 @@ struct CifReader {
       }
       // The run up to the next ";", "(" or line end in one piece.
       const char *run = p;
-      while (p < end && *p != ';' && *p != '(' && *p != '\n') ++p;
+      while (p < end && !run_end(*p)) ++p;
       if (p == run) line += *p == '\n', ++p;
       text.append(run, p);
     }
@@ -249,50 +284,100 @@ struct CifReader {
 
   // ---- building
 
-  // A box of the given numbers (times scale hundredths of a micron), placed
-  // by the transform (in internal units).
-  void build_box(gds_layer_entry *entry, const Shape &s, const Extra *extra, double scale, const Affine &m) {
+  // The place of a layer entry in the entry table, which stays small: the
+  // entries a read meets are those of its layer names and the one current
+  // before it.
+  unsigned entry_place(gds_layer_entry *entry) {
+    if (entry == last_entry) return last_place;
+    auto found = std::find(entry_table.begin(), entry_table.end(), entry);
+    if (found == entry_table.end()) found = entry_table.insert(found, entry);
+    last_entry = entry;
+    return last_place = static_cast<unsigned>(found - entry_table.begin());
+  }
+
+  // A boundary of the points (already whole units), closed by the caller;
+  // its points are stored straight, as gds_pt would store them.
+  static void boundary(const double *xs, const double *ys, int count) {
+    gds_boundary();
+    if (gds_element *e = gdS->current_element) {
+      gds_element_points(e, count);
+      for (int i = 0; i < count; ++i) e->x[i + 1] = gds_point_unit(xs[i]), e->y[i + 1] = gds_point_unit(ys[i]);
+    }
+    gds_end_obj();
+  }
+
+  // A boundary round the rectangle from (x1, y1) to (x2, y2): the points
+  // (x1, y1) (x1, y2) (x2, y2) (x2, y1) and the first again.
+  static void rectangle(double x1, double y1, double x2, double y2) {
+    gds_boundary();
+    if (gds_element *e = gdS->current_element) {
+      gds_element_points(e, 5);
+      int lx = gds_point_unit(x1), ly = gds_point_unit(y1), hx = gds_point_unit(x2), hy = gds_point_unit(y2);
+      const int xs[5] = {lx, lx, hx, hx, lx}, ys[5] = {ly, hy, hy, ly, ly};
+      std::copy(xs, xs + 5, e->x + 1);
+      std::copy(ys, ys + 5, e->y + 1);
+    }
+    gds_end_obj();
+  }
+
+  // A box of the numbers (length, width, centre x, y; times scale
+  // hundredths of a micron), placed by the transform (in internal units).
+  void build_box(gds_layer_entry *entry, const double v[4], const Extra *extra, double scale, const Affine &m) {
     if (!entry) {
       if (layer_reports++ < kLayerReports) error("cif_read_box", "Box before any layer command; not built.\n");
       return;
     }
     double f = units * scale;
     // The four operands in whole internal units, as a box at the origin.
-    double length = round_away(s.length * f), width = round_away(s.width * f);
-    double x = round_away(s.x * f), y = round_away(s.y * f);
+    double length = round_away(v[0] * f), width = round_away(v[1] * f);
+    double x = round_away(v[2] * f), y = round_away(v[3] * f);
     double xs[5], ys[5];
     bool turned = extra && extra->points.size() == 2;
-    double ux = 1, uy = 0;  // along x, as nearly every box runs
-    if (turned) {
-      double dx = extra->points[0], dy = extra->points[1], dl = std::hypot(dx, dy);
-      ux = dl > 0 ? dx / dl : 1, uy = dl > 0 ? dy / dl : 0;
-    }
-    const double cx[4] = {-length / 2, -length / 2, length / 2, length / 2};
-    const double cy[4] = {-width / 2, width / 2, width / 2, -width / 2};
-    for (int i = 0; i < 4; ++i) m.apply(x + cx[i] * ux - cy[i] * uy, y + cx[i] * uy + cy[i] * ux, &xs[i], &ys[i]);
-    bool manhattan = (std::fabs(xs[0] - xs[1]) < 1e-6 || std::fabs(ys[0] - ys[1]) < 1e-6) &&
-                     (std::fabs(xs[1] - xs[2]) < 1e-6 || std::fabs(ys[1] - ys[2]) < 1e-6);
+    double lx, hx, ly, hy;  // the corners of a box whose sides run along x and y
+    // A box along x only moved, as nearly every box is: the products of the
+    // general case with these ones and zeros give the same numbers (but
+    // for the sign of a zero), while they are finite.
+    bool manhattan = !turned && m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1;
     if (manhattan) {
-      double lx = std::min({xs[0], xs[1], xs[2]}), hx = std::max({xs[0], xs[1], xs[2]});
-      double ly = std::min({ys[0], ys[1], ys[2]}), hy = std::max({ys[0], ys[1], ys[2]});
+      double left = x + -length / 2 + m.e, right = x + length / 2 + m.e;
+      double bottom = y + -width / 2 + m.f, top = y + width / 2 + m.f;
+      lx = std::min(left, right), hx = std::max(left, right), ly = std::min(bottom, top), hy = std::max(bottom, top);
+      manhattan = std::isfinite(lx) && std::isfinite(hx) && std::isfinite(ly) && std::isfinite(hy);
+    }
+    if (!manhattan) {
+      double ux = 1, uy = 0;  // along x, as nearly every box runs
+      if (turned) {
+        double dx = extra->points[0], dy = extra->points[1], dl = std::hypot(dx, dy);
+        ux = dl > 0 ? dx / dl : 1, uy = dl > 0 ? dy / dl : 0;
+      }
+      const double cx[4] = {-length / 2, -length / 2, length / 2, length / 2};
+      const double cy[4] = {-width / 2, width / 2, width / 2, -width / 2};
+      for (int i = 0; i < 4; ++i)
+        m.apply(x + cx[i] * ux - cy[i] * uy, y + cx[i] * uy + cy[i] * ux, &xs[i], &ys[i]);
+      manhattan = (std::fabs(xs[0] - xs[1]) < 1e-6 || std::fabs(ys[0] - ys[1]) < 1e-6) &&
+                  (std::fabs(xs[1] - xs[2]) < 1e-6 || std::fabs(ys[1] - ys[2]) < 1e-6);
+      if (manhattan) {
+        lx = std::min({xs[0], xs[1], xs[2]}), hx = std::max({xs[0], xs[1], xs[2]});
+        ly = std::min({ys[0], ys[1], ys[2]}), hy = std::max({ys[0], ys[1], ys[2]});
+      } else {
+        for (int i = 0; i < 4; ++i) xs[i] = round_away(xs[i]), ys[i] = round_away(ys[i]);
+      }
+    }
+    gdS->current_entry = entry;
+    if (manhattan) {
       // The corner is rounded, the size kept: (x1, y1) to (x1 + L, y1 + W).
-      double x1 = round_away(lx), y1 = round_away(ly), x2 = x1 + round_away(hx - lx), y2 = y1 + round_away(hy - ly);
-      xs[0] = x1, ys[0] = y1, xs[1] = x1, ys[1] = y2, xs[2] = x2, ys[2] = y2, xs[3] = x2, ys[3] = y1;
-    } else {
-      for (int i = 0; i < 4; ++i) xs[i] = round_away(xs[i]), ys[i] = round_away(ys[i]);
+      double x1 = round_away(lx), y1 = round_away(ly);
+      rectangle(x1, y1, x1 + round_away(hx - lx), y1 + round_away(hy - ly));
+      return;
     }
     xs[4] = xs[0], ys[4] = ys[0];
-    gdS->current_entry = entry;
-    gds_boundary();
-    gds_pt_count(5);
-    for (int i = 0; i < 5; ++i) gds_pt(xs[i], ys[i]);
-    gds_end_obj();
+    boundary(xs, ys, 5);
   }
 
-  void build_text(gds_layer_entry *entry, const Shape &s, const Extra &extra, double scale, const Affine &m) {
+  void build_text(gds_layer_entry *entry, const double v[4], const Extra &extra, double scale, const Affine &m) {
     if (!entry) return;
     double x, y, f = units * scale;
-    m.apply(round_away(s.x * f), round_away(s.y * f), &x, &y);
+    m.apply(round_away(v[2] * f), round_away(v[3] * f), &x, &y);
     gds_layer_entry *keep = gdS->current_entry;
     gdS->current_entry = entry;
     gds_text();
@@ -311,35 +396,48 @@ struct CifReader {
     double f = units * scale;
     const std::vector<double> &points = extra.points;
     size_t n = points.size() / 2;
-    gdS->current_entry = entry;
-    gds_boundary();
-    gds_pt_count(static_cast<int>(n + 1));
+    std::vector<double> xs(n + 1), ys(n + 1);
     for (size_t i = 0; i <= n; ++i) {
       double x, y;
       m.apply(round_away(points[2 * (i % n)] * f), round_away(points[2 * (i % n) + 1] * f), &x, &y);
-      gds_pt(round_away(x), round_away(y));
+      xs[i] = round_away(x), ys[i] = round_away(y);
     }
-    gds_end_obj();
+    gdS->current_entry = entry;
+    boundary(xs.data(), ys.data(), static_cast<int>(n + 1));
   }
 
-  void build(const Shape &shape, const Extra *extra, double scale, const Affine &m) {
-    if (shape.kind == SHAPE_BOX) build_box(shape.entry, shape, extra, scale, m);
-    else if (shape.kind == SHAPE_POLYGON) build_polygon(shape.entry, *extra, scale, m);
-    else build_text(shape.entry, shape, *extra, scale, m);
+  void build(int kind, gds_layer_entry *entry, const double v[4], const Extra *extra, double scale, const Affine &m) {
+    if (kind == SHAPE_BOX) build_box(entry, v, extra, scale, m);
+    else if (kind == SHAPE_POLYGON) build_polygon(entry, *extra, scale, m);
+    else build_text(entry, v, *extra, scale, m);
   }
 
-  // A shape of the symbol being defined, or placed at once at the top.
-  void add(Shape shape, Extra extra) {
-    if (defining) {
-      if (shape.kind != SHAPE_BOX || !extra.points.empty()) {
-        shape.extra = static_cast<int>(defining->extras.size());
-        defining->extras.push_back(std::move(extra));
-      }
-      defining->shapes.push_back(shape);
+  static bool whole32(double v) { return v >= -2147483648.0 && v <= 2147483647.0 && v == static_cast<int>(v); }
+
+  // A shape of the symbol being defined, or placed at once at the top: its
+  // numbers v (a text's point in v[2], v[3]) and what it holds beyond them
+  // (none for a plain box).
+  void add(int kind, gds_layer_entry *entry, const double v[4], Extra *extra) {
+    if (!defining) {
+      current_struct();
+      build(kind, entry, v, extra, 1.0, Affine{});
       return;
     }
-    current_struct();
-    build(shape, &extra, 1.0, Affine{});
+    Shape shape{};
+    shape.kind = kind;
+    shape.entry = entry_place(entry);
+    shape.extra = -1;
+    shape.wide = kind != SHAPE_BOX || !whole32(v[0]) || !whole32(v[1]) || !whole32(v[2]) || !whole32(v[3]);
+    if (shape.wide || extra) {
+      shape.extra = static_cast<int>(defining->extras.size());
+      Extra &kept = defining->extras.emplace_back();
+      if (extra) kept = std::move(*extra);
+      std::copy(v, v + 4, kept.numbers);
+    }
+    if (!shape.wide)
+      shape.length = static_cast<int>(v[0]), shape.width = static_cast<int>(v[1]), shape.x = static_cast<int>(v[2]),
+      shape.y = static_cast<int>(v[3]);
+    defining->shapes.push_back(shape);
   }
 
   bool count_placed(int at) {
@@ -349,6 +447,14 @@ struct CifReader {
             cif_place_limitG, at);
     over_limit = true;
     return false;
+  }
+
+  // A stored shape of the symbol placed by m.
+  void build_stored(const Symbol &s, const Shape &shape, const Affine &m) {
+    const Extra *extra = shape.extra >= 0 ? &s.extras[shape.extra] : nullptr;
+    const double whole[4] = {static_cast<double>(shape.length), static_cast<double>(shape.width),
+                             static_cast<double>(shape.x), static_cast<double>(shape.y)};
+    build(shape.kind, entry_table[shape.entry], shape.wide ? extra->numbers : whole, extra, s.scale, m);
   }
 
   // A symbol placed by m (its own numbers, scaled, to internal units).
@@ -365,9 +471,13 @@ struct CifReader {
     }
     s.active = true;
     gds_layer_entry *keep = gdS->current_entry;
-    for (const Shape &shape : s.shapes) {
-      if (!count_placed(at)) break;
-      build(shape, shape.extra >= 0 ? &s.extras[shape.extra] : nullptr, s.scale, m);
+    bool full = false;
+    for (const auto &block : s.shapes.blocks) {
+      for (const Shape &shape : block) {
+        if ((full = !count_placed(at))) break;
+        build_stored(s, shape, m);
+      }
+      if (full) break;
     }
     // The calls' translations are in this symbol's numbers.
     for (size_t i = 0; i < s.calls.size() && !over_limit; ++i) {
@@ -394,20 +504,22 @@ struct CifReader {
       error("cif_read_box", "Not enough argument for box command on line:%d\n", at);
       return;
     }
-    Shape s{gds_init()->current_entry, SHAPE_BOX, -1, v[0], v[1], v[2], v[3]};
     if (v[0] < 0 || v[1] < 0) {
       error("cif_read_box", "Negative box size on line:%d\n", at);
       return;
     }
     // Most boxes run along x; only a turned one keeps its direction aside.
-    Extra turn;
-    if (v.size() >= 6 && (v[4] != 1 || v[5] != 0)) turn.points = {v[4], v[5]};
-    add(s, std::move(turn));
+    if (v.size() >= 6 && (v[4] != 1 || v[5] != 0)) {
+      Extra turn;
+      turn.points = {v[4], v[5]};
+      add(SHAPE_BOX, gdS->current_entry, v.data(), &turn);
+      return;
+    }
+    add(SHAPE_BOX, gdS->current_entry, v.data(), nullptr);
   }
 
   // P x y {x y}: a polygon, closed by its first point.
   void polygon(const char *operands, int at) {
-    Shape s{gds_init()->current_entry, SHAPE_POLYGON, -1, 0, 0, 0, 0};
     Extra extra;
     std::vector<double> &points = extra.points;
     std::string bad;
@@ -423,7 +535,8 @@ struct CifReader {
       error("read_cif", "Polygon of more than 65534 points on line:%d; not built.\n", at);
       return;
     }
-    add(s, std::move(extra));
+    const double none[4] = {};
+    add(SHAPE_POLYGON, gds_init()->current_entry, none, &extra);
   }
 
   void layer(const char *operands, int at) {
@@ -463,7 +576,10 @@ struct CifReader {
     std::string name = words[0];
     for (size_t i = 1; i + 2 < n; ++i) name += " " + words[i];
     gds_layer_entry *entry = layer_name.empty() ? gds_init()->current_entry : layer_entry(layer_name, at);
-    add(Shape{entry, SHAPE_TEXT, -1, 0, 0, x, y}, Extra{name, {}});
+    Extra extra;
+    extra.text = name;
+    const double point[4] = {0, 0, x, y};
+    add(SHAPE_TEXT, entry, point, &extra);
   }
 
   // The numbers of a DS or DD, the first a symbol number; false after the message.

@@ -408,7 +408,7 @@ struct gds_qtree {
   gds_structure *structure;
   void *model;
   int routing;
-  gds_placed_store *placed;  // the shapes the quads hold, made copies when first asked for
+  gds_placed_store *placed;  // the transforms of the shapes the quads hold, and the copies made
 };
 // Description flags.
 enum {

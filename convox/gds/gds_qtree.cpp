@@ -8,7 +8,6 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <vector>
 
 #include "gds_query.h"
@@ -52,6 +51,11 @@ gds_element *copy_element(const gds_element *e, const double *x, const double *y
   return c;
 }
 
+// A coordinate placed by a right-angle transform with a whole offset: a
+// sum of whole numbers, exact, so the rounding of a placed point changes
+// nothing and only the hold to the 32-bit range is left.
+int whole_placed(long v) { return static_cast<int>(std::clamp<long>(v, INT_MIN, INT_MAX)); }
+
 // The key of a placed shape: the box of its points as a copy holds them,
 // grown by half the width for a path.  The points are the element's own
 // (x null) placed by the transform (null: as they lie).  A transform that
@@ -71,9 +75,17 @@ YRECT key_of(const gds_element *e, const gds_xform *xform) {
       int qx = gds_point_unit(placed[0]), qy = gds_point_unit(placed[1]);
       x1 = std::min(x1, qx), x2 = std::max(x2, qx), y1 = std::min(y1, qy), y2 = std::max(y2, qy);
     };
-    if (right_angles) {
-      YRECT own;
-      gds_obj_bbox(e, &own);
+    auto whole = [](double v) { return std::fabs(v) < 1e15 && v == std::trunc(v); };
+    YRECT own;
+    if (right_angles) gds_obj_bbox(e, &own);
+    if (right_angles && whole(xform->m31) && whole(xform->m32)) {
+      long a11 = long(xform->m11), a21 = long(xform->m21), a12 = long(xform->m12), a22 = long(xform->m22);
+      long ox = long(xform->m31), oy = long(xform->m32);
+      long ux = a11 * long(own.x1) + a21 * long(own.y1) + ox, vx = a11 * long(own.x2) + a21 * long(own.y2) + ox;
+      long uy = a12 * long(own.x1) + a22 * long(own.y1) + oy, vy = a12 * long(own.x2) + a22 * long(own.y2) + oy;
+      x1 = whole_placed(std::min(ux, vx)), x2 = whole_placed(std::max(ux, vx));
+      y1 = whole_placed(std::min(uy, vy)), y2 = whole_placed(std::max(uy, vy));
+    } else if (right_angles) {
       take(static_cast<int>(own.x1), static_cast<int>(own.y1));
       take(static_cast<int>(own.x2), static_cast<int>(own.y2));
     } else {
@@ -90,48 +102,75 @@ YRECT key_of(const gds_element *e, const gds_xform *xform) {
 
 }  // namespace
 
-// The shapes of a tree as the walk placed them: the element and the
-// transform that placed it.  The copy a query describes is made when it is
-// first asked for, so that a tree of millions of shapes is built without
-// copying them.
-struct gds_placed_shape {
-  gds_element *element;  // the source, then (made) its copy
-  int xform;             // index in the store's transforms; -1: the source's own points
-  int made;
+// The shapes of a tree as the walk placed them: each entry of a quad holds
+// the element and, in its tag, the transform that placed it.  The copy a
+// query describes is made when it is first asked for, so that a tree of
+// millions of shapes is built without copying them; the entry then holds
+// the copy.
+namespace {
+
+constexpr int kOwnPoints = -1;  // tag: the element's own points, as they lie
+constexpr int kMade = -2;       // tag: the entry holds its copy
+                                // (other tags: the index of its transform)
+
+// Records kept in place in large blocks of the heap: ten million of them
+// grow without a vector's copies or a deque's small blocks.
+template <class T>
+struct Blocks {
+  static constexpr size_t kBlock = 4096;
+  std::vector<T *> blocks;
+  size_t count = 0;
+  Blocks() = default;
+  Blocks(const Blocks &) = delete;
+  Blocks &operator=(const Blocks &) = delete;
+  ~Blocks() {
+    for (T *b : blocks) Ymalloc_free(b);
+  }
+  T &operator[](size_t i) { return blocks[i / kBlock][i % kBlock]; }
+  T &back() { return (*this)[count - 1]; }
+  bool empty() const { return count == 0; }
+  void push_back(const T &value) {
+    if (count % kBlock == 0) blocks.push_back(YMALLOC(kBlock, T));
+    blocks[count / kBlock][count % kBlock] = value;
+    ++count;
+  }
 };
+
+}  // namespace
+
 struct gds_placed_store {
-  std::vector<gds_xform> xforms;
-  std::deque<gds_placed_shape> shapes;  // kept in place: the quads hold their addresses
+  Blocks<gds_xform> xforms;
+  std::vector<gds_element *> made;  // the copies made, released with the tree
 };
 
 namespace {
 
 // The shapes of one instance share its transform.
 int xform_index(gds_placed_store *store, const gds_xform *x) {
-  if (!x) return -1;
+  if (!x) return kOwnPoints;
   if (store->xforms.empty() || memcmp(&store->xforms.back(), x, sizeof *x)) store->xforms.push_back(*x);
-  return static_cast<int>(store->xforms.size()) - 1;
+  return static_cast<int>(store->xforms.count) - 1;
 }
 
 // The copy of a placed shape, with the points the walk gave it.
-gds_element *shape_copy(gds_placed_store *store, gds_placed_shape *p) {
-  if (p->made) return p->element;
-  const gds_element *e = p->element;
+gds_element *shape_copy(gds_placed_store *store, YQUADITEM *item) {
+  auto *e = static_cast<gds_element *>(item->data);
+  if (item->tag == kMade) return e;
   int count = e->x ? e->count : 0;
   static std::vector<double> x, y;  // one copy at a time
   x.resize(count + 1), y.resize(count + 1);
   for (int i = 1; i <= count; ++i) {
     double point[2] = {double(e->x[i]), double(e->y[i])}, placed[2] = {point[0], point[1]};
-    if (p->xform >= 0) gds_xform_point(point, &store->xforms[p->xform], placed);
+    if (item->tag >= 0) gds_xform_point(point, &store->xforms[item->tag], placed);
     x[i] = placed[0], y[i] = placed[1];
   }
-  p->made = 1;
-  return p->element = copy_element(e, x.data(), y.data(), count);
+  gds_element *c = copy_element(e, x.data(), y.data(), count);
+  store->made.push_back(c);
+  item->data = c, item->tag = kMade;
+  return c;
 }
 
-gds_element *item_copy(gds_qtree *tree, YQUADITEM *item) {
-  return shape_copy(tree->placed, static_cast<gds_placed_shape *>(item->data));
-}
+gds_element *item_copy(gds_qtree *tree, YQUADITEM *item) { return shape_copy(tree->placed, item); }
 
 void add_copy(void *context, gds_structure *, gds_element *e, double *, double *, int, int depth) {
   auto *tree = static_cast<gds_qtree *>(context);
@@ -140,17 +179,17 @@ void add_copy(void *context, gds_structure *, gds_element *e, double *, double *
     Ymessage_print2(YMSG_ERROR, "gds_traverse_qtree", "Layer out of bounds:%d\n", e->entry);
     return;
   }
-  gds_placed_store *store = tree->placed;
   const gds_xform *xform = gdS->walk_xform;
-  gds_placed_shape &p = store->shapes.emplace_back(gds_placed_shape{e, xform_index(store, xform), 0});
   YRECT key = key_of(e, xform);
-  Yquad_add(tree->quads[e->entry], &key, &p);
+  Yquad_add(tree->quads[e->entry], &key, e)->tag = xform_index(tree->placed, xform);
 }
 
 // Every shape of the tree made a copy: its structures are about to change.
 void copy_all(gds_qtree *tree) {
-  if (tree->placed)
-    for (gds_placed_shape &p : tree->placed->shapes) shape_copy(tree->placed, &p);
+  if (!tree->placed) return;
+  const YRECT all{-1e300, -1e300, 1e300, 1e300};
+  auto copy = [](YQUADITEM *item, YRECT *, void *store) { shape_copy(static_cast<gds_placed_store *>(store), item); };
+  for (int i = 1; i <= tree->layer_count; ++i) Yquad_enumerate_callback(tree->quads[i], &all, copy, tree->placed);
 }
 
 void free_text_hashes(gds_qtree *tree) {
@@ -216,7 +255,7 @@ void list_layer(Tcl_Interp *interp, gds_qtree *tree, int index, const double are
   std::vector<gds_element *> kept;
   YQUAD *quad = tree->quads[index];
   for (YQUADITEM *item = Yquad_enumerate(quad, &window, nullptr); item; item = Yquad_enumerate(quad, &window, item)) {
-    if (!kind_passes(filter, static_cast<gds_placed_shape *>(item->data)->element->kind)) continue;
+    if (!kind_passes(filter, static_cast<gds_element *>(item->data)->kind)) continue;
     gds_element *c = item_copy(tree, item);
     if (gds_obj_intersect(c, &box)) kept.push_back(c);
   }
@@ -260,8 +299,7 @@ void gds_free_qtree(gds_qtree *tree) {
     gds_free(tree->quads);
   }
   if (tree->placed) {
-    for (gds_placed_shape &p : tree->placed->shapes)
-      if (p.made) gds_element_release(p.element);
+    for (gds_element *c : tree->placed->made) gds_element_release(c);
     delete tree->placed;
   }
   free_text_hashes(tree);

@@ -188,7 +188,9 @@ void output_def_rect(Output &out, const RoutingObject *object) {
     def_segment(out, layer, W, X1, (Y1 + Y2) / 2, X2, (Y1 + Y2) / 2);
     return;
   }
-  const double m = 2 * Yscale_modifier(0);
+  // Two units of the file being written: a segment of that width has its
+  // centre on the file's grid.
+  const double m = 2 * Yscale_get();
   int n;
   bool vertical;  // the width is dx: segments run along y
   if (dx >= m && dy >= m) vertical = dx <= dy;

@@ -1,6 +1,7 @@
 // Units, grids, number forms, epsilon and electrical factors.
 #include "yscale.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +53,26 @@ void range_context() {
   Ymessage_print2(YMSG_ERROR, nullptr, "Probable line:%d.\n", line);
 }
 
+// Half a unit of the last of `power` decimals; the power is that of the
+// units, so the last one asked is kept.
+double half_last_decimal(int power) {
+  static int keptS = -1;
+  static double halfS = 0;
+  if (power != keptS) keptS = power, halfS = 0.5 * std::pow(10.0, -power);
+  return halfS;
+}
+
+// printf's "%4.*f": std::to_chars writes the digits printf writes in the C
+// locale, at a fraction of its cost (a query lists millions of these).
+char *put_fixed(char *p, double b, int power) {
+  char digits[64];
+  auto [end, error] = std::to_chars(digits, digits + sizeof digits, b, std::chars_format::fixed, power);
+  if (error != std::errc()) return p + sprintf(p, "%4.*f", power, b);
+  for (long pad = 4 - (end - digits); pad > 0; --pad) *p++ = ' ';
+  memcpy(p, digits, end - digits);
+  return p + (end - digits);
+}
+
 // The number form of a user value; power is the decimals of the fraction form.
 // Answers 0 for the integer forms, 1 for the others.
 int format_user(char *buffer, double b, int power, int flags) {
@@ -70,11 +91,11 @@ int format_user(char *buffer, double b, int power, int flags) {
     // With three decimals or more the tolerance shrinks to half the last
     // decimal, so that a value such as 0.0005 is not printed as 0, nor 0.999
     // (one unit of the last decimal below 1) as 1.
-    double tolerance = power >= 3 ? 0.5 * std::pow(10.0, -power) : 0.001;
-    if (std::fabs(b - n) < tolerance || scaleS == 1.0 || power == 0)
-      p += sprintf(p, "%d", static_cast<int>(nearest(b)));
-    else {
-      p += sprintf(p, "%4.*f", power, b);
+    double tolerance = power >= 3 ? half_last_decimal(power) : 0.001;
+    if (std::fabs(b - n) < tolerance || scaleS == 1.0 || power == 0) {
+      p = std::to_chars(p, p + 16, static_cast<int>(nearest(b))).ptr;
+    } else {
+      p = put_fixed(p, b, power);
       other_form = 1;
     }
   }

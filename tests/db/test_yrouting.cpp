@@ -409,6 +409,22 @@ TEST_F(OutputTest, DefSegments) {
               Not(HasSubstr("x")));
 }
 
+// A file unit of two internal units, as a DEF of 1000 units written from a
+// design read at 2000: a narrow side of 5 file units has no centre on the
+// file's grid, so it is written as two segments of 4 (one of width 5 would
+// be read back half a unit off).
+TEST_F(OutputTest, DefSegmentsKeepTheFileGrid) {
+  rect(0, 0, 10, 30);
+  rect(0, 0, 12, 30);
+  Yscale_set(2.0, 0);
+  std::string text = written([&](FILE *f) { Yrouting_output_objects(f, 7, group_, YROUTING_WR_DEF, 0, 0, 1, ""); });
+  Yscale_set(1.0, 0);
+  EXPECT_EQ(text,
+            "\tm1 4 ( 2 0 0 ) ( * 15 0 )\n"
+            "\tNEW m1 4 ( 3 0 0 ) ( * 15 0 )\n"
+            "\tNEW m1 6 ( 3 0 0 ) ( * 15 0 )\n");
+}
+
 TEST_F(OutputTest, TheHeaderComesOnlyBeforeAWrittenObject) {
   // Objects that write nothing: a wiring statement holding only the header
   // could not be read back.

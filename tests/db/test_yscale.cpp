@@ -146,6 +146,7 @@ TEST(Scale, NumberForms) {
       {1000, 3, 1500, 2 | 4 | 8, " 1.500 \n"},               {1, 0, 7, 2, " 7"},
       {1, 0, 3e9, 0, "3.000000e+09"}, {1, 0, -2147483648.0, 4, "-2.147484e+09 "},
       {200, 3, 7, 0, "0.035"},    {1, 0, std::nan(""), 0, " nan"},
+      {10, 1, 5, 0, " 0.5"},      {10, 1, -5, 0, "-0.5"}, {100, 2, -1, 0, "-0.01"},
   };
   for (const Case &c : cases) {
     Yscale_set(c.scale, c.power);
@@ -161,6 +162,24 @@ TEST(Scale, NumberForms) {
   EXPECT_EQ(Yscale_out_fp(null, 2000, 0), 0);
   EXPECT_EQ(Yscale_out_fp(null, 1500, 0), 1);
   fclose(null);
+}
+
+// The fraction form is printf's "%4.*f" to the digit, halves and the
+// least and greatest lengths included, whatever precision came before.
+TEST(Scale, FractionFormsArePrintfs) {
+  for (int power : {1, 2, 3, 4, 6, 3}) {
+    double scale = std::pow(10.0, power);
+    Yscale_set(scale, power);
+    for (double internal = -2147483648.0; internal < 2147483648.0; internal += 7654321.5)
+      for (double x : {internal, internal / 16, internal + 0.5, internal * 1e-4, internal * 1e-7}) {
+        double user = x / scale;
+        if (std::fabs(user - std::trunc(user < 0 ? user - 0.009999 : user + 0.009999)) < 0.5 * std::pow(10.0, -power))
+          continue;  // the integer form
+        char expected[80];
+        snprintf(expected, sizeof expected, "%4.*f", power, user);
+        EXPECT_EQ(out(x), expected) << power << " " << x;
+      }
+  }
 }
 
 // Lengths on the internal grid come back from their text unchanged, at every

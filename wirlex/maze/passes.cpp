@@ -277,6 +277,10 @@ void maze_router() {
   if (rmodeG & RMODE_PREROUTE_CLEANUP) cleanup_prerouter();
   if (rmodeG & RMODE_BEAUTIFY_AFTER_PREROUTE) beautify(0, 0);
   int remaining = max_unc_levelG >= 0 ? unconnected_levels(max_unc_levelG, false) : 0;
+  // The pass ends as the global detail pass does: the nets the final
+  // check finds too close to other metal, the filled notches' wide metal
+  // among it, are rerouted, so that what is written is clean.
+  reroute_violations();
   if (rmodeG & RMODE_COMPACT_CHANNELS) {
     if (remaining) {
       Ymessage_print2(YMSG_WARNING, "maze_route", "Channel compaction cannot be called with unconnected net remaining.\n");

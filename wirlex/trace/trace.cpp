@@ -296,8 +296,9 @@ void via_walk(Walker &w, YTILE *t) {
 
 // ------------------------------------------------------------ the area cut
 
-// Every tile of the temp plane overlapping the area that the test accepts,
-// deleted one at a time; their rectangles and data are handed to `removed`.
+// Every tile of the temp plane overlapping the area that the test accepts
+// (given the tile's rectangle and data), deleted one at a time; their
+// rectangles and data are handed to `removed`.
 template <class Accept, class Removed>
 void delete_temp(int layer, const YRECT &area, Accept accept, Removed removed) {
   YTILEPLANE *plane = tmp_tilesG[layer];
@@ -305,7 +306,7 @@ void delete_temp(int layer, const YRECT &area, Accept accept, Removed removed) {
     YRECT a = area;
     YTILE *hit = nullptr;
     for (YTILE *t = Ytile_enumerate(plane, &a, nullptr); t && !hit; t = Ytile_enumerate(plane, &a, t))
-      if (t->data && accept(data(t))) hit = t;
+      if (t->data && accept(rect_of(plane, t), data(t))) hit = t;
     if (!hit) return;
     removed(rect_of(plane, hit), data(hit));
     Ytile_delete(plane, hit);
@@ -317,7 +318,7 @@ YRECT placed(const ViaRectangle &v, double x, double y) { return {x + v.x1, y + 
 // The via's tiles around the centre (x, y): its lower metal, its cut, its
 // upper metal.
 void remove_via(RouterVia *via, double x, double y) {
-  auto is_via = [](TILEDATA *d) { return (d->flags & TD_VIA) != 0; };
+  auto is_via = [](const YRECT &, TILEDATA *d) { return (d->flags & TD_VIA) != 0; };
   auto nothing = [](const YRECT &, TILEDATA *) {};
   delete_temp(via->lower, placed(via->lower_rect, x, y), is_via, nothing);
   delete_temp(via->cut, placed(via->cut_rect, x, y), is_via, nothing);
@@ -380,11 +381,32 @@ YHASH *trace_net_area(YTILE *start, YTILE **targets, int net, YRECT *area, YHASH
       tile_create_back(1, PLANE_TEMP, d->layer, &r, d->net, d->flags, (d->flags & TD_VIA) ? TD_METAL : 0);
   }
   std::vector<SavedTile> cut_away;
+  auto keep_cut = [&cut_away](const YRECT &r, TILEDATA *d) {
+    // A wire laid over a via's metal holds that metal: the via goes with it.
+    if ((d->flags & TD_VIA) || d->layer <= T()->nrouting) cut_away.push_back({r, d});
+  };
   for (int l = 1; l <= t->nlayers; l++)
-    delete_temp(l, *area, [](TILEDATA *d) { return !(d->flags & TD_PIN); }, [&cut_away](const YRECT &r, TILEDATA *d) {
-      // A wire laid over a via's metal holds that metal: the via goes with it.
-      if ((d->flags & TD_VIA) || d->layer <= T()->nrouting) cut_away.push_back({r, d});
-    });
+    delete_temp(l, *area, [](const YRECT &, TILEDATA *d) { return !(d->flags & TD_PIN); }, keep_cut);
+  // What the cut leaves of a via pad beside the area or beside the metal
+  // cut away is a sliver narrower than a wire at a pin's side: it goes with
+  // the rest, else it stays on beside the pin as metal too narrow for the
+  // layer.
+  auto take_slivers = [&](int layer, YRECT r) {
+    if (layer < 1 || layer > t->nrouting) return;
+    const double width = wire_width(net, layer) - t->eps;
+    auto beside_pin = [&](YRECT s) {
+      s = {s.x1 - t->eps, s.y1 - t->eps, s.x2 + t->eps, s.y2 + t->eps};
+      for (YTILE *p = Ytile_enumerate(tmp_tilesG[layer], &s, nullptr); p; p = Ytile_enumerate(tmp_tilesG[layer], &s, p))
+        if (p->data && (data(p)->flags & TD_PIN)) return true;
+      return false;
+    };
+    auto sliver = [&](const YRECT &s, TILEDATA *d) {
+      return !(d->flags & TD_PIN) && std::min(s.x2 - s.x1, s.y2 - s.y1) < width && beside_pin(s);
+    };
+    delete_temp(layer, {r.x1 - t->eps, r.y1 - t->eps, r.x2 + t->eps, r.y2 + t->eps}, sliver, keep_cut);
+  };
+  for (int l = 1; l <= t->nrouting; l++) take_slivers(l, *area);
+  for (size_t i = 0; i < cut_away.size(); i++) take_slivers(cut_away[i].data->layer, cut_away[i].rect);
   for (const SavedTile &s : cut_away) {
     int layer = s.data->layer;
     if (layer > t->nrouting) {

@@ -112,6 +112,11 @@ TEST_F(Cif, CommandsUnitsAndCallsPlaceTheirBoxes) {
        {"1 -50 -100 50 100", "1 -100 -50 100 50", "1 -100 -50 100 50"}},
       {"DS scales the symbol; a call places it", 1000, "DS 1 5 2; L metal1; B 4 4 2 2; DF; C 1;",
        {"1 0 0 100 100"}},
+      {"a symbol keeps a box's fractions", 1000, "DS 1; L metal1; B 2.5 2 1.25 1; DF; C 1;", {"1 1 0 26 20"}},
+      {"a symbol keeps numbers past 32 bits", 1000,
+       "DS 1 1 1000000000; L metal1; B 2000000000 2000000000 3000000000 1000000000; DF; C 1;", {"1 20 0 40 20"}},
+      {"a symbol's shapes take the layer current at its start", 1000,
+       "L metal2; DS 1; B 2 2 1 1; P 0 0 0 2 3 2; DF; L metal1; C 1 T 10 0;", {"2 100 0 120 20", "2 100 0 130 20"}},
       {"a symbol is placed only by a call", 1000, "DS 1; L metal1; B 4 4 2 2; DF;", {}},
       {"translation, mirror and rotation in order", 1000,
        "DS 3; L metal1; B 10 2 5 1; DF; C 3 T 100 0; C 3 MX; C 3 R 0 1 T 0 -100; C 3 MY;",
@@ -145,6 +150,13 @@ TEST_F(Cif, NodeLabelsBecomeTexts) {
   EXPECT_EQ(e[2].layer, 1) << "without a layer the current one";
   EXPECT_EQ(e[3].text, "two (words)");
   EXPECT_EQ(e[3].points, (std::vector<std::pair<double, double>>{{-10, 20}}));
+  // A text in a symbol keeps its fraction until a call places it.
+  read("DS 5; 94 in 1.5 2 metal2; DF; C 5 T 10 0;");
+  e = elements("cif.default");
+  ASSERT_EQ(e.size(), 5u);
+  EXPECT_EQ(e[4].text, "in");
+  EXPECT_EQ(e[4].layer, 2);
+  EXPECT_EQ(e[4].points, (std::vector<std::pair<double, double>>{{115, 20}}));
 }
 
 // The structure is named after the design, or "cif.default" when that

@@ -129,7 +129,7 @@ class AreaCut : public Trace {
   // The net's tiles after the cut, as (layer, rectangle) in the real planes.
   std::vector<std::pair<int, YRECT>> cut(YRECT area, YTILE *start = nullptr) {
     if (!start) start = wire1_;
-    YHASH *tiles = trace_net(rtilesG, wire1_, nullptr, nullptr, 5, 0, 0);
+    YHASH *tiles = trace_net(rtilesG, start, nullptr, nullptr, 5, 0, 0);
     total_ = tiles->num_entries;
     EXPECT_EQ(trace_net_area(start, nullptr, 5, &area, tiles, 0x10), tiles);
     std::vector<std::pair<int, YRECT>> left;
@@ -192,6 +192,25 @@ TEST_F(AreaCut, CuttingAWireOverAViaTakesTheVia) {
   EXPECT_TRUE(holds(left, 2, U(3), U(0.1)));
   EXPECT_TRUE(holds(left, cut12(), U(3), U(0.1)));
   EXPECT_FALSE(holds(left, 1, U(0.1), U(0.1)));
+}
+
+// A via pad over a pin's edge, stored as pieces beside the pin: cutting
+// the piece above takes the sliver at the pin's side with it (left on, it
+// would be metal narrower than the layer's wire), but not the piece of a
+// wire's width at the other side.
+TEST_F(AreaCut, TheSliverOfACutPadBesideThePinGoesWithIt) {
+  const double w = router_tech()->width[1], x = U(10);
+  YTILE *pin = make(1, {x, 0, x + 5 * w, 5 * w}, 5, TD_PIN);
+  make(1, {x - w, 5 * w, x + 5.3 * w, 6 * w}, 5, TD_METAL);  // the pad above the pin
+  make(1, {x - w, 4 * w, x, 5 * w}, 5, TD_METAL);            // beside it, a wire wide
+  make(1, {x + 5 * w, 4 * w, x + 5.3 * w, 5 * w}, 5, TD_METAL);  // beside it, a sliver
+  auto left = cut({x + 2 * w, 5.5 * w, x + 3 * w, 6 * w}, pin);
+  EXPECT_EQ(total_, 4);
+  EXPECT_EQ(left.size(), 2u);
+  EXPECT_TRUE(holds(left, 1, x + 2 * w, 5.5 * w));
+  EXPECT_TRUE(holds(left, 1, x + 5.1 * w, 4.5 * w));
+  EXPECT_FALSE(holds(left, 1, x - 0.5 * w, 4.5 * w));
+  EXPECT_FALSE(holds(left, 1, x + w, w));
 }
 
 TEST_F(AreaCut, AnAreaBesideTheRouteCutsNothingOff) {

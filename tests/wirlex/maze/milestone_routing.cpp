@@ -49,6 +49,9 @@ struct Design {
   bool straight_corners = false;
   // The ripup depth with which icroutenet mends the nets cut open.
   int mend_depth = 0;
+  // The design's own routing script kept beside it, run as it stands (it
+  // writes <name>.rte); in place of `routing` when given.
+  std::string own_script = "";
 };
 
 const std::string kData = std::string(TEST_DATA_DIR);
@@ -251,7 +254,10 @@ void route_and_judge(const Design &d) {
   ztest::RunResult r = convox_in(dir, read + "icwrite_ic " + name + "\nicwrite_placement " + name + ".pl1\n");
   for (const char *e : {"par", "lib", "ckt", "pl1"})
     ASSERT_TRUE(ztest::file_exists(work.file(name + "." + e))) << r.out << r.err;
-  if (d.routing.empty()) {
+  if (!d.own_script.empty()) {
+    ztest::write_file(dir + "/route.tcl", ztest::read_file(d.own_script));
+    r = ztest::run({WIRLEX, "-n", "-d", "route.tcl", name.c_str()}, {{"ICDIR", icdir}}, dir);
+  } else if (d.routing.empty()) {
     r = ztest::run({WIRLEX, "-n", name.c_str()}, {{"ICDIR", icdir}}, dir);
   } else {
     ztest::write_file(dir + "/route.tcl", d.routing + "icoutput " + name + ".rte\n");
@@ -496,6 +502,16 @@ TEST(RoutingMilestone, TheDefaultScriptRoutesGcdCleanAsJudgedByKlayout) {
 TEST(RoutingMilestone, TheDefaultScriptRoutesTheIspd2018SampleCleanAsJudgedByKlayout) {
   route_and_judge({"ispd", kData + "/ispd18/ispd18_sample.input.lef", "", kData + "/ispd18/ispd18_sample.input.def",
                    false});
+}
+
+// The sample's own script (metal1 priced a tenth higher, so that the
+// routes climb to metal2 and metal3 where the built-in price keeps them in
+// long metal1 detours) keeps it as clean.
+TEST(RoutingMilestone, TheIspd2018SampleOwnScriptRoutesItCleanAsJudgedByKlayout) {
+  Design ispd{"ispd", kData + "/ispd18/ispd18_sample.input.lef", "", kData + "/ispd18/ispd18_sample.input.def",
+              false};
+  ispd.own_script = kData + "/ispd18/ispd_route.tcl";
+  route_and_judge(ispd);
 }
 
 // The fast router negotiates every subnet free of conflict.
