@@ -1,8 +1,10 @@
 // Cutting a page into tags and text, and handing them to the render
 // procedure one by one.
 #include <strings.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
-#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -28,28 +30,45 @@ const char *const kTags[106] = {
     "SPAN",       "SPELL",    "INLINEINPUT", "NSCP_REBLOCK", "OBJECT",  "NSDT",     nullptr,   nullptr,
     "NOLAYER",    "BUILTIN"};
 
-// The tags by the upper-case form of their first letter, with the length
-// of each name: a look-up compares a handful of names of its own length.
+// The tags by the upper-case form of their first letter and the length of
+// their name: a look-up compares the one or two names of its own key.
 struct TagIndex {
   int length[106] = {};
-  std::vector<int> by_letter[26];
+  std::vector<int> by_key[26][13];
   TagIndex() {
     for (int i = 1; i <= 105; i++) {
       if (!kTags[i]) continue;
       length[i] = static_cast<int>(strlen(kTags[i]));
-      by_letter[kTags[i][0] - 'A'].push_back(i);
+      by_key[kTags[i][0] - 'A'][length[i]].push_back(i);
     }
   }
 };
 const TagIndex kTagIndex;
 
-bool is_space(char c) { return isspace(static_cast<unsigned char>(c)) != 0; }
+// The C locale's blanks and capitals: a page reads alike in every locale.
+bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// The text as a Tcl value, every '{' written "&#123;" and every '}' "&#125;".
-Tcl_Obj *escaped_text(const char *text, long length) {
+// The place of the first brace of a text, or its length when it has none.
+long first_brace(const char *text, long length) {
   long i = 0;
+#ifdef __SSE2__
+  for (; i + 16 <= length; i += 16) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + i));
+    unsigned braces = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('{')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('}')))));
+    if (braces) return i + __builtin_ctz(braces);
+  }
+#endif
   while (i < length && text[i] != '{' && text[i] != '}') i++;
-  if (i == length) return Tcl_NewStringObj(text, static_cast<int>(length));
+  return i;
+}
+
+// Sets an unshared value to the text, every '{' written "&#123;" and
+// every '}' "&#125;".
+void set_escaped_text(Tcl_Obj *value, const char *text, long length) {
+  long i = first_brace(text, length);
+  if (i == length) return Tcl_SetStringObj(value, text, static_cast<int>(length));
   std::string out(text, static_cast<size_t>(i));
   out.reserve(static_cast<size_t>(length) + 16);
   for (; i < length; i++) {
@@ -60,7 +79,7 @@ Tcl_Obj *escaped_text(const char *text, long length) {
     else
       out += text[i];
   }
-  return Tcl_NewStringObj(out.data(), static_cast<int>(out.size()));
+  Tcl_SetStringObj(value, out.data(), static_cast<int>(out.size()));
 }
 
 // The words of the render calls of one page: the procedure, the window and
@@ -85,8 +104,14 @@ class RenderCall {
 
   void token(const HtmlToken &t) {
     Tcl_Obj *name = t.tag > 0 ? tag_name(t.tag) : Tcl_NewStringObj(t.name, t.name_length);
-    Tcl_Obj *params = t.params_length > 0 ? Tcl_NewStringObj(t.params, t.params_length) : fixed_[kEmpty];
-    call(name, t.closing ? fixed_[kSlash] : fixed_[kEmpty], params, escaped_text(t.text, t.text_length));
+    Tcl_Obj *params = fixed_[kEmpty], *text = fixed_[kEmpty];
+    if (t.params_length > 0) {
+      params = unshared(kParams);
+      Tcl_SetStringObj(params, t.params, t.params_length);
+    }
+    // A tag mostly follows another at once: its empty text is shared.
+    if (t.text_length > 0) set_escaped_text(text = unshared(kText), t.text, t.text_length);
+    call(name, t.closing ? fixed_[kSlash] : fixed_[kEmpty], params, text);
   }
   // A call of hmstart, opened or closed, with the text given.
   void hmstart(bool closing, const char *text) {
@@ -95,10 +120,21 @@ class RenderCall {
   }
 
  private:
-  enum { kProcedure, kWindow, kEmpty, kSlash, kFixed };
+  // The parameters and the text of the last token are set anew for the
+  // next unless the render procedure kept them.
+  enum { kProcedure, kWindow, kEmpty, kSlash, kParams, kText, kFixed };
   static void hold(Tcl_Obj **slot, Tcl_Obj *o) {
     Tcl_IncrRefCount(o);
     *slot = o;
+  }
+  Tcl_Obj *unshared(int word) {
+    Tcl_Obj *&o = fixed_[word];
+    if (o && Tcl_IsShared(o)) {
+      Tcl_DecrRefCount(o);
+      o = nullptr;
+    }
+    if (!o) hold(&o, Tcl_NewObj());
+    return o;
   }
   Tcl_Obj *tag_name(int tag) {
     if (!tags_[tag]) hold(&tags_[tag], Tcl_NewStringObj(kTags[tag], kTagIndex.length[tag]));
@@ -131,10 +167,13 @@ int html_eval_words(Tcl_Interp *interp, std::initializer_list<std::string_view> 
 
 int html_tokenize_tag(const char *name, int length) {
   if (length < 1 || length > 12) return -1;
-  int letter = toupper(static_cast<unsigned char>(name[0])) - 'A';
+  int letter = upper(name[0]) - 'A';
   if (letter < 0 || letter >= 26) return -1;
-  for (int i : kTagIndex.by_letter[letter])
-    if (kTagIndex.length[i] == length && !strncasecmp(kTags[i], name, length)) return i;
+  for (int i : kTagIndex.by_key[letter][length]) {
+    int k = 1;
+    while (k < length && upper(name[k]) == kTags[i][k]) k++;
+    if (k == length) return i;
+  }
   return -1;
 }
 
@@ -178,12 +217,22 @@ long html_next_token(const char *text, long left, int plain, HtmlToken *t) {
   long start = i;
   if (t->tag == HTML_TAG_SCRIPT && !t->closing && !plain) {
     // A script runs to its end tag, whatever it holds.
-    while (i < left && !(left - i >= 8 && !strncasecmp(text + i, "</script", 8))) i++;
+    for (; i < left; i++) {
+      const void *tag = memchr(text + i, '<', static_cast<size_t>(left - i));
+      if (!tag) {
+        i = left;
+        break;
+      }
+      i = static_cast<const char *>(tag) - text;
+      if (left - i >= 8 && !strncasecmp(text + i, "</script", 8)) break;
+    }
   } else if (start < left && text[start] != '<') {
     if (plain)
       i = left;
+    else if (const void *tag = memchr(text + i, '<', static_cast<size_t>(left - i)))
+      i = static_cast<const char *>(tag) - text;
     else
-      while (i < left && text[i] != '<') i++;
+      i = left;
   }
   t->text = text + start;
   t->text_length = i - start;

@@ -40,18 +40,12 @@ struct MonitorRun {
 
 // Program and host names, each kept once (a deque does not move them),
 // with an open-addressing index: 1 + the name's place, 0 for a free slot.
-// The names last found are kept by their first eight bytes and their
-// size: a log's runs come from a handful of programs and hosts, found
-// there without the index.
+// The walks of a big log's parts share them: a walk keeps the names it
+// last found in a cache of its own and takes a lock only to look up or
+// file another.
 struct MonitorNames {
   std::deque<std::string> names;
   std::vector<uint32_t> slots;
-  struct Recent {
-    uint64_t head = 0;
-    size_t size = 0;
-    uint32_t id = 0;  // 1 + the name's place
-  };
-  Recent recent[16];
 };
 
 struct Monitor {

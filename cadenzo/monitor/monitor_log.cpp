@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -372,7 +373,7 @@ struct KnownWhere {
   const char *line = nullptr;
   size_t size = 0;
   std::string_view host;  // in the line
-  uint32_t kept = 0;      // the host's name once looked up (1 + its place)
+  const std::string *kept = nullptr;  // the monitor's copy of the host's name once looked up
 };
 
 #ifdef __SSE2__
@@ -418,7 +419,7 @@ const char *split_new_where(KnownWhere &known, const char *text, const char *com
   w.host = words.word(3);
   w.pid = number(words.word(5), limit);
   size_t size = static_cast<size_t>(words.start[5] - text);
-  if (*text == '@' && size < 32) known = {text, size, w.host, 0};
+  if (*text == '@' && size < 32) known = {text, size, w.host, nullptr};
   return end;
 }
 
@@ -466,17 +467,34 @@ uint64_t name_head(std::string_view name, const char *limit) {
   return head;
 }
 
-// A name not among the recent ones, looked up in the index (and filed
-// there when add is set) and made recent.
-uint32_t looked_up_name(MonitorNames &n, std::string_view name, bool add, MonitorNames::Recent &recent,
-                        uint64_t head) {
+// The names a walk found last, by their first eight bytes and their size:
+// a log's runs come from a handful of programs and hosts, found here
+// without the index and without its lock.
+struct NameCache {
+  struct Recent {
+    uint64_t head = 0;
+    size_t size = 0;  // never 0 for a name held
+    const std::string *name = nullptr;
+  };
+  Recent recent[16];
+};
+
+// Taken to look up or file a name: the parts of a big log are walked at
+// once, each with the monitor's names.
+std::mutex names_lockS;
+
+// A name not in the cache, looked up in the index (and filed there when
+// add is set) and cached.
+const std::string *looked_up_name(MonitorNames &n, std::string_view name, bool add, NameCache::Recent &recent,
+                                  uint64_t head) {
+  std::lock_guard<std::mutex> hold(names_lockS);
   if (n.slots.empty()) {
-    if (!add) return 0;
+    if (!add) return nullptr;
     n.slots.assign(64, 0);
   }
   uint32_t &slot = name_slot(n, name);
   if (!slot) {
-    if (!add) return 0;
+    if (!add) return nullptr;
     n.names.emplace_back(name);
     slot = static_cast<uint32_t>(n.names.size());
     if (2 * n.names.size() > n.slots.size()) {
@@ -484,33 +502,32 @@ uint32_t looked_up_name(MonitorNames &n, std::string_view name, bool add, Monito
       for (size_t i = 0; i < n.names.size(); i++) name_slot(n, n.names[i]) = static_cast<uint32_t>(i + 1);
     }
   }
-  recent = {head, name.size(), slot};
-  return slot;
+  recent = {head, name.size(), &n.names[slot - 1]};
+  return recent.name;
 }
 
-// A program or host name among the names: 1 + its place, filed when add
-// is set; else 0 when it is not there.  The name's bytes up to limit may
-// be read.
-inline uint32_t kept_name(MonitorNames &n, std::string_view name, bool add, const char *limit) {
-  if (name.empty()) return 0;  // a word is never empty
+// The monitor's copy of a program or host name, filed when add is set;
+// else null when it has none.  The name's bytes up to limit may be read.
+inline const std::string *kept_name(MonitorNames &n, NameCache &cache, std::string_view name, bool add,
+                                    const char *limit) {
+  if (name.empty()) return nullptr;  // a word is never empty
   uint64_t head = name_head(name, limit);
-  MonitorNames::Recent &recent = n.recent[(head * 0x9e3779b97f4a7c15ULL + name.size()) >> 60 & (std::size(n.recent) - 1)];
+  NameCache::Recent &recent =
+      cache.recent[(head * 0x9e3779b97f4a7c15ULL + name.size()) >> 60 & (std::size(cache.recent) - 1)];
   if (recent.head == head && recent.size == name.size() &&
-      (name.size() <= 8 || !memcmp(n.names[recent.id - 1].data() + 8, name.data() + 8, name.size() - 8)))
-    return recent.id;
+      (name.size() <= 8 || !memcmp(recent.name->data() + 8, name.data() + 8, name.size() - 8)))
+    return recent.name;
   return looked_up_name(n, name, add, recent, head);
 }
 
 // The host of a where line among the names (filed when add is set), kept
 // with the known line when the words came from it.
-uint32_t where_host(MonitorNames &n, KnownWhere &known, const Where &where, bool add, const char *limit) {
-  if (where.host.data() != known.host.data()) return kept_name(n, where.host, add, limit);
-  if (!known.kept) known.kept = kept_name(n, where.host, add, limit);
+const std::string *where_host(MonitorNames &n, NameCache &cache, KnownWhere &known, const Where &where, bool add,
+                              const char *limit) {
+  if (where.host.data() != known.host.data()) return kept_name(n, cache, where.host, add, limit);
+  if (!known.kept) known.kept = kept_name(n, cache, where.host, add, limit);
   return known.kept;
 }
-
-// The monitor's copy of a name given by its place, or null for none.
-const std::string *name_of(Monitor &m, uint32_t id) { return id ? &m.names.names[id - 1] : nullptr; }
 
 // Runs hold the monitor's own names, so a key compares by where its names
 // are kept.  Process ids mostly grow through a log: runs of neighbouring
@@ -548,7 +565,7 @@ void large_pages(void *memory, size_t bytes) {
 
 // An index of room for the runs given (a power of two, at most half full).
 void size_index(Monitor &m, size_t runs) {
-  if (2 * runs <= m.slots.size()) return;
+  if (!m.slots.empty() && 2 * runs <= m.slots.size()) return;
   size_t size = 64;
   while (size < 4 * runs) size *= 2;
   std::vector<uint32_t> slots;
@@ -622,94 +639,114 @@ void add_run(Monitor &m, const std::string *program, const std::string *host, lo
   index_last_run(m);
 }
 
-// An exit record ends the run of its process id, program and host (the
-// monitor's names, null for a name it has not), with the counts of a
-// message of six words; else it is reported.
-void end_run(Monitor &m, long pid, const std::string *program, const std::string *host, std::string_view program_word,
-             std::string_view host_word, long stamp, bool counted, int errors, int warnings) {
-  uint32_t found = run_of_exit(m, pid, program, host);
-  if (!found) {
-    Ymessage_print2(YMSG_ERROR, "read_log", "Missing start match of program:%s pid:%d host:%s\n   in log file:%s\n",
-                    std::string(program_word).c_str(), static_cast<int>(pid), std::string(host_word).c_str(),
-                    (m.design_dir + "/" + m.design + ".log").c_str());
-    return;
+// An exit record: its process id, program and host (the monitor's names,
+// null for a name it has not), and the counts of a message of six words.
+struct Exit {
+  long pid, stamp;
+  const std::string *program, *host;
+  bool counted;
+  int errors, warnings;
+};
+
+// Ends the run of an exit's key in a store of runs; false when it holds
+// none.
+bool end_run(Monitor &store, const Exit &e) {
+  uint32_t found = run_of_exit(store, e.pid, e.program, e.host);
+  if (!found) return false;
+  MonitorRun &run = store.runs[found - 1];
+  run.end = e.stamp;
+  if (e.counted) {
+    run.errors = e.errors;
+    run.warnings = e.warnings;
   }
-  MonitorRun &run = m.runs[found - 1];
-  run.end = stamp;
-  if (counted) {
-    run.errors = errors;
-    run.warnings = warnings;
-  }
+  return true;
+}
+
+void report_missing_start(const Monitor &m, std::string_view program, long pid, std::string_view host) {
+  Ymessage_print2(YMSG_ERROR, "read_log", "Missing start match of program:%s pid:%d host:%s\n   in log file:%s\n",
+                  std::string(program).c_str(), static_cast<int>(pid), std::string(host).c_str(),
+                  (m.design_dir + "/" + m.design + ".log").c_str());
 }
 
 // The counts of an exit message of six words.
 int errors_of(const Words &message, const char *limit) { return static_cast<int>(count(message.word(2), limit)); }
 int warnings_of(const Words &message, const char *limit) { return static_cast<int>(count(message.word(4), limit)); }
 
-// The records a walk finds go into the monitor as they are found.
-struct IntoMonitor {
+// An exit that a part's walk found no run for: a part before may hold it.
+struct LateExit {
+  Exit exit;
+  std::string program, host;  // as logged
+};
+
+// A walk puts the records it finds into a store of runs with the
+// monitor's names: the monitor's own runs, or those of a part of a big
+// log, whose late exits wait for the monitor.
+struct Walk {
   Monitor &m;
+  Monitor &store;
+  std::vector<LateExit> *late;  // null when the store is the monitor
+  NameCache cache;
   void start(std::string_view program, KnownWhere &known, const Where &where, long stamp, const char *limit) {
-    const std::string *kept = name_of(m, kept_name(m.names, program, true, limit));
-    add_run(m, kept, name_of(m, where_host(m.names, known, where, true, limit)), where.pid, stamp);
+    const std::string *kept = kept_name(m.names, cache, program, true, limit);
+    add_run(store, kept, where_host(m.names, cache, known, where, true, limit), where.pid, stamp);
   }
   void exit(const Words &message, KnownWhere &known, const Where &where, long stamp, const char *limit) {
     bool counted = message.count == 6;
-    end_run(m, where.pid, name_of(m, kept_name(m.names, message.word(0), false, limit)),
-            name_of(m, where_host(m.names, known, where, false, limit)), message.word(0), where.host, stamp, counted,
-            counted ? errors_of(message, limit) : -1, counted ? warnings_of(message, limit) : -1);
+    Exit e{where.pid,
+           stamp,
+           kept_name(m.names, cache, message.word(0), false, limit),
+           where_host(m.names, cache, known, where, false, limit),
+           counted,
+           counted ? errors_of(message, limit) : -1,
+           counted ? warnings_of(message, limit) : -1};
+    if (end_run(store, e)) return;
+    if (late)
+      late->push_back({e, std::string(message.word(0)), std::string(where.host)});
+    else
+      report_missing_start(m, message.word(0), where.pid, where.host);
   }
-};
-
-// A record that a walk on a thread of its own finds in a part of the log,
-// for the monitor to take in the order of the log.
-struct Found {
-  enum Kind : signed char { START, EXIT, COUNTED_EXIT };  // an exit with the counts of six words
-  long stamp, pid;
-  uint32_t program, host;  // among the part's names
-  int errors, warnings;
-  Kind kind;
 };
 
 // A part of the log, from a line that begins with 't' up to the next
-// part, and the records found in it with names of its own.
+// part, walked on a thread of its own into a store of its own.
 struct Part {
   long from = 0, to = 0;
   long walked = 0;  // where its walk stopped
-  MonitorNames names;
-  std::vector<Found> found;
-  void start(std::string_view program, KnownWhere &known, const Where &where, long stamp, const char *limit) {
-    uint32_t kept = kept_name(names, program, true, limit);
-    found.push_back({stamp, where.pid, kept, where_host(names, known, where, true, limit), -1, -1, Found::START});
-  }
-  void exit(const Words &message, KnownWhere &known, const Where &where, long stamp, const char *limit) {
-    bool counted = message.count == 6;
-    uint32_t kept = kept_name(names, message.word(0), true, limit);
-    found.push_back({stamp, where.pid, kept, where_host(names, known, where, true, limit),
-                     counted ? errors_of(message, limit) : -1, counted ? warnings_of(message, limit) : -1,
-                     counted ? Found::COUNTED_EXIT : Found::EXIT});
-  }
+  Monitor store;
+  std::vector<LateExit> late;
 };
 
-// The monitor takes the records of a part, as it would have found them.
-void take_found(Monitor &m, const Part &part) {
-  // The monitor's place of each of the part's names, once it has it.
-  std::vector<uint32_t> in_monitor(part.names.names.size() + 1, 0);
-  auto name = [&](uint32_t id, bool add) {
-    uint32_t &k = in_monitor[id];
-    const std::string &text = part.names.names[id - 1];
-    if (!k) k = kept_name(m.names, text, add, text.data() + text.size());
-    return name_of(m, k);
-  };
-  for (const Found &f : part.found) {
-    if (f.kind == Found::START) {
-      const std::string *program = name(f.program, true);
-      add_run(m, program, name(f.host, true), f.pid, f.stamp);
-    } else {
-      end_run(m, f.pid, name(f.program, false), name(f.host, false), part.names.names[f.program - 1],
-              part.names.names[f.host - 1], f.stamp, f.kind == Found::COUNTED_EXIT, f.errors, f.warnings);
-    }
+// The monitor takes the runs of a part as it would have found them, unless
+// one of them has the key of a run before the part (an exit in the part
+// would end that earlier run); answers whether it took them.
+bool take_part(Monitor &m, Part &part) {
+  const std::vector<MonitorRun> &runs = part.store.runs;
+  size_t before = m.runs.size();
+  // Only a process id no higher than those before the part can repeat a
+  // key; mostly there is none.
+  bool above = std::all_of(runs.begin(), runs.end(), [&](const MonitorRun &run) { return run.pid > m.top_pid; });
+  if (!above) {
+    file_runs(m, before);
+    for (const MonitorRun &run : runs)
+      if (run.first_of_key && run.pid <= m.top_pid && slot_of(m, run.pid, run.program, run.host)) return false;
   }
+  NameCache cache;
+  for (const LateExit &late : part.late) {
+    Exit e = late.exit;
+    e.program = kept_name(m.names, cache, late.program, false, late.program.data() + late.program.size());
+    e.host = kept_name(m.names, cache, late.host, false, late.host.data() + late.host.size());
+    if (!end_run(m, e)) report_missing_start(m, late.program, e.pid, late.host);
+  }
+  m.runs.insert(m.runs.end(), runs.begin(), runs.end());
+  if (!above || part.store.filed) {
+    // The part's first runs of their keys go into the index.
+    file_runs(m, before);
+    for (size_t i = before; i < m.runs.size(); i++)
+      if (m.runs[i].first_of_key) slot_of(m, m.runs[i].pid, m.runs[i].program, m.runs[i].host) = static_cast<uint32_t>(i + 1);
+    m.filed = m.runs.size();
+  }
+  m.top_pid = std::max(m.top_pid, part.store.top_pid);
+  return true;
 }
 
 // Reads the records of the complete lines of a text that begins at a line
@@ -796,9 +833,12 @@ long read_range(Sink &sink, int fd, long from, long to, bool more) {
   return from;
 }
 
-// A new part of the log of this many bytes and more is cut into parts.
+// A new part of the log of twice this many bytes and more is cut into
+// parts, one for every kWalkBytes and at most kParts: a thread costs its
+// start and fresh memory, worth it only over some megabytes.
 constexpr long kPartBytes = long(1) << 20;
-constexpr int kParts = 4;
+constexpr long kWalkBytes = long(5) << 19;
+constexpr int kParts = 8;
 
 // The first line start at or after at (not the log's first byte) whose
 // first byte is 't', within some kilobytes; -1 when there is none.
@@ -812,16 +852,27 @@ long line_with_t(int fd, long at, long size) {
   return -1;
 }
 
+// Room for the runs of a new part of the log of so many bytes.
+void make_room(Monitor &m, long bytes) {
+  bytes = std::max(0L, bytes);
+  // A start record takes more than 64 bytes: no run is moved while reading.
+  size_t room = m.runs.size() + static_cast<size_t>(bytes / 64);
+  if (room > m.runs.capacity()) {
+    m.runs.reserve(std::max(room, 2 * m.runs.capacity()));
+    large_pages(m.runs.data(), m.runs.capacity() * sizeof(MonitorRun));
+  }
+}
+
 // Reads a big new part of the log in parts, cut at lines that begin with
 // 't': a record begins with such a line and goes on only over lines that
 // begin with '@', so each part holds its records whole.  The parts after
 // the first are walked on threads of their own while the first is walked
-// into the monitor, which then takes their records in order.  Answers
+// into the monitor, which then takes their runs in order.  Answers
 // whether the log was read to its end so; else the monitor's position is
 // where the walk stopped.
 bool read_parts(Monitor &m, int fd, long size) {
   int count = static_cast<int>(std::min<long>(std::min<long>(kParts, std::thread::hardware_concurrency()),
-                                              (size - m.position) / kPartBytes));
+                                              std::max(2L, (size - m.position) / kWalkBytes)));
   std::vector<long> cuts = {m.position};
   for (int i = 1; i < count; i++) {
     long cut = line_with_t(fd, m.position + (size - m.position) / count * i, size);
@@ -842,23 +893,25 @@ bool read_parts(Monitor &m, int fd, long size) {
     Part &part = parts[k];
     part.from = cuts[k];
     part.to = cuts[k + 1];
-    part.found.reserve(static_cast<size_t>((part.to - part.from) / 128));
+    make_room(part.store, part.to - part.from);
     try {
-      walks.emplace_back([&part, fd, more = k < last] { part.walked = read_range(part, fd, part.from, part.to, more); });
+      walks.emplace_back([&m, &part, fd, more = k < last] {
+        Walk walk{m, part.store, &part.late, {}};
+        part.walked = read_range(walk, fd, part.from, part.to, more);
+      });
     } catch (const std::system_error &) {
       break;
     }
   }
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  IntoMonitor into{m};
+  Walk into{m, m, nullptr, {}};
   m.position = read_range(into, fd, m.position, cuts[1], last > 0);
   bool whole = true;  // every part so far walked to its end
   for (size_t k = 1; k < parts.size(); k++) {
     if (k <= walks.size()) walks[k - 1].join();
     whole = whole && m.position == cuts[k];
     if (!whole) continue;
-    if (k <= walks.size()) {
-      take_found(m, parts[k]);
+    if (k <= walks.size() && take_part(m, parts[k])) {
       m.position = parts[k].walked;
     } else {
       m.position = read_range(into, fd, m.position, cuts[k + 1], k < last);
@@ -867,25 +920,14 @@ bool read_parts(Monitor &m, int fd, long size) {
   return whole;
 }
 
-// Room for the runs of a new part of the log of so many bytes.
-void make_room(Monitor &m, long bytes) {
-  bytes = std::max(0L, bytes);
-  // A start record takes more than 64 bytes: no run is moved while reading.
-  size_t room = m.runs.size() + static_cast<size_t>(bytes / 64);
-  if (room > m.runs.capacity()) {
-    m.runs.reserve(std::max(room, 2 * m.runs.capacity()));
-    large_pages(m.runs.data(), m.runs.capacity() * sizeof(MonitorRun));
-  }
-}
-
 }  // namespace
 
 void monitor_read_text(Monitor &m, const char *text, long length) {
   make_room(m, length - m.position);
   size_t block = kBlock;
+  Walk into{m, m, nullptr, {}};
   while (m.position < length) {
     size_t rest = static_cast<size_t>(length - m.position), size = std::min(block, rest);
-    IntoMonitor into{m};
     size_t walked = read_block(into, text + m.position, size, text + length);
     m.position += static_cast<long>(walked);
     if (size == rest) break;
@@ -902,7 +944,7 @@ int monitor_read_log(Monitor &m) {
   if (fd < 0) return 1;
   make_room(m, size - m.position);
   if (size - m.position < 2 * kPartBytes || !read_parts(m, fd, size)) {
-    IntoMonitor into{m};
+    Walk into{m, m, nullptr, {}};
     m.position = read_range(into, fd, m.position, size, false);
   }
   close(fd);

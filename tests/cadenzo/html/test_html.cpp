@@ -107,6 +107,19 @@ TEST_F(HtmlRender, APageReachesTheRenderProcedureTagByTag) {
   }
 }
 
+// A token's parameters and text are new values wherever the procedure
+// kept the last ones; values it only read, changed or made lists of are
+// set anew for the next token.
+TEST_F(HtmlRender, ValuesTheProcedureKeepsStayAsTheyWere) {
+  eval("proc some {win tag slash param text} {\n"
+       "  if {$tag eq {B} && $slash eq {}} {lappend ::kept $param $text}\n"
+       "  lappend ::first [lindex $text 0]; append text !; append param ?\n}\n"
+       "set kept {}; set first {}");
+  eval("icparse_html " + page("k.html", "<b x=1>one two</b>2<i y=3>four<b x=5>five six</B>7") + " .t some");
+  EXPECT_EQ(eval("set kept"), "x=1 {one two} x=5 {five six}");
+  EXPECT_EQ(eval("set first"), "{} one 2 four five 7 {}");
+}
+
 // A tag's name is a name, never a pattern: a page with "<*>" or "<b?>" is
 // shown as text with unknown tags, where a pattern found the handlers of
 // other tags and then failed calling one of its own name.

@@ -177,20 +177,26 @@ TEST(MonitorLog, ABigLogReadsFromItsFileAsFromItsText) {
   // Megabytes of records, read in parts at once: with lines of tens to
   // hundreds of kilobytes at many places, some of them across the ends of
   // blocks; exits without their start, reported in the order of the log;
-  // exits long after their starts, with a host first named late; and read
-  // in one go or in two parts.
+  // exits long after their starts, with a host first named late; process
+  // ids that fall, or come again in later parts (an exit ends the first run
+  // of its key, wherever it is); and read in one go or in two parts.
+  long (*rising)(int) = [](int i) { return 1000L + i; };
   struct Case {
     const char *what;
     int long_lines_every;    // runs between long lines, 0 for none
     size_t long_line_bytes;  // at most
     double first_part;       // of the log written before the first read
     bool late_exits;         // every exit after every start
+    long (*pid)(int);        // of run i
   } cases[] = {
-      {"records only", 0, 0, 1, false},
-      {"lines of up to 60 kB", 100, 60000, 1, false},
-      {"lines of up to 200 kB", 150, 200000, 1, false},
-      {"lines of up to 200 kB, read in two parts", 150, 200000, 0.6, false},
-      {"exits long after their starts", 0, 0, 1, true},
+      {"records only", 0, 0, 1, false, rising},
+      {"lines of up to 60 kB", 100, 60000, 1, false, rising},
+      {"lines of up to 200 kB", 150, 200000, 1, false, rising},
+      {"lines of up to 200 kB, read in two parts", 150, 200000, 0.6, false, rising},
+      {"exits long after their starts", 0, 0, 1, true, rising},
+      {"process ids falling", 0, 0, 1, false, [](int i) { return 100000L - i; }},
+      {"process ids used again in later parts", 0, 0, 1, false, [](int i) { return 1000L + i % 2500; }},
+      {"process ids used again, exits long after", 0, 0, 1, true, [](int i) { return 1000L + i % 2500; }},
   };
   for (const Case &c : cases) {
     std::string log, exits;
@@ -202,10 +208,10 @@ TEST(MonitorLog, ABigLogReadsFromItsFileAsFromItsText) {
       size_t bytes = long_line ? 500 + static_cast<size_t>(i) * 7919 % c.long_line_bytes : 3;
       std::string line = "@ " + std::string(bytes, 'x') + "\n";
       if (long_line && i / c.long_lines_every % 2)
-        log += stamped(100 + i, program + " started...") + line + where(host, 1000 + i);
+        log += stamped(100 + i, program + " started...") + line + where(host, c.pid(i));
       else
-        log += started(program, 100 + i, 1000 + i, host) + (long_line ? line : "banner line\n");
-      (c.late_exits ? exits : log) += exited(program, 200 + i, i % 11 ? 1000 + i : 7, i % 2, 1, host);
+        log += started(program, 100 + i, c.pid(i), host) + (long_line ? line : "banner line\n");
+      (c.late_exits ? exits : log) += exited(program, 200 + i, i % 11 ? c.pid(i) : 7, i % 2, 1, host);
     }
     log += exits;
     ztest::TempDir dir;
