@@ -117,7 +117,7 @@ void drawDStringOrient(double x, double y, int orientation, int color, const cha
 
 void ICarb_init() {
   ICgraphicsState *s = refreshed_state();
-  if (s->mode == IC_MODE_POSTSCRIPT) {
+  if (s->mode != IC_MODE_SCREEN) {
     Ybuster_init();
     return;
   }
@@ -135,7 +135,7 @@ void ICarb_init() {
 
 void ICarb_addpt(double x, double y) {
   ICgraphicsState *s = refreshed_state();
-  if (s->mode == IC_MODE_POSTSCRIPT) {
+  if (s->mode != IC_MODE_SCREEN) {
     Ybuster_addpt(x, y);
     return;
   }

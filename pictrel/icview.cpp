@@ -65,6 +65,12 @@ void ICsetMode(int mode) {
     _ICdrawRect = PSdrawRect;
     _ICdrawArb = PSdrawArb;
     _ICdrawString = PSdrawString;
+  } else if (mode == IC_MODE_RECORD) {
+    _ICdrawLine = RECdrawLine;
+    _ICdrawRect = RECdrawRect;
+    _ICdrawArb = RECdrawArb;
+    _ICdrawString = RECdrawString;
+    _ICdrawStringOrient = RECdrawStringOrient;
   }
 }
 
@@ -270,6 +276,7 @@ void ICdraw_frame_update() {
 
 void ICflushFrame() {
   ICgraphicsState *s = ICgraphicsState_get();
+  if (s->mode == IC_MODE_RECORD) return;
   if (s->mode == IC_MODE_POSTSCRIPT || !s->window_open || !s->frame) {
     Tk_XBusy(0);
     return;
@@ -313,7 +320,7 @@ void ICforceRedraw() {
 
 void ICsync() {
   ICgraphicsState *s = ICgraphicsState_get();
-  if (s->mode == IC_MODE_POSTSCRIPT || !s->display) return;
+  if (s->mode != IC_MODE_SCREEN || !s->display) return;
   XFlush(s->display);
   XSync(s->display, False);
 }

@@ -9,6 +9,10 @@
 
 int ICstartFrame() {
   ICgraphicsState *s = ICgraphicsState_get();
+  if (s->mode == IC_MODE_RECORD) {
+    ICrecordedG.clear();
+    return s->mode;
+  }
   if (!s->window_open) {
     fputs("ERROR[startNewFrame]:initialization was not", stderr);
     fputs("performed\n  before calling startNewFrame\n", stderr);

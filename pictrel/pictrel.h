@@ -12,6 +12,8 @@
 #include <X11/Xlib.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 struct YHASH;
 struct ICCANVAS;
@@ -23,12 +25,12 @@ typedef void (*ICREDRAWFUNC)(double *window);
 typedef void (*ICCOMMANDHOOK)(Tcl_Interp *interp);
 
 // Drawing back ends.
-enum { IC_MODE_SCREEN = 0, IC_MODE_POSTSCRIPT = 1 };
+enum { IC_MODE_SCREEN = 0, IC_MODE_POSTSCRIPT = 1, IC_MODE_RECORD = 2 };
 
 // The process-wide drawing state.
 struct ICgraphicsState {
   int terminal;             // standard input is a terminal
-  int mode;                 // IC_MODE_SCREEN or IC_MODE_POSTSCRIPT
+  int mode;                 // IC_MODE_SCREEN, IC_MODE_POSTSCRIPT or IC_MODE_RECORD
   int screen;               // X default screen number
   int color_count;          // highest defined colour index
   int color_capacity;       // allocated entries of the per-colour arrays
@@ -231,6 +233,25 @@ void PSdrawLine(double x1, double y1, double x2, double y2, int color, const cha
 void PSdrawRect(double x1, double y1, double x2, double y2, int color, const char *label);
 void PSdrawArb(int color, const char *label);
 void PSdrawString(double x, double y, int color, const char *text);
+
+// The recording back end: needs no window; every primitive of a frame is
+// kept, in world coordinates, until the next frame starts.
+enum { IC_PRIM_LINE, IC_PRIM_RECT, IC_PRIM_ARB, IC_PRIM_STRING };
+struct ICprimitive {
+  int kind;
+  double x1, y1, x2, y2;        // ends, corners, a polygon's box, a text's place
+  int color;
+  int orientation;              // of a text drawn turned, else 0
+  std::string stipple;          // the colour's stipple, "" for none or no table
+  std::string text;             // the label or the text
+  std::vector<double> points;   // a polygon's corners, x y in turn
+};
+extern std::vector<ICprimitive> ICrecordedG;
+void RECdrawLine(double x1, double y1, double x2, double y2, int color, const char *label);
+void RECdrawRect(double x1, double y1, double x2, double y2, int color, const char *label);
+void RECdrawArb(int color, const char *label);
+void RECdrawString(double x, double y, int color, const char *text);
+void RECdrawStringOrient(double x, double y, int orientation, int color, const char *text);
 int icpostscript(ClientData data, Tcl_Interp *interp, int argc, const char **argv);
 
 // Colours, stipples and fonts.

@@ -36,7 +36,10 @@ void transcript_hook(const char *text, int, void *) {
 // commands hold it, and after "continue" they go on using it.
 int abort_window(int code) {
   if (!(gmodeG & GMODE_OPEN)) return 0;
-  if (contextS) *contextS = GraphicsContext{};
+  if (contextS) {
+    if (contextS->context == GC_TILEMAP) free_tilemap(static_cast<TileMap *>(contextS->object));
+    *contextS = GraphicsContext{};
+  }
   const int answer = ICabort_graphics(code);
   if (answer == 76) return 76;
   gmodeG &= ~GMODE_OPEN;
@@ -99,6 +102,7 @@ void draw_the_data(double *) {
   const bool full = ICisFullView(view);
   const int context = gc_object_init()->context;
   if (context == GC_DESIGN) draw_design(full ? nullptr : view);
+  if (context == GC_TILEMAP) draw_tilemap(static_cast<TileMap *>(gc_object_init()->object), tilemap_swapped);
   if (context == GC_PARASITICS) {
     ParaDrawSettings settings{gmode2G, display_mode(GMODE_ROUTING), display_mode(GMODE_KEEPOUTS),
                               display_mode(GMODE_PORTS), graphics_layer_state};

@@ -80,5 +80,16 @@ void register_instance_commands(Tcl_Interp *interp);
 void register_tile_commands(Tcl_Interp *interp);
 int draw_buffer_option(Tcl_Interp *interp, int argc, const char **argv);
 int draw_datapath_option(Tcl_Interp *interp, int argc, const char **argv);
+// The tile-map view: the map drawn with x and y exchanged when swapped;
+// its window frames the solid tiles.  A map the view no longer shows is
+// unmapped and freed.
+struct TileMap;
+extern int tilemap_swapped;
+void tilemap_window(TileMap *map, int swapped);
+void draw_tilemap(TileMap *map, int swapped);
+void free_tilemap(TileMap *map);
+// The world window set to a box, with a tenth of its larger side (each
+// step truncated) around it.
+void frame_world_window(double x1, double y1, double x2, double y2);
 // icgraphics_context and icdraw.
 void register_window_commands(Tcl_Interp *interp);

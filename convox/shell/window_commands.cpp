@@ -15,6 +15,7 @@
 #include "shell.h"
 #include "window.h"
 #include "yscale.h"
+#include "ytilemap.h"
 
 namespace {
 
@@ -79,6 +80,7 @@ int graphics_context_cmd(ClientData, Tcl_Interp *interp, int argc, const char **
       return TCL_ERROR;
     };
     static IoEditorContext ioeditor;
+    TileMap *tilemap = nullptr;
     switch (wanted) {
       case GC_IOEDITOR:
         // The pads and the core are edited through the commands; the view
@@ -109,6 +111,18 @@ int graphics_context_cmd(ClientData, Tcl_Interp *interp, int argc, const char **
         }
         Tcl_DeleteCommand(interp, "iccore");
         break;
+      case GC_TILEMAP:
+        if (argc < 3) {
+          Ymessage_print2(YMSG_ERROR, "icgraphics_context", "No tilemap file supplied.\n");
+          return refused();
+        }
+        tilemap = Ytilemap_setup(argv[2]);
+        if (Ytilemap_map(tilemap, "r", 2)) {
+          Ymessage_print2(YMSG_ERROR, "icgraphics_context", "mapfile:%s not found.\n", argv[2]);
+          Ytilemap_free(tilemap);
+          return refused();
+        }
+        break;
       default:
         // The other views draw what the translator's layout area has not
         // built yet.
@@ -116,7 +130,9 @@ int graphics_context_cmd(ClientData, Tcl_Interp *interp, int argc, const char **
                         kContextNames[wanted]);
         return refused();
     }
-    gc->object = wanted == GC_MODEL ? Ystructure_model_find(argv[2]) : nullptr;
+    // The tile map shown until now goes with its view: nothing else holds it.
+    if (gc->context == GC_TILEMAP) free_tilemap(static_cast<TileMap *>(gc->object));
+    gc->object = wanted == GC_MODEL ? static_cast<void *>(Ystructure_model_find(argv[2])) : tilemap;
     gc->context = wanted;
     switch (wanted) {
       case GC_IOEDITOR:
@@ -138,6 +154,11 @@ int graphics_context_cmd(ClientData, Tcl_Interp *interp, int argc, const char **
         break;
       case GC_MODEL:
         show_menus("model");
+        break;
+      case GC_TILEMAP:
+        // Menus and commands stay as they are.
+        tilemap_swapped = argc == 4;
+        tilemap_window(tilemap, tilemap_swapped);
         break;
       default:
         show_menus(nullptr);

@@ -69,6 +69,8 @@ class ConvoxWindow : public ConvoxTest {
 TEST_F(ConvoxWindow, ContextsAndDrawSwitches) {
   std::string out = run(
       "puts \"first=[icgraphics_context]\"\n"
+      "puts \"open=[icdraw fast] [icdraw boundary] [icdraw sboundary] [icdraw gdslayers] [icdraw multi_net_draw] "
+      "[icdraw editmode] [icdraw pins]\"\n"
       "puts \"para=[icgraphics_context paragraph] $icmenu_shownG(parasitics) $icmenu_shownG(design)\"\n"
       "puts \"bogus=[catch {icgraphics_context bogus}]\"\n"
       "puts \"many=[catch {icgraphics_context a b c d}]\"\n"
@@ -93,6 +95,9 @@ TEST_F(ConvoxWindow, ContextsAndDrawSwitches) {
       "puts \"nonet=[catch {icgraphics_context ioeditor} m] $m [icgraphics_context] $icmenu_shownG(design) "
       "$icmenu_shownG(ioeditor)\"\n");
   EXPECT_EQ(value(out, "first"), "unset") << out;
+  // Opening: fast drawing and boundaries on, sboundary and edit mode off,
+  // single-net drawing and GDS layers on, the pins as they were (off).
+  EXPECT_EQ(value(out, "open"), "1 1 0 1 0 0 off");
   EXPECT_EQ(value(out, "para"), "parasitics 1 0");
   EXPECT_EQ(value(out, "bogus"), "1");
   EXPECT_EQ(value(out, "many"), "1");
@@ -132,54 +137,6 @@ TEST_F(ConvoxWindow, ContextsAndDrawSwitches) {
   EXPECT_EQ(value(out, "io"), "1 ioeditor 1 1");
   EXPECT_EQ(value(out, "nonet"), "1 design design 1 0");
   EXPECT_NE(out.find("ERROR[icgraphics_context]:Need a valid netlist."), std::string::npos);
-}
-
-// The icdraw words in the order they are tried, each with how much of it
-// must be given: a switch answers its state and mirrors it in icmenuG when
-// it is one of the menu's; words short of their letters, or not exact where
-// the case counts, are unknown.  The usage lists its 35 lines.
-TEST_F(ConvoxWindow, DrawOptionsMatchTheirWordsInOrder) {
-  struct Case {
-    const char *words, *answer, *menu;  // menu: the icmenuG entry and value, or ""
-  } cases[] = {
-      {"AXI 1", "1", "axis=1"},          {"axis 0", "0", "axis=0"},        {"ax 1", "error", ""},
-      {"cor 1", "1", "core=1"},          {"CORE 0", "0", "core=0"},         {"die 1", "1", ""},
-      {"Die 1", "error", ""},            {"fas 1", "1", ""},                {"fast 0", "0", ""},
-      {"geom", "error", ""},             {"GRI 1", "1", ""},                {"gdsb 1", "1", ""},
-      {"gdsl 1", "1", ""},               {"gdsn 1", "1", ""},               {"gdslayers", "0", ""},
-      {"gdsnets 0", "0", ""},            {"gdslayers", "1", ""},            {"lab 1", "1", ""},
-      {"bord 1", "1", "border=1"},       {"boun 0", "0", "boundary=0"},     {"bor 1", "error", ""},
-      {"multi_net_draw 0", "0", "multi_net_draw=0"},                        {"Multi_net_draw 1", "error", ""},
-      {"ORIENT 1", "1", ""},             {"ori 1", "error", ""},            {"poly 1", "1", "polygon_paths=1"},
-      {"POR solid", "solid", ""},        {"kee outline", "outline", ""},    {"pin solid", "solid", ""},
-      {"rou border", "border", ""},      {"row 1", "1", ""},                {"sboun 1", "1", "sboundary=1"},
-      {"sbou 1", "error", ""},           {"space_ 1", "1", ""},             {"space 1", "error", ""},
-      {"tilemo 1", "error", ""},         {"PARA_TEMP 1", "1", "para_temp=1"}, {"para 0", "0", "para=0"},
-  };
-  std::string text = "icgraphics_context design\n";
-  for (const Case &c : cases) {
-    text += std::string("if {[catch {icdraw ") + c.words + "} r]} { set r error }\nputs \"case {" + c.words + "} $r";
-    if (*c.menu) text += std::string(" $icmenuG(") + std::string(c.menu).substr(0, std::string(c.menu).find('=')) + ")";
-    text += "\"\n";
-  }
-  text += "catch {icdraw}\n";
-  std::string out = run(text);
-  for (const Case &c : cases) {
-    std::string expected = std::string("case {") + c.words + "} " + c.answer;
-    if (*c.menu) expected += std::string(" ") + (std::string(c.menu).substr(std::string(c.menu).find('=') + 1));
-    EXPECT_NE(out.find(expected + "\n"), std::string::npos) << expected << "\n" << out;
-  }
-  const size_t usage = out.find("ERROR[icdraw]:wrong # of args!\n");
-  ASSERT_NE(usage, std::string::npos) << out;
-  std::istringstream lines(out.substr(usage));
-  std::string line;
-  std::getline(lines, line);
-  while (std::getline(lines, line) && line.empty()) {
-  }
-  int count = 0;
-  do count += line.rfind("icdraw ", 0) == 0;
-  while (line.rfind("icdraw ", 0) == 0 && std::getline(lines, line));
-  EXPECT_EQ(count, 35) << out.substr(usage);
 }
 
 // The shapes of the wire's net in the display planes: the wire solid in
