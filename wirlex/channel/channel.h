@@ -201,6 +201,9 @@ void reconstruct_descendent_list();
 
 double update_anc_weight_in_vcg_node(int from, int node, double w, int mode);
 double update_dec_weight_in_vcg_node(int from, int node, double w, int mode);
+// How many tentative weights the two updates above have raised, and fixed
+// constraints they found violated, so far.
+long weight_update_changes();
 int update_weight_in_vcg_node();
 void update_vcg(SUBNET *subnet);
 int rm_cycled_node(int node);

@@ -289,6 +289,8 @@ void reconstruct_ancestor_list() { reconstruct_list(true); }
 
 namespace {
 
+long weight_changesS = 0;
+
 // The incremental weight update of one direction: `up` ancestor weights
 // pushed down along descendant edges, else descendant weights pushed up.
 double update_weight(bool up, int from, int node, double w, int mode) {
@@ -305,10 +307,15 @@ double update_weight(bool up, int from, int node, double w, int mode) {
   }
   path.add(node);
   const int flag = up ? NA_TENT_ANC : NA_TENT_DEC;
+  const int fixed_kind = up ? NODE_FIX_TOP : NODE_FIX_BOTTOM;
+  auto current = [&](const CGRAPHNODE *m) {
+    return m->flags[0] & flag ? (up ? m->t_anc_w : m->t_dec_w) : (up ? m->anc_w : m->dec_w);
+  };
   if (mode != 1) {
-    double cur = n->flags[0] & flag ? (up ? n->t_anc_w : n->t_dec_w) : (up ? n->anc_w : n->dec_w);
-    int fixed_kind = up ? NODE_FIX_TOP : NODE_FIX_BOTTOM, boundary = up ? top_nodeG : bottom_nodeG;
+    double cur = current(n);
+    int boundary = up ? top_nodeG : bottom_nodeG;
     auto set_tentative = [&](CGRAPHNODE *m) {
+      weight_changesS++;
       (up ? m->t_anc_w : m->t_dec_w) = w;
       (up ? m->t_anc_pred : m->t_dec_pred) = from;
       m->flags[0] |= flag;
@@ -317,9 +324,11 @@ double update_weight(bool up, int from, int node, double w, int mode) {
       if (cur < w) {
         if (from == boundary)
           set_tentative(n);
-        else
+        else {
+          weight_changesS++;
           Ymessage_print2(YMSG_ERROR, routine, up ? "TOP fixed constraint is violated.\n"
                                                   : "BOTTOM fixed constraint is violated.\n");
+        }
       }
       path.remove(node);
       return w;
@@ -341,10 +350,19 @@ double update_weight(bool up, int from, int node, double w, int mode) {
     }
   }
   double result = 0.0;
-  std::vector<std::pair<int, double>> next;
-  for (CGRAPHEDGE *e : n->edges[up ? 1 : 2])
-    if (e->weight >= 0) next.emplace_back(e->to, e->weight);
-  for (auto [to, weight] : next) {
+  // The walk changes weights only, never edges.
+  for (const CGRAPHEDGE *e : n->edges[up ? 1 : 2]) {
+    if (e->weight < 0) continue;
+    const int to = e->to;
+    const double weight = e->weight;
+    // A node off the path, not fixed, that the weight does not raise ends
+    // its walk at once: taken here without the call.  Most nodes a walk
+    // meets end so, and the walks of the wide nodes meet many.
+    const CGRAPHNODE *m = nodesG[to];
+    if (!path.has(to) && m->kind != fixed_kind && w + weight <= current(m)) {
+      result = std::max(result, w + weight);
+      continue;
+    }
     double r = update_weight(up, node, to, w + weight, 0);
     if (r < 0) {
       path.remove(node);
@@ -357,6 +375,8 @@ double update_weight(bool up, int from, int node, double w, int mode) {
 }
 
 }  // namespace
+
+long weight_update_changes() { return weight_changesS; }
 
 double update_anc_weight_in_vcg_node(int from, int node, double w, int mode) {
   return update_weight(true, from, node, w, mode);

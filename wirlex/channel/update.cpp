@@ -153,12 +153,17 @@ int graph_update_incremental(YSET *set, int force) {
   if (k >= 10) return graph_cost_tentative();
   std::vector<int> members;
   for (int b = Yset_enumerate(set, 1); b; b = Yset_enumerate(set, 0)) members.push_back(b);
-  for (int round = 0; round < k; round++)
+  for (int round = 0; round < k; round++) {
+    const long before = weight_update_changes();
     for (int b : members) {
       CGRAPHNODE *n = nodesG[b];
       if (update_anc_weight_in_vcg_node(0, b, current_anc(n), 1) < 0) return 1;
       if (update_dec_weight_in_vcg_node(0, b, current_dec(n), 1) < 0) return 1;
     }
+    // A round that raised nothing left the weights as they were, and every
+    // later round would walk them the same way.
+    if (weight_update_changes() == before) break;
+  }
   return 0;
 }
 

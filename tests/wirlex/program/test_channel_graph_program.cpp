@@ -204,7 +204,11 @@ void picture_shows_the_routing(const std::string &lefs, const std::string &def) 
 // doglegs, one drawn as a jog on the pins' layer) over cells kept off M1
 // and M3 fill their channel: each track compaction tries in turn cannot be
 // rerouted and is put back from the undo history, and every net is whole
-// after.  Skipped without KLayout.
+// after.  Skipped without KLayout.  The density compaction reports is the
+// least height of the trunks and the cells' reach into the channel, less the
+// rows' reach, in tracks: the chain's trunks fit beside the cells' pins
+// over open M1 (-1, no track is needed); over cells kept off M1 and M3 two
+// tracks are.
 TEST_F(ChannelGraphProgram, TheRoutedChannelPassesTheOutsideJudges) {
   if (judge::installed("klayout").empty()) GTEST_SKIP() << "klayout is not installed";
   const std::string lefs = std::string(TEST_DATA_DIR) + "/wirlex/tech3.lef," + dir.file("cells.lef");
@@ -224,9 +228,10 @@ TEST_F(ChannelGraphProgram, TheRoutedChannelPassesTheOutsideJudges) {
   };
   const Case cases[] = {
       {kGraphChain, "a b c", lib, lef, "*row_separation : 3\n",
-       {"ripup and reroute track:1\n", "[compact_channel]:tracks reduced to:", "compact <1>"}},
+       {"The density of channel      :-1\n", "ripup and reroute track:1\n", "[compact_channel]:tracks reduced to:",
+        "compact <1>"}},
       {kGraphCycles, "a b c d", kept_off, lef_kept_off, "*row_separation : 3\n",
-       {"ripup and reroute track:2\nRerouting nets in track:2 at level:0\n",
+       {"The density of channel      :2\n", "ripup and reroute track:2\nRerouting nets in track:2 at level:0\n",
         "Failed to ripup-route track:  2 at level:1\nripup and reroute track:3\n",
         "Failed to ripup-route track:  3 at level:1\nripup and reroute track:1\n",
         "Failed to ripup-route track:  1 at level:1\nUnable to route channel without tracks.\n", "compact <0>"}},
