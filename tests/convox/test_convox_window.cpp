@@ -677,27 +677,7 @@ TEST_F(ConvoxWindow, GcdLayersPaintWhatKlayoutPaints) {
       "  iczoom fit 5 5 10 10; view_box ${layer}_zoom; shot ${layer}_zoom.ppm\n"
       "  iclayers ignore $layer\n"
       "}\n");
-  int cx = 0, cy = 0;
-  ASSERT_EQ(sscanf(out.substr(out.find("\ncanvas ") + 8).c_str(), "%d %d", &cx, &cy), 2) << out;
-  for (const char *layer : {"metal2", "metal3"})
-    for (const char *view : {"full", "zoom"}) {
-      const std::string name = std::string(layer) + "_" + view;
-      SCOPED_TRACE(name);
-      const size_t at = out.find("box " + name + " ");
-      ASSERT_NE(at, std::string::npos) << out;
-      const std::string line = out.substr(at, out.find('\n', at) - at);
-      int w = 0, h = 0;
-      sscanf(line.c_str() + 5 + name.size(), "%d %d", &w, &h);
-      ztest::RunResult k = ztest::klayout_layer_image(
-          TEST_SOURCE_DIR "/tools", nangate + "Nangate45_tech.lef," + nangate + "Nangate45_stdcell.lef",
-          dir.file("gcd.def"), std::string(layer) == "metal2" ? "5/0" : "7/0", line, dir.file("k_" + name + ".png"),
-          dir.path());
-      ztest::Screenshot screen, theirs;
-      screen.load(dir.file(name + ".ppm"));
-      theirs.load(dir.file("k_" + name + ".ppm"));
-      ASSERT_TRUE(screen.ok() && theirs.ok()) << k.out << k.err;
-      auto [differ, painted] = ztest::painting_differences(screen, cx, cy, theirs, w, h);
-      EXPECT_EQ(differ, 0) << line;
-      EXPECT_GT(painted, 50) << line;  // the layer is there to compare
-    }
+  ztest::expect_layer_shots_match_klayout(out, dir, TEST_SOURCE_DIR "/tools",
+                                          nangate + "Nangate45_tech.lef," + nangate + "Nangate45_stdcell.lef",
+                                          dir.file("gcd.def"));
 }

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "testsupport.h"
 
 namespace ztest {
@@ -182,6 +184,35 @@ inline std::pair<int, int> painting_differences(const Screenshot &screen, int cx
       painted_count += a;
     }
   return {differ, painted_count};
+}
+
+// A run that printed "canvas X Y" and shot metal2 and metal3 alone, in
+// full view and zoomed (NAME.ppm in the folder for each "box NAME W H X1 Y1
+// X2 Y2" line, NAME being LAYER_full or LAYER_zoom): each shot paints what
+// KLayout paints of the same layer of the DEF over the LEF files.
+inline void expect_layer_shots_match_klayout(const std::string &out, const TempDir &dir, const std::string &tools,
+                                             const std::string &lefs, const std::string &def) {
+  int cx = 0, cy = 0;
+  ASSERT_EQ(sscanf(out.substr(out.find("\ncanvas ") + 8).c_str(), "%d %d", &cx, &cy), 2) << out;
+  for (const char *layer : {"metal2", "metal3"})
+    for (const char *view : {"full", "zoom"}) {
+      const std::string name = std::string(layer) + "_" + view;
+      SCOPED_TRACE(name);
+      const size_t at = out.find("box " + name + " ");
+      ASSERT_NE(at, std::string::npos) << out;
+      const std::string line = out.substr(at, out.find('\n', at) - at);
+      int w = 0, h = 0;
+      sscanf(line.c_str() + 5 + name.size(), "%d %d", &w, &h);
+      RunResult k = klayout_layer_image(tools, lefs, def, std::string(layer) == "metal2" ? "5/0" : "7/0", line,
+                                        dir.file("k_" + name + ".png"), dir.path());
+      Screenshot screen, theirs;
+      screen.load(dir.file(name + ".ppm"));
+      theirs.load(dir.file("k_" + name + ".ppm"));
+      ASSERT_TRUE(screen.ok() && theirs.ok()) << k.out << k.err;
+      auto [differ, painted] = painting_differences(screen, cx, cy, theirs, w, h);
+      EXPECT_EQ(differ, 0) << line;
+      EXPECT_GT(painted, 50) << line;  // the layer is there to compare
+    }
 }
 
 // The screen points of the "at NAME X Y" lines of a run's output.

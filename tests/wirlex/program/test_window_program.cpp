@@ -465,25 +465,9 @@ TEST_F(GcdWindow, EachLayerPaintsWhatKlayoutPaintsAndAClickNamesTheNet) {
       "set p [icpickpt -quiet]\n"
       "set tile [lindex [icpick_tile {*}$p] 0]\n"
       "puts \"probe [join $p ,] [icnet name [lindex $tile end]]\"\n");
-  int cx = 0, cy = 0;
-  ASSERT_EQ(sscanf(out.substr(out.find("\ncanvas ") + 8).c_str(), "%d %d", &cx, &cy), 2) << out;
-  for (const char *layer : {"metal2", "metal3"})
-    for (const char *view : {"full", "zoom"}) {
-      const std::string name = std::string(layer) + "_" + view;
-      SCOPED_TRACE(name);
-      const size_t at = out.find("box " + name + " ");
-      ASSERT_NE(at, std::string::npos) << out;
-      const std::string line = out.substr(at, out.find('\n', at) - at);
-      int w = 0, h = 0;
-      sscanf(line.c_str() + 5 + name.size(), "%d %d", &w, &h);
-      std::string k = klayout(std::string(layer) == "metal2" ? "5/0" : "7/0", line, "k_" + name);
-      ztest::Screenshot screen = shot(name + ".ppm"), mine;
-      mine.load(dir.file("k_" + name + ".ppm"));
-      ASSERT_TRUE(screen.ok() && mine.ok()) << k;
-      auto [differ, painted] = ztest::painting_differences(screen, cx, cy, mine, w, h);
-      EXPECT_EQ(differ, 0) << line;
-      EXPECT_GT(painted, 50) << line;  // the layer is there to compare
-    }
+  ztest::expect_layer_shots_match_klayout(out, dir, TEST_SOURCE_DIR "/tools",
+                                          kNangate + "Nangate45_tech.lef," + kNangate + "Nangate45_stdcell.lef",
+                                          dir.file("gcd.def"));
   const size_t at = out.find("\nprobe ");
   ASSERT_NE(at, std::string::npos) << out;
   std::istringstream probe(out.substr(at + 7));
