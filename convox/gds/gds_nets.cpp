@@ -364,10 +364,8 @@ void gds_free_context(gds_net_context *context) {
 }
 
 gds_qtree *gds_build_nets(gds_net_context *context, gds_structure *structure) {
-  gds_qtree *held = context->gds_tree;
   context->gds_tree = nullptr;  // the caller's to release
   gds_free_context(context);
-  context->gds_tree = held;
   gds_qtree *tree = gds_build_qtree(structure, -1);
   gds_label_nets(context, tree);
   for (gds_net *net : context->list) gds_sort_net_members(net);
