@@ -18,6 +18,10 @@ void gds_infer_ports_from_vias();
 void gds_conversion_init();
 // With the verbose bit, a label traced with its layer.
 void gds_trace_label(const gds_element *label);
+// The search window of a label: its points' box widened by 1, or by 2 in a
+// direction where it has no extent; its points truncated to integers first
+// when `truncate`.
+YRECT gds_label_window(const gds_element *label, bool truncate);
 
 // Ports of the current model from the structure's labels: one per labelled
 // area, grown afterwards by gds_inferred_ports until it answers 0.

@@ -269,12 +269,9 @@ void trace_found(const char *label, const gds_element *copy, int layer) {
                     Yscale_out_string(bx, copy->x[i], 0), Yscale_out_string(by, copy->y[i], 0));
 }
 
-// A label's window: its points' box widened by 1, or by 2 across a
-// direction in which it has no extent.
+// A label's window, traced with the verbose bit.
 YRECT label_window(const gds_element *label) {
-  YRECT w = points_box(label);
-  const double gx = w.x1 == w.x2 ? 2 : 1, gy = w.y1 == w.y2 ? 2 : 1;
-  w = {w.x1 - gx, w.y1 - gy, w.x2 + gx, w.y2 + gy};
+  const YRECT w = gds_label_window(label, false);
   if (bmodeG & kVerbose) {
     char a[64], b[64], c[64], d[64];
     Ymessage_print2(YMSG_PLAIN, nullptr, "searching for signal:%s @ (%4.2f %4.2f) (%4.2f %4.2f)\n",
@@ -367,10 +364,8 @@ void gds_free_context(gds_net_context *context) {
 }
 
 gds_qtree *gds_build_nets(gds_net_context *context, gds_structure *structure) {
-  gds_qtree *held = context->gds_tree;
   context->gds_tree = nullptr;  // the caller's to release
   gds_free_context(context);
-  context->gds_tree = held;
   gds_qtree *tree = gds_build_qtree(structure, -1);
   gds_label_nets(context, tree);
   for (gds_net *net : context->list) gds_sort_net_members(net);

@@ -104,9 +104,11 @@ void add_area_shape(YGEOM_OBJ *o, bool first_rect) {
   for (int i = 1; i <= o->n; ++i) Ystructure_port_add(o->x[i], o->y[i]);
 }
 
+}  // namespace
+
 // The search window of a label: its points' box widened by 1, or by 2 in a
 // direction where it has no extent; truncated to integers in label mode.
-YRECT label_window(const gds_element *e, bool truncate) {
+YRECT gds_label_window(const gds_element *e, bool truncate) {
   YRECT w{};
   for (int i = 1; i <= e->count; ++i) {
     double x = truncate ? std::trunc(e->x[i]) : e->x[i], y = truncate ? std::trunc(e->y[i]) : e->y[i];
@@ -116,8 +118,6 @@ YRECT label_window(const gds_element *e, bool truncate) {
   double gx = w.x1 == w.x2 ? 2 : 1, gy = w.y1 == w.y2 ? 2 : 1;
   return {w.x1 - gx, w.y1 - gy, w.x2 + gx, w.y2 + gy};
 }
-
-}  // namespace
 
 void gds_trace_label(const gds_element *e) {
   if (!(bmodeG & kVerbose)) return;
@@ -188,7 +188,7 @@ void gds_label_ports(gds_structure *structure, YGEOMETRY *geometry, YMODEL *vers
     if (e->kind != GDS_TEXT || e->count < 1) continue;
     gds_trace_label(e);
     if (!gds_is_port_text_layer(e->entry)) continue;
-    YRECT window = label_window(e, true);
+    YRECT window = gds_label_window(e, true);
     const char *label = gds_element_string(e);
     for (int q = 1; q <= geometry->layers && q <= gds_num_layers(); ++q) {
       if (!gds_port_pair(e->entry, q) || !holds_objects(geometry, q)) continue;
@@ -434,7 +434,7 @@ void gds_connected_ports(gds_structure *structure, YGEOMETRY *geometry, YMODEL *
     }
     current = label;
     started = true;
-    YRECT window = label_window(e, false);
+    YRECT window = gds_label_window(e, false);
     for (int q = 1; q <= geometry->layers && q <= gds_num_layers(); ++q) {
       if (entry(q)->substituted || !gds_port_pair(e->entry, q) || !holds_objects(geometry, q)) continue;
       for (YGEOM_OBJ *o : gds_store_areas_in(geometry, q, window)) {

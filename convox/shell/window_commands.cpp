@@ -81,6 +81,7 @@ int graphics_context_cmd(ClientData, Tcl_Interp *interp, int argc, const char **
     };
     static IoEditorContext ioeditor;
     TileMap *tilemap = nullptr;
+    YMODEL *model = nullptr;
     switch (wanted) {
       case GC_IOEDITOR:
         // The pads and the core are edited through the commands; the view
@@ -105,7 +106,7 @@ int graphics_context_cmd(ClientData, Tcl_Interp *interp, int argc, const char **
           Ymessage_print2(YMSG_ERROR, "icgraphics_context", "No model information found.\n");
           return refused();
         }
-        if (!Ystructure_model_find(argv[2])) {
+        if (!(model = Ystructure_model_find(argv[2]))) {
           Ymessage_print2(YMSG_ERROR, "icgraphics_context", "model:%s not found.\n", argv[2]);
           return refused();
         }
@@ -132,7 +133,7 @@ int graphics_context_cmd(ClientData, Tcl_Interp *interp, int argc, const char **
     }
     // The tile map shown until now goes with its view: nothing else holds it.
     if (gc->context == GC_TILEMAP) free_tilemap(static_cast<TileMap *>(gc->object));
-    gc->object = wanted == GC_MODEL ? static_cast<void *>(Ystructure_model_find(argv[2])) : tilemap;
+    gc->object = wanted == GC_MODEL ? static_cast<void *>(model) : tilemap;
     gc->context = wanted;
     switch (wanted) {
       case GC_IOEDITOR:
