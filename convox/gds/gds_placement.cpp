@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "gds_extract.h"
 #include "gds_query.h"
 #include "ymessage.h"
 #include "yscale.h"
@@ -96,18 +97,6 @@ YMODEL *model_of(const char *name, const char *routine) {
   return model;
 }
 
-// The window of a label: its points cut toward zero, widened by 1, or by 2
-// along a direction in which they have no extent.
-YRECT label_window(const gds_element *e) {
-  YRECT w{std::trunc(e->x[1]), std::trunc(e->y[1]), std::trunc(e->x[1]), std::trunc(e->y[1])};
-  for (int i = 2; i <= e->count; ++i) {
-    w.x1 = std::min(w.x1, std::trunc(e->x[i])), w.x2 = std::max(w.x2, std::trunc(e->x[i]));
-    w.y1 = std::min(w.y1, std::trunc(e->y[i])), w.y2 = std::max(w.y2, std::trunc(e->y[i]));
-  }
-  double gx = w.x1 == w.x2 ? 2 : 1, gy = w.y1 == w.y2 ? 2 : 1;
-  return YRECT{w.x1 - gx, w.y1 - gy, w.x2 + gx, w.y2 + gy};
-}
-
 }  // namespace
 
 void gds_extract_placement(gds_structure *cell) {
@@ -148,7 +137,7 @@ void gds_extract_placement(gds_structure *cell) {
     if (!label) continue;
     if (bmodeG & kVerbose) fprintf(stderr, "TEXT:%s LAYER:%d (%s)\n", label, e->entry, gds_layer_name(e->entry));
     if (!gds_is_port_text_layer(e->entry)) continue;
-    Footprint *f = store.smallest(label_window(e));
+    Footprint *f = store.smallest(gds_label_window(e, true));
     if (!f) continue;
     if (bmodeG & kVerbose) {
       char a[64], b[64], c[64], d[64];

@@ -50,7 +50,6 @@ int celltypes_answer(Tcl_Interp *interp, int celltypes) {
   return TCL_OK;
 }
 
-
 YINST *find_instance(const char *text) {
   if (YINST *inst = Ystructure_inst_find(text)) return inst;
   const size_t n = strlen(text);

@@ -52,7 +52,6 @@ const char *buffer_name(const YBUFNET *tree) {
   return tree->net >= 1 && tree->net <= numnetsG ? netarrayG[tree->net]->name : "";
 }
 
-
 int list_element(Tcl_Interp *interp, const char *text) {
   Tcl_Obj *one = Tcl_NewStringObj(text, -1);
   Tcl_SetObjResult(interp, Tcl_NewListObj(1, &one));
