@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -237,6 +238,8 @@ void external_compaction() {
 }  // namespace
 
 int check_for_except(YINST *inst) {
+  // The instance's tiles, busted from its boundary once, at the first exception.
+  std::optional<std::vector<YRECT>> rects;
   for (int i = 1; i <= numRowsG; i++) {
     const YBLOCK *row = barrayG[i];
     for (const YBLKEXCEPT *e = row->except; e; e = e->next) {
@@ -247,7 +250,8 @@ int check_for_except(YINST *inst) {
       else
         ex = {static_cast<int>(e->low), static_cast<int>(e->high), static_cast<int>(row->bottom),
               static_cast<int>(row->top)};
-      for (const YRECT &r : instance_rects(inst))
+      if (!rects) rects = instance_rects(inst);
+      for (const YRECT &r : *rects)
         if (YprojectX(static_cast<int>(r.x1), static_cast<int>(r.x2), ex.l, ex.r) > 0 &&
             YprojectY(static_cast<int>(r.y1), static_cast<int>(r.y2), ex.b, ex.t) > 0)
           return 1;
