@@ -119,6 +119,7 @@ void simple_repair() {
 
 struct CORE {
   int cx, cy;
+  int macros;  // the macro cells written
 };
 
 // The rows as one core cell and every macro as a cell of its turned tiles.
@@ -128,11 +129,11 @@ CORE write_tiles() {
     const BOX box = row_box(barrayG[i]);
     l = std::min(l, box.l), b = std::min(b, box.b), r = std::max(r, box.r), t = std::max(t, box.t);
   }
-  const CORE core{(l + r) / 2, (b + t) / 2};
   std::vector<int> macros;
   size_t tiles = static_cast<size_t>(numRowsG);
   for (int i = numstdG + 1; i <= numinstsG; i++)
     if (is_macro(instarrayG[i])) macros.push_back(i), tiles += instance_rects(instarrayG[i]).size();
+  const CORE core{(l + r) / 2, (b + t) / 2, static_cast<int>(macros.size())};
   FILE *fp = fopen(kTileFile, "w");
   if (!fp) {
     Ymessage_syserr(1, "compact", "could not open file %s for writing.\n", kTileFile);
@@ -205,8 +206,6 @@ void external_compaction() {
     find_core(&l, &b, &r, &t, 1);
     SApadringG[0] = l, SApadringG[1] = r, SApadringG[2] = b, SApadringG[3] = t;
   }
-  int macros = 0;
-  for (int i = numstdG + 1; i <= numinstsG; i++) macros += is_macro(instarrayG[i]);
   const CORE core = write_tiles();
   // An old result must not pass for this run's.
   unlink(kResultFile);
@@ -221,7 +220,7 @@ void external_compaction() {
     if (!in) Ymessage_syserr(1, "compact", "could not open file %s for reading.\n", kResultFile);
     std::vector<MACRO_MOVE> moves;
     double dx = 0, dy = 0;
-    ok = read_compaction_result(in, core.cx, core.cy, macros, &moves, &dx, &dy);
+    ok = read_compaction_result(in, core.cx, core.cy, core.macros, &moves, &dx, &dy);
     if (ok) {
       for (const MACRO_MOVE &m : moves) instarrayG[m.inst]->x = m.x, instarrayG[m.inst]->y = m.y;
       if (dx != 0 || dy != 0)
