@@ -15,6 +15,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver.h"
@@ -129,10 +130,14 @@ CORE write_tiles() {
     const BOX box = row_box(barrayG[i]);
     l = std::min(l, box.l), b = std::min(b, box.b), r = std::max(r, box.r), t = std::max(t, box.t);
   }
-  std::vector<int> macros;
+  // Each macro with its tiles, busted once for the count and the cells.
+  std::vector<std::pair<int, std::vector<YRECT>>> macros;
   size_t tiles = static_cast<size_t>(numRowsG);
   for (int i = numstdG + 1; i <= numinstsG; i++)
-    if (is_macro(instarrayG[i])) macros.push_back(i), tiles += instance_rects(instarrayG[i]).size();
+    if (is_macro(instarrayG[i])) {
+      macros.emplace_back(i, instance_rects(instarrayG[i]));
+      tiles += macros.back().second.size();
+    }
   const CORE core{(l + r) / 2, (b + t) / 2, static_cast<int>(macros.size())};
   FILE *fp = fopen(kTileFile, "w");
   if (!fp) {
@@ -145,12 +150,12 @@ CORE write_tiles() {
     const BOX box = row_box(barrayG[i]);
     fprintf(fp, "l:%d r:%d b:%d t:%d\n", box.l - core.cx, box.r - core.cx, box.b - core.cy, box.t - core.cy);
   }
-  for (int m : macros) {
+  for (const auto &[m, rects] : macros) {
     YINST *inst = instarrayG[m];
     double bl, bb, br, bt;
     Ystructure_inst_boundary(inst, &bl, &bb, &br, &bt);
     fprintf(fp, "cell %d x:%g y:%g offset:%.0f %.0f\n", m, inst->x, inst->y, bl - inst->x, bb - inst->y);
-    for (const YRECT &rc : instance_rects(inst))
+    for (const YRECT &rc : rects)
       fprintf(fp, "l:%.0f r:%.0f b:%.0f t:%.0f\n", rc.x1 - inst->x, rc.x2 - inst->x, rc.y1 - inst->y, rc.y2 - inst->y);
   }
   if (fclose(fp) != 0) {
