@@ -74,8 +74,7 @@ int overlap_state() {
     const YBLOCK *b = barrayG[i];
     Ymessage_print2(YMSG_WARNING, "compact", "Row %d overlaps macro:%s.\nCompaction is necessary\n", i,
                     instarrayG[m]->name);
-    Ymessage_print2(YMSG_WARNING, nullptr, "row %d:(%s,%s) (%s,%s)\n", i, user(b->left).c_str(),
-                    user(b->bottom).c_str(), user(b->right).c_str(), user(b->top).c_str());
+    warn_box(("row " + std::to_string(i)).c_str(), b->left, b->bottom, b->right, b->top);
     warn_inst_box(instarrayG[m]);
     state = 1;
     break;
