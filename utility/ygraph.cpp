@@ -110,9 +110,13 @@ YGRAPH *Ygraph_init(YGRAPH_COMPARE node_compare, YGRAPH_COMPARE edge_compare, YG
   return graph;
 }
 
-static void free_node_record(YGRAPH *graph, YGRAPHNODE *node) {
+static void free_adjacency(YGRAPHNODE *node) {
   if (node->adj) Ymalloc_free(node->adj);
   if (node->back) Ymalloc_free(node->back);
+}
+
+static void free_node_record(YGRAPH *graph, YGRAPHNODE *node) {
+  free_adjacency(node);
   graph->index->node_records.give(node);
 }
 
@@ -125,8 +129,7 @@ void Ygraph_free(YGRAPH *graph, YGRAPH_FREE node_free, YGRAPH_FREE edge_free) {
   for (int i = 1; i <= graph->num_nodes; i++) {
     YGRAPHNODE *node = graph->nodes[i];
     if (node_free) node_free(node->data);
-    if (node->adj) Ymalloc_free(node->adj);
-    if (node->back) Ymalloc_free(node->back);
+    free_adjacency(node);
     graph->index->node_records.drop(node);
   }
   if (graph->nodes) Ymalloc_free(graph->nodes);

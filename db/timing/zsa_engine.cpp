@@ -504,18 +504,17 @@ void zsa_net_loads(int reset, int extras) {
 }
 
 double zsa_net_load(const ZSASTATE *s, int net, int without_wire, int *plain) {
-  *plain = net_has_tables(net);
-  double r = -0.1;
-  for (YGPIN *p = netarrayG[net]->pins; p; p = p->netnext)
-    for (YPORT *port = p->mpin ? p->mpin->ports : nullptr; port; port = port->next) r = std::max<double>(r, port->res_lh);
-  if (!(r > 0) && !*plain) r = s->max_res;
   double load = SAtime_gate_cap(net);
   if (!without_wire)
     if (const SANETTIME *t = SAtime_net_time(net))
       load += SAhorizontal_path_weightG * t->xfactor * t->xlen + SAvertical_path_weightG * t->yfactor * t->ylen;
-  if (!*plain && !s->table_mode) return r * load;
-  *plain = 1;
-  return load;
+  *plain = s->table_mode || net_has_tables(net);
+  if (*plain) return load;
+  // Only a delay needs the resistance: the ports are walked for it alone.
+  double r = 0;
+  for (YGPIN *p = netarrayG[net]->pins; p; p = p->netnext)
+    for (YPORT *port = p->mpin ? p->mpin->ports : nullptr; port; port = port->next) r = std::max<double>(r, port->res_lh);
+  return (r > 0 ? r : s->max_res) * load;
 }
 
 void zsa_set_net_loads(int reset, int extras) {

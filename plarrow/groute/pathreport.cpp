@@ -187,11 +187,12 @@ void print_parameters(FILE *fp, const std::vector<LAYER> &layers, int w) {
   fprintf(fp, "Precision             : %4.4e sec  %s", Yscale_precisionG * scale, precision.b);
   fprintf(fp, "                    (Note 1)\n");
   const double cx = Yscale_norm_capG * hw * scale, cy = Yscale_norm_capG * vw * scale;
-  if (cx * 1e12 >= 1) fprintf(fp, "Capacitance/length X  : %4.4e F/um (%.3f pF/um)", cx, cx * 1e12);
-  else fprintf(fp, "Capacitance/length X  : %4.4e F/um (%.3f fF/um)", cx, cx * 1e15);
+  fprintf(fp, "Capacitance/length X  : %4.4e F/um", cx);
+  farads(fp, cx, "um");
   fprintf(fp, "                   (Note 2)\n");
-  if (cy * 1e12 >= 1) fprintf(fp, "Capacitance/length Y  : %4.4e F/um (%.3f pF/um)\n", cy, cy * 1e12);
-  else fprintf(fp, "Capacitance/length Y  : %4.4e F/um (%.3f fF/um)\n", cy, cy * 1e15);
+  fprintf(fp, "Capacitance/length Y  : %4.4e F/um", cy);
+  farads(fp, cy, "um");
+  fprintf(fp, "\n");
   print_contributors(fp, layers, w, true);
   print_contributors(fp, layers, w, false);
   fprintf(fp, "Resistance  Normalization : %4.4e (internally calculated)\n", Yscale_norm_resG);
@@ -260,6 +261,18 @@ std::vector<const SAPATHNODE *> elements(const SAPATH *p) {
   return e;
 }
 
+// Lists the nets of a net-length path; answers its length, the nets' whole
+// spans added up.
+double list_length_nets(FILE *fp, const std::vector<const SAPATHNODE *> &e) {
+  double v = 0;
+  for (const SAPATHNODE *el : e) {
+    if (el->net < 1 || el->net > numnetsG) continue;
+    fprintf(fp, "\t\t%s\n", netarrayG[el->net]->name);
+    v += static_cast<int>(xspan(el->net)) + static_cast<int>(yspan(el->net));
+  }
+  return v;
+}
+
 // The cell's timing arc from an input pin to an output pin of one instance.
 const YDELAY *arc_between(const YGPIN *in, const YGPIN *out) {
   if (!in || !out || !in->mpin || !out->mpin || in->inst != out->inst) return nullptr;
@@ -277,15 +290,13 @@ void print_cell_breakdown(FILE *fp, const SAPATH *p, const std::vector<const SAP
   for (size_t i = 0; i < e.size(); i++) {
     const int n = e[i]->net;
     const double load = n >= 1 && n <= numnetsG ? net_load(n) : 0;
-    double r, intrinsic = 0;
+    // Without an arc between the two pins the driver's own resistance stands.
+    double r = SAtime_drv_res(nullptr, e[i]->driver, 2), intrinsic = 0;
     const char *taken = nullptr;
     const YDELAY *a = i > 0 ? arc_between(e[i - 1]->load, e[i]->driver) : nullptr;
     if (i == 0) {
-      r = SAtime_drv_res(nullptr, e[i]->driver, 2);
       fprintf(fp, "\t\t * -> %s %s model:%s", inst_name(e[i]->driver), pin_name(e[i]->driver), model_name(e[i]->driver));
     } else {
-      // Without an arc between the two pins the driver's own resistance stands.
-      r = SAtime_drv_res(nullptr, e[i]->driver, 2);
       if (a) {
         const bool fall = p->kind == SAPATH_FALL ||
                           (p->kind != SAPATH_RISE && a->fallvar * load + a->fall < a->risevar * load + a->rise);
@@ -403,11 +414,7 @@ void print_path(FILE *fp, TALLY &t, int path, int *length_number, int *time_numb
   for (const SAPATHNODE *el : e)
     if (el->net >= 1 && el->net <= numnetsG) xs += xspan(el->net), ys += yspan(el->net);
   if (p->kind == SAPATH_LENGTH) {
-    for (const SAPATHNODE *el : e) {
-      if (el->net < 1 || el->net > numnetsG) continue;
-      fprintf(fp, "\t\t%s\n", netarrayG[el->net]->name);
-      v += static_cast<int>(xspan(el->net)) + static_cast<int>(yspan(el->net));
-    }
+    v = list_length_nets(fp, e);
   } else if (detailed_kind(p->kind)) {
     const bool detail = ++*detailed <= detail_limitG;
     if (p->flags < 0x40) {
@@ -537,12 +544,7 @@ void print_summary(FILE *fp, TALLY &t, double wire) {
       for (const auto &o : t.over) {
         const SAPATH *p = SApatharrayG[o.path];
         fprintf(fp, "path %3d: (%s)\n", o.number, kind_name(p->kind));
-        double v = 0;
-        for (const SAPATHNODE *el : elements(p)) {
-          if (el->net < 1 || el->net > numnetsG) continue;
-          fprintf(fp, "\t\t%s\n", netarrayG[el->net]->name);
-          v += static_cast<int>(xspan(el->net)) + static_cast<int>(yspan(el->net));
-        }
+        const double v = list_length_nets(fp, elements(p));
         fprintf(fp, "\tpriority:%d lower_bound:%s upper_bound:%s\n", p->attach, user(p->lower).b, user(p->upper).b);
         fprintf(fp, "\tlength:%s%s error: %4.2f%%\n", user(v).b, o.pad ? " pad" : "", 100 * o.error);
       }

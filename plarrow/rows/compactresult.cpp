@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "groute.h"
+#include "model.h"
 #include "structure.h"
 #include "ymessage.h"
 
@@ -28,7 +29,7 @@ bool real_number(const std::string &w, double *v) {
 
 }  // namespace
 
-bool is_macro(const YINST *inst) { return (inst->model->type & ~0x300000) == YMODEL_HARDCELL; }
+bool is_macro(const YINST *inst) { return base_type(inst->model) == YMODEL_HARDCELL; }
 
 int read_compaction_result(std::istream &in, int cx, int cy, int macros, std::vector<MACRO_MOVE> *moves, double *dx,
                            double *dy) {

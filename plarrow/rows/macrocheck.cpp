@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver.h"
@@ -72,8 +74,7 @@ int overlap_state() {
     const YBLOCK *b = barrayG[i];
     Ymessage_print2(YMSG_WARNING, "compact", "Row %d overlaps macro:%s.\nCompaction is necessary\n", i,
                     instarrayG[m]->name);
-    Ymessage_print2(YMSG_WARNING, nullptr, "row %d:(%s,%s) (%s,%s)\n", i, user(b->left).c_str(),
-                    user(b->bottom).c_str(), user(b->right).c_str(), user(b->top).c_str());
+    warn_box(("row " + std::to_string(i)).c_str(), b->left, b->bottom, b->right, b->top);
     warn_inst_box(instarrayG[m]);
     state = 1;
     break;
@@ -118,6 +119,7 @@ void simple_repair() {
 
 struct CORE {
   int cx, cy;
+  int macros;  // the macro cells written
 };
 
 // The rows as one core cell and every macro as a cell of its turned tiles.
@@ -127,11 +129,15 @@ CORE write_tiles() {
     const BOX box = row_box(barrayG[i]);
     l = std::min(l, box.l), b = std::min(b, box.b), r = std::max(r, box.r), t = std::max(t, box.t);
   }
-  const CORE core{(l + r) / 2, (b + t) / 2};
-  std::vector<int> macros;
+  // Each macro with its tiles, busted once for the count and the cells.
+  std::vector<std::pair<int, std::vector<YRECT>>> macros;
   size_t tiles = static_cast<size_t>(numRowsG);
   for (int i = numstdG + 1; i <= numinstsG; i++)
-    if (is_macro(instarrayG[i])) macros.push_back(i), tiles += instance_rects(instarrayG[i]).size();
+    if (is_macro(instarrayG[i])) {
+      macros.emplace_back(i, instance_rects(instarrayG[i]));
+      tiles += macros.back().second.size();
+    }
+  const CORE core{(l + r) / 2, (b + t) / 2, static_cast<int>(macros.size())};
   FILE *fp = fopen(kTileFile, "w");
   if (!fp) {
     Ymessage_syserr(1, "compact", "could not open file %s for writing.\n", kTileFile);
@@ -143,12 +149,12 @@ CORE write_tiles() {
     const BOX box = row_box(barrayG[i]);
     fprintf(fp, "l:%d r:%d b:%d t:%d\n", box.l - core.cx, box.r - core.cx, box.b - core.cy, box.t - core.cy);
   }
-  for (int m : macros) {
+  for (const auto &[m, rects] : macros) {
     YINST *inst = instarrayG[m];
     double bl, bb, br, bt;
     Ystructure_inst_boundary(inst, &bl, &bb, &br, &bt);
     fprintf(fp, "cell %d x:%g y:%g offset:%.0f %.0f\n", m, inst->x, inst->y, bl - inst->x, bb - inst->y);
-    for (const YRECT &rc : instance_rects(inst))
+    for (const YRECT &rc : rects)
       fprintf(fp, "l:%.0f r:%.0f b:%.0f t:%.0f\n", rc.x1 - inst->x, rc.x2 - inst->x, rc.y1 - inst->y, rc.y2 - inst->y);
   }
   if (fclose(fp) != 0) {
@@ -204,8 +210,6 @@ void external_compaction() {
     find_core(&l, &b, &r, &t, 1);
     SApadringG[0] = l, SApadringG[1] = r, SApadringG[2] = b, SApadringG[3] = t;
   }
-  int macros = 0;
-  for (int i = numstdG + 1; i <= numinstsG; i++) macros += is_macro(instarrayG[i]);
   const CORE core = write_tiles();
   // An old result must not pass for this run's.
   unlink(kResultFile);
@@ -220,7 +224,7 @@ void external_compaction() {
     if (!in) Ymessage_syserr(1, "compact", "could not open file %s for reading.\n", kResultFile);
     std::vector<MACRO_MOVE> moves;
     double dx = 0, dy = 0;
-    ok = read_compaction_result(in, core.cx, core.cy, macros, &moves, &dx, &dy);
+    ok = read_compaction_result(in, core.cx, core.cy, core.macros, &moves, &dx, &dy);
     if (ok) {
       for (const MACRO_MOVE &m : moves) instarrayG[m.inst]->x = m.x, instarrayG[m.inst]->y = m.y;
       if (dx != 0 || dy != 0)
@@ -237,6 +241,8 @@ void external_compaction() {
 }  // namespace
 
 int check_for_except(YINST *inst) {
+  // The instance's tiles, busted from its boundary once, at the first exception.
+  std::optional<std::vector<YRECT>> rects;
   for (int i = 1; i <= numRowsG; i++) {
     const YBLOCK *row = barrayG[i];
     for (const YBLKEXCEPT *e = row->except; e; e = e->next) {
@@ -247,7 +253,8 @@ int check_for_except(YINST *inst) {
       else
         ex = {static_cast<int>(e->low), static_cast<int>(e->high), static_cast<int>(row->bottom),
               static_cast<int>(row->top)};
-      for (const YRECT &r : instance_rects(inst))
+      if (!rects) rects = instance_rects(inst);
+      for (const YRECT &r : *rects)
         if (YprojectX(static_cast<int>(r.x1), static_cast<int>(r.x2), ex.l, ex.r) > 0 &&
             YprojectY(static_cast<int>(r.y1), static_cast<int>(r.y2), ex.b, ex.t) > 0)
           return 1;
