@@ -231,8 +231,7 @@ unsigned complex_check(ASTAR *state, const RouterVia *v, RGRL at, const UGRL &g)
   }
   // The path's own vias: only those near matter, so the walk stops at the
   // first node beyond the largest cut distance.
-  double reach = 0;
-  for (const auto &entry : gi.complex_pairs) reach = std::max(reach, static_cast<double>(entry.second));
+  const double reach = gi.complex_reach;
   for (const ASTARNODE *n = state->best; n; n = n->parent) {
     RGRL r = ugrl2rgrl(&n->loc);
     if (std::fabs(r.x - at.x) >= reach || std::fabs(r.y - at.y) >= reach) break;
