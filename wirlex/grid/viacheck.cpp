@@ -89,8 +89,8 @@ unsigned pad_marks(ASTAR *state, const RouterVia *v, double x, double y, const U
   return 0;
 }
 
-// The vias of one point within the via distance tables of v: the result
-// bits for a conflict, 0 when there is none.
+// Whether the vias of one point come closer to v than the via distance
+// tables allow.
 bool via_distance_conflict(ASTAR *state, const RouterVia *v, const UGRL &u, int dcol, int drow, int side) {
   RGRIDPOINT *q = rgridGetGrid(&u);
   if (!(q->flags & GRID_VIAS)) return false;
