@@ -31,7 +31,8 @@ void Yscan_free(YSCAN *scan, void *unused);
 
 // Votes for the offset of a grid: intervals of positions reduced modulo the
 // grid's pitch, weight 1 each.  The table is compacted into its elementary
-// segments with their summed weights after every 100 additions.
+// segments with their summed weights once more than 100 intervals have been
+// added since the last compaction.
 struct YSCANVOTES {
   YSCAN *scan = nullptr;  // null until a vote is taken
   int additions = 0;      // since the last compaction

@@ -54,12 +54,13 @@ std::string remote_quote(std::string_view word) {
 }
 
 bool remote_words_printable(const std::vector<std::string> &words, const char *host) {
+  auto control = [](unsigned char c) { return c < 0x20 || c == 0x7f; };
   for (const std::string &w : words) {
-    const auto bad = std::find_if(w.begin(), w.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
+    const auto bad = std::find_if(w.begin(), w.end(), control);
     if (bad == w.end()) continue;
     // The word is shown with its control characters as '?', so the message is one line.
     std::string shown = w;
-    std::replace_if(shown.begin(), shown.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; }, '?');
+    std::replace_if(shown.begin(), shown.end(), control, '?');
     Ymessage_print2(YMSG_ERROR, "ICremote_sh",
                     "not started on host %s: a word of its command holds control character 0x%02x: %s\n",
                     host ? host : "", static_cast<unsigned char>(*bad), shown.c_str());

@@ -166,6 +166,9 @@ struct GRIDINFO {
   // Via distance tables, keyed by the texts "%d|%d|%s" and "%d|%s".
   std::unordered_map<std::string, int> via_pair_steps, cut_pair_steps, via_step_max, wire_via_steps, wire_via_max,
       complex_pairs;
+  // The largest cut distance of complex_pairs: the path's vias farther
+  // than it from a complex via never conflict with it.
+  double complex_reach = 0;
   bool has_cut_pair_table, has_via_step_table;
   // The wire-via tables by number, for the checks of every search step:
   // per layer the maxima in x and y, and per layer and via index the steps.

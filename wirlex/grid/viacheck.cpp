@@ -89,8 +89,8 @@ unsigned pad_marks(ASTAR *state, const RouterVia *v, double x, double y, const U
   return 0;
 }
 
-// The vias of one point within the via distance tables of v: the result
-// bits for a conflict, 0 when there is none.
+// Whether the vias of one point come closer to v than the via distance
+// tables allow.
 bool via_distance_conflict(ASTAR *state, const RouterVia *v, const UGRL &u, int dcol, int drow, int side) {
   RGRIDPOINT *q = rgridGetGrid(&u);
   if (!(q->flags & GRID_VIAS)) return false;
@@ -231,8 +231,7 @@ unsigned complex_check(ASTAR *state, const RouterVia *v, RGRL at, const UGRL &g)
   }
   // The path's own vias: only those near matter, so the walk stops at the
   // first node beyond the largest cut distance.
-  double reach = 0;
-  for (const auto &entry : gi.complex_pairs) reach = std::max(reach, static_cast<double>(entry.second));
+  const double reach = gi.complex_reach;
   for (const ASTARNODE *n = state->best; n; n = n->parent) {
     RGRL r = ugrl2rgrl(&n->loc);
     if (std::fabs(r.x - at.x) >= reach || std::fabs(r.y - at.y) >= reach) break;

@@ -227,6 +227,8 @@ void rgridViaTablesInit() {
       if (dx > 0 && (differ || dx > g.x_step[a->lower])) mark("x", dx);
       if (dy > 0 && (differ || dy > g.y_step[a->lower])) mark("y", dy);
     }
+  g.complex_reach = 0;
+  for (const auto &entry : g.complex_pairs) g.complex_reach = std::max(g.complex_reach, static_cast<double>(entry.second));
   g.has_via_step_table = !g.via_step_max.empty();
   g.wire_via_max_n.assign(t->nrouting + 1, {0, 0});
   g.wire_via_steps_n.assign(t->nrouting + 1, std::vector<std::array<int, 2>>(t->nvias + 1, {0, 0}));
