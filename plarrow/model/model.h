@@ -39,7 +39,7 @@ extern std::vector<char> usable_layer_flagsG;  // per routing index
 extern std::vector<char> reserved_layer_flagsG;  // per layer id; empty when none is reserved
 
 // The model type without the GROUP and VIRTUAL modifiers.
-int base_type(const YMODEL *version);
+inline int base_type(const YMODEL *version) { return version->type & ~(YMODEL_GROUP | YMODEL_VIRTUAL); }
 PMODEL &pmodel(const YMODEL *version);
 
 // Reads the library, the circuit and the constraints and prepares the

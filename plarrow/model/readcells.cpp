@@ -229,8 +229,6 @@ void cleanup_readcells() {
 
 }  // namespace
 
-int base_type(const YMODEL *version) { return version->type & ~(YMODEL_GROUP | YMODEL_VIRTUAL); }
-
 PMODEL &pmodel(const YMODEL *version) { return pmodelsG[version]; }
 
 void initialize_parser() {

@@ -28,7 +28,6 @@ char *cktNameG;
 int even_placementG, incrementalG, input_formatG = 2, umodeG, rmodeG;
 std::unordered_map<const YMODEL *, PMODEL> pmodelsG;
 
-int base_type(const YMODEL *version) { return version->type & ~(YMODEL_GROUP | YMODEL_VIRTUAL); }
 PMODEL &pmodel(const YMODEL *version) { return pmodelsG[version]; }
 void init_instance(YINST *) {}
 void init_merge_vectors() {}
