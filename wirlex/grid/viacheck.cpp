@@ -291,12 +291,21 @@ unsigned rgridViaCheck(ASTAR *state, RouterVia *v, RGRL at, const UGRL *g, int s
     x_steps = m[side == GRID_UP ? 2 : 0], y_steps = m[side == GRID_UP ? 3 : 1];
   }
   auto none = [](int) {};
+  // What the points around hold, in one pass: each scan below finds
+  // nothing where no point has its kind of bit.
+  unsigned around = 0;
+  scan_around(*g, x_steps, y_steps, true,
+              [&](const UGRL &u, int, int) {
+                around |= rgridGetGrid(&u)->flags;
+                return false;
+              },
+              none);
 
   // Pins and obstacles at the via's point, then around it.
   RGRIDPOINT *p = rgridGetGrid(g);
   unsigned result = pad_marks(state, v, at.x, at.y, *g);
   if (!result && side == GRID_UP && (p->flags & GRID_VIA_BLOCKED)) result = 0x2000000;
-  if (!result)
+  if (!result && (around & (GRID_PIN_AREA | GRID_OBSTACLE)))
     scan_around(*g, x_steps, y_steps, false,
                 [&](const UGRL &u, int, int) {
                   if (!result) result = pad_marks(state, v, at.x, at.y, u);
@@ -308,21 +317,22 @@ unsigned rgridViaCheck(ASTAR *state, RouterVia *v, RGRL at, const UGRL *g, int s
   if (state->skip) return 0;
 
   // Other vias within the via distance tables.
-  scan_around(
-      *g, x_steps, y_steps, true,
-      [&](const UGRL &u, int dcol, int drow) {
-        if (!via_distance_conflict(state, v, u, dcol, drow, side)) return false;
-        if (dcol > 0) result |= 0x40002000, record(err, u, 8192);
-        else if (dcol < 0) result |= 0x40004000, record(err, u, 0x4000);
-        else if (drow > 0) result |= 0x40000800, record(err, u, 2048);
-        else result |= 0x40001000, record(err, u, 4096);
-        return true;
-      },
-      [&](int drow) {
-        UGRL u{g->layer, g->row + drow, g->col};
-        result |= drow >= 0 ? 0x40000800 : 0x40001000;
-        record(err, u, drow >= 0 ? 2048 : 4096);
-      });
+  if (around & GRID_VIAS)
+    scan_around(
+        *g, x_steps, y_steps, true,
+        [&](const UGRL &u, int dcol, int drow) {
+          if (!via_distance_conflict(state, v, u, dcol, drow, side)) return false;
+          if (dcol > 0) result |= 0x40002000, record(err, u, 8192);
+          else if (dcol < 0) result |= 0x40004000, record(err, u, 0x4000);
+          else if (drow > 0) result |= 0x40000800, record(err, u, 2048);
+          else result |= 0x40001000, record(err, u, 4096);
+          return true;
+        },
+        [&](int drow) {
+          UGRL u{g->layer, g->row + drow, g->col};
+          result |= drow >= 0 ? 0x40000800 : 0x40001000;
+          record(err, u, drow >= 0 ? 2048 : 4096);
+        });
   if (result && !state->ripup) return result;
 
   // Other nets' shapes at the via's point and around it.
@@ -330,26 +340,27 @@ unsigned rgridViaCheck(ASTAR *state, RouterVia *v, RGRL at, const UGRL *g, int s
   unsigned found = rgridViaShapeCheck(state, v, at.x, at.y, *g, &hard);
   if (hard || (found && !state->ripup)) return found;
   result |= found;
-  scan_around(
-      *g, x_steps, y_steps, false,
-      [&](const UGRL &u, int dcol, int drow) {
-        if (hard || (result && !state->ripup)) return false;
-        unsigned near = rgridViaShapeCheck(state, v, at.x, at.y, u, &hard);
-        if (!near) return false;
-        if (hard) {
-          result = near;
-          return false;
-        }
-        result |= near | 0x40000000;
-        if (dcol > 0) record(err, u, 4);
-        else if (dcol < 0) record(err, u, 8);
-        else record(err, u, drow > 0 ? 1 : 2);
-        return true;
-      },
-      [&](int drow) {
-        if (hard) return;
-        UGRL u{g->layer, g->row + drow, g->col};
-        record(err, u, drow >= 0 ? 1 : 2);
-      });
+  if (around & ~(GRID_OBSTACLE | GRID_PIN_AREA))
+    scan_around(
+        *g, x_steps, y_steps, false,
+        [&](const UGRL &u, int dcol, int drow) {
+          if (hard || (result && !state->ripup)) return false;
+          unsigned near = rgridViaShapeCheck(state, v, at.x, at.y, u, &hard);
+          if (!near) return false;
+          if (hard) {
+            result = near;
+            return false;
+          }
+          result |= near | 0x40000000;
+          if (dcol > 0) record(err, u, 4);
+          else if (dcol < 0) record(err, u, 8);
+          else record(err, u, drow > 0 ? 1 : 2);
+          return true;
+        },
+        [&](int drow) {
+          if (hard) return;
+          UGRL u{g->layer, g->row + drow, g->col};
+          record(err, u, drow >= 0 ? 1 : 2);
+        });
   return result;
 }
