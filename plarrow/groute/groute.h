@@ -460,10 +460,13 @@ struct CINFO {
   double xspace, yspace;
   double core_l, core_b, core_r, core_t;
   YQUAD *quad;
-  // What the last call did: the iterations it ran and whether it gave up.
-  int iterations, gave_up;
 };
 extern CINFO *cinfoG;
+// What the last call did: the iterations it ran and how often it gave up.
+struct COMPACT_STATS {
+  int iterations, gave_up;
+};
+extern COMPACT_STATS compactor_statsG;
 void compactor_remove_overlap(double scale, COMPACT_MOVABLE movable, double xspace, double yspace);
 void compactor_free();
 // The instance is fixed for the remover: a fix constraint of type 1 or 4.

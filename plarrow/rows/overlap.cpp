@@ -24,6 +24,7 @@
 #include "ytrans.h"
 
 CINFO *cinfoG;
+COMPACT_STATS compactor_statsG;
 
 namespace {
 
@@ -539,7 +540,7 @@ void compactor_remove_overlap(double scale, COMPACT_MOVABLE movable, double xspa
   ci->mode = 2;
   ci->other_direction = 1;
   ci->stall = 0;
-  ci->iterations = ci->gave_up = 0;
+  compactor_statsG = {0, 0};
   move_cells_inside_core(ci);
   load_cells(ci, scale);
   const double core_w = ci->core_r - ci->core_l, core_h = ci->core_t - ci->core_b;
@@ -548,7 +549,7 @@ void compactor_remove_overlap(double scale, COMPACT_MOVABLE movable, double xspa
   const int limit = any_movable ? 10 * ci->num_cells : 0;
   const int other_limit = static_cast<int>(0.9 * limit);
   for (int k = 1; k <= limit; k++) {
-    ci->iterations = k;
+    compactor_statsG.iterations = k;
     if (k >= other_limit) ci->other_direction = 0;
     build_overlap_quadtree(ci);
     const std::vector<std::pair<int, int>> violations = detect_violations(ci);
@@ -557,7 +558,7 @@ void compactor_remove_overlap(double scale, COMPACT_MOVABLE movable, double xspa
       return;
     }
     if (!moveStrategy(ci, violations, k, scale)) continue;
-    ci->gave_up++;
+    compactor_statsG.gave_up++;
     Ymessage_print2(YMSG_PLAIN, "remove_violation", "Could not remove overlap in %d iterations.\n", k);
     if (!(ci->enforce_right && ci->enforce_top)) {
       Ymessage_print2(YMSG_ERROR, "remove_violation", "Could not remove overlap in %d iterations.\n", k);

@@ -32,8 +32,8 @@ bool overlap(const Box &p, const Box &q) { return p.l < q.r && q.l < p.r && p.b 
 std::string remove(double xspace = 0, double yspace = 0, int *iterations = nullptr, int *gave_up = nullptr) {
   return ztest::captured([&] {
     compactor_remove_overlap(1.0, nullptr, xspace, yspace);
-    if (iterations) *iterations = cinfoG->iterations;
-    if (gave_up) *gave_up = cinfoG->gave_up;
+    if (iterations) *iterations = compactor_statsG.iterations;
+    if (gave_up) *gave_up = compactor_statsG.gave_up;
     compactor_free();
   });
 }
