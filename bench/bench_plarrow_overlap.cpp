@@ -72,7 +72,21 @@ struct Design {
   }
 };
 
-void report(benchmark::State &state, long iterations, long calls, long gave_up) {
+// Times `call` on the design put back where it started, and reports the
+// remover's iterations per call, the time of one and the give-ups.
+template <class Call>
+void measure(benchmark::State &state, int type, Call call) {
+  Yscale_set(1.0, 0);
+  Ymessage_mode(YMSGMODE_MUTE);
+  Design d(static_cast<int>(state.range(0)), type);
+  long iterations = 0, calls = 0, gave_up = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    d.reset();
+    state.ResumeTiming();
+    call();
+    iterations += compactor_statsG.iterations, gave_up += compactor_statsG.gave_up, calls++;
+  }
   state.counters["remover_iterations"] = calls ? double(iterations) / double(calls) : 0;
   state.counters["gave_up"] = double(gave_up);
   state.counters["time_per_iteration"] =
@@ -81,37 +95,17 @@ void report(benchmark::State &state, long iterations, long calls, long gave_up) 
 }
 
 void BM_RemoveOverlap(benchmark::State &state) {
-  Yscale_set(1.0, 0);
-  Design d(static_cast<int>(state.range(0)), YMODEL_HARDCELL);
-  Ymessage_mode(YMSGMODE_MUTE);
-  long iterations = 0, calls = 0, gave_up = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    d.reset();
-    state.ResumeTiming();
+  measure(state, YMODEL_HARDCELL, [] {
     compactor_remove_overlap(1.0, nullptr, 0, 0);
     compactor_free();
-    iterations += compactor_statsG.iterations, gave_up += compactor_statsG.gave_up, calls++;
-  }
-  report(state, iterations, calls, gave_up);
+  });
 }
 
 void BM_PortCompaction(benchmark::State &state) {
-  Yscale_set(1.0, 0);
-  Design d(static_cast<int>(state.range(0)), YMODEL_PORT);
   COMPACT_PORTS ports{"", std::vector<char>(6, 0), 0, 0};
   cportsG = &ports;
-  Ymessage_mode(YMSGMODE_MUTE);
-  long iterations = 0, calls = 0, gave_up = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    d.reset();
-    state.ResumeTiming();
-    instance_compact();
-    iterations += compactor_statsG.iterations, gave_up += compactor_statsG.gave_up, calls++;
-  }
+  measure(state, YMODEL_PORT, [] { instance_compact(); });
   cportsG = nullptr;
-  report(state, iterations, calls, gave_up);
 }
 
 }  // namespace
