@@ -226,6 +226,18 @@ TEST_F(PortCompaction, APinOnALayerNotSelectedIsNoObstacle) {
   EXPECT_EQ(tiles, 1);
 }
 
+TEST_F(PortCompaction, RowsAreObstaclesAndNothingToDoMakesNoState) {
+  cportsG = &settings_;
+  EXPECT_EQ(ztest::captured([] { instance_compact(); }), "");
+  EXPECT_EQ(cinfoG, nullptr);
+  row(0, 0, 200 * kU, 40 * kU);
+  YINST *p = port(10, 30, 20, 40);
+  settings_.layers[0] = 1;  // the rows
+  EXPECT_EQ(ztest::captured([] { instance_compact(); }), "");
+  EXPECT_GE(box(p).b, 40);
+  EXPECT_EQ(numinstsG, 1);
+}
+
 TEST_F(PortCompaction, TwoPortsAloneAreSeparatedFromEachOther) {
   YINST *p = port(45, 45, 55, 55), *q = port(50, 45, 60, 55);
   cportsG = &settings_;
