@@ -38,7 +38,6 @@ void output_ideal_positions() { not_yet("output_ideal_positions", "The ideal fee
 void free_rebuild_mem() {}
 void dump_dnets() {}
 void instance_compact() {}
-void uport_optimize() {}
 void congestion_minimization() {}
 int adapt_rows() { return 0; }
 int cportsG;
