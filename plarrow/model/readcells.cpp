@@ -176,6 +176,7 @@ void cleanup_readcells() {
   process_reserved_layers();
   otc_init();
   pinotc_init();
+  add_prerouting_pins();
   if (rmodeG & RMODE_OVER_THE_CELL) Ystructure_check_ports(0);
   for (int i = 1; i <= numinstsG; i++) pmodel(instarrayG[i]->model).used = 1;
   instnum_update();
@@ -312,6 +313,8 @@ void readcells() {
       mask &= ~0x2u;
     }
   }
+  // The reader's own callbacks: prerouting goes into the routing store.
+  ICreadcons_defaults(nullptr);
   std::string design_con = std::string(cktNameG) + ".con";
   if (YfileExists(design_con.c_str()) && ICreadcons(design_con.c_str(), 7, mask, nullptr, 0)) {
     Ymessage_print(YMSG_ERROR, "main", "Syntax errors exist in the constraints file\n");
