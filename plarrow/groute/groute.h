@@ -428,8 +428,6 @@ struct MACRO_MOVE {
 };
 int read_compaction_result(std::istream &in, int cx, int cy, int macros, std::vector<MACRO_MOVE> *moves, double *dx,
                            double *dy);
-// Builds the site rows of a gate-array design with sites.
-void build_row_sites();
 // 1 when a tile of the instance meets an exception interval of a row.
 int check_for_except(YINST *inst);
 

@@ -320,7 +320,7 @@ void readcells() {
     Ymessage_print(YMSG_ERROR, "main", "Syntax errors exist in the constraints file\n");
     Yprogram_exit(1);
   }
-  if (FHunlap_modeG & 0x10) build_row_sites();
+  if (FHunlap_modeG & 0x10) Ysites_build();
   // The standard cells are counted here: the instance counts are made only
   // by the clean-up, later.
   int standard = 0;

@@ -795,6 +795,53 @@ long count_after(const std::string &text, const std::string &label) {
   return at == std::string::npos ? -1 : std::stol(text.substr(at + label.size()));
 }
 
+// The ISPD 2018 sample as a gate array with sites: with the translator's
+// row statements taken out, its site rows alone make the rows, and each
+// row's box, site count and first site are those of the DEF's ROW
+// statements (read by the script that KLayout runs; KLayout keeps no rows).
+// Skipped without KLayout.
+TEST_F(PlarrowTranslated, TheIspdSampleWithSitesGetsTheRowsOfItsRowStatements) {
+  const std::string klayout = installed("klayout");
+  if (klayout.empty()) GTEST_SKIP() << "klayout is not installed";
+  ispd();
+  std::string con = file("ispd.con");
+  const size_t rows_at = con.find("ROWS "), end = con.find("ENDROWS\n");
+  ASSERT_TRUE(rows_at != std::string::npos && end != std::string::npos);
+  con.erase(rows_at, end + 8 - rows_at);
+  write("ispd.con", con);
+  add_lines("ispd.par", "TOLK*vertical_wire_weight : 1.0\nTOLK*pin_layers : Metal1\n"
+                        "TOLK*design_style : gate_array_with_sites\nTOLK*script : s.tcl\n");
+  write("s.tcl", "load " PORT_PROBE " Portprobe\nset f [open rows.txt w]; puts -nonewline $f [probe_site_rows]; "
+                 "close $f\n");
+  auto r = plarrow({"-n", "ispd"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.err, Not(HasSubstr("No rows found")));
+  const std::string lef = std::string(TEST_DATA_DIR) + "/ispd18/ispd18_sample.input.lef";
+  auto def = ztest::run({klayout, "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/def_rows.rb", "-rd", "lef=" + lef,
+                         "-rd", "def=" + std::string(TEST_DATA_DIR) + "/ispd18/ispd18_sample.input.def"});
+  ASSERT_EQ(def.status, 0) << def.err;
+  auto numbers = [](const std::string &text, const char *head) {
+    std::vector<std::vector<double>> rows;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream w(line);
+      std::string first;
+      w >> first;
+      if (head && first != head) continue;
+      rows.push_back({std::istream_iterator<double>(w), {}});
+    }
+    return rows;
+  };
+  const auto ours = numbers(file("rows.txt"), nullptr), theirs = numbers(def.out, "row");
+  ASSERT_EQ(ours.size(), 5u) << file("rows.txt");
+  ASSERT_EQ(ours.size(), theirs.size()) << def.out;
+  for (size_t i = 0; i < ours.size(); i++) {
+    ASSERT_EQ(ours[i].size(), theirs[i].size()) << i;
+    for (size_t k = 0; k < ours[i].size(); k++) EXPECT_NEAR(ours[i][k], theirs[i][k], 1e-4) << "row " << i + 1 << " field " << k;
+  }
+  std::cout << "ispd site rows:\n" << file("rows.txt");
+}
+
 // gcd with its power routing kept: the translator writes the special nets'
 // wiring as fixed routing, and each prerouted net becomes one pin of the
 // prerouting pseudo instance (at the head of its net's pins), whose port

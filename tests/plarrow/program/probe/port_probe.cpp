@@ -21,6 +21,7 @@
 #include "regions.h"
 #include "ygraph.h"
 #include "yrbtree.h"
+#include "yrow.h"
 #include "rules.h"
 #include "yscale.h"
 
@@ -81,6 +82,22 @@ int prerouting_cmd(ClientData, Tcl_Interp *interp, int, const char *[]) {
       for (const YPGEOM *g = port->pgeom; g; g = g->next)
         if (g->kind == 0) out += box_line(g->layer, g->x, g->y, g->count);
     }
+  }
+  Tcl_SetObjResult(interp, Tcl_NewStringObj(out.c_str(), -1));
+  return TCL_OK;
+}
+
+// probe_site_rows: one line per row, "ROW LEFT BOTTOM RIGHT TOP SITES X Y",
+// the row's box, its site count and its first site's corner in user units.
+int site_rows_cmd(ClientData, Tcl_Interp *interp, int, const char *[]) {
+  std::string out;
+  for (int m = 1; m <= numRowsG; m++) {
+    const YBLOCK *b = barrayG[m];
+    const bool sites = m < static_cast<int>(sitesG.size()) && sites_countG[m] > 0;
+    out += std::to_string(m) + " " + user_units(b->left) + " " + user_units(b->bottom) + " " + user_units(b->right) +
+           " " + user_units(b->top) + " " + std::to_string(sites ? sites_countG[m] : 0);
+    if (sites) out += " " + user_units(sitesG[m][1]->x) + " " + user_units(sitesG[m][1]->y);
+    out += "\n";
   }
   Tcl_SetObjResult(interp, Tcl_NewStringObj(out.c_str(), -1));
   return TCL_OK;
@@ -284,6 +301,7 @@ extern "C" int Portprobe_Init(Tcl_Interp *interp) {
   Tcl_CreateCommand(interp, "probe_combinations", combinations_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_place", place_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_prerouting", prerouting_cmd, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "probe_site_rows", site_rows_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_modes", modes_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_otc_feeds", otc_feeds_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_instances", instances_cmd, nullptr, nullptr);
