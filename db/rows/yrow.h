@@ -144,6 +144,8 @@ int Yblk_mask_exceptions(int v);
 void Yblk_mask_free();
 void Yblk_end();
 int Yblk_delete_row(int row);
+// A copy of the row from the row pool that owns its own lists.
+YBLOCK *Yblk_copy_row(const YBLOCK *row);
 void Yblk_free();
 
 // ---- Queries ----

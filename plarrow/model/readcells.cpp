@@ -202,6 +202,7 @@ void cleanup_readcells() {
                     "both of these options to make sure they are properly set.\n");
     Ystructure_abortG = 1;
   }
+  add_exceptions();
   for (int i = 1; i <= numinstsG; i++) init_instance(instarrayG[i]);
   if (numRowsG > 0) {
     YMODEL *feed = find_feed(1);

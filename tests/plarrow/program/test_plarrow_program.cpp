@@ -329,6 +329,58 @@ TEST_F(PlarrowProgram, FixedRoutingBecomesPinsOfThePreroutingInstance) {
   }
 }
 
+// Row exceptions (the default threshold a tenth of the longest row, 2 of
+// 20): one exactly as long as the threshold and one longer cut the row into
+// three rows (which, side by side, the pass joins again as one super row);
+// shorter ones are filled by fixed "FHEXCEPT" instances, two of one width
+// sharing one model, numbered apart from the models.
+TEST_F(PlarrowProgram, RowExceptionsCutRowsOrAreFilledByFixedCells) {
+  write("chip.par", file("chip.par") + "TOLK*script : s.tcl\n");
+  write("s.tcl", "load " PORT_PROBE " Portprobe\nputs \"R [icrow number]\\n[probe_member_rows]\"\n"
+                 "foreach i {FHEXCEPT:1 FHEXCEPT:2 FHEXCEPT:3 FHEXCEPT:4} {\n"
+                 "  if {[icinstance exists $i]} {puts \"I $i [icinstance model $i] [icinstance bbox $i]\"}\n"
+                 "}\n"
+                 "puts \"M [icmodel exists FHEXCEPT:1] [icmodel exists FHEXCEPT:2] [icmodel exists FHEXCEPT:3]\"\n");
+  write("chip.con", "ROWS 1\nROW 0 10 20 14 EXCEPT 3 5 EXCEPT 8 11 EXCEPT 0.5 1 EXCEPT 15 15.5 EXCEPT 17 18\n"
+                    "ENDROWS\nCORE 0 0 20 16\n");
+  auto r = plarrow({"-n", "chip"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  // The pieces end at the gaps, their other ends where the pass's
+  // placement leaves their cells and fillers (0.5 to 1 and 17 to 18 filled).
+  EXPECT_THAT(r.out, HasSubstr("\nR 1\n1 0.50000 10 3 14\n1 5 10 7 14\n1 11 10 18 14\n\n"));
+  EXPECT_THAT(r.err, Not(HasSubstr("ERROR")));
+  // Instance and model of each filler.
+  for (const char *filler : {"FHEXCEPT:1 FHEXCEPT:1 ", "FHEXCEPT:2 FHEXCEPT:1 ", "FHEXCEPT:3 FHEXCEPT:2 "})
+    EXPECT_THAT(r.out, HasSubstr(std::string("\nI ") + filler));
+  EXPECT_THAT(r.out, Not(HasSubstr("FHEXCEPT:4 ")));
+  EXPECT_THAT(r.out, HasSubstr("\nM 1 1 0\n"));
+}
+
+// Exceptions of masked rows are not processed, and an exception of a
+// vertical row is filled with a warning that the case wants rewriting:
+// each message comes once.
+TEST_F(PlarrowProgram, MaskedAndVerticalRowExceptionsSayWhatIsNotDone) {
+  struct Case {
+    const char *rows, *message;
+    bool filled;
+  } cases[] = {
+      {"ROWS 1\nROW 0 10 20 14 EXCEPT 2 3\nMASK 15 9 16 15 CLASS 1\nENDROWS\n",
+       "ERROR[add_exceptions]:masks and exceptions together has not been implemented.\n", false},
+      {"ROWS 2\nROW 0 10 20 14 EXCEPT 2 3\nROW 16 0 20 9 VERTICAL EXCEPT 2 3\nENDROWS\n",
+       "ERROR[add_except]:Need to rewrite\n", true},
+  };
+  write("chip.par", file("chip.par") + "TOLK*script : s.tcl\n");
+  write("s.tcl", "puts \"F [icinstance exists FHEXCEPT:1] [icinstance exists FHEXCEPT:2]\"\n");
+  for (const Case &c : cases) {
+    write("chip.con", std::string(c.rows) + "CORE 0 0 20 16\n");
+    auto r = plarrow({"-n", "chip"});
+    const size_t at = r.err.find(c.message);
+    EXPECT_NE(at, std::string::npos) << c.rows << r.err;
+    EXPECT_EQ(r.err.find(c.message, at + 1), std::string::npos) << c.rows << r.err;
+    EXPECT_THAT(r.out, HasSubstr(c.filled ? "\nF 1 1\n" : "\nF 0 0\n")) << c.rows;
+  }
+}
+
 // The over-the-cell model of two free feed layers, M3 (pitch 1, width 0.4)
 // and M4 (pitch 0.8, width 0.3): as wide as the widest pitch and five
 // times the widest width tall, a pin per layer with a port of its layer's

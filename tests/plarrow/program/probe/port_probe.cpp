@@ -103,6 +103,21 @@ int site_rows_cmd(ClientData, Tcl_Interp *interp, int, const char *[]) {
   return TCL_OK;
 }
 
+// probe_member_rows: the rows as cut, before side-by-side rows join into
+// super rows: one line per member row, "SUPER LEFT BOTTOM RIGHT TOP", in
+// user units.
+int member_rows_cmd(ClientData, Tcl_Interp *interp, int, const char *[]) {
+  std::string out;
+  for (int s = 1; s <= superRowsG; s++)
+    for (int i = 0; i < sarrayG[s].count; i++) {
+      const YBLOCK *b = sarrayG[s].rows[i];
+      out += std::to_string(s) + " " + user_units(b->left) + " " + user_units(b->bottom) + " " + user_units(b->right) +
+             " " + user_units(b->top) + "\n";
+    }
+  Tcl_SetObjResult(interp, Tcl_NewStringObj(out.c_str(), -1));
+  return TCL_OK;
+}
+
 // probe_place <instance> <x> <y> <orient> <row>: puts the instance's centre
 // at (x, y) in user units, in the orientation and the row.
 int place_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
@@ -302,6 +317,7 @@ extern "C" int Portprobe_Init(Tcl_Interp *interp) {
   Tcl_CreateCommand(interp, "probe_place", place_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_prerouting", prerouting_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_site_rows", site_rows_cmd, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "probe_member_rows", member_rows_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_modes", modes_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_otc_feeds", otc_feeds_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_instances", instances_cmd, nullptr, nullptr);
