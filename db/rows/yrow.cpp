@@ -514,6 +514,8 @@ void Yblk_supply(const char *name) {
   strcpy(b->supply, name);
 }
 
+YBLOCK *Yblk_copy_row(const YBLOCK *row) { return copy_row(row); }
+
 int Yblk_cur_block(int p) {
   if (p) currentG = p;
   return currentG;

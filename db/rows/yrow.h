@@ -4,6 +4,7 @@
 // by the Yblk_* builders in file order: Yblk_rows, then each row with its
 // options, then the masks, then Yblk_end.
 #pragma once
+#include <vector>
 
 struct YBLKEXCEPT {  // an interval along a row where nothing may be placed
   double low, high;
@@ -85,6 +86,7 @@ struct YSITE {
   int count_x;  // DO
   int count_y;  // BY
   int orient;
+  int row;      // the row Ysites_build puts it in
 };
 
 struct YTRACK {
@@ -142,6 +144,8 @@ int Yblk_mask_exceptions(int v);
 void Yblk_mask_free();
 void Yblk_end();
 int Yblk_delete_row(int row);
+// A copy of the row from the row pool that owns its own lists.
+YBLOCK *Yblk_copy_row(const YBLOCK *row);
 void Yblk_free();
 
 // ---- Queries ----
@@ -165,4 +169,26 @@ YTRACK *Yblk_track_init();
 // Releases the site rows and the track sets (Ysite_listG, Ytrack_listG).
 void Yblk_sites_free();
 void Yblk_track_layer(int id);
+
 void Yblk_track_data(YTRACK *track, double x1, double y1, double x2, double y2, double count, double step);
+
+// ---- Site spans: the rows of a gate array with sites ----
+// One placed site.
+struct SITECELL {
+  double x, y;  // lower left corner
+  int zero;
+  YSITEDEF *def;
+  int index;    // position (1-based) in its row's table, or in table 0
+  int orient;
+};
+// Table m (1..numRowsG): the sites of row m in ascending x, entries
+// 1..sites_countG[m] with a null entry after the last; table 0 the sites
+// of the site rows that are not core site rows.
+extern std::vector<std::vector<SITECELL *>> sitesG;
+extern std::vector<int> sites_countG;
+void Ysites_cspan(const YSITE *site, double *x, double *y, double *x_end, double *y_end);
+void Ysites_bound(const SITECELL *site, double *x, double *y, double *x_end, double *y_end);
+// Splits stacked core site rows, makes one row of each band of core site
+// rows and fills the site tables; 1 (and nothing built) without a core
+// site row.
+int Ysites_build();

@@ -483,10 +483,19 @@ void instance_compact();
 // The obstacle plane of the selection (index 0: the settings', n > 0: layer
 // id n alone), or null; adds the port instances' rectangles to *port_tiles.
 YTILEPLANE *compact_build_planes(int *port_tiles, int layer_index);
-// Builds the site rows of a gate-array design with sites.
-void build_row_sites();
 // 1 when a tile of the instance meets an exception interval of a row.
 int check_for_except(YINST *inst);
+// Row exceptions: those at least except_threshold long (a tenth of the
+// longest row by default) cut their rows, the others are filled by fixed
+// "FHEXCEPT:%d" instances of a model of their width.
+struct YBLKEXCEPT;
+void add_exceptions();
+void ICexcept_add_except(int row, const YBLKEXCEPT *exception);
+// Version v1 of the named model made, or (no name) of the exception model of
+// that width, made when there is none; with half_height a version v2 half
+// as high and twice as wide follows; classes become its legal classes.
+YMODEL *ICexcept_add_model(const char *name, double width, double height, int type, int half_height,
+                           const std::vector<int> *classes);
 
 // Placement and density output in groute/output.
 int output(int snapshot, const char *file);

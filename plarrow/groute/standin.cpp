@@ -37,7 +37,6 @@ void area_minimization() {}
 void output_ideal_positions() { not_yet("output_ideal_positions", "The ideal feed position file"); }
 void free_rebuild_mem() {}
 void dump_dnets() {}
-void uport_optimize() {}
 void congestion_minimization() {}
 int adapt_rows() { return 0; }
 // The pin-port tables and their routing grids are those the regions give.

@@ -88,6 +88,13 @@ void otc_layer(int layer, double *pitch, double *width, double *spacing, double 
 typedef void (*OTCFEED_FUNC)(int x, int layer, int row, void *data);
 void add_otc_feeds(int region, int layer, void *data, OTCFEED_FUNC callback);
 
+// Prerouted wiring: one pin per fixed net group of the routing store on
+// the prerouting pseudo instance (none before the first such pin).
+struct YGEOMETRY;
+void add_prerouting_pins();
+void create_prerouting_pins(int net, YGEOMETRY *geometry);
+YINST *ICprerouting_inst();
+
 // Model pins and ports.
 void process_primary_ports(YMODEL *version);
 void process_model_pins(YMODEL *version, int flags);

@@ -176,6 +176,7 @@ void cleanup_readcells() {
   process_reserved_layers();
   otc_init();
   pinotc_init();
+  add_prerouting_pins();
   if (rmodeG & RMODE_OVER_THE_CELL) Ystructure_check_ports(0);
   for (int i = 1; i <= numinstsG; i++) pmodel(instarrayG[i]->model).used = 1;
   instnum_update();
@@ -201,6 +202,7 @@ void cleanup_readcells() {
                     "both of these options to make sure they are properly set.\n");
     Ystructure_abortG = 1;
   }
+  add_exceptions();
   for (int i = 1; i <= numinstsG; i++) init_instance(instarrayG[i]);
   if (numRowsG > 0) {
     YMODEL *feed = find_feed(1);
@@ -312,12 +314,14 @@ void readcells() {
       mask &= ~0x2u;
     }
   }
+  // The reader's own callbacks: prerouting goes into the routing store.
+  ICreadcons_defaults(nullptr);
   std::string design_con = std::string(cktNameG) + ".con";
   if (YfileExists(design_con.c_str()) && ICreadcons(design_con.c_str(), 7, mask, nullptr, 0)) {
     Ymessage_print(YMSG_ERROR, "main", "Syntax errors exist in the constraints file\n");
     Yprogram_exit(1);
   }
-  if (FHunlap_modeG & 0x10) build_row_sites();
+  if (FHunlap_modeG & 0x10) Ysites_build();
   // The standard cells are counted here: the instance counts are made only
   // by the clean-up, later.
   int standard = 0;

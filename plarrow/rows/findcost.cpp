@@ -298,12 +298,15 @@ void fill_spacers() {
   static int counter = 0;
   bool made = false;
   YMODEL *named = spacer_nameG ? Ystructure_model_find(spacer_nameG) : nullptr;
+  // The spacers made here count in numinstsG but are not in instarrayG
+  // until the end; each lies in the row it fills.
+  const int placed = numinstsG;
   for (int r = 1; r <= numRowsG; r++) {
     YBLOCK *b = barrayG[r];
     bool vertical = b->orient & YBLK_VERTICAL;
     double start = vertical ? b->bottom : b->left, end = vertical ? b->top : b->right;
     std::vector<std::pair<double, double>> used;
-    for (int i = 1; i <= numinstsG; i++) {
+    for (int i = 1; i <= placed; i++) {
       YINST *inst = instarrayG[i];
       if (inst->row != r || !row_cell(inst)) continue;
       double x1, y1, x2, y2;

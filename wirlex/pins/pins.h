@@ -10,6 +10,7 @@
 #include "planes.h"
 #include "records.h"
 #include "ypinmst.h"
+#include "ypinport.h"
 
 struct YINTERVAL;
 struct YRBTREE;
@@ -175,10 +176,6 @@ struct PINTILECTX {
 // Appends a pin tile: PIN on routing layers, PIN|VIA above them, with the
 // via's ordinal on a cut layer under a via.
 void pin_create_add_tile(YGPIN *pin, YRECT *rect, int layer, int net, PINTILECTX *ctx);
-// A rectangle, or a geometry object's outline, as the pin's port in the
-// model's frame; they answer the new port count.
-int pin_port_add_rect(YGPIN *pin, YRECT *rect, int count, int *layer_rects);
-int pin_port_add(YGPIN *pin, int layer_id, YGEOM_OBJ *object, int count);
 // The other pins of the net that the pin's tiles touch on a routing layer
 // are no connection points any more.
 void pin_mark_primary(YGPIN *pin);

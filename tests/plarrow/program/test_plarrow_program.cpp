@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -296,6 +297,88 @@ TEST_F(PlarrowProgram, AFeedPinOnANetIsNoCandidateForAPriorityNet) {
   EXPECT_THAT(r.out, HasSubstr(" assigned region:4 feeds:    1 implicit:    0 explicit:    1\n"));
   EXPECT_THAT(r.out, HasSubstr("\nNumber of implicit feedthrus used : 0\nNumber of explicit feedthrus added: 1\n"));
   EXPECT_THAT(file("groute/output/chip.pl2"), HasSubstr("\nICFD_FEED_1.4(5) FEED v0 "));
+}
+
+// Prerouted wiring of the constraints becomes pins of the prerouting
+// pseudo instance: one per fixed net group with wires or rectangles, its
+// shapes on their layers (an extended wire grows half its width, the
+// layer's 0.2 when it gives none, past its end points; a flush one does
+// not), the largest shape the port's own.  Vias make nothing, nor does
+// unfixed routing: without a pin there is no pseudo instance.
+TEST_F(PlarrowProgram, FixedRoutingBecomesPinsOfThePreroutingInstance) {
+  struct Case {
+    const char *routing, *pins;
+  } cases[] = {
+      {"NET a FIXED_ROUTING\n  VIA via12 (3 3)\n  VIA via23 (3 3)\n", "none"},
+      {"NET a ROUTING\n  CLF M1 + (1 1) (2 1)\n", "none"},
+      {"NET a FIXED_ROUTING\n  CLF M1 + (1 1) (2 1)\n  CLF M2 - WIDTH 0.4 (2 0) (2 3)\n  VIA via12 (2 1)\n"
+       "  RECT M3 (0 0) (4 4)\nNET b FIXED_ROUTING\n  CLF M2 (5 0) (5 2)\n",
+       "ICPREROUTExxx1 ICPREROUTExxx1_model v1 0x110000\n"
+       "icpinb b 1 head\n  M2 4.90000 -0.10000 5.10000 2.10000\n"
+       "icpina a 1 head\n  M3 0 0 4 4\n  M2 1.80000 0 2.20000 3\n  M1 0.90000 0.90000 2.10000 1.10000\n"},
+  };
+  const std::string con = file("chip.con");
+  write("chip.par", file("chip.par") + "TOLK*script : s.tcl\n");
+  write("s.tcl", "load " PORT_PROBE " Portprobe\nset f [open pre.txt w]; puts -nonewline $f [probe_prerouting]; "
+                 "close $f\n");
+  for (const Case &c : cases) {
+    write("chip.con", con + c.routing);
+    auto r = plarrow({"-n", "chip"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(file("pre.txt"), c.pins) << c.routing;
+  }
+}
+
+// Row exceptions (the default threshold a tenth of the longest row, 2 of
+// 20): one exactly as long as the threshold and one longer cut the row into
+// three rows (which, side by side, the pass joins again as one super row);
+// shorter ones are filled by fixed "FHEXCEPT" instances, two of one width
+// sharing one model, numbered apart from the models.
+TEST_F(PlarrowProgram, RowExceptionsCutRowsOrAreFilledByFixedCells) {
+  write("chip.par", file("chip.par") + "TOLK*script : s.tcl\n");
+  write("s.tcl", "load " PORT_PROBE " Portprobe\nputs \"R [icrow number]\\n[probe_member_rows]\"\n"
+                 "foreach i {FHEXCEPT:1 FHEXCEPT:2 FHEXCEPT:3 FHEXCEPT:4} {\n"
+                 "  if {[icinstance exists $i]} {puts \"I $i [icinstance model $i] [icinstance bbox $i]\"}\n"
+                 "}\n"
+                 "puts \"M [icmodel exists FHEXCEPT:1] [icmodel exists FHEXCEPT:2] [icmodel exists FHEXCEPT:3]\"\n");
+  write("chip.con", "ROWS 1\nROW 0 10 20 14 EXCEPT 3 5 EXCEPT 8 11 EXCEPT 0.5 1 EXCEPT 15 15.5 EXCEPT 17 18\n"
+                    "ENDROWS\nCORE 0 0 20 16\n");
+  auto r = plarrow({"-n", "chip"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  // The pieces end at the gaps, their other ends where the pass's
+  // placement leaves their cells and fillers (0.5 to 1 and 17 to 18 filled).
+  EXPECT_THAT(r.out, HasSubstr("\nR 1\n1 0.50000 10 3 14\n1 5 10 7 14\n1 11 10 18 14\n\n"));
+  EXPECT_THAT(r.err, Not(HasSubstr("ERROR")));
+  // Instance and model of each filler.
+  for (const char *filler : {"FHEXCEPT:1 FHEXCEPT:1 ", "FHEXCEPT:2 FHEXCEPT:1 ", "FHEXCEPT:3 FHEXCEPT:2 "})
+    EXPECT_THAT(r.out, HasSubstr(std::string("\nI ") + filler));
+  EXPECT_THAT(r.out, Not(HasSubstr("FHEXCEPT:4 ")));
+  EXPECT_THAT(r.out, HasSubstr("\nM 1 1 0\n"));
+}
+
+// Exceptions of masked rows are not processed, and an exception of a
+// vertical row is filled with a warning that the case wants rewriting:
+// each message comes once.
+TEST_F(PlarrowProgram, MaskedAndVerticalRowExceptionsSayWhatIsNotDone) {
+  struct Case {
+    const char *rows, *message;
+    bool filled;
+  } cases[] = {
+      {"ROWS 1\nROW 0 10 20 14 EXCEPT 2 3\nMASK 15 9 16 15 CLASS 1\nENDROWS\n",
+       "ERROR[add_exceptions]:masks and exceptions together has not been implemented.\n", false},
+      {"ROWS 2\nROW 0 10 20 14 EXCEPT 2 3\nROW 16 0 20 9 VERTICAL EXCEPT 2 3\nENDROWS\n",
+       "ERROR[add_except]:Need to rewrite\n", true},
+  };
+  write("chip.par", file("chip.par") + "TOLK*script : s.tcl\n");
+  write("s.tcl", "puts \"F [icinstance exists FHEXCEPT:1] [icinstance exists FHEXCEPT:2]\"\n");
+  for (const Case &c : cases) {
+    write("chip.con", std::string(c.rows) + "CORE 0 0 20 16\n");
+    auto r = plarrow({"-n", "chip"});
+    const size_t at = r.err.find(c.message);
+    EXPECT_NE(at, std::string::npos) << c.rows << r.err;
+    EXPECT_EQ(r.err.find(c.message, at + 1), std::string::npos) << c.rows << r.err;
+    EXPECT_THAT(r.out, HasSubstr(c.filled ? "\nF 1 1\n" : "\nF 0 0\n")) << c.rows;
+  }
 }
 
 // The over-the-cell model of two free feed layers, M3 (pitch 1, width 0.4)
@@ -645,28 +728,35 @@ class PlarrowTranslated : public ::testing::Test, public PlarrowRun {
     add_feed("ispd", "0.2", "1.71", "Metal2");
     add_core("ispd");
   }
-  // gcd as placed, or (`unfilled`) with its filler cells taken out, as a
-  // flow routes before it fills the rows: the feeds then find room.
+  // gcd as placed, with its power routing kept and its signal wiring taken
+  // out (a placed design to be routed), or (`unfilled`) with its filler
+  // cells taken out too, as a flow routes before it fills the rows: the
+  // feeds then find room.
   void gcd(bool unfilled = false) {
-    std::string def = std::string(TEST_DATA_DIR) + "/nangate45/gcd_nangate45.def";
-    if (unfilled) {
-      std::istringstream in(ztest::read_file(def));
-      std::string kept;
-      int dropped = 0;
-      for (std::string line; std::getline(in, line);) {
-        if (line.find(" FILLCELL_") != std::string::npos) {
-          dropped++;
-          continue;
-        }
-        kept += line + "\n";
+    std::istringstream in(ztest::read_file(std::string(TEST_DATA_DIR) + "/nangate45/gcd_nangate45.def"));
+    std::string kept;
+    int dropped = 0;
+    bool nets = false;
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("NETS ", 0) == 0) nets = true;
+      if (line.rfind("END NETS", 0) == 0) nets = false;
+      const size_t word = line.find_first_not_of(' ');
+      if (nets && word != std::string::npos && (line.compare(word, 8, "+ ROUTED") == 0 || line.compare(word, 3, "NEW") == 0)) {
+        if (line.back() == ';') kept.insert(kept.size() - 1, " ;");
+        continue;
       }
-      const size_t at = kept.find("COMPONENTS ");
-      const size_t end = kept.find(" ;", at);
-      const int count = std::stoi(kept.substr(at + 11, end - at - 11));
-      kept.replace(at, end - at, "COMPONENTS " + std::to_string(count - dropped));
-      write("unfilled.def", kept);
-      def = dir.file("unfilled.def");
+      if (unfilled && line.find(" FILLCELL_") != std::string::npos) {
+        dropped++;
+        continue;
+      }
+      kept += line + "\n";
     }
+    const size_t at = kept.find("COMPONENTS ");
+    const size_t end = kept.find(" ;", at);
+    const int count = std::stoi(kept.substr(at + 11, end - at - 11));
+    kept.replace(at, end - at, "COMPONENTS " + std::to_string(count - dropped));
+    write("placed.def", kept);
+    const std::string def = dir.file("placed.def");
     translate({"nangate45/Nangate45_tech.lef", "nangate45/Nangate45_stdcell.lef"}, def, "gcd");
     add_feed("gcd", "0.19", "1.4", "metal2");
     add_core("gcd");
@@ -755,6 +845,131 @@ std::string installed(const char *program) {
 long count_after(const std::string &text, const std::string &label) {
   size_t at = text.find(label);
   return at == std::string::npos ? -1 : std::stol(text.substr(at + label.size()));
+}
+
+// The ISPD 2018 sample as a gate array with sites: with the translator's
+// row statements taken out, its site rows alone make the rows, and each
+// row's box, site count and first site are those of the DEF's ROW
+// statements (read by the script that KLayout runs; KLayout keeps no rows).
+// Skipped without KLayout.
+TEST_F(PlarrowTranslated, TheIspdSampleWithSitesGetsTheRowsOfItsRowStatements) {
+  const std::string klayout = installed("klayout");
+  if (klayout.empty()) GTEST_SKIP() << "klayout is not installed";
+  ispd();
+  std::string con = file("ispd.con");
+  const size_t rows_at = con.find("ROWS "), end = con.find("ENDROWS\n");
+  ASSERT_TRUE(rows_at != std::string::npos && end != std::string::npos);
+  con.erase(rows_at, end + 8 - rows_at);
+  write("ispd.con", con);
+  add_lines("ispd.par", "TOLK*vertical_wire_weight : 1.0\nTOLK*pin_layers : Metal1\n"
+                        "TOLK*design_style : gate_array_with_sites\nTOLK*script : s.tcl\n");
+  write("s.tcl", "load " PORT_PROBE " Portprobe\nset f [open rows.txt w]; puts -nonewline $f [probe_site_rows]; "
+                 "close $f\n");
+  auto r = plarrow({"-n", "ispd"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.err, Not(HasSubstr("No rows found")));
+  const std::string lef = std::string(TEST_DATA_DIR) + "/ispd18/ispd18_sample.input.lef";
+  auto def = ztest::run({klayout, "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/def_rows.rb", "-rd", "lef=" + lef,
+                         "-rd", "def=" + std::string(TEST_DATA_DIR) + "/ispd18/ispd18_sample.input.def"});
+  ASSERT_EQ(def.status, 0) << def.err;
+  auto numbers = [](const std::string &text, const char *head) {
+    std::vector<std::vector<double>> rows;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream w(line);
+      std::string first;
+      w >> first;
+      if (head && first != head) continue;
+      rows.push_back({std::istream_iterator<double>(w), {}});
+    }
+    return rows;
+  };
+  const auto ours = numbers(file("rows.txt"), nullptr), theirs = numbers(def.out, "row");
+  ASSERT_EQ(ours.size(), 5u) << file("rows.txt");
+  ASSERT_EQ(ours.size(), theirs.size()) << def.out;
+  for (size_t i = 0; i < ours.size(); i++) {
+    ASSERT_EQ(ours[i].size(), theirs[i].size()) << i;
+    for (size_t k = 0; k < ours[i].size(); k++) EXPECT_NEAR(ours[i][k], theirs[i][k], 1e-4) << "row " << i + 1 << " field " << k;
+  }
+  std::cout << "ispd site rows:\n" << file("rows.txt");
+}
+
+// gcd with its power routing kept: the translator writes the special nets'
+// wiring as fixed routing, and each prerouted net becomes one pin of the
+// prerouting pseudo instance (at the head of its net's pins), whose port
+// shapes are, layer by layer, the special wires KLayout reads from the same
+// DEF: the rails and stripes end flush with their points, as the store
+// keeps them, so no half-width extension of an end shows.  The vias make no
+// shapes.  Skipped without KLayout.
+TEST_F(PlarrowTranslated, GcdsPowerRoutingBecomesOnePreroutingPinPerNet) {
+  const std::string klayout = installed("klayout");
+  if (klayout.empty()) GTEST_SKIP() << "klayout is not installed";
+  gcd();
+  add_lines("gcd.par", "TOLK*vertical_wire_weight : 1.0\nTOLK*pin_layers : metal1\nTOLK*script : s.tcl\n");
+  write("s.tcl", "load " PORT_PROBE " Portprobe\n"
+                 "set f [open pre.txt w]; puts -nonewline $f [probe_prerouting]; close $f\n");
+  auto r = plarrow({"-n", "gcd"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  std::istringstream in(file("pre.txt"));
+  std::string line, rects;
+  std::getline(in, line);
+  EXPECT_EQ(line, "ICPREROUTExxx1 ICPREROUTExxx1_model v1 0x110000");
+  std::set<std::string> nets;
+  size_t shapes = 0;
+  while (std::getline(in, line)) {
+    if (line.rfind("  ", 0) == 0) {
+      rects += line.substr(2) + "\n";
+      shapes++;
+      continue;
+    }
+    std::istringstream w(line);
+    std::string pin, net, ports, head;
+    w >> pin >> net >> ports >> head;
+    EXPECT_EQ(pin, "icpin" + net);
+    EXPECT_EQ(ports, "1") << line;
+    EXPECT_EQ(head, "head") << line;
+    EXPECT_TRUE(nets.insert(net).second) << "a second pin of " << net;
+  }
+  EXPECT_EQ(nets, (std::set<std::string>{"VDD", "VSS"}));
+  // Every net the translator wrote with fixed routing, and no other.
+  std::set<std::string> prerouted;
+  std::istringstream con(file("gcd.con"));
+  while (std::getline(con, line)) {
+    std::istringstream w(line);
+    std::vector<std::string> words{std::istream_iterator<std::string>(w), {}};
+    if (words.size() >= 3 && words[0] == "NET" && words.back() == "FIXED_ROUTING") prerouted.insert(words[words.size() - 2]);
+  }
+  EXPECT_EQ(nets, prerouted);
+  write("rects.txt", rects);
+  const std::string lef = std::string(TEST_DATA_DIR) + "/nangate45/Nangate45_tech.lef," + TEST_DATA_DIR +
+                          "/nangate45/Nangate45_stdcell.lef";
+  auto cmp = ztest::run({klayout, "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/def_wires.rb", "-rd",
+                         "lef=" + lef, "-rd", "def=" + dir.file("placed.def"),
+                         "-rd", "rects=" + dir.file("rects.txt")});
+  ASSERT_EQ(cmp.status, 0) << cmp.err;
+  std::istringstream layers(cmp.out);
+  int compared = 0;
+  for (std::string l; std::getline(layers, l);) {
+    std::istringstream w(l);
+    std::string word, layer;
+    double def_area = 0, ours = 0, xor_area = -1, extra = -1, beyond = -1, side;
+    w >> word;
+    if (word == "nets") {
+      w >> side;
+      EXPECT_EQ(side, double(nets.size())) << l;
+      continue;
+    }
+    if (word != "layer") continue;
+    w >> layer >> def_area >> ours >> xor_area >> extra >> beyond;
+    std::cout << "gcd prerouting " << l << "\n";
+    EXPECT_GT(def_area, 0) << l;
+    EXPECT_EQ(xor_area, 0) << l;
+    EXPECT_EQ(extra, 0) << l;
+    EXPECT_EQ(beyond, 0) << l;
+    compared++;
+  }
+  EXPECT_EQ(compared, 2) << cmp.out;  // the metal1 rails, the metal4 stripes
+  std::cout << "gcd prerouting: " << nets.size() << " pins, " << shapes << " shapes\n";
 }
 
 // One pass on gcd: every crossing of a row gets a feed (gcd's cells have
@@ -1043,7 +1258,7 @@ TEST_F(PlarrowTranslated, PassPlacementsOfGcdAndIspdPassThePlacementChecker) {
   auto g = plarrow({"-n", "gcd"});
   ASSERT_EQ(g.status, 0) << g.out << g.err;
   EXPECT_GT(count_after(g.out, "Number of explicit feedthrus added: "), 100) << g.out;
-  auto gcd_check = check_placement("gcd", dir.file("unfilled.def"));
+  auto gcd_check = check_placement("gcd", dir.file("placed.def"));
   std::cout << "gcd placement: " << gcd_check.out;
   std::istringstream lines(gcd_check.out);
   for (std::string line; std::getline(lines, line);)

@@ -21,6 +21,7 @@
 #include "regions.h"
 #include "ygraph.h"
 #include "yrbtree.h"
+#include "yrow.h"
 #include "rules.h"
 #include "yscale.h"
 
@@ -48,6 +49,71 @@ int ports_cmd(ClientData, Tcl_Interp *interp, int, const char *[]) {
         out += "\n";
       }
   }
+  Tcl_SetObjResult(interp, Tcl_NewStringObj(out.c_str(), -1));
+  return TCL_OK;
+}
+
+// probe_prerouting: the prerouting pseudo instance and its model, then
+// one line per pin, "PIN NET PORTS", and one per shape of its port,
+// "  LAYER x1 y1 x2 y2" (the shape's box in user units, the port's own
+// shape first).
+std::string box_line(int layer, const double *x, const double *y, int n) {
+  const char *name = layer > 0 ? Yreadpar_id2layer(layer) : nullptr;
+  const auto [x1, x2] = std::minmax_element(x + 1, x + n + 1);
+  const auto [y1, y2] = std::minmax_element(y + 1, y + n + 1);
+  return std::string("  ") + (name ? name : "none") + " " + user_units(*x1) + " " + user_units(*y1) + " " +
+         user_units(*x2) + " " + user_units(*y2) + "\n";
+}
+
+int prerouting_cmd(ClientData, Tcl_Interp *interp, int, const char *[]) {
+  const YINST *inst = ICprerouting_inst();
+  if (!inst) return Tcl_SetResult(interp, const_cast<char *>("none"), TCL_STATIC), TCL_OK;
+  char head[160];
+  std::snprintf(head, sizeof head, "%s %s %s 0x%x\n", inst->name, inst->model->name, inst->model->version_name,
+                inst->model->type);
+  std::string out = head;
+  for (const YGPIN *pin = inst->pins; pin; pin = pin->next) {
+    int ports = 0;
+    for (const YPORT *port = pin->mpin->ports; port; port = port->next) ports++;
+    out += std::string(pin->mpin->name) + " " + netarrayG[pin->net]->name + " " + std::to_string(ports) +
+           (netarrayG[pin->net]->pins == pin ? " head" : "") + "\n";
+    for (const YPORT *port = pin->mpin->ports; port; port = port->next) {
+      out += box_line(port->layer, port->x, port->y, port->numpts);
+      for (const YPGEOM *g = port->pgeom; g; g = g->next)
+        if (g->kind == 0) out += box_line(g->layer, g->x, g->y, g->count);
+    }
+  }
+  Tcl_SetObjResult(interp, Tcl_NewStringObj(out.c_str(), -1));
+  return TCL_OK;
+}
+
+// probe_site_rows: one line per row, "ROW LEFT BOTTOM RIGHT TOP SITES X Y",
+// the row's box, its site count and its first site's corner in user units.
+int site_rows_cmd(ClientData, Tcl_Interp *interp, int, const char *[]) {
+  std::string out;
+  for (int m = 1; m <= numRowsG; m++) {
+    const YBLOCK *b = barrayG[m];
+    const bool sites = m < static_cast<int>(sitesG.size()) && sites_countG[m] > 0;
+    out += std::to_string(m) + " " + user_units(b->left) + " " + user_units(b->bottom) + " " + user_units(b->right) +
+           " " + user_units(b->top) + " " + std::to_string(sites ? sites_countG[m] : 0);
+    if (sites) out += " " + user_units(sitesG[m][1]->x) + " " + user_units(sitesG[m][1]->y);
+    out += "\n";
+  }
+  Tcl_SetObjResult(interp, Tcl_NewStringObj(out.c_str(), -1));
+  return TCL_OK;
+}
+
+// probe_member_rows: the rows as cut, before side-by-side rows join into
+// super rows: one line per member row, "SUPER LEFT BOTTOM RIGHT TOP", in
+// user units.
+int member_rows_cmd(ClientData, Tcl_Interp *interp, int, const char *[]) {
+  std::string out;
+  for (int s = 1; s <= superRowsG; s++)
+    for (int i = 0; i < sarrayG[s].count; i++) {
+      const YBLOCK *b = sarrayG[s].rows[i];
+      out += std::to_string(s) + " " + user_units(b->left) + " " + user_units(b->bottom) + " " + user_units(b->right) +
+             " " + user_units(b->top) + "\n";
+    }
   Tcl_SetObjResult(interp, Tcl_NewStringObj(out.c_str(), -1));
   return TCL_OK;
 }
@@ -249,6 +315,9 @@ extern "C" int Portprobe_Init(Tcl_Interp *interp) {
   Tcl_CreateCommand(interp, "probe_ports", ports_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_combinations", combinations_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_place", place_cmd, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "probe_prerouting", prerouting_cmd, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "probe_site_rows", site_rows_cmd, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "probe_member_rows", member_rows_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_modes", modes_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_otc_feeds", otc_feeds_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_instances", instances_cmd, nullptr, nullptr);
