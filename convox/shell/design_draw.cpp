@@ -2,9 +2,11 @@
 // placed design, and the drawing of its die, core, rows, instance
 // boundaries and the routing of the shown nets, layer by layer.
 //
-// The routing is read from the routing store at each redraw, so what the
-// routing commands change since the view was entered shows at once and no
-// object freed by them is ever reached from a stale index.
+// The routing is drawn from quad trees, one per layer of every routing
+// area, so a redraw visits only what meets the view.  The trees are built
+// again, the old ones freed first, whenever the routing store changed since
+// they were built: what the routing commands change shows at once, and no
+// object they freed is reached from a tree.
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "yrules.h"
 #include "yrules_store.h"
 #include "yscale.h"
+#include "yquad.h"
 #include "ytrans.h"
 
 namespace {
@@ -99,6 +102,7 @@ struct RoutingDraw {
   void (*visit)(const RoutingDraw &d, double x1, double y1, double x2, double y2) = nullptr;
   int net = 0;
   bool *met = nullptr;
+  YRECT *box = nullptr;  // united boxes, when the boxes are wanted rather than drawn
 };
 
 void draw_box(const RoutingDraw &d, double x1, double y1, double x2, double y2) {
@@ -169,7 +173,7 @@ void draw_routing_object(const RoutingDraw &d, RoutingObject *o) {
       if (o->wire.layer == d.layer) draw_path(d, o);
       break;
     case YROUTING_KEEPOUT:
-      if (!(gmodeG & GMODE_KEEPOUTS)) break;
+      if (!(gmodeG & GMODE_KEEPOUTS) && !d.box) break;
       [[fallthrough]];
     case YROUTING_RECT:
     case YROUTING_FEED:
@@ -186,22 +190,99 @@ void draw_routing_object(const RoutingDraw &d, RoutingObject *o) {
   }
 }
 
-// Every routing object of the shown nets on one layer, drawn; with a
-// visitor, each net's objects meeting the view are reported once per object.
-void walk_layer_routing(const double *view, int layer, bool shown_only, void (*visit)(const RoutingDraw &, double, double, double, double)) {
+// ---- Routing quad trees ----
+
+// A tree's entry: an object with the net it belongs to.
+struct RoutedEntry {
+  RoutingObject *object;
+  int net;
+};
+struct TreeClient {
+  RoutingArea *area;
+  int layer;
+};
+// The trees of one area, 1-based by layer id, null where the layer has no
+// object.  The trees hold pointers into `entries`, which is sized once.
+struct AreaTrees {
+  std::vector<YQUADRECT *> trees;
+  std::vector<TreeClient> clients;
+  std::vector<RoutedEntry> entries;
+};
+
+// The store's change count when the trees were last built; 0: never.
+unsigned long trees_builtS = 0;
+
+AreaTrees *trees_of(const RoutingArea *area) { return static_cast<AreaTrees *>(area->graphics); }
+
+void unite_box(const RoutingDraw &d, double x1, double y1, double x2, double y2) {
+  YRECT &b = *d.box;
+  b = {std::min(b.x1, x1), std::min(b.y1, y1), std::max(b.x2, x2), std::max(b.y2, y2)};
+}
+
+void free_area_trees(RoutingArea *area) {
+  AreaTrees *t = trees_of(area);
+  if (!t) return;
+  for (YQUADRECT *tree : t->trees) Yquadrect_free(tree);
+  delete t;
+  area->graphics = nullptr;
+}
+
+// The layers a via's geometry touches.
+void via_layers(const RoutingObject *o, std::vector<int> &layers) {
+  layers.clear();
+  double x1, y1, x2, y2;
+  for (const char *name = Yreadpar_via_geometry(o->via.name, &x1, &y1, &x2, &y2, 1); name;
+       name = Yreadpar_via_geometry(o->via.name, &x1, &y1, &x2, &y2, 0))
+    if (const int id = Yreadpar_layer2id(name); std::find(layers.begin(), layers.end(), id) == layers.end())
+      layers.push_back(id);
+}
+
+void array_layer(const double[4], int layer, void *data) {
+  auto &layers = *static_cast<std::vector<int> *>(data);
+  if (std::find(layers.begin(), layers.end(), layer) == layers.end()) layers.push_back(layer);
+}
+
+// Calls visit(entry, client) for every entry of the tree meeting the
+// window (everything without one) whose longer side is at least min_size.
+void walk_tree(YQUADRECT *tree, const double *window, double min_size, void (*visit)(void *entry, void *client),
+               void *client) {
+  constexpr double kAll = 1e300;
+  const YRECT w = window ? YRECT{window[0], window[1], window[2], window[3]} : YRECT{-kAll, -kAll, kAll, kAll};
+  _Yquadrect_walk(tree, &w, min_size, visit, client);
+}
+
+// The trees are those of the store as it is now.
+void routing_trees_current() {
+  if (trees_builtS == Yrouting_changesG && trees_builtS) return;
+  for (RoutingArea *area = YroutingG; area; area = area->next) load_quad_net_routing(area);
+  trees_builtS = Yrouting_changesG;
+}
+
+struct LayerWalk {
+  RoutingDraw draw;
+  bool shown_only;
+};
+
+void walk_entry(void *data, void *client) {
+  const auto &e = *static_cast<RoutedEntry *>(data);
+  auto &walk = *static_cast<LayerWalk *>(client);
+  if (e.net < 1 || e.net > numnetsG || (walk.shown_only && !net_shown(e.net))) return;
+  bool met = false;
+  walk.draw.net = e.net;
+  walk.draw.met = &met;
+  draw_routing_object(walk.draw, e.object);
+}
+
+// The routing objects on one layer meeting the view, through the trees:
+// drawn, or with a visitor reported once per object.
+void walk_layer_routing(const double *view, double min_size, int layer, bool shown_only,
+                        void (*visit)(const RoutingDraw &, double, double, double, double)) {
+  routing_trees_current();
   for (RoutingArea *area = YroutingG; area; area = area->next) {
-    RoutingDraw d{view, layer, area->origin_x, area->origin_y, visit};
-    const int nets = std::min(area->num_nets, numnetsG);
-    for (int n = 1; n <= nets; n++) {
-      if (shown_only && !net_shown(n)) continue;
-      d.net = n;
-      for (RoutingGroup *g = area->nets[n]; g; g = g->next)
-        for (RoutingObject *o = g->objects; o; o = o->next) {
-          bool met = false;
-          d.met = &met;
-          draw_routing_object(d, o);
-        }
-    }
+    const AreaTrees *t = trees_of(area);
+    if (!t || layer >= static_cast<int>(t->trees.size()) || !t->trees[layer]) continue;
+    LayerWalk walk{{view, layer, area->origin_x, area->origin_y, visit}, shown_only};
+    walk_tree(t->trees[layer], view, min_size, walk_entry, &walk);
   }
 }
 
@@ -221,6 +302,78 @@ std::vector<int> layer_order() {
 
 }  // namespace
 
+void obj_get_boundary(YRECT *rect, void *data, void *client) {
+  const auto &e = *static_cast<RoutedEntry *>(data);
+  const auto &c = *static_cast<TreeClient *>(client);
+  constexpr double kEmpty = 1e300;
+  YRECT box{kEmpty, kEmpty, -kEmpty, -kEmpty};
+  RoutingDraw d{nullptr, c.layer, c.area->origin_x, c.area->origin_y, unite_box};
+  bool met = false;
+  d.met = &met;
+  d.box = &box;
+  draw_routing_object(d, e.object);
+  *rect = box;
+}
+
+void quad_routing_delete(RoutingArea *area) {
+  if (area) free_area_trees(area);
+}
+
+// An area loaded again is built afresh: its old trees go first, so an
+// object is never in a tree twice.
+void load_quad_net_routing(RoutingArea *area) {
+  if (!area) return;
+  free_area_trees(area);
+  Yrouting_graphics_freeG = quad_routing_delete;
+  const int nets = std::min(area->num_nets, numnetsG);
+  const int layers = Yrules_treeG ? Yreadpar_numlayers() : 0;
+  size_t count = 0;
+  for (int n = 1; n <= nets; n++)
+    for (RoutingGroup *g = area->nets[n]; g; g = g->next)
+      for (RoutingObject *o = g->objects; o; o = o->next) count++;
+  if (!count || layers < 1) return;
+  auto *t = new AreaTrees;
+  area->graphics = t;
+  t->trees.assign(static_cast<size_t>(layers) + 1, nullptr);
+  t->clients.resize(static_cast<size_t>(layers) + 1);
+  t->entries.reserve(count);
+  std::vector<int> on;
+  for (int n = 1; n <= nets; n++)
+    for (RoutingGroup *g = area->nets[n]; g; g = g->next)
+      for (RoutingObject *o = g->objects; o; o = o->next) {
+        t->entries.push_back({o, n});
+        const int shape = o->flags & YROUTING_SHAPE_MASK;
+        if (shape == YROUTING_VIA) via_layers(o, on);
+        else if (shape == YROUTING_VIA_ARRAY) on.clear(), Yrouting_decompose_via_array(o, 0, 0, array_layer, &on);
+        else on.assign(1, o->wire.layer);
+        for (int layer : on) {
+          if (layer < 1 || layer > layers) continue;
+          YQUADRECT *&tree = t->trees[static_cast<size_t>(layer)];
+          if (!tree) {
+            t->clients[static_cast<size_t>(layer)] = {area, layer};
+            tree = Yquadrect_init(obj_get_boundary, &t->clients[static_cast<size_t>(layer)]);
+          }
+          Yquadrect_add(tree, &t->entries.back());
+        }
+      }
+}
+
+void routing_tree_objects(RoutingArea *area, int layer, std::vector<RoutingObject *> &objects) {
+  objects.clear();
+  const AreaTrees *t = trees_of(area);
+  if (!t || layer < 1 || layer >= static_cast<int>(t->trees.size()) || !t->trees[layer]) return;
+  walk_tree(
+      t->trees[layer], nullptr, 0,
+      [](void *data, void *list) {
+        static_cast<std::vector<RoutingObject *> *>(list)->push_back(static_cast<RoutedEntry *>(data)->object);
+      },
+      &objects);
+}
+
+void draw_layer_routing(const double *window, double min_size, int layer) {
+  walk_layer_routing(window, min_size, layer, true, nullptr);
+}
+
 void calc_design_window() {
   graphics_layer_table_reset();
   double x1 = DBL_MAX, y1 = DBL_MAX, x2 = -DBL_MAX, y2 = -DBL_MAX;
@@ -234,6 +387,8 @@ void calc_design_window() {
   // layer's unit window.
   if (x1 > x2 && SAdieG[0] != SAdieG[1]) x1 = SAdieG[0], x2 = SAdieG[1], y1 = SAdieG[2], y2 = SAdieG[3];
   if (x1 > x2) x1 = y1 = 0, x2 = y2 = 10;
+  for (RoutingArea *routing = YroutingG; routing; routing = routing->next) load_quad_net_routing(routing);
+  trees_builtS = Yrouting_changesG;
   double *area = graphics_draw_area();
   area[0] = x1, area[1] = y1, area[2] = x2, area[3] = y2;
   const double margin = std::rint(0.1 * std::max(x2 - x1, y2 - y1));
@@ -253,8 +408,10 @@ void draw_design(const double *view) {
     draw_instance(i, inst, view);
   }
   if (routing_draw_mode == 0 || routing_draw_mode == -1 || !(gmodeG & GMODE_ROUTING)) return;
+  // The fast drawing leaves out what is smaller than half a pixel.
+  const double min_size = (gmodeG & GMODE_FAST) ? ICmin_feature() : 0;
   for (int layer : layer_order())
-    if (graphics_layer_state(layer)) walk_layer_routing(view, layer, true, nullptr);
+    if (graphics_layer_state(layer)) draw_layer_routing(view, min_size, layer);
 }
 
 void report_area(const double *area) {
@@ -264,5 +421,5 @@ void report_area(const double *area) {
     if (meets(area, x1, y1, x2, y2)) Ymessage_print2(YMSG_ERROR | YMSG_NOMARGIN, nullptr, "%s\n", instarrayG[i]->name);
   }
   for (int layer : layer_order())
-    if (graphics_layer_state(layer)) walk_layer_routing(area, layer, false, report_box);
+    if (graphics_layer_state(layer)) walk_layer_routing(area, 0, layer, false, report_box);
 }

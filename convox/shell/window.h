@@ -4,6 +4,7 @@
 #include <tcl.h>
 
 #include <string>
+#include <vector>
 
 // gmodeG bits.
 enum : unsigned {
@@ -61,6 +62,21 @@ void calc_design_window();
 void draw_design(const double *view);
 // Names the instances and the routing objects' nets meeting the area.
 void report_area(const double *area);
+// The routing quad trees: per routing area one tree per layer, of the
+// objects of the area's nets on that layer (a via in the tree of every
+// layer of its geometry).  Loading an area frees its old trees first.
+struct RoutingArea;
+struct RoutingObject;
+struct YRECT;
+void load_quad_net_routing(RoutingArea *area);
+void quad_routing_delete(RoutingArea *area);
+// The rectangle callback of the trees: the entry's box on its tree's layer.
+void obj_get_boundary(YRECT *rect, void *entry, void *client);
+// The routing of the shown nets on the layer meeting the window (all of it
+// without one), leaving out what is smaller than min_size.
+void draw_layer_routing(const double *window, double min_size, int layer);
+// The objects of an area's tree of a layer, once per entry.
+void routing_tree_objects(RoutingArea *area, int layer, std::vector<RoutingObject *> &objects);
 // The only instance or model drawn, when not empty.
 extern std::string draw_instG, draw_modelG;
 int draw_celltype_option(Tcl_Interp *interp, int argc, const char **argv);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -16,6 +17,7 @@
 #include "testsupport.h"
 #include "window.h"
 #include "ymessage.h"
+#include "yrouting.h"
 #include "yrules.h"
 #include "yscale.h"
 #include "ytile.h"
@@ -55,14 +57,19 @@ class DesignRecording : public ::testing::Test {
     ICsetwindow(0, 0, 10, 10, 1.0, 0);
     gc_object_init()->context = GC_DESIGN;
     calc_design_window();
-    // Without a display there is no colour table: each layer gets a colour
-    // index of its own.
-    for (int id = 1; id <= Yreadpar_numlayers(); id++) Yrules_layer_gc(id, kLayerColour + id);
+    own_colours();
     for (int n = 1; n <= numnetsG; n++) netarrayG[n]->display |= 0x4;
   }
   static void TearDownTestSuite() {
     delete dir;
     dir = nullptr;
+  }
+
+  // Without a display there is no colour table: each layer gets a colour
+  // index of its own (again after each framing of the design, which
+  // refreshes the layer colours).
+  static void own_colours() {
+    for (int id = 1; id <= Yreadpar_numlayers(); id++) Yrules_layer_gc(id, kLayerColour + id);
   }
 
   static std::string eval(const std::string &command) {
@@ -305,3 +312,70 @@ TEST_F(DesignRecording, DrawWordsAnswerAndSetTheirModeBitsInOrder) {
 }
 
 }  // namespace
+
+// The routing objects of every area's trees, each tree's entries counted
+// per object.
+std::map<RoutingObject *, std::vector<int>> tree_entries() {
+  std::map<RoutingObject *, std::vector<int>> layers_of;
+  std::vector<RoutingObject *> objects;
+  for (RoutingArea *area = YroutingG; area; area = area->next)
+    for (int layer = 1; layer <= Yreadpar_numlayers(); layer++) {
+      routing_tree_objects(area, layer, objects);
+      for (RoutingObject *o : objects) layers_of[o].push_back(layer);
+    }
+  return layers_of;
+}
+
+size_t store_objects() {
+  size_t n = 0;
+  for (RoutingArea *area = YroutingG; area; area = area->next)
+    for (int net = 1; net <= std::min(area->num_nets, numnetsG); net++)
+      for (RoutingGroup *g = area->nets[net]; g; g = g->next)
+        for (RoutingObject *o = g->objects; o; o = o->next) n++;
+  return n;
+}
+
+// Entering the design, switching fast drawing off and on and framing the
+// design ten more times (as the pad commands do when they move a pad) leaves
+// each routing object in its trees once: a wire in its layer's, a via in
+// those of its metals and cut.  A change to the routing store shows at the
+// next redraw, and freed routing is never reached through a tree.
+TEST_F(DesignRecording, RoutingTreesHoldEachObjectOnceAndFollowTheStore) {
+  EXPECT_EQ(eval("icgraphics_context design"), "design");
+  EXPECT_EQ(eval("icdraw fast off"), "0");
+  EXPECT_EQ(eval("icdraw fast on"), "1");
+  ASSERT_EQ(eval("icdraw routing solid"), "solid");
+  own_colours();
+  const size_t drawn = rects_in(kLayerColour + Yreadpar_layer2id("metal2"), redraw()).size();
+  EXPECT_GT(drawn, 500u);
+  for (int i = 0; i < 10; i++) calc_design_window();
+  own_colours();
+  const auto layers_of = tree_entries();
+  ASSERT_GT(layers_of.size(), 1000u);
+  EXPECT_EQ(layers_of.size(), store_objects());
+  size_t vias = 0;
+  for (const auto &[object, layers] : layers_of) {
+    std::set<int> once(layers.begin(), layers.end());
+    EXPECT_EQ(once.size(), layers.size()) << "an object twice in one tree";
+    if ((object->flags & YROUTING_SHAPE_MASK) == YROUTING_VIA) {
+      vias++;
+      EXPECT_EQ(layers.size(), 3u);
+    } else {
+      EXPECT_EQ(layers, std::vector<int>{object->wire.layer});
+    }
+  }
+  EXPECT_GT(vias, 100u);
+  EXPECT_EQ(rects_in(kLayerColour + Yreadpar_layer2id("metal2"), redraw()).size(), drawn);
+
+  // A rectangle added to the first net is drawn at the next redraw.
+  const int metal4 = Yreadpar_layer2id("metal4");
+  ASSERT_TRUE(Yrouting_net_group(netarrayG[1]->name, 0, 0));
+  ASSERT_TRUE(Yrouting_wire_init("metal4", YROUTING_RECT));
+  ASSERT_TRUE(Yrouting_wire_rect(nullptr, 1000, 2000, 5000, 2600));
+  const auto added = rects_in(kLayerColour + metal4, redraw());
+  EXPECT_NE(std::find(added.begin(), added.end(), std::vector<double>{1000, 2000, 5000, 2600}), added.end());
+  // Deleting the routing leaves nothing of it to draw.
+  Yrouting_delete_areas(nullptr);
+  for (const ICprimitive &p : redraw()) EXPECT_FALSE(p.kind == IC_PRIM_RECT && p.color > kLayerColour);
+  EXPECT_TRUE(tree_entries().empty());
+}
