@@ -393,6 +393,9 @@ void gds_tile(void *store, gds_structure *structure, gds_element *element, doubl
 // Replaces the 1-based point list (room for count + 1 points) by a new
 // Manhattan one that the caller frees with gds_free; the old one is kept.
 void manhattan_path(double **x, double **y, int *count, int closed);
+// Sets GDS_CLOSED (first point equal to the last) and GDS_MANHATTAN (no step
+// changes both x and y) from the element's points.
+void gds_shape_flags(gds_element *element);
 
 // ---- Placement extraction ----
 void gds_extract_placement(gds_structure *cell);

@@ -192,21 +192,26 @@ void draw_routing_object(const RoutingDraw &d, RoutingObject *o) {
 
 // ---- Routing quad trees ----
 
-// A tree's entry: an object with the net it belongs to.
-struct RoutedEntry {
-  RoutingObject *object;
-  int net;
-};
-struct TreeClient {
-  RoutingArea *area;
-  int layer;
-};
 // The trees of one area, 1-based by layer id, null where the layer has no
-// object.  The trees hold pointers into `entries`, which is sized once.
+// object.  An entry's data word is its object; its tag holds the object's
+// net above two marks: the entry's box is all the object draws on the
+// layer, and the object is a keepout.
+constexpr int kWholeBox = 1, kKeepout = 2, kNetShift = 2;
+// A layer's entries also lie in a list in the store's order: a view that
+// holds the whole layer reads them in turn, where the tree's order would
+// send every read to another place in memory.
+struct LayerEntry {
+  YRECT box;
+  int tag;
+  RoutingObject *object;
+};
+struct LayerTree {
+  YQUAD *tree = nullptr;
+  std::vector<LayerEntry> entries;
+  YRECT extent{1e300, 1e300, -1e300, -1e300};
+};
 struct AreaTrees {
-  std::vector<YQUADRECT *> trees;
-  std::vector<TreeClient> clients;
-  std::vector<RoutedEntry> entries;
+  std::vector<LayerTree> layers;
 };
 
 // The store's change count when the trees were last built; 0: never.
@@ -214,15 +219,41 @@ unsigned long trees_builtS = 0;
 
 AreaTrees *trees_of(const RoutingArea *area) { return static_cast<AreaTrees *>(area->graphics); }
 
+LayerTree *tree_of(const RoutingArea *area, int layer) {
+  AreaTrees *t = trees_of(area);
+  if (!t || layer < 1 || layer >= static_cast<int>(t->layers.size())) return nullptr;
+  LayerTree &l = t->layers[static_cast<size_t>(layer)];
+  return l.tree ? &l : nullptr;
+}
+
+struct BoxCount {
+  YRECT box;
+  int boxes;
+};
+
 void unite_box(const RoutingDraw &d, double x1, double y1, double x2, double y2) {
-  YRECT &b = *d.box;
-  b = {std::min(b.x1, x1), std::min(b.y1, y1), std::max(b.x2, x2), std::max(b.y2, y2)};
+  auto &u = *reinterpret_cast<BoxCount *>(d.box);
+  u.box = {std::min(u.box.x1, x1), std::min(u.box.y1, y1), std::max(u.box.x2, x2), std::max(u.box.y2, y2)};
+  u.boxes++;
+}
+
+// The object's box on the layer, moved by the area's origin, and how many
+// boxes it draws there.
+BoxCount object_box(RoutingObject *o, const RoutingArea *area, int layer) {
+  constexpr double kEmpty = 1e300;
+  BoxCount u{{kEmpty, kEmpty, -kEmpty, -kEmpty}, 0};
+  RoutingDraw d{nullptr, layer, area->origin_x, area->origin_y, unite_box};
+  bool met = false;
+  d.met = &met;
+  d.box = &u.box;
+  draw_routing_object(d, o);
+  return u;
 }
 
 void free_area_trees(RoutingArea *area) {
   AreaTrees *t = trees_of(area);
   if (!t) return;
-  for (YQUADRECT *tree : t->trees) Yquadrect_free(tree);
+  for (LayerTree &l : t->layers) Yquad_free(l.tree, nullptr);
   delete t;
   area->graphics = nullptr;
 }
@@ -242,15 +273,6 @@ void array_layer(const double[4], int layer, void *data) {
   if (std::find(layers.begin(), layers.end(), layer) == layers.end()) layers.push_back(layer);
 }
 
-// Calls visit(entry, client) for every entry of the tree meeting the
-// window (everything without one) whose longer side is at least min_size.
-void walk_tree(YQUADRECT *tree, const double *window, double min_size, void (*visit)(void *entry, void *client),
-               void *client) {
-  constexpr double kAll = 1e300;
-  const YRECT w = window ? YRECT{window[0], window[1], window[2], window[3]} : YRECT{-kAll, -kAll, kAll, kAll};
-  _Yquadrect_walk(tree, &w, min_size, visit, client);
-}
-
 // The trees are those of the store as it is now.
 void routing_trees_current() {
   if (trees_builtS == Yrouting_changesG && trees_builtS) return;
@@ -261,16 +283,46 @@ void routing_trees_current() {
 struct LayerWalk {
   RoutingDraw draw;
   bool shown_only;
+  double min_size;
+  int colour;
 };
 
-void walk_entry(void *data, void *client) {
-  const auto &e = *static_cast<RoutedEntry *>(data);
-  auto &walk = *static_cast<LayerWalk *>(client);
-  if (e.net < 1 || e.net > numnetsG || (walk.shown_only && !net_shown(e.net))) return;
+// An entry whose box is its whole drawing is drawn from its box alone;
+// the others through their objects.
+void walk_object(LayerWalk &walk, const YRECT &box, int tag, RoutingObject *object) {
+  const int net = tag >> kNetShift;
+  if (net < 1 || net > numnetsG || (walk.shown_only && !net_shown(net))) return;
+  if (walk.min_size > 0 && std::max(box.x2 - box.x1, box.y2 - box.y1) < walk.min_size) return;
+  if ((tag & kKeepout) && !(gmodeG & GMODE_KEEPOUTS)) return;
+  if (!meets(walk.draw.view, box.x1, box.y1, box.x2, box.y2)) return;
+  if ((tag & kWholeBox) && !walk.draw.visit && routing_draw_mode == 2) {
+    _ICdrawRect(box.x1, box.y1, box.x2, box.y2, walk.colour, nullptr);
+    return;
+  }
   bool met = false;
-  walk.draw.net = e.net;
+  walk.draw.net = net;
   walk.draw.met = &met;
-  draw_routing_object(walk.draw, e.object);
+  draw_routing_object(walk.draw, object);
+}
+
+void walk_entry(YQUADITEM *item, YRECT *box, void *client) {
+  walk_object(*static_cast<LayerWalk *>(client), *box, item->tag, static_cast<RoutingObject *>(item->data));
+}
+
+bool holds(const double *window, const YRECT &r) {
+  return !window || (window[0] <= r.x1 && window[1] <= r.y1 && r.x2 <= window[2] && r.y2 <= window[3]);
+}
+
+// The layer's entries meeting the window (all without one): read in turn
+// when the window holds them all, else found through the tree.
+void walk_tree(LayerTree &l, const double *window, void (*visit)(YQUADITEM *, YRECT *, void *), LayerWalk *walk) {
+  if (walk && holds(window, l.extent)) {
+    for (const LayerEntry &e : l.entries) walk_object(*walk, e.box, e.tag, e.object);
+    return;
+  }
+  constexpr double kAll = 1e300;
+  const YRECT w = window ? YRECT{window[0], window[1], window[2], window[3]} : YRECT{-kAll, -kAll, kAll, kAll};
+  Yquad_enumerate_callback(l.tree, &w, visit, walk);
 }
 
 // The routing objects on one layer meeting the view, through the trees:
@@ -278,12 +330,12 @@ void walk_entry(void *data, void *client) {
 void walk_layer_routing(const double *view, double min_size, int layer, bool shown_only,
                         void (*visit)(const RoutingDraw &, double, double, double, double)) {
   routing_trees_current();
-  for (RoutingArea *area = YroutingG; area; area = area->next) {
-    const AreaTrees *t = trees_of(area);
-    if (!t || layer >= static_cast<int>(t->trees.size()) || !t->trees[layer]) continue;
-    LayerWalk walk{{view, layer, area->origin_x, area->origin_y, visit}, shown_only};
-    walk_tree(t->trees[layer], view, min_size, walk_entry, &walk);
-  }
+  for (RoutingArea *area = YroutingG; area; area = area->next)
+    if (LayerTree *l = tree_of(area, layer)) {
+      LayerWalk walk{{view, layer, area->origin_x, area->origin_y, visit}, shown_only, min_size,
+                     static_cast<int>(Yreadpar_layer_gc(layer))};
+      walk_tree(*l, view, walk_entry, &walk);
+    }
 }
 
 void report_box(const RoutingDraw &d, double, double, double, double) {
@@ -302,17 +354,8 @@ std::vector<int> layer_order() {
 
 }  // namespace
 
-void obj_get_boundary(YRECT *rect, void *data, void *client) {
-  const auto &e = *static_cast<RoutedEntry *>(data);
-  const auto &c = *static_cast<TreeClient *>(client);
-  constexpr double kEmpty = 1e300;
-  YRECT box{kEmpty, kEmpty, -kEmpty, -kEmpty};
-  RoutingDraw d{nullptr, c.layer, c.area->origin_x, c.area->origin_y, unite_box};
-  bool met = false;
-  d.met = &met;
-  d.box = &box;
-  draw_routing_object(d, e.object);
-  *rect = box;
+void obj_get_boundary(YRECT *rect, RoutingObject *object, const RoutingArea *area, int layer) {
+  *rect = object_box(object, area, layer).box;
 }
 
 void quad_routing_delete(RoutingArea *area) {
@@ -327,47 +370,45 @@ void load_quad_net_routing(RoutingArea *area) {
   Yrouting_graphics_freeG = quad_routing_delete;
   const int nets = std::min(area->num_nets, numnetsG);
   const int layers = Yrules_treeG ? Yreadpar_numlayers() : 0;
-  size_t count = 0;
-  for (int n = 1; n <= nets; n++)
-    for (RoutingGroup *g = area->nets[n]; g; g = g->next)
-      for (RoutingObject *o = g->objects; o; o = o->next) count++;
-  if (!count || layers < 1) return;
+  if (layers < 1) return;
   auto *t = new AreaTrees;
   area->graphics = t;
-  t->trees.assign(static_cast<size_t>(layers) + 1, nullptr);
-  t->clients.resize(static_cast<size_t>(layers) + 1);
-  t->entries.reserve(count);
+  t->layers.resize(static_cast<size_t>(layers) + 1);
   std::vector<int> on;
   for (int n = 1; n <= nets; n++)
     for (RoutingGroup *g = area->nets[n]; g; g = g->next)
       for (RoutingObject *o = g->objects; o; o = o->next) {
-        t->entries.push_back({o, n});
         const int shape = o->flags & YROUTING_SHAPE_MASK;
         if (shape == YROUTING_VIA) via_layers(o, on);
         else if (shape == YROUTING_VIA_ARRAY) on.clear(), Yrouting_decompose_via_array(o, 0, 0, array_layer, &on);
         else on.assign(1, o->wire.layer);
         for (int layer : on) {
           if (layer < 1 || layer > layers) continue;
-          YQUADRECT *&tree = t->trees[static_cast<size_t>(layer)];
-          if (!tree) {
-            t->clients[static_cast<size_t>(layer)] = {area, layer};
-            tree = Yquadrect_init(obj_get_boundary, &t->clients[static_cast<size_t>(layer)]);
-          }
-          Yquadrect_add(tree, &t->entries.back());
+          // A wire of one point draws nothing.
+          const BoxCount u = object_box(o, area, layer);
+          if (!u.boxes) continue;
+          LayerTree &l = t->layers[static_cast<size_t>(layer)];
+          if (!l.tree) l.tree = Yquad_init(0.0, 0.0);
+          YQUADITEM *item = Yquad_add(l.tree, &u.box, o);
+          item->tag = n << kNetShift | (u.boxes == 1 ? kWholeBox : 0) | (shape == YROUTING_KEEPOUT ? kKeepout : 0);
+          l.entries.push_back({u.box, item->tag, o});
+          l.extent = {std::min(l.extent.x1, u.box.x1), std::min(l.extent.y1, u.box.y1),
+                      std::max(l.extent.x2, u.box.x2), std::max(l.extent.y2, u.box.y2)};
         }
       }
 }
 
 void routing_tree_objects(RoutingArea *area, int layer, std::vector<RoutingObject *> &objects) {
   objects.clear();
-  const AreaTrees *t = trees_of(area);
-  if (!t || layer < 1 || layer >= static_cast<int>(t->trees.size()) || !t->trees[layer]) return;
-  walk_tree(
-      t->trees[layer], nullptr, 0,
-      [](void *data, void *list) {
-        static_cast<std::vector<RoutingObject *> *>(list)->push_back(static_cast<RoutedEntry *>(data)->object);
-      },
-      &objects);
+  if (LayerTree *l = tree_of(area, layer)) {
+    const YRECT all{-1e300, -1e300, 1e300, 1e300};
+    Yquad_enumerate_callback(
+        l->tree, &all,
+        [](YQUADITEM *item, YRECT *, void *list) {
+          static_cast<std::vector<RoutingObject *> *>(list)->push_back(static_cast<RoutingObject *>(item->data));
+        },
+        &objects);
+  }
 }
 
 void draw_layer_routing(const double *window, double min_size, int layer) {

@@ -70,8 +70,8 @@ struct RoutingObject;
 struct YRECT;
 void load_quad_net_routing(RoutingArea *area);
 void quad_routing_delete(RoutingArea *area);
-// The rectangle callback of the trees: the entry's box on its tree's layer.
-void obj_get_boundary(YRECT *rect, void *entry, void *client);
+// The box of a routing object on a layer, moved by its area's origin.
+void obj_get_boundary(YRECT *rect, RoutingObject *object, const RoutingArea *area, int layer);
 // The routing of the shown nets on the layer meeting the window (all of it
 // without one), leaving out what is smaller than min_size.
 void draw_layer_routing(const double *window, double min_size, int layer);

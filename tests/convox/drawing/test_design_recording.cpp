@@ -326,12 +326,14 @@ std::map<RoutingObject *, std::vector<int>> tree_entries() {
   return layers_of;
 }
 
+// The routing objects that draw something: vias, rectangles and wires of
+// two points or more.
 size_t store_objects() {
   size_t n = 0;
   for (RoutingArea *area = YroutingG; area; area = area->next)
     for (int net = 1; net <= std::min(area->num_nets, numnetsG); net++)
       for (RoutingGroup *g = area->nets[net]; g; g = g->next)
-        for (RoutingObject *o = g->objects; o; o = o->next) n++;
+        for (RoutingObject *o = g->objects; o; o = o->next) n += (o->flags & 3) == YROUTING_VIA || o->wire.count >= 2;
   return n;
 }
 
