@@ -172,6 +172,12 @@ struct gds_library : GDSLIB {
   int text_layer = 63, text_datatype = 0, text_presentation = -1;
   double text_magnification = -1.0;
   int view_depth = -1;
+  // The window's view of a structure: only the level view_depth drawn
+  // (single_level), and while one instance is chosen, whether the walk is
+  // outside it (one_instance_hidden) so that nothing is drawn.
+  int single_level = 0;
+  int one_instance_hidden = 0;
+  int path_outlines = 0;
   gds_pool element_pool, copy_pool, reference_pool, property_pool, text_pool;
   // The properties of the elements that have any (has_properties).
   std::unordered_map<const gds_element *, gds_property *> element_properties;

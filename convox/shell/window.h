@@ -107,5 +107,15 @@ void free_tilemap(TileMap *map);
 // The world window set to a box, with a tenth of its larger side (each
 // step truncated) around it.
 void frame_world_window(double x1, double y1, double x2, double y2);
+// The GDS view: the world window framing what a structure draws through
+// its hierarchy (a tenth of the larger side around it), and the drawing of
+// the structure element by element; gds_draw_func draws one placed element
+// as the walk hands it over.
+struct gds_structure;
+struct gds_element;
+void calc_gds_window(gds_structure *structure);
+void gds_draw_func(void *context, gds_structure *structure, gds_element *element, double *x, double *y, int count,
+                   int depth);
+void gds_draw(gds_structure *structure, int outlines);
 // icgraphics_context and icdraw.
 void register_window_commands(Tcl_Interp *interp);

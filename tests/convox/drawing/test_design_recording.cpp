@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "../gds/gds_testkit.h"
 #include "pictrel.h"
 #include "quaddle.h"
 #include "shell.h"
@@ -380,4 +381,38 @@ TEST_F(DesignRecording, RoutingTreesHoldEachObjectOnceAndFollowTheStore) {
   Yrouting_delete_areas(nullptr);
   for (const ICprimitive &p : redraw()) EXPECT_FALSE(p.kind == IC_PRIM_RECT && p.color > kLayerColour);
   EXPECT_TRUE(tree_entries().empty());
+}
+
+// A structure's window frames what it draws through its placements with a
+// tenth of the larger side around it.  A closed square of five points is
+// drawn as a rectangle, the same square turned by 45 degrees as a polygon
+// and a path as one piece per step; shapes added after the first window fit
+// draw the same way, as their flags are set when each is finished.
+TEST_F(DesignRecording, GdsStructuresAreFramedAndDrawnElementByElement) {
+  using namespace gdskit;
+  gds_init();
+  gds_structure *leaf = structure("leaf");
+  boundary(leaf, 1, 0, {{0, 0}, {0, 50}, {100, 50}, {100, 0}, {0, 0}});
+  gds_structure *top = structure("top");
+  sref(top, "leaf", 0, 0);
+  calc_gds_window(top);
+  double view[4];
+  ICisFullView(view);
+  EXPECT_EQ(std::vector<double>(view, view + 4), (std::vector<double>{-10, -10, 110, 60}));
+
+  boundary(leaf, 1, 0, {{200, 0}, {200, 10}, {210, 10}, {210, 0}, {200, 0}});
+  boundary(leaf, 2, 0, {{300, 0}, {310, 10}, {300, 20}, {290, 10}, {300, 0}});
+  path(leaf, 2, 10, 0, {{0, 100}, {50, 100}, {50, 150}});
+  for (int i = 1; i <= gdS->entry_count; i++) gdS->entries[i]->colour_slot = 40 + i;
+  ICstartFrame();
+  gds_draw(top, 0);
+  EXPECT_EQ(rects_in(41, ICrecordedG), (std::vector<std::vector<double>>{{0, 0, 100, 50}, {200, 0, 210, 10}}));
+  std::vector<size_t> polygons;
+  for (const ICprimitive &p : ICrecordedG)
+    if (p.kind == IC_PRIM_ARB && p.color == 42) polygons.push_back(p.points.size());
+  EXPECT_EQ(polygons.size(), 3u);  // the turned square and the path's two pieces
+
+  calc_gds_window(top);
+  ICisFullView(view);
+  EXPECT_EQ(std::vector<double>(view, view + 4), (std::vector<double>{-31, -31, 341, 181}));
 }
