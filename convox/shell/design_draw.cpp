@@ -309,14 +309,21 @@ void walk_entry(YQUADITEM *item, YRECT *box, void *client) {
   walk_object(*static_cast<LayerWalk *>(client), *box, item->tag, static_cast<RoutingObject *>(item->data));
 }
 
-bool holds(const double *window, const YRECT &r) {
-  return !window || (window[0] <= r.x1 && window[1] <= r.y1 && r.x2 <= window[2] && r.y2 <= window[3]);
+// The share of the layer's extent that the window covers (1 without one).
+double share(const double *window, const YRECT &r) {
+  if (!window) return 1;
+  const double w = std::min(window[2], r.x2) - std::max(window[0], r.x1);
+  const double h = std::min(window[3], r.y2) - std::max(window[1], r.y1);
+  const double all = (r.x2 - r.x1) * (r.y2 - r.y1);
+  if (w < 0 || h < 0) return 0;
+  return all > 0 ? w * h / all : 1;
 }
 
-// The layer's entries meeting the window (all without one): read in turn
-// when the window holds them all, else found through the tree.
+// The layer's entries meeting the window (all without one).  A find in the
+// tree costs about as much as testing some hundred entries read in turn, so
+// a window covering more than a hundredth of the layer reads them in turn.
 void walk_tree(LayerTree &l, const double *window, void (*visit)(YQUADITEM *, YRECT *, void *), LayerWalk *walk) {
-  if (walk && holds(window, l.extent)) {
+  if (walk && share(window, l.extent) > 0.01) {
     for (const LayerEntry &e : l.entries) walk_object(*walk, e.box, e.tag, e.object);
     return;
   }
