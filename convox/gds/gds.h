@@ -176,6 +176,7 @@ struct gds_library : GDSLIB {
   // (single_level), and while one instance is chosen, whether the walk is
   // outside it (one_instance_hidden) so that nothing is drawn.
   int single_level = 0;
+  int stipple = 1;  // layers drawn stippled
   int one_instance_hidden = 0;
   int path_outlines = 0;
   gds_pool element_pool, copy_pool, reference_pool, property_pool, text_pool;

@@ -3,6 +3,7 @@
 // elements, walked level by level.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "gds.h"
 #include "pictrel.h"
@@ -111,4 +112,59 @@ void gds_draw(gds_structure *structure, int outlines) {
   gdS->one_instance_hidden = draw_instG.empty() ? 0 : 1;
   gdS->path_outlines = outlines;
   gds_traverse_struct_enter(structure, nullptr, gds_draw_func, instance_switch, nullptr, 0);
+}
+
+namespace {
+
+const char *const kViewUsage[] = {
+    "%s number - returns number of gds library elements\n",
+    "%s get - returns the names of the gds library elements\n",
+    "%s depth [integer] - sets / gets the current hierarchy depth\n",
+    "%s stipple [on | off] - turns on/off layer stipple\n",
+    "%s single_level [on | off] - draws only a single level of hierarchy\n",
+};
+
+// A setting of the view: with one word after the subcommand it is set
+// (a boolean, or for the depth a number of 0 or more) and the window drawn
+// again; the setting is the answer.
+int view_setting(Tcl_Interp *interp, int argc, const char **argv, int &setting, bool boolean) {
+  if (argc == 3) {
+    int value;
+    if ((boolean ? Tcl_GetBoolean(interp, argv[2], &value) : Tcl_GetInt(interp, argv[2], &value)) != TCL_OK)
+      return TCL_ERROR;
+    if (boolean || value >= 0) {
+      setting = boolean ? value != 0 : value;
+      ICforceRedraw();
+    }
+  }
+  Tcl_SetObjResult(interp, Tcl_NewIntObj(setting));
+  return TCL_OK;
+}
+
+}  // namespace
+
+int gds_view_func(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
+  Tcl_ResetResult(interp);
+  if (argc < 2 || !strcmp(argv[1], "-help")) {
+    Ymessage_print2(YMSG_ERROR, "icgds_view", "Wrong # of args!\n");
+    for (const char *line : kViewUsage) Ymessage_print3(YMSG_ERROR, nullptr, line, argv[0]);
+    return TCL_ERROR;
+  }
+  gds_library *lib = gds_init();
+  const char *sub = argv[1];
+  if (!strncmp(sub, "num", 3)) {
+    gds_number_structs(interp);
+  } else if (!strcmp(sub, "get") && argc == 2) {
+    gds_list_structs(interp);
+  } else if (!strncmp(sub, "dep", 3)) {
+    return view_setting(interp, argc, argv, lib->view_depth, false);
+  } else if (!strncmp(sub, "sti", 3)) {
+    return view_setting(interp, argc, argv, lib->stipple, true);
+  } else if (!strncmp(sub, "sin", 3)) {
+    return view_setting(interp, argc, argv, lib->single_level, true);
+  } else {
+    Ymessage_print2(YMSG_ERROR, "icgds_view", "Unknown option:%s\n", sub);
+    return TCL_ERROR;
+  }
+  return TCL_OK;
 }

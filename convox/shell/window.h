@@ -117,5 +117,8 @@ void calc_gds_window(gds_structure *structure);
 void gds_draw_func(void *context, gds_structure *structure, gds_element *element, double *x, double *y, int count,
                    int depth);
 void gds_draw(gds_structure *structure, int outlines);
+// icgds_view: the library's structures and the view's depth, stipple and
+// single-level settings.
+int gds_view_func(ClientData client, Tcl_Interp *interp, int argc, const char **argv);
 // icgraphics_context and icdraw.
 void register_window_commands(Tcl_Interp *interp);

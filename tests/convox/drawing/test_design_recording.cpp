@@ -416,3 +416,42 @@ TEST_F(DesignRecording, GdsStructuresAreFramedAndDrawnElementByElement) {
   ICisFullView(view);
   EXPECT_EQ(std::vector<double>(view, view + 4), (std::vector<double>{-31, -31, 341, 181}));
 }
+
+// icgds_view names the library's structures and holds the view's settings:
+// a depth below 0 and a second word leave the setting as it was, a word Tcl
+// cannot read as a boolean is Tcl's error.
+TEST_F(DesignRecording, GdsViewSettingsAndStructures) {
+  using namespace gdskit;
+  gds_init();
+  const int before = std::stoi(eval("icgds_view number"));
+  structure("zz_b");
+  structure("zz_a");
+  EXPECT_EQ(eval("icgds_view number"), std::to_string(before + 2));
+  const std::string names = eval("icgds_view get");
+  EXPECT_NE(names.find("zz_a zz_b"), std::string::npos) << names;
+  struct Case {
+    const char *command, *answer;
+  } cases[] = {
+      {"icgds_view get x", "error ERROR[icgds_view]:Unknown option:get"},
+      {"icgds_view depth", "-1"},
+      {"icgds_view dep 2", "2"},
+      {"icgds_view depth -3", "2"},
+      {"icgds_view depth 5 6", "2"},
+      {"icgds_view stipple", "1"},
+      {"icgds_view sti off", "0"},
+      {"icgds_view stipple maybe", "error expected boolean value but got \"maybe\""},
+      {"icgds_view single_level yes", "1"},
+      {"icgds_view single_level", "1"},
+      {"icgds_view nothing", "error ERROR[icgds_view]:Unknown option:nothing"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(eval(c.command), c.answer) << c.command;
+  const std::string usage = eval("icgds_view -help");
+  EXPECT_EQ(usage.rfind("error ERROR[icgds_view]:Wrong # of args!\n", 0), 0u) << usage;
+  for (const char *line : {"icgds_view number - ", "icgds_view get - ", "icgds_view depth [integer] - ",
+                           "icgds_view stipple [on | off] - ", "icgds_view single_level [on | off] - "})
+    EXPECT_NE(usage.find(line), std::string::npos) << line;
+  EXPECT_EQ(eval("icgds_view").rfind("error ERROR[icgds_view]:Wrong # of args!\n", 0), 0u);
+  EXPECT_EQ(gdS->view_depth, 2);
+  EXPECT_EQ(gdS->stipple, 0);
+  EXPECT_EQ(gdS->single_level, 1);
+}
