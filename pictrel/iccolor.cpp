@@ -36,7 +36,7 @@ std::string color_key(const char *name, const char *stipple, int attribute) {
   return key;
 }
 
-// Grows the five per-colour arrays from `entries` entries to 0..capacity.
+// Grows the six per-colour arrays from `entries` entries to 0..capacity.
 void grow_colors(ICgraphicsState *s, int entries, int capacity) {
   long n = capacity + 1;
   s->color_gc = YREALLOC(s->color_gc, n, GC);
@@ -44,12 +44,14 @@ void grow_colors(ICgraphicsState *s, int entries, int capacity) {
   s->color_value = YREALLOC(s->color_value, n, XColor *);
   s->color_attribute = YREALLOC(s->color_attribute, n, int);
   s->color_stipple = YREALLOC(s->color_stipple, n, char *);
+  s->color_name = YREALLOC(s->color_name, n, char *);
   for (int i = entries; i <= capacity; i++) {
     s->color_gc[i] = nullptr;
     s->color_enabled[i] = 0;
     s->color_value[i] = nullptr;
     s->color_attribute[i] = 0;
     s->color_stipple[i] = nullptr;
+    s->color_name[i] = nullptr;
   }
   s->color_capacity = capacity;
 }
@@ -157,9 +159,21 @@ void initcolors(Tk_Window canvas) {
   for (int i = 1; i <= STANDARD_COLORS; i++) ICcolor_add(standard_colorsG[i], nullptr, 0, 1);
 }
 
+// Without a window the recording back end keeps a table of its own: the
+// standard colours at their indices, and each colour asked for by its
+// name and stipple, so a recorded frame holds what a window would draw.
+void ICinit_recorded_colors() {
+  ICgraphicsState *s = ICgraphicsState_get();
+  if (s->canvas_window || s->color_gc) return;
+  s->color_count = 0;
+  grow_colors(s, 0, 1);
+  for (int i = 1; i <= STANDARD_COLORS; i++) ICcolor_add(standard_colorsG[i], nullptr, 0, 1);
+}
+
 int ICcolor_add(const char *name, const char *stipple, int attribute, int create) {
   if (!name) return -1;
   ICgraphicsState *s = ICgraphicsState_get();
+  const bool recorded = !s->canvas_window && s->mode == IC_MODE_RECORD && s->color_gc;
   if (!s->color_table) s->color_table = Yhash_init(100);
   std::string key = color_key(name, stipple, attribute);
   int found;
@@ -167,17 +181,18 @@ int ICcolor_add(const char *name, const char *stipple, int attribute, int create
   if (found) return static_cast<int>(reinterpret_cast<intptr_t>(index));
   if (!create) return -1;
   XColor *color = s->interp && s->canvas_window ? Tk_GetColor(s->interp, s->canvas_window, name) : nullptr;
-  if (!color) {
+  if (!color && !recorded) {
     if (s->interp) Tcl_ResetResult(s->interp);
     Ymessage_print2(YMSG_ERROR, "ICcolor_add", "%s is not a valid color\n", name);
     return 0;
   }
-  Pixmap bitmap = has_stipple(stipple) ? ICfind_stipple(stipple, true) : 0;
+  Pixmap bitmap = !recorded && has_stipple(stipple) ? ICfind_stipple(stipple, true) : 0;
   int n = s->color_count + 1;
   s->color_count = n;
   if (n >= s->color_capacity) grow_colors(s, n, 2 * s->color_capacity);
   Yhash_insert(s->color_table, key.c_str(), reinterpret_cast<void *>(static_cast<intptr_t>(n)));
-  s->color_gc[n] = color_gc(s, color->pixel, bitmap);
+  s->color_gc[n] = recorded ? nullptr : color_gc(s, color->pixel, bitmap);
+  if (recorded) s->color_name[n] = Ystrclone(name);
   s->color_enabled[n] = 1;
   s->color_value[n] = color;
   s->color_attribute[n] = attribute;
@@ -201,7 +216,8 @@ const char *ICcolor_std(int index) {
 
 const char *ICcolor_name(int index) {
   ICgraphicsState *s = ICgraphicsState_get();
-  if (index < 0 || index > s->color_count || !s->color_value || !s->color_value[index]) return nullptr;
+  if (index < 0 || index > s->color_count || !s->color_value) return nullptr;
+  if (!s->color_value[index]) return s->color_name[index];
   return Tk_NameOfColor(s->color_value[index]);
 }
 

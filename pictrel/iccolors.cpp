@@ -23,7 +23,10 @@ const Named kJoinStyles[] = {{"miter", JoinMiter}, {"round", JoinRound}, {"bevel
 constexpr unsigned long kGCCopied = GCFunction | GCForeground | GCBackground | GCLineWidth | GCLineStyle |
                                      GCCapStyle | GCJoinStyle | GCFillStyle | GCFont;
 
-bool valid_index(const ICgraphicsState *s, int id) { return s->color_gc && id >= 0 && id <= s->color_count; }
+// The recording back end's colours have no GC.
+bool valid_index(const ICgraphicsState *s, int id) {
+  return s->color_gc && id >= 0 && id <= s->color_count && s->color_gc[id];
+}
 
 XGCValues gc_values(const ICgraphicsState *s, int id, unsigned long *mask) {
   XGCValues values{};

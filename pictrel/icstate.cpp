@@ -54,6 +54,9 @@ void ICgraphicsState_free() {
   if (state->color_stipple)
     for (int i = 0; i <= state->color_count; i++) ICrelease(state->color_stipple[i]);
   ICrelease(state->color_stipple);
+  if (state->color_name)
+    for (int i = 0; i <= state->color_count; i++) ICrelease(state->color_name[i]);
+  ICrelease(state->color_name);
   ICrelease(state->color_value);
   ICrelease(state->color_attribute);
   ICrelease(state->install_dir);

@@ -71,6 +71,7 @@ void ICsetMode(int mode) {
     _ICdrawArb = RECdrawArb;
     _ICdrawString = RECdrawString;
     _ICdrawStringOrient = RECdrawStringOrient;
+    ICinit_recorded_colors();
   }
 }
 

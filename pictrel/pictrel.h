@@ -67,6 +67,7 @@ struct ICgraphicsState {
   char *pause_widget, *status_widget, *position_widget, *buttonr_widget;
   char *transcript;         // cached name of the transcript widget
   char **color_stipple;     // per colour: stipple name or null
+  char **color_name;        // per colour of the recording table: the name asked for
   Tk_Window main_window;
   Tk_Window canvas_window;
   Tcl_Interp *interp;
@@ -257,6 +258,7 @@ int icpostscript(ClientData data, Tcl_Interp *interp, int argc, const char **arg
 // Colours, stipples and fonts.
 void initcolors(Tk_Window canvas);
 int ICcolor_add(const char *name, const char *stipple, int attribute, int create);
+void ICinit_recorded_colors();
 int ICcolor_add_stipple(int index, const char *stipple);
 int ICcolor_number();
 int ICcolor_numstd();

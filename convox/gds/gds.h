@@ -295,6 +295,8 @@ void gds_property_value(const char *text);
 void gds_end_obj();
 gds_layer_entry *gds_find_layertype(int layer, int datatype);
 gds_layer_entry *gds_index2gds(int index);
+// The colour a new entry takes: the next of 15 standard colours in turn.
+const char *gds_layer_defcolor(int index);
 int IC2GDS_layertype(int design_layer, int *layer, int *datatype);
 const char *gds_layer_name(int index);
 void gds_extract_gds_layers_from_ic();

@@ -427,7 +427,7 @@ gds_layer_entry *gds_layertype(int layer, int datatype) {
     entry->text_presentation = -1;
     entry->visible = 1;
     entry->output = 1;
-    entry->colour = gds_clone(ICcolor_std(kColourCycle[(entry->index - 1) % 15]));
+    entry->colour = gds_clone(gds_layer_defcolor(entry->index));
     if (entry->index >= lib->entry_capacity) {
       lib->entry_capacity = entry->index * 2 + 8;
       auto *grown = static_cast<gds_layer_entry **>(
@@ -639,6 +639,8 @@ void gds_end_obj() {
 }
 
 // ---------------------------------------------------------------- layer map
+
+const char *gds_layer_defcolor(int index) { return ICcolor_std(kColourCycle[((index - 1) % 15 + 15) % 15]); }
 
 gds_layer_entry *gds_find_layertype(int layer, int datatype) {
   if (!gdS) return nullptr;

@@ -83,10 +83,16 @@ void draw_instance(int index, YINST *inst, const double *view) {
   if (!meets(view, x1, y1, x2, y2) || !(gmodeG & GMODE_BOUNDARY)) return;
   char label[1100];
   if (draw_labelG) snprintf(label, sizeof label, "C%d:%.1000s", index, inst->name);
+  const YBOUN *boundary = inst->model ? inst->model->boundary : nullptr;
+  if (!boundary || boundary->count < 1) return;
+  // Each model point placed by the instance's orientation.
   const int fill = ICarb_fill(0);
   ICarb_init();
-  const double corners[4][2] = {{x1, y1}, {x1, y2}, {x2, y2}, {x2, y1}};
-  for (const auto &p : corners) ICarb_addpt(std::trunc(p[0]), std::trunc(p[1]));
+  for (int i = 1; i <= boundary->count; i++) {
+    double px, py;
+    Ytrans_point(boundary->x[i], boundary->y[i], inst->orient, &px, &py);
+    ICarb_addpt(std::trunc(inst->x + px), std::trunc(inst->y + py));
+  }
   _ICdrawArb(boundary_colour(inst), draw_labelG ? label : nullptr);
   ICarb_fill(fill);
 }

@@ -31,10 +31,12 @@ void transcript_hook(const char *text, int, void *) {
   if (gmodeG & GMODE_OPEN) Tk_transcript("%s", text);
 }
 
-// The abort callback: the window closes unless the user chose to go on.
-// The context record is emptied in place, never freed: the window's
-// commands hold it, and after "continue" they go on using it.
-int abort_window(int code) {
+}  // namespace
+
+// The window closes unless the user chose to go on.  The context record is
+// emptied in place, never freed: the window's commands hold it, and after
+// "continue" they go on using it.
+int graphics_abort(int code) {
   if (!(gmodeG & GMODE_OPEN)) return 0;
   if (contextS) {
     if (contextS->context == GC_TILEMAP) free_tilemap(static_cast<TileMap *>(contextS->object));
@@ -46,7 +48,9 @@ int abort_window(int code) {
   graphics_startedG = 0;
   return answer == 77 ? 77 : 0;
 }
-void exit_window(int code) { abort_window(code); }
+namespace {
+
+void exit_window(int code) { graphics_abort(code); }
 
 int display_mode(unsigned shown) {
   if (!(gmodeG & shown)) return PARA_DRAW_OFF;
@@ -103,6 +107,7 @@ void draw_the_data(double *) {
   const int context = gc_object_init()->context;
   if (context == GC_DESIGN) draw_design(full ? nullptr : view);
   if (context == GC_TILEMAP) draw_tilemap(static_cast<TileMap *>(gc_object_init()->object), tilemap_swapped);
+  if (context == GC_SIZER) sizer_draw(routing_draw_mode);
   if (context == GC_PARASITICS) {
     ParaDrawSettings settings{gmode2G, display_mode(GMODE_ROUTING), display_mode(GMODE_KEEPOUTS),
                               display_mode(GMODE_PORTS), graphics_layer_state};
@@ -123,6 +128,15 @@ int dialogue_cannot_ask(Tcl_Interp *interp) {
   return TCL_ERROR;
 }
 
+void graphics_default_modes() {
+  gmodeG |= GMODE_FAST | GMODE_BOUNDARY;
+  gmodeG &= ~(GMODE_PORTS | (GMODE_PORTS << 1) | GMODE_KEEPOUTS | (GMODE_KEEPOUTS << 1) | GMODE_EDIT | GMODE_SBOUNDARY);
+  draw_labelG = 0;
+  routing_draw_mode = 2;
+}
+
+void graphics_open_modes() { gmodeG |= GMODE_OPEN | GMODE_SINGLE_NET | GMODE_GDS_LAYERS; }
+
 int open_graphics(Tcl_Interp *interp, int argc, char **argv) {
   if (graphics_opened()) return 0;
   // Without a display the session goes on headless.
@@ -132,10 +146,7 @@ int open_graphics(Tcl_Interp *interp, int argc, char **argv) {
   }
   const char *script = kiboeditG ? "kiboedit.tcl" : "translate.tcl";
   gc_object_init();
-  gmodeG |= GMODE_FAST | GMODE_BOUNDARY;
-  gmodeG &= ~(GMODE_PORTS | (GMODE_PORTS << 1) | GMODE_KEEPOUTS | (GMODE_KEEPOUTS << 1) | GMODE_EDIT | GMODE_SBOUNDARY);
-  draw_labelG = 0;
-  routing_draw_mode = 2;
+  graphics_default_modes();
   register_window_commands(interp);
   Tcl_DeleteCommand(interp, "bgexec");
   // With the window the console is not the session's only input: the end
@@ -147,10 +158,10 @@ int open_graphics(Tcl_Interp *interp, int argc, char **argv) {
     Yprogram_exit(1);
   }
   Tcl_DeleteCommand(interp, "bgexec");
-  gmodeG |= GMODE_OPEN | GMODE_SINGLE_NET | GMODE_GDS_LAYERS;
+  graphics_open_modes();
   graphics_startedG = 1;
   Ymessage_func(transcript_hook, YMSGHOOK_GRAPHICS, nullptr, 0);
-  Ycleanup_graphics(abort_window);
+  Ycleanup_graphics(graphics_abort);
   Yprogram_exitFunction(exit_window);
   ICsetMode(IC_MODE_SCREEN);
   ICset_status(0);

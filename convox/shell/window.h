@@ -51,6 +51,15 @@ struct GraphicsContext {
 };
 
 GraphicsContext *gc_object_init();
+// The mode bits the window sets before it opens (fast drawing and
+// boundaries on; ports, keepouts, edit mode and shared boundaries off;
+// labels off, full-width routing), and once it is open (open, single-net
+// drawing, GDS layers); other bits are kept.
+void graphics_default_modes();
+void graphics_open_modes();
+// The abort callback of the open window: the drawing layer asks the user;
+// 76 (continue) keeps the window open, 77 (exit all) and 0 close it.
+int graphics_abort(int code);
 void draw_the_data(double *window);
 // Draws now and waits for the window to show it (a dialogue's highlight).
 void redraw_now();
@@ -120,5 +129,30 @@ void gds_draw(gds_structure *structure, int outlines);
 // icgds_view: the library's structures and the view's depth, stipple and
 // single-level settings.
 int gds_view_func(ClientData client, Tcl_Interp *interp, int argc, const char **argv);
+// The colour slot of a layer entry of the GDS library or of the sizer:
+// without a stipple it is drawn "gray50", and a stipple "none" draws it
+// plain.  An entry without a colour name takes its default colour, or its
+// technology layer's colour when it maps to one (refreshed first when
+// update is set).  gds_set_layer_colors gives a slot to every entry that
+// has none.
+struct gds_layer_entry;
+int gds_colour_slot(const char *colour, const char *stipple);
+void gds_set_layer_color(gds_layer_entry *entry, int update);
+void gds_set_layer_colors();
+// The sizer view: its layers drawn in full-width drawing only, the window
+// fitted to their shapes (new layers then get their colours and are
+// shown), and the view's iclayers.  A layer's colour index holds its
+// visible flag in the top bit.
+struct sizer_layer;
+void sizer_draw(int mode);
+void sizer_calc_window();
+void sizer_show_new_layers();
+void sizer_assign_colour(sizer_layer *layer);
+int sizer_layer_colour(int id);
+int sizer_layer_state(int id);
+void sizer_layer_control(int id, int on);
+int sizer_layer_func(ClientData, Tcl_Interp *interp, int argc, const char **argv);
+// "Wrong # of args!" and the usage of the views' iclayers; fails.
+int iclayers_usage();
 // icgraphics_context and icdraw.
 void register_window_commands(Tcl_Interp *interp);

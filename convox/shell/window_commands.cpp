@@ -35,6 +35,14 @@ void show_menus(const char *shown) {
   }
 }
 
+// iclayers and iclayer talk about the layers of the view.
+void layer_commands(Tcl_Interp *interp, Tcl_CmdProc *proc) {
+  for (const char *name : {"iclayers", "iclayer"}) {
+    Tcl_DeleteCommand(interp, name);
+    create_cmd(interp, name, proc, nullptr, nullptr);
+  }
+}
+
 int context_usage() {
   Ymessage_print2(YMSG_ERROR, "icgraphics_context", "Wrong # of args!\n");
   Ymessage_print2(YMSG_ERROR | YMSG_NOMARGIN, nullptr,
@@ -124,6 +132,8 @@ int graphics_context_cmd(ClientData, Tcl_Interp *interp, int argc, const char **
           return refused();
         }
         break;
+      case GC_SIZER:
+        break;
       default:
         // The other views draw what the translator's layout area has not
         // built yet.
@@ -134,6 +144,8 @@ int graphics_context_cmd(ClientData, Tcl_Interp *interp, int argc, const char **
     // The tile map shown until now goes with its view: nothing else holds it.
     if (gc->context == GC_TILEMAP) free_tilemap(static_cast<TileMap *>(gc->object));
     gc->object = wanted == GC_MODEL ? static_cast<void *>(model) : tilemap;
+    if (wanted == GC_DESIGN || wanted == GC_MODEL || wanted == GC_IOEDITOR || wanted == GC_PARASITICS)
+      layer_commands(interp, layer_func);
     gc->context = wanted;
     switch (wanted) {
       case GC_IOEDITOR:
@@ -160,6 +172,11 @@ int graphics_context_cmd(ClientData, Tcl_Interp *interp, int argc, const char **
         // Menus and commands stay as they are.
         tilemap_swapped = argc == 4;
         tilemap_window(tilemap, tilemap_swapped);
+        break;
+      case GC_SIZER:
+        show_menus(nullptr);
+        layer_commands(interp, sizer_layer_func);
+        sizer_calc_window();
         break;
       default:
         show_menus(nullptr);

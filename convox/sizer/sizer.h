@@ -104,6 +104,9 @@ int sizer_numlayers();
 char *sizer_id2layer(int id, char *buffer);  // buffer of at least 300 bytes
 int sizer_layer2id(const char *text);
 void *sizer_plane(int id);  // the map handle in tile-map mode, else the plane
+// Each solid tile of a layer's result; in tile-map mode the map is mapped
+// for reading around the walk.
+void sizer_each_solid(sizer_layer *layer, void (*visit)(const YRECT &r, void *data), void *data);
 
 // ---- Readers ----
 // text: a file name, or with script set the rules themselves.  0 accepted,

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "gds.h"
@@ -63,15 +64,8 @@ void *readable(sizer_layer *layer, bool *mapped) {
 
 template <class F>
 void each_result_rect(sizer_layer *layer, F &&f) {
-  bool mapped = false;
-  void *source = readable(layer, &mapped);
-  if (!source) return;
-  YRECT r;
-  int solid = 0;
-  for (void *t = sizer_enumerate(source, nullptr, nullptr, &r, &solid); t;
-       t = sizer_enumerate(source, nullptr, t, &r, &solid))
-    if (solid) f(r);
-  if (mapped) Ytilemap_unmap(layer->map);
+  using G = std::remove_reference_t<F>;
+  sizer_each_solid(layer, [](const YRECT &r, void *data) { (*static_cast<G *>(data))(r); }, &f);
 }
 
 // The "sizer" folder of the current directory; a link or a file there is
@@ -230,6 +224,18 @@ void find_keepouts(YGEOMETRY *store, int options) {
 }
 
 }  // namespace
+
+void sizer_each_solid(sizer_layer *layer, void (*visit)(const YRECT &r, void *data), void *data) {
+  bool mapped = false;
+  void *source = readable(layer, &mapped);
+  if (!source) return;
+  YRECT r;
+  int solid = 0;
+  for (void *t = sizer_enumerate(source, nullptr, nullptr, &r, &solid); t;
+       t = sizer_enumerate(source, nullptr, t, &r, &solid))
+    if (solid) visit(r, data);
+  if (mapped) Ytilemap_unmap(layer->map);
+}
 
 void sizer_rtile_create(int layer, YRECT *rect) {
   const char *name = Yreadpar_id2layer(layer);

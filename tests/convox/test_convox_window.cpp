@@ -10,6 +10,7 @@
 
 #include "../pictrel/xvfb.h"
 #include "convox_fixture.h"
+#include "gds_streams.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ TEST_F(ConvoxWindow, ContextsAndDrawSwitches) {
       "puts \"bogus=[catch {icgraphics_context bogus}]\"\n"
       "puts \"many=[catch {icgraphics_context a b c d}]\"\n"
       "puts \"sizer=[catch {icgraphics_context sizer} m] $m [icgraphics_context] $icmenu_shownG(parasitics)\"\n"
+      "icgraphics_context para\n"
       "puts \"noname=[catch {icgraphics_context model} m] $m [catch {icgraphics_context model NOSUCH}]\"\n"
       "puts \"model=[icgraphics_context model INV_X1] [icgraphics_context] $icmenu_shownG(model) "
       "$icmenu_shownG(parasitics)\"\n"
@@ -105,10 +107,8 @@ TEST_F(ConvoxWindow, ContextsAndDrawSwitches) {
                      "icgraphics_context [design | model | sizer | gds2 | ioeditor | parasitics] <modelName>\n"
                      "icgraphics_context tilemap <filename> [swapped] - draw a mapped file.\n"),
             std::string::npos);
-  // A view this build does not draw fails and keeps the view in force
-  // with its menus.
-  EXPECT_EQ(value(out, "sizer"), "1 parasitics parasitics 1");
-  EXPECT_NE(out.find("ERROR[icgraphics_context]:The sizer view of the window is not built yet."), std::string::npos);
+  // The sizer view, without sizer layers, hides every menu.
+  EXPECT_EQ(value(out, "sizer"), "0 sizer sizer 0");
   // The model view names its model; without a name or with an unknown one
   // the switch fails as the others do.
   EXPECT_EQ(value(out, "noname"), "1 parasitics 1");
@@ -650,6 +650,47 @@ TEST_F(ConvoxWindow, NoDisplayNoWindow) {
                                   {{"ICDIR", icdir}, {"DISPLAY", ""}}, dir.path());
   EXPECT_NE((r.out + r.err).find("Can't get DISPLAY environment variable"), std::string::npos) << r.out << r.err;
   EXPECT_EQ(value(r.out, "g"), "0");
+}
+
+// The sizer view after an execution in tile-map mode: the window frames
+// the rule layers, a layer given solid red paints its tiles red, the next
+// layer in its default blue stippled "gray50" paints every other pixel of
+// its tiles over it, in full and in fast drawing; zero-width drawing and a
+// hidden layer paint nothing.
+TEST_F(ConvoxWindow, SizerLayersPaintTheirTiles) {
+  using namespace gdsstream;
+  ztest::write_file(dir.file("s.gds"), library(structure("TOP", box(1, 0, 0, 2000, 1000))));
+  ztest::write_file(dir.file("s.rules"),
+                    "LAYERIN 1:0 ENDLAYERS grown = 1:0 OVERSIZED 0.2 shrunk = 1:0 UNDERSIZED 0.3\n");
+  // The shapes are loaded apart from the execution: one that loads them
+  // empties the sizer when it ends.
+  std::string out = run(
+      "icread_gds2 -noconvert s.gds\nicsizer readrules s.rules\nicsizer loadgds TOP\nicsizer exec -out OUT\n"
+      "puts \"ctx=[icgraphics_context sizer] [iclayers get] [iclayers state grown] [iclayers color shrunk]\"\n"
+      "puts \"set=[iclayers colorstipple grown red none]\"\n"
+      "at grown 2.1 1.1\nat outside 2.3 0.5\nat shrunk 1.0 0.5\nat left -0.2 0.5\nat right 2.2 0.5\n"
+      "icdraw fast 0\nshot full.ppm\nicdraw fast 1\nshot fast.ppm\n"
+      "icdraw mode zero\nshot zero.ppm\nicdraw mode expand\n"
+      "iclayers ignore grown\nshot hidden.ppm\n");
+  EXPECT_EQ(value(out, "ctx"), "sizer 1:0 grown shrunk 1 blue") << out;
+  EXPECT_EQ(value(out, "set"), "red none");
+  // The rule layers span 2.4 microns: a tenth of that on either side.
+  const int span = points["right"].first - points["left"].first;
+  EXPECT_GT(span, 100) << out;
+  for (const char *shot : {"full.ppm", "fast.ppm"}) {
+    SCOPED_TRACE(shot);
+    EXPECT_EQ(colour(shot, "grown"), kRed);
+    EXPECT_EQ(colour(shot, "outside"), kBlack);
+    ztest::Screenshot s;
+    s.load(dir.file(shot));
+    ASSERT_TRUE(s.ok());
+    auto [x, y] = points["shrunk"];
+    std::set<std::string> seen;
+    for (int dx = 0; dx < 2; dx++)
+      for (int dy = 0; dy < 2; dy++) seen.insert(s.pixel(x + dx, y + dy));
+    EXPECT_EQ(seen, (std::set<std::string>{kRed, "0,0,255"}));
+  }
+  for (const char *shot : {"zero.ppm", "hidden.ppm"}) EXPECT_EQ(colour(shot, "grown"), kBlack) << shot;
 }
 
 }  // namespace

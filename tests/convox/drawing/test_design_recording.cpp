@@ -1,22 +1,28 @@
 // The translator's design view drawn without a display, through the
 // recording back end: gcd from the Nangate45 files read in process, its
 // redraw's rectangles held against the wiring KLayout finds in the same
-// LEF and DEF; the window margins; and the icdraw words with the mode
-// bits each one sets.
+// LEF and DEF; the window margins; the mode bits of the opening and the
+// icdraw words with the mode bits each one sets; the colours and stipples
+// of the GDS layer entries and of the sizer view.
 #include <tcl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
 
 #include "../gds/gds_testkit.h"
+#include "gds.h"
 #include "pictrel.h"
 #include "quaddle.h"
 #include "shell.h"
+#include "sizer.h"
 #include "testsupport.h"
 #include "window.h"
+#include "ystructure.h"
 #include "ymessage.h"
 #include "yrouting.h"
 #include "yrules.h"
@@ -53,7 +59,8 @@ class DesignRecording : public ::testing::Test {
     eval("icread_lef " + nangate + "Nangate45_tech.lef");
     eval("icread_lef " + nangate + "Nangate45_stdcell.lef");
     eval("icread_def -squareplus " + nangate + "gcd_nangate45.def");
-    gmodeG |= GMODE_OPEN | GMODE_SINGLE_NET | GMODE_GDS_LAYERS | GMODE_FAST | GMODE_BOUNDARY;
+    graphics_default_modes();
+    graphics_open_modes();
     ICsetMode(IC_MODE_RECORD);
     ICsetwindow(0, 0, 10, 10, 1.0, 0);
     gc_object_init()->context = GC_DESIGN;
@@ -66,9 +73,9 @@ class DesignRecording : public ::testing::Test {
     dir = nullptr;
   }
 
-  // Without a display there is no colour table: each layer gets a colour
-  // index of its own (again after each framing of the design, which
-  // refreshes the layer colours).
+  // Each layer gets a colour index of its own, past the recording back
+  // end's table (again after each framing of the design, which refreshes
+  // the layer colours).
   static void own_colours() {
     for (int id = 1; id <= Yreadpar_numlayers(); id++) Yrules_layer_gc(id, kLayerColour + id);
   }
@@ -310,6 +317,238 @@ TEST_F(DesignRecording, DrawWordsAnswerAndSetTheirModeBitsInOrder) {
   int count = 0;
   while (std::getline(lines, line)) count += line.rfind("icdraw ", 0) == 0;
   EXPECT_EQ(count, 35) << out.substr(usage);
+}
+
+// The bits the window sets before and after it opens, from no bits, from
+// every bit and from a mixture: the others are kept.
+TEST_F(DesignRecording, OpeningSetsItsModeBitsAndKeepsTheOthers) {
+  const unsigned saved = gmodeG, set = GMODE_FAST | GMODE_BOUNDARY, opened = 0x25;
+  const unsigned cleared = 0x4000 | 0x8000 | 0x100000 | 0x200000 | GMODE_EDIT | GMODE_SBOUNDARY;
+  for (unsigned before : {0u, ~0u, 0x5a5a5a5au, 0xa5a5a5a5u}) {
+    SCOPED_TRACE(before);
+    gmodeG = before;
+    draw_labelG = 1;
+    routing_draw_mode = 1;
+    graphics_default_modes();
+    EXPECT_EQ(gmodeG, (before | set) & ~cleared);
+    EXPECT_EQ(draw_labelG, 0);
+    EXPECT_EQ(routing_draw_mode, 2);
+    graphics_open_modes();
+    EXPECT_EQ(gmodeG, ((before | set) & ~cleared) | opened);
+  }
+  gmodeG = saved;
+}
+
+// A colour index's name and stipple as the recording back end's table
+// holds them ("" for none).
+std::pair<std::string, std::string> colour_of(int index) {
+  const char *name = ICcolor_name(index), *stipple = ICcolor_stipple(index);
+  return {name ? name : "?", stipple ? stipple : ""};
+}
+
+const char *const kCycle[] = {"red",  "black",      "blue",      "green",       "magenta",
+                              "cyan", "purple",     "orange",    "MediumAquamarine", "firebrick",
+                              "SpringGreen", "SteelBlue", "gold", "navy",        "DodgerBlue"};
+
+// New GDS layer entries take the 15 colours in turn, stippled "gray50"
+// unless their stipple is "none"; an entry mapped to a technology layer
+// takes that layer's colour.
+TEST_F(DesignRecording, GdsLayerEntriesTakeTheColourCycleAndStipples) {
+  gds_init();
+  const int first = gdS->entry_count + 1;
+  for (int i = 0; i < 17; i++) gds_layertype(200 + i, 7);
+  gds_index2gds(first + 2)->stipple = gds_clone("none");
+  gds_index2gds(first + 3)->stipple = gds_clone("gray25");
+  gds_layer_entry *mapped = gds_index2gds(first + 4);
+  gds_free(mapped->colour);
+  mapped->colour = nullptr;
+  mapped->design_layer = Yreadpar_layer2id("metal2");
+  gds_set_layer_colors();
+  for (int i = 0; i < 17; i++) {
+    const gds_layer_entry *e = gds_index2gds(first + i);
+    SCOPED_TRACE(e->index);
+    EXPECT_STREQ(gds_layer_defcolor(e->index), kCycle[(e->index - 1) % 15]);
+    if (e == mapped) {
+      EXPECT_EQ(e->colour_slot, Yreadpar_layer_gc(mapped->design_layer));
+      continue;
+    }
+    EXPECT_EQ(colour_of(e->colour_slot).first, e->colour);
+    EXPECT_EQ(colour_of(e->colour_slot).second, i == 2 ? "" : i == 3 ? "gray25" : "gray50");
+  }
+  // Plain red is the standard colour itself.
+  gds_layer_entry *plain = gds_index2gds(first + 2);
+  gds_free(plain->colour);
+  plain->colour = gds_clone("red");
+  gds_set_layer_color(plain, 0);
+  EXPECT_EQ(plain->colour_slot, 4);
+  EXPECT_STREQ(gds_layer_defcolor(16), "red");
+  EXPECT_STREQ(gds_layer_defcolor(30), "DodgerBlue");
+}
+
+// The rectangles of one colour's name and stipple in a frame.
+std::vector<std::vector<double>> rects_named(const std::string &name, const std::string &stipple,
+                                             const std::vector<ICprimitive> &drawn) {
+  std::vector<std::vector<double>> rects;
+  for (const ICprimitive &p : drawn)
+    if (p.kind == IC_PRIM_RECT && colour_of(p.color) == std::make_pair(name, stipple) && p.stipple == stipple)
+      rects.push_back({p.x1, p.y1, p.x2, p.y2});
+  std::sort(rects.begin(), rects.end());
+  return rects;
+}
+
+// The sizer view: 16 input layers and two rules.  Entering it frames the
+// shapes (not the unbounded tiles of the NOT result) and gives every layer
+// its colour of the cycle, stippled "gray50", and shows it; iclayers
+// answers for the sizer's layers, sets colours and stipples, hides and
+// shows them; only full-width drawing draws them.
+TEST_F(DesignRecording, SizerLayersAreFramedColouredAndDrawn) {
+  const unsigned saved_bmode = bmodeG;
+  bmodeG &= ~SIZER_BMODE_TILEMAP;
+  std::string rules = "LAYERIN";
+  for (int i = 1; i <= 16; i++) rules += " " + std::to_string(300 + i) + ":0";
+  rules += " ENDLAYERS\nholes = NOT 301:0\nboth = 301:0 OR 302:0\n";
+  ASSERT_EQ(sizerules_read(rules.c_str(), 1), 0);
+  ASSERT_EQ(sizer_numlayers(), 18);
+  auto box_of = [](int id) {
+    return id == 1 ? std::vector<double>{0, 0, 100, 50} : std::vector<double>{5.0 * id, 10, 5.0 * id + 2, 40};
+  };
+  for (int id = 1; id <= 16; id++) {
+    const std::vector<double> b = box_of(id);
+    YRECT r{b[0], b[1], b[2], b[3]};
+    Ytile_add(static_cast<YTILEPLANE *>(sizer_plane(id)), &r, reinterpret_cast<void *>(intptr_t{1}));
+  }
+  sizer_evaluate();
+  for (int id = 1; id <= 18; id++) EXPECT_EQ(sizer_layer_state(id), 0);
+  EXPECT_EQ(eval("icgraphics_context sizer"), "sizer");
+  double view[4];
+  ICisFullView(view);
+  EXPECT_EQ(std::vector<double>(view, view + 4), (std::vector<double>{-10, -10, 110, 60}));
+  std::vector<ICprimitive> drawn = redraw();
+  for (int id = 1; id <= 16; id++) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(sizer_layer_state(id), 1);
+    EXPECT_EQ(colour_of(sizer_layer_colour(id)), std::make_pair(std::string(kCycle[(id - 1) % 15]), std::string("gray50")));
+    const auto rects = rects_named(kCycle[(id - 1) % 15], "gray50", drawn);
+    EXPECT_NE(std::find(rects.begin(), rects.end(), box_of(id)), rects.end());
+  }
+  EXPECT_EQ(eval("iclayers number"), "18");
+  EXPECT_EQ(eval("iclayers name 17"), "holes");
+  EXPECT_EQ(eval("iclayers id both"), "18");
+  EXPECT_EQ(eval("iclayers id nosuch"), "-1");
+  EXPECT_EQ(eval("iclayers color 3"), "blue");
+  EXPECT_EQ(eval("iclayers color 3 red"), "blue");
+  EXPECT_EQ(eval("iclayers colorstipple 3 orange none"), "orange none");
+  EXPECT_EQ(eval("iclayers stipple 3"), "none");
+  EXPECT_EQ(colour_of(sizer_layer_colour(3)), std::make_pair(std::string("orange"), std::string()));
+  drawn = redraw();
+  EXPECT_EQ(rects_named("orange", "", drawn), (std::vector<std::vector<double>>{box_of(3)}));
+  EXPECT_EQ(eval("iclayers stipple both gray25").rfind("error", 0), std::string::npos);
+  EXPECT_EQ(colour_of(sizer_layer_colour(18)), std::make_pair(std::string("blue"), std::string("gray25")));
+  EXPECT_EQ(eval("iclayers ignore 301:0"), "");
+  EXPECT_EQ(eval("iclayers state 1"), "0");
+  const auto hidden = rects_in(sizer_layer_colour(1), redraw());
+  EXPECT_EQ(std::find(hidden.begin(), hidden.end(), box_of(1)), hidden.end());
+  EXPECT_NE(std::find(hidden.begin(), hidden.end(), box_of(16)), hidden.end());  // the same colour, shown
+  EXPECT_EQ(eval("iclayers draw 1"), "");
+  EXPECT_EQ(eval("iclayers state 1"), "1");
+  EXPECT_EQ(eval("iclayers type 1"), "BASE");
+  EXPECT_EQ(eval("iclayers direction x"), "orthogonal");
+  EXPECT_EQ(eval("iclayers width 1"), "-");
+  EXPECT_EQ(eval("iclayers name 19"), "error ERROR:layer not found:19 #layers:18\n");
+  EXPECT_EQ(eval("iclayers state nosuch"), "error ERROR:layer not found:nosuch #layers:18\n");
+  EXPECT_EQ(eval("iclayers state 1 2"), "error ERROR[iclayers]:syntax error.\n");
+  const std::string usage = ztest::captured([] { eval("iclayers"); });
+  EXPECT_NE(usage.find("ERROR[iclayers]:Wrong # of args!\niclayers get - returns the names of all the layers.\n"),
+            std::string::npos) << usage;
+  EXPECT_NE(usage.find("iclayers stipple <layerid> <bitmap> - set the layer bitmap\n"
+                       "This routine returns information about layers.\n"),
+            std::string::npos);
+  ASSERT_EQ(eval("icdraw mode zero"), "zero");
+  EXPECT_TRUE(redraw().empty());
+  ASSERT_EQ(eval("icdraw mode expand"), "expand");
+  EXPECT_FALSE(redraw().empty());
+  // Back in the design view, iclayers answers for the technology again.
+  EXPECT_EQ(eval("icgraphics_context design"), "design");
+  EXPECT_EQ(eval("iclayers number"), std::to_string(Yreadpar_numlayers()));
+  sizer_free();
+  bmodeG = saved_bmode;
+}
+
+// The orientation table: an L-shaped boundary (one corner off the unit
+// grid) of an instance at (1000, 2000) in each of the eight orientations
+// is drawn at the table's points, truncated to whole units.
+TEST_F(DesignRecording, BoundariesArePlacedByTheOrientationTable) {
+  ASSERT_EQ(eval("icgraphics_context design"), "design");
+  YINST *inst = instarrayG[1];
+  const double saved_x = inst->x, saved_y = inst->y;
+  const int saved_orient = inst->orient;
+  YBOUN *kept = inst->model->boundary;
+  double xs[] = {0, 0, 0, 30, 30, 10.5, 10.5}, ys[] = {0, 0, 20, 20, 8.25, 8.25, 0};  // from index 1
+  YBOUN l{xs, ys, 6, 7};
+  inst->model->boundary = &l;
+  draw_instG = inst->name;
+  // drawn x = x + a px + b py, drawn y = y + c px + d py
+  const int table[8][4] = {{1, 0, 0, 1}, {1, 0, 0, -1}, {-1, 0, 0, 1}, {-1, 0, 0, -1},
+                           {0, -1, -1, 0}, {0, 1, 1, 0}, {0, -1, 1, 0}, {0, 1, -1, 0}};
+  for (int code = 0; code < 8; code++) {
+    SCOPED_TRACE(code);
+    inst->x = 1000, inst->y = 2000, inst->orient = static_cast<unsigned char>(code);
+    std::vector<double> expected;
+    for (int i = 1; i <= 6; i++) {
+      const int *t = table[code];
+      expected.push_back(std::trunc(1000 + t[0] * xs[i] + t[1] * ys[i]));
+      expected.push_back(std::trunc(2000 + t[2] * xs[i] + t[3] * ys[i]));
+    }
+    std::vector<std::vector<double>> polygons;
+    for (const ICprimitive &p : redraw())
+      if (p.kind == IC_PRIM_ARB) polygons.push_back(p.points);
+    EXPECT_EQ(polygons, std::vector<std::vector<double>>{expected});
+  }
+  draw_instG.clear();
+  inst->model->boundary = kept;
+  inst->x = saved_x, inst->y = saved_y, inst->orient = static_cast<unsigned char>(saved_orient);
+}
+
+// The abort question answered "Continue" (the exit dialogue's script here
+// answers at once): the window stays open and the context record is still
+// the one icdraw holds, emptied to its first state; the tile map it showed
+// is freed, and the commands go on with the record.  Under the sanitizers
+// a freed record fails at the first read through icdraw's client data.
+TEST_F(DesignRecording, AContinueAnswerKeepsTheContextRecord) {
+  const std::string install = dir->file("install");
+  std::filesystem::create_directories(install + "/tcl/common");
+  ztest::write_file(install + "/tcl/common/exit.tcl", "set answer Continue\n");
+  ICgraphicsState *state = ICgraphicsState_get();
+  char *saved_install = state->install_dir;
+  state->install_dir = const_cast<char *>(install.c_str());
+  Tcl_ObjCmdProc *proc;
+  ClientData data;
+  ASSERT_TRUE(command_procedure(interp, "icdraw", &proc, &data));
+  auto *held = static_cast<GraphicsContext *>(data);
+  ASSERT_EQ(held, gc_object_init());
+  const std::string map = tile_file(dir->file("abort.tm"), {{0, 0, 10, 10}});
+  ASSERT_EQ(eval("icgraphics_context tilemap " + map), "tilemap");
+  held->depth = 3;
+  held->celltypes = 5;
+  held->polygon_paths = 1;
+
+  EXPECT_EQ(graphics_abort(75), 76);
+  state->install_dir = saved_install;
+  EXPECT_EQ(graphics_opened(), 1);
+  EXPECT_EQ(gc_object_init(), held);
+  EXPECT_EQ(held->context, GC_UNSET);
+  EXPECT_EQ(held->object, nullptr);
+  EXPECT_EQ(held->depth, -1);
+  EXPECT_EQ(held->celltypes, -1);
+  EXPECT_EQ(held->polygon_paths, 0);
+  EXPECT_FALSE(mapped(map));
+  EXPECT_EQ(eval("icgraphics_context"), "unset");
+  EXPECT_EQ(eval("icdraw poly 1"), "1");
+  EXPECT_EQ(held->polygon_paths, 1);
+  EXPECT_EQ(eval("icgraphics_context design"), "design");
+  EXPECT_EQ(held->context, GC_DESIGN);
+  EXPECT_FALSE(redraw().empty());
+  eval("icdraw poly 0");
 }
 
 }  // namespace
