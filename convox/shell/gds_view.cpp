@@ -114,6 +114,13 @@ void gds_draw(gds_structure *structure, int outlines) {
   gds_traverse_struct_enter(structure, nullptr, gds_draw_func, instance_switch, nullptr, 0);
 }
 
+void draw_gds_view(const GraphicsContext &gc) {
+  gds_structure *structure = gds_find_struct(gc.structure.c_str());
+  if (!structure) return;
+  gds_set_layer_colors();
+  gds_draw(structure, gc.polygon_paths);
+}
+
 namespace {
 
 const char *const kViewUsage[] = {

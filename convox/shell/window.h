@@ -48,6 +48,9 @@ struct GraphicsContext {
   int celltypes = -1;
   int die_color = 0;
   struct YINST *highlight_inst = nullptr;
+  // The GDS view's structure, found again by name at each use: a structure
+  // released or renamed meanwhile is then simply not drawn.
+  std::string structure;
 };
 
 GraphicsContext *gc_object_init();
@@ -126,6 +129,9 @@ void calc_gds_window(gds_structure *structure);
 void gds_draw_func(void *context, gds_structure *structure, gds_element *element, double *x, double *y, int count,
                    int depth);
 void gds_draw(gds_structure *structure, int outlines);
+// The GDS view's redraw: each layer entry without a colour gets one, then
+// the structure of that name (none: nothing) is drawn.
+void draw_gds_view(const GraphicsContext &gc);
 // icgds_view: the library's structures and the view's depth, stipple and
 // single-level settings.
 int gds_view_func(ClientData client, Tcl_Interp *interp, int argc, const char **argv);

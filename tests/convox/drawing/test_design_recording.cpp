@@ -642,7 +642,10 @@ TEST_F(DesignRecording, GdsStructuresAreFramedAndDrawnElementByElement) {
   boundary(leaf, 1, 0, {{200, 0}, {200, 10}, {210, 10}, {210, 0}, {200, 0}});
   boundary(leaf, 2, 0, {{300, 0}, {310, 10}, {300, 20}, {290, 10}, {300, 0}});
   path(leaf, 2, 10, 0, {{0, 100}, {50, 100}, {50, 150}});
-  for (int i = 1; i <= gdS->entry_count; i++) gdS->entries[i]->colour_slot = 40 + i;
+  gds_layer_entry *one = gds_find_layertype(1, 0), *two = gds_find_layertype(2, 0);
+  ASSERT_TRUE(one && two);
+  one->colour_slot = 41, two->colour_slot = 42;
+  one->visible = two->visible = 1;
   ICstartFrame();
   gds_draw(top, 0);
   EXPECT_EQ(rects_in(41, ICrecordedG), (std::vector<std::vector<double>>{{0, 0, 100, 50}, {200, 0, 210, 10}}));
@@ -654,6 +657,20 @@ TEST_F(DesignRecording, GdsStructuresAreFramedAndDrawnElementByElement) {
   calc_gds_window(top);
   ICisFullView(view);
   EXPECT_EQ(std::vector<double>(view, view + 4), (std::vector<double>{-31, -31, 341, 181}));
+
+  // The window's gds2 view: the structure by name, its window fitted and
+  // its layers given colours of their own at the first redraw.
+  one->colour_slot = two->colour_slot = 0;
+  EXPECT_EQ(eval("icgraphics_context gds2 top"), "gds2 top");
+  ICisFullView(view);
+  EXPECT_EQ(std::vector<double>(view, view + 4), (std::vector<double>{-31, -31, 341, 181}));
+  const std::vector<ICprimitive> drawn = redraw();
+  EXPECT_GT(one->colour_slot, 0);
+  EXPECT_NE(one->colour_slot, two->colour_slot);
+  EXPECT_EQ(rects_in(one->colour_slot, drawn), (std::vector<std::vector<double>>{{0, 0, 100, 50}, {200, 0, 210, 10}}));
+  EXPECT_EQ(eval("icgraphics_context gds2 nosuch"), "error gds2 top");
+  EXPECT_EQ(eval("icgraphics_context gds2"), "error gds2 top");
+  EXPECT_EQ(eval("icgraphics_context design"), "design");
 }
 
 // icgds_view names the library's structures and holds the view's settings:
