@@ -2,11 +2,12 @@
 // tiles on the grid, freeing, and the kind names.
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <unordered_map>
 
 #include "layout.h"
 #include "physical.h"
 #include "rules.h"
-#include "yhash.h"
 #include "ymalloc.h"
 #include "ymessage.h"
 
@@ -17,7 +18,18 @@ namespace {
 
 // The intern table and the pool of its records: made by the first build,
 // kept for the rest of the run.
-YHASH *internS = nullptr;
+struct TileKey {
+  void *owner;
+  int kind, layer;
+  bool operator==(const TileKey &) const = default;
+};
+struct TileKeyHash {
+  size_t operator()(const TileKey &k) const {
+    return std::hash<void *>()(k.owner) ^ (static_cast<size_t>(k.kind) * 0x9e3779b97f4a7c15u) ^
+           (static_cast<size_t>(k.layer) << 20);
+  }
+};
+std::unordered_map<TileKey, tile_data *, TileKeyHash> *internS = nullptr;
 int poolS = 0;
 
 constexpr double kSnapped = 0.00001;  // coordinates this close are the same
@@ -26,20 +38,16 @@ constexpr double kSnapped = 0.00001;  // coordinates this close are the same
 
 tile_data *tiledata(int kind, int layer, void *owner) {
   if (!internS) {
-    internS = Yhash_init(1000);
+    internS = new std::unordered_map<TileKey, tile_data *, TileKeyHash>;
     poolS = Ymalloc_blk_init(0, sizeof(tile_data));
   }
-  char key[64];
-  if (owner)
-    snprintf(key, sizeof key, "%d.%d.%0lx", kind, layer, (unsigned long)owner);
-  else
-    snprintf(key, sizeof key, "%d.%d", kind, layer);
-  if (auto *record = static_cast<tile_data *>(Yhash_find(internS, key))) return record;
-  auto *record = static_cast<tile_data *>(Ymalloc_blk(poolS, sizeof(tile_data)));
-  record->owner = owner;
-  record->kind = kind;
-  record->layer = (short)layer;
-  Yhash_insert(internS, key, record);
+  tile_data *&record = (*internS)[{owner, kind, layer}];
+  if (!record) {
+    record = static_cast<tile_data *>(Ymalloc_blk(poolS, sizeof(tile_data)));
+    record->owner = owner;
+    record->kind = kind;
+    record->layer = (short)layer;
+  }
   return record;
 }
 
