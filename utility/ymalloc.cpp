@@ -135,7 +135,8 @@ long block_size(void *ptr) {
 }
 #else
 constexpr long MIN_REGION = 261632;
-constexpr long MAP_MIN = 2097152;   // smallest new mapping
+constexpr long MAP_STEP = 33554432;        // smallest growth of the mapping
+constexpr long MAP_POPULATE_MAX = 2097152;  // largest growth faulted in at once
 constexpr long MB_THRESHOLD = 0xa00000;
 
 inline Block *block_of(void *payload) { return reinterpret_cast<Block *>(static_cast<char *>(payload) - TAG); }
@@ -199,39 +200,39 @@ void compose_status() {
 }
 
 // Hands out len bytes at the end of the mapped area, like a program break.
-// The heap asks for large pages: a process that builds big structures
-// touches each fresh page once, and on machines where a page fault is dear
-// (virtual ones above all) small pages make that touch the larger cost.
-// Refused (no transparent large pages) it changes nothing.
-void large_pages(char *base, long len) { madvise(base, static_cast<size_t>(len), MADV_HUGEPAGE); }
-
+// The mapping grows in steps of MAP_STEP, so that it is seldom remapped.
+// A step of the heap's growth is cut into blocks front to back and so is
+// wholly touched soon: its pages are faulted in with one call rather than
+// one trap per page.  The region of one large block is left to be faulted
+// in as its owner touches it.  Failure (an older kernel) changes nothing.
+//
+// The heap asks for no large pages.  On a virtual machine that hands idle
+// memory back to its host, small pages come first from the pieces of free
+// memory freed lately, which the host still backs, while a large page needs
+// a whole free run: on cold memory that is memory the host must supply
+// again, or the kernel must compact.  Measured, large pages cost the cold
+// reads of CIF and GDS and the router's grid build a third to a half more
+// kernel time, and saved a little only right after another program freed
+// its memory.  The system's own setting still applies.
 char *system_grow(long len) {
   Heap &h = heapG;
+  long step = len > MAP_STEP ? len : MAP_STEP;
   if (h.map_base && len > h.map_end - h.map_brk) {
-    long want = h.map_brk - h.map_base + len;
-    if (mremap(h.map_base, h.map_end - h.map_base, want, 0) != MAP_FAILED) {
-      h.map_end = h.map_base + want;
-      large_pages(h.map_base, want);
-    }
+    long want = h.map_brk - h.map_base + step;
+    if (mremap(h.map_base, h.map_end - h.map_base, want, 0) != MAP_FAILED) h.map_end = h.map_base + want;
   }
   if (!h.map_base || len > h.map_end - h.map_brk) {
-    long mlen = len > MAP_MIN ? len : MAP_MIN;
-    void *m = mmap(nullptr, mlen, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void *m = mmap(nullptr, step, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (m == MAP_FAILED) {
       Ymessage_syserr(0, "brk", "init error");
       return nullptr;
     }
     h.map_base = h.map_brk = static_cast<char *>(m);
-    h.map_end = h.map_base + mlen;
-    large_pages(h.map_base, mlen);
+    h.map_end = h.map_base + step;
   }
   char *mem = h.map_brk;
   h.map_brk += len;
-  // A step of the heap's growth is cut into blocks front to back and so is
-  // wholly touched soon: fault its pages in with one call rather than one
-  // trap per page.  The region of one large block is left to be faulted in
-  // as its owner touches it.  Failure (an older kernel) changes nothing.
-  if (len <= MAP_MIN) madvise(mem, len, MADV_POPULATE_WRITE);
+  if (len <= MAP_POPULATE_MAX) madvise(mem, len, MADV_POPULATE_WRITE);
   return mem;
 }
 

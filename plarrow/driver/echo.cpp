@@ -91,6 +91,12 @@ void make_compact_ports() {
     if (p.compact_in_pitches[i]) v *= layer_pitch(last) > 0 ? layer_pitch(last) : layer_pitch(1);
     c.values[i] = v;
   }
+  // The router's copy: the layers as a selection by layer id.
+  static COMPACT_PORTS ports;
+  ports = {c.mode, std::vector<char>(static_cast<size_t>((techG ? techG->num_layers : 0) + 4), 0), c.values[0],
+           c.values[1]};
+  for (int index : c.layers) ports.layers[static_cast<size_t>(techG->layer_of_index[index] + 3)] = 1;
+  cportsG = &ports;
 }
 
 void resolve_layers() {

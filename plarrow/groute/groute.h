@@ -21,7 +21,6 @@ struct YGRAPHNODE;
 struct YGRAPHEDGE;
 struct YRBTREE;
 struct YDECK;
-struct YQUADTREE;
 
 // ---------------------------------------------------------------- the driver's loop
 
@@ -428,6 +427,62 @@ struct MACRO_MOVE {
 };
 int read_compaction_result(std::istream &in, int cx, int cy, int macros, std::vector<MACRO_MOVE> *moves, double *dx,
                            double *dy);
+// The overlap remover: pushes the instances a test accepts apart until no
+// two of their tiles come closer than the spacings, inside the core.  Its
+// state lives from the first call until compactor_free.
+typedef int (*COMPACT_MOVABLE)(YINST *inst);
+struct CCELL {
+  double x1, x2, y1, y2;      // absolute box
+  double rx1, rx2, ry1, ry2;  // the box relative to the instance position
+  int inst;
+  int kind;  // 0 movable, 2 fixed
+  int first_tile;
+};
+struct CTILE {
+  int cell, tile;
+  double x1, y1, x2, y2;      // absolute
+  double rx1, ry1, rx2, ry2;  // relative to the instance position
+  int moved;
+  int kind;
+  int next;  // next tile of the same cell, 0 at the end
+};
+struct YQUAD;
+struct CINFO {
+  COMPACT_MOVABLE movable;
+  std::vector<CTILE> tiles;  // 1-based
+  std::vector<CCELL> cells;  // 1-based
+  int num_cells, num_tiles;
+  int stall, relax, relax_limit, stall_limit;
+  int movable_violations;
+  int mode;  // 1 diffusion down and left, 2 diffusion up and right, 3 bin packing
+  int enforce_right, enforce_top;
+  int other_direction;
+  double xspace, yspace;
+  double core_l, core_b, core_r, core_t;
+  YQUAD *quad;
+};
+extern CINFO *cinfoG;
+// What the last call did: the iterations it ran and how often it gave up.
+struct COMPACT_STATS {
+  int iterations, gave_up;
+};
+extern COMPACT_STATS compactor_statsG;
+void compactor_remove_overlap(double scale, COMPACT_MOVABLE movable, double xspace, double yspace);
+void compactor_free();
+// The instance is fixed for the remover: a fix constraint of type 1 or 4.
+bool compactor_fixed(const YINST *inst);
+// Port compaction: the port instances pushed off the obstacles of the
+// compact-ports layers and off each other.
+struct COMPACT_PORTS {
+  std::string inst;          // an instance whose obstacles count too, or empty
+  std::vector<char> layers;  // by layer id + 3 (id -3 is the rows)
+  double xspace, yspace;
+};
+extern COMPACT_PORTS *cportsG;
+void instance_compact();
+// The obstacle plane of the selection (index 0: the settings', n > 0: layer
+// id n alone), or null; adds the port instances' rectangles to *port_tiles.
+YTILEPLANE *compact_build_planes(int *port_tiles, int layer_index);
 // Builds the site rows of a gate-array design with sites.
 void build_row_sites();
 // 1 when a tile of the instance meets an exception interval of a row.
@@ -653,7 +708,7 @@ double freeway_cost(const FREEWAY &f, const FWCROSS &c);
 void assign_freeways(std::vector<FREEWAY> &f, std::vector<FWCROSS> &c, int k, int count);
 void assign_freeway_pin(FWCROSS &c, FREEWAY &f);
 // STAND-IN: the steps of the pass that later versions build (tree
-// repairs, port compaction and the checks); each leaves the pass's state
+// repairs and the checks); each leaves the pass's state
 // as it is.
 void area_minimization();
 void output_ideal_positions();
@@ -662,7 +717,6 @@ void output_ideal_positions();
 void process_clocktrees();
 void free_rebuild_mem();
 void dump_dnets();
-void instance_compact();
 void uport_optimize();
 void congestion_minimization();
 // Writes the timing constraint report of the placement and trees as they
@@ -678,7 +732,6 @@ int need_timing_graph();
 // Builds the timing graph when needed, starts the engine and has it price
 // the nets at the spans the router keeps.
 void init_timing_engine();
-extern int cportsG;
 void setup_port_info();
 void recalc_pin_ports();
 void free_routing_ports(int all);
@@ -839,35 +892,3 @@ void free_core_paths(COREPATHS *paths);
 void draw_rnode(YGRAPHNODE *node, void *data);
 void draw_redge(YGRAPHEDGE *edge, void *data);
 
-// ---------------------------------------------------------------- overlap removal
-
-struct CTILE;
-struct CCELL {
-  double x1, x2, y1, y2;     // absolute box
-  double rx1, rx2, ry1, ry2; // relative to the instance position
-  int inst;
-  int kind;                  // 0 movable, 2 fixed
-  CTILE *tiles;
-};
-struct CTILE {
-  int cell, number;
-  double x1, y1, x2, y2;
-  double rx1, ry1, rx2, ry2;
-  int moved, kind;
-  CTILE *next;
-};
-struct CINFO {
-  int (*movable)(YINST *inst);
-  CTILE **tiles;
-  CCELL **cells;
-  int cell_pool, tile_pool, violation_pool;
-  int ncells, ntiles;
-  int stalls, relaxations, relaxation_limit, stall_limit;
-  int movable_violations;
-  int mode;
-  int enforce_right, enforce_top;
-  int other_direction;
-  double xspace, yspace;
-  double core[4];
-  YQUADTREE *quad;
-};

@@ -1,5 +1,5 @@
 // STAND-IN: the iteration loop, the tree repairs, cell swaps,
-// spacing adjustment, port compaction and the
+// spacing adjustment and the
 // detail-routing hand-off are not part of this version.  The loop runs one
 // routing pass on the placement and writes its placement and densities;
 // each step of the pass that a later version builds leaves the pass's
@@ -37,11 +37,9 @@ void area_minimization() {}
 void output_ideal_positions() { not_yet("output_ideal_positions", "The ideal feed position file"); }
 void free_rebuild_mem() {}
 void dump_dnets() {}
-void instance_compact() {}
 void uport_optimize() {}
 void congestion_minimization() {}
 int adapt_rows() { return 0; }
-int cportsG;
 // The pin-port tables and their routing grids are those the regions give.
 void setup_port_info() {}
 void recalc_pin_ports() {}

@@ -455,6 +455,12 @@ int compact_using_ripup(int depth, double pitch, int conservative) {
   const int D = calc_density(0, 0);
   Ymessage_print2(YMSG_PLAIN, nullptr, "The density of channel      :%d\n", D);
   Ymessage_print2(YMSG_PLAIN, nullptr, "The initial number of tracks:%d\n", tracks);
+  // Rows that leave no track between them have no channel to compact: a
+  // pass would move whole rows of cells and leave their nets open.
+  if (tracks < 1) {
+    Ymessage_print2(YMSG_PLAIN, "compact_channel", "No tracks between the rows to remove.  Aborted.\n");
+    return 0;
+  }
   int removed = 0;
   while (!channel_less_solution()) {
     for (int net = 1; net <= numnetsG; net++) rnet(net)->successes = rnet(net)->failures = 0;

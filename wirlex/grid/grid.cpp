@@ -252,18 +252,6 @@ int grGridBoundary(int layer, int *col1, int *row1, int *col2, int *row2) {
   return 1;
 }
 
-RGRIDPOINT *rgridGetGrid(const UGRL *u) {
-  RGRID *g = rgridG[u->layer];
-  return g->pages[(u->row >> 4) * g->page_cols + (u->col >> 4)] + ((u->row & 15) << 4) + (u->col & 15);
-}
-
-RGRIDPOINT *rgridExists(const UGRL *u) {
-  if (!rgridG || u->layer < 1 || u->layer > tech()->nrouting) return nullptr;
-  RGRID *g = rgridG[u->layer];
-  if (u->row < 1 || u->row > g->rows || u->col < 1 || u->col > g->cols) return nullptr;
-  return rgridGetGrid(u);
-}
-
 int rgridLegal(const UGRL *u, int verbose) {
   const char *failure = nullptr;
   int value = 0;
@@ -276,11 +264,6 @@ int rgridLegal(const UGRL *u, int verbose) {
   if (!failure) return 1;
   if (verbose) Ymessage_print2(YMSG_ERROR, "rgridLegal", failure, value);
   return 0;
-}
-
-RGRL ugrl2rgrl(const UGRL *u) {
-  const YGRID *g = layer_grid(u->layer);
-  return {u->layer, g->xoffset + u->col * g->xpitch, g->yoffset + u->row * g->ypitch};
 }
 
 UGRL rgrl2ugrl_op(RGRL r, int rounding) {

@@ -176,6 +176,13 @@ struct GRIDINFO {
   std::vector<std::vector<std::array<int, 2>>> wire_via_steps_n;
   // The via step maxima by via index: lower layer x and y, upper x and y.
   std::vector<std::array<int, 4>> via_step_max_n;
+  // The via-pair steps and the complex pairs' cut distances by number:
+  // entry (a x (nvias + 1) + b) x 6 + side x 3 + axis (side 0 lower, 1
+  // upper; axis 0 x, 1 y, 2 diagonal) of the via-pair steps, and (i x
+  // (nvias + 1) + j) x 2 + axis of the complex pairs (i <= j); indices
+  // outside 0..nvias have none.
+  int via_index_count = 0;
+  std::vector<int> via_pair_steps_n, complex_pairs_n;
 };
 extern GRIDINFO *ginfoG;
 extern RGRID **rgridG;  // 1..nrouting, null without a grid
@@ -194,10 +201,23 @@ void rgridFree();
 int rgridMaxCols(int layer);
 int rgridMaxRows(int layer);
 int grGridBoundary(int layer, int *col1, int *row1, int *col2, int *row2);
-RGRIDPOINT *rgridGetGrid(const UGRL *g);
-RGRIDPOINT *rgridExists(const UGRL *g);
+// The point of a location inside the grid.
+inline RGRIDPOINT *rgridGetGrid(const UGRL *u) {
+  RGRID *g = rgridG[u->layer];
+  return g->pages[(u->row >> 4) * g->page_cols + (u->col >> 4)] + ((u->row & 15) << 4) + (u->col & 15);
+}
+// The point of a location, or null outside the grid.
+inline RGRIDPOINT *rgridExists(const UGRL *u) {
+  if (!rgridG || u->layer < 1 || u->layer > router_tech()->nrouting) return nullptr;
+  RGRID *g = rgridG[u->layer];
+  if (u->row < 1 || u->row > g->rows || u->col < 1 || u->col > g->cols) return nullptr;
+  return rgridGetGrid(u);
+}
 int rgridLegal(const UGRL *g, int verbose);
-RGRL ugrl2rgrl(const UGRL *g);
+inline RGRL ugrl2rgrl(const UGRL *u) {
+  const YGRID *g = &router_tech()->layer_grids[u->layer];
+  return {u->layer, g->xoffset + u->col * g->xpitch, g->yoffset + u->row * g->ypitch};
+}
 UGRL rgrl2ugrl(RGRL r);
 UGRL rgrl2ugrl_op(RGRL r, int rounding);  // 1 up, 2 down, else nearest
 UGRL rgrid2ugrl(const RGRIDPOINT *p);

@@ -5,7 +5,10 @@
 // closest target), and the new node costed and set against the nodes
 // already at its grid point; a node on a target that carries pieces takes
 // them over.
+#include <algorithm>
 #include <cmath>
+#include <unordered_set>
+#include <vector>
 
 #include "maze.h"
 #include "search.h"
@@ -208,6 +211,67 @@ void astar_expand(ASTAR *s, ASTARNODE *n, int directions, int action) {
       if (allowed(w)) accepted(s, n, p, w, deferred, action);
     }
   }
+}
+
+int astar_targets_closed(ASTAR *s, int budget) {
+  // Moves that jump over illegal points may end where no single step does.
+  if (umodeG & 0x2000) return 0;
+  RouterTech *t = tech();
+  std::unordered_set<int32_t> sources, reached;
+  for (ASTARNODE *src : s->sources.nodes) sources.insert(rgridGetGrid(&src->loc)->serial);
+  std::vector<UGRL> todo;
+  for (ASTARNODE *n : s->targets.nodes) {
+    if (sources.count(rgridGetGrid(&n->loc)->serial)) return 0;
+    if (reached.insert(rgridGetGrid(&n->loc)->serial).second) todo.push_back(n->loc);
+  }
+  ASTARNODE *best = s->best;
+  s->best = nullptr;  // no path behind the moves
+  bool open = false;
+  // The moves from `from` in the direction (each via of `vias` for a layer
+  // change) that land on `to`: when one is legal, a source ends the walk
+  // and another point in the window joins the points to look from.
+  auto enters = [&](const UGRL &from, int direction, RouterVia **vias, int count, const UGRL &to) {
+    RGRIDPOINT *fp = rgridExists(&from);
+    if (!fp || reached.count(fp->serial)) return;
+    bool source = sources.count(fp->serial) != 0;
+    if (!source && !astar_in_window(s, from)) return;
+    GRIDPROBE p{from, direction, 0, nullptr};
+    UGRL at = from;
+    if (!allowed(tokenProbe(&p, &at, s)) || at.layer != to.layer || at.row != to.row || at.col != to.col) return;
+    bool legal = false;
+    if (!vias) legal = allowed(rgridPointLegal(s, &from, &at, nullptr));
+    for (int i = 1; i <= count && !legal; i++)
+      legal = !(vias[i]->flags & RVIA_NOT_DEFAULT) && allowed(rgridPointLegal(s, &from, &at, vias[i]));
+    if (!legal) return;
+    if (source) open = true;
+    reached.insert(fp->serial);
+    todo.push_back(from);
+  };
+  // The via moves from the points of the layer near `to`: a via lands
+  // within half a pitch of either layer of its start.
+  auto by_via = [&](const UGRL &to, int layer, int direction) {
+    if (!routing_layer(layer)) return;
+    int count = direction == GR_UP ? t->up_via_count[layer] : t->down_via_count[layer];
+    RouterVia **vias = direction == GR_UP ? t->up_vias[layer] : t->down_vias[layer];
+    RGRL c = ugrl2rgrl(&to);
+    double rx = std::max(ginfoG->x_step[layer], ginfoG->x_step[to.layer]);
+    double ry = std::max(ginfoG->y_step[layer], ginfoG->y_step[to.layer]);
+    UGRL lo = rgrl2ugrl_op({layer, c.x - rx, c.y - ry}, 2), hi = rgrl2ugrl_op({layer, c.x + rx, c.y + ry}, 1);
+    for (int row = std::max(lo.row, 1); row <= std::min(hi.row, rgridMaxRows(layer)) && !open; row++)
+      for (int col = std::max(lo.col, 1); col <= std::min(hi.col, rgridMaxCols(layer)) && !open; col++)
+        enters({layer, row, col}, direction, vias, count, to);
+  };
+  static constexpr int kBack[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};  // the start of each move
+  while (!todo.empty() && !open && static_cast<int>(reached.size()) <= budget) {
+    UGRL to = todo.back();
+    todo.pop_back();
+    for (int d = GR_NORTH; d <= GR_WEST && !open; d++)
+      enters({to.layer, to.row + kBack[d][0], to.col + kBack[d][1]}, d, nullptr, 0, to);
+    if (!open && to.layer > 1) by_via(to, to.layer - 1, GR_UP);
+    if (!open && to.layer < t->nrouting) by_via(to, to.layer + 1, GR_DOWN);
+  }
+  s->best = best;
+  return open || !todo.empty() ? 0 : static_cast<int>(reached.size());
 }
 
 ASTARNODE *astar_merge(ASTARNODE *a, ASTARNODE *t, double *cost) {

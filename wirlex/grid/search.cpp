@@ -208,6 +208,24 @@ RPATH *search(ROUTEREQ *r, ASTAR *s) {
   return path;
 }
 
+void report_expansions(const ROUTEREQ *r, const ASTAR *s, int level) {
+  if (umodeG & 0x8000000)
+    Ymessage_print2(YMSG_IMMEDIATE, "subnetRoute",
+                    r->path ? "expansion S level:%d count:%d net:%d\n" : "expansion F level:%d count:%d net:%d\n", level,
+                    s->expansions, r->net);
+}
+
+// Whether the targets lie in a small pocket that no source can enter, so
+// that the search would walk everything the sources reach and run dry.  A
+// limit on expansions, or on backtracks below the default, could end such
+// a search first with another status: it is run then.
+bool closed_off(ASTAR *s) {
+  constexpr int kPocket = 64;            // points walked back from the targets at most
+  constexpr long kBacktracks = 1000000;  // the default backtrack limit
+  if (expansion_limitG >= 0 || (flood_max_backtrackG >= 0 && flood_max_backtrackG < kBacktracks)) return false;
+  return astar_targets_closed(s, kPocket) > 0;
+}
+
 }  // namespace
 
 const char *grid_direction_name(int d) {
@@ -413,12 +431,13 @@ RPATH *subnetRoute(ROUTEREQ *r, int ripup, int level, unsigned *banned, void *il
   if (s->open.count() == 0) {
     Ymessage_print2(YMSG_ERROR, "subnetRoute", "Heap is empty\n");
     r->status = 1;
+  } else if (closed_off(s)) {
+    // It would run dry (after walking everything the sources reach).
+    r->status = 1;
+    report_expansions(r, s, level);
   } else {
     r->path = search(r, s);
-    if (umodeG & 0x8000000)
-      Ymessage_print2(YMSG_IMMEDIATE, "subnetRoute",
-                      r->path ? "expansion S level:%d count:%d net:%d\n" : "expansion F level:%d count:%d net:%d\n",
-                      level, s->expansions, r->net);
+    report_expansions(r, s, level);
   }
   astarFree(s);
   return r->path;

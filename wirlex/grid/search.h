@@ -205,6 +205,11 @@ unsigned tokenProbe(GRIDPROBE *probe, UGRL *loc, ASTAR *state);
 // The second legality check of a deferred node; true when allowed.
 bool astar_recheck(ASTAR *state, ASTARNODE *node);
 ASTARNODE *astar_merge(ASTARNODE *node, ASTARNODE *target, double *cost);
+// The points from which a target can be reached, walked back from the
+// targets over legal moves judged without the path behind them (which only
+// refuses more): their count when they are at most `budget`, none of them a
+// source, so that the search could only run dry; else 0.
+int astar_targets_closed(ASTAR *state, int budget);
 
 // ---------------------------------------------------------------- costs (costs.cpp)
 

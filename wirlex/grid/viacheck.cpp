@@ -21,10 +21,13 @@ bool overlaps(const YRECT &a, const YRECT &b, double eps) {
   return a.x1 < b.x2 - eps && b.x1 < a.x2 - eps && a.y1 < b.y2 - eps && b.y1 < a.y2 - eps;
 }
 
-int via_steps(const std::string &k) { return grid_table(ginfoG->via_pair_steps, k); }
-
-std::string pair_key(int a, int b, char side, char axis) {
-  return std::to_string(a) + "|" + std::to_string(b) + "|" + side + "|" + axis;
+// The via-pair steps of vias a and b (in table order) on the lower (side
+// 0) or upper (1) layer along an axis (0 x, 1 y); 0 when there are none.
+int via_steps(int a, int b, int side, int axis) {
+  const GRIDINFO &gi = *ginfoG;
+  int n = gi.via_index_count;
+  if (a < 0 || b < 0 || a >= n || b >= n) return 0;
+  return gi.via_pair_steps_n[(static_cast<size_t>(a) * n + b) * 6 + side * 3 + axis];
 }
 
 bool in_window(int x_steps, int y_steps) { return x_steps >= 2 && y_steps >= 2 && (x_steps > 2 || y_steps > 2); }
@@ -95,7 +98,7 @@ bool via_distance_conflict(ASTAR *state, const RouterVia *v, const UGRL &u, int 
   RGRIDPOINT *q = rgridGetGrid(&u);
   if (!(q->flags & GRID_VIAS)) return false;
   GRIDINFO &gi = *ginfoG;
-  char s = side == GRID_UP ? 'U' : 'L';
+  int s = side == GRID_UP ? 1 : 0;
   int dx = std::abs(dcol), dy = std::abs(drow);
   for (int bit : {GRID_DOWN, GRID_UP}) {
     if (!(q->flags & bit)) continue;
@@ -110,17 +113,18 @@ bool via_distance_conflict(ASTAR *state, const RouterVia *v, const UGRL &u, int 
       if (!gi.asymmetric) return std::make_pair(std::min(a, b), std::max(a, b));
       return reverse ? std::make_pair(b, a) : std::make_pair(a, b);
     };
-    char axis = dx > 0 ? 'x' : 'y';
+    int axis = dx > 0 ? 0 : 1;
     int distance = dx > 0 ? dx : dy;
     auto [p1, p2] = ordered(false);
-    if (distance < via_steps(pair_key(p1, p2, s, axis))) return true;
+    if (distance < via_steps(p1, p2, s, axis)) return true;
     if (dx > 0 && dy != 0) {
       auto [r1, r2] = ordered(drow < 0);
-      if (dy < via_steps(pair_key(r1, r2, s, 'y'))) return true;
+      if (dy < via_steps(r1, r2, s, 1)) return true;
     }
     if (grid_other_net(state, net) && !gi.cut_pair_steps.empty()) {
-      char cut_axis = gi.asymmetric && dx > 0 && dy > 0 ? 'y' : axis;
-      int c = grid_table(gi.cut_pair_steps, pair_key(std::min(a, b), std::max(a, b), s, cut_axis));
+      const char *cut_axis = gi.asymmetric && dx > 0 && dy > 0 ? "y" : axis ? "y" : "x";
+      int c = grid_table(gi.cut_pair_steps, std::to_string(std::min(a, b)) + "|" + std::to_string(std::max(a, b)) + "|" +
+                                                (s ? "U|" : "L|") + cut_axis);
       if ((dx > 0 && dx < c) || (dy != 0 && dy < c)) return true;
     }
   }
@@ -191,9 +195,10 @@ unsigned rgridViaShapeCheck(ASTAR *state, const RouterVia *v, double x, double y
 // takes the other's.
 bool complex_conflict(const RouterVia *a, const RouterVia *b, double dx, double dy) {
   const GRIDINFO &gi = *ginfoG;
-  int i = std::min(a->index, b->index), j = std::max(a->index, b->index);
-  std::string k = std::to_string(i) + "|" + std::to_string(j) + "|";
-  double x = grid_table(gi.complex_pairs, k + "x"), y = grid_table(gi.complex_pairs, k + "y");
+  int i = std::min(a->index, b->index), j = std::max(a->index, b->index), n = gi.via_index_count;
+  if (i < 0 || j >= n) return false;
+  const int *pair = &gi.complex_pairs_n[(static_cast<size_t>(i) * n + j) * 2];
+  double x = pair[0], y = pair[1];
   if (x <= 0 && y <= 0) return false;
   if (x <= 0) x = y;
   if (y <= 0) y = x;
@@ -286,12 +291,21 @@ unsigned rgridViaCheck(ASTAR *state, RouterVia *v, RGRL at, const UGRL *g, int s
     x_steps = m[side == GRID_UP ? 2 : 0], y_steps = m[side == GRID_UP ? 3 : 1];
   }
   auto none = [](int) {};
+  // What the points around hold, in one pass: each scan below finds
+  // nothing where no point has its kind of bit.
+  unsigned around = 0;
+  scan_around(*g, x_steps, y_steps, true,
+              [&](const UGRL &u, int, int) {
+                around |= rgridGetGrid(&u)->flags;
+                return false;
+              },
+              none);
 
   // Pins and obstacles at the via's point, then around it.
   RGRIDPOINT *p = rgridGetGrid(g);
   unsigned result = pad_marks(state, v, at.x, at.y, *g);
   if (!result && side == GRID_UP && (p->flags & GRID_VIA_BLOCKED)) result = 0x2000000;
-  if (!result)
+  if (!result && (around & (GRID_PIN_AREA | GRID_OBSTACLE)))
     scan_around(*g, x_steps, y_steps, false,
                 [&](const UGRL &u, int, int) {
                   if (!result) result = pad_marks(state, v, at.x, at.y, u);
@@ -303,21 +317,22 @@ unsigned rgridViaCheck(ASTAR *state, RouterVia *v, RGRL at, const UGRL *g, int s
   if (state->skip) return 0;
 
   // Other vias within the via distance tables.
-  scan_around(
-      *g, x_steps, y_steps, true,
-      [&](const UGRL &u, int dcol, int drow) {
-        if (!via_distance_conflict(state, v, u, dcol, drow, side)) return false;
-        if (dcol > 0) result |= 0x40002000, record(err, u, 8192);
-        else if (dcol < 0) result |= 0x40004000, record(err, u, 0x4000);
-        else if (drow > 0) result |= 0x40000800, record(err, u, 2048);
-        else result |= 0x40001000, record(err, u, 4096);
-        return true;
-      },
-      [&](int drow) {
-        UGRL u{g->layer, g->row + drow, g->col};
-        result |= drow >= 0 ? 0x40000800 : 0x40001000;
-        record(err, u, drow >= 0 ? 2048 : 4096);
-      });
+  if (around & GRID_VIAS)
+    scan_around(
+        *g, x_steps, y_steps, true,
+        [&](const UGRL &u, int dcol, int drow) {
+          if (!via_distance_conflict(state, v, u, dcol, drow, side)) return false;
+          if (dcol > 0) result |= 0x40002000, record(err, u, 8192);
+          else if (dcol < 0) result |= 0x40004000, record(err, u, 0x4000);
+          else if (drow > 0) result |= 0x40000800, record(err, u, 2048);
+          else result |= 0x40001000, record(err, u, 4096);
+          return true;
+        },
+        [&](int drow) {
+          UGRL u{g->layer, g->row + drow, g->col};
+          result |= drow >= 0 ? 0x40000800 : 0x40001000;
+          record(err, u, drow >= 0 ? 2048 : 4096);
+        });
   if (result && !state->ripup) return result;
 
   // Other nets' shapes at the via's point and around it.
@@ -325,26 +340,27 @@ unsigned rgridViaCheck(ASTAR *state, RouterVia *v, RGRL at, const UGRL *g, int s
   unsigned found = rgridViaShapeCheck(state, v, at.x, at.y, *g, &hard);
   if (hard || (found && !state->ripup)) return found;
   result |= found;
-  scan_around(
-      *g, x_steps, y_steps, false,
-      [&](const UGRL &u, int dcol, int drow) {
-        if (hard || (result && !state->ripup)) return false;
-        unsigned near = rgridViaShapeCheck(state, v, at.x, at.y, u, &hard);
-        if (!near) return false;
-        if (hard) {
-          result = near;
-          return false;
-        }
-        result |= near | 0x40000000;
-        if (dcol > 0) record(err, u, 4);
-        else if (dcol < 0) record(err, u, 8);
-        else record(err, u, drow > 0 ? 1 : 2);
-        return true;
-      },
-      [&](int drow) {
-        if (hard) return;
-        UGRL u{g->layer, g->row + drow, g->col};
-        record(err, u, drow >= 0 ? 1 : 2);
-      });
+  if (around & ~(GRID_OBSTACLE | GRID_PIN_AREA))
+    scan_around(
+        *g, x_steps, y_steps, false,
+        [&](const UGRL &u, int dcol, int drow) {
+          if (hard || (result && !state->ripup)) return false;
+          unsigned near = rgridViaShapeCheck(state, v, at.x, at.y, u, &hard);
+          if (!near) return false;
+          if (hard) {
+            result = near;
+            return false;
+          }
+          result |= near | 0x40000000;
+          if (dcol > 0) record(err, u, 4);
+          else if (dcol < 0) record(err, u, 8);
+          else record(err, u, drow > 0 ? 1 : 2);
+          return true;
+        },
+        [&](int drow) {
+          if (hard) return;
+          UGRL u{g->layer, g->row + drow, g->col};
+          record(err, u, drow >= 0 ? 1 : 2);
+        });
   return result;
 }

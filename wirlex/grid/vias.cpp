@@ -248,6 +248,20 @@ void rgridViaTablesInit() {
                                       grid_table(g.wire_via_steps, key(l, index, "y"))};
     }
   }
+  // The numeric copies the search's via checks read.
+  int n = t->nvias + 1;
+  g.via_index_count = n;
+  g.via_pair_steps_n.assign(static_cast<size_t>(n) * n * 6, 0);
+  g.complex_pairs_n.assign(static_cast<size_t>(n) * n * 2, 0);
+  for (int a = 0; a < n; a++)
+    for (int b = 0; b < n; b++) {
+      int k = 0;
+      for (const char *kind : {"L|x", "L|y", "L|d", "U|x", "U|y", "U|d"})
+        g.via_pair_steps_n[(a * n + b) * 6 + k++] = grid_table(g.via_pair_steps, key(a, b, kind));
+      if (a <= b)
+        for (int axis = 0; axis < 2; axis++)
+          g.complex_pairs_n[(a * n + b) * 2 + axis] = grid_table(g.complex_pairs, key(a, b, axis ? "y" : "x"));
+    }
   if (g.complex_needed)
     Ymessage_print2(YMSG_IMMEDIATE, nullptr,
                     "Complex via checks are active: some via pairs need more than the via distance tables.\n\n");

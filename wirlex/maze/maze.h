@@ -134,6 +134,8 @@ struct MazeSearch {
 extern MazeSearch mz_searchG;
 // Forgets the real-plane tiles the via placement kept for the search.
 void via_walks_reset();
+// The cells over which it files them now, every plane's and store's.
+long via_walks_cells();
 
 // ---------------------------------------------------------------- goals and nets (goals.cpp, net_route.cpp)
 

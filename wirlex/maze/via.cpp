@@ -98,7 +98,12 @@ struct WalkedTile {
 };
 
 // Cells indexed directly over a box of them, which grows to take in each
-// cell asked for (a search stays within its net's reach).
+// cell asked for (a search stays within its net's reach).  A window whose
+// cells would make the box larger than this is walked on the plane instead:
+// free space reaches the plane's limit, and a via tried in the middle of it
+// lies far beyond the design.
+constexpr double kMostGridCells = 1 << 20;
+
 template <class T>
 struct CellGrid {
   long i0 = 0, j0 = 0, ni = 0, nj = 0;
@@ -112,6 +117,13 @@ struct CellGrid {
     const bool fresh = !filled[k];
     filled[k] = 1;
     return {&cells[k], fresh};
+  }
+  // Whether the box, grown to take in the cells (i1, j1) to (i2, j2), stays
+  // small enough to index directly.
+  bool holds(long i1, long j1, long i2, long j2) const {
+    const long a0 = ni ? std::min(i0, i1) : i1, a1 = ni ? std::max(i0 + ni, i2 + 1) : i2 + 1;
+    const long b0 = nj ? std::min(j0, j1) : j1, b1 = nj ? std::max(j0 + nj, j2 + 1) : j2 + 1;
+    return static_cast<double>(a1 - a0) * static_cast<double>(b1 - b0) <= kMostGridCells;
   }
   // Room for (i, j), and half as many cells again beyond the box (at least
   // eight) each way it grows, so that it grows seldom.
@@ -240,16 +252,17 @@ template <class F>
 void for_stored_any_order(YQUADRECT *tree, const YRECT &window, F visit) {
   const YRECT w = {std::min(window.x1, window.x2), std::min(window.y1, window.y2), std::max(window.x1, window.x2),
                    std::max(window.y1, window.y2)};
-  long i1, i2, j1, j2;
-  if (!search_walksG.active || !mz_searchG.visited || !window_cells(w, cell_side(), i1, i2, j1, j2)) {
+  auto walk_tree = [&] {
     for (void *v = Yquadrect_enumerate(tree, &w, 1); v; v = Yquadrect_enumerate(tree, &w, 0))
       visit(static_cast<FatEntry *>(v), nullptr);
-    return;
-  }
+  };
+  long i1, i2, j1, j2;
+  if (!search_walksG.active || !mz_searchG.visited || !window_cells(w, cell_side(), i1, i2, j1, j2)) return walk_tree();
   StoreCells *c = nullptr;
   for (StoreCells &k : search_walksG.stores)
     if (k.tree == tree) c = &k;
   if (!c) c = &search_walksG.stores.emplace_back(StoreCells{tree, cell_side(), {}});
+  if (!c->cells.holds(i1, j1, i2, j2)) return walk_tree();
   for (long j = j1; j <= j2; j++)
     for (long i = i1; i <= i2; i++)
       for (const StoredArea &a : store_cell(*c, i, j)) {
@@ -271,7 +284,8 @@ void for_tiles_any_order(YTILEPLANE *plane, const YRECT &window, F visit) {
   const YRECT w = walked_window(window);
   PlaneCells &c = plane_cells(plane);
   long i1, i2, j1, j2;
-  if (!window_cells(w, c.side, i1, i2, j1, j2)) return for_tiles(plane, window, unkept);
+  if (!window_cells(w, c.side, i1, i2, j1, j2) || !c.cells.holds(i1, j1, i2, j2))
+    return for_tiles(plane, window, unkept);
   for (long j = j1; j <= j2; j++)
     for (long i = i1; i <= i2; i++)
       for (const WalkedTile &t : cell_tiles(c, i, j))
@@ -285,6 +299,13 @@ void for_tiles_any_order(YTILEPLANE *plane, const YRECT &window, F visit) {
 void via_walks_reset() {
   search_walksG.planes.clear();
   search_walksG.stores.clear();
+}
+
+long via_walks_cells() {
+  long n = 0;
+  for (const PlaneCells &c : search_walksG.planes) n += c.cells.ni * c.cells.nj;
+  for (const StoreCells &c : search_walksG.stores) n += c.cells.ni * c.cells.nj;
+  return n;
 }
 
 namespace {

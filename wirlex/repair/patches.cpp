@@ -290,8 +290,13 @@ std::vector<CornerNeck> corner_necks(YTILEPLANE **planes, int only) {
           // closer than the width along both axes: measured square, as a
           // checker that takes corners along each axis apart measures them,
           // not only where the straight line between them is too short.
-          const bool facing = a[2] * b[2] < 0 && a[3] * b[3] < 0 && dx * a[2] < 0 && dy * a[3] < 0;
-          if (facing && std::fabs(dx) > e && std::fabs(dy) > e && std::max(std::fabs(dx), std::fabs(dy)) < w - e) {
+          // Corners in one line are the ends of a seam where two pieces meet
+          // end to end, shifted across (an offset jog): a neck as narrow as
+          // the seam.
+          const bool apart_x = std::fabs(dx) > e, apart_y = std::fabs(dy) > e;
+          const bool facing = a[2] * b[2] < 0 && a[3] * b[3] < 0 && (!apart_x || dx * a[2] < 0) &&
+                              (!apart_y || dy * a[3] < 0);
+          if (facing && (apart_x || apart_y) && std::max(std::fabs(dx), std::fabs(dy)) < w - e) {
             CornerNeck n{net, l, {}};
             std::copy(a.begin(), a.end(), n.corner[0]);
             std::copy(b.begin(), b.end(), n.corner[1]);

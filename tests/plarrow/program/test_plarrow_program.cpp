@@ -832,6 +832,124 @@ TEST_F(PlarrowTranslated, OverTheCellFeedsCarryGcdsCrossings) {
   EXPECT_THAT(file("groute/output/gcd.pl2"), Not(HasSubstr("IC_OTC")));
 }
 
+// gcd with a block macro and four of its pins made port cells, moved to
+// overlap one another at seeded places above the rows: port compaction on
+// metal1, with the macro's pin as an obstacle, pushes them apart.  No two instances of the pass's placement overlap,
+// every fixed cell is where it was, the placement checker of tests/tools
+// is content with the DEF the translator writes back, and KLayout finds no
+// two of its components overlapping.
+TEST_F(PlarrowTranslated, GcdPortCellsMovedOntoOneAnotherAreCompactedApart) {
+  gcd();
+  const std::vector<std::string> ports{"resp_msg[3]", "resp_msg[4]", "resp_msg[5]", "resp_msg[6]"};
+  std::string lib = file("gcd.lib"), con, pl1;
+  for (const std::string &p : ports) {
+    const std::string pad = "MODEL " + p + " TYPE PAD ";
+    ASSERT_NE(lib.find(pad), std::string::npos) << p;
+    lib.replace(lib.find(pad), pad.size(), "MODEL " + p + " TYPE PORT ");
+  }
+  // A block macro above the rows, whose one pin covers it on metal1.
+  lib.insert(lib.rfind("ENDLIBRARY"), "MODEL BLK TYPE HARDCELL\nVERSION v0\nBOUNDARY (0 0) (0 1.6) (2 1.6) (2 0)\n"
+                                      "PIN A I\n  PORT A RECT (0 0) (2 1.6) LAYER metal1\nENDVERSION\nENDMODEL\n");
+  write("gcd.lib", lib);
+  std::string ckt = file("gcd.ckt");
+  ckt.insert(ckt.find("ENDCIRCUIT"), "INSTANCE blk1 BLK ( resp_val A )\n");
+  write("gcd.ckt", ckt);
+  // Out of the pad groups; the core reaches the die, above the rows.
+  std::istringstream con_lines(file("gcd.con"));
+  for (std::string line; std::getline(con_lines, line);) {
+    bool grouped = false;
+    for (const std::string &p : ports) grouped |= line == "\t" + p + " FIXED";
+    if (line.rfind("CORE ", 0) == 0) line = "CORE 0 0 32.740 32.740";
+    if (!grouped) con += line + "\n";
+  }
+  write("gcd.con", con);
+  std::map<std::string, std::vector<double>> before;
+  unsigned seed = 69;
+  std::istringstream pl_lines(file("gcd.pl1"));
+  for (std::string line; std::getline(pl_lines, line);) {
+    std::istringstream w(line);
+    std::string name, model, version;
+    std::vector<double> b(4);
+    w >> name >> model >> version >> b[0] >> b[1] >> b[2] >> b[3];
+    if (std::find(ports.begin(), ports.end(), name) != ports.end()) {
+      seed = seed * 1103515245u + 12345u;
+      const double x = 9.5 + (seed >> 16) % 10 * 0.01, y = 31.5 + (seed >> 8) % 10 * 0.01;
+      char placed[160];
+      std::snprintf(placed, sizeof placed, "%s %s %s %.3f %.3f %.3f %.3f 0 -1", name.c_str(), model.c_str(),
+                    version.c_str(), x, y, x + 0.14, y + 0.14);
+      line = placed;
+    } else {
+      before[name] = b;
+    }
+    pl1 += line + "\n";
+  }
+  write("gcd.pl1", pl1 + "blk1 BLK v0 8 30.9 10 32.5 0 0\n");
+  add_lines("gcd.par", "TOLK*vertical_wire_weight : 1.0\nTOLK*compact_ports : blk1 0 0 metal1\n");
+  auto r = plarrow({"-n", "gcd"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out + r.err, Not(HasSubstr("Could not remove overlap")));
+  // The written placement: no two boxes overlap, the fixed cells stayed.
+  const auto overlap = [](const std::vector<double> &a, const std::vector<double> &b) {
+    return a[0] < b[2] - 1e-6 && b[0] < a[2] - 1e-6 && a[1] < b[3] - 1e-6 && b[1] < a[3] - 1e-6;
+  };
+  std::vector<std::pair<std::string, std::vector<double>>> boxes;
+  std::istringstream out_lines(file("groute/output/gcd.pl2"));
+  for (std::string line; std::getline(out_lines, line);) {
+    std::istringstream w(line);
+    std::string name, model, version;
+    std::vector<double> b(4);
+    if (w >> name >> model >> version >> b[0] >> b[1] >> b[2] >> b[3] && model != "FEEDTHRU")
+      boxes.emplace_back(name, b);
+  }
+  // The cells fixed rigidly, which nothing may move.
+  std::set<std::string> rigid;
+  std::istringstream fixed_lines(file("gcd.con"));
+  for (std::string line; std::getline(fixed_lines, line);) {
+    std::istringstream w(line);
+    std::string word, name, kind;
+    if (w >> word >> name >> kind && word == "FIXED" && kind == "RIGIDLY") rigid.insert(name);
+  }
+  int fixed = 0, ported = 0;
+  for (size_t i = 0; i < boxes.size(); i++) {
+    const auto &[name, b] = boxes[i];
+    ported += std::find(ports.begin(), ports.end(), name) != ports.end();
+    if (rigid.count(name) && before.count(name)) {
+      fixed++;
+      for (int k = 0; k < 4; k++) EXPECT_NEAR(b[k], before[name][k], 1e-6) << name;
+    }
+    for (size_t j = i + 1; j < boxes.size(); j++)
+      EXPECT_FALSE(overlap(b, boxes[j].second)) << name << " " << boxes[j].first;
+  }
+  EXPECT_EQ(ported, 4);
+  EXPECT_GT(fixed, 40);
+  auto placed = check_placement("gcd", std::string(TEST_DATA_DIR) + "/nangate45/gcd_nangate45.def");
+  EXPECT_THAT(placed.out, Not(HasSubstr("overlapping"))) << placed.out;
+  EXPECT_THAT(placed.out, Not(HasSubstr("moved"))) << placed.out;
+  const std::string klayout = ztest::installed("klayout");
+  if (klayout.empty()) GTEST_SKIP() << "klayout is not installed";
+  // KLayout reads the library without its placement array.
+  std::string lef = file("gcd_out.lef");
+  const size_t array = lef.find("ARRAY "), array_end = lef.find("END ", array);
+  ASSERT_NE(array_end, std::string::npos);
+  lef.erase(array, lef.find('\n', array_end) + 1 - array);
+  write("k.lef", lef);
+  auto k = ztest::run({klayout, "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/def_instance_boxes.rb", "-rd",
+                       "lef=k.lef", "-rd", "def=gcd_out.def"},
+                      {}, dir.path());
+  ASSERT_EQ(k.status, 0) << k.err;
+  std::vector<std::pair<std::string, std::vector<double>>> seen;
+  std::istringstream k_lines(k.out);
+  for (std::string word, name, cell; k_lines >> word >> name >> cell;) {
+    std::vector<double> b(4);
+    k_lines >> b[0] >> b[1] >> b[2] >> b[3];
+    if (cell != "FEEDTHRU") seen.emplace_back(name, b);
+  }
+  EXPECT_GT(seen.size(), 700u);
+  for (size_t i = 0; i < seen.size(); i++)
+    for (size_t j = i + 1; j < seen.size(); j++)
+      EXPECT_FALSE(overlap(seen[i].second, seen[j].second)) << seen[i].first << " " << seen[j].first;
+}
+
 // gcd with forty of its nets given priority 5: they take their feeds
 // first, over the cells; the other nets' feeds come later from the same
 // rows, and no feed place (over-the-cell instance, pin and place along the

@@ -283,6 +283,49 @@ TEST_F(Search, StatusesAndTheirMessages) {
   }
 }
 
+// Obstacles on every layer along the ring of points at distance k (rows
+// and columns) from (row, col): the points inside form a pocket.
+void ring(int row, int col, int k) {
+  for (int l = 1; l <= 3; l++)
+    for (int r = row - k; r <= row + k; r++)
+      for (int c = col - k; c <= col + k; c++)
+        if (std::abs(r - row) == k || std::abs(c - col) == k) obstacle(l, r, c);
+}
+
+// A target in a small pocket that no source can enter ends the search
+// before any expansion, with the status of a search run dry; a pocket
+// holding a source, or too large to walk, is searched as before.
+TEST_F(Search, ATargetClosedOffEndsTheSearchBeforeItStarts) {
+  struct Case {
+    const char *name;
+    std::vector<UGRL> from, to;
+    void (*prepare)();
+    int status;
+    bool expands;
+  } cases[] = {
+      {"a walled-in target", {{1, 3, 3}}, {{2, 8, 8}}, wall_in, 1, false},
+      {"a pocket of 27 points", {{1, 2, 2}}, {{2, 10, 10}}, [] { ring(10, 10, 2); }, 1, false},
+      {"a source in the pocket", {{1, 2, 2}, {3, 9, 10}}, {{2, 10, 10}}, [] { ring(10, 10, 2); }, 3, true},
+      {"a pocket too large to walk", {{1, 2, 2}}, {{2, 12, 12}}, [] { ring(12, 12, 5); }, 1, true},
+      {"an expansion limit", {{1, 3, 3}}, {{2, 8, 8}}, [] { wall_in(), expansion_limitG = 100000; }, 1, true},
+      {"an open grid", {{1, 2, 2}}, {{2, 10, 10}}, [] {}, 3, true},
+  };
+  for (const Case &c : cases) {
+    clear_planes();
+    build(N(0, 0, 12000, 12000), kSame);
+    expansion_limitG = -1;
+    c.prepare();
+    ROUTEREQ r;
+    request(&r, c.from, c.to);
+    RPATH *path = nullptr;
+    ztest::captured([&] { path = subnetRoute(&r, 0, 0, nullptr, nullptr, nullptr); });
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_EQ(path != nullptr, c.status == 3) << c.name;
+    EXPECT_EQ(r.state.expansions > 0, c.expands) << c.name << ": " << r.state.expansions;
+    pathFree(path, 0);
+  }
+}
+
 // A grid of one row: the window spans no rows, and the search's maps
 // still get a bucket.
 TEST_F(Search, OneRowWindow) {

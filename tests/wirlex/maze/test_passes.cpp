@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "channel.h"
 #include "driver.h"
 #include "input.h"
 #include "maze.h"
@@ -213,6 +214,30 @@ TEST_F(Passes, CompactionAfterTheMazePassOnlyWhenNothingIsLeftUnconnected) {
     EXPECT_THAT(said, ::testing::HasSubstr(c.said));
     EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr(c.not_said)));
   }
+  EXPECT_TRUE(connected("n4"));
+}
+
+// Rows that leave no track between them, as in a design of abutting rows:
+// the compaction stops before it takes anything up, and the routing stays.
+TEST_F(Passes, CompactionBetweenRowsWithoutTracksLeavesTheRoutingAsItWas) {
+  const int saved_levels = max_unc_levelG, saved_mode = rmodeG;
+  max_unc_levelG = 0;
+  rmodeG &= ~RMODE_COMPACT_CHANNELS;
+  maze_router();
+  rmodeG = saved_mode;
+  max_unc_levelG = saved_levels;
+  ASSERT_TRUE(connected("n4"));
+  const std::string before = written();
+  YINST *saved_top = top_row_instG, *saved_bottom = bot_row_instG;
+  const double saved_t = regionTG, saved_b = regionBG;
+  top_row_instG = instarrayG[1], bot_row_instG = instarrayG[2];
+  regionTG = regionBG = instarrayG[1]->y;
+  std::string said = ztest::captured([] { compact_using_ripup(1, -1.0, 0); });
+  top_row_instG = saved_top, bot_row_instG = saved_bottom;
+  regionTG = saved_t, regionBG = saved_b;
+  EXPECT_THAT(said, ::testing::HasSubstr("No tracks between the rows to remove.  Aborted.\n"));
+  EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("ripup and reroute track")));
+  EXPECT_EQ(written(), before);
   EXPECT_TRUE(connected("n4"));
 }
 

@@ -675,6 +675,47 @@ TEST_F(Via, TargetTestRefusesTilesTheViaMayNotEnter) {
   }
 }
 
+// Free space runs to the plane's limit, and a via may be tried in the
+// middle of it, far beyond the design: it is placed as a walk of the plane
+// places it, after a via near the design, without indexing every cell
+// between the two.
+TEST_F(Via, AViaFarOutInFreeSpaceIsPlacedAsThePlaneWalkPlacesIt) {
+  const double limit = YTILE_MAX / 2;
+  YRECT everywhere = {-limit, -limit, limit, limit}, near = N(0, 0, 3000, 1000);
+  // M2's free column reaches the limit; M3 is free near the design and in
+  // one strip halfway out.
+  YRECT column = {nm(4000), nm(0), nm(7000), limit}, strip = {nm(4000), limit / 2, nm(7000), limit / 2 + nm(600)};
+  for (int l : {2, 3}) {
+    tile_create(PLANE_CONTOUR, l, &everywhere, 0, TD_OBS);
+    tile_create(PLANE_CONTOUR, l, &near, 0, 0);
+  }
+  tile_create(PLANE_CONTOUR, 2, &column, 0, 0);
+  tile_create(PLANE_CONTOUR, 3, &strip, 0, 0);
+  put(2, N(3300, 200, 3500, 800), 2, 0);
+  EXPAND *a = node_at(2, nm(500), nm(500)), *b = node_at(2, nm(5500), nm(500));
+  auto placed = [&](EXPAND *p) {
+    YDECK *deck = Ydeck_init();
+    via_place_candidates(&ctx_, p, 3, deck);
+    return boxes(deck);
+  };
+  const std::vector<YRECT> walked_a = placed(a), walked_b = placed(b);
+  ASSERT_FALSE(walked_b.empty());
+  YHASH *saved_visited = mz_searchG.visited;
+  mz_searchG.visited = Yhash_init_pointer(16);  // as within a search, whose walks are filed in cells
+  via_walks_reset();
+  const std::vector<YRECT> filed_a = placed(a), filed_b = placed(b);
+  EXPECT_LT(via_walks_cells(), 1L << 22) << "the cells up to the far via are not indexed";
+  via_walks_reset();
+  Yhash_free(mz_searchG.visited, nullptr, nullptr);
+  mz_searchG.visited = saved_visited;
+  auto same = [](const std::vector<YRECT> &x, const std::vector<YRECT> &y) {
+    return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), same_rect);
+  };
+  EXPECT_TRUE(same(filed_a, walked_a));
+  EXPECT_TRUE(same(filed_b, walked_b)) << text(walked_b[0]);
+  EXPECT_GT(walked_b[0].y1, limit / 4) << "tried far out";
+}
+
 }  // namespace
 
 }  // namespace test_via

@@ -245,6 +245,36 @@ TEST_F(Repair, NecksBetweenInnerCornersAreFilled) {
   }
 }
 
+// Two pieces that meet end to end, shifted across by less than the width,
+// join over a seam narrower than the width, though each piece is as wide
+// as a wire: the two inner corners at the seam's ends lie in one line, and
+// the repair fills the notch at one of them.
+TEST_F(Repair, OffsetJogsNarrowerThanTheWidthAreFilled) {
+  struct Case {
+    const char *name;
+    YRECT a, b;
+  } cases[] = {
+      {"wire end on a pad shifted along x", N(0, 0, 200, 1000), N(60, 1000, 260, 1200)},
+      {"wire end on a pad shifted along y", N(0, 0, 1000, 200), N(1000, 60, 1200, 260)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    wire(c.a, 1);
+    wire(c.b, 1);
+    EXPECT_EQ(verify_widths(rtilesG, nullptr, nullptr, 0), 0);
+    ASSERT_EQ(corner_necks(rtilesG, 0).size(), 1u);
+    EXPECT_EQ(notch_repair_widths(0), 1);
+    EXPECT_EQ(corner_necks(rtilesG, 0).size(), 0u);
+    TearDown();
+    SetUp();
+  }
+  // Shifted by the width or more, the pieces meet at a corner or not at
+  // all: no neck of one net.
+  wire(N(0, 0, 200, 1000), 1);
+  wire(N(200, 1000, 400, 1200), 1);
+  EXPECT_EQ(corner_necks(rtilesG, 0).size(), 0u);
+}
+
 // A staircase of wires 0.1 thick (below the width), each step 50 nm longer
 // than the one below (below a minimum jog of 100 nm): each pass fills the
 // space beside the steps, which leaves fewer, longer steps for the next;

@@ -12,11 +12,16 @@
 //                                 in net order (pin k + 1 from pins 1..k and
 //                                 the routing so far), each path written into
 //                                 the grid before the next, nothing ripped up
+//   probe_grid connect FILE ?FIRST LAST? -> the same, for the nets FIRST..LAST,
+//                                 each connection's path written to FILE as
+//                                 "net k expansions: layer,row,col ..." ("-"
+//                                 when none)
 //   probe_grid convert         -> the grid's routing made routing tiles
 //   probe_grid open            -> the nets the real planes leave open
 //   probe_grid touching        -> "A/B" for nets whose tiles touch, one of them routing
 #include <tcl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -69,9 +74,9 @@ void pin_objects(RouterGpin *pin, ROUTEREQ *r, std::vector<void *> *objects) {
   }
 }
 
-std::string connect_all() {
+std::string connect_all(FILE *dump, int first, int last) {
   long connections = 0, found = 0, vias = 0, expansions = 0;
-  for (int net = 1; net <= numnetsG; net++) {
+  for (int net = std::max(first, 1); net <= std::min(last, numnetsG); net++) {
     if (rnet(net)->npins < 2) continue;
     std::vector<RouterGpin *> pins;
     for (YGPIN *p = netarrayG[net]->pins; p; p = p->netnext) pins.push_back(rpin(p));
@@ -88,13 +93,16 @@ std::string connect_all() {
       connections++;
       RPATH *path = subnetRoute(&r, 0, 0, nullptr, nullptr, nullptr);
       expansions += r.state.expansions;
+      if (dump) fprintf(dump, "%d %zu %d:%s", net, k, r.state.expansions, path ? "" : " -\n");
       if (!path) continue;
       found++;
       pathSetBits(path, &r);
       for (RPATHNODE *n = path->first; n; n = n->next) {
         routed.push_back(n->point);
         if (n->next && n->next->loc.layer != n->loc.layer) vias++;
+        if (dump) fprintf(dump, " %d,%d,%d", n->loc.layer, n->loc.row, n->loc.col);
       }
+      if (dump) fputc('\n', dump);
       pathFree(path, 0);
     }
   }
@@ -110,7 +118,10 @@ int grid_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
   std::ostringstream out;
   out.precision(10);
   if (what == "connect") {
-    answer(interp, connect_all());
+    FILE *dump = argc > 2 ? fopen(argv[2], "w") : nullptr;
+    if (argc > 2 && !dump) return TCL_ERROR;
+    answer(interp, connect_all(dump, argc > 4 ? atoi(argv[3]) : 1, argc > 4 ? atoi(argv[4]) : numnetsG));
+    if (dump) fclose(dump);
     return TCL_OK;
   }
   if (what == "convert") {
