@@ -244,7 +244,12 @@ void ICwindow_from_origin(double x1, double y1, double scale) {
   s->current[3] = y1 + floor(s->height / scale);
 }
 
-double ICmin_feature() { return floor(0.5 / ICgraphicsState_get()->scale); }
+// Half a pixel in world units; 0 while no pixel size is known (a
+// recording has none), so that nothing is left out as too small.
+double ICmin_feature() {
+  const double scale = ICgraphicsState_get()->scale;
+  return scale > 0 ? floor(0.5 / scale) : 0;
+}
 
 void ICframe_alarm(int) {
   ICgraphicsState_get()->frame_refresh_due = 1;

@@ -172,6 +172,13 @@ struct gds_library : GDSLIB {
   int text_layer = 63, text_datatype = 0, text_presentation = -1;
   double text_magnification = -1.0;
   int view_depth = -1;
+  // The window's view of a structure: only the level view_depth drawn
+  // (single_level), and while one instance is chosen, whether the walk is
+  // outside it (one_instance_hidden) so that nothing is drawn.
+  int single_level = 0;
+  int stipple = 1;  // layers drawn stippled
+  int one_instance_hidden = 0;
+  int path_outlines = 0;
   gds_pool element_pool, copy_pool, reference_pool, property_pool, text_pool;
   // The properties of the elements that have any (has_properties).
   std::unordered_map<const gds_element *, gds_property *> element_properties;
@@ -395,6 +402,9 @@ void gds_tile(void *store, gds_structure *structure, gds_element *element, doubl
 // Replaces the 1-based point list (room for count + 1 points) by a new
 // Manhattan one that the caller frees with gds_free; the old one is kept.
 void manhattan_path(double **x, double **y, int *count, int closed);
+// Sets GDS_CLOSED (first point equal to the last) and GDS_MANHATTAN (no step
+// changes both x and y) from the element's points.
+void gds_shape_flags(gds_element *element);
 
 // ---- Placement extraction ----
 void gds_extract_placement(gds_structure *cell);

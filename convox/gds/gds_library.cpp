@@ -614,8 +614,24 @@ const char *gds_property_name(int attribute) {
   return nullptr;
 }
 
+void gds_shape_flags(gds_element *e) {
+  e->flags &= static_cast<unsigned char>(~(GDS_CLOSED | GDS_MANHATTAN));
+  const int n = e->count;
+  if (n > 0 && e->x[1] == e->x[n] && e->y[1] == e->y[n]) e->flags |= GDS_CLOSED;
+  e->flags |= GDS_MANHATTAN;
+  for (int i = 1; i < n; ++i)
+    if (e->x[i + 1] != e->x[i] && e->y[i + 1] != e->y[i]) {
+      e->flags &= static_cast<unsigned char>(~GDS_MANHATTAN);
+      break;
+    }
+}
+
+// The element is finished: its shape flags are set now, whenever it came,
+// so a shape added after the window was fitted draws as one read with the
+// library.
 void gds_end_obj() {
   gds_element *e = current();
+  if (e && (e->kind == GDS_BOUNDARY || e->kind == GDS_PATH)) gds_shape_flags(e);
   if (!e || !gdS->current_entry) return;
   e->entry = static_cast<short>(gdS->current_entry->index);
   e->layer = static_cast<unsigned char>(gdS->current_entry->layer & 0xff);

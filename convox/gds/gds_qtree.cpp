@@ -41,13 +41,7 @@ gds_element *copy_element(const gds_element *e, const double *x, const double *y
       c->text = e->text ? gds_clone(e->text) : nullptr;
     }
   }
-  if (count > 0 && c->x[1] == c->x[count] && c->y[1] == c->y[count]) c->flags |= GDS_CLOSED;
-  c->flags |= GDS_MANHATTAN;
-  for (int i = 1; i < count; ++i)
-    if (c->x[i + 1] != c->x[i] && c->y[i + 1] != c->y[i]) {
-      c->flags &= ~GDS_MANHATTAN;
-      break;
-    }
+  gds_shape_flags(c);
   return c;
 }
 

@@ -2,9 +2,11 @@
 // placed design, and the drawing of its die, core, rows, instance
 // boundaries and the routing of the shown nets, layer by layer.
 //
-// The routing is read from the routing store at each redraw, so what the
-// routing commands change since the view was entered shows at once and no
-// object freed by them is ever reached from a stale index.
+// The routing is drawn from quad trees, one per layer of every routing
+// area, so a redraw visits only what meets the view.  The trees are built
+// again, the old ones freed first, whenever the routing store changed since
+// they were built: what the routing commands change shows at once, and no
+// object they freed is reached from a tree.
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "yrules.h"
 #include "yrules_store.h"
 #include "yscale.h"
+#include "yquad.h"
 #include "ytrans.h"
 
 namespace {
@@ -105,6 +108,7 @@ struct RoutingDraw {
   void (*visit)(const RoutingDraw &d, double x1, double y1, double x2, double y2) = nullptr;
   int net = 0;
   bool *met = nullptr;
+  YRECT *box = nullptr;  // united boxes, when the boxes are wanted rather than drawn
 };
 
 void draw_box(const RoutingDraw &d, double x1, double y1, double x2, double y2) {
@@ -175,7 +179,7 @@ void draw_routing_object(const RoutingDraw &d, RoutingObject *o) {
       if (o->wire.layer == d.layer) draw_path(d, o);
       break;
     case YROUTING_KEEPOUT:
-      if (!(gmodeG & GMODE_KEEPOUTS)) break;
+      if (!(gmodeG & GMODE_KEEPOUTS) && !d.box) break;
       [[fallthrough]];
     case YROUTING_RECT:
     case YROUTING_FEED:
@@ -192,23 +196,159 @@ void draw_routing_object(const RoutingDraw &d, RoutingObject *o) {
   }
 }
 
-// Every routing object of the shown nets on one layer, drawn; with a
-// visitor, each net's objects meeting the view are reported once per object.
-void walk_layer_routing(const double *view, int layer, bool shown_only, void (*visit)(const RoutingDraw &, double, double, double, double)) {
-  for (RoutingArea *area = YroutingG; area; area = area->next) {
-    RoutingDraw d{view, layer, area->origin_x, area->origin_y, visit};
-    const int nets = std::min(area->num_nets, numnetsG);
-    for (int n = 1; n <= nets; n++) {
-      if (shown_only && !net_shown(n)) continue;
-      d.net = n;
-      for (RoutingGroup *g = area->nets[n]; g; g = g->next)
-        for (RoutingObject *o = g->objects; o; o = o->next) {
-          bool met = false;
-          d.met = &met;
-          draw_routing_object(d, o);
-        }
-    }
+// ---- Routing quad trees ----
+
+// The trees of one area, 1-based by layer id, null where the layer has no
+// object.  An entry's data word is its object; its tag holds the object's
+// net above two marks: the entry's box is all the object draws on the
+// layer, and the object is a keepout.
+constexpr int kWholeBox = 1, kKeepout = 2, kNetShift = 2;
+// A layer's entries also lie in a list in the store's order: a view that
+// holds the whole layer reads them in turn, where the tree's order would
+// send every read to another place in memory.
+struct LayerEntry {
+  YRECT box;
+  int tag;
+  RoutingObject *object;
+};
+struct LayerTree {
+  YQUAD *tree = nullptr;
+  std::vector<LayerEntry> entries;
+  YRECT extent{1e300, 1e300, -1e300, -1e300};
+};
+struct AreaTrees {
+  std::vector<LayerTree> layers;
+};
+
+// The store's change count when the trees were last built; 0: never.
+unsigned long trees_builtS = 0;
+
+AreaTrees *trees_of(const RoutingArea *area) { return static_cast<AreaTrees *>(area->graphics); }
+
+LayerTree *tree_of(const RoutingArea *area, int layer) {
+  AreaTrees *t = trees_of(area);
+  if (!t || layer < 1 || layer >= static_cast<int>(t->layers.size())) return nullptr;
+  LayerTree &l = t->layers[static_cast<size_t>(layer)];
+  return l.tree ? &l : nullptr;
+}
+
+struct BoxCount {
+  YRECT box;
+  int boxes;
+};
+
+void unite_box(const RoutingDraw &d, double x1, double y1, double x2, double y2) {
+  auto &u = *reinterpret_cast<BoxCount *>(d.box);
+  u.box = {std::min(u.box.x1, x1), std::min(u.box.y1, y1), std::max(u.box.x2, x2), std::max(u.box.y2, y2)};
+  u.boxes++;
+}
+
+// The object's box on the layer, moved by the area's origin, and how many
+// boxes it draws there.
+BoxCount object_box(RoutingObject *o, const RoutingArea *area, int layer) {
+  constexpr double kEmpty = 1e300;
+  BoxCount u{{kEmpty, kEmpty, -kEmpty, -kEmpty}, 0};
+  RoutingDraw d{nullptr, layer, area->origin_x, area->origin_y, unite_box};
+  bool met = false;
+  d.met = &met;
+  d.box = &u.box;
+  draw_routing_object(d, o);
+  return u;
+}
+
+void free_area_trees(RoutingArea *area) {
+  AreaTrees *t = trees_of(area);
+  if (!t) return;
+  for (LayerTree &l : t->layers) Yquad_free(l.tree, nullptr);
+  delete t;
+  area->graphics = nullptr;
+}
+
+// The layers a via's geometry touches.
+void via_layers(const RoutingObject *o, std::vector<int> &layers) {
+  layers.clear();
+  double x1, y1, x2, y2;
+  for (const char *name = Yreadpar_via_geometry(o->via.name, &x1, &y1, &x2, &y2, 1); name;
+       name = Yreadpar_via_geometry(o->via.name, &x1, &y1, &x2, &y2, 0))
+    if (const int id = Yreadpar_layer2id(name); std::find(layers.begin(), layers.end(), id) == layers.end())
+      layers.push_back(id);
+}
+
+void array_layer(const double[4], int layer, void *data) {
+  auto &layers = *static_cast<std::vector<int> *>(data);
+  if (std::find(layers.begin(), layers.end(), layer) == layers.end()) layers.push_back(layer);
+}
+
+// The trees are those of the store as it is now.
+void routing_trees_current() {
+  if (trees_builtS == Yrouting_changesG && trees_builtS) return;
+  for (RoutingArea *area = YroutingG; area; area = area->next) load_quad_net_routing(area);
+  trees_builtS = Yrouting_changesG;
+}
+
+struct LayerWalk {
+  RoutingDraw draw;
+  bool shown_only;
+  double min_size;
+  int colour;
+};
+
+// An entry whose box is its whole drawing is drawn from its box alone;
+// the others through their objects.
+void walk_object(LayerWalk &walk, const YRECT &box, int tag, RoutingObject *object) {
+  const int net = tag >> kNetShift;
+  if (net < 1 || net > numnetsG || (walk.shown_only && !net_shown(net))) return;
+  if (walk.min_size > 0 && std::max(box.x2 - box.x1, box.y2 - box.y1) < walk.min_size) return;
+  if ((tag & kKeepout) && !(gmodeG & GMODE_KEEPOUTS)) return;
+  if (!meets(walk.draw.view, box.x1, box.y1, box.x2, box.y2)) return;
+  if ((tag & kWholeBox) && !walk.draw.visit && routing_draw_mode == 2) {
+    _ICdrawRect(box.x1, box.y1, box.x2, box.y2, walk.colour, nullptr);
+    return;
   }
+  bool met = false;
+  walk.draw.net = net;
+  walk.draw.met = &met;
+  draw_routing_object(walk.draw, object);
+}
+
+void walk_entry(YQUADITEM *item, YRECT *box, void *client) {
+  walk_object(*static_cast<LayerWalk *>(client), *box, item->tag, static_cast<RoutingObject *>(item->data));
+}
+
+// The share of the layer's extent that the window covers (1 without one).
+double share(const double *window, const YRECT &r) {
+  if (!window) return 1;
+  const double w = std::min(window[2], r.x2) - std::max(window[0], r.x1);
+  const double h = std::min(window[3], r.y2) - std::max(window[1], r.y1);
+  const double all = (r.x2 - r.x1) * (r.y2 - r.y1);
+  if (w < 0 || h < 0) return 0;
+  return all > 0 ? w * h / all : 1;
+}
+
+// The layer's entries meeting the window (all without one).  A find in the
+// tree costs about as much as testing some hundred entries read in turn, so
+// a window covering more than a hundredth of the layer reads them in turn.
+void walk_tree(LayerTree &l, const double *window, void (*visit)(YQUADITEM *, YRECT *, void *), LayerWalk *walk) {
+  if (walk && share(window, l.extent) > 0.01) {
+    for (const LayerEntry &e : l.entries) walk_object(*walk, e.box, e.tag, e.object);
+    return;
+  }
+  constexpr double kAll = 1e300;
+  const YRECT w = window ? YRECT{window[0], window[1], window[2], window[3]} : YRECT{-kAll, -kAll, kAll, kAll};
+  Yquad_enumerate_callback(l.tree, &w, visit, walk);
+}
+
+// The routing objects on one layer meeting the view, through the trees:
+// drawn, or with a visitor reported once per object.
+void walk_layer_routing(const double *view, double min_size, int layer, bool shown_only,
+                        void (*visit)(const RoutingDraw &, double, double, double, double)) {
+  routing_trees_current();
+  for (RoutingArea *area = YroutingG; area; area = area->next)
+    if (LayerTree *l = tree_of(area, layer)) {
+      LayerWalk walk{{view, layer, area->origin_x, area->origin_y, visit}, shown_only, min_size,
+                     static_cast<int>(Yreadpar_layer_gc(layer))};
+      walk_tree(*l, view, walk_entry, &walk);
+    }
 }
 
 void report_box(const RoutingDraw &d, double, double, double, double) {
@@ -227,6 +367,67 @@ std::vector<int> layer_order() {
 
 }  // namespace
 
+void obj_get_boundary(YRECT *rect, RoutingObject *object, const RoutingArea *area, int layer) {
+  *rect = object_box(object, area, layer).box;
+}
+
+void quad_routing_delete(RoutingArea *area) {
+  if (area) free_area_trees(area);
+}
+
+// An area loaded again is built afresh: its old trees go first, so an
+// object is never in a tree twice.
+void load_quad_net_routing(RoutingArea *area) {
+  if (!area) return;
+  free_area_trees(area);
+  Yrouting_graphics_freeG = quad_routing_delete;
+  const int nets = std::min(area->num_nets, numnetsG);
+  const int layers = Yrules_treeG ? Yreadpar_numlayers() : 0;
+  if (layers < 1) return;
+  auto *t = new AreaTrees;
+  area->graphics = t;
+  t->layers.resize(static_cast<size_t>(layers) + 1);
+  std::vector<int> on;
+  for (int n = 1; n <= nets; n++)
+    for (RoutingGroup *g = area->nets[n]; g; g = g->next)
+      for (RoutingObject *o = g->objects; o; o = o->next) {
+        const int shape = o->flags & YROUTING_SHAPE_MASK;
+        if (shape == YROUTING_VIA) via_layers(o, on);
+        else if (shape == YROUTING_VIA_ARRAY) on.clear(), Yrouting_decompose_via_array(o, 0, 0, array_layer, &on);
+        else on.assign(1, o->wire.layer);
+        for (int layer : on) {
+          if (layer < 1 || layer > layers) continue;
+          // A wire of one point draws nothing.
+          const BoxCount u = object_box(o, area, layer);
+          if (!u.boxes) continue;
+          LayerTree &l = t->layers[static_cast<size_t>(layer)];
+          if (!l.tree) l.tree = Yquad_init(0.0, 0.0);
+          YQUADITEM *item = Yquad_add(l.tree, &u.box, o);
+          item->tag = n << kNetShift | (u.boxes == 1 ? kWholeBox : 0) | (shape == YROUTING_KEEPOUT ? kKeepout : 0);
+          l.entries.push_back({u.box, item->tag, o});
+          l.extent = {std::min(l.extent.x1, u.box.x1), std::min(l.extent.y1, u.box.y1),
+                      std::max(l.extent.x2, u.box.x2), std::max(l.extent.y2, u.box.y2)};
+        }
+      }
+}
+
+void routing_tree_objects(RoutingArea *area, int layer, std::vector<RoutingObject *> &objects) {
+  objects.clear();
+  if (LayerTree *l = tree_of(area, layer)) {
+    const YRECT all{-1e300, -1e300, 1e300, 1e300};
+    Yquad_enumerate_callback(
+        l->tree, &all,
+        [](YQUADITEM *item, YRECT *, void *list) {
+          static_cast<std::vector<RoutingObject *> *>(list)->push_back(static_cast<RoutingObject *>(item->data));
+        },
+        &objects);
+  }
+}
+
+void draw_layer_routing(const double *window, double min_size, int layer) {
+  walk_layer_routing(window, min_size, layer, true, nullptr);
+}
+
 void calc_design_window() {
   graphics_layer_table_reset();
   double x1 = DBL_MAX, y1 = DBL_MAX, x2 = -DBL_MAX, y2 = -DBL_MAX;
@@ -240,6 +441,8 @@ void calc_design_window() {
   // layer's unit window.
   if (x1 > x2 && SAdieG[0] != SAdieG[1]) x1 = SAdieG[0], x2 = SAdieG[1], y1 = SAdieG[2], y2 = SAdieG[3];
   if (x1 > x2) x1 = y1 = 0, x2 = y2 = 10;
+  for (RoutingArea *routing = YroutingG; routing; routing = routing->next) load_quad_net_routing(routing);
+  trees_builtS = Yrouting_changesG;
   double *area = graphics_draw_area();
   area[0] = x1, area[1] = y1, area[2] = x2, area[3] = y2;
   const double margin = std::rint(0.1 * std::max(x2 - x1, y2 - y1));
@@ -259,8 +462,10 @@ void draw_design(const double *view) {
     draw_instance(i, inst, view);
   }
   if (routing_draw_mode == 0 || routing_draw_mode == -1 || !(gmodeG & GMODE_ROUTING)) return;
+  // The fast drawing leaves out what is smaller than half a pixel.
+  const double min_size = (gmodeG & GMODE_FAST) ? ICmin_feature() : 0;
   for (int layer : layer_order())
-    if (graphics_layer_state(layer)) walk_layer_routing(view, layer, true, nullptr);
+    if (graphics_layer_state(layer)) draw_layer_routing(view, min_size, layer);
 }
 
 void report_area(const double *area) {
@@ -270,5 +475,5 @@ void report_area(const double *area) {
     if (meets(area, x1, y1, x2, y2)) Ymessage_print2(YMSG_ERROR | YMSG_NOMARGIN, nullptr, "%s\n", instarrayG[i]->name);
   }
   for (int layer : layer_order())
-    if (graphics_layer_state(layer)) walk_layer_routing(area, layer, false, report_box);
+    if (graphics_layer_state(layer)) walk_layer_routing(area, 0, layer, false, report_box);
 }

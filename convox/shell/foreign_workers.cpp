@@ -18,6 +18,7 @@
 #include "svr.h"
 #include "verilog.h"
 #include "vhdl.h"
+#include "window.h"
 
 ForeignWorkers foreign_workersG = {
     // physical exchange
@@ -56,6 +57,7 @@ ForeignWorkers foreign_workersG = {
     .gds_def_rule = gds_def_rule,
     .gds_def_substitute = gds_def_substitute,
     .gds_layer_def_info_func = gds_layer_def_info_func,
+    .gds_view_func = gds_view_func,
     .gds_process_start = gds_process_start,
     .gds_process_end = gds_process_end,
     .gds_extract_single_model = gds_extract_single_model,

@@ -108,6 +108,7 @@ void draw_the_data(double *) {
   if (context == GC_DESIGN) draw_design(full ? nullptr : view);
   if (context == GC_TILEMAP) draw_tilemap(static_cast<TileMap *>(gc_object_init()->object), tilemap_swapped);
   if (context == GC_SIZER) sizer_draw(routing_draw_mode);
+  if (context == GC_GDS2) draw_gds_view(*gc_object_init());
   if (context == GC_PARASITICS) {
     ParaDrawSettings settings{gmode2G, display_mode(GMODE_ROUTING), display_mode(GMODE_KEEPOUTS),
                               display_mode(GMODE_PORTS), graphics_layer_state};

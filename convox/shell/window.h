@@ -4,6 +4,7 @@
 #include <tcl.h>
 
 #include <string>
+#include <vector>
 
 // gmodeG bits.
 enum : unsigned {
@@ -47,6 +48,9 @@ struct GraphicsContext {
   int celltypes = -1;
   int die_color = 0;
   struct YINST *highlight_inst = nullptr;
+  // The GDS view's structure, found again by name at each use: a structure
+  // released or renamed meanwhile is then simply not drawn.
+  std::string structure;
 };
 
 GraphicsContext *gc_object_init();
@@ -70,6 +74,21 @@ void calc_design_window();
 void draw_design(const double *view);
 // Names the instances and the routing objects' nets meeting the area.
 void report_area(const double *area);
+// The routing quad trees: per routing area one tree per layer, of the
+// objects of the area's nets on that layer (a via in the tree of every
+// layer of its geometry).  Loading an area frees its old trees first.
+struct RoutingArea;
+struct RoutingObject;
+struct YRECT;
+void load_quad_net_routing(RoutingArea *area);
+void quad_routing_delete(RoutingArea *area);
+// The box of a routing object on a layer, moved by its area's origin.
+void obj_get_boundary(YRECT *rect, RoutingObject *object, const RoutingArea *area, int layer);
+// The routing of the shown nets on the layer meeting the window (all of it
+// without one), leaving out what is smaller than min_size.
+void draw_layer_routing(const double *window, double min_size, int layer);
+// The objects of an area's tree of a layer, once per entry.
+void routing_tree_objects(RoutingArea *area, int layer, std::vector<RoutingObject *> &objects);
 // The only instance or model drawn, when not empty.
 extern std::string draw_instG, draw_modelG;
 int draw_celltype_option(Tcl_Interp *interp, int argc, const char **argv);
@@ -100,6 +119,22 @@ void free_tilemap(TileMap *map);
 // The world window set to a box, with a tenth of its larger side (each
 // step truncated) around it.
 void frame_world_window(double x1, double y1, double x2, double y2);
+// The GDS view: the world window framing what a structure draws through
+// its hierarchy (a tenth of the larger side around it), and the drawing of
+// the structure element by element; gds_draw_func draws one placed element
+// as the walk hands it over.
+struct gds_structure;
+struct gds_element;
+void calc_gds_window(gds_structure *structure);
+void gds_draw_func(void *context, gds_structure *structure, gds_element *element, double *x, double *y, int count,
+                   int depth);
+void gds_draw(gds_structure *structure, int outlines);
+// The GDS view's redraw: each layer entry without a colour gets one, then
+// the structure of that name (none: nothing) is drawn.
+void draw_gds_view(const GraphicsContext &gc);
+// icgds_view: the library's structures and the view's depth, stipple and
+// single-level settings.
+int gds_view_func(ClientData client, Tcl_Interp *interp, int argc, const char **argv);
 // The colour slot of a layer entry of the GDS library or of the sizer:
 // without a stipple it is drawn "gray50", and a stipple "none" draws it
 // plain.  An entry without a colour name takes its default colour, or its

@@ -13,6 +13,7 @@
 #include "sdf.h"
 #include "layout.h"
 #include "shell.h"
+#include "gds.h"
 #include "window.h"
 #include "yscale.h"
 #include "ytilemap.h"
@@ -71,6 +72,7 @@ int context_of(const char *w) {
 void context_answer(Tcl_Interp *interp, const GraphicsContext *gc) {
   std::string answer = kContextNames[gc->context];
   if (gc->context == GC_MODEL) answer += std::string(" ") + static_cast<const YMODEL *>(gc->object)->name;
+  if (gc->context == GC_GDS2) answer += " " + gc->structure;
   Tcl_SetResult(interp, const_cast<char *>(answer.c_str()), TCL_VOLATILE);
 }
 
@@ -134,6 +136,16 @@ int graphics_context_cmd(ClientData, Tcl_Interp *interp, int argc, const char **
         break;
       case GC_SIZER:
         break;
+      case GC_GDS2:
+        if (argc != 3) {
+          Ymessage_print2(YMSG_ERROR, "icgraphics_context", "Invalid # of arguments.\n");
+          return refused();
+        }
+        if (!gds_find_struct(argv[2])) {
+          Ymessage_print2(YMSG_ERROR, "icgraphics_context", "struct:%s not found.\n", argv[2]);
+          return refused();
+        }
+        break;
       default:
         // The other views draw what the translator's layout area has not
         // built yet.
@@ -177,6 +189,11 @@ int graphics_context_cmd(ClientData, Tcl_Interp *interp, int argc, const char **
         show_menus(nullptr);
         layer_commands(interp, sizer_layer_func);
         sizer_calc_window();
+        break;
+      case GC_GDS2:
+        show_menus("gds");
+        gc->structure = argv[2];
+        calc_gds_window(gds_find_struct(argv[2]));
         break;
       default:
         show_menus(nullptr);

@@ -107,10 +107,16 @@ struct RoutingArea {
   unsigned char origin_mode;   // YROUTING_ORIGIN_*
   unsigned char relative;      // frame relative to the origin (no operation sets it)
   YHASH *deferred;             // net name -> RoutingGroup, for nets not yet in the design
+  void *graphics;              // what a window keeps over the area (Yrouting_graphics_freeG frees it)
   RoutingArea *next;
 };
 
 extern RoutingArea *YroutingG;
+// Rises with every object made, changed or freed, every origin set and every
+// area made or deleted: what was built over the store holds while it stays.
+extern unsigned long Yrouting_changesG;
+// Called for each area deleted whose graphics slot is set, before it goes.
+extern void (*Yrouting_graphics_freeG)(RoutingArea *area);
 
 // Rectangle callback of Yrouting_decompose_via_array: {x1, y1, x2, y2}.
 typedef void (*YROUTING_RECT_FUNC)(const double rect[4], int layer, void *data);

@@ -41,6 +41,7 @@ void unlink_area(RoutingArea *area) {
 void free_deferred_group(void *group) { Yrouting_free_group(static_cast<RoutingGroup *>(group)); }
 
 void free_area(RoutingArea *area) {
+  if (area->graphics && Yrouting_graphics_freeG) Yrouting_graphics_freeG(area);
   for (int i = 1; i <= area->num_nets; ++i)
     while (RoutingGroup *group = area->nets[i]) {
       area->nets[i] = group->next;
@@ -54,7 +55,11 @@ void free_area(RoutingArea *area) {
 
 }  // namespace
 
+unsigned long Yrouting_changesG;
+void (*Yrouting_graphics_freeG)(RoutingArea *area);
+
 RoutingArea *Yrouting_init(const char *name, int mode, int whence) {
+  ++Yrouting_changesG;
   if (whence < 0 || whence > 2) {
     Ymessage_print2(YMSG_ERROR, "Yrouting_init", "Unknown mode.\n");
     return nullptr;
@@ -95,6 +100,7 @@ RoutingArea *Yrouting_init(const char *name, int mode, int whence) {
 
 void Yrouting_origin(double x, double y, int origin_mode) {
   if (!YroutingG) return;
+  ++Yrouting_changesG;
   YroutingG->origin_x = x;
   YroutingG->origin_y = y;
   YroutingG->origin_mode = static_cast<unsigned char>(origin_mode);
@@ -113,6 +119,7 @@ void Yrouting_frame(double x1, double y1, double x2, double y2) {
 
 void Yrouting_delete_areas(RoutingArea *area) {
   Yrouting_group_cleanup();
+  ++Yrouting_changesG;
   if (area) {
     unlink_area(area);
     free_area(area);

@@ -92,6 +92,7 @@ RoutingObject *wire_target(RoutingObject *wire) {
 }
 
 void add_point(RoutingWire &w, double x, double y) {
+  ++Yrouting_changesG;
   // Room for 2 points first (most wires have two), then doubling: the
   // vectors grow when the 1st, 3rd, 5th, 9th, ... point arrives.
   int n = w.count + 1;
@@ -127,6 +128,7 @@ double shape_extension(const RoutingObject *wire) {
 
 int set_rect(RoutingObject *wire, double x1, double y1, double x2, double y2, int shape) {
   if (!(wire = wire_target(wire))) return 0;
+  ++Yrouting_changesG;
   free_points(wire->wire);
   wire->wire.count = 0;
   add_point(wire->wire, x1, y1);
@@ -261,12 +263,14 @@ RoutingObject *Yrouting_wire_init(const char *layer, int shape) {
 int Yrouting_wire_width(RoutingObject *wire, double width) {
   if (!(wire = wire_target(wire))) return 0;
   wire->wire.width = width;
+  ++Yrouting_changesG;
   return 1;
 }
 
 int Yrouting_wire_layer(RoutingObject *wire, const char *layer) {
   if (!(wire = wire_target(wire))) return 0;
   wire->wire.layer = layer ? Yreadpar_layer2id(layer) : 0;
+  ++Yrouting_changesG;
   return 1;
 }
 

@@ -63,10 +63,12 @@ RoutingObject *Yrouting_pool_object() {
     ASAN_UNPOISON_MEMORY_REGION(object, sizeof *object);
   }
   memset(static_cast<void *>(object), 0, sizeof *object);
+  ++Yrouting_changesG;
   return object;
 }
 
 void Yrouting_pool_free_object(RoutingObject *object) {
+  ++Yrouting_changesG;
   object->next = poolS.free_objects;
   poolS.free_objects = object;
   ASAN_POISON_MEMORY_REGION(object, sizeof *object);

@@ -523,15 +523,15 @@ TEST_F(ConvoxFormats, EveryFileCommandRefusesALongNameBeforeItsWorker) {
   for (const std::string &answer : answers) EXPECT_EQ(answer.back(), '1') << answer;
 }
 
-// In the real program the workers of the formats still to come are absent:
-// each command parses its words, then fails with one error naming what is
-// missing; nothing runs and nothing crashes.
+// In the real program every worker is present now: each command parses its
+// words first and fails with its own error, and none says a worker is not
+// built; nothing runs and nothing crashes.
 TEST_F(ConvoxFormats, CommandsWithoutTheirWorkersSaySoAndFail) {
   struct Missing {
     std::string line, error;
   } cases[] = {
-      {"icgds_view", "ERROR[icgds_view]:The GDS viewer (gds_view_func) is not built yet"},
-      // The words are parsed first: their errors come before the missing worker.
+      {"icgds_view", "ERROR[icgds_view]:Wrong # of args!"},
+      // The words are parsed first: their errors come before any worker runs.
       {"icread_verilog -module", "ERROR[icread_verilog]:Not enough argument to the -module option.\n"},
       {"icwrite_gds2 -generations 1", "ERROR[icwrite_gds2]:Invalid generations:1 given."},
   };
@@ -544,7 +544,7 @@ TEST_F(ConvoxFormats, CommandsWithoutTheirWorkersSaySoAndFail) {
   EXPECT_THAT(r.out, HasSubstr("end\n"));
   for (const Missing &c : cases) EXPECT_THAT(r.out, HasSubstr(c.error)) << c.line;
   EXPECT_EQ(lines_with(r.out, "code 1").size(), std::size(cases)) << r.out;
-  EXPECT_EQ(lines_with(r.out, "is not built yet").size(), std::size(cases) - 2);
+  EXPECT_EQ(lines_with(r.out, "is not built yet").size(), 0u) << r.out;
 }
 
 // The reordering procedure of the installation gets the reference command,

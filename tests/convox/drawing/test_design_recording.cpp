@@ -10,9 +10,11 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 
+#include "../gds/gds_testkit.h"
 #include "gds.h"
 #include "pictrel.h"
 #include "quaddle.h"
@@ -22,6 +24,7 @@
 #include "window.h"
 #include "ystructure.h"
 #include "ymessage.h"
+#include "yrouting.h"
 #include "yrules.h"
 #include "yscale.h"
 #include "ytile.h"
@@ -62,14 +65,19 @@ class DesignRecording : public ::testing::Test {
     ICsetwindow(0, 0, 10, 10, 1.0, 0);
     gc_object_init()->context = GC_DESIGN;
     calc_design_window();
-    // Each layer gets a colour index of its own, past the recording back
-    // end's table.
-    for (int id = 1; id <= Yreadpar_numlayers(); id++) Yrules_layer_gc(id, kLayerColour + id);
+    own_colours();
     for (int n = 1; n <= numnetsG; n++) netarrayG[n]->display |= 0x4;
   }
   static void TearDownTestSuite() {
     delete dir;
     dir = nullptr;
+  }
+
+  // Each layer gets a colour index of its own, past the recording back
+  // end's table (again after each framing of the design, which refreshes
+  // the layer colours).
+  static void own_colours() {
+    for (int id = 1; id <= Yreadpar_numlayers(); id++) Yrules_layer_gc(id, kLayerColour + id);
   }
 
   static std::string eval(const std::string &command) {
@@ -544,3 +552,162 @@ TEST_F(DesignRecording, AContinueAnswerKeepsTheContextRecord) {
 }
 
 }  // namespace
+
+// The routing objects of every area's trees, each tree's entries counted
+// per object.
+std::map<RoutingObject *, std::vector<int>> tree_entries() {
+  std::map<RoutingObject *, std::vector<int>> layers_of;
+  std::vector<RoutingObject *> objects;
+  for (RoutingArea *area = YroutingG; area; area = area->next)
+    for (int layer = 1; layer <= Yreadpar_numlayers(); layer++) {
+      routing_tree_objects(area, layer, objects);
+      for (RoutingObject *o : objects) layers_of[o].push_back(layer);
+    }
+  return layers_of;
+}
+
+// The routing objects that draw something: vias, rectangles and wires of
+// two points or more.
+size_t store_objects() {
+  size_t n = 0;
+  for (RoutingArea *area = YroutingG; area; area = area->next)
+    for (int net = 1; net <= std::min(area->num_nets, numnetsG); net++)
+      for (RoutingGroup *g = area->nets[net]; g; g = g->next)
+        for (RoutingObject *o = g->objects; o; o = o->next) n += (o->flags & 3) == YROUTING_VIA || o->wire.count >= 2;
+  return n;
+}
+
+// Entering the design, switching fast drawing off and on and framing the
+// design ten more times (as the pad commands do when they move a pad) leaves
+// each routing object in its trees once: a wire in its layer's, a via in
+// those of its metals and cut.  A change to the routing store shows at the
+// next redraw, and freed routing is never reached through a tree.
+TEST_F(DesignRecording, RoutingTreesHoldEachObjectOnceAndFollowTheStore) {
+  EXPECT_EQ(eval("icgraphics_context design"), "design");
+  EXPECT_EQ(eval("icdraw fast off"), "0");
+  EXPECT_EQ(eval("icdraw fast on"), "1");
+  ASSERT_EQ(eval("icdraw routing solid"), "solid");
+  own_colours();
+  const size_t drawn = rects_in(kLayerColour + Yreadpar_layer2id("metal2"), redraw()).size();
+  EXPECT_GT(drawn, 500u);
+  for (int i = 0; i < 10; i++) calc_design_window();
+  own_colours();
+  const auto layers_of = tree_entries();
+  ASSERT_GT(layers_of.size(), 1000u);
+  EXPECT_EQ(layers_of.size(), store_objects());
+  size_t vias = 0;
+  for (const auto &[object, layers] : layers_of) {
+    std::set<int> once(layers.begin(), layers.end());
+    EXPECT_EQ(once.size(), layers.size()) << "an object twice in one tree";
+    if ((object->flags & YROUTING_SHAPE_MASK) == YROUTING_VIA) {
+      vias++;
+      EXPECT_EQ(layers.size(), 3u);
+    } else {
+      EXPECT_EQ(layers, std::vector<int>{object->wire.layer});
+    }
+  }
+  EXPECT_GT(vias, 100u);
+  EXPECT_EQ(rects_in(kLayerColour + Yreadpar_layer2id("metal2"), redraw()).size(), drawn);
+
+  // A rectangle added to the first net is drawn at the next redraw.
+  const int metal4 = Yreadpar_layer2id("metal4");
+  ASSERT_TRUE(Yrouting_net_group(netarrayG[1]->name, 0, 0));
+  ASSERT_TRUE(Yrouting_wire_init("metal4", YROUTING_RECT));
+  ASSERT_TRUE(Yrouting_wire_rect(nullptr, 1000, 2000, 5000, 2600));
+  const auto added = rects_in(kLayerColour + metal4, redraw());
+  EXPECT_NE(std::find(added.begin(), added.end(), std::vector<double>{1000, 2000, 5000, 2600}), added.end());
+  // Deleting the routing leaves nothing of it to draw.
+  Yrouting_delete_areas(nullptr);
+  for (const ICprimitive &p : redraw()) EXPECT_FALSE(p.kind == IC_PRIM_RECT && p.color > kLayerColour);
+  EXPECT_TRUE(tree_entries().empty());
+}
+
+// A structure's window frames what it draws through its placements with a
+// tenth of the larger side around it.  A closed square of five points is
+// drawn as a rectangle, the same square turned by 45 degrees as a polygon
+// and a path as one piece per step; shapes added after the first window fit
+// draw the same way, as their flags are set when each is finished.
+TEST_F(DesignRecording, GdsStructuresAreFramedAndDrawnElementByElement) {
+  using namespace gdskit;
+  gds_init();
+  gds_structure *leaf = structure("leaf");
+  boundary(leaf, 1, 0, {{0, 0}, {0, 50}, {100, 50}, {100, 0}, {0, 0}});
+  gds_structure *top = structure("top");
+  sref(top, "leaf", 0, 0);
+  calc_gds_window(top);
+  double view[4];
+  ICisFullView(view);
+  EXPECT_EQ(std::vector<double>(view, view + 4), (std::vector<double>{-10, -10, 110, 60}));
+
+  boundary(leaf, 1, 0, {{200, 0}, {200, 10}, {210, 10}, {210, 0}, {200, 0}});
+  boundary(leaf, 2, 0, {{300, 0}, {310, 10}, {300, 20}, {290, 10}, {300, 0}});
+  path(leaf, 2, 10, 0, {{0, 100}, {50, 100}, {50, 150}});
+  gds_layer_entry *one = gds_find_layertype(1, 0), *two = gds_find_layertype(2, 0);
+  ASSERT_TRUE(one && two);
+  one->colour_slot = 41, two->colour_slot = 42;
+  one->visible = two->visible = 1;
+  ICstartFrame();
+  gds_draw(top, 0);
+  EXPECT_EQ(rects_in(41, ICrecordedG), (std::vector<std::vector<double>>{{0, 0, 100, 50}, {200, 0, 210, 10}}));
+  std::vector<size_t> polygons;
+  for (const ICprimitive &p : ICrecordedG)
+    if (p.kind == IC_PRIM_ARB && p.color == 42) polygons.push_back(p.points.size());
+  EXPECT_EQ(polygons.size(), 3u);  // the turned square and the path's two pieces
+
+  calc_gds_window(top);
+  ICisFullView(view);
+  EXPECT_EQ(std::vector<double>(view, view + 4), (std::vector<double>{-31, -31, 341, 181}));
+
+  // The window's gds2 view: the structure by name, its window fitted and
+  // its layers given colours of their own at the first redraw.
+  one->colour_slot = two->colour_slot = 0;
+  EXPECT_EQ(eval("icgraphics_context gds2 top"), "gds2 top");
+  ICisFullView(view);
+  EXPECT_EQ(std::vector<double>(view, view + 4), (std::vector<double>{-31, -31, 341, 181}));
+  const std::vector<ICprimitive> drawn = redraw();
+  EXPECT_GT(one->colour_slot, 0);
+  EXPECT_NE(one->colour_slot, two->colour_slot);
+  EXPECT_EQ(rects_in(one->colour_slot, drawn), (std::vector<std::vector<double>>{{0, 0, 100, 50}, {200, 0, 210, 10}}));
+  EXPECT_EQ(eval("icgraphics_context gds2 nosuch"), "error gds2 top");
+  EXPECT_EQ(eval("icgraphics_context gds2"), "error gds2 top");
+  EXPECT_EQ(eval("icgraphics_context design"), "design");
+}
+
+// icgds_view names the library's structures and holds the view's settings:
+// a depth below 0 and a second word leave the setting as it was, a word Tcl
+// cannot read as a boolean is Tcl's error.
+TEST_F(DesignRecording, GdsViewSettingsAndStructures) {
+  using namespace gdskit;
+  gds_init();
+  const int before = std::stoi(eval("icgds_view number"));
+  structure("zz_b");
+  structure("zz_a");
+  EXPECT_EQ(eval("icgds_view number"), std::to_string(before + 2));
+  const std::string names = eval("icgds_view get");
+  EXPECT_NE(names.find("zz_a zz_b"), std::string::npos) << names;
+  struct Case {
+    const char *command, *answer;
+  } cases[] = {
+      {"icgds_view get x", "error ERROR[icgds_view]:Unknown option:get"},
+      {"icgds_view depth", "-1"},
+      {"icgds_view dep 2", "2"},
+      {"icgds_view depth -3", "2"},
+      {"icgds_view depth 5 6", "2"},
+      {"icgds_view stipple", "1"},
+      {"icgds_view sti off", "0"},
+      {"icgds_view stipple maybe", "error expected boolean value but got \"maybe\""},
+      {"icgds_view single_level yes", "1"},
+      {"icgds_view single_level", "1"},
+      {"icgds_view nothing", "error ERROR[icgds_view]:Unknown option:nothing"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(eval(c.command), c.answer) << c.command;
+  const std::string usage = eval("icgds_view -help");
+  EXPECT_EQ(usage.rfind("error ERROR[icgds_view]:Wrong # of args!\n", 0), 0u) << usage;
+  for (const char *line : {"icgds_view number - ", "icgds_view get - ", "icgds_view depth [integer] - ",
+                           "icgds_view stipple [on | off] - ", "icgds_view single_level [on | off] - "})
+    EXPECT_NE(usage.find(line), std::string::npos) << line;
+  EXPECT_EQ(eval("icgds_view").rfind("error ERROR[icgds_view]:Wrong # of args!\n", 0), 0u);
+  EXPECT_EQ(gdS->view_depth, 2);
+  EXPECT_EQ(gdS->stipple, 0);
+  EXPECT_EQ(gdS->single_level, 1);
+}
