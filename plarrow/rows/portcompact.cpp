@@ -234,13 +234,7 @@ void instance_compact() {
   YTILEPLANE *plane = compact_build_planes(&port_tiles, 0);
   std::vector<YRECT> tiles;
   if (plane) {
-    YRECT all{-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX};
-    for (YTILE *t = Ytile_enumerate(plane, &all, nullptr); t; t = Ytile_enumerate(plane, &all, t))
-      if (t->data && Ytile_in_plane(t)) {
-        YRECT r;
-        Ytile_rect_orient(plane, t, &r);
-        tiles.push_back(r);
-      }
+    tiles = solid_tiles(plane);
     Ytile_free(plane);
   }
   if (port_tiles + static_cast<int>(tiles.size()) == 0) return;
