@@ -86,7 +86,6 @@ struct YSITE {
   int count_x;  // DO
   int count_y;  // BY
   int orient;
-  int row;      // the row Ysites_build puts it in
 };
 
 struct YTRACK {

@@ -59,13 +59,15 @@ int Ysites_build() {
   // Rows: a site row starting below the current row's top joins it.
   int rows = 0;
   double top = 0;
-  for (YSITE *s : core) {
+  std::vector<int> row_of;  // by position in core
+  row_of.reserve(core.size());
+  for (const YSITE *s : core) {
     if (rows == 0 || s->y >= top) {
       rows++;
       double x, y, x_end;
       Ysites_cspan(s, &x, &y, &x_end, &top);
     }
-    s->row = rows;
+    row_of.push_back(rows);
   }
   size_t total = 0;
   for (const YSITE *s : core) total += static_cast<size_t>(s->count_x);
@@ -76,8 +78,9 @@ int Ysites_build() {
   size_t next = 0;
   // A row's sites: the x positions of its site rows (a turned stacked row
   // is not expanded in y here).
-  for (const YSITE *s : core) {
-    std::vector<SITECELL *> &table = sitesG[static_cast<size_t>(s->row)];
+  for (size_t k = 0; k < core.size(); k++) {
+    const YSITE *s = core[k];
+    std::vector<SITECELL *> &table = sitesG[static_cast<size_t>(row_of[k])];
     if (table.empty()) table.push_back(nullptr);
     for (int i = 0; i < s->count_x; i++) {
       SITECELL *c = &site_blockG[next++];

@@ -11,11 +11,8 @@
 
 namespace {
 
+// The pin has its model pin: both callers see to it.
 bool start_port(YGPIN *pin, int *count) {
-  if (!pin->mpin) {
-    Ymessage_print2(YMSG_ERROR, "pin_port_add", "No model pin furnished.\n");
-    return false;
-  }
   Ystructure_port_setup(pin->mpin, nullptr, 1);
   if (++*count == 1) {
     char name[512];
@@ -75,7 +72,6 @@ int pin_port_add(YGPIN *pin, int layer_id, YGEOM_OBJ *object, int count) {
   Ystructure_port_end();
   return count;
 }
-
 
 YMODEL *pin_pseudo_model(const char *name, int type) {
   const int saved = Ystructure_abortG;

@@ -471,6 +471,8 @@ void compactor_remove_overlap(double scale, COMPACT_MOVABLE movable, double xspa
 void compactor_free();
 // The instance is fixed for the remover: a fix constraint of type 1 or 4.
 bool compactor_fixed(const YINST *inst);
+// Every non-space tile of a plane.
+std::vector<YRECT> solid_tiles(YTILEPLANE *plane);
 // Port compaction: the port instances pushed off the obstacles of the
 // compact-ports layers and off each other.
 struct COMPACT_PORTS {

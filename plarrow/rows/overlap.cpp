@@ -65,19 +65,6 @@ void bust(const double *x, const double *y, int n, std::vector<YRECT> *out) {
   while (YBUSTBOX *b = Ybuster()) out->push_back({b->pt[1].x, b->pt[1].y, b->pt[3].x, b->pt[3].y});
 }
 
-// Every non-space tile of a plane.
-std::vector<YRECT> solid_tiles(YTILEPLANE *plane) {
-  std::vector<YRECT> out;
-  YRECT all{-kFar, -kFar, kFar, kFar};
-  for (YTILE *t = Ytile_enumerate(plane, &all, nullptr); t; t = Ytile_enumerate(plane, &all, t))
-    if (t->data && Ytile_in_plane(t)) {
-      YRECT r;
-      Ytile_rect_orient(plane, t, &r);
-      out.push_back(r);
-    }
-  return out;
-}
-
 // A cover cell's keepouts merged into one set of rectangles, in model coordinates.
 std::vector<YRECT> keepout_rects(const YMODEL *model) {
   YTILEPLANE *plane = _Ytile_init(nullptr, 0, 0, 0);
@@ -525,6 +512,18 @@ int moveStrategy(CINFO *ci, const std::vector<std::pair<int, int>> &violations, 
 }
 
 }  // namespace
+
+std::vector<YRECT> solid_tiles(YTILEPLANE *plane) {
+  std::vector<YRECT> out;
+  YRECT all{-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX};
+  for (YTILE *t = Ytile_enumerate(plane, &all, nullptr); t; t = Ytile_enumerate(plane, &all, t))
+    if (t->data && Ytile_in_plane(t)) {
+      YRECT r;
+      Ytile_rect_orient(plane, t, &r);
+      out.push_back(r);
+    }
+  return out;
+}
 
 bool compactor_fixed(const YINST *inst) {
   return inst->fixcons && (inst->fixcons->type == FHFIX_FIXED || inst->fixcons->type == FHFIX_RIGIDLY);

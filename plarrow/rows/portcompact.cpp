@@ -42,6 +42,13 @@ bool selected(const PLANES &p, int layer) {
   return layer + 3 >= 0 && i < p.selected.size() && p.selected[i];
 }
 
+// A non-empty rectangle into the plane, whatever its layer.
+void add_solid(PLANES *p, YRECT r) {
+  if (r.x2 <= r.x1 || r.y2 <= r.y1) return;
+  if (!p->plane) p->plane = _Ytile_init(nullptr, 0, 0, 0);
+  Ytile_add(p->plane, &r, kSolid);
+}
+
 // A rectangle of a selected layer, grown by the layer's spacing to itself
 // when asked and the rules give one.
 void add_obstacle(PLANES *p, int layer, YRECT r, bool with_spacing) {
@@ -52,9 +59,7 @@ void add_obstacle(PLANES *p, int layer, YRECT r, bool with_spacing) {
     const double s = name ? _Yreadpar_spacing(name, name, 0) : -1;
     if (s != -1) r = {r.x1 - s, r.y1 - s, r.x2 + s, r.y2 + s};
   }
-  if (r.x2 <= r.x1 || r.y2 <= r.y1) return;
-  if (!p->plane) p->plane = _Ytile_init(nullptr, 0, 0, 0);
-  Ytile_add(p->plane, &r, kSolid);
+  add_solid(p, r);
 }
 
 const char *text(const char *s) { return s ? s : ""; }
@@ -214,17 +219,11 @@ YTILEPLANE *compact_build_planes(int *port_tiles, int layer_index) {
   }
   if (cportsG && !cportsG->inst.empty())
     if (YINST *named = Ystructure_inst_find(cportsG->inst.c_str())) instance_obstacles(&p, named);
-  if (selected(p, kRowLayer)) {
-    if (p.selected.size() < 5) p.selected.resize(5, 0);
-    const char keep = p.selected[4];
-    p.selected[4] = 1;
+  if (selected(p, kRowLayer) && techG && techG->num_layers >= 1)
     for (int i = 1; i <= numRowsG; i++) {
       const YBLOCK *b = barrayG[i];
-      const int layers = techG ? techG->num_layers : 0;
-      if (layers >= 1) add_obstacle(&p, 1, {b->left, b->bottom, b->right, b->top}, false);
+      add_solid(&p, {b->left, b->bottom, b->right, b->top});
     }
-    p.selected[4] = keep;
-  }
   return p.plane;
 }
 
@@ -234,13 +233,7 @@ void instance_compact() {
   YTILEPLANE *plane = compact_build_planes(&port_tiles, 0);
   std::vector<YRECT> tiles;
   if (plane) {
-    YRECT all{-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX};
-    for (YTILE *t = Ytile_enumerate(plane, &all, nullptr); t; t = Ytile_enumerate(plane, &all, t))
-      if (t->data && Ytile_in_plane(t)) {
-        YRECT r;
-        Ytile_rect_orient(plane, t, &r);
-        tiles.push_back(r);
-      }
+    tiles = solid_tiles(plane);
     Ytile_free(plane);
   }
   if (port_tiles + static_cast<int>(tiles.size()) == 0) return;
