@@ -23,7 +23,7 @@ void start_search_settings() {
   rmodeG = (rmodeG & ~RMODE_SWITCHBOX_PREROUTE) | RMODE_START;
   vmodeG = (vmodeG & ~VMODE_MIN_JOG) | VMODE_START;
   umodeG |= UMODE_START;
-  flood_max_backtrackG = 1000000;
+  flood_max_backtrackG = kFloodMaxBacktrackDefault;
   flood_auto_startG = 20000;
   flood_thresholdG = -1.0;
 }

@@ -220,9 +220,9 @@ void report_expansions(const ROUTEREQ *r, const ASTAR *s, int level) {
 // limit on expansions, or on backtracks below the default, could end such
 // a search first with another status: it is run then.
 bool closed_off(ASTAR *s) {
-  constexpr int kPocket = 64;            // points walked back from the targets at most
-  constexpr long kBacktracks = 1000000;  // the default backtrack limit
-  if (expansion_limitG >= 0 || (flood_max_backtrackG >= 0 && flood_max_backtrackG < kBacktracks)) return false;
+  constexpr int kPocket = 64;  // points walked back from the targets at most
+  if (expansion_limitG >= 0 || (flood_max_backtrackG >= 0 && flood_max_backtrackG < kFloodMaxBacktrackDefault))
+    return false;
   return astar_targets_closed(s, kPocket) > 0;
 }
 

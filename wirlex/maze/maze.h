@@ -41,6 +41,7 @@ extern int route_timerG;           // milliseconds, with UMODE_ROUTE_TIMER
 // tolerance up to the backtrack limit.
 extern int flood_max_backtrackG, flood_auto_startG;
 extern double flood_thresholdG, flood_toleranceG;
+constexpr int kFloodMaxBacktrackDefault = 1000000;  // the backtrack limit as the router starts
 extern void *global_routeG;        // the running global detail router, or null
 extern YTILEPLANE *cost_areasG;    // areas with their own costs, or null
 
