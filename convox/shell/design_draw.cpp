@@ -101,6 +101,7 @@ void draw_instance(int index, YINST *inst, const double *view) {
 
 // A routing object's boxes on one layer go to `visit`: drawn, or
 // reported when they meet an area.
+struct BoxCount;
 struct RoutingDraw {
   const double *view;
   int layer;
@@ -108,7 +109,7 @@ struct RoutingDraw {
   void (*visit)(const RoutingDraw &d, double x1, double y1, double x2, double y2) = nullptr;
   int net = 0;
   bool *met = nullptr;
-  YRECT *box = nullptr;  // united boxes, when the boxes are wanted rather than drawn
+  BoxCount *box = nullptr;  // united boxes, when the boxes are wanted rather than drawn
 };
 
 void draw_box(const RoutingDraw &d, double x1, double y1, double x2, double y2) {
@@ -238,7 +239,7 @@ struct BoxCount {
 };
 
 void unite_box(const RoutingDraw &d, double x1, double y1, double x2, double y2) {
-  auto &u = *reinterpret_cast<BoxCount *>(d.box);
+  BoxCount &u = *d.box;
   u.box = {std::min(u.box.x1, x1), std::min(u.box.y1, y1), std::max(u.box.x2, x2), std::max(u.box.y2, y2)};
   u.boxes++;
 }
@@ -251,7 +252,7 @@ BoxCount object_box(RoutingObject *o, const RoutingArea *area, int layer) {
   RoutingDraw d{nullptr, layer, area->origin_x, area->origin_y, unite_box};
   bool met = false;
   d.met = &met;
-  d.box = &u.box;
+  d.box = &u;
   draw_routing_object(d, o);
   return u;
 }
