@@ -280,11 +280,16 @@ void array_layer(const double[4], int layer, void *data) {
   if (std::find(layers.begin(), layers.end(), layer) == layers.end()) layers.push_back(layer);
 }
 
+// Every area's trees built afresh from the store as it is now.
+void build_routing_trees() {
+  for (RoutingArea *area = YroutingG; area; area = area->next) load_quad_net_routing(area);
+  trees_builtS = Yrouting_changesG;
+}
+
 // The trees are those of the store as it is now.
 void routing_trees_current() {
   if (trees_builtS == Yrouting_changesG && trees_builtS) return;
-  for (RoutingArea *area = YroutingG; area; area = area->next) load_quad_net_routing(area);
-  trees_builtS = Yrouting_changesG;
+  build_routing_trees();
 }
 
 struct LayerWalk {
@@ -442,8 +447,7 @@ void calc_design_window() {
   // layer's unit window.
   if (x1 > x2 && SAdieG[0] != SAdieG[1]) x1 = SAdieG[0], x2 = SAdieG[1], y1 = SAdieG[2], y2 = SAdieG[3];
   if (x1 > x2) x1 = y1 = 0, x2 = y2 = 10;
-  for (RoutingArea *routing = YroutingG; routing; routing = routing->next) load_quad_net_routing(routing);
-  trees_builtS = Yrouting_changesG;
+  build_routing_trees();
   double *area = graphics_draw_area();
   area[0] = x1, area[1] = y1, area[2] = x2, area[3] = y2;
   const double margin = std::rint(0.1 * std::max(x2 - x1, y2 - y1));
