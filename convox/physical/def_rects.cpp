@@ -123,9 +123,10 @@ YRECT extend_rect(const Planes &planes, RoutingObject *o, double ox, double oy) 
     if (tr.y2 > m.y2) take({m.x1, m.y1, m.x2, tr.y2});
   }
   RoutingWire &w = o->wire;
-  ++Yrouting_changesG;
-  if (std::fabs(m.x1 - r.x1) >= kSmall || std::fabs(m.x2 - r.x2) >= kSmall) w.x[1] = m.x1 - ox, w.x[2] = m.x2 - ox;
-  if (std::fabs(m.y1 - r.y1) >= kSmall || std::fabs(m.y2 - r.y2) >= kSmall) w.y[1] = m.y1 - oy, w.y[2] = m.y2 - oy;
+  if (std::fabs(m.x1 - r.x1) >= kSmall || std::fabs(m.x2 - r.x2) >= kSmall)
+    w.x[1] = m.x1 - ox, w.x[2] = m.x2 - ox, ++Yrouting_changesG;
+  if (std::fabs(m.y1 - r.y1) >= kSmall || std::fabs(m.y2 - r.y2) >= kSmall)
+    w.y[1] = m.y1 - oy, w.y[2] = m.y2 - oy, ++Yrouting_changesG;
   return m;
 }
 

@@ -101,6 +101,7 @@ void draw_instance(int index, YINST *inst, const double *view) {
 
 // A routing object's boxes on one layer go to `visit`: drawn, or
 // reported when they meet an area.
+struct BoxCount;
 struct RoutingDraw {
   const double *view;
   int layer;
@@ -108,7 +109,7 @@ struct RoutingDraw {
   void (*visit)(const RoutingDraw &d, double x1, double y1, double x2, double y2) = nullptr;
   int net = 0;
   bool *met = nullptr;
-  YRECT *box = nullptr;  // united boxes, when the boxes are wanted rather than drawn
+  BoxCount *box = nullptr;  // united boxes, when the boxes are wanted rather than drawn
 };
 
 void draw_box(const RoutingDraw &d, double x1, double y1, double x2, double y2) {
@@ -238,7 +239,7 @@ struct BoxCount {
 };
 
 void unite_box(const RoutingDraw &d, double x1, double y1, double x2, double y2) {
-  auto &u = *reinterpret_cast<BoxCount *>(d.box);
+  BoxCount &u = *d.box;
   u.box = {std::min(u.box.x1, x1), std::min(u.box.y1, y1), std::max(u.box.x2, x2), std::max(u.box.y2, y2)};
   u.boxes++;
 }
@@ -251,7 +252,7 @@ BoxCount object_box(RoutingObject *o, const RoutingArea *area, int layer) {
   RoutingDraw d{nullptr, layer, area->origin_x, area->origin_y, unite_box};
   bool met = false;
   d.met = &met;
-  d.box = &u.box;
+  d.box = &u;
   draw_routing_object(d, o);
   return u;
 }
@@ -279,11 +280,16 @@ void array_layer(const double[4], int layer, void *data) {
   if (std::find(layers.begin(), layers.end(), layer) == layers.end()) layers.push_back(layer);
 }
 
+// Every area's trees built afresh from the store as it is now.
+void build_routing_trees() {
+  for (RoutingArea *area = YroutingG; area; area = area->next) load_quad_net_routing(area);
+  trees_builtS = Yrouting_changesG;
+}
+
 // The trees are those of the store as it is now.
 void routing_trees_current() {
   if (trees_builtS == Yrouting_changesG && trees_builtS) return;
-  for (RoutingArea *area = YroutingG; area; area = area->next) load_quad_net_routing(area);
-  trees_builtS = Yrouting_changesG;
+  build_routing_trees();
 }
 
 struct LayerWalk {
@@ -441,8 +447,7 @@ void calc_design_window() {
   // layer's unit window.
   if (x1 > x2 && SAdieG[0] != SAdieG[1]) x1 = SAdieG[0], x2 = SAdieG[1], y1 = SAdieG[2], y2 = SAdieG[3];
   if (x1 > x2) x1 = y1 = 0, x2 = y2 = 10;
-  for (RoutingArea *routing = YroutingG; routing; routing = routing->next) load_quad_net_routing(routing);
-  trees_builtS = Yrouting_changesG;
+  build_routing_trees();
   double *area = graphics_draw_area();
   area[0] = x1, area[1] = y1, area[2] = x2, area[3] = y2;
   const double margin = std::rint(0.1 * std::max(x2 - x1, y2 - y1));

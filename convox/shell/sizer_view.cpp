@@ -127,12 +127,16 @@ std::string stipple_path(const char *stipple) {
   return ICstipple_path(stipple, path);
 }
 
+// A layer id written as a number; 0 for any other word.
+int sizer_layer_number(const char *word) {
+  const int n = Ystr_isa_integer(word) ? atoi(word) : 0;
+  return n >= 1 && n <= sizer_numlayers() ? n : 0;
+}
+
 // A layer word: a sizer layer's name (with its version), else its id.
 int sizer_layer_word(const char *word) {
   const int id = sizer_layer2id(word);
-  if (id >= 1) return id;
-  const int n = Ystr_isa_integer(word) ? atoi(word) : 0;
-  return n >= 1 && n <= sizer_numlayers() ? n : 0;
+  return id >= 1 ? id : sizer_layer_number(word);
 }
 
 }  // namespace
@@ -154,10 +158,7 @@ int sizer_layer_func(ClientData, Tcl_Interp *interp, int argc, const char **argv
   const bool known = (argc == 3 && (word == "name" || word == "draw" || word == "ignore" || word == "state")) ||
                      (argc >= 3 && (word == "color" || word == "colorstipple" || word == "stipple"));
   if (!known) return set_result(interp, "ERROR[iclayers]:syntax error.\n"), TCL_ERROR;
-  const int id = word == "name" ? (Ystr_isa_integer(argv[2]) && atoi(argv[2]) >= 1 && atoi(argv[2]) <= sizer_numlayers()
-                                        ? atoi(argv[2])
-                                        : 0)
-                                 : sizer_layer_word(argv[2]);
+  const int id = word == "name" ? sizer_layer_number(argv[2]) : sizer_layer_word(argv[2]);
   if (!id) {
     Tcl_SetObjResult(interp, Tcl_ObjPrintf("ERROR:layer not found:%s #layers:%d\n", argv[2], sizer_numlayers()));
     return TCL_ERROR;
