@@ -508,8 +508,8 @@ void print_summary(FILE *fp, TALLY &t, double wire) {
   fprintf(fp, "Total Time Penalty                  :%8s\n", user(t.penalty).b);
   fprintf(fp, "Number of paths                     :%8d\n", paths);
   fprintf(fp, "Number of active paths              :%8d\n", t.active);
-  // In the report's own words a path's bounds are its "spec"; designers' scripts read these lines as
-  // they stand, so the wording stays.
+  // These lines count paths against their timing and length bounds; designers' scripts read them as
+  // they stand, so their wording stays.
   fprintf(fp, "Number of paths within  spec        :%8d - %4.2f%%\n", t.within, pct(t.within));
   const char *steps[] = {"10", "20", "50", "100"};
   for (int k = 0; k < 4; k++) {
