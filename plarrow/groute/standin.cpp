@@ -48,8 +48,6 @@ void check_graphics(int) {}
 void process_graphics() {}
 
 void detail_route() { not_yet("icdetail_route", "The detail-routing hand-off"); }
-void output_switchboxes() { not_yet("icdetail_route", "Switchbox output"); }
-void exec_detail_route() { not_yet("icdetail_route", "The detail router run"); }
 
 
 int rebuild_steiner(int, std::vector<int> *, int, SEGMENT *) { return 0; }
