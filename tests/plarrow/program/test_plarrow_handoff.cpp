@@ -36,19 +36,21 @@ class PlarrowHandoff : public ::testing::Test, public PlarrowRun {
 };
 
 // icdetail -noglob -noexec writes the design as the detail router is to see
-// it, starts nothing, and the files match the golden ones apart from the
+// it, starts nothing (and so does icdetail -noexec after its decomposition), and the files match the golden ones apart from the
 // library's date.  The parameter file copies the design's lines except
 // those of the other programs, the scale, the port check, the style and the
 // route script (compared case-insensitively), then its three tail lines;
 // the script holds the two commands.  A second run keeps the first run's
 // files as backups.  With a detail script of the user's the parameter file
-// names it and no script is written; without over-the-cell routing the
+// names it and no script is written. Fixed wiring
+// is written once, and only in the constraints. Without over-the-cell routing the
 // router routes in the traditional way.
 TEST_F(PlarrowHandoff, InputFilesAreWrittenIntoTheOutputFolder) {
   add_parameters("PEWS*weight : 1\nnuri*mode : 2\nMIRT*x : 3\n*SCALE_note : 4\n*check_ports : on\n"
                  "ULMA*Style : x\nULMA*route_script : r.do\nulma*via_cost : 5\n*route_script_note : 6\n");
-  auto r = run_script("icdetail -noglob -noexec\nicdetail -noglob -noexec\n");
+  auto r = run_script("icdetail -noglob -noexec\nicdetail -noexec\n");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("[detail_route]:Switchbox decomposition.\n"));
   EXPECT_FALSE(exists("route"));
   std::string all;
   for (const char *name : {"zorvex.lib", "zorvex.ckt", "zorvex.con", "chip.par", "chip.ddo"}) {
@@ -80,6 +82,17 @@ TEST_F(PlarrowHandoff, InputFilesAreWrittenIntoTheOutputFolder) {
   EXPECT_EQ(file("groute/output/chip.ddo"), "icswroute\nicoutput\n");
   for (const char *kept : {"zorvex.lib:1", "zorvex.ckt:1", "zorvex.con:1", "chip.par:1"})
     EXPECT_TRUE(exists(std::string("groute/output/") + kept)) << kept;
+
+  // Fixed wiring: the constraints carry it once, and the model of the
+  // prerouting's pseudo instance, which stands for it inside the global
+  // router only, stays out of the library.
+  write("chip.con", file("chip.con") + "NET a FIXED_ROUTING\n  CLF M2 (5 0) (5 2)\n");
+  r = plarrow({"-n", "chip"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string con = file("groute/output/zorvex.con");
+  EXPECT_THAT(con, HasSubstr("NET a FIXED_ROUTING\n"));
+  EXPECT_EQ(con.find("FIXED_ROUTING"), con.rfind("FIXED_ROUTING")) << con;
+  EXPECT_THAT(file("groute/output/zorvex.lib"), Not(HasSubstr("ICPREROUTE")));
 
   ztest::run({"/bin/rm", "groute/output/chip.ddo"}, {}, dir.path());
   add_parameters("TOLK*detail_route_script : my.ddo\nTOLK*over_the_cell : off\n");
