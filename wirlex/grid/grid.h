@@ -13,7 +13,8 @@
 // legality.cpp (whether a gridded step is legal for a net), viacheck.cpp
 // (whether a via at a grid point is legal for a net), setup.cpp
 // (building the grid from the design: obstacles, pin areas and ports) and
-// journal.cpp (the journal and the occupancy changes).
+// journal.cpp (the journal and the occupancy changes) and ripup.cpp
+// (taking routing out of the grid).
 //
 // Grid indices are 1-based (row 0 and column 0 exist in the page layout
 // only); lengths are internal units.
@@ -356,3 +357,13 @@ int grRemoveEntireGrid(RGRIDPOINT *p, unsigned bits, int net);
 void grAddGridlessGrids(RGRIDPOINT *p, unsigned bits, int net, const YRECT *rect);
 void grRestoreGridlessVia(RGRIDPOINT *p, RouterVia *via, int net, double x, double y);
 int utilTouching(const YRECT *a, const YRECT *b);
+
+// ---------------------------------------------------------------- rip-up (ripup.cpp)
+
+// Takes a net's routing out of the grid: all of it when `area` is null or
+// the whole-plane box, else what lies on the grid lines inside it.  1
+// without a grid, else 0.
+int grRipupNet(int net, int other, int mode, int one, int flags, void *area);
+// Takes a net (0: every net) off the grid lines inside the area on one
+// routing layer.
+void grDeleteArea(int net, const YRECT *area, int layer);
