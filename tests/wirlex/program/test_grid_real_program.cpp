@@ -347,6 +347,36 @@ TEST_F(GridRealProgram, Ispd18ConnectionsSearchedOnceInNetOrder) {
   for (const auto &[net, n] : nets.nets) EXPECT_TRUE(n.parts == 1 && n.shorts == 0) << net << "\n" << nets.log;
   EXPECT_EQ(judge::violated(judge::check_rules(lef, routed)), "Metal2.area 5 ");
 }
+
+// The sample's connections written into the grid, then taken out again by
+// the deletion commands in the grid mode: one net by name, or every net in
+// an area over the whole design.  What the grid keeps is made tiles and
+// traced: the deleted nets are open, the others are not.
+TEST_F(GridRealProgram, Ispd18DeletedNetsLeaveTheGrid) {
+  const std::string data = std::string(TEST_DATA_DIR) + "/ispd18/";
+  translate_ispd(data + "ispd18_sample.input.lef", data + "ispd18_sample.input.def");
+  auto tracks = def_tracks(ztest::read_file(data + "ispd18_sample.input.def"));
+  std::string start = std::string("load ") + GRID_PROBE + " Gridprobe\nicrouter grid\n";
+  for (const auto &[layer, t] : tracks)
+    start += "icgrid layer " + layer + " {" + std::to_string(t.x.step) + " " + std::to_string(t.x.start) + " " +
+             std::to_string(t.y.step) + " " + std::to_string(t.y.start) + "}\n";
+  start += "icgrid create\nputs \"workload <[probe_grid connect]>\"\n";
+  const struct {
+    const char *deletion, *open;
+  } cases[] = {
+      {"icdelete_net net1240", "net1240 "},
+      {"icdelete_routing -1000 -1000 1000 1000", "net1240 net1236 net1238 net1232 net1235 net1233 net1234 "
+                                                  "net1237 net1230 net1231 net1239 "},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.deletion);
+    ztest::write_file(dir.file("d.tcl"), start + c.deletion +
+                                             "\nprobe_grid convert\nputs \"open <[probe_grid open]>\"\n");
+    ztest::RunResult r = ztest::run({WIRLEX, "-n", "-d", "d.tcl", "ispd"}, {{"ICDIR", icdir}}, dir.path());
+    ASSERT_THAT(r.out, ::testing::HasSubstr("failed 0 ")) << r.out << r.err;
+    EXPECT_THAT(r.out, ::testing::HasSubstr(std::string("open <") + c.open + ">")) << r.out << r.err;
+  }
+}
 #endif
 
 }  // namespace
