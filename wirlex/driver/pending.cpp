@@ -28,7 +28,6 @@ YHASH *grTraceNetRoutes(YNET *, int, int *, int) {
 }
 int grGlobalDetailRouter(int, int) { return not_available("grGlobalDetailRouter", kGrid); }
 void grBuildVerifyDatabase(int) { not_available("grBuildVerifyDatabase", kGrid); }
-void grRestoreGriddedNet(int) {}
 
 int wide_wire_keepouts(Tcl_Interp *, YTILEPLANE **, int, int) {
   not_available("wide_wire_keepouts", "wide-wire keepout extraction");

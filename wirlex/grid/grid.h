@@ -13,8 +13,9 @@
 // legality.cpp (whether a gridded step is legal for a net), viacheck.cpp
 // (whether a via at a grid point is legal for a net), setup.cpp
 // (building the grid from the design: obstacles, pin areas and ports) and
-// journal.cpp (the journal and the occupancy changes) and ripup.cpp
-// (taking routing out of the grid).
+// journal.cpp (the journal and the occupancy changes), ripup.cpp (taking
+// routing out of the grid) and restore.cpp (routing files into the grid and
+// the grid's routing back into the real planes).
 //
 // Grid indices are 1-based (row 0 and column 0 exist in the page layout
 // only); lengths are internal units.
@@ -367,3 +368,19 @@ int grRipupNet(int net, int other, int mode, int one, int flags, void *area);
 // Takes a net (0: every net) off the grid lines inside the area on one
 // routing layer.
 void grDeleteArea(int net, const YRECT *area, int layer);
+
+// ---------------------------------------------------------------- restore (restore.cpp)
+
+// A routing file's routing into the grid: the grid freed when the file
+// starts and built again (only when one existed) before its routing
+// arrives; each rectangle marks the points it covers as restored for its
+// net (with `fallback`, the nearest point when it covers none and the net
+// covers that point's square); each via becomes bits at the point within
+// the grid half width, else a gridless via; then the points are joined,
+// the metal they explain is cut out of the real planes and the rest is
+// attached as gridless rectangles.
+void grRestoreFree(int all);
+void grRestoreInit();
+void grConvertGeom(YRECT *rect, int layer, int net, int fallback);
+void grRestoreVia(RouterVia *via, double x, double y, int net);
+void grConvertToGrid();

@@ -251,33 +251,34 @@ std::vector<YRECT> grid_slot_wires(int layer, double x, double y, unsigned bits)
   return out;
 }
 
+void grid_entry_to_tiles(RGRIDPOINT *p, int e, std::unordered_set<const void *> *done) {
+  RouterTech *t = router_tech();
+  UGRL u = rgrid2ugrl(p);
+  RGRL at = ugrl2rgrl(&u);
+  const int l = u.layer, net = rgridPointGetNet(p, e);
+  if (RGRIDNET *rec = rgridPointGetGridless(p, e)) {
+    for (RGRIDRECTNODE *q = rec->rects; q; q = q->next)
+      if (done->insert(q->rect).second) tile_of(l, *q->rect, net);
+    for (RGRIDVIANODE *q = rec->vias; q; q = q->next)
+      if (q->placement->via->lower == l && done->insert(q->placement).second)
+        _create_via(PLANE_REAL, q->placement->via, q->placement->x, q->placement->y, net, 0);
+  }
+  // The wires of the slot bits go too where the entry also holds gridless
+  // geometry: an access piece ends at the point, and the point's half
+  // wires join it to the neighbours.
+  if (e > 3) return;
+  unsigned bits = rgridPointGetNetBits(p, e);
+  for (const YRECT &r : grid_slot_wires(l, at.x, at.y, bits)) tile_of(l, r, net);
+  if (bits & GRID_UP) {
+    int pos = rgridViaIndex(p, e);
+    if (pos >= 1 && pos <= t->up_via_count[l]) _create_via(PLANE_REAL, t->up_vias[l][pos], at.x, at.y, net, 0);
+  }
+}
+
 void grPathConvertRouting() {
   if (!ginfoG) return;
-  RouterTech *t = router_tech();
   std::unordered_set<const void *> done;  // shared gridless copies, converted once
-  for (int l = 1; l <= t->nrouting; l++)
-    for (RGRIDPOINT *p = rgrid_enumerate(l, nullptr); p; p = rgrid_enumerate(l, p)) {
-      UGRL u = rgrid2ugrl(p);
-      RGRL at = ugrl2rgrl(&u);
-      for (int e = 1, n = rgridPointCount(p); e <= n; e++) {
-        int net = rgridPointGetNet(p, e);
-        if (RGRIDNET *rec = rgridPointGetGridless(p, e)) {
-          for (RGRIDRECTNODE *q = rec->rects; q; q = q->next)
-            if (done.insert(q->rect).second) tile_of(l, *q->rect, net);
-          for (RGRIDVIANODE *q = rec->vias; q; q = q->next)
-            if (q->placement->via->lower == l && done.insert(q->placement).second)
-              _create_via(PLANE_REAL, q->placement->via, q->placement->x, q->placement->y, net, 0);
-        }
-        // The wires of the slot bits go too where the entry also holds
-        // gridless geometry: an access piece ends at the point, and the
-        // point's half wires join it to the neighbours.
-        if (e > 3) continue;
-        unsigned bits = rgridPointGetNetBits(p, e);
-        for (const YRECT &r : grid_slot_wires(l, at.x, at.y, bits)) tile_of(l, r, net);
-        if (bits & GRID_UP) {
-          int pos = rgridViaIndex(p, e);
-          if (pos >= 1 && pos <= t->up_via_count[l]) _create_via(PLANE_REAL, t->up_vias[l][pos], at.x, at.y, net, 0);
-        }
-      }
-    }
+  for (int l = 1; l <= router_tech()->nrouting; l++)
+    for (RGRIDPOINT *p = rgrid_enumerate(l, nullptr); p; p = rgrid_enumerate(l, p))
+      for (int e = 1, n = rgridPointCount(p); e <= n; e++) grid_entry_to_tiles(p, e, &done);
 }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "grid.h"
@@ -258,6 +259,9 @@ std::vector<YRECT> grid_slot_wires(int layer, double x, double y, unsigned bits)
 // Every net's grid routing as routing tiles of the real planes: the wires
 // and vias its grid points name and its gridless rectangles and vias.
 void grPathConvertRouting();
+// The routing tiles of one entry of a point; shared gridless copies already
+// in `done` are not made again.
+void grid_entry_to_tiles(RGRIDPOINT *p, int entry, std::unordered_set<const void *> *done);
 
 // ---------------------------------------------------------------- rip-up (ripup.cpp)
 
@@ -284,3 +288,4 @@ struct ILLEGAL;
 // ripped up, when the set names it and any is), gridless pieces as areas of
 // the record's planes.
 void grIllegalUpdate(RPATH *path, ILLEGAL *record, int mode, GridRipupSet *set, int failed);
+

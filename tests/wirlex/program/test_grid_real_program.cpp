@@ -377,6 +377,51 @@ TEST_F(GridRealProgram, Ispd18DeletedNetsLeaveTheGrid) {
     EXPECT_THAT(r.out, ::testing::HasSubstr(std::string("open <") + c.open + ">")) << r.out << r.err;
   }
 }
+
+// The sample's connections written into the grid and out to a routing
+// file; the file restored in the grid mode goes back into a grid built
+// again (each net's entries counted), and written out once more it keeps
+// every net whole: KLayout finds each in one piece and touching no other.
+TEST_F(GridRealProgram, Ispd18RoutingFileRestoredIntoTheGrid) {
+  const std::string data = std::string(TEST_DATA_DIR) + "/ispd18/";
+  const std::string lef = data + "ispd18_sample.input.lef", def = data + "ispd18_sample.input.def";
+  translate_ispd(lef, def);
+  auto tracks = def_tracks(ztest::read_file(def));
+  std::string s = std::string("load ") + GRID_PROBE + " Gridprobe\nicrouter grid\n";
+  for (const auto &[layer, t] : tracks)
+    s += "icgrid layer " + layer + " {" + std::to_string(t.x.step) + " " + std::to_string(t.x.start) + " " +
+         std::to_string(t.y.step) + " " + std::to_string(t.y.start) + "}\n";
+  s += "icgrid create\nputs \"workload <[probe_grid connect]>\"\nprobe_grid convert\nicoutput a.rte\n"
+       "icrestore a.rte\nputs \"restored <[probe_grid netmarks]>\"\nicoutput b.rte\n";
+  ztest::write_file(dir.file("r.tcl"), s);
+  ztest::RunResult r = ztest::run({WIRLEX, "-n", "-d", "r.tcl", "ispd"}, {{"ICDIR", icdir}}, dir.path());
+  // The grid is built by icgrid create and again by the restore.
+  size_t builds = 0;
+  for (size_t at = r.out.find("Determining routing grid..."); at != std::string::npos;
+       at = r.out.find("Determining routing grid...", at + 1))
+    builds++;
+  EXPECT_EQ(builds, 2u) << r.out;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.out, m, std::regex("restored <([^>]*)>"))) << r.out << r.err;
+  std::cout << m[0] << "\n";
+  std::istringstream counts(m[1].str());
+  std::string net;
+  int n, nets = 0;
+  while (counts >> net >> n) {
+    nets++;
+    EXPECT_GT(n, 10) << net;
+  }
+  EXPECT_EQ(nets, 11);
+  const std::string routed = dir.file("routed.def");
+  ztest::write_file(dir.file("back.tcl"), "icread_lef " + lef + "\nicread_def " + def +
+                                              "\nicread_routing b.rte\nicwrite_def -routing " + routed + "\n");
+  r = ztest::run({CONVOX, "-Q", "-d", "back.tcl", "ispd"}, {{"ICDIR", icdir}}, dir.path());
+  ASSERT_THAT(r.out, ::testing::HasSubstr("[write_def]:" + routed + " written.")) << r.out << r.err;
+  if (judge::installed("klayout").empty()) GTEST_SKIP() << "klayout is not installed";
+  judge::Judged judged = judge::check_nets(lef, routed);
+  EXPECT_EQ(judged.nets.size(), 11u) << judged.log;
+  for (const auto &[name, j] : judged.nets) EXPECT_TRUE(j.parts == 1 && j.shorts == 0) << name << "\n" << judged.log;
+}
 #endif
 
 }  // namespace

@@ -1,0 +1,213 @@
+// Routing read from a routing file, turned into grid occupancy: the
+// rectangles mark the grid points they cover as restored for their net,
+// neighbouring restored points whose connection the net's metal covers are
+// joined with direction bits, the metal those bits (and the vias on the
+// grid) explain is cut out of the real planes, and what is left is
+// attached to the grid as gridless rectangles.  A net's grid routing goes
+// back into the real planes before the routing file is written.
+#include <algorithm>
+#include <unordered_set>
+
+#include "grid.h"
+#include "maze.h"
+#include "search.h"
+#include "ymessage.h"
+
+namespace {
+
+RouterTech *tech() { return router_tech(); }
+
+// The boundary of the grid freed when a routing file started, for the
+// grid built again before its routing arrives; none when no grid existed.
+bool rebuildS = false;
+YRECT boundaryS{};
+
+bool has_direction(int layer) { return tech()->direction[layer] & 0xf; }
+
+// Whether every tile of the layer's real plane in the area is the net's.
+bool covered(const YRECT &area, int layer, int net) {
+  YTILEPLANE *plane = rtilesG[layer];
+  YRECT a = area;
+  for (YTILE *t = Ytile_enumerate(plane, &a, nullptr); t; t = Ytile_enumerate(plane, &a, t)) {
+    auto *d = static_cast<TILEDATA *>(t->data);
+    if (!d || !same_or_equivalent_net(d->net, net)) return false;
+  }
+  return true;
+}
+
+// The via's point on its lower layer: the last grid point within the grid
+// half width of (x, y), columns outer and rows inner; null when none.
+RGRIDPOINT *via_point(const RouterVia *v, double x, double y) {
+  const double g = grid_half_width();
+  int l = v->lower;
+  UGRL lo = rgrl2ugrl_op({l, x - g, y - g}, 1), hi = rgrl2ugrl_op({l, x + g, y + g}, 2);
+  RGRIDPOINT *found = nullptr;
+  for (int col = lo.col; col <= hi.col; col++)
+    for (int row = lo.row; row <= hi.row; row++) {
+      UGRL u{l, row, col};
+      RGRIDPOINT *p = rgridExists(&u);
+      if (!p) continue;
+      RGRL at = ugrl2rgrl(&u);
+      if (at.x >= x - g && at.x <= x + g && at.y >= y - g && at.y <= y + g) found = p;
+    }
+  return found;
+}
+
+// A via of the net as bits at a point and the point above it.
+void grid_via(RGRIDPOINT *p, RouterVia *v, int net) {
+  rgridPointSetBits(p, GRID_RESTORED | GRID_UP, net, v);
+  UGRL u = rgrid2ugrl(p), up;
+  if (rgridAdjUgrl(&u, &up, GR_UP))
+    if (RGRIDPOINT *q = rgridExists(&up)) rgridPointSetBits(q, GRID_RESTORED | GRID_DOWN, net, v);
+}
+
+// Pass 1: restored points joined to their restored neighbours where the
+// net's metal covers the way between them.
+void join_restored(int layer) {
+  const double w = tech()->half_width[layer];
+  RGRID *g = rgridG[layer];
+  for (int row = 1; row <= g->rows; row++)
+    for (int col = 1; col <= g->cols; col++) {
+      UGRL u{layer, row, col};
+      RGRIDPOINT *p = rgridGetGrid(&u);
+      if (!(p->flags & GRID_RESTORED)) continue;
+      RGRL at = ugrl2rgrl(&u);
+      for (int e = 1; e <= rgridPointCount(p); e++) {
+        int net = rgridPointGetNet(p, e);
+        if (!net) break;
+        for (const GridSide &s : kGridSides) {
+          if (s.direction >= GR_UP) continue;
+          UGRL v;
+          if (!rgridAdjUgrl(&u, &v, s.direction)) continue;
+          RGRIDPOINT *q = rgridExists(&v);
+          if (!q) continue;
+          RGRL to = ugrl2rgrl(&v);
+          YRECT way{std::min(at.x, to.x), std::min(at.y, to.y), std::max(at.x, to.x), std::max(at.y, to.y)};
+          if (s.direction <= GR_SOUTH)
+            way.x1 -= w, way.x2 += w;
+          else
+            way.y1 -= w, way.y2 += w;
+          if (!covered(way, layer, net)) continue;
+          rgridPointSetBits(p, s.bit, net, nullptr);
+          rgridPointSetBits(q, s.opposite, net, nullptr);
+        }
+      }
+    }
+}
+
+// Pass 2: the metal of the points' bits cut out of the real planes.
+void cut_explained(int layer) {
+  RGRID *g = rgridG[layer];
+  for (int row = 1; row <= g->rows; row++)
+    for (int col = 1; col <= g->cols; col++) {
+      UGRL u{layer, row, col};
+      RGRIDPOINT *p = rgridGetGrid(&u);
+      p->flags &= ~GRID_RESTORED;
+      RGRL at = ugrl2rgrl(&u);
+      for (int e = 1; e <= std::min(rgridPointCount(p), 3); e++) {
+        unsigned bits = rgridPointGetNetBits(p, e);
+        for (YRECT r : grid_slot_wires(layer, at.x, at.y, bits)) Ytile_add(rtilesG[layer], &r, nullptr);
+        int pos = (bits & GRID_UP) ? rgridViaIndex(p, e) : 0;
+        if (pos >= 1 && pos <= tech()->up_via_count[layer]) {
+          const RouterVia *v = tech()->up_vias[layer][pos];
+          for (int l : {v->lower, v->upper}) {
+            const ViaRectangle *pad = via_pad_on(v, l);
+            YRECT r{at.x + pad->x1, at.y + pad->y1, at.x + pad->x2, at.y + pad->y2};
+            Ytile_add(rtilesG[l], &r, nullptr);
+          }
+        }
+      }
+    }
+}
+
+// Pass 3: the net metal the grid's bits do not explain, as gridless
+// rectangles of the points under it.
+void attach_rest(int layer) {
+  YTILEPLANE *plane = rtilesG[layer];
+  YRECT all{-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX};
+  std::vector<std::pair<YRECT, int>> rest;
+  for (YTILE *t = Ytile_enumerate(plane, &all, nullptr); t; t = Ytile_enumerate(plane, &all, t)) {
+    auto *d = static_cast<TILEDATA *>(t->data);
+    if (!d || !(d->flags & (TD_METAL | TD_VIA)) || (d->flags & TD_PIN) || d->net < 1 || d->net > numnetsG) continue;
+    YRECT r;
+    Ytile_rect_orient(plane, t, &r);
+    rest.emplace_back(r, d->net);
+  }
+  for (auto &[r, net] : rest) {
+    UGRL u = rgrl2ugrl({layer, r.x1, r.y1});
+    if (RGRIDPOINT *p = rgridExists(&u)) grAddGridlessGrids(p, GRID_GRIDLESS, net, &r);
+  }
+}
+
+}  // namespace
+
+void grRestoreFree(int) {
+  rebuildS = ginfoG != nullptr;
+  if (rebuildS) boundaryS = ginfoG->boundary;
+  rgridFree();
+}
+
+void grRestoreInit() {
+  if (!rebuildS) return;
+  rebuildS = false;
+  // rgridInit grows the area it is given by ten pitches of layer 1.
+  const double grow = 10 * tech()->pitch[1];
+  rgridInit({boundaryS.x1 + grow, boundaryS.y1 + grow, boundaryS.x2 - grow, boundaryS.y2 - grow});
+}
+
+void grConvertGeom(YRECT *rect, int layer, int net, int fallback) {
+  if (!ginfoG || layer < 1 || layer > tech()->nrouting || net < 1 || net > numnetsG) return;
+  const YRECT &r = *rect;
+  UGRL lo = rgrl2ugrl_op({layer, r.x1, r.y1}, 2), hi = rgrl2ugrl_op({layer, r.x2, r.y2}, 1);
+  bool marked = false;
+  for (int col = lo.col; col <= hi.col; col++)
+    for (int row = lo.row; row <= hi.row; row++) {
+      UGRL u{layer, row, col};
+      RGRIDPOINT *p = rgridExists(&u);
+      if (!p) continue;
+      RGRL at = ugrl2rgrl(&u);
+      if (at.x < r.x1 || at.x > r.x2 || at.y < r.y1 || at.y > r.y2) continue;
+      rgridPointRestoreBits(p, net);
+      marked = true;
+    }
+  if (marked || !fallback) return;
+  UGRL u = rgrl2ugrl({layer, (r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2});
+  RGRIDPOINT *p = rgridExists(&u);
+  if (!p) return;
+  const double w = tech()->half_width[layer];
+  RGRL at = ugrl2rgrl(&u);
+  if (covered({at.x - w, at.y - w, at.x + w, at.y + w}, layer, net)) rgridPointRestoreBits(p, net);
+}
+
+void grRestoreVia(RouterVia *via, double x, double y, int net) {
+  if (!ginfoG || !via || net < 1 || net > numnetsG) return;
+  if (RGRIDPOINT *p = via_point(via, x, y)) {
+    grid_via(p, via, net);
+    return;
+  }
+  UGRL u = rgrl2ugrl({via->lower, x, y});
+  if (RGRIDPOINT *p = rgridExists(&u)) grRestoreGridlessVia(p, via, net, x, y);
+}
+
+void grConvertToGrid() {
+  if (!ginfoG) return;
+  const int n = tech()->nrouting;
+  for (int l = 1; l <= n; l++)
+    if (has_direction(l)) join_restored(l);
+  for (int l = 1; l <= tech()->nlayers; l++)
+    if (rtilesG[l]) rtilesG[l]->flag = 0;
+  for (int l = 1; l <= n; l++)
+    if (has_direction(l)) cut_explained(l);
+  for (int l = 1; l <= n; l++) {
+    rtilesG[l]->flag = 1;
+    if (has_direction(l)) attach_rest(l);
+  }
+}
+
+void grRestoreGriddedNet(int net) {
+  if (!ginfoG) return;
+  std::unordered_set<const void *> done;
+  for (int l = 1; l <= tech()->nrouting; l++)
+    for (RGRIDPOINT *p = rgrid_enumerate(l, nullptr); p; p = rgrid_enumerate(l, p))
+      if (int e = rgridPointContainsNetIndex(p, net)) grid_entry_to_tiles(p, e, &done);
+}
