@@ -17,10 +17,7 @@ namespace {
 
 RouterTech *tech() { return router_tech(); }
 
-// The boundary of the grid freed when a routing file started, for the
-// grid built again before its routing arrives; none when no grid existed.
-bool rebuildS = false;
-YRECT boundaryS{};
+void tile_of(int layer, YRECT r, int net) { epstile_create_back(PLANE_REAL, layer, &r, net, TD_METAL, 0); }
 
 bool has_direction(int layer) { return tech()->direction[layer] & 0xf; }
 
@@ -39,17 +36,8 @@ bool covered(const YRECT &area, int layer, int net) {
 // half width of (x, y), columns outer and rows inner; null when none.
 RGRIDPOINT *via_point(const RouterVia *v, double x, double y) {
   const double g = grid_half_width();
-  int l = v->lower;
-  UGRL lo = rgrl2ugrl_op({l, x - g, y - g}, 1), hi = rgrl2ugrl_op({l, x + g, y + g}, 2);
   RGRIDPOINT *found = nullptr;
-  for (int col = lo.col; col <= hi.col; col++)
-    for (int row = lo.row; row <= hi.row; row++) {
-      UGRL u{l, row, col};
-      RGRIDPOINT *p = rgridExists(&u);
-      if (!p) continue;
-      RGRL at = ugrl2rgrl(&u);
-      if (at.x >= x - g && at.x <= x + g && at.y >= y - g && at.y <= y + g) found = p;
-    }
+  rgrid_points_in(v->lower, {x - g, y - g, x + g, y + g}, [&](RGRIDPOINT *p) { found = p; });
   return found;
 }
 
@@ -141,35 +129,57 @@ void attach_rest(int layer) {
 
 }  // namespace
 
-void grRestoreFree(int) {
-  rebuildS = ginfoG != nullptr;
-  if (rebuildS) boundaryS = ginfoG->boundary;
-  rgridFree();
+std::vector<YRECT> grid_slot_wires(int layer, double x, double y, unsigned bits) {
+  double w = router_tech()->half_width[layer];
+  double hx = ginfoG->half_x[layer] - w, hy = ginfoG->half_y[layer] - w;
+  std::vector<YRECT> out;
+  if (bits & GRID_NORTH) out.push_back({x - w, y - w, x + w, y + hy + w});
+  if (bits & GRID_SOUTH) out.push_back({x - w, y - hy - w, x + w, y + w});
+  if (bits & GRID_EAST) out.push_back({x - w, y - w, x + hx + w, y + w});
+  if (bits & GRID_WEST) out.push_back({x - hx - w, y - w, x + w, y + w});
+  return out;
 }
 
-void grRestoreInit() {
-  if (!rebuildS) return;
-  rebuildS = false;
-  // rgridInit grows the area it is given by ten pitches of layer 1.
-  const double grow = 10 * tech()->pitch[1];
-  rgridInit({boundaryS.x1 + grow, boundaryS.y1 + grow, boundaryS.x2 - grow, boundaryS.y2 - grow});
+void grid_entry_to_tiles(RGRIDPOINT *p, int e, std::unordered_set<const void *> *done) {
+  RouterTech *t = router_tech();
+  UGRL u = rgrid2ugrl(p);
+  RGRL at = ugrl2rgrl(&u);
+  const int l = u.layer, net = rgridPointGetNet(p, e);
+  if (RGRIDNET *rec = rgridPointGetGridless(p, e)) {
+    for (RGRIDRECTNODE *q = rec->rects; q; q = q->next)
+      if (done->insert(q->rect).second) tile_of(l, *q->rect, net);
+    for (RGRIDVIANODE *q = rec->vias; q; q = q->next)
+      if (q->placement->via->lower == l && done->insert(q->placement).second)
+        _create_via(PLANE_REAL, q->placement->via, q->placement->x, q->placement->y, net, 0);
+  }
+  // The wires of the slot bits go too where the entry also holds gridless
+  // geometry: an access piece ends at the point, and the point's half
+  // wires join it to the neighbours.
+  if (e > 3) return;
+  unsigned bits = rgridPointGetNetBits(p, e);
+  for (const YRECT &r : grid_slot_wires(l, at.x, at.y, bits)) tile_of(l, r, net);
+  if (bits & GRID_UP) {
+    int pos = rgridViaIndex(p, e);
+    if (pos >= 1 && pos <= t->up_via_count[l]) _create_via(PLANE_REAL, t->up_vias[l][pos], at.x, at.y, net, 0);
+  }
+}
+
+void grPathConvertRouting() {
+  if (!ginfoG) return;
+  std::unordered_set<const void *> done;  // shared gridless copies, converted once
+  for (int l = 1; l <= router_tech()->nrouting; l++)
+    for (RGRIDPOINT *p = rgrid_enumerate(l, nullptr); p; p = rgrid_enumerate(l, p))
+      for (int e = 1, n = rgridPointCount(p); e <= n; e++) grid_entry_to_tiles(p, e, &done);
 }
 
 void grConvertGeom(YRECT *rect, int layer, int net, int fallback) {
   if (!ginfoG || layer < 1 || layer > tech()->nrouting || net < 1 || net > numnetsG) return;
   const YRECT &r = *rect;
-  UGRL lo = rgrl2ugrl_op({layer, r.x1, r.y1}, 2), hi = rgrl2ugrl_op({layer, r.x2, r.y2}, 1);
   bool marked = false;
-  for (int col = lo.col; col <= hi.col; col++)
-    for (int row = lo.row; row <= hi.row; row++) {
-      UGRL u{layer, row, col};
-      RGRIDPOINT *p = rgridExists(&u);
-      if (!p) continue;
-      RGRL at = ugrl2rgrl(&u);
-      if (at.x < r.x1 || at.x > r.x2 || at.y < r.y1 || at.y > r.y2) continue;
-      rgridPointRestoreBits(p, net);
-      marked = true;
-    }
+  rgrid_points_in(layer, r, [&](RGRIDPOINT *p) {
+    rgridPointRestoreBits(p, net);
+    marked = true;
+  });
   if (marked || !fallback) return;
   UGRL u = rgrl2ugrl({layer, (r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2});
   RGRIDPOINT *p = rgridExists(&u);

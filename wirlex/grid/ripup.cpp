@@ -136,26 +136,19 @@ void rip_near_pieces(const RPATH *path, int routed, GridRipupSet *set) {
     if (!n->piece || !(n->illegal & GRID_SLOT)) continue;
     int l = n->loc.layer;
     YRECT area = piece_area(n, routed);
-    UGRL lo = rgrl2ugrl_op({l, area.x1, area.y1}, 2), hi = rgrl2ugrl_op({l, area.x2, area.y2}, 1);
-    for (int col = lo.col; col <= hi.col; col++)
-      for (int row = lo.row; row <= hi.row; row++) {
-        UGRL u{l, row, col};
-        RGRIDPOINT *p = rgridExists(&u);
-        if (!p) continue;
-        RGRL at = ugrl2rgrl(&u);
-        if (at.x < area.x1 || at.x > area.x2 || at.y < area.y1 || at.y > area.y2) continue;
-        // A removal that empties an entry moves the last one into its
-        // place: that entry is looked at next, at the same number.
-        for (int e = 1; e <= rgridPointCount(p);) {
-          if (!rgridPointGetGridless(p, e)) {
-            Ymessage_print2(YMSG_WARNING, "grRipupNets", "Implement this case.\n");
-            e++;
-            continue;
-          }
-          enter(set, rgridPointGetNet(p, e), n->point);
-          if (!rip_gridless(p, e, l, area)) e++;
+    rgrid_points_in(l, area, [&](RGRIDPOINT *p) {
+      // A removal that empties an entry moves the last one into its place:
+      // that entry is looked at next, at the same number.
+      for (int e = 1; e <= rgridPointCount(p);) {
+        if (!rgridPointGetGridless(p, e)) {
+          Ymessage_print2(YMSG_WARNING, "grRipupNets", "Implement this case.\n");
+          e++;
+          continue;
         }
+        enter(set, rgridPointGetNet(p, e), n->point);
+        if (!rip_gridless(p, e, l, area)) e++;
       }
+    });
   }
 }
 

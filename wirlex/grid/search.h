@@ -253,6 +253,9 @@ int pathValid(const RPATH *path, const char *routine);
 void pathSetBits(RPATH *path, ROUTEREQ *request);
 std::vector<RPATH *> pathsClone(const std::vector<RPATH *> &paths);
 YRECT *object_rect(const void *object, const ROUTEREQ *request, int *layer, unsigned *type, YRECT *buffer);
+
+// ---------------------------------------------------------------- the grid's routing as tiles (restore.cpp)
+
 // The wires a net's slot bits name at a point of the layer at (x, y): from
 // the point halfway to each neighbour, the layer's wire width wide.
 std::vector<YRECT> grid_slot_wires(int layer, double x, double y, unsigned bits);

@@ -139,3 +139,24 @@ int rgridInit(const YRECT &area) {
   grBackTraceEnable();
   return 1;
 }
+
+// The boundary of the grid freed when a routing file started, for the grid
+// built again before its routing arrives; none when no grid existed.
+namespace {
+bool rebuildS = false;
+YRECT boundaryS{};
+}  // namespace
+
+void grRestoreFree(int) {
+  rebuildS = ginfoG != nullptr;
+  if (rebuildS) boundaryS = ginfoG->boundary;
+  rgridFree();
+}
+
+void grRestoreInit() {
+  if (!rebuildS) return;
+  rebuildS = false;
+  // rgridInit grows the area it is given by ten pitches of layer 1.
+  const double grow = 10 * tech()->pitch[1];
+  rgridInit({boundaryS.x1 + grow, boundaryS.y1 + grow, boundaryS.x2 - grow, boundaryS.y2 - grow});
+}

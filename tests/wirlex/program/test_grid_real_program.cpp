@@ -66,6 +66,16 @@ void expect_lines_of(const Axis &grid, double start, double step, int count, con
             << ")\n";
 }
 
+// The start of a script: the grid probe, the gridded mode and each layer's
+// grid from its tracks.
+std::string grid_mode_script(const std::map<std::string, LayerTracks> &tracks) {
+  std::string s = std::string("load ") + GRID_PROBE + " Gridprobe\nicrouter grid\n";
+  for (const auto &[layer, t] : tracks)
+    s += "icgrid layer " + layer + " {" + std::to_string(t.x.step) + " " + std::to_string(t.x.start) + " " +
+         std::to_string(t.y.step) + " " + std::to_string(t.y.start) + "}\n";
+  return s;
+}
+
 class GridRealProgram : public ::testing::Test {
  protected:
   ztest::TempDir dir;
@@ -83,10 +93,7 @@ class GridRealProgram : public ::testing::Test {
   // marks of the layers named (into marks_LAYER.txt).
   void build(const std::string &name, const std::map<std::string, LayerTracks> &tracks,
              const std::vector<std::string> &marked) {
-    std::string s = std::string("load ") + GRID_PROBE + " Gridprobe\nicrouter grid\n";
-    for (const auto &[layer, t] : tracks)
-      s += "icgrid layer " + layer + " {" + std::to_string(t.x.step) + " " + std::to_string(t.x.start) + " " +
-           std::to_string(t.y.step) + " " + std::to_string(t.y.start) + "}\n";
+    std::string s = grid_mode_script(tracks);
     s += "icgrid create\n";
     for (const auto &[layer, t] : tracks) s += "puts \"grid " + layer + " [probe_grid layer " + layer + "]\"\n";
     for (const std::string &layer : marked)
@@ -318,10 +325,7 @@ TEST_F(GridRealProgram, Ispd18ConnectionsSearchedOnceInNetOrder) {
   translate_ispd(data + "ispd18_sample.input.lef", data + "ispd18_sample.input.def");
   auto tracks = def_tracks(ztest::read_file(data + "ispd18_sample.input.def"));
   build("ispd", tracks, {});
-  std::string s = std::string("load ") + GRID_PROBE + " Gridprobe\nicrouter grid\n";
-  for (const auto &[layer, t] : tracks)
-    s += "icgrid layer " + layer + " {" + std::to_string(t.x.step) + " " + std::to_string(t.x.start) + " " +
-         std::to_string(t.y.step) + " " + std::to_string(t.y.start) + "}\n";
+  std::string s = grid_mode_script(tracks);
   s += "icgrid create\nputs \"workload <[probe_grid connect]>\"\nprobe_grid convert\n"
        "puts \"open <[probe_grid open]> touching <[probe_grid touching]>\"\nicoutput ispd.rte\n";
   ztest::write_file(dir.file("w.tcl"), s);
@@ -356,10 +360,7 @@ TEST_F(GridRealProgram, Ispd18DeletedNetsLeaveTheGrid) {
   const std::string data = std::string(TEST_DATA_DIR) + "/ispd18/";
   translate_ispd(data + "ispd18_sample.input.lef", data + "ispd18_sample.input.def");
   auto tracks = def_tracks(ztest::read_file(data + "ispd18_sample.input.def"));
-  std::string start = std::string("load ") + GRID_PROBE + " Gridprobe\nicrouter grid\n";
-  for (const auto &[layer, t] : tracks)
-    start += "icgrid layer " + layer + " {" + std::to_string(t.x.step) + " " + std::to_string(t.x.start) + " " +
-             std::to_string(t.y.step) + " " + std::to_string(t.y.start) + "}\n";
+  std::string start = grid_mode_script(tracks);
   start += "icgrid create\nputs \"workload <[probe_grid connect]>\"\n";
   const struct {
     const char *deletion, *open;
@@ -387,10 +388,7 @@ TEST_F(GridRealProgram, Ispd18RoutingFileRestoredIntoTheGrid) {
   const std::string lef = data + "ispd18_sample.input.lef", def = data + "ispd18_sample.input.def";
   translate_ispd(lef, def);
   auto tracks = def_tracks(ztest::read_file(def));
-  std::string s = std::string("load ") + GRID_PROBE + " Gridprobe\nicrouter grid\n";
-  for (const auto &[layer, t] : tracks)
-    s += "icgrid layer " + layer + " {" + std::to_string(t.x.step) + " " + std::to_string(t.x.start) + " " +
-         std::to_string(t.y.step) + " " + std::to_string(t.y.start) + "}\n";
+  std::string s = grid_mode_script(tracks);
   s += "icgrid create\nputs \"workload <[probe_grid connect]>\"\nprobe_grid convert\nicoutput a.rte\n"
        "icrestore a.rte\nputs \"restored <[probe_grid netmarks]>\"\nicoutput b.rte\n";
   ztest::write_file(dir.file("r.tcl"), s);
