@@ -397,6 +397,9 @@ void grDeleteArea(int net, const YRECT *area, int layer);
 // the metal they explain is cut out of the real planes and the rest is
 // attached as gridless rectangles.
 void grRestoreFree(int all);
+// Every net's grid routing made routing tiles and vias, the grid freed and
+// the contours rebuilt.
+void rgrid_convert_to_tiles();
 void grRestoreInit();
 void grConvertGeom(YRECT *rect, int layer, int net, int fallback);
 void grRestoreVia(RouterVia *via, double x, double y, int net);

@@ -172,6 +172,12 @@ void grPathConvertRouting() {
       for (int e = 1, n = rgridPointCount(p); e <= n; e++) grid_entry_to_tiles(p, e, &done);
 }
 
+void rgrid_convert_to_tiles() {
+  grPathConvertRouting();
+  rgridFree();
+  convert_to_contours(nullptr);
+}
+
 void grConvertGeom(YRECT *rect, int layer, int net, int fallback) {
   if (!ginfoG || layer < 1 || layer > tech()->nrouting || net < 1 || net > numnetsG) return;
   const YRECT &r = *rect;

@@ -379,6 +379,31 @@ TEST_F(GridRealProgram, Ispd18DeletedNetsLeaveTheGrid) {
   }
 }
 
+// The sample's connections written into the grid, then made tiles by
+// icgrid convert, which frees the grid.  The verifier finds only what
+// KLayout's deck finds: five via pads of Metal2 below the minimum area,
+// which the search does not yet grow.
+TEST_F(GridRealProgram, Ispd18ConvertedGridVerifiesClean) {
+  const std::string data = std::string(TEST_DATA_DIR) + "/ispd18/";
+  translate_ispd(data + "ispd18_sample.input.lef", data + "ispd18_sample.input.def");
+  std::string s = grid_mode_script(def_tracks(ztest::read_file(data + "ispd18_sample.input.def")));
+  s += "icgrid create\nputs \"workload <[probe_grid connect]>\"\nicgrid convert\n"
+       "puts \"probe [catch {probe_grid size}]\"\nicverify\n";
+  ztest::write_file(dir.file("v.tcl"), s);
+  ztest::RunResult r = ztest::run({WIRLEX, "-n", "-d", "v.tcl", "ispd"}, {{"ICDIR", icdir}}, dir.path());
+  EXPECT_THAT(r.out, ::testing::HasSubstr("failed 0 ")) << r.out << r.err;
+  EXPECT_THAT(r.out, ::testing::HasSubstr("probe 1\n")) << r.out;  // no grid left
+  std::vector<std::string> errors;
+  std::istringstream in(r.err);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("ERROR[", 0) == 0) errors.push_back(line);
+  ASSERT_EQ(errors.size(), 5u) << r.err;
+  for (const std::string &e : errors) {
+    EXPECT_THAT(e, ::testing::StartsWith("ERROR[verify_minarea]:net:")) << r.err;
+    EXPECT_THAT(e, ::testing::EndsWith("layer:Metal2")) << r.err;
+  }
+}
+
 // The sample's connections written into the grid and out to a routing
 // file; the file restored in the grid mode goes back into a grid built
 // again (each net's entries counted), and written out once more it keeps
