@@ -396,6 +396,9 @@ void grDeleteArea(int net, const YRECT *area, int layer);
 // the grid half width, else a gridless via; then the points are joined,
 // the metal they explain is cut out of the real planes and the rest is
 // attached as gridless rectangles.
+// The routing of the real planes (the prerouting) into the grid, as a
+// routing file's, the grid first built again with `rebuild`.
+void convert_to_grid(int rebuild);
 void grRestoreFree(int all);
 // Every net's grid routing made routing tiles and vias, the grid freed and
 // the contours rebuilt.

@@ -108,22 +108,56 @@ void cut_explained(int layer) {
     }
 }
 
+// A via tile of a cut layer: entered at the one grid point of the lower
+// layer its rectangle holds, as the via whose up-list position the tile's
+// flags give (the only one when the layer has one).
+void cut_layer_via(const YRECT &r, int cut, int net, int flags) {
+  RouterTech *t = tech();
+  const int lower = t->cut_vias[cut][1]->lower;
+  if (t->up_via_count[lower] < 1) return;
+  int points = 0;
+  RGRIDPOINT *last = nullptr;
+  rgrid_points_in(lower, r, [&](RGRIDPOINT *p) {
+    points++;
+    last = p;
+  });
+  if (points != 1) return;
+  RouterVia *via = t->up_vias[lower][1];
+  if (t->up_via_count[lower] >= 2) {
+    RouterVia *match = nullptr;
+    for (int i = 1; i <= t->up_via_count[lower] && !match; i++)
+      if (t->up_vias[lower][i]->ordinal == (flags & 0xf)) match = t->up_vias[lower][i];
+    if (match)
+      via = match;
+    else
+      Ymessage_print2(YMSG_WARNING, "convert_via", "Can't distinguish oversized via.\n");
+  }
+  grid_via(last, via, net);
+}
+
+// The routing tiles of nets on a layer's real plane with any of the flags,
+// never a pin's.
+std::vector<std::pair<YRECT, const TILEDATA *>> net_tiles(int layer, int flags) {
+  std::vector<std::pair<YRECT, const TILEDATA *>> found;
+  YTILEPLANE *plane = rtilesG[layer];
+  if (!plane) return found;
+  YRECT all{-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX};
+  for (YTILE *t = Ytile_enumerate(plane, &all, nullptr); t; t = Ytile_enumerate(plane, &all, t)) {
+    auto *d = static_cast<const TILEDATA *>(t->data);
+    if (!d || !(d->flags & flags) || (d->flags & TD_PIN) || d->net < 1 || d->net > numnetsG) continue;
+    YRECT r;
+    Ytile_rect_orient(plane, t, &r);
+    found.emplace_back(r, d);
+  }
+  return found;
+}
+
 // Pass 3: the net metal the grid's bits do not explain, as gridless
 // rectangles of the points under it.
 void attach_rest(int layer) {
-  YTILEPLANE *plane = rtilesG[layer];
-  YRECT all{-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX};
-  std::vector<std::pair<YRECT, int>> rest;
-  for (YTILE *t = Ytile_enumerate(plane, &all, nullptr); t; t = Ytile_enumerate(plane, &all, t)) {
-    auto *d = static_cast<TILEDATA *>(t->data);
-    if (!d || !(d->flags & (TD_METAL | TD_VIA)) || (d->flags & TD_PIN) || d->net < 1 || d->net > numnetsG) continue;
-    YRECT r;
-    Ytile_rect_orient(plane, t, &r);
-    rest.emplace_back(r, d->net);
-  }
-  for (auto &[r, net] : rest) {
+  for (auto &[r, d] : net_tiles(layer, TD_METAL | TD_VIA)) {
     UGRL u = rgrl2ugrl({layer, r.x1, r.y1});
-    if (RGRIDPOINT *p = rgridExists(&u)) grAddGridlessGrids(p, GRID_GRIDLESS, net, &r);
+    if (RGRIDPOINT *p = rgridExists(&u)) grAddGridlessGrids(p, GRID_GRIDLESS, d->net, &r);
   }
 }
 
@@ -170,6 +204,22 @@ void grPathConvertRouting() {
   for (int l = 1; l <= router_tech()->nrouting; l++)
     for (RGRIDPOINT *p = rgrid_enumerate(l, nullptr); p; p = rgrid_enumerate(l, p))
       for (int e = 1, n = rgridPointCount(p); e <= n; e++) grid_entry_to_tiles(p, e, &done);
+}
+
+void convert_to_grid(int rebuild) {
+  if (rebuild) {
+    grRestoreFree(0);
+    grRestoreInit();
+  }
+  if (!ginfoG) return;
+  RouterTech *t = tech();
+  for (int l = 1; l <= t->nrouting; l++)
+    for (auto &[r, d] : net_tiles(l, TD_METAL | TD_VIA)) grConvertGeom(&r, l, d->net, 1);
+  for (int l = t->nrouting + 1; l <= t->nlayers; l++)
+    if ((t->layer_type[l] & YLAYER_CUT) && t->cut_via_count[l] >= 1)
+      for (auto &[r, d] : net_tiles(l, TD_VIA)) cut_layer_via(r, l, d->net, d->flags);
+  grConvertToGrid();
+  umodeG |= UMODE_GRID_IN_USE | UMODE_CHANGED;
 }
 
 void rgrid_convert_to_tiles() {

@@ -137,6 +137,13 @@ int rgridInit(const YRECT &area) {
   }
   grBackTraceInit();
   grBackTraceEnable();
+  // The design's prerouting goes into the first grid of the run; later
+  // grids are built for routing files, which bring their own.
+  static bool prerouting_converted = false;
+  if (!prerouting_converted) {
+    prerouting_converted = true;
+    convert_to_grid(0);
+  }
   return 1;
 }
 

@@ -1,6 +1,7 @@
 // Routing geometry turned into grid occupancy: wires joined into direction
 // bits with their metal cut out of the real planes, what the bits do not
-// explain kept as gridless rectangles, and vias on and off the grid.
+// explain kept as gridless rectangles, vias on and off the grid, and the
+// prerouted cuts of a cut layer.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -117,6 +118,43 @@ TEST_F(GridRestore, ViasOnTheGridBecomeBitsAndOthersGridless) {
   grConvertToGrid();
   EXPECT_FALSE(low->flags & GRID_RESTORED);
   EXPECT_EQ(rgridPointContainsNet(low, 1, nullptr), GRID_UP);
+}
+
+TEST_F(GridRestore, PreroutedCutsBecomeViasOfTheirPosition) {
+  const int cut = router_tech()->up_vias[1][1]->cut;
+  struct Case {
+    const char *name;
+    int position;  // the tile's via position
+    YRECT rect;
+    const char *via;  // the via at (1,6,6), or null
+    bool warned;
+  } cases[] = {
+      {"the second via up", 1, N(2950, 2950, 3050, 3050), "via12_bar", false},
+      {"the first via up", 0, N(2950, 2950, 3050, 3050), "via12", false},
+      {"no via of that position", 5, N(2950, 2950, 3050, 3050), "via12", true},
+      {"a cut over two grid points", 0, N(2950, 2950, 3550, 3050), nullptr, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    build(N(0, 0, 8000, 4000));
+    clear_planes();
+    YRECT r = c.rect;
+    tile_create(PLANE_REAL, cut, &r, 1, TD_VIA | c.position);
+    std::string out = ztest::captured([] { convert_to_grid(0); });
+    Ytile_empty(rtilesG[cut]);
+    EXPECT_EQ(out.find("Can't distinguish oversized via.\n") != std::string::npos, c.warned) << out;
+    if (c.warned) EXPECT_NE(out.find("convert_via"), std::string::npos) << out;
+    RGRIDPOINT *p = at(1, 6, 6);
+    int e = rgridPointContainsNetIndex(p, 1);
+    if (!c.via) {
+      EXPECT_EQ(e, 0);
+      continue;
+    }
+    ASSERT_GT(e, 0);
+    EXPECT_EQ(rgridPointGetNetBits(p, e), GRID_UP);
+    EXPECT_STREQ(router_tech()->up_vias[1][rgridViaIndex(p, e)]->name, c.via);
+    EXPECT_EQ(rgridPointContainsNet(at(2, 5, 5), 1, nullptr), GRID_DOWN);
+  }
 }
 
 }  // namespace
