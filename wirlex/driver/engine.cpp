@@ -119,7 +119,7 @@ int bind_router_engine(int mode) {
     route_neighboursG.gr_restore_init = grRestoreInit;
     route_neighboursG.gr_convert_geom = grConvertGeom;
     route_neighboursG.gr_restore_via = grRestoreVia;
-    route_neighboursG.gr_convert_to_grid = grConvertToGrid;
+    route_neighboursG.gr_convert_to_grid = grConvertToGridKeepingPlanes;
     umodeG |= UMODE_GRID_IN_USE;
     expansion_limitG = -1;
   } else {

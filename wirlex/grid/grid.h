@@ -407,3 +407,6 @@ void grRestoreInit();
 void grConvertGeom(YRECT *rect, int layer, int net, int fallback);
 void grRestoreVia(RouterVia *via, double x, double y, int net);
 void grConvertToGrid();
+// The same, with what it cut out of the real planes drawn again from the
+// grid, so that the commands reading the planes see the whole routing.
+void grConvertToGridKeepingPlanes();

@@ -218,7 +218,7 @@ void convert_to_grid(int rebuild) {
   for (int l = t->nrouting + 1; l <= t->nlayers; l++)
     if ((t->layer_type[l] & YLAYER_CUT) && t->cut_via_count[l] >= 1)
       for (auto &[r, d] : net_tiles(l, TD_VIA)) cut_layer_via(r, l, d->net, d->flags);
-  grConvertToGrid();
+  grConvertToGridKeepingPlanes();
   umodeG |= UMODE_GRID_IN_USE | UMODE_CHANGED;
 }
 
@@ -268,6 +268,11 @@ void grConvertToGrid() {
     rtilesG[l]->flag = 1;
     if (has_direction(l)) attach_rest(l);
   }
+}
+
+void grConvertToGridKeepingPlanes() {
+  grConvertToGrid();
+  grPathConvertRouting();
 }
 
 void grRestoreGriddedNet(int net) {

@@ -379,10 +379,24 @@ TEST_F(GridRealProgram, Ispd18DeletedNetsLeaveTheGrid) {
   }
 }
 
+// The verifier's errors on the sample's connections: the five via pads of
+// Metal2 below the minimum area (the search does not yet grow them), as
+// KLayout's deck finds, and nothing else.
+void expect_only_small_metal2_pads(const std::string &err) {
+  std::vector<std::string> errors;
+  std::istringstream in(err);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("ERROR[", 0) == 0) errors.push_back(line);
+  ASSERT_EQ(errors.size(), 5u) << err;
+  for (const std::string &e : errors) {
+    EXPECT_THAT(e, ::testing::StartsWith("ERROR[verify_minarea]:net:")) << err;
+    EXPECT_THAT(e, ::testing::EndsWith("layer:Metal2")) << err;
+  }
+}
+
 // The sample's connections written into the grid, then made tiles by
-// icgrid convert, which frees the grid.  The verifier finds only what
-// KLayout's deck finds: five via pads of Metal2 below the minimum area,
-// which the search does not yet grow.
+// icgrid convert, which frees the grid; the verifier finds only the small
+// Metal2 pads.
 TEST_F(GridRealProgram, Ispd18ConvertedGridVerifiesClean) {
   const std::string data = std::string(TEST_DATA_DIR) + "/ispd18/";
   translate_ispd(data + "ispd18_sample.input.lef", data + "ispd18_sample.input.def");
@@ -393,15 +407,7 @@ TEST_F(GridRealProgram, Ispd18ConvertedGridVerifiesClean) {
   ztest::RunResult r = ztest::run({WIRLEX, "-n", "-d", "v.tcl", "ispd"}, {{"ICDIR", icdir}}, dir.path());
   EXPECT_THAT(r.out, ::testing::HasSubstr("failed 0 ")) << r.out << r.err;
   EXPECT_THAT(r.out, ::testing::HasSubstr("probe 1\n")) << r.out;  // no grid left
-  std::vector<std::string> errors;
-  std::istringstream in(r.err);
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind("ERROR[", 0) == 0) errors.push_back(line);
-  ASSERT_EQ(errors.size(), 5u) << r.err;
-  for (const std::string &e : errors) {
-    EXPECT_THAT(e, ::testing::StartsWith("ERROR[verify_minarea]:net:")) << r.err;
-    EXPECT_THAT(e, ::testing::EndsWith("layer:Metal2")) << r.err;
-  }
+  expect_only_small_metal2_pads(r.err);
 }
 
 // The sample's connections written into the grid and out to a routing
@@ -435,6 +441,11 @@ TEST_F(GridRealProgram, Ispd18RoutingFileRestoredIntoTheGrid) {
     EXPECT_GT(n, 10) << net;
   }
   EXPECT_EQ(nets, 11);
+  // Restored alone into a fresh grid, the real planes keep the whole
+  // routing: the verifier finds only the five small Metal2 pads.
+  ztest::write_file(dir.file("v.tcl"), grid_mode_script(tracks) + "icgrid create\nicrestore a.rte\nicverify\n");
+  r = ztest::run({WIRLEX, "-n", "-d", "v.tcl", "ispd"}, {{"ICDIR", icdir}}, dir.path());
+  expect_only_small_metal2_pads(r.err);
   const std::string routed = dir.file("routed.def");
   ztest::write_file(dir.file("back.tcl"), "icread_lef " + lef + "\nicread_def " + def +
                                               "\nicread_routing b.rte\nicwrite_def -routing " + routed + "\n");
