@@ -400,7 +400,9 @@ ILLEGAL *illegal_init();
 void illegal_free(ILLEGAL *record);
 // Frees a record whose areas were never painted into the contours.
 void illegal_discard(ILLEGAL *record);
-// The record's plane of a routing layer, made on first use.
+// The record's vector of planes (one per routing layer), made when missing,
+// and its plane of a routing layer, made on first use (illegal_planes.cpp).
+void illegal_planes(ILLEGAL *record);
 YTILEPLANE *illegal_plane(ILLEGAL *record, int layer);
 void illegal_union(ILLEGAL *target, ILLEGAL *source);
 ILLEGAL *illegal_copy(ILLEGAL *source);
