@@ -350,23 +350,9 @@ bool fast_same_net(int net_a, int net_b) {
 
 YRECT fast_routing_boundary() {
   RouterTech *t = router_tech();
-  YRECT box = {MAZE_INF, MAZE_INF, -MAZE_INF, -MAZE_INF};
-  const double limit = MAZE_INF / 2;  // the outer keepin strips lie beyond
   double spacing = 0;
-  YRECT all = {-MAZE_INF, -MAZE_INF, MAZE_INF, MAZE_INF};
-  for (int l = 1; l <= t->nrouting; l++) {
-    spacing = std::max(spacing, common_spacing(l, 0, 0));
-    YTILEPLANE *p = rtilesG ? rtilesG[l] : nullptr;
-    for (YTILE *tile = p ? Ytile_enumerate(p, &all, nullptr) : nullptr; tile; tile = Ytile_enumerate(p, &all, tile)) {
-      if (!tile->data) continue;
-      YRECT r;
-      Ytile_rect_orient(p, tile, &r);
-      if (r.x1 <= -limit || r.y1 <= -limit || r.x2 >= limit || r.y2 >= limit) continue;
-      box = {std::min(box.x1, r.x1), std::min(box.y1, r.y1), std::max(box.x2, r.x2), std::max(box.y2, r.y2)};
-    }
-  }
-  if (box.x1 > box.x2) return {-1048576.0, -1048576.0, 1048576.0, 1048576.0};
-  return {box.x1 - spacing, box.y1 - spacing, box.x2 + spacing, box.y2 + spacing};
+  for (int l = 1; l <= t->nrouting; l++) spacing = std::max(spacing, common_spacing(l, 0, 0));
+  return routing_extent(spacing);
 }
 
 FASTSTATE *fast_init(int max_iterations, int keep_conflicts) {

@@ -502,6 +502,14 @@ void switchmaze_router();
 // Prepares the planes once (again when forced, or when keepins are asked
 // for and not yet added): keepins, every router pin, all contours.
 void tiledata_routing_init(int force, int with_keepins);
+// The box a maze pass keeps its searches within: the extent of the
+// planes' contents grown by ten pitches of layer 1 while the pass runs,
+// the planes' limits otherwise.  Without it a pass that sets no net boxes
+// could route through the free space out to the closing keepins.
+extern YRECT maze_boundaryG;
+// The box of every tile with data in the real planes, the closing keepins
+// left out, grown by `margin`; +-2^20 when the planes hold nothing.
+YRECT routing_extent(double margin);
 // Reroutes the nets one by one in the order the options choose, critical
 // nets (ICnet_priorityG) first; answers how many routed on the first pass.
 int beautify(int depth, int options);

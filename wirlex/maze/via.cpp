@@ -699,7 +699,8 @@ struct ViaTarget {
   bool reached;
 };
 
-// The tiles of z over the area that a via from the node may go to; with
+// The tiles of z over the area that a via from the node may go to, each
+// with its overlap with the node's tile within the routing boundary; with
 // `unreached_only`, those the search has not reached yet (the prefilter's
 // choice, looked at first since most tiles under a node are reached).
 std::vector<ViaTarget> via_targets(MAZECTX *ctx, EXPAND *p, int z, const YRECT &area, bool unreached_only) {
@@ -717,7 +718,7 @@ std::vector<ViaTarget> via_targets(MAZECTX *ctx, EXPAND *p, int z, const YRECT &
     if (c < 0) continue;
     YRECT ur;
     Ytile_rect_orient(plane, u, &ur);
-    out.push_back({u, c, intersect(p->rect, ur), reached});
+    out.push_back({u, c, intersect(intersect(p->rect, maze_boundaryG), ur), reached});
   }
   return out;
 }
@@ -759,7 +760,8 @@ int via_place_candidates(MAZECTX *ctx, EXPAND *p, int z, YDECK *deck) {
   int count = t->up_via_count[lower];
   if (count < 1) return 0;
   RouterVia **vias = t->up_vias[lower];
-  YRECT area = p->rect;
+  YRECT area = intersect(p->rect, maze_boundaryG);
+  if (area.x1 > area.x2 || area.y1 > area.y2) return 0;
   if (bbox_pruneG >= 0 && ctx->net >= 1 && ctx->net <= numnetsG) {
     RouterNet *n = rnet(ctx->net);
     area = intersect(area, {n->xmin, n->ymin, n->xmax, n->ymax});

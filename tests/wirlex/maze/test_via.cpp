@@ -754,6 +754,31 @@ TEST_F(Via, KeptWalksSeeTheRealPlaneChangeBetweenSearches) {
   EXPECT_FALSE(same(walked_after, walked_before)) << "the metal painted between the searches blocks";
 }
 
+// Free space runs on both metals from the design to the plane's limit, as
+// beyond a pin at the die's edge: within a maze pass no via is tried
+// beyond the routing boundary.
+TEST_F(Via, NoViaIsTriedBeyondTheRoutingBoundary) {
+  const double limit = YTILE_MAX / 2;
+  YRECT everywhere = {-limit, -limit, limit, limit}, column = {nm(4000), nm(0), nm(7000), limit};
+  for (int l : {2, 3}) {
+    tile_create(PLANE_CONTOUR, l, &everywhere, 0, TD_OBS);
+    tile_create(PLANE_CONTOUR, l, &column, 0, 0);
+  }
+  EXPAND *p = node_at(2, nm(5500), nm(500));
+  auto placed = [&] {
+    YDECK *deck = Ydeck_init();
+    via_place_candidates(&ctx_, p, 3, deck);
+    return boxes(deck);
+  };
+  ASSERT_FALSE(placed().empty());
+  const YRECT unbounded = maze_boundaryG;
+  maze_boundaryG = N(0, -1000, 10000, 3000);
+  const std::vector<YRECT> bounded = placed();
+  maze_boundaryG = unbounded;
+  ASSERT_FALSE(bounded.empty());
+  for (const YRECT &b : bounded) EXPECT_LE(b.y2, nm(3000)) << text(b);
+}
+
 }  // namespace
 
 }  // namespace test_via
