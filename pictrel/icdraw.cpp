@@ -79,24 +79,25 @@ bool plain_lines(ICgraphicsState *s, GC gc) {
 bool box_held(ICgraphicsState *s, GC gc, int left, int top, int width, int height) {
   if (s->box_stamp_width != s->width || s->box_stamp_height != s->height) {
     ICrelease(s->box_stamp);
-    s->box_stamp = YCALLOC(static_cast<size_t>(s->width) * s->height, unsigned);
+    s->box_stamp = YCALLOC(static_cast<size_t>(s->width) * s->height, unsigned short);
     s->box_stamp_width = s->width, s->box_stamp_height = s->height;
     s->box_run_gc = nullptr;
   }
   if (gc != s->box_run_gc || NextRequest(s->display) != s->box_run_next) {
     if (++s->box_run == 0) {  // the numbers wrapped: no pixel keeps an old one
-      std::fill_n(s->box_stamp, static_cast<size_t>(s->width) * s->height, 0u);
+      std::fill_n(s->box_stamp, static_cast<size_t>(s->width) * s->height, 0);
       s->box_run = 1;
     }
     s->box_run_gc = gc;
   }
   const int x1 = std::max(left, 0), x2 = std::min(left + width, s->width);
   const int y1 = std::max(top, 0), y2 = std::min(top + height, s->height);
+  const unsigned short run = s->box_run;
   bool held = true;
   for (int y = y1; y < y2; y++) {
-    unsigned *row = s->box_stamp + static_cast<size_t>(y) * s->width;
+    unsigned short *row = s->box_stamp + static_cast<size_t>(y) * s->width;
     for (int x = x1; x < x2; x++)
-      if (row[x] != s->box_run) held = false, row[x] = s->box_run;
+      if (row[x] != run) held = false, row[x] = run;
   }
   return held && x1 < x2 && y1 < y2;
 }

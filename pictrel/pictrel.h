@@ -81,8 +81,8 @@ struct ICgraphicsState {
   // covered it.
   GC box_run_gc;
   unsigned long box_run_next;
-  unsigned box_run;
-  unsigned *box_stamp;
+  unsigned short box_run;
+  unsigned short *box_stamp;
   int box_stamp_width, box_stamp_height;
   GC background_gc;
   Display *display;

@@ -302,11 +302,11 @@ struct LayerWalk {
 // An entry whose box is its whole drawing is drawn from its box alone;
 // the others through their objects.
 void walk_object(LayerWalk &walk, const YRECT &box, int tag, RoutingObject *object) {
+  if (!meets(walk.draw.view, box.x1, box.y1, box.x2, box.y2)) return;  // most often what leaves it out
   const int net = tag >> kNetShift;
   if (net < 1 || net > numnetsG || (walk.shown_only && !net_shown(net))) return;
   if (walk.min_size > 0 && std::max(box.x2 - box.x1, box.y2 - box.y1) < walk.min_size) return;
   if ((tag & kKeepout) && !(gmodeG & GMODE_KEEPOUTS)) return;
-  if (!meets(walk.draw.view, box.x1, box.y1, box.x2, box.y2)) return;
   if ((tag & kWholeBox) && !walk.draw.visit && routing_draw_mode == 2) {
     _ICdrawRect(box.x1, box.y1, box.x2, box.y2, walk.colour, nullptr);
     return;
