@@ -577,12 +577,51 @@ size_t store_objects() {
         for (RoutingObject *o = g->objects; o; o = o->next) n += (o->flags & 3) == YROUTING_VIA || o->wire.count >= 2;
   return n;
 }
+// A zoomed view draws exactly the routing boxes of the full view that meet
+// it: through the tree for a small view (in the tree's order), and in the
+// full view's order (where boxes of two colours overlap, the order decides
+// what shows) through the grid cells for a view over a few hundredths of
+// the layer, also one whose edges lie on the cells' edges, and through the
+// whole list for a large one.
+TEST_F(DesignRecording, ZoomedViewsDrawTheFullViewsBoxesThatMeetThemInOrder) {
+  EXPECT_EQ(eval("icgraphics_context design"), "design");
+  ASSERT_EQ(eval("icdraw routing solid"), "solid");
+  own_colours();
+  const int metal2 = kLayerColour + Yreadpar_layer2id("metal2");
+  auto boxes = [&](const double *view) {
+    ICstartFrame();
+    draw_design(view);
+    std::vector<std::vector<double>> in_order;
+    for (const ICprimitive &p : ICrecordedG)
+      if (p.kind == IC_PRIM_RECT && p.color == metal2) in_order.push_back({p.x1, p.y1, p.x2, p.y2});
+    return in_order;
+  };
+  const std::vector<std::vector<double>> full = boxes(nullptr);
+  ASSERT_GT(full.size(), 1000u);
+  double x1 = 1e300, y1 = 1e300, x2 = -1e300, y2 = -1e300;
+  for (const auto &b : full)
+    x1 = std::min(x1, b[0]), y1 = std::min(y1, b[1]), x2 = std::max(x2, b[2]), y2 = std::max(y2, b[3]);
+  const double w = x2 - x1, h = y2 - y1;
+  // Fractions of the extent: x, y, width, height.
+  const double views[][4] = {{0.4, 0.4, 0.05, 0.05}, {0.3, 0.2, 0.25, 0.25}, {0, 0, 0.25, 0.25},
+                             {0.75, 0.75, 0.25, 0.25}, {4 / 32.0, 9 / 32.0, 8 / 32.0, 5 / 32.0},
+                             {0.1, 0.1, 0.8, 0.8}};
+  for (const auto &v : views) {
+    const double view[4] = {x1 + v[0] * w, y1 + v[1] * h, x1 + (v[0] + v[2]) * w, y1 + (v[1] + v[3]) * h};
+    SCOPED_TRACE(std::to_string(v[0]) + " " + std::to_string(v[1]) + " " + std::to_string(v[2]));
+    std::vector<std::vector<double>> expected;
+    for (const auto &b : full)
+      if (b[2] >= view[0] && b[0] <= view[2] && b[3] >= view[1] && b[1] <= view[3]) expected.push_back(b);
+    EXPECT_GT(expected.size(), 5u);
+    std::vector<std::vector<double>> drawn = boxes(view);
+    if (v[2] * v[3] < 0.01) {  // the tree's order
+      std::sort(drawn.begin(), drawn.end());
+      std::sort(expected.begin(), expected.end());
+    }
+    EXPECT_EQ(drawn, expected);
+  }
+}
 
-// Entering the design, switching fast drawing off and on and framing the
-// design ten more times (as the pad commands do when they move a pad) leaves
-// each routing object in its trees once: a wire in its layer's, a via in
-// those of its metals and cut.  A change to the routing store shows at the
-// next redraw, and freed routing is never reached through a tree.
 TEST_F(DesignRecording, RoutingTreesHoldEachObjectOnceAndFollowTheStore) {
   EXPECT_EQ(eval("icgraphics_context design"), "design");
   EXPECT_EQ(eval("icdraw fast off"), "0");
@@ -818,3 +857,4 @@ TEST_F(DesignRecording, GdsViewLayersAndNetsAnswer) {
   EXPECT_EQ(eval("icnet number"), "3");
   EXPECT_EQ(eval("icgraphics_context design"), "design");
 }
+
