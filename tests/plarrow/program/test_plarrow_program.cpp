@@ -292,11 +292,56 @@ TEST_F(PlarrowProgram, AFeedPinOnANetIsNoCandidateForAPriorityNet) {
   write("chip.con", "ROWS 3\nROW 0 0 40 4\nROW 0 8 40 12\nROW 0 16 40 20\nENDROWS\nCORE 0 0 40 20\nNET a PRIORITY 5\n");
   write("chip.pl1", "u1 INV v0 10 0 12 4 0 1\nu3 INV v0 20 8 22 12 0 2\nf1 FEED v0 10.2 8 10.8 12 0 2\n"
                     "u4 INV v0 30 8 32 12 0 2\nu2 INV v0 10 16 12 20 0 3\n");
+  // One pass: its assignment is the one written.
+  add_parameters("TOLK*iterations : 1\n");
   auto r = plarrow({"-n", "chip"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_THAT(r.out, HasSubstr(" assigned region:4 feeds:    1 implicit:    0 explicit:    1\n"));
   EXPECT_THAT(r.out, HasSubstr("\nNumber of implicit feedthrus used : 0\nNumber of explicit feedthrus added: 1\n"));
   EXPECT_THAT(file("groute/output/chip.pl2"), HasSubstr("\nICFD_FEED_1.4(5) FEED v0 "));
+}
+
+// icglobal_route repeats the pass from the saved placement and keeps the
+// best: the lines of every iteration, the rows evened from the fifth, the
+// summary of the chosen one, its files, and the detour report under its
+// plain name.  An iteration number never reached keeps nothing: the
+// summary says iteration 0, a stale .rev goes, and the run fails.
+TEST_F(PlarrowProgram, TheLoopKeepsTheBestIterationAndWritesItsFiles) {
+  add_parameters("TOLK*iterations : 6\n");
+  auto r = plarrow({"-n", "chip"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  for (int i = 1; i <= 6; i++) {
+    const std::string head = "-------------------------------------------------------\n\nGLOBAL ROUTING ITERATION: " +
+                             std::to_string(i) + "\n\nplarrow did " + (i > 4 ? "" : "NOT ") + "call even_the_rows()\n";
+    EXPECT_THAT(r.out, HasSubstr(head)) << i;
+  }
+  EXPECT_THAT(r.out, HasSubstr("\nFINAL NUMBER OF TRACKS FOR THIS ITERATION: 0\n"
+                               "FINAL NUMBER OF IO TRACKS FOR THIS ITERATION: 0\n"
+                               "FINAL AREA = 2.40e+01 (6 x 4 [0 tracks])\n\n"
+                               "THIS G. ROUTING IS BEING SAVED AS BEST SO FAR\n\n\n"));
+  // Equal passes: the first stays the best.
+  size_t saved = 0;
+  for (size_t at = r.out.find("BEING SAVED"); at != std::string::npos; at = r.out.find("BEING SAVED", at + 1)) saved++;
+  EXPECT_EQ(saved, 1u);
+  const std::string summary = r.out.substr(r.out.find("\n\n*****************************************************"
+                                                      "******\nCHOSEN"));
+  const std::string golden = std::string(TEST_DATA_DIR) + "/plarrow/chip.chosen";
+  if (getenv("ZORVEX_UPDATE_GOLDEN")) ztest::write_file(golden, summary.substr(0, summary.find("\nStatistics:")));
+  EXPECT_EQ(summary.substr(0, summary.find("\nStatistics:")), ztest::read_file(golden));
+  for (const char *f : {"groute/chip.gpth", "groute/chip.vreport", "groute/output/chip.pl2", "groute/output/chip.gdens"})
+    EXPECT_TRUE(exists(f)) << f;
+  EXPECT_FALSE(exists("groute/chip.vreport.best"));
+  EXPECT_FALSE(exists("chip.rev"));
+
+  write("chip.rev", "Row evening is necessary\n");
+  add_parameters("TOLK*iterations : 2\nTOLK*chosen_iteration : 3\n");
+  r = plarrow({"-n", "chip"});
+  EXPECT_NE(r.status, 0);
+  EXPECT_THAT(r.out, HasSubstr("CHOSEN ITERATION:0 :\n*ACTUAL* FINAL AREA = "));
+  EXPECT_THAT(r.out, HasSubstr("[2147483647 tracks]) [2147483647 peak tracks]\n"));
+  EXPECT_THAT(r.out, Not(HasSubstr("BEING SAVED")));
+  EXPECT_THAT(r.err, HasSubstr("No global routing iteration was kept.")) << r.err;
+  for (const char *f : {"chip.rev", "groute/chip.gpth", "groute/output/chip.pl2"}) EXPECT_FALSE(exists(f)) << f;
 }
 
 // Prerouted wiring of the constraints becomes pins of the prerouting
@@ -1020,7 +1065,7 @@ TEST_F(PlarrowTranslated, OnePassOnGcdAssignsFeedsAndWritesThePlacement) {
 TEST_F(PlarrowTranslated, OverTheCellFeedsCarryGcdsCrossings) {
   gcd();
   add_lines("gcd.par", "TOLK*vertical_wire_weight : 1.0\nTOLK*pin_layers : metal1\nTOLK*over_the_cell on\n"
-                       "TOLK*script : s.tcl\n");
+                       "TOLK*script : s.tcl\nTOLK*iterations : 1\n");
   write("s.tcl", "load " PORT_PROBE " Portprobe\nprobe_feed_dump\nicglobal_route\n");
   auto r = plarrow({"-n", "gcd"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -1519,7 +1564,7 @@ TEST_F(PlarrowTranslated, SpacingAdjustmentOfGcdLeavesNoNewSpacingViolation) {
   if (klayout.empty()) GTEST_SKIP() << "klayout is not installed";
   gcd();
   add_lines("gcd.par", "TOLK*vertical_wire_weight : 1.0\nTOLK*pin_layers : metal1\nTOLK*reassign_iterations : 2\n"
-                       "TOLK*drc_adjust_placement : FILLCELL_X1\n");
+                       "TOLK*drc_adjust_placement : FILLCELL_X1\nTOLK*iterations : 1\n");
   auto r = plarrow({"-n", "gcd"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_THAT(r.out, HasSubstr("Adjusting placement for DV rules...done.\n"));
