@@ -822,6 +822,20 @@ class PlarrowTranslated : public ::testing::Test, public PlarrowRun {
   }
 };
 
+// The iterations draw from one generator: two runs of gcd with the same
+// seed write the same placement, byte for byte.
+TEST_F(PlarrowTranslated, TwoRunsWithOneSeedWriteTheSamePlacement) {
+  gcd();
+  add_lines("gcd.par", "TOLK*pin_layers : metal1\nTOLK*iterations : 3\n");
+  auto r = plarrow({"-n", "-S", "7", "gcd"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string first = file("groute/output/gcd.pl2");
+  ASSERT_FALSE(first.empty());
+  r = plarrow({"-n", "-S", "7", "gcd"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(file("groute/output/gcd.pl2") == first);
+}
+
 TEST_F(PlarrowTranslated, GcdLoadsWithTheDesignsCounts) {
   gcd();
   // The translator writes the global router's switches and the general
