@@ -344,6 +344,51 @@ TEST_F(PlarrowProgram, TheLoopKeepsTheBestIterationAndWritesItsFiles) {
   for (const char *f : {"chip.rev", "groute/chip.gpth", "groute/output/chip.pl2"}) EXPECT_FALSE(exists(f)) << f;
 }
 
+// A declared scan chain is reordered nearest cell first from its start:
+// u1, then u3 (the nearest input), u2, and the end cell u4.  The nets are
+// rewired and the net reaching the end takes the end net's name; when that
+// net also drives a pad, the old end net is renamed "<name>_01" and an
+// assignment ties the names.  The report and the rewritten circuit show
+// it; without a chain neither file is written.
+TEST_F(PlarrowProgram, ScanChainsAreReorderedNearestFirstAndTheCircuitWritten) {
+  auto r = plarrow({"-n", "chip"});
+  EXPECT_FALSE(exists("chip.scan"));
+  EXPECT_FALSE(exists("groute/output/zorvex.ckt"));
+  write("chip.ckt", "CIRCUIT chip\nINSTANCE u1 INV ( si A ) ( n1 Z )\nINSTANCE u2 INV ( n1 A ) ( n2 Z )\n"
+                    "INSTANCE u3 INV ( n2 A ) ( n3 Z )\nINSTANCE u4 INV ( n3 A ) ( so Z )\n"
+                    "INSTANCE m1 MAC ( so I ) ( si O )\nENDCIRCUIT\n");
+  write("chip.pl1", "u1 INV 2 10 4 14 0 1\nu2 INV 14 10 16 14 0 1\nu3 INV 6 10 8 14 0 1\nu4 INV 10 10 12 14 0 1\n"
+                    "m1 MAC 4 2 10 8 0 0\n");
+  write("chip.con", file("chip.con") + "SCANPATH u1 A u4 Z\n( u1 A u1 Z )\n( u2 A u2 Z )\n( u3 A u3 Z )\n"
+                                       "( u4 A u4 Z )\n");
+  r = plarrow({"-n", "chip"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("[update_scan_chains]:groute/output/zorvex.ckt written.\n"));
+  const std::string golden = std::string(TEST_DATA_DIR) + "/plarrow/chip.scan";
+  if (getenv("ZORVEX_UPDATE_GOLDEN")) ztest::write_file(golden, file("chip.scan"));
+  EXPECT_EQ(file("chip.scan"), ztest::read_file(golden));
+  // The chain's nets n1, n2, n3 in the new order; n3 reaches the end.
+  const std::string ckt = file("groute/output/zorvex.ckt");
+  for (const char *inst : {" INSTANCE u3 INV\n  (n1 A) (n2 Z)\n", " INSTANCE u2 INV\n  (n2 A) (n3 Z)\n",
+                           " INSTANCE u4 INV\n  (n3 A) (so Z)\n"})
+    EXPECT_THAT(ckt, HasSubstr(inst)) << ckt;
+
+  // A pad on the last cell's output net.
+  std::string lib = file("chip.lib");
+  lib.insert(lib.rfind("ENDLIBRARY"), "MODEL OPAD TYPE PAD\nVERSION v0\nBOUNDARY (0 0) (0 1) (1 1) (1 0)\nPIN I I\n"
+                                      "  PORT I RECT (0.3 0.3) (0.7 0.7) LAYER M2\nENDVERSION\nENDMODEL\n");
+  write("chip.lib", lib);
+  std::string circuit = file("chip.ckt");
+  write("chip.ckt", circuit.insert(circuit.find("ENDCIRCUIT"), "INSTANCE p1 OPAD ( n2 I )\n"));
+  write("chip.pl1", file("chip.pl1") + "p1 OPAD 18 15 19 16 0 -3\n");
+  r = plarrow({"-n", "chip"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string renamed = file("groute/output/zorvex.ckt");
+  for (const char *inst : {" INSTANCE u3 INV\n  (n1 A) (n3_01 Z)\n", " INSTANCE u2 INV\n  (n3_01 A) (n2 Z)\n",
+                           " INSTANCE u4 INV\n  (n2 A) (so Z)\n", " _ICASSIGN_ n3 = n2\n"})
+    EXPECT_THAT(renamed, HasSubstr(inst)) << renamed;
+}
+
 // Prerouted wiring of the constraints becomes pins of the prerouting
 // pseudo instance: one per fixed net group with wires or rectangles, its
 // shapes on their layers (an extended wire grows half its width, the
