@@ -5,10 +5,12 @@
 #include <climits>
 #include <cstdio>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "driver.h"
 #include "groute.h"
+#include "model.h"
 #include "regions.h"
 #include "sapad.h"
 #include "satime_graph.h"
@@ -35,6 +37,8 @@ struct SAVEDROW {
 std::vector<SAVEDINST> saved_instsG;
 std::vector<SAVEDROW> saved_rowsG;
 double saved_coreG[4], saved_padringG[4];
+// The instance counts that go with the saved instances.
+int saved_stdG, saved_macrosG, saved_pinsG, saved_signal_pinsG;
 
 // The best pass of one call so far.
 struct BEST {
@@ -58,9 +62,29 @@ void save_initial_placement() {
                       b->first_length, b->reference, b->rail_gap};
   }
   for (int k = 0; k < 4; k++) saved_coreG[k] = SAcoreG[k], saved_padringG[k] = SApadringG[k];
+  saved_stdG = numstdG, saved_macrosG = nummacrosG, saved_pinsG = numpinsG, saved_signal_pinsG = num_signal_pinsG;
+}
+
+// Instances a pass added to the design (the spacing adjustment's spacers)
+// are no part of the placement the next pass starts from.
+void drop_added_instances() {
+  std::unordered_set<const YINST *> saved;
+  for (const SAVEDINST &s : saved_instsG) saved.insert(s.inst);
+  std::vector<YINST *> added;
+  for (int i = 1; i <= numinstsG; i++)
+    if (!saved.count(instarrayG[i])) added.push_back(instarrayG[i]);
+  if (added.empty()) return;
+  for (YINST *inst : added) {
+    initialised_instsG.erase(inst);
+    Ystructure_free_instance(inst, 1);
+  }
+  Ystructure_instance_end();
+  numstdG = saved_stdG, nummacrosG = saved_macrosG, numpinsG = saved_pinsG, num_signal_pinsG = saved_signal_pinsG;
+  instnum_update();
 }
 
 void restore_initial_placement() {
+  drop_added_instances();
   for (int r = 1; r <= numRowsG && r < static_cast<int>(saved_rowsG.size()); r++) {
     YBLOCK *b = barrayG[r];
     const SAVEDROW &s = saved_rowsG[r];

@@ -1623,9 +1623,11 @@ TEST_F(PlarrowTranslated, SpacingAdjustmentOfGcdLeavesNoNewSpacingViolation) {
   if (klayout.empty()) GTEST_SKIP() << "klayout is not installed";
   gcd();
   add_lines("gcd.par", "TOLK*vertical_wire_weight : 1.0\nTOLK*pin_layers : metal1\nTOLK*reassign_iterations : 2\n"
-                       "TOLK*drc_adjust_placement : FILLCELL_X1\nTOLK*iterations : 1\n");
+                       "TOLK*drc_adjust_placement : FILLCELL_X1\nTOLK*iterations : 2\n");
   auto r = plarrow({"-n", "gcd"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
+  // The second pass starts without the first one's spacers.
+  EXPECT_THAT(r.out, HasSubstr("\nGLOBAL ROUTING ITERATION: 2\n")) << r.out;
   EXPECT_THAT(r.out, HasSubstr("Adjusting placement for DV rules...done.\n"));
   const std::string data = std::string(TEST_DATA_DIR) + "/nangate45/";
   const std::string lefs = data + "Nangate45_tech.lef," + data + "Nangate45_stdcell.lef";
