@@ -1,5 +1,5 @@
 // STAND-IN: the steps of the pass that a later version builds leave the
-// pass's state as it is, and the detail-routing hand-off is not part of
+// pass's state as it is, and the switchbox decomposition is not part of
 // this version.
 #include <cstdio>
 #include <string>
@@ -30,9 +30,13 @@ void setup_detail_gr() { setup_region_grid(); }
 void check_graphics(int) {}
 void process_graphics() {}
 
-void detail_route() { not_yet("icdetail_route", "The detail-routing hand-off"); }
-void output_switchboxes() { not_yet("icdetail_route", "Switchbox output"); }
-void exec_detail_route() { not_yet("icdetail_route", "The detail router run"); }
+// The input files are written without switchboxes: the routing pieces the
+// decomposition cuts into switchboxes are not made yet.
+void detail_route() {
+  Ymessage_print(YMSG_PLAIN, "detail_route", "Switchbox decomposition.\n");
+  not_yet("detail_route", "The switchbox decomposition");
+  output_switchboxes();
+}
 
 
 int rebuild_steiner(int, std::vector<int> *, int, SEGMENT *) { return 0; }

@@ -351,6 +351,8 @@ TEST_F(PlarrowProgram, TheLoopKeepsTheBestIterationAndWritesItsFiles) {
 // assignment ties the names.  The report and the rewritten circuit show
 // it; without a chain neither file is written.
 TEST_F(PlarrowProgram, ScanChainsAreReorderedNearestFirstAndTheCircuitWritten) {
+  // Without the hand-off, which writes its own circuit there.
+  add_parameters("TOLK*detail_route off\n");
   auto r = plarrow({"-n", "chip"});
   EXPECT_FALSE(exists("chip.scan"));
   EXPECT_FALSE(exists("groute/output/zorvex.ckt"));
@@ -586,6 +588,8 @@ TEST_F(PlarrowProgram, InputsOfTheOutputDirectoriesAreReadAndLinkedIntoTheRouteO
   ztest::run({"/bin/mkdir", "-p", dir.file("output"), dir.file("place/output")});
   ztest::run({"/bin/cp", dir.file("chip.lib"), dir.file("output/zorvex.lib")});
   ztest::run({"/bin/cp", dir.file("chip.ckt"), dir.file("place/output/zorvex.ckt")});
+  // The hand-off would write its own circuit in the link's place.
+  add_parameters("TOLK*detail_route off\n");
   auto r = plarrow({"-n", "chip"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_THAT(r.out, HasSubstr("[parser]:Library file:output/zorvex.lib...\n"
@@ -603,6 +607,8 @@ TEST_F(PlarrowProgram, CompressedInputsAreReadAndLinkedAsTheyAre) {
   ztest::run({"/bin/mkdir", "-p", dir.file("output")});
   ztest::run({"/bin/cp", dir.file("chip.lib"), dir.file("output/zorvex.lib")});
   ztest::run({"/bin/gzip", dir.file("output/zorvex.lib"), dir.file("chip.ckt")});
+  // The hand-off would write its own circuit in the link's place.
+  add_parameters("TOLK*detail_route off\n");
   auto r = plarrow({"-n", "chip"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_THAT(r.out, HasSubstr("Number of Standard Cells: 3\n"));
@@ -669,7 +675,7 @@ TEST_F(PlarrowProgram, DriverCommandsAnswerHelpAndTheirOptions) {
   EXPECT_THAT(r.err, HasSubstr("ERROR[icglobal_route]:Unknown option:3\n"));
   EXPECT_THAT(r.out, HasSubstr("v=1\n"));
   EXPECT_THAT(r.err, HasSubstr("ERROR[icdetail_route]:Unknown option:-bogus\n"));
-  EXPECT_THAT(r.out, HasSubstr("[icdetail_route]:Switchbox output is not available in this version.\n"));
+  EXPECT_EQ(file("groute/output/chip.ddo"), "icswroute\nicoutput\n");
   EXPECT_THAT(r.out, Not(HasSubstr("detail router run")));
   EXPECT_THAT(r.out, HasSubstr("s=1/0/0\nl=1\n"));
   EXPECT_THAT(r.out, HasSubstr("[help]:The following commands are available in addition to\n"
@@ -798,6 +804,10 @@ class PlarrowTranslated : public ::testing::Test, public PlarrowRun {
     write(name + ".lib", lib);
   }
   void add_lines(const std::string &name, const std::string &lines) { write(name, file(name) + lines); }
+  // These tests judge the pass; the detail router's input files the
+  // hand-off writes into groute/output would be what the translator reads
+  // back there.
+  static constexpr const char *kNoHandoff = "TOLK*detail_route off\n";
   // The core the placer would give: the rows' bounding box.
   void add_core(const std::string &name) {
     std::istringstream in(file(name + ".con"));
@@ -817,6 +827,7 @@ class PlarrowTranslated : public ::testing::Test, public PlarrowRun {
     translate({"ispd18/ispd18_sample.input.lef"}, "ispd18/ispd18_sample.input.def", "ispd");
     add_feed("ispd", "0.2", "1.71", "Metal2");
     add_core("ispd");
+    add_lines("ispd.par", kNoHandoff);
   }
   // gcd as placed, with its power routing kept and its signal wiring taken
   // out (a placed design to be routed), or (`unfilled`) with its filler
@@ -850,6 +861,7 @@ class PlarrowTranslated : public ::testing::Test, public PlarrowRun {
     translate({"nangate45/Nangate45_tech.lef", "nangate45/Nangate45_stdcell.lef"}, def, "gcd");
     add_feed("gcd", "0.19", "1.4", "metal2");
     add_core("gcd");
+    add_lines("gcd.par", kNoHandoff);
   }
   // Feeds through feed cells alone: the feed cell's layer is the one
   // over-the-cell layer, and no position over the cells is free of it.
