@@ -552,6 +552,9 @@ void fast_detail_router(int max_iterations, int keep_conflicts, int) {
   }
   delete_net(-1, 1);
   illegalG = nullptr;
+  // Until the routes are written the real planes hold pins and obstacles
+  // only: what the via placement finds in them serves every search.
+  via_walks_keep(1);
 
   Ymessage_print2(YMSG_IMMEDIATE, kRoutine, "Constructing initial routes...");
   if (verbose) Ymessage_print2(YMSG_IMMEDIATE, nullptr, "\n");
@@ -633,6 +636,7 @@ void fast_detail_router(int max_iterations, int keep_conflicts, int) {
       if (!excluded(st, s) && !fast_route_is_free(st, s)) st->chosen[s] = 0;
   }
   Ymessage_print2(YMSG_IMMEDIATE, kRoutine, "final result completed %d routes out of %d\n", routes, n);
+  via_walks_keep(0);
   fast_write_routes(st);
   FASTMESSAGE received{nullptr, 0};
   if (fast_exchangeG && fast_exchangeG(&received) && received.bytes) fast_take_records(&received);

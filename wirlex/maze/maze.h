@@ -135,6 +135,11 @@ struct MazeSearch {
 extern MazeSearch mz_searchG;
 // Forgets the real-plane tiles the via placement kept for the search.
 void via_walks_reset();
+// While on, the tiles kept of each real plane serve the searches that
+// follow too, as long as the plane is not changed (its stamp); a caller
+// that routes many nets over planes that hold only pins and obstacles
+// turns it on for that time, and off again, which forgets them all.
+void via_walks_keep(int on);
 // The cells over which it files them now, every plane's and store's.
 long via_walks_cells();
 

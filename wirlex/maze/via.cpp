@@ -152,6 +152,7 @@ struct CellGrid {
 
 struct PlaneCells {
   YTILEPLANE *plane;
+  long stamp;   // the plane's when the cells were filed
   double side;  // of a cell
   CellGrid<WalkedTile> cells;
 };
@@ -172,6 +173,7 @@ struct StoreCells {
 
 struct SearchWalks {
   bool active = false;  // while a node's vias are placed in a search
+  bool kept = false;    // the planes' cells outlive a search (via_walks_keep)
   std::vector<PlaneCells> planes;
   std::vector<StoreCells> stores;
 };
@@ -212,10 +214,16 @@ const std::vector<WalkedTile> &cell_tiles(PlaneCells &c, long i, long j) {
 // A cell a few windows of a via's rules across.
 double cell_side() { return std::max(1.0, 8 * T()->pitch[1]); }
 
+// The plane's cells; those filed under another stamp of the plane are
+// refiled.
 PlaneCells &plane_cells(YTILEPLANE *plane) {
+  const long stamp = Ytile_stamp(plane);
   for (PlaneCells &c : search_walksG.planes)
-    if (c.plane == plane) return c;
-  search_walksG.planes.push_back({plane, cell_side(), {}});
+    if (c.plane == plane) {
+      if (c.stamp != stamp) c = {plane, stamp, cell_side(), {}};
+      return c;
+    }
+  search_walksG.planes.push_back({plane, stamp, cell_side(), {}});
   return search_walksG.planes.back();
 }
 
@@ -297,8 +305,13 @@ void for_tiles_any_order(YTILEPLANE *plane, const YRECT &window, F visit) {
 }  // namespace
 
 void via_walks_reset() {
-  search_walksG.planes.clear();
+  if (!search_walksG.kept) search_walksG.planes.clear();
   search_walksG.stores.clear();
+}
+
+void via_walks_keep(int on) {
+  search_walksG.kept = on != 0;
+  if (!on) search_walksG.planes.clear();
 }
 
 long via_walks_cells() {
