@@ -27,11 +27,13 @@
 // ---------------------------------------------------------------------------
 // Shell commands
 
-int Ysystem(const char *program, int fatal, const char *command, YSYSTEM_FUNC callback) {
-  if (!command) return -1;
+namespace {
+
+// Runs the child that `exec` becomes and waits for it, like system(3): the
+// child gets the terminal's interrupts, this process waits them out.
+template <typename EXEC>
+int run_child(const char *program, int fatal, YSYSTEM_FUNC callback, EXEC exec) {
   if (!program) program = "";
-  // Like system(3): the shell's children get the terminal's interrupts,
-  // this process waits them out.
   struct sigaction ignore = {}, old_int, old_quit;
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
@@ -42,7 +44,7 @@ int Ysystem(const char *program, int fatal, const char *command, YSYSTEM_FUNC ca
     return -1;
   }
   if (pid == 0) {
-    execl("/bin/sh", "sh", "-c", command, (char *)nullptr);
+    exec();
     _exit(127);
   }
   sigaction(SIGINT, &ignore, &old_int);
@@ -77,6 +79,18 @@ int Ysystem(const char *program, int fatal, const char *command, YSYSTEM_FUNC ca
   if (callback) callback(sig);
   if (fatal) Yprogram_exit(1);
   return sig ? -sig : -1;
+}
+
+}  // namespace
+
+int Ysystem(const char *program, int fatal, const char *command, YSYSTEM_FUNC callback) {
+  if (!command) return -1;
+  return run_child(program, fatal, callback, [command] { execl("/bin/sh", "sh", "-c", command, (char *)nullptr); });
+}
+
+int Ysystem_argv(const char *program, int fatal, char *const argv[], YSYSTEM_FUNC callback) {
+  if (!argv || !argv[0]) return -1;
+  return run_child(program, fatal, callback, [argv] { execv(argv[0], argv); });
 }
 
 // ---------------------------------------------------------------------------

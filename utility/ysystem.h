@@ -35,6 +35,10 @@ typedef void (*YSYSTEM_FUNC)(int signal);
 // The child's exit code (0 for success); a child stopped or killed by a
 // signal gives the negated signal number (the callback gets it as it is).
 int Ysystem(const char *program, int fatal, const char *command, YSYSTEM_FUNC callback);
+// The same for a program started from its argument vector (argv[0] its
+// path, null-terminated), with no shell between: no word is interpreted.
+// A program that cannot be executed exits with 127.
+int Ysystem_argv(const char *program, int fatal, char *const argv[], YSYSTEM_FUNC callback);
 int YcopyFile(const char *from, const char *to);
 int Yrm_files(const char *path);
 int YmoveFile(const char *from, const char *to);

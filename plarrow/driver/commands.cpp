@@ -57,7 +57,7 @@ int icdetail_func(ClientData, Tcl_Interp *, int argc, const char *argv[]) {
     output_switchboxes();
     umodeG = saved;
   }
-  if (!no_exec) exec_detail_route();
+  if (!no_exec && exec_detail_route()) return TCL_ERROR;
   return TCL_OK;
 }
 

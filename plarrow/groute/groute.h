@@ -28,10 +28,17 @@ struct YDECK;
 // runs one routing pass per iteration, keeping the best.
 void global_route_loop();
 // The switchbox decomposition and the detail router's input files; the
-// switchboxes alone; the detail router's run.
+// input files alone (groute/output: zorvex.lib, .ckt, .con, <design>.par
+// and the router's script <design>.ddo).
 void detail_route();
 void output_switchboxes();
-void exec_detail_route();
+// The detail router's run in route/, where <design>.lib, .ckt, .con and
+// .par are links to the files of groute/output.  Answers 0 when the router
+// ended well; a router that asks to end everything (77) ends this program
+// with that status.  A failure is remembered in detail_route_failedG, and
+// the program then ends with status 1.
+int exec_detail_route();
+extern int detail_route_failedG;
 
 // ---------------------------------------------------------------- trees of segments
 

@@ -1,6 +1,6 @@
 // STAND-IN: the iteration loop, the tree repairs, cell swaps,
-// spacing adjustment and the
-// detail-routing hand-off are not part of this version.  The loop runs one
+// spacing adjustment and the switchbox decomposition are not part of this
+// version.  The loop runs one
 // routing pass on the placement and writes its placement and densities;
 // each step of the pass that a later version builds leaves the pass's
 // state as it is.
@@ -47,9 +47,13 @@ void setup_detail_gr() { setup_region_grid(); }
 void check_graphics(int) {}
 void process_graphics() {}
 
-void detail_route() { not_yet("icdetail_route", "The detail-routing hand-off"); }
-void output_switchboxes() { not_yet("icdetail_route", "Switchbox output"); }
-void exec_detail_route() { not_yet("icdetail_route", "The detail router run"); }
+// The input files are written without switchboxes: the routing pieces the
+// decomposition cuts into switchboxes are not made yet.
+void detail_route() {
+  Ymessage_print(YMSG_PLAIN, "detail_route", "Switchbox decomposition.\n");
+  not_yet("detail_route", "The switchbox decomposition");
+  output_switchboxes();
+}
 
 
 int rebuild_steiner(int, std::vector<int> *, int, SEGMENT *) { return 0; }

@@ -310,6 +310,26 @@ TEST(System, ExitCodesAndSignals) {
   waitpid(stopped, nullptr, 0);
 }
 
+// From an argument vector no word is read by a shell: a word with blanks,
+// quotes and a command substitution arrives as it is, and the child's
+// status comes back as from the shell form; a program that cannot be
+// executed answers 127.
+TEST(System, ArgumentVectorsReachTheChildWordForWord) {
+  TempDir dir;
+  const std::string out = dir.file("words"), odd = "a b $(touch " + dir.file("pwned") + ") 'q'";
+  const std::string script = "for w in \"$@\"; do printf '%s\\n' \"$w\"; done > " + out + "; exit 5";
+  std::vector<std::string> words{"/bin/sh", "-c", script, "sh", odd, ""};
+  std::vector<char *> argv;
+  for (std::string &w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  EXPECT_EQ(Ysystem_argv("p", 0, argv.data(), nullptr), 5);
+  EXPECT_EQ(read_file(out), odd + "\n\n");
+  EXPECT_FALSE(ztest::file_exists(dir.file("pwned")));
+  char missing[] = "/nonexistent/program";
+  char *none[] = {missing, nullptr};
+  EXPECT_EQ(Ysystem_argv("p", 0, none, nullptr), 127);
+}
+
 TEST(System, FatalFlagEndsOnSignal) {
   auto r = ztest::run({ztest::prog("sys_fatal"), "system", "kill -TERM $$"});
   EXPECT_EQ(r.status, 1);

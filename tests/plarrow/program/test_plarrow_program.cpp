@@ -579,7 +579,7 @@ TEST_F(PlarrowProgram, DriverCommandsAnswerHelpAndTheirOptions) {
   EXPECT_THAT(r.err, HasSubstr("ERROR[icglobal_route]:Unknown option:3\n"));
   EXPECT_THAT(r.out, HasSubstr("v=1\n"));
   EXPECT_THAT(r.err, HasSubstr("ERROR[icdetail_route]:Unknown option:-bogus\n"));
-  EXPECT_THAT(r.out, HasSubstr("[icdetail_route]:Switchbox output is not available in this version.\n"));
+  EXPECT_EQ(file("groute/output/chip.ddo"), "icswroute\nicoutput\n");
   EXPECT_THAT(r.out, Not(HasSubstr("detail router run")));
   EXPECT_THAT(r.out, HasSubstr("s=1/0/0\nl=1\n"));
   EXPECT_THAT(r.out, HasSubstr("[help]:The following commands are available in addition to\n"
