@@ -5,7 +5,7 @@
 # discovered tests (tests/CMakeLists.txt); add a test here when it takes
 # more than a couple of seconds.
 set_tests_properties(RoutingMilestone.TheFastRouterRoutesGcdCleanAsJudgedByKlayout PROPERTIES COST 212)
-set_tests_properties(RoutingMilestone.TheDefaultScriptRoutesGcdCleanAsJudgedByKlayout PROPERTIES COST 300)
+set_tests_properties(RoutingMilestone.TheDefaultScriptRoutesGcdCleanAsJudgedByKlayout PROPERTIES COST 330)
 set_tests_properties(PassesProgram.ALevelOneMazePassLeavesNoTwoNetsTouching PROPERTIES COST 43)
 set_tests_properties(VerifyProgram.GcdAsItStandsAndSeeded PROPERTIES COST 36)
 set_tests_properties(GcdNetRoutingAll.EveryNetRoutedAgainInTurnIsConnectedWhenSaidSo PROPERTIES COST 32)

@@ -439,7 +439,12 @@ bool tile_clear_area(YTILEPLANE *plane, const YRECT &area, bool truncate, bool (
   if (!plane) return false;
   YRECT a = area;
   // The tiles that go, and, for painting the plane again, the tiles under
-  // the area that stay (or the parts of them outside it).
+  // the area that stay (or the parts of them outside it).  The tiles that
+  // go are kept only while they may yet be painted as space: once they
+  // reach a quarter of the plane it is painted again from what stays, and
+  // only their count is wanted.
+  const bool logged = plane->history_on && plane->history;
+  long doomed_count = 0;
   std::vector<YRECT> doomed, kept;
   std::vector<void *> kept_data;
   std::vector<YRECT> outside;
@@ -465,10 +470,14 @@ bool tile_clear_area(YTILEPLANE *plane, const YRECT &area, bool truncate, bool (
       r = {std::max(r.x1, area.x1), std::max(r.y1, area.y1), std::min(r.x2, area.x2), std::min(r.y2, area.y2)};
       if (r.x2 <= r.x1 || r.y2 <= r.y1) continue;
     }
-    doomed.push_back(r);
+    doomed_count++;
+    if (logged || doomed_count * 4 < plane->tiles)
+      doomed.push_back(r);
+    else if (!doomed.empty())
+      std::vector<YRECT>().swap(doomed);
   }
-  if (doomed.empty()) return false;
-  if ((plane->history_on && plane->history) || static_cast<long>(doomed.size()) * 4 < plane->tiles) {
+  if (!doomed_count) return false;
+  if (logged || doomed_count * 4 < plane->tiles) {
     Ytile_add_many(plane, doomed.data(), static_cast<long>(doomed.size()), nullptr);
     return true;
   }

@@ -6,7 +6,9 @@
 // routed DEF also by Magic's design rule check and netgen's comparison of
 // the layout Magic extracts with the DEF's nets.  gcd on the Nangate 45
 // library with its signal routing stripped, and the ISPD 2018 sample.  The
-// nets left unrouted, the shorts and the rules broken are named.
+// nets left unrouted, the shorts and the rules broken are named.  In the
+// default script's routing of both a short and a spacing fault are seeded:
+// the router's check names exactly the nets the judges flag.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <iostream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,6 +55,9 @@ struct Design {
   // The design's own routing script kept beside it, run as it stands (it
   // writes <name>.rte); in place of `routing` when given.
   std::string own_script = "";
+  // A short and a spacing fault are seeded in its routing (see
+  // seed_faults), which its check finds clean as it stands.
+  bool faults = false;
 };
 
 const std::string kData = std::string(TEST_DATA_DIR);
@@ -142,6 +148,96 @@ std::string deletions(const std::string &layer, const Die &die) {
        "  foreach g [icgeometry intersect LAYER $::layer $::die] {puts $f $g}\n  close $f\n}\n"
        "dump before.txt\nicdelete_routing -truncate {*}$box $layer\ndump after.txt\n";
   return s.str();
+}
+
+// A place on `layer` with no metal of it within half a micron of the faults
+// seeded there (below), printed "faults X Y WIDTH SPACING" with the
+// layer's width and spacing.
+std::string fault_spot(const std::string &layer, const Die &die) {
+  std::ostringstream s;
+  s << "lassign {" << die.x1 << ' ' << die.y1 << ' ' << die.x2 << ' ' << die.y2 << "} dx1 dy1 dx2 dy2\n"
+    << "set spot {}\n"
+       "for {set y [expr {$dy1 + 1}]} {$spot eq {} && $y < $dy2 - 2} {set y [expr {$y + 0.5}]} {\n"
+       "  for {set x [expr {$dx1 + 1}]} {$x < $dx2 - 2} {set x [expr {$x + 0.5}]} {\n"
+       "    if {![llength [icgeometry intersect LAYER "
+    << layer
+    << " [list [expr {$x - 0.5}] [expr {$y - 0.5}] [expr {$x + 1.4}] [expr {$y + 1.3}]]]]} {\n"
+       "      set spot [list $x $y]\n      break\n    }\n  }\n}\n"
+       "puts \"faults $spot [iclayers width "
+    << layer << "] [iclayers spacing " << layer << "]\"\n";
+  return s.str();
+}
+
+// The routing file with faults seeded at (x, y) on `layer`, in wires of
+// the first four signal nets with routing and plain names: the first two
+// overlap (a short), the last two run along each other half a spacing
+// apart.  The four nets, and the boxes (microns) of the short and of the
+// spacing fault.
+struct Seeded {
+  std::string rte;
+  std::vector<std::string> nets;
+  Die short_at, spacing_at;
+};
+Seeded seed_faults(const std::string &rte, const std::string &layer, double x, double y, double width,
+                   double spacing) {
+  Seeded s{rte, {}, {}, {}};
+  std::smatch u;
+  EXPECT_TRUE(std::regex_search(rte, u, std::regex(R"(UNITS DISTANCE MICRONS (\d+))")));
+  const double units = u.empty() ? 1000 : std::stod(u[1]);
+  auto dbu = [units](double v) { return std::lround(v * units); };
+  const long w = dbu(width), gap = dbu(spacing) / 2, x1 = dbu(x), y1 = dbu(y), y2 = y1 + dbu(0.6);
+  const long rects[4][4] = {{x1, y1, x1 + dbu(0.6), y1 + w},
+                            {x1 + dbu(0.3), y1 + w / 2, x1 + dbu(0.9), y1 + w / 2 + w},
+                            {x1, y2, x1 + dbu(0.6), y2 + w},
+                            {x1, y2 + w + gap, x1 + dbu(0.6), y2 + 2 * w + gap}};
+  const std::regex routed(R"(\n - (\w+)\n  \+ ROUTED\t)");
+  for (std::sregex_iterator i(rte.begin(), rte.end(), routed), e; i != e && s.nets.size() < 4; ++i)
+    if ((*i)[1] != "VDD" && (*i)[1] != "VSS") s.nets.push_back((*i)[1]);
+  EXPECT_EQ(s.nets.size(), 4u);
+  for (size_t n = 0; n < s.nets.size(); n++) {
+    const std::string head = "\n - " + s.nets[n] + "\n  + ROUTED\t";
+    const long *r = rects[n];
+    s.rte.insert(s.rte.find(head) + head.size(), "RECT " + layer + " ( " + std::to_string(r[0]) + " " +
+                                                     std::to_string(r[1]) + " ) ( " + std::to_string(r[2]) + " " +
+                                                     std::to_string(r[3]) + " )\n\t");
+  }
+  auto box = [units](const long *a, const long *b) {
+    return Die{a[0] / units, a[1] / units, std::max(a[2], b[2]) / units, std::max(a[3], b[3]) / units};
+  };
+  s.short_at = box(rects[0], rects[1]);
+  s.spacing_at = box(rects[2], rects[3]);
+  return s;
+}
+
+// The nets the deck's markers (lines "at RULE X1 Y1 X2 Y2") and the net
+// check's shorts flag in the seeded routing: a marker flags the nets of
+// the fault it lies at, a short its net and what it touches.  A marker
+// elsewhere is named as such.
+std::set<std::string> deck_flagged(const Seeded &s, const std::string &markers, const judge::Judged &nets) {
+  std::set<std::string> flagged;
+  auto near = [](const Die &f, double x1, double y1, double x2, double y2) {
+    const double m = 0.2;
+    return x1 < f.x2 + m && f.x1 - m < x2 && y1 < f.y2 + m && f.y1 - m < y2;
+  };
+  std::istringstream in(markers);
+  for (std::string line; std::getline(in, line);) {
+    char rule[64];
+    double x1, y1, x2, y2;
+    if (sscanf(line.c_str(), "at %63s %lf %lf %lf %lf", rule, &x1, &y1, &x2, &y2) != 5) continue;
+    if (near(s.short_at, x1, y1, x2, y2))
+      flagged.insert(s.nets.begin(), s.nets.begin() + 2);
+    else if (near(s.spacing_at, x1, y1, x2, y2))
+      flagged.insert(s.nets.begin() + 2, s.nets.end());
+    else
+      flagged.insert("(" + line + ")");
+  }
+  for (const auto &[net, n] : nets.nets) {
+    if (!n.shorts) continue;
+    flagged.insert(net);
+    std::istringstream touches(n.touches);
+    for (std::string t; std::getline(touches, t, ',');) flagged.insert(t);
+  }
+  return flagged;
 }
 
 // Runs the translator with `script` in `dir` (an install root icdir beside
@@ -304,7 +400,7 @@ void route_and_judge(const Design &d) {
                     "  puts $f \"wires $name $wires\"\n  puts $f \"pins $name $pins\"\n}\nclose $f\n"
                     "icoutput -nonotch a.rte\n"
                     "puts \"verify [icverify]\"\nicdelete_net -all\nicrestore a.rte\n"
-                    "icoutput -nonotch b.rte\n" +
+                    "icoutput -nonotch b.rte\n" + fault_spot(routing_layers[1], die) +
                         deletions(routing_layers[1], die));
   r = ztest::run({WIRLEX, "-n", "-d", "trip.tcl", name.c_str()}, {{"ICDIR", icdir}}, dir);
   if (d.verified) {
@@ -361,6 +457,33 @@ void route_and_judge(const Design &d) {
   const std::string tried_def = work.file("tried.def");
   Cut tried = cut_wires(ztest::read_file(routed), SIZE_MAX, nullptr);
   ztest::write_file(tried_def, tried.def);
+  // A short and a spacing fault seeded in the routing: the nets the
+  // router's check names, as it stands and seeded, and the seeded routing
+  // as DEF for the deck and the net check.
+  Seeded seeded_faults;
+  std::string named_before, named_after;
+  const std::string faults_def = work.file("faults.def");
+  if (d.faults) {
+    std::smatch f;
+    ASSERT_TRUE(std::regex_search(r.out, f, std::regex(R"(\nfaults (\S+) (\S+) (\S+) (\S+)\n)")))
+        << r.out.substr(r.out.size() > 4000 ? r.out.size() - 4000 : 0);
+    seeded_faults = seed_faults(ztest::read_file(work.file("a.rte")), routing_layers[1], std::stod(f[1]),
+                                std::stod(f[2]), std::stod(f[3]), std::stod(f[4]));
+    ztest::write_file(work.file("faults.rte"), seeded_faults.rte);
+    ztest::write_file(work.file("faults.tcl"),
+                      "proc named {} {\n  set n {}\n  foreach i [icverify -routes] {lappend n [icnet name $i]}\n"
+                      "  return [lsort $n]\n}\nicrestore a.rte\nputs \"before <[named]>\"\n"
+                      "icdelete_net -all\nicrestore faults.rte\nputs \"after <[named]>\"\n");
+    r = ztest::run({WIRLEX, "-n", "-d", "faults.tcl", name.c_str()}, {{"ICDIR", icdir}}, dir);
+    std::smatch b, a;
+    ASSERT_TRUE(std::regex_search(r.out, b, std::regex(R"(\nbefore <([^>]*)>)")) &&
+                std::regex_search(r.out, a, std::regex(R"(\nafter <([^>]*)>)")))
+        << r.out << r.err.substr(r.err.size() > 4000 ? r.err.size() - 4000 : 0);
+    named_before = b[1], named_after = a[1];
+    r = convox_in(dir, read_back + "icread_def " + def + "\nicread_routing faults.rte\nicwrite_def -routing " +
+                           faults_def + "\n");
+    ASSERT_NE(r.out.find("[write_def]:" + faults_def + " written."), std::string::npos) << r.out << r.err;
+  }
 
   // KLayout judges these files in one run.
   // The nets whose statistics the router gave.
@@ -374,14 +497,35 @@ void route_and_judge(const Design &d) {
       picked_list += (picked_list.empty() ? "" : ",") + picked.back();
     }
   EXPECT_EQ(picked.size(), 3u) << stats;
-  const std::vector<ztest::RunResult> judged = judge::klayout(
-      {judge::rules_run(lef_list, routed), judge::nets_run(lef_list, routed),
-       judge::shapes_run(lef_list, routed, work.file("shapes.txt")),
-       judge::shapes_run(lef_list, routed, work.file("short.txt")), judge::nets_run(lef_list, tried_def),
-       {std::string(TEST_SOURCE_DIR) + "/tools/wiring_stats.rb",
-        {{"lef", lef_list}, {"def", routed}, {"terminals", "pins"}, {"nets", picked_list}}},
-       {std::string(TEST_SOURCE_DIR) + "/tools/plane_xor.rb",
-        {{"a", work.file("before.txt")}, {"b", work.file("after.txt")}, {"box", die.middle()}}}});
+  std::vector<ztest::KlayoutRun> runs = {
+      judge::rules_run(lef_list, routed), judge::nets_run(lef_list, routed),
+      judge::shapes_run(lef_list, routed, work.file("shapes.txt")),
+      judge::shapes_run(lef_list, routed, work.file("short.txt")), judge::nets_run(lef_list, tried_def),
+      {std::string(TEST_SOURCE_DIR) + "/tools/wiring_stats.rb",
+       {{"lef", lef_list}, {"def", routed}, {"terminals", "pins"}, {"nets", picked_list}}},
+      {std::string(TEST_SOURCE_DIR) + "/tools/plane_xor.rb",
+       {{"a", work.file("before.txt")}, {"b", work.file("after.txt")}, {"box", die.middle()}}}};
+  if (d.faults) {
+    std::string seeded_nets;
+    for (const std::string &n : seeded_faults.nets) seeded_nets += (seeded_nets.empty() ? "" : ",") + n;
+    runs.push_back({std::string(TEST_SOURCE_DIR) + "/tools/lef_rules.drc",
+                    {{"lef", lef_list}, {"def", faults_def}, {"boxes", "1"}}});
+    runs.push_back(judge::nets_run(lef_list, faults_def, seeded_nets));
+  }
+  const std::vector<ztest::RunResult> judged = judge::klayout(runs);
+  if (d.faults) {
+    // The router's check names exactly the nets the deck (its markers,
+    // runs[7]) and the net check (its shorts, runs[8]) flag: the four
+    // seeded, and none as it stands.
+    const std::set<std::string> flagged =
+        deck_flagged(seeded_faults, judged[7].out, judge::nets_judged(judged[8]));
+    EXPECT_EQ(flagged, std::set<std::string>(seeded_faults.nets.begin(), seeded_faults.nets.end()))
+        << judged[7].out << judged[8].out << judged[8].err;
+    std::string deck_nets;
+    for (const std::string &n : flagged) deck_nets += (deck_nets.empty() ? "" : " ") + n;
+    EXPECT_EQ(named_before, "");
+    EXPECT_EQ(named_after, deck_nets);
+  }
   // The router's statistics are the routed DEF's vias, type by type, and
   // each layer's wiring as KLayout measures it outside the pin shapes, for
   // the design and for each net picked.
@@ -495,13 +639,17 @@ void route_and_judge(const Design &d) {
 const char *const kSupplies = "NET VDD GLOBAL VDD\nNET VSS GLOBAL VSS\n";
 
 TEST(RoutingMilestone, TheDefaultScriptRoutesGcdCleanAsJudgedByKlayout) {
-  route_and_judge({"gcd", kData + "/nangate45/Nangate45_tech.lef", kData + "/nangate45/Nangate45_stdcell.lef",
-                   kData + "/nangate45/gcd_nangate45.def", true, "", kSupplies, true, true, true});
+  Design gcd{"gcd", kData + "/nangate45/Nangate45_tech.lef", kData + "/nangate45/Nangate45_stdcell.lef",
+             kData + "/nangate45/gcd_nangate45.def", true, "", kSupplies, true, true, true};
+  gcd.faults = true;
+  route_and_judge(gcd);
 }
 
 TEST(RoutingMilestone, TheDefaultScriptRoutesTheIspd2018SampleCleanAsJudgedByKlayout) {
-  route_and_judge({"ispd", kData + "/ispd18/ispd18_sample.input.lef", "", kData + "/ispd18/ispd18_sample.input.def",
-                   false});
+  Design ispd{"ispd", kData + "/ispd18/ispd18_sample.input.lef", "", kData + "/ispd18/ispd18_sample.input.def",
+              false};
+  ispd.faults = true;
+  route_and_judge(ispd);
 }
 
 // The sample's own script (metal1 priced a tenth higher, so that the

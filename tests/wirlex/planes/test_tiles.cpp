@@ -11,6 +11,7 @@
 #include "rules.h"
 #include "structure.h"
 #include "tech3_fixture.h"
+#include "ydeck.h"
 #include "yhash.h"
 
 namespace test_tiles {
@@ -249,7 +250,8 @@ TEST_F(Tiles, DeletingByAreaNetAndFlags) {
 
 // Clearing an area: a few tiles are painted over as space, most of the
 // plane is painted again from what stays; both give the plane that
-// painting each cleared part as space gives.
+// painting each cleared part as space gives.  A plane whose changes are
+// logged has every cleared part painted over, each logged.
 TEST_F(Tiles, ClearingAnAreaByEitherRoadGivesTheSamePlane) {
   auto fill = [] {
     for (int i = 0; i < 30; i++) {
@@ -283,17 +285,25 @@ TEST_F(Tiles, ClearingAnAreaByEitherRoadGivesTheSamePlane) {
     for (YRECT &r : parts) Ytile_add(tmp_tilesG[1], &r, nullptr);
     std::vector<Solid> expected = solid(tmp_tilesG[1]);
     Ytile_empty(tmp_tilesG[1]);
-    fill();
-    EXPECT_TRUE(tile_clear_area(tmp_tilesG[1], c.area, c.truncate, routing));
-    std::vector<Solid> got = solid(tmp_tilesG[1]);
-    ASSERT_EQ(got.size(), expected.size()) << c.area.x1 << " " << c.truncate;
-    for (size_t i = 0; i < got.size(); i++) {
-      EXPECT_EQ(got[i].data, expected[i].data);
-      EXPECT_EQ(std::tie(got[i].rect.x1, got[i].rect.y1, got[i].rect.x2, got[i].rect.y2),
-                std::tie(expected[i].rect.x1, expected[i].rect.y1, expected[i].rect.x2, expected[i].rect.y2));
+    for (bool logged : {false, true}) {
+      fill();
+      YDECK *deck = Ydeck_init();
+      if (logged) Ytile_history_enable(tmp_tilesG[1], deck);
+      EXPECT_TRUE(tile_clear_area(tmp_tilesG[1], c.area, c.truncate, routing));
+      Ytile_history_disable(tmp_tilesG[1]);
+      tmp_tilesG[1]->history = nullptr;
+      EXPECT_EQ(Ydeck_size(deck), logged ? static_cast<int>(parts.size()) : 0);
+      Ydeck_free(deck, [](void *change) { Ytile_history_free(static_cast<YTILE_CHANGE *>(change)); });
+      std::vector<Solid> got = solid(tmp_tilesG[1]);
+      ASSERT_EQ(got.size(), expected.size()) << c.area.x1 << " " << c.truncate << " " << logged;
+      for (size_t i = 0; i < got.size(); i++) {
+        EXPECT_EQ(got[i].data, expected[i].data);
+        EXPECT_EQ(std::tie(got[i].rect.x1, got[i].rect.y1, got[i].rect.x2, got[i].rect.y2),
+                  std::tie(expected[i].rect.x1, expected[i].rect.y1, expected[i].rect.x2, expected[i].rect.y2));
+      }
+      EXPECT_FALSE(tile_clear_area(tmp_tilesG[1], c.area, c.truncate, routing));
+      Ytile_empty(tmp_tilesG[1]);
     }
-    EXPECT_FALSE(tile_clear_area(tmp_tilesG[1], c.area, c.truncate, routing));
-    Ytile_empty(tmp_tilesG[1]);
   }
 }
 
