@@ -253,6 +253,7 @@ void ICcolorXOR(int index, int on) {
   ICgraphicsState *s = ICgraphicsState_get();
   if (!ICcolor_check(index, "ICcolorXOR")) return;
   XSetFunction(s->display, s->color_gc[index], on ? GXxor : GXcopy);
+  s->plain_gc = nullptr;
 }
 
 XFontStruct *_ICsetFont(const char *name, Font *id) {

@@ -57,6 +57,51 @@ GC outline_gc(const ICgraphicsState *s, int color, int fill) {
   return fill && s->border_color ? s->color_gc[s->border_color] : s->color_gc[color];
 }
 
+// Whether the GC draws a rectangle's outline as its one-pixel edges over
+// what is there: copied, solid, one pixel wide.  Asked again only when the
+// GC changes or its function may have (ICcolorXOR forgets the answer).
+bool plain_lines(ICgraphicsState *s, GC gc) {
+  if (gc != s->plain_gc) {
+    XGCValues v{};
+    XGetGCValues(s->display, gc, GCFunction | GCLineWidth | GCLineStyle | GCJoinStyle, &v);
+    s->plain_gc = gc;
+    s->plain_gc_lines = v.function == GXcopy && v.line_width <= 1 && v.line_style == LineSolid &&
+                        v.join_style == JoinMiter;
+  }
+  return s->plain_gc_lines;
+}
+
+// Whether a box the GC would fill now changes nothing: the frame got
+// nothing but boxes in this GC since the run began, and those covered each
+// of its pixels.  Otherwise the box's pixels are marked as the run's (a new
+// run begins when the GC changed or anything else reached the server).  A
+// full view of a large design sends many boxes to the same few pixels.
+bool box_held(ICgraphicsState *s, GC gc, int left, int top, int width, int height) {
+  if (s->box_stamp_width != s->width || s->box_stamp_height != s->height) {
+    ICrelease(s->box_stamp);
+    s->box_stamp = YCALLOC(static_cast<size_t>(s->width) * s->height, unsigned short);
+    s->box_stamp_width = s->width, s->box_stamp_height = s->height;
+    s->box_run_gc = nullptr;
+  }
+  if (gc != s->box_run_gc || NextRequest(s->display) != s->box_run_next) {
+    if (++s->box_run == 0) {  // the numbers wrapped: no pixel keeps an old one
+      std::fill_n(s->box_stamp, static_cast<size_t>(s->width) * s->height, 0);
+      s->box_run = 1;
+    }
+    s->box_run_gc = gc;
+  }
+  const int x1 = std::max(left, 0), x2 = std::min(left + width, s->width);
+  const int y1 = std::max(top, 0), y2 = std::min(top + height, s->height);
+  const unsigned short run = s->box_run;
+  bool held = true;
+  for (int y = y1; y < y2; y++) {
+    unsigned short *row = s->box_stamp + static_cast<size_t>(y) * s->width;
+    for (int x = x1; x < x2; x++)
+      if (row[x] != run) held = false, row[x] = run;
+  }
+  return held && x1 < x2 && y1 < y2;
+}
+
 void ensure_points(ICgraphicsState *s, int needed) {
   if (needed < s->point_capacity) return;
   s->point_capacity += 12;
@@ -92,12 +137,21 @@ void drawDRect(double x1, double y1, double x2, double y2, int color, const char
   int bottom = clamp16(s->height - q1), top = clamp16(s->height - q2);
   int width = right == left ? 1 : right - left;
   int height = bottom == top ? 1 : bottom - top;
-  GC gc = s->color_gc[color];
-  // The outline covers every pixel of a fill one pixel wide or high: such
-  // a fill is left out, and a run of outlines in one colour goes to the
-  // server as one request.
-  if (s->rectangle_fill && width > 1 && height > 1) XFillRectangle(s->display, s->frame, gc, left, top, width, height);
-  XDrawRectangle(s->display, s->frame, outline_gc(s, color, s->rectangle_fill), left, top, width, height);
+  GC gc = s->color_gc[color], line = outline_gc(s, color, s->rectangle_fill);
+  // The outline covers every pixel of a fill one pixel wide or high, and
+  // there it is the whole box one pixel wider and higher; so are an outline
+  // and a fill in one colour.  With a plain GC such a box goes to the server
+  // as one filled box: a run of them in one colour becomes one request, and
+  // the server fills one box where it would draw four edges.
+  const bool sliver = width <= 1 || height <= 1;
+  if ((sliver || (s->rectangle_fill && line == gc)) && width < 65535 && height < 65535 && plain_lines(s, line)) {
+    if (box_held(s, line, left, top, width + 1, height + 1)) return;
+    XFillRectangle(s->display, s->frame, line, left, top, width + 1, height + 1);
+    s->box_run_next = NextRequest(s->display);
+  } else {
+    if (s->rectangle_fill && !sliver) XFillRectangle(s->display, s->frame, gc, left, top, width, height);
+    XDrawRectangle(s->display, s->frame, line, left, top, width, height);
+  }
   if (label && *label) draw_text(s, gc, (left + right - text_width(s, label)) >> 1, (bottom + top) / 2, label);
 }
 

@@ -42,6 +42,7 @@ void ICgraphicsState_free() {
   ICrelease(state->color_gc);
   ICrelease(state->points);
   ICrelease(state->centre);
+  ICrelease(state->box_stamp);
   ICrelease(state->pause_widget);
   ICrelease(state->status_widget);
   ICrelease(state->position_widget);

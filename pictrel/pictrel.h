@@ -73,6 +73,17 @@ struct ICgraphicsState {
   Tcl_Interp *interp;
   void *memory_button;
   GC *color_gc;             // per colour; index 0 is the highlight GC
+  GC plain_gc;              // the GC last asked whether it draws plain lines,
+  int plain_gc_lines;       // and its answer
+  // The run of filled boxes now going to the frame in one GC with nothing
+  // else sent between them: its GC, the request number after its last box,
+  // its number, and per frame pixel the number of the run whose box last
+  // covered it.
+  GC box_run_gc;
+  unsigned long box_run_next;
+  unsigned short box_run;
+  unsigned short *box_stamp;
+  int box_stamp_width, box_stamp_height;
   GC background_gc;
   Display *display;
   Window handed_window, handed_parent;

@@ -206,5 +206,5 @@ int main(int argc, char **argv) {
   if (debugG) Ymalloc_dump();
   log_run_statistics();
   Ytcllog_exit();
-  Yprogram_exit(detail_route_failedG ? 1 : 0);
+  Yprogram_exit(exit_statusG || detail_route_failedG ? 1 : 0);
 }

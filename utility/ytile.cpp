@@ -69,7 +69,13 @@ struct YTILEWORK {
   long laid_tiles = 0;    // the plane's tiles when the grid was laid out
   bool tracking = false;  // paints are logged in `changes`
   std::vector<YRECT> changes;  // areas painted since tracking began (caller's coordinates)
+  long stamp = 0;  // see Ytile_stamp
 };
+
+// The last stamp given out: every change of any plane takes the next one.
+static long last_stampS;
+
+static void changed(YTILEPLANE *p) { p->work->stamp = ++last_stampS; }
 
 // ---------------------------------------------------------------- tiles
 
@@ -101,6 +107,7 @@ static void drop_tiles(YTILEPLANE *p) {
 
 static YTILE *new_tile(YTILEPLANE *p, double x, double y, void *data) {
   YTILEWORK *w = p->work;
+  changed(p);
   YTILE *t = w->free_head;
   if (t) {
     // The next one is fetched now, as a long list (after a plane was
@@ -784,6 +791,7 @@ static void paint_cut(YTILEPLANE *p, const YRECT &a, void *data, bool merge);
 
 // Paints [x1, x2) x [y1, y2) (stored coordinates, inside the plane, not empty).
 static void paint(YTILEPLANE *p, const YRECT &a, void *data, bool merge) {
+  changed(p);
   if (data) track_grid(p, a);
   if (p->work->tracking) p->work->changes.push_back(p->transposed ? YRECT{a.y1, a.x1, a.y2, a.x2} : a);
   bool history = p->history_on && p->history;
@@ -1000,6 +1008,8 @@ void Ytile_track_changes(YTILEPLANE *plane, int on) {
 }
 
 int Ytile_tracking_changes(YTILEPLANE *plane) { return plane && plane->work->tracking; }
+
+long Ytile_stamp(const YTILEPLANE *plane) { return plane ? plane->work->stamp : 0; }
 
 long Ytile_changes(YTILEPLANE *plane, YRECT **rects) {
   if (!plane) return 0;

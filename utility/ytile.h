@@ -162,6 +162,12 @@ void Ytile_track_changes(YTILEPLANE *plane, int on);
 int Ytile_tracking_changes(YTILEPLANE *plane);
 long Ytile_changes(YTILEPLANE *plane, YRECT **rects);
 
+// A number that changes whenever the plane's tiles may have (any paint,
+// even one that leaves the plane as it was, an emptying, a new tile), and
+// that no other plane, present or later, ever shows: what was derived from
+// a plane under one stamp still holds while the plane shows it.
+long Ytile_stamp(const YTILEPLANE *plane);
+
 // History: while enabled, every Ytile_add pushes one YTILE_CHANGE record.
 void Ytile_history_enable(YTILEPLANE *plane, YDECK *deck);
 void Ytile_history_disable(YTILEPLANE *plane);

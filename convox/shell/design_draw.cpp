@@ -216,7 +216,14 @@ struct LayerTree {
   YQUAD *tree = nullptr;
   std::vector<LayerEntry> entries;
   YRECT extent{1e300, 1e300, -1e300, -1e300};
+  // For a view over part of the layer: a grid of cells over the extent,
+  // per cell the positions in `entries` of those meeting it, in order (built
+  // at the first such view); marks: the positions a view found.
+  std::vector<std::vector<unsigned>> cells;
+  std::vector<unsigned char> marks;
+  std::vector<unsigned> found;  // the marked positions, in order
 };
+constexpr int kCells = 32;  // per side
 struct AreaTrees {
   std::vector<LayerTree> layers;
 };
@@ -302,11 +309,11 @@ struct LayerWalk {
 // An entry whose box is its whole drawing is drawn from its box alone;
 // the others through their objects.
 void walk_object(LayerWalk &walk, const YRECT &box, int tag, RoutingObject *object) {
+  if (!meets(walk.draw.view, box.x1, box.y1, box.x2, box.y2)) return;  // most often what leaves it out
   const int net = tag >> kNetShift;
   if (net < 1 || net > numnetsG || (walk.shown_only && !net_shown(net))) return;
   if (walk.min_size > 0 && std::max(box.x2 - box.x1, box.y2 - box.y1) < walk.min_size) return;
   if ((tag & kKeepout) && !(gmodeG & GMODE_KEEPOUTS)) return;
-  if (!meets(walk.draw.view, box.x1, box.y1, box.x2, box.y2)) return;
   if ((tag & kWholeBox) && !walk.draw.visit && routing_draw_mode == 2) {
     _ICdrawRect(box.x1, box.y1, box.x2, box.y2, walk.colour, nullptr);
     return;
@@ -331,14 +338,61 @@ double share(const double *window, const YRECT &r) {
   return all > 0 ? w * h / all : 1;
 }
 
+// The grid cell of a coordinate along one side of the extent.
+int cell_of(double v, double low, double high) {
+  const double span = high - low;
+  return span > 0 ? std::clamp(static_cast<int>((v - low) / span * kCells), 0, kCells - 1) : 0;
+}
+
+void build_cells(LayerTree &l) {
+  const YRECT &x = l.extent;
+  l.cells.assign(kCells * kCells, {});
+  l.marks.assign(l.entries.size(), 0);
+  for (unsigned i = 0; i < l.entries.size(); i++) {
+    const YRECT &b = l.entries[i].box;
+    for (int cy = cell_of(b.y1, x.y1, x.y2); cy <= cell_of(b.y2, x.y1, x.y2); cy++)
+      for (int cx = cell_of(b.x1, x.x1, x.x2); cx <= cell_of(b.x2, x.x1, x.x2); cx++)
+        l.cells[static_cast<size_t>(cy * kCells + cx)].push_back(i);
+  }
+}
+
+// The entries of the cells the window meets, in the store's order.  An
+// entry meeting the window shares a point with it, and that point's cell
+// lies in both ranges of cells.
+void walk_cells(LayerTree &l, const double *window, LayerWalk &walk) {
+  if (l.cells.empty()) build_cells(l);
+  const YRECT &x = l.extent;
+  size_t first = l.entries.size(), last = 0;
+  for (int cy = cell_of(window[1], x.y1, x.y2); cy <= cell_of(window[3], x.y1, x.y2); cy++)
+    for (int cx = cell_of(window[0], x.x1, x.x2); cx <= cell_of(window[2], x.x1, x.x2); cx++)
+      for (unsigned i : l.cells[static_cast<size_t>(cy * kCells + cx)]) {
+        l.marks[i] = 1;
+        first = std::min<size_t>(first, i), last = std::max<size_t>(last, i);
+      }
+  std::vector<unsigned> &found = l.found;
+  found.clear();
+  for (size_t i = first; i <= last && i < l.entries.size(); i++)
+    if (l.marks[i]) l.marks[i] = 0, found.push_back(static_cast<unsigned>(i));
+  // The entries lie apart in memory: each is asked for some reads ahead.
+  constexpr size_t kAhead = 16;
+  for (size_t j = 0; j < found.size(); j++) {
+    if (j + kAhead < found.size()) __builtin_prefetch(&l.entries[found[j + kAhead]]);
+    const LayerEntry &e = l.entries[found[j]];
+    walk_object(walk, e.box, e.tag, e.object);
+  }
+}
+
 // The layer's entries meeting the window (all without one).  A find in the
 // tree costs about as much as testing some hundred entries read in turn, so
-// a window covering more than a hundredth of the layer reads them in turn.
+// a window covering more than a hundredth of the layer reads them in turn:
+// all of them over more than a quarter, else those of the grid cells it meets.
 void walk_tree(LayerTree &l, const double *window, void (*visit)(YQUADITEM *, YRECT *, void *), LayerWalk *walk) {
-  if (walk && share(window, l.extent) > 0.01) {
+  const double part = walk ? share(window, l.extent) : 0;
+  if (part > 0.25) {
     for (const LayerEntry &e : l.entries) walk_object(*walk, e.box, e.tag, e.object);
     return;
   }
+  if (part > 0.01) return walk_cells(l, window, *walk);
   constexpr double kAll = 1e300;
   const YRECT w = window ? YRECT{window[0], window[1], window[2], window[3]} : YRECT{-kAll, -kAll, kAll, kAll};
   Yquad_enumerate_callback(l.tree, &w, visit, walk);

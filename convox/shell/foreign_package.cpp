@@ -116,6 +116,12 @@ int gds_view_cmd(ClientData data, Tcl_Interp *interp, int argc, Argv argv) {
   return foreign_workersG.gds_view_func(data, interp, argc, argv);
 }
 
+int gds_def_info_cmd(ClientData data, Tcl_Interp *interp, int argc, Argv argv) {
+  if (!built("icgds_def_info", "GDS layer map (gds_layer_def_info_func)", foreign_workersG.gds_layer_def_info_func))
+    return TCL_ERROR;
+  return foreign_workersG.gds_layer_def_info_func(data, interp, argc, argv);
+}
+
 int read_skill_cmd(ClientData data, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
   if (!built(Tcl_GetString(objv[0]), "SKILL list reader (read_skil_objfunc)", foreign_workersG.read_skil_objfunc))
     return TCL_ERROR;
@@ -150,6 +156,7 @@ const PackageEntry kPackage[] = {
     {"icflatten_netlist", flatten_netlist_cmd, nullptr, READY(Verilog_to_zorvex)},
     {"icflatten_verilog", flatten_netlist_cmd, nullptr, READY(Verilog_to_zorvex)},
     {"icgds", gds_cmd, nullptr, [] { return true; }},
+    {"icgds_def_info", gds_def_info_cmd, nullptr, READY(gds_layer_def_info_func)},
     {"icgds_define", gds_define_cmd, nullptr, READY(gds_def_layer)},
     {"icgds_undef", gds_undefine_cmd, nullptr, READY(gds_undef_port)},
     {"icgds_undefine", gds_undefine_cmd, nullptr, READY(gds_undef_port)},

@@ -8,6 +8,12 @@
 #include "window.h"
 #include "yrules.h"
 
+std::string stipple_path(const char *stipple) {
+  if (!stipple || !strcmp(stipple, "none")) return "none";
+  char path[4200];
+  return ICstipple_path(stipple, path);
+}
+
 int gds_colour_slot(const char *colour, const char *stipple) {
   return ICcolor_add(colour, stipple && strcmp(stipple, "none") ? stipple : nullptr, 0, 1);
 }

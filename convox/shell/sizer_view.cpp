@@ -121,12 +121,6 @@ void set_result(Tcl_Interp *interp, const std::string &text) {
   Tcl_SetResult(interp, const_cast<char *>(text.c_str()), TCL_VOLATILE);
 }
 
-std::string stipple_path(const char *stipple) {
-  if (!stipple || !strcmp(stipple, "none")) return "none";
-  char path[4200];
-  return ICstipple_path(stipple, path);
-}
-
 // A layer id written as a number; 0 for any other word.
 int sizer_layer_number(const char *word) {
   const int n = Ystr_isa_integer(word) ? atoi(word) : 0;

@@ -51,6 +51,9 @@ struct GraphicsContext {
   // The GDS view's structure, found again by name at each use: a structure
   // released or renamed meanwhile is then simply not drawn.
   std::string structure;
+  // The label nets of the shown structure, from the first icnet that needs
+  // them until the view is left.
+  struct gds_net_context *gds_nets = nullptr;
 };
 
 GraphicsContext *gc_object_init();
@@ -143,8 +146,16 @@ int gds_view_func(ClientData client, Tcl_Interp *interp, int argc, const char **
 // has none.
 struct gds_layer_entry;
 int gds_colour_slot(const char *colour, const char *stipple);
+// The answer for a stipple: its bitmap's path, or "none" for none.
+std::string stipple_path(const char *stipple);
 void gds_set_layer_color(gds_layer_entry *entry, int update);
 void gds_set_layer_colors();
+// The gds2 view's iclayers (the layer-map entries, numbered in
+// layer:datatype order) and icnet (the shown structure's label nets, with
+// the view's record as client data); leaving the view releases the nets.
+int gds_layer_func(ClientData data, Tcl_Interp *interp, int argc, const char **argv);
+int gds_net_func(ClientData data, Tcl_Interp *interp, int argc, const char **argv);
+void gds_leave_view(GraphicsContext *gc);
 // The sizer view: its layers drawn in full-width drawing only, the window
 // fitted to their shapes (new layers then get their colours and are
 // shown), and the view's iclayers.  A layer's colour index holds its

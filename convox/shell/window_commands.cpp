@@ -82,6 +82,9 @@ int graphics_context_cmd(ClientData, Tcl_Interp *interp, int argc, const char **
   if (argc >= 2) {
     const int wanted = context_of(argv[1]);
     if (wanted < 0) return context_usage();
+    // The GDS view's nets go whatever comes next: they are built again
+    // when asked for.
+    if (gc->context == GC_GDS2) gds_leave_view(gc);
     // A switch that cannot be made keeps the view in force with its
     // commands and menus (nothing is changed before it is known to work),
     // and says it failed.
@@ -156,8 +159,11 @@ int graphics_context_cmd(ClientData, Tcl_Interp *interp, int argc, const char **
     // The tile map shown until now goes with its view: nothing else holds it.
     if (gc->context == GC_TILEMAP) free_tilemap(static_cast<TileMap *>(gc->object));
     gc->object = wanted == GC_MODEL ? static_cast<void *>(model) : tilemap;
-    if (wanted == GC_DESIGN || wanted == GC_MODEL || wanted == GC_IOEDITOR || wanted == GC_PARASITICS)
+    if (wanted == GC_DESIGN || wanted == GC_MODEL || wanted == GC_IOEDITOR || wanted == GC_PARASITICS) {
       layer_commands(interp, layer_func);
+      Tcl_DeleteCommand(interp, "icnet");
+      create_objcmd(interp, "icnet", ICnet_objfunc, nullptr, nullptr);
+    }
     gc->context = wanted;
     switch (wanted) {
       case GC_IOEDITOR:
@@ -192,6 +198,10 @@ int graphics_context_cmd(ClientData, Tcl_Interp *interp, int argc, const char **
         break;
       case GC_GDS2:
         show_menus("gds");
+        Tcl_DeleteCommand(interp, "iccore");
+        layer_commands(interp, gds_layer_func);
+        Tcl_DeleteCommand(interp, "icnet");
+        create_cmd(interp, "icnet", gds_net_func, gc, nullptr);
         gc->structure = argv[2];
         calc_gds_window(gds_find_struct(argv[2]));
         break;

@@ -16,7 +16,7 @@ namespace {
 
 bool is_help(int argc, const char *argv[]) { return argc >= 2 && !std::strcmp(argv[1], "-help"); }
 
-int icglobal_route_func(ClientData, Tcl_Interp *, int argc, const char *argv[]) {
+int icglobal_route_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
   if (is_help(argc, argv)) {
     Ymessage_print(YMSG_ERROR, "icglobal_route", "Help!\n");
     Ymessage_print2(YMSG_ERROR, nullptr, "%s\n", "icglobal_route");
@@ -28,7 +28,12 @@ int icglobal_route_func(ClientData, Tcl_Interp *, int argc, const char *argv[]) 
       Ymessage_print2(YMSG_ERROR, "icglobal_route", "Unknown option:%s\n", argv[i]);
       return TCL_ERROR;
     }
-  global_route_loop();
+  if (global_route_loop()) {
+    // Nothing of the routing was written: the run must not look a success.
+    exit_statusG = 1;
+    Tcl_SetResult(interp, const_cast<char *>("No global routing iteration was kept."), TCL_STATIC);
+    return TCL_ERROR;
+  }
   return TCL_OK;
 }
 

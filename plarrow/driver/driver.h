@@ -32,13 +32,16 @@ constexpr int RMODE_ADD_RIGID_SPACERS = 0x10;
 constexpr int RMODE_OVER_THE_CELL = 0x200;
 constexpr int RMODE_MAZE_ROUTE = 0x800;
 constexpr int RMODE_FIXED_WIDTH = 0x1000;
+constexpr int RMODE_CALL_ROW_EVENER = 0x2000;  // rows evened from the first iteration on
 constexpr int RMODE_GRAPHICS_WAIT = 0x8000;
 constexpr int RMODE_OTC_FEED = 0x200000;
 constexpr int RMODE_IGNORE_FEEDS = 0x1000000;
+constexpr int RMODE_STRIP_FEEDS = 0x2000000;
 constexpr int RMODE_ADJUST_MACROS = 0x80000;
 constexpr int RMODE_PROCESS_MODEL_PINS = 0x40000000;
 // Bits of umodeG.
 constexpr int UMODE_DETAIL_ROUTE = 0x4;
+constexpr int UMODE_EXEC_DETAIL_ROUTER = 0x8;
 constexpr int UMODE_STAGGERED_PORTS = 0x10;  // neighbouring port columns are too close for side-by-side vias
 constexpr int UMODE_FLOORPLAN = 0x80;
 constexpr int UMODE_OVERLAPPING_CELLS = 0x80000;  // parameter overlapping_cells: no macro overlap messages
@@ -105,6 +108,9 @@ int IClink_output(const char *dir, const char *path, int depth);
 void print_statistics();
 extern int feeds_addedG;        // feedthrough cells added by the best iteration
 extern double avg_row_sepG;     // average row separation of the best iteration
+// The program's exit status: non-zero once a step of the script failed in
+// a way the run must show (a global routing with no iteration kept).
+extern int exit_statusG;
 
 // Runs the script file (the built-in "icglobal_route" without one), every
 // line logged to `log`; ends the program when the file cannot be mapped.

@@ -33,6 +33,7 @@ int wait_loopG;
 FILE *did_fileG;
 int feeds_addedG;
 double avg_row_sepG;
+int exit_statusG;
 
 namespace {
 

@@ -26,7 +26,7 @@ struct YDECK;
 
 // The iteration loop of icglobal_route: restores the initial placement and
 // runs one routing pass per iteration, keeping the best.
-void global_route_loop();
+int global_route_loop();
 // The switchbox decomposition and the detail router's input files; the
 // input files alone (groute/output: zorvex.lib, .ckt, .con, <design>.par
 // and the router's script <design>.ddo).
@@ -671,6 +671,8 @@ int feed_penalty_change(int have_o, int need_o, int have_w, int need_w, bool old
 int netPriority(int net);
 int row_supply(int row);
 int row_need(int row);
+// Every row's need and supply back to none, as before a pass.
+void clear_row_feed_counts();
 void cross_region(int row, int pos, int net, int flags);
 void process_feed_cross(SEGMENT *seg, int flags);
 void process_net_feed_cross(int net, int flags);

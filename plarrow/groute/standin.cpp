@@ -1,9 +1,6 @@
-// STAND-IN: the iteration loop, the tree repairs, cell swaps,
-// spacing adjustment and the switchbox decomposition are not part of this
-// version.  The loop runs one
-// routing pass on the placement and writes its placement and densities;
-// each step of the pass that a later version builds leaves the pass's
-// state as it is.
+// STAND-IN: the steps of the pass that a later version builds leave the
+// pass's state as it is, and the switchbox decomposition is not part of
+// this version.
 #include <cstdio>
 #include <string>
 
@@ -18,20 +15,6 @@ void not_yet(const char *routine, const char *what) {
 }
 
 }  // namespace
-
-void global_route_loop() {
-  compact_init();
-  rebuild_nextpin();
-  globe();
-  output(1, nullptr);
-  outdens();
-  calc_core_area(nullptr);
-  output_routing_tiles();
-  // The one pass is the best: its timing report is written.
-  const std::string report = std::string("groute/") + cktNameG + ".gpth";
-  FHpaths_print(report.c_str());
-  free_globe_mem(1);
-}
 
 void area_minimization() {}
 void output_ideal_positions() { not_yet("output_ideal_positions", "The ideal feed position file"); }

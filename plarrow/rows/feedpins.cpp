@@ -206,6 +206,9 @@ void free_feedthrus(int all) {
   explicit_fd_treeG = nullptr;
   for (YINST *f : cells) {
     if (row_treesG && f->row >= 1 && f->row <= numRowsG && row_treesG[f->row]) Yrbtree_deleteItem(row_treesG[f->row], f, nullptr);
+    // A spacer the spacing adjustment made an instance of the design
+    // belongs to the design's records.
+    if (Ystructure_inst_find(f->name) == f) continue;
     initialised_instsG.erase(f);  // the record may come back as another instance
     YFREE(f->name);
     Yfree_blk(Ystructure_inst_pool(), f);

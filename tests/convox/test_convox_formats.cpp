@@ -464,7 +464,7 @@ TEST_F(ConvoxFormats, GdsWritesOfTheDesign) {
 
 TEST_F(ConvoxFormats, EveryNameIsRegisteredWithItsAlias) {
   static const char *const kNames[] = {
-      "iccct", "iccif_define", "icflatten_netlist", "icflatten_verilog", "icgds", "icgds_define", "icgds_undef",
+      "iccct", "iccif_define", "icflatten_netlist", "icflatten_verilog", "icgds", "icgds_def_info", "icgds_define", "icgds_undef",
       "icgds_undefine", "icgds_view", "icread_cct", "icread_cdl", "icread_cif", "icread_ctgen", "icread_def",
       "icread_edif", "icread_gds", "icread_gds2", "icread_lef", "icread_magic", "icread_pdef", "icread_pdl",
       "icread_pif", "icread_sdf", "icread_sdl", "icread_skill", "icread_skil", "icread_spice", "icread_spice2",
@@ -473,7 +473,7 @@ TEST_F(ConvoxFormats, EveryNameIsRegisteredWithItsAlias) {
       "icwrite_edif", "icwrite_gds2", "icwrite_lef", "icwrite_pdef", "icwrite_pdl", "icwrite_pif",
       "icwrite_routing_cif", "icwrite_routing_gds", "icwrite_routing_sdf", "icwrite_sdl", "icwrite_tdl",
       "icwrite_verilog", "icwrite_verilog_assignments", "icwrite_vhdl"};
-  static_assert(sizeof kNames / sizeof *kNames == 55);
+  static_assert(sizeof kNames / sizeof *kNames == 56);
   std::string script;
   for (const char *name : kNames) {
     std::string fh = std::string("fh") + (name + 2);

@@ -722,3 +722,25 @@ TEST_F(ConvoxWindow, GcdLayersPaintWhatKlayoutPaints) {
                                           nangate + "Nangate45_tech.lef," + nangate + "Nangate45_stdcell.lef",
                                           dir.file("gcd.def"));
 }
+
+// The sky130 inverter's stream in the gds2 view, one layer at a time
+// through the view's own iclayers (li1 is a polygon, met1 rectangles), in
+// full view and zoomed: every pixel painted is one KLayout paints for the
+// same stream at the same view and size, and the other way round, but
+// within one pixel of an edge.
+TEST_F(ConvoxWindow, Sky130InverterLayersPaintWhatKlayoutPaints) {
+  const std::string gds = std::string(TEST_DATA_DIR) + "/gds/sky130_fd_sc_hd__inv_1.gds";
+  std::string out = run(
+      "icread_gds2 -noconvert " + gds + "\n"
+      "icgraphics_context gds2 sky130_fd_sc_hd__inv_1\n"
+      "for {set i 1} {$i <= [iclayers number]} {incr i} { iclayers ignore $i }\n"
+      "update\nputs \"canvas [winfo rootx .c] [winfo rooty .c]\"\n"
+      "foreach {layer pair} {li1 67:20 met1 68:20} {\n"
+      "  set i [iclayers id $pair]; iclayers draw $i; iclayers colorstipple $i red none\n"
+      "  icfullview; view_box ${layer}_full; shot ${layer}_full.ppm\n"
+      "  iczoom fit 0.2 0.0 0.9 1.0; view_box ${layer}_zoom; shot ${layer}_zoom.ppm\n"
+      "  iclayers ignore $i\n"
+      "}\n");
+  ztest::expect_layer_shots_match_klayout(out, dir, TEST_SOURCE_DIR "/tools", "", gds,
+                                          {{"li1", "67/20"}, {"met1", "68/20"}});
+}

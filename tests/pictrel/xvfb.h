@@ -186,24 +186,27 @@ inline std::pair<int, int> painting_differences(const Screenshot &screen, int cx
   return {differ, painted_count};
 }
 
-// A run that printed "canvas X Y" and shot metal2 and metal3 alone, in
-// full view and zoomed (NAME.ppm in the folder for each "box NAME W H X1 Y1
-// X2 Y2" line, NAME being LAYER_full or LAYER_zoom): each shot paints what
-// KLayout paints of the same layer of the DEF over the LEF files.
-inline void expect_layer_shots_match_klayout(const std::string &out, const TempDir &dir, const std::string &tools,
-                                             const std::string &lefs, const std::string &def) {
+// A run that printed "canvas X Y" and shot each layer alone, in full view
+// and zoomed (NAME.ppm in the folder for each "box NAME W H X1 Y1 X2 Y2"
+// line, NAME being LAYER_full or LAYER_zoom): each shot paints what KLayout
+// paints of the same layer (its GDS layer/datatype given beside its name)
+// of the DEF over the LEF files, or of the GDS stream without LEF files.
+inline void expect_layer_shots_match_klayout(
+    const std::string &out, const TempDir &dir, const std::string &tools, const std::string &lefs,
+    const std::string &def,
+    const std::vector<std::pair<std::string, std::string>> &layers = {{"metal2", "5/0"}, {"metal3", "7/0"}}) {
   int cx = 0, cy = 0;
   ASSERT_EQ(sscanf(out.substr(out.find("\ncanvas ") + 8).c_str(), "%d %d", &cx, &cy), 2) << out;
-  for (const char *layer : {"metal2", "metal3"})
+  for (const auto &[layer, gds_layer] : layers)
     for (const char *view : {"full", "zoom"}) {
-      const std::string name = std::string(layer) + "_" + view;
+      const std::string name = layer + "_" + view;
       SCOPED_TRACE(name);
       const size_t at = out.find("box " + name + " ");
       ASSERT_NE(at, std::string::npos) << out;
       const std::string line = out.substr(at, out.find('\n', at) - at);
       int w = 0, h = 0;
       sscanf(line.c_str() + 5 + name.size(), "%d %d", &w, &h);
-      RunResult k = klayout_layer_image(tools, lefs, def, std::string(layer) == "metal2" ? "5/0" : "7/0", line,
+      RunResult k = klayout_layer_image(tools, lefs, def, gds_layer, line,
                                         dir.file("k_" + name + ".png"), dir.path());
       Screenshot screen, theirs;
       screen.load(dir.file(name + ".ppm"));

@@ -1,4 +1,5 @@
-# One layer of a DEF design over its LEF files as KLayout draws it:
+# One layer of a DEF design over its LEF files (or of a GDS stream, with no
+# LEF files) as KLayout draws it:
 #   klayout -b -r klayout_layer_image.py -rd lefs=tech.lef,cells.lef -rd design=d.def
 #           -rd layer=5/0 -rd box=X1,Y1,X2,Y2 -rd width=W -rd height=H -rd out=image.png
 #           [-rd probe=X,Y]
@@ -10,7 +11,7 @@ import pya
 layer_number, datatype = [int(v) for v in layer.split("/")]
 opt = pya.LoadLayoutOptions()
 cfg = opt.lefdef_config
-cfg.lef_files = lefs.split(",")
+cfg.lef_files = [f for f in lefs.split(",") if f]
 cfg.read_lef_with_def = False
 cfg.produce_net_names = True
 cfg.net_property_name = "net"

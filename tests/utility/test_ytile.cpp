@@ -571,6 +571,30 @@ TEST(TilePlane, ChangeLogHoldsThePaintedAreas) {
   }
 }
 
+// The stamp changes with every paint (one that leaves the plane as it was
+// too), deletion and emptying, and no two planes show the same one.
+TEST(TilePlane, StampChangesWithThePlane) {
+  YTILEPLANE *p = _Ytile_init(nullptr, 0, 0, 0);
+  YRECT a = {0, 0, 4, 2};
+  std::set<long> seen = {Ytile_stamp(p)};
+  auto changed = [&] { return seen.insert(Ytile_stamp(p)).second; };
+  EXPECT_EQ(Ytile_stamp(p), Ytile_stamp(p));
+  Ytile_add(p, &a, word(1));
+  EXPECT_TRUE(changed()) << "paint";
+  Ytile_add(p, &a, word(1));
+  EXPECT_TRUE(changed()) << "the same paint again";
+  Ytile_delete_area(p, &a);
+  EXPECT_TRUE(changed()) << "deletion";
+  Ytile_empty(p);
+  EXPECT_TRUE(changed()) << "emptying";
+  YTILEPLANE *q = Ytile_copy_plane(p), *r = _Ytile_init(nullptr, 0, 0, 0);
+  EXPECT_TRUE(seen.insert(Ytile_stamp(q)).second && seen.insert(Ytile_stamp(r)).second) << "other planes";
+  EXPECT_FALSE(changed()) << "the others' changes leave it";
+  Ytile_free(q);
+  Ytile_free(r);
+  Ytile_free(p);
+}
+
 // Painting the whole plane (as before a rebuild) leaves one tile, records
 // what it overwrote, and leaves every later search and paint right: the
 // plane has a search grid by then, whose entries must not keep the old

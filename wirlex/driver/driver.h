@@ -142,11 +142,8 @@ int grNetRoute(int net, int ripup_level, RouteList *undo, unsigned *banned, ILLE
 int grNetUnconnectedPins(int net, int use_equivalents);
 YHASH *grTraceNetRoutes(YNET *net, int index, int *missing, int trace_flags);
 int grGlobalDetailRouter(int max_attempts, int keep_conflicts);
-int grRipupNet(int net, int other, int mode, int one, int flags, void *none);
 // The grid router's verification data, with the instances or without.
 void grBuildVerifyDatabase(int with_instances);
-// Frees the grid occupancy of a net (0: every net) inside the area on a layer.
-void grDeleteArea(int net, const YRECT *area, int layer);
 // "The <engine> is not available in this version." as a message of the
 // routine at `level`; 0.
 int not_available(const char *routine, const char *engine, int level = YMSG_ERROR);

@@ -115,6 +115,11 @@ int bind_router_engine(int mode) {
     backtrace_enableG = grBackTraceEnable;
     global_detail_routerG = grGlobalDetailRouter;
     ripup_netG = grRipupNet;
+    route_neighboursG.gr_restore_free = grRestoreFree;
+    route_neighboursG.gr_restore_init = grRestoreInit;
+    route_neighboursG.gr_convert_geom = grConvertGeom;
+    route_neighboursG.gr_restore_via = grRestoreVia;
+    route_neighboursG.gr_convert_to_grid = grConvertToGridKeepingPlanes;
     umodeG |= UMODE_GRID_IN_USE;
     expansion_limitG = -1;
   } else {
@@ -128,6 +133,11 @@ int bind_router_engine(int mode) {
     backtrace_enableG = backtrace_enable;
     global_detail_routerG = global_detail_router;
     ripup_netG = ripup_net;
+    route_neighboursG.gr_restore_free = nullptr;
+    route_neighboursG.gr_restore_init = nullptr;
+    route_neighboursG.gr_convert_geom = nullptr;
+    route_neighboursG.gr_restore_via = nullptr;
+    route_neighboursG.gr_convert_to_grid = nullptr;
     route_neighbours_program();
     route_neighboursG.notch_check_dsn_rule = notch_check_dsn_rule;
     route_neighboursG.nets_to_reroute_once_filled = nets_to_reroute_once_filled;

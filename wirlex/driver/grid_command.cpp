@@ -209,7 +209,10 @@ int icgrid_objfunc(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv
   }
   const char *word = Tcl_GetString(objv[1]);
   if (strcmp(word, "create") == 0) return create(interp);
-  if (strcmp(word, "convert") == 0) return grid_router_missing("grid router's conversion to tiles");
+  if (strcmp(word, "convert") == 0) {
+    rgrid_convert_to_tiles();
+    return TCL_OK;
+  }
   if (strcmp(word, "extract") == 0) {
     grid_extraction(0, 0);
     return TCL_OK;

@@ -27,11 +27,7 @@ YHASH *grTraceNetRoutes(YNET *, int, int *, int) {
   return nullptr;
 }
 int grGlobalDetailRouter(int, int) { return not_available("grGlobalDetailRouter", kGrid); }
-int grRipupNet(int, int, int, int, int, void *) { return not_available("grRipupNet", kGrid); }
 void grBuildVerifyDatabase(int) { not_available("grBuildVerifyDatabase", kGrid); }
-// Without the grid router there is no grid to free.
-void grDeleteArea(int, const YRECT *, int) {}
-void grRestoreGriddedNet(int) {}
 
 int wide_wire_keepouts(Tcl_Interp *, YTILEPLANE **, int, int) {
   not_available("wide_wire_keepouts", "wide-wire keepout extraction");

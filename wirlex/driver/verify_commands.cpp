@@ -138,6 +138,12 @@ std::vector<std::pair<int, int>> nets_to_reroute_once_filled(int keep_fill) {
     // The search that allows design errors passes over the same-net rules
     // of vias: the cuts of one net that break them go again as well.
     verify_samenets(planes, store, nullptr, 0);
+    // A via whose metal a rip-up took on one side: what is written puts
+    // the via's whole metal there, which no check above has seen.
+    const int saved_emode = emodeG;
+    emodeG |= EMODE_VIA;
+    verify_vias(planes, store, nullptr, 0);
+    emodeG = saved_emode;
     // A pin stays where it is whatever is rerouted: it counts as net 0,
     // unless the metal measured there holds wiring of its net (a via pad or
     // a filled notch that makes the pin wide), which a reroute of the net moves.

@@ -13,7 +13,9 @@
 // legality.cpp (whether a gridded step is legal for a net), viacheck.cpp
 // (whether a via at a grid point is legal for a net), setup.cpp
 // (building the grid from the design: obstacles, pin areas and ports) and
-// journal.cpp (the journal and the occupancy changes).
+// journal.cpp (the journal and the occupancy changes), ripup.cpp (taking
+// routing out of the grid) and restore.cpp (routing files into the grid and
+// the grid's routing back into the real planes).
 //
 // Grid indices are 1-based (row 0 and column 0 exist in the page layout
 // only); lengths are internal units.
@@ -220,6 +222,18 @@ inline RGRL ugrl2rgrl(const UGRL *u) {
 }
 UGRL rgrl2ugrl(RGRL r);
 UGRL rgrl2ugrl_op(RGRL r, int rounding);  // 1 up, 2 down, else nearest
+template <class Visit>
+void rgrid_points_in(int layer, const YRECT &r, Visit visit) {
+  UGRL lo = rgrl2ugrl_op({layer, r.x1, r.y1}, 2), hi = rgrl2ugrl_op({layer, r.x2, r.y2}, 1);
+  for (int col = lo.col; col <= hi.col; col++)
+    for (int row = lo.row; row <= hi.row; row++) {
+      UGRL u{layer, row, col};
+      RGRIDPOINT *p = rgridExists(&u);
+      if (!p) continue;
+      RGRL at = ugrl2rgrl(&u);
+      if (at.x >= r.x1 && at.x <= r.x2 && at.y >= r.y1 && at.y <= r.y2) visit(p);
+    }
+}
 UGRL rgrid2ugrl(const RGRIDPOINT *p);
 UGRL serial2ugrl(long serial);
 int rgrid2layer(const RGRIDPOINT *p);
@@ -227,6 +241,11 @@ UGRL *rgridLayerUp(UGRL *g);
 UGRL *rgridLayerDown(UGRL *g);
 UGRL *rgridAdjUgrl(const UGRL *source, UGRL *dest, int direction);
 RGRIDPOINT *rgrid_rect_find_grid(const YRECT *rect, int layer);
+// Calls visit(point) for every grid point of the layer whose
+// location lies in the rectangle (edges included), columns outer and rows
+// inner.
+template <class Visit>
+void rgrid_points_in(int layer, const YRECT &r, Visit visit);
 typedef void (*RGRID_ENUM_FUNC)(RGRIDPOINT *p, long serial, const UGRL *g, void *data);
 void rgridEnumerate(RGRID_ENUM_FUNC func, void *data);
 RGRIDPOINT *rgrid_enumerate(int layer, RGRIDPOINT *previous);
@@ -356,3 +375,38 @@ int grRemoveEntireGrid(RGRIDPOINT *p, unsigned bits, int net);
 void grAddGridlessGrids(RGRIDPOINT *p, unsigned bits, int net, const YRECT *rect);
 void grRestoreGridlessVia(RGRIDPOINT *p, RouterVia *via, int net, double x, double y);
 int utilTouching(const YRECT *a, const YRECT *b);
+
+// ---------------------------------------------------------------- rip-up (ripup.cpp)
+
+// Takes a net's routing out of the grid: all of it when `area` is null or
+// the whole-plane box, else what lies on the grid lines inside it.  1
+// without a grid, else 0.
+int grRipupNet(int net, int other, int mode, int one, int flags, void *area);
+// Takes a net (0: every net) off the grid lines inside the area on one
+// routing layer.
+void grDeleteArea(int net, const YRECT *area, int layer);
+
+// ---------------------------------------------------------------- restore (restore.cpp)
+
+// A routing file's routing into the grid: the grid freed when the file
+// starts and built again (only when one existed) before its routing
+// arrives; each rectangle marks the points it covers as restored for its
+// net (with `fallback`, the nearest point when it covers none and the net
+// covers that point's square); each via becomes bits at the point within
+// the grid half width, else a gridless via; then the points are joined,
+// the metal they explain is cut out of the real planes and the rest is
+// attached as gridless rectangles.
+// The routing of the real planes (the prerouting) into the grid, as a
+// routing file's, the grid first built again with `rebuild`.
+void convert_to_grid(int rebuild);
+void grRestoreFree(int all);
+// Every net's grid routing made routing tiles and vias, the grid freed and
+// the contours rebuilt.
+void rgrid_convert_to_tiles();
+void grRestoreInit();
+void grConvertGeom(YRECT *rect, int layer, int net, int fallback);
+void grRestoreVia(RouterVia *via, double x, double y, int net);
+void grConvertToGrid();
+// The same, with what it cut out of the real planes drawn again from the
+// grid, so that the commands reading the planes see the whole routing.
+void grConvertToGridKeepingPlanes();

@@ -68,17 +68,10 @@ void mark_gridless_via(RGRIDPOINT *p, unsigned bits, int net, const GridVia &pla
     double bx, by;
     grLayerBloat(l, &bx, &by, 1);
     YRECT area{place.x + r.x1 - bx, place.y + r.y1 - by, place.x + r.x2 + bx, place.y + r.y2 + by};
-    UGRL lo = rgrl2ugrl_op({l, area.x1, area.y1}, 2), hi = rgrl2ugrl_op({l, area.x2, area.y2}, 1);
-    for (int c = lo.col; c <= hi.col; c++)
-      for (int row = lo.row; row <= hi.row; row++) {
-        UGRL u{l, row, c};
-        RGRIDPOINT *q = rgridExists(&u);
-        if (!q) continue;
-        RGRL at = ugrl2rgrl(&u);
-        if (at.x < area.x1 || at.x > area.x2 || at.y < area.y1 || at.y > area.y2) continue;
-        if (!copy) copy = grid_via_copy(place);
-        if (auto *n = static_cast<RGRIDVIANODE *>(rgridPointSetBits(q, b, net, copy))) nodes.push_back(n);
-      }
+    rgrid_points_in(l, area, [&](RGRIDPOINT *q) {
+      if (!copy) copy = grid_via_copy(place);
+      if (auto *n = static_cast<RGRIDVIANODE *>(rgridPointSetBits(q, b, net, copy))) nodes.push_back(n);
+    });
   };
   bool lower = layer == via->lower;
   unsigned other = (bits & ~GRID_VIAS) | ((bits & GRID_UP) ? GRID_DOWN : 0) | ((bits & GRID_DOWN) ? GRID_UP : 0);
@@ -279,19 +272,12 @@ void grAddGridlessGrids(RGRIDPOINT *p, unsigned bits, int net, const YRECT *rect
   double bx, by;
   grLayerBloat(layer, &bx, &by, 1);
   YRECT area{rect->x1 - bx, rect->y1 - by, rect->x2 + bx, rect->y2 + by};
-  UGRL lo = rgrl2ugrl_op({layer, area.x1, area.y1}, 2), hi = rgrl2ugrl_op({layer, area.x2, area.y2}, 1);
   YRECT *copy = nullptr;
   std::vector<RGRIDRECTNODE *> nodes;
-  for (int c = lo.col; c <= hi.col; c++)
-    for (int r = lo.row; r <= hi.row; r++) {
-      UGRL u{layer, r, c};
-      RGRIDPOINT *q = rgridExists(&u);
-      if (!q) continue;
-      RGRL at = ugrl2rgrl(&u);
-      if (at.x < area.x1 || at.x > area.x2 || at.y < area.y1 || at.y > area.y2) continue;
-      if (!copy) copy = grid_rect_copy(*rect);
-      if (auto *n = static_cast<RGRIDRECTNODE *>(rgridPointSetBits(q, bits, net, copy))) nodes.push_back(n);
-    }
+  rgrid_points_in(layer, area, [&](RGRIDPOINT *q) {
+    if (!copy) copy = grid_rect_copy(*rect);
+    if (auto *n = static_cast<RGRIDRECTNODE *>(rgridPointSetBits(q, bits, net, copy))) nodes.push_back(n);
+  });
   for (size_t i = 0; nodes.size() > 1 && i < nodes.size(); i++) nodes[i]->ring = nodes[(i + 1) % nodes.size()];
 }
 

@@ -4,7 +4,6 @@
 // with their via, gridless pieces as rectangles and vias), copied, freed,
 // and turned into routing tiles of the real planes.
 #include <cmath>
-#include <unordered_set>
 
 #include "search.h"
 #include "ymessage.h"
@@ -84,8 +83,6 @@ void pathAddGridless(RPATHNODE *n, int net) {
   add_leg(layer, {r.x1, by, r.x2, by}, net);
   add_leg(layer, {bx, r.y1, bx, r.y2}, net);
 }
-
-void tile_of(int layer, YRECT r, int net) { epstile_create_back(PLANE_REAL, layer, &r, net, TD_METAL, 0); }
 
 }  // namespace
 
@@ -238,46 +235,4 @@ YRECT *object_rect(const void *o, const ROUTEREQ *r, int *layer, unsigned *type,
   else
     *buffer = *static_cast<const YRECT *>(o);
   return buffer;
-}
-
-std::vector<YRECT> grid_slot_wires(int layer, double x, double y, unsigned bits) {
-  double w = router_tech()->half_width[layer];
-  double hx = ginfoG->half_x[layer] - w, hy = ginfoG->half_y[layer] - w;
-  std::vector<YRECT> out;
-  if (bits & GRID_NORTH) out.push_back({x - w, y - w, x + w, y + hy + w});
-  if (bits & GRID_SOUTH) out.push_back({x - w, y - hy - w, x + w, y + w});
-  if (bits & GRID_EAST) out.push_back({x - w, y - w, x + hx + w, y + w});
-  if (bits & GRID_WEST) out.push_back({x - hx - w, y - w, x + w, y + w});
-  return out;
-}
-
-void grPathConvertRouting() {
-  if (!ginfoG) return;
-  RouterTech *t = router_tech();
-  std::unordered_set<const void *> done;  // shared gridless copies, converted once
-  for (int l = 1; l <= t->nrouting; l++)
-    for (RGRIDPOINT *p = rgrid_enumerate(l, nullptr); p; p = rgrid_enumerate(l, p)) {
-      UGRL u = rgrid2ugrl(p);
-      RGRL at = ugrl2rgrl(&u);
-      for (int e = 1, n = rgridPointCount(p); e <= n; e++) {
-        int net = rgridPointGetNet(p, e);
-        if (RGRIDNET *rec = rgridPointGetGridless(p, e)) {
-          for (RGRIDRECTNODE *q = rec->rects; q; q = q->next)
-            if (done.insert(q->rect).second) tile_of(l, *q->rect, net);
-          for (RGRIDVIANODE *q = rec->vias; q; q = q->next)
-            if (q->placement->via->lower == l && done.insert(q->placement).second)
-              _create_via(PLANE_REAL, q->placement->via, q->placement->x, q->placement->y, net, 0);
-        }
-        // The wires of the slot bits go too where the entry also holds
-        // gridless geometry: an access piece ends at the point, and the
-        // point's half wires join it to the neighbours.
-        if (e > 3) continue;
-        unsigned bits = rgridPointGetNetBits(p, e);
-        for (const YRECT &r : grid_slot_wires(l, at.x, at.y, bits)) tile_of(l, r, net);
-        if (bits & GRID_UP) {
-          int pos = rgridViaIndex(p, e);
-          if (pos >= 1 && pos <= t->up_via_count[l]) _create_via(PLANE_REAL, t->up_vias[l][pos], at.x, at.y, net, 0);
-        }
-      }
-    }
 }

@@ -13,7 +13,9 @@
 // grids) and path.cpp (paths).
 #pragma once
 #include <cstdint>
+#include <map>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "grid.h"
@@ -251,9 +253,42 @@ int pathValid(const RPATH *path, const char *routine);
 void pathSetBits(RPATH *path, ROUTEREQ *request);
 std::vector<RPATH *> pathsClone(const std::vector<RPATH *> &paths);
 YRECT *object_rect(const void *object, const ROUTEREQ *request, int *layer, unsigned *type, YRECT *buffer);
+
+// ---------------------------------------------------------------- the grid's routing as tiles (restore.cpp)
+
 // The wires a net's slot bits name at a point of the layer at (x, y): from
 // the point halfway to each neighbour, the layer's wire width wide.
 std::vector<YRECT> grid_slot_wires(int layer, double x, double y, unsigned bits);
 // Every net's grid routing as routing tiles of the real planes: the wires
 // and vias its grid points name and its gridless rectangles and vias.
 void grPathConvertRouting();
+// The routing tiles of one entry of a point; shared gridless copies already
+// in `done` are not made again.
+void grid_entry_to_tiles(RGRIDPOINT *p, int entry, std::unordered_set<const void *> *done);
+
+// ---------------------------------------------------------------- rip-up (ripup.cpp)
+
+// A net ripped up for a path, with the points it was taken off (one per
+// removal, repeats kept); the set is ordered by net.
+struct GRIDRIPUP {
+  int net = 0;
+  int count = 0;
+  std::vector<RGRIDPOINT *> points;
+};
+using GridRipupSet = std::map<int, GRIDRIPUP>;
+GridRipupSet *grRipupInit();
+// The path when it went through illegal points, else null.
+RPATH *grUsedIllegalGrids(RPATH *path);
+// Rips up what blocks the path at its illegal points and enters each net
+// in the set: other nets on the points, every net on the neighbours the
+// illegal words blame, and the gridless geometry of any net near the
+// path's own illegal pieces.  1 (with a warning) when the path holds no
+// illegal information.
+int grRipupNets(ROUTEREQ *request, RPATH *path, GridRipupSet *set);
+struct ILLEGAL;
+// Records the path's illegal points for the net's next search: every point
+// in mode 1; in mode 0 the illegal ones (only those where `failed` was
+// ripped up, when the set names it and any is), gridless pieces as areas of
+// the record's planes.
+void grIllegalUpdate(RPATH *path, ILLEGAL *record, int mode, GridRipupSet *set, int failed);
+

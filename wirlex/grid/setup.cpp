@@ -137,5 +137,33 @@ int rgridInit(const YRECT &area) {
   }
   grBackTraceInit();
   grBackTraceEnable();
+  // The design's prerouting goes into the first grid of the run; later
+  // grids are built for routing files, which bring their own.
+  static bool prerouting_converted = false;
+  if (!prerouting_converted) {
+    prerouting_converted = true;
+    convert_to_grid(0);
+  }
   return 1;
+}
+
+// The boundary of the grid freed when a routing file started, for the grid
+// built again before its routing arrives; none when no grid existed.
+namespace {
+bool rebuildS = false;
+YRECT boundaryS{};
+}  // namespace
+
+void grRestoreFree(int) {
+  rebuildS = ginfoG != nullptr;
+  if (rebuildS) boundaryS = ginfoG->boundary;
+  rgridFree();
+}
+
+void grRestoreInit() {
+  if (!rebuildS) return;
+  rebuildS = false;
+  // rgridInit grows the area it is given by ten pitches of layer 1.
+  const double grow = 10 * tech()->pitch[1];
+  rgridInit({boundaryS.x1 + grow, boundaryS.y1 + grow, boundaryS.x2 - grow, boundaryS.y2 - grow});
 }

@@ -232,8 +232,10 @@ int tile_crossing_class(MAZECTX *ctx, TILEDATA *data) {
 EXPAND *expand_candidate(MAZECTX *ctx, EXPAND *p, YTILE *tile, int layer, int direction, YDECK *deck) {
   RouterTech *tech = router_tech();
   YRECT t = contour_rect(layer, tile);
-  // Outside the plane proper: the plane's frame, which holds no tile data.
-  if (t.x1 >= MAZE_INF || t.x2 <= -MAZE_INF || t.y1 >= MAZE_INF || t.y2 <= -MAZE_INF) return nullptr;
+  // Outside the routing boundary; without a pass, outside the plane proper:
+  // the plane's frame, which holds no tile data.
+  const YRECT &b = maze_boundaryG;
+  if (t.x1 >= b.x2 || t.x2 <= b.x1 || t.y1 >= b.y2 || t.y2 <= b.y1) return nullptr;
   if (bbox_pruneG >= 0 && ctx->net >= 1 && ctx->net <= numnetsG) {
     const RouterNet *n = rnet(ctx->net);
     if (t.x1 >= n->xmax || t.x2 <= n->xmin || t.y1 >= n->ymax || t.y2 <= n->ymin) return nullptr;

@@ -350,23 +350,9 @@ bool fast_same_net(int net_a, int net_b) {
 
 YRECT fast_routing_boundary() {
   RouterTech *t = router_tech();
-  YRECT box = {MAZE_INF, MAZE_INF, -MAZE_INF, -MAZE_INF};
-  const double limit = MAZE_INF / 2;  // the outer keepin strips lie beyond
   double spacing = 0;
-  YRECT all = {-MAZE_INF, -MAZE_INF, MAZE_INF, MAZE_INF};
-  for (int l = 1; l <= t->nrouting; l++) {
-    spacing = std::max(spacing, common_spacing(l, 0, 0));
-    YTILEPLANE *p = rtilesG ? rtilesG[l] : nullptr;
-    for (YTILE *tile = p ? Ytile_enumerate(p, &all, nullptr) : nullptr; tile; tile = Ytile_enumerate(p, &all, tile)) {
-      if (!tile->data) continue;
-      YRECT r;
-      Ytile_rect_orient(p, tile, &r);
-      if (r.x1 <= -limit || r.y1 <= -limit || r.x2 >= limit || r.y2 >= limit) continue;
-      box = {std::min(box.x1, r.x1), std::min(box.y1, r.y1), std::max(box.x2, r.x2), std::max(box.y2, r.y2)};
-    }
-  }
-  if (box.x1 > box.x2) return {-1048576.0, -1048576.0, 1048576.0, 1048576.0};
-  return {box.x1 - spacing, box.y1 - spacing, box.x2 + spacing, box.y2 + spacing};
+  for (int l = 1; l <= t->nrouting; l++) spacing = std::max(spacing, common_spacing(l, 0, 0));
+  return routing_extent(spacing);
 }
 
 FASTSTATE *fast_init(int max_iterations, int keep_conflicts) {
@@ -552,6 +538,9 @@ void fast_detail_router(int max_iterations, int keep_conflicts, int) {
   }
   delete_net(-1, 1);
   illegalG = nullptr;
+  // Until the routes are written the real planes hold pins and obstacles
+  // only: what the via placement finds in them serves every search.
+  via_walks_keep(1);
 
   Ymessage_print2(YMSG_IMMEDIATE, kRoutine, "Constructing initial routes...");
   if (verbose) Ymessage_print2(YMSG_IMMEDIATE, nullptr, "\n");
@@ -633,6 +622,7 @@ void fast_detail_router(int max_iterations, int keep_conflicts, int) {
       if (!excluded(st, s) && !fast_route_is_free(st, s)) st->chosen[s] = 0;
   }
   Ymessage_print2(YMSG_IMMEDIATE, kRoutine, "final result completed %d routes out of %d\n", routes, n);
+  via_walks_keep(0);
   fast_write_routes(st);
   FASTMESSAGE received{nullptr, 0};
   if (fast_exchangeG && fast_exchangeG(&received) && received.bytes) fast_take_records(&received);

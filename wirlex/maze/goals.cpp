@@ -245,6 +245,25 @@ void add_max_keepins() {
       }
 }
 
+YRECT routing_extent(double margin) {
+  RouterTech *t = router_tech();
+  YRECT box = {MAZE_INF, MAZE_INF, -MAZE_INF, -MAZE_INF};
+  const double limit = MAZE_INF / 2;  // the closing keepin strips lie beyond
+  YRECT all = {-MAZE_INF, -MAZE_INF, MAZE_INF, MAZE_INF};
+  for (int l = 1; l <= t->nrouting; l++) {
+    YTILEPLANE *p = rtilesG ? rtilesG[l] : nullptr;
+    for (YTILE *tile = p ? Ytile_enumerate(p, &all, nullptr) : nullptr; tile; tile = Ytile_enumerate(p, &all, tile)) {
+      if (!tile->data) continue;
+      YRECT r;
+      Ytile_rect_orient(p, tile, &r);
+      if (r.x1 <= -limit || r.y1 <= -limit || r.x2 >= limit || r.y2 >= limit) continue;
+      box = {std::min(box.x1, r.x1), std::min(box.y1, r.y1), std::max(box.x2, r.x2), std::max(box.y2, r.y2)};
+    }
+  }
+  if (box.x1 > box.x2) return {-1048576.0, -1048576.0, 1048576.0, 1048576.0};
+  return {box.x1 - margin, box.y1 - margin, box.x2 + margin, box.y2 + margin};
+}
+
 int sort_by_span(const void *a, const void *b, void *options) {
   int na = *static_cast<const int *>(a), nb = *static_cast<const int *>(b);
   bool ascending = options && *static_cast<int *>(options);

@@ -17,17 +17,6 @@ YRECT everywhere() { return {-MAZE_INF, -MAZE_INF, MAZE_INF, MAZE_INF}; }
 
 int routing_layers() { return router_tech()->nrouting; }
 
-void ensure_vector(ILLEGAL *record) {
-  if (!record->planes) record->planes = YVECTOR_CALLOC(1, routing_layers(), YTILEPLANE *);
-}
-
-YTILEPLANE *plane_of(ILLEGAL *record, int layer) {
-  ensure_vector(record);
-  YTILEPLANE *&plane = record->planes[layer];
-  if (!plane) plane = _Ytile_init(nullptr, 0, 0, 0);
-  return plane;
-}
-
 YRECT widened(YRECT r, double dx, double dy) { return {r.x1 - dx, r.y1 - dy, r.x2 + dx, r.y2 + dy}; }
 
 // Calls `visit` with the rectangle of every area of a plane.
@@ -108,8 +97,6 @@ void illegal_paint_obstacles(ILLEGAL *record) {
   }
 }
 
-YTILEPLANE *illegal_plane(ILLEGAL *record, int layer) { return plane_of(record, layer); }
-
 void illegal_free(ILLEGAL *record) {
   if (!record) return;
   illegal_remove_obstacles(record);
@@ -129,7 +116,7 @@ void illegal_discard(ILLEGAL *record) {
 
 void illegal_union(ILLEGAL *target, ILLEGAL *source) {
   for (int l = 1; l <= routing_layers(); l++) {
-    YTILEPLANE *into = plane_of(target, l);
+    YTILEPLANE *into = illegal_plane(target, l);
     if (source && source->planes) each_area(source->planes[l], [&](YRECT r) { Ytile_add(into, &r, kArea); });
   }
 }
@@ -138,7 +125,7 @@ ILLEGAL *illegal_copy(ILLEGAL *source) {
   ILLEGAL *copy = illegal_init();
   if (source) copy->metal = source->metal;
   if (!source || !source->planes) return copy;
-  ensure_vector(copy);
+  illegal_planes(copy);
   for (int l = 1; l <= routing_layers(); l++)
     if (source->planes[l]) copy->planes[l] = Ytile_copy_plane(source->planes[l]);
   return copy;
@@ -151,11 +138,11 @@ void illegal_update(ClSegment *path, YRBTREE *, ILLEGAL *record, int whole_path)
     double hx, hy;
     net_half_widths(0, s->layer, &hx, &hy);
     if (whole_path) {
-      add_piece(plane_of(record, s->layer), s, hx - margin, hy - margin);
+      add_piece(illegal_plane(record, s->layer), s, hx - margin, hy - margin);
       touched = true;
     } else if (s->state & CL_OVER_NET) {
       YTILEPLANE *crossing = crossing_plane(s);
-      YTILEPLANE *into = plane_of(record, s->layer);
+      YTILEPLANE *into = illegal_plane(record, s->layer);
       each_area(crossing, [&](YRECT r) {
         YRECT w = widened(r, hx - margin, hy - margin);
         Ytile_add(into, &w, kArea);

@@ -135,6 +135,11 @@ struct MazeSearch {
 extern MazeSearch mz_searchG;
 // Forgets the real-plane tiles the via placement kept for the search.
 void via_walks_reset();
+// While on, the tiles kept of each real plane serve the searches that
+// follow too, as long as the plane is not changed (its stamp); a caller
+// that routes many nets over planes that hold only pins and obstacles
+// turns it on for that time, and off again, which forgets them all.
+void via_walks_keep(int on);
 // The cells over which it files them now, every plane's and store's.
 long via_walks_cells();
 
@@ -395,7 +400,9 @@ ILLEGAL *illegal_init();
 void illegal_free(ILLEGAL *record);
 // Frees a record whose areas were never painted into the contours.
 void illegal_discard(ILLEGAL *record);
-// The record's plane of a routing layer, made on first use.
+// The record's vector of planes (one per routing layer), made when missing,
+// and its plane of a routing layer, made on first use (illegal_planes.cpp).
+void illegal_planes(ILLEGAL *record);
 YTILEPLANE *illegal_plane(ILLEGAL *record, int layer);
 void illegal_union(ILLEGAL *target, ILLEGAL *source);
 ILLEGAL *illegal_copy(ILLEGAL *source);
@@ -495,6 +502,14 @@ void switchmaze_router();
 // Prepares the planes once (again when forced, or when keepins are asked
 // for and not yet added): keepins, every router pin, all contours.
 void tiledata_routing_init(int force, int with_keepins);
+// The box a maze pass keeps its searches within: the extent of the
+// planes' contents grown by ten pitches of layer 1 while the pass runs,
+// the planes' limits otherwise.  Without it a pass that sets no net boxes
+// could route through the free space out to the closing keepins.
+extern YRECT maze_boundaryG;
+// The box of every tile with data in the real planes, the closing keepins
+// left out, grown by `margin`; +-2^20 when the planes hold nothing.
+YRECT routing_extent(double margin);
 // Reroutes the nets one by one in the order the options choose, critical
 // nets (ICnet_priorityG) first; answers how many routed on the first pass.
 int beautify(int depth, int options);

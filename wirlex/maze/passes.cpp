@@ -23,6 +23,7 @@
 #include "ymessage.h"
 
 YTILEPLANE **dtilesG;
+YRECT maze_boundaryG{-MAZE_INF, -MAZE_INF, MAZE_INF, MAZE_INF};
 
 namespace {
 
@@ -274,6 +275,11 @@ void maze_router() {
   regionBG = SAcoreG[2];
   regionTG = SAcoreG[3];
   tiledata_routing_init(0, 1);
+  struct Bounded {
+    YRECT saved = maze_boundaryG;
+    ~Bounded() { maze_boundaryG = saved; }
+  } bounded;
+  maze_boundaryG = routing_extent(10.0 * router_tech()->pitch[1]);
   if (rmodeG & RMODE_PREROUTE_CLEANUP) cleanup_prerouter();
   if (rmodeG & RMODE_BEAUTIFY_AFTER_PREROUTE) beautify(0, 0);
   int remaining = max_unc_levelG >= 0 ? unconnected_levels(max_unc_levelG, false) : 0;

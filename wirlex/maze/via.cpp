@@ -152,6 +152,7 @@ struct CellGrid {
 
 struct PlaneCells {
   YTILEPLANE *plane;
+  long stamp;   // the plane's when the cells were filed
   double side;  // of a cell
   CellGrid<WalkedTile> cells;
 };
@@ -172,6 +173,7 @@ struct StoreCells {
 
 struct SearchWalks {
   bool active = false;  // while a node's vias are placed in a search
+  bool kept = false;    // the planes' cells outlive a search (via_walks_keep)
   std::vector<PlaneCells> planes;
   std::vector<StoreCells> stores;
 };
@@ -212,10 +214,16 @@ const std::vector<WalkedTile> &cell_tiles(PlaneCells &c, long i, long j) {
 // A cell a few windows of a via's rules across.
 double cell_side() { return std::max(1.0, 8 * T()->pitch[1]); }
 
+// The plane's cells; those filed under another stamp of the plane are
+// refiled.
 PlaneCells &plane_cells(YTILEPLANE *plane) {
+  const long stamp = Ytile_stamp(plane);
   for (PlaneCells &c : search_walksG.planes)
-    if (c.plane == plane) return c;
-  search_walksG.planes.push_back({plane, cell_side(), {}});
+    if (c.plane == plane) {
+      if (c.stamp != stamp) c = {plane, stamp, cell_side(), {}};
+      return c;
+    }
+  search_walksG.planes.push_back({plane, stamp, cell_side(), {}});
   return search_walksG.planes.back();
 }
 
@@ -297,8 +305,13 @@ void for_tiles_any_order(YTILEPLANE *plane, const YRECT &window, F visit) {
 }  // namespace
 
 void via_walks_reset() {
-  search_walksG.planes.clear();
+  if (!search_walksG.kept) search_walksG.planes.clear();
   search_walksG.stores.clear();
+}
+
+void via_walks_keep(int on) {
+  search_walksG.kept = on != 0;
+  if (!on) search_walksG.planes.clear();
 }
 
 long via_walks_cells() {
@@ -686,7 +699,8 @@ struct ViaTarget {
   bool reached;
 };
 
-// The tiles of z over the area that a via from the node may go to; with
+// The tiles of z over the area that a via from the node may go to, each
+// with its overlap with the node's tile within the routing boundary; with
 // `unreached_only`, those the search has not reached yet (the prefilter's
 // choice, looked at first since most tiles under a node are reached).
 std::vector<ViaTarget> via_targets(MAZECTX *ctx, EXPAND *p, int z, const YRECT &area, bool unreached_only) {
@@ -704,7 +718,7 @@ std::vector<ViaTarget> via_targets(MAZECTX *ctx, EXPAND *p, int z, const YRECT &
     if (c < 0) continue;
     YRECT ur;
     Ytile_rect_orient(plane, u, &ur);
-    out.push_back({u, c, intersect(p->rect, ur), reached});
+    out.push_back({u, c, intersect(intersect(p->rect, maze_boundaryG), ur), reached});
   }
   return out;
 }
@@ -746,7 +760,8 @@ int via_place_candidates(MAZECTX *ctx, EXPAND *p, int z, YDECK *deck) {
   int count = t->up_via_count[lower];
   if (count < 1) return 0;
   RouterVia **vias = t->up_vias[lower];
-  YRECT area = p->rect;
+  YRECT area = intersect(p->rect, maze_boundaryG);
+  if (area.x1 > area.x2 || area.y1 > area.y2) return 0;
   if (bbox_pruneG >= 0 && ctx->net >= 1 && ctx->net <= numnetsG) {
     RouterNet *n = rnet(ctx->net);
     area = intersect(area, {n->xmin, n->ymin, n->xmax, n->ymax});

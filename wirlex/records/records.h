@@ -304,6 +304,7 @@ constexpr int VMODE_REQUIRED_SEARCH = 0x20;   // with UMODE_REQUIRED_SEARCH
 constexpr int VMODE_COVER_PINS_OUT = 0x40;
 constexpr int VMODE_VERTICAL_CONTOURS = 0x80;  // vertical layers' contour and lazy planes transposed
 constexpr int VMODE_DEFERRED_CHECK = 0x200;    // occupancy of moves away from the target checked when popped
+constexpr int VMODE_QUIET_GRID_SHORTS = 0x400;  // shorts at grid points are not reported (grid rip-up)
 constexpr int VMODE_IGNORE_NONROUTING = 0x800;
 constexpr int VMODE_FAST_EXPAND = 0x1000;
 constexpr int VMODE_EQUIV_PIN_TILES = 0x4000;  // tracing takes equivalent pin tiles

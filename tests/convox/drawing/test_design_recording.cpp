@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -576,12 +577,51 @@ size_t store_objects() {
         for (RoutingObject *o = g->objects; o; o = o->next) n += (o->flags & 3) == YROUTING_VIA || o->wire.count >= 2;
   return n;
 }
+// A zoomed view draws exactly the routing boxes of the full view that meet
+// it: through the tree for a small view (in the tree's order), and in the
+// full view's order (where boxes of two colours overlap, the order decides
+// what shows) through the grid cells for a view over a few hundredths of
+// the layer, also one whose edges lie on the cells' edges, and through the
+// whole list for a large one.
+TEST_F(DesignRecording, ZoomedViewsDrawTheFullViewsBoxesThatMeetThemInOrder) {
+  EXPECT_EQ(eval("icgraphics_context design"), "design");
+  ASSERT_EQ(eval("icdraw routing solid"), "solid");
+  own_colours();
+  const int metal2 = kLayerColour + Yreadpar_layer2id("metal2");
+  auto boxes = [&](const double *view) {
+    ICstartFrame();
+    draw_design(view);
+    std::vector<std::vector<double>> in_order;
+    for (const ICprimitive &p : ICrecordedG)
+      if (p.kind == IC_PRIM_RECT && p.color == metal2) in_order.push_back({p.x1, p.y1, p.x2, p.y2});
+    return in_order;
+  };
+  const std::vector<std::vector<double>> full = boxes(nullptr);
+  ASSERT_GT(full.size(), 1000u);
+  double x1 = 1e300, y1 = 1e300, x2 = -1e300, y2 = -1e300;
+  for (const auto &b : full)
+    x1 = std::min(x1, b[0]), y1 = std::min(y1, b[1]), x2 = std::max(x2, b[2]), y2 = std::max(y2, b[3]);
+  const double w = x2 - x1, h = y2 - y1;
+  // Fractions of the extent: x, y, width, height.
+  const double views[][4] = {{0.4, 0.4, 0.05, 0.05}, {0.3, 0.2, 0.25, 0.25}, {0, 0, 0.25, 0.25},
+                             {0.75, 0.75, 0.25, 0.25}, {4 / 32.0, 9 / 32.0, 8 / 32.0, 5 / 32.0},
+                             {0.1, 0.1, 0.8, 0.8}};
+  for (const auto &v : views) {
+    const double view[4] = {x1 + v[0] * w, y1 + v[1] * h, x1 + (v[0] + v[2]) * w, y1 + (v[1] + v[3]) * h};
+    SCOPED_TRACE(std::to_string(v[0]) + " " + std::to_string(v[1]) + " " + std::to_string(v[2]));
+    std::vector<std::vector<double>> expected;
+    for (const auto &b : full)
+      if (b[2] >= view[0] && b[0] <= view[2] && b[3] >= view[1] && b[1] <= view[3]) expected.push_back(b);
+    EXPECT_GT(expected.size(), 5u);
+    std::vector<std::vector<double>> drawn = boxes(view);
+    if (v[2] * v[3] < 0.01) {  // the tree's order
+      std::sort(drawn.begin(), drawn.end());
+      std::sort(expected.begin(), expected.end());
+    }
+    EXPECT_EQ(drawn, expected);
+  }
+}
 
-// Entering the design, switching fast drawing off and on and framing the
-// design ten more times (as the pad commands do when they move a pad) leaves
-// each routing object in its trees once: a wire in its layer's, a via in
-// those of its metals and cut.  A change to the routing store shows at the
-// next redraw, and freed routing is never reached through a tree.
 TEST_F(DesignRecording, RoutingTreesHoldEachObjectOnceAndFollowTheStore) {
   EXPECT_EQ(eval("icgraphics_context design"), "design");
   EXPECT_EQ(eval("icdraw fast off"), "0");
@@ -711,3 +751,110 @@ TEST_F(DesignRecording, GdsViewSettingsAndStructures) {
   EXPECT_EQ(gdS->stipple, 0);
   EXPECT_EQ(gdS->single_level, 1);
 }
+
+// The gds2 view's iclayers numbers the layer-map entries in layer:datatype
+// order whatever order they came in, and sets their colours, stipples and
+// visibility as the redraw then shows them; its icnet answers about the
+// shown structure's label nets, built when first asked for and released
+// when the view is left; icgds_def_info lists the same entries.
+TEST_F(DesignRecording, GdsViewLayersAndNetsAnswer) {
+  using namespace gdskit;
+  gds_init();
+  gdS->view_depth = -1, gdS->single_level = 0;  // every level drawn
+  eval("icgds_define PORT 61:0 TEXT 63:0");
+  for (auto [layer, datatype] : {std::pair{60, 0}, {52, 0}, {52, 1}}) gds_layertype(layer, datatype);
+  gds_structure *s = structure("nets");
+  box(s, 61, 0, 0, 100, 10);
+  box(s, 61, 200, 0, 300, 10);
+  box(s, 61, 0, 100, 100, 110);
+  text(s, 63, 0, "VDD", 5, 5);
+  text(s, 63, 0, "VDD", 205, 5);
+  text(s, 63, 0, "GROUND", 5, 105);
+  // The design's iclayers answers its "gds" word, before and in the view.
+  const std::string metal1_gds = eval("iclayers gds metal1");
+  EXPECT_EQ(eval("icgraphics_context gds2 nets"), "gds2 nets");
+  const int count = gdS->entry_count;
+  // The entries made last take their places among the others by their pairs.
+  std::istringstream listed(eval("iclayers get"));
+  std::vector<std::string> pairs{std::istream_iterator<std::string>(listed), {}};
+  ASSERT_EQ(pairs.size(), static_cast<size_t>(count));
+  const auto at = std::find(pairs.begin(), pairs.end(), "52:0");
+  ASSERT_NE(at, pairs.end());
+  EXPECT_EQ(std::vector<std::string>(at, at + 5), (std::vector<std::string>{"52:0", "52:1", "60:0", "61:0", "63:0"}));
+  const int first = static_cast<int>(at - pairs.begin()) + 1, box_layer = first + 3;
+  const std::string n = std::to_string(count), p = std::to_string(box_layer);
+  EXPECT_EQ(eval("icgds_def_info LAYER"), eval("iclayers get"));
+  const std::string gray25 = stipple_path("gray25");
+  EXPECT_NE(gray25, "none");
+  struct Case {
+    std::string command, answer;
+  } cases[] = {
+      {"iclayers number", n},
+      {"iclayers id 60:0", std::to_string(first + 2)},
+      {"iclayers id 70:0", "0"},
+      {"iclayers name " + std::to_string(first), "52:0"},
+      {"iclayers color " + std::to_string(count + 1), "error ERROR:layer not found:" + std::to_string(count + 1) +
+                                                           " #layers:" + n + "\n"},
+      {"iclayers state 0", "error ERROR:layer not found:0 #layers:" + n + "\n"},
+      {"iclayers type", "error ERROR[iclayers]:syntax error.\n"},
+      {"iclayers name 1 2", "error ERROR[iclayers]:syntax error.\n"},
+      {"iclayers bogus 1", "error ERROR[iclayers]:syntax error.\n"},
+      {"iclayers type " + p, "BASE"},
+      {"iclayers direction " + p, "orthogonal"},
+      {"iclayers width " + p, "-"},
+      {"iclayers alias " + p, "-"},
+      {"iclayers alias_type", "zorvex"},
+      {"iclayers colorstipple " + p + " red gray25", "red " + gray25},
+      {"iclayers color " + p, "red"},
+      {"iclayers gds metal1", metal1_gds},
+      {"icnet number", "3"},
+      {"icnet group VDD:2", "VDD 2"},
+      {"icnet group 1", "GROUND 1"},
+      {"icnet group 4", "error ERROR[icnet]:Net index is out of bounds:4"},
+      {"icnet group x", "error ERROR[icnet]:Could not find net:x"},
+      {"icnet group", "error ERROR[icnet]:Improper arguments to icnet group command."},
+      {"icnet Group VDD:1", "error ERROR[icnet]:Unknown option:Group"},
+      {"icnet index {{VDD:2}}", "3"},
+      {"icnet index 1", "error ERROR[icnet]:Could not find net:1"},
+      {"icnet name 2", "VDD"},
+      {"icnet name 9", "error ERROR[icnet]:Net index is out of bounds:9"},
+      {"icnet strlen", "8"},
+      {"icnet strlen x", "6"},
+      {"icnet groupnames_defined", "1"},
+      {"icgds_def_info TEXT", ""},
+      {"icgds_def_info bogus", "error ERROR[icgds_def_info]:Unknown option:bogus to icgds_def_info command."},
+  };
+  for (const Case &c : cases) EXPECT_EQ(eval(c.command), c.answer) << c.command;
+  for (const char *usage : {"iclayers", "icnet name", "icnet -help", "icgds_def_info -help"})
+    EXPECT_NE(eval(usage).find("Wrong # of args!"), std::string::npos) << usage;
+
+  // The colour set is the one the shapes are drawn in, stippled, then plain;
+  // a layer ignored is not drawn at all.
+  const gds_layer_entry *entry = gds_find_layertype(61, 0);
+  auto drawn = [&] {
+    std::vector<std::string> stipples;
+    for (const ICprimitive &q : redraw())
+      if (q.kind == IC_PRIM_RECT && q.color == entry->colour_slot) stipples.push_back(q.stipple);
+    return stipples;
+  };
+  EXPECT_EQ(drawn(), std::vector<std::string>(3, "gray25"));
+  EXPECT_EQ(eval("iclayers stipple " + p + " none"), "none");
+  EXPECT_EQ(drawn(), std::vector<std::string>(3, ""));
+  EXPECT_EQ(eval("iclayers colorstipple " + p), "red none");
+  EXPECT_EQ(eval("iclayers ignore " + p), "");
+  EXPECT_EQ(eval("iclayers state " + p), "0");
+  EXPECT_TRUE(drawn().empty());
+  EXPECT_EQ(eval("iclayers draw " + p), "");
+  EXPECT_EQ(eval("iclayers state " + p), "1");
+  EXPECT_EQ(drawn().size(), 3u);
+
+  // Leaving the view releases the nets and gives icnet back to the design.
+  ASSERT_NE(gc_object_init()->gds_nets, nullptr);
+  EXPECT_EQ(eval("icgraphics_context design"), "design");
+  EXPECT_EQ(gc_object_init()->gds_nets, nullptr);
+  EXPECT_EQ(eval("icnet number"), std::to_string(numnetsG));
+  EXPECT_EQ(eval("icgraphics_context gds2 nets"), "gds2 nets");
+  EXPECT_EQ(eval("icnet number"), "3");
+  EXPECT_EQ(eval("icgraphics_context design"), "design");
+}
+

@@ -11,6 +11,10 @@
 //                    "mono": a red line (1,5)-(9,5) and a red rectangle (1,1)-(4,4)
 //                    "mst": the spanning tree of (1,1) (9,1) (9,8) in DEMO_MST_COLOR (default 4)
 //                    "cube": the box (1,1,0)-(4,4,3) in yellow under the current camera
+//                    "boxes": thousands of boxes, most under a pixel or two, many on
+//                    the same pixels, in runs of plain, stippled and XOR colours,
+//                    filled and outlined, with and without a border colour, each
+//                    also drawn by a plain fill and outline on a pixmap of its own
 //   DEMO_EVAL        a Tcl script run after start-up; its code and result are printed
 //   DEMO_PARENT      an X window id (hex) the window is built inside
 // It prints "init <result> open <window open>" and, with a window,
@@ -38,6 +42,8 @@
 //                               entries the change callback saw
 //   demo_status v, demo_pause k ICset_status and ICset_pause
 //   demo_3d normal | camera az el d | perspective 0|1 | point x y z
+//   demo_boxes                  after a "boxes" redraw: the pixels where the frame and
+//                               the pixmap differ, and the frame's painted pixels
 //                               the 3-D camera; "point" answers the projection
 // An interrupt signal asks the exit question of the install root.
 // With DEMO_LOG the commands are logged to that file.  With DEMO_KIBO the
@@ -47,11 +53,15 @@
 //   demo_console                installs the console reader
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
+
+#include <X11/Xutil.h>
 
 #include "pictrel.h"
 #include "ymessage.h"
@@ -63,6 +73,71 @@
 namespace {
 
 int redrawsG = 0;
+std::string boxesG = "none drawn";
+
+// One box as the screen back end drew each with a fill and an outline.
+void reference_box(const ICgraphicsState *s, Pixmap to, double x1, double y1, double x2, double y2, int color) {
+  auto clamp16 = [](double v) { return static_cast<int>(std::clamp(std::trunc(v), -32768.0, 32767.0)); };
+  const double p1 = (x1 + s->x_offset) * s->scale, p2 = (x2 + s->x_offset) * s->scale;
+  const double q1 = (y1 + s->y_offset) * s->scale, q2 = (y2 + s->y_offset) * s->scale;
+  if (std::min(static_cast<double>(s->width), p2) - std::max(p1, 0.0) < 0) return;
+  if (std::min(q2, static_cast<double>(s->height)) - std::max(q1, 0.0) < 0) return;
+  const int left = clamp16(p1), right = clamp16(p2), bottom = clamp16(s->height - q1), top = clamp16(s->height - q2);
+  const int width = right == left ? 1 : right - left, height = bottom == top ? 1 : bottom - top;
+  GC gc = s->color_gc[color];
+  GC line = s->rectangle_fill && s->border_color ? s->color_gc[s->border_color] : gc;
+  if (s->rectangle_fill && width > 1 && height > 1) XFillRectangle(s->display, to, gc, left, top, width, height);
+  XDrawRectangle(s->display, to, line, left, top, width, height);
+}
+
+// The "boxes" drawing: every box goes to the frame through the drawing
+// layer and to a pixmap as a fill and an outline; then the two are compared.
+void draw_boxes() {
+  ICgraphicsState *s = ICgraphicsState_get();
+  const int stippled = ICcolor_add("green", "gray50", 0, 1), xor_colour = ICcolor_add("magenta", nullptr, 0, 1);
+  const int colours[] = {4, 5, stippled, xor_colour};
+  Pixmap reference = XCreatePixmap(s->display, s->drawing_window, s->width, s->height,
+                                   DefaultDepth(s->display, s->screen));
+  XFillRectangle(s->display, reference, s->background_gc, 0, 0, s->width, s->height);
+  const int border = ICget_border_color(), fill = ICget_rect_fill();
+  unsigned seed = 12345;
+  auto next = [&seed](double span) {
+    seed = seed * 1103515245u + 12345u;
+    return span * ((seed >> 8) & 0xffff) / 65536.0;
+  };
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  for (int phase = 0; phase < 4; phase++) {
+    ICborder_color(phase & 1 ? 0 : border);
+    ICrect_fill(phase < 2);
+    for (int i = 0; i < 3000; i++) {
+      const int colour = colours[(i / 40) % 4];
+      ICcolorXOR(xor_colour, 1);
+      if (i % 5 != 4) {  // every fifth box is the last one again
+        x1 = next(11) - 0.5, y1 = next(11) - 0.5;
+        const double tall = i % 3 == 0 ? next(2) : next(0.05), wide = i % 7 == 0 ? next(3) : next(0.08);
+        x2 = x1 + wide, y2 = y1 + tall;
+      }
+      _ICdrawRect(x1, y1, x2, y2, colour, nullptr);
+      reference_box(s, reference, x1, y1, x2, y2, colour);
+    }
+  }
+  ICcolorXOR(xor_colour, 0);
+  ICborder_color(border);
+  ICrect_fill(fill);
+  XImage *ours = XGetImage(s->display, s->frame, 0, 0, s->width, s->height, AllPlanes, ZPixmap);
+  XImage *theirs = XGetImage(s->display, reference, 0, 0, s->width, s->height, AllPlanes, ZPixmap);
+  int differ = 0, painted = 0;
+  for (int y = 0; y < s->height; y++)
+    for (int x = 0; x < s->width; x++) {
+      const unsigned long pixel = XGetPixel(ours, x, y);
+      differ += pixel != XGetPixel(theirs, x, y);
+      painted += pixel != s->background_pixel;
+    }
+  XDestroyImage(ours);
+  XDestroyImage(theirs);
+  XFreePixmap(s->display, reference);
+  boxesG = std::to_string(differ) + " " + std::to_string(painted);
+}
 
 void redraw(double *) {
   redrawsG++;
@@ -98,6 +173,8 @@ void redraw(double *) {
     if (const char *c = getenv("DEMO_MST_COLOR")) Ymst_color(atoi(c));
     Ymst_draw();
     Ymst_free();
+  } else if (draw && strcmp(draw, "boxes") == 0) {
+    draw_boxes();
   } else if (draw && strcmp(draw, "cube") == 0) {
     IC3DdrawCube(1, 1, 0, 4, 4, 3, 6, "box");
   } else {
@@ -134,6 +211,11 @@ int stipple_path(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
   if (argc != 2) return TCL_ERROR;
   char buffer[4096];
   Tcl_SetResult(interp, ICstipple_path(argv[1], buffer), TCL_VOLATILE);
+  return TCL_OK;
+}
+
+int boxes(ClientData, Tcl_Interp *interp, int, const char **) {
+  Tcl_SetResult(interp, const_cast<char *>(boxesG.c_str()), TCL_VOLATILE);
   return TCL_OK;
 }
 
@@ -314,6 +396,7 @@ void hook(Tcl_Interp *interp) {
   Tcl_CreateCommand(interp, "demo_color", color, nullptr, nullptr);
   Tcl_CreateCommand(interp, "demo_stipple_path", stipple_path, nullptr, nullptr);
   Tcl_CreateCommand(interp, "demo_redraws", redraws, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "demo_boxes", boxes, nullptr, nullptr);
   Tcl_CreateCommand(interp, "demo_setwindow", setwindow, nullptr, nullptr);
   Tcl_CreateCommand(interp, "demo_view", view, nullptr, nullptr);
   Tcl_CreateCommand(interp, "demo_zoom", zoom, nullptr, nullptr);

@@ -28,7 +28,8 @@ class PlarrowPlacement : public ::testing::Test, public PlarrowRun {
 };
 
 TEST_F(PlarrowPlacement, RouteCostSpanningTreeReportAndRoutingTiles) {
-  auto r = plarrow({"-n", "chip"});
+  // The routing tiles are written in floorplan mode.
+  auto r = plarrow({"-n", "-F", "chip"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_TRUE(std::regex_search(r.out, std::regex("THIS IS THE ROUTE COST OF THE ORIGINAL PLACEMENT: [0-9.]+\n")))
       << r.out;
@@ -62,7 +63,7 @@ TEST_F(PlarrowPlacement, MoreRowsInThePlacementThanInTheDesignIsFatal) {
   EXPECT_THAT(r.err, HasSubstr("ERROR[findcost]:# rows in placement file:7 != # rows in .con file:2\n"
                                "\tin file chip.pl1 line 5\n"
                                "ERROR[findcost]:Bogus data - cannot continue. All rows must have cells.\n"));
-  EXPECT_FALSE(exists("groute/output/chip.mtle"));
+  EXPECT_FALSE(exists("groute/output/chip.pl2"));
   EXPECT_THAT(r.out, Not(HasSubstr("ROUTE COST")));
 }
 
@@ -94,7 +95,7 @@ TEST_F(PlarrowPlacement, BadLinesAreReportedWithTheirFileAndLine) {
     // Errors counted end the run with status 1 in any case.
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_THAT(r.err + r.out, HasSubstr(c.message));
-    EXPECT_EQ(exists("groute/output/chip.mtle"), !c.fatal);
+    EXPECT_EQ(exists("groute/output/chip.pl2"), !c.fatal);
     ztest::run({"/bin/rm", "-rf", dir.file("groute")});
   }
   // A width off the model's is a warning naming the line and the file.

@@ -292,11 +292,103 @@ TEST_F(PlarrowProgram, AFeedPinOnANetIsNoCandidateForAPriorityNet) {
   write("chip.con", "ROWS 3\nROW 0 0 40 4\nROW 0 8 40 12\nROW 0 16 40 20\nENDROWS\nCORE 0 0 40 20\nNET a PRIORITY 5\n");
   write("chip.pl1", "u1 INV v0 10 0 12 4 0 1\nu3 INV v0 20 8 22 12 0 2\nf1 FEED v0 10.2 8 10.8 12 0 2\n"
                     "u4 INV v0 30 8 32 12 0 2\nu2 INV v0 10 16 12 20 0 3\n");
+  // One pass: its assignment is the one written.
+  add_parameters("TOLK*iterations : 1\n");
   auto r = plarrow({"-n", "chip"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_THAT(r.out, HasSubstr(" assigned region:4 feeds:    1 implicit:    0 explicit:    1\n"));
   EXPECT_THAT(r.out, HasSubstr("\nNumber of implicit feedthrus used : 0\nNumber of explicit feedthrus added: 1\n"));
   EXPECT_THAT(file("groute/output/chip.pl2"), HasSubstr("\nICFD_FEED_1.4(5) FEED v0 "));
+}
+
+// icglobal_route repeats the pass from the saved placement and keeps the
+// best: the lines of every iteration, the rows evened from the fifth, the
+// summary of the chosen one, its files, and the detour report under its
+// plain name.  An iteration number never reached keeps nothing: the
+// summary says iteration 0, a stale .rev goes, and the run fails.
+TEST_F(PlarrowProgram, TheLoopKeepsTheBestIterationAndWritesItsFiles) {
+  add_parameters("TOLK*iterations : 6\n");
+  auto r = plarrow({"-n", "chip"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  for (int i = 1; i <= 6; i++) {
+    const std::string head = "-------------------------------------------------------\n\nGLOBAL ROUTING ITERATION: " +
+                             std::to_string(i) + "\n\nplarrow did " + (i > 4 ? "" : "NOT ") + "call even_the_rows()\n";
+    EXPECT_THAT(r.out, HasSubstr(head)) << i;
+  }
+  EXPECT_THAT(r.out, HasSubstr("\nFINAL NUMBER OF TRACKS FOR THIS ITERATION: 0\n"
+                               "FINAL NUMBER OF IO TRACKS FOR THIS ITERATION: 0\n"
+                               "FINAL AREA = 2.40e+01 (6 x 4 [0 tracks])\n\n"
+                               "THIS G. ROUTING IS BEING SAVED AS BEST SO FAR\n\n\n"));
+  // Equal passes: the first stays the best.
+  size_t saved = 0;
+  for (size_t at = r.out.find("BEING SAVED"); at != std::string::npos; at = r.out.find("BEING SAVED", at + 1)) saved++;
+  EXPECT_EQ(saved, 1u);
+  const std::string summary = r.out.substr(r.out.find("\n\n*****************************************************"
+                                                      "******\nCHOSEN"));
+  const std::string golden = std::string(TEST_DATA_DIR) + "/plarrow/chip.chosen";
+  if (getenv("ZORVEX_UPDATE_GOLDEN")) ztest::write_file(golden, summary.substr(0, summary.find("\nStatistics:")));
+  EXPECT_EQ(summary.substr(0, summary.find("\nStatistics:")), ztest::read_file(golden));
+  for (const char *f : {"groute/chip.gpth", "groute/chip.vreport", "groute/output/chip.pl2", "groute/output/chip.gdens"})
+    EXPECT_TRUE(exists(f)) << f;
+  EXPECT_FALSE(exists("groute/chip.vreport.best"));
+  EXPECT_FALSE(exists("chip.rev"));
+
+  write("chip.rev", "Row evening is necessary\n");
+  add_parameters("TOLK*iterations : 2\nTOLK*chosen_iteration : 3\n");
+  r = plarrow({"-n", "chip"});
+  EXPECT_NE(r.status, 0);
+  EXPECT_THAT(r.out, HasSubstr("CHOSEN ITERATION:0 :\n*ACTUAL* FINAL AREA = "));
+  EXPECT_THAT(r.out, HasSubstr("[2147483647 tracks]) [2147483647 peak tracks]\n"));
+  EXPECT_THAT(r.out, Not(HasSubstr("BEING SAVED")));
+  EXPECT_THAT(r.err, HasSubstr("No global routing iteration was kept.")) << r.err;
+  for (const char *f : {"chip.rev", "groute/chip.gpth", "groute/output/chip.pl2"}) EXPECT_FALSE(exists(f)) << f;
+}
+
+// A declared scan chain is reordered nearest cell first from its start:
+// u1, then u3 (the nearest input), u2, and the end cell u4.  The nets are
+// rewired and the net reaching the end takes the end net's name; when that
+// net also drives a pad, the old end net is renamed "<name>_01" and an
+// assignment ties the names.  The report and the rewritten circuit show
+// it; without a chain neither file is written.
+TEST_F(PlarrowProgram, ScanChainsAreReorderedNearestFirstAndTheCircuitWritten) {
+  // Without the hand-off, which writes its own circuit there.
+  add_parameters("TOLK*detail_route off\n");
+  auto r = plarrow({"-n", "chip"});
+  EXPECT_FALSE(exists("chip.scan"));
+  EXPECT_FALSE(exists("groute/output/zorvex.ckt"));
+  write("chip.ckt", "CIRCUIT chip\nINSTANCE u1 INV ( si A ) ( n1 Z )\nINSTANCE u2 INV ( n1 A ) ( n2 Z )\n"
+                    "INSTANCE u3 INV ( n2 A ) ( n3 Z )\nINSTANCE u4 INV ( n3 A ) ( so Z )\n"
+                    "INSTANCE m1 MAC ( so I ) ( si O )\nENDCIRCUIT\n");
+  write("chip.pl1", "u1 INV 2 10 4 14 0 1\nu2 INV 14 10 16 14 0 1\nu3 INV 6 10 8 14 0 1\nu4 INV 10 10 12 14 0 1\n"
+                    "m1 MAC 4 2 10 8 0 0\n");
+  write("chip.con", file("chip.con") + "SCANPATH u1 A u4 Z\n( u1 A u1 Z )\n( u2 A u2 Z )\n( u3 A u3 Z )\n"
+                                       "( u4 A u4 Z )\n");
+  r = plarrow({"-n", "chip"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("[update_scan_chains]:groute/output/zorvex.ckt written.\n"));
+  const std::string golden = std::string(TEST_DATA_DIR) + "/plarrow/chip.scan";
+  if (getenv("ZORVEX_UPDATE_GOLDEN")) ztest::write_file(golden, file("chip.scan"));
+  EXPECT_EQ(file("chip.scan"), ztest::read_file(golden));
+  // The chain's nets n1, n2, n3 in the new order; n3 reaches the end.
+  const std::string ckt = file("groute/output/zorvex.ckt");
+  for (const char *inst : {" INSTANCE u3 INV\n  (n1 A) (n2 Z)\n", " INSTANCE u2 INV\n  (n2 A) (n3 Z)\n",
+                           " INSTANCE u4 INV\n  (n3 A) (so Z)\n"})
+    EXPECT_THAT(ckt, HasSubstr(inst)) << ckt;
+
+  // A pad on the last cell's output net.
+  std::string lib = file("chip.lib");
+  lib.insert(lib.rfind("ENDLIBRARY"), "MODEL OPAD TYPE PAD\nVERSION v0\nBOUNDARY (0 0) (0 1) (1 1) (1 0)\nPIN I I\n"
+                                      "  PORT I RECT (0.3 0.3) (0.7 0.7) LAYER M2\nENDVERSION\nENDMODEL\n");
+  write("chip.lib", lib);
+  std::string circuit = file("chip.ckt");
+  write("chip.ckt", circuit.insert(circuit.find("ENDCIRCUIT"), "INSTANCE p1 OPAD ( n2 I )\n"));
+  write("chip.pl1", file("chip.pl1") + "p1 OPAD 18 15 19 16 0 -3\n");
+  r = plarrow({"-n", "chip"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string renamed = file("groute/output/zorvex.ckt");
+  for (const char *inst : {" INSTANCE u3 INV\n  (n1 A) (n3_01 Z)\n", " INSTANCE u2 INV\n  (n3_01 A) (n2 Z)\n",
+                           " INSTANCE u4 INV\n  (n2 A) (so Z)\n", " _ICASSIGN_ n3 = n2\n"})
+    EXPECT_THAT(renamed, HasSubstr(inst)) << renamed;
 }
 
 // Prerouted wiring of the constraints becomes pins of the prerouting
@@ -496,6 +588,8 @@ TEST_F(PlarrowProgram, InputsOfTheOutputDirectoriesAreReadAndLinkedIntoTheRouteO
   ztest::run({"/bin/mkdir", "-p", dir.file("output"), dir.file("place/output")});
   ztest::run({"/bin/cp", dir.file("chip.lib"), dir.file("output/zorvex.lib")});
   ztest::run({"/bin/cp", dir.file("chip.ckt"), dir.file("place/output/zorvex.ckt")});
+  // The hand-off would write its own circuit in the link's place.
+  add_parameters("TOLK*detail_route off\n");
   auto r = plarrow({"-n", "chip"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_THAT(r.out, HasSubstr("[parser]:Library file:output/zorvex.lib...\n"
@@ -513,6 +607,8 @@ TEST_F(PlarrowProgram, CompressedInputsAreReadAndLinkedAsTheyAre) {
   ztest::run({"/bin/mkdir", "-p", dir.file("output")});
   ztest::run({"/bin/cp", dir.file("chip.lib"), dir.file("output/zorvex.lib")});
   ztest::run({"/bin/gzip", dir.file("output/zorvex.lib"), dir.file("chip.ckt")});
+  // The hand-off would write its own circuit in the link's place.
+  add_parameters("TOLK*detail_route off\n");
   auto r = plarrow({"-n", "chip"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_THAT(r.out, HasSubstr("Number of Standard Cells: 3\n"));
@@ -708,6 +804,10 @@ class PlarrowTranslated : public ::testing::Test, public PlarrowRun {
     write(name + ".lib", lib);
   }
   void add_lines(const std::string &name, const std::string &lines) { write(name, file(name) + lines); }
+  // These tests judge the pass; the detail router's input files the
+  // hand-off writes into groute/output would be what the translator reads
+  // back there.
+  static constexpr const char *kNoHandoff = "TOLK*detail_route off\n";
   // The core the placer would give: the rows' bounding box.
   void add_core(const std::string &name) {
     std::istringstream in(file(name + ".con"));
@@ -727,6 +827,7 @@ class PlarrowTranslated : public ::testing::Test, public PlarrowRun {
     translate({"ispd18/ispd18_sample.input.lef"}, "ispd18/ispd18_sample.input.def", "ispd");
     add_feed("ispd", "0.2", "1.71", "Metal2");
     add_core("ispd");
+    add_lines("ispd.par", kNoHandoff);
   }
   // gcd as placed, with its power routing kept and its signal wiring taken
   // out (a placed design to be routed), or (`unfilled`) with its filler
@@ -760,6 +861,7 @@ class PlarrowTranslated : public ::testing::Test, public PlarrowRun {
     translate({"nangate45/Nangate45_tech.lef", "nangate45/Nangate45_stdcell.lef"}, def, "gcd");
     add_feed("gcd", "0.19", "1.4", "metal2");
     add_core("gcd");
+    add_lines("gcd.par", kNoHandoff);
   }
   // Feeds through feed cells alone: the feed cell's layer is the one
   // over-the-cell layer, and no position over the cells is free of it.
@@ -776,6 +878,20 @@ class PlarrowTranslated : public ::testing::Test, public PlarrowRun {
                        dir.file(name + "_out.def"), "--ref", reference, dir.file(name + "_out.lef")});
   }
 };
+
+// The iterations draw from one generator: two runs of gcd with the same
+// seed write the same placement, byte for byte.
+TEST_F(PlarrowTranslated, TwoRunsWithOneSeedWriteTheSamePlacement) {
+  gcd();
+  add_lines("gcd.par", "TOLK*pin_layers : metal1\nTOLK*iterations : 3\n");
+  auto r = plarrow({"-n", "-S", "7", "gcd"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string first = file("groute/output/gcd.pl2");
+  ASSERT_FALSE(first.empty());
+  r = plarrow({"-n", "-S", "7", "gcd"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(file("groute/output/gcd.pl2") == first);
+}
 
 TEST_F(PlarrowTranslated, GcdLoadsWithTheDesignsCounts) {
   gcd();
@@ -1020,7 +1136,7 @@ TEST_F(PlarrowTranslated, OnePassOnGcdAssignsFeedsAndWritesThePlacement) {
 TEST_F(PlarrowTranslated, OverTheCellFeedsCarryGcdsCrossings) {
   gcd();
   add_lines("gcd.par", "TOLK*vertical_wire_weight : 1.0\nTOLK*pin_layers : metal1\nTOLK*over_the_cell on\n"
-                       "TOLK*script : s.tcl\n");
+                       "TOLK*script : s.tcl\nTOLK*iterations : 1\n");
   write("s.tcl", "load " PORT_PROBE " Portprobe\nprobe_feed_dump\nicglobal_route\n");
   auto r = plarrow({"-n", "gcd"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -1526,9 +1642,11 @@ TEST_F(PlarrowTranslated, SpacingAdjustmentOfGcdLeavesNoNewSpacingViolation) {
   if (klayout.empty()) GTEST_SKIP() << "klayout is not installed";
   gcd();
   add_lines("gcd.par", "TOLK*vertical_wire_weight : 1.0\nTOLK*pin_layers : metal1\nTOLK*reassign_iterations : 2\n"
-                       "TOLK*drc_adjust_placement : FILLCELL_X1\n");
+                       "TOLK*drc_adjust_placement : FILLCELL_X1\nTOLK*iterations : 2\n");
   auto r = plarrow({"-n", "gcd"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
+  // The second pass starts without the first one's spacers.
+  EXPECT_THAT(r.out, HasSubstr("\nGLOBAL ROUTING ITERATION: 2\n")) << r.out;
   EXPECT_THAT(r.out, HasSubstr("Adjusting placement for DV rules...done.\n"));
   const std::string data = std::string(TEST_DATA_DIR) + "/nangate45/";
   const std::string lefs = data + "Nangate45_tech.lef," + data + "Nangate45_stdcell.lef";

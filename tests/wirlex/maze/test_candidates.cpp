@@ -154,6 +154,13 @@ TEST_F(Candidates, ParentsTileBoxPruningAndThePlanesFrameAreRefused) {
   EXPECT_NE(own(expand_candidate(&ctx, q, next, 1, DIR_EAST, nullptr)), nullptr);
   net->xmin = box[0], net->xmax = box[1], net->ymin = box[2], net->ymax = box[3];
   bbox_pruneG = -1;
+  // Outside the routing boundary of a maze pass, touching included.
+  const YRECT unbounded = maze_boundaryG;
+  maze_boundaryG = {-50, -50, 100, 150};
+  EXPECT_EQ(expand_candidate(&ctx, q, next, 1, DIR_EAST, nullptr), nullptr);
+  maze_boundaryG.x2 = 101;
+  EXPECT_NE(own(expand_candidate(&ctx, q, next, 1, DIR_EAST, nullptr)), nullptr);
+  maze_boundaryG = unbounded;
   // The frame around the plane is never a candidate (its data is no tile
   // data): from the one tile of an empty plane every neighbour is frame.
   Ytile_empty(tile_plane(PLANE_CONTOUR, 1));

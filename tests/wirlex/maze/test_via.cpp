@@ -716,6 +716,69 @@ TEST_F(Via, AViaFarOutInFreeSpaceIsPlacedAsThePlaneWalkPlacesIt) {
   EXPECT_GT(walked_b[0].y1, limit / 4) << "tried far out";
 }
 
+// Kept from search to search, the tiles filed in cells follow the real
+// plane: a metal painted after the first search blocks the second as a
+// walk of the plane finds it, and placements before and after equal the
+// walks'.
+TEST_F(Via, KeptWalksSeeTheRealPlaneChangeBetweenSearches) {
+  EXPAND *p = three_targets();
+  put(2, N(1400, -5000, 1600, 5000), 2, TD_METAL);
+  auto placed = [&] {
+    YDECK *deck = Ydeck_init();
+    via_place_candidates(&ctx_, p, 3, deck);
+    return boxes(deck);
+  };
+  auto same = [](const std::vector<YRECT> &x, const std::vector<YRECT> &y) {
+    return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), same_rect);
+  };
+  const std::vector<YRECT> walked_before = placed();
+  YHASH *saved_visited = mz_searchG.visited;
+  mz_searchG.visited = Yhash_init_pointer(16);  // as within a search, whose walks are filed in cells
+  via_walks_keep(1);
+  via_walks_reset();
+  const std::vector<YRECT> kept_before = placed();
+  via_walks_reset();  // the search ends; the next begins
+  const long cells = via_walks_cells();
+  put(2, N(400, -5000, 600, 5000), 2, TD_METAL);
+  via_walks_reset();
+  const std::vector<YRECT> kept_after = placed();
+  via_walks_keep(0);
+  const long forgotten = via_walks_cells();
+  Yhash_free(mz_searchG.visited, nullptr, nullptr);
+  mz_searchG.visited = saved_visited;
+  const std::vector<YRECT> walked_after = placed();
+  EXPECT_GT(cells, 0) << "the cells outlive the search";
+  EXPECT_EQ(forgotten, 0);
+  EXPECT_TRUE(same(kept_before, walked_before));
+  EXPECT_TRUE(same(kept_after, walked_after));
+  EXPECT_FALSE(same(walked_after, walked_before)) << "the metal painted between the searches blocks";
+}
+
+// Free space runs on both metals from the design to the plane's limit, as
+// beyond a pin at the die's edge: within a maze pass no via is tried
+// beyond the routing boundary.
+TEST_F(Via, NoViaIsTriedBeyondTheRoutingBoundary) {
+  const double limit = YTILE_MAX / 2;
+  YRECT everywhere = {-limit, -limit, limit, limit}, column = {nm(4000), nm(0), nm(7000), limit};
+  for (int l : {2, 3}) {
+    tile_create(PLANE_CONTOUR, l, &everywhere, 0, TD_OBS);
+    tile_create(PLANE_CONTOUR, l, &column, 0, 0);
+  }
+  EXPAND *p = node_at(2, nm(5500), nm(500));
+  auto placed = [&] {
+    YDECK *deck = Ydeck_init();
+    via_place_candidates(&ctx_, p, 3, deck);
+    return boxes(deck);
+  };
+  ASSERT_FALSE(placed().empty());
+  const YRECT unbounded = maze_boundaryG;
+  maze_boundaryG = N(0, -1000, 10000, 3000);
+  const std::vector<YRECT> bounded = placed();
+  maze_boundaryG = unbounded;
+  ASSERT_FALSE(bounded.empty());
+  for (const YRECT &b : bounded) EXPECT_LE(b.y2, nm(3000)) << text(b);
+}
+
 }  // namespace
 
 }  // namespace test_via

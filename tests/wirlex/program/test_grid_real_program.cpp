@@ -66,6 +66,16 @@ void expect_lines_of(const Axis &grid, double start, double step, int count, con
             << ")\n";
 }
 
+// The start of a script: the grid probe, the gridded mode and each layer's
+// grid from its tracks.
+std::string grid_mode_script(const std::map<std::string, LayerTracks> &tracks) {
+  std::string s = std::string("load ") + GRID_PROBE + " Gridprobe\nicrouter grid\n";
+  for (const auto &[layer, t] : tracks)
+    s += "icgrid layer " + layer + " {" + std::to_string(t.x.step) + " " + std::to_string(t.x.start) + " " +
+         std::to_string(t.y.step) + " " + std::to_string(t.y.start) + "}\n";
+  return s;
+}
+
 class GridRealProgram : public ::testing::Test {
  protected:
   ztest::TempDir dir;
@@ -83,10 +93,7 @@ class GridRealProgram : public ::testing::Test {
   // marks of the layers named (into marks_LAYER.txt).
   void build(const std::string &name, const std::map<std::string, LayerTracks> &tracks,
              const std::vector<std::string> &marked) {
-    std::string s = std::string("load ") + GRID_PROBE + " Gridprobe\nicrouter grid\n";
-    for (const auto &[layer, t] : tracks)
-      s += "icgrid layer " + layer + " {" + std::to_string(t.x.step) + " " + std::to_string(t.x.start) + " " +
-           std::to_string(t.y.step) + " " + std::to_string(t.y.start) + "}\n";
+    std::string s = grid_mode_script(tracks);
     s += "icgrid create\n";
     for (const auto &[layer, t] : tracks) s += "puts \"grid " + layer + " [probe_grid layer " + layer + "]\"\n";
     for (const std::string &layer : marked)
@@ -318,10 +325,7 @@ TEST_F(GridRealProgram, Ispd18ConnectionsSearchedOnceInNetOrder) {
   translate_ispd(data + "ispd18_sample.input.lef", data + "ispd18_sample.input.def");
   auto tracks = def_tracks(ztest::read_file(data + "ispd18_sample.input.def"));
   build("ispd", tracks, {});
-  std::string s = std::string("load ") + GRID_PROBE + " Gridprobe\nicrouter grid\n";
-  for (const auto &[layer, t] : tracks)
-    s += "icgrid layer " + layer + " {" + std::to_string(t.x.step) + " " + std::to_string(t.x.start) + " " +
-         std::to_string(t.y.step) + " " + std::to_string(t.y.start) + "}\n";
+  std::string s = grid_mode_script(tracks);
   s += "icgrid create\nputs \"workload <[probe_grid connect]>\"\nprobe_grid convert\n"
        "puts \"open <[probe_grid open]> touching <[probe_grid touching]>\"\nicoutput ispd.rte\n";
   ztest::write_file(dir.file("w.tcl"), s);
@@ -346,6 +350,111 @@ TEST_F(GridRealProgram, Ispd18ConnectionsSearchedOnceInNetOrder) {
   EXPECT_EQ(nets.nets.size(), 11u) << nets.log;
   for (const auto &[net, n] : nets.nets) EXPECT_TRUE(n.parts == 1 && n.shorts == 0) << net << "\n" << nets.log;
   EXPECT_EQ(judge::violated(judge::check_rules(lef, routed)), "Metal2.area 5 ");
+}
+
+// The sample's connections written into the grid, then taken out again by
+// the deletion commands in the grid mode: one net by name, or every net in
+// an area over the whole design.  What the grid keeps is made tiles and
+// traced: the deleted nets are open, the others are not.
+TEST_F(GridRealProgram, Ispd18DeletedNetsLeaveTheGrid) {
+  const std::string data = std::string(TEST_DATA_DIR) + "/ispd18/";
+  translate_ispd(data + "ispd18_sample.input.lef", data + "ispd18_sample.input.def");
+  auto tracks = def_tracks(ztest::read_file(data + "ispd18_sample.input.def"));
+  std::string start = grid_mode_script(tracks);
+  start += "icgrid create\nputs \"workload <[probe_grid connect]>\"\n";
+  const struct {
+    const char *deletion, *open;
+  } cases[] = {
+      {"icdelete_net net1240", "net1240 "},
+      {"icdelete_routing -1000 -1000 1000 1000", "net1240 net1236 net1238 net1232 net1235 net1233 net1234 "
+                                                  "net1237 net1230 net1231 net1239 "},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.deletion);
+    ztest::write_file(dir.file("d.tcl"), start + c.deletion +
+                                             "\nprobe_grid convert\nputs \"open <[probe_grid open]>\"\n");
+    ztest::RunResult r = ztest::run({WIRLEX, "-n", "-d", "d.tcl", "ispd"}, {{"ICDIR", icdir}}, dir.path());
+    ASSERT_THAT(r.out, ::testing::HasSubstr("failed 0 ")) << r.out << r.err;
+    EXPECT_THAT(r.out, ::testing::HasSubstr(std::string("open <") + c.open + ">")) << r.out << r.err;
+  }
+}
+
+// The verifier's errors on the sample's connections: the five via pads of
+// Metal2 below the minimum area (the search does not yet grow them), as
+// KLayout's deck finds, and nothing else.
+void expect_only_small_metal2_pads(const std::string &err) {
+  std::vector<std::string> errors;
+  std::istringstream in(err);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("ERROR[", 0) == 0) errors.push_back(line);
+  ASSERT_EQ(errors.size(), 5u) << err;
+  for (const std::string &e : errors) {
+    EXPECT_THAT(e, ::testing::StartsWith("ERROR[verify_minarea]:net:")) << err;
+    EXPECT_THAT(e, ::testing::EndsWith("layer:Metal2")) << err;
+  }
+}
+
+// The sample's connections written into the grid, then made tiles by
+// icgrid convert, which frees the grid; the verifier finds only the small
+// Metal2 pads.
+TEST_F(GridRealProgram, Ispd18ConvertedGridVerifiesClean) {
+  const std::string data = std::string(TEST_DATA_DIR) + "/ispd18/";
+  translate_ispd(data + "ispd18_sample.input.lef", data + "ispd18_sample.input.def");
+  std::string s = grid_mode_script(def_tracks(ztest::read_file(data + "ispd18_sample.input.def")));
+  s += "icgrid create\nputs \"workload <[probe_grid connect]>\"\nicgrid convert\n"
+       "puts \"probe [catch {probe_grid size}]\"\nicverify\n";
+  ztest::write_file(dir.file("v.tcl"), s);
+  ztest::RunResult r = ztest::run({WIRLEX, "-n", "-d", "v.tcl", "ispd"}, {{"ICDIR", icdir}}, dir.path());
+  EXPECT_THAT(r.out, ::testing::HasSubstr("failed 0 ")) << r.out << r.err;
+  EXPECT_THAT(r.out, ::testing::HasSubstr("probe 1\n")) << r.out;  // no grid left
+  expect_only_small_metal2_pads(r.err);
+}
+
+// The sample's connections written into the grid and out to a routing
+// file; the file restored in the grid mode goes back into a grid built
+// again (each net's entries counted), and written out once more it keeps
+// every net whole: KLayout finds each in one piece and touching no other.
+TEST_F(GridRealProgram, Ispd18RoutingFileRestoredIntoTheGrid) {
+  const std::string data = std::string(TEST_DATA_DIR) + "/ispd18/";
+  const std::string lef = data + "ispd18_sample.input.lef", def = data + "ispd18_sample.input.def";
+  translate_ispd(lef, def);
+  auto tracks = def_tracks(ztest::read_file(def));
+  std::string s = grid_mode_script(tracks);
+  s += "icgrid create\nputs \"workload <[probe_grid connect]>\"\nprobe_grid convert\nicoutput a.rte\n"
+       "icrestore a.rte\nputs \"restored <[probe_grid netmarks]>\"\nicoutput b.rte\n";
+  ztest::write_file(dir.file("r.tcl"), s);
+  ztest::RunResult r = ztest::run({WIRLEX, "-n", "-d", "r.tcl", "ispd"}, {{"ICDIR", icdir}}, dir.path());
+  // The grid is built by icgrid create and again by the restore.
+  size_t builds = 0;
+  for (size_t at = r.out.find("Determining routing grid..."); at != std::string::npos;
+       at = r.out.find("Determining routing grid...", at + 1))
+    builds++;
+  EXPECT_EQ(builds, 2u) << r.out;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.out, m, std::regex("restored <([^>]*)>"))) << r.out << r.err;
+  std::cout << m[0] << "\n";
+  std::istringstream counts(m[1].str());
+  std::string net;
+  int n, nets = 0;
+  while (counts >> net >> n) {
+    nets++;
+    EXPECT_GT(n, 10) << net;
+  }
+  EXPECT_EQ(nets, 11);
+  // Restored alone into a fresh grid, the real planes keep the whole
+  // routing: the verifier finds only the five small Metal2 pads.
+  ztest::write_file(dir.file("v.tcl"), grid_mode_script(tracks) + "icgrid create\nicrestore a.rte\nicverify\n");
+  r = ztest::run({WIRLEX, "-n", "-d", "v.tcl", "ispd"}, {{"ICDIR", icdir}}, dir.path());
+  expect_only_small_metal2_pads(r.err);
+  const std::string routed = dir.file("routed.def");
+  ztest::write_file(dir.file("back.tcl"), "icread_lef " + lef + "\nicread_def " + def +
+                                              "\nicread_routing b.rte\nicwrite_def -routing " + routed + "\n");
+  r = ztest::run({CONVOX, "-Q", "-d", "back.tcl", "ispd"}, {{"ICDIR", icdir}}, dir.path());
+  ASSERT_THAT(r.out, ::testing::HasSubstr("[write_def]:" + routed + " written.")) << r.out << r.err;
+  if (judge::installed("klayout").empty()) GTEST_SKIP() << "klayout is not installed";
+  judge::Judged judged = judge::check_nets(lef, routed);
+  EXPECT_EQ(judged.nets.size(), 11u) << judged.log;
+  for (const auto &[name, j] : judged.nets) EXPECT_TRUE(j.parts == 1 && j.shorts == 0) << name << "\n" << judged.log;
 }
 #endif
 

@@ -423,7 +423,8 @@ TEST_F(Commands, VerifyAnswers) {
 
 // The routers' final check finds what icverify finds: two wires closer
 // than their spacing, which no wide-metal or cut rule covers, are a pair to
-// reroute; a pin keeps its net out of the pair.
+// reroute; a pin keeps its net out of the pair; a via missing its metal
+// on one side is its net's to reroute.
 TEST_F(Commands, TheRerouteCheckFindsTheSpacingIcverifyFinds) {
   auto pairs = [] {
     std::set<std::pair<int, int>> out;
@@ -444,6 +445,18 @@ TEST_F(Commands, TheRerouteCheckFindsTheSpacingIcverifyFinds) {
   wire(M1, N(0, 0, 1000, 200), 3);
   wire(M1, N(0, 400, 1000, 600), 4);
   EXPECT_EQ(pairs(), (std::set<std::pair<int, int>>{}));
+  TearDown();
+  SetUp();
+  // A via of net 3 whose M2 metal a rip-up took: the routing file puts the
+  // via's whole metal there, so the net is rerouted, whatever the via
+  // check of icverify is set to.
+  const int saved_emode = emodeG;
+  emodeG &= ~EMODE_VIA;
+  _create_via(PLANE_REAL, via_named("via12"), nm(100), nm(100), 3, 0);
+  YRECT m2{nm(0), nm(-100), nm(200), nm(300)};
+  Ytile_delete_area(rtilesG[M2], &m2);
+  EXPECT_EQ(pairs(), (std::set<std::pair<int, int>>{{0, 3}}));
+  emodeG = saved_emode;
 }
 
 // The notch list of the shown store names each net and layer of its

@@ -159,6 +159,12 @@ int grid_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
     answer(interp, out.str());
     return TCL_OK;
   }
+  if (what == "netmarks") {
+    // Every net's count of grid entries.
+    for (int net = 1; net <= numnetsG; net++) out << netarrayG[net]->name << ' ' << rgridCountMarks(&net) << ' ';
+    answer(interp, out.str());
+    return TCL_OK;
+  }
   if (what == "size") {
     double points = 0;
     for (int l = 1; l <= router_tech()->nrouting; l++) points += rgridG[l]->count;
