@@ -287,7 +287,9 @@ void centre_macros() {
     it->x1 = std::min(it->x1, r->x1), it->y1 = std::min(it->y1, r->y1);
     it->x2 = std::max(it->x2, r->x2), it->y2 = std::max(it->y2, r->y2);
   }
-  for (const Box &b : boxes) b.inst->x = (b.x1 + b.x2) / 2, b.inst->y = (b.y1 + b.y2) / 2;
+  // A macro fixed where the user put it stays there, whatever its regions did.
+  for (const Box &b : boxes)
+    if (!compactor_fixed(b.inst)) b.inst->x = (b.x1 + b.x2) / 2, b.inst->y = (b.y1 + b.y2) / 2;
 }
 
 std::string units(double x) {

@@ -1163,12 +1163,15 @@ TEST_F(PlarrowTranslated, OverTheCellFeedsCarryGcdsCrossings) {
   EXPECT_THAT(file("groute/output/gcd.pl2"), Not(HasSubstr("IC_OTC")));
 }
 
-// gcd with a block macro and four of its pins made port cells, moved to
-// overlap one another at seeded places above the rows: port compaction on
-// metal1, with the macro's pin as an obstacle, pushes them apart.  No two instances of the pass's placement overlap,
-// every fixed cell is where it was, the placement checker of tests/tools
-// is content with the DEF the translator writes back, and KLayout finds no
-// two of its components overlapping.
+// gcd with a block macro fixed rigidly above the rows and four of its pins
+// made port cells, moved to overlap one another at seeded places above the
+// rows: port compaction on metal1, with the macro's pin as an obstacle,
+// pushes them apart.  The pass grows the core (the channels take tracks),
+// and the macro stays where it was put.  No two instances of the pass's
+// placement overlap, every rigidly fixed cell (the macro too) is where it
+// was, the placement checker of tests/tools is content with the DEF the
+// translator writes back, and KLayout finds no two of its components
+// overlapping.
 TEST_F(PlarrowTranslated, GcdPortCellsMovedOntoOneAnotherAreCompactedApart) {
   gcd();
   const std::vector<std::string> ports{"resp_msg[3]", "resp_msg[4]", "resp_msg[5]", "resp_msg[6]"};
@@ -1193,7 +1196,7 @@ TEST_F(PlarrowTranslated, GcdPortCellsMovedOntoOneAnotherAreCompactedApart) {
     if (line.rfind("CORE ", 0) == 0) line = "CORE 0 0 32.740 32.740";
     if (!grouped) con += line + "\n";
   }
-  write("gcd.con", con);
+  write("gcd.con", con + "FIXED blk1 RIGIDLY (8 30.9) CELL_ORIGIN L B\n");
   std::map<std::string, std::vector<double>> before;
   unsigned seed = 69;
   std::istringstream pl_lines(file("gcd.pl1"));
@@ -1214,7 +1217,9 @@ TEST_F(PlarrowTranslated, GcdPortCellsMovedOntoOneAnotherAreCompactedApart) {
     }
     pl1 += line + "\n";
   }
+  // The macro is fixed rigidly where it is placed.
   write("gcd.pl1", pl1 + "blk1 BLK v0 8 30.9 10 32.5 0 0\n");
+  before["blk1"] = {8, 30.9, 10, 32.5};
   add_lines("gcd.par", "TOLK*vertical_wire_weight : 1.0\nTOLK*compact_ports : blk1 0 0 metal1\n");
   auto r = plarrow({"-n", "gcd"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -1240,19 +1245,21 @@ TEST_F(PlarrowTranslated, GcdPortCellsMovedOntoOneAnotherAreCompactedApart) {
     std::string word, name, kind;
     if (w >> word >> name >> kind && word == "FIXED" && kind == "RIGIDLY") rigid.insert(name);
   }
-  int fixed = 0, ported = 0;
+  std::set<std::string> unmoved;
+  int ported = 0;
   for (size_t i = 0; i < boxes.size(); i++) {
     const auto &[name, b] = boxes[i];
     ported += std::find(ports.begin(), ports.end(), name) != ports.end();
     if (rigid.count(name) && before.count(name)) {
-      fixed++;
+      unmoved.insert(name);
       for (int k = 0; k < 4; k++) EXPECT_NEAR(b[k], before[name][k], 1e-6) << name;
     }
     for (size_t j = i + 1; j < boxes.size(); j++)
       EXPECT_FALSE(overlap(b, boxes[j].second)) << name << " " << boxes[j].first;
   }
   EXPECT_EQ(ported, 4);
-  EXPECT_GT(fixed, 40);
+  EXPECT_GT(unmoved.size(), 40u);
+  EXPECT_TRUE(unmoved.count("blk1"));
   auto placed = check_placement("gcd", std::string(TEST_DATA_DIR) + "/nangate45/gcd_nangate45.def");
   EXPECT_THAT(placed.out, Not(HasSubstr("overlapping"))) << placed.out;
   EXPECT_THAT(placed.out, Not(HasSubstr("moved"))) << placed.out;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 
+#include "fhfixcons.h"
 #include "groute.h"
 #include "region_fixture.h"
 #include "ygraph.h"
@@ -384,29 +385,38 @@ TEST(RegionCompaction, CoreAreaMarksTheCriticalRegions) {
 
 // Overlapping rows and a macro pushed apart by the area graphs: no two
 // overlap, each keeps 2 units of every channel beside it plus the spacing
-// of 2, and the macro's instance sits at the centre of its region.
+// of 2, and the macro's instance sits at the centre of its region; a
+// macro fixed (plainly or rigidly) stays where it was put.
 TEST(RegionCompaction, ForcedCompactionCentresTheMacroOnItsRegions) {
-  RegionFixture f;
-  f.row(10, 10, 150, 20);
-  f.row(10, 30, 150, 40);
-  YINST *m = f.macro(170, 10, 190, 60);
-  ztest::captured([] { setup_routing_regions(); });
-  compact_init();
-  EXPECT_EQ(ztest::captured([] { compact_variable_area(); }), "");
-  const RREGION *r1 = regionsG[region_of_type(REGION_ROW, 1)], *r2 = regionsG[region_of_type(REGION_ROW, 2)];
-  const RREGION *mr = regionsG[region_of_type(REGION_MACRO, 1)];
-  EXPECT_EQ(m->x, (mr->x1 + mr->x2) / 2);
-  EXPECT_EQ(m->y, (mr->y1 + mr->y2) / 2);
-  // Origin 0, the left io area 2: the rows start at 2.
-  EXPECT_EQ(r1->x1, 2);
-  EXPECT_EQ(r2->x1, 2);
-  EXPECT_EQ(r1->x2 - r1->x1, 140);
-  // Between the rows: row 1's half (2), the spacing (2), row 2's half (2).
-  EXPECT_EQ(r2->y1 - r1->y2, 6);
-  // Between the rows and the macro: the rows' east area, the spacing, the
-  // macro's west area.
-  EXPECT_EQ(mr->x1 - r1->x2, 6);
-  EXPECT_EQ(mr->x2 - mr->x1, 20);
+  for (int fix : {FHFIX_NONE, FHFIX_INITIALLY, FHFIX_FIXED, FHFIX_RIGIDLY}) {
+    SCOPED_TRACE(fix);
+    RegionFixture f;
+    f.row(10, 10, 150, 20);
+    f.row(10, 30, 150, 40);
+    YINST *m = f.macro(170, 10, 190, 60);
+    YFIXCONS cons{nullptr, fix, 0, 0, 0};
+    if (fix != FHFIX_NONE) m->fixcons = &cons;
+    ztest::captured([] { setup_routing_regions(); });
+    compact_init();
+    EXPECT_EQ(ztest::captured([] { compact_variable_area(); }), "");
+    const RREGION *r1 = regionsG[region_of_type(REGION_ROW, 1)], *r2 = regionsG[region_of_type(REGION_ROW, 2)];
+    const RREGION *mr = regionsG[region_of_type(REGION_MACRO, 1)];
+    const bool fixed = fix == FHFIX_FIXED || fix == FHFIX_RIGIDLY;
+    EXPECT_EQ(m->x, fixed ? 180 : (mr->x1 + mr->x2) / 2);
+    EXPECT_EQ(m->y, fixed ? 35 : (mr->y1 + mr->y2) / 2);
+    m->fixcons = nullptr;
+    // Origin 0, the left io area 2: the rows start at 2.
+    EXPECT_EQ(r1->x1, 2);
+    EXPECT_EQ(r2->x1, 2);
+    EXPECT_EQ(r1->x2 - r1->x1, 140);
+    // Between the rows: row 1's half (2), the spacing (2), row 2's half (2).
+    EXPECT_EQ(r2->y1 - r1->y2, 6);
+    // Between the rows and the macro: the rows' east area, the spacing, the
+    // macro's west area.
+    EXPECT_EQ(mr->x1 - r1->x2, 6);
+    EXPECT_EQ(mr->x2 - mr->x1, 20);
+    EXPECT_NE((mr->x1 + mr->x2) / 2, 180);  // the region did move
+  }
 }
 
 // A run that only compacts ends in compact_end: the regions are rebuilt and
