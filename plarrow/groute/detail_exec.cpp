@@ -52,8 +52,8 @@ bool link_inputs() {
 // not be run at all).
 int run_router() {
   if (!link_inputs()) return -1;
-  char here[1024];
-  if (!getcwd(here, 1023)) {
+  const char *here = Ygetwd();
+  if (!here) {
     Ymessage_syserr(0, "exec_detail_router", "cannot read the detail router directory.\n");
     return -1;
   }

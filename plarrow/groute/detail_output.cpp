@@ -1,8 +1,6 @@
 // The detail router's input files in groute/output: the library, the
 // circuit and the constraints as the detail router is to see them after
 // global routing, its parameter file and its two-command script.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -125,11 +123,6 @@ bool left_out(const char *text) {
   return false;
 }
 
-std::string working_directory() {
-  char buffer[1024];
-  return getcwd(buffer, 1023) ? buffer : "";
-}
-
 void write_parameters() {
   FILE *fp = open_output(std::string(cktNameG) + ".par", true);
   Ywriterules(fp, 0);
@@ -148,11 +141,13 @@ void write_parameters() {
   Yrules_stop_build(0);
   std::fprintf(fp, "*check_ports                            : %s\n", Ystructure_check_ports(-1) ? "on" : "off");
   std::fprintf(fp, "ULMA*traditional                        : %s\n", (rmodeG & RMODE_OVER_THE_CELL) ? "off" : "on");
-  if (detail_do_fileG)
+  if (detail_do_fileG) {
     std::fprintf(fp, "ULMA*route_script                       : %s\n", detail_do_fileG);
-  else
-    std::fprintf(fp, "ULMA*route_script                       : %s/%s/%s.ddo\n", working_directory().c_str(),
-                 kOutputDir, cktNameG);
+  } else {
+    const char *here = Ygetwd();
+    std::fprintf(fp, "ULMA*route_script                       : %s/%s/%s.ddo\n", here ? here : "", kOutputDir,
+                 cktNameG);
+  }
   std::fclose(fp);
   if (detail_do_fileG) return;
   FILE *script = open_output(std::string(cktNameG) + ".ddo", false);

@@ -206,17 +206,15 @@ int written_instance(YINST *inst) {
 void update_scan_chains() {
   if (!scan_pathG) return;
   const std::string report = std::string(cktNameG) + ".scan";
-  FILE *out = Yfile_open(report.c_str(), "w", 1);
+  FILE *out = Yfile_open(report.c_str(), "w", YFILE_FATAL);
   for (YSCANPATH *chain = scan_pathG; chain; chain = chain->next) {
     reorder_chain(chain);
-    if (out) report_chain(out, chain);
+    report_chain(out, chain);
   }
-  if (out) Yfile_close(out);
-  char path[4096];
-  std::snprintf(path, sizeof path, "%s/zorvex.ckt", "groute/output");
+  Yfile_close(out);
+  const char *path = "groute/output/zorvex.ckt";
   Yfile_backup(path, nullptr, 0);
-  FILE *ckt = Yfile_open(path, "w", 1);
-  if (!ckt) return;
+  FILE *ckt = Yfile_open(path, "w", YFILE_FATAL);
   Ynetlist_netset_init();
   Ynetlist_ckt(ckt, cktNameG, 0x3fffff, -1, 1, written_instance);
   Yfile_close(ckt);
