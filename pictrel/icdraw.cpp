@@ -145,9 +145,10 @@ void drawDRect(double x1, double y1, double x2, double y2, int color, const char
   // the server fills one box where it would draw four edges.
   const bool sliver = width <= 1 || height <= 1;
   if ((sliver || (s->rectangle_fill && line == gc)) && width < 65535 && height < 65535 && plain_lines(s, line)) {
-    if (box_held(s, line, left, top, width + 1, height + 1)) return;
-    XFillRectangle(s->display, s->frame, line, left, top, width + 1, height + 1);
-    s->box_run_next = NextRequest(s->display);
+    if (!box_held(s, line, left, top, width + 1, height + 1)) {
+      XFillRectangle(s->display, s->frame, line, left, top, width + 1, height + 1);
+      s->box_run_next = NextRequest(s->display);
+    }
   } else {
     if (s->rectangle_fill && !sliver) XFillRectangle(s->display, s->frame, gc, left, top, width, height);
     XDrawRectangle(s->display, s->frame, line, left, top, width, height);
