@@ -59,7 +59,8 @@ GC outline_gc(const ICgraphicsState *s, int color, int fill) {
 
 // Whether the GC draws a rectangle's outline as its one-pixel edges over
 // what is there: copied, solid, one pixel wide.  Asked again only when the
-// GC changes or its function may have (ICcolorXOR forgets the answer).
+// GC changes or its values may have (ICcolorXOR and a colour given a new
+// GC forget the answer).
 bool plain_lines(ICgraphicsState *s, GC gc) {
   if (gc != s->plain_gc) {
     XGCValues v{};
