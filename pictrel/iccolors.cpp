@@ -40,7 +40,9 @@ XGCValues gc_values(const ICgraphicsState *s, int id, unsigned long *mask) {
 }
 
 // Gives the colour a GC from Tk with one value changed; the old GC may be
-// shared with others and is never edited.
+// shared with others and is never edited.  A GC freed here may come back at
+// the same address with other values, so the drawing's answer for the GC
+// last asked about is forgotten.
 template <class Set>
 void replace_gc(ICgraphicsState *s, int id, unsigned long field, Set set) {
   unsigned long mask = 0;
@@ -49,6 +51,7 @@ void replace_gc(ICgraphicsState *s, int id, unsigned long field, Set set) {
   GC gc = Tk_GetGC(s->canvas_window, mask | field, &values);
   Tk_FreeGC(s->display, s->color_gc[id]);
   s->color_gc[id] = gc;
+  s->plain_gc = nullptr;
 }
 
 std::string hex_of_pixel(const ICgraphicsState *s, unsigned long pixel) {

@@ -59,7 +59,8 @@ GC outline_gc(const ICgraphicsState *s, int color, int fill) {
 
 // Whether the GC draws a rectangle's outline as its one-pixel edges over
 // what is there: copied, solid, one pixel wide.  Asked again only when the
-// GC changes or its function may have (ICcolorXOR forgets the answer).
+// GC changes or its values may have (ICcolorXOR and a colour given a new
+// GC forget the answer).
 bool plain_lines(ICgraphicsState *s, GC gc) {
   if (gc != s->plain_gc) {
     XGCValues v{};
@@ -145,9 +146,10 @@ void drawDRect(double x1, double y1, double x2, double y2, int color, const char
   // the server fills one box where it would draw four edges.
   const bool sliver = width <= 1 || height <= 1;
   if ((sliver || (s->rectangle_fill && line == gc)) && width < 65535 && height < 65535 && plain_lines(s, line)) {
-    if (box_held(s, line, left, top, width + 1, height + 1)) return;
-    XFillRectangle(s->display, s->frame, line, left, top, width + 1, height + 1);
-    s->box_run_next = NextRequest(s->display);
+    if (!box_held(s, line, left, top, width + 1, height + 1)) {
+      XFillRectangle(s->display, s->frame, line, left, top, width + 1, height + 1);
+      s->box_run_next = NextRequest(s->display);
+    }
   } else {
     if (s->rectangle_fill && !sliver) XFillRectangle(s->display, s->frame, gc, left, top, width, height);
     XDrawRectangle(s->display, s->frame, line, left, top, width, height);

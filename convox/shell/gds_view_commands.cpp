@@ -99,8 +99,7 @@ int gds_layer_func(ClientData data, Tcl_Interp *interp, int argc, const char **a
     ICforceRedraw();
     return TCL_OK;
   }
-  const std::string colour = e->colour ? e->colour : "";
-  if (word == "color") return set_result(interp, colour), TCL_OK;
+  if (word == "color") return set_result(interp, e->colour ? e->colour : ""), TCL_OK;
   if (word == "colorstipple" && argc == 5) {
     replace_text(e->colour, argv[3]);
     replace_text(e->stipple, argv[4]);
@@ -112,7 +111,7 @@ int gds_layer_func(ClientData data, Tcl_Interp *interp, int argc, const char **a
   }
   const std::string path = stipple_path(e->stipple);
   if (word == "stipple") return set_result(interp, path), TCL_OK;
-  return set_result(interp, (e->colour ? std::string(e->colour) : std::string()) + " " + path), TCL_OK;
+  return set_result(interp, std::string(e->colour ? e->colour : "") + " " + path), TCL_OK;
 }
 
 namespace {
