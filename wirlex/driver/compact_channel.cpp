@@ -21,9 +21,6 @@ namespace {
 
 RouterTech *tech() { return router_tech(); }
 
-// Quiet grid trace and deletion while compaction reroutes.
-constexpr int VMODE_QUIET_GRID = 0x400;
-
 int round_tracks(double x) { return x > 0 ? static_cast<int>(x + 0.9999) : -static_cast<int>(0.9999 - x); }
 
 YRECT row_box(bool top) { return channel_row_box(top); }
@@ -316,7 +313,7 @@ int reroute_track_nets(int level, const int *nets, int count, const YRECT &track
 bool reroute_after_shrink() {
   const int verify = verify_tilesG;
   verify_tilesG = 0;
-  vmodeG |= VMODE_QUIET_GRID;
+  vmodeG |= VMODE_QUIET_GRID_SHORTS;  // quiet grid trace and deletion while compaction reroutes
   bool ok = true;
   for (int net = 1; net <= numnetsG && ok; net++) {
     RouterNet *rn = rnet(net);
@@ -338,7 +335,7 @@ bool reroute_after_shrink() {
     }
     ok = result != 0;
   }
-  vmodeG &= ~VMODE_QUIET_GRID;
+  vmodeG &= ~VMODE_QUIET_GRID_SHORTS;
   verify_tilesG = verify;
   return ok;
 }

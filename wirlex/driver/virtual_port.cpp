@@ -16,7 +16,6 @@ namespace {
 
 constexpr const char *kRoutine = "place_virtual_port";
 constexpr int kVirtualPortMask = YMODEL_PORT | YMODEL_VIRTUAL;
-constexpr int VMODE_NO_SHORT_REPORTS = 0x400;  // tracing reports no shorted nets
 
 bool virtual_port(const YINST *inst) {
   return inst && inst->model && (inst->model->type & kVirtualPortMask) == kVirtualPortMask;
@@ -76,7 +75,7 @@ bool on_routing(const Placement &place, YGPIN *own, int net, int layer, const Po
   if (!others) return false;  // no routing to trace from
   const int saved_vmode = vmodeG;
   const bool saved_mark = initially_marked(own);
-  vmodeG |= VMODE_NO_SHORT_REPORTS;
+  vmodeG |= VMODE_QUIET_GRID_SHORTS;  // tracing reports no shorted nets
   set_mark(own, true);
   YHASH *groups = trace_net_routesG(netarrayG[net], net, nullptr, 0);
   vmodeG = saved_vmode;

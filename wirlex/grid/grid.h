@@ -222,6 +222,9 @@ inline RGRL ugrl2rgrl(const UGRL *u) {
 }
 UGRL rgrl2ugrl(RGRL r);
 UGRL rgrl2ugrl_op(RGRL r, int rounding);  // 1 up, 2 down, else nearest
+// Calls visit(point) for every grid point of the layer whose
+// location lies in the rectangle (edges included), columns outer and rows
+// inner.
 template <class Visit>
 void rgrid_points_in(int layer, const YRECT &r, Visit visit) {
   UGRL lo = rgrl2ugrl_op({layer, r.x1, r.y1}, 2), hi = rgrl2ugrl_op({layer, r.x2, r.y2}, 1);
@@ -241,11 +244,6 @@ UGRL *rgridLayerUp(UGRL *g);
 UGRL *rgridLayerDown(UGRL *g);
 UGRL *rgridAdjUgrl(const UGRL *source, UGRL *dest, int direction);
 RGRIDPOINT *rgrid_rect_find_grid(const YRECT *rect, int layer);
-// Calls visit(point) for every grid point of the layer whose
-// location lies in the rectangle (edges included), columns outer and rows
-// inner.
-template <class Visit>
-void rgrid_points_in(int layer, const YRECT &r, Visit visit);
 typedef void (*RGRID_ENUM_FUNC)(RGRIDPOINT *p, long serial, const UGRL *g, void *data);
 void rgridEnumerate(RGRID_ENUM_FUNC func, void *data);
 RGRIDPOINT *rgrid_enumerate(int layer, RGRIDPOINT *previous);

@@ -85,15 +85,21 @@ struct Blamed {
 constexpr Blamed kBlamed[] = {{0x880, GR_NORTH}, {0x1100, GR_SOUTH}, {0x2200, GR_EAST},
                               {0x4400, GR_WEST}, {0x8000, GR_UP},    {0x10000, GR_DOWN}};
 
+// The metal of a gridless piece: its centre line grown by the half wire
+// width.
+YRECT piece_wire(const RPATHNODE *n) {
+  int l = n->loc.layer;
+  return {std::min(n->rect.x1, n->rect.x2) - tech()->half_width[l],
+          std::min(n->rect.y1, n->rect.y2) - tech()->half_width_vert[l],
+          std::max(n->rect.x1, n->rect.x2) + tech()->half_width[l],
+          std::max(n->rect.y1, n->rect.y2) + tech()->half_width_vert[l]};
+}
+
 // The area a gridless piece of the routed net keeps other metal out of:
-// the piece grown by the half wire width and then by the spacing less the
-// grid half width.
+// the piece's metal grown by the spacing less the grid half width.
 YRECT piece_area(const RPATHNODE *n, int net) {
   int l = n->loc.layer;
-  YRECT a{std::min(n->rect.x1, n->rect.x2), std::min(n->rect.y1, n->rect.y2), std::max(n->rect.x1, n->rect.x2),
-          std::max(n->rect.y1, n->rect.y2)};
-  a.x1 -= tech()->half_width[l], a.x2 += tech()->half_width[l];
-  a.y1 -= tech()->half_width_vert[l], a.y2 += tech()->half_width_vert[l];
+  YRECT a = piece_wire(n);
   YRECT sized = a;
   spacing_table_rect(&sized, l, net, &a.x1, 9);
   return a;
@@ -239,12 +245,8 @@ void grIllegalUpdate(RPATH *path, ILLEGAL *record, int mode, GridRipupSet *set, 
     counted = true;
     if (n->piece) {
       if (!record) continue;
-      int l = n->loc.layer;
-      YRECT a{std::min(n->rect.x1, n->rect.x2) - tech()->half_width[l],
-              std::min(n->rect.y1, n->rect.y2) - tech()->half_width_vert[l],
-              std::max(n->rect.x1, n->rect.x2) + tech()->half_width[l],
-              std::max(n->rect.y1, n->rect.y2) + tech()->half_width_vert[l]};
-      Ytile_add(illegal_plane(record, l), &a, reinterpret_cast<void *>(1));
+      YRECT a = piece_wire(n);
+      Ytile_add(illegal_plane(record, n->loc.layer), &a, reinterpret_cast<void *>(1));
     } else {
       mark(n);
     }

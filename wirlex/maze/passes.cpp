@@ -463,11 +463,11 @@ int density_route(int net, int routed, int one_layer) {
 void delete_net(int net, int every_piece) {
   if (net > numnetsG || (net >= 0 && (net < 1 || !netarrayG[net]))) return;
   if (routerG != 1) {
-    // The grid router rips up with vmodeG 0x400 set for the deletion.
-    const int saved = vmodeG & 0x400;
-    vmodeG |= 0x400;
+    // The grid router rips up quietly for the deletion.
+    const int saved = vmodeG & VMODE_QUIET_GRID_SHORTS;
+    vmodeG |= VMODE_QUIET_GRID_SHORTS;
     ripup_netG(net, net, 0, 0, 0, nullptr);
-    vmodeG = (vmodeG & ~0x400) | saved;
+    vmodeG = (vmodeG & ~VMODE_QUIET_GRID_SHORTS) | saved;
     return;
   }
   const int nlayers = router_tech()->nlayers, nrouting = router_tech()->nrouting;

@@ -711,6 +711,7 @@ std::vector<ViaTarget> via_targets(MAZECTX *ctx, EXPAND *p, int z, const YRECT &
   YRECT walk = area;
   for (YTILE *u = Ytile_enumerate(plane, &walk, nullptr); u; u = Ytile_enumerate(plane, &walk, u)) tiles.push_back(u);
   const bool prefilter = (vmodeG & VMODE_PREFILTER) && mz_searchG.visited;
+  const YRECT node = intersect(p->rect, maze_boundaryG);
   for (YTILE *u : tiles) {
     bool reached = prefilter && Yhash_find(mz_searchG.visited, u);
     if (reached && unreached_only) continue;
@@ -718,7 +719,7 @@ std::vector<ViaTarget> via_targets(MAZECTX *ctx, EXPAND *p, int z, const YRECT &
     if (c < 0) continue;
     YRECT ur;
     Ytile_rect_orient(plane, u, &ur);
-    out.push_back({u, c, intersect(intersect(p->rect, maze_boundaryG), ur), reached});
+    out.push_back({u, c, intersect(node, ur), reached});
   }
   return out;
 }
