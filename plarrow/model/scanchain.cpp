@@ -135,25 +135,17 @@ void reorder_chain(YSCANPATH *chain) {
     if (start < 0 && chain->start && (work[i].in == chain->start || work[i].out == chain->start)) start = i;
     if (end < 0 && chain->end && (work[i].in == chain->end || work[i].out == chain->end)) end = i;
   }
-  SCANLINK start_link{}, end_link{};
-  if (start >= 0) {
-    start_link = work[start];
-  } else if (chain->start) {
-    for (const SCANLINK &l : work)
-      if (l.in->net == chain->start->net) {
-        start_link = {chain->start, chain->start, true, true};
-        break;
-      }
-  }
-  if (end >= 0) {
-    end_link = work[end];
-  } else if (chain->end) {
-    for (const SCANLINK &l : work)
-      if (l.out->net == chain->end->net) {
-        end_link = {chain->end, chain->end, true, true};
-        break;
-      }
-  }
+  // A chain end found among the links is that link; else an end pin on the
+  // net of a link's own side stands for itself.
+  auto chain_link = [&](int found, auto *pin, auto side) -> SCANLINK {
+    if (found >= 0) return work[found];
+    if (pin)
+      for (const SCANLINK &l : work)
+        if ((l.*side)->net == pin->net) return {pin, pin, true, true};
+    return {};
+  };
+  const SCANLINK start_link = chain_link(start, chain->start, &SCANLINK::in);
+  const SCANLINK end_link = chain_link(end, chain->end, &SCANLINK::out);
   if (!start_link.in || !end_link.in) {
     Ymessage_print(YMSG_ERROR, "update_scan_chain", "Improperly supplied scan chain.  Check scan chain start/stop pins.\n");
     return;
