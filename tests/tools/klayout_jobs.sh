@@ -35,7 +35,14 @@ start)
   ;;
 stop)
   if [ -f "$socket.pid" ]; then
-    kill "$(cat "$socket.pid")" 2>/dev/null
+    server=$(cat "$socket.pid")
+    kill "$server" 2>/dev/null
+    # Its last words: the jobs it ran and their CPU time.
+    tries=0
+    while kill -0 "$server" 2>/dev/null && [ $tries -lt 100 ]; do
+      sleep 0.1
+      tries=$((tries + 1))
+    done
   fi
   rm -f "$socket" "$socket.pid"
   cat "$socket.log" 2>/dev/null

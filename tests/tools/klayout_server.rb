@@ -4,7 +4,8 @@
 # had been started for it:
 #   klayout -b -r klayout_server.rb -rd socket=PATH -rd owner=PID
 # listens on the Unix socket PATH (its process id in PATH.pid) and ends
-# when PID (the test run) is gone or on SIGTERM.  A client
+# when PID (the test run) is gone or on SIGTERM, then printing how many jobs
+# it ran and the CPU time they took.  A client
 # (tests/support/testsupport.cpp) connects and sends, in one message, its
 # standard input, output and error as descriptors and then the fields
 # "cwd=DIR", "env=NAME=VALUE" (its whole environment), "script=PATH" and
@@ -138,10 +139,16 @@ module KlayoutJobs
     server = UNIXServer.new(path)
     File.write("#{path}.pid", "#{Process.pid}\n")
     me = Process.pid
+    jobs = 0
     Signal.trap("TERM") do
       if Process.pid == me
         File.unlink(path) rescue nil
         File.unlink("#{path}.pid") rescue nil
+        reap
+        t = Process.times
+        STDERR.puts format("%d jobs, %.1f CPU-s (server %.1f)", jobs, t.utime + t.stime + t.cutime + t.cstime,
+                           t.utime + t.stime)
+        STDERR.flush
       end
       exit!(0)
     end
@@ -154,6 +161,7 @@ module KlayoutJobs
           handle(conn)
         end
         conn.close
+        jobs += 1
       end
       reap
       begin
