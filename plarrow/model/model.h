@@ -64,6 +64,8 @@ void find_row_spacers();
 void feed_spacer_equivalences();
 // A usable port: not ignored.
 bool port_usable(const YPORT *port);
+// A port made with the conductor port kind.
+inline bool port_kind6(const YPORT *port) { return port->softpin && port->softpin->kind == YPORTKIND_CONDUCTOR; }
 bool is_pin_layer(int layer);
 bool is_routing_layer(int layer);
 int routing_index(int layer);  // 0 for a layer that is not a routing layer
@@ -97,6 +99,11 @@ YINST *ICprerouting_inst();
 
 // Model pins and ports.
 void process_primary_ports(YMODEL *version);
+// Makes a secondary geometry of the port its primary shape; the port's
+// own shape becomes secondary geometry.
+void swap_primary_ports(YMODEL *version, YMPIN *pin, YPORT *port, YPGEOM *geometry);
+// Reduces a freeway pin to ports on the long stretches of its shapes.
+void freeway_optimize_port(YMODEL *version, YMPIN *pin);
 void process_model_pins(YMODEL *version, int flags);
 // Where ports of the (with flags 1 signal) pins share x columns, one port
 // per pin and column is kept.

@@ -132,15 +132,18 @@ bool count_pin_ports(const YMODEL *version, const YMPIN *pin) {
 }
 
 // Step 8 of the clean-up for one version; false when a pin lacks ports.
+constexpr int kFreewayPin = 0x10;  // of a model pin's type word
+
 bool prepare_version(YMODEL *version) {
   PMODEL &m = pmodel(version);
   m.signal_pins = m.pins = 0;
   process_primary_ports(version);
   if (rmodeG & RMODE_PROCESS_MODEL_PINS) process_model_pins(version, 1);
   bool all = true;
-  for (const YMPIN *pin = version->pins; pin; pin = pin->next) {
+  for (YMPIN *pin = version->pins; pin; pin = pin->next) {
     m.pins++;
     if (pin->type < 5) m.signal_pins++;
+    if (pin->type & kFreewayPin) freeway_optimize_port(version, pin);
     if (count_pin_ports(version, pin)) continue;
     Ymessage_print2(YMSG_ERROR, "cleanup_readcells", "Model pin:%s of model:%s does not have any valid ports.\n",
                     pin->name, version->name);
