@@ -27,8 +27,9 @@ struct PMODEL {
 
 extern std::unordered_map<const YMODEL *, PMODEL> pmodelsG;
 extern std::unordered_set<const YPORT *> ignored_portsG;  // ports not used for routing
-extern std::unordered_set<const YINST *> initialised_instsG;
-extern std::unordered_map<const YINST *, int> inst_indexG;  // position in instarrayG
+constexpr int INST_INITIALISED = 0x10;  // of an instance's flag byte: init_instance has run
+// The instance's position in instarrayG as instnum_update last filed it; 0 for none.
+int inst_index(const YINST *inst);
 
 extern int nummacrosG, numpinsG, num_signal_pinsG, implicit_feed_countG;
 extern double total_cell_lengthG;
@@ -48,7 +49,7 @@ void readcells();
 void initialize_parser();
 void init_tile(YMODEL *version);
 void init_instance(YINST *inst);
-// Files every instance's position in instarrayG into inst_indexG.
+// Files every instance's position in instarrayG (inst_index).
 void instnum_update();
 int reserved_layer(int layer);
 

@@ -285,7 +285,8 @@ TEST_F(PlarrowDesign, UnusablePortShapesGiveWayToSecondaryShapes) {
   const std::string lib = file("chip.lib"), par = file("chip.par");
   const std::string kPinA = "PIN A I\n  PORT A RECT (0.2 1) (0.6 1.4) LAYER M2\n";
   write("chip.par", par + "TOLK*script : s.tcl\n");
-  write("s.tcl", "load " PORT_PROBE " Portprobe\nset f [open ports.txt w]; puts -nonewline $f [probe_ports]; close $f\n");
+  write("s.tcl", "load " PORT_PROBE " Portprobe\nset f [open ports.txt w]; puts -nonewline $f [probe_ports]; close $f\n"
+                 "puts \"index [probe_index]\"\n");
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     std::string l = lib;
@@ -299,6 +300,7 @@ TEST_F(PlarrowDesign, UnusablePortShapesGiveWayToSecondaryShapes) {
     for (std::string line; std::getline(in, line);)
       if (line.rfind("INV A ", 0) == 0) got.push_back(line.substr(6, 2) + line.substr(10));  // less PINLAYER
     EXPECT_EQ(got, c.ports);
+    EXPECT_THAT(r.out, HasSubstr("\nindex 4 0\n"));  // every instance filed at its place in the array
   }
 }
 
