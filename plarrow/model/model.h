@@ -65,8 +65,8 @@ void find_row_spacers();
 void feed_spacer_equivalences();
 // A usable port: not ignored.
 bool port_usable(const YPORT *port);
-// A port made with the conductor port kind.
-inline bool port_kind6(const YPORT *port) { return port->softpin && port->softpin->kind == YPORTKIND_CONDUCTOR; }
+// A port made with the conductor port kind (the library's CONDUCTOR).
+inline bool port_kind6(const YPORT *port) { return port->conductor != 0; }
 bool is_pin_layer(int layer);
 bool is_routing_layer(int layer);
 int routing_index(int layer);  // 0 for a layer that is not a routing layer

@@ -248,7 +248,7 @@ TEST_F(PlarrowDesign, OverTheCellFeedsOfARowFollowItsCellsPlacement) {
 // A port shape the router cannot use gives way to one of its secondary
 // shapes: a signal's port off the pin layers takes its first shape on a
 // pin layer (a rectangle or a polygon), else, off the routing layers, its
-// last shape on a routing layer.  A freeway pin keeps only the stretches of
+// last shape on a routing layer; a conductor port is not offered at all.  A freeway pin keeps only the stretches of
 // its shapes five pitches long (M2's pitch is 0.6), each a port of its own;
 // with none it is an ordinary pin again.  The probe lists the usable ports
 // of the inverter's pin A, each "LAYER x y ..." from its lower left corner.
@@ -273,6 +273,9 @@ TEST_F(PlarrowDesign, UnusablePortShapesGiveWayToSecondaryShapes) {
       {"a routing-layer port keeps its shape without a pin-layer one",
        "PIN A I\n  PORT A RECT (0.2 1) (0.6 1.4) LAYER M3 RECT (0.2 1) (0.4 3) LAYER M1\n",
        {"M3 0.20000 1 0.20000 1.40000 0.60000 1.40000 0.60000 1"}},
+      {"a conductor port is never offered",
+       "PIN A I\n  CONDUCTOR A RECT (0.2 2) (0.6 2.4) LAYER M2\n  PORT A RECT (0.2 1) (0.6 1.4) LAYER M2\n",
+       {"M2 0.20000 1 0.20000 1.40000 0.60000 1.40000 0.60000 1"}},
       {"a freeway pin keeps its long stretches",
        "PIN A I HIGHWAY\n  PORT A RECT (0.2 0.2) (0.4 3.8) LAYER M2 RECT (0.8 1) (1 1.5) LAYER M2 BOUNDARY (1 0.2) "
        "(1 0.4) (1.3 0.4) (1.3 3.6) (1.5 3.6) (1.5 0.2) LAYER M2\n",  // cut into a short foot and a long leg
