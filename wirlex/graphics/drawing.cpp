@@ -130,8 +130,11 @@ void draw_instance(YINST *inst, int color) {
   const int type = inst->model->type & ~MT_MASKED;
   if (!(static_cast<unsigned>(type) & drawn_celltypes)) return;
   if (!color) color = inst == selected_inst ? 8 : (type & (MT_FEED | MT_HARDCELL)) ? 10 : 7;
+  // The label names the instance by its place in the instance array, a
+  // search: only made when labels are shown.
   char label[512];
-  snprintf(label, sizeof label, "C%d:%s", inst_index(inst), inst->name ? inst->name : "");
+  const bool labelled = gmodeG & GM_LABELS;
+  if (labelled) snprintf(label, sizeof label, "C%d:%s", inst_index(inst), inst->name ? inst->name : "");
   const YBOUN *b = inst->model->boundary;
   if (b && b->count > 0) {
     ICarb_init();
@@ -141,7 +144,7 @@ void draw_instance(YINST *inst, int color) {
       if (routing_draw_mode == ROUTING_3D) IC3Dperspective(px, py, 1.0, &px, &py);
       ICarb_addpt(px, py);
     }
-    _ICdrawArb(color, (gmodeG & GM_LABELS) ? label : nullptr);
+    _ICdrawArb(color, labelled ? label : nullptr);
   }
   if ((gmodeG & GM_SNAPSHOT) && placement_snapshot && inst->model->name && strncmp(inst->model->name, "ICROW", 5) == 0)
     draw_snapshot_cells(inst);
