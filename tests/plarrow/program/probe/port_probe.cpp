@@ -252,10 +252,16 @@ int engine_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
     if (a == b) continue;
     rgraph_new_search();
     Ygraph_clearRequired(g);
+    // Each end holds one of net 1's first two pins: the path found
+    // becomes a segment between them.
+    YGPIN *pin = netarrayG[1]->pins;
     for (RNODE *n : {a, b}) {
       const RREGION *r = regionsG[n->region];
       n->box[0] = r->x1, n->box[1] = r->y1, n->box[2] = r->x2, n->box[3] = r->y2;
       n->search_stamp = search_stamp();
+      n->pin = pin, n->pin_stamp = pin_stamp();
+      n->flags = static_cast<unsigned char>((n->flags & ~RNODE_PORT) | 1);
+      if (pin->netnext) pin = pin->netnext;
       Ygraph_nodeRequired(g, n->gnode, nullptr, nullptr);
     }
     const int result = maze_steiner_route(g, 1, nullptr, nullptr);
