@@ -1436,7 +1436,8 @@ TEST_F(PlarrowTranslated, FixedWidthWithoutFeedsRevertsOrEndsTheRun) {
 // have one port each until the pin-port tables exist, so no segment is
 // switchable yet); then 200 searches between random nodes of the region
 // graph, each succeeding exactly when scipy finds the two nodes connected,
-// with every piece of a path inside its region.
+// with every piece of a path inside its region; every pin's region node
+// lies in one component of the graph.
 TEST_F(PlarrowTranslated, DensitiesCountAndSearchesFollowTheRegionGraph) {
   for (auto [name, pin_layer] : {std::pair{"gcd", "metal1"}, std::pair{"ispd", "Metal1"}}) {
     SCOPED_TRACE(name);
@@ -1460,6 +1461,8 @@ TEST_F(PlarrowTranslated, DensitiesCountAndSearchesFollowTheRegionGraph) {
     std::cout << name << ": " << check.out;
     EXPECT_EQ(count_after(check.out, " mismatch "), 0) << check.out;
     EXPECT_GT(count_after(check.out, " routed "), 50) << check.out;
+    EXPECT_GT(count_after(check.out, " pins "), 10) << check.out;
+    EXPECT_EQ(count_after(check.out, " pin_components "), 1) << check.out;
   }
 }
 

@@ -226,7 +226,8 @@ int trees_cmd(ClientData, Tcl_Interp *interp, int, const char *[]) {
 // probe_engine PAIRS: the first trees counted into the region densities and
 // optimised by switching (the program prints its track verification), then
 // the region graph as "edge A B" lines of node numbers (layer + layers x
-// (region - 1)) and PAIRS searches between random region nodes of net 1's
+// (region - 1)), the region node of every pin's first port as "pin A",
+// and PAIRS searches between random region nodes of net 1's
 // two groups, "pair A B RESULT" each; the searches' path checks report
 // pieces outside their regions.
 int engine_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
@@ -242,6 +243,14 @@ int engine_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
   auto number = [](YGRAPHNODE *n) { return int(static_cast<RNODE *>(n->data) - rgraphG->nodes.data()); };
   for (int i = 1; i <= g->num_edges; i++)
     out += "edge " + std::to_string(number(g->edges[i]->node1)) + " " + std::to_string(number(g->edges[i]->node2)) + "\n";
+  // The region node of every pin's first port ("pin A").
+  for (int net = 1; net <= numnetsG; net++)
+    for (YGPIN *p = netarrayG[net]->pins; p; p = p->netnext) {
+      int x, y;
+      const int region = find_port_pos(p, 1, &x, &y), layer = p->mpin ? port_layer(p->mpin, 1) : -1;
+      if (region > 0 && layer >= 1 && layer <= region_layers())
+        out += "pin " + std::to_string(region_node(region, layer) - rgraphG->nodes.data()) + "\n";
+    }
   std::vector<RNODE *> nodes;
   for (RNODE &n : rgraphG->nodes)
     if (n.gnode && n.region) nodes.push_back(&n);
