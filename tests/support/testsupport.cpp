@@ -5,10 +5,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -34,6 +38,102 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
+namespace {
+
+// The KLayout job server's request for `klayout -b -r SCRIPT -rd NAME=VALUE
+// ...` (also through /usr/bin/env), or "" when argv is some other start.
+std::string klayout_job_request(const std::vector<std::string> &argv) {
+  size_t k = 0;
+  if (argv.size() > 1 && argv[0] == "/usr/bin/env") k = 1;
+  const std::string &program = argv[k];
+  if (program != "klayout" && !(program.size() > 8 && program.compare(program.size() - 8, 8, "/klayout") == 0))
+    return "";
+  if (argv.size() < k + 4 || argv[k + 1] != "-b" || argv[k + 2] != "-r") return "";
+  const std::string &script = argv[k + 3];
+  std::string_view kind = std::string_view(script).substr(script.rfind('.') == std::string::npos ? script.size()
+                                                                                                   : script.rfind('.'));
+  if (kind != ".rb" && kind != ".py" && kind != ".drc") return "";
+  std::string request = "script=" + script + '\0';
+  for (size_t i = k + 4; i < argv.size(); i += 2) {
+    if (argv[i] != "-rd" || i + 1 == argv.size()) return "";
+    const std::string &var = argv[i + 1];
+    size_t eq = var.find('=');
+    if (eq == 0 || eq == std::string::npos || std::isdigit(static_cast<unsigned char>(var[0]))) return "";
+    for (size_t c = 0; c < eq; c++)
+      if (!std::isalnum(static_cast<unsigned char>(var[c])) && var[c] != '_') return "";
+    request += "var=" + var + '\0';
+  }
+  char dir[4096];
+  if (!getcwd(dir, sizeof dir)) return "";
+  request += std::string("cwd=") + dir + '\0';
+  for (char **e = environ; *e; e++) request += std::string("env=") + *e + '\0';
+  return request + '\0';
+}
+
+// In the child of run(), before it starts argv: hands a KLayout batch run
+// to the test run's job server, which runs it on these standard streams in
+// a child of a KLayout already started, and ends as that child ended.
+// Returns when argv is no such run or no server is up: then KLayout starts.
+void klayout_job(const std::vector<std::string> &argv) {
+#ifdef KLAYOUT_JOBS
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (sizeof(KLAYOUT_JOBS) > sizeof address.sun_path) return;
+  std::memcpy(address.sun_path, KLAYOUT_JOBS, sizeof(KLAYOUT_JOBS));
+  std::string request = klayout_job_request(argv);
+  if (request.empty()) return;
+  int s = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (s < 0) return;
+  if (connect(s, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+    close(s);
+    return;
+  }
+  // The three standard streams ride with the first part of the request.
+  int fds[3] = {0, 1, 2};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof fds)] = {};
+  iovec part{request.data(), request.size()};
+  msghdr message{};
+  message.msg_iov = &part;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  cmsghdr *rights = CMSG_FIRSTHDR(&message);
+  rights->cmsg_level = SOL_SOCKET;
+  rights->cmsg_type = SCM_RIGHTS;
+  rights->cmsg_len = CMSG_LEN(sizeof fds);
+  std::memcpy(CMSG_DATA(rights), fds, sizeof fds);
+  ssize_t sent = sendmsg(s, &message, 0);
+  while (sent > 0 && static_cast<size_t>(sent) < request.size()) {
+    ssize_t more = write(s, request.data() + sent, request.size() - sent);
+    sent = more > 0 ? sent + more : -1;
+  }
+  std::string answer;
+  char buf[64];
+  for (ssize_t r; sent > 0 && (r = read(s, buf, sizeof buf)) > 0;) answer.append(buf, r);
+  int code = 0;
+  if (std::sscanf(answer.c_str(), "exit %d", &code) == 1) _exit(code);
+  if (std::sscanf(answer.c_str(), "signal %d", &code) == 1) {
+    signal(code, SIG_DFL);
+    raise(code);
+  }
+  const char lost[] = "the KLayout job server gave no answer\n";
+  if (write(2, lost, sizeof lost - 1) < 0) _exit(125);
+  _exit(125);
+#else
+  (void)argv;
+#endif
+}
+
+}  // namespace
+
+std::string klayout_jobs() {
+#ifdef KLAYOUT_JOBS
+  return KLAYOUT_JOBS;
+#else
+  return "";
+#endif
+}
+
 RunResult run(const std::vector<std::string> &argv,
               const std::map<std::string, std::string> &env,
               const std::string &cwd, const std::string &input) {
@@ -53,6 +153,7 @@ RunResult run(const std::vector<std::string> &argv,
         setenv(key.c_str(), value.c_str(), 1);
     }
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+    klayout_job(argv);
     std::vector<char *> args;
     for (const auto &a : argv) args.push_back(const_cast<char *>(a.c_str()));
     args.push_back(nullptr);

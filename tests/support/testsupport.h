@@ -37,6 +37,10 @@ RunResult run(const std::vector<std::string> &argv,
               const std::map<std::string, std::string> &env = {},
               const std::string &cwd = "", const std::string &input = "");
 
+// The socket of the test run's KLayout job server, which run() hands
+// `klayout -b -r SCRIPT -rd NAME=VALUE ...` to while it is up.
+std::string klayout_jobs();
+
 // The path of an outside program found on PATH, or "" when it is not installed.
 inline std::string installed(const std::string &program) {
   RunResult r = run({"/bin/sh", "-c", "command -v " + program});

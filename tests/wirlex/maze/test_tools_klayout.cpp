@@ -3,7 +3,11 @@
 // where KLayout is not installed (scripts/bootstrap --peers).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -201,6 +205,58 @@ TEST(ToolsKlayout, AreaAndWideWireSpacingAreChecked) {
   }
   EXPECT_EQ(judge::violated(judge::rules_judged(results[std::size(cases)])), "(the deck did not finish) 1 ");
   EXPECT_EQ(judge::nets_judged(results[std::size(cases) + 1]).nets.count("(the net check did not finish)"), 1u);
+}
+
+// Each kind of KLayout job ends the same through the test run's job server
+// as in a KLayout started for it: the same output on both streams, the same
+// status or signal, in the working folder and environment it was given.
+TEST(ToolsKlayout, JobsThroughTheServerEndAsInAKlayoutOfTheirOwn) {
+  const std::string klayout = judge::installed("klayout");
+  if (klayout.empty()) GTEST_SKIP() << "klayout is not installed";
+  ztest::TempDir dir;
+  struct Job {
+    const char *script, *text;
+    bool whole_err = true;  // false: only the first line of standard error is the same (a crash
+                            // report's addresses, a deck error's frames of KLayout's own deck runner)
+  };
+  const Job jobs[] = {
+      {"exits.rb",
+       "puts $a\n$stderr.puts \"e #{$b}\"\nputs Dir.pwd, ENV['JOB_PROBE'].inspect, $c.inspect\n"
+       "File.write('made', 'x')\nexit 3\n"},
+      {"raises.rb", "puts 'a'\ndef f\n  raise ArgumentError, 'deep'\nend\nf\n"},
+      {"crashes.rb", "$stdout.puts 'a'\n$stdout.flush\nProcess.kill('SEGV', Process.pid)\n", false},
+      {"exits.py",
+       "import os, sys\nprint(a)\nsys.stderr.write('e %s\\n' % b)\nprint(os.getcwd(), os.environ.get('JOB_PROBE'))\n"
+       "sys.exit(4)\n"},
+      {"raises.py", "print('a')\nraise ValueError('boom')\n"},
+      {"deck.drc", "puts \"rule x #{$a}\"\nputs \"rule y #{$b}\"\n"},
+      {"fails.drc", "puts 'a'\nno_such_rule\n", false},
+  };
+  for (const Job &job : jobs) {
+    SCOPED_TRACE(job.script);
+    ztest::write_file(dir.file(job.script), job.text);
+    const std::vector<std::string> args = {"-b", "-r", job.script, "-rd", "a=1", "-rd", "b=two words"};
+    std::vector<std::string> served = {klayout}, alone = {"/bin/sh", "-c", "exec \"$0\" \"$@\"", klayout};
+    served.insert(served.end(), args.begin(), args.end());
+    alone.insert(alone.end(), args.begin(), args.end());
+    const std::map<std::string, std::string> env = {{"JOB_PROBE", "probe"}};
+    ztest::RunResult theirs = ztest::run(alone, env, dir.path());
+    ztest::RunResult ours = ztest::run(served, env, dir.path());
+    EXPECT_EQ(ours.status, theirs.status);
+    EXPECT_EQ(ours.signal, theirs.signal);
+    EXPECT_EQ(ours.out, theirs.out);
+    if (job.whole_err)
+      EXPECT_EQ(ours.err, theirs.err);
+    else
+      EXPECT_EQ(ours.err.substr(0, ours.err.find('\n')), theirs.err.substr(0, theirs.err.find('\n')));
+  }
+  EXPECT_EQ(ztest::read_file(dir.file("made")), "x");
+  // In a test run the jobs went through the server: their parent is not this test.
+  if (ztest::file_exists(ztest::klayout_jobs())) {
+    ztest::write_file(dir.file("parent.rb"), "puts Process.ppid\n");
+    ztest::RunResult r = ztest::run({klayout, "-b", "-r", dir.file("parent.rb")});
+    EXPECT_NE(std::atoi(r.out.c_str()), static_cast<int>(getpid())) << r.out << r.err;
+  }
 }
 
 }  // namespace
