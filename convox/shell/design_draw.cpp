@@ -254,16 +254,25 @@ struct LayerEntry {
   int tag;
   RoutingObject *object;
 };
+// A copy of an entry in a grid cell it meets, with its position in the
+// layer's list.
+struct CellEntry {
+  YRECT box;
+  int tag;
+  unsigned position;
+  RoutingObject *object;
+};
 struct LayerTree {
   YQUAD *tree = nullptr;
   std::vector<LayerEntry> entries;
   YRECT extent{1e300, 1e300, -1e300, -1e300};
   // For a view over part of the layer: a grid of cells over the extent,
-  // per cell the positions in `entries` of those meeting it, in order (built
-  // at the first such view); marks: the positions a view found.
-  std::vector<std::vector<unsigned>> cells;
-  std::vector<unsigned char> marks;
-  std::vector<unsigned> found;  // the marked positions, in order
+  // per cell copies of the entries meeting it, in order (built at the first
+  // such view), so that a view reads each cell's entries in turn; found:
+  // the copies a view found, sorted back into the store's order (with
+  // `sorting` the sort's room).
+  std::vector<std::vector<CellEntry>> cells;
+  std::vector<CellEntry> found, sorting;
 };
 constexpr int kCells = 32;  // per side
 struct AreaTrees {
@@ -386,42 +395,54 @@ int cell_of(double v, double low, double high) {
   return span > 0 ? std::clamp(static_cast<int>((v - low) / span * kCells), 0, kCells - 1) : 0;
 }
 
+// Sorts the copies by position (below `count`), a radix sort of 11 bits a
+// pass: each pass reads in turn and writes to 2048 places at once.
+void sort_by_position(std::vector<CellEntry> &v, std::vector<CellEntry> &room, size_t count) {
+  constexpr int kBits = 11;
+  constexpr unsigned kDigits = 1u << kBits;
+  room.resize(v.size());
+  for (int shift = 0; count > 1 && (count - 1) >> shift; shift += kBits) {
+    std::vector<size_t> start(kDigits + 1, 0);
+    for (const CellEntry &e : v) start[((e.position >> shift) & (kDigits - 1)) + 1]++;
+    for (unsigned d = 1; d <= kDigits; d++) start[d] += start[d - 1];
+    for (const CellEntry &e : v) room[start[(e.position >> shift) & (kDigits - 1)]++] = e;
+    v.swap(room);
+  }
+}
+
 void build_cells(LayerTree &l) {
   const YRECT &x = l.extent;
   l.cells.assign(kCells * kCells, {});
-  l.marks.assign(l.entries.size(), 0);
   for (unsigned i = 0; i < l.entries.size(); i++) {
-    const YRECT &b = l.entries[i].box;
-    for (int cy = cell_of(b.y1, x.y1, x.y2); cy <= cell_of(b.y2, x.y1, x.y2); cy++)
-      for (int cx = cell_of(b.x1, x.x1, x.x2); cx <= cell_of(b.x2, x.x1, x.x2); cx++)
-        l.cells[static_cast<size_t>(cy * kCells + cx)].push_back(i);
+    const LayerEntry &e = l.entries[i];
+    const CellEntry copy{e.box, e.tag, i, e.object};
+    for (int cy = cell_of(e.box.y1, x.y1, x.y2); cy <= cell_of(e.box.y2, x.y1, x.y2); cy++)
+      for (int cx = cell_of(e.box.x1, x.x1, x.x2); cx <= cell_of(e.box.x2, x.x1, x.x2); cx++)
+        l.cells[static_cast<size_t>(cy * kCells + cx)].push_back(copy);
   }
 }
 
 // The entries of the cells the window meets, in the store's order.  An
 // entry meeting the window shares a point with it, and that point's cell
-// lies in both ranges of cells.
+// lies in both ranges of cells; of the cells of the window's ranges, the
+// entry is taken from the lowest one it meets, so it is taken once.  Each
+// cell's copies are read in turn, and those taken copied again, then sorted
+// by their positions: read in order, nowhere is memory read out of turn.
 void walk_cells(LayerTree &l, const double *window, LayerWalk &walk) {
   if (l.cells.empty()) build_cells(l);
   const YRECT &x = l.extent;
-  size_t first = l.entries.size(), last = 0;
-  for (int cy = cell_of(window[1], x.y1, x.y2); cy <= cell_of(window[3], x.y1, x.y2); cy++)
-    for (int cx = cell_of(window[0], x.x1, x.x2); cx <= cell_of(window[2], x.x1, x.x2); cx++)
-      for (unsigned i : l.cells[static_cast<size_t>(cy * kCells + cx)]) {
-        l.marks[i] = 1;
-        first = std::min<size_t>(first, i), last = std::max<size_t>(last, i);
-      }
-  std::vector<unsigned> &found = l.found;
+  const int cx1 = cell_of(window[0], x.x1, x.x2), cx2 = cell_of(window[2], x.x1, x.x2);
+  const int cy1 = cell_of(window[1], x.y1, x.y2), cy2 = cell_of(window[3], x.y1, x.y2);
+  std::vector<CellEntry> &found = l.found;
   found.clear();
-  for (size_t i = first; i <= last && i < l.entries.size(); i++)
-    if (l.marks[i]) l.marks[i] = 0, found.push_back(static_cast<unsigned>(i));
-  // The entries lie apart in memory: each is asked for some reads ahead.
-  constexpr size_t kAhead = 16;
-  for (size_t j = 0; j < found.size(); j++) {
-    if (j + kAhead < found.size()) __builtin_prefetch(&l.entries[found[j + kAhead]]);
-    const LayerEntry &e = l.entries[found[j]];
-    walk_object(walk, e.box, e.tag, e.object);
-  }
+  for (int cy = cy1; cy <= cy2; cy++)
+    for (int cx = cx1; cx <= cx2; cx++)
+      for (const CellEntry &e : l.cells[static_cast<size_t>(cy * kCells + cx)])
+        if (meets(window, e.box.x1, e.box.y1, e.box.x2, e.box.y2) &&
+            std::max(cell_of(e.box.x1, x.x1, x.x2), cx1) == cx && std::max(cell_of(e.box.y1, x.y1, x.y2), cy1) == cy)
+          found.push_back(e);
+  sort_by_position(found, l.sorting, l.entries.size());
+  for (const CellEntry &e : found) walk_object(walk, e.box, e.tag, e.object);
 }
 
 // The layer's entries meeting the window (all without one).  A find in the
