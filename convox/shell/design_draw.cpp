@@ -35,7 +35,6 @@
 namespace {
 
 constexpr double kAxis = 17592186044416.0;  // 2^44
-constexpr double kEverywhere[4] = {-1e300, -1e300, 1e300, 1e300};
 
 bool meets(const double *view, double x1, double y1, double x2, double y2) {
   return !view || (x2 >= view[0] && x1 <= view[2] && y2 >= view[1] && y1 <= view[3]);
@@ -84,10 +83,12 @@ int boundary_colour(const YINST *inst) {
   return type == 4 ? 6 : type == 128 ? 10 : 7;
 }
 
-void draw_instance(int index, YINST *inst, const double *view) {
+// Nothing for an instance whose longer side is below min_size.
+void draw_instance(int index, YINST *inst, const double *view, double min_size) {
   double x1, y1, x2, y2;
   Ystructure_inst_boundary(inst, &x1, &y1, &x2, &y2);
   if (!meets(view, x1, y1, x2, y2) || !(gmodeG & GMODE_BOUNDARY)) return;
+  if (min_size > 0 && std::max(x2 - x1, y2 - y1) < min_size) return;
   char label[1100];
   if (draw_labelG) snprintf(label, sizeof label, "C%d:%.1000s", index, inst->name);
   const YBOUN *boundary = inst->model ? inst->model->boundary : nullptr;
@@ -602,21 +603,22 @@ void draw_design(const double *view) {
   if (gmodeG & GMODE_ROWS) draw_rows(view);
   // The fast drawing leaves out what is smaller than half a pixel.
   const double min_size = (gmodeG & GMODE_FAST) ? ICmin_feature() : 0;
-  auto draw = [&](int i) {
+  auto draw = [&](int i, double min) {
     YINST *inst = instarrayG[i];
     const int type = inst->model ? inst->model->type & ~(YMODEL_GROUP | YMODEL_VIRTUAL) : 0;
-    if ((type & gc.celltypes) || !type) draw_instance(i, inst, view);
+    if ((type & gc.celltypes) || !type) draw_instance(i, inst, view, min);
   };
   if (!draw_instG.empty()) {
     YINST *only = Ystructure_inst_find(draw_instG.c_str());
     for (int i = 1; only && i <= numinstsG; i++)
-      if (instarrayG[i] == only) draw(i);
-  } else if (gmodeG & GMODE_FAST) {
+      if (instarrayG[i] == only) draw(i, 0);
+  } else if (view && (gmodeG & GMODE_FAST)) {
+    // A zoomed view asks the tree; the full view holds every instance.
     std::vector<int> found;
-    instances_in_area(view ? view : kEverywhere, min_size, found);
-    for (int i : found) draw(i);
+    instances_in_area(view, min_size, found);
+    for (int i : found) draw(i, min_size);
   } else {
-    for (int i = 1; i <= numinstsG; i++) draw(i);
+    for (int i = 1; i <= numinstsG; i++) draw(i, min_size);
   }
   if (routing_draw_mode == 0 || routing_draw_mode == -1 || !(gmodeG & GMODE_ROUTING)) return;
   for (int layer : layer_order())
