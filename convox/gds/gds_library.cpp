@@ -560,10 +560,10 @@ void gds_plain_boundary(int layer, int datatype, const unsigned char *xy, int co
   // shape flags come from the same pass.
   long k = whole_input_factor();
   bool manhattan = true;
-  for (int i = 1; k && i <= count; ++i, xy += 8) {
-    long x = stream_int(xy) * k, y = stream_int(xy + 4) * k;
+  const unsigned char *at = xy;
+  for (int i = 1; k && i <= count; ++i, at += 8) {
+    long x = stream_int(at) * k, y = stream_int(at + 4) * k;
     if (!fits_int(x) || !fits_int(y)) {
-      xy -= 8 * (i - 1);
       k = 0;
       break;
     }
