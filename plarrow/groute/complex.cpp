@@ -157,11 +157,7 @@ int route_net(int net, CROUTECONTEXT *context) {
       RNODE *n = region_node(a.region, a.layer);
       if (!n->gnode) continue;
       RNODE *target = n;
-      if (n->pin_stamp != pin_stamp() || !n->pin) {
-        n->pin = p;
-        n->flags = static_cast<unsigned char>((n->flags & ~RNODE_PORT) | (i & RNODE_PORT));
-        n->pin_stamp = pin_stamp();
-      } else {
+      if (n->pin_stamp == pin_stamp() && n->pin) {
         // Two ports on one node: each gets a multi node joined to it (no
         // layer here carries directed pin access, so the node keeps its
         // edges).
