@@ -297,8 +297,7 @@ void split_segment(SEGMENT *seg, RSEG *piece, PORTPAIR *pair, CROUTECONTEXT *con
     Ymessage_print(YMSG_ERROR, "split_segment", "Missing complex segment for route.\n");
     return;
   }
-  CSEG *c = seg->cseg;
-  std::vector<RSEG *> &route = c->routes[c->routes.size() < 2 ? 0 : std::clamp(c->selected, 0, int(c->routes.size()) - 1)];
+  std::vector<RSEG *> &route = *cseg_route(seg->cseg);
   const auto at = std::find(route.begin(), route.end(), piece);
   if (at == route.end()) return;
   const size_t k = at - route.begin();

@@ -19,7 +19,6 @@ bool horizontal_layer(int layer) {
 
 const std::vector<RSEG *> *cseg_route(const CSEG *cseg) {
   if (!cseg || cseg->routes.empty()) return nullptr;
-  if (cseg->routes.size() < 2) return &cseg->routes[0];
   return &cseg->routes[std::clamp(cseg->selected, 0, static_cast<int>(cseg->routes.size()) - 1)];
 }
 
