@@ -126,10 +126,7 @@ void process_primary_ports(YMODEL *version) {
     bool on_routing = false, cover = false;
     for (YPORT *port = pin->ports; port; port = port->next) {
       cover |= port->cover != 0;
-      if (!plain_port(port)) {
-        ignored_portsG.insert(port);
-        continue;
-      }
+      if (!plain_port(port)) continue;  // ignored by the loop below
       // A shape on a pin layer (a signal's), else one on a routing layer,
       // stands in for a port shape the router cannot use.
       YPGEOM *pick = nullptr;
