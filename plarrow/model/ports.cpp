@@ -169,9 +169,6 @@ void freeway_optimize_port(YMODEL *version, YMPIN *pin) {
   for (YPORT *port = first; port; port = port->next) ignored_portsG.insert(port);
   bool made = false;
   for (YPORT *port = first; port; port = port->next) {
-    char context[512];
-    snprintf(context, sizeof context, " (model:%s version:%s pin:%s port:%s) ", version->name,
-             version->version_name ? version->version_name : "", pin->name, port->name ? port->name : "");
     // Each stretch of a shape at least five pitches long becomes a port.
     auto shape = [&](int layer, const double *x, const double *y, const YRECT *rects, int n) {
       if (layer <= 0) {
@@ -195,6 +192,9 @@ void freeway_optimize_port(YMODEL *version, YMPIN *pin) {
         take({*std::min_element(x + 1, x + 5), *std::min_element(y + 1, y + 5), *std::max_element(x + 1, x + 5),
               *std::max_element(y + 1, y + 5)});
       } else if (n > 4) {
+        char context[512];
+        snprintf(context, sizeof context, " (model:%s version:%s pin:%s port:%s) ", version->name,
+                 version->version_name ? version->version_name : "", pin->name, port->name ? port->name : "");
         Ybuster_init();
         for (int i = 1; i <= n; i++) Ybuster_addpt(x[i], y[i]);
         Ybuster_reorder();
