@@ -99,7 +99,7 @@ void limit_ports(YMPIN *pin) {
 
 }  // namespace
 
-void swap_primary_ports(YMODEL *, YMPIN *, YPORT *port, YPGEOM *geometry) {
+void swap_primary_ports(YPORT *port, YPGEOM *geometry) {
   if (geometry->kind == 1) {
     if (geometry->count < 1) return;
     const YRECT last = geometry->rect[geometry->count];
@@ -140,7 +140,7 @@ void process_primary_ports(YMODEL *version) {
         for (YPGEOM *g = port->pgeom; g && !pick; g = g->next)
           if (is_routing_layer(g->layer)) pick = g;
       }
-      if (pick) swap_primary_ports(version, pin, port, pick);
+      if (pick) swap_primary_ports(port, pick);
     }
     for (YPORT *port = pin->ports; port; port = port->next) {
       last = port;
