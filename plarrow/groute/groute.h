@@ -15,6 +15,7 @@
 
 #include "model.h"
 #include "regions.h"
+#include "yarena.h"
 
 struct YGRAPH;
 struct YGRAPHNODE;
@@ -810,8 +811,13 @@ struct LEFTEDGE {
 };
 
 // A direction's left edges by the number of their from node (in the order
-// they were added among equal numbers).
-using LEDGESET = std::multimap<int, LEFTEDGE>;
+// they were added among equal numbers), their records in the set's arena.
+struct LEDGEARENA {
+  Yarena arena;
+};
+struct LEDGESET : LEDGEARENA, std::multimap<int, LEFTEDGE, std::less<int>, Yarena_allocator<std::pair<const int, LEFTEDGE>>> {
+  LEDGESET() : multimap(Yarena_allocator<std::pair<const int, LEFTEDGE>>(&arena)) {}
+};
 LEFTEDGE *find_left_edge(LEDGESET *set, YGRAPHNODE *from, YGRAPHNODE *to);
 
 struct ICCOMPACT {
