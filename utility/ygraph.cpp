@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <map>
+#include <new>
 #include <vector>
 
 #include "yarena.h"
@@ -21,13 +22,26 @@ struct DataLess {
 struct YGRAPH_INDEX {
   using Nodes = std::map<void *, YGRAPHNODE *, DataLess, Yarena_allocator<std::pair<void *const, YGRAPHNODE *>>>;
   Yarena arena;  // first: it outlives the index that draws on it
-  Nodes nodes;
+  // The index's records go with the arena's blocks: taking them apart one
+  // by one would walk the whole tree in key order, a cache miss a node on
+  // a large graph.  (The sanitizer build, with a heap block a record,
+  // frees them.)
+  union {
+    Nodes nodes;
+  };
   // Where the next key is looked for first: after the last one inserted,
   // so keys inserted in increasing order (a region's areas, say) are
   // placed without a search.
   Nodes::iterator next;
-  explicit YGRAPH_INDEX(YGRAPH_COMPARE c)
-      : nodes(DataLess{c}, Yarena_allocator<Nodes::value_type>(&arena)), next(nodes.end()) {}
+  explicit YGRAPH_INDEX(YGRAPH_COMPARE c) {
+    new (&nodes) Nodes(DataLess{c}, Yarena_allocator<Nodes::value_type>(&arena));
+    next = nodes.end();
+  }
+  ~YGRAPH_INDEX() {
+#ifdef ZORVEX_SANITIZE
+    nodes.~Nodes();
+#endif
+  }
 };
 
 // Bytes of an adjacency vector of `cap` usable slots (slot 0 unused).

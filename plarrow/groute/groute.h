@@ -816,7 +816,17 @@ struct LEDGEARENA {
   Yarena arena;
 };
 struct LEDGESET : LEDGEARENA, std::multimap<int, LEFTEDGE, std::less<int>, Yarena_allocator<std::pair<const int, LEFTEDGE>>> {
-  LEDGESET() : multimap(Yarena_allocator<std::pair<const int, LEFTEDGE>>(&arena)) {}
+  LEDGESET() : multimap(Yarena_allocator<std::pair<const int, LEFTEDGE>>(&arena)), last(end()) {}
+  // Adds the edge after those of equal from number; placed without a
+  // search when it falls right after the last one added.
+  void add(int from, const LEFTEDGE &e) {
+    iterator after = last == end() ? end() : std::next(last);
+    bool here = last != end() && last->first <= from && (after == end() || after->first > from);
+    last = here ? emplace_hint(after, from, e) : emplace(from, e);
+  }
+
+ private:
+  iterator last;
 };
 LEFTEDGE *find_left_edge(LEDGESET *set, YGRAPHNODE *from, YGRAPHNODE *to);
 
