@@ -21,14 +21,16 @@ class Yarena {
   Yarena() = default;
   Yarena(const Yarena &) = delete;
   Yarena &operator=(const Yarena &) = delete;
+#ifdef ZORVEX_SANITIZE
+  void *take(std::size_t bytes) { return Ymalloc_malloc(static_cast<long>(rounded(bytes))); }
+  void give(void *p, std::size_t) { Ymalloc_free(p); }
+  void drop(void *p, std::size_t) { Ymalloc_free(p); }
+#else
   ~Yarena() {
     for (void *b : blocks_) Ymalloc_free(b);
   }
   void *take(std::size_t bytes) {
     const std::size_t size = rounded(bytes);
-#ifdef ZORVEX_SANITIZE
-    return Ymalloc_malloc(static_cast<long>(size));
-#else
     if (size > kLargest) return Ymalloc_malloc(static_cast<long>(size));
     Spare *&spare = spare_[size / kGrain];
     if (spare) {
@@ -44,28 +46,19 @@ class Yarena {
     void *r = next_;
     next_ += size, left_ -= size;
     return r;
-#endif
   }
   void give(void *p, std::size_t bytes) {
-#ifdef ZORVEX_SANITIZE
-    (void)bytes;
-    Ymalloc_free(p);
-#else
     const std::size_t size = rounded(bytes);
     if (size > kLargest) return Ymalloc_free(p);
     auto *s = static_cast<Spare *>(p);
     s->next = spare_[size / kGrain], spare_[size / kGrain] = s;
-#endif
   }
   // A record of an owner being freed whole: only what the blocks do not
   // hold goes back to the heap.
   void drop(void *p, std::size_t bytes) {
-#ifndef ZORVEX_SANITIZE
-    if (rounded(bytes) <= kLargest) return;
-#endif
-    (void)bytes;
-    Ymalloc_free(p);
+    if (rounded(bytes) > kLargest) Ymalloc_free(p);
   }
+#endif
   // A value-initialised (zeroed) record.
   template <class T>
   T *fresh() {
@@ -73,15 +66,18 @@ class Yarena {
   }
 
  private:
+  static constexpr std::size_t kGrain = 16;
+  static std::size_t rounded(std::size_t bytes) { return (std::max(bytes, kGrain) + kGrain - 1) / kGrain * kGrain; }
+#ifndef ZORVEX_SANITIZE
   struct Spare {
     Spare *next;
   };
-  static constexpr std::size_t kGrain = 16, kLargest = 4096, kBlock = 65536;
-  static std::size_t rounded(std::size_t bytes) { return (std::max(bytes, kGrain) + kGrain - 1) / kGrain * kGrain; }
+  static constexpr std::size_t kLargest = 4096, kBlock = 65536;
   std::vector<void *, Yallocator<void *>> blocks_;
   Spare *spare_[kLargest / kGrain + 1] = {};
   char *next_ = nullptr;
   std::size_t left_ = 0, block_ = 0;
+#endif
 };
 
 // Lets a standard node container (map, set, list) take its records from an arena.
