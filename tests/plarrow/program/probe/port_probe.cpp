@@ -187,6 +187,16 @@ int instances_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) 
   return TCL_OK;
 }
 
+// probe_index: "N M", the instances and how many of them instnum_update
+// filed at a position in instarrayG other than their own.
+int index_cmd(ClientData, Tcl_Interp *interp, int, const char *[]) {
+  int wrong = 0;
+  for (int i = 1; i <= numinstsG; i++) wrong += inst_index(instarrayG[i]) != i;
+  const std::string out = std::to_string(numinstsG) + " " + std::to_string(wrong);
+  Tcl_SetObjResult(interp, Tcl_NewStringObj(out.c_str(), -1));
+  return TCL_OK;
+}
+
 // probe_trees: the first Steiner tree of every net over the routing
 // regions: "net NAME LENGTH" (the wire length the reports add up) and one
 // line "seg x1 y1 x2 y2 K1 K2" per segment, the ends at their ports in
@@ -321,6 +331,7 @@ extern "C" int Portprobe_Init(Tcl_Interp *interp) {
   Tcl_CreateCommand(interp, "probe_modes", modes_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_otc_feeds", otc_feeds_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_instances", instances_cmd, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "probe_index", index_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_trees", trees_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_engine", engine_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_pass", pass_cmd, nullptr, nullptr);
