@@ -59,7 +59,7 @@ static void push_slot(T **&vec, int &n, int &cap, T *item, Yarena *arena = nullp
     if (arena) {
       auto *moved = static_cast<T **>(arena->take(slot_bytes<T>(grown)));
       if (vec) {
-        std::copy(vec, vec + n + 1, moved);
+        std::copy(vec + 1, vec + n + 1, moved + 1);
         arena->give(vec, slot_bytes<T>(cap));
       }
       vec = moved;
