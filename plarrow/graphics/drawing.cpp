@@ -19,6 +19,7 @@
 #include "yrules.h"
 #include "ystructure.h"
 #include "ystructure_net.h"
+#include "ytrans.h"
 
 namespace {
 
@@ -27,16 +28,8 @@ double rint_of(double v) { return std::rint(v); }
 
 // A model point of a cell at (x, y) by the cell's orientation.
 void place_point(double x, double y, int orient, double px, double py, double *ox, double *oy) {
-  switch (orient) {
-    case 1: *ox = x + px, *oy = y - py; break;
-    case 2: *ox = x - px, *oy = y + py; break;
-    case 3: *ox = x - px, *oy = y - py; break;
-    case 4: *ox = x - py, *oy = y - px; break;
-    case 5: *ox = x + py, *oy = y + px; break;
-    case 6: *ox = x - py, *oy = y + px; break;
-    case 7: *ox = x + py, *oy = y - px; break;
-    default: *ox = x + px, *oy = y + py; break;
-  }
+  Ytrans_point(px, py, orient, ox, oy);
+  *ox += x, *oy += y;
 }
 
 int cell_type(const YINST *inst) { return inst->model->type & ~CELL_TYPE_GROUP_BITS; }
