@@ -63,11 +63,7 @@ int named_layer(Tcl_Interp *interp, const char *word) {
   return 0;
 }
 
-std::string color_of(int id) {
-  if (const char *name = ICcolor_name(static_cast<int>(Yreadpar_layer_gc(id)))) return name;
-  const char *rule = Yreadpar_layer_color(id);
-  return rule && *rule ? rule : "default";
-}
+std::string color_of(int id) { return IClayer_color_name(id); }
 
 std::string stipple_of(int id) {
   const char *stipple = Yreadpar_layer_stipple(id);
