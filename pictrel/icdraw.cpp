@@ -77,30 +77,44 @@ bool plain_lines(ICgraphicsState *s, GC gc) {
 // of its pixels.  Otherwise the box's pixels are marked as the run's (a new
 // run begins when the GC changed or anything else reached the server).  A
 // full view of a large design sends many boxes to the same few pixels.
+// The marks are a bit a pixel, so that they stay in the cache; a row is
+// cleared when a run first marks it.
 bool box_held(ICgraphicsState *s, GC gc, int left, int top, int width, int height) {
   if (s->box_stamp_width != s->width || s->box_stamp_height != s->height) {
-    ICrelease(s->box_stamp);
-    s->box_stamp = YCALLOC(static_cast<size_t>(s->width) * s->height, unsigned short);
+    ICrelease(s->box_bits);
+    ICrelease(s->box_row_run);
+    s->box_row_words = (s->width + 63) / 64;
+    s->box_bits = YCALLOC(static_cast<size_t>(s->box_row_words) * s->height, unsigned long long);
+    s->box_row_run = YCALLOC(static_cast<size_t>(s->height), unsigned short);
     s->box_stamp_width = s->width, s->box_stamp_height = s->height;
     s->box_run_gc = nullptr;
   }
   if (gc != s->box_run_gc || NextRequest(s->display) != s->box_run_next) {
-    if (++s->box_run == 0) {  // the numbers wrapped: no pixel keeps an old one
-      std::fill_n(s->box_stamp, static_cast<size_t>(s->width) * s->height, 0);
+    if (++s->box_run == 0) {  // the numbers wrapped: no row keeps an old one
+      std::fill_n(s->box_row_run, s->height, 0);
       s->box_run = 1;
     }
     s->box_run_gc = gc;
   }
   const int x1 = std::max(left, 0), x2 = std::min(left + width, s->width);
   const int y1 = std::max(top, 0), y2 = std::min(top + height, s->height);
+  if (x1 >= x2 || y1 >= y2) return false;
   const unsigned short run = s->box_run;
+  const int w1 = x1 >> 6, w2 = (x2 - 1) >> 6;
   bool held = true;
   for (int y = y1; y < y2; y++) {
-    unsigned short *row = s->box_stamp + static_cast<size_t>(y) * s->width;
-    for (int x = x1; x < x2; x++)
-      if (row[x] != run) held = false, row[x] = run;
+    unsigned long long *row = s->box_bits + static_cast<size_t>(y) * s->box_row_words;
+    if (s->box_row_run[y] != run) {
+      std::fill_n(row, s->box_row_words, 0ULL);
+      s->box_row_run[y] = run;
+    }
+    for (int w = w1; w <= w2; w++) {
+      const int from = w == w1 ? x1 & 63 : 0, to = w == w2 ? ((x2 - 1) & 63) + 1 : 64;
+      const unsigned long long mask = (to == 64 ? ~0ULL : (1ULL << to) - 1) & ~((1ULL << from) - 1);
+      if ((row[w] & mask) != mask) held = false, row[w] |= mask;
+    }
   }
-  return held && x1 < x2 && y1 < y2;
+  return held;
 }
 
 void ensure_points(ICgraphicsState *s, int needed) {

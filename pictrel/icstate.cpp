@@ -42,7 +42,8 @@ void ICgraphicsState_free() {
   ICrelease(state->color_gc);
   ICrelease(state->points);
   ICrelease(state->centre);
-  ICrelease(state->box_stamp);
+  ICrelease(state->box_bits);
+  ICrelease(state->box_row_run);
   ICrelease(state->pause_widget);
   ICrelease(state->status_widget);
   ICrelease(state->position_widget);

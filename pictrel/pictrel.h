@@ -77,13 +77,15 @@ struct ICgraphicsState {
   int plain_gc_lines;       // and its answer
   // The run of filled boxes now going to the frame in one GC with nothing
   // else sent between them: its GC, the request number after its last box,
-  // its number, and per frame pixel the number of the run whose box last
-  // covered it.
+  // its number, a bit per frame pixel that the run's boxes covered
+  // (`box_row_words` words a row), and per row the number of the run its
+  // bits belong to (a row of an older run counts as clear).
   GC box_run_gc;
   unsigned long box_run_next;
   unsigned short box_run;
-  unsigned short *box_stamp;
-  int box_stamp_width, box_stamp_height;
+  unsigned long long *box_bits;
+  unsigned short *box_row_run;
+  int box_row_words, box_stamp_width, box_stamp_height;
   GC background_gc;
   Display *display;
   Window handed_window, handed_parent;

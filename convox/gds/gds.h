@@ -527,8 +527,9 @@ const char *calmaRecordName(int number);
 // record names in alphabetical order from 260 (STRINGGDS for the STRING
 // record), XY 316.  A stream's XY record gives XY, its point count and then
 // its points in one token, XYPOINTS (317), whose value is the count.  A
-// boundary of one layer and points alone comes as one token, WHOLEBOUNDARY
-// (318), for its five records; its value is the point count.
+// run of boundaries of one layer and points alone, five records each, is
+// built by the token source as it reads them and comes as one token,
+// WHOLEBOUNDARY (318); its value is the number of boundaries.
 int gds_record_token(int record);
 
 // The token source over a mapped stream.
@@ -537,8 +538,8 @@ struct gds_stream_source {
   const char *file = nullptr;  // for messages
   int record = -1;             // record number being decoded
   long records = 0, bytes = 0; // records read, sum of their lengths
-  const unsigned char *points = nullptr;  // those of the last XYPOINTS or WHOLEBOUNDARY token
-  int layer = 0, datatype = 0;            // those of the last WHOLEBOUNDARY token
+  const unsigned char *points = nullptr;  // those of the last XYPOINTS token or plain boundary
+  int layer = 0, datatype = 0;            // those of the last plain boundary
 };
 // One token; its value in *integer, *number or *text (a new allocation the
 // caller owns).
@@ -547,6 +548,9 @@ void gds_fast_free();
 // The points of an XY record (count pairs of big-endian 32-bit stream
 // units) given to the builder.
 void gds_pt_run(const unsigned char *xy, int count);
+// A plain boundary in one step, as BOUNDARY, LAYER, DATATYPE, XY and ENDEL
+// build it: count points (1 to 8191) of the stream at xy.
+void gds_plain_boundary(int layer, int datatype, const unsigned char *xy, int count);
 // A stream converted to the text form (out may be null): 0 at ENDLIB, 1 on
 // a read failure.
 int CalmaReadFile(FILE *in, FILE *out);

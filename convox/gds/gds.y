@@ -3,7 +3,7 @@
  * fixed: FLOAT 257, INTEGER 258, STRING 259, then the record names in
  * alphabetical order (STRINGGDS for the STRING record) and XY as 316.  A
  * stream hands an XY record's points over whole, as XYPOINTS (317), and a
- * plain boundary's records as WHOLEBOUNDARY (318).
+ * run of plain boundaries, which it builds itself, as WHOLEBOUNDARY (318).
  */
 %{
 #include <cmath>
@@ -143,14 +143,7 @@ items	: /* empty */		{ $$ = 0; }
 	;
 
 item	: element properties_opt ENDEL
-	| WHOLEBOUNDARY
-		{
-		  gds_boundary();
-		  gds_layertype(reader->source.layer, reader->source.datatype);
-		  gds_pt_count($1);
-		  gds_pt_run(reader->source.points, $1);
-		  gds_end_obj();
-		}
+	| WHOLEBOUNDARY		/* a run of plain boundaries, built by the stream as read */
 	;
 
 element	: boundary

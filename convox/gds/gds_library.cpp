@@ -514,9 +514,11 @@ bool fits_int(long v) { return v >= INT_MIN && v <= INT_MAX; }
 
 }  // namespace
 
-void gds_pt_run(const unsigned char *xy, int count) {
-  gds_element *e = current();
-  if (!e || !e->x) return;
+namespace {
+
+// Stores count stream points into e after the points_read already there:
+// straight as integers where the scale is whole, else as gds_pt scales them.
+void store_stream_points(gds_element *e, const unsigned char *xy, int count) {
   long k = whole_input_factor();
   int read = gdS->points_read;
   for (int i = 0; i < count; ++i, xy += 8) {
@@ -532,6 +534,51 @@ void gds_pt_run(const unsigned char *xy, int count) {
     }
   }
   gdS->points_read = read;
+}
+
+}  // namespace
+
+void gds_pt_run(const unsigned char *xy, int count) {
+  gds_element *e = current();
+  if (!e || !e->x) return;
+  store_stream_points(e, xy, count);
+}
+
+void gds_plain_boundary(int layer, int datatype, const unsigned char *xy, int count) {
+  gds_element *e = new_element(GDS_BOUNDARY);
+  gds_layer_entry *entry = gds_layertype(layer, datatype);
+  if (!e) return;
+  e->count = static_cast<unsigned short>(count);
+  e->x = points_new(2 * (count + 1));
+  e->y = e->x + count + 1;
+  e->x[0] = e->y[0] = 0;
+  gdS->points_read = 0;
+  // Mostly every point is a whole multiple of the stream unit, and the
+  // shape flags come from the same pass.
+  long k = whole_input_factor();
+  bool manhattan = true;
+  for (int i = 1; k && i <= count; ++i, xy += 8) {
+    long x = stream_int(xy) * k, y = stream_int(xy + 4) * k;
+    if (!fits_int(x) || !fits_int(y)) {
+      xy -= 8 * (i - 1);
+      k = 0;
+      break;
+    }
+    e->x[i] = static_cast<int>(x);
+    e->y[i] = static_cast<int>(y);
+    if (i > 1 && e->x[i] != e->x[i - 1] && e->y[i] != e->y[i - 1]) manhattan = false;
+  }
+  if (k) {
+    gdS->points_read = count;
+    bool closed = e->x[1] == e->x[count] && e->y[1] == e->y[count];
+    e->flags = static_cast<unsigned char>(e->flags | (closed ? GDS_CLOSED : 0) | (manhattan ? GDS_MANHATTAN : 0));
+  } else {
+    store_stream_points(e, xy, count);
+    gds_shape_flags(e);
+  }
+  e->entry = static_cast<short>(entry->index);
+  e->layer = static_cast<unsigned char>(entry->layer & 0xff);
+  e->datatype = static_cast<unsigned char>(entry->datatype & 0xff);
 }
 
 void gds_text_presentation(const char *text) {

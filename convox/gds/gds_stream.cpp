@@ -295,9 +295,18 @@ int gds_fast_lex(gds_stream_source *source, int *integer, double *number, char *
       source->pos = source->end;
       return 0;
     }
-    if (record == BOUNDARY && (source->record == ENDEL || source->record == STRNAME) &&
-        whole_boundary(source, p, integer))
+    // Plain boundaries come in long runs: each is built as it is met, and
+    // the grammar takes the run as one item.
+    if (int count; record == BOUNDARY && (source->record == ENDEL || source->record == STRNAME) &&
+                   whole_boundary(source, p, &count)) {
+      int run = 0;
+      do {
+        gds_plain_boundary(source->layer, source->datatype, source->points, count);
+        ++run;
+      } while (whole_boundary(source, source->pos, &count));
+      *integer = run;
       return kWholeBoundary;
+    }
     source->records = number_of_record;
     source->bytes += length;
     source->pos = p + length;

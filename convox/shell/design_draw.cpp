@@ -13,6 +13,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "icboxgrid.h"
 #include "pictrel.h"
 #include "sapad.h"
 #include "shell.h"
@@ -216,14 +217,10 @@ struct LayerTree {
   YQUAD *tree = nullptr;
   std::vector<LayerEntry> entries;
   YRECT extent{1e300, 1e300, -1e300, -1e300};
-  // For a view over part of the layer: a grid of cells over the extent,
-  // per cell the positions in `entries` of those meeting it, in order (built
-  // at the first such view); marks: the positions a view found.
-  std::vector<std::vector<unsigned>> cells;
-  std::vector<unsigned char> marks;
-  std::vector<unsigned> found;  // the marked positions, in order
+  // For a view over part of the layer: the grid of cells over the extent
+  // (built at the first such view).
+  ICboxGrid grid;
 };
-constexpr int kCells = 32;  // per side
 struct AreaTrees {
   std::vector<LayerTree> layers;
 };
@@ -328,51 +325,12 @@ void walk_entry(YQUADITEM *item, YRECT *box, void *client) {
   walk_object(*static_cast<LayerWalk *>(client), *box, item->tag, static_cast<RoutingObject *>(item->data));
 }
 
-// The share of the layer's extent that the window covers (1 without one).
-double share(const double *window, const YRECT &r) {
-  if (!window) return 1;
-  const double w = std::min(window[2], r.x2) - std::max(window[0], r.x1);
-  const double h = std::min(window[3], r.y2) - std::max(window[1], r.y1);
-  const double all = (r.x2 - r.x1) * (r.y2 - r.y1);
-  if (w < 0 || h < 0) return 0;
-  return all > 0 ? w * h / all : 1;
-}
-
-// The grid cell of a coordinate along one side of the extent.
-int cell_of(double v, double low, double high) {
-  const double span = high - low;
-  return span > 0 ? std::clamp(static_cast<int>((v - low) / span * kCells), 0, kCells - 1) : 0;
-}
-
-void build_cells(LayerTree &l) {
-  const YRECT &x = l.extent;
-  l.cells.assign(kCells * kCells, {});
-  l.marks.assign(l.entries.size(), 0);
-  for (unsigned i = 0; i < l.entries.size(); i++) {
-    const YRECT &b = l.entries[i].box;
-    for (int cy = cell_of(b.y1, x.y1, x.y2); cy <= cell_of(b.y2, x.y1, x.y2); cy++)
-      for (int cx = cell_of(b.x1, x.x1, x.x2); cx <= cell_of(b.x2, x.x1, x.x2); cx++)
-        l.cells[static_cast<size_t>(cy * kCells + cx)].push_back(i);
-  }
-}
-
-// The entries of the cells the window meets, in the store's order.  An
-// entry meeting the window shares a point with it, and that point's cell
-// lies in both ranges of cells.
+// The entries of the grid cells the window meets, in the store's order.
 void walk_cells(LayerTree &l, const double *window, LayerWalk &walk) {
-  if (l.cells.empty()) build_cells(l);
-  const YRECT &x = l.extent;
-  size_t first = l.entries.size(), last = 0;
-  for (int cy = cell_of(window[1], x.y1, x.y2); cy <= cell_of(window[3], x.y1, x.y2); cy++)
-    for (int cx = cell_of(window[0], x.x1, x.x2); cx <= cell_of(window[2], x.x1, x.x2); cx++)
-      for (unsigned i : l.cells[static_cast<size_t>(cy * kCells + cx)]) {
-        l.marks[i] = 1;
-        first = std::min<size_t>(first, i), last = std::max<size_t>(last, i);
-      }
-  std::vector<unsigned> &found = l.found;
-  found.clear();
-  for (size_t i = first; i <= last && i < l.entries.size(); i++)
-    if (l.marks[i]) l.marks[i] = 0, found.push_back(static_cast<unsigned>(i));
+  if (l.grid.cells.empty())
+    ICbox_grid_build(&l.grid, l.extent, l.entries.empty() ? nullptr : &l.entries[0].box, l.entries.size(),
+                     sizeof(LayerEntry));
+  const std::vector<unsigned> &found = ICbox_grid_find(&l.grid, window);
   // The entries lie apart in memory: each is asked for some reads ahead.
   constexpr size_t kAhead = 16;
   for (size_t j = 0; j < found.size(); j++) {
@@ -387,7 +345,7 @@ void walk_cells(LayerTree &l, const double *window, LayerWalk &walk) {
 // a window covering more than a hundredth of the layer reads them in turn:
 // all of them over more than a quarter, else those of the grid cells it meets.
 void walk_tree(LayerTree &l, const double *window, void (*visit)(YQUADITEM *, YRECT *, void *), LayerWalk *walk) {
-  const double part = walk ? share(window, l.extent) : 0;
+  const double part = walk ? ICbox_grid_share(window, l.extent) : 0;
   if (part > 0.25) {
     for (const LayerEntry &e : l.entries) walk_object(*walk, e.box, e.tag, e.object);
     return;

@@ -75,7 +75,6 @@ void drop_added_instances() {
     if (!saved.count(instarrayG[i])) added.push_back(instarrayG[i]);
   if (added.empty()) return;
   for (YINST *inst : added) {
-    initialised_instsG.erase(inst);
     Ystructure_free_instance(inst, 1);
   }
   Ystructure_instance_end();

@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "model.h"
@@ -224,9 +225,43 @@ void initialize_switch(SEGMENT *seg);
 void determine_staple_value(SEGMENT *seg);
 int determine_complex_seg(SEGMENT *seg);
 int find_port_in_region(YGPIN *node, int region);
-// STAND-IN: the complex segments get an empty route (no pieces) until the
-// region-graph routing is there.
+
+// ---------------------------------------------------------------- complex routes
+
+// A tentative routing: the segments and complex Steiner points it made,
+// kept out of the nets' lists and adjacency.
+struct CROUTECONTEXT {
+  std::vector<SEGMENT *> segments;
+  std::vector<YGPIN *> nodes;
+};
+// A node's pin and port number.
+struct PORTPAIR {
+  YGPIN *pin;
+  int port;
+};
+// A new, empty route: one alternative (n < 2) or n; the segment becomes complex.
+void init_cseg(SEGMENT *seg, int alternatives);
+// Adds a piece to alternative `alt` (0 the first), merged into the last
+// piece when collinear in its region and layer and overlapping or touching.
+RSEG *cseg_add_piece(SEGMENT *seg, int alt, int region, int layer, int x1, int y1, int x2, int y2);
+void clone_cseg(SEGMENT *from, SEGMENT *to);
+// A plain segment inside one channel made complex on the channel's first
+// layer of its direction.
+void convert_segment_to_complex(SEGMENT *seg, int region, int x1, int y1, int x2, int y2);
+// Every net's complex segments routed over the region graph, net by net.
 void route_complex_segments();
+// One net's: segments between two row nodes singly, a net with others all
+// at once; answers the maze search's result, or 1.
+int route_complex_net(int net, CROUTECONTEXT *context);
+int rebuild_complex(SEGMENT *seg);
+// The current net's pin on a node that is not split.
+PORTPAIR *find_node_portpair(RNODE *node, PORTPAIR *pair);
+// Cuts a complex segment at the new node of `pair`, inside `piece`.
+void split_segment(SEGMENT *seg, RSEG *piece, PORTPAIR *pair, CROUTECONTEXT *context);
+// The ports the costs run over (a Steiner point's own point counts once).
+int node_port_count(YGPIN *node);
+// The port each pin with unequivalent ports was given.
+extern std::unordered_map<const YGPIN *, int> unequiv_hashG;
 // 1 when some row meets the vertical lines through both x ends within y1..y2.
 int overlaps_rows(int x1, int y1, int x2, int y2, int ignored);
 // Modes of process_cross_segments.
@@ -320,9 +355,12 @@ double best_pin_loc(ASTARNODE *node, int net, int axis);
 void narrow_over_macros(RNODE *node, double cursor, double *lo, double *hi, int axis);
 double choose_exit(RNODE *node, int layer, int net, ASTARNODE *start, double lo, double hi, double cursor, int free,
                    int axis);
-// STAND-IN: the multi-layer segments of a path are not made by this
-// version; the path stays in the region-graph nodes.
+// A found path (from its head along `next`) made the pieces of a route:
+// of `segment`, or of a new segment between its end nodes' pins, complex
+// Steiner points made where it ends on another route of the net.
 void complex_route_from_path(int net, RNODE *path, SEGMENT *segment, void *trial);
+// The piece's segment record moved to another segment.
+void maze_move_rseg(RSEG *piece, SEGMENT *seg);
 
 // Over-the-cell feed pins and io pins moved to their channel.
 int otc_pin(YGPIN *node);

@@ -534,9 +534,13 @@ double seg_distance(const RSEG *p, const YRECT *box) {
   return std::sqrt(gx * gx + gy * gy);
 }
 
-void maze_add_rseg(RNODE *node, SEGMENT *seg, RSEG *piece) {
+void maze_move_rseg(RSEG *piece, SEGMENT *seg) {
   if (!rinfoG) return;
-  rinfoG->pieces[node].push_back(piece);
+  if (auto it = rinfoG->segments.find(piece); it != rinfoG->segments.end()) it->second = seg;
+}
+
+void maze_add_rseg(RNODE *node, SEGMENT *seg, RSEG *piece) {
+  maze_info_get()->pieces[node].push_back(piece);
   rinfoG->segments[piece] = seg;
 }
 

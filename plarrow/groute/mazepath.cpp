@@ -29,14 +29,6 @@ void extent(const RNODE *n, int axis, double *lo, double *hi) {
 double nearer_end(double lo, double hi, double v) { return std::abs(hi - v) < std::abs(lo - v) ? hi : lo; }
 double keep_or_nearer(double lo, double hi, double e) { return lo <= e && e <= hi ? e : nearer_end(lo, hi, e); }
 
-// The pin and port of a port node of the current routing call.
-bool find_node_portpair(const RNODE *n, YGPIN **pin, int *port) {
-  if (!n->pin || n->pin_stamp != pin_stamp() || ((n->flags & RNODE_SPLIT) && n->sequence == 0)) return false;
-  *pin = n->pin;
-  *port = n->flags & RNODE_PORT;
-  return true;
-}
-
 // The piece's direction bit along the axis: vertical (2) for x, horizontal
 // (1) for y.
 int across_bit(int axis) { return axis ? 1 : 2; }
@@ -51,15 +43,19 @@ double best_pin_loc(ASTARNODE *G, int, int axis) {
     return 0;
   }
   RNODE *n = G->node;
-  YGPIN *pin;
-  int port;
-  if (find_node_portpair(n, &pin, &port)) {
-    const PGPIN *p = pgpin(pin);
-    if (p->ports && port >= 1 && port <= p->numports) {
+  PORTPAIR pair;
+  if (find_node_portpair(n, &pair)) {
+    const PGPIN *p = pgpin(pair.pin);
+    if (pinports_validG && p->ports && pair.port >= 1 && pair.port <= p->numports) {
       int x, y;
-      portbox_global_pos(&p->ports[port], &x, &y);
+      portbox_global_pos(&p->ports[pair.port], &x, &y);
       return axis ? y : x;
     }
+    // Without a port table the node's access box is the port's, taken
+    // into the region where the port lies on or past its edge.
+    double lo, hi;
+    extent(n, axis, &lo, &hi);
+    return std::clamp((n->box[axis] + n->box[axis + 2]) / 2, lo, hi);
   }
   std::copy(n->box, n->box + 4, G->reach);
   RSEG *piece = find_closest_rsegment(n, nullptr);

@@ -17,13 +17,13 @@
 #include "ymessage.h"
 #include "yrow.h"
 
+// The port each pin with unequivalent ports was given, kept for the run.
+std::unordered_map<const YGPIN *, int> unequiv_hashG;
+
 namespace {
 
 constexpr int RMODE_CORE_COST = 0x10000;
 constexpr int RMODE_UNEQUIV = 0x80;
-
-// The port each pin with unequivalent ports was given, kept for the run.
-std::unordered_map<const YGPIN *, int> unequiv_hashG;
 
 int port_at(const SEGMENT *s, const YGPIN *node) {
   int p1, p2;
@@ -260,7 +260,7 @@ void max_core_overlap(SEGMENT *seg) {
       (!core_route(a, b, 1) || overlap_macro(std::min(ax, bx), std::max(ax, bx), lo, hi, 0)))
     return;
   const int i = rows_crossed(ax, lo, hi), j = rows_crossed(bx, lo, hi);
-  free_complex_routes(seg->cseg);
+  if (seg->cseg) free_complex_routes(seg->cseg);
   seg->cseg = nullptr;
   seg->alt_ports = seg->route_bits = 0;
   seg->flags &= ~(SEG_LADDER | SEG_COMPLEX | SEG_ONE_ROW);

@@ -66,12 +66,6 @@ int plain_region(SEGMENT *seg, const Ends &e) {
   return seg->route_bits & ROUTE_FIRST_REGION ? e.r1 : e.r2;
 }
 
-const std::vector<RSEG> *selected_route(SEGMENT *seg) {
-  if (!seg->cseg || seg->cseg->routes.empty()) return nullptr;
-  int k = std::clamp(seg->cseg->selected, 0, static_cast<int>(seg->cseg->routes.size()) - 1);
-  return &seg->cseg->routes[k];
-}
-
 // The enumeration state of the two piece walks (one walk at a time each).
 struct PieceWalk {
   int next = 0;
@@ -273,7 +267,7 @@ void delete_seg(SEGMENT *seg, int unlink) {
   if (seg->prev) seg->prev->next = seg->next;
   else if (netsegHeadG && netsegHeadG[net] == seg) netsegHeadG[net] = seg->next;
   if (seg->next) seg->next->prev = seg->prev;
-  free_complex_routes(seg->cseg);
+  if (seg->cseg) free_complex_routes(seg->cseg);
   seg->cseg = nullptr;
   std::memset(seg, 0xff, sizeof(SEGMENT));
   Yfree_blk(seg_poolG, seg);
@@ -344,9 +338,9 @@ int find_segment_region(SEGMENT *seg, int *lo, int *hi, int *layer, int first) {
     }
   }
   if (seg->flags & SEG_COMPLEX) {
-    const std::vector<RSEG> *route = selected_route(seg);
+    const std::vector<RSEG *> *route = cseg_route(seg->cseg);
     if (!route || w.next >= static_cast<int>(route->size())) return 0;
-    const RSEG &p = (*route)[w.next++];
+    const RSEG &p = *(*route)[w.next++];
     *layer = rseg_layer(p);
     bool x = layer_horizontal(*layer);
     *lo = std::min(x ? p.x1 : p.y1, x ? p.x2 : p.y2);
@@ -371,9 +365,9 @@ int segment_pos(SEGMENT *seg, int *x1, int *y1, int *x2, int *y2, int *layer, in
     }
   }
   if (seg->flags & SEG_COMPLEX) {
-    const std::vector<RSEG> *route = selected_route(seg);
+    const std::vector<RSEG *> *route = cseg_route(seg->cseg);
     if (!route || w.next >= static_cast<int>(route->size())) return 0;
-    const RSEG &p = (*route)[w.next++];
+    const RSEG &p = *(*route)[w.next++];
     *x1 = p.x1, *y1 = p.y1, *x2 = p.x2, *y2 = p.y2, *layer = rseg_layer(p);
     return rseg_region(p);
   }

@@ -38,9 +38,3 @@ void detail_route() {
 
 
 int rebuild_steiner(int, std::vector<int> *, int, SEGMENT *) { return 0; }
-void route_complex_segments() {
-  for (int net = 1; net <= numnetsG; net++)
-    for (SEGMENT *s = netsegHeadG[net]; s; s = s->next)
-      if ((s->flags & SEG_COMPLEX) && !s->cseg) s->cseg = new CSEG{{}, 0};
-}
-void complex_route_from_path(int, RNODE *, SEGMENT *, void *) {}

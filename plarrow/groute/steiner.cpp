@@ -16,13 +16,6 @@
 #include "sapad.h"
 #include "ytrans.h"
 
-namespace {
-
-constexpr double kStartCost = 2251799813685248.0;  // 2^51
-constexpr int kListedIgnored = 100;
-
-bool has_row(const YGPIN *n) { return pgpin(const_cast<YGPIN *>(n))->row != 0; }
-
 // Ports of a node the costs run over: its table, or its model pin's usable
 // ports; a Steiner point (or a pin without ports) counts its own point once.
 int node_port_count(YGPIN *node) {
@@ -31,6 +24,13 @@ int node_port_count(YGPIN *node) {
   if (is_steiner(node) || !node->inst) return 1;
   return std::max(1, mpin_num_ports(node->mpin));
 }
+
+namespace {
+
+constexpr double kStartCost = 2251799813685248.0;  // 2^51
+constexpr int kListedIgnored = 100;
+
+bool has_row(const YGPIN *n) { return pgpin(const_cast<YGPIN *>(n))->row != 0; }
 
 bool outside_fpga_core(int, int y) {
   if (numRowsG < 1) return false;

@@ -79,13 +79,12 @@ void steiner_wire_length(int net, double *x, double *y) {
   *x = *y = 0;
   for (SEGMENT *s = netsegHeadG ? netsegHeadG[net] : nullptr; s; s = s->next) {
     if (s->flags & SEG_COMPLEX) {
-      if (!s->cseg || s->cseg->routes.empty()) {
+      const std::vector<RSEG *> *route = cseg_route(s->cseg);
+      if (!route) {
         Ymessage_print2(YMSG_WARNING, "steiner_wire_length", "Missing complex routing for net:%d\n", net);
         continue;
       }
-      const std::vector<RSEG> &route =
-          s->cseg->routes[std::clamp(s->cseg->selected, 0, static_cast<int>(s->cseg->routes.size()) - 1)];
-      for (const RSEG &p : route) *x += std::abs(p.x2 - p.x1), *y += std::abs(p.y2 - p.y1);
+      for (const RSEG *p : *route) *x += std::abs(p->x2 - p->x1), *y += std::abs(p->y2 - p->y1);
       continue;
     }
     int p1, p2;

@@ -37,7 +37,6 @@ struct Column {
 bool vertical(int layer) { return routing_index(layer) > 0 && (techG->direction[routing_index(layer)] & 2); }
 bool poly(int layer) { return (Yreadpar_id2type(layer) & kPoly) != 0; }
 double half_width(int layer) { return routing_index(layer) > 0 ? techG->width[routing_index(layer)] / 2 : 0.0; }
-bool kind6(const YPORT *port) { return port->softpin && port->softpin->kind == YPORTKIND_CONDUCTOR; }
 void ignore(YPORT *port) { ignored_portsG.insert(port); }
 
 // The port's x extents from the left edge, merged where they overlap: a
@@ -238,13 +237,13 @@ void select_port_columns(YMODEL *version, int flags) {
     for (YPORT *port = pin->ports; port; port = port->next) {
       if (!port_usable(port) || !is_routing_layer(port->layer)) continue;
       has_vertical |= vertical(port->layer) && !poly(port->layer);
-      has_metal |= !kind6(port) && !poly(port->layer);
+      has_metal |= !port_kind6(port) && !poly(port->layer);
     }
     for (YPORT *port = pin->ports; port; port = port->next) {
       if (!is_routing_layer(port->layer) || (has_vertical && !vertical(port->layer)) ||
           (has_metal && poly(port->layer)))
         ignore(port);
-      if (!port_usable(port) || kind6(port)) continue;
+      if (!port_usable(port) || port_kind6(port)) continue;
       for (const Extent &e : port_extents(pin, port, left)) extents.push_back(e);
     }
   }

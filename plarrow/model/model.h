@@ -27,8 +27,9 @@ struct PMODEL {
 
 extern std::unordered_map<const YMODEL *, PMODEL> pmodelsG;
 extern std::unordered_set<const YPORT *> ignored_portsG;  // ports not used for routing
-extern std::unordered_set<const YINST *> initialised_instsG;
-extern std::unordered_map<const YINST *, int> inst_indexG;  // position in instarrayG
+constexpr int INST_INITIALISED = 0x10;  // of an instance's flag byte: init_instance has run
+// The instance's position in instarrayG as instnum_update last filed it; 0 for none.
+int inst_index(const YINST *inst);
 
 extern int nummacrosG, numpinsG, num_signal_pinsG, implicit_feed_countG;
 extern double total_cell_lengthG;
@@ -48,7 +49,7 @@ void readcells();
 void initialize_parser();
 void init_tile(YMODEL *version);
 void init_instance(YINST *inst);
-// Files every instance's position in instarrayG into inst_indexG.
+// Files every instance's position in instarrayG (inst_index).
 void instnum_update();
 int reserved_layer(int layer);
 
@@ -64,6 +65,8 @@ void find_row_spacers();
 void feed_spacer_equivalences();
 // A usable port: not ignored.
 bool port_usable(const YPORT *port);
+// A port made with the conductor port kind (the library's CONDUCTOR).
+inline bool port_kind6(const YPORT *port) { return port->conductor != 0; }
 bool is_pin_layer(int layer);
 bool is_routing_layer(int layer);
 int routing_index(int layer);  // 0 for a layer that is not a routing layer
@@ -97,6 +100,11 @@ YINST *ICprerouting_inst();
 
 // Model pins and ports.
 void process_primary_ports(YMODEL *version);
+// Makes a secondary geometry of the port its primary shape; the port's
+// own shape becomes secondary geometry.
+void swap_primary_ports(YMODEL *version, YMPIN *pin, YPORT *port, YPGEOM *geometry);
+// Reduces a freeway pin to ports on the long stretches of its shapes.
+void freeway_optimize_port(YMODEL *version, YMPIN *pin);
 void process_model_pins(YMODEL *version, int flags);
 // Where ports of the (with flags 1 signal) pins share x columns, one port
 // per pin and column is kept.

@@ -61,7 +61,7 @@ double larger_side(const YPGEOM *g) {
 
 // The largest shape of the port is its primary one: a larger secondary
 // polygon takes the port's place, and the port's shape goes to it.
-void swap_primary_ports(YPORT *port) {
+void make_largest_primary(YPORT *port) {
   if (!port->pgeom) return;
   const double own = is_routing_layer(port->layer) ? larger_side(port->x, port->y, port->numpts) : 0;
   double largest = 0;
@@ -70,14 +70,7 @@ void swap_primary_ports(YPORT *port) {
   if (largest <= own) return;
   for (YPGEOM *g = port->pgeom; g; g = g->next) {
     if (!is_routing_layer(g->layer) || g->kind != 0 || larger_side(g) != largest) continue;
-    std::swap(port->x, g->x);
-    std::swap(port->y, g->y);
-    const int count = g->count;
-    g->count = g->capacity = port->numpts;
-    port->numpts = count;
-    const int layer = port->layer;
-    port->layer = g->layer;
-    g->layer = static_cast<short>(layer);
+    swap_primary_ports(prerouting_instG->model, nullptr, port, g);
     return;
   }
 }
@@ -162,7 +155,7 @@ void create_prerouting_pins(int net, YGEOMETRY *geometry) {
   }
   if (!pin) return;
   Ystructure_model_setup(nullptr, nullptr, nullptr, nullptr);
-  if (pin->mpin && pin->mpin->ports) swap_primary_ports(pin->mpin->ports);
+  if (pin->mpin && pin->mpin->ports) make_largest_primary(pin->mpin->ports);
   pin->netnext = netarrayG[net]->pins;
   netarrayG[net]->pins = pin;
   pin->next = prerouting_instG->pins;

@@ -3,9 +3,11 @@
 // instance the global router's fields, and the clean-up that prepares pins,
 // ports, feeds and the counts of the design.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "driver.h"
 #include "params.h"
@@ -23,8 +25,26 @@
 
 std::unordered_map<const YMODEL *, PMODEL> pmodelsG;
 std::unordered_set<const YPORT *> ignored_portsG;
-std::unordered_set<const YINST *> initialised_instsG;
-std::unordered_map<const YINST *, int> inst_indexG;
+namespace {
+
+// Each instance's position in instarrayG, by open addressing on the
+// record's address: renewed whole for a million instances at a time, so
+// no node per entry.
+std::vector<std::pair<const YINST *, int>> inst_slotsG;
+
+size_t inst_slot(const YINST *inst) {
+  const size_t mask = inst_slotsG.size() - 1;
+  size_t i = (reinterpret_cast<uintptr_t>(inst) >> 4) * 0x9E3779B97F4A7C15ull >> 20 & mask;
+  while (inst_slotsG[i].first && inst_slotsG[i].first != inst) i = (i + 1) & mask;
+  return i;
+}
+
+}  // namespace
+
+int inst_index(const YINST *inst) {
+  if (inst_slotsG.empty()) return 0;
+  return inst_slotsG[inst_slot(inst)].second;
+}
 int nummacrosG, numpinsG, num_signal_pinsG, implicit_feed_countG;
 double total_cell_lengthG;
 int fdWidthG;
@@ -132,15 +152,18 @@ bool count_pin_ports(const YMODEL *version, const YMPIN *pin) {
 }
 
 // Step 8 of the clean-up for one version; false when a pin lacks ports.
+constexpr int kFreewayPin = 0x10;  // of a model pin's type word
+
 bool prepare_version(YMODEL *version) {
   PMODEL &m = pmodel(version);
   m.signal_pins = m.pins = 0;
   process_primary_ports(version);
   if (rmodeG & RMODE_PROCESS_MODEL_PINS) process_model_pins(version, 1);
   bool all = true;
-  for (const YMPIN *pin = version->pins; pin; pin = pin->next) {
+  for (YMPIN *pin = version->pins; pin; pin = pin->next) {
     m.pins++;
     if (pin->type < 5) m.signal_pins++;
+    if (pin->type & kFreewayPin) freeway_optimize_port(version, pin);
     if (count_pin_ports(version, pin)) continue;
     Ymessage_print2(YMSG_ERROR, "cleanup_readcells", "Model pin:%s of model:%s does not have any valid ports.\n",
                     pin->name, version->name);
@@ -255,7 +278,7 @@ void init_tile(YMODEL *version) {
 }
 
 void init_instance(YINST *inst) {
-  if (!initialised_instsG.insert(inst).second) return;
+  if (inst->flags & INST_INITIALISED) return;
   const PMODEL &m = pmodel(inst->model);
   switch (base_type(inst->model)) {
     case 2: case 4: case 8: case 16: case 32: case 64: numstdG++; break;
@@ -264,12 +287,14 @@ void init_instance(YINST *inst) {
   }
   numpinsG += m.pins;
   num_signal_pinsG += m.signal_pins;
-  inst->flags |= 0x10;
+  inst->flags |= INST_INITIALISED;
 }
 
 void instnum_update() {
-  inst_indexG.clear();
-  for (int i = 1; i <= numinstsG; i++) inst_indexG[instarrayG[i]] = i;
+  size_t size = 16;
+  while (size < 2 * static_cast<size_t>(numinstsG)) size *= 2;
+  inst_slotsG.assign(size, {nullptr, 0});
+  for (int i = 1; i <= numinstsG; i++) inst_slotsG[inst_slot(instarrayG[i])] = {instarrayG[i], i};
 }
 
 void readcells() {

@@ -259,13 +259,17 @@ struct RSEG {
 inline int rseg_region(const RSEG &s) { return static_cast<int>(s.word & 0xffffff); }
 inline int rseg_layer(const RSEG &s) { return static_cast<int>(s.word >> 24); }
 // The route of a complex segment: one or several alternatives, each a
-// vector of pieces, and the one selected.
+// vector of pieces from the piece pool, and the one selected.  With fewer
+// than two alternatives the first is the route.
 struct CSEG {
-  std::vector<std::vector<RSEG>> routes;
+  std::vector<std::vector<RSEG *>> routes;
   int selected;  // 0-based
 };
+// The route a reader takes (null without one).
+const std::vector<RSEG *> *cseg_route(const CSEG *cseg);
+// Every piece back to the pool and the route freed; a missing route is
+// reported.
 void free_complex_routes(CSEG *cseg);
-CSEG *clone_cseg(const CSEG *from);
 // The centre line of a region: the middle of bottom and top (along the
 // rows) or of left and right, truncated.
 int region_center(int region, int along_rows);

@@ -78,6 +78,7 @@ void free_rgraph() {
   Ygraph_free(rgraphG->graph, nullptr, nullptr);
   delete rgraphG;
   rgraphG = nullptr;
+  poolG = {};  // the multi nodes were nodes of that graph
 }
 
 void rgraph_create_edge(RGRAPH *graph, int, int first, int second, int, int code) {

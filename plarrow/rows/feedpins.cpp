@@ -209,7 +209,6 @@ void free_feedthrus(int all) {
     // A spacer the spacing adjustment made an instance of the design
     // belongs to the design's records.
     if (Ystructure_inst_find(f->name) == f) continue;
-    initialised_instsG.erase(f);  // the record may come back as another instance
     YFREE(f->name);
     Yfree_blk(Ystructure_inst_pool(), f);
   }

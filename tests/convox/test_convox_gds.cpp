@@ -314,6 +314,21 @@ TEST_F(ConvoxGds, PlainBoundariesReadAsTheirRecordsOneByOne) {
   ztest::write_file(dir.file("in.gds"), broken);
   auto b = script("catch {icread_gds2 -noconvert in.gds}\n", "lib");
   EXPECT_THAT(b.out + b.err, HasSubstr("in in.gds at record " + std::to_string(records(broken).size() + 1) + " "));
+  // In microns a point can lie past the 32-bit range of the design units:
+  // the boundary holding one reads as the text form reads it, every point.
+  const std::string far = points({1, 2, 5, 2, 5, 3000000, 1, 3000000, 1, 2});
+  ztest::write_file(dir.file("in.gds"), head(123, 600, kMicronUnits) +
+                                            structure("F", box(1, 0, 0, 2, 2) + bare(8) + i2(13, 2) + i2(14, 0) +
+                                                               far + bare(17) + box(3, 1, 1, 4, 4)) +
+                                            bare(4));
+  auto f = script("icread_gds2 -noconvert in.gds\nicwrite_gds2 -allstructs direct.gds\n"
+                  "icread_gds2 -noconvert -replace -two_pass in.gds\nicwrite_gds2 -allstructs two.gds\n",
+                  "lib");
+  ASSERT_EQ(f.status, 0) << f.out << f.err;
+  EXPECT_EQ(file("direct.gds"), file("two.gds"));
+  auto xy = of_type(records(file("direct.gds")), 16);
+  ASSERT_EQ(xy.size(), 3u);
+  EXPECT_EQ(value4(xy[1].data, 8), value4(xy[2].data, 0) * 5) << "the second point is (5, 2) microns";
 }
 
 // Broken streams: the message names the file and the record, the library

@@ -10,6 +10,7 @@
 
 #include "channel.h"
 #include "graphics.h"
+#include "icboxgrid.h"
 #include "maze.h"
 #include "pictrel.h"
 #include "pins.h"
@@ -129,8 +130,11 @@ void draw_instance(YINST *inst, int color) {
   const int type = inst->model->type & ~MT_MASKED;
   if (!(static_cast<unsigned>(type) & drawn_celltypes)) return;
   if (!color) color = inst == selected_inst ? 8 : (type & (MT_FEED | MT_HARDCELL)) ? 10 : 7;
+  // The label names the instance by its place in the instance array, a
+  // search: only made when labels are shown.
   char label[512];
-  snprintf(label, sizeof label, "C%d:%s", inst_index(inst), inst->name ? inst->name : "");
+  const bool labelled = gmodeG & GM_LABELS;
+  if (labelled) snprintf(label, sizeof label, "C%d:%s", inst_index(inst), inst->name ? inst->name : "");
   const YBOUN *b = inst->model->boundary;
   if (b && b->count > 0) {
     ICarb_init();
@@ -140,7 +144,7 @@ void draw_instance(YINST *inst, int color) {
       if (routing_draw_mode == ROUTING_3D) IC3Dperspective(px, py, 1.0, &px, &py);
       ICarb_addpt(px, py);
     }
-    _ICdrawArb(color, (gmodeG & GM_LABELS) ? label : nullptr);
+    _ICdrawArb(color, labelled ? label : nullptr);
   }
   if ((gmodeG & GM_SNAPSHOT) && placement_snapshot && inst->model->name && strncmp(inst->model->name, "ICROW", 5) == 0)
     draw_snapshot_cells(inst);
@@ -148,10 +152,10 @@ void draw_instance(YINST *inst, int color) {
 
 namespace {
 
-// The tile rule: whether and how one tile of layer `id` is drawn.
-void draw_tile(YTILEPLANE *plane, YTILE *tile, int id, int r, bool swapped, bool overlay, bool space_allowed) {
+// The tile rule: whether and how one tile of layer `id` is drawn, given its
+// box (the caller's coordinates) and data word.
+void draw_tile(YRECT rect, TILEDATA *d, int id, int r, bool swapped, bool overlay, bool space_allowed) {
   int color = layer_color(id);
-  auto *d = static_cast<TILEDATA *>(tile->data);
   const char *stipple = nullptr;
   if (!d) {
     if (!space_allowed) return;
@@ -183,8 +187,6 @@ void draw_tile(YTILEPLANE *plane, YTILE *tile, int id, int r, bool swapped, bool
     if (stipple) color = ICcolor_add_stipple(color, stipple);
     if (overlay) color = ICcolor_add_stipple(color, stipple ? "gray50" : "gray75");
   }
-  YRECT rect;
-  Ytile_rect_orient(plane, tile, &rect);
   if (swapped) rect = {rect.y1, rect.x1, rect.y2, rect.x2};
   char label[32];
   switch (routing_draw_mode) {
@@ -258,17 +260,109 @@ void each_tile(YTILEPLANE *plane, const YRECT &area, F visit) {
   }
 }
 
-// A pass over the whole view (`whole`) meets nearly every tile of the
-// plane: they are taken in the order of the plane's memory, much faster
-// than from tile to tile over a large plane.
+// A plane's tiles with data as a list of their boxes (the caller's
+// coordinates) and data words in the order of the plane's memory, made
+// again whenever the plane has changed.  A redraw reads the list in turn,
+// or through its grid for a view of part of it: a walk over the tiles
+// would read their neighbours' corners, scattered in memory, for each.
+struct PlaneTile {
+  YRECT box;
+  TILEDATA *data;
+};
+struct PlaneBoxes {
+  const YTILEPLANE *plane = nullptr;
+  long stamp = 0;
+  std::vector<PlaneTile> tiles;
+  YRECT extent{0, 0, 0, 0};
+  ICboxGrid grid;  // built at the first view of part of the plane
+};
+std::vector<PlaneBoxes> plane_boxesS;  // the planes drawn last, the latest at the end
+constexpr size_t kPlanesKept = 16;
+
+PlaneBoxes &boxes_of(YTILEPLANE *plane) {
+  auto kept = std::find_if(plane_boxesS.begin(), plane_boxesS.end(), [plane](const PlaneBoxes &b) { return b.plane == plane; });
+  if (kept == plane_boxesS.end()) {
+    if (plane_boxesS.size() >= kPlanesKept) plane_boxesS.erase(plane_boxesS.begin());
+    plane_boxesS.emplace_back();
+  } else if (kept->stamp == Ytile_stamp(plane)) {
+    return *kept;
+  } else {
+    std::rotate(kept, kept + 1, plane_boxesS.end());
+  }
+  PlaneBoxes &b = plane_boxesS.back();
+  b.plane = plane;
+  b.stamp = Ytile_stamp(plane);
+  b.tiles.clear();
+  b.grid.cells.clear();
+  b.extent = {YTILE_MAX, YTILE_MAX, -YTILE_MAX, -YTILE_MAX};
+  const YRECT all{-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX};
+  Ytile_each_in_memory(
+      plane, &all, 1,
+      [](YTILE *t, void *data) {
+        auto &boxes = *static_cast<PlaneBoxes *>(data);
+        YRECT r;
+        Ytile_rect_orient(const_cast<YTILEPLANE *>(boxes.plane), t, &r);
+        boxes.tiles.push_back({r, static_cast<TILEDATA *>(t->data)});
+        // A side out in the plane's far region (where the area around a
+        // design is painted out to) stays out of the extent: the grid
+        // files such a tile in the cells at the extent's edge.
+        YRECT &x = boxes.extent;
+        auto near = [](double v) { return std::fabs(v) < YTILE_MAX / 2; };
+        if (near(r.x1)) x.x1 = std::min(x.x1, r.x1);
+        if (near(r.y1)) x.y1 = std::min(x.y1, r.y1);
+        if (near(r.x2)) x.x2 = std::max(x.x2, r.x2);
+        if (near(r.y2)) x.y2 = std::max(x.y2, r.y2);
+      },
+      &b);
+  return b;
+}
+
+bool meets(const YRECT &box, const YRECT &a) { return box.x1 < a.x2 && box.y1 < a.y2 && box.x2 > a.x1 && box.y2 > a.y1; }
+
+// Draws a plane's tiles meeting the area.  Without space tiles they come
+// from the plane's list: all of it over a quarter of the plane or more
+// (the whole view, `whole`), those of the grid cells the view meets over a
+// hundredth.  Else a pass over the whole view takes the tiles in the order
+// of the plane's memory, and a smaller one walks from tile to tile.
 void draw_plane(YTILEPLANE *plane, const YRECT &area, int id, int r, bool swapped, bool overlay, bool space,
                 bool whole) {
   if (!plane) return;
   YRECT a = area;
   if (swapped) a = {area.y1, area.x1, area.y2, area.x2};
-  auto draw = [&](YTILE *tile) { draw_tile(plane, tile, id, r, swapped, overlay, space); };
+  auto draw = [&](YTILE *tile) {
+    YRECT box;
+    Ytile_rect_orient(plane, tile, &box);
+    draw_tile(box, static_cast<TILEDATA *>(tile->data), id, r, swapped, overlay, space);
+  };
+  if (!space) {
+    PlaneBoxes &b = boxes_of(plane);
+    const double window[4] = {a.x1, a.y1, a.x2, a.y2};
+    const double part = whole ? 1 : ICbox_grid_share(window, b.extent);
+    // The data words lie apart in memory: each is asked for some reads ahead.
+    constexpr size_t kAhead = 16;
+    if (part > 0.25) {
+      const std::vector<PlaneTile> &tiles = b.tiles;
+      for (size_t i = 0; i < tiles.size(); i++) {
+        if (i + kAhead < tiles.size()) __builtin_prefetch(tiles[i + kAhead].data);
+        if (meets(tiles[i].box, a)) draw_tile(tiles[i].box, tiles[i].data, id, r, swapped, overlay, space);
+      }
+      return;
+    }
+    if (part > 0.01) {
+      if (b.grid.cells.empty())
+        ICbox_grid_build(&b.grid, b.extent, b.tiles.empty() ? nullptr : &b.tiles[0].box, b.tiles.size(), sizeof(PlaneTile));
+      const std::vector<unsigned> &found = ICbox_grid_find(&b.grid, window);
+      for (size_t j = 0; j < found.size(); j++) {
+        if (j + kAhead < found.size()) __builtin_prefetch(&b.tiles[found[j + kAhead]]);
+        if (j + kAhead / 2 < found.size()) __builtin_prefetch(b.tiles[found[j + kAhead / 2]].data);
+        const PlaneTile &t = b.tiles[found[j]];
+        if (meets(t.box, a)) draw_tile(t.box, t.data, id, r, swapped, overlay, space);
+      }
+      return;
+    }
+  }
   if (whole)
-    Ytile_each_in_memory(plane, &a, !space, [](YTILE *t, void *d) { (*static_cast<decltype(draw) *>(d))(t); }, &draw);
+    Ytile_each_in_memory(plane, &a, 0, [](YTILE *t, void *d) { (*static_cast<decltype(draw) *>(d))(t); }, &draw);
   else
     each_tile(plane, a, draw);
 }

@@ -1,19 +1,28 @@
 // The placement snapshot (.pl2): every placed cell with its row, read into
 // a table so that the window can draw the cells inside row instances and
 // name them.  Reading needs no window.
+#include <pthread.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
+#include <new>
 #include <memory>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -23,21 +32,31 @@
 #include "yscale.h"
 #include "ystring.h"
 
-// The cells in the order of the file, with an open-addressing index on
-// their names: each slot holds the name's hash in its upper half, whose
-// first bits are the slot's place, and 1 + the cell's number in its lower
-// half; 0 when free.  The texts lie in blocks that never move; a model
-// name is kept once.
-struct SnapshotTable {
-  std::vector<SnapshotCell> cells;
-  size_t filed = 0;
-  std::vector<uint64_t> slots;
-  int place_shift = 64;  // a hash of 32 bits in the upper half, shifted down to its place
-  std::vector<std::unique_ptr<char[]>> text_blocks;
-  size_t text_used = 0, text_size = 0;
+// The texts of a stretch of the file: blocks that never move, and its model
+// names, each kept once.
+struct SnapshotTexts {
+  std::vector<std::unique_ptr<char[]>> blocks;
+  size_t used = 0, size = 0;
   std::vector<const char *> models;
+};
 
-  SnapshotCell &cell(size_t i) { return cells[i]; }
+// The cells in the order of the file, in the parts it was read in, with an
+// open-addressing index on their names: each slot holds the name's hash in
+// its upper half, whose first bits are the slot's place, and 1 + the cell's
+// number in its lower half; 0 when free.
+struct SnapshotTable {
+  std::vector<std::vector<SnapshotCell>> parts;
+  std::vector<size_t> part_start;  // the number of each part's first cell
+  size_t filed = 0;
+  std::unique_ptr<uint64_t[], decltype(&free)> slots{nullptr, &free};
+  size_t slot_count = 0;
+  int place_shift = 64;  // a hash of 32 bits in the upper half, shifted down to its place
+  std::vector<SnapshotTexts> texts;
+
+  SnapshotCell &cell(size_t i) {
+    const size_t k = static_cast<size_t>(std::upper_bound(part_start.begin(), part_start.end(), i) - part_start.begin()) - 1;
+    return parts[k][i - part_start[k]];
+  }
 };
 
 SnapshotTable *placement_snapshot;
@@ -49,23 +68,23 @@ constexpr const char *kRead = "read_placement_file";
 // as a line of its own.
 constexpr size_t kPiece = 1022;
 
-const char *owned_text(SnapshotTable &t, std::string_view text) {
-  if (t.text_size - t.text_used < text.size() + 1) {
+const char *owned_text(SnapshotTexts &t, std::string_view text) {
+  if (t.size - t.used < text.size() + 1) {
     // Blocks double up to a megabyte: a small file takes little.
-    t.text_size = std::max(std::min<size_t>(std::max<size_t>(2 * t.text_size, 1 << 12), 1 << 20), text.size() + 1);
-    t.text_blocks.emplace_back(new char[t.text_size]);
-    t.text_used = 0;
+    t.size = std::max(std::min<size_t>(std::max<size_t>(2 * t.size, 1 << 12), 1 << 20), text.size() + 1);
+    t.blocks.emplace_back(new char[t.size]);
+    t.used = 0;
   }
-  char *copy = t.text_blocks.back().get() + t.text_used;
+  char *copy = t.blocks.back().get() + t.used;
   memcpy(copy, text.data(), text.size());
   copy[text.size()] = '\0';
-  t.text_used += text.size() + 1;
+  t.used += text.size() + 1;
   return copy;
 }
 
 // The table's copy of a model name: a snapshot names a handful of models
 // for many cells, the one of the line before mostly.
-const char *model_text(SnapshotTable &t, std::string_view model) {
+const char *model_text(SnapshotTexts &t, std::string_view model) {
   for (size_t i = t.models.size(); i-- > 0;) {
     const char *m = t.models[i];
     if (!strncmp(m, model.data(), model.size()) && !m[model.size()]) {
@@ -85,17 +104,20 @@ uint32_t name_hash(std::string_view name) {
 }
 
 // The slot of a name (given by its text or, when that is null, by the
-// cell its key gives): the one of its cell, or the free one where it goes.
-// The names are looked at only when their hashes are alike.
-uint64_t &name_slot(SnapshotTable &t, const char *name, uint64_t key) {
-  const size_t mask = t.slots.size() - 1;
-  for (size_t i = static_cast<size_t>(key >> t.place_shift);; i = (i + 1) & mask) {
+// cell its key gives): the one of its cell, or the free one where it goes;
+// null when the search reaches the slot `limit`.  The names are looked at
+// only when their hashes are alike.
+uint64_t *name_slot(SnapshotTable &t, const char *name, uint64_t key, size_t limit = SIZE_MAX) {
+  const size_t mask = t.slot_count - 1;
+  for (size_t i = static_cast<size_t>(key >> t.place_shift);;) {
     uint64_t &slot = t.slots[i];
-    if (!slot) return slot;
+    if (!slot) return &slot;
     if ((slot ^ key) >> 32 == 0) {
       if (!name) name = t.cell((key & 0xffffffff) - 1).name;
-      if (!strcmp(t.cell((slot & 0xffffffff) - 1).name, name)) return slot;
+      if (!strcmp(t.cell((slot & 0xffffffff) - 1).name, name)) return &slot;
     }
+    if (++i == limit) return nullptr;
+    i &= mask;
   }
 }
 
@@ -105,43 +127,16 @@ uint64_t cell_key(std::string_view name, size_t number) {
   return uint64_t(name_hash(name)) << 32 | (number + 1);
 }
 
-// Files the cells read, given by their keys in the order of the file: a
-// name filed before takes the later line's cell, and the earlier cell
-// loses its name.  The keys go in by the stretch of the index their place
-// falls in, in the order of the file within each, so that each stretch is
-// filled while it stays in the cache.
-void file_cells(SnapshotTable &t, const std::vector<uint64_t> &keys) {
-  int bits = 10;
-  while ((size_t(1) << bits) < 2 * keys.size()) bits++;
-  t.slots.assign(size_t(1) << bits, 0);
-  t.place_shift = 64 - bits;
-  constexpr int kStretches = 256;
-  const int stretch_shift = 64 - 8;
-  std::vector<size_t> start(kStretches + 1, 0);
-  for (uint64_t key : keys) start[(key >> stretch_shift) + 1]++;
-  for (int i = 0; i < kStretches; i++) start[i + 1] += start[i];
-  std::vector<uint64_t> by_stretch(keys.size());
-  for (uint64_t key : keys) by_stretch[start[key >> stretch_shift]++] = key;
-  for (uint64_t key : by_stretch) {
-    uint64_t &slot = name_slot(t, nullptr, key);
-    if (slot)
-      t.cell((slot & 0xffffffff) - 1).name = nullptr;
-    else
-      t.filed++;
-    slot = key;
-  }
-}
-
 // Room for the cells of a file of so many bytes, in large pages: a big
 // snapshot's cells would otherwise be written at the cost of a page fault
 // every 4 kB.  A line takes some 40 bytes and more.
-void make_room(SnapshotTable &t, long bytes) {
-  if (bytes <= 0) return;
-  t.cells.reserve(static_cast<size_t>(bytes) / 40);
+void make_room(std::vector<SnapshotCell> &cells, size_t bytes) {
+  if (bytes == 0) return;
+  cells.reserve(bytes / 40);
   constexpr uintptr_t kLarge = uintptr_t(1) << 21;
-  const uintptr_t begin = reinterpret_cast<uintptr_t>(t.cells.data());
+  const uintptr_t begin = reinterpret_cast<uintptr_t>(cells.data());
   const uintptr_t from = (begin + kLarge - 1) & ~(kLarge - 1);
-  const uintptr_t to = (begin + t.cells.capacity() * sizeof(SnapshotCell)) & ~(kLarge - 1);
+  const uintptr_t to = (begin + cells.capacity() * sizeof(SnapshotCell)) & ~(kLarge - 1);
   if (to > from) madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
 }
 
@@ -177,39 +172,6 @@ void missing(int verbose, const char *error) {
   else
     Ymessage_print(YMSG_PLAIN, kRead, "Placement file is not present.\n");
 }
-
-// Reads the file in large blocks and hands over its lines, each cut into
-// pieces of at most kPiece characters (the newline stays with its piece).
-class Pieces {
- public:
-  explicit Pieces(FILE *in) : in_(in), buffer_(kBlock + kPadding) {}
-  bool next(std::string_view *piece) {
-    if (end_ - at_ < kPiece + 1 && !eof_) refill();
-    if (at_ == end_) return false;
-    const size_t room = std::min(end_ - at_, kPiece);
-    const char *begin = buffer_.data() + at_;
-    const void *newline = memchr(begin, '\n', room);
-    const size_t size = newline ? static_cast<size_t>(static_cast<const char *>(newline) - begin) + 1 : room;
-    *piece = std::string_view(begin, size);
-    at_ += size;
-    return true;
-  }
-
- private:
-  static constexpr size_t kBlock = 1 << 18, kPadding = 64;
-  void refill() {
-    memmove(buffer_.data(), buffer_.data() + at_, end_ - at_);
-    end_ -= at_;
-    at_ = 0;
-    const size_t got = fread(buffer_.data() + end_, 1, kBlock - end_, in_);
-    end_ += got;
-    if (got == 0) eof_ = true;
-  }
-  FILE *in_;
-  std::vector<char> buffer_;
-  size_t at_ = 0, end_ = 0;
-  bool eof_ = false;
-};
 
 #ifdef __SSE2__
 // The blanks, tabs and newlines among the 64 bytes at p, a bit each.
@@ -275,6 +237,229 @@ int split_fields(std::string_view piece, std::string_view fields[10]) {
   return count;
 }
 
+// The file's bytes: mapped when it is a plain file, else read whole (a
+// compressed one comes through a pipe).
+class FileText {
+ public:
+  explicit FileText(FILE *in) {
+    struct stat st;
+    if (fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode)) {
+      if (st.st_size == 0) return;
+      void *m = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fileno(in), 0);
+      if (m != MAP_FAILED) {
+        mapped_ = m;
+        data_ = static_cast<const char *>(m);
+        size_ = static_cast<size_t>(st.st_size);
+        return;
+      }
+    }
+    constexpr size_t kBlock = 1 << 18;
+    for (size_t got = 1; got > 0;) {
+      read_.resize(size_ + kBlock);
+      got = fread(read_.data() + size_, 1, kBlock, in);
+      size_ += got;
+    }
+    data_ = read_.data();
+  }
+  ~FileText() {
+    if (mapped_) munmap(mapped_, size_);
+  }
+  FileText(const FileText &) = delete;
+  FileText &operator=(const FileText &) = delete;
+  const char *data() const { return data_; }
+  size_t size() const { return size_; }
+
+ private:
+  void *mapped_ = nullptr;
+  std::vector<char> read_;
+  const char *data_ = nullptr;
+  size_t size_ = 0;
+};
+
+// What a stretch of the file gave: its cells and their keys, numbered from
+// its first cell; its texts; the lines it counted and those of its syntax
+// errors, from 1 at its start; and what joins it to the stretch before:
+// the cells of its first row run, and the first cell's llx of its last.
+struct SnapshotPart {
+  const char *begin = nullptr, *end = nullptr;
+  std::vector<SnapshotCell> cells;
+  std::vector<uint64_t> keys;
+  std::array<size_t, 256> stretch_keys{};  // by the first byte of a key
+  SnapshotTexts texts;
+  std::vector<int> bad_lines;
+  int lines = 0;
+  size_t leading = 0;
+  double last_origin = 0;
+};
+
+// Reads a stretch of whole lines of the file's text, each cut into pieces
+// of at most kPiece characters (the newline stays with its piece), each
+// piece a line.  A piece is split and its numbers read with up to 64 bytes
+// after it in view: near the text's end it is copied to a padded place.
+void read_part(SnapshotPart &part, const char *text_end) {
+  make_room(part.cells, static_cast<size_t>(part.end - part.begin));
+  char padded[kPiece + 64] = {};
+  int previous_row = 0;
+  bool have_previous = false;
+  double origin = 0;
+  for (const char *at = part.begin; at < part.end;) {
+    const size_t room = std::min(static_cast<size_t>(part.end - at), kPiece);
+    const void *newline = memchr(at, '\n', room);
+    const size_t size = newline ? static_cast<size_t>(static_cast<const char *>(newline) - at) + 1 : room;
+    std::string_view line(at, size);
+    if (static_cast<size_t>(text_end - at) < size + 64) {
+      memcpy(padded, at, size);
+      memset(padded + size, 0, sizeof padded - size);
+      line = std::string_view(padded, size);
+    }
+    at += size;
+    part.lines++;
+    // A NUL ends the piece, as it ends a line read as a C string.
+    if (const size_t nul = line.find('\0'); nul != std::string_view::npos) line = line.substr(0, nul);
+    std::string_view fields[10];
+    const int count = split_fields(line, fields);
+    if (count == 0) continue;
+    double box[4];
+    int orientation = 0, row = 0;
+    bool ok = count == 9 && number(fields[7], &orientation) && number(fields[8], &row);
+    for (int i = 0; ok && i < 4; i++) ok = number(fields[3 + i], &box[i]);
+    // A number that does not parse is the line's error, as a wrong count
+    // is: reading it as 0 would move the cell to the origin unnoticed.
+    if (!ok) {
+      part.bad_lines.push_back(part.lines);
+      continue;
+    }
+    SnapshotCell &cell = part.cells.emplace_back();
+    cell.llx = Yscale_in(box[0]);
+    cell.lly = Yscale_in(box[1]);
+    cell.urx = Yscale_in(box[2]);
+    cell.ury = Yscale_in(box[3]);
+    cell.name = owned_text(part.texts, fields[0]);
+    cell.model = model_text(part.texts, fields[1]);
+    cell.orientation = orientation;
+    cell.row = row;
+    if (!have_previous || row != previous_row) origin = cell.llx;
+    if (part.leading + 1 == part.cells.size() && (!have_previous || row == previous_row)) part.leading++;
+    have_previous = true;
+    previous_row = row;
+    cell.offset = cell.llx - origin;
+    part.keys.push_back(cell_key(fields[0], part.cells.size() - 1));
+    part.stretch_keys[part.keys.back() >> 56]++;
+  }
+  part.last_origin = origin;
+}
+
+// Runs job(k) for each k below `jobs` on up to eight threads, this one
+// among them, each taking the next k not yet taken: a thread slowed by
+// others on a busy machine then takes fewer.
+template <class F>
+void on_threads(size_t jobs, F job) {
+  std::atomic<size_t> next{0};
+  auto work = [&next, &job, jobs] {
+    for (size_t k; (k = next.fetch_add(1)) < jobs;) job(k);
+  };
+  std::vector<std::thread> threads;
+  // The threads take no signals: the process's handlers run on the thread
+  // that runs the commands.
+  sigset_t every, before;
+  sigfillset(&every);
+  pthread_sigmask(SIG_BLOCK, &every, &before);
+  for (size_t k = 1; k < std::min<size_t>(jobs, 8); k++) {
+    try {
+      threads.emplace_back(work);
+    } catch (const std::system_error &) {
+      break;  // fewer threads do the jobs
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  work();
+  for (std::thread &t : threads) t.join();
+}
+
+// The file's text cut into stretches of whole lines of about a megabyte,
+// read at once.
+std::vector<SnapshotPart> read_parts(const FileText &text) {
+  const char *begin = text.data(), *end = begin + text.size();
+  const size_t wanted = std::clamp<size_t>(text.size() >> 20, 1, 32);
+  std::vector<SnapshotPart> parts;
+  for (const char *from = begin; from < end;) {
+    const char *to = parts.size() + 1 == wanted ? end : begin + text.size() / wanted * (parts.size() + 1);
+    if (to <= from) to = from;
+    const void *newline = to < end ? memchr(to, '\n', static_cast<size_t>(end - to)) : nullptr;
+    to = newline ? static_cast<const char *>(newline) + 1 : end;
+    SnapshotPart &part = parts.emplace_back();
+    part.begin = from, part.end = to;
+    from = to;
+  }
+  on_threads(parts.size(), [&parts, end](size_t k) { read_part(parts[k], end); });
+  return parts;
+}
+
+// Files the cells read (the parts' keys, whose cells now lie in the table
+// from `start` on for each part): a name filed before takes the later
+// line's cell, and the earlier cell loses its name.  A key's first byte
+// gives its stretch of the index (the slots its place falls in); the keys
+// are sorted by stretch, in the order of the file within each, and sixteen
+// groups of stretches are filled at once, each while it stays in the
+// cache.  A name whose search runs past its group's slots is filed after
+// them, as are the later lines of that name, in their order.
+void file_cells(SnapshotTable &t, const std::vector<SnapshotPart> &parts, const std::vector<size_t> &start,
+                size_t count) {
+  int bits = 10;
+  while ((size_t(1) << bits) < 2 * count) bits++;
+  t.slot_count = size_t(1) << bits;
+  t.slots.reset(static_cast<uint64_t *>(calloc(t.slot_count, sizeof(uint64_t))));
+  if (!t.slots) throw std::bad_alloc();
+  t.place_shift = 64 - bits;
+  constexpr size_t kStretches = 256, kGroups = 16;
+  // Where each part's keys of each stretch go: by stretch, then by part.
+  std::vector<size_t> at(parts.size() * kStretches);
+  std::vector<size_t> group_from(kGroups + 1, 0);
+  size_t sum = 0;
+  for (size_t s = 0; s < kStretches; s++) {
+    if (s % (kStretches / kGroups) == 0) group_from[s / (kStretches / kGroups)] = sum;
+    for (size_t p = 0; p < parts.size(); p++) {
+      at[p * kStretches + s] = sum;
+      sum += parts[p].stretch_keys[s];
+    }
+  }
+  group_from[kGroups] = sum;
+  std::unique_ptr<uint64_t[]> sorted(new uint64_t[std::max<size_t>(sum, 1)]);
+  on_threads(parts.size(), [&](size_t p) {
+    size_t *to = &at[p * kStretches];
+    for (uint64_t key : parts[p].keys) sorted[to[key >> 56]++] = key + start[p];
+  });
+  std::vector<std::vector<uint64_t>> late(kGroups);
+  std::vector<size_t> filed(kGroups, 0);
+  on_threads(kGroups, [&](size_t g) {
+    const size_t limit = t.slot_count / kGroups * (g + 1);
+    for (size_t i = group_from[g]; i < group_from[g + 1]; i++) {
+      const uint64_t key = sorted[i];
+      uint64_t *slot = name_slot(t, nullptr, key, limit);
+      if (!slot) {
+        late[g].push_back(key);
+        continue;
+      }
+      if (*slot)
+        t.cell((*slot & 0xffffffff) - 1).name = nullptr;
+      else
+        filed[g]++;
+      *slot = key;
+    }
+  });
+  for (size_t g = 0; g < kGroups; g++) {
+    t.filed += filed[g];
+    for (uint64_t key : late[g]) {
+      uint64_t *slot = name_slot(t, nullptr, key);
+      if (*slot)
+        t.cell((*slot & 0xffffffff) - 1).name = nullptr;
+      else
+        t.filed++;
+      *slot = key;
+    }
+  }
+}
+
 }  // namespace
 
 SnapshotTable *read_placement_file(const char *name, int verbose) {
@@ -302,51 +487,43 @@ SnapshotTable *read_placement_file(const char *name, int verbose) {
     Ymessage_print2(YMSG_ERROR, kRead, "Could not open file:%s.\n", path.c_str());
     return nullptr;
   }
+  std::vector<SnapshotPart> parts;
+  {
+    const FileText text(in);
+    parts = read_parts(text);
+  }
+  fclose(in);
   delete placement_snapshot;
   placement_snapshot = new SnapshotTable;
   SnapshotTable &table = *placement_snapshot;
-  // The file's size tells how many cells to make room for (a compressed
-  // file's is too small: its cells take more room as they come).
-  make_room(table, Yfile_size(path.c_str()));
-  std::vector<uint64_t> keys;
-  int number_of_line = 0, previous_row = 0;
+  // The stretches joined in the order of the file: a row run that goes on
+  // from the stretch before takes its first cell's llx from there, and the
+  // lines of the errors are counted from the file's start.
+  int lines_before = 0, last_row = 0;
   bool have_previous = false;
   double origin = 0;
-  Pieces pieces(in);
-  for (std::string_view line; pieces.next(&line);) {
-    number_of_line++;
-    // A NUL ends the piece, as it ends a line read as a C string.
-    if (const size_t nul = line.find('\0'); nul != std::string_view::npos) line = line.substr(0, nul);
-    std::string_view fields[10];
-    const int count = split_fields(line, fields);
-    if (count == 0) continue;
-    double box[4];
-    int orientation = 0, row = 0;
-    bool ok = count == 9 && number(fields[7], &orientation) && number(fields[8], &row);
-    for (int i = 0; ok && i < 4; i++) ok = number(fields[3 + i], &box[i]);
-    // A number that does not parse is the line's error, as a wrong count
-    // is: reading it as 0 would move the cell to the origin unnoticed.
-    if (!ok) {
-      Ymessage_print2(YMSG_ERROR, kRead, "Syntax error on line:%d\n", number_of_line);
+  size_t cells = 0;
+  for (SnapshotPart &part : parts) {
+    for (int line : part.bad_lines)
+      Ymessage_print2(YMSG_ERROR, kRead, "Syntax error on line:%d\n", lines_before + line);
+    lines_before += part.lines;
+    table.part_start.push_back(cells);
+    if (part.cells.empty()) {
+      table.parts.emplace_back();
       continue;
     }
-    SnapshotCell &cell = table.cells.emplace_back();
-    cell.llx = Yscale_in(box[0]);
-    cell.lly = Yscale_in(box[1]);
-    cell.urx = Yscale_in(box[2]);
-    cell.ury = Yscale_in(box[3]);
-    cell.name = owned_text(table, fields[0]);
-    cell.model = model_text(table, fields[1]);
-    cell.orientation = orientation;
-    cell.row = row;
-    if (!have_previous || row != previous_row) origin = cell.llx;
+    if (have_previous && part.cells.front().row == last_row) {
+      for (size_t i = 0; i < part.leading; i++) part.cells[i].offset = part.cells[i].llx - origin;
+      if (part.leading == part.cells.size()) part.last_origin = origin;
+    }
     have_previous = true;
-    previous_row = row;
-    cell.offset = cell.llx - origin;
-    keys.push_back(cell_key(fields[0], table.cells.size() - 1));
+    last_row = part.cells.back().row;
+    origin = part.last_origin;
+    cells += part.cells.size();
+    table.parts.push_back(std::move(part.cells));
+    table.texts.push_back(std::move(part.texts));
   }
-  fclose(in);
-  file_cells(table, keys);
+  file_cells(table, parts, table.part_start, cells);
   return placement_snapshot;
 }
 
@@ -354,12 +531,13 @@ size_t snapshot_size(const SnapshotTable *table) { return table ? table->filed :
 
 void snapshot_each(const SnapshotTable *table, void (*visit)(const SnapshotCell *, void *), void *data) {
   if (!table) return;
-  for (const SnapshotCell &c : table->cells)
-    if (c.name) visit(&c, data);
+  for (const std::vector<SnapshotCell> &part : table->parts)
+    for (const SnapshotCell &c : part)
+      if (c.name) visit(&c, data);
 }
 
 const SnapshotCell *snapshot_cell(const char *name) {
-  if (!placement_snapshot || !name || placement_snapshot->slots.empty()) return nullptr;
-  const uint64_t slot = name_slot(*placement_snapshot, name, cell_key(name, 0));
+  if (!placement_snapshot || !name || !placement_snapshot->slots) return nullptr;
+  const uint64_t slot = *name_slot(*placement_snapshot, name, cell_key(name, 0));
   return slot ? &placement_snapshot->cell((slot & 0xffffffff) - 1) : nullptr;
 }

@@ -245,4 +245,66 @@ TEST_F(PlarrowDesign, OverTheCellFeedsOfARowFollowItsCellsPlacement) {
   }
 }
 
+// A port shape the router cannot use gives way to one of its secondary
+// shapes: a signal's port off the pin layers takes its first shape on a
+// pin layer (a rectangle or a polygon), else, off the routing layers, its
+// last shape on a routing layer; a conductor port is not offered at all.  A freeway pin keeps only the stretches of
+// its shapes five pitches long (M2's pitch is 0.6), each a port of its own;
+// with none it is an ordinary pin again.  The probe lists the usable ports
+// of the inverter's pin A, each "LAYER x y ..." from its lower left corner.
+TEST_F(PlarrowDesign, UnusablePortShapesGiveWayToSecondaryShapes) {
+  struct Case {
+    const char *what, *pin;
+    std::vector<std::string> ports;
+  };
+  const Case cases[] = {
+      {"a cut-layer port takes its pin-layer rectangle",
+       "PIN A I\n  PORT A RECT (0.2 1) (0.6 1.4) LAYER V1 RECT (0.3 0.5) (0.5 2.5) LAYER M3 RECT (0.2 1) (0.4 3) "
+       "LAYER M2\n",
+       {"M2 0.20000 1 0.20000 3 0.40000 3 0.40000 1"}},
+      {"a cut-layer port takes its pin-layer polygon",
+       "PIN A I\n  PORT A RECT (0.2 1) (0.6 1.4) LAYER V1 BOUNDARY (0.2 1) (0.2 3) (0.4 3) (0.4 1.4) (0.8 1.4) "
+       "(0.8 1) LAYER M2\n",
+       {"M2 0.20000 1 0.20000 3 0.40000 3 0.40000 1.40000 0.80000 1.40000 0.80000 1"}},
+      {"without a pin-layer shape the last routing-layer one",
+       "PIN A I\n  PORT A RECT (0.2 1) (0.6 1.4) LAYER V1 RECT (0.3 0.5) (0.5 2.5) LAYER M3 RECT (0.2 1) (0.4 3) "
+       "LAYER M1\n",
+       {"M1 0.20000 1 0.20000 3 0.40000 3 0.40000 1"}},
+      {"a routing-layer port keeps its shape without a pin-layer one",
+       "PIN A I\n  PORT A RECT (0.2 1) (0.6 1.4) LAYER M3 RECT (0.2 1) (0.4 3) LAYER M1\n",
+       {"M3 0.20000 1 0.20000 1.40000 0.60000 1.40000 0.60000 1"}},
+      {"a conductor port is never offered",
+       "PIN A I\n  CONDUCTOR A RECT (0.2 2) (0.6 2.4) LAYER M2\n  PORT A RECT (0.2 1) (0.6 1.4) LAYER M2\n",
+       {"M2 0.20000 1 0.20000 1.40000 0.60000 1.40000 0.60000 1"}},
+      {"a freeway pin keeps its long stretches",
+       "PIN A I HIGHWAY\n  PORT A RECT (0.2 0.2) (0.4 3.8) LAYER M2 RECT (0.8 1) (1 1.5) LAYER M2 BOUNDARY (1 0.2) "
+       "(1 0.4) (1.3 0.4) (1.3 3.6) (1.5 3.6) (1.5 0.2) LAYER M2\n",  // cut into a short foot and a long leg
+       {"M2 1.30000 0.40000 1.30000 3.60000 1.50000 3.60000 1.50000 0.40000",
+        "M2 0.20000 0.20000 0.20000 3.80000 0.40000 3.80000 0.40000 0.20000"}},
+      {"a freeway pin without long stretches is an ordinary pin",
+       "PIN A I HIGHWAY\n  PORT A RECT (0.2 1) (0.6 1.4) LAYER M2\n",
+       {"M2 0.20000 1 0.20000 1.40000 0.60000 1.40000 0.60000 1"}},
+  };
+  const std::string lib = file("chip.lib"), par = file("chip.par");
+  const std::string kPinA = "PIN A I\n  PORT A RECT (0.2 1) (0.6 1.4) LAYER M2\n";
+  write("chip.par", par + "TOLK*script : s.tcl\n");
+  write("s.tcl", "load " PORT_PROBE " Portprobe\nset f [open ports.txt w]; puts -nonewline $f [probe_ports]; close $f\n"
+                 "puts \"index [probe_index]\"\n");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string l = lib;
+    ASSERT_NE(l.find(kPinA), std::string::npos);
+    write("chip.lib", l.replace(l.find(kPinA), kPinA.size(), c.pin));
+    auto r = plarrow({"-n", "chip"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.err, Not(HasSubstr("routing layer"))) << r.err;
+    std::vector<std::string> got;
+    std::istringstream in(file("ports.txt"));
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("INV A ", 0) == 0) got.push_back(line.substr(6, 2) + line.substr(10));  // less PINLAYER
+    EXPECT_EQ(got, c.ports);
+    EXPECT_THAT(r.out, HasSubstr("\nindex 4 0\n"));  // every instance filed at its place in the array
+  }
+}
+
 }  // namespace

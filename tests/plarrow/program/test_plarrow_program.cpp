@@ -53,7 +53,7 @@ TEST_F(PlarrowProgram, StartsReadsTheDesignRunsOneGlobalRouteAndPrintsTheStatist
       "Number of Implicit Feed Thrus: 0\n"
       "Number of Feed Thrus Added: 0\n"
       "Feed Percentage: 0.00%\n"
-      "Average Row Separation: 0.00\n";
+      "Average Row Separation: 0.38\n";
   EXPECT_THAT(r.out, HasSubstr(statistics));
   // The transcript starts with the banner and holds the run; the command
   // log holds the built-in script.
@@ -69,9 +69,10 @@ TEST_F(PlarrowProgram, StartsReadsTheDesignRunsOneGlobalRouteAndPrintsTheStatist
   // The final estimate keeps the row's need and supply after the estimate's
   // other memory is freed (it printed zeros then).  M2, the one
   // over-the-cell layer, is obstructed by the cells: it gives the row no
-  // supply the assignment could not use.
+  // supply the assignment could not use.  The two nets of the macro
+  // reach their pins in the row from the channel below it.
   EXPECT_THAT(r.out, HasSubstr(" feedthrough assignment:\n"));
-  EXPECT_THAT(r.out, HasSubstr("Final feed estimation:\n\trow:  1 need:   2 avail:   0 diff:   2\n"));
+  EXPECT_THAT(r.out, HasSubstr("Final feed estimation:\n\trow:  1 need:   4 avail:   0 diff:   4\n"));
   EXPECT_THAT(r.out, HasSubstr("Initial feed penalty:"));
   EXPECT_THAT(r.out, HasSubstr("\nNumber of implicit feedthrus used : 0\n"));
   std::string pl2 = file("groute/output/chip.pl2");
@@ -317,7 +318,7 @@ TEST_F(PlarrowProgram, TheLoopKeepsTheBestIterationAndWritesItsFiles) {
   }
   EXPECT_THAT(r.out, HasSubstr("\nFINAL NUMBER OF TRACKS FOR THIS ITERATION: 0\n"
                                "FINAL NUMBER OF IO TRACKS FOR THIS ITERATION: 0\n"
-                               "FINAL AREA = 2.40e+01 (6 x 4 [0 tracks])\n\n"
+                               "FINAL AREA = 5.25e+01 (8.40000 x 6.25000 [0 tracks])\n\n"
                                "THIS G. ROUTING IS BEING SAVED AS BEST SO FAR\n\n\n"));
   // Equal passes: the first stays the best.
   size_t saved = 0;
@@ -743,9 +744,9 @@ TEST_F(PlarrowProgram, SpacingAdjustmentSeparatesNeighboursWithSpacers) {
 }
 
 // A feed pin of the macro with a port just below it and one just above is
-// a freeway (the pass counts the freeways it used; the only net across the
-// macro runs through its region, so none is used); with both ports above
-// the macro there is no freeway and nothing is counted.
+// a freeway (the pass counts the freeways it used: the only net across the
+// macro, routed through the feed pin's two ports, takes it); with both
+// ports above the macro there is no freeway and nothing is counted.
 TEST_F(PlarrowProgram, AMacroFeedPinWithPortsBelowAndAboveIsAFreeway) {
   const std::string lib = file("chip.lib");
   const std::string macro_pin = "  PORT O RECT (5.6 5.5) (6 5.9) LAYER M2\n";
@@ -762,7 +763,7 @@ TEST_F(PlarrowProgram, AMacroFeedPinWithPortsBelowAndAboveIsAFreeway) {
     write("chip.lib", with);
     auto r = plarrow({"-n", "chip"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(r.out.find("\nNumber of freeways used : 0\n\n") != std::string::npos, freeway) << r.out;
+    EXPECT_EQ(r.out.find("\nNumber of freeways used : 1\n\n") != std::string::npos, freeway) << r.out;
   }
 }
 
@@ -1435,7 +1436,8 @@ TEST_F(PlarrowTranslated, FixedWidthWithoutFeedsRevertsOrEndsTheRun) {
 // have one port each until the pin-port tables exist, so no segment is
 // switchable yet); then 200 searches between random nodes of the region
 // graph, each succeeding exactly when scipy finds the two nodes connected,
-// with every piece of a path inside its region.
+// with every piece of a path inside its region; every pin's region node
+// lies in one component of the graph.
 TEST_F(PlarrowTranslated, DensitiesCountAndSearchesFollowTheRegionGraph) {
   for (auto [name, pin_layer] : {std::pair{"gcd", "metal1"}, std::pair{"ispd", "Metal1"}}) {
     SCOPED_TRACE(name);
@@ -1459,6 +1461,8 @@ TEST_F(PlarrowTranslated, DensitiesCountAndSearchesFollowTheRegionGraph) {
     std::cout << name << ": " << check.out;
     EXPECT_EQ(count_after(check.out, " mismatch "), 0) << check.out;
     EXPECT_GT(count_after(check.out, " routed "), 50) << check.out;
+    EXPECT_GT(count_after(check.out, " pins "), 10) << check.out;
+    EXPECT_EQ(count_after(check.out, " pin_components "), 1) << check.out;
   }
 }
 

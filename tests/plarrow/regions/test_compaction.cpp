@@ -249,9 +249,10 @@ TEST(Segments, FlagsEndsAndPiecesOfEachKind) {
   EXPECT_EQ(y2, 25);
   // A complex segment is its selected route.
   cb->flags = (cb->flags & ~SEG_LADDER) | SEG_COMPLEX;
-  cb->cseg = new CSEG{{{RSEG{unsigned(row1) | 2u << 24, 20, 15, 20, 25}, RSEG{unsigned(channel) | 1u << 24, 20, 25, 60, 25},
-                        RSEG{unsigned(row2) | 2u << 24, 60, 25, 60, 35}}},
-                      0};
+  init_cseg(cb, 0);
+  cseg_add_piece(cb, 0, row1, 2, 20, 15, 20, 25);
+  cseg_add_piece(cb, 0, channel, 1, 20, 25, 60, 25);
+  cseg_add_piece(cb, 0, row2, 2, 60, 25, 60, 35);
   EXPECT_EQ(pieces(cb), 3);
   int lo, hi;
   EXPECT_EQ(find_segment_region(cb, &lo, &hi, &layer, 1), row1);

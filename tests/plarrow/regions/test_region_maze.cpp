@@ -3,6 +3,7 @@
 // regions, and the paths with their entry and exit points.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "testsupport.h"
 #include "ydset.h"
 #include "ygraph.h"
+#include "ymalloc.h"
 #include "ytechno.h"
 
 namespace {
@@ -75,11 +77,19 @@ class MazeGrid {
     nets_ = {nullptr, pnets_[1].get()};
     netarrayG = nets_.data();
     numnetsG = 1;
+    // The trees the paths become.
+    init_steiner_model();
+    netsegHeadG = YVECTOR_CALLOC(1, 1, SEGMENT *);
+    steinerHeadG = YVECTOR_CALLOC(1, 1, STEINERCELL *);
+    seg_poolG = Ymalloc_blk_init(64, sizeof(SEGMENT));
+    adj_poolG = Ymalloc_blk_init(64, sizeof(ADJ));
+    rseg_poolG = Ymalloc_blk_init(64, sizeof(RSEG));
+    pinports_validG = 1;
   }
   ~MazeGrid() {
-    Ygraph_free(rgraphG->graph, nullptr, nullptr);
-    delete rgraphG;
-    rgraphG = nullptr;
+    free_steiner_trees();
+    pinports_validG = 0;
+    free_rgraph();
     regionsG = nullptr;
     num_regsG = 0;
     netarrayG = nullptr;
@@ -88,6 +98,7 @@ class MazeGrid {
     maze_force_target_treesG = 0;
   }
   RNODE *node(int region, int layer) { return &rgraphG->nodes[layer + layers_ * (region - 1)]; }
+  RREGION &region(int r) { return regions_[r]; }
   void edge(RNODE *a, RNODE *b, int code) {
     Ygraph_edgeInsertByNodes(rgraphG->graph, reinterpret_cast<void *>(intptr_t(code)), 0.0, a->gnode, b->gnode);
   }
@@ -103,6 +114,8 @@ class MazeGrid {
     ports_.push_back(std::vector<PINPORT>(2));
     ports_.back()[1] = PINPORT{r, static_cast<unsigned short>(layer), 0, int(x), int(y)};
     p->ports = ports_.back().data(), p->numports = 1;
+    p->netnext = pnets_[1]->pins, pnets_[1]->pins = p;
+    pnets_[1]->numpins = static_cast<unsigned short>(std::max<int>(2, pins_.size()));
     n->pin = p;
     n->flags = 1;
     n->pin_stamp = pin_stamp();
@@ -278,6 +291,226 @@ TEST(RegionMazeCosts, LayerRunCost) {
   const RSEG piece{0, 0, 0, 10, 0};
   const YRECT box{13, 4, 20, 8};
   EXPECT_DOUBLE_EQ(seg_distance(&piece, &box), 5.0);
+}
+
+// ---------------------------------------------------------------- complex routes
+
+// The pieces of a segment's route as "region.layer:x1,y1-x2,y2".
+std::string route_text(const SEGMENT *s) {
+  std::string out;
+  const std::vector<RSEG *> *route = cseg_route(s->cseg);
+  if (!route) return "none";
+  for (const RSEG *p : *route)
+    out += std::to_string(rseg_region(*p)) + "." + std::to_string(rseg_layer(*p)) + ":" + std::to_string(p->x1) + "," +
+           std::to_string(p->y1) + "-" + std::to_string(p->x2) + "," + std::to_string(p->y2) + " ";
+  return out;
+}
+
+std::vector<SEGMENT *> net_segments(int net) {
+  std::vector<SEGMENT *> out;
+  for (SEGMENT *s = netsegHeadG[net]; s; s = s->next) out.push_back(s);
+  return out;
+}
+
+// Pieces added one after another: ordered along their layer, and merged
+// into the last piece when collinear in its region and layer and touching
+// or overlapping.
+TEST(ComplexRoutes, PiecesMergeWhenCollinearAndTouching) {
+  struct Case {
+    const char *name;
+    int r1, l1, a[4];
+    int r2, l2, b[4];
+    const char *route;
+  };
+  const Case cases[] = {
+      {"touching, horizontal", 1, 1, {10, 5, 40, 5}, 1, 1, {40, 5, 70, 5}, "1.1:10,5-70,5 "},
+      {"overlapping, given backwards", 1, 1, {40, 5, 10, 5}, 1, 1, {80, 5, 30, 5}, "1.1:10,5-80,5 "},
+      {"a gap", 1, 1, {10, 5, 40, 5}, 1, 1, {41, 5, 70, 5}, "1.1:10,5-40,5 1.1:41,5-70,5 "},
+      {"another row", 1, 1, {10, 5, 40, 5}, 1, 1, {40, 6, 70, 6}, "1.1:10,5-40,5 1.1:40,6-70,6 "},
+      {"another region", 1, 1, {10, 5, 40, 5}, 2, 1, {40, 5, 70, 5}, "1.1:10,5-40,5 2.1:40,5-70,5 "},
+      {"another layer", 1, 1, {10, 5, 40, 5}, 1, 2, {40, 5, 40, 9}, "1.1:10,5-40,5 1.2:40,5-40,9 "},
+      {"vertical, given downwards", 1, 2, {7, 50, 7, 20}, 1, 2, {7, 90, 7, 50}, "1.2:7,20-7,90 "},
+  };
+  MazeGrid g(2, 1, 2);
+  for (const Case &c : cases) {
+    SEGMENT seg{};
+    init_cseg(&seg, 0);
+    EXPECT_EQ(seg.flags & (SEG_COMPLEX | SEG_SWITCHABLE), SEG_COMPLEX | SEG_SWITCHABLE);
+    cseg_add_piece(&seg, 0, c.r1, c.l1, c.a[0], c.a[1], c.a[2], c.a[3]);
+    cseg_add_piece(&seg, 0, c.r2, c.l2, c.b[0], c.b[1], c.b[2], c.b[3]);
+    EXPECT_EQ(route_text(&seg), c.route) << c.name;
+    SEGMENT copy{};
+    clone_cseg(&seg, &copy);
+    EXPECT_EQ(route_text(&copy), c.route) << c.name;
+    free_complex_routes(seg.cseg);
+    free_complex_routes(copy.cseg);
+  }
+  std::string out = ztest::captured([] { free_complex_routes(nullptr); });
+  EXPECT_NE(out.find("No complex data to free"), std::string::npos) << out;
+}
+
+// A channel's plain segment made complex on the channel's first layer of
+// its direction; without such a layer it stays plain.
+TEST(ComplexRoutes, ConvertSegmentToComplex) {
+  MazeGrid g(3, 1, 2);
+  int hori[] = {0, 1}, vert[] = {0, 2};
+  techG->hori_list = hori, techG->vert_list = vert;
+  techG->num_horizontal = techG->num_vertical = 1;
+  g.region(1).type = REGION_HCHANNEL;
+  g.region(2).type = REGION_VCHANNEL;
+  g.region(3).type = REGION_ROW;
+  const struct {
+    int region;
+    const char *route;
+  } cases[] = {{1, "1.1:10,50-90,50 "}, {2, "2.2:150,10-150,90 "}, {3, "3.0:290,50-210,50 "}};
+  for (const auto &c : cases) {
+    SEGMENT seg{};
+    const int x = 100 * (c.region - 1);
+    if (c.region == 2) convert_segment_to_complex(&seg, 2, x + 50, 90, x + 50, 10);
+    else convert_segment_to_complex(&seg, c.region, x + 90, 50, x + 10, 50);
+    EXPECT_EQ(route_text(&seg), c.route);
+    free_complex_routes(seg.cseg);
+  }
+  techG->num_vertical = 0;
+  SEGMENT seg{};
+  std::string out = ztest::captured([&] { convert_segment_to_complex(&seg, 2, 150, 10, 150, 90); });
+  EXPECT_NE(out.find("Could not find first vertical layer"), std::string::npos) << out;
+  EXPECT_EQ(seg.cseg, nullptr);
+  EXPECT_FALSE(seg.flags & SEG_COMPLEX);
+}
+
+// The maze's path between two pins becomes a new segment of the net whose
+// route has one piece per path node, on the node's region and layer, from
+// pin to pin and ordered along each layer.
+TEST(ComplexRoutes, RouteFromAMazePath) {
+  MazeGrid g(3, 3, 2);
+  RNODE *a = g.pin(20, 30, 1);
+  RNODE *b = g.pin(270, 250, 1);
+  ASSERT_EQ(g.route(), 1);
+  ASSERT_EQ(net_segments(1).size(), 1u);
+  SEGMENT *s = netsegHeadG[1];
+  EXPECT_TRUE((s->node1 == a->pin && s->node2 == b->pin) || (s->node1 == b->pin && s->node2 == a->pin));
+  ASSERT_NE(s->cseg, nullptr);
+  EXPECT_TRUE(s->flags & SEG_COMPLEX);
+  std::vector<std::pair<int, int>> walked;
+  for (RNODE *n = b; n; n = n->next) walked.push_back({n->region, n->layer});
+  std::vector<std::pair<int, int>> pieces;
+  bool at_a = false, at_b = false;
+  for (const RSEG *p : *cseg_route(s->cseg)) {
+    pieces.push_back({rseg_region(*p), rseg_layer(*p)});
+    if (rseg_layer(*p) == 1) EXPECT_LE(p->x1, p->x2) << route_text(s);
+    else EXPECT_LE(p->y1, p->y2) << route_text(s);
+    const RREGION *r = regionsG[rseg_region(*p)];
+    EXPECT_TRUE(p->x1 >= r->x1 && p->x2 <= r->x2 && p->y1 >= r->y1 && p->y2 <= r->y2) << route_text(s);
+    at_a |= (p->x1 == 20 && p->y1 == 30) || (p->x2 == 20 && p->y2 == 30);
+    at_b |= (p->x1 == 270 && p->y1 == 250) || (p->x2 == 270 && p->y2 == 250);
+  }
+  EXPECT_EQ(pieces, walked) << route_text(s);
+  EXPECT_TRUE(at_a && at_b) << route_text(s);
+  double x, y;
+  steiner_wire_length(1, &x, &y);
+  EXPECT_DOUBLE_EQ(x + y, 250 + 220) << route_text(s);
+}
+
+// A complex segment between pins of two rows with a channel between them
+// is routed alone across the channel; one whose ports share a region turns
+// plain instead.
+TEST(ComplexRoutes, SegmentAcrossAChannelAndARow) {
+  MazeGrid g(1, 3, 2);
+  g.region(1).type = g.region(3).type = REGION_ROW;
+  YGPIN *a = g.pin(20, 30, 1)->pin, *b = g.pin(60, 250, 1)->pin, *c = g.pin(80, 40, 1)->pin;
+  pgpin(a)->row = 1, pgpin(c)->row = 1, pgpin(b)->row = 2;
+  SEGMENT *across = make_segment(a, 1, b, 1);
+  SEGMENT *inside = make_segment(a, 1, c, 1);
+  across->flags |= SEG_COMPLEX, inside->flags |= SEG_COMPLEX;
+  std::string out;
+  int ok = 0;
+  out = ztest::captured([&] { ok = route_complex_net(1, nullptr); });
+  EXPECT_EQ(ok, 1) << out;
+  EXPECT_EQ(net_segments(1).size(), 2u);
+  EXPECT_EQ(inside->cseg, nullptr);
+  EXPECT_EQ(inside->flags & (SEG_COMPLEX | SEG_SOLID), SEG_SOLID);
+  ASSERT_NE(across->cseg, nullptr) << out;
+  std::vector<int> regions;
+  std::vector<std::pair<int, int>> ends;
+  for (const RSEG *p : *cseg_route(across->cseg)) {
+    if (regions.empty() || regions.back() != rseg_region(*p)) regions.push_back(rseg_region(*p));
+    ends.push_back({p->x1, p->y1}), ends.push_back({p->x2, p->y2});
+  }
+  std::sort(regions.begin(), regions.end());
+  EXPECT_EQ(regions, (std::vector<int>{1, 2, 3})) << route_text(across);
+  EXPECT_NE(std::find(ends.begin(), ends.end(), std::pair{20, 30}), ends.end()) << route_text(across);
+  EXPECT_NE(std::find(ends.begin(), ends.end(), std::pair{60, 250}), ends.end()) << route_text(across);
+  double x, y;
+  steiner_wire_length(1, &x, &y);
+  EXPECT_DOUBLE_EQ(x + y, 40 + 220 + 70) << route_text(across);  // and the plain segment's 70
+}
+
+// Two pins of a net on one region node: the node is split into multi nodes
+// for the search, the net's old complex segments give way to new routes
+// that join all three pins in one tree, the graph is as before afterwards
+// and the net's shared-node mark is set.
+TEST(ComplexRoutes, MultiNodeNetSplit) {
+  MazeGrid g(3, 3, 2);
+  RNODE *shared = g.pin(20, 30, 1);
+  YGPIN *p = shared->pin, *q = g.pin(70, 60, 1)->pin, *r = g.pin(270, 250, 1)->pin;
+  ASSERT_EQ(g.node(1, 1), shared);
+  for (YGPIN *end : {p, q}) make_segment(end, 1, r, 1)->flags |= SEG_COMPLEX;
+  const int nodes = rgraphG->graph->num_nodes, edges = rgraphG->graph->num_edges;
+  std::string out;
+  int ok = 0;
+  out = ztest::captured([&] { ok = route_complex_net(1, nullptr); });
+  EXPECT_EQ(ok, 1) << out;
+  EXPECT_EQ(pnet(1)->complex, 1);
+  EXPECT_EQ(rgraphG->graph->num_nodes, nodes);
+  EXPECT_EQ(rgraphG->graph->num_edges, edges);
+  EXPECT_FALSE(shared->flags & RNODE_SPLIT);
+  EXPECT_EQ(net_segments(1).size(), 2u) << out;
+  for (SEGMENT *s = netsegHeadG[1]; s; s = s->next) EXPECT_NE(cseg_route(s->cseg), nullptr) << out;
+  for (YGPIN *end : {p, q, r}) EXPECT_NE(pgpin(end)->adj, nullptr);
+  void *where = nullptr;
+  EXPECT_EQ(check_net_connectivity(1, &where, 0), 0) << out;
+  EXPECT_EQ(out.find("Could"), std::string::npos) << out;
+}
+
+// A route cut where a new branch joins it: the end nearer the first piece
+// keeps the pieces up to the split point, a new segment from the new node
+// takes the rest, and the records of the moved pieces follow them.
+TEST(ComplexRoutes, SplitSegmentAtANewNode) {
+  MazeGrid g(3, 1, 2);
+  YGPIN *a = g.pin(20, 50, 1)->pin, *b = g.pin(250, 50, 1)->pin;
+  SEGMENT *s = make_segment(b, 1, a, 1);
+  init_cseg(s, 0);
+  RSEG *first = cseg_add_piece(s, 0, 1, 1, 20, 50, 100, 50);
+  RSEG *cut = cseg_add_piece(s, 0, 2, 2, 100, 50, 100, 50);
+  cut = cseg_add_piece(s, 0, 2, 1, 100, 50, 200, 50);
+  RSEG *last = cseg_add_piece(s, 0, 3, 1, 200, 50, 250, 50);
+  maze_add_rseg(g.node(3, 1), s, last);
+  maze_add_rseg(g.node(1, 1), s, first);
+  YGPIN *mid = make_new_cstpin(150, 50, 1, 1);
+  PORTPAIR pair{mid, 1};
+  split_segment(s, cut, &pair, nullptr);
+  ASSERT_EQ(net_segments(1).size(), 2u);
+  SEGMENT *tail = netsegHeadG[1] == s ? s->next : netsegHeadG[1];
+  EXPECT_EQ(route_text(s), "1.1:20,50-100,50 2.2:100,50-100,50 2.1:100,50-150,50 ");
+  EXPECT_EQ(route_text(tail), "2.1:150,50-200,50 3.1:200,50-250,50 ");
+  EXPECT_TRUE((s->node1 == a && s->node2 == mid) || (s->node1 == mid && s->node2 == a));
+  EXPECT_TRUE((tail->node1 == b && tail->node2 == mid) || (tail->node1 == mid && tail->node2 == b));
+  int adj = 0;
+  for (ADJ *c = pgpin(mid)->adj; c; c = c->next) adj++;
+  EXPECT_EQ(adj, 2);
+  EXPECT_EQ(pgpin(b)->adj->seg, tail);
+  EXPECT_EQ(pgpin(b)->adj->next, nullptr);
+  SEGMENT *owner = nullptr;
+  EXPECT_EQ(find_closest_rsegment(g.node(3, 1), &owner), last);
+  EXPECT_EQ(owner, tail);
+  EXPECT_EQ(find_closest_rsegment(g.node(1, 1), &owner), first);
+  EXPECT_EQ(owner, s);
+  void *where = nullptr;
+  EXPECT_EQ(check_net_connectivity(1, &where, 0), 0);
+  SEGMENT plain{};
+  std::string out = ztest::captured([&] { split_segment(&plain, cut, &pair, nullptr); });
+  EXPECT_NE(out.find("Missing complex segment for route."), std::string::npos) << out;
 }
 
 }  // namespace

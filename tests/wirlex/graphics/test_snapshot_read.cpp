@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "../input/input_seams.h"
@@ -122,6 +125,82 @@ TEST(SnapshotRead, ManyNamesFindTheirLatestCells) {
   for (int i = 0; i < kCells; i++)
     if (latest[i % 7 == 6 ? i / 2 : i] == i) expected.push_back(i);
   EXPECT_TRUE(walked == expected);
+}
+
+// A file of some megabytes, read in stretches at once, plain and through
+// gzip: row runs, syntax errors, a line of three pieces and names given
+// again far on come out as a read line by line gives them.  The expected
+// cells and error lines are worked out here the plain way.
+TEST(SnapshotRead, ALargeFileReadsAsItsLinesOneByOneGiveIt) {
+  ztest::TempDir dir;
+  constexpr int kLines = 110000;
+  std::string text;
+  struct Cell {
+    std::string name;
+    double llx, offset;
+    int row;
+  };
+  std::vector<Cell> cells;  // the good lines' cells, in file order
+  std::vector<int> errors;
+  int line = 0, run_row = -1;
+  double origin = 0;
+  for (int i = 0; i < kLines; i++) {
+    line++;
+    if (i == 31000) {  // three pieces, none a line of nine fields
+      text += std::string(2100, 'x') + " PT v 1 2 3 4 0\n";
+      errors.insert(errors.end(), {line, line + 1, line + 2});
+      line += 2;
+      continue;
+    }
+    if (i % 1009 == 5) {
+      text += "\n";
+      continue;
+    }
+    const int row = (i / 7919) % 3 + 1;  // runs of 7919 lines, across the stretches
+    const std::string name = "c" + std::to_string(i % 13 == 0 && i >= 40000 ? i - 40000 : i);
+    const bool bad = i % 997 == 3;
+    text += name + " PT v " + std::to_string(i) + (bad ? "x" : "") + " 2 " + std::to_string(i + 1) + " 3 0 " +
+            std::to_string(row) + "\n";
+    if (bad) {
+      errors.push_back(line);
+      continue;
+    }
+    if (row != run_row) origin = i, run_row = row;
+    cells.push_back({name, double(i), i - origin, row});
+  }
+  ASSERT_GT(text.size(), size_t(3) << 20);
+  std::unordered_map<std::string, size_t> latest;
+  for (size_t k = 0; k < cells.size(); k++) latest[cells[k].name] = k;
+  std::vector<const Cell *> kept;  // each name's latest cell, in file order
+  for (size_t k = 0; k < cells.size(); k++)
+    if (latest[cells[k].name] == k) kept.push_back(&cells[k]);
+  ztest::write_file(dir.file("big.pl2"), text);
+  ASSERT_EQ(ztest::run({"/bin/sh", "-c", "gzip -c " + dir.file("big.pl2") + " > " + dir.file("zipped.pl2.gz")}).status, 0);
+  for (const char *file : {"big.pl2", "zipped.pl2.gz"}) {
+    SCOPED_TRACE(file);
+    SnapshotTable *table = nullptr;
+    const std::string out = read_capturing(dir.file(file).c_str(), &table);
+    ASSERT_NE(table, nullptr);
+    std::vector<int> said;
+    for (size_t at = 0; (at = out.find("Syntax error on line:", at)) != std::string::npos; at++)
+      said.push_back(atoi(out.c_str() + at + strlen("Syntax error on line:")));
+    EXPECT_EQ(said, errors);
+    std::vector<const SnapshotCell *> walked;
+    snapshot_each(
+        table,
+        [](const SnapshotCell *c, void *data) { static_cast<std::vector<const SnapshotCell *> *>(data)->push_back(c); },
+        &walked);
+    ASSERT_EQ(walked.size(), kept.size());
+    EXPECT_EQ(snapshot_size(table), kept.size());
+    int wrong = 0;
+    for (size_t k = 0; k < kept.size(); k++) {
+      const SnapshotCell *c = walked[k];
+      if (c->name != kept[k]->name || c->llx != kept[k]->llx || c->offset != kept[k]->offset ||
+          c->row != kept[k]->row || snapshot_cell(c->name) != c)
+        if (wrong++ < 5) ADD_FAILURE() << kept[k]->name << " llx " << c->llx << " offset " << c->offset;
+    }
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 // A compressed snapshot reads as the plain one: named with its suffix, named

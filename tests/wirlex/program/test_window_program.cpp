@@ -197,6 +197,44 @@ TEST_F(WindowProgram, PaintsWiresOutlinesKeepoutsViolationsAndDensities) {
   EXPECT_EQ(page.pixel(px, py - 40), kWhite);  // paper
 }
 
+// A wire taken out of the routing is gone at the next redraw of each view,
+// however the view reads the tiles: the whole view, one of most of the die
+// and one of a twentieth of it (the lists of the plane's tiles made at the
+// first redraw, read in turn or through their grid), and one up close
+// (the walk from tile to tile).  Each view is drawn before the change.
+TEST_F(WindowProgram, ADeletedWireIsGoneAtTheNextRedrawOfEveryView) {
+  generate({"--obstacles", "1", "--seed", "3"});
+  const struct {
+    const char *name;
+    double half;  // the view's half width about the wire, 0: the whole view
+  } kViews[] = {{"whole", 0}, {"most", 11}, {"twentieth", 2.5}, {"close", 0.5}};
+  std::string views = "proc view {half} {\n"
+                      "  global cx cy; if {$half == 0} { icfullview; return }\n"
+                      "  iczoom fit [expr {$cx - $half}] [expr {$cy - $half}] [expr {$cx + $half}] [expr {$cy + $half}] }\n";
+  std::string before, after;
+  for (const auto &v : kViews) {
+    const std::string half = std::to_string(v.half), name = v.name;
+    before += "view " + half + "; at " + name + " $cx $cy; shot " + name + "-before.ppm\n";
+    after += "view " + half + "; shot " + name + "-after.ppm\n";
+  }
+  std::string out = script(std::string(kRouted) + views +
+                           // The longest M1 wire of net 1, alone in its layer at its middle.
+                           "set best 0\n"
+                           "foreach e [ictell_tile 0 0 -area all -noformat -routing_only] {\n"
+                           "  if {[lindex $e 1] eq {M1} && [lindex $e 3] eq {METAL} && [lindex $e 5] == 1} {\n"
+                           "    lassign [lindex $e 2] x1 y1 x2 y2\n"
+                           "    if {$x2 - $x1 > $best} { set best [expr {$x2 - $x1}]; set w [list $x1 $y1 $x2 $y2] } } }\n"
+                           "lassign $w x1 y1 x2 y2; set cx [expr {($x1 + $x2) / 2}]; set cy [expr {($y1 + $y2) / 2}]\n"
+                           "iclayers ignore M2\n" +
+                           before + "icdelete_net 1\n" + after);
+  for (const auto &v : kViews) {
+    SCOPED_TRACE(v.name);
+    ASSERT_NE(points.count(v.name), 0u) << out;
+    EXPECT_EQ(colour(shot(std::string(v.name) + "-before.ppm"), v.name), kRed) << out;
+    EXPECT_EQ(colour(shot(std::string(v.name) + "-after.ppm"), v.name), kBlack);
+  }
+}
+
 // The channel graph's maximum-density overlay on the two-row channel with
 // trunks a, b and c in a chain (c above b above a): the graph router lays
 // each trunk on M1, and the overlay paints the trunks of the densest

@@ -187,6 +187,16 @@ int instances_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) 
   return TCL_OK;
 }
 
+// probe_index: "N M", the instances and how many of them instnum_update
+// filed at a position in instarrayG other than their own.
+int index_cmd(ClientData, Tcl_Interp *interp, int, const char *[]) {
+  int wrong = 0;
+  for (int i = 1; i <= numinstsG; i++) wrong += inst_index(instarrayG[i]) != i;
+  const std::string out = std::to_string(numinstsG) + " " + std::to_string(wrong);
+  Tcl_SetObjResult(interp, Tcl_NewStringObj(out.c_str(), -1));
+  return TCL_OK;
+}
+
 // probe_trees: the first Steiner tree of every net over the routing
 // regions: "net NAME LENGTH" (the wire length the reports add up) and one
 // line "seg x1 y1 x2 y2 K1 K2" per segment, the ends at their ports in
@@ -226,7 +236,8 @@ int trees_cmd(ClientData, Tcl_Interp *interp, int, const char *[]) {
 // probe_engine PAIRS: the first trees counted into the region densities and
 // optimised by switching (the program prints its track verification), then
 // the region graph as "edge A B" lines of node numbers (layer + layers x
-// (region - 1)) and PAIRS searches between random region nodes of net 1's
+// (region - 1)), the region node of every pin's first port as "pin A",
+// and PAIRS searches between random region nodes of net 1's
 // two groups, "pair A B RESULT" each; the searches' path checks report
 // pieces outside their regions.
 int engine_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
@@ -242,6 +253,14 @@ int engine_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
   auto number = [](YGRAPHNODE *n) { return int(static_cast<RNODE *>(n->data) - rgraphG->nodes.data()); };
   for (int i = 1; i <= g->num_edges; i++)
     out += "edge " + std::to_string(number(g->edges[i]->node1)) + " " + std::to_string(number(g->edges[i]->node2)) + "\n";
+  // The region node of every pin's first port ("pin A").
+  for (int net = 1; net <= numnetsG; net++)
+    for (YGPIN *p = netarrayG[net]->pins; p; p = p->netnext) {
+      int x, y;
+      const int region = find_port_pos(p, 1, &x, &y), layer = p->mpin ? port_layer(p->mpin, 1) : -1;
+      if (region > 0 && layer >= 1 && layer <= region_layers())
+        out += "pin " + std::to_string(region_node(region, layer) - rgraphG->nodes.data()) + "\n";
+    }
   std::vector<RNODE *> nodes;
   for (RNODE &n : rgraphG->nodes)
     if (n.gnode && n.region) nodes.push_back(&n);
@@ -252,10 +271,16 @@ int engine_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
     if (a == b) continue;
     rgraph_new_search();
     Ygraph_clearRequired(g);
+    // Each end holds one of net 1's first two pins: the path found
+    // becomes a segment between them.
+    YGPIN *pin = netarrayG[1]->pins;
     for (RNODE *n : {a, b}) {
       const RREGION *r = regionsG[n->region];
       n->box[0] = r->x1, n->box[1] = r->y1, n->box[2] = r->x2, n->box[3] = r->y2;
       n->search_stamp = search_stamp();
+      n->pin = pin, n->pin_stamp = pin_stamp();
+      n->flags = static_cast<unsigned char>((n->flags & ~RNODE_PORT) | 1);
+      if (pin->netnext) pin = pin->netnext;
       Ygraph_nodeRequired(g, n->gnode, nullptr, nullptr);
     }
     const int result = maze_steiner_route(g, 1, nullptr, nullptr);
@@ -321,6 +346,7 @@ extern "C" int Portprobe_Init(Tcl_Interp *interp) {
   Tcl_CreateCommand(interp, "probe_modes", modes_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_otc_feeds", otc_feeds_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_instances", instances_cmd, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "probe_index", index_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_trees", trees_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_engine", engine_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_pass", pass_cmd, nullptr, nullptr);
