@@ -89,3 +89,20 @@ int icredraw(ClientData data, Tcl_Interp *, int objc, Tcl_Obj *const objv[]) {
   if (auto redraw = reinterpret_cast<ICREDRAWFUNC>(data)) redraw(s->full_view ? s->full : s->current);
   return TCL_OK;
 }
+
+bool ICwindow_exists(Window window) {
+  Display *display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  static bool failed;
+  failed = false;
+  auto handler = XSetErrorHandler([](Display *, XErrorEvent *) {
+    failed = true;
+    return 0;
+  });
+  XWindowAttributes attributes;
+  Status ok = XGetWindowAttributes(display, window, &attributes);
+  XSync(display, False);
+  XSetErrorHandler(handler);
+  XCloseDisplay(display);
+  return ok && !failed;
+}

@@ -150,6 +150,9 @@ void ICserviceEvents(int flags);
 void ICcloseGraphics();
 int ICgraphics_close_temporarily(Tcl_Interp *interp);
 int ICgetWindowId();
+// Whether the id names a window of the display: a parent window from the
+// command line must, since drawing into anything else fails in the toolkit.
+bool ICwindow_exists(Window window);
 int ICcheckExposure();
 void ICmessagePersistence();
 // Reads icsymbolicNameG(<entry>): null when missing; an evaluation error is

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "driver.h"
+#include "graphics.h"
 #include "groute.h"
 #include "model.h"
 #include "zsa.h"
@@ -169,10 +170,6 @@ int main(int argc, char **argv) {
     Ymessage_print(YMSG_ERROR, "main", "ICDIR environment variable not set.\n");
     Ymessage_print(YMSG_ERROR, nullptr, "Please set it to Zorvex root directory\n");
   }
-  if (dographicsG) {
-    Ymessage_print(YMSG_WARNING, "main", "The global router's window is not available; running without graphics.\n");
-    dographicsG = 0;
-  }
   Tcl_FindExecutable(argv[0]);
   Tcl_Interp *interp = Tcl_CreateInterp();
   if (Tcl_Channel stdout_channel = Tcl_GetStdChannel(TCL_STDOUT))
@@ -184,6 +181,7 @@ int main(int argc, char **argv) {
   std::string gdid = std::string("groute/") + designG + ".gdid";
   did_fileG = Ytcllog_init(gdid.c_str(), 0, 0);
   register_commands(interp);
+  initgraphics(argc, argv, windowidG, interp);
   ICsetInterpreter(interp);
   // 17-18. The start-up script and the editing command.
   source_init_script(interp);
@@ -191,6 +189,7 @@ int main(int argc, char **argv) {
   ICready_func(1);
   // 19-21. The design, the placement and rows, the timing budgets.
   readcells();
+  init_draw();
   if (debugG) Ymalloc_dump();
   init_steiner_model();
   findcost();

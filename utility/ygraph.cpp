@@ -2,9 +2,12 @@
 #include "ygraph.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <map>
+#include <new>
 #include <vector>
 
+#include "yarena.h"
 #include "yarray.h"
 #include "ydset.h"
 #include "ymalloc.h"
@@ -16,73 +19,54 @@ struct DataLess {
 };
 }  // namespace
 
-namespace {
-// A graph's node or edge records, cut from blocks that double in size up to
-// 4096 records: a large graph's records then lie together, and building and
-// freeing it files a few blocks in the heap instead of one per record.
-// Deleted records are kept for the graph's next inserts.  The sanitizer
-// build gives every record its own block, so that a record used after its
-// deletion is still reported.
-template <class T>
-class RecordPool {
- public:
-  RecordPool() = default;
-  RecordPool(const RecordPool &) = delete;
-  RecordPool &operator=(const RecordPool &) = delete;
-  ~RecordPool() {
-    for (T *b : blocks_) Ymalloc_free(b);
-  }
-  T *take() {
-#ifdef ZORVEX_SANITIZE
-    return YCALLOC(1, T);
-#else
-    T *r;
-    if (!spare_.empty()) {
-      r = spare_.back(), spare_.pop_back();
-    } else {
-      if (left_ == 0) {
-        size_ = size_ ? std::min(size_ * 2, 4096L) : 8;
-        blocks_.push_back(YMALLOC(size_, T)), next_ = blocks_.back(), left_ = size_;
-      }
-      r = next_++, left_--;
-    }
-    *r = T{};
-    return r;
-#endif
-  }
-  void give(T *r) {
-#ifdef ZORVEX_SANITIZE
-    Ymalloc_free(r);
-#else
-    spare_.push_back(r);
-#endif
-  }
-  // A record of a graph being freed: its block goes with the pool.
-  void drop([[maybe_unused]] T *r) {
-#ifdef ZORVEX_SANITIZE
-    Ymalloc_free(r);
-#endif
-  }
-
- private:
-  std::vector<T *, Yallocator<T *>> blocks_, spare_;
-  T *next_ = nullptr;
-  long left_ = 0, size_ = 0;
-};
-}  // namespace
-
 struct YGRAPH_INDEX {
-  std::map<void *, YGRAPHNODE *, DataLess, Yallocator<std::pair<void *const, YGRAPHNODE *>>> nodes;
-  RecordPool<YGRAPHNODE> node_records;
-  RecordPool<YGRAPHEDGE> edge_records;
-  explicit YGRAPH_INDEX(YGRAPH_COMPARE c) : nodes(DataLess{c}) {}
+  using Nodes = std::map<void *, YGRAPHNODE *, DataLess, Yarena_allocator<std::pair<void *const, YGRAPHNODE *>>>;
+  Yarena arena;  // first: it outlives the index that draws on it
+  // The index's records go with the arena's blocks: taking them apart one
+  // by one would walk the whole tree in key order, a cache miss a node on
+  // a large graph.  (The sanitizer build, with a heap block a record,
+  // frees them.)
+  union {
+    Nodes nodes;
+  };
+  // Where the next key is looked for first: after the last one inserted,
+  // so keys inserted in increasing order (a region's areas, say) are
+  // placed without a search.
+  Nodes::iterator next;
+  explicit YGRAPH_INDEX(YGRAPH_COMPARE c) {
+    new (&nodes) Nodes(DataLess{c}, Yarena_allocator<Nodes::value_type>(&arena));
+    next = nodes.end();
+  }
+  ~YGRAPH_INDEX() {
+#ifdef ZORVEX_SANITIZE
+    nodes.~Nodes();
+#endif
+  }
 };
 
+// Bytes of an adjacency vector of `cap` usable slots (slot 0 unused).
 template <class T>
-static void push_slot(T **&vec, int &n, int &cap, T *item) {
+static std::size_t slot_bytes(int cap) {
+  return static_cast<std::size_t>(cap + 1) * sizeof(T *);
+}
+
+// Appends item to vec[1..n]; the graph's own vectors grow in the heap, the
+// nodes' adjacency vectors (with an arena) in the graph's arena.
+template <class T>
+static void push_slot(T **&vec, int &n, int &cap, T *item, Yarena *arena = nullptr) {
   if (n + 1 > cap) {
-    cap = cap < 4 ? 4 : cap * 2;
-    vec = static_cast<T **>(Ymalloc_realloc(vec, static_cast<long>(cap + 1) * static_cast<long>(sizeof(T *))));
+    int grown = cap < 4 ? 4 : cap * 2;
+    if (arena) {
+      auto *moved = static_cast<T **>(arena->take(slot_bytes<T>(grown)));
+      if (vec) {
+        std::copy(vec + 1, vec + n + 1, moved + 1);
+        arena->give(vec, slot_bytes<T>(cap));
+      }
+      vec = moved;
+    } else {
+      vec = static_cast<T **>(Ymalloc_realloc(vec, static_cast<long>(slot_bytes<T>(grown))));
+    }
+    cap = grown;
   }
   vec[++n] = item;
 }
@@ -110,27 +94,26 @@ YGRAPH *Ygraph_init(YGRAPH_COMPARE node_compare, YGRAPH_COMPARE edge_compare, YG
   return graph;
 }
 
-static void free_adjacency(YGRAPHNODE *node) {
-  if (node->adj) Ymalloc_free(node->adj);
-  if (node->back) Ymalloc_free(node->back);
-}
-
 static void free_node_record(YGRAPH *graph, YGRAPHNODE *node) {
-  free_adjacency(node);
-  graph->index->node_records.give(node);
+  Yarena &arena = graph->index->arena;
+  if (node->adj) arena.give(node->adj, slot_bytes<YGRAPHEDGE>(node->adj_cap));
+  if (node->back) arena.give(node->back, slot_bytes<YGRAPHEDGE>(node->back_cap));
+  arena.give(node, sizeof(YGRAPHNODE));
 }
 
 void Ygraph_free(YGRAPH *graph, YGRAPH_FREE node_free, YGRAPH_FREE edge_free) {
   if (!graph) return;
+  Yarena &arena = graph->index->arena;
   for (int i = 1; i <= graph->num_edges; i++) {
     if (edge_free) edge_free(graph->edges[i]->data);
-    graph->index->edge_records.drop(graph->edges[i]);
+    arena.drop(graph->edges[i], sizeof(YGRAPHEDGE));
   }
   for (int i = 1; i <= graph->num_nodes; i++) {
     YGRAPHNODE *node = graph->nodes[i];
     if (node_free) node_free(node->data);
-    free_adjacency(node);
-    graph->index->node_records.drop(node);
+    if (node->adj) arena.drop(node->adj, slot_bytes<YGRAPHEDGE>(node->adj_cap));
+    if (node->back) arena.drop(node->back, slot_bytes<YGRAPHEDGE>(node->back_cap));
+    arena.drop(node, sizeof(YGRAPHNODE));
   }
   if (graph->nodes) Ymalloc_free(graph->nodes);
   if (graph->edges) Ymalloc_free(graph->edges);
@@ -146,9 +129,12 @@ YGRAPHNODE *Ygraph_nodeFind(YGRAPH *graph, void *key) {
 }
 
 YGRAPHNODE *Ygraph_nodeInsert(YGRAPH *graph, void *data) {
-  auto [slot, fresh] = graph->index->nodes.try_emplace(data, nullptr);  // one search for both
-  if (!fresh) return slot->second;
-  auto *node = graph->index->node_records.take();
+  // One search for both, none when the key follows the last one inserted.
+  YGRAPH_INDEX *index = graph->index;
+  auto slot = index->nodes.try_emplace(index->next, data, nullptr);
+  if (slot->second) return slot->second;
+  index->next = std::next(slot);
+  auto *node = graph->index->arena.fresh<YGRAPHNODE>();
   node->data = data;
   node->distance = YGRAPH_UNREACHED;
   node->directed = graph->directed;
@@ -185,7 +171,7 @@ void Ygraph_edgeDelete(YGRAPH *graph, YGRAPHEDGE *edge, YGRAPH_FREE edge_free, v
   if (!edge) return;
   unlink_edge(graph, edge);
   if (edge_free) edge_free(edge->data);
-  graph->index->edge_records.give(edge);
+  graph->index->arena.give(edge, sizeof(YGRAPHEDGE));
 }
 
 void Ygraph_nodeDelete(YGRAPH *graph, YGRAPHNODE *node, YGRAPH_FREE node_free, YGRAPH_FREE edge_free) {
@@ -201,6 +187,7 @@ void Ygraph_nodeDelete(YGRAPH *graph, YGRAPHNODE *node, YGRAPH_FREE node_free, Y
   auto range = graph->index->nodes.equal_range(node->data);
   for (auto it = range.first; it != range.second; ++it) {
     if (it->second == node) {
+      if (graph->index->next == it) graph->index->next = std::next(it);
       graph->index->nodes.erase(it);
       break;
     }
@@ -237,16 +224,17 @@ YGRAPHEDGE *Ygraph_edgeInsertByNodes(YGRAPH *graph, void *data, double weight, Y
       if (same_ends && graph->edge_compare(e->data, data) == 0) return e;
     }
   }
-  auto *edge = graph->index->edge_records.take();
+  auto *edge = graph->index->arena.fresh<YGRAPHEDGE>();
   edge->data = data;
   edge->node1 = node1;
   edge->node2 = node2;
   edge->weight = weight;
   push_slot(graph->edges, graph->num_edges, graph->edge_cap, edge);
   edge->number = graph->num_edges;
-  push_slot(node1->adj, node1->nadj, node1->adj_cap, edge);
-  if (graph->directed) push_slot(node2->back, node2->nback, node2->back_cap, edge);
-  else if (node2 != node1) push_slot(node2->adj, node2->nadj, node2->adj_cap, edge);
+  Yarena *arena = &graph->index->arena;
+  push_slot(node1->adj, node1->nadj, node1->adj_cap, edge, arena);
+  if (graph->directed) push_slot(node2->back, node2->nback, node2->back_cap, edge, arena);
+  else if (node2 != node1) push_slot(node2->adj, node2->nadj, node2->adj_cap, edge, arena);
   return edge;
 }
 

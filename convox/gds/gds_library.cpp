@@ -516,6 +516,13 @@ bool fits_int(long v) { return v >= INT_MIN && v <= INT_MAX; }
 
 namespace {
 
+// The element's layer entry, and the layer and datatype it names.
+void take_entry(gds_element *e, const gds_layer_entry *entry) {
+  e->entry = static_cast<short>(entry->index);
+  e->layer = static_cast<unsigned char>(entry->layer & 0xff);
+  e->datatype = static_cast<unsigned char>(entry->datatype & 0xff);
+}
+
 // Stores count stream points into e after the points_read already there:
 // straight as integers where the scale is whole, else as gds_pt scales them.
 void store_stream_points(gds_element *e, const unsigned char *xy, int count) {
@@ -548,19 +555,15 @@ void gds_plain_boundary(int layer, int datatype, const unsigned char *xy, int co
   gds_element *e = new_element(GDS_BOUNDARY);
   gds_layer_entry *entry = gds_layertype(layer, datatype);
   if (!e) return;
-  e->count = static_cast<unsigned short>(count);
-  e->x = points_new(2 * (count + 1));
-  e->y = e->x + count + 1;
-  e->x[0] = e->y[0] = 0;
-  gdS->points_read = 0;
+  gds_pt_count(count);
   // Mostly every point is a whole multiple of the stream unit, and the
   // shape flags come from the same pass.
   long k = whole_input_factor();
   bool manhattan = true;
-  for (int i = 1; k && i <= count; ++i, xy += 8) {
-    long x = stream_int(xy) * k, y = stream_int(xy + 4) * k;
+  const unsigned char *at = xy;
+  for (int i = 1; k && i <= count; ++i, at += 8) {
+    long x = stream_int(at) * k, y = stream_int(at + 4) * k;
     if (!fits_int(x) || !fits_int(y)) {
-      xy -= 8 * (i - 1);
       k = 0;
       break;
     }
@@ -576,9 +579,7 @@ void gds_plain_boundary(int layer, int datatype, const unsigned char *xy, int co
     store_stream_points(e, xy, count);
     gds_shape_flags(e);
   }
-  e->entry = static_cast<short>(entry->index);
-  e->layer = static_cast<unsigned char>(entry->layer & 0xff);
-  e->datatype = static_cast<unsigned char>(entry->datatype & 0xff);
+  take_entry(e, entry);
 }
 
 void gds_text_presentation(const char *text) {
@@ -680,9 +681,7 @@ void gds_end_obj() {
   gds_element *e = current();
   if (e && (e->kind == GDS_BOUNDARY || e->kind == GDS_PATH)) gds_shape_flags(e);
   if (!e || !gdS->current_entry) return;
-  e->entry = static_cast<short>(gdS->current_entry->index);
-  e->layer = static_cast<unsigned char>(gdS->current_entry->layer & 0xff);
-  e->datatype = static_cast<unsigned char>(gdS->current_entry->datatype & 0xff);
+  take_entry(e, gdS->current_entry);
 }
 
 // ---------------------------------------------------------------- layer map

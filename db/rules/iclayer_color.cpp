@@ -9,6 +9,7 @@
 // coloured.
 __attribute__((weak)) int ICcolor_add(const char *name, const char *stipple, int attribute, int create);
 __attribute__((weak)) const char *ICcolor_std(int index);
+__attribute__((weak)) const char *ICcolor_name(int index);
 
 namespace {
 
@@ -58,4 +59,11 @@ int IClayer_color(int id) {
   const int index = ICcolor_add(color, Yreadpar_layer_stipple(id), 0, 1);
   Yrules_layer_gc(id, index);
   return index;
+}
+
+const char *IClayer_color_name(int id) {
+  if (ICcolor_name)
+    if (const char *name = ICcolor_name(static_cast<int>(Yreadpar_layer_gc(id)))) return name;
+  const char *rule = Yreadpar_layer_color(id);
+  return rule && *rule ? rule : "default";
 }

@@ -8,3 +8,6 @@ int IClayer_color_update();
 // Colours one layer that has a colour of its own (stipple as stored); a
 // layer without a colour is left alone.
 int IClayer_color(int id);
+// The name of the layer's drawing colour when it has one, else the colour
+// of its rules, else "default".
+const char *IClayer_color_name(int id);

@@ -75,7 +75,9 @@ int icwait_func(ClientData, Tcl_Interp *, int argc, const char *argv[]) {
                    "Note without the always option, the icwait command will be ignored in nongraphics mode\n");
     return TCL_ERROR;
   }
-  if (!dographicsG && argc == 2 && !std::strcmp(argv[1], "always")) {
+  if (dographicsG) {
+    process_graphics();
+  } else if (argc == 2 && !std::strcmp(argv[1], "always")) {
     wait_loopG = 1;
     while (wait_loopG) Tcl_DoOneEvent(0);
   }

@@ -157,11 +157,7 @@ int route_net(int net, CROUTECONTEXT *context) {
       RNODE *n = region_node(a.region, a.layer);
       if (!n->gnode) continue;
       RNODE *target = n;
-      if (n->pin_stamp != pin_stamp() || !n->pin) {
-        n->pin = p;
-        n->flags = static_cast<unsigned char>((n->flags & ~RNODE_PORT) | (i & RNODE_PORT));
-        n->pin_stamp = pin_stamp();
-      } else {
+      if (n->pin_stamp == pin_stamp() && n->pin) {
         // Two ports on one node: each gets a multi node joined to it (no
         // layer here carries directed pin access, so the node keeps its
         // edges).
@@ -301,8 +297,7 @@ void split_segment(SEGMENT *seg, RSEG *piece, PORTPAIR *pair, CROUTECONTEXT *con
     Ymessage_print(YMSG_ERROR, "split_segment", "Missing complex segment for route.\n");
     return;
   }
-  CSEG *c = seg->cseg;
-  std::vector<RSEG *> &route = c->routes[c->routes.size() < 2 ? 0 : std::clamp(c->selected, 0, int(c->routes.size()) - 1)];
+  std::vector<RSEG *> &route = *cseg_route(seg->cseg);
   const auto at = std::find(route.begin(), route.end(), piece);
   if (at == route.end()) return;
   const size_t k = at - route.begin();

@@ -16,6 +16,7 @@
 
 #include "model.h"
 #include "regions.h"
+#include "yarena.h"
 
 struct YGRAPH;
 struct YGRAPHNODE;
@@ -848,8 +849,23 @@ struct LEFTEDGE {
 };
 
 // A direction's left edges by the number of their from node (in the order
-// they were added among equal numbers).
-using LEDGESET = std::multimap<int, LEFTEDGE>;
+// they were added among equal numbers), their records in the set's arena.
+struct LEDGEARENA {
+  Yarena arena;
+};
+struct LEDGESET : LEDGEARENA, std::multimap<int, LEFTEDGE, std::less<int>, Yarena_allocator<std::pair<const int, LEFTEDGE>>> {
+  LEDGESET() : multimap(Yarena_allocator<std::pair<const int, LEFTEDGE>>(&arena)), last(end()) {}
+  // Adds the edge after those of equal from number; placed without a
+  // search when it falls right after the last one added.
+  void add(int from, const LEFTEDGE &e) {
+    iterator after = last == end() ? end() : std::next(last);
+    bool here = last != end() && last->first <= from && (after == end() || after->first > from);
+    last = here ? emplace_hint(after, from, e) : emplace(from, e);
+  }
+
+ private:
+  iterator last;
+};
 LEFTEDGE *find_left_edge(LEDGESET *set, YGRAPHNODE *from, YGRAPHNODE *to);
 
 struct ICCOMPACT {

@@ -27,8 +27,6 @@ void setup_port_info() {}
 void recalc_pin_ports() {}
 void free_routing_ports(int) {}
 void setup_detail_gr() { setup_region_grid(); }
-void check_graphics(int) {}
-void process_graphics() {}
 
 // The input files are written without switchboxes: the routing pieces the
 // decomposition cuts into switchboxes are not made yet.

@@ -102,7 +102,7 @@ YINST *ICprerouting_inst();
 void process_primary_ports(YMODEL *version);
 // Makes a secondary geometry of the port its primary shape; the port's
 // own shape becomes secondary geometry.
-void swap_primary_ports(YMODEL *version, YMPIN *pin, YPORT *port, YPGEOM *geometry);
+void swap_primary_ports(YPORT *port, YPGEOM *geometry);
 // Reduces a freeway pin to ports on the long stretches of its shapes.
 void freeway_optimize_port(YMODEL *version, YMPIN *pin);
 void process_model_pins(YMODEL *version, int flags);

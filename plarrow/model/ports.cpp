@@ -99,7 +99,7 @@ void limit_ports(YMPIN *pin) {
 
 }  // namespace
 
-void swap_primary_ports(YMODEL *, YMPIN *, YPORT *port, YPGEOM *geometry) {
+void swap_primary_ports(YPORT *port, YPGEOM *geometry) {
   if (geometry->kind == 1) {
     if (geometry->count < 1) return;
     const YRECT last = geometry->rect[geometry->count];
@@ -126,10 +126,7 @@ void process_primary_ports(YMODEL *version) {
     bool on_routing = false, cover = false;
     for (YPORT *port = pin->ports; port; port = port->next) {
       cover |= port->cover != 0;
-      if (!plain_port(port)) {
-        ignored_portsG.insert(port);
-        continue;
-      }
+      if (!plain_port(port)) continue;  // ignored by the loop below
       // A shape on a pin layer (a signal's), else one on a routing layer,
       // stands in for a port shape the router cannot use.
       YPGEOM *pick = nullptr;
@@ -143,7 +140,7 @@ void process_primary_ports(YMODEL *version) {
         for (YPGEOM *g = port->pgeom; g && !pick; g = g->next)
           if (is_routing_layer(g->layer)) pick = g;
       }
-      if (pick) swap_primary_ports(version, pin, port, pick);
+      if (pick) swap_primary_ports(port, pick);
     }
     for (YPORT *port = pin->ports; port; port = port->next) {
       last = port;
@@ -172,9 +169,6 @@ void freeway_optimize_port(YMODEL *version, YMPIN *pin) {
   for (YPORT *port = first; port; port = port->next) ignored_portsG.insert(port);
   bool made = false;
   for (YPORT *port = first; port; port = port->next) {
-    char context[512];
-    snprintf(context, sizeof context, " (model:%s version:%s pin:%s port:%s) ", version->name,
-             version->version_name ? version->version_name : "", pin->name, port->name ? port->name : "");
     // Each stretch of a shape at least five pitches long becomes a port.
     auto shape = [&](int layer, const double *x, const double *y, const YRECT *rects, int n) {
       if (layer <= 0) {
@@ -198,6 +192,9 @@ void freeway_optimize_port(YMODEL *version, YMPIN *pin) {
         take({*std::min_element(x + 1, x + 5), *std::min_element(y + 1, y + 5), *std::max_element(x + 1, x + 5),
               *std::max_element(y + 1, y + 5)});
       } else if (n > 4) {
+        char context[512];
+        snprintf(context, sizeof context, " (model:%s version:%s pin:%s port:%s) ", version->name,
+                 version->version_name ? version->version_name : "", pin->name, port->name ? port->name : "");
         Ybuster_init();
         for (int i = 1; i <= n; i++) Ybuster_addpt(x[i], y[i]);
         Ybuster_reorder();

@@ -70,7 +70,7 @@ void make_largest_primary(YPORT *port) {
   if (largest <= own) return;
   for (YPGEOM *g = port->pgeom; g; g = g->next) {
     if (!is_routing_layer(g->layer) || g->kind != 0 || larger_side(g) != largest) continue;
-    swap_primary_ports(prerouting_instG->model, nullptr, port, g);
+    swap_primary_ports(port, g);
     return;
   }
 }

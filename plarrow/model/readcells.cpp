@@ -151,9 +151,9 @@ bool count_pin_ports(const YMODEL *version, const YMPIN *pin) {
   return false;
 }
 
-// Step 8 of the clean-up for one version; false when a pin lacks ports.
 constexpr int kFreewayPin = 0x10;  // of a model pin's type word
 
+// Step 8 of the clean-up for one version; false when a pin lacks ports.
 bool prepare_version(YMODEL *version) {
   PMODEL &m = pmodel(version);
   m.signal_pins = m.pins = 0;

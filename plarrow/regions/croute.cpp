@@ -19,7 +19,6 @@ bool horizontal_layer(int layer) {
 
 const std::vector<RSEG *> *cseg_route(const CSEG *cseg) {
   if (!cseg || cseg->routes.empty()) return nullptr;
-  if (cseg->routes.size() < 2) return &cseg->routes[0];
   return &cseg->routes[std::clamp(cseg->selected, 0, static_cast<int>(cseg->routes.size()) - 1)];
 }
 
@@ -88,7 +87,7 @@ void convert_segment_to_complex(SEGMENT *seg, int region, int x1, int y1, int x2
                      h ? "Could not find first horizontal layer\n" : "Could not find first vertical layer\n");
       return;
     }
-    layer = h ? techG->hori_list[1] : techG->vert_list[1];
+    layer = h ? first_hlayer() : first_vlayer();
   }
   init_cseg(seg, 0);
   cseg_add_piece(seg, 0, region, layer, x1, y1, x2, y2);

@@ -267,6 +267,9 @@ struct CSEG {
 };
 // The route a reader takes (null without one).
 const std::vector<RSEG *> *cseg_route(const CSEG *cseg);
+inline std::vector<RSEG *> *cseg_route(CSEG *cseg) {
+  return const_cast<std::vector<RSEG *> *>(cseg_route(static_cast<const CSEG *>(cseg)));
+}
 // Every piece back to the pool and the route freed; a missing route is
 // reported.
 void free_complex_routes(CSEG *cseg);

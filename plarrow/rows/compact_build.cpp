@@ -78,19 +78,15 @@ bool meets(const YRECT &a, const YRECT &b) {
 
 struct AreaBuild {
   ICCOMPACT *c;
-  // Node number of every region's own node (0 for none), by region
-  // number; its areas follow it.
-  std::vector<int> first;
+  // Node number of every region's own node (0 for none) and the number of
+  // its areas, by region number; its areas' nodes follow its own.
+  std::vector<int> first, areas;
 
   YGRAPHNODE *node(int dir, int region, int index) {
     YGRAPH *g = c->graph[dir];
-    if (region >= 0 && region < static_cast<int>(first.size()) && first[region]) {
-      int n = first[region] + index;
-      if (index >= 0 && n <= g->num_nodes) {
-        auto *k = static_cast<AREAKEY *>(g->nodes[n]->data);
-        if (k && k->region == region && k->index == index) return g->nodes[n];
-      }
-    }
+    if (region >= 0 && region < static_cast<int>(first.size()) && first[region] && index >= 0 &&
+        index <= areas[region])
+      return g->nodes[first[region] + index];
     AREAKEY k{region, index};
     return Ygraph_nodeFind(g, &k);
   }
@@ -281,18 +277,21 @@ ICCOMPACT *ICcompact_area(YTILEPLANE *regions, COMPACT_NODE_FUNC, double xorigin
     *k = AREAKEY{region, index};
     return k;
   };
-  AreaBuild b{c, {}};
+  AreaBuild b{c, {}, {}};
   int last_region = 0;
   for (YTILE *t : tiles) last_region = std::max(last_region, tile_region(t)->index);
   b.first.assign(static_cast<size_t>(last_region) + 1, 0);
+  b.areas.assign(static_cast<size_t>(last_region) + 1, 0);
   for (YTILE *t : tiles) {
     RREGION *r = tile_region(t);
     int areas = r->areas ? r->areas->nh + r->areas->nv : 0;
+    // A region met again in another tile has its nodes already.
+    bool fresh = r->index >= 0 && !b.first[r->index];
     for (int i = 0; i <= areas; i++) {
       AREAKEY *k = add_key(r->index, i);
       YGRAPHNODE *n = Ygraph_nodeInsert(c->graph[DIR_X], k);
       Ygraph_nodeInsert(c->graph[DIR_Y], k);
-      if (i == 0 && n && r->index >= 0 && !b.first[r->index]) b.first[r->index] = n->number;
+      if (i == 0 && fresh) b.first[r->index] = n->number, b.areas[r->index] = areas;
     }
   }
   // Gaps and abutments along x; along y on the transposed plane.

@@ -482,7 +482,7 @@ void ICcompact_addLeftEdge(ICCOMPACT *c, YGRAPHNODE *from, YGRAPHNODE *to, int d
     Ymessage_print(YMSG_ERROR, "ICcompact_addLeftEdge", "Left-edge constraints must be non-positive\n");
     return;
   }
-  c->ledges[dir]->emplace(from->number, LEFTEDGE{nullptr, from, to, weight});
+  c->ledges[dir]->add(from->number, LEFTEDGE{nullptr, from, to, weight});
 }
 
 void ICcompact_addLeftEdgeByTiles(ICCOMPACT *c, void *from, void *to, int dir, double weight) {

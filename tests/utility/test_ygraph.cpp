@@ -342,6 +342,73 @@ TEST(Graph, RecordsOfDeletedNodesAndEdgesComeBackFresh) {
   Ygraph_free(g, nullptr, nullptr);
 }
 
+// The node index looks for a key after the last one inserted first: under
+// every insert order, with the node it would look at deleted in between,
+// each key keeps one node, numbered in insertion order.  Adjacency lists
+// that grow past several sizes, and are given back with their node, keep
+// every edge in order.
+TEST(Graph, NodeIndexAndAdjacencyHoldUnderAnyInsertOrder) {
+  struct Order {
+    const char *name;
+    std::vector<long> keys;
+    long deleted;  // key deleted after the inserts (0: none), then inserted again
+  };
+  const Order orders[] = {
+      {"increasing", {1, 2, 3, 4, 5, 6}, 0},
+      {"decreasing", {6, 5, 4, 3, 2, 1}, 0},
+      {"runs", {10, 11, 12, 1, 2, 3, 20, 21}, 0},
+      {"repeats", {3, 4, 3, 5, 4, 6, 1, 1}, 0},
+      {"next key deleted", {5, 6, 1, 2}, 5},  // the index looks at 5 next
+      {"last key deleted", {1, 2, 3}, 3},
+  };
+  for (const Order &o : orders) {
+    SCOPED_TRACE(o.name);
+    YGRAPH *g = Ygraph_init(nullptr, nullptr, nullptr, 1);
+    std::vector<long> distinct;
+    for (long k : o.keys) {
+      YGRAPHNODE *n = Ygraph_nodeInsert(g, word(k));
+      if (std::find(distinct.begin(), distinct.end(), k) == distinct.end()) distinct.push_back(k);
+      EXPECT_EQ(id(n), k);
+      EXPECT_EQ(n->number, std::find(distinct.begin(), distinct.end(), k) - distinct.begin() + 1);
+    }
+    if (o.deleted) {
+      Ygraph_nodeDelete(g, Ygraph_nodeFind(g, word(o.deleted)), nullptr, nullptr);
+      distinct.erase(std::find(distinct.begin(), distinct.end(), o.deleted));
+      EXPECT_EQ(Ygraph_nodeFind(g, word(o.deleted)), nullptr);
+      for (long k : {o.deleted, 100L, o.deleted + 1}) {
+        YGRAPHNODE *n = Ygraph_nodeInsert(g, word(k));
+        if (std::find(distinct.begin(), distinct.end(), k) == distinct.end()) distinct.push_back(k);
+        EXPECT_EQ(id(n), k);
+      }
+    }
+    ASSERT_EQ(g->num_nodes, static_cast<int>(distinct.size()));
+    for (int i = 1; i <= g->num_nodes; i++) {
+      EXPECT_EQ(id(g->nodes[i]), distinct[static_cast<size_t>(i - 1)]);
+      EXPECT_EQ(Ygraph_nodeFind(g, word(distinct[static_cast<size_t>(i - 1)])), g->nodes[i]);
+    }
+    Ygraph_free(g, nullptr, nullptr);
+  }
+
+  // A hub with 40 edges out and in; it goes, and the next hub takes its memory.
+  YGRAPH *g = make_graph(40, {}, 1);
+  for (long round = 0; round < 2; round++) {
+    YGRAPHNODE *hub = Ygraph_nodeInsert(g, word(1000 + round));
+    for (int i = 1; i <= 40; i++) Ygraph_edgeInsertByNodes(g, nullptr, i, hub, g->nodes[i]);
+    for (int i = 1; i <= 40; i++) Ygraph_edgeInsertByNodes(g, nullptr, -i, g->nodes[i], hub);
+    ASSERT_EQ(hub->nadj, 40);
+    ASSERT_EQ(hub->nback, 40);
+    for (int k = 1; k <= 40; k++) {
+      EXPECT_EQ(hub->adj[k]->node2, g->nodes[k]);
+      EXPECT_EQ(hub->back[k]->weight, -k);
+      EXPECT_EQ(g->nodes[k]->adj[1], hub->back[k]);
+    }
+    Ygraph_nodeDelete(g, hub, nullptr, nullptr);
+    EXPECT_EQ(g->num_edges, 0);
+    for (int i = 1; i <= g->num_nodes; i++) EXPECT_EQ(Ygraph_nodeDegree(g->nodes[i]), 0);
+  }
+  Ygraph_free(g, nullptr, nullptr);
+}
+
 int compare_words(const void *a, const void *b) {
   long x = reinterpret_cast<long>(a), y = reinterpret_cast<long>(b);
   return x < y ? -1 : x > y;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "driver.h"
+#include "iclayer_color.h"
 #include "pictrel.h"
 #include "quaddle.h"
 #include "records.h"
@@ -62,11 +63,7 @@ const char *layer_name(int id) {
   return name ? name : "";
 }
 
-std::string color_of(int id) {
-  if (const char *name = ICcolor_name(static_cast<int>(Yreadpar_layer_gc(id)))) return name;
-  const char *rule = Yreadpar_layer_color(id);
-  return rule && *rule ? rule : "default";
-}
+std::string color_of(int id) { return IClayer_color_name(id); }
 
 // The drawing colours follow the rules only where there is a window.
 void refresh_color(int id) {

@@ -396,15 +396,15 @@ std::vector<SnapshotPart> read_parts(const FileText &text) {
 }
 
 // Files the cells read (the parts' keys, whose cells now lie in the table
-// from `start` on for each part): a name filed before takes the later
+// from its part_start on for each part): a name filed before takes the later
 // line's cell, and the earlier cell loses its name.  A key's first byte
 // gives its stretch of the index (the slots its place falls in); the keys
 // are sorted by stretch, in the order of the file within each, and sixteen
 // groups of stretches are filled at once, each while it stays in the
 // cache.  A name whose search runs past its group's slots is filed after
 // them, as are the later lines of that name, in their order.
-void file_cells(SnapshotTable &t, const std::vector<SnapshotPart> &parts, const std::vector<size_t> &start,
-                size_t count) {
+void file_cells(SnapshotTable &t, const std::vector<SnapshotPart> &parts, size_t count) {
+  const std::vector<size_t> &start = t.part_start;
   int bits = 10;
   while ((size_t(1) << bits) < 2 * count) bits++;
   t.slot_count = size_t(1) << bits;
@@ -424,6 +424,14 @@ void file_cells(SnapshotTable &t, const std::vector<SnapshotPart> &parts, const 
     }
   }
   group_from[kGroups] = sum;
+  // The key goes in its slot, a cell filed before under its name losing it.
+  auto file = [&t](uint64_t *slot, uint64_t key, size_t &filed) {
+    if (*slot)
+      t.cell((*slot & 0xffffffff) - 1).name = nullptr;
+    else
+      filed++;
+    *slot = key;
+  };
   std::unique_ptr<uint64_t[]> sorted(new uint64_t[std::max<size_t>(sum, 1)]);
   on_threads(parts.size(), [&](size_t p) {
     size_t *to = &at[p * kStretches];
@@ -436,27 +444,15 @@ void file_cells(SnapshotTable &t, const std::vector<SnapshotPart> &parts, const 
     for (size_t i = group_from[g]; i < group_from[g + 1]; i++) {
       const uint64_t key = sorted[i];
       uint64_t *slot = name_slot(t, nullptr, key, limit);
-      if (!slot) {
-        late[g].push_back(key);
-        continue;
-      }
-      if (*slot)
-        t.cell((*slot & 0xffffffff) - 1).name = nullptr;
+      if (slot)
+        file(slot, key, filed[g]);
       else
-        filed[g]++;
-      *slot = key;
+        late[g].push_back(key);
     }
   });
   for (size_t g = 0; g < kGroups; g++) {
     t.filed += filed[g];
-    for (uint64_t key : late[g]) {
-      uint64_t *slot = name_slot(t, nullptr, key);
-      if (*slot)
-        t.cell((*slot & 0xffffffff) - 1).name = nullptr;
-      else
-        t.filed++;
-      *slot = key;
-    }
+    for (uint64_t key : late[g]) file(name_slot(t, nullptr, key), key, t.filed);
   }
 }
 
@@ -523,7 +519,7 @@ SnapshotTable *read_placement_file(const char *name, int verbose) {
     table.parts.push_back(std::move(part.cells));
     table.texts.push_back(std::move(part.texts));
   }
-  file_cells(table, parts, table.part_start, cells);
+  file_cells(table, parts, cells);
   return placement_snapshot;
 }
 

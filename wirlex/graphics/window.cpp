@@ -1,8 +1,6 @@
 // The router's window: opening and closing, the display state, the entry
 // points the engines call, the world window and the order of one drawing
 // pass, and the wait loop.
-#include <X11/Xlib.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -56,25 +54,6 @@ void transcript_hook(const char *text, int, void *) { Tk_transcript("%s", text);
 
 int cleanup_hook(int code) { return closegraphics(code); }
 void exit_hook(int code) { closegraphics(code); }
-
-// A parent window id from the command line must name a window of the
-// display: drawing into anything else fails inside the toolkit.
-bool parent_window_exists(Window parent) {
-  Display *display = XOpenDisplay(nullptr);
-  if (!display) return false;
-  static bool failed;
-  failed = false;
-  auto handler = XSetErrorHandler([](Display *, XErrorEvent *) {
-    failed = true;
-    return 0;
-  });
-  XWindowAttributes attributes;
-  Status ok = XGetWindowAttributes(display, parent, &attributes);
-  XSync(display, False);
-  XSetErrorHandler(handler);
-  XCloseDisplay(display);
-  return ok && !failed;
-}
 
 // The window commands and the defaults of every opening.
 void pre_init(Tcl_Interp *interp) {
@@ -184,7 +163,7 @@ void open_window(int argc, char **argv, long window_id, Tcl_Interp *interp) {
   }
   Tcl_DeleteCommand(interp, "bgexec");
   const Window parent = static_cast<Window>(window_id);
-  if (parent && !parent_window_exists(parent)) {
+  if (parent && !ICwindow_exists(parent)) {
     Ymessage_print2(YMSG_ERROR, "initGraphics", "Window id %ld is not a window of the display.\n", window_id);
     Ymessage_print(YMSG_ERROR, "initGraphics", "Aborting graphics.\n");
     graphicsG = 0;

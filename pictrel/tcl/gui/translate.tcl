@@ -8,11 +8,7 @@ menu .menubar -tearoff 0
 menu .menubar.parasitics -tearoff 0
 foreach option {para_real para_temp para para_graph para_edge_used} {
     .menubar.parasitics add checkbutton -label $option -variable icmenuG($option) \
-        -onvalue 1 -offvalue 0 -command [list ictranslate_toggle $option]
-}
-proc ictranslate_toggle {option} {
-    global icmenuG
-    icdraw $option $icmenuG($option)
+        -onvalue 1 -offvalue 0 -command [list icmenu_toggle $option]
 }
 
 # Each view's menu: shown with 1, taken out with 0; icmenu_shownG holds the

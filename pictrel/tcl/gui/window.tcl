@@ -28,3 +28,9 @@ proc icqueue_redraw {} {
     after cancel {icredraw -force}
     after idle {icredraw -force}
 }
+
+# A menu's check button: the icdraw option takes the menu variable's value.
+proc icmenu_toggle {option} {
+    global icmenuG
+    icdraw $option $icmenuG($option)
+}

@@ -11,7 +11,7 @@ proc icwirlex_menus {} {
     .menubar add cascade -label View -menu .menubar.view
     foreach option {grid labels keepouts keepins drc fullview} {
         .menubar.view add checkbutton -label $option -variable icmenuG($option) \
-            -onvalue 1 -offvalue 0 -command [list icwirlex_toggle $option]
+            -onvalue 1 -offvalue 0 -command [list icmenu_toggle $option]
     }
     .menubar.view add separator
     foreach mode {off zero expand mst 3d} {
@@ -24,11 +24,6 @@ proc icwirlex_menus {} {
         .menubar.drc add command -label $step -command [list icdrc_error $step -graphical]
     }
     . configure -menu .menubar
-}
-
-proc icwirlex_toggle {option} {
-    global icmenuG
-    icdraw $option $icmenuG($option)
 }
 
 # The text of the violation shown; kept in icdrc_textG for scripts.

@@ -1685,3 +1685,280 @@ TEST_F(PlarrowTranslated, SpacingAdjustmentOfGcdLeavesNoNewSpacingViolation) {
 
 }  // namespace
 #endif
+
+#if defined(CONVOX) && defined(PICTREL_TCL_DIR)
+#include "../../pictrel/xvfb.h"
+
+namespace {
+
+// The global router in its window on a test X server, the window scripts
+// in the install root, and a script whose "at NAME X Y" lines name the
+// screen points of design points in user units.
+class PlarrowWindow : public PlarrowTranslated {
+ protected:
+  std::unique_ptr<ztest::Xvfb> xvfb;
+  std::map<std::string, std::pair<int, int>> points;
+  // Runs a procedure once the router waits for the user (its transcript
+  // says so), as the user would act then.
+  static constexpr const char *kAtWait = R"(
+proc at_wait {script} {
+  if {[.transcript search "waiting for your response" 1.0] eq ""} { after 50 [list at_wait $script]; return }
+  .transcript delete 1.0 end
+  uplevel #0 $script
+}
+proc click {widget} {
+  set x [expr {[winfo rootx $widget] + [winfo width $widget] / 2}]
+  set y [expr {[winfo rooty $widget] + [winfo height $widget] / 2}]
+  exec sh -c "sleep 0.3; xdotool mousemove $x $y click 1" &
+}
+proc window_shown {} { expr {![catch {exec xdotool search --name {^plarrow$}}]} }
+)";
+  void SetUp() override {
+    PlarrowTranslated::SetUp();
+    ztest::run({"/bin/mkdir", "-p", icdir + "/tcl/gui"});
+    for (const char *f : {"gui/plarrow.tcl", "gui/window.tcl"})
+      ztest::run({"/bin/cp", std::string(PICTREL_TCL_DIR) + "/" + f, icdir + "/tcl/" + f});
+    xvfb = std::make_unique<ztest::Xvfb>("1024x768x24");
+    if (xvfb->display().empty()) GTEST_SKIP() << "no X display: Xvfb could not be started";
+  }
+  // Runs the design with the script (none when empty) on the display
+  // (none when empty); at most 120 seconds.
+  ztest::RunResult run(const std::string &design, const std::string &text, const std::string &display,
+                       std::vector<std::string> args = {}) {
+    if (!text.empty()) {
+      write("s.tcl", std::string(ztest::kScreenHelpers) + kAtWait + text);
+      add_lines(design + ".par", "TOLK*script : s.tcl\n");
+    }
+    args.push_back(design);
+    std::vector<std::string> argv{"/usr/bin/timeout", "120", PLARROW};
+    argv.insert(argv.end(), args.begin(), args.end());
+    auto r = ztest::run(argv, {{"ICDIR", icdir}, {"DISPLAY", display}, {"HOME", dir.path()}}, dir.path());
+    points = ztest::at_points(r.out);
+    return r;
+  }
+  ztest::Screenshot shot(const std::string &name) {
+    ztest::Screenshot s;
+    s.load(dir.file(name));
+    return s;
+  }
+  std::string colour(const ztest::Screenshot &s, const std::string &point) {
+    auto it = points.find(point);
+    return it == points.end() ? "missing " + point : s.pixel(it->second.first, it->second.second);
+  }
+  // The words of the first line of a file whose first word (any for "")
+  // and second word's start are the given ones.
+  std::vector<std::string> words_of(const std::string &name, const std::string &first, const std::string &second = "") {
+    std::istringstream in(file(name));
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream w(line);
+      std::vector<std::string> words{std::istream_iterator<std::string>(w), {}};
+      if (words.size() >= 6 && (first.empty() || words[0] == first) && words[1].rfind(second, 0) == 0) return words;
+    }
+    return {};
+  }
+};
+
+constexpr const char *kWhite = "255,255,255", *kBlack = "0,0,0", *kGreen = "0,128,0", *kMagenta = "255,0,255";
+
+// gcd while the pass waits: its cells, its regions by type, its rows and
+// its region graph at known points; a typed instance name highlights the
+// cell, a click on Continue goes on, and icdraw close takes the window away.
+TEST_F(PlarrowWindow, ShowsGcdsCellsRegionsRowsAndRegionGraph) {
+  gcd();
+  // A flip-flop (name model version x1 y1 x2 y2 ...) and the first row.
+  const auto cell = words_of("gcd.pl1", "", "DFF");
+  const auto row = words_of("gcd.con", "ROW");
+  ASSERT_FALSE(cell.empty());
+  ASSERT_FALSE(row.empty());
+  auto mid = [](const std::string &a, const std::string &b) { return std::to_string((std::stod(a) + std::stod(b)) / 2); };
+  const std::string cx = mid(cell[3], cell[5]), cy = mid(cell[4], cell[6]);
+  const std::string rx = mid(row[1], row[3]), ry = mid(row[2], row[4]);
+  // A point in the margin left of the rows.
+  const std::string mx = std::to_string(std::stod(row[1]) - 0.04 * (std::stod(row[3]) - std::stod(row[1])));
+  auto r = run("gcd",
+               "icdraw wait 1\n"
+               "at_wait {\n"
+               "  at cell " + cx + " " + cy + "; at row " + rx + " " + ry + "; at margin " + mx + " " + ry + "\n"
+               "  shot " + dir.file("cells.ppm") + "\n"
+               "  icdraw regions 1; shot " + dir.file("regions.ppm") + "\n"
+               "  icdraw regions 0; icdraw stdcells 0; icdraw blocks 1; shot " + dir.file("rows.ppm") + "\n"
+               "  icdraw tiles 1; shot " + dir.file("tiles.ppm") + "\n"
+               "  icdraw tiles 0; icdraw blocks 0; icdraw stdcells 1\n"
+               "  exec sh -c {sleep 0.5; xdotool type " + cell[0] + "; xdotool key Return} &\n"
+               "  icdraw highlite-cell; update; exec import -window root -depth 8 ppm:" + dir.file("highlight.ppm") + "\n"
+               "  puts \"said=[string trim [.transcript get 1.0 end]]\"\n"
+                            "  icdraw wait 0; click .bar.pause\n"
+               "}\n"
+               "icglobal_route\n"
+               "puts shown=[window_shown]\nicdraw close\nputs closed=[window_shown]\n",
+               xvfb->display());
+  ASSERT_EQ(r.status, 0) << r.err;
+  struct Case {
+    const char *shot, *point, *colour;
+  } cases[] = {
+      {"cells.ppm", "cell", kGreen},       {"cells.ppm", "margin", kBlack},
+      {"regions.ppm", "cell", kMagenta},   {"regions.ppm", "row", kMagenta},  {"regions.ppm", "margin", kWhite},
+      {"rows.ppm", "cell", kWhite},        {"rows.ppm", "row", kWhite},       {"rows.ppm", "margin", kBlack},
+      {"highlight.ppm", "cell", kMagenta}, {"highlight.ppm", "margin", kBlack},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.shot) + " " + c.point);
+    EXPECT_EQ(colour(shot(c.shot), c.point), c.colour);
+  }
+  // The region graph's node of the row's region, in the layer's colour.
+  const std::string node = colour(shot("tiles.ppm"), "row");
+  EXPECT_NE(node, kWhite);
+  EXPECT_NE(node, kBlack);
+  EXPECT_THAT(r.out, HasSubstr("instance:" + cell[0] + " [#:"));
+  EXPECT_THAT(r.out, HasSubstr("\nshown=1\n"));
+  EXPECT_THAT(r.out, HasSubstr("\nclosed=0\n"));
+  EXPECT_TRUE(exists("groute/output/gcd.pl2"));
+}
+
+
+// The window's commands on the chip fixture: each case's return code, its
+// result and what it says (the transcript and the message channel), in
+// one run; the earlier cases' settings stand for the later ones.
+TEST_F(PlarrowWindow, CommandsAnswerAndSayWhatTheirOptionsSay) {
+  for (const char *e : {"par", "lib", "ckt", "con", "pl1"})
+    ztest::run({"/bin/cp", std::string(TEST_DATA_DIR) + "/plarrow/chip." + e, dir.file(std::string("chip.") + e)});
+  struct Case {
+    const char *command, *code, *result, *said;
+  } cases[] = {
+      {"icdraw", "1", "", "Wrong # of args!"},
+      {"icdraw bloc 1", "0", "1", "Standard cell rows will be drawn."},
+      {"icdraw keepout 1", "1", "", "Unknown option:keepout"},
+      {"icdraw keepouts", "0", "0", ""},
+      {"icdraw regions maybe", "1", "expected boolean value but got \"maybe\"", ""},
+      {"icdraw nets 1", "0", "1", "All nets will be drawn."},
+      {"icdraw nets 0 x", "0", "0", ""},
+      {"icdraw density all", "0", "all", "Channels with be annotated with density values."},
+      {"icdraw density max", "0", "max", "Channels with be annotated with maximum density values."},
+      {"icdraw density 1", "0", "max", ""},
+      {"icdraw density 0", "0", "0", "Channel density will be omitted from drawing."},
+      {"icdraw celltype {STANDARD BOGUS} 0", "1", "", "unknown model type:BOGUS"},
+      {"icdraw celltype", "0", "FEED PAD HARDCELL SOFTCELL NMOS PMOS GROUP SPACER ANTENNA COVERCELL SOFTCOVERCELL FPGA PORT", ""},
+      {"icdraw CELLTYPE {STANDARD} 1", "0", "STANDARD FEED PAD HARDCELL SOFTCELL NMOS PMOS GROUP SPACER ANTENNA COVERCELL SOFTCOVERCELL FPGA PORT", ""},
+      {"icdraw simple_seg 0", "0", "0", "Complex segments will be drawn"},
+      {"icdraw multi_net_draw 0", "0", "0", ""},
+      {"icdraw net 2 1", "0", "1", ""},
+      {"icdraw net 1", "0", "0", ""},
+      {"icdraw net nosuch 1", "1", "", "Net out of bounds:nosuch"},
+      {"icdraw net 1", "0", "0", ""},
+      {"icdraw net", "1", "", "Not enough arguments to icdraw net command."},
+      {"icdraw stdcells 0", "0", "0", "Standard cells will be omitted from drawing."},
+      {"icdraw maze 1", "0", "0", "Maze routing will NOT be drawn."},
+      {"icdraw wait 0", "0", "0", "Global router will not wait at end of execution."},
+      {"icdraw region_est x", "0", "", ""},
+      {"icdraw_routing mst", "0", "", "Only routing connections will be draw using MST."},
+      {"icdraw_routing 3d", "0", "", "Global-routing will be drawn in three dimensions."},
+      {"icdraw_routing zero", "0", "", "Global-routing will be drawn as zero-width figures."},
+      {"icdraw_routing sideways", "1", "", "Wrong # of args!"},
+      {"icdraw_detail on", "0", "", "Global route detail planning on."},
+      {"icdraw_detail", "1", "", "draw_routing [off|on]"},
+      {"icset_3d_camera 1 2", "1", "", "set_3d_camera <theta> <phi> <rho> <layer_sep> <layer_thickness> <quick_draw>"},
+      {"icset_3d_camera 65 -65 100 1 0.5 1", "0", "", ""},
+      {"iclayers", "1", "", "This routine returns information about layers."},
+      {"iclayers number", "0", "5", ""},
+      {"iclayers name 3", "0", "M2", ""},
+      {"iclayers name 9", "1", "ERROR:layer id is out of bounds:9 #layers:5\n", ""},
+      {"iclayers type 2", "0", "CUT", ""},
+      {"iclayers direction 3", "0", "vertical", ""},
+      {"iclayers direction 3 minimal", "0", "minimal", ""},
+      {"iclayers direction 3", "0", "minimal", ""},
+      {"iclayers direction 3 diagonal", "1", "ERROR:unknown direction:diagonal", ""},
+      {"iclayers direction 2 vertical", "1", "", "cannot change direction of non-routing layer."},
+      {"iclayers color nosuch", "1", "ERROR:layer not found:nosuch #layers:5\n", ""},
+      {"iclayers stipple M1", "0", "gray50", ""},
+      {"iclayers ignore 1", "0", "", ""},
+      {"iclayers state 1", "0", "0", ""},
+      {"iclayers draw 1", "0", "", ""},
+      {"iclayers state 1", "0", "1", ""},
+      {"iclayers scal", "0", "100000.000000", ""},
+      {"iclayers bogus 1", "1", "ERROR[iclayers]:syntax error.\n", ""},
+  };
+  std::string script = "proc case {n command} {\n"
+                       "  .transcript delete 1.0 end\n"
+                       "  set code [catch {uplevel #0 $command} result]\n"
+                       "  update\n"
+                       "  set said [string trim [.transcript get 1.0 end]]\n"
+                       "  puts [string map {\\n \\\\n} [list case $n $code $result $said]]\n"
+                       "}\n";
+  for (size_t i = 0; i < std::size(cases); i++)
+    script += "case " + std::to_string(i) + " {" + cases[i].command + "}\n";
+  auto r = run("chip", script + "icdraw close\n", xvfb->display());
+  ASSERT_EQ(r.status, 1) << r.err.substr(0, 2000);  // the cases' error messages count
+  std::map<size_t, std::vector<std::string>> seen;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("case ", 0) != 0) continue;
+    // The line is a Tcl list: the case, the code, the result, the text.
+    std::vector<std::string> words;
+    std::string word;
+    int depth = 0;
+    for (size_t i = 0; i < line.size(); i++) {
+      const char c = line[i];
+      if (c == '\\' && i + 1 < line.size()) {
+        const char n = line[++i];
+        word += n == 'n' ? '\n' : n;
+      } else if (c == '{' && depth++ == 0) {
+      } else if (c == '}' && --depth == 0) {
+        words.push_back(word), word.clear();
+      } else if (c == ' ' && depth == 0) {
+        if (!word.empty()) words.push_back(word), word.clear();
+      } else {
+        word += c;
+      }
+    }
+    if (!word.empty()) words.push_back(word);
+    if (words.size() >= 3) seen[std::stoul(words[1])] = words;
+  }
+  for (size_t i = 0; i < std::size(cases); i++) {
+    SCOPED_TRACE(cases[i].command);
+    ASSERT_TRUE(seen.count(i)) << r.out.substr(r.out.size() > 2000 ? r.out.size() - 2000 : 0);
+    const auto &w = seen[i];
+    EXPECT_EQ(w.size() > 2 ? w[2] : "", cases[i].code);
+    EXPECT_EQ(w.size() > 3 ? w[3] : "", cases[i].result);
+    if (*cases[i].said)
+      EXPECT_THAT(w.size() > 4 ? w[4] : "", HasSubstr(cases[i].said));
+    else
+      EXPECT_EQ(w.size() > 4 ? w[4] : "", "");
+  }
+}
+
+// Without a display the run warns and goes on as a run without graphics
+// does; a window id that names no window of the display is refused the same
+// way.  The routing written is that of -n.
+TEST_F(PlarrowWindow, WithoutAUsableDisplayRoutesAsWithoutGraphics) {
+  for (const char *e : {"par", "lib", "ckt", "con", "pl1"})
+    ztest::run({"/bin/cp", std::string(TEST_DATA_DIR) + "/plarrow/chip." + e, dir.file(std::string("chip.") + e)});
+  auto none = run("chip", "", "", {"-n"});
+  ASSERT_EQ(none.status, 0) << none.err;
+  const std::string routed = file("groute/output/chip.pl2");
+  ASSERT_FALSE(routed.empty());
+  // The warning goes to standard error, its plain second part to the
+  // transcript; a refused window id is an error, so the run ends with 1.
+  struct Case {
+    std::string display;
+    std::vector<std::string> args;
+    int status;
+    const char *err, *out;
+  } cases[] = {
+      {"", {}, 0, "WARNING[initGraphics]:Can't get environment variable ", "\nfor display.  Aborting graphics...\n\n"},
+      {xvfb->display(), {"-w", "123456789"}, 1,
+       "ERROR[initGraphics]:Window id 123456789 is not a window of the display.\n"
+       "ERROR[initGraphics]:Aborting graphics.\n", ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.err);
+    ztest::run({"/bin/rm", "-rf", dir.file("groute")});
+    auto r = run("chip", "", c.display, c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_THAT(r.err, HasSubstr(c.err));
+    EXPECT_THAT(r.out, HasSubstr(c.out));
+    EXPECT_EQ(file("groute/output/chip.pl2"), routed);
+  }
+}
+
+}  // namespace
+#endif

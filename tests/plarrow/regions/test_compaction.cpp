@@ -4,11 +4,13 @@
 // removal of overlaps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 #include "fhfixcons.h"
 #include "groute.h"
@@ -210,6 +212,29 @@ int region_of_type(int type, int nth) {
   for (int i = 1; i <= num_regsG; i++)
     if (regionsG[i]->type == type && --nth == 0) return i;
   return 0;
+}
+
+// A direction's left edges are kept by from number and, among equal
+// numbers, in the order they were added, whether an edge lands right
+// after the last one added (no search) or anywhere else.
+TEST(Compactor, LeftEdgesKeepTheOrderTheyWereAddedInAmongEqualFromNodes) {
+  const std::vector<std::vector<int>> orders = {
+      {1, 1, 2, 2, 3},           // each right after the last
+      {3, 2, 1, 2, 3, 1},        // falling, then into runs already there
+      {2, 4, 3, 4, 3, 2, 5, 1},  // between runs, behind the last run
+      {5, 5, 1, 5, 1, 1},
+  };
+  for (const auto &from : orders) {
+    LEDGESET set;
+    for (size_t i = 0; i < from.size(); i++)
+      set.add(from[i], LEFTEDGE{reinterpret_cast<void *>(i + 1), nullptr, nullptr, 0});
+    std::vector<std::pair<int, size_t>> want;
+    for (size_t i = 0; i < from.size(); i++) want.emplace_back(from[i], i + 1);
+    std::stable_sort(want.begin(), want.end(), [](auto &a, auto &b) { return a.first < b.first; });
+    std::vector<std::pair<int, size_t>> got;
+    for (const auto &[n, e] : set) got.emplace_back(n, reinterpret_cast<size_t>(e.data));
+    EXPECT_EQ(got, want);
+  }
 }
 
 TEST(Segments, FlagsEndsAndPiecesOfEachKind) {

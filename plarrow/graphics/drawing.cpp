@@ -1,0 +1,247 @@
+// One frame of the global router's window: rows, cells, regions, nets,
+// pins and the region graph, in the order the drawing layer expects
+// whenever the window must be painted.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "driver.h"
+#include "graphics.h"
+#include "groute.h"
+#include "model.h"
+#include "pictrel.h"
+#include "quaddle.h"
+#include "regions.h"
+#include "ygraph.h"
+#include "ymessage.h"
+#include "ymst.h"
+#include "yrow.h"
+#include "yrules.h"
+#include "ystructure.h"
+#include "ystructure_net.h"
+#include "ytrans.h"
+
+namespace {
+
+int layer_color(int id) { return static_cast<int>(Yreadpar_layer_gc(id)); }
+double rint_of(double v) { return std::rint(v); }
+
+// A model point of a cell at (x, y) by the cell's orientation.
+void place_point(double x, double y, int orient, double px, double py, double *ox, double *oy) {
+  Ytrans_point(px, py, orient, ox, oy);
+  *ox += x, *oy += y;
+}
+
+int cell_type(const YINST *inst) { return inst->model->type & ~CELL_TYPE_GROUP_BITS; }
+
+void draw_rows() {
+  const int stippled = ICcolor_add_stipple(1, "icbitmap05");
+  const int color = stippled > 0 ? stippled : 1;
+  for (int i = 1; i <= numRowsG; i++) {
+    const YBLOCK *r = barrayG[i];
+    _ICdrawRect(rint_of(r->left), rint_of(r->bottom), rint_of(r->right), rint_of(r->top), color, nullptr);
+  }
+}
+
+void draw_orientation_marker(const YINST *inst) {
+  const YBOUN *b = inst->model->boundary;
+  if (!b || b->count < 1) return;
+  double l = 1e300, r = -1e300, bo = 1e300, t = -1e300;
+  for (int k = 1; k <= b->count; k++) {
+    l = std::min(l, rint_of(b->x[k])), r = std::max(r, rint_of(b->x[k]));
+    bo = std::min(bo, rint_of(b->y[k])), t = std::max(t, rint_of(b->y[k]));
+  }
+  const double d = rint_of(0.25 * std::min(r - l, t - bo));
+  const double pts[10][2] = {{l, bo},         {l, t},         {r, t},         {r, t - d},     {l + d, t - d},
+                             {l + d, t - 2 * d}, {l + 2 * d, t - 2 * d}, {l + 2 * d, t - 3 * d}, {l + d, t - 3 * d}, {l + d, bo}};
+  ICarb_init();
+  for (const auto &p : pts) {
+    double x, y;
+    place_point(inst->x, inst->y, inst->orient, p[0], p[1], &x, &y);
+    ICarb_addpt(rint_of(x), rint_of(y));
+  }
+  _ICdrawArb(6, nullptr);
+}
+
+void draw_regions() {
+  if (!region_planeG) return;
+  _ICdrawRect(-2147483648.0, -2147483648.0, 2147483647.0, 2147483647.0, 1, nullptr);
+  for (int i = 1; i <= num_regsG; i++) {
+    const RREGION *r = regionsG[i];
+    int color;
+    switch (r->type) {
+      case 'H': case 'V': color = 9; break;
+      case 'I': color = 12; break;
+      case 'K': color = 17; break;
+      case 'M': color = 5; break;
+      case 'P': color = 13; break;
+      case 'R': color = 8; break;
+      case 'T': color = 3; break;
+      case 0: color = 4; break;
+      default: color = 6; break;
+    }
+    char label[32];
+    const bool labelled = drawLabelG && !ic_region_infoG && r->type;
+    if (labelled) snprintf(label, sizeof label, "R%d", r->index);
+    _ICdrawRect(r->x1, r->y1, r->x2, r->y2, color, labelled ? label : nullptr);
+  }
+}
+
+// The mean of a pin's port points, or the pin's own point.
+void pin_point(YGPIN *pin, double *x, double *y) {
+  const int ports = mpin_num_ports(pin->mpin);
+  double sx = 0, sy = 0;
+  for (int p = 1; p <= ports; p++) {
+    int px, py;
+    find_port_pos(pin, p, &px, &py);
+    sx += px, sy += py;
+  }
+  if (ports > 0) {
+    *x = sx / ports, *y = sy / ports;
+  } else {
+    *x = pgpin(pin)->x, *y = pgpin(pin)->y;
+  }
+}
+
+void draw_net_trees() {
+  for (int n = 1; n <= numnetsG; n++) {
+    if (!net_drawn(n)) continue;
+    Ymst_clear();
+    for (YGPIN *p = netarrayG[n]->pins; p; p = p->netnext) {
+      double x, y;
+      pin_point(p, &x, &y);
+      Ymst_addpt(x, y);
+    }
+    Ymst_draw();
+  }
+}
+
+void draw_steiner_nets() {
+  for (int n = 1; n <= draw_numnets && n <= numnetsG; n++)
+    if (net_drawn(n)) draw_steiner(n, 0);
+}
+
+void draw_pins() {
+  Ymst_color(8);
+  for (int n = 1; n <= numnetsG; n++) {
+    if ((draw_switches & DRAW_NETS) && !net_drawn(n)) continue;
+    for (YGPIN *p = netarrayG[n]->pins; p; p = p->netnext) {
+      if (p->inst && p->inst->model && cell_type(p->inst) == 0x40000) continue;
+      Ymst_clear();
+      const int ports = mpin_num_ports(p->mpin);
+      for (int k = 1; k <= ports; k++) {
+        int x, y;
+        find_port_pos(p, k, &x, &y);
+        const int m = pin_mark_size;
+        _ICdrawRect(x - m, y - m, x + m, y + m, 2, drawLabelG ? p->mpin->name : nullptr);
+        Ymst_addpt(x, y);
+      }
+      Ymst_color(p->mpin->type == 8 ? 6 : 8);
+      Ymst_draw();
+    }
+  }
+  Ymst_color(4);
+}
+
+// The region graph's nodes and edges on one layer.
+void draw_region_graph(int layer) {
+  if (!rgraphG || (draw_routing_mode != ROUTING_ZERO && draw_routing_mode != ROUTING_3D)) return;
+  const int color = layer_color(layer), index = routing_index(layer);
+  if (!index) return;
+  auto centre = [](const RNODE *n, double *x, double *y) {
+    const RREGION *r = regionsG[n->region];
+    *x = rint_of(0.5 * (r->x1 + r->x2)), *y = rint_of(0.5 * (r->y1 + r->y2));
+  };
+  const double half = rint_of(0.25 * (layer < static_cast<int>(layer_width.size()) ? layer_width[layer] : 0));
+  for (YGRAPHNODE *g = Ygraph_nodeEnumerate(rgraphG->graph, 1); g; g = Ygraph_nodeEnumerate(rgraphG->graph, 0)) {
+    const RNODE *n = static_cast<const RNODE *>(g->data);
+    if (!n || n->layer != index || n->region < 1 || n->region > num_regsG) continue;
+    double x, y;
+    centre(n, &x, &y);
+    _ICdrawRect(x - half, y - half, x + half, y + half, color, nullptr);
+    for (int i = 1; i <= g->nadj; i++) {
+      const RNODE *m = static_cast<const RNODE *>(g->adj[i]->node1 == g ? g->adj[i]->node2->data : g->adj[i]->node1->data);
+      if (!m || m->region < 1 || m->region > num_regsG) continue;
+      if (m->layer == index && g->adj[i]->node1 != g) continue;  // each edge of the layer once
+      double mx, my;
+      centre(m, &mx, &my);
+      _ICdrawLine(x, y, mx, my, color, nullptr);
+    }
+  }
+}
+
+}  // namespace
+
+void draw_steiner(int net, int) {
+  char label[32];
+  snprintf(label, sizeof label, "N%d", net);
+  for (SEGMENT *s = netsegHeadG[net]; s; s = s->next) {
+    const PGPIN *a = pgpin(s->node1), *b = pgpin(s->node2);
+    _ICdrawLine(a->x, a->y, b->x, b->y, 5, drawLabelG ? label : nullptr);
+  }
+}
+
+void draw_cell(YINST *inst, int number, bool highlight) {
+  if (!inst || !inst->model || !(cell_type(inst) & draw_celltypes) || rint_of(inst->y) == -1000001) return;
+  char label[512];
+  if (drawLabelG) snprintf(label, sizeof label, "C%d:%s", number, inst->name);
+  const int type = cell_type(inst);
+  int color = type == 0x4 ? 6 : type == 0x80 ? 10 : type == 0x40000 ? 9
+              : (inst->model->name && !strncmp(inst->model->name, "FHEXCEPT", 8)) ? 4 : 7;
+  if (highlight) color = 8;
+  if (type & (0x2 | 0x40 | 0x4 | 0x10 | 0x40000)) {
+    double l, b, r, t;
+    Ystructure_inst_boundary(inst, &l, &b, &r, &t);
+    if (draw_routing_mode == ROUTING_3D)
+      IC3DdrawCube(l, b, 0, r, t, 0, color, drawLabelG ? label : nullptr);
+    else
+      _ICdrawRect(l, b, r, t, color, drawLabelG ? label : nullptr);
+  } else if (const YBOUN *bound = inst->model->boundary) {
+    ICarb_init();
+    for (int k = 1; k <= bound->count; k++) {
+      double x, y;
+      place_point(rint_of(inst->x), rint_of(inst->y), inst->orient, rint_of(bound->x[k]), rint_of(bound->y[k]), &x, &y);
+      if (draw_routing_mode == ROUTING_3D) IC3Dperspective(x, y, 0, &x, &y);
+      ICarb_addpt(x, y);
+    }
+    _ICdrawArb(color, drawLabelG ? label : nullptr);
+  }
+  if (draw_switches & DRAW_ORIENT) draw_orientation_marker(inst);
+}
+
+void draw_the_data(double *) {
+  if ((draw_switches & DRAW_ABORTED) || !dographicsG || !(draw_switches & DRAW_READY)) return;
+  ICstartFrame();
+  if (draw_switches & DRAW_ROWS) draw_rows();
+  for (int i = 1; i <= numinstsG; i++) {
+    YINST *inst = instarrayG[i];
+    if (!inst || !inst->model || (inst->flags & 3) == 2) continue;
+    const int type = cell_type(inst);
+    if (type == 0x10000 || type == 0x40000) continue;
+    draw_cell(inst, i, false);
+  }
+  if (YINST *pseudo = pin_pseudo_inst()) draw_cell(pseudo, 0, false);
+  if (draw_switches & DRAW_REGIONS) draw_regions();
+  if (draw_switches & DRAW_NETS) {
+    if (draw_routing_mode == ROUTING_ZERO && netsegHeadG && (draw_switches & DRAW_STEINER))
+      draw_steiner_nets();
+    else if (draw_routing_mode != ROUTING_OFF && draw_routing_mode != ROUTING_3D)
+      draw_net_trees();
+  }
+  if (draw_switches & DRAW_PINS) draw_pins();
+  if (!quick_draw) {
+    const int layers = Yreadpar_numlayers();
+    const int *order = Yreadpar_layer_order();
+    for (int k = 1; k <= layers; k++) {
+      const int l = order ? order[k] : k;
+      if (l < 1 || l > layers) {
+        Ymessage_print(YMSG_ERROR, "draw_the_data", "Invalid layer order in .par file.\n");
+        continue;
+      }
+      if (!layer_drawn(l)) continue;
+      if ((draw_switches & DRAW_TILES) && !(draw_switches & DRAW_NETS)) draw_region_graph(l);
+    }
+  }
+  ICedit_obj_draw(nullptr);
+  ICflushFrame();
+}
