@@ -141,6 +141,7 @@ int macro(ClientData clientData, Tcl_Interp *interp, int argc, const char **argv
   if (argc >= 3) {
     double value = Yscale_in(atof(argv[2]));
     position = zorvex_rint(!ICedit_centerG && argc == 3 ? value - corner : value);
+    ++Ystructure_inst_changesG;
     if (ICedit_callbackG) return call_back(clientData, interp, argc, argv);
   }
   append(interp, user(ICedit_centerG ? position : corner + position));
@@ -154,6 +155,7 @@ int orient(ClientData clientData, Tcl_Interp *interp, int argc, const char **arg
     if (code < 0 || code > 7)
       return ICbase_error(kCommand, "Invalid orientation:%d for instance:%s\n", code, inst->name);
     inst->orient = static_cast<unsigned char>(code);
+    ++Ystructure_inst_changesG;
     if (ICedit_callbackG) return call_back(clientData, interp, 3, argv);
   }
   append(interp, std::to_string(inst->orient));

@@ -49,6 +49,7 @@ void snap_cells(const Mode &m) {
     Ystructure_inst_boundary(inst, &left, &bottom, &right, &top);
     inst->x += m.x(&Ygrid0G, left) - left;
     inst->y += m.y(&Ygrid0G, bottom) - bottom;
+    ++Ystructure_inst_changesG;
   }
 }
 

@@ -468,6 +468,7 @@ int orient(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
     if (Tcl_GetIntFromObj(interp, objv[3], &o) != TCL_OK) return TCL_ERROR;
     if (o < 0 || o > 7) return ICinstance_fail("Invalidly supplied orientation:%s\n", text(objv[3]));
     inst->orient = static_cast<unsigned char>(o);
+    ++Ystructure_inst_changesG;
   }
   set_int(interp, inst->orient);
   return TCL_OK;

@@ -118,7 +118,7 @@ int position(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[], bool vertical)
     edge = vertical ? b : l;
   }
   double &field = vertical ? inst->y : inst->x;
-  if (given) field = value - edge;
+  if (given) field = value - edge, ++Ystructure_inst_changesG;
   Tcl_SetCoordinateObj(ICbase_result(interp), field + edge);
   return TCL_OK;
 }

@@ -160,6 +160,7 @@ int exact_sub(Tcl_Interp *interp, int objc, Tcl_Obj *const objv[], YPAD *pad) {
     if (pad->kind == YPAD_PAD && pad->inst) {
       pad->inst->x = pad->x;
       pad->inst->y = pad->y;
+      ++Ystructure_inst_changesG;
     }
   }
   if (exact(pad))

@@ -127,6 +127,7 @@ int reset(ClientData, Tcl_Interp *, int objc, Tcl_Obj *const[]) {
       inst->x = (row->left + row->right) / 2;
     else
       inst->y = (row->bottom + row->top) / 2;
+    ++Ystructure_inst_changesG;
   }
   return TCL_OK;
 }

@@ -294,6 +294,7 @@ int exact(Tcl_Interp *interp, int argc, const char **argv, YPAD *pad) {
       return fail("Only one pad side may be set for exact constraint for pad:%s.\n", SApad_name(pad));
     pad->flags = static_cast<unsigned char>((pad->flags | 0x01 | 0x04) & ~0x08);
     if (pad->kind == YPAD_PAD && pad->inst) pad->inst->x = pad->x, pad->inst->y = pad->y;
+    ++Ystructure_inst_changesG;
   }
   set_result(interp, (pad->flags & EXACT_BITS) ? length(pad->x) + " " + length(pad->y) + " 1" : "0");
   return TCL_OK;

@@ -60,6 +60,7 @@ void orient_instance(YINST *inst, double rotation, int mirror, bool fix) {
   bool turned = code >= 4;
   inst->x = x + (turned ? f.h : f.w) / 2;
   inst->y = y + (turned ? f.w : f.h) / 2;
+  ++Ystructure_inst_changesG;
 }
 
 void apply_place(const cct_place &p) {
@@ -177,6 +178,7 @@ void cct2ic(YINST *inst, double x, double y, double rotation, int mirror) {
   if (cct_readerG) cct_readerG->rotation = rotation, cct_readerG->mirror = mirror;
   Ystructure_sigbind_setup(inst, inst->model);
   inst->x = x, inst->y = y;
+  ++Ystructure_inst_changesG;
   orient_instance(inst, rotation, mirror, false);
 }
 

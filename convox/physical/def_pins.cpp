@@ -103,6 +103,7 @@ void def_end_pin(void *user) {
   if (!s->pin_net.empty()) Ystructure_signal_bind(s->pin_net.c_str(), "port");
   if (s->pin_placed) {
     inst->x = x, inst->y = y, inst->orient = (unsigned char)s->pin_orient;
+    ++Ystructure_inst_changesG;
     s->placed_pads++;
     Ystructure_fix_init(inst->name);
     Ystructure_fix_type(s->pin_status);

@@ -178,6 +178,7 @@ void def_component_place(void *user, int status, double x, double y, YORIENT ori
   inst->x = x + w / 2;
   inst->y = y + h / 2;
   inst->orient = (unsigned char)(orient & 7);
+  ++Ystructure_inst_changesG;
   int type = inst->model->type & ~(YMODEL_GROUP | YMODEL_VIRTUAL);
   if (type == YMODEL_PAD) {
     s->placed_pads++;

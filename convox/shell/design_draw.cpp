@@ -7,6 +7,12 @@
 // again, the old ones freed first, whenever the routing store changed since
 // they were built: what the routing commands change shows at once, and no
 // object they freed is reached from a tree.
+//
+// The instances lie in a quad tree too, for the fast drawing, the area
+// report and picking.  It is built again whenever the structure store's
+// instance change count, its instance array or its count moved, and its
+// entries name instances by index: a tree older than the instances is never
+// used, and none of its entries is read as an instance.
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -78,10 +84,12 @@ int boundary_colour(const YINST *inst) {
   return type == 4 ? 6 : type == 128 ? 10 : 7;
 }
 
-void draw_instance(int index, YINST *inst, const double *view) {
+// Nothing for an instance whose longer side is below min_size.
+void draw_instance(int index, YINST *inst, const double *view, double min_size) {
   double x1, y1, x2, y2;
   Ystructure_inst_boundary(inst, &x1, &y1, &x2, &y2);
   if (!meets(view, x1, y1, x2, y2) || !(gmodeG & GMODE_BOUNDARY)) return;
+  if (min_size > 0 && std::max(x2 - x1, y2 - y1) < min_size) return;
   char label[1100];
   if (draw_labelG) snprintf(label, sizeof label, "C%d:%.1000s", index, inst->name);
   const YBOUN *boundary = inst->model ? inst->model->boundary : nullptr;
@@ -96,6 +104,41 @@ void draw_instance(int index, YINST *inst, const double *view) {
   }
   _ICdrawArb(boundary_colour(inst), draw_labelG ? label : nullptr);
   ICarb_fill(fill);
+}
+
+// ---- Instance quad tree ----
+
+// An entry's tag is its instance's index.
+struct InstanceTree {
+  YQUAD *tree = nullptr;
+  unsigned long changes = 0;
+  YINST **array = nullptr;
+  int count = 0;
+};
+InstanceTree inst_treeS;
+
+void free_instance_tree() {
+  Yquad_free(inst_treeS.tree, nullptr);
+  inst_treeS = {};
+}
+
+void build_instance_tree() {
+  free_instance_tree();
+  inst_treeS = {Yquad_init(0.0, 0.0), Ystructure_inst_changesG, instarrayG, numinstsG};
+  for (int i = 1; instarrayG && i <= numinstsG; i++) {
+    if (!instarrayG[i]) continue;
+    YRECT box;
+    Ystructure_inst_boundary(instarrayG[i], &box.x1, &box.y1, &box.x2, &box.y2);
+    Yquad_add(inst_treeS.tree, &box, instarrayG[i])->tag = i;
+  }
+}
+
+// The tree is that of the instances as they are now.
+YQUAD *instance_tree() {
+  const InstanceTree &t = inst_treeS;
+  if (!t.tree || t.changes != Ystructure_inst_changesG || t.array != instarrayG || t.count != numinstsG)
+    build_instance_tree();
+  return inst_treeS.tree;
 }
 
 // ---- Routing ----
@@ -219,7 +262,7 @@ struct LayerTree {
   YRECT extent{1e300, 1e300, -1e300, -1e300};
   // For a view over part of the layer: the grid of cells over the extent
   // (built at the first such view).
-  ICboxGrid grid;
+  ICboxGrid<LayerEntry> grid;
 };
 struct AreaTrees {
   std::vector<LayerTree> layers;
@@ -327,17 +370,9 @@ void walk_entry(YQUADITEM *item, YRECT *box, void *client) {
 
 // The entries of the grid cells the window meets, in the store's order.
 void walk_cells(LayerTree &l, const double *window, LayerWalk &walk) {
-  if (l.grid.cells.empty())
-    ICbox_grid_build(&l.grid, l.extent, l.entries.empty() ? nullptr : &l.entries[0].box, l.entries.size(),
-                     sizeof(LayerEntry));
-  const std::vector<unsigned> &found = ICbox_grid_find(&l.grid, window);
-  // The entries lie apart in memory: each is asked for some reads ahead.
-  constexpr size_t kAhead = 16;
-  for (size_t j = 0; j < found.size(); j++) {
-    if (j + kAhead < found.size()) __builtin_prefetch(&l.entries[found[j + kAhead]]);
-    const LayerEntry &e = l.entries[found[j]];
-    walk_object(walk, e.box, e.tag, e.object);
-  }
+  if (l.grid.cells.empty()) ICbox_grid_build(&l.grid, l.extent, l.entries);
+  for (const ICboxCopy<LayerEntry> &c : ICbox_grid_find(&l.grid, window))
+    walk_object(walk, c.entry.box, c.entry.tag, c.entry.object);
 }
 
 // The layer's entries meeting the window (all without one).  A find in the
@@ -446,8 +481,33 @@ void draw_layer_routing(const double *window, double min_size, int layer) {
   walk_layer_routing(window, min_size, layer, true, nullptr);
 }
 
+void instances_in_area(const double *area, double min_size, std::vector<int> &found) {
+  found.clear();
+  if (!instarrayG || numinstsG < 1) return;
+  struct Walk {
+    double min_size;
+    std::vector<int> &found;
+  } walk{min_size, found};
+  const YRECT w{area[0], area[1], area[2], area[3]};
+  Yquad_enumerate_callback(
+      instance_tree(), &w,
+      [](YQUADITEM *item, YRECT *box, void *client) {
+        Walk &walk = *static_cast<Walk *>(client);
+        if (walk.min_size > 0 && std::max(box->x2 - box->x1, box->y2 - box->y1) < walk.min_size) return;
+        walk.found.push_back(item->tag);
+      },
+      &walk);
+  // The index order of the full walk: where boundaries overlap, the order
+  // decides what shows.
+  std::sort(found.begin(), found.end());
+}
+
 void calc_design_window() {
   graphics_layer_table_reset();
+  // The fast drawing's instance tree is built with the window; without fast
+  // drawing it goes (and is built again when picking or a report needs it).
+  if (gmodeG & GMODE_FAST) build_instance_tree();
+  else free_instance_tree();
   double x1 = DBL_MAX, y1 = DBL_MAX, x2 = -DBL_MAX, y2 = -DBL_MAX;
   if (SAcoreG[0] != SAcoreG[1]) x1 = SAcoreG[0], x2 = SAcoreG[1], y1 = SAcoreG[2], y2 = SAcoreG[3];
   for (int i = 1; i <= numinstsG; i++) {
@@ -470,27 +530,34 @@ void draw_design(const double *view) {
   const GraphicsContext &gc = *gc_object_init();
   die_core_axis(gc);
   if (gmodeG & GMODE_ROWS) draw_rows(view);
-  YINST *only = draw_instG.empty() ? nullptr : Ystructure_inst_find(draw_instG.c_str());
-  for (int i = 1; i <= numinstsG; i++) {
-    YINST *inst = instarrayG[i];
-    if (!draw_instG.empty() && inst != only) continue;
-    const int type = inst->model ? inst->model->type & ~(YMODEL_GROUP | YMODEL_VIRTUAL) : 0;
-    if (!(type & gc.celltypes) && type) continue;
-    draw_instance(i, inst, view);
-  }
-  if (routing_draw_mode == 0 || routing_draw_mode == -1 || !(gmodeG & GMODE_ROUTING)) return;
   // The fast drawing leaves out what is smaller than half a pixel.
   const double min_size = (gmodeG & GMODE_FAST) ? ICmin_feature() : 0;
+  auto draw = [&](int i, double min) {
+    YINST *inst = instarrayG[i];
+    const int type = inst->model ? inst->model->type & ~(YMODEL_GROUP | YMODEL_VIRTUAL) : 0;
+    if ((type & gc.celltypes) || !type) draw_instance(i, inst, view, min);
+  };
+  if (!draw_instG.empty()) {
+    YINST *only = Ystructure_inst_find(draw_instG.c_str());
+    for (int i = 1; only && i <= numinstsG; i++)
+      if (instarrayG[i] == only) draw(i, 0);
+  } else if (view && (gmodeG & GMODE_FAST)) {
+    // A zoomed view asks the tree; the full view holds every instance.
+    std::vector<int> found;
+    instances_in_area(view, min_size, found);
+    for (int i : found) draw(i, min_size);
+  } else {
+    for (int i = 1; i <= numinstsG; i++) draw(i, min_size);
+  }
+  if (routing_draw_mode == 0 || routing_draw_mode == -1 || !(gmodeG & GMODE_ROUTING)) return;
   for (int layer : layer_order())
     if (graphics_layer_state(layer)) draw_layer_routing(view, min_size, layer);
 }
 
 void report_area(const double *area) {
-  for (int i = 1; i <= numinstsG; i++) {
-    double x1, y1, x2, y2;
-    Ystructure_inst_boundary(instarrayG[i], &x1, &y1, &x2, &y2);
-    if (meets(area, x1, y1, x2, y2)) Ymessage_print2(YMSG_ERROR | YMSG_NOMARGIN, nullptr, "%s\n", instarrayG[i]->name);
-  }
+  std::vector<int> found;
+  instances_in_area(area, 0, found);
+  for (int i : found) Ymessage_print2(YMSG_ERROR | YMSG_NOMARGIN, nullptr, "%s\n", instarrayG[i]->name);
   for (int layer : layer_order())
     if (graphics_layer_state(layer)) walk_layer_routing(area, 0, layer, false, report_box);
 }

@@ -274,6 +274,7 @@ int cct_cmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]) {
       inst->x = old_x;
       inst->y = old_y;
       inst->orient = old_orient;
+      ++Ystructure_inst_changesG;
     }
     return code;
   }

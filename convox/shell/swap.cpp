@@ -97,6 +97,7 @@ void swap_fixloc(YFIXLOC *l) {
 void swap_instance(YINST *inst) {
   std::swap(inst->x, inst->y);
   inst->orient = static_cast<unsigned char>(Ytrans_swap_orient(inst->orient));
+  ++Ystructure_inst_changesG;
   if (inst->fixcons)
     for (YFIXLOC *l = inst->fixcons->locs; l; l = l->next) swap_fixloc(l);
 }
@@ -287,6 +288,7 @@ void shift_design(double dx, double dy) {
   for (int i = 1; instarrayG && i <= numinstsG; ++i) {
     YINST *inst = instarrayG[i];
     inst->x += dx, inst->y += dy;
+    ++Ystructure_inst_changesG;
     if (inst->fixcons)
       for (YFIXLOC *l = inst->fixcons->locs; l; l = l->next) {
         l->x1 += dx, l->x2 += dx, l->y1 += dy, l->y2 += dy;

@@ -77,6 +77,10 @@ void calc_design_window();
 void draw_design(const double *view);
 // Names the instances and the routing objects' nets meeting the area.
 void report_area(const double *area);
+// The indices of the instances whose boxes meet the area {x1 y1 x2 y2}, in
+// index order, through the instance quad tree; a positive min_size leaves
+// out those whose longer side is below it.
+void instances_in_area(const double *area, double min_size, std::vector<int> &found);
 // The routing quad trees: per routing area one tree per layer, of the
 // objects of the area's nets on that layer (a via in the tree of every
 // layer of its geometry).  Loading an area frees its old trees first.

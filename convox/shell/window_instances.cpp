@@ -164,14 +164,12 @@ YINST *pick_instance(int *index, double x, double y, bool ask, bool pads_only) {
   }
   GraphicsContext *gc = gc_object_init();
   std::vector<int> found;
-  for (int i = 1; i <= numinstsG; i++) {
-    YINST *inst = instarrayG[i];
-    if (!inst || (pads_only && (!inst->model || (inst->model->type & ~(YMODEL_GROUP | YMODEL_VIRTUAL)) != YMODEL_PAD)))
-      continue;
-    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    Ystructure_inst_boundary(inst, &x1, &y1, &x2, &y2);
-    if (x1 <= x && x <= x2 && y1 <= y && y <= y2) found.push_back(i);
-  }
+  const double at[4] = {x, y, x, y};
+  instances_in_area(at, 0, found);
+  std::erase_if(found, [&](int i) {
+    const YINST *inst = instarrayG[i];
+    return pads_only && (!inst->model || (inst->model->type & ~(YMODEL_GROUP | YMODEL_VIRTUAL)) != YMODEL_PAD);
+  });
   if (found.empty()) {
     ICmessage("No cell selected");
     if (gc->highlight_inst) gc->highlight_inst = nullptr, redraw_now();
@@ -228,6 +226,7 @@ int move_inst_cmd(ClientData, Tcl_Interp *, int argc, const char **argv) {
   }
   inst->x = (x1 + x2) / 2;
   inst->y = (y1 + y2) / 2;
+  ++Ystructure_inst_changesG;
   gc->highlight_inst = nullptr;
   draw_the_data(nullptr);
   return TCL_OK;

@@ -91,6 +91,7 @@ int read_pif(const char *path) {
     placed_size(inst, &bw, &bh);
     inst->x = Yscale_in(x * 1000.0) + bw / 2;
     inst->y = Yscale_in(y * 1000.0) + bh / 2;
+    ++Ystructure_inst_changesG;
     inst->row = Yrow_bands_find(&bands, int(inst->x), int(inst->y));
   }
   fclose(fp);

@@ -147,6 +147,7 @@ void on_component_place(void *user, int, double x, double y, YORIENT orient) {
     inst->orient = static_cast<unsigned char>(orient);
     inst->x = x + width / 2;
     inst->y = y + height / 2;
+    ++Ystructure_inst_changesG;
     if ((inst->model->type & ~(YMODEL_GROUP | YMODEL_VIRTUAL)) <= YMODEL_FPGA)
       inst->row = Yblk_find_row(inst->x, inst->y, 0);
     return;

@@ -428,6 +428,7 @@ void FHfixcons_init(YINST *inst, YFIXLOC *loc) {
   YFIXCONS *fix = inst->fixcons;
   if (fix->orient >= 0 && fix->orient <= 7) {
     inst->orient = static_cast<unsigned char>(fix->orient);
+    ++Ystructure_inst_changesG;
     // The orientation given is allowed even where the model's symmetry
     // lacks it (a cell turned by 180 degrees on a mirrored row); a fixed one
     // is the only one.  Constraints read after the instance ended would else
@@ -598,6 +599,7 @@ int FHfixcons_valid_orient(YINST *inst) {
     while (!(set & (1 << o))) --o;
   }
   inst->orient = static_cast<unsigned char>(o);
+  ++Ystructure_inst_changesG;
   return 1;
 }
 
@@ -641,11 +643,13 @@ void FHfixcons_orient(YINST *inst, int row) {
   for (int o : pair) {
     if (o > 7) continue;  // no such orientation
     inst->orient = static_cast<unsigned char>(o);
+    ++Ystructure_inst_changesG;
     const int answer = FHfixcons_valid_orient(inst);
     if (answer < 0) {
       Ymessage_print2(YMSG_ERROR, "FHfixcons_orient", "No valid orientation for instance:%s in row:%d\n",
                       inst->name ? inst->name : "", row);
       inst->orient = 0;
+      ++Ystructure_inst_changesG;
       return;
     }
     if (answer == 0) return;

@@ -89,10 +89,12 @@ bool fit_shared(YINST *inst, int row, const Spans &shared_free, const std::vecto
         if (FHfixcons_check_orient(inst, turned, row)) {
           const int was = inst->orient;
           inst->orient = static_cast<unsigned char>(turned);
+          ++Ystructure_inst_changesG;
           FHunlap_shared_span(inst, r, &slo, &shi);
           ok = slo > FHunlap_rel_lo(inst, r) + kEps;
           if (!ok) {
             inst->orient = static_cast<unsigned char>(was);
+            ++Ystructure_inst_changesG;
             FHunlap_shared_span(inst, r, &slo, &shi);
           }
         }
@@ -322,6 +324,7 @@ YINST *FHunlap_add_spacer(YRBTREE *tree, YMODEL *model, int row, int *count, dou
   ICfixcons_rotations(inst);
   inst->row = row;
   inst->orient = static_cast<unsigned char>(r->orient & 5);
+  ++Ystructure_inst_changesG;
   FHfixcons_orient(inst, row);
   if (fix_type) {
     YFIXCONS *fix = YCALLOC(1, YFIXCONS);

@@ -243,6 +243,7 @@ void move_to_row(UNLAPINFO *info, YINST *inst, int row, double x, double y, cons
       !spacer_or_feed(inst))
     Ymessage_print2(YMSG_ERROR, routine, "could not delete %s\n", inst->name ? inst->name : "");
   inst->x = x, inst->y = y;
+  ++Ystructure_inst_changesG;
   inst->row = row;
   Yrbtree_insert(info->trees[row], inst);
   FHfixcons_orient(inst, row);

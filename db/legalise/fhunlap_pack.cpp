@@ -35,6 +35,7 @@ void set_cross(YINST *inst, const YBLOCK *row) {
     inst->x = std::floor((x1 + x2) / 2);
   else
     inst->y = std::floor((y1 + y2) / 2);
+  ++Ystructure_inst_changesG;
 }
 
 // Moves the instance (and the cursor) past spans of keepouts of other cells
@@ -128,6 +129,7 @@ void alternate_orientations(const std::vector<YINST *> &cells) {
     }
     const bool fixed = inst->fixcons && inst->fixcons->orient >= 0;
     if (previous && !fixed) inst->orient = static_cast<unsigned char>(previous->orient ^ 2);
+    ++Ystructure_inst_changesG;
     previous = inst;
   }
 }
@@ -205,6 +207,7 @@ void unlap_pass_right(UNLAPINFO *info, int row, YINTERVAL *blocked, int flags) {
     while (overlaps_blocked(blocked, s, s + w, cursor, true, &edge) || overlaps_blocked(above, s, s + w, cursor, true, &edge))
       s = FHunlap_snap_up(edge);
     inst->x = s - lo;
+    ++Ystructure_inst_changesG;
     cursor = FHunlap_snap_up(s + w);
   }
 }
@@ -222,6 +225,7 @@ void unlap_pass_left(UNLAPINFO *info, int row, YINTERVAL *blocked, int flags) {
     while (overlaps_blocked(blocked, e - w, e, cursor, false, &edge) || overlaps_blocked(above, e - w, e, cursor, false, &edge))
       e = FHunlap_snap_down(edge);
     inst->x = e - w - lo;
+    ++Ystructure_inst_changesG;
     cursor = FHunlap_snap_down(e - w);
   }
 }

@@ -89,6 +89,7 @@ void SApad_orient() {
     if (!p->inst) continue;
     if (p->exact_orient >= 0 && p->exact_orient <= 7) {
       p->inst->orient = static_cast<unsigned char>(p->exact_orient);
+      ++Ystructure_inst_changesG;
       continue;
     }
     if (p->side < 1 || p->side > 4) {
@@ -97,6 +98,7 @@ void SApad_orient() {
     }
     const int side = SApad_side_orient(p->side);
     p->inst->orient = static_cast<unsigned char>(p->base_orient > 0 ? Ytrans_mult_orient(p->base_orient, side) : side);
+    ++Ystructure_inst_changesG;
   }
 }
 
@@ -140,6 +142,7 @@ void SApad_dim_pad(YPAD *pad, double x, double y) {
   }
   inst->x = std::floor(x);
   inst->y = std::floor(y);
+  ++Ystructure_inst_changesG;
 }
 
 void SApad_dimension(SAPAD_PINFUNC pin, int mode) {

@@ -144,6 +144,7 @@ int read_placement(const char *path, int add_missing, Tcl_Interp *interp) {
     inst->x = zorvex_rint((v[0] + v[2]) / 2);
     inst->y = zorvex_rint((v[1] + v[3]) / 2);
     inst->orient = static_cast<unsigned char>(atoi(words[n - 2].c_str()));
+    ++Ystructure_inst_changesG;
     inst->row = static_cast<short>(atoi(words[n - 1].c_str()));
     used++;
     if (interp) Tcl_AppendElement(interp, words[0].c_str());

@@ -471,6 +471,10 @@ extern int numinstsG;
 // Entries of instarrayG as it was last built: numinstsG runs ahead of it
 // while instances are added without a rebuild.
 extern int instarray_countG;
+// Rises with every instance made, freed, placed, moved, turned or given
+// another model, and every rebuild of instarrayG: what was built over the
+// instances holds while it stays.  Code that moves instances itself raises it.
+extern unsigned long Ystructure_inst_changesG;
 extern YNET **netarrayG;
 extern int numnetsG;
 extern YHASH *net_hash_tableG;

@@ -323,6 +323,7 @@ void Ystructure_free_instance(YINST *inst, int with_pins) {
   release(inst->name);
   Yfree_blk(S.pool[YPOOL_INST], inst);
   numinstsG--;
+  ++Ystructure_inst_changesG;
 }
 
 void Ystructure_free_net(int index, int with_pins) {
@@ -379,6 +380,7 @@ void Ystructure_free_circuit() {
   if (instarrayG) YVECTOR_FREE(instarrayG, 1);
   instarrayG = nullptr;
   instarray_countG = 0;
+  ++Ystructure_inst_changesG;
   if (inst_treeG) Yrbtree_free(inst_treeG, nullptr);
   inst_treeG = nullptr;
   free_pads();

@@ -209,6 +209,7 @@ YINST *Ystructure_inst_new(const char *name, YMODEL *model, int synthesised) {
   inst->model = model;
   if (synthesised) inst->flags2 |= 0x04;
   count_instance(model);
+  ++Ystructure_inst_changesG;
   if (Yrbtree_insert(inst_treeG, inst)) Ystructure_inst_indexed(inst);
   numinstsG++;
   if (model->legal) {
@@ -229,6 +230,7 @@ void Ystructure_inst_place(YINST *inst, int x, int y, int orientation) {
   inst->x = x;
   inst->y = y;
   inst->orient = (unsigned char)orientation;
+  ++Ystructure_inst_changesG;
 }
 
 void Ystructure_forget_gpin(const YGPIN *pin) {
@@ -400,6 +402,7 @@ int Ystructure_remodel(YINST *inst, YMODEL *model) {
     link = &prev->next;
   }
   inst->model = model;
+  ++Ystructure_inst_changesG;
   return 0;
 }
 
@@ -415,6 +418,7 @@ void Ystructure_version_cons(const char *name, const char *version) {
     YMODEL *candidate = Ystructure_version(first, v);
     if (candidate->version_name && version && !strcmp(candidate->version_name, version)) {
       inst->model = candidate;
+      ++Ystructure_inst_changesG;
       return;
     }
   }

@@ -81,6 +81,7 @@ bool rebuild_instarray(int entries, bool report) {
   if (instarrayG) YVECTOR_FREE(instarrayG, 1);
   instarrayG = entries > 0 ? YVECTOR_CALLOC(1, entries, YINST *) : nullptr;
   instarray_countG = entries > 0 ? entries : 0;
+  ++Ystructure_inst_changesG;
   if (entries <= 0) Ymessage_print2(YMSG_WARNING, "instance_end", "No instances found.\n");
   bool bogus = false;
   int i = 0;

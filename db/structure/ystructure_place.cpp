@@ -75,7 +75,7 @@ void choose_side(YPAD *p) {
 
 void apply_side(YPAD *p) {
   if (!p->side) return;
-  if (p->inst) p->inst->orient = (unsigned char)side_orient(p->side);
+  if (p->inst) p->inst->orient = (unsigned char)side_orient(p->side), ++Ystructure_inst_changesG;
   p->pos = (p->side == 1 || p->side == 3) ? p->y : p->x;
 }
 
@@ -83,6 +83,7 @@ void place_instance(YPAD *p) {
   if (!p->inst) return;
   p->inst->x = p->x;
   p->inst->y = p->y;
+  ++Ystructure_inst_changesG;
 }
 
 const char *pad_name(const YPAD *p) {
@@ -373,7 +374,7 @@ void Ystructure_relative(double v, const char *origin) { _Ystructure_relative(v,
 void Ystructure_exact_orient(int o) {
   if (Ystructure_abortG || !S.pad) return;
   S.pad->exact_orient = (short)o;
-  if (S.pad->inst) S.pad->inst->orient = (unsigned char)o;
+  if (S.pad->inst) S.pad->inst->orient = (unsigned char)o, ++Ystructure_inst_changesG;
 }
 
 void Ystructure_pad_setup(YPAD *pad) { S.pad = pad; }

@@ -18,6 +18,7 @@ int numpadsG = 0;
 YINST **instarrayG = nullptr;
 int numinstsG = 0;
 int instarray_countG = 0;
+unsigned long Ystructure_inst_changesG = 0;
 YNET **netarrayG = nullptr;
 int numnetsG = 0;
 YHASH *net_hash_tableG = nullptr;

@@ -274,7 +274,7 @@ struct PlaneBoxes {
   long stamp = 0;
   std::vector<PlaneTile> tiles;
   YRECT extent{0, 0, 0, 0};
-  ICboxGrid grid;  // built at the first view of part of the plane
+  ICboxGrid<PlaneTile> grid;  // built at the first view of part of the plane
 };
 std::vector<PlaneBoxes> plane_boxesS;  // the planes drawn last, the latest at the end
 constexpr size_t kPlanesKept = 16;
@@ -349,13 +349,11 @@ void draw_plane(YTILEPLANE *plane, const YRECT &area, int id, int r, bool swappe
       return;
     }
     if (part > 0.01) {
-      if (b.grid.cells.empty())
-        ICbox_grid_build(&b.grid, b.extent, b.tiles.empty() ? nullptr : &b.tiles[0].box, b.tiles.size(), sizeof(PlaneTile));
-      const std::vector<unsigned> &found = ICbox_grid_find(&b.grid, window);
+      if (b.grid.cells.empty()) ICbox_grid_build(&b.grid, b.extent, b.tiles);
+      const std::vector<ICboxCopy<PlaneTile>> &found = ICbox_grid_find(&b.grid, window);
       for (size_t j = 0; j < found.size(); j++) {
-        if (j + kAhead < found.size()) __builtin_prefetch(&b.tiles[found[j + kAhead]]);
-        if (j + kAhead / 2 < found.size()) __builtin_prefetch(b.tiles[found[j + kAhead / 2]].data);
-        const PlaneTile &t = b.tiles[found[j]];
+        if (j + kAhead < found.size()) __builtin_prefetch(found[j + kAhead].entry.data);
+        const PlaneTile &t = found[j].entry;
         if (meets(t.box, a)) draw_tile(t.box, t.data, id, r, swapped, overlay, space);
       }
       return;

@@ -7,6 +7,7 @@
 #include <tcl.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -858,3 +859,93 @@ TEST_F(DesignRecording, GdsViewLayersAndNetsAnswer) {
   EXPECT_EQ(eval("icgraphics_context design"), "design");
 }
 
+
+// The instances whose boxes meet the area, by walking them all.
+std::vector<int> instances_walked(const double *area) {
+  std::vector<int> found;
+  for (int i = 1; i <= numinstsG; i++) {
+    double x1, y1, x2, y2;
+    Ystructure_inst_boundary(instarrayG[i], &x1, &y1, &x2, &y2);
+    if (x2 >= area[0] && x1 <= area[2] && y2 >= area[1] && y1 <= area[3]) found.push_back(i);
+  }
+  return found;
+}
+
+// The instance quad tree answers what the walk over every instance answers
+// (areas, points inside and on an edge, an empty area), and the fast
+// drawing of a zoomed view draws the boundaries the full drawing draws
+// there, in the same order: after a move through a command, a turn, a move
+// through the store, an instance freed, and the circuit freed and read
+// again.
+TEST_F(DesignRecording, TheInstanceTreeFollowsMovesFreesAndRereads) {
+  EXPECT_EQ(eval("icgraphics_context design"), "design");
+  EXPECT_EQ(eval("icdraw fast on"), "1");
+  const double *frame = graphics_draw_area();
+  const double fx = frame[0], fy = frame[1], fw = frame[2] - frame[0], fh = frame[3] - frame[1];
+  auto boundaries = [](const double *view, bool fast) {
+    gmodeG = fast ? gmodeG | GMODE_FAST : gmodeG & ~GMODE_FAST;
+    ICstartFrame();
+    draw_design(view);
+    gmodeG |= GMODE_FAST;
+    std::vector<std::vector<double>> drawn;
+    for (const ICprimitive &p : ICrecordedG)
+      if (p.kind == IC_PRIM_ARB) {
+        drawn.push_back({double(p.color)});
+        drawn.back().insert(drawn.back().end(), p.points.begin(), p.points.end());
+      }
+    return drawn;
+  };
+  auto check = [&](const std::string &step) {
+    SCOPED_TRACE(step);
+    ASSERT_GT(numinstsG, 100);
+    double cx1, cy1, cx2, cy2;
+    Ystructure_inst_boundary(instarrayG[numinstsG / 2], &cx1, &cy1, &cx2, &cy2);
+    // Fractions of the frame, then points: a centre, a corner, an edge.
+    std::vector<std::array<double, 4>> areas;
+    for (const auto &f : {std::array<double, 4>{0, 0, 1, 1}, {0.4, 0.4, 0.45, 0.45}, {0.1, 0.6, 0.35, 0.9},
+                          {2, 2, 3, 3}})
+      areas.push_back({fx + f[0] * fw, fy + f[1] * fh, fx + f[2] * fw, fy + f[3] * fh});
+    areas.push_back({(cx1 + cx2) / 2, (cy1 + cy2) / 2, (cx1 + cx2) / 2, (cy1 + cy2) / 2});
+    areas.push_back({cx1, cy1, cx1, cy1});
+    areas.push_back({cx2, (cy1 + cy2) / 2, cx2, (cy1 + cy2) / 2});
+    for (const auto &a : areas) {
+      std::vector<int> found;
+      instances_in_area(a.data(), 0, found);
+      EXPECT_EQ(found, instances_walked(a.data())) << a[0] << " " << a[1] << " " << a[2] << " " << a[3];
+    }
+    EXPECT_TRUE(instances_walked(areas[3].data()).empty());
+    EXPECT_GE(instances_walked(areas[4].data()).size(), 1u);
+    for (size_t k = 1; k <= 2; k++) {
+      const auto full = boundaries(areas[k].data(), false);
+      EXPECT_GT(full.size(), 3u);
+      EXPECT_EQ(boundaries(areas[k].data(), true), full);
+    }
+  };
+  check("as read");
+  YINST *moved = instarrayG[7];
+  const std::string name = moved->name;
+  const double far[4] = {Yscale_in(5000), Yscale_in(6000), Yscale_in(5000), Yscale_in(6000)};
+  ASSERT_GT(far[0], fx + 2 * fw);
+  ASSERT_EQ(eval("icinstance xpos " + name + " 5000").rfind("error", 0), std::string::npos);
+  ASSERT_EQ(eval("icinstance ypos " + name + " 6000").rfind("error", 0), std::string::npos);
+  std::vector<int> found;
+  instances_in_area(far, 0, found);
+  EXPECT_EQ(found, std::vector<int>{7}) << "a move through a command";
+  ASSERT_EQ(eval("icinstance orient " + name + " 6"), "6");
+  check("moved and turned");
+  Ystructure_inst_place(moved, int(fx + fw / 2), int(fy + fh / 2), 0);
+  instances_in_area(far, 0, found);
+  EXPECT_TRUE(found.empty()) << "a move through the store";
+  check("placed");
+  Ystructure_free_instance(instarrayG[3], 1);
+  Ystructure_instance_end();
+  check("one freed");
+  eval("icfree_ckt");
+  EXPECT_EQ(numinstsG, 0);
+  instances_in_area(frame, 0, found);
+  EXPECT_TRUE(found.empty());
+  ASSERT_EQ(eval("icread_def -squareplus " + nangate + "gcd_nangate45.def").rfind("error", 0), std::string::npos);
+  own_colours();
+  for (int n = 1; n <= numnetsG; n++) netarrayG[n]->display |= 0x4;
+  check("read again");
+}
