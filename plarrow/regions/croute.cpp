@@ -17,11 +17,6 @@ bool horizontal_layer(int layer) {
 
 }  // namespace
 
-const std::vector<RSEG *> *cseg_route(const CSEG *cseg) {
-  if (!cseg || cseg->routes.empty()) return nullptr;
-  return &cseg->routes[std::clamp(cseg->selected, 0, static_cast<int>(cseg->routes.size()) - 1)];
-}
-
 void init_cseg(SEGMENT *seg, int alternatives) {
   if (seg->cseg) free_complex_routes(seg->cseg);
   seg->cseg = new CSEG{std::vector<std::vector<RSEG *>>(std::max(1, alternatives)), 0};

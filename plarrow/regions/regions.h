@@ -3,6 +3,7 @@
 // neighbours, track capacities and region grid; the row alignment and
 // overlap removal that precede the cutting.
 #pragma once
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -266,7 +267,10 @@ struct CSEG {
   int selected;  // 0-based
 };
 // The route a reader takes (null without one).
-const std::vector<RSEG *> *cseg_route(const CSEG *cseg);
+inline const std::vector<RSEG *> *cseg_route(const CSEG *cseg) {
+  if (!cseg || cseg->routes.empty()) return nullptr;
+  return &cseg->routes[std::clamp(cseg->selected, 0, static_cast<int>(cseg->routes.size()) - 1)];
+}
 inline std::vector<RSEG *> *cseg_route(CSEG *cseg) {
   return const_cast<std::vector<RSEG *> *>(cseg_route(static_cast<const CSEG *>(cseg)));
 }
