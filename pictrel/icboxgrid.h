@@ -60,8 +60,9 @@ void ICbox_sort_by_position(std::vector<Copy> &v, std::vector<Copy> &room, size_
   constexpr int kBits = 11;
   constexpr unsigned kDigits = 1u << kBits;
   room.resize(v.size());
+  size_t start[kDigits + 1];
   for (int shift = 0; count > 1 && (count - 1) >> shift; shift += kBits) {
-    std::vector<size_t> start(kDigits + 1, 0);
+    std::fill(std::begin(start), std::end(start), size_t{0});
     for (const Copy &e : v) start[((e.position >> shift) & (kDigits - 1)) + 1]++;
     for (unsigned d = 1; d <= kDigits; d++) start[d] += start[d - 1];
     for (const Copy &e : v) room[start[(e.position >> shift) & (kDigits - 1)]++] = e;
