@@ -106,6 +106,9 @@ SEGMENT *make_seg(YGPIN *u, YGPIN *v, int link);
 SEGMENT *make_segment(YGPIN *u, int pu, YGPIN *v, int pv);
 SEGMENT *make_temp_seg(YGPIN *u, int pu, YGPIN *v, int pv);
 SEGMENT *find_equal_segment(YGPIN *u, int pu, YGPIN *v, int pv);
+// A segment made outside the net's lists joins the list and both ends'
+// adjacency.
+void link_segment(SEGMENT *seg);
 void delete_seg(SEGMENT *seg, int unlink);
 void order_segment_ends(SEGMENT *seg);
 void add_adj(YGPIN *node, SEGMENT *seg);
@@ -252,7 +255,9 @@ void convert_segment_to_complex(SEGMENT *seg, int region, int x1, int y1, int x2
 // Every net's complex segments routed over the region graph, net by net.
 void route_complex_segments();
 // One net's: segments between two row nodes singly, a net with others all
-// at once; answers the maze search's result, or 1.
+// at once; answers 0 when a search found no route, else 1.  With a context
+// the net keeps its route: the new segments (copies of the single ones)
+// and complex Steiner points go to the context.
 int route_complex_net(int net, CROUTECONTEXT *context);
 int rebuild_complex(SEGMENT *seg);
 // The current net's pin on a node that is not split.
@@ -766,10 +771,21 @@ int relax_crosses(const std::vector<FREEWAY> &f, std::vector<FWCROSS> *crosses, 
 double freeway_cost(const FREEWAY &f, const FWCROSS &c);
 void assign_freeways(std::vector<FREEWAY> &f, std::vector<FWCROSS> &c, int k, int count);
 void assign_freeway_pin(FWCROSS &c, FREEWAY &f);
-// STAND-IN: the steps of the pass that later versions build (tree
-// repairs and the checks); each leaves the pass's state
-// as it is.
+// The detail entries of a region and layer: per net crossing it there,
+// the pieces of its routes; made from every complex segment's route.
+struct DETAILENTRY {
+  int net;
+  std::vector<RSEG *> pieces;
+  unsigned flags;
+};
+extern std::vector<std::vector<std::vector<DETAILENTRY>>> detail_entriesG;  // [region][layer]
+void build_detail_structures();
+// Routes again, in area mode, the complex nets crossing the regions of the
+// core's critical paths; a new route is kept when the chip area estimate
+// falls (a longer one is queued and tried after the paths).
 void area_minimization();
+// STAND-IN: the ideal feed position file is not written by this version.
+
 void output_ideal_positions();
 // Clock-tree nets (algorithm code 7): without buffer models a warning, else
 // their sinks' mean location on standard output; no tree is built.

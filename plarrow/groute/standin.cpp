@@ -16,7 +16,6 @@ void not_yet(const char *routine, const char *what) {
 
 }  // namespace
 
-void area_minimization() {}
 void output_ideal_positions() { not_yet("output_ideal_positions", "The ideal feed position file"); }
 void free_rebuild_mem() {}
 void dump_dnets() {}

@@ -1466,6 +1466,41 @@ TEST_F(PlarrowTranslated, DensitiesCountAndSearchesFollowTheRegionGraph) {
   }
 }
 
+// The area minimisation after the first segment optimisation of gcd and
+// the ISPD 2018 sample: the core area of the critical paths never grows, a
+// route changes only when that area fell, the densities it leaves are
+// those a recount from the segments finds, every tree still joins its
+// pins, and the progress lines name each pass.
+TEST_F(PlarrowTranslated, AreaMinimisationKeepsARouteOnlyWhenTheCoreShrinks) {
+  for (auto [name, pin_layer] : {std::pair{"gcd", "metal1"}, std::pair{"ispd", "Metal1"}}) {
+    SCOPED_TRACE(name);
+    if (name == std::string("gcd"))
+      gcd();
+    else
+      ispd();
+    add_lines(std::string(name) + ".par", "TOLK*vertical_wire_weight : 1.0\nTOLK*pin_layers : " + std::string(pin_layer) +
+                                              "\nTOLK*script : s.tcl\n");
+    write("s.tcl", "load " PORT_PROBE " Portprobe\nset f [open area.txt w]; puts -nonewline $f [probe_area_min]; "
+                   "close $f\n");
+    auto r = plarrow({"-n", name});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_THAT(r.out, HasSubstr("[area_minimization]:iteration:1\n"));
+    EXPECT_THAT(r.out + r.err, Not(HasSubstr("Can't find segment")));
+    std::istringstream in(file("area.txt"));
+    std::string w[5];
+    double before = 0, after = 0;
+    int joined0 = 0, joined1 = 0;
+    in >> w[0] >> before >> after >> w[1] >> w[2] >> w[3] >> w[4] >> w[0] >> joined0 >> joined1;
+    std::cout << name << ": " << file("area.txt") << "\n";
+    EXPECT_GT(before, 0) << file("area.txt");
+    EXPECT_LE(after, before);
+    if (w[2] == "changed") EXPECT_LT(after, before);
+    EXPECT_EQ(w[4], "same") << file("area.txt");
+    EXPECT_GT(joined0, 0);
+    EXPECT_EQ(joined1, joined0);
+  }
+}
+
 // gcd and the ISPD 2018 sample, their pins taken on metal1 where the cells
 // have them: the global router's counts are those KLayout finds in the LEF
 // and DEF (the translator leaves out nets of one pin, and so does the
