@@ -830,7 +830,6 @@ void build_detail_structures();
 // falls (a longer one is queued and tried after the paths).
 void area_minimization();
 // STAND-IN: the ideal feed position file is not written by this version.
-
 void output_ideal_positions();
 // Clock-tree nets (algorithm code 7): without buffer models a warning, else
 // their sinks' mean location on standard output; no tree is built.
