@@ -75,6 +75,15 @@ int find_adj_region(int region, int x, int y, int side, int mode) {
   return 0;
 }
 
+std::vector<int> side_regions(int region, int side) {
+  std::vector<int> out;
+  if (region < 1 || region > num_regsG || !regionsG[region]->tile || side < 1 || side > 4) return out;
+  static const TileSide kSides[] = {SIDE_TOP, SIDE_TOP, SIDE_BOTTOM, SIDE_RIGHT, SIDE_LEFT};
+  for (YTILE *t : side_tiles(region_planeG, regionsG[region]->tile, kSides[side]))
+    if (const RREGION *n = tile_region(t)) out.push_back(n->index);
+  return out;
+}
+
 int find_closest_row(double x, double y) {
   if (region_planeG) {
     for (int r = enum_regions(x, y, 1); r; r = enum_regions(x, y, 0))
