@@ -249,6 +249,23 @@ void fix_positions(const WORKITEM &item) {
       if (!e.crossings[k].placed) carry(item.region, item.layer, &e, static_cast<int>(k), b.hi);
 }
 
+// The neighbours along a side, a region no wire fits into (a channel between
+// abutting rows) standing for the regions beyond it: it holds no crossing
+// of its own, and the routes through it cross straight from one side to
+// the other.
+std::vector<int> beyond_flat_regions(int region, int direction) {
+  std::vector<int> out;
+  for (int n : side_regions(region, direction)) {
+    if (!flat_region(n)) {
+      out.push_back(n);
+      continue;
+    }
+    for (int m : side_regions(n, direction))
+      if (!flat_region(m) && std::find(out.begin(), out.end(), m) == out.end()) out.push_back(m);
+  }
+  return out;
+}
+
 // The net's crossings of the entry's sides: one per neighbour across a
 // side whose entry of the net has a piece meeting a piece here.
 void find_crossings(int region, int layer, RDETAIL *e) {
@@ -261,7 +278,7 @@ void find_crossings(int region, int layer, RDETAIL *e) {
       reaches |= side == LOW ? from <= b.low : to >= b.high;
     }
     if (!reaches) continue;
-    for (int n : side_regions(region, side_direction(layer, side))) {
+    for (int n : beyond_flat_regions(region, side_direction(layer, side))) {
       const int k = find_net_in_region(n, layer, e->net);
       if (!k) continue;
       const RDETAIL &f = regionsG[n]->details[layer][k - 1];
@@ -334,7 +351,7 @@ void determine_passthrus(int net) {
         Ymessage_print(YMSG_ERROR, "determine_passthrus", "Couldn't find matching detail for rptr\n");
         continue;
       }
-      if (std::find(mine.begin(), mine.end(), std::pair{r, e}) != mine.end()) continue;
+      if (flat_region(r) || std::find(mine.begin(), mine.end(), std::pair{r, e}) != mine.end()) continue;
       mine.push_back({r, e});
       layers.push_back(l);
       e->crossings.clear();

@@ -147,8 +147,10 @@ void build_switchboxes() {
   if (!regionsG || !netsegHeadG) return;
   const std::vector<std::vector<BOXPIN>> ends = net_pins();
   // No layer carries directed pin access, so every region, macros and
-  // pads too, is a switchbox.
-  for (int region = 1; region <= num_regsG; region++) build_switchbox(region, ends[region]);
+  // pads too, is a switchbox; one no wire fits into is none: the routes through
+  // it cross straight from the regions on one side to those on the other.
+  for (int region = 1; region <= num_regsG; region++)
+    if (!flat_region(region)) build_switchbox(region, ends[region]);
 }
 
 void free_switchboxes() {

@@ -5,6 +5,7 @@
 
 #include "fhunlap.h"
 #include "regions.h"
+#include "ytechno.h"
 #include "ystructure.h"
 #include "yrow.h"
 #include "ytrans.h"
@@ -82,6 +83,16 @@ std::vector<int> side_regions(int region, int side) {
   for (YTILE *t : side_tiles(region_planeG, regionsG[region]->tile, kSides[side]))
     if (const RREGION *n = tile_region(t)) out.push_back(n->index);
   return out;
+}
+
+bool flat_region(int region) {
+  const RREGION *r = regionsG[region];
+  double wire = 1;
+  if (techG && techG->num_routing > 0) {
+    wire = techG->width[1];
+    for (int l = 2; l <= techG->num_routing; l++) wire = std::min(wire, techG->width[l]);
+  }
+  return r->x2 - r->x1 < wire || r->y2 - r->y1 < wire;
 }
 
 int find_closest_row(double x, double y) {

@@ -179,6 +179,8 @@ int find_adj_region(int region, int x, int y, int side, int mode);
 // The regions along one side of a region (the direction codes: 1 above,
 // 2 below, 3 right, 4 left), blocked ones left out.
 std::vector<int> side_regions(int region, int side);
+// A region no wire fits into: a channel between abutting rows.
+bool flat_region(int region);
 // The row of a point: a row region there, a row holding it, or the
 // nearest row; 0 without rows.
 int find_closest_row(double x, double y);
