@@ -3,6 +3,7 @@
 // pins that end in it, bound to the nets "<net>:<n>", so that the detail
 // router can route region by region.  The cells live only while the
 // detail router's input files are written.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
