@@ -352,6 +352,36 @@ TEST_F(GridRealProgram, Ispd18ConnectionsSearchedOnceInNetOrder) {
   EXPECT_EQ(judge::violated(judge::check_rules(lef, routed)), "Metal2.area 5 ");
 }
 
+// The sample routed net by net by the grid router behind icroutenet: the
+// nets left open are listed through the grid's own connectivity before
+// (all 11) and after (none), each icroutenet answers 1, and the routing
+// file read back by the translator gives a DEF in which KLayout finds each
+// net in one piece touching no other.
+TEST_F(GridRealProgram, Ispd18NetsRoutedByTheGridRouter) {
+  const std::string data = std::string(TEST_DATA_DIR) + "/ispd18/";
+  const std::string lef = data + "ispd18_sample.input.lef", def = data + "ispd18_sample.input.def";
+  translate_ispd(lef, def);
+  std::string s = grid_mode_script(def_tracks(ztest::read_file(def)));
+  s += "icgrid create\nset open [icnet status -names]\nputs \"before <[llength $open]>\"\n"
+       "foreach n $open { puts \"route $n [icroutenet $n]\" }\n"
+       "puts \"after <[icnet status -names]> marks <[probe_grid netmarks]>\"\nicoutput ispd.rte\n";
+  ztest::write_file(dir.file("n.tcl"), s);
+  ztest::RunResult r = ztest::run({WIRLEX, "-n", "-d", "n.tcl", "ispd"}, {{"ICDIR", icdir}}, dir.path());
+  EXPECT_THAT(r.out, ::testing::HasSubstr("before <11>")) << r.out << r.err;
+  EXPECT_THAT(r.out, ::testing::Not(::testing::ContainsRegex("route \\S+ 0\n"))) << r.out << r.err;
+  EXPECT_THAT(r.out, ::testing::HasSubstr("after <> marks")) << r.out << r.err;
+  const std::string routed = dir.file("routed.def");
+  ztest::write_file(dir.file("back.tcl"), "icread_lef " + lef + "\nicread_def " + def +
+                                              "\nicread_routing ispd.rte\nicwrite_def -routing " + routed + "\n");
+  r = ztest::run({CONVOX, "-Q", "-d", "back.tcl", "ispd"}, {{"ICDIR", icdir}}, dir.path());
+  ASSERT_THAT(r.out, ::testing::HasSubstr("[write_def]:" + routed + " written.")) << r.out << r.err;
+  if (judge::installed("klayout").empty()) GTEST_SKIP() << "klayout is not installed";
+  judge::Judged nets = judge::check_nets(lef, routed);
+  EXPECT_EQ(nets.nets.size(), 11u) << nets.log;
+  for (const auto &[net, n] : nets.nets) EXPECT_TRUE(n.parts == 1 && n.shorts == 0) << net << "\n" << nets.log;
+  std::cout << "deck: " << judge::violated(judge::check_rules(lef, routed)) << "\n";
+}
+
 // The sample's connections written into the grid, then taken out again by
 // the deletion commands in the grid mode: one net by name, or every net in
 // an area over the whole design.  What the grid keeps is made tiles and
