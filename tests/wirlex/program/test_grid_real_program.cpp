@@ -379,7 +379,13 @@ TEST_F(GridRealProgram, Ispd18NetsRoutedByTheGridRouter) {
   judge::Judged nets = judge::check_nets(lef, routed);
   EXPECT_EQ(nets.nets.size(), 11u) << nets.log;
   for (const auto &[net, n] : nets.nets) EXPECT_TRUE(n.parts == 1 && n.shorts == 0) << net << "\n" << nets.log;
-  std::cout << "deck: " << judge::violated(judge::check_rules(lef, routed)) << "\n";
+  // The deck's findings, pinned: four small Metal2 via pads (the search
+  // grows no pads to the minimum area yet) and five Metal1 spacings; the
+  // two looked at are notches between a via's Metal1 pad and the net's own
+  // L-shaped pin, which the notch fill of icoutput does not see (the grid
+  // modes answer a net's groups with their pin tiles only).
+  EXPECT_EQ(judge::violated(judge::check_rules(lef, routed)),
+            "Metal1.spacing 3 Metal1.spacing.w0.1.prl0.0 2 Metal2.area 4 ");
 }
 
 // The sample's connections written into the grid, then taken out again by
