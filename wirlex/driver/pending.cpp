@@ -18,7 +18,6 @@ constexpr const char *kGrid = "grid router";
 }  // namespace
 
 // ---- The grid router ----
-int grGlobalDetailRouter(int, int) { return not_available("grGlobalDetailRouter", kGrid); }
 void grBuildVerifyDatabase(int) { not_available("grBuildVerifyDatabase", kGrid); }
 
 int wide_wire_keepouts(Tcl_Interp *, YTILEPLANE **, int, int) {

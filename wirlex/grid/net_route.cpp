@@ -282,7 +282,8 @@ int grNetRoute(int net, int level, RouteList *undo, unsigned *banned, ILLEGAL *i
   if (!ginfoG || net < 1 || net > numnetsG || !netarrayG[net]) return 0;
   RouterNet *n = rnet(net);
   if (n->npins < 2) return 0;
-  const int limit = (level > 0 && multi_ripup_in_progressG) ? 20 * n->npins : 2 * n->npins;
+  const bool global = (flags & ROUTE_GLOBAL) != 0;
+  const int limit = (level > 0 && multi_ripup_in_progressG) ? 20 * n->npins : (global ? 10 : 2) * n->npins;
   const int saved = vmodeG & VMODE_QUIET_GRID_SHORTS;
   vmodeG |= VMODE_QUIET_GRID_SHORTS;
   auto groups = grFindConnectedRoutes(net);
@@ -318,16 +319,31 @@ int grNetRoute(int net, int level, RouteList *undo, unsigned *banned, ILLEGAL *i
       if (routerG == 2 && !has_access(*groups, sets[i]))
         for (const void *o : sets[i]) r.objects[o] |= GR_OBJ_NO_ACCESS;
     }
-    if (!grRoute(&r, level, undo, banned, illegal, flags)) break;
+    if (!(global ? grGroute(&r, banned, illegal) : grRoute(&r, level, undo, banned, illegal, flags))) {
+      pathFree(r.path, 0);
+      break;
+    }
     if (r.path) {
+      // The path's objects joined into one group: its new points in the
+      // path's order (so that the groups list them alike in every run),
+      // then its terminal objects, which are grouped already.
+      const GridObjects &found = *r.path->objects;
       const void *previous = nullptr;
-      for (const auto &[o, type] : *r.path->objects) {
-        groups->objects.emplace(o, type);
+      auto take = [&](const void *o) {
+        auto it = found.find(o);
+        if (it == found.end()) return;
+        groups->objects.emplace(o, it->second);
         if (previous) groups->join(previous, o);
         groups->add(o);
         previous = o;
-      }
-      pathFree(r.path, 0);
+      };
+      for (const RPATHNODE *node = r.path->first; node; node = node->next) take(node->point);
+      for (const auto &[o, type] : found)
+        if (groups->grouped(o)) take(o);
+      if (global)
+        grGrouteSavePath(&r);
+      else
+        pathFree(r.path, 0);
       r.path = nullptr;
     }
     if (umodeG & UMODE_ROUTE_TIMER) {

@@ -332,3 +332,26 @@ std::unique_ptr<GridGroups> grFindConnectedRoutes(int net);
 // rip-up of the nets its path crosses and their reroute one level lower,
 // net first or victims first.  1 on success; the path stays in the request.
 int grRoute(ROUTEREQ *request, int level, RouteList *undo, unsigned *banned, ILLEGAL *illegal, unsigned flags);
+
+// ---------------------------------------------------------------- global detail routing (negotiation.cpp)
+
+// The state of one run of the global detail router (grid_negotiationG
+// while it runs).
+struct GridNegotiation {
+  int conflicts = 0;        // shared points after the last write
+  std::vector<int> nets;    // the nets handled, then each iteration's nets to reroute
+  std::unordered_map<const RGRIDPOINT *, int> congestion;  // shared point -> sharing
+  std::unordered_map<const RGRIDPOINT *, int> history;     // point -> iterations it was shared in
+  double history_base = 0, history_step = 0, weight = 0, weight_step = 0.1;
+  std::vector<std::vector<RPATH *>> new_paths, old_paths;  // per net
+};
+extern GridNegotiation *grid_negotiationG;
+// The other nets on a point.
+int rgridPointCalcCongestion(const RGRIDPOINT *p, int net);
+// A step cost weighted by a point's sharing and its history.
+double grGrouteWeight(const GridNegotiation *s, const RGRIDPOINT *p, double step, int congestion);
+// One connection of the global detail router: searched with other nets'
+// points allowed, the path written into the grid and left in the request.
+int grGroute(ROUTEREQ *request, unsigned *banned, ILLEGAL *illegal);
+// The request's path kept as one of its net's new paths.
+void grGrouteSavePath(ROUTEREQ *request);

@@ -5,6 +5,7 @@
 // short the trace reports when another net's wire lies on a traced point.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -25,11 +26,11 @@ namespace {
 
 constexpr LayerGrid kSame[3] = {{500, 0, 500, 0}, {500, 0, 500, 0}, {500, 0, 500, 0}};
 
-// Two nets of two pins each, on M1 of a 500 nm grid walled off by
-// obstacles but for two ways: row 6 from column 2 to 10 (net 1's pins at its
-// ends) and row 4 from column 4 to 8 (net 2's pins at its ends), joined by
-// columns 4 and 8.  Net 2 is routed the long way, down column 4, along row 6
-// and up column 8, across net 1's only way.
+// Two nets of two pins each on a 500 nm grid walled off by obstacles but
+// for two ways on M1: row 6 from column 2 to 10 (net 1's pins at its ends)
+// and row `second` from column 4 to 8.  Net 2's pins lie on M1 in columns
+// 4 and 8 on row `pin_row`; M2 is open in those columns from row `second`
+// to the pins' row, so net 1 cannot leave row 6 through them.
 class GridNetRoute : public GridTest {
  protected:
   std::vector<RouterNet> nets = std::vector<RouterNet>(2);
@@ -38,10 +39,15 @@ class GridNetRoute : public GridTest {
   YNET *array[3] = {nullptr, &nets[0], &nets[1]};
   YNET **saved_nets = netarrayG;
   int saved_count = numnetsG, saved_router = routerG, saved_limit = expansion_limitG, saved_flood = flood_thresholdG;
+  int saved_backtracks = flood_max_backtrackG, saved_auto = flood_auto_startG;
+  double saved_tolerance = flood_toleranceG, saved_bend = bend_costG, saved_via = via_costG;
 
-  static bool open(int row, int col) {
-    return (row == 6 && col >= 2 && col <= 10) || (row == 4 && col >= 4 && col <= 8) ||
-           ((col == 4 || col == 8) && row >= 4 && row <= 6);
+  int second = 4, pin_row = 4;
+  bool open(int layer, int row, int col) const {
+    const bool column = (col == 4 || col == 8);
+    if (layer == 2) return column && row >= second && row <= std::min(pin_row, 6);
+    return layer == 1 && ((row == 6 && col >= 2 && col <= 10) || (row == second && col >= 4 && col <= 8) ||
+                          (column && row == pin_row));
   }
   void pin(int k, int net, int row, int col) {
     UGRL u{1, row, col};
@@ -68,25 +74,40 @@ class GridNetRoute : public GridTest {
     routerG = 2;
     expansion_limitG = -1;
     flood_thresholdG = -1;
+    // The program's start-up search settings.
+    flood_max_backtrackG = 1000000;
+    flood_auto_startG = 20000;
+    flood_toleranceG = 15 * router_tech()->pitch[1];
+    bend_costG = nm(300);
+    via_costG = nm(1000);
+    for (int i = 1; i <= router_tech()->nvias; i++) router_tech()->vias[i]->cost = nm(1000);
     build(N(0, 0, 6000, 6000), kSame);
     grBackTraceInit();
     grBackTraceEnable();
+  }
+  // The walls, the pins on rows `pin_row` (net 2) and 6 (net 1), the nets.
+  void lay_out() {
     for (int l = 1; l <= 3; l++)
       for (int row = 1; row <= rgridMaxRows(l); row++)
         for (int col = 1; col <= rgridMaxCols(l); col++)
-          if (l > 1 || !open(row, col)) obstacle(l, row, col);
+          if (!open(l, row, col)) obstacle(l, row, col);
     pin(0, 1, 6, 2);
     pin(1, 1, 6, 10);
-    pin(2, 2, 4, 4);
-    pin(3, 2, 4, 8);
+    pin(2, 2, pin_row, 4);
+    pin(3, 2, pin_row, 8);
     for (int n = 0; n < 2; n++) {
       nets[n].npins = 2;
       nets[n].pins = &pins[2 * n];
       pins[2 * n].netnext = &pins[2 * n + 1];
       nets[n].length = nm(4000);
+      nets[n].rflags |= NET_ROUTE;
     }
     netarrayG = array;
     numnetsG = 2;
+  }
+  // Net 2 routed the long way, down column 4, along row 6 and up column 8,
+  // across net 1's only way.
+  void long_way() {
     wire(2, {{1, 4, 4}, {1, 5, 4}, {1, 6, 4}, {1, 6, 5}, {1, 6, 6}, {1, 6, 7}, {1, 6, 8}, {1, 5, 8}, {1, 4, 8}});
   }
   void TearDown() override {
@@ -95,6 +116,11 @@ class GridNetRoute : public GridTest {
     routerG = saved_router;
     expansion_limitG = saved_limit;
     flood_thresholdG = saved_flood;
+    flood_max_backtrackG = saved_backtracks;
+    flood_auto_startG = saved_auto;
+    flood_toleranceG = saved_tolerance;
+    bend_costG = saved_bend;
+    via_costG = saved_via;
     GridTest::TearDown();
   }
   static unsigned bits(int net, int row, int col) { return rgridPointContainsNet(at(1, row, col), net, nullptr); }
@@ -103,6 +129,8 @@ class GridNetRoute : public GridTest {
 int marks(int net) { return static_cast<int>(rgridCountMarks(&net)); }
 
 TEST_F(GridNetRoute, AVictimIsRippedUpAndReroutedOneLevelLower) {
+  lay_out();
+  long_way();
   EXPECT_EQ(grNetUnconnectedPins(1, 0), 1);
   EXPECT_EQ(grNetUnconnectedPins(2, 0), 0);
   const int wired = marks(2);
@@ -143,6 +171,35 @@ TEST_F(GridNetRoute, AVictimIsRippedUpAndReroutedOneLevelLower) {
   out = ztest::captured([] { grNetUnconnectedPins(1, 0); });
   vmodeG = saved;
   EXPECT_EQ(out.find("short detected"), std::string::npos) << out;
+}
+
+// Net 2's pins one row off net 1's way: alone it would run along that way
+// (a step of M2 at each end), which net 1 needs; the other way, by row 2,
+// takes three at each end.  Routed by negotiation the two nets share the way first
+// and are rerouted once: net 2 moves to row 2 and no point is shared.
+TEST_F(GridNetRoute, NegotiationMovesTheNetThatHasAnotherWay) {
+  second = 2;
+  pin_row = 5;
+  lay_out();
+  std::string out = ztest::captured([] { grGlobalDetailRouter(10, 0); });
+  EXPECT_NE(out.find("Iteration:  1 conflicts:5 routing 2 nets...\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Routing converged in 1 iterations.\n"), std::string::npos) << out;
+  EXPECT_EQ(grNetUnconnectedPins(1, 0), 0);
+  EXPECT_EQ(grNetUnconnectedPins(2, 0), 0);
+  for (int col = 5; col <= 7; col++) EXPECT_EQ(bits(2, 2, col), GRID_EAST | GRID_WEST) << col;
+  for (RGRIDPOINT *p = rgrid_enumerate(1, nullptr); p; p = rgrid_enumerate(1, p)) ASSERT_LE(rgridPointCount(p), 1);
+  // With no iteration allowed the nets stay on the shared way: kept as
+  // they are, or taken off whole.
+  for (int keep : {1, 0}) {
+    SCOPED_TRACE(keep);
+    grRipupNet(1, 0, 0, 0, 0, nullptr);
+    grRipupNet(2, 0, 0, 0, 0, nullptr);
+    out = ztest::captured([keep] { grGlobalDetailRouter(0, keep); });
+    EXPECT_NE(out.find("Routing failed to converge in 0 iterations.\n"), std::string::npos) << out;
+    EXPECT_EQ(bits(2, 6, 6) != 0, keep == 1);
+    EXPECT_EQ(marks(1) == 0, keep == 0);
+    EXPECT_EQ(marks(2) == 0, keep == 0);
+  }
 }
 
 }  // namespace

@@ -352,40 +352,50 @@ TEST_F(GridRealProgram, Ispd18ConnectionsSearchedOnceInNetOrder) {
   EXPECT_EQ(judge::violated(judge::check_rules(lef, routed)), "Metal2.area 5 ");
 }
 
-// The sample routed net by net by the grid router behind icroutenet: the
-// nets left open are listed through the grid's own connectivity before
-// (all 11) and after (none), each icroutenet answers 1, and the routing
-// file read back by the translator gives a DEF in which KLayout finds each
-// net in one piece touching no other.
+// The sample routed by the grid router, net by net behind icroutenet and
+// by negotiation behind icmaze_prerouter: the nets left open are listed
+// through the grid's own connectivity before (all 11) and after (none), and
+// the routing file read back by the translator gives a DEF in which KLayout
+// finds each net in one piece touching no other.
 TEST_F(GridRealProgram, Ispd18NetsRoutedByTheGridRouter) {
   const std::string data = std::string(TEST_DATA_DIR) + "/ispd18/";
   const std::string lef = data + "ispd18_sample.input.lef", def = data + "ispd18_sample.input.def";
   translate_ispd(lef, def);
-  std::string s = grid_mode_script(def_tracks(ztest::read_file(def)));
-  s += "icgrid create\nset open [icnet status -names]\nputs \"before <[llength $open]>\"\n"
-       "foreach n $open { puts \"route $n [icroutenet $n]\" }\n"
-       "puts \"after <[icnet status -names]> marks <[probe_grid netmarks]>\"\nicoutput ispd.rte\n";
-  ztest::write_file(dir.file("n.tcl"), s);
-  ztest::RunResult r = ztest::run({WIRLEX, "-n", "-d", "n.tcl", "ispd"}, {{"ICDIR", icdir}}, dir.path());
-  EXPECT_THAT(r.out, ::testing::HasSubstr("before <11>")) << r.out << r.err;
-  EXPECT_THAT(r.out, ::testing::Not(::testing::ContainsRegex("route \\S+ 0\n"))) << r.out << r.err;
-  EXPECT_THAT(r.out, ::testing::HasSubstr("after <> marks")) << r.out << r.err;
-  const std::string routed = dir.file("routed.def");
-  ztest::write_file(dir.file("back.tcl"), "icread_lef " + lef + "\nicread_def " + def +
-                                              "\nicread_routing ispd.rte\nicwrite_def -routing " + routed + "\n");
-  r = ztest::run({CONVOX, "-Q", "-d", "back.tcl", "ispd"}, {{"ICDIR", icdir}}, dir.path());
-  ASSERT_THAT(r.out, ::testing::HasSubstr("[write_def]:" + routed + " written.")) << r.out << r.err;
-  if (judge::installed("klayout").empty()) GTEST_SKIP() << "klayout is not installed";
-  judge::Judged nets = judge::check_nets(lef, routed);
-  EXPECT_EQ(nets.nets.size(), 11u) << nets.log;
-  for (const auto &[net, n] : nets.nets) EXPECT_TRUE(n.parts == 1 && n.shorts == 0) << net << "\n" << nets.log;
-  // The deck's findings, pinned: four small Metal2 via pads (the search
-  // grows no pads to the minimum area yet) and five Metal1 spacings; the
-  // two looked at are notches between a via's Metal1 pad and the net's own
-  // L-shaped pin, which the notch fill of icoutput does not see (the grid
-  // modes answer a net's groups with their pin tiles only).
-  EXPECT_EQ(judge::violated(judge::check_rules(lef, routed)),
-            "Metal1.spacing 3 Metal1.spacing.w0.1.prl0.0 2 Metal2.area 4 ");
+  const struct {
+    const char *name, *routing, *said, *deck;
+  } cases[] = {
+      {"icroutenet", "foreach n $open { puts \"route $n [icroutenet $n]\" }\n", "route net1239 1\n",
+       "Metal1.spacing 3 Metal1.spacing.w0.1.prl0.0 2 Metal2.area 4 "},
+      {"icmaze_prerouter", "icmaze_prerouter\n", "Routing converged in 1 iterations.\n",
+       "Metal1.spacing 3 Metal1.spacing.w0.1.prl0.0 2 Metal2.area 7 "},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string s = grid_mode_script(def_tracks(ztest::read_file(def)));
+    s += std::string("icgrid create\nset open [icnet status -names]\nputs \"before <[llength $open]>\"\n") + c.routing +
+         "puts \"after <[icnet status -names]>\"\nicoutput ispd.rte\n";
+    ztest::write_file(dir.file("n.tcl"), s);
+    ztest::RunResult r = ztest::run({WIRLEX, "-n", "-d", "n.tcl", "ispd"}, {{"ICDIR", icdir}}, dir.path());
+    EXPECT_THAT(r.out, ::testing::HasSubstr("before <11>")) << r.out << r.err;
+    EXPECT_THAT(r.out, ::testing::HasSubstr(c.said)) << r.out << r.err;
+    EXPECT_THAT(r.out, ::testing::Not(::testing::ContainsRegex("route \\S+ 0\n"))) << r.out << r.err;
+    EXPECT_THAT(r.out, ::testing::HasSubstr("after <>")) << r.out << r.err;
+    const std::string routed = dir.file("routed.def");
+    ztest::write_file(dir.file("back.tcl"), "icread_lef " + lef + "\nicread_def " + def +
+                                                "\nicread_routing ispd.rte\nicwrite_def -routing " + routed + "\n");
+    r = ztest::run({CONVOX, "-Q", "-d", "back.tcl", "ispd"}, {{"ICDIR", icdir}}, dir.path());
+    ASSERT_THAT(r.out, ::testing::HasSubstr("[write_def]:" + routed + " written.")) << r.out << r.err;
+    if (judge::installed("klayout").empty()) GTEST_SKIP() << "klayout is not installed";
+    judge::Judged nets = judge::check_nets(lef, routed);
+    EXPECT_EQ(nets.nets.size(), 11u) << nets.log;
+    for (const auto &[net, n] : nets.nets) EXPECT_TRUE(n.parts == 1 && n.shorts == 0) << net << "\n" << nets.log;
+    // The deck's findings, pinned: small Metal2 via pads (the search grows
+    // no pads to the minimum area yet) and five Metal1 spacings; the two
+    // looked at are notches between a via's Metal1 pad and the net's own
+    // L-shaped pin, which the notch fill of icoutput does not see (the grid
+    // modes answer a net's groups with their pin tiles only).
+    EXPECT_EQ(judge::violated(judge::check_rules(lef, routed)), c.deck);
+  }
 }
 
 // The sample's connections written into the grid, then taken out again by
