@@ -185,6 +185,23 @@ class GridRealProgram : public ::testing::Test {
   // The offset of the tracks of an axis, reduced by their step.
   static double track_offset(const Axis &a) { return a.start - std::floor(a.start / a.step + 1e-9) * a.step; }
 
+  // The routing file read back by the translator over the LEF and DEF and
+  // written as a routed DEF: its path, or "" when it was not written.
+  std::string routed_def(const std::string &lef, const std::string &def, const std::string &rte) {
+    const std::string routed = dir.file("routed.def");
+    ztest::write_file(dir.file("back.tcl"), "icread_lef " + lef + "\nicread_def " + def + "\nicread_routing " + rte +
+                                                "\nicwrite_def -routing " + routed + "\n");
+    ztest::RunResult r = ztest::run({CONVOX, "-Q", "-d", "back.tcl", "ispd"}, {{"ICDIR", icdir}}, dir.path());
+    if (r.out.find("[write_def]:" + routed + " written.") != std::string::npos) return routed;
+    ADD_FAILURE() << r.out << r.err;
+    return "";
+  }
+  // Whether KLayout finds the DEF's 11 nets each in one piece touching no other.
+  static void expect_whole_nets(const std::string &lef, const std::string &routed) {
+    judge::Judged nets = judge::check_nets(lef, routed);
+    EXPECT_EQ(nets.nets.size(), 11u) << nets.log;
+    for (const auto &[net, n] : nets.nets) EXPECT_TRUE(n.parts == 1 && n.shorts == 0) << net << "\n" << nets.log;
+  }
   // Makes the ISPD sample's native files from its LEF and DEF.
   void translate_ispd(const std::string &lef, const std::string &def) {
     ztest::run({"/bin/cp", CONVOX_INIT_TCL, icdir + "/tcl/translate/init.tcl"});
@@ -339,16 +356,11 @@ TEST_F(GridRealProgram, Ispd18ConnectionsSearchedOnceInNetOrder) {
   EXPECT_GT(std::stoi(m[4]), 0);
   EXPECT_THAT(r.out, ::testing::HasSubstr("open <> touching <>")) << r.out << r.err;
 
-  const std::string lef = data + "ispd18_sample.input.lef", routed = dir.file("routed.def");
-  ztest::write_file(dir.file("back.tcl"), "icread_lef " + lef + "\nicread_def " + data +
-                                              "ispd18_sample.input.def\nicread_routing ispd.rte\nicwrite_def -routing " +
-                                              routed + "\n");
-  r = ztest::run({CONVOX, "-Q", "-d", "back.tcl", "ispd"}, {{"ICDIR", icdir}}, dir.path());
-  ASSERT_THAT(r.out, ::testing::HasSubstr("[write_def]:" + routed + " written.")) << r.out << r.err;
+  const std::string lef = data + "ispd18_sample.input.lef";
+  const std::string routed = routed_def(lef, data + "ispd18_sample.input.def", "ispd.rte");
+  ASSERT_FALSE(routed.empty());
   if (judge::installed("klayout").empty()) GTEST_SKIP() << "klayout is not installed";
-  judge::Judged nets = judge::check_nets(lef, routed);
-  EXPECT_EQ(nets.nets.size(), 11u) << nets.log;
-  for (const auto &[net, n] : nets.nets) EXPECT_TRUE(n.parts == 1 && n.shorts == 0) << net << "\n" << nets.log;
+  expect_whole_nets(lef, routed);
   EXPECT_EQ(judge::violated(judge::check_rules(lef, routed)), "Metal2.area 5 ");
 }
 
@@ -380,15 +392,10 @@ TEST_F(GridRealProgram, Ispd18NetsRoutedByTheGridRouter) {
     EXPECT_THAT(r.out, ::testing::HasSubstr(c.said)) << r.out << r.err;
     EXPECT_THAT(r.out, ::testing::Not(::testing::ContainsRegex("route \\S+ 0\n"))) << r.out << r.err;
     EXPECT_THAT(r.out, ::testing::HasSubstr("after <>")) << r.out << r.err;
-    const std::string routed = dir.file("routed.def");
-    ztest::write_file(dir.file("back.tcl"), "icread_lef " + lef + "\nicread_def " + def +
-                                                "\nicread_routing ispd.rte\nicwrite_def -routing " + routed + "\n");
-    r = ztest::run({CONVOX, "-Q", "-d", "back.tcl", "ispd"}, {{"ICDIR", icdir}}, dir.path());
-    ASSERT_THAT(r.out, ::testing::HasSubstr("[write_def]:" + routed + " written.")) << r.out << r.err;
+    const std::string routed = routed_def(lef, def, "ispd.rte");
+    ASSERT_FALSE(routed.empty());
     if (judge::installed("klayout").empty()) GTEST_SKIP() << "klayout is not installed";
-    judge::Judged nets = judge::check_nets(lef, routed);
-    EXPECT_EQ(nets.nets.size(), 11u) << nets.log;
-    for (const auto &[net, n] : nets.nets) EXPECT_TRUE(n.parts == 1 && n.shorts == 0) << net << "\n" << nets.log;
+    expect_whole_nets(lef, routed);
     // The deck's findings, pinned: small Metal2 via pads (the search grows
     // no pads to the minimum area yet) and five Metal1 spacings; the two
     // looked at are notches between a via's Metal1 pad and the net's own
@@ -492,15 +499,10 @@ TEST_F(GridRealProgram, Ispd18RoutingFileRestoredIntoTheGrid) {
   ztest::write_file(dir.file("v.tcl"), grid_mode_script(tracks) + "icgrid create\nicrestore a.rte\nicverify\n");
   r = ztest::run({WIRLEX, "-n", "-d", "v.tcl", "ispd"}, {{"ICDIR", icdir}}, dir.path());
   expect_only_small_metal2_pads(r.err);
-  const std::string routed = dir.file("routed.def");
-  ztest::write_file(dir.file("back.tcl"), "icread_lef " + lef + "\nicread_def " + def +
-                                              "\nicread_routing b.rte\nicwrite_def -routing " + routed + "\n");
-  r = ztest::run({CONVOX, "-Q", "-d", "back.tcl", "ispd"}, {{"ICDIR", icdir}}, dir.path());
-  ASSERT_THAT(r.out, ::testing::HasSubstr("[write_def]:" + routed + " written.")) << r.out << r.err;
+  const std::string routed = routed_def(lef, def, "b.rte");
+  ASSERT_FALSE(routed.empty());
   if (judge::installed("klayout").empty()) GTEST_SKIP() << "klayout is not installed";
-  judge::Judged judged = judge::check_nets(lef, routed);
-  EXPECT_EQ(judged.nets.size(), 11u) << judged.log;
-  for (const auto &[name, j] : judged.nets) EXPECT_TRUE(j.parts == 1 && j.shorts == 0) << name << "\n" << judged.log;
+  expect_whole_nets(lef, routed);
 }
 #endif
 
