@@ -366,9 +366,10 @@ TEST_F(GridRealProgram, Ispd18ConnectionsSearchedOnceInNetOrder) {
 
 // The sample routed by the grid router, net by net behind icroutenet and
 // by negotiation behind icmaze_prerouter: the nets left open are listed
-// through the grid's own connectivity before (all 11) and after (none), and
-// the routing file read back by the translator gives a DEF in which KLayout
-// finds each net in one piece touching no other.
+// through the grid's own connectivity before (all 11) and after (none), a
+// second run writes the same routing file, and that file read back by the
+// translator gives a DEF in which KLayout finds each net in one piece
+// touching no other.
 TEST_F(GridRealProgram, Ispd18NetsRoutedByTheGridRouter) {
   const std::string data = std::string(TEST_DATA_DIR) + "/ispd18/";
   const std::string lef = data + "ispd18_sample.input.lef", def = data + "ispd18_sample.input.def";
@@ -392,6 +393,10 @@ TEST_F(GridRealProgram, Ispd18NetsRoutedByTheGridRouter) {
     EXPECT_THAT(r.out, ::testing::HasSubstr(c.said)) << r.out << r.err;
     EXPECT_THAT(r.out, ::testing::Not(::testing::ContainsRegex("route \\S+ 0\n"))) << r.out << r.err;
     EXPECT_THAT(r.out, ::testing::HasSubstr("after <>")) << r.out << r.err;
+    // A second run with the same seed writes the same file.
+    const std::string written = file("ispd.rte");
+    ztest::run({WIRLEX, "-n", "-d", "n.tcl", "ispd"}, {{"ICDIR", icdir}}, dir.path());
+    EXPECT_TRUE(file("ispd.rte") == written);
     const std::string routed = routed_def(lef, def, "ispd.rte");
     ASSERT_FALSE(routed.empty());
     if (judge::installed("klayout").empty()) GTEST_SKIP() << "klayout is not installed";
