@@ -7,10 +7,10 @@
 // until no point is shared or the iteration limit is reached.
 #include <algorithm>
 
-#include "driver.h"
 #include "grid.h"
 #include "maze.h"
 #include "pins.h"
+#include "route.h"
 #include "search.h"
 #include "yrandom.h"
 #include "ymessage.h"

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "driver.h"
 #include "grid.h"
 #include "maze.h"
 #include "net_groups.h"
