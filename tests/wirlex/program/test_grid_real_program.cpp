@@ -404,8 +404,8 @@ TEST_F(GridRealProgram, Ispd18NetsRoutedByTheGridRouter) {
     // The deck's findings, pinned: small Metal2 via pads (the search grows
     // no pads to the minimum area yet) and five Metal1 spacings; the two
     // looked at are notches between a via's Metal1 pad and the net's own
-    // L-shaped pin, which the notch fill of icoutput does not see (the grid
-    // modes answer a net's groups with their pin tiles only).
+    // L-shaped pin, which the notch fill of icoutput does not see: it runs
+    // before each net's grid routing is written into the real planes.
     EXPECT_EQ(judge::violated(judge::check_rules(lef, routed)), c.deck);
   }
 }
