@@ -3,6 +3,7 @@
 // again over the region graph in area mode; a new route replaces the old
 // one when the chip area estimate over those paths falls.  Longer routes
 // wait in a queue and are tried after the paths, shortest first.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <queue>
@@ -26,16 +27,18 @@ void segment_remove(SEGMENT *seg) {
   const int net = seg->node1->net;
   bool missing = false;
   for (RSEG *piece : *route) {
-    std::vector<RDETAIL> *list = region_details(rseg_region(*piece), rseg_layer(*piece));
-    bool found = false;
-    for (size_t k = 0; list && k < list->size() && !found; k++) {
-      RDETAIL &e = (*list)[k];
-      if (e.net != net) continue;
-      for (size_t j = 0; j < e.pieces.size() && !found; j++)
-        if (e.pieces[j] == piece) e.pieces.erase(e.pieces.begin() + j), found = true;
-      if (e.pieces.empty()) list->erase(list->begin() + k);
+    const int region = rseg_region(*piece), layer = rseg_layer(*piece);
+    const int k = find_net_in_region(region, layer, net);
+    if (!k) {
+      missing = true;
+      continue;
     }
-    missing |= !found;
+    std::vector<RDETAIL> &list = *region_details(region, layer);
+    std::vector<RSEG *> &pieces = list[k - 1].pieces;
+    const auto at = std::find(pieces.begin(), pieces.end(), piece);
+    missing |= at == pieces.end();
+    if (at != pieces.end()) pieces.erase(at);
+    if (pieces.empty()) list.erase(list.begin() + (k - 1));
   }
   if (missing) Ymessage_print2(YMSG_ERROR, "segment_remove", "Can't find segment for net:%d\n", net);
 }
