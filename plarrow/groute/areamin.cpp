@@ -103,8 +103,7 @@ void free_reroute(REROUTE *c) {
 void reset_net_fields() {
   for (int net = 1; net <= numnetsG; net++) {
     PNET *n = pnet(net);
-    n->crossings = 0, n->tried = 0, n->complex = 0;
-    for (SEGMENT *s = netsegHeadG[net]; s && !n->complex; s = s->next) n->complex = (s->flags & SEG_COMPLEX) != 0;
+    n->crossings = 0, n->tried = 0;
   }
 }
 
