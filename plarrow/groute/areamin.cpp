@@ -230,7 +230,6 @@ int reroute_path(AREAMIN &a, YDECK *path, int dir) {
     if (pnet(net)->tried) continue;
     pnet(net)->route_length = net_route_length(net);
     result |= try_reroute(a, net);
-    pnet(net)->tried = 1;
   }
   return result;
 }
