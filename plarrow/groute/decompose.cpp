@@ -319,26 +319,11 @@ void for_each_pin_end(int net, const std::function<void(YGPIN *, int)> &f) {
 }
 
 void build_detail_structures() {
-  const int layers = techG->num_routing;
-  std::vector<std::vector<int>> counts(num_regsG + 1, std::vector<int>(layers + 1, 0));
-  for (int net = 1; net <= numnetsG; net++)
-    for (SEGMENT *s = netsegHeadG[net]; s; s = s->next)
-      if (const std::vector<RSEG *> *route = cseg_route(s->cseg))
-        for (const RSEG *p : *route) {
-          const int r = rseg_region(*p), l = rseg_layer(*p);
-          if (r >= 1 && r <= num_regsG && l >= 1 && l <= layers) counts[r][l]++;
-        }
-  for (int r = 1; r <= num_regsG; r++) {
-    regionsG[r]->details.assign(layers + 1, {});
-    for (int l = 1; l <= layers; l++) regionsG[r]->details[l].reserve(counts[r][l]);
-  }
+  for (int r = 1; r <= num_regsG; r++) regionsG[r]->details.assign(techG->num_routing + 1, {});
   for (int net = 1; net <= numnetsG; net++)
     for (SEGMENT *s = netsegHeadG[net]; s; s = s->next)
       if (std::vector<RSEG *> *route = cseg_route(s->cseg))
-        for (RSEG *p : *route) {
-          const int r = rseg_region(*p), l = rseg_layer(*p);
-          if (r >= 1 && r <= num_regsG && l >= 1 && l <= layers) add_detail_piece(net, p);
-        }
+        for (RSEG *p : *route) add_detail_piece(net, p);
 }
 
 void determine_passthrus(int net) {
