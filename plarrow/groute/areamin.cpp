@@ -79,7 +79,7 @@ struct REROUTE {
   int net;
   CROUTECONTEXT route;
   int crossings;
-  double length, change;
+  double length;
 };
 
 struct LongerLast {
@@ -183,7 +183,7 @@ int piece_crossings(const SEGMENT *s) {
 
 // 0 nothing, 1 queued, 2 accepted.
 int try_reroute(AREAMIN &a, int net) {
-  auto *c = new REROUTE{net, {}, 0, 0, 0};
+  auto *c = new REROUTE{net, {}, 0, 0};
   route_init(1);
   const int routed = route_complex_net(net, &c->route);
   route_finish();
@@ -196,12 +196,11 @@ int try_reroute(AREAMIN &a, int net) {
     c->length += segment_route_length(s);
     c->crossings += piece_crossings(s);
   }
-  c->change = c->length - pnet(net)->route_length;
   if (c->crossings > pnet(net)->crossings) {
     free_reroute(c);
     return 0;
   }
-  if (c->change > 0) {
+  if (c->length > pnet(net)->route_length) {
     std::printf("possible reroute for net %d\n", net);
     a.queue.push(c);
     return 1;
