@@ -512,6 +512,17 @@ void fast_write_routes(FASTSTATE *state) {
   for (int net : unjoined)
     if (!reroute_net(net, 0, REROUTE_RIPUP_FIRST | REROUTE_BLOAT_ON_FAILURE, nullptr, nullptr))
       reroute_net(net, 1, REROUTE_RIPUP_FIRST, nullptr, nullptr);
+  // The run ends as the other passes end: the nets the final check finds
+  // too close to other metal are rerouted.  The negotiation measures every
+  // pair at its layer's first spacing; the wide metal of the spacing
+  // tables' run-length rows, and that of the notches the routing file
+  // fills, is seen only here.  Every net here is connected: each reroute
+  // makes all its connections inside its undo level, so that one failing
+  // part way gives the net back its whole routing.
+  const int multi = multi_ripup_in_progressG;
+  multi_ripup_in_progressG = 1;
+  reroute_violations();
+  multi_ripup_in_progressG = multi;
 }
 
 void fast_detail_router(int max_iterations, int keep_conflicts, int) {

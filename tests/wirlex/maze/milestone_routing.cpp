@@ -671,8 +671,9 @@ const char *const kFastRouter = "icfast_router\n";
 // such corners, in the cells themselves too (NAND3_X2's pins A2 and A3,
 // 0.06 apart on both axes, 0.085 in a straight line, the rule 0.065); with
 // its straight-line measure it finds no error in the routed design, nor in
-// the placed one.  The wide-metal rows are reported, as for the default
-// script.  Of the nets cut open, _000_ has its via on its pin _672_ D
+// the placed one.  The wide-metal rows are reported, not required: its
+// final check leaves two findings of the deck, metal that notch filling
+// makes wide beside a wire.  Of the nets cut open, _000_ has its via on its pin _672_ D
 // exactly a spacing from the end of a wire of net33, and its wire exactly
 // a spacing from clknet_2_3__leaf_clk: rerouted alone, the maze search
 // places no via there again and finds no path (without that wire end of
