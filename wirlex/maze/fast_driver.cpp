@@ -516,13 +516,9 @@ void fast_write_routes(FASTSTATE *state) {
   // too close to other metal are rerouted.  The negotiation measures every
   // pair at its layer's first spacing; the wide metal of the spacing
   // tables' run-length rows, and that of the notches the routing file
-  // fills, is seen only here.  Every net here is connected: each reroute
-  // makes all its connections inside its undo level, so that one failing
-  // part way gives the net back its whole routing.
-  const int multi = multi_ripup_in_progressG;
-  multi_ripup_in_progressG = 1;
-  reroute_violations();
-  multi_ripup_in_progressG = multi;
+  // fills, is seen only here.  Every net written is connected, and one
+  // whose reroute fails part way keeps its whole routing.
+  reroute_violations(true);
 }
 
 void fast_detail_router(int max_iterations, int keep_conflicts, int) {
