@@ -518,7 +518,7 @@ void fast_write_routes(FASTSTATE *state) {
   // tables' run-length rows, and that of the notches the routing file
   // fills, is seen only here.  Every net written is connected, and one
   // whose reroute fails part way keeps its whole routing.
-  reroute_violations(true);
+  reroute_violations();
 }
 
 void fast_detail_router(int max_iterations, int keep_conflicts, int) {

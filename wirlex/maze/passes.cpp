@@ -221,7 +221,7 @@ bool one_group(int net) {
 
 }  // namespace
 
-std::vector<int> reroute_violations(bool connected) {
+std::vector<int> reroute_violations() {
   std::vector<int> left;
   if (!route_neighboursG.nets_to_reroute_once_filled) return left;
   auto routable = [](int net) {
@@ -244,13 +244,9 @@ std::vector<int> reroute_violations(bool connected) {
     if (!filled) route_neighboursG.nets_to_reroute_once_filled(1), filled = true;
     convert_to_contours(nullptr);  // with the wide areas the filled notches make
     // A net boxed in where it stands moves the nets in its way as well.
-    for (int net : left) {
-      const int multi = multi_ripup_in_progressG;
-      if (connected) multi_ripup_in_progressG = 1;
-      const int routed = reroute_net(net, 0, REROUTE_RIPUP_FIRST | REROUTE_BLOAT_ON_FAILURE, nullptr, nullptr);
-      multi_ripup_in_progressG = multi;
-      if (!routed) reroute_net(net, 1, REROUTE_RIPUP_FIRST, nullptr, nullptr);
-    }
+    for (int net : left)
+      if (!reroute_net(net, 0, REROUTE_RIPUP_FIRST | REROUTE_BLOAT_ON_FAILURE, nullptr, nullptr))
+        reroute_net(net, 1, REROUTE_RIPUP_FIRST, nullptr, nullptr);
   }
   return left;
 }
