@@ -134,9 +134,9 @@ double asnGetG(ASTARNODE *n) {
     bool close = false;
     if (n->flags & ASN_CROSSES) step += 5 * pitch;
     if (n->legal & 0x7ff800u) step += 100 * pitch, close = true;
-    const RGRIDPOINT *p = rgridGetGrid(&n->loc);
-    const int c = rgridPointCalcCongestion(p, n->request->net);
-    if (c > 0 || close) step = grGrouteWeight(grid_negotiationG, p, step, c);
+    const RGRIDPOINT *point = rgridGetGrid(&n->loc);
+    const int c = rgridPointCalcCongestion(point, n->request->net);
+    if (c > 0 || close) step = grGrouteWeight(grid_negotiationG, point, step, c);
   }
   if (step <= 0 && n->parent && grid_search_gridded()) Ymessage_print2(YMSG_ERROR, "asnGetG", "G cost 0.0\n");
   n->g = g + step;

@@ -39,18 +39,17 @@ void take_off(const std::vector<RPATH *> &paths, int net) {
       if (rgridPointContainsNet(node->point, net, nullptr)) grRemoveEntireGrid(node->point, 0xdbffffff, net);
 }
 
-// The shared points of the net's new paths, entered with their sharing;
-// then one more count of sharing for every shared point.
+// The shared points of the nets' new paths; then one more iteration of
+// sharing in the history of every shared point.
 void measure(GridNegotiation &s) {
-  s.congestion.clear();
+  s.shared.clear();
   for (int net = 1; net <= numnetsG; net++) {
     if (!routed_net(net)) continue;
     for (RPATH *p : s.new_paths[net])
       for (RPATHNODE *n = p->first; n; n = n->next)
-        if (int c = rgridPointCalcCongestion(n->point, net); c > 0) s.congestion[n->point] = c;
+        if (rgridPointCalcCongestion(n->point, net) > 0) s.shared.insert(n->point);
   }
-  s.conflicts = static_cast<int>(s.congestion.size());
-  for (const auto &[point, c] : s.congestion) s.history[point]++;
+  for (const RGRIDPOINT *point : s.shared) s.history[point]++;
 }
 
 // Every rerouted net's new paths written into the grid, unjournalled.
@@ -75,7 +74,7 @@ void flush_journal() {
 // The nets on shared points, in net order.
 std::vector<int> congested_nets(const GridNegotiation &s) {
   std::vector<int> nets;
-  for (const auto &[point, c] : s.congestion)
+  for (const RGRIDPOINT *point : s.shared)
     for (int e = 1, n = rgridPointCount(point); e <= n; e++) nets.push_back(rgridPointGetNet(point, e));
   std::sort(nets.begin(), nets.end());
   nets.erase(std::unique(nets.begin(), nets.end()), nets.end());
@@ -181,7 +180,7 @@ int grGlobalDetailRouter(int limit, int keep) {
   // Each net alone: its paths kept, its wires forgotten.
   for (int net : order) {
     RouterNet *n = rnet(net);
-    if (n->npins <= 1 || !routed_net(net) || n->rerouted) continue;
+    if (!routed_net(net) || n->rerouted) continue;
     const int level = grBackTraceSet();
     ILLEGAL *illegal = illegal_init();
     free_paths(s.new_paths[net]);
@@ -198,14 +197,14 @@ int grGlobalDetailRouter(int limit, int keep) {
   umodeG |= 0x10;
   int iteration = 1;
   for (; iteration <= limit; iteration++) {
-    if (s.conflicts == 0) {
+    if (s.shared.empty()) {
       Ymessage_print2(YMSG_PLAIN, "grGlobalRoute", "Routing converged in %d iterations.\n", iteration - 1);
       break;
     }
     s.nets = congested_nets(s);
     if (!quiet)
-      Ymessage_print2(YMSG_PLAIN, nullptr, "Iteration:%3d conflicts:%d routing %d nets...\n", iteration, s.conflicts,
-                      static_cast<int>(s.nets.size()));
+      Ymessage_print2(YMSG_PLAIN, nullptr, "Iteration:%3d conflicts:%d routing %d nets...\n", iteration,
+                      static_cast<int>(s.shared.size()), static_cast<int>(s.nets.size()));
     if (s.nets.size() > 1) Yacm_random();
     for (int net : s.nets) reroute(s, net);
     flush_journal();
@@ -223,7 +222,7 @@ int grGlobalDetailRouter(int limit, int keep) {
     update_weights(s);
   }
   flush_journal();
-  if (iteration > limit && s.conflicts > 0) {
+  if (iteration > limit && !s.shared.empty()) {
     Ymessage_print2(YMSG_WARNING, "grGlobalRoute", "Routing failed to converge in %d iterations.\n", limit);
     if (!keep)
       for (int net : congested_nets(s)) take_off(s.new_paths[net], net);

@@ -21,9 +21,9 @@ RouterTech *tech() { return router_tech(); }
 
 unsigned tile_type(int layer) { return static_cast<unsigned>(layer) | GR_OBJ_REAL | GR_OBJ_TILE; }
 
-// Traces the net from a tile and joins what it reaches to `group`'s group.
+// Traces the net from a tile and joins what it reaches to `group`'s group
+// (the trace enters every object it reaches, the tile too, in the map).
 void trace_into(GridGroups &g, YTILE *tile, int layer, const void *group, int net) {
-  g.objects.emplace(tile, tile_type(layer));
   for (const void *o : grTraceNet(tile, tile_type(layer), &g.objects, net).order) g.join(group, o);
 }
 
@@ -61,6 +61,15 @@ std::vector<int> ripped_order(const GridRipupSet &set) {
   if (order.size() >= 2)
     std::stable_sort(order.begin(), order.end(), [](int a, int b) { return compare_prioritize(&a, &b) < 0; });
   return order;
+}
+
+// The net's groups traced with the shorts met on the way not reported.
+std::unique_ptr<GridGroups> quiet_connected_routes(int net) {
+  const int saved = vmodeG & VMODE_QUIET_GRID_SHORTS;
+  vmodeG |= VMODE_QUIET_GRID_SHORTS;
+  auto g = grFindConnectedRoutes(net);
+  vmodeG = (vmodeG & ~VMODE_QUIET_GRID_SHORTS) | saved;
+  return g;
 }
 
 }  // namespace
@@ -118,12 +127,9 @@ std::unique_ptr<GridGroups> grFindConnectedRoutes(int net) {
       trace_into(*g, tile, layer, tile, net);
     }
     for (YTILE *port : pin_port_tiles(p, PLANE_REAL)) {
-      if (g->grouped(port)) {
-        g->join(tile, port);
-        continue;
-      }
+      const bool traced = g->grouped(port);
       g->join(tile, port);
-      trace_into(*g, port, tile_layer(port), tile, net);
+      if (!traced) trace_into(*g, port, tile_layer(port), tile, net);
     }
     // A global net's pins are one conductor from the start.
     if (global) {
@@ -146,10 +152,7 @@ int grNetUnconnectedPins(int net, int) {
 // (points, gridless pieces) are not tiles.
 YHASH *grTraceNetRoutes(YNET *, int net, int *missing, int) {
   if (missing) *missing = 0;
-  const int saved = vmodeG & VMODE_QUIET_GRID_SHORTS;
-  vmodeG |= VMODE_QUIET_GRID_SHORTS;
-  auto g = grFindConnectedRoutes(net);
-  vmodeG = (vmodeG & ~VMODE_QUIET_GRID_SHORTS) | saved;
+  auto g = quiet_connected_routes(net);
   if (!g) return nullptr;
   auto sets = g->sets();
   if (sets.empty()) return nullptr;
@@ -283,10 +286,7 @@ int grNetRoute(int net, int level, RouteList *undo, unsigned *banned, ILLEGAL *i
   if (n->npins < 2) return 0;
   const bool global = (flags & ROUTE_GLOBAL) != 0;
   const int limit = (level > 0 && multi_ripup_in_progressG) ? 20 * n->npins : (global ? 10 : 2) * n->npins;
-  const int saved = vmodeG & VMODE_QUIET_GRID_SHORTS;
-  vmodeG |= VMODE_QUIET_GRID_SHORTS;
-  auto groups = grFindConnectedRoutes(net);
-  vmodeG = (vmodeG & ~VMODE_QUIET_GRID_SHORTS) | saved;
+  auto groups = quiet_connected_routes(net);
   if (!groups) return 0;
   umodeG |= UMODE_GRID_IN_USE | UMODE_CHANGED;
   int layer = 0;

@@ -338,9 +338,8 @@ int grRoute(ROUTEREQ *request, int level, RouteList *undo, unsigned *banned, ILL
 // The state of one run of the global detail router (grid_negotiationG
 // while it runs).
 struct GridNegotiation {
-  int conflicts = 0;        // shared points after the last write
-  std::vector<int> nets;    // the nets handled, then each iteration's nets to reroute
-  std::unordered_map<const RGRIDPOINT *, int> congestion;  // shared point -> sharing
+  std::vector<int> nets;  // the nets handled, then each iteration's nets to reroute
+  std::unordered_set<const RGRIDPOINT *> shared;           // the shared points after the last write
   std::unordered_map<const RGRIDPOINT *, int> history;     // point -> iterations it was shared in
   double history_base = 0, history_step = 0, weight = 0, weight_step = 0.1;
   std::vector<std::vector<RPATH *>> new_paths, old_paths;  // per net
