@@ -743,6 +743,45 @@ TEST_F(PlarrowProgram, SpacingAdjustmentSeparatesNeighboursWithSpacers) {
   EXPECT_THAT(pl2, HasSubstr("v3 INVE"));
 }
 
+// Two abutting rows whose cells have a pin just below the top edge and one
+// just above the bottom edge: across the rows' common edge the shapes come
+// closer than the metal spacing, but only neighbours in a row are pulled
+// apart, so no spacer goes in and no cell moves.
+TEST_F(PlarrowProgram, SpacingAdjustmentPullsApartNeighboursOfARowOnly) {
+  std::string lib = file("chip.lib");
+  lib.insert(lib.rfind("ENDLIBRARY"),
+             "MODEL EDGE TYPE STANDARD\nVERSION v0\nBOUNDARY (0 0) (0 4) (2 4) (2 0)\n"
+             "PIN A I\n  PORT A RECT (0.8 3.7) (1.2 3.95) LAYER M2\nPIN Z O\n  PORT Z RECT (0.8 0.05) (1.2 0.3) LAYER M2\n"
+             "ENDVERSION\nENDMODEL\n"
+             "MODEL SPC TYPE SPACER\nVERSION v0\nBOUNDARY (0 0) (0 4) (0.4 4) (0.4 0)\nENDVERSION\nENDMODEL\n");
+  write("chip.lib", lib);
+  write("chip.con", "ROWS 2\nROW 0 10 20 14\nROW 0 14 20 18\nENDROWS\nCORE 0 0 20 28\n");
+  write("chip.ckt", "CIRCUIT chip\nINSTANCE w1 EDGE ( a A ) ( b Z )\nINSTANCE w2 EDGE ( b A ) ( c Z )\n"
+                    "INSTANCE w3 EDGE ( c A ) ( d Z )\nINSTANCE w4 EDGE ( d A ) ( a Z )\nENDCIRCUIT\n");
+  write("chip.pl1", "w1 EDGE 2 10 4 14 0 1\nw2 EDGE 4 10 6 14 0 1\nw3 EDGE 2 14 4 18 0 2\nw4 EDGE 4 14 6 18 0 2\n");
+  write("chip.par", file("chip.par") + "TOLK*gr_placement_improve : off\nTOLK*do_not_even_rows : on\n"
+                                       "TOLK*equalize_rows off\nTOLK*drc_adjust_placement : SPC\n");
+  auto r = plarrow({"-n", "chip"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("Adjusting placement for DV rules...done.\n"));
+  EXPECT_THAT(r.out + r.err, Not(HasSubstr("DRC violations between")));
+  const std::string pl2 = file("groute/output/chip.pl2");
+  EXPECT_THAT(pl2, Not(HasSubstr("SP2:0"))) << pl2;
+  EXPECT_THAT(pl2, Not(HasSubstr("SP1:0"))) << pl2;
+  // Row 2 is laid out as row 1, which has nothing to pull apart.
+  std::map<std::string, double> left;
+  std::istringstream lines(pl2);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream w(line);
+    std::string name, model, version;
+    double l;
+    if (w >> name >> model >> version >> l) left[name] = l;
+  }
+  ASSERT_EQ(left.size(), 4u) << pl2;
+  EXPECT_NEAR(left["w3"], left["w1"], 1e-6) << pl2;
+  EXPECT_NEAR(left["w4"], left["w2"], 1e-6) << pl2;
+}
+
 // A feed pin of the macro with a port just below it and one just above is
 // a freeway (the pass counts the freeways it used: the only net across the
 // macro, routed through the feed pin's two ports, takes it); with both
