@@ -16,9 +16,7 @@ void not_yet(const char *routine, const char *what) {
 
 }  // namespace
 
-void area_minimization() {}
 void output_ideal_positions() { not_yet("output_ideal_positions", "The ideal feed position file"); }
-void free_rebuild_mem() {}
 void dump_dnets() {}
 void congestion_minimization() {}
 int adapt_rows() { return 0; }
@@ -36,5 +34,3 @@ void detail_route() {
   output_switchboxes();
 }
 
-
-int rebuild_steiner(int, std::vector<int> *, int, SEGMENT *) { return 0; }
