@@ -198,8 +198,8 @@ void BM_AreaMinimisation(benchmark::State &state) {
   for (int n = 1; n <= numnetsG; n++)
     for (SEGMENT *s = netsegHeadG[n]; s; s = s->next) complex += (s->flags & SEG_COMPLEX) != 0;
   for (auto _ : state) area_minimization();
-  for (const auto &layers : detail_entriesG)
-    for (const auto &list : layers) entries += long(list.size());
+  for (int r = 1; r <= num_regsG; r++)
+    for (const auto &list : regionsG[r]->details) entries += long(list.size());
   state.counters["complex_segments"] = benchmark::Counter(double(complex));
   state.counters["detail_entries"] = benchmark::Counter(double(entries));
   state.SetComplexityN(state.range(0));

@@ -17,26 +17,7 @@
 #include "ymessage.h"
 #include "ytechno.h"
 
-std::vector<std::vector<std::vector<DETAILENTRY>>> detail_entriesG;
-
 namespace {
-
-std::vector<DETAILENTRY> *entries_of(int region, int layer) {
-  if (region < 1 || region >= static_cast<int>(detail_entriesG.size())) return nullptr;
-  auto &layers = detail_entriesG[region];
-  return layer >= 1 && layer < static_cast<int>(layers.size()) ? &layers[layer] : nullptr;
-}
-
-void add_piece_entry(int net, RSEG *piece) {
-  std::vector<DETAILENTRY> *list = entries_of(rseg_region(*piece), rseg_layer(*piece));
-  if (!list) return;
-  for (DETAILENTRY &e : *list)
-    if (e.net == net) {
-      e.pieces.push_back(piece);
-      return;
-    }
-  list->push_back(DETAILENTRY{net, {piece}, 0});
-}
 
 // A complex segment's pieces leave the net lists of their regions.
 void segment_remove(SEGMENT *seg) {
@@ -45,10 +26,10 @@ void segment_remove(SEGMENT *seg) {
   const int net = seg->node1->net;
   bool missing = false;
   for (RSEG *piece : *route) {
-    std::vector<DETAILENTRY> *list = entries_of(rseg_region(*piece), rseg_layer(*piece));
+    std::vector<RDETAIL> *list = region_details(rseg_region(*piece), rseg_layer(*piece));
     bool found = false;
     for (size_t k = 0; list && k < list->size() && !found; k++) {
-      DETAILENTRY &e = (*list)[k];
+      RDETAIL &e = (*list)[k];
       if (e.net != net) continue;
       for (size_t j = 0; j < e.pieces.size() && !found; j++)
         if (e.pieces[j] == piece) e.pieces.erase(e.pieces.begin() + j), found = true;
@@ -166,7 +147,7 @@ int try_candidate(AREAMIN &a, REROUTE *c) {
     if (s->flags & SEG_COMPLEX) segment_remove(s);
   for (SEGMENT *s : c->route.segments)
     if (const std::vector<RSEG *> *route = cseg_route(s->cseg))
-      for (RSEG *p : *route) add_piece_entry(net, p);
+      for (RSEG *p : *route) add_detail_piece(net, p);
   for (SEGMENT *s : old)
     if ((s->flags & SEG_COMPLEX) && s->cseg) delete_seg(s, 1);
   for (SEGMENT *s : c->route.segments) link_segment(s);
@@ -230,10 +211,10 @@ int reroute_path(AREAMIN &a, YDECK *path, int dir) {
   std::set<int> nets;
   for (YCARD *card = path->top; card != Ydeck_sentinel(); card = card->down) {
     const RREGION *r = ynode_to_region(static_cast<YGRAPHNODE *>(card->data));
-    if (!r || r->index >= static_cast<int>(detail_entriesG.size())) continue;
-    const auto &layers = detail_entriesG[r->index];
+    if (!r) continue;
+    const auto &layers = r->details;
     for (int l = 1; l < static_cast<int>(layers.size()); l++)
-      for (const DETAILENTRY &e : layers[l]) {
+      for (const RDETAIL &e : layers[l]) {
         nets.insert(e.net);
         for (const RSEG *p : e.pieces)
           if (costly(r, l, *p, dir)) {
@@ -264,17 +245,6 @@ bool try_queued(AREAMIN &a) {
 }
 
 }  // namespace
-
-void build_detail_structures() {
-  const int layers = region_layers();
-  detail_entriesG.assign(num_regsG + 1, std::vector<std::vector<DETAILENTRY>>(layers + 1));
-  for (int net = 1; net <= numnetsG; net++)
-    for (SEGMENT *s = netsegHeadG[net]; s; s = s->next) {
-      if (!(s->flags & SEG_COMPLEX)) continue;
-      if (const std::vector<RSEG *> *route = cseg_route(s->cseg))
-        for (RSEG *p : *route) add_piece_entry(net, p);
-    }
-}
 
 void area_minimization() {
   build_detail_structures();

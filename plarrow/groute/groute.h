@@ -34,6 +34,25 @@ int global_route_loop();
 // and the router's script <design>.ddo).
 void detail_route();
 void output_switchboxes();
+// The decomposition's entries: one per net, region and routing layer the
+// net's chosen routes hold pieces in, made again on each call.
+void build_detail_structures();
+// The side flags of the net's entries: a side is continued through when a
+// neighbour there holds an entry of the net whose pieces meet the entry's.
+void determine_passthrus(int net);
+// A region's entries on a layer; null outside the regions and layers.
+std::vector<RDETAIL> *region_details(int region, int layer);
+// The 1-based place of the net's entry among the region's on the layer, or 0.
+int find_net_in_region(int region, int layer, int net);
+RDETAIL *find_detail_in_region(int region, int layer, int net);
+// The piece joins its net's entry of its region and layer (made if none).
+void add_detail_piece(int net, RSEG *piece);
+// Every region made a switchbox cell "SBOX:R<n>"
+// with its instance "S<n>", its pins the fixed crossings on its sides and
+// the ends of the routes in it, bound to the nets "<net>:<n>"; freed again,
+// with those nets, once the input files are written.
+void build_switchboxes();
+void free_switchboxes();
 // The detail router's run in route/, where <design>.lib, .ckt, .con and
 // .par are links to the files of groute/output.  Answers 0 when the router
 // ended well; a router that asks to end everything (77) ends this program
@@ -816,15 +835,6 @@ int relax_crosses(const std::vector<FREEWAY> &f, std::vector<FWCROSS> *crosses, 
 double freeway_cost(const FREEWAY &f, const FWCROSS &c);
 void assign_freeways(std::vector<FREEWAY> &f, std::vector<FWCROSS> &c, int k, int count);
 void assign_freeway_pin(FWCROSS &c, FREEWAY &f);
-// The detail entries of a region and layer: per net crossing it there,
-// the pieces of its routes; made from every complex segment's route.
-struct DETAILENTRY {
-  int net;
-  std::vector<RSEG *> pieces;
-  unsigned flags;
-};
-extern std::vector<std::vector<std::vector<DETAILENTRY>>> detail_entriesG;  // [region][layer]
-void build_detail_structures();
 // Routes again, in area mode, the complex nets crossing the regions of the
 // core's critical paths; a new route is kept when the chip area estimate
 // falls (a longer one is queued and tried after the paths).

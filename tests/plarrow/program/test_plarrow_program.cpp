@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <iostream>
 #include <iterator>
@@ -947,6 +948,39 @@ TEST_F(PlarrowTranslated, TwoRunsWithOneSeedWriteTheSamePlacement) {
   r = plarrow({"-n", "-S", "7", "gcd"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(file("groute/output/gcd.pl2") == first);
+}
+
+// The switchbox decomposition of gcd, judged from the files the detail
+// router reads: every crossing pin of a switchbox meets its partner on the
+// shared side at the same coordinate, clear of the side's ends and of the
+// other nets' crossings there.  The switchboxes live only while the files
+// are written: the input files written again without them hold none.
+TEST_F(PlarrowTranslated, GcdsSwitchboxCrossingsMeetTheirPartners) {
+  gcd();
+  write("s.tcl", "icglobal_route\nfile rename groute/output groute/cut\nfile mkdir groute/output\n"
+                 "icdetail -noglob -noexec\n");
+  add_lines("gcd.par", "TOLK*pin_layers : metal1\nTOLK*iterations : 1\nTOLK*detail_route on\n"
+                       "TOLK*generate_switchboxes on\nTOLK*script : s.tcl\n");
+  auto r = plarrow({"-n", "gcd"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out + r.err, HasSubstr("Switchbox decomposition."));
+  EXPECT_THAT(r.out + r.err, Not(HasSubstr("ERROR"))) << r.out << r.err;
+  auto c = ztest::run({"/usr/bin/python3", std::string(TEST_SOURCE_DIR) + "/plarrow/program/switchbox_check.py",
+                       dir.file("groute/cut"), "gcd"});
+  EXPECT_EQ(c.status, 0) << c.out << c.err;
+  int boxes = 0, pins = 0, partners = 0;
+  ASSERT_EQ(std::sscanf(c.out.c_str(), "boxes %d side_pins %d partners %d", &boxes, &pins, &partners), 3) << c.out;
+  EXPECT_GT(boxes, 20);
+  EXPECT_GT(pins, 500);
+  EXPECT_EQ(partners, pins);
+  EXPECT_THAT(file("groute/output/zorvex.ckt"), Not(HasSubstr("SBOX")));
+  EXPECT_THAT(file("groute/output/zorvex.lib"), Not(HasSubstr("SBOX")));
+  auto instances = [](const std::string &text) {
+    size_t n = 0;
+    for (size_t at = text.find(" INSTANCE "); at != std::string::npos; at = text.find(" INSTANCE ", at + 1)) n++;
+    return n;
+  };
+  EXPECT_EQ(instances(file("groute/output/zorvex.ckt")) + boxes, instances(file("groute/cut/zorvex.ckt")));
 }
 
 TEST_F(PlarrowTranslated, GcdLoadsWithTheDesignsCounts) {
