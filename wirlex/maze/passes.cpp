@@ -354,8 +354,12 @@ int reroute_net(int net, int level, unsigned flags, YGPIN *source, YGPIN *trunk_
     frame.ripup();
   else
     keep_committed_routing(net);
+  // A connected net ripped up first keeps every connection inside the
+  // frame's undo level too: a route that fails part way gives the old
+  // routing back whole instead of leaving the net cut open.
+  const bool keep_whole = trial || unconnected == 0;
   const int multi = multi_ripup_in_progressG;
-  if (trial) multi_ripup_in_progressG = 1;
+  if (keep_whole) multi_ripup_in_progressG = 1;
   int result = frame.route(level, banned, flags & ~REROUTE_KEEP_SHORTER, source, trunk_target, level >= 1);
   multi_ripup_in_progressG = multi;
   // A route kept only when shorter must connect as the old one did and
