@@ -62,16 +62,23 @@ void ladder_decision(SEGMENT *seg, int a, int b) {
   set_seg_rung(seg, a);
 }
 
-// The side (1 below or left, 2 above or right) of a row that a region
-// borders; 0 when it borders neither.
+// The side (1 below or left, 2 above or right) of a row on which a region
+// lies next to one of the row's own regions; 0 when it borders none.  The
+// row's regions, not its box, are what the region plane joins: between
+// abutting rows the channel is a sliver that meets neither row's box.
 int row_side(int row, int region) {
   if (region < 1 || region > num_regsG || row < 1 || row > numRowsG) return 0;
-  const YBLOCK *b = barrayG[row];
-  const RREGION *r = regionsG[region];
-  const bool vertical = row_vertical(b);
-  const double lo = vertical ? r->x2 : r->y2, hi = vertical ? r->x1 : r->y1;
-  if (lo == (vertical ? b->left : b->bottom)) return 1;
-  if (hi == (vertical ? b->right : b->top)) return 2;
+  const bool vertical = row_vertical(barrayG[row]);
+  const RREGION *f = regionsG[region];
+  for (int i = 1; i <= num_regsG; i++) {
+    const RREGION *r = regionsG[i];
+    if (r->type != REGION_ROW || static_cast<int>(r->row) != row) continue;
+    const bool along = vertical ? std::min(f->y2, r->y2) > std::max(f->y1, r->y1)
+                                : std::min(f->x2, r->x2) > std::max(f->x1, r->x1);
+    if (!along) continue;
+    if ((vertical ? f->x2 : f->y2) == (vertical ? r->x1 : r->y1)) return 1;
+    if ((vertical ? f->x1 : f->y1) == (vertical ? r->x2 : r->y2)) return 2;
+  }
   return 0;
 }
 

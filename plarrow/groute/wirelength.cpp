@@ -8,6 +8,7 @@
 
 #include "driver.h"
 #include "groute.h"
+#include "model.h"
 #include "ymalloc.h"
 #include "ymessage.h"
 #include "yscale.h"
@@ -29,9 +30,7 @@ void end_pos(YGPIN *node, int port, int *x, int *y) {
 
 }  // namespace
 
-int otc_pin(YGPIN *node) {
-  return node->inst && node->mpin && node->mpin->name && !std::strncmp(node->mpin->name, "IC_OTC.F", 8);
-}
+int otc_pin(YGPIN *node) { return node->inst && node->mpin && otc_model_pin(node->mpin); }
 
 int otc_fixed_pin(YGPIN *node) { return otc_pin(node) && node->inst->name && !std::strncmp(node->inst->name, "IC_OTC", 6); }
 

@@ -90,6 +90,14 @@ void otc_layer(int layer, double *pitch, double *width, double *spacing, double 
 // handed to the callback (none: only searched and reported).
 typedef void (*OTCFEED_FUNC)(int x, int layer, int row, void *data);
 void add_otc_feeds(int region, int layer, void *data, OTCFEED_FUNC callback);
+// Gives a standard-cell version a feed pin "IC_OTC.F.<n>" at every free
+// column of the feed layer, numbered on from count; returns the last number.
+int add_model_otcs(YMODEL *version, int layer, double pitch, double width, double spacing, double offset, int count);
+// Whether a model pin is one of the feed pins "IC_OTC.F..." the program
+// gives the cells, rather than a pin of the library.
+bool otc_model_pin(const YMPIN *pin);
+// A rectangle port of the core's current pin, as its four corners.
+void add_rect_port(const std::string &name, int layer, double x1, double y1, double x2, double y2);
 
 // Prerouted wiring: one pin per fixed net group of the routing store on
 // the prerouting pseudo instance (none before the first such pin).

@@ -1,10 +1,11 @@
-// Over-the-cell feed positions along a row: the columns of a feed layer
-// that the row's cells leave free from the row's bottom to its top, each
-// cell's ports and keepouts taken where the cell is placed and as it is
-// oriented.
+// Over-the-cell feed positions: the columns of a feed layer that a row's
+// cells (each cell's ports and keepouts taken where the cell is placed and
+// as it is oriented) or a cell model's own shapes leave free from bottom to
+// top.  A cell model gets a feed pin at each such column.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ constexpr int kNearLayers = 0x400;       // rmodeG: shapes one level away block 
 struct FeedLayer {
   int layer, index;
   double pitch, width, spacing, offset;
+  double port_clear, inner_clear, keepout_clear, shared_clear;  // what blocks it is grown by
 };
 
 // The first filter: shapes on the feed layer, and with kNearLayers those
@@ -64,7 +66,153 @@ void report(FILE *out, const char *format, const Texts &...texts) {
   if (out) fprintf(out, format, texts.c_str()...);
 }
 
+// The search over one extent, a row or a cell model: the blocked boxes
+// and, with kSecondPlane, the shapes two levels away.
+struct FeedSearch {
+  FeedLayer f;
+  double left, bottom, right, top, centre;
+  std::vector<YRECT> blocked, far;
+  FILE *out = nullptr;
+};
+
+FeedLayer feed_layer(int layer) {
+  FeedLayer f{layer, routing_index(layer), 0, 0, 0, 0, 0, 0, 0, 0};
+  otc_layer(layer, &f.pitch, &f.width, &f.spacing, &f.offset);
+  if (umodeG & kGridMode) return f;
+  double v = f.index > 0 ? ICtechno_max_via_w2(f.index, 0) : 0, h = f.width / 2, sp = f.spacing;
+  double u = techG && techG->probe_step > 0 ? techG->probe_step : 1.0;
+  f.port_clear = (2 * sp + v + h) / 2 - u;
+  f.inner_clear = h + sp + 2 * v - u;
+  f.keepout_clear = (v + h) / 2 - u;
+  f.shared_clear = h + sp + v - u;
+  return f;
+}
+
+// Sets the x grid of the feed layer and starts the report of the search
+// (its first line given).
+void start_search(FeedSearch &s, const std::string &first) {
+  const FeedLayer &f = s.f;
+  if (f.pitch >= 1)
+    _Ygrid_setx(&Ygrid0G, f.pitch, std::rint(s.left + f.offset));
+  else
+    _Ygrid_setx(&Ygrid0G, 1.0, 0.0);
+  if (!(umodeG & kReport)) return;
+  s.out = Yfile_open((std::string(cktNameG) + ".dfeeds").c_str(), "a", YFILE_REPORT);
+  if (!s.out) return;
+  fputs(first.c_str(), s.out);
+  report(s.out, "  (%s %s) (%s %s)\n", user_units(0), user_units(0), user_units(s.right - s.left),
+         user_units(s.top - s.bottom));
+  report(s.out, "LAYER: %s\n", std::string(Yreadpar_id2layer(f.layer)));
+  if (umodeG & kGridMode) {
+    report(s.out, "Possible grid positions:\n");
+    for (double x = _Ygridx_down(&Ygrid0G, s.left); x <= s.right; x += std::max(f.pitch, 1.0))
+      if (x >= s.left) report(s.out, "   %s  (%s)\n", user_units(x), user_units(x - s.left));
+  }
+  report(s.out, "Open areas           Adjusted for spacing:\n");
+}
+
+// Blocks every port rectangle of a version placed at (x, y) in the
+// orientation, grown by its clearance (and narrowed at both ends by the
+// inner clearance), and every keepout grown by its own.
+void block_version(FeedSearch &s, YMODEL *version, double x, double y, int orient) {
+  FeedLayer &f = s.f;
+  ICRECTS *rects = ICrects_init(16, &f);
+  auto take = [&](std::vector<YRECT> &into, double grow, double narrow, int only_index) {
+    for (int i = 1; i <= rects->count; i++) {
+      const ICRECT &r = *rects->rects[i];
+      if (only_index && r.layer != only_index) continue;
+      into.push_back({r.x1 - grow, r.y1 - grow, r.x2 + grow, r.y2 + grow});
+      if (narrow > 0 && r.x2 - r.x1 > 2 * narrow) into.push_back({r.x1 + narrow, r.y1, r.x2 - narrow, r.y2});
+    }
+    ICrects_empty(rects);
+  };
+  const auto o = static_cast<YORIENT>(orient);
+  for (YMPIN *pin = version->pins; pin; pin = pin->next)
+    for (YPORT *port = pin->ports; port; port = port->next) {
+      ICrects_filter_func(rects, feed_filter);
+      ICrects_port(rects, port, x, y, o, 1);
+      take(s.blocked, f.port_clear, f.inner_clear, 0);
+      if (umodeG & kSecondPlane) {
+        ICrects_filter_func(rects, far_filter);
+        ICrects_port(rects, port, x, y, o, 1);
+        take(s.far, 0, 0, 0);
+      }
+    }
+  ICrects_filter_func(rects, nullptr);
+  for (YKEEPOUT *k = version->keepouts; k; k = k->next) {
+    ICrects_keepout(rects, k, x, y, o, 1);
+    take(s.blocked, f.keepout_clear, 0, f.index);  // keepout rectangles carry the routing index
+  }
+  ICrects_free(rects);
+}
+
+// The free positions: the open areas (the stretches of [left, right] whose
+// whole column from bottom to top holds nothing blocked; with a threshold
+// only what lies near the centre line counts), narrowed for spacing, then
+// stepped through by the pitch; accept(x) is called for every position no
+// shape two levels away rejects.  Closes the report.
+template <class Accept>
+void find_positions(FeedSearch &s, Accept accept) {
+  const FeedLayer &f = s.f;
+  const bool grid = umodeG & kGridMode;
+  if (otc_thresholdG > 0) {
+    double reach = otc_thresholdG * f.pitch;
+    for (YRECT &r : s.blocked) r.y1 = std::max(r.y1, s.centre - reach), r.y2 = std::min(r.y2, s.centre + reach);
+    std::erase_if(s.blocked, [](const YRECT &r) { return r.y1 >= r.y2; });
+  }
+  std::vector<std::pair<double, double>> spans;
+  for (const YRECT &r : s.blocked)
+    if (r.y2 > s.bottom && r.y1 < s.top && r.x2 > s.left && r.x1 < s.right) spans.push_back({r.x1, r.x2});
+  std::sort(spans.begin(), spans.end());
+  std::vector<std::pair<double, double>> open;
+  double from = s.left;
+  for (const auto &[a, b] : spans) {
+    if (a > from) open.push_back({from, a});
+    from = std::max(from, b);
+  }
+  if (from < s.right) open.push_back({from, s.right});
+
+  const double q = 2 * std::max(std::trunc(f.width / 4), 1.0), wide = 2 * std::max(f.spacing, f.width);
+  double reached = -std::pow(2.0, 51);
+  for (auto [x1, x2] : open) {
+    report(s.out, " %8s %8s   (%8s %8s) ->%s ", user_units(x1), user_units(x2), user_units(x1 - s.left),
+           user_units(x2 - s.left), user_units(x2 - x1));
+    if (grid) {
+      x1 = std::fabs(x1 - s.left) < 1e-5 && f.offset != 0 ? x1 + f.offset : x1 + f.spacing + std::trunc(f.width / 2);
+      x2 = std::fabs(x2 - s.right) < 1e-5 && f.offset != 0 ? x2 - f.offset : x2 - f.spacing - std::trunc(f.width / 2);
+      report(s.out, "           %8s %8s     (%-8s %8s) -> %s\n", user_units(x1), user_units(x2),
+             user_units(x1 - s.left), user_units(x2 - s.left), user_units(x2 - x1));
+      x2 = _Ygridx_down(&Ygrid0G, x2);
+    } else {
+      report(s.out, "\n");
+      x1 = std::max(x1, reached + f.pitch);
+      if (x1 > x2) continue;
+    }
+    double first = grid ? _Ygridx_up(&Ygrid0G, std::trunc(x1)) : std::trunc(Yscale_remove_epsilon(x1));
+    double step = std::max(f.pitch, 1.0), x = first;
+    for (; x <= x2; x += step) {
+      bool rejected = std::any_of(s.far.begin(), s.far.end(), [&](const YRECT &r) {
+        return r.x1 < x + q && r.x2 > x - q && r.y1 < s.centre + wide && r.y2 > s.centre - wide;
+      });
+      if (!rejected) accept(x);
+    }
+    reached = x;  // the first position past the area, or its first when none was tried
+  }
+  if (s.out) fclose(s.out);
+  s.out = nullptr;
+}
+
 }  // namespace
+
+bool otc_model_pin(const YMPIN *pin) { return pin->name && !std::strncmp(pin->name, "IC_OTC.F", 8); }
+
+void add_rect_port(const std::string &name, int layer, double x1, double y1, double x2, double y2) {
+  Ystructure_port_name(name.c_str());
+  Ystructure_port_init(YPORTKIND_PORT);
+  Ystructure_port_layer(layer);
+  for (auto [x, y] : {std::pair{x1, y1}, {x1, y2}, {x2, y2}, {x2, y1}}) Ystructure_port_add(x, y);
+  Ystructure_port_end();
+}
 
 void otc_layer(int layer, double *pitch, double *width, double *spacing, double *offset) {
   const char *name = Yreadpar_id2layer(layer);
@@ -79,123 +227,68 @@ void add_otc_feeds(int region, int layer, void *data, OTCFEED_FUNC callback) {
   if (region < 1 || region > num_regsG || regionsG[region]->type != REGION_ROW) return;
   const int row = static_cast<int>(regionsG[region]->row);
   const YBLOCK *block = barrayG[row];
-  FeedLayer f{layer, routing_index(layer), 0, 0, 0, 0};
-  otc_layer(layer, &f.pitch, &f.width, &f.spacing, &f.offset);
-  const bool grid = umodeG & kGridMode;
-  double v = f.index > 0 ? ICtechno_max_via_w2(f.index, 0) : 0, h = f.width / 2, s = f.spacing;
-  double u = techG && techG->probe_step > 0 ? techG->probe_step : 1.0;
-  double port_clear = grid ? 0 : (2 * s + v + h) / 2 - u, inner_clear = grid ? 0 : h + s + 2 * v - u;
-  double keepout_clear = grid ? 0 : (v + h) / 2 - u;
-
+  FeedSearch s{feed_layer(layer), block->left, block->bottom, 0, block->top, 0, {}, {}};
   std::vector<YINST *> cells;
   for (int i = 1; i <= numinstsG; i++)
     if (instarrayG[i]->row == row && instarrayG[i]->cls != -8) cells.push_back(instarrayG[i]);
-  const double left = block->left, bottom = block->bottom, top = block->top;
-  double right = cells.empty() ? block->right : -1e300;
+  s.right = cells.empty() ? block->right : -1e300;
   for (YINST *inst : cells) {
     double x1, y1, x2, y2;
     Yposition_get(inst, &x1, &y1, &x2, &y2);
-    right = std::max(right, x2);
+    s.right = std::max(s.right, x2);
   }
-  const double centre = std::trunc((bottom + top) / 2);
-  if (f.pitch >= 1)
-    _Ygrid_setx(&Ygrid0G, f.pitch, std::rint(left + f.offset));
-  else
-    _Ygrid_setx(&Ygrid0G, 1.0, 0.0);
+  s.centre = std::trunc((s.bottom + s.top) / 2);
+  char first[256];
+  snprintf(first, sizeof first, "ROW:%d BOUNDARY: %s,%s %s,%s", row, user_units(s.left).c_str(),
+           user_units(s.bottom).c_str(), user_units(s.right).c_str(), user_units(s.top).c_str());
+  start_search(s, first);
+  for (YINST *inst : cells) block_version(s, inst->model, inst->x, inst->y, inst->orient);
+  find_positions(s, [&](double x) {
+    if (!check_feed_obstacle(x, s.centre, layer) && callback) callback(static_cast<int>(x), layer, row, data);
+  });
+}
 
-  FILE *out = nullptr;
-  if (umodeG & kReport) {
-    out = Yfile_open((std::string(cktNameG) + ".dfeeds").c_str(), "a", YFILE_REPORT);
-    report(out, "ROW:%s BOUNDARY: %s,%s %s,%s", std::to_string(row), user_units(left), user_units(bottom), user_units(right),
-           user_units(top));
-    report(out, "  (%s %s) (%s %s)\n", user_units(0), user_units(0), user_units(right - left), user_units(top - bottom));
-    report(out, "LAYER: %s\n", std::string(Yreadpar_id2layer(layer)));
-    if (grid) {
-      report(out, "Possible grid positions:\n");
-      for (double x = _Ygridx_down(&Ygrid0G, left); x <= right; x += std::max(f.pitch, 1.0))
-        if (x >= left) report(out, "   %s  (%s)\n", user_units(x), user_units(x - left));
-    }
-    report(out, "Open areas           Adjusted for spacing:\n");
+int add_model_otcs(YMODEL *version, int layer, double pitch, double width, double spacing, double offset, int count) {
+  if (version->type != YMODEL_STANDARD) return count;
+  FeedSearch s{feed_layer(layer), 0, 0, 0, 0, 0, {}, {}};
+  s.f.pitch = pitch, s.f.width = width, s.f.spacing = spacing, s.f.offset = offset;
+  Ystructure_model_bound(version, &s.left, &s.bottom, &s.right, &s.top);
+  s.centre = std::trunc(Yscale_remove_epsilon((s.bottom + s.top) / 2));
+  char first[512];
+  snprintf(first, sizeof first, "MODEL:%s BOUNDARY: %s,%s %s,%s", version->name, user_units(s.left).c_str(),
+           user_units(s.bottom).c_str(), user_units(s.right).c_str(), user_units(s.top).c_str());
+  start_search(s, first);
+  if (!(umodeG & kGridMode)) {
+    // Nothing crosses where the cell's edge is shared with its neighbour's.
+    double l, b, r, t;
+    Ystructure_model_shared(version, &l, &b, &r, &t);
+    s.blocked.push_back({s.left, b, l + s.f.shared_clear, t});
+    s.blocked.push_back({r - s.f.shared_clear, b, s.right, t});
   }
-
-  // The blocked boxes: every port rectangle grown by its clearance (and
-  // narrowed at both ends by the inner clearance), every keepout grown by
-  // its own; with a threshold only what lies near the centre line counts.
-  std::vector<YRECT> blocked, far;
-  ICRECTS *rects = ICrects_init(16, &f);
-  auto take = [&](std::vector<YRECT> &into, double grow, double narrow, int only_index) {
-    for (int i = 1; i <= rects->count; i++) {
-      const ICRECT &r = *rects->rects[i];
-      if (only_index && r.layer != only_index) continue;
-      into.push_back({r.x1 - grow, r.y1 - grow, r.x2 + grow, r.y2 + grow});
-      if (narrow > 0 && r.x2 - r.x1 > 2 * narrow) into.push_back({r.x1 + narrow, r.y1, r.x2 - narrow, r.y2});
+  block_version(s, version, 0, 0, 0);
+  // Each position becomes a feed pin: a square port on the bottom edge and
+  // one on the top edge, and the same two as ignored bars across the centre.
+  const double q = 2 * std::max(std::trunc(width / 4), 1.0), w = 2 * std::max(spacing, width);
+  bool started = false;
+  find_positions(s, [&](double x) {
+    if (!started) {
+      YMPIN *last = version->pins;
+      while (last && last->next) last = last->next;
+      Ystructure_model_setup(version, version, last, nullptr);
+      started = true;
     }
-    ICrects_empty(rects);
-  };
-  for (YINST *inst : cells) {
-    for (YMPIN *pin = inst->model->pins; pin; pin = pin->next)
-      for (YPORT *port = pin->ports; port; port = port->next) {
-        ICrects_filter_func(rects, feed_filter);
-        ICrects_port(rects, port, inst->x, inst->y, inst->orient, 1);
-        take(blocked, port_clear, inner_clear, 0);
-        if (umodeG & kSecondPlane) {
-          ICrects_filter_func(rects, far_filter);
-          ICrects_port(rects, port, inst->x, inst->y, inst->orient, 1);
-          take(far, 0, 0, 0);
-        }
-      }
-    ICrects_filter_func(rects, nullptr);
-    for (YKEEPOUT *k = inst->model->keepouts; k; k = k->next) {
-      ICrects_keepout(rects, k, inst->x, inst->y, inst->orient, 1);
-      take(blocked, keepout_clear, 0, f.index);  // keepout rectangles carry the routing index
+    const std::string n = std::to_string(++count), name = "IC_OTC.F." + n;
+    Ystructure_pin_name(name.c_str(), 0);
+    Ystructure_pin_type("F");
+    add_rect_port("FB" + n, layer, x - q, s.bottom - q, x + q, s.bottom + q);
+    add_rect_port("FT" + n, layer, x - q, s.top - q, x + q, s.top + q);
+    for (const char *side : {"FB", "FT"}) {
+      add_rect_port(side + n, layer, x - q, s.centre - w, x + q, s.centre + w);
+      ignored_portsG.insert(Ystructure_current_port());
     }
-  }
-  ICrects_free(rects);
-  if (otc_thresholdG > 0) {
-    double reach = otc_thresholdG * f.pitch;
-    for (YRECT &r : blocked) r.y1 = std::max(r.y1, centre - reach), r.y2 = std::min(r.y2, centre + reach);
-    std::erase_if(blocked, [](const YRECT &r) { return r.y1 >= r.y2; });
-  }
-
-  // The open areas: the stretches of [left, right] whose whole column from
-  // the bottom of the row to its top holds nothing blocked.
-  std::vector<std::pair<double, double>> spans;
-  for (const YRECT &r : blocked)
-    if (r.y2 > bottom && r.y1 < top && r.x2 > left && r.x1 < right) spans.push_back({r.x1, r.x2});
-  std::sort(spans.begin(), spans.end());
-  std::vector<std::pair<double, double>> open;
-  double from = left;
-  for (const auto &[a, b] : spans) {
-    if (a > from) open.push_back({from, a});
-    from = std::max(from, b);
-  }
-  if (from < right) open.push_back({from, right});
-
-  const double q = 2 * std::max(std::trunc(f.width / 4), 1.0), wide = 2 * std::max(f.spacing, f.width);
-  double reached = -std::pow(2.0, 51);
-  for (auto [x1, x2] : open) {
-    report(out, " %8s %8s   (%8s %8s) ->%s ", user_units(x1), user_units(x2), user_units(x1 - left), user_units(x2 - left), user_units(x2 - x1));
-    if (grid) {
-      x1 = std::fabs(x1 - left) < 1e-5 && f.offset != 0 ? x1 + f.offset : x1 + f.spacing + std::trunc(f.width / 2);
-      x2 = std::fabs(x2 - right) < 1e-5 && f.offset != 0 ? x2 - f.offset : x2 - f.spacing - std::trunc(f.width / 2);
-      report(out, "           %8s %8s     (%-8s %8s) -> %s\n", user_units(x1), user_units(x2), user_units(x1 - left), user_units(x2 - left),
-             user_units(x2 - x1));
-      x2 = _Ygridx_down(&Ygrid0G, x2);
-    } else {
-      report(out, "\n");
-      x1 = std::max(x1, reached + f.pitch);
-      if (x1 > x2) continue;
-    }
-    double first = grid ? _Ygridx_up(&Ygrid0G, std::trunc(x1)) : std::trunc(Yscale_remove_epsilon(x1));
-    double step = std::max(f.pitch, 1.0), x = first;
-    for (; x <= x2; x += step) {
-      bool rejected = std::any_of(far.begin(), far.end(), [&](const YRECT &r) {
-        return r.x1 < x + q && r.x2 > x - q && r.y1 < centre + wide && r.y2 > centre - wide;
-      });
-      if (rejected || check_feed_obstacle(x, centre, layer)) continue;
-      if (callback) callback(static_cast<int>(x), layer, row, data);
-    }
-    reached = x;  // the first position past the area, or its first when none was tried
-  }
-  if (out) fclose(out);
+    Ystructure_pin_end();
+    report(s.out, "  ->%s (%s %s)\n", name, user_units(x), user_units(s.bottom));
+  });
+  if (started) Ystructure_model_setup(nullptr, nullptr, nullptr, nullptr);
+  return count;
 }

@@ -144,6 +144,9 @@ std::string find_input(const char *file, const char *suffix, bool compressed, bo
 bool count_pin_ports(const YMODEL *version, const YMPIN *pin) {
   for (const YPORT *port = pin->ports; port; port = port->next) {
     if (!port_usable(port)) continue;
+    // The cells' own feed pins do not count: the count tells whether the
+    // library's pins lie on the pin layers.
+    if (otc_model_pin(pin)) return true;
     if (is_pin_layer(port->layer) || (base_type(version) > 64 && is_routing_layer(port->layer)))
       ports_on_pin_layersG++;
     return true;
@@ -156,6 +159,15 @@ bool prepare_version(YMODEL *version) {
   PMODEL &m = pmodel(version);
   m.signal_pins = m.pins = 0;
   process_primary_ports(version);
+  if ((rmodeG & RMODE_OVER_THE_CELL) && (rmodeG & RMODE_OTC_FEED)) {
+    int count = 0;
+    for (const OTCLAYER &l : otc_feed_layersG) {
+      if (l.disabled || l.free) continue;
+      double pitch, width, spacing, offset;
+      otc_layer(l.layer, &pitch, &width, &spacing, &offset);
+      count = add_model_otcs(version, l.layer, pitch, width, spacing, offset, count);
+    }
+  }
   if (rmodeG & RMODE_PROCESS_MODEL_PINS) process_model_pins(version, 1);
   bool all = true;
   for (YMPIN *pin = version->pins; pin; pin = pin->next) {

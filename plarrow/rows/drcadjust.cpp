@@ -100,6 +100,9 @@ bool adjust_row(PLANES &planes, int row, YMODEL *spacer, std::vector<YINST *> *m
   if (!row_treesG || !row_treesG[row]) return false;
   std::vector<YINST *> cells = FHunlap_row_cells(row_treesG[row]);
   if (cells.size() < 2) return false;
+  // Only neighbours in this row are pulled apart: the shapes of the row
+  // before, which may abut this one, are no conflict of its pairs.
+  planes.empty();
   bool moved = false;
   int counter = 0;
   for (size_t k = 0; k + 1 < cells.size(); k++) {

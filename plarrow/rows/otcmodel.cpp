@@ -22,15 +22,6 @@ namespace {
 constexpr const char *kOtcModel = "IC_OTC";
 std::vector<YINST *> otc_instsG;  // 1-based by row
 
-// A rectangle port of the current pin, as its four corners.
-void rect_port(const std::string &name, int layer, double x1, double y1, double x2, double y2) {
-  Ystructure_port_name(name.c_str());
-  Ystructure_port_init(YPORTKIND_PORT);
-  Ystructure_port_layer(layer);
-  for (auto [x, y] : {std::pair{x1, y1}, {x1, y2}, {x2, y2}, {x2, y1}}) Ystructure_port_add(x, y);
-  Ystructure_port_end();
-}
-
 void make_otc_model(const std::vector<const OTCLAYER *> &layers) {
   // W: the largest pitch, H: the largest width (at least 1).
   int W = 0, H = 1;
@@ -53,8 +44,8 @@ void make_otc_model(const std::vector<const OTCLAYER *> &layers) {
     const std::string k = std::to_string(n);
     if (!Ystructure_pin_name(("IC_OTC.F" + k).c_str(), 0)) continue;
     Ystructure_pin_type("F");
-    rect_port("FB" + k, layers[n - 1]->layer, -(w / 2), -2.5 * H, w - w / 2, -0.5 * H);
-    rect_port("FT" + k, layers[n - 1]->layer, -(w / 2), 0.5 * H, w - w / 2, 2.5 * H);
+    add_rect_port("FB" + k, layers[n - 1]->layer, -(w / 2), -2.5 * H, w - w / 2, -0.5 * H);
+    add_rect_port("FT" + k, layers[n - 1]->layer, -(w / 2), 0.5 * H, w - w / 2, 2.5 * H);
     Ystructure_pin_end();
   }
   Ystructure_version_end();

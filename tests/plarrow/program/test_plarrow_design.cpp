@@ -194,7 +194,7 @@ TEST_F(PlarrowDesign, PortsSharingAColumnAreChosenOnePerPin) {
       std::string model, pin, layer, on_pin_layer;
       double x1, y1;
       w >> model >> pin >> layer >> on_pin_layer >> x1 >> y1;
-      if (model != "COLS") continue;
+      if (model != "COLS" || pin.rfind("IC_OTC.F", 0) == 0) continue;  // the cell's feed pins choose no column
       usable[pin]++;
       if (c.chosen_y >= 0) {
         EXPECT_NEAR(y1, c.chosen_y, 1e-6) << line;
@@ -215,7 +215,10 @@ TEST_F(PlarrowDesign, OverTheCellFeedsOfARowFollowItsCellsPlacement) {
   std::string lib = file("chip.lib");
   lib.replace(lib.find("(1.4 1) (1.8 3)"), 15, "(1.0 1) (1.2 3)");
   write("chip.lib", lib);
-  add_parameters("TOLK*debug_otc_feeds\nTOLK*script : s.tcl\n");
+  // The row search alone: without otc_feed the cells get no feed pins of
+  // their own on M2, which no row search meets in a run (it looks at the
+  // layers free over the cells only).
+  add_parameters("TOLK*debug_otc_feeds\nTOLK*otc_feed off\nTOLK*script : s.tcl\n");
   struct Case {
     int middle_orient;
     const char *positions;

@@ -50,7 +50,7 @@ TEST_F(PlarrowProgram, StartsReadsTheDesignRunsOneGlobalRouteAndPrintsTheStatist
       "Number of Pads: 0 \n"
       "Number of Instances: 4 \n"
       "Number of Nets: 4 \n"
-      "Number of Pins: 14 \n"
+      "Number of Pins: 17 \n"
       "Number of Implicit Feed Thrus: 0\n"
       "Number of Feed Thrus Added: 0\n"
       "Feed Percentage: 0.00%\n"
@@ -69,11 +69,12 @@ TEST_F(PlarrowProgram, StartsReadsTheDesignRunsOneGlobalRouteAndPrintsTheStatist
   // multiple of 100 internal units (0.01 here) and the macro ends in row 0.
   // The final estimate keeps the row's need and supply after the estimate's
   // other memory is freed (it printed zeros then).  M2, the one
-  // over-the-cell layer, is obstructed by the cells: it gives the row no
-  // supply the assignment could not use.  The two nets of the macro
-  // reach their pins in the row from the channel below it.
+  // over-the-cell layer, is obstructed by the cells, so each of the three
+  // inverters gets one feed pin over its free M2 column (counted among the
+  // pins): the row's supply.  The two nets of the macro reach their pins in
+  // the row from the channel below it.
   EXPECT_THAT(r.out, HasSubstr(" feedthrough assignment:\n"));
-  EXPECT_THAT(r.out, HasSubstr("Final feed estimation:\n\trow:  1 need:   4 avail:   0 diff:   4\n"));
+  EXPECT_THAT(r.out, HasSubstr("Final feed estimation:\n\trow:  1 need:   4 avail:   3 diff:   1\n"));
   EXPECT_THAT(r.out, HasSubstr("Initial feed penalty:"));
   EXPECT_THAT(r.out, HasSubstr("\nNumber of implicit feedthrus used : 0\n"));
   std::string pl2 = file("groute/output/chip.pl2");
@@ -319,7 +320,7 @@ TEST_F(PlarrowProgram, TheLoopKeepsTheBestIterationAndWritesItsFiles) {
   }
   EXPECT_THAT(r.out, HasSubstr("\nFINAL NUMBER OF TRACKS FOR THIS ITERATION: 0\n"
                                "FINAL NUMBER OF IO TRACKS FOR THIS ITERATION: 0\n"
-                               "FINAL AREA = 5.25e+01 (8.40000 x 6.25000 [0 tracks])\n\n"
+                               "FINAL AREA = 4.12e+01 (6.60000 x 6.25000 [0 tracks])\n\n"
                                "THIS G. ROUTING IS BEING SAVED AS BEST SO FAR\n\n\n"));
   // Equal passes: the first stays the best.
   size_t saved = 0;
@@ -744,6 +745,45 @@ TEST_F(PlarrowProgram, SpacingAdjustmentSeparatesNeighboursWithSpacers) {
   EXPECT_THAT(pl2, HasSubstr("v3 INVE"));
 }
 
+// Two abutting rows whose cells have a pin just below the top edge and one
+// just above the bottom edge: across the rows' common edge the shapes come
+// closer than the metal spacing, but only neighbours in a row are pulled
+// apart, so no spacer goes in and no cell moves.
+TEST_F(PlarrowProgram, SpacingAdjustmentPullsApartNeighboursOfARowOnly) {
+  std::string lib = file("chip.lib");
+  lib.insert(lib.rfind("ENDLIBRARY"),
+             "MODEL EDGE TYPE STANDARD\nVERSION v0\nBOUNDARY (0 0) (0 4) (2 4) (2 0)\n"
+             "PIN A I\n  PORT A RECT (0.8 3.7) (1.2 3.95) LAYER M2\nPIN Z O\n  PORT Z RECT (0.8 0.05) (1.2 0.3) LAYER M2\n"
+             "ENDVERSION\nENDMODEL\n"
+             "MODEL SPC TYPE SPACER\nVERSION v0\nBOUNDARY (0 0) (0 4) (0.4 4) (0.4 0)\nENDVERSION\nENDMODEL\n");
+  write("chip.lib", lib);
+  write("chip.con", "ROWS 2\nROW 0 10 20 14\nROW 0 14 20 18\nENDROWS\nCORE 0 0 20 28\n");
+  write("chip.ckt", "CIRCUIT chip\nINSTANCE w1 EDGE ( a A ) ( b Z )\nINSTANCE w2 EDGE ( b A ) ( c Z )\n"
+                    "INSTANCE w3 EDGE ( c A ) ( d Z )\nINSTANCE w4 EDGE ( d A ) ( a Z )\nENDCIRCUIT\n");
+  write("chip.pl1", "w1 EDGE 2 10 4 14 0 1\nw2 EDGE 4 10 6 14 0 1\nw3 EDGE 2 14 4 18 0 2\nw4 EDGE 4 14 6 18 0 2\n");
+  write("chip.par", file("chip.par") + "TOLK*gr_placement_improve : off\nTOLK*do_not_even_rows : on\n"
+                                       "TOLK*equalize_rows off\nTOLK*drc_adjust_placement : SPC\n");
+  auto r = plarrow({"-n", "chip"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("Adjusting placement for DV rules...done.\n"));
+  EXPECT_THAT(r.out + r.err, Not(HasSubstr("DRC violations between")));
+  const std::string pl2 = file("groute/output/chip.pl2");
+  EXPECT_THAT(pl2, Not(HasSubstr("SP2:0"))) << pl2;
+  EXPECT_THAT(pl2, Not(HasSubstr("SP1:0"))) << pl2;
+  // Row 2 is laid out as row 1, which has nothing to pull apart.
+  std::map<std::string, double> left;
+  std::istringstream lines(pl2);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream w(line);
+    std::string name, model, version;
+    double l;
+    if (w >> name >> model >> version >> l) left[name] = l;
+  }
+  ASSERT_EQ(left.size(), 4u) << pl2;
+  EXPECT_NEAR(left["w3"], left["w1"], 1e-6) << pl2;
+  EXPECT_NEAR(left["w4"], left["w2"], 1e-6) << pl2;
+}
+
 // A feed pin of the macro with a port just below it and one just above is
 // a freeway (the pass counts the freeways it used: the only net across the
 // macro, routed through the feed pin's two ports, takes it); with both
@@ -879,8 +919,10 @@ class PlarrowTranslated : public ::testing::Test, public PlarrowRun {
     add_lines("gcd.par", kNoHandoff);
   }
   // Feeds through feed cells alone: the feed cell's layer is the one
-  // over-the-cell layer, and no position over the cells is free of it.
-  static constexpr const char *kFeedCellsOnly = "TOLK*over_the_cell_feed_layer : metal2\n";
+  // over-the-cell layer, so no row position over the cells is free of it,
+  // and without otc_feed the cells get no feed pins over their own free
+  // columns of it.
+  static constexpr const char *kFeedCellsOnly = "TOLK*over_the_cell_feed_layer : metal2\nTOLK*otc_feed off\n";
   // The pass's placement written back to DEF (with the library as LEF) by
   // the translator and judged by the placement checker of tests/tools
   // against the design's own DEF.
@@ -1535,8 +1577,10 @@ TEST_F(PlarrowTranslated, AreaMinimisationKeepsARouteOnlyWhenTheCoreShrinks) {
 // gcd and the ISPD 2018 sample, their pins taken on metal1 where the cells
 // have them: the global router's counts are those KLayout finds in the LEF
 // and DEF (the translator leaves out nets of one pin, and so does the
-// count), and every usable port of every used cell lies on a pin layer,
-// inside its pin's LEF shapes on its layer (the probe lists the ports).
+// count), and every usable port of every used cell's library pins lies on a
+// pin layer, inside its pin's LEF shapes on its layer (the probe lists the
+// ports); the cells' own over-the-cell feed pins sit on the feed layer,
+// centred on the cells' bottom and top edges.
 // Every component of the placement the translator wrote is read at the
 // centre KLayout reads from the DEF (to the internal unit the reader
 // truncates), and each net's first Steiner tree (the probe lists them) is no
@@ -1551,11 +1595,13 @@ TEST_F(PlarrowTranslated, CountsPortsPositionsAndFirstTreesAgreeWithKlayoutAndSc
     std::vector<std::string> lefs;
     const char *def;
     size_t components;
+    const char *feed_layer;
+    double height;  // of the rows and cells
   };
   const Design designs[] = {
       {"gcd", "metal1", {"nangate45/Nangate45_tech.lef", "nangate45/Nangate45_stdcell.lef"},
-       "nangate45/gcd_nangate45.def", 734},
-      {"ispd", "Metal1", {"ispd18/ispd18_sample.input.lef"}, "ispd18/ispd18_sample.input.def", 22},
+       "nangate45/gcd_nangate45.def", 734, "metal2", 1.4},
+      {"ispd", "Metal1", {"ispd18/ispd18_sample.input.lef"}, "ispd18/ispd18_sample.input.def", 22, "Metal2", 1.71},
   };
   for (const Design &d : designs) {
     SCOPED_TRACE(d.name);
@@ -1583,15 +1629,33 @@ TEST_F(PlarrowTranslated, CountsPortsPositionsAndFirstTreesAgreeWithKlayoutAndSc
     EXPECT_EQ(count_after(r.out, "Number of Pads: "), count_after(counts.out, "ports ")) << counts.out;
     EXPECT_EQ(count_after(r.out, "Number of Nets: "), count_after(counts.out, "nets ")) << counts.out;
     EXPECT_EQ(count_after(r.out, "\nRows: "), count_after(counts.out, "rows ")) << counts.out;
+    // The library's pins go to KLayout; the feed pins the cells get over
+    // their free feed-layer columns (the feed cell obstructs the layer) are
+    // no LEF pins: their usable ports are centred on the cell's bottom and
+    // top edges.
     std::istringstream ports(file("ports.txt"));
+    std::string library_ports;
+    int feed_ports = 0;
     for (std::string line; std::getline(ports, line);) {
       std::istringstream w(line);
       std::string model, pin, layer, on_pin_layer;
       w >> model >> pin >> layer >> on_pin_layer;
+      if (pin.rfind("IC_OTC.F.", 0) == 0) {
+        EXPECT_EQ(layer, d.feed_layer) << line;
+        double lo = 1e30, hi = -1e30, x, y;
+        while (w >> x >> y) lo = std::min(lo, y), hi = std::max(hi, y);
+        const double centre = (lo + hi) / 2;
+        EXPECT_TRUE(std::fabs(centre) < 1e-6 || std::fabs(centre - d.height) < 1e-6) << line;
+        feed_ports++;
+        continue;
+      }
       EXPECT_EQ(on_pin_layer, "1") << "a usable port off the pin layers: " << line;
+      library_ports += line + "\n";
     }
+    EXPECT_GT(feed_ports, 20);
+    write("library_ports.txt", library_ports);
     auto inside = ztest::run({klayout, "-b", "-r", std::string(TEST_SOURCE_DIR) + "/plarrow/program/model_ports.rb",
-                              "-rd", "lef=" + lef, "-rd", "def=" + def, "-rd", "ports=" + dir.file("ports.txt")});
+                              "-rd", "lef=" + lef, "-rd", "def=" + def, "-rd", "ports=" + dir.file("library_ports.txt")});
     ASSERT_EQ(inside.status, 0) << inside.err;
     EXPECT_THAT(inside.out, Not(HasSubstr("outside"))) << inside.out;
     EXPECT_GT(count_after(inside.out, "checked "), 20) << inside.out;

@@ -1,7 +1,8 @@
 // Three rows with their channels, a region grid every 4 units across the
 // channels on the horizontal layer, and nets of pins in the rows, each pin
 // with one port below and one above its row: segments between pins of one
-// row can take either channel.
+// row can take either channel.  The rows are 10 high and 20 apart, or
+// abut (`abutting`), leaving slivers of channel between them.
 #pragma once
 #include <memory>
 #include <random>
@@ -10,11 +11,15 @@
 #include "groute.h"
 #include "region_fixture.h"
 #include "ymalloc.h"
+#include "yscale.h"
 
 class DensityFixture {
  public:
-  DensityFixture() {
-    for (double y : {10.0, 30.0, 50.0}) f_.row(10, y, 150, y + 10);
+  explicit DensityFixture(bool abutting = false) : pitch_(abutting ? 10 : 20) {
+    // Abutting rows at a scale above 1, as a library's are: the row regions
+    // then lie a unit inside the rows.
+    if (abutting) Yscale_set(100.0, 2);
+    for (int r = 0; r < 3; r++) f_.row(10, 10 + pitch_ * r, 150, 20 + pitch_ * r);
     ztest::captured([] { setup_routing_regions(); });
     routing_gridG.assign(num_regsG + 1, std::vector<std::vector<GRIDENTRY>>(3));
     for (int i = 1; i <= num_regsG; i++) {
@@ -36,6 +41,7 @@ class DensityFixture {
   }
   ~DensityFixture() {
     free_steiner_trees();
+    Yscale_set(1.0, 0);
     pinports_validG = 0;
     netarrayG = nullptr;
     numnetsG = 0;
@@ -78,11 +84,12 @@ class DensityFixture {
   YGPIN *pin(int net, int row, int x) {
     auto p = std::make_unique<PGPIN>();
     *p = PGPIN{};
-    p->net = net, p->row = row, p->x = x, p->y = 20 * row - 5;
+    const int bottom = 10 + pitch_ * (row - 1);
+    p->net = net, p->row = row, p->x = x, p->y = bottom + 5;
     ports_.push_back(std::vector<PINPORT>(3));
     auto &ports = ports_.back();
-    ports[1] = PINPORT{2 * row - 1, 1, 0, x, 20 * row - 10};
-    ports[2] = PINPORT{2 * row + 1, 1, 0, x, 20 * row};
+    ports[1] = PINPORT{2 * row - 1, 1, 0, x, bottom};
+    ports[2] = PINPORT{2 * row + 1, 1, 0, x, bottom + 10};
     p->ports = ports.data(), p->numports = 2;
     p->netnext = netarrayG[net]->pins;
     netarrayG[net]->pins = p.get();
@@ -92,6 +99,7 @@ class DensityFixture {
   }
 
  private:
+  int pitch_;
   RegionFixture f_;
   std::vector<std::unique_ptr<PNET>> nets_;
   std::vector<YNET *> array_;

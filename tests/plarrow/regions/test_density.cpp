@@ -174,6 +174,27 @@ TEST(SwitchMoves, LadderLoopAndUnreachableRegion) {
   s->alt_ports = s->route_bits = 0;
 }
 
+// Between abutting rows the channel is a sliver that meets neither row's
+// box: a one-row segment from the channel below to the channel above still
+// finds the side its first port faces, takes the second end's port on that
+// side, and keeps the pair on the other side as its alternative.
+TEST(SegmentKinds, AOneRowSegmentBetweenAbuttingRowsFindsItsPinSide) {
+  DensityFixture f(true);
+  f.make_nets(1);
+  SEGMENT *s = make_segment(f.pin(1, 2, 20), 1, f.pin(1, 2, 60), 2);
+  std::string out = ztest::captured([&] { initialize_switch(s); });
+  EXPECT_EQ(out.find("Can't find pin side."), std::string::npos) << out;
+  ASSERT_TRUE(seg_is_one_row(s));
+  int p1, p2;
+  segment_ports(s, &p1, &p2);
+  EXPECT_EQ(p1, 1);
+  EXPECT_EQ(p2, 1);
+  EXPECT_TRUE(s->route_bits & ROUTE_ALT_PORTS);
+  EXPECT_EQ(s->alt_ports, 2 | 2 << 4);
+  EXPECT_FALSE(s->flags & SEG_COMPLEX);
+  s->alt_ports = s->route_bits = 0;
+}
+
 int count_of(const std::string &text, const std::string &what) {
   int n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
