@@ -1,8 +1,8 @@
 // The global router's placement input, first Steiner trees, cell swap
-// passes and tree rebuilds on generated row designs of 1x, 4x and 16x
-// cells (62 500 to 1 000 000 inverters in abutting rows, each output
-// driving up to four nearby inputs), read as the program reads them from
-// native files; and the constraint-graph compactor
+// passes, tree rebuilds and area minimisation on generated row designs of
+// 1x, 4x and 16x cells (62 500 to 1 000 000 inverters in rows with
+// channels between them, each output driving up to four nearby inputs),
+// read as the program reads them from native files; and the constraint-graph compactor
 // on area graphs of a grid of macros between channels (about 1 000 to
 // 100 000 regions).
 #include <benchmark/benchmark.h>
@@ -34,7 +34,17 @@ namespace {
 struct RowDesign {
   int rows, per_row;
   std::string dir;
-  explicit RowDesign(int cells) {
+  // Macros below the rows, each driving the inputs of every 64th cell
+  // above it from the third row up: nets that run across many rows and
+  // channels to a macro, routed over the region graph.
+  bool far;
+  int macros() const { return far ? 2 * per_row / 12 : 0; }
+  // The net at the input of cell me of row r, column k.
+  std::string input_net(int r, int k, int me, int driver) const {
+    if (far && r >= 2 && me % 64 == 0) return "m" + std::to_string(std::min(macros() - 1, 2 * k / 12));
+    return "n" + std::to_string(driver);
+  }
+  explicit RowDesign(int cells, bool far_inputs) : far(far_inputs) {
     rows = 1;
     while (rows * rows * 4 < cells) rows++;  // rows x (4 rows) cells
     per_row = cells / rows;
@@ -61,6 +71,7 @@ struct RowDesign {
         int dr = std::clamp(r + int(rng() % 3) - 1, 0, rows - 1);
         int dk = std::clamp(k + int(rng() % 41) - 20, 0, per_row - 1);
         int d = dr * per_row + dk, me = r * per_row + k;
+
         if (d == me || sinks[d].size() >= 4) d = me == 0 ? 1 : me - 1;
         driver[me] = d;
         sinks[d].push_back(me);
@@ -70,18 +81,21 @@ struct RowDesign {
     for (int r = 0; r < rows; r++)
       for (int k = 0; k < per_row; k++) {
         int me = r * per_row + k;
-        ckt << "INSTANCE " << cell(r, k) << " INV ( n" << me << " Z ) ( n" << driver[me] << " A )\n";
+        ckt << "INSTANCE " << cell(r, k) << " INV ( n" << me << " Z ) ( " << input_net(r, k, me, driver[me]) << " A )\n";
       }
+    for (int j = 0; j < macros(); j++)
+      ckt << "INSTANCE mac" << j << " MAC ( n" << 6 * j << " I ) ( m" << j << " O )\n";
     ckt << "ENDCIRCUIT\n";
     std::ofstream con(dir + "/big.con");
     con << "ROWS " << rows << "\n";
     for (int r = 0; r < rows; r++) con << "ROW 0 " << 6 * r << " " << 2 * per_row << " " << 6 * r + 4 << "\n";
-    con << "ENDROWS\nCORE 0 0 " << 2 * per_row << " " << 6 * rows << "\n";
+    con << "ENDROWS\nCORE 0 " << (far ? -12 : 0) << " " << 2 * per_row << " " << 6 * rows << "\n";
     std::ofstream pl(dir + "/big.pl1");
     for (int r = 0; r < rows; r++)
       for (int k = 0; k < per_row; k++)
         pl << cell(r, k) << " INV " << 2 * k << " " << 6 * r << " " << 2 * k + 2 << " " << 6 * r + 4 << " 0 " << r + 1
            << "\n";
+    for (int j = 0; j < macros(); j++) pl << "mac" << j << " MAC " << 12 * j + 3 << " -10 " << 12 * j + 9 << " -4 0 0\n";
   }
   // The program's start-up over the files: parameters, design, placement.
   void read() const {
@@ -96,13 +110,13 @@ struct RowDesign {
   }
 };
 
-RowDesign *design_of(int cells) {
+RowDesign *design_of(int cells, bool far_inputs = false) {
   static std::unique_ptr<RowDesign> made;
   static int size = 0;
-  if (size != cells) {
+  if (size != cells || made->far != far_inputs) {
     // One design per process: the database holds one circuit.
     if (size) abort();
-    made = std::make_unique<RowDesign>(cells);
+    made = std::make_unique<RowDesign>(cells, far_inputs);
     made->read();
     size = cells;
   }
@@ -165,6 +179,29 @@ void BM_TreeRebuild(benchmark::State &state) {
   setup_routing_regions();
   steiner();
   for (auto _ : state) rebuild_steiner_trees(1, 1);
+  state.SetComplexityN(state.range(0));
+}
+
+// The area minimisation on the classified first trees of the design with
+// macros below its rows: the detail entries, the core's
+// critical paths and a trial route for every complex net that crosses
+// them.  (Its own process: the design differs from the others'.)
+void BM_AreaMinimisation(benchmark::State &state) {
+  design_of(int(state.range(0)), true);
+  area_optimizeG = 1;
+  setup_routing_regions();
+  steiner();
+  setup_port_info();
+  setup_detail_gr();
+  initialize_gr_cost();
+  long complex = 0, entries = 0;
+  for (int n = 1; n <= numnetsG; n++)
+    for (SEGMENT *s = netsegHeadG[n]; s; s = s->next) complex += (s->flags & SEG_COMPLEX) != 0;
+  for (auto _ : state) area_minimization();
+  for (int r = 1; r <= num_regsG; r++)
+    for (const auto &list : regionsG[r]->details) entries += long(list.size());
+  state.counters["complex_segments"] = benchmark::Counter(double(complex));
+  state.counters["detail_entries"] = benchmark::Counter(double(entries));
   state.SetComplexityN(state.range(0));
 }
 
@@ -242,5 +279,6 @@ void BM_AreaGraphCompaction(benchmark::State &state) {
 BENCHMARK(BM_PlacementRead)->Arg(kCells)->Arg(4 * kCells)->Arg(16 * kCells)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstSteinerTrees)->Arg(kCells)->Arg(4 * kCells)->Arg(16 * kCells)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CellSwapPasses)->Arg(kCells)->Arg(4 * kCells)->Arg(16 * kCells)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_AreaMinimisation)->Arg(kCells)->Arg(4 * kCells)->Arg(16 * kCells)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TreeRebuild)->Arg(kCells)->Arg(4 * kCells)->Arg(16 * kCells)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_AreaGraphCompaction)->Arg(22)->Arg(40)->Arg(70)->Arg(222)->Unit(benchmark::kMillisecond)->Complexity();

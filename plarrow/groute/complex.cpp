@@ -73,6 +73,14 @@ int span_distance(const RSEG *p, int x, int y) {
 // A segment between two row nodes, routed alone.
 int route_single(SEGMENT *seg, CROUTECONTEXT *context) {
   if (context && seg_is_one_row(seg)) return 1;
+  if (context) {
+    // A trial routes a copy; the segment keeps its route.
+    int q1, q2;
+    segment_ports(seg, &q1, &q2);
+    SEGMENT *copy = new_segment(seg->node1, q1, seg->node2, q2, context);
+    copy->flags = seg->flags, copy->alt_ports = seg->alt_ports, copy->route_bits = seg->route_bits;
+    seg = copy;
+  }
   int p1, p2;
   segment_ports(seg, &p1, &p2);
   const PORTAT a = port_at(seg->node1, p1), b = port_at(seg->node2, p2);
@@ -349,13 +357,16 @@ int rebuild_complex(SEGMENT *seg) { return route_single(seg, nullptr); }
 
 int route_complex_net(int net, CROUTECONTEXT *context) {
   bool whole = false;
+  for (SEGMENT *s = netsegHeadG[net]; s && !whole; s = s->next)
+    whole = (s->flags & SEG_COMPLEX) && !(node_row(s->node1) && node_row(s->node2));
+  // A trial of a net routed whole makes no single routes its search drops.
+  if (whole && context) return route_net(net, context);
+  int result = 1;
   for (SEGMENT *s = netsegHeadG[net], *next; s; s = next) {
     next = s->next;
-    if (!(s->flags & SEG_COMPLEX)) continue;
-    if (node_row(s->node1) && node_row(s->node2)) route_single(s, context);
-    else whole = true;
+    if ((s->flags & SEG_COMPLEX) && node_row(s->node1) && node_row(s->node2) && !route_single(s, context)) result = 0;
   }
-  return whole ? route_net(net, context) : 1;
+  return whole ? route_net(net, context) : result;
 }
 
 void route_complex_segments() {

@@ -172,6 +172,10 @@ int calc_region_density(int region) {
     if (layer_horizontal(l)) r->hdensity = std::max(r->hdensity, dens), r->hwidth = std::max(r->hwidth, double(width));
     else r->vdensity = std::max(r->vdensity, dens), r->vwidth = std::max(r->vwidth, double(width));
   }
+  // The room the region needs across its tracks, which the core's
+  // compaction graphs weigh.
+  r->chan_width = region_track_count(r, DIR_X) * double(vertical_track_pitchG);
+  r->chan_height = region_track_count(r, DIR_Y) * double(horizontal_track_pitchG);
   if (r->type == REGION_HCHANNEL) return r->hdensity;
   if (r->type == REGION_VCHANNEL) return r->vdensity;
   return std::max(r->hdensity, r->vdensity);

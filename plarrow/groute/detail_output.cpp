@@ -166,13 +166,13 @@ void output_switchboxes() {
       Yrbtree_insertIfUnique(inst_treeG, f);
     numinstsG = Yrbtree_size(inst_treeG);
   }
-  if (umodeG & UMODE_GENERATE_SWITCHBOXES)
-    Ymessage_print2(YMSG_PLAIN, "output_switchboxes", "Switchbox cells are not available in this version.\n");
+  if (umodeG & UMODE_GENERATE_SWITCHBOXES) build_switchboxes();
   Ystructure_instance_end();
   Ynetlist_model_size(160);
   write_library();
   write_circuit();
   write_constraints();
   write_parameters();
+  free_switchboxes();
   Ystructure_check_ports(check_ports);
 }

@@ -34,6 +34,25 @@ int global_route_loop();
 // and the router's script <design>.ddo).
 void detail_route();
 void output_switchboxes();
+// The decomposition's entries: one per net, region and routing layer the
+// net's chosen routes hold pieces in, made again on each call.
+void build_detail_structures();
+// The side flags of the net's entries: a side is continued through when a
+// neighbour there holds an entry of the net whose pieces meet the entry's.
+void determine_passthrus(int net);
+// A region's entries on a layer; null outside the regions and layers.
+std::vector<RDETAIL> *region_details(int region, int layer);
+// The 1-based place of the net's entry among the region's on the layer, or 0.
+int find_net_in_region(int region, int layer, int net);
+RDETAIL *find_detail_in_region(int region, int layer, int net);
+// The piece joins its net's entry of its region and layer (made if none).
+void add_detail_piece(int net, RSEG *piece);
+// Every region made a switchbox cell "SBOX:R<n>"
+// with its instance "S<n>", its pins the fixed crossings on its sides and
+// the ends of the routes in it, bound to the nets "<net>:<n>"; freed again,
+// with those nets, once the input files are written.
+void build_switchboxes();
+void free_switchboxes();
 // The detail router's run in route/, where <design>.lib, .ckt, .con and
 // .par are links to the files of groute/output.  Answers 0 when the router
 // ended well; a router that asks to end everything (77) ends this program
@@ -106,6 +125,9 @@ SEGMENT *make_seg(YGPIN *u, YGPIN *v, int link);
 SEGMENT *make_segment(YGPIN *u, int pu, YGPIN *v, int pv);
 SEGMENT *make_temp_seg(YGPIN *u, int pu, YGPIN *v, int pv);
 SEGMENT *find_equal_segment(YGPIN *u, int pu, YGPIN *v, int pv);
+// A segment made outside the net's lists joins the list and both ends'
+// adjacency.
+void link_segment(SEGMENT *seg);
 void delete_seg(SEGMENT *seg, int unlink);
 void order_segment_ends(SEGMENT *seg);
 void add_adj(YGPIN *node, SEGMENT *seg);
@@ -198,6 +220,31 @@ void remove_end_arounds();
 // Every disconnected Steiner point of a net that fails its check split in
 // two, joined by a solid segment.
 void add_steiner_feeds();
+// The pieces of a net's tree: its pins and Steiner points joined through
+// the segments that no rebuild marked.
+struct PIECES {
+  std::unordered_map<const YGPIN *, int> index;
+  std::vector<int> parent, size;
+  int add(const YGPIN *n) {
+    auto [at, made] = index.emplace(n, static_cast<int>(parent.size()));
+    if (made) parent.push_back(at->second), size.push_back(1);
+    return at->second;
+  }
+  int find(int i) {
+    while (parent[i] != i) i = parent[i] = parent[parent[i]];
+    return i;
+  }
+  int find(const YGPIN *n) { return find(add(n)); }
+  bool join(const YGPIN *a, const YGPIN *b) {
+    int x = find(a), y = find(b);
+    if (x == y) return false;
+    if (size[x] < size[y]) std::swap(x, y);
+    parent[y] = x, size[x] += size[y];
+    return true;
+  }
+  int members(const YGPIN *n) { return size[find(n)]; }
+};
+PIECES net_components(int net);
 // Joins the pieces of a net's tree again: a spanning tree over its pins
 // and the Steiner points still joined to something (or new), priced like
 // the first trees; each edge between two pieces becomes a segment.
@@ -252,7 +299,9 @@ void convert_segment_to_complex(SEGMENT *seg, int region, int x1, int y1, int x2
 // Every net's complex segments routed over the region graph, net by net.
 void route_complex_segments();
 // One net's: segments between two row nodes singly, a net with others all
-// at once; answers the maze search's result, or 1.
+// at once; answers 0 when a search found no route, else 1.  With a context
+// the net keeps its route: the new segments (copies of the single ones)
+// and complex Steiner points go to the context.
 int route_complex_net(int net, CROUTECONTEXT *context);
 int rebuild_complex(SEGMENT *seg);
 // The current net's pin on a node that is not split.
@@ -316,9 +365,28 @@ void feed_switch(SEGMENT *seg, uint32_t old_state, uint32_t new_state);
 void switchable_segment_opt();
 void set_last_gasp(int value);
 int is_switchable(SEGMENT *seg);
-// STAND-IN: the tree rebuild around dense regions is not part of this
-// version; no rebuild succeeds.
+// The net's tree rebuilt around the dense regions of the set: the
+// segments crossing them cut out, the pieces joined again by a spanning
+// tree priced by the mode's edge cost (1 plain, 2 row, 3 dense; 0x08 the
+// Steiner points join in); kept (1) only when the chip area estimate does
+// not grow, else everything is put back (0).
 int rebuild_steiner(int net, std::vector<int> *dense, int mode, SEGMENT *seg);
+void set_steiner_func(int mode);
+// Whether two ends through the core lie in matching rows.
+int adj_rows(YGPIN *u, YGPIN *v, int xu, int yu, int xv, int yv);
+// The regions where a piece of the net runs inside the maximum-density
+// interval of its layer; their number.
+int num_dense_crossings(int net);
+// Those regions, with the intervals of their maximum-density runs; null
+// when there are none.
+std::vector<int> *find_density_regions(int net);
+// The pairs of a region of the set (the last one found for null) and a
+// layer whose dense intervals meet the span: y1..y2 on a vertical layer,
+// x1..x2 on the others.
+int detect_dense_cross(int x1, int y1, int x2, int y2, std::vector<int> *set);
+// A segment's pieces out of / back into the densities, nothing else.
+void remove_new_seg(SEGMENT *seg);
+void add_old_seg(SEGMENT *seg);
 
 // ---------------------------------------------------------------- maze search over the region graph
 
@@ -710,6 +778,7 @@ int feed_penalty_change(int have_o, int need_o, int have_w, int need_w, bool old
 int netPriority(int net);
 int row_supply(int row);
 int row_need(int row);
+void set_row_need(int row, int need);
 // Every row's need and supply back to none, as before a pass.
 void clear_row_feed_counts();
 void cross_region(int row, int pos, int net, int flags);
@@ -766,10 +835,11 @@ int relax_crosses(const std::vector<FREEWAY> &f, std::vector<FWCROSS> *crosses, 
 double freeway_cost(const FREEWAY &f, const FWCROSS &c);
 void assign_freeways(std::vector<FREEWAY> &f, std::vector<FWCROSS> &c, int k, int count);
 void assign_freeway_pin(FWCROSS &c, FREEWAY &f);
-// STAND-IN: the steps of the pass that later versions build (tree
-// repairs and the checks); each leaves the pass's state
-// as it is.
+// Routes again, in area mode, the complex nets crossing the regions of the
+// core's critical paths; a new route is kept when the chip area estimate
+// falls (a longer one is queued and tried after the paths).
 void area_minimization();
+// STAND-IN: the ideal feed position file is not written by this version.
 void output_ideal_positions();
 // Clock-tree nets (algorithm code 7): without buffer models a warning, else
 // their sinks' mean location on standard output; no tree is built.

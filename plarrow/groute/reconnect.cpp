@@ -11,40 +11,6 @@
 
 namespace {
 
-// The pieces of a net's tree: its pins and Steiner points joined through
-// the segments that no rebuild marked.
-struct PIECES {
-  std::unordered_map<const YGPIN *, int> index;
-  std::vector<int> parent, size;
-  int add(const YGPIN *n) {
-    auto [at, made] = index.emplace(n, static_cast<int>(parent.size()));
-    if (made) parent.push_back(at->second), size.push_back(1);
-    return at->second;
-  }
-  int find(int i) {
-    while (parent[i] != i) i = parent[i] = parent[parent[i]];
-    return i;
-  }
-  int find(const YGPIN *n) { return find(add(n)); }
-  bool join(const YGPIN *a, const YGPIN *b) {
-    int x = find(a), y = find(b);
-    if (x == y) return false;
-    if (size[x] < size[y]) std::swap(x, y);
-    parent[y] = x, size[x] += size[y];
-    return true;
-  }
-  int members(const YGPIN *n) { return size[find(n)]; }
-};
-
-PIECES net_components(int net) {
-  PIECES p;
-  for (YGPIN *pin = netarrayG[net]->pins; pin; pin = pin->netnext) p.add(pin);
-  for (STEINERCELL *c = steinerHeadG ? steinerHeadG[net] : nullptr; c; c = c->next) p.add(c->node);
-  for (SEGMENT *s = netsegHeadG ? netsegHeadG[net] : nullptr; s; s = s->next)
-    if (!(s->flags & (SEG_MARK | SEG_MERGED))) p.join(s->node1, s->node2);
-  return p;
-}
-
 double piece_cost(YGPIN *a, YGPIN *b, int *pa, int *pb, void *) { return calc_cost(a, b, pa, pb); }
 
 void piece_edge(YGPIN *u, YGPIN *v, void *client) {
@@ -55,6 +21,15 @@ void piece_edge(YGPIN *u, YGPIN *v, void *client) {
 }
 
 }  // namespace
+
+PIECES net_components(int net) {
+  PIECES p;
+  for (YGPIN *pin = netarrayG[net]->pins; pin; pin = pin->netnext) p.add(pin);
+  for (STEINERCELL *c = steinerHeadG ? steinerHeadG[net] : nullptr; c; c = c->next) p.add(c->node);
+  for (SEGMENT *s = netsegHeadG ? netsegHeadG[net] : nullptr; s; s = s->next)
+    if (!(s->flags & (SEG_MARK | SEG_MERGED))) p.join(s->node1, s->node2);
+  return p;
+}
 
 void elim_rebuild(int net) {
   PIECES p = net_components(net);

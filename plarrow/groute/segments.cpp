@@ -258,6 +258,12 @@ SEGMENT *make_temp_seg(YGPIN *u, int pu, YGPIN *v, int pv) {
   return seg;
 }
 
+void link_segment(SEGMENT *seg) {
+  prepend(seg);
+  add_adj(seg->node1, seg);
+  add_adj(seg->node2, seg);
+}
+
 void delete_seg(SEGMENT *seg, int unlink) {
   if (unlink) {
     delete_adj(seg->node1, seg);

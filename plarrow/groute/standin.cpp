@@ -1,6 +1,5 @@
 // STAND-IN: the steps of the pass that a later version builds leave the
-// pass's state as it is, and the switchbox decomposition is not part of
-// this version.
+// pass's state as it is.
 #include <cstdio>
 #include <string>
 
@@ -16,9 +15,7 @@ void not_yet(const char *routine, const char *what) {
 
 }  // namespace
 
-void area_minimization() {}
 void output_ideal_positions() { not_yet("output_ideal_positions", "The ideal feed position file"); }
-void free_rebuild_mem() {}
 void dump_dnets() {}
 void congestion_minimization() {}
 int adapt_rows() { return 0; }
@@ -28,13 +25,3 @@ void recalc_pin_ports() {}
 void free_routing_ports(int) {}
 void setup_detail_gr() { setup_region_grid(); }
 
-// The input files are written without switchboxes: the routing pieces the
-// decomposition cuts into switchboxes are not made yet.
-void detail_route() {
-  Ymessage_print(YMSG_PLAIN, "detail_route", "Switchbox decomposition.\n");
-  not_yet("detail_route", "The switchbox decomposition");
-  output_switchboxes();
-}
-
-
-int rebuild_steiner(int, std::vector<int> *, int, SEGMENT *) { return 0; }

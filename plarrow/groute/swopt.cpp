@@ -209,7 +209,6 @@ void switchable_segment_opt() {
     Ymessage_print2(YMSG_PLAIN, nullptr, " core width = %s\n", user_units(longest_row_lengthG).c_str());
   long flips = 0, attempts = 0, steiner_flips = 0, rebuilds = 0;
   std::vector<SEGMENT *> segs;
-  std::vector<int> dense;
   for (int i = 0; i < A; i++) {
     if (i % 1000 == 0) {
       if (area_optimizeG) {
@@ -236,14 +235,12 @@ void switchable_segment_opt() {
         flips += urcost(s, r, lo, hi, 0);
         continue;
       }
-      if (i <= R || pnet(net)->numpins <= 3 || net_rebuilds) continue;
-      // The net's priority and dense regions come with the feed estimation;
-      // without them the dense set is empty and no rebuild is tried.
-      dense.clear();
-      if (dense.empty()) continue;
+      if (i <= R || pnet(net)->numpins <= 3 || netPriority(net) > 0 || net_rebuilds) continue;
+      std::vector<int> *dense = find_density_regions(net);
+      if (!dense) continue;
       net_rebuilds++;
       const int mode = (S ? 2 : 3) | (last_gaspG ? 0 : 0x08);
-      if (rebuild_steiner(net, &dense, mode, s)) steiner_flips++, flips++;
+      if (rebuild_steiner(net, dense, mode, s)) steiner_flips++, flips++;
       rebuilds++;
       segs = switchables(net);
     }

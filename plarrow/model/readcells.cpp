@@ -151,8 +151,6 @@ bool count_pin_ports(const YMODEL *version, const YMPIN *pin) {
   return false;
 }
 
-constexpr int kFreewayPin = 0x10;  // of a model pin's type word
-
 // Step 8 of the clean-up for one version; false when a pin lacks ports.
 bool prepare_version(YMODEL *version) {
   PMODEL &m = pmodel(version);
@@ -163,7 +161,7 @@ bool prepare_version(YMODEL *version) {
   for (YMPIN *pin = version->pins; pin; pin = pin->next) {
     m.pins++;
     if (pin->type < 5) m.signal_pins++;
-    if (pin->type & kFreewayPin) freeway_optimize_port(version, pin);
+    if (pin->type & YPIN_FREEWAY) freeway_optimize_port(version, pin);
     if (count_pin_ports(version, pin)) continue;
     Ymessage_print2(YMSG_ERROR, "cleanup_readcells", "Model pin:%s of model:%s does not have any valid ports.\n",
                     pin->name, version->name);

@@ -5,6 +5,7 @@
 
 #include "fhunlap.h"
 #include "regions.h"
+#include "ytechno.h"
 #include "ystructure.h"
 #include "yrow.h"
 #include "ytrans.h"
@@ -73,6 +74,25 @@ int find_adj_region(int region, int x, int y, int side, int mode) {
     if (holds) return n->index;
   }
   return 0;
+}
+
+std::vector<int> side_regions(int region, int side) {
+  std::vector<int> out;
+  if (region < 1 || region > num_regsG || !regionsG[region]->tile || side < 1 || side > 4) return out;
+  static const TileSide kSides[] = {SIDE_TOP, SIDE_TOP, SIDE_BOTTOM, SIDE_RIGHT, SIDE_LEFT};
+  for (YTILE *t : side_tiles(region_planeG, regionsG[region]->tile, kSides[side]))
+    if (const RREGION *n = tile_region(t)) out.push_back(n->index);
+  return out;
+}
+
+bool flat_region(int region) {
+  const RREGION *r = regionsG[region];
+  double wire = 1;
+  if (techG && techG->num_routing > 0) {
+    wire = techG->width[1];
+    for (int l = 2; l <= techG->num_routing; l++) wire = std::min(wire, techG->width[l]);
+  }
+  return r->x2 - r->x1 < wire || r->y2 - r->y1 < wire;
 }
 
 int find_closest_row(double x, double y) {

@@ -60,6 +60,32 @@ bool row_fixed(const YBLOCK *row);
 // is above 1.
 void row_integer_box(YBLOCK *row);
 
+struct RSEG;
+// Where a net's route crosses one side of a region into one neighbour.
+struct RCROSSING {
+  int side;      // 1 low, 2 high
+  int region;    // the neighbour
+  int partner;   // the 0-based place of the neighbour's crossing in its entry
+  int entry;     // the 1-based place of the net's entry among the neighbour's
+  int middle;    // the middle of the part the two routes share there
+  int pos;       // the crossing coordinate, once placed
+  bool placed;
+};
+// A net's share of one region on one routing layer in the switchbox
+// decomposition: its route pieces there, its side flags and its crossings
+// of the two sides along the layer's direction (low and high give the
+// first placed crossing of each side).
+struct RDETAIL {
+  std::vector<RSEG *> pieces;
+  int net;
+  unsigned char flags;  // DETAIL_*
+  int low, high;
+  std::vector<RCROSSING> crossings;
+};
+constexpr unsigned char DETAIL_LOW = 0x01;    // continues through the low side
+constexpr unsigned char DETAIL_HIGH = 0x02;   // continues through the high side
+constexpr unsigned char DETAIL_FIXED = 0x40;  // every crossing is placed
+
 // One routing region.
 struct RREGION {
   int type;
@@ -87,6 +113,7 @@ struct RREGION {
   YGRAPHNODE *xnode, *ynode;
   ROUTEAREAS *areas;
   double chan_width, chan_height;
+  std::vector<std::vector<RDETAIL>> details;  // per routing layer, 1-based
 };
 extern RREGION **regionsG;  // 1..num_regsG
 extern int num_regsG;
@@ -149,6 +176,11 @@ int find_region(double x, double y, int row);
 // The first region along a side (1 left, 2 below, 3 right, 4 above) of a
 // region holding the coordinate (mode 1) or the point (mode 2); 0 for none.
 int find_adj_region(int region, int x, int y, int side, int mode);
+// The regions along one side of a region (the direction codes: 1 above,
+// 2 below, 3 right, 4 left), blocked ones left out.
+std::vector<int> side_regions(int region, int side);
+// A region no wire fits into: a channel between abutting rows.
+bool flat_region(int region);
 // The row of a point: a row region there, a row holding it, or the
 // nearest row; 0 without rows.
 int find_closest_row(double x, double y);

@@ -124,6 +124,9 @@ int netPriority(int net) {
 
 int row_supply(int row) { return row >= 1 && row < static_cast<int>(row_supplyG.size()) ? row_supplyG[row] : 0; }
 int row_need(int row) { return row >= 1 && row < static_cast<int>(row_needG.size()) ? row_needG[row] : 0; }
+void set_row_need(int row, int need) {
+  if (row >= 1 && row < static_cast<int>(row_needG.size())) row_needG[row] = need;
+}
 void clear_row_feed_counts() {
   std::fill(row_supplyG.begin(), row_supplyG.end(), 0);
   std::fill(row_needG.begin(), row_needG.end(), 0);

@@ -137,11 +137,6 @@ int icgrid_objfunc(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv
 // router) and the rest of the routing services the driver calls.
 int global_detail_router(int max_attempts, int keep_conflicts);
 int ripup_net(int net, int other, int mode, int one, int flags, void *none);
-int grNetRoute(int net, int ripup_level, RouteList *undo, unsigned *banned, ILLEGAL *illegal, int commit,
-               unsigned route_flags, YGPIN *source, YGPIN *trunk_target);
-int grNetUnconnectedPins(int net, int use_equivalents);
-YHASH *grTraceNetRoutes(YNET *net, int index, int *missing, int trace_flags);
-int grGlobalDetailRouter(int max_attempts, int keep_conflicts);
 // The grid router's verification data, with the instances or without.
 void grBuildVerifyDatabase(int with_instances);
 // "The <engine> is not available in this version." as a message of the

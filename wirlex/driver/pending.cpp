@@ -18,15 +18,6 @@ constexpr const char *kGrid = "grid router";
 }  // namespace
 
 // ---- The grid router ----
-int grNetRoute(int, int, RouteList *, unsigned *, ILLEGAL *, int, unsigned, YGPIN *, YGPIN *) {
-  return not_available("grNetRoute", kGrid);
-}
-int grNetUnconnectedPins(int, int) { return not_available("grNetUnconnectedPins", kGrid); }
-YHASH *grTraceNetRoutes(YNET *, int, int *, int) {
-  not_available("grTraceNetRoutes", kGrid);
-  return nullptr;
-}
-int grGlobalDetailRouter(int, int) { return not_available("grGlobalDetailRouter", kGrid); }
 void grBuildVerifyDatabase(int) { not_available("grBuildVerifyDatabase", kGrid); }
 
 int wide_wire_keepouts(Tcl_Interp *, YTILEPLANE **, int, int) {

@@ -127,6 +127,17 @@ double asnGetG(ASTARNODE *n) {
   else
     step += n->via ? n->via->cost : via_costG;
   if ((n->flags & ASN_CROSSES) && !global_routeG) step += ripup_cost(n->request->net);
+  // Negotiation: crossings and too-close vias cost more, and a step onto a
+  // shared point is weighted by its sharing and history.
+  if (global_routeG && grid_negotiationG) {
+    const double pitch = tech()->pitch[1];
+    bool close = false;
+    if (n->flags & ASN_CROSSES) step += 5 * pitch;
+    if (n->legal & 0x7ff800u) step += 100 * pitch, close = true;
+    const RGRIDPOINT *p = rgridGetGrid(&n->loc);
+    const int c = rgridPointCalcCongestion(p, n->request->net);
+    if (c > 0 || close) step = grGrouteWeight(grid_negotiationG, p, step, c);
+  }
   if (step <= 0 && n->parent && grid_search_gridded()) Ymessage_print2(YMSG_ERROR, "asnGetG", "G cost 0.0\n");
   n->g = g + step;
   n->flags &= ~ASN_STALE;

@@ -384,6 +384,21 @@ int grRipupNet(int net, int other, int mode, int one, int flags, void *area);
 // routing layer.
 void grDeleteArea(int net, const YRECT *area, int layer);
 
+// ---------------------------------------------------------------- the engine interface (net_route.cpp, negotiation.cpp)
+
+struct ILLEGAL;
+struct YGPIN;
+struct YHASH;
+struct YNET;
+// A net routed whole (1 when all its pins are connected), its unconnected
+// groups less one, its groups as real-plane tiles, and every net routed by
+// negotiation: the grid modes' routing slots.
+int grNetRoute(int net, int ripup_level, RouteList *undo, unsigned *banned, ILLEGAL *illegal, int commit,
+               unsigned route_flags, YGPIN *source, YGPIN *trunk_target);
+int grNetUnconnectedPins(int net, int use_equivalents);
+YHASH *grTraceNetRoutes(YNET *net, int index, int *missing, int trace_flags);
+int grGlobalDetailRouter(int max_attempts, int keep_conflicts);
+
 // ---------------------------------------------------------------- restore (restore.cpp)
 
 // A routing file's routing into the grid: the grid freed when the file

@@ -14,6 +14,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -292,3 +293,65 @@ struct ILLEGAL;
 // the record's planes.
 void grIllegalUpdate(RPATH *path, ILLEGAL *record, int mode, GridRipupSet *set, int failed);
 
+
+// ---------------------------------------------------------------- tracing (trace.cpp)
+
+// Routing object -> object type word.
+using GridObjects = std::unordered_map<const void *, unsigned>;
+// The objects of the traced net a trace reached, in the order reached.
+struct GridTraced {
+  std::vector<const void *> order;
+  std::unordered_set<const void *> seen;
+};
+// Follows everything of the net that touches the start object (of the
+// type given): grid points with their stubs and vias, gridless rectangles
+// and vias, pin tiles of the real planes and pin vias of the cut layers.
+// Every object found is entered in `types`; shorts with other nets met on
+// the way are reported (not with VMODE_QUIET_GRID_SHORTS).
+GridTraced grTraceNet(const void *start, unsigned type, GridObjects *types, int net);
+
+// ---------------------------------------------------------------- net routing (net_route.cpp)
+
+// The connected groups of a net's routing objects: disjoint sets over the
+// object map, each group listed by its objects in the order they joined.
+struct GridGroups {
+  GridObjects objects;  // the object map
+  std::unordered_map<const void *, const void *> parent;
+  std::unordered_map<const void *, size_t> position;  // in `order`
+  std::vector<const void *> order;  // every grouped object, first grouped first
+  const void *find(const void *o);
+  bool grouped(const void *o) const { return parent.count(o) != 0; }
+  void add(const void *o);  // a group of its own when new
+  void join(const void *a, const void *b);
+  std::vector<std::vector<const void *>> sets();
+};
+// The net's pins with the routing that joins them, as connected groups;
+// null without a grid or for a net of fewer than two pins.
+std::unique_ptr<GridGroups> grFindConnectedRoutes(int net);
+// Routes one connection with tries per rip-up level: the search, the
+// rip-up of the nets its path crosses and their reroute one level lower,
+// net first or victims first.  1 on success; the path stays in the request.
+int grRoute(ROUTEREQ *request, int level, RouteList *undo, unsigned *banned, ILLEGAL *illegal, unsigned flags);
+
+// ---------------------------------------------------------------- global detail routing (negotiation.cpp)
+
+// The state of one run of the global detail router (grid_negotiationG
+// while it runs).
+struct GridNegotiation {
+  int conflicts = 0;        // shared points after the last write
+  std::vector<int> nets;    // the nets handled, then each iteration's nets to reroute
+  std::unordered_map<const RGRIDPOINT *, int> congestion;  // shared point -> sharing
+  std::unordered_map<const RGRIDPOINT *, int> history;     // point -> iterations it was shared in
+  double history_base = 0, history_step = 0, weight = 0, weight_step = 0.1;
+  std::vector<std::vector<RPATH *>> new_paths, old_paths;  // per net
+};
+extern GridNegotiation *grid_negotiationG;
+// The other nets on a point.
+int rgridPointCalcCongestion(const RGRIDPOINT *p, int net);
+// A step cost weighted by a point's sharing and its history.
+double grGrouteWeight(const GridNegotiation *s, const RGRIDPOINT *p, double step, int congestion);
+// One connection of the global detail router: searched with other nets'
+// points allowed, the path written into the grid and left in the request.
+int grGroute(ROUTEREQ *request, unsigned *banned, ILLEGAL *illegal);
+// The request's path kept as one of its net's new paths.
+void grGrouteSavePath(ROUTEREQ *request);

@@ -250,7 +250,8 @@ TEST_F(PlarrowDesign, OverTheCellFeedsOfARowFollowItsCellsPlacement) {
 // pin layer (a rectangle or a polygon), else, off the routing layers, its
 // last shape on a routing layer; a conductor port is not offered at all.  A freeway pin keeps only the stretches of
 // its shapes five pitches long (M2's pitch is 0.6), each a port of its own;
-// with none it is an ordinary pin again.  The probe lists the usable ports
+// with none it is an ordinary pin again.  The freeway mark is the
+// library's FREEWAY attribute; a HIGHWAY pin is an ordinary pin.  The probe lists the usable ports
 // of the inverter's pin A, each "LAYER x y ..." from its lower left corner.
 TEST_F(PlarrowDesign, UnusablePortShapesGiveWayToSecondaryShapes) {
   struct Case {
@@ -277,12 +278,16 @@ TEST_F(PlarrowDesign, UnusablePortShapesGiveWayToSecondaryShapes) {
        "PIN A I\n  CONDUCTOR A RECT (0.2 2) (0.6 2.4) LAYER M2\n  PORT A RECT (0.2 1) (0.6 1.4) LAYER M2\n",
        {"M2 0.20000 1 0.20000 1.40000 0.60000 1.40000 0.60000 1"}},
       {"a freeway pin keeps its long stretches",
-       "PIN A I HIGHWAY\n  PORT A RECT (0.2 0.2) (0.4 3.8) LAYER M2 RECT (0.8 1) (1 1.5) LAYER M2 BOUNDARY (1 0.2) "
+       "PIN A I FREEWAY\n  PORT A RECT (0.2 0.2) (0.4 3.8) LAYER M2 RECT (0.8 1) (1 1.5) LAYER M2 BOUNDARY (1 0.2) "
        "(1 0.4) (1.3 0.4) (1.3 3.6) (1.5 3.6) (1.5 0.2) LAYER M2\n",  // cut into a short foot and a long leg
        {"M2 1.30000 0.40000 1.30000 3.60000 1.50000 3.60000 1.50000 0.40000",
         "M2 0.20000 0.20000 0.20000 3.80000 0.40000 3.80000 0.40000 0.20000"}},
+      {"a highway pin is no freeway pin",
+       "PIN A I HIGHWAY\n  PORT A RECT (0.8 1) (1 1.5) LAYER M2 RECT (0.2 0.2) (0.4 3.8) LAYER M2 BOUNDARY (1 0.2) "
+       "(1 0.4) (1.3 0.4) (1.3 3.6) (1.5 3.6) (1.5 0.2) LAYER M2\n",
+       {"M2 0.80000 1 0.80000 1.50000 1 1.50000 1 1"}},
       {"a freeway pin without long stretches is an ordinary pin",
-       "PIN A I HIGHWAY\n  PORT A RECT (0.2 1) (0.6 1.4) LAYER M2\n",
+       "PIN A I FREEWAY\n  PORT A RECT (0.2 1) (0.6 1.4) LAYER M2\n",
        {"M2 0.20000 1 0.20000 1.40000 0.60000 1.40000 0.60000 1"}},
   };
   const std::string lib = file("chip.lib"), par = file("chip.par");

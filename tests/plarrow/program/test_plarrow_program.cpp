@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <iostream>
 #include <iterator>
@@ -824,6 +825,19 @@ class PlarrowTranslated : public ::testing::Test, public PlarrowRun {
     core << "CORE " << l << " " << b << " " << r << " " << t << "\n";
     add_lines(name + ".con", core.str());
   }
+  // A pass over gcd or the ISPD sample, their pins on metal1, whose script
+  // loads the probe and writes what the probe command answers to `out`.
+  ztest::RunResult probe_pass(const std::string &name, const std::string &command, const std::string &out) {
+    if (name == "gcd")
+      gcd();
+    else
+      ispd();
+    add_lines(name + ".par", "TOLK*vertical_wire_weight : 1.0\nTOLK*pin_layers : " +
+                                 std::string(name == "gcd" ? "metal1" : "Metal1") + "\nTOLK*script : s.tcl\n");
+    write("s.tcl", "load " PORT_PROBE " Portprobe\nset f [open " + out + " w]; puts -nonewline $f [" + command +
+                       "]; close $f\n");
+    return plarrow({"-n", name});
+  }
   void ispd() {
     translate({"ispd18/ispd18_sample.input.lef"}, "ispd18/ispd18_sample.input.def", "ispd");
     add_feed("ispd", "0.2", "1.71", "Metal2");
@@ -892,6 +906,39 @@ TEST_F(PlarrowTranslated, TwoRunsWithOneSeedWriteTheSamePlacement) {
   r = plarrow({"-n", "-S", "7", "gcd"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(file("groute/output/gcd.pl2") == first);
+}
+
+// The switchbox decomposition of gcd, judged from the files the detail
+// router reads: every crossing pin of a switchbox meets its partner on the
+// shared side at the same coordinate, clear of the side's ends and of the
+// other nets' crossings there.  The switchboxes live only while the files
+// are written: the input files written again without them hold none.
+TEST_F(PlarrowTranslated, GcdsSwitchboxCrossingsMeetTheirPartners) {
+  gcd();
+  write("s.tcl", "icglobal_route\nfile rename groute/output groute/cut\nfile mkdir groute/output\n"
+                 "icdetail -noglob -noexec\n");
+  add_lines("gcd.par", "TOLK*pin_layers : metal1\nTOLK*iterations : 1\nTOLK*detail_route on\n"
+                       "TOLK*generate_switchboxes on\nTOLK*script : s.tcl\n");
+  auto r = plarrow({"-n", "gcd"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out + r.err, HasSubstr("Switchbox decomposition."));
+  EXPECT_THAT(r.out + r.err, Not(HasSubstr("ERROR"))) << r.out << r.err;
+  auto c = ztest::run({"/usr/bin/python3", std::string(TEST_SOURCE_DIR) + "/plarrow/program/switchbox_check.py",
+                       dir.file("groute/cut"), "gcd"});
+  EXPECT_EQ(c.status, 0) << c.out << c.err;
+  int boxes = 0, pins = 0, partners = 0;
+  ASSERT_EQ(std::sscanf(c.out.c_str(), "boxes %d side_pins %d partners %d", &boxes, &pins, &partners), 3) << c.out;
+  EXPECT_GT(boxes, 20);
+  EXPECT_GT(pins, 500);
+  EXPECT_EQ(partners, pins);
+  EXPECT_THAT(file("groute/output/zorvex.ckt"), Not(HasSubstr("SBOX")));
+  EXPECT_THAT(file("groute/output/zorvex.lib"), Not(HasSubstr("SBOX")));
+  auto instances = [](const std::string &text) {
+    size_t n = 0;
+    for (size_t at = text.find(" INSTANCE "); at != std::string::npos; at = text.find(" INSTANCE ", at + 1)) n++;
+    return n;
+  };
+  EXPECT_EQ(instances(file("groute/output/zorvex.ckt")) + boxes, instances(file("groute/cut/zorvex.ckt")));
 }
 
 TEST_F(PlarrowTranslated, GcdLoadsWithTheDesignsCounts) {
@@ -1439,17 +1486,9 @@ TEST_F(PlarrowTranslated, FixedWidthWithoutFeedsRevertsOrEndsTheRun) {
 // with every piece of a path inside its region; every pin's region node
 // lies in one component of the graph.
 TEST_F(PlarrowTranslated, DensitiesCountAndSearchesFollowTheRegionGraph) {
-  for (auto [name, pin_layer] : {std::pair{"gcd", "metal1"}, std::pair{"ispd", "Metal1"}}) {
+  for (const char *name : {"gcd", "ispd"}) {
     SCOPED_TRACE(name);
-    if (name == std::string("gcd"))
-      gcd();
-    else
-      ispd();
-    add_lines(std::string(name) + ".par", "TOLK*vertical_wire_weight : 1.0\nTOLK*pin_layers : " + std::string(pin_layer) +
-                                              "\nTOLK*script : s.tcl\n");
-    write("s.tcl", "load " PORT_PROBE " Portprobe\nset f [open engine.txt w]; puts -nonewline $f [probe_engine 200]; "
-                   "close $f\n");
-    auto r = plarrow({"-n", name});
+    auto r = probe_pass(name, "probe_engine 200", "engine.txt");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_THAT(r.out, HasSubstr("\ndensity: ")) << r.out;
     EXPECT_THAT(r.out, HasSubstr("\nNum complex region segments:")) << r.out;
@@ -1463,6 +1502,33 @@ TEST_F(PlarrowTranslated, DensitiesCountAndSearchesFollowTheRegionGraph) {
     EXPECT_GT(count_after(check.out, " routed "), 50) << check.out;
     EXPECT_GT(count_after(check.out, " pins "), 10) << check.out;
     EXPECT_EQ(count_after(check.out, " pin_components "), 1) << check.out;
+  }
+}
+
+// The area minimisation after the first segment optimisation of gcd and
+// the ISPD 2018 sample: the core area of the critical paths never grows, a
+// route changes only when that area fell, the densities it leaves are
+// those a recount from the segments finds, every tree still joins its
+// pins, and the progress lines name each pass.
+TEST_F(PlarrowTranslated, AreaMinimisationKeepsARouteOnlyWhenTheCoreShrinks) {
+  for (const char *name : {"gcd", "ispd"}) {
+    SCOPED_TRACE(name);
+    auto r = probe_pass(name, "probe_area_min", "area.txt");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_THAT(r.out, HasSubstr("[area_minimization]:iteration:1\n"));
+    EXPECT_THAT(r.out + r.err, Not(HasSubstr("Can't find segment")));
+    std::istringstream in(file("area.txt"));
+    std::string w[5];
+    double before = 0, after = 0;
+    int joined0 = 0, joined1 = 0;
+    in >> w[0] >> before >> after >> w[1] >> w[2] >> w[3] >> w[4] >> w[0] >> joined0 >> joined1;
+    std::cout << name << ": " << file("area.txt") << "\n";
+    EXPECT_GT(before, 0) << file("area.txt");
+    EXPECT_LE(after, before);
+    if (w[2] == "changed") EXPECT_LT(after, before);
+    EXPECT_EQ(w[4], "same") << file("area.txt");
+    EXPECT_GT(joined0, 0);
+    EXPECT_EQ(joined1, joined0);
   }
 }
 

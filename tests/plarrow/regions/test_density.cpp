@@ -2,6 +2,8 @@
 // switchable-segment optimisation on three rows of random nets.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <random>
 #include <string>
 
@@ -180,8 +182,11 @@ int count_of(const std::string &text, const std::string &what) {
 
 // The optimisation's incremental counts equal a full recount for every
 // seed, strategy and mode, with the capacity loop as well; attempts are 25
-// per active net, a tenth of that (rounded) in quick mode.
+// per active net, a tenth of that (rounded) in quick mode.  The trees of
+// nets of more than three pins are rebuilt around their dense regions
+// (kept or put back, the counts stay exact) and still join their pins.
 TEST(SwitchableSegmentOpt, TracksAreVerifiedForEverySeed) {
+  long rebuilds = 0, kept = 0;
   struct Case {
     unsigned seed;
     int nets, pins, strategy, quick, capacity;
@@ -213,8 +218,17 @@ TEST(SwitchableSegmentOpt, TracksAreVerifiedForEverySeed) {
     ztest::captured([] { routing_cost(1); });
     EXPECT_EQ(tracksG, now) << label;
     EXPECT_EQ(sum_of_region_tracks(), tracksG) << label;
+    void *where = nullptr;
+    for (int net = 1; net <= numnetsG; net++) EXPECT_EQ(check_net_connectivity(net, &where, 0), 0) << label << net;
+    long a = 0, b = 0;
+    if (std::sscanf(out.c_str() + out.find("steiner flips :"), "steiner flips : %ld / %ld", &a, &b) == 2)
+      kept += a, rebuilds += b;
     rmodeG = 0;
   }
+  std::printf("tree rebuilds kept: %ld of %ld\n", kept, rebuilds);
+  EXPECT_GT(rebuilds, 100);
+  EXPECT_GT(kept, 0);
+  EXPECT_LT(kept, rebuilds);
 }
 
 }  // namespace

@@ -185,6 +185,23 @@ class GridRealProgram : public ::testing::Test {
   // The offset of the tracks of an axis, reduced by their step.
   static double track_offset(const Axis &a) { return a.start - std::floor(a.start / a.step + 1e-9) * a.step; }
 
+  // The routing file read back by the translator over the LEF and DEF and
+  // written as a routed DEF: its path, or "" when it was not written.
+  std::string routed_def(const std::string &lef, const std::string &def, const std::string &rte) {
+    const std::string routed = dir.file("routed.def");
+    ztest::write_file(dir.file("back.tcl"), "icread_lef " + lef + "\nicread_def " + def + "\nicread_routing " + rte +
+                                                "\nicwrite_def -routing " + routed + "\n");
+    ztest::RunResult r = ztest::run({CONVOX, "-Q", "-d", "back.tcl", "ispd"}, {{"ICDIR", icdir}}, dir.path());
+    if (r.out.find("[write_def]:" + routed + " written.") != std::string::npos) return routed;
+    ADD_FAILURE() << r.out << r.err;
+    return "";
+  }
+  // Whether KLayout finds the DEF's 11 nets each in one piece touching no other.
+  static void expect_whole_nets(const std::string &lef, const std::string &routed) {
+    judge::Judged nets = judge::check_nets(lef, routed);
+    EXPECT_EQ(nets.nets.size(), 11u) << nets.log;
+    for (const auto &[net, n] : nets.nets) EXPECT_TRUE(n.parts == 1 && n.shorts == 0) << net << "\n" << nets.log;
+  }
   // Makes the ISPD sample's native files from its LEF and DEF.
   void translate_ispd(const std::string &lef, const std::string &def) {
     ztest::run({"/bin/cp", CONVOX_INIT_TCL, icdir + "/tcl/translate/init.tcl"});
@@ -339,17 +356,58 @@ TEST_F(GridRealProgram, Ispd18ConnectionsSearchedOnceInNetOrder) {
   EXPECT_GT(std::stoi(m[4]), 0);
   EXPECT_THAT(r.out, ::testing::HasSubstr("open <> touching <>")) << r.out << r.err;
 
-  const std::string lef = data + "ispd18_sample.input.lef", routed = dir.file("routed.def");
-  ztest::write_file(dir.file("back.tcl"), "icread_lef " + lef + "\nicread_def " + data +
-                                              "ispd18_sample.input.def\nicread_routing ispd.rte\nicwrite_def -routing " +
-                                              routed + "\n");
-  r = ztest::run({CONVOX, "-Q", "-d", "back.tcl", "ispd"}, {{"ICDIR", icdir}}, dir.path());
-  ASSERT_THAT(r.out, ::testing::HasSubstr("[write_def]:" + routed + " written.")) << r.out << r.err;
+  const std::string lef = data + "ispd18_sample.input.lef";
+  const std::string routed = routed_def(lef, data + "ispd18_sample.input.def", "ispd.rte");
+  ASSERT_FALSE(routed.empty());
   if (judge::installed("klayout").empty()) GTEST_SKIP() << "klayout is not installed";
-  judge::Judged nets = judge::check_nets(lef, routed);
-  EXPECT_EQ(nets.nets.size(), 11u) << nets.log;
-  for (const auto &[net, n] : nets.nets) EXPECT_TRUE(n.parts == 1 && n.shorts == 0) << net << "\n" << nets.log;
+  expect_whole_nets(lef, routed);
   EXPECT_EQ(judge::violated(judge::check_rules(lef, routed)), "Metal2.area 5 ");
+}
+
+// The sample routed by the grid router, net by net behind icroutenet and
+// by negotiation behind icmaze_prerouter: the nets left open are listed
+// through the grid's own connectivity before (all 11) and after (none), a
+// second run writes the same routing file, and that file read back by the
+// translator gives a DEF in which KLayout finds each net in one piece
+// touching no other.
+TEST_F(GridRealProgram, Ispd18NetsRoutedByTheGridRouter) {
+  const std::string data = std::string(TEST_DATA_DIR) + "/ispd18/";
+  const std::string lef = data + "ispd18_sample.input.lef", def = data + "ispd18_sample.input.def";
+  translate_ispd(lef, def);
+  const struct {
+    const char *name, *routing, *said, *deck;
+  } cases[] = {
+      {"icroutenet", "foreach n $open { puts \"route $n [icroutenet $n]\" }\n", "route net1239 1\n",
+       "Metal1.spacing 3 Metal1.spacing.w0.1.prl0.0 2 Metal2.area 4 "},
+      {"icmaze_prerouter", "icmaze_prerouter\n", "Routing converged in 1 iterations.\n",
+       "Metal1.spacing 3 Metal1.spacing.w0.1.prl0.0 2 Metal2.area 7 "},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string s = grid_mode_script(def_tracks(ztest::read_file(def)));
+    s += std::string("icgrid create\nset open [icnet status -names]\nputs \"before <[llength $open]>\"\n") + c.routing +
+         "puts \"after <[icnet status -names]>\"\nicoutput ispd.rte\n";
+    ztest::write_file(dir.file("n.tcl"), s);
+    ztest::RunResult r = ztest::run({WIRLEX, "-n", "-d", "n.tcl", "ispd"}, {{"ICDIR", icdir}}, dir.path());
+    EXPECT_THAT(r.out, ::testing::HasSubstr("before <11>")) << r.out << r.err;
+    EXPECT_THAT(r.out, ::testing::HasSubstr(c.said)) << r.out << r.err;
+    EXPECT_THAT(r.out, ::testing::Not(::testing::ContainsRegex("route \\S+ 0\n"))) << r.out << r.err;
+    EXPECT_THAT(r.out, ::testing::HasSubstr("after <>")) << r.out << r.err;
+    // A second run with the same seed writes the same file.
+    const std::string written = file("ispd.rte");
+    ztest::run({WIRLEX, "-n", "-d", "n.tcl", "ispd"}, {{"ICDIR", icdir}}, dir.path());
+    EXPECT_TRUE(file("ispd.rte") == written);
+    const std::string routed = routed_def(lef, def, "ispd.rte");
+    ASSERT_FALSE(routed.empty());
+    if (judge::installed("klayout").empty()) GTEST_SKIP() << "klayout is not installed";
+    expect_whole_nets(lef, routed);
+    // The deck's findings, pinned: small Metal2 via pads (the search grows
+    // no pads to the minimum area yet) and five Metal1 spacings; the two
+    // looked at are notches between a via's Metal1 pad and the net's own
+    // L-shaped pin, which the notch fill of icoutput does not see: it runs
+    // before each net's grid routing is written into the real planes.
+    EXPECT_EQ(judge::violated(judge::check_rules(lef, routed)), c.deck);
+  }
 }
 
 // The sample's connections written into the grid, then taken out again by
@@ -446,15 +504,10 @@ TEST_F(GridRealProgram, Ispd18RoutingFileRestoredIntoTheGrid) {
   ztest::write_file(dir.file("v.tcl"), grid_mode_script(tracks) + "icgrid create\nicrestore a.rte\nicverify\n");
   r = ztest::run({WIRLEX, "-n", "-d", "v.tcl", "ispd"}, {{"ICDIR", icdir}}, dir.path());
   expect_only_small_metal2_pads(r.err);
-  const std::string routed = dir.file("routed.def");
-  ztest::write_file(dir.file("back.tcl"), "icread_lef " + lef + "\nicread_def " + def +
-                                              "\nicread_routing b.rte\nicwrite_def -routing " + routed + "\n");
-  r = ztest::run({CONVOX, "-Q", "-d", "back.tcl", "ispd"}, {{"ICDIR", icdir}}, dir.path());
-  ASSERT_THAT(r.out, ::testing::HasSubstr("[write_def]:" + routed + " written.")) << r.out << r.err;
+  const std::string routed = routed_def(lef, def, "b.rte");
+  ASSERT_FALSE(routed.empty());
   if (judge::installed("klayout").empty()) GTEST_SKIP() << "klayout is not installed";
-  judge::Judged judged = judge::check_nets(lef, routed);
-  EXPECT_EQ(judged.nets.size(), 11u) << judged.log;
-  for (const auto &[name, j] : judged.nets) EXPECT_TRUE(j.parts == 1 && j.shorts == 0) << name << "\n" << judged.log;
+  expect_whole_nets(lef, routed);
 }
 #endif
 

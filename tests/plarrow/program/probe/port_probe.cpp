@@ -4,8 +4,9 @@
 // combinations its column selection scored, the over-the-cell feed
 // positions of a row of cells the probe places, the mode words, the
 // instances' positions as the placement left them, the first Steiner
-// trees, the densities and region-graph searches over them, and the feed
-// pins and trees a pass leaves.  Its symbols come from the global router itself.
+// trees, the densities and region-graph searches over them, the feed
+// pins and trees a pass leaves, and what the area minimisation changes.
+// Its symbols come from the global router itself.
 #include <tcl.h>
 
 #include <algorithm>
@@ -325,6 +326,81 @@ int pass_cmd(ClientData, Tcl_Interp *interp, int, const char *[]) {
   return TCL_OK;
 }
 
+// The routes of every net: each segment's ends, ports, flags and pieces.
+std::string route_text() {
+  std::string out;
+  for (int net = 1; net <= numnetsG; net++)
+    for (SEGMENT *s = netsegHeadG[net]; s; s = s->next) {
+      int p1, p2, x1, y1, x2, y2;
+      segment_ports(s, &p1, &p2);
+      find_port_pos(s->node1, p1, &x1, &y1);
+      find_port_pos(s->node2, p2, &x2, &y2);
+      out += std::to_string(net) + ": " + std::to_string(x1) + "," + std::to_string(y1) + " " + std::to_string(x2) +
+             "," + std::to_string(y2) + " " + std::to_string(seg_state(s));
+      if (const std::vector<RSEG *> *route = cseg_route(s->cseg))
+        for (const RSEG *p : *route)
+          out += " " + std::to_string(p->word) + ":" + std::to_string(p->x1) + "," + std::to_string(p->y1) + "," +
+                 std::to_string(p->x2) + "," + std::to_string(p->y2);
+      out += "\n";
+    }
+  return out;
+}
+
+std::string density_text() {
+  std::string out;
+  for (const auto &layers : routing_gridG)
+    for (const auto &g : layers)
+      for (const GRIDENTRY &e : g) out += std::to_string(e.density) + "/" + std::to_string(e.width) + " ";
+  return out;
+}
+
+double core_area() {
+  COREPATHS p{};
+  calc_core_area(&p);
+  const double a = p.xextent * p.yextent;
+  free_core_paths(&p);
+  return a;
+}
+
+// probe_area_min: the first half of a pass up to the segment
+// optimisation, then the area minimisation: "area BEFORE AFTER routes
+// same|changed recount same|differs connected BEFORE AFTER", the areas of
+// the core's fixed compaction, whether the routes changed, whether the
+// densities it left equal a recount from the segments, and the nets whose
+// trees join their pins before and after.
+int area_min_cmd(ClientData, Tcl_Interp *interp, int, const char *[]) {
+  compact_init();
+  rebuild_nextpin();
+  area_optimizeG = 1;
+  setup_routing_regions();
+  steiner();
+  project_io_pins();
+  setup_port_info();
+  setup_detail_gr();
+  initialize_gr_cost();
+  switchable_segment_opt();
+  auto connected = [] {
+    int n = 0;
+    void *where = nullptr;
+    for (int net = 1; net <= numnetsG; net++) n += netsegHeadG[net] && !check_net_connectivity(net, &where, 0);
+    return n;
+  };
+  const double area0 = core_area();
+  const std::string routes0 = route_text();
+  const int joined0 = connected();
+  area_minimization();
+  const double area1 = core_area();
+  const std::string routes1 = route_text(), kept = density_text();
+  const int joined1 = connected();
+  routing_cost(0);
+  char line[200];
+  std::snprintf(line, sizeof line, "area %.0f %.0f routes %s recount %s connected %d %d", area0, area1,
+                routes0 == routes1 ? "same" : "changed", kept == density_text() ? "same" : "differs", joined0, joined1);
+  free_globe_mem(1);
+  Tcl_SetObjResult(interp, Tcl_NewStringObj(line, -1));
+  return TCL_OK;
+}
+
 }  // namespace
 
 // probe_feed_dump: every slice of the feedthrough assignment that follows
@@ -350,5 +426,6 @@ extern "C" int Portprobe_Init(Tcl_Interp *interp) {
   Tcl_CreateCommand(interp, "probe_trees", trees_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_engine", engine_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_pass", pass_cmd, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "probe_area_min", area_min_cmd, nullptr, nullptr);
   return TCL_OK;
 }

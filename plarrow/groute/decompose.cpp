@@ -1,0 +1,401 @@
+// The switchbox decomposition: the chosen multi-layer route of every net
+// cut into one entry per region and routing layer, and for each entry that
+// runs on into a neighbouring region a crossing coordinate on the shared
+// side, the same in both regions and clear of the other nets' crossings.
+// Coordinates run across the layer's direction: y on a horizontal layer
+// (its sides left and right), x on a vertical one (bottom and top).
+//
+// No routing layer carries directed pin access in this program, so every
+// region is cut, no pin claims a side of its region and no crossing is
+// carried along a chain from a pin's own coordinate: the chains start at
+// the pins' regions, where their routes cross the sides, and the rest are
+// packed region by region from the high end of each span.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "groute.h"
+#include "model.h"
+#include "regions.h"
+#include "structure.h"
+#include "ymessage.h"
+#include "ytechno.h"
+
+namespace {
+
+enum { LOW = 1, HIGH = 2 };
+
+int nearest(double v) { return static_cast<int>(std::lround(v)); }
+bool horizontal(int layer) { return techG->direction[layer] & 1; }
+
+// The region's bounds across the layer's direction (its span) and along it.
+struct BOUNDS {
+  int lo, hi;          // the span: crossing coordinates lie in it
+  int low, high;       // the low and the high side's position along the layer
+};
+BOUNDS bounds(int region, int layer) {
+  const RREGION *r = regionsG[region];
+  if (horizontal(layer)) return {nearest(r->y1), nearest(r->y2), nearest(r->x1), nearest(r->x2)};
+  return {nearest(r->x1), nearest(r->x2), nearest(r->y1), nearest(r->y2)};
+}
+// The neighbour direction code of a side on a layer.
+int side_direction(int layer, int side) {
+  if (horizontal(layer)) return side == LOW ? DIR_LEFT : DIR_RIGHT;
+  return side == LOW ? DIR_BELOW : DIR_ABOVE;
+}
+unsigned char side_flag(int side) { return side == LOW ? DETAIL_LOW : DETAIL_HIGH; }
+int other_side(int side) { return side == LOW ? HIGH : LOW; }
+int &side_pos(RDETAIL *e, int side) { return side == LOW ? e->low : e->high; }
+
+double width_of(int layer) { return techG->width[layer]; }
+double spacing_of(int layer) { return techG->spacing[layer]; }
+double margin(int, int layer) { return spacing_of(layer) + width_of(layer) / 2; }
+double separation(int, int, int layer) { return width_of(layer) + spacing_of(layer); }
+
+bool meet(const RSEG *a, const RSEG *b) {
+  return std::max(std::min(a->x1, a->x2), std::min(b->x1, b->x2)) <= std::min(std::max(a->x1, a->x2), std::max(b->x1, b->x2)) &&
+         std::max(std::min(a->y1, a->y2), std::min(b->y1, b->y2)) <= std::min(std::max(a->y1, a->y2), std::max(b->y1, b->y2));
+}
+// The middle of the part two pieces share, across the layer's direction.
+int meeting_middle(const RSEG *a, const RSEG *b, int layer) {
+  if (horizontal(layer))
+    return (std::max(std::min(a->y1, a->y2), std::min(b->y1, b->y2)) + std::min(std::max(a->y1, a->y2), std::max(b->y1, b->y2))) / 2;
+  return (std::max(std::min(a->x1, a->x2), std::min(b->x1, b->x2)) + std::min(std::max(a->x1, a->x2), std::max(b->x1, b->x2))) / 2;
+}
+
+// 0 when pos is a free crossing of the net on the side of the region: at
+// least the margin inside the span and the separation away from every
+// placed crossing of another net there.  Else 1 or 2 with pos at the low
+// or high bound, or 3 with pos at the other crossing, moved by separation
+// less pitch down (mode 1) or up (mode 2).
+int side_check(int net, int *pos, int region, int layer, int side, int mode) {
+  const BOUNDS b = bounds(region, layer);
+  const double m = margin(net, layer);
+  if (*pos < b.lo + m) return *pos = b.lo, 1;
+  if (*pos > b.hi - m) return *pos = b.hi, 2;
+  const std::vector<RDETAIL> *list = region_details(region, layer);
+  if (!list) return 0;
+  for (const RDETAIL &o : *list) {
+    if (o.net == net || !(o.flags & side_flag(side))) continue;
+    const double s = separation(net, o.net, layer);
+    for (const RCROSSING &c : o.crossings) {
+      if (c.side != side || !c.placed || std::abs(c.pos - *pos) >= s) continue;
+      const double shift = s - net_pitch(net, layer);
+      *pos = c.pos;
+      if (shift > 0 && mode == 1) *pos = nearest(c.pos - shift);
+      if (shift > 0 && mode == 2) *pos = nearest(c.pos + shift);
+      return 3;
+    }
+  }
+  return 0;
+}
+
+bool free_at(int net, int pos, int region, int layer, int side) {
+  return side_check(net, &pos, region, layer, side, 0) == 0;
+}
+
+// The coordinate at which the net crosses from region into next: free on
+// the side in region and on the facing side in next, on the track nearest
+// pos of the span the two share, else the nearest free whole unit; pos
+// when there is none.  Tracks keep a side's crossings a pitch apart, so
+// that the side holds as many as it has tracks.
+int cross_position(int net, int pos, int region, int next, int layer, int side) {
+  const int facing = other_side(side);
+  auto free_both = [&](int c) { return free_at(net, c, region, layer, side) && free_at(net, c, next, layer, facing); };
+  const BOUNDS a = bounds(region, layer), b = bounds(next, layer);
+  const double m = margin(net, layer);
+  const int lo = static_cast<int>(std::ceil(std::max(a.lo, b.lo) + m));
+  const int hi = static_cast<int>(std::floor(std::min(a.hi, b.hi) - m));
+  if (lo > hi) return pos;
+  const double p = std::max(1.0, net_pitch(net, layer));
+  const int tracks = static_cast<int>((hi - lo) / p) + 1;
+  const int near = std::clamp(static_cast<int>(std::lround((pos - lo) / p)), 0, tracks - 1);
+  for (int d = 0; near - d >= 0 || near + d < tracks; d++) {
+    if (near - d >= 0 && free_both(nearest(lo + (near - d) * p))) return nearest(lo + (near - d) * p);
+    if (near + d < tracks && free_both(nearest(lo + (near + d) * p))) return nearest(lo + (near + d) * p);
+  }
+  const int from = std::clamp(pos, lo, hi);
+  for (int d = 0; from - d >= lo || from + d <= hi; d++) {
+    if (from - d >= lo && free_both(from - d)) return from - d;
+    if (from + d <= hi && free_both(from + d)) return from + d;
+  }
+  return pos;
+}
+
+RCROSSING *partner_of(const RCROSSING &c, int layer, RDETAIL **entry) {
+  if (c.partner < 0) return nullptr;
+  *entry = &regionsG[c.region]->details[layer][c.entry - 1];
+  return &(*entry)->crossings[c.partner];
+}
+
+void fix_if_done(RDETAIL *e) {
+  for (const RCROSSING &c : e->crossings)
+    if (!c.placed) return;
+  e->flags |= DETAIL_FIXED;
+  for (int side : {HIGH, LOW})
+    for (const RCROSSING &c : e->crossings)
+      if (c.side == side) {
+        side_pos(e, side) = c.pos;
+        break;
+      }
+}
+
+// The crossing placed from pos, the same in both regions, and the chain
+// carried on through each region the net passes through on that layer.
+// A placed crossing is never moved.
+void carry(int region, int layer, RDETAIL *e, int k, int pos) {
+  struct STEP {
+    int region;
+    RDETAIL *e;
+    int k, pos;
+  };
+  std::vector<STEP> todo{{region, e, k, pos}};
+  while (!todo.empty()) {
+    const STEP t = todo.back();
+    todo.pop_back();
+    RCROSSING &c = t.e->crossings[t.k];
+    RDETAIL *f;
+    RCROSSING *p = partner_of(c, layer, &f);
+    if (c.placed || !p) continue;
+    const int v = cross_position(t.e->net, t.pos, t.region, c.region, layer, c.side);
+    c.pos = p->pos = v;
+    c.placed = p->placed = true;
+    fix_if_done(t.e);
+    fix_if_done(f);
+    for (size_t j = 0; j < f->crossings.size(); j++)
+      if (f->crossings[j].side == c.side && !f->crossings[j].placed)
+        todo.push_back({c.region, f, static_cast<int>(j), v});
+  }
+}
+
+void carry_all(int region, int layer, RDETAIL *e) {
+  for (size_t k = 0; k < e->crossings.size(); k++) carry(region, layer, e, static_cast<int>(k), e->crossings[k].middle);
+}
+
+// Each pin's route starts its chains where the route crosses the sides of
+// the pin's region.
+void align_otc_pin(YGPIN *pin, int port) {
+  int x, y;
+  const int region = find_port_pos(pin, port, &x, &y);
+  if (region < 1 || region > num_regsG) return;
+  for (int layer = 1; layer <= techG->num_routing; layer++)
+    if (RDETAIL *e = find_detail_in_region(region, layer, pin->net)) carry_all(region, layer, e);
+}
+
+// Both ends of every routed complex segment that are pins of an instance.
+template <class F>
+void for_each_pin_end(int net, F f) {
+  for (SEGMENT *s = netsegHeadG[net]; s; s = s->next) {
+    if (!cseg_route(s->cseg)) continue;
+    int p1, p2;
+    segment_ports(s, &p1, &p2);
+    if (s->node1->inst && !is_steiner(s->node1)) f(s->node1, std::max(p1, 1));
+    if (s->node2->inst && !is_steiner(s->node2)) f(s->node2, std::max(p2, 1));
+  }
+}
+
+// One region and layer whose remaining crossings are placed.
+struct WORKITEM {
+  int region, layer, count, score;
+};
+
+// The conflict code of two entries of one layer (0 none).
+int conflict(const RDETAIL &a, const RDETAIL &b, int layer) {
+  const double s = separation(a.net, b.net, layer);
+  const int pass = DETAIL_LOW | DETAIL_HIGH;
+  if ((a.flags & pass) == pass && a.low != a.high) {
+    if ((b.flags & DETAIL_LOW) && std::abs(a.high - b.low) < s) return 1;
+    if ((b.flags & DETAIL_HIGH) && std::abs(a.low - b.high) < s) return 2;
+    return 0;
+  }
+  if ((a.flags & pass) != pass && (a.flags & pass) != (b.flags & pass)) {
+    if ((a.flags & pass) == DETAIL_HIGH) return std::abs(a.high - b.low) < s ? 2 : 0;
+    return std::abs(a.low - b.high) < s ? 1 : 0;
+  }
+  return 0;
+}
+
+// Conflicts of the fixed entries' nets on the crossing layers, halved.
+int item_score(int region, int layer) {
+  const int want = horizontal(layer) ? 2 : 1;
+  int score = 0;
+  for (const RDETAIL &e : *region_details(region, layer)) {
+    if (!(e.flags & DETAIL_FIXED)) continue;
+    for (int l = 1; l <= techG->num_routing; l++) {
+      if (techG->direction[l] != want) continue;
+      const RDETAIL *c = find_detail_in_region(region, l, e.net);
+      if (!c || !(c->flags & DETAIL_FIXED)) continue;
+      for (const RDETAIL &o : *region_details(region, l))
+        if (&o != c && (o.flags & DETAIL_FIXED) && conflict(*c, o, l)) score++;
+      break;
+    }
+  }
+  return score / 2;
+}
+
+// The crossings of one region and layer not placed yet, packed from the
+// high end of the span downwards, each carried along its chain.
+void fix_positions(const WORKITEM &item) {
+  const BOUNDS b = bounds(item.region, item.layer);
+  for (RDETAIL &e : *region_details(item.region, item.layer))
+    for (size_t k = 0; k < e.crossings.size(); k++)
+      if (!e.crossings[k].placed) carry(item.region, item.layer, &e, static_cast<int>(k), b.hi);
+}
+
+// The neighbours along a side, a region no wire fits into (a channel between
+// abutting rows) standing for the regions beyond it: it holds no crossing
+// of its own, and the routes through it cross straight from one side to
+// the other.
+std::vector<int> beyond_flat_regions(int region, int direction) {
+  std::vector<int> out;
+  for (int n : side_regions(region, direction)) {
+    if (!flat_region(n)) {
+      out.push_back(n);
+      continue;
+    }
+    for (int m : side_regions(n, direction))
+      if (!flat_region(m) && std::find(out.begin(), out.end(), m) == out.end()) out.push_back(m);
+  }
+  return out;
+}
+
+// The net's crossings of the entry's sides: one per neighbour across a
+// side whose entry of the net has a piece meeting a piece here.
+void find_crossings(int region, int layer, RDETAIL *e) {
+  const BOUNDS b = bounds(region, layer);
+  for (int side : {LOW, HIGH}) {
+    bool reaches = false;
+    for (const RSEG *p : e->pieces) {
+      const int from = horizontal(layer) ? std::min(p->x1, p->x2) : std::min(p->y1, p->y2);
+      const int to = horizontal(layer) ? std::max(p->x1, p->x2) : std::max(p->y1, p->y2);
+      reaches |= side == LOW ? from <= b.low : to >= b.high;
+    }
+    if (!reaches) continue;
+    for (int n : beyond_flat_regions(region, side_direction(layer, side))) {
+      const int k = find_net_in_region(n, layer, e->net);
+      if (!k) continue;
+      const RDETAIL &f = regionsG[n]->details[layer][k - 1];
+      bool found = false;
+      for (const RSEG *a : e->pieces)
+        for (const RSEG *c : f.pieces)
+          if (!found && meet(a, c)) {
+            e->crossings.push_back({side, n, -1, k, meeting_middle(a, c, layer), 0, false});
+            e->flags |= side_flag(side);
+            found = true;
+          }
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<RDETAIL> *region_details(int region, int layer) {
+  if (region < 1 || region > num_regsG) return nullptr;
+  RREGION *r = regionsG[region];
+  if (layer < 1 || layer >= static_cast<int>(r->details.size())) return nullptr;
+  return &r->details[layer];
+}
+
+int find_net_in_region(int region, int layer, int net) {
+  const std::vector<RDETAIL> *list = region_details(region, layer);
+  if (!list) return 0;
+  for (size_t i = 0; i < list->size(); i++)
+    if ((*list)[i].net == net) return static_cast<int>(i) + 1;
+  return 0;
+}
+
+RDETAIL *find_detail_in_region(int region, int layer, int net) {
+  const int k = find_net_in_region(region, layer, net);
+  return k ? &regionsG[region]->details[layer][k - 1] : nullptr;
+}
+
+void add_detail_piece(int net, RSEG *piece) {
+  std::vector<RDETAIL> *list = region_details(rseg_region(*piece), rseg_layer(*piece));
+  if (!list) return;
+  if (RDETAIL *e = find_detail_in_region(rseg_region(*piece), rseg_layer(*piece), net))
+    e->pieces.push_back(piece);
+  else
+    list->push_back(RDETAIL{{piece}, net, 0, 0, 0, {}});
+}
+
+void build_detail_structures() {
+  const int layers = techG->num_routing;
+  std::vector<std::vector<int>> counts(num_regsG + 1, std::vector<int>(layers + 1, 0));
+  for (int net = 1; net <= numnetsG; net++)
+    for (SEGMENT *s = netsegHeadG[net]; s; s = s->next)
+      if (const std::vector<RSEG *> *route = cseg_route(s->cseg))
+        for (const RSEG *p : *route) {
+          const int r = rseg_region(*p), l = rseg_layer(*p);
+          if (r >= 1 && r <= num_regsG && l >= 1 && l <= layers) counts[r][l]++;
+        }
+  for (int r = 1; r <= num_regsG; r++) {
+    regionsG[r]->details.assign(layers + 1, {});
+    for (int l = 1; l <= layers; l++) regionsG[r]->details[l].reserve(counts[r][l]);
+  }
+  for (int net = 1; net <= numnetsG; net++)
+    for (SEGMENT *s = netsegHeadG[net]; s; s = s->next)
+      if (std::vector<RSEG *> *route = cseg_route(s->cseg))
+        for (RSEG *p : *route) {
+          const int r = rseg_region(*p), l = rseg_layer(*p);
+          if (r >= 1 && r <= num_regsG && l >= 1 && l <= layers) add_detail_piece(net, p);
+        }
+}
+
+void determine_passthrus(int net) {
+  std::vector<std::pair<int, RDETAIL *>> mine;  // (region, entry) with the layer below
+  std::vector<int> layers;
+  for (SEGMENT *s = netsegHeadG[net]; s; s = s->next) {
+    const std::vector<RSEG *> *route = cseg_route(s->cseg);
+    if (!route) continue;
+    for (const RSEG *p : *route) {
+      const int r = rseg_region(*p), l = rseg_layer(*p);
+      if (r < 1 || r > num_regsG || l < 1 || l > techG->num_routing) continue;
+      RDETAIL *e = find_detail_in_region(r, l, net);
+      if (!e) {
+        Ymessage_print(YMSG_ERROR, "determine_passthrus", "Couldn't find matching detail for rptr\n");
+        continue;
+      }
+      if (flat_region(r) || std::find(mine.begin(), mine.end(), std::pair{r, e}) != mine.end()) continue;
+      mine.push_back({r, e});
+      layers.push_back(l);
+      e->crossings.clear();
+      e->flags &= ~(DETAIL_LOW | DETAIL_HIGH);
+    }
+  }
+  for (size_t i = 0; i < mine.size(); i++) find_crossings(mine[i].first, layers[i], mine[i].second);
+  // Each crossing with its partner, the neighbour's crossing back.
+  for (size_t i = 0; i < mine.size(); i++)
+    for (RCROSSING &c : mine[i].second->crossings) {
+      RDETAIL &f = regionsG[c.region]->details[layers[i]][c.entry - 1];
+      for (size_t j = 0; j < f.crossings.size(); j++)
+        if (f.crossings[j].side == other_side(c.side) && f.crossings[j].region == mine[i].first)
+          c.partner = static_cast<int>(j);
+    }
+}
+
+void detail_route() {
+  Ymessage_print(YMSG_PLAIN, "detail_route", "Switchbox decomposition.\n");
+  // Without a global routing (icdetail before icglobal_route) there is
+  // nothing to cut.
+  if (techG && regionsG && num_regsG > 0 && netsegHeadG) {
+    build_detail_structures();
+    for (int net = 1; net <= numnetsG; net++) determine_passthrus(net);
+    for (int net = 1; net <= numnetsG; net++) for_each_pin_end(net, align_otc_pin);
+    std::vector<WORKITEM> items;
+    for (int r = 1; r <= num_regsG; r++)
+      for (int l = 1; l <= techG->num_routing; l++) {
+        const std::vector<RDETAIL> &list = regionsG[r]->details[l];
+        if (list.empty()) continue;
+        WORKITEM w{r, l, 0, 0};
+        for (const RDETAIL &e : list) w.count += !(e.flags & DETAIL_FIXED);
+        if (w.count) w.score = item_score(r, l);
+        items.push_back(w);
+      }
+    std::stable_sort(items.begin(), items.end(), [](const WORKITEM &a, const WORKITEM &b) {
+      return a.score != b.score ? a.score > b.score : a.count > b.count;
+    });
+    for (const WORKITEM &w : items) fix_positions(w);
+  }
+  output_switchboxes();
+}

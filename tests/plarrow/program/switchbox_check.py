@@ -1,0 +1,180 @@
+#!/usr/bin/env python3
+"""Checks the switchbox cells in the detail router's input files
+(groute/output: zorvex.lib, zorvex.ckt, zorvex.con, <design>.par).
+
+Every side pin of a switchbox "SBOX:R<n>" must find its partner: a pin of
+the same net on the same layer in the switchbox across that side, at the
+same crossing coordinate.  Side pins of one side and layer keep the
+layer's spacing between them and from the side's ends.
+
+A side crossed by more nets than its span has room for is counted as full
+and not judged for spacing.  Prints "boxes B side_pins S partners P
+unpaired U full_sides F crowded C" and one line per fault; exit status 1
+when a fault was found.
+"""
+import re
+import sys
+from collections import defaultdict
+
+
+def read_rules(path):
+    width, spacing = {}, {}
+    for line in open(path):
+        w = line.split()
+        if len(w) == 3 and w[0] == "WIDTH":
+            width[w[1]] = float(w[2])
+        if len(w) == 4 and w[0] == "SPACING" and w[1] == w[2] and w[1] not in spacing:
+            spacing[w[1]] = float(w[3])
+    return width, spacing
+
+
+def read_models(path):
+    """SBOX models: boundary box and pins (name -> (box, layer))."""
+    models, model, pin = {}, None, None
+    number = r"(-?[\d.]+)"
+    box = re.compile(r"BOUNDARY \(%s %s\) \(%s %s\)(?: LAYER (\S+))?" % ((number,) * 4))
+    for line in open(path):
+        w = line.split()
+        if not w:
+            continue
+        if w[0] == "MODEL":
+            model = {"pins": {}} if w[1].startswith("SBOX:R") else None
+            if model is not None:
+                models[w[1]] = model
+        elif model is None:
+            continue
+        elif w[0] == "PIN":
+            pin = w[1]
+        elif w[0] == "BOUNDARY":
+            m = box.search(line)
+            b = tuple(float(m.group(i)) for i in range(1, 5))
+            if m.group(5):
+                model["pins"][pin] = (b, m.group(5))
+            else:
+                model["box"] = b
+    return models
+
+
+def read_circuit(path):
+    insts, inst = {}, None
+    for line in open(path):
+        w = line.split()
+        if w and w[0] == "INSTANCE":
+            inst = w[1] if re.fullmatch(r"S\d+", w[1]) else None
+            if inst:
+                insts[inst] = (w[2], {})
+        elif inst:
+            for net, pin in re.findall(r"\((\S+) (\S+)\)", line):
+                insts[inst][1][pin] = net
+    return insts
+
+
+def read_fixed(path):
+    fixed = {}
+    for m in re.finditer(r"FIXED (S\d+)\s+\((-?[\d.]+) (-?[\d.]+)\) CELL_ORIGIN L B", open(path).read()):
+        fixed[m.group(1)] = (float(m.group(2)), float(m.group(3)))
+    return fixed
+
+
+def main(folder, design):
+    width, spacing = read_rules("%s/%s.par" % (folder, design))
+    models = read_models(folder + "/zorvex.lib")
+    insts = read_circuit(folder + "/zorvex.ckt")
+    fixed = read_fixed(folder + "/zorvex.con")
+    # The library prints three decimals, finer than a micron's thousandth
+    # the files cannot show: two printed coordinates of one point differ
+    # by at most one printed step.
+    eps = 1.1e-3
+    # side pins: (side, layer, net base, boxes) -> list of (coordinate, side position, instance)
+    pins = []
+    faults = []
+    boxes = {}
+    for inst, (model_name, binds) in insts.items():
+        model = models.get(model_name)
+        if model is None or inst not in fixed:
+            faults.append("switchbox %s without model or placement" % inst)
+            continue
+        bx1, by1, bx2, by2 = model["box"]
+        dx, dy = fixed[inst][0] - bx1, fixed[inst][1] - by1
+        boxes[inst] = (bx1 + dx, by1 + dy, bx2 + dx, by2 + dy)
+        for name, (b, layer) in model["pins"].items():
+            side = name.split(":")[0]
+            if side not in ("left", "right", "bottom", "top"):
+                continue
+            net = binds.get(name)
+            if net is None:
+                faults.append("%s pin %s bound to no net" % (inst, name))
+                continue
+            cx, cy = (b[0] + b[2]) / 2 + dx, (b[1] + b[3]) / 2 + dy
+            pins.append((inst, name, side, layer, net.rsplit(":", 1)[0], cx, cy))
+    by_side = defaultdict(list)
+    for p in pins:
+        by_side[(p[0], p[2], p[3])].append(p)
+    partners = 0
+    partner = {}
+    opposite = {"right": "left", "left": "right", "top": "bottom", "bottom": "top"}
+    index = defaultdict(list)
+    for p in pins:
+        index[(p[2], p[3], p[4])].append(p)
+    for inst, name, side, layer, net, cx, cy in pins:
+        x1, y1, x2, y2 = boxes[inst]
+        along = side in ("left", "right")
+        coord = cy if along else cx
+        edge = {"left": x1, "right": x2, "bottom": y1, "top": y2}[side]
+        found = False
+        key = (inst, name)
+        for q in index[(opposite[side], layer, net)]:
+            qx1, qy1, qx2, qy2 = boxes[q[0]]
+            qedge = {"left": qx1, "right": qx2, "bottom": qy1, "top": qy2}[q[2]]
+            qcoord = q[6] if along else q[5]
+            if abs(qedge - edge) < eps and abs(qcoord - coord) < eps:
+                found = True
+                partner[key] = (q[0], q[2], layer)
+                break
+        if found:
+            partners += 1
+        else:
+            faults.append("unpaired %s %s net %s layer %s at %.5f" % (inst, name, net, layer, coord))
+    unpaired = len(faults)
+    # A side crossed by more nets than it has room for cannot keep them
+    # apart; its crowding is the global route's, not the cut's, and so is
+    # that of the crossings it shares with the sides across it.
+    def room(inst, side, layer):
+        x1, y1, x2, y2 = boxes[inst]
+        lo, hi = (y1, y2) if side in ("left", "right") else (x1, x2)
+        w, s = width.get(layer, 0), spacing.get(layer, 0)
+        m = s + w / 2
+        return int((hi - lo - 2 * m) / (w + s) + eps) + 1 if hi - lo >= 2 * m else 0
+    full = {k for k, group in by_side.items() if len({p[4] for p in group}) > room(*k)}
+    def excused(p):
+        return (p[0], p[2], p[3]) in full or partner.get((p[0], p[1])) in full
+    crowded = 0
+    for (inst, side, layer), group in by_side.items():
+        if (inst, side, layer) in full:
+            continue
+        x1, y1, x2, y2 = boxes[inst]
+        along = side in ("left", "right")
+        lo, hi = (y1, y2) if along else (x1, x2)
+        w, s = width.get(layer, 0), spacing.get(layer, 0)
+        m = s + w / 2
+        crossings = sorted(group, key=lambda p: p[6] if along else p[5])
+        for p in crossings:
+            c = p[6] if along else p[5]
+            if (c < lo + m - eps or c > hi - m + eps) and not excused(p):
+                crowded += 1
+                faults.append("%s %s %s crossing %.5f within the margin of %.5f..%.5f" % (inst, side, layer, c, lo, hi))
+        for a, b in zip(crossings, crossings[1:]):
+            ca, cb = (a[6], b[6]) if along else (a[5], b[5])
+            if a[4] != b[4] and cb - ca < w + s - eps and not (excused(a) or excused(b)):
+                crowded += 1
+                faults.append("%s %s %s crossings %.5f (%s) and %.5f (%s) closer than %.5f"
+                              % (inst, side, layer, ca, a[4], cb, b[4], w + s))
+    print("boxes %d side_pins %d partners %d unpaired %d full_sides %d crowded %d"
+          % (len(boxes), len(pins), partners, unpaired, len(full), crowded))
+    for f in faults[:int(sys.argv[3]) if len(sys.argv) > 3 else 40]:
+        print(f)
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1], sys.argv[2]))
