@@ -98,9 +98,11 @@ set(ZORVEX_UNITY_ALONE
   pictrel/icmangle.cpp
   pictrel/ictk.cpp
   plarrow/groute/connectivity.cpp
+  plarrow/groute/decompose.cpp
   plarrow/groute/detail_exec.cpp
   plarrow/groute/merge.cpp
   plarrow/groute/repairs.cpp
+  plarrow/groute/sbox.cpp
   plarrow/groute/segkinds.cpp
   plarrow/groute/segments.cpp
   plarrow/regions/queries.cpp
