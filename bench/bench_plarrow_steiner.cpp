@@ -71,7 +71,6 @@ struct RowDesign {
         int dr = std::clamp(r + int(rng() % 3) - 1, 0, rows - 1);
         int dk = std::clamp(k + int(rng() % 41) - 20, 0, per_row - 1);
         int d = dr * per_row + dk, me = r * per_row + k;
-
         if (d == me || sinks[d].size() >= 4) d = me == 0 ? 1 : me - 1;
         driver[me] = d;
         sinks[d].push_back(me);

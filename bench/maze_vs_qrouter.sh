@@ -22,7 +22,8 @@
 # whose per-net table and excess by cause are left in DIR/s/ROUTER.compare).
 # (the global router's lines add converged_in_N or failed_to_converge
 # after its count of nets left unconnected).
-# Magic checks the rules on the flattened design, each of its steps
+# Magic checks the rules on the flattened design, measuring corners in a
+# straight line, each of its steps
 # bounded by MAGIC_TIMEOUT seconds (default 1200).  Not run by CI.
 #   bench/maze_vs_qrouter.sh [OUTDIR] [SIZES...|none]   (default: 1000 5000 20000)
 # ROUTERS picks the routers (default "qrouter maze_router"; also
@@ -95,9 +96,12 @@ judged() {
   klayout -b -r "$tools/net_check.rb" -rd lef="$lefs" -rd def="$def" >"$dir/net_check.log" 2>&1
   klayout -b -r "$tools/lef_rules.drc" -rd lef="$lefs" -rd def="$def" >"$dir/lef_rules.log" 2>&1
   # Magic's technology file is Nangate 45's: other designs skip it.
+  # Magic measures two corners in a straight line, as the LEF rules and the
+  # deck do: its default, each axis apart, flags the library's own NAND3_X2
+  # (pins A2 and A3, 0.06 and 0.04 apart along the axes, 0.072 in a line).
   if [[ $lefs == *Nangate45* || $lefs == */d.lef ]]; then
     python3 "$tools/magic_check.py" "$here/bench/nangate45_magic.tech" "$lefs" "$def" --work "$dir/magic" --flat \
-      --timeout "${MAGIC_TIMEOUT:-1200}" >"$dir/magic.log" 2>&1
+      --euclidean --timeout "${MAGIC_TIMEOUT:-1200}" >"$dir/magic.log" 2>&1
   else
     : >"$dir/magic.log"
   fi

@@ -4,7 +4,7 @@
 # no longer a test is passed over.  Included into the test list after the
 # discovered tests (tests/CMakeLists.txt); add a test here when it takes
 # more than a couple of seconds.
-set_tests_properties(RoutingMilestone.TheFastRouterRoutesGcdCleanAsJudgedByKlayout PROPERTIES COST 212)
+set_tests_properties(RoutingMilestone.TheFastRouterRoutesGcdCleanAsJudgedByKlayout PROPERTIES COST 255)
 set_tests_properties(RoutingMilestone.TheDefaultScriptRoutesGcdCleanAsJudgedByKlayout PROPERTIES COST 330)
 set_tests_properties(PassesProgram.ALevelOneMazePassLeavesNoTwoNetsTouching PROPERTIES COST 43)
 set_tests_properties(VerifyProgram.GcdAsItStandsAndSeeded PROPERTIES COST 36)

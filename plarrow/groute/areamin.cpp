@@ -3,6 +3,7 @@
 // again over the region graph in area mode; a new route replaces the old
 // one when the chip area estimate over those paths falls.  Longer routes
 // wait in a queue and are tried after the paths, shortest first.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <queue>
@@ -26,16 +27,18 @@ void segment_remove(SEGMENT *seg) {
   const int net = seg->node1->net;
   bool missing = false;
   for (RSEG *piece : *route) {
-    std::vector<RDETAIL> *list = region_details(rseg_region(*piece), rseg_layer(*piece));
-    bool found = false;
-    for (size_t k = 0; list && k < list->size() && !found; k++) {
-      RDETAIL &e = (*list)[k];
-      if (e.net != net) continue;
-      for (size_t j = 0; j < e.pieces.size() && !found; j++)
-        if (e.pieces[j] == piece) e.pieces.erase(e.pieces.begin() + j), found = true;
-      if (e.pieces.empty()) list->erase(list->begin() + k);
+    const int region = rseg_region(*piece), layer = rseg_layer(*piece);
+    const int k = find_net_in_region(region, layer, net);
+    if (!k) {
+      missing = true;
+      continue;
     }
-    missing |= !found;
+    std::vector<RDETAIL> &list = *region_details(region, layer);
+    std::vector<RSEG *> &pieces = list[k - 1].pieces;
+    const auto at = std::find(pieces.begin(), pieces.end(), piece);
+    missing |= at == pieces.end();
+    if (at != pieces.end()) pieces.erase(at);
+    if (pieces.empty()) list.erase(list.begin() + (k - 1));
   }
   if (missing) Ymessage_print2(YMSG_ERROR, "segment_remove", "Can't find segment for net:%d\n", net);
 }
@@ -76,7 +79,7 @@ struct REROUTE {
   int net;
   CROUTECONTEXT route;
   int crossings;
-  double length, change;
+  double length;
 };
 
 struct LongerLast {
@@ -100,8 +103,7 @@ void free_reroute(REROUTE *c) {
 void reset_net_fields() {
   for (int net = 1; net <= numnetsG; net++) {
     PNET *n = pnet(net);
-    n->crossings = 0, n->tried = 0, n->complex = 0;
-    for (SEGMENT *s = netsegHeadG[net]; s && !n->complex; s = s->next) n->complex = (s->flags & SEG_COMPLEX) != 0;
+    n->crossings = 0, n->tried = 0;
   }
 }
 
@@ -181,7 +183,7 @@ int piece_crossings(const SEGMENT *s) {
 
 // 0 nothing, 1 queued, 2 accepted.
 int try_reroute(AREAMIN &a, int net) {
-  auto *c = new REROUTE{net, {}, 0, 0, 0};
+  auto *c = new REROUTE{net, {}, 0, 0};
   route_init(1);
   const int routed = route_complex_net(net, &c->route);
   route_finish();
@@ -194,12 +196,11 @@ int try_reroute(AREAMIN &a, int net) {
     c->length += segment_route_length(s);
     c->crossings += piece_crossings(s);
   }
-  c->change = c->length - pnet(net)->route_length;
   if (c->crossings > pnet(net)->crossings) {
     free_reroute(c);
     return 0;
   }
-  if (c->change > 0) {
+  if (c->length > pnet(net)->route_length) {
     std::printf("possible reroute for net %d\n", net);
     a.queue.push(c);
     return 1;
@@ -228,7 +229,6 @@ int reroute_path(AREAMIN &a, YDECK *path, int dir) {
     if (pnet(net)->tried) continue;
     pnet(net)->route_length = net_route_length(net);
     result |= try_reroute(a, net);
-    pnet(net)->tried = 1;
   }
   return result;
 }

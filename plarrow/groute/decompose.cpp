@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "groute.h"
@@ -183,18 +184,6 @@ void align_otc_pin(YGPIN *pin, int port) {
     if (RDETAIL *e = find_detail_in_region(region, layer, pin->net)) carry_all(region, layer, e);
 }
 
-// Both ends of every routed complex segment that are pins of an instance.
-template <class F>
-void for_each_pin_end(int net, F f) {
-  for (SEGMENT *s = netsegHeadG[net]; s; s = s->next) {
-    if (!cseg_route(s->cseg)) continue;
-    int p1, p2;
-    segment_ports(s, &p1, &p2);
-    if (s->node1->inst && !is_steiner(s->node1)) f(s->node1, std::max(p1, 1));
-    if (s->node2->inst && !is_steiner(s->node2)) f(s->node2, std::max(p2, 1));
-  }
-}
-
 // One region and layer whose remaining crossings are placed.
 struct WORKITEM {
   int region, layer, count, score;
@@ -319,27 +308,22 @@ void add_detail_piece(int net, RSEG *piece) {
     list->push_back(RDETAIL{{piece}, net, 0, 0, 0, {}});
 }
 
-void build_detail_structures() {
-  const int layers = techG->num_routing;
-  std::vector<std::vector<int>> counts(num_regsG + 1, std::vector<int>(layers + 1, 0));
-  for (int net = 1; net <= numnetsG; net++)
-    for (SEGMENT *s = netsegHeadG[net]; s; s = s->next)
-      if (const std::vector<RSEG *> *route = cseg_route(s->cseg))
-        for (const RSEG *p : *route) {
-          const int r = rseg_region(*p), l = rseg_layer(*p);
-          if (r >= 1 && r <= num_regsG && l >= 1 && l <= layers) counts[r][l]++;
-        }
-  for (int r = 1; r <= num_regsG; r++) {
-    regionsG[r]->details.assign(layers + 1, {});
-    for (int l = 1; l <= layers; l++) regionsG[r]->details[l].reserve(counts[r][l]);
+void for_each_pin_end(int net, const std::function<void(YGPIN *, int)> &f) {
+  for (SEGMENT *s = netsegHeadG[net]; s; s = s->next) {
+    if (!cseg_route(s->cseg)) continue;
+    int p1, p2;
+    segment_ports(s, &p1, &p2);
+    if (s->node1->inst && !is_steiner(s->node1)) f(s->node1, std::max(p1, 1));
+    if (s->node2->inst && !is_steiner(s->node2)) f(s->node2, std::max(p2, 1));
   }
+}
+
+void build_detail_structures() {
+  for (int r = 1; r <= num_regsG; r++) regionsG[r]->details.assign(techG->num_routing + 1, {});
   for (int net = 1; net <= numnetsG; net++)
     for (SEGMENT *s = netsegHeadG[net]; s; s = s->next)
       if (std::vector<RSEG *> *route = cseg_route(s->cseg))
-        for (RSEG *p : *route) {
-          const int r = rseg_region(*p), l = rseg_layer(*p);
-          if (r >= 1 && r <= num_regsG && l >= 1 && l <= layers) add_detail_piece(net, p);
-        }
+        for (RSEG *p : *route) add_detail_piece(net, p);
 }
 
 void determine_passthrus(int net) {

@@ -3,7 +3,6 @@
 // pins that end in it, bound to the nets "<net>:<n>", so that the detail
 // router can route region by region.  The cells live only while the
 // detail router's input files are written.
-#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -41,23 +40,14 @@ std::vector<std::vector<BOXPIN>> net_pins() {
   std::vector<std::vector<BOXPIN>> pins(num_regsG + 1);
   int count = 0;
   for (int net = 1; net <= numnetsG; net++)
-    for (SEGMENT *s = netsegHeadG[net]; s; s = s->next) {
-      if (!cseg_route(s->cseg)) continue;
-      int ports[2];
-      segment_ports(s, &ports[0], &ports[1]);
-      YGPIN *ends[2] = {s->node1, s->node2};
-      for (int k = 0; k < 2; k++) {
-        YGPIN *pin = ends[k];
-        if (!pin->inst || is_steiner(pin)) continue;
-        const int port = std::max(ports[k], 1);
-        int x, y;
-        const int region = find_port_pos(pin, port, &x, &y);
-        int layer = pin->mpin ? port_layer(pin->mpin, port) : 0;
-        if (layer < 1 || layer > techG->num_routing) layer = first_hlayer();
-        count++;
-        if (region >= 1 && region <= num_regsG) pins[region].push_back({x, y, layer, net, "P" + std::to_string(count)});
-      }
-    }
+    for_each_pin_end(net, [&](YGPIN *pin, int port) {
+      int x, y;
+      const int region = find_port_pos(pin, port, &x, &y);
+      int layer = pin->mpin ? port_layer(pin->mpin, port) : 0;
+      if (layer < 1 || layer > techG->num_routing) layer = first_hlayer();
+      count++;
+      if (region >= 1 && region <= num_regsG) pins[region].push_back({x, y, layer, net, "P" + std::to_string(count)});
+    });
   return pins;
 }
 

@@ -512,6 +512,13 @@ void fast_write_routes(FASTSTATE *state) {
   for (int net : unjoined)
     if (!reroute_net(net, 0, REROUTE_RIPUP_FIRST | REROUTE_BLOAT_ON_FAILURE, nullptr, nullptr))
       reroute_net(net, 1, REROUTE_RIPUP_FIRST, nullptr, nullptr);
+  // The run ends as the other passes end: the nets the final check finds
+  // too close to other metal are rerouted.  The negotiation measures every
+  // pair at its layer's first spacing; the wide metal of the spacing
+  // tables' run-length rows, and that of the notches the routing file
+  // fills, is seen only here.  Every net written is connected, and one
+  // whose reroute fails part way keeps its whole routing.
+  reroute_violations(true);
 }
 
 void fast_detail_router(int max_iterations, int keep_conflicts, int) {

@@ -529,8 +529,11 @@ ClSegment *centerline_path(EXPAND *reached, int net);
 // are nets too close by the different-net rules and nets whose filled metal
 // narrows diagonally below the width; each keeps its old routing where
 // that fails, for at most three rounds.  Where nothing is found the planes
-// are left unfilled.  Answers the nets still found.
-std::vector<int> reroute_violations();
+// are left unfilled.  Answers the nets still found.  With `connected`
+// every net is taken to be connected: a reroute in place makes all its
+// connections inside its undo level, so that one failing part way gives
+// the net back its whole routing.
+std::vector<int> reroute_violations(bool connected = false);
 // The routed metal of a net over the layers' wire widths (its pins' metal
 // included), and the cuts of its vias.
 double net_metal_length(int net, int *cuts);

@@ -221,7 +221,7 @@ bool one_group(int net) {
 
 }  // namespace
 
-std::vector<int> reroute_violations() {
+std::vector<int> reroute_violations(bool connected) {
   std::vector<int> left;
   if (!route_neighboursG.nets_to_reroute_once_filled) return left;
   auto routable = [](int net) {
@@ -244,9 +244,13 @@ std::vector<int> reroute_violations() {
     if (!filled) route_neighboursG.nets_to_reroute_once_filled(1), filled = true;
     convert_to_contours(nullptr);  // with the wide areas the filled notches make
     // A net boxed in where it stands moves the nets in its way as well.
-    for (int net : left)
-      if (!reroute_net(net, 0, REROUTE_RIPUP_FIRST | REROUTE_BLOAT_ON_FAILURE, nullptr, nullptr))
-        reroute_net(net, 1, REROUTE_RIPUP_FIRST, nullptr, nullptr);
+    for (int net : left) {
+      const int multi = multi_ripup_in_progressG;
+      if (connected) multi_ripup_in_progressG = 1;
+      const int routed = reroute_net(net, 0, REROUTE_RIPUP_FIRST | REROUTE_BLOAT_ON_FAILURE, nullptr, nullptr);
+      multi_ripup_in_progressG = multi;
+      if (!routed) reroute_net(net, 1, REROUTE_RIPUP_FIRST, nullptr, nullptr);
+    }
   }
   return left;
 }
@@ -354,8 +358,12 @@ int reroute_net(int net, int level, unsigned flags, YGPIN *source, YGPIN *trunk_
     frame.ripup();
   else
     keep_committed_routing(net);
+  // A connected net ripped up first keeps every connection inside the
+  // frame's undo level too: a route that fails part way gives the old
+  // routing back whole instead of leaving the net cut open.
+  const bool keep_whole = trial || unconnected == 0;
   const int multi = multi_ripup_in_progressG;
-  if (trial) multi_ripup_in_progressG = 1;
+  if (keep_whole) multi_ripup_in_progressG = 1;
   int result = frame.route(level, banned, flags & ~REROUTE_KEEP_SHORTER, source, trunk_target, level >= 1);
   multi_ripup_in_progressG = multi;
   // A route kept only when shorter must connect as the old one did and

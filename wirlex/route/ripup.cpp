@@ -163,7 +163,10 @@ void calc_repaint(Ripup &r, YTILE *tile) {
     for (void *v = Yquadrect_enumerate(tree, &scan, 1); v; v = Yquadrect_enumerate(tree, &scan, 0)) {
       auto *e = static_cast<FatEntry *>(v);
       if (e->data->net == r.net) {
-        r.deletions.push_back({e->rect, e->data});
+        // A rip-up within an area has taken the net's wide areas under the
+        // ripped tiles out already: one of its own left here is metal the
+        // rip-up keeps (a via's pad beside it would lose its metal).
+        if (!r.area) r.deletions.push_back({e->rect, e->data});
         continue;
       }
       double side[4] = {0, 0, 0, 0};

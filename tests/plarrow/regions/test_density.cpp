@@ -221,7 +221,8 @@ TEST(SwitchableSegmentOpt, TracksAreVerifiedForEverySeed) {
     void *where = nullptr;
     for (int net = 1; net <= numnetsG; net++) EXPECT_EQ(check_net_connectivity(net, &where, 0), 0) << label << net;
     long a = 0, b = 0;
-    if (std::sscanf(out.c_str() + out.find("steiner flips :"), "steiner flips : %ld / %ld", &a, &b) == 2)
+    if (const size_t at = out.find("steiner flips :");
+        at != std::string::npos && std::sscanf(out.c_str() + at, "steiner flips : %ld / %ld", &a, &b) == 2)
       kept += a, rebuilds += b;
     rmodeG = 0;
   }

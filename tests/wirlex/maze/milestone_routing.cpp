@@ -37,18 +37,10 @@ struct Design {
   // supply nets are declared global for the router to see those pins as
   // theirs.
   std::string globals = "";
-  // The router's own check of its routing agrees with the deck's.  The
-  // fast router's of gcd does not yet: the check finds via1/via2 pairs of
-  // one net that overlap without being exactly stacked, a rule the deck
-  // lacks (the negotiated router's final check reroutes such nets).
-  bool verified = true;
   bool wide_rows = true;         // its router keeps the spacing tables' wide-metal rows
   bool magic = false;            // Magic and netgen judge the routed DEF too (Nangate 45 only)
   // Two corners are measured in a straight line, as the LEF rules and the
-  // deck measure them, by Magic too.  The router's own check of the cut
-  // spacing of two nets measures along each axis apart: its findings of
-  // corners set diagonally apart (a gap on both axes) are then left to the
-  // deck, which finds those cuts far enough apart.
+  // deck measure them, by Magic too.
   bool straight_corners = false;
   // The ripup depth with which icroutenet mends the nets cut open.
   int mend_depth = 0;
@@ -403,38 +395,9 @@ void route_and_judge(const Design &d) {
                     "icoutput -nonotch b.rte\n" + fault_spot(routing_layers[1], die) +
                         deletions(routing_layers[1], die));
   r = ztest::run({WIRLEX, "-n", "-d", "trip.tcl", name.c_str()}, {{"ICDIR", icdir}}, dir);
-  if (d.verified) {
-    EXPECT_NE(r.out.find("verify No design rule violations were detected."), std::string::npos)
-        << r.err.substr(r.err.size() > 4000 ? r.err.size() - 4000 : 0);
-  } else {
-    // Its findings are of that rule alone.
-    const std::regex stack(R"(ERROR\[verify_samenet\]:net:.* layer1:via(\d) layer2:via(\d))");
-    const std::regex corner(R"(ERROR\[verify_diffnet_spacing\]:nets: .* xdist:([\d.]+) ydist:([\d.]+) layer:via\d)");
-    // Where the router does not keep the wide-metal rows, its findings of
-    // two nets at least the layer's first spacing apart are those rows':
-    // reported, not required, as the deck's are below.
-    const std::regex first(R"(^spacing (\S+) ([\d.]+))");
-    const std::regex gap(R"(ERROR\[verify_(?:spacing|wide_wires)\]:nets: .* xdist:(-?[\d.]+) ydist:(-?[\d.]+) layer:(\S+))");
-    std::map<std::string, double> spacing;
-    int wide_found = 0;
-    std::istringstream in(r.err);
-    for (std::string line; std::getline(in, line);) {
-      std::smatch m;
-      if (std::regex_search(line, m, first)) spacing[m[1]] = std::stod(m[2]);
-      if (line.rfind("ERROR[", 0) != 0) continue;
-      if (d.straight_corners && std::regex_search(line, m, corner) && std::stod(m[1]) > 0 && std::stod(m[2]) > 0)
-        continue;
-      if (!d.wide_rows && std::regex_search(line, m, gap) && spacing.count(m[3])) {
-        const double x = std::stod(m[1]), y = std::stod(m[2]);
-        if ((x > 0 && y > 0 ? std::hypot(x, y) : std::max(x, y)) >= spacing[m[3]] - 1e-6) {
-          wide_found++;
-          continue;
-        }
-      }
-      EXPECT_TRUE(std::regex_search(line, m, stack) && m[1] != m[2]) << line;
-    }
-    if (wide_found) std::cout << "the router's check: " << wide_found << " findings of wide-metal spacing\n";
-  }
+  // The router's own check of its routing agrees with the deck's.
+  EXPECT_NE(r.out.find("verify No design rule violations were detected."), std::string::npos)
+      << r.err.substr(r.err.size() > 4000 ? r.err.size() - 4000 : 0);
   ASSERT_TRUE(ztest::file_exists(work.file("a.rte")));
   EXPECT_EQ(ztest::read_file(work.file("a.rte")), ztest::read_file(work.file("b.rte")));
   // The piece no pin reaches is the one tile -unconnected takes, and the
@@ -640,7 +603,7 @@ const char *const kSupplies = "NET VDD GLOBAL VDD\nNET VSS GLOBAL VSS\n";
 
 TEST(RoutingMilestone, TheDefaultScriptRoutesGcdCleanAsJudgedByKlayout) {
   Design gcd{"gcd", kData + "/nangate45/Nangate45_tech.lef", kData + "/nangate45/Nangate45_stdcell.lef",
-             kData + "/nangate45/gcd_nangate45.def", true, "", kSupplies, true, true, true};
+             kData + "/nangate45/gcd_nangate45.def", true, "", kSupplies, true, true};
   gcd.faults = true;
   route_and_judge(gcd);
 }
@@ -671,8 +634,9 @@ const char *const kFastRouter = "icfast_router\n";
 // such corners, in the cells themselves too (NAND3_X2's pins A2 and A3,
 // 0.06 apart on both axes, 0.085 in a straight line, the rule 0.065); with
 // its straight-line measure it finds no error in the routed design, nor in
-// the placed one.  The wide-metal rows are reported, as for the default
-// script.  Of the nets cut open, _000_ has its via on its pin _672_ D
+// the placed one.  The wide-metal rows are reported, not required: its
+// final check leaves two findings of the deck, metal that notch filling
+// makes wide beside a wire.  Of the nets cut open, _000_ has its via on its pin _672_ D
 // exactly a spacing from the end of a wire of net33, and its wire exactly
 // a spacing from clknet_2_3__leaf_clk: rerouted alone, the maze search
 // places no via there again and finds no path (without that wire end of
@@ -680,7 +644,7 @@ const char *const kFastRouter = "icfast_router\n";
 // neighbours.
 TEST(RoutingMilestone, TheFastRouterRoutesGcdCleanAsJudgedByKlayout) {
   Design gcd{"gcd", kData + "/nangate45/Nangate45_tech.lef", kData + "/nangate45/Nangate45_stdcell.lef",
-             kData + "/nangate45/gcd_nangate45.def", true, kFastRouter, kSupplies, false, false, true};
+             kData + "/nangate45/gcd_nangate45.def", true, kFastRouter, kSupplies, false, true};
   gcd.straight_corners = true;
   gcd.mend_depth = 1;
   route_and_judge(gcd);

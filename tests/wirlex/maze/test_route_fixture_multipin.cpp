@@ -56,7 +56,10 @@ TEST(RouteFixtureMultipin, EveryFourPinNetRoutesInThreePasses) {
 // connection was made, with its old routing re-bloated on failure (as the
 // whole-design passes reroute), is given back that routing alone: the
 // connection the failed route made is not laid beside it (on gcd, nets
-// that failed so ended with two sets of vias half over each other).
+// that failed so ended with two sets of vias half over each other).  It is
+// so inside a frame of several nets (beautify) and on its own (the final
+// check's reroute), where each connection would otherwise be kept as it is
+// made and the net left cut open (gcd's net36, 38 pins).
 TEST(RouteFixtureMultipin, ANetWhoseRerouteFailsPartWayKeepsItsRoutingAlone) {
   load();
   const std::string file = fixture::dir->file("multipin.rte");
@@ -68,30 +71,32 @@ TEST(RouteFixtureMultipin, ANetWhoseRerouteFailsPartWayKeepsItsRoutingAlone) {
   // Routed from its last pin, so that a route from its first begins elsewhere.
   YGPIN *last = netarrayG[net]->pins;
   while (last->netnext) last = last->netnext;
-  ASSERT_EQ(reroute_net(net, 0, REROUTE_RIPUP_FIRST, last, nullptr), 1);
-  const std::string routed = written();
-  static int (*search)(MAZECTX *, int, int, int *);
-  static int searches;
-  search = net_route_searchG;
-  searches = 0;
-  net_route_searchG = [](MAZECTX *ctx, int level, int commit, int *ripped) {
-    return ++searches == 1 ? search(ctx, level, commit, ripped) : 0;
-  };
-  const int multi = multi_ripup_in_progressG;
-  multi_ripup_in_progressG = 1;
-  const std::string said = ztest::captured([&] {
-    EXPECT_EQ(reroute_net(net, 0, REROUTE_RIPUP_FIRST | REROUTE_BLOAT_ON_FAILURE, nullptr, nullptr), 0);
-  });
-  multi_ripup_in_progressG = multi;
-  net_route_searchG = search;
-  EXPECT_EQ(searches, 2);
-  EXPECT_EQ(said.find("ERROR"), std::string::npos) << said;  // the re-bloat finds the net
-  EXPECT_EQ(written(), routed);
-  EXPECT_EQ(net_unconnected_pinsG(net, 0), 0);
-  // Its contours are back as well: a whole rebuild paints the same.
-  const std::string kept = contours();
-  convert_to_contours(nullptr);
-  EXPECT_EQ(kept, contours());
+  for (int several : {1, 0}) {
+    ASSERT_EQ(reroute_net(net, 0, REROUTE_RIPUP_FIRST, last, nullptr), 1);
+    const std::string routed = written();
+    static int (*search)(MAZECTX *, int, int, int *);
+    static int searches;
+    search = net_route_searchG;
+    searches = 0;
+    net_route_searchG = [](MAZECTX *ctx, int level, int commit, int *ripped) {
+      return ++searches == 1 ? search(ctx, level, commit, ripped) : 0;
+    };
+    const int multi = multi_ripup_in_progressG;
+    multi_ripup_in_progressG = several;
+    const std::string said = ztest::captured([&] {
+      EXPECT_EQ(reroute_net(net, 0, REROUTE_RIPUP_FIRST | REROUTE_BLOAT_ON_FAILURE, nullptr, nullptr), 0);
+    });
+    multi_ripup_in_progressG = multi;
+    net_route_searchG = search;
+    EXPECT_EQ(searches, 2) << several;
+    EXPECT_EQ(said.find("ERROR"), std::string::npos) << several << said;  // the re-bloat finds the net
+    EXPECT_EQ(written(), routed) << several;
+    EXPECT_EQ(net_unconnected_pinsG(net, 0), 0) << several;
+    // Its contours are back as well: a whole rebuild paints the same.
+    const std::string kept = contours();
+    convert_to_contours(nullptr);
+    EXPECT_EQ(kept, contours()) << several;
+  }
 }
 
 }  // namespace

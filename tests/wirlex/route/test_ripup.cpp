@@ -10,6 +10,7 @@
 #include "rules.h"
 #include "small_design.h"
 #include "timing.h"
+#include "trace.h"
 #include "yrbtree.h"
 
 namespace test_ripup {
@@ -189,6 +190,34 @@ TEST_F(Ripup, BruteForceRemovesEveryTileOfTheNet) {
   ripup_brute_force(b);
   EXPECT_EQ(at(PLANE_REAL, 1, x - U(3), y), nullptr);
   EXPECT_EQ(at(PLANE_REAL, 1, x, y), nullptr);
+}
+
+// A rip-up within an area keeps what of the net outside it still reaches a
+// pin, a wide area of the net's own beside the ripped tile too: the via
+// metal in it stays in the real plane (it went to the realroute plane only,
+// and on gcd the pin under it was cut off from its net).
+TEST_F(Ripup, ARipupWithinAnAreaKeepsTheNetsOwnWideMetalBesideIt) {
+  double x, y;
+  const int c = route("u3", "Z", &x, &y);
+  ripup_net(c, c, 0, 0, 0x18, nullptr);
+  // Up from the pin into the free space below the rail: via metal (a wide
+  // area of the net), then a wire.
+  YRECT wire = {x - U(0.1), y, x + U(0.1), y + U(1.7)}, pad = {x - U(0.1), y + U(1), x + U(0.1), y + U(1.2)};
+  tile_create_back(2, PLANE_REAL, 1, &wire, c, TD_METAL, 0);
+  tile_create(PLANE_REAL, 1, &pad, c, TD_VIA);
+  fatwire_tile_add(&pad, tiledata(TD_VIA, 1, c));
+  route_neighboursG.trace_net_area = [](YTILE *first, YTILE **targets, int net, YRECT *area, YHASH *traced,
+                                        int flags) { trace_net_area(first, targets, net, area, traced, flags); };
+  YRECT area = {x - U(0.5), y + U(1.5), x + U(0.5), y + U(1.75)};
+  EXPECT_EQ(ripup_net(c, c, 0, 2, 0x18, &area), 0);
+  const TILEDATA *cut = at(PLANE_REAL, 1, x, y + U(1.4));
+  EXPECT_TRUE(cut == nullptr || cut->net != c);
+  const TILEDATA *kept = at(PLANE_REAL, 1, x, y + U(1.1));
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->net, c);
+  EXPECT_EQ(kept->flags, TD_VIA);
+  EXPECT_EQ(ripup_net(c, c, 0, 0, 0x18, nullptr), 0);
+  fat_single_tile_delete(c, 1, &pad);
 }
 
 }  // namespace
