@@ -69,16 +69,15 @@ void ladder_decision(SEGMENT *seg, int a, int b) {
 int row_side(int row, int region) {
   if (region < 1 || region > num_regsG || row < 1 || row > numRowsG) return 0;
   const bool vertical = row_vertical(barrayG[row]);
-  const RREGION *f = regionsG[region];
-  for (int i = 1; i <= num_regsG; i++) {
-    const RREGION *r = regionsG[i];
-    if (r->type != REGION_ROW || static_cast<int>(r->row) != row) continue;
-    const bool along = vertical ? std::min(f->y2, r->y2) > std::max(f->y1, r->y1)
-                                : std::min(f->x2, r->x2) > std::max(f->x1, r->x1);
-    if (!along) continue;
-    if ((vertical ? f->x2 : f->y2) == (vertical ? r->x1 : r->y1)) return 1;
-    if ((vertical ? f->x1 : f->y1) == (vertical ? r->x2 : r->y2)) return 2;
-  }
+  // Whether a neighbour along the side (1 above, 2 below, 3 right, 4 left)
+  // is one of the row's regions.
+  auto row_beside = [&](int direction) {
+    for (int n : side_regions(region, direction))
+      if (regionsG[n]->type == REGION_ROW && static_cast<int>(regionsG[n]->row) == row) return true;
+    return false;
+  };
+  if (row_beside(vertical ? 3 : 1)) return 1;
+  if (row_beside(vertical ? 4 : 2)) return 2;
   return 0;
 }
 
