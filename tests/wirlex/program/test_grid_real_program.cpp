@@ -378,9 +378,9 @@ TEST_F(GridRealProgram, Ispd18NetsRoutedByTheGridRouter) {
     const char *name, *routing, *said, *deck;
   } cases[] = {
       {"icroutenet", "foreach n $open { puts \"route $n [icroutenet $n]\" }\n", "route net1239 1\n",
-       "Metal1.spacing 3 Metal1.spacing.w0.1.prl0.0 2 Metal2.area 4 "},
+       "Metal1.spacing.w0.1.prl0.0 1 Metal2.area 4 "},
       {"icmaze_prerouter", "icmaze_prerouter\n", "Routing converged in 1 iterations.\n",
-       "Metal1.spacing 3 Metal1.spacing.w0.1.prl0.0 2 Metal2.area 7 "},
+       "Metal1.spacing.w0.1.prl0.0 1 Metal2.area 7 "},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -402,10 +402,11 @@ TEST_F(GridRealProgram, Ispd18NetsRoutedByTheGridRouter) {
     if (judge::installed("klayout").empty()) GTEST_SKIP() << "klayout is not installed";
     expect_whole_nets(lef, routed);
     // The deck's findings, pinned: small Metal2 via pads (the search grows
-    // no pads to the minimum area yet) and five Metal1 spacings; the two
-    // looked at are notches between a via's Metal1 pad and the net's own
-    // L-shaped pin, which the notch fill of icoutput does not see: it runs
-    // before each net's grid routing is written into the real planes.
+    // no pads to the minimum area yet) and one Metal1 wire along a grid
+    // row 0.095 from another net's pin 0.11 wide, which the pin-area check
+    // keeps the plain spacing from.  The notches between a via's Metal1 pad
+    // and the net's own L-shaped pin are filled: icoutput's notch fill runs
+    // on the real planes rebuilt from the grid.
     EXPECT_EQ(judge::violated(judge::check_rules(lef, routed)), c.deck);
   }
 }
