@@ -419,12 +419,13 @@ TEST_F(GridRealProgram, Ispd18NetsRoutedByTheGridRouter) {
     ASSERT_FALSE(routed.empty());
     if (judge::installed("klayout").empty()) GTEST_SKIP() << "klayout is not installed";
     expect_whole_nets(lef, routed);
-    // The deck's findings, pinned: small Metal2 via pads (the search grows
-    // no pads to the minimum area yet) and one Metal1 wire along a grid
-    // row 0.095 from another net's pin 0.11 wide, which the pin-area check
-    // keeps the plain spacing from.  The notches between a via's Metal1 pad
-    // and the net's own L-shaped pin are filled: icoutput's notch fill runs
-    // on the real planes rebuilt from the grid.
+    // The deck's findings, pinned: small Metal2 pads of stacked vias (the
+    // search grows no pads to the minimum area) and one Metal1 wire along
+    // a grid row 0.095 from an unused pin (inst4132 A), which is 0.11 wide
+    // where its shapes join: to the grid it is an obstacle, kept from the
+    // wire only by touch.  The notches between a via's Metal1 pad and the
+    // net's own L-shaped pin are filled: icoutput's notch fill runs on the
+    // real planes rebuilt from the grid.
     EXPECT_EQ(judge::violated(judge::check_rules(lef, routed)), c.deck);
   }
 }
