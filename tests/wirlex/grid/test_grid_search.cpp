@@ -409,18 +409,24 @@ TEST_F(Search, PathWritesItsSlotBitsAlongAnLRoute) {
   astarFree(&r.state);
 }
 
-TEST_F(Search, OffGridPinGetsAccessPieces) {
-  build(N(0, 0, 6000, 6000), kSame);
-  // A pin rectangle between the grid lines on M1 (grid every 500 nm).
-  YRECT pin = N(1620, 1620, 1880, 1880);
-  ROUTEREQ r;
+// Net 1's connection from a pin rectangle between the grid lines on M1
+// (grid every 500 nm) to the point (1,3,8).
+RPATH *route_off_grid_pin(ROUTEREQ &r, YRECT &pin) {
+  pin = N(1620, 1620, 1880, 1880);
   r.net = 1;
   r.sources.push_back(&pin);
   r.objects[&pin] = 1 | GR_OBJ_REAL | GR_OBJ_NO_ACCESS;
   RGRIDPOINT *target = at(1, 3, 8);
   r.targets.push_back(target);
   r.objects[target] = GR_OBJ_POINT;
-  RPATH *path = subnetRoute(&r, 0, 0, nullptr, nullptr, nullptr);
+  return subnetRoute(&r, 0, 0, nullptr, nullptr, nullptr);
+}
+
+TEST_F(Search, OffGridPinGetsAccessPieces) {
+  build(N(0, 0, 6000, 6000), kSame);
+  YRECT pin;
+  ROUTEREQ r;
+  RPATH *path = route_off_grid_pin(r, pin);
   ASSERT_NE(path, nullptr);
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.access.count(&pin), 1u);
@@ -468,15 +474,9 @@ TEST_F(Search, AccessPiecesJoinThePinToTheGridInTheRealPlanes) {
   build(N(0, 0, 6000, 6000), kSame);
   grBackTraceInit();
   grBackTraceEnable();
-  YRECT pin = N(1620, 1620, 1880, 1880);
+  YRECT pin;
   ROUTEREQ r;
-  r.net = 1;
-  r.sources.push_back(&pin);
-  r.objects[&pin] = 1 | GR_OBJ_REAL | GR_OBJ_NO_ACCESS;
-  RGRIDPOINT *target = at(1, 3, 8);
-  r.targets.push_back(target);
-  r.objects[target] = GR_OBJ_POINT;
-  RPATH *path = subnetRoute(&r, 0, 0, nullptr, nullptr, nullptr);
+  RPATH *path = route_off_grid_pin(r, pin);
   ASSERT_NE(path, nullptr);
   pathSetBits(path, &r);
   pathFree(path, 0);
