@@ -72,6 +72,20 @@ bool net_drawn(int net);
 void set_net_drawn(int net, bool on);
 // The instance drawn highlighted (colour 8) or in its own colour.
 void draw_cell(YINST *inst, int number, bool highlight);
+// The layer's graphics colour.
+int layer_color(int id);
+// A model point of a cell at (x, y) by the cell's orientation.
+void place_point(double x, double y, int orient, double px, double py, double *ox, double *oy);
+// A model pin's port with its secondary geometry, the cell at (x, y) in
+// the orientation.
+struct YPORT;
+void draw_port(const YPORT *port, double x, double y, int orient);
+// The pins of the drawn nets, the feedthrough and freeway pins, the feeds
+// each row uses, and the cells' ports and keepouts.
+void draw_pins();
+void draw_feed_pins();
+void draw_row_feeds();
+void draw_keepouts();
 // Standard cells snapped to the centres of their rows.
 void snap_cells_to_rows();
 

@@ -1945,6 +1945,96 @@ TEST_F(PlarrowWindow, ShowsGcdsCellsRegionsRowsAndRegionGraph) {
   EXPECT_TRUE(exists("groute/output/gcd.pl2"));
 }
 
+// The chip fixture while the pass waits, at points of the placement it
+// ends with: each type of region in its colour (row, macro, channel, io
+// and pad-ring strip), a port drawn with the pins and with the keepouts,
+// the density annotation and the global routing; the page printed to
+// PostScript and rendered by ghostscript shows the regions as the screen.
+TEST_F(PlarrowWindow, ShowsEachRegionTypePinsKeepoutsDensityAndRoutingAndPrintsThem) {
+  for (const char *e : {"par", "lib", "ckt", "con", "pl1"})
+    ztest::run({"/bin/cp", std::string(TEST_DATA_DIR) + "/plarrow/chip." + e, dir.file(std::string("chip.") + e)});
+  const std::string shots = "icdraw regions 1; shot regions.ppm\n"
+                            "icpostscript install -scale 1\n"
+                            "puts \"canvas=[winfo width .c]x[winfo height .c]\"\n"
+                            "foreach {p x y} [list row $ux $uy macro $mx $my channel $mx $cy] {\n"
+                            "  puts \"page $p [icposition screen $x $y]\" }\n"
+                            ".c postscript -file page.ps -pagex 0 -pagey 0 -pageanchor sw -pagewidth [winfo width .c]p\n"
+                            "icpostscript deinstall\n"
+                            "icdraw regions 0; shot plain.ppm\n"
+                            "icdraw keepouts 1; shot keepouts.ppm; icdraw keepouts 0\n"
+                            "icdraw pins 1; shot pins.ppm; icdraw pins 0\n"
+                            "icdraw density max; shot density.ppm; icdraw density 0\n"
+                            "icdraw nets 1; icdraw steiner 1; shot routing.ppm\n";
+  auto r = run("chip",
+               "icdraw wait 1\n"
+               "at_wait {\n"
+               "  icwrite_placement w.pl\n"
+               "  foreach line [split [exec cat w.pl] \\n] { set box([lindex $line 0]) [lrange $line 3 6] }\n"
+               "  lassign $box(m1) mx1 my1 mx2 my2; lassign $box(u2) ux1 uy1 ux2 uy2\n"
+               "  set mx [expr {($mx1 + $mx2) / 2.0}]; set my [expr {($my1 + $my2) / 2.0}]\n"
+               "  set ux [expr {($ux1 + $ux2) / 2.0}]; set uy [expr {($uy1 + $uy2) / 2.0}]\n"
+               "  set cy [expr {($my2 + $uy1) / 2.0}]\n"
+               "  at row $ux $uy; at macro $mx $my; at channel $mx $cy; at io [expr {$mx2 + 4}] $my; at pad 21.5 $cy\n"
+               // u2's output port (1.4 1)-(1.8 3) and a point of u2 no port covers.
+               "  at port [expr {$ux1 + 1.6}] [expr {$uy1 + 2}]; at body [expr {$ux1 + 1}] [expr {$uy1 + 2.5}]\n"
+               "  at low 0 0; at high 20 16\n"
+               "  " + shots + "  icdraw wait 0; iccontinue\n"
+               "}\n"
+               "icglobal_route\n"
+               "icdraw close\n",
+               xvfb->display());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const char *kBlue = "0,0,255", *kCyan = "0,255,255", *kAquamarine = "102,205,170", *kFirebrick = "178,34,34";
+  struct Case {
+    const char *shot, *point, *colour;
+  } cases[] = {
+      {"regions.ppm", "row", kMagenta},   {"regions.ppm", "macro", kBlue},    {"regions.ppm", "channel", kCyan},
+      {"regions.ppm", "io", kAquamarine}, {"regions.ppm", "pad", kFirebrick}, {"plain.ppm", "port", kGreen},
+      {"plain.ppm", "body", kGreen},      {"keepouts.ppm", "body", kGreen},   {"pins.ppm", "body", kGreen},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.shot) + " " + c.point);
+    EXPECT_EQ(colour(shot(c.shot), c.point), c.colour);
+  }
+  // The port shows in its layer's colour (stippled) with keepouts and with pins.
+  auto port_pixels = [&](const std::string &name) {
+    const ztest::Screenshot s = shot(name);
+    const auto [x, y] = points["port"];
+    int n = 0;
+    for (int dy = -2; dy <= 2; dy++)
+      for (int dx = -2; dx <= 2; dx++) n += s.pixel(x + dx, y + dy) != kGreen;
+    return n;
+  };
+  EXPECT_EQ(port_pixels("plain.ppm"), 0);
+  EXPECT_GE(port_pixels("keepouts.ppm"), 5);
+  EXPECT_GE(port_pixels("pins.ppm"), 5);
+  // Densities are magenta lines and the global routing blue ones, on the
+  // plane nothing else draws in those colours.
+  auto seen = [&](const std::string &name, const char *rgb) {
+    const auto [x1, y2] = points["low"];
+    const auto [x2, y1] = points["high"];
+    const auto box = shot(name).bbox_of(rgb, x1, y1, x2, y2);
+    return box[0] <= box[2];
+  };
+  EXPECT_FALSE(seen("plain.ppm", kMagenta));
+  EXPECT_TRUE(seen("density.ppm", kMagenta));
+  EXPECT_FALSE(seen("plain.ppm", kBlue));
+  EXPECT_TRUE(seen("routing.ppm", kBlue));
+  // The page, rendered by ghostscript.
+  const std::string canvas = r.out.substr(r.out.find("canvas=") + 7, r.out.find('\n', r.out.find("canvas=")) - r.out.find("canvas=") - 7);
+  auto gs = ztest::run({"/usr/bin/gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=ppmraw", "-r72", "-g" + canvas,
+                        "-sOutputFile=" + dir.file("page.ppm"), dir.file("page.ps")});
+  ASSERT_EQ(gs.status, 0) << gs.out << gs.err;
+  const ztest::Screenshot page = shot("page.ppm");
+  for (auto [point, rgb] : {std::pair{"row", kMagenta}, {"macro", kBlue}, {"channel", kCyan}}) {
+    SCOPED_TRACE(point);
+    const size_t at = r.out.find(std::string("\npage ") + point + " ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    int px = 0, py = 0;
+    ASSERT_EQ(sscanf(r.out.c_str() + at + 7 + strlen(point), "%d %d", &px, &py), 2);
+    EXPECT_EQ(page.pixel(px, py), rgb);
+  }
+}
 
 // The window's commands on the chip fixture: each case's return code, its
 // result and what it says (the transcript and the message channel), in
