@@ -89,6 +89,15 @@ void draw_keepouts();
 // Standard cells snapped to the centres of their rows.
 void snap_cells_to_rows();
 
+// Cell picking: by a click (`mouse`) or at the point (x, y); the cell
+// chosen becomes selected_inst, none gives null.
+YINST *pick_cell(bool mouse, double x, double y);
+// icdraw move-cell: a cell picked, a reference point and the cell dragged;
+// the wait loop then snaps and legalises the rows.
+int move_cell();
+// The cell editor's callback (its tell, moves, fixing and unselect).
+int edit_inst_func(ClientData data, Tcl_Interp *interp, int argc, const char *argv[]);
+
 // The window's Tcl commands.
 void register_window_commands(Tcl_Interp *interp);
 // Sets icmenuG(<name>).

@@ -2036,6 +2036,68 @@ TEST_F(PlarrowWindow, ShowsEachRegionTypePinsKeepoutsDensityAndRoutingAndPrintsT
   }
 }
 
+// Cells chosen and moved in the window: the cell editor's tell finds the
+// cell at a point (none outside the cells, the one the prompt takes on a
+// border of two), move-cell picks u1 by a click,
+// takes a reference point and drops it past u3, and remove-overlap snaps
+// and legalises the row; the editor fixes u3 once and refuses a second
+// constraint.
+TEST_F(PlarrowWindow, PicksMovesAndFixesCells) {
+  for (const char *e : {"par", "lib", "ckt", "con", "pl1"})
+    ztest::run({"/bin/cp", std::string(TEST_DATA_DIR) + "/plarrow/chip." + e, dir.file(std::string("chip.") + e)});
+  auto r = run("chip",
+               "proc clicks {args} {\n"
+               "  set words {sleep 0.5}\n"
+               "  foreach {x y} $args { lassign [screen_of $x $y] px py; append words \"; xdotool mousemove $px $py click 1; sleep 0.3\" }\n"
+               "  exec sh -c $words &\n"
+               "}\n"
+               "icdraw wait 1\n"
+               "at_wait {\n"
+               "  puts \"tell=[iceditcell tell 3 12] [iceditcell tell 30 30]\"\n"
+               // On the border of u2 and u3 both are shown in turn: "n" goes on to u3, Return takes it.
+               "  exec sh -c {sleep 0.5; xdotool type n; xdotool key Return; sleep 0.4; xdotool key Return} &\n"
+               "  puts \"border=[iceditcell tell 4 12] [regexp -all {Otherwise enter n<cr> for next cell:} [.transcript get 1.0 end]]\"\n"
+               "  .transcript delete 1.0 end\n"
+               "  clicks 1 12 1 12 9 12\n"
+               "  icdraw move-cell\n"
+               "  puts \"moved=[iceditcell tell 9 12]\"\n"
+               "  icdraw remove-overlap; icwrite_placement moved.pl\n"
+               "  iceditcell active u3; iceditcell fixed 1; iceditcell fixed 1\n"
+               "  puts \"said=[string map {\\n |} [string trim [.transcript get 1.0 end]]]\"\n"
+               "  icdraw wait 0; iccontinue\n"
+               "}\n"
+               "icglobal_route\n"
+               "icdraw close\n",
+               xvfb->display());
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto value = [&](const std::string &key) {
+    const size_t at = r.out.find("\n" + key + "=");
+    if (at == std::string::npos) return std::string("missing");
+    const size_t from = at + key.size() + 2;
+    return r.out.substr(from, r.out.find('\n', from) - from);
+  };
+  EXPECT_EQ(value("tell"), "2 0") << r.out;
+  EXPECT_EQ(value("border"), "3 2");
+  EXPECT_EQ(value("moved"), "1");
+  // Legalised, u1 stands in the row, right of u3 and overlapping nothing.
+  const auto u1 = words_of("moved.pl", "u1"), u3 = words_of("moved.pl", "u3");
+  ASSERT_FALSE(u1.empty()) << file("moved.pl");
+  ASSERT_FALSE(u3.empty());
+  EXPECT_EQ(u1[4], "10") << file("moved.pl");
+  EXPECT_EQ(u1[6], "14");
+  EXPECT_GE(std::stod(u1[3]), std::stod(u3[5])) << file("moved.pl");
+  EXPECT_LE(std::stod(u1[5]), 20);
+  const std::string said = value("said");
+  const std::string fixing = "Fixing cell:3 - u3 @ (" + u3[3] + "," + u3[4] + ") (" + u3[5] + "," + u3[6] + ")";
+  for (const std::string &text : {std::string("Pick cell by clicking any mouse button at center of cell"),
+                                  std::string("Selected instance:u1"),
+                                  std::string("Pick or enter a reference point relative to cell center:"),
+                                  std::string("Pick new position with mouse"), fixing,
+                                  std::string("WARNING:Cell already has fixed constraint.")})
+    EXPECT_THAT(said, HasSubstr(text));
+  EXPECT_THAT(said, Not(HasSubstr("aborted")));
+}
+
 // The window's commands on the chip fixture: each case's return code, its
 // result and what it says (the transcript and the message channel), in
 // one run; the earlier cases' settings stand for the later ones.
