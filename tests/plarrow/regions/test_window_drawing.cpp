@@ -1,0 +1,85 @@
+// What the global router's window draws of a net's tree, recorded by the
+// drawing layer's recording back end: the segments between their end
+// nodes and the Steiner points, in their colours and with their labels.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "density_fixture.h"
+#include "driver.h"
+#include "graphics.h"
+#include "groute.h"
+#include "model.h"
+#include "pictrel.h"
+#include "testsupport.h"
+
+namespace {
+
+struct Drawn {
+  int kind, color;
+  double x1, y1, x2, y2;
+  std::string text;
+  bool operator==(const Drawn &) const = default;
+};
+void PrintTo(const Drawn &d, std::ostream *os) {
+  *os << "{" << d.kind << " colour " << d.color << " " << d.x1 << " " << d.y1 << " " << d.x2 << " " << d.y2 << " \""
+      << d.text << "\"}";
+}
+
+// One frame; without rules the layer pass only says that there are none.
+std::vector<Drawn> redraw() {
+  ztest::captured([] { draw_the_data(nullptr); });
+  std::vector<Drawn> out;
+  for (const ICprimitive &p : ICrecordedG) out.push_back({p.kind, p.color, p.x1, p.y1, p.x2, p.y2, p.text});
+  return out;
+}
+
+// Net 1 joins two pins of row 1 through a Steiner point that stays in the
+// tree and has a retired one beside it; net 2 is a segment of two pins.
+TEST(WindowDrawing, SegmentsAndSteinerPointsOfTheDrawnNets) {
+  DensityFixture f;
+  init_steiner_model();
+  f.make_nets(2);
+  YGPIN *a = f.pin(1, 1, 20), *b = f.pin(1, 1, 60);
+  YGPIN *kept = make_new_stpin(40, 15, 1), *retired = make_new_stpin(44, 15, 1);
+  pgpin(kept)->state = NODE_STEINER_KEPT;
+  pgpin(retired)->state = NODE_STEINER_RETIRED;
+  make_segment(a, 1, kept, 1);
+  make_segment(kept, 1, b, 1);
+  make_segment(f.pin(2, 2, 8), 1, f.pin(2, 2, 28), 1);
+  netarrayG[1]->name = const_cast<char *>("n1");
+  netarrayG[2]->name = const_cast<char *>("n2");
+  ICsetMode(IC_MODE_RECORD);
+  dographicsG = 1;
+  draw_switches = DRAW_READY | DRAW_NETS | DRAW_STEINER;
+  draw_routing_mode = ROUTING_ZERO;
+  draw_numnets = 2;
+  pin_mark_size = 2;
+  set_net_drawn(1, true);
+  set_net_drawn(2, false);
+  drawLabelG = 1;
+  // Net 1's two segments in colour 5, newest first, then its points: green
+  // while in the tree, red once retired, each labelled with the net.
+  const std::vector<Drawn> net1 = {{IC_PRIM_LINE, 5, 40, 15, 60, 15, "N1"},
+                                   {IC_PRIM_LINE, 5, 20, 15, 40, 15, "N1"},
+                                   {IC_PRIM_RECT, 4, 42, 13, 46, 17, "n1"},
+                                   {IC_PRIM_RECT, 7, 38, 13, 42, 17, "n1"}};
+  EXPECT_EQ(redraw(), net1);
+  // Without labels, with net 2 drawn too, and without the Steiner points.
+  drawLabelG = 0;
+  set_net_drawn(2, true);
+  const std::vector<Drawn> both = redraw();
+  ASSERT_EQ(both.size(), 5u);
+  EXPECT_EQ(both[2], (Drawn{IC_PRIM_LINE, 5, 8, 35, 28, 35, ""}));
+  EXPECT_EQ(both[4], (Drawn{IC_PRIM_RECT, 7, 38, 13, 42, 17, ""}));
+  draw_switches &= ~DRAW_STEINER;
+  draw_routing_mode = ROUTING_OFF;
+  EXPECT_EQ(redraw(), std::vector<Drawn>{});
+  dographicsG = 0;
+  draw_switches = 0;
+  ICrecordedG.clear();
+}
+
+}  // namespace
