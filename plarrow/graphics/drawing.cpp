@@ -45,6 +45,19 @@ void draw_rows() {
   }
 }
 
+// Each pedestal row's alignment line, in red.
+void draw_pedestals() {
+  for (int i = 1; i <= numRowsG; i++) {
+    const YBLOCK *r = barrayG[i];
+    if (!(r->flags & YBLK_PEDESTAL)) continue;
+    const double p = r->pedestal_offset;
+    if (row_vertical(r))
+      _ICdrawLine(p, r->bottom, p, r->top, 4, nullptr);
+    else
+      _ICdrawLine(r->left, p, r->right, p, 4, nullptr);
+  }
+}
+
 void draw_orientation_marker(const YINST *inst) {
   const YBOUN *b = inst->model->boundary;
   if (!b || b->count < 1) return;
@@ -323,6 +336,7 @@ void draw_the_data(double *) {
   }
   if (YINST *pseudo = pin_pseudo_inst()) draw_cell(pseudo, 0, false);
   if (draw_switches & DRAW_REGIONS) draw_regions();
+  if (draw_switches & DRAW_ROWS) draw_pedestals();
   if (draw_switches & DRAW_NETS) {
     if (draw_routing_mode == ROUTING_ZERO && netsegHeadG && (draw_switches & DRAW_STEINER))
       draw_steiner_nets();

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "density_fixture.h"
+#include "region_fixture.h"
+#include "yrow.h"
 #include "driver.h"
 #include "graphics.h"
 #include "groute.h"
@@ -77,6 +79,30 @@ TEST(WindowDrawing, SegmentsAndSteinerPointsOfTheDrawnNets) {
   draw_switches &= ~DRAW_STEINER;
   draw_routing_mode = ROUTING_OFF;
   EXPECT_EQ(redraw(), std::vector<Drawn>{});
+  dographicsG = 0;
+  draw_switches = 0;
+  ICrecordedG.clear();
+}
+
+// Rows are drawn with the rows switch, and a pedestal row's alignment
+// line with them: across a horizontal row at its offset, along a vertical
+// one.
+TEST(WindowDrawing, PedestalLinesOfRows) {
+  RegionFixture f;
+  YBLOCK *flat = f.row(10, 10, 150, 20), *upright = f.row(160, 10, 170, 90, true);
+  f.row(10, 40, 150, 50);
+  flat->flags |= YBLK_PEDESTAL, flat->pedestal_offset = 12;
+  upright->flags |= YBLK_PEDESTAL, upright->pedestal_offset = 165;
+  ICsetMode(IC_MODE_RECORD);
+  dographicsG = 1;
+  draw_switches = DRAW_READY;
+  EXPECT_EQ(redraw(), std::vector<Drawn>{});
+  draw_switches |= DRAW_ROWS;
+  std::vector<Drawn> lines;
+  for (const Drawn &d : redraw())
+    if (d.kind == IC_PRIM_LINE) lines.push_back(d);
+  const std::vector<Drawn> expected = {{IC_PRIM_LINE, 4, 10, 12, 150, 12, ""}, {IC_PRIM_LINE, 4, 165, 10, 165, 90, ""}};
+  EXPECT_EQ(lines, expected);
   dographicsG = 0;
   draw_switches = 0;
   ICrecordedG.clear();
