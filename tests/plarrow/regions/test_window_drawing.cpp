@@ -84,6 +84,55 @@ TEST(WindowDrawing, SegmentsAndSteinerPointsOfTheDrawnNets) {
   ICrecordedG.clear();
 }
 
+// A complex segment is drawn as its plain line, or with the complex switch
+// as its pieces in their layers' colours; in the 3-D view the pass of a
+// layer draws only the pieces on that layer, at the height of its band.
+TEST(WindowDrawing, ComplexSegmentsAsTheirPiecesLayerByLayer) {
+  DensityFixture f;
+  init_steiner_model();
+  f.make_nets(1);
+  int layer_of_index[] = {0, 1, 2}, index_of_layer[] = {0, 1, 2};
+  techG->layer_of_index = layer_of_index;
+  techG->index_of_layer = index_of_layer;
+  SEGMENT *seg = make_segment(f.pin(1, 1, 20), 1, f.pin(1, 2, 60), 1);
+  init_cseg(seg, 1);
+  cseg_add_piece(seg, 0, 1, 1, 20, 15, 60, 15);
+  cseg_add_piece(seg, 0, 1, 2, 60, 15, 60, 35);
+  ICsetMode(IC_MODE_RECORD);
+  dographicsG = 1;
+  draw_switches = DRAW_READY | DRAW_NETS | DRAW_STEINER;
+  draw_routing_mode = ROUTING_ZERO;
+  draw_numnets = 1;
+  drawLabelG = 0;
+  set_net_drawn(1, true);
+  const int m1 = layer_color(1), m2 = layer_color(2);
+  EXPECT_EQ(redraw(), (std::vector<Drawn>{{IC_PRIM_LINE, 5, 20, 15, 60, 35, ""}}));
+  draw_switches |= DRAW_COMPLEX;
+  EXPECT_EQ(redraw(), (std::vector<Drawn>{{IC_PRIM_LINE, m1, 20, 15, 60, 15, ""}, {IC_PRIM_LINE, m2, 60, 15, 60, 35, ""}}));
+  // The 3-D view of layer 2, its band thinner than a unit.
+  draw_routing_mode = ROUTING_3D;
+  layer_z_low.assign(3, 0.0), layer_z_high.assign(3, 0.0), layer_width.assign(3, 0.0);
+  layer_drawnG.assign(3, 1);
+  layer_z_low[2] = layer_z_high[2] = 2;
+  IC3Dcamera(65.0, -65.0, 1.0);
+  double u1, v1, u2, v2;
+  IC3Dperspective(60, 15, 2, &u1, &v1);
+  IC3Dperspective(60, 35, 2, &u2, &v2);
+  ICrecordedG.clear();
+  draw_steiner(1, 2);
+  ASSERT_EQ(ICrecordedG.size(), 1u);
+  const ICprimitive &p = ICrecordedG[0];
+  EXPECT_EQ(p.color, m2);
+  EXPECT_DOUBLE_EQ(p.x1, u1);
+  EXPECT_DOUBLE_EQ(p.y1, v1);
+  EXPECT_DOUBLE_EQ(p.x2, u2);
+  EXPECT_DOUBLE_EQ(p.y2, v2);
+  dographicsG = 0;
+  draw_switches = 0;
+  draw_routing_mode = ROUTING_ZERO;
+  ICrecordedG.clear();
+}
+
 // Rows are drawn with the rows switch, and a pedestal row's alignment
 // line with them: across a horizontal row at its offset, along a vertical
 // one.
