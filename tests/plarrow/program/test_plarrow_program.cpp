@@ -1891,8 +1891,9 @@ proc window_shown {} { expr {![catch {exec xdotool search --name {^plarrow$}}]} 
 constexpr const char *kWhite = "255,255,255", *kBlack = "0,0,0", *kGreen = "0,128,0", *kMagenta = "255,0,255";
 
 // gcd while the pass waits: its cells, its regions by type, its rows and
-// its region graph at known points; a typed instance name highlights the
-// cell, a click on Continue goes on, and icdraw close takes the window away.
+// its region graph at known points, every drawing at once in 2-D and 3-D;
+// a typed instance name highlights the cell, a click on Continue goes on,
+// and icdraw close takes the window away.
 TEST_F(PlarrowWindow, ShowsGcdsCellsRegionsRowsAndRegionGraph) {
   gcd();
   // A flip-flop (name model version x1 y1 x2 y2 ...) and the first row.
@@ -1914,6 +1915,11 @@ TEST_F(PlarrowWindow, ShowsGcdsCellsRegionsRowsAndRegionGraph) {
                "  icdraw regions 0; icdraw stdcells 0; icdraw blocks 1; shot " + dir.file("rows.ppm") + "\n"
                "  icdraw tiles 1; shot " + dir.file("tiles.ppm") + "\n"
                "  icdraw tiles 0; icdraw blocks 0; icdraw stdcells 1\n"
+               // Every drawing at once, in 2-D and in 3-D, on the real design.
+               "  set all {labels orient pins feedthrus unconnected_feed_thrus keepouts clusters nets steiner blocks regions}\n"
+               "  foreach o $all { icdraw $o 1 }; icdraw density all; icdraw simple_segments 0\n"
+               "  shot " + dir.file("all.ppm") + "; icdraw_routing 3d; shot " + dir.file("all3d.ppm") + "; icdraw_routing zero\n"
+               "  foreach o $all { icdraw $o 0 }; icdraw density 0; icdraw simple_segments 1\n"
                "  exec sh -c {sleep 0.5; xdotool type " + cell[0] + "; xdotool key Return} &\n"
                "  icdraw highlite-cell; update; exec import -window root -depth 8 ppm:" + dir.file("highlight.ppm") + "\n"
                "  puts \"said=[string trim [.transcript get 1.0 end]]\"\n"
