@@ -121,7 +121,7 @@ void draw_port(const YPORT *port, double x, double y, int orient) {
       _ICdrawArb(color, label);
     } else if (port->numpts > 0) {
       double px, py;
-      place_point(x + (Ytrans_xflagG ? 1 : 0), y + (Ytrans_xflagG && Ytrans_yflagG ? 1 : 0), orient, port->x[1], port->y[1], &px,
+      place_point(x + (Ytrans_xflagG ? 1 : 0), y + (Ytrans_yflagG ? 1 : 0), orient, port->x[1], port->y[1], &px,
             &py);
       const int r = routing_index(port->layer);
       const double half = std::max(1.0, std::rint(0.5 * (r ? techG->width[r] : 0.0)));
