@@ -163,7 +163,6 @@ void draw_region_graph(int layer) {
   }
 }
 
-
 // Steiner points: a square around each point of a drawn net, green while
 // the point stays in the tree, red otherwise.
 void draw_steiner_points() {
@@ -216,10 +215,6 @@ void draw_densities(int layer, bool all) {
     if (start) draw_run(start, n, target);
   }
 }
-
-}  // namespace
-
-namespace {
 
 // The pieces of a complex segment's route in their layers' colours; in
 // the 3-D view only those on `layer`, as lines at the bottom of a thin
