@@ -3,6 +3,7 @@
 // nodes and the Steiner points, in their colours and with their labels.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "groute.h"
 #include "model.h"
 #include "pictrel.h"
+#include "rules.h"
+#include "native.h"
 #include "testsupport.h"
 
 namespace {
@@ -131,6 +134,53 @@ TEST(WindowDrawing, ComplexSegmentsAsTheirPiecesLayerByLayer) {
   draw_switches = 0;
   draw_routing_mode = ROUTING_ZERO;
   ICrecordedG.clear();
+}
+
+// Channel densities on the horizontal layer of the channel between rows 1
+// and 2: with "max" the runs at the region's largest density, with "all"
+// every run at its own value, the run that reaches the last entry too.
+TEST(WindowDrawing, DensityRunsOfAChannel) {
+  ztest::TempDir dir;
+  ztest::write_file(dir.file("t.par"), "RULES\nLAYER M1 0 0 HORIZONTAL METAL\nLAYER M2 0 0 VERTICAL METAL\nENDRULES\n");
+  Yrules_free();
+  YLEX *rules = nullptr;
+  ztest::captured([&] { rules = Yreadpar_init(dir.file("t.par").c_str(), 5, YREADPAR_WHOLE_NAME); });
+  ASSERT_NE(rules, nullptr);
+  Yreadpar_next(rules, nullptr, nullptr, nullptr, nullptr, nullptr);
+  DensityFixture f;
+  const int layers = Yreadpar_numlayers(), m1 = Yreadpar_layer2id("M1"), m2 = Yreadpar_layer2id("M2");
+  std::vector<int> index_of_layer(static_cast<size_t>(layers + 1), 0);
+  index_of_layer[static_cast<size_t>(m1)] = 1, index_of_layer[static_cast<size_t>(m2)] = 2;
+  techG->index_of_layer = index_of_layer.data();
+  layer_drawnG.assign(static_cast<size_t>(layers + 1), 1);
+  int channel = 0;
+  for (int i = 1; i <= num_regsG && !channel; i++)
+    if (routing_gridG[i][1].size() > 3) channel = i;
+  ASSERT_NE(channel, 0);
+  RREGION *region = regionsG[channel];
+  std::vector<GRIDENTRY> &grid = routing_gridG[channel][1];
+  const int n = static_cast<int>(grid.size()) - 2;
+  region->grid_count.assign(3, 0), region->tracks.assign(3, 0);
+  region->grid_count[1] = n, region->tracks[1] = 2;
+  for (int k : {3, 4, 5}) grid[static_cast<size_t>(k)].density = 2;
+  for (int k : {n - 1, n}) grid[static_cast<size_t>(k)].density = 1;
+  const double cy = std::rint(0.5 * (region->y1 + region->y2));
+  auto line = [&](int first, int last, const char *value) {
+    return Drawn{IC_PRIM_LINE, 8, double(grid[size_t(first)].coord), cy, double(grid[size_t(last)].coord), cy, value};
+  };
+  ICsetMode(IC_MODE_RECORD);
+  dographicsG = 1;
+  draw_switches = DRAW_READY | DRAW_DENSITY;
+  EXPECT_EQ(redraw(), (std::vector<Drawn>{line(3, 5, "2")}));
+  draw_switches |= DRAW_DENSITY_ALL;
+  EXPECT_EQ(redraw(), (std::vector<Drawn>{line(1, 2, "0"), line(3, 5, "2"), line(6, n - 2, "0"), line(n - 1, n, "1")}));
+  // A layer switched off shows none.
+  layer_drawnG[static_cast<size_t>(m1)] = 0;
+  EXPECT_EQ(redraw(), std::vector<Drawn>{});
+  dographicsG = 0;
+  draw_switches = 0;
+  ICrecordedG.clear();
+  Yrules_free();
 }
 
 // Rows are drawn with the rows switch, and a pedestal row's alignment
