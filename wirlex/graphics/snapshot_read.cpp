@@ -242,14 +242,15 @@ int split_fields(std::string_view piece, std::string_view fields[10]) {
 }
 
 // The file's bytes: mapped when it is a plain file, else read whole (a
-// compressed one comes through a pipe).
+// compressed one comes through a pipe).  A mapped file's pages come in as
+// the threads read their stretches, not all first on this one.
 class FileText {
  public:
   explicit FileText(FILE *in) {
     struct stat st;
     if (fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode)) {
       if (st.st_size == 0) return;
-      void *m = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fileno(in), 0);
+      void *m = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fileno(in), 0);
       if (m != MAP_FAILED) {
         mapped_ = m;
         data_ = static_cast<const char *>(m);
