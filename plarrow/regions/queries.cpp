@@ -143,6 +143,11 @@ int overlap_macro(int x1, int x2, int y1, int y2, int skip) {
   return 0;
 }
 
+int fpga_outside_core(int, int y) {
+  if (numRowsG < 1) return 0;
+  return y > barrayG[numRowsG]->top || y < barrayG[1]->bottom;
+}
+
 // STAND-IN: no pin-port tables in this version.
 int init_steiner_pt(int) { return 1; }
 void add_steiner_ports(YGPIN *) {}

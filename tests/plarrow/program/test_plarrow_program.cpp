@@ -1547,6 +1547,29 @@ TEST_F(PlarrowTranslated, DensitiesCountAndSearchesFollowTheRegionGraph) {
   }
 }
 
+// gcd and the ISPD 2018 sample: the pin-port tables give every port of
+// every routed pin a region and a routing layer, move each port of a row's
+// cell out of the row (without tables every one lies in its row's region)
+// onto the row's edge in the channel there, keep each port inside or on
+// the edge of its region's box, and the grid build maps every port.
+TEST_F(PlarrowTranslated, PinPortTablesPutEveryPortInItsRegion) {
+  for (const char *name : {"gcd", "ispd"}) {
+    SCOPED_TRACE(name);
+    auto r = probe_pass(name, "probe_port_tables", "tables.txt");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_THAT(r.out + r.err, Not(HasSubstr("Couldn't find region")));
+    EXPECT_THAT(r.out + r.err, Not(HasSubstr("Could not find pin's region")));
+    const std::string t = file("tables.txt");
+    std::cout << name << ": " << t.substr(0, t.find('\n')) << "\n";
+    const int pins = count_after(t, "pins ");
+    EXPECT_GT(pins, 20) << t;
+    EXPECT_EQ(count_after(t, " after "), pins) << t;
+    EXPECT_GT(count_after(t, " in_rows "), pins / 2) << t;
+    EXPECT_EQ(count_after(t, " in_rows " + std::to_string(count_after(t, " in_rows ")) + " "), 0) << t;
+    EXPECT_EQ(count_after(t, " outside "), 0) << t;
+  }
+}
+
 // The area minimisation after the first segment optimisation of gcd and
 // the ISPD 2018 sample: the core area of the critical paths never grows, a
 // route changes only when that area fell, the densities it leaves are
