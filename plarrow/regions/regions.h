@@ -160,6 +160,35 @@ double largest_pitch();
 // left to right, top right to left, left bottom to top, right top to bottom.
 enum TileSide { SIDE_BOTTOM, SIDE_TOP, SIDE_LEFT, SIDE_RIGHT };
 std::vector<YTILE *> side_tiles(YTILEPLANE *plane, YTILE *tile, TileSide side);
+// The first tile along the side, in that order, for which `f` answers true;
+// null when there is none.  (A region beside every row has as many tiles
+// along that side as there are rows.)
+template <class F>
+YTILE *find_side_tile(YTILEPLANE *plane, YTILE *tile, TileSide side, F f) {
+  auto inside = [plane](YTILE *t) {
+    return t && t != plane->left && t != plane->right && t != plane->bottom && t != plane->top;
+  };
+  const double left = tile->x, bottom = tile->y, right = tile->tr->x, top = tile->rt->y;
+  switch (side) {
+    case SIDE_BOTTOM:
+      for (YTILE *t = tile->lb; inside(t) && t->x < right; t = t->tr)
+        if (f(t)) return t;
+      break;
+    case SIDE_TOP:
+      for (YTILE *t = tile->rt; inside(t) && t->tr->x > left; t = t->bl)
+        if (f(t)) return t;
+      break;
+    case SIDE_LEFT:
+      for (YTILE *t = tile->bl; inside(t) && t->y < top; t = t->rt)
+        if (f(t)) return t;
+      break;
+    case SIDE_RIGHT:
+      for (YTILE *t = tile->tr; inside(t) && t->rt->y > bottom; t = t->lb)
+        if (f(t)) return t;
+      break;
+  }
+  return nullptr;
+}
 
 // Region capacities: the rows' values and the table icregion_capacity fills.
 void set_region_capacities();
