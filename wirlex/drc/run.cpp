@@ -5,7 +5,12 @@
 
 using namespace verify_detail;
 
-YTILEPLANE **verification_database(int) { return rtilesG; }
+void (*grid_planes_rebuildG)(int);
+
+YTILEPLANE **verification_database(int mode) {
+  if (mode >= 2 && mode <= 4 && (umodeG & UMODE_GRID_IN_USE) && grid_planes_rebuildG) grid_planes_rebuildG(0);
+  return rtilesG;
+}
 
 namespace {
 

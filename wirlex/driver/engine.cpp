@@ -120,6 +120,7 @@ int bind_router_engine(int mode) {
     route_neighboursG.gr_convert_geom = grConvertGeom;
     route_neighboursG.gr_restore_via = grRestoreVia;
     route_neighboursG.gr_convert_to_grid = grConvertToGridKeepingPlanes;
+    grid_planes_rebuildG = grBuildVerifyDatabase;
     umodeG |= UMODE_GRID_IN_USE;
     expansion_limitG = -1;
   } else {
@@ -138,6 +139,7 @@ int bind_router_engine(int mode) {
     route_neighboursG.gr_convert_geom = nullptr;
     route_neighboursG.gr_restore_via = nullptr;
     route_neighboursG.gr_convert_to_grid = nullptr;
+    grid_planes_rebuildG = nullptr;
     route_neighbours_program();
     route_neighboursG.notch_check_dsn_rule = notch_check_dsn_rule;
     route_neighboursG.nets_to_reroute_once_filled = nets_to_reroute_once_filled;

@@ -1,8 +1,7 @@
-// Stand-ins for the areas of the router that are still to come: the grid
-// router, the lazy router, rip-up, the rest of the
-// verifier and core processing.  The routing engines
-// report that they are not there; the services the design input and the
-// routing-file writer call leave the planes as they are.
+// Stand-ins for the areas of the router that are still to come: the lazy
+// router, rip-up, the rest of the verifier and core processing.  The
+// routing engines report that they are not there; the services the design
+// input and the routing-file writer call leave the planes as they are.
 // Each goes when its area lands.
 #include <cstring>
 
@@ -10,15 +9,6 @@
 #include "input.h"
 #include "yhash.h"
 #include "ymessage.h"
-
-namespace {
-
-constexpr const char *kGrid = "grid router";
-
-}  // namespace
-
-// ---- The grid router ----
-void grBuildVerifyDatabase(int) { not_available("grBuildVerifyDatabase", kGrid); }
 
 int wide_wire_keepouts(Tcl_Interp *, YTILEPLANE **, int, int) {
   not_available("wide_wire_keepouts", "wide-wire keepout extraction");

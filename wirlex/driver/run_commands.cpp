@@ -437,6 +437,9 @@ int icoutput_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) 
     Ymessage_print2(YMSG_PLAIN, kOutput, "Notchfilling all routing layers...\n");
     Ymessage_print2(YMSG_PLAIN, nullptr, "Use -nonotch option to icoutput to supress it.\n");
     Ymessage_print2(YMSG_PLAIN, nullptr, "See also icnotchfill command help.\n");
+    // In the grid modes the fill sees the routing once the real planes
+    // hold the grid's.
+    verification_database(routerG);
     notch_fill_all();
   }
   Ymessage_print2(YMSG_PLAIN, kOutput, "Outputting routing to %s...\n", file.c_str());

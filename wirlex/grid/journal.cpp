@@ -161,6 +161,7 @@ int grBackTraceSet() {
 void grBackTraceRestore(int level) {
   if (!journalS || !level_open(level, "grBacktraceRestore")) return;
   GRIDJOURNAL &j = *journalS;
+  if (j.position > j.marks[level]) umodeG |= UMODE_GRID_IN_USE;  // the real planes no longer show the grid
   int enabled = j.enabled;
   j.enabled = 0;  // the undo itself is not recorded
   while (j.position > j.marks[level] && j.position > 0) undo(j.entries[j.position--]);

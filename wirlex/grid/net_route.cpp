@@ -149,8 +149,11 @@ int grNetUnconnectedPins(int net, int) {
 
 // Each group keyed by its first tile holds the group's tiles of the real
 // planes: the callers read the groups as tiles, and the grid's own objects
-// (points, gridless pieces) are not tiles.
-YHASH *grTraceNetRoutes(YNET *, int net, int *missing, int) {
+// (points, gridless pieces) are not tiles.  While the real planes hold the
+// grid's routing (rebuilt since the grid last changed) the groups are
+// traced in them, so that they hold the routing's tiles too.
+YHASH *grTraceNetRoutes(YNET *record, int net, int *missing, int flags) {
+  if (ginfoG && !(umodeG & UMODE_GRID_IN_USE)) return trace_net_routes(record, net, missing, flags);
   if (missing) *missing = 0;
   auto g = quiet_connected_routes(net);
   if (!g) return nullptr;

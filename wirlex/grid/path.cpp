@@ -157,6 +157,7 @@ int pathValid(const RPATH *path, const char *routine) {
 
 void pathSetBits(RPATH *path, ROUTEREQ *r) {
   if (!pathValid(path, "pathSetBits")) return;
+  umodeG |= UMODE_GRID_IN_USE;  // the real planes no longer show the grid
   int net = r->net;
   RGRIDPOINT *prev = nullptr;
   const RPATHNODE *prev_node = nullptr, *prev_first = nullptr;  // the first node on the previous point carries its via

@@ -206,6 +206,22 @@ void grPathConvertRouting() {
       for (int e = 1, n = rgridPointCount(p); e <= n; e++) grid_entry_to_tiles(p, e, &done);
 }
 
+void grWriteGridToPlanes() {
+  if (!ginfoG) return;
+  const int n = tech()->nrouting;
+  // The obstacle marks are taken again from the planes the routing joins.
+  for (int l = 1; l <= n; l++)
+    for (RGRIDPOINT *p = rgrid_enumerate(l, nullptr); p; p = rgrid_enumerate(l, p)) p->flags &= ~GRID_OBSTACLE;
+  grPathConvertRouting();
+  auto lookups = [] {
+    for (int l = 1; l <= tech()->nlayers; l++)
+      if (rtilesG[l]) Ytile_build_lookup(rtilesG[l]);
+  };
+  lookups();
+  rgridMapObstacles();
+  lookups();
+}
+
 void convert_to_grid(int rebuild) {
   if (rebuild) {
     grRestoreFree(0);

@@ -263,6 +263,9 @@ std::vector<YRECT> grid_slot_wires(int layer, double x, double y, unsigned bits)
 // Every net's grid routing as routing tiles of the real planes: the wires
 // and vias its grid points name and its gridless rectangles and vias.
 void grPathConvertRouting();
+// The grid's routing written into the real planes around what they hold,
+// the obstacle marks taken again from them and their lookups rebuilt.
+void grWriteGridToPlanes();
 // The routing tiles of one entry of a point; shared gridless copies already
 // in `done` are not made again.
 void grid_entry_to_tiles(RGRIDPOINT *p, int entry, std::unordered_set<const void *> *done);

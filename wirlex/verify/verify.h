@@ -12,8 +12,12 @@ struct YTILEPLANE;
 // space (or tiles without a net): that space, grown, is painted into `to`.
 void width_process_shrink(YTILEPLANE *from, YTILEPLANE *to, double dx, double dy);
 
-// The planes the checks run on for a router mode (the real planes).
+// The planes the checks run on for a router mode (the real planes); in the
+// grid modes they are first rebuilt from the grid when it has changed.
 YTILEPLANE **verification_database(int mode);
+// The grid router's rebuild of the real planes (with the instances or
+// not), bound while a grid mode is selected; null otherwise.
+extern void (*grid_planes_rebuildG)(int with_instances);
 // Fills the short jogs of every routing layer with a minimum-jog rule and
 // rebuilds the contours when anything was filled.
 int jog_fill(int flags);

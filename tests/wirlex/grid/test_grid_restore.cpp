@@ -1,7 +1,7 @@
 // Routing geometry turned into grid occupancy: wires joined into direction
 // bits with their metal cut out of the real planes, what the bits do not
 // explain kept as gridless rectangles, vias on and off the grid, and the
-// prerouted cuts of a cut layer.
+// prerouted cuts of a cut layer; and the grid's routing written back.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -155,6 +155,32 @@ TEST_F(GridRestore, PreroutedCutsBecomeViasOfTheirPosition) {
     EXPECT_STREQ(router_tech()->up_vias[1][rgridViaIndex(p, e)]->name, c.via);
     EXPECT_EQ(rgridPointContainsNet(at(2, 5, 5), 1, nullptr), GRID_DOWN);
   }
+}
+
+// The grid's routing written into the real planes around what they hold:
+// a wire's stubs meet half-way between its points and end a half width past
+// its last ones, and the obstacle marks are those of the planes again.
+TEST_F(GridRestore, TheGridsRoutingIsWrittenIntoThePlanes) {
+  build(N(0, 0, 8000, 4000));
+  clear_planes();
+  wire(1, 3, 1500, 2500);
+  grConvertToGrid();
+  ASSERT_EQ(net_tiles(1), 0);
+  obstacle(1, 7, 7);
+  at(1, 1, 1)->flags |= GRID_OBSTACLE;  // no longer in the planes
+  grWriteGridToPlanes();
+  const double w = router_tech()->half_width[1], y = nm(1500);
+  auto net_at = [](double x, double y) {
+    auto *d = static_cast<TILEDATA *>(Ytile_find(rtilesG[1], x, y)->data);
+    return d ? d->net : 0;
+  };
+  for (double x : {1500.0, 1750.0, 2000.0, 2250.0, 2500.0}) EXPECT_EQ(net_at(nm(x), y), 1) << x;
+  EXPECT_EQ(net_at(nm(2000), y + w - nm(1)), 1);
+  EXPECT_EQ(net_at(nm(2000), y + w + nm(1)), 0);
+  EXPECT_EQ(net_at(nm(1500) - w - nm(1), y), 0);
+  EXPECT_EQ(net_at(nm(2500) + w + nm(1), y), 0);
+  EXPECT_FALSE(at(1, 1, 1)->flags & GRID_OBSTACLE);
+  EXPECT_TRUE(at(1, 7, 7)->flags & GRID_OBSTACLE);
 }
 
 }  // namespace

@@ -409,18 +409,24 @@ TEST_F(Search, PathWritesItsSlotBitsAlongAnLRoute) {
   astarFree(&r.state);
 }
 
-TEST_F(Search, OffGridPinGetsAccessPieces) {
-  build(N(0, 0, 6000, 6000), kSame);
-  // A pin rectangle between the grid lines on M1 (grid every 500 nm).
-  YRECT pin = N(1620, 1620, 1880, 1880);
-  ROUTEREQ r;
+// Net 1's connection from a pin rectangle between the grid lines on M1
+// (grid every 500 nm) to the point (1,3,8).
+RPATH *route_off_grid_pin(ROUTEREQ &r, YRECT &pin) {
+  pin = N(1620, 1620, 1880, 1880);
   r.net = 1;
   r.sources.push_back(&pin);
   r.objects[&pin] = 1 | GR_OBJ_REAL | GR_OBJ_NO_ACCESS;
   RGRIDPOINT *target = at(1, 3, 8);
   r.targets.push_back(target);
   r.objects[target] = GR_OBJ_POINT;
-  RPATH *path = subnetRoute(&r, 0, 0, nullptr, nullptr, nullptr);
+  return subnetRoute(&r, 0, 0, nullptr, nullptr, nullptr);
+}
+
+TEST_F(Search, OffGridPinGetsAccessPieces) {
+  build(N(0, 0, 6000, 6000), kSame);
+  YRECT pin;
+  ROUTEREQ r;
+  RPATH *path = route_off_grid_pin(r, pin);
   ASSERT_NE(path, nullptr);
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.access.count(&pin), 1u);
@@ -429,6 +435,55 @@ TEST_F(Search, OffGridPinGetsAccessPieces) {
   EXPECT_TRUE(pieces);
   EXPECT_EQ(path->last->terminal, &pin);
   pathFree(path, 0);
+}
+
+// Whether the net's metal of a layer's real plane joins the two points:
+// tiles that share a side (not a corner alone) are joined.
+bool metal_joins(int layer, int net, double ax, double ay, double bx, double by) {
+  YTILEPLANE *plane = rtilesG[layer];
+  auto ours = [&](YTILE *t) {
+    auto *d = t ? static_cast<TILEDATA *>(t->data) : nullptr;
+    return d && d->net == net;
+  };
+  YTILE *start = Ytile_find(plane, ax, ay), *goal = Ytile_find(plane, bx, by);
+  if (!ours(start) || !ours(goal)) return false;
+  std::set<YTILE *> seen{start};
+  std::vector<YTILE *> queue{start};
+  while (!queue.empty()) {
+    YTILE *t = queue.back();
+    queue.pop_back();
+    if (t == goal) return true;
+    YRECT r;
+    Ytile_rect_orient(plane, t, &r);
+    YRECT around{r.x1 - 1, r.y1 - 1, r.x2 + 1, r.y2 + 1};
+    for (YTILE *n = Ytile_enumerate(plane, &around, nullptr); n; n = Ytile_enumerate(plane, &around, n)) {
+      YRECT q;
+      Ytile_rect_orient(plane, n, &q);
+      const bool side = (q.x1 < r.x2 && r.x1 < q.x2) || (q.y1 < r.y2 && r.y1 < q.y2);
+      if (side && ours(n) && seen.insert(n).second) queue.push_back(n);
+    }
+  }
+  return false;
+}
+
+// The access pieces of a pin without a grid point, written into the grid
+// with the rest of the path and then into the real planes, join the pin's
+// middle to the target in one piece of metal: no piece ends short of the
+// grid point's wire it meets.
+TEST_F(Search, AccessPiecesJoinThePinToTheGridInTheRealPlanes) {
+  build(N(0, 0, 6000, 6000), kSame);
+  grBackTraceInit();
+  grBackTraceEnable();
+  YRECT pin;
+  ROUTEREQ r;
+  RPATH *path = route_off_grid_pin(r, pin);
+  ASSERT_NE(path, nullptr);
+  pathSetBits(path, &r);
+  pathFree(path, 0);
+  clear_planes();
+  grWriteGridToPlanes();
+  EXPECT_TRUE(metal_joins(1, 1, nm(1750), nm(1750), nm(4000), nm(1500)));
+  grBackTraceRestore(0);
 }
 
 // An access piece keeps the spacing from other nets' wiring at the grid

@@ -364,35 +364,53 @@ TEST_F(GridRealProgram, Ispd18ConnectionsSearchedOnceInNetOrder) {
   EXPECT_EQ(judge::violated(judge::check_rules(lef, routed)), "Metal2.area 5 ");
 }
 
+// The verifier's errors on the sample's routing: `count` via pads of
+// Metal2 below the minimum area (the search does not yet grow them), as
+// KLayout's deck finds, and nothing else.
+void expect_only_small_metal2_pads(const std::string &err, size_t count) {
+  std::vector<std::string> errors;
+  std::istringstream in(err);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("ERROR[", 0) == 0) errors.push_back(line);
+  ASSERT_EQ(errors.size(), count) << err;
+  for (const std::string &e : errors) {
+    EXPECT_THAT(e, ::testing::StartsWith("ERROR[verify_minarea]:net:")) << err;
+    EXPECT_THAT(e, ::testing::EndsWith("layer:Metal2")) << err;
+  }
+}
+
 // The sample routed by the grid router, net by net behind icroutenet and
 // by negotiation behind icmaze_prerouter: the nets left open are listed
-// through the grid's own connectivity before (all 11) and after (none), a
-// second run writes the same routing file, and that file read back by the
-// translator gives a DEF in which KLayout finds each net in one piece
-// touching no other.
+// through the grid's own connectivity before (all 11) and after (none), the
+// verifier checks the grid's routing (the real planes rebuilt from the
+// grid) and finds what KLayout's deck finds of Metal2, a second run writes
+// the same routing file, and that file read back by the translator gives a
+// DEF in which KLayout finds each net in one piece touching no other.
 TEST_F(GridRealProgram, Ispd18NetsRoutedByTheGridRouter) {
   const std::string data = std::string(TEST_DATA_DIR) + "/ispd18/";
   const std::string lef = data + "ispd18_sample.input.lef", def = data + "ispd18_sample.input.def";
   translate_ispd(lef, def);
   const struct {
     const char *name, *routing, *said, *deck;
+    size_t small_pads;
   } cases[] = {
       {"icroutenet", "foreach n $open { puts \"route $n [icroutenet $n]\" }\n", "route net1239 1\n",
-       "Metal1.spacing 3 Metal1.spacing.w0.1.prl0.0 2 Metal2.area 4 "},
+       "Metal1.spacing.w0.1.prl0.0 1 Metal2.area 4 ", 4},
       {"icmaze_prerouter", "icmaze_prerouter\n", "Routing converged in 1 iterations.\n",
-       "Metal1.spacing 3 Metal1.spacing.w0.1.prl0.0 2 Metal2.area 7 "},
+       "Metal1.spacing.w0.1.prl0.0 1 Metal2.area 7 ", 7},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     std::string s = grid_mode_script(def_tracks(ztest::read_file(def)));
     s += std::string("icgrid create\nset open [icnet status -names]\nputs \"before <[llength $open]>\"\n") + c.routing +
-         "puts \"after <[icnet status -names]>\"\nicoutput ispd.rte\n";
+         "puts \"after <[icnet status -names]>\"\nicverify\nicoutput ispd.rte\n";
     ztest::write_file(dir.file("n.tcl"), s);
     ztest::RunResult r = ztest::run({WIRLEX, "-n", "-d", "n.tcl", "ispd"}, {{"ICDIR", icdir}}, dir.path());
     EXPECT_THAT(r.out, ::testing::HasSubstr("before <11>")) << r.out << r.err;
     EXPECT_THAT(r.out, ::testing::HasSubstr(c.said)) << r.out << r.err;
     EXPECT_THAT(r.out, ::testing::Not(::testing::ContainsRegex("route \\S+ 0\n"))) << r.out << r.err;
     EXPECT_THAT(r.out, ::testing::HasSubstr("after <>")) << r.out << r.err;
+    expect_only_small_metal2_pads(r.err, c.small_pads);
     // A second run with the same seed writes the same file.
     const std::string written = file("ispd.rte");
     ztest::run({WIRLEX, "-n", "-d", "n.tcl", "ispd"}, {{"ICDIR", icdir}}, dir.path());
@@ -401,11 +419,13 @@ TEST_F(GridRealProgram, Ispd18NetsRoutedByTheGridRouter) {
     ASSERT_FALSE(routed.empty());
     if (judge::installed("klayout").empty()) GTEST_SKIP() << "klayout is not installed";
     expect_whole_nets(lef, routed);
-    // The deck's findings, pinned: small Metal2 via pads (the search grows
-    // no pads to the minimum area yet) and five Metal1 spacings; the two
-    // looked at are notches between a via's Metal1 pad and the net's own
-    // L-shaped pin, which the notch fill of icoutput does not see: it runs
-    // before each net's grid routing is written into the real planes.
+    // The deck's findings, pinned: small Metal2 pads of stacked vias (the
+    // search grows no pads to the minimum area) and one Metal1 wire along
+    // a grid row 0.095 from an unused pin (inst4132 A), which is 0.11 wide
+    // where its shapes join: to the grid it is an obstacle, kept from the
+    // wire only by touch.  The notches between a via's Metal1 pad and the
+    // net's own L-shaped pin are filled: icoutput's notch fill runs on the
+    // real planes rebuilt from the grid.
     EXPECT_EQ(judge::violated(judge::check_rules(lef, routed)), c.deck);
   }
 }
@@ -437,21 +457,6 @@ TEST_F(GridRealProgram, Ispd18DeletedNetsLeaveTheGrid) {
   }
 }
 
-// The verifier's errors on the sample's connections: the five via pads of
-// Metal2 below the minimum area (the search does not yet grow them), as
-// KLayout's deck finds, and nothing else.
-void expect_only_small_metal2_pads(const std::string &err) {
-  std::vector<std::string> errors;
-  std::istringstream in(err);
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind("ERROR[", 0) == 0) errors.push_back(line);
-  ASSERT_EQ(errors.size(), 5u) << err;
-  for (const std::string &e : errors) {
-    EXPECT_THAT(e, ::testing::StartsWith("ERROR[verify_minarea]:net:")) << err;
-    EXPECT_THAT(e, ::testing::EndsWith("layer:Metal2")) << err;
-  }
-}
-
 // The sample's connections written into the grid, then made tiles by
 // icgrid convert, which frees the grid; the verifier finds only the small
 // Metal2 pads.
@@ -465,7 +470,7 @@ TEST_F(GridRealProgram, Ispd18ConvertedGridVerifiesClean) {
   ztest::RunResult r = ztest::run({WIRLEX, "-n", "-d", "v.tcl", "ispd"}, {{"ICDIR", icdir}}, dir.path());
   EXPECT_THAT(r.out, ::testing::HasSubstr("failed 0 ")) << r.out << r.err;
   EXPECT_THAT(r.out, ::testing::HasSubstr("probe 1\n")) << r.out;  // no grid left
-  expect_only_small_metal2_pads(r.err);
+  expect_only_small_metal2_pads(r.err, 5);
 }
 
 // The sample's connections written into the grid and out to a routing
@@ -503,7 +508,7 @@ TEST_F(GridRealProgram, Ispd18RoutingFileRestoredIntoTheGrid) {
   // routing: the verifier finds only the five small Metal2 pads.
   ztest::write_file(dir.file("v.tcl"), grid_mode_script(tracks) + "icgrid create\nicrestore a.rte\nicverify\n");
   r = ztest::run({WIRLEX, "-n", "-d", "v.tcl", "ispd"}, {{"ICDIR", icdir}}, dir.path());
-  expect_only_small_metal2_pads(r.err);
+  expect_only_small_metal2_pads(r.err, 5);
   const std::string routed = routed_def(lef, def, "b.rte");
   ASSERT_FALSE(routed.empty());
   if (judge::installed("klayout").empty()) GTEST_SKIP() << "klayout is not installed";
