@@ -350,6 +350,8 @@ int port_tables_cmd(ClientData, Tcl_Interp *interp, int, const char *[]) {
                   g->y1 / scale, g->x2 / scale, g->y2 / scale);
     out += line;
   }
+  free_changrid();
+  free_routing_ports(1);
   free_globe_mem(1);
   Tcl_SetObjResult(interp, Tcl_NewStringObj(out.c_str(), -1));
   return TCL_OK;
