@@ -308,9 +308,9 @@ void add_detail_piece(int net, RSEG *piece) {
     list->push_back(RDETAIL{{piece}, net, 0, 0, 0, {}});
 }
 
-void for_each_pin_end(int net, const std::function<void(YGPIN *, int)> &f) {
+void for_each_pin_end(int net, const std::function<void(YGPIN *, int)> &f, bool plain) {
   for (SEGMENT *s = netsegHeadG[net]; s; s = s->next) {
-    if (!cseg_route(s->cseg)) continue;
+    if (!plain && !cseg_route(s->cseg)) continue;
     int p1, p2;
     segment_ports(s, &p1, &p2);
     if (s->node1->inst && !is_steiner(s->node1)) f(s->node1, std::max(p1, 1));

@@ -47,9 +47,10 @@ int find_net_in_region(int region, int layer, int net);
 RDETAIL *find_detail_in_region(int region, int layer, int net);
 // The piece joins its net's entry of its region and layer (made if none).
 void add_detail_piece(int net, RSEG *piece);
-// Both ends of every routed complex segment of the net that are pins of an
-// instance, in segment order, each with its port (at least 1).
-void for_each_pin_end(int net, const std::function<void(YGPIN *, int)> &f);
+// Both ends of every routed complex segment of the net (with `plain`, of
+// every segment) that are pins of an instance, in segment order, each with
+// its port (at least 1).
+void for_each_pin_end(int net, const std::function<void(YGPIN *, int)> &f, bool plain = false);
 // Every region made a switchbox cell "SBOX:R<n>"
 // with its instance "S<n>", its pins the fixed crossings on its sides and
 // the ends of the routes in it, bound to the nets "<net>:<n>"; freed again,

@@ -4,6 +4,7 @@
 // router can route region by region.  The cells live only while the
 // detail router's input files are written.
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,19 +36,23 @@ std::vector<MADE> madeG;
 int first_added_netG;
 
 // The pins of the nets that end in each region, "P<k>" numbered over the
-// whole design in net and segment order.
+// whole design in net and segment order.  The ends of plain segments count
+// too: a net routed within one region is routed in that region's switchbox.
+// A pin that ends two segments is one pin of its switchbox.
 std::vector<std::vector<BOXPIN>> net_pins() {
   std::vector<std::vector<BOXPIN>> pins(num_regsG + 1);
   int count = 0;
+  std::set<std::pair<YGPIN *, int>> seen;
   for (int net = 1; net <= numnetsG; net++)
     for_each_pin_end(net, [&](YGPIN *pin, int port) {
+      if (!seen.insert({pin, port}).second) return;
       int x, y;
       const int region = find_port_pos(pin, port, &x, &y);
       int layer = pin->mpin ? port_layer(pin->mpin, port) : 0;
       if (layer < 1 || layer > techG->num_routing) layer = first_hlayer();
       count++;
       if (region >= 1 && region <= num_regsG) pins[region].push_back({x, y, layer, net, "P" + std::to_string(count)});
-    });
+    }, true);
   return pins;
 }
 

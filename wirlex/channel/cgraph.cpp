@@ -541,20 +541,33 @@ void build_layer_tables() {
   neighbour_table(t->nhorizontal, t->horizontal_layers, t->nvertical, vertical_graph_index, h_belowG, h_aboveG);
 }
 
-}  // namespace
-
-int cgraph_init(int argc, const char *argv[]) {
+// The top and bottom nodes and one node per subnet (node i + 2 for subnet i).
+void tie_subnet_nodes() {
   numnodesG = node_allocate(numsubnetsG + 2);
   if (numnodesG < 0) numnodesG = std::max(numsubnetsG + 2, nodes_made());
   nodesG[top_nodeG]->kind = NODE_TOP;
   nodesG[bottom_nodeG]->kind = NODE_BOTTOM;
-  if (dogleg_pin_treeG) Yrbtree_free(dogleg_pin_treeG);
-  dogleg_pin_treeG = Yrbtree_init(compare_dogleg_pins);
   for (int i = 1; i <= numsubnetsG; i++) {
     SUBNET *s = subnetsG[i];
     s->node = i + 2;
     nodesG[i + 2]->kind = NODE_SUBNET;
     nodesG[i + 2]->subnet = s;
+  }
+}
+
+}  // namespace
+
+void swgraph_init() {
+  tie_subnet_nodes();
+  for (int i = 1; i <= numsubnetsG; i++) nodesG[i + 2]->flags[1] |= NB_MAZE;
+}
+
+int cgraph_init(int argc, const char *argv[]) {
+  tie_subnet_nodes();
+  if (dogleg_pin_treeG) Yrbtree_free(dogleg_pin_treeG);
+  dogleg_pin_treeG = Yrbtree_init(compare_dogleg_pins);
+  for (int i = 1; i <= numsubnetsG; i++) {
+    SUBNET *s = subnetsG[i];
     if (!s->a || !s->b || s->a->no_vpin || s->b->no_vpin) nodesG[i + 2]->flags[1] |= NB_MAZE;
   }
   RouterTech *t = tech();

@@ -232,6 +232,9 @@ extern ROUTERPIN **vconspinsG;  // 1..numvpinsG: pins in vertical constraints, i
 extern std::vector<double> horz_max_densityG;
 
 int cgraph_init(int argc, const char *argv[]);
+// The nodes of a switchbox's constraint graph: the top and bottom nodes and
+// one node per subnet, every one left to the maze router.
+void swgraph_init();
 void form_irreg_boun_fixnodes();
 void trunk_y_range(SUBNET *subnet);
 void simplify_fixed_nodes(int layer);

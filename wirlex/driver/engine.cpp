@@ -145,6 +145,7 @@ int bind_router_engine(int mode) {
     route_neighboursG.nets_to_reroute_once_filled = nets_to_reroute_once_filled;
   }
   route_neighboursG.contract_netlist = contract_netlist;
+  route_neighboursG.tiledata_routing_init = tiledata_routing_init;
   return mode;
 }
 

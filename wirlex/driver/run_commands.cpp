@@ -263,6 +263,7 @@ int icgraph_route_func(ClientData, Tcl_Interp *interp, int argc, const char *arg
 
 int icswroute_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
   if (only_help(argc, argv)) return help(kSwitchbox, kSwitchboxHelp, kSwitchbox);
+  rmodeG |= RMODE_SWITCHBOX;
   YINST *single = nullptr;
   for (int i = 1; i < argc; i++) {
     const char *w = argv[i];
@@ -286,8 +287,33 @@ int icswroute_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[])
       return TCL_ERROR;
     }
   }
-  not_available(kSwitchbox, "switchbox router");
-  return TCL_ERROR;
+  BusyStatus busy;
+  // A design without switchboxes keeps its planes: restoring the saved
+  // sets of none would empty them.
+  bool any = false;
+  for (int i = 1; i <= numinstsG && !any; i++) any = is_switchbox(instarrayG[i]);
+  if (!any) return TCL_OK;
+  // The pin assignment runs once, for the whole design, before the first
+  // switchbox: run inside a switchbox's pass it would make the whole nets
+  // the ones to route there.
+  virtual_pin_assignment(nullptr);
+  // The planes as the routing sees the whole design (the supply and the
+  // prerouted pins drawn) are the surroundings each switchbox keeps clear of.
+  tiledata_routing_init(0, 1);
+  switchbox_init();
+  // Each switchbox alone in the real planes, its routing put aside.
+  auto route_one = [](YINST *inst) {
+    if (!is_switchbox(inst) || !inst->pins || switchbox_prep(inst)) return;
+    if (rmodeG & RMODE_SWITCHBOX_PREROUTE) swgraph_init();
+    if (rmodeG & RMODE_SWITCHBOX_MAZE) switchmaze_router();
+    switchbox_save(inst);
+  };
+  if (single)
+    route_one(single);
+  else
+    for (int i = 1; i <= numinstsG; i++) route_one(instarrayG[i]);
+  switchbox_restore(single ? rinst(single)->index : 0);
+  return TCL_OK;
 }
 
 int icmaze_prerouter_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {

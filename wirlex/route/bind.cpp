@@ -50,4 +50,6 @@ void route_neighbours_program() {
   route_neighboursG.add_keepin = keepin_record;
   route_neighboursG.trace_net_area = narrowed_to_area;
   route_neighboursG.bloat_net = bloat_net;
+  route_neighboursG.add_pins_to_array = add_pins_to_array;
+  route_neighboursG.clean_tmp_database = clean_tmp_database;
 }

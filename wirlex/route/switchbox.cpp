@@ -1,10 +1,12 @@
 // Switchboxes routed one at a time in real planes that hold only their own
 // pins, the routed plane sets put aside and copied back under the nets'
 // base nets; and the mirrored route of the partner of a symmetrical net pair.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "route.h"
@@ -21,6 +23,17 @@ bool initialisedS;
 int firstS;                                   // instance index of the first switchbox
 std::vector<std::vector<YTILEPLANE *>> savedS;  // by instance index - firstS; 1..layers
 
+// The design as read, before the first switchbox emptied the planes: the
+// cells' pins and obstructions and the fixed wiring a switchbox's routing
+// must keep clear of.
+struct Shape {
+  int layer;
+  YRECT rect;
+  int net;
+  int flags;
+};
+std::vector<Shape> designS;
+
 int layers() { return Yreadpar_numlayers(); }
 
 // Empties a plane with its history off, or makes it.
@@ -32,6 +45,13 @@ void fresh(YTILEPLANE **&vector, int layer) {
   } else {
     vector[layer] = _Ytile_init(nullptr, 0, 0, 0);
   }
+}
+
+// The name of a piece net "base:k" without its ":k".
+std::string base_name(const char *name) {
+  std::string n = name ? name : "";
+  size_t colon = n.rfind(':');
+  return colon == std::string::npos ? n : n.substr(0, colon);
 }
 
 // The base net of every net name: the net of the name with the lowest group
@@ -46,18 +66,29 @@ std::unordered_map<std::string, int> base_nets() {
   return base;
 }
 
+// The nets bound to a switchbox pin: the ones the switchboxes route.
+std::vector<bool> switchbox_nets() {
+  std::vector<bool> on(static_cast<size_t>(numnetsG) + 1);
+  for (int i = 1; i <= numinstsG; i++)
+    if (is_switchbox(instarrayG[i]))
+      for (YGPIN *p = instarrayG[i]->pins; p; p = p->next)
+        if (p->net >= 1 && p->net <= numnetsG) on[static_cast<size_t>(p->net)] = true;
+  return on;
+}
+
 // The net a piece net's tiles go back to: the base of a name "base:k", else
-// the base of its own name; -1 drops the tile (an invalid net).
-int base_net(const std::unordered_map<std::string, int> &base, int net) {
+// the base of its own name; -1 drops the tile (an invalid net, or a net no
+// switchbox routes: the surroundings drawn into the box).
+int base_net(const std::unordered_map<std::string, int> &base, const std::vector<bool> &routed, int net) {
   if (net == 0) return 0;
-  if (net < 1 || net > numnetsG || !netarrayG[net] || !netarrayG[net]->name) return -1;
-  std::string name = netarrayG[net]->name;
-  size_t colon = name.rfind(':');
-  auto it = base.find(colon == std::string::npos ? name : name.substr(0, colon));
+  if (net < 1 || net > numnetsG || !netarrayG[net] || !netarrayG[net]->name || !routed[static_cast<size_t>(net)])
+    return -1;
+  auto it = base.find(base_name(netarrayG[net]->name));
   return it == base.end() ? net : it->second;
 }
 
-void copy_back(const std::vector<YTILEPLANE *> &set, const std::unordered_map<std::string, int> &base) {
+void copy_back(const std::vector<YTILEPLANE *> &set, const std::unordered_map<std::string, int> &base,
+               const std::vector<bool> &routed) {
   YRECT all = {-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX};
   for (int layer = 1; layer < static_cast<int>(set.size()); layer++) {
     YTILEPLANE *saved = set[static_cast<size_t>(layer)];
@@ -73,9 +104,75 @@ void copy_back(const std::vector<YTILEPLANE *> &set, const std::unordered_map<st
       tiles.emplace_back(r, d);
     }
     for (auto &[r, d] : tiles) {
-      int net = base_net(base, d->net);
+      int net = base_net(base, routed, d->net);
       if (net < 0) continue;
       tile_create(PLANE_REAL, layer, &r, net, (d->flags & TD_PIN) ? TD_METAL : d->flags);
+    }
+  }
+}
+
+void keep_design_shapes() {
+  YRECT all = {-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX};
+  for (int layer = 1; layer <= router_tech()->nlayers; layer++) {
+    if (!rtilesG || !rtilesG[layer]) continue;
+    for (YTILE *t = Ytile_enumerate(rtilesG[layer], &all, nullptr); t; t = Ytile_enumerate(rtilesG[layer], &all, t)) {
+      auto *d = static_cast<TILEDATA *>(t->data);
+      if (!d) continue;
+      YRECT r;
+      Ytile_rect_orient(rtilesG[layer], t, &r);
+      designS.push_back({layer, r, d->net, d->flags});
+    }
+  }
+}
+
+// The switchbox's surroundings: the design's shapes inside it, as the
+// routing of the whole design would find them, leaving out the nets it
+// routes (its pins stand for them there), and keep-ins all round outside
+// it, so that no route leaves the box, through a side pin's gap in its
+// frame either.
+void draw_surroundings(YINST *inst) {
+  std::unordered_set<std::string> own;
+  for (YGPIN *p = inst->pins; p; p = p->next)
+    if (p->net >= 1 && p->net <= numnetsG && netarrayG[p->net]) own.insert(base_name(netarrayG[p->net]->name));
+  double l, b, r, t;
+  Ystructure_inst_boundary(inst, &l, &b, &r, &t);
+  for (const Shape &s : designS) {
+    YRECT c = {std::max(s.rect.x1, l), std::max(s.rect.y1, b), std::min(s.rect.x2, r), std::min(s.rect.y2, t)};
+    if (c.x1 >= c.x2 || c.y1 >= c.y2) continue;
+    if (s.net >= 1 && s.net <= numnetsG && netarrayG[s.net] && own.count(base_name(netarrayG[s.net]->name))) continue;
+    tile_create(PLANE_REAL, s.layer, &c, s.net, s.flags);
+  }
+  const double w = 10 * router_tech()->pitch[1];
+  const YRECT outside[4] = {{l - w, b - w, l, t + w}, {r, b - w, r + w, t + w}, {l, b - w, r, b}, {l, t, r, t + w}};
+  for (int layer = 1; layer <= router_tech()->nrouting; layer++)
+    for (YRECT o : outside) tile_create(PLANE_REAL, layer, &o, 0, TD_KEEPIN);
+}
+
+// A pin on a side of the switchbox lies in the keep-in frame along the
+// sides: its net's metal runs on from it into the box, beyond the frame and
+// the spacing the frame keeps, for the route to reach.
+void reach_side_pins(YINST *inst) {
+  double l, b, r, t;
+  Ystructure_inst_boundary(inst, &l, &b, &r, &t);
+  RouterTech *tech = router_tech();
+  for (YGPIN *g = inst->pins; g; g = g->next) {
+    RouterGpin *p = rpin(g);
+    for (int i = 1; i <= p->ntiles; i++) {
+      const TILEDATA *d = p->tiles[i].data;
+      if (!d || d->layer < 1 || d->layer > tech->nrouting) continue;
+      const double run = 2.5 * tech->width[d->layer] + tech->spacing[d->layer];
+      YRECT s = p->tiles[i].rect;
+      if (s.x1 <= l + kTol)
+        s.x2 = std::max(s.x2, l + run);
+      else if (s.x2 >= r - kTol)
+        s.x1 = std::min(s.x1, r - run);
+      else if (s.y1 <= b + kTol)
+        s.y2 = std::max(s.y2, b + run);
+      else if (s.y2 >= t - kTol)
+        s.y1 = std::min(s.y1, t - run);
+      else
+        continue;
+      tile_create(PLANE_REAL, d->layer, &s, d->net, TD_METAL);
     }
   }
 }
@@ -107,6 +204,7 @@ void switchbox_init() {
       count++;
     }
   savedS.assign(static_cast<size_t>(count), {});
+  keep_design_shapes();
 }
 
 int switchbox_prep(YINST *inst) {
@@ -117,8 +215,12 @@ int switchbox_prep(YINST *inst) {
     fresh(wiresG, layer);
     if (layer <= t->nrouting) fresh(ctilesG, layer);
   }
+  if (inst) draw_surroundings(inst);
+  // The design reader draws no switchbox, so its pins have no tiles until
+  // it is drawn here; the router pins are built from those tiles.
+  if (inst && draw_instG) draw_instG(PLANE_REAL, inst, 0, 0);
+  if (inst) reach_side_pins(inst);
   if (route_neighboursG.add_pins_to_array && route_neighboursG.add_pins_to_array(inst)) return 1;
-  if (inst && draw_instG) draw_instG(PLANE_REAL, inst, 1, 0);
   if (route_neighboursG.clean_tmp_database) route_neighboursG.clean_tmp_database(16);
   return 0;
 }
@@ -146,7 +248,8 @@ void switchbox_restore(int single) {
   switchbox_prep(nullptr);
   if (single) return;
   auto base = base_nets();
-  for (std::vector<YTILEPLANE *> &set : savedS) copy_back(set, base);
+  const std::vector<bool> routed = switchbox_nets();
+  for (std::vector<YTILEPLANE *> &set : savedS) copy_back(set, base, routed);
   if (route_neighboursG.tiledata_routing_init) route_neighboursG.tiledata_routing_init(1, 1);
 }
 

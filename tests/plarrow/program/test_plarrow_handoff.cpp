@@ -163,23 +163,22 @@ TEST_F(PlarrowHandoff, TheRouterRunsThroughTheLauncherAndItsStatusCounts) {
 #ifdef WIRLEX
 // The real detail router, started through the real launcher, finds the
 // hand-off in route/: it reads the library, circuit and constraints through
-// the links and runs the script the parameter file names.  That script's
-// switchbox routing is not built yet, so the router fails, and so do
-// icdetail and the program.
+// the links and runs the script the parameter file names.  chip has no
+// switchboxes, so the switchbox routing leaves it as it is, the routing file
+// is written, and the router and the program end well.
 TEST_F(PlarrowHandoff, TheDetailRouterReadsTheHandoffInTheRouteFolder) {
   ztest::run({"/bin/mkdir", "-p", icdir + "/bin", icdir + "/tcl/routing", dir.file("route")});
   ztest::run({"/bin/cp", KELVOR, icdir + "/bin/"});
   ztest::run({"/bin/ln", "-s", WIRLEX, icdir + "/bin/wirlex"});
   ztest::run({"/bin/cp", WIRLEX_INIT_TCL, icdir + "/tcl/routing/init.tcl"});
   auto r = run_script("puts icdetail=[catch {icdetail -noglob}]\n");
-  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
   const std::string said = r.out + r.err;
   EXPECT_THAT(said, HasSubstr("[Ystructure_build]:no syntax errors in library:chip.lib\n"));
   EXPECT_THAT(said, HasSubstr("no syntax errors in netlist description.\n"));
-  EXPECT_THAT(said, HasSubstr("ERROR[swroute]:The switchbox router is not available in this version.\n"));
+  EXPECT_THAT(said, Not(HasSubstr("ERROR")));
   EXPECT_THAT(said, HasSubstr("[icoutput]:Outputting routing to chip.rte...\n"));
-  EXPECT_THAT(said, HasSubstr("The detail router wirlex failed (status 1).\n"));
-  EXPECT_THAT(r.out, HasSubstr("icdetail=1\n"));
+  EXPECT_THAT(r.out, HasSubstr("icdetail=0\n"));
   EXPECT_TRUE(exists("route/chip.rte"));
 }
 #endif

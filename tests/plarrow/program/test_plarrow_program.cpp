@@ -983,6 +983,59 @@ TEST_F(PlarrowTranslated, GcdsSwitchboxCrossingsMeetTheirPartners) {
   EXPECT_EQ(instances(file("groute/output/zorvex.ckt")) + boxes, instances(file("groute/cut/zorvex.ckt")));
 }
 
+#ifdef WIRLEX
+// The main road with switchboxes on the ISPD sample: the global router cuts
+// its routing into switchboxes and starts the detail router, whose
+// switchbox routing routes each box alone; the translator writes the routed
+// DEF and KLayout judges it.  The router finds every switchbox pin (the
+// design reader draws no switchbox: its pins had no tiles), no route
+// touches another net, and net1238, whose two pins lie in one row (a plain
+// segment, which gave no switchbox pins), is routed whole in that row's
+// switchbox.
+TEST_F(PlarrowTranslated, IspdSwitchboxesAreRoutedOneByOneAndTouchNoOtherNet) {
+  const std::string klayout = ztest::run({"/bin/sh", "-c", "command -v klayout"}).out;
+  if (klayout.empty()) GTEST_SKIP() << "klayout is not installed";
+  ispd();
+  add_lines("ispd.par", "TOLK*pin_layers : Metal1\nTOLK*vertical_wire_weight : 1.0\nTOLK*iterations : 1\n"
+                        "TOLK*detail_route on\nTOLK*exec_detail_router on\n");
+  ztest::run({"/bin/mkdir", "-p", icdir + "/bin", icdir + "/tcl/routing", dir.file("route")});
+  ztest::run({"/bin/cp", KELVOR, icdir + "/bin/"});
+  ztest::run({"/bin/ln", "-s", WIRLEX, icdir + "/bin/wirlex"});
+  ztest::run({"/bin/cp", WIRLEX_INIT_TCL, icdir + "/tcl/routing/init.tcl"});
+  auto r = plarrow({"-n", "ispd"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(file("groute/output/zorvex.ckt"), HasSubstr("(net1238:8 P"));
+  const std::string routed = file("route/ispd.out");
+  EXPECT_THAT(routed, HasSubstr("terminated normally with no errors")) << routed;
+  write("b.tcl", "icread_ic ispd\nicread_placement groute/output/ispd.pl2\nicread_routing route/ispd.rte\n"
+                 "icwrite_def -routing routed.def\n");
+  auto b = ztest::run({CONVOX, "-Q", "-d", "b.tcl", "ispd"}, {{"ICDIR", icdir}}, dir.path());
+  ASSERT_EQ(b.status, 0) << b.out << b.err;
+  auto d = ztest::run({"/usr/bin/python3", std::string(TEST_SOURCE_DIR) + "/plarrow/program/drop_switchboxes.py",
+                       dir.file("routed.def")});
+  ASSERT_EQ(d.status, 0) << d.err;
+  write("feed.lef", "VERSION 5.8 ;\nMACRO FEEDTHRU\n  CLASS CORE ;\n  SIZE 0.2 BY 1.71 ;\n  PIN F\n    PORT\n"
+                    "      LAYER Metal2 ;\n        RECT 0.06 0 0.14 0.07 ;\n        RECT 0.06 1 0.14 1.07 ;\n    END\n"
+                    "  END F\nEND FEEDTHRU\nEND LIBRARY\n");
+  auto j = ztest::run({klayout.substr(0, klayout.find('\n')), "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/net_check.rb",
+                       "-rd", "lef=" + std::string(TEST_DATA_DIR) + "/ispd18/ispd18_sample.input.lef," + dir.file("feed.lef"),
+                       "-rd", "def=" + dir.file("routed.def")});
+  ASSERT_THAT(j.out, HasSubstr("\ndone\n")) << j.out << j.err;
+  std::istringstream lines(j.out);
+  int nets = 0;
+  for (std::string line; std::getline(lines, line);) {
+    char name[64];
+    int pins, parts, vias, shorts;
+    if (std::sscanf(line.c_str(), "net %63s pins %d parts %d vias %d shorts %d", name, &pins, &parts, &vias, &shorts) != 5)
+      continue;
+    nets++;
+    EXPECT_EQ(shorts, 0) << line;
+    if (std::string(name) == "net1238") EXPECT_EQ(parts, 1) << line;
+  }
+  EXPECT_EQ(nets, 11) << j.out;
+}
+#endif
+
 TEST_F(PlarrowTranslated, GcdLoadsWithTheDesignsCounts) {
   gcd();
   // The translator writes the global router's switches and the general

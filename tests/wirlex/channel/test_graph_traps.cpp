@@ -280,6 +280,31 @@ TEST(ChannelGraphTraps, TruncatingOrdersSortWithoutFault) {
   for (size_t i = 1; i < events.size(); i++) EXPECT_LT(events[i - 1].x, events[i].x + 1.0);
 }
 
+// A switchbox's graph: the top and bottom nodes, then node i + 2 for
+// subnet i, tied both ways and left to the maze router.
+TEST(ChannelGraphTraps, ASwitchboxGraphHasANodePerSubnet) {
+  fresh(5);
+  for (int i = 1; i <= 5; i++) nodesG[i]->flags[1] = 0;
+  std::vector<SUBNET> subnets(3);
+  std::vector<SUBNET *> table = {nullptr, &subnets[0], &subnets[1], &subnets[2]};
+  SUBNET **saved = subnetsG;
+  const int count = numsubnetsG;
+  subnetsG = table.data();
+  numsubnetsG = 3;
+  swgraph_init();
+  EXPECT_GE(numnodesG, 5);
+  EXPECT_EQ(nodesG[top_nodeG]->kind, NODE_TOP);
+  EXPECT_EQ(nodesG[bottom_nodeG]->kind, NODE_BOTTOM);
+  for (int i = 1; i <= 3; i++) {
+    EXPECT_EQ(subnets[static_cast<size_t>(i) - 1].node, i + 2);
+    EXPECT_EQ(nodesG[i + 2]->kind, NODE_SUBNET);
+    EXPECT_EQ(nodesG[i + 2]->subnet, &subnets[static_cast<size_t>(i) - 1]);
+    EXPECT_TRUE(nodesG[i + 2]->flags[1] & NB_MAZE);
+  }
+  subnetsG = saved;
+  numsubnetsG = count;
+}
+
 }  // namespace
 
 }  // namespace test_graph_traps

@@ -93,17 +93,17 @@ TEST_F(RunCommandsProgram, CommandsAnswerTheirWordsAndRunTheirEngines) {
        {"[icfast_router]:keep_conflicts:0 verbose:0\n", "final result completed 5 routes out of 5\n",
         "code <0>\nopen <>\n"},
        {}},
-      // The routers that are not there read their words first.
+      // The switchbox router reads its words first.
       {"switchbox router: a word before the last is an unknown option",
        "icswroute -maze t0_0 more\n",
        {"ERROR[swroute]:Unknown option:t0_0\n", "ERROR[main]:icswroute:Unknown option:t0_0\n"},
        {"not available"}},
-      {"switchbox router: unknown instance, no switchbox, then not there",
-       code("icswroute -nopreroute nosuch") + code("icswroute 1") + code("icswroute -nomaze"),
-       {"ERROR[swroute]:Can't find instance:nosuch\nERROR[swroute]:Instance:t0_0 is not a switchbox\n"
-        "ERROR[swroute]:The switchbox router is not available in this version.\n",
-        "code <1>\ncode <1>\ncode <1>\n"},
-       {}},
+      {"switchbox router: unknown instance, no switchbox, then a design without switchboxes kept as it is",
+       route + code("icswroute -nopreroute nosuch") + code("icswroute 1") + code("icswroute -nomaze") +
+           "puts \"open <[probe_unconnected]>\"\n",
+       {"ERROR[swroute]:Can't find instance:nosuch\nERROR[swroute]:Instance:t0_0 is not a switchbox\n",
+        "code <1>\ncode <1>\ncode <0>\nopen <>\n"},
+       {"not available"}},
       {"graph router: layer errors, then no channel to preroute",
        code("icgraph_route -top pin -bottom pin -max_layer") + code("icgraph_route -max_layer 9") +
            code("icgraph_route -max_layer M1 -kibolib") + "puts \"open <[probe_unconnected]>\"\n",

@@ -52,13 +52,20 @@ TEST_F(Switchbox, RoutedSwitchboxesComeBackInOneSetOfPlanesUnderTheirBaseNets) {
   for (const Routed &r : routed) {
     ASSERT_EQ(switchbox_prep(r.inst), 0);
     EXPECT_EQ(switchbox_inst(), r.inst);
-    // Only the switchbox's own pins are in the planes.
+    // Of the other instances' pins only those inside the switchbox are in
+    // the planes, under their own nets.
+    double l, b, rt, t;
+    Ystructure_inst_boundary(r.inst, &l, &b, &rt, &t);
     for (int i = 1; i <= numinstsG; i++)
       if (instarrayG[i] != r.inst && rpin(instarrayG[i]->pins) && rpin(instarrayG[i]->pins)->ntiles) {
-        const YRECT &p = rpin(instarrayG[i]->pins)->tiles[1].rect;
-        TILEDATA *t = at(rpin(instarrayG[i]->pins)->tiles[1].data->layer, (p.x1 + p.x2) / 2, (p.y1 + p.y2) / 2);
-        if (t) {
-          EXPECT_EQ(t->flags & TD_PIN, 0) << instarrayG[i]->name;
+        const PinTile &pin = rpin(instarrayG[i]->pins)->tiles[1];
+        const double x = (pin.rect.x1 + pin.rect.x2) / 2, y = (pin.rect.y1 + pin.rect.y2) / 2;
+        TILEDATA *d = at(pin.data->layer, x, y);
+        if (x > l && x < rt && y > b && y < t) {
+          ASSERT_NE(d, nullptr) << instarrayG[i]->name;
+          EXPECT_EQ(d->net, pin.data->net) << instarrayG[i]->name;
+        } else if (d) {
+          EXPECT_EQ(d->flags & TD_PIN, 0) << instarrayG[i]->name;
         }
       }
     YRECT w = r.wire;
