@@ -255,6 +255,14 @@ char *ICgetString(const char *prompt) {
 
 int ICgetString_failed() { return ICgraphicsState_get()->prompt_failed; }
 
+int ICchoose_in_turn(int count, const char *prompt, const std::function<void(int)> &show) {
+  for (int i = 0;; i = (i + 1) % count) {
+    show(i);
+    const char *answer = ICgetString(prompt);
+    if (!answer || !*answer) return i;
+  }
+}
+
 int ICinterupt() {
   ICgraphicsState *s = ICgraphicsState_get();
   int interrupt = s->interrupt;

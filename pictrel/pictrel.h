@@ -12,6 +12,7 @@
 #include <X11/Xlib.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -361,6 +362,10 @@ char *ICgetString(const char *prompt);
 // Whether the last ICgetString's null meant it could not ask, not an empty line:
 // a dialogue that asks again on an empty line must end on this instead.
 int ICgetString_failed();
+// The one of `count` candidates (count > 0) the user takes: each shown in
+// turn, then the prompt; a typed word goes on to the next, an empty answer
+// (or none possible) takes the one shown.
+int ICchoose_in_turn(int count, const char *prompt, const std::function<void(int)> &show);
 int ICinterupt();
 void ICcheckMouse(int flag);
 void menu_input(int flag);

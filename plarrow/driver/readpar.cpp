@@ -10,6 +10,7 @@
 #include "params.h"
 #include "groute.h"
 #include "fhunlap.h"
+#include "graphics.h"
 #include "model.h"
 #include "native.h"
 #include "rules.h"
@@ -518,6 +519,11 @@ void readpar_defaults() {
 
 int readpar_line(char **w, int count, int line, int on) {
   parG->lines_read = 1;
+  // On, the window redraws at the safe points of each phase.
+  if (key_is(w[0], "graphics_update")) {
+    set_update(on);
+    return 1;
+  }
   for (const SwitchKey &k : kSwitches)
     if (key_is(w[0], k.name, k.prefix)) {
       apply_switch(k, on);

@@ -317,6 +317,7 @@ int icdraw_func(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
     }
     return answer(interp, maze ? "1" : "0");
   }
+  if (!strcmp(w, "move-cell")) return move_cell();
   if (!strcmp(w, "nets")) {
     if (argc >= 3) {
       int b;

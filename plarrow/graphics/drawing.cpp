@@ -19,18 +19,20 @@
 #include "yrules.h"
 #include "ystructure.h"
 #include "ystructure_net.h"
+#include "ytechno.h"
 #include "ytrans.h"
-
-namespace {
+#include "yscale.h"
 
 int layer_color(int id) { return static_cast<int>(Yreadpar_layer_gc(id)); }
-double rint_of(double v) { return std::rint(v); }
 
-// A model point of a cell at (x, y) by the cell's orientation.
 void place_point(double x, double y, int orient, double px, double py, double *ox, double *oy) {
   Ytrans_point(px, py, orient, ox, oy);
   *ox += x, *oy += y;
 }
+
+namespace {
+
+double rint_of(double v) { return std::rint(v); }
 
 int cell_type(const YINST *inst) { return inst->model->type & ~CELL_TYPE_GROUP_BITS; }
 
@@ -40,6 +42,19 @@ void draw_rows() {
   for (int i = 1; i <= numRowsG; i++) {
     const YBLOCK *r = barrayG[i];
     _ICdrawRect(rint_of(r->left), rint_of(r->bottom), rint_of(r->right), rint_of(r->top), color, nullptr);
+  }
+}
+
+// Each pedestal row's alignment line, in red.
+void draw_pedestals() {
+  for (int i = 1; i <= numRowsG; i++) {
+    const YBLOCK *r = barrayG[i];
+    if (!(r->flags & YBLK_PEDESTAL)) continue;
+    const double p = r->pedestal_offset;
+    if (row_vertical(r))
+      _ICdrawLine(p, r->bottom, p, r->top, 4, nullptr);
+    else
+      _ICdrawLine(r->left, p, r->right, p, 4, nullptr);
   }
 }
 
@@ -121,28 +136,6 @@ void draw_steiner_nets() {
     if (net_drawn(n)) draw_steiner(n, 0);
 }
 
-void draw_pins() {
-  Ymst_color(8);
-  for (int n = 1; n <= numnetsG; n++) {
-    if ((draw_switches & DRAW_NETS) && !net_drawn(n)) continue;
-    for (YGPIN *p = netarrayG[n]->pins; p; p = p->netnext) {
-      if (p->inst && p->inst->model && cell_type(p->inst) == 0x40000) continue;
-      Ymst_clear();
-      const int ports = mpin_num_ports(p->mpin);
-      for (int k = 1; k <= ports; k++) {
-        int x, y;
-        find_port_pos(p, k, &x, &y);
-        const int m = pin_mark_size;
-        _ICdrawRect(x - m, y - m, x + m, y + m, 2, drawLabelG ? p->mpin->name : nullptr);
-        Ymst_addpt(x, y);
-      }
-      Ymst_color(p->mpin->type == 8 ? 6 : 8);
-      Ymst_draw();
-    }
-  }
-  Ymst_color(4);
-}
-
 // The region graph's nodes and edges on one layer.
 void draw_region_graph(int layer) {
   if (!rgraphG || (draw_routing_mode != ROUTING_ZERO && draw_routing_mode != ROUTING_3D)) return;
@@ -170,14 +163,130 @@ void draw_region_graph(int layer) {
   }
 }
 
+// Steiner points: a square around each point of a drawn net, green while
+// the point stays in the tree, red otherwise.
+void draw_steiner_points() {
+  for (int n = 1; n <= draw_numnets && n <= numnetsG; n++) {
+    if ((draw_switches & DRAW_NETS) && !net_drawn(n)) continue;
+    for (STEINERCELL *c = steinerHeadG[n]; c; c = c->next) {
+      if (!c->node || !is_steiner(c->node)) continue;
+      const PGPIN *p = pgpin(c->node);
+      const int color = p->state == NODE_STEINER_KEPT || p->state == NODE_STEINER_NEW ? 7 : 4;
+      const int m = pin_mark_size;
+      _ICdrawRect(p->x - m, p->y - m, p->x + m, p->y + m, color, drawLabelG ? netarrayG[n]->name : nullptr);
+    }
+  }
+}
+
+// The densities of one layer: runs of grid entries whose usage equals the
+// target, a line across the region labelled with the value.  The target
+// is the region's largest density on the layer, or with `all` the usage
+// that starts each run.
+void draw_densities(int layer, bool all) {
+  const int r = routing_index(layer);
+  if (routing_gridG.empty() || !r) return;
+  const bool along_x = !(techG->direction[r] & 0x2);
+  for (int i = 1; i <= num_regsG && i < static_cast<int>(routing_gridG.size()); i++) {
+    const RREGION *region = regionsG[i];
+    if (r >= static_cast<int>(routing_gridG[i].size()) || r >= static_cast<int>(region->grid_count.size())) continue;
+    const std::vector<GRIDENTRY> &grid = routing_gridG[i][r];
+    const int n = std::min(region->grid_count[r], static_cast<int>(grid.size()) - 2);
+    if (n < 1) continue;
+    const double cx = rint_of(0.5 * (region->x1 + region->x2)), cy = rint_of(0.5 * (region->y1 + region->y2));
+    auto draw_run = [&](int first, int last, int value) {
+      char label[16];
+      snprintf(label, sizeof label, "%d", value);
+      if (along_x)
+        _ICdrawLine(grid[first].coord, cy, grid[last].coord, cy, 8, label);
+      else
+        _ICdrawLine(cx, grid[first].coord, cx, grid[last].coord, 8, label);
+    };
+    int target = all ? grid[1].density : (r < static_cast<int>(region->tracks.size()) ? region->tracks[r] : 0);
+    int start = 0;
+    for (int k = 1; k <= n; k++) {
+      if (grid[k].density == target) {
+        if (!start) start = k;
+        continue;
+      }
+      if (start) draw_run(start, k - 1, target);
+      start = 0;
+      if (all) target = grid[k].density, start = k;
+    }
+    if (start) draw_run(start, n, target);
+  }
+}
+
+// The pieces of a complex segment's route in their layers' colours; in
+// the 3-D view only those on `layer`, as lines at the bottom of a thin
+// band or as boxes through a thick one, widened across the piece.
+void draw_complex_pieces(const std::vector<RSEG *> &route, int layer) {
+  for (const RSEG *piece : route) {
+    const int r = rseg_layer(*piece);
+    if (r < 1 || r > techG->num_routing) continue;
+    const int id = techG->layer_of_index[r];
+    const int color = layer_color(id);
+    if (draw_routing_mode != ROUTING_3D) {
+      _ICdrawLine(piece->x1, piece->y1, piece->x2, piece->y2, color, nullptr);
+      continue;
+    }
+    if (id != layer || !layer_drawn(id)) continue;
+    const double low = layer_z_low[id], high = layer_z_high[id];
+    if (rint_of(high) - rint_of(low) <= Yscale_in(1.0)) {
+      double u1, v1, u2, v2;
+      IC3Dperspective(piece->x1, piece->y1, low, &u1, &v1);
+      IC3Dperspective(piece->x2, piece->y2, low, &u2, &v2);
+      _ICdrawLine(u1, v1, u2, v2, color, nullptr);
+      continue;
+    }
+    double x1 = std::min(piece->x1, piece->x2), x2 = std::max(piece->x1, piece->x2);
+    double y1 = std::min(piece->y1, piece->y2), y2 = std::max(piece->y1, piece->y2);
+    const double w = layer_width[id];
+    if (techG->direction[r] & 0x1)
+      y1 -= w, y2 += w;
+    else
+      x1 -= w, x2 += w;
+    IC3DdrawCube(x1, y1, low, x2, y2, high, color, nullptr);
+  }
+}
+
 }  // namespace
 
-void draw_steiner(int net, int) {
+void draw_steiner(int net, int layer) {
   char label[32];
   snprintf(label, sizeof label, "N%d", net);
+  const char *text = drawLabelG ? label : nullptr;
   for (SEGMENT *s = netsegHeadG[net]; s; s = s->next) {
-    const PGPIN *a = pgpin(s->node1), *b = pgpin(s->node2);
-    _ICdrawLine(a->x, a->y, b->x, b->y, 5, drawLabelG ? label : nullptr);
+    if ((s->flags & SEG_COMPLEX) && (draw_switches & DRAW_COMPLEX)) {
+      if (const std::vector<RSEG *> *route = cseg_route(s->cseg)) {
+        draw_complex_pieces(*route, layer);
+        continue;
+      }
+    }
+    int x1, y1, x2, y2, p1, p2;
+    segment_ports(s, &p1, &p2);
+    if (draw_switches & DRAW_CLUSTERS) {
+      find_port_pos(s->node1, p1, &x1, &y1);
+      find_port_pos(s->node2, p2, &x2, &y2);
+    } else {
+      x1 = pgpin(s->node1)->x, y1 = pgpin(s->node1)->y;
+      x2 = pgpin(s->node2)->x, y2 = pgpin(s->node2)->y;
+    }
+    // A freeway end goes to its freeway port nearest the other end; when
+    // both ends are freeways only the first moves.
+    if (freeway_pin(s->node1))
+      find_closest_freeway(s->node1, p1, x2, y2, &x1, &y1);
+    else if (freeway_pin(s->node2))
+      find_closest_freeway(s->node2, p2, x1, y1, &x2, &y2);
+    if (!(draw_switches & DRAW_CLUSTERS)) {
+      _ICdrawLine(x1, y1, x2, y2, 5, text);
+      continue;
+    }
+    const int color = (s->flags & SEG_ONE_ROW) && !(s->flags & SEG_LADDER) ? 4 : 5;
+    int a, b, c, d, l;
+    for (int first = 1; segment_pos(s, &a, &b, &c, &d, &l, first); first = 0) {
+      if (a > c || (a == c && b > d)) std::swap(a, c), std::swap(b, d);
+      _ICdrawLine(a, b, c, d, color, text);
+    }
   }
 }
 
@@ -222,6 +331,7 @@ void draw_the_data(double *) {
   }
   if (YINST *pseudo = pin_pseudo_inst()) draw_cell(pseudo, 0, false);
   if (draw_switches & DRAW_REGIONS) draw_regions();
+  if (draw_switches & DRAW_ROWS) draw_pedestals();
   if (draw_switches & DRAW_NETS) {
     if (draw_routing_mode == ROUTING_ZERO && netsegHeadG && (draw_switches & DRAW_STEINER))
       draw_steiner_nets();
@@ -229,6 +339,10 @@ void draw_the_data(double *) {
       draw_net_trees();
   }
   if (draw_switches & DRAW_PINS) draw_pins();
+  if (draw_switches & DRAW_FEEDTHRUS) draw_feed_pins();
+  if (draw_switches & DRAW_ROW_FEEDS) draw_row_feeds();
+  if (draw_switches & DRAW_KEEPOUTS) draw_keepouts();
+  if ((draw_switches & DRAW_STEINER) && netsegHeadG && draw_routing_mode != ROUTING_3D) draw_steiner_points();
   if (!quick_draw) {
     const int layers = Yreadpar_numlayers();
     const int *order = Yreadpar_layer_order();
@@ -240,6 +354,10 @@ void draw_the_data(double *) {
       }
       if (!layer_drawn(l)) continue;
       if ((draw_switches & DRAW_TILES) && !(draw_switches & DRAW_NETS)) draw_region_graph(l);
+      if (draw_routing_mode == ROUTING_3D && (draw_switches & DRAW_NETS) && netsegHeadG && (draw_switches & DRAW_STEINER))
+        for (int n = 1; n <= draw_numnets && n <= numnetsG; n++)
+          if (net_drawn(n)) draw_steiner(n, l);
+      if (draw_switches & DRAW_DENSITY) draw_densities(l, draw_switches & DRAW_DENSITY_ALL);
     }
   }
   ICedit_obj_draw(nullptr);

@@ -72,8 +72,31 @@ bool net_drawn(int net);
 void set_net_drawn(int net, bool on);
 // The instance drawn highlighted (colour 8) or in its own colour.
 void draw_cell(YINST *inst, int number, bool highlight);
+// The layer's graphics colour.
+int layer_color(int id);
+// A model point of a cell at (x, y) by the cell's orientation.
+void place_point(double x, double y, int orient, double px, double py, double *ox, double *oy);
+// A model pin's port with its secondary geometry, the cell at (x, y) in
+// the orientation.
+struct YPORT;
+void draw_port(const YPORT *port, double x, double y, int orient);
+// The pins of the drawn nets, the feedthrough and freeway pins, the feeds
+// each row uses, and the cells' ports and keepouts.
+void draw_pins();
+void draw_feed_pins();
+void draw_row_feeds();
+void draw_keepouts();
 // Standard cells snapped to the centres of their rows.
 void snap_cells_to_rows();
+
+// Cell picking: by a click (`mouse`) or at the point (x, y); the cell
+// chosen becomes selected_inst, none gives null.
+YINST *pick_cell(bool mouse, double x, double y);
+// icdraw move-cell: a cell picked, a reference point and the cell dragged;
+// the wait loop then snaps and legalises the rows.
+int move_cell();
+// The cell editor's callback (its tell, moves, fixing and unselect).
+int edit_inst_func(ClientData data, Tcl_Interp *interp, int argc, const char *argv[]);
 
 // The window's Tcl commands.
 void register_window_commands(Tcl_Interp *interp);

@@ -47,6 +47,7 @@ void exit_hook(int code) { closegraphics(code); }
 void command_hook(Tcl_Interp *interp) {
   window_interpG = interp;
   register_window_commands(interp);
+  ICeditCell_func(edit_inst_func);
   draw_routing_mode = ROUTING_ZERO;
 }
 

@@ -498,7 +498,7 @@ TEST_F(Dsn, GcdWrittenAndReadBackKeepsItsPlacesAndNets) {
   }
   if (!klayout) return;
   // KLayout's places and net pins of gcd and of each file read back, all
-  // judged in one KLayout process per script language.
+  // judged by KLayout.
   // design_counts.py names its inputs lefs= and design=, net_pins.rb lef= and def=.
   const std::string lef_files = data("nangate45/Nangate45_tech.lef") + "," + data("nangate45/Nangate45_stdcell.lef");
   std::vector<std::string> designs{def};
@@ -509,7 +509,7 @@ TEST_F(Dsn, GcdWrittenAndReadBackKeepsItsPlacesAndNets) {
     runs.push_back({std::string(TEST_SOURCE_DIR) + "/tools/net_pins.rb", {{"lef", lef_files}, {"def", design}}});
   }
   const std::vector<ztest::RunResult> judged =
-      ztest::klayout_runs(ztest::installed("klayout"), std::string(TEST_SOURCE_DIR) + "/tools", runs, dir.path());
+      ztest::klayout_runs(ztest::installed("klayout"), runs, dir.path());
   auto lines = [](const std::string &text, const char *prefixes) {
     std::string out;
     std::istringstream in(text);
@@ -557,13 +557,13 @@ TEST_F(Dsn, GcdWiringReadIntoTheUnroutedDesign) {
                {std::string("icread_cct ") + w, 0},
                {std::string("icwrite_def -routing ") + w + ".def", 0}},
               "gcd");
-  // The layer areas of the four files, in one KLayout process.
+  // The layer areas of the four files.
   const char *const defs[] = {"gcd.def", "own.def", "gcd.w.def", "moved.w.def"};
   std::vector<ztest::KlayoutRun> runs;
   for (const char *def : defs)
     runs.push_back({std::string(TEST_SOURCE_DIR) + "/tools/layer_areas.rb", {{"lef", tech + "," + cells}, {"def", def}}});
   const std::vector<ztest::RunResult> judged =
-      ztest::klayout_runs(ztest::installed("klayout"), std::string(TEST_SOURCE_DIR) + "/tools", runs, dir.path());
+      ztest::klayout_runs(ztest::installed("klayout"), runs, dir.path());
   std::vector<std::string> areas;
   for (const ztest::RunResult &k : judged) {
     std::string out;

@@ -570,7 +570,7 @@ TEST_F(ConvoxEditing, GcdMetalMergedAndBloatedAgreesWithKlayout) {
                {"metal2", "bloat2.txt", "0.01", "0.01"},
                {"metal3", "bloat3.txt", "0.02", "0.005"},
                {"metal3", "bloatmerge3.txt", "0.02", "0.005"}};
-  // The four comparisons in one KLayout process.
+  // The four comparisons.
   std::vector<ztest::KlayoutRun> runs;
   for (const Case &c : cases) {
     runs.push_back({kScripts + "geometry_klayout.py",
@@ -578,7 +578,7 @@ TEST_F(ConvoxEditing, GcdMetalMergedAndBloatedAgreesWithKlayout) {
     if (c.dx) runs.back().vars.insert(runs.back().vars.end(), {{"dx", c.dx}, {"dy", c.dy}});
   }
   const std::vector<ztest::RunResult> judged =
-      ztest::klayout_runs(ztest::installed("klayout"), std::string(TEST_SOURCE_DIR) + "/tools", runs, dir.path());
+      ztest::klayout_runs(ztest::installed("klayout"), runs, dir.path());
   for (size_t i = 0; i < judged.size(); ++i) {
     const ztest::RunResult &k = judged[i];
     EXPECT_THAT(k.out, HasSubstr("xor 0\n")) << cases[i].rects << "\n" << k.out << k.err;

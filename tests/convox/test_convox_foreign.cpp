@@ -51,7 +51,7 @@ class ConvoxForeign : public ConvoxTest {
     return r.out + r.err;
   }
   // The reports of several comparisons (lefs_a, def_a, lefs_b, def_b each)
-  // from one KLayout run: its start-up dwarfs comparing small designs.
+  // judged by KLayout.
   std::vector<std::string> klayout_compares(const std::vector<std::array<std::string, 4>> &pairs) {
     std::vector<ztest::KlayoutRun> runs;
     for (const auto &[lefs_a, def_a, lefs_b, def_b] : pairs)
@@ -59,7 +59,7 @@ class ConvoxForeign : public ConvoxTest {
                       {{"lefs_a", lefs_a}, {"def_a", def_a}, {"lefs_b", lefs_b}, {"def_b", def_b}}});
     std::vector<std::string> reports;
     for (const ztest::RunResult &r :
-         ztest::klayout_runs(installed("klayout"), std::string(TEST_SOURCE_DIR) + "/tools", runs, dir.path()))
+         ztest::klayout_runs(installed("klayout"), runs, dir.path()))
       reports.push_back(r.out + r.err);
     return reports;
   }

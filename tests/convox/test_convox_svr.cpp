@@ -201,7 +201,7 @@ std::vector<std::string> klayout_cells(const std::string &folder,
   }
   std::vector<std::string> all;
   for (const ztest::RunResult &k :
-       ztest::klayout_runs(ztest::installed("klayout"), std::string(TEST_SOURCE_DIR) + "/tools", runs, folder)) {
+       ztest::klayout_runs(ztest::installed("klayout"), runs, folder)) {
     EXPECT_EQ(k.status, 0) << k.out << k.err;
     std::string &kept = all.emplace_back();
     std::istringstream in(k.out);
@@ -275,7 +275,7 @@ TEST_F(Svr, WidePinsComeBackWholeThroughPdl) {
 }
 
 // The per-layer areas layer_areas.rb prints for each DEF, KLayout reading
-// them with the Nangate 45 technology and cells in one process.
+// them with the Nangate 45 technology and cells.
 std::vector<std::map<std::string, std::string>> klayout_areas(const std::string &folder,
                                                               const std::vector<std::string> &defs) {
   std::vector<ztest::KlayoutRun> runs;
@@ -284,7 +284,7 @@ std::vector<std::map<std::string, std::string>> klayout_areas(const std::string 
                     {{"lef", "Nangate45_tech.lef,Nangate45_stdcell.lef"}, {"def", def}}});
   std::vector<std::map<std::string, std::string>> all;
   for (const ztest::RunResult &k :
-       ztest::klayout_runs(ztest::installed("klayout"), std::string(TEST_SOURCE_DIR) + "/tools", runs, folder)) {
+       ztest::klayout_runs(ztest::installed("klayout"), runs, folder)) {
     EXPECT_EQ(k.status, 0) << k.out << k.err;
     std::map<std::string, std::string> &areas = all.emplace_back();
     std::istringstream in(k.out);

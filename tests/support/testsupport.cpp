@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,29 +41,59 @@ TempDir::~TempDir() {
 
 namespace {
 
+// The real path of the program that execve (`search` false) or env (true)
+// would start, or "" when there is none.
+std::string started_program(const std::string &program, bool search) {
+  std::vector<std::string> places = {program};
+  if (search && program.find('/') == std::string::npos) {
+    places.clear();
+    const char *path = getenv("PATH");
+    for (std::string_view rest = path ? path : ""; !rest.empty();) {
+      size_t colon = rest.find(':');
+      std::string dir(rest.substr(0, colon));
+      places.push_back((dir.empty() ? "." : dir) + "/" + program);
+      rest = colon == std::string_view::npos ? "" : rest.substr(colon + 1);
+    }
+  }
+  for (const std::string &place : places) {
+    char real[PATH_MAX];
+    if (access(place.c_str(), X_OK) == 0 && realpath(place.c_str(), real)) return real;
+  }
+  return "";
+}
+
 // The KLayout job server's request for `klayout -b -r SCRIPT -rd NAME=VALUE
-// ...` (also through /usr/bin/env), or "" when argv is some other start.
+// ...` (the variables also before -r; also through /usr/bin/env), or ""
+// when argv is some other start.
 std::string klayout_job_request(const std::vector<std::string> &argv) {
   size_t k = 0;
   if (argv.size() > 1 && argv[0] == "/usr/bin/env") k = 1;
   const std::string &program = argv[k];
   if (program != "klayout" && !(program.size() > 8 && program.compare(program.size() - 8, 8, "/klayout") == 0))
     return "";
-  if (argv.size() < k + 4 || argv[k + 1] != "-b" || argv[k + 2] != "-r") return "";
-  const std::string &script = argv[k + 3];
+  if (argv.size() < k + 4 || argv[k + 1] != "-b") return "";
+  std::string script, vars;
+  for (size_t i = k + 2; i < argv.size(); i += 2) {
+    if (i + 1 == argv.size()) return "";
+    const std::string &value = argv[i + 1];
+    if (argv[i] == "-r" && script.empty()) {
+      script = value;
+      continue;
+    }
+    if (argv[i] != "-rd") return "";
+    size_t eq = value.find('=');
+    if (eq == 0 || eq == std::string::npos || std::isdigit(static_cast<unsigned char>(value[0]))) return "";
+    for (size_t c = 0; c < eq; c++)
+      if (!std::isalnum(static_cast<unsigned char>(value[c])) && value[c] != '_') return "";
+    vars += "var=" + value + '\0';
+  }
   std::string_view kind = std::string_view(script).substr(script.rfind('.') == std::string::npos ? script.size()
                                                                                                    : script.rfind('.'));
   if (kind != ".rb" && kind != ".py" && kind != ".drc") return "";
-  std::string request = "script=" + script + '\0';
-  for (size_t i = k + 4; i < argv.size(); i += 2) {
-    if (argv[i] != "-rd" || i + 1 == argv.size()) return "";
-    const std::string &var = argv[i + 1];
-    size_t eq = var.find('=');
-    if (eq == 0 || eq == std::string::npos || std::isdigit(static_cast<unsigned char>(var[0]))) return "";
-    for (size_t c = 0; c < eq; c++)
-      if (!std::isalnum(static_cast<unsigned char>(var[c])) && var[c] != '_') return "";
-    request += "var=" + var + '\0';
-  }
+  // The server takes the jobs of its own KLayout only, not of a test's stand-in.
+  std::string real = started_program(program, k == 1);
+  if (real.empty()) return "";
+  std::string request = "program=" + real + '\0' + "script=" + script + '\0' + vars;
   char dir[4096];
   if (!getcwd(dir, sizeof dir)) return "";
   request += std::string("cwd=") + dir + '\0';
@@ -73,7 +104,8 @@ std::string klayout_job_request(const std::vector<std::string> &argv) {
 // In the child of run(), before it starts argv: hands a KLayout batch run
 // to the test run's job server, which runs it on these standard streams in
 // a child of a KLayout already started, and ends as that child ended.
-// Returns when argv is no such run or no server is up: then KLayout starts.
+// Returns when argv is no such run, no server is up or the server does not
+// take it (another program, or a server ending): then argv starts.
 void klayout_job(const std::vector<std::string> &argv) {
 #ifdef KLAYOUT_JOBS
   sockaddr_un address{};
@@ -110,6 +142,12 @@ void klayout_job(const std::vector<std::string> &argv) {
   std::string answer;
   char buf[64];
   for (ssize_t r; sent > 0 && (r = read(s, buf, sizeof buf)) > 0;) answer.append(buf, r);
+  // Not taken: nothing of the job has run.
+  if (answer.compare(0, 4, std::string_view("run\0", 4)) != 0) {
+    close(s);
+    return;
+  }
+  answer.erase(0, 4);
   int code = 0;
   if (std::sscanf(answer.c_str(), "exit %d", &code) == 1) _exit(code);
   if (std::sscanf(answer.c_str(), "signal %d", &code) == 1) {

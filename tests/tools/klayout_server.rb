@@ -2,19 +2,23 @@
 # and Python once, and each job runs in a child forked from it, as if
 #   klayout -b -r SCRIPT -rd NAME=VALUE ...
 # had been started for it:
-#   klayout -b -r klayout_server.rb -rd socket=PATH -rd owner=PID
-# listens on the Unix socket PATH (its process id in PATH.pid) and ends
-# when PID (the test run) is gone or on SIGTERM, then printing how many jobs
-# it ran and the CPU time they took.  A client
+#   klayout -b -r klayout_server.rb -rd socket=PATH -rd owner=PID -rd program=KLAYOUT
+# listens on the Unix socket PATH (its process id and PID in PATH.pid) and
+# ends when PID (the test run) is gone or on SIGTERM, then printing how many
+# jobs it ran and the CPU time they took.  A client
 # (tests/support/testsupport.cpp) connects and sends, in one message, its
 # standard input, output and error as descriptors and then the fields
+# "program=PATH" (the program it would start, its links resolved),
 # "cwd=DIR", "env=NAME=VALUE" (its whole environment), "script=PATH" and
 # one "var=NAME=VALUE" per variable, each ended by a NUL, the request by one
-# more.  The job's child takes those descriptors as its own, so what it
-# prints goes where a KLayout of its own would print it; the answer is
-# "exit N" or "signal N", as the child ended.  A child that crashes or hangs
-# is only that job's: when the client goes (its test timed out), its child
-# is killed.
+# more.  A job for another program than KLAYOUT (a test's stand-in of its
+# own) is not taken: the connection closes unanswered, as it does when the
+# server is ending, and the client starts the program itself.  A job taken
+# is answered "run", and once it has ended "exit N" or "signal N", each
+# ended by a NUL.  The job's child takes the client's descriptors as its
+# own, so what it prints goes where a KLayout of its own would print it.  A
+# child that crashes or hangs is only that job's: when the client goes (its
+# test timed out), its child is killed.
 require "socket"
 
 module KlayoutJobs
@@ -104,6 +108,11 @@ module KlayoutJobs
   # child and answers how it ended.
   def self.handle(conn)
     ios, fields = request(conn)
+    unless fields.include?(["program", $program])
+      ios.each(&:close)
+      exit!(0)
+    end
+    conn.write("run\0")
     done_r, done_w = IO.pipe
     pid = fork do
       done_r.close
@@ -137,7 +146,7 @@ module KlayoutJobs
   def self.serve(path, owner)
     File.unlink(path) if File.socket?(path)
     server = UNIXServer.new(path)
-    File.write("#{path}.pid", "#{Process.pid}\n")
+    File.write("#{path}.pid", "#{Process.pid} #{owner}\n")
     me = Process.pid
     jobs = 0
     Signal.trap("TERM") do

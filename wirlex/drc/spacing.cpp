@@ -1,5 +1,6 @@
 // Spacing checks: shapes of different nets closer than their spacing, and
 // gaps between shapes of one net that its own metal does not fill.
+#include <algorithm>
 #include <cmath>
 
 #include "checks.h"
@@ -27,6 +28,25 @@ void shape_and_spacings(YTILEPLANE *plane, YTILE *tile, int layer, int net, YREC
   emodeG &= ~EMODE_FAT_INSULATORS;
   spacing_table_tp(plane, tile, shape, layer, net, sp, 2);
   emodeG |= EMODE_FAT_INSULATORS;
+}
+
+// How far a neighbour's metal runs along the shape, on the axis where the
+// two lie apart (`apart_in_y`).  A neighbour tile is often one piece of a
+// longer shape (a wire and the pads and filled notches beside it), and the
+// table's run is the whole shape's: the longest overlap of the shape with
+// a uniform wire area holding the tile.
+double neighbour_run(YTILEPLANE *plane, YTILE *n, const YRECT &s, bool apart_in_y) {
+  emodeG &= ~EMODE_FAT_INSULATORS;
+  YTILE_LUASTATE state = {nullptr};
+  YRECT area, *r = nullptr;
+  double run = 0;
+  while ((r = Ytile_LUA_enum(n, &area, r, &state, nullptr, fat_tile_cmp))) {
+    const YRECT a = plane && plane->transposed ? YRECT{r->y1, r->x1, r->y2, r->x2} : *r;
+    run = std::max(run, apart_in_y ? std::min(a.x2, s.x2) - std::max(a.x1, s.x1)
+                                   : std::min(a.y2, s.y2) - std::max(a.y1, s.y1));
+  }
+  emodeG |= EMODE_FAT_INSULATORS;
+  return run;
 }
 
 YRECT grown(const YRECT &s, const double sp[4]) { return {s.x1 - sp[0], s.y1 - sp[1], s.x2 + sp[2], s.y2 + sp[3]}; }
@@ -70,8 +90,16 @@ YTILE *verify_spacing(YTILEPLANE **planes, drc_database *store, YTILE *tile, int
     if ((umodeG & UMODE_EQUIVALENT_NETS) && equivalent_net(d->net, e->net)) return true;
     if (table) {
       double width = std::max(std::min(s.x2 - s.x1, s.y2 - s.y1), std::min(r.x2 - r.x1, r.y2 - r.y1));
-      double required = spacing_table_lookup(layer, width, std::max(0.0, -std::min(gx, gy)));
-      if (required <= gx || required <= gy) return true;
+      auto clear_at = [&](double run) {
+        const double required = spacing_table_lookup(layer, width, run);
+        return required <= gx || required <= gy;
+      };
+      // Side by side, the run is measured along the neighbour's whole
+      // shape where the longest run would ask more.
+      const bool side_by_side = (gx > 0) != (gy > 0) && std::min(gx, gy) < 0;
+      if (clear_at(std::max(0.0, -std::min(gx, gy))) &&
+          (!side_by_side || clear_at(YTILE_MAX) || clear_at(neighbour_run(plane, n, s, gy > 0))))
+        return true;
     }
     found = n;
     verify_add_net(nets, d->net);

@@ -55,12 +55,9 @@ YINST *pick_at(double x, double y) {
     return found.front();
   }
   ICmessage("More than one match.  Choose correct cell.");
-  for (size_t i = 0;; i = (i + 1) % found.size()) {
-    select(found[i]);
-    const std::string prompt = std::string("If correct, enter <CR>. Otherwise ") + "enter n<CR> for next cell:\n";
-    char *answer = ICgetString(prompt.c_str());
-    if (!answer || !*answer) return found[i];
-  }
+  return found[static_cast<size_t>(ICchoose_in_turn(static_cast<int>(found.size()),
+                                                    "If correct, enter <CR>. Otherwise enter n<CR> for next cell:\n",
+                                                    [&](int i) { select(found[static_cast<size_t>(i)]); }))];
 }
 
 YINST *pick_with_prompt() {

@@ -123,14 +123,18 @@ TEST_F(PlarrowParameters, ModeWordsTakeTheirDefaultsOverTheKeptBits) {
     std::vector<std::string> args;
     const char *parameters;
     unsigned rmode_set, rmode_clear, umode_set, umode_clear;
+    int update;  // the window's update switch
   };
   const ModeCase cases[] = {
-      {"defaults, the feeds ignored", {"-n", "chip"}, "", kRSet | 0x1000000, 0x2 | 0x800 | 0x100, kUSet | 0x4, 0x80},
-      {"-e reads the row aligned placement", {"-n", "-e", "chip"}, "", kRSet, 0x1000000, kUSet, 0},
-      {"-v is kept", {"-n", "-v", "chip"}, "", kRSet | 0x2, 0, kUSet, 0},
-      {"-F is kept and turns the detail routing off", {"-n", "-F", "chip"}, "", kRSet, 0, kUSet | 0x80, 0x4},
+      {"defaults, the feeds ignored", {"-n", "chip"}, "", kRSet | 0x1000000, 0x2 | 0x800 | 0x100, kUSet | 0x4, 0x80, 0},
+      {"-e reads the row aligned placement", {"-n", "-e", "chip"}, "", kRSet, 0x1000000, kUSet, 0, 0},
+      {"-v is kept", {"-n", "-v", "chip"}, "", kRSet | 0x2, 0, kUSet, 0, 0},
+      {"-F is kept and turns the detail routing off", {"-n", "-F", "chip"}, "", kRSet, 0, kUSet | 0x80, 0x4, 0},
       {"a parameter clears a default bit", {"-n", "chip"}, "TOLK*over_the_cell off\n", kRSet & ~0x200u, 0x200, kUSet,
-       0},
+       0, 0},
+      // On means the window redraws at the safe points of each phase.
+      {"graphics_update on", {"-n", "chip"}, "TOLK*graphics_update : on\n", kRSet, 0, kUSet, 0, 1},
+      {"graphics_update off", {"-n", "chip"}, "TOLK*graphics_update : off\n", kRSet, 0, kUSet, 0, 0},
   };
   const std::string base = file("chip.par");
   write("chip.pl3", file("chip.pl1"));  // -e reads the row aligned placement
@@ -142,7 +146,10 @@ TEST_F(PlarrowParameters, ModeWordsTakeTheirDefaultsOverTheKeptBits) {
     size_t at = r.out.find("\nmodes rmode ");
     ASSERT_NE(at, std::string::npos) << r.out << r.err;
     unsigned rmode = 0, umode = 0, vmode = 0;
-    ASSERT_EQ(sscanf(r.out.c_str() + at, "\nmodes rmode %x umode %x vmode %x", &rmode, &umode, &vmode), 3);
+    int update = -1;
+    ASSERT_EQ(sscanf(r.out.c_str() + at, "\nmodes rmode %x umode %x vmode %x update %d", &rmode, &umode, &vmode, &update),
+              4);
+    EXPECT_EQ(update, c.update);
     EXPECT_EQ(rmode & c.rmode_set, c.rmode_set) << std::hex << rmode;
     EXPECT_EQ(rmode & c.rmode_clear, 0u) << std::hex << rmode;
     EXPECT_EQ(umode & c.umode_set, c.umode_set) << std::hex << umode;

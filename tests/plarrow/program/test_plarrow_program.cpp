@@ -1984,8 +1984,9 @@ proc window_shown {} { expr {![catch {exec xdotool search --name {^plarrow$}}]} 
 constexpr const char *kWhite = "255,255,255", *kBlack = "0,0,0", *kGreen = "0,128,0", *kMagenta = "255,0,255";
 
 // gcd while the pass waits: its cells, its regions by type, its rows and
-// its region graph at known points; a typed instance name highlights the
-// cell, a click on Continue goes on, and icdraw close takes the window away.
+// its region graph at known points, every drawing at once in 2-D and 3-D;
+// a typed instance name highlights the cell, a click on Continue goes on,
+// and icdraw close takes the window away.
 TEST_F(PlarrowWindow, ShowsGcdsCellsRegionsRowsAndRegionGraph) {
   gcd();
   // A flip-flop (name model version x1 y1 x2 y2 ...) and the first row.
@@ -2007,6 +2008,11 @@ TEST_F(PlarrowWindow, ShowsGcdsCellsRegionsRowsAndRegionGraph) {
                "  icdraw regions 0; icdraw stdcells 0; icdraw blocks 1; shot " + dir.file("rows.ppm") + "\n"
                "  icdraw tiles 1; shot " + dir.file("tiles.ppm") + "\n"
                "  icdraw tiles 0; icdraw blocks 0; icdraw stdcells 1\n"
+               // Every drawing at once, in 2-D and in 3-D, on the real design.
+               "  set all {labels orient pins feedthrus unconnected_feed_thrus keepouts clusters nets steiner blocks regions}\n"
+               "  foreach o $all { icdraw $o 1 }; icdraw density all; icdraw simple_segments 0\n"
+               "  shot " + dir.file("all.ppm") + "; icdraw_routing 3d; shot " + dir.file("all3d.ppm") + "; icdraw_routing zero\n"
+               "  foreach o $all { icdraw $o 0 }; icdraw density 0; icdraw simple_segments 1\n"
                "  exec sh -c {sleep 0.5; xdotool type " + cell[0] + "; xdotool key Return} &\n"
                "  icdraw highlite-cell; update; exec import -window root -depth 8 ppm:" + dir.file("highlight.ppm") + "\n"
                "  puts \"said=[string trim [.transcript get 1.0 end]]\"\n"
@@ -2038,6 +2044,158 @@ TEST_F(PlarrowWindow, ShowsGcdsCellsRegionsRowsAndRegionGraph) {
   EXPECT_TRUE(exists("groute/output/gcd.pl2"));
 }
 
+// The chip fixture while the pass waits, at points of the placement it
+// ends with: each type of region in its colour (row, macro, channel, io
+// and pad-ring strip), a port drawn with the pins and with the keepouts,
+// the density annotation and the global routing; the page printed to
+// PostScript and rendered by ghostscript shows the regions as the screen.
+TEST_F(PlarrowWindow, ShowsEachRegionTypePinsKeepoutsDensityAndRoutingAndPrintsThem) {
+  for (const char *e : {"par", "lib", "ckt", "con", "pl1"})
+    ztest::run({"/bin/cp", std::string(TEST_DATA_DIR) + "/plarrow/chip." + e, dir.file(std::string("chip.") + e)});
+  const std::string shots = "icdraw regions 1; shot regions.ppm\n"
+                            "icpostscript install -scale 1\n"
+                            "puts \"canvas=[winfo width .c]x[winfo height .c]\"\n"
+                            "foreach {p x y} [list row $ux $uy macro $mx $my channel $mx $cy] {\n"
+                            "  puts \"page $p [icposition screen $x $y]\" }\n"
+                            ".c postscript -file page.ps -pagex 0 -pagey 0 -pageanchor sw -pagewidth [winfo width .c]p\n"
+                            "icpostscript deinstall\n"
+                            "icdraw regions 0; shot plain.ppm\n"
+                            "icdraw keepouts 1; shot keepouts.ppm; icdraw keepouts 0\n"
+                            "icdraw pins 1; shot pins.ppm; icdraw pins 0\n"
+                            "icdraw density max; shot density.ppm; icdraw density 0\n"
+                            "icdraw nets 1; icdraw steiner 1; shot routing.ppm\n";
+  auto r = run("chip",
+               "icdraw wait 1\n"
+               "at_wait {\n"
+               "  icwrite_placement w.pl\n"
+               "  foreach line [split [exec cat w.pl] \\n] { set box([lindex $line 0]) [lrange $line 3 6] }\n"
+               "  lassign $box(m1) mx1 my1 mx2 my2; lassign $box(u2) ux1 uy1 ux2 uy2\n"
+               "  set mx [expr {($mx1 + $mx2) / 2.0}]; set my [expr {($my1 + $my2) / 2.0}]\n"
+               "  set ux [expr {($ux1 + $ux2) / 2.0}]; set uy [expr {($uy1 + $uy2) / 2.0}]\n"
+               "  set cy [expr {($my2 + $uy1) / 2.0}]\n"
+               "  at row $ux $uy; at macro $mx $my; at channel $mx $cy; at io [expr {$mx2 + 4}] $my; at pad 21.5 $cy\n"
+               // u2's output port (1.4 1)-(1.8 3) and a point of u2 no port covers.
+               "  at port [expr {$ux1 + 1.6}] [expr {$uy1 + 2}]; at body [expr {$ux1 + 1}] [expr {$uy1 + 2.5}]\n"
+               "  at low 0 0; at high 20 16\n"
+               "  " + shots + "  icdraw wait 0; iccontinue\n"
+               "}\n"
+               "icglobal_route\n"
+               "icdraw close\n",
+               xvfb->display());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const char *kBlue = "0,0,255", *kCyan = "0,255,255", *kAquamarine = "102,205,170", *kFirebrick = "178,34,34";
+  struct Case {
+    const char *shot, *point, *colour;
+  } cases[] = {
+      {"regions.ppm", "row", kMagenta},   {"regions.ppm", "macro", kBlue},    {"regions.ppm", "channel", kCyan},
+      {"regions.ppm", "io", kAquamarine}, {"regions.ppm", "pad", kFirebrick}, {"plain.ppm", "port", kGreen},
+      {"plain.ppm", "body", kGreen},      {"keepouts.ppm", "body", kGreen},   {"pins.ppm", "body", kGreen},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.shot) + " " + c.point);
+    EXPECT_EQ(colour(shot(c.shot), c.point), c.colour);
+  }
+  // The port shows in its layer's colour (stippled) with keepouts and with pins.
+  auto port_pixels = [&](const std::string &name) {
+    const ztest::Screenshot s = shot(name);
+    const auto [x, y] = points["port"];
+    int n = 0;
+    for (int dy = -2; dy <= 2; dy++)
+      for (int dx = -2; dx <= 2; dx++) n += s.pixel(x + dx, y + dy) != kGreen;
+    return n;
+  };
+  EXPECT_EQ(port_pixels("plain.ppm"), 0);
+  EXPECT_GE(port_pixels("keepouts.ppm"), 5);
+  EXPECT_GE(port_pixels("pins.ppm"), 5);
+  // Densities are magenta lines and the global routing blue ones, on the
+  // plane nothing else draws in those colours.
+  auto seen = [&](const std::string &name, const char *rgb) {
+    const auto [x1, y2] = points["low"];
+    const auto [x2, y1] = points["high"];
+    const auto box = shot(name).bbox_of(rgb, x1, y1, x2, y2);
+    return box[0] <= box[2];
+  };
+  EXPECT_FALSE(seen("plain.ppm", kMagenta));
+  EXPECT_TRUE(seen("density.ppm", kMagenta));
+  EXPECT_FALSE(seen("plain.ppm", kBlue));
+  EXPECT_TRUE(seen("routing.ppm", kBlue));
+  // The page, rendered by ghostscript.
+  const std::string canvas = r.out.substr(r.out.find("canvas=") + 7, r.out.find('\n', r.out.find("canvas=")) - r.out.find("canvas=") - 7);
+  auto gs = ztest::run({"/usr/bin/gs", "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=ppmraw", "-r72", "-g" + canvas,
+                        "-sOutputFile=" + dir.file("page.ppm"), dir.file("page.ps")});
+  ASSERT_EQ(gs.status, 0) << gs.out << gs.err;
+  const ztest::Screenshot page = shot("page.ppm");
+  for (auto [point, rgb] : {std::pair{"row", kMagenta}, {"macro", kBlue}, {"channel", kCyan}}) {
+    SCOPED_TRACE(point);
+    const size_t at = r.out.find(std::string("\npage ") + point + " ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    int px = 0, py = 0;
+    ASSERT_EQ(sscanf(r.out.c_str() + at + 7 + strlen(point), "%d %d", &px, &py), 2);
+    EXPECT_EQ(page.pixel(px, py), rgb);
+  }
+}
+
+// Cells chosen and moved in the window: the cell editor's tell finds the
+// cell at a point (none outside the cells, the one the prompt takes on a
+// border of two), move-cell picks u1 by a click,
+// takes a reference point and drops it past u3, and remove-overlap snaps
+// and legalises the row; the editor fixes u3 once and refuses a second
+// constraint.
+TEST_F(PlarrowWindow, PicksMovesAndFixesCells) {
+  for (const char *e : {"par", "lib", "ckt", "con", "pl1"})
+    ztest::run({"/bin/cp", std::string(TEST_DATA_DIR) + "/plarrow/chip." + e, dir.file(std::string("chip.") + e)});
+  auto r = run("chip",
+               "proc clicks {args} {\n"
+               "  set words {sleep 0.5}\n"
+               "  foreach {x y} $args { lassign [screen_of $x $y] px py; append words \"; xdotool mousemove $px $py click 1; sleep 0.3\" }\n"
+               "  exec sh -c $words &\n"
+               "}\n"
+               "icdraw wait 1\n"
+               "at_wait {\n"
+               "  puts \"tell=[iceditcell tell 3 12] [iceditcell tell 30 30]\"\n"
+               // On the border of u2 and u3 both are shown in turn: "n" goes on to u3, Return takes it.
+               "  exec sh -c {sleep 0.5; xdotool type n; xdotool key Return; sleep 0.4; xdotool key Return} &\n"
+               "  puts \"border=[iceditcell tell 4 12] [regexp -all {Otherwise enter n<cr> for next cell:} [.transcript get 1.0 end]]\"\n"
+               "  .transcript delete 1.0 end\n"
+               "  clicks 1 12 1 12 9 12\n"
+               "  icdraw move-cell\n"
+               "  puts \"moved=[iceditcell tell 9 12]\"\n"
+               "  icdraw remove-overlap; icwrite_placement moved.pl\n"
+               "  iceditcell active u3; iceditcell fixed 1; iceditcell fixed 1\n"
+               "  puts \"said=[string map {\\n |} [string trim [.transcript get 1.0 end]]]\"\n"
+               "  icdraw wait 0; iccontinue\n"
+               "}\n"
+               "icglobal_route\n"
+               "icdraw close\n",
+               xvfb->display());
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto value = [&](const std::string &key) {
+    const size_t at = r.out.find("\n" + key + "=");
+    if (at == std::string::npos) return std::string("missing");
+    const size_t from = at + key.size() + 2;
+    return r.out.substr(from, r.out.find('\n', from) - from);
+  };
+  EXPECT_EQ(value("tell"), "2 0") << r.out;
+  EXPECT_EQ(value("border"), "3 2");
+  EXPECT_EQ(value("moved"), "1");
+  // Legalised, u1 stands in the row, right of u3 and overlapping nothing.
+  const auto u1 = words_of("moved.pl", "u1"), u3 = words_of("moved.pl", "u3");
+  ASSERT_FALSE(u1.empty()) << file("moved.pl");
+  ASSERT_FALSE(u3.empty());
+  EXPECT_EQ(u1[4], "10") << file("moved.pl");
+  EXPECT_EQ(u1[6], "14");
+  EXPECT_GE(std::stod(u1[3]), std::stod(u3[5])) << file("moved.pl");
+  EXPECT_LE(std::stod(u1[5]), 20);
+  const std::string said = value("said");
+  const std::string fixing = "Fixing cell:3 - u3 @ (" + u3[3] + "," + u3[4] + ") (" + u3[5] + "," + u3[6] + ")";
+  for (const std::string &text : {std::string("Pick cell by clicking any mouse button at center of cell"),
+                                  std::string("Selected instance:u1"),
+                                  std::string("Pick or enter a reference point relative to cell center:"),
+                                  std::string("Pick new position with mouse"), fixing,
+                                  std::string("WARNING:Cell already has fixed constraint.")})
+    EXPECT_THAT(said, HasSubstr(text));
+  EXPECT_THAT(said, Not(HasSubstr("aborted")));
+}
 
 // The window's commands on the chip fixture: each case's return code, its
 // result and what it says (the transcript and the message channel), in

@@ -48,10 +48,9 @@ inline ztest::RunResult klayout(const ztest::KlayoutRun &run) {
   return ztest::run(argv);
 }
 
-// The runs in one KLayout: a test with several files to judge queues them,
-// for KLayout's start-up takes longer than judging a small design.
+// The runs, each as if alone (in a test run, jobs of its KLayout job server).
 inline std::vector<ztest::RunResult> klayout(const std::vector<ztest::KlayoutRun> &runs) {
-  return ztest::klayout_runs(installed("klayout"), std::string(TEST_SOURCE_DIR) + "/tools", runs);
+  return ztest::klayout_runs(installed("klayout"), runs);
 }
 
 // Both judges end their report with a line "done".

@@ -635,8 +635,9 @@ const char *const kFastRouter = "icfast_router\n";
 // 0.06 apart on both axes, 0.085 in a straight line, the rule 0.065); with
 // its straight-line measure it finds no error in the routed design, nor in
 // the placed one.  The wide-metal rows are reported, not required: its
-// final check leaves two findings of the deck, metal that notch filling
-// makes wide beside a wire.  Of the nets cut open, _000_ has its via on its pin _672_ D
+// final check leaves one finding of the deck, a hole in one net's metal
+// beside its wide part, which the same-net check leaves open as notch
+// filling does (from the layer's spacing on).  Of the nets cut open, _000_ has its via on its pin _672_ D
 // exactly a spacing from the end of a wire of net33, and its wire exactly
 // a spacing from clknet_2_3__leaf_clk: rerouted alone, the maze search
 // places no via there again and finds no path (without that wire end of

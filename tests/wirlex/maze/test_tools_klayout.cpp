@@ -3,6 +3,7 @@
 // where KLayout is not installed (scripts/bootstrap --peers).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -103,7 +104,7 @@ TEST(ToolsKlayout, PlantedFaultsAreReported) {
   // The faults planted together, those the net check finds in one file and
   // those the deck finds in another (each fault's findings stand apart
   // from the others'), a fault that changes what another one changes in a
-  // third; all judged in one KLayout run.
+  // third.
   ztest::TempDir dir;
   std::vector<std::pair<std::string, std::string>> net_edits, rule_edits, apart_edits;
   std::string net_faults, rule_faults, apart_faults;
@@ -208,8 +209,9 @@ TEST(ToolsKlayout, AreaAndWideWireSpacingAreChecked) {
 }
 
 // Each kind of KLayout job ends the same through the test run's job server
-// as in a KLayout started for it: the same output on both streams, the same
-// status or signal, in the working folder and environment it was given.
+// as in a KLayout started for it: the same output on both streams (its last
+// writes too), the same status or signal, in the working folder and
+// environment it was given.
 TEST(ToolsKlayout, JobsThroughTheServerEndAsInAKlayoutOfTheirOwn) {
   const std::string klayout = judge::installed("klayout");
   if (klayout.empty()) GTEST_SKIP() << "klayout is not installed";
@@ -222,12 +224,12 @@ TEST(ToolsKlayout, JobsThroughTheServerEndAsInAKlayoutOfTheirOwn) {
   const Job jobs[] = {
       {"exits.rb",
        "puts $a\n$stderr.puts \"e #{$b}\"\nputs Dir.pwd, ENV['JOB_PROBE'].inspect, $c.inspect\n"
-       "File.write('made', 'x')\nexit 3\n"},
+       "File.write('made', 'x')\n$stdout.write 'no newline at the end'\nexit 3\n"},
       {"raises.rb", "puts 'a'\ndef f\n  raise ArgumentError, 'deep'\nend\nf\n"},
       {"crashes.rb", "$stdout.puts 'a'\n$stdout.flush\nProcess.kill('SEGV', Process.pid)\n", false},
       {"exits.py",
        "import os, sys\nprint(a)\nsys.stderr.write('e %s\\n' % b)\nprint(os.getcwd(), os.environ.get('JOB_PROBE'))\n"
-       "sys.exit(4)\n"},
+       "sys.__stdout__.write('through the real stdout ')\nsys.stdout.write('no newline at the end')\nsys.exit(4)\n"},
       {"raises.py", "print('a')\nraise ValueError('boom')\n"},
       {"deck.drc", "puts \"rule x #{$a}\"\nputs \"rule y #{$b}\"\n"},
       {"fails.drc", "puts 'a'\nno_such_rule\n", false},
@@ -256,6 +258,22 @@ TEST(ToolsKlayout, JobsThroughTheServerEndAsInAKlayoutOfTheirOwn) {
     ztest::write_file(dir.file("parent.rb"), "puts Process.ppid\n");
     ztest::RunResult r = ztest::run({klayout, "-b", "-r", dir.file("parent.rb")});
     EXPECT_NE(std::atoi(r.out.c_str()), static_cast<int>(getpid())) << r.out << r.err;
+  }
+}
+
+// A test's stand-in for KLayout, called klayout, runs itself: the server
+// runs only jobs of the KLayout it was started as.
+TEST(ToolsKlayout, AStandInNamedKlayoutIsNotHandedToTheServer) {
+  ztest::TempDir dir;
+  ztest::write_file(dir.file("job.rb"), "puts 'the real one'\n");
+  ztest::write_file(dir.file("klayout"), "#!/bin/sh\necho \"stand-in $*\"\nexit 7\n");
+  chmod(dir.file("klayout").c_str(), 0755);
+  const std::vector<std::string> starts[] = {{dir.file("klayout"), "-b", "-r", "job.rb"},
+                                             {"/usr/bin/env", "klayout", "-b", "-r", "job.rb"}};
+  for (const std::vector<std::string> &argv : starts) {
+    ztest::RunResult r = ztest::run(argv, {{"PATH", dir.path() + ":/usr/bin:/bin"}}, dir.path());
+    EXPECT_EQ(r.out, "stand-in -b -r job.rb\n") << argv[0] << "\n" << r.err;
+    EXPECT_EQ(r.status, 7) << argv[0];
   }
 }
 

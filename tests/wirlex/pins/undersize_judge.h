@@ -38,7 +38,7 @@ inline std::vector<std::set<std::string>> judged(const std::string &lefs, const 
                     {{"lef", lefs}, {"def", def}, {"widen", w.str()}}});
   }
   std::vector<std::set<std::string>> found;
-  for (const ztest::RunResult &r : ztest::klayout_runs(klayout(), std::string(TEST_SOURCE_DIR) + "/tools", runs)) {
+  for (const ztest::RunResult &r : ztest::klayout_runs(klayout(), runs)) {
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     std::istringstream lines(r.out);
     found.emplace_back();

@@ -126,8 +126,8 @@ class GridRealProgram : public ::testing::Test {
     }
   }
 
-  // The marks of each layer against KLayout's by the rule, all judged in
-  // one KLayout run; the differences as "O+ row col" (ours only) and "O- row
+  // The marks of each layer against KLayout's by the rule, all judged by
+  // KLayout; the differences as "O+ row col" (ours only) and "O- row
   // col" (KLayout's only) lines, a string per layer.
   std::vector<std::string> mark_differences(const std::string &klayout, const std::string &lefs,
                                             const std::string &def, const std::vector<std::string> &layers,
@@ -150,7 +150,7 @@ class GridRealProgram : public ::testing::Test {
                        {"obs", keepouts ? "1" : "0"}}});
     }
     const std::vector<ztest::RunResult> judged =
-        ztest::klayout_runs(klayout, std::string(TEST_SOURCE_DIR) + "/tools", runs);
+        ztest::klayout_runs(klayout, runs);
     std::vector<std::string> diffs;
     for (size_t k = 0; k < layers.size(); k++) {
       if (judged[k].out.find("done") == std::string::npos) {

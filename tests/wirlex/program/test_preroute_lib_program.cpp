@@ -245,10 +245,10 @@ class ExhaustiveSearch : public CellPreroute {
     ztest::RunResult t = ztest::run({CONVOX, "-Q", "-d", "t.tcl", "cell"}, {{"ICDIR", dir.file("icdir")}}, dir.path());
     ASSERT_EQ(t.status, 0) << t.out << t.err;
     const std::string lefs = data + "Nangate45_tech.lef," + data + "Nangate45_stdcell.lef";
-    // The deck and the net check in one KLayout run.
+    // The deck and the net check.
     const std::string tools = std::string(TEST_SOURCE_DIR) + "/tools";
     const std::vector<ztest::RunResult> runs = ztest::klayout_runs(
-        ztest::installed("klayout"), tools,
+        ztest::installed("klayout"),
         {{tools + "/lef_rules.drc", {{"lef", lefs}, {"def", dir.file("routed.def")}}},
          {tools + "/net_check.rb", {{"lef", lefs}, {"def", dir.file("routed.def")}}}});
     const ztest::RunResult &deck = runs[0], &nets = runs[1];

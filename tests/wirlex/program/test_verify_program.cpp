@@ -319,14 +319,13 @@ TEST_F(VerifyProgram, GcdAsItStandsAndSeeded) {
   if (klayout.empty()) GTEST_SKIP() << "klayout is not installed";
   klayout = klayout.substr(0, klayout.find('\n'));
   const std::string lefs = data + "Nangate45_tech.lef," + data + "Nangate45_stdcell.lef";
-  // The deck on both files and the net check on the seeded one, in one
-  // KLayout process.
+  // The deck on both files and the net check on the seeded one.
   const std::string tools = std::string(TEST_SOURCE_DIR) + "/tools";
   auto deck = [&](const std::string &file) {
     return ztest::KlayoutRun{tools + "/lef_rules.drc", {{"lef", lefs}, {"def", dir.file(file)}, {"boxes", "1"}}};
   };
   const std::vector<ztest::RunResult> judged = ztest::klayout_runs(
-      klayout, tools,
+      klayout,
       {deck("gcd.def"), deck("seeded.def"),
        {tools + "/net_check.rb", {{"lef", lefs}, {"def", dir.file("seeded.def")}, {"nets", "_000_,_001_,_040_"}}}});
   EXPECT_EQ(judged[0].out.find("at "), std::string::npos);

@@ -139,6 +139,32 @@ TEST_F(Verify, SpacingCases) {
   }
 }
 
+// A width and run-length table on M3 (0.4 apart, 0.6 for metal 0.5 wide
+// or more running along it more than 2): a's wire with a strip of other
+// metal on it is 0.8 wide over 3; b lies 0.5 above, its wire broken by a
+// via pad into pieces shorter than 2.  The wide metal's neighbour runs
+// along it as one shape: found at a run of 2.2, clear at 1.8.
+TEST_F(Verify, ANeighbourOfSeveralTilesRunsAlongWideMetalAsOneShape) {
+  double high[] = {0, nm(499), YTILE_MAX}, low[] = {0, 0, nm(500)}, runs[] = {0, 0, nm(2000)};
+  double narrow[] = {0, nm(400), nm(400)}, wide[] = {0, nm(400), nm(600)}, *rows[] = {nullptr, narrow, wide};
+  LayerSpacing table{3, 2, 2, nm(400), nm(400), high, low, runs, rows};
+  LayerSpacing *saved = router_tech()->spacing_rec[3];
+  router_tech()->spacing_rec[3] = &table;
+  for (double run : {2200.0, 1800.0}) {
+    SCOPED_TRACE(run);
+    wire(3, N(0, 0, 10000, 400), 1);
+    wire(3, N(4000, 400, 7000, 800), 1, TD_VIA);
+    const double x = 5500 - run / 2;
+    wire(3, N(x, 1300, x + 800, 1700), 2);
+    wire(3, N(x + 800, 1300, x + run - 800, 1700), 2, TD_VIA);
+    wire(3, N(x + run - 800, 1300, x + run, 1700), 2);
+    EXPECT_EQ(kinds_of(VIO_SPACING).empty(), run < 2000);
+    TearDown();
+    SetUp();
+  }
+  router_tech()->spacing_rec[3] = saved;
+}
+
 TEST_F(Verify, PrintedSpacingFinding) {
   wire(M1, N(0, 0, 1000, 200), 1);
   wire(M1, N(0, 300, 1000, 500), 2);

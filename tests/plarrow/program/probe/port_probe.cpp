@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "driver.h"
+#include "graphics.h"
 #include "groute.h"
 #include "model.h"
 #include "regions.h"
@@ -151,10 +152,12 @@ int otc_feeds_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) 
   return TCL_OK;
 }
 
-// probe_modes: the mode words, "rmode R umode U vmode V" in hex.
+// probe_modes: the mode words, "rmode R umode U vmode V" in hex, and the
+// window's update switch, "update 0|1".
 int modes_cmd(ClientData, Tcl_Interp *interp, int, const char *[]) {
-  char text[96];
-  snprintf(text, sizeof text, "rmode %#x umode %#x vmode %#x", unsigned(rmodeG), unsigned(umodeG), unsigned(vmodeG));
+  char text[112];
+  snprintf(text, sizeof text, "rmode %#x umode %#x vmode %#x update %d", unsigned(rmodeG), unsigned(umodeG),
+           unsigned(vmodeG), (draw_switches & DRAW_UPDATE) ? 1 : 0);
   Tcl_SetObjResult(interp, Tcl_NewStringObj(text, -1));
   return TCL_OK;
 }
