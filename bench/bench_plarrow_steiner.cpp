@@ -190,8 +190,7 @@ void BM_AreaMinimisation(benchmark::State &state) {
   area_optimizeG = 1;
   setup_routing_regions();
   steiner();
-  setup_port_info();
-  setup_detail_gr();
+  setup_region_grid();
   initialize_gr_cost();
   long complex = 0, entries = 0;
   for (int n = 1; n <= numnetsG; n++)

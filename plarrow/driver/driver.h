@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "fhunlap.h"  // rmodeG, RMODE_GATE_ARRAY, FHunlap_modeG
 
@@ -18,6 +19,8 @@ extern char *cktNameG;              // the design name, base of every design fil
 std::string user_units(double x);
 extern int drawLabelG;              // the drawings carry labels
 extern int dographicsG;             // graphics on (the window is not part of this version)
+// Per routing index (1-based): wires there must not cross the cells.
+extern std::vector<int> cell_blocked_layersG;
 extern int feed_alignG, even_placementG, incrementalG, compactG, doDetailRouteG, synthG;
 extern unsigned long randomSeedG;   // from the command line; 0 when not given
 extern char *script_fileG;          // the script to run, or null for the built-in one
@@ -41,6 +44,7 @@ constexpr int RMODE_ADJUST_MACROS = 0x80000;
 constexpr int RMODE_PROCESS_MODEL_PINS = 0x40000000;
 // Bits of umodeG.
 constexpr int UMODE_DETAIL_ROUTE = 0x4;
+constexpr int UMODE_MINIMIZE_MEMORY = 0x200;  // the region grid holds the port lines only
 constexpr int UMODE_EXEC_DETAIL_ROUTER = 0x8;
 constexpr int UMODE_STAGGERED_PORTS = 0x10;  // neighbouring port columns are too close for side-by-side vias
 constexpr int UMODE_FLOORPLAN = 0x80;

@@ -301,7 +301,6 @@ void cell_swap_optimize() {
     if (passes == 1 || passes % 10 == 0) {
       std::printf(" reduction:\t%.0f\t\ttotal_red:%s\n", gain, user(a, total_reduction));
       findunlap_shared_rows();
-      recalc_pin_ports();
       rebuild_steiner_trees(0, 1);
       // The rebuilt trees are measured again, so that the nets' committed
       // wire and the running total stay those of the trees.

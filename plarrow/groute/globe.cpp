@@ -19,16 +19,23 @@
 
 double xareaG, yareaG;
 
+// STAND-IN: the pass runs without the pin-port tables (setup_port_info,
+// recalc_pin_ports, free_routing_ports) and builds the region grid from the
+// regions' corners alone, not from the ports (setup_detail_gr): a row pin's
+// port stays where its cell puts it, in its row's region.  The tables move
+// each port onto its row's nearer edge; with library pins of one port each
+// the two ends of a one-row segment then face opposite channels, which the
+// segment kinds cannot route until the model pins have access ports on both
+// cell edges.
+
 namespace {
 
 constexpr int UMODE_ADAPT_ROWS = 0x20000000;
 
 void rebuild_regions() {
-  free_routing_ports(0);
   free_regions();
   SApad_place(0);
   setup_routing_regions();
-  setup_port_info();
 }
 
 // The chip's width and height at the end of the pass, as the segment
@@ -49,8 +56,7 @@ int globe() {
   setup_routing_regions();
   steiner();
   project_io_pins();
-  setup_port_info();
-  setup_detail_gr();
+  setup_region_grid();
   if (incrementalG) rebuild_steiner_trees(1, 1);
   initialize_gr_cost();
   initial_wire_length("STEINER TREE INFO");
@@ -81,12 +87,10 @@ int globe() {
   } else {
     findunlap2();
   }
-  free_routing_ports(0);
   free_regions();
   if ((umodeG & UMODE_ADAPT_ROWS) && adapt_rows()) SApad_place(0);
   area_optimizeG = 0;
   setup_routing_regions();
-  setup_port_info();
   if (feed_obstacles_exist()) {
     rebuild_steiner_trees(1, 1);
     feed_comb();
@@ -105,14 +109,13 @@ int globe() {
         }
         rebuild_regions();
       }
-      recalc_pin_ports();
       rebuild_steiner_trees(1, 1);
     }
     if (reassign_feedsG || feed_obstacles_exist()) feed_comb();
   }
   verify_steiner_pts();
   free_steiner_pins();
-  setup_detail_gr();
+  setup_region_grid();
   initialize_gr_cost();
   check_graphics(1);
   switchable_segment_opt();
@@ -143,7 +146,6 @@ int globe() {
 }
 
 void free_globe_mem(int) {
-  free_routing_ports(1);
   free_feedthrus(1);
   free_steiner_trees();
   free_regions();

@@ -865,10 +865,6 @@ int need_timing_graph();
 // Builds the timing graph when needed, starts the engine and has it price
 // the nets at the spans the router keeps.
 void init_timing_engine();
-void setup_port_info();
-void recalc_pin_ports();
-void free_routing_ports(int all);
-void setup_detail_gr();
 void check_graphics(int mode);
 void process_graphics();
 

@@ -19,9 +19,4 @@ void output_ideal_positions() { not_yet("output_ideal_positions", "The ideal fee
 void dump_dnets() {}
 void congestion_minimization() {}
 int adapt_rows() { return 0; }
-// The pin-port tables and their routing grids are those the regions give.
-void setup_port_info() {}
-void recalc_pin_ports() {}
-void free_routing_ports(int) {}
-void setup_detail_gr() { setup_region_grid(); }
 

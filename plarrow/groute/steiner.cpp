@@ -32,11 +32,6 @@ constexpr int kListedIgnored = 100;
 
 bool has_row(const YGPIN *n) { return pgpin(const_cast<YGPIN *>(n))->row != 0; }
 
-bool outside_fpga_core(int, int y) {
-  if (numRowsG < 1) return false;
-  return y > barrayG[numRowsG]->top || y < barrayG[1]->bottom;
-}
-
 // The position calc_cost prices for port i of a node.
 void cost_port_pos(YGPIN *node, int i, int *x, int *y) {
   find_port_pos(node, i, x, y);
@@ -66,12 +61,12 @@ double calc_cost(YGPIN *u, YGPIN *v, int *pu, int *pv) {
   for (int i = 1; i <= nu; i++) {
     int ux, uy;
     cost_port_pos(u, i, &ux, &uy);
-    if (fpga_infoG && outside_fpga_core(ux, uy)) continue;
+    if (fpga_infoG && fpga_outside_core(ux, uy)) continue;
     int ru = pinports_validG && pgpin(u)->ports ? pgpin(u)->ports[i].region : 0;
     for (int j = 1; j <= nv; j++) {
       int vx, vy;
       cost_port_pos(v, j, &vx, &vy);
-      if (fpga_infoG && outside_fpga_core(vx, vy)) continue;
+      if (fpga_infoG && fpga_outside_core(vx, vy)) continue;
       double dx, dy;
       if (freeway_pin(u)) freeway_calc_dist(u, i, vx, vy, &dx, &dy);
       else if (freeway_pin(v)) freeway_calc_dist(v, j, ux, uy, &dx, &dy);

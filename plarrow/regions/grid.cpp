@@ -36,7 +36,7 @@ int first_not_below(const std::vector<GRIDENTRY> &g, int from, int a) {
 }  // namespace
 
 void add_grid_line(int region, int x, int y, int layer) {
-  if (region < 1 || region >= int(grid_treesG.size())) return;
+  if (region < 1 || region >= int(grid_treesG.size()) || layer < 1 || layer > region_layers()) return;
   RREGION *r = regionsG[region];
   if (x < r->x1 || x > r->x2 || y < r->y1 || y > r->y2) return;
   if (grid_treesG[region][layer].insert(x_layer(layer) ? x : y).second) r->grid_count[layer]++;
@@ -66,8 +66,7 @@ void finish_region_grid() {
   grid_treesG.clear();
 }
 
-void setup_region_grid() {
-  start_region_grid();
+void add_region_corners() {
   for (int i = 1; i <= num_regsG; i++) {
     const RREGION *r = regionsG[i];
     for (int l = 1; l <= region_layers(); l++) {
@@ -75,6 +74,11 @@ void setup_region_grid() {
       add_grid_line(i, int(r->x2), int(r->y1), l);
     }
   }
+}
+
+void setup_region_grid() {
+  start_region_grid();
+  add_region_corners();
   finish_region_grid();
 }
 

@@ -63,17 +63,13 @@ int find_adj_region(int region, int x, int y, int side, int mode) {
   if (region < 1 || region > num_regsG || !regionsG[region]->tile) return 0;
   static const TileSide kSides[] = {SIDE_LEFT, SIDE_LEFT, SIDE_BOTTOM, SIDE_RIGHT, SIDE_TOP};
   if (side < 1 || side > 4) return 0;
-  for (YTILE *t : side_tiles(region_planeG, regionsG[region]->tile, kSides[side])) {
+  YTILE *found = find_side_tile(region_planeG, regionsG[region]->tile, kSides[side], [&](YTILE *t) {
     const RREGION *n = tile_region(t);
-    if (!n) continue;
-    bool holds;
-    if (mode == 1)
-      holds = side == 2 || side == 4 ? n->x1 <= x && x <= n->x2 : n->y1 <= y && y <= n->y2;
-    else
-      holds = YprojectX(x, x, int(n->x1), int(n->x2)) && YprojectY(y, y, int(n->y1), int(n->y2));
-    if (holds) return n->index;
-  }
-  return 0;
+    if (!n) return false;
+    if (mode == 1) return side == 2 || side == 4 ? n->x1 <= x && x <= n->x2 : n->y1 <= y && y <= n->y2;
+    return YprojectX(x, x, int(n->x1), int(n->x2)) && YprojectY(y, y, int(n->y1), int(n->y2)) != 0;
+  });
+  return found ? tile_region(found)->index : 0;
 }
 
 std::vector<int> side_regions(int region, int side) {
@@ -141,6 +137,11 @@ int overlap_macro(int x1, int x2, int y1, int y2, int skip) {
         return i;
   }
   return 0;
+}
+
+int fpga_outside_core(int, int y) {
+  if (numRowsG < 1) return 0;
+  return y > barrayG[numRowsG]->top || y < barrayG[1]->bottom;
 }
 
 // STAND-IN: no pin-port tables in this version.

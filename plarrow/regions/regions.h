@@ -160,6 +160,35 @@ double largest_pitch();
 // left to right, top right to left, left bottom to top, right top to bottom.
 enum TileSide { SIDE_BOTTOM, SIDE_TOP, SIDE_LEFT, SIDE_RIGHT };
 std::vector<YTILE *> side_tiles(YTILEPLANE *plane, YTILE *tile, TileSide side);
+// The first tile along the side, in that order, for which `f` answers true;
+// null when there is none.  (A region beside every row has as many tiles
+// along that side as there are rows.)
+template <class F>
+YTILE *find_side_tile(YTILEPLANE *plane, YTILE *tile, TileSide side, F f) {
+  auto inside = [plane](YTILE *t) {
+    return t && t != plane->left && t != plane->right && t != plane->bottom && t != plane->top;
+  };
+  const double left = tile->x, bottom = tile->y, right = tile->tr->x, top = tile->rt->y;
+  switch (side) {
+    case SIDE_BOTTOM:
+      for (YTILE *t = tile->lb; inside(t) && t->x < right; t = t->tr)
+        if (f(t)) return t;
+      break;
+    case SIDE_TOP:
+      for (YTILE *t = tile->rt; inside(t) && t->tr->x > left; t = t->bl)
+        if (f(t)) return t;
+      break;
+    case SIDE_LEFT:
+      for (YTILE *t = tile->bl; inside(t) && t->y < top; t = t->rt)
+        if (f(t)) return t;
+      break;
+    case SIDE_RIGHT:
+      for (YTILE *t = tile->tr; inside(t) && t->rt->y > bottom; t = t->lb)
+        if (f(t)) return t;
+      break;
+  }
+  return nullptr;
+}
 
 // Region capacities: the rows' values and the table icregion_capacity fills.
 void set_region_capacities();
@@ -196,7 +225,13 @@ struct GRIDENTRY {
 };
 extern std::vector<std::vector<std::vector<GRIDENTRY>>> routing_gridG;  // [region][layer][0..n+1]
 void add_grid_line(int region, int x, int y, int layer);
+// The grid of the regions' corners alone.
 void setup_region_grid();
+// The grid's lines are gathered between these two calls.
+void start_region_grid();
+void finish_region_grid();
+// Lines at each region's low corner and lower-right corner.
+void add_region_corners();
 int find_grid_min(int region, int layer, int a);
 int find_grid_max(int region, int layer, int a, int lo);
 int grid_to_posl(int region, int layer, int col, int a);
@@ -319,7 +354,25 @@ int overlap_macro(int x1, int x2, int y1, int y2, int skip);
 // The box of an instance's rectangles.
 YRECT instance_box(YINST *inst);
 
-// STAND-IN: the pin-port tables are not built by this version; Steiner
-// points keep their own point as their one port.
+// 1 when the point lies above the last row or below the first.
+int fpga_outside_core(int x, int y);
+
+// The pin-port tables (valid while pinports_validG is set): each usable
+// port of a routed pin moved onto its row's edge, in the region it is
+// entered from; built, refreshed after cells move, and freed.
+void setup_port_info();
+int calc_pin_ports(YGPIN *pin, int grid);
+void recalc_pin_ports();
+void free_routing_ports(int all);
+// The coordinate a standard cell's port moves to on its row's nearer edge
+// (is_x: the coordinate is an x); other pins keep x.
+int move_port_to_channel(YGPIN *pin, int x, int y, int *is_x, int row_box);
+// The side a port of the instance is entered from (DIR_*), -1 for none.
+int find_port_access(YINST *inst, int x, int y);
+// The region grid from the ports, the nets' boxes and the regions' corners.
+void setup_detail_gr();
+
+// STAND-IN: Steiner points get no port tables in this version; each keeps
+// its own point as its one port.
 int init_steiner_pt(int net);
 void add_steiner_ports(YGPIN *node);

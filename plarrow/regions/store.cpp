@@ -81,24 +81,10 @@ YRECT swap_xy(const YRECT &r) { return YRECT{r.y1, r.x1, r.y2, r.x2}; }
 
 std::vector<YTILE *> side_tiles(YTILEPLANE *plane, YTILE *tile, TileSide side) {
   std::vector<YTILE *> out;
-  auto frame = [plane](YTILE *t) {
-    return t == plane->left || t == plane->right || t == plane->bottom || t == plane->top;
-  };
-  const double left = tile->x, bottom = tile->y, right = tile->tr->x, top = tile->rt->y;
-  switch (side) {
-    case SIDE_BOTTOM:
-      for (YTILE *t = tile->lb; t && !frame(t) && t->x < right; t = t->tr) out.push_back(t);
-      break;
-    case SIDE_TOP:
-      for (YTILE *t = tile->rt; t && !frame(t) && t->tr->x > left; t = t->bl) out.push_back(t);
-      break;
-    case SIDE_LEFT:
-      for (YTILE *t = tile->bl; t && !frame(t) && t->y < top; t = t->rt) out.push_back(t);
-      break;
-    case SIDE_RIGHT:
-      for (YTILE *t = tile->tr; t && !frame(t) && t->rt->y > bottom; t = t->lb) out.push_back(t);
-      break;
-  }
+  find_side_tile(plane, tile, side, [&out](YTILE *t) {
+    out.push_back(t);
+    return false;
+  });
   return out;
 }
 

@@ -58,12 +58,9 @@ bool counts(const RREGION *T, const RREGION *n) {
 
 // The first row or macro tile on one side of N, T itself when it is there.
 RREGION *first_block(YTILE *N, TileSide side, YTILE *T) {
-  std::vector<YTILE *> tiles = side_tiles(region_planeG, N, side);
-  for (YTILE *t : tiles)
-    if (t == T) return region_of(T);
-  for (YTILE *t : tiles)
-    if (RREGION *r = region_of(t); row_or_macro(r)) return r;
-  return nullptr;
+  if (find_side_tile(region_planeG, N, side, [T](YTILE *t) { return t == T; })) return region_of(T);
+  YTILE *t = find_side_tile(region_planeG, N, side, [](YTILE *t) { return row_or_macro(region_of(t)); });
+  return t ? region_of(t) : nullptr;
 }
 
 // The routing area of T in neighbour N's channel; sets *shared.

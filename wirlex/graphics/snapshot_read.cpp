@@ -64,6 +64,10 @@ SnapshotTable *placement_snapshot;
 namespace {
 
 constexpr const char *kRead = "read_placement_file";
+// The name index is filled by so many groups of its slots at once; a key's
+// first four bits give its group.
+constexpr size_t kGroups = 16;
+constexpr int kGroupShift = 60;
 // A line is read in pieces of at most this many characters, each counted
 // as a line of its own.
 constexpr size_t kPiece = 1022;
@@ -238,14 +242,15 @@ int split_fields(std::string_view piece, std::string_view fields[10]) {
 }
 
 // The file's bytes: mapped when it is a plain file, else read whole (a
-// compressed one comes through a pipe).
+// compressed one comes through a pipe).  A mapped file's pages come in as
+// the threads read their stretches, not all first on this one.
 class FileText {
  public:
   explicit FileText(FILE *in) {
     struct stat st;
     if (fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode)) {
       if (st.st_size == 0) return;
-      void *m = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fileno(in), 0);
+      void *m = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fileno(in), 0);
       if (m != MAP_FAILED) {
         mapped_ = m;
         data_ = static_cast<const char *>(m);
@@ -277,14 +282,14 @@ class FileText {
 };
 
 // What a stretch of the file gave: its cells and their keys, numbered from
-// its first cell; its texts; the lines it counted and those of its syntax
-// errors, from 1 at its start; and what joins it to the stretch before:
+// its first cell, by group of the index; its texts; the lines it counted
+// and those of its syntax errors, from 1 at its start; and what joins it
+// to the stretch before:
 // the cells of its first row run, and the first cell's llx of its last.
 struct SnapshotPart {
   const char *begin = nullptr, *end = nullptr;
   std::vector<SnapshotCell> cells;
-  std::vector<uint64_t> keys;
-  std::array<size_t, 256> stretch_keys{};  // by the first byte of a key
+  std::array<std::vector<uint64_t>, kGroups> keys;
   SnapshotTexts texts;
   std::vector<int> bad_lines;
   int lines = 0;
@@ -298,6 +303,7 @@ struct SnapshotPart {
 // after it in view: near the text's end it is copied to a padded place.
 void read_part(SnapshotPart &part, const char *text_end) {
   make_room(part.cells, static_cast<size_t>(part.end - part.begin));
+  for (std::vector<uint64_t> &group : part.keys) group.reserve(part.cells.capacity() / kGroups);
   char padded[kPiece + 64] = {};
   int previous_row = 0;
   bool have_previous = false;
@@ -343,8 +349,8 @@ void read_part(SnapshotPart &part, const char *text_end) {
     have_previous = true;
     previous_row = row;
     cell.offset = cell.llx - origin;
-    part.keys.push_back(cell_key(fields[0], part.cells.size() - 1));
-    part.stretch_keys[part.keys.back() >> 56]++;
+    const uint64_t key = cell_key(fields[0], part.cells.size() - 1);
+    part.keys[key >> kGroupShift].push_back(key);
   }
   part.last_origin = origin;
 }
@@ -397,12 +403,11 @@ std::vector<SnapshotPart> read_parts(const FileText &text) {
 
 // Files the cells read (the parts' keys, whose cells now lie in the table
 // from its part_start on for each part): a name filed before takes the later
-// line's cell, and the earlier cell loses its name.  A key's first byte
-// gives its stretch of the index (the slots its place falls in); the keys
-// are sorted by stretch, in the order of the file within each, and sixteen
-// groups of stretches are filled at once, each while it stays in the
-// cache.  A name whose search runs past its group's slots is filed after
-// them, as are the later lines of that name, in their order.
+// line's cell, and the earlier cell loses its name.  The groups of the
+// index's slots are filled at once, each with its keys in the order of the
+// file, while its slots stay in the cache.  A name whose search runs past
+// its group's slots is filed after them, as are the later lines of that
+// name (they meet the same full slots), in their order.
 void file_cells(SnapshotTable &t, const std::vector<SnapshotPart> &parts, size_t count) {
   const std::vector<size_t> &start = t.part_start;
   int bits = 10;
@@ -411,19 +416,6 @@ void file_cells(SnapshotTable &t, const std::vector<SnapshotPart> &parts, size_t
   t.slots.reset(static_cast<uint64_t *>(calloc(t.slot_count, sizeof(uint64_t))));
   if (!t.slots) throw std::bad_alloc();
   t.place_shift = 64 - bits;
-  constexpr size_t kStretches = 256, kGroups = 16;
-  // Where each part's keys of each stretch go: by stretch, then by part.
-  std::vector<size_t> at(parts.size() * kStretches);
-  std::vector<size_t> group_from(kGroups + 1, 0);
-  size_t sum = 0;
-  for (size_t s = 0; s < kStretches; s++) {
-    if (s % (kStretches / kGroups) == 0) group_from[s / (kStretches / kGroups)] = sum;
-    for (size_t p = 0; p < parts.size(); p++) {
-      at[p * kStretches + s] = sum;
-      sum += parts[p].stretch_keys[s];
-    }
-  }
-  group_from[kGroups] = sum;
   // The key goes in its slot, a cell filed before under its name losing it.
   auto file = [&t](uint64_t *slot, uint64_t key, size_t &filed) {
     if (*slot)
@@ -432,23 +424,19 @@ void file_cells(SnapshotTable &t, const std::vector<SnapshotPart> &parts, size_t
       filed++;
     *slot = key;
   };
-  std::unique_ptr<uint64_t[]> sorted(new uint64_t[std::max<size_t>(sum, 1)]);
-  on_threads(parts.size(), [&](size_t p) {
-    size_t *to = &at[p * kStretches];
-    for (uint64_t key : parts[p].keys) sorted[to[key >> 56]++] = key + start[p];
-  });
   std::vector<std::vector<uint64_t>> late(kGroups);
   std::vector<size_t> filed(kGroups, 0);
   on_threads(kGroups, [&](size_t g) {
     const size_t limit = t.slot_count / kGroups * (g + 1);
-    for (size_t i = group_from[g]; i < group_from[g + 1]; i++) {
-      const uint64_t key = sorted[i];
-      uint64_t *slot = name_slot(t, nullptr, key, limit);
-      if (slot)
-        file(slot, key, filed[g]);
-      else
-        late[g].push_back(key);
-    }
+    for (size_t p = 0; p < parts.size(); p++)
+      for (uint64_t key : parts[p].keys[g]) {
+        key += start[p];
+        uint64_t *slot = name_slot(t, nullptr, key, limit);
+        if (slot)
+          file(slot, key, filed[g]);
+        else
+          late[g].push_back(key);
+      }
   });
   for (size_t g = 0; g < kGroups; g++) {
     t.filed += filed[g];

@@ -1600,6 +1600,46 @@ TEST_F(PlarrowTranslated, DensitiesCountAndSearchesFollowTheRegionGraph) {
   }
 }
 
+// gcd and the ISPD 2018 sample: the pin-port tables give every port of
+// every routed pin a region and a routing layer, move each port of a row's
+// cell out of the row (without tables every one lies in its row's region)
+// onto the row's edge in the channel there, keep each port inside or on
+// the edge of its region's box, and the grid build maps every port.
+// KLayout, reading the regions beside the DEF, finds them tiling one
+// rectangle over the rows with no two overlapping, each row region on a
+// DEF row (skipped without KLayout).
+TEST_F(PlarrowTranslated, PinPortTablesPutEveryPortInItsRegion) {
+  const std::string klayout = installed("klayout");
+  struct Design {
+    const char *name, *def, *height;
+  };
+  for (const Design &d : {Design{"gcd", "nangate45/gcd_nangate45.def", "1.4"},
+                          Design{"ispd", "ispd18/ispd18_sample.input.def", "1.71"}}) {
+    SCOPED_TRACE(d.name);
+    auto r = probe_pass(d.name, "probe_port_tables", "tables.txt");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_THAT(r.out + r.err, Not(HasSubstr("Couldn't find region")));
+    EXPECT_THAT(r.out + r.err, Not(HasSubstr("Could not find pin's region")));
+    const std::string t = file("tables.txt");
+    std::cout << d.name << ": " << t.substr(0, t.find('\n')) << "\n";
+    const int pins = count_after(t, "pins ");
+    EXPECT_GT(pins, 20) << t;
+    EXPECT_EQ(count_after(t, " after "), pins) << t;
+    EXPECT_GT(count_after(t, " in_rows "), pins / 2) << t;
+    EXPECT_EQ(count_after(t, " in_rows " + std::to_string(count_after(t, " in_rows ")) + " "), 0) << t;
+    EXPECT_EQ(count_after(t, " outside "), 0) << t;
+    if (klayout.empty()) continue;
+    auto c = ztest::run({klayout, "-b", "-r", std::string(TEST_SOURCE_DIR) + "/plarrow/program/region_check.rb", "-rd",
+                         "regions=" + dir.file("tables.txt"), "-rd", "def=" + std::string(TEST_DATA_DIR) + "/" + d.def,
+                         "-rd", std::string("height=") + d.height});
+    ASSERT_EQ(c.status, 0) << c.err;
+    std::cout << d.name << ": " << c.out;
+    EXPECT_GT(count_after(c.out, "regions "), 10) << c.out;
+    for (const char *zero : {" overlap ", " holes ", " core_outside ", " rows_outside "})
+      EXPECT_EQ(count_after(c.out, zero), 0) << zero << c.out;
+  }
+}
+
 // The area minimisation after the first segment optimisation of gcd and
 // the ISPD 2018 sample: the core area of the critical paths never grows, a
 // route changes only when that area fell, the densities it leaves are

@@ -296,6 +296,70 @@ int engine_cmd(ClientData, Tcl_Interp *interp, int argc, const char *argv[]) {
   return TCL_OK;
 }
 
+// probe_port_tables: the pins of the routed nets; how many of them have
+// every port in a region on a routing layer and how many ports of pins in
+// rows lie in a row's region (not in a channel a wire reaches them from),
+// first as the positions read without tables give them, then from the
+// tables; the table ports outside their region's box (edges included);
+// the regions as "region INDEX TYPE X1 Y1 X2 Y2" lines in user units.  The
+// grid build after the tables reports any port it cannot map and ends the
+// run.
+int port_tables_cmd(ClientData, Tcl_Interp *interp, int, const char *[]) {
+  compact_init();
+  setup_routing_regions();
+  steiner();
+  int in_rows = 0;
+  auto placed = [&in_rows] {
+    int n = 0;
+    in_rows = 0;
+    for (int net = 1; net <= numnetsG; net++)
+      for (YGPIN *p = netarrayG[net]->pins; p && !(netarrayG[net]->flags & NET_NO_ROUTE); p = p->netnext) {
+        if (!p->inst || !p->mpin || otc_fixed_pin(p)) continue;
+        bool all = mpin_num_ports(p->mpin) > 0;
+        for (int k = 1; k <= mpin_num_ports(p->mpin); k++) {
+          int x, y;
+          const int r = find_port_pos(p, k, &x, &y);
+          const int l = pinports_validG ? pgpin(p)->ports[k].layer : port_layer(p->mpin, k);
+          all = all && r > 0 && l >= 1 && l <= region_layers();
+          in_rows += pgpin(p)->row && r > 0 && regionsG[r]->type == REGION_ROW;
+        }
+        n += all;
+      }
+    return n;
+  };
+  const int before = placed(), rows_before = in_rows;
+  setup_port_info();
+  const int after = placed(), rows_after = in_rows;
+  setup_detail_gr();
+  int pins = 0, outside = 0;
+  for (int net = 1; net <= numnetsG; net++)
+    for (YGPIN *p = netarrayG[net]->pins; p && !(netarrayG[net]->flags & NET_NO_ROUTE); p = p->netnext) {
+      if (!p->inst || !p->mpin || otc_fixed_pin(p)) continue;
+      pins++;
+      for (int k = 1; k <= pgpin(p)->numports; k++) {
+        const PINPORT &e = pgpin(p)->ports[k];
+        const RREGION *g = e.region > 0 ? regionsG[e.region] : nullptr;
+        outside += !g || e.x < g->x1 || e.x > g->x2 || e.y < g->y1 || e.y > g->y2;
+      }
+    }
+  char line[160];
+  std::snprintf(line, sizeof line, "pins %d before %d after %d in_rows %d %d outside %d\n", pins, before, after,
+                rows_before, rows_after, outside);
+  std::string out = line;
+  const double scale = Yscale_get();
+  for (int i = 1; i <= num_regsG; i++) {
+    const RREGION *g = regionsG[i];
+    std::snprintf(line, sizeof line, "region %d %c %.4f %.4f %.4f %.4f\n", i, g->type, g->x1 / scale,
+                  g->y1 / scale, g->x2 / scale, g->y2 / scale);
+    out += line;
+  }
+  free_changrid();
+  free_routing_ports(1);
+  free_globe_mem(1);
+  Tcl_SetObjResult(interp, Tcl_NewStringObj(out.c_str(), -1));
+  return TCL_OK;
+}
+
 // probe_pass: one pass as icglobal_route runs it and, before its memory is
 // freed, the nets as it leaves them, a line each:
 //   F net instance model-pin place  a feed pin (the place along the row for
@@ -378,8 +442,7 @@ int area_min_cmd(ClientData, Tcl_Interp *interp, int, const char *[]) {
   setup_routing_regions();
   steiner();
   project_io_pins();
-  setup_port_info();
-  setup_detail_gr();
+  setup_region_grid();
   initialize_gr_cost();
   switchable_segment_opt();
   auto connected = [] {
@@ -430,5 +493,6 @@ extern "C" int Portprobe_Init(Tcl_Interp *interp) {
   Tcl_CreateCommand(interp, "probe_engine", engine_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_pass", pass_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_area_min", area_min_cmd, nullptr, nullptr);
+  Tcl_CreateCommand(interp, "probe_port_tables", port_tables_cmd, nullptr, nullptr);
   return TCL_OK;
 }

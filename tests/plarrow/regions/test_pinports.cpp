@@ -1,0 +1,208 @@
+// The pin-port tables on the three-row placement with a macro: where a
+// row pin's ports go (onto the row's edge, into the channel there), the
+// macro pin's region with and without over-the-cell routing, the side a
+// port is entered from, a port outside every region, the region grid the
+// ports give, and the tables' refresh and release.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "groute.h"
+#include "region_fixture.h"
+#include "ystructure_net.h"
+
+namespace {
+
+class PortTables : public ::testing::Test, public RegionFixture {
+ protected:
+  PortTables() {
+    row(10, 10, 150, 20);
+    row(10, 30, 150, 40);
+    row(10, 50, 150, 60);
+    macro_ = macro(170, 10, 190, 60);
+    Yscale_set(1.0, 0);
+    cell_blocked_layersG.assign(3, 1);  // over-the-cell routing off
+    net_ = PNET{};
+    nets_ = {nullptr, &net_};
+    netarrayG = nets_.data();
+    numnetsG = 1;
+    steinerHeadG = nullptr;
+    SAdieG[0] = -10, SAdieG[1] = 210, SAdieG[2] = -10, SAdieG[3] = 110;
+  }
+  ~PortTables() override {
+    free_routing_ports(1);
+    netarrayG = nullptr;
+    numnetsG = 0;
+    cell_blocked_layersG.clear();
+  }
+  // A pin of the net on an instance, its usable ports at the offsets from
+  // the instance's position.
+  PGPIN *pin(YINST *inst, std::vector<std::pair<double, double>> offsets) {
+    auto m = std::make_unique<YMPIN>();
+    *m = YMPIN{};
+    m->name = const_cast<char *>("A");
+    YPORT **tail = &m->ports;
+    for (auto [dx, dy] : offsets) {
+      points_.push_back({0, dx});
+      points_.push_back({0, dy});
+      auto port = std::make_unique<YPORT>();
+      *port = YPORT{};
+      port->x = points_[points_.size() - 2].data(), port->y = points_.back().data();
+      port->numpts = 1;
+      port->name = const_cast<char *>("A");
+      *tail = port.get();
+      tail = &port->next;
+      ports_.push_back(std::move(port));
+    }
+    auto p = std::make_unique<PGPIN>();
+    *p = PGPIN{};
+    p->inst = inst, p->mpin = m.get(), p->net = 1;
+    p->row = base_type(inst->model) <= 64 ? inst->row : 0;
+    p->netnext = net_.pins;
+    net_.pins = p.get();
+    mpins_.push_back(std::move(m));
+    pins_.push_back(std::move(p));
+    return pins_.back().get();
+  }
+  // A standard cell of 10 x 10 centred at (x, y) in a row.
+  YINST *cell(double x, double y, int in_row) {
+    auto model = std::make_unique<YMODEL>();
+    *model = YMODEL{};
+    model->type = YMODEL_STANDARD;
+    auto boun = std::make_unique<YBOUN>();
+    bx_ = {0, -5, -5, 5, 5}, by_ = {0, -5, 5, 5, -5};
+    boun->x = bx_.data(), boun->y = by_.data(), boun->count = 4;
+    model->boundary = boun.get();
+    pmodel(model.get()).tiles = {CELLTILE{-5, 5, -5, 5}};
+    auto inst = std::make_unique<YINST>();
+    *inst = YINST{};
+    inst->x = x, inst->y = y, inst->row = in_row;
+    inst->name = const_cast<char *>("U1");
+    inst->model = model.get();
+    models_.push_back(std::move(model)), bouns_.push_back(std::move(boun)), insts_.push_back(std::move(inst));
+    return insts_.back().get();
+  }
+  static std::vector<int> grid(int region, int layer) {
+    std::vector<int> out;
+    for (const GRIDENTRY &e : routing_gridG[region][layer]) out.push_back(e.coord);
+    return out;
+  }
+  YINST *macro_;
+  PNET net_;
+  std::vector<YNET *> nets_;
+  std::vector<double> bx_, by_;
+  std::vector<std::vector<double>> points_;
+  std::vector<std::unique_ptr<YPORT>> ports_;
+  std::vector<std::unique_ptr<YMPIN>> mpins_;
+  std::vector<std::unique_ptr<PGPIN>> pins_;
+  std::vector<std::unique_ptr<YMODEL>> models_;
+  std::vector<std::unique_ptr<YBOUN>> bouns_;
+  std::vector<std::unique_ptr<YINST>> insts_;
+};
+
+// Region table (Regions.ThreeRowsAndAMacroGiveTheNumberedTable): rows 2,
+// 4, 6 with channels 1, 3, 5, 7; the macro 16 between io regions 15 and 17.
+TEST_F(PortTables, RowPortsGoToTheNearerRowEdgeInTheChannelAndMacroPortsFollowTheMode) {
+  PGPIN *a = pin(cell(50, 35, 2), {{-2, -3}, {3, 4}, {0, 0}});
+  PGPIN *m = pin(macro_, {{-10, 0}, {0, 25}});
+  struct Case {
+    int rmode;
+    int macro_region;  // of the port on the macro's left edge
+  };
+  for (const Case &c : {Case{0, 15}, Case{RMODE_OVER_THE_CELL, 16}}) {
+    SCOPED_TRACE(c.rmode);
+    rmodeG = c.rmode;
+    ztest::captured([] { setup_routing_regions(); });
+    const std::string out = ztest::captured([] { setup_port_info(); });
+    EXPECT_EQ(out, "");
+    ASSERT_EQ(pinports_validG, 1);
+    ASSERT_EQ(a->numports, 3);
+    // (48, 32) to the bottom edge, (53, 39) to the top, the centre to the
+    // bottom at equal distance; each in the channel on that side, entered
+    // from it.
+    const PINPORT want[] = {{3, 1, DIR_BELOW, 48, 30}, {5, 1, DIR_ABOVE, 53, 40}, {3, 1, DIR_BELOW, 50, 30}};
+    for (int k = 1; k <= 3; k++) {
+      SCOPED_TRACE(k);
+      const PINPORT &e = a->ports[k], &w = want[k - 1];
+      EXPECT_EQ(e.region, w.region);
+      EXPECT_EQ(e.layer, w.layer);
+      EXPECT_EQ(e.access, w.access);
+      EXPECT_EQ(e.x, w.x);
+      EXPECT_EQ(e.y, w.y);
+      int x, y;
+      EXPECT_EQ(find_port_pos(a, k, &x, &y), w.region);
+      EXPECT_EQ(x, w.x);
+    }
+    // A macro's port keeps its place; the side by the box's diagonals.
+    EXPECT_EQ(m->ports[1].region, c.macro_region);
+    EXPECT_EQ(m->ports[1].x, 170);
+    EXPECT_EQ(m->ports[1].access, DIR_LEFT);
+    EXPECT_EQ(m->ports[2].y, 60);
+    EXPECT_EQ(m->ports[2].access, DIR_ABOVE);
+    free_routing_ports(0);
+    EXPECT_EQ(pinports_validG, 0);
+    EXPECT_EQ(a->ports, nullptr);
+    free_regions();
+  }
+}
+
+// A cell that moved: the tables follow it and keep their regions.  A pin
+// outside every region is named and keeps region 0.
+TEST_F(PortTables, MovedCellsKeepTheirRegionsAndAPortOutsideIsNamed) {
+  YINST *u = cell(50, 35, 2);
+  PGPIN *a = pin(u, {{-2, -3}});
+  PGPIN *lost = pin(cell(500, 35, 0), {{0, 0}});
+  ztest::captured([] { setup_routing_regions(); });
+  const std::string out = ztest::captured([] { setup_port_info(); });
+  EXPECT_NE(out.find("Couldn't find region for pin:A on net 1 port:A\n"), std::string::npos) << out;
+  EXPECT_EQ(lost->ports[1].region, 0);
+  EXPECT_EQ(lost->ports[1].x, 500);
+  u->x = 80;
+  recalc_pin_ports();
+  EXPECT_EQ(a->x, 78);
+  EXPECT_EQ(a->ports[1].x, 78);
+  EXPECT_EQ(a->ports[1].y, 30);
+  EXPECT_EQ(a->ports[1].region, 3);
+}
+
+// The region grid of a net between a row pin and the macro: the ports'
+// lines, the lines across the net's box (widened by a pitch) through the
+// regions that are no rows, and each region's corners; with
+// minimize_memory the ports' lines alone.
+TEST_F(PortTables, TheGridHoldsThePortsTheNetBoxLinesAndTheCorners) {
+  pin(cell(50, 35, 2), {{-2, -3}, {3, 4}, {0, 0}});
+  pin(macro_, {{-10, 0}});
+  ztest::captured([] { setup_routing_regions(); });
+  ztest::captured([] { setup_port_info(); });
+  ztest::captured([] { setup_detail_gr(); });
+  // Channel 3 (10..150 x 20..30): x of the ports at its top edge and of
+  // the vertical lines through it, its corners; y of its corner, and of the
+  // horizontal line at the ports' y.
+  EXPECT_EQ(grid(3, 1), (std::vector<int>{10, 10, 48, 50, 53, 150, 150}));
+  EXPECT_EQ(grid(3, 2), (std::vector<int>{20, 20, 30, 30}));
+  // The horizontal line runs on to the io region and the macro beside it.
+  EXPECT_EQ(grid(15, 1), (std::vector<int>{150, 150, 170, 170}));
+  EXPECT_EQ(grid(16, 1), (std::vector<int>{170, 170, 190, 190}));
+  // A row holds its ports' lines but no net-box line.
+  EXPECT_EQ(grid(4, 2), (std::vector<int>{30, 30, 40}));
+  free_changrid();
+  umodeG = UMODE_MINIMIZE_MEMORY;
+  ztest::captured([] { setup_detail_gr(); });
+  EXPECT_EQ(grid(3, 1), (std::vector<int>{10, 48, 50, 150}));
+  EXPECT_EQ(grid(3, 2), (std::vector<int>{20, 30}));
+}
+
+// A port with no region at its point ends the run once every such port
+// of the nets is reported.
+TEST_F(PortTables, AnUnmappedPortEndsTheGridBuild) {
+  pin(cell(50, 35, 2), {{0, 0}});
+  PGPIN *lost = pin(cell(50, 35, 2), {{0, 0}});
+  ztest::captured([] { setup_routing_regions(); });
+  ztest::captured([] { setup_port_info(); });
+  lost->inst->x = 900;
+  EXPECT_EXIT(setup_detail_gr(), ::testing::ExitedWithCode(1),
+              "Could not find pin's region @\\(900.*We had pin mapping problems.\n.*Cannot continue");
+}
+
+}  // namespace
