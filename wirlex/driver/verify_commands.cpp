@@ -134,6 +134,13 @@ std::vector<std::pair<int, int>> nets_to_reroute_once_filled(int keep_fill) {
     // measures it: the filled notches can make metal wide beside another net.
     verify_spacings(planes, store, nullptr, 0);
     verify_wide_wires(planes, store, nullptr, 0);
+    // Metal narrower than its layer's width: a strip that a rip-up left
+    // beside what it kept goes when its net is rerouted.
+    verify_widths(planes, store, nullptr, 0);
+    // Two shapes of one net closer than the spacing where the fill could
+    // not close the gap (a diagonal one, or one whose patch would come too
+    // close to another net): rerouting the net moves them apart.
+    verify_intraspace(planes, store, nullptr, 0);
     verify_diffnet_rules(planes, store, nullptr, 0);
     // The search that allows design errors passes over the same-net rules
     // of vias: the cuts of one net that break them go again as well.

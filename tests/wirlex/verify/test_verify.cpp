@@ -449,8 +449,9 @@ TEST_F(Commands, VerifyAnswers) {
 
 // The routers' final check finds what icverify finds: two wires closer
 // than their spacing, which no wide-metal or cut rule covers, are a pair to
-// reroute; a pin keeps its net out of the pair; a via missing its metal
-// on one side is its net's to reroute.
+// reroute; a pin keeps its net out of the pair; metal narrower than its
+// layer's width, two shapes of one net too close, and a via missing its
+// metal on one side are their net's to reroute.
 TEST_F(Commands, TheRerouteCheckFindsTheSpacingIcverifyFinds) {
   auto pairs = [] {
     std::set<std::pair<int, int>> out;
@@ -471,6 +472,21 @@ TEST_F(Commands, TheRerouteCheckFindsTheSpacingIcverifyFinds) {
   wire(M1, N(0, 0, 1000, 200), 3);
   wire(M1, N(0, 400, 1000, 600), 4);
   EXPECT_EQ(pairs(), (std::set<std::pair<int, int>>{}));
+  // A strip of net 3 narrower than the width, as a rip-up leaves one
+  // beside what it keeps, is its net's to reroute; a pin as narrow stays.
+  wire(M1, N(500, -100, 550, 0), 3);
+  EXPECT_EQ(pairs(), (std::set<std::pair<int, int>>{{0, 3}}));
+  TearDown();
+  SetUp();
+  wire(M1, N(0, 0, 1000, 200), 3, TD_METAL | TD_PIN);
+  wire(M1, N(500, -100, 550, 0), 3, TD_METAL | TD_PIN);
+  EXPECT_EQ(pairs(), (std::set<std::pair<int, int>>{}));
+  TearDown();
+  SetUp();
+  // Two shapes of net 3 whose corners are closer than the spacing.
+  wire(M1, N(0, 0, 200, 200), 3);
+  wire(M1, N(300, 300, 500, 500), 3);
+  EXPECT_EQ(pairs(), (std::set<std::pair<int, int>>{{3, 3}}));
   TearDown();
   SetUp();
   // A via of net 3 whose M2 metal a rip-up took: the routing file puts the
