@@ -1,6 +1,7 @@
-// Switchboxes routed one at a time in real planes that hold only their own
-// pins, the routed plane sets put aside and copied back under the nets'
-// base nets; and the mirrored route of the partner of a symmetrical net pair.
+// Switchboxes routed one at a time in real planes that hold their own pins
+// and the design's shapes inside them, the routed plane sets put aside and
+// copied back under the nets' base nets; and the mirrored route of the
+// partner of a symmetrical net pair.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
