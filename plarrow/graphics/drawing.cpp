@@ -131,9 +131,10 @@ void draw_net_trees() {
   }
 }
 
-void draw_steiner_nets() {
+// The drawn nets' segments; in the 3-D view those on `layer`.
+void draw_steiner_nets(int layer) {
   for (int n = 1; n <= draw_numnets && n <= numnetsG; n++)
-    if (net_drawn(n)) draw_steiner(n, 0);
+    if (net_drawn(n)) draw_steiner(n, layer);
 }
 
 // The region graph's nodes and edges on one layer.
@@ -334,7 +335,7 @@ void draw_the_data(double *) {
   if (draw_switches & DRAW_ROWS) draw_pedestals();
   if (draw_switches & DRAW_NETS) {
     if (draw_routing_mode == ROUTING_ZERO && netsegHeadG && (draw_switches & DRAW_STEINER))
-      draw_steiner_nets();
+      draw_steiner_nets(0);
     else if (draw_routing_mode != ROUTING_OFF && draw_routing_mode != ROUTING_3D)
       draw_net_trees();
   }
@@ -355,8 +356,7 @@ void draw_the_data(double *) {
       if (!layer_drawn(l)) continue;
       if ((draw_switches & DRAW_TILES) && !(draw_switches & DRAW_NETS)) draw_region_graph(l);
       if (draw_routing_mode == ROUTING_3D && (draw_switches & DRAW_NETS) && netsegHeadG && (draw_switches & DRAW_STEINER))
-        for (int n = 1; n <= draw_numnets && n <= numnetsG; n++)
-          if (net_drawn(n)) draw_steiner(n, l);
+        draw_steiner_nets(l);
       if (draw_switches & DRAW_DENSITY) draw_densities(l, draw_switches & DRAW_DENSITY_ALL);
     }
   }

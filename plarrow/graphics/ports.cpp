@@ -23,26 +23,36 @@ namespace {
 // A layer id of the layers that is switched off.
 bool layer_hidden(int id) { return id >= 1 && id <= Yreadpar_numlayers() && !layer_drawn(id); }
 
+// A polygon given in a cell's frame (points 1..n), drawn with the cell
+// placed at (x, y) in its orientation.
+void draw_placed_polygon(double x, double y, int orient, const double *xs, const double *ys, int n, int color,
+                         const char *label) {
+  ICarb_init();
+  for (int i = 1; i <= n; i++) {
+    double px, py;
+    place_point(x, y, orient, xs[i], ys[i], &px, &py);
+    ICarb_addpt(px, py);
+  }
+  _ICdrawArb(color, label);
+}
+
+// A rectangle given in a cell's frame, drawn likewise.
+void draw_placed_rect(double x, double y, int orient, const YRECT &r, int color) {
+  double x1 = r.x1, y1 = r.y1, x2 = r.x2, y2 = r.y2;
+  Ytranslatef2(&x1, &y1, &x2, &y2, orient);
+  _ICdrawRect(x1 + x, y1 + y, x2 + x, y2 + y, color, nullptr);
+}
+
 // The port's secondary geometry on visible layers, in their colours.
 void draw_port_geometry(const YPORT *port, double x, double y, int orient) {
   for (const YPGEOM *g = port->pgeom; g; g = g->next) {
     if (layer_hidden(g->layer)) continue;
     const int color = layer_color(g->layer);
     if (g->kind == 1) {
-      for (int i = 1; i <= g->count; i++) {
-        double x1 = g->rect[i].x1, y1 = g->rect[i].y1, x2 = g->rect[i].x2, y2 = g->rect[i].y2;
-        Ytranslatef2(&x1, &y1, &x2, &y2, orient);
-        _ICdrawRect(x1 + x, y1 + y, x2 + x, y2 + y, color, nullptr);
-      }
+      for (int i = 1; i <= g->count; i++) draw_placed_rect(x, y, orient, g->rect[i], color);
     } else if (g->count > 0) {
       const int fill = ICarb_fill(1);
-      ICarb_init();
-      for (int i = 1; i <= g->count; i++) {
-        double px, py;
-        place_point(x, y, orient, g->x[i], g->y[i], &px, &py);
-        ICarb_addpt(px, py);
-      }
-      _ICdrawArb(color, nullptr);
+      draw_placed_polygon(x, y, orient, g->x, g->y, g->count, color, nullptr);
       ICarb_fill(fill);
     }
   }
@@ -112,13 +122,7 @@ void draw_port(const YPORT *port, double x, double y, int orient) {
     const int color = layer_color(port->layer);
     const char *label = drawLabelG ? port->name : nullptr;
     if (port->numpts > 3) {
-      ICarb_init();
-      for (int i = 1; i <= port->numpts; i++) {
-        double px, py;
-        place_point(x + (Ytrans_xflagG ? 1 : 0), y, orient, port->x[i], port->y[i], &px, &py);
-        ICarb_addpt(px, py);
-      }
-      _ICdrawArb(color, label);
+      draw_placed_polygon(x + (Ytrans_xflagG ? 1 : 0), y, orient, port->x, port->y, port->numpts, color, label);
     } else if (port->numpts > 0) {
       double px, py;
       place_point(x + (Ytrans_xflagG ? 1 : 0), y + (Ytrans_yflagG ? 1 : 0), orient, port->x[1], port->y[1], &px,
@@ -200,19 +204,10 @@ void draw_cell_keepouts(const YINST *inst) {
   for (const YKEEPOUT *k = inst->model->keepouts; k; k = k->next) {
     if (k->layer && layer_hidden(k->layer)) continue;
     const int color = layer_color(k->layer);
-    if (k->flags & YKEEPOUT_POLYGON) {
-      ICarb_init();
-      for (int i = 1; i <= k->poly->count; i++) {
-        double px, py;
-        place_point(x, y, inst->orient, k->poly->x[i], k->poly->y[i], &px, &py);
-        ICarb_addpt(px, py);
-      }
-      _ICdrawArb(color, nullptr);
-    } else {
-      double x1 = k->rect->x1, y1 = k->rect->y1, x2 = k->rect->x2, y2 = k->rect->y2;
-      Ytranslatef2(&x1, &y1, &x2, &y2, inst->orient);
-      _ICdrawRect(x1 + x, y1 + y, x2 + x, y2 + y, color, nullptr);
-    }
+    if (k->flags & YKEEPOUT_POLYGON)
+      draw_placed_polygon(x, y, inst->orient, k->poly->x, k->poly->y, k->poly->count, color, nullptr);
+    else
+      draw_placed_rect(x, y, inst->orient, *k->rect, color);
   }
 }
 

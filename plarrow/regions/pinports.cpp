@@ -204,6 +204,20 @@ int move_port_to_channel(YGPIN *pin, int x, int y, int *is_x, int row_box) {
   return std::abs(v - high) < std::abs(v - low) ? high : low;
 }
 
+namespace {
+
+// Port k of a placed pin (its cell's transform set up), moved onto its
+// row's nearer edge.
+void channel_port_pos(YGPIN *pin, int k, int *x, int *y) {
+  const YINST *inst = pin->inst;
+  int is_x;
+  port_global_pos(Ypin_to_port(pin, k), int(inst->x), int(inst->y), inst->orient, x, y);
+  const int m = move_port_to_channel(pin, *x, *y, &is_x, 0);
+  *(is_x ? x : y) = m;
+}
+
+}  // namespace
+
 int find_port_access(YINST *inst, int x, int y) {
   const int type = base_type(inst->model);
   double box[4];
@@ -236,11 +250,9 @@ int calc_pin_ports(YGPIN *pin, int grid) {
   trans_init(inst);
   for (int k = 1; k <= p->numports; k++) {
     PINPORT &e = p->ports[k];
-    int px, py, is_x;
-    port_global_pos(Ypin_to_port(pin, k), int(inst->x), int(inst->y), inst->orient, &px, &py);
+    int px, py;
+    channel_port_pos(pin, k, &px, &py);
     e.layer = static_cast<unsigned short>(port_layer(pin->mpin, k));
-    const int m = move_port_to_channel(pin, px, py, &is_x, 0);
-    (is_x ? px : py) = m;
     const bool blocked = e.layer < cell_blocked_layersG.size() && cell_blocked_layersG[e.layer];
     e.access = static_cast<short>(blocked ? find_port_access(inst, px, py) : 0);
     e.x = px, e.y = py;
@@ -302,10 +314,8 @@ void recalc_pin_ports() {
       if (!pinports_validG || !p->ports) continue;
       for (int k = 1; k <= p->numports; k++) {
         PINPORT &e = p->ports[k];
-        int px, py, is_x;
-        port_global_pos(Ypin_to_port(pin, k), int(inst->x), int(inst->y), inst->orient, &px, &py);
-        const int m = move_port_to_channel(pin, px, py, &is_x, 0);
-        (is_x ? px : py) = m;
+        int px, py;
+        channel_port_pos(pin, k, &px, &py);
         if (fpga_infoG && fpga_outside_core(px, py)) continue;
         e.x = px, e.y = py;
       }

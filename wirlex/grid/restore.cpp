@@ -213,13 +213,9 @@ void grWriteGridToPlanes() {
   for (int l = 1; l <= n; l++)
     for (RGRIDPOINT *p = rgrid_enumerate(l, nullptr); p; p = rgrid_enumerate(l, p)) p->flags &= ~GRID_OBSTACLE;
   grPathConvertRouting();
-  auto lookups = [] {
-    for (int l = 1; l <= tech()->nlayers; l++)
-      if (rtilesG[l]) Ytile_build_lookup(rtilesG[l]);
-  };
-  lookups();
+  for (int l = 1; l <= tech()->nlayers; l++)
+    if (rtilesG[l]) Ytile_build_lookup(rtilesG[l]);
   rgridMapObstacles();
-  lookups();
 }
 
 void convert_to_grid(int rebuild) {
