@@ -18,6 +18,7 @@
 #include "ytechno.h"
 
 int single_point_warningsG, boundary_warningsG;
+std::unordered_map<const YPORT *, const YPORT *> edge_portsG;
 
 namespace {
 
@@ -137,7 +138,7 @@ bool column_free(YGEOMETRY *geometry, int layer, double lo, double hi, double y,
 // with decreasing x), merged; over the longest the port gets an access port
 // one layer width tall centred on the edge.  Answers whether it did.
 bool edge_access(YGEOMETRY *geometry, const YMODEL *version, YPORT *port, bool top, double edge,
-                 std::vector<YPORT *> &added) {
+                 std::vector<std::pair<YPORT *, const YPORT *>> &added) {
   YINTERVAL *candidates = Yinterval_init(nullptr, nullptr);
   auto candidate = [&](double lo, double hi, double y) {
     if (column_free(geometry, port->layer, lo, hi, y, edge)) Yinterval_insert2(candidates, lo, hi, port);
@@ -171,14 +172,18 @@ bool edge_access(YGEOMETRY *geometry, const YMODEL *version, YPORT *port, bool t
   const double h = layer_width(port->layer) / 2;
   YPORT *access = Ystructure_port_copy(nullptr, port, 0);
   set_port_rect(access, {best_lo, edge - h, best_hi, edge + h});
-  added.push_back(access);
+  added.emplace_back(access, port);
   return true;
 }
 
-void append_ports(YMPIN *pin, const std::vector<YPORT *> &ports) {
+// Appends the made ports (each with the shape it stands for) to the pin.
+void append_ports(YMPIN *pin, const std::vector<std::pair<YPORT *, const YPORT *>> &ports) {
   YPORT **tail = &pin->ports;
   while (*tail) tail = &(*tail)->next;
-  for (YPORT *p : ports) *tail = p, tail = &p->next;
+  for (auto [made, origin] : ports) {
+    *tail = made, tail = &made->next;
+    edge_portsG[made] = origin;
+  }
 }
 
 // The reference height of a port: the middle of its points' extent.
@@ -214,7 +219,7 @@ void assign_pin_access(YMODEL *version, int flags) {
     }
     for (YPORT *port : unused) port_obstacle(geometry, version, pin, port, 0);
     bool top_access = false, bottom_access = false, reached = false;
-    std::vector<YPORT *> added;
+    std::vector<std::pair<YPORT *, const YPORT *>> added;
     for (YPORT *port : usable) {
       const double cy = port_centre_y(port);
       if (on_edge(cy, bottom) || on_edge(cy, top)) {
@@ -266,7 +271,7 @@ void correct_port_boundary(YMODEL *version) {
   const bool otc = rmodeG & RMODE_OVER_THE_CELL;
   for (YMPIN *pin = version->pins; pin; pin = pin->next) {
     if (otc && otc_model_pin(pin)) continue;
-    std::vector<YPORT *> copies;
+    std::vector<std::pair<YPORT *, const YPORT *>> copies;
     for (YPORT *port = pin->ports; port; port = port->next) {
       if (otc && !port_usable(port)) continue;
       if (port->flags & YPORT_UNEQUIV) rmodeG |= RMODE_UNEQUIV_PORTS;
@@ -283,7 +288,7 @@ void correct_port_boundary(YMODEL *version) {
       YPORT *copy = Ystructure_port_copy(nullptr, port, 0);
       const double dy = (top - cy < cy - bottom ? top : bottom) - cy;
       for (int i = 1; i <= copy->numpts; i++) copy->y[i] += dy;
-      copies.push_back(copy);
+      copies.emplace_back(copy, port);
     }
     append_ports(pin, copies);
   }

@@ -125,6 +125,9 @@ int fix_side_pin_access(YMODEL *version, int expand);
 // copies on the nearer edge.
 void correct_port_boundary(YMODEL *version);
 extern int single_point_warningsG, boundary_warningsG;  // warnings given, for the limits
+// Ports made on the cell edges (access ports and edge copies), each with
+// the shape it stands for.
+extern std::unordered_map<const YPORT *, const YPORT *> edge_portsG;
 // The first routing layer in layer-id order, 0 when none.
 int first_routing_layer();
 // Gives the port a new four-point rectangle of its own: (x1, y1), (x1, y2),
@@ -225,6 +228,9 @@ int find_port_pos(YGPIN *node, int i, int *x, int *y);
 // The same position without the region (for the lengths).
 void find_port_point(YGPIN *node, int i, int *x, int *y);
 int find_real_port_pos(YGPIN *node, int i, double *x, double *y);
+// The shape a usable port stands for: the one an access port or an edge
+// copy was made from, else the port itself.
+const YPORT *real_port(const YPORT *port);
 // Non-zero for a Steiner point (model pin type 10).
 inline bool is_steiner(const YGPIN *node) { return node->mpin && (node->mpin->type & 0xf) == 10; }
 // Orders every standard cell's pins by net.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -143,8 +144,9 @@ std::string column_cell(const std::vector<int> &ports, double step) {
 // take their ports nearest the centre line (at y 2); more than twenty pins
 // are warned of; a pin alone in its columns keeps one port.  Without
 // over-the-cell routing no column is chosen, and a pin keeps fifteen of
-// its seventeen ports.  The probe lists the usable ports and the
-// combinations scored.
+// its seventeen ports.  The probe lists the shapes the usable ports stand
+// for (the kept port, whose access ports or edge copies are offered in its
+// place) and the combinations scored.
 TEST_F(PlarrowDesign, PortsSharingAColumnAreChosenOnePerPin) {
   struct ColumnCase {
     const char *what;
@@ -183,12 +185,12 @@ TEST_F(PlarrowDesign, PortsSharingAColumnAreChosenOnePerPin) {
     write("chip.ckt", k.insert(k.find("ENDCIRCUIT"), instance + "\n"));
     write("chip.par", par + c.parameters + "TOLK*script : s.tcl\n");
     write("s.tcl", "load " PORT_PROBE " Portprobe\nputs \"combinations [probe_combinations]\"\n"
-                   "set f [open ports.txt w]; puts -nonewline $f [probe_ports]; close $f\n");
+                   "set f [open ports.txt w]; puts -nonewline $f [probe_port_origins]; close $f\n");
     auto r = plarrow({"-n", "chip"});
     EXPECT_THAT(r.out, HasSubstr("combinations " + std::to_string(c.combinations) + "\n")) << r.err;
     for (const char *text : c.err) EXPECT_THAT(r.err, HasSubstr(text));
     for (const char *text : c.not_err) EXPECT_THAT(r.err, Not(HasSubstr(text)));
-    std::map<std::string, int> usable;
+    std::map<std::string, std::set<std::string>> usable;  // the shapes the usable ports stand for
     std::istringstream in(file("ports.txt"));
     for (std::string line; std::getline(in, line);) {
       std::istringstream w(line);
@@ -196,12 +198,12 @@ TEST_F(PlarrowDesign, PortsSharingAColumnAreChosenOnePerPin) {
       double x1, y1;
       w >> model >> pin >> layer >> on_pin_layer >> x1 >> y1;
       if (model != "COLS" || pin.rfind("IC_OTC.F", 0) == 0) continue;  // the cell's feed pins choose no column
-      usable[pin]++;
+      usable[pin].insert(line);
       if (c.chosen_y >= 0) {
         EXPECT_NEAR(y1, c.chosen_y, 1e-6) << line;
       }
     }
-    for (size_t p = 0; p < c.ports.size(); p++) EXPECT_EQ(usable[pin_name(p)], c.usable[p]) << pin_name(p);
+    for (size_t p = 0; p < c.ports.size(); p++) EXPECT_EQ(usable[pin_name(p)].size(), c.usable[p]) << pin_name(p);
   }
 }
 
@@ -296,7 +298,9 @@ TEST_F(PlarrowDesign, UnusablePortShapesGiveWayToSecondaryShapes) {
   };
   const std::string lib = file("chip.lib"), par = file("chip.par");
   const std::string kPinA = "PIN A I\n  PORT A RECT (0.2 1) (0.6 1.4) LAYER M2\n";
-  write("chip.par", par + "TOLK*script : s.tcl\n");
+  // The shapes as chosen, before the access ports on the cell edges take
+  // their place.
+  write("chip.par", par + "TOLK*process_model_pins off\nTOLK*script : s.tcl\n");
   write("s.tcl", "load " PORT_PROBE " Portprobe\nset f [open ports.txt w]; puts -nonewline $f [probe_ports]; close $f\n"
                  "puts \"index [probe_index]\"\n");
   for (const Case &c : cases) {
