@@ -126,6 +126,7 @@ bool column_free(YGEOMETRY *geometry, int layer, double lo, double hi, double y,
     const double pitch = techG->pitch[index];
     y2 = edge > y ? std::min(edge, y + pitch) : std::max(edge, y - pitch);
   }
+  if (std::fabs(y2 - y) < kFlat) return true;  // the shape reaches the edge: nothing lies between
   YRECT area{lo, std::min(y, y2), hi, std::max(y, y2)};
   YTILEPLANE *plane = Ygeometry_layer_plane(geometry, layer);
   for (YTILE *t = plane ? Ytile_enumerate(plane, &area, nullptr) : nullptr; t; t = Ytile_enumerate(plane, &area, t))
@@ -276,7 +277,9 @@ void correct_port_boundary(YMODEL *version) {
       if (otc && !port_usable(port)) continue;
       if (port->flags & YPORT_UNEQUIV) rmodeG |= RMODE_UNEQUIV_PORTS;
       const double cy = port_centre_y(port);
-      if (pin->type >= 5 || on_edge(cy, bottom) || on_edge(cy, top)) continue;
+      // A shape out of use (off the routing layers, a conductor) is not
+      // offered again as a copy.
+      if (pin->type >= 5 || !port_usable(port) || on_edge(cy, bottom) || on_edge(cy, top)) continue;
       if ((rmodeG & RMODE_PORT_WARNINGS) && !otc) {
         if (++boundary_warningsG < 100)
           Ymessage_print2(YMSG_WARNING, "init_pin", "Port:%s in model:%s not on model boundary for stdcell mode. Correcting...\n",

@@ -355,8 +355,9 @@ TEST_F(PlarrowDesign, SignalPortsAreReachedFromTheCellEdges) {
       {"without the column check every column is free", kBoxedIn, "TOLK*check_pin_access off\n",
        {kTopA, kBottomA, kTopB, "B M2 0.30000 -0.10000 0.30000 0.10000 0.50000 0.10000 0.50000 -0.10000"}, {},
        {"No pin access"}},
-      {"without over-the-cell routing off-edge ports are copied, mid-height to the bottom",
-       "PIN A I\n  PORT A RECT (0.2 1) (0.6 1.4) LAYER M2\nPIN B I\n  PORT B RECT (1 1.8) (1.2 2.2) LAYER M2\n",
+      {"without over-the-cell routing off-edge ports are copied, mid-height to the bottom, shapes out of use not",
+       "PIN A I\n  PORT A RECT (0.2 1) (0.6 1.4) LAYER M2\n  PORT A RECT (0.2 2) (0.6 2.4) LAYER V1\n"
+       "PIN B I\n  PORT B RECT (1 1.8) (1.2 2.2) LAYER M2\n",
        "TOLK*over_the_cell off\n", {kMovedA, "B M2 1 -0.20000 1 0.20000 1.20000 0.20000 1.20000 -0.20000"},
        {kCorrected}, {"No pin access"}},
       {"without the model pin processing the ports stay", kPinA, "TOLK*process_model_pins off\n",
