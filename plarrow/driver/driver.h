@@ -42,6 +42,9 @@ constexpr int RMODE_IGNORE_FEEDS = 0x1000000;
 constexpr int RMODE_STRIP_FEEDS = 0x2000000;
 constexpr int RMODE_ADJUST_MACROS = 0x80000;
 constexpr int RMODE_PROCESS_MODEL_PINS = 0x40000000;
+constexpr int RMODE_UNEQUIV_PORTS = 0x80;          // some model port is unequivalent
+constexpr int RMODE_CHECK_PIN_ACCESS = 0x800000;   // access columns must be free of obstacles
+constexpr int RMODE_PORT_WARNINGS = 0x20000000;
 // Bits of umodeG.
 constexpr int UMODE_DETAIL_ROUTE = 0x4;
 constexpr int UMODE_MINIMIZE_MEMORY = 0x200;  // the region grid holds the port lines only
@@ -60,6 +63,7 @@ constexpr int UMODE_PRE_EQUALIZE = 0x4000000;
 constexpr int UMODE_EQUALIZE = 0x100;
 constexpr int UMODE_WIRED_OR_CYCLES = 0x40000000;
 constexpr int UMODE_NO_CHANNEL_ROOM = 0x10000000;  // channel requirements count as 0
+constexpr int UMODE_SIDE_PINS = static_cast<int>(0x80000000u);  // cells widen for pins reached from a side
 // Bits of vmodeG.
 constexpr int VMODE_ECO_PLACEMENT = 0x1;
 constexpr int VMODE_ALLOW_ROW_OVERLAP = 0x8;

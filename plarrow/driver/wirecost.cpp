@@ -4,6 +4,7 @@
 
 #include "driver.h"
 #include "groute.h"
+#include "model.h"
 #include "ytrans.h"
 
 double recompute_wirecost() {
@@ -13,7 +14,7 @@ double recompute_wirecost() {
     Ytrans_init(0, 0, 0, 0, inst->orient);
     for (YGPIN *p = inst->pins; p; p = p->next) {
       int dx = 0, dy = 0;
-      if (YPORT *port = Ypin_to_port(p, 1)) port_offset(port, &dx, &dy);
+      if (YPORT *port = Ypin_to_port(p, 1)) port_offset(real_port(port), &dx, &dy);
       orient_offset(static_cast<int>(inst->x), static_cast<int>(inst->y), dx, dy, inst->orient, &pgpin(p)->x,
                     &pgpin(p)->y);
     }

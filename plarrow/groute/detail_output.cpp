@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <strings.h>
 
 #include "driver.h"
@@ -37,6 +38,37 @@ FILE *open_output(const std::string &name, bool backup) {
   return Yfile_open(path.c_str(), "w", YFILE_FATAL);
 }
 
+// The ports made on the cell edges stand in for the cells' own shapes
+// only inside this program: they are taken off their pins' lists for the
+// write (answered, to be put back by show_edge_ports).
+std::vector<std::pair<YMPIN *, std::vector<YPORT *>>> hide_edge_ports(YMODEL *model) {
+  std::vector<std::pair<YMPIN *, std::vector<YPORT *>>> saved;
+  for (int v = 0; v < model->numversions; v++)
+    for (YMPIN *pin = Ystructure_version(model, v)->pins; pin; pin = pin->next) {
+      std::vector<YPORT *> ports;
+      bool made = false;
+      for (YPORT *port = pin->ports; port; port = port->next) {
+        ports.push_back(port);
+        made |= edge_portsG.count(port) > 0;
+      }
+      if (!made) continue;
+      YPORT **tail = &pin->ports;
+      for (YPORT *port : ports)
+        if (!edge_portsG.count(port)) *tail = port, tail = &port->next;
+      *tail = nullptr;
+      saved.emplace_back(pin, std::move(ports));
+    }
+  return saved;
+}
+
+void show_edge_ports(const std::vector<std::pair<YMPIN *, std::vector<YPORT *>>> &saved) {
+  for (const auto &[pin, ports] : saved) {
+    YPORT **tail = &pin->ports;
+    for (YPORT *port : ports) *tail = port, tail = &port->next;
+    *tail = nullptr;
+  }
+}
+
 // Every model but the groups, the over-the-cell feed model and the model
 // of the prerouting's pseudo instance: that one only stands for the
 // prerouting inside this program (the constraints carry the prerouting),
@@ -51,7 +83,9 @@ void write_library() {
        model = static_cast<YMODEL *>(Yrbtree_enumerate(model_treeG, 0))) {
     if (model->type == YMODEL_GROUP || !std::strcmp(model->name, "IC_OTC")) continue;
     if (prerouting && !std::strcmp(model->name, prerouting)) continue;
+    const auto saved = hide_edge_ports(model);
     Ynetlist_write_model(fp, model, 0x411ff7ff, 2, 0);
+    show_edge_ports(saved);
   }
   std::fputs("\nENDLIBRARY\n", fp);
   std::fclose(fp);

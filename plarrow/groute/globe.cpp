@@ -22,11 +22,9 @@ double xareaG, yareaG;
 // STAND-IN: the pass runs without the pin-port tables (setup_port_info,
 // recalc_pin_ports, free_routing_ports) and builds the region grid from the
 // regions' corners alone, not from the ports (setup_detail_gr): a row pin's
-// port stays where its cell puts it, in its row's region.  The tables move
-// each port onto its row's nearer edge; with library pins of one port each
-// the two ends of a one-row segment then face opposite channels, which the
-// segment kinds cannot route until the model pins have access ports on both
-// cell edges.
+// port stands at the shape it comes from (an access port on a cell edge at
+// the pin's own shape), in its row's region.  The tables move each port
+// onto its row's nearer edge, into the channel there.
 
 namespace {
 

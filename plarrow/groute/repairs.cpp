@@ -23,7 +23,6 @@ std::unordered_map<const YGPIN *, int> unequiv_hashG;
 namespace {
 
 constexpr int RMODE_CORE_COST = 0x10000;
-constexpr int RMODE_UNEQUIV = 0x80;
 
 int port_at(const SEGMENT *s, const YGPIN *node) {
   int p1, p2;
@@ -212,7 +211,7 @@ void unequiv_pin_pre_processing() {
 }
 
 void check_unequivs() {
-  if (!(rmodeG & RMODE_UNEQUIV) || !netsegHeadG) return;
+  if (!(rmodeG & RMODE_UNEQUIV_PORTS) || !netsegHeadG) return;
   for (int net = 1; net <= numnetsG; net++)
     for (YGPIN *pin = netarrayG[net]->pins; pin; pin = pin->netnext) {
       if (!unequiv_pin(pin)) continue;

@@ -114,6 +114,25 @@ void swap_primary_ports(YPORT *port, YPGEOM *geometry);
 // Reduces a freeway pin to ports on the long stretches of its shapes.
 void freeway_optimize_port(YMODEL *version, YMPIN *pin);
 void process_model_pins(YMODEL *version, int flags);
+// Gives each (with flags 1 signal) pin of a standard cell or pad ports on
+// the cell's top and bottom edges where a free column leads there.
+void assign_pin_access(YMODEL *version, int flags);
+// Widens (expand 1) or narrows back (expand 0) a version whose pins need
+// access from the left or right (feed_flags 4, 8) by row 1's feed cell;
+// 0 when neither side is marked or there is no feed cell.
+int fix_side_pin_access(YMODEL *version, int expand);
+// Signal ports of a standard cell off its top and bottom edges give way to
+// copies on the nearer edge.
+void correct_port_boundary(YMODEL *version);
+extern int single_point_warningsG, boundary_warningsG;  // warnings given, for the limits
+// Ports made on the cell edges (access ports and edge copies), each with
+// the shape it stands for.
+extern std::unordered_map<const YPORT *, const YPORT *> edge_portsG;
+// The first routing layer in layer-id order, 0 when none.
+int first_routing_layer();
+// Gives the port a new four-point rectangle of its own: (x1, y1), (x1, y2),
+// (x2, y2), (x2, y1), as the library reader stores a rectangle.
+void set_port_rect(YPORT *port, const YRECT &r);
 // Where ports of the (with flags 1 signal) pins share x columns, one port
 // per pin and column is kept.
 void select_port_columns(YMODEL *version, int flags);
@@ -209,6 +228,9 @@ int find_port_pos(YGPIN *node, int i, int *x, int *y);
 // The same position without the region (for the lengths).
 void find_port_point(YGPIN *node, int i, int *x, int *y);
 int find_real_port_pos(YGPIN *node, int i, double *x, double *y);
+// The shape a usable port stands for: the one an access port or an edge
+// copy was made from, else the port itself.
+const YPORT *real_port(const YPORT *port);
 // Non-zero for a Steiner point (model pin type 10).
 inline bool is_steiner(const YGPIN *node) { return node->mpin && (node->mpin->type & 0xf) == 10; }
 // Orders every standard cell's pins by net.

@@ -114,8 +114,13 @@ void calc_pin_pos(YGPIN *pin) {
     return;
   }
   trans_init(pin->inst);
-  port_global_pos(port, static_cast<int>(pin->inst->x), static_cast<int>(pin->inst->y), pin->inst->orient, &p->x,
-                  &p->y);
+  port_global_pos(real_port(port), static_cast<int>(pin->inst->x), static_cast<int>(pin->inst->y),
+                  pin->inst->orient, &p->x, &p->y);
+}
+
+const YPORT *real_port(const YPORT *port) {
+  auto at = edge_portsG.find(port);
+  return at == edge_portsG.end() ? port : at->second;
 }
 
 int find_port_pos(YGPIN *node, int i, int *x, int *y) {
@@ -134,12 +139,15 @@ void find_port_point(YGPIN *node, int i, int *x, int *y) {
     *x = p->ports[i].x, *y = p->ports[i].y;
     return;
   }
+  // Without the tables nothing moves a port into a channel: the port
+  // stands where its shape is, inside its cell's row.
   YPORT *port = node->inst && !is_steiner(node) ? Ypin_to_port(node, i) : nullptr;
   if (!port) {
     *x = p->x, *y = p->y;
   } else {
     trans_init(node->inst);
-    port_global_pos(port, static_cast<int>(node->inst->x), static_cast<int>(node->inst->y), node->inst->orient, x, y);
+    port_global_pos(real_port(port), static_cast<int>(node->inst->x), static_cast<int>(node->inst->y),
+                    node->inst->orient, x, y);
     keep_otc_place(node, x, y);
   }
 }
@@ -149,16 +157,9 @@ int find_real_port_pos(YGPIN *node, int i, double *x, double *y) {
   if (!node->inst || is_steiner(node)) {
     *x = p->x, *y = p->y;
   } else if (YPORT *port = Ypin_to_port(node, i)) {
-    // The real port: an ignored port of the same name carries the shapes.
-    YPORT *real = port;
-    for (YPORT *q = node->mpin->ports; q && port->name; q = q->next)
-      if (!port_usable(q) && q->name && !std::strcmp(q->name, port->name)) {
-        real = q;
-        break;
-      }
     int px, py;
     trans_init(node->inst);
-    port_global_pos(real, static_cast<int>(node->inst->x), static_cast<int>(node->inst->y), node->inst->orient, &px,
+    port_global_pos(real_port(port), static_cast<int>(node->inst->x), static_cast<int>(node->inst->y), node->inst->orient, &px,
                     &py);
     keep_otc_place(node, &px, &py);
     *x = px, *y = py;

@@ -26,13 +26,6 @@ const char *layer_name(int layer) {
   return name ? name : "unknown";
 }
 
-// The first routing layer in layer-id order, 0 when none.
-int first_routing_layer() {
-  for (int id = 1; techG && id <= techG->num_layers; id++)
-    if (is_routing_layer(id)) return id;
-  return 0;
-}
-
 // A port's own shape as a secondary geometry on its layer: a two-point
 // port (a rectangle by its corners) as a rectangle set, any other as a
 // polygon sharing the port's point vectors.
@@ -53,16 +46,6 @@ YPGEOM *shape_geometry(const YPORT *port) {
     g->count = g->capacity = port->numpts;
   }
   return g;
-}
-
-// Gives the port a new four-point rectangle of its own: (x1, y1), (x1, y2),
-// (x2, y2), (x2, y1), as the library reader stores a rectangle.
-void set_port_rect(YPORT *port, const YRECT &r) {
-  port->x = YVECTOR_MALLOC(1, 4, double);
-  port->y = YVECTOR_MALLOC(1, 4, double);
-  const double xs[] = {r.x1, r.x1, r.x2, r.x2}, ys[] = {r.y1, r.y2, r.y2, r.y1};
-  for (int i = 0; i < 4; i++) port->x[i + 1] = xs[i], port->y[i + 1] = ys[i];
-  port->numpts = port->capacity = 4;
 }
 
 void append_geometry(YPORT *port, YPGEOM *g) {
@@ -98,6 +81,20 @@ void limit_ports(YMPIN *pin) {
 }
 
 }  // namespace
+
+int first_routing_layer() {
+  for (int id = 1; techG && id <= techG->num_layers; id++)
+    if (is_routing_layer(id)) return id;
+  return 0;
+}
+
+void set_port_rect(YPORT *port, const YRECT &r) {
+  port->x = YVECTOR_MALLOC(1, 4, double);
+  port->y = YVECTOR_MALLOC(1, 4, double);
+  const double xs[] = {r.x1, r.x1, r.x2, r.x2}, ys[] = {r.y1, r.y2, r.y2, r.y1};
+  for (int i = 0; i < 4; i++) port->x[i + 1] = xs[i], port->y[i + 1] = ys[i];
+  port->numpts = port->capacity = 4;
+}
 
 void swap_primary_ports(YPORT *port, YPGEOM *geometry) {
   if (geometry->kind == 1) {
@@ -230,7 +227,12 @@ void process_model_pins(YMODEL *version, int flags) {
       shared_columns |= (!(flags & 1) || pin->type < 5) && plain > 2;
     }
     if (shared_columns) select_port_columns(version, flags);
+    assign_pin_access(version, flags);
+    if ((umodeG & UMODE_SIDE_PINS) && fix_side_pin_access(version, 1))
+      Ymessage_print2(YMSG_WARNING, "process_model_pins", "Model %s expanded to accommodate side access pins.\n",
+                      version->name);
   }
   for (YMPIN *pin = version->pins; pin; pin = pin->next)
     if (!(pin->type & kExcluded)) limit_ports(pin);
+  correct_port_boundary(version);
 }

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -142,8 +144,9 @@ std::string column_cell(const std::vector<int> &ports, double step) {
 // take their ports nearest the centre line (at y 2); more than twenty pins
 // are warned of; a pin alone in its columns keeps one port.  Without
 // over-the-cell routing no column is chosen, and a pin keeps fifteen of
-// its seventeen ports.  The probe lists the usable ports and the
-// combinations scored.
+// its seventeen ports.  The probe lists the shapes the usable ports stand
+// for (the kept port, whose access ports or edge copies are offered in its
+// place) and the combinations scored.
 TEST_F(PlarrowDesign, PortsSharingAColumnAreChosenOnePerPin) {
   struct ColumnCase {
     const char *what;
@@ -182,12 +185,12 @@ TEST_F(PlarrowDesign, PortsSharingAColumnAreChosenOnePerPin) {
     write("chip.ckt", k.insert(k.find("ENDCIRCUIT"), instance + "\n"));
     write("chip.par", par + c.parameters + "TOLK*script : s.tcl\n");
     write("s.tcl", "load " PORT_PROBE " Portprobe\nputs \"combinations [probe_combinations]\"\n"
-                   "set f [open ports.txt w]; puts -nonewline $f [probe_ports]; close $f\n");
+                   "set f [open ports.txt w]; puts -nonewline $f [probe_port_origins]; close $f\n");
     auto r = plarrow({"-n", "chip"});
     EXPECT_THAT(r.out, HasSubstr("combinations " + std::to_string(c.combinations) + "\n")) << r.err;
     for (const char *text : c.err) EXPECT_THAT(r.err, HasSubstr(text));
     for (const char *text : c.not_err) EXPECT_THAT(r.err, Not(HasSubstr(text)));
-    std::map<std::string, int> usable;
+    std::map<std::string, std::set<std::string>> usable;  // the shapes the usable ports stand for
     std::istringstream in(file("ports.txt"));
     for (std::string line; std::getline(in, line);) {
       std::istringstream w(line);
@@ -195,12 +198,12 @@ TEST_F(PlarrowDesign, PortsSharingAColumnAreChosenOnePerPin) {
       double x1, y1;
       w >> model >> pin >> layer >> on_pin_layer >> x1 >> y1;
       if (model != "COLS" || pin.rfind("IC_OTC.F", 0) == 0) continue;  // the cell's feed pins choose no column
-      usable[pin]++;
+      usable[pin].insert(line);
       if (c.chosen_y >= 0) {
         EXPECT_NEAR(y1, c.chosen_y, 1e-6) << line;
       }
     }
-    for (size_t p = 0; p < c.ports.size(); p++) EXPECT_EQ(usable[pin_name(p)], c.usable[p]) << pin_name(p);
+    for (size_t p = 0; p < c.ports.size(); p++) EXPECT_EQ(usable[pin_name(p)].size(), c.usable[p]) << pin_name(p);
   }
 }
 
@@ -295,7 +298,9 @@ TEST_F(PlarrowDesign, UnusablePortShapesGiveWayToSecondaryShapes) {
   };
   const std::string lib = file("chip.lib"), par = file("chip.par");
   const std::string kPinA = "PIN A I\n  PORT A RECT (0.2 1) (0.6 1.4) LAYER M2\n";
-  write("chip.par", par + "TOLK*script : s.tcl\n");
+  // The shapes as chosen, before the access ports on the cell edges take
+  // their place.
+  write("chip.par", par + "TOLK*process_model_pins off\nTOLK*script : s.tcl\n");
   write("s.tcl", "load " PORT_PROBE " Portprobe\nset f [open ports.txt w]; puts -nonewline $f [probe_ports]; close $f\n"
                  "puts \"index [probe_index]\"\n");
   for (const Case &c : cases) {
@@ -313,6 +318,88 @@ TEST_F(PlarrowDesign, UnusablePortShapesGiveWayToSecondaryShapes) {
     EXPECT_EQ(got, c.ports);
     EXPECT_THAT(r.out, HasSubstr("\nindex 4 0\n"));  // every instance filed at its place in the array
   }
+}
+
+// A signal pin's port off the inverter's edges (A at x 0.2..0.6, y 1..1.4 of
+// its 2 x 4 outline, on the vertical pin layer M2 of width 0.2) is reached
+// over the free column above and below it: an access port one width tall
+// centred on each edge over the column, the shape itself no longer offered.
+// Another pin's shape in the column closes it; with neither edge reached the
+// port is copied onto the nearer edge (mid-height to the bottom), with a
+// warning outside over-the-cell routing, and in side-pin mode the cell is
+// widened by the feed cell on the nearer side.  The probe lists the usable
+// ports of pins A and B from the outline's lower left corner.
+TEST_F(PlarrowDesign, SignalPortsAreReachedFromTheCellEdges) {
+  struct Case {
+    const char *what, *pins, *parameters;
+    std::vector<std::string> ports;
+    std::vector<const char *> err, not_err;
+  };
+  const std::string kTopA = "A M2 0.20000 3.90000 0.20000 4.10000 0.60000 4.10000 0.60000 3.90000";
+  const std::string kBottomA = "A M2 0.20000 -0.10000 0.20000 0.10000 0.60000 0.10000 0.60000 -0.10000";
+  const std::string kMovedA = "A M2 0.20000 -0.20000 0.20000 0.20000 0.60000 0.20000 0.60000 -0.20000";
+  const std::string kTopB = "B M2 0.30000 3.90000 0.30000 4.10000 0.50000 4.10000 0.50000 3.90000";
+  const char *kPinA = "PIN A I\n  PORT A RECT (0.2 1) (0.6 1.4) LAYER M2\n";
+  const char *kAbove = "PIN A I\n  PORT A RECT (0.2 1) (0.6 1.4) LAYER M2\nPIN B I\n  PORT B RECT (0.3 2) (0.5 2.4) LAYER M2\n";
+  const char *kBoxedIn =
+      "PIN A I\n  PORT A RECT (0.2 1) (0.6 1.4) LAYER M2\nPIN B I\n  PORT B RECT (0.3 2) (0.5 2.4) LAYER M2\n"
+      "PIN C I\n  PORT C RECT (0.3 0.3) (0.5 0.6) LAYER M2\n";
+  const char *kNoAccess = "WARNING[process_model_pins]:No pin access for pin:A of model:INV\n"
+                          "WARNING[process_model_pins]:This will cause poor detailed-routing performance.\n";
+  const char *kCorrected = "WARNING[init_pin]:Port:A in model:INV not on model boundary for stdcell mode. Correcting...\n";
+  const Case cases[] = {
+      {"both edges over the port's span", kPinA, "", {kTopA, kBottomA}, {}, {"No pin access", "init_pin"}},
+      {"a shape above closes the top", kAbove, "",
+       {kBottomA, kTopB}, {}, {"No pin access"}},
+      {"boxed in: copied onto the nearer edge", kBoxedIn, "", {kMovedA, kTopB}, {kNoAccess}, {"init_pin", "expanded"}},
+      {"without the column check every column is free", kBoxedIn, "TOLK*check_pin_access off\n",
+       {kTopA, kBottomA, kTopB, "B M2 0.30000 -0.10000 0.30000 0.10000 0.50000 0.10000 0.50000 -0.10000"}, {},
+       {"No pin access"}},
+      {"without over-the-cell routing off-edge ports are copied, mid-height to the bottom, shapes out of use not",
+       "PIN A I\n  PORT A RECT (0.2 1) (0.6 1.4) LAYER M2\n  PORT A RECT (0.2 2) (0.6 2.4) LAYER V1\n"
+       "PIN B I\n  PORT B RECT (1 1.8) (1.2 2.2) LAYER M2\n",
+       "TOLK*over_the_cell off\n", {kMovedA, "B M2 1 -0.20000 1 0.20000 1.20000 0.20000 1.20000 -0.20000"},
+       {kCorrected}, {"No pin access"}},
+      {"without the model pin processing the ports stay", kPinA, "TOLK*process_model_pins off\n",
+       {"A M2 0.20000 1 0.20000 1.40000 0.60000 1.40000 0.60000 1"}, {}, {"init_pin"}},
+      {"side-pin mode widens the cell on the nearer side", kBoxedIn, "TOLK*fix_side_pin_access\n",
+       {"A M2 0.80000 -0.20000 0.80000 0.20000 1.20000 0.20000 1.20000 -0.20000",
+        "B M2 0.90000 3.90000 0.90000 4.10000 1.10000 4.10000 1.10000 3.90000"},
+       {kNoAccess, "WARNING[process_model_pins]:Model INV expanded to accommodate side access pins.\n"}, {}},
+  };
+  const std::string lib = file("chip.lib"), par = file("chip.par");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string l = lib;
+    write("chip.lib", l.replace(l.find(kPinA), std::strlen(kPinA), c.pins));
+    write("chip.par", par + c.parameters + "TOLK*script : s.tcl\n");
+    write("s.tcl", "load " PORT_PROBE " Portprobe\nset f [open ports.txt w]; puts -nonewline $f [probe_ports]; close $f\n");
+    auto r = plarrow({"-n", "chip"});
+    std::vector<std::string> got;
+    std::istringstream in(file("ports.txt"));
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("INV A ", 0) == 0 || line.rfind("INV B ", 0) == 0)
+        got.push_back(line.substr(4, 5) + line.substr(11));  // less the model and PINLAYER
+    EXPECT_EQ(got, c.ports) << r.err;
+    for (const char *text : c.err) EXPECT_THAT(r.err, HasSubstr(text));
+    for (const char *text : c.not_err) EXPECT_THAT(r.err, Not(HasSubstr(text)));
+  }
+  // The correction warnings fall silent after the 99th: a cell of 101 pins
+  // off its edges, ahead of the inverter in name order.
+  std::string l = lib, ckt = file("chip.ckt"), instance = "INSTANCE u9 COLS";
+  write("chip.lib", l.insert(l.rfind("ENDLIBRARY"), column_cell(std::vector<int>(101, 1), 0.01)));
+  for (size_t p = 0; p < 101; p++) instance += " ( n" + std::to_string(p) + " " + pin_name(p) + " )";
+  write("chip.ckt", ckt.insert(ckt.find("ENDCIRCUIT"), instance + "\n"));
+  write("chip.pl1", file("chip.pl1") + "u9 COLS 14 10 16 14 0 1\n");
+  write("chip.par", par + "TOLK*over_the_cell off\n");
+  auto r = plarrow({"-n", "chip"});
+  size_t warnings = 0;
+  for (size_t at = r.err.find("not on model boundary"); at != std::string::npos;
+       at = r.err.find("not on model boundary", at + 1))
+    warnings++;
+  EXPECT_EQ(warnings, 99u);
+  EXPECT_THAT(r.err, HasSubstr("Port:P99 in model:COLS not on model boundary for stdcell mode. Correcting...\n"
+                               "WARNING[init_pin]:Too many boundary warnings. Now silent.\n"));
 }
 
 }  // namespace

@@ -1671,9 +1671,12 @@ TEST_F(PlarrowTranslated, AreaMinimisationKeepsARouteOnlyWhenTheCoreShrinks) {
 // have them: the global router's counts are those KLayout finds in the LEF
 // and DEF (the translator leaves out nets of one pin, and so does the
 // count), and every usable port of every used cell's library pins lies on a
-// pin layer, inside its pin's LEF shapes on its layer (the probe lists the
-// ports); the cells' own over-the-cell feed pins sit on the feed layer,
-// centred on the cells' bottom and top edges.
+// pin layer and comes from its pin's LEF shapes on its layer (the probe
+// lists the ports): inside them, or an access port centred on the cell's
+// bottom or top edge over a stretch of their edges facing that cell edge,
+// or one of them moved straight onto the edge; the cells' own over-the-cell
+// feed pins sit on the feed layer, centred on the cells' bottom and top
+// edges.
 // Every component of the placement the translator wrote is read at the
 // centre KLayout reads from the DEF (to the internal unit the reader
 // truncates), and each net's first Steiner tree (the probe lists them) is no
@@ -1750,8 +1753,12 @@ TEST_F(PlarrowTranslated, CountsPortsPositionsAndFirstTreesAgreeWithKlayoutAndSc
     auto inside = ztest::run({klayout, "-b", "-r", std::string(TEST_SOURCE_DIR) + "/plarrow/program/model_ports.rb",
                               "-rd", "lef=" + lef, "-rd", "def=" + def, "-rd", "ports=" + dir.file("library_ports.txt")});
     ASSERT_EQ(inside.status, 0) << inside.err;
+    std::cout << d.name << " ports: " << inside.out;
     EXPECT_THAT(inside.out, Not(HasSubstr("outside"))) << inside.out;
     EXPECT_GT(count_after(inside.out, "checked "), 20) << inside.out;
+    // Pins off the cell edges are offered access ports on the edges over
+    // the stretches of their shapes that face a free column.
+    EXPECT_GT(count_after(inside.out, "access "), 20) << inside.out;
     std::map<std::string, std::pair<double, double>> read;
     std::istringstream ours(file("read.txt"));
     std::string word;

@@ -32,8 +32,9 @@ namespace {
 // probe_ports: one line per usable port of every used standard-kind model
 // version, "MODEL PIN LAYER PINLAYER x y ...", the points in user units from
 // the lower left corner of the version's boundary, PINLAYER 1 when the
-// port's layer is a pin layer.
-int ports_cmd(ClientData, Tcl_Interp *interp, int, const char *[]) {
+// port's layer is a pin layer.  probe_port_origins: the same lines with the
+// points of the shape each port stands for (an edge port's origin).
+std::string port_lines(bool origins) {
   std::string out;
   for (auto *m = static_cast<YMODEL *>(Yrbtree_enumerate(model_treeG, 1)); m;
        m = static_cast<YMODEL *>(Yrbtree_enumerate(model_treeG, 0))) {
@@ -47,11 +48,17 @@ int ports_cmd(ClientData, Tcl_Interp *interp, int, const char *[]) {
         const char *layer = port->layer > 0 ? Yreadpar_id2layer(port->layer) : nullptr;
         out += std::string(m->name) + " " + pin->name + " " + (layer ? layer : "none") + " " +
                (is_pin_layer(port->layer) ? "1" : "0");
-        for (int i = 1; i <= port->numpts; i++) out += " " + user_units(port->x[i] - left) + " " + user_units(port->y[i] - bottom);
+        const YPORT *shape = origins ? real_port(port) : port;
+        for (int i = 1; i <= shape->numpts; i++)
+          out += " " + user_units(shape->x[i] - left) + " " + user_units(shape->y[i] - bottom);
         out += "\n";
       }
   }
-  Tcl_SetObjResult(interp, Tcl_NewStringObj(out.c_str(), -1));
+  return out;
+}
+
+int ports_cmd(ClientData origins, Tcl_Interp *interp, int, const char *[]) {
+  Tcl_SetObjResult(interp, Tcl_NewStringObj(port_lines(origins != nullptr).c_str(), -1));
   return TCL_OK;
 }
 
@@ -480,6 +487,8 @@ int feed_dump_cmd(ClientData, Tcl_Interp *, int, const char *[]) {
 extern "C" int Portprobe_Init(Tcl_Interp *interp) {
   Tcl_CreateCommand(interp, "probe_feed_dump", feed_dump_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_ports", ports_cmd, nullptr, nullptr);
+  static int origins = 1;
+  Tcl_CreateCommand(interp, "probe_port_origins", ports_cmd, &origins, nullptr);
   Tcl_CreateCommand(interp, "probe_combinations", combinations_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_place", place_cmd, nullptr, nullptr);
   Tcl_CreateCommand(interp, "probe_prerouting", prerouting_cmd, nullptr, nullptr);
