@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "groute.h"
@@ -232,25 +234,12 @@ void fix_positions(const WORKITEM &item) {
       if (!e.crossings[k].placed) carry(item.region, item.layer, &e, static_cast<int>(k), b.hi);
 }
 
-// The neighbours along a side, a region no wire fits into (a channel between
-// abutting rows) standing for the regions beyond it: it holds no crossing
-// of its own, and the routes through it cross straight from one side to
-// the other.
-std::vector<int> beyond_flat_regions(int region, int direction) {
-  std::vector<int> out;
-  for (int n : side_regions(region, direction)) {
-    if (!flat_region(n)) {
-      out.push_back(n);
-      continue;
-    }
-    for (int m : side_regions(n, direction))
-      if (!flat_region(m) && std::find(out.begin(), out.end(), m) == out.end()) out.push_back(m);
-  }
-  return out;
-}
-
 // The net's crossings of the entry's sides: one per neighbour across a
-// side whose entry of the net has a piece meeting a piece here.
+// side whose entry of the net has a piece meeting a piece here.  A region
+// no wire fits into (a channel between abutting rows) holds no crossing of
+// its own: the regions beyond it are the neighbours, and the net's piece
+// in it, which the global route runs straight across, joins the pieces on
+// either side.
 void find_crossings(int region, int layer, RDETAIL *e) {
   const BOUNDS b = bounds(region, layer);
   for (int side : {LOW, HIGH}) {
@@ -261,18 +250,84 @@ void find_crossings(int region, int layer, RDETAIL *e) {
       reaches |= side == LOW ? from <= b.low : to >= b.high;
     }
     if (!reaches) continue;
-    for (int n : beyond_flat_regions(region, side_direction(layer, side))) {
+    const int direction = side_direction(layer, side);
+    std::vector<int> met;
+    // The first piece here meeting a piece of the net's entry in n (or, with
+    // `gap`, the gap's pieces joining the two).
+    auto cross_into = [&](int n, const RDETAIL *gap) {
+      if (std::find(met.begin(), met.end(), n) != met.end()) return;
       const int k = find_net_in_region(n, layer, e->net);
-      if (!k) continue;
+      if (!k) return;
       const RDETAIL &f = regionsG[n]->details[layer][k - 1];
-      bool found = false;
       for (const RSEG *a : e->pieces)
-        for (const RSEG *c : f.pieces)
-          if (!found && meet(a, c)) {
-            e->crossings.push_back({side, n, -1, k, meeting_middle(a, c, layer), 0, false});
-            e->flags |= side_flag(side);
-            found = true;
-          }
+        for (const RSEG *c : f.pieces) {
+          const RSEG *join = nullptr;
+          if (!gap && meet(a, c)) join = c;
+          for (const RSEG *g : gap ? gap->pieces : std::vector<RSEG *>{})
+            for (const RSEG *h : gap->pieces)
+              if (!join && meet(a, g) && (g == h || meet(g, h)) && meet(h, c)) join = g;
+          if (!join) continue;
+          e->crossings.push_back({side, n, -1, k, meeting_middle(a, join, layer), 0, false});
+          e->flags |= side_flag(side);
+          met.push_back(n);
+          return;
+        }
+    };
+    for (int n : side_regions(region, direction)) {
+      if (!flat_region(n)) {
+        cross_into(n, nullptr);
+        continue;
+      }
+      if (const RDETAIL *gap = find_detail_in_region(n, layer, e->net))
+        for (int m : side_regions(n, direction))
+          if (!flat_region(m)) cross_into(m, gap);
+    }
+  }
+}
+
+// Pieces standing for the feeds the routes run through.  A feed pin ends
+// one route at the bottom of its cell (or of the rows an over-the-cell
+// feed spans) and another at the top, so the rows between hold no piece of
+// the net: the wire over the cells is their switchboxes' to route, cut at
+// the regions it passes.
+std::deque<RSEG> feed_piecesG;
+std::vector<std::vector<RSEG *>> net_feedsG;  // by net
+
+// The region at (x, y) reaching above y, or 0.
+int region_above(int x, int y) {
+  int found = 0;
+  for (int r = enum_regions(x, y, 1); r; r = enum_regions(x, y, 0))
+    if (!found && regionsG[r]->y2 > y) found = r;
+  return found;
+}
+
+void add_feed_pieces() {
+  feed_piecesG.clear();
+  net_feedsG.assign(static_cast<size_t>(numnetsG) + 1, {});
+  for (int net = 1; net <= numnetsG; net++) {
+    std::map<YGPIN *, std::pair<int, int>> span;  // by feed pin: its lowest and highest end
+    std::map<YGPIN *, std::pair<int, int>> at;    // its column and layer
+    for_each_pin_end(net, [&](YGPIN *pin, int port) {
+      if (!pin->mpin || (pin->mpin->type & 0xf) != YPIN_FEED) return;
+      int x, y;
+      if (find_port_pos(pin, port, &x, &y) < 1) return;
+      auto [it, fresh] = span.emplace(pin, std::pair{y, y});
+      it->second = {std::min(it->second.first, y), std::max(it->second.second, y)};
+      if (fresh) at[pin] = {x, port_layer(pin->mpin, port)};
+    }, false);
+    for (auto &[pin, ys] : span) {
+      const auto [x, layer] = at[pin];
+      if (ys.first == ys.second || layer < 1 || layer > techG->num_routing || horizontal(layer)) continue;
+      for (int y = ys.first; y < ys.second;) {
+        const int region = region_above(x, y);
+        if (!region) break;
+        const int top = std::min(ys.second, nearest(regionsG[region]->y2));
+        if (top <= y) break;
+        feed_piecesG.push_back({static_cast<unsigned>(region) | static_cast<unsigned>(layer) << 24, x, y, x, top});
+        net_feedsG[static_cast<size_t>(net)].push_back(&feed_piecesG.back());
+        add_detail_piece(net, &feed_piecesG.back());
+        y = top;
+      }
     }
   }
 }
@@ -324,29 +379,31 @@ void build_detail_structures() {
     for (SEGMENT *s = netsegHeadG[net]; s; s = s->next)
       if (std::vector<RSEG *> *route = cseg_route(s->cseg))
         for (RSEG *p : *route) add_detail_piece(net, p);
+  add_feed_pieces();
 }
 
 void determine_passthrus(int net) {
   std::vector<std::pair<int, RDETAIL *>> mine;  // (region, entry) with the layer below
   std::vector<int> layers;
-  for (SEGMENT *s = netsegHeadG[net]; s; s = s->next) {
-    const std::vector<RSEG *> *route = cseg_route(s->cseg);
-    if (!route) continue;
-    for (const RSEG *p : *route) {
-      const int r = rseg_region(*p), l = rseg_layer(*p);
-      if (r < 1 || r > num_regsG || l < 1 || l > techG->num_routing) continue;
-      RDETAIL *e = find_detail_in_region(r, l, net);
-      if (!e) {
-        Ymessage_print(YMSG_ERROR, "determine_passthrus", "Couldn't find matching detail for rptr\n");
-        continue;
-      }
-      if (flat_region(r) || std::find(mine.begin(), mine.end(), std::pair{r, e}) != mine.end()) continue;
-      mine.push_back({r, e});
-      layers.push_back(l);
-      e->crossings.clear();
-      e->flags &= ~(DETAIL_LOW | DETAIL_HIGH);
+  auto visit = [&](const RSEG *p) {
+    const int r = rseg_region(*p), l = rseg_layer(*p);
+    if (r < 1 || r > num_regsG || l < 1 || l > techG->num_routing) return;
+    RDETAIL *e = find_detail_in_region(r, l, net);
+    if (!e) {
+      Ymessage_print(YMSG_ERROR, "determine_passthrus", "Couldn't find matching detail for rptr\n");
+      return;
     }
-  }
+    if (flat_region(r) || std::find(mine.begin(), mine.end(), std::pair{r, e}) != mine.end()) return;
+    mine.push_back({r, e});
+    layers.push_back(l);
+    e->crossings.clear();
+    e->flags &= ~(DETAIL_LOW | DETAIL_HIGH);
+  };
+  for (SEGMENT *s = netsegHeadG[net]; s; s = s->next)
+    if (const std::vector<RSEG *> *route = cseg_route(s->cseg))
+      for (const RSEG *p : *route) visit(p);
+  if (net < static_cast<int>(net_feedsG.size()))
+    for (const RSEG *p : net_feedsG[static_cast<size_t>(net)]) visit(p);
   for (size_t i = 0; i < mine.size(); i++) find_crossings(mine[i].first, layers[i], mine[i].second);
   // Each crossing with its partner, the neighbour's crossing back.
   for (size_t i = 0; i < mine.size(); i++)
