@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
-#include <map>
 #include <vector>
 
 #include "groute.h"
@@ -252,26 +251,28 @@ void find_crossings(int region, int layer, RDETAIL *e) {
     if (!reaches) continue;
     const int direction = side_direction(layer, side);
     std::vector<int> met;
-    // The first piece here meeting a piece of the net's entry in n (or, with
-    // `gap`, the gap's pieces joining the two).
+    // The piece of f (or, across a gap, of the gap) that a piece a here
+    // meets; across a gap its pieces must join a to a piece c of f.
+    auto joining = [](const RSEG *a, const RSEG *c, const RDETAIL *gap) -> const RSEG * {
+      if (!gap) return meet(a, c) ? c : nullptr;
+      for (const RSEG *g : gap->pieces)
+        for (const RSEG *h : gap->pieces)
+          if (meet(a, g) && (g == h || meet(g, h)) && meet(h, c)) return g;
+      return nullptr;
+    };
     auto cross_into = [&](int n, const RDETAIL *gap) {
       if (std::find(met.begin(), met.end(), n) != met.end()) return;
       const int k = find_net_in_region(n, layer, e->net);
       if (!k) return;
       const RDETAIL &f = regionsG[n]->details[layer][k - 1];
       for (const RSEG *a : e->pieces)
-        for (const RSEG *c : f.pieces) {
-          const RSEG *join = nullptr;
-          if (!gap && meet(a, c)) join = c;
-          for (const RSEG *g : gap ? gap->pieces : std::vector<RSEG *>{})
-            for (const RSEG *h : gap->pieces)
-              if (!join && meet(a, g) && (g == h || meet(g, h)) && meet(h, c)) join = g;
-          if (!join) continue;
-          e->crossings.push_back({side, n, -1, k, meeting_middle(a, join, layer), 0, false});
-          e->flags |= side_flag(side);
-          met.push_back(n);
-          return;
-        }
+        for (const RSEG *c : f.pieces)
+          if (const RSEG *join = joining(a, c, gap)) {
+            e->crossings.push_back({side, n, -1, k, meeting_middle(a, join, layer), 0, false});
+            e->flags |= side_flag(side);
+            met.push_back(n);
+            return;
+          }
     };
     for (int n : side_regions(region, direction)) {
       if (!flat_region(n)) {
@@ -305,25 +306,29 @@ void add_feed_pieces() {
   feed_piecesG.clear();
   net_feedsG.assign(static_cast<size_t>(numnetsG) + 1, {});
   for (int net = 1; net <= numnetsG; net++) {
-    std::map<YGPIN *, std::pair<int, int>> span;  // by feed pin: its lowest and highest end
-    std::map<YGPIN *, std::pair<int, int>> at;    // its column and layer
+    struct FEED {
+      YGPIN *pin;
+      int x, layer, lo, hi;  // its column and layer, its lowest and highest end
+    };
+    std::vector<FEED> feeds;  // in the order the net's segments meet them
     for_each_pin_end(net, [&](YGPIN *pin, int port) {
       if (!pin->mpin || (pin->mpin->type & 0xf) != YPIN_FEED) return;
       int x, y;
       if (find_port_pos(pin, port, &x, &y) < 1) return;
-      auto [it, fresh] = span.emplace(pin, std::pair{y, y});
-      it->second = {std::min(it->second.first, y), std::max(it->second.second, y)};
-      if (fresh) at[pin] = {x, port_layer(pin->mpin, port)};
+      auto it = std::find_if(feeds.begin(), feeds.end(), [&](const FEED &f) { return f.pin == pin; });
+      if (it == feeds.end())
+        feeds.push_back({pin, x, port_layer(pin->mpin, port), y, y});
+      else
+        it->lo = std::min(it->lo, y), it->hi = std::max(it->hi, y);
     }, false);
-    for (auto &[pin, ys] : span) {
-      const auto [x, layer] = at[pin];
-      if (ys.first == ys.second || layer < 1 || layer > techG->num_routing || horizontal(layer)) continue;
-      for (int y = ys.first; y < ys.second;) {
-        const int region = region_above(x, y);
+    for (const FEED &f : feeds) {
+      if (f.lo == f.hi || f.layer < 1 || f.layer > techG->num_routing || horizontal(f.layer)) continue;
+      for (int y = f.lo; y < f.hi;) {
+        const int region = region_above(f.x, y);
         if (!region) break;
-        const int top = std::min(ys.second, nearest(regionsG[region]->y2));
+        const int top = std::min(f.hi, nearest(regionsG[region]->y2));
         if (top <= y) break;
-        feed_piecesG.push_back({static_cast<unsigned>(region) | static_cast<unsigned>(layer) << 24, x, y, x, top});
+        feed_piecesG.push_back({static_cast<unsigned>(region) | static_cast<unsigned>(f.layer) << 24, f.x, y, f.x, top});
         net_feedsG[static_cast<size_t>(net)].push_back(&feed_piecesG.back());
         add_detail_piece(net, &feed_piecesG.back());
         y = top;
