@@ -50,12 +50,18 @@ int bin_of(double v, double origin, int count) {
   return std::clamp(static_cast<int>(std::floor((v - origin) / binsS.step)), 0, count - 1);
 }
 
+// The bins cover the switchboxes, the only areas asked for; a shape beyond
+// them (a keep-in round the design) is filed in the edge bins.
 void file_design_shapes() {
   binsS = {};
-  if (designS.empty()) return;
-  double x1 = designS[0].rect.x1, y1 = designS[0].rect.y1, x2 = designS[0].rect.x2, y2 = designS[0].rect.y2;
-  for (const Shape &s : designS)
-    x1 = std::min(x1, s.rect.x1), y1 = std::min(y1, s.rect.y1), x2 = std::max(x2, s.rect.x2), y2 = std::max(y2, s.rect.y2);
+  double x1 = YTILE_MAX, y1 = YTILE_MAX, x2 = -YTILE_MAX, y2 = -YTILE_MAX;
+  for (int i = 1; i <= numinstsG; i++)
+    if (is_switchbox(instarrayG[i])) {
+      double l, b, r, t;
+      Ystructure_inst_boundary(instarrayG[i], &l, &b, &r, &t);
+      x1 = std::min(x1, l), y1 = std::min(y1, b), x2 = std::max(x2, r), y2 = std::max(y2, t);
+    }
+  if (designS.empty() || x1 >= x2 || y1 >= y2) return;
   // About as many bins as shapes, at most 512 a side.
   const double side = std::max({x2 - x1, y2 - y1, kTol});
   const int per_side = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(designS.size()))), 1, 512);
