@@ -8,6 +8,7 @@
 #include "yarray.h"
 #include "ymessage.h"
 #include "ynetlist.h"
+#include "ystructure.h"
 
 char *Ynetlist_route_attributes(int flags, char *buffer) {
   static const struct {
@@ -116,11 +117,21 @@ bool writable(const RoutingObject *o, const char **layer) {
   }
 }
 
+// A net the circuit holds no pin of (none at all, or only pins of an
+// instance kept out of the instance tree, as a program's pseudo instance
+// standing for prerouting) is known to a reader of these files by its
+// routing alone, which must create it.
+bool created_by_routing(const YNET *net) {
+  for (const YGPIN *p = net->pins; p; p = p->netnext)
+    if (!p->inst || Ystructure_inst_find(p->inst->name) == p->inst) return false;
+  return true;
+}
+
 // The NET line that opens a group's objects.  A group of another number or
 // fixed kind than the one before gets a line of its own, so that a reread
 // files its objects in the same group.
 void write_header(FILE *stream, const YNET *net, const RoutingGroup *g) {
-  fprintf(stream, net->pins ? "NET %s" : "NET CREATE %s", net->name);
+  fprintf(stream, created_by_routing(net) ? "NET CREATE %s" : "NET %s", net->name);
   if (g->group >= 1) fprintf(stream, " GROUP %d", g->group);
   fputs(g->fixed ? " FIXED_ROUTING\n" : " ROUTING\n", stream);
 }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -232,25 +233,12 @@ void fix_positions(const WORKITEM &item) {
       if (!e.crossings[k].placed) carry(item.region, item.layer, &e, static_cast<int>(k), b.hi);
 }
 
-// The neighbours along a side, a region no wire fits into (a channel between
-// abutting rows) standing for the regions beyond it: it holds no crossing
-// of its own, and the routes through it cross straight from one side to
-// the other.
-std::vector<int> beyond_flat_regions(int region, int direction) {
-  std::vector<int> out;
-  for (int n : side_regions(region, direction)) {
-    if (!flat_region(n)) {
-      out.push_back(n);
-      continue;
-    }
-    for (int m : side_regions(n, direction))
-      if (!flat_region(m) && std::find(out.begin(), out.end(), m) == out.end()) out.push_back(m);
-  }
-  return out;
-}
-
 // The net's crossings of the entry's sides: one per neighbour across a
-// side whose entry of the net has a piece meeting a piece here.
+// side whose entry of the net has a piece meeting a piece here.  A region
+// no wire fits into (a channel between abutting rows) holds no crossing of
+// its own: the regions beyond it are the neighbours, and the net's piece
+// in it, which the global route runs straight across, joins the pieces on
+// either side.
 void find_crossings(int region, int layer, RDETAIL *e) {
   const BOUNDS b = bounds(region, layer);
   for (int side : {LOW, HIGH}) {
@@ -261,18 +249,90 @@ void find_crossings(int region, int layer, RDETAIL *e) {
       reaches |= side == LOW ? from <= b.low : to >= b.high;
     }
     if (!reaches) continue;
-    for (int n : beyond_flat_regions(region, side_direction(layer, side))) {
+    const int direction = side_direction(layer, side);
+    std::vector<int> met;
+    // The piece of f (or, across a gap, of the gap) that a piece a here
+    // meets; across a gap its pieces must join a to a piece c of f.
+    auto joining = [](const RSEG *a, const RSEG *c, const RDETAIL *gap) -> const RSEG * {
+      if (!gap) return meet(a, c) ? c : nullptr;
+      for (const RSEG *g : gap->pieces)
+        for (const RSEG *h : gap->pieces)
+          if (meet(a, g) && (g == h || meet(g, h)) && meet(h, c)) return g;
+      return nullptr;
+    };
+    auto cross_into = [&](int n, const RDETAIL *gap) {
+      if (std::find(met.begin(), met.end(), n) != met.end()) return;
       const int k = find_net_in_region(n, layer, e->net);
-      if (!k) continue;
+      if (!k) return;
       const RDETAIL &f = regionsG[n]->details[layer][k - 1];
-      bool found = false;
       for (const RSEG *a : e->pieces)
         for (const RSEG *c : f.pieces)
-          if (!found && meet(a, c)) {
-            e->crossings.push_back({side, n, -1, k, meeting_middle(a, c, layer), 0, false});
+          if (const RSEG *join = joining(a, c, gap)) {
+            e->crossings.push_back({side, n, -1, k, meeting_middle(a, join, layer), 0, false});
             e->flags |= side_flag(side);
-            found = true;
+            met.push_back(n);
+            return;
           }
+    };
+    for (int n : side_regions(region, direction)) {
+      if (!flat_region(n)) {
+        cross_into(n, nullptr);
+        continue;
+      }
+      if (const RDETAIL *gap = find_detail_in_region(n, layer, e->net))
+        for (int m : side_regions(n, direction))
+          if (!flat_region(m)) cross_into(m, gap);
+    }
+  }
+}
+
+// Pieces standing for the feeds the routes run through.  A feed pin ends
+// one route at the bottom of its cell (or of the rows an over-the-cell
+// feed spans) and another at the top, so the rows between hold no piece of
+// the net: the wire over the cells is their switchboxes' to route, cut at
+// the regions it passes.
+std::deque<RSEG> feed_piecesG;
+std::vector<std::vector<RSEG *>> net_feedsG;  // by net
+
+// The region at (x, y) reaching above y, or 0.
+int region_above(int x, int y) {
+  int found = 0;
+  for (int r = enum_regions(x, y, 1); r; r = enum_regions(x, y, 0))
+    if (!found && regionsG[r]->y2 > y) found = r;
+  return found;
+}
+
+void add_feed_pieces() {
+  feed_piecesG.clear();
+  net_feedsG.assign(static_cast<size_t>(numnetsG) + 1, {});
+  for (int net = 1; net <= numnetsG; net++) {
+    struct FEED {
+      YGPIN *pin;
+      int x, layer, lo, hi;  // its column and layer, its lowest and highest end
+    };
+    std::vector<FEED> feeds;  // in the order the net's segments meet them
+    for_each_pin_end(net, [&](YGPIN *pin, int port) {
+      if (!pin->mpin || (pin->mpin->type & 0xf) != YPIN_FEED) return;
+      int x, y;
+      if (find_port_pos(pin, port, &x, &y) < 1) return;
+      auto it = std::find_if(feeds.begin(), feeds.end(), [&](const FEED &f) { return f.pin == pin; });
+      if (it == feeds.end())
+        feeds.push_back({pin, x, port_layer(pin->mpin, port), y, y});
+      else
+        it->lo = std::min(it->lo, y), it->hi = std::max(it->hi, y);
+    }, false);
+    for (const FEED &f : feeds) {
+      if (f.lo == f.hi || f.layer < 1 || f.layer > techG->num_routing || horizontal(f.layer)) continue;
+      for (int y = f.lo; y < f.hi;) {
+        const int region = region_above(f.x, y);
+        if (!region) break;
+        const int top = std::min(f.hi, nearest(regionsG[region]->y2));
+        if (top <= y) break;
+        feed_piecesG.push_back({static_cast<unsigned>(region) | static_cast<unsigned>(f.layer) << 24, f.x, y, f.x, top});
+        net_feedsG[static_cast<size_t>(net)].push_back(&feed_piecesG.back());
+        add_detail_piece(net, &feed_piecesG.back());
+        y = top;
+      }
     }
   }
 }
@@ -324,29 +384,31 @@ void build_detail_structures() {
     for (SEGMENT *s = netsegHeadG[net]; s; s = s->next)
       if (std::vector<RSEG *> *route = cseg_route(s->cseg))
         for (RSEG *p : *route) add_detail_piece(net, p);
+  add_feed_pieces();
 }
 
 void determine_passthrus(int net) {
   std::vector<std::pair<int, RDETAIL *>> mine;  // (region, entry) with the layer below
   std::vector<int> layers;
-  for (SEGMENT *s = netsegHeadG[net]; s; s = s->next) {
-    const std::vector<RSEG *> *route = cseg_route(s->cseg);
-    if (!route) continue;
-    for (const RSEG *p : *route) {
-      const int r = rseg_region(*p), l = rseg_layer(*p);
-      if (r < 1 || r > num_regsG || l < 1 || l > techG->num_routing) continue;
-      RDETAIL *e = find_detail_in_region(r, l, net);
-      if (!e) {
-        Ymessage_print(YMSG_ERROR, "determine_passthrus", "Couldn't find matching detail for rptr\n");
-        continue;
-      }
-      if (flat_region(r) || std::find(mine.begin(), mine.end(), std::pair{r, e}) != mine.end()) continue;
-      mine.push_back({r, e});
-      layers.push_back(l);
-      e->crossings.clear();
-      e->flags &= ~(DETAIL_LOW | DETAIL_HIGH);
+  auto visit = [&](const RSEG *p) {
+    const int r = rseg_region(*p), l = rseg_layer(*p);
+    if (r < 1 || r > num_regsG || l < 1 || l > techG->num_routing) return;
+    RDETAIL *e = find_detail_in_region(r, l, net);
+    if (!e) {
+      Ymessage_print(YMSG_ERROR, "determine_passthrus", "Couldn't find matching detail for rptr\n");
+      return;
     }
-  }
+    if (flat_region(r) || std::find(mine.begin(), mine.end(), std::pair{r, e}) != mine.end()) return;
+    mine.push_back({r, e});
+    layers.push_back(l);
+    e->crossings.clear();
+    e->flags &= ~(DETAIL_LOW | DETAIL_HIGH);
+  };
+  for (SEGMENT *s = netsegHeadG[net]; s; s = s->next)
+    if (const std::vector<RSEG *> *route = cseg_route(s->cseg))
+      for (const RSEG *p : *route) visit(p);
+  if (net < static_cast<int>(net_feedsG.size()))
+    for (const RSEG *p : net_feedsG[static_cast<size_t>(net)]) visit(p);
   for (size_t i = 0; i < mine.size(); i++) find_crossings(mine[i].first, layers[i], mine[i].second);
   // Each crossing with its partner, the neighbour's crossing back.
   for (size_t i = 0; i < mine.size(); i++)

@@ -3,6 +3,7 @@
 // for constraints made with the builders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -13,6 +14,7 @@
 #include "def.h"
 #include "legalise.h"
 #include "native.h"
+#include "yrbtree.h"
 #include "netlist.h"
 #include "pads.h"
 #include "rules.h"
@@ -541,6 +543,32 @@ TEST_F(ConsWriterTest, Prerouting) {
   EXPECT_EQ(Ynetlist_routing_exists(numnetsG + 1), 0);
   Yrouting_delete_areas(nullptr);
   EXPECT_EQ(Ynetlist_routing_exists(n1), 0);
+}
+
+// A net whose pins lie only on instances the instance tree does not hold
+// (a program's pseudo instance standing for prerouting, which the circuit
+// file leaves out) is known to a reader by its routing alone: its header
+// creates it.
+TEST_F(ConsWriterTest, ANetWithPinsOnlyOffTheInstanceTreeIsCreatedByItsRouting) {
+  const int n1 = net("n1");
+  Yrouting_init("w", YROUTING_AREA_ENTIRE, 0);
+  Yrouting_net_group("n1", 0, 1);
+  Yrouting_via("via12", 0, 0, 0);
+  heard();
+  auto header = [&] {
+    const std::string text = written([&](FILE *fp) { Ynetlist_write_prerouting(fp, n1, 0); });
+    return text.substr(0, text.find('\n'));
+  };
+  EXPECT_EQ(header(), "NET n1 FIXED_ROUTING");
+  std::vector<YINST *> off;
+  for (YGPIN *p = netarrayG[n1]->pins; p; p = p->netnext)
+    if (p->inst && std::find(off.begin(), off.end(), p->inst) == off.end()) off.push_back(p->inst);
+  ASSERT_FALSE(off.empty());
+  for (YINST *i : off) Yrbtree_delete(inst_treeG, i, nullptr);
+  EXPECT_EQ(header(), "NET CREATE n1 FIXED_ROUTING");
+  for (YINST *i : off) Yrbtree_insert(inst_treeG, i);
+  EXPECT_EQ(header(), "NET n1 FIXED_ROUTING");
+  Yrouting_delete_areas(nullptr);
 }
 
 TEST_F(ConsWriterTest, WrittenBlockNumbersReadBack) {

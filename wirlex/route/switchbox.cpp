@@ -35,6 +35,66 @@ struct Shape {
 };
 std::vector<Shape> designS;
 
+// The design's shapes filed by the bins of a grid over their extent, so
+// that a switchbox finds the shapes inside it without walking them all.
+struct ShapeBins {
+  double x0 = 0, y0 = 0, step = 1;
+  int nx = 0, ny = 0;
+  std::vector<std::vector<int>> bins;  // shape indices, ascending
+  std::vector<int> seen;               // by shape: the last query that took it
+  int query = 0;
+};
+ShapeBins binsS;
+
+int bin_of(double v, double origin, int count) {
+  return std::clamp(static_cast<int>(std::floor((v - origin) / binsS.step)), 0, count - 1);
+}
+
+// The bins cover the switchboxes, the only areas asked for; a shape beyond
+// them (a keep-in round the design) is filed in the edge bins.
+void file_design_shapes() {
+  binsS = {};
+  double x1 = YTILE_MAX, y1 = YTILE_MAX, x2 = -YTILE_MAX, y2 = -YTILE_MAX;
+  for (int i = 1; i <= numinstsG; i++)
+    if (is_switchbox(instarrayG[i])) {
+      double l, b, r, t;
+      Ystructure_inst_boundary(instarrayG[i], &l, &b, &r, &t);
+      x1 = std::min(x1, l), y1 = std::min(y1, b), x2 = std::max(x2, r), y2 = std::max(y2, t);
+    }
+  if (designS.empty() || x1 >= x2 || y1 >= y2) return;
+  // About as many bins as shapes, at most 512 a side.
+  const double side = std::max({x2 - x1, y2 - y1, kTol});
+  const int per_side = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(designS.size()))), 1, 512);
+  binsS.x0 = x1, binsS.y0 = y1, binsS.step = side / per_side;
+  binsS.nx = std::max(1, static_cast<int>(std::ceil((x2 - x1) / binsS.step)));
+  binsS.ny = std::max(1, static_cast<int>(std::ceil((y2 - y1) / binsS.step)));
+  binsS.bins.assign(static_cast<size_t>(binsS.nx) * static_cast<size_t>(binsS.ny), {});
+  binsS.seen.assign(designS.size(), 0);
+  for (size_t i = 0; i < designS.size(); i++) {
+    const YRECT &r = designS[i].rect;
+    for (int bx = bin_of(r.x1, binsS.x0, binsS.nx); bx <= bin_of(r.x2, binsS.x0, binsS.nx); bx++)
+      for (int by = bin_of(r.y1, binsS.y0, binsS.ny); by <= bin_of(r.y2, binsS.y0, binsS.ny); by++)
+        binsS.bins[static_cast<size_t>(by) * binsS.nx + bx].push_back(static_cast<int>(i));
+  }
+}
+
+// The indices of the design's shapes that may meet the box, in the order
+// they were kept (the order they are drawn in).
+std::vector<int> shapes_near(double l, double b, double r, double t) {
+  std::vector<int> out;
+  if (binsS.bins.empty()) return out;
+  binsS.query++;
+  for (int bx = bin_of(l, binsS.x0, binsS.nx); bx <= bin_of(r, binsS.x0, binsS.nx); bx++)
+    for (int by = bin_of(b, binsS.y0, binsS.ny); by <= bin_of(t, binsS.y0, binsS.ny); by++)
+      for (int i : binsS.bins[static_cast<size_t>(by) * binsS.nx + bx])
+        if (binsS.seen[static_cast<size_t>(i)] != binsS.query) {
+          binsS.seen[static_cast<size_t>(i)] = binsS.query;
+          out.push_back(i);
+        }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 int layers() { return Yreadpar_numlayers(); }
 
 // Empties a plane with its history off, or makes it.
@@ -124,6 +184,7 @@ void keep_design_shapes() {
       designS.push_back({layer, r, d->net, d->flags});
     }
   }
+  file_design_shapes();
 }
 
 // The switchbox's surroundings: the design's shapes inside it, as the
@@ -137,7 +198,8 @@ void draw_surroundings(YINST *inst) {
     if (p->net >= 1 && p->net <= numnetsG && netarrayG[p->net]) own.insert(base_name(netarrayG[p->net]->name));
   double l, b, r, t;
   Ystructure_inst_boundary(inst, &l, &b, &r, &t);
-  for (const Shape &s : designS) {
+  for (int i : shapes_near(l, b, r, t)) {
+    const Shape &s = designS[static_cast<size_t>(i)];
     YRECT c = {std::max(s.rect.x1, l), std::max(s.rect.y1, b), std::min(s.rect.x2, r), std::min(s.rect.y2, t)};
     if (c.x1 >= c.x2 || c.y1 >= c.y2) continue;
     if (s.net >= 1 && s.net <= numnetsG && netarrayG[s.net] && own.count(base_name(netarrayG[s.net]->name))) continue;

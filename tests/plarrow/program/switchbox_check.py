@@ -9,7 +9,7 @@ layer's spacing between them and from the side's ends.
 
 A side crossed by more nets than its span has room for is counted as full
 and not judged for spacing.  Prints "boxes B side_pins S partners P
-unpaired U full_sides F crowded C" and one line per fault; exit status 1
+unpaired U full_sides F crowded C lone L" and one line per fault; exit status 1
 when a fault was found.
 """
 import re
@@ -136,6 +136,13 @@ def main(folder, design):
         else:
             faults.append("unpaired %s %s net %s layer %s at %.5f" % (inst, name, net, layer, coord))
     unpaired = len(faults)
+    pins_of = defaultdict(list)
+    for inst, (model_name, binds) in insts.items():
+        for name, net in binds.items():
+            pins_of[net].append((inst, name))
+    lone = sorted(net for net, on in pins_of.items() if len(on) == 1)
+    for net in lone:
+        faults.append("piece %s has one pin only: %s %s" % ((net,) + pins_of[net][0]))
     # A side crossed by more nets than it has room for cannot keep them
     # apart; its crowding is the global route's, not the cut's, and so is
     # that of the crossings it shares with the sides across it.
@@ -169,8 +176,8 @@ def main(folder, design):
                 crowded += 1
                 faults.append("%s %s %s crossings %.5f (%s) and %.5f (%s) closer than %.5f"
                               % (inst, side, layer, ca, a[4], cb, b[4], w + s))
-    print("boxes %d side_pins %d partners %d unpaired %d full_sides %d crowded %d"
-          % (len(boxes), len(pins), partners, unpaired, len(full), crowded))
+    print("boxes %d side_pins %d partners %d unpaired %d full_sides %d crowded %d lone %d"
+          % (len(boxes), len(pins), partners, unpaired, len(full), crowded, len(lone)))
     for f in faults[:int(sys.argv[3]) if len(sys.argv) > 3 else 40]:
         print(f)
     return 1 if faults else 0

@@ -953,7 +953,9 @@ TEST_F(PlarrowTranslated, TwoRunsWithOneSeedWriteTheSamePlacement) {
 // The switchbox decomposition of gcd, judged from the files the detail
 // router reads: every crossing pin of a switchbox meets its partner on the
 // shared side at the same coordinate, clear of the side's ends and of the
-// other nets' crossings there.  The switchboxes live only while the files
+// other nets' crossings there, and no piece of a net is left with one pin
+// (gcd's rows abut: routes cross the channels between them, and feeds over
+// the cells, without a piece of their own in the row).  The switchboxes live only while the files
 // are written: the input files written again without them hold none.
 TEST_F(PlarrowTranslated, GcdsSwitchboxCrossingsMeetTheirPartners) {
   gcd();
@@ -968,11 +970,15 @@ TEST_F(PlarrowTranslated, GcdsSwitchboxCrossingsMeetTheirPartners) {
   auto c = ztest::run({"/usr/bin/python3", std::string(TEST_SOURCE_DIR) + "/plarrow/program/switchbox_check.py",
                        dir.file("groute/cut"), "gcd"});
   EXPECT_EQ(c.status, 0) << c.out << c.err;
-  int boxes = 0, pins = 0, partners = 0;
-  ASSERT_EQ(std::sscanf(c.out.c_str(), "boxes %d side_pins %d partners %d", &boxes, &pins, &partners), 3) << c.out;
+  int boxes = 0, pins = 0, partners = 0, unpaired = 0, full = 0, crowded = 0, lone = -1;
+  ASSERT_EQ(std::sscanf(c.out.c_str(), "boxes %d side_pins %d partners %d unpaired %d full_sides %d crowded %d lone %d",
+                        &boxes, &pins, &partners, &unpaired, &full, &crowded, &lone),
+            7)
+      << c.out;
   EXPECT_GT(boxes, 20);
   EXPECT_GT(pins, 500);
   EXPECT_EQ(partners, pins);
+  EXPECT_EQ(lone, 0) << c.out;
   EXPECT_THAT(file("groute/output/zorvex.ckt"), Not(HasSubstr("SBOX")));
   EXPECT_THAT(file("groute/output/zorvex.lib"), Not(HasSubstr("SBOX")));
   auto instances = [](const std::string &text) {
