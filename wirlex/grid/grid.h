@@ -318,6 +318,14 @@ unsigned rgridWireViaCheck(ASTAR *state, const UGRL *g);
 // net within a step of the target or comes within spacing of another net's
 // pin (the pins-only layers also need a pin of the route's net).
 YRECT gridProposeRoute(const UGRL *s, const UGRL *t, int direction);
+// Raises the layer's largest pin spacing by what a pin's port asks on its
+// four sides; a port asking more than the layer's plain spacing switches on
+// the wide-pin checks (VMODE_WIDE_PINS).
+void grRecordPinSpacing(int layer, const YRECT &port, int net);
+// Records the pin spacing of the ports of an instance's model pins that no
+// net uses, which the grid keeps as obstacles; set by the driver, which
+// reads the design (none: those ports are not recorded).
+extern void (*grid_unused_portsG)(YINST *inst);
 int rgridObstacleCheck(const YRECT &piece, const UGRL *t);
 int rgridPinAreaCheck(ASTAR *state, const YRECT &piece, const UGRL *t);
 
