@@ -26,7 +26,6 @@ std::string grid_text(int layer) {
 int create(Tcl_Interp *) {
   umodeG |= UMODE_GRID_IN_USE;
   rgridFree();
-  grid_unused_portsG = grid_record_unused_ports;
   double rect[4] = {kEmpty, -kEmpty, kEmpty, -kEmpty};
   compute_boundary(1, 1, 0, rect);
   if (rect[0] > rect[1] || rect[2] > rect[3]) {
