@@ -312,6 +312,8 @@ unsigned rgridOtherNetsCheck(ASTAR *state, const RGRIDPOINT *p);
 // equivalent-net mode), and whether the route must not disturb it.
 bool grid_other_net(const ASTAR *state, int net);
 bool grid_banned(const ASTAR *state, int net);
+// A tile of no net: an obstacle, a keepin or a pin of net 0.
+bool grid_no_net(const TILEDATA *d);
 unsigned rgridWireViaCheck(ASTAR *state, const UGRL *g);
 // The wire piece of a planar step, grown by the half wire width less the
 // epsilon (not past an end on a port), and whether it meets a tile of no

@@ -13,9 +13,6 @@ RouterTech *tech() { return router_tech(); }
 
 bool touches(const YRECT &a, const YRECT &b) { return a.x1 <= b.x2 && b.x1 <= a.x2 && a.y1 <= b.y2 && b.y1 <= a.y2; }
 
-// A tile of no net: an obstacle, a keepin or a pin of net 0.
-bool no_net(const TILEDATA *d) { return (d->flags & (TD_OBS | TD_KEEPIN)) || ((d->flags & TD_PIN) && d->net == 0); }
-
 bool is_pin(const TILEDATA *d) { return d && (d->flags & TD_PIN); }
 
 // Whether pins asking more than the layer's plain spacing were met on it
@@ -94,6 +91,10 @@ bool grid_other_net(const ASTAR *state, int net) {
   return !((umodeG & UMODE_EQUIVALENT_NETS) && equivalent_net(net, state->net));
 }
 
+bool grid_no_net(const TILEDATA *d) {
+  return (d->flags & (TD_OBS | TD_KEEPIN)) || ((d->flags & TD_PIN) && d->net == 0);
+}
+
 bool grid_banned(const ASTAR *state, int net) {
   return state->banned && (state->banned[net / 32] & (1u << (net % 32)));
 }
@@ -120,7 +121,7 @@ int rgridObstacleCheck(const YRECT &piece, const UGRL *t) {
   YRECT area{at.x - ginfoG->x_step[l], at.y - ginfoG->y_step[l], at.x + ginfoG->x_step[l], at.y + ginfoG->y_step[l]};
   for (YTILE *tile = Ytile_enumerate(rtilesG[l], &area, nullptr); tile; tile = Ytile_enumerate(rtilesG[l], &area, tile)) {
     auto *d = static_cast<TILEDATA *>(tile->data);
-    if (!d || !no_net(d)) continue;
+    if (!d || !grid_no_net(d)) continue;
     if (is_pin(d)) {
       if (within_pin_spacing(l, tile, d, piece, 8, wide_pins(l))) return 1;
       continue;

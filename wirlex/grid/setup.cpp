@@ -37,8 +37,6 @@ void mark_range(int layer, double x1, double y1, double x2, double y2, bool open
     }
 }
 
-bool blocks(const TILEDATA *d) { return (d->flags & (TD_OBS | TD_KEEPIN)) || ((d->flags & TD_PIN) && d->net == 0); }
-
 // Marks the points of `layer` with `bits` for every grid point whose
 // one-step box meets a tile of `plane` that `wanted` accepts.
 template <class Wanted>
@@ -98,9 +96,9 @@ void rgridMapObstacles() {
   if (!ginfoG || !rtilesG) return;
   for (int l = 1; l <= tech()->nrouting; l++) {
     if (!has_direction(l)) continue;
-    mark_tiles(rtilesG[l], l, GRID_OBSTACLE, blocks);
+    mark_tiles(rtilesG[l], l, GRID_OBSTACLE, grid_no_net);
     mark_tiles(rtilesG[l], l, GRID_PIN_AREA, [](const TILEDATA *d) { return (d->flags & TD_PIN) && d->net != 0; });
-    if (int cut = via_layer_below(l)) mark_tiles(rtilesG[cut], l, GRID_VIA_BLOCKED, blocks);
+    if (int cut = via_layer_below(l)) mark_tiles(rtilesG[cut], l, GRID_VIA_BLOCKED, grid_no_net);
     YRECT all{-kInf, -kInf, kInf, kInf};
     for (YTILE *t = Ytile_enumerate(rtilesG[l], &all, nullptr); t; t = Ytile_enumerate(rtilesG[l], &all, t)) {
       auto *d = static_cast<TILEDATA *>(t->data);

@@ -231,6 +231,44 @@ TEST_F(Legality, ViaDistancesAndShapesAroundAVia) {
   }
 }
 
+// A shape of no net on V1 within a step of the point above a via12 marks
+// the cut blocked; only one that the via's cut, shrunk by the epsilon,
+// touches refuses the via.
+TEST_F(Legality, ABlockedCutRefusesOnlyAViaWhoseCutTouchesIt) {
+  const double fine = 500.0 / 2.1;
+  LayerGrid g[3] = {{fine, 0, fine, 0}, {fine, 0, fine, 0}, {fine, 0, fine, 0}};
+  RouterVia *v12 = via_named("via12");
+  struct Case {
+    const char *name;
+    double x1, y1, x2, y2;  // nm from the via's centre (its cut is 200 nm square)
+    int net, flags;
+    unsigned expected;
+  } cases[] = {
+      {"an obstacle on the cut", -50, -50, 50, 50, 0, TD_OBS, 0x2000000},
+      {"an obstacle reaching 10 nm under the cut's side", 90, -50, 190, 50, 0, TD_OBS, 0x2000000},
+      {"an obstacle abutting the cut's side", 100, -50, 200, 50, 0, TD_OBS, 0},
+      {"an obstacle 50 nm beside the cut", 150, -50, 250, 50, 0, TD_OBS, 0},
+      {"a pin of no net on the cut", -50, -50, 50, 50, 0, TD_PIN, 0x2000000},
+  };
+  for (const Case &c : cases) {
+    clear_planes();
+    for (int l = 1; l <= router_tech()->nlayers; l++)
+      if (rtilesG[l]) Ytile_empty(rtilesG[l]);
+    build(N(0, 0, 8000, 4000), g);
+    UGRL lower{1, 5, 5}, upper = lower;
+    rgridLayerUp(&upper);
+    RGRL at = ugrl2rgrl(&lower);
+    YRECT r{at.x + nm(c.x1), at.y + nm(c.y1), at.x + nm(c.x2), at.y + nm(c.y2)};
+    tile_create(PLANE_REAL, via_layer_below(2), &r, c.net, c.flags);
+    rgridMapObstacles();
+    ASSERT_TRUE(rgridGetGrid(&upper)->flags & GRID_VIA_BLOCKED) << c.name;
+    ASTARNODE node{lower, nullptr};
+    ASTAR state{1, 0, 0, nullptr, &node};
+    unsigned result = rgridViaCheck(&state, v12, at, &upper, GRID_UP, nullptr);
+    EXPECT_EQ(result, c.expected) << c.name << ": 0x" << std::hex << result;
+  }
+}
+
 // On the fine grid via12 and via12_bar need the complex check: their cuts
 // keep 450 nm.  A via recorded at the point, whatever its net, and a via of
 // the search path near it are compared by their centres.
