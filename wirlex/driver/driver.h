@@ -139,6 +139,8 @@ int global_detail_router(int max_attempts, int keep_conflicts);
 int ripup_net(int net, int other, int mode, int one, int flags, void *none);
 // The grid router's verification data, with the instances or without.
 void grBuildVerifyDatabase(int with_instances);
+// The grid's walk of an instance's unused model pins for their spacing.
+void grid_record_unused_ports(YINST *inst);
 // "The <engine> is not available in this version." as a message of the
 // routine at `level`; 0.
 int not_available(const char *routine, const char *engine, int level = YMSG_ERROR);

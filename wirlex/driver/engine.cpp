@@ -121,6 +121,7 @@ int bind_router_engine(int mode) {
     route_neighboursG.gr_restore_via = grRestoreVia;
     route_neighboursG.gr_convert_to_grid = grConvertToGridKeepingPlanes;
     grid_planes_rebuildG = grBuildVerifyDatabase;
+    grid_unused_portsG = grid_record_unused_ports;
     umodeG |= UMODE_GRID_IN_USE;
     expansion_limitG = -1;
   } else {
@@ -140,6 +141,7 @@ int bind_router_engine(int mode) {
     route_neighboursG.gr_restore_via = nullptr;
     route_neighboursG.gr_convert_to_grid = nullptr;
     grid_planes_rebuildG = nullptr;
+    grid_unused_portsG = nullptr;
     route_neighbours_program();
     route_neighboursG.notch_check_dsn_rule = notch_check_dsn_rule;
     route_neighboursG.nets_to_reroute_once_filled = nets_to_reroute_once_filled;

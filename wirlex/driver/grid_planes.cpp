@@ -11,6 +11,14 @@
 #include "pins.h"
 #include "search.h"
 
+namespace {
+
+void record_unused_port(YGPIN *, YRECT *rect, int layer, YINST *, YMPIN *, YPORT *) { grRecordPinSpacing(layer, *rect, 0); }
+
+}  // namespace
+
+void grid_record_unused_ports(YINST *inst) { add_unused_mpins(PLANE_REAL, inst, 0, 0, record_unused_port, nullptr); }
+
 void grBuildVerifyDatabase(int with_instances) {
   if (!ginfoG) {
     umodeG &= ~UMODE_GRID_IN_USE;

@@ -312,12 +312,22 @@ unsigned rgridOtherNetsCheck(ASTAR *state, const RGRIDPOINT *p);
 // equivalent-net mode), and whether the route must not disturb it.
 bool grid_other_net(const ASTAR *state, int net);
 bool grid_banned(const ASTAR *state, int net);
+// A tile of no net: an obstacle, a keepin or a pin of net 0.
+bool grid_no_net(const TILEDATA *d);
 unsigned rgridWireViaCheck(ASTAR *state, const UGRL *g);
 // The wire piece of a planar step, grown by the half wire width less the
 // epsilon (not past an end on a port), and whether it meets a tile of no
 // net within a step of the target or comes within spacing of another net's
 // pin (the pins-only layers also need a pin of the route's net).
 YRECT gridProposeRoute(const UGRL *s, const UGRL *t, int direction);
+// Raises the layer's largest pin spacing by what a pin's port asks on its
+// four sides; a port asking more than the layer's plain spacing switches on
+// the wide-pin checks (VMODE_WIDE_PINS).
+void grRecordPinSpacing(int layer, const YRECT &port, int net);
+// Records the pin spacing of the ports of an instance's model pins that no
+// net uses, which the grid keeps as obstacles; set by the driver, which
+// reads the design (none: those ports are not recorded).
+extern void (*grid_unused_portsG)(YINST *inst);
 int rgridObstacleCheck(const YRECT &piece, const UGRL *t);
 int rgridPinAreaCheck(ASTAR *state, const YRECT &piece, const UGRL *t);
 

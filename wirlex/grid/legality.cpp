@@ -13,20 +13,48 @@ RouterTech *tech() { return router_tech(); }
 
 bool touches(const YRECT &a, const YRECT &b) { return a.x1 <= b.x2 && b.x1 <= a.x2 && a.y1 <= b.y2 && b.y1 <= a.y2; }
 
-// A tile of no net: an obstacle, a keepin or a pin of net 0.
-bool no_net(const TILEDATA *d) { return (d->flags & (TD_OBS | TD_KEEPIN)) || ((d->flags & TD_PIN) && d->net == 0); }
+bool is_pin(const TILEDATA *d) { return d && (d->flags & TD_PIN); }
 
-// The rectangle of a tile of the layer's real plane, a pin of no net grown
-// by its spacing-table spacing.
-YRECT tile_rect(int layer, YTILE *tile, const TILEDATA *d) {
+// Whether pins asking more than the layer's plain spacing were met on it
+// while the grid was built.
+bool wide_pins(int layer) {
+  RouterTech *t = tech();
+  return (vmodeG & VMODE_WIDE_PINS) && t->max_pin_spacing && t->max_pin_spacing[layer] > common_spacing(layer, 0, 0);
+}
+
+YRECT grown(const YRECT &r, const double *s) { return {r.x1 - s[0], r.y1 - s[1], r.x2 + s[2], r.y2 + s[3]}; }
+
+// Whether the piece comes within the spacing a pin tile asks
+// (`spacing_table_rect`'s flags: 8, or 9 for less eps): the tile by the
+// spacing of its own uniform area and, with `wide`, the part of each
+// uniform area of the pin's tiles beside it that reaches into the tile (the
+// wide arm of an L-shaped pin ending in its bar) by that area's spacing.
+bool within_pin_spacing(int layer, YTILE *tile, const TILEDATA *d, const YRECT &piece, int flags, bool wide) {
+  YTILEPLANE *plane = rtilesG[layer];
   YRECT r;
-  Ytile_rect_orient(rtilesG[layer], tile, &r);
-  if ((d->flags & TD_PIN) && d->net == 0) {
-    double out[4] = {r.x1, r.y1, r.x2, r.y2};
-    spacing_table_tp(rtilesG[layer], tile, nullptr, layer, 0, out, 8);
-    r = {out[0], out[1], out[2], out[3]};
+  Ytile_rect_orient(plane, tile, &r);
+  double s[4];
+  spacing_table_tp(plane, tile, nullptr, layer, d->net, s, flags & ~8);
+  if (touches(grown(r, s), piece)) return true;
+  if (!wide) return false;
+  double e = tech()->eps;
+  YRECT around{r.x1 - e, r.y1 - e, r.x2 + e, r.y2 + e};
+  bool found = false;
+  for (YTILE *n = Ytile_enumerate(plane, &around, nullptr); n && !found; n = Ytile_enumerate(plane, &around, n)) {
+    auto *nd = static_cast<TILEDATA *>(n->data);
+    if (n == tile || !is_pin(nd) || nd->net != d->net) continue;
+    YTILE_LUASTATE state = {nullptr};
+    YRECT area, *a = nullptr;
+    // The walk runs to its end, which releases its state.
+    while ((a = Ytile_LUA_enum(n, &area, a, &state, nullptr, fat_tile_cmp))) {
+      YRECT in{std::max(a->x1, r.x1), std::max(a->y1, r.y1), std::min(a->x2, r.x2), std::min(a->y2, r.y2)};
+      if (found || in.x1 >= in.x2 || in.y1 >= in.y2) continue;
+      YRECT measured = *a;
+      spacing_table_rect(&measured, layer, d->net, s, flags & ~8);
+      found = touches(grown(in, s), piece);
+    }
   }
-  return r;
+  return found;
 }
 
 bool same_place(const UGRL &a, const UGRL &b) { return a.layer == b.layer && a.row == b.row && a.col == b.col; }
@@ -63,6 +91,10 @@ bool grid_other_net(const ASTAR *state, int net) {
   return !((umodeG & UMODE_EQUIVALENT_NETS) && equivalent_net(net, state->net));
 }
 
+bool grid_no_net(const TILEDATA *d) {
+  return (d->flags & (TD_OBS | TD_KEEPIN)) || ((d->flags & TD_PIN) && d->net == 0);
+}
+
 bool grid_banned(const ASTAR *state, int net) {
   return state->banned && (state->banned[net / 32] & (1u << (net % 32)));
 }
@@ -89,7 +121,14 @@ int rgridObstacleCheck(const YRECT &piece, const UGRL *t) {
   YRECT area{at.x - ginfoG->x_step[l], at.y - ginfoG->y_step[l], at.x + ginfoG->x_step[l], at.y + ginfoG->y_step[l]};
   for (YTILE *tile = Ytile_enumerate(rtilesG[l], &area, nullptr); tile; tile = Ytile_enumerate(rtilesG[l], &area, tile)) {
     auto *d = static_cast<TILEDATA *>(tile->data);
-    if (d && no_net(d) && touches(tile_rect(l, tile, d), piece)) return 1;
+    if (!d || !grid_no_net(d)) continue;
+    if (is_pin(d)) {
+      if (within_pin_spacing(l, tile, d, piece, 8, wide_pins(l))) return 1;
+      continue;
+    }
+    YRECT r;
+    Ytile_rect_orient(rtilesG[l], tile, &r);
+    if (touches(r, piece)) return 1;
   }
   return 0;
 }
@@ -109,7 +148,19 @@ int rgridPinAreaCheck(ASTAR *state, const YRECT &piece, const UGRL *t) {
     if (d->net == 0 || !same_or_equivalent_net(d->net, state->net)) return 1;
     own |= touches(r, piece);
   }
-  return pins_only && !own;
+  if (pins_only && !own) return 1;
+  // Pins asking more than the plain spacing: every pin not of the net
+  // within the largest such spacing keeps what it asks itself.
+  if (!wide_pins(l)) return 0;
+  double m = tech()->max_pin_spacing[l];
+  YRECT reach{piece.x1 - m, piece.y1 - m, piece.x2 + m, piece.y2 + m};
+  for (YTILE *tile = Ytile_enumerate(rtilesG[l], &reach, nullptr); tile; tile = Ytile_enumerate(rtilesG[l], &reach, tile)) {
+    auto *d = static_cast<TILEDATA *>(tile->data);
+    if (is_pin(d) && (d->net == 0 || !same_or_equivalent_net(d->net, state->net)) &&
+        within_pin_spacing(l, tile, d, piece, 9, true))
+      return 1;
+  }
+  return 0;
 }
 
 unsigned rgridOtherNetsCheck(ASTAR *state, const RGRIDPOINT *p) {

@@ -37,8 +37,6 @@ void mark_range(int layer, double x1, double y1, double x2, double y2, bool open
     }
 }
 
-bool blocks(const TILEDATA *d) { return (d->flags & (TD_OBS | TD_KEEPIN)) || ((d->flags & TD_PIN) && d->net == 0); }
-
 // Marks the points of `layer` with `bits` for every grid point whose
 // one-step box meets a tile of `plane` that `wanted` accepts.
 template <class Wanted>
@@ -80,13 +78,27 @@ void mark_port(YINST *inst, YGPIN *pin, int layer, const YRECT &r, unsigned bits
 
 }  // namespace
 
+void (*grid_unused_portsG)(YINST *inst) = nullptr;
+
+void grRecordPinSpacing(int layer, const YRECT &port, int net) {
+  if (layer < 1 || layer > tech()->nrouting || !has_direction(layer)) return;
+  YRECT r = port;
+  double s[4];
+  spacing_table_rect(&r, layer, net, s, 0);
+  double plain[2] = {common_spacing(layer, net, 0), common_spacing(layer, net, 0x10)};
+  for (int i = 0; i < 4; i++) {
+    tech()->max_pin_spacing[layer] = std::max(tech()->max_pin_spacing[layer], s[i]);
+    if (s[i] > plain[i % 2]) vmodeG |= VMODE_WIDE_PINS;
+  }
+}
+
 void rgridMapObstacles() {
   if (!ginfoG || !rtilesG) return;
   for (int l = 1; l <= tech()->nrouting; l++) {
     if (!has_direction(l)) continue;
-    mark_tiles(rtilesG[l], l, GRID_OBSTACLE, blocks);
+    mark_tiles(rtilesG[l], l, GRID_OBSTACLE, grid_no_net);
     mark_tiles(rtilesG[l], l, GRID_PIN_AREA, [](const TILEDATA *d) { return (d->flags & TD_PIN) && d->net != 0; });
-    if (int cut = via_layer_below(l)) mark_tiles(rtilesG[cut], l, GRID_VIA_BLOCKED, blocks);
+    if (int cut = via_layer_below(l)) mark_tiles(rtilesG[cut], l, GRID_VIA_BLOCKED, grid_no_net);
     YRECT all{-kInf, -kInf, kInf, kInf};
     for (YTILE *t = Ytile_enumerate(rtilesG[l], &all, nullptr); t; t = Ytile_enumerate(rtilesG[l], &all, t)) {
       auto *d = static_cast<TILEDATA *>(t->data);
@@ -108,6 +120,7 @@ void grCreateGoalPorts(YINST *inst, YGPIN *pin) {
     const PinTile &t = rp->tiles[i];
     int layer = t.data ? t.data->layer : 0;
     if (layer < 1 || layer > tech()->nrouting || !has_direction(layer)) continue;
+    grRecordPinSpacing(layer, t.rect, pin->net);
     mark_port(inst, pin, layer, t.rect, GRID_PORT, false, "Port of (%s,%s) placed outside grid.\n");
   }
   for (int i = 1; i <= rp->ntiles; i++) {
@@ -124,6 +137,7 @@ void grCreateGoalPorts(YINST *inst, YGPIN *pin) {
 void grAddInstToGrid(YINST *inst) {
   if (!ginfoG || !inst) return;
   for (YGPIN *pin = inst->pins; pin; pin = pin->next) grCreateGoalPorts(inst, pin);
+  if (grid_unused_portsG) grid_unused_portsG(inst);
 }
 
 int rgridInit(const YRECT &area) {

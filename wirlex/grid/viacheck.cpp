@@ -92,6 +92,25 @@ unsigned pad_marks(ASTAR *state, const RouterVia *v, double x, double y, const U
   return 0;
 }
 
+// Whether the via's cut, shrunk by eps, touches a tile of no net on the cut
+// layer below the point's layer.
+bool rgridViaBlockedCheck(const RouterVia *v, double x, double y, const UGRL &g) {
+  int cut = via_layer_below(g.layer);
+  YTILEPLANE *plane = cut ? rtilesG[cut] : nullptr;
+  if (!plane) return false;
+  YRECT c = placed(v->cut_rect, x, y, -tech()->eps);
+  double sx = ginfoG->x_step[g.layer], sy = ginfoG->y_step[g.layer];
+  YRECT area{c.x1 - sx, c.y1 - sy, c.x2 + sx, c.y2 + sy};
+  for (YTILE *t = Ytile_enumerate(plane, &area, nullptr); t; t = Ytile_enumerate(plane, &area, t)) {
+    auto *d = static_cast<TILEDATA *>(t->data);
+    if (!d || !grid_no_net(d)) continue;
+    YRECT r;
+    Ytile_rect_orient(plane, t, &r);
+    if (r.x1 <= c.x2 && c.x1 <= r.x2 && r.y1 <= c.y2 && c.y1 <= r.y2) return true;
+  }
+  return false;
+}
+
 // Whether the vias of one point come closer to v than the via distance
 // tables allow.
 bool via_distance_conflict(ASTAR *state, const RouterVia *v, const UGRL &u, int dcol, int drow, int side) {
@@ -304,7 +323,8 @@ unsigned rgridViaCheck(ASTAR *state, RouterVia *v, RGRL at, const UGRL *g, int s
   // Pins and obstacles at the via's point, then around it.
   RGRIDPOINT *p = rgridGetGrid(g);
   unsigned result = pad_marks(state, v, at.x, at.y, *g);
-  if (!result && side == GRID_UP && (p->flags & GRID_VIA_BLOCKED)) result = 0x2000000;
+  if (!result && side == GRID_UP && (p->flags & GRID_VIA_BLOCKED) && rgridViaBlockedCheck(v, at.x, at.y, *g))
+    result = 0x2000000;
   if (!result && (around & (GRID_PIN_AREA | GRID_OBSTACLE)))
     scan_around(*g, x_steps, y_steps, false,
                 [&](const UGRL &u, int, int) {

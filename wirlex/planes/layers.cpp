@@ -455,7 +455,7 @@ void finish_routing_layers() {
     for (int l = 1; l <= r; l++) t->half_width_off_grid[l] = off_grid(t->half_width[l], t->mgrid);
   // The database summary's view of the vias and spacings.
   t->top_of_stack_only = t->top_of_stack_vias;
-  for (double **v : {&t->half_spacing, &t->up_via, &t->down_via, &t->half_up_via, &t->half_down_via})
+  for (double **v : {&t->half_spacing, &t->up_via, &t->down_via, &t->half_up_via, &t->half_down_via, &t->max_pin_spacing})
     *v = vec<double>(r);
   for (int l = 1; l <= r; l++) {
     t->half_spacing[l] = 0.5 * t->spacing[l];

@@ -288,6 +288,7 @@ struct RouterTech : TechSummary {
     Clearance *next;
   } **clearances;  // 1..nrouting, null lists
   double *min_jog, *min_area, *wire_extension;
+  double *max_pin_spacing;  // 1..nrouting: the widest spacing a pin's port asks (raised by the grid)
   void **min_enclosed_area;
   int has_wire_extension;
   double *antenna_area_ratio, *antenna_cumarea_ratio;

@@ -308,6 +308,7 @@ constexpr int VMODE_QUIET_GRID_SHORTS = 0x400;  // shorts at grid points are not
 constexpr int VMODE_IGNORE_NONROUTING = 0x800;
 constexpr int VMODE_FAST_EXPAND = 0x1000;
 constexpr int VMODE_EQUIV_PIN_TILES = 0x4000;  // tracing takes equivalent pin tiles
+constexpr int VMODE_WIDE_PINS = 0x20000;  // some pin asks a spacing-table spacing wider than its layer's
 constexpr int VMODE_VIA_OBS_WIRES = 0x40000;  // obstacles on via cut layers are wires
 constexpr int VMODE_SCRIPT_RUNNING = 0x80000;
 constexpr int VMODE_PREFILTER = 0x200000;    // via targets already reached are skipped

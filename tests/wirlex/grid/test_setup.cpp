@@ -66,22 +66,30 @@ TEST_F(GridSetup, ObstaclesBlockedCutsAndPinAreasFollowTheRule) {
   EXPECT_EQ(at(1, 4, 4)->flags, before);
 }
 
+// The instance I1 with the one pin A, whose router tiles are tiles[1..n].
+struct OnePin {
+  YMPIN model{};
+  YINST inst{};
+  RouterGpin pin{};
+  OnePin(PinTile *tiles, int n) {
+    model.name = const_cast<char *>("A");
+    inst.name = const_cast<char *>("I1");
+    pin.mpin = &model;
+    pin.inst = &inst;
+    pin.tiles = tiles;
+    pin.ntiles = n;
+    inst.pins = &pin;
+  }
+};
+
 TEST_F(GridSetup, PortsInsideAndOutsideTheGrid) {
   build(N(0, 0, 8000, 4000));
   PinTile tiles[4] = {};
   tiles[1] = {N(980, 980, 1520, 1020), tiledata(TD_PIN, 1, 3)};    // holds (1000, 1000) and (1500, 1000)
   tiles[2] = {N(-3000, 980, -2000, 1020), tiledata(TD_PIN, 1, 3)};  // outside the grid
   tiles[3] = {N(1100, 1100, 1200, 1200), tiledata(TD_PIN, 1, 3)};   // narrower than a step: no point
-  YMPIN model{};
-  model.name = const_cast<char *>("A");
-  YINST inst{};
-  inst.name = const_cast<char *>("I1");
-  RouterGpin pin{};
-  pin.mpin = &model;
-  pin.inst = &inst;
-  pin.tiles = tiles;
-  pin.ntiles = 3;
-  std::string out = ztest::captured([&] { grCreateGoalPorts(&inst, &pin); });
+  OnePin one(tiles, 3);
+  std::string out = ztest::captured([&] { grCreateGoalPorts(&one.inst, &one.pin); });
   EXPECT_EQ(count_of(out, "Port of (I1,A) placed outside grid.\n"), 1) << out;
   EXPECT_EQ(count_of(out, "grCreatePinGoals"), count_of(out, "placed outside grid")) << out;
   long ports = 0;
@@ -90,6 +98,45 @@ TEST_F(GridSetup, PortsInsideAndOutsideTheGrid) {
   EXPECT_TRUE(at(1, 2, 2)->flags & GRID_PORT);
   EXPECT_TRUE(at(1, 2, 3)->flags & GRID_PORT);
   EXPECT_TRUE(at(1, 2, 2)->flags & GRID_PIN_AREA);
+}
+
+// Each routing-layer port raises its layer's largest pin spacing by what
+// the spacing table asks of it (M2: 0.5 for metal 1 to 5 wide, else 0.2);
+// only a port asking more than the plain spacing switches the wide-pin
+// checks on.  Building an instance's ports walks its unused pins through
+// the driver's hook.
+TEST_F(GridSetup, PortsRecordTheSpacingTheirPinsAsk) {
+  build(N(0, 0, 8000, 4000));
+  RouterTech *t = router_tech();
+  struct Case {
+    const char *name;
+    int layer;
+    YRECT port;
+    bool wide;
+    double largest;  // nm, on the port's layer
+  } cases[] = {
+      {"a thin port on M2", 2, N(1000, 1000, 1200, 3000), false, 200},
+      {"a port 1.2 wide on M2", 2, N(1000, 1000, 2200, 3000), true, 500},
+      {"a square port on M1, which has no table", 1, N(1000, 1000, 3000, 3000), false, 200},
+  };
+  const int saved_mode = vmodeG;
+  static int walked;
+  walked = 0;
+  grid_unused_portsG = [](YINST *) { walked++; };
+  for (const Case &c : cases) {
+    vmodeG = saved_mode & ~VMODE_WIDE_PINS;
+    for (int l = 1; l <= t->nrouting; l++) t->max_pin_spacing[l] = 0;
+    TILEDATA data{0, TD_PIN, static_cast<unsigned short>(c.layer)};
+    PinTile tiles[2] = {PinTile{}, PinTile{c.port, &data}};
+    OnePin one(tiles, 1);
+    ztest::captured([&] { grAddInstToGrid(&one.inst); });
+    EXPECT_EQ((vmodeG & VMODE_WIDE_PINS) != 0, c.wide) << c.name;
+    EXPECT_NEAR(t->max_pin_spacing[c.layer], nm(c.largest), 1e-6) << c.name;
+  }
+  EXPECT_EQ(walked, 3);
+  grid_unused_portsG = nullptr;
+  vmodeG = saved_mode;
+  for (int l = 1; l <= t->nrouting; l++) t->max_pin_spacing[l] = 0;
 }
 
 // Pins for the extraction: one net whose pins each have one shape.

@@ -231,6 +231,44 @@ TEST_F(Legality, ViaDistancesAndShapesAroundAVia) {
   }
 }
 
+// A shape of no net on V1 within a step of the point above a via12 marks
+// the cut blocked; only one that the via's cut, shrunk by the epsilon,
+// touches refuses the via.
+TEST_F(Legality, ABlockedCutRefusesOnlyAViaWhoseCutTouchesIt) {
+  const double fine = 500.0 / 2.1;
+  LayerGrid g[3] = {{fine, 0, fine, 0}, {fine, 0, fine, 0}, {fine, 0, fine, 0}};
+  RouterVia *v12 = via_named("via12");
+  struct Case {
+    const char *name;
+    double x1, y1, x2, y2;  // nm from the via's centre (its cut is 200 nm square)
+    int net, flags;
+    unsigned expected;
+  } cases[] = {
+      {"an obstacle on the cut", -50, -50, 50, 50, 0, TD_OBS, 0x2000000},
+      {"an obstacle reaching 10 nm under the cut's side", 90, -50, 190, 50, 0, TD_OBS, 0x2000000},
+      {"an obstacle abutting the cut's side", 100, -50, 200, 50, 0, TD_OBS, 0},
+      {"an obstacle 50 nm beside the cut", 150, -50, 250, 50, 0, TD_OBS, 0},
+      {"a pin of no net on the cut", -50, -50, 50, 50, 0, TD_PIN, 0x2000000},
+  };
+  for (const Case &c : cases) {
+    clear_planes();
+    for (int l = 1; l <= router_tech()->nlayers; l++)
+      if (rtilesG[l]) Ytile_empty(rtilesG[l]);
+    build(N(0, 0, 8000, 4000), g);
+    UGRL lower{1, 5, 5}, upper = lower;
+    rgridLayerUp(&upper);
+    RGRL at = ugrl2rgrl(&lower);
+    YRECT r{at.x + nm(c.x1), at.y + nm(c.y1), at.x + nm(c.x2), at.y + nm(c.y2)};
+    tile_create(PLANE_REAL, via_layer_below(2), &r, c.net, c.flags);
+    rgridMapObstacles();
+    ASSERT_TRUE(rgridGetGrid(&upper)->flags & GRID_VIA_BLOCKED) << c.name;
+    ASTARNODE node{lower, nullptr};
+    ASTAR state{1, 0, 0, nullptr, &node};
+    unsigned result = rgridViaCheck(&state, v12, at, &upper, GRID_UP, nullptr);
+    EXPECT_EQ(result, c.expected) << c.name << ": 0x" << std::hex << result;
+  }
+}
+
 // On the fine grid via12 and via12_bar need the complex check: their cuts
 // keep 450 nm.  A via recorded at the point, whatever its net, and a via of
 // the search path near it are compared by their centres.
@@ -281,6 +319,49 @@ TEST_F(Legality, CutPairStepsKeepOtherNetsViasAway) {
     unsigned result = rgridViaCheck(&state, v12, ugrl2rgrl(&here), &here, GRID_DOWN, nullptr);
     EXPECT_EQ(result, net == 1 ? 0u : 0x40002000u) << net;
   }
+}
+
+// An L-shaped pin on M2, whose spacing table asks 0.5 of metal 1 to 5 wide
+// and 0.2 of thinner: a 1.0-wide arm ending in a 0.2-tall bar, which the
+// real plane holds as the bar's strip over the arm's.  A wire 0.3 above
+// the bar keeps the bar's 0.2 but not the arm's 0.5 where the arm ends in
+// it; over the bar alone it is clear.  The arm's spacing is kept once the
+// grid's record of the ports says some pin of the layer asks more than
+// the plain spacing: for a pin of no net by the obstacle check, for
+// another net's pin by the pin-area check.
+TEST_F(Legality, WidePartsOfPinsKeepTheirSpacing) {
+  build(N(0, 0, 8000, 4000));
+  RouterTech *t = router_tech();
+  struct Case {
+    const char *name;
+    int pin_net;
+    YRECT piece;
+    int col;
+    bool recorded, conflict;
+  } cases[] = {
+      {"unused pin, over the arm", 0, N(1200, 3500, 1800, 3700), 2, true, true},
+      {"unused pin, over the arm, no wide port recorded", 0, N(1200, 3500, 1800, 3700), 2, false, false},
+      {"unused pin, over the bar alone", 0, N(-200, 3500, 400, 3700), 1, true, false},
+      {"unused pin, within the bar's own spacing", 0, N(-200, 3350, 400, 3550), 1, false, true},
+      {"another net's pin, over the arm", 5, N(1200, 3500, 1800, 3700), 2, true, true},
+      {"another net's pin, over the arm, no wide port recorded", 5, N(1200, 3500, 1800, 3700), 2, false, false},
+      {"another net's pin, over the bar alone", 5, N(-200, 3500, 400, 3700), 1, true, false},
+      {"the net's own pin, over the arm", 1, N(1200, 3500, 1800, 3700), 2, true, false},
+  };
+  const int saved_mode = vmodeG;
+  for (const Case &c : cases) {
+    clear_planes();
+    for (YRECT r : {N(1000, 0, 2000, 3200), N(0, 3000, 2000, 3200)}) tile_create(PLANE_REAL, 2, &r, c.pin_net, TD_PIN);
+    vmodeG = c.recorded ? saved_mode | VMODE_WIDE_PINS : saved_mode & ~VMODE_WIDE_PINS;
+    t->max_pin_spacing[2] = c.recorded ? nm(500) : 0;
+    UGRL target{2, 6, c.col};
+    ASTARNODE node{{2, 6, c.col - 1}, nullptr};
+    ASTAR state{1, 0, 0, nullptr, &node};
+    int found = c.pin_net == 0 ? rgridObstacleCheck(c.piece, &target) : rgridPinAreaCheck(&state, c.piece, &target);
+    EXPECT_EQ(found, c.conflict ? 1 : 0) << c.name;
+  }
+  vmodeG = saved_mode;
+  t->max_pin_spacing[2] = 0;
 }
 
 // A layer change is judged by the via checks at both ends; what is found at

@@ -396,8 +396,7 @@ TEST_F(GridRealProgram, Ispd18NetsRoutedByTheGridRouter) {
   } cases[] = {
       {"icroutenet", "foreach n $open { puts \"route $n [icroutenet $n]\" }\n", "route net1239 1\n",
        "Metal1.spacing.w0.1.prl0.0 1 Metal2.area 4 ", 4},
-      {"icmaze_prerouter", "icmaze_prerouter\n", "Routing converged in 1 iterations.\n",
-       "Metal1.spacing.w0.1.prl0.0 1 Metal2.area 7 ", 7},
+      {"icmaze_prerouter", "icmaze_prerouter\n", "Routing converged in 1 iterations.\n", "Metal2.area 7 ", 7},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -420,12 +419,13 @@ TEST_F(GridRealProgram, Ispd18NetsRoutedByTheGridRouter) {
     if (judge::installed("klayout").empty()) GTEST_SKIP() << "klayout is not installed";
     expect_whole_nets(lef, routed);
     // The deck's findings, pinned: small Metal2 pads of stacked vias (the
-    // search grows no pads to the minimum area) and one Metal1 wire along
-    // a grid row 0.095 from an unused pin (inst4132 A), which is 0.11 wide
-    // where its shapes join: to the grid it is an obstacle, kept from the
-    // wire only by touch.  The notches between a via's Metal1 pad and the
-    // net's own L-shaped pin are filled: icoutput's notch fill runs on the
-    // real planes rebuilt from the grid.
+    // search grows no pads to the minimum area) and, net by net, a notch of
+    // net1235's own metal: its wire comes down beside its own pin, the gap
+    // filled makes metal 0.16 wide, 0.095 below its wire along the next
+    // row.  No wire comes within 0.1 of the 0.11-wide arm of the unused pin
+    // inst4132 A where it ends in the pin's thin bar.  The notches between a
+    // via's Metal1 pad and the net's own L-shaped pin are filled: icoutput's
+    // notch fill runs on the real planes rebuilt from the grid.
     EXPECT_EQ(judge::violated(judge::check_rules(lef, routed)), c.deck);
   }
 }
