@@ -406,9 +406,10 @@ class FileText {
 // What a stretch of the file gave: its cells and their keys, numbered from
 // its first cell, by group of the index; its texts; the lines it counted
 // and those of its syntax errors, from 1 at its start; and what joins it
-// to the stretch before:
-// the cells of its first row run, and the first cell's llx of its last.
-struct SnapshotPart {
+// to the stretch before: the cells of its first row run, and the first
+// cell's llx of its last.  Each on cache lines of its own, as the threads
+// that read the stretches write them all the time.
+struct alignas(64) SnapshotPart {
   const char *begin = nullptr, *end = nullptr;
   std::vector<SnapshotCell> cells;
   std::array<std::vector<uint64_t>, kGroups> keys;
@@ -590,15 +591,17 @@ void file_cells(SnapshotTable &t, const std::vector<SnapshotPart> &parts, size_t
   on_threads(kGroups, [&](size_t g) {
     const size_t size = t.slot_count / kGroups, limit = size * (g + 1);
     memset(&t.slots[limit - size], 0, size * sizeof(uint64_t));
+    size_t count = 0;  // counted here: the groups' counts share cache lines
     for (size_t p = 0; p < parts.size(); p++)
       for (uint64_t key : parts[p].keys[g]) {
         key += start[p];
         uint64_t *slot = name_slot(t, nullptr, key, limit);
         if (slot)
-          file(slot, key, filed[g]);
+          file(slot, key, count);
         else
           late[g].push_back(key);
       }
+    filed[g] = count;
   });
   for (size_t g = 0; g < kGroups; g++) {
     t.filed += filed[g];
