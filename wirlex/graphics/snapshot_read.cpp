@@ -166,7 +166,7 @@ void make_room(std::vector<SnapshotCell> &cells, size_t bytes) {
 }
 
 // The value of n digits (up to 16) at p, or -1.
-int64_t digits_of(const char *p, size_t n) {
+[[gnu::always_inline]] inline int64_t digits_of(const char *p, size_t n) {
   if (n == 0) return 0;
   if (n <= 8) return digits_at(p, n);
   const int64_t high = digits_at(p, n - 8), low = digits_at(p + n - 8, 8);
@@ -212,7 +212,7 @@ bool plain_decimal(std::string_view word, double *value) {
 // are read the quick way (a word is followed by more of its piece or by
 // the reader's padding, which the quick road may look into).
 template <class T>
-bool number(std::string_view word, T *value) {
+[[gnu::always_inline]] inline bool number(std::string_view word, T *value) {
   if (word.size() > 1 && word[0] == '+' && word[1] != '-') word.remove_prefix(1);
   if constexpr (std::is_floating_point_v<T>) {
     if (plain_decimal(word, value)) return true;
