@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <csignal>
@@ -41,22 +42,30 @@ struct SnapshotTexts {
 };
 
 // The cells in the order of the file, in the parts it was read in, with an
-// open-addressing index on their names: each slot holds the name's hash in
-// its upper half, whose first bits are the slot's place, and 1 + the cell's
-// number in its lower half; 0 when free.
+// open-addressing index on their names: a slot's place is given by the
+// first bits of the name's hash; it holds 1 + the cell's number in its
+// low `number_bits` bits and the last bits of the hash above them; 0 when
+// free.
 struct SnapshotTable {
   std::vector<std::vector<SnapshotCell>> parts;
   std::vector<size_t> part_start;  // the number of each part's first cell
   size_t filed = 0;
-  std::unique_ptr<uint64_t[], decltype(&free)> slots{nullptr, &free};
+  std::unique_ptr<uint32_t[], decltype(&free)> slots{nullptr, &free};
   size_t slot_count = 0;
-  int place_shift = 64;  // a hash of 32 bits in the upper half, shifted down to its place
+  int place_shift = 64;  // a key's hash of 32 bits in its upper half, shifted down to its place
+  int number_bits = 32;
   std::vector<SnapshotTexts> texts;
 
   SnapshotCell &cell(size_t i) {
     const size_t k = static_cast<size_t>(std::upper_bound(part_start.begin(), part_start.end(), i) - part_start.begin()) - 1;
     return parts[k][i - part_start[k]];
   }
+  // The slot's value of a key (hash << 32 | 1 + number), and the cell of a
+  // slot's value.
+  uint32_t slot_of(uint64_t key) const {
+    return static_cast<uint32_t>((key >> 32) << number_bits | (key & 0xffffffff));
+  }
+  SnapshotCell &cell_of(uint32_t slot) { return cell((slot & ((uint64_t(1) << number_bits) - 1)) - 1); }
 };
 
 SnapshotTable *placement_snapshot;
@@ -118,15 +127,16 @@ uint32_t name_hash(std::string_view name) {
 // The slot of a name (given by its text or, when that is null, by the
 // cell its key gives): the one of its cell, or the free one where it goes;
 // null when the search reaches the slot `limit`.  The names are looked at
-// only when their hashes are alike.
-uint64_t *name_slot(SnapshotTable &t, const char *name, uint64_t key, size_t limit = SIZE_MAX) {
+// only when the bits of their hashes in the slots are alike.
+uint32_t *name_slot(SnapshotTable &t, const char *name, uint64_t key, size_t limit = SIZE_MAX) {
   const size_t mask = t.slot_count - 1;
+  const uint32_t value = t.slot_of(key);
   for (size_t i = static_cast<size_t>(key >> t.place_shift);;) {
-    uint64_t &slot = t.slots[i];
+    uint32_t &slot = t.slots[i];
     if (!slot) return &slot;
-    if ((slot ^ key) >> 32 == 0) {
+    if (uint64_t(slot ^ value) >> t.number_bits == 0) {
       if (!name) name = t.cell((key & 0xffffffff) - 1).name;
-      if (!strcmp(t.cell((slot & 0xffffffff) - 1).name, name)) return &slot;
+      if (!strcmp(t.cell_of(slot).name, name)) return &slot;
     }
     if (++i == limit) return nullptr;
     i &= mask;
@@ -575,27 +585,28 @@ void file_cells(SnapshotTable &t, const std::vector<SnapshotPart> &parts, size_t
   t.slot_count = size_t(1) << bits;
   // Each group clears its own slots: written first, their pages come in
   // once, on the thread that fills them.
-  t.slots.reset(static_cast<uint64_t *>(malloc(t.slot_count * sizeof(uint64_t))));
+  t.slots.reset(static_cast<uint32_t *>(malloc(t.slot_count * sizeof(uint32_t))));
   if (!t.slots) throw std::bad_alloc();
   t.place_shift = 64 - bits;
+  t.number_bits = std::max(1, static_cast<int>(std::bit_width(count)));
   // The key goes in its slot, a cell filed before under its name losing it.
-  auto file = [&t](uint64_t *slot, uint64_t key, size_t &filed) {
+  auto file = [&t](uint32_t *slot, uint64_t key, size_t &filed) {
     if (*slot)
-      t.cell((*slot & 0xffffffff) - 1).name = nullptr;
+      t.cell_of(*slot).name = nullptr;
     else
       filed++;
-    *slot = key;
+    *slot = t.slot_of(key);
   };
   std::vector<std::vector<uint64_t>> late(kGroups);
   std::vector<size_t> filed(kGroups, 0);
   on_threads(kGroups, [&](size_t g) {
     const size_t size = t.slot_count / kGroups, limit = size * (g + 1);
-    memset(&t.slots[limit - size], 0, size * sizeof(uint64_t));
+    memset(&t.slots[limit - size], 0, size * sizeof(uint32_t));
     size_t count = 0;  // counted here: the groups' counts share cache lines
     for (size_t p = 0; p < parts.size(); p++)
       for (uint64_t key : parts[p].keys[g]) {
         key += start[p];
-        uint64_t *slot = name_slot(t, nullptr, key, limit);
+        uint32_t *slot = name_slot(t, nullptr, key, limit);
         if (slot)
           file(slot, key, count);
         else
@@ -687,6 +698,6 @@ void snapshot_each(const SnapshotTable *table, void (*visit)(const SnapshotCell 
 
 const SnapshotCell *snapshot_cell(const char *name) {
   if (!placement_snapshot || !name || !placement_snapshot->slots) return nullptr;
-  const uint64_t slot = *name_slot(*placement_snapshot, name, cell_key(name, 0));
-  return slot ? &placement_snapshot->cell((slot & 0xffffffff) - 1) : nullptr;
+  const uint32_t slot = *name_slot(*placement_snapshot, name, cell_key(name, 0));
+  return slot ? &placement_snapshot->cell_of(slot) : nullptr;
 }
