@@ -41,13 +41,35 @@ struct SnapshotTexts {
   std::vector<std::string_view> models;
 };
 
+// Storage of a stretch's cells: a block of some megabytes starts on a
+// large page and is given in large pages, as a big snapshot's cells would
+// otherwise be written at the cost of a page fault every 4 kB.
+template <class T>
+struct LargePages {
+  using value_type = T;
+  static constexpr size_t kLarge = size_t(1) << 21;
+  LargePages() = default;
+  template <class U>
+  LargePages(const LargePages<U> &) {}
+  T *allocate(size_t n) {
+    const size_t bytes = n * sizeof(T), rounded = (bytes + kLarge - 1) & ~(kLarge - 1);
+    void *p = bytes >= kLarge ? aligned_alloc(kLarge, rounded) : malloc(bytes);
+    if (!p) throw std::bad_alloc();
+    if (bytes >= kLarge) madvise(p, rounded, MADV_HUGEPAGE);
+    return static_cast<T *>(p);
+  }
+  void deallocate(T *p, size_t) { free(p); }
+  bool operator==(const LargePages &) const { return true; }
+};
+using SnapshotCells = std::vector<SnapshotCell, LargePages<SnapshotCell>>;
+
 // The cells in the order of the file, in the parts it was read in, with an
 // open-addressing index on their names: a slot's place is given by the
 // first bits of the name's hash; it holds 1 + the cell's number in its
 // low `number_bits` bits and the last bits of the hash above them; 0 when
 // free.
 struct SnapshotTable {
-  std::vector<std::vector<SnapshotCell>> parts;
+  std::vector<SnapshotCells> parts;
   std::vector<size_t> part_start;  // the number of each part's first cell
   size_t filed = 0;
   std::unique_ptr<uint32_t[], decltype(&free)> slots{nullptr, &free};
@@ -147,19 +169,6 @@ uint32_t *name_slot(SnapshotTable &t, const char *name, uint64_t key, size_t lim
 // the lower.
 uint64_t cell_key(std::string_view name, size_t number) {
   return uint64_t(name_hash(name)) << 32 | (number + 1);
-}
-
-// Room for the cells of a file of so many bytes, in large pages: a big
-// snapshot's cells would otherwise be written at the cost of a page fault
-// every 4 kB.  A line takes some 40 bytes and more.
-void make_room(std::vector<SnapshotCell> &cells, size_t bytes) {
-  if (bytes == 0) return;
-  cells.reserve(bytes / 40);
-  constexpr uintptr_t kLarge = uintptr_t(1) << 21;
-  const uintptr_t begin = reinterpret_cast<uintptr_t>(cells.data());
-  const uintptr_t from = (begin + kLarge - 1) & ~(kLarge - 1);
-  const uintptr_t to = (begin + cells.capacity() * sizeof(SnapshotCell)) & ~(kLarge - 1);
-  if (to > from) madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
 }
 
 // The value of k digits (1 to 8) at p, or -1 when one is not a digit.  The
@@ -421,7 +430,7 @@ class FileText {
 // that read the stretches write them all the time.
 struct alignas(64) SnapshotPart {
   const char *begin = nullptr, *end = nullptr;
-  std::vector<SnapshotCell> cells;
+  SnapshotCells cells;
   std::array<std::vector<uint64_t>, kGroups> keys;
   SnapshotTexts texts;
   std::vector<int> bad_lines;
@@ -435,7 +444,8 @@ struct alignas(64) SnapshotPart {
 // piece a line.  A piece is split and its numbers read with up to 64 bytes
 // after it in view: near the text's end it is copied to a padded place.
 void read_part(SnapshotPart &part, const char *text_end) {
-  make_room(part.cells, static_cast<size_t>(part.end - part.begin));
+  // Room for the cells: a line takes some 40 bytes and more.
+  part.cells.reserve(static_cast<size_t>(part.end - part.begin) / 40);
   for (std::vector<uint64_t> &group : part.keys) group.reserve(part.cells.capacity() / kGroups);
   char padded[kPiece + 64] = {};
   int previous_row = 0;
@@ -691,7 +701,7 @@ size_t snapshot_size(const SnapshotTable *table) { return table ? table->filed :
 
 void snapshot_each(const SnapshotTable *table, void (*visit)(const SnapshotCell *, void *), void *data) {
   if (!table) return;
-  for (const std::vector<SnapshotCell> &part : table->parts)
+  for (const SnapshotCells &part : table->parts)
     for (const SnapshotCell &c : part)
       if (c.name) visit(&c, data);
 }
