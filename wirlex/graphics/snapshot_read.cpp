@@ -31,7 +31,6 @@
 #include "yfile.h"
 #include "ymessage.h"
 #include "yscale.h"
-#include "ystring.h"
 
 // The texts of a stretch of the file: blocks that never move, and its model
 // names, each kept once.
@@ -261,7 +260,7 @@ struct ShortText {
   bool same(std::string_view word, uint64_t w[2]) const {
     memcpy(w, word.data(), 16);
     const size_t n = word.size();
-    if (n != size) return false;
+    if (n != size || n == 0) return false;
     const uint64_t low = n >= 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * n)) - 1;
     const uint64_t high = n >= 16 ? ~uint64_t(0) : n <= 8 ? 0 : (uint64_t(1) << (8 * (n - 8))) - 1;
     return !(((w[0] ^ words[0]) & low) | ((w[1] ^ words[1]) & high));
