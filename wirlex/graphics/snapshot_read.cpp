@@ -40,9 +40,10 @@ struct SnapshotTexts {
   std::vector<std::string_view> models;
 };
 
-// Storage of a stretch's cells: a block of some megabytes starts on a
-// large page and is given in large pages, as a big snapshot's cells would
-// otherwise be written at the cost of a page fault every 4 kB.
+// Storage of a stretch's cells: a block of some megabytes is mapped on
+// its own, from a large-page boundary, and given in large pages, as a big
+// snapshot's cells would otherwise be written at the cost of a page fault
+// every 4 kB; it goes back to the system with its table.
 template <class T>
 struct LargePages {
   using value_type = T;
@@ -50,14 +51,28 @@ struct LargePages {
   LargePages() = default;
   template <class U>
   LargePages(const LargePages<U> &) {}
+  static size_t rounded(size_t n) { return (n * sizeof(T) + kLarge - 1) & ~(kLarge - 1); }
   T *allocate(size_t n) {
-    const size_t bytes = n * sizeof(T), rounded = (bytes + kLarge - 1) & ~(kLarge - 1);
-    void *p = bytes >= kLarge ? aligned_alloc(kLarge, rounded) : malloc(bytes);
-    if (!p) throw std::bad_alloc();
-    if (bytes >= kLarge) madvise(p, rounded, MADV_HUGEPAGE);
-    return static_cast<T *>(p);
+    if (n * sizeof(T) < kLarge) {
+      if (void *p = malloc(n * sizeof(T))) return static_cast<T *>(p);
+      throw std::bad_alloc();
+    }
+    // Mapped a large page more, the ends cut off so that it starts on a boundary.
+    const size_t size = rounded(n);
+    void *m = mmap(nullptr, size + kLarge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) throw std::bad_alloc();
+    const uintptr_t at = reinterpret_cast<uintptr_t>(m), from = (at + kLarge - 1) & ~(kLarge - 1);
+    if (from > at) munmap(m, from - at);
+    munmap(reinterpret_cast<void *>(from + size), kLarge - (from - at));
+    madvise(reinterpret_cast<void *>(from), size, MADV_HUGEPAGE);
+    return reinterpret_cast<T *>(from);
   }
-  void deallocate(T *p, size_t) { free(p); }
+  void deallocate(T *p, size_t n) {
+    if (n * sizeof(T) < kLarge)
+      free(p);
+    else
+      munmap(p, rounded(n));
+  }
   bool operator==(const LargePages &) const { return true; }
 };
 using SnapshotCells = std::vector<SnapshotCell, LargePages<SnapshotCell>>;
