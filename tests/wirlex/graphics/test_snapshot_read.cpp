@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "../input/input_seams.h"
 #include "graphics.h"
 #include "testsupport.h"
+#include "yscale.h"
 
 namespace test_snapshot_read {
 
@@ -85,6 +87,75 @@ TEST(SnapshotRead, RowRunsGiveOffsetsAndBadLinesAreSkippedByNumber) {
   ASSERT_NE(snapshot_cell("h"), nullptr);
   EXPECT_EQ(snapshot_cell("h")->ury, 4);
   EXPECT_EQ(snapshot_size(table), 1u);
+}
+
+// Each number word read three ways (as a urx, as the next line's llx where
+// it repeats the urx before, and as a lly) gives the C library's value or
+// the line's syntax error; a NUL ends a line's text.  At a scale of 10^6
+// the fraction's digits show in the internal units.
+TEST(SnapshotRead, NumbersReadAsTheCLibraryReadsThemAlsoWhenRepeated) {
+  const struct {
+    const char *word;
+    bool ok;
+    double value;
+  } kWords[] = {
+      {"0", true, 0},           {"-0", true, -0.0},           {"7", true, 7},
+      {"+3", true, 3},          {"007", true, 7},             {"-.5", true, -0.5},
+      {".25", true, 0.25},      {"5.", true, 5},              {"12345678", true, 12345678},
+      {"123456789", true, 123456789}, {"1.5e2", true, 150},   {"1e5", true, 1e5},
+      {"-12.000001", true, -12.000001}, {"87654321.4", true, 87654321.4},
+      {"1234567.12345678", true, 1234567.12345678}, {"123456789012345", true, 123456789012345.0},
+      {"1234567890.1234567", true, 1234567890.1234567}, {"0.000001", true, 1e-6},
+      {"4.25000000000000000000", true, 4.25},
+      {".", false, 0},          {"-", false, 0},              {"+", false, 0},
+      {"+-3", false, 0},        {"--1", false, 0},            {"1.2.3", false, 0},
+      {"1,5", false, 0},        {"12a", false, 0},            {"a12", false, 0},
+      {"0x10", false, 0},       {"inf", false, 0},            {"nan", false, 0},
+      {"1e400", false, 0},      {"1234567/", false, 0},       {"1234:", false, 0},
+  };
+  // The scale, given back however the test ends.
+  struct Scale {
+    double scale = Yscale_get(), modifier = Yscale_modifier(0);
+    int power = Yscale_power();
+    Scale() { Yscale_set(1e6 / modifier, 6); }
+    ~Scale() { Yscale_set(scale / modifier, power); }
+  } million;
+  ztest::TempDir dir;
+  std::string text;
+  for (size_t i = 0; i < std::size(kWords); i++) {
+    const std::string w = kWords[i].word, n = std::to_string(i);
+    text += "a" + n + " PT v 0.5 0 " + w + " 1 0 1\n";
+    text += "b" + n + " PT v " + w + " 0 9 1 0 1\n";
+    text += "c" + n + " PT v 1 " + w + " 2 1 0 1\n";
+  }
+  text += std::string("n1 PT v 1 2\0 3 4 0 1\n", 21) + std::string("n2 PT v 1 2 3 4 0 1\0 junk\n", 26);
+  ztest::write_file(dir.file("numbers.pl2"), text);
+  SnapshotTable *table = nullptr;
+  const std::string out = read_capturing(dir.file("numbers.pl2").c_str(), &table);
+  ASSERT_NE(table, nullptr);
+  for (size_t i = 0; i < std::size(kWords); i++) {
+    const auto &k = kWords[i];
+    SCOPED_TRACE(k.word);
+    const std::string n = std::to_string(i);
+    for (int line = 1; line <= 3; line++)
+      EXPECT_EQ(out.find("Syntax error on line:" + std::to_string(3 * i + line) + "\n") == std::string::npos, k.ok)
+          << line;
+    const SnapshotCell *a = snapshot_cell(("a" + n).c_str()), *b = snapshot_cell(("b" + n).c_str()),
+                       *c = snapshot_cell(("c" + n).c_str());
+    if (!k.ok) {
+      EXPECT_TRUE(!a && !b && !c);
+      continue;
+    }
+    ASSERT_TRUE(a && b && c);
+    const double expected = Yscale_in(k.value);
+    EXPECT_EQ(a->urx, expected);
+    EXPECT_EQ(b->llx, expected);
+    EXPECT_EQ(c->lly, expected);
+    EXPECT_EQ(b->urx, Yscale_in(9));
+  }
+  EXPECT_NE(out.find("Syntax error on line:" + std::to_string(3 * std::size(kWords) + 1) + "\n"), std::string::npos);
+  ASSERT_NE(snapshot_cell("n2"), nullptr);
+  EXPECT_EQ(snapshot_cell("n2")->row, 1);
 }
 
 // Many cells, every seventh name given again further on: each name finds
