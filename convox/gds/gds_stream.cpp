@@ -228,7 +228,7 @@ bool whole_boundary(gds_stream_source *source, const unsigned char *p, int *coun
 // a step of a stream of any size.  A token's data lies within a record
 // (below 64 KB) of the read.
 void release_behind(gds_stream_source *source, const unsigned char *p) {
-  constexpr long kStep = 64L << 20, kKept = 1L << 20;
+  constexpr long kStep = 16L << 20, kKept = 1L << 20;
   if (!source->released || p - source->released < kStep) return;
   const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
   const uintptr_t to = (reinterpret_cast<uintptr_t>(p) - kKept) & ~(page - 1);
