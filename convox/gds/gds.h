@@ -230,6 +230,9 @@ char *gds_clone(const char *text);
 gds_element *gds_copy_alloc(const gds_element *source);
 gds_text_attributes *gds_text_attributes_alloc();
 void gds_element_points(gds_element *element, int count);
+// A boundary without extensions whose points (1-based, count of them) are
+// a box keeps them as one, its point list released; false for any other.
+bool gds_keep_as_box(gds_element *element, const int *x, const int *y, int count);
 // 1 when the element has points (kept as a list or as a box).
 inline bool gds_has_points(const gds_element *element) { return element->box || element->points.x; }
 // An element's points to read, 1-based as an element holds them with slot

@@ -136,21 +136,6 @@ int box_kind(const int *x, const int *y, int count) {
   return 0;
 }
 
-// A boundary without extensions whose points are a box keeps them as one;
-// false for any other.
-bool keep_as_box(gds_element *e, const int *x, const int *y, int count) {
-  int kind = e->kind == GDS_BOUNDARY && !(e->flags & (GDS_BEGIN_EXTENSION | GDS_END_EXTENSION))
-                 ? box_kind(x, y, count) : 0;
-  if (!kind) return false;
-  int corners[4] = {x[1], y[1], x[3], y[3]};
-  free_points(e);
-  memcpy(e->corners, corners, sizeof corners);
-  e->box = static_cast<unsigned char>(kind);
-  e->count = 5;
-  e->flags |= GDS_CLOSED | GDS_MANHATTAN;
-  return true;
-}
-
 // The element the builder works on, none while a structure is ignored.
 gds_element *current() { return gdS ? gdS->current_element : nullptr; }
 
@@ -267,6 +252,19 @@ void gds_element_points(gds_element *e, int count) {
   e->points.x = points_new(2 * (count + 1));
   e->points.y = e->points.x + count + 1;
   e->points.x[0] = e->points.y[0] = 0;
+}
+
+bool gds_keep_as_box(gds_element *e, const int *x, const int *y, int count) {
+  int kind = e->kind == GDS_BOUNDARY && !(e->flags & (GDS_BEGIN_EXTENSION | GDS_END_EXTENSION))
+                 ? box_kind(x, y, count) : 0;
+  if (!kind) return false;
+  int corners[4] = {x[1], y[1], x[3], y[3]};
+  free_points(e);
+  memcpy(e->corners, corners, sizeof corners);
+  e->box = static_cast<unsigned char>(kind);
+  e->count = 5;
+  e->flags |= GDS_CLOSED | GDS_MANHATTAN;
+  return true;
 }
 
 gds_points::gds_points(const gds_element *e) {
@@ -616,7 +614,7 @@ void gds_plain_boundary(int layer, int datatype, const unsigned char *xy, int co
   // the boundary is a box, made with no point list at all.
   long k = whole_input_factor();
   int x[6], y[6];
-  if (k && count == 5 && whole_points(xy, count, k, x, y) && keep_as_box(e, x, y, count)) {
+  if (k && count == 5 && whole_points(xy, count, k, x, y) && gds_keep_as_box(e, x, y, count)) {
     gdS->points_read = count;
     return;
   }
@@ -624,7 +622,7 @@ void gds_plain_boundary(int layer, int datatype, const unsigned char *xy, int co
   if (k && whole_points(xy, count, k, e->points.x, e->points.y)) gdS->points_read = count;
   else store_stream_points(e, xy, count);  // from the first point, as gds_pt scales them
   gds_shape_flags(e);
-  keep_as_box(e, e->points.x, e->points.y, count);
+  gds_keep_as_box(e, e->points.x, e->points.y, count);
 }
 
 void gds_text_presentation(const char *text) {
@@ -727,7 +725,7 @@ void gds_end_obj() {
   gds_element *e = current();
   if (e && (e->kind == GDS_BOUNDARY || e->kind == GDS_PATH)) {
     gds_shape_flags(e);
-    if (!e->box && e->points.x) keep_as_box(e, e->points.x, e->points.y, e->count);
+    if (!e->box && e->points.x) gds_keep_as_box(e, e->points.x, e->points.y, e->count);
   }
   if (!e || !gdS->current_entry) return;
   take_entry(e, gdS->current_entry);
