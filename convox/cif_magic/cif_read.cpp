@@ -301,7 +301,7 @@ struct CifReader {
     gds_boundary();
     if (gds_element *e = gdS->current_element) {
       gds_element_points(e, count);
-      for (int i = 0; i < count; ++i) e->x[i + 1] = gds_point_unit(xs[i]), e->y[i + 1] = gds_point_unit(ys[i]);
+      for (int i = 0; i < count; ++i) e->points.x[i + 1] = gds_point_unit(xs[i]), e->points.y[i + 1] = gds_point_unit(ys[i]);
     }
     gds_end_obj();
   }
@@ -311,11 +311,13 @@ struct CifReader {
   static void rectangle(double x1, double y1, double x2, double y2) {
     gds_boundary();
     if (gds_element *e = gdS->current_element) {
-      gds_element_points(e, 5);
       int lx = gds_point_unit(x1), ly = gds_point_unit(y1), hx = gds_point_unit(x2), hy = gds_point_unit(y2);
-      const int xs[5] = {lx, lx, hx, hx, lx}, ys[5] = {ly, hy, hy, ly, ly};
-      std::copy(xs, xs + 5, e->x + 1);
-      std::copy(ys, ys + 5, e->y + 1);
+      const int xs[6] = {0, lx, lx, hx, hx, lx}, ys[6] = {0, ly, hy, hy, ly, ly};
+      if (!gds_keep_as_box(e, xs, ys, 5)) {  // one without area keeps its points
+        gds_element_points(e, 5);
+        std::copy(xs + 1, xs + 6, e->points.x + 1);
+        std::copy(ys + 1, ys + 6, e->points.y + 1);
+      }
     }
     gds_end_obj();
   }

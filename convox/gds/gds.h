@@ -32,6 +32,10 @@ struct gds_xform;
 // Element kinds: the GDS2 record numbers.
 enum { GDS_BOUNDARY = 8, GDS_PATH = 9, GDS_SREF = 10, GDS_AREF = 11, GDS_TEXT = 12 };
 
+// A box's second point: its first edge runs along x (x3 y1) or along y
+// (x1 y3); the fourth point is the other corner, the fifth the first.
+enum { GDS_BOX_ALONG_X = 1, GDS_BOX_ALONG_Y = 2 };
+
 // Element flag bits.
 enum {
   GDS_PATHTYPE_MASK = 0x07,
@@ -86,9 +90,17 @@ struct gds_structure {
 // element a placed copy was made from in the copy's longer record.
 struct gds_element {
   gds_element *next;
-  // Points 1..count in whole design units; with an extension flag slot 0
-  // holds the begin (x) and end (y) extension.  One allocation: x, then y.
-  int *x, *y;
+  union {
+    // Points 1..count in whole design units; with an extension flag slot 0
+    // holds the begin (x) and end (y) extension.  One allocation: x, then y.
+    struct {
+      int *x, *y;
+    } points;
+    // A boundary that is an axis-parallel rectangle (box set): its first
+    // point and the corner opposite, x1 y1 x3 y3.  The most of a stream is
+    // such boxes, and this halves what one takes.  Read through gds_points.
+    int corners[4];
+  };
   union {
     int width;                    // PATH
     char *text;                   // TEXT without attributes
@@ -97,9 +109,10 @@ struct gds_element {
   };
   gds_structure *structure;
   short entry;                    // layer-map entry index; 0 for references
-  unsigned char kind : 5;         // GDS_BOUNDARY ... GDS_TEXT
+  unsigned char kind : 4;         // GDS_BOUNDARY ... GDS_TEXT
   unsigned char has_properties : 1;  // in the library's property table
   unsigned char copy : 1;         // a gds_copy
+  unsigned char box : 2;          // GDS_BOX_ALONG_X or _Y: the points are a box
   unsigned char flags;            // GDS_* flag bits
   unsigned char layer;            // low 8 bits of the GDS layer
   unsigned char datatype;         // low 8 bits of the datatype or texttype
@@ -217,6 +230,23 @@ char *gds_clone(const char *text);
 gds_element *gds_copy_alloc(const gds_element *source);
 gds_text_attributes *gds_text_attributes_alloc();
 void gds_element_points(gds_element *element, int count);
+// A boundary without extensions whose points (1-based, count of them) are
+// a box keeps them as one, its point list released; false for any other.
+bool gds_keep_as_box(gds_element *element, const int *x, const int *y, int count);
+// 1 when the element has points (kept as a list or as a box).
+inline bool gds_has_points(const gds_element *element) { return element->box || element->points.x; }
+// An element's points to read, 1-based as an element holds them with slot
+// 0 for the extensions, a box's made from its corners; x and y are null
+// for an element without points.
+struct gds_points {
+  const int *x = nullptr, *y = nullptr;
+  explicit gds_points(const gds_element *element);
+  gds_points(const gds_points &) = delete;
+  gds_points &operator=(const gds_points &) = delete;
+
+ private:
+  int corners_x[6], corners_y[6];
+};
 void gds_element_release(gds_element *element);
 // The element a copy was made from (an element of the library is its own).
 gds_element *gds_element_source(const gds_element *element);
@@ -540,6 +570,9 @@ struct gds_stream_source {
   long records = 0, bytes = 0; // records read, sum of their lengths
   const unsigned char *points = nullptr;  // those of the last XYPOINTS token or plain boundary
   int layer = 0, datatype = 0;            // those of the last plain boundary
+  // Over a file's mapping: the pages before this are given back as the
+  // read goes on (null: the data is no mapping).
+  const unsigned char *released = nullptr;
 };
 // One token; its value in *integer, *number or *text (a new allocation the
 // caller owns).

@@ -80,8 +80,9 @@ std::string prefix_of(const gds_element *e, int flags) {
 }
 
 bool axis_parallel_edges(const gds_element *e) {
+  gds_points p(e);
   for (int i = 1; i < e->count; ++i)
-    if (std::fabs(e->x[i + 1] - e->x[i]) >= kTolerance && std::fabs(e->y[i + 1] - e->y[i]) >= kTolerance)
+    if (std::fabs(p.x[i + 1] - p.x[i]) >= kTolerance && std::fabs(p.y[i + 1] - p.y[i]) >= kTolerance)
       return false;
   return true;
 }
@@ -91,16 +92,17 @@ void path_shapes(Tcl_Interp *interp, const gds_element *e, const std::string &le
                  int raw) {
   double h = e->width / 2;  // integer division, as the widths are whole
   int n = e->count;
+  gds_points p(e);
   auto emit = [&](Line &line) { Tcl_AppendElement(interp, line.text.c_str()); };
-  if (n == 1 || (n == 2 && std::fabs(e->x[1] - e->x[2]) < kTolerance && std::fabs(e->y[1] - e->y[2]) < kTolerance)) {
+  if (n == 1 || (n == 2 && std::fabs(p.x[1] - p.x[2]) < kTolerance && std::fabs(p.y[1] - p.y[2]) < kTolerance)) {
     Line line{lead, raw};
-    line.box(prefix, e->x[1] - h, e->y[1] - h, e->x[1] + h, e->y[1] + h);
+    line.box(prefix, p.x[1] - h, p.y[1] - h, p.x[1] + h, p.y[1] + h);
     emit(line);
     return;
   }
   bool flush = (e->flags & GDS_PATHTYPE_MASK) == 0;
   for (int i = 2; i <= n; ++i) {
-    double xa = e->x[i - 1], ya = e->y[i - 1], xb = e->x[i], yb = e->y[i];
+    double xa = p.x[i - 1], ya = p.y[i - 1], xb = p.x[i], yb = p.y[i];
     Line line{lead, raw};
     if (flush && (i == 2 || i == n)) {
       bool extend = i == 2 && i != n;
@@ -186,10 +188,11 @@ void gds_out_obj(Tcl_Interp *interp, gds_element *e, Tcl_DString *work, int flag
     Yhash_insert(lib->object_ids, e, e);
   }
   std::string prefix = prefix_of(e, flags);
+  gds_points p(e);
   auto emit = [&](const std::string &text) { Tcl_AppendElement(interp, text.c_str()); };
   auto point_form = [&](bool text_parts_too) {
     Line line{lead + prefix, raw};
-    for (int i = 1; i <= e->count; ++i) line.point(e->x[i], e->y[i]);
+    for (int i = 1; i <= e->count; ++i) line.point(p.x[i], p.y[i]);
     if (text_parts_too) text_parts(line.text, e);
     emit(line.text);
   };
@@ -199,7 +202,7 @@ void gds_out_obj(Tcl_Interp *interp, gds_element *e, Tcl_DString *work, int flag
   }
   if (e->count == 1) {
     Line line{lead, raw};
-    line.box(prefix, e->x[1], e->y[1], e->x[1], e->y[1]);
+    line.box(prefix, p.x[1], p.y[1], p.x[1], p.y[1]);
     if (e->kind == GDS_TEXT) text_parts(line.text, e);
     emit(line.text);
     return;
@@ -213,8 +216,8 @@ void gds_out_obj(Tcl_Interp *interp, gds_element *e, Tcl_DString *work, int flag
       if ((flags & GDS_OUT_RECTANGLES) && (e->count == 4 || (e->count == 5 && (e->flags & GDS_CLOSED))) &&
           axis_parallel_edges(e)) {
         Line line{lead, raw};
-        line.box(prefix, std::min(e->x[1], e->x[3]), std::min(e->y[1], e->y[3]), std::max(e->x[1], e->x[3]),
-                 std::max(e->y[1], e->y[3]));
+        line.box(prefix, std::min(p.x[1], p.x[3]), std::min(p.y[1], p.y[3]), std::max(p.x[1], p.x[3]),
+                 std::max(p.y[1], p.y[3]));
         emit(line.text);
         return;
       }

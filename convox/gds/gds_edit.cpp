@@ -34,8 +34,8 @@ std::string placement_line(const gds_element *e, bool resolved, int flags) {
   const gds_reference *r = e->reference;
   char x[80], y[80], tail[64];
   int raw = flags & GDS_OUT_RAW;
-  gds_scale_string(x, e->count ? e->x[1] : 0, 0, raw);
-  gds_scale_string(y, e->count ? e->y[1] : 0, 0, raw);
+  gds_scale_string(x, e->count ? e->points.x[1] : 0, 0, raw);
+  gds_scale_string(y, e->count ? e->points.y[1] : 0, 0, raw);
   snprintf(tail, sizeof tail, " %d %.0f", r->strans, r->angle);
   return std::string(r->name ? r->name : "") + " " + gds_kind_name(e->kind) + (resolved ? " resolved " : " unresolved ") +
          x + " " + y + tail;
@@ -181,7 +181,7 @@ void take_label(void *context, gds_structure *, gds_element *e, double *x, doubl
   label->structure = f->into;
   label->flags = e->flags & GDS_HAS_TEXT_ATTRIBUTES;
   gds_element_points(label, count);
-  for (int i = 1; i <= count; ++i) label->x[i] = gds_point_unit(x[i]), label->y[i] = gds_point_unit(y[i]);
+  for (int i = 1; i <= count; ++i) label->points.x[i] = gds_point_unit(x[i]), label->points.y[i] = gds_point_unit(y[i]);
   copy_text(label, e);
   f->made.push_back(label);
 }
@@ -189,15 +189,16 @@ void take_label(void *context, gds_structure *, gds_element *e, double *x, doubl
 int compare_elements(const void *pa, const void *pb, void *) {
   const gds_element *a = *static_cast<gds_element *const *>(pa), *b = *static_cast<gds_element *const *>(pb);
   if (a->kind != b->kind) return a->kind < b->kind ? -1 : 1;
-  bool ap = a->count > 0 && a->x, bp = b->count > 0 && b->x;
+  bool ap = a->count > 0 && gds_has_points(a), bp = b->count > 0 && gds_has_points(b);
   if (ap != bp) return ap ? -1 : 1;
   if (!ap) return 0;
   if (is_shape(a)) {
     if (a->layer != b->layer) return a->layer < b->layer ? -1 : 1;
     if (a->datatype != b->datatype) return a->datatype < b->datatype ? -1 : 1;
   }
-  if (std::fabs(a->x[1] - b->x[1]) >= kTolerance) return a->x[1] < b->x[1] ? -1 : 1;
-  if (std::fabs(a->y[1] - b->y[1]) >= kTolerance) return a->y[1] < b->y[1] ? -1 : 1;
+  gds_points first(a), second(b);
+  if (std::fabs(first.x[1] - second.x[1]) >= kTolerance) return first.x[1] < second.x[1] ? -1 : 1;
+  if (std::fabs(first.y[1] - second.y[1]) >= kTolerance) return first.y[1] < second.y[1] ? -1 : 1;
   return 0;
 }
 
@@ -295,9 +296,10 @@ int gds_delete_object(gds_structure *s, int kind, int layer, int datatype, int c
       const char *own = gds_element_string(e);
       if (!own || strcmp(own, text)) continue;
     }
+    gds_points p(e);
     bool same = true;
     for (int i = 1; same && i <= count; ++i)
-      same = std::fabs(e->x[i] - xs[i]) < kTolerance && std::fabs(e->y[i] - ys[i]) < kTolerance;
+      same = std::fabs(p.x[i] - xs[i]) < kTolerance && std::fabs(p.y[i] - ys[i]) < kTolerance;
     if (!same) continue;
     gds_structure_edited(s);
     unlink(s, before, e);
@@ -339,8 +341,15 @@ void gds_merge_layers(gds_structure *structure, gds_layer_entry *from, gds_layer
 
 void gds_reorigin_struct(gds_structure *s, double x, double y) {
   gds_structure_edited(s);
-  for (gds_element *e = s->first; e; e = e->next)
-    for (int i = 1; e->x && i <= e->count; ++i) e->x[i] = gds_point_unit(e->x[i] - x), e->y[i] = gds_point_unit(e->y[i] - y);
+  for (gds_element *e = s->first; e; e = e->next) {
+    if (e->box) {  // every corner moves alike: still a box
+      for (int k = 0; k < 4; k += 2)
+        e->corners[k] = gds_point_unit(e->corners[k] - x), e->corners[k + 1] = gds_point_unit(e->corners[k + 1] - y);
+      continue;
+    }
+    int *px = e->points.x, *py = e->points.y;
+    for (int i = 1; px && i <= e->count; ++i) px[i] = gds_point_unit(px[i] - x), py[i] = gds_point_unit(py[i] - y);
+  }
 }
 
 // ---------------------------------------------------------------- editing one element
@@ -400,8 +409,8 @@ int gds_flatten_labels(gds_structure *s, YHASH *names, YHASH *layers, int verbos
     if (verbose) {
       char x[80], y[80];
       Ymessage_print2(YMSG_IMMEDIATE, s->name, "moving label %s @ (%s %s) on layer %d:%d\n",
-                      gds_element_string(label), Yscale_out_string(x, label->x[1], 0),
-                      Yscale_out_string(y, label->y[1], 0), label->layer, label->datatype);
+                      gds_element_string(label), Yscale_out_string(x, label->points.x[1], 0),
+                      Yscale_out_string(y, label->points.y[1], 0), label->layer, label->datatype);
     }
     (s->last ? s->last->next : s->first) = label;
     s->last = label;

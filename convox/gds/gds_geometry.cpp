@@ -112,13 +112,20 @@ bool closed_rectangle(const gds_element *e) {
 
 YRECT *gds_obj_bbox(const gds_element *e, YRECT *rect) {
   *rect = YRECT{0, 0, 0, 0};
-  if (e->count < 1 || !e->x) return rect;
-  int x1 = e->x[1], y1 = e->y[1], x2 = x1, y2 = y1;
+  if (e->box) {
+    const int *c = e->corners;
+    *rect = YRECT{double(std::min(c[0], c[2])), double(std::min(c[1], c[3])), double(std::max(c[0], c[2])),
+                  double(std::max(c[1], c[3]))};
+    return rect;
+  }
+  const int *x = e->points.x, *y = e->points.y;
+  if (e->count < 1 || !x) return rect;
+  int x1 = x[1], y1 = y[1], x2 = x1, y2 = y1;
   for (int i = 2; i <= e->count; ++i) {
-    x1 = std::min(x1, e->x[i]);
-    x2 = std::max(x2, e->x[i]);
-    y1 = std::min(y1, e->y[i]);
-    y2 = std::max(y2, e->y[i]);
+    x1 = std::min(x1, x[i]);
+    x2 = std::max(x2, x[i]);
+    y1 = std::min(y1, y[i]);
+    y2 = std::max(y2, y[i]);
   }
   *rect = YRECT{double(x1), double(y1), double(x2), double(y2)};
   return rect;
@@ -133,8 +140,9 @@ int gds_obj_intersect(const gds_element *a, const gds_element *b) {
   if (a->kind == GDS_TEXT && b->kind == GDS_TEXT) return 0;
   if (a->kind == GDS_TEXT || b->kind == GDS_TEXT) {
     const gds_element *text = a->kind == GDS_TEXT ? a : b, *shape_element = a->kind == GDS_TEXT ? b : a;
-    if (text->count < 1) return 0;
-    return point_meets(text->x[1], text->y[1],
+    gds_points at(text);
+    if (text->count < 1 || !at.x) return 0;
+    return point_meets(at.x[1], at.y[1],
                        shape_element->kind == GDS_PATH ? outline_of(shape_element) : points_of(shape_element));
   }
   if (a->kind == GDS_BOUNDARY && b->kind == GDS_BOUNDARY) {

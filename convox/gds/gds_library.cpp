@@ -1,6 +1,7 @@
 // The GDS library: its creation, units and dates, the builder operations
 // the readers call element by element, the layer-map entries with their
 // basic lookups, and the release of structures and elements.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -119,6 +120,22 @@ void points_free(int *v, int coordinates) {
   pointsS.free[coordinates] = v;
 }
 
+// An element's point list released (a box holds none): it has no points.
+void free_points(gds_element *e) {
+  if (!e->box && e->points.x) points_free(e->points.x, 2 * (e->count + 1));
+  e->box = 0;
+  e->points = {};
+}
+
+// The box kind of five points (1-based) that go round an axis-parallel
+// rectangle of some area back to the first; 0 for any other points.
+int box_kind(const int *x, const int *y, int count) {
+  if (count != 5 || x[5] != x[1] || y[5] != y[1] || x[3] == x[1] || y[3] == y[1]) return 0;
+  if (x[2] == x[3] && y[2] == y[1] && x[4] == x[1] && y[4] == y[3]) return GDS_BOX_ALONG_X;
+  if (x[2] == x[1] && y[2] == y[3] && x[4] == x[3] && y[4] == y[1]) return GDS_BOX_ALONG_Y;
+  return 0;
+}
+
 // The element the builder works on, none while a structure is ignored.
 gds_element *current() { return gdS ? gdS->current_element : nullptr; }
 
@@ -180,7 +197,7 @@ void release_element(gds_element *e) {
     }
     lib->element_properties.erase(found);
   }
-  if (e->x) points_free(e->x, 2 * (e->count + 1));
+  free_points(e);
   pool_put(e->copy ? lib->copy_pool : lib->element_pool, e);
 }
 
@@ -230,11 +247,38 @@ gds_text_attributes *gds_text_attributes_alloc() {
 }
 
 void gds_element_points(gds_element *e, int count) {
-  if (e->x) points_free(e->x, 2 * (e->count + 1));
+  free_points(e);
   e->count = static_cast<unsigned short>(count);
-  e->x = points_new(2 * (count + 1));
-  e->y = e->x + count + 1;
-  e->x[0] = e->y[0] = 0;
+  e->points.x = points_new(2 * (count + 1));
+  e->points.y = e->points.x + count + 1;
+  e->points.x[0] = e->points.y[0] = 0;
+}
+
+bool gds_keep_as_box(gds_element *e, const int *x, const int *y, int count) {
+  int kind = e->kind == GDS_BOUNDARY && !(e->flags & (GDS_BEGIN_EXTENSION | GDS_END_EXTENSION))
+                 ? box_kind(x, y, count) : 0;
+  if (!kind) return false;
+  int corners[4] = {x[1], y[1], x[3], y[3]};
+  free_points(e);
+  memcpy(e->corners, corners, sizeof corners);
+  e->box = static_cast<unsigned char>(kind);
+  e->count = 5;
+  e->flags |= GDS_CLOSED | GDS_MANHATTAN;
+  return true;
+}
+
+gds_points::gds_points(const gds_element *e) {
+  if (!e->box) {
+    x = e->points.x, y = e->points.y;
+    return;
+  }
+  const int *c = e->corners;
+  bool along_x = e->box == GDS_BOX_ALONG_X;
+  int xs[6] = {0, c[0], along_x ? c[2] : c[0], c[2], along_x ? c[0] : c[2], c[0]};
+  int ys[6] = {0, c[1], along_x ? c[1] : c[3], c[3], along_x ? c[3] : c[1], c[1]};
+  std::copy(xs, xs + 6, corners_x);
+  std::copy(ys, ys + 6, corners_y);
+  x = corners_x, y = corners_y;
 }
 
 void gds_element_release(gds_element *e) { release_element(e); }
@@ -242,9 +286,10 @@ void gds_element_release(gds_element *e) { release_element(e); }
 void gds_double_points::load(const gds_element *e) {
   x.clear();
   y.clear();
-  if (!e->x) return;
-  x.assign(e->x, e->x + e->count + 1);
-  y.assign(e->y, e->y + e->count + 1);
+  gds_points p(e);
+  if (!p.x) return;
+  x.assign(p.x, p.x + e->count + 1);
+  y.assign(p.y, p.y + e->count + 1);
 }
 
 // ---------------------------------------------------------------- library and units
@@ -466,26 +511,23 @@ void gds_pt_count(int n) {
   if (!e) return;
   if (n < 0) n = 0;
   if (n > 65535) n = 65535;
-  if (e->x) points_free(e->x, 2 * (e->count + 1));
-  e->count = static_cast<unsigned short>(n);
-  // One block: x[0..n], then y[0..n]; slot 0 holds the extensions.
-  e->x = points_new(2 * (n + 1));
-  e->y = e->x + n + 1;
-  e->x[0] = (e->flags & GDS_BEGIN_EXTENSION) ? gds_point_unit(gdS->pending_begin_extension) : 0;
-  e->y[0] = (e->flags & GDS_END_EXTENSION) ? gds_point_unit(gdS->pending_end_extension) : 0;
+  gds_element_points(e, n);
+  // Slot 0 holds the extensions.
+  if (e->flags & GDS_BEGIN_EXTENSION) e->points.x[0] = gds_point_unit(gdS->pending_begin_extension);
+  if (e->flags & GDS_END_EXTENSION) e->points.y[0] = gds_point_unit(gdS->pending_end_extension);
   gdS->points_read = 0;
 }
 
 void gds_pt(double x, double y) {
   gds_element *e = current();
-  if (!e || !e->x) return;
+  if (!e || !e->points.x) return;
   if (gdS->points_read >= e->count) {
     Ymessage_print2(YMSG_ERROR, "gds_pt", "Invalid number of points around line:%d\n", gds_line());
     return;
   }
   ++gdS->points_read;
-  e->x[gdS->points_read] = gds_point_unit(x);
-  e->y[gdS->points_read] = gds_point_unit(y);
+  e->points.x[gdS->points_read] = gds_point_unit(x);
+  e->points.y[gdS->points_read] = gds_point_unit(y);
 }
 
 namespace {
@@ -512,6 +554,18 @@ long whole_input_factor() {
 
 bool fits_int(long v) { return v >= INT_MIN && v <= INT_MAX; }
 
+// count stream points at xy times k into x and y from slot 1; false when
+// one leaves the 32-bit range.
+bool whole_points(const unsigned char *xy, int count, long k, int *x, int *y) {
+  for (int i = 1; i <= count; ++i, xy += 8) {
+    long px = stream_int(xy) * k, py = stream_int(xy + 4) * k;
+    if (!fits_int(px) || !fits_int(py)) return false;
+    x[i] = static_cast<int>(px);
+    y[i] = static_cast<int>(py);
+  }
+  return true;
+}
+
 }  // namespace
 
 namespace {
@@ -532,8 +586,8 @@ void store_stream_points(gds_element *e, const unsigned char *xy, int count) {
     long x = stream_int(xy), y = stream_int(xy + 4);
     if (k && fits_int(x * k) && fits_int(y * k) && read < e->count) {
       ++read;
-      e->x[read] = static_cast<int>(x * k);
-      e->y[read] = static_cast<int>(y * k);
+      e->points.x[read] = static_cast<int>(x * k);
+      e->points.y[read] = static_cast<int>(y * k);
     } else {
       gdS->points_read = read;
       gds_pt(gds_scale_input(static_cast<double>(x)), gds_scale_input(static_cast<double>(y)));
@@ -547,7 +601,7 @@ void store_stream_points(gds_element *e, const unsigned char *xy, int count) {
 
 void gds_pt_run(const unsigned char *xy, int count) {
   gds_element *e = current();
-  if (!e || !e->x) return;
+  if (!e || !e->points.x) return;
   store_stream_points(e, xy, count);
 }
 
@@ -555,31 +609,20 @@ void gds_plain_boundary(int layer, int datatype, const unsigned char *xy, int co
   gds_element *e = new_element(GDS_BOUNDARY);
   gds_layer_entry *entry = gds_layertype(layer, datatype);
   if (!e) return;
-  gds_pt_count(count);
-  // Mostly every point is a whole multiple of the stream unit, and the
-  // shape flags come from the same pass.
-  long k = whole_input_factor();
-  bool manhattan = true;
-  const unsigned char *at = xy;
-  for (int i = 1; k && i <= count; ++i, at += 8) {
-    long x = stream_int(at) * k, y = stream_int(at + 4) * k;
-    if (!fits_int(x) || !fits_int(y)) {
-      k = 0;
-      break;
-    }
-    e->x[i] = static_cast<int>(x);
-    e->y[i] = static_cast<int>(y);
-    if (i > 1 && e->x[i] != e->x[i - 1] && e->y[i] != e->y[i - 1]) manhattan = false;
-  }
-  if (k) {
-    gdS->points_read = count;
-    bool closed = e->x[1] == e->x[count] && e->y[1] == e->y[count];
-    e->flags = static_cast<unsigned char>(e->flags | (closed ? GDS_CLOSED : 0) | (manhattan ? GDS_MANHATTAN : 0));
-  } else {
-    store_stream_points(e, xy, count);
-    gds_shape_flags(e);
-  }
   take_entry(e, entry);
+  // Mostly every point is a whole multiple of the stream unit, and mostly
+  // the boundary is a box, made with no point list at all.
+  long k = whole_input_factor();
+  int x[6], y[6];
+  if (k && count == 5 && whole_points(xy, count, k, x, y) && gds_keep_as_box(e, x, y, count)) {
+    gdS->points_read = count;
+    return;
+  }
+  gds_pt_count(count);
+  if (k && whole_points(xy, count, k, e->points.x, e->points.y)) gdS->points_read = count;
+  else store_stream_points(e, xy, count);  // from the first point, as gds_pt scales them
+  gds_shape_flags(e);
+  gds_keep_as_box(e, e->points.x, e->points.y, count);
 }
 
 void gds_text_presentation(const char *text) {
@@ -664,11 +707,12 @@ const char *gds_property_name(int attribute) {
 
 void gds_shape_flags(gds_element *e) {
   e->flags &= static_cast<unsigned char>(~(GDS_CLOSED | GDS_MANHATTAN));
-  const int n = e->count;
-  if (n > 0 && e->x[1] == e->x[n] && e->y[1] == e->y[n]) e->flags |= GDS_CLOSED;
+  gds_points p(e);
+  const int n = p.x ? e->count : 0;
+  if (n > 0 && p.x[1] == p.x[n] && p.y[1] == p.y[n]) e->flags |= GDS_CLOSED;
   e->flags |= GDS_MANHATTAN;
   for (int i = 1; i < n; ++i)
-    if (e->x[i + 1] != e->x[i] && e->y[i + 1] != e->y[i]) {
+    if (p.x[i + 1] != p.x[i] && p.y[i + 1] != p.y[i]) {
       e->flags &= static_cast<unsigned char>(~GDS_MANHATTAN);
       break;
     }
@@ -679,7 +723,10 @@ void gds_shape_flags(gds_element *e) {
 // library.
 void gds_end_obj() {
   gds_element *e = current();
-  if (e && (e->kind == GDS_BOUNDARY || e->kind == GDS_PATH)) gds_shape_flags(e);
+  if (e && (e->kind == GDS_BOUNDARY || e->kind == GDS_PATH)) {
+    gds_shape_flags(e);
+    if (!e->box && e->points.x) gds_keep_as_box(e, e->points.x, e->points.y, e->count);
+  }
   if (!e || !gdS->current_entry) return;
   take_entry(e, gdS->current_entry);
 }

@@ -19,7 +19,7 @@ bool is_placement(const gds_element *e) { return (e->kind == GDS_SREF || e->kind
 // The name test is given; the first point, the STRANS bits and the angle
 // must match.
 bool placed_at(const gds_element *e, double x, double y, int strans, double angle) {
-  return e->x && e->count >= 1 && near(e->x[1], x) && near(e->y[1], y) &&
+  return e->points.x && e->count >= 1 && near(e->points.x[1], x) && near(e->points.y[1], y) &&
          e->reference->strans == static_cast<unsigned>(strans) && near(e->reference->angle, angle);
 }
 
@@ -93,7 +93,7 @@ int gds_modify_placement(gds_structure *s, const char *name, double x, double y,
   gds_element *e = find_placement(s, name, x, y, strans, angle);
   if (!e) return 0;
   gds_structure_edited(s);
-  e->x[1] = gds_point_unit(new_x), e->y[1] = gds_point_unit(new_y);
+  e->points.x[1] = gds_point_unit(new_x), e->points.y[1] = gds_point_unit(new_y);
   e->reference->strans = static_cast<unsigned>(new_strans);
   e->reference->angle = new_angle;
   return 1;
@@ -104,15 +104,15 @@ int gds_modify_label(gds_structure *s, const char *layer, const char *text, doub
   int l = 0, d = 0, nl = 0, nd = 0;
   if (!parse_layer_datatype(layer, &l, &d) || !parse_layer_datatype(new_layer, &nl, &nd)) return 0;
   for (gds_element *e = s->first; e; e = e->next) {
-    if (e->kind != GDS_TEXT || !e->x || e->count < 1 || e->layer != (l & 0xff) || e->datatype != (d & 0xff)) continue;
+    if (e->kind != GDS_TEXT || !e->points.x || e->count < 1 || e->layer != (l & 0xff) || e->datatype != (d & 0xff)) continue;
     const char *string = gds_element_string(e);
-    if (!string || strcmp(string, text) || !near(e->x[1], x) || !near(e->y[1], y)) continue;
+    if (!string || strcmp(string, text) || !near(e->points.x[1], x) || !near(e->points.y[1], y)) continue;
     gds_structure_edited(s);
     gds_layer_entry *entry = gds_layertype(nl, nd);
     e->entry = static_cast<short>(entry->index);
     e->layer = static_cast<unsigned char>(nl & 0xff);
     e->datatype = static_cast<unsigned char>(nd & 0xff);
-    e->x[1] = gds_point_unit(new_x), e->y[1] = gds_point_unit(new_y);
+    e->points.x[1] = gds_point_unit(new_x), e->points.y[1] = gds_point_unit(new_y);
     return 1;
   }
   return 0;

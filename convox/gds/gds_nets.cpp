@@ -79,8 +79,9 @@ MemberKey key_of(const Member &m) {
 
 YRECT points_box(const gds_element *e) {
   YRECT r{0, 0, 0, 0};
+  gds_points p(e);
   for (int i = 1; i <= e->count; ++i) {
-    double x = e->x[i], y = e->y[i];
+    double x = p.x[i], y = p.y[i];
     if (i == 1) r = {x, y, x, y};
     r = {std::min(r.x1, x), std::min(r.y1, y), std::max(r.x2, x), std::max(r.y2, y)};
   }
@@ -264,9 +265,10 @@ void trace_found(const char *label, const gds_element *copy, int layer) {
   Ymessage_print2(YMSG_PLAIN, nullptr, "found port named:%s with %d points on layer:%d:%d (%s)\n", label, copy->count,
                   e->layer, e->datatype, gds_layer_name(layer));
   char bx[64], by[64];
+  gds_points p(copy);
   for (int i = 1; i <= copy->count; ++i)
-    Ymessage_print2(YMSG_PLAIN, nullptr, "%4.2f %4.2f (%s %s)\n", double(copy->x[i]), double(copy->y[i]),
-                    Yscale_out_string(bx, copy->x[i], 0), Yscale_out_string(by, copy->y[i], 0));
+    Ymessage_print2(YMSG_PLAIN, nullptr, "%4.2f %4.2f (%s %s)\n", double(p.x[i]), double(p.y[i]),
+                    Yscale_out_string(bx, p.x[i], 0), Yscale_out_string(by, p.y[i], 0));
 }
 
 // A label's window, traced with the verbose bit.

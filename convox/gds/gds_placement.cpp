@@ -132,7 +132,7 @@ void gds_extract_placement(gds_structure *cell) {
   }
   bool created = false;
   for (gds_element *e = cell->first; e; e = e->next) {
-    if (e->kind != GDS_TEXT || e->count < 1 || !e->x) continue;
+    if (e->kind != GDS_TEXT || e->count < 1 || !e->points.x) continue;
     const char *label = gds_element_string(e);
     if (!label) continue;
     if (bmodeG & kVerbose) fprintf(stderr, "TEXT:%s LAYER:%d (%s)\n", label, e->entry, gds_layer_name(e->entry));

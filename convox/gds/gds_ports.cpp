@@ -110,8 +110,9 @@ void add_area_shape(YGEOM_OBJ *o, bool first_rect) {
 // direction where it has no extent; truncated to integers in label mode.
 YRECT gds_label_window(const gds_element *e, bool truncate) {
   YRECT w{};
+  gds_points p(e);
   for (int i = 1; i <= e->count; ++i) {
-    double x = truncate ? std::trunc(e->x[i]) : e->x[i], y = truncate ? std::trunc(e->y[i]) : e->y[i];
+    double x = truncate ? std::trunc(p.x[i]) : p.x[i], y = truncate ? std::trunc(p.y[i]) : p.y[i];
     if (i == 1) w = {x, y, x, y};
     w = {std::min(w.x1, x), std::min(w.y1, y), std::max(w.x2, x), std::max(w.y2, y)};
   }

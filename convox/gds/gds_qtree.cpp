@@ -27,9 +27,9 @@ gds_element *copy_element(const gds_element *e, const double *x, const double *y
   gds_element *c = gds_copy_alloc(e);
   c->flags = e->flags & (GDS_PATHTYPE_MASK | GDS_HAS_TEXT_ATTRIBUTES | GDS_BEGIN_EXTENSION | GDS_END_EXTENSION);
   gds_element_points(c, count);
-  for (int i = 1; i <= count; ++i) c->x[i] = gds_point_unit(x[i]), c->y[i] = gds_point_unit(y[i]);
-  if (e->flags & GDS_BEGIN_EXTENSION) c->x[0] = e->x[0];
-  if (e->flags & GDS_END_EXTENSION) c->y[0] = e->y[0];
+  for (int i = 1; i <= count; ++i) c->points.x[i] = gds_point_unit(x[i]), c->points.y[i] = gds_point_unit(y[i]);
+  if (e->flags & GDS_BEGIN_EXTENSION) c->points.x[0] = e->points.x[0];
+  if (e->flags & GDS_END_EXTENSION) c->points.y[0] = e->points.y[0];
   if (e->kind == GDS_PATH) c->width = e->width;
   if (e->kind == GDS_TEXT) {
     if (e->flags & GDS_HAS_TEXT_ATTRIBUTES) {
@@ -58,7 +58,7 @@ int whole_placed(long v) { return static_cast<int>(std::clamp<long>(v, INT_MIN, 
 // two corners placed give the placed box.
 YRECT key_of(const gds_element *e, const gds_xform *xform) {
   YRECT r{0, 0, 0, 0};
-  if (e->count >= 1 && e->x) {
+  if (e->count >= 1 && gds_has_points(e)) {
     auto unit = [](double v) { return std::fabs(v) == 1; };
     bool right_angles = xform && ((xform->m12 == 0 && xform->m21 == 0 && unit(xform->m11) && unit(xform->m22)) ||
                                   (xform->m11 == 0 && xform->m22 == 0 && unit(xform->m12) && unit(xform->m21)));
@@ -83,7 +83,8 @@ YRECT key_of(const gds_element *e, const gds_xform *xform) {
       take(static_cast<int>(own.x1), static_cast<int>(own.y1));
       take(static_cast<int>(own.x2), static_cast<int>(own.y2));
     } else {
-      for (int i = 1; i <= e->count; ++i) take(e->x[i], e->y[i]);
+      gds_points p(e);
+      for (int i = 1; i <= e->count; ++i) take(p.x[i], p.y[i]);
     }
     r = YRECT{double(x1), double(y1), double(x2), double(y2)};
   }
@@ -150,11 +151,12 @@ int xform_index(gds_placed_store *store, const gds_xform *x) {
 gds_element *shape_copy(gds_placed_store *store, YQUADITEM *item) {
   auto *e = static_cast<gds_element *>(item->data);
   if (item->tag == kMade) return e;
-  int count = e->x ? e->count : 0;
+  gds_points p(e);
+  int count = p.x ? e->count : 0;
   static std::vector<double> x, y;  // one copy at a time
   x.resize(count + 1), y.resize(count + 1);
   for (int i = 1; i <= count; ++i) {
-    double point[2] = {double(e->x[i]), double(e->y[i])}, placed[2] = {point[0], point[1]};
+    double point[2] = {double(p.x[i]), double(p.y[i])}, placed[2] = {point[0], point[1]};
     if (item->tag >= 0) gds_xform_point(point, &store->xforms[item->tag], placed);
     x[i] = placed[0], y[i] = placed[1];
   }
@@ -228,8 +230,8 @@ gds_element area_boundary(const double area[4], int *x, int *y) {
   box.kind = GDS_BOUNDARY;
   box.flags = GDS_CLOSED | GDS_MANHATTAN;
   box.count = 5;
-  box.x = x;
-  box.y = y;
+  box.points.x = x;
+  box.points.y = y;
   return box;
 }
 

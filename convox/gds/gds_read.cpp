@@ -141,7 +141,8 @@ int gds_read_ascii(const char *path, const char *cell, int binary) {
       Ymmap_close(map);
       return -1;
     }
-    reader.source.start = reader.source.pos = reinterpret_cast<const unsigned char *>(map->addr);
+    reader.source.start = reader.source.pos = reader.source.released =
+        reinterpret_cast<const unsigned char *>(map->addr);
     reader.source.end = reader.source.start + map->length;
     reader.source.file = path;
   } else {

@@ -183,9 +183,10 @@ void gds_tile(void *context, gds_structure *structure, gds_element *e, double *p
   if (n > 1 && same(x[1], x[n]) && same(y[1], y[n])) --n, closed = true;
   auto dump_points = [&]() {
     char bx[64], by[64];
+    gds_points p(e);
     for (int i = 1; i < e->count; ++i) {
-      Ymessage_print2(YMSG_ERROR, nullptr, "  x_pts[%d] = %s ;  ", i, Yscale_out_string(bx, e->x[i], 0));
-      Ymessage_print2(YMSG_PLAIN, nullptr, "y_pts[%d] = %s ;\n", i, Yscale_out_string(by, e->y[i], 0));
+      Ymessage_print2(YMSG_ERROR, nullptr, "  x_pts[%d] = %s ;  ", i, Yscale_out_string(bx, p.x[i], 0));
+      Ymessage_print2(YMSG_PLAIN, nullptr, "y_pts[%d] = %s ;\n", i, Yscale_out_string(by, p.y[i], 0));
     }
   };
   if (e->kind == GDS_BOUNDARY && closed && n > 3) {
@@ -207,8 +208,8 @@ void gds_tile(void *context, gds_structure *structure, gds_element *e, double *p
     int style = (type == 1 || type == 2) ? 2 : type == 4 ? 4 : 0;
     Ygeometry_pathstyle(store, style);
     if (style == 4) {
-      if (e->flags & GDS_BEGIN_EXTENSION) Ygeometry_start_extension(store, e->x[0]);
-      if (e->flags & GDS_END_EXTENSION) Ygeometry_end_extension(store, e->y[0]);
+      if (e->flags & GDS_BEGIN_EXTENSION) Ygeometry_start_extension(store, e->points.x[0]);
+      if (e->flags & GDS_END_EXTENSION) Ygeometry_end_extension(store, e->points.y[0]);
     }
   }
   Ygeometry_layer(store, entry->index);

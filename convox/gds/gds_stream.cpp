@@ -3,8 +3,12 @@
 // source over a mapped stream and the converter into the text form), and
 // their error reports.  Every length is checked against the end of the data
 // before it is read.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -219,6 +223,20 @@ bool whole_boundary(gds_stream_source *source, const unsigned char *p, int *coun
   return true;
 }
 
+// A stream read from its mapping gives the pages well behind the read back
+// in steps: the file's cache keeps them, and the process holds no more than
+// a step of a stream of any size.  A token's data lies within a record
+// (below 64 KB) of the read.
+void release_behind(gds_stream_source *source, const unsigned char *p) {
+  constexpr long kStep = 16L << 20, kKept = 1L << 20;
+  if (!source->released || p - source->released < kStep) return;
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(p) - kKept) & ~(page - 1);
+  auto *from = const_cast<unsigned char *>(source->released);
+  if (madvise(from, to - reinterpret_cast<uintptr_t>(from), MADV_DONTNEED) == 0)
+    source->released = reinterpret_cast<const unsigned char *>(to);
+}
+
 }  // namespace
 
 double calmaRealDecode(const unsigned char bytes[8]) {
@@ -271,6 +289,7 @@ int gds_fast_lex(gds_stream_source *source, int *integer, double *number, char *
   for (;;) {
     const unsigned char *p = source->pos;
     if (p >= source->end) return 0;
+    release_behind(source, p);
     if (!queueS) queueS = new ValueQueue;
     long left = source->end - p;
     long number_of_record = source->records + 1;

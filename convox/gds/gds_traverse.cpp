@@ -56,8 +56,9 @@ void work_room(int n) {
 void place_points(const gds_element *e, const gds_xform &x) {
   work_room(e->count);
   gds_library *lib = gdS;
+  gds_points p(e);
   for (int i = 1; i <= e->count; ++i) {
-    double point[2] = {double(e->x[i]), double(e->y[i])}, placed[2];
+    double point[2] = {double(p.x[i]), double(p.y[i])}, placed[2];
     gds_xform_point(point, &x, placed);
     lib->work_x2[i] = placed[0];
     lib->work_y2[i] = placed[1];
@@ -78,7 +79,7 @@ void walk_placed(const Callbacks &c, gds_structure *s, const gds_xform &x, int d
       case GDS_BOUNDARY:
       case GDS_PATH:
       case GDS_TEXT:
-        if (!e->x || !c.element) continue;
+        if (!gds_has_points(e) || !c.element) continue;
         gdS->walk_xform = &x;
         if (unplacedS) {
           c.element(c.context, s, e, nullptr, nullptr, e->count, depth);
@@ -90,7 +91,7 @@ void walk_placed(const Callbacks &c, gds_structure *s, const gds_xform &x, int d
       case GDS_SREF:
       case GDS_AREF: {
         if (!e->reference) continue;
-        if (e->x) {
+        if (e->points.x) {
           place_points(e, x);
           if (c.reference) c.reference(c.context, s, e, gdS->work_x2, gdS->work_y2, e->count, depth);
         }
@@ -109,7 +110,7 @@ void walk_placed(const Callbacks &c, gds_structure *s, const gds_xform &x, int d
 }  // namespace
 
 int gds_reference_points(const gds_element *e, int wanted, const char *routine) {
-  if (!e->x) {
+  if (!e->points.x) {
     Ymessage_print2(YMSG_ERROR, routine, "point memory not allocated.\n");
     return 0;
   }
@@ -122,7 +123,7 @@ int gds_reference_points(const gds_element *e, int wanted, const char *routine) 
 
 void gds_reference_xform(const gds_element *reference, const gds_xform *parent, gds_xform *result) {
   const gds_reference *r = reference->reference;
-  double origin[2] = {double(reference->x[1]), double(reference->y[1])};
+  double origin[2] = {double(reference->points.x[1]), double(reference->points.y[1])};
   gds_calc_xform(r->strans, r->angle, origin, result);
   if (parent) gds_multiply_xforms(result, parent, result);
 }
@@ -142,14 +143,14 @@ void process_sref(void *context, gds_element *reference, gds_structure *structur
 
 int gds_aref_steps(const gds_element *reference, double *column_step, double *row_step) {
   const gds_reference *r = reference->reference;
-  double origin[2] = {double(reference->x[1]), double(reference->y[1])};
+  double origin[2] = {double(reference->points.x[1]), double(reference->points.y[1])};
   unsigned inverse_strans;
   double inverse_angle, inverse_origin[2];
   gds_invert_xform(r->strans, r->angle, origin, &inverse_strans, &inverse_angle, inverse_origin);
   gds_xform inverse;
   gds_calc_xform(inverse_strans, inverse_angle, inverse_origin, &inverse);
-  double column_end[2] = {double(reference->x[2]), double(reference->y[2])};
-  double row_end[2] = {double(reference->x[3]), double(reference->y[3])}, p[2];
+  double column_end[2] = {double(reference->points.x[2]), double(reference->points.y[2])};
+  double row_end[2] = {double(reference->points.x[3]), double(reference->points.y[3])}, p[2];
   *column_step = *row_step = 0;
   if (r->columns > 0) {
     gds_xform_point(column_end, &inverse, p);
@@ -215,7 +216,7 @@ void walk_top(gds_structure *structure, void *context, gds_element_func element_
   if (with_entries && entry_callback) entry_callback(context, structure, nullptr, depth, 1);
   for (gds_element *e = structure->first; e; e = e->next) {
     if ((e->kind == GDS_SREF || e->kind == GDS_AREF) && e->reference) {
-      if (with_entries && reference_callback && e->x) {
+      if (with_entries && reference_callback && e->points.x) {
         points.load(e);
         reference_callback(context, structure, e, points.xs(), points.ys(), e->count, depth);
       }

@@ -468,7 +468,8 @@ void Calma_AddWriteProperty(int attribute, const char *text) {
 // the conversion gives every 32-bit value back (its error stays below
 // 0.003), so the points are written as they are.
 static void put_points(calma_bytes &b, const gds_element *e, bool unit) {
-  const int *x = e->x, *y = e->y;
+  gds_points p(e);
+  const int *x = p.x, *y = p.y;
   if (unit)
     put_xy(b, e->count, [x, y](int k, int half) { return half ? y[k + 1] : x[k + 1]; });
   else
@@ -505,8 +506,8 @@ void calma_write_struct(gds_structure *s, FILE *fp, YHASH *substitutions) {
           put_i2(b, PATHTYPE, e->flags & GDS_PATHTYPE_MASK, DT_I2);
           put_i4(b, WIDTH, gds_to_int(IC2GDS(e->width)));
           // The extensions of a path of type 4 are part of its shape.
-          if (e->flags & GDS_BEGIN_EXTENSION) put_i4(b, BGNEXTN, gds_to_int(IC2GDS(e->x[0])));
-          if (e->flags & GDS_END_EXTENSION) put_i4(b, ENDEXTN, gds_to_int(IC2GDS(e->y[0])));
+          if (e->flags & GDS_BEGIN_EXTENSION) put_i4(b, BGNEXTN, gds_to_int(IC2GDS(e->points.x[0])));
+          if (e->flags & GDS_END_EXTENSION) put_i4(b, ENDEXTN, gds_to_int(IC2GDS(e->points.y[0])));
         }
         put_points(b, e, unit);
         break;

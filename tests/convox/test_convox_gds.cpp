@@ -331,6 +331,45 @@ TEST_F(ConvoxGds, PlainBoundariesReadAsTheirRecordsOneByOne) {
   EXPECT_EQ(value4(xy[1].data, 8), value4(xy[2].data, 0) * 5) << "the second point is (5, 2) microns";
 }
 
+// Boundaries of five points round a rectangle are kept as boxes: each
+// comes back point for point, from any corner either way round, read
+// directly, through the grammar (with a property) or through the text form;
+// the shapes that only look like boxes come back as they were too.
+TEST_F(ConvoxGds, BoxesComeBackPointForPoint) {
+  const std::vector<std::vector<int>> shapes = {
+      {0, 0, 10, 0, 10, 20, 0, 20, 0, 0},   {0, 0, 0, 20, 10, 20, 10, 0, 0, 0},
+      {10, 0, 10, 20, 0, 20, 0, 0, 10, 0},  {10, 0, 0, 0, 0, 20, 10, 20, 10, 0},
+      {10, 20, 0, 20, 0, 0, 10, 0, 10, 20}, {10, 20, 10, 0, 0, 0, 0, 20, 10, 20},
+      {0, 20, 0, 0, 10, 0, 10, 20, 0, 20},  {0, 20, 10, 20, 10, 0, 0, 0, 0, 20},
+      {-5, -7, -5, 3, 8, 3, 8, -7, -5, -7},
+      {0, 0, 0, 20, 0, 20, 0, 0, 0, 0},     // no width
+      {0, 0, 10, 0, 10, 20, 0, 20, 10, 0},  // not back to the first point
+      {0, 0, 10, 0, 10, 20, 10, 0, 0, 0},   // back along the same edge
+      {0, 0, 10, 0, 10, 20, 0, 20},         // four points
+  };
+  std::string elements;
+  std::vector<std::string> xy;
+  for (const std::vector<int> &shape : shapes) {
+    std::string data;
+    for (int v : shape) data += be4(v);
+    for (const std::string &property : {std::string(), i2(43, 7) + text(44, "p")}) {
+      elements += bare(8) + i2(13, 1) + i2(14, 0) + record(16, 3, data) + property + bare(17);
+      xy.push_back(data);
+    }
+  }
+  ztest::write_file(dir.file("in.gds"), library(structure("A", elements)));
+  auto r = script("icread_gds2 -noconvert in.gds\nicwrite_gds2 -allstructs direct.gds\n"
+                  "icread_gds2 -noconvert -replace -two_pass in.gds\nicwrite_gds2 -allstructs two.gds\n",
+                  "lib");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  for (const char *written : {"direct.gds", "two.gds"}) {
+    SCOPED_TRACE(written);
+    std::vector<std::string> back;
+    for (const Record &rec : of_type(records(file(written)), 16)) back.push_back(rec.data);
+    EXPECT_EQ(back, xy);
+  }
+}
+
 // Broken streams: the message names the file and the record, the library
 // keeps what was read before, and nothing crashes.
 TEST_F(ConvoxGds, BrokenStreamsAreReportedAndKeepWhatWasRead) {

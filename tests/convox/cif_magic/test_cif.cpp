@@ -66,7 +66,8 @@ class Cif : public ::testing::Test {
     if (!s) return out;
     for (gds_element *e = s->first; e; e = e->next) {
       Element el{e->layer, e->kind, {}, e->kind == GDS_TEXT ? gds_element_string(e) : ""};
-      for (int i = 1; i <= e->count; ++i) el.points.emplace_back(e->x[i], e->y[i]);
+      gds_points p(e);
+      for (int i = 1; i <= e->count; ++i) el.points.emplace_back(p.x[i], p.y[i]);
       out.push_back(el);
     }
     return out;

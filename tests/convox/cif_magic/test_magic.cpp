@@ -52,8 +52,9 @@ class Magic : public ::testing::Test {
     gds_structure *s = gds_find_struct(name.c_str());
     for (gds_element *e = s ? s->first : nullptr; e; e = e->next) {
       char text[300];
-      snprintf(text, sizeof text, "%s %d %d %d %d %d%s%s", e->kind == GDS_TEXT ? "text" : "box", e->layer, e->x[1],
-               e->y[1], e->x[3], e->y[3], e->kind == GDS_TEXT ? " " : "", e->kind == GDS_TEXT ? gds_element_string(e) : "");
+      gds_points p(e);
+      snprintf(text, sizeof text, "%s %d %d %d %d %d%s%s", e->kind == GDS_TEXT ? "text" : "box", e->layer, p.x[1],
+               p.y[1], p.x[3], p.y[3], e->kind == GDS_TEXT ? " " : "", e->kind == GDS_TEXT ? gds_element_string(e) : "");
       out.push_back(text);
     }
     return out;

@@ -318,7 +318,7 @@ TEST_F(GdsListing, AddingDeletingMovingAndSorting) {
   std::vector<std::string> kinds;
   for (gds_element *e = s->first; e; e = e->next) kinds.push_back(gds_kind_name(e->kind) + std::to_string(e->layer));
   EXPECT_THAT(kinds, ElementsAre("BOUN1", "BOUN1", "BOUN7", "PATH7", "SREF0", "TEXT7"));
-  EXPECT_EQ(s->first->x[1], 5);
+  EXPECT_EQ(gds_points(s->first).x[1], 5);
   const double lx[] = {0, 0}, ly[] = {0, 0};
   EXPECT_EQ(gds_delete_object(s, GDS_TEXT, 7, 2, 1, lx, ly, nullptr), 1);
   gds_add_text(s, 1, 0, "z", 0, 0, nullptr, 0, -1, 0, nullptr);
@@ -351,8 +351,8 @@ TEST_F(GdsListing, LabelsFlattenFromTwoLevelsDown) {
   EXPECT_EQ(gds_flatten_labels(top, names, nullptr, 1), 0);
   EXPECT_THAT(m.text, HasSubstr("moving label clk @ (99 3) on layer 10:0\n"));
   ASSERT_EQ(top->last->kind, GDS_TEXT);
-  EXPECT_EQ(top->last->x[1], 99);
-  EXPECT_EQ(top->last->y[1], 3);
+  EXPECT_EQ(gds_points(top->last).x[1], 99);
+  EXPECT_EQ(gds_points(top->last).y[1], 3);
   EXPECT_EQ(gds_element_source(top->last), label);
   EXPECT_EQ(before_last(top)->kind, GDS_SREF);
   EXPECT_EQ(leaf->first, label);  // the label in the cell stays

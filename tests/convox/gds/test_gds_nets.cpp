@@ -204,12 +204,13 @@ class GdsLabelNetsKLayout : public GdsTest {
           const int type = m->flags & GDS_PATHTYPE_MASK;
           std::string ext = type == 2 ? unit(m->width / 2.0) : "0";
           std::string begin = ext, end = ext;
-          if (type == 4) begin = unit(m->x[0]), end = unit(m->y[0]);
+          if (type == 4) begin = unit(m->points.x[0]), end = unit(m->points.y[0]);
           out << "P " << label << " " << layer->second << " " << unit(m->width) << " " << begin << " " << end;
         } else {
           out << "B " << label << " " << layer->second;
         }
-        for (int i = 1; i <= m->count; ++i) out << " " << unit(m->x[i]) << " " << unit(m->y[i]);
+        gds_points p(m);
+        for (int i = 1; i <= m->count; ++i) out << " " << unit(p.x[i]) << " " << unit(p.y[i]);
         out << "\n";
       }
     }

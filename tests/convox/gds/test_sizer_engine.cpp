@@ -82,10 +82,11 @@ TEST_P(SizerEngine, ExecutionsStartFromTheirOwnInputsAndShareResults) {
   sizer_exec("SECOND", "OUT2", SIZER_LOAD_GDS, SIZER_OUT_GDS, 0);
   auto boxes = [](const char *name) {
     std::vector<std::string> out;
-    for (gds_element *e = gds_find_struct(name)->first; e; e = e->next)
-      out.push_back(std::to_string(gds_index2gds(e->entry)->layer) + " " + std::to_string(int(e->x[1])) + " " +
-                    std::to_string(int(e->y[1])) + " " + std::to_string(int(e->x[3])) + " " +
-                    std::to_string(int(e->y[3])));
+    for (gds_element *e = gds_find_struct(name)->first; e; e = e->next) {
+      gds_points p(e);
+      out.push_back(std::to_string(gds_index2gds(e->entry)->layer) + " " + std::to_string(p.x[1]) + " " +
+                    std::to_string(p.y[1]) + " " + std::to_string(p.x[3]) + " " + std::to_string(p.y[3]));
+    }
     return out;
   };
   // Outputs go in name order; each execution sees only its own load.
