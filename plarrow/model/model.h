@@ -219,6 +219,9 @@ void port_global_pos(const YPORT *port, int x, int y, int orient, int *px, int *
 void trans_init(const YINST *inst);
 // The point of an offset from (x, y) in an orientation, mirror corrections included.
 void orient_offset(int x, int y, int dx, int dy, int orient, int *px, int *py);
+// An over-the-cell feed pin's instance stands at its row's centre: the
+// pin's own place along the row replaces the coordinate along it.
+void keep_otc_place(YGPIN *node, int *x, int *y);
 // The pin's own point from its instance and its model pin's first usable port.
 void calc_pin_pos(YGPIN *pin);
 // The position of port i of a node (the port table's entry when the tables

@@ -17,8 +17,8 @@ namespace {
 
 std::unordered_map<const YMPIN *, std::vector<YPORT *>> usable_portsG;
 
-// An over-the-cell feed pin's instance stands at its row's centre; the pin
-// keeps the place along the row it was given.
+}  // namespace
+
 void keep_otc_place(YGPIN *node, int *x, int *y) {
   if (!otc_fixed_pin(node)) return;
   const int row = node->inst->row;
@@ -27,8 +27,6 @@ void keep_otc_place(YGPIN *node, int *x, int *y) {
   else
     *x = pgpin(node)->x;
 }
-
-}  // namespace
 
 void trans_init(const YINST *inst) {
   const PMODEL &m = pmodel(inst->model);

@@ -31,6 +31,10 @@ bool port_pin(YGPIN *pin, bool typed) {
   return !typed || (pin->mpin->type & 0xffff) != 0x20;
 }
 
+bool feed_node(YGPIN *node) {
+  return node->inst && node->mpin && (node->mpin->type & 0xf) == 8 && pgpin(node)->ports;
+}
+
 bool routed(int net) { return !(netarrayG[net]->flags & NET_NO_ROUTE); }
 
 void free_table(PGPIN *p) {
@@ -204,19 +208,14 @@ int move_port_to_channel(YGPIN *pin, int x, int y, int *is_x, int row_box) {
   return std::abs(v - high) < std::abs(v - low) ? high : low;
 }
 
-namespace {
-
-// Port k of a placed pin (its cell's transform set up), moved onto its
-// row's nearer edge.
 void channel_port_pos(YGPIN *pin, int k, int *x, int *y) {
   const YINST *inst = pin->inst;
   int is_x;
   port_global_pos(Ypin_to_port(pin, k), int(inst->x), int(inst->y), inst->orient, x, y);
+  keep_otc_place(pin, x, y);
   const int m = move_port_to_channel(pin, *x, *y, &is_x, 0);
   *(is_x ? x : y) = m;
 }
-
-}  // namespace
 
 int find_port_access(YINST *inst, int x, int y) {
   const int type = base_type(inst->model);
@@ -295,6 +294,11 @@ void setup_port_info() {
       if (p->numports) p->ports = YVECTOR_CALLOC(1, p->numports, PINPORT);
       unmoved |= calc_pin_ports(pin, 0);
     }
+    // Feed pins keep the two-port table their feed was given, out of the
+    // pin lists once the trees are rebuilt: their places and regions follow
+    // the rows and regions rebuilt.
+    for (STEINERCELL *c = steinerHeadG ? steinerHeadG[net] : nullptr; c; c = c->next)
+      if (feed_node(c->node)) unmoved |= calc_pin_ports(c->node, 0);
   }
   if (unmoved) Ymessage_print(YMSG_ERROR, "setup_port_info", "Please check library to make sure ports are on boundary\n");
   pinports_validG = 1;

@@ -362,6 +362,9 @@ int fpga_outside_core(int x, int y);
 // entered from; built, refreshed after cells move, and freed.
 void setup_port_info();
 int calc_pin_ports(YGPIN *pin, int grid);
+// Port k of a placed pin (its cell's transform set up), moved onto its
+// row's nearer edge.
+void channel_port_pos(YGPIN *pin, int k, int *x, int *y);
 void recalc_pin_ports();
 void free_routing_ports(int all);
 // The coordinate a standard cell's port moves to on its row's nearer edge

@@ -176,23 +176,24 @@ double assign_cfeed(const DETOURFEED &d, const FREEFEED &f, int row) {
     Ymessage_print(YMSG_ERROR, "assign_Cfeed", "Too many ports for feed pin\n");
     return std::fabs(d.desired - f.x);
   }
-  // The entries come from the instance's placement (the table set aside
-  // meanwhile); a table of the right size is kept.
-  const int had = p->numports;
-  p->numports = 0;
-  std::vector<PINPORT> entries(count + 1);
-  for (int i = 1; i <= count; i++) {
-    int x, y;
-    entries[i].region = find_port_pos(pin, i, &x, &y);
-    entries[i].x = x, entries[i].y = y;
-    entries[i].layer = static_cast<unsigned short>(std::max(port_layer(f.mpin, i), 1));
-  }
-  if (had != count || !p->ports) {
+  if (p->numports != count || !p->ports) {
     if (p->ports) Yvector_free(p->ports, 1, sizeof(PINPORT));
     p->ports = count ? YVECTOR_CALLOC(1, count, PINPORT) : nullptr;
+    p->numports = count;
   }
-  for (int i = 1; i <= count; i++) p->ports[i] = entries[i];
-  p->numports = count;
+  if (!otc) {
+    calc_pin_ports(pin, 0);
+    return std::fabs(d.desired - f.x);
+  }
+  // An over-the-cell pin's ports stand at its own place on the row's
+  // edges, each in the region found there.
+  trans_init(pin->inst);
+  for (int i = 1; i <= count; i++) {
+    PINPORT &e = p->ports[i];
+    channel_port_pos(pin, i, &e.x, &e.y);
+    e.layer = static_cast<unsigned short>(std::max(port_layer(f.mpin, i), 1));
+    e.region = find_region(e.x, e.y, 0);
+  }
   return std::fabs(d.desired - f.x);
 }
 

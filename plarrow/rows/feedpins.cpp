@@ -124,13 +124,7 @@ YGPIN *feed_assign(const FEEDCAND &c, const FEEDCROSS &x, int region) {
   if (feed_priority_classG) used_feed_pin(inst, c.mpin, c.pos);
   node->numports = 2;
   node->ports = YVECTOR_CALLOC(1, 2, PINPORT);
-  for (int i = 1; i <= 2; i++) {
-    int px, py;
-    PINPORT &p = node->ports[i];
-    p.region = find_port_pos(node, i, &px, &py);
-    p.x = px, p.y = py;
-    p.layer = static_cast<unsigned short>(std::max(port_layer(c.mpin, i), 1));
-  }
+  calc_pin_ports(node, 0);
   Ynetlist_add_to_inst(node);
   Ynetlist_add_to_net(node->net, node);
   return node;

@@ -10,6 +10,7 @@
 
 #include "groute.h"
 #include "region_fixture.h"
+#include "ymalloc.h"
 #include "ystructure_net.h"
 
 namespace {
@@ -203,6 +204,46 @@ TEST_F(PortTables, AnUnmappedPortEndsTheGridBuild) {
   lost->inst->x = 900;
   EXPECT_EXIT(setup_detail_gr(), ::testing::ExitedWithCode(1),
               "Could not find pin's region @\\(900.*We had pin mapping problems.\n.*Cannot continue");
+}
+
+// Feed pins the rebuilt trees hold (off the nets' pin lists) get their
+// tables refilled with the regions: a feed cell's ports moved onto the
+// row's edges, an over-the-cell pin's at its own place along the row, not
+// at its instance's (the row's centre).
+TEST_F(PortTables, FeedPinsOnTheTreesFollowTheRebuiltRegions) {
+  PGPIN *feed = pin(cell(50, 35, 2), {{0, -4}, {0, 4}});
+  PGPIN *otc = pin(cell(80, 35, 2), {{0, -4}, {0, 4}});
+  net_.pins = nullptr;
+  otc->inst->name = const_cast<char *>("IC_OTC.R2");
+  otc->mpin->name = const_cast<char *>("IC_OTC.F1");
+  otc->x = 40, otc->y = 35;
+  STEINERCELL second{otc, nullptr}, first{feed, &second};
+  std::vector<STEINERCELL *> heads = {nullptr, &first};
+  steinerHeadG = heads.data();
+  for (PGPIN *p : {feed, otc}) {
+    p->mpin->type = 8;
+    p->numports = 2;
+    p->ports = YVECTOR_CALLOC(1, 2, PINPORT);
+    p->ports[1] = p->ports[2] = PINPORT{99, 1, 0, 0, 0};
+  }
+  ztest::captured([] { setup_routing_regions(); });
+  EXPECT_EQ(ztest::captured([] { setup_port_info(); }), "");
+  struct Want {
+    PGPIN *pin;
+    int x;
+  };
+  for (const Want &w : {Want{feed, 50}, Want{otc, 40}}) {
+    SCOPED_TRACE(w.x);
+    EXPECT_EQ(w.pin->ports[1].region, 3);
+    EXPECT_EQ(w.pin->ports[1].x, w.x);
+    EXPECT_EQ(w.pin->ports[1].y, 30);
+    EXPECT_EQ(w.pin->ports[2].region, 5);
+    EXPECT_EQ(w.pin->ports[2].x, w.x);
+    EXPECT_EQ(w.pin->ports[2].y, 40);
+    Yvector_free(w.pin->ports, 1, sizeof(PINPORT));
+    w.pin->ports = nullptr;
+  }
+  steinerHeadG = nullptr;
 }
 
 }  // namespace
