@@ -426,7 +426,7 @@ TEST_F(ConvoxWindow, GcdEditModeTilesAreThePinsKlayoutFinds) {
   ztest::run({"/bin/cp", nangate + "gcd_nangate45.def", dir.file("gcd.def")});
   def_file = "gcd.def";
   ztest::RunResult k = ztest::run(
-      {"/usr/bin/timeout", "120", "/usr/bin/klayout", "-b", "-r", TEST_SOURCE_DIR "/tools/layer_points.rb", "-rd",
+      {"/usr/bin/klayout", "-b", "-r", TEST_SOURCE_DIR "/tools/layer_points.rb", "-rd",
        "lef=" + nangate + "Nangate45_tech.lef," + nangate + "Nangate45_stdcell.lef", "-rd", "def=" + dir.file("gcd.def"),
        "-rd", "every=97"},
       {{"HOME", dir.path()}});

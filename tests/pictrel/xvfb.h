@@ -138,16 +138,18 @@ proc view_box {name} {
 // KLayout's image of one layer of a DEF over its LEF files for a "box NAME
 // W H X1 Y1 X2 Y2" line (tests/tools/klayout_layer_image.py: solid on
 // black), as a PPM beside the PNG; with a probe point its output names the
-// nets there.
+// nets there.  A plain KLayout batch start, so that a test run's job
+// server takes it without KLayout's start-up; the test's own time limit
+// bounds it.
 inline RunResult klayout_layer_image(const std::string &tools, const std::string &lefs, const std::string &def,
                                      const std::string &gds_layer, const std::string &box_line,
                                      const std::string &png, const std::string &home, const std::string &probe = "") {
   std::istringstream words(box_line);
   std::string word, name, w, h, x1, y1, x2, y2;
   words >> word >> name >> w >> h >> x1 >> y1 >> x2 >> y2;
-  std::vector<std::string> argv = {"/usr/bin/timeout", "120", "/usr/bin/klayout", "-b", "-r",
-                                   tools + "/klayout_layer_image.py", "-rd", "lefs=" + lefs, "-rd", "design=" + def,
-                                   "-rd", "layer=" + gds_layer, "-rd", "box=" + x1 + "," + y1 + "," + x2 + "," + y2,
+  std::vector<std::string> argv = {"/usr/bin/klayout", "-b", "-r", tools + "/klayout_layer_image.py",
+                                   "-rd", "lefs=" + lefs, "-rd", "design=" + def, "-rd", "layer=" + gds_layer,
+                                   "-rd", "box=" + x1 + "," + y1 + "," + x2 + "," + y2,
                                    "-rd", "width=" + w, "-rd", "height=" + h, "-rd", "out=" + png};
   if (!probe.empty()) argv.insert(argv.end(), {"-rd", "probe=" + probe});
   RunResult r = run(argv, {{"HOME", home}});

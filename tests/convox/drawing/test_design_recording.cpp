@@ -99,7 +99,7 @@ class DesignRecording : public ::testing::Test {
 // With the routing switched off no rectangle is drawn.
 TEST_F(DesignRecording, GcdRoutingIsDrawnWhereKlayoutFindsTheWiring) {
   ztest::RunResult k = ztest::run(
-      {"/usr/bin/timeout", "120", "/usr/bin/klayout", "-b", "-r", TEST_SOURCE_DIR "/tools/layer_points.rb", "-rd",
+      {"/usr/bin/klayout", "-b", "-r", TEST_SOURCE_DIR "/tools/layer_points.rb", "-rd",
        "lef=" + nangate + "Nangate45_tech.lef," + nangate + "Nangate45_stdcell.lef", "-rd",
        "def=" + nangate + "gcd_nangate45.def", "-rd", "every=97"},
       {{"HOME", dir->path()}});

@@ -129,26 +129,35 @@ TEST(ToolsMagic, RoutedGcdMatchesItsNetsAndPlantedFaultsAreReported) {
   // of a via4 standing on a smaller via3, which Magic splits into a stacked
   // contact and a ring of via4 around it.
 #define KNOWN "metal1 spacing < 0.065 5; via4 spacing < 0.16 2; "
-  const Fault faults[] = {
-      {"", "", "", KNOWN, "", true},
-      // _001_'s metal2 wire stretched across _002_'s and onto _164_'s.
-      {"short", "NEW metal2 ( 43890 58100 ) ( 45410 * )", "NEW metal2 ( 43890 58100 ) ( 47310 * )", KNOWN,
-       "_001_ short _002_,_164_; _002_ short _001_,_164_; _164_ short _001_,_002_; ", false},
-      // _000_'s metal3 wire stops short of its via.
-      {"open", "+ ROUTED metal3 ( 52630 55580 ) ( 53770 * )", "+ ROUTED metal3 ( 52630 55580 ) ( 53000 * )", KNOWN,
-       "_000_ open 2; ", false},
+  // The short and the open lie far apart on other nets and are planted
+  // together: each is still named alone and exactly.  The narrowed stripe
+  // keeps a file of its own, where netgen must still find a match.
+  struct Planted {
+    std::vector<std::pair<const char *, const char *>> edits;
+    Fault verdict;
+  };
+  const Planted faults[] = {
+      {{}, {"", "", "", KNOWN, "", true}},
+      {{// _001_'s metal2 wire stretched across _002_'s and onto _164_'s.
+        {"NEW metal2 ( 43890 58100 ) ( 45410 * )", "NEW metal2 ( 43890 58100 ) ( 47310 * )"},
+        // _000_'s metal3 wire stops short of its via.
+        {"+ ROUTED metal3 ( 52630 55580 ) ( 53770 * )", "+ ROUTED metal3 ( 52630 55580 ) ( 53000 * )"}},
+       {"short and open", "", "", KNOWN,
+        "_000_ open 2; _001_ short _002_,_164_; _002_ short _001_,_164_; _164_ short _001_,_002_; ", false}},
       // A supply stripe narrowed to 0.1 between its via arrays (a narrowed
       // metal1 rail would hide under the cells' own rails).
-      {"width", "ROUTED metal4 960 + SHAPE STRIPE ( 62280 5430 )", "ROUTED metal4 200 + SHAPE STRIPE ( 62280 5430 )",
-       "metal1 spacing < 0.065 5; metal4 width < 0.14 30; via4 spacing < 0.16 2; ", "", true},
+      {{{"ROUTED metal4 960 + SHAPE STRIPE ( 62280 5430 )", "ROUTED metal4 200 + SHAPE STRIPE ( 62280 5430 )"}},
+       {"width", "", "", "metal1 spacing < 0.065 5; metal4 width < 0.14 30; via4 spacing < 0.16 2; ", "", true}},
   };
 #undef KNOWN
   const std::string gcd = ztest::read_file(kData + "gcd_nangate45.def");
-  for (const Fault &f : faults) {
+  for (const Planted &p : faults) {
     ztest::TempDir dir;
+    std::string text = gcd;
+    for (const auto &[from, to] : p.edits) text = replaced(text, from, to);
     std::string path = dir.file("gcd.def");
-    ztest::write_file(path, *f.what ? replaced(gcd, f.from, f.to) : gcd);
-    expect_verdict(judge::check_magic(kLefs, path), f);
+    ztest::write_file(path, text);
+    expect_verdict(judge::check_magic(kLefs, path), p.verdict);
   }
 }
 

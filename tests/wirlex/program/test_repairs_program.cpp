@@ -161,10 +161,10 @@ TEST(RulesDeck, AreaAndHolesFromTheLef) {
                                        "UNITS DISTANCE MICRONS 2000 ;\nDIEAREA ( 0 0 ) ( 20000 20000 ) ;\nNETS 3 ;\n" +
                                            ring("small", 2000, 2000, 3000, 3000) + ring("big", 6000, 2000, 8000, 4000) +
                                            "- piece + ROUTED metal1 ( 12000 2000 ) ( 12200 2000 ) ;\nEND NETS\nEND DESIGN\n");
-  ztest::RunResult k = ztest::run({"/bin/sh", "-c",
-                                   "klayout -b -r " + std::string(TEST_SOURCE_DIR) + "/tools/lef_rules.drc -rd lef=" +
-                                       dir.file("tech.lef") + "," + data + "Nangate45_stdcell.lef -rd def=" +
-                                       dir.file("t.def") + " -rd boxes=1"});
+  ztest::RunResult k =
+      ztest::run({"/usr/bin/env", "klayout", "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/lef_rules.drc", "-rd",
+                  "lef=" + dir.file("tech.lef") + "," + data + "Nangate45_stdcell.lef", "-rd",
+                  "def=" + dir.file("t.def"), "-rd", "boxes=1"});
   ASSERT_EQ(k.status, 0) << k.out << k.err;
   EXPECT_THAT(k.out, ::testing::HasSubstr("at metal1.holes 1.035 1.035 1.465 1.465\n"));
   EXPECT_THAT(k.out, ::testing::HasSubstr("rule metal1.holes 1\n"));
