@@ -737,19 +737,48 @@ void convert_single_contour(YRECT *rect, int layer, int net) {
   required_pins(layer, a2);
 }
 
+std::vector<YTILE *> tiles_of_net(int layer, int net) {
+  YTILEPLANE *p = rtilesG[layer];
+  // The box of the net's tiles, found by a pass over the tiles as they lie
+  // in memory: far cheaper than the walk, which follows neighbours.
+  struct Box {
+    YTILEPLANE *plane;
+    int net;
+    YRECT box;
+    bool any;
+  } found = {p, net, {}, false};
+  Ytile_each_in_memory(
+      p, &kEverywhere, 1,
+      [](YTILE *tile, void *user) {
+        auto *b = static_cast<Box *>(user);
+        if (static_cast<TILEDATA *>(tile->data)->net != b->net) return;
+        YRECT r;
+        Ytile_rect_orient(b->plane, tile, &r);
+        b->box = b->any ? YRECT{std::min(b->box.x1, r.x1), std::min(b->box.y1, r.y1), std::max(b->box.x2, r.x2),
+                                std::max(b->box.y2, r.y2)}
+                        : r;
+        b->any = true;
+      },
+      &found);
+  std::vector<YTILE *> out;
+  if (!found.any) return out;
+  // A window reaching the plane's bottom meets its tiles in the order of
+  // the whole plane's walk (the real planes are never transposed).
+  YRECT walk = {found.box.x1, -YTILE_MAX, found.box.x2, found.box.y2};
+  for (YTILE *tile = Ytile_enumerate(p, &walk, nullptr); tile; tile = Ytile_enumerate(p, &walk, tile))
+    if (tile->data && static_cast<TILEDATA *>(tile->data)->net == net) out.push_back(tile);
+  return out;
+}
+
 void bloat_net_bf(int net) {
   RouterTech *t = router_tech();
   routing_netG = 0;
   set_net_contour_state(net, 2);
   for (int l = 1; l <= t->nrouting; l++) {
     interlayer_rules(l, kEverywhere);
-    YTILEPLANE *p = rtilesG[l];
     std::vector<SavedTile> grown;
-    YRECT all = kEverywhere;
-    for (YTILE *tile = Ytile_enumerate(p, &all, nullptr); tile; tile = Ytile_enumerate(p, &all, tile)) {
-      auto *d = static_cast<TILEDATA *>(tile->data);
-      if (!d || d->net != net) continue;
-      SavedTile s = {{}, d};
+    for (YTILE *tile : tiles_of_net(l, net)) {
+      SavedTile s = {{}, static_cast<TILEDATA *>(tile->data)};
       tile_bloat(tile, &s.rect);
       grown.push_back(s);
     }

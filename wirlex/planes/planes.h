@@ -496,6 +496,8 @@ inline bool shape_immovable(const TILEDATA *d) { return (d->flags & (TD_PIN | TD
 void interlayer_bloat(SpacingRule *rule, int source, int target, YRECT *area);
 void _tile_bloat(YTILE *tile, TILEDATA *data, YRECT *rect);
 void tile_bloat(YTILE *tile, YRECT *rect);
+// The real tiles of one net on a layer, in the whole plane's walk order.
+std::vector<YTILE *> tiles_of_net(int layer, int net);
 void bloat_net_bf(int net);
 // The wide-area bloat of one entry of the wide-area store into the contour
 // plane: `net` (0 none) selects own widths, `behind` fills only free space,

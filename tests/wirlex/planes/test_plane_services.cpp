@@ -3,6 +3,7 @@
 // access, tile type names and goal order.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <set>
 #include <tuple>
@@ -159,6 +160,30 @@ TEST_F(PlaneServices, RestoreGivesBackEveryTile) {
       TearDown();
     }
   }
+}
+
+// One net's tiles are found without walking the whole plane: exactly the
+// tiles the whole walk finds, in its order (the contours painted from them
+// depend on that order); a net with no tile on a layer gets none.
+TEST_F(PlaneServices, NetTilesAreTheWholeWalksInItsOrder) {
+  const GcdDesign &g = gcd_design();
+  paint_gcd();
+  std::mt19937 rng(7);
+  random_changes(rng, 400, g.width, g.height, router_tech()->nrouting);
+  const int absent = 1 << 20;
+  size_t compared = 0;
+  for (int l = 1; l <= router_tech()->nrouting; l++) {
+    std::map<int, std::vector<YTILE *>> walked;
+    YRECT all = {-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX};
+    for (YTILE *t = Ytile_enumerate(rtilesG[l], &all, nullptr); t; t = Ytile_enumerate(rtilesG[l], &all, t))
+      if (t->data) walked[static_cast<TILEDATA *>(t->data)->net].push_back(t);
+    for (auto &[net, tiles] : walked) {
+      EXPECT_EQ(tiles_of_net(l, net), tiles) << "layer " << l << " net " << net;
+      compared += tiles.size();
+    }
+    EXPECT_TRUE(tiles_of_net(l, absent).empty());
+  }
+  EXPECT_GT(compared, 1000u);
 }
 
 // M3 needs its larger run-length spacing beside long shapes: the contour
