@@ -93,6 +93,16 @@ class Via : public ::testing::Test {
     return out;
   }
 
+  // The via boxes placed from the node to M3.
+  std::vector<YRECT> boxes_up(EXPAND *p) {
+    YDECK *deck = Ydeck_init();
+    via_place_candidates(&ctx_, p, 3, deck);
+    return boxes(deck);
+  }
+  static bool same(const std::vector<YRECT> &x, const std::vector<YRECT> &y) {
+    return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), same_rect);
+  }
+
   // The names of the vias placed from the node to M2, in placement order.
   std::vector<std::string> vias_placed(EXPAND *p) {
     YDECK *deck = Ydeck_init();
@@ -723,14 +733,7 @@ TEST_F(Via, AViaFarOutInFreeSpaceIsPlacedAsThePlaneWalkPlacesIt) {
 TEST_F(Via, KeptWalksSeeTheRealPlaneChangeBetweenSearches) {
   EXPAND *p = three_targets();
   put(2, N(1400, -5000, 1600, 5000), 2, TD_METAL);
-  auto placed = [&] {
-    YDECK *deck = Ydeck_init();
-    via_place_candidates(&ctx_, p, 3, deck);
-    return boxes(deck);
-  };
-  auto same = [](const std::vector<YRECT> &x, const std::vector<YRECT> &y) {
-    return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), same_rect);
-  };
+  auto placed = [&] { return boxes_up(p); };
   const std::vector<YRECT> walked_before = placed();
   YHASH *saved_visited = mz_searchG.visited;
   mz_searchG.visited = Yhash_init_pointer(16);  // as within a search, whose walks are filed in cells
@@ -762,14 +765,7 @@ TEST_F(Via, KeptPlacementsFollowEachSearchsObstacleSet) {
   EXPAND *p = three_targets();
   const YRECT metal = N(1400, -5000, 1600, 5000);
   put(2, metal, 2, TD_METAL);
-  auto placed = [&] {
-    YDECK *deck = Ydeck_init();
-    via_place_candidates(&ctx_, p, 3, deck);
-    return boxes(deck);
-  };
-  auto same = [](const std::vector<YRECT> &x, const std::vector<YRECT> &y) {
-    return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), same_rect);
-  };
+  auto placed = [&] { return boxes_up(p); };
   ILLEGAL *set = illegal_init();
   set->metal = 1;
   YRECT kept_out = N(400, -5000, 600, 5000);
