@@ -69,13 +69,14 @@ struct YTILEWORK {
   long laid_tiles = 0;    // the plane's tiles when the grid was laid out
   bool tracking = false;  // paints are logged in `changes`
   std::vector<YRECT> changes;  // areas painted since tracking began (caller's coordinates)
-  long stamp = 0;  // see Ytile_stamp
+  long stamp = 0;        // see Ytile_stamp
+  long tiles_stamp = 0;  // see Ytile_tiles_stamp
 };
 
 // The last stamp given out: every change of any plane takes the next one.
 static long last_stampS;
 
-static void changed(YTILEPLANE *p) { p->work->stamp = ++last_stampS; }
+static void changed(YTILEPLANE *p) { p->work->stamp = p->work->tiles_stamp = ++last_stampS; }
 
 // ---------------------------------------------------------------- tiles
 
@@ -791,6 +792,7 @@ static void paint_cut(YTILEPLANE *p, const YRECT &a, void *data, bool merge);
 
 // Paints [x1, x2) x [y1, y2) (stored coordinates, inside the plane, not empty).
 static void paint(YTILEPLANE *p, const YRECT &a, void *data, bool merge) {
+  const long tiles_stamp = p->work->tiles_stamp;
   changed(p);
   if (data) track_grid(p, a);
   if (p->work->tracking) p->work->changes.push_back(p->transposed ? YRECT{a.y1, a.x1, a.y2, a.x2} : a);
@@ -803,7 +805,10 @@ static void paint(YTILEPLANE *p, const YRECT &a, void *data, bool merge) {
   if (merge && !history) {
     std::vector<YRECT> &parts = p->work->parts;
     Lack lack = survey(p, a, data, parts);
-    if (lack == Lack::kNothing) return;
+    if (lack == Lack::kNothing) {
+      p->work->tiles_stamp = tiles_stamp;  // not a tile changed
+      return;
+    }
     if (lack == Lack::kParts && !p->compare) {
       for (const YRECT &part : parts) paint_cut(p, part, data, merge);
       return;
@@ -1010,6 +1015,7 @@ void Ytile_track_changes(YTILEPLANE *plane, int on) {
 int Ytile_tracking_changes(YTILEPLANE *plane) { return plane && plane->work->tracking; }
 
 long Ytile_stamp(const YTILEPLANE *plane) { return plane ? plane->work->stamp : 0; }
+long Ytile_tiles_stamp(const YTILEPLANE *plane) { return plane ? plane->work->tiles_stamp : 0; }
 
 long Ytile_changes(YTILEPLANE *plane, YRECT **rects) {
   if (!plane) return 0;

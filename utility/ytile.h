@@ -167,6 +167,11 @@ long Ytile_changes(YTILEPLANE *plane, YRECT **rects);
 // that no other plane, present or later, ever shows: what was derived from
 // a plane under one stamp still holds while the plane shows it.
 long Ytile_stamp(const YTILEPLANE *plane);
+// The same, but kept by a paint that leaves every tile as it was (its area
+// holds the painted data all over already): what was derived from the
+// tiles themselves, where they are and what they hold, still holds while
+// the plane shows it.
+long Ytile_tiles_stamp(const YTILEPLANE *plane);
 
 // History: while enabled, every Ytile_add pushes one YTILE_CHANGE record.
 void Ytile_history_enable(YTILEPLANE *plane, YDECK *deck);

@@ -595,6 +595,34 @@ TEST(TilePlane, StampChangesWithThePlane) {
   Ytile_free(p);
 }
 
+// The tiles' stamp stays with a paint that changes no tile (its area holds
+// the word all over, in one tile or several) and moves with every other
+// change, as the stamp does.
+TEST(TilePlane, TilesStampStaysWhileNoTileChanges) {
+  YTILEPLANE *p = _Ytile_init(nullptr, 0, 0, 0);
+  YRECT a = {0, 0, 4, 2}, b = {4, 0, 6, 1}, inside = {1, 0, 5, 1}, wider = {0, 0, 7, 2};
+  std::set<long> seen = {Ytile_tiles_stamp(p)};
+  auto moved = [&] { return seen.insert(Ytile_tiles_stamp(p)).second; };
+  Ytile_add(p, &a, word(1));
+  EXPECT_TRUE(moved()) << "paint";
+  Ytile_add(p, &b, word(1));
+  EXPECT_TRUE(moved()) << "paint beside";
+  const long stamp = Ytile_stamp(p);
+  Ytile_add(p, &a, word(1));
+  Ytile_add(p, &inside, word(1));
+  EXPECT_FALSE(moved()) << "the same word again, over one tile and over two";
+  EXPECT_NE(Ytile_stamp(p), stamp) << "the stamp moves all the same";
+  Ytile_add(p, &inside, word(2));
+  EXPECT_TRUE(moved()) << "another word";
+  Ytile_add(p, &wider, word(1));
+  EXPECT_TRUE(moved()) << "the word reaching further";
+  Ytile_delete_area(p, &a);
+  EXPECT_TRUE(moved()) << "deletion";
+  Ytile_empty(p);
+  EXPECT_TRUE(moved()) << "emptying";
+  Ytile_free(p);
+}
+
 // Painting the whole plane (as before a rebuild) leaves one tile, records
 // what it overwrote, and leaves every later search and paint right: the
 // plane has a search grid by then, whose entries must not keep the old

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "maze.h"
@@ -171,11 +173,64 @@ struct StoreCells {
   CellGrid<StoredArea> cells;
 };
 
+// A placement's free via centres by what decides them besides the real
+// planes: the net, the two layers, the search modes and the via (with its
+// orientation), the area, and the obstacle set's areas near it on the two
+// layers (hashed two ways).  Kept while the real planes are
+// (via_walks_keep), as long as their tiles stay.
+struct PlacementKey {
+  int net, y, z, modes;
+  const RouterVia *via;
+  YRECT b;
+  uint64_t obstacles[2];
+  bool operator==(const PlacementKey &o) const {
+    return net == o.net && y == o.y && z == o.z && modes == o.modes && via == o.via && b.x1 == o.b.x1 &&
+           b.y1 == o.b.y1 && b.x2 == o.b.x2 && b.y2 == o.b.y2 && obstacles[0] == o.obstacles[0] &&
+           obstacles[1] == o.obstacles[1];
+  }
+};
+uint64_t bits_of(double d) {
+  uint64_t u;
+  std::memcpy(&u, &d, sizeof u);
+  return u;
+}
+struct PlacementHash {
+  size_t operator()(const PlacementKey &k) const {
+    uint64_t h = k.obstacles[0];
+    for (uint64_t v : {uint64_t(k.net), uint64_t(k.y) << 8 | uint64_t(k.z) << 16 | uint64_t(k.modes) << 24,
+                       uint64_t(reinterpret_cast<uintptr_t>(k.via)), bits_of(k.b.x1), bits_of(k.b.y1), bits_of(k.b.x2),
+                       bits_of(k.b.y2)}) {
+      h = (h ^ v) * 0xFF51AFD7ED558CCDull;
+      h ^= h >> 29;
+    }
+    return static_cast<size_t>(h);
+  }
+};
+// Whether the via fits in the area, and its free regions there.
+struct Placement {
+  bool fits;
+  std::vector<YRECT> regions;
+};
+using PlacementMemo = std::unordered_map<PlacementKey, Placement, PlacementHash>;
+// A memo this large is started again.
+constexpr size_t kMostPlacements = 1 << 16;
+// Where few placements come again (simple rules, few layers) the memo costs
+// more than it saves: over each stretch of this many lookups it is judged,
+// and one that found less than half rests for eight stretches.
+constexpr long kPlacementStretch = 1 << 16;
+struct PlacementUse {
+  long looked = 0, found = 0;  // within the stretch
+  long resting = 0;            // placements left to make without the memo
+};
+
 struct SearchWalks {
   bool active = false;  // while a node's vias are placed in a search
   bool kept = false;    // the planes' cells outlive a search (via_walks_keep)
   std::vector<PlaneCells> planes;
   std::vector<StoreCells> stores;
+  PlacementMemo placements;
+  PlacementUse use;
+  std::vector<long> real_stamps;  // by layer, those of the real planes the placements were found in
 };
 
 SearchWalks search_walksG;
@@ -217,7 +272,7 @@ double cell_side() { return std::max(1.0, 8 * T()->pitch[1]); }
 // The plane's cells; those filed under another stamp of the plane are
 // refiled.
 PlaneCells &plane_cells(YTILEPLANE *plane) {
-  const long stamp = Ytile_stamp(plane);
+  const long stamp = Ytile_tiles_stamp(plane);
   for (PlaneCells &c : search_walksG.planes)
     if (c.plane == plane) {
       if (c.stamp != stamp) c = {plane, stamp, cell_side(), {}};
@@ -307,11 +362,20 @@ void for_tiles_any_order(YTILEPLANE *plane, const YRECT &window, F visit) {
 void via_walks_reset() {
   if (!search_walksG.kept) search_walksG.planes.clear();
   search_walksG.stores.clear();
+  // The placements go with any change of the real planes.
+  std::vector<long> stamps(static_cast<size_t>(T()->nlayers) + 1, 0);
+  for (int l = 1; l <= T()->nlayers; l++)
+    if (YTILEPLANE *p = real_plane(l)) stamps[static_cast<size_t>(l)] = Ytile_tiles_stamp(p);
+  if (stamps != search_walksG.real_stamps) search_walksG.placements.clear();
+  search_walksG.real_stamps = std::move(stamps);
 }
 
 void via_walks_keep(int on) {
   search_walksG.kept = on != 0;
   if (!on) search_walksG.planes.clear();
+  search_walksG.placements.clear();
+  search_walksG.use = {};
+  search_walksG.real_stamps.clear();
 }
 
 long via_walks_cells() {
@@ -854,6 +918,69 @@ bool via_free_regions(EXPAND *node, const YRECT &b, int net, int z, RouterVia *v
   return true;
 }
 
+// The obstacle set's areas on a layer that block_enclosure reads for a
+// placement over `b` with enclosure `e`, into the key's hashes.
+void key_obstacles(PlacementKey &key, int layer, const YRECT &b, int net, const ViaRectangle &e) {
+  if (!illegalG || !illegalG->metal || !illegalG->planes || layer > T()->nrouting || !illegalG->planes[layer]) return;
+  const double s = common_spacing(layer, net, 0), ex = e.x2 - e.x1, ey = e.y2 - e.y1;
+  YRECT area = grown(b, 2 * s + ex, 2 * s + ey, 2 * s + ex, 2 * s + ey), r;
+  uint64_t &a = key.obstacles[0], &c = key.obstacles[1];
+  auto take = [&](uint64_t v) {
+    a = (a ^ v) * 0xBF58476D1CE4E5B9ull;
+    a ^= a >> 31;
+    c = (c + v) * 0x94D049BB133111EBull;
+    c ^= c >> 29;
+  };
+  take(static_cast<uint64_t>(layer));
+  YTILEPLANE *p = illegalG->planes[layer];
+  for (YTILE *tile = Ytile_enumerate(p, &area, nullptr); tile; tile = Ytile_enumerate(p, &area, tile))
+    if (tile->data) {
+      Ytile_rect(tile, &r);
+      for (double v : {r.x1, r.y1, r.x2, r.y2}) take(bits_of(v));
+    }
+}
+
+// The free via centres of a placement as the canonical pieces within `b`;
+// false when none is left.  While the real planes are kept from search to
+// search, the same placement under the same obstacles near it frees the
+// same centres: they are found once.
+bool free_regions(EXPAND *node, const YRECT &b, int net, int z, RouterVia *via, std::vector<YRECT> *regions) {
+  auto find = [&] {
+    ViaCentres c;
+    if (!via_free_regions(node, b, net, z, via, c)) return false;
+    *regions = merged_within(c.on_z.pieces, b);
+    return true;
+  };
+  PlacementUse &use = search_walksG.use;
+  if (!search_walksG.kept) return find();
+  if (use.resting > 0) {
+    use.resting--;
+    return find();
+  }
+  if (use.looked == kPlacementStretch) {
+    if (2 * use.found < use.looked) use.resting = 8 * kPlacementStretch;
+    use.looked = use.found = 0;
+    if (use.resting) return find();
+  }
+  use.looked++;
+  const int y = node->layer;
+  const int modes = (design_error_search() ? 1 : 0) | (relaxed_search() ? 2 : 0) | via->flags2 << 2;
+  PlacementKey key{net, y, z, modes, via, b,
+                   {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full}};
+  key_obstacles(key, y, b, net, enclosure_on(via, y));
+  key_obstacles(key, z, b, net, enclosure_on(via, z));
+  PlacementMemo &memo = search_walksG.placements;
+  if (auto it = memo.find(key); it != memo.end()) {
+    use.found++;
+    *regions = it->second.regions;
+    return it->second.fits;
+  }
+  const bool fits = find();
+  if (memo.size() >= kMostPlacements) memo.clear();
+  memo.emplace(key, Placement{fits, fits ? *regions : std::vector<YRECT>{}});
+  return fits;
+}
+
 // Each free region becomes a node on the target tile (with a deck), or the
 // cheapest one towards the closest goal becomes the overlap (mode 1 without
 // a deck), once the length limits and the same-net rules have had their say.
@@ -933,9 +1060,8 @@ int check_oversize_via(EXPAND *node, YRECT *overlap, int net, int target_layer, 
   }
   if (!valid_via(via, y, z)) return 0;
   YRECT b = *overlap;
-  ViaCentres c;
-  if (!via_free_regions(node, b, net, z, via, c)) return 0;
-  std::vector<YRECT> regions = merged_within(c.on_z.pieces, b);
+  std::vector<YRECT> regions;
+  if (!free_regions(node, b, net, z, via, &regions)) return 0;
   // Other modes leave the free centres in z's temporary plane, where the
   // strap router places its vias.
   if (mode != 1) {

@@ -93,6 +93,16 @@ class Via : public ::testing::Test {
     return out;
   }
 
+  // The via boxes placed from the node to M3.
+  std::vector<YRECT> boxes_up(EXPAND *p) {
+    YDECK *deck = Ydeck_init();
+    via_place_candidates(&ctx_, p, 3, deck);
+    return boxes(deck);
+  }
+  static bool same(const std::vector<YRECT> &x, const std::vector<YRECT> &y) {
+    return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), same_rect);
+  }
+
   // The names of the vias placed from the node to M2, in placement order.
   std::vector<std::string> vias_placed(EXPAND *p) {
     YDECK *deck = Ydeck_init();
@@ -723,14 +733,7 @@ TEST_F(Via, AViaFarOutInFreeSpaceIsPlacedAsThePlaneWalkPlacesIt) {
 TEST_F(Via, KeptWalksSeeTheRealPlaneChangeBetweenSearches) {
   EXPAND *p = three_targets();
   put(2, N(1400, -5000, 1600, 5000), 2, TD_METAL);
-  auto placed = [&] {
-    YDECK *deck = Ydeck_init();
-    via_place_candidates(&ctx_, p, 3, deck);
-    return boxes(deck);
-  };
-  auto same = [](const std::vector<YRECT> &x, const std::vector<YRECT> &y) {
-    return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), same_rect);
-  };
+  auto placed = [&] { return boxes_up(p); };
   const std::vector<YRECT> walked_before = placed();
   YHASH *saved_visited = mz_searchG.visited;
   mz_searchG.visited = Yhash_init_pointer(16);  // as within a search, whose walks are filed in cells
@@ -752,6 +755,45 @@ TEST_F(Via, KeptWalksSeeTheRealPlaneChangeBetweenSearches) {
   EXPECT_TRUE(same(kept_before, walked_before));
   EXPECT_TRUE(same(kept_after, walked_after));
   EXPECT_FALSE(same(walked_after, walked_before)) << "the metal painted between the searches blocks";
+}
+
+// Kept from search to search, the free via centres of a placement follow
+// what decides them: an obstacle set keeping the metal out blocks only the
+// search it is installed for, and the net's own metal painted again as it
+// was keeps them; each placement equals the one found without keeping.
+TEST_F(Via, KeptPlacementsFollowEachSearchsObstacleSet) {
+  EXPAND *p = three_targets();
+  const YRECT metal = N(1400, -5000, 1600, 5000);
+  put(2, metal, 2, TD_METAL);
+  auto placed = [&] { return boxes_up(p); };
+  ILLEGAL *set = illegal_init();
+  set->metal = 1;
+  YRECT kept_out = N(400, -5000, 600, 5000);
+  Ytile_add(illegal_plane(set, 2), &kept_out, reinterpret_cast<void *>(1));
+  const std::vector<YRECT> plain = placed();
+  illegalG = set;
+  const std::vector<YRECT> plain_under_set = placed();
+  illegalG = nullptr;
+  YHASH *saved_visited = mz_searchG.visited;
+  mz_searchG.visited = Yhash_init_pointer(16);  // as within a search
+  via_walks_keep(1);
+  via_walks_reset();
+  const std::vector<YRECT> first = placed();
+  via_walks_reset();  // the next search, under the set
+  illegalG = set;
+  const std::vector<YRECT> under_set = placed();
+  illegalG = nullptr;
+  via_walks_reset();  // the next, without it, after its net's metal is painted again as it was
+  put(2, metal, 2, TD_METAL);
+  const std::vector<YRECT> after = placed();
+  via_walks_keep(0);
+  Yhash_free(mz_searchG.visited, nullptr, nullptr);
+  mz_searchG.visited = saved_visited;
+  illegal_discard(set);
+  ASSERT_FALSE(same(plain_under_set, plain)) << "the set blocks";
+  EXPECT_TRUE(same(first, plain));
+  EXPECT_TRUE(same(under_set, plain_under_set));
+  EXPECT_TRUE(same(after, plain));
 }
 
 // Free space runs on both metals from the design to the plane's limit, as
