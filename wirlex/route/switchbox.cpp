@@ -35,7 +35,7 @@ struct Shape {
 };
 std::vector<Shape> designS;
 
-// The design's shapes filed by the bins of a grid over their extent, so
+// The design's shapes filed by the bins of a grid over the switchboxes, so
 // that a switchbox finds the shapes inside it without walking them all.
 struct ShapeBins {
   double x0 = 0, y0 = 0, step = 1;
