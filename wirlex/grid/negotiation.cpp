@@ -149,7 +149,10 @@ void grGrouteSavePath(ROUTEREQ *r) {
 int grGroute(ROUTEREQ *r, unsigned *banned, ILLEGAL *illegal) {
   net_install_restrictions(r->net);
   RPATH *path = subnetRoute(r, 1, 0, banned, illegal, nullptr);
-  if (path) pathSetBits(path, r);
+  if (path && !path_write_route(path, r, "grGroute")) {
+    pathFree(path, 0);
+    path = r->path = nullptr;
+  }
   net_remove_restrictions(r->net);
   return path ? 1 : 0;
 }

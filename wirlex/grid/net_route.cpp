@@ -218,8 +218,8 @@ int grRoute(ROUTEREQ *r, int level, RouteList *undo, unsigned *banned, ILLEGAL *
       if (crossing && !ripup && !errors_allowed) {
         ok = false;
       } else if (path) {
-        pathSetBits(path, r);
-        ok = true;
+        ok = path_write_route(path, r, "grRoute");
+        if (!ok) tries = T;  // every try finds a path just as unwritable
       } else if (net_first) {
         Ymessage_print2(YMSG_WARNING, "grRoute", "Failed to route an obstacle free net:%d\n", net);
       } else {
@@ -244,10 +244,7 @@ int grRoute(ROUTEREQ *r, int level, RouteList *undo, unsigned *banned, ILLEGAL *
         free_banned_nets(victims_banned);
         if (!net_first && ok) {
           path = subnetRoute(r, 0, level, banned, illegal, nullptr);
-          if (path)
-            pathSetBits(path, r);
-          else
-            ok = false;
+          ok = path && path_write_route(path, r, "grRoute");
         }
       }
       if (crossing && (!ok || level != static_cast<int>(journal)))

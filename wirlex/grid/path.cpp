@@ -193,6 +193,17 @@ void pathSetBits(RPATH *path, ROUTEREQ *r) {
   if (grid_search_gridded() && prev && carried) grAddNet(prev, carried, net, nullptr, carried & GRID_UP ? carried_via : nullptr);
 }
 
+int path_write_route(RPATH *path, ROUTEREQ *r, const char *routine) {
+  bool writes = grid_search_gridded();
+  for (const RPATHNODE *n = path->first; n && !writes; n = n->next) writes = n->piece != nullptr;
+  if (!writes) {
+    Ymessage_print2(YMSG_WARNING, routine, "Path of net:%d has no gridless pieces to write; net not routed.\n", r->net);
+    return 0;
+  }
+  pathSetBits(path, r);
+  return 1;
+}
+
 std::vector<RPATH *> pathsClone(const std::vector<RPATH *> &paths) {
   std::vector<RPATH *> out;
   if (!ginfoG) return out;

@@ -252,6 +252,11 @@ void pathFree(RPATH *path, int keep);
 int pathGetSize(const RPATH *path);
 int pathValid(const RPATH *path, const char *routine);
 void pathSetBits(RPATH *path, ROUTEREQ *request);
+// `pathSetBits` for a route: 1 when the path went into the grid.  In the
+// semi-gridless mode only a path's gridless pieces are written, so a path
+// without any would be a connection reported made that is not there: 0,
+// with a warning under `routine`, and nothing written.
+int path_write_route(RPATH *path, ROUTEREQ *request, const char *routine);
 std::vector<RPATH *> pathsClone(const std::vector<RPATH *> &paths);
 YRECT *object_rect(const void *object, const ROUTEREQ *request, int *layer, unsigned *type, YRECT *buffer);
 

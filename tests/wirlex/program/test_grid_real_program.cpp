@@ -66,10 +66,10 @@ void expect_lines_of(const Axis &grid, double start, double step, int count, con
             << ")\n";
 }
 
-// The start of a script: the grid probe, the gridded mode and each layer's
-// grid from its tracks.
-std::string grid_mode_script(const std::map<std::string, LayerTracks> &tracks) {
-  std::string s = std::string("load ") + GRID_PROBE + " Gridprobe\nicrouter grid\n";
+// The start of a script: the grid probe, the grid mode (gridded unless
+// said) and each layer's grid from its tracks.
+std::string grid_mode_script(const std::map<std::string, LayerTracks> &tracks, const std::string &mode = "grid") {
+  std::string s = std::string("load ") + GRID_PROBE + " Gridprobe\nicrouter " + mode + "\n";
   for (const auto &[layer, t] : tracks)
     s += "icgrid layer " + layer + " {" + std::to_string(t.x.step) + " " + std::to_string(t.x.start) + " " +
          std::to_string(t.y.step) + " " + std::to_string(t.y.start) + "}\n";
@@ -427,6 +427,43 @@ TEST_F(GridRealProgram, Ispd18NetsRoutedByTheGridRouter) {
     // via's Metal1 pad and the net's own L-shaped pin are filled: icoutput's
     // notch fill runs on the real planes rebuilt from the grid.
     EXPECT_EQ(judge::violated(judge::check_rules(lef, routed)), c.deck);
+  }
+}
+
+// In the semi-gridless mode a path goes into the grid only as gridless
+// pieces, which the search does not make: every connection fails with a
+// warning, nothing is marked in the grid and all 11 nets stay open, net by
+// net and by negotiation: no route is reported made that the grid lacks.
+TEST_F(GridRealProgram, Ispd18SemiModeRoutesNothingItCannotWrite) {
+  const std::string data = std::string(TEST_DATA_DIR) + "/ispd18/";
+  const std::string def = data + "ispd18_sample.input.def";
+  translate_ispd(data + "ispd18_sample.input.lef", def);
+  const struct {
+    const char *name, *routing, *routine;
+  } cases[] = {
+      {"icroutenet", "foreach n $open { puts \"route $n [icroutenet $n]\" }\n", "grRoute"},
+      {"icmaze_prerouter", "icmaze_prerouter\n", "grGroute"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string s = grid_mode_script(def_tracks(ztest::read_file(def)), "semi");
+    s += std::string("icgrid create\nset open [icnet status -names]\n") + c.routing +
+         "puts \"after <[llength [icnet status -names]]>\"\nputs \"marks <[probe_grid netmarks]>\"\n";
+    ztest::write_file(dir.file("s.tcl"), s);
+    ztest::RunResult r = ztest::run({WIRLEX, "-n", "-d", "s.tcl", "ispd"}, {{"ICDIR", icdir}}, dir.path());
+    const std::string text = r.out + r.err;
+    EXPECT_THAT(r.out, ::testing::Not(::testing::ContainsRegex("route \\S+ 1\n"))) << text;
+    EXPECT_THAT(r.out, ::testing::HasSubstr("after <11>")) << text;
+    EXPECT_THAT(r.err, ::testing::ContainsRegex(std::string("WARNING\\[") + c.routine +
+                                                "\\]:Path of net:11 has no gridless pieces to write; net not routed\\.\n"))
+        << text;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.out, m, std::regex("marks <([^>]*)>"))) << text;
+    std::istringstream counts(m[1].str());
+    std::string net;
+    int nets = 0;
+    for (int n; counts >> net >> n; nets++) EXPECT_EQ(n, 0) << net;
+    EXPECT_EQ(nets, 11) << text;
   }
 }
 
