@@ -255,7 +255,12 @@ char *ICgetString(const char *prompt) {
 
 int ICgetString_failed() { return ICgraphicsState_get()->prompt_failed; }
 
-int ICchoose_in_turn(int count, const char *prompt, const std::function<void(int)> &show) {
+int ICchoose_in_turn(int count, const char *several, const char *prompt, const std::function<void(int)> &show) {
+  if (count == 1) {
+    show(0);
+    return 0;
+  }
+  ICmessage(several);
   for (int i = 0;; i = (i + 1) % count) {
     show(i);
     const char *answer = ICgetString(prompt);

@@ -362,10 +362,11 @@ char *ICgetString(const char *prompt);
 // Whether the last ICgetString's null meant it could not ask, not an empty line:
 // a dialogue that asks again on an empty line must end on this instead.
 int ICgetString_failed();
-// The one of `count` candidates (count > 0) the user takes: each shown in
+// The one of `count` candidates (count > 0) the user takes: a single one is
+// shown and taken; of several, `several` is printed and each is shown in
 // turn, then the prompt; a typed word goes on to the next, an empty answer
 // (or none possible) takes the one shown.
-int ICchoose_in_turn(int count, const char *prompt, const std::function<void(int)> &show);
+int ICchoose_in_turn(int count, const char *several, const char *prompt, const std::function<void(int)> &show);
 int ICinterupt();
 void ICcheckMouse(int flag);
 void menu_input(int flag);

@@ -116,12 +116,8 @@ YINST *pick_cell(bool mouse, double x, double y) {
     }
     return nullptr;
   }
-  if (found.size() == 1) {
-    show_selected(found.front());
-    return found.front();
-  }
-  ICmessage("More than one match.  Choose correct cell");
   return found[static_cast<size_t>(ICchoose_in_turn(static_cast<int>(found.size()),
+                                                    "More than one match.  Choose correct cell",
                                                     "If correct, enter <cr>. Otherwise enter n<cr> for next cell:",
                                                     [&](int i) { show_selected(found[static_cast<size_t>(i)]); }))];
 }

@@ -50,12 +50,8 @@ YINST *pick_at(double x, double y) {
     redraw();
     return nullptr;
   }
-  if (found.size() == 1) {
-    select(found.front());
-    return found.front();
-  }
-  ICmessage("More than one match.  Choose correct cell.");
   return found[static_cast<size_t>(ICchoose_in_turn(static_cast<int>(found.size()),
+                                                    "More than one match.  Choose correct cell.",
                                                     "If correct, enter <CR>. Otherwise enter n<CR> for next cell:\n",
                                                     [&](int i) { select(found[static_cast<size_t>(i)]); }))];
 }
