@@ -161,7 +161,8 @@ bool near_other_shape(int net, int pos, int region, int layer, int side) {
 }
 
 bool free_at(int net, int pos, int region, int layer, int side, bool shapes) {
-  return side_check(net, &pos, region, layer, side, 0) == 0 && !(shapes && near_other_shape(net, pos, region, layer, side));
+  if (side_check(net, &pos, region, layer, side, 0) != 0) return false;
+  return !shapes || !near_other_shape(net, pos, region, layer, side);
 }
 
 // Crossings kept off the tracks, by region, layer and side: each may cost

@@ -1050,8 +1050,8 @@ TEST_F(PlarrowTranslated, IspdSwitchboxesAreRoutedOneByOneAndTouchNoOtherNet) {
     for (std::string line; std::getline(lines, line);) {
       char name[64];
       int pins, parts, vias, shorts;
-      if (std::sscanf(line.c_str(), "net %63s pins %d parts %d vias %d shorts %d", name, &pins, &parts, &vias, &shorts) !=
-          5)
+      if (std::sscanf(line.c_str(), "net %63s pins %d parts %d vias %d shorts %d", name, &pins, &parts, &vias,
+                      &shorts) != 5)
         continue;
       nets++;
       EXPECT_EQ(shorts, 0) << line;
