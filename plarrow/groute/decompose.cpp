@@ -15,12 +15,16 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <map>
+#include <tuple>
 #include <vector>
 
+#include "fhunlap.h"
 #include "groute.h"
 #include "model.h"
 #include "regions.h"
 #include "structure.h"
+#include "yrbtree.h"
 #include "ymessage.h"
 #include "ytechno.h"
 
@@ -93,34 +97,132 @@ int side_check(int net, int *pos, int region, int layer, int side, int mode) {
   return 0;
 }
 
-bool free_at(int net, int pos, int region, int layer, int side) {
-  return side_check(net, &pos, region, layer, side, 0) == 0;
+// The cells' pin shapes by routing layer, each with its net (0 for a pin
+// bound to none, such as a spacer's feed), and by region, layer and side
+// those that come within the layer's spacing of a crossing's pin there.
+// A crossing keeps clear of other nets' shapes: the cut sees the side from
+// both its boxes, and a pin of another box's cell touching the side would
+// touch the crossing's pin.
+struct SHAPE {
+  YRECT r;
+  int net;
+};
+std::vector<std::vector<SHAPE>> shapesG;
+std::map<std::tuple<int, int, int>, std::vector<SHAPE>> side_shapesG;
+
+void collect_shapes() {
+  shapesG.assign(static_cast<size_t>(techG->num_routing) + 1, {});
+  side_shapesG.clear();
+  auto add = [](YINST *inst) {
+    if (!inst || !inst->model) return;
+    trans_init(inst);
+    for (YMPIN *pin = inst->model->pins; pin; pin = pin->next) {
+      if (otc_model_pin(pin)) continue;
+      int net = 0;
+      for (const YGPIN *g = inst->pins; g; g = g->next)
+        if (g->mpin == pin) net = g->net;
+      for (YPORT *port = pin->ports; port; port = port->next)
+        each_port_shape(inst, pin, port, [](int index) { return index <= techG->num_routing; },
+                        [&](int index, const YRECT &r) { shapesG[static_cast<size_t>(index)].push_back({r, net}); });
+    }
+  };
+  for (int i = 1; i <= numinstsG; i++) add(instarrayG[i]);
+  // The feed cells and spacers held apart from the instance array.
+  if (explicit_fd_treeG)
+    for (auto *f = static_cast<YINST *>(Yrbtree_enumerate(explicit_fd_treeG, 1)); f;
+         f = static_cast<YINST *>(Yrbtree_enumerate(explicit_fd_treeG, 0)))
+      add(f);
+  add(pin_pseudo_inst());
+}
+
+const std::vector<SHAPE> &side_shapes(int region, int layer, int side) {
+  const auto key = std::tuple{region, layer, side};
+  if (auto at = side_shapesG.find(key); at != side_shapesG.end()) return at->second;
+  const BOUNDS b = bounds(region, layer);
+  const double w = width_of(layer), s = spacing_of(layer);
+  // The pin lies inside the region against its side, a wire wide.
+  const double from = side == LOW ? b.low - s : b.high - w - s, to = side == LOW ? b.low + w + s : b.high + s;
+  std::vector<SHAPE> &near = side_shapesG[key];
+  for (const SHAPE &shape : shapesG[static_cast<size_t>(layer)]) {
+    const double a1 = horizontal(layer) ? shape.r.x1 : shape.r.y1, a2 = horizontal(layer) ? shape.r.x2 : shape.r.y2;
+    if (a2 > from && a1 < to) near.push_back(shape);
+  }
+  return near;
+}
+
+bool near_other_shape(int net, int pos, int region, int layer, int side) {
+  const double h = width_of(layer) / 2, s = spacing_of(layer);
+  for (const SHAPE &shape : side_shapes(region, layer, side)) {
+    if (shape.net == net) continue;
+    const double c1 = horizontal(layer) ? shape.r.y1 : shape.r.x1, c2 = horizontal(layer) ? shape.r.y2 : shape.r.x2;
+    if (c2 + s > pos - h && c1 - s < pos + h) return true;
+  }
+  return false;
+}
+
+bool free_at(int net, int pos, int region, int layer, int side, bool shapes) {
+  if (side_check(net, &pos, region, layer, side, 0) != 0) return false;
+  return !shapes || !near_other_shape(net, pos, region, layer, side);
+}
+
+// Crossings kept off the tracks, by region, layer and side: each may cost
+// its side a track.
+std::map<std::tuple<int, int, int>, int> off_tracksG;
+
+// Whether a side has a track to spare for one more crossing off the
+// tracks: room for all its crossings besides those already kept off them.
+bool spare_track(int net, int region, int layer, int side) {
+  const BOUNDS b = bounds(region, layer);
+  const double m = margin(net, layer), p = std::max(1.0, net_pitch(net, layer));
+  if (b.hi - b.lo < 2 * m) return false;
+  const int tracks = static_cast<int>((b.hi - b.lo - 2 * m) / p) + 1;
+  int crossings = 0;
+  for (const RDETAIL &e : *region_details(region, layer))
+    for (const RCROSSING &c : e.crossings) crossings += c.side == side;
+  return crossings + off_tracksG[{region, layer, side}] < tracks;
 }
 
 // The coordinate at which the net crosses from region into next: free on
-// the side in region and on the facing side in next, on the track nearest
-// pos of the span the two share, else the nearest free whole unit; pos
-// when there is none.  Tracks keep a side's crossings a pitch apart, so
-// that the side holds as many as it has tracks.
+// the side in region and on the facing side in next, pos itself where both
+// sides have a track to spare, else the free track nearest pos of the span
+// the two share, else the nearest free whole unit; pos when there is none.
+// A route keeps its own coordinate where it can: a crossing moved off it
+// by less than a wire's width leaves the wire a neck where it turns, so
+// such a coordinate is taken only where no track further off is free.
+// Tracks keep the other crossings a pitch apart, so that the side holds as
+// many as it has tracks.  Free of the cells' shapes comes first; where the
+// side has no such room left, free of the other crossings at least.
 int cross_position(int net, int pos, int region, int next, int layer, int side) {
   const int facing = other_side(side);
-  auto free_both = [&](int c) { return free_at(net, c, region, layer, side) && free_at(net, c, next, layer, facing); };
   const BOUNDS a = bounds(region, layer), b = bounds(next, layer);
   const double m = margin(net, layer);
   const int lo = static_cast<int>(std::ceil(std::max(a.lo, b.lo) + m));
   const int hi = static_cast<int>(std::floor(std::min(a.hi, b.hi) - m));
-  if (lo > hi) return pos;
   const double p = std::max(1.0, net_pitch(net, layer));
-  const int tracks = static_cast<int>((hi - lo) / p) + 1;
-  const int near = std::clamp(static_cast<int>(std::lround((pos - lo) / p)), 0, tracks - 1);
-  for (int d = 0; near - d >= 0 || near + d < tracks; d++) {
-    if (near - d >= 0 && free_both(nearest(lo + (near - d) * p))) return nearest(lo + (near - d) * p);
-    if (near + d < tracks && free_both(nearest(lo + (near + d) * p))) return nearest(lo + (near + d) * p);
-  }
-  const int from = std::clamp(pos, lo, hi);
-  for (int d = 0; from - d >= lo || from + d <= hi; d++) {
-    if (from - d >= lo && free_both(from - d)) return from - d;
-    if (from + d <= hi && free_both(from + d)) return from + d;
+  for (int level = 0; level < 4; level++) {
+    const bool shapes = level < 2, no_necks = level % 2 == 0;
+    auto fits = [&](int c) {
+      if (no_necks && c != pos && std::abs(c - pos) < width_of(layer)) return false;
+      return free_at(net, c, region, layer, side, shapes) && free_at(net, c, next, layer, facing, shapes);
+    };
+    if (fits(pos) && spare_track(net, region, layer, side) && spare_track(net, next, layer, facing)) {
+      off_tracksG[{region, layer, side}]++;
+      off_tracksG[{next, layer, facing}]++;
+      return pos;
+    }
+    if (lo > hi) continue;
+    const int tracks = static_cast<int>((hi - lo) / p) + 1;
+    const int near = std::clamp(static_cast<int>(std::lround((pos - lo) / p)), 0, tracks - 1);
+    for (int d = 0; near - d >= 0 || near + d < tracks; d++) {
+      if (near - d >= 0 && fits(nearest(lo + (near - d) * p))) return nearest(lo + (near - d) * p);
+      if (near + d < tracks && fits(nearest(lo + (near + d) * p))) return nearest(lo + (near + d) * p);
+    }
+    if (no_necks) continue;  // off the tracks a crossing may cost its side a track
+    const int from = std::clamp(pos, lo, hi);
+    for (int d = 0; from - d >= lo || from + d <= hi; d++) {
+      if (from - d >= lo && fits(from - d)) return from - d;
+      if (from + d <= hi && fits(from + d)) return from + d;
+    }
   }
   return pos;
 }
@@ -426,6 +528,7 @@ void detail_route() {
   // nothing to cut.
   if (techG && regionsG && num_regsG > 0 && netsegHeadG) {
     build_detail_structures();
+    collect_shapes();
     for (int net = 1; net <= numnetsG; net++) determine_passthrus(net);
     for (int net = 1; net <= numnetsG; net++) for_each_pin_end(net, align_otc_pin);
     std::vector<WORKITEM> items;
@@ -442,6 +545,9 @@ void detail_route() {
       return a.score != b.score ? a.score > b.score : a.count > b.count;
     });
     for (const WORKITEM &w : items) fix_positions(w);
+    shapesG.clear();
+    side_shapesG.clear();
+    off_tracksG.clear();
   }
   output_switchboxes();
 }

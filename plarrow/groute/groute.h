@@ -762,6 +762,12 @@ void vertical_resource_report();
 // false when it fails the decomposer's check (reported under `context`).
 bool placed_polygon(YINST *inst, const double *x, const double *y, int n, const std::string &context,
                     std::vector<YRECT> *out);
+// Each placed shape of a usable port on a routing layer `want` takes (its
+// routing index and rectangle): its own outline, or the square of the
+// layer's half width around its point, and its further geometry; after
+// trans_init(inst).
+void each_port_shape(YINST *inst, const YMPIN *pin, const YPORT *port, const std::function<bool(int)> &want,
+                     const std::function<void(int, const YRECT &)> &f);
 void build_feed_obstacles();
 void free_feed_obstacles();
 int feed_obstacles_exist();

@@ -4,6 +4,7 @@
 // meets one cannot carry a net through its row.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -105,33 +106,9 @@ void port_obstacles(YINST *inst) {
   trans_init(inst);
   for (YMPIN *pin = inst->model->pins; pin; pin = pin->next) {
     if ((pin->type & 0xf) == 8) continue;
-    for (YPORT *port = pin->ports; port; port = port->next) {
-      if (!port_usable(port)) continue;
-      const int index = routing_index(port->layer);
-      if (index >= 1 && obstaclesG.marked[index]) {
-        std::vector<YRECT> rects;
-        // A port whose outline fails the check is reported (with its model
-        // and pin) and passed over; the rest of the design still counts.
-        port_rects(inst, pin, port, half_width(index), &rects);
-        for (const YRECT &r : rects) add_rect(index, bloat(r, spacing(index)));
-      }
-      for (YPGEOM *g = port->pgeom; g; g = g->next) {
-        const int gi = routing_index(g->layer);
-        if (gi < 1 || !obstaclesG.marked[gi]) continue;
-        std::vector<YRECT> rects;
-        if (g->kind == 1) {
-          for (int i = 1; i <= g->count; i++) {
-            double l = g->rect[i].x1, b = g->rect[i].y1, r = g->rect[i].x2, t = g->rect[i].y2;
-            Ytranslatef2(&l, &b, &r, &t, static_cast<YORIENT>(inst->orient));
-            rects.push_back(normal({l + inst->x, b + inst->y, r + inst->x, t + inst->y}));
-          }
-        } else {
-          std::string context = std::string(" (model:") + inst->model->name + " pin:" + pin->name + ") ";
-          placed_polygon(inst, g->x, g->y, g->count, context, &rects);
-        }
-        for (const YRECT &r : rects) add_rect(gi, bloat(r, spacing(gi)));
-      }
-    }
+    for (YPORT *port = pin->ports; port; port = port->next)
+      each_port_shape(inst, pin, port, [](int index) { return obstaclesG.marked[index] != 0; },
+                      [](int index, const YRECT &r) { add_rect(index, bloat(r, spacing(index))); });
   }
 }
 
@@ -161,6 +138,35 @@ bool placed_polygon(YINST *inst, const double *x, const double *y, int n, const 
   for (YBUSTBOX *b = Ybuster(); b; b = Ybuster())
     out->push_back({b->pt[1].x, b->pt[1].y, b->pt[3].x, b->pt[3].y});
   return true;
+}
+
+void each_port_shape(YINST *inst, const YMPIN *pin, const YPORT *port, const std::function<bool(int)> &want,
+                     const std::function<void(int, const YRECT &)> &f) {
+  if (!port_usable(port)) return;
+  const int index = routing_index(port->layer);
+  if (index >= 1 && want(index)) {
+    std::vector<YRECT> rects;
+    // A port whose outline fails the check is reported (with its model
+    // and pin) and passed over; the rest of the design still counts.
+    port_rects(inst, pin, port, half_width(index), &rects);
+    for (const YRECT &r : rects) f(index, r);
+  }
+  for (YPGEOM *g = port->pgeom; g; g = g->next) {
+    const int gi = routing_index(g->layer);
+    if (gi < 1 || !want(gi)) continue;
+    std::vector<YRECT> rects;
+    if (g->kind == 1) {
+      for (int i = 1; i <= g->count; i++) {
+        double l = g->rect[i].x1, b = g->rect[i].y1, r = g->rect[i].x2, t = g->rect[i].y2;
+        Ytranslatef2(&l, &b, &r, &t, static_cast<YORIENT>(inst->orient));
+        rects.push_back(normal({l + inst->x, b + inst->y, r + inst->x, t + inst->y}));
+      }
+    } else {
+      std::string context = std::string(" (model:") + inst->model->name + " pin:" + pin->name + ") ";
+      placed_polygon(inst, g->x, g->y, g->count, context, &rects);
+    }
+    for (const YRECT &r : rects) f(gi, r);
+  }
 }
 
 

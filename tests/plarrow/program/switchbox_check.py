@@ -9,7 +9,7 @@ layer's spacing between them and from the side's ends.
 
 A side crossed by more nets than its span has room for is counted as full
 and not judged for spacing.  Prints "boxes B side_pins S partners P
-unpaired U full_sides F crowded C lone L" and one line per fault; exit status 1
+unpaired U full_sides F crowded C lone L necks N" and one line per fault; exit status 1
 when a fault was found.
 """
 import re
@@ -87,6 +87,7 @@ def main(folder, design):
     eps = 1.1e-3
     # side pins: (side, layer, net base, boxes) -> list of (coordinate, side position, instance)
     pins = []
+    ends = []  # route-end pins "P<k>": (instance, layer, net base, x, y)
     faults = []
     boxes = {}
     for inst, (model_name, binds) in insts.items():
@@ -100,6 +101,9 @@ def main(folder, design):
         for name, (b, layer) in model["pins"].items():
             side = name.split(":")[0]
             if side not in ("left", "right", "bottom", "top"):
+                if re.fullmatch(r"P\d+", name) and name in binds:
+                    ends.append((inst, layer, binds[name].rsplit(":", 1)[0],
+                                 (b[0] + b[2]) / 2 + dx, (b[1] + b[3]) / 2 + dy))
                 continue
             net = binds.get(name)
             if net is None:
@@ -176,8 +180,19 @@ def main(folder, design):
                 crowded += 1
                 faults.append("%s %s %s crossings %.5f (%s) and %.5f (%s) closer than %.5f"
                               % (inst, side, layer, ca, a[4], cb, b[4], w + s))
-    print("boxes %d side_pins %d partners %d unpaired %d full_sides %d crowded %d lone %d"
-          % (len(boxes), len(pins), partners, unpaired, len(full), crowded, len(lone)))
+    # A crossing of a box's bottom or top on the layer of a route end of its
+    # net there lies on the end's own track or at least a wire's width off
+    # it: a smaller offset leaves the wire between them a neck thinner than
+    # the layer's width.  (At a row's ends, left and right, the end cells'
+    # shapes may leave a crossing no other room; those are not judged.)
+    necks = 0
+    for inst, layer, net, x, y in ends:
+        for q in index[("bottom", layer, net)] + index[("top", layer, net)]:
+            if q[0] == inst and eps < abs(q[5] - x) < width.get(layer, 0) - eps:
+                necks += 1
+                faults.append("%s %s crossing %s of %s %.5f off its route end" % (inst, layer, q[1], net, abs(q[5] - x)))
+    print("boxes %d side_pins %d partners %d unpaired %d full_sides %d crowded %d lone %d necks %d"
+          % (len(boxes), len(pins), partners, unpaired, len(full), crowded, len(lone), necks))
     for f in faults[:int(sys.argv[3]) if len(sys.argv) > 3 else 40]:
         print(f)
     return 1 if faults else 0

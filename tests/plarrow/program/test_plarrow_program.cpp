@@ -878,9 +878,10 @@ class PlarrowTranslated : public ::testing::Test, public PlarrowRun {
                        "]; close $f\n");
     return plarrow({"-n", name});
   }
-  void ispd() {
+  // `feed_width`: the feed cell's, the spacers' too.
+  void ispd(const std::string &feed_width = "0.2") {
     translate({"ispd18/ispd18_sample.input.lef"}, "ispd18/ispd18_sample.input.def", "ispd");
-    add_feed("ispd", "0.2", "1.71", "Metal2");
+    add_feed("ispd", feed_width, "1.71", "Metal2");
     add_core("ispd");
     add_lines("ispd.par", kNoHandoff);
   }
@@ -953,7 +954,9 @@ TEST_F(PlarrowTranslated, TwoRunsWithOneSeedWriteTheSamePlacement) {
 // The switchbox decomposition of gcd, judged from the files the detail
 // router reads: every crossing pin of a switchbox meets its partner on the
 // shared side at the same coordinate, clear of the side's ends and of the
-// other nets' crossings there, and no piece of a net is left with one pin
+// other nets' crossings there, a crossing of a box's bottom or top on the
+// track of a route end of its net there or a wire's width off it (a smaller
+// offset leaves the wire a neck), and no piece of a net is left with one pin
 // (gcd's rows abut: routes cross the channels between them, and feeds over
 // the cells, without a piece of their own in the row).  The switchboxes live only while the files
 // are written: the input files written again without them hold none.
@@ -970,15 +973,17 @@ TEST_F(PlarrowTranslated, GcdsSwitchboxCrossingsMeetTheirPartners) {
   auto c = ztest::run({"/usr/bin/python3", std::string(TEST_SOURCE_DIR) + "/plarrow/program/switchbox_check.py",
                        dir.file("groute/cut"), "gcd"});
   EXPECT_EQ(c.status, 0) << c.out << c.err;
-  int boxes = 0, pins = 0, partners = 0, unpaired = 0, full = 0, crowded = 0, lone = -1;
-  ASSERT_EQ(std::sscanf(c.out.c_str(), "boxes %d side_pins %d partners %d unpaired %d full_sides %d crowded %d lone %d",
-                        &boxes, &pins, &partners, &unpaired, &full, &crowded, &lone),
-            7)
+  int boxes = 0, pins = 0, partners = 0, unpaired = 0, full = 0, crowded = 0, lone = -1, necks = -1;
+  ASSERT_EQ(std::sscanf(c.out.c_str(),
+                        "boxes %d side_pins %d partners %d unpaired %d full_sides %d crowded %d lone %d necks %d", &boxes,
+                        &pins, &partners, &unpaired, &full, &crowded, &lone, &necks),
+            8)
       << c.out;
   EXPECT_GT(boxes, 20);
   EXPECT_GT(pins, 500);
   EXPECT_EQ(partners, pins);
   EXPECT_EQ(lone, 0) << c.out;
+  EXPECT_EQ(necks, 0) << c.out;
   EXPECT_THAT(file("groute/output/zorvex.ckt"), Not(HasSubstr("SBOX")));
   EXPECT_THAT(file("groute/output/zorvex.lib"), Not(HasSubstr("SBOX")));
   auto instances = [](const std::string &text) {
@@ -994,51 +999,66 @@ TEST_F(PlarrowTranslated, GcdsSwitchboxCrossingsMeetTheirPartners) {
 // its routing into switchboxes and starts the detail router, whose
 // switchbox routing routes each box alone; the translator writes the routed
 // DEF and KLayout judges it.  The router finds every switchbox pin (the
-// design reader draws no switchbox: its pins had no tiles), no route
-// touches another net, and net1238, whose two pins lie in one row (a plain
-// segment, which gave no switchbox pins), is routed whole in that row's
-// switchbox.
+// design reader draws no switchbox: its pins had no tiles) and no route
+// touches another net: with one iteration, where net1238, whose two pins
+// lie in one row (a plain segment, which gave no switchbox pins), is routed
+// whole in that row's switchbox; and with the default iterations and seed
+// 7, where net1232 crosses between two abutting rows beside the feed port
+// of a spacer the placement added, bound to no net.
 TEST_F(PlarrowTranslated, IspdSwitchboxesAreRoutedOneByOneAndTouchNoOtherNet) {
   const std::string klayout = ztest::run({"/bin/sh", "-c", "command -v klayout"}).out;
   if (klayout.empty()) GTEST_SKIP() << "klayout is not installed";
-  ispd();
-  add_lines("ispd.par", "TOLK*pin_layers : Metal1\nTOLK*vertical_wire_weight : 1.0\nTOLK*iterations : 1\n"
-                        "TOLK*detail_route on\nTOLK*exec_detail_router on\n");
-  ztest::run({"/bin/mkdir", "-p", icdir + "/bin", icdir + "/tcl/routing", dir.file("route")});
+  ztest::run({"/bin/mkdir", "-p", icdir + "/bin", icdir + "/tcl/routing"});
   ztest::run({"/bin/cp", KELVOR, icdir + "/bin/"});
   ztest::run({"/bin/ln", "-s", WIRLEX, icdir + "/bin/wirlex"});
   ztest::run({"/bin/cp", WIRLEX_INIT_TCL, icdir + "/tcl/routing/init.tcl"});
-  auto r = plarrow({"-n", "ispd"});
-  ASSERT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_THAT(file("groute/output/zorvex.ckt"), HasSubstr("(net1238:8 P"));
-  const std::string routed = file("route/ispd.out");
-  EXPECT_THAT(routed, HasSubstr("terminated normally with no errors")) << routed;
-  write("b.tcl", "icread_ic ispd\nicread_placement groute/output/ispd.pl2\nicread_routing route/ispd.rte\n"
-                 "icwrite_def -routing routed.def\n");
-  auto b = ztest::run({CONVOX, "-Q", "-d", "b.tcl", "ispd"}, {{"ICDIR", icdir}}, dir.path());
-  ASSERT_EQ(b.status, 0) << b.out << b.err;
-  auto d = ztest::run({"/usr/bin/python3", std::string(TEST_SOURCE_DIR) + "/plarrow/program/drop_switchboxes.py",
-                       dir.file("routed.def")});
-  ASSERT_EQ(d.status, 0) << d.err;
-  write("feed.lef", "VERSION 5.8 ;\nMACRO FEEDTHRU\n  CLASS CORE ;\n  SIZE 0.2 BY 1.71 ;\n  PIN F\n    PORT\n"
-                    "      LAYER Metal2 ;\n        RECT 0.06 0 0.14 0.07 ;\n        RECT 0.06 1 0.14 1.07 ;\n    END\n"
-                    "  END F\nEND FEEDTHRU\nEND LIBRARY\n");
-  auto j = ztest::run({klayout.substr(0, klayout.find('\n')), "-b", "-r", std::string(TEST_SOURCE_DIR) + "/tools/net_check.rb",
-                       "-rd", "lef=" + std::string(TEST_DATA_DIR) + "/ispd18/ispd18_sample.input.lef," + dir.file("feed.lef"),
-                       "-rd", "def=" + dir.file("routed.def")});
-  ASSERT_THAT(j.out, HasSubstr("\ndone\n")) << j.out << j.err;
-  std::istringstream lines(j.out);
-  int nets = 0;
-  for (std::string line; std::getline(lines, line);) {
-    char name[64];
-    int pins, parts, vias, shorts;
-    if (std::sscanf(line.c_str(), "net %63s pins %d parts %d vias %d shorts %d", name, &pins, &parts, &vias, &shorts) != 5)
-      continue;
-    nets++;
-    EXPECT_EQ(shorts, 0) << line;
-    if (std::string(name) == "net1238") EXPECT_EQ(parts, 1) << line;
+  const struct {
+    const char *lines, *feed_width;
+    std::vector<std::string> args;
+    bool one_row_net;  // net1238 routed in its row's switchbox
+  } cases[] = {{"TOLK*vertical_wire_weight : 1.0\nTOLK*iterations : 1\n", "0.2", {"-n", "ispd"}, true},
+               {"", "0.19", {"-n", "-S", "7", "ispd"}, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.args.size());
+    ztest::run({"/bin/rm", "-rf", dir.file("groute"), dir.file("route")});
+    ztest::run({"/bin/mkdir", "-p", dir.file("route")});
+    ispd(c.feed_width);
+    write("feed.lef", std::string("VERSION 5.8 ;\nMACRO FEEDTHRU\n  CLASS CORE ;\n  SIZE ") + c.feed_width +
+                          " BY 1.71 ;\n  PIN F\n    PORT\n      LAYER Metal2 ;\n        RECT 0.06 0 0.14 0.07 ;\n"
+                          "        RECT 0.06 1 0.14 1.07 ;\n    END\n  END F\nEND FEEDTHRU\nEND LIBRARY\n");
+    add_lines("ispd.par", std::string("TOLK*pin_layers : Metal1\n") + c.lines +
+                              "TOLK*detail_route on\nTOLK*exec_detail_router on\n");
+    auto r = plarrow(c.args);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    if (c.one_row_net) EXPECT_THAT(file("groute/output/zorvex.ckt"), HasSubstr("(net1238:8 P"));
+    const std::string routed = file("route/ispd.out");
+    EXPECT_THAT(routed, HasSubstr("terminated normally with no errors")) << routed;
+    write("b.tcl", "icread_ic ispd\nicread_placement groute/output/ispd.pl2\nicread_routing route/ispd.rte\n"
+                   "icwrite_def -routing routed.def\n");
+    auto b = ztest::run({CONVOX, "-Q", "-d", "b.tcl", "ispd"}, {{"ICDIR", icdir}}, dir.path());
+    ASSERT_EQ(b.status, 0) << b.out << b.err;
+    auto d = ztest::run({"/usr/bin/python3", std::string(TEST_SOURCE_DIR) + "/plarrow/program/drop_switchboxes.py",
+                         dir.file("routed.def")});
+    ASSERT_EQ(d.status, 0) << d.err;
+    auto j = ztest::run({klayout.substr(0, klayout.find('\n')), "-b", "-r",
+                         std::string(TEST_SOURCE_DIR) + "/tools/net_check.rb", "-rd",
+                         "lef=" + std::string(TEST_DATA_DIR) + "/ispd18/ispd18_sample.input.lef," + dir.file("feed.lef"),
+                         "-rd", "def=" + dir.file("routed.def")});
+    ASSERT_THAT(j.out, HasSubstr("\ndone\n")) << j.out << j.err;
+    std::istringstream lines(j.out);
+    int nets = 0;
+    for (std::string line; std::getline(lines, line);) {
+      char name[64];
+      int pins, parts, vias, shorts;
+      if (std::sscanf(line.c_str(), "net %63s pins %d parts %d vias %d shorts %d", name, &pins, &parts, &vias,
+                      &shorts) != 5)
+        continue;
+      nets++;
+      EXPECT_EQ(shorts, 0) << line;
+      if (c.one_row_net && std::string(name) == "net1238") EXPECT_EQ(parts, 1) << line;
+    }
+    EXPECT_EQ(nets, 11) << j.out;
   }
-  EXPECT_EQ(nets, 11) << j.out;
 }
 #endif
 
