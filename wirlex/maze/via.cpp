@@ -468,12 +468,17 @@ struct ViaCentres {
 // merged tile plane holds), in the plane's walk order.
 std::vector<YRECT> merged_within(const std::vector<YRECT> &pieces, const YRECT &b) {
   static YTILEPLANE *merged = _Ytile_init(nullptr, 0, 20, 0);
+  std::vector<YRECT> out;
+  // One rectangle is a single strip: no plane needed.
+  if (pieces.size() == 1) {
+    if (YRECT r = intersect(pieces[0], b); proper(r)) out.push_back(r);
+    return out;
+  }
   int painted = 0;
   for (YRECT r : pieces) {
     r = intersect(r, b);
     if (proper(r)) Ytile_add(merged, &r, reinterpret_cast<void *>(1)), painted++;
   }
-  std::vector<YRECT> out;
   if (!painted) return out;
   YRECT walk = b, r;
   for (YTILE *t = Ytile_enumerate(merged, &walk, nullptr); t; t = Ytile_enumerate(merged, &walk, t))
