@@ -407,8 +407,8 @@ double net_metal_length(int net, int *cuts) {
 int shorten_detours(const std::vector<int> &nets) {
   // A route no longer than its pins' half perimeter and a pitch of the
   // top layer per pin (the pins' own metal, the pads) is left as it is;
-  // so is one longer by less than the wire's width a new route must save,
-  // which could keep a new route only by coming in under that measure.
+  // so is one over it by less than the width a new route must save: that
+  // is no detour, and a new route would be kept only below the measure.
   const RouterTech *t = router_tech();
   std::vector<std::pair<double, int>> order;
   for (int net : nets) {
