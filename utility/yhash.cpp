@@ -421,7 +421,8 @@ void Yhash_empty(YHASH *t, YHASH_FREE_FUNC data_free, YHASH_FREE_FUNC key_free) 
       if (!pooled) release_entry(t, e);
     }
   }
-  memset(t->buckets, 0, sizeof(YHASHENTRY *) * (size_t)t->size);
+  // A table being freed keeps its buckets as they are: they go with it.
+  if (!(t->flags & YHASH_FREEING)) memset(t->buckets, 0, sizeof(YHASHENTRY *) * (size_t)t->size);
   t->first = t->last = t->cursor = t->last_found = nullptr;
   t->num_entries = 0;
   t->resume = 0;

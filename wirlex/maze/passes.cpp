@@ -406,7 +406,9 @@ double net_metal_length(int net, int *cuts) {
 
 int shorten_detours(const std::vector<int> &nets) {
   // A route no longer than its pins' half perimeter and a pitch of the
-  // top layer per pin (the pins' own metal, the pads) is left as it is.
+  // top layer per pin (the pins' own metal, the pads) is left as it is;
+  // so is one over it by less than the width a new route must save: that
+  // is no detour, and a new route would be kept only below the measure.
   const RouterTech *t = router_tech();
   std::vector<std::pair<double, int>> order;
   for (int net : nets) {
@@ -423,7 +425,7 @@ int shorten_detours(const std::vector<int> &nets) {
     }
     const double box = (pins.x2 - pins.x1) + (pins.y2 - pins.y1);
     const double excess = net_metal_length(net, nullptr) - box - n->npins * t->max_pitch;
-    if (excess > 0) order.emplace_back(-excess, net);
+    if (excess >= t->width[1]) order.emplace_back(-excess, net);
   }
   std::sort(order.begin(), order.end());
   int shortened = 0;

@@ -468,12 +468,17 @@ struct ViaCentres {
 // merged tile plane holds), in the plane's walk order.
 std::vector<YRECT> merged_within(const std::vector<YRECT> &pieces, const YRECT &b) {
   static YTILEPLANE *merged = _Ytile_init(nullptr, 0, 20, 0);
+  std::vector<YRECT> out;
+  // One rectangle is a single strip: no plane needed.
+  if (pieces.size() == 1) {
+    if (YRECT r = intersect(pieces[0], b); proper(r)) out.push_back(r);
+    return out;
+  }
   int painted = 0;
   for (YRECT r : pieces) {
     r = intersect(r, b);
     if (proper(r)) Ytile_add(merged, &r, reinterpret_cast<void *>(1)), painted++;
   }
-  std::vector<YRECT> out;
   if (!painted) return out;
   YRECT walk = b, r;
   for (YTILE *t = Ytile_enumerate(merged, &walk, nullptr); t; t = Ytile_enumerate(merged, &walk, t))
@@ -523,8 +528,9 @@ void block_enclosure(int layer, const YRECT &b, int net, const ViaRectangle &e, 
     }
     free.remove(grown(r, sp[0] + e.x2 - eps, sp[1] + e.y2 - eps, sp[2] - e.x1 - eps, sp[3] - e.y1 - eps));
   };
+  // Once no centre is left, the shapes still to come can take none away.
   for_tiles_any_order(real_plane(layer), area, [&](YTILE *, TILEDATA *d, const YRECT &r, SpacingMemo *memo) {
-    if (same_or_equivalent_net(d->net, net)) return;
+    if (free.pieces.empty() || same_or_equivalent_net(d->net, net)) return;
     // Other nets' metal may be crossed where the crossing can be resolved,
     // but fixed routing never moves.
     if (errors && d->flags <= 0x3f && !net_fixed(d->net)) return;
@@ -536,6 +542,7 @@ void block_enclosure(int layer, const YRECT &b, int net, const ViaRectangle &e, 
       spaced(r, memo);
     if (relaxed && d->flags <= 0x3f) free.remove(r);
   });
+  if (free.pieces.empty()) return;
   // The areas of an obstacle set that keeps the metal out block as obstacles.
   if (illegalG && illegalG->metal && illegalG->planes && layer <= t->nrouting && illegalG->planes[layer]) {
     YTILEPLANE *p = illegalG->planes[layer];
@@ -616,7 +623,7 @@ void block_cut_spacing(const YRECT &b, int net, const RouterVia *via, ViaCentres
     bool pins_spared = r->flags & SRULE_PINS_ONLY, metal = l <= t->nrouting;
     double sx = r->values[0], sy = r->values[1], d = reach + sx;
     for_tiles_any_order(real_plane(l), swept(b, cr, d, d), [&](YTILE *, TILEDATA *td, const YRECT &tr, SpacingMemo *) {
-      if (pins_spared && (td->flags & TD_PIN)) return;
+      if (c.on_y.pieces.empty() || (pins_spared && (td->flags & TD_PIN))) return;
       if (metal && same_or_equivalent_net(td->net, net)) return;  // the via lands on its own net's metal
       c.block(c.y, centres_near(tr, cr, sx - eps, sy - eps));
     });
@@ -905,11 +912,14 @@ bool via_free_regions(EXPAND *node, const YRECT &b, int net, int z, RouterVia *v
   c.z = z;
   c.on_y.pieces.assign(1, b);
   block_enclosure(c.y, b, net, enclosure_on(via, c.y), c.on_y);
-  if (!design_error_search()) {
+  // The rules only take centres away (a stacking rule gives back only what
+  // was free before it): once none is left, the rest are passed over.
+  auto left = [&c] { return !c.on_y.pieces.empty(); };
+  if (left() && !design_error_search()) {
     block_via_rules(b, via, c);
-    block_cut_keepouts(b, via, c);
-    block_cut_spacing(b, net, via, c);
-    block_enclosure_rules(b, via, c);
+    if (left()) block_cut_keepouts(b, via, c);
+    if (left()) block_cut_spacing(b, net, via, c);
+    if (left()) block_enclosure_rules(b, via, c);
   }
   if (c.on_y.pieces.empty()) return false;
   c.on_z.pieces = c.on_y.pieces;

@@ -190,6 +190,44 @@ TEST_F(Passes, OnlyAShorterRouteReplacesANetsRoute) {
   EXPECT_LT(net_metal_length(n1, nullptr), bent - 4 * t->max_pitch);
 }
 
+// The pass tries again only a route longer than its pins' measure (their
+// half perimeter and a pitch a pin) by at least the width a new route must
+// save: half a width over it the route is left alone, searched for nothing;
+// two widths over it is tried.  The pitch a pin sets where the measure falls.
+TEST_F(Passes, TheDetourPassTriesOnlyRoutesAWidthOverThePinsMeasure) {
+  const int n1 = maze_fixture::net_named("n1");
+  constexpr unsigned kShorter = REROUTE_RIPUP_FIRST | REROUTE_BLOAT_ON_FAILURE | REROUTE_KEEP_SHORTER;
+  ASSERT_EQ(reroute_net(n1, 0, REROUTE_RIPUP_FIRST, nullptr, nullptr), 1);
+  reroute_net(n1, 0, kShorter, nullptr, nullptr);
+  RouterTech *t = router_tech();
+  YRECT pins = {YTILE_MAX, YTILE_MAX, -YTILE_MAX, -YTILE_MAX};
+  for (YGPIN *p = rnet(n1)->pins; p; p = p->netnext) {
+    YRECT b;
+    find_gpin_boundary(p, &b);
+    pins = {std::min(pins.x1, b.x1), std::min(pins.y1, b.y1), std::max(pins.x2, b.x2), std::max(pins.y2, b.y2)};
+  }
+  const double box = (pins.x2 - pins.x1) + (pins.y2 - pins.y1), length = net_metal_length(n1, nullptr);
+  const std::string routed = written();
+  static int searches;
+  static int (*search)(MAZECTX *, int, int, int *);
+  search = net_route_searchG;
+  net_route_searchG = [](MAZECTX *ctx, int level, int commit, int *ripped) {
+    searches++;
+    return search(ctx, level, commit, ripped);
+  };
+  const double pitch = t->max_pitch;
+  for (const double over : {t->width[1] / 2, 2 * t->width[1]}) {
+    t->max_pitch = (length - over - box) / rnet(n1)->npins;
+    searches = 0;
+    shorten_detours({n1});
+    t->max_pitch = pitch;
+    EXPECT_EQ(searches > 0, over >= t->width[1]) << over;
+    EXPECT_TRUE(connected("n1")) << over;
+    if (!searches) EXPECT_EQ(written(), routed);
+  }
+  net_route_searchG = search;
+}
+
 // Channel compaction follows the maze pass only when it left every net
 // connected; without the two rows of a channel it has nothing to compact.
 TEST_F(Passes, CompactionAfterTheMazePassOnlyWhenNothingIsLeftUnconnected) {
