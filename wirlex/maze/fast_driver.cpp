@@ -99,9 +99,12 @@ void reroute_sequence(FASTSTATE *state, int s) {
   state->settled[s] = 0;
   const int h = state->route_count[s];
   auto unchanged = [&] { return state->route_count[s] == h; };
-  fast_reroute_neighbours(state, s, 0, 0);
+  // A strategy asked again in this sequence meets the same obstacle sets
+  // (neither the neighbours' choices nor their tables change here) and so
+  // finds what it found the first time: its first result stands for it.
+  const int first = fast_reroute_neighbours(state, s, 0, 0);
   if (!fast_all_tried(state, s)) return;
-  if (unchanged() && !fast_reroute_neighbours(state, s, 0, 0)) fast_reroute_neighbours(state, s, 1, 0);
+  if (unchanged() && !first) fast_reroute_neighbours(state, s, 1, 0);
   if (unchanged() && !fast_reroute_overlaps(state, s, 0, 0)) fast_reroute_overlaps(state, s, 1, 0);
   if (!unchanged()) return;
   static const int kConflictOrder[8][3] = {{1, 1, 0}, {1, 1, 1}, {0, 1, 0}, {0, 1, 1},
@@ -110,7 +113,6 @@ void reroute_sequence(FASTSTATE *state, int s) {
   for (const auto &o : kConflictOrder)
     if ((m = fast_reroute_conflicts(state, s, o[0], o[1], o[2])) != 0) break;
   if (unchanged()) m = fast_reroute_neighbours(state, s, 0, 1);
-  if (!m) m = fast_reroute_neighbours(state, s, 0, 1);
   if (!m) m = fast_reroute_neighbours(state, s, 1, 1);
   if (!m) m = fast_reroute_overlaps(state, s, 0, 1);
   if (!m) m = fast_reroute_overlaps(state, s, 1, 1);
