@@ -105,6 +105,14 @@ double edge_cost(const PLACED &a, const PLACED &b) {
   return cost;
 }
 
+// Whether a segment's two ports lie in one region: a one-row segment made
+// before the regions were rebuilt may have its ends in two channels now.
+bool ends_in_one_region(SEGMENT *s, int p1, int p2) {
+  int x, y;
+  const int r = find_port_pos(s->node1, p1, &x, &y);
+  return r && r == find_port_pos(s->node2, p2, &x, &y);
+}
+
 void rebuild_net(int net) {
   NETPORTS ports;
   struct RUN {
@@ -117,7 +125,8 @@ void rebuild_net(int net) {
     if (!p1 || !p2) Ymessage_print(YMSG_ERROR, "add_to_route_set", "Port should not be zero\n");
     const int k1 = ports.key(s->node1, p1), k2 = ports.key(s->node2, p2);
     ports.sets.join(k1, k2);
-    if ((s->flags & (SEG_ONE_ROW | SEG_LADDER)) == SEG_ONE_ROW && real_pin(s->node1) && real_pin(s->node2)) {
+    if ((s->flags & (SEG_ONE_ROW | SEG_LADDER)) == SEG_ONE_ROW && real_pin(s->node1) && real_pin(s->node2) &&
+        ends_in_one_region(s, p1, p2)) {
       int lo, hi, layer;
       if (int r = find_segment_region(s, &lo, &hi, &layer, 1)) one_region[r].push_back({std::min(lo, hi), std::max(lo, hi), k1});
     }

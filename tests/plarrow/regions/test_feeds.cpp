@@ -186,11 +186,14 @@ TEST(FeedTrees, SteinerPointsStillJoinedAreKept) {
 // per group of ports its segments joined: a tree of two parts stays two
 // trees, a Steiner point is left out, and a new segment is one-region only
 // when its ports share a region and its pins a row; every new segment is
-// marked as the rebuild's, and the rebuild marks are taken off.
+// marked as the rebuild's, and the rebuild marks are taken off.  A
+// segment still marked one-region whose ports the rebuilt regions put in
+// two channels is no run of one region: the rebuild joins its pins with
+// no complaint.
 TEST(FeedTrees, TheRebuildMakesSpanningTreesOfThePinsPerJoinedGroup) {
   DensityFixture d;
   init_steiner_model();
-  d.make_nets(2);
+  d.make_nets(3);
   YGPIN *a = d.pin(1, 1, 20), *b = d.pin(1, 1, 60), *c = d.pin(1, 3, 20), *e = d.pin(1, 3, 100);
   YGPIN *st = make_new_stpin(40, 25, 1);
   make_segment(a, 2, st, 1);
@@ -201,8 +204,14 @@ TEST(FeedTrees, TheRebuildMakesSpanningTreesOfThePinsPerJoinedGroup) {
   // Net 2's pins are in rows 1 and 2, their ports in the channel between.
   YGPIN *f = d.pin(2, 1, 20), *g = d.pin(2, 2, 60);
   make_segment(f, 2, g, 1);
+  // Net 3's pins are in row 1, one port below the row and one above.
+  YGPIN *h = d.pin(3, 1, 20), *k = d.pin(3, 1, 60);
+  make_segment(h, 1, k, 2)->flags |= SEG_ONE_ROW;
   const std::string out = ztest::captured([] { rebuild_steiner_trees(1, 1); });
-  EXPECT_NE(out.find("Reconstructing 2 out of 2 nets...\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Reconstructing 3 out of 3 nets...\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("may not exist in different regions"), std::string::npos) << out;
+  ASSERT_NE(netsegHeadG[3], nullptr);
+  EXPECT_EQ(std::minmax(netsegHeadG[3]->node1, netsegHeadG[3]->node2), std::minmax(h, k));
   std::vector<std::pair<YGPIN *, YGPIN *>> ends;
   for (SEGMENT *s = netsegHeadG[1]; s; s = s->next) {
     ends.push_back(std::minmax(s->node1, s->node2));
