@@ -48,6 +48,7 @@ struct SnapshotPages {
   SnapshotPages() = default;
   explicit SnapshotPages(size_t bytes) {
     size = (bytes + 4095) & ~size_t(4095);
+    if (!size) return;
     const bool large = size >= 2 * kLarge;
     if (large) size = (size + kLarge - 1) & ~(kLarge - 1);
     // Mapped a large page more, the ends cut off so that it starts on a boundary.
@@ -476,11 +477,20 @@ class FileText {
   size_t size_ = 0;
 };
 
-// What a thread that reads stretches of the file fills: its cells, their
-// texts and keys, and the keys of the stretch it reads.
+// What a thread that reads stretches of the file fills: its cells and
+// their texts, and the keys of the stretch it reads.
 struct SnapshotReader {
-  SnapshotArena cells, texts, keys;
+  SnapshotArena cells, texts;
   std::vector<uint64_t> stretch_keys;
+};
+
+// The keys of all stretches, until they are filed: one mapping, of a key
+// for every 17 bytes of the file (the shortest line of a cell) and one
+// more for each stretch, taken by the stretches as they end.
+struct SnapshotKeys {
+  SnapshotPages pages;
+  std::atomic<size_t> used{0};
+  uint64_t *take(size_t n) { return reinterpret_cast<uint64_t *>(pages.at) + used.fetch_add(n); }
 };
 
 // What a stretch of the file gave: its cells, and their keys, numbered from
@@ -505,7 +515,7 @@ struct alignas(64) SnapshotPart {
 // of at most kPiece characters (the newline stays with its piece), each
 // piece a line.  A piece is split and its numbers read with up to 64 bytes
 // after it in view: near the text's end it is copied to a padded place.
-void read_part(SnapshotPart &part, const char *text_end, SnapshotReader &reader) {
+void read_part(SnapshotPart &part, const char *text_end, SnapshotReader &reader, SnapshotKeys &filed_keys) {
   // Room for the cells: a cell's line has nine fields, so 17 bytes at least.
   SnapshotCell *const cells = reinterpret_cast<SnapshotCell *>(
       reader.cells.room((static_cast<size_t>(part.end - part.begin) / 17 + 1) * sizeof(SnapshotCell)));
@@ -603,7 +613,7 @@ void read_part(SnapshotPart &part, const char *text_end, SnapshotReader &reader)
   // The keys by group, each group's in the order of the file.
   for (uint64_t key : keys) part.group_start[(key >> kGroupShift) + 1]++;
   for (size_t g = 0; g < kGroups; g++) part.group_start[g + 1] += part.group_start[g];
-  uint64_t *sorted = reinterpret_cast<uint64_t *>(reader.keys.take(keys.size() * sizeof(uint64_t)));
+  uint64_t *sorted = filed_keys.take(keys.size());
   std::array<uint32_t, kGroups> next;
   std::copy_n(part.group_start.begin(), kGroups, next.begin());
   for (uint64_t key : keys) sorted[next[key >> kGroupShift]++] = key;
@@ -728,18 +738,19 @@ std::vector<SnapshotPart> cut_parts(const FileText &text) {
 }
 
 // Reads the stretches at once.
-void read_parts(Crew &crew, const FileText &text, std::vector<SnapshotPart> &parts, std::vector<SnapshotReader> &readers) {
-  // A thread's blocks hold about its share of the file's cells, texts and
-  // keys (a line of some 40 bytes or more gives 64, 12 and 8).
+void read_parts(Crew &crew, const FileText &text, std::vector<SnapshotPart> &parts, std::vector<SnapshotReader> &readers,
+                SnapshotKeys &keys) {
+  // A thread's blocks hold about its share of the file's cells and texts
+  // (a line of some 40 bytes or more gives 64 and 12).
   readers.resize(kThreads);
   for (SnapshotReader &r : readers) {
     r.cells.block = std::max<size_t>(text.size() / 3, 1 << 16);
     r.texts.block = std::max<size_t>(text.size() / 16, 1 << 16);
-    r.keys.block = std::max<size_t>(text.size() / 24, 1 << 16);
   }
+  keys.pages = SnapshotPages((text.size() / 17 + parts.size()) * sizeof(uint64_t));
   const char *end = text.data() + text.size();
   crew.run(parts.size(), [&](size_t k, size_t t) {
-    read_part(parts[k], end, readers[t]);
+    read_part(parts[k], end, readers[t], keys);
     text.release(parts[k].begin, parts[k].end);
   });
 }
@@ -823,12 +834,13 @@ SnapshotTable *read_placement_file(const char *name, int verbose) {
   }
   std::vector<SnapshotPart> parts;
   std::vector<SnapshotReader> readers;
+  SnapshotKeys keys;
   std::optional<Crew> crew;
   {
     const FileText text(in);
     parts = cut_parts(text);
     crew.emplace(std::min(kThreads, parts.size()));
-    read_parts(*crew, text, parts, readers);
+    read_parts(*crew, text, parts, readers, keys);
   }
   fclose(in);
   delete placement_snapshot;
