@@ -13,7 +13,6 @@
 #include <atomic>
 #include <bit>
 #include <charconv>
-#include <chrono>
 #include <condition_variable>
 #include <cmath>
 #include <csignal>
@@ -624,9 +623,7 @@ void read_part(SnapshotPart &part, const char *text_end, SnapshotReader &reader,
 // them (as thread 0), each taking the next job not yet taken: a thread
 // slowed by others on a busy machine then takes fewer.  They take no
 // signals (the process's handlers run on the thread that runs the
-// commands), and they end on their own once the crew is let go.  A thread
-// with nothing to do waits a little before it sleeps: one woken may take
-// milliseconds to run again.
+// commands), and they end on their own once the crew is let go.
 constexpr size_t kThreads = 8;
 class Crew {
  public:
@@ -671,7 +668,6 @@ class Crew {
     lock.unlock();
     s.round_begun.notify_all();
     for (size_t k; (k = s.next.fetch_add(1)) < jobs;) job(k, 0);
-    spin([&s] { return s.busy == 0; });
     lock.lock();
     s.round_ended.wait(lock, [&s] { return s.busy == 0; });
   }
@@ -680,28 +676,15 @@ class Crew {
   struct State {
     std::mutex mutex;
     std::condition_variable round_begun, round_ended;
-    // Changed under the mutex; read also without it.
-    std::atomic<size_t> round{0}, busy{0};  // busy: the threads taking jobs of the round
-    std::atomic<bool> over{false};
+    size_t round = 0, busy = 0;  // busy: the threads taking jobs of the round
+    bool over = false;
     void (*call)(void *, size_t, size_t) = nullptr;
     void *job = nullptr;
     size_t jobs = 0;
     std::atomic<size_t> next{0};
   };
-  // Waits for done() with the processor kept, a millisecond at most.
-  template <class F>
-  static void spin(F done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
-    for (unsigned i = 1; !done(); i++) {
-#if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
-#endif
-      if (i % 256 == 0 && std::chrono::steady_clock::now() > until) return;
-    }
-  }
   static void work(std::shared_ptr<State> s, size_t t) {
     for (size_t seen = 0;;) {
-      spin([&] { return s->over || s->round != seen; });
       std::unique_lock lock(s->mutex);
       s->round_begun.wait(lock, [&] { return s->over || s->round != seen; });
       if (s->over) return;
