@@ -13,18 +13,22 @@
 #include <atomic>
 #include <bit>
 #include <charconv>
+#include <condition_variable>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
-#include <new>
 #include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <thread>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "graphics.h"
@@ -32,69 +36,104 @@
 #include "ymessage.h"
 #include "yscale.h"
 
-// The texts of a stretch of the file: blocks that never move, and its model
-// names, each kept once.
-struct SnapshotTexts {
-  std::vector<std::unique_ptr<char[]>> blocks;
-  size_t used = 0, size = 0;
-  std::vector<std::string_view> models;
-};
-
-// Storage of a stretch's cells: a block of some megabytes is mapped on
-// its own, from a large-page boundary, and given in large pages, as a big
-// snapshot's cells would otherwise be written at the cost of a page fault
-// every 4 kB; it goes back to the system with its table.
-template <class T>
-struct LargePages {
-  using value_type = T;
+// A private anonymous mapping, given back to the system with its owner.
+// One of some megabytes starts on a large-page boundary and is given in
+// large pages: a big snapshot's cells would otherwise cost a page fault
+// every 4 kB.
+struct SnapshotPages {
   static constexpr size_t kLarge = size_t(1) << 21;
-  LargePages() = default;
-  template <class U>
-  LargePages(const LargePages<U> &) {}
-  static size_t rounded(size_t n) { return (n * sizeof(T) + kLarge - 1) & ~(kLarge - 1); }
-  T *allocate(size_t n) {
-    if (n * sizeof(T) < kLarge) {
-      if (void *p = malloc(n * sizeof(T))) return static_cast<T *>(p);
-      throw std::bad_alloc();
-    }
+  char *at = nullptr;
+  size_t size = 0;
+  SnapshotPages() = default;
+  explicit SnapshotPages(size_t bytes) {
+    size = (bytes + 4095) & ~size_t(4095);
+    if (!size) return;
+    const bool large = size >= 2 * kLarge;
+    if (large) size = (size + kLarge - 1) & ~(kLarge - 1);
     // Mapped a large page more, the ends cut off so that it starts on a boundary.
-    const size_t size = rounded(n);
-    void *m = mmap(nullptr, size + kLarge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const size_t extra = large ? kLarge : 0;
+    void *m = mmap(nullptr, size + extra, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (m == MAP_FAILED) throw std::bad_alloc();
-    const uintptr_t at = reinterpret_cast<uintptr_t>(m), from = (at + kLarge - 1) & ~(kLarge - 1);
-    if (from > at) munmap(m, from - at);
-    munmap(reinterpret_cast<void *>(from + size), kLarge - (from - at));
-    madvise(reinterpret_cast<void *>(from), size, MADV_HUGEPAGE);
-    return reinterpret_cast<T *>(from);
+    uintptr_t from = reinterpret_cast<uintptr_t>(m);
+    if (large) {
+      const uintptr_t begin = from;
+      from = (begin + kLarge - 1) & ~(kLarge - 1);
+      if (from > begin) munmap(m, from - begin);
+      munmap(reinterpret_cast<void *>(from + size), kLarge - (from - begin));
+    }
+    at = reinterpret_cast<char *>(from);
+    if (large) madvise(at, size, MADV_HUGEPAGE);
   }
-  void deallocate(T *p, size_t n) {
-    if (n * sizeof(T) < kLarge)
-      free(p);
-    else
-      munmap(p, rounded(n));
+  SnapshotPages(SnapshotPages &&o) noexcept : at(std::exchange(o.at, nullptr)), size(o.size) {}
+  SnapshotPages &operator=(SnapshotPages &&o) noexcept {
+    std::swap(at, o.at);
+    std::swap(size, o.size);
+    return *this;
   }
-  bool operator==(const LargePages &) const { return true; }
+  ~SnapshotPages() {
+    if (at) munmap(at, size);
+  }
 };
-using SnapshotCells = std::vector<SnapshotCell, LargePages<SnapshotCell>>;
 
-// The cells in the order of the file, in the parts it was read in, with an
-// open-addressing index on their names: a slot's place is given by the
+// Memory one reading thread fills from the front: blocks of at least
+// `block` bytes, each mapped once and taken piece by piece, so that a
+// thread's cells or texts share their pages whatever stretches it reads.
+struct SnapshotArena {
+  std::vector<SnapshotPages> blocks;
+  char *at = nullptr, *end = nullptr;
+  size_t block = 0;
+
+  // Room for n bytes from the front, on an 8-byte boundary; `keep` takes
+  // what of it was used.
+  char *room(size_t n) {
+    at = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(at) + 7) & ~uintptr_t(7));
+    if (!at || static_cast<size_t>(end - at) < n) {
+      SnapshotPages &m = blocks.emplace_back(std::max(n, block));
+      at = m.at;
+      end = m.at + m.size;
+    }
+    return at;
+  }
+  void keep(const char *from, size_t n) { at = const_cast<char *>(from) + n; }
+  char *take(size_t n) {
+    char *p = room(n);
+    at += n;
+    return p;
+  }
+  // n bytes on no boundary (texts).
+  char *take_text(size_t n) {
+    if (!at || static_cast<size_t>(end - at) < n) return take(n);
+    char *p = at;
+    at += n;
+    return p;
+  }
+};
+
+// A run of cells in the order of the file.
+struct SnapshotRun {
+  SnapshotCell *cells = nullptr;
+  size_t count = 0;
+};
+
+// The cells in the order of the file, in the runs they were read in, with
+// an open-addressing index on their names: a slot's place is given by the
 // first bits of the name's hash; it holds 1 + the cell's number in its
 // low `number_bits` bits and the last bits of the hash above them; 0 when
 // free.
 struct SnapshotTable {
-  std::vector<SnapshotCells> parts;
+  std::vector<SnapshotRun> parts;
   std::vector<size_t> part_start;  // the number of each part's first cell
   size_t filed = 0;
-  std::unique_ptr<uint32_t[], decltype(&free)> slots{nullptr, &free};
+  SnapshotPages slot_pages;
+  uint32_t *slots = nullptr;
   size_t slot_count = 0;
   int place_shift = 64;  // a key's hash of 32 bits in its upper half, shifted down to its place
   int number_bits = 32;
-  std::vector<SnapshotTexts> texts;
+  std::vector<SnapshotPages> memory;  // of the cells and their texts
 
   SnapshotCell &cell(size_t i) {
     const size_t k = static_cast<size_t>(std::upper_bound(part_start.begin(), part_start.end(), i) - part_start.begin()) - 1;
-    return parts[k][i - part_start[k]];
+    return parts[k].cells[i - part_start[k]];
   }
   // The slot's value of a key (hash << 32 | 1 + number), and the cell of a
   // slot's value.
@@ -117,31 +156,25 @@ constexpr int kGroupShift = 58;
 // as a line of its own.
 constexpr size_t kPiece = 1022;
 
-const char *owned_text(SnapshotTexts &t, std::string_view text) {
-  if (t.size - t.used < text.size() + 1) {
-    // Blocks double up to a megabyte: a small file takes little.
-    t.size = std::max(std::min<size_t>(std::max<size_t>(2 * t.size, 1 << 12), 1 << 20), text.size() + 1);
-    t.blocks.emplace_back(new char[t.size]);
-    t.used = 0;
-  }
-  char *copy = t.blocks.back().get() + t.used;
+const char *owned_text(SnapshotArena &texts, std::string_view text) {
+  char *copy = texts.take_text(text.size() + 1);
   memcpy(copy, text.data(), text.size());
   copy[text.size()] = '\0';
-  t.used += text.size() + 1;
   return copy;
 }
 
 // The table's copy of a model name: a snapshot names a handful of models
-// for many cells, the one of the line before mostly.
-const char *model_text(SnapshotTexts &t, std::string_view model) {
-  for (size_t i = t.models.size(); i-- > 0;) {
-    if (t.models[i] == model) {
-      if (i + 1 != t.models.size()) std::swap(t.models[i], t.models.back());
-      return t.models.back().data();
+// for many cells, the one of the line before mostly; `models` are the
+// copies made.
+const char *model_text(SnapshotArena &texts, std::vector<std::string_view> &models, std::string_view model) {
+  for (size_t i = models.size(); i-- > 0;) {
+    if (models[i] == model) {
+      if (i + 1 != models.size()) std::swap(models[i], models.back());
+      return models.back().data();
     }
-    if (t.models.size() - i > 16) break;  // not among the recent ones: keep a copy of its own
+    if (models.size() - i > 16) break;  // not among the recent ones: keep a copy of its own
   }
-  return t.models.emplace_back(owned_text(t, model), model.size()).data();
+  return models.emplace_back(owned_text(texts, model), model.size()).data();
 }
 
 // A name's hash, taken eight bytes at a time.
@@ -428,6 +461,13 @@ class FileText {
   FileText &operator=(const FileText &) = delete;
   const char *data() const { return data_; }
   size_t size() const { return size_; }
+  // A mapped file's pages wholly between begin and end are let go: the
+  // thread that read them drops them, not this one with the mapping.
+  void release(const char *begin, const char *end) const {
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(begin) + 4095) & ~uintptr_t(4095);
+    const uintptr_t to = reinterpret_cast<uintptr_t>(end) & ~uintptr_t(4095);
+    if (mapped_ && to > from) madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);
+  }
 
  private:
   void *mapped_ = nullptr;
@@ -436,17 +476,34 @@ class FileText {
   size_t size_ = 0;
 };
 
-// What a stretch of the file gave: its cells and their keys, numbered from
-// its first cell, by group of the index; its texts; the lines it counted
-// and those of its syntax errors, from 1 at its start; and what joins it
-// to the stretch before: the cells of its first row run, and the first
-// cell's llx of its last.  Each on cache lines of its own, as the threads
-// that read the stretches write them all the time.
+// What a thread that reads stretches of the file fills: its cells and
+// their texts, and the keys of the stretch it reads.
+struct SnapshotReader {
+  SnapshotArena cells, texts;
+  std::vector<uint64_t> stretch_keys;
+};
+
+// The keys of all stretches, until they are filed: one mapping, of a key
+// for every 17 bytes of the file (the shortest line of a cell) and one
+// more for each stretch, taken by the stretches as they end.
+struct SnapshotKeys {
+  SnapshotPages pages;
+  std::atomic<size_t> used{0};
+  uint64_t *take(size_t n) { return reinterpret_cast<uint64_t *>(pages.at) + used.fetch_add(n); }
+};
+
+// What a stretch of the file gave: its cells, and their keys, numbered from
+// its first cell, by group of the index (those of group g from
+// group_start[g] on); the lines it counted and those of its syntax errors,
+// from 1 at its start; and what joins it to the stretch before: the cells
+// of its first row run, and the first cell's llx of its last.  Each on
+// cache lines of its own, as the threads that read the stretches write
+// them all the time.
 struct alignas(64) SnapshotPart {
   const char *begin = nullptr, *end = nullptr;
-  SnapshotCells cells;
-  std::array<std::vector<uint64_t>, kGroups> keys;
-  SnapshotTexts texts;
+  SnapshotRun cells;
+  const uint64_t *keys = nullptr;
+  std::array<uint32_t, kGroups + 1> group_start{};
   std::vector<int> bad_lines;
   int lines = 0;
   size_t leading = 0;
@@ -457,10 +514,14 @@ struct alignas(64) SnapshotPart {
 // of at most kPiece characters (the newline stays with its piece), each
 // piece a line.  A piece is split and its numbers read with up to 64 bytes
 // after it in view: near the text's end it is copied to a padded place.
-void read_part(SnapshotPart &part, const char *text_end) {
-  // Room for the cells: a line takes some 40 bytes and more.
-  part.cells.reserve(static_cast<size_t>(part.end - part.begin) / 40);
-  for (std::vector<uint64_t> &group : part.keys) group.reserve(part.cells.capacity() / kGroups);
+void read_part(SnapshotPart &part, const char *text_end, SnapshotReader &reader, SnapshotKeys &filed_keys) {
+  // Room for the cells: a cell's line has nine fields, so 17 bytes at least.
+  SnapshotCell *const cells = reinterpret_cast<SnapshotCell *>(
+      reader.cells.room((static_cast<size_t>(part.end - part.begin) / 17 + 1) * sizeof(SnapshotCell)));
+  size_t count_cells = 0;
+  std::vector<uint64_t> &keys = reader.stretch_keys;
+  keys.clear();
+  std::vector<std::string_view> models;
   char padded[kPiece + 64] = {};
   int previous_row = 0;
   bool have_previous = false;
@@ -524,63 +585,128 @@ void read_part(SnapshotPart &part, const char *text_end) {
         last[kColumn[i]].value = box[i];
       }
     }
-    SnapshotCell &cell = part.cells.emplace_back();
+    SnapshotCell &cell = cells[count_cells++];
     cell.llx = box[0];
     cell.lly = box[1];
     cell.urx = box[2];
     cell.ury = box[3];
-    cell.name = owned_text(part.texts, fields[0]);
+    cell.name = owned_text(reader.texts, fields[0]);
     uint64_t model_words[2];
     if (!last_model.same(fields[1], model_words)) {
-      model = model_text(part.texts, fields[1]);
+      model = model_text(reader.texts, models, fields[1]);
       last_model.keep(fields[1].size(), model_words);
     }
     cell.model = model;
     cell.orientation = orientation;
     cell.row = row;
     if (!have_previous || row != previous_row) origin = cell.llx;
-    if (part.leading + 1 == part.cells.size() && (!have_previous || row == previous_row)) part.leading++;
+    if (part.leading + 1 == count_cells && (!have_previous || row == previous_row)) part.leading++;
     have_previous = true;
     previous_row = row;
     cell.offset = cell.llx - origin;
-    const uint64_t key = cell_key(fields[0], part.cells.size() - 1);
-    part.keys[key >> kGroupShift].push_back(key);
+    keys.push_back(cell_key(fields[0], count_cells - 1));
   }
   part.last_origin = origin;
+  reader.cells.keep(reinterpret_cast<char *>(cells), count_cells * sizeof(SnapshotCell));
+  part.cells = {cells, count_cells};
+  // The keys by group, each group's in the order of the file.
+  for (uint64_t key : keys) part.group_start[(key >> kGroupShift) + 1]++;
+  for (size_t g = 0; g < kGroups; g++) part.group_start[g + 1] += part.group_start[g];
+  uint64_t *sorted = filed_keys.take(keys.size());
+  std::array<uint32_t, kGroups> next;
+  std::copy_n(part.group_start.begin(), kGroups, next.begin());
+  for (uint64_t key : keys) sorted[next[key >> kGroupShift]++] = key;
+  part.keys = sorted;
 }
 
-// Runs job(k) for each k below `jobs` on up to eight threads, this one
-// among them, each taking the next k not yet taken: a thread slowed by
-// others on a busy machine then takes fewer.
-template <class F>
-void on_threads(size_t jobs, F job) {
-  std::atomic<size_t> next{0};
-  auto work = [&next, &job, jobs] {
-    for (size_t k; (k = next.fetch_add(1)) < jobs;) job(k);
+// Threads that take the jobs of one round after another, this one among
+// them (as thread 0), each taking the next job not yet taken: a thread
+// slowed by others on a busy machine then takes fewer.  They take no
+// signals (the process's handlers run on the thread that runs the
+// commands), and they end on their own once the crew is let go.
+constexpr size_t kThreads = 8;
+class Crew {
+ public:
+  explicit Crew(size_t threads) : state_(std::make_shared<State>()) {
+    if (threads < 2) return;
+    sigset_t every, before;
+    sigfillset(&every);
+    pthread_sigmask(SIG_BLOCK, &every, &before);
+    for (size_t t = 1; t < threads; t++) {
+      try {
+        std::thread(work, state_, t).detach();
+      } catch (const std::system_error &) {
+        break;  // fewer threads do the jobs
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  }
+  ~Crew() {
+    {
+      const std::lock_guard lock(state_->mutex);
+      state_->over = true;
+    }
+    state_->round_begun.notify_all();
+  }
+  Crew(const Crew &) = delete;
+  Crew &operator=(const Crew &) = delete;
+
+  // Runs job(k, t) for each k below `jobs`, t being the number of the
+  // thread that takes it.
+  template <class F>
+  void run(size_t jobs, F job) {
+    State &s = *state_;
+    std::unique_lock lock(s.mutex);
+    // A thread that woke late for the round before may still be looking
+    // at its counter.
+    s.round_ended.wait(lock, [&s] { return s.busy == 0; });
+    s.call = [](void *f, size_t k, size_t t) { (*static_cast<F *>(f))(k, t); };
+    s.job = &job;
+    s.jobs = jobs;
+    s.next = 0;
+    s.round++;
+    lock.unlock();
+    s.round_begun.notify_all();
+    for (size_t k; (k = s.next.fetch_add(1)) < jobs;) job(k, 0);
+    lock.lock();
+    s.round_ended.wait(lock, [&s] { return s.busy == 0; });
+  }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable round_begun, round_ended;
+    size_t round = 0, busy = 0;  // busy: the threads taking jobs of the round
+    bool over = false;
+    void (*call)(void *, size_t, size_t) = nullptr;
+    void *job = nullptr;
+    size_t jobs = 0;
+    std::atomic<size_t> next{0};
   };
-  std::vector<std::thread> threads;
-  // The threads take no signals: the process's handlers run on the thread
-  // that runs the commands.
-  sigset_t every, before;
-  sigfillset(&every);
-  pthread_sigmask(SIG_BLOCK, &every, &before);
-  for (size_t k = 1; k < std::min<size_t>(jobs, 8); k++) {
-    try {
-      threads.emplace_back(work);
-    } catch (const std::system_error &) {
-      break;  // fewer threads do the jobs
+  static void work(std::shared_ptr<State> s, size_t t) {
+    for (size_t seen = 0;;) {
+      std::unique_lock lock(s->mutex);
+      s->round_begun.wait(lock, [&] { return s->over || s->round != seen; });
+      if (s->over) return;
+      seen = s->round;
+      s->busy++;
+      const auto call = s->call;
+      void *const job = s->job;
+      const size_t jobs = s->jobs;
+      lock.unlock();
+      for (size_t k; (k = s->next.fetch_add(1)) < jobs;) call(job, k, t);
+      lock.lock();
+      if (--s->busy == 0) s->round_ended.notify_one();
     }
   }
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  work();
-  for (std::thread &t : threads) t.join();
-}
+  std::shared_ptr<State> state_;
+};
 
-// The file's text cut into stretches of whole lines of about a megabyte,
-// read at once.
-std::vector<SnapshotPart> read_parts(const FileText &text) {
+// The file's text cut into stretches of whole lines of about half a
+// megabyte: small enough that the threads reading them end together.
+std::vector<SnapshotPart> cut_parts(const FileText &text) {
   const char *begin = text.data(), *end = begin + text.size();
-  const size_t wanted = std::clamp<size_t>(text.size() >> 20, 1, 32);
+  const size_t wanted = std::clamp<size_t>(text.size() >> 19, 1, 512);
   std::vector<SnapshotPart> parts;
   for (const char *from = begin; from < end;) {
     const char *to = parts.size() + 1 == wanted ? end : begin + text.size() / wanted * (parts.size() + 1);
@@ -591,8 +717,25 @@ std::vector<SnapshotPart> read_parts(const FileText &text) {
     part.begin = from, part.end = to;
     from = to;
   }
-  on_threads(parts.size(), [&parts, end](size_t k) { read_part(parts[k], end); });
   return parts;
+}
+
+// Reads the stretches at once.
+void read_parts(Crew &crew, const FileText &text, std::vector<SnapshotPart> &parts, std::vector<SnapshotReader> &readers,
+                SnapshotKeys &keys) {
+  // A thread's blocks hold about its share of the file's cells and texts
+  // (a line of some 40 bytes or more gives 64 and 12).
+  readers.resize(kThreads);
+  for (SnapshotReader &r : readers) {
+    r.cells.block = std::max<size_t>(text.size() / 3, 1 << 16);
+    r.texts.block = std::max<size_t>(text.size() / 16, 1 << 16);
+  }
+  keys.pages = SnapshotPages((text.size() / 17 + parts.size()) * sizeof(uint64_t));
+  const char *end = text.data() + text.size();
+  crew.run(parts.size(), [&](size_t k, size_t t) {
+    read_part(parts[k], end, readers[t], keys);
+    text.release(parts[k].begin, parts[k].end);
+  });
 }
 
 // Files the cells read (the parts' keys, whose cells now lie in the table
@@ -602,15 +745,15 @@ std::vector<SnapshotPart> read_parts(const FileText &text) {
 // file, while its slots stay in the cache.  A name whose search runs past
 // its group's slots is filed after them, as are the later lines of that
 // name (they meet the same full slots), in their order.
-void file_cells(SnapshotTable &t, const std::vector<SnapshotPart> &parts, size_t count) {
+void file_cells(Crew &crew, SnapshotTable &t, const std::vector<SnapshotPart> &parts, size_t count) {
   const std::vector<size_t> &start = t.part_start;
   int bits = 10;
   while ((size_t(1) << bits) < 2 * count) bits++;
   t.slot_count = size_t(1) << bits;
-  // Each group clears its own slots: written first, their pages come in
-  // once, on the thread that fills them.
-  t.slots.reset(static_cast<uint32_t *>(malloc(t.slot_count * sizeof(uint32_t))));
-  if (!t.slots) throw std::bad_alloc();
+  // Fresh pages, so the slots are free; each group's thread brings in its
+  // own pages at once, as a slot is read before it is written.
+  t.slot_pages = SnapshotPages(t.slot_count * sizeof(uint32_t));
+  t.slots = reinterpret_cast<uint32_t *>(t.slot_pages.at);
   t.place_shift = 64 - bits;
   t.number_bits = std::max(1, static_cast<int>(std::bit_width(count)));
   // The key goes in its slot, a cell filed before under its name losing it.
@@ -623,13 +766,14 @@ void file_cells(SnapshotTable &t, const std::vector<SnapshotPart> &parts, size_t
   };
   std::vector<std::vector<uint64_t>> late(kGroups);
   std::vector<size_t> filed(kGroups, 0);
-  on_threads(kGroups, [&](size_t g) {
+  crew.run(kGroups, [&](size_t g, size_t) {
     const size_t size = t.slot_count / kGroups, limit = size * (g + 1);
-    memset(&t.slots[limit - size], 0, size * sizeof(uint32_t));
+    const uintptr_t from = reinterpret_cast<uintptr_t>(&t.slots[limit - size]) & ~uintptr_t(4095);
+    madvise(reinterpret_cast<void *>(from), reinterpret_cast<uintptr_t>(&t.slots[limit]) - from, MADV_POPULATE_WRITE);
     size_t count = 0;  // counted here: the groups' counts share cache lines
     for (size_t p = 0; p < parts.size(); p++)
-      for (uint64_t key : parts[p].keys[g]) {
-        key += start[p];
+      for (uint32_t i = parts[p].group_start[g]; i < parts[p].group_start[g + 1]; i++) {
+        const uint64_t key = parts[p].keys[i] + start[p];
         uint32_t *slot = name_slot(t, nullptr, key, limit);
         if (slot)
           file(slot, key, count);
@@ -672,9 +816,14 @@ SnapshotTable *read_placement_file(const char *name, int verbose) {
     return nullptr;
   }
   std::vector<SnapshotPart> parts;
+  std::vector<SnapshotReader> readers;
+  SnapshotKeys keys;
+  std::optional<Crew> crew;
   {
     const FileText text(in);
-    parts = read_parts(text);
+    parts = cut_parts(text);
+    crew.emplace(std::min(kThreads, parts.size()));
+    read_parts(*crew, text, parts, readers, keys);
   }
   fclose(in);
   delete placement_snapshot;
@@ -692,22 +841,22 @@ SnapshotTable *read_placement_file(const char *name, int verbose) {
       Ymessage_print2(YMSG_ERROR, kRead, "Syntax error on line:%d\n", lines_before + line);
     lines_before += part.lines;
     table.part_start.push_back(cells);
-    if (part.cells.empty()) {
-      table.parts.emplace_back();
-      continue;
-    }
-    if (have_previous && part.cells.front().row == last_row) {
-      for (size_t i = 0; i < part.leading; i++) part.cells[i].offset = part.cells[i].llx - origin;
-      if (part.leading == part.cells.size()) part.last_origin = origin;
+    table.parts.push_back(part.cells);
+    SnapshotCell *run = part.cells.cells;
+    if (!part.cells.count) continue;
+    if (have_previous && run[0].row == last_row) {
+      for (size_t i = 0; i < part.leading; i++) run[i].offset = run[i].llx - origin;
+      if (part.leading == part.cells.count) part.last_origin = origin;
     }
     have_previous = true;
-    last_row = part.cells.back().row;
+    last_row = run[part.cells.count - 1].row;
     origin = part.last_origin;
-    cells += part.cells.size();
-    table.parts.push_back(std::move(part.cells));
-    table.texts.push_back(std::move(part.texts));
+    cells += part.cells.count;
   }
-  file_cells(table, parts, cells);
+  for (SnapshotReader &r : readers)
+    for (SnapshotArena *a : {&r.cells, &r.texts})
+      for (SnapshotPages &m : a->blocks) table.memory.push_back(std::move(m));
+  file_cells(*crew, table, parts, cells);
   return placement_snapshot;
 }
 
@@ -715,9 +864,9 @@ size_t snapshot_size(const SnapshotTable *table) { return table ? table->filed :
 
 void snapshot_each(const SnapshotTable *table, void (*visit)(const SnapshotCell *, void *), void *data) {
   if (!table) return;
-  for (const SnapshotCells &part : table->parts)
-    for (const SnapshotCell &c : part)
-      if (c.name) visit(&c, data);
+  for (const SnapshotRun &run : table->parts)
+    for (size_t i = 0; i < run.count; i++)
+      if (run.cells[i].name) visit(&run.cells[i], data);
 }
 
 const SnapshotCell *snapshot_cell(const char *name) {

@@ -87,6 +87,30 @@ TEST(SnapshotRead, RowRunsGiveOffsetsAndBadLinesAreSkippedByNumber) {
   ASSERT_NE(snapshot_cell("h"), nullptr);
   EXPECT_EQ(snapshot_cell("h")->ury, 4);
   EXPECT_EQ(snapshot_size(table), 1u);
+  // An empty file gives an empty table.
+  ztest::write_file(dir.file("c.pl2"), "");
+  EXPECT_EQ(read_capturing(dir.file("c.pl2").c_str(), &table), "");
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(snapshot_size(table), 0u);
+  EXPECT_EQ(snapshot_cell("h"), nullptr);
+}
+
+// Lines of a cell as short as they come (nine one-character fields), over
+// more than one stretch of the file: each stretch holds as many cells as
+// it has lines.
+TEST(SnapshotRead, TheShortestLinesAreAllCells) {
+  ztest::TempDir dir;
+  std::string text;
+  constexpr int kLines = 70000;
+  for (int i = 0; i < kLines; i++) text += "a b c 1 2 3 4 5 " + std::to_string(i % 10) + "\n";
+  ztest::write_file(dir.file("short.pl2"), text);
+  SnapshotTable *table = nullptr;
+  EXPECT_EQ(read_capturing(dir.file("short.pl2").c_str(), &table), "");
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(snapshot_size(table), 1u);
+  ASSERT_NE(snapshot_cell("a"), nullptr);
+  EXPECT_EQ(snapshot_cell("a")->row, (kLines - 1) % 10);
+  EXPECT_EQ(snapshot_cell("a")->offset, 0);
 }
 
 // Each number word read three ways (as a urx, as the next line's llx where
