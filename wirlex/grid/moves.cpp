@@ -52,18 +52,21 @@ unsigned skip_illegal(GRIDPROBE *p, UGRL *loc, ASTAR *s, unsigned w) {
   return w;
 }
 
-// The probe check of a move from n: the new location in the probe when the
-// result allows it.
-unsigned probe_check(GRIDPROBE *p, ASTAR *s, bool deferred) {
-  UGRL from = p->loc, to = p->loc;
-  unsigned w = tokenProbe(p, &to, s);
+// The step of a move from the probe's location, bounded and past the
+// illegal points: where it lands does not depend on the via.
+unsigned probe_step(GRIDPROBE *p, UGRL *to, ASTAR *s) {
+  *to = p->loc;
+  unsigned w = tokenProbe(p, to, s);
+  if (allowed(w) && (umodeG & 0x2000)) w = skip_illegal(p, to, s, w);
+  return w;
+}
+
+// The probe check of a move from n landing at `to` (its step's word w):
+// the new location in the probe when the result allows it.
+unsigned probe_check(GRIDPROBE *p, ASTAR *s, bool deferred, const UGRL &to, unsigned w) {
   if (!allowed(w)) return w;
-  if (umodeG & 0x2000) {
-    w = skip_illegal(p, &to, s, w);
-    if (!allowed(w)) return w;
-  }
   if (!deferred) {
-    w = rgridPointLegal(s, &from, &to, p->via);
+    w = rgridPointLegal(s, &p->loc, &to, p->via);
     if (!allowed(w)) return w;
   }
   p->loc = to;
@@ -186,10 +189,12 @@ void astar_expand(ASTAR *s, ASTARNODE *n, int directions, int action) {
     bool deferred = with_table && table[d] == 1;
     if (n->flags & (1 << d)) continue;
     n->flags |= 1 << d;
+    GRIDPROBE step{n->loc, d, 0, nullptr};
+    UGRL to;
     if (d < GR_UP) {
-      GRIDPROBE p{n->loc, d, 0, nullptr};
-      unsigned w = probe_check(&p, s, deferred);
-      if (allowed(w)) accepted(s, n, p, w, deferred, action);
+      unsigned w = probe_step(&step, &to, s);
+      w = probe_check(&step, s, deferred, to, w);
+      if (allowed(w)) accepted(s, n, step, w, deferred, action);
       continue;
     }
     int layer = n->loc.layer;
@@ -197,6 +202,9 @@ void astar_expand(ASTAR *s, ASTARNODE *n, int directions, int action) {
     if (up ? layer >= t->nrouting : layer <= 1) continue;
     int count = up ? t->up_via_count[layer] : t->down_via_count[layer];
     RouterVia **vias = up ? t->up_vias[layer] : t->down_vias[layer];
+    // Every via of the layer lands on the same point.
+    unsigned landed = 0;
+    bool stepped = false;
     for (int i = 1; i <= count; i++) {
       RouterVia *v = vias[i];
       if (v->flags & RVIA_NOT_DEFAULT) continue;
@@ -206,8 +214,9 @@ void astar_expand(ASTAR *s, ASTARNODE *n, int directions, int action) {
         bool top = up ? (v->flags & RVIA_TOP_OF_STACK) : (n->via->flags & RVIA_TOP_OF_STACK);
         if (!top) continue;
       }
+      if (!stepped) landed = probe_step(&step, &to, s), stepped = true;
       GRIDPROBE p{n->loc, d, 0, v};
-      unsigned w = probe_check(&p, s, deferred);
+      unsigned w = probe_check(&p, s, deferred, to, landed);
       if (allowed(w)) accepted(s, n, p, w, deferred, action);
     }
   }
