@@ -133,6 +133,22 @@ struct GridNodePool {
   void clear();
 };
 
+// What the via checks of the vias tried at one place share while the grid
+// stays as it is (kept by the searches of subnetRoute): the flags of the
+// points around each side's point, and the vias of the search path near
+// the place.
+struct GridViaShare {
+  bool on = false;
+  struct Around {
+    int32_t serial;  // 0: nothing kept
+    int x_steps, y_steps;
+    unsigned flags;
+  } around[2]{};  // the lower side, the upper side
+  const ASTARNODE *path = nullptr;  // whose vias near (x, y) are listed
+  double x = 0, y = 0;
+  std::vector<std::pair<const RouterVia *, RGRL>> near;
+};
+
 // The search state of one request.
 struct ASTAR {
   int net{};
@@ -153,6 +169,7 @@ struct ASTAR {
   std::vector<UGRL> *escape{};       // collected points of grEscapeGrids, or null
   bool escape_found{};
   ASTARNODE *nodes{};  // every node created
+  GridViaShare shared{};
 };
 
 // One connection to search: built by the caller, answered by subnetRoute.
