@@ -404,7 +404,7 @@ void astarFree(ASTAR *s) {
   s->sources = ASTARSET{};
   s->targets = ASTARSET{};
   s->points.clear();
-  s->shared = GridViaShare{};
+  s->shared = GridCheckShare{};
   s->lower.clear();
   s->upper.clear();
 }

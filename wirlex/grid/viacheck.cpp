@@ -88,7 +88,7 @@ unsigned pad_marks(ASTAR *state, const RouterVia *v, double x, double y, const U
     return 0x2000000;
   }
   if ((p->flags & GRID_PIN_AREA) && rgridPinAreaCheck(state, placed(*pad, x, y, 0), &u)) return 0x1000000;
-  if ((p->flags & GRID_OBSTACLE) && rgridObstacleCheck(placed(*pad, x, y, -tech()->eps), &u)) return 0x2000000;
+  if ((p->flags & GRID_OBSTACLE) && rgridObstacleCheck(placed(*pad, x, y, -tech()->eps), &u, state)) return 0x2000000;
   return 0;
 }
 
@@ -255,7 +255,7 @@ unsigned complex_check(ASTAR *state, const RouterVia *v, RGRL at, const UGRL &g)
   }
   // The path's own vias: only those near matter, so the walk stops at the
   // first node beyond the largest cut distance.
-  GridViaShare &shared = state->shared;
+  GridCheckShare &shared = state->shared;
   std::vector<std::pair<const RouterVia *, RGRL>> mine, &near = shared.on ? shared.near : mine;
   if (!shared.on || shared.path != state->best || shared.x != at.x || shared.y != at.y || !state->best) {
     near.clear();
@@ -320,7 +320,7 @@ unsigned rgridViaCheck(ASTAR *state, RouterVia *v, RGRL at, const UGRL *g, int s
   auto none = [](int) {};
   // What the points around hold, in one pass: each scan below finds
   // nothing where no point has its kind of bit.
-  GridViaShare::Around &kept = state->shared.around[side == GRID_UP];
+  GridCheckShare::Around &kept = state->shared.around[side == GRID_UP];
   int32_t serial = rgridGetGrid(g)->serial;
   unsigned around = 0;
   if (state->shared.on && kept.serial == serial && kept.x_steps == x_steps && kept.y_steps == y_steps) {
