@@ -80,8 +80,8 @@ void discard(ASTAR *s, ASTARNODE *m) {
   s->pool.give(m);
 }
 
-// The new node of an accepted move, or null when it lost at its point.
-ASTARNODE *create_node(ASTAR *s, ASTARNODE *n, const GRIDPROBE &p, unsigned w, bool deferred) {
+// The node of a move from n, its cost not yet known.
+ASTARNODE *move_node(ASTAR *s, ASTARNODE *n, const GRIDPROBE &p, unsigned w, bool deferred) {
   ASTARNODE *m = astar_node(s, n->request, p.loc);
   m->direction = p.direction;
   m->via = p.via;
@@ -90,6 +90,33 @@ ASTARNODE *create_node(ASTAR *s, ASTARNODE *n, const GRIDPROBE &p, unsigned w, b
   if (w & 0x7fffffffu) m->flags |= ASN_CROSSES;
   if (deferred) m->flags |= ASN_DEFERRED;
   m->parent = n;
+  return m;
+}
+
+// Whether a node of cost c loses against a node already at its point.
+bool loses_at_point(ASTAR *s, const ASTARNODE *m, double c, GridPointSlot *slot) {
+  if (!slot || !slot->first) return false;
+  ASTARNODE *first = slot->first, *e = first;
+  do {
+    double ce = asnGetG(e);
+    if (std::fabs(ce - c) < kEps ? (bend_costG == 0 ? e->bends < m->bends : e->bends <= m->bends) : ce < c) return true;
+    e = e->next_at_point;
+  } while (e != first);
+  return false;
+}
+
+// The node joins the nodes at its point and the open set.
+void enter(ASTAR *s, ASTARNODE *m, GridPointSlot *slot) {
+  if (slot && slot->first) {
+    m->next_at_point = slot->first->next_at_point;
+    slot->first->next_at_point = m;
+  }
+  astar_open(s, m);
+}
+
+// The new node of an accepted move, or null when it lost at its point.
+ASTARNODE *create_node(ASTAR *s, ASTARNODE *n, const GRIDPROBE &p, unsigned w, bool deferred) {
+  ASTARNODE *m = move_node(s, n, p, w, deferred);
   double c;
   ASTARNODE *t = astar_target_at(s, m->loc);
   if (t && t->pieces)
@@ -97,22 +124,49 @@ ASTARNODE *create_node(ASTAR *s, ASTARNODE *n, const GRIDPROBE &p, unsigned w, b
   else
     c = asnGetG(m);
   GridPointSlot *slot = s->points.find(rgridGetGrid(&m->loc)->serial);
-  if (slot && slot->first) {
-    ASTARNODE *first = slot->first, *e = first;
-    do {
-      double ce = asnGetG(e);
-      bool loses = std::fabs(ce - c) < kEps ? (bend_costG == 0 ? e->bends < m->bends : e->bends <= m->bends) : ce < c;
-      if (loses) {
-        discard(s, m);
-        return nullptr;
-      }
-      e = e->next_at_point;
-    } while (e != first);
-    m->next_at_point = first->next_at_point;
-    first->next_at_point = m;
+  if (loses_at_point(s, m, c, slot)) {
+    discard(s, m);
+    return nullptr;
   }
-  astar_open(s, m);
+  enter(s, m, slot);
   return m;
+}
+
+// A move landing at `to` (its step's word w) made a node, its legality
+// checked once it has won at its point as if it crossed nothing: crossing
+// other nets only adds to a cost, so a node losing then loses anyway.  A
+// target taking over pieces, and the negotiation's weights, are checked
+// first as before.
+void create_checked(ASTAR *s, ASTARNODE *n, GRIDPROBE p, const UGRL &to, unsigned w) {
+  if (!allowed(w)) return;
+  ASTARNODE *t = astar_target_at(s, to);
+  if (global_routeG || (t && t->pieces)) {
+    w = probe_check(&p, s, false, to, w);
+    if (allowed(w)) create_node(s, n, p, w, false);
+    return;
+  }
+  GRIDPROBE moved = p;
+  moved.loc = to;
+  ASTARNODE *m = move_node(s, n, moved, GRID_LEGAL, false);
+  GridPointSlot *slot = s->points.find(rgridGetGrid(&to)->serial);
+  if (loses_at_point(s, m, asnGetG(m), slot)) {
+    discard(s, m);
+    return;
+  }
+  w = rgridPointLegal(s, &p.loc, &to, p.via);
+  if (!allowed(w)) {
+    discard(s, m);
+    return;
+  }
+  if (w & 0x7fffffffu) {
+    m->legal = w;
+    m->flags |= ASN_CROSSES | ASN_STALE;
+    if (loses_at_point(s, m, asnGetG(m), slot)) {
+      discard(s, m);
+      return;
+    }
+  }
+  enter(s, m, slot);
 }
 
 void accepted(ASTAR *s, ASTARNODE *n, const GRIDPROBE &p, unsigned w, bool deferred, int action) {
@@ -193,6 +247,10 @@ void astar_expand(ASTAR *s, ASTARNODE *n, int directions, int action) {
     UGRL to;
     if (d < GR_UP) {
       unsigned w = probe_step(&step, &to, s);
+      if (action == GR_EXPAND_CREATE && !deferred) {
+        create_checked(s, n, step, to, w);
+        continue;
+      }
       w = probe_check(&step, s, deferred, to, w);
       if (allowed(w)) accepted(s, n, step, w, deferred, action);
       continue;
@@ -216,6 +274,10 @@ void astar_expand(ASTAR *s, ASTARNODE *n, int directions, int action) {
       }
       if (!stepped) landed = probe_step(&step, &to, s), stepped = true;
       GRIDPROBE p{n->loc, d, 0, v};
+      if (action == GR_EXPAND_CREATE && !deferred) {
+        create_checked(s, n, p, to, landed);
+        continue;
+      }
       unsigned w = probe_check(&p, s, deferred, to, landed);
       if (allowed(w)) accepted(s, n, p, w, deferred, action);
     }
