@@ -139,8 +139,8 @@ ASTARNODE *create_node(ASTAR *s, ASTARNODE *n, const GRIDPROBE &p, unsigned w, b
 // first as before.
 void create_checked(ASTAR *s, ASTARNODE *n, GRIDPROBE p, const UGRL &to, unsigned w) {
   if (!allowed(w)) return;
-  ASTARNODE *t = astar_target_at(s, to);
-  if (global_routeG || (t && t->pieces)) {
+  GridPointSlot *slot = s->points.find(rgridGetGrid(&to)->serial);
+  if (global_routeG || (slot && slot->target && slot->target->pieces)) {
     w = probe_check(&p, s, false, to, w);
     if (allowed(w)) create_node(s, n, p, w, false);
     return;
@@ -148,7 +148,6 @@ void create_checked(ASTAR *s, ASTARNODE *n, GRIDPROBE p, const UGRL &to, unsigne
   GRIDPROBE moved = p;
   moved.loc = to;
   ASTARNODE *m = move_node(s, n, moved, GRID_LEGAL, false);
-  GridPointSlot *slot = s->points.find(rgridGetGrid(&to)->serial);
   if (loses_at_point(s, m, asnGetG(m), slot)) {
     discard(s, m);
     return;
