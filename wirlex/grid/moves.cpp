@@ -132,15 +132,23 @@ ASTARNODE *create_node(ASTAR *s, ASTARNODE *n, const GRIDPROBE &p, unsigned w, b
   return m;
 }
 
+// Whether crossing other nets can only add to a step's cost: the
+// negotiation weights the step of a crossing too close to a via, which
+// adds to it only while the weight is at least 1 and the history costs
+// are not negative.
+bool crossings_add() {
+  const GridNegotiation *g = grid_negotiationG;
+  return !global_routeG || !g || (g->weight >= 1 && g->history_base >= 0);
+}
+
 // A move landing at `to` (its step's word w) made a node, its legality
-// checked once it has won at its point as if it crossed nothing: crossing
-// other nets only adds to a cost, so a node losing then loses anyway.  A
-// target taking over pieces, and the negotiation's weights, are checked
-// first as before.
+// checked once it has won at its point as if it crossed nothing: where
+// crossing other nets only adds to a cost, a node losing then loses anyway.
+// A target taking over pieces is checked first as before.
 void create_checked(ASTAR *s, ASTARNODE *n, GRIDPROBE p, const UGRL &to, unsigned w) {
   if (!allowed(w)) return;
   GridPointSlot *slot = s->points.find(rgridGetGrid(&to)->serial);
-  if (global_routeG || (slot && slot->target && slot->target->pieces)) {
+  if (!crossings_add() || (slot && slot->target && slot->target->pieces)) {
     w = probe_check(&p, s, false, to, w);
     if (allowed(w)) create_node(s, n, p, w, false);
     return;
