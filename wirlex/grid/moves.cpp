@@ -142,13 +142,13 @@ bool crossings_add() {
 }
 
 // A move landing at `to` (its step's word w) made a node, its legality
-// checked once it has won at its point as if it crossed nothing: where
-// crossing other nets only adds to a cost, a node losing then loses anyway.
-// A target taking over pieces is checked first as before.
-void create_checked(ASTAR *s, ASTARNODE *n, GRIDPROBE p, const UGRL &to, unsigned w) {
+// checked once it has won at its point as if it crossed nothing when
+// `adding` (crossing other nets only adds to a cost, so a node losing then
+// loses anyway).  A target taking over pieces is checked first as before.
+void create_checked(ASTAR *s, ASTARNODE *n, GRIDPROBE p, const UGRL &to, unsigned w, bool adding) {
   if (!allowed(w)) return;
   GridPointSlot *slot = s->points.find(rgridGetGrid(&to)->serial);
-  if (!crossings_add() || (slot && slot->target && slot->target->pieces)) {
+  if (!adding || (slot && slot->target && slot->target->pieces)) {
     w = probe_check(&p, s, false, to, w);
     if (allowed(w)) create_node(s, n, p, w, false);
     return;
@@ -244,6 +244,7 @@ void astar_expand(ASTAR *s, ASTARNODE *n, int directions, int action) {
   int table[6];
   bool with_table = s->deferred_check && directions == 8 && grid_search_gridded();
   if (with_table) direction_table(n, table);
+  const bool adding = crossings_add();
   RouterTech *t = tech();
   for (int d = 0; d < 6; d++) {
     if (directions != 8 && d != directions) continue;
@@ -255,7 +256,7 @@ void astar_expand(ASTAR *s, ASTARNODE *n, int directions, int action) {
     if (d < GR_UP) {
       unsigned w = probe_step(&step, &to, s);
       if (action == GR_EXPAND_CREATE && !deferred) {
-        create_checked(s, n, step, to, w);
+        create_checked(s, n, step, to, w, adding);
         continue;
       }
       w = probe_check(&step, s, deferred, to, w);
@@ -282,7 +283,7 @@ void astar_expand(ASTAR *s, ASTARNODE *n, int directions, int action) {
       if (!stepped) landed = probe_step(&step, &to, s), stepped = true;
       GRIDPROBE p{n->loc, d, 0, v};
       if (action == GR_EXPAND_CREATE && !deferred) {
-        create_checked(s, n, p, to, landed);
+        create_checked(s, n, p, to, landed, adding);
         continue;
       }
       unsigned w = probe_check(&p, s, deferred, to, landed);
