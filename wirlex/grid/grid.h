@@ -328,7 +328,7 @@ void grRecordPinSpacing(int layer, const YRECT &port, int net);
 // net uses, which the grid keeps as obstacles; set by the driver, which
 // reads the design (none: those ports are not recorded).
 extern void (*grid_unused_portsG)(YINST *inst);
-int rgridObstacleCheck(const YRECT &piece, const UGRL *t);
+int rgridObstacleCheck(const YRECT &piece, const UGRL *t, ASTAR *state = nullptr);
 int rgridPinAreaCheck(ASTAR *state, const YRECT &piece, const UGRL *t);
 
 // The grid locations of the conflicts the via checks found, for rip-up,

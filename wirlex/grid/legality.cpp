@@ -115,20 +115,75 @@ YRECT gridProposeRoute(const UGRL *s, const UGRL *t, int direction) {
   return {box.x1 - lo_grow, box.y1 - e, box.x2 + hi_grow, box.y2 + e};
 }
 
-int rgridObstacleCheck(const YRECT &piece, const UGRL *t) {
+namespace {
+
+uint32_t kept_hash(int32_t serial) { return static_cast<uint32_t>(serial) * 2654435761u; }
+
+}  // namespace
+
+const GridKeptTiles::Slot *GridKeptTiles::find(int32_t serial) const {
+  if (slots.empty()) return nullptr;
+  size_t mask = slots.size() - 1;
+  for (size_t i = kept_hash(serial) & mask;; i = (i + 1) & mask) {
+    if (slots[i].serial == serial) return &slots[i];
+    if (slots[i].serial == 0) return nullptr;
+  }
+}
+
+const GridKeptTiles::Slot &GridKeptTiles::add(int32_t serial, uint32_t first, uint32_t count) {
+  if ((used + 1) * 2 > slots.size()) {
+    std::vector<Slot> old(std::max<size_t>(256, slots.size() * 2), Slot{});
+    old.swap(slots);
+    used = 0;
+    for (const Slot &o : old)
+      if (o.serial) add(o.serial, o.first, o.count);
+  }
+  size_t mask = slots.size() - 1;
+  size_t i = kept_hash(serial) & mask;
+  while (slots[i].serial) i = (i + 1) & mask;
+  used++;
+  return slots[i] = Slot{serial, first, count};
+}
+
+namespace {
+
+// The tiles of no net in the obstacle area of t (a step each way), in the
+// plane's order; a search keeps them for each point it meets.
+std::pair<const GridKeptTiles::Tile *, size_t> obstacle_tiles(const UGRL *t, ASTAR *state,
+                                                               std::vector<GridKeptTiles::Tile> *scratch) {
   int l = t->layer;
+  GridKeptTiles *kept = state && state->shared.on ? &state->shared.obstacles : nullptr;
+  int32_t serial = rgridGetGrid(t)->serial;
+  if (kept)
+    if (const GridKeptTiles::Slot *s = kept->find(serial)) return {kept->tiles.data() + s->first, s->count};
+  std::vector<GridKeptTiles::Tile> &out = kept ? kept->tiles : *scratch;
+  size_t first = out.size();
   RGRL at = ugrl2rgrl(t);
   YRECT area{at.x - ginfoG->x_step[l], at.y - ginfoG->y_step[l], at.x + ginfoG->x_step[l], at.y + ginfoG->y_step[l]};
   for (YTILE *tile = Ytile_enumerate(rtilesG[l], &area, nullptr); tile; tile = Ytile_enumerate(rtilesG[l], &area, tile)) {
     auto *d = static_cast<TILEDATA *>(tile->data);
     if (!d || !grid_no_net(d)) continue;
-    if (is_pin(d)) {
-      if (within_pin_spacing(l, tile, d, piece, 8, wide_pins(l))) return 1;
-      continue;
-    }
     YRECT r;
     Ytile_rect_orient(rtilesG[l], tile, &r);
-    if (touches(r, piece)) return 1;
+    out.push_back({tile, d, r});
+  }
+  if (kept) kept->add(serial, static_cast<uint32_t>(first), static_cast<uint32_t>(out.size() - first));
+  return {out.data() + first, out.size() - first};
+}
+
+}  // namespace
+
+int rgridObstacleCheck(const YRECT &piece, const UGRL *t, ASTAR *state) {
+  int l = t->layer;
+  std::vector<GridKeptTiles::Tile> scratch;
+  auto [tiles, count] = obstacle_tiles(t, state, &scratch);
+  for (size_t i = 0; i < count; i++) {
+    const GridKeptTiles::Tile &k = tiles[i];
+    if (is_pin(k.data)) {
+      if (within_pin_spacing(l, k.tile, k.data, piece, 8, wide_pins(l))) return 1;
+      continue;
+    }
+    if (touches(k.rect, piece)) return 1;
   }
   return 0;
 }
@@ -209,7 +264,7 @@ unsigned rgridPointLegal(ASTAR *state, const UGRL *s, const UGRL *t, RouterVia *
   if (tp->flags & kMarks) {
     YRECT piece = gridProposeRoute(s, t, rgridDirection(rgridGetGrid(s), tp));
     if ((tp->flags & GRID_PIN_AREA) && rgridPinAreaCheck(state, piece, t)) return 0x1000000;
-    if ((tp->flags & GRID_OBSTACLE) && rgridObstacleCheck(piece, t)) return 0x2000000;
+    if ((tp->flags & GRID_OBSTACLE) && rgridObstacleCheck(piece, t, state)) return 0x2000000;
   } else if (router_tech()->direction[t->layer] & 0x20) {
     return 0x2000000;
   }

@@ -52,18 +52,21 @@ unsigned skip_illegal(GRIDPROBE *p, UGRL *loc, ASTAR *s, unsigned w) {
   return w;
 }
 
-// The probe check of a move from n: the new location in the probe when the
-// result allows it.
-unsigned probe_check(GRIDPROBE *p, ASTAR *s, bool deferred) {
-  UGRL from = p->loc, to = p->loc;
-  unsigned w = tokenProbe(p, &to, s);
+// The step of a move from the probe's location, bounded and past the
+// illegal points: where it lands does not depend on the via.
+unsigned probe_step(GRIDPROBE *p, UGRL *to, ASTAR *s) {
+  *to = p->loc;
+  unsigned w = tokenProbe(p, to, s);
+  if (allowed(w) && (umodeG & 0x2000)) w = skip_illegal(p, to, s, w);
+  return w;
+}
+
+// The probe check of a move from n landing at `to` (its step's word w):
+// the new location in the probe when the result allows it.
+unsigned probe_check(GRIDPROBE *p, ASTAR *s, bool deferred, const UGRL &to, unsigned w) {
   if (!allowed(w)) return w;
-  if (umodeG & 0x2000) {
-    w = skip_illegal(p, &to, s, w);
-    if (!allowed(w)) return w;
-  }
   if (!deferred) {
-    w = rgridPointLegal(s, &from, &to, p->via);
+    w = rgridPointLegal(s, &p->loc, &to, p->via);
     if (!allowed(w)) return w;
   }
   p->loc = to;
@@ -77,8 +80,8 @@ void discard(ASTAR *s, ASTARNODE *m) {
   s->pool.give(m);
 }
 
-// The new node of an accepted move, or null when it lost at its point.
-ASTARNODE *create_node(ASTAR *s, ASTARNODE *n, const GRIDPROBE &p, unsigned w, bool deferred) {
+// The node of a move from n, its cost not yet known.
+ASTARNODE *move_node(ASTAR *s, ASTARNODE *n, const GRIDPROBE &p, unsigned w, bool deferred) {
   ASTARNODE *m = astar_node(s, n->request, p.loc);
   m->direction = p.direction;
   m->via = p.via;
@@ -87,6 +90,33 @@ ASTARNODE *create_node(ASTAR *s, ASTARNODE *n, const GRIDPROBE &p, unsigned w, b
   if (w & 0x7fffffffu) m->flags |= ASN_CROSSES;
   if (deferred) m->flags |= ASN_DEFERRED;
   m->parent = n;
+  return m;
+}
+
+// Whether a node of cost c loses against a node already at its point.
+bool loses_at_point(ASTAR *s, const ASTARNODE *m, double c, GridPointSlot *slot) {
+  if (!slot || !slot->first) return false;
+  ASTARNODE *first = slot->first, *e = first;
+  do {
+    double ce = asnGetG(e);
+    if (std::fabs(ce - c) < kEps ? (bend_costG == 0 ? e->bends < m->bends : e->bends <= m->bends) : ce < c) return true;
+    e = e->next_at_point;
+  } while (e != first);
+  return false;
+}
+
+// The node joins the nodes at its point and the open set.
+void enter(ASTAR *s, ASTARNODE *m, GridPointSlot *slot) {
+  if (slot && slot->first) {
+    m->next_at_point = slot->first->next_at_point;
+    slot->first->next_at_point = m;
+  }
+  astar_open(s, m);
+}
+
+// The new node of an accepted move, or null when it lost at its point.
+ASTARNODE *create_node(ASTAR *s, ASTARNODE *n, const GRIDPROBE &p, unsigned w, bool deferred) {
+  ASTARNODE *m = move_node(s, n, p, w, deferred);
   double c;
   ASTARNODE *t = astar_target_at(s, m->loc);
   if (t && t->pieces)
@@ -94,22 +124,56 @@ ASTARNODE *create_node(ASTAR *s, ASTARNODE *n, const GRIDPROBE &p, unsigned w, b
   else
     c = asnGetG(m);
   GridPointSlot *slot = s->points.find(rgridGetGrid(&m->loc)->serial);
-  if (slot && slot->first) {
-    ASTARNODE *first = slot->first, *e = first;
-    do {
-      double ce = asnGetG(e);
-      bool loses = std::fabs(ce - c) < kEps ? (bend_costG == 0 ? e->bends < m->bends : e->bends <= m->bends) : ce < c;
-      if (loses) {
-        discard(s, m);
-        return nullptr;
-      }
-      e = e->next_at_point;
-    } while (e != first);
-    m->next_at_point = first->next_at_point;
-    first->next_at_point = m;
+  if (loses_at_point(s, m, c, slot)) {
+    discard(s, m);
+    return nullptr;
   }
-  astar_open(s, m);
+  enter(s, m, slot);
   return m;
+}
+
+// Whether crossing other nets can only add to a step's cost: the
+// negotiation weights the step of a crossing too close to a via, which
+// adds to it only while the weight is at least 1 and the history costs
+// are not negative.
+bool crossings_add() {
+  const GridNegotiation *g = grid_negotiationG;
+  return !global_routeG || !g || (g->weight >= 1 && g->history_base >= 0);
+}
+
+// A move landing at `to` (its step's word w) made a node, its legality
+// checked once it has won at its point as if it crossed nothing when
+// `adding` (crossing other nets only adds to a cost, so a node losing then
+// loses anyway).  A target taking over pieces is checked first as before.
+void create_checked(ASTAR *s, ASTARNODE *n, GRIDPROBE p, const UGRL &to, unsigned w, bool adding) {
+  if (!allowed(w)) return;
+  GridPointSlot *slot = s->points.find(rgridGetGrid(&to)->serial);
+  if (!adding || (slot && slot->target && slot->target->pieces)) {
+    w = probe_check(&p, s, false, to, w);
+    if (allowed(w)) create_node(s, n, p, w, false);
+    return;
+  }
+  GRIDPROBE moved = p;
+  moved.loc = to;
+  ASTARNODE *m = move_node(s, n, moved, GRID_LEGAL, false);
+  if (loses_at_point(s, m, asnGetG(m), slot)) {
+    discard(s, m);
+    return;
+  }
+  w = rgridPointLegal(s, &p.loc, &to, p.via);
+  if (!allowed(w)) {
+    discard(s, m);
+    return;
+  }
+  if (w & 0x7fffffffu) {
+    m->legal = w;
+    m->flags |= ASN_CROSSES | ASN_STALE;
+    if (loses_at_point(s, m, asnGetG(m), slot)) {
+      discard(s, m);
+      return;
+    }
+  }
+  enter(s, m, slot);
 }
 
 void accepted(ASTAR *s, ASTARNODE *n, const GRIDPROBE &p, unsigned w, bool deferred, int action) {
@@ -180,16 +244,23 @@ void astar_expand(ASTAR *s, ASTARNODE *n, int directions, int action) {
   int table[6];
   bool with_table = s->deferred_check && directions == 8 && grid_search_gridded();
   if (with_table) direction_table(n, table);
+  const bool adding = crossings_add();
   RouterTech *t = tech();
   for (int d = 0; d < 6; d++) {
     if (directions != 8 && d != directions) continue;
     bool deferred = with_table && table[d] == 1;
     if (n->flags & (1 << d)) continue;
     n->flags |= 1 << d;
+    GRIDPROBE step{n->loc, d, 0, nullptr};
+    UGRL to;
     if (d < GR_UP) {
-      GRIDPROBE p{n->loc, d, 0, nullptr};
-      unsigned w = probe_check(&p, s, deferred);
-      if (allowed(w)) accepted(s, n, p, w, deferred, action);
+      unsigned w = probe_step(&step, &to, s);
+      if (action == GR_EXPAND_CREATE && !deferred) {
+        create_checked(s, n, step, to, w, adding);
+        continue;
+      }
+      w = probe_check(&step, s, deferred, to, w);
+      if (allowed(w)) accepted(s, n, step, w, deferred, action);
       continue;
     }
     int layer = n->loc.layer;
@@ -197,6 +268,9 @@ void astar_expand(ASTAR *s, ASTARNODE *n, int directions, int action) {
     if (up ? layer >= t->nrouting : layer <= 1) continue;
     int count = up ? t->up_via_count[layer] : t->down_via_count[layer];
     RouterVia **vias = up ? t->up_vias[layer] : t->down_vias[layer];
+    // Every via of the layer lands on the same point.
+    unsigned landed = 0;
+    bool stepped = false;
     for (int i = 1; i <= count; i++) {
       RouterVia *v = vias[i];
       if (v->flags & RVIA_NOT_DEFAULT) continue;
@@ -206,8 +280,13 @@ void astar_expand(ASTAR *s, ASTARNODE *n, int directions, int action) {
         bool top = up ? (v->flags & RVIA_TOP_OF_STACK) : (n->via->flags & RVIA_TOP_OF_STACK);
         if (!top) continue;
       }
+      if (!stepped) landed = probe_step(&step, &to, s), stepped = true;
       GRIDPROBE p{n->loc, d, 0, v};
-      unsigned w = probe_check(&p, s, deferred);
+      if (action == GR_EXPAND_CREATE && !deferred) {
+        create_checked(s, n, p, to, landed, adding);
+        continue;
+      }
+      unsigned w = probe_check(&p, s, deferred, to, landed);
       if (allowed(w)) accepted(s, n, p, w, deferred, action);
     }
   }

@@ -404,6 +404,7 @@ void astarFree(ASTAR *s) {
   s->sources = ASTARSET{};
   s->targets = ASTARSET{};
   s->points.clear();
+  s->shared = GridCheckShare{};
   s->lower.clear();
   s->upper.clear();
 }
@@ -418,6 +419,7 @@ RPATH *subnetRoute(ROUTEREQ *r, int ripup, int level, unsigned *banned, void *il
   if (!s) return nullptr;
   s->banned = banned;
   s->illegal = illegal;
+  s->shared.on = true;
   set_window(s);
   // The point map is sized to a tenth of the window on layer 1, never below
   // one point; at most 4096 at first, since it grows as the search goes and

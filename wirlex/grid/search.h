@@ -133,6 +133,44 @@ struct GridNodePool {
   void clear();
 };
 
+// The tiles of no net in the obstacle areas of grid points, by point:
+// open addressing on the point's serial into one list of tiles.
+struct GridKeptTiles {
+  struct Slot {
+    int32_t serial;  // 0: the slot is empty
+    uint32_t first, count;
+  };
+  struct Tile {
+    YTILE *tile;
+    TILEDATA *data;
+    YRECT rect;
+  };
+  std::vector<Slot> slots;
+  size_t used = 0;
+  std::vector<Tile> tiles;
+  // The point's slot, null when it has none yet.
+  const Slot *find(int32_t serial) const;
+  const Slot &add(int32_t serial, uint32_t first, uint32_t count);
+};
+
+// What the legality checks of a search share while the grid and the planes
+// stay as they are (kept by the searches of subnetRoute): the flags of the
+// points around each side's point of the vias tried at one place, the vias
+// of the search path near that place, and the obstacle tiles around each
+// point met.
+struct GridCheckShare {
+  bool on = false;
+  GridKeptTiles obstacles;
+  struct Around {
+    int32_t serial;  // 0: nothing kept
+    int x_steps, y_steps;
+    unsigned flags;
+  } around[2]{};  // the lower side, the upper side
+  const ASTARNODE *path = nullptr;  // whose vias near (x, y) are listed
+  double x = 0, y = 0;
+  std::vector<std::pair<const RouterVia *, RGRL>> near;
+};
+
 // The search state of one request.
 struct ASTAR {
   int net{};
@@ -153,6 +191,7 @@ struct ASTAR {
   std::vector<UGRL> *escape{};       // collected points of grEscapeGrids, or null
   bool escape_found{};
   ASTARNODE *nodes{};  // every node created
+  GridCheckShare shared{};
 };
 
 // One connection to search: built by the caller, answered by subnetRoute.

@@ -88,7 +88,7 @@ unsigned pad_marks(ASTAR *state, const RouterVia *v, double x, double y, const U
     return 0x2000000;
   }
   if ((p->flags & GRID_PIN_AREA) && rgridPinAreaCheck(state, placed(*pad, x, y, 0), &u)) return 0x1000000;
-  if ((p->flags & GRID_OBSTACLE) && rgridObstacleCheck(placed(*pad, x, y, -tech()->eps), &u)) return 0x2000000;
+  if ((p->flags & GRID_OBSTACLE) && rgridObstacleCheck(placed(*pad, x, y, -tech()->eps), &u, state)) return 0x2000000;
   return 0;
 }
 
@@ -255,12 +255,20 @@ unsigned complex_check(ASTAR *state, const RouterVia *v, RGRL at, const UGRL &g)
   }
   // The path's own vias: only those near matter, so the walk stops at the
   // first node beyond the largest cut distance.
-  const double reach = gi.complex_reach;
-  for (const ASTARNODE *n = state->best; n; n = n->parent) {
-    RGRL r = ugrl2rgrl(&n->loc);
-    if (std::fabs(r.x - at.x) >= reach || std::fabs(r.y - at.y) >= reach) break;
-    if (n->via && complex_conflict(v, n->via, r.x - at.x, r.y - at.y)) return 0x2000000;
+  GridCheckShare &shared = state->shared;
+  std::vector<std::pair<const RouterVia *, RGRL>> mine, &near = shared.on ? shared.near : mine;
+  if (!shared.on || shared.path != state->best || shared.x != at.x || shared.y != at.y || !state->best) {
+    near.clear();
+    const double reach = gi.complex_reach;
+    for (const ASTARNODE *n = state->best; n; n = n->parent) {
+      RGRL r = ugrl2rgrl(&n->loc);
+      if (std::fabs(r.x - at.x) >= reach || std::fabs(r.y - at.y) >= reach) break;
+      if (n->via) near.push_back({n->via, r});
+    }
+    shared.path = state->best, shared.x = at.x, shared.y = at.y;
   }
+  for (const auto &[via, r] : near)
+    if (complex_conflict(v, via, r.x - at.x, r.y - at.y)) return 0x2000000;
   return 0;
 }
 
@@ -312,13 +320,20 @@ unsigned rgridViaCheck(ASTAR *state, RouterVia *v, RGRL at, const UGRL *g, int s
   auto none = [](int) {};
   // What the points around hold, in one pass: each scan below finds
   // nothing where no point has its kind of bit.
+  GridCheckShare::Around &kept = state->shared.around[side == GRID_UP];
+  int32_t serial = rgridGetGrid(g)->serial;
   unsigned around = 0;
-  scan_around(*g, x_steps, y_steps, true,
-              [&](const UGRL &u, int, int) {
-                around |= rgridGetGrid(&u)->flags;
-                return false;
-              },
-              none);
+  if (state->shared.on && kept.serial == serial && kept.x_steps == x_steps && kept.y_steps == y_steps) {
+    around = kept.flags;
+  } else {
+    scan_around(*g, x_steps, y_steps, true,
+                [&](const UGRL &u, int, int) {
+                  around |= rgridGetGrid(&u)->flags;
+                  return false;
+                },
+                none);
+    if (state->shared.on) kept = {serial, x_steps, y_steps, around};
+  }
 
   // Pins and obstacles at the via's point, then around it.
   RGRIDPOINT *p = rgridGetGrid(g);

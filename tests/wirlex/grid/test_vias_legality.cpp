@@ -2,6 +2,8 @@
 // pitches, and the result words of gridded steps.
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <random>
 #include <sstream>
 
 #include "grid_fixture.h"
@@ -409,6 +411,84 @@ TEST(GridError, GrowsPastTheRecordAndFrees) {
   EXPECT_EQ(err.capacity, 20);
   EXPECT_EQ(err.locations, err.inline_locations);
   EXPECT_EQ(err.heap_locations.capacity(), 0u);
+}
+
+// A search keeps what its checks find at a place while the grid stays as
+// it is: the flags around each side's point of a via, the path's vias near
+// it and the obstacle tiles around each point.  On a crowded fine grid
+// (the complex check on, windows of several steps) every step asked again
+// and again in random order, from several paths, answers as a check made
+// afresh.
+TEST_F(Legality, ChecksKeptByASearchAnswerAsFreshOnes) {
+  const double fine = 500.0 / 2.1;
+  LayerGrid g[3] = {{fine, 0, fine, 0}, {fine, 0, fine, 0}, {fine, 0, fine, 0}};
+  RouterTech *t = router_tech();
+  for (int ripup : {0, 1}) {
+    clear_planes();
+    build(N(0, 0, 6000, 3000), g);
+    ASSERT_TRUE(via_named("via12")->flags & RVIA_PARANOID);
+    // The bar's checks look farther than via12's, from the same points.
+    ginfoG->via_step_max_n[via_named("via12_bar")->index] = {4, 4, 4, 4};
+    std::mt19937 rng(7 + ripup);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    auto place = [&](int layer) { return UGRL{layer, pick(3, 9), pick(3, 12)}; };
+    for (int i = 0; i < 10; i++) {
+      UGRL u = place(pick(1, 3));
+      obstacle(u.layer, u.row, u.col);
+    }
+    for (int i = 0; i < 8; i++) {
+      UGRL u = place(1);
+      via_up(pick(0, 1) ? 9 : 1, u.row, u.col, pick(0, 1) ? "via12" : "via12_bar");
+    }
+    for (int i = 0; i < 8; i++) {
+      UGRL u = place(pick(1, 3));
+      rgridPointSetBits(at(u.layer, u.row, u.col), pick(0, 1) ? GRID_EAST | GRID_WEST : GRID_NORTH, 9, nullptr);
+    }
+    // Paths of a few nodes, some arriving by vias.
+    std::deque<ASTARNODE> nodes;
+    std::vector<ASTARNODE *> tips{nullptr};
+    for (int p = 0; p < 6; p++) {
+      ASTARNODE *parent = nullptr;
+      for (int k = 0; k < 4; k++) {
+        nodes.push_back(ASTARNODE{place(pick(1, 2)), parent});
+        nodes.back().via = pick(0, 2) == 0 ? nullptr : via_named(pick(0, 1) ? "via12" : "via12_bar");
+        parent = &nodes.back();
+      }
+      tips.push_back(parent);
+    }
+    ROUTEREQ kept_request, fresh_request;
+    ASTAR &kept = kept_request.state, &fresh = fresh_request.state;
+    for (ASTAR *s : {&kept, &fresh}) s->net = 1, s->ripup = ripup;
+    kept.shared.on = true;
+    int asked = 0, refused = 0, crossing = 0;
+    // Each place asked with every via of its move, as a search expands a
+    // node, now and then from another path.
+    for (int q = 0; q < 1500; q++) {
+      UGRL u = place(pick(1, 3));
+      int d = pick(0, 5);
+      std::vector<RouterVia *> vias{nullptr};
+      if (d == GR_UP && u.layer < 3) vias.assign(t->up_vias[u.layer] + 1, t->up_vias[u.layer] + 1 + t->up_via_count[u.layer]);
+      if (d == GR_DOWN && u.layer > 1)
+        vias.assign(t->down_vias[u.layer] + 1, t->down_vias[u.layer] + 1 + t->down_via_count[u.layer]);
+      UGRL w;
+      if (!rgridAdjUgrl(&u, &w, d) || !rgridExists(&w)) continue;
+      for (int again = pick(1, 2); again > 0; again--) {
+        kept.best = fresh.best = tips[pick(0, static_cast<int>(tips.size()) - 1)];
+        for (RouterVia *v : vias) {
+          unsigned a = rgridPointLegal(&kept, &u, &w, v), b = rgridPointLegal(&fresh, &u, &w, v);
+          ASSERT_EQ(a, b) << "ripup " << ripup << " query " << q << " from " << u.layer << "," << u.row << "," << u.col
+                          << " direction " << d << " via " << (v ? v->name : "-") << std::hex << ": 0x" << a
+                          << " against 0x" << b;
+          asked++;
+          refused += !(a & GRID_LEGAL);
+          crossing += (a & GRID_LEGAL) && (a & 0x7fffffffu);
+        }
+      }
+    }
+    // The grid is crowded enough that both answers come often.
+    EXPECT_GT(refused, asked / 20) << ripup;
+    if (ripup) EXPECT_GT(crossing, asked / 20);
+  }
 }
 
 }  // namespace
