@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <list>
 #include <string>
@@ -138,30 +139,45 @@ int clean_unconnected(int use_files) {
     return files.contains(net, tile);
   };
   RouterTech *t = router_tech();
-  std::vector<SavedTile> doomed;
   // A layer's routing tiles by net, so that each net's file is mapped once
-  // per layer however the nets interleave (both modes take this order).
-  std::vector<std::pair<int, YTILE *>> judged_tiles;
+  // per layer however the nets interleave (both modes take this order);
+  // among a net's tiles the order of the plane's enumeration.  Sorted in
+  // place: the lists of the largest layer are the clean-up's peak.
+  struct Judged {
+    int net;
+    uint32_t seq;
+    YTILE *tile;
+  };
+  bool changed = false;
+  // The planes are apart, so each layer's doomed routing goes before the
+  // next layer is scanned: only one layer's lists are held at a time.
   for (int layer = 1; layer <= t->nlayers; layer++) {
     YTILEPLANE *plane = rtilesG[layer];
     if (!plane) continue;
-    judged_tiles.clear();
+    std::vector<Judged> judged_tiles;
+    uint32_t seq = 0;
     YRECT all = kAll;
     for (YTILE *tile = Ytile_enumerate(plane, &all, nullptr); tile; tile = Ytile_enumerate(plane, &all, tile))
       if (judged(static_cast<TILEDATA *>(tile->data)))
-        judged_tiles.push_back({static_cast<TILEDATA *>(tile->data)->net, tile});
-    std::stable_sort(judged_tiles.begin(), judged_tiles.end(),
-                       [](const auto &a, const auto &b) { return a.first < b.first; });
-    for (auto [net, tile] : judged_tiles) {
-      if (net <= numnetsG && (!has_set[net] || reached(net, tile))) continue;
+        judged_tiles.push_back({static_cast<TILEDATA *>(tile->data)->net, seq++, tile});
+    std::sort(judged_tiles.begin(), judged_tiles.end(),
+              [](const Judged &a, const Judged &b) { return a.net != b.net ? a.net < b.net : a.seq < b.seq; });
+    // The kept tiles drop out of the list, which then sizes the deletions.
+    auto kept = [&](const Judged &j) { return j.net <= numnetsG && (!has_set[j.net] || reached(j.net, j.tile)); };
+    judged_tiles.erase(std::remove_if(judged_tiles.begin(), judged_tiles.end(), kept), judged_tiles.end());
+    std::vector<SavedTile> doomed;
+    doomed.reserve(judged_tiles.size());
+    for (const Judged &j : judged_tiles) {
       SavedTile s;
-      Ytile_rect_orient(plane, tile, &s.rect);
-      s.data = static_cast<TILEDATA *>(tile->data);
+      Ytile_rect_orient(plane, j.tile, &s.rect);
+      s.data = static_cast<TILEDATA *>(j.tile->data);
       doomed.push_back(s);
     }
+    std::vector<Judged>().swap(judged_tiles);
+    for (SavedTile &s : doomed) Ytile_delete_area(rtilesG[s.data->layer], &s.rect);
+    changed = changed || !doomed.empty();
   }
   if (use_files) files.release();
-  for (SavedTile &s : doomed) Ytile_delete_area(rtilesG[s.data->layer], &s.rect);
-  if (!doomed.empty()) umodeG |= UMODE_CHANGED;
+  if (changed) umodeG |= UMODE_CHANGED;
   return 0;
 }

@@ -221,6 +221,8 @@ TEST_F(Cleanup, SameDeletionInMemoryAndInFiles) {
     wire(N(-100, 3000, 500, 3200), 3, TD_METAL | TD_PIN);
     wire(N(2000, 3000, 2200, 3200), 3, TD_METAL | TD_PIN);  // pins stay
     wire(N(5000, 5000, 5200, 5200), 7);  // beyond the nets: goes
+    YRECT above = N(3000, 0, 3500, 200);  // floating on the next layer: goes
+    tile_create(PLANE_REAL, M1 + 1, &above, 1, TD_METAL);
   };
   nets_[2].rflags = 0;
   std::string result[2];
@@ -234,6 +236,7 @@ TEST_F(Cleanup, SameDeletionInMemoryAndInFiles) {
     EXPECT_EQ(net_at(2200, 1100), 2);
     EXPECT_EQ(net_at(2100, 3100), 3);
     EXPECT_EQ(net_at(5100, 5100), 0);
+    EXPECT_EQ(Ytile_find(rtilesG[M1 + 1], nm(3200), nm(100))->data, nullptr);
     Ytile_empty(rtilesG[M1]);
   }
   EXPECT_EQ(result[0], result[1]);
