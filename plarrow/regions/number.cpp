@@ -132,6 +132,17 @@ bool number_row_channels() {
   return relabel;
 }
 
+// Every region numbered by its position, as for a topology too complex
+// for the row numbering.
+void number_by_position() {
+  for (int i = 1; i <= num_regsG; i++) {
+    RREGION *r = regionsG[i];
+    r->index = i;
+    if (r->type == REGION_ROW) prow(r->row).region = i;
+    if (r->type == REGION_HCHANNEL || r->type == REGION_VCHANNEL) r->flags |= 1;
+  }
+}
+
 }  // namespace
 
 void build_regions() {
@@ -177,12 +188,7 @@ void build_regions() {
     }
   }
   if (number_row_channels()) {
-    for (int i = 1; i <= num_regsG; i++) {
-      RREGION *r = regionsG[i];
-      r->index = i;
-      if (r->type == REGION_ROW) prow(r->row).region = i;
-      if (r->type == REGION_HCHANNEL || r->type == REGION_VCHANNEL) r->flags |= 1;
-    }
+    number_by_position();
   } else {
     sort_regions(by_y);
     int next = numRowsG > 0 ? 2 * numRowsG + 2 : 1;
@@ -190,9 +196,16 @@ void build_regions() {
       if (regionsG[i]->index >= kUnnumbered) regionsG[i]->index = next++;
   }
   sort_regions(by_index);
+  bool misnumbered = false;
   for (int i = 1; numRowsG > 0 && i <= num_regsG; i++)
-    if (regionsG[i]->index != i)
+    if (regionsG[i]->index != i) {
       Ymessage_print2(YMSG_ERROR, "build_regions", "region index:%d != array index :%d\n", regionsG[i]->index, i);
+      misnumbered = true;
+    }
+  // Two regions of one number (a row cut in two by the pad ring) would send
+  // the neighbour fields and the region graph, which go by number, to
+  // records elsewhere on the chip.
+  if (misnumbered) number_by_position();
 }
 
 void build_rboxes() {

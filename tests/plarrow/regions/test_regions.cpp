@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "region_fixture.h"
+#include "ygraph.h"
 
 namespace {
 
@@ -82,6 +83,41 @@ TEST(Regions, ATopologyWithoutSharedChannelIsRelabelled) {
     }
   }
   EXPECT_EQ(table.find("Incorrect region"), std::string::npos);
+}
+
+// Rows running past the core through the pad ring are cut in two regions
+// that both take the row's number: the numbering error is reported and the
+// regions are numbered by position, so that every neighbour field and
+// every region-graph edge names a region that touches.
+TEST(Regions, ARowCutInTwoByThePadRingIsNumberedByPosition) {
+  RegionFixture f;
+  f.row(10, 10, 215, 20);
+  f.row(10, 30, 215, 40);
+  std::string messages;
+  const std::string table = build_table(&messages);
+  EXPECT_NE(messages.find("region index:"), std::string::npos) << messages << table;
+  auto touch = [](int a, int b) {
+    const RREGION *p = regionsG[a], *q = regionsG[b];
+    return p->x1 <= q->x2 && q->x1 <= p->x2 && p->y1 <= q->y2 && q->y1 <= p->y2;
+  };
+  int rows = 0;
+  for (int i = 1; i <= num_regsG; i++) {
+    const RREGION *r = regionsG[i];
+    EXPECT_EQ(r->index, i) << table;
+    rows += r->type == REGION_ROW;
+    for (int n : {r->bottom, r->top, r->left, r->right})
+      if (n) EXPECT_TRUE(touch(i, n)) << i << " and " << n << "\n" << table;
+    for (int l = 1; l <= region_layers(); l++) {
+      YGRAPHEDGE *e;
+      for (int k = 1; (e = Ygraph_listAdjEdges(region_node(i, l)->gnode, k)); k++) {
+        const auto *a = static_cast<RNODE *>(e->node1->data), *b = static_cast<RNODE *>(e->node2->data);
+        EXPECT_TRUE(touch(a->region, b->region)) << a->region << " and " << b->region << "\n" << table;
+      }
+    }
+  }
+  EXPECT_EQ(rows, 4) << table;
+  EXPECT_EQ(regionsG[prow(1).region]->row, 1);
+  EXPECT_EQ(regionsG[prow(2).region]->row, 2);
 }
 
 // Of two equally wide channels, the first met along the row's side wins:
