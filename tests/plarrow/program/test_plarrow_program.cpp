@@ -994,6 +994,66 @@ TEST_F(PlarrowTranslated, GcdsSwitchboxCrossingsMeetTheirPartners) {
   EXPECT_EQ(instances(file("groute/output/zorvex.ckt")) + boxes, instances(file("groute/cut/zorvex.ckt")));
 }
 
+// A block whose DEF pins sit on the die's edge, a core well inside it: the
+// pins keep their places through the translator and the pass, the pad-ring
+// strips lie at the die's edge as deep as the pins, and the space between
+// them and the rows is io regions to route in.
+TEST_F(PlarrowTranslated, PinsOnTheDieEdgeLeaveIoRegionsBetweenThemAndTheCore) {
+  translate({"nangate45/Nangate45_tech.lef", "nangate45/Nangate45_stdcell.lef"}, "nangate45/edge_pins.def", "edge");
+  EXPECT_THAT(file("edge.con"), HasSubstr("\nPADRING 0.140 0.140 9.860 8.260\n"));
+  add_feed("edge", "0.19", "1.4", "metal2");
+  add_core("edge");
+  add_lines("edge.par", std::string(kNoHandoff) + "TOLK*pin_layers : metal1\nTOLK*iterations : 1\n");
+  auto r = plarrow({"-n", "edge"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out + r.err, Not(HasSubstr("Pad ring given in error")));
+  // name x1 y1 x2 y2 of the strips and io regions, as the density file
+  // lists them.
+  std::map<std::string, std::vector<double>> strips;
+  std::vector<std::vector<double>> io;
+  std::istringstream in(file("groute/output/edge.gdens"));
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream w(line);
+    std::string word, type, name;
+    int index;
+    std::vector<double> box(4);
+    if (!(w >> word >> index >> box[0] >> box[1] >> box[2] >> box[3] >> word >> type) || word != "type") continue;
+    if (type == "P" && w >> name) strips[name] = box;
+    if (type == "I") io.push_back(box);
+  }
+  const std::pair<const char *, std::vector<double>> kStrips[] = {{"ICPADL", {0, 0, 0.14, 8.4}},
+                                                                   {"ICPADR", {9.86, 0, 10, 8.4}},
+                                                                   {"ICPADB", {0.14, 0, 9.86, 0.14}},
+                                                                   {"ICPADT", {0.14, 8.26, 9.86, 8.4}}};
+  for (const auto &[name, box] : kStrips) {
+    ASSERT_TRUE(strips.count(name)) << name << "\n" << file("groute/output/edge.gdens");
+    for (int k = 0; k < 4; k++) EXPECT_NEAR(strips[name][k], box[k], 1e-6) << name << " " << k;
+  }
+  // Left of the rows (x 1.14) and right of them (their right end as the
+  // pass packs them): io regions from the strip to the core.
+  auto io_between = [&](double from, double to) {
+    return std::any_of(io.begin(), io.end(), [&](const std::vector<double> &b) {
+      return std::fabs(b[0] - from) < 1e-6 && std::fabs(b[2] - to) < 1e-6 && b[3] > b[1];
+    });
+  };
+  double rows_right = 0;
+  for (const std::string &row : {std::string("1"), std::string("2")}) {
+    const std::string text = file("groute/output/edge.gdens");
+    const size_t at = text.find(" type R " + row + "\n");
+    ASSERT_NE(at, std::string::npos) << row;
+    std::istringstream w(text.substr(text.rfind("\nregion", at) + 1, at - text.rfind("\nregion", at)));
+    std::string word;
+    double box[4];
+    w >> word >> word >> box[0] >> box[1] >> box[2] >> box[3];
+    rows_right = std::max(rows_right, box[2]);
+  }
+  EXPECT_TRUE(io_between(0.14, 1.14)) << file("groute/output/edge.gdens");
+  EXPECT_TRUE(io_between(rows_right, 9.86)) << file("groute/output/edge.gdens");
+  // The pins where the DEF put them: a at x 0..0.14, y at y 8.26..8.4.
+  EXPECT_THAT(file("groute/output/edge.pl2"), HasSubstr("\na a v1 0 2.030 0.140 2.170 "));
+  EXPECT_THAT(file("groute/output/edge.pl2"), HasSubstr("\ny y v1 2.930 8.260 3.070 8.400 "));
+}
+
 #ifdef WIRLEX
 // The main road with switchboxes on the ISPD sample: the global router cuts
 // its routing into switchboxes and starts the detail router, whose
