@@ -2096,6 +2096,13 @@ TEST_F(PlarrowWindow, ShowsGcdsCellsRegionsRowsAndRegionGraph) {
                "icdraw wait 1\n"
                "at_wait {\n"
                "  at cell " + cx + " " + cy + "; at row " + rx + " " + ry + "; at margin " + mx + " " + ry + "\n"
+               // The top left corner of the row node's square on metal1,
+               // its half side a quarter of the layer's width, and the
+               // canvas's corner.
+               "  for {set l 1} {[iclayers name $l] ne {metal1}} {incr l} {}\n"
+               "  set h [expr {0.25 * [iclayers width $l]}]\n"
+               "  at node [expr {" + rx + " - $h}] [expr {" + ry + " + $h}]\n"
+               "  puts \"at canvas [winfo rootx .c] [winfo rooty .c]\"\n"
                "  shot " + dir.file("cells.ppm") + "\n"
                "  icdraw regions 1; shot " + dir.file("regions.ppm") + "\n"
                "  icdraw regions 0; icdraw stdcells 0; icdraw blocks 1; shot " + dir.file("rows.ppm") + "\n"
@@ -2128,7 +2135,15 @@ TEST_F(PlarrowWindow, ShowsGcdsCellsRegionsRowsAndRegionGraph) {
     EXPECT_EQ(colour(shot(c.shot), c.point), c.colour);
   }
   // The region graph's node of the row's region, in the layer's colour.
-  const std::string node = colour(shot("tiles.ppm"), "row");
+  // A square below a pixel's size fills the 2 x 2 pixels from its top left
+  // corner, and the layers' gray50 stipple paints those of them whose
+  // canvas coordinates have an even sum: of the top two, the one on that
+  // lattice.
+  ASSERT_TRUE(points.count("node") && points.count("canvas")) << r.out;
+  const auto [nx, ny] = points["node"];
+  const auto [ox, oy] = points["canvas"];
+  points["node"].first += (nx - ox + ny - oy) % 2 != 0;
+  const std::string node = colour(shot("tiles.ppm"), "node");
   EXPECT_NE(node, kWhite);
   EXPECT_NE(node, kBlack);
   EXPECT_THAT(r.out, HasSubstr("instance:" + cell[0] + " [#:"));
