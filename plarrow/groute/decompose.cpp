@@ -459,6 +459,77 @@ void add_feed_pieces() {
   }
 }
 
+void add_piece(int net, int region, int layer, int x1, int y1, int x2, int y2) {
+  added_piecesG.push_back({static_cast<unsigned>(region) | static_cast<unsigned>(layer) << 24, x1, y1, x2, y2});
+  net_addedG[static_cast<size_t>(net)].push_back(&added_piecesG.back());
+  add_detail_piece(net, &added_piecesG.back());
+}
+
+// A route running along a gap, which holds no wire, runs in the box beside
+// the gap that spans that stretch, on the side where the route leaves the
+// gap into box `to` at the point `via`; when that box is not `to` itself,
+// the route turns into `to` at their shared corner.
+void go_along(int net, int gap, int to, int layer, int direction, const RSEG &along, const RSEG &via) {
+  const bool along_x = horizontal(layer);
+  const int a1 = along_x ? std::min(along.x1, along.x2) : std::min(along.y1, along.y2);
+  const int a2 = along_x ? std::max(along.x1, along.x2) : std::max(along.y1, along.y2);
+  const int at = along_x ? via.x1 : via.y1;
+  auto facing = [&](const RREGION *r) {
+    switch (direction) {
+      case DIR_ABOVE: return nearest(r->y1);
+      case DIR_BELOW: return nearest(r->y2);
+      case DIR_RIGHT: return nearest(r->x1);
+      default: return nearest(r->x2);
+    }
+  };
+  for (int b : side_regions(gap, direction)) {
+    const RREGION *r = regionsG[b];
+    const int lo = nearest(along_x ? r->x1 : r->y1), hi = nearest(along_x ? r->x2 : r->y2);
+    if (flat_region(b) || lo > a1 || hi < a2 || (b != to && at != lo && at != hi)) continue;
+    const int c = facing(r);
+    if (along_x)
+      add_piece(net, b, layer, a1, c, a2, c);
+    else
+      add_piece(net, b, layer, c, a1, c, a2);
+    if (b == to) return;
+    const int t = facing(regionsG[to]);
+    if (along_x)
+      add_piece(net, to, layer, at, t, at, t);
+    else
+      add_piece(net, to, layer, t, at, t, at);
+    return;
+  }
+}
+
+void add_along_pieces() {
+  for (int n = 1; n <= num_regsG; n++) {
+    if (!flat_region(n)) continue;
+    const RREGION *gap = regionsG[n];
+    const bool along_x = gap->x2 - gap->x1 > gap->y2 - gap->y1;
+    for (int layer = 1; layer <= techG->num_routing; layer++) {
+      if (horizontal(layer) != along_x) continue;
+      for (const RDETAIL &d : regionsG[n]->details[static_cast<size_t>(layer)])
+        for (const RSEG *g : d.pieces) {
+          if (along_x ? g->x1 == g->x2 : g->y1 == g->y2) continue;
+          // Where the route leaves the gap: on a crossing layer, into a box beyond.
+          for (int via = 1; via <= techG->num_routing; via++) {
+            const RDETAIL *v = horizontal(via) == along_x ? nullptr : find_detail_in_region(n, via, d.net);
+            if (!v) continue;
+            for (const RSEG *p : v->pieces) {
+              if (!meet(p, g)) continue;
+              for (int direction : along_x ? std::vector{DIR_ABOVE, DIR_BELOW} : std::vector{DIR_RIGHT, DIR_LEFT})
+                for (int t : side_regions(n, direction)) {
+                  const RDETAIL *f = flat_region(t) ? nullptr : find_detail_in_region(t, via, d.net);
+                  if (f && std::any_of(f->pieces.begin(), f->pieces.end(), [&](const RSEG *q) { return meet(q, p); }))
+                    go_along(d.net, n, t, layer, direction, *g, *p);
+                }
+            }
+          }
+        }
+    }
+  }
+}
+
 // A route crossing a gap from one box into one beyond that it meets only
 // at a corner has no coordinate in both spans.  It goes round the corner
 // through the box across the gap from the first, which meets the second
@@ -484,11 +555,8 @@ bool go_round(int net, int from, int gap, int to, int layer, int direction) {
       const RDETAIL *f = find_detail_in_region(to, hop, net);
       if (!f || std::none_of(f->pieces.begin(), f->pieces.end(), [&](const RSEG *p) { return meet(p, &corner); }))
         continue;
-      for (int l : {layer, hop}) {
-        added_piecesG.push_back({static_cast<unsigned>(c) | static_cast<unsigned>(l) << 24, x, y, x, y});
-        net_addedG[static_cast<size_t>(net)].push_back(&added_piecesG.back());
-        add_detail_piece(net, &added_piecesG.back());
-      }
+      add_piece(net, c, layer, x, y, x, y);
+      add_piece(net, c, hop, x, y, x, y);
       return true;
     }
   }
@@ -611,6 +679,7 @@ void detail_route() {
   // nothing to cut.
   if (techG && regionsG && num_regsG > 0 && netsegHeadG) {
     build_detail_structures();
+    add_along_pieces();
     add_corner_pieces();
     collect_shapes();
     for (int net = 1; net <= numnetsG; net++) determine_passthrus(net);
