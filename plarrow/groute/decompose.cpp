@@ -491,6 +491,21 @@ void go_along(int net, int gap, int to, int layer, int direction, const RSEG &al
       add_piece(net, b, layer, a1, c, a2, c);
     else
       add_piece(net, b, layer, c, a1, c, a2);
+    // Where the stretch ends at the box's end, the route came in from the
+    // box beyond on another layer; it steps onto this one there.
+    for (auto [end, side] : {std::pair{a1, LOW}, std::pair{a2, HIGH}}) {
+      if (end != (side == LOW ? lo : hi)) continue;
+      const RSEG point{0, along_x ? end : c, along_x ? c : end, along_x ? end : c, along_x ? c : end};
+      for (int e : side_regions(b, side_direction(layer, side))) {
+        if (flat_region(e)) continue;
+        const RDETAIL *here = find_detail_in_region(e, layer, net);
+        bool on_layer = false, reached = false;
+        for (int l = 1; l <= techG->num_routing; l++)
+          if (const RDETAIL *d = find_detail_in_region(e, l, net))
+            for (const RSEG *q : d->pieces) (d == here ? on_layer : reached) |= meet(q, &point);
+        if (reached && !on_layer) add_piece(net, e, layer, point.x1, point.y1, point.x1, point.y1);
+      }
+    }
     if (b == to) return;
     const int t = facing(regionsG[to]);
     if (along_x)
@@ -530,6 +545,47 @@ void add_along_pieces() {
   }
 }
 
+// The corner box k shares with the box t beside it, at k's bound `at`
+// along the layer's direction.
+RSEG corner_of(const RREGION *k, const RREGION *t, int layer, double at) {
+  const bool across_x = !horizontal(layer);
+  const int side_at = nearest(across_x ? (k->x1 < t->x1 ? k->x2 : k->x1) : (k->y1 < t->y1 ? k->y2 : k->y1));
+  const int x = across_x ? side_at : nearest(at), y = across_x ? nearest(at) : side_at;
+  return {0, x, y, x, y};
+}
+
+// Whether box t lies beside box r across the layer's direction.
+bool beside(int r, int t, int layer) {
+  for (int d : horizontal(layer) ? std::vector{DIR_BELOW, DIR_ABOVE} : std::vector{DIR_LEFT, DIR_RIGHT}) {
+    const std::vector<int> next = side_regions(r, d);
+    if (std::find(next.begin(), next.end(), t) != next.end()) return true;
+  }
+  return false;
+}
+
+// Two boxes side by side on one side of a gap, whose route on a layer
+// along their shared side runs into the gap and back out into the other:
+// no crossing of that layer joins them.  The route turns at their corner
+// by the gap onto the next layer across, the one a piece of either box
+// leaves the corner on, into the other box.
+bool turn_beside(int net, int r, int t, int layer, int direction) {
+  const RREGION *a = regionsG[r];
+  const bool towards_high = direction == DIR_ABOVE || direction == DIR_RIGHT;
+  const RSEG corner =
+      corner_of(a, regionsG[t], layer, horizontal(layer) ? (towards_high ? a->x2 : a->x1) : (towards_high ? a->y2 : a->y1));
+  for (int hop : {layer - 1, layer + 1}) {
+    if (hop < 1 || hop > techG->num_routing || horizontal(hop) == horizontal(layer)) continue;
+    for (auto [have, lack] : {std::pair{r, t}, std::pair{t, r}}) {
+      const RDETAIL *f = find_detail_in_region(have, hop, net);
+      if (!f || std::none_of(f->pieces.begin(), f->pieces.end(), [&](const RSEG *p) { return meet(p, &corner); }))
+        continue;
+      add_piece(net, lack, hop, corner.x1, corner.y1, corner.x1, corner.y1);
+      return true;
+    }
+  }
+  return false;
+}
+
 // A route crossing a gap from one box into one beyond that it meets only
 // at a corner has no coordinate in both spans.  It goes round the corner
 // through the box across the gap from the first, which meets the second
@@ -545,11 +601,9 @@ bool go_round(int net, int from, int gap, int to, int layer, int direction) {
     const std::vector<int> beside = side_regions(to, across_x ? (k->x1 < t->x1 ? DIR_LEFT : DIR_RIGHT)
                                                               : (k->y1 < t->y1 ? DIR_BELOW : DIR_ABOVE));
     if (std::find(beside.begin(), beside.end(), c) == beside.end()) continue;
-    const int side_at = nearest(across_x ? (k->x1 < t->x1 ? k->x2 : k->x1) : (k->y1 < t->y1 ? k->y2 : k->y1));
     const bool towards_high = direction == DIR_ABOVE || direction == DIR_RIGHT;
-    const int gap_at = nearest(across_x ? (towards_high ? k->y1 : k->y2) : (towards_high ? k->x1 : k->x2));
-    const int x = across_x ? side_at : gap_at, y = across_x ? gap_at : side_at;
-    const RSEG corner{0, x, y, x, y};
+    const RSEG corner = corner_of(k, t, layer, across_x ? (towards_high ? k->y1 : k->y2) : (towards_high ? k->x1 : k->x2));
+    const int x = corner.x1, y = corner.y1;
     for (int hop : {layer - 1, layer + 1}) {
       if (hop < 1 || hop > techG->num_routing || horizontal(hop) == horizontal(layer)) continue;
       const RDETAIL *f = find_detail_in_region(to, hop, net);
@@ -576,13 +630,21 @@ void add_corner_pieces() {
           for (int n : side_regions(r, direction)) {
             const RDETAIL *gap = flat_region(n) ? find_detail_in_region(n, layer, net) : nullptr;
             if (!gap) continue;
+            // Whether the route joins this entry to the net's entry f of box m through the gap, not yet mended.
+            auto joined = [&](const RDETAIL *f, int m) {
+              if (!f || cornersG.count({net, std::min(r, m), std::max(r, m)})) return false;
+              for (const RSEG *a : e.pieces)
+                for (const RSEG *c : f->pieces)
+                  if (joining(a, c, gap)) return true;
+              return false;
+            };
             for (int m : side_regions(n, direction)) {
               const RDETAIL *f = flat_region(m) || share_span(net, r, m, layer) ? nullptr : find_detail_in_region(m, layer, net);
-              if (!f || cornersG.count({net, std::min(r, m), std::max(r, m)})) continue;
-              bool joined = false;
-              for (const RSEG *a : e.pieces)
-                for (const RSEG *c : f->pieces) joined |= joining(a, c, gap) != nullptr;
-              if (joined && go_round(net, r, n, m, layer, direction)) cornersG.insert({net, std::min(r, m), std::max(r, m)});
+              if (joined(f, m) && go_round(net, r, n, m, layer, direction)) cornersG.insert({net, std::min(r, m), std::max(r, m)});
+            }
+            for (int t : side_regions(n, side_direction(layer, other_side(side)))) {
+              const RDETAIL *f = t == r || flat_region(t) || !beside(r, t, layer) ? nullptr : find_detail_in_region(t, layer, net);
+              if (joined(f, t) && turn_beside(net, r, t, layer, direction)) cornersG.insert({net, std::min(r, t), std::max(r, t)});
             }
           }
         }
