@@ -994,6 +994,29 @@ TEST_F(PlarrowTranslated, GcdsSwitchboxCrossingsMeetTheirPartners) {
   EXPECT_EQ(instances(file("groute/output/zorvex.ckt")) + boxes, instances(file("groute/cut/zorvex.ckt")));
 }
 
+// gcd as the road runs it (default iterations, seed 7): routes through the
+// channels between abutting rows, stretched over the io regions beside the
+// rows, meet boxes at corners, run along a channel from a pad strip and
+// join two boxes beside each other through one; every one goes round in
+// the boxes, so no switchbox piece is left with one pin and no crossing
+// lies in a side's margin.
+TEST_F(PlarrowTranslated, GcdsRoadCutLeavesNoSwitchboxPieceWithOnePin) {
+  gcd();
+  // The road's feed has its top port at the row's top.
+  std::string lib = file("gcd.lib");
+  const std::string top = "PORT F RECT (0.06 1) (0.14 1.07)";
+  lib.replace(lib.find(top), top.size(), "PORT F RECT (0.06 1.33) (0.14 1.4)");
+  write("gcd.lib", lib);
+  add_lines("gcd.par", "TOLK*pin_layers : metal1\nTOLK*detail_route on\nTOLK*generate_switchboxes on\n");
+  auto r = plarrow({"-n", "-S", "7", "gcd"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto c = ztest::run({"/usr/bin/python3", std::string(TEST_SOURCE_DIR) + "/plarrow/program/switchbox_check.py",
+                       dir.file("groute/output"), "gcd"});
+  EXPECT_EQ(c.status, 0) << c.out << c.err;
+  EXPECT_THAT(c.out, HasSubstr(" unpaired 0 ")) << c.out;
+  EXPECT_THAT(c.out, HasSubstr(" crowded 0 lone 0 ")) << c.out;
+}
+
 // A block whose DEF pins sit on the die's edge, a core well inside it: the
 // pins keep their places through the translator and the pass, the pad-ring
 // strips lie at the die's edge as deep as the pins, and the space between
