@@ -243,6 +243,38 @@ struct Listed {
   YPAD *pad;
 };
 
+// The pads the DEF fixed on the die's edge (a block's pins) are to stay
+// there, and the pad placement puts a pad outside the ring's line: on each
+// side with such pads the ring moves out from the core to their innermost
+// inner edge, which leaves the space between them and the core to route.
+void ring_at_die_edge_pads(const std::vector<Listed> &pads, const double core[4]) {
+  if (!(SApad_modeG & SAPAD_DIE_GIVEN)) return;
+  constexpr double kOnEdge = 1.0;  // the die is widened to whole units
+  // Per side (left, bottom, right, top): the die's edge and the pads' inner
+  // edge, the deepest pad's.
+  const double die[4] = {SAdieG[0], SAdieG[2], SAdieG[1], SAdieG[3]};
+  static const int kSlot[5] = {-1, 0, 3, 2, 1};  // by the pad record's side code
+  double inner[4];
+  bool seen[4] = {};
+  for (const Listed &p : pads) {
+    const int side = p.pad->side >= 1 && p.pad->side <= 4 ? kSlot[p.pad->side] : -1;
+    if (side < 0) continue;
+    double box[4];  // left, bottom, right, top
+    model_bbox(p.inst->model, &box[0], &box[1], &box[2], &box[3], p.inst->orient);
+    box[0] += p.inst->x, box[2] += p.inst->x, box[1] += p.inst->y, box[3] += p.inst->y;
+    const bool low = side < 2;
+    if (std::fabs(box[side] - die[side]) > kOnEdge) continue;
+    const double edge = box[low ? side + 2 : side - 2];
+    inner[side] = !seen[side] ? edge : low ? std::max(inner[side], edge) : std::min(inner[side], edge);
+    seen[side] = true;
+  }
+  double ring[4];
+  for (int s = 0; s < 4; ++s)
+    ring[s] = !seen[s] ? core[s] : s < 2 ? std::min(core[s], inner[s]) : std::max(core[s], inner[s]);
+  if (std::equal(ring, ring + 4, core)) return;
+  SApad_core(ring[0], ring[1], ring[2], ring[3], SAPAD_RING);
+}
+
 // The side orientations seen in the first pass: first and second.
 struct SideOrients {
   int first = -1, second = -1;
@@ -391,6 +423,7 @@ void alternate_method(const DefReadState *state) {
     Ystructure_pad_setup(group);
     Ystructure_io_restrict(kSideLetter[side]);
   }
+  ring_at_die_edge_pads(all, core);
   // A group that carries one side frees its members of their own.
   for (void *d = pad_treeG ? Yrbtree_enumerate(pad_treeG, 1) : nullptr; d; d = Yrbtree_enumerate(pad_treeG, 0)) {
     YPAD *g = static_cast<YPAD *>(d);

@@ -16,6 +16,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -165,6 +166,20 @@ bool free_at(int net, int pos, int region, int layer, int side, bool shapes) {
   return !shapes || !near_other_shape(net, pos, region, layer, side);
 }
 
+// The coordinates of the span two regions share that keep the net's margin
+// in both; none when lo > hi.
+void shared_span(int net, int region, int next, int layer, int *lo, int *hi) {
+  const BOUNDS a = bounds(region, layer), b = bounds(next, layer);
+  const double m = margin(net, layer);
+  *lo = static_cast<int>(std::ceil(std::max(a.lo, b.lo) + m));
+  *hi = static_cast<int>(std::floor(std::min(a.hi, b.hi) - m));
+}
+bool share_span(int net, int region, int next, int layer) {
+  int lo, hi;
+  shared_span(net, region, next, layer, &lo, &hi);
+  return lo <= hi;
+}
+
 // Crossings kept off the tracks, by region, layer and side: each may cost
 // its side a track.
 std::map<std::tuple<int, int, int>, int> off_tracksG;
@@ -194,10 +209,8 @@ bool spare_track(int net, int region, int layer, int side) {
 // side has no such room left, free of the other crossings at least.
 int cross_position(int net, int pos, int region, int next, int layer, int side) {
   const int facing = other_side(side);
-  const BOUNDS a = bounds(region, layer), b = bounds(next, layer);
-  const double m = margin(net, layer);
-  const int lo = static_cast<int>(std::ceil(std::max(a.lo, b.lo) + m));
-  const int hi = static_cast<int>(std::floor(std::min(a.hi, b.hi) - m));
+  int lo, hi;
+  shared_span(net, region, next, layer, &lo, &hi);
   const double p = std::max(1.0, net_pitch(net, layer));
   for (int level = 0; level < 4; level++) {
     const bool shapes = level < 2, no_necks = level % 2 == 0;
@@ -335,6 +348,20 @@ void fix_positions(const WORKITEM &item) {
       if (!e.crossings[k].placed) carry(item.region, item.layer, &e, static_cast<int>(k), b.hi);
 }
 
+// The piece of f (or, across a gap, of the gap) that a piece a meets;
+// across a gap its pieces must join a to a piece c of f.
+const RSEG *joining(const RSEG *a, const RSEG *c, const RDETAIL *gap) {
+  if (!gap) return meet(a, c) ? c : nullptr;
+  for (const RSEG *g : gap->pieces)
+    for (const RSEG *h : gap->pieces)
+      if (meet(a, g) && (g == h || meet(g, h)) && meet(h, c)) return g;
+  return nullptr;
+}
+
+// Pairs (net, region, region) of boxes that meet across a gap only at a
+// corner, whose route goes round the corner instead.
+std::set<std::tuple<int, int, int>> cornersG;
+
 // The net's crossings of the entry's sides: one per neighbour across a
 // side whose entry of the net has a piece meeting a piece here.  A region
 // no wire fits into (a channel between abutting rows) holds no crossing of
@@ -353,17 +380,9 @@ void find_crossings(int region, int layer, RDETAIL *e) {
     if (!reaches) continue;
     const int direction = side_direction(layer, side);
     std::vector<int> met;
-    // The piece of f (or, across a gap, of the gap) that a piece a here
-    // meets; across a gap its pieces must join a to a piece c of f.
-    auto joining = [](const RSEG *a, const RSEG *c, const RDETAIL *gap) -> const RSEG * {
-      if (!gap) return meet(a, c) ? c : nullptr;
-      for (const RSEG *g : gap->pieces)
-        for (const RSEG *h : gap->pieces)
-          if (meet(a, g) && (g == h || meet(g, h)) && meet(h, c)) return g;
-      return nullptr;
-    };
     auto cross_into = [&](int n, const RDETAIL *gap) {
       if (std::find(met.begin(), met.end(), n) != met.end()) return;
+      if (gap && cornersG.count({e->net, std::min(region, n), std::max(region, n)})) return;
       const int k = find_net_in_region(n, layer, e->net);
       if (!k) return;
       const RDETAIL &f = regionsG[n]->details[layer][k - 1];
@@ -388,13 +407,14 @@ void find_crossings(int region, int layer, RDETAIL *e) {
   }
 }
 
-// Pieces standing for the feeds the routes run through.  A feed pin ends
+// Pieces the global route lacks, by net: those standing for the feeds the
+// routes run through, and those of routes going round a corner.  A feed pin ends
 // one route at the bottom of its cell (or of the rows an over-the-cell
 // feed spans) and another at the top, so the rows between hold no piece of
 // the net: the wire over the cells is their switchboxes' to route, cut at
 // the regions it passes.
-std::deque<RSEG> feed_piecesG;
-std::vector<std::vector<RSEG *>> net_feedsG;  // by net
+std::deque<RSEG> added_piecesG;
+std::vector<std::vector<RSEG *>> net_addedG;  // by net
 
 // The region at (x, y) reaching above y, or 0.
 int region_above(int x, int y) {
@@ -405,8 +425,8 @@ int region_above(int x, int y) {
 }
 
 void add_feed_pieces() {
-  feed_piecesG.clear();
-  net_feedsG.assign(static_cast<size_t>(numnetsG) + 1, {});
+  added_piecesG.clear();
+  net_addedG.assign(static_cast<size_t>(numnetsG) + 1, {});
   for (int net = 1; net <= numnetsG; net++) {
     struct FEED {
       YGPIN *pin;
@@ -430,12 +450,205 @@ void add_feed_pieces() {
         if (!region) break;
         const int top = std::min(f.hi, nearest(regionsG[region]->y2));
         if (top <= y) break;
-        feed_piecesG.push_back({static_cast<unsigned>(region) | static_cast<unsigned>(f.layer) << 24, f.x, y, f.x, top});
-        net_feedsG[static_cast<size_t>(net)].push_back(&feed_piecesG.back());
-        add_detail_piece(net, &feed_piecesG.back());
+        added_piecesG.push_back({static_cast<unsigned>(region) | static_cast<unsigned>(f.layer) << 24, f.x, y, f.x, top});
+        net_addedG[static_cast<size_t>(net)].push_back(&added_piecesG.back());
+        add_detail_piece(net, &added_piecesG.back());
         y = top;
       }
     }
+  }
+}
+
+void add_piece(int net, int region, int layer, int x1, int y1, int x2, int y2) {
+  added_piecesG.push_back({static_cast<unsigned>(region) | static_cast<unsigned>(layer) << 24, x1, y1, x2, y2});
+  net_addedG[static_cast<size_t>(net)].push_back(&added_piecesG.back());
+  add_detail_piece(net, &added_piecesG.back());
+}
+
+// A route running along a gap, which holds no wire, runs in the box beside
+// the gap that spans that stretch, on the side where the route leaves the
+// gap into box `to` at the point `via`; when that box is not `to` itself,
+// the route turns into `to` at their shared corner.
+void go_along(int net, int gap, int to, int layer, int direction, const RSEG &along, const RSEG &via) {
+  const bool along_x = horizontal(layer);
+  const int a1 = along_x ? std::min(along.x1, along.x2) : std::min(along.y1, along.y2);
+  const int a2 = along_x ? std::max(along.x1, along.x2) : std::max(along.y1, along.y2);
+  const int at = along_x ? via.x1 : via.y1;
+  auto facing = [&](const RREGION *r) {
+    switch (direction) {
+      case DIR_ABOVE: return nearest(r->y1);
+      case DIR_BELOW: return nearest(r->y2);
+      case DIR_RIGHT: return nearest(r->x1);
+      default: return nearest(r->x2);
+    }
+  };
+  for (int b : side_regions(gap, direction)) {
+    const RREGION *r = regionsG[b];
+    const int lo = nearest(along_x ? r->x1 : r->y1), hi = nearest(along_x ? r->x2 : r->y2);
+    if (flat_region(b) || lo > a1 || hi < a2 || (b != to && at != lo && at != hi)) continue;
+    const int c = facing(r);
+    if (along_x)
+      add_piece(net, b, layer, a1, c, a2, c);
+    else
+      add_piece(net, b, layer, c, a1, c, a2);
+    // Where the stretch ends at the box's end, the route came in from the
+    // box beyond on another layer; it steps onto this one there.
+    for (auto [end, side] : {std::pair{a1, LOW}, std::pair{a2, HIGH}}) {
+      if (end != (side == LOW ? lo : hi)) continue;
+      const RSEG point{0, along_x ? end : c, along_x ? c : end, along_x ? end : c, along_x ? c : end};
+      for (int e : side_regions(b, side_direction(layer, side))) {
+        if (flat_region(e)) continue;
+        const RDETAIL *here = find_detail_in_region(e, layer, net);
+        bool on_layer = false, reached = false;
+        for (int l = 1; l <= techG->num_routing; l++)
+          if (const RDETAIL *d = find_detail_in_region(e, l, net))
+            for (const RSEG *q : d->pieces) (d == here ? on_layer : reached) |= meet(q, &point);
+        if (reached && !on_layer) add_piece(net, e, layer, point.x1, point.y1, point.x1, point.y1);
+      }
+    }
+    if (b == to) return;
+    const int t = facing(regionsG[to]);
+    if (along_x)
+      add_piece(net, to, layer, at, t, at, t);
+    else
+      add_piece(net, to, layer, t, at, t, at);
+    return;
+  }
+}
+
+void add_along_pieces() {
+  for (int n = 1; n <= num_regsG; n++) {
+    if (!flat_region(n)) continue;
+    const RREGION *gap = regionsG[n];
+    const bool along_x = gap->x2 - gap->x1 > gap->y2 - gap->y1;
+    for (int layer = 1; layer <= techG->num_routing; layer++) {
+      if (horizontal(layer) != along_x) continue;
+      for (const RDETAIL &d : regionsG[n]->details[static_cast<size_t>(layer)])
+        for (const RSEG *g : d.pieces) {
+          if (along_x ? g->x1 == g->x2 : g->y1 == g->y2) continue;
+          // Where the route leaves the gap: on a crossing layer, into a box beyond.
+          for (int via = 1; via <= techG->num_routing; via++) {
+            const RDETAIL *v = horizontal(via) == along_x ? nullptr : find_detail_in_region(n, via, d.net);
+            if (!v) continue;
+            for (const RSEG *p : v->pieces) {
+              if (!meet(p, g)) continue;
+              for (int direction : along_x ? std::vector{DIR_ABOVE, DIR_BELOW} : std::vector{DIR_RIGHT, DIR_LEFT})
+                for (int t : side_regions(n, direction)) {
+                  const RDETAIL *f = flat_region(t) ? nullptr : find_detail_in_region(t, via, d.net);
+                  if (f && std::any_of(f->pieces.begin(), f->pieces.end(), [&](const RSEG *q) { return meet(q, p); }))
+                    go_along(d.net, n, t, layer, direction, *g, *p);
+                }
+            }
+          }
+        }
+    }
+  }
+}
+
+// The corner box k shares with the box t beside it, at k's bound `at`
+// along the layer's direction.
+RSEG corner_of(const RREGION *k, const RREGION *t, int layer, double at) {
+  const bool across_x = !horizontal(layer);
+  const int side_at = nearest(across_x ? (k->x1 < t->x1 ? k->x2 : k->x1) : (k->y1 < t->y1 ? k->y2 : k->y1));
+  const int x = across_x ? side_at : nearest(at), y = across_x ? nearest(at) : side_at;
+  return {0, x, y, x, y};
+}
+
+// Whether box t lies beside box r across the layer's direction.
+bool beside(int r, int t, int layer) {
+  for (int d : horizontal(layer) ? std::vector{DIR_BELOW, DIR_ABOVE} : std::vector{DIR_LEFT, DIR_RIGHT}) {
+    const std::vector<int> next = side_regions(r, d);
+    if (std::find(next.begin(), next.end(), t) != next.end()) return true;
+  }
+  return false;
+}
+
+// Two boxes side by side on one side of a gap, whose route on a layer
+// along their shared side runs into the gap and back out into the other:
+// no crossing of that layer joins them.  The route turns at their corner
+// by the gap onto the next layer across, the one a piece of either box
+// leaves the corner on, into the other box.
+bool turn_beside(int net, int r, int t, int layer, int direction) {
+  const RREGION *a = regionsG[r];
+  const bool towards_high = direction == DIR_ABOVE || direction == DIR_RIGHT;
+  const RSEG corner =
+      corner_of(a, regionsG[t], layer, horizontal(layer) ? (towards_high ? a->x2 : a->x1) : (towards_high ? a->y2 : a->y1));
+  for (int hop : {layer - 1, layer + 1}) {
+    if (hop < 1 || hop > techG->num_routing || horizontal(hop) == horizontal(layer)) continue;
+    for (auto [have, lack] : {std::pair{r, t}, std::pair{t, r}}) {
+      const RDETAIL *f = find_detail_in_region(have, hop, net);
+      if (!f || std::none_of(f->pieces.begin(), f->pieces.end(), [&](const RSEG *p) { return meet(p, &corner); }))
+        continue;
+      add_piece(net, lack, hop, corner.x1, corner.y1, corner.x1, corner.y1);
+      return true;
+    }
+  }
+  return false;
+}
+
+// A route crossing a gap from one box into one beyond that it meets only
+// at a corner has no coordinate in both spans.  It goes round the corner
+// through the box across the gap from the first, which meets the second
+// side by side: on its layer into that box, and on the layer the second
+// box's piece leaves the corner on from there into the second.  The pieces
+// in the box between are the corner point on both layers.
+bool go_round(int net, int from, int gap, int to, int layer, int direction) {
+  const bool across_x = !horizontal(layer);  // the boxes beyond the gap lie side by side along x
+  const RREGION *t = regionsG[to];
+  for (int c : side_regions(gap, direction)) {
+    if (c == to || flat_region(c) || !share_span(net, from, c, layer)) continue;
+    const RREGION *k = regionsG[c];
+    const std::vector<int> beside = side_regions(to, across_x ? (k->x1 < t->x1 ? DIR_LEFT : DIR_RIGHT)
+                                                              : (k->y1 < t->y1 ? DIR_BELOW : DIR_ABOVE));
+    if (std::find(beside.begin(), beside.end(), c) == beside.end()) continue;
+    const bool towards_high = direction == DIR_ABOVE || direction == DIR_RIGHT;
+    const RSEG corner = corner_of(k, t, layer, across_x ? (towards_high ? k->y1 : k->y2) : (towards_high ? k->x1 : k->x2));
+    const int x = corner.x1, y = corner.y1;
+    for (int hop : {layer - 1, layer + 1}) {
+      if (hop < 1 || hop > techG->num_routing || horizontal(hop) == horizontal(layer)) continue;
+      const RDETAIL *f = find_detail_in_region(to, hop, net);
+      if (!f || std::none_of(f->pieces.begin(), f->pieces.end(), [&](const RSEG *p) { return meet(p, &corner); }))
+        continue;
+      add_piece(net, c, layer, x, y, x, y);
+      add_piece(net, c, hop, x, y, x, y);
+      return true;
+    }
+  }
+  return false;
+}
+
+void add_corner_pieces() {
+  cornersG.clear();
+  for (int r = 1; r <= num_regsG; r++) {
+    if (flat_region(r)) continue;
+    for (int layer = 1; layer <= techG->num_routing; layer++)
+      for (size_t i = 0; i < regionsG[r]->details[static_cast<size_t>(layer)].size(); i++) {
+        const RDETAIL &e = regionsG[r]->details[static_cast<size_t>(layer)][i];
+        const int net = e.net;
+        for (int side : {LOW, HIGH}) {
+          const int direction = side_direction(layer, side);
+          for (int n : side_regions(r, direction)) {
+            const RDETAIL *gap = flat_region(n) ? find_detail_in_region(n, layer, net) : nullptr;
+            if (!gap) continue;
+            // Whether the route joins this entry to the net's entry f of box m through the gap, not yet mended.
+            auto joined = [&](const RDETAIL *f, int m) {
+              if (!f || cornersG.count({net, std::min(r, m), std::max(r, m)})) return false;
+              for (const RSEG *a : e.pieces)
+                for (const RSEG *c : f->pieces)
+                  if (joining(a, c, gap)) return true;
+              return false;
+            };
+            for (int m : side_regions(n, direction)) {
+              const RDETAIL *f = flat_region(m) || share_span(net, r, m, layer) ? nullptr : find_detail_in_region(m, layer, net);
+              if (joined(f, m) && go_round(net, r, n, m, layer, direction)) cornersG.insert({net, std::min(r, m), std::max(r, m)});
+            }
+            for (int t : side_regions(n, side_direction(layer, other_side(side)))) {
+              const RDETAIL *f = t == r || flat_region(t) || !beside(r, t, layer) ? nullptr : find_detail_in_region(t, layer, net);
+              if (joined(f, t) && turn_beside(net, r, t, layer, direction)) cornersG.insert({net, std::min(r, t), std::max(r, t)});
+            }
+          }
+        }
+      }
   }
 }
 
@@ -509,8 +722,8 @@ void determine_passthrus(int net) {
   for (SEGMENT *s = netsegHeadG[net]; s; s = s->next)
     if (const std::vector<RSEG *> *route = cseg_route(s->cseg))
       for (const RSEG *p : *route) visit(p);
-  if (net < static_cast<int>(net_feedsG.size()))
-    for (const RSEG *p : net_feedsG[static_cast<size_t>(net)]) visit(p);
+  if (net < static_cast<int>(net_addedG.size()))
+    for (const RSEG *p : net_addedG[static_cast<size_t>(net)]) visit(p);
   for (size_t i = 0; i < mine.size(); i++) find_crossings(mine[i].first, layers[i], mine[i].second);
   // Each crossing with its partner, the neighbour's crossing back.
   for (size_t i = 0; i < mine.size(); i++)
@@ -528,6 +741,8 @@ void detail_route() {
   // nothing to cut.
   if (techG && regionsG && num_regsG > 0 && netsegHeadG) {
     build_detail_structures();
+    add_along_pieces();
+    add_corner_pieces();
     collect_shapes();
     for (int net = 1; net <= numnetsG; net++) determine_passthrus(net);
     for (int net = 1; net <= numnetsG; net++) for_each_pin_end(net, align_otc_pin);

@@ -83,6 +83,46 @@ TEST_F(DefEnd, WithoutPadSitesThePadsFormAGroupPerSide) {
   EXPECT_DOUBLE_EQ(SApadringG[1], um(300.0));
 }
 
+// Pins the DEF fixed on the die's edge stay there: the pad placement puts
+// a pad outside the ring, so on each side with such pins the ring lies at
+// their innermost inner edge (the deepest pin's); a side whose pads lie off
+// the die's edge, or a design without a die, keeps the rows' box.
+TEST_F(DefEnd, PinsOnTheDieEdgePutTheRingAtTheirInnerEdges) {
+  const std::string rows =
+      "ROW core_0 core 100000 100000 N DO 2000 BY 1 STEP 100 0 ;\n"
+      "ROW core_1 core 100000 300000 N DO 2000 BY 1 STEP 100 0 ;\n";
+  auto pin = [](const char *name, int half_x, int half_y, int x, int y) {
+    const std::string hx = std::to_string(half_x), hy = std::to_string(half_y);
+    return std::string("- ") + name + " + NET " + name + " + DIRECTION INPUT + LAYER metal1 ( -" + hx + " -" + hy +
+           " ) ( " + hx + " " + hy + " ) + FIXED ( " + std::to_string(x) + " " + std::to_string(y) + " ) N ;\n";
+  };
+  const std::string pins = "PINS 5 ;\n" + pin("l_thin", 1000, 1000, 1000, 150000) +
+                           pin("l_deep", 2000, 1000, 2000, 200000) + pin("b", 1000, 1000, 150000, 1000) +
+                           pin("r", 1000, 1000, 399000, 150000) + pin("t_off_edge", 1000, 1000, 150000, 350000) +
+                           "END PINS\n";
+  struct Case {
+    bool die;
+    double left, bottom, right, top;  // the ring, microns
+  };
+  for (const Case &c : {Case{true, 4, 2, 398, 300}, Case{false, 100, 100, 300, 300}}) {
+    SCOPED_TRACE(c.die ? "with a die" : "without a die");
+    def_fresh_design();
+    SApad_modeG &= ~(SAPAD_DIE_GIVEN | SAPAD_RING_GIVEN);
+    const std::string out = read_design((c.die ? "DIEAREA ( 0 0 ) ( 400000 400000 ) ;\n" : "") + rows + pins);
+    EXPECT_EQ(def_result_, 0) << out;
+    EXPECT_EQ(out.find("inconsistent"), std::string::npos) << out;
+    EXPECT_TRUE(SApad_modeG & SAPAD_RING_GIVEN);
+    EXPECT_DOUBLE_EQ(SApadringG[0], um(c.left));
+    EXPECT_DOUBLE_EQ(SApadringG[2], um(c.bottom));
+    EXPECT_DOUBLE_EQ(SApadringG[1], um(c.right));
+    EXPECT_DOUBLE_EQ(SApadringG[3], um(c.top));
+    // The pins are free in their side's group, to be placed against the ring.
+    EXPECT_EQ(pad("l_deep")->side, 1);
+    EXPECT_FALSE(pad("l_deep")->flags & 0x01);
+    EXPECT_NE(_Ystructure_io_pg("PADGRP_L"), nullptr);
+  }
+}
+
 TEST_F(DefEnd, PadsInsideTheCoreKeepTheirExactPositions) {
   std::string text =
       "DESIGN chip ;\nUNITS DISTANCE MICRONS 1000 ;\nDIEAREA ( 0 0 ) ( 400000 400000 ) ;\n"

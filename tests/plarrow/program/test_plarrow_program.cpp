@@ -994,6 +994,89 @@ TEST_F(PlarrowTranslated, GcdsSwitchboxCrossingsMeetTheirPartners) {
   EXPECT_EQ(instances(file("groute/output/zorvex.ckt")) + boxes, instances(file("groute/cut/zorvex.ckt")));
 }
 
+// gcd as the road runs it (default iterations, seed 7): routes through the
+// channels between abutting rows, stretched over the io regions beside the
+// rows, meet boxes at corners, run along a channel from a pad strip and
+// join two boxes beside each other through one; every one goes round in
+// the boxes, so no switchbox piece is left with one pin and no crossing
+// lies in a side's margin.
+TEST_F(PlarrowTranslated, GcdsRoadCutLeavesNoSwitchboxPieceWithOnePin) {
+  gcd();
+  // The road's feed has its top port at the row's top.
+  std::string lib = file("gcd.lib");
+  const std::string top = "PORT F RECT (0.06 1) (0.14 1.07)";
+  lib.replace(lib.find(top), top.size(), "PORT F RECT (0.06 1.33) (0.14 1.4)");
+  write("gcd.lib", lib);
+  add_lines("gcd.par", "TOLK*pin_layers : metal1\nTOLK*detail_route on\nTOLK*generate_switchboxes on\n");
+  auto r = plarrow({"-n", "-S", "7", "gcd"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto c = ztest::run({"/usr/bin/python3", std::string(TEST_SOURCE_DIR) + "/plarrow/program/switchbox_check.py",
+                       dir.file("groute/output"), "gcd"});
+  EXPECT_EQ(c.status, 0) << c.out << c.err;
+  EXPECT_THAT(c.out, HasSubstr(" unpaired 0 ")) << c.out;
+  EXPECT_THAT(c.out, HasSubstr(" crowded 0 lone 0 ")) << c.out;
+}
+
+// A block whose DEF pins sit on the die's edge, a core well inside it: the
+// pins keep their places through the translator and the pass, the pad-ring
+// strips lie at the die's edge as deep as the pins, and the space between
+// them and the rows is io regions to route in.
+TEST_F(PlarrowTranslated, PinsOnTheDieEdgeLeaveIoRegionsBetweenThemAndTheCore) {
+  translate({"nangate45/Nangate45_tech.lef", "nangate45/Nangate45_stdcell.lef"}, "nangate45/edge_pins.def", "edge");
+  EXPECT_THAT(file("edge.con"), HasSubstr("\nPADRING 0.140 0.140 9.860 8.260\n"));
+  add_feed("edge", "0.19", "1.4", "metal2");
+  add_core("edge");
+  add_lines("edge.par", std::string(kNoHandoff) + "TOLK*pin_layers : metal1\nTOLK*iterations : 1\n");
+  auto r = plarrow({"-n", "edge"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out + r.err, Not(HasSubstr("Pad ring given in error")));
+  // name x1 y1 x2 y2 of the strips and io regions, as the density file
+  // lists them.
+  std::map<std::string, std::vector<double>> strips;
+  std::vector<std::vector<double>> io;
+  std::istringstream in(file("groute/output/edge.gdens"));
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream w(line);
+    std::string word, type, name;
+    int index;
+    std::vector<double> box(4);
+    if (!(w >> word >> index >> box[0] >> box[1] >> box[2] >> box[3] >> word >> type) || word != "type") continue;
+    if (type == "P" && w >> name) strips[name] = box;
+    if (type == "I") io.push_back(box);
+  }
+  const std::pair<const char *, std::vector<double>> kStrips[] = {{"ICPADL", {0, 0, 0.14, 8.4}},
+                                                                   {"ICPADR", {9.86, 0, 10, 8.4}},
+                                                                   {"ICPADB", {0.14, 0, 9.86, 0.14}},
+                                                                   {"ICPADT", {0.14, 8.26, 9.86, 8.4}}};
+  for (const auto &[name, box] : kStrips) {
+    ASSERT_TRUE(strips.count(name)) << name << "\n" << file("groute/output/edge.gdens");
+    for (int k = 0; k < 4; k++) EXPECT_NEAR(strips[name][k], box[k], 1e-6) << name << " " << k;
+  }
+  // Left of the rows (x 1.14) and right of them (their right end as the
+  // pass packs them): io regions from the strip to the core.
+  auto io_between = [&](double from, double to) {
+    return std::any_of(io.begin(), io.end(), [&](const std::vector<double> &b) {
+      return std::fabs(b[0] - from) < 1e-6 && std::fabs(b[2] - to) < 1e-6 && b[3] > b[1];
+    });
+  };
+  double rows_right = 0;
+  for (const std::string &row : {std::string("1"), std::string("2")}) {
+    const std::string text = file("groute/output/edge.gdens");
+    const size_t at = text.find(" type R " + row + "\n");
+    ASSERT_NE(at, std::string::npos) << row;
+    std::istringstream w(text.substr(text.rfind("\nregion", at) + 1, at - text.rfind("\nregion", at)));
+    std::string word;
+    double box[4];
+    w >> word >> word >> box[0] >> box[1] >> box[2] >> box[3];
+    rows_right = std::max(rows_right, box[2]);
+  }
+  EXPECT_TRUE(io_between(0.14, 1.14)) << file("groute/output/edge.gdens");
+  EXPECT_TRUE(io_between(rows_right, 9.86)) << file("groute/output/edge.gdens");
+  // The pins where the DEF put them: a at x 0..0.14, y at y 8.26..8.4.
+  EXPECT_THAT(file("groute/output/edge.pl2"), HasSubstr("\na a v1 0 2.030 0.140 2.170 "));
+  EXPECT_THAT(file("groute/output/edge.pl2"), HasSubstr("\ny y v1 2.930 8.260 3.070 8.400 "));
+}
+
 #ifdef WIRLEX
 // The main road with switchboxes on the ISPD sample: the global router cuts
 // its routing into switchboxes and starts the detail router, whose
@@ -2036,6 +2119,13 @@ TEST_F(PlarrowWindow, ShowsGcdsCellsRegionsRowsAndRegionGraph) {
                "icdraw wait 1\n"
                "at_wait {\n"
                "  at cell " + cx + " " + cy + "; at row " + rx + " " + ry + "; at margin " + mx + " " + ry + "\n"
+               // The top left corner of the row node's square on metal1,
+               // its half side a quarter of the layer's width, and the
+               // canvas's corner.
+               "  for {set l 1} {[iclayers name $l] ne {metal1}} {incr l} {}\n"
+               "  set h [expr {0.25 * [iclayers width $l]}]\n"
+               "  at node [expr {" + rx + " - $h}] [expr {" + ry + " + $h}]\n"
+               "  puts \"at canvas [winfo rootx .c] [winfo rooty .c]\"\n"
                "  shot " + dir.file("cells.ppm") + "\n"
                "  icdraw regions 1; shot " + dir.file("regions.ppm") + "\n"
                "  icdraw regions 0; icdraw stdcells 0; icdraw blocks 1; shot " + dir.file("rows.ppm") + "\n"
@@ -2068,7 +2158,15 @@ TEST_F(PlarrowWindow, ShowsGcdsCellsRegionsRowsAndRegionGraph) {
     EXPECT_EQ(colour(shot(c.shot), c.point), c.colour);
   }
   // The region graph's node of the row's region, in the layer's colour.
-  const std::string node = colour(shot("tiles.ppm"), "row");
+  // A square below a pixel's size fills the 2 x 2 pixels from its top left
+  // corner, and the layers' gray50 stipple paints those of them whose
+  // canvas coordinates have an even sum: of the top two, the one on that
+  // lattice.
+  ASSERT_TRUE(points.count("node") && points.count("canvas")) << r.out;
+  const auto [nx, ny] = points["node"];
+  const auto [ox, oy] = points["canvas"];
+  points["node"].first += (nx - ox + ny - oy) % 2 != 0;
+  const std::string node = colour(shot("tiles.ppm"), "node");
   EXPECT_NE(node, kWhite);
   EXPECT_NE(node, kBlack);
   EXPECT_THAT(r.out, HasSubstr("instance:" + cell[0] + " [#:"));
