@@ -155,6 +155,13 @@ using PlanePaints = std::vector<std::pair<YTILEPLANE *, std::vector<QueuedPaint>
 PlanePaints *batchG;
 size_t batch_lastG;  // the batch's entry of the plane painted last
 bool batch_dropsG;   // the open batch drops overpaints
+size_t batch_heldG;  // the paints it holds
+// One that drops overpaints is made as far as it goes at this many paints:
+// held whole, the contours of a wide area would take more memory than the
+// plane.
+constexpr size_t kMostHeld = 1 << 14;
+
+void play_batch();
 
 void queue_paint(YTILEPLANE *plane, const QueuedPaint &paint) {
   PlanePaints &b = *batchG;
@@ -164,6 +171,7 @@ void queue_paint(YTILEPLANE *plane, const QueuedPaint &paint) {
     if (batch_lastG == b.size()) b.emplace_back(plane, std::vector<QueuedPaint>());
   }
   b[batch_lastG].second.push_back(paint);
+  if (++batch_heldG == kMostHeld && batch_dropsG) play_batch();
 }
 
 // Makes the open batch's paints, leaving the batch open and empty.  Each
@@ -175,6 +183,7 @@ void play_batch() {
   PlanePaints batch;
   batch.swap(*batchG);
   batch_lastG = 0;
+  batch_heldG = 0;
   struct Rect {
     size_t operator()(const YRECT &r) const {
       size_t h = 0;

@@ -190,8 +190,8 @@ TEST_F(PlaneServices, NetTilesAreTheWholeWalksInItsOrder) {
 // together, each paint counting only where it is painted last, they leave
 // every contour plane tile for tile as the conversions made in turn do,
 // from stale contours over gcd's changed metal, for strips cut from one
-// column and for areas on the layers in turn, for the net being routed
-// and for none.
+// column, for areas on the layers in turn and for whole layers,
+// for the net being routed and for none.
 TEST_F(PlaneServices, ContoursConvertedTogetherAreThoseConvertedInTurn) {
   const GcdDesign &g = gcd_design();
   const int n = router_tech()->nrouting;
@@ -210,6 +210,9 @@ TEST_F(PlaneServices, ContoursConvertedTogetherAreThoseConvertedInTurn) {
       for (int k = 0; k < 6; k++) areas.push_back({l, R(x1 + k * 7, y1 + k * 60, x1 + w - k * 5, y1 + (k + 1) * 60)});
       areas.push_back({layer(rng), R(x1, y1, x1 + side(rng), y1 + side(rng))});
     }
+    // Every layer whole, more paints than are held at once, among the strips.
+    for (int k = 0; k < 6; k++)
+      for (int l = 1; l <= n; l++) areas.insert(areas.begin() + 100, {l, R(0, 0, g.width, g.height)});
     std::vector<YTILEPLANE *> stale(static_cast<size_t>(n) + 1, nullptr);
     std::vector<std::vector<Solid>> before, in_turn, together;
     for (int l = 1; l <= n; l++) {
