@@ -81,8 +81,9 @@ ILLEGAL *illegal_init() { return new ILLEGAL{nullptr, 0}; }
 
 void illegal_remove_obstacles(ILLEGAL *record) {
   if (!record || !record->planes) return;
-  for (int l = 1; l <= routing_layers(); l++)
-    each_area(record->planes[l], [&](YRECT r) { convert_single_contour(&r, l, routing_netG); });
+  std::vector<LayerArea> areas;
+  for (int l = 1; l <= routing_layers(); l++) each_area(record->planes[l], [&](YRECT r) { areas.push_back({l, r}); });
+  convert_contours_of(areas, routing_netG);
 }
 
 void illegal_paint_obstacles(ILLEGAL *record) {

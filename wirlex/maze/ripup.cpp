@@ -184,8 +184,10 @@ int ripup_nets(ClSegment *path, int net, YRBTREE *set, YRBTREE *, int full_searc
     if (lazy) {
       YTILEPLANE **lazy_planes = ctilesG;
       ctilesG = save_ctilesG;
-      for (RoutedTile piece : pieces)
-        if (piece.layer <= router_tech()->nrouting) convert_single_contour(&piece.rect, piece.layer, 0);
+      std::vector<LayerArea> areas;
+      for (const RoutedTile &piece : pieces)
+        if (piece.layer <= router_tech()->nrouting) areas.push_back({piece.layer, piece.rect});
+      convert_contours_of(areas, 0);
       restore_net_pins(victim, 6, nullptr);
       ctilesG = lazy_planes;
     }

@@ -721,7 +721,7 @@ void convert_single_contour(YRECT *rect, int layer, int net) {
   double hw, vw;
   half_widths(layer, net, net && own_widths(net), &hw, &vw);
   const double margins[2] = {hw - t->eps, vw - t->eps};
-  Ytile_delete_area(ctilesG[layer], &a1);
+  tile_create(PLANE_CONTOUR, layer, &a1, 0, 0);
   interlayer_rules(layer, a2);
   std::vector<SavedTile> tiles = real_tiles(layer, a2);
   for (int pass = 0; pass < 2; pass++)
@@ -735,6 +735,15 @@ void convert_single_contour(YRECT *rect, int layer, int net) {
     }
   fat_areas(layer, net, a2);
   required_pins(layer, a2);
+}
+
+void convert_contours_of(const std::vector<LayerArea> &areas, int net) {
+  // Areas side by side repaint many of the same contours: only the last
+  // paint of each changes the planes.  The conversions read the real planes
+  // alone.
+  const int opened = tile_batch_open(1);
+  for (LayerArea a : areas) convert_single_contour(&a.area, a.layer, net);
+  if (opened) tile_batch_close();
 }
 
 std::vector<YTILE *> tiles_of_net(int layer, int net) {

@@ -97,8 +97,11 @@ int tile_create_back(int mode, int kind, int layer, YRECT *rect, int net, int fl
 // A batch holds back the paints of tile_create and tile_create_back (and of
 // the epsilon and via forms made of them), which then answer 0, until it is
 // closed: each plane then gets its paints in their order.  While it is open
-// nothing else may read or change the planes it paints.
-void tile_batch_open();
+// nothing else may read or change the planes it paints.  One opened to drop
+// overpaints leaves out every paint over a rectangle that a later paint of
+// the batch (not one behind others) covers again, as it changes nothing the
+// plane ends with.  1 when this call opened the batch, 0 when one was open.
+int tile_batch_open(int drop_overpaints = 0);
 void tile_batch_close();
 void tile_send_back(YTILEPLANE *plane, int ignored, YRECT *rect, int ignored2, int marker);
 YTILE *tile_get(int kind, int layer, YRECT *rect, TILEDATA *data);
@@ -491,6 +494,9 @@ struct LayerArea {
   YRECT area;
 };
 void restore_fixed_contours(const std::vector<LayerArea> &areas, int net);
+// convert_single_contour over each area in turn, the paints held back and
+// made together, each contour only where it is painted last.
+void convert_contours_of(const std::vector<LayerArea> &areas, int net);
 // A shape no reroute moves: a pin, an obstacle or fixed routing.
 inline bool shape_immovable(const TILEDATA *d) { return (d->flags & (TD_PIN | TD_OBS | TD_KEEPIN)) || net_fixed(d->net); }
 void interlayer_bloat(SpacingRule *rule, int source, int target, YRECT *area);

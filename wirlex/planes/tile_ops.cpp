@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <unordered_set>
 #include <vector>
 
 #include "planes.h"
@@ -153,6 +154,14 @@ struct QueuedPaint {
 using PlanePaints = std::vector<std::pair<YTILEPLANE *, std::vector<QueuedPaint>>>;
 PlanePaints *batchG;
 size_t batch_lastG;  // the batch's entry of the plane painted last
+bool batch_dropsG;   // the open batch drops overpaints
+size_t batch_heldG;  // the paints it holds
+// One that drops overpaints is made as far as it goes at this many paints:
+// held whole, the contours of a wide area would take more memory than the
+// plane.
+constexpr size_t kMostHeld = 1 << 14;
+
+void play_batch();
 
 void queue_paint(YTILEPLANE *plane, const QueuedPaint &paint) {
   PlanePaints &b = *batchG;
@@ -162,6 +171,7 @@ void queue_paint(YTILEPLANE *plane, const QueuedPaint &paint) {
     if (batch_lastG == b.size()) b.emplace_back(plane, std::vector<QueuedPaint>());
   }
   b[batch_lastG].second.push_back(paint);
+  if (++batch_heldG == kMostHeld && batch_dropsG) play_batch();
 }
 
 // Makes the open batch's paints, leaving the batch open and empty.  Each
@@ -173,25 +183,53 @@ void play_batch() {
   PlanePaints batch;
   batch.swap(*batchG);
   batch_lastG = 0;
-  for (auto &[plane, paints] : batch)
-    for (QueuedPaint &q : paints) {
+  batch_heldG = 0;
+  struct Rect {
+    size_t operator()(const YRECT &r) const {
+      size_t h = 0;
+      for (double v : {r.x1, r.y1, r.x2, r.y2}) h = h * 1000003u ^ std::hash<double>()(v);
+      return h;
+    }
+    bool operator()(const YRECT &a, const YRECT &b) const {
+      return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
+    }
+  };
+  std::unordered_set<YRECT, Rect, Rect> later;
+  std::vector<char> dropped;
+  for (auto &[plane, paints] : batch) {
+    // Whatever a paint leaves under a later paint of the same rectangle,
+    // that paint replaces.
+    dropped.assign(paints.size(), 0);
+    if (batch_dropsG) {
+      later.clear();
+      for (size_t i = paints.size(); i-- > 0;)
+        if (!paints[i].behind && !later.insert(paints[i].rect).second) dropped[i] = 1;
+    }
+    for (size_t i = 0; i < paints.size(); i++) {
+      if (dropped[i]) continue;
+      QueuedPaint &q = paints[i];
       if (q.behind)
         paint_behind(plane, q.rect, q.record, q.mode, q.net, q.ignore);
       else
         Ytile_add(plane, &q.rect, q.record);
     }
+  }
 }
 
 }  // namespace
 
-void tile_batch_open() {
-  if (!batchG) batchG = new PlanePaints;
+int tile_batch_open(int drop_overpaints) {
+  if (batchG) return 0;
+  batchG = new PlanePaints;
+  batch_dropsG = drop_overpaints != 0;
+  return 1;
 }
 
 void tile_batch_close() {
   play_batch();
   delete batchG;
   batchG = nullptr;
+  batch_dropsG = false;
 }
 
 int tile_create(int kind, int layer, YRECT *rect, int net, int flags) {

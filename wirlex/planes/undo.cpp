@@ -91,22 +91,22 @@ void undo_change(YTILE_CHANGE *c, std::vector<std::vector<YRECT>> *restored) {
 // shapes near it, so one pass over the union of the areas gives the same.
 void remake_contours(std::vector<std::vector<YRECT>> &restored) {
   static int covered;  // the data word of the union's tiles
+  std::vector<LayerArea> parts;
   for (int layer = 1; layer < static_cast<int>(restored.size()); layer++) {
     std::vector<YRECT> &areas = restored[layer];
     if (areas.empty()) continue;
     YTILEPLANE *cover = _Ytile_init(nullptr, 0, 20, 0);
     Ytile_build(cover, areas.data(), static_cast<long>(areas.size()), nullptr, 0, &covered);
-    std::vector<YRECT> parts;
     YRECT all = {-YTILE_MAX, -YTILE_MAX, YTILE_MAX, YTILE_MAX};
     for (YTILE *t = Ytile_enumerate(cover, &all, nullptr); t; t = Ytile_enumerate(cover, &all, t))
       if (t->data) {
         YRECT r;
         Ytile_rect_orient(cover, t, &r);
-        parts.push_back(r);
+        parts.push_back({layer, r});
       }
     Ytile_free(cover);
-    for (YRECT &r : parts) convert_single_contour(&r, layer, 0);
   }
+  convert_contours_of(parts, 0);
 }
 
 // Level 0 of the full repaint mechanism: the realroute planes hold a copy of

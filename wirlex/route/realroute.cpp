@@ -18,7 +18,9 @@ void realroute_clean(int net) {
       double h = t->half_width[l];
       route.push_back({r.x1 - h, r.y1 - h, r.x2 + h, r.y2 + h});
     }
-    for (YRECT &r : route) convert_single_contour(&r, l, 0);
+    std::vector<LayerArea> areas;
+    for (const YRECT &r : route) areas.push_back({l, r});
+    convert_contours_of(areas, 0);
     if (!route.empty()) Ytile_empty(p);
   }
   if (net >= 1 && net <= numnetsG && netarrayG[net] && (netarrayG[net]->flags & 0x6))

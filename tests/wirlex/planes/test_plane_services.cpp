@@ -186,6 +186,55 @@ TEST_F(PlaneServices, NetTilesAreTheWholeWalksInItsOrder) {
   EXPECT_GT(compared, 1000u);
 }
 
+// Conversions over areas side by side paint many contours again: made
+// together, each paint counting only where it is painted last, they leave
+// every contour plane tile for tile as the conversions made in turn do,
+// from stale contours over gcd's changed metal, for strips cut from one
+// column, for areas on the layers in turn and for whole layers,
+// for the net being routed and for none.
+TEST_F(PlaneServices, ContoursConvertedTogetherAreThoseConvertedInTurn) {
+  const GcdDesign &g = gcd_design();
+  const int n = router_tech()->nrouting;
+  for (int net : {0, 5}) {
+    SCOPED_TRACE(net);
+    paint_gcd();
+    convert_to_contours(nullptr);
+    std::mt19937 rng(11 + static_cast<unsigned>(net));
+    random_changes(rng, 300, g.width, g.height, n);
+    std::uniform_real_distribution<double> x(0, g.width), y(0, g.height), side(Yscale_in(0.1), Yscale_in(2));
+    std::uniform_int_distribution<int> layer(1, n);
+    std::vector<LayerArea> areas;
+    for (int c = 0; c < 30; c++) {
+      const int l = layer(rng);
+      const double x1 = x(rng), y1 = y(rng), w = side(rng);
+      for (int k = 0; k < 6; k++) areas.push_back({l, R(x1 + k * 7, y1 + k * 60, x1 + w - k * 5, y1 + (k + 1) * 60)});
+      areas.push_back({layer(rng), R(x1, y1, x1 + side(rng), y1 + side(rng))});
+    }
+    // Every layer whole, more paints than are held at once, among the strips.
+    for (int k = 0; k < 6; k++)
+      for (int l = 1; l <= n; l++) areas.insert(areas.begin() + 100, {l, R(0, 0, g.width, g.height)});
+    std::vector<YTILEPLANE *> stale(static_cast<size_t>(n) + 1, nullptr);
+    std::vector<std::vector<Solid>> before, in_turn, together;
+    for (int l = 1; l <= n; l++) {
+      stale[static_cast<size_t>(l)] = Ytile_copy_plane(ctilesG[l]);
+      before.push_back(solid(ctilesG[l]));
+    }
+    routing_netG = net;
+    for (LayerArea a : areas) convert_single_contour(&a.area, a.layer, net);
+    for (int l = 1; l <= n; l++) {
+      in_turn.push_back(solid(ctilesG[l]));
+      Ytile_free(ctilesG[l]);
+      ctilesG[l] = stale[static_cast<size_t>(l)];
+    }
+    convert_contours_of(areas, net);
+    for (int l = 1; l <= n; l++) together.push_back(solid(ctilesG[l]));
+    EXPECT_NE(in_turn, before) << "the conversions change the contours";
+    for (int l = 1; l <= n; l++)
+      EXPECT_EQ(together[static_cast<size_t>(l) - 1], in_turn[static_cast<size_t>(l) - 1]) << "layer " << l;
+    TearDown();
+  }
+}
+
 // M3 needs its larger run-length spacing beside long shapes: the contour
 // margin must reach that far, or a restore leaves their contours behind.
 TEST_F(PlaneServices, RestoreClearsTheContoursOfLongShapes) {
