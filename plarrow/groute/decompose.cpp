@@ -735,11 +735,33 @@ void determine_passthrus(int net) {
     }
 }
 
+void route_in_lone_channels() {
+  std::vector<char> marked(num_regsG + 1, 0);
+  bool any = false;
+  for (int r = 1; r <= num_regsG; r++) {
+    const int type = regionsG[r]->type;
+    YRECT area;
+    if ((type == REGION_HCHANNEL || type == REGION_VCHANNEL) && !find_virtual_area(r, &area)) marked[r] = any = true;
+  }
+  if (!any) return;
+  for (int net = 1; net <= numnetsG; net++)
+    for (SEGMENT *seg = netsegHeadG[net]; seg; seg = seg->next) {
+      if (seg->flags & SEG_COMPLEX) continue;
+      int p1, p2, x1, y1, x2, y2;
+      segment_ports(seg, &p1, &p2);
+      const int region = find_port_pos(seg->node1, p1, &x1, &y1);
+      if (region < 1 || region > num_regsG || !marked[region] || find_port_pos(seg->node2, p2, &x2, &y2) != region)
+        continue;
+      convert_segment_to_complex(seg, region, x1, y1, x2, y2);
+    }
+}
+
 void detail_route() {
   Ymessage_print(YMSG_PLAIN, "detail_route", "Switchbox decomposition.\n");
   // Without a global routing (icdetail before icglobal_route) there is
   // nothing to cut.
   if (techG && regionsG && num_regsG > 0 && netsegHeadG) {
+    route_in_lone_channels();
     build_detail_structures();
     add_along_pieces();
     add_corner_pieces();

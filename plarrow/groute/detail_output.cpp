@@ -200,6 +200,7 @@ void output_switchboxes() {
       Yrbtree_insertIfUnique(inst_treeG, f);
     numinstsG = Yrbtree_size(inst_treeG);
   }
+  mark_virtual_regions();
   if (umodeG & UMODE_GENERATE_SWITCHBOXES) build_switchboxes();
   Ystructure_instance_end();
   Ynetlist_model_size(160);

@@ -33,6 +33,10 @@ int global_route_loop();
 // input files alone (groute/output: zorvex.lib, .ckt, .con, <design>.par
 // and the router's script <design>.ddo).
 void detail_route();
+// Every plain segment whose two ports lie in one channel that is no virtual
+// region (rows on one side only) made complex: one piece there, from port
+// to port, which the switchbox cut then takes as any route.
+void route_in_lone_channels();
 void output_switchboxes();
 // The decomposition's entries: one per net, region and routing layer the
 // net's chosen routes hold pieces in, made again on each call.
@@ -51,10 +55,15 @@ void add_detail_piece(int net, RSEG *piece);
 // every segment) that are pins of an instance, in segment order, each with
 // its port (at least 1).
 void for_each_pin_end(int net, const std::function<void(YGPIN *, int)> &f, bool plain = false);
+// Every channel between rows on both sides flagged REGION_VIRTUAL, the
+// other channels cleared of it.
+void mark_virtual_regions();
 // Every region made a switchbox cell "SBOX:R<n>"
 // with its instance "S<n>", its pins the fixed crossings on its sides and
-// the ends of the routes in it, bound to the nets "<net>:<n>"; freed again,
-// with those nets, once the input files are written.
+// the ends of the routes in it, bound to the nets "<net>:<n>"; a channel
+// flagged REGION_VIRTUAL a cell "VREGION:R<n>" with its instance "V<n>" and
+// its crossings alone.  Freed again, with those nets, once the input files
+// are written.
 void build_switchboxes();
 void free_switchboxes();
 // The detail router's run in route/, where <design>.lib, .ckt, .con and

@@ -1,8 +1,9 @@
 // Switchbox cells: each routing region written as a cell "SBOX:R<n>" whose
 // pins are the crossings the decomposition fixed on its sides and the net
 // pins that end in it, bound to the nets "<net>:<n>", so that the detail
-// router can route region by region.  The cells live only while the
-// detail router's input files are written.
+// router can route region by region; a channel between rows on both sides
+// is a virtual region "VREGION:R<n>" with its crossings alone.  The cells
+// live only while the detail router's input files are written.
 #include <cmath>
 #include <set>
 #include <string>
@@ -69,6 +70,7 @@ void square_port(const BOXPIN &p, double h, int cx, int cy) {
 
 void build_switchbox(int region, const std::vector<BOXPIN> &ends) {
   const RREGION *r = regionsG[region];
+  const bool virtual_region = r->flags & REGION_VIRTUAL;
   const int x1 = nearest(r->x1), y1 = nearest(r->y1), x2 = nearest(r->x2), y2 = nearest(r->y2);
   // Side pins, side by side (left, right, bottom, top), layer by layer.
   static const char *const kSides[] = {"left", "right", "bottom", "top"};
@@ -101,8 +103,8 @@ void build_switchbox(int region, const std::vector<BOXPIN> &ends) {
   }
   pins.insert(pins.end(), ends.begin(), ends.end());
   const int cx = (x1 + x2) / 2, cy = (y1 + y2) / 2;  // whole units: the ports stay where placed
-  const std::string name = "SBOX:R" + std::to_string(region);
-  Ystructure_add_model(name.c_str(), YMODEL_SWITCHBOX, 1);
+  const std::string name = (virtual_region ? "VREGION:R" : "SBOX:R") + std::to_string(region);
+  Ystructure_add_model(name.c_str(), virtual_region ? YMODEL_VIRTUALREGION : YMODEL_SWITCHBOX, 1);
   Ystructure_version_init("v1");
   Ystructure_boundary_init();
   for (auto [x, y] : {std::pair{x1, y1}, {x1, y2}, {x2, y2}, {x2, y1}}) Ystructure_boundary_add(x - cx, y - cy);
@@ -118,7 +120,7 @@ void build_switchbox(int region, const std::vector<BOXPIN> &ends) {
   YMODEL *model = Ystructure_model_find(name.c_str());
   YMODEL *version = model ? Ystructure_version(model, 0) : nullptr;
   if (!version) return;
-  const std::string inst_name = "S" + std::to_string(region);
+  const std::string inst_name = (virtual_region ? "V" : "S") + std::to_string(region);
   YINST *inst = Ystructure_inst_new(inst_name.c_str(), version, 1);
   for (const BOXPIN &p : pins) {
     const std::string net = std::string(netarrayG[p.net]->name) + ":" + std::to_string(region);
@@ -145,8 +147,23 @@ void build_switchboxes() {
   // No layer carries directed pin access, so every region, macros and
   // pads too, is a switchbox; one no wire fits into is none: the routes through
   // it cross straight from the regions on one side to those on the other.
+  // The net pins go to switchboxes only: a virtual region has none.
   for (int region = 1; region <= num_regsG; region++)
-    if (!flat_region(region)) build_switchbox(region, ends[region]);
+    if (!flat_region(region))
+      build_switchbox(region, regionsG[region]->flags & REGION_VIRTUAL ? std::vector<BOXPIN>() : ends[region]);
+}
+
+void mark_virtual_regions() {
+  if (!regionsG) return;
+  for (int region = 1; region <= num_regsG; region++) {
+    RREGION *r = regionsG[region];
+    if (r->type != REGION_HCHANNEL && r->type != REGION_VCHANNEL) continue;
+    YRECT area;
+    if (find_virtual_area(region, &area))
+      r->flags |= REGION_VIRTUAL;
+    else
+      r->flags &= ~REGION_VIRTUAL;
+  }
 }
 
 void free_switchboxes() {

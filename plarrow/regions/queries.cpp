@@ -91,6 +91,29 @@ bool flat_region(int region) {
   return r->x2 - r->x1 < wire || r->y2 - r->y1 < wire;
 }
 
+int find_virtual_area(int region, YRECT *area) {
+  const RREGION *c = regionsG[region];
+  const bool vertical = c->type == REGION_VCHANNEL;
+  *area = YRECT{c->x1, c->y1, c->x2, c->y2};
+  // The rows just across the channel on either side.
+  YRECT around = *area;
+  if (vertical)
+    around.x1 -= 1, around.x2 += 1;
+  else
+    around.y1 -= 1, around.y2 += 1;
+  const double mid = vertical ? (c->x1 + c->x2) / 2 : (c->y1 + c->y2) / 2;
+  bool low = false, high = false;
+  YTILE *t = region_planeG ? Ytile_enumerate(region_planeG, &around, nullptr) : nullptr;
+  for (; t; t = Ytile_enumerate(region_planeG, &around, t)) {
+    const RREGION *r = tile_region(t);
+    if (!r || r->type != REGION_ROW) continue;
+    area->x1 = std::min(area->x1, r->x1), area->y1 = std::min(area->y1, r->y1);
+    area->x2 = std::max(area->x2, r->x2), area->y2 = std::max(area->y2, r->y2);
+    ((vertical ? r->x1 : r->y1) < mid ? low : high) = true;
+  }
+  return low && high;
+}
+
 int find_closest_row(double x, double y) {
   if (region_planeG) {
     for (int r = enum_regions(x, y, 1); r; r = enum_regions(x, y, 0))

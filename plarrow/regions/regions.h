@@ -86,6 +86,9 @@ constexpr unsigned char DETAIL_LOW = 0x01;    // continues through the low side
 constexpr unsigned char DETAIL_HIGH = 0x02;   // continues through the high side
 constexpr unsigned char DETAIL_FIXED = 0x40;  // every crossing is placed
 
+// A channel between rows on both sides, written as a virtual region.
+constexpr int REGION_VIRTUAL = 0x40;
+
 // One routing region.
 struct RREGION {
   int type;
@@ -107,7 +110,7 @@ struct RREGION {
   int hdensity, vdensity;
   double hwidth, vwidth;
   double gx1, gy1, gx2, gy2;     // the box as the region graph took it
-  int flags;                     // bit 0: a row or a channel next to a row
+  int flags;                     // bit 0: a row or a channel next to a row; REGION_VIRTUAL
   // Compaction: the region's nodes of the current fixed graphs, its
   // routing areas and its required channel extents.
   YGRAPHNODE *xnode, *ynode;
@@ -210,6 +213,9 @@ int find_adj_region(int region, int x, int y, int side, int mode);
 std::vector<int> side_regions(int region, int side);
 // A region no wire fits into: a channel between abutting rows.
 bool flat_region(int region);
+// A channel's virtual area: its box grown over the rows just across it;
+// 1 when there are rows on both sides, else 0 (the area is filled either way).
+int find_virtual_area(int region, YRECT *area);
 // The row of a point: a row region there, a row holding it, or the
 // nearest row; 0 without rows.
 int find_closest_row(double x, double y);

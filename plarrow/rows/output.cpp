@@ -174,9 +174,6 @@ int output(int snapshot, const char *name) {
   return 1;
 }
 
-// A channel with a switchbox carries flag 0x40 (set by the switchbox output).
-int find_virtual_area(int region) { return regionsG[region]->flags & 0x40; }
-
 void outdens() {
   const std::string path = output_path("gdens");
   FILE *out = Yfile_open(path.c_str(), "w", YFILE_FATAL);
@@ -200,7 +197,8 @@ void outdens() {
     Yscale_out_string(b[3], remove_epsilon(r->y2), 0);
     fprintf(out, "region %5d %10s %10s %10s %10s", i, b[0], b[1], b[2], b[3]);
     int type = r->type;
-    if ((type == REGION_HCHANNEL || type == REGION_VCHANNEL) && !find_virtual_area(i)) type = REGION_IO;
+    YRECT area;
+    if ((type == REGION_HCHANNEL || type == REGION_VCHANNEL) && !find_virtual_area(i, &area)) type = REGION_IO;
     fprintf(out, " type %c", type);
     if (r->row)
       fprintf(out, " %d\n", static_cast<int>(r->row));

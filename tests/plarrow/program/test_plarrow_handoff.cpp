@@ -104,6 +104,31 @@ TEST_F(PlarrowHandoff, InputFilesAreWrittenIntoTheOutputFolder) {
   EXPECT_FALSE(exists("groute/output/chip.ddo"));
 }
 
+// With switchboxes, the channel between two rows is a virtual region: a
+// cell "VREGION:R3" with its instance "V3", the channels beside one row
+// only switchbox cells "SBOX".  The cells are gone from the design again
+// after the files are written, and a second write without them (-noglob
+// builds no cells) holds none.
+TEST_F(PlarrowHandoff, TheChannelBetweenTwoRowsIsWrittenAsAVirtualRegion) {
+  write("chip.ckt", "CIRCUIT chip\nINSTANCE u1 INV ( a Z ) ( b A )\nINSTANCE u2 INV ( a A ) ( c Z )\n"
+                    "INSTANCE u3 INV ( b Z ) ( c A )\nENDCIRCUIT\n");
+  write("chip.con", "ROWS 2\nROW 0 0 20 4\nROW 0 8 20 12\nENDROWS\nCORE 0 0 20 12\n");
+  write("chip.pl1", "u1 INV v0 2 0 4 4 0 1\nu2 INV v0 12 8 14 12 0 2\nu3 INV v0 6 8 8 12 0 2\n");
+  add_parameters("TOLK*iterations : 1\nTOLK*detail_route on\nTOLK*generate_switchboxes on\n");
+  auto r = run_script("icglobal_route\nfile rename groute/output groute/cut\nfile mkdir groute/output\n"
+                      "icdetail -noglob -noexec\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string lib = file("groute/cut/zorvex.lib"), ckt = file("groute/cut/zorvex.ckt");
+  EXPECT_THAT(lib, HasSubstr("MODEL VREGION:R3 TYPE VIRTUALREGION _ICSYNTH_\n")) << lib;
+  // Nets a and b cross it from row to row.
+  EXPECT_THAT(ckt, HasSubstr(" INSTANCE V3 VREGION:R3 _ICSYNTH_\n  (a:3 bottom:1) (b:3 bottom:2) (a:3 top:1) (b:3 top:2)\n"))
+      << ckt;
+  for (const char *box : {"MODEL SBOX:R1 TYPE SWITCHBOX _ICSYNTH_\n", "MODEL SBOX:R5 TYPE SWITCHBOX _ICSYNTH_\n"})
+    EXPECT_THAT(lib, HasSubstr(box)) << lib;
+  EXPECT_THAT(lib, Not(HasSubstr("SBOX:R3"))) << lib;
+  EXPECT_THAT(file("groute/output/zorvex.lib"), Not(HasSubstr("VREGION")));
+}
+
 // icdetail -noglob runs the router through the launcher in route/, from an
 // argument vector: the recorded words are exactly the launcher's, a working
 // folder with a blank arrives as one word, and route/ holds links to the

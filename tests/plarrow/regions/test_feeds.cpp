@@ -242,8 +242,9 @@ TEST(FeedRows, TrackCountsOfChannelsAloneMakeTheChipTaller) {
   EXPECT_EQ(region_track_count(row, DIR_Y), 0);
 }
 
-// The density file writes a channel without switchbox area as type I; a
-// channel with one (flag 0x40) keeps its own type, a row its number.
+// The density file writes a channel without switchbox area (rows on one
+// side only: below the first row, above the last) as type I; a channel
+// between two rows keeps its own type, a row its number.
 TEST(FeedOutput, AChannelWithoutSwitchboxIsWrittenAsTypeI) {
   DensityFixture d;
   ztest::TempDir dir;
@@ -251,10 +252,6 @@ TEST(FeedOutput, AChannelWithoutSwitchboxIsWrittenAsTypeI) {
   char *saved_name = cktNameG;
   char name[] = "t";
   cktNameG = name;
-  int boxed = 0;
-  for (int i = 1; i <= num_regsG && !boxed; i++)
-    if (regionsG[i]->type == REGION_HCHANNEL) boxed = i, regionsG[i]->flags |= 0x40;
-  ASSERT_NE(boxed, 0);
   const std::string here = std::filesystem::current_path();
   ASSERT_EQ(chdir(dir.path().c_str()), 0);
   ztest::captured([] { outdens(); });
@@ -274,7 +271,7 @@ TEST(FeedOutput, AChannelWithoutSwitchboxIsWrittenAsTypeI) {
       EXPECT_EQ(type, 'R') << line;
       EXPECT_EQ(line.substr(line.size() - 2), " " + std::to_string(static_cast<int>(r->row))) << line;
       rows++;
-    } else if (region == boxed) {
+    } else if (region == 3 || region == 5) {
       EXPECT_EQ(type, 'H') << line;
       channels_h++;
     } else if (r->type == REGION_HCHANNEL || r->type == REGION_VCHANNEL) {
@@ -283,9 +280,8 @@ TEST(FeedOutput, AChannelWithoutSwitchboxIsWrittenAsTypeI) {
     }
   }
   EXPECT_EQ(rows, 3) << text.str();
-  EXPECT_EQ(channels_h, 1) << text.str();
-  EXPECT_GT(channels_i, 0) << text.str();
-  regionsG[boxed]->flags &= ~0x40;
+  EXPECT_EQ(channels_h, 2) << text.str();
+  EXPECT_EQ(channels_i, 2) << text.str();
 }
 
 void explicit_feed_without_a_model() {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "density_fixture.h"
 #include "driver.h"
 #include "groute.h"
 #include "regions.h"
@@ -377,6 +378,34 @@ TEST(ComplexRoutes, ConvertSegmentToComplex) {
   EXPECT_NE(out.find("Could not find first vertical layer"), std::string::npos) << out;
   EXPECT_EQ(seg.cseg, nullptr);
   EXPECT_FALSE(seg.flags & SEG_COMPLEX);
+}
+
+// A plain segment whose two ports lie in a channel beside rows on one side
+// only (below the first row, above the last) gets one piece there from
+// port to port on the channel's layer; one in a channel between rows, or
+// with its ports in two regions, stays plain.
+TEST(ComplexRoutes, SegmentsInAChannelBesideOneRowBecomeComplex) {
+  DensityFixture f;
+  int hori[] = {0, 1}, vert[] = {0, 2};
+  techG->hori_list = hori, techG->vert_list = vert;
+  techG->num_horizontal = techG->num_vertical = 1;
+  const struct {
+    int row1, port1, row2, port2;
+    const char *route;
+  } cases[] = {{1, 1, 1, 1, "1.1:20,10-60,10 "},
+               {3, 2, 3, 2, "7.1:20,60-60,60 "},
+               {2, 1, 2, 1, "none"},
+               {1, 2, 2, 2, "none"}};
+  f.make_nets(4);
+  std::vector<SEGMENT *> segs;
+  for (int i = 0; i < 4; i++)
+    segs.push_back(make_segment(f.pin(i + 1, cases[i].row1, 60), cases[i].port1, f.pin(i + 1, cases[i].row2, 20),
+                                cases[i].port2));
+  route_in_lone_channels();
+  for (int i = 0; i < 4; i++) {
+    EXPECT_EQ(route_text(segs[i]), cases[i].route) << i;
+    EXPECT_EQ(!!(segs[i]->flags & SEG_COMPLEX), cases[i].route[0] != 'n') << i;
+  }
 }
 
 // The maze's path between two pins becomes a new segment of the net whose

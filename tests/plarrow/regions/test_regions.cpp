@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "region_fixture.h"
 #include "ygraph.h"
@@ -118,6 +119,27 @@ TEST(Regions, ARowCutInTwoByThePadRingIsNumberedByPosition) {
   EXPECT_EQ(rows, 4) << table;
   EXPECT_EQ(regionsG[prow(1).region]->row, 1);
   EXPECT_EQ(regionsG[prow(2).region]->row, 2);
+}
+
+// A channel's virtual area takes in the rows just across it; only the
+// channel between the two rows has rows on both sides.
+TEST(Regions, OnlyAChannelBetweenRowsHasAVirtualArea) {
+  RegionFixture f;
+  f.row(10, 10, 150, 20);
+  f.row(10, 30, 150, 40);
+  build_table();
+  const struct {
+    int region, answer;
+    YRECT area;
+  } cases[] = {{1, 0, {10, -2, 150, 20}}, {3, 1, {10, 10, 150, 40}}, {5, 0, {10, 30, 150, 102}}};
+  for (const auto &c : cases) {
+    ASSERT_EQ(regionsG[c.region]->type, REGION_HCHANNEL) << c.region;
+    YRECT area{};
+    EXPECT_EQ(find_virtual_area(c.region, &area), c.answer) << c.region;
+    EXPECT_EQ(std::vector<double>({area.x1, area.y1, area.x2, area.y2}),
+              std::vector<double>({c.area.x1, c.area.y1, c.area.x2, c.area.y2}))
+        << c.region;
+  }
 }
 
 // Of two equally wide channels, the first met along the row's side wins:
